@@ -1,0 +1,69 @@
+#include "testkit.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testkit {
+
+std::string bindir() { return TQ_BIN_DIR; }
+std::string tooldir() { return TQ_TOOLS_DIR; }
+std::string testdir() { return TQ_TESTS_DIR; }
+std::string srcdir() { return TQ_SOURCE_DIR; }
+
+std::string quote(const std::string &word) {
+  std::string q = "'";
+  for (char c : word) {
+    if (c == '\'') q += "'\\''";
+    else q += c;
+  }
+  return q + "'";
+}
+
+RunResult run(const std::string &cmdline) {
+  TempDir td;
+  std::string outf = td.file("out"), errf = td.file("err");
+  std::string full = "( " + cmdline + " ) </dev/null >" + quote(outf) + " 2>" + quote(errf);
+  int st = std::system(full.c_str());
+  RunResult r;
+  if (st != -1 && WIFEXITED(st)) r.status = WEXITSTATUS(st);
+  else if (st != -1 && WIFSIGNALED(st)) r.status = 128 + WTERMSIG(st);
+  r.out = readfile(outf);
+  r.err = readfile(errf);
+  return r;
+}
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "tqtest.XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) std::abort();
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void writefile(const std::string &path, const std::string &text) {
+  std::ofstream f(path, std::ios::binary);
+  f << text;
+}
+
+std::string readfile(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool exists(const std::string &path) { return std::filesystem::exists(path); }
+
+bool havetool(const std::string &name) {
+  return std::system(("command -v " + quote(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+}  // namespace testkit

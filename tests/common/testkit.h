@@ -1,0 +1,41 @@
+// Helpers for tests that run the suite's programs on files and compare what they write.
+#pragma once
+#include <string>
+
+namespace testkit {
+
+struct RunResult {
+  int status = -1;      // exit code, or 128 + signal number when killed
+  std::string out;      // standard output
+  std::string err;      // standard error
+};
+
+// Runs a command line through /bin/sh with no standard input.
+RunResult run(const std::string &cmdline);
+
+// Folders of the build and the source tree.
+std::string bindir();     // deliverables
+std::string tooldir();    // probe tools
+std::string testdir();    // test executables and their helpers
+std::string srcdir();     // the source tree
+
+// A fresh, empty directory removed with its contents when the object dies.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+  const std::string &path() const { return path_; }
+  std::string file(const std::string &name) const { return path_ + "/" + name; }
+ private:
+  std::string path_;
+};
+
+void writefile(const std::string &path, const std::string &text);
+std::string readfile(const std::string &path);   // empty when missing
+bool exists(const std::string &path);
+std::string quote(const std::string &word);      // shell-quotes one word
+bool havetool(const std::string &name);          // found along PATH
+
+}  // namespace testkit

@@ -1,0 +1,92 @@
+// Checked allocation, the Ctrl-C handler and number scanning.
+#include "support.h"
+
+#include <cctype>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+void *newblock(size_t size, void *link) {
+  if (size < sizeof(void *)) size = sizeof(void *);
+  void *b = calloc(1, size);
+  if (!b) {
+    errout("no memory\n");
+    exit(1);
+  }
+  *(void **)b = link;
+  return b;
+}
+
+void *freeblock(void *block, void *value) {
+  free(block);
+  return value;
+}
+
+// The handler may only unlink and _exit, so the names live in fixed slots
+// that intrfile fills with copies before any can be needed.
+static char intrnames[4][4096];
+static volatile sig_atomic_t intrused[4];
+
+static void onintr(int) {
+  for (int i = 0; i < 4; i++)
+    if (intrused[i]) unlink(intrnames[i]);
+  _exit(2);
+}
+
+void catchintr(void) {
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = onintr;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+void intrfile(int slot, const char *path) {
+  if (slot < 0 || slot >= 4) return;
+  intrused[slot] = 0;
+  if (!path || strlen(path) >= sizeof intrnames[slot]) return;
+  strcpy(intrnames[slot], path);
+  intrused[slot] = 1;
+}
+
+int scanoverflow;
+
+const char *scannum(const char *text, int *value, int base) {
+  const unsigned char *p = (const unsigned char *)text;
+  while (isspace(*p)) p++;
+  bool neg = false;
+  if (*p == '+' || *p == '-') neg = *p++ == '-';
+  if (base == 1) {
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+      base = 16;
+      p += 2;
+    } else if (p[0] == '0') {
+      base = 8;
+    } else {
+      base = 10;
+    }
+  } else if (base == 16 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    p += 2;
+  }
+  uint64_t v = 0;
+  scanoverflow = 0;
+  for (;; p++) {
+    unsigned d;
+    if (isdigit(*p)) d = *p - '0';   // not checked against the base
+    else if (isalpha(*p)) {
+      d = (unsigned)(tolower(*p) - 'a' + 10);
+      if (d >= (unsigned)base) break;
+    } else break;
+    v = v * (uint64_t)base + d;
+    if (v > 0xFFFFFFFFu) {   // the value wraps; callers that care look at the flag
+      scanoverflow = 1;
+      v &= 0xFFFFFFFFu;
+    }
+  }
+  uint32_t w = (uint32_t)v;
+  if (neg) w = 0u - w;
+  *value = (int)w;
+  return (const char *)p;
+}

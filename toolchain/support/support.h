@@ -1,0 +1,75 @@
+// Tool support library: the option parser, command files, path lists,
+// wildcards and the checked allocator that every console tool links.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// One machine word of an ArgList. Word 0 is the index of the next free slot,
+// counting down from the capacity; the first entry given lies at the top index.
+typedef intptr_t argword;
+
+// Capacity of every list that an option fills.
+enum { ARGLIST_CAP = 128 };
+
+// Declares an empty list of `cap` entries.
+#define ARGLIST(name, cap) argword name[(cap) + 1] = {(cap)}
+
+inline int argcount(const argword *list, int cap) { return cap - (int)list[0]; }
+// Entry number i (0 = the first given) of a list of capacity cap.
+inline const char *argentry(const argword *list, int cap, int i) { return (const char *)list[cap - i]; }
+
+// Per-tool texts that the banner and the version line use; null leaves them out.
+extern const char *toolversion;
+extern const char *tooldate;
+// The program name of every message, at most 8 characters.
+extern char progname[9];
+
+void parseopts(int *argc, char ***argv, const char *banner, const char *operands, ...);
+void putbanner(const char *text);
+void setprogname(const char *path);
+void optshook(void);
+
+// Unbuffered writes to the error output, in order with every other message.
+void errout(const char *text);
+void errout(const char *text, size_t len);
+
+// Ends the tool with exit code 2 on Ctrl-C, first removing the files named by
+// intrfile (the handler only unlinks and exits).
+void catchintr(void);
+void intrfile(int slot, const char *path);   // slot 0..3; null path clears it
+
+// Checked allocation: "no memory" and exit code 1 when memory runs out.
+void *newblock(size_t size, void *link);
+void *freeblock(void *block, void *value);
+template <class T> inline T freeblock(void *block, T value) {
+  freeblock(block, (void *)0);
+  return value;
+}
+
+int isdirsep(int c);
+const char *lastdirsep(const char *path);
+char *lastdirsep(char *path);
+
+// Base 1 is automatic (0x hex, 0 octal, else decimal). The value wraps to 32
+// bits; scanoverflow tells whether the last scan did.
+const char *scannum(const char *text, int *value, int base);
+extern int scanoverflow;
+
+// Command files: words of a CmdWord are its characters, a NUL and the line
+// number as two bytes, high byte first.
+const char *readcmdfile(const char *path, int *count, char ***vector);
+inline unsigned cmdwordline(const char *word) {
+  size_t n = 0;
+  while (word[n]) n++;
+  return ((unsigned char)word[n + 1] << 8) | (unsigned char)word[n + 2];
+}
+
+argword *addlistfile(argword *list, int *cap, const char *path);
+argword *growlist(argword *list, int *cap);
+argword *buildpathlist(argword *list, int *cap);
+void addenvpaths(argword *list, const char *name);
+
+void expandwild(int *argc, char ***argv);
+[[noreturn]] void toomanyfiles(void);
+
+const char *fullpath(const char *name);
