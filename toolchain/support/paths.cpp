@@ -97,6 +97,10 @@ void expandwild(int *argcp, char ***argvp) {
     return;
   }
   vec[used] = nullptr;
+  // The operands live as long as the tool: keep them reachable.
+  static char **expanded;
+  free(expanded);
+  expanded = vec;
   *argcp = (int)used;
   *argvp = vec;
 }

@@ -4,6 +4,7 @@
 // with "=path" it prints fullpath of each later operand; with "%VAR" the
 // entries addenvpaths takes from VAR; with "^dir..." the directory list.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "support.h"
@@ -46,13 +47,20 @@ int main(int argc, char **argv) {
         printf("error: %s\n", err);
         continue;
       }
-      for (int j = 0; j < n; j++) printf("word %u [%s]\n", cmdwordline(words[j]), words[j]);
+      for (int j = 0; j < n; j++) {
+        printf("word %u [%s]\n", cmdwordline(words[j]), words[j]);
+        freeblock(words[j], 0);
+      }
+      freeblock(words, 0);
     } else if (a[0] == '=') {
       printf("full %s\n", fullpath(a + 1));
     } else if (a[0] == '%') {
       ARGLIST(env, 4);
       addenvpaths(env, a + 1);
-      for (int j = 0; j < argcount(env, 4); j++) printf("env [%s]\n", argentry(env, 4, j));
+      for (int j = 0; j < argcount(env, 4); j++) {
+        printf("env [%s]\n", argentry(env, 4, j));
+        freeblock((void *)env[4 - j], 0);
+      }
     } else if (a[0] == '^') {
       int cap = 2;
       argword *in = (argword *)newblock(sizeof(argword) * 3, nullptr);
@@ -65,6 +73,15 @@ int main(int argc, char **argv) {
       }
       argword *outl = buildpathlist(in, &cap);
       for (int j = 0; j < argcount(outl, cap); j++) printf("dir [%s]\n", argentry(outl, cap, j));
+      // Words of list files belong to the list now; directories point into dirs.
+      size_t dlen = strlen(a + 1);
+      for (int j = 0; j < argcount(outl, cap); j++) {
+        const char *e = argentry(outl, cap, j);
+        if (e < dirs || e > dirs + dlen) freeblock((void *)e, 0);
+      }
+      freeblock(in, 0);
+      freeblock(outl, 0);
+      free(dirs);
     } else {
       printf("operand %s\n", a);
     }
