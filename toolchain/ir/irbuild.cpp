@@ -1,0 +1,68 @@
+// irbuild: writes an intermediate file from the text that irdump prints.
+//
+//   irbuild -o out.ir [file.txt]      (the text comes from standard input
+//                                      without a file)
+//
+// Each line writes its bytes in order; "hex" lines write raw bytes, so damaged
+// files can be made too. A bad line is reported with its number and nothing
+// is written.
+#include <cstdio>
+#include <string>
+
+#include "ir.h"
+#include "irtext.h"
+
+int main(int argc, char **argv) {
+  const char *outpath = nullptr, *inpath = nullptr;
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if (a == "-o" && i + 1 < argc) outpath = argv[++i];
+    else if (a[0] != '-' && !inpath) inpath = argv[i];
+    else outpath = nullptr, inpath = nullptr, argc = 0;
+  }
+  if (!outpath) {
+    fprintf(stderr, "usage: irbuild -o file.ir [file.txt]\n");
+    return 1;
+  }
+  FILE *in = inpath ? fopen(inpath, "r") : stdin;
+  if (!in) {
+    fprintf(stderr, "irbuild: can't open input file %s\n", inpath);
+    return 1;
+  }
+  const char *inname = inpath ? inpath : "<stdin>";
+  IrOut out;
+  iropen(out, nullptr);
+  std::string line, err;
+  int lineno = 0, errors = 0;
+  for (;;) {
+    int c = getc(in);
+    if (c != EOF && c != '\n') {
+      line += (char)c;
+      continue;
+    }
+    if (c == EOF && line.empty()) break;
+    lineno++;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!irparseline(line, out, err)) {
+      fprintf(stderr, "irbuild: %s:%d: %s\n", inname, lineno, err.c_str());
+      errors++;
+    }
+    line.clear();
+    if (c == EOF) break;
+  }
+  if (in != stdin) fclose(in);
+  if (errors) return 1;
+  FILE *fp = fopen(outpath, "wb");
+  if (!fp) {
+    fprintf(stderr, "irbuild: can't create output file %s\n", outpath);
+    return 1;
+  }
+  bool ok = fwrite(out.buf.data(), 1, out.buf.size(), fp) == out.buf.size();
+  if (fclose(fp) != 0) ok = false;
+  if (!ok) {
+    remove(outpath);
+    fprintf(stderr, "irbuild: can't write output file %s\n", outpath);
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,104 @@
+// irdump: prints an intermediate file as text, one line per header or record.
+//
+//   irdump file.ir
+//
+// The text shows every field of the file, so `irdump x.ir | irbuild -o y.ir`
+// writes x.ir back byte for byte. The format is stable: tests and reviews
+// compare against it.
+//
+//   IrHeader kind=0xcb target=0x0c flags=0x04 version=0xff tag=0x12 texts="tpppc","V4.10.2"
+//   IR_FUNC name=#0:84"main" space=0x0000 size=0
+//   IR_JUMPIF rel=lt label=5 left=(leaf int #0:81"x" 0 0 1) right=(leaf int #0 10 0 0)
+//   hex cb 0c 00
+//
+// A record line is the record's name and its fields as key=value, in file
+// order. IR_JUMPIF starts with rel=ge|gt|eq|lt|le|ne and IR_SWITCHVAL with
+// size=1|2|4, which pick the record code. Conditional fields appear only when
+// present in the file: IR_LABEL and IR_LABEL2 have flag= only when line is not
+// 0; IR_LOOP has count= only when mark is 1.
+//
+// Values:
+//   numbers      decimal; signed fields (offsets, values) may be negative;
+//                space words, section flags and register masks print as hex
+//                (0x...); either base is read anywhere
+//   names        #NUMBER for a name without characters (length 0), or
+//                #NUMBER:FLAGS"chars" (FLAGS two hex digits; length = chars + 1)
+//   types        NAME[@SPACE] then (PTRSPACE) for ptr, (OFFSET,WIDTH) for bit
+//                fields, (SIZE) for struct; NAME is one of char uchar short
+//                bf16 ushort int bf32 uint float double ptr other bf8 struct;
+//                SPACE and PTRSPACE are four hex digits
+//   trees        (leaf TYPE NAME VALUE KIND MEMORY), or (OP TYPE OPERAND...)
+//                with OP the operator's name; asm and asmargs put their text,
+//                quoted and without its final zero byte, after the callee
+//   texts        N:"..." with N the byte count (optional when reading);
+//                printable ASCII as is, \" \\ and \xHH for the rest
+//   doubles      DECIMAL/0xBITS; the bits win when both are read
+//   labels       comma-separated list; cases VALUE:LABEL,...
+//
+// "hex" followed by two-digit hex bytes writes those bytes as they are (for
+// damaged files); blank lines and lines starting with '#' write nothing.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ir.h"
+#include "irtext.h"
+
+static bool readall(const char *path, std::vector<uint8_t> &data) {
+  FILE *fp = fopen(path, "rb");
+  if (!fp) return false;
+  uint8_t block[65536];
+  size_t n;
+  while ((n = fread(block, 1, sizeof block, fp)) > 0) data.insert(data.end(), block, block + n);
+  bool ok = !ferror(fp);
+  fclose(fp);
+  return ok;
+}
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: irdump file.ir\n");
+    return 1;
+  }
+  const char *path = argv[1];
+  std::vector<uint8_t> data;
+  if (!readall(path, data)) {
+    fprintf(stderr, "irdump: can't open input file %s\n", path);
+    return 1;
+  }
+  IrDecoder dec;
+  irdecinit(dec, data.data(), data.size());
+  IrHeader hdr;
+  int status = 0;
+  int h = irgetheader(dec, hdr);
+  if (h < 0) {
+    fprintf(stderr, "irdump: %s %s\n", dec.err.c_str(), path);
+    return 1;
+  }
+  if (h > 0) {
+    // Reported, and the records are still shown.
+    fprintf(stderr, "irdump: %s %s\n", dec.err.c_str(), path);
+    status = 1;
+  }
+  std::string line = irheaderline(hdr);
+  line += '\n';
+  fputs(line.c_str(), stdout);
+  IrRecord rec;
+  int r;
+  while ((r = irgetrecord(dec, rec)) > 0) {
+    line = irrecordline(rec);
+    line += '\n';
+    fputs(line.c_str(), stdout);
+  }
+  if (r < 0) {
+    fflush(stdout);
+    fprintf(stderr, "irdump: %s: %s\n", path, dec.err.c_str());
+    status = 1;
+  }
+  if (fflush(stdout) != 0) {
+    fprintf(stderr, "irdump: can't write output\n");
+    status = 1;
+  }
+  return status;
+}

@@ -1,0 +1,181 @@
+// Writing the intermediate file: fields little-endian, byte by byte, into a
+// buffer that is written to the file in blocks.
+#include <cstring>
+
+#include "ir.h"
+
+// A failure keeps the first message; the caller reports it once at the end.
+static void fail(IrOut &out, const std::string &msg) {
+  if (out.err.empty()) out.err = msg;
+}
+
+void iropen(IrOut &out, FILE *fp) {
+  out.buf.clear();
+  out.buf.reserve(65536);
+  out.fp = fp;
+  out.err.clear();
+}
+
+bool irflush(IrOut &out) {
+  if (!out.fp) return out.err.empty();
+  if (!out.buf.empty() && fwrite(out.buf.data(), 1, out.buf.size(), out.fp) != out.buf.size())
+    fail(out, "can't write intermediate file");
+  out.buf.clear();
+  if (fflush(out.fp) != 0) fail(out, "can't write intermediate file");
+  return out.err.empty();
+}
+
+// Large files go out in blocks so the buffer stays small.
+static void spill(IrOut &out) {
+  if (out.fp && out.buf.size() >= 65536) {
+    if (fwrite(out.buf.data(), 1, out.buf.size(), out.fp) != out.buf.size())
+      fail(out, "can't write intermediate file");
+    out.buf.clear();
+  }
+}
+
+void irputword(IrOut &out, uint16_t w) {
+  out.buf.push_back((uint8_t)w);
+  out.buf.push_back((uint8_t)(w >> 8));
+}
+
+void irputlong(IrOut &out, uint32_t l) {
+  out.buf.push_back((uint8_t)l);
+  out.buf.push_back((uint8_t)(l >> 8));
+  out.buf.push_back((uint8_t)(l >> 16));
+  out.buf.push_back((uint8_t)(l >> 24));
+}
+
+void irputbytes(IrOut &out, const void *data, size_t n) {
+  const uint8_t *p = (const uint8_t *)data;
+  out.buf.insert(out.buf.end(), p, p + n);
+  spill(out);
+}
+
+void irputdouble(IrOut &out, double d) {
+  uint64_t bits;
+  memcpy(&bits, &d, sizeof bits);
+  irputlong(out, (uint32_t)bits);
+  irputlong(out, (uint32_t)(bits >> 32));
+}
+
+std::string irheadertext(const std::string &text) {
+  std::string t;
+  for (char c : text)
+    if (c != '"' && t.size() < IR_CHUNK) t += c;
+  return t;
+}
+
+void irputheader(IrOut &out, const IrHeader &hdr) {
+  irputbyte(out, hdr.kind);
+  irputbyte(out, hdr.target);
+  irputbyte(out, hdr.flags);
+  irputbyte(out, hdr.version);
+  irputbyte(out, hdr.tag);
+  for (const std::string &t : hdr.texts) {
+    if (t.empty()) continue;
+    if (t.size() > IR_CHUNK) {
+      fail(out, "header text too long");
+      continue;
+    }
+    irputbyte(out, (uint8_t)t.size());
+    irputbytes(out, t.data(), t.size());
+  }
+  irputbyte(out, 0);
+}
+
+void irputname(IrOut &out, const char *chars, size_t n, uint16_t number, uint8_t flags) {
+  // A name must keep every character: a cut one could meet another name.
+  if (chars && n > IR_CHUNK - 1) {
+    fail(out, "name too long: " + std::string(chars, 40) + "...");
+    n = IR_CHUNK - 1;
+  }
+  if (!chars) {
+    irputbyte(out, 0);
+    irputword(out, number);
+    return;
+  }
+  irputbyte(out, (uint8_t)(n + 1));
+  irputword(out, number);
+  irputbyte(out, flags);
+  irputbytes(out, chars, n);
+}
+
+void irputname(IrOut &out, const IrName &name) {
+  irputbyte(out, name.length);
+  irputword(out, name.number);
+  if (name.length == 0) return;
+  irputbyte(out, name.flags);
+  irputbytes(out, name.chars, name.length - 1u);
+}
+
+void irputtype(IrOut &out, const IrType &type) {
+  irputbyte(out, (uint8_t)((type.code & IRT_CODE) | (type.hasspace ? IRT_SPACE : 0)));
+  if (type.hasspace) irputword(out, type.space);
+  int code = type.code & IRT_CODE;
+  if (code == IRT_PTR) irputword(out, type.ptrspace);
+  if (iristypebitfield(code)) {
+    irputbyte(out, type.bitoffset);
+    irputbyte(out, type.bitwidth);
+  }
+  if (code == IRT_STRUCT) irputlong(out, type.size);
+}
+
+void irputnode(IrOut &out, uint8_t op, const IrType &type) {
+  irputbyte(out, op);
+  irputtype(out, type);
+}
+
+void irputleaf(IrOut &out, const IrType &type, const IrName &name, uint32_t value,
+               uint8_t kind, uint8_t memory) {
+  irputnode(out, IROP_LEAF, type);
+  irputname(out, name);
+  irputlong(out, value);
+  irputbyte(out, kind);
+  irputbyte(out, memory);
+}
+
+void irputtree(IrOut &out, const IrTree &t) {
+  if (t.op == IROP_LEAF) {
+    irputleaf(out, t.type, t.name, t.value, t.kind, t.memory);
+    return;
+  }
+  irputnode(out, t.op, t.type);
+  if (t.first) irputtree(out, *t.first);
+  if (t.op == IROP_COND) {
+    if (t.second) irputtree(out, *t.second);
+    if (t.third) irputtree(out, *t.third);
+    return;
+  }
+  if (t.op == IROP_ASM || t.op == IROP_ASMARGS) {
+    irputbyte(out, t.textlen);
+    irputbytes(out, t.text, t.textlen);
+  }
+  if ((t.op & 0x80) && t.second) irputtree(out, *t.second);
+}
+
+void irputstring(IrOut &out, const void *data, size_t n) {
+  const uint8_t *p = (const uint8_t *)data;
+  while (n > IR_CHUNK - 1) {
+    irputbyte(out, IR_BYTES);
+    irputbyte(out, IR_CHUNK);
+    irputbytes(out, p, IR_CHUNK);
+    p += IR_CHUNK;
+    n -= IR_CHUNK;
+  }
+  irputbyte(out, IR_BYTES);
+  irputbyte(out, (uint8_t)n);
+  irputbytes(out, p, n);
+}
+
+void irputasm(IrOut &out, const void *text, size_t n) {
+  const uint8_t *p = (const uint8_t *)text;
+  while (n > 0) {
+    size_t k = n < (size_t)IR_CHUNK ? n : (size_t)IR_CHUNK;
+    irputbyte(out, IR_ASM);
+    irputbyte(out, (uint8_t)k);
+    irputbytes(out, p, k);
+    p += k;
+    n -= k;
+  }
+}
