@@ -425,6 +425,7 @@ struct Line {
       if (v == d->variant) def = d;
     }
     if (!def) {
+      skip();
       for (const IrRecordDef *d = irrecorddefs; d->name; d++)
         if (recname == d->name) return fail(std::string("bad ") + (irisjumpif(d->code) ? "rel=" : "size=") + " value");
       return fail("unknown record " + recname);
