@@ -1,0 +1,83 @@
+// Starting a program and waiting for it, with interrupts passed on to it.
+#include "winconsole.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+static volatile sig_atomic_t caught;       // the signal caught, or 0
+static volatile sig_atomic_t childpid;     // the program being waited for, or 0
+
+static void onsignal(int sig) {
+  int saved = errno;
+  if (!caught) caught = sig;
+  pid_t pid = (pid_t)childpid;
+  if (pid > 0) kill(pid, sig);
+  errno = saved;
+}
+
+void CatchInterrupt(void) {
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = onsignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+}
+
+int Interrupted(void) { return caught; }
+
+int SpawnWait(const char *path, char *const argv[], int *signo) {
+  *signo = 0;
+  // The signals stay blocked from the last look at the flag until the child's
+  // id is known, so an interrupt either stops the start or reaches the child.
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGINT);
+  sigaddset(&block, SIGTERM);
+  sigaddset(&block, SIGHUP);
+  sigprocmask(SIG_BLOCK, &block, &old);
+  if (caught) {
+    *signo = caught;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    return SPAWN_SIGNALLED;
+  }
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // The child starts with the caller's own mask and default handlers.
+  sigset_t deflt;
+  sigemptyset(&deflt);
+  sigaddset(&deflt, SIGINT);
+  sigaddset(&deflt, SIGTERM);
+  sigaddset(&deflt, SIGHUP);
+  posix_spawnattr_setsigmask(&attr, &old);
+  posix_spawnattr_setsigdefault(&attr, &deflt);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, path, nullptr, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) {
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    errno = rc;
+    return SPAWN_FAILED;
+  }
+  childpid = pid;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  int status = 0;
+  pid_t w;
+  while ((w = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  childpid = 0;
+  if (w < 0) return SPAWN_FAILED;
+  if (WIFSIGNALED(status)) {
+    *signo = WTERMSIG(status);
+    return SPAWN_SIGNALLED;
+  }
+  return WEXITSTATUS(status);
+}
