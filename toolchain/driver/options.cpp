@@ -124,11 +124,13 @@ static void define_macros(void) {
   if (bad) exit(1);
 }
 
+// The configuration file's words, which the options point into for the run.
+static char **configwords;
+
 void read_configuration(void) {
   std::string path = driveropts.cfgfile ? driveropts.cfgfile : driverstate.dir + driverstate.base + ".tqf";
   int count = 0;
-  char **words = nullptr;
-  if (const char *err = readcmdfile(path.c_str(), &count, &words)) {
+  if (const char *err = readcmdfile(path.c_str(), &count, &configwords)) {
     std::string s = err;
     s += '\n';
     errout(s.c_str(), s.size());
@@ -137,7 +139,7 @@ void read_configuration(void) {
   // The option parser skips its first word, the program's name.
   std::vector<char *> args;
   args.push_back(progname);
-  args.insert(args.end(), words, words + count);
+  args.insert(args.end(), configwords, configwords + count);
   int argc = (int)args.size();
   char **argv = args.data();
   DriverOptions &o = driveropts;

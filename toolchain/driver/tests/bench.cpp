@@ -1,7 +1,7 @@
 #include "bench.h"
 
 #include <filesystem>
-#include <regex>
+#include <cctype>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -48,6 +48,16 @@ std::vector<std::string> DriverBench::leftovers() const {
 }
 
 std::string untemp(const std::string &text) {
-  static const std::regex stem("tq[A-Za-z0-9]{6}(\\.tq[12])");
-  return std::regex_replace(text, stem, "TMP$1");
+  // A stem is "tq" and six letters or digits before ".tq1" or ".tq2".
+  std::string s = text;
+  for (size_t p = 0; (p = s.find(".tq", p)) != std::string::npos; p++) {
+    if (p < 8 || p + 3 >= s.size() || (s[p + 3] != '1' && s[p + 3] != '2')) continue;
+    size_t st = p - 8;
+    bool stem = s.compare(st, 2, "tq") == 0;
+    for (size_t i = st + 2; stem && i < p; i++) stem = isalnum((unsigned char)s[i]);
+    if (!stem) continue;
+    s.replace(st, 8, "TMP");
+    p = st + 3;
+  }
+  return s;
 }
