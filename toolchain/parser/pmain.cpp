@@ -1,0 +1,256 @@
+// The parser's main line: options and what follows from them, the include
+// list, the outputs, the dispatch to preprocessing or parsing, and the end.
+#include <cctype>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "parser.h"
+
+ParserOptions popt;
+ParserFiles pfiles;
+
+static void emptylist(argword *list) { list[0] = ARGLIST_CAP; }
+
+static void slashes(std::string &path) {
+  for (char &c : path)
+    if (c == '\\') c = '/';
+}
+
+// A failure before or after the input: the no-position prefix for the
+// source, then the text, on the standard error.
+static void failure(const char *text, const char *name = "") {
+  std::string s;
+  unplacedprefix(s, popt.srcname ? popt.srcname : "", 1);
+  s += text;
+  s += name;
+  s += '\n';
+  errout(s.c_str(), s.size());
+}
+
+// Only regular files are ever removed: an output such as /dev/null must
+// survive a failed or interrupted run.
+static bool isregular(FILE *f) {
+  struct stat st;
+  return fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Closes a file the parser created and removes it; used when it must not
+// be left behind.
+static void discard(FILE *f, const std::string &path) {
+  bool regular = isregular(f);
+  fclose(f);
+  if (regular) remove(path.c_str());
+}
+
+bool openoutputs(void) {
+  if (popt.errname) {
+    pfiles.errpath = popt.errname;
+    slashes(pfiles.errpath);
+    diagstate.out = fopen(pfiles.errpath.c_str(), "w");
+    if (!diagstate.out) {
+      failure("can't create ", popt.errname);
+      return false;
+    }
+  }
+  const char *mode = nullptr;
+  if (popt.md) pfiles.out = stdout;               // -o names the target only
+  else if (popt.e && !popt.outname) pfiles.out = stdout;
+  else if (popt.e) mode = "w";
+  else if (popt.outname) mode = "wb";
+  else {
+    failure("missing output file name");
+    if (diagstate.out) discard(diagstate.out, pfiles.errpath);
+    diagstate.out = nullptr;
+    return false;
+  }
+  if (mode) {
+    pfiles.outpath = popt.outname;
+    slashes(pfiles.outpath);
+    pfiles.out = fopen(pfiles.outpath.c_str(), mode);
+    if (!pfiles.out) {
+      failure("can't create ", popt.outname);
+      if (diagstate.out) discard(diagstate.out, pfiles.errpath);
+      diagstate.out = nullptr;
+      return false;
+    }
+    pfiles.ownout = true;
+    pfiles.outregular = isregular(pfiles.out);
+    if (pfiles.outregular) intrfile(0, pfiles.outpath.c_str());
+  }
+  return true;
+}
+
+int finishoutputs(void) {
+  bool failed = false;
+  if (pfiles.out) {
+    if (popt.md) fputc('\n', pfiles.out);
+    bool bad;
+    if (pfiles.ownout) {
+      bad = ferror(pfiles.out) != 0;
+      bad |= fclose(pfiles.out) != 0;
+    } else {
+      bad = fflush(pfiles.out) != 0 || ferror(pfiles.out) != 0;
+    }
+    if (bad) {
+      // A full disk must not leave a truncated file that looks finished.
+      failure("can't write ", pfiles.ownout ? popt.outname : "standard output");
+      if (pfiles.ownout && pfiles.outregular) {
+        intrfile(0, nullptr);
+        remove(pfiles.outpath.c_str());
+      }
+      failed = true;
+    }
+    pfiles.out = nullptr;
+  }
+  if (FILE *f = diagstate.out) {
+    diagstate.out = nullptr;
+    bool regular = isregular(f);
+    bool bad = ferror(f) != 0;
+    bad |= fclose(f) != 0;
+    if (bad) {
+      failure("can't write ", popt.errname);
+      if (regular) remove(pfiles.errpath.c_str());
+      return 1;
+    }
+    if (diagstate.errors) {
+      std::string s = "errors reported in ";
+      s += popt.errname;
+      s += '\n';
+      errout(s.c_str(), s.size());
+    } else if (regular) {
+      remove(pfiles.errpath.c_str());
+    }
+  }
+  return diagstate.errors || failed ? 1 : 0;
+}
+
+int parsermain(int argc, char **argv) {
+  catchintr();
+  emptylist(popt.d);
+  emptylist(popt.h);
+  emptylist(popt.i);
+  popt.warnlevel = 0;
+  toolversion = "V4.10.2";
+  tooldate = "02 Nov 2011";
+  parseopts(&argc, &argv, "VAZ A Vuvezu", "file",
+            "ad   expand defines in assembly", &popt.ad,
+            "<an   enable analyser output", &popt.an,
+            "<asp  enable analyser with stack info", &popt.asp,
+            "a#   register allocation mode", &popt.a,
+            "c99  c99 type behaviour", &popt.c99,
+            "cc   do not cast const exp", &popt.cc,
+            "ck   extra type checkings", &popt.ck,
+            "cp   no constant propagation", &popt.cp,
+            "<cr   comment removal for -e", &popt.cr,
+            "csb  check signed bitfields", &popt.csb,
+            "d*>  define symbol=value", popt.d,
+            "e    run preprocessor only", &popt.e,
+            "+e*   error file name", &popt.errname,
+            "fr   enable float registers", &popt.fr,
+            "f    single precision floats", &popt.f,
+            "<ge   gnu style error messages", &popt.ge,
+            "h*>  include header", popt.h,
+            "i*>  include path", popt.i,
+            "ku   keep unused statics", &popt.ku,
+            "l    output line information", &popt.l,
+            "md   make dependencies", &popt.md,
+            "m#   model configuration", &popt.m,
+            "nc   no const replacement", &popt.nc,
+            "ne   no enum optimization", &popt.ne,
+            "np   allow pointer narrowing", &popt.np,
+            "ns   do not share locals", &popt.ns,
+            "o*   output file name", &popt.outname,
+            "p    need prototypes", &popt.p,
+            "rb   reverse bitfield order", &popt.rb,
+            "sa   strict ansi conformance", &popt.sa,
+            "sr   no strength reduction", &popt.sr,
+            "s    do not reorder locals", &popt.s,
+            "u    plain char is unsigned", &popt.u,
+            "w#   enable warnings", &popt.w,
+            "xd   debug info for data", &popt.xd,
+            "xf   full path in debug info", &popt.xf,
+            "xp   no path in debug info", &popt.xp,
+            "xu   no debug info if unused", &popt.xu,
+            "xx   extended debug info", &popt.xx,
+            "x    output debug info", &popt.x,
+            nullptr);
+  if (argc == 0) return 0;
+
+  // The include variable: "TQ" and the program name from its third character.
+  std::string envname = "TQ";
+  for (const char *c = progname + (strlen(progname) > 2 ? 2 : strlen(progname)); *c; c++)
+    envname += (char)toupper((unsigned char)*c);
+  addenvpaths(popt.i, envname.c_str());
+
+  if (popt.asp) popt.an = 1;
+  if (popt.an) {
+    popt.md = popt.e = popt.xd = 0;
+    popt.x = 1;
+  } else if (popt.md) {
+    popt.e = 1;
+  }
+  popt.srcname = argv[0];
+  if (!openoutputs()) return 1;
+
+  popt.unsignedchar = popt.u;
+  if (popt.sa) popt.ne = popt.nc = 1;
+  if (popt.ck) {
+    popt.p = 1;
+    popt.warnlevel = -1;
+  } else if (popt.w) {
+    popt.warnlevel = popt.w % 8;
+  }
+  if (popt.xx || popt.xd) popt.x = 1;
+  if (popt.x) popt.l = 1;
+  if (popt.xf) popt.xp = 0;
+  if (popt.nc) popt.cp = 1;
+  if (popt.m) setmodel(popt.m);
+
+  // The source's own directory is searched after the given ones.
+  static std::string srcpath;
+  srcpath = argv[0];
+  size_t sep = srcpath.find_last_of("/\\");
+  if (sep != std::string::npos && popt.i[0] > 0) {
+    char *dir = (char *)newblock(sep + 1, nullptr);
+    memcpy(dir, srcpath.data(), sep);
+    dir[sep] = 0;
+    popt.i[0]--;
+    popt.i[popt.i[0] + 1] = (argword)dir;
+  }
+  slashes(srcpath);
+  popt.srcname = srcpath.c_str();
+
+  for (int k = ARGLIST_CAP; k > popt.i[0]; k--)
+    for (char *c = (char *)popt.i[k]; *c; c++)
+      if (*c == '\\') *c = '/';
+  popt.dircap = ARGLIST_CAP;
+  popt.dirlist = buildpathlist(popt.i, &popt.dircap);
+
+  // Last given first, as the original command line had them.
+  for (int k = popt.d[0] + 1; k <= ARGLIST_CAP; k++) definesymbol((const char *)popt.d[k]);
+
+  // The input is a stack: the headers, pushed last given first, are read
+  // in the order given and before the source.
+  bool opened = openinput(popt.srcname, 0);
+  for (int k = popt.h[0] + 1; opened && k <= ARGLIST_CAP; k++) opened = openinput((const char *)popt.h[k], 1);
+
+  if (opened) {
+    registermodifiers();
+    if (popt.e) preprocess();
+    else parseunit();
+  }
+  return finishoutputs();
+}
+
+void resetparser(void) {
+  resetsource();
+  resetlines();
+  diagstate = DiagState{};
+  if (pfiles.ownout && pfiles.out) fclose(pfiles.out);
+  pfiles = ParserFiles{};
+  intrfile(0, nullptr);
+  popt = ParserOptions{};
+  emptylist(popt.d);
+  emptylist(popt.h);
+  emptylist(popt.i);
+}

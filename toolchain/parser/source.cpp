@@ -1,0 +1,184 @@
+// Source files: the input stack, the include search, physical lines and the
+// current position.
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "parser.h"
+
+SourceState srcstate;
+
+// An open file with its read buffer; below links the includer.
+struct InputFile {
+  InputFile *below;
+  FileRecord *record;
+  int fd;
+  size_t pos, end;
+  char buf[65536];
+};
+
+// The longest directory plus name (and separator) the search joins.
+enum { MAXPATH = 510 };
+
+// Both separators are accepted; '/' is what the file system and the
+// messages get.
+static void slashes(std::string &path) {
+  for (char &c : path)
+    if (c == '\\') c = '/';
+}
+
+// Opens a file for reading; a directory is no source file.
+static int openread(const std::string &path) {
+  int fd;
+  do fd = open(path.c_str(), O_RDONLY);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int openinput(const char *name, int search) {
+  std::string path = name;
+  slashes(path);
+  int fd = openread(path);
+  if (fd < 0 && search && !isdirsep((unsigned char)name[0]) && popt.dirlist) {
+    size_t namelen = strlen(name);
+    for (int i = popt.dircap; i > popt.dirlist[0] && fd < 0; i--) {
+      const char *dir = (const char *)popt.dirlist[i];
+      size_t dirlen = strlen(dir);
+      if (dirlen + namelen + 1 > MAXPATH) {
+        report("path too long: %.*s...", 40, dir);
+        continue;
+      }
+      std::string joined = dir;
+      joined += '/';
+      joined += name;
+      slashes(joined);
+      fd = openread(joined);
+      if (fd >= 0) path = joined;
+    }
+  }
+  if (fd < 0) {
+    report("can't open %s", 0, name);
+    return 0;
+  }
+  InputFile *in = (InputFile *)newblock(sizeof(InputFile), srcstate.input);
+  in->fd = fd;
+  in->pos = in->end = 0;
+  srcstate.input = in;
+  if (popt.md) {
+    bool seen = false;
+    for (FileRecord *f = srcstate.files; f && !seen; f = f->next) seen = strcmp(f->name, path.c_str()) == 0;
+    if (!seen) adddependency(path.c_str());
+  }
+  FileRecord *r = (FileRecord *)newblock(sizeof(FileRecord) + path.size() + 1, nullptr);
+  r->name = (char *)(r + 1);
+  memcpy(r->name, path.c_str(), path.size() + 1);
+  if (srcstate.lastfile) srcstate.lastfile->next = r;
+  else srcstate.files = r;
+  srcstate.lastfile = r;
+  srcstate.current = r;
+  in->record = r;
+  return 1;
+}
+
+// Refills an empty buffer; false at the end of the file (or a read error,
+// which ends it the same way).
+static bool refill(InputFile *in) {
+  ssize_t n;
+  do n = read(in->fd, in->buf, sizeof in->buf);
+  while (n < 0 && errno == EINTR);
+  in->pos = 0;
+  in->end = n > 0 ? (size_t)n : 0;
+  return n > 0;
+}
+
+// Copies one line of the current file, '\r' before '\n' dropped; returns the
+// number of characters copied (0 at the end of the file).
+static size_t copyline(InputFile *in, char *to, size_t limit) {
+  size_t n = 0;
+  while (n < limit) {
+    if (in->pos == in->end && !refill(in)) break;
+    size_t take = in->end - in->pos;
+    if (take > limit - n) take = limit - n;
+    const char *from = in->buf + in->pos;
+    const char *nl = (const char *)memchr(from, '\n', take);
+    if (nl) take = (size_t)(nl - from) + 1;
+    memcpy(to + n, from, take);
+    n += take;
+    in->pos += take;
+    if (nl) {
+      if (n >= 2 && to[n - 2] == '\r') {
+        to[n - 2] = '\n';
+        n--;
+      }
+      return n;
+    }
+  }
+  // Cut by the room: a "\r\n" split at the cut still counts as a line end.
+  if (n > 0 && to[n - 1] == '\r' && (in->pos < in->end || refill(in)) && in->buf[in->pos] == '\n') {
+    to[n - 1] = '\n';
+    in->pos++;
+  }
+  return n;
+}
+
+char *readline(char *buffer, size_t room) {
+  size_t limit = room > 0 ? room - 1 : 0;
+  for (;;) {
+    InputFile *in = srcstate.input;
+    if (!in) return nullptr;
+    if (limit == 0) {
+      *buffer = 0;
+      return buffer;
+    }
+    size_t n = copyline(in, buffer, limit);
+    if (n > 0) {
+      buffer[n] = 0;
+      in->record->lines++;
+      if (srcstate.lineoverride) srcstate.lineoverride++;
+      return buffer + n;
+    }
+    close(in->fd);
+    if (srcstate.comment) {
+      report("unclosed comment at end of file");
+      srcstate.comment = 0;
+    }
+    fileended(in->record);
+    if (!in->below) {
+      // The last record stays current for the messages at the end.
+      srcstate.input = nullptr;
+      freeblock(in, nullptr);
+      return nullptr;
+    }
+    srcstate.input = (InputFile *)freeblock(in, in->below);
+    srcstate.current = srcstate.input->record;
+  }
+}
+
+long current_line(void) {
+  if (srcstate.replaying) return srcstate.replayline;
+  if (srcstate.lineoverride) return srcstate.lineoverride;
+  return srcstate.current ? (long)srcstate.current->lines : 0;
+}
+
+const char *current_file(void) {
+  if (srcstate.replaying) return srcstate.replayfile;
+  if (srcstate.nameoverride) return srcstate.nameoverride;
+  return srcstate.current ? srcstate.current->name : "";
+}
+
+void resetsource(void) {
+  while (InputFile *in = srcstate.input) {
+    close(in->fd);
+    srcstate.input = (InputFile *)freeblock(in, in->below);
+  }
+  for (FileRecord *f = srcstate.files; f;) f = (FileRecord *)freeblock(f, f->next);
+  srcstate = SourceState{};
+}
