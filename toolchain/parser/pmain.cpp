@@ -102,7 +102,7 @@ int finishoutputs(void) {
     }
     pfiles.out = nullptr;
   }
-  if (FILE *f = diagstate.out) {
+  if (FILE *f = popt.errname ? diagstate.out : nullptr) {
     diagstate.out = nullptr;
     bool regular = isregular(f);
     bool bad = ferror(f) != 0;

@@ -1,0 +1,177 @@
+// tpppc as a program: command line, outputs, messages and exit codes.
+#include "fixture.h"
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using testkit::quote;
+using testkit::run;
+
+namespace {
+
+std::string tpppc() { return testkit::bindir() + "/tpppc"; }
+
+// Runs tpppc inside a folder, with the include variable cleared.
+testkit::RunResult inside(const testkit::TempDir &d, const std::string &args, const std::string &env = "") {
+  return run("cd " + quote(d.path()) + " && unset TQPPC; " + env + " " + tpppc() + " " + args);
+}
+
+TEST(ParserProgram, UsageAndNothingToDo) {
+  auto r = run(tpppc());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("Ferrow Software VAZ A Vuvezu V4.10.2\nusage: tpppc [options] file\n    -ad   expand", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("\n    +e*   error file name\n    -fr"), std::string::npos);
+  EXPECT_EQ(r.err.find("-an"), std::string::npos);   // hidden rows
+  EXPECT_EQ(r.err.find("-ge"), std::string::npos);
+
+  r = run(tpppc() + " -x -w3");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out + r.err, "");
+}
+
+TEST(ParserProgram, StartUpFailures) {
+  testkit::TempDir d;
+  testkit::writefile(d.file("a.c"), "int x;\n");
+  struct Case {
+    const char *args;
+    const char *err;
+  } cases[] = {
+      {"a.c", "#error tpppc a.c:0 missing output file name\n"},
+      {"-ge a.c", "a.c:1:1: missing output file name\n"},
+      {"-o no/dir/x.tq a.c", "#error tpppc a.c:0 can't create no/dir/x.tq\n"},
+      {"-e -o no/x.i a.c", "#error tpppc a.c:0 can't create no/x.i\n"},
+      {"+eno/e.txt -e a.c", "#error tpppc a.c:0 can't create no/e.txt\n"},
+      {"-o out.tq missing.c", "#error tpppc missing.c:0 can't open missing.c\n"},
+      {"-o out.tq 'sub\\b.c'", "#error tpppc sub/b.c:0 can't open sub/b.c\n"},
+      {"-o out.tq -h x.h -h y.h a.c", "#error tpppc a.c:0 can't open y.h\n"},
+  };
+  for (const Case &c : cases) {
+    auto r = inside(d, c.args);
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_EQ(r.err, c.err) << c.args;
+  }
+}
+
+TEST(ParserProgram, ErrorFile) {
+  testkit::TempDir d;
+  // Errors: the file keeps them and the standard error says where they are.
+  auto r = inside(d, "+eerr.txt -o out.tq missing.c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "errors reported in err.txt\n");
+  EXPECT_EQ(testkit::readfile(d.file("err.txt")), "#error tpppc missing.c:0 can't open missing.c\n");
+
+  // A failure to open the outputs leaves no empty error file behind.
+  r = inside(d, "+enew.txt missing.c");
+  EXPECT_EQ(r.err, "#error tpppc missing.c:0 missing output file name\n");
+  EXPECT_FALSE(testkit::exists(d.file("new.txt")));
+
+  // An error file that cannot be written is a failure of its own.
+  r = inside(d, "+e/dev/full -o out.tq missing.c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "#error tpppc missing.c:0 can't write /dev/full\n");
+  struct stat st;
+  EXPECT_EQ(stat("/dev/full", &st), 0);
+}
+
+TEST(ParserProgram, HeadersFoundAlongTheIncludeList) {
+  testkit::TempDir d;
+  std::filesystem::create_directories(d.file("src"));
+  std::filesystem::create_directories(d.file("env"));
+  std::filesystem::create_directories(d.file("inc"));
+  testkit::writefile(d.file("src/a.c"), "int x;\n");
+  testkit::writefile(d.file("src/s.h"), "\n");
+  testkit::writefile(d.file("env/e.h"), "\n");
+  testkit::writefile(d.file("inc/i.h"), "\n");
+  auto r = inside(d, "-o out.tq -i inc -h i.h -h e.h -h s.h src/a.c", "TQPPC='nowhere;env'");
+  EXPECT_EQ(r.err.find("can't open"), std::string::npos) << r.err;
+  r = inside(d, "-o out.tq -h e.h src/a.c");
+  EXPECT_EQ(r.err, "#error tpppc src/a.c:0 can't open e.h\n");
+
+  // A directory too long to join with the name is skipped with a message.
+  std::string deep = d.file(std::string(200, 'a') + "/" + std::string(200, 'b') + "/" + std::string(120, 'c'));
+  std::filesystem::create_directories(deep);
+  r = inside(d, "-o out.tq -i " + quote(deep) + " -h i.h -i inc src/a.c");
+  std::string shown = deep.substr(0, 40);
+  EXPECT_EQ(r.err.rfind("#error tpppc src/a.c:0 path too long: " + shown + "...\n", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.find("can't open"), std::string::npos) << r.err;
+}
+
+TEST(ParserProgram, InterruptRemovesTheOutput) {
+  testkit::TempDir d;
+  // The source is a pipe nobody writes: the parser waits there with its
+  // output open until the interrupt arrives.
+  ASSERT_EQ(mkfifo(d.file("a.c").c_str(), 0600), 0);
+  std::string script = "cd " + quote(d.path()) + " || exit; " + tpppc() +
+                       " -o out.tq a.c & p=$!; n=0; while [ ! -e out.tq ] && [ $n -lt 500 ]; do sleep 0.01; n=$((n+1)); done;"
+                       " kill -INT $p; wait $p; echo $?";
+  auto r = run(script);
+  EXPECT_EQ(r.out, "2\n");
+  EXPECT_FALSE(testkit::exists(d.file("out.tq")));
+}
+
+TEST(ParserProgram, RunsWithoutTheLaterStagesFail) {
+  testkit::TempDir d;
+  testkit::writefile(d.file("a.c"), "int x;\n");
+  for (const char *args : {"-o out.tq a.c", "-e a.c", "-md a.c", "-d X=1 -o out.tq a.c"}) {
+    auto r = inside(d, args);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_NE(r.err.find("not implemented"), std::string::npos) << args << r.err;
+  }
+}
+
+// The ending, on outputs that the program cannot yet make fail.
+class ParserEnding : public ParserTest {};
+
+TEST_F(ParserEnding, ErrorFileWithOnlyWarningsIsRemoved) {
+  std::string err = dir.file("e.txt");
+  popt.errname = err.c_str();
+  popt.e = 1;
+  popt.srcname = "a.c";
+  popt.warnlevel = 1;
+  ASSERT_TRUE(openoutputs());
+  ASSERT_EQ(openinput(put("a.c", "x\n").c_str(), 0), 1);
+  report("W1careful");
+  EXPECT_EQ(finishoutputs(), 0);
+  EXPECT_FALSE(testkit::exists(err));
+}
+
+TEST_F(ParserEnding, OutputWriteErrors) {
+  // A regular file cut short by the file-size limit is removed.
+  std::string out = dir.file("out.tq");
+  popt.outname = out.c_str();
+  popt.srcname = "a.c";
+  ASSERT_TRUE(openoutputs());
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit old, small;
+  getrlimit(RLIMIT_FSIZE, &old);
+  small = old;
+  small.rlim_cur = 16;
+  setrlimit(RLIMIT_FSIZE, &small);
+  fputs(std::string(100, 'x').c_str(), pfiles.out);
+  fflush(pfiles.out);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, SIG_DFL);
+  testing::internal::CaptureStderr();
+  int rc = finishoutputs();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(err, "#error tpppc a.c:0 can't write " + out + "\n");
+  EXPECT_FALSE(testkit::exists(out));
+
+  // A device is reported but never removed.
+  resetparser();
+  popt.outname = "/dev/full";
+  popt.srcname = "a.c";
+  ASSERT_TRUE(openoutputs());
+  fputs("x", pfiles.out);
+  testing::internal::CaptureStderr();
+  rc = finishoutputs();
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(err, "#error tpppc a.c:0 can't write /dev/full\n");
+  EXPECT_TRUE(testkit::exists("/dev/full"));
+}
+
+}  // namespace
