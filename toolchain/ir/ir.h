@@ -43,6 +43,52 @@ struct IrHeader {
   std::vector<std::string> texts;
 };
 
+// The options in force (after their implications) that the header names, in
+// the order the header lists them. Lists are in the order given on the
+// command line; the header names their entries newest first.
+struct IrOptions {
+  bool ad = false;
+  int a = 0;                          // "a%d" when not 0
+  bool c99 = false, cc = false, cp = false;
+  std::vector<std::string> defines;   // -d; those starting "__VERS__" are left out
+  bool f = false;                     // also header flag IRF_SINGLE
+  std::vector<std::string> headers;   // -h
+  unsigned m = 0;                     // "m 0x%04x" when not 0
+  bool nc = false, ne = false, np = false, ns = false, p = false, rb = false;
+  bool sa = false, s = false, u = false;
+  bool xx = false;                    // "xx", else "x" when debug is on
+  bool debug = false;                 // header flag IRF_DEBUG
+  bool xd = false;                    // header flag IRF_DEBUGDATA
+  bool fr = false;                    // header flag IRF_FLOATREGS
+};
+
+// The parser's header: its name, version and date, then the option texts.
+IrHeader irmakeheader(const char *name, const char *version, const char *date, const IrOptions &opt);
+
+// ---------------------------------------------------------------------------
+// Space words: the 2-byte modifier word of a declaration.
+
+enum {
+  IRS_SPACE = 0x3000,    // space bits:
+  IRS_TINY = 0x1000,
+  IRS_NEAR = 0x2000,
+  IRS_FAR = 0x3000,
+  IRS_CONST = 0x8000,
+  IRS_VOLATILE = 0x4000,
+  IRS_FUNC = 0x0800,     // function declarator
+  IRS_NOSTACK = 0x0400,
+  IRS_INLINE = 0x0200,
+  IRS_PACKED = 0x0100,
+  IRS_USER = 0x00FF,     // the user-defined @ modifiers, from 0x0080 down
+};
+
+// Section flags of IR_SECTION: a space word plus the kind of section.
+enum {
+  IRSEC_CONST = 0x8000,  // constant data
+  IRSEC_DATA = 0x4000,   // data section, name in square brackets
+  IRSEC_CODE = 0x0800,   // code section, name in parentheses
+};
+
 // ---------------------------------------------------------------------------
 // Record codes
 
@@ -135,6 +181,14 @@ struct IrName {
   uint8_t flags = 0;
   const char *chars = nullptr;   // length - 1 bytes, not terminated
 };
+
+// Flags of a symbol's name: IRN_SYMBOL, its kind (IRN_DATA or a function
+// kind), IRN_FAR when its space bits are all set, IRN_ALIAS for an absolute
+// alias.
+inline uint8_t irsymflags(int kind, uint16_t space, bool alias) {
+  return (uint8_t)(IRN_SYMBOL | (kind & IRN_KIND) | ((space & IRS_SPACE) == IRS_FAR ? IRN_FAR : 0) |
+                   (alias ? IRN_ALIAS : 0));
+}
 
 // The reader's text form of a name: ">" and the octal digits of the number,
 // least significant first, when it is not 0; "<", the prefix of a symbol and

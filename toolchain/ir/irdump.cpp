@@ -17,6 +17,28 @@
 // present in the file: IR_LABEL and IR_LABEL2 have flag= only when line is not
 // 0; IR_LOOP has count= only when mark is 1.
 //
+// Records and their keys ([...]: only when present), as irtables.cpp lays them out:
+//   IR_FILE name                   IR_SWITCHVAL size label
+//   IR_LINE line                   IR_EXPR tree
+//   IR_FRAME offset                IR_ENDSWITCH
+//   IR_LABEL2 label line [flag]    IR_DATA align space name
+//   IR_OBJECT align name           IR_SWITCH zero dispatch default cases size
+//   IR_PUBLIC name space size      IR_SPACEDEF name
+//   IR_FLOAT size value            IR_DSTRING text
+//   IR_FUNC name space size        IR_POS line col endline endcol
+//   IR_JUMPIF rel label left right IR_ADDR8, IR_ADDR16, IR_ADDR32 name offset
+//   IR_INT size value              IR_LOOP label mark [count]
+//   IR_JUMP label                  IR_SPACEOBJ align space name
+//   IR_LABEL label line [flag]     IR_EQU zero name value
+//   IR_EXTERN name space value     IR_ASM text
+//   IR_REGS int float calls        IR_SECTION flags name
+//   IR_RETURN                      IR_JUMPTABLE count first labels
+//   IR_SPACE size                  IR_CASELIST count cases
+//   IR_BYTES bytes                 IR_CASERUN first count label
+//   IR_END, IR_ENDFUNC             IR_DEFLABEL, IR_DBGFUNC, IR_DBGFILE zero name
+//   IR_ARG type offset kind        IR_ARGAREA size
+//   IR_FUNCLINES first last        IR_MESSAGE text
+//
 // Values:
 //   numbers      decimal; signed fields (offsets, values) may be negative;
 //                space words, section flags and register masks print as hex
@@ -29,7 +51,12 @@
 //                SPACE and PTRSPACE are four hex digits
 //   trees        (leaf TYPE NAME VALUE KIND MEMORY), or (OP TYPE OPERAND...)
 //                with OP the operator's name; asm and asmargs put their text,
-//                quoted and without its final zero byte, after the callee
+//                quoted and without its final zero byte, after the callee.
+//                Operators: add sub mul div mod shl shr and xor or lt ge gt le
+//                eq ne addasg subasg mulasg divasg modasg shlasg shrasg andasg
+//                xorasg orasg andand oror assign comma cond postinc postdec
+//                conv neg deref addr not compl call call0 arg asm asmargs
+//                negself complself
 //   texts        N:"..." with N the byte count (optional when reading);
 //                printable ASCII as is, \" \\ and \xHH for the rest
 //   doubles      DECIMAL/0xBITS; the bits win when both are read
@@ -37,6 +64,12 @@
 //
 // "hex" followed by two-digit hex bytes writes those bytes as they are (for
 // damaged files); blank lines and lines starting with '#' write nothing.
+//
+// A damaged file: the records before the damage are printed, then one line
+// "irdump: FILE: WHAT at offset 0xN" on the standard error and exit code 1.
+// A bad first or second header byte prints nothing but "irdump: bad
+// intermediate file FILE" or "irdump: bad flags for PPC target FILE"; a
+// foreign parser version is reported and the records are still printed.
 
 #include <cstdio>
 #include <string>

@@ -66,6 +66,43 @@ std::string irheadertext(const std::string &text) {
   return t;
 }
 
+IrHeader irmakeheader(const char *name, const char *version, const char *date, const IrOptions &o) {
+  IrHeader h;
+  h.flags = (uint8_t)((o.f ? IRF_SINGLE : 0) | (o.debug ? IRF_DEBUG : 0) | (o.xd ? IRF_DEBUGDATA : 0) |
+                      (o.fr ? IRF_FLOATREGS : 0));
+  std::vector<std::string> &t = h.texts;
+  t.push_back(name);
+  t.push_back(version);
+  t.push_back(date);
+  if (o.ad) t.push_back("ad");
+  if (o.a) t.push_back("a" + std::to_string(o.a));
+  if (o.c99) t.push_back("c99");
+  if (o.cc) t.push_back("cc");
+  if (o.cp) t.push_back("cp");
+  for (auto d = o.defines.rbegin(); d != o.defines.rend(); ++d)
+    if (d->compare(0, 8, "__VERS__") != 0) t.push_back("d " + *d);
+  if (o.f) t.push_back("f");
+  for (auto d = o.headers.rbegin(); d != o.headers.rend(); ++d) t.push_back("h " + *d);
+  if (o.m) {
+    char m[16];
+    snprintf(m, sizeof m, "m 0x%04x", o.m);
+    t.push_back(m);
+  }
+  if (o.nc) t.push_back("nc");
+  if (o.ne) t.push_back("ne");
+  if (o.np) t.push_back("np");
+  if (o.ns) t.push_back("ns");
+  if (o.p) t.push_back("p");
+  if (o.rb) t.push_back("rb");
+  if (o.sa) t.push_back("sa");
+  if (o.s) t.push_back("s");
+  if (o.u) t.push_back("u");
+  if (o.xx) t.push_back("xx");
+  else if (o.debug) t.push_back("x");
+  for (std::string &s : t) s = irheadertext(s);
+  return h;
+}
+
 void irputheader(IrOut &out, const IrHeader &hdr) {
   irputbyte(out, hdr.kind);
   irputbyte(out, hdr.target);

@@ -26,6 +26,33 @@ TEST(Encode, HeaderFixedBytesTextsAndTerminator) {
   EXPECT_EQ(irheadertext(std::string(300, 'a')).size(), 255u);
 }
 
+TEST(Encode, HeaderFromOptions) {
+  using V = std::vector<std::string>;
+  IrOptions none;
+  IrHeader h = irmakeheader("tpppc", "V4.10.2", "02 Nov 2011", none);
+  EXPECT_EQ(h.texts, (V{"tpppc", "V4.10.2", "02 Nov 2011"}));
+  EXPECT_EQ(h.flags, 0);
+
+  // Every option at once: the texts come in the format's fixed order.
+  IrOptions all;
+  all.ad = all.c99 = all.cc = all.cp = all.f = all.nc = all.ne = all.np = all.ns = true;
+  all.p = all.rb = all.sa = all.s = all.u = all.xx = all.debug = all.xd = all.fr = true;
+  all.a = 2;
+  all.m = 0x120;
+  all.defines = {"A=1", "__VERS__=3", "B=\"x y\""};
+  all.headers = {"one.h", "two.h"};
+  h = irmakeheader("tpppc", "V4.10.2", "02 Nov 2011", all);
+  EXPECT_EQ(h.texts, (V{"tpppc", "V4.10.2", "02 Nov 2011", "ad", "a2", "c99", "cc", "cp", "d B=x y", "d A=1", "f",
+                        "h two.h", "h one.h", "m 0x0120", "nc", "ne", "np", "ns", "p", "rb", "sa", "s", "u", "xx"}));
+  EXPECT_EQ(h.flags, IRF_SINGLE | IRF_DEBUG | IRF_DEBUGDATA | IRF_FLOATREGS);
+
+  IrOptions dbg;
+  dbg.debug = true;
+  h = irmakeheader("tpppc", "V4.10.2", "02 Nov 2011", dbg);
+  EXPECT_EQ(h.texts.back(), "x");
+  EXPECT_EQ(h.flags, IRF_DEBUG);
+}
+
 TEST(Encode, NumbersAreLittleEndian) {
   IrOut out;
   irputword(out, 0x1234);
@@ -44,6 +71,9 @@ TEST(Encode, Names) {
                                     "\x01\x02\x01\x00",
                                     3 + 8 + 4));
   EXPECT_EQ(out.err, "");
+  EXPECT_EQ(irsymflags(IRN_DATA, 0, false), 0x81);
+  EXPECT_EQ(irsymflags(IRN_FUNCSTRUCT, IRS_FAR | IRS_CONST, false), 0x8E);
+  EXPECT_EQ(irsymflags(IRN_DATA, IRS_NEAR, true), 0x91);
   // A name that a length byte cannot count is refused, not silently cut.
   std::string longname(255, 'n');
   irputname(out, longname.data(), longname.size(), 0, 0x81);
