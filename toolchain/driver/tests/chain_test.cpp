@@ -56,6 +56,7 @@ TEST(Chain, StepResults) {
       {"2 from the assembler", 'a', 2, "", 2, "", false},
       {"cannot start", 'o', 0, "", 2, "WIN execution failed\n", false},
       {"killed", 'g', 0, "kill -SEGV $$", 1, "tgppc ended by signal 11 (Segmentation fault)\n", true},
+      {"interrupted", 'p', 0, "kill -INT $$", 2, "", false},
   };
   for (const Case &c : cases) {
     DriverBench b;

@@ -8,6 +8,25 @@
 
 namespace {
 
+TEST(DriverOptions, VersionHelpAndUnknownOptions) {
+  DriverBench b;
+  auto r = b.run("-vers");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Ferrow Software PPC C Cross Compiler V4.3.4 - 16 Nov 2011 - Linux\n");
+  r = b.run("-help");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.find("Ferrow Software PPC C Cross Compiler V4.3.4\nusage: tqppc [options] files\n"), 0u) << r.err;
+  EXPECT_NE(r.err.find("\n    -sp   create only preprocessor file\n    -s    create only assembler file\n"),
+            std::string::npos);
+  EXPECT_NE(r.err.find("\n    +*>   select compiler option\n"), std::string::npos);
+  for (const char *hidden : {"-sa", "-wa", "-wb", "analyser", "parent"})
+    EXPECT_EQ(r.err.find(hidden), std::string::npos) << hidden;
+  r = b.run("-q a.c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tqppc: unknown option -q\n");
+  EXPECT_EQ(b.log(), "");
+}
+
 TEST(Configuration, ErrorsEndTheDriverBeforeAnyStep) {
   struct Case {
     const char *tqf;    // null: no file
