@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <initializer_list>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,14 +22,21 @@ static void onsignal(int sig) {
   errno = saved;
 }
 
+// The signals caught; one the process was started with ignored stays ignored,
+// as a program run in the background expects.
+static sigset_t handled;
+
 void CatchInterrupt(void) {
-  struct sigaction sa;
+  struct sigaction sa, old;
   memset(&sa, 0, sizeof sa);
   sa.sa_handler = onsignal;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGHUP, &sa, nullptr);
+  sigemptyset(&handled);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+    sigaddset(&handled, sig);
+  }
 }
 
 int Interrupted(void) { return caught; }
@@ -50,14 +58,10 @@ int SpawnWait(const char *path, char *const argv[], int *signo) {
   }
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  // The child starts with the caller's own mask and default handlers.
-  sigset_t deflt;
-  sigemptyset(&deflt);
-  sigaddset(&deflt, SIGINT);
-  sigaddset(&deflt, SIGTERM);
-  sigaddset(&deflt, SIGHUP);
+  // The child starts with the caller's own mask and default actions for
+  // the signals caught here.
   posix_spawnattr_setsigmask(&attr, &old);
-  posix_spawnattr_setsigdefault(&attr, &deflt);
+  posix_spawnattr_setsigdefault(&attr, &handled);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid;
   int rc = posix_spawnp(&pid, path, nullptr, &attr, argv, environ);

@@ -189,6 +189,13 @@ TEST(Chain, InterruptEndsTheStepAndCleansUp) {
   EXPECT_NE(kill(step, 0), 0) << "the step still runs";
   EXPECT_TRUE(b.leftovers().empty());
   EXPECT_EQ(b.log().find("toppc"), std::string::npos);
+
+  // Started with interrupts ignored, as in the background, it keeps them so.
+  DriverBench bg;
+  bg.step('g', 0, "kill -INT $PPID; sleep 0.2");
+  auto r = testkit::run("cd " + testkit::quote(bg.dir.path()) + " && trap '' INT && ./tqppc a.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(bg.log().find("tappc"), std::string::npos);
 }
 
 TEST(Chain, NotifiesTheIde) {
