@@ -30,28 +30,29 @@ int main(int argc, char **argv) {
     return 1;
   }
   const char *inname = inpath ? inpath : "<stdin>";
+  std::string text;
+  char block[65536];
+  size_t n;
+  while ((n = fread(block, 1, sizeof block, in)) > 0) text.append(block, n);
+  bool readerr = ferror(in) != 0;
+  if (in != stdin) fclose(in);
+  if (readerr) {
+    fprintf(stderr, "irbuild: can't read input file %s\n", inname);
+    return 1;
+  }
   IrOut out;
   iropen(out, nullptr);
-  std::string line, err;
-  int lineno = 0, errors = 0;
-  for (;;) {
-    int c = getc(in);
-    if (c != EOF && c != '\n') {
-      line += (char)c;
-      continue;
+  std::string errs;
+  if (!irparsetext(text, out, errs)) {
+    // One message per bad line, each naming the input.
+    size_t at = 0;
+    while (at < errs.size()) {
+      size_t nl = errs.find('\n', at);
+      fprintf(stderr, "irbuild: %s:%s\n", inname, errs.substr(at, nl - at).c_str());
+      at = nl + 1;
     }
-    if (c == EOF && line.empty()) break;
-    lineno++;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!irparseline(line, out, err)) {
-      fprintf(stderr, "irbuild: %s:%d: %s\n", inname, lineno, err.c_str());
-      errors++;
-    }
-    line.clear();
-    if (c == EOF) break;
+    return 1;
   }
-  if (in != stdin) fclose(in);
-  if (errors) return 1;
   FILE *fp = fopen(outpath, "wb");
   if (!fp) {
     fprintf(stderr, "irbuild: can't create output file %s\n", outpath);

@@ -34,6 +34,8 @@ static void spill(IrOut &out) {
   }
 }
 
+static void spill(IrOut &out);
+
 void irputword(IrOut &out, uint16_t w) {
   out.buf.push_back((uint8_t)w);
   out.buf.push_back((uint8_t)(w >> 8));
@@ -44,6 +46,7 @@ void irputlong(IrOut &out, uint32_t l) {
   out.buf.push_back((uint8_t)(l >> 8));
   out.buf.push_back((uint8_t)(l >> 16));
   out.buf.push_back((uint8_t)(l >> 24));
+  spill(out);
 }
 
 void irputbytes(IrOut &out, const void *data, size_t n) {

@@ -551,3 +551,18 @@ bool irparseline(const std::string &text, IrOut &out, std::string &err) {
   if (!ok) out.buf.resize(start);
   return ok;
 }
+
+bool irparsetext(const std::string &text, IrOut &out, std::string &errs) {
+  errs.clear();
+  std::string err;
+  size_t at = 0;
+  for (int lineno = 1; at < text.size(); lineno++) {
+    size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    std::string line = text.substr(at, nl - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!irparseline(line, out, err)) errs += std::to_string(lineno) + ": " + err + "\n";
+    at = nl + 1;
+  }
+  return errs.empty();
+}

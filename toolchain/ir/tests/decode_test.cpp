@@ -16,13 +16,8 @@ std::string fixturebytes() {
   std::string text = testkit::readfile(testkit::srcdir() + "/toolchain/ir/tests/allrecords.txt");
   EXPECT_FALSE(text.empty());
   IrOut out;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t nl = text.find('\n', at);
-    std::string err, line = text.substr(at, nl - at);
-    EXPECT_TRUE(irparseline(line, out, err)) << line << ": " << err;
-    at = nl == std::string::npos ? text.size() : nl + 1;
-  }
+  std::string errs;
+  EXPECT_TRUE(irparsetext(text, out, errs)) << errs;
   return std::string(out.buf.begin(), out.buf.end());
 }
 

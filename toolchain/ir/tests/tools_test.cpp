@@ -97,6 +97,15 @@ TEST(Tools, BuildErrorsNameTheLineAndWriteNothing) {
   auto r = run(build());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "usage: irbuild -o file.ir [file.txt]\n");
+  // Several bad lines are all reported; a directory is no text.
+  testkit::writefile(td.file("in.txt"), "IR_LINE\nIR_END\nIR_JUMP label=x\n");
+  r = run(build() + " -o " + td.file("o.ir") + " < " + td.file("in.txt"));
+  EXPECT_EQ(r.err, "irbuild: <stdin>:1: expected line= at end of line\n"
+                   "irbuild: <stdin>:3: expected a number at \"x\"\n");
+  r = run(build() + " -o " + td.file("o.ir") + " " + td.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "irbuild: can't read input file " + td.path() + "\n");
+  EXPECT_FALSE(testkit::exists(td.file("o.ir")));
 }
 
 }  // namespace
