@@ -146,7 +146,13 @@ void irputname(IrOut &out, const IrName &name) {
   irputword(out, name.number);
   if (name.length == 0) return;
   irputbyte(out, name.flags);
-  irputbytes(out, name.chars, name.length - 1u);
+  if (name.chars) {
+    irputbytes(out, name.chars, name.length - 1u);
+    return;
+  }
+  // A length without its characters: keep the layout, report the caller's slip.
+  fail(out, "name without characters");
+  out.buf.insert(out.buf.end(), name.length - 1u, 0);
 }
 
 void irputtype(IrOut &out, const IrType &type) {
