@@ -195,7 +195,12 @@ void irputtree(IrOut &out, const IrTree &t) {
   }
   if (t.op == IROP_ASM || t.op == IROP_ASMARGS) {
     irputbyte(out, t.textlen);
-    irputbytes(out, t.text, t.textlen);
+    if (t.text) {
+      irputbytes(out, t.text, t.textlen);
+    } else {
+      fail(out, "_asm text missing");
+      out.buf.insert(out.buf.end(), t.textlen, 0);
+    }
   }
   if ((t.op & 0x80) && t.second) irputtree(out, *t.second);
 }
