@@ -1,0 +1,114 @@
+// The rule engine's frame: the disable switches, the rule name, the entry
+// pass and the per-function driver.
+#include <cctype>
+#include <cstring>
+
+#include "opt.h"
+
+void ParseDisableOption(const char *text) {
+  for (const char *p = text; *p; p++) {
+    int c = tolower((unsigned char)*p);
+    if (c >= 'a' && c <= 'z' && p[1] >= '0' && p[1] <= '7') {
+      optstate.disable[c - 'a'] |= (uint8_t)(1u << (p[1] - '0'));
+      p++;
+    }
+  }
+}
+
+bool RuleDisabled(const char *name) {
+  int c = tolower((unsigned char)name[0]);
+  int d = name[1] - '0';
+  if (c < 'a' || c > 'z' || d < 0 || d > 7) return false;
+  return (optstate.disable[c - 'a'] >> d) & 1;
+}
+
+void SetRuleName(const char *name) { optstate.ruleName = name; }
+
+// An instruction whose row does not describe its effects: the function is
+// left as written.
+bool FunctionUnmodelled() {
+  for (InsnNode *n = optstate.head; n; n = n->next)
+    if ((n->kind & KIND_INSN) && (EntryOfIndex(n->kind).attributes & ATTR_UNMODELLED)) return true;
+  return false;
+}
+
+void DropUseLines() {
+  for (InsnNode *n = optstate.head; n;) {
+    InsnNode *next = n->next;
+    if ((n->kind & KIND_INSN) && (n->useSpecial & SP_USE)) {
+      UnlinkNode(n);
+      FreeNode(n);
+    }
+    n = next;
+  }
+}
+
+static const uint32_t kArgRegs = 0x7F8;   // r3 to r10
+
+static void ReadDebugRegs() {
+  optstate.debugRegs = 0xFFFFC000u;   // r14 to r31
+  const char *c = strrchr(optstate.dentry->text, ':');
+  if (!c) return;
+  int32_t n[3] = {0, 0, 0};
+  const char *p = c + 1;
+  for (int i = 0; i < 3; i++) {
+    if (i > 0) {
+      if (*p != '.') break;
+      p++;
+    }
+    const char *e = ReadNumber(p, &n[i]);
+    if (!e) break;
+    p = e;
+  }
+  uint32_t rec = (uint32_t)n[2];
+  if (!rec) return;
+  unsigned k = rec & 31, s1 = (rec >> 5) & 31, s2 = (rec >> 10) & 31;
+  uint32_t mask = (1u << s1) | (1u << s2);
+  for (unsigned i = 0; i < k; i++) {
+    optstate.debugRegs ^= mask;
+    mask <<= 1;
+  }
+}
+
+void EntryPass() {
+  InsnNode *dentry = optstate.dentry;
+  if (dentry) {
+    ReadDebugRegs();
+    for (InsnNode *n = dentry->next; n; n = n->next) {
+      if (!(n->kind & KIND_INSN)) continue;
+      bool argCopy = (n->kind & KIND_ROW) == ix_mr && n->useGpr && !(n->useGpr & ~kArgRegs);
+      bool frameLoad = (n->useSpecial & SP_MEMORY) && !(n->defSpecial & SP_MEMORY) && (n->useGpr & 2);
+      if ((n->defGpr & optstate.debugRegs) && (argCopy || frameLoad)) {
+        n->kind |= KIND_KEEP;
+        continue;
+      }
+      if (n->prev != dentry) MoveAfter(dentry, n->prev);
+      break;
+    }
+  }
+  for (InsnNode *n = optstate.head; n;) {
+    InsnNode *next = n->next;
+    if ((n->kind & KIND_INSN) && (n->useSpecial & SP_USE)) {
+      ClearMarks(KIND_WALKMARK);
+      InsnNode *t = n;
+      do t = NextInsn(t, NEXT_FALLSTOP);
+      while (t && !(t->defSpecial & (SP_CALL | SP_RETURN)));
+      if (t) t->useGpr |= n->useGpr;
+      UnlinkNode(n);
+      FreeNode(n);
+    }
+    n = next;
+  }
+  ClearMarks(KIND_WALKMARK);
+}
+
+void OptimizeFunction() {
+  optstate.leaveAsWritten = FunctionUnmodelled();
+  if (optstate.leaveAsWritten) {
+    DropUseLines();
+    return;
+  }
+  BuildLabelRefs();
+  EntryPass();
+  optstate.delay = 0;
+}

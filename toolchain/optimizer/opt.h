@@ -1,0 +1,209 @@
+// Assembly optimizer: the instruction list, the mnemonic and register tables,
+// the entry pass, the reordering pass and the reading and writing of
+// functions. One function of the input is held at a time.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct InsnNode;
+struct MnemonicEntry;
+
+// A rule gets the position of the current node (which it may move) and the
+// node's mnemonic row; it returns non-zero when it changed the list.
+typedef int (*RuleFn)(InsnNode **pos, const MnemonicEntry *row);
+
+// Node kinds (InsnNode.kind).
+enum : uint16_t {
+  KIND_LABEL = 0x8000,
+  KIND_INSN = 0x4000,
+  KIND_OTHER = 0x2000,
+  KIND_LABELTEXT = 0x1800,   // other line still being read: a label followed by text
+  KIND_KEEP = 0x0400,
+  KIND_ROW = 0x03FF,         // row index of an instruction's mnemonic
+  KIND_WALKMARK = 0x0001,    // on labels
+  KIND_LIVEMARK = 0x0002,
+};
+
+// Bits of the special word.
+enum : uint32_t {
+  SP_CR0 = 0x00000001,
+  SP_CA = 0x00000100,
+  SP_RECORD = 0x00000200,
+  SP_OVERFLOW = 0x00000400,
+  SP_BRANCH = 0x00000800,
+  SP_LR = 0x00001000,
+  SP_CTR = 0x00002000,
+  SP_CALL = 0x00020000,
+  SP_EXTEND = 0x00080000,
+  SP_MEMORY = 0x00100000,
+  SP_RETURN = 0x00200000,
+  SP_JUMP = 0x00400000,
+  SP_USE = 0x00800000,
+};
+
+// Bits of MnemonicEntry.attributes.
+enum : uint16_t {
+  ATTR_FORMAT = 0x000F,
+  ATTR_THREEOP = 0x0010,
+  ATTR_TWOOP = 0x0020,
+  ATTR_SPECIAL = 0x0040,
+  ATTR_FLOAT = 0x0080,
+  ATTR_OVERFLOWFORM = 0x0100,
+  ATTR_RECORDFORM = 0x0200,
+  ATTR_BYTE = 0x0400,
+  ATTR_HALF = 0x0800,
+  ATTR_UPDATE = 0x1000,
+  ATTR_NOVLEIMM = 0x2000,
+  ATTR_COMMUTATIVE = 0x4000,
+  // The row does not describe what the instruction reads and writes (stores,
+  // branches, traps, moves to or from CR, XER and special registers, ... that
+  // inline assembly may hold): a function holding one is left as written.
+  ATTR_UNMODELLED = 0x8000,
+};
+
+struct MnemonicEntry {
+  const char *name;
+  uint16_t attributes;
+  uint32_t implicitUse;
+  uint32_t implicitDef;
+  const RuleFn *rules;
+  int *indexSlot;
+};
+
+struct LabelRefs {
+  InsnNode *nextLabel;
+  // Every jump and jump-table line naming the label; no cap on the count.
+  std::vector<InsnNode *> referrers;
+};
+
+struct InsnNode {
+  InsnNode *next, *prev;
+  union {
+    LabelRefs *refs;    // on a label
+    InsnNode *target;   // on a jump: its label
+  } link;
+  uint16_t kind;
+  uint8_t width;
+  uint8_t operandCount;
+  uint32_t useGpr, defGpr;
+  uint32_t useSpecial, defSpecial;
+  uint32_t useFpr, defFpr;
+  char *text;
+};
+
+// --- mnemonic and register tables -----------------------------------------
+enum { MNEMONIC_ROWS = 901 };
+extern const MnemonicEntry mnemonics[MNEMONIC_ROWS];
+
+// Index slots filled at start-up for the rows the rules name.
+extern int ix_add, ix_addi, ix_and, ix_andi, ix_andis, ix_bclri, ix_bdnz, ix_bseti, ix_cmpi,
+    ix_extrwi, ix_insrwi, ix_iseleq, ix_la, ix_lha, ix_li, ix_lis, ix_mflr, ix_mr, ix_mulli, ix_or,
+    ix_ori, ix_oris, ix_stmw, ix_stw, ix_stwu, ix_subi, ix_subis;
+
+void InitIndexSlots();
+int LookupMnemonic(const char *word, size_t len);
+int LookupMnemonic(const char *word);
+inline const MnemonicEntry &EntryOfIndex(uint16_t kind) { return mnemonics[kind & KIND_ROW]; }
+uint32_t RegMaskOf(const char *text);
+const char *RegNameOf(uint32_t mask);
+// Returns whether the routine is one the table knows.
+bool ApplyRuntimeHelper(InsnNode *node, const char *name, size_t len);
+int BranchCondition(uint16_t kind);
+
+struct RegisterName {
+  const char *name;
+  uint32_t mask;
+};
+enum { REGISTER_NAMES = 144 };
+extern const RegisterName registerNames[REGISTER_NAMES];
+// Row of the register table whose name is exactly the text, or -1.
+int LookupRegister(const char *text, size_t len);
+
+// --- per-file and per-function state ----------------------------------------
+struct OptState {
+  // options
+  int keepComments;        // -c
+  const char *disableText; // -d
+  const char *outName;     // -o
+  int stats;               // -v
+  int keepDebugRegs;       // -x
+  uint8_t disable[26];     // bit d of letter byte: rule <letter><d> switched off
+  const char *ruleName;    // rule that runs now ("" before any)
+  int destructions, modifications;
+  // per file
+  int otherLines;          // other lines read, for the header comment
+  int infoLines;           // bare "\t.info" lines written
+  int vle;                 // VLE flag
+  int labelCounter;        // labels created (LC001 ...)
+  int fileEnded;
+  // per function
+  InsnNode *head, *tail;
+  InsnNode *labelChain;
+  InsnNode *labelTail;     // last label of the chain while reading
+  InsnNode *entryLabel;
+  InsnNode *dentry;
+  int ofst;
+  int delay;
+  int leaveAsWritten;      // the function holds an instruction no row describes
+  uint32_t debugRegs;
+  uint16_t marksInUse;
+};
+extern OptState optstate;
+
+// Growable line buffer: the parser reads it, rules build new lines in it.
+extern std::string linebuf;
+
+// --- instruction list and parser ---------------------------------------------
+InsnNode *ParseLine(const char *text);
+void InsertAfter(InsnNode *prev, InsnNode *node);
+void MoveAfter(InsnNode *node, InsnNode *after);
+void UnlinkNode(InsnNode *node);
+void FreeNode(InsnNode *node);
+InsnNode *DeleteNode(InsnNode *node);
+InsnNode *NewLabel(InsnNode *before, int capacity);
+void RegisterLabel(InsnNode *label);
+void AttachLabelRef(InsnNode *node);
+void WriteNode(InsnNode *node);
+void BuildLabelRefs();
+void MergeLabels();
+void SetNodeText(InsnNode *node, const char *text, size_t len);
+// The name of a label (its text up to the colon).
+size_t LabelNameLength(const InsnNode *label);
+
+const char *NextOperand(const char *text, int skip);
+bool OperandsEqual(const char *a, const char *b);
+bool ReplaceOperand(InsnNode *node, const char *old, size_t oldLen, const char *repl, size_t replLen);
+bool MemoryOverlap(const char *a, int widthA, const char *b, int widthB);
+bool IsNumber(const char *text);
+// The one number reader of the rules: an optional sign, then decimal digits
+// without a leading 0 (or a lone 0), or "0x" and hex digits, not followed by
+// a name character. Returns the end of the number, or null when the text is
+// no number.
+const char *ReadNumber(const char *text, int32_t *value);
+
+// --- flow walks ----------------------------------------------------------------
+enum { NEXT_FALLSTOP = 0x0001, NEXT_TEXTORDER = 0x4000, NEXT_LABELSTOP = 0x8000 };
+InsnNode *NextInsn(InsnNode *node, int mode);
+void ClearMarks(uint16_t bits);
+
+// --- rule engine -----------------------------------------------------------------
+void ParseDisableOption(const char *text);
+bool RuleDisabled(const char *name);
+void SetRuleName(const char *name);
+void EntryPass();
+void OptimizeFunction();
+bool FunctionUnmodelled();
+void DropUseLines();
+
+// --- reordering pass ----------------------------------------------------------------
+void Reorder();
+
+// --- main -------------------------------------------------------------------------------
+int ReadFunction(FILE *in);
+void WriteFunction(FILE *out);
+[[noreturn]] void OptFatal(const char *message, const char *arg);
+void ResetOptimizer();      // fresh per-file state (tests)
+void ResetFunction();       // frees the current list
+int OptimizerMain(int argc, char **argv);

@@ -1,0 +1,245 @@
+// The optimizer's main sequence: options, reading the input function by
+// function at the generator's markers, and writing it out again.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "opt.h"
+#include "support.h"
+
+static const char kVersion[] = "V4.3.4";
+static const char kDate[] = "16 Nov 2011";
+
+static FILE *outfile;
+static bool outCreated;   // the -o file exists and is ours to remove
+
+void OptFatal(const char *message, const char *arg) {
+  std::string s = progname;
+  s += ": ";
+  s += message;
+  if (arg) s += arg;
+  s += '\n';
+  errout(s.c_str(), s.size());
+  if (outCreated) {
+    if (outfile) fclose(outfile);
+    outfile = nullptr;
+    unlink(optstate.outName);
+  }
+  exit(1);
+}
+
+void ResetFunction() {
+  for (InsnNode *n = optstate.head; n;) {
+    InsnNode *next = n->next;
+    if ((n->kind & KIND_LABEL) && n->link.refs) delete n->link.refs;
+    FreeNode(n);
+    n = next;
+  }
+  optstate.head = optstate.tail = nullptr;
+  optstate.labelChain = optstate.labelTail = nullptr;
+  optstate.entryLabel = optstate.dentry = nullptr;
+  optstate.ofst = 0;
+  optstate.delay = 0;
+  optstate.leaveAsWritten = 0;
+  optstate.marksInUse = 0;
+}
+
+void ResetOptimizer() {
+  ResetFunction();
+  optstate = OptState{};
+  optstate.ruleName = "";
+  InitIndexSlots();
+}
+
+// Reads one line of at most 511 characters; a longer line comes back in
+// pieces. A '\r' before the line end is dropped, NUL bytes too.
+static bool ReadLine(FILE *in, std::string &line) {
+  line.clear();
+  int c = getc(in);
+  if (c == EOF) return false;
+  for (;;) {
+    if (c == '\n' || c == EOF) break;
+    if (c != 0) line += (char)c;
+    if (line.size() == 511) break;
+    c = getc(in);
+  }
+  if (!line.empty() && line.back() == '\r' && c == '\n') line.pop_back();
+  return true;
+}
+
+// A word that the parser takes for a mnemonic (suffixes "." and "o" off).
+static bool WordIsMnemonic(const char *text) {
+  size_t n = 0;
+  while (text[n] && (isalnum((unsigned char)text[n]) || text[n] == '_' || text[n] == '.')) n++;
+  if (n && text[n - 1] == '.') n--;
+  if (n && text[n - 1] == 'o') n--;
+  return n && LookupMnemonic(text, n) >= 0;
+}
+
+static void AcceptNode(InsnNode *n, bool inside);
+
+// A label followed by an instruction on the same line: the label becomes a
+// node of its own, kept and registered, and the rest is parsed as the next.
+static void SplitLabelLine(InsnNode *n, bool inside) {
+  n->kind &= (uint16_t)~KIND_LABELTEXT;
+  const char *text = n->text;
+  const char *colon = strchr(text, ':');
+  const char *rest = colon + 1;
+  while (*rest == ' ' || *rest == '\t') rest++;
+  if (!WordIsMnemonic(rest)) return;
+  std::string restText = rest;
+  const char *w = text;
+  while (*w == ' ' || *w == '\t') w++;
+  size_t wl = 0;
+  while (w + wl < colon && w[wl] != ' ' && w[wl] != '\t') wl++;
+  std::string label(w, wl);
+  label += ':';
+  n->kind = KIND_LABEL | KIND_KEEP;
+  SetNodeText(n, label.data(), label.size());
+  RegisterLabel(n);
+  InsnNode *r = ParseLine(restText.c_str());
+  InsertAfter(n, r);
+  AcceptNode(r, inside);
+}
+
+static void AcceptNode(InsnNode *n, bool inside) {
+  if (!inside) {
+    if (n->kind & KIND_INSN) n->kind |= KIND_KEEP;
+  } else if (n->kind & KIND_LABEL) {
+    if (strncmp(n->text, "LL", 2) == 0 || strncmp(n->text, "XL", 2) == 0) n->kind = KIND_OTHER;
+    else RegisterLabel(n);
+  }
+  if ((n->kind & KIND_OTHER) && (n->kind & KIND_LABELTEXT) == KIND_LABELTEXT) SplitLabelLine(n, inside);
+}
+
+int ReadFunction(FILE *in) {
+  if (optstate.fileEnded) return 0;
+  int lines = 0, markers = 0;
+  std::string line;
+  while (ReadLine(in, line)) {
+    lines++;
+    InsnNode *n = ParseLine(line.c_str());
+    if ((n->kind & KIND_OTHER) && ++optstate.otherLines == 3) {
+      InsertAfter(optstate.tail, n);
+      std::string h = "; Optimizer ";
+      h += kVersion;
+      h += " - ";
+      h += kDate;
+      InsertAfter(n, ParseLine(h.c_str()));
+      AcceptNode(n, markers > 0);
+      continue;
+    }
+    if ((n->kind & KIND_LABEL) && (strcmp(n->text, "FL:") == 0 || strcmp(n->text, "VL:") == 0)) {
+      bool vl = n->text[0] == 'V';
+      FreeNode(n);
+      if (vl) {
+        // The line before must not change; with none before it, nothing to do.
+        if (optstate.tail) optstate.tail->kind |= KIND_KEEP;
+        continue;
+      }
+      if (++markers == 1) {
+        if (optstate.tail && (optstate.tail->kind & KIND_LABEL)) optstate.entryLabel = optstate.tail;
+        continue;
+      }
+      return lines;
+    }
+    InsertAfter(optstate.tail, n);
+    AcceptNode(n, markers > 0);
+  }
+  optstate.fileEnded = 1;
+  return lines;
+}
+
+static void PutLine(FILE *out, const std::string &s) {
+  fwrite(s.data(), 1, s.size(), out);
+  putc('\n', out);
+}
+
+static void WriteInfoBlock(FILE *out) {
+  std::string s = "\t.info\n\t.info\t\"";
+  s += progname;
+  s += ' ';
+  s += kVersion;
+  s += ":\"\n";
+  if (optstate.keepComments) s += "\t.info\t\" -c\"\n";
+  if (optstate.disableText) {
+    s += "\t.info\t\" -d ";
+    s += optstate.disableText;
+    s += "\"\n";
+  }
+  if (optstate.keepDebugRegs) s += "\t.info\t\" -x\"\n";
+  fwrite(s.data(), 1, s.size(), out);
+}
+
+void WriteFunction(FILE *out) {
+  for (InsnNode *n = optstate.head; n;) {
+    InsnNode *next = n->next;
+    if ((n->kind & KIND_OTHER) && strcmp(n->text, "\t.info") == 0 && ++optstate.infoLines == 2) WriteInfoBlock(out);
+    n->next = n->prev = nullptr;
+    WriteNode(n);
+    if (!linebuf.empty() && linebuf.compare(0, 2, "XL") != 0) PutLine(out, linebuf);
+    n = next;
+  }
+  optstate.head = optstate.tail = nullptr;
+  ResetFunction();
+}
+
+static void CheckWritten(FILE *out) {
+  if (ferror(out)) OptFatal("can't write ", optstate.outName ? optstate.outName : "standard output");
+}
+
+int OptimizerMain(int argc, char **argv) {
+  catchintr();
+  toolversion = kVersion;
+  tooldate = kDate;
+  ResetOptimizer();
+  OptState &o = optstate;
+  parseopts(&argc, &argv, "PPC Optimizer", "file",
+            "c      keep original lines as comments", &o.keepComments,
+            "d*     disable specific optimizations", &o.disableText,
+            "o*     output file name", &o.outName,
+            "v      print efficiency statistics", &o.stats,
+            "x      keep registers for debug", &o.keepDebugRegs,
+            (const char *)nullptr);
+  if (argc < 1) return 0;
+  FILE *in = fopen(argv[0], "r");
+  if (!in) OptFatal("can't open ", argv[0]);
+  if (o.disableText) ParseDisableOption(o.disableText);
+  InitIndexSlots();
+  if (o.outName) {
+    intrfile(0, o.outName);
+    outfile = fopen(o.outName, "w");
+    if (!outfile) {
+      intrfile(0, nullptr);
+      OptFatal("can't create ", o.outName);
+    }
+    outCreated = true;
+  } else {
+    outfile = stdout;
+  }
+  while (ReadFunction(in)) {
+    OptimizeFunction();
+    Reorder();
+    WriteFunction(outfile);
+    CheckWritten(outfile);
+  }
+  fclose(in);
+  if (o.stats) {
+    std::string s = "opt: " + std::to_string(o.destructions) + " destructions, " +
+                    std::to_string(o.modifications) + " modifications\n";
+    errout(s.c_str(), s.size());
+  }
+  if (fflush(outfile) != 0) CheckWritten(outfile);
+  CheckWritten(outfile);
+  if (outfile != stdout) {
+    FILE *f = outfile;
+    outfile = nullptr;
+    if (fclose(f) != 0) {
+      outfile = nullptr;
+      OptFatal("can't write ", o.outName);
+    }
+  }
+  intrfile(0, nullptr);
+  return 0;
+}
