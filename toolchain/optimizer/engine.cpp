@@ -24,11 +24,27 @@ bool RuleDisabled(const char *name) {
 
 void SetRuleName(const char *name) { optstate.ruleName = name; }
 
+// Compares, conditional branches and isel rows describe cr0 only; written
+// with an explicit condition-register field they touch another.
+static bool NamesCrField(const InsnNode *n) {
+  const MnemonicEntry &e = EntryOfIndex(n->kind);
+  if (!(e.attributes & ATTR_SPECIAL) || !((e.implicitUse | e.implicitDef) & SP_CR0)) return false;
+  const char *t = n->text;
+  while (*t) {
+    size_t len = strcspn(t, " \t,()");
+    int r = len ? LookupRegister(t, len) : -1;
+    if (r >= 0 && (registerNames[r].name[0] == 'c' || registerNames[r].name[0] == 'C')) return true;
+    t += len ? len : 1;
+  }
+  return false;
+}
+
 // An instruction whose row does not describe its effects: the function is
 // left as written.
 bool FunctionUnmodelled() {
   for (InsnNode *n = optstate.head; n; n = n->next)
-    if ((n->kind & KIND_INSN) && (EntryOfIndex(n->kind).attributes & ATTR_UNMODELLED)) return true;
+    if ((n->kind & KIND_INSN) && ((EntryOfIndex(n->kind).attributes & ATTR_UNMODELLED) || NamesCrField(n)))
+      return true;
   return false;
 }
 
@@ -109,6 +125,10 @@ void OptimizeFunction() {
     return;
   }
   BuildLabelRefs();
+  if (optstate.leaveAsWritten) {
+    DropUseLines();
+    return;
+  }
   EntryPass();
   optstate.delay = 0;
 }

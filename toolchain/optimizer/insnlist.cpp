@@ -522,6 +522,17 @@ void BuildLabelRefs() {
     n->link.target = it->second;
     it->second->link.refs->referrers.push_back(n);
   }
+  // A conditional jump to a name the function does not define: fatal, unless
+  // the line is one that must not change (inline assembly, or outside any
+  // function), which may name a label defined elsewhere; such a function is
+  // left as written.
+  for (InsnNode *n = optstate.head; n; n = n->next) {
+    if (!(n->kind & KIND_INSN) || !(n->defSpecial & SP_JUMP) || n->link.target) continue;
+    if (!(n->useSpecial & SP_BRANCH)) continue;
+    if (!(n->kind & KIND_KEEP)) OptFatal("bad branch label ", n->text);
+    optstate.leaveAsWritten = 1;
+    return;
+  }
   for (InsnNode *l = optstate.labelChain; l;) {
     InsnNode *next = l->link.refs->nextLabel;
     if (l->link.refs->referrers.empty()) {
@@ -532,7 +543,6 @@ void BuildLabelRefs() {
   }
   for (InsnNode *n = optstate.head; n; n = n->next) {
     if (!(n->kind & KIND_INSN) || !(n->defSpecial & SP_JUMP) || n->link.target) continue;
-    if (n->useSpecial & SP_BRANCH) OptFatal("bad branch label ", n->text);
     // A jump to a name the function does not define leaves it.
     n->defSpecial = (n->defSpecial & ~SP_JUMP) | SP_RETURN;
     InsnNode *after = n->next;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "opt.h"
@@ -24,7 +25,9 @@ void OptFatal(const char *message, const char *arg) {
   if (outCreated) {
     if (outfile) fclose(outfile);
     outfile = nullptr;
-    unlink(optstate.outName);
+    // Only a file of ours: never a device or other special file named by -o.
+    struct stat st;
+    if (stat(optstate.outName, &st) == 0 && S_ISREG(st.st_mode)) unlink(optstate.outName);
   }
   exit(1);
 }

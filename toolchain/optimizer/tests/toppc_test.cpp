@@ -1,0 +1,214 @@
+// Runs toppc on small files in the generator's dialect and compares what it
+// writes, its messages and its exit codes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testkit.h"
+
+using testkit::run;
+using testkit::TempDir;
+
+namespace {
+
+std::string toppc() { return testkit::bindir() + "/toppc"; }
+
+const char kHeadIn[] = ";\tfile a.c\n;\n;\tgenerated\n\tswitch\t.text\n";
+const char kHeadOut[] = ";\tfile a.c\n;\n;\tgenerated\n; Optimizer V4.3.4 - 16 Nov 2011\n\tswitch\t.text\n";
+
+// One function the way the generator writes it.
+std::string Func(const std::string &name, const std::string &body) {
+  return name + ":\nFL:\n" + body + "FL:\n";
+}
+
+struct Run {
+  testkit::RunResult r;
+  std::string file;
+};
+
+Run Optimize(const TempDir &dir, const std::string &text, const std::string &args = "") {
+  std::string in = dir.file("in.s");
+  testkit::writefile(in, text);
+  Run res{run(toppc() + " " + args + " " + testkit::quote(in)), in};
+  return res;
+}
+
+TEST(Toppc, CommandLine) {
+  TempDir dir;
+  struct {
+    std::string args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"-vers", 1, "Ferrow Software PPC Optimizer V4.3.4 - 16 Nov 2011 - Linux\n"},
+      {"-c", 0, ""},
+      {"x.s", 1, "toppc: can't open x.s\n"},
+      {"-o " + dir.file("no/such/out.s") + " " + dir.file("in.s"), 1,
+       "toppc: can't create " + dir.file("no/such/out.s") + "\n"},
+  };
+  testkit::writefile(dir.file("in.s"), "\tend\n");
+  for (auto &c : cases) {
+    auto r = run("cd " + dir.path() + " && " + toppc() + " " + c.args);
+    EXPECT_EQ(r.status, c.status) << c.args;
+    EXPECT_EQ(r.err, c.err) << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+  }
+  auto r = run(toppc());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("usage: toppc [options] file\n"), std::string::npos);
+  EXPECT_NE(r.err.find("keep original lines as comments"), std::string::npos);
+}
+
+TEST(Toppc, OutsideFunctionsOnlyTheCanonicalForm) {
+  TempDir dir;
+  std::string in = std::string(kHeadIn) +
+                   "  addi.  r3,r3,1 ; count\n"
+                   "\tADDI\tr4,r4,2\n"
+                   "   L5:  ; a label\n"
+                   "\n"
+                   "   \n"
+                   "\tfcmpo\tcr0,fr1,fr2\n"
+                   "XL:\n"
+                   "\tswitch\t.debug   \n"
+                   "XL:\n"
+                   "\tbne\tL99\n"
+                   "\tuse\t(r3)\n"
+                   "\tblr\n"
+                   "\t.info\n"
+                   "\t.info\t\"tgppc V4.3.4:\"\n"
+                   "\t.info\n"
+                   "\tend\n";
+  std::string body = "\taddi.\tr3,r3,1\n"
+                     "\taddi\tr4,r4,2\n"
+                     "L5:\n"
+                     "\tfcmpo\tcr0,fr1,fr2\n"
+                     "\tswitch\t.debug\n"
+                     "\tbne\tL99\n"
+                     "\tblr\n"
+                     "\t.info\n"
+                     "\t.info\t\"tgppc V4.3.4:\"\n";
+  auto r = Optimize(dir, in);
+  EXPECT_EQ(r.r.status, 0) << r.r.err;
+  EXPECT_EQ(r.r.out, kHeadOut + body + "\t.info\n\t.info\t\"toppc V4.3.4:\"\n\t.info\n\tend\n");
+
+  r = Optimize(dir, in, "-c -d a0b3 -x -v");
+  EXPECT_EQ(r.r.status, 0) << r.r.err;
+  EXPECT_EQ(r.r.out, kHeadOut + body +
+                         "\t.info\n\t.info\t\"toppc V4.3.4:\"\n\t.info\t\" -c\"\n\t.info\t\" -d a0b3\"\n"
+                         "\t.info\t\" -x\"\n\t.info\n\tend\n");
+  EXPECT_EQ(r.r.err, "opt: 0 destructions, 0 modifications\n");
+}
+
+TEST(Toppc, InsideFunctions) {
+  TempDir dir;
+  std::string in = std::string(kHeadIn) +
+                   Func("_f", "\tmr\tr31,r3\n"
+                              "VL:\n"
+                              "\tcmpwi\tr31,0\n"
+                              "L7:\taddi\tr3,r3,1 ; split off\n"
+                              "L8:\n"
+                              "XL:\n"
+                              "\tswitch\t.debug\n"
+                              "XL:\n"
+                              "\tswitch\t.text\n"
+                              "\tbne\tL7\n"
+                              "\tuse\t(r3)\n"
+                              "\tbl\t_g\n"
+                              "\tuse\t(r3)\n"
+                              "\tblr\n") +
+                   "\tswitch\t.text\n" +
+                   Func("_g", "\tli\tr3,0\n\tuse\t(r3)\n\tb\t_h\n") + "\tend\n";
+  std::string out = std::string(kHeadOut) +
+                    "_f:\n\tmr\tr31,r3\n\tcmpwi\tr31,0\nL7:\n\taddi\tr3,r3,1\n"
+                    "\tswitch\t.debug\n\tswitch\t.text\n\tbne\tL7\n\tbl\t_g\n\tblr\n"
+                    "\tswitch\t.text\n_g:\n\tli\tr3,0\n\tb\t_h\n\tend\n";
+  for (const char *args : {"", "-c"}) {
+    auto r = Optimize(dir, in, args);
+    EXPECT_EQ(r.r.status, 0) << r.r.err;
+    EXPECT_EQ(r.r.out, out) << args;
+  }
+}
+
+TEST(Toppc, BadBranchLabelEndsTheRunAfterEarlierFunctions) {
+  TempDir dir;
+  std::string in = std::string(kHeadIn) + Func("_f", "\tblr\n") + Func("_g", "\tbne\tL7\n\tblr\n") +
+                   Func("_h", "\tblr\n") + "\tend\n";
+  auto r = Optimize(dir, in);
+  EXPECT_EQ(r.r.status, 1);
+  EXPECT_EQ(r.r.err, "toppc: bad branch label L7\n");
+  EXPECT_EQ(r.r.out, std::string(kHeadOut) + "_f:\n\tblr\n");
+
+  // With -o the partial output does not stay behind.
+  std::string out = dir.file("out.s");
+  r = Optimize(dir, in, "-o " + out);
+  EXPECT_EQ(r.r.status, 1);
+  EXPECT_FALSE(testkit::exists(out));
+}
+
+TEST(Toppc, WriteErrors) {
+  TempDir dir;
+  std::string in;
+  for (int i = 0; i < 200; i++) in += Func("_f" + std::to_string(i), "\tli\tr3,0\n\tblr\n");
+  testkit::writefile(dir.file("in.s"), in);
+  auto r = run(toppc() + " " + dir.file("in.s") + " >/dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "toppc: can't write standard output\n");
+
+  // A file size limit makes the writes of -o fail part-way.
+  std::string out = dir.file("out.s");
+  r = run("trap '' XFSZ; ulimit -f 1; " + toppc() + " -o " + out + " " + dir.file("in.s"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "toppc: can't write " + out + "\n");
+  EXPECT_FALSE(testkit::exists(out));
+
+  r = run(toppc() + " -o " + out + " " + dir.file("in.s"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(testkit::readfile(out).size(), in.size() - 200 * 8);
+}
+
+// The reordering pass: bodies in, bodies out.
+TEST(Toppc, ReorderingPass) {
+  struct {
+    const char *name;
+    std::string args, body, expect;
+  } cases[] = {
+      {"independent instruction moves between the loads", "",
+       "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tadd\tr6,r7,r8\n\tuse\t(r5,r6)\n\tblr\n",
+       "\tlwz\tr3,0(r4)\n\tadd\tr6,r7,r8\n\tlwz\tr5,0(r3)\n\tblr\n"},
+      {"switched off", "-d p2", "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tadd\tr6,r7,r8\n\tblr\n",
+       "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tadd\tr6,r7,r8\n\tblr\n"},
+      {"instruction before the pair moves down", "", "\tli\tr9,1\n\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tblr\n",
+       "\tlwz\tr3,0(r4)\n\tli\tr9,1\n\tlwz\tr5,0(r3)\n\tblr\n"},
+      {"label between the loads", "",
+       "\tlwz\tr3,0(r4)\nL1:\n\tlwz\tr5,0(r3)\n\tadd\tr6,r7,r8\n\tbne\tL1\n\tblr\n",
+       "\tlwz\tr3,0(r4)\nL1:\n\tlwz\tr5,0(r3)\n\tadd\tr6,r7,r8\n\tbne\tL1\n\tblr\n"},
+      {"store address does not depend on the load", "", "\tlwz\tr3,0(r4)\n\tstw\tr3,0(r5)\n\tadd\tr6,r7,r8\n\tblr\n",
+       "\tlwz\tr3,0(r4)\n\tstw\tr3,0(r5)\n\tadd\tr6,r7,r8\n\tblr\n"},
+      {"store address depends on the load", "", "\tlwz\tr3,0(r4)\n\tstw\tr6,0(r3)\n\tadd\tr7,r7,r8\n\tblr\n",
+       "\tlwz\tr3,0(r4)\n\tadd\tr7,r7,r8\n\tstw\tr6,0(r3)\n\tblr\n"},
+      {"a store never passes a load", "", "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tstw\tr6,0(r7)\n\tblr\n",
+       "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tstw\tr6,0(r7)\n\tblr\n"},
+      {"a kept instruction never moves", "", "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tadd\tr6,r7,r8\nVL:\n\tblr\n",
+       "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tadd\tr6,r7,r8\n\tblr\n"},
+      {"calls neither move nor are crossed", "", "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tbl\t_g\n\tblr\n",
+       "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tbl\t_g\n\tblr\n"},
+      {"pair at the end of the list", "", "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n",
+       "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n"},
+      {"no move over a register both write", "", "\tli\tr3,0\n\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tblr\n",
+       "\tli\tr3,0\n\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tblr\n"},
+      {"no move across a section switch", "",
+       "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\nXL:\n\tswitch\t.debug\nXL:\n\tadd\tr6,r7,r8\n\tblr\n",
+       "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tswitch\t.debug\n\tadd\tr6,r7,r8\n\tblr\n"},
+      {"a function with an undescribed instruction is left alone", "",
+       "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tadd\tr6,r7,r8\n\tmtxer\tr0\n\tblr\n",
+       "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tadd\tr6,r7,r8\n\tmtxer\tr0\n\tblr\n"},
+  };
+  TempDir dir;
+  for (auto &c : cases) {
+    auto r = Optimize(dir, std::string(kHeadIn) + Func("_f", c.body) + "\tend\n", c.args);
+    EXPECT_EQ(r.r.status, 0) << c.name << r.r.err;
+    EXPECT_EQ(r.r.out, std::string(kHeadOut) + "_f:\n" + c.expect + "\tend\n") << c.name;
+  }
+}
+
+}  // namespace
