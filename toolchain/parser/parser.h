@@ -27,6 +27,7 @@ struct ParserOptions {
   argword *dirlist;      // include directories, searched first given first
   int dircap;
   const char *srcname;   // the source file as given (messages before it opens)
+  char *srcdir;          // the source's directory, appended to the include list
 };
 extern ParserOptions popt;
 

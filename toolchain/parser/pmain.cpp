@@ -211,7 +211,7 @@ int parsermain(int argc, char **argv) {
   srcpath = argv[0];
   size_t sep = srcpath.find_last_of("/\\");
   if (sep != std::string::npos && popt.i[0] > 0) {
-    char *dir = (char *)newblock(sep + 1, nullptr);
+    char *dir = popt.srcdir = (char *)newblock(sep + 1, nullptr);
     memcpy(dir, srcpath.data(), sep);
     dir[sep] = 0;
     popt.i[0]--;
@@ -249,6 +249,8 @@ void resetparser(void) {
   if (pfiles.ownout && pfiles.out) fclose(pfiles.out);
   pfiles = ParserFiles{};
   intrfile(0, nullptr);
+  if (popt.dirlist) freeblock(popt.dirlist, nullptr);
+  if (popt.srcdir) freeblock(popt.srcdir, nullptr);
   popt = ParserOptions{};
   emptylist(popt.d);
   emptylist(popt.h);

@@ -175,3 +175,67 @@ TEST_F(ParserEnding, OutputWriteErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole main line in this process, to look at what it leaves behind.
+class ParserSettings : public ParserTest {
+ protected:
+  int runmain(const std::string &args) {
+    words.clear();
+    words.push_back("tpppc");
+    std::string w;
+    for (char c : args + " ") {
+      if (c != ' ') w += c;
+      else if (!w.empty()) words.push_back(w), w.clear();
+    }
+    std::vector<char *> argv;
+    for (std::string &s : words) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    resetparser();
+    diagstate.out = capture;
+    return parsermain((int)argv.size() - 1, argv.data());
+  }
+  std::vector<std::string> words;
+};
+
+TEST_F(ParserSettings, FollowFromTheOptions) {
+  put("a.c", "a\n");
+  std::string out = " -o " + dir.file("out.tq") + " " + dir.file("a.c");
+  struct Case {
+    const char *options;
+    int warnlevel, p, e, md, an, x, l, xd, xp, ne, nc, cp;
+  } cases[] = {
+      {"-w3", 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"-w8", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"-w11", 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"-ck -w3", -1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"-sa", 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1},
+      {"-xd -xf -xp", 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0},
+      {"-xx", 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0},
+      {"-md", 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"-an -md -e -xd", 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0},
+      {"-asp -e", 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(runmain(std::string(c.options) + out), 1) << c.options;   // no stage after start-up yet
+    int got[] = {popt.warnlevel, popt.p, popt.e, popt.md, popt.an, popt.x, popt.l, popt.xd, popt.xp, popt.ne, popt.nc, popt.cp};
+    int want[] = {c.warnlevel, c.p, c.e, c.md, c.an, c.x, c.l, c.xd, c.xp, c.ne, c.nc, c.cp};
+    EXPECT_TRUE(std::equal(std::begin(got), std::end(got), std::begin(want))) << c.options;
+    messages();
+  }
+}
+
+TEST_F(ParserSettings, HeadersAreReadInOrderBeforeTheSource) {
+  std::filesystem::create_directories(dir.file("src"));
+  put("src/a.c", "source\n");
+  put("src/one.h", "one\n");
+  put("two.h", "two\n");
+  runmain("-o " + dir.file("out.tq") + " -h one.h -h two.h -i " + dir.path() + " " + dir.file("src/a.c"));
+  std::string lines;
+  char buf[64];
+  while (char *e = readline(buf, sizeof buf)) lines += std::string(buf, e) + current_file() + "\n";
+  EXPECT_EQ(lines, "one\n" + dir.file("src/one.h") + "\ntwo\n" + dir.file("two.h") + "\nsource\n" + dir.file("src/a.c") + "\n");
+}
+
+}  // namespace

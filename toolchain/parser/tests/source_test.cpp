@@ -8,6 +8,10 @@ namespace {
 class ParserSource : public ParserTest {
  protected:
   argword dirs[8 + 1];
+  void TearDown() override {
+    popt.dirlist = nullptr;   // not the parser's own list
+    ParserTest::TearDown();
+  }
   // A directory list as buildpathlist leaves it, first given first.
   void searchin(std::initializer_list<const char *> list) {
     dirs[0] = 8;
