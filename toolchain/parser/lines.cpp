@@ -40,7 +40,7 @@ static const struct CharClass {
 static inline bool isdig(char c) { return cc.c[(uint8_t)c] & C_DIGIT; }
 static inline bool isword(char c) { return cc.c[(uint8_t)c] & (C_DIGIT | C_ALPHA); }
 static inline bool ishex(char c) { return cc.c[(uint8_t)c] & C_HEX; }
-static inline bool isblank_(char c) { return cc.c[(uint8_t)c] & C_BLANK; }
+static inline bool isspacechar(char c) { return cc.c[(uint8_t)c] & C_BLANK; }
 
 // ---------------------------------------------------------------- tokens
 
@@ -295,7 +295,7 @@ PpToken *scanline(const char *text) {
         p += 2;
       } else if ((c == '/' && p[1] == '/' && linecomments) || (c == ';' && semicomments)) {
         p += strlen(p);
-      } else if (isblank_(c)) {
+      } else if (isspacechar(c)) {
         p++;
       } else {
         break;
