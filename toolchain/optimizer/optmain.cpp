@@ -207,11 +207,13 @@ int OptimizerMain(int argc, char **argv) {
             (const char *)nullptr);
   if (argc < 1) return 0;
   FILE *in = fopen(argv[0], "r");
-  if (!in) OptFatal("can't open ", argv[0]);
+  struct stat st;
+  if (!in || fstat(fileno(in), &st) != 0 || S_ISDIR(st.st_mode)) OptFatal("can't open ", argv[0]);
   if (o.disableText) ParseDisableOption(o.disableText);
   InitIndexSlots();
   if (o.outName) {
-    intrfile(0, o.outName);
+    // Ctrl-C removes a partial output, but never a device named by -o.
+    if (stat(o.outName, &st) != 0 || S_ISREG(st.st_mode)) intrfile(0, o.outName);
     outfile = fopen(o.outName, "w");
     if (!outfile) {
       intrfile(0, nullptr);
@@ -227,6 +229,7 @@ int OptimizerMain(int argc, char **argv) {
     WriteFunction(outfile);
     CheckWritten(outfile);
   }
+  if (ferror(in)) OptFatal("can't read ", argv[0]);
   fclose(in);
   if (o.stats) {
     std::string s = "opt: " + std::to_string(o.destructions) + " destructions, " +

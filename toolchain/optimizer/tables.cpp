@@ -63,10 +63,21 @@ const RegisterName registerNames[REGISTER_NAMES] = {
     {"FR26", 1u << 26}, {"FR27", 1u << 27}, {"FR28", 1u << 28}, {"FR29", 1u << 29}, {"FR30", 1u << 30}, {"FR31", 1u << 31},
 };
 
+// The row is computed from the name rather than searched: a prefix (r, R, cr,
+// CR, fr, FR) and a number without a leading zero below the prefix's count.
 int LookupRegister(const char *text, size_t len) {
-  for (int i = 0; i < REGISTER_NAMES; i++) {
-    const char *n = registerNames[i].name;
-    if (strncmp(n, text, len) == 0 && n[len] == 0) return i;
+  static const struct {
+    const char *prefix;
+    int first, count;
+  } groups[] = {{"r", 0, 32}, {"R", 32, 32}, {"cr", 64, 8}, {"CR", 72, 8}, {"fr", 80, 32}, {"FR", 112, 32}};
+  for (const auto &g : groups) {
+    size_t pl = g.prefix[1] ? 2 : 1;
+    if (len <= pl || len > pl + 2 || strncmp(text, g.prefix, pl) != 0) continue;
+    const char *d = text + pl;
+    size_t dl = len - pl;
+    if (d[0] < '0' || d[0] > '9' || (dl == 2 && (d[0] == '0' || d[1] < '0' || d[1] > '9'))) continue;
+    int n = dl == 1 ? d[0] - '0' : (d[0] - '0') * 10 + (d[1] - '0');
+    if (n < g.count) return g.first + n;
   }
   return -1;
 }

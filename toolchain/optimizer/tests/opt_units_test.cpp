@@ -108,6 +108,12 @@ TEST_F(Opt, RegisterNames) {
   EXPECT_EQ(RegMaskOf("R7,r8"), R(7));
   EXPECT_EQ(RegMaskOf("fr3"), R(3));
   EXPECT_EQ(RegMaskOf("r32"), 0u);
+  for (int i = 0; i < REGISTER_NAMES; i++) {
+    const char *n = registerNames[i].name;
+    EXPECT_EQ(LookupRegister(n, strlen(n)), i) << n;
+  }
+  for (const char *n : {"r01", "r32", "cr8", "r", "cr", "R3x", "Cr1", "f1", "fr", "rr1"})
+    EXPECT_EQ(LookupRegister(n, strlen(n)), -1) << n;
   EXPECT_STREQ(RegNameOf(R(5) | R(9)), "r5");
   EXPECT_EQ(RegNameOf(0), nullptr);
 }
