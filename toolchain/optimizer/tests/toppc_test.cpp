@@ -2,6 +2,7 @@
 // writes, its messages and its exit codes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "testkit.h"
@@ -167,49 +168,26 @@ TEST(Toppc, WriteErrors) {
   EXPECT_EQ(testkit::readfile(out).size(), in.size() - 200 * 8);
 }
 
-// The reordering pass: bodies in, bodies out.
-TEST(Toppc, ReorderingPass) {
-  struct {
-    const char *name;
-    std::string args, body, expect;
-  } cases[] = {
-      {"independent instruction moves between the loads", "",
-       "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tadd\tr6,r7,r8\n\tuse\t(r5,r6)\n\tblr\n",
-       "\tlwz\tr3,0(r4)\n\tadd\tr6,r7,r8\n\tlwz\tr5,0(r3)\n\tblr\n"},
-      {"switched off", "-d p2", "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tadd\tr6,r7,r8\n\tblr\n",
-       "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tadd\tr6,r7,r8\n\tblr\n"},
-      {"instruction before the pair moves down", "", "\tli\tr9,1\n\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tblr\n",
-       "\tlwz\tr3,0(r4)\n\tli\tr9,1\n\tlwz\tr5,0(r3)\n\tblr\n"},
-      {"label between the loads", "",
-       "\tlwz\tr3,0(r4)\nL1:\n\tlwz\tr5,0(r3)\n\tadd\tr6,r7,r8\n\tbne\tL1\n\tblr\n",
-       "\tlwz\tr3,0(r4)\nL1:\n\tlwz\tr5,0(r3)\n\tadd\tr6,r7,r8\n\tbne\tL1\n\tblr\n"},
-      {"store address does not depend on the load", "", "\tlwz\tr3,0(r4)\n\tstw\tr3,0(r5)\n\tadd\tr6,r7,r8\n\tblr\n",
-       "\tlwz\tr3,0(r4)\n\tstw\tr3,0(r5)\n\tadd\tr6,r7,r8\n\tblr\n"},
-      {"store address depends on the load", "", "\tlwz\tr3,0(r4)\n\tstw\tr6,0(r3)\n\tadd\tr7,r7,r8\n\tblr\n",
-       "\tlwz\tr3,0(r4)\n\tadd\tr7,r7,r8\n\tstw\tr6,0(r3)\n\tblr\n"},
-      {"a store never passes a load", "", "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tstw\tr6,0(r7)\n\tblr\n",
-       "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tstw\tr6,0(r7)\n\tblr\n"},
-      {"a kept instruction never moves", "", "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tadd\tr6,r7,r8\nVL:\n\tblr\n",
-       "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tadd\tr6,r7,r8\n\tblr\n"},
-      {"calls neither move nor are crossed", "", "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tbl\t_g\n\tblr\n",
-       "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tbl\t_g\n\tblr\n"},
-      {"pair at the end of the list", "", "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n",
-       "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n"},
-      {"no move over a register both write", "", "\tli\tr3,0\n\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tblr\n",
-       "\tli\tr3,0\n\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tblr\n"},
-      {"no move across a section switch", "",
-       "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\nXL:\n\tswitch\t.debug\nXL:\n\tadd\tr6,r7,r8\n\tblr\n",
-       "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tswitch\t.debug\n\tadd\tr6,r7,r8\n\tblr\n"},
-      {"a function with an undescribed instruction is left alone", "",
-       "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tadd\tr6,r7,r8\n\tmtxer\tr0\n\tblr\n",
-       "\tlwz\tr3,0(r4)\n\tlwz\tr5,0(r3)\n\tadd\tr6,r7,r8\n\tmtxer\tr0\n\tblr\n"},
-  };
-  TempDir dir;
-  for (auto &c : cases) {
-    auto r = Optimize(dir, std::string(kHeadIn) + Func("_f", c.body) + "\tend\n", c.args);
-    EXPECT_EQ(r.r.status, 0) << c.name << r.r.err;
-    EXPECT_EQ(r.r.out, std::string(kHeadOut) + "_f:\n" + c.expect + "\tend\n") << c.name;
+// Fixture files in the generator's dialect, each with the output toppc must
+// write beside it; the first line names the options (";\ttoppc -d p2").
+TEST(Toppc, Fixtures) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::path(testkit::srcdir()) / "toolchain/optimizer/tests/fixtures";
+  int seen = 0;
+  for (const auto &e : fs::directory_iterator(dir)) {
+    if (e.path().extension() != ".s") continue;
+    std::string in = e.path().string();
+    std::string text = testkit::readfile(in);
+    std::string first = text.substr(0, text.find('\n'));
+    std::string args = first.size() > 7 ? first.substr(7) : "";
+    fs::path expect = e.path();
+    expect.replace_extension(".out");
+    auto r = run(toppc() + " " + args + " " + testkit::quote(in));
+    EXPECT_EQ(r.status, 0) << in << r.err;
+    EXPECT_EQ(r.out, testkit::readfile(expect.string())) << in;
+    seen++;
   }
+  EXPECT_GE(seen, 13);
 }
 
 }  // namespace
