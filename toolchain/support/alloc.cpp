@@ -51,6 +51,16 @@ void intrfile(int slot, const char *path) {
   intrused[slot] = 1;
 }
 
+time_t toolclock(void) {
+  const char *pinned = getenv("SOURCE_DATE_EPOCH");
+  if (pinned && *pinned) {
+    char *end;
+    long long v = strtoll(pinned, &end, 10);
+    if (*end == 0 && v >= 0) return (time_t)v;
+  }
+  return time(nullptr);
+}
+
 int scanoverflow;
 
 const char *scannum(const char *text, int *value, int base) {

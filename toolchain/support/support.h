@@ -73,3 +73,8 @@ void expandwild(int *argc, char ***argv);
 [[noreturn]] void toomanyfiles(void);
 
 const char *fullpath(const char *name);
+
+// The one clock of every date and time a tool writes: SOURCE_DATE_EPOCH
+// (seconds since 1970) pins it so that outputs can be compared.
+#include <ctime>
+time_t toolclock(void);

@@ -136,3 +136,12 @@ TEST(Options, WildcardOperandsExpandAndKeepTheirCase) {
 }
 
 }  // namespace
+
+namespace {
+TEST(Clock, SourceDateEpochPinsIt) {
+  auto r = run("SOURCE_DATE_EPOCH=1700000000 " + probe() + " clock");
+  EXPECT_NE(r.out.find("clock 1700000000\n"), std::string::npos) << r.out;
+  auto bad = run("SOURCE_DATE_EPOCH=soon " + probe() + " clock");
+  EXPECT_EQ(bad.out.find("clock 1700000000"), std::string::npos);
+}
+}  // namespace

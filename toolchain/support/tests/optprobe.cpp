@@ -54,6 +54,8 @@ int main(int argc, char **argv) {
       freeblock(words, 0);
     } else if (a[0] == '=') {
       printf("full %s\n", fullpath(a + 1));
+    } else if (strcmp(a, "clock") == 0) {
+      printf("clock %lld\n", (long long)toolclock());
     } else if (a[0] == '%') {
       ARGLIST(env, 4);
       addenvpaths(env, a + 1);
