@@ -1,0 +1,136 @@
+// The PowerPC encoding facts shared by the assembler and the debugger.
+//
+// One row per instruction form (Book E, SPE, efs/efd, VLE 32-bit and 16-bit),
+// generated at build time from powerpc.isa. The assembler's form table and the
+// debugger's decode tables are built from these rows, so the two never disagree.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// Operand kinds: what an operand is and how its value sits in the fields.
+enum IsaKind : uint8_t {
+  ISA_NONE = 0,
+  ISA_GPR,     // general register r0..r31 (5-bit field)
+  ISA_GPR0,    // rA where 0 means the value 0, not r0 (written "0")
+  ISA_RX,      // VLE short-set register, 4 bits: 0-7 r0-r7, 8-15 r24-r31
+  ISA_ARX,     // VLE alternate register, 4 bits: 0-15 r8-r23
+  ISA_FPR,     // floating-point register f0..f31
+  ISA_CRF,     // condition register field cr0..cr7 (3 bits, or 2 in narrow VLE fields)
+  ISA_CRB,     // condition register bit 0..31 (4*crN+cond)
+  ISA_SIMM,    // signed immediate, the fields' bits concatenated
+  ISA_UIMM,    // unsigned immediate, the fields' bits concatenated
+  ISA_UIMM1,   // unsigned 1..2^width, stored as value - 1
+  ISA_SPR,     // 10-bit register number (SPR, DCR, PMR, TBR) with swapped 5-bit halves
+  ISA_SCI8,    // VLE scaled 8-bit immediate: UI8 (0-7), SCL (8-9), F (10)
+  ISA_BD,      // relative branch target: signed field x scale from the instruction
+  ISA_BA,      // absolute branch target: signed field x scale
+  ISA_MEM,     // displacement(rA): signed displacement field, base register at basepos
+  ISA_MEMU,    // displacement(rA): unsigned field x scale (SPE loads and stores)
+  ISA_MEMSD4,  // VLE SD4(RX): unsigned 4-bit field x scale, short-set base at basepos
+  ISA_SHN,     // simplified rotate/shift: the count n, converted by the row's conv
+  ISA_SHB,     // simplified rotate/shift: the bit position b, converted by the row's conv
+  ISA_KINDS
+};
+
+// Conversions of the simplified rotate and shift mnemonics into SH, MB, ME.
+enum IsaConv : uint8_t {
+  ISA_CONV_NONE = 0,
+  ISA_CONV_SLWI, ISA_CONV_SRWI, ISA_CONV_CLRLWI, ISA_CONV_CLRRWI, ISA_CONV_ROTRWI,
+  ISA_CONV_EXTLWI, ISA_CONV_EXTRWI, ISA_CONV_INSLWI, ISA_CONV_INSRWI, ISA_CONV_CLRLSLWI,
+  ISA_CONV_SLDI,  // rldicr: SH n, ME 63 - n
+};
+
+// Row flags.
+enum : uint32_t {
+  ISA_F_BOOKE = 0x0001,   // valid outside VLE code
+  ISA_F_VLE = 0x0002,     // valid in VLE code (either length)
+  ISA_F_VLE16 = 0x0004,   // 16-bit VLE instruction
+  ISA_F_SPE = 0x0008,     // SPE vector instruction
+  ISA_F_EFS = 0x0010,     // embedded single-precision scalar float
+  ISA_F_EFD = 0x0020,     // embedded double-precision scalar float
+  ISA_F_FP = 0x0040,      // classic floating point (not on e500 cores)
+  ISA_F_PPC64 = 0x0080,   // 64-bit or server-only instruction (not on e500 cores)
+  ISA_F_ALIAS = 0x0100,   // simplified mnemonic of another row
+  ISA_F_NEG = 0x0200,     // the immediate operand is written negated (subi)
+  ISA_F_RC = 0x0400,      // a record form exists: rcbit set, "." appended
+  ISA_F_OE = 0x0800,      // an overflow form exists: oebit set, "o" appended
+  ISA_F_LINK = 0x1000,    // the branch writes LR
+  ISA_F_NOE500 = 0x2000,  // Book E or classic instruction that e500 cores lack (DCRs, segments)
+};
+
+struct IsaField {
+  uint8_t pos;    // least significant bit of the field, counted from bit 0 of the word
+  uint8_t width;  // 0 for an unused slot
+};
+
+struct IsaOperand {
+  uint8_t kind;       // IsaKind
+  uint8_t scale;      // displacement and branch multiplier (1, 2, 4, 8)
+  uint8_t basepos;    // memory kinds: position of the base register field
+  uint8_t nfield;     // value pieces in field[], most significant first
+  IsaField field[3];
+  uint8_t ncopy;      // the value is also written to copy[] (mr rA,rS = or rA,rS,rS)
+  IsaField copy[2];
+};
+
+struct IsaRow {
+  const char *name;   // mnemonic as the published instruction set spells it
+  const char *as;     // for VLE rows: the Book E name it is shown and written under; else nullptr
+  uint32_t match;     // fixed bits of the base form
+  uint32_t mask;      // which bits are fixed (record and overflow bits included, clear)
+  uint32_t flags;     // ISA_F_*
+  uint8_t length;     // 2 or 4 bytes
+  uint8_t nop;        // operand count
+  uint8_t rcbit;      // record-form bit position, 0xFF for none
+  uint8_t oebit;      // overflow-form bit position, 0xFF for none
+  uint8_t conv;       // IsaConv
+  IsaOperand op[5];
+  int line;           // line of the facts file
+};
+
+// An operand value: the number, and for memory kinds the base register.
+struct IsaValue {
+  int32_t v = 0;
+  uint8_t base = 0;
+};
+
+// Variant bits of a decoded or encoded instruction.
+enum : unsigned { ISA_V_RC = 1, ISA_V_OE = 2 };
+
+// The whole table in facts-file order.
+const IsaRow *IsaRows();
+size_t IsaRowCount();
+
+// Rows whose name (or, with byas, whose Book E name) is the given mnemonic, in
+// table order; returns the count and stores at most max row indexes.
+size_t IsaFind(std::string_view name, bool byas, uint32_t *rows, size_t max);
+
+// Decoding: the rows that accept the instruction. word holds a 16-bit
+// instruction in its low half. vle selects VLE code (else Book E code);
+// aliases selects simplified-mnemonic rows, which are checked by re-encoding.
+// Returns the first fitting row in table order, or nullptr; *variant receives ISA_V_*.
+const IsaRow *IsaDecode(uint32_t word, unsigned length, bool vle, bool aliases, unsigned *variant);
+
+// Whether the row accepts the word (fixed bits, and for aliases the
+// operand relations), and with which variant bits.
+bool IsaMatches(const IsaRow &row, uint32_t word, unsigned *variant);
+
+// Field access for one operand.
+IsaValue IsaExtract(const IsaRow &row, unsigned opindex, uint32_t word);
+// Builds the instruction from operand values (no range checks: callers test
+// ranges first with IsaFits). variant adds the record and overflow bits.
+uint32_t IsaEncode(const IsaRow &row, const IsaValue *values, unsigned variant);
+// Whether a value fits the operand's fields exactly (range, alignment, register set).
+bool IsaFits(const IsaRow &row, unsigned opindex, const IsaValue &value);
+
+// Register numbers of the VLE 4-bit register codes and back (-1: not in the set).
+int IsaRxToGpr(unsigned code);
+int IsaGprToRx(unsigned gpr);
+int IsaArxToGpr(unsigned code);
+int IsaGprToArx(unsigned gpr);
+
+// Total bits of an operand's value fields.
+unsigned IsaWidth(const IsaOperand &op);
+// Name of a kind, for messages and the table dump.
+const char *IsaKindName(unsigned kind);

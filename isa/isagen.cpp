@@ -1,0 +1,335 @@
+// isagen: reads the encoding facts (powerpc.isa) and writes the C++ tables.
+// Usage: isagen FACTS OUTPUT.cpp
+// Every fault in the facts is reported as FILE:LINE: message and ends the build;
+// the output is written to a temporary name and renamed only when complete.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "isa.h"
+
+namespace {
+
+struct Piece {
+  int pos = 0, width = 0;
+};
+
+struct OperandDef {
+  std::string name;
+  int kind = ISA_NONE;
+  std::vector<Piece> pieces;
+  int basepos = 0;
+  int scale = 1;
+};
+
+struct Op {
+  const OperandDef *def = nullptr;
+  std::vector<Piece> copies;
+};
+
+struct Row {
+  std::string name, as;
+  uint32_t match = 0, mask = 0, flags = 0;
+  int length = 4;
+  int rcbit = 0xFF, oebit = 0xFF;
+  int conv = ISA_CONV_NONE;
+  std::vector<Op> ops;
+  int line = 0;
+};
+
+const char *factsname = "";
+int lineno = 0;
+
+[[noreturn]] void fail(const std::string &msg) {
+  std::fprintf(stderr, "%s:%d: %s\n", factsname, lineno, msg.c_str());
+  std::exit(1);
+}
+
+const std::map<std::string, int> kindnames = {
+    {"gpr", ISA_GPR},   {"gpr0", ISA_GPR0}, {"rx", ISA_RX},       {"arx", ISA_ARX},
+    {"fpr", ISA_FPR},   {"crf", ISA_CRF},   {"crb", ISA_CRB},     {"simm", ISA_SIMM},
+    {"uimm", ISA_UIMM}, {"uimm1", ISA_UIMM1}, {"spr", ISA_SPR},   {"sci8", ISA_SCI8},
+    {"bd", ISA_BD},     {"ba", ISA_BA},     {"mem", ISA_MEM},     {"memu", ISA_MEMU},
+    {"memsd4", ISA_MEMSD4}, {"shn", ISA_SHN}, {"shb", ISA_SHB},
+};
+
+const std::map<std::string, int> convnames = {
+    {"slwi", ISA_CONV_SLWI},     {"srwi", ISA_CONV_SRWI},       {"clrlwi", ISA_CONV_CLRLWI},
+    {"clrrwi", ISA_CONV_CLRRWI}, {"rotrwi", ISA_CONV_ROTRWI},   {"extlwi", ISA_CONV_EXTLWI},
+    {"extrwi", ISA_CONV_EXTRWI}, {"inslwi", ISA_CONV_INSLWI},   {"insrwi", ISA_CONV_INSRWI},
+    {"clrlslwi", ISA_CONV_CLRLSLWI}, {"sldi", ISA_CONV_SLDI},
+};
+
+const std::map<std::string, uint32_t> flagnames = {
+    {"booke", ISA_F_BOOKE}, {"vle", ISA_F_VLE},   {"vle16", ISA_F_VLE16}, {"spe", ISA_F_SPE},
+    {"efs", ISA_F_EFS},     {"efd", ISA_F_EFD},   {"fp", ISA_F_FP},       {"ppc64", ISA_F_PPC64},
+    {"alias", ISA_F_ALIAS}, {"neg", ISA_F_NEG},   {"link", ISA_F_LINK}, {"noe500", ISA_F_NOE500},
+};
+
+std::vector<std::string> split(const std::string &s, char sep) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : s) {
+    if (c == sep) {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  out.push_back(cur);
+  return out;
+}
+
+long number(const std::string &s, int base) {
+  if (s.empty()) fail("missing number");
+  char *end = nullptr;
+  long v = std::strtol(s.c_str(), &end, base);
+  if (*end) fail("bad number '" + s + "'");
+  return v;
+}
+
+uint32_t piecebits(const Piece &p) {
+  return (p.width >= 32 ? 0xFFFFFFFFu : ((1u << p.width) - 1)) << p.pos;
+}
+
+std::string cstr(const std::string &s) { return "\"" + s + "\""; }
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: isagen FACTS OUTPUT.cpp\n");
+    return 2;
+  }
+  factsname = argv[1];
+  std::ifstream in(argv[1]);
+  if (!in) {
+    std::fprintf(stderr, "isagen: cannot read %s\n", argv[1]);
+    return 1;
+  }
+  std::map<std::string, OperandDef> defs;
+  std::vector<Row> rows;
+  uint32_t groupflags = 0;
+  std::string text;
+  while (std::getline(in, text)) {
+    ++lineno;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    size_t hash = text.find('#');
+    if (hash != std::string::npos) text.erase(hash);
+    std::istringstream ls(text);
+    std::vector<std::string> w;
+    for (std::string t; ls >> t;) w.push_back(t);
+    if (w.empty()) continue;
+
+    if (w[0] == "operand") {
+      if (w.size() < 3) fail("operand needs a name and a kind");
+      OperandDef d;
+      d.name = w[1];
+      auto k = kindnames.find(w[2]);
+      if (k == kindnames.end()) fail("unknown kind '" + w[2] + "'");
+      d.kind = k->second;
+      for (size_t i = 3; i < w.size(); ++i) {
+        if (w[i].rfind("base=", 0) == 0) {
+          d.basepos = (int)number(w[i].substr(5), 10);
+        } else if (w[i].rfind("scale=", 0) == 0) {
+          d.scale = (int)number(w[i].substr(6), 10);
+        } else {
+          auto pw = split(w[i], ':');
+          if (pw.size() != 2) fail("field '" + w[i] + "' is not POS:WIDTH");
+          Piece p{(int)number(pw[0], 10), (int)number(pw[1], 10)};
+          if (p.width < 1 || p.pos + p.width > 32) fail("field '" + w[i] + "' leaves the word");
+          d.pieces.push_back(p);
+        }
+      }
+      if (d.pieces.size() > 3) fail("at most three pieces per operand");
+      if (d.pieces.empty() && d.kind != ISA_SHN && d.kind != ISA_SHB) fail("operand without fields");
+      if (defs.count(d.name)) fail("operand '" + d.name + "' defined twice");
+      defs[d.name] = d;
+      continue;
+    }
+    if (w[0] == "group") {
+      groupflags = 0;
+      for (size_t i = 1; i < w.size(); ++i) {
+        auto f = flagnames.find(w[i]);
+        if (f == flagnames.end()) fail("unknown flag '" + w[i] + "'");
+        groupflags |= f->second;
+      }
+      continue;
+    }
+
+    // An instruction row: NAME MATCH MASK OPERANDS [ATTR...]
+    if (w.size() < 4) fail("row needs NAME MATCH MASK OPERANDS");
+    if (!(groupflags & (ISA_F_BOOKE | ISA_F_VLE))) fail("row before a group line");
+    Row r;
+    r.line = lineno;
+    r.name = w[0];
+    if (w[1].size() != 4 && w[1].size() != 8) fail("match must have 4 or 8 hex digits");
+    if (w[2].size() != w[1].size()) fail("mask and match differ in length");
+    r.length = w[1].size() == 4 ? 2 : 4;
+    r.match = (uint32_t)std::strtoul(w[1].c_str(), nullptr, 16);
+    r.mask = (uint32_t)std::strtoul(w[2].c_str(), nullptr, 16);
+    if (w[1].find_first_not_of("0123456789abcdefABCDEF") != std::string::npos ||
+        w[2].find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+      fail("match and mask are hexadecimal");
+    r.flags = groupflags;
+    if (r.length == 2) r.flags |= ISA_F_VLE16;
+    if (r.length == 2 && !(r.flags & ISA_F_VLE)) fail("a 16-bit row outside a vle group");
+    if (w[3] != "-") {
+      for (const std::string &o : split(w[3], ',')) {
+        auto names = split(o, '|');
+        auto d = defs.find(names[0]);
+        if (d == defs.end()) fail("unknown operand '" + names[0] + "'");
+        Op op;
+        op.def = &d->second;
+        for (size_t i = 1; i < names.size(); ++i) {
+          auto c = defs.find(names[i]);
+          if (c == defs.end()) fail("unknown operand '" + names[i] + "'");
+          if (c->second.pieces.size() != 1 || op.def->pieces.size() != 1 ||
+              c->second.pieces[0].width != op.def->pieces[0].width)
+            fail("copy '" + names[i] + "' must be one field as wide as '" + names[0] + "'");
+          op.copies.push_back(c->second.pieces[0]);
+        }
+        if (op.copies.size() > 2) fail("at most two copies");
+        r.ops.push_back(op);
+      }
+    }
+    if (r.ops.size() > 5) fail("at most five operands");
+    for (size_t i = 4; i < w.size(); ++i) {
+      const std::string &a = w[i];
+      if (a.rfind("rc=", 0) == 0) {
+        r.rcbit = (int)number(a.substr(3), 10);
+        r.flags |= ISA_F_RC;
+      } else if (a.rfind("oe=", 0) == 0) {
+        r.oebit = (int)number(a.substr(3), 10);
+        r.flags |= ISA_F_OE;
+      } else if (a.rfind("as=", 0) == 0) {
+        r.as = a.substr(3);
+      } else if (a.rfind("conv=", 0) == 0) {
+        auto c = convnames.find(a.substr(5));
+        if (c == convnames.end()) fail("unknown conversion '" + a + "'");
+        r.conv = c->second;
+      } else {
+        auto f = flagnames.find(a);
+        if (f == flagnames.end()) fail("unknown attribute '" + a + "'");
+        r.flags |= f->second;
+      }
+    }
+
+    // Consistency of the row.
+    uint32_t wordmask = r.length == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+    if (r.mask & ~wordmask) fail("mask wider than the instruction");
+    if (r.match & ~r.mask) fail("match has bits outside the mask");
+    for (int b : {r.rcbit, r.oebit}) {
+      if (b == 0xFF) continue;
+      if (b >= r.length * 8) fail("record/overflow bit outside the instruction");
+      if (!(r.mask >> b & 1) || (r.match >> b & 1)) fail("record/overflow bit must be a clear mask bit");
+    }
+    uint32_t used = 0;
+    bool hasconv = false;
+    for (const Op &op : r.ops) {
+      std::vector<Piece> all = op.def->pieces;
+      all.insert(all.end(), op.copies.begin(), op.copies.end());
+      if (op.def->kind == ISA_MEM || op.def->kind == ISA_MEMU || op.def->kind == ISA_MEMSD4)
+        all.push_back({op.def->basepos, op.def->kind == ISA_MEMSD4 ? 4 : 5});
+      if (op.def->kind == ISA_SHN || op.def->kind == ISA_SHB) hasconv = true;
+      for (const Piece &p : all) {
+        uint32_t b = piecebits(p);
+        if (b & ~wordmask) fail("operand '" + op.def->name + "' leaves the instruction");
+        if (b & r.mask) fail("operand '" + op.def->name + "' overlaps fixed bits");
+        if (b & used) fail("operand '" + op.def->name + "' overlaps another operand");
+        used |= b;
+      }
+    }
+    if (hasconv != (r.conv != ISA_CONV_NONE)) fail("shift operands need conv= and conv= needs them");
+    if (!r.as.empty() && !(r.flags & ISA_F_VLE)) fail("as= names the Book E form of a VLE row");
+    rows.push_back(r);
+  }
+  if (rows.empty()) fail("no rows");
+
+  // Output.
+  std::string outname = argv[2];
+  std::string tmpname = outname + ".tmp";
+  std::ofstream out(tmpname);
+  if (!out) {
+    std::fprintf(stderr, "isagen: cannot write %s\n", tmpname.c_str());
+    return 1;
+  }
+  out << "// Generated by isagen from " << factsname << "; do not edit.\n"
+      << "#include \"isa.h\"\n#include \"isa_tables.h\"\n\n"
+      << "const IsaRow isa_table[] = {\n";
+  char buf[128];
+  for (const Row &r : rows) {
+    std::snprintf(buf, sizeof buf, "0x%08X, 0x%08X, 0x%04X, %d, %zu, %d, %d, %d", r.match, r.mask,
+                  r.flags, r.length, r.ops.size(), r.rcbit, r.oebit, r.conv);
+    out << "  {" << cstr(r.name) << ", " << (r.as.empty() ? "nullptr" : cstr(r.as)) << ", " << buf
+        << ", {";
+    for (const Op &op : r.ops) {
+      const OperandDef &d = *op.def;
+      out << "{" << d.kind << ", " << d.scale << ", " << d.basepos << ", " << d.pieces.size()
+          << ", {";
+      for (const Piece &p : d.pieces) out << "{" << p.pos << ", " << p.width << "}, ";
+      out << "}, " << op.copies.size() << ", {";
+      for (const Piece &p : op.copies) out << "{" << p.pos << ", " << p.width << "}, ";
+      out << "}}, ";
+    }
+    out << "}, " << r.line << "},\n";
+  }
+  out << "};\nconst size_t isa_table_count = " << rows.size() << ";\n\n";
+
+  // Name index: own names and Book E names of VLE rows, sorted by name, then table order.
+  struct Ref {
+    std::string name;
+    size_t row;
+    int byas;
+  };
+  std::vector<Ref> refs;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    refs.push_back({rows[i].name, i, 0});
+    if (!rows[i].as.empty()) refs.push_back({rows[i].as, i, 1});
+  }
+  std::stable_sort(refs.begin(), refs.end(), [](const Ref &a, const Ref &b) {
+    return a.byas != b.byas ? a.byas < b.byas : a.name < b.name;
+  });
+  out << "const IsaNameRef isa_names[] = {\n";
+  for (const Ref &r : refs) out << "  {" << cstr(r.name) << ", " << r.row << ", " << r.byas << "},\n";
+  out << "};\nconst size_t isa_name_count = " << refs.size() << ";\n\n";
+
+  // Decode buckets by the top six bits: 64 for 32-bit rows, 64 for 16-bit rows.
+  std::vector<std::vector<size_t>> buckets(128);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row &r = rows[i];
+    int shift = r.length == 2 ? 10 : 26;
+    uint32_t top = 0x3F;
+    uint32_t vbits = (r.rcbit != 0xFF ? 1u << r.rcbit : 0) | (r.oebit != 0xFF ? 1u << r.oebit : 0);
+    uint32_t fixed = ((r.mask & ~vbits) >> shift) & top;
+    uint32_t val = (r.match >> shift) & top;
+    for (uint32_t b = 0; b < 64; ++b)
+      if ((b & fixed) == val) buckets[(r.length == 2 ? 64 : 0) + b].push_back(i);
+  }
+  out << "const uint32_t isa_bucket_start[129] = {";
+  size_t at = 0;
+  for (size_t b = 0; b < 128; ++b) {
+    out << (b % 16 ? " " : "\n  ") << at << ",";
+    at += buckets[b].size();
+  }
+  out << "\n  " << at << "};\nconst uint32_t isa_bucket_rows[] = {";
+  size_t n = 0;
+  for (const auto &b : buckets)
+    for (size_t i : b) out << (n++ % 16 ? " " : "\n  ") << i << ",";
+  if (n == 0) out << "0";
+  out << "\n};\n";
+  out.close();
+  if (!out || std::rename(tmpname.c_str(), outname.c_str()) != 0) {
+    std::fprintf(stderr, "isagen: cannot write %s\n", outname.c_str());
+    std::remove(tmpname.c_str());
+    return 1;
+  }
+  return 0;
+}
