@@ -1,0 +1,76 @@
+// The line-mode engine's symbols, counters and breaks: the debugger's table of
+// target symbols sorted by value, the special symbols that bind the
+// simulator's counters, and the engine break list with its check.
+#pragma once
+#include <cstdint>
+
+// A text line of a line list (break blocks, engine functions).
+struct TextLine {
+  TextLine *next;
+  char text[];
+};
+TextLine *newline(TextLine *next, const char *text);
+void freelines(TextLine *list);
+
+struct EngineSymbol {
+  EngineSymbol *next;
+  EngineSymbol *order;   // spare link for the loader's re-sorting
+  uint32_t value;
+  uint8_t section;
+  uint8_t flags;         // object-file symbol flags
+  uint8_t kind;          // 0 from defsym, 5 object symbols with flags 1
+  char name[];
+};
+
+enum { BRK_READ = 1, BRK_WRITE = 2, BRK_ANY = 4, BRK_REMOVED = 8 };
+
+struct EngineBreak {
+  EngineBreak *next;
+  uint16_t flags;        // BRK_*
+  int16_t number;
+  uint32_t low, high;    // inclusive range
+  TextLine *block;       // command block, or null
+};
+
+struct EngineState {
+  EngineSymbol *symlist;   // ascending by value; "." names are passed over
+  EngineBreak *brklist;    // ascending by number
+  EngineBreak *brkrun;     // last node of the run of numbers 1, 2, 3 ...
+  int16_t hitnum;          // the break that hit (cleared before each instruction)
+  uint32_t hitaddr;
+  uint8_t checking;        // a check is running
+  uint8_t checkon;         // the memory accessors check breaks (set during runs)
+  uint8_t fetchskip;       // the next getbyte skips its check (instruction fetch)
+  uint8_t ftime;           // an engine function ".ftime" exists
+  TextLine *ftimeblock;    // the time break's block "{.ftime}"
+  const char *cursor;      // the engine's parse cursor and current block line,
+  TextLine *curline;       // saved across a break's block
+  // Runs a break's block with the engine interpreter: answers 0 when the
+  // block's condition is false, else runs the rest and answers 1. Until the
+  // interpreter is installed, a break with a block hits like one without.
+  int (*runblock)(EngineBreak *brk);
+};
+extern EngineState engstate;
+
+EngineSymbol *defsym(const char *name, uint32_t value);
+int remsym(const char *name);
+EngineSymbol *rensym(const char *name);
+EngineSymbol *nearsym(uint32_t addr);
+void symreset(void);
+
+void initengine(void);
+int engineready(void);
+void exitengine(void);
+
+// Access kinds of brkcheck.
+enum { ACC_READ = 1, ACC_WRITE = 2, ACC_QUERY = 3, ACC_EXEC = 5 };
+int brkcheck(uint32_t addr, int kind);
+EngineBreak *addbreak(unsigned flags, uint32_t low, uint32_t high, TextLine *block);
+void rembreak(int number);
+void freebreaks(void);
+
+// Reset letters m s r b f x as a mask (no letter: all but x); -1 after
+// reporting "unknown command" for a stray character.
+enum { RST_MEM = 1, RST_SYMS = 2, RST_REGS = 4, RST_BRKS = 8, RST_FUNCS = 16, RST_FRAMES = 32 };
+int resetopts(const char **cursor);
+void engreset(int mask);

@@ -1,0 +1,47 @@
+// Errors, messages and formatted output into the sink.
+#include "command/messages.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <vector>
+
+#include "frame/frame.h"
+#include "model/util.h"
+
+CmdState cmdstate;
+
+void puterr(const char *s1, ...) {
+  std::vector<const char *> texts;
+  va_list ap;
+  va_start(ap, s1);
+  for (const char *s = s1; s; s = va_arg(ap, const char *)) texts.push_back(s);
+  va_end(ap);
+  if (cmdstate.incmdfile) {
+    WriteOutput("#error: ", 8);
+    for (const char *s : texts) WriteOutput(s, (int)strlen(s));
+    return;
+  }
+  texts.push_back(nullptr);
+  ErrorBox(texts.data());
+}
+
+void putmsg(const char *s1, ...) {
+  va_list ap;
+  va_start(ap, s1);
+  for (const char *s = s1; s; s = va_arg(ap, const char *)) WriteOutput(s, (int)strlen(s));
+  va_end(ap);
+}
+
+static void tosink(void *, const char *bytes, int count) { WriteOutput(bytes, count); }
+
+void putfmt(int inl, const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  if (inl) {
+    vformat(tosink, nullptr, format, ap);
+  } else {
+    va_list *prepared = va_arg(ap, va_list *);
+    vformat(tosink, nullptr, format, *prepared);
+  }
+  va_end(ap);
+}

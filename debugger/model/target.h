@@ -1,0 +1,93 @@
+// The simulated target: big-endian memory in 512-byte blocks cached over a
+// temporary image file, and the register banks of both cores.
+#pragma once
+#include <cstdint>
+#include <string>
+
+enum { MEMBLOCKSIZE = 512, MEMMAXBLOCKS = 2048, MEMCACHEDEFAULT = 124 };
+
+// One cache entry.
+struct MemBlock {
+  uint32_t addr;      // target address of the first byte, a multiple of 512
+  uint32_t fileoff;   // offset in the image file (block index x 512)
+  uint8_t state;      // 0 free, 1 clean, 3 new or written (bit value 2 = dirty)
+  int16_t stamp;      // use counter at the last lookup
+  uint8_t data[MEMBLOCKSIZE];
+};
+
+struct MemImage {
+  MemBlock *cache;
+  int ncache;
+  uint32_t table[MEMMAXBLOCKS];   // block addresses in order of creation
+  int16_t count;                  // used rows of table
+  uint16_t usecount;              // incremented on every lookup
+  int fd;                         // the image file, or -1
+  std::string path;
+  // Indexes that find a block without scanning: the entry of the last hit,
+  // chains of cache entries and of table rows by block number.
+  MemBlock *last;
+  int16_t cachehead[1024];
+  int16_t cachenext[MEMMAXBLOCKS];
+  int16_t rowhead[4096];
+  int16_t rownext[MEMMAXBLOCKS];
+};
+extern MemImage memimage;
+
+void memcacheinit(int count);   // allocates the cache (clamped to 1..2048)
+void memcachefree(void);
+void memfileopen(void);
+void memfileclose(void);
+void memreset(void);            // every entry free, no blocks: memory reads 0
+// The entry of the block holding addr, created when absent; null when the
+// image is full (reported as "memory file overflow").
+MemBlock *memblock(uint32_t addr);
+// The entry of an existing block, or null when the block was never written.
+MemBlock *memfind(uint32_t addr);
+
+uint8_t getbyte(uint32_t addr);
+int putbyte(uint32_t addr, uint8_t value);   // 0 when the write was refused
+uint16_t getword(uint32_t addr);
+void putword(uint32_t addr, uint16_t value);
+uint32_t getlong(uint32_t addr);
+void putlong(uint32_t addr, uint32_t value);
+uint32_t getint(uint32_t addr);
+void putint(uint32_t addr, uint32_t value);
+void getbytes(void *buf, uint32_t addr, uint32_t count);
+void putbytes(uint32_t addr, const void *buf, uint32_t count);
+
+// Registers: numbers 1..37 are r0..r31, lr, ctr, cr, xer, pc; adding 0x80
+// selects core 1's bank.
+enum { NREGS = 37, REG_LR = 33, REG_CTR = 34, REG_CR = 35, REG_XER = 36, REG_PC = 37, REG_CORE1 = 0x80 };
+enum { REGBLOCKSIZE = NREGS * 4 };
+
+struct TargetState {
+  uint32_t regs[2][NREGS];   // the RegisterSet of core 0 and of core 1
+  // Values of the counter symbols ".time", ".xtime", ".nbins", ".btime" and
+  // ".system", or null while the symbol is not defined.
+  uint32_t *time, *xtime, *nbins, *btime, *system;
+  uint32_t vlebound;
+};
+extern TargetState tgtstate;
+
+uint32_t getreg(int num);
+void setreg(int num, uint32_t value);
+void writereg(int num, uint32_t value);
+uint32_t getpc(void);
+void setpc(uint32_t value);
+uint32_t corepc(int core);
+int regnum(const char *name);
+const char *regname(int num);
+char *reglist(void);   // the caller frees it with free()
+int regsize(int num);
+int namedregsize(const char *name);
+int regblocksize(void);
+void storeregs(uint32_t *block);
+void loadregs(const uint32_t *block);
+uint32_t savedreg(const uint32_t *block, int num);
+uint32_t savedpc(const uint32_t *block);
+void resetregs(void);
+int regdump(char *buf);   // buf holds 512 bytes
+
+// Called whenever an engine symbol is defined or removed: ".vle" sets the VLE
+// boundary.
+void setvlebound(const char *name, int defined, uint32_t value);

@@ -1,0 +1,65 @@
+// The views' services as a debugger without open views sees them.
+#include "views/viewsvc.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <unistd.h>
+
+int PumpPendingMessages(void) { return 0; }
+void UpdateViews(void) {}
+void RefreshCorePane(int) {}
+void ApplyDeferredViewRequests(void) {}
+void RefreshAfterTargetChange(int) {}
+void UpdateEventMarks(void *) {}
+void UpdateEventsHook(int) {}
+void ExpireAggregateWindows(void) {}
+
+char *GetSrcLine(FileRecord *, int, int) { return nullptr; }
+char *LoadSourceFile(const char *, int) { return nullptr; }
+
+int SourceFileKind(const char *name) {
+  const char *dot = strrchr(name, '.');
+  if (!dot) return SRC_TEXT;
+  if (!strcasecmp(dot, ".c") || !strcasecmp(dot, ".h")) return SRC_C;
+  if (!strcasecmp(dot, ".s") || !strcasecmp(dot, ".asm")) return SRC_ASM;
+  return SRC_TEXT;
+}
+
+void SetSourcePath(const char *, int) {}
+char *CopySourcePath(void) { return nullptr; }
+void ReadPathSettings(void) {}
+
+const char *GetProcessIdText(void) {
+  static char text[16];
+  snprintf(text, sizeof text, "%d", (int)getpid());
+  return text;
+}
+
+void CreateSourcePanes(void) {}
+void CreateDisassemblyPanes(void) {}
+void CreateStackPanes(void) {}
+void ReopenRegistersWindow(void) {}
+void CloseBrowserViews(int) {}
+void FreeMainSourceText(void) {}
+void ResetSourcePositions(void) {}
+void RepaintSourceViews(void) {}
+void ShowDisassemblyWindow(int) {}
+void RedrawDisassemblyWindow(void) {}
+void ShowRegistersWindow(int) {}
+void DrawRegisterText(const char *, int) {}
+int EditRegisterDialog(int) { return 0; }
+void ShowStackWindow(int) {}
+void UpdateStackWindow(int) {}
+void PushCallFrame(int) {}
+void PopCallFrame(int) {}
+void ClearCallFrames(void) {}
+void PrintCallStack(void) {}
+void OpenAggregateWindow(ValueNode *, const char *, int) {}
+void CloseAggregateWindows(void) {}
+int RebuildGlobalsWindow(int) { return 1; }
+int RefreshGlobalsValues(void) { return 0; }
+int RefreshLocalsValues(void) { return 0; }
+void BuildProjectTrees(int) {}
+void DestroyProjectTrees(void) {}
+void MonitorSourceSelection(void) {}

@@ -1,0 +1,58 @@
+// Services of the views that the engine, the command language and the frame
+// call. The views come later: until then these answer as a debugger without
+// any open view would (nothing shown, nothing to refresh).
+#pragma once
+#include <cstdint>
+
+struct FileRecord;
+struct FunctionRecord;
+struct ValueNode;
+
+// Refresh and the message pump.
+int PumpPendingMessages(void);
+void UpdateViews(void);
+void RefreshCorePane(int core);
+void ApplyDeferredViewRequests(void);
+void RefreshAfterTargetChange(int pcchanged);
+void UpdateEventMarks(void *event);
+void UpdateEventsHook(int flag);
+void ExpireAggregateWindows(void);
+
+// Source text, paths and files.
+char *GetSrcLine(FileRecord *file, int line, int prefix);
+char *LoadSourceFile(const char *name, int flag);
+enum { SRC_TEXT = 0, SRC_C = 1, SRC_ASM = 2 };
+int SourceFileKind(const char *name);
+void SetSourcePath(const char *text, int length);
+char *CopySourcePath(void);
+void ReadPathSettings(void);
+const char *GetProcessIdText(void);
+
+// Windows of the views.
+void CreateSourcePanes(void);
+void CreateDisassemblyPanes(void);
+void CreateStackPanes(void);
+void ReopenRegistersWindow(void);
+void CloseBrowserViews(int all);
+void FreeMainSourceText(void);
+void ResetSourcePositions(void);
+void RepaintSourceViews(void);
+void ShowDisassemblyWindow(int on);
+void RedrawDisassemblyWindow(void);
+void ShowRegistersWindow(int on);
+void DrawRegisterText(const char *text, int flag);
+int EditRegisterDialog(int num);
+void ShowStackWindow(int on);
+void UpdateStackWindow(int select);
+void PushCallFrame(int core);
+void PopCallFrame(int core);
+void ClearCallFrames(void);
+void PrintCallStack(void);
+void OpenAggregateWindow(ValueNode *value, const char *text, int format);
+void CloseAggregateWindows(void);
+int RebuildGlobalsWindow(int fill);
+int RefreshGlobalsValues(void);
+int RefreshLocalsValues(void);
+void BuildProjectTrees(int fill);
+void DestroyProjectTrees(void);
+void MonitorSourceSelection(void);
