@@ -1,5 +1,7 @@
 // Floating-point digits and the formatter with the debugger's format dialect.
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "model/util.h"
@@ -28,53 +30,21 @@ double scalebin(double value, int exponent) { return std::ldexp(value, exponent)
 
 enum { NDIGITS = 18, USEDDIGITS = 17 };
 
-// Normalises the magnitude into [0.1, 1) and produces its digits by repeated
-// multiplication; answers the decimal exponent (0.5 -> 0, 3.1 -> 1).
+// The significant digits of the magnitude (at most 17), with the decimal
+// exponent that puts them in [0.1, 1) (0.5 -> 0, 3.1 -> 1). The digits are the
+// shortest that read back as the same value, so a value prints as it was
+// written; normalising by repeated division through the power table rounds
+// on the way and misprints plain values (123456789 as 123456788.9).
 static int fdigits(double x, unsigned char *dig) {
   memset(dig, 0, NDIGITS);
   if (x == 0) return 0;
-  int e = 0;
-  if (x >= 1) {
-    for (int i = 8; i >= 0; i--)
-      if (x >= pow10tab[i]) {
-        x /= pow10tab[i];
-        e += 1 << i;
-      }
-  } else {
-    for (int i = 8; i >= 0; i--)
-      if (x * pow10tab[i] < 1) {
-        x *= pow10tab[i];
-        e -= 1 << i;
-      }
-  }
-  // Rounding in the divisions may leave the value just outside the range.
-  while (x >= 1) {
-    x /= 10;
-    e++;
-  }
-  while (x < 0.1) {
-    x *= 10;
-    e--;
-  }
-  for (int k = 0; k < NDIGITS; k++) {
-    x *= 10;
-    int d = (int)x;
-    x -= d;
-    if (d > 9) {
-      // A digit of 10 carries into the digits before it.
-      d = 0;
-      int j = k - 1;
-      while (j >= 0 && ++dig[j] == 10) dig[j--] = 0;
-      if (j < 0) {
-        memmove(dig + 1, dig, NDIGITS - 1);
-        dig[0] = 1;
-        e++;
-        if (k + 1 < NDIGITS) k++;
-      }
-    }
-    dig[k] = (unsigned char)d;
-  }
-  return e;
+  char text[40];
+  char *end = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific).ptr;
+  *end = 0;
+  const char *p = text;
+  for (int k = 0; *p != 'e'; p++)
+    if (*p != '.' && k < USEDDIGITS) dig[k++] = (unsigned char)(*p - '0');
+  return atoi(p + 1) + 1;
 }
 
 static char digitat(const unsigned char *dig, int k) { return (char)('0' + (k >= 0 && k < USEDDIGITS ? dig[k] : 0)); }

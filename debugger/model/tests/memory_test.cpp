@@ -1,0 +1,280 @@
+// Target memory over the image file, and the registers that live beside it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "command/engine.h"
+#include "enginetest.h"
+#include "model/target.h"
+
+namespace {
+
+using MemoryTest = EngineTest;
+
+TEST_F(MemoryTest, ImageFileInTempWithOwnerModeDeletedAtClose) {
+  std::string path = temp.path() + "/" + std::to_string(getpid()) + ".tev";
+  EXPECT_EQ(memimage.path, path);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  memfileclose();
+  EXPECT_NE(stat(path.c_str(), &st), 0);
+}
+
+TEST_F(MemoryTest, UnopenableImageIsReported) {
+  memfileclose();
+  setenv("TEMP", (temp.path() + "/missing/").c_str(), 1);
+  memfileopen();
+  EXPECT_EQ(boxes, "Error: can't open: " + temp.path() + "/missing/" + std::to_string(getpid()) + ".tev\n|");
+}
+
+TEST_F(MemoryTest, BigEndianAcrossBlocks) {
+  putlong(0x1FE, 0x11223344);
+  EXPECT_EQ(getbyte(0x1FE), 0x11);
+  EXPECT_EQ(getbyte(0x1FF), 0x22);
+  EXPECT_EQ(getbyte(0x200), 0x33);
+  EXPECT_EQ(getbyte(0x201), 0x44);
+  EXPECT_EQ(getlong(0x1FE), 0x11223344u);
+  EXPECT_EQ(getword(0x1FF), 0x2233);
+  EXPECT_EQ(getint(0x1FE), 0x11223344u);
+  putword(0xFFFFFFFF, 0xABCD);   // wraps to address 0
+  EXPECT_EQ(getbyte(0xFFFFFFFF), 0xAB);
+  EXPECT_EQ(getbyte(0), 0xCD);
+  putint(0x400, 0xCAFEF00D);
+  EXPECT_EQ(getword(0x402), 0xF00D);
+}
+
+TEST_F(MemoryTest, ReadingUnwrittenMemoryCreatesNoBlock) {
+  EXPECT_EQ(getlong(0x12345678), 0u);
+  EXPECT_EQ(getbyte(0x80000000), 0);
+  uint8_t buf[700];
+  memset(buf, 0xEE, sizeof buf);
+  getbytes(buf, 0x7000, sizeof buf);
+  for (uint8_t b : buf) ASSERT_EQ(b, 0);
+  EXPECT_EQ(memimage.count, 0);
+  putbyte(0x10, 1);
+  EXPECT_EQ(memimage.count, 1);
+}
+
+TEST_F(MemoryTest, EvictionWritesBackAndReadsAgain) {
+  // 125 blocks through a cache of 124: the 125th evicts the entry used first.
+  for (uint32_t i = 0; i < 125; i++) putlong(i * 512, 0xA0000000 + i);
+  EXPECT_EQ(memimage.count, 125);
+  EXPECT_EQ(memfind(0)->addr, 0u);   // brought back: it is cached again
+  for (uint32_t i = 0; i < 125; i++) EXPECT_EQ(getlong(i * 512), 0xA0000000 + i) << i;
+  // The block first written went to the file at its index.
+  MemBlock *b = memfind(0);
+  EXPECT_EQ(b->fileoff, 0u);
+  EXPECT_EQ(memfind(124 * 512)->fileoff, 124u * 512);
+}
+
+TEST_F(MemoryTest, VictimIsTheOldestStamp) {
+  for (uint32_t i = 0; i < 124; i++) putbyte(i * 512, (uint8_t)i);
+  getbyte(0);   // block 0 is now the most recent; block 512 the oldest
+  int slot = 0;   // found without a lookup, which would refresh its stamp
+  while (memimage.cache[slot].addr != 512) slot++;
+  getbyte(1);
+  putbyte(200 * 512, 1);
+  EXPECT_EQ(memimage.cache[slot].addr, 200u * 512);
+  // Each byte of a word or long is one lookup of its own.
+  uint16_t before = memimage.usecount;
+  getlong(200 * 512);
+  EXPECT_EQ(memimage.usecount, (uint16_t)(before + 4));
+  EXPECT_EQ(memimage.cache[slot].stamp, (int16_t)(before + 3));
+}
+
+TEST_F(MemoryTest, ResetForgetsEveryBlock) {
+  putlong(0x100, 0xDEADBEEF);
+  for (uint32_t i = 1; i < 200; i++) putbyte(i * 512, 7);   // some of it on file
+  memreset();
+  EXPECT_EQ(getlong(0x100), 0u);
+  EXPECT_EQ(getbyte(512 * 3), 0);
+  EXPECT_EQ(memimage.count, 0);
+  putbyte(0x5000, 9);   // reuses the file from its start
+  EXPECT_EQ(memfind(0x5000)->fileoff, 0u);
+  EXPECT_EQ(getbyte(0x5000), 9);
+}
+
+TEST_F(MemoryTest, FullImageRefusesWrites) {
+  for (uint32_t i = 0; i < MEMMAXBLOCKS; i++) ASSERT_EQ(putbyte(i * 512 + 3, (uint8_t)(i | 1)), 1);
+  EXPECT_EQ(boxes, "");
+  EXPECT_EQ(putbyte(0x00F00000, 5), 0);
+  EXPECT_EQ(boxes, "Error: memory file overflow|");
+  EXPECT_EQ(getbyte(0x00F00000), 0);
+  uint8_t data[600] = {1};
+  boxes.clear();
+  putbytes(0x00F10000, data, sizeof data);
+  EXPECT_EQ(boxes, "Error: memory file overflow|");   // once per call
+  // Existing blocks still take writes, and everything written is kept.
+  EXPECT_EQ(putbyte(2047 * 512, 0x42), 1);
+  for (uint32_t i = 0; i < MEMMAXBLOCKS; i++) ASSERT_EQ(getbyte(i * 512 + 3), (uint8_t)(i | 1)) << i;
+}
+
+TEST_F(MemoryTest, ShortReadIsZeroFilled) {
+  // One cache entry: both blocks go to the file, then both are read back
+  // clean, so the next miss writes nothing before it reads.
+  memcacheinit(1);
+  memfileopen();
+  putbyte(1, 0x55);
+  putbyte(512 + 1, 0x66);
+  EXPECT_EQ(getbyte(1), 0x55);
+  EXPECT_EQ(getbyte(512 + 1), 0x66);
+  ASSERT_EQ(ftruncate(memimage.fd, 100), 0);
+  MemBlock *b = memfind(0);
+  EXPECT_EQ(boxes, "Error: read error bloc|");
+  EXPECT_EQ(b->data[1], 0x55);
+  for (int i = 100; i < 512; i++) ASSERT_EQ(b->data[i], 0) << i;
+}
+
+TEST_F(MemoryTest, BulkCopiesTakeLargeCounts) {
+  std::vector<uint8_t> in(70000), out(70000);
+  for (size_t i = 0; i < in.size(); i++) in[i] = (uint8_t)(i * 7 + 1);
+  putbytes(0x10000 - 3, in.data(), (uint32_t)in.size());
+  getbytes(out.data(), 0x10000 - 3, (uint32_t)out.size());
+  EXPECT_EQ(in, out);
+  getbytes(out.data(), 0, 0);
+}
+
+// Random accesses of every width against a map of bytes, with a cache small
+// enough that blocks go to the file and come back all the time.
+TEST_F(MemoryTest, MatchesAMapModel) {
+  for (int cachesize : {3, 124}) {
+    memcacheinit(cachesize);
+    memfileopen();
+    std::map<uint32_t, uint8_t> model;
+    auto get = [&](uint32_t a) {
+      auto it = model.find(a);
+      return it == model.end() ? 0 : it->second;
+    };
+    std::mt19937 rng(cachesize);
+    for (int i = 0; i < 60000; i++) {
+      // Addresses in a few regions, some near block edges and the top.
+      static const uint32_t regions[] = {0, 0x40000000, 0xFFFFF000};
+      uint32_t region = regions[rng() % 3];
+      uint32_t a = region + rng() % (40 * 512);
+      if (rng() % 4 == 0) a = (a | 511) - rng() % 4;
+      uint32_t v = rng();
+      switch (rng() % 7) {
+      case 0: putbyte(a, (uint8_t)v); model[a] = (uint8_t)v; break;
+      case 1:
+        putword(a, (uint16_t)v);
+        model[a] = (uint8_t)(v >> 8);
+        model[a + 1] = (uint8_t)v;
+        break;
+      case 2:
+        putlong(a, v);
+        for (int k = 0; k < 4; k++) model[a + k] = (uint8_t)(v >> (24 - 8 * k));
+        break;
+      case 3: ASSERT_EQ(getbyte(a), get(a)) << i; break;
+      case 4: ASSERT_EQ(getword(a), get(a) << 8 | get(a + 1)) << i; break;
+      case 5: {
+        uint32_t want = 0;
+        for (int k = 0; k < 4; k++) want = want << 8 | get(a + k);
+        ASSERT_EQ(getlong(a), want) << i;
+        break;
+      }
+      case 6: {
+        uint8_t buf[40];
+        getbytes(buf, a, sizeof buf);
+        for (uint32_t k = 0; k < sizeof buf; k++) ASSERT_EQ(buf[k], get(a + k)) << i;
+        break;
+      }
+      }
+    }
+    EXPECT_EQ(boxes, "");
+  }
+}
+
+TEST_F(MemoryTest, Registers) {
+  EXPECT_EQ(getreg(1), 0u);
+  setreg(1, 11);
+  setreg(REG_CORE1 + REG_PC, 0x2000);
+  setreg(REG_LR, 0x33);
+  EXPECT_EQ(getreg(1), 11u);
+  EXPECT_EQ(getreg(REG_CORE1 + 37), 0x2000u);
+  EXPECT_EQ(corepc(1), 0x2000u);
+  EXPECT_EQ(getreg(REG_CORE1 + 1), 0u);
+  EXPECT_EQ(getreg(38), 1u);
+  EXPECT_EQ(boxes, "Error: unknown register|");
+  boxes.clear();
+  EXPECT_EQ(getreg(0), 1u);
+  EXPECT_EQ(getreg(0x101), 1u);
+  uint32_t before[2][NREGS];
+  memcpy(before, tgtstate.regs, sizeof before);
+  setreg(0, 5);
+  setreg(200, 5);
+  writereg(REG_CORE1 + 38, 5);
+  EXPECT_EQ(memcmp(before, tgtstate.regs, sizeof before), 0);
+  writereg(REG_PC, 0x100);
+  EXPECT_EQ(getpc(), 0x100u);
+  setpc(0x104);
+  EXPECT_EQ(getreg(REG_PC), 0x104u);
+}
+
+TEST_F(MemoryTest, RegisterNames) {
+  EXPECT_EQ(regnum("pc"), 37);
+  EXPECT_EQ(regnum("PC"), 0);
+  EXPECT_EQ(regnum("r0"), 1);
+  EXPECT_EQ(regnum("r31"), 32);
+  EXPECT_EQ(regnum("xer"), 36);
+  EXPECT_EQ(regnum("r32"), 0);
+  EXPECT_STREQ(regname(34), "ctr");
+  EXPECT_STREQ(regname(REG_CORE1 + 33), "lr");
+  EXPECT_EQ(regname(0), nullptr);
+  EXPECT_EQ(regname(38), nullptr);
+  char *list = reglist();
+  std::string names;
+  for (char *p = list; *p; p += strlen(p) + 1) names += std::string(p) + ",";
+  free(list);
+  EXPECT_EQ(names, "r0,r1,r2,r3,r4,r5,r6,r7,r8,r9,r10,r11,r12,r13,r14,r15,r16,r17,r18,r19,r20,r21,"
+                   "r22,r23,r24,r25,r26,r27,r28,r29,r30,r31,lr,ctr,cr,xer,pc,");
+  EXPECT_EQ(regsize(5), 4);
+  EXPECT_EQ(namedregsize("nonsense"), 4);
+  EXPECT_EQ(regblocksize(), 148);
+}
+
+TEST_F(MemoryTest, DumpAndReset) {
+  for (int i = 1; i <= NREGS; i++) setreg(i, (uint32_t)i * 0x01010101u);
+  setreg(REG_PC, 0xFFF0);
+  char buf[512];
+  int n = regdump(buf);
+  EXPECT_EQ(std::string(buf, (size_t)n),
+            "r0:01010101  r8:09090909 r16:11111111 r24:19191919 xer:24242424 cr:23232323\n"
+            "r1:02020202  r9:0a0a0a0a r17:12121212 r25:1a1a1a1a ctr:22222222 lr:21212121\n"
+            "r2:03030303 r10:0b0b0b0b r18:13131313 r26:1b1b1b1b  pc:0000fff0\n"
+            "r3:04040404 r11:0c0c0c0c r19:14141414 r27:1c1c1c1c\n"
+            "r4:05050505 r12:0d0d0d0d r20:15151515 r28:1d1d1d1d\n"
+            "r5:06060606 r13:0e0e0e0e r21:16161616 r29:1e1e1e1e\n"
+            "r6:07070707 r14:0f0f0f0f r22:17171717 r30:1f1f1f1f\n"
+            "r7:08080808 r15:10101010 r23:18181818 r31:20202020");
+  EXPECT_EQ(buf[n], 0);
+  setreg(REG_CORE1 + 5, 77);
+  putlong(4, 0x00001000);
+  resetregs();
+  EXPECT_EQ(getpc(), 0x1000u);
+  for (int i = 1; i < REG_PC; i++) ASSERT_EQ(getreg(i), 0u) << i;
+  EXPECT_EQ(getreg(REG_CORE1 + 5), 77u);
+}
+
+TEST_F(MemoryTest, SavedBlocks) {
+  for (int i = 1; i <= NREGS; i++) setreg(i, 1000u + (uint32_t)i);
+  uint32_t block[NREGS];
+  storeregs(block);
+  EXPECT_EQ(block[0], 1001u);
+  EXPECT_EQ(savedreg(block, 2), 1002u);
+  EXPECT_EQ(savedreg(block, 0), 0u);
+  EXPECT_EQ(savedreg(block, 40), 0u);
+  EXPECT_EQ(savedpc(block), 1037u);
+  block[REG_CTR - 1] = 5;
+  loadregs(block);
+  EXPECT_EQ(getreg(REG_CTR), 5u);
+  EXPECT_EQ(getreg(REG_CORE1 + REG_CTR), 0u);
+}
+
+}  // namespace
