@@ -2,6 +2,7 @@
 // equivalent regular expression on random patterns and texts.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <regex>
 #include <string>
