@@ -1,0 +1,265 @@
+// The macro assembler's modules: options and pass control, lexer and
+// expressions, symbols and keywords, statements, source input, conditional
+// assembly and diagnostics. One header, so that tests reach the internals.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "objfmt.h"
+#include "support.h"
+
+// ---------------------------------------------------------------- options
+
+struct AsmOptions {
+  int a, b, c, ff, ft, fill, ge, l, md, mi, m, pe, pl, p, si, t, u, v, xp, xx, x;
+  const char *efile;    // +e
+  const char *header;   // -h
+  const char *lfile;    // +l
+  const char *proc;     // -n
+  const char *ofile;    // -o
+  const char *vfile;    // +v
+  argword d[ARGLIST_CAP + 1];   // -d entries
+  argword i[ARGLIST_CAP + 1];   // -i entries
+};
+extern AsmOptions asmopts;
+
+// The version of the ".info." line and of the banner, and the build date of -vers.
+extern const char asmversion[];
+extern const char asmbuilddate[];
+
+// ------------------------------------------------------------ pass state
+
+enum { MAX_PASSES = 50 };
+
+struct PassState {
+  int pass;              // 0 during the first pass
+  bool another;          // a value changed: another pass follows
+  bool listpass;         // this pass writes the listing
+  bool deferredlist;     // the listing pass comes after the others (no -b)
+  bool listsuppress;     // a value changed: nothing more is listed in this pass
+  int errors;            // errors counted for the current source file
+  int pending;           // errors of this pass not yet committed
+  long gline;            // global line counter of the pass
+  int localscope;        // scope of numeric local labels
+  int radix;             // default radix of numbers
+  bool vle;              // instruction mode
+  bool xdebug;           // line debug records wanted (-x, until switched off)
+  long lastlines;        // line count of the previous pass's source
+  FILE *errfile;         // +e file, or null for the standard error
+  FILE *sidefile;        // +v file while a listing pass writes it
+  const char *srcname;
+  std::string objname, lstname;
+  std::string info;      // text of ".info."; line ends stored as 0 bytes
+  argword *incdirs;      // include directories, -i then TQLIB
+  int inccap;
+};
+extern PassState asmpass;
+
+// The date text of outputs, taken once per run; SOURCE_DATE_EPOCH pins it.
+const char *datetext();
+
+int asm_main(int argc, char **argv);
+int assemble_file(const char *name);
+bool run_pass();
+void set_another();          // a label, equate or record changed in this pass
+bool value_changes_count();  // whether a change may ask for another pass now
+std::string info_own_line(); // the assembler's own ".info." line (no line end)
+void side_line(const char *text, size_t len);   // a line of the +v file
+
+// ----------------------------------------------------------- diagnostics
+
+void report_error(const char *fmt, size_t len = 0, const char *arg = "");
+void report_forced(const char *fmt, size_t len = 0, const char *arg = "");
+bool print_error();
+bool error_pending();
+void file_prefix(const char *name, std::string &out);
+void file_error(const char *name, const char *msg);   // prefix + msg on stderr
+void errwrite(const char *text, size_t len);          // the error output
+void flush_pass_errors();                              // at the end of a pass
+void drop_pass_errors();
+std::string format_message(const char *fmt, size_t len, const char *arg);
+
+// ------------------------------------------------------------- symbols
+
+// Kind properties kept beside the flags.
+enum : uint16_t {
+  SK_CMDLINE = 0x001, SK_SET = 0x002, SK_REGISTER = 0x004, SK_TESTED = 0x008,
+  SK_ALIAS = 0x010, SK_DEBUG = 0x020, SK_LOCAL = 0x040, SK_BITDEF = 0x080,
+  SK_TEXT = 0x100, SK_MULTIPLE = 0x200,
+};
+
+struct Symbol {
+  Symbol *next;          // list order (object file order)
+  Symbol *bnext;         // bucket chain
+  int32_t value;
+  uint16_t section;      // 1-based, 0 for absolute symbols and externals
+  uint8_t flags;
+  uint16_t kind;
+  int scope;             // numeric local labels
+  int defpass;           // pass of the latest definition, -1 never
+  long defgline;         // global line count at the definition
+  const char *file;      // file and line of the definition or first reference
+  long line;
+  int number;            // symbol number, 0 when none
+  int32_t datasize;
+  Symbol *alias;         // the symbol an alias stands for
+  const char *text;      // text of a lit symbol
+  size_t textlen;
+  void *refs;            // cross reference lines (listing)
+  size_t namelen;
+  char name[1];
+};
+
+extern Symbol *symhead;
+Symbol *find_symbol(const char *name, size_t len);       // finds or creates
+Symbol *lookup_symbol(const char *name, size_t len);     // finds only
+void enter_registers();
+void drop_file_symbols();   // keeps -d symbols and register names
+void reset_symbols();       // drops everything (tests)
+unsigned namehash(const char *name, size_t len, bool lower);
+bool is_local_name(const char *name, size_t len);
+void reference_symbol(Symbol *s);
+void define_label(const char *name, size_t len, bool colon);
+void define_cmdline(const char *entry);
+void number_sections_and_symbols();
+
+// ------------------------------------------------------------- keywords
+
+struct Keyword;
+typedef void (*DirHandler)(const Keyword *k, const char *label, size_t labellen);
+
+enum : uint16_t {
+  KW_PLAIN = 0x0100, KW_LABELOBJ = 0x0200, KW_INSN = 0x0400, KW_MACRO = 0x0800,
+  KW_ENDBODY = 0x1000, KW_LISTCTL = 0x2000, KW_COND = 0x4000, KW_DEBUG = 0x8000,
+};
+
+struct Keyword {
+  Keyword *next;
+  const char *name;
+  size_t namelen;
+  uint16_t flags;        // low byte: the entry's value; high byte: keyword flags
+  DirHandler handler;
+  const void *data;      // first instruction form, or macro body
+};
+
+void keyword_add(const char *name, uint16_t flags, DirHandler handler, const void *data = nullptr);
+const Keyword *keyword_find(const char *name, size_t len);
+void enter_keywords();      // directives, `vle` and the mnemonics
+void reset_keywords();
+
+// --------------------------------------------------------------- lexer
+
+enum TokKind {
+  T_EOS = 0, T_NAME = 256, T_NUM, T_STR, T_REG,
+  T_SHL, T_SHR, T_LE, T_GE, T_EQ, T_NE, T_ANDAND, T_OROR,
+};
+
+struct Token {
+  int kind;
+  const char *s;         // its characters in the line or in a lit text
+  size_t len;
+  int32_t val;
+  Symbol *sym;           // the existing symbol of a name, or null
+};
+
+void lex_start(const char *text);
+int next_token(Token &t);
+void push_back(const Token &t);
+const char *lex_pos();            // the raw position (nothing pushed back)
+void lex_set(const char *p);
+void lex_skipblanks();
+void lex_skiprest();
+bool lex_at_end();                // only blanks and a comment remain
+extern bool lex_define_mode;      // `#define`: skip l/L/u/U after numbers
+bool push_literal(const char *text);
+bool isnamestart(int c);
+bool isnamechar(int c);
+
+// ---------------------------------------------------------- expressions
+
+enum : uint8_t {
+  RM_ABS = 0, RM_ADDR = 1, RM_SHORT = 2, RM_LONG = 3,
+  RM_PAGE = 0x80, RM_HIGH = 0x40, RM_PHIGH = 0x50, RM_PLOW = 0x10,
+};
+
+struct ExprValue {
+  int32_t value;
+  uint16_t section;
+  uint8_t marker;
+  Symbol *sym;
+};
+
+inline bool isreloc(const ExprValue &v) { return v.marker != RM_ABS; }
+void expression(ExprValue &v);
+bool abs_expression(int32_t &value);   // reports "relocatable expression not allowed"
+bool fits_byte(const ExprValue &v);
+
+// ------------------------------------------------------------ sections
+
+enum : uint8_t { SS_USED = 0x01, SS_DEBUG = 0x02, SS_HIDDEN = 0x04 };
+
+struct Section {
+  Section *next;
+  char name[15];
+  uint8_t attr;
+  uint8_t state;
+  int number;            // 1-based, given at creation, renumbered after the first pass
+  int32_t loc;           // location counter of this pass
+  int32_t start;         // start address (absolute sections)
+  int32_t lastreloc;
+};
+
+extern Section *sectlist;
+extern Section *cursect;
+extern int sectcount;
+void reset_sections();      // the predefined sections of a new source file
+void sections_pass_start();
+Section *section_by_number(int n);
+int32_t here();             // location plus start address of the current section
+
+// --------------------------------------------------------------- input
+
+void input_reset_file();    // a new source file
+void input_reset_pass();
+bool open_source(const char *name);
+bool open_include(const char *name, size_t len);
+const char *next_line(size_t *len);
+long current_line();
+const char *current_file();
+long report_line();          // with `.sfile` in force, its line
+const char *report_file();
+long source_lines();         // lines read from the source named on the command line
+bool input_from_expansion();
+void input_end_file();
+void set_sfile(const char *name, size_t len, long line);
+void source_directive(const char *text, size_t len);
+bool deps_failed();
+const std::string &deps_text();
+void deps_start(const std::string &objname);
+
+// --------------------------------------------------------- conditionals
+
+bool is_active();
+size_t block_mark();
+void unwind_to(size_t mark);
+void cond_open(int code);
+void cond_else();
+void cond_endif();
+void cond_end_pass();
+void cond_reset();
+
+// ----------------------------------------------------------- statements
+
+void process_line(const char *line, size_t len);
+void end_statement();
+extern bool stmt_skiprest;   // the handler took the whole rest of the line
+void dir_not_built(const Keyword *k, const char *label, size_t labellen);
+
+// Seams for the parts built later: object writer, listing, macros,
+// instruction encoder and debug records.
+bool write_object();
+void list_line(const char *line, size_t len);
+void encode_instruction(const Keyword *k, const char *word, size_t wordlen);
+void drop_macros();

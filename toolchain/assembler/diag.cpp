@@ -1,0 +1,127 @@
+// Statement errors: noted once per statement, printed with file and line,
+// held back for the whole pass so that a pass that a later value change
+// repeats prints nothing of its own.
+#include <cstring>
+#include <unistd.h>
+
+#include "asm.h"
+
+namespace {
+
+struct PendingError {
+  const char *fmt;       // null when nothing is pending
+  std::string arg;       // reused from statement to statement
+};
+
+PendingError pending;
+std::string passerrors;  // printed errors of this pass, not yet written
+
+}  // namespace
+
+std::string format_message(const char *fmt, size_t len, const char *arg) {
+  std::string s;
+  for (const char *p = fmt; *p; p++) {
+    if (p[0] == '%' && p[1] == '.' && p[2] == '*' && p[3] == 's') {
+      s.append(arg, len);
+      p += 3;
+    } else if (p[0] == '%' && p[1] == 's') {
+      s += arg;
+      p++;
+    } else {
+      s += *p;
+    }
+  }
+  return s;
+}
+
+void errwrite(const char *text, size_t len) {
+  if (asmpass.errfile) {
+    fwrite(text, 1, len, asmpass.errfile);
+    fflush(asmpass.errfile);
+  } else {
+    errout(text, len);
+  }
+}
+
+void file_prefix(const char *name, std::string &out) {
+  if (asmopts.ge) {
+    out += name;
+    out += ":1 ";
+  } else {
+    out += "#error ";
+    out += progname;
+    out += ' ';
+    out += name;
+    out += ":0 ";
+  }
+}
+
+void file_error(const char *name, const char *msg) {
+  std::string s;
+  file_prefix(name, s);
+  s += msg;
+  errout(s.c_str(), s.size());
+}
+
+static void note(const char *fmt, size_t len, const char *arg) {
+  if (pending.fmt) return;
+  pending.fmt = fmt;
+  if (strstr(fmt, "%.*s")) pending.arg.assign(arg, len);
+  else pending.arg.assign(arg);
+}
+
+void report_error(const char *fmt, size_t len, const char *arg) {
+  if (asmpass.pass == 0) return;
+  note(fmt, len, arg);
+}
+
+// Errors that the first pass already reports; later passes keep quiet about
+// them, so that each is printed once and not once per pass.
+void report_forced(const char *fmt, size_t len, const char *arg) {
+  if (asmpass.pass != 0) return;
+  note(fmt, len, arg);
+}
+
+bool error_pending() { return pending.fmt != nullptr; }
+
+bool print_error() {
+  if (!pending.fmt) return false;
+  const char *fmt = pending.fmt;
+  pending.fmt = nullptr;
+  if (asmpass.another) return true;   // the next pass reports it
+  // The deferred listing pass repeats a pass whose errors are already out;
+  // its errors belong in the listing only.
+  if (asmpass.listpass && asmpass.deferredlist) return true;
+  std::string &s = passerrors;
+  if (asmopts.ge) {
+    s += report_file();
+    s += ':';
+    s += std::to_string(report_line());
+    s += ":1: ";
+  } else {
+    s += "#error ";
+    s += progname;
+    s += ' ';
+    s += report_file();
+    s += ':';
+    s += std::to_string(report_line());
+    s += '\t';
+  }
+  s += format_message(fmt, pending.arg.size(), pending.arg.c_str());
+  s += '\n';
+  asmpass.pending++;
+  return true;
+}
+
+void flush_pass_errors() {
+  if (!passerrors.empty()) errwrite(passerrors.data(), passerrors.size());
+  passerrors.clear();
+  asmpass.errors += asmpass.pending;
+  asmpass.pending = 0;
+}
+
+void drop_pass_errors() {
+  passerrors.clear();
+  asmpass.pending = 0;
+  pending.fmt = nullptr;
+}

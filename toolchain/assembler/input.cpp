@@ -1,0 +1,370 @@
+// Source input: the stack of files (and, later, expansions), line counters,
+// the include search, make dependencies, `.sfile` and the C source lines
+// that `.source` shows in the listing.
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "asm.h"
+
+namespace {
+
+enum { LINE_MAX_CHARS = 511, PATH_MAX_CHARS = 510, CLINE_MAX_CHARS = 501 };
+
+struct FileRec {
+  char *name;            // as opened, after the directory search
+  long line;             // lines read from it in this pass
+};
+
+struct Input {
+  FILE *fp;              // null for an expansion
+  int rec;               // its file record
+  bool ended;            // `end` was seen
+};
+
+std::vector<FileRec> files;
+std::vector<Input> stack;
+int curfile = -1;        // record of the innermost file input
+char linebuf[LINE_MAX_CHARS + 1];
+
+// `.sfile`
+bool sfileon;
+char *sfilename;
+long sfilebase, sfilegline;
+std::vector<char *> names;   // texts that symbols point to, kept for the file
+
+// make dependencies
+std::string deps;
+size_t depscol;
+bool depsfailed;
+
+// `.source`
+struct CSource {
+  FILE *fp;
+  std::string name, failed;
+  long line;             // lines read from it
+  long first, left;      // next line to show and how many remain
+  std::string lastname;
+  long lastfirst = -1, lastlast = -1;
+  char buf[CLINE_MAX_CHARS + 16];
+  std::string out;
+} csrc;
+
+char *keep_name(const char *text, size_t len) {
+  char *s = (char *)malloc(len + 1);
+  if (!s) {
+    errout("no memory\n");
+    exit(1);
+  }
+  memcpy(s, text, len);
+  s[len] = 0;
+  names.push_back(s);
+  return s;
+}
+
+// With nothing left open the source's record stays current, so that the
+// end-of-pass messages name its last line.
+void refresh_curfile() {
+  for (size_t i = stack.size(); i-- > 0;)
+    if (stack[i].fp) {
+      curfile = stack[i].rec;
+      return;
+    }
+}
+
+void add_dependency(const char *name) {
+  std::string word = name;
+  if (strchr(name, ' ')) word = "\"" + word + "\"";
+  if (depscol + word.size() + 1 > 78) {
+    deps += " \\\n";
+    depscol = 0;
+  }
+  deps += ' ';
+  deps += word;
+  depscol += word.size() + 1;
+}
+
+// Reads one line of at most 511 characters; a longer line comes in pieces.
+// '\r' before '\n' is dropped.
+bool read_line(FILE *fp, size_t *len) {
+  size_t n = 0;
+  int c = getc_unlocked(fp);
+  if (c == EOF) return false;
+  while (c != EOF && c != '\n') {
+    if (c == '\r') {
+      int d = getc_unlocked(fp);
+      if (d == '\n') break;
+      if (d != EOF) ungetc(d, fp);
+    }
+    linebuf[n++] = (char)c;
+    if (n == LINE_MAX_CHARS) {
+      // A line of exactly the maximum is one line, not one and an empty one.
+      int d = getc_unlocked(fp);
+      if (d == '\r') {
+        int e = getc_unlocked(fp);
+        if (e != '\n' && e != EOF) ungetc(e, fp);
+        if (e != '\n') ungetc('\r', fp);
+      } else if (d != '\n' && d != EOF) {
+        ungetc(d, fp);
+      }
+      break;
+    }
+    c = getc_unlocked(fp);
+  }
+  linebuf[n] = 0;
+  *len = n;
+  return true;
+}
+
+// The next C source line to show, as a comment line; null when none.
+const char *next_csource(size_t *len) {
+  while (csrc.fp && csrc.left > 0) {
+    if (!fgets(csrc.buf, CLINE_MAX_CHARS + 1, csrc.fp)) {
+      fclose(csrc.fp);
+      csrc.fp = nullptr;
+      csrc.left = 0;
+      csrc.name.clear();
+      return nullptr;
+    }
+    size_t n = strlen(csrc.buf);
+    if (n && csrc.buf[n - 1] == '\n') {
+      csrc.buf[--n] = 0;
+    } else {
+      int c;   // the rest of a longer line is skipped
+      while ((c = getc_unlocked(csrc.fp)) != EOF && c != '\n') {}
+    }
+    if (n && csrc.buf[n - 1] == '\r') csrc.buf[--n] = 0;
+    csrc.line++;
+    if (csrc.line < csrc.first) continue;
+    csrc.first++;
+    csrc.left--;
+    std::string num = std::to_string(csrc.line);
+    csrc.out = ";";
+    if (num.size() < 6) csrc.out += ' ';
+    csrc.out += num;
+    csrc.out += ' ';
+    csrc.out.append(csrc.buf, n);
+    *len = csrc.out.size();
+    return csrc.out.c_str();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void deps_start(const std::string &objname) {
+  deps = objname + ":";
+  depscol = deps.size();
+  depsfailed = false;
+}
+
+bool deps_failed() { return depsfailed; }
+const std::string &deps_text() { return deps; }
+
+void input_reset_pass() {
+  for (Input &in : stack)
+    if (in.fp) fclose(in.fp);
+  stack.clear();
+  curfile = -1;
+  sfileon = false;
+  if (csrc.fp) fclose(csrc.fp);
+  csrc.fp = nullptr;
+  csrc.name.clear();
+  csrc.failed.clear();
+  csrc.left = 0;
+  csrc.line = 0;
+  csrc.lastname.clear();
+  csrc.lastfirst = csrc.lastlast = -1;
+}
+
+void input_reset_file() {
+  input_reset_pass();
+  for (FileRec &f : files) free(f.name);
+  files.clear();
+  for (char *s : names) free(s);
+  names.clear();
+}
+
+bool open_source(const char *name) {
+  std::string path = name;
+  FILE *fp = fopen(name, "r");
+  if (!fp && !isdirsep((unsigned char)name[0]) && asmpass.incdirs) {
+    size_t namelen = strlen(name);
+    for (int i = 0; i < argcount(asmpass.incdirs, asmpass.inccap) && !fp; i++) {
+      const char *dir = argentry(asmpass.incdirs, asmpass.inccap, i);
+      size_t dirlen = strlen(dir);
+      if (dirlen + namelen + 1 > PATH_MAX_CHARS) {
+        report_error("path too long: %.*s...", dirlen < 40 ? dirlen : 40, dir);
+        continue;
+      }
+      path = dir;
+      if (!path.empty()) path += '/';
+      path += name;
+      fp = fopen(path.c_str(), "r");
+    }
+  }
+  if (!fp) {
+    if (asmopts.md && asmpass.pass == 0) depsfailed = true;
+    return false;
+  }
+  int rec = -1;
+  for (size_t i = 0; i < files.size() && rec < 0; i++)
+    if (path == files[i].name) rec = (int)i;
+  if (rec < 0) {
+    if (asmopts.md && asmpass.pass == 0) add_dependency(path.c_str());
+    files.push_back({keep_name(path.c_str(), path.size()), 0});
+    names.pop_back();   // owned by the record
+    rec = (int)files.size() - 1;
+  }
+  files[(size_t)rec].line = 0;
+  stack.push_back({fp, rec, false});
+  curfile = rec;
+  return true;
+}
+
+bool open_include(const char *name, size_t len) {
+  std::string n(name, len);
+  asmpass.localscope++;
+  if (open_source(n.c_str())) return true;
+  if (asmopts.md) report_forced("can't open %s", 0, n.c_str());
+  else report_error("can't open %s", 0, n.c_str());
+  return false;
+}
+
+const char *next_line(size_t *len) {
+  if (asmpass.listpass && csrc.left > 0)
+    if (const char *l = next_csource(len)) return l;
+  while (!stack.empty()) {
+    Input &in = stack.back();
+    if (in.fp && !in.ended && read_line(in.fp, len)) {
+      files[(size_t)in.rec].line++;
+      asmpass.gline++;
+      return linebuf;
+    }
+    if (in.fp) fclose(in.fp);
+    stack.pop_back();
+    refresh_curfile();
+  }
+  return nullptr;
+}
+
+void input_end_file() {
+  for (size_t i = stack.size(); i-- > 0;)
+    if (stack[i].fp) {
+      stack[i].ended = true;
+      return;
+    }
+}
+
+bool input_from_expansion() { return !stack.empty() && !stack.back().fp; }
+
+long current_line() { return curfile < 0 ? 0 : files[(size_t)curfile].line; }
+const char *current_file() { return curfile < 0 ? "command_line" : files[(size_t)curfile].name; }
+
+long report_line() { return sfileon ? sfilebase + (asmpass.gline - sfilegline - 1) : current_line(); }
+const char *report_file() { return sfileon ? sfilename : current_file(); }
+
+long source_lines() { return files.empty() ? 0 : files[0].line; }
+
+void set_sfile(const char *name, size_t len, long line) {
+  if (!name) {
+    sfileon = false;
+    return;
+  }
+  sfilename = keep_name(name, len);
+  sfilebase = line;
+  sfilegline = asmpass.gline;
+  sfileon = true;
+}
+
+void dir_include(const Keyword *, const char *, size_t) {
+  Token t;
+  if (next_token(t) != T_STR) report_error("bad file name");
+  else open_include(t.s, t.len);
+  stmt_skiprest = true;
+}
+
+void dir_end(const Keyword *, const char *, size_t) { input_end_file(); }
+
+void dir_sfile(const Keyword *, const char *, size_t) {
+  Token t;
+  if (next_token(t) != T_STR) {
+    push_back(t);
+    set_sfile(nullptr, 0, 0);
+    return;
+  }
+  Token comma;
+  if (next_token(comma) != ',') {
+    push_back(comma);
+    report_error("syntax error");
+    return;
+  }
+  int32_t line;
+  if (!abs_expression(line)) return;
+  set_sfile(t.s, t.len, line);
+}
+
+// `.source file:first[-last]`: the C lines to show before the next line.
+void source_directive(const char *text, size_t len) {
+  if (!asmpass.listpass) return;
+  std::string s(text, len);
+  size_t colon = s.rfind(':');
+  auto number = [](const std::string &d, long &out) {
+    if (d.empty() || d.size() > 9) return false;
+    for (char c : d)
+      if (!isdigit((unsigned char)c)) return false;
+    out = std::stol(d);
+    return true;
+  };
+  long first = 0, last = 0;
+  bool ok = colon != std::string::npos && colon > 0;
+  if (ok) {
+    std::string range = s.substr(colon + 1);
+    size_t dash = range.find('-');
+    if (dash == std::string::npos) {
+      ok = number(range, first);
+      last = first;
+    } else {
+      ok = number(range.substr(0, dash), first) && number(range.substr(dash + 1), last);
+    }
+  }
+  if (!ok) {
+    report_error("bad .source directive");
+    return;
+  }
+  if (last < first) last = first;
+  std::string file = s.substr(0, colon);
+  if (file == csrc.lastname && first == csrc.lastfirst && last == csrc.lastlast) return;
+  csrc.lastname = file;
+  csrc.lastfirst = first;
+  csrc.lastlast = last;
+  if (file != csrc.name || !csrc.fp) {
+    if (csrc.fp) fclose(csrc.fp);
+    csrc.fp = fopen(file.c_str(), "r");
+    csrc.name = file;
+    csrc.line = 0;
+    if (!csrc.fp) {
+      if (csrc.failed != file) report_error("can't open source %s", 0, file.c_str());
+      csrc.failed = file;
+      csrc.left = 0;
+      return;
+    }
+  }
+  if (csrc.line >= first) {
+    rewind(csrc.fp);
+    csrc.line = 0;
+  }
+  csrc.first = first;
+  csrc.left = last - first + 1;
+}
+
+void dir_source(const Keyword *, const char *, size_t) {
+  Token t;
+  if (next_token(t) != T_STR) {
+    push_back(t);
+    if (asmpass.listpass) report_error("bad .source directive");
+    stmt_skiprest = true;
+    return;
+  }
+  source_directive(t.s, t.len);
+}

@@ -1,0 +1,305 @@
+// The assembler's run: options, the files named on the command line, and
+// the passes over one file until every label keeps its value.
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+#include "asm.h"
+
+AsmOptions asmopts;
+PassState asmpass;
+
+const char asmversion[] = "V4.6.22";
+const char asmbuilddate[] = "12 Dec 2026";
+
+static const char banner[] = "PPC Macro-Assembler";
+
+const char *datetext() {
+  static char text[32];
+  if (text[0]) return text;
+  time_t now = time(nullptr);
+  struct tm tmv;
+  const char *epoch = getenv("SOURCE_DATE_EPOCH");
+  if (epoch && *epoch) {
+    now = (time_t)strtoll(epoch, nullptr, 10);
+    gmtime_r(&now, &tmv);
+  } else {
+    localtime_r(&now, &tmv);
+  }
+  static const char months[][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  snprintf(text, sizeof text, "%2d %s %d %02d:%02d", tmv.tm_mday, months[tmv.tm_mon], tmv.tm_year + 1900,
+           tmv.tm_hour, tmv.tm_min);
+  return text;
+}
+
+std::string info_own_line() {
+  std::string s = progname;
+  s += ' ';
+  s += asmversion;
+  s += ':';
+  if (asmopts.a) s += " -a";
+  if (asmopts.b) s += " -b";
+  if (asmopts.header) {
+    s += " -h ";
+    s += asmopts.header;
+  }
+  for (int i = 0; i < argcount(asmopts.d, ARGLIST_CAP); i++) {
+    s += " -d ";
+    s += argentry(asmopts.d, ARGLIST_CAP, i);
+  }
+  if (asmopts.proc) {
+    s += " -n ";
+    s += asmopts.proc;
+  }
+  if (asmopts.pl) s += " -pl";
+  if (asmopts.xp) s += " -xp";
+  if (asmopts.xx) s += " -xx";
+  else if (asmopts.x) s += " -x";
+  return s;
+}
+
+void set_another() {
+  if (asmpass.another) return;
+  asmpass.another = true;
+  asmpass.listsuppress = true;
+  drop_pass_errors();   // the next pass reports them
+}
+
+void side_line(const char *text, size_t len) {
+  if (!asmpass.sidefile) return;
+  fwrite(text, 1, len, asmpass.sidefile);
+  fputc('\n', asmpass.sidefile);
+}
+
+// The object name: the source with its extension replaced by ".o".
+static std::string replace_ext(const std::string &name, const char *ext) {
+  size_t base = 0;
+  for (size_t i = 0; i < name.size(); i++)
+    if (isdirsep((unsigned char)name[i])) base = i + 1;
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot < base) return name + ext;
+  return name.substr(0, dot) + ext;
+}
+
+static bool ext_is_tq(const char *name) {
+  const char *base = lastdirsep(name);
+  base = base ? base + 1 : name;
+  const char *dot = strrchr(base, '.');
+  return dot && strncasecmp(dot, ".tq", 3) == 0;
+}
+
+bool run_pass() {
+  asmpass.another = false;
+  asmpass.listsuppress = false;
+  asmpass.localscope = 0;
+  asmpass.gline = 0;
+  asmpass.radix = 10;
+  asmpass.pending = 0;
+  sections_pass_start();
+  input_reset_pass();
+  cond_reset();
+  asmpass.vle = asmopts.proc && (asmopts.proc[0] == 'v' || asmopts.proc[0] == 'V');
+  asmpass.info = "> ";
+  asmpass.info += asmpass.objname;
+  asmpass.info += ": ";
+  asmpass.info += datetext();
+  asmpass.info += '\0';
+
+  if (!open_source(asmpass.srcname)) {
+    if (asmpass.pass > 0 || asmopts.md) {
+      std::string s = "can't open ";
+      s += asmpass.srcname;
+      s += '\n';
+      errwrite(s.data(), s.size());
+      asmpass.errors++;
+    }
+    asmpass.pass++;
+    return false;
+  }
+  if (asmpass.listpass && asmopts.vfile) {
+    asmpass.sidefile = fopen(asmopts.vfile, "w");
+    if (!asmpass.sidefile) {
+      std::string msg = "can't create ";
+      msg += asmopts.vfile;
+      msg += '\n';
+      file_error(asmpass.srcname, msg.c_str());
+    }
+  }
+  if (asmopts.header && !open_source(asmopts.header)) {
+    if (asmopts.md) report_forced("can't open %s", 0, asmopts.header);
+    else report_error("can't open %s", 0, asmopts.header);
+    print_error();
+  }
+  size_t len;
+  while (const char *line = next_line(&len)) process_line(line, len);
+  asmpass.lastlines = source_lines();
+  cond_end_pass();
+  if (asmpass.sidefile) {
+    fclose(asmpass.sidefile);
+    asmpass.sidefile = nullptr;
+  }
+  if (asmpass.another) drop_pass_errors();
+  flush_pass_errors();
+  asmpass.pass++;
+  return asmpass.another;
+}
+
+int assemble_file(const char *name) {
+  asmpass.srcname = name;
+  asmpass.objname = asmopts.ofile ? asmopts.ofile : replace_ext(name, ".o");
+  if (ext_is_tq(name)) asmpass.xdebug = false;
+  if (asmopts.l) asmpass.lstname = asmopts.lfile ? asmopts.lfile : replace_ext(asmpass.objname, ".ls");
+  if (asmopts.md) deps_start(asmpass.objname);
+
+  reset_sections();
+  input_reset_file();
+  asmpass.pass = 0;
+  asmpass.errors = 0;
+  asmpass.pending = 0;
+  asmpass.deferredlist = asmopts.l && !asmopts.b;
+  asmpass.listpass = false;
+
+  run_pass();
+  if (asmopts.md) {
+    if (deps_failed() || asmpass.errors) {
+      asmpass.errors += asmpass.errors ? 0 : 1;
+      return asmpass.errors;
+    }
+    std::string s = deps_text() + "\n";
+    fflush(stdout);
+    if (write(1, s.data(), s.size()) < 0) asmpass.errors++;
+    return asmpass.errors;
+  }
+  number_sections_and_symbols();
+  asmpass.listpass = asmopts.l && asmopts.b;
+  bool more;
+  do {
+    if (asmpass.pass >= MAX_PASSES) {
+      file_error(name, "values still change after 50 passes\n");
+      asmpass.errors++;
+      break;
+    }
+    more = run_pass();
+  } while (more);
+  if (asmpass.deferredlist && asmpass.pass < MAX_PASSES) {
+    asmpass.listpass = true;
+    run_pass();
+  }
+  if (asmpass.errors == 0) {
+    asmpass.info += info_own_line();
+    asmpass.info += '\0';
+    if (!write_object()) asmpass.errors++;
+  }
+  asmpass.listpass = false;
+  return asmpass.errors;
+}
+
+int asm_main(int argc, char **argv) {
+  catchintr();
+  toolversion = asmversion;
+  tooldate = asmbuilddate;
+  asmopts.d[0] = ARGLIST_CAP;
+  asmopts.i[0] = ARGLIST_CAP;
+  AsmOptions &o = asmopts;
+  parseopts(&argc, &argv, banner, "files",
+            "a   absolute assembler", &o.a,
+            "b   do not optimize branches", &o.b,
+            "c   output cross reference", &o.c,
+            "d*> define symbol=value", o.d,
+            "+e*  error file name", &o.efile,
+            "ff  use formfeed in listing", &o.ff,
+            "ft  force title in listing", &o.ft,
+            "f#  fill byte value", &o.fill,
+            "<ge  gnu style error messages", &o.ge,
+            "h*  include header", &o.header,
+            "i*> include path", o.i,
+            "l   output a listing", &o.l,
+            "+l*  listing file name", &o.lfile,
+            "md  make dependencies", &o.md,
+            "mi  accept label syntax", &o.mi,
+            "m   accept old syntax", &o.m,
+            "n*  processor name", &o.proc,
+            "o*  output file name", &o.ofile,
+            "pe  all equates public", &o.pe,
+            "pl  keep local symbols", &o.pl,
+            "p   all symbols public", &o.p,
+            "si  suppress .info. section", &o.si,
+            "t   list cycles", &o.t,
+            "u   undefined in listing", &o.u,
+            "v   verbose", &o.v,
+            "<+v*  verilog file name", &o.vfile,
+            "xp  no path in debug info", &o.xp,
+            "xx  include full debug info", &o.xx,
+            "x   include line debug info", &o.x,
+            nullptr);
+  if (o.ofile && argc > 1) {
+    file_error(argv[0], "only one source file with -o option\n");
+    return 1;
+  }
+  if (o.lfile && argc > 1) {
+    file_error(argv[0], "only one source file with +l option\n");
+    return 1;
+  }
+  if (o.xx) o.x = 1;
+  if (o.x) o.p = 0;
+  if (o.mi) o.m = 1;
+  if (o.c || o.lfile || o.u) o.l = 1;
+  if (o.vfile) o.l = o.a = 1;
+  if (o.md) o.l = 0;
+  asmpass.xdebug = o.x != 0;
+
+  if (o.efile) {
+    asmpass.errfile = fopen(o.efile, "w");
+    if (!asmpass.errfile) {
+      std::string s = "can't create ";
+      s += o.efile;
+      s += '\n';
+      errout(s.c_str(), s.size());
+      return 1;
+    }
+  }
+
+  addenvpaths(o.i, "TQLIB");
+  asmpass.inccap = ARGLIST_CAP;
+  asmpass.incdirs = buildpathlist(o.i, &asmpass.inccap);
+
+  enter_keywords();
+  enter_registers();
+  reset_sections();
+  for (int i = 0; i < argcount(o.d, ARGLIST_CAP); i++) {
+    define_cmdline(argentry(o.d, ARGLIST_CAP, i));
+    if (print_error()) {
+      flush_pass_errors();
+      return 1;
+    }
+  }
+
+  int failed = 0;
+  for (int i = 0; i < argc; i++) {
+    if (o.v && !o.md) {
+      std::string s = argv[i];
+      s += ":\n";
+      errout(s.c_str(), s.size());
+    }
+    if (assemble_file(argv[i])) failed = 1;
+    drop_file_symbols();
+    drop_macros();
+  }
+
+  if (asmpass.errfile) {
+    fclose(asmpass.errfile);
+    asmpass.errfile = nullptr;
+    if (failed) {
+      std::string s = "errors reported in ";
+      s += o.efile;
+      s += '\n';
+      errout(s.c_str(), s.size());
+    } else {
+      unlink(o.efile);
+    }
+  }
+  return failed;
+}
