@@ -147,6 +147,9 @@ struct Keyword {
 void keyword_add(const char *name, uint16_t flags, DirHandler handler, const void *data = nullptr);
 const Keyword *keyword_find(const char *name, size_t len);
 void enter_keywords();      // directives, `vle` and the mnemonics
+extern const size_t directive_count;
+extern const char *const mnemonic_names[];
+extern const size_t mnemonic_count;
 void reset_keywords();
 
 // --------------------------------------------------------------- lexer
@@ -255,6 +258,8 @@ void cond_reset();
 void process_line(const char *line, size_t len);
 void end_statement();
 extern bool stmt_skiprest;   // the handler took the whole rest of the line
+extern const char *stmt_op;  // the operation word as written
+extern size_t stmt_oplen;
 void dir_not_built(const Keyword *k, const char *label, size_t labellen);
 
 // Seams for the parts built later: object writer, listing, macros,

@@ -23,8 +23,6 @@ void dir_include(const Keyword *, const char *, size_t);
 void dir_end(const Keyword *, const char *, size_t);
 void dir_sfile(const Keyword *, const char *, size_t);
 void dir_source(const Keyword *, const char *, size_t);
-extern const char *const mnemonic_names[];
-extern const size_t mnemonic_count;
 
 // ------------------------------------------------------------- keywords
 
@@ -63,8 +61,11 @@ void reset_keywords() {
 
 // -------------------------------------------------- directives of here
 
-void dir_not_built(const Keyword *k, const char *, size_t) {
-  report_error("directive %.*s not implemented", k->namelen, k->name);
+const char *stmt_op;
+size_t stmt_oplen;
+
+void dir_not_built(const Keyword *, const char *, size_t) {
+  report_error("directive %.*s not implemented", stmt_oplen, stmt_op);
   stmt_skiprest = true;
 }
 
@@ -341,6 +342,12 @@ void process_line(const char *line, size_t len) {
   } else {
     const char *end = scan_name(p, !active);
     if (end == p) {
+      const char *d = p;
+      while (isdigit((unsigned char)*d)) d++;
+      if (d > p && *skipblanks(d) == ':') {   // a label must not begin with a digit
+        if (active) report_error("bad symbol name: %.*s", (size_t)(d - p), p);
+        stmt_skiprest = true;
+      }
       lex_set(p);
       end_statement();
       list_line(line, len);
@@ -353,7 +360,7 @@ void process_line(const char *line, size_t len) {
     if (*q != ':' && q > end) {
       const char *w = scan_word(q);
       const Keyword *next = keyword_find(q, (size_t)(w - q));
-      names_object = next && (next->flags & KW_LABELOBJ) && !keyword_find(p, (size_t)(end - p));
+      names_object = next && (next->flags & KW_LABELOBJ);
     }
     if (*q == ':' || (asmopts.m && p == line) || names_object) {
       label = p;
@@ -376,6 +383,8 @@ void process_line(const char *line, size_t len) {
     list_line(line, len);
     return;
   }
+  stmt_op = op;
+  stmt_oplen = oplen;
   Lookup found = find_operation(op, oplen);
   const Keyword *k = found.k;
   if (!k) {

@@ -186,6 +186,11 @@ void term(ExprValue &v) {
       lex_binary(t);
       absolute(v, t.val);
       return;
+    case '$':
+    case '@':   // a prefix without its digits
+      report_error("bad constant");
+      absolute(v, 0);
+      return;
     default:
       push_back(t);
       report_error("syntax error");

@@ -164,14 +164,12 @@ int assemble_file(const char *name) {
 
   run_pass();
   if (asmopts.md) {
-    if (deps_failed() || asmpass.errors) {
-      asmpass.errors += asmpass.errors ? 0 : 1;
-      return asmpass.errors;
-    }
+    // Only a file that could not be opened makes the dependencies wrong;
+    // then no line at all is better than an incomplete one.
+    if (deps_failed()) return asmpass.errors ? asmpass.errors : 1;
     std::string s = deps_text() + "\n";
     fflush(stdout);
-    if (write(1, s.data(), s.size()) < 0) asmpass.errors++;
-    return asmpass.errors;
+    return write(1, s.data(), s.size()) < 0 ? 1 : 0;
   }
   number_sections_and_symbols();
   asmpass.listpass = asmopts.l && asmopts.b;

@@ -239,6 +239,10 @@ void define_cmdline(const char *entry) {
 
 // Defines an equate from an expression already read (and its bit number).
 static void define_equate(const char *name, size_t len, const ExprValue &v, bool set, bool bitdef) {
+  if (set && isreloc(v)) {
+    report_error("relocatable expression not allowed");
+    return;
+  }
   Symbol *s = find_symbol(name, len);
   if (s->kind & SK_REGISTER) {
     report_error("bad symbol name: %.*s", len, name);
@@ -252,10 +256,6 @@ static void define_equate(const char *name, size_t len, const ExprValue &v, bool
     return;
   }
   if (s->defpass == asmpass.pass && !redefinable) return;   // reported in the first pass
-  if (set && isreloc(v)) {
-    report_error("relocatable expression not allowed");
-    return;
-  }
   int32_t oldvalue = s->value;
   uint16_t oldsection = s->section;
   Symbol *oldalias = s->alias;

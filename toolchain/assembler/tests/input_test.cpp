@@ -1,0 +1,109 @@
+// Source input: include files and their search, `end`, `.sfile`, long
+// lines, the -h header and make dependencies.
+#include <gtest/gtest.h>
+
+#include "asmtest.h"
+
+using asmtest::run_in;
+using testkit::TempDir;
+using testkit::writefile;
+
+namespace {
+
+TEST(Input, IncludeSearchEndAndLineCounters) {
+  TempDir d;
+  testkit::run("mkdir -p " + testkit::quote(d.file("one")) + " " + testkit::quote(d.file("two")) + " " +
+               testkit::quote(d.file("env")));
+  writefile(d.file("two/sub.s"), " fail 1\n end\n fail 2\n");
+  writefile(d.file("env/lib.s"), " fail 3\n");
+  writefile(d.file("t.s"),
+            "1$:\n"                    // 1
+            " include \"sub.s\"\n"     // 2 found in the second directory
+            " fail 4\n"                // 3 the includer goes on after `end`
+            " #include 'lib.s'\n"      // 4 from TQLIB; a new scope for 1$
+            "1$:\n"                    // 5
+            " include \"none.s\"\n"    // 6
+            " include sub.s\n"         // 7
+            " end\n"                   // 8
+            " fail 5\n");              // 9
+  asmtest::Result r = run_in(d, "-i one -itwo t.s", "TQLIB=env");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "#error tappc two/sub.s:1\tfail 1\n"
+            "#error tappc t.s:3\tfail 4\n"
+            "#error tappc env/lib.s:1\tfail 3\n"
+            "#error tappc t.s:6\tcan't open none.s\n"
+            "#error tappc t.s:7\tbad file name\n");
+}
+
+TEST(Input, SfileRedirectsFileAndLine) {
+  TempDir d;
+  writefile(d.file("t.s"),
+            " .sfile \"c.c\",40\n"
+            " fail 1\n"
+            "\n"
+            " fail 2\n"
+            " .sfile\n"
+            " fail 3\n"
+            " .sfile \"c.c\" 1\n"
+            " .sfile \"c.c\",x\nx:\n");
+  asmtest::Result r = run_in(d, "t.s");
+  EXPECT_EQ(r.err,
+            "#error tappc c.c:40\tfail 1\n"
+            "#error tappc c.c:42\tfail 2\n"
+            "#error tappc t.s:6\tfail 3\n"
+            "#error tappc t.s:7\tsyntax error\n"
+            "#error tappc t.s:8\trelocatable expression not allowed\n");
+  asmtest::Result g = run_in(d, "-ge t.s");
+  EXPECT_EQ(g.err.substr(0, 18), "c.c:40:1: fail 1\nc");
+}
+
+TEST(Input, LongLinesComeInPiecesOf511) {
+  TempDir d;
+  std::string exact = " fail 1" + std::string(504, ' ');          // 511 characters
+  std::string longer = " fail 2" + std::string(504, ' ') + std::string(89, 'x');
+  writefile(d.file("t.s"), exact + "\n" + longer + "\r\n fail 3\n");
+  asmtest::Result r = run_in(d, "t.s");
+  EXPECT_EQ(r.err,
+            "#error tappc t.s:3\tunknown instruction " + std::string(89, 'x') + "\n"
+            "#error tappc t.s:1\tfail 1\n"
+            "#error tappc t.s:2\tfail 2\n"
+            "#error tappc t.s:4\tfail 3\n");
+}
+
+TEST(Input, HeaderIsReadFirst) {
+  TempDir d;
+  writefile(d.file("h.s"), "HV equ 3\n");
+  writefile(d.file("t.s"), " fail HV\n");
+  EXPECT_EQ(run_in(d, "-h h.s t.s").err, "#error tappc t.s:1\tfail 3\n");
+  asmtest::Result r = run_in(d, "-h none.s t.s");
+  EXPECT_NE(r.err.find("#error tappc t.s:0\tcan't open none.s\n"), std::string::npos);
+}
+
+TEST(Input, MakeDependencies) {
+  TempDir d;
+  std::string longname = std::string(60, 'n') + ".inc";
+  writefile(d.file(longname), " fail 9\n");
+  writefile(d.file("a b.s"), "");
+  writefile(d.file("t.s"),
+            " include \"" + longname + "\"\n include \"" + longname + "\"\n include \"a b.s\"\n"
+            " fail 1\n frob\n");
+  asmtest::Result r = run_in(d, "-md -o out.o t.s");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "out.o: t.s " + longname + " \\\n \"a b.s\"\n");
+  EXPECT_EQ(r.err, "#error tappc t.s:5\tunknown instruction frob\n");
+  EXPECT_FALSE(testkit::exists(d.file("out.o")));
+
+  // A missing include or source fails the file and prints no dependency line.
+  writefile(d.file("m.s"), " include \"gone.s\"\n");
+  asmtest::Result missing = run_in(d, "-md m.s");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "#error tappc m.s:1\tcan't open gone.s\n");
+  asmtest::Result nosource = run_in(d, "-md gone.s t.s");
+  EXPECT_EQ(nosource.status, 1);
+  EXPECT_EQ(nosource.out, "t.o: t.s " + longname + " \\\n \"a b.s\"\n");
+  EXPECT_EQ(nosource.err, "can't open gone.s\n#error tappc t.s:5\tunknown instruction frob\n");
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// The tables whose order the object file shows, and texts that need a
+// pinned clock or a set of options.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "asm.h"
+
+namespace {
+
+std::string names_in_list_order() {
+  std::string s;
+  for (Symbol *sym = symhead; sym; sym = sym->next) {
+    s.append(sym->name, sym->namelen);
+    s += ' ';
+  }
+  return s;
+}
+
+TEST(Internals, SymbolListFollowsTheBuckets) {
+  reset_symbols();
+  // "a" and "AY" share bucket 97 ((65 * 8 + 89) mod 256); the others open
+  // buckets of their own and so go to the head of the list.
+  ASSERT_EQ(namehash("AY", 2, false), 97u);
+  for (const char *n : {"b", "a", "AY", "c", "AY", "a"}) find_symbol(n, strlen(n));
+  EXPECT_EQ(names_in_list_order(), "c a AY b ");
+  // A third symbol of the bucket follows the last one of it.
+  ASSERT_EQ(namehash("BQ", 2, false), 97u);
+  find_symbol("BQ", 2);
+  EXPECT_EQ(names_in_list_order(), "c a AY BQ b ");
+  reset_symbols();
+}
+
+TEST(Internals, RegisterNamesAndCommandLineSymbolsSurviveFiles) {
+  reset_symbols();
+  enter_registers();
+  std::string before = names_in_list_order();
+  EXPECT_EQ(lookup_symbol("sp", 2)->value, 2);
+  EXPECT_EQ(lookup_symbol("PC", 2)->value, 73);
+  EXPECT_EQ(lookup_symbol("cr7", 3)->value, 40);
+  EXPECT_EQ(lookup_symbol("FR31", 4)->value, 72);
+  EXPECT_EQ(lookup_symbol("R0", 2)->value, 1);
+  find_symbol("mine", 4);
+  drop_file_symbols();
+  EXPECT_EQ(lookup_symbol("mine", 4), nullptr);
+  EXPECT_EQ(names_in_list_order(), before);
+  reset_symbols();
+}
+
+TEST(Internals, KeywordsAreFoundWithoutRegardToCase) {
+  enter_keywords();
+  const Keyword *k = keyword_find("IfNdEf", 6);
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->flags, 0x4109);
+  ASSERT_NE(keyword_find("DC.W", 4), nullptr);
+  EXPECT_EQ(keyword_find("dc.w", 4)->flags, 0x0102);
+  EXPECT_EQ(keyword_find("vle", 3)->flags, 0x0100);
+  EXPECT_EQ(keyword_find("xoris", 5)->flags, KW_INSN);
+  EXPECT_EQ(keyword_find("e_add16i", 8)->flags, KW_INSN);
+  EXPECT_EQ(keyword_find("ifnd", 4), nullptr);
+  EXPECT_EQ(directive_count, 102u);
+  EXPECT_EQ(mnemonic_count, 952u);
+}
+
+TEST(Internals, DateTextAndOwnInfoLine) {
+  setenv("SOURCE_DATE_EPOCH", "1780000000", 1);   // 2026-05-28 20:26:40 UTC
+  EXPECT_STREQ(datetext(), "28 May 2026 20:26");
+  setprogname("/x/TAPPC.EXE");
+  AsmOptions saved = asmopts;
+  asmopts = AsmOptions{};
+  asmopts.d[0] = ARGLIST_CAP;
+  asmopts.d[asmopts.d[0]--] = (argword) "A=1";
+  asmopts.d[asmopts.d[0]--] = (argword) "B";
+  asmopts.a = asmopts.b = asmopts.pl = asmopts.xp = asmopts.x = asmopts.xx = 1;
+  asmopts.header = "h.s";
+  asmopts.proc = "vle";
+  EXPECT_EQ(info_own_line(), "tappc V4.6.22: -a -b -h h.s -d A=1 -d B -n vle -pl -xp -xx");
+  asmopts.xx = 0;
+  asmopts.a = asmopts.b = asmopts.pl = asmopts.xp = 0;
+  asmopts.header = asmopts.proc = nullptr;
+  asmopts.d[0] = ARGLIST_CAP;
+  EXPECT_EQ(info_own_line(), "tappc V4.6.22: -x");
+  asmopts = saved;
+}
+
+}  // namespace
