@@ -287,6 +287,8 @@ int asm_main(int argc, char **argv) {
     drop_macros();
   }
 
+  input_reset_file();
+
   if (asmpass.errfile) {
     fclose(asmpass.errfile);
     asmpass.errfile = nullptr;
