@@ -19,15 +19,9 @@ static const char banner[] = "PPC Macro-Assembler";
 const char *datetext() {
   static char text[32];
   if (text[0]) return text;
-  time_t now = time(nullptr);
+  time_t now = toolclock();
   struct tm tmv;
-  const char *epoch = getenv("SOURCE_DATE_EPOCH");
-  if (epoch && *epoch) {
-    now = (time_t)strtoll(epoch, nullptr, 10);
-    gmtime_r(&now, &tmv);
-  } else {
-    localtime_r(&now, &tmv);
-  }
+  localtime_r(&now, &tmv);
   static const char months[][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   snprintf(text, sizeof text, "%2d %s %d %02d:%02d", tmv.tm_mday, months[tmv.tm_mon], tmv.tm_year + 1900,

@@ -65,6 +65,8 @@ TEST(Internals, KeywordsAreFoundWithoutRegardToCase) {
 
 TEST(Internals, DateTextAndOwnInfoLine) {
   setenv("SOURCE_DATE_EPOCH", "1780000000", 1);   // 2026-05-28 20:26:40 UTC
+  setenv("TZ", "UTC", 1);
+  tzset();
   EXPECT_STREQ(datetext(), "28 May 2026 20:26");
   setprogname("/x/TAPPC.EXE");
   AsmOptions saved = asmopts;
