@@ -168,6 +168,19 @@ TEST(Toppc, WriteErrors) {
   EXPECT_EQ(testkit::readfile(out).size(), in.size() - 200 * 8);
 }
 
+TEST(Toppc, InterruptRemovesThePartialOutput) {
+  TempDir dir;
+  // The input is a pipe that stays open, so toppc is still running (with its
+  // output created) when the signal arrives.
+  std::string script = "cd " + dir.path() + "; mkfifo in.s; "
+                       "( printf ';\\n;\\n;\\n\\tli\\tr3,0\\n'; exec sleep 30 ) > in.s & w=$!; "
+                       + toppc() + " -o out.s in.s & t=$!; i=0; "
+                       "while [ ! -e out.s ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
+                       "sleep 0.2; kill -INT $t; wait $t; echo rc=$?; [ -e out.s ] && echo left; kill $w; true";
+  auto r = run("sh -c " + testkit::quote(script));
+  EXPECT_EQ(r.out, "rc=2\n") << r.err;
+}
+
 // Fixture files in the generator's dialect, each with the output toppc must
 // write beside it; the first line names the options (";\ttoppc -d p2").
 TEST(Toppc, Fixtures) {
