@@ -126,10 +126,9 @@ static inline MemBlock *stamped(MemBlock *b) {
 
 static MemBlock *lookup(uint32_t addr, bool create) {
   uint32_t blockaddr = addr & ~(uint32_t)(MEMBLOCKSIZE - 1);
-  MemBlock *b = memimage.last;
-  if (b && b->addr == blockaddr && b->state) return stamped(b);
   if (!memimage.ncache) return nullptr;
-  if ((b = cachedentry(blockaddr)) != nullptr) return stamped(b);
+  MemBlock *b = cachedentry(blockaddr);
+  if (b) return stamped(b);
   int row = tablerow(blockaddr);
   if (row < 0) {
     if (!create) return nullptr;
@@ -168,8 +167,6 @@ static MemBlock *lookup(uint32_t addr, bool create) {
   return stamped(b);
 }
 
-MemBlock *memblock(uint32_t addr) { return lookup(addr, true); }
-MemBlock *memfind(uint32_t addr) { return lookup(addr, false); }
 
 // n - 1 further lookups of an entry just found: the stamps and the counter end
 // as if each byte had been looked up on its own.
@@ -178,17 +175,40 @@ static inline void restamp(MemBlock *b, int more) {
   b->stamp = (int16_t)(uint16_t)(memimage.usecount - 1);
 }
 
+// n lookups of the block last used, in one step: the hot path of the
+// simulator, which mostly stays within one block.
+static inline MemBlock *lasthit(uint32_t addr, int n) {
+  MemBlock *b = memimage.last;
+  if (!b || b->addr != (addr & ~(uint32_t)(MEMBLOCKSIZE - 1))) return nullptr;
+  uint16_t count = memimage.usecount;
+  b->stamp = (int16_t)(uint16_t)(count + n - 1);
+  memimage.usecount = (uint16_t)(count + n);
+  return b;
+}
+
+// n lookups of the block of addr: null when reading a block never written.
+static inline MemBlock *lookupn(uint32_t addr, int n, bool create) {
+  MemBlock *b = lasthit(addr, n);
+  if (b) return b;
+  b = lookup(addr, create);
+  if (b && n > 1) restamp(b, n - 1);
+  return b;
+}
+
+MemBlock *memblock(uint32_t addr) { return lookupn(addr, 1, true); }
+MemBlock *memfind(uint32_t addr) { return lookupn(addr, 1, false); }
+
 uint8_t getbyte(uint32_t addr) {
   if (engstate.fetchskip)
     engstate.fetchskip = 0;
   else if (engstate.checkon)
     brkcheck(addr, 1);
-  MemBlock *b = lookup(addr, false);
+  MemBlock *b = lookupn(addr, 1, false);
   return b ? b->data[addr & (MEMBLOCKSIZE - 1)] : 0;
 }
 
 int putbyte(uint32_t addr, uint8_t value) {
-  MemBlock *b = lookup(addr, true);
+  MemBlock *b = lookupn(addr, 1, true);
   if (!b) return 0;
   b->data[addr & (MEMBLOCKSIZE - 1)] = value;
   b->state = 3;
@@ -200,9 +220,8 @@ uint16_t getword(uint32_t addr) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (!engstate.checkon && off <= MEMBLOCKSIZE - 2) {
     engstate.fetchskip = 0;
-    MemBlock *b = lookup(addr, false);
+    MemBlock *b = lookupn(addr, 2, false);
     if (!b) return 0;
-    restamp(b, 1);
     return (uint16_t)(b->data[off] << 8 | b->data[off + 1]);
   }
   uint16_t hi = getbyte(addr);
@@ -212,9 +231,8 @@ uint16_t getword(uint32_t addr) {
 void putword(uint32_t addr, uint16_t value) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (!engstate.checkon && off <= MEMBLOCKSIZE - 2) {
-    MemBlock *b = lookup(addr, true);
+    MemBlock *b = lookupn(addr, 2, true);
     if (!b) return;
-    restamp(b, 1);
     b->data[off] = (uint8_t)(value >> 8);
     b->data[off + 1] = (uint8_t)value;
     b->state = 3;
@@ -227,9 +245,8 @@ uint32_t getlong(uint32_t addr) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (!engstate.checkon && off <= MEMBLOCKSIZE - 4) {
     engstate.fetchskip = 0;
-    MemBlock *b = lookup(addr, false);
+    MemBlock *b = lookupn(addr, 4, false);
     if (!b) return 0;
-    restamp(b, 3);
     const uint8_t *d = b->data + off;
     return (uint32_t)d[0] << 24 | (uint32_t)d[1] << 16 | (uint32_t)d[2] << 8 | d[3];
   }
@@ -240,9 +257,8 @@ uint32_t getlong(uint32_t addr) {
 void putlong(uint32_t addr, uint32_t value) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (!engstate.checkon && off <= MEMBLOCKSIZE - 4) {
-    MemBlock *b = lookup(addr, true);
+    MemBlock *b = lookupn(addr, 4, true);
     if (!b) return;
-    restamp(b, 3);
     uint8_t *d = b->data + off;
     d[0] = (uint8_t)(value >> 24);
     d[1] = (uint8_t)(value >> 16);
