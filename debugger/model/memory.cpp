@@ -55,7 +55,9 @@ void memfileopen(void) {
   for (char **env = environ; env && *env; env++)
     if (strncmp(*env, "TEMP=", 5) == 0) {
       dir = *env + 5;
-      if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
+      for (char &c : dir)
+        if (c == '\\') c = '/';   // a Windows-style TEMP value names the same folder
+      if (!dir.empty() && dir.back() != '/') dir += '/';
       break;
     }
   memimage.path = dir + GetProcessIdText() + ".tev";

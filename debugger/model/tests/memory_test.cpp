@@ -28,6 +28,15 @@ TEST_F(MemoryTest, ImageFileInTempWithOwnerModeDeletedAtClose) {
   EXPECT_NE(stat(path.c_str(), &st), 0);
 }
 
+TEST_F(MemoryTest, TempWithBackslashes) {
+  memfileclose();
+  setenv("TEMP", (temp.path() + "\\").c_str(), 1);
+  memfileopen();
+  EXPECT_EQ(memimage.path, temp.path() + "/" + std::to_string(getpid()) + ".tev");
+  EXPECT_TRUE(testkit::exists(memimage.path));
+  EXPECT_EQ(boxes, "");
+}
+
 TEST_F(MemoryTest, UnopenableImageIsReported) {
   memfileclose();
   setenv("TEMP", (temp.path() + "/missing/").c_str(), 1);
