@@ -235,6 +235,7 @@ long report_line();          // with `.sfile` in force, its line
 const char *report_file();
 long source_lines();         // lines read from the source named on the command line
 bool input_from_expansion();
+void push_expansion(void *expansion);   // a macro or repeat becomes the current input
 void input_end_file();
 void set_sfile(const char *name, size_t len, long line);
 void source_directive(const char *text, size_t len);
@@ -268,3 +269,5 @@ bool write_object();
 void list_line(const char *line, size_t len);
 void encode_instruction(const Keyword *k, const char *word, size_t wordlen);
 void drop_macros();
+const char *expand_next_line(void *expansion, size_t *len);   // null at its end
+void add_reference(Symbol *s);                                 // a use, for the cross reference

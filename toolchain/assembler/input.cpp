@@ -20,6 +20,7 @@ struct Input {
   FILE *fp;              // null for an expansion
   int rec;               // its file record
   bool ended;            // `end` was seen
+  void *expansion;       // the expansion record of a macro or repeat
 };
 
 std::vector<FileRec> files;
@@ -217,7 +218,7 @@ bool open_source(const char *name) {
     rec = (int)files.size() - 1;
   }
   files[(size_t)rec].line = 0;
-  stack.push_back({fp, rec, false});
+  stack.push_back({fp, rec, false, nullptr});
   curfile = rec;
   return true;
 }
@@ -236,7 +237,12 @@ const char *next_line(size_t *len) {
     if (const char *l = next_csource(len)) return l;
   while (!stack.empty()) {
     Input &in = stack.back();
-    if (in.fp && !in.ended && read_line(in.fp, len)) {
+    if (!in.fp) {
+      if (const char *l = expand_next_line(in.expansion, len)) {
+        asmpass.gline++;
+        return l;
+      }
+    } else if (!in.ended && read_line(in.fp, len)) {
       files[(size_t)in.rec].line++;
       asmpass.gline++;
       return linebuf;
@@ -257,6 +263,8 @@ void input_end_file() {
 }
 
 bool input_from_expansion() { return !stack.empty() && !stack.back().fp; }
+
+void push_expansion(void *expansion) { stack.push_back({nullptr, -1, false, expansion}); }
 
 long current_line() { return curfile < 0 ? 0 : files[(size_t)curfile].line; }
 const char *current_file() { return curfile < 0 ? "command_line" : files[(size_t)curfile].name; }

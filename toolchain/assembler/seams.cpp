@@ -19,3 +19,7 @@ void encode_instruction(const Keyword *, const char *word, size_t wordlen) {
 }
 
 void drop_macros() {}
+
+const char *expand_next_line(void *, size_t *) { return nullptr; }
+
+void add_reference(Symbol *) {}

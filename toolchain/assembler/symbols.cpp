@@ -2,6 +2,7 @@
 // symbol records), register names, the definitions of labels, `-d` symbols,
 // and the numbering of sections and symbols after the first pass.
 #include <cctype>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -11,9 +12,40 @@ Symbol *symhead;
 
 namespace {
 
-Symbol *bucket[256];       // lookup chains
+Symbol *bucket[256];       // the buckets that decide the list order
 Symbol *bucketlast[256];   // the last symbol of each bucket in list order
 std::vector<Symbol *> kept;   // register names and -d symbols, in creation order
+
+// The buckets keep only the last three characters apart, so lookups go
+// through an index of their own: open addressing over a hash of the whole
+// name and the scope of numeric local labels.
+std::vector<Symbol *> symindex;
+size_t indexused;
+
+uint32_t keyhash(const char *name, size_t len, int scope) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < len; i++) h = (h ^ (unsigned char)name[i]) * 16777619u;
+  return (h ^ (uint32_t)scope) * 16777619u;
+}
+
+void index_put(Symbol *s) {
+  size_t mask = symindex.size() - 1;
+  size_t i = keyhash(s->name, s->namelen, s->scope) & mask;
+  while (symindex[i]) i = (i + 1) & mask;
+  symindex[i] = s;
+}
+
+void index_add(Symbol *s) {
+  if (symindex.empty() || (indexused + 1) * 2 > symindex.size()) {
+    std::vector<Symbol *> old;
+    old.swap(symindex);
+    symindex.assign(old.empty() ? 1024 : old.size() * 2, nullptr);
+    for (Symbol *o : old)
+      if (o) index_put(o);
+  }
+  index_put(s);
+  indexused++;
+}
 
 void link_symbol(Symbol *s, unsigned h) {
   s->bnext = bucket[h];
@@ -26,12 +58,15 @@ void link_symbol(Symbol *s, unsigned h) {
     bucketlast[h]->next = s;
   }
   bucketlast[h] = s;
+  index_add(s);
 }
 
 void clear_table() {
   memset(bucket, 0, sizeof bucket);
   memset(bucketlast, 0, sizeof bucketlast);
   symhead = nullptr;
+  std::fill(symindex.begin(), symindex.end(), nullptr);
+  indexused = 0;
 }
 
 }  // namespace
@@ -54,11 +89,13 @@ bool is_local_name(const char *name, size_t len) {
 }
 
 Symbol *lookup_symbol(const char *name, size_t len) {
-  bool local = is_local_name(name, len);
-  for (Symbol *s = bucket[namehash(name, len, false)]; s; s = s->bnext)
-    if (s->namelen == len && memcmp(s->name, name, len) == 0 &&
-        (!local || s->scope == asmpass.localscope))
-      return s;
+  if (symindex.empty()) return nullptr;
+  int scope = is_local_name(name, len) ? asmpass.localscope : 0;
+  size_t mask = symindex.size() - 1;
+  for (size_t i = keyhash(name, len, scope) & mask; symindex[i]; i = (i + 1) & mask) {
+    Symbol *s = symindex[i];
+    if (s->namelen == len && s->scope == scope && memcmp(s->name, name, len) == 0) return s;
+  }
   return nullptr;
 }
 
@@ -79,6 +116,7 @@ Symbol *find_symbol(const char *name, size_t len) {
 
 void reference_symbol(Symbol *s) {
   s->flags |= SYM_REFERENCED;
+  add_reference(s);
   if (!(s->flags & SYM_DEFINED) && !s->file) {
     s->file = report_file();
     s->line = report_line();
@@ -433,17 +471,16 @@ static void first_pass_error(const Symbol *s, const std::string &msg) {
 
 void number_sections_and_symbols() {
   std::vector<int> newnumber((size_t)sectcount + 1, 0);
+  std::vector<bool> holds((size_t)sectcount + 1, false);   // a symbol that keeps it lies in it
+  for (Symbol *s = symhead; s; s = s->next)
+    if (s->section && s->section <= sectcount && !(s->flags & SYM_ABSOLUTE) && !(s->kind & SK_ALIAS) &&
+        (asmopts.pl || (s->flags & (SYM_PUBLIC | SYM_REFERENCED))))
+      holds[s->section] = true;
   int count = 0;
   for (Section *sec = sectlist; sec; sec = sec->next) {
-    bool keep = (sec->state & SS_USED) != 0;
-    if (!keep) {
-      for (Symbol *s = symhead; s && !keep; s = s->next)
-        if (s->section == sec->number && !(s->flags & SYM_ABSOLUTE) && !(s->kind & SK_ALIAS) &&
-            (asmopts.pl || (s->flags & (SYM_PUBLIC | SYM_REFERENCED))))
-          keep = true;
-      if (keep) sec->state |= SS_USED;
-    }
-    if (keep && sec->number >= 0 && sec->number <= sectcount) newnumber[(size_t)sec->number] = ++count;
+    bool inrange = sec->number > 0 && sec->number <= sectcount;
+    if (!(sec->state & SS_USED) && inrange && holds[(size_t)sec->number]) sec->state |= SS_USED;
+    if ((sec->state & SS_USED) && inrange) newnumber[(size_t)sec->number] = ++count;
   }
   for (Section *sec = sectlist; sec; sec = sec->next)
     sec->number = (sec->state & SS_USED) ? newnumber[(size_t)sec->number] : 0;

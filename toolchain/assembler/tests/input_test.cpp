@@ -71,6 +71,27 @@ TEST(Input, LongLinesComeInPiecesOf511) {
             "#error tappc t.s:4\tfail 3\n");
 }
 
+TEST(Input, SourceDirectiveWorksInListingPassesOnly) {
+  TempDir d;
+  writefile(d.file("c.c"), "int a;\nint b;\n");
+  writefile(d.file("t.s"),
+            " .source \"none.c:1\"\n"
+            " .source \"none.c:2\"\n"    // the same file fails once only
+            " .source \"c.c:x\"\n"
+            " .source \"c.c\"\n"
+            " .source 5\n"
+            " .source \"c.c:2-1\"\n"
+            " .source \"c.c:1-9\"\n"
+            " fail 1\n");
+  EXPECT_EQ(run_in(d, "-b -l t.s").err,
+            "#error tappc t.s:1\tcan't open source none.c\n"
+            "#error tappc t.s:3\tbad .source directive\n"
+            "#error tappc t.s:4\tbad .source directive\n"
+            "#error tappc t.s:5\tbad .source directive\n"
+            "#error tappc t.s:8\tfail 1\n");
+  EXPECT_EQ(run_in(d, "t.s").err, "#error tappc t.s:8\tfail 1\n");
+}
+
 TEST(Input, HeaderIsReadFirst) {
   TempDir d;
   writefile(d.file("h.s"), "HV equ 3\n");

@@ -122,6 +122,13 @@ TEST(Program, ErrorsPrintOnceWhateverThePassCount) {
   EXPECT_EQ(gnu.err, "t.s:1:1: fail 1\nt.s:2:1: fail 2\nt.s:5:1: fail 3\n");
 }
 
+TEST(Program, PassesAreBounded) {
+  // a and b trade values from pass to pass for ever.
+  asmtest::Result r = assemble("a equ b\n if a\nb equ 0\n else\nb equ 1\n endif\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "#error tappc t.s:0 values still change after 50 passes\n");
+}
+
 TEST(Program, HardwareDescriptionSideFile) {
   TempDir d;
   writefile(d.file("t.s"),
