@@ -86,6 +86,11 @@ IsaValue samplevalue(const IsaRow &r, unsigned i, unsigned k) {
     v.v = k == 0 ? 4 : k == 1 ? 20 : 12;
     return v;
   }
+  // e_bc with BO32 2 or 3 ignores BI: objdump shows e_bdnz/e_bdz, whose own rows cover them.
+  if (op.kind == ISA_UIMM && op.field[0].pos == 20 && w == 2 && name.rfind("e_bc", 0) == 0) {
+    v.v = k == 1 ? 1 : 0;
+    return v;
+  }
   if (name == "mftb" && op.kind == ISA_SPR) {
     v.v = k == 1 ? 269 : 268;
     return v;
@@ -114,7 +119,10 @@ IsaValue samplevalue(const IsaRow &r, unsigned i, unsigned k) {
       break;
     case ISA_UIMM: case ISA_SPR: v.v = (int32_t)(k == 0 ? 0 : k == 1 ? umax : umax / 3); break;
     case ISA_UIMM1: v.v = (int32_t)(k == 0 ? 1 : k == 1 ? umax + 1 : 7); break;
-    case ISA_SCI8: v.v = k == 0 ? 0x000000FF : k == 1 ? (int32_t)0xFFFF12FF : 0x00340000; break;
+    case ISA_SCI8:
+      v.v = k == 0 ? 0x000000FF : k == 1 ? 0x12FFFFFF : 0x00340000;
+      if (r.flags & ISA_F_NEG) v.v = -v.v;
+      break;
     case ISA_BD: case ISA_BA:
       v.v = (int32_t)((k == 0 ? smin : k == 1 ? smax : 25) * op.scale);
       break;
@@ -155,7 +163,8 @@ std::string crbtext(int v) {
 }
 
 // One operand in GNU as syntax (gas) or as objdump shows it.
-std::string operandtext(const IsaRow &r, unsigned i, const IsaValue &v, uint32_t addr, bool gas) {
+std::string operandtext(const IsaRow &r, unsigned i, const IsaValue &v, uint32_t addr, uint32_t word,
+                        bool gas) {
   const IsaOperand &op = r.op[i];
   switch (op.kind) {
     case ISA_GPR: case ISA_RX: case ISA_ARX: return "r" + std::to_string(v.v);
@@ -167,7 +176,10 @@ std::string operandtext(const IsaRow &r, unsigned i, const IsaValue &v, uint32_t
       if (gas) return v.v < 0 ? ".-" + std::to_string(-(int64_t)v.v) : ".+" + std::to_string(v.v);
       return hex(addr + (uint32_t)v.v);
     case ISA_BA: return gas ? std::to_string(v.v) : hex((uint32_t)v.v);
-    case ISA_SCI8: return gas ? hex((uint32_t)v.v) : std::to_string(v.v);
+    case ISA_SCI8:
+      // objdump widens a value with the fill bit (bit 10) to 64 bits of ones.
+      if (gas) return hex((uint32_t)v.v);
+      return std::to_string((int64_t)(uint32_t)v.v - ((word >> 10 & 1) ? (int64_t(1) << 32) : 0));
     case ISA_MEM: case ISA_MEMU: case ISA_MEMSD4:
       return std::to_string(v.v) + "(" + (v.base || op.kind == ISA_MEMSD4 ? "r" + std::to_string(v.base) : "0") + ")";
     default: return std::to_string(v.v);
@@ -202,8 +214,8 @@ void build(Sample &s) {
   s.word = IsaEncode(r, s.val, s.variant);
   std::string gas, shown;
   for (unsigned i = 0; i < r.nop; ++i) {
-    gas += (i ? "," : "") + operandtext(r, i, s.val[i], s.addr, true);
-    shown += (i ? "," : "") + operandtext(r, i, s.val[i], s.addr, false);
+    gas += (i ? "," : "") + operandtext(r, i, s.val[i], s.addr, s.word, true);
+    shown += (i ? "," : "") + operandtext(r, i, s.val[i], s.addr, s.word, false);
   }
   std::string m = mnemonic(r, s.variant);
   if (const GnuDiff *d = gnudiff(r.name)) {
@@ -399,3 +411,4 @@ TEST(IsaGnu, BookERowsBeyondE500) {
   walk(T_ANY);
   walk(T_E500MC);
 }
+TEST(IsaGnu, VleRows) { walk(T_VLE); }

@@ -22,7 +22,11 @@ std::vector<const IsaRow *> forms(const std::string &name, bool vle) {
     n = IsaFind(name, true, idx, 64);
     all.insert(all.end(), idx, idx + std::min<size_t>(n, 64));
   }
-  std::sort(all.begin(), all.end());
+  // Table order, and in VLE code the 16-bit forms first: the first fit is the shortest.
+  std::sort(all.begin(), all.end(), [vle](uint32_t a, uint32_t b) {
+    unsigned la = vle ? IsaRows()[a].length : 0, lb = vle ? IsaRows()[b].length : 0;
+    return la != lb ? la < lb : a < b;
+  });
   std::vector<const IsaRow *> out;
   for (uint32_t i : all) {
     const IsaRow &r = IsaRows()[i];
@@ -80,6 +84,20 @@ TEST(IsaEncode, ExamplesOfTheInstructionSet) {
       {"mr", false, 0, {val(3), val(4)}, 0x7C832378, 4},
       {"beq", false, 0, {val(1), val(8)}, 0x41860008, 4},
       {"mtspr", false, 0, {val(272), val(5)}, 0x7CB043A6, 4},
+      // VLE code: the shortest form that fits, under the Book E names.
+      {"li", true, 0, {val(3), val(5)}, 0x4853, 2},
+      {"li", true, 0, {val(3), val(0x12345)}, 0x70640B45, 4},
+      {"lwz", true, 0, {val(3), mem(8, 4)}, 0xC234, 2},
+      {"lwz", true, 0, {val(3), mem(6, 4)}, 0x50640006, 4},
+      {"lwz", true, 0, {val(9), mem(8, 4)}, 0x51240008, 4},
+      {"b", true, 0, {val(100)}, 0xE832, 2},
+      {"b", true, 0, {val(1000)}, 0x780003E8, 4},
+      {"bseti", true, 0, {val(3), val(31)}, 0x65F3, 2},
+      {"mflr", true, 0, {val(0)}, 0x0080, 2},
+      {"mflr", true, 0, {val(9)}, 0x7D2802A6, 4},
+      {"addi", true, 0, {val(3), val(4), val(0x1200)}, 0x1C641200, 4},
+      {"addi", true, 0, {val(3), val(4), val(0x120000)}, 0x18648212, 4},
+      {"beq", true, 0, {val(1), val(8)}, 0x7A160008, 4},
   };
   for (const Example &e : examples) {
     const IsaRow *r = firstfit(e);
@@ -166,7 +184,16 @@ TEST(IsaDecode, PlainAndSimplifiedNames) {
       {0x00000000, 4, false, true, nullptr},
       {0x7C0802A6, 4, false, true, "mflr"},
       {0x7C0802A6, 4, true, true, "mflr"},     // opcode 31 is kept in VLE code
-      {0x38600005, 4, true, true, nullptr},    // addi is not VLE
+      {0x48000000, 4, true, true, nullptr},    // b is not VLE
+      {0x38600005, 4, true, true, "e_lha"},    // the same opcode means another thing in VLE
+      {0x4400, 2, true, true, "se_nop"},
+      {0x4401, 2, true, true, "se_or"},
+      {0x0200, 2, true, false, "se_mtar"},
+      {0xE600, 2, true, true, "se_beq"},
+      {0xE600, 2, true, false, "se_bc"},
+      {0x7A120000, 4, true, true, "e_beq"},
+      {0x7A160000, 4, true, true, "e_beq"},    // cr1
+      {0x0000, 2, true, false, "se_illegal"},
       {0x41860008, 4, false, true, "beq"},
       {0x41A20008, 4, false, true, "beq"},     // hint bits set
       {0x41860008, 4, false, false, "bc"},
