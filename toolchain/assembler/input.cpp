@@ -186,9 +186,16 @@ void input_reset_file() {
   names.clear();
 }
 
+// Names may be written with either separator; files are opened with "/".
+static void slashes(std::string &path) {
+  for (char &c : path)
+    if (c == '\\') c = '/';
+}
+
 bool open_source(const char *name) {
   std::string path = name;
-  FILE *fp = fopen(name, "r");
+  slashes(path);
+  FILE *fp = fopen(path.c_str(), "r");
   if (!fp && !isdirsep((unsigned char)name[0]) && asmpass.incdirs) {
     size_t namelen = strlen(name);
     for (int i = 0; i < argcount(asmpass.incdirs, asmpass.inccap) && !fp; i++) {
@@ -201,6 +208,7 @@ bool open_source(const char *name) {
       path = dir;
       if (!path.empty()) path += '/';
       path += name;
+      slashes(path);
       fp = fopen(path.c_str(), "r");
     }
   }

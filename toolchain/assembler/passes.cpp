@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "asm.h"
@@ -261,16 +262,18 @@ int asm_main(int argc, char **argv) {
   enter_keywords();
   enter_registers();
   reset_sections();
-  for (int i = 0; i < argcount(o.d, ARGLIST_CAP); i++) {
+  int failed = 0;
+  bool badsymbol = false;   // then no file is assembled
+  for (int i = 0; i < argcount(o.d, ARGLIST_CAP) && !badsymbol; i++) {
     define_cmdline(argentry(o.d, ARGLIST_CAP, i));
     if (print_error()) {
       flush_pass_errors();
-      return 1;
+      badsymbol = true;
+      failed = 1;
     }
   }
 
-  int failed = 0;
-  for (int i = 0; i < argc; i++) {
+  for (int i = 0; i < argc && !badsymbol; i++) {
     if (o.v && !o.md) {
       std::string s = argv[i];
       s += ":\n";
@@ -284,6 +287,9 @@ int asm_main(int argc, char **argv) {
   input_reset_file();
 
   if (asmpass.errfile) {
+    // Only a regular file is removed: +e /dev/null must survive a clean run.
+    struct stat st;
+    bool regular = fstat(fileno(asmpass.errfile), &st) == 0 && S_ISREG(st.st_mode);
     fclose(asmpass.errfile);
     asmpass.errfile = nullptr;
     if (failed) {
@@ -291,7 +297,7 @@ int asm_main(int argc, char **argv) {
       s += o.efile;
       s += '\n';
       errout(s.c_str(), s.size());
-    } else {
+    } else if (regular) {
       unlink(o.efile);
     }
   }

@@ -36,6 +36,16 @@ TEST(Input, IncludeSearchEndAndLineCounters) {
             "#error tappc t.s:7\tbad file name\n");
 }
 
+TEST(Input, EitherSeparatorInNames) {
+  TempDir d;
+  testkit::run("mkdir -p " + testkit::quote(d.file("inc/deep")));
+  writefile(d.file("inc/deep/x.s"), " fail 1\n");
+  writefile(d.file("t.s"), " include \"inc\\deep\\x.s\"\n include \"deep\\x.s\"\n");
+  EXPECT_EQ(run_in(d, "-i inc t.s").err,
+            "#error tappc inc/deep/x.s:1\tfail 1\n"
+            "#error tappc inc/deep/x.s:1\tfail 1\n");
+}
+
 TEST(Input, SfileRedirectsFileAndLine) {
   TempDir d;
   writefile(d.file("t.s"),

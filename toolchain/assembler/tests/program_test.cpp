@@ -77,6 +77,9 @@ TEST(Program, CommandLineSymbolErrorsStopTheRun) {
     EXPECT_EQ(r.status, 1) << c.defs;
     EXPECT_EQ(r.err, c.err) << c.defs;
   }
+  asmtest::Result e = run_in(d, "+e errs.txt -dr3 a.s");
+  EXPECT_EQ(e.err, "errors reported in errs.txt\n");
+  EXPECT_EQ(testkit::readfile(d.file("errs.txt")), "#error tappc command_line:0\tbad symbol name: r3\n");
 }
 
 TEST(Program, ErrorFile) {
