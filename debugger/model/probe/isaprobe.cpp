@@ -10,6 +10,9 @@
 
 #include "model/util.h"
 
+// A buffer beyond this is surely a mistyped size, not a format to try.
+enum { MAXSIZE = 1 << 24 };
+
 static int usage(void) {
   fputs("usage: isaprobe fmt [-n SIZE] FORMAT [ARG...]\n", stderr);
   return 1;
@@ -37,7 +40,7 @@ static int cmdfmt(int argc, char **argv) {
     if (i + 1 >= argc) return usage();
     const char *s = argv[i + 1];
     int len = (int)strlen(s);
-    if (len == 0 || parselong(s, len, &size, 1) != len || size < 0) {
+    if (len == 0 || parselong(s, len, &size, 1) != len || size < 0 || size > MAXSIZE) {
       fprintf(stderr, "isaprobe: bad size %s\n", s);
       return 1;
     }

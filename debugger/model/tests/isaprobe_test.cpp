@@ -27,6 +27,7 @@ TEST(Isaprobe, Fmt) {
       {"fmt -n", "1:usage: isaprobe fmt [-n SIZE] FORMAT [ARG...]\n"},
       {"fmt -n -3 x", "1:isaprobe: bad size -3\n"},
       {"fmt -n 4k x", "1:isaprobe: bad size 4k\n"},
+      {"fmt -n 0x7fffffff x", "1:isaprobe: bad size 0x7fffffff\n"},
       {"nothing", "1:isaprobe: unknown command nothing\nusage: isaprobe fmt [-n SIZE] FORMAT [ARG...]\n"},
   };
   for (const Case &c : cases) EXPECT_EQ(isaprobe(c.args), c.result) << c.args;
