@@ -199,12 +199,13 @@ void freebreaks(void) {
 
 int brkcheck(uint32_t addr, int kind) {
   if (engstate.hitnum || engstate.checking) return engstate.hitnum;
+  bool timeup = tgtstate.btime && tgtstate.time && *tgtstate.time >= *tgtstate.btime;
+  if (!timeup && !engstate.brklist) return 0;   // the usual case, before every instruction
   const char *cursor = engstate.cursor;
   TextLine *curline = engstate.curline;
   engstate.checking = 1;
   EngineBreak timebreak = {engstate.brklist, BRK_ANY, -1, 0, 0, engstate.ftime ? engstate.ftimeblock : nullptr};
-  EngineBreak *node = engstate.brklist;
-  if (tgtstate.btime && tgtstate.time && *tgtstate.time >= *tgtstate.btime) node = &timebreak;
+  EngineBreak *node = timeup ? &timebreak : engstate.brklist;
   EngineBreak *hit = nullptr;
   for (; node; node = node->next) {
     if (!(kind & node->flags) || (node->flags & BRK_REMOVED)) continue;
