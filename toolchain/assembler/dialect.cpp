@@ -100,7 +100,8 @@ static void dir_messg(const Keyword *, const char *, size_t) {
     stmt_skiprest = true;
     return;
   }
-  if (asmpass.pass != 0) return;
+  // The first pass only; -md keeps the standard output for the dependencies.
+  if (asmpass.pass != 0 || asmopts.md) return;
   std::string s(t.s, t.len);
   s += '\n';
   fflush(stdout);
@@ -355,12 +356,14 @@ void process_line(const char *line, size_t len) {
     }
     const char *q = skipblanks(end);
     // "name equ value" without the ":": a word that names what it defines
-    // (equ, set, lit, macro) makes the word before it the label.
+    // (equ, set, lit, macro) makes the word before it the label, unless that
+    // word is a directive taking the other as its operand.
     bool names_object = false;
     if (*q != ':' && q > end) {
       const char *w = scan_word(q);
       const Keyword *next = keyword_find(q, (size_t)(w - q));
-      names_object = next && (next->flags & KW_LABELOBJ);
+      const Keyword *first = next && (next->flags & KW_LABELOBJ) ? keyword_find(p, (size_t)(end - p)) : nullptr;
+      names_object = next && (next->flags & KW_LABELOBJ) && !(first && (first->flags & KW_PLAIN));
     }
     if (*q == ':' || (asmopts.m && p == line) || names_object) {
       label = p;

@@ -118,7 +118,7 @@ TEST(Input, MakeDependencies) {
   writefile(d.file("a b.s"), "");
   writefile(d.file("t.s"),
             " include \"" + longname + "\"\n include \"" + longname + "\"\n include \"a b.s\"\n"
-            " fail 1\n frob\n");
+            " fail 1\n frob\n messg \"not now\"\n");
   asmtest::Result r = run_in(d, "-md -o out.o t.s");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "out.o: t.s " + longname + " \\\n \"a b.s\"\n");

@@ -26,7 +26,9 @@ TEST(Statements, LayoutCommentsAndLookup) {
       "r3: \n"                          // 14
       "12: \n"                          // 15
       " tabs 8,16 anything\n"           // 16
-      " fail 1 junk\n");                // 17
+      " fail 1 junk\n"                  // 17
+      "set: equ 3\n"                    // 18
+      " fail set\n");                   // 19 a directive keeps its operand
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             // reported by the first pass
@@ -40,7 +42,8 @@ TEST(Statements, LayoutCommentsAndLookup) {
             "#error tappc t.s:13\tmissing label\n"
             "#error tappc t.s:14\tbad symbol name: r3\n"
             "#error tappc t.s:15\tbad symbol name: 12\n"
-            "#error tappc t.s:17\tfail 1\n");
+            "#error tappc t.s:17\tfail 1\n"
+            "#error tappc t.s:19\tfail 3\n");
 }
 
 TEST(Statements, OldSyntaxLabelsInTheFirstColumn) {
