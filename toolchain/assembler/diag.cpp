@@ -11,6 +11,7 @@ namespace {
 struct PendingError {
   const char *fmt;       // null when nothing is pending
   std::string arg;       // reused from statement to statement
+  bool forced;           // reported by the first pass already
 };
 
 PendingError pending;
@@ -63,24 +64,22 @@ void file_error(const char *name, const char *msg) {
   errout(s.c_str(), s.size());
 }
 
-static void note(const char *fmt, size_t len, const char *arg) {
+static void note(const char *fmt, size_t len, const char *arg, bool forced) {
   if (pending.fmt) return;
   pending.fmt = fmt;
+  pending.forced = forced;
   if (strstr(fmt, "%.*s")) pending.arg.assign(arg, len);
   else pending.arg.assign(arg);
 }
 
 void report_error(const char *fmt, size_t len, const char *arg) {
   if (asmpass.pass == 0) return;
-  note(fmt, len, arg);
+  note(fmt, len, arg, false);
 }
 
-// Errors that the first pass already reports; later passes keep quiet about
-// them, so that each is printed once and not once per pass.
-void report_forced(const char *fmt, size_t len, const char *arg) {
-  if (asmpass.pass != 0) return;
-  note(fmt, len, arg);
-}
+// Errors that the first pass reports already. Later passes note them too,
+// for the listing, but do not print or count them again.
+void report_forced(const char *fmt, size_t len, const char *arg) { note(fmt, len, arg, true); }
 
 bool error_pending() { return pending.fmt != nullptr; }
 
@@ -89,6 +88,7 @@ bool print_error() {
   const char *fmt = pending.fmt;
   pending.fmt = nullptr;
   if (asmpass.another) return true;   // the next pass reports it
+  if (pending.forced && asmpass.pass > 0) return true;   // a listing shows it at its line
   // The deferred listing pass repeats a pass whose errors are already out;
   // its errors belong in the listing only.
   if (asmpass.listpass && asmpass.deferredlist) return true;

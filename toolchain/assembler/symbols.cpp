@@ -206,12 +206,14 @@ void define_label(const char *name, size_t len, bool colon) {
     return;
   }
   if (s->defpass == asmpass.pass) {   // a second definition in this pass
-    if (asmpass.pass == 0) {
+    if (asmpass.pass == 0 || asmpass.listpass) {
       s->kind |= SK_MULTIPLE;
       report_forced("symbol %.*s multiply defined", len, name);
     }
     return;
   }
+  // The listing shows the mark at every definition, the first one too.
+  if ((s->kind & SK_MULTIPLE) && asmpass.listpass) report_forced("symbol %.*s multiply defined", len, name);
   uint8_t attr = cursect->attr;
   int32_t value = here();
   uint16_t section = (attr & SA_ABS) ? 0 : (uint16_t)cursect->number;

@@ -16,6 +16,7 @@ TEST(Input, IncludeSearchEndAndLineCounters) {
                testkit::quote(d.file("env")));
   writefile(d.file("two/sub.s"), " fail 1\n end\n fail 2\n");
   writefile(d.file("env/lib.s"), " fail 3\n");
+  writefile(d.file("env/sub.s"), " fail 99\n");   // -i directories come before TQLIB
   writefile(d.file("t.s"),
             "1$:\n"                    // 1
             " include \"sub.s\"\n"     // 2 found in the second directory
