@@ -404,7 +404,112 @@ void walk(Tool tool) {
   }
 }
 
+// Every word objdump shows under a mnemonic of this table must be decoded by
+// the table: a sweep over the opcode and extended-opcode fields finds forms
+// the rows lack. Returns objdump's text per word.
+std::map<uint32_t, std::string> sweep(const std::vector<uint32_t> &words, unsigned length, Tool tool) {
+  testkit::TempDir td;
+  std::vector<std::string> lines;
+  char b[32];
+  for (uint32_t w : words) {
+    std::snprintf(b, sizeof b, length == 2 ? ".short 0x%04x" : ".long 0x%08x", w);
+    lines.push_back(b);
+    // A halfword that begins a 32-bit instruction takes the padding with it.
+    if (length == 2) lines.push_back(".short 0x0000");
+  }
+  std::map<size_t, std::string> none;
+  assemble(td, lines, tool, &none);
+  auto shown = disassemble(td, tool);
+  std::map<uint32_t, std::string> out;
+  for (size_t i = 0; i < words.size(); ++i) out[words[i]] = shown[(uint32_t)(i * length * (length == 2 ? 2 : 1))];
+  return out;
+}
+
+bool ourname(const std::string &m) {
+  uint32_t rows[1];
+  std::string base = m;
+  if (IsaFind(base, false, rows, 1)) return true;
+  if (!base.empty() && base.back() == '.') base.pop_back();
+  if (!base.empty() && base.back() == 'o') base.pop_back();
+  for (uint32_t n = IsaFind(base, false, rows, 1) ? 1 : 0; n;) return true;
+  return false;
+}
+
+void checksweep(const std::vector<uint32_t> &words, unsigned length, Tool tool) {
+  if (!testkit::havetool(AS) || !testkit::havetool(OBJDUMP))
+    GTEST_SKIP() << "GNU binutils for PowerPC are not installed";
+  auto shown = sweep(words, length, tool);
+  size_t known = 0;
+  for (uint32_t w : words) {
+    // In VLE code only words whose top nibble is 1, 3, 5 or 7 are 32-bit instructions.
+    if (tool == T_VLE && ((w >> 28) > 7 || !(w >> 28 & 1))) continue;
+    // lwarx with bit 0 set carries the lock hint of later architectures.
+    if ((w & 0xFC0007FF) == 0x7C000029) continue;
+    const std::string &t = shown[w];
+    std::string m = t.substr(0, t.find(' '));
+    if (!ourname(m)) continue;
+    ++known;
+    const IsaRow *r = IsaDecode(w, length, tool == T_VLE, true, nullptr);
+    EXPECT_NE(r, nullptr) << std::hex << "0x" << w << ": objdump shows '" << t << "', the table has no row";
+  }
+  EXPECT_GT(known, 0u);
+}
+
 }  // namespace
+
+// Opcode sweeps with the operand fields zero (the extended opcodes of 4, 19,
+// 31, 59 and 63; the VLE opcodes 6, 28 and 31).
+TEST(IsaGnu, SweepBookE) {
+  std::vector<uint32_t> w;
+  for (uint32_t xo = 0; xo < 2048; ++xo) w.push_back(0x10000000 | xo);
+  for (uint32_t xo = 0; xo < 2048; ++xo) w.push_back(0x4C000000 | xo);
+  for (uint32_t xo = 0; xo < 2048; ++xo) w.push_back(0x7C000000 | xo);
+  for (uint32_t op = 0; op < 64; ++op) w.push_back(op << 26);
+  checksweep(w, 4, T_E500);
+  w.clear();
+  for (uint32_t xo = 0; xo < 2048; ++xo) w.push_back(0xFC000000 | xo);
+  for (uint32_t xo = 0; xo < 2048; ++xo) w.push_back(0xEC000000 | xo);
+  checksweep(w, 4, T_ANY);
+}
+
+TEST(IsaGnu, SweepVle) {
+  std::vector<uint32_t> w;
+  for (uint32_t xo = 0; xo < 256; ++xo) w.push_back(0x18000000 | xo << 8);
+  for (uint32_t xo = 0; xo < 32; ++xo) w.push_back(0x70000000 | xo << 11);
+  for (uint32_t xo = 0; xo < 2048; ++xo) w.push_back(0x7C000000 | xo);
+  for (uint32_t op = 0; op < 64; ++op) w.push_back(op << 26);
+  for (uint32_t bo = 0; bo < 64; ++bo) w.push_back(0x7A000000 | bo << 16);
+  checksweep(w, 4, T_VLE);
+}
+
+// All 65,536 halfwords: the 16-bit rows decode exactly what objdump shows as
+// a 16-bit instruction, under the same name.
+TEST(IsaGnu, SweepVle16) {
+  if (!testkit::havetool(AS) || !testkit::havetool(OBJDUMP))
+    GTEST_SKIP() << "GNU binutils for PowerPC are not installed";
+  std::vector<uint32_t> w;
+  for (uint32_t h = 0; h < 0x10000; ++h) w.push_back(h);
+  auto shown = sweep(w, 2, T_VLE);
+  // 16-bit instructions of later cores, outside this vocabulary.
+  const std::string later[] = {"se_rfmci", "se_rfgi", "se_ehpriv"};
+  for (uint32_t h : w) {
+    const std::string &t = shown[h];
+    std::string m = t.substr(0, t.find(' '));
+    bool gnu16 = m.rfind("se_", 0) == 0;
+    for (const std::string &x : later) gnu16 &= m != x;
+    unsigned var = 0;
+    const IsaRow *r = IsaDecode(h, 2, true, true, &var);
+    if (!gnu16 || !r) {
+      EXPECT_EQ(gnu16, r != nullptr) << std::hex << "0x" << h << ": objdump '" << t << "', table "
+                                     << (r ? r->name : "none");
+      continue;
+    }
+    std::string want = mnemonic(*r, var);
+    for (unsigned i = 0; i < r->nop; ++i)
+      want += (i ? "," : " ") + operandtext(*r, i, IsaExtract(*r, i, h), h * 4, h, false);
+    EXPECT_EQ(t, want) << std::hex << "0x" << h;
+  }
+}
 
 TEST(IsaGnu, BookEAndSpeRowsForE500) { walk(T_E500); }
 TEST(IsaGnu, BookERowsBeyondE500) {
