@@ -170,6 +170,9 @@ void resetlines(void);
 
 extern int asmstate;      // 0 outside an assembly block, 1 first line, 2 inside
 int groupactive(void);
+// A line's tokens in, the tokens to pass on out (the lexer releases them
+// when it reads the next line), or null when nothing is passed on.
+PpToken *processline(PpToken *tokens);
 void definesymbol(const char *text);
 void adddependency(const char *name);
 void registermodifiers(void);

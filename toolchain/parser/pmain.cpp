@@ -4,7 +4,9 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "lexer.h"
 #include "parser.h"
+#include "writer.h"
 
 ParserOptions popt;
 ParserFiles pfiles;
@@ -243,6 +245,8 @@ int parsermain(int argc, char **argv) {
 }
 
 void resetparser(void) {
+  resetlexer();
+  resetwriter();
   resetsource();
   resetlines();
   diagstate = DiagState{};

@@ -1,0 +1,89 @@
+// Name tries, interned identifiers and the literal pool.
+#include <cstring>
+
+#include "lexer.h"
+
+// Trie nodes and names are never freed: they come from large blocks, chained
+// through their first word so that a reset can give them back.
+static void *arenablocks;
+static char *arenafree;
+static size_t arenaleft;
+static const size_t ARENABLOCK = 65536;
+
+static void *arenaget(size_t size) {
+  size = (size + alignof(void *) - 1) & ~(alignof(void *) - 1);
+  if (size > arenaleft) {
+    size_t block = size + sizeof(void *) > ARENABLOCK ? size + sizeof(void *) : ARENABLOCK;
+    char *b = (char *)newblock(block, arenablocks);
+    arenablocks = b;
+    arenafree = b + sizeof(void *);
+    arenaleft = block - sizeof(void *);
+  }
+  void *p = arenafree;
+  arenafree += size;
+  arenaleft -= size;
+  return p;
+}
+
+static TrieNode *newnode(TrieNode *next, char c) {
+  TrieNode *n = (TrieNode *)arenaget(sizeof(TrieNode));
+  n->next = next;
+  n->child = nullptr;
+  n->payload = nullptr;
+  n->c = c;
+  return n;
+}
+
+TrieNode *trie(TrieNode **root, const char *text, size_t length) {
+  TrieNode **level = root;
+  for (size_t i = 0; i < length; i++) {
+    unsigned char c = (unsigned char)text[i];
+    TrieNode **at = level;
+    while (*at && (unsigned char)(*at)->c < c) at = &(*at)->next;
+    if (!*at || (unsigned char)(*at)->c != c) *at = newnode(*at, (char)c);
+    level = &(*at)->child;
+  }
+  // Character 0 sorts first, so the terminal node is always the first child.
+  if (!*level || (*level)->c != 0) *level = newnode(*level, 0);
+  return *level;
+}
+
+Name *intern(const char *text, size_t length) {
+  if (length > 255) length = 255;
+  TrieNode *t = trie(&lexstate.names, text, length);
+  if (!t->payload) {
+    Name *n = (Name *)arenaget(offsetof(Name, chars) + length + 1);
+    n->length = (uint8_t)length;
+    memcpy(n->chars, text, length);
+    n->chars[length] = 0;
+    t->payload = n;
+  }
+  return (Name *)t->payload;
+}
+
+Literal *addliteral(const void *bytes, size_t length) {
+  for (Literal *l = lexstate.pool; l; l = l->next) {
+    if (l->length == length && l->owner == lexstate.owner && memcmp(l->bytes, bytes, length) == 0) {
+      l->uses++;
+      return l;
+    }
+  }
+  Literal *l = (Literal *)newblock(offsetof(Literal, bytes) + (length ? length : 1), nullptr);
+  l->next = lexstate.pool;
+  l->owner = lexstate.owner;
+  l->uses = 0;
+  l->label = 0;
+  l->length = (uint16_t)length;
+  l->sizeset = l->writtenset = 0;
+  memcpy(l->bytes, bytes, length);
+  lexstate.pool = l;
+  return l;
+}
+
+void resetnames(void) {
+  while (arenablocks) arenablocks = freeblock(arenablocks, *(void **)arenablocks);
+  arenafree = nullptr;
+  arenaleft = 0;
+  while (Literal *l = lexstate.pool) lexstate.pool = (Literal *)freeblock(l, l->next);
+  lexstate.names = nullptr;
+}
