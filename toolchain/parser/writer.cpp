@@ -53,7 +53,7 @@ void writeheader(void) {
   o.debug = popt.x;
   o.xd = popt.xd;
   o.fr = popt.fr;
-  irputheader(irout, irmakeheader(progname, toolversion, tooldate, o));
+  irputheader(irout, irmakeheader(progname, toolversion ? toolversion : "", tooldate ? tooldate : "", o));
 }
 
 void writefilerecord(const char *name) {

@@ -228,14 +228,15 @@ TEST_F(ParserSettings, FollowFromTheOptions) {
 
 TEST_F(ParserSettings, HeadersAreReadInOrderBeforeTheSource) {
   std::filesystem::create_directories(dir.file("src"));
-  put("src/a.c", "source\n");
-  put("src/one.h", "one\n");
-  put("two.h", "two\n");
+  // Each file holds a bad character, at its own column: the lexer reports
+  // them in the order it reads the files.
+  put("src/a.c", "  $\n");
+  put("src/one.h", "$\n");
+  put("two.h", " $\n");
   runmain("-o " + dir.file("out.tq") + " -h one.h -h two.h -i " + dir.path() + " " + dir.file("src/a.c"));
-  std::string lines;
-  char buf[64];
-  while (char *e = readline(buf, sizeof buf)) lines += std::string(buf, e) + current_file() + "\n";
-  EXPECT_EQ(lines, "one\n" + dir.file("src/one.h") + "\ntwo\n" + dir.file("two.h") + "\nsource\n" + dir.file("src/a.c") + "\n");
+  EXPECT_EQ(messages(), "#error tpppc " + dir.file("src/one.h") + ":1(0) bad character $\n" +
+                            "#error tpppc " + dir.file("two.h") + ":1(1) bad character $\n" +
+                            "#error tpppc " + dir.file("src/a.c") + ":1(2) bad character $\n");
 }
 
 }  // namespace
