@@ -1,0 +1,211 @@
+// The generator's frame: options, the intermediate file's header, the head
+// comments and .info lines, the file loop and the end of the output.
+#include <cstring>
+#include <sys/stat.h>
+
+#include "gen.h"
+
+GenOptions genopts;
+int hdrflags;
+const char genversion[] = "V4.3.4";
+const char gendate[] = "16 Nov 2011";
+
+// Only regular files are ever removed: an error file such as /dev/null
+// must survive the run.
+static bool isregular(FILE *f) {
+  struct stat st;
+  return fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+static void failure(const char *text, const char *name) {
+  std::string s = text;
+  s += name;
+  s += '\n';
+  errout(s.c_str(), s.size());
+}
+
+// Records that only a function body holds; met between functions they mean
+// a damaged file.
+static bool isstatement(int code) {
+  switch (code) {
+    case IR_FRAME: case IR_LABEL: case IR_LABEL2: case IR_JUMP: case IR_REGS:
+    case IR_RETURN: case IR_EXPR: case IR_ENDSWITCH: case IR_POS: case IR_LOOP:
+    case IR_ARG: case IR_ARGAREA: case IR_ENDFUNC: case IR_SWITCH:
+    case IR_JUMPTABLE: case IR_CASELIST: case IR_CASERUN:
+      return true;
+  }
+  return irisjumpif(code) || irisswitchval(code);
+}
+
+// Reads a counted header text; false at the zero length that ends them.
+static bool headertext(std::string &text) {
+  int n = getbyte();
+  text.clear();
+  for (int i = 0; i < n; i++) text += (char)getbyte();
+  return n != 0;
+}
+
+static void infoline(const std::string &text) {
+  emit(" .info ");
+  putch('"');
+  putbytes(text.data(), text.size());
+  putch('"');
+  putch('\n');
+}
+
+static void readheader(const char *inname) {
+  if (getch() != IRH_KIND) {
+    error("bad intermediate file ", inname);
+  } else {
+    if (getbyte() & IRH_BADTARGET) error("bad flags for PPC target ", inname);
+    hdrflags = getbyte();
+    // Values in float registers have no code templates: the code would
+    // be wrong, so such files are refused.
+    if (!diagstate.errors && (hdrflags & IRF_FLOATREGS))
+      error("floating-point registers not supported: ", inname);
+  }
+  if (diagstate.errors) stoprun();
+  if (genopts.cm & 1) genopts.nt = 1;
+  if (genopts.im < 0) genopts.im = genopts.iv ? 1 : 0;
+  if (getbyte() != IRH_VERSION) error("incompatible parser version ", inname);
+  getbyte();
+
+  // The parser's name, version and date, then its options; a zero length
+  // ends the texts wherever it comes.
+  std::string name, version, date, text;
+  bool more = headertext(name) && headertext(version) && headertext(date);
+  emit("/ C Compiler for PowerPC (FERROW Software);");
+  emit("/ Parser %p - %p;", version, date);
+  emit("/ Generator %p - %p;", genversion, gendate);
+  infoline(name + " " + version + ":");
+  while (more && headertext(text)) infoline(" -" + text);
+  emit(" .info;");
+  infoline(std::string(progname) + " " + genversion + ":");
+  if (genopts.a) infoline(" -a");
+  if (genopts.bss) infoline(" -bss");
+  if (genopts.cm) infoline(std::string(" -cm") + numtext(genopts.cm, -10));
+  if (genopts.na) infoline(" -na");
+  if (genopts.nt) infoline(" -nt");
+  if (genopts.sf) infoline(" -sf");
+  emit(" .info;");
+  selsect(SC_TEXT);
+}
+
+static void fileloop(void) {
+  int code = getch();
+  if (code < 0) return;
+  const IrRecordDef *def = irrecorddef((uint8_t)code);
+  if (!def || isstatement(code)) panic("NO FUNC");
+  error("record not implemented: ", def->name);
+  stoprun();
+}
+
+static void endoutput(void) {
+  for (int cls : {SC_DATA, SC_CONST, SC_BSS}) {
+    if (!(sectstate.used & cls)) continue;
+    selsect(cls);
+    emit(" align 4;");
+  }
+  if (hdrflags & IRF_DEBUG) {
+    error("not implemented: ", "debug space table");
+    stoprun();
+  }
+  rtref(nullptr);
+  putend();
+  putch(-1);
+  // A text cut short by a full disk must not end the run as a success.
+  bool bad = ferror(outstate.fp) != 0;
+  if (outstate.fp == stdout) bad |= fflush(stdout) != 0;
+  else bad |= fclose(outstate.fp) != 0;
+  outstate.fp = nullptr;
+  if (bad) panic("can't write!");
+}
+
+int generatormain(int argc, char **argv) {
+  catchintr();
+  toolversion = genversion;
+  tooldate = gendate;
+  genopts.im = -1;
+  parseopts(&argc, &argv, "PPC Code Generator", "file",
+            "a     optimize _asm code", &genopts.a,
+            "bss   do not use bss", &genopts.bss,
+            "cf    compatible frame", &genopts.cf,
+            "cm#   constants mode", &genopts.cm,
+            "dl#   output line information", &genopts.dl,
+            "+e*    error file name", &genopts.errname,
+            "fp#   floating point mode", &genopts.fp,
+            "f     full listing display", &genopts.f,
+            "<ge    gnu style error messages", &genopts.ge,
+            "im#   interrupt mode", &genopts.im,
+            "iv    interrupt in vle mode", &genopts.iv,
+            "l     output listing", &genopts.l,
+            "m     mixed code alignment", &genopts.m,
+            "na    do not xdef alias names", &genopts.na,
+            "<nc    do not xdef alias names", &genopts.nc,
+            "no    do not use optimizer", &genopts.no,
+            "<nr    no enhanced reg alloc", &genopts.nr,
+            "nt    do not use indirect table", &genopts.nt,
+            "o*    output filename", &genopts.outname,
+            "sf    split function sections", &genopts.sf,
+            "v     verbose", &genopts.v,
+            nullptr);
+  initsects();
+  if (argc == 0) {
+    errout("missing input file\n");
+    return 1;
+  }
+  const char *inname = argv[0];
+  FILE *in = fopen(inname, "rb");
+  if (!in) {
+    failure("can't open input file ", inname);
+    return 1;
+  }
+  FILE *out = stdout;
+  if (genopts.outname) {
+    out = fopen(genopts.outname, "w");
+    if (!out) {
+      failure("can't create output file ", genopts.outname);
+      fclose(in);
+      return 1;
+    }
+  }
+  if (genopts.errname) {
+    diagstate.out = fopen(genopts.errname, "w");
+    if (!diagstate.out) {
+      failure("can't create error file ", genopts.errname);
+      fclose(in);
+      if (out != stdout) {
+        bool regular = isregular(out);
+        fclose(out);
+        if (regular) remove(genopts.outname);
+      }
+      return 1;
+    }
+  }
+  setinput(in);
+  setoutput(out);
+
+  readheader(inname);
+  fileloop();
+  endoutput();
+  fclose(in);
+  setinput(nullptr);
+
+  if (genopts.errname) {
+    bool regular = isregular(diagstate.out);
+    fclose(diagstate.out);
+    diagstate.out = nullptr;
+    if (diagstate.errors) failure("errors reported in ", genopts.errname);
+    else if (regular) remove(genopts.errname);
+  }
+  return diagstate.errors ? 1 : 0;
+}
+
+void resetgenerator(void) {
+  if (diagstate.out) fclose(diagstate.out);
+  diagstate = DiagState{};
+  genopts = GenOptions{};
+  hdrflags = 0;
+  resetwriter();
+  setinput(nullptr);
+}

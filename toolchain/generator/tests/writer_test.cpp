@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "gen.h"
+TEST(W, X) {}

@@ -1,0 +1,339 @@
+// The assembly text writer: the output buffer, the expansion of the compact
+// format notation, sections and the run-time routine list.
+#include <cstring>
+#include <vector>
+
+#include "gen.h"
+
+OutState outstate;
+FmtState fmtstate;
+SectState sectstate;
+
+// Run-time routines, oldest first; each kept as its own copy, cut at the
+// first ";" or "?".
+static std::vector<std::string> routines;
+
+void setoutput(FILE *fp) {
+  outstate.fp = fp;
+  outstate.fill = 0;
+  // The writer's own buffer is the only one: a failing write shows at once.
+  if (fp) setvbuf(fp, nullptr, _IONBF, 0);
+}
+
+static void flushout(void) {
+  if (outstate.fill == 0) return;
+  size_t n = outstate.fp ? fwrite(outstate.buf, 1, outstate.fill, outstate.fp) : 0;
+  if (n != outstate.fill) panic("can't write!");
+  outstate.fill = 0;
+}
+
+void putch(int c) {
+  if (c < 0) {
+    flushout();
+    return;
+  }
+  if (outstate.fill >= OUTBUF) flushout();
+  outstate.buf[outstate.fill++] = (uint8_t)c;
+}
+
+void putbytes(const char *text, size_t n) {
+  for (size_t i = 0; i < n; i++) putch((unsigned char)text[i]);
+}
+
+static void puttext(const char *text) {
+  while (*text) putch((unsigned char)*text++);
+}
+
+const char *labtext(unsigned number) {
+  static char buf[8];
+  int k = 0;
+  buf[k++] = '>';
+  for (unsigned n = number & 0xFFFF; n; n >>= 3) buf[k++] = (char)('0' + (n & 7));
+  buf[k] = 0;
+  return buf;
+}
+
+// Mnemonics of the control bytes 8 to 31; an empty one writes only the tab.
+static const char *const mnemonics[24] = {
+    "",    "",    "ext", "mr",   "",    "clr", "cmp", "add", "sub", "adc", "sbc",  "sraw",
+    "srw", "slw", "mull", "divw", "and", "",    "or",  "xor", "inc", "dec", "neg", "not",
+};
+
+struct ArgCursor {
+  const EmitArg *args;
+  size_t n;
+  size_t next;
+  // A format asking for more than it was given gets 0 or an empty text.
+  const EmitArg &take() {
+    static const EmitArg none(0);
+    return next < n ? args[next++] : none;
+  }
+};
+
+static int expand(const char *p, ArgCursor &ac);
+
+// The quoted debug directives: their directive and whether the line end
+// closes the quote.
+static const char *directive(int code) {
+  switch (code) {
+    case 'E': return " .dentry ";
+    case 'F': return " .dendfn ";
+    case 'G': return " .dfile ";
+    case 'I': return " .dline ";
+    case 'J': return " .dstart ";
+    case 'Q': return " .dquit ";
+    case 'T': return " .dtable ";
+    case 'S': return " .dstring ";
+    case 'O': return " .dopt ";
+  }
+  return nullptr;
+}
+
+// One % code; returns 0 when an expanded text stopped at a backquote.
+static int percent(int c, ArgCursor &ac) {
+  switch (c) {
+    case '%': putch('%'); return 1;
+    case 'p': {
+      const EmitArg &a = ac.take();
+      return expand(a.s ? a.s : "", ac);
+    }
+    case 'l': puttext(numtext(ac.take().v, -10)); return 1;
+    case 'i': puttext(shorttext(ac.take().v, -10)); return 1;
+    case 'u': puttext(shorttext(ac.take().v, 10)); return 1;
+    case 'o': puttext(shorttext(ac.take().v, 8)); return 1;
+    case 'n':
+      putch('L');
+      puttext(labtext((unsigned)ac.take().v) + 1);
+      return 1;
+    case '~': putch('~'); return 1;
+  }
+  if (const char *d = directive(c)) {
+    expand(d, ac);
+    putch('"');
+    if (c != 'O') fmtstate.quote = true;
+    if (c == 'S') {
+      putch('~');
+      const EmitArg &a = ac.take();
+      return expand(a.s ? a.s : "", ac);
+    }
+    return 1;
+  }
+  return -1;
+}
+
+static int expand(const char *p, ArgCursor &ac) {
+  for (; *p; p++) {
+    int c = (unsigned char)*p;
+    if (fmtstate.verbatim) {
+      if (c == 6) fmtstate.verbatim = false;
+      else putch(c);
+      continue;
+    }
+    if (fmtstate.reg) {
+      fmtstate.reg = false;
+      putch('r');
+      int n = c >= 1 && c <= 18 ? fmtstate.regnum[c] : c;
+      puttext(numtext(n, 10));
+      continue;
+    }
+    if (fmtstate.carry) {
+      fmtstate.carry = false;
+      int r = percent(c, ac);
+      if (r == 0) return 0;
+      if (r > 0) continue;
+      putch('%');   // not a code: the character goes on as an ordinary one
+    }
+    if (fmtstate.prefix) {
+      if (c == '\'') continue;
+      fmtstate.prefix = false;
+      if (c == '@' || c == '^' || c == '!') continue;
+    }
+    switch (c) {
+      case ' ':
+        putch(fmtstate.comment || fmtstate.oneline ? ' ' : '\t');
+        break;
+      case ';':
+        if (fmtstate.quote) putch('"');
+        fmtstate.quote = false;
+        fmtstate.comment = false;
+        putch(fmtstate.oneline ? ';' : '\n');
+        break;
+      case '/':
+        putch(';');
+        fmtstate.comment = true;
+        break;
+      case '<':
+        putch('_');
+        fmtstate.prefix = true;
+        break;
+      case '>': putch('L'); break;
+      case '~': putch('_'); break;
+      case '{': putch('$'); break;
+      case '}': putch('/'); break;
+      case '$': putch('*'); break;
+      case '`': return 0;
+      case '%': fmtstate.carry = true; break;
+      case 1: break;
+      case 5: fmtstate.reg = true; break;
+      case 6: fmtstate.verbatim = true; break;
+      case 7:
+        if (!expand(" bl ", ac)) return 0;
+        break;
+      default:
+        if (c >= 8 && c <= 31) {
+          expand(" ", ac);
+          puttext(mnemonics[c - 8]);
+        } else {
+          putch(c);
+        }
+    }
+  }
+  return 1;
+}
+
+int emitv(const char *format, const EmitArg *args, size_t n) {
+  ArgCursor ac{args, n, 0};
+  return expand(format ? format : "", ac);
+}
+
+// ---------------------------------------------------------------------------
+// Sections
+
+static const char *attrtext(int cls) {
+  switch (cls) {
+    case SC_DATA: return " .data";
+    case SC_CONST: return " .text";
+    case SC_TEXT: return " .text";
+    case SC_BSS: return " .bss";
+    case SC_SDATA: return " .data,-long";
+    case SC_SCONST: return " .text,-long";
+    case SC_VTEXT: return " .text";
+    case SC_SBSS: return " .bss,-long";
+    case SC_DEBUG: return " .data";
+  }
+  return "";
+}
+
+static SectionNode *newsect(const char *name, int cls, int flags) {
+  SectionNode *s = (SectionNode *)newblock(sizeof(SectionNode), sectstate.list);
+  s->flags = (uint8_t)flags;
+  s->cls = (uint8_t)cls;
+  strncpy(s->name, name, SECTNAME);
+  s->name[SECTNAME] = 0;
+  sectstate.list = s;
+  return s;
+}
+
+static SectionSlot *findslot(int cls) {
+  for (SectionSlot &s : sectstate.slots)
+    if (s.key == cls && s.node) return &s;
+  return nullptr;
+}
+
+void initsects(void) {
+  SectionNode *data = newsect("data", SC_DATA, SN_DECLARED | SN_DEFAULT);
+  SectionNode *text = newsect("text", SC_TEXT, SN_DECLARED | SN_DEFAULT);
+  SectionNode *bss = newsect("bss", SC_BSS, SN_DECLARED | SN_DEFAULT);
+  SectionNode *debug = newsect("debug", SC_DEBUG, SN_DECLARED | SN_DEFAULT);
+  SectionNode *cnst = newsect("const", SC_CONST, SN_DEFAULT);
+  SectionNode *sdata = newsect("sdata", SC_SDATA, SN_DEFAULT);
+  SectionNode *sbss = newsect("sbss", SC_SBSS, SN_DEFAULT);
+  SectionNode *vtext = newsect("vtext", SC_VTEXT, SN_DEFAULT);
+  SectionNode *sconst = newsect("sconst", SC_SCONST, SN_DEFAULT);
+  const SectionSlot slots[10] = {
+      {SC_DATA, SC_DATA, data},
+      {SC_TEXT, SC_TEXT, text},
+      {SC_CONST, SC_CONST, cnst},
+      {SC_BSS, genopts.bss ? (uint8_t)SC_DATA : (uint8_t)SC_BSS, genopts.bss ? data : bss},
+      {SC_DEBUG, SC_DEBUG, debug},
+      {SC_SDATA, SC_SDATA, sdata},
+      {SC_SBSS, SC_SBSS, sbss},
+      {SC_VTEXT, SC_VTEXT, vtext},
+      {SC_SCONST, SC_SCONST, sconst},
+      {0, 0, nullptr},
+  };
+  memcpy(sectstate.slots, slots, sizeof slots);
+  sectstate.current = SC_TEXT;
+  sectstate.used = 0;
+}
+
+static void sectline(SectionNode *s) {
+  if ((s->flags & SN_DECLARED) && sectstate.current >= 0) {
+    emit(" switch .%p;", s->name);
+  } else {
+    s->flags |= SN_DECLARED;
+    emit(".%p: section%p%p;", s->name, attrtext(s->cls), sectstate.current < 0 ? ",new" : "");
+  }
+  if (s->cls == SC_DATA || s->cls == SC_CONST || s->cls == SC_BSS) sectstate.used |= s->cls;
+}
+
+void selsect(int cls) {
+  SectionSlot *slot = findslot(cls);
+  if (!slot || sectstate.current == slot->value) return;
+  if (!genopts.no && (sectstate.current == SC_DEBUG || sectstate.current == -2)) emit("XL:;");
+  sectline(slot->node);
+  sectstate.current = slot->value;
+  if (!genopts.no && sectstate.current == SC_DEBUG) emit("XL:;");
+}
+
+// Space flags that decide a named section's class.
+enum { SF_FAR = 0x40, SF_VOL = 0x80, SF_CONST = 0x100, SF_CODE = 0x200, SF_VLE = 0x400 };
+
+void namedsect(unsigned flags, const char *name) {
+  int cls;
+  if (flags & SF_CODE) cls = flags & SF_VLE ? SC_VTEXT : SC_TEXT;
+  else if (flags & SF_CONST) cls = genopts.cm & 2 ? SC_CONST : SC_SCONST;
+  else if (flags & SF_FAR) cls = flags & SF_VOL ? SC_BSS : SC_DATA;
+  else if (flags & SF_VOL) cls = SC_SBSS;
+  else cls = SC_SDATA;
+  SectionSlot *slot = findslot(cls);
+  if (!slot) return;
+  if (sectstate.current == slot->value) sectstate.current = 0;
+  SectionNode *node = nullptr;
+  if (name && *name) {
+    if (strlen(name) > SECTNAME) error("section name too long: ", name);
+    char cut[SECTNAME + 1];
+    strncpy(cut, name, SECTNAME);
+    cut[SECTNAME] = 0;
+    for (SectionNode *s = sectstate.list; s && !node; s = s->link)
+      if (strcmp(s->name, cut) == 0) node = s;
+    if (!node) node = newsect(cut, cls, 0);
+    else if (node->cls != cls) error("section type conflict: ", name);
+  } else {
+    for (SectionNode *s = sectstate.list; s && !node; s = s->link)
+      if ((s->flags & SN_DEFAULT) && s->cls == cls) node = s;
+  }
+  if (node) slot->node = node;
+}
+
+// ---------------------------------------------------------------------------
+// Run-time routines and the end of the text
+
+static std::string routinename(const char *name) {
+  size_t n = strcspn(name, ";?");
+  return std::string(name, n);
+}
+
+void rtref(const char *name) {
+  if (name) {
+    std::string cut = routinename(name);
+    for (const std::string &r : routines)
+      if (r == cut) return;
+    routines.push_back(cut);
+    return;
+  }
+  for (size_t i = routines.size(); i-- > 0;) emit(" xref c~%p;", routines[i]);
+}
+
+void putend(void) {
+  if (!genopts.no && sectstate.current == SC_DEBUG) emit("XL:;");
+  emit(" end;");
+}
+
+void resetwriter(void) {
+  fmtstate = FmtState{};
+  while (sectstate.list) sectstate.list = freeblock(sectstate.list, sectstate.list->link);
+  sectstate = SectState{};
+  routines.clear();
+  outstate.fill = 0;
+}
