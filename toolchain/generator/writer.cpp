@@ -218,8 +218,9 @@ static SectionNode *newsect(const char *name, int cls, int flags) {
   SectionNode *s = (SectionNode *)newblock(sizeof(SectionNode), sectstate.list);
   s->flags = (uint8_t)flags;
   s->cls = (uint8_t)cls;
-  strncpy(s->name, name, SECTNAME);
-  s->name[SECTNAME] = 0;
+  size_t n = strnlen(name, SECTNAME);
+  memcpy(s->name, name, n);
+  s->name[n] = 0;
   sectstate.list = s;
   return s;
 }
@@ -293,8 +294,9 @@ void namedsect(unsigned flags, const char *name) {
   if (name && *name) {
     if (strlen(name) > SECTNAME) error("section name too long: ", name);
     char cut[SECTNAME + 1];
-    strncpy(cut, name, SECTNAME);
-    cut[SECTNAME] = 0;
+    size_t n = strnlen(name, SECTNAME);
+    memcpy(cut, name, n);
+    cut[n] = 0;
     for (SectionNode *s = sectstate.list; s && !node; s = s->link)
       if (strcmp(s->name, cut) == 0) node = s;
     if (!node) node = newsect(cut, cls, 0);
