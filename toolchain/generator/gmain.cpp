@@ -57,12 +57,14 @@ static void readheader(const char *inname) {
   if (getch() != IRH_KIND) {
     error("bad intermediate file ", inname);
   } else {
-    if (getbyte() & IRH_BADTARGET) error("bad flags for PPC target ", inname);
-    hdrflags = getbyte();
-    // Values in float registers have no code templates: the code would
-    // be wrong, so such files are refused.
-    if (!diagstate.errors && (hdrflags & IRF_FLOATREGS))
-      error("floating-point registers not supported: ", inname);
+    if (getbyte() & IRH_BADTARGET) {
+      error("bad flags for PPC target ", inname);
+    } else {
+      hdrflags = getbyte();
+      // Values in float registers have no code templates: the code would
+      // be wrong, so such files are refused.
+      if (hdrflags & IRF_FLOATREGS) error("floating-point registers not supported: ", inname);
+    }
   }
   if (diagstate.errors) stoprun();
   if (genopts.cm & 1) genopts.nt = 1;
