@@ -9,7 +9,7 @@
 
 namespace {
 
-enum { LINE_MAX_CHARS = 511, PATH_MAX_CHARS = 510, CLINE_MAX_CHARS = 501 };
+enum { LINE_MAX_CHARS = 511, PATH_MAX_CHARS = 510, CLINE_MAX_CHARS = 501, MAX_NESTING = 200 };
 
 struct FileRec {
   char *name;            // as opened, after the directory search
@@ -234,6 +234,13 @@ bool open_source(const char *name) {
 bool open_include(const char *name, size_t len) {
   std::string n(name, len);
   asmpass.localscope++;
+  // A file that includes itself would otherwise go on until no file can be
+  // opened any more.
+  if (stack.size() >= MAX_NESTING) {
+    if (asmopts.md) depsfailed = true;
+    report_forced("include files nested too deeply: %s", 0, n.c_str());
+    return false;
+  }
   if (open_source(n.c_str())) return true;
   if (asmopts.md) report_forced("can't open %s", 0, n.c_str());
   else report_error("can't open %s", 0, n.c_str());

@@ -37,6 +37,17 @@ TEST(Input, IncludeSearchEndAndLineCounters) {
             "#error tappc t.s:7\tbad file name\n");
 }
 
+TEST(Input, SelfInclusionStops) {
+  TempDir d;
+  writefile(d.file("t.s"), " include \"t.s\"\n");
+  asmtest::Result r = run_in(d, "t.s");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "#error tappc t.s:1\tinclude files nested too deeply: t.s\n");
+  asmtest::Result md = run_in(d, "-md t.s");
+  EXPECT_EQ(md.status, 1);
+  EXPECT_EQ(md.out, "");
+}
+
 TEST(Input, EitherSeparatorInNames) {
   TempDir d;
   testkit::run("mkdir -p " + testkit::quote(d.file("inc/deep")));
