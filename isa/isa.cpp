@@ -201,9 +201,9 @@ bool IsaFits(const IsaRow &row, unsigned opindex, const IsaValue &value) {
   const IsaOperand &op = row.op[opindex];
   unsigned width = IsaWidth(op);
   int64_t v = negated(row, op) ? -(int64_t)value.v : value.v;
-  int64_t umax = (int64_t)ones(width), smin = -(int64_t(1) << (width - 1)), smax = -smin - 1;
+  int64_t umax = (int64_t)ones(width), smin = width ? -(int64_t(1) << (width - 1)) : 0, smax = -smin - 1;
   auto scaled = [&](bool sign) {
-    if (v % op.scale) return false;
+    if (op.scale == 0 || v % op.scale) return false;
     int64_t q = v / op.scale;
     return sign ? q >= smin && q <= smax : q >= 0 && q <= umax;
   };

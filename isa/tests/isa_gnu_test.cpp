@@ -105,7 +105,7 @@ IsaValue samplevalue(const IsaRow &r, unsigned i, unsigned k) {
   }
   static const int regs[3][5] = {{0, 1, 2, 3, 4}, {31, 30, 29, 28, 27}, {13, 7, 21, 5, 9}};
   static const int rx[3][5] = {{0, 1, 2, 3, 4}, {31, 30, 29, 28, 27}, {24, 7, 25, 5, 6}};
-  int64_t smin = -(int64_t(1) << (w - 1)), smax = -smin - 1, umax = (int64_t(1) << w) - 1;
+  int64_t smin = w ? -(int64_t(1) << (w - 1)) : 0, smax = -smin - 1, umax = (int64_t(1) << w) - 1;
   switch (op.kind) {
     case ISA_GPR: case ISA_GPR0: case ISA_FPR: case ISA_CRB:
       v.v = regs[k][i] & (int)umax;
