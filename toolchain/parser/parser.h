@@ -97,7 +97,8 @@ struct SourceState {
   FileRecord *files, *lastfile;   // every file opened, in order
   FileRecord *current;
   InputFile *input;               // the open file on top; it links the ones below
-  long lineoverride;              // set by "#line"; 0 when unused
+  long lineoverride;              // set by "#line"
+  int lineset;                    // lineoverride is in force
   const char *nameoverride;       // set by "#line"; null when unused
   int comment;                    // a "/*" comment is open at the end of a line
   int replaying;                  // recorded tokens are being served
@@ -169,12 +170,23 @@ void resetlines(void);
 // proper plug in here; until they exist these report that they are missing.
 
 extern int asmstate;      // 0 outside an assembly block, 1 first line, 2 inside
+extern int unrollcount;   // set by "#pragma unroll"
 int groupactive(void);
 // A line's tokens in, the tokens to pass on out (the lexer releases them
 // when it reads the next line), or null when nothing is passed on.
 PpToken *processline(PpToken *tokens);
 void definesymbol(const char *text);
+// At the end of the input: reports a conditional left open.
+void checkopen(void);
 void adddependency(const char *name);
+void resetpreprocessor(void);
+// The pragmas that declarations read ("space", "section", "attribute" as
+// kinds 0 to 2), given the tokens after the pragma's name: 1 when they
+// were read to the end of the line, 2 for a section inside a function,
+// 0 otherwise.
+int declarationpragma(int kind, PpToken *rest);
+// The value of an enumeration constant declared so far, for "#if".
+bool enumconstant(const char *name, int length, long *value);
 void registermodifiers(void);
 void setmodel(int model);
 void fileended(FileRecord *file);

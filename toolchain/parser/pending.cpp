@@ -1,31 +1,27 @@
 // The stages that plug into the parser's main line but are not built yet:
-// directives and macros, the preprocessed-text and dependency writer, the
-// declarations and most of the intermediate-file writer. Each entry that
+// the declarations and most of the intermediate-file writer. Each entry that
 // would produce output reports that it is missing, so that no run succeeds
 // without doing its work.
 #include "lexer.h"
 #include "parser.h"
 #include "writer.h"
 
-// Without conditional directives every line is compiled and no assembly
-// block is ever open.
-int asmstate;
-int groupactive(void) { return 1; }
-PpToken *processline(PpToken *tokens) { return tokens; }
+// The declarations read these pragmas; until they exist a pragma that
+// needs them is reported, so that it is never dropped unnoticed.
+int declarationpragma(int kind, PpToken *) {
+  static const char *const names[] = {"space", "section", "attribute"};
+  report("#pragma %s is not implemented", 0, names[kind]);
+  return 1;
+}
 
-void definesymbol(const char *) { report("command-line definitions are not implemented"); }
-
-// The dependency list is written by the preprocessed-text writer, which
-// reports itself as missing.
-void adddependency(const char *) {}
+// No enumeration constants are declared before the declarations exist.
+bool enumconstant(const char *, int, long *) { return false; }
 
 // Memory spaces, modifiers and per-file debug blocks belong to the
 // declarations.
 void registermodifiers(void) {}
 void setmodel(int) {}
 void fileended(FileRecord *) {}
-
-void preprocess(void) { report("preprocessing is not implemented"); }
 
 // The unit's file-level loop: assembler blocks are written as they come;
 // declarations are not parsed yet, so any other token is reported (once)
@@ -51,6 +47,7 @@ void parseunit(void) {
     if (!declarations) report("declarations are not implemented");
     declarations = true;
   }
+  checkopen();
   if (popt.sa && !declarations) report("missing object declaration");
   finishwriter();
 }

@@ -245,6 +245,7 @@ int parsermain(int argc, char **argv) {
 }
 
 void resetparser(void) {
+  resetpreprocessor();
   resetlexer();
   resetwriter();
   resetsource();

@@ -142,7 +142,7 @@ char *readline(char *buffer, size_t room) {
     if (n > 0) {
       buffer[n] = 0;
       in->record->lines++;
-      if (srcstate.lineoverride) srcstate.lineoverride++;
+      if (srcstate.lineset) srcstate.lineoverride++;
       return buffer + n;
     }
     close(in->fd);
@@ -164,7 +164,7 @@ char *readline(char *buffer, size_t room) {
 
 long current_line(void) {
   if (srcstate.replaying) return srcstate.replayline;
-  if (srcstate.lineoverride) return srcstate.lineoverride;
+  if (srcstate.lineset) return srcstate.lineoverride;
   return srcstate.current ? (long)srcstate.current->lines : 0;
 }
 

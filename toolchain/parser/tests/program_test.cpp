@@ -114,7 +114,7 @@ TEST(ParserProgram, InterruptRemovesTheOutput) {
 TEST(ParserProgram, RunsWithoutTheLaterStagesFail) {
   testkit::TempDir d;
   testkit::writefile(d.file("a.c"), "int x;\n");
-  for (const char *args : {"-o out.tq a.c", "-e a.c", "-md a.c", "-d X=1 -o out.tq a.c"}) {
+  for (const char *args : {"-o out.tq a.c", "-d X=1 -o out.tq a.c"}) {
     auto r = inside(d, args);
     EXPECT_EQ(r.status, 1) << args;
     EXPECT_NE(r.err.find("not implemented"), std::string::npos) << args << r.err;
@@ -218,7 +218,8 @@ TEST_F(ParserSettings, FollowFromTheOptions) {
       {"-asp -e", 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0},
   };
   for (const Case &c : cases) {
-    EXPECT_EQ(runmain(std::string(c.options) + out), 1) << c.options;   // no stage after start-up yet
+    // Only the preprocessor is built so far: the other runs fail.
+    EXPECT_EQ(runmain(std::string(c.options) + out), c.e ? 0 : 1) << c.options;
     int got[] = {popt.warnlevel, popt.p, popt.e, popt.md, popt.an, popt.x, popt.l, popt.xd, popt.xp, popt.ne, popt.nc, popt.cp};
     int want[] = {c.warnlevel, c.p, c.e, c.md, c.an, c.x, c.l, c.xd, c.xp, c.ne, c.nc, c.cp};
     EXPECT_TRUE(std::equal(std::begin(got), std::end(got), std::begin(want))) << c.options;

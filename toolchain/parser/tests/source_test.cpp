@@ -88,6 +88,7 @@ TEST_F(ParserSource, LineOverrideCountsOnAcrossIncludes) {
   char buf[64];
   ASSERT_NE(readline(buf, sizeof buf), nullptr);
   srcstate.lineoverride = 99;   // what "#line 100" leaves
+  srcstate.lineset = 1;
   srcstate.nameoverride = "b.c";
   ASSERT_NE(readline(buf, sizeof buf), nullptr);
   EXPECT_EQ(current_line(), 100);

@@ -1,0 +1,134 @@
+// The preprocessed text of -e and the make dependencies of -md.
+#include <cstring>
+#include <string>
+
+#include "preproc.h"
+
+// Lines of the text are broken before a token once they pass this width.
+enum { MAXCOLUMN = 2048, DEPWIDTH = 78 };
+
+static struct PpOutput {
+  long column;            // characters since the last line end
+  int pending;            // a "#line" may be due (-cr)
+  long expected;          // the line the next token should have
+  std::string lastname;   // the file of the last "#line" written
+  int inasm;              // the text is inside an assembly block
+  int started;            // the dependency target is written
+  size_t width;           // of the current dependency line
+} ppout;
+
+static void put(const char *text, size_t n) {
+  if (!n) return;
+  fwrite(text, 1, n, pfiles.out);
+  const char *nl = (const char *)memrchr(text, '\n', n);
+  ppout.column = nl ? (long)(text + n - nl - 1) : ppout.column + (long)n;
+}
+
+static void put(const char *text) { put(text, strlen(text)); }
+
+static void syncline(const PpToken *t) {
+  const char *file = current_file();
+  if (ppout.lastname == file && (long)t->line == ppout.expected) return;
+  std::string s = "#line " + std::to_string(t->line) + " \"";
+  for (const char *c = file; *c; c++) {
+    if (*c == '\\') s += '\\';
+    s += *c;
+  }
+  s += "\"\n";
+  put(s.data(), s.size());
+  ppout.expected = (long)t->line;
+  ppout.lastname = file;
+  ppout.pending = 0;
+}
+
+static void writeline(const PpToken *list) {
+  if (asmstate && !ppout.inasm) {
+    put("#asm\n");
+    ppout.inasm = 1;
+  } else if (!asmstate && ppout.inasm) {
+    put("#endasm\n");
+    ppout.inasm = 0;
+  }
+  for (const PpToken *t = list; t; t = t->next) {
+    if (popt.cr && ppout.pending) syncline(t);
+    // The last token closes the line; inside an assembly block it carries
+    // the block's code like the others.
+    if (!t->next && (t->code == T_EOL || t->code == T_ASM)) {
+      if (popt.cr) {
+        put("\n");
+        ppout.expected++;
+        ppout.pending = 1;
+      } else {
+        put(t->space, t->spacelen);
+      }
+      put(t->text, t->len);
+      ppout.column = 0;
+      continue;
+    }
+    if (!ppout.inasm && ppout.column > MAXCOLUMN) put("\n");
+    if (!popt.cr) {
+      put(t->space, t->spacelen);
+    } else if (t->spacelen) {
+      size_t n = 0;
+      while (n < t->spacelen && (t->space[n] == ' ' || t->space[n] == '\t')) n++;
+      if (n) put(t->space, n);
+      else put(" ");
+    }
+    put(t->text, t->len);
+  }
+}
+
+void preprocess(void) {
+  ppout.pending = popt.cr;
+  while (char *line = readlogical(0)) {
+    PpToken *list = processline(scanline(line));
+    if (!list) continue;
+    if (!popt.md) writeline(list);
+    freetokens(list);
+  }
+  if (ppout.inasm && !popt.md) put("#endasm\n");
+  ppout.inasm = 0;
+  checkopen();
+}
+
+// The target comes first: the name of -o and a colon.
+static void startdependencies(void) {
+  if (ppout.started) return;
+  ppout.started = 1;
+  ppout.width = 1;
+  if (popt.outname) {
+    fprintf(pfiles.out, "%s:", popt.outname);
+    ppout.width = strlen(popt.outname) + 1;
+  }
+}
+
+void adddependency(const char *name) {
+  if (!pfiles.out) return;
+  startdependencies();
+  if (popt.xp) {
+    const char *slash = strrchr(name, '/'), *back = strrchr(name, '\\');
+    if (back > slash) slash = back;
+    if (slash) name = slash + 1;
+  }
+  size_t n = strlen(name);
+  if (ppout.width + n + 1 > DEPWIDTH) {
+    fputs(" \\\n", pfiles.out);
+    ppout.width = n + 1;
+  } else {
+    ppout.width += n + 1;
+  }
+  if (strchr(name, ' ')) {
+    fprintf(pfiles.out, " \"%s\"", name);
+    ppout.width += 2;
+  } else {
+    fprintf(pfiles.out, " %s", name);
+  }
+}
+
+void resetppout(void) { ppout = PpOutput{}; }
+
+void resetpreprocessor(void) {
+  resetmacros();
+  resetdirectives();
+  resetppout();
+}
