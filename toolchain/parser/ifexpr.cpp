@@ -175,7 +175,19 @@ Value sizeofoperand() {
   return make(v.kind >= K_LLONG ? 8 : 4, K_UINT);
 }
 
+Value primary(bool eval);
+
+// A value may not be called, indexed or used as a structure.
 Value unary(bool eval) {
+  Value v = primary(eval);
+  if (ev.cur && !ev.failed) {
+    uint16_t c = ev.cur->code;
+    if (c == T_LPAREN || c == T_LBRACK || c == T_DOT || c == T_ARROW || c == T_INC || c == T_DEC) ev.failed = true;
+  }
+  return v;
+}
+
+Value primary(bool eval) {
   if (ev.failed || !ev.cur) {
     ev.failed = true;
     return Value{0, K_INT};

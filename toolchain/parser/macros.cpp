@@ -131,6 +131,7 @@ MacroDef *parsemacro(PpToken *name) {
   char *block = m->textblock = (char *)newblock(size, nullptr);
   size_t used = 0;
   PpToken **tail = &m->body;
+  const PpToken *carried = nullptr;   // a line end inside a comment before this token
   for (PpToken *t = p; t; t = t->next) {
     PpToken *c = newtoken();
     *c = *t;
@@ -138,8 +139,19 @@ MacroDef *parsemacro(PpToken *name) {
     c->mark = 0;
     c->space = block + used;
     if (t == p || t->code == T_EOL) c->spacelen = 0;
-    memcpy(block + used, t->space, c->spacelen);
-    used += c->spacelen;
+    // The comment that carried the line on stays whole in front of the
+    // token that follows it, so that the text of an expansion stays valid.
+    if (carried && c->spacelen && carried->spacelen + c->spacelen <= 0xFFFF) {
+      memcpy(block + used, carried->space, carried->spacelen);
+      used += carried->spacelen;
+      c->spacelen = (uint16_t)(c->spacelen + carried->spacelen);
+      memcpy(block + used, t->space, t->spacelen);
+      used += t->spacelen;
+    } else {
+      memcpy(block + used, t->space, c->spacelen);
+      used += c->spacelen;
+    }
+    carried = t->code == T_EOL && t->next ? t : nullptr;
     c->text = block + used;
     if (t->code == T_EOL) c->len = 0;
     memcpy(block + used, t->text, c->len);
