@@ -447,6 +447,16 @@ void checksweep(const std::vector<uint32_t> &words, unsigned length, Tool tool) 
     if ((w & 0xFC0007FF) == 0x7C000029) continue;
     const std::string &t = shown[w];
     std::string m = t.substr(0, t.find(' '));
+    // And the reverse: what the table decodes for these cores, objdump knows;
+    // except the invalid forms that zero fields make of the update loads and
+    // stores (rA = 0) and of lmw (loading its base), which objdump refuses.
+    const IsaRow *mine = IsaDecode(w, length, tool == T_VLE, false, nullptr);
+    std::string mn = mine ? mine->name : "";
+    bool invalid = mn == "lmw" || (mn.size() > 2 && (mn.back() == 'u' || mn.compare(mn.size() - 2, 2, "ux") == 0) &&
+                                   (mn[0] == 'l' || mn[0] == 's'));
+    if (mine && !invalid && !(mine->flags & (ISA_F_FP | ISA_F_PPC64 | ISA_F_NOE500)) && tool != T_ANY)
+      EXPECT_TRUE(m != ".long" && !m.empty()) << std::hex << "0x" << w << ": table has " << mine->name
+                                              << " (line " << std::dec << mine->line << "), objdump does not know it";
     if (!ourname(m)) continue;
     ++known;
     const IsaRow *r = IsaDecode(w, length, tool == T_VLE, true, nullptr);
