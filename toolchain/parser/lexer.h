@@ -24,6 +24,9 @@ enum : uint16_t {
   C_DOUBLE = 167,
   T_END = 255,
 };
+// A token's value: an integer or character constant sign-extended from its
+// 32 bits; a Literal * for strings and reals; a Name * for identifiers; the
+// text block (ended by a zero byte, freed by its taker) of an assembly line.
 
 // An interned name: the same record for the same spelling, so names compare
 // by address. Spellings are significant up to 255 characters.

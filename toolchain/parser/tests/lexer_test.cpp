@@ -204,6 +204,17 @@ TEST_F(Lexer, StringsAndThePool) {
   EXPECT_EQ(messages(), "");
 }
 
+TEST_F(Lexer, JoinedStringLongerThanALiteralHolds) {
+  std::string part = "\"" + std::string(10000, 'z') + "\"\n";
+  std::string text;
+  for (int i = 0; i < 7; i++) text += part;
+  source(text + ";\n");
+  LexToken t = nexttoken();
+  EXPECT_EQ(((const Literal *)t.value)->length, 0xFFFF);
+  EXPECT_EQ(nexttoken().code, T_SEMI);
+  EXPECT_EQ(msgs(), "#error tpppc a.c:1(0+10002) string constant too long\n");
+}
+
 TEST_F(Lexer, LiteralsBelongToTheirConstantSection) {
   int section;
   Literal *a = addliteral("ab", 2);
