@@ -26,8 +26,11 @@ static void put(const char *text, size_t n) {
 
 static void put(const char *text) { put(text, strlen(text)); }
 
+// Checked at the first token of a line only: a "#line" must not land in
+// the middle of a line joined from several.
 static void syncline(const PpToken *t) {
   const char *file = current_file();
+  ppout.pending = 0;
   if (ppout.lastname == file && (long)t->line == ppout.expected) return;
   std::string s = "#line " + std::to_string(t->line) + " \"";
   for (const char *c = file; *c; c++) {
@@ -38,7 +41,6 @@ static void syncline(const PpToken *t) {
   put(s.data(), s.size());
   ppout.expected = (long)t->line;
   ppout.lastname = file;
-  ppout.pending = 0;
 }
 
 static void writeline(const PpToken *list) {

@@ -231,6 +231,11 @@ TEST(ParserOutput, LineSynchronisation) {
   r = pp(d, src, "-e");
   EXPECT_EQ(r.out, "/* head */ int a;\nint b;\t// tail\nint h; /* c */\nint c /* x */ ;\n\nint d;\n");
 
+  // An invocation joins lines: the next "#line" follows the joined line and
+  // never lands inside it.
+  r = pp(d, "#define m(a) [a]\nx;\ny m\n(1) z;\nw;\n", "-e -cr");
+  EXPECT_EQ(r.out, "#line 2 \"t.c\"\nx;\ny [1] z;\n#line 5 \"t.c\"\nw;\n");
+
   // "#line" names a file: its text is written doubled back where needed.
   r = pp(d, "#line 7 \"a\\\\b.c\"\nx\n", "-e -cr");
   EXPECT_EQ(r.out, "#line 7 \"a\\\\b.c\"\nx\n");
