@@ -228,6 +228,157 @@ TEST(IsaFind, NamesInTableOrder) {
   EXPECT_EQ(IsaFind("add", false, rows, 0), 1u);  // counts beyond max
 }
 
+// Opcodes the assembler's form table pins: (name, VLE form, 16-bit, opcode).
+TEST(IsaFacts, AssemblerFormOpcodes) {
+  struct Pinned {
+    const char *name;
+    bool vle, half;
+    uint32_t opcode;
+  };
+  const Pinned pinned[] = {
+      {"add", true, true, 0x0400},     {"add", false, false, 0x7C000214}, {"b", true, true, 0xE800},
+      {"b", true, false, 0x78000000},  {"b", false, false, 0x48000000},   {"beq", true, true, 0xE600},
+      {"beq", true, false, 0x7A120000}, {"beq", false, false, 0x41820000}, {"li", true, true, 0x4800},
+      {"li", true, false, 0x70000000}, {"li", false, false, 0x38000000},  {"lwz", true, true, 0xC000},
+      {"lwz", true, false, 0x50000000}, {"lwz", false, false, 0x80000000}, {"mfspr", true, false, 0x7C0002A6},
+      {"mfspr", false, false, 0x7C0002A6},
+  };
+  for (const Pinned &p : pinned) {
+    bool found = false;
+    for (const IsaRow *r : forms(p.name, p.vle))
+      found |= r->match == p.opcode && (r->length == 2) == p.half;
+    EXPECT_TRUE(found) << p.name << " " << std::hex << p.opcode;
+  }
+}
+
+// The debugger's 16-bit VLE table, as it shows each instruction: every entry
+// must be a row of the facts with the same mask, match and operand layout,
+// and every 16-bit row with a Book E name must be among the entries.
+TEST(IsaFacts, Vle16ShownUnderBookENames) {
+  struct Shown {
+    const char *name;
+    uint32_t mask, match;
+    int kind[2];  // 2 VLE register, 9 5-bit, 10 1..32, 12 7-bit, 22 8-bit branch, 25 SD4(RX)
+    unsigned flags;  // 0x100 byte, 0x200 halfword access
+  };
+  const Shown shown[] = {
+      {"isync", 0xFFFF, 0x0001, 0, 0, 0x000},
+      {"sc", 0xFFFF, 0x0002, 0, 0, 0x000},
+      {"blr", 0xFFFF, 0x0004, 0, 0, 0x000},
+      {"blrl", 0xFFFF, 0x0005, 0, 0, 0x400},
+      {"bctr", 0xFFFF, 0x0006, 0, 0, 0x000},
+      {"bctrl", 0xFFFF, 0x0007, 0, 0, 0x400},
+      {"rfi", 0xFFFF, 0x0008, 0, 0, 0x000},
+      {"rfci", 0xFFFF, 0x0009, 0, 0, 0x000},
+      {"rfdi", 0xFFFF, 0x000A, 0, 0, 0x000},
+      {"not", 0xFFF0, 0x0020, 2, 0, 0x006},
+      {"neg", 0xFFF0, 0x0030, 2, 0, 0x006},
+      {"mflr", 0xFFF0, 0x0080, 2, 0, 0x006},
+      {"mtlr", 0xFFF0, 0x0090, 2, 0, 0x006},
+      {"mfctr", 0xFFF0, 0x00A0, 2, 0, 0x006},
+      {"mtctr", 0xFFF0, 0x00B0, 2, 0, 0x006},
+      {"extzb", 0xFFF0, 0x00C0, 2, 0, 0x106},
+      {"extsb", 0xFFF0, 0x00D0, 2, 0, 0x906},
+      {"extzh", 0xFFF0, 0x00E0, 2, 0, 0x206},
+      {"extsh", 0xFFF0, 0x00F0, 2, 0, 0xA06},
+      {"mr", 0xFF00, 0x0100, 2, 2, 0x006},
+      {"se_mtar", 0xFF00, 0x0200, 2, 2, 0x006},
+      {"se_mfar", 0xFF00, 0x0300, 2, 2, 0x006},
+      {"add", 0xFF00, 0x0400, 2, 2, 0x006},
+      {"mullw", 0xFF00, 0x0500, 2, 2, 0x006},
+      {"sub", 0xFF00, 0x0600, 2, 2, 0x006},
+      {"subf", 0xFF00, 0x0700, 2, 2, 0x006},
+      {"cmp", 0xFF00, 0x0C00, 2, 2, 0x006},
+      {"cmpl", 0xFF00, 0x0D00, 2, 2, 0x006},
+      {"cmph", 0xFF00, 0x0E00, 2, 2, 0x006},
+      {"cmphl", 0xFF00, 0x0F00, 2, 2, 0x006},
+      {"addi", 0xFE00, 0x2000, 2, 10, 0x006},
+      {"cmpli", 0xFE00, 0x2200, 2, 10, 0x006},
+      {"subi", 0xFE00, 0x2400, 2, 10, 0x006},
+      {"subi.", 0xFE00, 0x2600, 2, 10, 0x086},
+      {"cmpi", 0xFE00, 0x2A00, 2, 9, 0x006},
+      {"bmaski", 0xFE00, 0x2C00, 2, 9, 0x006},
+      {"andi", 0xFE00, 0x2E00, 2, 9, 0x006},
+      {"srw", 0xFF00, 0x4000, 2, 2, 0x006},
+      {"sraw", 0xFF00, 0x4100, 2, 2, 0x006},
+      {"slw", 0xFF00, 0x4200, 2, 2, 0x006},
+      {"nop", 0xFFFF, 0x4400, 0, 0, 0x000},
+      {"or", 0xFF00, 0x4400, 2, 2, 0x006},
+      {"andc", 0xFF00, 0x4500, 2, 2, 0x006},
+      {"and", 0xFF00, 0x4600, 2, 2, 0x006},
+      {"and.", 0xFF00, 0x4700, 2, 2, 0x086},
+      {"li", 0xF800, 0x4800, 2, 12, 0x006},
+      {"bclri", 0xFE00, 0x6000, 2, 9, 0x006},
+      {"bgeni", 0xFE00, 0x6200, 2, 9, 0x006},
+      {"bseti", 0xFE00, 0x6400, 2, 9, 0x006},
+      {"btsti", 0xFE00, 0x6600, 2, 9, 0x006},
+      {"srwi", 0xFE00, 0x6800, 2, 9, 0x006},
+      {"srawi", 0xFE00, 0x6A00, 2, 9, 0x006},
+      {"slwi", 0xFE00, 0x6C00, 2, 9, 0x006},
+      {"lbz", 0xF000, 0x8000, 2, 25, 0x10D},
+      {"stb", 0xF000, 0x9000, 2, 25, 0x10D},
+      {"lhz", 0xF000, 0xA000, 2, 25, 0x20D},
+      {"sth", 0xF000, 0xB000, 2, 25, 0x20D},
+      {"lwz", 0xF000, 0xC000, 2, 25, 0x00D},
+      {"stw", 0xF000, 0xD000, 2, 25, 0x00D},
+      {"bge", 0xFF00, 0xE000, 22, 0, 0x100},
+      {"bnl", 0xFF00, 0xE000, 22, 0, 0x100},
+      {"ble", 0xFF00, 0xE100, 22, 0, 0x100},
+      {"bng", 0xFF00, 0xE100, 22, 0, 0x100},
+      {"bne", 0xFF00, 0xE200, 22, 0, 0x100},
+      {"bns", 0xFF00, 0xE300, 22, 0, 0x100},
+      {"bnu", 0xFF00, 0xE300, 22, 0, 0x100},
+      {"blt", 0xFF00, 0xE400, 22, 0, 0x100},
+      {"bgt", 0xFF00, 0xE500, 22, 0, 0x100},
+      {"beq", 0xFF00, 0xE600, 22, 0, 0x100},
+      {"bso", 0xFF00, 0xE700, 22, 0, 0x100},
+      {"bun", 0xFF00, 0xE700, 22, 0, 0x100},
+      {"b", 0xFF00, 0xE800, 22, 0, 0x000},
+      {"bl", 0xFF00, 0xE900, 22, 0, 0x400},
+  };
+  std::vector<bool> used(IsaRowCount());
+  for (const Shown &e : shown) {
+    std::string name = e.name;
+    bool dot = name.back() == '.';
+    if (dot) name.pop_back();
+    const IsaRow *found = nullptr;
+    for (size_t i = 0; i < IsaRowCount() && !found; ++i) {
+      const IsaRow &r = IsaRows()[i];
+      if (r.length != 2 || (name != r.name && !(r.as && name == r.as))) continue;
+      uint32_t match = r.match | (dot && r.rcbit != 0xFF ? 1u << r.rcbit : 0);
+      if (r.mask == e.mask && match == e.match) {
+        found = &r;
+        used[i] = true;
+      }
+    }
+    ASSERT_NE(found, nullptr) << e.name << " " << std::hex << e.match;
+    unsigned n = (e.kind[0] != 0) + (e.kind[1] != 0);
+    ASSERT_EQ(found->nop, n) << e.name;
+    for (unsigned i = 0; i < n; ++i) {
+      const IsaOperand &op = found->op[i];
+      unsigned w = IsaWidth(op);
+      switch (e.kind[i]) {
+        case 2: EXPECT_TRUE(op.kind == ISA_RX || op.kind == ISA_ARX) << e.name; break;
+        case 9: EXPECT_TRUE(op.kind == ISA_UIMM && w == 5) << e.name; break;
+        case 10: EXPECT_TRUE(op.kind == ISA_UIMM1 && w == 5) << e.name; break;
+        case 12: EXPECT_TRUE(op.kind == ISA_UIMM && w == 7) << e.name; break;
+        case 22: EXPECT_TRUE(op.kind == ISA_BD && w == 8 && op.scale == 2) << e.name; break;
+        case 25:
+          EXPECT_EQ(op.kind, ISA_MEMSD4) << e.name;
+          EXPECT_EQ(op.scale, (e.flags & 0x100) ? 1 : (e.flags & 0x200) ? 2 : 4) << e.name;
+          break;
+        default: ADD_FAILURE() << e.name << " kind " << e.kind[i];
+      }
+    }
+  }
+  for (size_t i = 0; i < IsaRowCount(); ++i) {
+    const IsaRow &r = IsaRows()[i];
+    if (r.length == 2 && r.as) {
+      EXPECT_TRUE(used[i]) << r.name << " line " << r.line;
+    }
+  }
+}
+
 // The generator on faulty facts: a message naming the line, and no output.
 TEST(IsaGen, FaultyFactsStopTheBuild) {
   const std::string head = "operand rD gpr 21:5\noperand rA gpr 16:5\noperand SI simm 0:16\ngroup booke\n";
