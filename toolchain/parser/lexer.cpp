@@ -174,7 +174,7 @@ static void record(int slot) {
   r->column = t.column;
   r->length = t.length;
   r->value = t.value;
-  r->bytes = (uint16_t)extra;
+  r->bytes = (uint32_t)extra;
   if (extra) memcpy(r + 1, copy, extra);
   *lexstate.tail = r;
   lexstate.tail = &r->next;

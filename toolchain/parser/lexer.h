@@ -68,7 +68,7 @@ struct RecordedToken {
   uint16_t column;
   uint16_t length;
   intptr_t value;
-  uint16_t bytes;     // length of the private copy that follows the record
+  uint32_t bytes;     // length of the private copy that follows the record
 };
 
 enum LexMode { LEX_NORMAL, LEX_RECORD, LEX_REPLAY };
