@@ -68,6 +68,31 @@ TEST(WriterProgram, HeaderFlagsAndOptionTexts) {
   }
 }
 
+TEST(WriterProgram, AssemblerBlocksAtFileLevel) {
+  testkit::TempDir d;
+  testkit::writefile(d.file("inc.h"), "#asm\n\tnop\n#endasm\n");
+  testkit::writefile(d.file("a.c"),
+                     "#include \"inc.h\"\n"
+                     "#asm\n"
+                     "  lwz r3,0(r4) ; load\n"
+                     "#endasm\n"
+                     "#define R r5\n"
+                     "#pragma asm\n"
+                     " li R,1\n"
+                     "#pragma endasm\n");
+  for (const char *opt : {"", "-ad"}) {
+    auto r = run("cd " + quote(d.path()) + " && " + testkit::bindir() + "/tpppc -o x.ir " + opt + " a.c");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string hdr = plainheader;
+    if (*opt) hdr.insert(hdr.size() - 1, ",\"ad\"");
+    EXPECT_EQ(irdump(d.file("x.ir")), hdr +
+                                          "IR_FILE name=#0:00\"inc.h\"\nIR_LINE line=2\nIR_ASM text=4:\"nop\\x0a\"\n"
+                                          "IR_FILE name=#0:00\"a.c\"\nIR_LINE line=3\nIR_ASM text=20:\"lwz r3,0(r4) ; load\\x0a\"\n"
+                                          "IR_LINE line=7\nIR_ASM text=" + (*opt ? "8:\"li r5" : "7:\"li R") + ",1\\x0a\"\n")
+        << opt;
+  }
+}
+
 TEST(WriterProgram, LexerErrorsOfAWholeUnit) {
   testkit::TempDir d;
   testkit::writefile(d.file("a.c"), "int x = 4294967296;\nchar *s = \"a\" $ 0b12;\n");
