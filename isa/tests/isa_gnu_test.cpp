@@ -425,14 +425,14 @@ std::map<uint32_t, std::string> sweep(const std::vector<uint32_t> &words, unsign
   return out;
 }
 
+// Whether objdump's mnemonic is a row name, maybe with the "o" and "." of a variant.
 bool ourname(const std::string &m) {
   uint32_t rows[1];
   std::string base = m;
   if (IsaFind(base, false, rows, 1)) return true;
   if (!base.empty() && base.back() == '.') base.pop_back();
   if (!base.empty() && base.back() == 'o') base.pop_back();
-  for (uint32_t n = IsaFind(base, false, rows, 1) ? 1 : 0; n;) return true;
-  return false;
+  return IsaFind(base, false, rows, 1) > 0;
 }
 
 void checksweep(const std::vector<uint32_t> &words, unsigned length, Tool tool) {
@@ -454,9 +454,10 @@ void checksweep(const std::vector<uint32_t> &words, unsigned length, Tool tool) 
     std::string mn = mine ? mine->name : "";
     bool invalid = mn == "lmw" || (mn.size() > 2 && (mn.back() == 'u' || mn.compare(mn.size() - 2, 2, "ux") == 0) &&
                                    (mn[0] == 'l' || mn[0] == 's'));
-    if (mine && !invalid && !(mine->flags & (ISA_F_FP | ISA_F_PPC64 | ISA_F_NOE500)) && tool != T_ANY)
+    if (mine && !invalid && !(mine->flags & (ISA_F_FP | ISA_F_PPC64 | ISA_F_NOE500)) && tool != T_ANY) {
       EXPECT_TRUE(m != ".long" && !m.empty()) << std::hex << "0x" << w << ": table has " << mine->name
                                               << " (line " << std::dec << mine->line << "), objdump does not know it";
+    }
     if (!ourname(m)) continue;
     ++known;
     const IsaRow *r = IsaDecode(w, length, tool == T_VLE, true, nullptr);
