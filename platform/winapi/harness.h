@@ -1,0 +1,94 @@
+// The test harness of the platform layer: drives and inspects the
+// headless windows. Linked by tests only.
+#pragma once
+#include "winapi.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// Destroys every window and forgets classes, menus, resources, hooks,
+// timers, queued messages, scripts and records.
+void Reset();
+// Runs the calling thread's messages until none wait (paints included,
+// timers only when due). Answers how many ran.
+int Pump();
+// Makes every timer of the thread due once and runs the messages.
+void FireTimers();
+
+// ------------------------------------------------------------- windows
+// Live windows, top-level ones and their descendants, depth first; null
+// class or title match any.
+std::vector<HWND> FindWindows(const char *cls = nullptr, const char *title = nullptr);
+HWND FindOne(const char *cls, const char *title = nullptr);   // the first, or null
+std::string Text(HWND h);
+std::string ClassName(HWND h);
+
+struct MenuEntry {
+  std::string text;
+  UINT id;        // -1 for popups
+  UINT flags;     // MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_DISABLED, MF_CHECKED
+  HMENU sub;
+};
+std::vector<MenuEntry> MenuItems(HMENU m);
+// The user picks the command from the window's menu bar: the menu loop's
+// messages come, then WM_COMMAND is posted when the item is enabled.
+bool ChooseMenu(HWND h, UINT id);
+
+// ------------------------------------------------------------- scripts
+// Each script serves the next box, dialog or popup in turn.
+void OnMessageBox(std::function<int(HWND owner, const std::string &caption, const std::string &text, UINT type)> fn);
+void AnswerMessageBox(int answer);
+// Runs when the next modal dialog first waits for the user.
+void OnDialog(std::function<void(HWND dlg)> fn);
+void AnswerDialog(INT_PTR result);
+void Press(HWND dlg, int id);   // clicks the dialog's button
+void OnPopup(std::function<UINT(HMENU menu, HWND owner)> fn);
+void ChoosePopup(UINT id);      // 0 dismisses the popup
+
+// --------------------------------------------------------------- input
+void SetKeyState(int vk, bool down);
+void SetToggle(int vk, bool on);
+void KeyDown(int vk);
+void KeyUp(int vk);
+void Key(int vk);              // down and up
+void Char(int ch);             // WM_CHAR to the focus window
+void Type(const std::string &text);
+// Mouse input at client coordinates of h; button 0 left, 1 right.
+void Click(HWND h, int x, int y, int button = 0, bool dbl = false);
+void MouseMove(HWND h, int x, int y);
+void Wheel(int delta);
+void SetWindowUnderMouse(HWND h);
+
+// ------------------------------------------------------------- records
+struct Box {
+  HWND owner;
+  std::string caption, text;
+  UINT type;
+  int answer;
+};
+struct HelpCall {
+  std::string file;
+  UINT cmd;
+  ULONG_PTR data;
+  std::string key;
+};
+struct Sound {
+  std::string name;
+  DWORD flags;
+};
+std::vector<UINT> Beeps();
+std::vector<HCURSOR> Cursors();
+std::vector<HelpCall> HelpCalls();
+std::vector<Sound> Sounds();
+std::vector<Box> MessageBoxes();
+void ClearRecords();
+
+// ------------------------------------------------------------ failures
+// The next count registrations or creations of the class (empty: any) fail.
+void FailRegisterClass(const std::string &cls, int count = 1);
+void FailCreateWindow(const std::string &cls, int count = 1);
+
+}  // namespace harness

@@ -1,0 +1,257 @@
+// State shared by the layer's source files; not for callers.
+#pragma once
+#include "winapi.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace wa {
+
+// One lock guards the tables. It is never held while a window procedure,
+// hook or callback runs, so those may call back into the layer freely.
+extern std::mutex mx;
+extern std::condition_variable cv;   // any queue changed
+
+std::string lower(const std::string &s);
+bool ieq(const char *a, const char *b);
+uintptr_t newid();                      // fresh handle value
+DWORD curthread();
+
+// A resource or class name: a number (MAKEINTRESOURCE, "#123") or a text
+// compared without case.
+struct ResName {
+  bool isint = false;
+  UINT id = 0;
+  std::string text;   // upper-cased
+  bool operator<(const ResName &o) const {
+    if (isint != o.isint) return isint;
+    return isint ? id < o.id : text < o.text;
+  }
+  bool operator==(const ResName &o) const { return isint == o.isint && (isint ? id == o.id : text == o.text); }
+};
+ResName resname(LPCSTR name);
+
+// ------------------------------------------------------------- classes
+struct ClassRec {
+  std::string name;     // as registered
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int clsextra = 0, wndextra = 0;
+  HINSTANCE inst = nullptr;
+  HICON icon = nullptr, iconsm = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  LPCSTR menuname = nullptr;
+  std::string menutext;   // owned copy when menuname is a text
+  std::vector<uint8_t> clsbytes;
+  bool system = false;
+  int windows = 0;         // live windows of the class
+};
+ClassRec *findclass(LPCSTR name, HINSTANCE inst);
+void registersystemclasses();
+ATOM registersystem(const char *name, WNDPROC proc, int extra, UINT style);
+
+// ------------------------------------------------------- control states
+struct ScrollState {
+  int min = 0, max = 100;
+  UINT page = 0;
+  int pos = 0, track = 0;
+  bool shown = true, enabled = true;
+};
+
+struct EditState {
+  std::string text;           // lines break at "\r\n"
+  int selstart = 0, selend = 0;
+  int limit = 0x7FFFFFFE;
+  bool modified = false;
+  int firstline = 0;
+  std::string undo;
+  bool canundo = false;
+};
+
+struct ListItem {
+  std::string text;
+  LPARAM data = 0;
+  bool sel = false;
+};
+struct ListState {
+  std::vector<ListItem> items;
+  int cursel = -1, caret = 0, anchor = 0, top = 0;
+  int hextent = 0, itemheight = 16;
+  // combo box part
+  std::string edit;
+  int editlimit = 0x7FFFFFFE;
+  int editselstart = 0, editselend = 0;
+  bool dropped = false, extendedui = false;
+};
+
+struct MdiState {
+  HMENU windowmenu = nullptr;
+  UINT idfirst = 0;
+  std::vector<HWND> kids;   // in id order: kids[i] has id idfirst + i
+  HWND active = nullptr;
+  bool menuadded = false;   // our separator and entries are in windowmenu
+};
+
+struct DialogState {
+  bool modal = false, ended = false;
+  INT_PTR result = 0;
+  HWND owner = nullptr;
+  HWND lastfocus = nullptr;
+  int defid = IDOK;
+  HINSTANCE inst = nullptr;
+  int scripted = 0;        // harness scripts run on this dialog
+};
+
+// -------------------------------------------------------------- windows
+struct WndRec {
+  HWND h = nullptr;
+  bool alive = true, destroying = false;
+  DWORD thread = 0;
+  ClassRec *cls = nullptr;
+  WNDPROC proc = nullptr;
+  std::string title;
+  DWORD style = 0, exstyle = 0;
+  HWND parent = nullptr;     // child windows only
+  HWND owner = nullptr;      // popups and overlapped windows
+  std::vector<HWND> kids;    // z-order, top first
+  HINSTANCE inst = nullptr;
+  HMENU menu = nullptr;      // top-level windows
+  HMENU sysmenu = nullptr;
+  LONG_PTR id = 0;           // child windows
+  LONG_PTR userdata = 0;
+  RECT rect{};               // in the parent's client coordinates (screen for top-level)
+  RECT normal{};             // the restored rectangle while minimised or maximised
+  std::vector<uint8_t> extra;
+  bool invalid = false, erase = false;
+  RECT update{};
+  bool redraw = true;
+  HFONT font = nullptr;
+  std::map<std::string, HANDLE> props;
+  ScrollState sb[3];         // SB_HORZ, SB_VERT, SB_CTL
+  std::unique_ptr<EditState> edit;
+  std::unique_ptr<ListState> list;
+  std::unique_ptr<MdiState> mdi;
+  std::unique_ptr<DialogState> dlg;
+  int button = 0;            // BUTTON: check state | BST_PUSHED | BST_FOCUS
+  HANDLE image = nullptr;    // STATIC and BUTTON images
+  bool hidden_by_owner = false;
+};
+WndRec *wnd(HWND h);           // null when not a live window; takes the lock
+WndRec *wndl(HWND h);          // the same, with the lock already held
+extern std::vector<HWND> toplevel;   // top-level windows, z-order top first
+extern HWND focuswnd, activewnd, capturewnd;
+std::vector<HWND> children(HWND h);   // copy, under the lock
+RECT clientrect_of(const WndRec *w);  // in window coordinates of w's client: 0,0,cx,cy
+POINT clientorigin(HWND h);           // the client area's origin in screen coordinates
+void nonclient(DWORD style, DWORD exstyle, bool menu, RECT &insets);   // left, top, right, bottom thickness
+LRESULT notifyparent(HWND ctl, UINT code);   // WM_COMMAND to the parent with the control's id
+void setrect(HWND h, RECT r, bool sendsize);
+void destroyallwindows();
+void resetwindows();
+
+// ------------------------------------------------------------- messages
+struct SentMsg {
+  HWND hwnd;
+  UINT msg;
+  WPARAM wp;
+  LPARAM lp;
+  LRESULT result = 0;
+  bool done = false;
+};
+struct Queue {
+  DWORD thread = 0;
+  std::deque<MSG> posted;
+  std::deque<SentMsg *> sent;
+  bool quit = false;
+  int quitcode = 0;
+  MSG last{};
+  int insend = 0;
+};
+Queue &queue(DWORD thread);    // lock held
+LRESULT callproc(WNDPROC proc, HWND h, UINT msg, WPARAM wp, LPARAM lp);
+void postfront(const MSG &m);  // put a message back at the head of its queue
+LRESULT callhooks(int id, int code, WPARAM wp, LPARAM lp);
+bool hashooks(int id);
+void resetmessages();
+void killtimers(HWND h);
+DWORD now_ms();
+
+// ---------------------------------------------------------------- MDI
+bool ismdiclient(HWND h);
+void mdichildgone(HWND client, HWND child);
+void mdichildcreated(HWND client, HWND child);
+
+// ---------------------------------------------------------------- menus
+struct MenuItem {
+  UINT type = 0;    // MF_SEPARATOR, MF_POPUP, MF_BITMAP, MF_OWNERDRAW, breaks, MFT_RADIOCHECK, MF_HELP
+  UINT state = 0;   // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_HILITE, MF_DEFAULT
+  UINT id = 0;
+  HMENU sub = nullptr;
+  std::string text;
+  ULONG_PTR data = 0;
+};
+struct MenuRec {
+  bool popup = false;
+  std::vector<MenuItem> items;
+};
+MenuRec *menu(HMENU m);   // lock held
+void resetmenus();
+// Runs the menu loop for a choice: init messages, filters, selection.
+// Answers the chosen command (0 when dismissed).
+UINT menuloop(HWND owner, HMENU m, bool popup, bool notify, UINT choice);
+HMENU buildmenu(const MENUITEMDEF *items);
+
+// ------------------------------------------------------------ resources
+struct Resources;
+const MENUITEMDEF *findmenures(HINSTANCE inst, LPCSTR name);
+const DLGTEMPLATE *finddialogres(HINSTANCE inst, LPCSTR name);
+void resetresources();
+void dropmoduleresources(HINSTANCE inst);
+HINSTANCE mainmodule();
+HCURSOR stockcursor(UINT id);
+
+// -------------------------------------------------------------- dialogs
+WNDPROC dialogproc();
+bool isdialog(HWND h);
+HWND dialogof(HWND h);   // the dialog that holds h, or null
+
+// -------------------------------------------------------------- harness
+// What the harness scripts and records; the layer consults it.
+struct Record {
+  std::vector<UINT> beeps;
+  std::vector<HCURSOR> cursors;
+  struct Help { std::string file; UINT cmd; ULONG_PTR data; std::string key; };
+  std::vector<Help> help;
+  struct Sound { std::string name; DWORD flags; };
+  std::vector<Sound> sounds;
+  struct Box { HWND owner; std::string caption, text; UINT type; int answer; };
+  std::vector<Box> boxes;
+};
+extern Record rec;
+struct Script {
+  std::deque<std::function<int(HWND, const std::string &, const std::string &, UINT)>> boxes;
+  std::deque<std::function<void(HWND)>> dialogs;
+  std::deque<std::function<UINT(HMENU, HWND)>> menus;
+  struct Fail { std::string cls; int count; };
+  std::vector<Fail> failregister, failcreate;
+  BYTE keys[256] = {};
+  bool mouseset = false;
+  POINT mouse{};
+  HWND undermouse = nullptr;
+};
+extern Script script;
+bool takefailure(std::vector<Script::Fail> &list, const char *cls);
+extern bool endmenu;
+
+std::string settingsdir();   // where bare profile names live
+void resetfiles();
+}  // namespace wa

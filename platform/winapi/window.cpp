@@ -1,0 +1,1691 @@
+// Window classes and windows: creation, destruction, relations, words,
+// texts, show and enable states, focus, rectangles and painting state.
+#include "internal.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace wa {
+
+std::mutex mx;
+std::condition_variable cv;
+std::vector<HWND> toplevel;
+HWND focuswnd, activewnd, capturewnd;
+Record rec;
+Script script;
+
+static std::vector<std::unique_ptr<ClassRec>> classes;
+static std::unordered_map<uintptr_t, std::unique_ptr<WndRec>> windows;
+static std::vector<std::unique_ptr<WndRec>> graveyard;   // destroyed records, freed at reset
+static ATOM nextatom = 0xC000;
+static thread_local DWORD lasterror;
+static HWND desktop = (HWND)(uintptr_t)0x10010;
+
+std::string lower(const std::string &s) {
+  std::string r(s);
+  for (char &c : r) c = (char)tolower((unsigned char)c);
+  return r;
+}
+bool ieq(const char *a, const char *b) { return a && b && strcasecmp(a, b) == 0; }
+uintptr_t newid() {
+  static std::atomic<uintptr_t> next{0x20000};
+  return next.fetch_add(4);
+}
+DWORD curthread() {
+  static thread_local DWORD id = (DWORD)syscall(SYS_gettid);
+  return id;
+}
+ResName resname(LPCSTR name) {
+  ResName r;
+  if (IS_INTRESOURCE(name)) {
+    r.isint = true;
+    r.id = (UINT)(uintptr_t)name;
+  } else if (name[0] == '#' && name[1] >= '0' && name[1] <= '9') {
+    r.isint = true;
+    r.id = (UINT)strtoul(name + 1, nullptr, 10);
+  } else {
+    r.text = name;
+    for (char &c : r.text) c = (char)toupper((unsigned char)c);
+  }
+  return r;
+}
+bool takefailure(std::vector<Script::Fail> &list, const char *cls) {
+  std::string name = IS_INTRESOURCE(cls) ? std::string() : std::string(cls);
+  for (auto &f : list)
+    if (f.count > 0 && (f.cls.empty() || ieq(f.cls.c_str(), name.c_str()))) {
+      f.count--;
+      return true;
+    }
+  return false;
+}
+
+WndRec *wndl(HWND h) {
+  auto it = windows.find((uintptr_t)h);
+  return it == windows.end() ? nullptr : it->second.get();
+}
+WndRec *wnd(HWND h) {
+  std::lock_guard<std::mutex> g(mx);
+  return wndl(h);
+}
+std::vector<HWND> children(HWND h) {
+  std::lock_guard<std::mutex> g(mx);
+  if (!h) return toplevel;
+  WndRec *w = wndl(h);
+  return w ? w->kids : std::vector<HWND>();
+}
+
+// ------------------------------------------------------------- classes
+static HINSTANCE instof(HINSTANCE i) { return i ? i : mainmodule(); }
+
+ClassRec *findclass(LPCSTR name, HINSTANCE inst) {
+  ClassRec *any = nullptr, *global = nullptr;
+  for (auto &c : classes) {
+    bool match = IS_INTRESOURCE(name) ? c->atom == (ATOM)(uintptr_t)name : ieq(c->name.c_str(), name);
+    if (!match) continue;
+    if (c->inst == instof(inst)) return c.get();
+    if (c->system || (c->style & CS_GLOBALCLASS)) global = c.get();
+    if (!any) any = c.get();
+  }
+  // Modules share one process here, so a class of another module is found
+  // when its own module has none (the platform would search system classes).
+  return global ? global : any;
+}
+
+static ATOM registerclass(const WNDCLASSEX &wc, bool system) {
+  if (!wc.lpszClassName || !wc.lpfnWndProc) {
+    lasterror = ERROR_INVALID_PARAMETER;
+    return 0;
+  }
+  if (!system && takefailure(script.failregister, wc.lpszClassName)) {
+    lasterror = ERROR_NOT_ENOUGH_MEMORY;
+    return 0;
+  }
+  std::lock_guard<std::mutex> g(mx);
+  HINSTANCE inst = instof(wc.hInstance);
+  for (auto &c : classes)
+    if (ieq(c->name.c_str(), wc.lpszClassName) && (c->inst == inst || (c->style & CS_GLOBALCLASS))) {
+      lasterror = ERROR_CLASS_ALREADY_EXISTS;
+      return 0;
+    }
+  auto c = std::make_unique<ClassRec>();
+  c->name = wc.lpszClassName;
+  c->atom = nextatom++;
+  c->style = wc.style;
+  c->proc = wc.lpfnWndProc;
+  c->clsextra = std::max(0, wc.cbClsExtra);
+  c->wndextra = std::max(0, wc.cbWndExtra);
+  c->inst = inst;
+  c->icon = wc.hIcon;
+  c->iconsm = wc.hIconSm;
+  c->cursor = wc.hCursor;
+  c->background = wc.hbrBackground;
+  if (wc.lpszMenuName && !IS_INTRESOURCE(wc.lpszMenuName)) {
+    c->menutext = wc.lpszMenuName;
+    c->menuname = nullptr;
+  } else {
+    c->menuname = wc.lpszMenuName;
+  }
+  c->clsbytes.assign(c->clsextra, 0);
+  c->system = system;
+  ATOM a = c->atom;
+  classes.push_back(std::move(c));
+  return a;
+}
+
+ATOM registersystem(const char *name, WNDPROC proc, int extra, UINT style) {
+  WNDCLASSEX wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = style | CS_GLOBALCLASS;
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = extra;
+  wc.lpszClassName = name;
+  wc.hCursor = stockcursor(32512);
+  return registerclass(wc, true);
+}
+
+}  // namespace wa
+
+using namespace wa;
+
+ATOM RegisterClassEx(const WNDCLASSEX *wc) {
+  registersystemclasses();
+  return wc ? registerclass(*wc, false) : 0;
+}
+ATOM RegisterClass(const WNDCLASS *wc) {
+  if (!wc) return 0;
+  registersystemclasses();
+  WNDCLASSEX x{};
+  x.cbSize = sizeof x;
+  x.style = wc->style;
+  x.lpfnWndProc = wc->lpfnWndProc;
+  x.cbClsExtra = wc->cbClsExtra;
+  x.cbWndExtra = wc->cbWndExtra;
+  x.hInstance = wc->hInstance;
+  x.hIcon = wc->hIcon;
+  x.hCursor = wc->hCursor;
+  x.hbrBackground = wc->hbrBackground;
+  x.lpszMenuName = wc->lpszMenuName;
+  x.lpszClassName = wc->lpszClassName;
+  return registerclass(x, false);
+}
+
+BOOL UnregisterClass(LPCSTR name, HINSTANCE inst) {
+  std::lock_guard<std::mutex> g(mx);
+  for (auto it = classes.begin(); it != classes.end(); ++it) {
+    ClassRec *c = it->get();
+    bool match = IS_INTRESOURCE(name) ? c->atom == (ATOM)(uintptr_t)name : ieq(c->name.c_str(), name);
+    if (!match || c->system || c->inst != instof(inst)) continue;
+    if (c->windows > 0) {
+      lasterror = ERROR_CLASS_ALREADY_EXISTS;   // the platform refuses while windows of it exist
+      return FALSE;
+    }
+    // Records of destroyed windows may still point here: keep it until reset.
+    static std::vector<std::unique_ptr<ClassRec>> retired;
+    retired.push_back(std::move(*it));
+    classes.erase(it);
+    return TRUE;
+  }
+  lasterror = ERROR_CLASS_DOES_NOT_EXIST;
+  return FALSE;
+}
+
+static void fillclass(const ClassRec *c, WNDCLASSEX *wc) {
+  wc->style = c->style;
+  wc->lpfnWndProc = c->proc;
+  wc->cbClsExtra = c->clsextra;
+  wc->cbWndExtra = c->wndextra;
+  wc->hInstance = c->inst;
+  wc->hIcon = c->icon;
+  wc->hIconSm = c->iconsm;
+  wc->hCursor = c->cursor;
+  wc->hbrBackground = c->background;
+  wc->lpszMenuName = c->menutext.empty() ? c->menuname : c->menutext.c_str();
+  wc->lpszClassName = c->name.c_str();
+}
+
+BOOL GetClassInfoEx(HINSTANCE inst, LPCSTR name, LPWNDCLASSEX wc) {
+  registersystemclasses();
+  std::lock_guard<std::mutex> g(mx);
+  ClassRec *c = findclass(name, inst);
+  if (!c || !wc) {
+    lasterror = ERROR_CLASS_DOES_NOT_EXIST;
+    return FALSE;
+  }
+  fillclass(c, wc);
+  return TRUE;
+}
+BOOL GetClassInfo(HINSTANCE inst, LPCSTR name, LPWNDCLASS wc) {
+  WNDCLASSEX x{};
+  if (!wc || !GetClassInfoEx(inst, name, &x)) return FALSE;
+  wc->style = x.style;
+  wc->lpfnWndProc = x.lpfnWndProc;
+  wc->cbClsExtra = x.cbClsExtra;
+  wc->cbWndExtra = x.cbWndExtra;
+  wc->hInstance = x.hInstance;
+  wc->hIcon = x.hIcon;
+  wc->hCursor = x.hCursor;
+  wc->hbrBackground = x.hbrBackground;
+  wc->lpszMenuName = x.lpszMenuName;
+  wc->lpszClassName = x.lpszClassName;
+  return TRUE;
+}
+
+int GetClassName(HWND h, LPSTR buf, int size) {
+  std::lock_guard<std::mutex> g(mx);
+  WndRec *w = wndl(h);
+  if (!w || !buf || size <= 0) return 0;
+  int n = std::min((int)w->cls->name.size(), size - 1);
+  memcpy(buf, w->cls->name.data(), n);
+  buf[n] = 0;
+  return n;
+}
+
+ULONG_PTR GetClassLongPtr(HWND h, int index) {
+  std::lock_guard<std::mutex> g(mx);
+  WndRec *w = wndl(h);
+  if (!w) return 0;
+  ClassRec *c = w->cls;
+  switch (index) {
+  case GCLP_MENUNAME: return (ULONG_PTR)(c->menutext.empty() ? c->menuname : c->menutext.c_str());
+  case GCLP_HBRBACKGROUND: return (ULONG_PTR)c->background;
+  case GCLP_HCURSOR: return (ULONG_PTR)c->cursor;
+  case GCLP_HICON: return (ULONG_PTR)c->icon;
+  case GCLP_HMODULE: return (ULONG_PTR)c->inst;
+  case GCL_CBWNDEXTRA: return c->wndextra;
+  case GCL_CBCLSEXTRA: return c->clsextra;
+  case GCLP_WNDPROC: return (ULONG_PTR)c->proc;
+  case GCL_STYLE: return c->style;
+  case GCW_ATOM: return c->atom;
+  }
+  if (index >= 0 && index + (int)sizeof(ULONG_PTR) <= c->clsextra) {
+    ULONG_PTR v;
+    memcpy(&v, &c->clsbytes[index], sizeof v);
+    return v;
+  }
+  lasterror = ERROR_INVALID_PARAMETER;
+  return 0;
+}
+ULONG_PTR SetClassLongPtr(HWND h, int index, LONG_PTR value) {
+  std::lock_guard<std::mutex> g(mx);
+  WndRec *w = wndl(h);
+  if (!w) return 0;
+  ClassRec *c = w->cls;
+  ULONG_PTR old = 0;
+  switch (index) {
+  case GCLP_HBRBACKGROUND: old = (ULONG_PTR)c->background; c->background = (HBRUSH)value; return old;
+  case GCLP_HCURSOR: old = (ULONG_PTR)c->cursor; c->cursor = (HCURSOR)value; return old;
+  case GCLP_HICON: old = (ULONG_PTR)c->icon; c->icon = (HICON)value; return old;
+  case GCLP_WNDPROC: old = (ULONG_PTR)c->proc; c->proc = (WNDPROC)value; return old;
+  case GCL_STYLE: old = c->style; c->style = (UINT)value; return old;
+  }
+  if (index >= 0 && index + (int)sizeof(ULONG_PTR) <= c->clsextra) {
+    memcpy(&old, &c->clsbytes[index], sizeof old);
+    memcpy(&c->clsbytes[index], &value, sizeof value);
+    return old;
+  }
+  lasterror = ERROR_INVALID_PARAMETER;
+  return 0;
+}
+DWORD GetClassLong(HWND h, int index) { return (DWORD)GetClassLongPtr(h, index); }
+DWORD SetClassLong(HWND h, int index, LONG value) { return (DWORD)SetClassLongPtr(h, index, value); }
+
+// ---------------------------------------------------------- geometry
+namespace wa {
+
+void nonclient(DWORD style, DWORD exstyle, bool menu, RECT &in) {
+  int b = 0;
+  if (style & WS_THICKFRAME) b = GetSystemMetrics(SM_CXFRAME);
+  else if ((style & WS_DLGFRAME) || (exstyle & WS_EX_DLGMODALFRAME)) b = GetSystemMetrics(SM_CXDLGFRAME);
+  else if (style & WS_BORDER) b = GetSystemMetrics(SM_CXBORDER);
+  if (exstyle & WS_EX_CLIENTEDGE) b += GetSystemMetrics(SM_CXEDGE);
+  in = {b, b, b, b};
+  if ((style & WS_CAPTION) == WS_CAPTION) in.top += GetSystemMetrics(SM_CYCAPTION);
+  if (menu) in.top += GetSystemMetrics(SM_CYMENU);
+  if (style & WS_VSCROLL) in.right += GetSystemMetrics(SM_CXVSCROLL);
+  if (style & WS_HSCROLL) in.bottom += GetSystemMetrics(SM_CYHSCROLL);
+}
+
+static RECT insetsof(const WndRec *w) {
+  RECT in;
+  nonclient(w->style, w->exstyle, !(w->style & WS_CHILD) && w->menu, in);
+  return in;
+}
+
+RECT clientrect_of(const WndRec *w) {
+  RECT in = insetsof(w);
+  int cx = std::max<LONG>(0, w->rect.right - w->rect.left - in.left - in.right);
+  int cy = std::max<LONG>(0, w->rect.bottom - w->rect.top - in.top - in.bottom);
+  return RECT{0, 0, cx, cy};
+}
+
+// Screen position of the window's top-left corner.
+static POINT windoworigin(HWND h) {
+  POINT p{0, 0};
+  std::lock_guard<std::mutex> g(mx);
+  for (WndRec *w = wndl(h); w; w = (w->style & WS_CHILD) ? wndl(w->parent) : nullptr) {
+    p.x += w->rect.left;
+    p.y += w->rect.top;
+    if (!(w->style & WS_CHILD)) break;
+    WndRec *p2 = wndl(w->parent);
+    if (p2) {
+      RECT in = insetsof(p2);
+      p.x += in.left;
+      p.y += in.top;
+    }
+  }
+  return p;
+}
+
+POINT clientorigin(HWND h) {
+  POINT p = windoworigin(h);
+  std::lock_guard<std::mutex> g(mx);
+  WndRec *w = wndl(h);
+  if (w) {
+    RECT in = insetsof(w);
+    p.x += in.left;
+    p.y += in.top;
+  }
+  return p;
+}
+
+LRESULT notifyparent(HWND ctl, UINT code) {
+  HWND parent;
+  LONG_PTR id;
+  {
+    std::lock_guard<std::mutex> g(mx);
+    WndRec *w = wndl(ctl);
+    if (!w) return 0;
+    parent = (w->style & WS_CHILD) ? w->parent : w->owner;
+    id = w->id;
+  }
+  if (!parent) return 0;
+  return SendMessage(parent, WM_COMMAND, MAKEWPARAM((WORD)id, code), (LPARAM)ctl);
+}
+
+void setrect(HWND h, RECT r, bool sendsize) {
+  RECT oldclient, newclient, old;
+  DWORD style;
+  {
+    std::lock_guard<std::mutex> g(mx);
+    WndRec *w = wndl(h);
+    if (!w) return;
+    old = w->rect;
+    oldclient = clientrect_of(w);
+    w->rect = r;
+    newclient = clientrect_of(w);
+    style = w->style;
+  }
+  if (!sendsize) return;
+  if (old.left != r.left || old.top != r.top) SendMessage(h, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
+  if (oldclient.right != newclient.right || oldclient.bottom != newclient.bottom || (style & (WS_MAXIMIZE | WS_MINIMIZE))) {
+    WPARAM kind = (style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : (style & WS_MINIMIZE) ? SIZE_MINIMIZED : SIZE_RESTORED;
+    SendMessage(h, WM_SIZE, kind, MAKELPARAM(newclient.right, newclient.bottom));
+    InvalidateRect(h, nullptr, TRUE);
+  }
+}
+
+}  // namespace wa
+
+// ------------------------------------------------------------- windows
+static int defaultpos = 0;
+
+HWND CreateWindowEx(DWORD exstyle, LPCSTR clsname, LPCSTR title, DWORD style, int x, int y, int cx, int cy,
+                    HWND parent, HMENU menuorid, HINSTANCE inst, LPVOID param) {
+  registersystemclasses();
+  if (!clsname) {
+    lasterror = ERROR_INVALID_PARAMETER;
+    return nullptr;
+  }
+  if (takefailure(script.failcreate, clsname)) {
+    lasterror = ERROR_NOT_ENOUGH_MEMORY;
+    return nullptr;
+  }
+  if (parent == HWND_MESSAGE) parent = nullptr;
+  if ((exstyle & WS_EX_MDICHILD) && parent && ismdiclient(parent)) style |= WS_CHILD;
+  if ((style & WS_CHILD) && !IsWindow(parent)) {
+    lasterror = ERROR_INVALID_WINDOW_HANDLE;
+    return nullptr;
+  }
+  HWND h;
+  {
+    std::lock_guard<std::mutex> g(mx);
+    ClassRec *c = findclass(clsname, inst);
+    if (!c) {
+      lasterror = ERROR_CANNOT_FIND_WND_CLASS;
+      return nullptr;
+    }
+    auto w = std::make_unique<WndRec>();
+    h = (HWND)newid();
+    w->h = h;
+    w->thread = curthread();
+    w->cls = c;
+    w->proc = c->proc;
+    w->title = title ? title : "";
+    w->style = style;
+    w->exstyle = exstyle;
+    w->inst = inst ? inst : mainmodule();
+    w->extra.assign(c->wndextra, 0);
+    if (style & WS_CHILD) {
+      w->parent = parent;
+      w->id = (LONG_PTR)menuorid;
+      if (x == CW_USEDEFAULT) x = y = 0;
+      if (cx == CW_USEDEFAULT) cx = cy = 0;
+    } else {
+      // Top-level windows: the parent argument names the owner.
+      WndRec *o = wndl(parent);
+      while (o && (o->style & WS_CHILD)) o = wndl(o->parent);
+      w->owner = o ? o->h : nullptr;
+      w->menu = menuorid;
+      if (!w->menu && (c->menuname || !c->menutext.empty()) && !(style & WS_CHILD)) w->menu = nullptr;   // loaded below
+      int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+      if (x == CW_USEDEFAULT) {
+        x = y = 20 + 24 * (defaultpos++ % 8);
+      }
+      if (cx == CW_USEDEFAULT) {
+        cx = sw * 3 / 4;
+        cy = sh * 3 / 4;
+      }
+    }
+    w->rect = RECT{x, y, x + cx, y + cy};
+    w->normal = w->rect;
+    // The window starts hidden; WS_VISIBLE is applied after WM_CREATE.
+    w->style &= ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
+    c->windows++;
+    if (style & WS_CHILD) {
+      WndRec *p = wndl(parent);
+      p->kids.push_back(h);
+    } else {
+      toplevel.insert(toplevel.begin(), h);
+    }
+    windows[(uintptr_t)h] = std::move(w);
+  }
+  // A class menu is loaded for top-level windows created without one.
+  if (!(style & WS_CHILD) && !menuorid) {
+    ClassRec *c = wnd(h)->cls;
+    LPCSTR mn = c->menutext.empty() ? c->menuname : c->menutext.c_str();
+    if (mn) {
+      HMENU m = LoadMenu(c->inst, mn);
+      std::lock_guard<std::mutex> g(mx);
+      wndl(h)->menu = m;
+    }
+  }
+  MDICREATESTRUCT mcs{};
+  CREATESTRUCT cs{};
+  cs.lpCreateParams = param;
+  if ((exstyle & WS_EX_MDICHILD) && parent && ismdiclient(parent) && !param) {
+    mcs.szClass = clsname;
+    mcs.szTitle = title;
+    mcs.hOwner = inst;
+    mcs.x = x;
+    mcs.y = y;
+    mcs.cx = cx;
+    mcs.cy = cy;
+    mcs.style = style;
+    cs.lpCreateParams = &mcs;
+  }
+  cs.hInstance = inst;
+  cs.hMenu = menuorid;
+  cs.hwndParent = parent;
+  cs.cx = cx;
+  cs.cy = cy;
+  cs.x = x;
+  cs.y = y;
+  cs.style = (LONG)style;
+  cs.lpszName = title;
+  cs.lpszClass = clsname;
+  cs.dwExStyle = exstyle;
+  if (!SendMessage(h, WM_NCCREATE, 0, (LPARAM)&cs)) {
+    DestroyWindow(h);
+    lasterror = ERROR_NOT_ENOUGH_MEMORY;
+    return nullptr;
+  }
+  if (SendMessage(h, WM_CREATE, 0, (LPARAM)&cs) == -1) {
+    DestroyWindow(h);
+    lasterror = ERROR_NOT_ENOUGH_MEMORY;
+    return nullptr;
+  }
+  if (!IsWindow(h)) return nullptr;
+  RECT cr;
+  GetClientRect(h, &cr);
+  SendMessage(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cr.right, cr.bottom));
+  {
+    RECT r;
+    {
+      std::lock_guard<std::mutex> g(mx);
+      r = wndl(h)->rect;
+    }
+    SendMessage(h, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
+  }
+  if ((style & WS_CHILD) && !(exstyle & WS_EX_NOPARENTNOTIFY))
+    SendMessage(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, (WORD)(uintptr_t)menuorid), (LPARAM)h);
+  if ((exstyle & WS_EX_MDICHILD) && parent && ismdiclient(parent)) {
+    mdichildcreated(parent, h);
+    if (style & WS_MAXIMIZE) ShowWindow(h, SW_SHOWMAXIMIZED);
+    else if (style & WS_MINIMIZE) ShowWindow(h, SW_SHOWMINNOACTIVE);
+    return IsWindow(h) ? h : nullptr;
+  }
+  if (style & WS_MAXIMIZE) ShowWindow(h, (style & WS_VISIBLE) ? SW_SHOWMAXIMIZED : SW_MAXIMIZE);
+  else if (style & WS_MINIMIZE) ShowWindow(h, SW_SHOWMINIMIZED);
+  else if (style & WS_VISIBLE) ShowWindow(h, SW_SHOW);
+  return IsWindow(h) ? h : nullptr;
+}
+
+HWND CreateWindow(LPCSTR cls, LPCSTR title, DWORD style, int x, int y, int cx, int cy, HWND parent, HMENU menu,
+                  HINSTANCE inst, LPVOID param) {
+  return CreateWindowEx(0, cls, title, style, x, y, cx, cy, parent, menu, inst, param);
+}
+
+static void destroytree(HWND h) {
+  // Owned popups go first, as on the platform.
+  std::vector<HWND> owned;
+  {
+    std::lock_guard<std::mutex> g(mx);
+    for (HWND t : toplevel) {
+      WndRec *o = wndl(t);
+      if (o && o->owner == h && !o->destroying) owned.push_back(t);
+    }
+  }
+  for (HWND o : owned) DestroyWindow(o);
+  HWND parent;
+  {
+    std::lock_guard<std::mutex> g(mx);
+    WndRec *w = wndl(h);
+    if (!w || w->destroying) return;
+    w->destroying = true;
+    w->style &= ~WS_VISIBLE;
+    parent = (w->style & WS_CHILD) ? w->parent : nullptr;
+  }
+  if (parent && ismdiclient(parent)) mdichildgone(parent, h);
+  {
+    std::lock_guard<std::mutex> g(mx);
+    for (HWND *p : {&focuswnd, &activewnd, &capturewnd}) {
+      for (WndRec *f = wndl(*p); f; f = (f->style & WS_CHILD) ? wndl(f->parent) : nullptr)
+        if (f->h == h) {
+          *p = nullptr;
+          break;
+        }
+    }
+  }
+  SendMessage(h, WM_DESTROY, 0, 0);
+  for (HWND k : children(h)) destroytree(k);
+  SendMessage(h, WM_NCDESTROY, 0, 0);
+  killtimers(h);
+  HMENU m = nullptr, sys = nullptr;
+  {
+    std::lock_guard<std::mutex> g(mx);
+    WndRec *w = wndl(h);
+    if (!w) return;
+    if (!(w->style & WS_CHILD)) m = w->menu;
+    sys = w->sysmenu;
+    if (parent) {
+      WndRec *p = wndl(parent);
+      if (p) p->kids.erase(std::remove(p->kids.begin(), p->kids.end(), h), p->kids.end());
+    } else {
+      toplevel.erase(std::remove(toplevel.begin(), toplevel.end(), h), toplevel.end());
+    }
+    w->alive = false;
+    w->cls->windows--;
+    auto it = windows.find((uintptr_t)h);
+    graveyard.push_back(std::move(it->second));
+    windows.erase(it);
+  }
+  if (m) DestroyMenu(m);
+  if (sys) DestroyMenu(sys);
+}
+
+BOOL DestroyWindow(HWND h) {
+  HWND owner = nullptr;
+  bool wasactive;
+  {
+    std::lock_guard<std::mutex> g(mx);
+    WndRec *w = wndl(h);
+    if (!w) {
+      lasterror = ERROR_INVALID_WINDOW_HANDLE;
+      return FALSE;
+    }
+    if (w->destroying) return TRUE;
+    owner = w->owner;
+    wasactive = activewnd == h;
+    if (w->dlg) w->dlg->ended = true;
+  }
+  destroytree(h);
+  if (wasactive) {
+    // Activation passes to the owner, else to the next top-level window.
+    HWND next = owner;
+    if (!IsWindow(next)) {
+      std::lock_guard<std::mutex> g(mx);
+      next = nullptr;
+      for (HWND t : toplevel) {
+        WndRec *tw = wndl(t);
+        if (tw && (tw->style & WS_VISIBLE)) {
+          next = t;
+          break;
+        }
+      }
+    }
+    if (next) SetActiveWindow(next);
+  }
+  return TRUE;
+}
+
+BOOL IsWindow(HWND h) { return h && wnd(h) != nullptr; }
+
+BOOL IsChild(HWND parent, HWND h) {
+  std::lock_guard<std::mutex> g(mx);
+  WndRec *w = wndl(h);
+  while (w && (w->style & WS_CHILD)) {
+    if (w->parent == parent) return TRUE;
+    w = wndl(w->parent);
+  }
+  return FALSE;
+}
+
+HWND GetParent(HWND h) {
+  std::lock_guard<std::mutex> g(mx);
+  WndRec *w = wndl(h);
+  if (!w) return nullptr;
+  return (w->style & WS_CHILD) ? w->parent : w->owner;
+}
+
+HWND SetParent(HWND h, HWND parent) {
+  std::lock_guard<std::mutex> g(mx);
+  WndRec *w = wndl(h);
+  WndRec *p = wndl(parent);
+  if (!w || (parent && !p)) return nullptr;
+  HWND old = (w->style & WS_CHILD) ? w->parent : nullptr;
+  if (old) {
+    WndRec *o = wndl(old);
+    if (o) o->kids.erase(std::remove(o->kids.begin(), o->kids.end(), h), o->kids.end());
+  } else {
+    toplevel.erase(std::remove(toplevel.begin(), toplevel.end(), h), toplevel.end());
+  }
+  if (p) {
+    w->parent = parent;
+    w->style |= WS_CHILD;
+    p->kids.insert(p->kids.begin(), h);
+  } else {
+    w->parent = nullptr;
+    w->style &= ~WS_CHILD;
+    toplevel.insert(toplevel.begin(), h);
+  }
+  return old ? old : desktop;
+}
+
+HWND GetAncestor(HWND h, UINT flags) {
+  std::lock_guard<std::mutex> g(mx);
+  WndRec *w = wndl(h);
+  if (!w) return nullptr;
+  if (flags == GA_PARENT) return (w->style & WS_CHILD) ? w->parent : desktop;
+  while (w->style & WS_CHILD) w = wndl(w->parent);
+  if (flags == GA_ROOTOWNER)
+    while (w->owner && wndl(w->owner)) w = wndl(w->owner);
+  return w->h;
+}
+
+HWND GetWindow(HWND h, UINT cmd) {
+  std::lock_guard<std::mutex> g(mx);
+  WndRec *w = wndl(h);
+  if (!w) return nullptr;
+  if (cmd == GW_CHILD) return w->kids.empty() ? nullptr : w->kids.front();
+  if (cmd == GW_OWNER) return (w->style & WS_CHILD) ? nullptr : w->owner;
+  const std::vector<HWND> *sib = &toplevel;
+  if (w->style & WS_CHILD) sib = &wndl(w->parent)->kids;
+  auto it = std::find(sib->begin(), sib->end(), h);
+  switch (cmd) {
+  case GW_HWNDFIRST: return sib->front();
+  case GW_HWNDLAST: return sib->back();
+  case GW_HWNDNEXT: return (it == sib->end() || it + 1 == sib->end()) ? nullptr : *(it + 1);
+  case GW_HWNDPREV: return (it == sib->begin() || it == sib->end()) ? nullptr : *(it - 1);
+  }
+  return nullptr;
+}
+HWND GetTopWindow(HWND h) {
+  if (!h) {
+    std::lock_guard<std::mutex> g(mx);
+    return toplevel.empty() ? nullptr : toplevel.front();
+  }
+  return GetWindow(h, GW_CHILD);
+}
+HWND GetDesktopWindow() { return desktop; }
+
+static bool enumkids(HWND parent, WNDENUMPROC proc, LPARAM lp) {
+  for (HWND k : children(parent)) {
+    if (!IsWindow(k)) continue;
+    if (!proc(k, lp)) return false;
+    if (!enumkids(k, proc, lp)) return false;
+  }
+  return true;
+}
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lp) {
+  if (!proc) return FALSE;
+  if (!parent) return EnumWindows(proc, lp);
+  enumkids(parent, proc, lp);
+  return TRUE;
+}
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM lp) {
+  for (HWND t : children(nullptr))
+    if (IsWindow(t) && !proc(t, lp)) break;
+  return TRUE;
+}
+BOOL EnumThreadWindows(DWORD thread, WNDENUMPROC proc, LPARAM lp) {
+  for (HWND t : children(nullptr)) {
+    WndRec *w = wnd(t);
+    if (w && w->thread == thread && !proc(t, lp)) break;
+  }
+  return TRUE;
+}
+
+HWND FindWindowEx(HWND parent, HWND after, LPCSTR cls, LPCSTR title) {
+  std::vector<HWND> list = children(parent);
+  bool go = after == nullptr;
+  for (HWND k : list) {
+    if (!go) {
+      go = k == after;
+      continue;
+    }
+    std::lock_guard<std::mutex> g(mx);
+    WndRec *w = wndl(k);
+    if (!w) continue;
+    if (cls && (IS_INTRESOURCE(cls) ? w->cls->atom != (ATOM)(uintptr_t)cls : !ieq(w->cls->name.c_str(), cls)))
+      continue;
+    if (title && w->title != title) continue;
+    return k;
+  }
+  return nullptr;
+}
+HWND FindWindow(LPCSTR cls, LPCSTR title) { return FindWindowEx(nullptr, nullptr, cls, title); }
+
+DWORD GetWindowThreadProcessId(HWND h, LPDWORD pid) {
+  WndRec *w = wnd(h);
+  if (pid) *pid = w ? (DWORD)getpid() : 0;
+  return w ? w->thread : 0;
+}
+
+// ---------------------------------------------------------------- words
+LONG_PTR GetWindowLongPtr(HWND h, int index) {
+  std::lock_guard<std::mutex> g(mx);
+  WndRec *w = wndl(h);
+  if (!w) {
+    lasterror = ERROR_INVALID_WINDOW_HANDLE;
+    return 0;
+  }
+  switch (index) {
+  case GWLP_WNDPROC: return (LONG_PTR)w->proc;
+  case GWLP_HINSTANCE: return (LONG_PTR)w->inst;
+  case GWLP_HWNDPARENT: return (LONG_PTR)((w->style & WS_CHILD) ? w->parent : w->owner);
+  case GWLP_ID: return (w->style & WS_CHILD) ? w->id : (LONG_PTR)w->menu;
+  case GWL_STYLE: return (LONG_PTR)(LONG)w->style;
+  case GWL_EXSTYLE: return (LONG_PTR)(LONG)w->exstyle;
+  case GWLP_USERDATA: return w->userdata;
+  }
+  if (index >= 0 && index + (int)sizeof(LONG_PTR) <= (int)w->extra.size()) {
+    LONG_PTR v;
+    memcpy(&v, &w->extra[index], sizeof v);
+    return v;
+  }
+  lasterror = ERROR_INVALID_PARAMETER;   // a slot beyond the class's window words
+  return 0;
+}
+
+LONG_PTR SetWindowLongPtr(HWND h, int index, LONG_PTR value) {
+  std::lock_guard<std::mutex> g(mx);
+  WndRec *w = wndl(h);
+  if (!w) {
+    lasterror = ERROR_INVALID_WINDOW_HANDLE;
+    return 0;
+  }
+  LONG_PTR old = 0;
+  switch (index) {
+  case GWLP_WNDPROC: old = (LONG_PTR)w->proc; w->proc = (WNDPROC)value; return old;
+  case GWLP_HINSTANCE: old = (LONG_PTR)w->inst; w->inst = (HINSTANCE)value; return old;
+  case GWLP_HWNDPARENT:
+    old = (LONG_PTR)w->owner;
+    if (!(w->style & WS_CHILD)) w->owner = (HWND)value;
+    return old;
+  case GWLP_ID:
+    if (w->style & WS_CHILD) {
+      old = w->id;
+      w->id = value;
+    }
+    return old;
+  case GWL_STYLE: old = (LONG)w->style; w->style = (DWORD)value; return old;
+  case GWL_EXSTYLE: old = (LONG)w->exstyle; w->exstyle = (DWORD)value; return old;
+  case GWLP_USERDATA: old = w->userdata; w->userdata = value; return old;
+  }
+  if (index >= 0 && index + (int)sizeof(LONG_PTR) <= (int)w->extra.size()) {
+    memcpy(&old, &w->extra[index], sizeof old);
+    memcpy(&w->extra[index], &value, sizeof value);
+    return old;
+  }
+  lasterror = ERROR_INVALID_PARAMETER;
+  return 0;
+}
+
+LONG GetWindowLong(HWND h, int index) {
+  if (index >= 0) {
+    std::lock_guard<std::mutex> g(mx);
+    WndRec *w = wndl(h);
+    if (!w || index + 4 > (int)w->extra.size()) return 0;
+    LONG v;
+    memcpy(&v, &w->extra[index], 4);
+    return v;
+  }
+  return (LONG)GetWindowLongPtr(h, index);
+}
+LONG SetWindowLong(HWND h, int index, LONG value) {
+  if (index >= 0) {
+    std::lock_guard<std::mutex> g(mx);
+    WndRec *w = wndl(h);
+    if (!w || index + 4 > (int)w->extra.size()) return 0;
+    LONG old;
+    memcpy(&old, &w->extra[index], 4);
+    memcpy(&w->extra[index], &value, 4);
+    return old;
+  }
+  return (LONG)SetWindowLongPtr(h, index, value);
+}
+WORD GetWindowWord(HWND h, int index) {
+  std::lock_guard<std::mutex> g(mx);
+  WndRec *w = wndl(h);
+  if (!w || index < 0 || index + 2 > (int)w->extra.size()) return 0;
+  WORD v;
+  memcpy(&v, &w->extra[index], 2);
+  return v;
+}
+WORD SetWindowWord(HWND h, int index, WORD value) {
+  std::lock_guard<std::mutex> g(mx);
+  WndRec *w = wndl(h);
+  if (!w || index < 0 || index + 2 > (int)w->extra.size()) return 0;
+  WORD old;
+  memcpy(&old, &w->extra[index], 2);
+  memcpy(&w->extra[index], &value, 2);
+  return old;
+}
+int GetDlgCtrlID(HWND h) {
+  std::lock_guard<std::mutex> g(mx);
+  WndRec *w = wndl(h);
+  return (w && (w->style & WS_CHILD)) ? (int)w->id : 0;
+}
+
+// ---------------------------------------------------------------- texts
+BOOL SetWindowText(HWND h, LPCSTR text) { return (BOOL)SendMessage(h, WM_SETTEXT, 0, (LPARAM)(text ? text : "")); }
+int GetWindowText(HWND h, LPSTR buf, int size) {
+  if (!buf || size <= 0) return 0;
+  buf[0] = 0;
+  return (int)SendMessage(h, WM_GETTEXT, size, (LPARAM)buf);
+}
+int GetWindowTextLength(HWND h) { return (int)SendMessage(h, WM_GETTEXTLENGTH, 0, 0); }
+
+// ---------------------------------------------------------- show states
+static RECT maxrect(WndRec *w) {
+  RECT r;
+  if ((w->style & WS_CHILD) && wndl(w->parent)) {
+    r = clientrect_of(wndl(w->parent));
+  } else {
+    r = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  }
+  RECT in;
+  nonclient(w->style, w->exstyle, !(w->style & WS_CHILD) && w->menu, in);
+  return RECT{r.left - in.left, r.top - in.top, r.right + in.right, r.bottom + in.bottom};
+}
+static RECT minrect(WndRec *w) {
+  int cx = 160, cy = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
+  if ((w->style & WS_CHILD) && wndl(w->parent)) {
+    RECT pc = clientrect_of(wndl(w->parent));
+    // Minimised children line up along the bottom of the parent's client area.
+    int n = 0;
+    for (HWND k : wndl(w->parent)->kids) {
+      WndRec *kw = wndl(k);
+      if (kw && kw != w && (kw->style & WS_MINIMIZE)) n++;
+    }
+    return RECT{n * cx, pc.bottom - cy, n * cx + cx, pc.bottom};
+  }
+  return RECT{-32000, -32000, -32000 + cx, -32000 + cy};
+}
+
+BOOL ShowWindow(HWND h, int cmd) {
+  bool was, show;
+  RECT target{};
+  bool move = false;
+  DWORD newstyle = 0;
+  {
+    std::lock_guard<std::mutex> g(mx);
+    WndRec *w = wndl(h);
+    if (!w) return FALSE;
+    was = (w->style & WS_VISIBLE) != 0;
+    show = cmd != SW_HIDE;
+    newstyle = w->style;
+    switch (cmd) {
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE:
+      if (!(w->style & WS_MINIMIZE)) {
+        if (!(w->style & WS_MAXIMIZE)) w->normal = w->rect;
+        newstyle = (w->style & ~WS_MAXIMIZE) | WS_MINIMIZE;
+        w->style = newstyle;
+        target = minrect(w);
+        move = true;
+      }
+      break;
+    case SW_SHOWMAXIMIZED:
+      if (!(w->style & WS_MAXIMIZE)) {
+        if (!(w->style & WS_MINIMIZE)) w->normal = w->rect;
+        newstyle = (w->style & ~WS_MINIMIZE) | WS_MAXIMIZE;
+        w->style = newstyle;
+        target = maxrect(w);
+        move = true;
+      }
+      break;
+    case SW_RESTORE:
+    case SW_SHOWNORMAL:
+      if (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) {
+        newstyle = w->style & ~(WS_MINIMIZE | WS_MAXIMIZE);
+        w->style = newstyle;
+        target = w->normal;
+        move = true;
+      }
+      break;
+    }
+  }
+  if (show != was) {
+    SendMessage(h, WM_SHOWWINDOW, show, 0);
+    std::lock_guard<std::mutex> g(mx);
+    WndRec *w = wndl(h);
+    if (!w) return was;
+    if (show) w->style |= WS_VISIBLE;
+    else w->style &= ~WS_VISIBLE;
+  }
+  if (move) setrect(h, target, true);
+  if (show && !was) InvalidateRect(h, nullptr, TRUE);
+  bool activate = show && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE &&
+                  cmd != SW_MINIMIZE && !(newstyle & WS_CHILD);
+  if (activate) SetActiveWindow(h);
+  if (!show) {
+    // Hiding the focus window, or its parent, leaves the focus nowhere.
+    HWND f = GetFocus();
+    if (f && (f == h || IsChild(h, f))) {
+      std::lock_guard<std::mutex> g(mx);
+      focuswnd = nullptr;
+    }
+  }
+  return was;
+}
+
+BOOL IsWindowVisible(HWND h) {
+  std::lock_guard<std::mutex> g(mx);
+  for (WndRec *w = wndl(h); w; w = (w->style & WS_CHILD) ? wndl(w->parent) : nullptr) {
+    if (!(w->style & WS_VISIBLE)) return FALSE;
+    if (!(w->style & WS_CHILD)) return TRUE;
+  }
+  return FALSE;
+}
+BOOL IsIconic(HWND h) {
+  WndRec *w = wnd(h);
+  return w && (w->style & WS_MINIMIZE);
+}
+BOOL IsZoomed(HWND h) {
+  WndRec *w = wnd(h);
+  return w && (w->style & WS_MAXIMIZE);
+}
+BOOL CloseWindow(HWND h) { return IsWindow(h) ? (ShowWindow(h, SW_MINIMIZE), TRUE) : FALSE; }
+BOOL OpenIcon(HWND h) { return IsWindow(h) ? (ShowWindow(h, SW_RESTORE), TRUE) : FALSE; }
+
+BOOL EnableWindow(HWND h, BOOL enable) {
+  bool wasdisabled;
+  {
+    std::lock_guard<std::mutex> g(mx);
+    WndRec *w = wndl(h);
+    if (!w) return FALSE;
+    wasdisabled = (w->style & WS_DISABLED) != 0;
+    if (enable) w->style &= ~WS_DISABLED;
+    else w->style |= WS_DISABLED;
+    if (!enable && focuswnd && (focuswnd == h)) focuswnd = nullptr;
+  }
+  if (wasdisabled == !enable) return wasdisabled;
+  SendMessage(h, WM_ENABLE, enable, 0);
+  InvalidateRect(h, nullptr, TRUE);
+  return wasdisabled;
+}
+BOOL IsWindowEnabled(HWND h) {
+  WndRec *w = wnd(h);
+  return w && !(w->style & WS_DISABLED);
+}
+
+// ------------------------------------------------------ focus, activation
+HWND GetFocus() {
+  std::lock_guard<std::mutex> g(mx);
+  return focuswnd;
+}
+HWND GetActiveWindow() {
+  std::lock_guard<std::mutex> g(mx);
+  return activewnd;
+}
+HWND GetForegroundWindow() { return GetActiveWindow(); }
+
+HWND SetFocus(HWND h) {
+  HWND old;
+  {
+    std::lock_guard<std::mutex> g(mx);
+    old = focuswnd;
+    if (h && !wndl(h)) return nullptr;
+  }
+  if (old == h) return old;
+  if (h) {
+    HWND top = GetAncestor(h, GA_ROOT);
+    if (top != GetActiveWindow()) SetActiveWindow(top);
+    // Activation may already have moved the focus here.
+    if (GetFocus() == h) return old;
+    old = GetFocus();
+  }
+  {
+    std::lock_guard<std::mutex> g(mx);
+    focuswnd = h;
+  }
+  if (old && IsWindow(old)) SendMessage(old, WM_KILLFOCUS, (WPARAM)h, 0);
+  if (h && GetFocus() == h) SendMessage(h, WM_SETFOCUS, (WPARAM)old, 0);
+  return old;
+}
+
+HWND SetActiveWindow(HWND h) {
+  HWND old;
+  {
+    std::lock_guard<std::mutex> g(mx);
+    old = activewnd;
+    WndRec *w = wndl(h);
+    if (h && (!w || (w->style & WS_CHILD))) return nullptr;
+    if (old == h) return old;
+    activewnd = h;
+    if (h) {
+      toplevel.erase(std::remove(toplevel.begin(), toplevel.end(), h), toplevel.end());
+      toplevel.insert(toplevel.begin(), h);
+    }
+  }
+  if (old && IsWindow(old)) {
+    SendMessage(old, WM_NCACTIVATE, FALSE, 0);
+    SendMessage(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old)), (LPARAM)h);
+  }
+  if (h) {
+    SendMessage(h, WM_NCACTIVATE, TRUE, 0);
+    SendMessage(h, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(h)), (LPARAM)old);
+  }
+  return old;
+}
+BOOL SetForegroundWindow(HWND h) { return IsWindow(h) ? (SetActiveWindow(h), TRUE) : FALSE; }
+BOOL BringWindowToTop(HWND h) {
+  std::lock_guard<std::mutex> g(mx);
+  WndRec *w = wndl(h);
+  if (!w) return FALSE;
+  std::vector<HWND> &sib = (w->style & WS_CHILD) ? wndl(w->parent)->kids : toplevel;
+  sib.erase(std::remove(sib.begin(), sib.end(), h), sib.end());
+  sib.insert(sib.begin(), h);
+  return TRUE;
+}
+HWND SetCapture(HWND h) {
+  std::lock_guard<std::mutex> g(mx);
+  HWND old = capturewnd;
+  capturewnd = h;
+  return old;
+}
+HWND GetCapture() {
+  std::lock_guard<std::mutex> g(mx);
+  return capturewnd;
+}
+BOOL ReleaseCapture() {
+  std::lock_guard<std::mutex> g(mx);
+  capturewnd = nullptr;
+  return TRUE;
+}
+
+// ---------------------------------------------------------- rectangles
+BOOL GetWindowRect(HWND h, LPRECT rc) {
+  WndRec *w = wnd(h);
+  if (!w || !rc) return FALSE;
+  POINT o = {0, 0};
+  HWND parent = (w->style & WS_CHILD) ? w->parent : nullptr;
+  if (parent) o = clientorigin(parent);
+  std::lock_guard<std::mutex> g(mx);
+  *rc = RECT{w->rect.left + o.x, w->rect.top + o.y, w->rect.right + o.x, w->rect.bottom + o.y};
+  return TRUE;
+}
+BOOL GetClientRect(HWND h, LPRECT rc) {
+  std::lock_guard<std::mutex> g(mx);
+  WndRec *w = wndl(h);
+  if (!w || !rc) return FALSE;
+  *rc = clientrect_of(w);
+  return TRUE;
+}
+BOOL MoveWindow(HWND h, int x, int y, int cx, int cy, BOOL repaint) {
+  if (!IsWindow(h)) return FALSE;
+  setrect(h, RECT{x, y, x + cx, y + cy}, true);
+  if (repaint) InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) {
+  RECT r;
+  {
+    std::lock_guard<std::mutex> g(mx);
+    WndRec *w = wndl(h);
+    if (!w) return FALSE;
+    r = w->rect;
+    if (!(flags & SWP_NOMOVE)) {
+      int wdt = r.right - r.left, hgt = r.bottom - r.top;
+      r = RECT{x, y, x + wdt, y + hgt};
+    }
+    if (!(flags & SWP_NOSIZE)) {
+      r.right = r.left + cx;
+      r.bottom = r.top + cy;
+    }
+    if (!(flags & SWP_NOZORDER)) {
+      std::vector<HWND> &sib = (w->style & WS_CHILD) ? wndl(w->parent)->kids : toplevel;
+      sib.erase(std::remove(sib.begin(), sib.end(), h), sib.end());
+      if (after == HWND_BOTTOM) sib.push_back(h);
+      else if (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST) sib.insert(sib.begin(), h);
+      else {
+        auto it = std::find(sib.begin(), sib.end(), after);
+        sib.insert(it == sib.end() ? sib.begin() : it + 1, h);
+      }
+    }
+  }
+  setrect(h, r, true);
+  if (flags & SWP_SHOWWINDOW) ShowWindow(h, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+  if (flags & SWP_HIDEWINDOW) ShowWindow(h, SW_HIDE);
+  if (!(flags & (SWP_NOACTIVATE | SWP_HIDEWINDOW)) && !(GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD) && IsWindowVisible(h))
+    SetActiveWindow(h);
+  return TRUE;
+}
+BOOL AdjustWindowRectEx(LPRECT rc, DWORD style, BOOL menu, DWORD exstyle) {
+  if (!rc) return FALSE;
+  RECT in;
+  nonclient(style, exstyle, menu, in);
+  // The scroll bars lie inside the client rectangle that callers ask for.
+  if (style & WS_VSCROLL) in.right -= GetSystemMetrics(SM_CXVSCROLL);
+  if (style & WS_HSCROLL) in.bottom -= GetSystemMetrics(SM_CYHSCROLL);
+  rc->left -= in.left;
+  rc->top -= in.top;
+  rc->right += in.right;
+  rc->bottom += in.bottom;
+  return TRUE;
+}
+BOOL AdjustWindowRect(LPRECT rc, DWORD style, BOOL menu) { return AdjustWindowRectEx(rc, style, menu, 0); }
+
+BOOL ClientToScreen(HWND h, LPPOINT pt) {
+  if (!IsWindow(h) || !pt) return FALSE;
+  POINT o = clientorigin(h);
+  pt->x += o.x;
+  pt->y += o.y;
+  return TRUE;
+}
+BOOL ScreenToClient(HWND h, LPPOINT pt) {
+  if (!IsWindow(h) || !pt) return FALSE;
+  POINT o = clientorigin(h);
+  pt->x -= o.x;
+  pt->y -= o.y;
+  return TRUE;
+}
+int MapWindowPoints(HWND from, HWND to, LPPOINT pts, UINT count) {
+  POINT a = from ? clientorigin(from) : POINT{0, 0};
+  POINT b = to ? clientorigin(to) : POINT{0, 0};
+  int dx = a.x - b.x, dy = a.y - b.y;
+  for (UINT i = 0; i < count; i++) {
+    pts[i].x += dx;
+    pts[i].y += dy;
+  }
+  return MAKELONG((WORD)dx, (WORD)dy);
+}
+
+static bool inside(const RECT &r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+HWND ChildWindowFromPoint(HWND parent, POINT pt) {
+  RECT cr;
+  if (!GetClientRect(parent, &cr) || !inside(cr, pt)) return nullptr;
+  for (HWND k : children(parent)) {
+    WndRec *w = wnd(k);
+    if (w && (w->style & WS_VISIBLE) && inside(w->rect, pt)) return k;
+  }
+  return parent;
+}
+HWND WindowFromPoint(POINT pt) {
+  {
+    std::lock_guard<std::mutex> g(mx);
+    if (script.undermouse && wndl(script.undermouse)) return script.undermouse;
+  }
+  HWND hit = nullptr;
+  for (HWND t : children(nullptr)) {
+    RECT r;
+    if (IsWindowVisible(t) && GetWindowRect(t, &r) && inside(r, pt)) {
+      hit = t;
+      break;
+    }
+  }
+  while (hit) {
+    HWND next = nullptr;
+    for (HWND k : children(hit)) {
+      RECT r;
+      if (IsWindowVisible(k) && GetWindowRect(k, &r) && inside(r, pt)) {
+        next = k;
+        break;
+      }
+    }
+    if (!next) break;
+    hit = next;
+  }
+  return hit;
+}
+BOOL GetCursorPos(LPPOINT pt) {
+  if (!pt) return FALSE;
+  std::lock_guard<std::mutex> g(mx);
+  *pt = script.mouse;
+  return TRUE;
+}
+BOOL SetCursorPos(int x, int y) {
+  std::lock_guard<std::mutex> g(mx);
+  script.mouse = POINT{x, y};
+  return TRUE;
+}
+
+BOOL SetProp(HWND h, LPCSTR name, HANDLE data) {
+  std::lock_guard<std::mutex> g(mx);
+  WndRec *w = wndl(h);
+  if (!w || !name) return FALSE;
+  w->props[IS_INTRESOURCE(name) ? "#" + std::to_string((uintptr_t)name) : lower(name)] = data;
+  return TRUE;
+}
+HANDLE GetProp(HWND h, LPCSTR name) {
+  std::lock_guard<std::mutex> g(mx);
+  WndRec *w = wndl(h);
+  if (!w || !name) return nullptr;
+  auto it = w->props.find(IS_INTRESOURCE(name) ? "#" + std::to_string((uintptr_t)name) : lower(name));
+  return it == w->props.end() ? nullptr : it->second;
+}
+HANDLE RemoveProp(HWND h, LPCSTR name) {
+  std::lock_guard<std::mutex> g(mx);
+  WndRec *w = wndl(h);
+  if (!w || !name) return nullptr;
+  auto it = w->props.find(IS_INTRESOURCE(name) ? "#" + std::to_string((uintptr_t)name) : lower(name));
+  if (it == w->props.end()) return nullptr;
+  HANDLE v = it->second;
+  w->props.erase(it);
+  return v;
+}
+
+// ------------------------------------------------------------- painting
+static void unionrect(RECT &a, const RECT &b) {
+  a.left = std::min(a.left, b.left);
+  a.top = std::min(a.top, b.top);
+  a.right = std::max(a.right, b.right);
+  a.bottom = std::max(a.bottom, b.bottom);
+}
+
+BOOL InvalidateRect(HWND h, const RECT *rc, BOOL erase) {
+  {
+    std::lock_guard<std::mutex> g(mx);
+    if (!h) return TRUE;   // the whole screen: nothing of ours to mark
+    WndRec *w = wndl(h);
+    if (!w) return FALSE;
+    RECT cr = clientrect_of(w);
+    RECT r = rc ? *rc : cr;
+    r.left = std::max(r.left, cr.left);
+    r.top = std::max(r.top, cr.top);
+    r.right = std::min(r.right, cr.right);
+    r.bottom = std::min(r.bottom, cr.bottom);
+    if (r.right <= r.left || r.bottom <= r.top) {
+      if (cr.right > 0 && cr.bottom > 0) return TRUE;
+      r = cr;   // a window without a client area still gets its paint message
+    }
+    if (w->invalid) unionrect(w->update, r);
+    else w->update = r;
+    w->invalid = true;
+    w->erase = w->erase || erase;
+  }
+  cv.notify_all();
+  return TRUE;
+}
+BOOL ValidateRect(HWND h, const RECT *) {
+  std::lock_guard<std::mutex> g(mx);
+  WndRec *w = wndl(h);
+  if (!w) return FALSE;
+  w->invalid = false;
+  w->erase = false;
+  return TRUE;
+}
+BOOL GetUpdateRect(HWND h, LPRECT rc, BOOL) {
+  std::lock_guard<std::mutex> g(mx);
+  WndRec *w = wndl(h);
+  if (!w) return FALSE;
+  if (rc) *rc = w->invalid ? w->update : RECT{0, 0, 0, 0};
+  return w->invalid;
+}
+BOOL UpdateWindow(HWND h) {
+  WndRec *w = wnd(h);
+  if (!w) return FALSE;
+  bool inv;
+  {
+    std::lock_guard<std::mutex> g(mx);
+    inv = w->invalid && (w->style & WS_VISIBLE);
+  }
+  if (inv) SendMessage(h, WM_PAINT, 0, 0);
+  for (HWND k : children(h)) UpdateWindow(k);
+  return TRUE;
+}
+BOOL RedrawWindow(HWND h, const RECT *rc, HRGN, UINT flags) {
+  if (flags & RDW_INVALIDATE) {
+    InvalidateRect(h, rc, (flags & RDW_ERASE) != 0);
+    if (flags & RDW_ALLCHILDREN)
+      for (HWND k : children(h)) RedrawWindow(k, nullptr, nullptr, flags & ~RDW_UPDATENOW);
+  }
+  if (flags & RDW_UPDATENOW) UpdateWindow(h);
+  return TRUE;
+}
+
+// Device contexts are tokens that name their window; the drawing part of
+// the layer keeps its surfaces behind them.
+static std::unordered_map<uintptr_t, HWND> dcs;
+HDC GetDC(HWND h) {
+  std::lock_guard<std::mutex> g(mx);
+  HDC dc = (HDC)newid();
+  dcs[(uintptr_t)dc] = h;
+  return dc;
+}
+int ReleaseDC(HWND, HDC dc) {
+  std::lock_guard<std::mutex> g(mx);
+  return (int)dcs.erase((uintptr_t)dc);
+}
+HWND WindowFromDC(HDC dc) {
+  std::lock_guard<std::mutex> g(mx);
+  auto it = dcs.find((uintptr_t)dc);
+  return it == dcs.end() ? nullptr : it->second;
+}
+HDC BeginPaint(HWND h, LPPAINTSTRUCT ps) {
+  bool erase;
+  RECT upd;
+  {
+    std::lock_guard<std::mutex> g(mx);
+    WndRec *w = wndl(h);
+    if (!w || !ps) return nullptr;
+    erase = w->erase;
+    upd = w->invalid ? w->update : RECT{0, 0, 0, 0};
+    w->invalid = false;
+    w->erase = false;
+  }
+  HDC dc = GetDC(h);
+  memset(ps, 0, sizeof *ps);
+  ps->hdc = dc;
+  ps->rcPaint = upd;
+  ps->fErase = erase ? !SendMessage(h, WM_ERASEBKGND, (WPARAM)dc, 0) : FALSE;
+  return dc;
+}
+BOOL EndPaint(HWND h, const PAINTSTRUCT *ps) {
+  if (ps) ReleaseDC(h, ps->hdc);
+  return TRUE;
+}
+
+// ---------------------------------------------------------- scroll bars
+static ScrollState *scrollof(WndRec *w, int bar) {
+  if (!w || bar < SB_HORZ || bar > SB_CTL) return nullptr;
+  return &w->sb[bar];
+}
+static int clamppos(const ScrollState &s, int pos) {
+  int hi = s.max - (s.page ? (int)s.page - 1 : 0);
+  if (hi < s.min) hi = s.min;
+  return std::max(s.min, std::min(pos, hi));
+}
+int SetScrollInfo(HWND h, int bar, const SCROLLINFO *si, BOOL redraw) {
+  int pos;
+  {
+    std::lock_guard<std::mutex> g(mx);
+    ScrollState *s = scrollof(wndl(h), bar);
+    if (!s || !si) return 0;
+    if (si->fMask & SIF_RANGE) {
+      s->min = si->nMin;
+      s->max = si->nMax;
+    }
+    if (si->fMask & SIF_PAGE) s->page = std::min<UINT>(si->nPage, (UINT)(s->max - s->min + 1));
+    if (si->fMask & SIF_POS) s->pos = si->nPos;
+    s->pos = clamppos(*s, s->pos);
+    pos = s->pos;
+  }
+  if (redraw) InvalidateRect(h, nullptr, FALSE);
+  return pos;
+}
+BOOL GetScrollInfo(HWND h, int bar, LPSCROLLINFO si) {
+  std::lock_guard<std::mutex> g(mx);
+  ScrollState *s = scrollof(wndl(h), bar);
+  if (!s || !si) return FALSE;
+  if (si->fMask & SIF_RANGE) {
+    si->nMin = s->min;
+    si->nMax = s->max;
+  }
+  if (si->fMask & SIF_PAGE) si->nPage = s->page;
+  if (si->fMask & SIF_POS) si->nPos = s->pos;
+  if (si->fMask & SIF_TRACKPOS) si->nTrackPos = s->track;
+  return TRUE;
+}
+int SetScrollPos(HWND h, int bar, int pos, BOOL redraw) {
+  int old;
+  {
+    std::lock_guard<std::mutex> g(mx);
+    ScrollState *s = scrollof(wndl(h), bar);
+    if (!s) return 0;
+    old = s->pos;
+    s->pos = clamppos(*s, pos);
+  }
+  if (redraw) InvalidateRect(h, nullptr, FALSE);
+  return old;
+}
+int GetScrollPos(HWND h, int bar) {
+  std::lock_guard<std::mutex> g(mx);
+  ScrollState *s = scrollof(wndl(h), bar);
+  return s ? s->pos : 0;
+}
+BOOL SetScrollRange(HWND h, int bar, int minpos, int maxpos, BOOL redraw) {
+  {
+    std::lock_guard<std::mutex> g(mx);
+    ScrollState *s = scrollof(wndl(h), bar);
+    if (!s) return FALSE;
+    s->min = minpos;
+    s->max = maxpos;
+    s->pos = clamppos(*s, s->pos);
+    // An empty range hides a window's scroll bar, as on the platform.
+    if (bar != SB_CTL) s->shown = minpos != maxpos;
+  }
+  if (redraw) InvalidateRect(h, nullptr, FALSE);
+  return TRUE;
+}
+BOOL GetScrollRange(HWND h, int bar, LPINT minpos, LPINT maxpos) {
+  std::lock_guard<std::mutex> g(mx);
+  ScrollState *s = scrollof(wndl(h), bar);
+  if (!s) return FALSE;
+  if (minpos) *minpos = s->min;
+  if (maxpos) *maxpos = s->max;
+  return TRUE;
+}
+BOOL ShowScrollBar(HWND h, int bar, BOOL show) {
+  std::lock_guard<std::mutex> g(mx);
+  WndRec *w = wndl(h);
+  if (!w) return FALSE;
+  if (bar == SB_BOTH) {
+    w->sb[0].shown = w->sb[1].shown = show;
+  } else if (ScrollState *s = scrollof(w, bar)) {
+    s->shown = show;
+  }
+  return TRUE;
+}
+BOOL EnableScrollBar(HWND h, UINT bar, UINT arrows) {
+  std::lock_guard<std::mutex> g(mx);
+  WndRec *w = wndl(h);
+  if (!w) return FALSE;
+  for (int b = 0; b < 3; b++)
+    if ((UINT)b == bar || (bar == SB_BOTH && b < 2)) w->sb[b].enabled = arrows != ESB_DISABLE_BOTH;
+  return TRUE;
+}
+BOOL ScrollWindow(HWND h, int, int, const RECT *, const RECT *) { return InvalidateRect(h, nullptr, TRUE); }
+
+// ------------------------------------------------------ input state etc.
+SHORT GetKeyState(int vk) {
+  std::lock_guard<std::mutex> g(mx);
+  BYTE k = script.keys[vk & 0xFF];
+  return (SHORT)(((k & 0x80) ? 0x8000 : 0) | (k & 1));
+}
+SHORT GetAsyncKeyState(int vk) { return (SHORT)(GetKeyState(vk) & 0x8000); }
+
+static HCURSOR current_cursor;
+HCURSOR SetCursor(HCURSOR c) {
+  std::lock_guard<std::mutex> g(mx);
+  HCURSOR old = current_cursor;
+  current_cursor = c;
+  rec.cursors.push_back(c);
+  return old;
+}
+HCURSOR GetCursor() {
+  std::lock_guard<std::mutex> g(mx);
+  return current_cursor;
+}
+int ShowCursor(BOOL show) {
+  static int count = 0;
+  return show ? ++count : --count;
+}
+BOOL MessageBeep(UINT type) {
+  std::lock_guard<std::mutex> g(mx);
+  rec.beeps.push_back(type);
+  return TRUE;
+}
+
+int GetSystemMetrics(int i) {
+  switch (i) {
+  case SM_CXSCREEN: case SM_CXFULLSCREEN: case SM_CXMAXIMIZED: return 1024;
+  case SM_CYSCREEN: case SM_CYFULLSCREEN: case SM_CYMAXIMIZED: return 768;
+  case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return 16;
+  case SM_CYVTHUMB: case SM_CXHTHUMB: return 16;
+  case SM_CYCAPTION: return 19;
+  case SM_CXBORDER: case SM_CYBORDER: return 1;
+  case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 3;
+  case SM_CXFRAME: case SM_CYFRAME: return 4;
+  case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
+  case SM_CXSMICON: case SM_CYSMICON: return 16;
+  case SM_CYMENU: return 19;
+  case SM_MOUSEPRESENT: case SM_MOUSEWHEELPRESENT: return 1;
+  case SM_CMOUSEBUTTONS: return 3;
+  case SM_CXMIN: return 112;
+  case SM_CYMIN: return 27;
+  case SM_CXSIZE: case SM_CYSIZE: return 18;
+  case SM_CXMINTRACK: return 112;
+  case SM_CYMINTRACK: return 27;
+  case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
+  case SM_CXEDGE: case SM_CYEDGE: return 2;
+  }
+  return 0;
+}
+
+DWORD GetSysColor(int i) {
+  static const COLORREF colours[] = {
+      RGB(200, 200, 200), RGB(0, 128, 128),   RGB(0, 0, 128),     RGB(128, 128, 128), RGB(192, 192, 192),
+      RGB(255, 255, 255), RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(255, 255, 255),
+      RGB(192, 192, 192), RGB(192, 192, 192), RGB(128, 128, 128), RGB(0, 0, 128),     RGB(255, 255, 255),
+      RGB(192, 192, 192), RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),       RGB(192, 192, 192),
+      RGB(255, 255, 255), RGB(0, 0, 0),       RGB(223, 223, 223), RGB(0, 0, 0),       RGB(255, 255, 225)};
+  return (i >= 0 && i < (int)(sizeof colours / sizeof colours[0])) ? colours[i] : 0;
+}
+UINT GetDoubleClickTime() { return 500; }
+
+DWORD GetLastError() { return lasterror; }
+void SetLastError(DWORD e) { lasterror = e; }
+
+// ---------------------------------------------------- default procedure
+LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+  case WM_NCCREATE: {
+    return TRUE;
+  }
+  case WM_SETTEXT: {
+    {
+      std::lock_guard<std::mutex> g(mx);
+      WndRec *w = wndl(h);
+      if (!w) return FALSE;
+      w->title = lp ? (const char *)lp : "";
+    }
+    InvalidateRect(h, nullptr, TRUE);
+    return TRUE;
+  }
+  case WM_GETTEXT: {
+    std::lock_guard<std::mutex> g(mx);
+    WndRec *w = wndl(h);
+    char *buf = (char *)lp;
+    if (!w || !buf || wp == 0) return 0;
+    size_t n = std::min(w->title.size(), (size_t)wp - 1);
+    memcpy(buf, w->title.data(), n);
+    buf[n] = 0;
+    return (LRESULT)n;
+  }
+  case WM_GETTEXTLENGTH: {
+    std::lock_guard<std::mutex> g(mx);
+    WndRec *w = wndl(h);
+    return w ? (LRESULT)w->title.size() : 0;
+  }
+  case WM_SETFONT: {
+    std::lock_guard<std::mutex> g(mx);
+    WndRec *w = wndl(h);
+    if (w) w->font = (HFONT)wp;
+    return 0;
+  }
+  case WM_GETFONT: {
+    std::lock_guard<std::mutex> g(mx);
+    WndRec *w = wndl(h);
+    return w ? (LRESULT)w->font : 0;
+  }
+  case WM_CLOSE:
+    DestroyWindow(h);
+    return 0;
+  case WM_PAINT: {
+    PAINTSTRUCT ps;
+    BeginPaint(h, &ps);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  case WM_ERASEBKGND:
+    return 1;
+  case WM_ACTIVATE:
+    if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp)) {
+      HWND f = GetFocus();
+      if (!f || (f != h && !IsChild(h, f))) SetFocus(h);
+    }
+    return 0;
+  case WM_NCACTIVATE:
+    return TRUE;
+  case WM_MOUSEACTIVATE:
+    return 1;
+  case WM_NCHITTEST:
+    return HTCLIENT;
+  case WM_SETCURSOR: {
+    HWND parent = (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : nullptr;
+    if (parent && SendMessage(parent, WM_SETCURSOR, wp, lp)) return TRUE;
+    if (LOWORD(lp) == HTCLIENT) {
+      WndRec *w = wnd(h);
+      if (w && w->cls->cursor) {
+        SetCursor(w->cls->cursor);
+        return TRUE;
+      }
+    }
+    return FALSE;
+  }
+  case WM_MOUSEWHEEL:
+  case WM_CONTEXTMENU:
+  case WM_HELP: {
+    HWND parent = (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : nullptr;
+    if (parent) return SendMessage(parent, msg, msg == WM_CONTEXTMENU ? (WPARAM)h : wp, lp);
+    return 0;
+  }
+  case WM_SYSCOMMAND:
+    switch (wp & 0xFFF0) {
+    case SC_CLOSE: SendMessage(h, WM_CLOSE, 0, 0); break;
+    case SC_MINIMIZE: ShowWindow(h, SW_MINIMIZE); break;
+    case SC_MAXIMIZE: ShowWindow(h, SW_MAXIMIZE); break;
+    case SC_RESTORE: ShowWindow(h, SW_RESTORE); break;
+    }
+    return 0;
+  case WM_SYSKEYDOWN:
+    if (wp == VK_F4 && (GetKeyState(VK_MENU) & 0x8000)) PostMessage(GetAncestor(h, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
+    return 0;
+  case WM_GETMINMAXINFO: {
+    MINMAXINFO *mi = (MINMAXINFO *)lp;
+    if (mi) {
+      mi->ptMaxSize = POINT{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+      mi->ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+      mi->ptMaxTrackSize = mi->ptMaxSize;
+    }
+    return 0;
+  }
+  case WM_QUERYENDSESSION:
+    return TRUE;
+  case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
+  case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC:
+    return 0;   // the drawing part answers a brush here
+  }
+  return 0;
+}
+
+// -------------------------------------------------------------- reset
+namespace wa {
+void destroyallwindows() {
+  for (;;) {
+    std::vector<HWND> tops = children(nullptr);
+    if (tops.empty()) break;
+    DestroyWindow(tops.back());
+  }
+}
+void resetwindows() {
+  destroyallwindows();
+  std::lock_guard<std::mutex> g(mx);
+  windows.clear();
+  graveyard.clear();
+  toplevel.clear();
+  focuswnd = activewnd = capturewnd = nullptr;
+  classes.erase(std::remove_if(classes.begin(), classes.end(), [](auto &c) { return !c->system; }), classes.end());
+  for (auto &c : classes) c->windows = 0;
+  dcs.clear();
+  current_cursor = nullptr;
+  defaultpos = 0;
+}
+}  // namespace wa
