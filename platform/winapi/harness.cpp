@@ -185,14 +185,12 @@ static HWND keytarget(bool &sys) {
 }
 void KeyDown(int vk) {
   bool sys;
-  SetKeyState(vk, true);
   HWND t = keytarget(sys);
   if (vk == VK_F10 || vk == VK_MENU) sys = true;
   if (t) PostMessage(t, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1);
 }
 void KeyUp(int vk) {
   bool sys;
-  SetKeyState(vk, false);
   HWND t = keytarget(sys);
   if (vk == VK_F10 || vk == VK_MENU) sys = true;
   if (t) PostMessage(t, sys ? WM_SYSKEYUP : WM_KEYUP, vk, (LPARAM)0xC0000001);

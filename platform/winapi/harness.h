@@ -49,6 +49,8 @@ void OnPopup(std::function<UINT(HMENU menu, HWND owner)> fn);
 void ChoosePopup(UINT id);      // 0 dismisses the popup
 
 // --------------------------------------------------------------- input
+// The key state changes at once; key messages change it when the program
+// takes them from its queue, as on the platform.
 void SetKeyState(int vk, bool down);
 void SetToggle(int vk, bool on);
 void KeyDown(int vk);

@@ -129,7 +129,17 @@ static bool fetch(std::unique_lock<std::mutex> &lk, MSG *m, HWND hwnd, UINT firs
   for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
     if (!isdescendant(hwnd, it->hwnd) || !inrange(it->message, first, last)) continue;
     *m = *it;
-    if (remove) q.posted.erase(it);
+    if (remove) {
+      q.posted.erase(it);
+      // The key state follows the keys as their messages are taken.
+      BYTE &k = script.keys[m->wParam & 0xFF];
+      if (m->message == WM_KEYDOWN || m->message == WM_SYSKEYDOWN) {
+        if (!(k & 0x80)) k ^= 1;
+        k |= 0x80;
+      } else if (m->message == WM_KEYUP || m->message == WM_SYSKEYUP) {
+        k &= ~0x80;
+      }
+    }
     return true;
   }
   if (q.quit && inrange(WM_QUIT, first, last)) {

@@ -1,0 +1,180 @@
+// An MDI frame with its client and children.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> log;
+HWND client;
+
+LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_COMMAND) log.push_back("frame command " + std::to_string(LOWORD(wp)));
+  return DefFrameProc(h, client, msg, wp, lp);
+}
+LRESULT CALLBACK ChildProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_MDIACTIVATE)
+    log.push_back(harness::Text(h) + ((HWND)lp == h ? " activated" : " deactivated"));
+  if (msg == WM_DESTROY) log.push_back(harness::Text(h) + " destroyed");
+  return DefMDIChildProc(h, msg, wp, lp);
+}
+
+const int kFirstChild = 1000;
+
+class Mdi : public ::testing::Test {
+ protected:
+  HWND frame = nullptr;
+  HMENU windowmenu = nullptr;
+  void SetUp() override {
+    harness::Reset();
+    log.clear();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = FrameProc;
+    wc.lpszClassName = "Frame";
+    ASSERT_TRUE(RegisterClass(&wc));
+    wc.lpfnWndProc = ChildProc;
+    wc.lpszClassName = "Kid";
+    ASSERT_TRUE(RegisterClass(&wc));
+    HMENU bar = CreateMenu();
+    windowmenu = CreatePopupMenu();
+    AppendMenu(windowmenu, MF_STRING, 50, "&Tile");
+    AppendMenu(bar, MF_POPUP, (UINT_PTR)windowmenu, "&Window");
+    frame = CreateWindow("Frame", "tev", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480, nullptr, bar, nullptr,
+                         nullptr);
+    CLIENTCREATESTRUCT cc{windowmenu, kFirstChild};
+    client = CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, frame, nullptr,
+                          nullptr, &cc);
+    ASSERT_TRUE(client);
+    SendMessage(frame, WM_SIZE, 0, 0);   // the frame's default procedure fits the client
+  }
+  HWND Kid(const char *title) {
+    MDICREATESTRUCT mc{"Kid", title, nullptr, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+    return (HWND)SendMessage(client, WM_MDICREATE, 0, (LPARAM)&mc);
+  }
+  HWND Active() { return (HWND)SendMessage(client, WM_MDIGETACTIVE, 0, 0); }
+  std::vector<std::string> Labels() {
+    std::vector<std::string> out;
+    for (auto &e : harness::MenuItems(windowmenu))
+      out.push_back(e.text + ((e.flags & MF_CHECKED) ? "*" : ""));
+    return out;
+  }
+};
+
+TEST_F(Mdi, TwoChildrenCreatedActivatedTiledAndClosed) {
+  RECT fc, cc;
+  GetClientRect(frame, &fc);
+  GetClientRect(client, &cc);
+  EXPECT_EQ(cc.right, fc.right);
+  EXPECT_EQ(cc.bottom, fc.bottom);
+
+  HWND a = Kid("Source");
+  HWND b = Kid("Memory");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(GetParent(a), client);
+  EXPECT_EQ(GetDlgCtrlID(a), kFirstChild);
+  EXPECT_EQ(GetDlgCtrlID(b), kFirstChild + 1);
+  EXPECT_EQ(Active(), b);
+  EXPECT_EQ(GetFocus(), b);
+  EXPECT_EQ(log, (std::vector<std::string>{"Source activated", "Source deactivated", "Memory activated"}));
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"&Tile", "", "&1 Source", "&2 Memory*"}));
+
+  // Choosing a child from the window menu activates it.
+  log.clear();
+  ASSERT_TRUE(harness::ChooseMenu(frame, kFirstChild));
+  harness::Pump();
+  EXPECT_EQ(Active(), a);
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"&Tile", "", "&1 Source*", "&2 Memory"}));
+
+  // Vertical tiling: side by side, each the full height; horizontal: stacked.
+  SendMessage(client, WM_MDITILE, MDITILE_VERTICAL, 0);
+  RECT ra, rb;
+  GetWindowRect(a, &ra);
+  GetWindowRect(b, &rb);
+  MapWindowPoints(nullptr, client, (LPPOINT)&ra, 2);
+  MapWindowPoints(nullptr, client, (LPPOINT)&rb, 2);
+  EXPECT_EQ(ra.left, 0);
+  EXPECT_EQ(ra.right, cc.right / 2);
+  EXPECT_EQ(rb.left, cc.right / 2);
+  EXPECT_EQ(rb.right, cc.right);
+  EXPECT_EQ(ra.bottom - ra.top, cc.bottom);
+  SendMessage(client, WM_MDITILE, MDITILE_HORIZONTAL, 0);
+  GetWindowRect(a, &ra);
+  MapWindowPoints(nullptr, client, (LPPOINT)&ra, 2);
+  EXPECT_EQ(ra.right - ra.left, cc.right);
+  EXPECT_EQ(ra.bottom - ra.top, cc.bottom / 2);
+
+  // Closing the active child activates the other and renumbers the menu.
+  log.clear();
+  SendMessage(a, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(a));
+  EXPECT_EQ(Active(), b);
+  EXPECT_EQ(GetDlgCtrlID(b), kFirstChild);
+  EXPECT_EQ(log, (std::vector<std::string>{"Source deactivated", "Memory activated", "Source destroyed"}));
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"&Tile", "", "&1 Memory*"}));
+  SendMessage(client, WM_MDIDESTROY, (WPARAM)b, 0);
+  EXPECT_EQ(Active(), nullptr);
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"&Tile"}));
+}
+
+TEST_F(Mdi, TilingAGridOfFiveAndCascading) {
+  std::vector<HWND> kids;
+  for (const char *t : {"1", "2", "3", "4", "5"}) kids.push_back(Kid(t));
+  SendMessage(client, WM_MDITILE, MDITILE_VERTICAL, 0);
+  RECT cc;
+  GetClientRect(client, &cc);
+  // Two columns: two windows in the first, three in the last.
+  int widths = 0, area = 0;
+  for (HWND k : kids) {
+    RECT r;
+    GetWindowRect(k, &r);
+    widths += r.right - r.left;
+    area += (r.right - r.left) * (r.bottom - r.top);
+  }
+  EXPECT_EQ(widths, 5 * cc.right / 2);
+  EXPECT_NEAR(area, cc.right * cc.bottom, cc.right * 2);
+
+  SendMessage(client, WM_MDICASCADE, 0, 0);
+  int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+  RECT top, bottom;
+  GetWindowRect(Active(), &top);
+  MapWindowPoints(nullptr, client, (LPPOINT)&top, 2);
+  EXPECT_EQ(top.left, 4 * step);   // the active window lies last, on top
+  EXPECT_EQ(GetWindow(Active(), GW_HWNDFIRST), Active());
+  GetWindowRect(kids[0], &bottom);
+  MapWindowPoints(nullptr, client, (LPPOINT)&bottom, 2);
+  EXPECT_EQ(top.right - top.left, bottom.right - bottom.left);
+}
+
+TEST_F(Mdi, MaximisedStatePassesOnAndSystemKeysReachTheActiveChild) {
+  HWND a = Kid("a");
+  SendMessage(client, WM_MDIMAXIMIZE, (WPARAM)a, 0);
+  BOOL maxed = FALSE;
+  EXPECT_EQ((HWND)SendMessage(client, WM_MDIGETACTIVE, 0, (LPARAM)&maxed), a);
+  EXPECT_TRUE(maxed);
+  RECT r, cc;
+  GetClientRect(a, &r);
+  GetClientRect(client, &cc);
+  EXPECT_EQ(r.right, cc.right);
+  HWND b = Kid("b");
+  EXPECT_TRUE(IsZoomed(b));
+  EXPECT_FALSE(IsZoomed(a));
+
+  // Ctrl+F6 moves to the next child, Ctrl+F4 closes the active one.
+  harness::SetKeyState(VK_CONTROL, true);
+  MSG m{b, WM_KEYDOWN, VK_F6, 0, 0, {}};
+  EXPECT_TRUE(TranslateMDISysAccel(client, &m));
+  EXPECT_EQ(Active(), a);
+  m.wParam = VK_F4;
+  EXPECT_TRUE(TranslateMDISysAccel(client, &m));
+  EXPECT_FALSE(IsWindow(a));
+  m.wParam = 'X';
+  EXPECT_FALSE(TranslateMDISysAccel(client, &m));
+  harness::SetKeyState(VK_CONTROL, false);
+  m.wParam = VK_F4;
+  EXPECT_FALSE(TranslateMDISysAccel(client, &m));
+}
+
+}  // namespace
