@@ -16,11 +16,11 @@ static DWORD styleof(HWND h) { return (DWORD)GetWindowLongPtr(h, GWL_STYLE); }
 
 // --------------------------------------------------------------- BUTTON
 static void setcheck(HWND h, int check) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   if (WndRec *w = wndl(h)) w->button = (w->button & ~3) | (check & 3);
 }
 static int getbutton(HWND h) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
   return w ? w->button : 0;
 }
@@ -58,7 +58,7 @@ LRESULT CALLBACK buttonproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return 0;
   case BM_GETSTATE: return getbutton(h);
   case BM_SETSTATE: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     if (WndRec *w = wndl(h)) w->button = wp ? (w->button | BST_PUSHED) : (w->button & ~BST_PUSHED);
     return 0;
   }
@@ -70,12 +70,12 @@ LRESULT CALLBACK buttonproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (IsWindowEnabled(h) && type != BS_GROUPBOX) buttonclick(h);
     return 0;
   case BM_GETIMAGE: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     return w ? (LRESULT)w->image : 0;
   }
   case BM_SETIMAGE: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     HANDLE old = w ? w->image : nullptr;
     if (w) w->image = (HANDLE)lp;
@@ -105,12 +105,12 @@ LRESULT CALLBACK buttonproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     return 0;
   case WM_SETFOCUS: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     if (WndRec *w = wndl(h)) w->button |= BST_FOCUS;
     return 0;
   }
   case WM_KILLFOCUS: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     if (WndRec *w = wndl(h)) w->button &= ~(BST_FOCUS | BST_PUSHED);
     return 0;
   }
@@ -132,7 +132,7 @@ LRESULT CALLBACK staticproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
   case STM_SETICON:
   case STM_SETIMAGE: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) return 0;
     HANDLE old = w->image;
@@ -141,7 +141,7 @@ LRESULT CALLBACK staticproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
   case STM_GETICON:
   case STM_GETIMAGE: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     return w ? (LRESULT)w->image : 0;
   }
@@ -173,7 +173,7 @@ LRESULT CALLBACK scrollbarproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   case SBM_GETSCROLLINFO: return GetScrollInfo(h, SB_CTL, (LPSCROLLINFO)lp);
   case SBM_ENABLE_ARROWS: return EnableScrollBar(h, SB_CTL, (UINT)wp);
   case WM_CREATE: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     if (WndRec *w = wndl(h)) w->sb[SB_CTL].max = 0;
     return 0;
   }
@@ -208,7 +208,7 @@ static int linelen(const std::string &t, const std::vector<int> &starts, int lin
 static bool editreplace(HWND h, const std::string &text, bool notify, bool undoable) {
   bool cut = false;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     EditState *e = editl(h);
     if (!e) return false;
     int a = std::min(e->selstart, e->selend), b = std::max(e->selstart, e->selend);
@@ -243,7 +243,7 @@ static void editkey(HWND h, WPARAM vk) {
   bool multi = styleof(h) & ES_MULTILINE;
   if (vk == VK_DELETE) {
     {
-      std::lock_guard<std::mutex> g(mx);
+      std::lock_guard<std::recursive_mutex> g(mx);
       EditState *e = editl(h);
       if (!e || (styleof(h) & ES_READONLY)) return;
       if (e->selstart == e->selend) {
@@ -255,7 +255,7 @@ static void editkey(HWND h, WPARAM vk) {
     editreplace(h, "", true, true);
     return;
   }
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   EditState *e = editl(h);
   if (!e) return;
   int caret = e->selend;
@@ -292,7 +292,7 @@ static void editchar(HWND h, int c) {
   }
   if (c == 8) {
     {
-      std::lock_guard<std::mutex> g(mx);
+      std::lock_guard<std::recursive_mutex> g(mx);
       EditState *e = editl(h);
       if (!e) return;
       if (e->selstart == e->selend) {
@@ -313,7 +313,7 @@ static void editchar(HWND h, int c) {
     return;
   }
   if (c == 1) {   // Ctrl+A selects everything
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     if (EditState *e = editl(h)) {
       e->selstart = 0;
       e->selend = (int)e->text.size();
@@ -335,7 +335,7 @@ static void editchar(HWND h, int c) {
 }
 
 static std::string selected(HWND h) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   EditState *e = editl(h);
   if (!e) return {};
   int a = std::min(e->selstart, e->selend), b = std::max(e->selstart, e->selend);
@@ -346,7 +346,7 @@ LRESULT CALLBACK editproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   bool multi = styleof(h) & ES_MULTILINE;
   switch (msg) {
   case WM_NCCREATE: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     w->edit = std::make_unique<EditState>();
     const CREATESTRUCT *cs = (const CREATESTRUCT *)lp;
@@ -356,7 +356,7 @@ LRESULT CALLBACK editproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
   case WM_SETTEXT: {
     {
-      std::lock_guard<std::mutex> g(mx);
+      std::lock_guard<std::recursive_mutex> g(mx);
       EditState *e = editl(h);
       if (!e) return FALSE;
       e->text = lp ? (const char *)lp : "";
@@ -375,7 +375,7 @@ LRESULT CALLBACK editproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return TRUE;
   }
   case WM_GETTEXT: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     EditState *e = editl(h);
     char *buf = (char *)lp;
     if (!e || !buf || !wp) return 0;
@@ -385,12 +385,12 @@ LRESULT CALLBACK editproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return (LRESULT)n;
   }
   case WM_GETTEXTLENGTH: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     EditState *e = editl(h);
     return e ? (LRESULT)e->text.size() : 0;
   }
   case EM_GETSEL: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     EditState *e = editl(h);
     if (!e) return 0;
     int a = std::min(e->selstart, e->selend), b = std::max(e->selstart, e->selend);
@@ -399,7 +399,7 @@ LRESULT CALLBACK editproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return MAKELRESULT(std::min(a, 0xFFFF), std::min(b, 0xFFFF));
   }
   case EM_SETSEL: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     EditState *e = editl(h);
     if (!e) return 0;
     int len = (int)e->text.size();
@@ -421,13 +421,13 @@ LRESULT CALLBACK editproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     editreplace(h, lp ? (const char *)lp : "", true, wp != 0);
     return 0;
   case EM_GETLINECOUNT: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     EditState *e = editl(h);
     if (!e) return 1;
     return multi ? (LRESULT)linestarts(e->text).size() : 1;
   }
   case EM_LINEINDEX: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     EditState *e = editl(h);
     if (!e) return -1;
     std::vector<int> s = multi ? linestarts(e->text) : std::vector<int>{0};
@@ -437,7 +437,7 @@ LRESULT CALLBACK editproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return s[line];
   }
   case EM_LINEFROMCHAR: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     EditState *e = editl(h);
     if (!e || !multi) return 0;
     std::vector<int> s = linestarts(e->text);
@@ -447,7 +447,7 @@ LRESULT CALLBACK editproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return lineof(s, pos);
   }
   case EM_LINELENGTH: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     EditState *e = editl(h);
     if (!e) return 0;
     if (!multi) return (LRESULT)e->text.size();
@@ -458,7 +458,7 @@ LRESULT CALLBACK editproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return linelen(e->text, s, lineof(s, pos));
   }
   case EM_GETLINE: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     EditState *e = editl(h);
     char *buf = (char *)lp;
     if (!e || !buf) return 0;
@@ -473,23 +473,23 @@ LRESULT CALLBACK editproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return n;
   }
   case EM_LIMITTEXT: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     EditState *e = editl(h);
     if (e) e->limit = wp ? (int)std::min<WPARAM>(wp, 0x7FFFFFFE) : (multi ? 0x7FFFFFFE : 0x7FFFFFFE);
     return 0;
   }
   case EM_GETLIMITTEXT: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     EditState *e = editl(h);
     return e ? e->limit : 0;
   }
   case EM_GETMODIFY: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     EditState *e = editl(h);
     return e && e->modified;
   }
   case EM_SETMODIFY: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     if (EditState *e = editl(h)) e->modified = wp != 0;
     return 0;
   }
@@ -497,19 +497,19 @@ LRESULT CALLBACK editproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     SetWindowLongPtr(h, GWL_STYLE, wp ? (styleof(h) | ES_READONLY) : (styleof(h) & ~ES_READONLY));
     return TRUE;
   case EM_CANUNDO: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     EditState *e = editl(h);
     return e && e->canundo;
   }
   case EM_EMPTYUNDOBUFFER: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     if (EditState *e = editl(h)) e->canundo = false;
     return 0;
   }
   case WM_UNDO:
   case EM_UNDO: {
     {
-      std::lock_guard<std::mutex> g(mx);
+      std::lock_guard<std::recursive_mutex> g(mx);
       EditState *e = editl(h);
       if (!e || !e->canundo) return FALSE;
       std::swap(e->text, e->undo);
@@ -519,12 +519,12 @@ LRESULT CALLBACK editproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return TRUE;
   }
   case EM_GETFIRSTVISIBLELINE: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     EditState *e = editl(h);
     return e ? e->firstline : 0;
   }
   case EM_LINESCROLL: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     EditState *e = editl(h);
     if (!e || !multi) return FALSE;
     int n = (int)linestarts(e->text).size();
@@ -532,7 +532,7 @@ LRESULT CALLBACK editproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return TRUE;
   }
   case EM_SCROLLCARET: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     EditState *e = editl(h);
     WndRec *w = wndl(h);
     if (!e || !w || !multi) return TRUE;

@@ -16,11 +16,11 @@ static DialogState *dlgl(HWND h) {
   return w ? w->dlg.get() : nullptr;
 }
 bool isdialog(HWND h) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   return dlgl(h) != nullptr;
 }
 HWND dialogof(HWND h) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   for (WndRec *w = wndl(h); w; w = (w->style & WS_CHILD) ? wndl(w->parent) : nullptr)
     if (w->dlg) return w->h;
   return nullptr;
@@ -36,7 +36,7 @@ static DWORD styleof(HWND h) { return (DWORD)GetWindowLongPtr(h, GWL_STYLE); }
 static void idledialog(HWND dlg) {
   std::function<void(HWND)> fn;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     if (!script.dialogs.empty()) {
       fn = std::move(script.dialogs.front());
       script.dialogs.pop_front();
@@ -48,7 +48,7 @@ static void idledialog(HWND dlg) {
   }
   HWND cancel = GetDlgItem(dlg, IDCANCEL);
   SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)cancel);
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   DialogState *d = dlgl(dlg);
   if (d && !d->ended) {
     d->ended = true;
@@ -57,7 +57,7 @@ static void idledialog(HWND dlg) {
 }
 
 static bool ended(HWND dlg) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   DialogState *d = dlgl(dlg);
   return !d || d->ended;
 }
@@ -87,7 +87,7 @@ static INT_PTR modalloop(HWND dlg, HWND owner) {
       DispatchMessage(&m);
     }
   }
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   DialogState *d = dlgl(dlg);
   return d ? d->result : IDCANCEL;
 }
@@ -128,7 +128,7 @@ static HWND createdialog(HINSTANCE inst, const DLGTEMPLATE *t, HWND owner, DLGPR
                           nullptr);
   if (!h) return nullptr;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     w->dlg = std::make_unique<DialogState>();
     w->dlg->modal = modal;
@@ -149,7 +149,7 @@ static HWND createdialog(HINSTANCE inst, const DLGTEMPLATE *t, HWND owner, DLGPR
       return nullptr;
     }
     if ((it.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && it.cls && ieq(it.cls, "BUTTON")) {
-      std::lock_guard<std::mutex> g(mx);
+      std::lock_guard<std::recursive_mutex> g(mx);
       dlgl(h)->defid = it.id;
     }
   }
@@ -215,7 +215,7 @@ BOOL EndDialog(HWND dlg, INT_PTR result) {
   HWND owner;
   bool modal;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     DialogState *d = dlgl(dlg);
     if (!d) return FALSE;
     d->ended = true;
@@ -238,7 +238,7 @@ static bool directresult(UINT msg) {
 LRESULT DefDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   DLGPROC proc = nullptr;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     if (w && (int)w->extra.size() >= DLGWINDOWEXTRA) memcpy(&proc, &w->extra[DWLP_DLGPROC], sizeof proc);
   }
@@ -259,12 +259,12 @@ LRESULT DefDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return 0;
   }
   case DM_GETDEFID: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     DialogState *d = dlgl(h);
     return d ? MAKELRESULT(d->defid, DC_HASDEFID) : 0;
   }
   case DM_SETDEFID: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     if (DialogState *d = dlgl(h)) d->defid = (int)wp;
     return TRUE;
   }
@@ -275,12 +275,12 @@ LRESULT DefDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
   case WM_ACTIVATE:
     if (LOWORD(wp) == WA_INACTIVE) {
-      std::lock_guard<std::mutex> g(mx);
+      std::lock_guard<std::recursive_mutex> g(mx);
       if (DialogState *d = dlgl(h)) d->lastfocus = focuswnd;
     } else {
       HWND f;
       {
-        std::lock_guard<std::mutex> g(mx);
+        std::lock_guard<std::recursive_mutex> g(mx);
         DialogState *d = dlgl(h);
         f = d ? d->lastfocus : nullptr;
       }
@@ -480,7 +480,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   std::string t = text ? text : "", c = caption ? caption : "Error";
   std::function<int(HWND, const std::string &, const std::string &, UINT)> fn;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     if (!script.boxes.empty()) {
       fn = std::move(script.boxes.front());
       script.boxes.pop_front();
@@ -497,7 +497,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
     fflush(stderr);
   }
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   rec.boxes.push_back(Record::Box{owner, c, t, type, answer});
   return answer;
 }

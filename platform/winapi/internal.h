@@ -16,8 +16,8 @@ namespace wa {
 
 // One lock guards the tables. It is never held while a window procedure,
 // hook or callback runs, so those may call back into the layer freely.
-extern std::mutex mx;
-extern std::condition_variable cv;   // any queue changed
+extern std::recursive_mutex mx;
+extern std::condition_variable_any cv;   // any queue changed
 
 std::string lower(const std::string &s);
 bool ieq(const char *a, const char *b);

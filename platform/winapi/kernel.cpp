@@ -509,14 +509,14 @@ BOOL PurgeComm(HANDLE h, DWORD flags) {
 
 // ------------------------------------------- sound, help and registry
 BOOL PlaySound(LPCSTR sound, HMODULE, DWORD flags) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   std::string name = !sound ? "" : (flags & SND_MEMORY) || IS_INTRESOURCE(sound) ? "<memory>" : sound;
   rec.sounds.push_back(Record::Sound{name, flags});
   return TRUE;
 }
 
 BOOL WinHelp(HWND, LPCSTR file, UINT cmd, ULONG_PTR data) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   Record::Help hc{file ? file : "", cmd, data, ""};
   if ((cmd == HELP_KEY || cmd == HELP_PARTIALKEY || cmd == HELP_COMMAND) && data) hc.key = (const char *)data;
   rec.help.push_back(hc);

@@ -78,7 +78,7 @@ static void userselect(HWND h, int at, bool dbl) {
   DWORD st = styleof(h);
   bool changed = false;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     ListState *l = listl(h);
     if (!l || at < 0 || at >= (int)l->items.size() || (st & LBS_NOSEL)) return;
     if (multisel(st)) {
@@ -106,7 +106,7 @@ LRESULT CALLBACK listboxproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   bool strings = hasstrings(st, false);
   switch (msg) {
   case WM_NCCREATE: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     wndl(h)->list = std::make_unique<ListState>();
     return TRUE;
   }
@@ -115,7 +115,7 @@ LRESULT CALLBACK listboxproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     SetFocus(h);
     int at;
     {
-      std::lock_guard<std::mutex> g(mx);
+      std::lock_guard<std::recursive_mutex> g(mx);
       ListState *l = listl(h);
       if (!l) return 0;
       at = l->top + GET_Y_LPARAM(lp) / l->itemheight;
@@ -126,7 +126,7 @@ LRESULT CALLBACK listboxproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_KEYDOWN: {
     int at;
     {
-      std::lock_guard<std::mutex> g(mx);
+      std::lock_guard<std::recursive_mutex> g(mx);
       ListState *l = listl(h);
       if (!l || l->items.empty()) return 0;
       int cur = multisel(st) ? l->caret : l->cursel;
@@ -152,7 +152,7 @@ LRESULT CALLBACK listboxproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_CHAR: {
     int at;
     {
-      std::lock_guard<std::mutex> g(mx);
+      std::lock_guard<std::recursive_mutex> g(mx);
       ListState *l = listl(h);
       if (!l || wp < 32) return 0;
       char prefix[2] = {(char)wp, 0};
@@ -171,7 +171,7 @@ LRESULT CALLBACK listboxproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return 0;
   }
   if (msg < LB_ADDSTRING || msg > LB_FINDSTRINGEXACT) return DefWindowProc(h, msg, wp, lp);
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   ListState *l = listl(h);
   if (!l) return LB_ERR;
   int n = (int)l->items.size();
@@ -286,7 +286,7 @@ static bool hasedit(DWORD st) { return (st & 3) != CBS_DROPDOWNLIST; }
 
 static void combouserselect(HWND h, int at) {
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     ListState *l = listl(h);
     if (!l || at < 0 || at >= (int)l->items.size() || l->cursel == at) return;
     l->cursel = at;
@@ -303,12 +303,12 @@ LRESULT CALLBACK comboproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   bool strings = hasstrings(st, true);
   switch (msg) {
   case WM_NCCREATE: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     wndl(h)->list = std::make_unique<ListState>();
     return TRUE;
   }
   case WM_SETTEXT: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     ListState *l = listl(h);
     if (!l) return CB_ERR;
     const char *t = lp ? (const char *)lp : "";
@@ -324,7 +324,7 @@ LRESULT CALLBACK comboproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return TRUE;
   }
   case WM_GETTEXT: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     ListState *l = listl(h);
     char *buf = (char *)lp;
     if (!l || !buf || !wp) return 0;
@@ -334,7 +334,7 @@ LRESULT CALLBACK comboproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return (LRESULT)n;
   }
   case WM_GETTEXTLENGTH: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     ListState *l = listl(h);
     return l ? (LRESULT)l->edit.size() : 0;
   }
@@ -343,7 +343,7 @@ LRESULT CALLBACK comboproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (!hasedit(st)) {
       int at;
       {
-        std::lock_guard<std::mutex> g(mx);
+        std::lock_guard<std::recursive_mutex> g(mx);
         ListState *l = listl(h);
         if (!l || c < 32) return 0;
         char prefix[2] = {(char)c, 0};
@@ -352,8 +352,9 @@ LRESULT CALLBACK comboproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (at >= 0) combouserselect(h, at);
       return 0;
     }
+    bool full = false;
     {
-      std::lock_guard<std::mutex> g(mx);
+      std::lock_guard<std::recursive_mutex> g(mx);
       ListState *l = listl(h);
       if (!l) return 0;
       int a = std::min(l->editselstart, l->editselend), b = std::max(l->editselstart, l->editselend);
@@ -367,17 +368,20 @@ LRESULT CALLBACK comboproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         l->edit.erase(a, b - a);
         l->editselstart = l->editselend = a;
       } else if (c >= 32) {
-        if ((int)l->edit.size() - (b - a) >= l->editlimit) {
-          MessageBeep(MB_OK);
-          return 0;
-        }
+        full = (int)l->edit.size() - (b - a) >= l->editlimit;
         if (st & CBS_UPPERCASE) c = toupper(c);
         if (st & CBS_LOWERCASE) c = tolower(c);
-        l->edit.replace(a, b - a, 1, (char)c);
-        l->editselstart = l->editselend = a + 1;
+        if (!full) {
+          l->edit.replace(a, b - a, 1, (char)c);
+          l->editselstart = l->editselend = a + 1;
+        }
       } else {
         return 0;
       }
+    }
+    if (full) {
+      MessageBeep(MB_OK);
+      return 0;
     }
     notifyparent(h, CBN_EDITUPDATE);
     notifyparent(h, CBN_EDITCHANGE);
@@ -386,7 +390,7 @@ LRESULT CALLBACK comboproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_KEYDOWN: {
     int at;
     {
-      std::lock_guard<std::mutex> g(mx);
+      std::lock_guard<std::recursive_mutex> g(mx);
       ListState *l = listl(h);
       if (!l || l->items.empty()) return 0;
       int n = (int)l->items.size();
@@ -403,7 +407,7 @@ LRESULT CALLBACK comboproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   case CB_SHOWDROPDOWN: {
     bool was;
     {
-      std::lock_guard<std::mutex> g(mx);
+      std::lock_guard<std::recursive_mutex> g(mx);
       ListState *l = listl(h);
       if (!l || (st & 3) == CBS_SIMPLE) return TRUE;
       was = l->dropped;
@@ -427,7 +431,7 @@ LRESULT CALLBACK comboproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return DLGC_WANTCHARS | DLGC_WANTARROWS | (hasedit(st) ? DLGC_HASSETSEL : 0);
   }
   if (msg < CB_GETEDITSEL || msg > CB_SETHORIZONTALEXTENT) return DefWindowProc(h, msg, wp, lp);
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   ListState *l = listl(h);
   if (!l) return CB_ERR;
   int n = (int)l->items.size();

@@ -13,7 +13,7 @@ static MdiState *mdil(HWND h) {
   return w ? w->mdi.get() : nullptr;
 }
 bool ismdiclient(HWND h) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   return mdil(h) != nullptr;
 }
 
@@ -25,7 +25,7 @@ static void refreshwindowmenu(HWND client) {
   HWND active;
   bool added;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     MdiState *s = mdil(client);
     if (!s || !s->windowmenu || !menu(s->windowmenu)) return;
     m = s->windowmenu;
@@ -52,14 +52,14 @@ static void refreshwindowmenu(HWND client) {
     }
     added = true;
   }
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   if (MdiState *s = mdil(client)) s->menuadded = added;
 }
 
 static void activate(HWND client, HWND child) {
   HWND prev;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     MdiState *s = mdil(client);
     if (!s || s->active == child) return;
     prev = s->active;
@@ -90,7 +90,7 @@ static void activate(HWND client, HWND child) {
 
 void mdichildcreated(HWND client, HWND child) {
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     MdiState *s = mdil(client);
     if (!s) return;
     WndRec *w = wndl(child);
@@ -100,7 +100,7 @@ void mdichildcreated(HWND client, HWND child) {
   }
   HWND prev;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     prev = mdil(client)->active;
   }
   if (prev && IsZoomed(prev)) {
@@ -117,7 +117,7 @@ void mdichildgone(HWND client, HWND child) {
   HWND next = nullptr;
   bool wasactive;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     MdiState *s = mdil(client);
     if (!s) return;
     auto it = std::find(s->kids.begin(), s->kids.end(), child);
@@ -149,7 +149,7 @@ void mdichildgone(HWND client, HWND child) {
 static void arrange(HWND client, UINT how, bool tile) {
   std::vector<HWND> kids;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     MdiState *s = mdil(client);
     if (!s) return;
     // In z-order, topmost first, skipping hidden and minimised children.
@@ -174,7 +174,7 @@ static void arrange(HWND client, UINT how, bool tile) {
 LRESULT CALLBACK mdiclientproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
   case WM_NCCREATE: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     w->mdi = std::make_unique<MdiState>();
     const CREATESTRUCT *cs = (const CREATESTRUCT *)lp;
@@ -196,7 +196,7 @@ LRESULT CALLBACK mdiclientproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     GetClientRect(h, &cr);
     int n;
     {
-      std::lock_guard<std::mutex> g(mx);
+      std::lock_guard<std::recursive_mutex> g(mx);
       n = (int)mdil(h)->kids.size();
     }
     int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
@@ -217,7 +217,7 @@ LRESULT CALLBACK mdiclientproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     activate(h, (HWND)wp);
     return 0;
   case WM_MDIGETACTIVE: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     MdiState *s = mdil(h);
     HWND a = s ? s->active : nullptr;
     if (lp) {
@@ -230,7 +230,7 @@ LRESULT CALLBACK mdiclientproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     std::vector<HWND> order;
     HWND cur;
     {
-      std::lock_guard<std::mutex> g(mx);
+      std::lock_guard<std::recursive_mutex> g(mx);
       MdiState *s = mdil(h);
       if (!s || s->kids.empty()) return 0;
       cur = wp ? (HWND)wp : s->active;
@@ -274,7 +274,7 @@ LRESULT CALLBACK mdiclientproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     HMENU old = GetMenu(GetParent(h));
     if (win) {
       {
-        std::lock_guard<std::mutex> g(mx);
+        std::lock_guard<std::recursive_mutex> g(mx);
         MdiState *s = mdil(h);
         if (s && s->windowmenu != win) {
           s->windowmenu = win;
@@ -292,7 +292,7 @@ LRESULT CALLBACK mdiclientproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_SETFOCUS: {
     HWND a;
     {
-      std::lock_guard<std::mutex> g(mx);
+      std::lock_guard<std::recursive_mutex> g(mx);
       MdiState *s = mdil(h);
       a = s ? s->active : nullptr;
     }
@@ -303,7 +303,7 @@ LRESULT CALLBACK mdiclientproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     // A maximised child follows the client's size.
     HWND a;
     {
-      std::lock_guard<std::mutex> g(mx);
+      std::lock_guard<std::recursive_mutex> g(mx);
       MdiState *s = mdil(h);
       a = s ? s->active : nullptr;
     }
@@ -394,7 +394,7 @@ LRESULT DefFrameProc(HWND frame, HWND client, UINT msg, WPARAM wp, LPARAM lp) {
     UINT id = LOWORD(wp);
     HWND pick = nullptr, active = nullptr;
     {
-      std::lock_guard<std::mutex> g(mx);
+      std::lock_guard<std::recursive_mutex> g(mx);
       MdiState *s = mdil(client);
       if (s) {
         if (id >= s->idfirst && id < s->idfirst + s->kids.size()) pick = s->kids[id - s->idfirst];

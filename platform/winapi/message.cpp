@@ -43,14 +43,14 @@ static HookRec *nexthook(size_t from, int id, DWORD thread, size_t &at) {
   return nullptr;
 }
 bool hashooks(int id) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   size_t at;
   return nexthook(0, id, curthread(), at) != nullptr;
 }
 LRESULT callhooks(int id, int code, WPARAM wp, LPARAM lp) {
   HOOKPROC proc;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     size_t at;
     HookRec *r = nexthook(0, id, curthread(), at);
     if (!r) return 0;
@@ -79,14 +79,14 @@ static UINT_PTR nexttimer = 0x7FF0;
 bool firealltimers = false;
 
 void killtimers(HWND h) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   timers.erase(std::remove_if(timers.begin(), timers.end(), [h](const TimerRec &t) { return t.hwnd == h; }),
                timers.end());
 }
 
 void postfront(const MSG &m) {
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     queue(curthread()).posted.push_front(m);
   }
   cv.notify_all();
@@ -106,7 +106,7 @@ static bool inrange(UINT msg, UINT first, UINT last) {
 }
 
 // Runs the messages other threads sent to this one. Lock held on entry and exit.
-static void runsent(std::unique_lock<std::mutex> &lk, Queue &q) {
+static void runsent(std::unique_lock<std::recursive_mutex> &lk, Queue &q) {
   while (!q.sent.empty()) {
     SentMsg *s = q.sent.front();
     q.sent.pop_front();
@@ -123,7 +123,7 @@ static void runsent(std::unique_lock<std::mutex> &lk, Queue &q) {
 
 // One try at the next message for this thread: sent messages first, then
 // posted ones, then WM_QUIT, paints and timers. Lock held.
-static bool fetch(std::unique_lock<std::mutex> &lk, MSG *m, HWND hwnd, UINT first, UINT last, bool remove) {
+static bool fetch(std::unique_lock<std::recursive_mutex> &lk, MSG *m, HWND hwnd, UINT first, UINT last, bool remove) {
   Queue &q = queue(curthread());
   runsent(lk, q);
   for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
@@ -200,7 +200,7 @@ static bool outhooks(MSG *m, UINT remove) {
 }
 
 static void remember(const MSG &m) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   queue(curthread()).last = m;
 }
 
@@ -212,7 +212,7 @@ BOOL PeekMessage(LPMSG m, HWND hwnd, UINT first, UINT last, UINT remove) {
   if (!m) return FALSE;
   for (;;) {
     {
-      std::unique_lock<std::mutex> lk(mx);
+      std::unique_lock<std::recursive_mutex> lk(mx);
       if (!fetch(lk, m, hwnd, first, last, remove & PM_REMOVE)) return FALSE;
     }
     if (!outhooks(m, remove)) continue;
@@ -226,7 +226,7 @@ BOOL GetMessage(LPMSG m, HWND hwnd, UINT first, UINT last) {
   for (;;) {
     bool got;
     {
-      std::unique_lock<std::mutex> lk(mx);
+      std::unique_lock<std::recursive_mutex> lk(mx);
       got = fetch(lk, m, hwnd, first, last, true);
       if (!got) {
         DWORD to = nexttimeout();
@@ -242,7 +242,7 @@ BOOL GetMessage(LPMSG m, HWND hwnd, UINT first, UINT last) {
 }
 
 BOOL WaitMessage() {
-  std::unique_lock<std::mutex> lk(mx);
+  std::unique_lock<std::recursive_mutex> lk(mx);
   MSG m;
   if (fetch(lk, &m, nullptr, 0, 0, false)) return TRUE;
   DWORD to = nexttimeout();
@@ -255,7 +255,7 @@ LRESULT SendMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   WNDPROC proc;
   DWORD thread;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -268,7 +268,7 @@ LRESULT SendMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     // Another thread's window: its thread runs the procedure while this one
     // waits, still answering what is sent to it meanwhile.
     SentMsg s{h, msg, wp, lp};
-    std::unique_lock<std::mutex> lk(mx);
+    std::unique_lock<std::recursive_mutex> lk(mx);
     queue(thread).sent.push_back(&s);
     cv.notify_all();
     Queue &own = queue(curthread());
@@ -290,12 +290,12 @@ LRESULT SendMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     callhooks(WH_CALLWNDPROC, HC_ACTION, 0, (LPARAM)&c);
   }
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     queue(curthread()).insend++;
   }
   LRESULT r = callproc(proc, h, msg, wp, lp);
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     queue(curthread()).insend--;
   }
   return r;
@@ -312,13 +312,13 @@ BOOL SendNotifyMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 BOOL InSendMessage() {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   return queue(curthread()).insend > 0;
 }
 
 BOOL PostMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     DWORD thread = curthread();
     if (h) {
       WndRec *w = wndl(h);
@@ -337,7 +337,7 @@ BOOL PostMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 BOOL PostThreadMessage(DWORD thread, UINT msg, WPARAM wp, LPARAM lp) {
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     queue(thread).posted.push_back(MSG{nullptr, msg, wp, lp, now_ms(), script.mouse});
   }
   cv.notify_all();
@@ -346,7 +346,7 @@ BOOL PostThreadMessage(DWORD thread, UINT msg, WPARAM wp, LPARAM lp) {
 
 void PostQuitMessage(int code) {
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     Queue &q = queue(curthread());
     q.quit = true;
     q.quitcode = code;
@@ -355,11 +355,11 @@ void PostQuitMessage(int code) {
 }
 
 DWORD GetMessageTime() {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   return queue(curthread()).last.time;
 }
 DWORD GetMessagePos() {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   POINT p = queue(curthread()).last.pt;
   return (DWORD)MAKELONG((WORD)p.x, (WORD)p.y);
 }
@@ -422,14 +422,14 @@ LRESULT DispatchMessage(const MSG *m) {
   if (!w) return 0;
   WNDPROC proc;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     proc = w->proc;
   }
   LRESULT r = callproc(proc, m->hwnd, m->message, m->wParam, m->lParam);
   if (m->message == WM_PAINT) {
     // A window whose procedure did not validate itself would get WM_PAINT
     // forever; the platform validates it here too.
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     if (WndRec *x = wndl(m->hwnd)) x->invalid = false;
   }
   return r;
@@ -439,7 +439,7 @@ LRESULT CallWindowProc(WNDPROC proc, HWND h, UINT msg, WPARAM wp, LPARAM lp) { r
 
 UINT RegisterWindowMessage(LPCSTR name) {
   static std::map<std::string, UINT> names;
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   if (!name || !*name) return 0;
   auto &id = names[lower(name)];
   if (!id) id = 0xC000 + (UINT)names.size();
@@ -448,13 +448,13 @@ UINT RegisterWindowMessage(LPCSTR name) {
 
 HHOOK SetWindowsHookEx(int id, HOOKPROC proc, HINSTANCE, DWORD thread) {
   if (!proc) return nullptr;
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   HHOOK h = (HHOOK)newid();
   hooks.insert(hooks.begin(), HookRec{h, id, proc, thread});
   return h;
 }
 BOOL UnhookWindowsHookEx(HHOOK h) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   auto it = std::find_if(hooks.begin(), hooks.end(), [h](const HookRec &r) { return r.h == h; });
   if (it == hooks.end()) return FALSE;
   hooks.erase(it);
@@ -463,7 +463,7 @@ BOOL UnhookWindowsHookEx(HHOOK h) {
 LRESULT CallNextHookEx(HHOOK h, int code, WPARAM wp, LPARAM lp) {
   HOOKPROC proc;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     auto it = std::find_if(hooks.begin(), hooks.end(), [h](const HookRec &r) { return r.h == h; });
     if (it == hooks.end()) return 0;
     size_t at;
@@ -477,7 +477,7 @@ BOOL CallMsgFilter(LPMSG m, int code) { return callhooks(WH_MSGFILTER, code, 0, 
 
 UINT_PTR SetTimer(HWND h, UINT_PTR id, UINT ms, TIMERPROC proc) {
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     DWORD thread = curthread();
     if (h) {
       WndRec *w = wndl(h);
@@ -496,7 +496,7 @@ UINT_PTR SetTimer(HWND h, UINT_PTR id, UINT ms, TIMERPROC proc) {
   return h ? (id ? id : 1) : id;
 }
 BOOL KillTimer(HWND h, UINT_PTR id) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   auto it = std::find_if(timers.begin(), timers.end(), [&](const TimerRec &t) { return t.hwnd == h && t.id == id; });
   if (it == timers.end()) return FALSE;
   timers.erase(it);
@@ -510,7 +510,7 @@ BOOL KillTimer(HWND h, UINT_PTR id) {
 
 namespace wa {
 void resetmessages() {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   for (auto &q : queues) {
     q.second->posted.clear();
     q.second->quit = false;

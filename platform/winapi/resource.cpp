@@ -52,7 +52,7 @@ static LPCSTR keep(LPCSTR s) {
 
 const MENUITEMDEF *findmenures(HINSTANCE inst, LPCSTR name) {
   if (!name) return nullptr;
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   auto m = res.find(key(inst));
   if (m == res.end()) return nullptr;
   auto it = m->second.menus.find(resname(name));
@@ -60,7 +60,7 @@ const MENUITEMDEF *findmenures(HINSTANCE inst, LPCSTR name) {
 }
 const DLGTEMPLATE *finddialogres(HINSTANCE inst, LPCSTR name) {
   if (!name) return nullptr;
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   auto m = res.find(key(inst));
   if (m == res.end()) return nullptr;
   auto it = m->second.dialogs.find(resname(name));
@@ -73,7 +73,7 @@ HCURSOR stockcursor(UINT id) { return (HCURSOR)(uintptr_t)(0x100000 + id * 4); }
 static HICON stockicon(UINT id) { return (HICON)(uintptr_t)(0x200000 + id * 4); }
 
 void resetresources() {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   res.clear();
   acceltables.clear();
   icons.clear();
@@ -81,7 +81,7 @@ void resetresources() {
   found.clear();
 }
 void dropmoduleresources(HINSTANCE inst) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   res.erase(inst);
 }
 
@@ -91,7 +91,7 @@ using namespace wa;
 
 BOOL RegisterMenuResource(HINSTANCE inst, LPCSTR name, const MENUITEMDEF *items) {
   if (!name || !items) return FALSE;
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   MenuRes m;
   // Copy up to the MF_END that closes the top level.
   int depth = 1;
@@ -110,7 +110,7 @@ BOOL RegisterMenuResource(HINSTANCE inst, LPCSTR name, const MENUITEMDEF *items)
 
 BOOL RegisterDialogResource(HINSTANCE inst, LPCSTR name, const DLGTEMPLATE *t) {
   if (!name || !t || t->cdit < 0) return FALSE;
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   DialogRes d;
   d.tmpl = *t;
   d.tmpl.caption = keep(t->caption);
@@ -131,7 +131,7 @@ BOOL RegisterDialogResource(HINSTANCE inst, LPCSTR name, const DLGTEMPLATE *t) {
 
 BOOL RegisterStringResources(HINSTANCE inst, const STRINGDEF *strings, int count) {
   if (!strings || count < 0) return FALSE;
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   auto &m = res[key(inst)].strings;
   for (int i = 0; i < count; i++) m[strings[i].id] = strings[i].text ? strings[i].text : "";
   return TRUE;
@@ -139,21 +139,21 @@ BOOL RegisterStringResources(HINSTANCE inst, const STRINGDEF *strings, int count
 
 BOOL RegisterAcceleratorResource(HINSTANCE inst, LPCSTR name, const ACCEL *table, int count) {
   if (!name || !table || count <= 0) return FALSE;
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   res[key(inst)].accels[resname(name)] = std::vector<ACCEL>(table, table + count);
   return TRUE;
 }
 
 BOOL RegisterIconResource(HINSTANCE inst, LPCSTR name, int cx, int cy) {
   if (!name || cx <= 0 || cy <= 0) return FALSE;
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   res[key(inst)].icons[resname(name)] = IconRec{cx, cy, 0};
   return TRUE;
 }
 
 BOOL RegisterBitmapResource(HINSTANCE inst, LPCSTR name, int cx, int cy, const DWORD *pixels) {
   if (!name || cx <= 0 || cy <= 0) return FALSE;
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   BitmapRec b;
   b.cx = cx;
   b.cy = cy;
@@ -165,7 +165,7 @@ BOOL RegisterBitmapResource(HINSTANCE inst, LPCSTR name, int cx, int cy, const D
 
 BOOL RegisterDataResource(HINSTANCE inst, LPCSTR name, LPCSTR type, const void *data, DWORD size) {
   if (!name || !type || (!data && size)) return FALSE;
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   DataRes d;
   d.bytes.assign((const uint8_t *)data, (const uint8_t *)data + size);
   res[key(inst)].data[{resname(type), resname(name)}] = std::move(d);
@@ -173,7 +173,7 @@ BOOL RegisterDataResource(HINSTANCE inst, LPCSTR name, LPCSTR type, const void *
 }
 
 int LoadString(HINSTANCE inst, UINT id, LPSTR buf, int size) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   auto m = res.find(key(inst));
   const std::string *s = nullptr;
   if (m != res.end()) {
@@ -203,7 +203,7 @@ static HICON loadicon(HINSTANCE inst, LPCSTR name, int kind) {
     if (id >= 32512 && id <= 32651) return kind ? (HICON)stockcursor(id) : stockicon(id);
   }
   if (!name) return nullptr;
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   auto m = res.find(key(inst));
   if (m == res.end()) return nullptr;
   auto it = m->second.icons.find(resname(name));
@@ -218,14 +218,14 @@ static HICON loadicon(HINSTANCE inst, LPCSTR name, int kind) {
 HICON LoadIcon(HINSTANCE inst, LPCSTR name) { return loadicon(inst, name, 0); }
 HCURSOR LoadCursor(HINSTANCE inst, LPCSTR name) { return (HCURSOR)loadicon(inst, name, 1); }
 BOOL DestroyIcon(HICON h) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   return icons.erase((uintptr_t)h) > 0;
 }
 BOOL DestroyCursor(HCURSOR h) { return DestroyIcon(h); }
 
 HBITMAP LoadBitmap(HINSTANCE inst, LPCSTR name) {
   if (!name) return nullptr;
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   auto m = res.find(key(inst));
   if (m == res.end()) return nullptr;
   auto it = m->second.bitmaps.find(resname(name));
@@ -238,21 +238,21 @@ HBITMAP LoadBitmap(HINSTANCE inst, LPCSTR name) {
   return h;
 }
 BOOL GetBitmapSize(HBITMAP b, SIZE *size) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   auto it = bitmaps.find((uintptr_t)b);
   if (it == bitmaps.end() || !size) return FALSE;
   *size = SIZE{it->second.cx, it->second.cy};
   return TRUE;
 }
 const DWORD *GetBitmapPixels(HBITMAP b) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   auto it = bitmaps.find((uintptr_t)b);
   return it == bitmaps.end() ? nullptr : it->second.pixels.data();
 }
 
 HACCEL CreateAcceleratorTable(const ACCEL *table, int count) {
   if (!table || count <= 0) return nullptr;
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   HACCEL h = (HACCEL)newid();
   acceltables[(uintptr_t)h] = std::vector<ACCEL>(table, table + count);
   return h;
@@ -260,7 +260,7 @@ HACCEL CreateAcceleratorTable(const ACCEL *table, int count) {
 HACCEL LoadAccelerators(HINSTANCE inst, LPCSTR name) {
   std::vector<ACCEL> t;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     auto m = res.find(key(inst));
     if (m == res.end() || !name) return nullptr;
     auto it = m->second.accels.find(resname(name));
@@ -273,11 +273,11 @@ HACCEL LoadAccelerators(HINSTANCE inst, LPCSTR name) {
   return CreateAcceleratorTable(t.data(), (int)t.size());
 }
 BOOL DestroyAcceleratorTable(HACCEL a) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   return acceltables.erase((uintptr_t)a) > 0;
 }
 int CopyAcceleratorTable(HACCEL a, LPACCEL out, int count) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   auto it = acceltables.find((uintptr_t)a);
   if (it == acceltables.end()) return 0;
   if (!out) return (int)it->second.size();
@@ -293,7 +293,7 @@ int TranslateAccelerator(HWND h, HACCEL a, LPMSG m) {
   if (!virt && !chr) return 0;
   std::vector<ACCEL> t;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     auto it = acceltables.find((uintptr_t)a);
     if (it == acceltables.end()) return 0;
     t = it->second;
@@ -321,7 +321,7 @@ int TranslateAccelerator(HWND h, HACCEL a, LPMSG m) {
 
 HRSRC FindResource(HINSTANCE inst, LPCSTR name, LPCSTR type) {
   if (!name || !type) return nullptr;
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   auto m = res.find(key(inst));
   if (m == res.end()) {
     SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
@@ -352,7 +352,7 @@ HRSRC FindResource(HINSTANCE inst, LPCSTR name, LPCSTR type) {
   return h;
 }
 HGLOBAL LoadResource(HINSTANCE, HRSRC r) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   auto it = found.find((uintptr_t)r);
   return it == found.end() ? nullptr : (HGLOBAL)it->second;
 }
@@ -362,7 +362,7 @@ LPVOID LockResource(HGLOBAL r) {
   return (LPVOID)(d->bytes.empty() ? (const void *)d : (const void *)d->bytes.data());
 }
 DWORD SizeofResource(HINSTANCE, HRSRC r) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   auto it = found.find((uintptr_t)r);
   return it == found.end() ? 0 : (DWORD)it->second->bytes.size();
 }

@@ -10,8 +10,8 @@
 
 namespace wa {
 
-std::mutex mx;
-std::condition_variable cv;
+std::recursive_mutex mx;
+std::condition_variable_any cv;
 std::vector<HWND> toplevel;
 HWND focuswnd, activewnd, capturewnd;
 Record rec;
@@ -67,11 +67,11 @@ WndRec *wndl(HWND h) {
   return it == windows.end() ? nullptr : it->second.get();
 }
 WndRec *wnd(HWND h) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   return wndl(h);
 }
 std::vector<HWND> children(HWND h) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   if (!h) return toplevel;
   WndRec *w = wndl(h);
   return w ? w->kids : std::vector<HWND>();
@@ -103,7 +103,7 @@ static ATOM registerclass(const WNDCLASSEX &wc, bool system) {
     lasterror = ERROR_NOT_ENOUGH_MEMORY;
     return 0;
   }
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   HINSTANCE inst = instof(wc.hInstance);
   for (auto &c : classes)
     if (ieq(c->name.c_str(), wc.lpszClassName) && (c->inst == inst || (c->style & CS_GLOBALCLASS))) {
@@ -173,7 +173,7 @@ ATOM RegisterClass(const WNDCLASS *wc) {
 }
 
 BOOL UnregisterClass(LPCSTR name, HINSTANCE inst) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   for (auto it = classes.begin(); it != classes.end(); ++it) {
     ClassRec *c = it->get();
     bool match = IS_INTRESOURCE(name) ? c->atom == (ATOM)(uintptr_t)name : ieq(c->name.c_str(), name);
@@ -208,7 +208,7 @@ static void fillclass(const ClassRec *c, WNDCLASSEX *wc) {
 
 BOOL GetClassInfoEx(HINSTANCE inst, LPCSTR name, LPWNDCLASSEX wc) {
   registersystemclasses();
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   ClassRec *c = findclass(name, inst);
   if (!c || !wc) {
     lasterror = ERROR_CLASS_DOES_NOT_EXIST;
@@ -234,7 +234,7 @@ BOOL GetClassInfo(HINSTANCE inst, LPCSTR name, LPWNDCLASS wc) {
 }
 
 int GetClassName(HWND h, LPSTR buf, int size) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
   if (!w || !buf || size <= 0) return 0;
   int n = std::min((int)w->cls->name.size(), size - 1);
@@ -244,7 +244,7 @@ int GetClassName(HWND h, LPSTR buf, int size) {
 }
 
 ULONG_PTR GetClassLongPtr(HWND h, int index) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) return 0;
   ClassRec *c = w->cls;
@@ -269,7 +269,7 @@ ULONG_PTR GetClassLongPtr(HWND h, int index) {
   return 0;
 }
 ULONG_PTR SetClassLongPtr(HWND h, int index, LONG_PTR value) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) return 0;
   ClassRec *c = w->cls;
@@ -324,7 +324,7 @@ RECT clientrect_of(const WndRec *w) {
 // Screen position of the window's top-left corner.
 static POINT windoworigin(HWND h) {
   POINT p{0, 0};
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   for (WndRec *w = wndl(h); w; w = (w->style & WS_CHILD) ? wndl(w->parent) : nullptr) {
     p.x += w->rect.left;
     p.y += w->rect.top;
@@ -341,7 +341,7 @@ static POINT windoworigin(HWND h) {
 
 POINT clientorigin(HWND h) {
   POINT p = windoworigin(h);
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
   if (w) {
     RECT in = insetsof(w);
@@ -355,7 +355,7 @@ LRESULT notifyparent(HWND ctl, UINT code) {
   HWND parent;
   LONG_PTR id;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(ctl);
     if (!w) return 0;
     parent = (w->style & WS_CHILD) ? w->parent : w->owner;
@@ -369,7 +369,7 @@ void setrect(HWND h, RECT r, bool sendsize) {
   RECT oldclient, newclient, old;
   DWORD style;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) return;
     old = w->rect;
@@ -411,7 +411,7 @@ HWND CreateWindowEx(DWORD exstyle, LPCSTR clsname, LPCSTR title, DWORD style, in
   }
   HWND h;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     ClassRec *c = findclass(clsname, inst);
     if (!c) {
       lasterror = ERROR_CANNOT_FIND_WND_CLASS;
@@ -468,7 +468,7 @@ HWND CreateWindowEx(DWORD exstyle, LPCSTR clsname, LPCSTR title, DWORD style, in
     LPCSTR mn = c->menutext.empty() ? c->menuname : c->menutext.c_str();
     if (mn) {
       HMENU m = LoadMenu(c->inst, mn);
-      std::lock_guard<std::mutex> g(mx);
+      std::lock_guard<std::recursive_mutex> g(mx);
       wndl(h)->menu = m;
     }
   }
@@ -514,7 +514,7 @@ HWND CreateWindowEx(DWORD exstyle, LPCSTR clsname, LPCSTR title, DWORD style, in
   {
     RECT r;
     {
-      std::lock_guard<std::mutex> g(mx);
+      std::lock_guard<std::recursive_mutex> g(mx);
       r = wndl(h)->rect;
     }
     SendMessage(h, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
@@ -542,7 +542,7 @@ static void destroytree(HWND h) {
   // Owned popups go first, as on the platform.
   std::vector<HWND> owned;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     for (HWND t : toplevel) {
       WndRec *o = wndl(t);
       if (o && o->owner == h && !o->destroying) owned.push_back(t);
@@ -551,7 +551,7 @@ static void destroytree(HWND h) {
   for (HWND o : owned) DestroyWindow(o);
   HWND parent;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     if (!w || w->destroying) return;
     w->destroying = true;
@@ -560,7 +560,7 @@ static void destroytree(HWND h) {
   }
   if (parent && ismdiclient(parent)) mdichildgone(parent, h);
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     for (HWND *p : {&focuswnd, &activewnd, &capturewnd}) {
       for (WndRec *f = wndl(*p); f; f = (f->style & WS_CHILD) ? wndl(f->parent) : nullptr)
         if (f->h == h) {
@@ -575,7 +575,7 @@ static void destroytree(HWND h) {
   killtimers(h);
   HMENU m = nullptr, sys = nullptr;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) return;
     if (!(w->style & WS_CHILD)) m = w->menu;
@@ -600,7 +600,7 @@ BOOL DestroyWindow(HWND h) {
   HWND owner = nullptr;
   bool wasactive;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) {
       lasterror = ERROR_INVALID_WINDOW_HANDLE;
@@ -616,7 +616,7 @@ BOOL DestroyWindow(HWND h) {
     // Activation passes to the owner, else to the next top-level window.
     HWND next = owner;
     if (!IsWindow(next)) {
-      std::lock_guard<std::mutex> g(mx);
+      std::lock_guard<std::recursive_mutex> g(mx);
       next = nullptr;
       for (HWND t : toplevel) {
         WndRec *tw = wndl(t);
@@ -634,7 +634,7 @@ BOOL DestroyWindow(HWND h) {
 BOOL IsWindow(HWND h) { return h && wnd(h) != nullptr; }
 
 BOOL IsChild(HWND parent, HWND h) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
   while (w && (w->style & WS_CHILD)) {
     if (w->parent == parent) return TRUE;
@@ -644,14 +644,14 @@ BOOL IsChild(HWND parent, HWND h) {
 }
 
 HWND GetParent(HWND h) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) return nullptr;
   return (w->style & WS_CHILD) ? w->parent : w->owner;
 }
 
 HWND SetParent(HWND h, HWND parent) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
   WndRec *p = wndl(parent);
   if (!w || (parent && !p)) return nullptr;
@@ -675,7 +675,7 @@ HWND SetParent(HWND h, HWND parent) {
 }
 
 HWND GetAncestor(HWND h, UINT flags) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) return nullptr;
   if (flags == GA_PARENT) return (w->style & WS_CHILD) ? w->parent : desktop;
@@ -686,7 +686,7 @@ HWND GetAncestor(HWND h, UINT flags) {
 }
 
 HWND GetWindow(HWND h, UINT cmd) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) return nullptr;
   if (cmd == GW_CHILD) return w->kids.empty() ? nullptr : w->kids.front();
@@ -704,7 +704,7 @@ HWND GetWindow(HWND h, UINT cmd) {
 }
 HWND GetTopWindow(HWND h) {
   if (!h) {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     return toplevel.empty() ? nullptr : toplevel.front();
   }
   return GetWindow(h, GW_CHILD);
@@ -746,7 +746,7 @@ HWND FindWindowEx(HWND parent, HWND after, LPCSTR cls, LPCSTR title) {
       go = k == after;
       continue;
     }
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(k);
     if (!w) continue;
     if (cls && (IS_INTRESOURCE(cls) ? w->cls->atom != (ATOM)(uintptr_t)cls : !ieq(w->cls->name.c_str(), cls)))
@@ -766,7 +766,7 @@ DWORD GetWindowThreadProcessId(HWND h, LPDWORD pid) {
 
 // ---------------------------------------------------------------- words
 LONG_PTR GetWindowLongPtr(HWND h, int index) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) {
     lasterror = ERROR_INVALID_WINDOW_HANDLE;
@@ -791,7 +791,7 @@ LONG_PTR GetWindowLongPtr(HWND h, int index) {
 }
 
 LONG_PTR SetWindowLongPtr(HWND h, int index, LONG_PTR value) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) {
     lasterror = ERROR_INVALID_WINDOW_HANDLE;
@@ -826,7 +826,7 @@ LONG_PTR SetWindowLongPtr(HWND h, int index, LONG_PTR value) {
 
 LONG GetWindowLong(HWND h, int index) {
   if (index >= 0) {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     if (!w || index + 4 > (int)w->extra.size()) return 0;
     LONG v;
@@ -837,7 +837,7 @@ LONG GetWindowLong(HWND h, int index) {
 }
 LONG SetWindowLong(HWND h, int index, LONG value) {
   if (index >= 0) {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     if (!w || index + 4 > (int)w->extra.size()) return 0;
     LONG old;
@@ -848,7 +848,7 @@ LONG SetWindowLong(HWND h, int index, LONG value) {
   return (LONG)SetWindowLongPtr(h, index, value);
 }
 WORD GetWindowWord(HWND h, int index) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
   if (!w || index < 0 || index + 2 > (int)w->extra.size()) return 0;
   WORD v;
@@ -856,7 +856,7 @@ WORD GetWindowWord(HWND h, int index) {
   return v;
 }
 WORD SetWindowWord(HWND h, int index, WORD value) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
   if (!w || index < 0 || index + 2 > (int)w->extra.size()) return 0;
   WORD old;
@@ -865,7 +865,7 @@ WORD SetWindowWord(HWND h, int index, WORD value) {
   return old;
 }
 int GetDlgCtrlID(HWND h) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
   return (w && (w->style & WS_CHILD)) ? (int)w->id : 0;
 }
@@ -912,7 +912,7 @@ BOOL ShowWindow(HWND h, int cmd) {
   bool move = false;
   DWORD newstyle = 0;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) return FALSE;
     was = (w->style & WS_VISIBLE) != 0;
@@ -952,7 +952,7 @@ BOOL ShowWindow(HWND h, int cmd) {
   }
   if (show != was) {
     SendMessage(h, WM_SHOWWINDOW, show, 0);
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) return was;
     if (show) w->style |= WS_VISIBLE;
@@ -967,7 +967,7 @@ BOOL ShowWindow(HWND h, int cmd) {
     // Hiding the focus window, or its parent, leaves the focus nowhere.
     HWND f = GetFocus();
     if (f && (f == h || IsChild(h, f))) {
-      std::lock_guard<std::mutex> g(mx);
+      std::lock_guard<std::recursive_mutex> g(mx);
       focuswnd = nullptr;
     }
   }
@@ -975,7 +975,7 @@ BOOL ShowWindow(HWND h, int cmd) {
 }
 
 BOOL IsWindowVisible(HWND h) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   for (WndRec *w = wndl(h); w; w = (w->style & WS_CHILD) ? wndl(w->parent) : nullptr) {
     if (!(w->style & WS_VISIBLE)) return FALSE;
     if (!(w->style & WS_CHILD)) return TRUE;
@@ -996,7 +996,7 @@ BOOL OpenIcon(HWND h) { return IsWindow(h) ? (ShowWindow(h, SW_RESTORE), TRUE) :
 BOOL EnableWindow(HWND h, BOOL enable) {
   bool wasdisabled;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) return FALSE;
     wasdisabled = (w->style & WS_DISABLED) != 0;
@@ -1016,11 +1016,11 @@ BOOL IsWindowEnabled(HWND h) {
 
 // ------------------------------------------------------ focus, activation
 HWND GetFocus() {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   return focuswnd;
 }
 HWND GetActiveWindow() {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   return activewnd;
 }
 HWND GetForegroundWindow() { return GetActiveWindow(); }
@@ -1028,7 +1028,7 @@ HWND GetForegroundWindow() { return GetActiveWindow(); }
 HWND SetFocus(HWND h) {
   HWND old;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     old = focuswnd;
     if (h && !wndl(h)) return nullptr;
   }
@@ -1041,7 +1041,7 @@ HWND SetFocus(HWND h) {
     old = GetFocus();
   }
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     focuswnd = h;
   }
   if (old && IsWindow(old)) SendMessage(old, WM_KILLFOCUS, (WPARAM)h, 0);
@@ -1052,7 +1052,7 @@ HWND SetFocus(HWND h) {
 HWND SetActiveWindow(HWND h) {
   HWND old;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     old = activewnd;
     WndRec *w = wndl(h);
     if (h && (!w || (w->style & WS_CHILD))) return nullptr;
@@ -1075,7 +1075,7 @@ HWND SetActiveWindow(HWND h) {
 }
 BOOL SetForegroundWindow(HWND h) { return IsWindow(h) ? (SetActiveWindow(h), TRUE) : FALSE; }
 BOOL BringWindowToTop(HWND h) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) return FALSE;
   std::vector<HWND> &sib = (w->style & WS_CHILD) ? wndl(w->parent)->kids : toplevel;
@@ -1084,17 +1084,17 @@ BOOL BringWindowToTop(HWND h) {
   return TRUE;
 }
 HWND SetCapture(HWND h) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   HWND old = capturewnd;
   capturewnd = h;
   return old;
 }
 HWND GetCapture() {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   return capturewnd;
 }
 BOOL ReleaseCapture() {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   capturewnd = nullptr;
   return TRUE;
 }
@@ -1106,12 +1106,12 @@ BOOL GetWindowRect(HWND h, LPRECT rc) {
   POINT o = {0, 0};
   HWND parent = (w->style & WS_CHILD) ? w->parent : nullptr;
   if (parent) o = clientorigin(parent);
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   *rc = RECT{w->rect.left + o.x, w->rect.top + o.y, w->rect.right + o.x, w->rect.bottom + o.y};
   return TRUE;
 }
 BOOL GetClientRect(HWND h, LPRECT rc) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
   if (!w || !rc) return FALSE;
   *rc = clientrect_of(w);
@@ -1126,7 +1126,7 @@ BOOL MoveWindow(HWND h, int x, int y, int cx, int cy, BOOL repaint) {
 BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) {
   RECT r;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) return FALSE;
     r = w->rect;
@@ -1209,7 +1209,7 @@ HWND ChildWindowFromPoint(HWND parent, POINT pt) {
 }
 HWND WindowFromPoint(POINT pt) {
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     if (script.undermouse && wndl(script.undermouse)) return script.undermouse;
   }
   HWND hit = nullptr;
@@ -1236,32 +1236,32 @@ HWND WindowFromPoint(POINT pt) {
 }
 BOOL GetCursorPos(LPPOINT pt) {
   if (!pt) return FALSE;
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   *pt = script.mouse;
   return TRUE;
 }
 BOOL SetCursorPos(int x, int y) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   script.mouse = POINT{x, y};
   return TRUE;
 }
 
 BOOL SetProp(HWND h, LPCSTR name, HANDLE data) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
   if (!w || !name) return FALSE;
   w->props[IS_INTRESOURCE(name) ? "#" + std::to_string((uintptr_t)name) : lower(name)] = data;
   return TRUE;
 }
 HANDLE GetProp(HWND h, LPCSTR name) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
   if (!w || !name) return nullptr;
   auto it = w->props.find(IS_INTRESOURCE(name) ? "#" + std::to_string((uintptr_t)name) : lower(name));
   return it == w->props.end() ? nullptr : it->second;
 }
 HANDLE RemoveProp(HWND h, LPCSTR name) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
   if (!w || !name) return nullptr;
   auto it = w->props.find(IS_INTRESOURCE(name) ? "#" + std::to_string((uintptr_t)name) : lower(name));
@@ -1281,7 +1281,7 @@ static void unionrect(RECT &a, const RECT &b) {
 
 BOOL InvalidateRect(HWND h, const RECT *rc, BOOL erase) {
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     if (!h) return TRUE;   // the whole screen: nothing of ours to mark
     WndRec *w = wndl(h);
     if (!w) return FALSE;
@@ -1304,7 +1304,7 @@ BOOL InvalidateRect(HWND h, const RECT *rc, BOOL erase) {
   return TRUE;
 }
 BOOL ValidateRect(HWND h, const RECT *) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) return FALSE;
   w->invalid = false;
@@ -1312,7 +1312,7 @@ BOOL ValidateRect(HWND h, const RECT *) {
   return TRUE;
 }
 BOOL GetUpdateRect(HWND h, LPRECT rc, BOOL) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) return FALSE;
   if (rc) *rc = w->invalid ? w->update : RECT{0, 0, 0, 0};
@@ -1323,7 +1323,7 @@ BOOL UpdateWindow(HWND h) {
   if (!w) return FALSE;
   bool inv;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     inv = w->invalid && (w->style & WS_VISIBLE);
   }
   if (inv) SendMessage(h, WM_PAINT, 0, 0);
@@ -1344,17 +1344,17 @@ BOOL RedrawWindow(HWND h, const RECT *rc, HRGN, UINT flags) {
 // the layer keeps its surfaces behind them.
 static std::unordered_map<uintptr_t, HWND> dcs;
 HDC GetDC(HWND h) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   HDC dc = (HDC)newid();
   dcs[(uintptr_t)dc] = h;
   return dc;
 }
 int ReleaseDC(HWND, HDC dc) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   return (int)dcs.erase((uintptr_t)dc);
 }
 HWND WindowFromDC(HDC dc) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   auto it = dcs.find((uintptr_t)dc);
   return it == dcs.end() ? nullptr : it->second;
 }
@@ -1362,7 +1362,7 @@ HDC BeginPaint(HWND h, LPPAINTSTRUCT ps) {
   bool erase;
   RECT upd;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     if (!w || !ps) return nullptr;
     erase = w->erase;
@@ -1395,7 +1395,7 @@ static int clamppos(const ScrollState &s, int pos) {
 int SetScrollInfo(HWND h, int bar, const SCROLLINFO *si, BOOL redraw) {
   int pos;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     ScrollState *s = scrollof(wndl(h), bar);
     if (!s || !si) return 0;
     if (si->fMask & SIF_RANGE) {
@@ -1411,7 +1411,7 @@ int SetScrollInfo(HWND h, int bar, const SCROLLINFO *si, BOOL redraw) {
   return pos;
 }
 BOOL GetScrollInfo(HWND h, int bar, LPSCROLLINFO si) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   ScrollState *s = scrollof(wndl(h), bar);
   if (!s || !si) return FALSE;
   if (si->fMask & SIF_RANGE) {
@@ -1426,7 +1426,7 @@ BOOL GetScrollInfo(HWND h, int bar, LPSCROLLINFO si) {
 int SetScrollPos(HWND h, int bar, int pos, BOOL redraw) {
   int old;
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     ScrollState *s = scrollof(wndl(h), bar);
     if (!s) return 0;
     old = s->pos;
@@ -1436,13 +1436,13 @@ int SetScrollPos(HWND h, int bar, int pos, BOOL redraw) {
   return old;
 }
 int GetScrollPos(HWND h, int bar) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   ScrollState *s = scrollof(wndl(h), bar);
   return s ? s->pos : 0;
 }
 BOOL SetScrollRange(HWND h, int bar, int minpos, int maxpos, BOOL redraw) {
   {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     ScrollState *s = scrollof(wndl(h), bar);
     if (!s) return FALSE;
     s->min = minpos;
@@ -1455,7 +1455,7 @@ BOOL SetScrollRange(HWND h, int bar, int minpos, int maxpos, BOOL redraw) {
   return TRUE;
 }
 BOOL GetScrollRange(HWND h, int bar, LPINT minpos, LPINT maxpos) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   ScrollState *s = scrollof(wndl(h), bar);
   if (!s) return FALSE;
   if (minpos) *minpos = s->min;
@@ -1463,7 +1463,7 @@ BOOL GetScrollRange(HWND h, int bar, LPINT minpos, LPINT maxpos) {
   return TRUE;
 }
 BOOL ShowScrollBar(HWND h, int bar, BOOL show) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) return FALSE;
   if (bar == SB_BOTH) {
@@ -1474,7 +1474,7 @@ BOOL ShowScrollBar(HWND h, int bar, BOOL show) {
   return TRUE;
 }
 BOOL EnableScrollBar(HWND h, UINT bar, UINT arrows) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) return FALSE;
   for (int b = 0; b < 3; b++)
@@ -1485,7 +1485,7 @@ BOOL ScrollWindow(HWND h, int, int, const RECT *, const RECT *) { return Invalid
 
 // ------------------------------------------------------ input state etc.
 SHORT GetKeyState(int vk) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   BYTE k = script.keys[vk & 0xFF];
   return (SHORT)(((k & 0x80) ? 0x8000 : 0) | (k & 1));
 }
@@ -1493,14 +1493,14 @@ SHORT GetAsyncKeyState(int vk) { return (SHORT)(GetKeyState(vk) & 0x8000); }
 
 static HCURSOR current_cursor;
 HCURSOR SetCursor(HCURSOR c) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   HCURSOR old = current_cursor;
   current_cursor = c;
   rec.cursors.push_back(c);
   return old;
 }
 HCURSOR GetCursor() {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   return current_cursor;
 }
 int ShowCursor(BOOL show) {
@@ -1508,7 +1508,7 @@ int ShowCursor(BOOL show) {
   return show ? ++count : --count;
 }
 BOOL MessageBeep(UINT type) {
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   rec.beeps.push_back(type);
   return TRUE;
 }
@@ -1561,7 +1561,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
   case WM_SETTEXT: {
     {
-      std::lock_guard<std::mutex> g(mx);
+      std::lock_guard<std::recursive_mutex> g(mx);
       WndRec *w = wndl(h);
       if (!w) return FALSE;
       w->title = lp ? (const char *)lp : "";
@@ -1570,7 +1570,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return TRUE;
   }
   case WM_GETTEXT: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     char *buf = (char *)lp;
     if (!w || !buf || wp == 0) return 0;
@@ -1580,18 +1580,18 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return (LRESULT)n;
   }
   case WM_GETTEXTLENGTH: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     return w ? (LRESULT)w->title.size() : 0;
   }
   case WM_SETFONT: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     if (w) w->font = (HFONT)wp;
     return 0;
   }
   case WM_GETFONT: {
-    std::lock_guard<std::mutex> g(mx);
+    std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     return w ? (LRESULT)w->font : 0;
   }
@@ -1677,7 +1677,7 @@ void destroyallwindows() {
 }
 void resetwindows() {
   destroyallwindows();
-  std::lock_guard<std::mutex> g(mx);
+  std::lock_guard<std::recursive_mutex> g(mx);
   windows.clear();
   graveyard.clear();
   toplevel.clear();
