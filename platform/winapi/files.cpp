@@ -130,8 +130,13 @@ BOOL MatchFilePattern(LPCSTR pattern, LPCSTR name) {
   if (strcmp(pattern, "*.*") == 0) return TRUE;
   if (match(pattern, name)) return TRUE;
   size_t pl = strlen(pattern);
+  // "name.*" and "name." also match a name without an extension.
   if (pl >= 2 && pattern[pl - 1] == '*' && pattern[pl - 2] == '.' && !strchr(name, '.')) {
     std::string p(pattern, pl - 2);
+    return match(p.c_str(), name);
+  }
+  if (pl >= 1 && pattern[pl - 1] == '.' && !strchr(name, '.')) {
+    std::string p(pattern, pl - 1);
     return match(p.c_str(), name);
   }
   return FALSE;

@@ -84,7 +84,8 @@ typedef LRESULT(CALLBACK *HOOKPROC)(int code, WPARAM, LPARAM);
 typedef void(CALLBACK *TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 typedef BOOL(CALLBACK *WNDENUMPROC)(HWND, LPARAM);
 typedef DWORD(WINAPI *LPTHREAD_START_ROUTINE)(LPVOID);
-typedef INT_PTR(WINAPI *FARPROC)();
+// A function of no particular type: callers cast it to the entry's own type.
+typedef void(WINAPI *FARPROC)();
 
 #define LOWORD(l) ((WORD)(((DWORD_PTR)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((DWORD_PTR)(l)) >> 16) & 0xffff))
