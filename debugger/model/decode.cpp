@@ -1,0 +1,311 @@
+// decode: finds the record of the instruction at an address, extracts its
+// operands into the decoder slots, writes the disassembly text and runs the
+// execution handler of the record's group.
+#include "model/decode.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "command/engine.h"
+#include "model/target.h"
+#include "model/util.h"
+
+DecodeState decstate;
+void (*exechandlers[NGROUPS])(void);
+void (*illegalhook)(int code, uint32_t value, uint32_t addr);
+
+namespace {
+
+const int MN_OR = findmnemonic("or");
+const int MN_MTAR = findmnemonic("se_mtar");
+const int MN_MFAR = findmnemonic("se_mfar");
+const int MN_MTCRF = findmnemonic("mtcrf");
+
+inline int32_t sext(uint32_t v, unsigned bits) {
+  uint32_t sign = 1u << (bits - 1);
+  return (int32_t)((v & ((sign << 1) - 1)) ^ sign) - (int32_t)sign;
+}
+
+inline int vlereg(unsigned code) { return code < 8 ? (int)code : (int)code + 16; }
+
+// The earliest defined engine symbol (not a "." one) with exactly this value.
+const char *exactname(uint32_t value) {
+  for (EngineSymbol *s = engstate.symlist; s; s = s->next) {
+    if (s->name[0] == '.') continue;
+    if (s->value == value) return s->name;
+    if (s->value > value) break;
+  }
+  return nullptr;
+}
+
+struct Text {
+  char *buf;
+  int len;
+  void add(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    struct Sink {
+      Text *t;
+      static void put(void *user, const char *bytes, int count) {
+        Text *t = (Text *)user;
+        int room = DECTEXTSIZE - 1 - t->len;
+        if (count > room) count = room;
+        if (count > 0) memcpy(t->buf + t->len, bytes, (size_t)count);
+        if (count > 0) t->len += count;
+      }
+    };
+    vformat(Sink::put, this, format, ap);
+    va_end(ap);
+  }
+};
+
+void immtext(Text &t, int32_t v) {
+  if (const char *name = exactname((uint32_t)v)) t.add("%p", name);
+  else if (v >= -999 && v <= 999) t.add("%l", v);
+  else t.add("0x%hl", v);
+}
+
+void reltext(Text &t, uint32_t target) {
+  if (const char *name = exactname(target)) t.add("%p", name);
+  else t.add("0x%+08hl", target);
+}
+
+void abstext(Text &t, uint32_t target) {
+  if (const char *name = exactname(target)) t.add("%p", name);
+  else t.add("0x%hl", target);
+}
+
+// disp(rN); through r2 a displacement that names a symbol from "__sdata" on.
+void memtext(Text &t, int32_t disp, int reg) {
+  if (reg == 2)
+    if (EngineSymbol *sdata = rensym("__sdata"))
+      if (const char *name = exactname(sdata->value + (uint32_t)disp)) {
+        t.add("%p(%p)", name, regname(reg + 1));
+        return;
+      }
+  t.add("%l(%p)", disp, regname(reg + 1));
+}
+
+// Extracts operand i of kind kind at shift s into the slots; writes its text.
+// Answers the slots used (2 for an update form's memory operand with execution).
+int operand(int i, unsigned kind, unsigned s, uint32_t w, bool vle, bool exec, Text *t) {
+  DecodeState &d = decstate;
+  uint8_t cls = OPC_IMM;
+  uint32_t v = 0;
+  int base = -1;       // memory operands: base register number 0..31
+  int32_t disp = 0;
+  switch (kind) {
+    case OPK_GPR:
+      cls = OPC_REG, v = ((w >> s) & 31) + 1;
+      if (t) t->add("%p", regname((int)v));
+      break;
+    case OPK_VLEREG: {
+      unsigned code = (w >> s) & 15;
+      bool alt = (d.mnemonic == MN_MTAR && i == 0) || (d.mnemonic == MN_MFAR && i == 1);
+      cls = OPC_REG, v = (uint32_t)(alt ? (int)code + 8 : vlereg(code)) + 1;
+      if (t) t->add("%p", regname((int)v));
+      break;
+    }
+    case OPK_CRF:
+    case OPK_CRF2:
+    case OPK_CRF0: {
+      unsigned field = kind == OPK_CRF ? (w >> (s + 2)) & 7 : kind == OPK_CRF2 ? (w >> s) & 3 : (w >> s) & 7;
+      cls = OPC_REG, v = REG_CR;
+      if (t) t->add("cr%i", (int32_t)field);
+      break;
+    }
+    case OPK_SIMM:
+    case OPK_UIMM:
+    case OPK_SPLIT:
+      if (kind == OPK_SIMM) v = (uint32_t)(int32_t)(int16_t)w;
+      else if (kind == OPK_UIMM) v = w & 0xFFFF;
+      else v = ((d.flags & OPF_GROUP) == 11 ? (w >> 16) & 31 : (w >> 21) & 31) << 11 | (w & 0x7FF);
+      if (t) immtext(*t, (int32_t)v);
+      break;
+    case OPK_SPLITS:
+    case OPK_U5:
+    case OPK_OIM5:
+    case OPK_U7:
+    case OPK_FXM:
+    case OPK_SPR:
+    case OPK_LI20:
+    case OPK_SCI8:
+      switch (kind) {
+        case OPK_SPLITS: v = (uint32_t)sext(((w >> 21) & 31) << 11 | (w & 0x7FF), 16); break;
+        case OPK_U5: v = (w >> s) & 31; break;
+        case OPK_OIM5: v = ((w >> s) & 31) + 1; break;
+        case OPK_U7: v = (w >> s) & 127; break;
+        case OPK_FXM: v = (w >> (d.mnemonic == MN_MTCRF ? 12 : 17)) & 255; break;
+        // The number's low half sits above its high half.
+        case OPK_SPR: v = ((w >> s) & 31) << 5 | ((w >> (s + 5)) & 31); break;
+        case OPK_LI20: v = (uint32_t)sext(((w >> 11) & 15) << 16 | ((w >> 16) & 31) << 11 | (w & 0x7FF), 20); break;
+        default: {
+          unsigned scl = (w >> 8) & 3;
+          v = (w & 255) << (8 * scl);
+          if (w & 0x400) v |= ~(0xFFu << (8 * scl));
+          break;
+        }
+      }
+      if (t) t->add("%l", (int32_t)v);
+      break;
+    case OPK_ABS:
+    case OPK_ABS16:
+      cls = OPC_ADDR;
+      v = kind == OPK_ABS ? (uint32_t)sext(w & 0x03FFFFFC, 26) : (uint32_t)(int32_t)(int16_t)(w & 0xFFFC);
+      if (t) abstext(*t, v);
+      break;
+    case OPK_REL24:
+    case OPK_VREL24:
+    case OPK_REL16:
+    case OPK_REL8: {
+      int32_t off;
+      if (kind == OPK_REL24) off = sext(w & 0x03FFFFFC, 26);
+      else if (kind == OPK_VREL24) off = sext(w & 0x01FFFFFE, 25);
+      else if (kind == OPK_REL16) off = (int16_t)(w & (vle ? 0xFFFE : 0xFFFC));
+      else off = (int8_t)(w & 255) * 2;
+      cls = OPC_ADDR, v = d.addr + (uint32_t)off;
+      if (t) reltext(*t, v);
+      break;
+    }
+    case OPK_DISP:
+      disp = (int16_t)w, base = (w >> 16) & 31;
+      if (base == 0) {
+        // No base register: the displacement is an absolute address.
+        cls = OPC_ADDR, v = (uint32_t)disp;
+        if (t) abstext(*t, v);
+        base = -1;
+      }
+      break;
+    case OPK_DISP8: disp = (int8_t)(w & 255), base = (w >> 16) & 31; break;
+    case OPK_SD4: {
+      int scale = (d.flags & OPF_BYTE) ? 1 : (d.flags & OPF_HALF) ? 2 : 4;
+      disp = (int32_t)((w >> 8) & 15) * scale, base = vlereg(w & 15);
+      break;
+    }
+    case OPK_SPED2:
+    case OPK_SPED4:
+    case OPK_SPED8:
+      disp = (int32_t)((w >> 11) & 31) << (kind - OPK_SPED2 + 1), base = (w >> 16) & 31;
+      break;
+    default:
+      if ((kind & 0xC0) == OPK_FIELD || (kind & 0xC0) == OPK_SFIELD) {
+        unsigned width = kind & 31;
+        v = (w >> s) & ((1u << width) - 1);
+        if ((kind & 0xC0) == OPK_SFIELD) v = (uint32_t)sext(v, width);
+        if (t) t->add("%l", (int32_t)v);
+      } else {
+        cls = 0;   // a kind without an operand: nothing, the shift is still used
+      }
+      break;
+  }
+  if (base >= 0) {
+    cls = OPC_ADDR;
+    v = exec ? (uint32_t)disp + getreg(base + 1) : (uint32_t)disp;
+    if (t) memtext(*t, disp, base);
+  }
+  d.opclass[i] = cls;
+  d.opvalue[i] = v;
+  if (base >= 0 && exec && (d.flags & OPF_UPDATE)) {
+    d.opclass[i + 1] = OPC_REG;
+    d.opvalue[i + 1] = (uint32_t)base + 1;
+    return 2;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int decode(uint32_t addr, int flags, char *buf) {
+  DecodeState &d = decstate;
+  const bool text = (flags & DEC_TEXT) && buf, exec = (flags & DEC_EXEC) != 0;
+  d.addr = d.next = addr;
+  if (exec) engstate.hitnum = 0;
+  const OpcodeTables &tabs = opcodetables();
+  bool vle = addr >= tgtstate.vlebound;
+  unsigned length = 4;
+  uint32_t w;
+  const uint8_t *kinds = nullptr;
+  unsigned nkinds = 0;
+  d.rec = nullptr;
+  d.rec16 = nullptr;
+  if (!vle) {
+    w = getlong(addr);
+    d.rec = findbooke(w);
+  } else {
+    w = getword(addr);
+    if (tabs.has16[w >> 12]) {
+      length = 2;
+      d.rec16 = findvle16((uint16_t)w);
+    } else {
+      w = getlong(addr);
+      d.rec = findvle32(w);
+    }
+  }
+  d.value = w;
+  if (d.rec) {
+    d.mnemonic = d.rec->mnemonic, d.flags = d.rec->flags, d.group = d.rec->group;
+    kinds = d.rec->kind, nkinds = 5;
+  } else if (d.rec16) {
+    d.mnemonic = d.rec16->mnemonic, d.flags = d.rec16->flags, d.group = d.rec16->group;
+    kinds = d.rec16->kind, nkinds = 2;
+  } else {
+    d.mnemonic = d.flags = d.group = 0;
+    d.nops = d.left = 0;
+    d.opclass[0] = 0;
+    int digits = length == 2 ? 4 : 8;
+    if (text) {
+      int n = fmtbuf(buf, DECTEXTSIZE - 1, "%- 9p(0x%+0nh)", mnemonics[0], digits, w);
+      buf[n] = 0;
+    }
+    if (exec && illegalhook) illegalhook(16, w, addr);
+    return digits / 2;
+  }
+  d.next = addr + length;
+  unsigned nops = 0;
+  for (unsigned i = 0; i < nkinds; i++)
+    if (kinds[i]) nops = i + 1;
+  d.nops = (uint8_t)nops;
+  Text t = {buf, 0};
+  if (text) {
+    char name[16];
+    int n = fmtbuf(name, sizeof name - 3, "%p", mnemonics[d.mnemonic]);
+    if (d.flags & OPF_OE) name[n++] = 'o';
+    if (d.flags & OPF_RC) name[n++] = '.';
+    name[n] = 0;
+    t.add("%- 9p ", name);
+  }
+  if (text || exec) {
+    const uint8_t *shifts = opshifts[d.flags & OPF_GROUP];
+    unsigned slot = 0;
+    for (unsigned i = 0; i < nops; i++) {
+      d.left = (uint8_t)(nops - i);
+      slot += (unsigned)operand((int)slot, kinds[i], shifts[i], w, vle, exec, text ? &t : nullptr);
+      if (text && i + 1 < nops) t.add(",");
+    }
+    d.left = 0;
+    d.opclass[slot] = 0;
+  }
+  if (text) {
+    buf[t.len] = 0;
+    if (d.mnemonic == MN_MTAR || d.mnemonic == MN_MFAR) {
+      memcpy(buf, "mr       ", 9);
+    } else if (d.mnemonic == MN_OR && nops == 3 && d.opvalue[1] == d.opvalue[2]) {
+      buf[0] = 'm';
+      if (char *comma = strrchr(buf, ',')) *comma = 0;
+    }
+  }
+  if (exec) {
+    if (tgtstate.time) ++*tgtstate.time;
+    setpc(d.next);
+    uint32_t a = d.addr, n = d.next;
+    if (d.group < NGROUPS && exechandlers[d.group]) exechandlers[d.group]();
+    d.addr = a, d.next = n;
+  }
+  return (int)(d.next - d.addr);
+}
+
+void vlesetup(int flag) {
+  tgtstate.vlebound = 0;
+  if (!flag) return;
+  if (EngineSymbol *s = rensym("__vle__")) tgtstate.vlebound = s->value;
+}

@@ -1,0 +1,42 @@
+// The decoder: recognises the instruction at a target address, writes its
+// disassembly text and hands it to the execution handlers.
+#pragma once
+#include <cstdint>
+
+#include "model/opcodes.h"
+
+enum { DEC_TEXT = 1, DEC_EXEC = 2, DECTEXTSIZE = 512 };
+
+// What the last decode found; the execution handlers read it.
+struct DecodeState {
+  uint32_t addr;                  // instruction address
+  uint32_t next;                  // address of the next instruction
+  uint32_t value;                 // the instruction word, or the halfword
+  const OpcodeRecord *rec;        // the selected record of a 32-bit instruction
+  const OpcodeRecord16 *rec16;    // or of a 16-bit one
+  uint16_t mnemonic, flags;       // of the selected record
+  uint8_t group;
+  uint8_t nops;                   // operands of the record
+  uint8_t left;                   // operands still to process
+  // Operand slots: a class (OPC_*) and a value each; the class list is ended
+  // by 0. With execution, an update form's base register follows its memory
+  // operand as a register slot.
+  uint8_t opclass[7];
+  uint32_t opvalue[7];
+};
+extern DecodeState decstate;
+
+// Decodes the instruction at addr: DEC_TEXT writes the text into buf
+// (DECTEXTSIZE bytes, NUL-terminated; buf may be null without it), DEC_EXEC
+// executes it. Answers the length in bytes (2 or 4).
+int decode(uint32_t addr, int flags, char *buf);
+
+// The execution handlers by group, installed by the execution module; a group
+// without one executes as nothing. illegalhook is called with code 16 when an
+// instruction without a table row is to be executed.
+extern void (*exechandlers[NGROUPS])(void);
+extern void (*illegalhook)(int code, uint32_t value, uint32_t addr);
+
+// The VLE boundary after a load: "__vle__" when the program defines it, else 0
+// (all code VLE). With 0, only the boundary is cleared (start-up).
+void vlesetup(int flag);

@@ -1,0 +1,520 @@
+// The decode tables, derived at start-up from the shared encoding facts: which
+// instructions each table holds and under which execution group is the
+// simulator's own choice (the lists below); masks, matches and operand fields
+// come from the facts. An index by the opcode fields keeps each search to the
+// few records that can match.
+#include "model/opcodes.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "isa.h"
+
+uint8_t opshifts[NOPGROUPS][5] = {
+    {21, 16, 11, 6, 16}, {16, 21, 11, 6, 1}, {16, 11, 6, 16, 21}, {21, 11, 16, 0, 21},
+    {21, 16, 6, 11, 0},  {21, 16, 11, 6, 16}, {0, 4, 0, 0, 16},   {16, 0, 0, 0, 21},
+    {21, 16, 11, 6, 16}, {21, 16, 11, 6, 16}, {16, 21, 11, 6, 1}, {21, 0, 0, 0, 4},
+    {21, 11, 16, 0, 21}, {4, 0, 0, 0, 12},   {16, 21, 11, 6, 1}, {16, 21, 11, 6, 1},
+    {16, 21, 11, 6, 1},
+};
+enum { FIXEDGROUPS = 17, SPLITGROUP = 11 };
+
+int findmnemonic(const char *name) {
+  int lo = 1, hi = NMNEMONICS - 1;
+  while (lo <= hi) {
+    int mid = (lo + hi) / 2;
+    int c = strcmp(mnemonics[mid], name);
+    if (c == 0) return mid;
+    if (c < 0) lo = mid + 1; else hi = mid - 1;
+  }
+  return 0;
+}
+
+namespace {
+
+// The instructions each table knows, by execution group, under the names
+// they are shown with. The VLE 32-bit table holds the Book E names that the
+// facts give a VLE form, and its own additions.
+struct NameGroup {
+  uint8_t group;
+  const char *names;
+};
+
+const NameGroup bookenames[] = {
+    {GRP_ADD, "addic addi addis addc adde addze addme add"},
+    {GRP_SUB, "subfic subfc subf subfe subfze subfme"},
+    {GRP_LOGICAL, "crnor crandc crxor crand crnand creqv crorc cror ori oris xori xoris andi. andis. "
+                  "and andc nor eqv xor orc or nand"},
+    {GRP_LOAD, "lwarx lwzx lwzux lbzx lbzux lhzx lhzux lhax lhaux lwbrx lhbrx lwz lwzu lbz lbzu lhz "
+               "lhzu lha lhau lmw"},
+    {GRP_COMPARE, "cmpli cmpi cmp cmpl"},
+    // Every BO and BI combination has a row: the condition names with CR
+    // fields, the decrement forms on a CR bit, and bc, bclr and bcctr for the rest.
+    {GRP_BRANCH, "b ba bl bla blr blrl bctr bctrl "
+                 "bge bgea bgel bgela bgelr bgelrl bgectr bgectrl ble blea blel blela blelr blelrl blectr blectrl "
+                 "bne bnea bnel bnela bnelr bnelrl bnectr bnectrl bns bnsa bnsl bnsla bnslr bnslrl bnsctr bnsctrl "
+                 "blt blta bltl bltla bltlr bltlrl bltctr bltctrl bgt bgta bgtl bgtla bgtlr bgtlrl bgtctr bgtctrl "
+                 "beq beqa beql beqla beqlr beqlrl beqctr beqctrl bso bsoa bsol bsola bsolr bsolrl bsoctr bsoctrl "
+                 "bdnz bdnza bdnzl bdnzla bdnzlr bdnzlrl bdz bdza bdzl bdzla bdzlr bdzlrl "
+                 "bdnzt bdnzta bdnztl bdnztla bdnztlr bdnztlrl bdnzf bdnzfa bdnzfl bdnzfla bdnzflr bdnzflrl "
+                 "bdzt bdzta bdztl bdztla bdztlr bdztlrl bdzf bdzfa bdzfl bdzfla bdzflr bdzflrl "
+                 "bc bca bcl bcla bclr bclrl bcctr bcctrl"},
+    {GRP_SYSTEM, "sc rfmci rfi rfci isync nop msync tlbivax tlbre tlbsx tlbwe wait wrtee wrteei tw cntlzw "
+                 "dcbst mfmsr dcbf mtmsr dcbtst mfapidi dcbt dcbi mcrxr tlbsync dcba icbi dcbz"},
+    {GRP_MOVE, "mcrf isellt iselgt iseleq isel mbar mfdcr mtdcr mfcr mtcrf mfxer mflr mfctr mfspr mtxer "
+               "mtlr mtctr mtspr"},
+    {GRP_NEGATE, "neg"},
+    {GRP_EXTEND, "extsh extsb"},
+    {GRP_STORE, "stwcx. stwx stwux stbx stbux sthx sthux stwbrx sthbrx stw stwu stb stbu sth sthu stmw"},
+    {GRP_MULDIV, "mulli mulhwu mulhw mullw divwu divw"},
+    {GRP_ROTATE, "rlwimi rlwinm rlwnm slw srw sraw srawi"},
+    {GRP_SPE, "efsadd efssub efsmul efsdiv efscfui efscfsi efscfuf efscfsf efsctui efsctsi efsctuf "
+              "efsctsf efsctuiz efsctsiz efscmpgt efscmplt efscmpeq efststgt efststlt efststeq efsabs "
+              "efsnabs efsneg ev*"},
+};
+
+const NameGroup vle32extra[] = {
+    {GRP_ADD, "addi."},
+    {GRP_COMPARE, "cmphi cmphli cmph cmphl"},
+    {GRP_SYSTEM, "icbt"},
+    {GRP_MOVE, "li lis"},
+    {GRP_STORE, "stswx stswi"},
+    {GRP_ROTATE, "slwi rlw rlwi srwi"},
+    {GRP_VLEMULTIPLE, "lmvgprw lmvsprw lmvsrrw lmvcsrrw lmvdsrrw stmvgprw stmvsprw stmvsrrw stmvcsrrw "
+                      "stmvdsrrw"},
+};
+
+const NameGroup vle16names[] = {
+    {GRP_SYSTEM, "isync sc rfi rfci rfdi nop"},
+    {GRP_BRANCH, "blr blrl bctr bctrl bge bnl ble bng bne bns bnu blt bgt beq bso bun b bl"},
+    {GRP_NEGATE, "not neg"},
+    {GRP_MOVE, "mflr mtlr mfctr mtctr mr se_mtar se_mfar li"},
+    {GRP_EXTEND, "extzb extsb extzh extsh"},
+    {GRP_ADD, "add addi"},
+    {GRP_MULDIV, "mullw"},
+    {GRP_SUB, "sub subf subi subi."},
+    {GRP_COMPARE, "cmp cmpl cmph cmphl cmpli cmpi"},
+    {GRP_VLEBIT, "bmaski bclri bgeni bseti btsti"},
+    {GRP_LOGICAL, "andi or andc and and."},
+    {GRP_ROTATE, "srw sraw slw srwi srawi slwi"},
+    {GRP_LOAD, "lbz lhz lwz"},
+    {GRP_STORE, "stb sth stw"},
+};
+
+// Access size, update and sign flags by shown name (without the "." or "o").
+struct NameFlags {
+  const char *name;
+  uint16_t flags;
+};
+const NameFlags nameflags[] = {
+    {"lbz", OPF_BYTE},  {"lbzx", OPF_BYTE},  {"lbzu", OPF_BYTE | OPF_UPDATE},  {"lbzux", OPF_BYTE | OPF_UPDATE},
+    {"stb", OPF_BYTE},  {"stbx", OPF_BYTE},  {"stbu", OPF_BYTE | OPF_UPDATE},  {"stbux", OPF_BYTE | OPF_UPDATE},
+    {"lhz", OPF_HALF},  {"lhzx", OPF_HALF},  {"lhzu", OPF_HALF | OPF_UPDATE},  {"lhzux", OPF_HALF | OPF_UPDATE},
+    {"sth", OPF_HALF},  {"sthx", OPF_HALF},  {"sthu", OPF_HALF | OPF_UPDATE},  {"sthux", OPF_HALF | OPF_UPDATE},
+    {"lha", OPF_HALF | OPF_SIGN},  {"lhax", OPF_HALF | OPF_SIGN},
+    {"lhau", OPF_HALF | OPF_SIGN | OPF_UPDATE},  {"lhaux", OPF_HALF | OPF_SIGN | OPF_UPDATE},
+    {"lwzu", OPF_UPDATE}, {"lwzux", OPF_UPDATE}, {"stwu", OPF_UPDATE}, {"stwux", OPF_UPDATE},
+    {"lhbrx", OPF_HALF}, {"sthbrx", OPF_HALF},
+    {"extsb", OPF_BYTE | OPF_SIGN}, {"extzb", OPF_BYTE}, {"extsh", OPF_HALF | OPF_SIGN}, {"extzh", OPF_HALF},
+};
+
+// Names the tables show instead of the facts' own.
+struct Rename {
+  const char *from, *to;
+};
+const Rename renames[] = {
+    {"cmpwi", "cmpi"}, {"cmplwi", "cmpli"}, {"cmpw", "cmp"}, {"cmplw", "cmpl"},
+    {"e_bc", "bc"},    {"e_bcl", "bcl"},
+};
+// The compares with an L operand select 64-bit compares on other cores; the
+// word compares above stand for them.
+const char *const lforms[] = {"cmpi", "cmpli", "cmp", "cmpl"};
+
+enum { T_BOOKE, T_VLE32, T_VLE16 };
+
+bool inwords(const char *list, std::string_view name) {
+  for (const char *p = list; *p;) {
+    while (*p == ' ') p++;
+    const char *q = p;
+    while (*q && *q != ' ') q++;
+    std::string_view w(p, (size_t)(q - p));
+    if (!w.empty()) {
+      if (w == name) return true;
+      if (w.back() == '*' && name.substr(0, w.size() - 1) == w.substr(0, w.size() - 1)) return true;
+    }
+    p = q;
+  }
+  return false;
+}
+
+int groupof(int table, std::string_view name) {
+  if (table == T_VLE16) {
+    for (const NameGroup &g : vle16names)
+      if (inwords(g.names, name)) return g.group;
+    return -1;
+  }
+  for (const NameGroup &g : bookenames)
+    if (inwords(g.names, name)) return g.group;
+  if (table == T_VLE32)
+    for (const NameGroup &g : vle32extra)
+      if (inwords(g.names, name)) return g.group;
+  return -1;
+}
+
+uint16_t flagsof(std::string_view name) {
+  for (const NameFlags &f : nameflags)
+    if (name == f.name) return f.flags;
+  return 0;
+}
+
+// An operand of the facts as a kind; need receives the shift the kind reads
+// from its group's list (-1: none), split11 whether it needs group 11 (1),
+// refuses it (-1) or does not care (0).
+bool mapoperand(const IsaOperand &op, uint8_t *kind, int *need, int *split11, uint16_t *flags) {
+  *need = -1;
+  *split11 = 0;
+  const IsaField &f0 = op.field[0];
+  unsigned n = op.nfield, w = IsaWidth(op);
+  auto is = [&](unsigned i, unsigned pos, unsigned width) {
+    return i < n && op.field[i].pos == pos && op.field[i].width == width;
+  };
+  switch (op.kind) {
+    case ISA_GPR:
+    case ISA_GPR0:
+      if (n != 1 || w != 5) return false;
+      *kind = OPK_GPR, *need = f0.pos;
+      return true;
+    case ISA_RX:
+    case ISA_ARX:
+      if (n != 1 || w != 4) return false;
+      *kind = OPK_VLEREG, *need = f0.pos;
+      return true;
+    case ISA_CRF:
+      if (n != 1) return false;
+      if (w == 3 && f0.pos >= 2) *kind = OPK_CRF, *need = f0.pos - 2;
+      else if (w == 3) *kind = OPK_CRF0, *need = f0.pos;
+      else if (w == 2) *kind = OPK_CRF2, *need = f0.pos;
+      else return false;
+      return true;
+    case ISA_CRB:
+    case ISA_UIMM:
+      if (op.kind == ISA_UIMM && is(0, 0, 16) && n == 1) *kind = OPK_UIMM;
+      else if (op.kind == ISA_UIMM && n == 2 && is(0, 21, 5) && is(1, 0, 11)) *kind = OPK_SPLIT, *split11 = -1;
+      else if (op.kind == ISA_UIMM && n == 2 && is(0, 16, 5) && is(1, 0, 11)) *kind = OPK_SPLIT, *split11 = 1;
+      else if (op.kind == ISA_UIMM && n == 1 && w == 8 && (f0.pos == 12 || f0.pos == 17)) *kind = OPK_FXM;
+      else if (n != 1 || w > 31) return false;
+      else if (w == 5) *kind = OPK_U5, *need = f0.pos;
+      else if (w == 7) *kind = OPK_U7, *need = f0.pos;
+      else *kind = (uint8_t)(OPK_FIELD + w), *need = f0.pos;
+      return true;
+    case ISA_SIMM:
+      if (n == 1 && is(0, 0, 16)) *kind = OPK_SIMM;
+      else if (n == 2 && is(0, 21, 5) && is(1, 0, 11)) *kind = OPK_SPLITS;
+      else if (n == 3 && is(0, 11, 4) && is(1, 16, 5) && is(2, 0, 11)) *kind = OPK_LI20;
+      else if (n == 1 && w < 32) *kind = (uint8_t)(OPK_SFIELD + w), *need = f0.pos;
+      else return false;
+      return true;
+    case ISA_UIMM1:
+      if (n != 1 || w != 5) return false;
+      *kind = OPK_OIM5, *need = f0.pos;
+      return true;
+    case ISA_SPR:
+      if (n != 2 || w != 10 || op.field[1].pos != f0.pos + 5) return false;
+      *kind = OPK_SPR, *need = f0.pos;
+      return true;
+    case ISA_SCI8:
+      if (!is(0, 0, 11)) return false;
+      *kind = OPK_SCI8;
+      return true;
+    case ISA_BD:
+      if (is(0, 2, 24) && op.scale == 4) *kind = OPK_REL24;
+      else if ((is(0, 2, 14) && op.scale == 4) || (is(0, 1, 15) && op.scale == 2)) *kind = OPK_REL16;
+      else if (is(0, 1, 24) && op.scale == 2) *kind = OPK_VREL24;
+      else if (is(0, 0, 8) && op.scale == 2) *kind = OPK_REL8;
+      else return false;
+      return true;
+    case ISA_BA:
+      if (is(0, 2, 24) && op.scale == 4) *kind = OPK_ABS;
+      else if (is(0, 2, 14) && op.scale == 4) *kind = OPK_ABS16;
+      else return false;
+      return true;
+    case ISA_MEM:
+      if (op.basepos != 16 || op.scale != 1) return false;
+      if (is(0, 0, 16)) *kind = OPK_DISP;
+      else if (is(0, 0, 8)) *kind = OPK_DISP8;
+      else return false;
+      return true;
+    case ISA_MEMU:
+      if (!is(0, 11, 5) || op.basepos != 16) return false;
+      if (op.scale == 2) *kind = OPK_SPED2;
+      else if (op.scale == 4) *kind = OPK_SPED4;
+      else if (op.scale == 8) *kind = OPK_SPED8;
+      else return false;
+      return true;
+    case ISA_MEMSD4:
+      if (!is(0, 8, 4) || op.basepos != 0) return false;
+      *kind = OPK_SD4;
+      // The SD4 scaling follows the access size.
+      if (op.scale == 1) *flags |= OPF_BYTE;
+      else if (op.scale == 2) *flags |= OPF_HALF;
+      else if (op.scale != 4) return false;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The first operand group whose positions give every shift the kinds need.
+int choosegroup(const int *need, int nop, int split11, int *ngroups) {
+  for (int g = 0; g < *ngroups; g++) {
+    if (split11 == 1 && g != SPLITGROUP) continue;
+    if (split11 == -1 && g == SPLITGROUP) continue;
+    bool fits = true;
+    for (int i = 0; i < nop && fits; i++) fits = need[i] < 0 || opshifts[g][i] == need[i];
+    if (fits) return g;
+  }
+  if (*ngroups >= NOPGROUPS || split11 == 1) return -1;
+  int g = (*ngroups)++;
+  for (int i = 0; i < 5; i++) opshifts[g][i] = (uint8_t)(i < nop && need[i] >= 0 ? need[i] : 0);
+  return g;
+}
+
+struct Candidate {
+  OpcodeRecord rec;
+  uint32_t row;
+  bool alias;
+};
+
+struct Index {
+  uint8_t shift[64], width[64];
+  uint32_t slotbase[64];
+  std::vector<uint32_t> slotstart;   // per slot: first candidate
+  std::vector<int32_t> cand;         // record numbers, each slot's run ended by -1
+};
+
+struct Table {
+  std::vector<OpcodeRecord> recs;     // the 16 lists one after another, each ended
+  std::vector<uint32_t> rows;         // facts row of each record
+  uint32_t head[16];
+  Index index;
+};
+
+struct Table16 {
+  std::vector<OpcodeRecord16> recs;
+  std::vector<uint32_t> rows;
+  uint32_t head[16];
+  Index index;
+};
+
+// Index by primary opcode (top six bits) and then by the longest run of bits
+// that every record of that opcode fixes: each slot keeps, in list order, the
+// records that can match an instruction with those bits.
+template <typename Rec>
+void buildindex(Index &ix, const std::vector<Rec> &recs, const uint32_t *head, unsigned bits) {
+  const unsigned top = bits - 6;
+  const uint32_t full = bits == 32 ? 0xFFFFFFFFu : 0xFFFFu;
+  ix.slotstart.clear();
+  ix.cand.clear();
+  for (uint32_t p = 0; p < 64; p++) {
+    std::vector<uint32_t> mine;
+    for (uint32_t i = head[p >> 2]; recs[i].mnemonic; i++) {
+      uint32_t m = recs[i].mask & (0x3Fu << top);
+      if (((p << top) & m) == (recs[i].match & m)) mine.push_back(i);
+    }
+    uint32_t common = full & ~(0x3Fu << top);
+    for (uint32_t i : mine) common &= recs[i].mask;
+    if (mine.empty()) common = 0;
+    unsigned bestpos = 0, bestlen = 0;
+    for (unsigned pos = 0; pos < top;) {
+      if (!(common >> pos & 1)) {
+        pos++;
+        continue;
+      }
+      unsigned len = 0;
+      while (pos + len < top && (common >> (pos + len) & 1)) len++;
+      if (len > bestlen) bestpos = pos, bestlen = len;
+      pos += len;
+    }
+    if (bestlen > 11) bestpos += bestlen - 11, bestlen = 11;
+    ix.shift[p] = (uint8_t)bestpos;
+    ix.width[p] = (uint8_t)bestlen;
+    ix.slotbase[p] = (uint32_t)ix.slotstart.size();
+    uint32_t wmask = ((1u << bestlen) - 1) << bestpos;
+    for (uint32_t k = 0; k < (1u << bestlen); k++) {
+      ix.slotstart.push_back((uint32_t)ix.cand.size());
+      uint32_t v = k << bestpos;
+      for (uint32_t i : mine) {
+        uint32_t m = recs[i].mask & wmask;
+        if ((v & m) == (recs[i].match & m)) ix.cand.push_back((int32_t)i);
+      }
+      ix.cand.push_back(-1);
+    }
+  }
+}
+
+struct Built {
+  Table booke, vle32;
+  Table16 vle16;
+  OpcodeTables heads;
+  int ngroups = FIXEDGROUPS;
+};
+
+// The shown name of a facts row in a table, and whether the row may serve.
+std::string shownname(int table, const IsaRow &r) {
+  std::string name = r.as ? r.as : r.name;
+  if (table == T_VLE16 && (name == "mr") && std::string_view(r.name) != "se_mr") name = r.name;
+  for (const Rename &rn : renames)
+    if (name == rn.from) name = rn.to;
+  return name;
+}
+
+bool validin(int table, const IsaRow &r) {
+  if (r.flags & (ISA_F_FP | ISA_F_PPC64 | ISA_F_EFD)) return false;
+  if (table == T_VLE16) return r.length == 2;
+  if (r.length != 4) return false;
+  return (r.flags & (table == T_BOOKE ? ISA_F_BOOKE : ISA_F_VLE)) != 0;
+}
+
+// The records of one table from the facts, before they are cut into lists.
+std::vector<Candidate> derive(int table, int *ngroups) {
+  std::vector<Candidate> out;
+  const IsaRow *rows = IsaRows();
+  for (uint32_t ri = 0; ri < IsaRowCount(); ri++) {
+    const IsaRow &r = rows[ri];
+    if (!validin(table, r)) continue;
+    bool alias = (r.flags & ISA_F_ALIAS) != 0;
+    // Operand relations beyond fixed bits cannot be told by mask and match.
+    bool related = r.conv != ISA_CONV_NONE;
+    for (unsigned i = 0; i < r.nop; i++) related |= r.op[i].ncopy > 0;
+    if (alias && related) continue;
+    std::string name = shownname(table, r);
+    if (!alias && table != T_VLE16) {
+      bool lform = false;
+      for (const char *l : lforms) lform |= std::string_view(r.name) == l;
+      if (lform) continue;
+    }
+    int group = groupof(table, name);
+    if (group < 0) continue;
+    uint16_t flags = 0;
+    if (name.size() > 1 && name.back() == '.') {
+      name.pop_back();
+      flags |= OPF_RC;
+    }
+    int mn = findmnemonic(name.c_str());
+    if (!mn) continue;
+    flags |= flagsof(name);
+    if (r.flags & ISA_F_LINK) flags |= OPF_UPDATE;
+    if (group == GRP_BRANCH && table != T_VLE16 && (r.flags & ISA_F_VLE) && !(r.flags & ISA_F_BOOKE) &&
+        name != "b" && name != "bl")
+      flags |= OPF_HALF;
+    if (group == GRP_BRANCH && table == T_VLE16 && (r.match & 0xF800) == 0xE000) flags |= OPF_BYTE;
+    OpcodeRecord rec = {};
+    int need[5] = {-1, -1, -1, -1, -1}, split11 = 0;
+    bool ok = r.nop <= 5;
+    for (unsigned i = 0; i < r.nop && ok; i++) {
+      int s11;
+      ok = mapoperand(r.op[i], &rec.kind[i], &need[i], &s11, &flags);
+      if (s11) split11 = s11;
+      if (r.op[i].kind == ISA_GPR0 && group == GRP_ADD) flags |= OPF_UPDATE;
+    }
+    if (!ok) continue;
+    int g = choosegroup(need, r.nop, split11, ngroups);
+    if (g < 0) continue;
+    rec.mnemonic = (uint16_t)mn;
+    rec.group = (uint8_t)group;
+    // One record per record/overflow variant the facts allow.
+    uint32_t rcbit = r.rcbit != 0xFF ? 1u << r.rcbit : 0, oebit = r.oebit != 0xFF ? 1u << r.oebit : 0;
+    for (unsigned v = 0; v < 4; v++) {
+      if (((v & 1) && !rcbit) || ((v & 2) && !oebit)) continue;
+      Candidate c{rec, ri, alias};
+      c.rec.flags = (uint16_t)(flags | g | ((v & 1) ? OPF_RC : 0) | ((v & 2) ? OPF_OE : 0));
+      c.rec.mask = r.mask | rcbit | oebit;
+      c.rec.match = r.match | ((v & 1) ? rcbit : 0) | ((v & 2) ? oebit : 0);
+      out.push_back(c);
+    }
+  }
+  // An alias with the very bits of a plain row would hide it (evsubw, subi).
+  std::vector<Candidate> kept;
+  for (const Candidate &c : out) {
+    bool hides = false;
+    if (c.alias)
+      for (const Candidate &p : out)
+        hides |= !p.alias && p.rec.mask == c.rec.mask && p.rec.match == c.rec.match;
+    if (!hides) kept.push_back(c);
+  }
+  return kept;
+}
+
+// Cuts the records into the 16 lists: the special forms (aliases) first, so
+// that a first fit finds them before the general form of the same opcode.
+template <typename Rec, typename Make>
+void cut(const std::vector<Candidate> &cands, unsigned bits, std::vector<Rec> &recs, std::vector<uint32_t> &rows,
+         uint32_t *head, Make make) {
+  for (unsigned t = 0; t < 16; t++) {
+    head[t] = (uint32_t)recs.size();
+    for (int pass = 0; pass < 2; pass++)
+      for (const Candidate &c : cands)
+        if ((c.rec.match >> (bits - 4)) == t && c.alias == (pass == 0)) {
+          recs.push_back(make(c.rec));
+          rows.push_back(c.row);
+        }
+    recs.push_back(Rec{});
+    rows.push_back(0);
+  }
+}
+
+Built build(void) {
+  Built b;
+  auto same = [](const OpcodeRecord &r) { return r; };
+  cut(derive(T_BOOKE, &b.ngroups), 32, b.booke.recs, b.booke.rows, b.booke.head, same);
+  cut(derive(T_VLE32, &b.ngroups), 32, b.vle32.recs, b.vle32.rows, b.vle32.head, same);
+  cut(derive(T_VLE16, &b.ngroups), 16, b.vle16.recs, b.vle16.rows, b.vle16.head, [](const OpcodeRecord &r) {
+    OpcodeRecord16 h = {r.mnemonic, r.flags, (uint16_t)r.mask, (uint16_t)r.match, {r.kind[0], r.kind[1]}, r.group};
+    return h;
+  });
+  buildindex(b.booke.index, b.booke.recs, b.booke.head, 32);
+  buildindex(b.vle32.index, b.vle32.recs, b.vle32.head, 32);
+  buildindex(b.vle16.index, b.vle16.recs, b.vle16.head, 16);
+  for (unsigned t = 0; t < 16; t++) {
+    b.heads.booke[t] = &b.booke.recs[b.booke.head[t]];
+    b.heads.vle32[t] = &b.vle32.recs[b.vle32.head[t]];
+    b.heads.vle16[t] = &b.vle16.recs[b.vle16.head[t]];
+    b.heads.has16[t] = b.vle16.recs[b.vle16.head[t]].mnemonic != 0;
+  }
+  return b;
+}
+
+const Built built = build();
+
+template <typename Rec>
+inline const Rec *lookup(const Index &ix, const std::vector<Rec> &recs, uint32_t word, unsigned top) {
+  uint32_t p = (word >> top) & 63;
+  uint32_t slot = ix.slotbase[p] + ((word >> ix.shift[p]) & ((1u << ix.width[p]) - 1));
+  for (const int32_t *c = &ix.cand[ix.slotstart[slot]]; *c >= 0; c++) {
+    const Rec &r = recs[(size_t)*c];
+    if ((word & r.mask) == r.match) return &r;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const OpcodeTables &opcodetables(void) { return built.heads; }
+
+const OpcodeRecord *findbooke(uint32_t word) { return lookup(built.booke.index, built.booke.recs, word, 26); }
+const OpcodeRecord *findvle32(uint32_t word) { return lookup(built.vle32.index, built.vle32.recs, word, 26); }
+const OpcodeRecord16 *findvle16(uint16_t half) { return lookup(built.vle16.index, built.vle16.recs, half, 10); }
+
+uint32_t opsource(const OpcodeRecord *rec) {
+  for (const Table *t : {&built.booke, &built.vle32})
+    if (rec >= t->recs.data() && rec < t->recs.data() + t->recs.size()) return t->rows[(size_t)(rec - t->recs.data())];
+  return 0;
+}
+
+uint32_t opsource16(const OpcodeRecord16 *rec) {
+  const Table16 &t = built.vle16;
+  if (rec >= t.recs.data() && rec < t.recs.data() + t.recs.size()) return t.rows[(size_t)(rec - t.recs.data())];
+  return 0;
+}

@@ -1,0 +1,260 @@
+// The decoder: texts and lengths, symbols in operands, the VLE boundary, the
+// execution seam, and the opcode index against a plain walk of the lists.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "enginetest.h"
+#include "model/decode.h"
+
+namespace {
+
+struct Decode : EngineTest {
+  // The text and length of the instruction hex placed at addr.
+  std::string dis(uint32_t addr, const char *hex, int *length = nullptr) {
+    uint32_t v = (uint32_t)strtoul(hex, nullptr, 16);
+    if (strlen(hex) == 4) putword(addr, (uint16_t)v);
+    else putlong(addr, v);
+    char text[DECTEXTSIZE];
+    int n = decode(addr, DEC_TEXT, text);
+    if (length) *length = n;
+    return text;
+  }
+};
+
+TEST_F(Decode, Texts) {
+  const uint32_t BOOKE = 0xFFFFFFFF, VLE = 0;
+  struct Case {
+    uint32_t bound, addr;
+    const char *hex, *text;
+    int length;
+  } cases[] = {
+      {BOOKE, 0x1000, "7C632378", "or        r3,r3,r4", 4},
+      {BOOKE, 0x1000, "7C832378", "mr        r3,r4", 4},
+      {BOOKE, 0x1000, "7C832379", "mr.       r3,r4", 4},
+      {BOOKE, 0x1000, "00000000", "????     (0x00000000)", 4},
+      {BOOKE, 0x1000, "7C6802A6", "mflr      r3", 4},
+      {BOOKE, 0x1000, "7C7A02A6", "mfspr     r3,26", 4},
+      {BOOKE, 0x1000, "7C7A03A6", "mtspr     26,r3", 4},
+      {BOOKE, 0x1000, "7C6A0C15", "addco.    r3,r10,r1", 4},
+      // Immediates: decimal from -999 to 999, else hexadecimal of the word.
+      {BOOKE, 0x1000, "2C0303E8", "cmpi      r3,0x3e8", 4},
+      {BOOKE, 0x1000, "2C03FC19", "cmpi      r3,-999", 4},
+      {BOOKE, 0x1000, "2F83FC18", "cmpi      cr7,r3,0xfffffc18", 4},
+      {BOOKE, 0x1000, "38600064", "addi      r3,r0,100", 4},
+      {BOOKE, 0x1000, "6063FFFF", "ori       r3,r3,0xffff", 4},
+      // Memory operands; without a base register the displacement is an address.
+      {BOOKE, 0x1000, "80620008", "lwz       r3,8(r2)", 4},
+      {BOOKE, 0x1000, "9421FFF0", "stwu      r1,-16(r1)", 4},
+      {BOOKE, 0x1000, "80600010", "lwz       r3,0x10", 4},
+      // Branches: relative targets with eight digits, absolute ones plain,
+      // every BO and BI combination readable (CR fields, hints, LR and CTR forms).
+      {BOOKE, 0x1000, "48000010", "b         0x00001010", 4},
+      {BOOKE, 0x1000, "4BFFFFF1", "bl        0x00000ff0", 4},
+      {BOOKE, 0x1000, "48000012", "ba        0x10", 4},
+      {BOOKE, 0x1000, "4BFFFFF2", "ba        0xfffffff0", 4},
+      {BOOKE, 0x1000, "419E0010", "beq       cr7,0x00001010", 4},
+      {BOOKE, 0x1000, "41E20010", "beq       0x00001010", 4},
+      {BOOKE, 0x1000, "4182FFF2", "beqa      0xfffffff0", 4},
+      {BOOKE, 0x1000, "4D9E0020", "beqlr     cr7", 4},
+      {BOOKE, 0x1000, "4C9D0421", "blectrl   cr7", 4},
+      {BOOKE, 0x1000, "42000010", "bdnz      0x00001010", 4},
+      {BOOKE, 0x1000, "4100FFF0", "bdnzt     0,0x00000ff0", 4},
+      {BOOKE, 0x1000, "42830010", "bc        20,3,0x00001010", 4},
+      {BOOKE, 0x1000, "4E800020", "blr       ", 4},
+      {BOOKE, 0x1000, "4E830020", "bclr      20,3", 4},
+      {BOOKE, 0x1000, "7C6B9C1E", "isel      r3,r11,r19,16", 4},
+      {BOOKE, 0x1000, "7C6B981E", "isellt    r3,r11,r19", 4},
+      {BOOKE, 0x1000, "100222DE", "efststeq  cr0,r2,r4", 4},
+      {BOOKE, 0x1000, "10620301", "evldd     r3,0(r2)", 4},
+      {BOOKE, 0x1000, "1062FB01", "evldd     r3,248(r2)", 4},
+      {BOOKE, 0x1000, "7C008146", "wrteei    1", 4},
+      // VLE: 16-bit forms, 32-bit forms under their Book E names.
+      {VLE, 0x1000, "4400", "nop       ", 2},
+      {VLE, 0x1000, "4401", "or        r1,r0", 2},
+      {VLE, 0x1000, "0200", "mr        r8,r0", 2},
+      {VLE, 0x1000, "03FF", "mr        r31,r23", 2},
+      {VLE, 0x1000, "0000", "????     (0x0000)", 2},
+      {VLE, 0x1000, "C231", "lwz       r3,8(r1)", 2},
+      {VLE, 0x1000, "A231", "lhz       r3,4(r1)", 2},
+      {VLE, 0x1000, "E6FF", "beq       0x00000ffe", 2},
+      {VLE, 0x1000, "E901", "bl        0x00001002", 2},
+      {VLE, 0x1000, "2A31", "cmpi      r1,3", 2},
+      {VLE, 0x1000, "2231", "cmpli     r1,4", 2},
+      {VLE, 0x1000, "7C0802A6", "mflr      r0", 4},
+      {VLE, 0x1000, "70600005", "li        r3,5", 4},
+      {VLE, 0x1000, "707F7FFB", "li        r3,-5", 4},
+      {VLE, 0x1000, "1883AE5F", "cmpli     cr0,r3,-10485761", 4},
+      {VLE, 0x1000, "18639905", "addic.    r3,r3,1280", 4},
+      {VLE, 0x1000, "7060E001", "lis       r3,1", 4},
+      {VLE, 0x1000, "7A12FFFE", "beq       0x00000ffe", 4},
+      {VLE, 0x1000, "7A16FFFE", "beq       cr1,0x00000ffe", 4},
+      {VLE, 0x1000, "7A21FFFE", "bc        2,1,0x00000ffe", 4},
+      {VLE, 0x1000, "79FFFFFF", "bl        0x00000ffe", 4},
+      {VLE, 0x1000, "18201005", "lmvsprw   5(r0)", 4},
+  };
+  for (const Case &c : cases) {
+    tgtstate.vlebound = c.bound;
+    int length = 0;
+    EXPECT_EQ(dis(c.addr, c.hex, &length), c.text) << c.hex;
+    EXPECT_EQ(length, c.length) << c.hex;
+  }
+}
+
+TEST_F(Decode, LengthWithoutText) {
+  tgtstate.vlebound = 0;
+  putword(0x100, 0x4400);
+  putlong(0x102, 0x7C0802A6);
+  EXPECT_EQ(decode(0x100, 0, nullptr), 2);
+  EXPECT_EQ(decode(0x102, 0, nullptr), 4);
+  EXPECT_EQ(decode(0x106, DEC_EXEC, nullptr), 2);   // halfword 0: unknown, 16-bit
+}
+
+TEST_F(Decode, SymbolsInOperands) {
+  tgtstate.vlebound = 0xFFFFFFFF;
+  EXPECT_EQ(dis(0x1000, "48000010"), "b         0x00001010");
+  defsym(".hidden", 0x1010);   // "." names never show
+  EXPECT_EQ(dis(0x1000, "48000010"), "b         0x00001010");
+  defsym("loop", 0x1010);
+  defsym("again", 0x1010);
+  EXPECT_EQ(dis(0x1000, "48000010"), "b         loop");   // the earliest defined
+  EXPECT_EQ(dis(0x1000, "48001012"), "ba        loop");
+  EXPECT_EQ(dis(0x1000, "80601010"), "lwz       r3,loop");
+  defsym("thousand", 1000);
+  EXPECT_EQ(dis(0x1000, "386003E8"), "addi      r3,r0,thousand");
+  EXPECT_EQ(dis(0x1000, "386303E9"), "addi      r3,r3,0x3e9");
+
+  // Through r2, a displacement from "__sdata" that names a symbol.
+  EXPECT_EQ(dis(0x1000, "80620008"), "lwz       r3,8(r2)");
+  defsym("v", 0x2008);
+  EXPECT_EQ(dis(0x1000, "80620008"), "lwz       r3,8(r2)");
+  defsym("__sdata", 0x2000);
+  EXPECT_EQ(dis(0x1000, "80620008"), "lwz       r3,v(r2)");
+  EXPECT_EQ(dis(0x1000, "8062000C"), "lwz       r3,12(r2)");
+  EXPECT_EQ(dis(0x1000, "80630008"), "lwz       r3,8(r3)");
+}
+
+TEST_F(Decode, VleBoundary) {
+  putlong(0x3FFC, 0x44000002);   // Book E sc
+  putword(0x4000, 0x4400);       // VLE nop
+  char text[DECTEXTSIZE];
+  defsym("__vle__", 0x4000);
+  vlesetup(0);
+  EXPECT_EQ(tgtstate.vlebound, 0u);
+  vlesetup(1);
+  EXPECT_EQ(tgtstate.vlebound, 0x4000u);
+  EXPECT_EQ(decode(0x3FFC, DEC_TEXT, text), 4);
+  EXPECT_STREQ(text, "sc        ");
+  EXPECT_EQ(decode(0x4000, DEC_TEXT, text), 2);
+  EXPECT_STREQ(text, "nop       ");
+  remsym("__vle__");
+  vlesetup(1);
+  EXPECT_EQ(tgtstate.vlebound, 0u);   // no VLE information: all code VLE
+  EXPECT_EQ(decode(0x3FFC, DEC_TEXT, text), 2);
+}
+
+DecodeState seen;
+int calls;
+void capture(void) {
+  seen = decstate;
+  calls++;
+  setreg(REG_PC, getpc());   // a handler sees the PC already advanced
+}
+int illegalcode;
+uint32_t illegalvalue;
+void illegal(int code, uint32_t value, uint32_t) {
+  illegalcode = code;
+  illegalvalue = value;
+}
+
+TEST_F(Decode, ExecutionSeam) {
+  tgtstate.vlebound = 0xFFFFFFFF;
+  calls = 0;
+  exechandlers[GRP_LOAD] = capture;
+  illegalhook = illegal;
+  putlong(0x1000, 0x84610008);   // lwzu r3,8(r1)
+  setreg(2, 0x2000);             // r1
+  setpc(0x1000);
+  engstate.hitnum = 3;
+  EXPECT_EQ(decode(0x1000, DEC_EXEC, nullptr), 4);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(engstate.hitnum, 0);
+  EXPECT_EQ(getpc(), 0x1004u);
+  EXPECT_EQ(*tgtstate.time, 1u);
+  EXPECT_EQ(seen.group, GRP_LOAD);
+  EXPECT_EQ(seen.flags & OPF_UPDATE, OPF_UPDATE);
+  // rD, the effective address, then the base register for the update.
+  EXPECT_EQ(seen.opclass[0], OPC_REG);
+  EXPECT_EQ(seen.opvalue[0], 4u);
+  EXPECT_EQ(seen.opclass[1], OPC_ADDR);
+  EXPECT_EQ(seen.opvalue[1], 0x2008u);
+  EXPECT_EQ(seen.opclass[2], OPC_REG);
+  EXPECT_EQ(seen.opvalue[2], 2u);
+  EXPECT_EQ(seen.opclass[3], 0);
+  EXPECT_EQ(decstate.addr, 0x1000u);
+  EXPECT_EQ(decstate.next, 0x1004u);
+
+  // Text only: the displacement, not the address.
+  char text[DECTEXTSIZE];
+  decode(0x1000, DEC_TEXT, text);
+  EXPECT_EQ(decstate.opvalue[1], 8u);
+  EXPECT_EQ(calls, 1);
+
+  // An unknown instruction calls the illegal-instruction hook and nothing else.
+  putlong(0x1004, 0);
+  setpc(0x1004);
+  EXPECT_EQ(decode(0x1004, DEC_EXEC, nullptr), 4);
+  EXPECT_EQ(illegalcode, 16);
+  EXPECT_EQ(illegalvalue, 0u);
+  EXPECT_EQ(getpc(), 0x1004u);
+  EXPECT_EQ(*tgtstate.time, 1u);
+
+  // A group without a handler still counts and advances.
+  putlong(0x1004, 0x60000000);   // nop
+  EXPECT_EQ(decode(0x1004, DEC_EXEC, nullptr), 4);
+  EXPECT_EQ(getpc(), 0x1008u);
+  EXPECT_EQ(*tgtstate.time, 2u);
+  exechandlers[GRP_LOAD] = nullptr;
+  illegalhook = nullptr;
+}
+
+// The index must find what a first-fit walk of the list from its head finds.
+template <typename Rec>
+const Rec *walk(const Rec *head, uint32_t word) {
+  for (const Rec *r = head; r->mnemonic; r++)
+    if ((word & r->mask) == r->match) return r;
+  return nullptr;
+}
+
+TEST(OpcodeIndex, AgreesWithListWalk) {
+  const OpcodeTables &t = opcodetables();
+  std::mt19937 rng(12345);
+  auto check = [&](uint32_t w) {
+    ASSERT_EQ(findbooke(w), walk(t.booke[w >> 28], w)) << std::hex << w;
+    ASSERT_EQ(findvle32(w), walk(t.vle32[w >> 28], w)) << std::hex << w;
+    uint16_t h = (uint16_t)w;
+    ASSERT_EQ(findvle16(h), walk(t.vle16[h >> 12], h)) << std::hex << h;
+  };
+  for (int i = 0; i < 200000; i++) check(rng());
+  // Words near every record: its match with random bits outside the mask.
+  for (unsigned k = 0; k < 16; k++) {
+    for (const OpcodeRecord *r = t.booke[k]; r->mnemonic; r++)
+      for (int i = 0; i < 20; i++) check(r->match | (rng() & ~r->mask));
+    for (const OpcodeRecord *r = t.vle32[k]; r->mnemonic; r++)
+      for (int i = 0; i < 20; i++) check(r->match | (rng() & ~r->mask));
+    for (const OpcodeRecord16 *r = t.vle16[k]; r->mnemonic; r++)
+      for (int i = 0; i < 20; i++) check(r->match | (rng() & (uint16_t)~r->mask));
+  }
+}
+
+TEST(Mnemonics, SortedAndFound) {
+  for (int i = 2; i < NMNEMONICS; i++) ASSERT_LT(strcmp(mnemonics[i - 1], mnemonics[i]), 0) << mnemonics[i];
+  EXPECT_EQ(findmnemonic("add"), 1);
+  EXPECT_EQ(findmnemonic("xoris"), 900);
+  EXPECT_STREQ(mnemonics[findmnemonic("se_mtar")], "se_mtar");
+  EXPECT_EQ(findmnemonic("addi."), 0);
+  EXPECT_EQ(findmnemonic("????"), 0);
+}
+
+}  // namespace
