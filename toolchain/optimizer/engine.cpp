@@ -3,7 +3,10 @@
 #include <cctype>
 #include <cstring>
 
+#include <string>
+
 #include "opt.h"
+#include "support.h"
 
 void ParseDisableOption(const char *text) {
   for (const char *p = text; *p; p++) {
@@ -118,6 +121,78 @@ void EntryPass() {
   ClearMarks(KIND_WALKMARK);
 }
 
+static void StartRule() {
+  if (optstate.marksInUse) ClearMarks(optstate.marksInUse);
+  optstate.walkBack = 0;
+}
+
+// The label phase: label rules on every label until none applies. Returns
+// whether one did; counts each change against the limit.
+static bool LabelPhase(long *changes, long limit) {
+  bool changed = false;
+  for (;;) {
+    MergeLabels();
+    bool any = false;
+    for (InsnNode *l = optstate.labelChain; l && !any; l = l->link.refs->nextLabel)
+      for (const LabelRuleFn *r = labelRules; *r; r++) {
+        StartRule();
+        if ((*r)(l)) {
+          any = true;
+          break;
+        }
+      }
+    if (!any) return changed;
+    changed = true;
+    if (++*changes > limit) return true;
+  }
+}
+
+// The instruction phase: the rules of each instruction's row, in order, the
+// scan going on at the node a rule leaves it at.
+static bool InstructionPhase(long *changes, long limit) {
+  bool changed = false;
+  for (InsnNode *n = optstate.head; n;) {
+    if (!IsInsn(n)) {
+      n = n->next;
+      continue;
+    }
+    const MnemonicEntry *row = &EntryOfIndex(n->kind);
+    const RuleFn *rules = row->rules;
+    bool kept = n->kind & KIND_KEEP;
+    if (!rules || (kept && rules != rulesLoad)) {
+      n = n->next;
+      continue;
+    }
+    InsnNode *pos = n;
+    bool hit = false;
+    for (const RuleFn *r = rules; *r; r++) {
+      // A kept load may only be renamed.
+      if (kept && *r != RuleI1) continue;
+      StartRule();
+      pos = n;
+      if ((*r)(&pos, row)) {
+        hit = true;
+        break;
+      }
+    }
+    if (!hit) {
+      n = n->next;
+      continue;
+    }
+    changed = true;
+    if (++*changes > limit) return true;
+    n = pos;
+  }
+  return changed;
+}
+
+static int CountInstructions() {
+  int k = 0;
+  for (InsnNode *n = optstate.head; n; n = n->next)
+    if (IsInsn(n)) k++;
+  return k;
+}
+
 void OptimizeFunction() {
   optstate.leaveAsWritten = FunctionUnmodelled();
   if (optstate.leaveAsWritten) {
@@ -131,4 +206,31 @@ void OptimizeFunction() {
   }
   EntryPass();
   optstate.delay = 0;
+  // Rules that move instructions without shrinking the function can undo
+  // each other; past this many changes the function is written as it
+  // stands (every change kept its meaning).
+  int insns = CountInstructions();
+  long limit = optstate.passLimit ? optstate.passLimit : 50L * (insns > 0 ? insns : 1);
+  long changes = 0;
+  for (;;) {
+    bool changed = LabelPhase(&changes, limit);
+    if (changes <= limit && InstructionPhase(&changes, limit)) changed = true;
+    if (changes > limit) break;
+    if (!changed && optstate.delay > 0) {
+      optstate.delay = -1;
+      changed = true;
+    }
+    if (!changed && SmallDataPass()) changed = true;
+    if (!changed && optstate.vle && VleBasePass()) changed = true;
+    if (!changed) break;
+    if (++changes > limit) break;
+  }
+  StartRule();
+  if (changes > limit) {
+    std::string name = "(unnamed)";
+    if (optstate.entryLabel) name.assign(optstate.entryLabel->text, LabelNameLength(optstate.entryLabel));
+    std::string s = std::string(progname) + ": warning: " + name +
+                    ": the rules did not settle; the function is written as it stands\n";
+    errout(s.c_str(), s.size());
+  }
 }

@@ -419,6 +419,24 @@ InsnNode *DeleteNode(InsnNode *node) {
   return after;
 }
 
+InsnNode *RewriteNode(InsnNode *node, const std::string &text) {
+  InsnNode *n = ParseLine(text.c_str());
+  InsertAfter(node->prev, n);
+  InsnNode *label = node->link.target;
+  if (IsInsn(node) && label && IsLabel(label) && label->link.refs && IsInsn(n) && (n->defSpecial & SP_JUMP)) {
+    // The new jump takes the old one's place among the label's referrers.
+    for (InsnNode *&r : label->link.refs->referrers)
+      if (r == node) r = n;
+    n->link.target = label;
+  } else if (IsInsn(node) && label) {
+    DropReferrer(node);
+  }
+  node->link.target = nullptr;
+  UnlinkNode(node);
+  FreeNode(node);
+  return n;
+}
+
 void RegisterLabel(InsnNode *label) {
   if (label->link.refs) return;
   label->link.refs = new LabelRefs{nullptr, {}};

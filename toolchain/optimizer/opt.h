@@ -149,6 +149,12 @@ struct OptState {
   int leaveAsWritten;      // the function holds an instruction no row describes
   uint32_t debugRegs;
   uint16_t marksInUse;
+  // flow walks
+  int walkBack;            // a backward walk passes no label twice
+  uint16_t pendingBits;    // occupied slots of pending
+  InsnNode *pending[16];   // jumps still to be walked back from
+  // rule engine
+  int passLimit;           // rule changes allowed per function; 0: 50 per instruction
 };
 extern OptState optstate;
 
@@ -186,9 +192,50 @@ const char *ReadNumber(const char *text, int32_t *value);
 // --- flow walks ----------------------------------------------------------------
 enum { NEXT_FALLSTOP = 0x0001, NEXT_TEXTORDER = 0x4000, NEXT_LABELSTOP = 0x8000 };
 InsnNode *NextInsn(InsnNode *node, int mode);
+InsnNode *PrevInsn(InsnNode *node, bool follow);
+void PendingReset();
+InsnNode *PopPending();
+bool PushReferrers(InsnNode *label);
+bool DropPending(InsnNode *jump);
+bool RegsDead(InsnNode *node, uint32_t gpr, uint32_t special);
+bool GprDead(InsnNode *node, uint32_t gpr);
+bool RegsDead2(InsnNode *node, uint32_t gpr, uint32_t special);
 void ClearMarks(uint16_t bits);
+void DeleteDeadBackwards(InsnNode *node);
+
+// Special bits that are results a later instruction may read.
+constexpr uint32_t SP_RESULTS = 0xFFu | SP_CA | SP_LR | SP_CTR;
+
+inline bool IsInsn(const InsnNode *n) { return n && (n->kind & KIND_INSN); }
+inline bool IsLabelNode(const InsnNode *n) { return n && (n->kind & KIND_LABEL); }
+inline int RowOf(const InsnNode *n) { return n->kind & KIND_ROW; }
+// A jump to a label of the function that always goes there.
+inline bool IsUncondJump(const InsnNode *n) {
+  return (n->defSpecial & SP_JUMP) && !(n->useSpecial & (SP_BRANCH | SP_LR | SP_CTR));
+}
+inline bool IsCondJump(const InsnNode *n) { return (n->defSpecial & SP_JUMP) && (n->useSpecial & SP_BRANCH); }
 
 // --- rule engine -----------------------------------------------------------------
+typedef int (*LabelRuleFn)(InsnNode *label);
+// The rule lists of the mnemonic rows.
+extern const RuleFn rulesLoad[], rulesConst[], rulesStore[], rulesAnd[], rulesOr[], rulesXor[],
+    rulesCmp[], rulesJump[], rulesCondJump[], rulesExts[], rulesExtz[], rulesShiftRight[],
+    rulesSlwi[], rulesAdd[], rulesT0[], rulesE6T0[], rulesIsel[], rulesAddi[], rulesMr[],
+    rulesBtsti[], rulesExtrwi[], rulesMtlr[], rulesNot[], rulesIns[], rulesBseti[];
+extern const LabelRuleFn labelRules[];
+int SmallDataPass();
+int VleBasePass();
+// Replaces node by the instruction in text (a modification, not a deletion:
+// no -c comment); returns the new node.
+InsnNode *RewriteNode(InsnNode *node, const std::string &text);
+// The dead and redundant instruction rules.
+int RuleM0(InsnNode **pos, const MnemonicEntry *row);
+int RuleM1(InsnNode **pos, const MnemonicEntry *row);
+int RuleT0(InsnNode **pos, const MnemonicEntry *row);
+int RuleL0(InsnNode **pos, const MnemonicEntry *row);
+int RuleI2(InsnNode **pos, const MnemonicEntry *row);
+int RuleS2(InsnNode **pos, const MnemonicEntry *row);
+int RuleI1(InsnNode **pos, const MnemonicEntry *row);
 void ParseDisableOption(const char *text);
 bool RuleDisabled(const char *name);
 void SetRuleName(const char *name);

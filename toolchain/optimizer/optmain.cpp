@@ -212,6 +212,13 @@ int OptimizerMain(int argc, char **argv) {
   if (o.disableText) ParseDisableOption(o.disableText);
   InitIndexSlots();
   if (o.outName) {
+    // Opening the input for writing would empty it before it is read.
+    struct stat ost;
+    if (stat(o.outName, &ost) == 0 && ost.st_dev == st.st_dev && ost.st_ino == st.st_ino) {
+      std::string s = std::string(progname) + ": output file " + o.outName + " is the input file\n";
+      errout(s.c_str(), s.size());
+      exit(1);
+    }
     // Ctrl-C removes a partial output, but never a device named by -o.
     if (stat(o.outName, &st) != 0 || S_ISREG(st.st_mode)) intrfile(0, o.outName);
     outfile = fopen(o.outName, "w");

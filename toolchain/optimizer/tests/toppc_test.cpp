@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "rulenames.h"
 #include "testkit.h"
 
 using testkit::run;
@@ -121,7 +122,7 @@ TEST(Toppc, InsideFunctions) {
                    "\tswitch\t.text\n" +
                    Func("_g", "\tli\tr3,0\n\tuse\t(r3)\n\tb\t_h\n") + "\tend\n";
   std::string out = std::string(kHeadOut) +
-                    "_f:\n\tmr\tr31,r3\n\tcmpwi\tr31,0\nL7:\n\taddi\tr3,r3,1\n"
+                    "_f:\n\tmr\tr31,r3\n\tcmpwi\tr31,0\nL7:\n\taddi\tr3,1\n"
                     "\tswitch\t.debug\n\tswitch\t.text\n\tbne\tL7\n\tbl\t_g\n\tblr\n"
                     "\tswitch\t.text\n_g:\n\tli\tr3,0\n\tb\t_h\n\tend\n";
   for (const char *args : {"", "-c"}) {
@@ -182,7 +183,10 @@ TEST(Toppc, InterruptRemovesThePartialOutput) {
 }
 
 // Fixture files in the generator's dialect, each with the output toppc must
-// write beside it; the first line names the options (";\ttoppc -d p2").
+// write beside it (and, where it has one, the -v line it must print); the
+// first line names the options (";\ttoppc -d p2"), where "-only m0,t0" stands
+// for -d with every other rule switch. A case with a -v line must come out
+// unchanged with every rule switched off, its own too.
 TEST(Toppc, Fixtures) {
   namespace fs = std::filesystem;
   fs::path dir = fs::path(testkit::srcdir()) / "toolchain/optimizer/tests/fixtures";
@@ -192,15 +196,24 @@ TEST(Toppc, Fixtures) {
     std::string in = e.path().string();
     std::string text = testkit::readfile(in);
     std::string first = text.substr(0, text.find('\n'));
-    std::string args = first.size() > 7 ? first.substr(7) : "";
-    fs::path expect = e.path();
+    std::string given = first.size() > 7 ? first.substr(7) : "";
+    std::string args = optkit::ExpandOnly(given);
+    fs::path expect = e.path(), err = e.path();
     expect.replace_extension(".out");
+    err.replace_extension(".err");
     auto r = run(toppc() + " " + args + " " + testkit::quote(in));
     EXPECT_EQ(r.status, 0) << in << r.err;
-    EXPECT_EQ(r.out, testkit::readfile(expect.string())) << in;
+    std::string out = testkit::readfile(expect.string());
+    EXPECT_EQ(r.out, out) << in;
+    EXPECT_EQ(r.err, fs::exists(err) ? testkit::readfile(err.string()) : "") << in;
+    if (fs::exists(err)) {
+      auto off = run(toppc() + " -v " + optkit::ExpandOnly("-only none") + " " + testkit::quote(in));
+      EXPECT_NE(off.out, out) << in << " with its rule switched off";
+      EXPECT_EQ(off.err, "opt: 0 destructions, 0 modifications\n") << in;
+    }
     seen++;
   }
-  EXPECT_GE(seen, 13);
+  EXPECT_GE(seen, 35);
 }
 
 }  // namespace

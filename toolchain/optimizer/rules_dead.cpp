@@ -1,0 +1,394 @@
+// Rules that remove work without effect or work already done: a result
+// overwritten before use (M0), a value still held (M1), a dead or copied
+// result (T0), a repeated pair of loads (L0), a repeated bit-field insert
+// (I2) and a repeated instruction run (S2).
+#include <cstring>
+#include <string>
+
+#include "opt.h"
+
+static const uint32_t R1 = 1u << 1;
+
+static bool IsLoad(const InsnNode *n) { return (n->useSpecial & SP_MEMORY) && !(n->defSpecial & SP_MEMORY); }
+static bool IsStore(const InsnNode *n) { return n->defSpecial & SP_MEMORY; }
+
+static bool SameInsn(const InsnNode *a, const InsnNode *b) {
+  return RowOf(a) == RowOf(b) && (a->defSpecial & (SP_RECORD | SP_OVERFLOW)) == (b->defSpecial & (SP_RECORD | SP_OVERFLOW)) &&
+         strcmp(a->text, b->text) == 0;
+}
+
+// Mnemonic with its "o" and "." as the node has them.
+static std::string Mnemonic(const InsnNode *n, const char *name = nullptr) {
+  std::string s = name ? name : EntryOfIndex(n->kind).name;
+  if (n->defSpecial & SP_OVERFLOW) s += 'o';
+  if (n->defSpecial & SP_RECORD) s += '.';
+  return s;
+}
+
+// Operand k (from 0) of an instruction's text, or "" when there is none.
+static std::string Operand(const char *text, int k) {
+  const char *p = text;
+  for (int i = 0; i < k; i++) {
+    const char *c = NextOperand(p, 1);
+    if (c == p) return "";
+    p = c;
+  }
+  const char *e = NextOperand(p, 0);
+  return e == p ? std::string(p) : std::string(p, (size_t)(e - p));
+}
+
+// The text after operand k (from 0), or "" when there is none.
+static const char *After(const char *text, int k) {
+  const char *p = text;
+  for (int i = 0; i <= k; i++) {
+    const char *c = NextOperand(p, 1);
+    if (c == p) return "";
+    p = c;
+  }
+  return p;
+}
+
+// The general-purpose register an operand names, or 0.
+static uint32_t GprOf(const std::string &op) {
+  int r = LookupRegister(op.data(), op.size());
+  if (r < 0) return 0;
+  char k = registerNames[r].name[0];
+  return k == 'r' || k == 'R' ? registerNames[r].mask : 0;
+}
+
+static bool OneRegister(uint32_t m) { return m && !(m & (m - 1)); }
+
+static bool FitsByteLane(uint32_t v) {
+  for (int k = 0; k < 4; k++) {
+    uint32_t outside = ~(0xFFu << (8 * k));
+    if ((v & outside) == 0 || (v & outside) == outside) return true;
+  }
+  return false;
+}
+
+static InsnNode *Delete(InsnNode *n) {
+  optstate.destructions++;
+  return DeleteNode(n);
+}
+
+// The instruction right before n in the text, or none when a label comes
+// first.
+static InsnNode *InsnBefore(InsnNode *n) {
+  for (InsnNode *p = n->prev; p; p = p->prev) {
+    if (p->kind & KIND_LABEL) return nullptr;
+    if (IsInsn(p)) return p;
+  }
+  return nullptr;
+}
+
+// A delayed step acts only once the other rules have settled.
+static bool Delayed() {
+  if (optstate.delay >= 0) {
+    optstate.delay = 1;
+    return true;
+  }
+  return false;
+}
+
+// --- M0: result overwritten before use ----------------------------------------------
+
+int RuleM0(InsnNode **pos, const MnemonicEntry *row) {
+  SetRuleName("M0");
+  if (RuleDisabled("M0")) return 0;
+  InsnNode *n = *pos;
+  uint32_t a = n->defGpr;
+  // An update form also moves its base; an instruction with other results
+  // is more than its register result.
+  if (!a || (a & R1) || (row->attributes & ATTR_UPDATE)) return 0;
+  if (n->defSpecial & (SP_RESULTS | SP_MEMORY | SP_CALL | SP_JUMP | SP_RETURN)) return 0;
+  InsnNode *q = n;
+  for (;;) {
+    q = NextInsn(q, NEXT_TEXTORDER);
+    if (!q || (q->useGpr & (a | R1))) return 0;
+    if (IsCondJump(q)) {
+      if (!q->link.target || !RegsDead2(q->link.target, a | R1, 0)) return 0;
+    } else if (IsUncondJump(q)) {
+      // Go on where the jump goes, when nothing else jumps there.
+      InsnNode *t = q->link.target;
+      if (!t || !t->link.refs || t->link.refs->referrers.size() != 1 || (t->kind & KIND_WALKMARK)) return 0;
+      t->kind |= KIND_WALKMARK;
+      optstate.marksInUse |= KIND_WALKMARK;
+      q = t;
+      continue;
+    } else if (q->defSpecial & SP_RETURN) {
+      // Also computed jumps within the function: what follows in the text
+      // is not where they go.
+      return 0;
+    }
+    a &= ~q->defGpr;
+    if (!a) {
+      *pos = Delete(n);
+      return 1;
+    }
+  }
+}
+
+// --- M1: value still held --------------------------------------------------------------
+
+// The address of a memory access: its operands after the first.
+static const char *AddressText(const InsnNode *n) { return After(n->text, 0); }
+
+static uint32_t BaseOf(const char *addr) {
+  const char *p = strchr(addr, '(');
+  return p ? GprOf(std::string(p + 1, strcspn(p + 1, ")"))) : 0;
+}
+
+// May the store change the place the load reads? A frame slot is taken to
+// be apart from every place reached through another register; two places
+// through one base are compared; anything else may be the same place.
+static bool StoreMayChange(const InsnNode *store, const InsnNode *load) {
+  if (store->defGpr & R1) return true;
+  const char *sa = AddressText(store), *la = AddressText(load);
+  if (strcmp(sa, la) == 0) return true;
+  uint32_t sb = BaseOf(sa), lb = BaseOf(la);
+  if (lb == R1 && sb && sb != R1) return false;
+  if (sb && sb == lb) return MemoryOverlap(sa, store->width, la, load->width);
+  return true;
+}
+
+// A store whose loading back gives the very register stored: whole words.
+static bool StoreLoadsBack(const InsnNode *store, const InsnNode *load) {
+  static const char *const pairs[][2] = {{"stw", "lwz"}, {"stwx", "lwzx"}, {"stfd", "lfd"}, {"stfdx", "lfdx"}};
+  const char *s = EntryOfIndex(store->kind).name, *l = EntryOfIndex(load->kind).name;
+  for (auto &p : pairs)
+    if (strcmp(s, p[0]) == 0 && strcmp(l, p[1]) == 0) return strcmp(store->text, load->text) == 0;
+  return false;
+}
+
+int RuleM1(InsnNode **pos, const MnemonicEntry *) {
+  SetRuleName("M1");
+  if (RuleDisabled("M1")) return 0;
+  InsnNode *n = *pos;
+  uint32_t a = n->defGpr, b = n->useGpr;
+  if (!a || (a & b) || (n->defSpecial & (SP_RESULTS | SP_MEMORY | SP_CALL | SP_JUMP | SP_RETURN))) return 0;
+  bool load = IsLoad(n);
+  bool changed = false, readBetween = false, branch = false;
+  PendingReset();
+  optstate.walkBack = 1;
+  InsnNode *p = PrevInsn(n, true);
+  while (p) {
+    if (p->defSpecial & SP_CALL) return 0;
+    if (p->defSpecial & SP_BRANCH) branch = true;
+    bool holds = false;
+    if (p->defGpr & a) {
+      if (RowOf(p) != RowOf(n) || (p->useGpr & a)) return 0;
+      if (!readBetween && !branch && !(p->kind & KIND_KEEP) && !(p->defGpr & (R1 | ~a)) &&
+          !(p->defSpecial & (SP_RESULTS | SP_MEMORY))) {
+        // Overwritten by the node before anyone read it.
+        if (Delayed()) return 0;
+        Delete(p);
+        return 1;
+      }
+      if (changed || !SameInsn(p, n)) return 0;
+      holds = true;
+    } else if (load && IsStore(p) && !changed && StoreLoadsBack(p, n)) {
+      holds = true;
+    } else {
+      uint32_t shared = p->defSpecial & n->useSpecial;
+      if ((p->defGpr & b) || (shared && !(load && IsStore(p) && shared == SP_MEMORY)) ||
+          (load && IsStore(p) && StoreMayChange(p, n)))
+        changed = true;
+      if (p->useGpr & a) readBetween = true;
+    }
+    if (holds) {
+      p = PopPending();
+      if (!p) {
+        if (Delayed()) return 0;
+        *pos = Delete(n);
+        return 1;
+      }
+      continue;
+    }
+    p = PrevInsn(p, true);
+  }
+  return 0;
+}
+
+// --- T0: dead or copied result ---------------------------------------------------------------
+
+// Forms that VLE cannot take in place of a three-operand one.
+static bool VleRefuses(const InsnNode *n, const MnemonicEntry *row) {
+  if (!optstate.vle) return false;
+  if (row->attributes & ATTR_NOVLEIMM) return true;
+  int ix = RowOf(n);
+  if (ix == ix_mulli || ix == ix_ori || ix == ix_oris || ix == ix_andi || ix == ix_addi) {
+    int32_t v = 0;
+    const char *imm = After(n->text, n->operandCount == 2 ? 0 : 1);
+    if (!ReadNumber(imm, &v) || !FitsByteLane((uint32_t)v)) return true;
+  }
+  return false;
+}
+
+static bool ShortForm(const InsnNode *n, const MnemonicEntry *row) {
+  if ((row->attributes & ATTR_FORMAT) != 1) return false;
+  return ((row->attributes & ATTR_THREEOP) && n->operandCount <= 2) ||
+         ((row->attributes & ATTR_TWOOP) && n->operandCount <= 1);
+}
+
+// mr r,s ... op r,x becomes op r,s,x.
+static int T0FromMove(InsnNode **pos, const MnemonicEntry *row) {
+  InsnNode *n = *pos;
+  int ix = RowOf(n);
+  if (VleRefuses(n, row) || ix == ix_andis || ix == ix_subis || ix == ix_add) return 0;
+  if (ix == ix_subi && (n->defSpecial & SP_RECORD)) return 0;
+  std::string rname = Operand(n->text, 0);
+  uint32_t r = GprOf(rname);
+  if (!r) return 0;
+  PendingReset();
+  optstate.walkBack = 1;
+  uint32_t written = 0;
+  InsnNode *p = PrevInsn(n, true);
+  for (;; p = PrevInsn(p, true)) {
+    if (!p) return 0;
+    if (p->defGpr & r) break;
+    if (p->useGpr & r) return 0;
+    if (IsCondJump(p) && (!p->link.target || !RegsDead2(p->link.target, r, 0))) return 0;
+    written |= p->defGpr;
+  }
+  // Another path into the node has a writer of its own, or none.
+  if (PopPending()) return 0;
+  InsnNode *mv = p;
+  if (RowOf(mv) != ix_mr || (mv->kind & KIND_KEEP) || (mv->defSpecial & SP_RESULTS) || mv->operandCount != 2) return 0;
+  std::string sname = Operand(mv->text, 1);
+  uint32_t s = GprOf(sname);
+  if (!s || s == r || (written & s)) return 0;
+  std::string name = EntryOfIndex(n->kind).name;
+  if (s == 1) {
+    if (ix == ix_addi + 2 || ix == ix_subis) return 0;   // addis
+    if (!optstate.vle && (ix == ix_addi || ix == ix_subi)) {
+      // With r0 as source the immediate forms read 0; the carrying forms
+      // read r0 but write CA.
+      if (!RegsDead2(n->next, 0, SP_CA)) return 0;
+      name += 'c';
+    }
+  }
+  std::string text = Mnemonic(n, name.c_str()) + " " + rname + "," + sname + "," + After(n->text, 0);
+  InsnNode *nn = ParseLine(text.c_str());
+  InsertAfter(n, nn);
+  DeleteNode(n);
+  Delete(mv);
+  *pos = nn;
+  return 1;
+}
+
+// op r,x ... mr t,r with r dead after it becomes op t,x.
+static int T0CopyForward(InsnNode **pos, const MnemonicEntry *row) {
+  InsnNode *n = *pos;
+  uint32_t r = n->defGpr;
+  if (!OneRegister(r) || GprOf(Operand(n->text, 0)) != r) return 0;
+  uint32_t used = 0, defined = 0;
+  InsnNode *y = n;
+  for (;;) {
+    y = NextInsn(y, NEXT_FALLSTOP);
+    if (!y || (y->defSpecial & (SP_CALL | SP_JUMP))) return 0;
+    if (y->useGpr & r) break;
+    if (y->defGpr & r) return 0;
+    used |= y->useGpr;
+    defined |= y->defGpr;
+  }
+  if (RowOf(y) != ix_mr || (y->kind & KIND_KEEP) || (y->defSpecial & SP_RESULTS) || y->operandCount != 2) return 0;
+  std::string tname = Operand(y->text, 0);
+  uint32_t t = GprOf(tname);
+  if (!t || t == r || GprOf(Operand(y->text, 1)) != r || ((used | defined) & t)) return 0;
+  if (optstate.keepDebugRegs && (t & optstate.debugRegs)) return 0;
+  if (!RegsDead2(y->next, r, 0)) return 0;
+  std::string text = Mnemonic(n) + " " + tname + "," + (ShortForm(n, row) ? n->text : After(n->text, 0));
+  InsnNode *nn = ParseLine(text.c_str());
+  InsertAfter(n, nn);
+  DeleteNode(n);
+  Delete(y);
+  *pos = nn;
+  return 1;
+}
+
+int RuleT0(InsnNode **pos, const MnemonicEntry *row) {
+  SetRuleName("T0");
+  if (RuleDisabled("T0")) return 0;
+  InsnNode *n = *pos;
+  if (optstate.keepDebugRegs && (n->defGpr & optstate.debugRegs)) return 0;
+  // 1: nobody reads what it computes.
+  if (n->defGpr && !(n->defSpecial & (SP_RECORD | SP_OVERFLOW | SP_MEMORY | SP_CALL | SP_JUMP | SP_RETURN)) &&
+      RegsDead2(n->next, n->defGpr, n->defSpecial & SP_RESULTS) && !Delayed()) {
+    *pos = Delete(n);
+    return 1;
+  }
+  // 2: the short form after a copy into its register.
+  if (n->operandCount == 2 && (row->attributes & ATTR_THREEOP) && T0FromMove(pos, row)) return 1;
+  // 3: the short form of op r,r,x and of a commutative op r,x,r.
+  if (n->operandCount == 3 && (row->attributes & ATTR_THREEOP) && !VleRefuses(n, row)) {
+    std::string o1 = Operand(n->text, 0), o2 = Operand(n->text, 1), o3 = Operand(n->text, 2);
+    uint32_t r = GprOf(o1);
+    if (r && (n->useGpr & r)) {
+      const char *other = nullptr;
+      if (o1 == o2) other = o3.c_str();
+      else if ((row->attributes & ATTR_COMMUTATIVE) && o1 == o3) other = o2.c_str();
+      if (other) {
+        *pos = RewriteNode(n, Mnemonic(n) + " " + o1 + "," + other);
+        return 1;
+      }
+    }
+  }
+  // 4: the result only copied elsewhere.
+  return T0CopyForward(pos, row);
+}
+
+// --- L0: repeated pair of loads -------------------------------------------------------------
+
+int RuleL0(InsnNode **pos, const MnemonicEntry *) {
+  SetRuleName("L0");
+  if (RuleDisabled("L0")) return 0;
+  InsnNode *n = *pos;
+  uint32_t r = n->defGpr;
+  if (!OneRegister(r) || !(n->useGpr & r)) return 0;
+  InsnNode *pred = InsnBefore(n);
+  if (!pred || pred->defGpr != r || (pred->useGpr & r) || (pred->kind & KIND_KEEP) ||
+      (pred->defSpecial & (SP_RESULTS | SP_MEMORY | SP_CALL | SP_JUMP | SP_RETURN)))
+    return 0;
+  uint32_t regs = n->useGpr | pred->useGpr;
+  for (InsnNode *p = PrevInsn(pred, false); p; p = PrevInsn(p, false)) {
+    // Memory written between may be what the pair reads.
+    if (p->defSpecial & (SP_MEMORY | SP_CALL)) return 0;
+    if (!(p->defGpr & regs)) continue;
+    InsnNode *before = InsnBefore(p);
+    if (!SameInsn(p, n) || !before || !SameInsn(before, pred)) return 0;
+    DeleteNode(pred);
+    optstate.destructions += 2;
+    *pos = DeleteNode(n);
+    return 1;
+  }
+  return 0;
+}
+
+// --- I2: repeated bit-field insert ---------------------------------------------------------------
+
+int RuleI2(InsnNode **pos, const MnemonicEntry *) {
+  SetRuleName("I2");
+  if (RuleDisabled("I2")) return 0;
+  InsnNode *n = *pos;
+  uint32_t r = n->defGpr;
+  if (n->useGpr == r) return 0;
+  for (InsnNode *p = PrevInsn(n, false); p; p = PrevInsn(p, false)) {
+    if (RowOf(p) == RowOf(n)) {
+      if (p->defGpr != r || (p->kind & KIND_KEEP) || (p->defSpecial & SP_RESULTS) ||
+          strcmp(After(p->text, 1), After(n->text, 1)) != 0)
+        return 0;
+      Delete(p);
+      return 1;
+    }
+    if ((p->useGpr | p->defGpr) & r) return 0;
+  }
+  return 0;
+}
+
+// --- S2: repeated instruction run ---------------------------------------------------------------
+
+int RuleS2(InsnNode **, const MnemonicEntry *) {
+  SetRuleName("S2");
+  if (RuleDisabled("S2")) return 0;
+  return 0;
+}
