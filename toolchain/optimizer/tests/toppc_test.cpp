@@ -182,6 +182,49 @@ TEST(Toppc, InterruptRemovesThePartialOutput) {
   EXPECT_EQ(r.out, "rc=2\n") << r.err;
 }
 
+TEST(Toppc, OutputFileThatIsTheInputIsRefused) {
+  TempDir dir;
+  std::string text = std::string(kHeadIn) + Func("_f", "\tli\tr3,1\n\tblr\n") + "\tend\n";
+  testkit::writefile(dir.file("x.s"), text);
+  std::filesystem::create_hard_link(dir.file("x.s"), dir.file("y.s"));
+  for (const char *out : {"x.s", "./x.s", "y.s"}) {
+    auto r = run("cd " + dir.path() + " && " + toppc() + " -o " + out + " x.s");
+    EXPECT_EQ(r.status, 1) << out;
+    EXPECT_EQ(r.err, std::string("toppc: output file ") + out + " is the input file\n");
+    EXPECT_EQ(testkit::readfile(dir.file("x.s")), text) << out;
+  }
+}
+
+// The -d switches: a letter and a digit each, either case; anything else
+// is skipped. M0 removes the lis, M1 the second load.
+TEST(Toppc, DisableSwitches) {
+  TempDir dir;
+  std::string in = std::string(kHeadIn) +
+                   Func("_f", "\tlis\tr3,1\n\tli\tr3,2\n\tlwz\tr5,8(r1)\n\tadd\tr6,r5,r5\n"
+                              "\tlwz\tr5,8(r1)\n\tlwz\tr7,0(r4)\n\tlwz\tr8,0(r7)\n\tadd\tr9,r10,r11\n\tuse\t(r3,r5,r6,r8,r9)\n\tblr\n") +
+                   "\tend\n";
+  const std::string lis = "\tlis\tr3,1\n", load = "\tlwz\tr5,8(r1)\n";
+  const std::string pair = "\tlwz\tr7,0(r4)\n\tlwz\tr8,0(r7)\n";   // parted by the reordering
+  struct {
+    const char *d;
+    bool lisStays, reloadStays, reordered;
+    const char *counts;
+  } cases[] = {
+      {"", false, false, true, "2 destructions"},      {"m0", true, false, true, "1 destructions"},
+      {"M0", true, false, true, "1 destructions"},     {"m0m1", true, true, true, "0 destructions"},
+      {"m8", false, false, true, "2 destructions"},    {"m", false, false, true, "2 destructions"},
+      {"p2", false, false, false, "2 destructions"},
+  };
+  for (auto &c : cases) {
+    auto r = Optimize(dir, in, std::string("-v") + (*c.d ? std::string(" -d ") + c.d : ""));
+    EXPECT_EQ(r.r.status, 0) << c.d;
+    EXPECT_EQ(r.r.out.find(lis) != std::string::npos, c.lisStays) << c.d << r.r.out;
+    EXPECT_EQ(r.r.out.find(load) != r.r.out.rfind(load), c.reloadStays) << c.d << r.r.out;
+    EXPECT_EQ(r.r.out.find(pair) == std::string::npos, c.reordered) << c.d << r.r.out;
+    EXPECT_EQ(r.r.err, std::string("opt: ") + c.counts + ", 0 modifications\n") << c.d;
+  }
+}
+
 // Fixture files in the generator's dialect, each with the output toppc must
 // write beside it (and, where it has one, the -v line it must print); the
 // first line names the options (";\ttoppc -d p2"), where "-only m0,t0" stands
