@@ -212,12 +212,6 @@ void undefmacro(const PpToken *name) {
   dropmacro(m);
 }
 
-void usedmacros(void) {
-  // The debug information that lists them is written by the intermediate
-  // file; until then only the flags are cleared.
-  for (MacroDef *m = allmacros; m; m = m->next) m->used = 0;
-}
-
 void resetmacros(void) {
   while (allmacros) {
     MacroDef *m = allmacros;

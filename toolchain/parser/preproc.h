@@ -26,7 +26,6 @@ int ispredefined(const PpToken *name);
 int samemacro(const MacroDef *a, const MacroDef *b);
 void undefmacro(const PpToken *name);
 int expand(PpToken **holder, int mode);
-void usedmacros(void);
 
 // A definition parsed but not entered in the table (to compare with an
 // existing one); freed with dropmacro.

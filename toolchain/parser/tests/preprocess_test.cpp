@@ -302,6 +302,15 @@ TEST(ParserOutput, MakeDependencies) {
   EXPECT_FALSE(testkit::exists(d.file(target)));
 }
 
+TEST(ParserDirectives, PragmaMessageWhenCompiling) {
+  // Only when compiling: with -e the pragma is part of the text.
+  testkit::TempDir d;
+  auto r = run("cd " + quote(d.path()) + " && printf '#define W world\\n#pragma message hello  W\\n' > m.c && " +
+               tpppc() + " -o m.tq m.c");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "#message hello  world\n");
+}
+
 // The directives' effects on the parser's own state, through processline.
 class ParserProcess : public ParserTest {
  protected:
