@@ -253,6 +253,12 @@ void Wheel(int delta) {
   PostMessage(f, WM_MOUSEWHEEL, MAKEWPARAM(mousekeys(), (WORD)(short)delta), MAKELPARAM(p.x, p.y));
 }
 
+void MoveByUser(HWND h, int x, int y, int cx, int cy) {
+  SendMessage(h, WM_ENTERSIZEMOVE, 0, 0);
+  SetWindowPos(h, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  SendMessage(h, WM_EXITSIZEMOVE, 0, 0);
+}
+
 std::vector<UINT> Beeps() {
   std::lock_guard<std::recursive_mutex> g(mx);
   return rec.beeps;

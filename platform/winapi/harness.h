@@ -62,6 +62,9 @@ void Type(const std::string &text);
 void Click(HWND h, int x, int y, int button = 0, bool dbl = false);
 void MouseMove(HWND h, int x, int y);
 void Wheel(int delta);
+// The user drags the window's frame to a new place and size (in its
+// parent's client coordinates): WM_ENTERSIZEMOVE, the move, WM_EXITSIZEMOVE.
+void MoveByUser(HWND h, int x, int y, int cx, int cy);
 void SetWindowUnderMouse(HWND h);
 
 // ------------------------------------------------------------- records

@@ -154,7 +154,8 @@ RECT clientrect_of(const WndRec *w);  // in window coordinates of w's client: 0,
 POINT clientorigin(HWND h);           // the client area's origin in screen coordinates
 void nonclient(DWORD style, DWORD exstyle, bool menu, RECT &insets);   // left, top, right, bottom thickness
 LRESULT notifyparent(HWND ctl, UINT code);   // WM_COMMAND to the parent with the control's id
-void setrect(HWND h, RECT r, bool sendsize);
+void setrect(HWND h, RECT r, bool statechanged);
+#define SWP_STATECHANGED 0x8000   // ours: the minimised or maximised state changed
 void destroyallwindows();
 void resetwindows();
 

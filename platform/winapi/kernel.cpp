@@ -104,6 +104,7 @@ BOOL GetExitCodeThread(HANDLE h, LPDWORD code) {
 }
 
 DWORD GetCurrentThreadId() { return curthread(); }
+DWORD GetVersion() { return 0x0A280105; }   // build 2600 above, 5.1 below; bit 31 clear: NT
 DWORD GetCurrentProcessId() { return (DWORD)getpid(); }
 void Sleep(DWORD ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 DWORD GetTickCount() { return now_ms(); }

@@ -264,7 +264,7 @@ LRESULT CALLBACK mdiclientproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     int cx = 160, cy = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
     for (HWND k : children(h))
       if (IsIconic(k)) {
-        setrect(k, RECT{n * cx, cr.bottom - cy, n * cx + cx, cr.bottom}, true);
+        setrect(k, RECT{n * cx, cr.bottom - cy, n * cx + cx, cr.bottom}, false);
         n++;
       }
     return 0;
@@ -311,7 +311,7 @@ LRESULT CALLBACK mdiclientproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       RECT cr{0, 0, LOWORD(lp), HIWORD(lp)};
       RECT in;
       nonclient((DWORD)GetWindowLongPtr(a, GWL_STYLE), (DWORD)GetWindowLongPtr(a, GWL_EXSTYLE), false, in);
-      setrect(a, RECT{cr.left - in.left, cr.top - in.top, cr.right + in.right, cr.bottom + in.bottom}, true);
+      setrect(a, RECT{cr.left - in.left, cr.top - in.top, cr.right + in.right, cr.bottom + in.bottom}, false);
     }
     return 0;
   }
@@ -343,7 +343,7 @@ WORD CascadeWindows(HWND parent, UINT, const RECT *rc, UINT count, const HWND *k
   for (int i = 0; i < n; i++) {
     HWND k = kids[n - 1 - i];
     int x = area.left + step * i, y = area.top + step * i;
-    setrect(k, RECT{x, y, x + cx, y + cy}, true);
+    setrect(k, RECT{x, y, x + cx, y + cy}, false);
   }
   for (int i = n - 1; i >= 0; i--) BringWindowToTop(kids[i]);
   return (WORD)n;
@@ -368,13 +368,13 @@ WORD TileWindows(HWND parent, UINT how, const RECT *rc, UINT count, const HWND *
       int x0 = area.left + w * gi / groups, x1 = area.left + w * (gi + 1) / groups;
       for (int j = 0; j < inthis; j++, k++) {
         int y0 = area.top + hgt * j / inthis, y1 = area.top + hgt * (j + 1) / inthis;
-        setrect(kids[k], RECT{x0, y0, x1, y1}, true);
+        setrect(kids[k], RECT{x0, y0, x1, y1}, false);
       }
     } else {
       int y0 = area.top + hgt * gi / groups, y1 = area.top + hgt * (gi + 1) / groups;
       for (int j = 0; j < inthis; j++, k++) {
         int x0 = area.left + w * j / inthis, x1 = area.left + w * (j + 1) / inthis;
-        setrect(kids[k], RECT{x0, y0, x1, y1}, true);
+        setrect(kids[k], RECT{x0, y0, x1, y1}, false);
       }
     }
   }

@@ -420,6 +420,24 @@ LRESULT DispatchMessage(const MSG *m) {
   if (!m->hwnd) return 0;
   WndRec *w = wnd(m->hwnd);
   if (!w) return 0;
+  if (m->message == WM_LBUTTONDOWN || m->message == WM_RBUTTONDOWN || m->message == WM_MBUTTONDOWN) {
+    // Each parent up the chain hears of a press on a child, the point in
+    // its own client coordinates, unless a child asked for silence.
+    HWND c = m->hwnd;
+    POINT p{GET_X_LPARAM(m->lParam), GET_Y_LPARAM(m->lParam)};
+    ClientToScreen(c, &p);
+    for (;;) {
+      DWORD style = (DWORD)GetWindowLongPtr(c, GWL_STYLE), ex = (DWORD)GetWindowLongPtr(c, GWL_EXSTYLE);
+      if (!(style & WS_CHILD) || (ex & WS_EX_NOPARENTNOTIFY)) break;
+      HWND parent = GetParent(c);
+      if (!parent) break;
+      POINT q = p;
+      ScreenToClient(parent, &q);
+      SendMessage(parent, WM_PARENTNOTIFY, MAKEWPARAM(m->message, 0), MAKELPARAM(q.x, q.y));
+      c = parent;
+    }
+    if (!IsWindow(m->hwnd)) return 0;
+  }
   WNDPROC proc;
   {
     std::lock_guard<std::recursive_mutex> g(mx);

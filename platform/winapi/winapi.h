@@ -1613,6 +1613,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES sa, size_t stack, LPTHREAD_START_ROUTI
 DWORD WaitForSingleObject(HANDLE handle, DWORD ms);
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD code);
 DWORD GetCurrentThreadId();
+// An NT-class platform, version 5.1.
+DWORD GetVersion();
 DWORD GetCurrentProcessId();
 void Sleep(DWORD ms);
 DWORD GetTickCount();

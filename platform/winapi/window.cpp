@@ -365,26 +365,32 @@ LRESULT notifyparent(HWND ctl, UINT code) {
   return SendMessage(parent, WM_COMMAND, MAKEWPARAM((WORD)id, code), (LPARAM)ctl);
 }
 
-void setrect(HWND h, RECT r, bool sendsize) {
-  RECT oldclient, newclient, old;
-  DWORD style;
+// Moves a window the platform's way: WM_WINDOWPOSCHANGING may adjust the
+// place, WM_WINDOWPOSCHANGED follows, and its default handling sends
+// WM_MOVE and WM_SIZE. A change of the minimised or maximised state always
+// gives a WM_SIZE.
+void setrect(HWND h, RECT r, bool statechanged) {
+  RECT old;
   {
     std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) return;
     old = w->rect;
-    oldclient = clientrect_of(w);
-    w->rect = r;
-    newclient = clientrect_of(w);
-    style = w->style;
   }
-  if (!sendsize) return;
-  if (old.left != r.left || old.top != r.top) SendMessage(h, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
-  if (oldclient.right != newclient.right || oldclient.bottom != newclient.bottom || (style & (WS_MAXIMIZE | WS_MINIMIZE))) {
-    WPARAM kind = (style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : (style & WS_MINIMIZE) ? SIZE_MINIMIZED : SIZE_RESTORED;
-    SendMessage(h, WM_SIZE, kind, MAKELPARAM(newclient.right, newclient.bottom));
-    InvalidateRect(h, nullptr, TRUE);
+  WINDOWPOS wp{h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE};
+  if (old.left == r.left && old.top == r.top) wp.flags |= SWP_NOMOVE;
+  if (old.right - old.left == r.right - r.left && old.bottom - old.top == r.bottom - r.top) wp.flags |= SWP_NOSIZE;
+  if (statechanged) wp.flags |= SWP_STATECHANGED;
+  if ((wp.flags & SWP_NOMOVE) && (wp.flags & SWP_NOSIZE) && !statechanged) return;
+  SendMessage(h, WM_WINDOWPOSCHANGING, 0, (LPARAM)&wp);
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    WndRec *w = wndl(h);
+    if (!w) return;
+    w->rect = RECT{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
   }
+  SendMessage(h, WM_WINDOWPOSCHANGED, 0, (LPARAM)&wp);
+  if (!(wp.flags & SWP_NOSIZE) || statechanged) InvalidateRect(h, nullptr, TRUE);
 }
 
 }  // namespace wa
@@ -958,7 +964,7 @@ BOOL ShowWindow(HWND h, int cmd) {
     if (show) w->style |= WS_VISIBLE;
     else w->style &= ~WS_VISIBLE;
   }
-  if (move) setrect(h, target, true);
+  if (move) setrect(h, target, true);   // the state changed
   if (show && !was) InvalidateRect(h, nullptr, TRUE);
   bool activate = show && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE &&
                   cmd != SW_MINIMIZE && !(newstyle & WS_CHILD);
@@ -1119,7 +1125,7 @@ BOOL GetClientRect(HWND h, LPRECT rc) {
 }
 BOOL MoveWindow(HWND h, int x, int y, int cx, int cy, BOOL repaint) {
   if (!IsWindow(h)) return FALSE;
-  setrect(h, RECT{x, y, x + cx, y + cy}, true);
+  setrect(h, RECT{x, y, x + cx, y + cy}, false);
   if (repaint) InvalidateRect(h, nullptr, TRUE);
   return TRUE;
 }
@@ -1149,7 +1155,7 @@ BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
       }
     }
   }
-  setrect(h, r, true);
+  setrect(h, r, false);
   if (flags & SWP_SHOWWINDOW) ShowWindow(h, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
   if (flags & SWP_HIDEWINDOW) ShowWindow(h, SW_HIDE);
   if (!(flags & (SWP_NOACTIVATE | SWP_HIDEWINDOW)) && !(GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD) && IsWindowVisible(h))
@@ -1659,6 +1665,27 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
   case WM_QUERYENDSESSION:
     return TRUE;
+  case WM_WINDOWPOSCHANGED: {
+    const WINDOWPOS *p = (const WINDOWPOS *)lp;
+    if (!p) return 0;
+    RECT in, cr;
+    DWORD style;
+    {
+      std::lock_guard<std::recursive_mutex> g(mx);
+      WndRec *w = wndl(h);
+      if (!w) return 0;
+      in = insetsof(w);
+      cr = clientrect_of(w);
+      style = w->style;
+    }
+    // WM_MOVE gives the client area's origin.
+    if (!(p->flags & SWP_NOMOVE)) SendMessage(h, WM_MOVE, 0, MAKELPARAM(p->x + in.left, p->y + in.top));
+    if (!(p->flags & SWP_NOSIZE) || (p->flags & SWP_STATECHANGED)) {
+      WPARAM kind = (style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : (style & WS_MINIMIZE) ? SIZE_MINIMIZED : SIZE_RESTORED;
+      SendMessage(h, WM_SIZE, kind, MAKELPARAM(cr.right, cr.bottom));
+    }
+    return 0;
+  }
   case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
   case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC:
     return 0;   // the drawing part answers a brush here

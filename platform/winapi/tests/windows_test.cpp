@@ -25,6 +25,19 @@ LRESULT CALLBACK LoggingProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_SETFOCUS: log.push_back("setfocus " + harness::Text(h)); break;
   case WM_KILLFOCUS: log.push_back("killfocus " + harness::Text(h)); break;
   case WM_TIMER: log.push_back("timer " + std::to_string(wp)); break;
+  case WM_SIZE: log.push_back("size " + harness::Text(h)); break;
+  case WM_PARENTNOTIFY:
+    if (LOWORD(wp) == WM_LBUTTONDOWN)
+      log.push_back("press under " + harness::Text(h) + " at " + std::to_string(GET_X_LPARAM(lp)) + "," +
+                    std::to_string(GET_Y_LPARAM(lp)));
+    break;
+  case WM_WINDOWPOSCHANGED:
+    // A window that takes this itself gets no WM_MOVE or WM_SIZE.
+    if (harness::Text(h) == "own") {
+      log.push_back("poschanged own");
+      return 0;
+    }
+    break;
   }
   return DefWindowProc(h, msg, wp, lp);
 }
@@ -219,6 +232,39 @@ TEST_F(Windows, ClientAreaAndCoordinateConversions) {
   MoveWindow(c, 1, 2, 30, 20, TRUE);
   GetWindowRect(c, &wr);
   EXPECT_EQ(wr.right - wr.left, 30);
+}
+
+TEST_F(Windows, MovesGoThroughWindowPositionMessagesAndPressesReachParents) {
+  HWND top = Top("top");
+  HWND a = Child(top, "a", 1, 10, 10);
+  HWND own = Child(top, "own", 2);
+  HWND inner = Child(a, "inner", 3, 5, 6);
+  harness::Pump();
+  log.clear();
+  MoveWindow(a, 10, 10, 60, 40, FALSE);
+  MoveWindow(own, 0, 0, 60, 40, FALSE);
+  MoveWindow(a, 10, 10, 60, 40, FALSE);   // no change, no messages
+  EXPECT_EQ(log, (std::vector<std::string>{"size a", "poschanged own"}));
+  harness::Pump();   // the resized windows repaint
+  log.clear();
+  harness::Click(inner, 2, 3);
+  harness::Pump();
+  EXPECT_EQ(log, (std::vector<std::string>{"press under a at 7,9", "press under top at 17,19"}));
+
+  std::vector<UINT> seen;
+  static std::vector<UINT> *sink;
+  sink = &seen;
+  HHOOK hook = SetWindowsHookEx(
+      WH_CALLWNDPROC,
+      [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        UINT m = ((CWPSTRUCT *)lp)->message;
+        if (m == WM_ENTERSIZEMOVE || m == WM_EXITSIZEMOVE || m == WM_SIZE) sink->push_back(m);
+        return CallNextHookEx(nullptr, code, wp, lp);
+      },
+      nullptr, GetCurrentThreadId());
+  harness::MoveByUser(a, 0, 0, 80, 50);
+  UnhookWindowsHookEx(hook);
+  EXPECT_EQ(seen, (std::vector<UINT>{WM_ENTERSIZEMOVE, WM_SIZE, WM_EXITSIZEMOVE}));
 }
 
 TEST_F(Windows, PaintComesWhenTheQueueIsEmptyAndOncePerInvalidation) {
