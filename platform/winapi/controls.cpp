@@ -544,6 +544,31 @@ LRESULT CALLBACK editproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
   case EM_SCROLL:
     return 0;
+  case EM_GETHANDLE: {
+    // The buffer holds the current text whenever the handle is asked for.
+    std::lock_guard<std::recursive_mutex> g(mx);
+    EditState *e = editl(h);
+    if (!e) return 0;
+    if (!localblock(e->buffer)) e->buffer = LocalAlloc(LMEM_MOVEABLE, e->text.size() + 1);
+    std::vector<char> *b = localblock(e->buffer);
+    if (b->size() < e->text.size() + 1) b->resize(e->text.size() + 1);
+    std::copy(e->text.begin(), e->text.end(), b->begin());
+    (*b)[e->text.size()] = 0;
+    return (LRESULT)e->buffer;
+  }
+  case EM_SETHANDLE: {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    EditState *e = editl(h);
+    std::vector<char> *b = localblock((HLOCAL)wp);
+    if (!e || !b || !multi) return 0;
+    e->buffer = (HLOCAL)wp;
+    e->text.assign(b->data(), std::find(b->begin(), b->end(), '\0') - b->begin());
+    e->selstart = e->selend = 0;
+    e->firstline = 0;
+    e->modified = false;
+    e->canundo = false;
+    return 0;
+  }
   case EM_SETTABSTOPS:
     return TRUE;
   case EM_GETRECT:

@@ -75,7 +75,9 @@ struct EditState {
   int firstline = 0;
   std::string undo;
   bool canundo = false;
+  HLOCAL buffer = nullptr;    // the handle EM_GETHANDLE hands out
 };
+std::vector<char> *localblock(HLOCAL mem);   // lock held
 
 struct ListItem {
   std::string text;

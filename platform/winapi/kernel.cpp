@@ -46,6 +46,37 @@ static std::shared_ptr<KObj> obj(HANDLE h) {
 
 using namespace wa;
 
+// ----------------------------------------------------------- local memory
+namespace wa {
+static std::unordered_map<uintptr_t, std::vector<char>> locals;
+std::vector<char> *localblock(HLOCAL mem) {
+  auto it = locals.find((uintptr_t)mem);
+  return it == locals.end() ? nullptr : &it->second;
+}
+}  // namespace wa
+
+HLOCAL LocalAlloc(UINT, size_t bytes) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  HLOCAL h = (HLOCAL)newid();
+  locals[(uintptr_t)h].assign(bytes, 0);   // always zeroed: no stale bytes
+  return h;
+}
+HLOCAL LocalFree(HLOCAL mem) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  return locals.erase((uintptr_t)mem) ? nullptr : mem;
+}
+LPVOID LocalLock(HLOCAL mem) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  std::vector<char> *b = localblock(mem);
+  return b ? (b->empty() ? (LPVOID)b : (LPVOID)b->data()) : nullptr;
+}
+BOOL LocalUnlock(HLOCAL) { return FALSE; }   // blocks never stay locked here: nothing to count
+size_t LocalSize(HLOCAL mem) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  std::vector<char> *b = localblock(mem);
+  return b ? b->size() : 0;
+}
+
 // ---------------------------------------------------------------- threads
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE start, LPVOID param, DWORD flags,
                     LPDWORD id) {

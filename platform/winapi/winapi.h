@@ -838,6 +838,8 @@ struct STRINGDEF {
 #define EM_GETRECT 0x00B2
 #define EM_SCROLL 0x00B5
 #define EM_LINESCROLL 0x00B6
+#define EM_SETHANDLE 0x00BC
+#define EM_GETHANDLE 0x00BD
 #define EM_SCROLLCARET 0x00B7
 #define EM_GETMODIFY 0x00B8
 #define EM_SETMODIFY 0x00B9
@@ -1606,6 +1608,18 @@ DWORD GetEnvironmentVariable(LPCSTR name, LPSTR buf, DWORD size);
 // Answers the path with '/' separators (the resolved spelling when found).
 const char *ResolvePath(LPCSTR path, LPSTR buf, DWORD size);
 BOOL MatchFilePattern(LPCSTR pattern, LPCSTR name);
+
+// Local memory: movable blocks behind handles, as an edit control's text buffer.
+typedef HANDLE HLOCAL;
+#define LMEM_FIXED 0x0000
+#define LMEM_MOVEABLE 0x0002
+#define LMEM_ZEROINIT 0x0040
+#define LHND (LMEM_MOVEABLE | LMEM_ZEROINIT)
+HLOCAL LocalAlloc(UINT flags, size_t bytes);
+HLOCAL LocalFree(HLOCAL mem);
+LPVOID LocalLock(HLOCAL mem);
+BOOL LocalUnlock(HLOCAL mem);
+size_t LocalSize(HLOCAL mem);
 
 // Processes, threads and time.
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES sa, size_t stack, LPTHREAD_START_ROUTINE start, LPVOID param,

@@ -259,6 +259,16 @@ TEST_F(Controls, EditSelectionLinesAndLimits) {
   SendMessage(e, WM_CHAR, 8, 0);   // Backspace removes the whole line break
   EXPECT_EQ(harness::Text(e), "first\r\n2nd\r\n\r\nlast");
 
+  // The text buffer handle: a fresh buffer replaces the text.
+  HLOCAL fresh = LocalAlloc(LMEM_MOVEABLE, 512);
+  SendMessage(e, EM_SETHANDLE, (WPARAM)fresh, 0);
+  EXPECT_EQ(harness::Text(e), "");
+  SendMessage(e, WM_CHAR, 'z', 0);
+  HLOCAL buf2 = (HLOCAL)SendMessage(e, EM_GETHANDLE, 0, 0);
+  EXPECT_EQ(buf2, fresh);
+  EXPECT_EQ(LocalSize(buf2), 512u);
+  EXPECT_STREQ((const char *)LocalLock(buf2), "z");
+
   HWND s = Make("EDIT", 0, 2);
   SendMessage(s, EM_LIMITTEXT, 4, 0);
   notes.clear();

@@ -26,6 +26,9 @@ LRESULT CALLBACK LoggingProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_KILLFOCUS: log.push_back("killfocus " + harness::Text(h)); break;
   case WM_TIMER: log.push_back("timer " + std::to_string(wp)); break;
   case WM_SIZE: log.push_back("size " + harness::Text(h)); break;
+  case WM_MOUSEWHEEL:
+    log.push_back("wheel " + harness::Text(h) + " " + std::to_string(GET_WHEEL_DELTA_WPARAM(wp)));
+    break;
   case WM_PARENTNOTIFY:
     if (LOWORD(wp) == WM_LBUTTONDOWN)
       log.push_back("press under " + harness::Text(h) + " at " + std::to_string(GET_X_LPARAM(lp)) + "," +
@@ -250,6 +253,12 @@ TEST_F(Windows, MovesGoThroughWindowPositionMessagesAndPressesReachParents) {
   harness::Click(inner, 2, 3);
   harness::Pump();
   EXPECT_EQ(log, (std::vector<std::string>{"press under a at 7,9", "press under top at 17,19"}));
+  // The wheel goes to the focus window; unhandled, it travels up.
+  SetFocus(inner);
+  log.clear();
+  harness::Wheel(-120);
+  harness::Pump();
+  EXPECT_EQ(log, (std::vector<std::string>{"wheel inner -120", "wheel a -120", "wheel top -120"}));
 
   std::vector<UINT> seen;
   static std::vector<UINT> *sink;
