@@ -308,7 +308,7 @@ static void doline(PpToken **rest) {
     return;
   }
   std::string name;
-  decodestring(s, name);
+  stringtext(s, name);
   if (srcstate.nameoverride && name == srcstate.nameoverride) return;
   linenames.push_back(name);
   srcstate.nameoverride = linenames.back().c_str();

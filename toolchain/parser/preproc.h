@@ -66,7 +66,7 @@ int evalcondition(PpToken *tokens, long long *value);
 bool integerconstant(const PpToken *t, long long *value);
 
 // Decodes the text between the quotes of a string literal token.
-void decodestring(const PpToken *t, std::string &to);
+void stringtext(const PpToken *t, std::string &to);
 
 // ---------------------------------------------------------------- text output
 

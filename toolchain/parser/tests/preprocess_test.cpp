@@ -181,8 +181,16 @@ TEST(ParserDirectives, Conditionals) {
        "b\ne\nf\n", ""},
       {"nested in a skipped group", "#if 0\n#if 1\na\n#else\nb\n#endif\n#else\nc\n#endif\n", "c\n", ""},
       {"undefined names are 0", "#if UNDEF == 0 && !defined(UNDEF) && !defined UNDEF\nyes\n#endif\n", "yes\n", ""},
-      {"sizeof of basic types", "#if sizeof(int) == 4 && sizeof (long long) == 8 && sizeof(char *) == 4\nyes\n#endif\n", "yes\n", ""},
-      {"arithmetic of the target", "#if -1 < 0u || 0xFFFFFFFF + 1 != 0 || 7 / -2 != -3 || (2 ? 3 : 1/0) != 3\nno\n#endif\n", "", ""},
+      {"sizeof of arithmetic types",
+       "#if sizeof(int) == 4 && sizeof (long long) == 4 && sizeof(unsigned char) == 1 && sizeof(short) == 2 && sizeof(double) == 8\n"
+       "yes\n#endif\n#if sizeof(char *)\n#endif\n",
+       "yes\n", "#error tpppc t.c:4 bad #if expression\n"},
+      {"arithmetic of the target",
+       "#if -1 < 0u || 0xFFFFFFFF + 1 != 0 || 7 / -2 != -3 || (2 ? 3 : 1/0) != 3 || 0x80000000 < 0 || -2147483648 > 0\n"
+       "no\n#endif\n",
+       "", ""},
+      {"constants as the lexer takes them", "#if 4294967296 == 0 && 0b101 == 5\nyes\n#endif\n#if 1.0\n#endif\n", "yes\n",
+       "#error tpppc t.c:1 integer constant too large\n#error tpppc t.c:4 bad #if expression\n"},
       {"character constants", "#if 'A' == 65 && '\\377' < 0 && '\\n' == 10\nyes\n#endif\n", "yes\n", ""},
       {"division by zero", "#if 1 / 0\n#endif\n", "", "#error tpppc t.c:1 bad #if expression\n"},
       {"a comment carries the condition on", "#if 1 /* a\n b */ && 2\nyes\n#endif\n", "yes\n", ""},
