@@ -212,6 +212,11 @@ struct Section {
   int32_t loc;           // location counter of this pass
   int32_t start;         // start address (absolute sections)
   int32_t lastreloc;
+  uint8_t *data;         // contents (not for bss), grown as bytes are stored
+  uint32_t datacap;
+  uint8_t *rel;          // relocation stream of this pass
+  uint32_t relsize, relcap;
+  int newreq;            // the `new` request that made it, -1 for none
 };
 
 extern Section *sectlist;
@@ -219,7 +224,11 @@ extern Section *cursect;
 extern int sectcount;
 void reset_sections();      // the predefined sections of a new source file
 void sections_pass_start();
+void sections_pass_end();   // pads `even` sections
+int sections_overflow();    // after the first pass: 0, or the grouping of `new` requests for another
+void set_regroup(int k);
 Section *section_by_number(int n);
+Section *section_by_name(const char *name, size_t len);   // visible ones only
 int32_t here();             // location plus start address of the current section
 
 // --------------------------------------------------------------- input

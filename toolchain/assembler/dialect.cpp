@@ -23,6 +23,19 @@ void dir_include(const Keyword *, const char *, size_t);
 void dir_end(const Keyword *, const char *, size_t);
 void dir_sfile(const Keyword *, const char *, size_t);
 void dir_source(const Keyword *, const char *, size_t);
+void dir_align(const Keyword *, const char *, size_t);
+void dir_dc(const Keyword *, const char *, size_t);
+void dir_dcb(const Keyword *, const char *, size_t);
+void dir_ds(const Keyword *, const char *, size_t);
+void dir_even(const Keyword *, const char *, size_t);
+void dir_info(const Keyword *, const char *, size_t);
+void dir_offset(const Keyword *, const char *, size_t);
+void dir_org(const Keyword *, const char *, size_t);
+void dir_restore(const Keyword *, const char *, size_t);
+void dir_save(const Keyword *, const char *, size_t);
+void dir_section(const Keyword *, const char *, size_t);
+void dir_switch(const Keyword *, const char *, size_t);
+void dir_xdef(const Keyword *, const char *, size_t);
 
 // ------------------------------------------------------------- keywords
 
@@ -171,21 +184,21 @@ const DirectiveRow directives[] = {
     {"#endif", 0x4100, dir_endif},     {"#error", 0x0100, dir_fail},
     {"#if", 0x4100, dir_if},           {"#ifdef", 0x4108, dir_if},
     {"#ifndef", 0x4109, dir_if},       {"#include", 0x2100, dir_include},
-    {"align", 0x0101, NB},             {"base", 0x0100, dir_base},
-    {"bsct", 0x0101, NB},              {"clist", 0x0100, NB},
-    {"dc", 0x0101, NB},                {"dc.b", 0x0101, NB},
-    {"dc.l", 0x0104, NB},              {"dc.w", 0x0102, NB},
-    {"dcb", 0x0101, NB},               {"dcb.b", 0x0101, NB},
-    {"dcb.l", 0x0104, NB},             {"dcb.w", 0x0102, NB},
-    {"dlist", 0x0101, NB},             {"ds", 0x0100, NB},
-    {"ds.b", 0x0100, NB},              {"ds.l", 0x0102, NB},
-    {"ds.w", 0x0101, NB},              {"else", 0x4100, dir_else},
+    {"align", 0x0101, dir_align},             {"base", 0x0100, dir_base},
+    {"bsct", 0x0101, dir_switch},              {"clist", 0x0100, NB},
+    {"dc", 0x0101, dir_dc},                {"dc.b", 0x0101, dir_dc},
+    {"dc.l", 0x0104, dir_dc},              {"dc.w", 0x0102, dir_dc},
+    {"dcb", 0x0101, dir_dcb},               {"dcb.b", 0x0101, dir_dcb},
+    {"dcb.l", 0x0104, dir_dcb},             {"dcb.w", 0x0102, dir_dcb},
+    {"dlist", 0x0101, NB},             {"ds", 0x0100, dir_ds},
+    {"ds.b", 0x0100, dir_ds},              {"ds.l", 0x0102, dir_ds},
+    {"ds.w", 0x0101, dir_ds},              {"else", 0x4100, dir_else},
     {"elsec", 0x4100, dir_else},       {"end", 0x0100, dir_end},
     {"endc", 0x4100, dir_endif},       {"endif", 0x4100, dir_endif},
     {"endm", 0x1100, NB},              {"endr", 0x1100, NB},
-    {"equ", 0x0300, dir_equ},          {"even", 0x0100, NB},
-    {"fail", 0x0100, dir_fail},        {"fcb", 0x0101, NB},
-    {"fcc", 0x0101, NB},               {"fdb", 0x0102, NB},
+    {"equ", 0x0300, dir_equ},          {"even", 0x0100, dir_even},
+    {"fail", 0x0100, dir_fail},        {"fcb", 0x0101, dir_dc},
+    {"fcc", 0x0101, dir_dc},               {"fdb", 0x0102, dir_dc},
     {"funa", 0x2100, dir_funa},        {"if", 0x4100, dir_if},
     {"ifc", 0x4106, dir_if},           {"ifdef", 0x4108, dir_if},
     {"ifeq", 0x4101, dir_if},          {"ifge", 0x4105, dir_if},
@@ -198,25 +211,25 @@ const DirectiveRow directives[] = {
     {"messg", 0x0100, dir_messg},      {"mexit", 0x2100, NB},
     {"mlist", 0x2102, NB},             {"nol", 0x2101, NB},
     {"nolist", 0x2101, NB},            {"nopage", 0x2100, NB},
-    {"offset", 0x0100, NB},            {"org", 0x0100, NB},
+    {"offset", 0x0100, dir_offset},            {"org", 0x0100, dir_org},
     {"page", 0x2100, NB},              {"plen", 0x2100, NB},
     {"repeat", 0x2100, NB},            {"repeatl", 0x2101, NB},
-    {"restore", 0x0101, NB},           {"rexit", 0x2100, NB},
-    {"rmb", 0x0100, NB},               {"save", 0x0100, NB},
-    {"section", 0x0100, NB},           {"set", 0x0301, dir_equ},
+    {"restore", 0x0101, dir_restore},           {"rexit", 0x2100, NB},
+    {"rmb", 0x0100, dir_ds},               {"save", 0x0100, dir_save},
+    {"section", 0x0100, dir_section},           {"set", 0x0301, dir_equ},
     {"spc", 0x2100, NB},               {"subttl", 0x2100, NB},
-    {"switch", 0x0100, NB},            {"tabs", 0x0100, dir_tabs},
+    {"switch", 0x0100, dir_switch},            {"tabs", 0x0100, dir_tabs},
     {"title", 0x2100, NB},             {"ttl", 0x2100, NB},
-    {"xbit", 0x0105, NB},              {"xbit.b", 0x0106, NB},
-    {"xbit.w", 0x0105, NB},            {"xdef", 0x0103, NB},
-    {"xref", 0x0103, NB},              {"xrefb", 0x0101, NB},
-    {"xref.b", 0x0101, NB},            {"xref.l", 0x0104, NB},
-    {"xref.w", 0x0102, NB},            {".dcall", 0x8000, NB},
+    {"xbit", 0x0105, dir_xdef},              {"xbit.b", 0x0106, dir_xdef},
+    {"xbit.w", 0x0105, dir_xdef},            {"xdef", 0x0103, dir_xdef},
+    {"xref", 0x0103, dir_xdef},              {"xrefb", 0x0101, dir_xdef},
+    {"xref.b", 0x0101, dir_xdef},            {"xref.l", 0x0104, dir_xdef},
+    {"xref.w", 0x0102, dir_xdef},            {".dcall", 0x8000, NB},
     {".dendfn", 0x8010, NB},           {".dentry", 0x8001, NB},
     {".dfile", 0x8040, NB},            {".dline", 0x8008, NB},
     {".dopt", 0x8080, NB},             {".dquit", 0x8004, NB},
     {".dstart", 0x8020, NB},           {".dstring", 0x8041, NB},
-    {".dtable", 0x8002, NB},           {".info", 0x2100, NB},
+    {".dtable", 0x8002, NB},           {".info", 0x2100, dir_info},
     {".source", 0x0100, dir_source},   {".sfile", 0x2100, dir_sfile},
 };
 #undef NB

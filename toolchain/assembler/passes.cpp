@@ -131,6 +131,7 @@ bool run_pass() {
   size_t len;
   while (const char *line = next_line(&len)) process_line(line, len);
   asmpass.lastlines = source_lines();
+  sections_pass_end();
   cond_end_pass();
   if (asmpass.sidefile) {
     fclose(asmpass.sidefile);
@@ -158,6 +159,21 @@ int assemble_file(const char *name) {
   asmpass.listpass = false;
 
   run_pass();
+  if (!asmopts.md) {
+    if (int k = sections_overflow()) {
+      // Too many sections from `new` requests: group them and start again.
+      drop_file_symbols();
+      drop_macros();
+      reset_sections();
+      set_regroup(k);
+      input_reset_file();
+      asmpass.pass = 0;
+      asmpass.errors = 0;
+      asmpass.pending = 0;
+      run_pass();
+      sections_overflow();
+    }
+  }
   if (asmopts.md) {
     // Only a file that could not be opened makes the dependencies wrong;
     // then no line at all is better than an incomplete one.

@@ -3,14 +3,6 @@
 // so clearly instead of pretending to have done its work.
 #include "asm.h"
 
-bool write_object() {
-  std::string msg = "can't write ";
-  msg += asmpass.objname;
-  msg += ": object file writer not implemented\n";
-  file_error(asmpass.srcname, msg.c_str());
-  return false;
-}
-
 void list_line(const char *, size_t) {}
 
 void encode_instruction(const Keyword *, const char *word, size_t wordlen) {

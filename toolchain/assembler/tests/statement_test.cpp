@@ -37,7 +37,6 @@ TEST(Statements, LayoutCommentsAndLookup) {
             "#error tappc t.s:2\tbad comment delimiter\n"
             "#error tappc t.s:6\tfail 12\n"
             "#error tappc t.s:7\tinstruction addo. not implemented\n"
-            "#error tappc t.s:8\tdirective DC.B not implemented\n"
             "#error tappc t.s:12\trelocatable expression not allowed\n"
             "#error tappc t.s:13\tmissing label\n"
             "#error tappc t.s:14\tbad symbol name: r3\n"

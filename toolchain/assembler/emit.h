@@ -1,0 +1,58 @@
+// Emission into the current section: the bytes of data and instructions and
+// the relocation items that the linker applies to them.
+//
+// How an instruction is emitted (the encoder's side):
+//
+//   leave_offset();                 // first: code leaves an `offset` block
+//   uint32_t insn = ...;            // the instruction with its fields
+//   // a relocated field other than a low-halfword immediate: the item goes
+//   // before the instruction, at its address, covering its 4 bytes
+//   emit_reloc(RK_EXTPC, v, RS_BRANCH24, 4);
+//   emit_word(insn);
+//
+//   // a 16-bit immediate in the low halfword (kinds RK_HALF, RK_LOWHALF):
+//   // the item goes after the high halfword, at the low one's address
+//   emit_half(insn >> 16);
+//   emit_reloc(RK_LOWHALF, v, RS_NONE, 2);
+//   emit_half(insn & 0xFFFF);
+//
+// v is the operand's ExprValue as expression() left it: v.sym and v.section
+// say what the item refers to (an external symbol by its number, anything
+// else by its section); v.value is the value the linker completes (for the
+// PC-relative branch kinds: the target minus the instruction's address;
+// callers pass a copy with that value). Call emit_reloc only for a
+// relocatable value (isreloc(v)); it writes nothing in the first pass or in
+// a bss section, so callers need not test the pass.
+//
+// Every emitter advances the location counter in every pass and stores
+// bytes from the second pass on; a bss section stores nothing.
+#pragma once
+#include <cstdint>
+
+#include "asm.h"
+
+void emit_byte(uint8_t b);
+void emit_half(uint32_t v);    // two bytes in the section's byte order (hilo: high first)
+void emit_word(uint32_t v);    // four bytes in the section's byte order
+// A relocation item at the current location; `span` is the number of bytes
+// that the relocated field covers from there (the next advance counts from
+// their end). Reports "reference number too large" above 65535.
+void emit_reloc(uint8_t kind, const ExprValue &v, uint8_t subkind, uint32_t span);
+// A 1-, 2- or 4-byte datum with its relocation item when v is relocatable.
+void emit_data(const ExprValue &v, int size);
+// `n` copies of `fill` (space of `ds`, `org`, `align`); false, with
+// "section too large" reported, when the section would outgrow its limit.
+bool emit_fill(uint32_t n, uint8_t fill);
+// Code and data leave the pseudo-section of `offset` first.
+void leave_offset();
+bool in_offset();
+
+// Sections grow to at most this many bytes.
+enum : uint32_t { SECTION_LIMIT = 256u << 20 };
+
+// Debug records, in the order the object file lists them; each is made at
+// the current location of the current section. A text longer than 255
+// bytes is reported and not recorded. Cleared at the start of every pass.
+void add_debug_record(uint8_t kind, const char *text, size_t len);
+void clear_debug_records();
+size_t debug_record_count();
