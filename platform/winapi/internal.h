@@ -18,6 +18,9 @@ namespace wa {
 // hook or callback runs, so those may call back into the layer freely.
 extern std::recursive_mutex mx;
 extern std::condition_variable_any cv;   // any queue changed
+// Says that something may wait in a queue: wakes waiting threads and lets
+// the next peek look again.
+void wake();
 
 std::string lower(const std::string &s);
 bool ieq(const char *a, const char *b);
@@ -151,6 +154,7 @@ WndRec *wnd(HWND h);           // null when not a live window; takes the lock
 WndRec *wndl(HWND h);          // the same, with the lock already held
 extern std::vector<HWND> toplevel;   // top-level windows, z-order top first
 extern HWND focuswnd, activewnd, capturewnd;
+extern bool paintpending;   // some window may wait for WM_PAINT
 std::vector<HWND> children(HWND h);   // copy, under the lock
 RECT clientrect_of(const WndRec *w);  // in window coordinates of w's client: 0,0,cx,cy
 POINT clientorigin(HWND h);           // the client area's origin in screen coordinates

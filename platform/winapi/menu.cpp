@@ -258,15 +258,9 @@ BOOL SetMenu(HWND h, HMENU m) {
     w->menu = m;
   }
   // The client area shrinks or grows by the bar.
-  RECT r;
-  {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    r = wndl(h)->rect;
-  }
   RECT cr;
   GetClientRect(h, &cr);
   SendMessage(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cr.right, cr.bottom));
-  (void)r;
   return TRUE;
 }
 

@@ -2,6 +2,7 @@
 #include "internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <time.h>
@@ -9,13 +10,26 @@
 namespace wa {
 
 static std::unordered_map<DWORD, std::unique_ptr<Queue>> queues;
+static std::atomic<uint64_t> epoch{1};
+static std::atomic<size_t> timercount{0};
+
+void wake() {
+  epoch.fetch_add(1, std::memory_order_release);
+  cv.notify_all();
+}
 
 Queue &queue(DWORD thread) {
+  // The calling thread's own queue is looked up once: the run loop peeks
+  // for messages between instructions.
+  static thread_local Queue *own;
+  bool self = thread == curthread();
+  if (self && own) return *own;
   auto &q = queues[thread];
   if (!q) {
     q = std::make_unique<Queue>();
     q->thread = thread;
   }
+  if (self) own = q.get();
   return *q;
 }
 
@@ -82,6 +96,7 @@ void killtimers(HWND h) {
   std::lock_guard<std::recursive_mutex> g(mx);
   timers.erase(std::remove_if(timers.begin(), timers.end(), [h](const TimerRec &t) { return t.hwnd == h; }),
                timers.end());
+  timercount = timers.size();
 }
 
 void postfront(const MSG &m) {
@@ -89,7 +104,7 @@ void postfront(const MSG &m) {
     std::lock_guard<std::recursive_mutex> g(mx);
     queue(curthread()).posted.push_front(m);
   }
-  cv.notify_all();
+  wake();
 }
 
 static bool isdescendant(HWND filter, HWND h) {
@@ -117,7 +132,7 @@ static void runsent(std::unique_lock<std::recursive_mutex> &lk, Queue &q) {
     lk.lock();
     s->result = r;
     s->done = true;
-    cv.notify_all();
+    wake();
   }
 }
 
@@ -147,20 +162,24 @@ static bool fetch(std::unique_lock<std::recursive_mutex> &lk, MSG *m, HWND hwnd,
     if (remove) q.quit = false;
     return true;
   }
-  if (inrange(WM_PAINT, first, last)) {
+  if (paintpending && inrange(WM_PAINT, first, last)) {
     // Paint messages come when nothing else waits, deepest windows last.
+    bool any = false;
     std::vector<HWND> todo = toplevel;
     for (size_t i = 0; i < todo.size(); i++) {
       WndRec *w = wndl(todo[i]);
       if (!w || !(w->style & WS_VISIBLE)) continue;
+      if (w->invalid) any = true;
       if (w->invalid && w->thread == q.thread && isdescendant(hwnd, w->h)) {
         *m = MSG{w->h, WM_PAINT, 0, 0, now_ms(), {}};
         return true;
       }
       todo.insert(todo.end(), w->kids.begin(), w->kids.end());
     }
+    // Hidden windows get invalidated again when they are shown.
+    if (!any) paintpending = false;
   }
-  if (inrange(WM_TIMER, first, last)) {
+  if (!timers.empty() && inrange(WM_TIMER, first, last)) {
     DWORD t = now_ms();
     for (auto &tr : timers) {
       if (tr.thread != q.thread || tr.pending || !isdescendant(hwnd, tr.hwnd)) continue;
@@ -210,10 +229,19 @@ using namespace wa;
 
 BOOL PeekMessage(LPMSG m, HWND hwnd, UINT first, UINT last, UINT remove) {
   if (!m) return FALSE;
+  // Nothing came since this thread last found its queue empty: answer at
+  // once. Run loops peek between every two instructions.
+  static thread_local uint64_t emptyat = 0;
+  if (!timercount.load(std::memory_order_relaxed) && epoch.load(std::memory_order_acquire) == emptyat) return FALSE;
   for (;;) {
     {
       std::unique_lock<std::recursive_mutex> lk(mx);
-      if (!fetch(lk, m, hwnd, first, last, remove & PM_REMOVE)) return FALSE;
+      uint64_t now = epoch.load(std::memory_order_acquire);
+      if (!fetch(lk, m, hwnd, first, last, remove & PM_REMOVE)) {
+        // Only an unfiltered look proves the whole queue empty.
+        if (!hwnd && !first && !last) emptyat = now;
+        return FALSE;
+      }
     }
     if (!outhooks(m, remove)) continue;
     remember(*m);
@@ -270,7 +298,7 @@ LRESULT SendMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     SentMsg s{h, msg, wp, lp};
     std::unique_lock<std::recursive_mutex> lk(mx);
     queue(thread).sent.push_back(&s);
-    cv.notify_all();
+    wake();
     Queue &own = queue(curthread());
     while (!s.done) {
       runsent(lk, own);
@@ -331,7 +359,7 @@ BOOL PostMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     MSG m{h, msg, wp, lp, now_ms(), script.mouse};
     queue(thread).posted.push_back(m);
   }
-  cv.notify_all();
+  wake();
   return TRUE;
 }
 
@@ -340,7 +368,7 @@ BOOL PostThreadMessage(DWORD thread, UINT msg, WPARAM wp, LPARAM lp) {
     std::lock_guard<std::recursive_mutex> g(mx);
     queue(thread).posted.push_back(MSG{nullptr, msg, wp, lp, now_ms(), script.mouse});
   }
-  cv.notify_all();
+  wake();
   return TRUE;
 }
 
@@ -351,7 +379,7 @@ void PostQuitMessage(int code) {
     q.quit = true;
     q.quitcode = code;
   }
-  cv.notify_all();
+  wake();
 }
 
 DWORD GetMessageTime() {
@@ -509,8 +537,9 @@ UINT_PTR SetTimer(HWND h, UINT_PTR id, UINT ms, TIMERPROC proc) {
     TimerRec t{h, id, ms, now_ms() + ms, proc, thread};
     if (it != timers.end()) *it = t;
     else timers.push_back(t);
+    timercount = timers.size();
   }
-  cv.notify_all();
+  wake();
   return h ? (id ? id : 1) : id;
 }
 BOOL KillTimer(HWND h, UINT_PTR id) {
@@ -518,6 +547,7 @@ BOOL KillTimer(HWND h, UINT_PTR id) {
   auto it = std::find_if(timers.begin(), timers.end(), [&](const TimerRec &t) { return t.hwnd == h && t.id == id; });
   if (it == timers.end()) return FALSE;
   timers.erase(it);
+  timercount = timers.size();
   // A WM_TIMER already queued for it is dropped too.
   Queue &q = queue(curthread());
   q.posted.erase(std::remove_if(q.posted.begin(), q.posted.end(),
@@ -536,6 +566,7 @@ void resetmessages() {
   }
   hooks.clear();
   timers.clear();
+  timercount = 0;
   firealltimers = false;
 }
 }  // namespace wa

@@ -312,8 +312,7 @@ int TranslateAccelerator(HWND h, HACCEL a, LPMSG m) {
       if (st != (UINT)-1 && (st & (MF_GRAYED | MF_DISABLED))) return 1;
       SendMessage(h, WM_INITMENU, (WPARAM)menu, 0);
     }
-    SendMessage(h, m->message == WM_SYSKEYDOWN || m->message == WM_SYSCHAR ? WM_COMMAND : WM_COMMAND,
-                MAKEWPARAM(e.cmd, 1), 0);
+    SendMessage(h, WM_COMMAND, MAKEWPARAM(e.cmd, 1), 0);
     return 1;
   }
   return 0;

@@ -14,6 +14,7 @@ std::recursive_mutex mx;
 std::condition_variable_any cv;
 std::vector<HWND> toplevel;
 HWND focuswnd, activewnd, capturewnd;
+bool paintpending;
 Record rec;
 Script script;
 
@@ -445,7 +446,6 @@ HWND CreateWindowEx(DWORD exstyle, LPCSTR clsname, LPCSTR title, DWORD style, in
       while (o && (o->style & WS_CHILD)) o = wndl(o->parent);
       w->owner = o ? o->h : nullptr;
       w->menu = menuorid;
-      if (!w->menu && (c->menuname || !c->menutext.empty()) && !(style & WS_CHILD)) w->menu = nullptr;   // loaded below
       int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
       if (x == CW_USEDEFAULT) {
         x = y = 20 + 24 * (defaultpos++ % 8);
@@ -1304,9 +1304,10 @@ BOOL InvalidateRect(HWND h, const RECT *rc, BOOL erase) {
     if (w->invalid) unionrect(w->update, r);
     else w->update = r;
     w->invalid = true;
+    paintpending = true;
     w->erase = w->erase || erase;
   }
-  cv.notify_all();
+  wake();
   return TRUE;
 }
 BOOL ValidateRect(HWND h, const RECT *) {
