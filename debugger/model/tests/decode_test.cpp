@@ -102,6 +102,73 @@ TEST_F(Decode, Texts) {
   }
 }
 
+// Every BO and BI combination of the conditional branches decodes.
+TEST_F(Decode, EveryBranchConditionDecodes) {
+  char text[DECTEXTSIZE];
+  tgtstate.vlebound = 0x10000;
+  for (uint32_t bo = 0; bo < 32; bo++)
+    for (uint32_t bi = 0; bi < 32; bi++)
+      for (uint32_t base : {0x40000010u, 0x4C000020u, 0x4C000420u})
+        for (uint32_t aalk = 0; aalk < 4; aalk++) {
+          if (base != 0x40000010u && aalk > 1) continue;
+          putlong(0x1000, base | bo << 21 | bi << 16 | aalk);
+          decode(0x1000, DEC_TEXT, text);
+          EXPECT_NE(std::string(text).substr(0, 4), "????") << std::hex << getlong(0x1000);
+        }
+  for (uint32_t bobi = 0; bobi < 64; bobi++)
+    for (uint32_t lk = 0; lk < 2; lk++) {
+      putlong(0x10000, 0x7A000010 | bobi << 16 | lk);
+      decode(0x10000, DEC_TEXT, text);
+      EXPECT_NE(std::string(text).substr(0, 4), "????") << std::hex << getlong(0x10000);
+    }
+  for (uint32_t bobi = 0; bobi < 8; bobi++) {
+    putword(0x10000, (uint16_t)(0xE010 | bobi << 8));
+    EXPECT_EQ(decode(0x10000, DEC_TEXT, text), 2);
+    EXPECT_NE(std::string(text).substr(0, 4), "????") << std::hex << getword(0x10000);
+  }
+}
+
+// The flags and groups the execution handlers go by.
+TEST_F(Decode, ExecutionFlags) {
+  const uint32_t BOOKE = 0xFFFFFFFF, VLE = 0;
+  struct Case {
+    uint32_t bound;
+    const char *hex;
+    int group;
+    unsigned flags;   // without the operand group
+  } cases[] = {
+      {BOOKE, "AC640008", GRP_LOAD, OPF_HALF | OPF_SIGN | OPF_UPDATE},   // lhau
+      {BOOKE, "7C6422AE", GRP_LOAD, OPF_HALF | OPF_SIGN},                // lhax
+      {BOOKE, "7C64242C", GRP_LOAD, 0},                                  // lwbrx
+      {BOOKE, "9C640008", GRP_STORE, OPF_BYTE | OPF_UPDATE},             // stbu
+      {BOOKE, "7C64212D", GRP_STORE, OPF_RC},                            // stwcx.
+      {BOOKE, "7C830774", GRP_EXTEND, OPF_BYTE | OPF_SIGN},              // extsb
+      {BOOKE, "38640008", GRP_ADD, OPF_UPDATE},                          // addi: r0 reads 0
+      {BOOKE, "7C641614", GRP_ADD, OPF_OE},                              // addo
+      {BOOKE, "48000011", GRP_BRANCH, OPF_UPDATE},                       // bl
+      {BOOKE, "41820010", GRP_BRANCH, 0},                                // beq
+      {BOOKE, "7C6A0B96", GRP_MULDIV, 0},                                // divwu
+      {BOOKE, "100222C8", GRP_SPE, 0},                                   // efsmul
+      {VLE, "1C640008", GRP_ADD, 0},                                     // e_add16i: rA is rA
+      {VLE, "7A120010", GRP_BRANCH, OPF_HALF},                           // e_beq
+      {VLE, "7A000011", GRP_BRANCH, OPF_HALF | OPF_UPDATE},              // e_bgel
+      {VLE, "79000010", GRP_BRANCH, 0},                                  // e_b
+      {VLE, "E608", GRP_BRANCH, OPF_BYTE},                               // se_beq
+      {VLE, "E908", GRP_BRANCH, OPF_UPDATE},                             // se_bl
+      {VLE, "8231", GRP_LOAD, OPF_BYTE},                                 // se_lbz
+      {VLE, "00F3", GRP_EXTEND, OPF_HALF | OPF_SIGN},                    // se_extsh
+      {VLE, "18640308", GRP_LOAD, OPF_HALF | OPF_SIGN | OPF_UPDATE},     // e_lhau
+      {VLE, "18001008", GRP_VLEMULTIPLE, 0},                             // e_lmvgprw
+      {VLE, "2C31", GRP_VLEBIT, 0},                                      // se_bmaski
+  };
+  for (const Case &c : cases) {
+    tgtstate.vlebound = c.bound;
+    dis(0x1000, c.hex);
+    EXPECT_EQ(decstate.group, c.group) << c.hex;
+    EXPECT_EQ(decstate.flags & ~OPF_GROUP, c.flags) << c.hex;
+  }
+}
+
 TEST_F(Decode, LengthWithoutText) {
   tgtstate.vlebound = 0;
   putword(0x100, 0x4400);
