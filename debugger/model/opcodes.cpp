@@ -309,12 +309,11 @@ struct Table16 {
 };
 
 // Index by primary opcode (top six bits) and then by the longest run of bits
-// that every record of that opcode fixes: each slot keeps, in list order, the
-// records that can match an instruction with those bits.
+// (at most 11) that most records of that opcode fix: each slot keeps, in list
+// order, the records that can match an instruction with those bits.
 template <typename Rec>
 void buildindex(Index &ix, const std::vector<Rec> &recs, const uint32_t *head, unsigned bits) {
   const unsigned top = bits - 6;
-  const uint32_t full = bits == 32 ? 0xFFFFFFFFu : 0xFFFFu;
   ix.slotstart.clear();
   ix.cand.clear();
   for (uint32_t p = 0; p < 64; p++) {
@@ -323,9 +322,14 @@ void buildindex(Index &ix, const std::vector<Rec> &recs, const uint32_t *head, u
       uint32_t m = recs[i].mask & (0x3Fu << top);
       if (((p << top) & m) == (recs[i].match & m)) mine.push_back(i);
     }
-    uint32_t common = full & ~(0x3Fu << top);
-    for (uint32_t i : mine) common &= recs[i].mask;
-    if (mine.empty()) common = 0;
+    // The bits that most records of this opcode fix; a record that leaves one
+    // of them free simply sits in every slot it fits.
+    uint32_t common = 0;
+    for (unsigned pos = 0; pos < top; pos++) {
+      size_t fixed = 0;
+      for (uint32_t i : mine) fixed += recs[i].mask >> pos & 1;
+      if (!mine.empty() && 2 * fixed >= mine.size()) common |= 1u << pos;
+    }
     unsigned bestpos = 0, bestlen = 0;
     for (unsigned pos = 0; pos < top;) {
       if (!(common >> pos & 1)) {
