@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "asm.h"
+#include "encode.h"
 
 bool stmt_skiprest;
 
@@ -246,7 +247,7 @@ void enter_keywords() {
   }
   for (const DirectiveRow &d : directives) keyword_add(d.name, d.flags, d.handler);
   keyword_add("vle", 0x0100, dir_vle);
-  for (size_t i = 0; i < mnemonic_count; i++) keyword_add(mnemonic_names[i], KW_INSN, nullptr, nullptr);
+  for (size_t i = 0; i < mnemonic_count; i++) keyword_add(mnemonic_names[i], KW_INSN, nullptr, first_form(i));
 }
 
 // ------------------------------------------------------------ statements

@@ -1,14 +1,9 @@
-// The places where the object writer, the listing, the macros and the
-// instruction encoder join the assembler. Until they are built, each says
-// so clearly instead of pretending to have done its work.
+// The places where the object writer, the listing and the macros join
+// the assembler. Until they are built, each says so clearly instead of
+// pretending to have done its work.
 #include "asm.h"
 
 void list_line(const char *, size_t) {}
-
-void encode_instruction(const Keyword *, const char *word, size_t wordlen) {
-  report_error("instruction %.*s not implemented", wordlen, word);
-  stmt_skiprest = true;
-}
 
 void drop_macros() {}
 

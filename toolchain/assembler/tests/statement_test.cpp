@@ -36,7 +36,6 @@ TEST(Statements, LayoutCommentsAndLookup) {
             "#error tappc t.s:10\tunknown instruction frob\n"
             "#error tappc t.s:2\tbad comment delimiter\n"
             "#error tappc t.s:6\tfail 12\n"
-            "#error tappc t.s:7\tinstruction addo. not implemented\n"
             "#error tappc t.s:12\trelocatable expression not allowed\n"
             "#error tappc t.s:13\tmissing label\n"
             "#error tappc t.s:14\tbad symbol name: r3\n"
@@ -56,7 +55,6 @@ TEST(Statements, OldSyntaxLabelsInTheFirstColumn) {
   asmtest::Result m = assemble(src, "-m");
   EXPECT_EQ(m.err,
             "#error tappc t.s:2\tunknown instruction start2\n"
-            "#error tappc t.s:1\tinstruction nop not implemented\n"
             "#error tappc t.s:7\tfail 1\n");
   asmtest::Result plain = assemble(src);
   EXPECT_EQ(plain.err,

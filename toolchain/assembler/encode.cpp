@@ -1,0 +1,485 @@
+// Reading an instruction's operands, choosing the first form that fits and
+// building the instruction with its relocation item.
+#include <cctype>
+#include <cstring>
+
+#include "encode.h"
+#include "isa.h"
+
+void (*insn_watch)(const InsnOut &out);
+
+namespace {
+
+// Operand classes.
+enum : uint8_t { OC_GPR = 100, OC_GPRS = 101, OC_CRF = 102, OC_FPR = 103, OC_PC = 73,
+                 OC_ABS = 111, OC_REL = 120, OC_MEM = 140 };
+
+// Register symbol values: r0-r31 1-32, cr0-cr7 33-40, fr0-fr31 41-72, pc 73.
+enum { REG_R0 = 1, REG_CR0 = 33, REG_FR0 = 41, REG_PC = 73 };
+
+// The suffix state of a statement: set by a "." prefix or an @ suffix.
+enum State : uint8_t { ST_NONE, ST_AUTO, ST_HA, ST_H, ST_L };
+
+struct Operand {
+  uint8_t cls;
+  uint8_t reg;           // register number, or the base register of class 140
+  ExprValue v;
+};
+
+enum { MAX_OPERANDS = 5 };
+
+bool in_short_set(unsigned r) { return r < 8 || (r >= 24 && r < 32); }
+
+uint8_t register_class(int32_t value, uint8_t *num) {
+  if (value >= REG_R0 && value < REG_CR0) {
+    *num = (uint8_t)(value - REG_R0);
+    return in_short_set(*num) ? OC_GPRS : OC_GPR;
+  }
+  if (value >= REG_CR0 && value < REG_FR0) {
+    *num = (uint8_t)(value - REG_CR0);
+    return OC_CRF;
+  }
+  if (value >= REG_FR0 && value < REG_PC) {
+    *num = (uint8_t)(value - REG_FR0);
+    return OC_FPR;
+  }
+  *num = 0;
+  return OC_PC;
+}
+
+bool at_operand_end() {
+  lex_skipblanks();
+  const char *p = lex_pos();
+  return *p == ',' || lex_at_end();
+}
+
+// Reads "@ha", "@h" or "@l" after an expression, when there.
+bool read_suffix(State &state) {
+  lex_skipblanks();
+  const char *p = lex_pos();
+  if (*p != '@') return true;
+  const char *q = p + 1;
+  while (isalpha((unsigned char)*q)) q++;
+  size_t n = (size_t)(q - p - 1);
+  State s = ST_NONE;
+  if (n == 2 && strncasecmp(p + 1, "ha", 2) == 0) s = ST_HA;
+  else if (n == 1 && tolower((unsigned char)p[1]) == 'h') s = ST_H;
+  else if (n == 1 && tolower((unsigned char)p[1]) == 'l') s = ST_L;
+  if (s == ST_NONE || isnamechar((unsigned char)*q)) {
+    report_error("invalid @ suffix");
+    return false;
+  }
+  if (state != ST_NONE) {
+    report_error("unexpected @ suffix");
+    return false;
+  }
+  state = s;
+  lex_set(q);
+  lex_skipblanks();
+  if (*lex_pos() == '@') {
+    report_error("unexpected @ suffix");
+    return false;
+  }
+  return true;
+}
+
+// Reads the operands; false after a reported error.
+bool read_operands(Operand *ops, unsigned &count, State &state) {
+  count = 0;
+  if (lex_at_end()) return true;
+  for (;;) {
+    if (count == MAX_OPERANDS) {
+      report_error("bad addressing mode");
+      return false;
+    }
+    Operand &o = ops[count++];
+    o.v = ExprValue{};
+    o.reg = 0;
+    Token t;
+    next_token(t);
+    if (t.kind == T_REG && at_operand_end()) {
+      o.cls = register_class(t.val, &o.reg);
+    } else {
+      push_back(t);
+      lex_skipblanks();
+      const char *p = lex_pos();
+      if (*p == '.') {
+        if (state != ST_NONE) {
+          report_error("unexpected @ suffix");
+          return false;
+        }
+        state = ST_AUTO;
+        lex_set(p + 1);
+      }
+      expression(o.v);
+      if (!read_suffix(state)) return false;
+      o.cls = isreloc(o.v) ? OC_REL : OC_ABS;
+      lex_skipblanks();
+      if (*lex_pos() == '(') {
+        lex_set(lex_pos() + 1);
+        Token r;
+        next_token(r);
+        uint8_t num;
+        if (r.kind != T_REG) {
+          report_error("syntax error");
+          return false;
+        }
+        if (register_class(r.val, &num) > OC_GPRS || register_class(r.val, &num) < OC_GPR) {
+          report_error("bad register");
+          return false;
+        }
+        Token close;
+        if (next_token(close) != ')') {
+          report_error("syntax error");
+          return false;
+        }
+        o.cls = OC_MEM;
+        o.reg = num;
+      }
+    }
+    lex_skipblanks();
+    if (*lex_pos() != ',') return true;
+    lex_set(lex_pos() + 1);
+  }
+}
+
+// Whether the expression is a location of the current section (or, in an
+// absolute section, an absolute address), so that a displacement is known.
+bool in_current_section(const Operand &o) {
+  if (o.cls == OC_ABS) return (cursect->attr & SA_ABS) != 0;
+  return o.cls == OC_REL && o.v.section != 0 && o.v.section == cursect->number && o.v.marker != RM_ABS;
+}
+
+int64_t displacement(const Operand &o) { return (int64_t)o.v.value - (int64_t)here(); }
+
+bool kind_fits(const AsmForm &f, unsigned i, const Operand &o, State state) {
+  const IsaRow &row = *f.row;
+  int64_t val = o.v.value;
+  bool abs = o.cls == OC_ABS;
+  switch (f.kinds[i]) {
+    case OK_GPR: return o.cls == OC_GPR || o.cls == OC_GPRS;
+    case OK_RX: return o.cls == OC_GPRS;
+    case OK_CRF: return o.cls == OC_CRF;
+    case OK_FPR: return o.cls == OC_FPR;
+    case OK_PC: return o.cls == OC_PC;
+    case OK_S16:
+      if (f.flags & FF_NEG) val = -val;
+      return abs && (state != ST_NONE || (val >= -32768 && val <= 32767));
+    case OK_U16: return abs && (state != ST_NONE || (val >= 0 && val <= 65535));
+    case OK_U5:
+      if (row.op[i].kind == ISA_SHN || row.op[i].kind == ISA_SHB)
+        return abs && IsaFits(row, i, IsaValue{o.v.value, 0});
+      return abs && val >= 0 && val <= 31;
+    case OK_1TO32: return abs && val >= 1 && val <= 32;
+    case OK_S5: return abs && val >= -16 && val <= 15;
+    case OK_U7: return abs && val >= 0 && val <= 127;
+    case OK_U8: return abs && val >= 0 && val <= 255;
+    case OK_SPR: return abs && val >= 0 && val <= 1023;
+    case OK_S20: return abs && val >= -524288 && val <= 524287;
+    case OK_SCI8: return abs && IsaFits(row, i, IsaValue{o.v.value, 0});
+    case OK_ABS:
+    case OK_REL16: return abs || o.cls == OC_REL;
+    case OK_BR24:
+    case OK_VBR24: {
+      if (o.cls != OC_REL && !(abs && (cursect->attr & SA_ABS))) return false;
+      if (!in_current_section(o)) return true;
+      int64_t d = displacement(o);
+      return f.kinds[i] == OK_BR24 ? d >= -0x2000000 && d <= 0x1FFFFFF : d >= -0x1000000 && d <= 0xFFFFFF;
+    }
+    case OK_BR16:
+    case OK_BR8: {
+      if (!in_current_section(o)) return false;
+      int64_t d = displacement(o);
+      return f.kinds[i] == OK_BR16 ? d >= -32768 && d <= 32767 : d >= -256 && d <= 255;
+    }
+    case OK_MEM: return o.cls == OC_MEM;
+    case OK_MEM8: return o.cls == OC_MEM && !isreloc(o.v) && val >= -128 && val <= 127;
+    case OK_SD4: {
+      if (o.cls != OC_MEM || isreloc(o.v) || !in_short_set(o.reg)) return false;
+      unsigned scale = (f.flags & FF_SD4X4) ? 4 : (f.flags & FF_SD4X2) ? 2 : 1;
+      return val >= 0 && val < 16 * (int64_t)scale && val % scale == 0;
+    }
+    default: return false;
+  }
+}
+
+const AsmForm *choose_form(const AsmForm *first, const Operand *ops, unsigned count, State state,
+                           bool record, bool overflow) {
+  if (!first) return nullptr;
+  for (const AsmForm *f = first; f < asmforms + asmformcount && f->mnemonic == first->mnemonic; ++f) {
+    bool vleform = f->flags & FF_VLE;
+    if (asmpass.vle ? !vleform : vleform && !(f->flags & FF_ALSO_BOOKE)) continue;
+    if (record && !(f->flags & FF_RC)) continue;
+    if (overflow && !(f->flags & FF_OE)) continue;
+    unsigned i = 0;
+    while (i < count && i < MAX_OPERANDS && f->kinds[i] && kind_fits(*f, i, ops[i], state)) ++i;
+    if (i < count) continue;
+    if (i < MAX_OPERANDS && f->kinds[i]) continue;
+    return f;
+  }
+  return nullptr;
+}
+
+const char *mnemonic_of(const AsmForm &f) { return mnemonic_names[f.mnemonic - 1]; }
+
+bool named(const AsmForm &f, std::initializer_list<const char *> names) {
+  const char *m = mnemonic_of(f);
+  for (const char *n : names)
+    if (strcmp(m, n) == 0) return true;
+  return false;
+}
+
+// The 16-bit half that a suffix state selects from a value.
+uint32_t half(uint32_t v, State s, bool highmnemonic) {
+  if (s == ST_HA || (s == ST_AUTO && highmnemonic)) return ((v >> 16) + ((v >> 15) & 1)) & 0xFFFF;
+  if (s == ST_H) return v >> 16;
+  return v & 0xFFFF;
+}
+
+bool high_mnemonic(const AsmForm &f) {
+  return named(f, {"addis", "e_add2is", "lis", "e_lis", "andis", "e_and2is", "oris", "e_or2is", "xoris"});
+}
+
+// The item of a relocatable 16-bit immediate or displacement.
+bool immediate_reloc(const AsmForm &f, const Operand &o, State state, InsnOut &out) {
+  bool vle32 = f.flags & FF_VLE32;
+  InsnReloc &r = out.reloc;
+  r.value = o.v;
+  r.low = false;
+  r.sub = 0;
+  bool bad = false;
+  if (state == ST_NONE) {
+    bad = o.v.marker == RM_LONG;
+    r.kind = 1;
+    r.low = true;
+  } else if (named(f, {"lis", "e_lis"})) {
+    r.kind = 0x0F;
+    if (state == ST_AUTO || state == ST_HA) r.sub = vle32 ? 0x16 : 0x15;
+    else if (state == ST_H) r.sub = vle32 ? 0x1A : 0x19;
+    else bad = true;
+  } else if (named(f, {"addis", "e_add2is", "oris", "e_or2is"})) {
+    r.kind = 0x0F;
+    r.sub = vle32 ? 0x1B : 0x15;
+    bad = state != ST_AUTO && state != ST_HA;
+  } else if (state == ST_AUTO || state == ST_L) {
+    bool split = vle32 && o.v.marker == RM_LONG &&
+                 ((named(f, {"addi", "e_add2i"}) && (f.flags & FF_RC)) || named(f, {"ori", "e_or2i"}));
+    if (split) {
+      r.kind = 0x0F;
+      r.sub = 0x17;
+    } else {
+      r.kind = 11;
+      r.low = true;
+    }
+  } else {
+    bad = true;
+  }
+  if (bad) {
+    report_error("bad relocatable expression");
+    return false;
+  }
+  out.hasreloc = true;
+  return true;
+}
+
+// A relative branch: the displacement into the field, or an item when the
+// target lies in another section or outside this file.
+bool branch(const AsmForm &f, unsigned i, const Operand &o, IsaValue &val, InsnOut &out) {
+  uint8_t kind = f.kinds[i];
+  if (!in_current_section(o)) {
+    out.hasreloc = true;
+    out.reloc.kind = 0x1F;
+    out.reloc.sub = kind == OK_VBR24 ? 0x14 : 0x13;
+    out.reloc.low = false;
+    out.reloc.value = o.v;
+    out.reloc.value.value = (int32_t)(uint32_t)((uint32_t)o.v.value - (uint32_t)here());
+    val.v = 0;
+    return true;
+  }
+  int64_t d = displacement(o);
+  unsigned align = kind == OK_BR8 || kind == OK_VBR24 || (f.flags & FF_VLE) ? 2 : 4;
+  if (d % align) {
+    report_error("value too large");
+    return false;
+  }
+  val.v = (int32_t)d;
+  return true;
+}
+
+// A displacement with its base register (kinds 140, 141, and 121 outside
+// absolute branches, which takes base register 0).
+bool displacement_operand(const AsmForm &f, unsigned i, const Operand &o, State state, IsaValue &val,
+                          InsnOut &out) {
+  const IsaOperand &op = f.row->op[i];
+  val.base = o.cls == OC_MEM ? o.reg : 0;
+  uint32_t v = (uint32_t)o.v.value;
+  bool hi = high_mnemonic(f);
+  bool field16 = (op.kind == ISA_SIMM || op.kind == ISA_UIMM || op.kind == ISA_MEM) && IsaWidth(op) == 16 &&
+                 op.scale <= 1;
+  if (isreloc(o.v)) {
+    if (!field16) {
+      report_error("bad relocatable expression");
+      return false;
+    }
+    if (!immediate_reloc(f, o, state, out)) return false;
+    val.v = (int32_t)half(v, state, hi);
+    return true;
+  }
+  if (state != ST_NONE && field16) {
+    val.v = (int32_t)half(v, state, hi);
+    return true;
+  }
+  int32_t d = o.v.value;
+  if (op.kind == ISA_MEM || op.kind == ISA_MEMU) {
+    if (op.scale > 1 && d % op.scale) {
+      report_error("bad address alignment");
+      return false;
+    }
+    if (!IsaFits(*f.row, i, IsaValue{d, val.base})) {
+      report_error("value too large");
+      return false;
+    }
+  } else if (d < -32768 || d > 32767) {
+    report_error("value too large");
+    return false;
+  }
+  val.v = d;
+  return true;
+}
+
+bool encode_operand(const AsmForm &f, unsigned i, const Operand &o, State state, IsaValue &val, InsnOut &out) {
+  const IsaRow &row = *f.row;
+  uint8_t kind = f.kinds[i];
+  switch (kind) {
+    case OK_GPR: case OK_RX: case OK_CRF: case OK_FPR:
+      if (row.op[i].kind == ISA_ARX && IsaGprToArx(o.reg) < 0) {
+        report_error("bad register");
+        return false;
+      }
+      if (row.op[i].kind == ISA_CRF && IsaWidth(row.op[i]) == 2 && o.reg > 3) {
+        report_error("bad register");
+        return false;
+      }
+      val.v = o.reg;
+      return true;
+    case OK_PC:
+      return true;
+    case OK_S16:
+    case OK_U16:
+      val.v = state == ST_NONE ? o.v.value : (int32_t)half((uint32_t)o.v.value, state, high_mnemonic(f));
+      return true;
+    case OK_ABS:
+      if (isreloc(o.v)) {
+        out.hasreloc = true;
+        out.reloc.kind = 0x0F;
+        out.reloc.sub = named(f, {"li", "la", "e_li"}) ? 0x18 : 0x12;
+        out.reloc.low = false;
+        out.reloc.value = o.v;
+        val.v = 0;
+        return true;
+      }
+      if (row.op[i].kind == ISA_BA && (o.v.value & 3)) {
+        report_error("bad address alignment");
+        return false;
+      }
+      val.v = o.v.value;
+      return true;
+    case OK_REL16:
+      if (row.op[i].kind == ISA_BA) {   // absolute conditional branches
+        if (isreloc(o.v)) {
+          if (o.v.marker == RM_LONG) {
+            report_error("bad relocatable expression");
+            return false;
+          }
+          out.hasreloc = true;
+          out.reloc = InsnReloc{1, 0, true, o.v};
+          val.v = 0;
+          return true;
+        }
+        if (o.v.value < -32768 || o.v.value > 32767) {
+          report_error("value too large");
+          return false;
+        }
+        if (o.v.value & 3) {
+          report_error("bad address alignment");
+          return false;
+        }
+        val.v = o.v.value;
+        return true;
+      }
+      return displacement_operand(f, i, o, state, val, out);
+    case OK_MEM:
+    case OK_MEM8:
+    case OK_SD4:
+      if (kind != OK_MEM) {
+        val.v = o.v.value;
+        val.base = o.reg;
+        return true;
+      }
+      return displacement_operand(f, i, o, state, val, out);
+    case OK_BR24:
+    case OK_VBR24:
+    case OK_BR16:
+    case OK_BR8:
+      return branch(f, i, o, val, out);
+    default:
+      // Small immediates: the kind's range chose the form; the field of the
+      // facts may be narrower (a 1-bit L, wrteei's E).
+      val.v = o.v.value;
+      if (!IsaFits(row, i, val)) {
+        report_error("value too large");
+        return false;
+      }
+      return true;
+  }
+}
+
+void emit_instruction(const InsnOut &out) {
+  if (insn_watch) insn_watch(out);
+  cursect->loc += out.length;
+  cursect->state |= SS_USED;
+  if (out.hasreloc) cursect->lastreloc = cursect->loc;
+}
+
+}  // namespace
+
+bool assemble_instruction(const AsmForm *first, bool record, bool overflow, InsnOut &out) {
+  Operand ops[MAX_OPERANDS];
+  unsigned count = 0;
+  State state = ST_NONE;
+  out = InsnOut{};
+  if (!read_operands(ops, count, state)) return false;
+  const AsmForm *f = choose_form(first, ops, count, state, record, overflow);
+  if (!f) {
+    report_error("bad addressing mode");
+    return false;
+  }
+  IsaValue vals[MAX_OPERANDS];
+  for (unsigned i = 0; i < count; ++i)
+    if (!encode_operand(*f, i, ops[i], state, vals[i], out)) return false;
+  const IsaRow &row = *f->row;
+  out.length = row.length;
+  out.word = IsaEncode(row, vals, (record ? (unsigned)ISA_V_RC : 0u) | (overflow ? (unsigned)ISA_V_OE : 0u));
+  return true;
+}
+
+void encode_instruction(const Keyword *k, const char *word, size_t wordlen) {
+  // The operation word may carry "." (record form) and before it "o"
+  // (overflow form); the keyword names the mnemonic itself.
+  size_t n = wordlen;
+  bool record = n > k->namelen && word[n - 1] == '.';
+  if (record) n--;
+  bool overflow = n == k->namelen + 1 && tolower((unsigned char)word[n - 1]) == 'o';
+  if (overflow) n--;
+  if (n != k->namelen) {
+    report_error("syntax error");
+    stmt_skiprest = true;
+    return;
+  }
+  InsnOut out;
+  if (!assemble_instruction((const AsmForm *)k->data, record, overflow, out)) {
+    stmt_skiprest = true;
+    return;
+  }
+  emit_instruction(out);
+}

@@ -1,0 +1,67 @@
+// The instruction form table and the encoder: forms built from the shared
+// encoding facts, operand reading, first-fit form choice, field encoding and
+// the relocation items of instructions.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "asm.h"
+
+struct IsaRow;
+
+// Operand kinds of a form: what an operand accepts.
+enum : uint8_t {
+  OK_PC = 73,
+  OK_GPR = 100, OK_RX = 101, OK_CRF = 102, OK_FPR = 103,
+  OK_S16 = 110, OK_U16 = 111, OK_U5 = 112, OK_1TO32 = 113, OK_S5 = 114, OK_U7 = 115,
+  OK_U8 = 116, OK_SPR = 117, OK_S20 = 118, OK_SCI8 = 119,
+  OK_ABS = 120, OK_REL16 = 121,
+  OK_BR24 = 130, OK_VBR24 = 131, OK_BR16 = 132, OK_BR8 = 133,
+  OK_MEM = 140, OK_MEM8 = 141, OK_SD4 = 142,
+};
+
+// Form flags.
+enum : uint16_t {
+  FF_VLE = 0x0001, FF_ALSO_BOOKE = 0x0002, FF_OE = 0x0004, FF_RC = 0x0008,
+  FF_VLE32 = 0x0040, FF_SD4X4 = 0x0100, FF_SD4X2 = 0x0200, FF_NEG = 0x0800,
+};
+
+// One accepted operand pattern of a mnemonic. The field positions come from
+// the shared facts row; the kinds say what each operand accepts.
+struct AsmForm {
+  uint16_t mnemonic;     // 1-based position in mnemonic_names
+  uint16_t flags;        // FF_*
+  uint32_t opcode;       // all fixed bits
+  const IsaRow *row;     // field layout
+  uint8_t kinds[5];      // 0 after the last
+};
+
+extern const AsmForm *asmforms;
+extern size_t asmformcount;
+// Builds the form table once; the keyword of mnemonic i (0-based) points at
+// its first form, or null when the facts have none yet.
+void build_forms();
+const AsmForm *first_form(size_t mnemonic_index);
+
+// What one instruction produces: its bytes and at most one relocation item.
+struct InsnReloc {
+  uint8_t kind;          // item kind; 0x0F or 0x1F: extended, with a sub-kind
+  uint8_t sub;
+  bool low;              // covers the low halfword: written after the high one
+  ExprValue value;       // the expression, for branches made relative
+};
+
+struct InsnOut {
+  uint8_t length;        // 2 or 4
+  uint32_t word;         // a 16-bit instruction in the low half
+  bool hasreloc;
+  InsnReloc reloc;
+};
+
+// Called for every emitted instruction before its bytes are counted
+// (tests and tools watch the encoder through it).
+extern void (*insn_watch)(const InsnOut &out);
+
+// Reads the operands of the current statement, chooses the form and builds
+// the instruction; false after an error was reported.
+bool assemble_instruction(const AsmForm *first, bool record, bool overflow, InsnOut &out);

@@ -1,0 +1,126 @@
+// The assembler's form table, built once from the shared encoding facts:
+// every facts row valid outside VLE code becomes a form of its mnemonic, in
+// the facts' order (the order a first fit tries), and a row whose 16-bit
+// immediate or displacement may be relocatable gets a second form that takes
+// any expression there. The field positions stay those of the facts row.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "encode.h"
+#include "isa.h"
+
+const AsmForm *asmforms;
+size_t asmformcount;
+
+namespace {
+
+std::vector<AsmForm> formstore;
+std::vector<int32_t> firstform;   // per mnemonic index, -1 for none
+
+unsigned width(const IsaOperand &op) { return IsaWidth(op); }
+
+// What an operand of the facts accepts as a form's operand kind.
+uint8_t kind_of(const IsaRow &row, const IsaOperand &op) {
+  unsigned w = width(op);
+  switch (op.kind) {
+    case ISA_GPR: case ISA_GPR0: case ISA_ARX: return OK_GPR;
+    case ISA_RX: return OK_RX;
+    case ISA_FPR: return OK_FPR;
+    case ISA_CRF: return OK_CRF;
+    case ISA_CRB: return OK_U5;
+    case ISA_SIMM: return w == 16 ? OK_S16 : w == 20 ? OK_S20 : OK_S5;
+    case ISA_UIMM: return w == 16 ? OK_U16 : w == 8 ? OK_U8 : w == 7 ? OK_U7 : OK_U5;
+    case ISA_UIMM1: return OK_1TO32;
+    case ISA_SPR: return OK_SPR;
+    case ISA_SCI8: return OK_SCI8;
+    case ISA_BD:
+      if (w == 24) return op.scale == 4 ? OK_BR24 : OK_VBR24;
+      return w == 8 ? OK_BR8 : OK_BR16;
+    case ISA_BA: return w == 24 ? OK_ABS : OK_REL16;
+    case ISA_MEM: return w == 8 ? OK_MEM8 : OK_MEM;
+    case ISA_MEMU: return OK_MEM;
+    case ISA_MEMSD4: return OK_SD4;
+    case ISA_SHN:
+      return row.conv >= ISA_CONV_EXTLWI && row.conv <= ISA_CONV_INSRWI ? OK_1TO32 : OK_U5;
+    case ISA_SHB: return OK_U5;
+    default: return 0;
+  }
+}
+
+// The operand that may also take a relocatable expression: a 16-bit
+// immediate or a 16-bit displacement. Subtracting mnemonics have none (a
+// negated relocatable value has no item kind).
+int relocatable_slot(const IsaRow &row) {
+  if (row.flags & ISA_F_NEG) return -1;
+  for (unsigned i = 0; i < row.nop; ++i) {
+    const IsaOperand &op = row.op[i];
+    if ((op.kind == ISA_SIMM || op.kind == ISA_UIMM) && width(op) == 16) return (int)i;
+    if (op.kind == ISA_MEM && width(op) == 16 && op.scale == 1) return (int)i;
+  }
+  return -1;
+}
+
+uint16_t flags_of(const IsaRow &row) {
+  uint16_t f = 0;
+  if (row.flags & ISA_F_VLE) f |= FF_VLE | FF_ALSO_BOOKE;
+  if (row.oebit != 0xFF) f |= FF_OE;
+  // A name written with its "." (andi., stwcx.) and the simplified names of
+  // andi. and andis. (extzb, extzh) are record forms already: "." is allowed
+  // and adds nothing.
+  size_t n = strlen(row.name);
+  uint32_t primary = row.match >> 26;
+  if (row.rcbit != 0xFF || row.name[n - 1] == '.' || (row.length == 4 && (primary == 28 || primary == 29)))
+    f |= FF_RC;
+  if (row.flags & ISA_F_NEG) f |= FF_NEG;
+  return f;
+}
+
+void add_rows(uint16_t mnemonic, const std::string &name) {
+  uint32_t rows[64];
+  std::vector<uint32_t> all;
+  for (const std::string &n : {name, name + "."}) {
+    size_t cnt = IsaFind(n, false, rows, 64);
+    all.insert(all.end(), rows, rows + (cnt < 64 ? cnt : 64));
+  }
+  std::sort(all.begin(), all.end());
+  const IsaRow *table = IsaRows();
+  for (uint32_t r : all) {
+    const IsaRow &row = table[r];
+    if (!(row.flags & ISA_F_BOOKE)) continue;   // VLE-only rows join with VLE form choice
+    AsmForm f{};
+    f.mnemonic = mnemonic;
+    f.flags = flags_of(row);
+    f.opcode = row.match;
+    f.row = &row;
+    for (unsigned i = 0; i < row.nop; ++i) f.kinds[i] = kind_of(row, row.op[i]);
+    formstore.push_back(f);
+    int slot = relocatable_slot(row);
+    if (slot >= 0) {
+      f.kinds[slot] = OK_REL16;
+      formstore.push_back(f);
+    }
+  }
+}
+
+}  // namespace
+
+void build_forms() {
+  if (asmforms) return;
+  firstform.assign(mnemonic_count, -1);
+  formstore.reserve(2048);
+  for (size_t i = 0; i < mnemonic_count; ++i) {
+    size_t before = formstore.size();
+    add_rows((uint16_t)(i + 1), mnemonic_names[i]);
+    if (formstore.size() > before) firstform[i] = (int32_t)before;
+  }
+  asmforms = formstore.data();
+  asmformcount = formstore.size();
+}
+
+const AsmForm *first_form(size_t mnemonic_index) {
+  build_forms();
+  if (mnemonic_index >= firstform.size() || firstform[mnemonic_index] < 0) return nullptr;
+  return asmforms + firstform[mnemonic_index];
+}

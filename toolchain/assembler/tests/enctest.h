@@ -1,0 +1,72 @@
+// Assembles a source in this process and collects what the encoder emits in
+// the last pass: each instruction with its address, line and relocation item,
+// and the error output.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "encode.h"
+#include "testkit.h"
+
+namespace enctest {
+
+struct Emitted {
+  long line;
+  int32_t here;
+  InsnOut out;
+};
+
+struct Run {
+  std::vector<Emitted> insns;
+  std::string errors;
+};
+
+inline std::vector<Emitted> *collected;
+inline int collectedpass;
+
+inline void collect(const InsnOut &out) {
+  if (asmpass.pass != collectedpass) {   // a later pass repeats the work
+    collected->clear();
+    collectedpass = asmpass.pass;
+  }
+  collected->push_back({current_line(), here(), out});
+}
+
+// The symbol "ext" is an external. Options: "a" absolute sections, a processor name starting with "v" for VLE mode.
+inline Run assemble(const std::string &source, bool absolute = false, const char *proc = nullptr) {
+  static bool keywords;
+  if (!keywords) {
+    enter_keywords();
+    keywords = true;
+  }
+  Run run;
+  testkit::TempDir dir;
+  static std::string src, errs;
+  src = dir.file("t.s");
+  errs = dir.file("t.err");
+  testkit::writefile(src, source);
+  asmopts = AsmOptions{};
+  asmopts.d[0] = ARGLIST_CAP;
+  asmopts.i[0] = ARGLIST_CAP;
+  asmopts.a = absolute;
+  asmopts.proc = proc;
+  reset_symbols();
+  enter_registers();
+  // "ext" stands for a symbol of another file until xref is there.
+  find_symbol("ext", 3)->flags |= SYM_PUBLIC;
+  asmpass.errfile = fopen(errs.c_str(), "w");
+  collected = &run.insns;
+  collectedpass = -1;
+  insn_watch = collect;
+  assemble_file(src.c_str());
+  insn_watch = nullptr;
+  fclose(asmpass.errfile);
+  asmpass.errfile = nullptr;
+  run.errors = testkit::readfile(errs);
+  drop_file_symbols();
+  input_reset_file();
+  return run;
+}
+
+}  // namespace enctest
