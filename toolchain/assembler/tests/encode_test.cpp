@@ -152,7 +152,7 @@ TEST(Encoder, RelocationItems) {
     EXPECT_EQ(o.reloc.sub, want[i].sub);
     EXPECT_EQ(o.reloc.low, want[i].low);
     EXPECT_EQ(o.reloc.value.value, want[i].value);
-    EXPECT_EQ(o.reloc.value.sym->name, std::string("ext"));
+    EXPECT_EQ(r.insns[i].symbol, "ext");
   }
 }
 

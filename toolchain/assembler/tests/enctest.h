@@ -15,6 +15,7 @@ struct Emitted {
   long line;
   int32_t here;
   InsnOut out;
+  std::string symbol;    // of the relocation item (the symbol itself is gone after the run)
 };
 
 struct Run {
@@ -30,7 +31,9 @@ inline void collect(const InsnOut &out) {
     collected->clear();
     collectedpass = asmpass.pass;
   }
-  collected->push_back({current_line(), here(), out});
+  std::string sym;
+  if (out.hasreloc && out.reloc.value.sym) sym.assign(out.reloc.value.sym->name, out.reloc.value.sym->namelen);
+  collected->push_back({current_line(), here(), out, sym});
 }
 
 // The symbol "ext" is an external. Options: "a" absolute sections, a processor name starting with "v" for VLE mode.
