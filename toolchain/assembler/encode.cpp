@@ -169,7 +169,8 @@ bool kind_fits(const AsmForm &f, unsigned i, const Operand &o, State state) {
     case OK_U5:
       if (row.op[i].kind == ISA_SHN || row.op[i].kind == ISA_SHB)
         return abs && IsaFits(row, i, IsaValue{o.v.value, 0});
-      return abs && val >= 0 && val <= 31;
+      // 0 to 31, or the whole of a wider field (the 6-bit fields of 64-bit rotates)
+      return abs && val >= 0 && (val <= 31 || IsaFits(row, i, IsaValue{o.v.value, 0}));
     case OK_1TO32: return abs && val >= 1 && val <= 32;
     case OK_S5: return abs && val >= -16 && val <= 15;
     case OK_U7: return abs && val >= 0 && val <= 127;
