@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "emit.h"
 #include "encode.h"
 #include "isa.h"
 
@@ -251,25 +252,25 @@ bool immediate_reloc(const AsmForm &f, const Operand &o, State state, InsnOut &o
   bool bad = false;
   if (state == ST_NONE) {
     bad = o.v.marker == RM_LONG;
-    r.kind = 1;
+    r.kind = RK_HALF;
     r.low = true;
   } else if (named(f, {"lis", "e_lis"})) {
-    r.kind = 0x0F;
-    if (state == ST_AUTO || state == ST_HA) r.sub = vle32 ? 0x16 : 0x15;
-    else if (state == ST_H) r.sub = vle32 ? 0x1A : 0x19;
+    r.kind = RK_EXT;
+    if (state == ST_AUTO || state == ST_HA) r.sub = vle32 ? RS_VLEHA16 : RS_HA16;
+    else if (state == ST_H) r.sub = vle32 ? RS_VLEHI16 : RS_HI16;
     else bad = true;
   } else if (named(f, {"addis", "e_add2is", "oris", "e_or2is"})) {
-    r.kind = 0x0F;
-    r.sub = vle32 ? 0x1B : 0x15;
+    r.kind = RK_EXT;
+    r.sub = vle32 ? RS_VLESPLITHA : RS_HA16;
     bad = state != ST_AUTO && state != ST_HA;
   } else if (state == ST_AUTO || state == ST_L) {
     bool split = vle32 && o.v.marker == RM_LONG &&
                  ((named(f, {"addi", "e_add2i"}) && (f.flags & FF_RC)) || named(f, {"ori", "e_or2i"}));
     if (split) {
-      r.kind = 0x0F;
-      r.sub = 0x17;
+      r.kind = RK_EXT;
+      r.sub = RS_VLESPLITLO;
     } else {
-      r.kind = 11;
+      r.kind = RK_LOWHALF;
       r.low = true;
     }
   } else {
@@ -289,8 +290,8 @@ bool branch(const AsmForm &f, unsigned i, const Operand &o, IsaValue &val, InsnO
   uint8_t kind = f.kinds[i];
   if (!in_current_section(o)) {
     out.hasreloc = true;
-    out.reloc.kind = 0x1F;
-    out.reloc.sub = kind == OK_VBR24 ? 0x14 : 0x13;
+    out.reloc.kind = RK_EXTPC;
+    out.reloc.sub = kind == OK_VBR24 ? RS_VLEBRANCH24 : RS_BRANCH24;
     out.reloc.low = false;
     out.reloc.value = o.v;
     out.reloc.value.value = (int32_t)(uint32_t)((uint32_t)o.v.value - (uint32_t)here());
@@ -372,8 +373,8 @@ bool encode_operand(const AsmForm &f, unsigned i, const Operand &o, State state,
     case OK_ABS:
       if (isreloc(o.v)) {
         out.hasreloc = true;
-        out.reloc.kind = 0x0F;
-        out.reloc.sub = named(f, {"li", "la", "e_li"}) ? 0x18 : 0x12;
+        out.reloc.kind = RK_EXT;
+        out.reloc.sub = named(f, {"li", "la", "e_li"}) ? RS_VLELI20 : RS_ABSBRANCH26;
         out.reloc.low = false;
         out.reloc.value = o.v;
         val.v = 0;
@@ -393,7 +394,7 @@ bool encode_operand(const AsmForm &f, unsigned i, const Operand &o, State state,
             return false;
           }
           out.hasreloc = true;
-          out.reloc = InsnReloc{1, 0, true, o.v};
+          out.reloc = InsnReloc{RK_HALF, RS_NONE, true, o.v};
           val.v = 0;
           return true;
         }
@@ -435,11 +436,19 @@ bool encode_operand(const AsmForm &f, unsigned i, const Operand &o, State state,
   }
 }
 
+// A 16-bit form is one halfword. A 32-bit form: an item of the whole
+// instruction before it; an item of the low halfword between the halves.
 void emit_instruction(const InsnOut &out) {
   if (insn_watch) insn_watch(out);
-  cursect->loc += out.length;
-  cursect->state |= SS_USED;
-  if (out.hasreloc) cursect->lastreloc = cursect->loc;
+  if (out.length == 2) {
+    emit_half(out.word);
+    return;
+  }
+  const InsnReloc &r = out.reloc;
+  if (out.hasreloc && !r.low) emit_reloc(r.kind, r.value, r.sub, 4);
+  emit_half(out.word >> 16);
+  if (out.hasreloc && r.low) emit_reloc(r.kind, r.value, r.sub, 2);
+  emit_half(out.word & 0xFFFF);
 }
 
 }  // namespace
@@ -477,6 +486,7 @@ void encode_instruction(const Keyword *k, const char *word, size_t wordlen) {
     stmt_skiprest = true;
     return;
   }
+  leave_offset();
   InsnOut out;
   if (!assemble_instruction((const AsmForm *)k->data, record, overflow, out)) {
     stmt_skiprest = true;

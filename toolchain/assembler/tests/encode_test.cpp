@@ -165,3 +165,43 @@ TEST(Encoder, ForwardConditionalBranchIsSizedLater) {
 }
 
 }  // namespace
+
+namespace {
+
+// tappc writes the instructions and their items into the object file.
+TEST(EncoderProgram, ObjectHoldsInstructionsAndItems) {
+  testkit::TempDir dir;
+  testkit::writefile(dir.file("p.s"),
+                     " xref ext\n"
+                     " lis r3,ext+8@ha\n"    // item before the instruction
+                     " addi r3,r3,ext@l\n"   // item at the low halfword
+                     " b ext\n"              // target minus here
+                     " bl l1\n"
+                     " switch .data\n"
+                     "d1: nop\n"
+                     " switch .text\n"
+                     " b d1\n"               // another section: an item too
+                     "l1: blr\n");
+  testkit::RunResult r = testkit::run("cd " + testkit::quote(dir.path()) + " && " + testkit::bindir() +
+                                      "/tappc p.s && " + testkit::tooldir() + "/odump p.o");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  00000000: 3C 60 00 00 38 63 00 00 48 00 00 00 48 00 00 09\n"
+                       "  00000010: 48 00 00 00 4E 80 00 20\n"
+                       "  reloc 00000000 kind=0F ref=1 sub=15 addend=00000008\n"
+                       "  reloc 00000006 kind=0B ref=1 high=0000\n"
+                       "  reloc 00000008 kind=1F ref=1 sub=13 addend=FFFFFFF8\n"
+                       "  reloc 00000010 kind=1F ref=2 sub=13 addend=FFFFFFF0\n"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST(EncoderProgram, ConditionalBranchToAnotherSection) {
+  testkit::TempDir dir;
+  testkit::writefile(dir.file("q.s"), " switch .data\nd1: nop\n switch .text\n beq d1\n bl d1\n");
+  testkit::RunResult r = testkit::run("cd " + testkit::quote(dir.path()) + " && " + testkit::bindir() + "/tappc q.s");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "#error tappc q.s:4\tbad addressing mode\n");
+  EXPECT_FALSE(testkit::exists(dir.file("q.o")));
+}
+
+}  // namespace

@@ -12,7 +12,7 @@
 namespace enctest {
 
 struct Emitted {
-  long line;
+  long line;             // in the source given
   int32_t here;
   InsnOut out;
   std::string symbol;    // of the relocation item (the symbol itself is gone after the run)
@@ -33,10 +33,10 @@ inline void collect(const InsnOut &out) {
   }
   std::string sym;
   if (out.hasreloc && out.reloc.value.sym) sym.assign(out.reloc.value.sym->name, out.reloc.value.sym->namelen);
-  collected->push_back({current_line(), here(), out, sym});
+  collected->push_back({current_line() - 1, here(), out, sym});
 }
 
-// The symbol "ext" is an external. Options: "a" absolute sections, a processor name starting with "v" for VLE mode.
+// A first line declares the external "ext"; lines count from the source given. Options: "a" absolute sections, a processor name starting with "v" for VLE mode.
 inline Run assemble(const std::string &source, bool absolute = false, const char *proc = nullptr) {
   static bool keywords;
   if (!keywords) {
@@ -48,7 +48,7 @@ inline Run assemble(const std::string &source, bool absolute = false, const char
   static std::string src, errs;
   src = dir.file("t.s");
   errs = dir.file("t.err");
-  testkit::writefile(src, source);
+  testkit::writefile(src, " xref ext\n" + source);
   asmopts = AsmOptions{};
   asmopts.d[0] = ARGLIST_CAP;
   asmopts.i[0] = ARGLIST_CAP;
@@ -56,8 +56,6 @@ inline Run assemble(const std::string &source, bool absolute = false, const char
   asmopts.proc = proc;
   reset_symbols();
   enter_registers();
-  // "ext" stands for a symbol of another file until xref is there.
-  find_symbol("ext", 3)->flags |= SYM_PUBLIC;
   asmpass.errfile = fopen(errs.c_str(), "w");
   collected = &run.insns;
   collectedpass = -1;

@@ -301,6 +301,7 @@ TEST(GnuTable, EveryFormOutsideVleAssemblesAsGnuDoes) {
 
   std::vector<bool> compared(asmformcount, false);
   int mismatches = 0;
+  size_t equal = 0;
   for (size_t i = 0; i < samples.size(); ++i) {
     Sample &s = samples[i];
     if (!s.gnutook) {
@@ -323,8 +324,10 @@ TEST(GnuTable, EveryFormOutsideVleAssemblesAsGnuDoes) {
       continue;
     }
     compared[s.form] = true;
+    equal++;
   }
   EXPECT_EQ(mismatches, 0);
+  EXPECT_GT(equal, samples.size() * 9 / 10);
   for (size_t fi = 0; fi < asmformcount; ++fi) {
     const AsmForm &f = asmforms[fi];
     if (((f.flags & FF_VLE) && !(f.flags & FF_ALSO_BOOKE)) || never_taken_by_gnu(f)) continue;
