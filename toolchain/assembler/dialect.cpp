@@ -37,6 +37,12 @@ void dir_save(const Keyword *, const char *, size_t);
 void dir_section(const Keyword *, const char *, size_t);
 void dir_switch(const Keyword *, const char *, size_t);
 void dir_xdef(const Keyword *, const char *, size_t);
+void dir_macro(const Keyword *, const char *, size_t);
+void dir_endbody(const Keyword *, const char *, size_t);
+void dir_repeat(const Keyword *, const char *, size_t);
+void dir_repeatl(const Keyword *, const char *, size_t);
+void dir_mexit(const Keyword *, const char *, size_t);
+void dir_rexit(const Keyword *, const char *, size_t);
 
 // ------------------------------------------------------------- keywords
 
@@ -66,6 +72,20 @@ const Keyword *keyword_find(const char *name, size_t len) {
   for (const Keyword *k = kwbucket[namehash(name, len, true)]; k; k = k->next)
     if (k->namelen == len && strncasecmp(k->name, name, len) == 0) return k;
   return nullptr;
+}
+
+// Macros go between files; what they shadowed is found again.
+void keyword_remove_macros() {
+  for (Keyword *&head : kwbucket)
+    for (Keyword **k = &head; *k;) {
+      if ((*k)->flags & KW_MACRO) {
+        Keyword *gone = *k;
+        *k = gone->next;
+        if (gone < kwpool || gone >= kwpool + kwpoolsize) freeblock(gone, 0);
+      } else {
+        k = &(*k)->next;
+      }
+    }
 }
 
 void reset_keywords() {
@@ -196,7 +216,7 @@ const DirectiveRow directives[] = {
     {"ds.w", 0x0101, dir_ds},              {"else", 0x4100, dir_else},
     {"elsec", 0x4100, dir_else},       {"end", 0x0100, dir_end},
     {"endc", 0x4100, dir_endif},       {"endif", 0x4100, dir_endif},
-    {"endm", 0x1100, NB},              {"endr", 0x1100, NB},
+    {"endm", 0x1100, dir_endbody},              {"endr", 0x1100, dir_endbody},
     {"equ", 0x0300, dir_equ},          {"even", 0x0100, dir_even},
     {"fail", 0x0100, dir_fail},        {"fcb", 0x0101, dir_dc},
     {"fcc", 0x0101, dir_dc},               {"fdb", 0x0102, dir_dc},
@@ -206,16 +226,16 @@ const DirectiveRow directives[] = {
     {"ifgt", 0x4104, dir_if},          {"ifle", 0x4103, dir_if},
     {"iflt", 0x4102, dir_if},          {"ifnc", 0x4107, dir_if},
     {"ifndef", 0x4109, dir_if},        {"ifne", 0x4100, dir_if},
-    {"include", 0x2100, dir_include},  {"irp", 0x2101, NB},
+    {"include", 0x2100, dir_include},  {"irp", 0x2101, dir_repeatl},
     {"list", 0x2100, NB},              {"lit", 0x0300, dir_lit},
-    {"local", 0x0100, dir_local},      {"macro", 0x0300, NB},
-    {"messg", 0x0100, dir_messg},      {"mexit", 0x2100, NB},
+    {"local", 0x0100, dir_local},      {"macro", 0x0300, dir_macro},
+    {"messg", 0x0100, dir_messg},      {"mexit", 0x2100, dir_mexit},
     {"mlist", 0x2102, NB},             {"nol", 0x2101, NB},
     {"nolist", 0x2101, NB},            {"nopage", 0x2100, NB},
     {"offset", 0x0100, dir_offset},            {"org", 0x0100, dir_org},
     {"page", 0x2100, NB},              {"plen", 0x2100, NB},
-    {"repeat", 0x2100, NB},            {"repeatl", 0x2101, NB},
-    {"restore", 0x0101, dir_restore},           {"rexit", 0x2100, NB},
+    {"repeat", 0x2100, dir_repeat},            {"repeatl", 0x2101, dir_repeatl},
+    {"restore", 0x0101, dir_restore},           {"rexit", 0x2100, dir_rexit},
     {"rmb", 0x0100, dir_ds},               {"save", 0x0100, dir_save},
     {"section", 0x0100, dir_section},           {"set", 0x0301, dir_equ},
     {"spc", 0x2100, NB},               {"subttl", 0x2100, NB},
@@ -334,9 +354,80 @@ void end_statement() {
   print_error();
 }
 
+namespace {
+
+struct Split {
+  const char *label, *op, *rest;
+  size_t labellen, oplen;
+  bool colon;
+  bool badlocal;         // a label of digits alone
+};
+
+// Splits a line into label, operation word and the rest.
+Split split_statement(const char *line, bool args) {
+  Split r = {nullptr, nullptr, nullptr, 0, 0, false, false};
+  const char *p = skipblanks(line);
+  if (*p == '#' || *p == '-') {
+    r.op = p;
+    r.oplen = (size_t)(scan_word(p) - p);
+    r.rest = p + r.oplen;
+    return r;
+  }
+  const char *end = scan_name(p, args);
+  if (end == p) {
+    const char *d = p;
+    while (isdigit((unsigned char)*d)) d++;
+    if (d > p && *skipblanks(d) == ':') {   // a label must not begin with a digit
+      r.label = p;
+      r.labellen = (size_t)(d - p);
+      r.badlocal = true;
+    }
+    r.rest = p;
+    return r;
+  }
+  const char *q = skipblanks(end);
+  // "name equ value" without the ":": a word that names what it defines
+  // (equ, set, lit, macro) makes the word before it the label, unless that
+  // word is a directive taking the other as its operand.
+  bool names_object = false;
+  if (*q != ':' && q > end) {
+    const char *w = scan_word(q);
+    const Keyword *next = keyword_find(q, (size_t)(w - q));
+    const Keyword *first = next && (next->flags & KW_LABELOBJ) ? keyword_find(p, (size_t)(end - p)) : nullptr;
+    names_object = next && (next->flags & KW_LABELOBJ) && !(first && (first->flags & KW_PLAIN));
+  }
+  if (*q == ':' || (asmopts.m && p == line) || names_object) {
+    r.label = p;
+    r.labellen = (size_t)(end - p);
+    r.colon = *q == ':';
+    if (r.colon) q = skipblanks(q + 1);
+    r.op = q;
+    r.oplen = (size_t)(scan_word(q) - q);
+    r.rest = q + r.oplen;
+  } else {
+    r.op = p;
+    r.oplen = (size_t)(end - p);
+    r.rest = end;
+  }
+  return r;
+}
+
+}  // namespace
+
 void process_line(const char *line, size_t len) {
   stmt_skiprest = false;
   lex_start(line);
+  bool unshadowed = expansion_unshadow();
+  if (recording()) {
+    // Bodies are stored as text; only the words that open and close them count.
+    Split sp = split_statement(line, true);
+    const Keyword *k = sp.oplen ? find_operation(sp.op, sp.oplen).k : nullptr;
+    record_line(k, line, len);
+    lex_skiprest();
+    print_error();
+    list_line(line, len);
+    return;
+  }
   if (asmopts.m && line[0] == '*') {
     list_line(line, len);
     return;
@@ -346,54 +437,21 @@ void process_line(const char *line, size_t len) {
     return;
   }
   bool active = is_active();
-  const char *p = skipblanks(line);
-  const char *label = nullptr, *op = nullptr;
-  size_t labellen = 0, oplen = 0;
-  bool colon = false;
-  if (*p == '#' || *p == '-') {
-    op = p;
-    oplen = (size_t)(scan_word(p) - p);
-    p += oplen;
-  } else {
-    const char *end = scan_name(p, !active);
-    if (end == p) {
-      const char *d = p;
-      while (isdigit((unsigned char)*d)) d++;
-      if (d > p && *skipblanks(d) == ':') {   // a label must not begin with a digit
-        if (active) report_error("bad symbol name: %.*s", (size_t)(d - p), p);
-        stmt_skiprest = true;
-      }
-      lex_set(p);
-      end_statement();
-      list_line(line, len);
-      return;
+  Split sp = split_statement(line, !active);
+  const char *label = sp.label, *op = sp.op;
+  size_t labellen = sp.labellen, oplen = sp.oplen;
+  bool colon = sp.colon;
+  if (!op) {
+    if (sp.badlocal) {
+      if (active) report_error("bad symbol name: %.*s", labellen, label);
+      stmt_skiprest = true;
     }
-    const char *q = skipblanks(end);
-    // "name equ value" without the ":": a word that names what it defines
-    // (equ, set, lit, macro) makes the word before it the label, unless that
-    // word is a directive taking the other as its operand.
-    bool names_object = false;
-    if (*q != ':' && q > end) {
-      const char *w = scan_word(q);
-      const Keyword *next = keyword_find(q, (size_t)(w - q));
-      const Keyword *first = next && (next->flags & KW_LABELOBJ) ? keyword_find(p, (size_t)(end - p)) : nullptr;
-      names_object = next && (next->flags & KW_LABELOBJ) && !(first && (first->flags & KW_PLAIN));
-    }
-    if (*q == ':' || (asmopts.m && p == line) || names_object) {
-      label = p;
-      labellen = (size_t)(end - p);
-      colon = *q == ':';
-      if (colon) q = skipblanks(q + 1);
-      op = q;
-      oplen = (size_t)(scan_word(q) - q);
-      p = q + oplen;
-    } else {
-      op = p;
-      oplen = (size_t)(end - p);
-      p = end;
-    }
+    lex_set(sp.rest);
+    end_statement();
+    list_line(line, len);
+    return;
   }
-  lex_set(p);
+  lex_set(sp.rest);
   if (oplen == 0) {   // a label alone
     if (active && label) define_label(label, labellen, colon);
     end_statement();
@@ -404,6 +462,7 @@ void process_line(const char *line, size_t len) {
   stmt_oplen = oplen;
   Lookup found = find_operation(op, oplen);
   const Keyword *k = found.k;
+  if (k && unshadowed) k = keyword_shadowed(k);
   if (!k) {
     // Lines of a false block are skipped whatever they hold.
     if (active) report_forced("unknown instruction %.*s", oplen, op);
@@ -424,7 +483,7 @@ void process_line(const char *line, size_t len) {
   } else if (k->flags & KW_INSN) {
     encode_instruction(k, op, oplen);
   } else if (k->flags & KW_MACRO) {
-    dir_not_built(k, label, labellen);
+    start_expansion(k, found.suffix[0]);
   } else if (k->handler) {
     k->handler(k, label, labellen);
   }

@@ -95,6 +95,7 @@ bool run_pass() {
   asmpass.pending = 0;
   sections_pass_start();
   input_reset_pass();
+  macros_reset_pass();
   cond_reset();
   asmpass.vle = asmopts.proc && (asmopts.proc[0] == 'v' || asmopts.proc[0] == 'V');
   asmpass.info = "> ";
