@@ -483,8 +483,9 @@ void dir_xdef(const Keyword *k, const char *, size_t) {
       stmt_skiprest = true;
       return;
     }
-    Symbol *s = t.sym ? t.sym : find_symbol(t.s, t.len);
-    if (t.kind == T_REG || (s->kind & (SK_REGISTER | SK_LOCAL))) {
+    // A refused name makes no symbol, or it would be reported undefined.
+    Symbol *s = t.kind == T_REG || is_local_name(t.s, t.len) ? nullptr : t.sym ? t.sym : find_symbol(t.s, t.len);
+    if (!s || (s->kind & (SK_REGISTER | SK_LOCAL))) {
       report_error("bad symbol name: %.*s", t.len, t.s);
     } else {
       s->flags |= SYM_PUBLIC;
