@@ -507,11 +507,16 @@ void number_sections_and_symbols() {
       asmpass.errors++;
     }
   }
-  int number = 0;
+  // Reference numbers of relocation items name a section (1 to the section
+  // count) or a symbol: symbols are numbered after the sections, so the
+  // linker can tell the two apart. An alias is never referenced by number
+  // (references go to what it stands for) and is not written, so it takes
+  // none and the numbers follow the order of the symbol records.
+  int number = sectcount;
   for (Symbol *s = symhead; s; s = s->next) {
     if (!(s->flags & (SYM_DEFINED | SYM_REFERENCED))) s->flags &= (uint8_t)~SYM_PUBLIC;
     else if (asmopts.p && !(s->kind & (SK_CMDLINE | SK_SET | SK_REGISTER | SK_LOCAL | SK_TEXT)))
       s->flags |= SYM_PUBLIC;
-    s->number = (s->flags & SYM_PUBLIC) ? ++number : 0;
+    s->number = (s->flags & SYM_PUBLIC) && !(s->kind & SK_ALIAS) ? ++number : 0;
   }
 }
