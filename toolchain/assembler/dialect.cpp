@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "asm.h"
+#include "emit.h"
 #include "encode.h"
 
 bool stmt_skiprest;
@@ -43,6 +44,7 @@ void dir_repeat(const Keyword *, const char *, size_t);
 void dir_repeatl(const Keyword *, const char *, size_t);
 void dir_mexit(const Keyword *, const char *, size_t);
 void dir_rexit(const Keyword *, const char *, size_t);
+void dir_debug(const Keyword *, const char *, size_t);
 
 // ------------------------------------------------------------- keywords
 
@@ -245,12 +247,12 @@ const DirectiveRow directives[] = {
     {"xbit.w", 0x0105, dir_xdef},            {"xdef", 0x0103, dir_xdef},
     {"xref", 0x0103, dir_xdef},              {"xrefb", 0x0101, dir_xdef},
     {"xref.b", 0x0101, dir_xdef},            {"xref.l", 0x0104, dir_xdef},
-    {"xref.w", 0x0102, dir_xdef},            {".dcall", 0x8000, NB},
-    {".dendfn", 0x8010, NB},           {".dentry", 0x8001, NB},
-    {".dfile", 0x8040, NB},            {".dline", 0x8008, NB},
-    {".dopt", 0x8080, NB},             {".dquit", 0x8004, NB},
-    {".dstart", 0x8020, NB},           {".dstring", 0x8041, NB},
-    {".dtable", 0x8002, NB},           {".info", 0x2100, dir_info},
+    {"xref.w", 0x0102, dir_xdef},            {".dcall", 0x8000, dir_debug},
+    {".dendfn", 0x8010, dir_debug},           {".dentry", 0x8001, dir_debug},
+    {".dfile", 0x8040, dir_debug},            {".dline", 0x8008, dir_debug},
+    {".dopt", 0x8080, dir_debug},             {".dquit", 0x8004, dir_debug},
+    {".dstart", 0x8020, dir_debug},           {".dstring", 0x8041, dir_debug},
+    {".dtable", 0x8002, dir_debug},           {".info", 0x2100, dir_info},
     {".source", 0x0100, dir_source},   {".sfile", 0x2100, dir_sfile},
 };
 #undef NB
@@ -481,6 +483,8 @@ void process_line(const char *line, size_t len) {
     report_error("missing label");
     stmt_skiprest = true;
   } else if (k->flags & KW_INSN) {
+    leave_offset();
+    line_record();
     encode_instruction(k, op, oplen);
   } else if (k->flags & KW_MACRO) {
     start_expansion(k, found.suffix[0]);

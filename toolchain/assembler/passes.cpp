@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "asm.h"
+#include "emit.h"
 
 AsmOptions asmopts;
 PassState asmpass;
@@ -94,6 +94,7 @@ bool run_pass() {
   asmpass.radix = 10;
   asmpass.pending = 0;
   sections_pass_start();
+  debug_pass_start();
   input_reset_pass();
   macros_reset_pass();
   cond_reset();
@@ -129,9 +130,12 @@ bool run_pass() {
     else report_error("can't open %s", 0, asmopts.header);
     print_error();
   }
+  debug_source_start();
   size_t len;
   while (const char *line = next_line(&len)) process_line(line, len);
   asmpass.lastlines = source_lines();
+  debug_source_end();
+  debug_pass_end();
   sections_pass_end();
   cond_end_pass();
   if (asmpass.sidefile) {
@@ -152,6 +156,7 @@ int assemble_file(const char *name) {
   if (asmopts.md) deps_start(asmpass.objname);
 
   reset_sections();
+  debug_reset_file();
   input_reset_file();
   asmpass.pass = 0;
   asmpass.errors = 0;
