@@ -116,6 +116,7 @@ bool run_pass() {
     asmpass.pass++;
     return false;
   }
+  list_pass_start();
   if (asmpass.listpass && asmopts.vfile) {
     asmpass.sidefile = fopen(asmopts.vfile, "w");
     if (!asmpass.sidefile) {
@@ -138,6 +139,7 @@ bool run_pass() {
   debug_pass_end();
   sections_pass_end();
   cond_end_pass();
+  list_pass_end();
   if (asmpass.sidefile) {
     fclose(asmpass.sidefile);
     asmpass.sidefile = nullptr;
@@ -157,6 +159,7 @@ int assemble_file(const char *name) {
 
   reset_sections();
   debug_reset_file();
+  list_file_start();
   input_reset_file();
   asmpass.pass = 0;
   asmpass.errors = 0;
@@ -208,6 +211,7 @@ int assemble_file(const char *name) {
     asmpass.info += '\0';
     if (!write_object()) asmpass.errors++;
   }
+  list_finish();
   asmpass.listpass = false;
   return asmpass.errors;
 }

@@ -275,7 +275,9 @@ void dir_section(const Keyword *, const char *label, size_t labellen) {
       sec = made;
     }
   }
-  if (sec) switch_section(sec, true);
+  if (!sec) return;
+  if (sec->loc > 0 && asmpass.listpass) list_text("\tswitch\t" + std::string(sec->name));
+  switch_section(sec, true);
 }
 
 void dir_switch(const Keyword *k, const char *, size_t) {
@@ -334,6 +336,7 @@ void dir_org(const Keyword *, const char *, size_t) {
     return;
   }
   emit_fill(target - (uint32_t)s->loc, fillbyte());
+  list_show_new_address();
 }
 
 // ------------------------------------------------------- space and data
