@@ -296,5 +296,18 @@ struct ListSwitches {
   bool on, clist, dlist, mlist;
 };
 extern ListSwitches listsw;
+void list_file_start();
+void list_pass_start();                // opens the listing when the pass writes it
+void list_pass_end();
+void list_finish();                    // cross reference, last page, close
+bool listing_open();
+void list_statement_start(bool active);
+void list_keyword(const Keyword *k);
+void list_show_address();              // a label was defined
+void list_show_new_address();          // `org` moved the location
+void list_show_value(uint32_t v);      // `equ` and `set`
+void list_text(const std::string &text);
+void list_byte(uint8_t b);
+void list_error(const std::string &msg);
 void list_line(const char *line, size_t len);
 void add_reference(Symbol *s);         // a use, for the cross reference
