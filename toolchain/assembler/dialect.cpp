@@ -114,8 +114,6 @@ void dir_not_built(const Keyword *, const char *, size_t) {
   stmt_skiprest = true;
 }
 
-static void dir_vle(const Keyword *k, const char *l, size_t n) { dir_not_built(k, l, n); }
-
 static void dir_tabs(const Keyword *, const char *, size_t) { stmt_skiprest = true; }
 
 // `fail` and `#error`: a double-quoted string is the message; anything else
@@ -277,7 +275,7 @@ void enter_keywords() {
     kwpool = (Keyword *)newblock(sizeof(Keyword) * kwpoolsize, nullptr);
   }
   for (const DirectiveRow &d : directives) keyword_add(d.name, d.flags, d.handler);
-  keyword_add("vle", 0x0100, dir_vle);
+  keyword_add("vle", 0x0100, vle_directive);
   for (size_t i = 0; i < mnemonic_count; i++) keyword_add(mnemonic_names[i], KW_INSN, nullptr, first_form(i));
 }
 
