@@ -117,14 +117,22 @@ bool link(Link &l) {
          write_linked(l) && (l.opt.mapfile.empty() || write_map(l));
 }
 
+// A stale output of an earlier link must not pass for this one; an input
+// is never removed.
+void remove_outputs(const LinkOptions &o) {
+  for (const std::string *out : {&o.output, &o.mapfile}) {
+    if (out->empty()) continue;
+    bool input = false;
+    for (const std::string &in : o.inputs) input = input || same_file(in, *out);
+    if (!input) unlink(out->c_str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   Link l;
-  if (!parse(argc, argv, l.opt)) return 1;
-  if (link(l)) return 0;
-  // A stale output of an earlier link must not pass for this one.
-  if (!same_file(l.opt.output, l.opt.inputs[0])) unlink(l.opt.output.c_str());
-  if (!l.opt.mapfile.empty()) unlink(l.opt.mapfile.c_str());
+  if (parse(argc, argv, l.opt) && link(l)) return 0;
+  remove_outputs(l.opt);
   return 1;
 }

@@ -84,7 +84,7 @@ bool place_sections(Link &l) {
       link_error("section " + o.name + " at " + hex32(o.addr) + " passes the end of the address space");
       return false;
     }
-    for (auto [k, i] : o.chunks) l.objs[(size_t)k].sects[(size_t)i].place += (o.attr & SA_ABS) ? 0 : o.addr;
+    for (auto [k, i] : o.chunks) l.objs[(size_t)k].sects[(size_t)i].place += o.addr;
   }
 
   std::vector<const OutSection *> loaded;
