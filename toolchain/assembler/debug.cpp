@@ -113,7 +113,7 @@ void debug_source_start() {
   if (filemacro.empty()) {
     const char *c = asmopts.m ? " " : ": ";
     char kind[8];
-    snprintf(kind, sizeof kind, "$%02X", DT_KIND_ASM0);
+    snprintf(kind, sizeof kind, "$%02X", DT_KIND_ASM);
     filemacro = {
         " switch .debug",
         " .dfile \"\\1\"",
@@ -134,17 +134,19 @@ bool in_table(const Symbol *s) {
   return !(s->kind & (SK_CMDLINE | SK_SET | SK_REGISTER | SK_LOCAL | SK_TEXT | SK_DEBUG));
 }
 
+// The type word as the big-endian word that stores it: labels, then unsigned
+// data of the symbol's size, else an array of unsigned char.
 uint32_t type_word(int32_t size) {
   switch (size) {
-    case 0: return DT_TYPE_LABEL;
-    case 1: return DT_TYPE_UCHAR;
-    case 2: return DT_TYPE_USHORT;
-    case 4: return DT_TYPE_ULONG;
+    case 0: return dt_typeasword(TC_LABEL);
+    case 1: return dt_typeasword(TC_UCHAR);
+    case 2: return dt_typeasword(TC_USHORT);
+    case 4: return dt_typeasword(TC_ULONG);
   }
-  return DT_TYPE_UCHAR_ARRAY;
+  return dt_typeasword((uint32_t)DT_DERIV_ARRAY << 30 | TC_UCHAR);
 }
 
-bool has_size_word(int32_t size) { return type_word(size) == DT_TYPE_UCHAR_ARRAY; }
+bool has_size_word(int32_t size) { return size != 0 && size != 1 && size != 2 && size != 4; }
 
 void emit_pointer(int32_t addr, const Section *in) {
   ExprValue v = {addr, (uint16_t)in->number, RM_ADDR, nullptr};
@@ -193,7 +195,7 @@ void debug_source_end() {
     for (size_t i = 0; i < s->namelen; i++) emit_byte((uint8_t)s->name[i]);
     emit_byte(0);
     bool pub = s->flags & SYM_PUBLIC;
-    emit_byte(s->datasize ? (pub ? DT_CLASS_EXTERN : DT_CLASS_STATIC) : (pub ? DT_CLASS_PUBLIC_LABEL : DT_CLASS_LABEL));
+    emit_byte(s->datasize ? (pub ? SC_EXTERN : SC_STATIC) : (pub ? SC_GLOBAL : SC_LOCAL));
     if (has_size_word(s->datasize)) emit_word((uint32_t)s->datasize);
   }
   cursect = keep;
