@@ -23,19 +23,20 @@ TEST(Isaprobe, Fmt) {
       {"fmt '%p/%p/%l' 0x12q '' 017", "0:0x12q//15\n"},
       // Missing arguments read as 0 and empty texts; a wrong kind is converted.
       {"fmt '%l|%p|%.1f' 2.5 7", "0:2||0.0\n"},
-      {"fmt", "1:usage: isaprobe fmt [-n SIZE] FORMAT [ARG...]\n       isaprobe dis [-v BOUND] ADDR HEX...\n"},
-      {"fmt -n", "1:usage: isaprobe fmt [-n SIZE] FORMAT [ARG...]\n       isaprobe dis [-v BOUND] ADDR HEX...\n"},
+      {"fmt", "1:usage: isaprobe fmt [-n SIZE] FORMAT [ARG...]\n       isaprobe dis [-v BOUND] ADDR HEX...\n       isaprobe engine [PROGRAM]\n"},
+      {"fmt -n", "1:usage: isaprobe fmt [-n SIZE] FORMAT [ARG...]\n       isaprobe dis [-v BOUND] ADDR HEX...\n       isaprobe engine [PROGRAM]\n"},
       {"fmt -n -3 x", "1:isaprobe: bad size -3\n"},
       {"fmt -n 4k x", "1:isaprobe: bad size 4k\n"},
       {"fmt -n 0x7fffffff x", "1:isaprobe: bad size 0x7fffffff\n"},
-      {"nothing", "1:isaprobe: unknown command nothing\nusage: isaprobe fmt [-n SIZE] FORMAT [ARG...]\n       isaprobe dis [-v BOUND] ADDR HEX...\n"},
+      {"nothing", "1:isaprobe: unknown command nothing\nusage: isaprobe fmt [-n SIZE] FORMAT [ARG...]\n       isaprobe dis [-v BOUND] ADDR HEX...\n       isaprobe engine [PROGRAM]\n"},
   };
   for (const Case &c : cases) EXPECT_EQ(isaprobe(c.args), c.result) << c.args;
 }
 
 TEST(Isaprobe, Dis) {
   const std::string usage = "usage: isaprobe fmt [-n SIZE] FORMAT [ARG...]\n"
-                            "       isaprobe dis [-v BOUND] ADDR HEX...\n";
+                            "       isaprobe dis [-v BOUND] ADDR HEX...\n"
+                            "       isaprobe engine [PROGRAM]\n";
   struct Case {
     const char *args;
     std::string result;
