@@ -74,13 +74,10 @@ void debug_record(const char *text, size_t len, uint8_t kind) {
     report_error("debug record too long");
     return;
   }
-  if (cursor == recs.size()) {
-    recs.emplace_back();
-    recs.back().kind = kind;
-    recs.back().text.assign(text, len);
-  }
+  bool added = cursor == recs.size();
+  if (added) recs.emplace_back();
   DebugRecord &r = recs[cursor++];
-  if (asmpass.pass > 0 && state != REBUILD && (r.text.size() != len || r.kind != kind)) note_change();
+  if (asmpass.pass > 0 && state != REBUILD && (added || r.text.size() != len || r.kind != kind)) note_change();
   r.kind = kind;
   r.text.assign(text, len);
   r.addr = (uint32_t)here();

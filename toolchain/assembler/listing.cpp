@@ -270,6 +270,7 @@ static void list_symbols() {
     return c != 0 ? c < 0 : a->namelen < b->namelen;
   });
   out("\nSymbol table:\n\n");
+  pagelines += 3;
   int w = (int)width;
   for (const Symbol *s : syms) {
     if (s->kind & (SK_REGISTER | SK_DEBUG | SK_LOCAL)) continue;
@@ -310,6 +311,7 @@ static void list_symbols() {
     }
     line += '\n';
     out(line);
+    pagelines += (int)std::count(line.begin(), line.end(), '\n');
   }
 }
 
