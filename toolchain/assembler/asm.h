@@ -271,7 +271,6 @@ void end_statement();
 extern bool stmt_skiprest;   // the handler took the whole rest of the line
 extern const char *stmt_op;  // the operation word as written
 extern size_t stmt_oplen;
-void dir_not_built(const Keyword *k, const char *label, size_t labellen);
 
 bool write_object();
 void encode_instruction(const Keyword *k, const char *word, size_t wordlen);

@@ -109,12 +109,16 @@ void reset_keywords() {
 const char *stmt_op;
 size_t stmt_oplen;
 
-void dir_not_built(const Keyword *, const char *, size_t) {
-  report_error("directive %.*s not implemented", stmt_oplen, stmt_op);
-  stmt_skiprest = true;
+// `vle on` and `vle off`: the instruction mode of the encoder.
+static void dir_vle(const Keyword *, const char *, size_t) {
+  Token t;
+  if (next_token(t) == T_NAME && t.len == 2 && strncasecmp(t.s, "on", 2) == 0) asmpass.vle = true;
+  else if (t.kind == T_NAME && t.len == 3 && strncasecmp(t.s, "off", 3) == 0) asmpass.vle = false;
+  else {
+    push_back(t);
+    report_error("syntax error");
+  }
 }
-
-static void dir_vle(const Keyword *k, const char *l, size_t n) { dir_not_built(k, l, n); }
 
 static void dir_tabs(const Keyword *, const char *, size_t) { stmt_skiprest = true; }
 
@@ -210,7 +214,6 @@ struct DirectiveRow {
   DirHandler handler;
 };
 
-#define NB dir_not_built
 const DirectiveRow directives[] = {
     {"#define", 0x0100, dir_define},   {"#else", 0x4100, dir_else},
     {"#endif", 0x4100, dir_endif},     {"#error", 0x0100, dir_fail},
@@ -264,7 +267,6 @@ const DirectiveRow directives[] = {
     {".dtable", 0x8002, dir_debug},           {".info", 0x2100, dir_info},
     {".source", 0x0100, dir_source},   {".sfile", 0x2100, dir_sfile},
 };
-#undef NB
 
 }  // namespace
 

@@ -103,7 +103,7 @@ TEST(DebugRecords, SymbolTableSizes) {
                                             " switch .data\n"
                                             " xdef three\n"
                                             "three: dc.b 1,2,3\n"
-                                            "four: ds.l 1\n"
+                                            "four: dcb.w 2,0\n"
                                             " dc.l four\n",
                                             "-xx -si");
   std::string debug = dump.substr(dump.find(".debug"));
