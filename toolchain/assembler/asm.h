@@ -287,6 +287,7 @@ bool expansion_unshadow();             // the line just expanded held "\\"
 const Keyword *keyword_shadowed(const Keyword *k);   // the entry a macro shadows, else k
 void keyword_remove_macros();
 void macros_reset_pass();
+void macros_end_pass();      // reports a body left open
 void drop_macros();
 
 // ------------------------------------------------------------- listing

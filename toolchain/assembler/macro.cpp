@@ -416,6 +416,15 @@ const Keyword *keyword_shadowed(const Keyword *k) {
   return k;
 }
 
+// A body still being recorded at the end of the source swallowed the rest
+// of it: say so rather than drop it silently.
+void macros_end_pass() {
+  if (recmode == REC_NONE) return;
+  report_error(recmode == REC_MACRO || recmode == REC_SKIP ? "unclosed macro" : "unclosed repeat");
+  print_error();
+  recmode = REC_NONE;
+}
+
 void macros_reset_pass() {
   // Expansions still open belong to the input stack that the pass drops.
   for (Expansion *e : active) delete e;

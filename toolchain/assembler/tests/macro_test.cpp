@@ -104,6 +104,8 @@ TEST(Macros, RepeatsAndExits) {
       {" repeat 2\nm macro\n endm\n endr\n", "misplaced macro directive\nmisplaced endm directive\nmisplaced endm directive\n"},
       {" mexit\n rexit\n endr\n", "no macro in expansion\nno repeat in expansion\nmisplaced endr directive\n"},
       {"m macro\n rexit\n endm\n m\n", "no repeat in expansion\n"},
+      {"m macro\n nop\n", "unclosed macro\n"},
+      {" repeat 2\n nop\n", "unclosed repeat\n"},
   };
   for (const Case &c : cases) EXPECT_EQ(messages(assemble(c.src)), c.want) << c.src;
 }
