@@ -9,7 +9,6 @@
 #include "dbgtables.h"
 #include "emit.h"
 
-void dir_debug(const Keyword *, const char *, size_t);
 
 namespace {
 
@@ -200,12 +199,7 @@ void debug_source_end() {
 // word in ".debug".
 void dir_debug(const Keyword *k, const char *, size_t) {
   Token t;
-  if (next_token(t) != T_STR) {
-    push_back(t);
-    report_error("missing string");
-    stmt_skiprest = true;
-    return;
-  }
+  if (!string_operand(t)) return;
   uint8_t kind = (uint8_t)(k->flags & 0xFF);
   if (asmpass.xdebug && asmpass.pass == 0 && kind != DK_CALL && current_line() != 0) {
     // A source with debug directives of its own (generated C) keeps only those.

@@ -12,48 +12,6 @@
 
 bool stmt_skiprest;
 
-// Handlers of the other modules.
-void dir_define(const Keyword *, const char *, size_t);
-void dir_equ(const Keyword *, const char *, size_t);
-void dir_lit(const Keyword *, const char *, size_t);
-void dir_local(const Keyword *, const char *, size_t);
-void dir_base(const Keyword *, const char *, size_t);
-void dir_if(const Keyword *, const char *, size_t);
-void dir_else(const Keyword *, const char *, size_t);
-void dir_endif(const Keyword *, const char *, size_t);
-void dir_include(const Keyword *, const char *, size_t);
-void dir_end(const Keyword *, const char *, size_t);
-void dir_sfile(const Keyword *, const char *, size_t);
-void dir_source(const Keyword *, const char *, size_t);
-void dir_align(const Keyword *, const char *, size_t);
-void dir_dc(const Keyword *, const char *, size_t);
-void dir_dcb(const Keyword *, const char *, size_t);
-void dir_ds(const Keyword *, const char *, size_t);
-void dir_even(const Keyword *, const char *, size_t);
-void dir_info(const Keyword *, const char *, size_t);
-void dir_offset(const Keyword *, const char *, size_t);
-void dir_org(const Keyword *, const char *, size_t);
-void dir_restore(const Keyword *, const char *, size_t);
-void dir_save(const Keyword *, const char *, size_t);
-void dir_section(const Keyword *, const char *, size_t);
-void dir_switch(const Keyword *, const char *, size_t);
-void dir_xdef(const Keyword *, const char *, size_t);
-void dir_macro(const Keyword *, const char *, size_t);
-void dir_endbody(const Keyword *, const char *, size_t);
-void dir_repeat(const Keyword *, const char *, size_t);
-void dir_repeatl(const Keyword *, const char *, size_t);
-void dir_mexit(const Keyword *, const char *, size_t);
-void dir_rexit(const Keyword *, const char *, size_t);
-void dir_debug(const Keyword *, const char *, size_t);
-void dir_list(const Keyword *, const char *, size_t);
-void dir_clist(const Keyword *, const char *, size_t);
-void dir_dlist(const Keyword *, const char *, size_t);
-void dir_mlist(const Keyword *, const char *, size_t);
-void dir_spc(const Keyword *, const char *, size_t);
-void dir_page(const Keyword *, const char *, size_t);
-void dir_plen(const Keyword *, const char *, size_t);
-void dir_title(const Keyword *, const char *, size_t);
-void dir_subttl(const Keyword *, const char *, size_t);
 
 // ------------------------------------------------------------- keywords
 
@@ -110,15 +68,7 @@ const char *stmt_op;
 size_t stmt_oplen;
 
 // `vle on` and `vle off`: the instruction mode of the encoder.
-static void dir_vle(const Keyword *, const char *, size_t) {
-  Token t;
-  if (next_token(t) == T_NAME && t.len == 2 && strncasecmp(t.s, "on", 2) == 0) asmpass.vle = true;
-  else if (t.kind == T_NAME && t.len == 3 && strncasecmp(t.s, "off", 3) == 0) asmpass.vle = false;
-  else {
-    push_back(t);
-    report_error("syntax error");
-  }
-}
+static void dir_vle(const Keyword *, const char *, size_t) { on_off_operand(asmpass.vle); }
 
 static void dir_tabs(const Keyword *, const char *, size_t) { stmt_skiprest = true; }
 
@@ -143,12 +93,7 @@ static void dir_fail(const Keyword *, const char *, size_t) {
 
 static void dir_messg(const Keyword *, const char *, size_t) {
   Token t;
-  if (next_token(t) != T_STR) {
-    push_back(t);
-    report_error("missing string");
-    stmt_skiprest = true;
-    return;
-  }
+  if (!string_operand(t)) return;
   // The first pass only; -md keeps the standard output for the dependencies.
   if (asmpass.pass != 0 || asmopts.md) return;
   std::string s(t.s, t.len);

@@ -8,12 +8,6 @@
 
 #include "asm.h"
 
-void dir_macro(const Keyword *, const char *, size_t);
-void dir_endbody(const Keyword *, const char *, size_t);
-void dir_repeat(const Keyword *, const char *, size_t);
-void dir_repeatl(const Keyword *, const char *, size_t);
-void dir_mexit(const Keyword *, const char *, size_t);
-void dir_rexit(const Keyword *, const char *, size_t);
 
 namespace {
 
