@@ -148,4 +148,17 @@ TEST(Listing, SwitchesAndDirectives) {
             "******** ERROR:  syntax error  ********\n");
 }
 
+TEST(Listing, PagesWithTitlesAndFormFeeds) {
+  TempDir d;
+  writefile(d.file("t.s"), " title \"T\"\n subttl \"S\"\n plen 12\n nop\n page\n nop\n");
+  ASSERT_EQ(run_in(d, "-l -ff t.s", pinned).status, 0);
+  std::string head = " 1 Jan 1970 00:00 T                                               t.s page ";
+  EXPECT_EQ(readfile(d.file("t.ls")), head + "1\nS\n\n\n   4  0000 60000000   nop\n\f" + head +
+                                          "2\nS\n\n\n   6  0004 60000000   nop\n\f");
+  // A page length below 10 leaves the pages unbroken.
+  writefile(d.file("t.s"), " title \"T\"\n plen 5\n nop\n page\n nop\n");
+  ASSERT_EQ(run_in(d, "-l -ff t.s", pinned).status, 0);
+  EXPECT_EQ(readfile(d.file("t.ls")), "   3  0000 60000000   nop\n   5  0004 60000000   nop\n\f");
+}
+
 }  // namespace
