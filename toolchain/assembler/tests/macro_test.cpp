@@ -45,6 +45,8 @@ TEST(Macros, ArgumentEscapes) {
     std::string src = std::string("m macro\n") + c.body + "\n endm\n" + c.call + "\n";
     EXPECT_EQ(messages(assemble(src)), c.want) << c.body;
   }
+  // Under -m quotes are ordinary characters: two arguments, quotes kept.
+  EXPECT_EQ(messages(assemble("m macro\n fail \\#*10+strlen('\\2')\n endm\n m \"a,b\"\n", "-m")), "fail 22\n");
   std::string many = "m macro\n fail \\#\n endm\n m 0";
   for (int i = 1; i < 63; i++) many += "," + std::to_string(i);
   EXPECT_EQ(messages(assemble(many + "\n")), "too many arguments\n");
