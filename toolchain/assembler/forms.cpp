@@ -8,6 +8,7 @@
 // 20-bit value). The field positions stay those of the facts row.
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ size_t asmformcount;
 namespace {
 
 std::vector<AsmForm> formstore;
+std::deque<IsaRow> shortrows;     // rows made here for the two-operand forms
 std::vector<int32_t> firstform;   // per mnemonic index, -1 for none
 
 unsigned width(const IsaOperand &op) { return IsaWidth(op); }
@@ -119,6 +121,41 @@ void find_rows(const std::string &name, bool byas, std::vector<uint32_t> &all, s
   }
 }
 
+// The VLE 16-bit forms that write the target register once (add rX,rY for
+// rX = rX + rY) have longer counterparts of the same shape, so that such a
+// line also assembles where the registers or the value do not fit the short
+// form, and outside VLE code: the longer row with its first operand written
+// into the second operand's field as well. Only where both are plain
+// registers: rA of addi means 0 when it is r0.
+const IsaRow *short_shape(const IsaRow &row) {
+  const IsaOperand &a = row.op[0], &b = row.op[1];
+  if (row.nop < 2 || a.kind != ISA_GPR || b.kind != ISA_GPR || b.nfield != 1 || a.ncopy + 1 + b.ncopy > 2)
+    return nullptr;
+  IsaRow r = row;
+  r.op[0].copy[r.op[0].ncopy++] = b.field[0];
+  for (unsigned k = 0; k < b.ncopy; ++k) r.op[0].copy[r.op[0].ncopy++] = b.copy[k];
+  for (unsigned i = 1; i + 1 < row.nop; ++i) r.op[i] = row.op[i + 1];
+  r.op[row.nop - 1] = IsaOperand{};
+  r.nop = (uint8_t)(row.nop - 1);
+  shortrows.push_back(r);
+  return &shortrows.back();
+}
+
+void add_form(uint16_t mnemonic, const IsaRow &row, uint16_t extraflags) {
+  AsmForm f{};
+  f.mnemonic = mnemonic;
+  f.flags = (uint16_t)(flags_of(row) | extraflags);
+  f.opcode = row.match;
+  f.row = &row;
+  for (unsigned i = 0; i < row.nop; ++i) f.kinds[i] = kind_of(row, row.op[i]);
+  formstore.push_back(f);
+  int slot = relocatable_slot(row);
+  if (slot >= 0) {
+    f.kinds[slot] = f.kinds[slot] == OK_S20 ? OK_ABS : OK_REL16;
+    formstore.push_back(f);
+  }
+}
+
 void add_rows(uint16_t mnemonic, const std::string &name) {
   std::vector<uint32_t> all, viaas;
   find_rows(name, false, all, viaas);
@@ -128,24 +165,18 @@ void add_rows(uint16_t mnemonic, const std::string &name) {
     int ga = length_group(table[a]), gb = length_group(table[b]);
     return ga != gb ? ga < gb : a < b;
   });
+  unsigned shortcounts = 0;   // bit n: a 16-bit form with n operands
+  for (uint32_t r : all)
+    if (table[r].flags & ISA_F_VLE16) shortcounts |= 1u << table[r].nop;
   for (uint32_t r : all) {
     const IsaRow &row = table[r];
-    AsmForm f{};
-    f.mnemonic = mnemonic;
-    f.flags = flags_of(row);
     // A record-only VLE instruction (e_add2i.) reached through a Book E
     // name needs the "." written: addi without it must not set CR0.
     size_t n = strlen(row.name);
-    if (row.name[n - 1] == '.' && std::find(viaas.begin(), viaas.end(), r) != viaas.end()) f.flags |= FF_RCONLY;
-    f.opcode = row.match;
-    f.row = &row;
-    for (unsigned i = 0; i < row.nop; ++i) f.kinds[i] = kind_of(row, row.op[i]);
-    formstore.push_back(f);
-    int slot = relocatable_slot(row);
-    if (slot >= 0) {
-      f.kinds[slot] = f.kinds[slot] == OK_S20 ? OK_ABS : OK_REL16;
-      formstore.push_back(f);
-    }
+    bool rconly = row.name[n - 1] == '.' && std::find(viaas.begin(), viaas.end(), r) != viaas.end();
+    add_form(mnemonic, row, rconly ? FF_RCONLY : 0);
+    if (!(row.flags & ISA_F_VLE16) && row.nop >= 2 && (shortcounts >> (row.nop - 1) & 1))
+      if (const IsaRow *two = short_shape(row)) add_form(mnemonic, *two, (uint16_t)(FF_TWOOP | (rconly ? FF_RCONLY : 0)));
   }
 }
 

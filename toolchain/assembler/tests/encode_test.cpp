@@ -81,7 +81,10 @@ TEST(Encoder, WordsOfStatements) {
       {"bca 12,2,6", "bad address alignment"},
       {"ba 0x1FFFFFC", "49FFFFFE"},
       {"ba 6", "bad address alignment"},
-      {"add r3,r4", "bad addressing mode"},
+      {"add r3,r4", "7C632214"},             // two operands: add r3,r3,r4
+      {"sub r3,r4", "7C641850"},             // r3 = r3 - r4
+      {"not r3", "7C6318F8"},
+      {"addi r3,5", "bad addressing mode"},  // rA 0 would mean the value 0
       {"add r3,r4,5", "bad addressing mode"},
       {"add r3,r4,r5,r6,r7,r8", "bad addressing mode"},
       {"fadd fr1,fr2,fr3", "FC22182A"},
@@ -243,7 +246,10 @@ TEST(VleEncoder, WordsOfStatements) {
       {"addi r3,r4,1000", "1C6403E8"},
       {"addi r3,32", "21F3"},
       {"addi. r3,1000", "70038BE8"},
-      {"addi r3,1000", "bad addressing mode"}, // e_add2i. only with its "."
+      {"addi r3,1000", "1C6303E8"},          // e_add2i. only with its ".": e_add16i r3,r3,1000
+      {"add r9,r10", "7D295214"},            // no short registers: the 32-bit add r9,r9,r10
+      {"slwi r9,3", "7D291870"},
+      {"andi r9,0x1200", "1929C112"},
       {"e_add2i r3,1000", "70038BE8"},
       {"subi r3,r4,0x100", "1C64FF00"},
       {"andi r3,r4,0xFF00", "1883C1FF"},

@@ -262,15 +262,19 @@ std::vector<Sample> make_samples(bool vle) {
       if ((f.flags & FF_RCONLY) && sfx.empty()) s.ours += ".";
       std::vector<Pick> ops;
       for (unsigned i = 0; i < 5 && f.kinds[i]; ++i) ops.push_back(operand(f, i, k, vle));
-      std::string gops;
+      std::vector<std::string> gnuops;
       for (size_t i = 0; i < ops.size(); ++i) {
         s.ours += (i ? "," : " ") + ops[i].ours;
-        gops += (i ? "," : "") + ops[i].gnu;
+        gnuops.push_back(ops[i].gnu);
       }
+      // GNU has no two-operand forms: the first operand is written twice.
+      if (f.flags & FF_TWOOP) gnuops.insert(gnuops.begin() + 1, gnuops[0]);
+      std::string gops;
+      for (size_t i = 0; i < gnuops.size(); ++i) gops += (i ? "," : "") + gnuops[i];
       auto own = own_mnemonics.find(name);
       if (!vle && own != own_mnemonics.end()) {
         s.gnu = own->second;
-        for (size_t i = 0; i < ops.size(); ++i) s.gnu = replace_all(s.gnu, "%" + std::to_string(i), ops[i].gnu);
+        for (size_t i = 0; i < gnuops.size(); ++i) s.gnu = replace_all(s.gnu, "%" + std::to_string(i), gnuops[i]);
       } else {
         s.gnu = gname + " " + gops;
       }
