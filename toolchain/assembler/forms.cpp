@@ -156,6 +156,22 @@ void add_form(uint16_t mnemonic, const IsaRow &row, uint16_t extraflags) {
   }
 }
 
+// la has no VLE instruction of its own: in VLE code it is e_li for a value
+// (20 bits, or a relocatable one) and e_add16i for a displacement with its
+// base register, shaped like the Book E la row.
+void add_vle_la(uint16_t mnemonic, const IsaRow &booke) {
+  uint32_t rows[8];
+  const IsaRow *table = IsaRows();
+  for (size_t i = 0, n = IsaFind("e_li", false, rows, 8); i < n && i < 8; ++i) add_form(mnemonic, table[rows[i]], 0);
+  if (IsaFind("e_add16i", false, rows, 8) == 0) return;
+  IsaRow r = table[rows[0]];
+  r.op[1] = booke.op[1];
+  r.op[2] = IsaOperand{};
+  r.nop = 2;
+  shortrows.push_back(r);
+  add_form(mnemonic, shortrows.back(), 0);
+}
+
 void add_rows(uint16_t mnemonic, const std::string &name) {
   std::vector<uint32_t> all, viaas;
   find_rows(name, false, all, viaas);
@@ -178,6 +194,8 @@ void add_rows(uint16_t mnemonic, const std::string &name) {
     if (!(row.flags & ISA_F_VLE16) && row.nop >= 2 && (shortcounts >> (row.nop - 1) & 1))
       if (const IsaRow *two = short_shape(row)) add_form(mnemonic, *two, (uint16_t)(FF_TWOOP | (rconly ? FF_RCONLY : 0)));
   }
+  if (name == "la" && !all.empty() && table[all[0]].nop == 2 && table[all[0]].op[1].kind == ISA_MEM)
+    add_vle_la(mnemonic, table[all[0]]);
 }
 
 }  // namespace

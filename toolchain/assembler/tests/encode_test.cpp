@@ -257,6 +257,9 @@ TEST(VleEncoder, WordsOfStatements) {
       {"cmpi cr4,r3,5", "bad register"},      // a 2-bit CR field
       {"beq cr4,*\n nop", "bad register"},
       {"mtctr r3", "00B3"},
+      {"la r3,0x12345", "70640B45"},          // e_li
+      {"la r3,0x80000", "value too large"},
+      {"la r3,-8(r4)", "1C64FFF8"},           // e_add16i
       {"vle on", "emitted 0"},
   };
   for (const auto &c : cases) EXPECT_EQ(one(c[0], "vle"), c[1]) << c[0];
@@ -315,19 +318,20 @@ TEST(VleEncoder, RelocationItems) {
       " e_or2i r3,.ext\n"
       " li r3,ext+2\n"
       " addi r3,r4,ext@l\n"
-      " lwz r3,ext(r4)\n",
+      " lwz r3,ext(r4)\n"
+      " la r3,ext\n",
       false, "vle");
   ASSERT_EQ(r.errors, "");
-  ASSERT_EQ(r.insns.size(), 9u);
+  ASSERT_EQ(r.insns.size(), 10u);
   struct Want { uint8_t kind, sub; bool low; int32_t value; const char *word; };
   const Want want[] = {
       {0x0F, 0x16, false, 0, "7060E000"}, {0x0F, 0x1A, false, 0, "7060E000"},
       {0x0F, 0x1B, false, 0, "70039000"}, {0x0F, 0x1B, false, 4, "7060D000"},
       {0x0F, 0x17, false, 0, "70038800"}, {0x0F, 0x17, false, 0, "7060C000"},
       {0x0F, 0x18, false, 2, "70600000"}, {11, 0, true, 0, "1C640000"},
-      {1, 0, true, 0, "50640000"},
+      {1, 0, true, 0, "50640000"},        {0x0F, 0x18, false, 0, "70600000"},
   };
-  for (size_t i = 0; i < 9; i++) {
+  for (size_t i = 0; i < 10; i++) {
     const InsnOut &o = r.insns[i].out;
     SCOPED_TRACE(i);
     EXPECT_EQ(hex(o), want[i].word);

@@ -269,6 +269,12 @@ std::vector<Sample> make_samples(bool vle) {
       }
       // GNU has no two-operand forms: the first operand is written twice.
       if (f.flags & FF_TWOOP) gnuops.insert(gnuops.begin() + 1, gnuops[0]);
+      // la in VLE code is e_add16i rD,rA,d written as la rD,d(rA).
+      if (vle && !strcmp(name, "la") && row.nop == 2 && row.op[1].kind == ISA_MEM) {
+        std::string &m = gnuops[1];
+        size_t open = m.find('(');
+        m = m.substr(open + 1, m.size() - open - 2) + "," + m.substr(0, open);
+      }
       std::string gops;
       for (size_t i = 0; i < gnuops.size(); ++i) gops += (i ? "," : "") + gnuops[i];
       auto own = own_mnemonics.find(name);
