@@ -348,3 +348,29 @@ TEST(VleEncoder, RelocationItems) {
 }
 
 }  // namespace
+
+namespace {
+
+// With -n vle the object holds the short forms the later passes chose.
+TEST(EncoderProgram, VleObjectHoldsShortForms) {
+  testkit::TempDir dir;
+  testkit::writefile(dir.file("v.s"),
+                     " xref ext\n"
+                     " b l1\n"               // long in the first pass, short after
+                     " ds.b 98\n"
+                     "l1: b ext\n"
+                     " lwz r3,8(r4)\n"
+                     " vle off\n"
+                     " b ext\n");
+  testkit::RunResult r = testkit::run("cd " + testkit::quote(dir.path()) + " && " + testkit::bindir() +
+                                      "/tappc -n vle v.s && " + testkit::tooldir() + "/odump v.o");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  00000060: 00 00 00 00 78 00 00 00 C2 34 48 00 00 00\n"
+                       "  reloc 00000064 kind=1F ref=1 sub=14 addend=FFFFFF9C\n"
+                       "  reloc 0000006A kind=1F ref=1 sub=13 addend=FFFFFF96\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  00000000: E8 32 00 00"), std::string::npos) << r.out;
+}
+
+}  // namespace
