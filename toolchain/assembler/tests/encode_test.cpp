@@ -34,6 +34,25 @@ std::string one(const std::string &stmt, const char *proc = nullptr) {
   return hex(r.insns[0].out);
 }
 
+// The relocation item each instruction of a run must carry.
+struct Want { uint8_t kind, sub; bool low; int32_t value; const char *word; };
+
+void expect_items(const enctest::Run &r, const std::vector<Want> &want) {
+  ASSERT_EQ(r.errors, "");
+  ASSERT_EQ(r.insns.size(), want.size());
+  for (size_t i = 0; i < want.size(); i++) {
+    const InsnOut &o = r.insns[i].out;
+    SCOPED_TRACE(i);
+    EXPECT_EQ(hex(o), want[i].word);
+    ASSERT_TRUE(o.hasreloc);
+    EXPECT_EQ(o.reloc.kind, want[i].kind);
+    EXPECT_EQ(o.reloc.sub, want[i].sub);
+    EXPECT_EQ(o.reloc.low, want[i].low);
+    EXPECT_EQ(o.reloc.value.value, want[i].value);
+    EXPECT_EQ(r.insns[i].symbol, "ext");
+  }
+}
+
 TEST(Encoder, WordsOfStatements) {
   const char *const cases[][2] = {
       {"add r3,r4,r5", "7C642A14"},
@@ -142,27 +161,13 @@ TEST(Encoder, RelocationItems) {
       " b ext\n"
       " bla ext\n"
       " beqa ext\n");
-  ASSERT_EQ(r.errors, "");
-  ASSERT_EQ(r.insns.size(), 9u);
-  struct Want { uint8_t kind, sub; bool low; int32_t value; const char *word; };
-  const Want want[] = {
+  expect_items(r, {
       {0x0F, 0x15, false, 8, "3C600000"}, {0x0F, 0x19, false, 0, "3C600000"},
       {0x0F, 0x15, false, 0, "3C630000"}, {11, 0, true, 0, "38630000"},
       {1, 0, true, 0, "80640000"},        {1, 0, true, 0, "80600000"},
       {0x1F, 0x13, false, -24, "48000000"}, {0x0F, 0x12, false, 0, "48000003"},
       {1, 0, true, 0, "41820002"},
-  };
-  for (size_t i = 0; i < 9; i++) {
-    const InsnOut &o = r.insns[i].out;
-    SCOPED_TRACE(i);
-    EXPECT_EQ(hex(o.word), want[i].word);
-    ASSERT_TRUE(o.hasreloc);
-    EXPECT_EQ(o.reloc.kind, want[i].kind);
-    EXPECT_EQ(o.reloc.sub, want[i].sub);
-    EXPECT_EQ(o.reloc.low, want[i].low);
-    EXPECT_EQ(o.reloc.value.value, want[i].value);
-    EXPECT_EQ(r.insns[i].symbol, "ext");
-  }
+  });
 }
 
 TEST(Encoder, ForwardConditionalBranchIsSizedLater) {
@@ -176,6 +181,12 @@ TEST(Encoder, ForwardConditionalBranchIsSizedLater) {
 }  // namespace
 
 namespace {
+
+// Runs tappc in dir and prints the object with odump.
+testkit::RunResult tappc_odump(const testkit::TempDir &dir, const std::string &args, const std::string &obj) {
+  return testkit::run("cd " + testkit::quote(dir.path()) + " && " + testkit::bindir() + "/tappc " + args + " && " +
+                      testkit::tooldir() + "/odump " + obj);
+}
 
 // tappc writes the instructions and their items into the object file.
 TEST(EncoderProgram, ObjectHoldsInstructionsAndItems) {
@@ -191,8 +202,7 @@ TEST(EncoderProgram, ObjectHoldsInstructionsAndItems) {
                      " switch .text\n"
                      " b d1\n"               // another section: an item too
                      "l1: blr\n");
-  testkit::RunResult r = testkit::run("cd " + testkit::quote(dir.path()) + " && " + testkit::bindir() +
-                                      "/tappc p.s && " + testkit::tooldir() + "/odump p.o");
+  testkit::RunResult r = tappc_odump(dir, "p.s", "p.o");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("  00000000: 3C 60 00 00 38 63 00 00 48 00 00 00 48 00 00 09\n"
                        "  00000010: 48 00 00 00 4E 80 00 20\n"
@@ -321,26 +331,13 @@ TEST(VleEncoder, RelocationItems) {
       " lwz r3,ext(r4)\n"
       " la r3,ext\n",
       false, "vle");
-  ASSERT_EQ(r.errors, "");
-  ASSERT_EQ(r.insns.size(), 10u);
-  struct Want { uint8_t kind, sub; bool low; int32_t value; const char *word; };
-  const Want want[] = {
+  expect_items(r, {
       {0x0F, 0x16, false, 0, "7060E000"}, {0x0F, 0x1A, false, 0, "7060E000"},
       {0x0F, 0x1B, false, 0, "70039000"}, {0x0F, 0x1B, false, 4, "7060D000"},
       {0x0F, 0x17, false, 0, "70038800"}, {0x0F, 0x17, false, 0, "7060C000"},
       {0x0F, 0x18, false, 2, "70600000"}, {11, 0, true, 0, "1C640000"},
       {1, 0, true, 0, "50640000"},        {0x0F, 0x18, false, 0, "70600000"},
-  };
-  for (size_t i = 0; i < 10; i++) {
-    const InsnOut &o = r.insns[i].out;
-    SCOPED_TRACE(i);
-    EXPECT_EQ(hex(o), want[i].word);
-    ASSERT_TRUE(o.hasreloc);
-    EXPECT_EQ(o.reloc.kind, want[i].kind);
-    EXPECT_EQ(o.reloc.sub, want[i].sub);
-    EXPECT_EQ(o.reloc.low, want[i].low);
-    EXPECT_EQ(o.reloc.value.value, want[i].value);
-  }
+  });
   // A split immediate takes no plain halfword item; @h is for e_lis only.
   for (const char *bad : {"e_lis r3,ext", "e_or2i r3,ext", "e_lis r3,ext@l", "e_add2is r3,ext@h"})
     EXPECT_EQ(one(bad, "vle"), "bad relocatable expression") << bad;
@@ -362,8 +359,7 @@ TEST(EncoderProgram, VleObjectHoldsShortForms) {
                      " lwz r3,8(r4)\n"
                      " vle off\n"
                      " b ext\n");
-  testkit::RunResult r = testkit::run("cd " + testkit::quote(dir.path()) + " && " + testkit::bindir() +
-                                      "/tappc -n vle v.s && " + testkit::tooldir() + "/odump v.o");
+  testkit::RunResult r = tappc_odump(dir, "-n vle v.s", "v.o");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("  00000060: 00 00 00 00 78 00 00 00 C2 34 48 00 00 00\n"
                        "  reloc 00000064 kind=1F ref=1 sub=14 addend=FFFFFF9C\n"
