@@ -156,13 +156,26 @@ void add_form(uint16_t mnemonic, const IsaRow &row, uint16_t extraflags) {
   }
 }
 
-// la has no VLE instruction of its own: in VLE code it is e_li for a value
-// (20 bits, or a relocatable one) and e_add16i for a displacement with its
-// base register, shaped like the Book E la row.
+// Simplified Book E names that VLE code writes for instructions the facts
+// file under another Book E name (as=cmpi, as=cmp, as=li).
+struct VleAlso {
+  const char *name;
+  const char *vle[3];
+};
+const VleAlso vle_also[] = {
+    {"cmpwi", {"se_cmpi", "e_cmp16i", "e_cmpi"}},
+    {"cmplwi", {"se_cmpli", "e_cmpl16i", "e_cmpli"}},
+    {"cmpw", {"se_cmp"}},
+    {"cmplw", {"se_cmpl"}},
+    {"la", {"e_li"}},
+};
+
+// la has no VLE instruction of its own: besides e_li for a value (20 bits,
+// or a relocatable one) it is e_add16i for a displacement with its base
+// register, shaped like the Book E la row.
 void add_vle_la(uint16_t mnemonic, const IsaRow &booke) {
   uint32_t rows[8];
   const IsaRow *table = IsaRows();
-  for (size_t i = 0, n = IsaFind("e_li", false, rows, 8); i < n && i < 8; ++i) add_form(mnemonic, table[rows[i]], 0);
   if (IsaFind("e_add16i", false, rows, 8) == 0) return;
   IsaRow r = table[rows[0]];
   r.op[1] = booke.op[1];
@@ -176,6 +189,10 @@ void add_rows(uint16_t mnemonic, const std::string &name) {
   std::vector<uint32_t> all, viaas;
   find_rows(name, false, all, viaas);
   find_rows(name, true, all, viaas);
+  for (const VleAlso &a : vle_also)
+    if (name == a.name)
+      for (const char *v : a.vle)
+        if (v) find_rows(v, false, all, viaas);
   const IsaRow *table = IsaRows();
   std::sort(all.begin(), all.end(), [table](uint32_t a, uint32_t b) {
     int ga = length_group(table[a]), gb = length_group(table[b]);
@@ -194,8 +211,9 @@ void add_rows(uint16_t mnemonic, const std::string &name) {
     if (!(row.flags & ISA_F_VLE16) && row.nop >= 2 && (shortcounts >> (row.nop - 1) & 1))
       if (const IsaRow *two = short_shape(row)) add_form(mnemonic, *two, (uint16_t)(FF_TWOOP | (rconly ? FF_RCONLY : 0)));
   }
-  if (name == "la" && !all.empty() && table[all[0]].nop == 2 && table[all[0]].op[1].kind == ISA_MEM)
-    add_vle_la(mnemonic, table[all[0]]);
+  for (uint32_t r : all)
+    if (name == "la" && table[r].flags & ISA_F_BOOKE && table[r].nop == 2 && table[r].op[1].kind == ISA_MEM)
+      add_vle_la(mnemonic, table[r]);
 }
 
 }  // namespace

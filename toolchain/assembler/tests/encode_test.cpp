@@ -270,6 +270,11 @@ TEST(VleEncoder, WordsOfStatements) {
       {"la r3,0x12345", "70640B45"},          // e_li
       {"la r3,0x80000", "value too large"},
       {"la r3,-8(r4)", "1C64FFF8"},           // e_add16i
+      {"cmpwi r3,5", "2A53"},                 // se_cmpi
+      {"cmpwi cr1,r3,-5", "1823ACFB"},        // e_cmpi
+      {"cmplwi r3,0", "7003A800"},            // e_cmpl16i: se_cmpli takes 1 to 32
+      {"cmpw r3,r4", "0C43"},
+      {"cmplw cr2,r9,r10", "7D095040"},
       {"vle on", "emitted 0"},
   };
   for (const auto &c : cases) EXPECT_EQ(one(c[0], "vle"), c[1]) << c[0];
