@@ -30,7 +30,8 @@ unsigned width(const IsaOperand &op) { return IsaWidth(op); }
 uint8_t kind_of(const IsaRow &row, const IsaOperand &op) {
   unsigned w = width(op);
   switch (op.kind) {
-    case ISA_GPR: case ISA_GPR0: return OK_GPR;
+    case ISA_GPR: return OK_GPR;
+    case ISA_GPR0: return op.ncopy ? OK_GPRNZ : OK_GPR;   // doubled into a field that reads r0 as 0
     case ISA_ARX: return OK_ARX;
     case ISA_RX: return OK_RX;
     case ISA_FPR: return OK_FPR;
@@ -121,17 +122,25 @@ void find_rows(const std::string &name, bool byas, std::vector<uint32_t> &all, s
   }
 }
 
-// The VLE 16-bit forms that write the target register once (add rX,rY for
-// rX = rX + rY) have longer counterparts of the same shape, so that such a
-// line also assembles where the registers or the value do not fit the short
-// form, and outside VLE code: the longer row with its first operand written
-// into the second operand's field as well. Only where both are plain
-// registers: rA of addi means 0 when it is r0.
+// Two-operand forms: add rX,rY for add rX,rX,rY, mulli rX,5 for
+// mulli rX,rX,5, neg rX for neg rX,rX, as generated code and the VLE short
+// forms write them: the row with its first operand written into the second
+// operand's field as well. Where that field reads r0 as the value 0 (addi),
+// the doubled register must not be r0. Loads, stores and the cache and TLB
+// operations address memory through those registers and get none.
+bool addresses_memory(const char *name) {
+  for (const char *p : {"l", "st", "evl", "evst", "dc", "ic", "tlb", "ec"})
+    if (strncmp(name, p, strlen(p)) == 0) return true;
+  return false;
+}
+
 const IsaRow *short_shape(const IsaRow &row) {
   const IsaOperand &a = row.op[0], &b = row.op[1];
-  if (row.nop < 2 || a.kind != ISA_GPR || b.kind != ISA_GPR || b.nfield != 1 || a.ncopy + 1 + b.ncopy > 2)
+  if (row.nop < 2 || a.kind != ISA_GPR || (b.kind != ISA_GPR && b.kind != ISA_GPR0) || b.nfield != 1 ||
+      a.ncopy + 1 + b.ncopy > 2 || addresses_memory(row.name))
     return nullptr;
   IsaRow r = row;
+  r.op[0].kind = b.kind;
   r.op[0].copy[r.op[0].ncopy++] = b.field[0];
   for (unsigned k = 0; k < b.ncopy; ++k) r.op[0].copy[r.op[0].ncopy++] = b.copy[k];
   for (unsigned i = 1; i + 1 < row.nop; ++i) r.op[i] = row.op[i + 1];
@@ -156,17 +165,22 @@ void add_form(uint16_t mnemonic, const IsaRow &row, uint16_t extraflags) {
   }
 }
 
-// Simplified Book E names that VLE code writes for instructions the facts
-// file under another Book E name (as=cmpi, as=cmp, as=li).
-struct VleAlso {
+// Names that also take the rows of other names: the word compares written
+// either way (cmpwi r3,0 and cmpi r3,0; VLE files its compares under cmpi,
+// cmpli, cmp and cmpl), and la, whose VLE form for a value is e_li.
+struct AlsoRows {
   const char *name;
-  const char *vle[3];
+  const char *also[3];
 };
-const VleAlso vle_also[] = {
+const AlsoRows also_rows[] = {
     {"cmpwi", {"se_cmpi", "e_cmp16i", "e_cmpi"}},
     {"cmplwi", {"se_cmpli", "e_cmpl16i", "e_cmpli"}},
     {"cmpw", {"se_cmp"}},
     {"cmplw", {"se_cmpl"}},
+    {"cmpi", {"cmpwi"}},
+    {"cmpli", {"cmplwi"}},
+    {"cmp", {"cmpw"}},
+    {"cmpl", {"cmplw"}},
     {"la", {"e_li"}},
 };
 
@@ -189,18 +203,15 @@ void add_rows(uint16_t mnemonic, const std::string &name) {
   std::vector<uint32_t> all, viaas;
   find_rows(name, false, all, viaas);
   find_rows(name, true, all, viaas);
-  for (const VleAlso &a : vle_also)
+  for (const AlsoRows &a : also_rows)
     if (name == a.name)
-      for (const char *v : a.vle)
+      for (const char *v : a.also)
         if (v) find_rows(v, false, all, viaas);
   const IsaRow *table = IsaRows();
   std::sort(all.begin(), all.end(), [table](uint32_t a, uint32_t b) {
     int ga = length_group(table[a]), gb = length_group(table[b]);
     return ga != gb ? ga < gb : a < b;
   });
-  unsigned shortcounts = 0;   // bit n: a 16-bit form with n operands
-  for (uint32_t r : all)
-    if (table[r].flags & ISA_F_VLE16) shortcounts |= 1u << table[r].nop;
   for (uint32_t r : all) {
     const IsaRow &row = table[r];
     // A record-only VLE instruction (e_add2i.) reached through a Book E
@@ -208,7 +219,7 @@ void add_rows(uint16_t mnemonic, const std::string &name) {
     size_t n = strlen(row.name);
     bool rconly = row.name[n - 1] == '.' && std::find(viaas.begin(), viaas.end(), r) != viaas.end();
     add_form(mnemonic, row, rconly ? FF_RCONLY : 0);
-    if (!(row.flags & ISA_F_VLE16) && row.nop >= 2 && (shortcounts >> (row.nop - 1) & 1))
+    if (!(row.flags & ISA_F_VLE16))
       if (const IsaRow *two = short_shape(row)) add_form(mnemonic, *two, (uint16_t)(FF_TWOOP | (rconly ? FF_RCONLY : 0)));
   }
   for (uint32_t r : all)

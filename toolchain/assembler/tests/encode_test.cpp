@@ -103,7 +103,13 @@ TEST(Encoder, WordsOfStatements) {
       {"add r3,r4", "7C632214"},             // two operands: add r3,r3,r4
       {"sub r3,r4", "7C641850"},             // r3 = r3 - r4
       {"not r3", "7C6318F8"},
-      {"addi r3,5", "bad addressing mode"},  // rA 0 would mean the value 0
+      {"addi r3,5", "38630005"},
+      {"addi r0,5", "bad addressing mode"},  // rA 0 would mean the value 0
+      {"mulli r3,-2", "1C63FFFE"},
+      {"cmpi r3,0", "2C030000"},             // as cmpwi
+      {"cmpl cr1,r3,r4", "7C832040"},        // as cmplw
+      {"extsb r3", "7C630774"},
+      {"lwzx r3,r4", "bad addressing mode"}, // no two-operand forms of memory accesses
       {"add r3,r4,5", "bad addressing mode"},
       {"add r3,r4,r5,r6,r7,r8", "bad addressing mode"},
       {"fadd fr1,fr2,fr3", "FC22182A"},

@@ -162,6 +162,7 @@ Pick operand(const AsmForm &f, unsigned i, int k, bool vle) {
   };
   switch (f.kinds[i]) {
     case OK_GPR: return reg(r);
+    case OK_GPRNZ: return reg(r ? r : 1);
     case OK_RX: return reg(SHORT_REGS[k][i]);
     case OK_ARX: return reg(ALT_REGS[k]);
     case OK_U7: return num(k == 0 ? 0 : k == 1 ? 127 : 63);
