@@ -167,7 +167,8 @@ void add_form(uint16_t mnemonic, const IsaRow &row, uint16_t extraflags) {
 
 // Names that also take the rows of other names: the word compares written
 // either way (cmpwi r3,0 and cmpi r3,0; VLE files its compares under cmpi,
-// cmpli, cmp and cmpl), and la, whose VLE form for a value is e_li.
+// cmpli, cmp and cmpl), la, whose VLE form for a value is e_li, and the
+// rotates rlwi and rlw, which Book E code writes rotlwi and rotlw.
 struct AlsoRows {
   const char *name;
   const char *also[3];
@@ -182,6 +183,8 @@ const AlsoRows also_rows[] = {
     {"cmp", {"cmpw"}},
     {"cmpl", {"cmplw"}},
     {"la", {"e_li"}},
+    {"rlwi", {"rotlwi"}},
+    {"rlw", {"rotlw"}},
 };
 
 // la has no VLE instruction of its own: besides e_li for a value (20 bits,

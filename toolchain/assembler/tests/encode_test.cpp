@@ -108,6 +108,7 @@ TEST(Encoder, WordsOfStatements) {
       {"mulli r3,-2", "1C63FFFE"},
       {"cmpi r3,0", "2C030000"},             // as cmpwi
       {"cmpl cr1,r3,r4", "7C832040"},        // as cmplw
+      {"rlwi r3,r4,5", "5483283E"},          // as rotlwi
       {"extsb r3", "7C630774"},
       {"lwzx r3,r4", "bad addressing mode"}, // no two-operand forms of memory accesses
       {"add r3,r4,5", "bad addressing mode"},
