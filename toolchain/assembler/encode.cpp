@@ -162,6 +162,7 @@ bool kind_fits(const AsmForm &f, unsigned i, const Operand &o, State state) {
     case OK_GPR: return o.cls == OC_GPR || o.cls == OC_GPRS;
     case OK_RX: return o.cls == OC_GPRS;
     case OK_ARX: return o.cls == OC_GPR;
+    case OK_GPRNZ: return (o.cls == OC_GPR || o.cls == OC_GPRS) && o.reg != 0;
     case OK_CRF: return o.cls == OC_CRF;
     case OK_FPR: return o.cls == OC_FPR;
     case OK_PC: return o.cls == OC_PC;
@@ -360,7 +361,7 @@ bool encode_operand(const AsmForm &f, unsigned i, const Operand &o, State state,
   const IsaRow &row = *f.row;
   uint8_t kind = f.kinds[i];
   switch (kind) {
-    case OK_GPR: case OK_RX: case OK_ARX: case OK_CRF: case OK_FPR:
+    case OK_GPR: case OK_RX: case OK_ARX: case OK_GPRNZ: case OK_CRF: case OK_FPR:
       if (row.op[i].kind == ISA_CRF && IsaWidth(row.op[i]) == 2 && o.reg > 3) {
         report_error("bad register");
         return false;
