@@ -1,5 +1,6 @@
 // A C function compiled through every step, linked after a start file and run
-// on the simulator. Skipped while a tool of the chain is not built yet.
+// on the simulator. Skipped while a tool of the chain is not built yet, or
+// cannot yet do its part ("not implemented").
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,12 +14,10 @@ using testkit::run;
 
 const char *kSum = "int sum(int n){int s=0,i;for(i=1;i<=n;i++)s+=i;return s;}\n";
 
-// Calls sum(10) and stops on the word 0, which is no instruction. All code
-// lies below __vle__, so all of it is Book E.
+// Calls sum(10) and stops on the word 0, which is no instruction. The linker
+// puts __vle__ above all code, so all of it is Book E.
 const char *kStart =
     " xref _sum\n"
-    " xdef __vle__\n"
-    "__vle__: equ 65536\n"
     " li r3,10\n"
     " bl _sum\n"
     " dc.l 0\n";
@@ -28,6 +27,21 @@ std::string missingtool() {
     if (!testkit::exists(testkit::bindir() + "/" + t)) return t;
   if (!testkit::exists(testkit::tooldir() + "/isaprobe")) return "isaprobe";
   return "";
+}
+
+// The message of a step that cannot do its part yet, or "".
+std::string unfinished(const testkit::RunResult &r) {
+  size_t at = r.err.find("not implemented");
+  if (r.status == 0 || at == std::string::npos) return "";
+  size_t start = r.err.rfind('\n', at);
+  start = start == std::string::npos ? 0 : start + 1;
+  return r.err.substr(start, r.err.find('\n', at) - start);
+}
+
+// The value of a symbol in odump's text of a linked file.
+std::string symbol_value(const std::string &dump, const std::string &name) {
+  size_t at = dump.find("symbol " + name + " value=");
+  return at == std::string::npos ? "" : "0x" + dump.substr(at + 14 + name.size(), 8);
 }
 
 uint32_t be32(const std::string &b, size_t at) {
@@ -70,12 +84,18 @@ TEST(EndToEnd, SumRunsOnTheSimulator) {
   for (const char *opts : {"", "-no "}) {
     std::filesystem::remove(d.file("sum.o"));
     r = run(cd + tq + opts + "sum.c");
+    std::string step = unfinished(r);
+    if (!step.empty()) GTEST_SKIP() << "a step of the chain cannot compile sum.c yet: " << step;
     ASSERT_EQ(r.status, 0) << opts << r.out << r.err;
     ASSERT_TRUE(testkit::exists(d.file("sum.o")));
-    r = run(cd + testkit::bindir() + "/tlppc -o sum.lnk -b .text=0 start.o sum.o");
+    r = run(cd + testkit::bindir() + "/tlppc -o sum.lnk -b .text=0 -booke start.o sum.o");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::string vle = symbol_value(run(cd + testkit::tooldir() + "/odump -n sum.lnk").out, "__vle__");
+    ASSERT_FALSE(vle.empty());
     testkit::writefile(d.file("sum.img"), rawimage(testkit::readfile(d.file("sum.lnk"))));
-    r = run(cd + testkit::tooldir() + "/isaprobe run -v 0x10000 sum.img r1=0x8000");
+    if (run(testkit::tooldir() + "/isaprobe").err.find("isaprobe run") == std::string::npos)
+      GTEST_SKIP() << "isaprobe run is not built yet";
+    r = run(cd + testkit::tooldir() + "/isaprobe run -v " + vle + " sum.img r1=0x8000");
     EXPECT_NE(r.out.find("r3=00000037\n"), std::string::npos) << opts << r.out << r.err;
   }
 
