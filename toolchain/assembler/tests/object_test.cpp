@@ -120,4 +120,15 @@ TEST(ObjectFile, SectionsSymbolsAndAttributes) {
       << dump;
 }
 
+TEST(ObjectFile, WriteFailuresLeaveNoObject) {
+  TempDir d;
+  writefile(d.file("t.s"), " nop\n");
+  asmtest::Result full = run_in(d, "-o /dev/full t.s");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "#error tappc t.s:0 can't write /dev/full: No space left on device\n");
+  asmtest::Result nodir = run_in(d, "-o nodir/t.o t.s");
+  EXPECT_EQ(nodir.status, 1);
+  EXPECT_EQ(nodir.err, "#error tappc t.s:0 can't create nodir/t.o\n");
+}
+
 }  // namespace

@@ -31,11 +31,12 @@ std::string missingtool() {
 
 // The message of a step that cannot do its part yet, or "".
 std::string unfinished(const testkit::RunResult &r) {
-  size_t at = r.err.find("not implemented");
+  std::string text = r.out + r.err;
+  size_t at = text.find("not implemented");
   if (r.status == 0 || at == std::string::npos) return "";
-  size_t start = r.err.rfind('\n', at);
+  size_t start = text.rfind('\n', at);
   start = start == std::string::npos ? 0 : start + 1;
-  return r.err.substr(start, r.err.find('\n', at) - start);
+  return text.substr(start, text.find('\n', at) - start);
 }
 
 // The value of a symbol in odump's text of a linked file.
