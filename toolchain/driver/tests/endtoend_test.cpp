@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "bench.h"
+#include "linktest.h"
 
 namespace {
 
@@ -45,31 +46,7 @@ std::string symbol_value(const std::string &dump, const std::string &name) {
   return at == std::string::npos ? "" : "0x" + dump.substr(at + 14 + name.size(), 8);
 }
 
-uint32_t be32(const std::string &b, size_t at) {
-  if (at + 4 > b.size()) return 0;
-  return (uint32_t)(uint8_t)b[at] << 24 | (uint32_t)(uint8_t)b[at + 1] << 16 | (uint32_t)(uint8_t)b[at + 2] << 8 |
-         (uint8_t)b[at + 3];
-}
-
-// The raw memory image of a linked file: each loaded section's contents at
-// its address (.debug and .info. are never loaded).
-std::string rawimage(const std::string &linked) {
-  std::string image;
-  if (linked.size() < 28) return image;
-  unsigned count = (uint8_t)linked[3];
-  for (unsigned i = 0; i < count; i++) {
-    size_t d = 28 + 40 * (size_t)i;
-    if (d + 40 > linked.size()) break;
-    unsigned attr = (uint8_t)linked[d];
-    std::string name = linked.substr(d + 2, std::min<size_t>((uint8_t)linked[d + 1], 14));
-    uint32_t off = be32(linked, d + 16), size = be32(linked, d + 20), addr = be32(linked, d + 32);
-    if ((attr & 0x01) || name == ".debug" || name == ".info." || size == 0) continue;
-    if (addr + (uint64_t)size > (1u << 24) || off + (uint64_t)size > linked.size()) continue;
-    if (image.size() < addr + size) image.resize(addr + size, '\0');
-    image.replace(addr, size, linked, off, size);
-  }
-  return image;
-}
+}  // namespace
 
 TEST(EndToEnd, SumRunsOnTheSimulator) {
   std::string missing = missingtool();
@@ -93,7 +70,7 @@ TEST(EndToEnd, SumRunsOnTheSimulator) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     std::string vle = symbol_value(run(cd + testkit::tooldir() + "/odump -n sum.lnk").out, "__vle__");
     ASSERT_FALSE(vle.empty());
-    testkit::writefile(d.file("sum.img"), rawimage(testkit::readfile(d.file("sum.lnk"))));
+    testkit::writefile(d.file("sum.img"), linktest::rawimage(testkit::readfile(d.file("sum.lnk"))));
     if (run(testkit::tooldir() + "/isaprobe").err.find("isaprobe run") == std::string::npos)
       GTEST_SKIP() << "isaprobe run is not built yet";
     r = run(cd + testkit::tooldir() + "/isaprobe run -v " + vle + " sum.img r1=0x8000");
@@ -113,5 +90,3 @@ TEST(EndToEnd, SumRunsOnTheSimulator) {
     EXPECT_TRUE(x != ".tq1" && x != ".tq2") << e.path();
   }
 }
-
-}  // namespace
