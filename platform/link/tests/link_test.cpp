@@ -78,6 +78,28 @@ TEST(LinkRelocations, BookEKindsAndData) {
             "symbol far value=12348678 flags=15 [defined public absolute] section=0\n");
 }
 
+// The VLE items the assembler writes, against absolute externals.
+TEST(LinkRelocations, VleKindsFromTheAssembler) {
+  TempDir d;
+  ASSERT_TRUE(assemble(d, {{"v1",
+                            " xref ext, sml, tgt\n"
+                            " vle on\n"
+                            " e_b tgt\n"
+                            " e_lis r3,ext@ha\n"      // 1236 split 5 + 11 bits at 16 and 0
+                            " e_add2is r3,ext@ha\n"   // split at 21 and 0
+                            " e_or2i r3,ext@l\n"
+                            " e_li r3,sml\n"          // 20 bits split 4 + 5 + 11
+                            " e_lis r4,ext@h\n"
+                            " e_bl tgt\n"
+                            " addi r3,r3,ext@l\n"},   // e_add16i: the low halfword
+                           {"v2", " xdef ext, sml, tgt\next equ $1235F800\nsml equ $1F800\ntgt equ $10100\n"}}));
+  testkit::RunResult r = link(d, "-o v.out -b .text=0x10000 v1.o v2.o");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(section_dump(odump(d, "v.out"), ".text"),
+            "  00000000: 78 00 01 00 70 62 E2 36 70 43 92 36 70 7F C0 00\n"
+            "  00000010: 70 7F 08 00 70 82 E2 35 78 00 00 E9 1C 63 F8 00\n");
+}
+
 // VLE forms, whose immediates are split over several fields, and
 // conditional branches that carry the Book E branch sub-kind.
 TEST(LinkRelocations, VleFormsAndConditionalBranches) {
