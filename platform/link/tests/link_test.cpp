@@ -314,3 +314,23 @@ TEST(LinkDebug, TablesAndRecords) {
             "debug 0000300C kind=08 section=1 \"y.c:2\"\n"
             "debug 00003010 kind=10 section=1 \"y.c:3-3\"\n");
 }
+
+// The assembler's option and call records: an option record takes the
+// address of the attribute map its word points at, in each object's piece of
+// the merged .debug; call records are left out.
+TEST(LinkDebug, OptionRecordsFromTheAssembler) {
+  TempDir d;
+  ASSERT_TRUE(assemble(d, {{"o1",
+                            " switch .debug\n"
+                            " dc.l 0,0\n"
+                            " .dopt \"o1.c:0\",map\n"
+                            " .dcall \"o1.c\"\n"
+                            "map: dc.l 1,2\n"
+                            " switch .text\n"
+                            " nop\n"}}));
+  testkit::RunResult r = link(d, "-o o.out o1.o o1.o");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines_with(odump(d, "o.out"), "debug "),
+            "debug 0000000C kind=80 section=2 \"o1.c:0\"\n"
+            "debug 00000020 kind=80 section=2 \"o1.c:0\"\n");   // the second piece starts at 0x14
+}
