@@ -285,21 +285,17 @@ bool decodeops(uint32_t w, bool vle, bool is16, bool exec, Text *t) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // The instruction at addr: its word (or halfword) and how to read it.
 inline uint32_t fetch(uint32_t addr, bool vle, bool *is16) {
   *is16 = false;
   if (!vle) return fetchlong(addr);
   static const bool *const has16 = opcodetables().has16;
-  uint32_t w = getword(addr);
+  uint32_t w = fetchword(addr);
   if (has16[w >> 12]) {
     *is16 = true;
     return w;
   }
-  return getlong(addr);
+  return fetchlong(addr);
 }
 
 // An unknown instruction: its text, and when executing the illegal-instruction
@@ -328,30 +324,39 @@ inline int run(const DecodeState &s) {
   return (int)(n - a);
 }
 
-// Execution alone, the simulator's hot path: a decode kept from an earlier
-// run of the same instruction is reused.
-__attribute__((noinline)) int execute(uint32_t addr) {
+// A decode for the kept decodes: answers the entry, or null for an unknown
+// instruction (reported). Apart from the hit path so that it stays lean.
+__attribute__((noinline)) DecodeCache *decodeinto(DecodeCache &e, uint32_t addr, uint32_t w, bool vle, bool is16) {
   DecodeState &d = decstate;
-  engstate.hitnum = 0;
-  const bool vle = addr >= tgtstate.vlebound;
-  bool is16;
-  uint32_t w = fetch(addr, vle, &is16);
-  DecodeCache &e = dcache[(addr >> 1) & (NDCACHE - 1)];
-  if (e.valid && e.state.addr == addr && e.state.value == w && e.state.vle == vle) {
-    d = e.state;
-  } else {
-    d.addr = d.next = addr;
-    if (!decodeops(w, vle, is16, true, nullptr)) return unknown(addr, w, is16, true, nullptr);
-    e.state = d;
-    e.valid = true;
+  d.addr = d.next = addr;
+  if (!decodeops(w, vle, is16, true, nullptr)) {
+    unknown(addr, w, is16, true, nullptr);
+    return nullptr;
   }
-  return run(e.state);
+  e.state = d;
+  e.valid = true;
+  return &e;
 }
 
 }  // namespace
 
-int decode(uint32_t addr, int flags, char *buf) {
-  if (flags == DEC_EXEC) return execute(addr);
+// Execution alone, the simulator's hot path: a decode kept from an earlier
+// run of the same instruction is reused.
+int decodeexec(uint32_t addr) {
+  engstate.hitnum = 0;
+  const bool vle = addr >= tgtstate.vlebound;
+  bool is16;
+  uint32_t w = fetch(addr, vle, &is16);
+  DecodeCache *e = &dcache[(addr >> 1) & (NDCACHE - 1)];
+  if (e->valid && e->state.addr == addr && e->state.value == w && e->state.vle == vle) {
+    decstate = e->state;
+  } else if (!(e = decodeinto(*e, addr, w, vle, is16))) {
+    return is16 ? 2 : 4;
+  }
+  return run(e->state);
+}
+
+int decodefull(uint32_t addr, int flags, char *buf) {
   DecodeState &d = decstate;
   const bool text = (flags & DEC_TEXT) && buf, exec = (flags & DEC_EXEC) != 0;
   d.addr = d.next = addr;

@@ -26,3 +26,14 @@ inline uint32_t fetchlong(uint32_t addr) {
     }
   return getlong(addr);
 }
+
+// getword likewise.
+inline uint16_t fetchword(uint32_t addr) {
+  uint32_t off = addr & (MEMBLOCKSIZE - 1);
+  if (!engstate.checkon && off <= MEMBLOCKSIZE - 2)
+    if (MemBlock *b = memlasthit(addr, 2)) {
+      engstate.fetchskip = 0;
+      return (uint16_t)(b->data[off] << 8 | b->data[off + 1]);
+    }
+  return getword(addr);
+}
