@@ -28,10 +28,13 @@
 // A buffer beyond this is surely a mistyped size, not a format to try.
 enum { MAXSIZE = 1 << 24 };
 
+int cmdengine(int argc, char **argv);
+
 static int usage(void) {
   fputs("usage: isaprobe fmt [-n SIZE] FORMAT [ARG...]\n"
         "       isaprobe dis [-v BOUND] ADDR HEX...\n"
-        "       isaprobe run [-v BOUND] [-n COUNT] IMAGE [REG=VALUE...]\n",
+        "       isaprobe run [-v BOUND] [-n COUNT] IMAGE [REG=VALUE...]\n"
+        "       isaprobe engine [PROGRAM]\n",
         stderr);
   return 1;
 }
@@ -203,6 +206,7 @@ int main(int argc, char **argv) {
   if (strcmp(argv[1], "fmt") == 0) return cmdfmt(argc - 2, argv + 2);
   if (strcmp(argv[1], "dis") == 0) return cmddis(argc - 2, argv + 2);
   if (strcmp(argv[1], "run") == 0) return cmdrun(argc - 2, argv + 2);
+  if (strcmp(argv[1], "engine") == 0) return cmdengine(argc - 2, argv + 2);
   fprintf(stderr, "isaprobe: unknown command %s\n", argv[1]);
   return usage();
 }
