@@ -161,6 +161,24 @@ TEST_F(Execute, UnknownInstructionStops) {
   EXPECT_EQ(decstate.mnemonic, 0);
 }
 
+// Execution keeps decodes for reuse: code written since and a moved VLE
+// boundary must decode afresh.
+TEST_F(Execute, DecodesAfresh) {
+  tgtstate.vlebound = BOOKE;
+  place(0x1000, "38600005");   // li r3,5
+  step();
+  EXPECT_EQ(getreg(r(3)), 5u);
+  place(0x1000, "38600007");   // li r3,7
+  step();
+  EXPECT_EQ(getreg(r(3)), 7u);
+  // The same word as VLE code is e_lha r3,7(0): a load.
+  putword(7, 0x8123);
+  tgtstate.vlebound = VLE;
+  setpc(0x1000);
+  step();
+  EXPECT_EQ(getreg(r(3)), 0xFFFF8123u);
+}
+
 // Each VLE form computes what its Book E counterpart (one or two words)
 // computes, from the same random registers and memory.
 TEST_F(Execute, VleMatchesBookE) {
