@@ -8,6 +8,16 @@
 // places the instructions (4 hex digits for a halfword, 8 for a word) one
 // after another at ADDR and prints each decoded instruction as its address,
 // its bytes and its text. BOUND sets the VLE boundary (default 0: all VLE).
+//   isaprobe load FILE
+// loads FILE as the debugger does and prints what the loader prints, then
+// "section NAME RUN LOAD SIZE" per section and "symbol NAME VALUE" per engine
+// symbol (numbers in hexadecimal).
+//   isaprobe model FILE
+// loads FILE with its debug information and prints the program model:
+// "file NAME kind KIND lines FIRST-LAST [duplicate]" per file record, below it
+// "  function NAME file FILE lines FIRST-LAST addr START-END" per function
+// (the file scope named "(file)"), below that
+// "    variable NAME class CLASS scope FUNCTION size BYTES type TYPEWORD".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,9 +32,14 @@
 // A buffer beyond this is surely a mistyped size, not a format to try.
 enum { MAXSIZE = 1 << 24 };
 
+int cmdload(int argc, char **argv);
+int cmdmodel(int argc, char **argv);
+
 static int usage(void) {
   fputs("usage: isaprobe fmt [-n SIZE] FORMAT [ARG...]\n"
-        "       isaprobe dis [-v BOUND] ADDR HEX...\n",
+        "       isaprobe dis [-v BOUND] ADDR HEX...\n"
+        "       isaprobe load FILE\n"
+        "       isaprobe model FILE\n",
         stderr);
   return 1;
 }
@@ -129,6 +144,10 @@ int main(int argc, char **argv) {
   if (argc < 2) return usage();
   if (strcmp(argv[1], "fmt") == 0) return cmdfmt(argc - 2, argv + 2);
   if (strcmp(argv[1], "dis") == 0) return cmddis(argc - 2, argv + 2);
+  if (strcmp(argv[1], "load") == 0 || strcmp(argv[1], "model") == 0) {
+    int r = (argv[1][0] == 'l' ? cmdload : cmdmodel)(argc - 2, argv + 2);
+    return r < 0 ? usage() : r;
+  }
   fprintf(stderr, "isaprobe: unknown command %s\n", argv[1]);
   return usage();
 }
