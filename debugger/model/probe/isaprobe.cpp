@@ -37,9 +37,7 @@ int cmdmodel(int argc, char **argv);
 
 static int usage(void) {
   fputs("usage: isaprobe fmt [-n SIZE] FORMAT [ARG...]\n"
-        "       isaprobe dis [-v BOUND] ADDR HEX...\n"
-        "       isaprobe load FILE\n"
-        "       isaprobe model FILE\n",
+        "       isaprobe dis [-v BOUND] ADDR HEX...\n",
         stderr);
   return 1;
 }
@@ -146,7 +144,8 @@ int main(int argc, char **argv) {
   if (strcmp(argv[1], "dis") == 0) return cmddis(argc - 2, argv + 2);
   if (strcmp(argv[1], "load") == 0 || strcmp(argv[1], "model") == 0) {
     int r = (argv[1][0] == 'l' ? cmdload : cmdmodel)(argc - 2, argv + 2);
-    return r < 0 ? usage() : r;
+    if (r < 0) fprintf(stderr, "usage: isaprobe %s FILE\n", argv[1]);
+    return r < 0 ? 1 : r;
   }
   fprintf(stderr, "isaprobe: unknown command %s\n", argv[1]);
   return usage();
