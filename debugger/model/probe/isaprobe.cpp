@@ -13,6 +13,18 @@
 // xer, pc), executes until an instruction the tables do not know or until
 // COUNT instructions (default 10,000,000) have run, and prints each register
 // as name=xxxxxxxx, then time=<cycles>.
+//   isaprobe engine [PROGRAM]
+// runs the line-mode engine on the lines of standard input (see engprobe.cpp).
+//   isaprobe load FILE
+// loads FILE as the debugger does and prints what the loader prints, then
+// "section NAME RUN LOAD SIZE" per section and "symbol NAME VALUE" per engine
+// symbol (numbers in hexadecimal).
+//   isaprobe model FILE
+// loads FILE with its debug information and prints the program model:
+// "file NAME kind KIND lines FIRST-LAST [duplicate]" per file record, below it
+// "  function NAME file FILE lines FIRST-LAST addr START-END" per function
+// (the file scope named "(file)"), below that
+// "    variable NAME class CLASS scope FUNCTION size BYTES type TYPEWORD".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +41,8 @@
 enum { MAXSIZE = 1 << 24 };
 
 int cmdengine(int argc, char **argv);
+int cmdload(int argc, char **argv);
+int cmdmodel(int argc, char **argv);
 
 static int usage(void) {
   fputs("usage: isaprobe fmt [-n SIZE] FORMAT [ARG...]\n"
@@ -207,6 +221,11 @@ int main(int argc, char **argv) {
   if (strcmp(argv[1], "dis") == 0) return cmddis(argc - 2, argv + 2);
   if (strcmp(argv[1], "run") == 0) return cmdrun(argc - 2, argv + 2);
   if (strcmp(argv[1], "engine") == 0) return cmdengine(argc - 2, argv + 2);
+  if (strcmp(argv[1], "load") == 0 || strcmp(argv[1], "model") == 0) {
+    int r = (argv[1][0] == 'l' ? cmdload : cmdmodel)(argc - 2, argv + 2);
+    if (r < 0) fprintf(stderr, "usage: isaprobe %s FILE\n", argv[1]);
+    return r < 0 ? 1 : r;
+  }
   fprintf(stderr, "isaprobe: unknown command %s\n", argv[1]);
   return usage();
 }

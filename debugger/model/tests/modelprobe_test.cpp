@@ -1,0 +1,64 @@
+// isaprobe load and isaprobe model on real files: an object the assembler
+// wrote, and a program with hand-built debug tables.
+#include <gtest/gtest.h>
+
+#include "dbgimage.h"
+#include "objbuild.h"
+#include "testkit.h"
+
+using testkit::quote;
+using testkit::run;
+
+namespace {
+
+std::string probe(const std::string &args) { return testkit::tooldir() + "/isaprobe " + args; }
+
+TEST(ModelProbe, LoadsAnAssembledObject) {
+  testkit::TempDir d;
+  testkit::writefile(d.file("t.s"),
+                     "\tswitch .text\n_main:\n\tli r3,1\n\tblr\n\tswitch .data\n_x:\tdc.l 5\n\txdef _main,_x\n");
+  auto a = run("cd " + quote(d.path()) + " && " + testkit::bindir() + "/tappc t.s");
+  ASSERT_EQ(a.status, 0) << a.out << a.err;
+  auto r = run(probe("load " + quote(d.file("t.o"))) + " | grep -v '^symbol \\.'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "    T: 0x0 (8)  D: 0x0 (4)\n"
+            "section .text 00000000 00000000 8\n"
+            "section .data 00000000 00000000 4\n"
+            "symbol _x 00000000\n"
+            "symbol _main 00000000\n");
+  auto bad = run(probe("load " + quote(d.file("none.o"))));
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("can't open: "), std::string::npos);
+}
+
+TEST(ModelProbe, PrintsTheProgramModel) {
+  using namespace dbgimage;
+  Image im;
+  im.word(0);
+  uint32_t vars = varlist(im, {{"n", 2, 8, 24}, {"i", 3, 4, 24}});
+  uint32_t globs = varlist(im, {{"tab", 6, 0x2000, 0xC0000018, im.deriv({4})}});
+  uint32_t table = file(im, "m.c", DT_KIND_C, {{"main", 6, 2, 6, 0x80000018, 0, vars}, {"", 0, 1, 8, 0, 0, globs}});
+  objbuild::Object o;
+  o.sections.push_back({".text", 0x100, 0x100, std::string(0x20, '\0'), 0x80});
+  o.sections.push_back({".debug", 0, 0, im.b});
+  o.debug = {{table, 0x40, 2, "m.c"},
+             {0x100, 0x20, 1, "m.c~main:2-6"},
+             {0x100, 0x01, 1, "m.c~main:-16.0.0.0"},
+             {0x108, 0x08, 1, "m.c:3"},
+             {0x118, 0x10, 1, "m.c~main:6"}};
+  testkit::TempDir d;
+  testkit::writefile(d.file("m.o"), o.bytes());
+  auto r = run(probe("model " + quote(d.file("m.o"))));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "    T: 0x100 (32)  D: 0x0 (0)\n"
+            "file m.c kind 8c lines 1-8\n"
+            "  function main file m.c lines 2-6 addr 00000100-00000117\n"
+            "    variable n class 2 scope main size 4 type 00000018\n"
+            "    variable i class 3 scope main size 4 type 00000018\n"
+            "  function (file) file m.c lines 1-8 addr 00000000-00000000\n"
+            "    variable tab class 6 scope (file) size 16 type c0000018\n");
+}
+
+}  // namespace
