@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "decl.h"
 #include "lexer.h"
 #include "parser.h"
 #include "writer.h"
@@ -245,6 +246,9 @@ int parsermain(int argc, char **argv) {
 }
 
 void resetparser(void) {
+  resetdecl();
+  resetsymbols();
+  resettypes();
   resetpreprocessor();
   resetlexer();
   resetwriter();
