@@ -673,7 +673,7 @@ void external(void) {
       warned = true;
     }
     if (!d.name) {
-      if (!got) break;
+      if (!got && d.type == base.type) break;
       report("missing name in declaration");
     } else {
       Symbol *s = declare(d);
@@ -822,6 +822,8 @@ static void pragma_attribute(void) {
     report("invalid #pragma attribute syntax");
     return;
   }
+  // The entry may end like the declaration it stands for.
+  if (nexttoken().code != T_SEMI) pushback();
   if (!d.name) {
     report("missing #pragma attribute name");
     return;
@@ -839,8 +841,6 @@ static void pragma_attribute(void) {
   a->mods = d.mods;
   a->flags = d.flags;
   a->value = d.value;
-  // The entry may end like the declaration it stands for.
-  if (nexttoken().code != T_SEMI) pushback();
 }
 
 int declarationpragma(int kind, PpToken *rest) {
