@@ -167,6 +167,11 @@ TEST(Declarations, ModifiersAliasesAndSections) {
   u = compile("#pragma attribute char * @far p;\nchar *p;\n");
   EXPECT_EQ(u.status, 0) << u.err;
   EXPECT_EQ(publicof(u.records, "p"), "IR_PUBLIC name=#0:81\"p\" space=0x0000 size=4");
+
+  // Enumeration constants declared so far reach "#if", except under -sa.
+  const char *cond = "enum { K = 5 };\n#if K == 5\nint yes;\n#else\nint no;\n#endif\n";
+  EXPECT_NE(publicof(compile(cond).records, "yes"), "");
+  EXPECT_NE(publicof(compile(cond, "-sa").records, "no"), "");
 }
 
 TEST(Declarations, Messages) {
