@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "decl.h"
+#include "expr.h"
 #include "writer.h"
 
 Symbol *sprspace;
@@ -90,21 +91,9 @@ uint16_t mergemods(uint16_t oldw, uint16_t neww) {
 // ---------------------------------------------------------------- constants
 
 long constantexpr(void) {
-  LexToken t = nexttoken();
-  bool negate = false;
-  if (t.code == T_MINUS) {
-    negate = true;
-    t = nexttoken();
-  }
-  if (t.code >= C_INT && t.code <= C_ULONG) {
-    int32_t v = (int32_t)(uint32_t)t.value;
-    return negate ? (long)(int32_t)(0u - (uint32_t)v) : (long)v;
-  }
-  report("invalid constant expression");
-  if (t.code == T_RBRACK || t.code == T_RPAREN || t.code == T_COMMA || t.code == T_SEMI ||
-      t.code == T_RBRACE || t.code == T_END)
-    pushback();
-  return 1;
+  long v;
+  constexpr_(&v, 1);
+  return v;
 }
 
 // ---------------------------------------------------------------- specifiers
@@ -321,7 +310,7 @@ static int parsedecl(DeclSpec &d, std::vector<Deriv> &ops) {
       LexToken n = nexttoken();
       pushback();
       if (n.code != T_RBRACK) {
-        dim = constantexpr();
+        constexpr_(&dim, 0);
         if (dim < 1) {
           report("invalid array dimension");
           dim = 0;
@@ -628,22 +617,20 @@ static Symbol *declare(DeclSpec &d) {
 
 void placeat(Symbol *s) {
   if (s->flags & SF_READ) report("redefined alias %.*s", namelen(s), namechars(s));
-  LexToken t = nexttoken();
+  ExprNode *e = assignexpr();
   long address = 0;
   bool got = false;
-  if (t.code == T_MINUS || (t.code >= C_INT && t.code <= C_ULONG)) {
-    pushback();
-    address = constantexpr();
+  if (e && isintconst(e)) {
+    address = e->value;
     got = true;
-  } else if (t.code == T_IDENT) {
-    Symbol *a = lookup((Name *)t.value, syms.names, nullptr);
-    if (a && a->cls == SC_ALIAS) {
-      address = a->value;
-      a->flags |= SF_READ;
+  } else if (e && e->op == OP_LEAF) {
+    if (!(e->kind & LK_SYM)) {
+      address = e->value;
+      got = true;
+    } else if (e->sym->cls == SC_ALIAS) {
+      address = e->sym->value;
       got = true;
     }
-  } else {
-    pushback();
   }
   if (!got) {
     report("bad alias expression");

@@ -186,6 +186,5 @@ extern Symbol *sprspace;
 // Structures, unions and enumerations.
 TypeRec *aggregate(int keyword, uint16_t mods, DeclSpec &d);
 
-// The stopgap for constant expressions until the expression parser exists:
-// an integer constant with an optional minus sign.
+// A constant expression where one is required (mode 1 of constexpr_).
 long constantexpr(void);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "decl.h"
+#include "expr.h"
 #include "lexer.h"
 #include "parser.h"
 #include "writer.h"
@@ -247,6 +248,7 @@ int parsermain(int argc, char **argv) {
 
 void resetparser(void) {
   resetdecl();
+  resetexpr();
   resetsymbols();
   resettypes();
   resetpreprocessor();

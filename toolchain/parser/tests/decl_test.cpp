@@ -149,7 +149,7 @@ TEST(Declarations, ModifiersAliasesAndSections) {
             "IR_OBJECT align=2 name=#0:81\"e\"\nIR_SPACE size=4\nIR_END\n"
             "IR_PUBLIC name=#0:81\"e\" space=0x0000 size=4\n");
   u = compile("char x @ y;\n");
-  EXPECT_EQ(u.err, "#error tpppc a.c:1(9) bad alias expression\n");
+  EXPECT_EQ(u.err, "#error tpppc a.c:1(9) bad alias expression\n#error tpppc a.c:1(9) y undefined\n");
 
   // A data section writes the objects declared so far before it switches.
   u = compile("int before;\n#pragma section [mydata]\nint after;\n#pragma section const @far (code)\n#pragma section {}\n");
