@@ -223,6 +223,9 @@ static bool inrange(int32_t from, int32_t to) { return to - from >= -128 && to -
 
 static int32_t stmtsize(const Stmt *s) { return s->code == ST_RETURN ? blocks.episize : s->size; }
 
+// Each round lays the blocks out first and then decides on those addresses
+// alone, so that one decision never mixes addresses from before and after
+// another one of the same round.
 void layout(LabelNode *list) {
   for (bool changed = true; changed;) {
     changed = false;
@@ -231,19 +234,19 @@ void layout(LabelNode *list) {
       if (!(b->flags & LN_PLACED)) continue;
       b->addr = addr;
       for (Stmt *s = b->first; s; s = s->link) {
+        s->addr = addr;
         if ((s->code == ST_RETURN || s->code == ST_SPLICED) && s->target) s->target->addr = addr;
         addr += stmtsize(s);
       }
     }
-    addr = 3;
     Stmt *earlier = nullptr;
-    int32_t earlieraddr = 0;
     for (LabelNode *b = list; b; b = b->link) {
       if (!(b->flags & LN_PLACED)) continue;
       for (Stmt *s = b->first; s; s = s->link) {
         Stmt *n = s->link;
+        int32_t at = s->addr;
         if (istransfer(s->code) && !isuncond(s->code) && n && isuncond(n->code) &&
-            s->target->addr == addr + stmtsize(s) + stmtsize(n)) {
+            s->target->addr == n->addr + n->size) {
           // A conditional jump over a jump: the inverted jump alone.
           bool sh = n->code == ST_SHORTJUMP;
           s->target->refs--;
@@ -253,9 +256,10 @@ void layout(LabelNode *list) {
           n->code = ST_GONE;
           n->size = 0;
           changed = true;
+          continue;
         }
-        if (istransfer(s->code) && inrange(addr, s->target->addr)) {
-          if (s->target->addr == addr + s->size) {
+        if (istransfer(s->code) && inrange(at, s->target->addr)) {
+          if (s->target->addr == at + s->size) {
             s->code = ST_GONE;
             s->size = 0;
             s->target->refs--;
@@ -266,7 +270,7 @@ void layout(LabelNode *list) {
             changed = true;
           }
         } else if (s->code == ST_RETURN) {
-          bool near = earlier && inrange(earlieraddr, addr);
+          bool near = earlier && inrange(earlier->addr, at);
           if (blocks.episize > 1 && earlier && (near || blocks.episize > 2)) {
             // One epilogue serves both returns.
             if (!earlier->target) {
@@ -283,12 +287,8 @@ void layout(LabelNode *list) {
             s->target->refs++;
             changed = true;
           }
-          if (s->code == ST_RETURN) {
-            earlier = s;
-            earlieraddr = addr;
-          }
+          if (s->code == ST_RETURN) earlier = s;
         }
-        addr += stmtsize(s);
       }
     }
   }

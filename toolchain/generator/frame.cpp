@@ -323,6 +323,8 @@ void putbody(LabelNode *labels) {
           if (debugon()) codetext(s->pos);
           break;
         case ST_SPLICED:
+          // The absorbed jump's pending debug lines still belong here.
+          if (debugon()) codetext(s->pos);
           if (s->target->refs > 0) labelline(s->target);
           break;
         default:

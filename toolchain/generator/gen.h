@@ -427,6 +427,7 @@ struct Stmt {
   const std::string *file;
   LabelNode *target;
   uint32_t pos;            // code text in the code buffer, 0 when none
+  int32_t addr;            // layout address in the current round
 };
 
 struct LabelNode {
