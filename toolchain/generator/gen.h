@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "ir.h"
 #include "support.h"
@@ -393,3 +394,122 @@ uint32_t fieldmask(uint32_t typeword);
 uint32_t spacefilter(uint32_t flags);
 int isstruct(uint32_t code);
 int nameclass(const char *text);
+
+// ---------------------------------------------------------------------------
+// Code buffer: a function's code text in the writer's notation, kept until
+// the function's blocks are laid out. Chunks of 512 bytes, the last always 0.
+
+enum { CHUNK = 512 };
+struct CodeBuf {
+  std::vector<char *> chunks;   // kept for the whole run
+  uint32_t commit = 1;          // committed position; the read position in output
+  bool inserting = false;       // the frame code inserts: commit stays
+};
+extern CodeBuf codebuf;
+
+void bufput(const char *text, size_t n);
+void bufputs(const char *text, ...);   // texts up to a null one
+const char *bufread(void);
+void resetcodebuf(void);
+
+// With -l: a .source line for the listing.
+void sourceline(int32_t first, int32_t last);
+
+// ---------------------------------------------------------------------------
+// Label blocks and statements
+
+struct LabelNode;
+struct Stmt {
+  Stmt *link;
+  int32_t size;            // layout units: 2 long jump, 1 short jump
+  uint16_t code;
+  int32_t line, endline;   // with -l, for the listing
+  const std::string *file;
+  LabelNode *target;
+  uint32_t pos;            // code text in the code buffer, 0 when none
+  int32_t addr;            // layout address in the current round
+};
+
+struct LabelNode {
+  LabelNode *link;
+  Stmt *first;
+  int32_t addr;            // layout address
+  uint16_t number;
+  int32_t refs;
+  uint32_t flags;
+  int32_t line;
+};
+
+enum { LN_ENTRY = 0x1, LN_VISITED = 0x2, LN_REACHED = 0x4, LN_PLACED = 0x8, LN_UNDEFINED = 0x20 };
+
+// Statement codes beside the jump and return record codes.
+enum {
+  ST_JUMP = 139, ST_SHORTJUMP = 158, ST_RETURN = 146, ST_CODE = 160, ST_GONE = 161, ST_SPLICED = 162,
+};
+
+struct PosRec {
+  int32_t line = 0, endline = 0;
+  int32_t col = 0, endcol = 0;
+};
+
+struct BlockState {
+  LabelNode *labels = nullptr;     // the function's label nodes, in definition order
+  LabelNode *entry = nullptr;
+  Stmt **opentail = nullptr;       // where the next statement goes; null: no open block
+  int deadswitch = 0;
+  int32_t episize = 1;             // epilogue size in layout units
+  PosRec pos;                      // the latest IR_POS
+  const std::string *file = nullptr;   // -l: the file the statements name
+  bool inrecords = false;          // a function's records are being read
+  bool fnseen = false;             // a function was read
+  int32_t highline = 0;            // -l -f: the highest line shown
+};
+extern BlockState blocks;
+
+LabelNode *labelnode(unsigned number);
+Stmt *newstmt(int code, LabelNode *target, int32_t size);
+void openblock(LabelNode *node);
+void stmtlines(Stmt *tail);
+void labelrec(int code);
+void jumprec(int code);            // IR_JUMP and IR_SWITCHVAL
+void returnrec(void);
+void reach(LabelNode *first, int limit);
+void layout(LabelNode *list);
+const char *mnemonic(int code);
+int invertjump(int code, bool shortform);
+LabelNode *freelabel(LabelNode *node);
+void freestmts(Stmt *first);
+void freeblocks(void);             // the previous function's nodes and statements
+
+// Debug directives: on with header flag 0x04, or in line-only form with -dl.
+bool debugon(void);
+bool lineonly(void);
+
+// ---------------------------------------------------------------------------
+// Frame, prologue, epilogue
+
+enum {
+  FU_PARAMAREA = 0x1, FU_LINK = 0x4, FU_STOREPARAMS = 0x8, FU_EXTEND = 0x10,
+  FU_LOOP = 0x20, FU_POOL = 0x40, FU_NORENAME = 0x80,
+};
+
+struct PoolEntry {
+  int32_t offset;
+  std::string name;
+};
+struct FrameState {
+  std::vector<PoolEntry> pool;
+  unsigned poollabel = 0;
+  std::string poolname;            // the pool label's name text
+  std::string epilogue;
+  int retcount = 0;                // .dquit counter
+  uint32_t restype = 0;            // the function's result type, 0 when none
+};
+extern FrameState framestate;
+
+std::string stackadj(int32_t n);
+int32_t litpool(ExprNode *node, bool near);
+void writepool(void);
+void dlinepos(void);
+const std::string &prologue(void);
+void putbody(LabelNode *labels);
