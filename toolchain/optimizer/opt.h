@@ -183,6 +183,9 @@ bool OperandsEqual(const char *a, const char *b);
 bool ReplaceOperand(InsnNode *node, const char *old, size_t oldLen, const char *repl, size_t replLen);
 bool MemoryOverlap(const char *a, int widthA, const char *b, int widthB);
 bool IsNumber(const char *text);
+// The value fits one byte lane: outside some byte its bits are all zero or
+// all one.
+bool FitsByteLane(uint32_t v);
 // The one number reader of the rules: an optional sign, then decimal digits
 // without a leading 0 (or a lone 0), or "0x" and hex digits, not followed by
 // a name character. Returns the end of the number, or null when the text is
