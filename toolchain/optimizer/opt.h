@@ -239,6 +239,12 @@ int RuleL0(InsnNode **pos, const MnemonicEntry *row);
 int RuleI2(InsnNode **pos, const MnemonicEntry *row);
 int RuleS2(InsnNode **pos, const MnemonicEntry *row);
 int RuleI1(InsnNode **pos, const MnemonicEntry *row);
+// The immediate and address rules.
+int RuleA1(InsnNode **pos, const MnemonicEntry *row);
+int RuleP0(InsnNode **pos, const MnemonicEntry *row);
+int RuleP1(InsnNode **pos, const MnemonicEntry *row);
+int RuleM7(InsnNode **pos, const MnemonicEntry *row);
+int RuleL7(InsnNode **pos, const MnemonicEntry *row);
 void ParseDisableOption(const char *text);
 bool RuleDisabled(const char *name);
 void SetRuleName(const char *name);
