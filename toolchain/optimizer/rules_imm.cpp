@@ -343,3 +343,127 @@ int RuleI1(InsnNode **pos, const MnemonicEntry *row) {
   *pos = nn;
   return 1;
 }
+
+// --- L5: repeated constant built from two halves -----------------------------------------------
+
+int RuleL5(InsnNode **pos, const MnemonicEntry *) {
+  SetRuleName("L5");
+  if (RuleDisabled("L5")) return 0;
+  InsnNode *n = *pos;
+  uint32_t r = n->defGpr;
+  if (!OneRegister(r) || (n->defSpecial & (SP_RECORD | SP_RESULTS))) return 0;
+  if (RegsDead2(n->next, r, 0)) {
+    *pos = Delete(n);
+    return 1;
+  }
+  int ix = RowOf(n);
+  int32_t high = 0;
+  if (ix == ix_lis) {
+    if (!WholeNumber(After(n->text, 0), &high)) high = 0;
+    else high = (int32_t)((uint32_t)high << 16);
+  } else if (ix == ix_li || ix == ix_la) {
+    if (std::string(After(n->text, 0)) != "0") return 0;
+  } else {
+    return 0;
+  }
+  InsnNode *next = NextInsn(n, NEXT_FALLSTOP);
+  if (!next || (RowOf(next) != ix_addi && RowOf(next) != ix_ori) || next->defGpr != r || !(next->useGpr & r) ||
+      (next->defSpecial & (SP_RECORD | SP_OVERFLOW)) || (next->kind & KIND_KEEP))
+    return 0;
+  // Walk back to the last write of r that is not an adjustment of it.
+  int64_t adjust = 0;
+  InsnNode *w = PrevInsn(n, false);
+  for (; w; w = PrevInsn(w, false)) {
+    if (w->defSpecial & SP_CALL) return 0;
+    if (!(w->defGpr & r)) continue;
+    int32_t v;
+    if (IsAddiSubi(w) && w->operandCount == 2 && AddedValue(w, &v)) {
+      adjust += v;
+      continue;
+    }
+    if ((EntryOfIndex(w->kind).attributes & ATTR_UPDATE) && (w->useGpr & r)) {
+      int32_t disp;
+      std::string base;
+      if (SplitDisplacement(After(w->text, 0), &disp, &base) && GprOf(base) == r) {
+        adjust += disp;
+        continue;
+      }
+    }
+    break;
+  }
+  if (!w || RowOf(w) != RowOf(next) || !(w->useGpr & r) || (w->defSpecial & (SP_RECORD | SP_OVERFLOW))) return 0;
+  InsnNode *wn = InsnBefore(w);
+  if (!wn || !SameInsn(wn, n)) return 0;
+  int64_t d;
+  int32_t vn, vw;
+  if (SameInsn(w, next)) {
+    d = -adjust;
+  } else if (RowOf(next) == ix_ori && WholeNumber(Immediate(next), &vn) && WholeNumber(Immediate(w), &vw) &&
+             Operand(w->text, 0) == Operand(next->text, 0) && w->operandCount == next->operandCount &&
+             (w->operandCount == 2 || Operand(w->text, 1) == Operand(next->text, 1))) {
+    d = ((int64_t)(uint32_t)(high | vn) - (int64_t)(uint32_t)(high | vw)) - adjust;
+  } else {
+    return 0;
+  }
+  if (d != 0 && (!InImmRange(d) || d == -32768)) return 0;
+  if (d != 0) {
+    InsertAfter(next, ParseLine(AddText(Operand(n->text, 0), d).c_str()));
+    optstate.modifications++;
+    optstate.destructions++;
+  } else {
+    optstate.destructions += 2;
+  }
+  DeleteNode(next);
+  *pos = DeleteNode(n);
+  return 1;
+}
+
+// --- L6: la followed by add ---------------------------------------------------------------------
+
+int RuleL6(InsnNode **pos, const MnemonicEntry *) {
+  SetRuleName("L6");
+  if (RuleDisabled("L6")) return 0;
+  InsnNode *n = *pos;
+  uint32_t b = n->defGpr;
+  if (RowOf(n) != ix_la || n->useGpr || !OneRegister(b)) return 0;
+  InsnNode *add = NextInsn(n, NEXT_FALLSTOP);
+  if (!add || RowOf(add) != ix_add || (add->defSpecial & (SP_RECORD | SP_OVERFLOW)) || !(add->useGpr & b) ||
+      (add->kind & KIND_KEEP))
+    return 0;
+  uint32_t other = add->useGpr & ~b;
+  if (!OneRegister(other) || other == R0) return 0;
+  if (!(add->defGpr & b) && !RegsDead2(add->next, b, 0)) return 0;
+  std::string t = Operand(add->text, 0);
+  const char *otherName = RegNameOf(other);
+  std::string text = "la " + t + "," + After(n->text, 0) + "(" + otherName + ")";
+  InsertAfter(add, ParseLine(text.c_str()));
+  DeleteNode(add);
+  optstate.modifications++;
+  *pos = Delete(n);
+  return 1;
+}
+
+// --- A5: address reuse for a repeated la -------------------------------------------------------------
+
+int RuleA5(InsnNode **pos, const MnemonicEntry *) {
+  SetRuleName("A5");
+  if (RuleDisabled("A5")) return 0;
+  InsnNode *n = *pos;
+  uint32_t b = n->defGpr;
+  if (RowOf(n) != ix_la || !OneRegister(b)) return 0;
+  std::string addr = After(n->text, 0);
+  InsnNode *e = PrevInsn(n, false);
+  for (; e; e = PrevInsn(e, false)) {
+    if (RowOf(e) == ix_la && addr == After(e->text, 0)) break;
+    if ((e->useGpr & b) || (e->defGpr & (b | n->useGpr)) || (e->defSpecial & SP_CALL)) return 0;
+  }
+  if (!e || e->defGpr == b || (e->kind & KIND_KEEP) || (e->defGpr & n->useGpr) || !RegsDead2(e->next, b, 0)) return 0;
+  std::string x = Operand(e->text, 0);
+  InsnNode *la = ParseLine(("la " + Operand(n->text, 0) + "," + addr).c_str());
+  InsertAfter(e, la);
+  InsertAfter(la, ParseLine(("mr " + x + "," + Operand(n->text, 0)).c_str()));
+  DeleteNode(e);
+  optstate.modifications++;
+  *pos = DeleteNode(n);
+  return 1;
+}
