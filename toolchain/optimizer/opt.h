@@ -248,6 +248,12 @@ int RuleL7(InsnNode **pos, const MnemonicEntry *row);
 int RuleL5(InsnNode **pos, const MnemonicEntry *row);
 int RuleL6(InsnNode **pos, const MnemonicEntry *row);
 int RuleA5(InsnNode **pos, const MnemonicEntry *row);
+// The memory forwarding and frame rules.
+int RuleM2(InsnNode **pos, const MnemonicEntry *row);
+int RuleM3(InsnNode **pos, const MnemonicEntry *row);
+int RuleL4(InsnNode **pos, const MnemonicEntry *row);
+int RuleS3(InsnNode **pos, const MnemonicEntry *row);
+int RuleM6(InsnNode **pos, const MnemonicEntry *row);
 void ParseDisableOption(const char *text);
 bool RuleDisabled(const char *name);
 void SetRuleName(const char *name);
