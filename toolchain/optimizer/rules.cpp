@@ -15,10 +15,8 @@
   }
 
 WAITING_RULE(RuleA0, "A0")
-WAITING_RULE(RuleA1, "A1")
 WAITING_RULE(RuleA3, "A3")
 WAITING_RULE(RuleA4, "A4")
-WAITING_RULE(RuleA5, "A5")
 WAITING_RULE(RuleB0, "B0")
 WAITING_RULE(RuleB1, "B1")
 WAITING_RULE(RuleB3Test, "B3")
@@ -37,29 +35,12 @@ WAITING_RULE(RuleE5, "E5")
 WAITING_RULE(RuleE6, "E6")
 WAITING_RULE(RuleE7, "E7")
 WAITING_RULE(RuleI0, "I0")
-WAITING_RULE(RuleL4, "L4")
-WAITING_RULE(RuleL5, "L5")
-WAITING_RULE(RuleL6, "L6")
-WAITING_RULE(RuleL7, "L7")
-WAITING_RULE(RuleM2, "M2")
-WAITING_RULE(RuleM3, "M3")
 WAITING_RULE(RuleM4, "M4")
 WAITING_RULE(RuleM5, "M5")
-WAITING_RULE(RuleM6, "M6")
-WAITING_RULE(RuleM7, "M7")
 WAITING_RULE(RuleN0, "N0")
 WAITING_RULE(RuleO0, "O0")
-WAITING_RULE(RuleP0, "P0")
-WAITING_RULE(RuleP1, "P1")
 WAITING_RULE(RuleS0, "S0")
-WAITING_RULE(RuleS3, "S3")
 WAITING_RULE(RuleX0, "X0")
-
-// I1 renames a short-lived value to r0; it has its own issue.
-int RuleI1(InsnNode **, const MnemonicEntry *) {
-  SetRuleName("I1");
-  return 0;
-}
 
 // P4 has no switch and never changes anything.
 static int RuleP4(InsnNode **, const MnemonicEntry *) { return 0; }
