@@ -21,10 +21,10 @@ static bool havesubst;
 namespace {
 
 struct Editor {
-  TextLine **head;
-  int count;        // lines in the list
-  int cur;          // current line number, 0 when none
-  int first, n;     // the addressed range
+  TextLine **head = nullptr;
+  int count = 0;        // lines in the list
+  int cur = 0;          // current line number, 0 when none
+  int first = 0, n = 0; // the addressed range
   int pagesize = 16;
   int emptycount = 16;   // lines an empty command prints
 };
