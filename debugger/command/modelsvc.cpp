@@ -10,3 +10,4 @@ void PurgeInternalEvents(void) {}
 // No extension is loaded yet, so no extension command word begins a line.
 int CallExtensionCommand(const char *) { return 0; }
 bool SourceLineAddress(const char *, int, int, uint32_t *) { return false; }
+void ResyncCallTracking(void) {}
