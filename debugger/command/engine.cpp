@@ -117,6 +117,7 @@ void initengine(void) {
   defsym(".xtime", 0);
   defsym(".nbins", 0);
   defsym(".merr", 0);
+  engstate.runblock = engrunblock;
 }
 
 int engineready(void) { return 1; }

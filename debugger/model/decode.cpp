@@ -11,7 +11,6 @@
 #include "model/util.h"
 
 DecodeState decstate;
-void (*exechandlers[NGROUPS])(void);
 void (*illegalhook)(int code, uint32_t value, uint32_t addr);
 
 namespace {
@@ -87,7 +86,9 @@ void memtext(Text &t, int32_t disp, int reg) {
 }
 
 // Extracts operand i of kind kind at shift s into the slots; writes its text.
-// Answers the slots used (2 for an update form's memory operand with execution).
+// A memory operand's value is its displacement; exec lays the slots out for
+// execution (an update form's base register follows in a slot of its own).
+// Answers the slots used.
 int operand(int i, unsigned kind, unsigned s, uint32_t w, bool vle, bool exec, Text *t) {
   DecodeState &d = decstate;
   uint8_t cls = OPC_IMM;
@@ -111,6 +112,7 @@ int operand(int i, unsigned kind, unsigned s, uint32_t w, bool vle, bool exec, T
     case OPK_CRF0: {
       unsigned field = kind == OPK_CRF ? (w >> (s + 2)) & 7 : kind == OPK_CRF2 ? (w >> s) & 3 : (w >> s) & 7;
       cls = OPC_REG, v = REG_CR;
+      d.opfield[i] = (uint8_t)field;
       if (t) t->add("cr%i", (int32_t)field);
       break;
     }
@@ -200,7 +202,9 @@ int operand(int i, unsigned kind, unsigned s, uint32_t w, bool vle, bool exec, T
   }
   if (base >= 0) {
     cls = OPC_ADDR;
-    v = exec ? (uint32_t)disp + getreg(base + 1) : (uint32_t)disp;
+    v = (uint32_t)disp;
+    d.memslot = (uint8_t)i;
+    d.membase = (uint8_t)(base + 1);
     if (t) memtext(*t, disp, base);
   }
   d.opclass[i] = cls;
@@ -215,33 +219,34 @@ int operand(int i, unsigned kind, unsigned s, uint32_t w, bool vle, bool exec, T
 
 }  // namespace
 
-int decode(uint32_t addr, int flags, char *buf) {
+// Decoded instructions that execution reuses, by address; an entry serves
+// only the same instruction word under the same VLE choice, so code written
+// since and a moved VLE boundary decode afresh.
+namespace {
+enum { NDCACHE = 8192 };
+struct DecodeCache {
+  DecodeState state;
+  bool valid;
+};
+DecodeCache dcache[NDCACHE];
+
+// Finds the record of the fetched instruction and extracts its operands into
+// decstate (with the text when t is given). Answers false for an unknown one.
+bool decodeops(uint32_t w, bool vle, bool is16, bool exec, Text *t) {
   DecodeState &d = decstate;
-  const bool text = (flags & DEC_TEXT) && buf, exec = (flags & DEC_EXEC) != 0;
-  d.addr = d.next = addr;
-  if (exec) engstate.hitnum = 0;
-  const OpcodeTables &tabs = opcodetables();
-  bool vle = addr >= tgtstate.vlebound;
-  unsigned length = 4;
-  uint32_t w;
-  const uint8_t *kinds = nullptr;
-  unsigned nkinds = 0;
+  const uint8_t *kinds;
+  unsigned nkinds;
   d.rec = nullptr;
   d.rec16 = nullptr;
-  if (!vle) {
-    w = getlong(addr);
-    d.rec = findbooke(w);
+  if (is16) {
+    d.rec16 = findvle16((uint16_t)w);
   } else {
-    w = getword(addr);
-    if (tabs.has16[w >> 12]) {
-      length = 2;
-      d.rec16 = findvle16((uint16_t)w);
-    } else {
-      w = getlong(addr);
-      d.rec = findvle32(w);
-    }
+    d.rec = vle ? findvle32(w) : findbooke(w);
   }
   d.value = w;
+  d.vle = vle;
+  d.memslot = 0xFF;
+  d.membase = 0;
   if (d.rec) {
     d.mnemonic = d.rec->mnemonic, d.flags = d.rec->flags, d.group = d.rec->group;
     kinds = d.rec->kind, nkinds = 5;
@@ -252,7 +257,76 @@ int decode(uint32_t addr, int flags, char *buf) {
     d.mnemonic = d.flags = d.group = 0;
     d.nops = d.left = 0;
     d.opclass[0] = 0;
-    int digits = length == 2 ? 4 : 8;
+    return false;
+  }
+  d.next = d.addr + (is16 ? 2 : 4);
+  unsigned nops = 0;
+  for (unsigned i = 0; i < nkinds; i++)
+    if (kinds[i]) nops = i + 1;
+  d.nops = (uint8_t)nops;
+  if (t) {
+    char name[16];
+    int n = fmtbuf(name, sizeof name - 3, "%p", mnemonics[d.mnemonic]);
+    if (d.flags & OPF_OE) name[n++] = 'o';
+    if (d.flags & OPF_RC) name[n++] = '.';
+    name[n] = 0;
+    t->add("%- 9p ", name);
+  }
+  const uint8_t *shifts = opshifts[d.flags & OPF_GROUP];
+  unsigned slot = 0;
+  for (unsigned i = 0; i < nops; i++) {
+    d.left = (uint8_t)(nops - i);
+    slot += (unsigned)operand((int)slot, kinds[i], shifts[i], w, vle, exec, t);
+    if (t && i + 1 < nops) t->add(",");
+  }
+  d.left = 0;
+  d.opclass[slot] = 0;
+  return true;
+}
+
+}  // namespace
+
+int decode(uint32_t addr, int flags, char *buf) {
+  DecodeState &d = decstate;
+  const bool text = (flags & DEC_TEXT) && buf, exec = (flags & DEC_EXEC) != 0;
+  d.addr = d.next = addr;
+  if (exec) engstate.hitnum = 0;
+  const bool vle = addr >= tgtstate.vlebound;
+  bool is16 = false;
+  uint32_t w;
+  if (!vle) {
+    w = getlong(addr);
+  } else {
+    w = getword(addr);
+    if (opcodetables().has16[w >> 12])
+      is16 = true;
+    else
+      w = getlong(addr);
+  }
+  if (exec && !text) {
+    // Execution alone: a decode kept from an earlier run of this instruction.
+    DecodeCache &e = dcache[(addr >> 1) & (NDCACHE - 1)];
+    if (e.valid && e.state.addr == addr && e.state.value == w && e.state.vle == vle) {
+      d = e.state;
+    } else if (decodeops(w, vle, is16, true, nullptr)) {
+      e.state = d;
+      e.valid = true;
+    }
+  } else {
+    Text t = {buf, 0};
+    decodeops(w, vle, is16, exec, text ? &t : nullptr);
+    if (text && d.mnemonic) {
+      buf[t.len] = 0;
+      if (d.mnemonic == MN_MTAR || d.mnemonic == MN_MFAR) {
+        memcpy(buf, "mr       ", 9);
+      } else if (d.mnemonic == MN_OR && d.nops == 3 && d.opvalue[1] == d.opvalue[2]) {
+        buf[0] = 'm';
+        if (char *comma = strrchr(buf, ',')) *comma = 0;
+      }
+    }
+  }
+  if (!d.mnemonic) {
+    int digits = is16 ? 4 : 8;
     if (text) {
       int n = fmtbuf(buf, DECTEXTSIZE - 1, "%- 9p(0x%+0nh)", mnemonics[0], digits, w);
       buf[n] = 0;
@@ -260,45 +334,12 @@ int decode(uint32_t addr, int flags, char *buf) {
     if (exec && illegalhook) illegalhook(16, w, addr);
     return digits / 2;
   }
-  d.next = addr + length;
-  unsigned nops = 0;
-  for (unsigned i = 0; i < nkinds; i++)
-    if (kinds[i]) nops = i + 1;
-  d.nops = (uint8_t)nops;
-  Text t = {buf, 0};
-  if (text) {
-    char name[16];
-    int n = fmtbuf(name, sizeof name - 3, "%p", mnemonics[d.mnemonic]);
-    if (d.flags & OPF_OE) name[n++] = 'o';
-    if (d.flags & OPF_RC) name[n++] = '.';
-    name[n] = 0;
-    t.add("%- 9p ", name);
-  }
-  if (text || exec) {
-    const uint8_t *shifts = opshifts[d.flags & OPF_GROUP];
-    unsigned slot = 0;
-    for (unsigned i = 0; i < nops; i++) {
-      d.left = (uint8_t)(nops - i);
-      slot += (unsigned)operand((int)slot, kinds[i], shifts[i], w, vle, exec, text ? &t : nullptr);
-      if (text && i + 1 < nops) t.add(",");
-    }
-    d.left = 0;
-    d.opclass[slot] = 0;
-  }
-  if (text) {
-    buf[t.len] = 0;
-    if (d.mnemonic == MN_MTAR || d.mnemonic == MN_MFAR) {
-      memcpy(buf, "mr       ", 9);
-    } else if (d.mnemonic == MN_OR && nops == 3 && d.opvalue[1] == d.opvalue[2]) {
-      buf[0] = 'm';
-      if (char *comma = strrchr(buf, ',')) *comma = 0;
-    }
-  }
   if (exec) {
+    if (d.memslot != 0xFF) d.opvalue[d.memslot] += tgtstate.regs[0][d.membase - 1];
     if (tgtstate.time) ++*tgtstate.time;
-    setpc(d.next);
+    tgtstate.regs[0][REG_PC - 1] = d.next;
     uint32_t a = d.addr, n = d.next;
-    if (d.group < NGROUPS && exechandlers[d.group]) exechandlers[d.group]();
+    if (exechandlers[d.group]) exechandlers[d.group]();
     d.addr = a, d.next = n;
   }
   return (int)(d.next - d.addr);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "objfmt.h"
 #include "support.h"
@@ -272,11 +273,41 @@ extern const char *stmt_op;  // the operation word as written
 extern size_t stmt_oplen;
 void dir_not_built(const Keyword *k, const char *label, size_t labellen);
 
-// Seams for the parts built later: object writer, listing, macros,
-// instruction encoder and debug records.
 bool write_object();
-void list_line(const char *line, size_t len);
 void encode_instruction(const Keyword *k, const char *word, size_t wordlen);
-void drop_macros();
+
+// -------------------------------------------------------------- macros
+
+bool recording();                      // a macro or repeat body is being recorded
+void record_line(const Keyword *k, const char *text, size_t len);
+void start_expansion(const Keyword *k, char suffix);
+// Expands lines (the built-in file macro) with positional arguments.
+void start_builtin(const std::vector<std::string> &lines, const std::vector<std::string> &args);
 const char *expand_next_line(void *expansion, size_t *len);   // null at its end
-void add_reference(Symbol *s);                                 // a use, for the cross reference
+bool expansion_unshadow();             // the line just expanded held "\\"
+const Keyword *keyword_shadowed(const Keyword *k);   // the entry a macro shadows, else k
+void keyword_remove_macros();
+void macros_reset_pass();
+void drop_macros();
+
+// ------------------------------------------------------------- listing
+
+struct ListSwitches {
+  bool on, clist, dlist, mlist;
+};
+extern ListSwitches listsw;
+void list_file_start();
+void list_pass_start();                // opens the listing when the pass writes it
+void list_pass_end();
+void list_finish();                    // cross reference, last page, close
+bool listing_open();
+void list_statement_start(bool active);
+void list_keyword(const Keyword *k);
+void list_show_address();              // a label was defined
+void list_show_new_address();          // `org` moved the location
+void list_show_value(uint32_t v);      // `equ` and `set`
+void list_text(const std::string &text);
+void list_byte(uint8_t b);
+void list_error(const std::string &msg);
+void list_line(const char *line, size_t len);
+void add_reference(Symbol *s);         // a use, for the cross reference

@@ -100,6 +100,10 @@ uint32_t getlong(uint32_t *out);   // 32-bit little-endian, also stored in *out
 // barename.
 const char *getname(std::string *buf);
 extern std::string barename;
+// The flags byte of the name read last (0 for a name without characters).
+extern uint8_t nameflags;
+// The function kind of that name: 'n', 'r', 'w' or 0.
+int namekind(void);
 // A type field; returns the type word: the code, a bit field's offset << 4
 // and width << 10. The space words are given as read (0 when absent).
 uint32_t gettype(uint32_t *space, uint32_t *ptrspace, uint32_t *size);
@@ -197,3 +201,195 @@ void namedsect(unsigned flags, const char *name);
 // Records a run-time routine; null writes the closing xref lines.
 void rtref(const char *name);
 void putend(void);
+
+// ---------------------------------------------------------------------------
+// Space flags: what a declaration's space word means to the generator.
+
+enum {
+  SF_NEAR = 0x1, SF_SMALL = 0x2, SF_VECTOR = 0x8, SF_INTERRUPT = 0x10, SF_BUILTIN = 0x20,
+  SF_FAR = 0x40, SF_VOL = 0x80, SF_CONST = 0x100, SF_CODE = 0x200, SF_VLE = 0x400,
+  SF_EXT = 0x4000,
+};
+
+// Expression nodes and their location records. Code selection owns `state`
+// and `loc`; the reader fills the node's own fields.
+struct Loc {
+  uint32_t type = 0;       // type word
+  uint32_t attr = 0;       // attribute bits of the pointee or the value's space
+  uint32_t spare = 0;
+  int32_t push = 0;        // push depth
+  int32_t value = 0;       // offset or constant
+  const char *name = "";
+  uint8_t base = 0;        // base register number or frame marker
+  uint8_t index = 0;       // index register number
+  uint8_t indir = 0;       // indirection count
+  uint32_t flags = 0;      // location flags
+};
+
+struct ExprNode {
+  ExprNode *link = nullptr;
+  uint16_t op = 0;
+  uint32_t state = 0;
+  Loc loc;
+  uint32_t type = 0, attr = 0, size = 0;
+  ExprNode *left = nullptr, *right = nullptr, *third = nullptr;
+  int32_t value = 0;       // a leaf's offset or constant
+  const char *name = "";   // a leaf's name text
+  uint8_t reg = 0, index = 0, indir = 0;
+  uint32_t flags = 0;      // a leaf's flags
+};
+
+// ---------------------------------------------------------------------------
+// Register sets: bit n stands for register number n (0 a marker, 1..32 r0 to
+// r31, 33..64 fr0 to fr31); a pair number 65..92 stands for its two registers
+// n-61 and n-60.
+
+struct RegSet {
+  uint8_t b[9];
+};
+
+enum { REG_PAIR = 65, REG_PAIRLAST = 92, REG_PUSHED = 93, REG_FRAME = 94, REG_STACK = 96 };
+
+void regclear(RegSet &s);
+void regadd(RegSet &s, int n);
+void regdel(RegSet &s, int n);
+int reghas(const RegSet &s, int n);
+void regrange(RegSet &s, bool clear, int from, int to);
+int regany(const RegSet &s);
+int regsame(const RegSet &a, const RegSet &b);
+void regand(RegSet &a, const RegSet &b);
+void regor(RegSet &a, const RegSet &b);
+void regxor(RegSet &a, const RegSet &b);
+void regandnot(RegSet &a, const RegSet &b);
+int regfirst(const RegSet &s, int from, int to);
+uint32_t regmask(uint32_t a, uint32_t b);
+int regphys(int n);
+int regrelease(const ExprNode *node, RegSet &s, bool add);
+
+// One parameter that arrives in a register (record 217).
+struct ParamRec {
+  ParamRec *link;          // newer first
+  int32_t offset;          // frame offset of its slot
+  uint32_t type;           // type code; pointers are kept as 8
+  uint32_t reg;            // register number (a pair for a double in r-registers)
+  Loc loc;                 // its frame slot, for code selection
+};
+enum { MAXPARAMS = 8 };
+
+struct RegState {
+  RegSet scratch;          // r3..r12 (fr3..fr12 with float registers)
+  RegSet marked;           // the same and the marker bit 0
+  RegSet stmtbase;         // what every statement may use
+  RegSet untouched;        // not used by the function's code yet
+  RegSet regvars;          // register variables, saved by the frame code
+  RegSet params;           // registers that carry parameters
+  RegSet keptparams;       // ... whose kind byte is not 0
+  RegSet usedparams;       // every register paramreg handed out
+  int lowgen = 0, lowfloat = 0;     // lowest register variables (0: none)
+  int highgen = 0, highfloat = 0;   // highest parameter registers
+  int32_t paramend = 0;    // end of the parameter area
+  uint32_t allocmask = 0;  // parameter registers still free
+  ParamRec *paramlist = nullptr;
+  int paramcount = 0;
+  uint8_t regsflag = 0;    // the flag byte of IR_REGS
+  uint32_t argsize = 0;    // the argument size word (record 218)
+  int savedcount = 0;      // top parameter registers in keptparams
+};
+extern RegState regstate;
+
+void initregs(void);       // the base sets, once the header flags are known
+void funcregs(void);       // a function's sets and tables, at IR_FUNC
+int paramreg(uint32_t type, uint32_t *mask);
+void readregvar(void);     // record 217
+void readregs(void);       // IR_REGS
+void readsaved(void);      // record 218
+int paramlookup(Loc &loc, RegSet *set);
+int paramtake(const ExprNode *node, bool strict);
+
+// The state an attempt of code selection saves and rolls back to.
+struct Checkpoint {
+  unsigned labels;
+  RegSet untouched;
+  uint32_t bufpos, bufmark;
+  int32_t sizecount, pushdepth;
+  uint32_t frameuse;
+  int32_t framelow, framecur, tempcur, templow;
+  RegSet extra;
+};
+void regsave(Checkpoint &cp, const RegSet *extra);
+void regrestore(const Checkpoint &cp, RegSet *extra);
+
+// ---------------------------------------------------------------------------
+// The function being generated.
+
+struct FuncState {
+  std::string name;        // name text as read ("<@f")
+  std::string plain;       // its characters alone
+  uint32_t flags = 0;      // space flags
+  bool hidden = false;     // the result comes through a hidden pointer
+  int32_t framelow = 0;    // frame extent: the lowest frame value
+  int32_t framecur = 0;    // current frame value
+  int32_t tempcur = 0, templow = 0;   // frame temporaries
+  uint32_t frameuse = 0;   // frame-use flags
+  int32_t sizecount = 0, pushdepth = 0;
+  int loopdepth = 0, switchdepth = 0, labelcount = 0;
+  uint32_t bufpos = 0, bufmark = 0;   // code buffer write position and statement mark
+};
+extern FuncState fn;
+
+enum { FU_TEMP = 0x2 };
+
+// Generated label numbers: 2, 4, 6, ... over the whole file.
+extern unsigned labelcounter;
+unsigned newlabel(void);
+
+// ---------------------------------------------------------------------------
+// Data and declaration records
+
+struct DataState {
+  uint32_t funclines[2] = {0, 0};   // IR_FUNCLINES of the next function
+  bool linesfresh = false;          // IR_FUNCLINES seen since the last function
+  std::string vfile;       // the file name between verbatim markers
+  std::string dir;         // its directory, or empty
+  bool quiet = false;      // unknown space words pass silently
+  bool vector = false;     // a vector table is being written
+  bool vle = false;        // VLE code is in force
+  uint32_t builtinmask = 0;   // builtins that had to be called
+  unsigned spacelabel = 0; // label of the debug space table, 0 until needed
+  uint16_t spacebits = 0x100; // halved at each space definition
+  bool listing = true;     // -l: the assembler's listing is on
+  uint16_t swdispatch = 0, swdefault = 0;   // the open IR_SWITCH
+  bool asmrun = false;     // file-level IR_ASM chunks are being written
+  int asmsect = 0;         // the section that was current before them
+};
+extern DataState datastate;
+
+enum { IR_SWITCHDISPATCH = 191 };
+
+struct Builtin {
+  const char *name;
+  uint32_t bit;
+  int args;
+};
+extern const Builtin builtins[2];
+
+int datarecs(int inside);
+uint32_t spaceflags(uint32_t word);
+int datasect(uint32_t flags);
+void dsline(uint32_t bytes);
+void spacetable(void);
+void vlemode(uint32_t flags);
+void resetdata(void);
+
+// ---------------------------------------------------------------------------
+// Code-selection helpers
+
+// A floating constant in the target's form, most significant byte first: a
+// double for size 8, else a single cut toward zero.
+void packfloat(double value, int size, uint8_t out[8]);
+int32_t frametemp(int32_t size);
+void putalign(int n);
+uint32_t fieldmask(uint32_t typeword);
+uint32_t spacefilter(uint32_t flags);
+int isstruct(uint32_t code);
+int nameclass(const char *text);

@@ -24,19 +24,6 @@ static void failure(const char *text, const char *name) {
   errout(s.c_str(), s.size());
 }
 
-// Records that only a function body holds; met between functions they mean
-// a damaged file.
-static bool isstatement(int code) {
-  switch (code) {
-    case IR_FRAME: case IR_LABEL: case IR_LABEL2: case IR_JUMP: case IR_REGS:
-    case IR_RETURN: case IR_EXPR: case IR_ENDSWITCH: case IR_POS: case IR_LOOP:
-    case IR_ARG: case IR_ARGAREA: case IR_ENDFUNC: case IR_SWITCH:
-    case IR_JUMPTABLE: case IR_CASELIST: case IR_CASERUN:
-      return true;
-  }
-  return irisjumpif(code) || irisswitchval(code);
-}
-
 // Reads a counted header text; false at the zero length that ends them.
 static bool headertext(std::string &text) {
   int n = getbyte();
@@ -69,6 +56,7 @@ static void readheader(const char *inname) {
   if (diagstate.errors) stoprun();
   if (genopts.cm & 1) genopts.nt = 1;
   if (genopts.im < 0) genopts.im = genopts.iv ? 1 : 0;
+  initregs();
   if (getbyte() != IRH_VERSION) error("incompatible parser version ", inname);
   getbyte();
 
@@ -93,13 +81,66 @@ static void readheader(const char *inname) {
   selsect(SC_TEXT);
 }
 
-static void fileloop(void) {
-  int code = getch();
-  if (code < 0) return;
+static void notimplemented(int code) {
   const IrRecordDef *def = irrecorddef((uint8_t)code);
-  if (!def || isstatement(code)) panic("NO FUNC");
-  error("record not implemented: ", def->name);
+  error("record not implemented: ", def ? def->name : "IR_SWITCH");
   stoprun();
+}
+
+// IR_FUNC: the name and declaration, then the function's records up to the
+// code that ends it (IR_FUNC, IR_ENDFUNC or the end of the input).
+static int function(void) {
+  std::string name;
+  getname(&name);
+  int kind = namekind();
+  fn = FuncState{};
+  fn.name = name;
+  fn.plain = barename;
+  fn.flags = spaceflags(getword());
+  fn.hidden = getlong(nullptr) != 0 || kind == 'w';
+  if (genopts.iv && (fn.flags & SF_INTERRUPT)) fn.flags |= SF_VLE;
+  // Messages name the function as its source spells it.
+  diagstate.func = fn.plain;
+  if (genopts.v) errout((fn.plain + ":\n").c_str());
+  funcregs();
+  newlabel();   // the entry block's label
+  for (;;) {
+    int code = datarecs(1);
+    switch (code) {
+      case -1:
+      case IR_FUNC:
+      case IR_ENDFUNC:
+        error("not implemented: ", "function code");
+        return code;
+      case IR_FRAME: {
+        int32_t v = (int32_t)getlong(nullptr);
+        fn.framecur = v;
+        if (v < fn.framelow) fn.framelow = v;
+        break;
+      }
+      case IR_REGS: readregs(); break;
+      case IR_ARG: readregvar(); break;
+      case IR_ARGAREA: readsaved(); break;
+      case 208:
+      case 209: break;
+      case IR_LABEL: case IR_LABEL2: case IR_JUMP: case IR_RETURN: case IR_EXPR:
+      case IR_ENDSWITCH: case IR_POS: case IR_LOOP: case IR_ASM: case IR_SWITCHDISPATCH:
+        notimplemented(code);
+        break;
+      default:
+        if (irisjumpif(code) || irisswitchval(code)) notimplemented(code);
+        panic("BAD INPUT");
+    }
+  }
+}
+
+static void fileloop(void) {
+  int code = datarecs(0);
+  while (code >= 0) {
+    if (code != IR_FUNC) panic("NO FUNC");
+    code = function();
+    if (code == IR_ENDFUNC) code = datarecs(0);
+  }
 }
 
 static void endoutput(void) {
@@ -108,10 +149,7 @@ static void endoutput(void) {
     selsect(cls);
     emit(" align 4;");
   }
-  if (hdrflags & IRF_DEBUG) {
-    error("not implemented: ", "debug space table");
-    stoprun();
-  }
+  if (hdrflags & IRF_DEBUG) spacetable();
   rtref(nullptr);
   putend();
   putch(-1);
@@ -151,6 +189,7 @@ int generatormain(int argc, char **argv) {
             "sf    split function sections", &genopts.sf,
             "v     verbose", &genopts.v,
             nullptr);
+  resetdata();
   initsects();
   if (argc == 0) {
     errout("missing input file\n");
@@ -209,5 +248,9 @@ void resetgenerator(void) {
   genopts = GenOptions{};
   hdrflags = 0;
   resetwriter();
+  resetdata();
+  regstate = RegState{};
+  fn = FuncState{};
+  labelcounter = 0;
   setinput(nullptr);
 }

@@ -4,6 +4,7 @@
 // (I2) and a repeated instruction run (S2).
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "opt.h"
 
@@ -387,8 +388,98 @@ int RuleI2(InsnNode **pos, const MnemonicEntry *) {
 
 // --- S2: repeated instruction run ---------------------------------------------------------------
 
-int RuleS2(InsnNode **, const MnemonicEntry *) {
+// May an instruction stand in a repeated run: no memory write, no control
+// transfer, no result or input beyond general-purpose registers and memory,
+// never r1.
+static bool RunMember(const InsnNode *n) {
+  return IsInsn(n) && !(n->kind & KIND_KEEP) && !(n->defGpr & R1) &&
+         !(n->defSpecial & (SP_RESULTS | SP_RECORD | SP_MEMORY | SP_CALL | SP_JUMP | SP_RETURN | SP_BRANCH)) &&
+         !(n->useSpecial & ~SP_MEMORY);
+}
+
+// The instruction right before n in the text when nothing but other lines
+// lies between.
+static InsnNode *RunBefore(InsnNode *n) {
+  for (InsnNode *p = n->prev; p; p = p->prev) {
+    if (p->kind & KIND_LABEL) return nullptr;
+    if (IsInsn(p)) return p;
+  }
+  return nullptr;
+}
+
+int RuleS2(InsnNode **pos, const MnemonicEntry *row) {
   SetRuleName("S2");
   if (RuleDisabled("S2")) return 0;
-  return 0;
+  InsnNode *n = *pos;
+  bool load = IsLoad(n);
+  bool selfRead = (n->useGpr & n->defGpr) != 0;
+  if (!RunMember(n) || !n->defGpr) return 0;
+  if (!selfRead && (load || (RowOf(n) != ix_extrwi && !ShortForm(n, row)))) return 0;
+  if (!load && n->width) return 0;
+
+  // Forward along the one path from the node: a label is passed only when
+  // the jump just taken is its one way in.
+  std::vector<InsnNode *> between;   // instructions from the node to Y
+  InsnNode *y = nullptr;
+  InsnNode *q = n;
+  for (;;) {
+    InsnNode *prevq = q;
+    q = NextInsn(q, NEXT_LABELSTOP);
+    if (!q) return 0;
+    if (q->kind & KIND_LABEL) {
+      bool jumped = IsInsn(prevq) && IsUncondJump(prevq) && prevq->link.target == q;
+      if (!jumped || !q->link.refs || q->link.refs->referrers.size() != 1) return 0;
+      InsnNode *f = RunBefore(q);
+      if (!f || !((f->defSpecial & (SP_JUMP | SP_RETURN)) && !(f->useSpecial & (SP_BRANCH | SP_LR | SP_CTR))))
+        return 0;
+      continue;
+    }
+    if (q == n) return 0;
+    if (SameInsn(q, n)) {
+      y = q;
+      break;
+    }
+    if ((q->defGpr & R1) || (q->defSpecial & (SP_CALL | SP_RETURN))) return 0;
+    between.push_back(q);
+  }
+  if (y->kind & KIND_KEEP) return 0;
+
+  // Match backward from Y and the node, pair by pair, until the run's
+  // inputs are none of its results: then computing it again gives the
+  // same values as long as nothing changed its inputs since.
+  std::vector<InsnNode *> runY{y}, runX{n};
+  for (;;) {
+    uint32_t in = 0, out = 0;
+    for (size_t i = runY.size(); i-- > 0;) {
+      in |= runY[i]->useGpr & ~out;
+      out |= runY[i]->defGpr;
+    }
+    if (!(in & out)) {
+      // Y's side of the run is what the walk found last; the rest of the
+      // walk lies between the two runs.
+      size_t gap = between.size() - (runY.size() - 1);
+      uint32_t written = 0;
+      for (size_t i = 0; i < gap; i++) {
+        InsnNode *g = between[i];
+        if (g->defGpr & in) return 0;
+        if (IsStore(g))
+          for (InsnNode *m : runY)
+            if (IsLoad(m) && StoreMayChange(g, m)) return 0;
+        written |= g->defGpr;
+      }
+      // A result the gap overwrote must not be needed after Y.
+      if ((written & out) && !RegsDead2(y->next, written & out, 0)) return 0;
+      for (InsnNode *m : runY) {
+        optstate.destructions++;
+        DeleteNode(m);
+      }
+      return 1;
+    }
+    InsnNode *py = RunBefore(runY.back()), *px = RunBefore(runX.back());
+    // Y's side must stay behind the node's run, on the walked path.
+    if (!py || !px || runY.size() >= between.size() + 1 || between[between.size() - runY.size()] != py) return 0;
+    if (!RunMember(py) || !SameInsn(py, px)) return 0;
+    runY.push_back(py);
+    runX.push_back(px);
+  }
 }

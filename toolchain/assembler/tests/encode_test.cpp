@@ -187,9 +187,9 @@ TEST(EncoderProgram, ObjectHoldsInstructionsAndItems) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("  00000000: 3C 60 00 00 38 63 00 00 48 00 00 00 48 00 00 09\n"
                        "  00000010: 48 00 00 00 4E 80 00 20\n"
-                       "  reloc 00000000 kind=0F ref=1 sub=15 addend=00000008\n"
-                       "  reloc 00000006 kind=0B ref=1 high=0000\n"
-                       "  reloc 00000008 kind=1F ref=1 sub=13 addend=FFFFFFF8\n"
+                       "  reloc 00000000 kind=0F ref=4 sub=15 addend=00000008\n"
+                       "  reloc 00000006 kind=0B ref=4 high=0000\n"
+                       "  reloc 00000008 kind=1F ref=4 sub=13 addend=FFFFFFF8\n"
                        "  reloc 00000010 kind=1F ref=2 sub=13 addend=FFFFFFF0\n"),
             std::string::npos)
       << r.out;
