@@ -42,6 +42,24 @@ TEST(ModelProbe, LoadsAndRunsALinkedProgram) {
   EXPECT_NE(bad.err.find("can't open: "), std::string::npos);
 }
 
+// An assembler source with full debug information, linked: its file, the
+// file scope's line range and the symbols as variables.
+TEST(ModelProbe, ModelOfAnAssembledProgram) {
+  testkit::TempDir d;
+  testkit::writefile(d.file("t.s"), "_main:\n\tli r3,7\n\tblr\n\txdef _main\n\tswitch .data\n_x:\tdc.l 5\n\txdef _x\n");
+  auto a = run("cd " + quote(d.path()) + " && " + testkit::bindir() + "/tappc -xx t.s && " + testkit::bindir() +
+               "/tlppc -o t.lnk -b .text=0x1000 -b .data=0x2000 t.o");
+  ASSERT_EQ(a.status, 0) << a.out << a.err;
+  auto r = run(probe("model " + quote(d.file("t.lnk"))));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "    T: 0x1000 (8)  D: 0x2000 (4)\n"
+            "file t.s kind 8a lines 1-7\n"
+            "  function (file) file t.s lines 1-7 addr 00001000-00001007\n"
+            "    variable _x class 6 scope (file) size 4 type 00000021\n"
+            "    variable _main class 19 scope (file) size 0 type 00000058\n");
+}
+
 TEST(ModelProbe, PrintsTheProgramModel) {
   using namespace dbgimage;
   Image im;
