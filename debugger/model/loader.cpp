@@ -24,7 +24,7 @@
 #include "toolchain/assembler/objfmt.h"
 #include "views/viewsvc.h"
 
-LoadState loadstate = {0, nullptr, -1, 0, 0, 0, nullptr, nullptr, nullptr, 0, 0, 0};
+LoadState loadstate = {0, nullptr, -1, 0, 0, 0, nullptr, nullptr, nullptr, 0, 0};
 LoadSeam loadseam;
 
 void loadopen(const char *title, uint32_t total) {
@@ -708,15 +708,15 @@ int objload(int fd, int symbolsonly) {
   defsym(".tsize", totals[0]);
   if (seen[2]) defsym(".dsize", totals[2]);
   if (seen[3]) defsym(".bsize", totals[3]);
-  if (!loadstate.quiet) {
+  if (!cmdstate.quietmode) {
     putfmt(1, "    T: 0x%hl (%l)", firsts[0], totals[0]);
     putfmt(1, "  D: 0x%hl (%l)", firsts[2], totals[2]);
   }
   if (seen[1]) {
     defsym(".zsize", totals[1]);
-    if (!loadstate.quiet) putfmt(1, "  Z: 0x%hl (%l)", firsts[1], totals[1]);
+    if (!cmdstate.quietmode) putfmt(1, "  Z: 0x%hl (%l)", firsts[1], totals[1]);
   }
-  if (!loadstate.quiet) putmsg("\n", nullptr);
+  if (!cmdstate.quietmode) putmsg("\n", nullptr);
   if (!objseek(fd, symoff) || !readsyms(fd, symsize)) return 0;
   return readdbgrecs(fd, dbgcount, dbgsize, dbgoff);
 }

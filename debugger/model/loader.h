@@ -25,7 +25,6 @@ struct LoadState {
   uint32_t *secdelta;      // per section: first address - second address
   char **secnames;         // per section: length byte and name
   LocalSym *localsyms;     // symbols with flags 0, newest first
-  int quiet;               // no summary lines (the debugger's quiet mode)
   int symbolsonly;
   volatile int cancel;     // set when the user cancels the load
 };

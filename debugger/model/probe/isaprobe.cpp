@@ -9,8 +9,10 @@
 // after another at ADDR and prints each decoded instruction as its address,
 // its bytes and its text. BOUND sets the VLE boundary (default 0: all VLE).
 //   isaprobe run [-v BOUND] [-n COUNT] IMAGE [REG=VALUE...]
-// loads the raw image at address 0, sets the registers (r0..r31, lr, ctr, cr,
-// xer, pc), executes until an instruction the tables do not know or until
+// loads the program file as the debugger does (S-records, Intel hex and
+// object files by their first byte, starting at their ".text"; a file that
+// does not load so runs as a raw image at address 0, starting at 0), sets
+// the registers (r0..r31, lr, ctr, cr, xer, pc), executes until an instruction the tables do not know or until
 // COUNT instructions (default 10,000,000) have run, and prints each register
 // as name=xxxxxxxx, then time=<cycles>.
 //   isaprobe engine [PROGRAM]
@@ -42,6 +44,7 @@ enum { MAXSIZE = 1 << 24 };
 
 int cmdengine(int argc, char **argv);
 int cmdload(int argc, char **argv);
+bool loadformatted(const char *name);
 int cmdmodel(int argc, char **argv);
 
 static int usage(void) {
@@ -189,8 +192,9 @@ static int cmdrun(int argc, char **argv) {
   }
   initengine();
   int status = 0;
-  putbytes(0, bytes.data(), (uint32_t)bytes.size());
-  if (memimage.count * (uint32_t)MEMBLOCKSIZE < bytes.size()) {
+  bool formatted = loadformatted(image);
+  if (!formatted) putbytes(0, bytes.data(), (uint32_t)bytes.size());
+  if (!formatted && memimage.count * (uint32_t)MEMBLOCKSIZE < bytes.size()) {
     fprintf(stderr, "isaprobe: %s does not fit in target memory\n", image);
     status = 1;
   } else {

@@ -67,3 +67,22 @@ int cmdmodel(int argc, char **argv) {
   endprobe();
   return 0;
 }
+
+// isaprobe run: a program file in a format the loader knows by its first
+// byte, with the PC at its ".text". False for anything else, which the probe
+// runs as a raw image; memory is left empty then.
+bool loadformatted(const char *name) {
+  FILE *f = fopen(name, "rb");
+  int first = f ? getc(f) : EOF;
+  if (f) fclose(f);
+  if (first != ':' && first != 'S' && first != 0xCC && first != 0xCD) return false;
+  if (!loadprog(name, 0, 0)) {
+    memreset();
+    return false;
+  }
+  EngineSymbol *text = rensym(".text");
+  setpc(text ? text->value : 0);
+  freeprog();
+  freedebug(1);
+  return true;
+}

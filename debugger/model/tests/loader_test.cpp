@@ -45,7 +45,7 @@ TEST_F(ModelTest, ObjectFileSectionsSymbolsAndSummary) {
 
   // Quiet: no summary. 0xCD reads like 0xCC.
   out.clear();
-  loadstate.quiet = 1;
+  cmdstate.quietmode = 1;
   Object o = twosections();
   o.magic = 0xCD;
   ASSERT_EQ(load(o.bytes()), 1);

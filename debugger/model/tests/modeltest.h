@@ -10,7 +10,7 @@
 struct ModelTest : EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
-    loadstate.quiet = 0;
+    cmdstate.quietmode = 0;
     tgtstate.corefeat = 0;
   }
   void TearDown() override {
