@@ -1,8 +1,6 @@
 // Declarations: tpppc on small units, read back with irdump, and the type
 // and symbol services on declarations parsed in the test's process.
-#include "decl.h"
-#include "fixture.h"
-#include "writer.h"
+#include "unitfixture.h"
 
 using testkit::quote;
 using testkit::run;
@@ -235,27 +233,7 @@ TEST(Declarations, Messages) {
 
 // ---------------------------------------------------------------- in the process
 
-class DeclUnit : public ParserTest {
- protected:
-  // Declares the text at file level.
-  void declare(const std::string &text) {
-    registermodifiers();
-    startwriter(nullptr);
-    ASSERT_EQ(openinput(put("u.c", text).c_str(), 0), 1);
-    for (;;) {
-      LexToken t = nexttoken();
-      if (t.code == T_END) break;
-      pushback();
-      external();
-    }
-  }
-  Symbol *sym(const char *name) {
-    Symbol *s = lookup(intern(name, strlen(name)), syms.names, nullptr);
-    EXPECT_NE(s, nullptr) << name;
-    return s;
-  }
-  TypeRec *type(const char *name) { return sym(name)->type; }
-};
+using DeclUnit = UnitTest;
 
 TEST_F(DeclUnit, TypesEqualAndAssignable) {
   declare("int f(); int g(int); int h(char); int k(int, ...);\n"
