@@ -17,7 +17,7 @@ class Expressions : public UnitTest {
     declare("int a, b, c, d, e, x, y, z, *p, *q, arr[10], f(int), g(); "
             "unsigned u; char ch; unsigned char uc; short sh; long l; double dd; float ff; "
             "volatile int v; struct S { int m; char n; } s, *ps; union U { int i; char k; } un; "
-            "char * @far fp; char * np; enum E { E1 = 3, E2 } en;\n");
+            "char * @far fp; char * np; enum E { E1 = 3, E2 } en; int h(short);\n");
     EXPECT_EQ(said(), "");
   }
   std::string text(const std::string &src, int unused = 0) { return tree(parse(src, unused)); }
@@ -244,6 +244,14 @@ TEST_F(Expressions, Messages) {
   parse("g(1)");
   parse("1 << 40");
   EXPECT_EQ(said(), "#warning tpppc u.c:1(1) missing prototype\n#warning tpppc u.c:1(5+2) shift count out of range\n");
+  popt.warnlevel = 1;
+  parse("f(dd)");
+  parse("(int)5e9");
+  parse("h((long)70000)");
+  parse("h((long)-32768)");
+  EXPECT_EQ(said(), "#warning tpppc u.c:1(2+2) truncating assignment\n"
+                    "#warning tpppc u.c:1(5+3) float value too large for integer cast\n"
+                    "#warning tpppc u.c:1(8+5) value out of range\n");
   popt.p = 1;
   parse("g(1)");
   EXPECT_EQ(said(), "#error tpppc u.c:1(1) missing prototype\n");
