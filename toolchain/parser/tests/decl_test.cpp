@@ -304,6 +304,18 @@ TEST_F(DeclUnit, ScopesLookupAndLabels) {
   syms.names = freesyms(syms.names, mark);
   EXPECT_EQ(syms.names, mark);
 
+  // The type pool gives back what was taken after its mark, and only that.
+  TypeRec *kept = newtype(TY_PTR, &ty_int);
+  marktypes();
+  TypeRec *t1 = newtype(TY_PTR, &ty_int), *t2 = newtype(TY_ARRAY, &ty_int);
+  releasetypes();
+  EXPECT_EQ(newtype(TY_FUNC, &ty_int), t1);
+  EXPECT_EQ(newtype(TY_PTR, &ty_char), t2);
+  EXPECT_EQ(t2->code, TY_PTR);
+  EXPECT_NE(newtype(TY_PTR, &ty_int), kept);
+  releasetypes();
+  EXPECT_EQ(newtype(TY_PTR, &ty_int), t1);
+
   EXPECT_EQ(newlabel(), 3);
   EXPECT_EQ(newlabel(), 5);
   EXPECT_EQ(newlabel(), 7);
