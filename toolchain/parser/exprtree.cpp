@@ -1,38 +1,44 @@
 // Expression nodes: the node pool and the helpers that every expression
 // part uses.
 #include <cstring>
-#include <vector>
 
 #include "expr.h"
 
-// The pool: every node ever made; those from the start to the cursor are
-// in use until the next release.
-static std::vector<ExprNode *> nodepool;
-static size_t nodecursor;
-static std::vector<LexToken *> positions;
+// The pool: every node ever made, chained through link in the order made;
+// the cursor is the first node not in use. Plain pointers, so that the
+// records stay reachable until the run ends.
+static ExprNode *nodehead, *nodetail, *nodecursor;
+
+// Saved positions of marked zero divisors, chained for the reset.
+struct SavedPos {
+  SavedPos *next;
+  LexToken pos;
+};
+static SavedPos *positions;
 
 ExprNode *newnode(int op) {
-  ExprNode *n;
-  if (nodecursor < nodepool.size()) {
-    n = nodepool[nodecursor++];
+  ExprNode *n = nodecursor;
+  if (n) {
+    nodecursor = n->link;
+    ExprNode *link = n->link;
+    *n = ExprNode{};
+    n->link = link;
   } else {
     n = (ExprNode *)newblock(sizeof(ExprNode), nullptr);
-    nodepool.push_back(n);
-    nodecursor = nodepool.size();
+    if (nodetail) nodetail->link = n;
+    else nodehead = n;
+    nodetail = n;
   }
-  *n = ExprNode{};
   n->op = (uint8_t)op;
   return n;
 }
 
-void releasenodes(void) { nodecursor = 0; }
+void releasenodes(void) { nodecursor = nodehead; }
 
 void resetexpr(void) {
-  for (ExprNode *n : nodepool) freeblock(n, nullptr);
-  nodepool.clear();
-  nodecursor = 0;
-  for (LexToken *p : positions) freeblock(p, nullptr);
-  positions.clear();
+  while (nodehead) nodehead = freeblock(nodehead, nodehead->link);
+  nodetail = nodecursor = nullptr;
+  while (positions) positions = freeblock(positions, positions->next);
   exprstate = ExprState{};
   exprstate.stamp = 1;
 }
@@ -51,11 +57,11 @@ ExprNode *mkconst(ExprNode *n, int32_t value) {
 }
 
 const LexToken *savepos(void) {
-  LexToken *p = (LexToken *)newblock(sizeof(LexToken), nullptr);
-  if (diagstate.cur) *p = *diagstate.cur;
-  else p->line = (uint32_t)current_line();
-  positions.push_back(p);
-  return p;
+  SavedPos *p = (SavedPos *)newblock(sizeof(SavedPos), positions);
+  positions = p;
+  if (diagstate.cur) p->pos = *diagstate.cur;
+  else p->pos.line = (uint32_t)current_line();
+  return &p->pos;
 }
 
 bool isintconst(const ExprNode *n) {

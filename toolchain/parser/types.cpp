@@ -1,7 +1,5 @@
 // Type records: the static base types, the type pool, sizes, alignments
 // and the comparisons the declarations and expressions use.
-#include <vector>
-
 #include "decl.h"
 
 static TypeRec basetype(uint8_t code) {
@@ -17,35 +15,52 @@ TypeRec ty_uchar = basetype(TY_UCHAR), ty_char = basetype(TY_CHAR), ty_ushort = 
 
 TypeRec *plainchar(void) { return popt.unsignedchar ? &ty_uchar : &ty_char; }
 
-// The pool: every record ever taken, in order; those below the mark stay in
-// use for the run, those from the mark to the cursor until the next release.
-static std::vector<TypeRec *> pool;
-static size_t cursor, mark;
+// The pool: every record ever taken, chained through link in the order
+// taken; those before the mark stay in use for the run, those from the mark
+// to the cursor until the next release. Plain pointers keep the records
+// reachable until the run ends.
+static TypeRec *typehead, *typetail, *typecursor;
+static TypeRec *typelast;    // the last record handed out (the one before the cursor)
+static TypeRec *typemark;    // typelast when the mark was set
+static TypeRec *permanent;   // records outside the pool, chained for the reset
 
 TypeRec *newtype(int code, TypeRec *base) {
   TypeRec *t;
   if (code & 0x100) {
     t = (TypeRec *)newblock(sizeof(TypeRec), nullptr);
-  } else if (cursor < pool.size()) {
-    t = pool[cursor++];
+    t->link = permanent;
+    permanent = t;
+    TypeRec *link = t->link;
     *t = TypeRec{};
+    t->link = link;
+  } else if ((t = typecursor)) {
+    typecursor = t->link;
+    TypeRec *link = t->link;
+    *t = TypeRec{};
+    t->link = link;
+    typelast = t;
   } else {
     t = (TypeRec *)newblock(sizeof(TypeRec), nullptr);
-    pool.push_back(t);
-    cursor = pool.size();
+    if (typetail) typetail->link = t;
+    else typehead = t;
+    typetail = typelast = t;
   }
   t->code = (uint8_t)code;
   t->base = base;
   return t;
 }
 
-void marktypes(void) { mark = cursor; }
-void releasetypes(void) { cursor = mark; }
+// Records taken before the mark stay; a release frees those after it.
+void marktypes(void) { typemark = typelast; }
+void releasetypes(void) {
+  typecursor = typemark ? typemark->link : typehead;
+  typelast = typemark;
+}
 
 void resettypes(void) {
-  for (TypeRec *t : pool) freeblock(t, nullptr);
-  pool.clear();
-  cursor = mark = 0;
+  while (typehead) typehead = freeblock(typehead, typehead->link);
+  while (permanent) permanent = freeblock(permanent, permanent->link);
+  typetail = typecursor = typemark = typelast = nullptr;
   ty_double.code = popt.f ? TY_FLOAT : TY_DOUBLE;
 }
 

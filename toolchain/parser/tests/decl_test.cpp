@@ -1,8 +1,6 @@
 // Declarations: tpppc on small units, read back with irdump, and the type
 // and symbol services on declarations parsed in the test's process.
-#include "decl.h"
-#include "fixture.h"
-#include "writer.h"
+#include "unitfixture.h"
 
 using testkit::quote;
 using testkit::run;
@@ -235,27 +233,7 @@ TEST(Declarations, Messages) {
 
 // ---------------------------------------------------------------- in the process
 
-class DeclUnit : public ParserTest {
- protected:
-  // Declares the text at file level.
-  void declare(const std::string &text) {
-    registermodifiers();
-    startwriter(nullptr);
-    ASSERT_EQ(openinput(put("u.c", text).c_str(), 0), 1);
-    for (;;) {
-      LexToken t = nexttoken();
-      if (t.code == T_END) break;
-      pushback();
-      external();
-    }
-  }
-  Symbol *sym(const char *name) {
-    Symbol *s = lookup(intern(name, strlen(name)), syms.names, nullptr);
-    EXPECT_NE(s, nullptr) << name;
-    return s;
-  }
-  TypeRec *type(const char *name) { return sym(name)->type; }
-};
+using DeclUnit = UnitTest;
 
 TEST_F(DeclUnit, TypesEqualAndAssignable) {
   declare("int f(); int g(int); int h(char); int k(int, ...);\n"
@@ -325,6 +303,18 @@ TEST_F(DeclUnit, ScopesLookupAndLabels) {
   EXPECT_EQ(lookup(x, syms.names, nullptr), outer);
   syms.names = freesyms(syms.names, mark);
   EXPECT_EQ(syms.names, mark);
+
+  // The type pool gives back what was taken after its mark, and only that.
+  TypeRec *kept = newtype(TY_PTR, &ty_int);
+  marktypes();
+  TypeRec *t1 = newtype(TY_PTR, &ty_int), *t2 = newtype(TY_ARRAY, &ty_int);
+  releasetypes();
+  EXPECT_EQ(newtype(TY_FUNC, &ty_int), t1);
+  EXPECT_EQ(newtype(TY_PTR, &ty_char), t2);
+  EXPECT_EQ(t2->code, TY_PTR);
+  EXPECT_NE(newtype(TY_PTR, &ty_int), kept);
+  releasetypes();
+  EXPECT_EQ(newtype(TY_PTR, &ty_int), t1);
 
   EXPECT_EQ(newlabel(), 3);
   EXPECT_EQ(newlabel(), 5);
