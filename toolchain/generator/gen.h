@@ -513,3 +513,70 @@ void writepool(void);
 void dlinepos(void);
 const std::string &prologue(void);
 void putbody(LabelNode *labels);
+
+// ---------------------------------------------------------------------------
+// Expression nodes: operations and predicates
+
+void setloc(ExprNode *node, uint32_t type, uint32_t attr, int base, int indir);
+void initnode(ExprNode *node, int op, uint32_t type, uint32_t attr, ExprNode *left, ExprNode *right);
+uint32_t nodeattr(const ExprNode *node);
+size_t charpos(const char *text, int c);
+extern ExprNode emptynode;     // the second operand of unary operators
+
+bool isintconst(const ExprNode *n);
+bool isplainconst(const ExprNode *n);
+int isregleaf(const ExprNode *n);       // the register, or 0
+bool isbitfield(uint32_t code);
+bool islocalname(const char *name);
+bool isassignop(int op);
+bool iscommutative(int op);
+bool istestgroup(int op);
+bool usesreg(const ExprNode *n, int reg);
+bool callsfunction(const ExprNode *n);
+bool hastype(const ExprNode *n, uint32_t code);
+bool isbytefield(uint32_t value);
+bool usesregset(const ExprNode *n, const RegSet &set);
+
+// ---------------------------------------------------------------------------
+// Template selection
+
+struct TemplateEntry {
+  uint8_t left, right;     // operand descriptors
+  uint8_t flags;           // TE_*
+  uint8_t b3;              // with TE_EXTRA: generator number, or TE_SKIP and a count
+  const char *text;        // template text, or the generator's parameter
+};
+enum { TE_SETSCC = 0x04, TE_NOVLE = 0x01, TE_TESTONLY = 0x40, TE_EXTRA = 0x80, TE_SKIP = 0x40 };
+
+struct TemplateList {
+  const char *name;
+  const TemplateEntry *rows;
+  size_t count;
+};
+enum {
+  TL_MUL, TL_DIV, TL_REM, TL_ADD, TL_SUB, TL_SHL, TL_SHR, TL_AND, TL_XOR, TL_OR, TL_COMPL, TL_NEG,
+  TL_CMP, TL_ASSIGN, TL_BLOCK, TL_COUNT,
+};
+extern const TemplateList templatelists[TL_COUNT];
+extern const size_t templaterows;
+
+struct OperatorRow {
+  uint8_t op;
+  uint8_t cls;             // 1: right operand unsigned, 2: left and node unsigned
+  uint8_t list;            // TL_*
+};
+extern const OperatorRow operators[29];
+extern const uint8_t typerank[16], unsignedtwin[16], fieldbase[16];
+extern const uint32_t consttable[16];
+
+enum {
+  OC_MULTI = 1, OC_BASED = 2, OC_CONST = 8, OC_KEEP = 16, OC_SCRATCH = 32, OC_PUSH = 256,
+  OC_ADDR = 512, OC_FORM = 1024, OC_SPACE20 = 0x4000, OC_SPR = 0x20000,
+};
+
+bool vlecode(void);
+uint32_t operandclass(const ExprNode *node);
+uint32_t predictclass(const ExprNode *node);
+uint32_t classmask(int descriptor);
+int matchoperand(const ExprNode *node, int descriptor, uint32_t classes, uint32_t type, int op);
+const TemplateEntry *findtemplate(const ExprNode *node, int assignform);
