@@ -14,12 +14,9 @@
     return 0;                        \
   }
 
-WAITING_RULE(RuleA3, "A3")
 WAITING_RULE(RuleA4, "A4")
 WAITING_RULE(RuleB0, "B0")
 WAITING_RULE(RuleB1, "B1")
-WAITING_RULE(RuleB3Test, "B3")
-WAITING_RULE(RuleB3Extract, "B3")
 WAITING_RULE(RuleB4, "B4")
 WAITING_RULE(RuleC0, "C0")
 WAITING_RULE(RuleC1, "C1")

@@ -75,6 +75,19 @@ bool FitsUnsigned16(int64_t v) { return v >= 0 && v <= 0xFFFF; }
 // Immediates of the VLE forms must fit one byte lane; elsewhere 16 bits.
 bool Encodable(int64_t v) { return optstate.vle ? FitsByteLane((uint32_t)v) && FitsUnsigned16(v) : FitsUnsigned16(v); }
 
+constexpr uint32_t kShortForm = 0xFF0000FFu;   // r0 to r7, r24 to r31
+
+bool ShortReg(uint32_t m) { return m && !(m & ~kShortForm); }
+
+// The bit number of a single-bit value (bit 0 the most significant), or -1.
+int SingleBit(int64_t v) {
+  uint32_t u = (uint32_t)v;
+  if (v <= 0 || v > 0xFFFFFFFFll || (u & (u - 1))) return -1;
+  int k = 0;
+  while (!(u & 1)) u >>= 1, k++;
+  return 31 - k;
+}
+
 }  // namespace
 
 // --- A0: and simplifications ---------------------------------------------------------------------
@@ -84,11 +97,27 @@ int RuleA0(InsnNode **pos, const MnemonicEntry *) {
   if (RuleDisabled("A0")) return 0;
   InsnNode *n = *pos;
   if (RowOf(n) == ix_and) return DropRepeat(pos, true);
-  if (n->defSpecial & (SP_RECORD | SP_OVERFLOW)) return 0;
+  if (n->defSpecial & SP_OVERFLOW) return 0;
   int32_t v;
   if (!Immediate(n, &v)) return 0;
   std::string r = Operand(n->text, 0);
+  uint32_t rm = GprOf(r);
   bool three = n->operandCount == 3;
+  if (n->defSpecial & SP_RECORD) {
+    // Only the condition is wanted: a single-bit test, or the and into r0.
+    if (RowOf(n) != ix_andi || !rm || !RegsDead2(n->next, rm, 0)) return 0;
+    uint32_t src = three ? GprOf(Operand(n->text, 1)) : rm;
+    int bit = SingleBit(v);
+    if (optstate.vle && bit >= 0 && ShortReg(src)) {
+      optstate.modifications++;
+      *pos = RewriteNode(n, std::string("btsti ") + RegNameOf(src) + "," + std::to_string(bit));
+      return 1;
+    }
+    if (three || rm == R0 || !RegsDead2(n->next, R0, 0) || (optstate.vle && !FitsByteLane((uint32_t)v))) return 0;
+    optstate.destructions++;
+    *pos = RewriteNode(n, "andi. r0," + std::string(n->text));
+    return 1;
+  }
   if (v == 0) {
     optstate.modifications++;
     *pos = RewriteNode(n, "li " + r + ",0");
@@ -104,18 +133,45 @@ int RuleA0(InsnNode **pos, const MnemonicEntry *) {
       *pos = RewriteNode(n, "mr " + r + "," + Operand(n->text, 1));
       return 1;
     }
-    if (v == 65535) {
+    if (v == 65535 || (v == 255 && optstate.vle && ShortReg(rm))) {
+      if (v == 255 && Delayed()) return 0;
       optstate.modifications++;
-      *pos = RewriteNode(n, "extzh " + r + (three ? "," + Operand(n->text, 1) : ""));
+      *pos = RewriteNode(n, std::string(v == 255 ? "extzb " : "extzh ") + r + (three ? "," + Operand(n->text, 1) : ""));
       return 1;
     }
   }
   InsnNode *q = SameOpNext(n);
   int32_t v2;
-  if (!q || !Immediate(q, &v2)) return 0;
-  int64_t m = (int64_t)(uint32_t)(v & v2);
-  if (!Encodable(m)) return 0;
-  return Combine(pos, q, m);
+  if (q && Immediate(q, &v2)) {
+    int64_t m = (int64_t)(uint32_t)(v & v2);
+    if (Encodable(m)) return Combine(pos, q, m);
+  }
+  // VLE: a mask that clears one bit of a narrow value is a bit clear.
+  if (!optstate.vle || three || RowOf(n) != ix_andi || !ShortReg(rm)) return 0;
+  int64_t clear;
+  if ((uint32_t)v > 0xFFFF) {
+    clear = (int64_t)(uint32_t)~(uint32_t)v;
+  } else {
+    InsnNode *p = InsnBefore(n);
+    if (!p || p->defGpr != rm || !p->width || (p->kind & KIND_KEEP)) return 0;
+    const char *pn = EntryOfIndex(p->kind).name;
+    bool narrow = (IsLoad(p) && (!strncmp(pn, "lbz", 3) || !strncmp(pn, "lhz", 3) || !strcmp(pn, "lha"))) ||
+                  !strcmp(pn, "extzb") || !strcmp(pn, "extzh");
+    if (!narrow) return 0;
+    clear = (int64_t)((uint32_t)v ^ 0xFFFF);
+    int bit = SingleBit(clear);
+    if (bit < 0) return 0;
+    if (Delayed()) return 0;
+    if (!strcmp(pn, "lha")) RewriteNode(p, Mnemonic(p, "lhz") + " " + p->text);
+    optstate.modifications++;
+    *pos = RewriteNode(n, "bclri " + r + "," + std::to_string(bit));
+    return 1;
+  }
+  int bit = SingleBit(clear);
+  if (bit < 0 || Delayed()) return 0;
+  optstate.modifications++;
+  *pos = RewriteNode(n, "bclri " + r + "," + std::to_string(bit));
+  return 1;
 }
 
 // --- O0 and X0: or- and xor-immediate simplifications ----------------------------------------------
@@ -128,10 +184,18 @@ static int OrXor(InsnNode **pos, bool isXor) {
   if (!Immediate(n, &v)) return 0;
   if (v == 0) return ZeroImmediate(pos);
   InsnNode *q = SameOpNext(n);
-  if (!q || !Immediate(q, &v2)) return 0;
-  int64_t m = (int64_t)(uint32_t)(isXor ? v ^ v2 : v | v2);
-  if (!Encodable(m)) return 0;
-  return Combine(pos, q, m);
+  if (q && Immediate(q, &v2)) {
+    int64_t m = (int64_t)(uint32_t)(isXor ? v ^ v2 : v | v2);
+    if (Encodable(m)) return Combine(pos, q, m);
+  }
+  // VLE: setting one bit of a short-form register is a bit set.
+  int bit = SingleBit(v);
+  if (isXor || !optstate.vle || RowOf(n) != ix_ori || n->operandCount != 2 || bit < 0 ||
+      !ShortReg(GprOf(Operand(n->text, 0))) || Delayed())
+    return 0;
+  optstate.modifications++;
+  *pos = RewriteNode(n, "bseti " + Operand(n->text, 0) + "," + std::to_string(bit));
+  return 1;
 }
 
 int RuleO0(InsnNode **pos, const MnemonicEntry *) {
@@ -287,5 +351,128 @@ int RuleS0(InsnNode **pos, const MnemonicEntry *) {
   DeleteNode(z);
   optstate.modifications++;
   *pos = nn;
+  return 1;
+}
+
+// --- A3: redundant zero extension before an and ----------------------------------------------------
+
+namespace {
+
+// The width a zero extension or zero-filling load leaves its result in, or 0.
+int ZeroWidth(const InsnNode *p, bool *isExtension) {
+  const char *name = EntryOfIndex(p->kind).name;
+  *isExtension = false;
+  if (!strcmp(name, "extzb") || !strcmp(name, "extzh")) {
+    if (p->defSpecial & SP_RECORD) return 0;
+    *isExtension = true;
+    return name[4] == 'b' ? 1 : 2;
+  }
+  if (IsLoad(p) && (!strncmp(name, "lbz", 3) || !strncmp(name, "lhz", 3))) return p->width;
+  return 0;
+}
+
+}  // namespace
+
+int RuleA3(InsnNode **pos, const MnemonicEntry *) {
+  SetRuleName("A3");
+  if (RuleDisabled("A3")) return 0;
+  InsnNode *n = *pos;
+  if (RowOf(n) != ix_and || (n->defSpecial & (SP_RECORD | SP_OVERFLOW))) return 0;
+  uint32_t srcs = n->useGpr;
+  if (!srcs || OneRegister(srcs) || !OneRegister(srcs & (srcs - 1))) return 0;
+  struct Found {
+    uint32_t reg;
+    InsnNode *writer = nullptr;
+    bool readBetween = false;
+    int order = 0;
+  } f[2];
+  f[0].reg = srcs & (0u - srcs);
+  f[1].reg = srcs & ~f[0].reg;
+  int order = 0;
+  for (InsnNode *p = PrevInsn(n, false); p && (!f[0].writer || !f[1].writer); p = PrevInsn(p, false)) {
+    if (p->defSpecial & SP_CALL) break;
+    order++;
+    for (Found &x : f) {
+      if (x.writer) continue;
+      if (p->defGpr & x.reg) {
+        x.writer = p;
+        x.order = order;
+      } else if (p->useGpr & x.reg) {
+        x.readBetween = true;
+      }
+    }
+  }
+  if (!f[0].writer || !f[1].writer || f[0].writer == f[1].writer) return 0;
+  bool e0, e1;
+  int w0 = ZeroWidth(f[0].writer, &e0), w1 = ZeroWidth(f[1].writer, &e1);
+  if (!w0 || !w1 || (!e0 && !e1)) return 0;
+  // The wider extension, or of equal ones the nearer, does nothing the and
+  // does not do anyway.
+  bool q0 = e0 && w0 >= w1, q1 = e1 && w1 >= w0;
+  int k = q0 && q1 ? (f[0].order < f[1].order ? 0 : 1) : q0 ? 0 : q1 ? 1 : -1;
+  if (k < 0) return 0;
+  InsnNode *x = f[k].writer;
+  if (f[k].readBetween || (x->kind & KIND_KEEP)) return 0;
+  if (!(n->defGpr & f[k].reg) && !RegsDead2(n->next, f[k].reg, 0)) return 0;
+  std::string src = x->operandCount == 2 ? Operand(x->text, 1) : "";
+  if (!src.empty() && GprOf(src) != f[k].reg) {
+    optstate.modifications++;
+    RewriteNode(x, "mr " + Operand(x->text, 0) + "," + src);
+  } else {
+    Delete(x);
+  }
+  *pos = n;
+  return 1;
+}
+
+// --- B3: single-bit test and extract forms ------------------------------------------------------------
+
+int RuleB3Test(InsnNode **pos, const MnemonicEntry *) {
+  SetRuleName("B3");
+  if (RuleDisabled("B3")) return 0;
+  InsnNode *n = *pos;
+  int32_t bit;
+  uint32_t r = GprOf(Operand(n->text, 0));
+  if (n->operandCount != 2 || !r || !WholeNumber(Operand(n->text, 1), &bit)) return 0;
+  InsnNode *x = PrevInsn(n, false);
+  for (; x; x = PrevInsn(x, false)) {
+    if (x->defGpr & r) break;
+    if ((x->useGpr & r) || (x->defSpecial & SP_CALL)) return 0;
+  }
+  const char *name = x ? EntryOfIndex(x->kind).name : "";
+  if (!x || strncmp(name, "ext", 3) != 0 || (name[4] != 'b' && name[4] != 'h') || name[5] ||
+      (x->defSpecial & SP_RECORD) || (x->kind & KIND_KEEP))
+    return 0;
+  if (bit < (name[4] == 'b' ? 24 : 16) || bit > 31) return 0;
+  bool dead = RegsDead2(n->next, r, 0);
+  uint32_t src = x->operandCount == 2 ? GprOf(Operand(x->text, 1)) : r;
+  if (src != r && ShortReg(src)) {
+    bool written = false;
+    for (InsnNode *q = x->next; q != n; q = q->next)
+      if (IsInsn(q) && (q->defGpr & src)) written = true;
+    if (!written) {
+      optstate.modifications++;
+      *pos = RewriteNode(n, "btsti " + Operand(x->text, 1) + "," + std::to_string(bit));
+      if (dead) Delete(x);
+      return 1;
+    }
+  }
+  if (!dead) return 0;
+  if (src != r) {
+    optstate.modifications++;
+    RewriteNode(x, "mr " + Operand(x->text, 0) + "," + Operand(x->text, 1));
+  } else {
+    Delete(x);
+  }
+  *pos = n;
+  return 1;
+}
+
+int RuleB3Extract(InsnNode **pos, const MnemonicEntry *) {
+  SetRuleName("B3");
+  if (RuleDisabled("B3")) return 0;
+  InsnNode *n = *pos;
+  if (!n->defGpr || (n->defSpecial & SP_RECORD) || !RegsDead2(n->next, n->defGpr, 0)) return 0;
+  *pos = Delete(n);
   return 1;
 }
