@@ -14,33 +14,18 @@
     return 0;                        \
   }
 
-WAITING_RULE(RuleA0, "A0")
-WAITING_RULE(RuleA3, "A3")
 WAITING_RULE(RuleA4, "A4")
 WAITING_RULE(RuleB0, "B0")
 WAITING_RULE(RuleB1, "B1")
-WAITING_RULE(RuleB3Test, "B3")
-WAITING_RULE(RuleB3Extract, "B3")
 WAITING_RULE(RuleB4, "B4")
-WAITING_RULE(RuleB5, "B5")
 WAITING_RULE(RuleC0, "C0")
 WAITING_RULE(RuleC1, "C1")
 WAITING_RULE(RuleC2, "C2")
 WAITING_RULE(RuleC3, "C3")
-WAITING_RULE(RuleE0, "E0")
-WAITING_RULE(RuleE1, "E1")
-WAITING_RULE(RuleE2, "E2")
-WAITING_RULE(RuleE4, "E4")
-WAITING_RULE(RuleE5, "E5")
-WAITING_RULE(RuleE6, "E6")
 WAITING_RULE(RuleE7, "E7")
 WAITING_RULE(RuleI0, "I0")
 WAITING_RULE(RuleM4, "M4")
 WAITING_RULE(RuleM5, "M5")
-WAITING_RULE(RuleN0, "N0")
-WAITING_RULE(RuleO0, "O0")
-WAITING_RULE(RuleS0, "S0")
-WAITING_RULE(RuleX0, "X0")
 
 // P4 has no switch and never changes anything.
 static int RuleP4(InsnNode **, const MnemonicEntry *) { return 0; }

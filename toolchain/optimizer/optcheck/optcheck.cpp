@@ -283,7 +283,7 @@ class Checker {
     for (const std::string &f : labels) {
       if (has(bad, f)) Fail(file, f, "the optimized text does not assemble: " + badMessage);
       else if (has(shortForms, f))
-        printf("skip %s %s: the assembler does not take the two-operand form \"%s\" yet\n", file.c_str(), f.c_str(),
+        printf("skip %s %s: the assembler does not take the short form \"%s\" yet\n", file.c_str(), f.c_str(),
                shortExample.c_str());
       else printf("skip %s %s: %s\n", file.c_str(), f.c_str(), RunnerMissing().c_str());
     }
@@ -302,7 +302,7 @@ class Checker {
     return at;
   }
 
-  // Is the line a two-operand form (op rD,x) that the assembler refuses
+  // Is the line a short form (op rD,x or op rD) that the assembler refuses
   // only because it does not take that form yet: the same instruction with
   // the first operand written twice assembles.
   static bool AssemblerLacksShortForm(const std::string &line, const std::string &stem) {
@@ -310,8 +310,10 @@ class Checker {
     if (m.empty()) return false;
     std::string ops = Trim(Trim(line).substr(m.size()));
     size_t comma = ops.find(',');
-    if (comma == std::string::npos || ops.find(',', comma + 1) != std::string::npos || ops.find('(') != std::string::npos)
+    if (ops.empty() || ops.find('(') != std::string::npos ||
+        (comma != std::string::npos && ops.find(',', comma + 1) != std::string::npos))
       return false;
+    // op r,x written op r,r,x; op r (in place) written op r,r.
     std::string probe = stem + ".form.s";
     WriteText(probe, "\tswitch\t.text\n\t" + m + "\t" + ops.substr(0, comma) + "," + ops + "\n");
     Result r = Run(Quote(BinDir() + "/tappc") + " -o " + Quote(stem + ".form.o") + " " + Quote(probe));
