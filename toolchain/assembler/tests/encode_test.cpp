@@ -374,8 +374,8 @@ TEST(EncoderProgram, VleObjectHoldsShortForms) {
   testkit::RunResult r = tappc_odump(dir, "-n vle v.s", "v.o");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("  00000060: 00 00 00 00 78 00 00 00 C2 34 48 00 00 00\n"
-                       "  reloc 00000064 kind=1F ref=1 sub=14 addend=FFFFFF9C\n"
-                       "  reloc 0000006A kind=1F ref=1 sub=13 addend=FFFFFF96\n"),
+                       "  reloc 00000064 kind=1F ref=3 sub=14 addend=FFFFFF9C\n"   // ext follows 2 sections
+                       "  reloc 0000006A kind=1F ref=3 sub=13 addend=FFFFFF96\n"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("  00000000: E8 32 00 00"), std::string::npos) << r.out;
