@@ -380,3 +380,32 @@ TEST(EncoderProgram, VleObjectHoldsShortForms) {
 }
 
 }  // namespace
+
+namespace {
+
+// The split VLE items, linked: each half lands in its own field layout,
+// whatever section the symbol lies in.
+TEST(EncoderProgram, VleSplitItemsLink) {
+  testkit::TempDir dir;
+  testkit::writefile(dir.file("s.s"),
+                     " xdef start\n"
+                     "start: e_or2i r3,dat@l\n"   // immediate bits 11-15 beside rD
+                     " addi. r4,.dat\n"           // ... beside rA (e_add2i.)
+                     " e_add2is r5,dat@ha\n"
+                     " oris r6,dat@ha\n"
+                     " lis r7,dat@ha\n"
+                     " lis r8,dat@h\n"
+                     " switch .data\n"
+                     "dat: dc.l 0\n");
+  testkit::RunResult r = testkit::run("cd " + testkit::quote(dir.path()) + " && " + testkit::bindir() +
+                                      "/tappc -n vle s.s && " + testkit::bindir() +
+                                      "/tlppc -o s.x -b .text=0x10000 -b .data=0x4c8abc -vle .text s.o && " +
+                                      testkit::tooldir() + "/odump s.x");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  00000000: 70 71 C2 BC 72 24 8A BC 70 05 90 4D 70 C0 D0 4D\n"
+                       "  00000010: 70 E0 E0 4D 71 00 E0 4C\n"),
+            std::string::npos)
+      << r.out;
+}
+
+}  // namespace
