@@ -125,6 +125,13 @@ TEST(Batch, CommandFileAlongTheSourcePath) {
   EXPECT_EQ(b.r.status, 0);
 }
 
+TEST(Batch, InterruptEndsTheRunWithCode2) {
+  // The command file is a pipe that stays open; Ctrl-C ends the run.
+  RunResult r = run("sleep 1 | timeout --preserve-status -s INT 0.3 " + quote(bindir() + "/tev") +
+                    " -c -v -i /dev/stdin");
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+}
+
 TEST(Batch, StartErrorsGoToTheErrorOutput) {
   TempDir dir;
   RunResult r = run(quote(bindir() + "/tev") + " -c -i nofile");
