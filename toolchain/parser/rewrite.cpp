@@ -217,7 +217,10 @@ ExprNode *constantright(ExprNode *n) {
         return constant((int32_t)m, type);
       break;
     case OP_MUL:
-      if (n2 > 0) return binary(build(OP_SHL, x, constant(n2, &ty_int)));
+      // (y + X) * V is left to the distribution of step 10, which gives
+      // (y * V) + X * V as the rewrites are meant to.
+      if (n2 > 0 && !((x->op == OP_ADD || x->op == OP_SUB) && isintconst(x->right)))
+        return binary(build(OP_SHL, x, constant(n2, &ty_int)));
       break;
     default:
       break;
