@@ -305,6 +305,20 @@ ExprNode *reassociate(ExprNode *n) {
     sum->flags |= NF_NOTLV;
     return sum;
   }
+  if (op == OP_AND && in == OP_SHR && integral(y->type)) {
+    // The bits a right shift leaves: a mask that keeps them all is dropped.
+    int W = widthof(y->type);
+    uint32_t g = W <= (int)X ? 0 : maskof(W - (int)X);
+    if (g >= V) {
+      static TypeRec *const unsignedof[] = {&ty_uchar, &ty_ushort, &ty_uint, &ty_uint, &ty_ulong};
+      uint32_t size = sizeoftype(y->type);
+      TypeRec *u = y->type->code >= TY_LONG ? &ty_ulong : unsignedof[size >= 4 ? 2 : size - 1];
+      l->left = y = convert(y, u);
+      if (g == V) return asvalue(l, type);
+    }
+    if (!(V & g) && isunsigned(y->type)) return constant(0, type);
+    return nullptr;
+  }
   if ((op == OP_ADD || op == OP_SUB) && (in == OP_ADD || in == OP_SUB) && sametype) {
     int32_t c = (int32_t)((op == in) ? X + V : X - V);
     if (c == 0) return asvalue(y, type);
