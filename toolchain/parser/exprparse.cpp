@@ -135,6 +135,7 @@ static ExprNode *identifier(const LexToken &t) {
     s->column = t.column;
   }
   s->flags |= SF_READ;
+  s->readstamp = exprstate.stamp;
   if (!exprstate.staticinit) {
     s->uses = (uint16_t)(s->uses + 1 + (exprstate.loopdepth ? 2 * exprstate.loopdepth : 0));
   }
