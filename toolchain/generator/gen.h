@@ -580,3 +580,14 @@ uint32_t predictclass(const ExprNode *node);
 uint32_t classmask(int descriptor);
 int matchoperand(const ExprNode *node, int descriptor, uint32_t classes, uint32_t type, int op);
 const TemplateEntry *findtemplate(const ExprNode *node, int assignform);
+
+// ---------------------------------------------------------------------------
+// Template interpreter
+
+// Failure: a set whose first byte is 0 (working sets carry the marker bit 0).
+bool regfailed(const RegSet &s);
+RegSet runtemplate(ExprNode *node, const TemplateEntry *entry, RegSet free);
+// Runs a template text (as from byte 3 of an entry).
+RegSet runtext(ExprNode *node, const char *text, RegSet free);
+void putoperand(const ExprNode *operand, int adj, int size);
+const char *regname(int code);
