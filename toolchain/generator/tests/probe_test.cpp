@@ -1,0 +1,184 @@
+// The template interpreter and the template search through tgprobe, and the
+// operand texts of putoperand.
+#include <gtest/gtest.h>
+
+#include "capture.h"
+#include "testkit.h"
+
+namespace {
+
+std::string probe(const std::string &args) {
+  auto r = testkit::run(testkit::bindir() + "/../tools/tgprobe " + args);
+  return r.out + r.err;
+}
+
+}  // namespace
+
+TEST(Probe, RunsTemplates) {
+  const struct {
+    const char *args;
+    const char *want;
+  } rows[] = {
+      // Two-address forms and choices.
+      {"run 0 'Ezb LR' L=r5 R=r5", "\textzb\tr5\n"},
+      {"run 0 'Ezb LR' L=r5 R=r6", "\textzb\tr5,r6\n"},
+      {"run 0 '?6Ezb LR?M L,R?' L=r5/2 R=r6", "\textzb\tr5,r6\n"},
+      {"run 0 '?6Ezb LR?M L,R?' L=r5/5 R=r6", "\textzb\tr5,r6\n"},
+      {"run 0 '?6Ezb LR?M L,R?' L=r5 R=r6", "\tmr\tr5,r6\n"},
+      {"run -vle 0 ' ?3a?!4b?c?' L=r5 R=#40000", "\ta\n"},
+      {"run 0 ' ?3a?!4b?c?' L=r5 R=#40000", "\tb\n"},
+      {"run 0 ' ?3a?!4b?c?' L=r5 R=#4", "\tc\n"},
+      {"run 0 ' x?5a?b?y' L=r5 R=r4", "\txay\n"},
+      {"run 0 ' x?5a?b?y' L=r5 R=r6", "\txby\n"},
+      {"run 0 '?1M L,R?' L=r3:r4/10 R=r3", "\tmr\tr3,r3\n"},
+      // Constant parts and size modes.
+      {"run 0 'F1is L,SSUR' L=r5 R=#0xFFFF0000", "\taddis\tr5,-1\n"},
+      {"run 0 'N4is L,UR' L=r5 R=#0xFFFF0000", "\txoris\tr5,65535\n"},
+      {"run 0 'D4i L,R' L=r5 R=#7", "\tmulli\tr5,7\n"},
+      {"run 0 'F1i L,WR' L=r5 R=#0x18000", "\taddi\tr5,-32768\n"},
+      {"run 0 'N3i L,VR' L=r5 R=#0x18000", "\tori\tr5,32768\n"},
+      {"run 0 ' li L,BR' L=r5/1 R=#-2/1", "\tli\tr5,-2\n"},
+      {"run 0 'D3i L,GR' L=r5 R=#37", "\tslwi\tr5,5\n"},
+      {"run 0 ' rlwinm L,L,JR' L=r5 R=#20", "\trlwinm\tr5,r5,4\n"},
+      {"run 0 ' rlwinm L,L,JR' L=r5 R=#4", "\trlwinm\tr5,r5,12\n"},
+      {"run 0 ' li L,{R' L=r5 R=#256", "\tli\tr5,23\n"},
+      {"run 0 ' li L,W}R' L=r5 R=#0xFF00", "\tli\tr5,24\n"},
+      {"run 0 ' li L,{R' L=r5 R=#0", "\tli\tr5,32\n"},
+      // Loads and stores by type, memory operands, volatile lines.
+      {"run 0 'MRL,R' L=r5 'R=8(r6)/3'", "\tlha\tr5,8(r6)\n"},
+      {"run 0 'MRL,R' L=r5 'R=0(r6)/2'", "\tlbz\tr5,0(r6)\n"},
+      {"run 0 'CLR,L' 'L=8(r6)/5' R=r5", "\tsth\tr5,8(r6)\n"},
+      {"run 0 'MRL,R' L=r5 'R=8(r6)!'", "\tlwz\tr5,8(r6)\nVL:\n"},
+      {"run -no 0 'MRL,R' L=r5 'R=8(r6)!'", "\tlwz\tr5,8(r6)\n"},
+      {"run -push 8 0 'MRL,R' L=r5 R=^12", "\tlwz\tr5,OFST+20(r1)\n"},
+      {"run 0 'MRL,R;MRUL,UUR' L=r5:r6/10 R=^-8/10 N=10", "\tlwz\tr5,OFST-8(r1)\n\tlwz\tr6,OFST-4(r1)\n"},
+      // Local labels.
+      {"run 0 'X L,R; bne T;Z3 L' L=r5 R=r6", "\tcmp\tr5,r6\n\tbne\tL2\n\tneg\tr5\nL2:\n"},
+      {"run 0 'T:Z3 L; b T' L=r5 R=r6", "L2:\n\tneg\tr5\n\tb\tL2\n"},
+      {"run 0 'T::Z3 L; b T' L=r5 R=r6", "L2:\n\tneg\tr5\n\tb\tL4\nL4:\n"},
+      {"run 0 ' b $$' L=r5 R=r6", "\tb\tL2\nL2:\n"},
+      // Run-time calls: arguments in r3 and r4, the result back in L.
+      {"run 49 OKfmul L=r5 R=r6", "\tmr\tr3,r5\n\tmr\tr4,r6\n\tbl\tc_fmul\n\tmr\tr5,r3\n\txref\tc_fmul\n"},
+      {"run 49 OKfmul L=r3 R=r4", "\tbl\tc_fmul\n\txref\tc_fmul\n"},
+      {"run 216 OKsub L=r4 R=r3", "\tmr\tr0,r3\n\tmr\tr3,r4\n\tmr\tr4,r0\n\tbl\tc_sub\n\tmr\tr4,r3\n\txref\tc_sub\n"},
+      {"run 222 OKadd L=r4 R=r3", "\tbl\tc_add\n\tmr\tr4,r3\n\txref\tc_add\n"},
+      {"run 216 OKsub L=r7 R=r3", "\tmr\tr4,r3\n\tmr\tr3,r7\n\tbl\tc_sub\n\tmr\tr7,r3\n\txref\tc_sub\n"},
+      {"run 222 OKadd L=r7 R=r3", "\tmr\tr4,r7\n\tbl\tc_add\n\tmr\tr7,r3\n\txref\tc_add\n"},
+      {"run 216 OKsub L=r4 R=r7", "\tmr\tr3,r4\n\tmr\tr4,r7\n\tbl\tc_sub\n\tmr\tr4,r3\n\txref\tc_sub\n"},
+      {"run 222 OKadd L=r4 R=r7", "\tmr\tr3,r7\n\tbl\tc_add\n\tmr\tr4,r3\n\txref\tc_add\n"},
+      {"run 216 OKsub L=r3 R=r7", "\tmr\tr4,r7\n\tbl\tc_sub\n\txref\tc_sub\n"},
+      {"run 216 OKsub L=r7 R=r4", "\tmr\tr3,r7\n\tbl\tc_sub\n\tmr\tr7,r3\n\txref\tc_sub\n"},
+      {"run 216 OKsub L=r7 R=r8", "\tmr\tr3,r7\n\tmr\tr4,r8\n\tbl\tc_sub\n\tmr\tr7,r3\n\txref\tc_sub\n"},
+      {"run 216 OKdsub L=r5:r6/10 R=r3:r4/10 N=10",
+       "\tmr\tr0,r3\n\tmr\tr3,r5\n\tmr\tr5,r0\n\tmr\tr0,r4\n\tmr\tr4,r6\n\tmr\tr6,r0\n\tbl\tc_dsub\n"
+       "\tmr\tr6,r4\n\tmr\tr5,r3\n\txref\tc_dsub\n"},
+      {"run 216 OKdsub L=r7:r8/10 R=r3:r4/10 N=10",
+       "\tmr\tr5,r3\n\tmr\tr6,r4\n\tmr\tr3,r7\n\tmr\tr4,r8\n\tbl\tc_dsub\n\tmr\tr8,r4\n\tmr\tr7,r3\n\txref\tc_dsub\n"},
+      {"run 222 OKdadd L=r5:r6/10 R=r7:r8/10 N=10",
+       "\tmr\tr3,r7\n\tmr\tr4,r8\n\tbl\tc_dadd\n\tmr\tr6,r4\n\tmr\tr5,r3\n\txref\tc_dadd\n"},
+      {"run 216 OKdsub L=r5:r6/10 R=r7:r8/10 N=10",
+       "\tmr\tr3,r5\n\tmr\tr4,r6\n\tmr\tr5,r7\n\tmr\tr6,r8\n\tbl\tc_dsub\n\tmr\tr6,r4\n\tmr\tr5,r3\n\txref\tc_dsub\n"},
+      {"run 10 '&LKdneg' L=r4:r5/10 R=#0 N=10",
+       "\tmr\tr3,r4\n\tmr\tr4,r5\n\tbl\tc_dneg\n\tmr\tr5,r4\n\tmr\tr4,r3\n\txref\tc_dneg\n"},
+      {"run 49 '&LKfneg' L=r7 R=#0", "\tmr\tr3,r7\n\tbl\tc_fneg\n\tmr\tr7,r3\n\txref\tc_fneg\n"},
+      // An argument register that is not free fails the template.
+      {"run 216 OKsub L=r5 R=r3:r4/10", "fail\n"},
+  };
+  for (const auto &r : rows) EXPECT_EQ(probe(r.args), r.want) << r.args;
+}
+
+TEST(Probe, FindsEntries) {
+  const struct {
+    const char *args;
+    const char *want;
+  } rows[] = {
+      {"find 193 L=r5 R=#4 N=0", "\"N1i. r0,L,R\"\n"},
+      {"find 193 L=r5 R=#4", "\"N1i L,R\"\n"},
+      {"find 163 L=r5 R=#0x12345", "\"N4i L,VR;N4is L,UR\"\n"},
+      {"find -vle 163 L=r5 R=#0x12345", "\"N4 L,R\"\n"},
+      {"find 226 L=r5/2 R=#3/2 N=2", "\"D4i L,R;E?7z?s?b L\"\n"},
+      {"find 136 L=r5 R=#70000", "gen 5\n"},
+      {"find 193 'L=0(r5)/13@1,3' R=#4 N=0", "gen 6 1\n"},
+      {"find 226 L=r5/9 R=r6/9 N=9", "gen 7 \"OKfmul\"\n"},
+      {"find 99 L=r5 R=r6", "none\n"},
+  };
+  for (const auto &r : rows) EXPECT_EQ(probe(r.args), r.want) << r.args;
+}
+
+TEST(Operands, PutOperand) {
+  resetgenerator();
+  const struct {
+    int base, index, indir;
+    uint32_t flags;
+    const char *name;
+    int32_t value;
+    int adj, size;
+    int32_t push;
+    const char *want;
+  } rows[] = {
+      {6, 0, 0, 0, "", 0, 0, 3, 0, "r5"},
+      {67, 0, 0, 0, "", 0, 0, 3, 0, "r5"},            // a pair's halves
+      {67, 0, 0, 0, "", 0, 2, 3, 0, "r6"},
+      {0, 0, 0, 0, "", -5, 0, 3, 0, "-5"},
+      {0, 0, 0, 0, "", 0x12345678, 2, 3, 0, "4660"},  // high half
+      {0, 0, 0, 0, "", (int32_t)0xFFFF0000, 2, -3, 0, "-1"},
+      {0, 0, 0, 0, "", 0x18000, 0, 1, 0, "32768"},
+      {0, 0, 0, 0, "", 0x1FF, 0, 0, 0, "255"},
+      {0, 0, 1, 0, "", -4, 0, 3, 0, "4294967292"},     // absolute address
+      {0, 0, 0, 0, "<x", 8, 0, 3, 0, "<x+8"},
+      {0, 0, 1, 4, "<x", -8, 0, 3, 0, ".<x-8"},
+      {94, 0, 1, 0, "", 8, 0, 3, 4, "OFST+12(r1)"},
+      {94, 0, 1, 0, "", -16, 0, 3, 4, "OFST-12(r1)"},
+      {2, 0, 1, 0x800, "", 0, 0, 3, 0, "OFST+8(r1)"},   // stack-relative: its own depth
+      {7, 0, 1, 0, "", 0, 0, 3, 0, "0(r6)"},
+      {7, 0, 1, 0, "", 4, 4, 3, 0, "8(r6)"},
+      {7, 8, 1, 0, "", 0, 0, 3, 0, "r6,r7"},
+      {20, 0, 0, 0, "", 0, 0, 3, 0, "\5\6"},           // r19 through the renaming table
+      {40, 0, 0, 0, "", 0, 0, 3, 0, "fr7"},
+  };
+  for (const auto &r : rows) {
+    ExprNode n;
+    n.loc.base = (uint8_t)r.base;
+    n.loc.index = (uint8_t)r.index;
+    n.loc.indir = (uint8_t)r.indir;
+    n.loc.flags = r.flags;
+    n.loc.name = r.name;
+    n.loc.value = r.value;
+    n.loc.push = 8;
+    fn.pushdepth = r.push;
+    fn.bufpos = codebuf.commit = 1;
+    putoperand(&n, r.adj, r.size);
+    bufput("`", 1);
+    codebuf.commit = 1;
+    EXPECT_EQ(std::string(bufread(), fn.bufpos - 2), r.want) << r.want;
+  }
+  EXPECT_STREQ(regname(1), "r0");
+  EXPECT_STREQ(regname(94), "r1");
+  EXPECT_STREQ(regname(99), "?");
+  resetgenerator();
+}
+
+TEST(Operands, AddFoldsTheIndex) {
+  resetgenerator();
+  initregs();
+  funcregs();
+  ExprNode l, r, node;
+  l.loc.base = 6;
+  l.loc.index = 7;
+  l.loc.indir = 1;
+  l.state = 0x4000 | 0x10000;
+  r.loc.base = 8;
+  initnode(&node, 136, IRT_INT, 0, &l, &r);
+  fn.bufpos = codebuf.commit = 1;
+  RegSet free;
+  regclear(free);
+  free.b[0] = 1;
+  RegSet after = runtext(&node, "ALMLR,L", free);
+  bufput("`", 1);
+  codebuf.commit = 1;
+  std::string text = output([] { while (emit(bufread())) {} });
+  EXPECT_EQ(text, "\tadd\tr5,r6\n\tlwz\tr7,0(r5)\n");
+  EXPECT_TRUE(reghas(after, 7));
+  EXPECT_EQ(l.loc.index, 0);
+  resetgenerator();
+}
