@@ -78,6 +78,16 @@ TEST(Probe, RunsTemplates) {
        "\tmr\tr3,r7\n\tmr\tr4,r8\n\tbl\tc_dadd\n\tmr\tr6,r4\n\tmr\tr5,r3\n\txref\tc_dadd\n"},
       {"run 216 OKdsub L=r5:r6/10 R=r7:r8/10 N=10",
        "\tmr\tr3,r5\n\tmr\tr4,r6\n\tmr\tr5,r7\n\tmr\tr6,r8\n\tbl\tc_dsub\n\tmr\tr6,r4\n\tmr\tr5,r3\n\txref\tc_dsub\n"},
+      {"run 216 OKdsub L=r3:r4/10 R=r5:r6/10 N=10", "\tbl\tc_dsub\n\txref\tc_dsub\n"},
+      {"run 222 OKdadd L=r5:r6/10 R=r3:r4/10 N=10", "\tbl\tc_dadd\n\tmr\tr6,r4\n\tmr\tr5,r3\n\txref\tc_dadd\n"},
+      {"run 216 OKdsub L=r3:r4/10 R=r7:r8/10 N=10", "\tmr\tr5,r7\n\tmr\tr6,r8\n\tbl\tc_dsub\n\txref\tc_dsub\n"},
+      {"run 216 OKdsub L=r7:r8/10 R=r5:r6/10 N=10",
+       "\tmr\tr3,r7\n\tmr\tr4,r8\n\tbl\tc_dsub\n\tmr\tr8,r4\n\tmr\tr7,r3\n\txref\tc_dsub\n"},
+      {"run 222 OKdadd L=r7:r8/10 R=r3:r4/10 N=10",
+       "\tmr\tr5,r7\n\tmr\tr6,r8\n\tbl\tc_dadd\n\tmr\tr8,r4\n\tmr\tr7,r3\n\txref\tc_dadd\n"},
+      {"run 216 OKdsub L=r7:r8/10 R=r9:r10/10 N=10",
+       "\tmr\tr3,r7\n\tmr\tr4,r8\n\tmr\tr5,r9\n\tmr\tr6,r10\n\tbl\tc_dsub\n\tmr\tr8,r4\n\tmr\tr7,r3\n"
+       "\txref\tc_dsub\n"},
       {"run 10 '&LKdneg' L=r4:r5/10 R=#0 N=10",
        "\tmr\tr3,r4\n\tmr\tr4,r5\n\tbl\tc_dneg\n\tmr\tr5,r4\n\tmr\tr4,r3\n\txref\tc_dneg\n"},
       {"run 49 '&LKfneg' L=r7 R=#0", "\tmr\tr3,r7\n\tbl\tc_fneg\n\tmr\tr7,r3\n\txref\tc_fneg\n"},
@@ -181,4 +191,47 @@ TEST(Operands, AddFoldsTheIndex) {
   EXPECT_TRUE(reghas(after, 7));
   EXPECT_EQ(l.loc.index, 0);
   resetgenerator();
+}
+
+TEST(Nodes, Predicates) {
+  ExprNode c, named, reg, mem, add;
+  c.type = IRT_INT;
+  c.value = 5;
+  named.type = IRT_INT;
+  named.name = "<x";
+  reg.type = IRT_INT;
+  reg.reg = 32;
+  mem.type = IRT_INT;
+  mem.reg = 6;
+  mem.indir = 1;
+  initnode(&add, 222, IRT_INT, 0, &reg, &c);
+  EXPECT_TRUE(isintconst(&c));
+  EXPECT_FALSE(isintconst(&named));
+  EXPECT_TRUE(isplainconst(&named));
+  EXPECT_EQ(isregleaf(&reg), 32);
+  EXPECT_EQ(isregleaf(&mem), 0);
+  EXPECT_TRUE(usesreg(&add, 32));
+  EXPECT_FALSE(usesreg(&add, 6));
+  EXPECT_FALSE(callsfunction(&add));
+  EXPECT_TRUE(hastype(&add, IRT_INT));
+  EXPECT_TRUE(islocalname(""));
+  EXPECT_TRUE(islocalname(">3<'x"));
+  EXPECT_FALSE(islocalname("<x"));
+  EXPECT_TRUE(isbytefield(0xFFFF12FF));
+  EXPECT_TRUE(isbytefield(0x00120000));
+  EXPECT_FALSE(isbytefield(0x00120001));
+  EXPECT_TRUE(isassignop(145));
+  EXPECT_FALSE(isassignop(143));
+  EXPECT_TRUE(iscommutative(222));
+  EXPECT_FALSE(iscommutative(216));
+  RegSet s;
+  regrange(s, true, 30, 32);
+  EXPECT_TRUE(usesregset(&add, s));
+  EXPECT_EQ(charpos("a.c~f", '~'), 3u);
+  EXPECT_EQ(charpos("abc", '~'), 3u);
+  setloc(&mem, IRT_UINT, 0x80, 6, 1);
+  EXPECT_EQ(mem.loc.flags, 1u);
+  EXPECT_EQ(mem.loc.base, 6);
+  mem.flags = 0x42;
+  EXPECT_EQ(nodeattr(&mem), 0x42u);
 }
