@@ -300,7 +300,7 @@ RegSet runtext(ExprNode *node, const char *t, RegSet free) {
           fn.sizecount++;
           put("$");
           if (run.vol && !genopts.no) {
-            put(";VL:");
+            put("VL:;");
             run.vol = false;
           }
         }
