@@ -591,3 +591,21 @@ RegSet runtemplate(ExprNode *node, const TemplateEntry *entry, RegSet free);
 RegSet runtext(ExprNode *node, const char *text, RegSet free);
 void putoperand(const ExprNode *operand, int adj, int size);
 const char *regname(int code);
+
+// ---------------------------------------------------------------------------
+// Scratch register choice and the register contents cache
+
+extern int reghint;        // the register the consumer would like, 0 for none
+int regcache(const RegSet *free, const ExprNode *node, int reg);
+int takereg(ExprNode *dest, uint32_t cls, const RegSet &free, uint32_t type, const ExprNode *node);
+
+// ---------------------------------------------------------------------------
+// Template generators
+
+// Builds the entry of generator row `entry` for the node; null when it
+// cannot (generator 4 without a scratch register). Code that brings an
+// operand into a register goes to the code buffer first.
+const TemplateEntry *generate(ExprNode *node, RegSet &free, const TemplateEntry *entry);
+// Brings an operand into a scratch register as an unsigned word.
+bool forcereg(ExprNode *x, RegSet &free);
+extern int condrel;        // the relation of the pending conditional branch

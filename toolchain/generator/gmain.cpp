@@ -131,6 +131,7 @@ static int function(void) {
   diagstate.func = fn.plain;
   if (genopts.v) errout((fn.plain + ":\n").c_str());
   funcregs();
+  regcache(nullptr, nullptr, 0);
   freeblocks();
   framestate.pool.clear();
   framestate.poollabel = 0;

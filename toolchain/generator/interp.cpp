@@ -332,6 +332,8 @@ RegSet runtext(ExprNode *node, const char *t, RegSet free) {
           m += " ";
           put(m);
           p++;
+          // A store leaves the stored value in R's register.
+          if (c == 'C' && (node->loc.type & TW_CODE) != IRT_DOUBLE) regcache(&run.free, run.L, run.R->loc.base);
         } else if (c == 'M') {
           putbyte(11);
         } else {

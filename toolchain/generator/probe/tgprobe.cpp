@@ -7,7 +7,9 @@
 // operator OP (a decimal operator code): its text in double quotes, "gen N"
 // with the generator's parameter for a generator row, or "none". run runs
 // TEXT on the node as given and prints the lines as tgppc writes them, then
-// the xref lines of the routines it named, or "fail".
+// the xref lines of the routines it named, or "fail". In place of TEXT,
+// "gen N" or "gen N:PARAM" runs a generator row (PARAM: the byte of
+// generators 6 and 8, the text of 7 and 9).
 //
 // OPND: rK a register, rK:rM a pair, #V a constant, D(rK) memory at a base
 // register, ^D a frame slot (memory), _name the address of a named object;
@@ -190,7 +192,24 @@ int main(int argc, char **argv) {
     if (o->loc.index) regdel(free, o->loc.index);
   }
   fn.bufpos = fn.bufmark = codebuf.commit = 1;
-  RegSet after = runtext(&node, text, free);
+  RegSet after = free;
+  if (!strncmp(text, "gen ", 4)) {
+    // A generator row: "gen N" or "gen N:PARAM" (a number for 6 and 8).
+    std::string param;
+    int gen = atoi(text + 4);
+    if (const char *colon = strchr(text, ':')) param = colon + 1;
+    if (gen == 6 || gen == 8) param = std::string(1, (char)atoi(param.c_str()));
+    TemplateEntry row = {(uint8_t)(0x40 | unsignedtwin[left.loc.type & TW_CODE]), 0, TE_EXTRA, (uint8_t)gen,
+                         param.c_str()};
+    const TemplateEntry *e = generate(&node, after, &row);
+    if (!e) {
+      puts("fail");
+      return 0;
+    }
+    after = runtemplate(&node, e, after);
+  } else {
+    after = runtext(&node, text, free);
+  }
   if (regfailed(after)) {
     puts("fail");
     return 0;
