@@ -83,7 +83,7 @@ bool inscratch(const ExprNode *x) {
 // A count into r0: "li" holds 16 bits, a larger count needs two lines.
 std::string loadcount(uint32_t n) {
   if (n <= 32767) return "; li r0," + s16((int32_t)n);
-  return "; lis r0," + u16(n >> 16) + "; ori r0,r0," + u16(n);
+  return "; lis r0," + u16(n >> 16) + "; ori r0," + u16(n);
 }
 
 // Generator 4: a block copy of the node's structure size.
@@ -140,7 +140,12 @@ bool gen4(ExprNode *node, RegSet &free) {
     text += loadcount(n / s) + ";T:" + load + xr + "," + s16((int32_t)s) + "(R);" + store + xr + "," +
             s16((int32_t)s) + "(L); subi. r0,1; bne T";
   }
-  if (!copied) text += "; subi L," + s16((int32_t)(n - s));
+  // Back to the start of the block; a distance beyond an immediate goes
+  // through r0, which the loop has counted down.
+  if (!copied) {
+    if (n - s <= 32767) text += "; subi L," + s16((int32_t)(n - s));
+    else text += "; lis r0," + u16((n - s) >> 16) + "; ori r0," + u16(n - s) + ";F2 L,r0";
+  }
   return true;
 }
 
@@ -302,8 +307,9 @@ void gen9(ExprNode *node, const TemplateEntry *entry) {
   uint32_t sgn = byte ? IRT_CHAR : IRT_SHORT, uns = byte ? IRT_UCHAR : IRT_USHORT;
   uint32_t top = byte ? 0x80 : 0x8000;
   std::string ext;
-  if (lcode == sgn && ncode == uns) ext = byte ? ";extzb L" : ";extzh L";
-  else if ((lcode == uns && ncode == sgn) || (lcode == sgn && (c & top))) ext = byte ? ";extsb L" : ";extsh L";
+  // The extensions in the notation, so that they start their own line.
+  if (lcode == sgn && ncode == uns) ext = byte ? ";Ezb L" : ";Ezh L";
+  else if ((lcode == uns && ncode == sgn) || (lcode == sgn && (c & top))) ext = byte ? ";Esb L" : ";Esh L";
   text = b ? entry->text + udec(b) + ext : "";
 }
 

@@ -235,3 +235,69 @@ TEST(Nodes, Predicates) {
   mem.flags = 0x42;
   EXPECT_EQ(nodeattr(&mem), 0x42u);
 }
+
+TEST(Probe, RunsGenerators) {
+  const struct {
+    const char *args;
+    const char *want;
+  } rows[] = {
+      // Bit fields: 5 into 3 bits at offset 4; clearing one bit in VLE.
+      {"run 136 'gen 1' 'L=0(r5)/7@4,3' R=#5",
+       "\tli\tr3,5\n\tlwz\tr0,0(r5)\n\tinsrwi\tr0,r3,3,25\n\tstw\tr0,0(r5)\n"},
+      {"run -vle 136 'gen 1' 'L=0(r5)/7@4,1' R=#0", "\tlwz\tr0,0(r5)\n\tbclri\tr0,27\n\tstw\tr0,0(r5)\n"},
+      {"run 136 'gen 1' 'L=0(r5)/7@16,16' R=#0xFFFF", "\tlwz\tr0,0(r5)\n\toris\tr0,65535\n\tstw\tr0,0(r5)\n"},
+      {"run 136 'gen 1' 'L=0(r5)/7@0,32' R=#0x12345", "\tlis\tr0,1\n\tori\tr0,9029\n\tstw\tr0,0(r5)\n"},
+      {"run 136 'gen 2' 'L=0(r5)/7@4,3' R=r6", "\tlwz\tr0,0(r5)\n\tinsrwi\tr0,r6,3,25\n\tstw\tr0,0(r5)\n"},
+      {"run 136 'gen 3' L=r6 'R=0(r5)/7@4,3'", "\tlwz\tr0,0(r5)\n\textrwi\tr6,r0,3,25\n"},
+      // Block copies: the count register outside counted loops, r0 inside.
+      {"run 164 'gen 4' L=r5 R=r6 S=12",
+       "\tsubi\tr5,4\n\tsubi\tr6,4\n\tli\tr0,3\n\tmtctr\tr0\nL2:\n\tlwzu\tr0,4(r6)\n\tstwu\tr0,4(r5)\n\tbdnz\tL2\n"
+       "\tsubi\tr5,8\n"},
+      {"run 164 'gen 4' L=r5 R=r6 S=7",
+       "\tsubi\tr5,1\n\tsubi\tr6,1\n\tli\tr0,7\n\tmtctr\tr0\nL2:\n\tlbzu\tr0,1(r6)\n\tstbu\tr0,1(r5)\n\tbdnz\tL2\n"
+       "\tsubi\tr5,6\n"},
+      {"run -depth 1 164 'gen 4' L=r5 R=r6 S=40",
+       "\tsubi\tr5,4\n\tsubi\tr6,4\n\tli\tr0,10\nL2:\n\tlwzu\tr3,4(r6)\n\tstwu\tr3,4(r5)\n\tsubi.\tr0,1\n\tbne\tL2\n"
+       "\tsubi\tr5,36\n"},
+      {"run 164 'gen 4' L=r5 R=r6 S=200000",
+       "\tsubi\tr5,4\n\tsubi\tr6,4\n\tlis\tr0,0\n\tori\tr0,50000\n\tmtctr\tr0\nL2:\n\tlwzu\tr0,4(r6)\n"
+       "\tstwu\tr0,4(r5)\n\tbdnz\tL2\n\tlis\tr0,3\n\tori\tr0,3388\n\tsub\tr5,r0\n"},
+      {"run 164 'gen 4' L=r5 R=r6 S=6", "\tlwz\tr0,0(r6)\n\tstw\tr0,0(r5)\n\tlhz\tr0,4(r6)\n\tsth\tr0,4(r5)\n"},
+      // Constants into registers.
+      {"run 136 'gen 5' L=r5 R=#0x12345678", "\tlis\tr5,4660\n\tori\tr5,22136\n"},
+      {"run 136 'gen 5' L=r5 R=#0x8000", "\tli\tr5,0\n\tori\tr5,32768\n"},
+      {"run 136 'gen 5' L=r5 R=#0x70000", "\tlis\tr5,7\n"},
+      {"run 136 'gen 5' L=r5/1 R=#0x1FF", "\tli\tr5,-1\n"},
+      {"run -vle 136 'gen 5' L=r3 R=#65535", "\tbmaski\tr3,16\n"},
+      {"run -vle 136 'gen 5' L=r10 R=#65535", "\tli\tr10,65535\n"},
+      {"run -vle 136 'gen 5' L=r3 R=#-1", "\tbmaski\tr3,0\n"},
+      {"run -vle 136 'gen 5' L=r3 R=#0x100000", "\tbgeni\tr3,11\n"},
+      // Bit-field logic with constants.
+      {"run 193 'gen 6:0' 'L=0(r5)/7@4,3' R=#2", "\tli\tr3,-81\n\tlwz\tr0,0(r5)\n\tand\tr0,r3\n\tstw\tr0,0(r5)\n"},
+      {"run 193 'gen 6:0' 'L=0(r5)/7@0,16' R=#0", "\tlwz\tr0,0(r5)\n\tandis\tr0,65535\n\tstw\tr0,0(r5)\n"},
+      {"run 193 'gen 6:1' 'L=0(r5)/7@0,32' R=#6 N=0", "\tlwz\tr0,0(r5)\n\tandi.\tr0,6\n"},
+      {"run 193 'gen 6:1' 'L=0(r5)/7@0,3' R=#2 N=0", "\tli\tr3,-6\n\tlwz\tr0,0(r5)\n\tand.\tr0,r3\n"},
+      {"run 156 'gen 6:2' 'L=0(r5)/7@8,16' R=#0x1234",
+       "\tlwz\tr0,0(r5)\n\tori\tr0,13312\n\toris\tr0,18\n\tstw\tr0,0(r5)\n"},
+      {"run 156 'gen 6:2' 'L=0(r5)/7@8,16' R=#0", "\tlwz\tr0,0(r5)\n\tstw\tr0,0(r5)\n"},
+      {"run -vle 156 'gen 6:2' 'L=0(r5)/7@3,1' R=#1", "\tlwz\tr0,0(r5)\n\tbseti\tr0,28\n\tstw\tr0,0(r5)\n"},
+      {"run 67 'gen 6:4' 'L=0(r5)/7@4,3' R=#0", "\tli\tr3,112\n\tlwz\tr0,0(r5)\n\txor\tr0,r3\n\tstw\tr0,0(r5)\n"},
+      // Single precision by routine or on the SPE unit.
+      {"run 222 'gen 7:OKfadd' L=r5/9 R=r6/9 N=9",
+       "\tmr\tr3,r5\n\tmr\tr4,r6\n\tbl\tc_fadd\n\tmr\tr5,r3\n\txref\tc_fadd\n"},
+      {"run -fp 1 222 'gen 7:OKfadd' L=r5/9 R=r6/9 N=9", "\tefsadd\tr5,r6\n"},
+      {"run -fp 1 10 'gen 7:&LKfneg' L=r5/9 R=#0 N=9", "\tefsneg\tr5\n"},
+      {"run -fp 1 136 'gen 7:&RKftol' L=r5/6 R=r6/9", "\tefsctsiz\tr5,r6\n"},
+      {"run -fp 1 136 'gen 7:&RKftol' L=r5/8 R=r6/9 N=8", "\tefsctuiz\tr5,r6\n"},
+      {"run -fp 1 136 'gen 7:&RKultof' L=r5/9 R=r6/8 N=9", "\tefscfui\tr5,r6\n"},
+      {"run -fp 1 174 'gen 7:OKfcmp' L=r5/9 R=r6/9 N=0", "\tefscmpeq\tr5,r6\n"},
+      // And with any constant; or and exclusive or of bytes and halves.
+      {"run 193 'gen 8:0' L=r5/8 R=#0xFFFFFF00", "\tli\tr0,255\n\tandc\tr5,r5,r0\n"},
+      {"run 193 'gen 8:1' L=r5/8 R=#0x12345 N=0", "\tlis\tr0,1\n\tori\tr0,9029\n\tand.\tr0,r5\n"},
+      {"run -vle 193 'gen 8:0' L=r5/8 R=#0x12345678", "\tlis\tr0,4660\n\tori\tr0,22136\n\tand\tr5,r0\n"},
+      {"run 156 'gen 9:N3i L,' L=r5/2 R=#0 N=2", ""},
+      {"run 156 'gen 9:N3i L,' L=r5/1 R=#0x80 N=1", "\tori\tr5,128\n\textsb\tr5\n"},
+      {"run 163 'gen 9:N4i L,' L=r5/3 R=#0x10005 N=5", "\txori\tr5,5\n\textzh\tr5\n"},
+  };
+  for (const auto &r : rows) EXPECT_EQ(probe(r.args), r.want) << r.args;
+}
