@@ -609,3 +609,18 @@ const TemplateEntry *generate(ExprNode *node, RegSet &free, const TemplateEntry 
 // Brings an operand into a scratch register as an unsigned word.
 bool forcereg(ExprNode *x, RegSet &free);
 extern int condrel;        // the relation of the pending conditional branch
+
+// ---------------------------------------------------------------------------
+// Expression trees as read from the file
+
+ExprNode *newnode(void);           // a cleared node of the current function
+void freenodes(void);              // all nodes of the function
+ExprNode *gettree(int narrow);
+void narrowloads(ExprNode *node, uint32_t wanted);
+ExprNode *addrof(ExprNode *node);
+ExprNode *resultslot(ExprNode *call, uint32_t size);
+ExprNode *callresult(ExprNode *assign);
+ExprNode *clearnode(ExprNode *node);
+// Called with every tree the record loop reads, when set (the probe's view);
+// the statements that use trees are then passed over.
+extern void (*treehook)(const ExprNode *tree);

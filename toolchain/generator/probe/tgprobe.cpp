@@ -2,6 +2,7 @@
 //
 //   tgprobe find [OPTS] OP L=OPND R=OPND [N=T] [S=N]
 //   tgprobe run [OPTS] OP TEXT L=OPND R=OPND [N=T] [S=N]
+//   tgprobe trees FILE
 //
 // find prints the entry that the template search returns for a node of
 // operator OP (a decimal operator code): its text in double quotes, "gen N"
@@ -10,6 +11,17 @@
 // the xref lines of the routines it named, or "fail". In place of TEXT,
 // "gen N" or "gen N:PARAM" runs a generator row (PARAM: the byte of
 // generators 6 and 8, the text of 7 and 9).
+//
+// trees runs the generator on an intermediate file (its text goes nowhere)
+// and prints every tree the function loop reads, after the rewrites and the
+// narrow-load pass, one a line: a leaf is (leaf TYPE NAME VALUE rREG iINDIR
+// fFLAGS) with NAME in double quotes as the reader renders it and REG the
+// register number (94 a frame slot); an operator node is (OP TYPE OPERAND...)
+// with OP the operator's name or its code, and a conditional's operands in
+// the order test, true, false. TYPE is the type code's name (char uchar
+// short bf16 ushort int bf32 uint float double ptr other bf8 struct, or a
+// number), with @OFFSET,WIDTH for bit fields and :ATTR in hex when the
+// attributes are not 0.
 //
 // OPND: rK a register, rK:rM a pair, #V a constant, D(rK) memory at a base
 // register, ^D a frame slot (memory), _name the address of a named object;
@@ -29,7 +41,8 @@
 static void usage(void) {
   fprintf(stderr,
           "usage: tgprobe find [-vle] [-no] [-fp N] [-push N] [-depth N] OP L=OPND R=OPND [N=T] [S=N]\n"
-          "       tgprobe run [options] OP TEXT L=OPND R=OPND [N=T] [S=N]\n");
+          "       tgprobe run [options] OP TEXT L=OPND R=OPND [N=T] [S=N]\n"
+          "       tgprobe trees FILE\n");
   exit(2);
 }
 
@@ -117,9 +130,51 @@ static bool operand(const char *t, ExprNode *n) {
   return true;
 }
 
+static std::string typetext(uint32_t type, uint32_t attr) {
+  static const char *const names[16] = {"0",     "char", "uchar", "short", "bf16", "ushort", "int",  "bf32",
+                                        "uint",  "float", "double", "ptr", "other", "bf8",  "struct", "15"};
+  std::string s = names[type & TW_CODE];
+  if (isbitfield(type & TW_CODE))
+    s += "@" + std::to_string(type >> TW_OFFSHIFT & 63) + "," + std::to_string(type >> TW_WIDTHSHIFT & 63);
+  if (attr) {
+    char buf[16];
+    snprintf(buf, sizeof buf, ":%x", attr);
+    s += buf;
+  }
+  return s;
+}
+
+static std::string treetext(const ExprNode *n) {
+  if (!n) return "()";
+  if (n->op == 0) {
+    char buf[96];
+    snprintf(buf, sizeof buf, " %d r%d i%d f%x)", n->value, n->reg, n->indir, n->flags);
+    return "(leaf " + typetext(n->type, n->attr) + " \"" + (n->name ? n->name : "") + "\"" + buf;
+  }
+  const char *name = n->op < 256 ? iropname((uint8_t)n->op) : nullptr;
+  std::string s = "(" + (name ? std::string(name) : std::to_string(n->op)) + " " + typetext(n->type, n->attr);
+  if (n->left) s += " " + treetext(n->left);
+  if (n->op == 159 && n->third) s += " " + treetext(n->third);
+  if (n->right && n->right != &emptynode) s += " " + treetext(n->right);
+  else if (n->op != 159 && n->third) s += " " + treetext(n->third);
+  return s + ")";
+}
+
+static void showtree(const ExprNode *t) {
+  std::string s = treetext(t) + "\n";
+  fwrite(s.data(), 1, s.size(), stdout);
+}
+
 int main(int argc, char **argv) {
   if (argc < 2) usage();
   std::string mode = argv[1];
+  if (mode == "trees") {
+    if (argc != 3) usage();
+    treehook = showtree;
+    char prog[] = "tgppc", o[] = "-o", null[] = "/dev/null";
+    char *args[] = {prog, o, null, argv[2], nullptr};
+    return generatormain(4, args);
+  }
   if (mode != "find" && mode != "run") usage();
   resetgenerator();
   resetdata();

@@ -301,3 +301,75 @@ TEST(Probe, RunsGenerators) {
   };
   for (const auto &r : rows) EXPECT_EQ(probe(r.args), r.want) << r.args;
 }
+
+namespace {
+
+// The trees tgppc reads from a function made of the given records.
+testkit::RunResult trees(const std::string &records) {
+  testkit::TempDir d;
+  std::string text =
+      "IrHeader kind=0xcb target=0x0c flags=0x00 version=0xff tag=0x12 texts=\"tpppc\",\"V4.10.2\",\"02 Nov 2011\"\n"
+      "IR_FUNC name=#0:84\"f\" space=0x0000 size=0\n" +
+      records + "IR_ENDFUNC\n";
+  testkit::writefile(d.file("x.txt"), text);
+  std::string tools = testkit::bindir() + "/../tools/";
+  auto b = testkit::run(tools + "irbuild -o " + testkit::quote(d.file("x.ir")) + " " + testkit::quote(d.file("x.txt")));
+  EXPECT_EQ(b.status, 0) << b.err;
+  return testkit::run(tools + "tgprobe trees " + testkit::quote(d.file("x.ir")));
+}
+
+}  // namespace
+
+TEST(Trees, RewritesWhileReading) {
+  const struct {
+    const char *records;
+    const char *want;
+  } rows[] = {
+      // A constant converted to char keeps its value and takes the type.
+      {"IR_EXPR tree=(conv char (leaf int #0 300 0 0))\n", "(leaf char \"\" 300 r0 i0 f0)\n"},
+      // r31 = r31 + 1 is the addition-assignment.
+      {"IR_REGS int=0x3fffe float=0x0 calls=0\n"
+       "IR_EXPR tree=(assign int (leaf int #0 0 5 0) (add int (leaf int #0 0 5 0) (leaf int #0 1 0 0)))\n",
+       "(addasg int (leaf int \"\" 0 r32 i0 f0) (leaf int \"\" 1 r0 i0 f0))\n"},
+      // r31 = (r31 + a) - b: r31 += a, then r31 -= b.
+      {"IR_REGS int=0x3fffe float=0x0 calls=0\n"
+       "IR_EXPR tree=(assign int (leaf int #0 0 5 0) (sub int (add int (leaf int #0 0 5 0) "
+       "(leaf int #0:81\"a\" 0 0 1)) (leaf int #0:81\"b\" 0 0 1)))\n",
+       "(comma int (addasg int (leaf int \"\" 0 r32 i0 f0) (leaf int \"<a\" 0 r0 i1 f0)) "
+       "(subasg int (leaf int \"\" 0 r32 i0 f0) (leaf int \"<b\" 0 r0 i1 f0)))\n"},
+      // x + 1 + 2 is x with offset 3.
+      {"IR_EXPR tree=(add ptr(0000) (add ptr(0000) (leaf ptr(0000) #0:81\"x\" 0 0 0) (leaf int #0 1 0 0)) "
+       "(leaf int #0 2 0 0))\n",
+       "(leaf uint \"<x\" 3 r0 i0 f0)\n"},
+      // Bitwise operators put an operator node or the narrower leaf first.
+      {"IR_EXPR tree=(and int (leaf int #0:81\"a\" 0 0 1) (add int (leaf int #0:81\"b\" 0 0 1) (leaf int #0 1 0 0)))\n",
+       "(and int (add int (leaf int \"<b\" 0 r0 i1 f0) (leaf int \"\" 1 r0 i0 f0)) (leaf int \"<a\" 0 r0 i1 f0))\n"},
+      {"IR_EXPR tree=(or int (leaf int #0:81\"a\" 0 0 1) (leaf short #0:81\"s\" 0 0 1))\n",
+       "(or int (leaf short \"<s\" 0 r0 i1 f0) (leaf int \"<a\" 0 r0 i1 f0))\n"},
+      {"IR_EXPR tree=(xor int (leaf int #0:81\"a\" 0 0 1) (leaf int #0 7 0 0))\n",
+       "(xor int (leaf int \"<a\" 0 r0 i1 f0) (leaf int \"\" 7 r0 i0 f0))\n"},
+      // The right side of a char assignment is an unsigned load, but not an
+      // argument that may still be in its register.
+      {"IR_EXPR tree=(assign char (leaf char #0:81\"c\" 0 0 1) (leaf char #0:81\"d\" 0 0 1))\n",
+       "(assign char (leaf char \"<c\" 0 r0 i1 f0) (leaf uchar \"<d\" 0 r0 i1 f0))\n"},
+      {"IR_ARG type=char offset=0 kind=0\nIR_ARGAREA size=4\n"
+       "IR_EXPR tree=(assign char (leaf char #0:81\"c\" 0 0 1) (leaf char #0 3 3 1))\n",
+       "(assign char (leaf char \"<c\" 0 r0 i1 f0) (leaf char \"\" 3 r94 i1 f1000))\n"},
+      // Leaf classes: a local, the result register, a structure copy.
+      {"IR_EXPR tree=(assign int (leaf int #0 0 1 1) (leaf int #0 -4 4 1))\n",
+       "(assign int (leaf int \"\" 0 r4 i1 f0) (leaf int \"\" -4 r94 i1 f0))\n"},
+      {"IR_EXPR tree=(assign struct(8) (leaf struct(8) #0 -8 4 1) (leaf struct(8) #0:81\"t\" 0 0 1))\n",
+       "(164 uint (leaf uint \"\" -8 r94 i0 f0) (leaf uint \"<t\" 0 r0 i0 f0))\n"},
+  };
+  for (const auto &r : rows) {
+    auto t = trees(r.records + std::string("IR_RETURN\n"));
+    EXPECT_EQ(t.out, r.want) << r.records;
+    EXPECT_EQ(t.status, 0) << t.err;
+  }
+}
+
+TEST(Trees, StructureNodeWithOtherOperatorIsAPanic) {
+  auto t = trees("IR_EXPR tree=(mul struct(4) (leaf struct(4) #0:81\"s\" 0 0 1) (leaf int #0 2 0 0))\n");
+  EXPECT_EQ(t.err, "#error tgppc:0\tf() PANIC! STROP\n");
+  EXPECT_EQ(t.status, 1);
+}
