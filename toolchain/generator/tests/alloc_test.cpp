@@ -107,3 +107,47 @@ TEST_F(Alloc, DoublesTakePairs) {
   regclear(none);
   EXPECT_FALSE(takereg(&d, OC_SCRATCH, none, IRT_INT, nullptr));
 }
+
+TEST(TreeHelpers, AddressesResultSlotsAndCalls) {
+  resetgenerator();
+  ExprNode obj;
+  obj.type = IRT_STRUCT;
+  obj.indir = 1;
+  obj.flags = 0x42;
+  ExprNode *a = addrof(&obj);
+  EXPECT_EQ(a, &obj);
+  EXPECT_EQ(obj.indir, 0);
+  EXPECT_EQ(obj.type, (uint32_t)IRT_UINT);
+  EXPECT_EQ(obj.attr, 0x42u);
+  EXPECT_EQ(obj.flags, 0u);
+  EXPECT_EXIT(addrof(&obj), ::testing::ExitedWithCode(1), "PANIC! ADDROF1");
+  ExprNode ind;
+  ind.op = 107;
+  ind.left = &obj;
+  EXPECT_EQ(addrof(&ind), &obj);
+
+  // A call's result slot is a frame temporary of the structure's size.
+  ExprNode call;
+  call.op = 169;
+  call.type = IRT_INT;
+  ExprNode *slot = resultslot(&call, 6);
+  EXPECT_EQ(call.third, slot);
+  EXPECT_EQ(slot->reg, 95);
+  EXPECT_EQ(slot->value, -8);
+  // An assignment of a call of its type hands the destination to the call.
+  ExprNode dest, assign;
+  dest.indir = 1;
+  dest.type = IRT_INT;
+  assign.op = 136;
+  assign.type = IRT_INT;
+  assign.left = &dest;
+  assign.right = &call;
+  EXPECT_EQ(callresult(&assign), &call);
+  EXPECT_EQ(call.third, &dest);
+  call.type = IRT_UINT;
+  EXPECT_EQ(callresult(&assign), &assign);
+  EXPECT_EQ(clearnode(&call)->op, 0);
+  EXPECT_EQ(call.third, nullptr);
+  freenodes();
+  resetgenerator();
+}
