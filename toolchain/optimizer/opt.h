@@ -270,6 +270,15 @@ int RuleE6(InsnNode **pos, const MnemonicEntry *row);
 int RuleA3(InsnNode **pos, const MnemonicEntry *row);
 int RuleB3Test(InsnNode **pos, const MnemonicEntry *row);
 int RuleB3Extract(InsnNode **pos, const MnemonicEntry *row);
+// The compare, branch and move rules.
+int RuleC0(InsnNode **pos, const MnemonicEntry *row);
+int RuleC1(InsnNode **pos, const MnemonicEntry *row);
+int RuleB0(InsnNode **pos, const MnemonicEntry *row);
+int RuleB1(InsnNode **pos, const MnemonicEntry *row);
+int RuleB4(InsnNode **pos, const MnemonicEntry *row);
+int RuleI0(InsnNode **pos, const MnemonicEntry *row);
+int RuleM4(InsnNode **pos, const MnemonicEntry *row);
+int RuleE7(InsnNode **pos, const MnemonicEntry *row);
 void ParseDisableOption(const char *text);
 bool RuleDisabled(const char *name);
 void SetRuleName(const char *name);

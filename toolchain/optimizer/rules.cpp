@@ -15,16 +15,8 @@
   }
 
 WAITING_RULE(RuleA4, "A4")
-WAITING_RULE(RuleB0, "B0")
-WAITING_RULE(RuleB1, "B1")
-WAITING_RULE(RuleB4, "B4")
-WAITING_RULE(RuleC0, "C0")
-WAITING_RULE(RuleC1, "C1")
 WAITING_RULE(RuleC2, "C2")
 WAITING_RULE(RuleC3, "C3")
-WAITING_RULE(RuleE7, "E7")
-WAITING_RULE(RuleI0, "I0")
-WAITING_RULE(RuleM4, "M4")
 WAITING_RULE(RuleM5, "M5")
 
 // P4 has no switch and never changes anything.
