@@ -279,6 +279,8 @@ int RuleB4(InsnNode **pos, const MnemonicEntry *row);
 int RuleI0(InsnNode **pos, const MnemonicEntry *row);
 int RuleM4(InsnNode **pos, const MnemonicEntry *row);
 int RuleE7(InsnNode **pos, const MnemonicEntry *row);
+int RuleC2(InsnNode **pos, const MnemonicEntry *row);
+int RuleB2(InsnNode *label);
 void ParseDisableOption(const char *text);
 bool RuleDisabled(const char *name);
 void SetRuleName(const char *name);

@@ -15,14 +15,12 @@
   }
 
 WAITING_RULE(RuleA4, "A4")
-WAITING_RULE(RuleC2, "C2")
 WAITING_RULE(RuleC3, "C3")
 WAITING_RULE(RuleM5, "M5")
 
 // P4 has no switch and never changes anything.
 static int RuleP4(InsnNode **, const MnemonicEntry *) { return 0; }
 
-WAITING_LABEL_RULE(RuleB2, "B2")
 WAITING_LABEL_RULE(RuleF0, "F0")
 WAITING_LABEL_RULE(RuleL2, "L2")
 WAITING_LABEL_RULE(RuleL3, "L3")

@@ -324,3 +324,43 @@ int RuleI0(InsnNode **pos, const MnemonicEntry *) {
   }
   return 1;
 }
+
+// --- B2: jump to the label right after it (label rule) ----------------------------------------------
+
+int RuleB2(InsnNode *label) {
+  SetRuleName("B2");
+  if (RuleDisabled("B2")) return 0;
+  InsnNode *j = label->prev;
+  while (j && !IsInsn(j) && !IsLabelNode(j)) j = j->prev;
+  if (!j || !IsInsn(j) || !(j->defSpecial & SP_JUMP) || j->link.target != label || (j->kind & KIND_KEEP)) return 0;
+  bool fed = (j->useGpr & ~0x2006u) || (j->useSpecial & SP_CR0);
+  InsnNode *before = PrevInsn(j, false);
+  Delete(j);
+  if (fed && before) DeleteDeadBackwards(before);
+  return 1;
+}
+
+// --- C2: unsigned compare with 0 made signed (VLE) -----------------------------------------------------
+
+int RuleC2(InsnNode **pos, const MnemonicEntry *) {
+  SetRuleName("C2");
+  if (RuleDisabled("C2")) return 0;
+  InsnNode *n = *pos;
+  if (!optstate.vle || strcmp(EntryOfIndex(n->kind).name, "cmpli") != 0 || n->operandCount != 2 ||
+      Operand(n->text, 1) != "0" || (n->kind & KIND_KEEP))
+    return 0;
+  uint32_t r = GprOf(Operand(n->text, 0));
+  if (!r || (r & ~0xFF0000FFu)) return 0;
+  // Only equality is read: signed and unsigned agree on it.
+  InsnNode *q = NextInsn(n, NEXT_TEXTORDER);
+  while (q && !(q->useSpecial & SP_CR0) && !(q->defSpecial & SP_CR0)) q = NextInsn(q, NEXT_TEXTORDER);
+  if (!q || !(q->useSpecial & SP_CR0)) return 0;
+  const char *name = EntryOfIndex(q->kind).name;
+  static const char *const eqReaders[] = {"iseleq", "beq", "beqa", "bne", "bnea"};
+  bool ok = false;
+  for (const char *e : eqReaders) ok |= strcmp(name, e) == 0;
+  if (!ok) return 0;
+  optstate.modifications++;
+  *pos = RewriteNode(n, "cmpi " + std::string(n->text));
+  return 1;
+}
