@@ -57,12 +57,6 @@ const RuleFn rulesNot[] = {RuleN0, RuleE6, nullptr};
 const RuleFn rulesIns[] = {RuleI2, nullptr};
 const RuleFn rulesBseti[] = {RuleB5, nullptr};
 
-// The small-data base register pass.
-int SmallDataPass() {
-  SetRuleName("G0");
-  return 0;
-}
-
 // The VLE short-offset base adjustment pass.
 int VleBasePass() {
   SetRuleName("R0");
