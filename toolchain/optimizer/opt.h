@@ -281,6 +281,8 @@ int RuleM4(InsnNode **pos, const MnemonicEntry *row);
 int RuleE7(InsnNode **pos, const MnemonicEntry *row);
 int RuleC2(InsnNode **pos, const MnemonicEntry *row);
 int RuleB2(InsnNode *label);
+int RuleF0(InsnNode *label);
+int RuleL1(InsnNode *label);
 void ParseDisableOption(const char *text);
 bool RuleDisabled(const char *name);
 void SetRuleName(const char *name);

@@ -21,10 +21,8 @@ WAITING_RULE(RuleM5, "M5")
 // P4 has no switch and never changes anything.
 static int RuleP4(InsnNode **, const MnemonicEntry *) { return 0; }
 
-WAITING_LABEL_RULE(RuleF0, "F0")
 WAITING_LABEL_RULE(RuleL2, "L2")
 WAITING_LABEL_RULE(RuleL3, "L3")
-WAITING_LABEL_RULE(RuleL1, "L1")
 WAITING_LABEL_RULE(RuleS1, "S1")
 WAITING_LABEL_RULE(RuleF1, "F1")
 WAITING_LABEL_RULE(RuleI3, "I3")
