@@ -283,6 +283,7 @@ int RuleC2(InsnNode **pos, const MnemonicEntry *row);
 int RuleB2(InsnNode *label);
 int RuleF0(InsnNode *label);
 int RuleL1(InsnNode *label);
+int RuleI3(InsnNode *label);
 void ParseDisableOption(const char *text);
 bool RuleDisabled(const char *name);
 void SetRuleName(const char *name);

@@ -25,7 +25,6 @@ WAITING_LABEL_RULE(RuleL2, "L2")
 WAITING_LABEL_RULE(RuleL3, "L3")
 WAITING_LABEL_RULE(RuleS1, "S1")
 WAITING_LABEL_RULE(RuleF1, "F1")
-WAITING_LABEL_RULE(RuleI3, "I3")
 
 const LabelRuleFn labelRules[] = {RuleB2, RuleF0, RuleL2, RuleL3, RuleL1, RuleS1, RuleF1, RuleI3, nullptr};
 

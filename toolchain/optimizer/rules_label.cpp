@@ -122,3 +122,44 @@ int RuleL1(InsnNode *label) {
   DeleteNode(b);
   return 1;
 }
+
+// --- I3: loop-invariant instruction --------------------------------------------------------------------
+
+// Only the counted loop entered by falling into its label is treated, and
+// only when its body is one stretch of text without other labels or jumps
+// back in; the loop entered at its test is left alone.
+int RuleI3(InsnNode *label) {
+  SetRuleName("I3");
+  if (RuleDisabled("I3") || !label->link.refs || label->link.refs->referrers.size() != 1) return 0;
+  InsnNode *r = label->link.refs->referrers[0];
+  if (!IsInsn(r) || RowOf(r) != ix_bdnz || (r->defSpecial & SP_RETURN)) return 0;
+  InsnNode *p = InsnBefore(label);
+  if (!p || (p->defSpecial & (SP_JUMP | SP_RETURN))) return 0;
+  // The body: label .. r in the text, no other label, no jump but exits.
+  for (InsnNode *q = label->next;; q = q->next) {
+    if (!q || IsLabelNode(q)) return 0;
+    if (q == r) break;
+    if (IsInsn(q) && ((q->defSpecial & (SP_CALL | SP_RETURN)) || IsUncondJump(q))) return 0;
+  }
+  uint32_t touched = 0;
+  for (InsnNode *x = NextInsn(label, NEXT_FALLSTOP); x && x != r; x = NextInsn(x, NEXT_FALLSTOP)) {
+    if (IsStore(x) || (x->defSpecial & (SP_CALL | SP_BRANCH | SP_JUMP)) || (x->defGpr & R1)) break;
+    bool candidate = !x->useSpecial && !(x->useGpr & x->defGpr) && x->defGpr &&
+                     !(x->defGpr & (R1 | (1u << 2) | (1u << 13) | touched)) && !(x->useGpr & touched) &&
+                     !(x->kind & KIND_KEEP) && !(x->defSpecial & (SP_RESULTS | SP_RECORD | SP_OVERFLOW));
+    if (candidate) {
+      bool invariant = true;
+      for (InsnNode *q = label->next; q != r->next; q = q->next)
+        if (IsInsn(q) && q != x && (q->defGpr & (x->defGpr | x->useGpr))) invariant = false;
+      if (invariant) {
+        if (Delayed()) return 0;
+        InsnNode *copy = ParseLine((Mnemonic(x) + " " + x->text).c_str());
+        InsertAfter(label->prev, copy);
+        DeleteNode(x);
+        return 1;
+      }
+    }
+    touched |= x->useGpr | x->defGpr;
+  }
+  return 0;
+}
