@@ -53,9 +53,3 @@ const RuleFn rulesMtlr[] = {RuleM6, nullptr};
 const RuleFn rulesNot[] = {RuleN0, RuleE6, nullptr};
 const RuleFn rulesIns[] = {RuleI2, nullptr};
 const RuleFn rulesBseti[] = {RuleB5, nullptr};
-
-// The VLE short-offset base adjustment pass.
-int VleBasePass() {
-  SetRuleName("R0");
-  return 0;
-}

@@ -113,3 +113,98 @@ int SmallDataPass() {
   }
   return changed;
 }
+
+// --- R0: VLE short-offset base adjustment ---------------------------------------------------------------
+
+namespace {
+
+struct Access {
+  InsnNode *node;
+  int32_t disp;
+};
+
+// The access's displacement off base, when its address is "number(base)".
+bool BasedAccess(const InsnNode *q, uint32_t base, int32_t *disp) {
+  std::string addr = AddressText(q);
+  size_t open = addr.find('(');
+  if (open == std::string::npos || GprOf(addr.substr(open + 1, addr.size() - open - 2)) != base) return false;
+  const char *e = ReadNumber(addr.substr(0, open).c_str(), disp);
+  return e && *e == 0;
+}
+
+bool Short(const InsnNode *q, int64_t d) {
+  int size = q->width == 1 ? 1 : q->width == 2 ? 2 : 4;
+  return strncmp(EntryOfIndex(q->kind).name, "lha", 3) != 0 && d >= 0 && d % size == 0 && d / size <= 15;
+}
+
+}  // namespace
+
+int VleBasePass() {
+  SetRuleName("R0");
+  if (RuleDisabled("R0") || !optstate.vle) return 0;
+  uint32_t writtenBefore = 0;
+  for (InsnNode *b = optstate.head; b; b = b->next) {
+    // Only the entry block: every later use then sees this value.
+    if (IsLabelNode(b) && b != optstate.entryLabel) break;
+    if (!IsInsn(b)) continue;
+    if (b->defSpecial & (SP_JUMP | SP_BRANCH | SP_RETURN | SP_CALL)) break;
+    uint32_t a = b->defGpr;
+    bool kind = RowOf(b) == ix_la || RowOf(b) == ix_mr || IsLoad(b);
+    bool first = OneRegister(a) && !(a & writtenBefore) && !(a & (R0 | R1)) && !(b->kind & KIND_KEEP) &&
+                 !(b->useGpr & a) && !(EntryOfIndex(b->kind).attributes & ATTR_UPDATE) && !(b->defSpecial & SP_RECORD);
+    writtenBefore |= b->defGpr;
+    if (!kind || !first) continue;
+    std::vector<Access> list;
+    bool giveUp = false;
+    for (InsnNode *q = b->next; q && !giveUp; q = q->next) {
+      if (!IsInsn(q)) continue;
+      if (q->useGpr & a) {
+        int32_t d;
+        bool access = (IsLoad(q) || (IsStore(q) && GprOf(Operand(q->text, 0)) != a)) && !(q->useGpr & q->defGpr) &&
+                      !(EntryOfIndex(q->kind).attributes & ATTR_UPDATE) && !(q->kind & KIND_KEEP) &&
+                      BasedAccess(q, a, &d);
+        if (!access) giveUp = true;
+        else list.push_back({q, d});
+      }
+      if ((q->defGpr & a) && !(q->defSpecial & SP_RETURN)) giveUp = true;
+    }
+    if (giveUp || list.empty()) continue;
+    auto score = [&](int64_t o) {
+      int n = 0;
+      for (const Access &x : list) n += Short(x.node, (int64_t)x.disp - o);
+      return n;
+    };
+    int64_t best = 0;
+    int bestScore = score(0);
+    for (const Access &x : list) {
+      int s = score(x.disp);
+      if (s > bestScore) best = x.disp, bestScore = s;
+    }
+    int need = RowOf(b) == ix_la ? 1 : RowOf(b) == ix_mr ? 2 : 3;
+    if (best == 0 || bestScore < need) continue;
+    // The base moves by o; every access moves back by o.
+    std::string an = Operand(b->text, 0);
+    std::string text;
+    if (RowOf(b) == ix_la) {
+      std::string addr = After(b->text, 0);
+      size_t open = addr.find('(');
+      std::string sym = open == std::string::npos ? addr : addr.substr(0, open);
+      std::string tail = open == std::string::npos ? "" : addr.substr(open);
+      int32_t d;
+      const char *e = ReadNumber(sym.c_str(), &d);
+      if (e && *e == 0) sym = std::to_string((int64_t)d + best);
+      else sym += (best > 0 ? "+" : "") + std::to_string(best);
+      text = "la " + an + "," + sym + tail;
+    } else if (RowOf(b) == ix_mr) {
+      text = "addi " + an + "," + Operand(b->text, 1) + "," + std::to_string(best);
+    }
+    for (const Access &x : list) {
+      InsnNode *q = x.node;
+      RewriteNode(q, Mnemonic(q) + " " + Operand(q->text, 0) + "," + std::to_string((int64_t)x.disp - best) + "(" + an + ")");
+    }
+    if (text.empty()) InsertAfter(b, ParseLine(("addi " + an + "," + std::to_string(best)).c_str()));
+    else RewriteNode(b, text);
+    return 1;
+  }
+  return 0;
+}
