@@ -279,6 +279,7 @@ int RuleB4(InsnNode **pos, const MnemonicEntry *row);
 int RuleI0(InsnNode **pos, const MnemonicEntry *row);
 int RuleM4(InsnNode **pos, const MnemonicEntry *row);
 int RuleE7(InsnNode **pos, const MnemonicEntry *row);
+int RuleM5(InsnNode **pos, const MnemonicEntry *row);
 int RuleC2(InsnNode **pos, const MnemonicEntry *row);
 int RuleB2(InsnNode *label);
 int RuleF0(InsnNode *label);

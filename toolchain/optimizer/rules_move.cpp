@@ -119,3 +119,57 @@ int RuleE7(InsnNode **pos, const MnemonicEntry *) {
   *pos = DeleteNode(n3);
   return 1;
 }
+
+// --- M5: forward substitution of mr -----------------------------------------------------------------------
+
+int RuleM5(InsnNode **pos, const MnemonicEntry *) {
+  SetRuleName("M5");
+  if (RuleDisabled("M5")) return 0;
+  InsnNode *n = *pos;
+  if (n->operandCount != 2 || (n->defSpecial & SP_RECORD) || (n->kind & KIND_KEEP)) return 0;
+  std::string dn = Operand(n->text, 0), sn = Operand(n->text, 1);
+  uint32_t d = GprOf(dn), s = GprOf(sn);
+  if (!d || !s || d == s || DebugKept(d)) return 0;
+  bool live = false;
+  for (InsnNode *q = NextInsn(n, NEXT_FALLSTOP); q; q = NextInsn(q, NEXT_FALLSTOP)) {
+    if (q->defSpecial & (SP_CALL | SP_RETURN)) return 0;
+    if (IsCondJump(q)) {
+      if (!q->link.target || !RegsDead2(q->link.target, d, 0)) live = true;
+      continue;
+    }
+    if (q->defSpecial & SP_JUMP) return 0;
+    if (q->useGpr & d) {
+      const char *name = EntryOfIndex(q->kind).name;
+      if (((q->useSpecial | q->defSpecial) & SP_MEMORY) || (q->kind & KIND_KEEP) || (q->useGpr & s)) return 0;
+      if (!(q->defGpr & s) && !RegsDead2(q->next, s, 0)) return 0;
+      if ((q->defGpr & d) && live) return 0;
+      if (!optstate.vle && s == R0 && (!strcmp(name, "addi") || !strcmp(name, "subi"))) return 0;
+      if (!ReplaceOperand(q, dn.c_str(), dn.size(), sn.c_str(), sn.size())) return 0;
+      std::string text = linebuf;
+      InsnNode *trial = ParseLine(text.c_str());
+      bool ok = !(trial->useGpr & d) && trial->defGpr == (q->defGpr & ~0u);
+      FreeNode(trial);
+      if (!ok || Delayed()) return 0;
+      bool writesD = q->defGpr & d, writesS = q->defGpr & s;
+      InsnNode *nq = RewriteNode(q, text);
+      if (writesD) {
+        // The copy's value is overwritten here: it goes.
+        *pos = Delete(n);
+      } else if (!live && !writesS) {
+        MoveAfter(n, nq);
+        *pos = nq;
+      } else {
+        *pos = n;
+      }
+      return 1;
+    }
+    if (q->useGpr & s) return 0;
+    if (q->defGpr & s) return 0;
+    if (q->defGpr & d) {
+      if (live) return 0;
+      *pos = Delete(n);
+      return 1;
+    }
+  }
+  return 0;
+}
