@@ -280,6 +280,7 @@ int RuleI0(InsnNode **pos, const MnemonicEntry *row);
 int RuleM4(InsnNode **pos, const MnemonicEntry *row);
 int RuleE7(InsnNode **pos, const MnemonicEntry *row);
 int RuleM5(InsnNode **pos, const MnemonicEntry *row);
+int RuleC3(InsnNode **pos, const MnemonicEntry *row);
 int RuleC2(InsnNode **pos, const MnemonicEntry *row);
 int RuleB2(InsnNode *label);
 int RuleF0(InsnNode *label);

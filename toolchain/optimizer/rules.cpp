@@ -15,7 +15,6 @@
   }
 
 WAITING_RULE(RuleA4, "A4")
-WAITING_RULE(RuleC3, "C3")
 
 // P4 has no switch and never changes anything.
 static int RuleP4(InsnNode **, const MnemonicEntry *) { return 0; }

@@ -364,3 +364,38 @@ int RuleC2(InsnNode **pos, const MnemonicEntry *) {
   *pos = RewriteNode(n, "cmpi " + std::string(n->text));
   return 1;
 }
+
+// --- C3: single-bit and-test followed by a compare ---------------------------------------------------
+
+int RuleC3(InsnNode **pos, const MnemonicEntry *row) {
+  SetRuleName("C3");
+  if (RuleDisabled("C3")) return 0;
+  InsnNode *n = *pos;
+  const char *name = row->name;
+  size_t len = strlen(name);
+  if (!((len > 3 && name[3] == 'i') || (len > 4 && name[4] == 'i')) || n->operandCount != 2 || (n->kind & KIND_KEEP))
+    return 0;
+  int32_t v;
+  const char *e = ReadNumber(After(n->text, 0), &v);
+  if (!e || *e || v <= 0 || (v & (v - 1))) return 0;
+  InsnNode *a = InsnBefore(n);
+  if (!a || RowOf(a) != ix_andi || a->operandCount != 2 || (a->defSpecial & (SP_RECORD | SP_OVERFLOW)) ||
+      (a->kind & KIND_KEEP) || strcmp(a->text, n->text) != 0)
+    return 0;
+  // The reader of the compare's result: a branch on equality.
+  InsnNode *q = NextInsn(n, NEXT_FALLSTOP);
+  while (q && !(q->useSpecial & SP_CR0) && !(q->defSpecial & (SP_CR0 | SP_JUMP | SP_CALL | SP_RETURN)))
+    q = NextInsn(q, NEXT_FALLSTOP);
+  if (!q || !IsCondJump(q) || !(q->useSpecial & SP_CR0) || (q->kind & KIND_KEEP) || !q->link.target) return 0;
+  int code = BranchCondition(q->kind);
+  if (code < 0 || (code / 2 != 0 && code / 2 != 5)) return 0;
+  // andi. sets eq when the bit is clear: the branch takes the other sense.
+  std::string text = BranchText((code / 2 == 0 ? 5 : 0) * 2 | (code & 1), std::string(q->link.target->text, LabelNameLength(q->link.target)));
+  InsnNode *j = ParseLine(text.c_str());
+  InsertAfter(q, j);
+  AttachLabelRef(j);
+  DeleteNode(q);
+  RewriteNode(a, "andi. " + std::string(a->text));
+  *pos = Delete(n);
+  return 1;
+}
