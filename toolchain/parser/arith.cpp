@@ -12,13 +12,6 @@ void forgetaggr(ExprNode *) {}
 void clearknown(void) {}
 
 
-// Until the tests and comparisons exist, relations, &&, || and ?: are typed
-// int and kept as built.
-ExprNode *relational(ExprNode *n) {
-  n->type = &ty_int;
-  markops(n, 0);
-  return n;
-}
 
 // ---------------------------------------------------------------- helpers
 

@@ -121,6 +121,9 @@ void forgetaggr(ExprNode *target);
 void clearknown(void);
 ExprNode *assignment(ExprNode *n);       // the assignment builder
 ExprNode *relational(ExprNode *n);       // relations, &&, || and ?:
+// The test an expression makes, built in its slot; null when it cannot be one.
+ExprNode *testexpr(ExprNode **slot);
+void simplifytest(ExprNode *n);
 
 // The arithmetic rewrites of binary, each a named rule that gives the
 // rewritten tree or null when it does not apply.

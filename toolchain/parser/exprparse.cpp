@@ -655,15 +655,11 @@ ExprNode *unary(ExprNode *u) {
       u->type = &ty_int;
       if (isintconst(e)) {
         r = mkconst(e, e->value == 0);
-      } else if (isrelation(e->op) || e->op == OP_ANDAND || e->op == OP_OROR) {
-        r = negcond(e);
+      } else if (ExprNode *t = testexpr(&u->left)) {
+        r = negcond(t);
         r->type = &ty_int;
-      } else if (e->type->code > TY_DOUBLE && e->type->code != TY_PTR) {
-        report("invalid operand type");
       } else {
-        // The test x is x != 0; its negation x == 0.
-        u->op = OP_EQ;
-        u->right = mkconst(nullptr, 0);
+        report("invalid operand type");
       }
       break;
     default:

@@ -55,8 +55,8 @@ TEST_F(Rewrites, OperandOrderAndConstantRightOperands) {
       {"x + a * b", "((a * b) + x)"},
       {"2 - x", "(2 - x)"},
       // Step 8, in the rule order.
-      {"(x ? 2 : 3) * 4", "(x ? 8 : 12)"},
-      {"(x ? 2 : 3) / 0", "((x ? 2 : 3) / 0)"},
+      {"(x ? 2 : 3) * 4", "((x != 0) ? 8 : 12)"},
+      {"(x ? 2 : 3) / 0", "(((x != 0) ? 2 : 3) / 0)"},
       {"(5 - x) + 2", "(7 - x)"},
       {"(5 - x) - 5", "-x"},
       {"x / 1", "x"},
@@ -138,8 +138,8 @@ TEST_F(Rewrites, ReassociationAndOutwardConstants) {
 TEST_F(Rewrites, FoldingNeverTraps) {
   // The arms of ?:, the divisibility test and the distribution wrap in 32 bits.
   const Row rows[] = {
-      {"(x ? -2147483647 - 1 : 4) / -1", "(x ? -2147483648 : -4)"},
-      {"(x ? -2147483647 - 1 : 4) % -1", "(x ? 0 : 0)"},
+      {"(x ? -2147483647 - 1 : 4) / -1", "((x != 0) ? -2147483648 : -4)"},
+      {"(x ? -2147483647 - 1 : 4) % -1", "((x != 0) ? 0 : 0)"},
       {"(x * (-2147483647 - 1)) / -1", "-(x << 31)"},
       {"(x + 2147483647) * 2", "((x * 2) + -2)"},
       {"(x + 0x40000000) << 2", "((x << 2) + 0)"},
