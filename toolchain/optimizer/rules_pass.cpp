@@ -128,7 +128,8 @@ bool BasedAccess(const InsnNode *q, uint32_t base, int32_t *disp) {
   std::string addr = AddressText(q);
   size_t open = addr.find('(');
   if (open == std::string::npos || GprOf(addr.substr(open + 1, addr.size() - open - 2)) != base) return false;
-  const char *e = ReadNumber(addr.substr(0, open).c_str(), disp);
+  std::string number = addr.substr(0, open);
+  const char *e = ReadNumber(number.c_str(), disp);
   return e && *e == 0;
 }
 
