@@ -125,31 +125,48 @@ TEST(LinkEndToEnd, CallAcrossObjectsWithDebugInformation) {
   EXPECT_EQ(dump.section_addr(".debug"), 0u);
 }
 
-// "__vle__" for a Book E program (above all code) and for a program whose
-// VLE code lies in a section of its own (the start of that section).
-TEST(LinkEndToEnd, VleBoundary) {
+// A Book E program ("__vle__" above all code) and one whose function is VLE
+// code in a section of its own ("__vle__" at its start), linked and run on
+// the simulator: both compute 1 + ... + 10.
+TEST(LinkEndToEnd, BookEAndVleProgramsRun) {
   TempDir d;
-  writefile(d.file("main.s"), main_src);
-  writefile(d.file("sum.s"), sum_src);
-  // VLE code as words: e_li r3,10; se_blr twice.
-  writefile(d.file("vle.s"),
-            " xdef vstart\n"
-            "vcode: section code\n"
-            "vstart: dc.l $7060000A\n"
-            " dc.w $0004, $0004\n");
-  for (const char *src : {"main.s", "sum.s", "vle.s"}) {
-    testkit::RunResult r = in_dir(d, tappc() + " " + src);
-    ASSERT_EQ(r.status, 0) << r.err;
+  const char *loop =
+      "_sum: mr r4,r3\n"
+      " li r3,0\n"
+      "loop: add r3,r3,r4\n"
+      " addi r4,r4,-1\n"
+      " %s r4,0\n"
+      " bne loop\n"
+      " blr\n";
+  char booke[256], vle[256];
+  snprintf(booke, sizeof booke, loop, "cmpwi");
+  snprintf(vle, sizeof vle, loop, "se_cmpi");
+  writefile(d.file("start.s"), " xref _sum\n li r3,10\n bl _sum\n dc.l 0\n");
+  writefile(d.file("sum.s"), std::string(" xdef _sum\n") + booke);
+  writefile(d.file("vsum.s"), std::string(" xdef _sum\nvcode: section code\n vle on\n") + vle);
+  for (const char *src : {"start.s", "sum.s", "vsum.s"}) {
+    testkit::RunResult r = in_dir(d, tappc() + " -x " + src);
+    ASSERT_EQ(r.status, 0) << src << r.err;
   }
-  testkit::RunResult r = in_dir(d, tlppc() + " -o booke.out -b .text=0x1000 -booke main.o sum.o");
-  ASSERT_EQ(r.status, 0) << r.err;
-  Dump booke{odump(d, "booke.out")};
-  EXPECT_EQ(booke.symbol("__vle__"), 0x1018u);
-
-  r = in_dir(d, tlppc() + " -o vle.out -b .text=0x1000 -b vcode=0x4000 -vle vcode main.o sum.o vle.o");
-  ASSERT_EQ(r.status, 0) << r.err;
-  Dump vle{odump(d, "vle.out")};
-  EXPECT_EQ(vle.symbol("__vle__"), 0x4000u);
-  EXPECT_EQ(vle.symbol("vstart"), 0x4000u);
-  EXPECT_EQ(vle.word("vcode", 0x4000), 0x7060000Au);
+  struct Case {
+    const char *args;
+    uint32_t vle;
+  } cases[] = {
+      {"-o p.out -booke start.o sum.o", 0x28},                 // 12 + 28 bytes of code
+      {"-o p.out -b vcode=0x100 -vle vcode start.o vsum.o", 0x100},
+  };
+  bool canrun = in_dir(d, testkit::tooldir() + "/isaprobe").err.find("isaprobe run") != std::string::npos;
+  for (const Case &c : cases) {
+    testkit::RunResult r = in_dir(d, tlppc() + " " + c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    Dump dump{odump(d, "p.out")};
+    EXPECT_EQ(dump.symbol("__vle__"), c.vle) << c.args;
+    if (!canrun) continue;
+    writefile(d.file("p.img"), rawimage(testkit::readfile(d.file("p.out"))));
+    char cmd[128];
+    snprintf(cmd, sizeof cmd, "/isaprobe run -v 0x%X p.img r1=0x8000", c.vle);
+    r = in_dir(d, testkit::tooldir() + cmd);
+    EXPECT_NE(r.out.find("r3=00000037\n"), std::string::npos) << c.args << r.out << r.err;
+  }
+  if (!canrun) GTEST_SKIP() << "isaprobe run is not built yet";
 }

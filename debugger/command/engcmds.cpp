@@ -13,7 +13,6 @@
 enum { IDENTSIZE = 64, NAMESIZE = 260 };
 
 static const char *&cur = engstate.cursor;
-static char xbase = 'h';   // the default base of x: d, h or o
 
 static void printvalue(int32_t v, char base) {
   switch (base) {
@@ -38,13 +37,13 @@ static void cmd_x(void) {
   char letter = *cur;
   if (letter && strchr("dhosDHO", letter)) {
     cur++;
-    if (isupper((unsigned char)letter)) xbase = letter = (char)tolower(letter);
+    if (isupper((unsigned char)letter)) engcmd.xbase = letter = (char)tolower(letter);
   } else {
-    letter = xbase;
+    letter = engcmd.xbase;
   }
   int32_t v = lexpr();
   if (letter == 's')
-    printsymbolic(v, xbase);
+    printsymbolic(v, engcmd.xbase);
   else
     printvalue(v, letter);
   lprintf("\n");
@@ -60,7 +59,7 @@ static void cmd_register(void) {
   }
   if (endofargs(cur)) {
     lprintf("%p = ", name);
-    printvalue((int32_t)getreg(num), xbase);
+    printvalue((int32_t)getreg(num), engcmd.xbase);
     lprintf("\n");
     return;
   }
@@ -168,24 +167,54 @@ static void cmd_outfile(void) {
   if (*name && !(engio.outfile = fopen(name, "a"))) engerror(22);
 }
 
+void cmd_display(void);
+void cmd_modify(void);
+void cmd_examine(void);
+void cmd_assemble(void);
+void cmd_registers(void);
+void cmd_list(void);
+void cmd_break(void);
+void cmd_killbreak(void);
+void cmd_edit(void);
+void cmd_write(void);
+void cmd_reset(void);
+void cmd_source(void);
+void cmd_quitengine(void);
+void cmd_load(void);
+
 int engcommand(char c) {
+  if (c == 'q') {
+    cmd_quitengine();
+    return c;
+  }
+  static const struct {
+    char letter;
+    void (*run)(void);
+  } commands[] = {
+      {'"', cmd_print}, {'$', cmd_register}, {'<', cmd_input}, {'>', cmd_outfile}, {'x', cmd_x},
+      {'k', cmd_kill},  {'h', cmd_log},      {'a', cmd_assemble}, {'c', cmd_load}, {'d', cmd_display},
+      {'e', cmd_examine}, {'l', cmd_list},   {'m', cmd_modify}, {'p', cmd_source}, {'r', cmd_registers},
+      {'v', cmd_edit},  {'w', cmd_write},    {'z', cmd_reset},
+  };
   switch (c) {
     case '!': cur++; return c;
     case '*': cur += strlen(cur); return c;
-    case '"': cmd_print(); return c;
-    case '$': cur++; cmd_register(); return c;
-    case '<': cur++; cmd_input(); return c;
-    case '>': cur++; cmd_outfile(); return c;
-    case 'x': cur++; cmd_x(); return c;
-    case 'k': cur++; cmd_kill(); return c;
-    case 'h': cur++; cmd_log(); return c;
+    case 'b':
+      cur++;
+      if (*cur == 'k') {
+        cur++;
+        cmd_killbreak();
+      } else {
+        cmd_break();
+      }
+      return c;
     default: break;
   }
-  if (c && strchr("abcdelmpqrvwz", c)) {
-    char letter[2] = {c, 0};
-    puterr("not implemented: ", letter, "\n", nullptr);
-    cur += strlen(cur);
-    return 0;
+  for (const auto &cmd : commands) {
+    if (cmd.letter != c) continue;
+    if (c != '"') cur++;
+    cmd.run();
+    return c;
   }
   engerror(11);
   cur += strlen(cur);

@@ -242,7 +242,7 @@ int resetopts(const char **cursor) {
   *cursor = p;
   while (*p == ' ' || *p == '\t') p++;
   if (*p && *p != ';' && *p != ',' && *p != '}') {
-    ReportError(11);
+    engerror(11);
     return -1;
   }
   return mask ? mask : 31;

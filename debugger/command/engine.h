@@ -111,6 +111,7 @@ struct EngineFunc {
 };
 extern EngineFunc *engfuncs;
 EngineFunc *defengfunc(const char *name, TextLine *lines);   // replaces the body
+void remengfunc(const char *name);
 void freeengfuncs(void);
 
 // Interprets the text (one statement, or a braced block), or with null text
@@ -132,3 +133,21 @@ int engrunblock(EngineBreak *brk);
 void engerror(int text);
 // The address of a source line of the loaded program ("@file:line.column").
 bool SourceLineAddress(const char *file, int line, int column, uint32_t *addr);
+// The line editor on a list of lines, until its command q (or the input ends).
+void lineedit(TextLine **head);
+
+// ---- the engine commands' shared state
+struct EngineCmdState {
+  uint32_t addr;    // where the next d or e starts
+  char unit;        // of d and m: b, w or l
+  int32_t dcount;   // bytes d shows without an end
+  int32_t ecount;   // lines e lists without an end
+  char xbase;       // the default base of x: d, h or o
+  int srcdisplay;   // e shows source lines
+  int quitrequest;  // a q was confirmed
+};
+extern EngineCmdState engcmd;
+// The register text of the register view and the engine's r command.
+void FormatRegisterText(char *buf);
+// Sets the call tracking's re-synchronisation flag.
+void ResyncCallTracking(void);

@@ -659,6 +659,18 @@ EngineFunc *defengfunc(const char *name, TextLine *lines) {
   return f;
 }
 
+void remengfunc(const char *name) {
+  for (EngineFunc **link = &engfuncs; *link; link = &(*link)->next) {
+    if (strcmp((*link)->name, name) != 0) continue;
+    EngineFunc *f = *link;
+    *link = f->next;
+    freelines(f->lines);
+    FreeNode(f, nullptr);
+    if (!strcmp(name, ".ftime")) engstate.ftime = 0;
+    return;
+  }
+}
+
 void freeengfuncs(void) {
   while (EngineFunc *f = engfuncs) {
     engfuncs = f->next;

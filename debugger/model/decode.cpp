@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "command/engine.h"
+#include "model/memfast.h"
 #include "model/target.h"
 #include "model/util.h"
 
@@ -284,63 +285,99 @@ bool decodeops(uint32_t w, bool vle, bool is16, bool exec, Text *t) {
   return true;
 }
 
+// The instruction at addr: its word (or halfword) and how to read it.
+inline uint32_t fetch(uint32_t addr, bool vle, bool *is16) {
+  *is16 = false;
+  if (!vle) return fetchlong(addr);
+  static const bool *const has16 = opcodetables().has16;
+  uint32_t w = fetchword(addr);
+  if (has16[w >> 12]) {
+    *is16 = true;
+    return w;
+  }
+  return fetchlong(addr);
+}
+
+// An unknown instruction: its text, and when executing the illegal-instruction
+// hook. Answers the length.
+int unknown(uint32_t addr, uint32_t w, bool is16, bool exec, char *buf) {
+  int digits = is16 ? 4 : 8;
+  if (buf) {
+    int n = fmtbuf(buf, DECTEXTSIZE - 1, "%- 9p(0x%+0nh)", mnemonics[0], digits, w);
+    buf[n] = 0;
+  }
+  if (exec && illegalhook) illegalhook(16, w, addr);
+  return digits / 2;
+}
+
+// Counts the cycle, moves the PC on and runs the group's handler; s is the
+// decode just placed in decstate (read from there, not from what was just
+// stored).
+inline int run(const DecodeState &s) {
+  DecodeState &d = decstate;
+  if (s.memslot != 0xFF) d.opvalue[s.memslot] = s.opvalue[s.memslot] + tgtstate.regs[0][s.membase - 1];
+  if (tgtstate.time) ++*tgtstate.time;
+  tgtstate.regs[0][REG_PC - 1] = s.next;
+  uint32_t a = s.addr, n = s.next;
+  if (void (*handler)(void) = exechandlers[s.group]) handler();
+  d.addr = a, d.next = n;
+  return (int)(n - a);
+}
+
+// A decode for the kept decodes: answers the entry, or null for an unknown
+// instruction (reported). Apart from the hit path so that it stays lean.
+__attribute__((noinline)) DecodeCache *decodeinto(DecodeCache &e, uint32_t addr, uint32_t w, bool vle, bool is16) {
+  DecodeState &d = decstate;
+  d.addr = d.next = addr;
+  if (!decodeops(w, vle, is16, true, nullptr)) {
+    unknown(addr, w, is16, true, nullptr);
+    return nullptr;
+  }
+  e.state = d;
+  e.valid = true;
+  return &e;
+}
+
 }  // namespace
 
-int decode(uint32_t addr, int flags, char *buf) {
+// Execution alone, the simulator's hot path: a decode kept from an earlier
+// run of the same instruction is reused.
+int decodeexec(uint32_t addr) {
+  engstate.hitnum = 0;
+  const bool vle = addr >= tgtstate.vlebound;
+  bool is16;
+  uint32_t w = fetch(addr, vle, &is16);
+  DecodeCache *e = &dcache[(addr >> 1) & (NDCACHE - 1)];
+  if (e->valid && e->state.addr == addr && e->state.value == w && e->state.vle == vle) {
+    decstate = e->state;
+  } else if (!(e = decodeinto(*e, addr, w, vle, is16))) {
+    return is16 ? 2 : 4;
+  }
+  return run(e->state);
+}
+
+int decodefull(uint32_t addr, int flags, char *buf) {
   DecodeState &d = decstate;
   const bool text = (flags & DEC_TEXT) && buf, exec = (flags & DEC_EXEC) != 0;
   d.addr = d.next = addr;
   if (exec) engstate.hitnum = 0;
   const bool vle = addr >= tgtstate.vlebound;
-  bool is16 = false;
-  uint32_t w;
-  if (!vle) {
-    w = getlong(addr);
-  } else {
-    w = getword(addr);
-    if (opcodetables().has16[w >> 12])
-      is16 = true;
-    else
-      w = getlong(addr);
-  }
-  if (exec && !text) {
-    // Execution alone: a decode kept from an earlier run of this instruction.
-    DecodeCache &e = dcache[(addr >> 1) & (NDCACHE - 1)];
-    if (e.valid && e.state.addr == addr && e.state.value == w && e.state.vle == vle) {
-      d = e.state;
-    } else if (decodeops(w, vle, is16, true, nullptr)) {
-      e.state = d;
-      e.valid = true;
+  bool is16;
+  uint32_t w = fetch(addr, vle, &is16);
+  Text t = {buf, 0};
+  if (!decodeops(w, vle, is16, exec, text ? &t : nullptr)) return unknown(addr, w, is16, exec, text ? buf : nullptr);
+  if (text) {
+    buf[t.len] = 0;
+    if (d.mnemonic == MN_MTAR || d.mnemonic == MN_MFAR) {
+      memcpy(buf, "mr       ", 9);
+    } else if (d.mnemonic == MN_OR && d.nops == 3 && d.opvalue[1] == d.opvalue[2]) {
+      buf[0] = 'm';
+      if (char *comma = strrchr(buf, ',')) *comma = 0;
     }
-  } else {
-    Text t = {buf, 0};
-    decodeops(w, vle, is16, exec, text ? &t : nullptr);
-    if (text && d.mnemonic) {
-      buf[t.len] = 0;
-      if (d.mnemonic == MN_MTAR || d.mnemonic == MN_MFAR) {
-        memcpy(buf, "mr       ", 9);
-      } else if (d.mnemonic == MN_OR && d.nops == 3 && d.opvalue[1] == d.opvalue[2]) {
-        buf[0] = 'm';
-        if (char *comma = strrchr(buf, ',')) *comma = 0;
-      }
-    }
-  }
-  if (!d.mnemonic) {
-    int digits = is16 ? 4 : 8;
-    if (text) {
-      int n = fmtbuf(buf, DECTEXTSIZE - 1, "%- 9p(0x%+0nh)", mnemonics[0], digits, w);
-      buf[n] = 0;
-    }
-    if (exec && illegalhook) illegalhook(16, w, addr);
-    return digits / 2;
   }
   if (exec) {
-    if (d.memslot != 0xFF) d.opvalue[d.memslot] += tgtstate.regs[0][d.membase - 1];
-    if (tgtstate.time) ++*tgtstate.time;
-    tgtstate.regs[0][REG_PC - 1] = d.next;
-    uint32_t a = d.addr, n = d.next;
-    if (exechandlers[d.group]) exechandlers[d.group]();
-    d.addr = a, d.next = n;
+    DecodeState s = d;
+    return run(s);
   }
   return (int)(d.next - d.addr);
 }

@@ -34,7 +34,11 @@ extern DecodeState decstate;
 // Decodes the instruction at addr: DEC_TEXT writes the text into buf
 // (DECTEXTSIZE bytes, NUL-terminated; buf may be null without it), DEC_EXEC
 // executes it. Answers the length in bytes (2 or 4).
-int decode(uint32_t addr, int flags, char *buf);
+int decodefull(uint32_t addr, int flags, char *buf);
+int decodeexec(uint32_t addr);   // flags DEC_EXEC alone: the simulator's path
+inline int decode(uint32_t addr, int flags, char *buf) {
+  return flags == DEC_EXEC ? decodeexec(addr) : decodefull(addr, flags, buf);
+}
 
 // The execution handlers by group (the execution module defines them); a
 // group without one executes as nothing. illegalhook is called with code 16 when an

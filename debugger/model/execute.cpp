@@ -153,6 +153,14 @@ inline uint32_t rz(int i) { return d.opvalue[i] == 1 ? 0 : R(d.opvalue[i]); }
 // first and second operand into the first.
 inline bool twoop(void) { return d.rec16 || (d.nops == 2 && d.opclass[1] == OPC_IMM); }
 
+// The two sources of a computation into the first operand.
+inline void sources(uint32_t *x, uint32_t *y) {
+  if (twoop())
+    *x = rd(0), *y = rd(1);
+  else
+    *x = rd(1), *y = rd(2);
+}
+
 inline void setcrf(unsigned field, uint32_t bits) {
   unsigned shift = 28 - 4 * field;
   CR() = (CR() & ~(0xFu << shift)) | (bits & 0xF) << shift;
@@ -186,6 +194,19 @@ inline uint32_t adder(uint32_t x, uint32_t y, uint32_t cin, bool *ca, bool *ov) 
   *ov = ((x ^ r) & (y ^ r)) >> 31;
   return r;
 }
+
+// The adder's result into the first operand, with CA for the carrying forms,
+// OV for the "o" forms and CR0 for the "." forms.
+inline void addresult(uint32_t x, uint32_t y, uint32_t cin, bool carrying) {
+  bool ca, ov;
+  uint32_t r = adder(x, y, cin, &ca, &ov);
+  wr(0, r);
+  if (carrying) setca(ca);
+  if (d.flags & OPF_OE) setov(ov);
+  record(r);
+}
+
+inline uint32_t carry(void) { return XER() & XER_CA ? 1 : 0; }
 
 // The CR field a compare names: its first operand when that is a CR field,
 // else field 0.
@@ -245,17 +266,12 @@ void g_add(void) {
   switch (o) {
     case O_ADDIS: y <<= 16; break;
     case O_ADDC: case O_ADDIC: carrying = true; break;
-    case O_ADDE: cin = XER() & XER_CA ? 1 : 0, carrying = true; break;
-    case O_ADDME: y = 0xFFFFFFFF, cin = XER() & XER_CA ? 1 : 0, carrying = true; break;
-    case O_ADDZE: y = 0, cin = XER() & XER_CA ? 1 : 0, carrying = true; break;
+    case O_ADDE: cin = carry(), carrying = true; break;
+    case O_ADDME: y = 0xFFFFFFFF, cin = carry(), carrying = true; break;
+    case O_ADDZE: y = 0, cin = carry(), carrying = true; break;
     default: break;
   }
-  bool ca, ov;
-  uint32_t r = adder(x, y, cin, &ca, &ov);
-  wr(0, r);
-  if (carrying) setca(ca);
-  if (d.flags & OPF_OE) setov(ov);
-  record(r);
+  addresult(x, y, cin, carrying);
 }
 
 void g_sub(void) {
@@ -274,18 +290,13 @@ void g_sub(void) {
   uint32_t cin = 1;
   bool carrying = true;
   switch (o) {
-    case O_SUBFE: cin = XER() & XER_CA ? 1 : 0; break;
-    case O_SUBFME: y = 0xFFFFFFFF, cin = XER() & XER_CA ? 1 : 0; break;
-    case O_SUBFZE: y = 0, cin = XER() & XER_CA ? 1 : 0; break;
+    case O_SUBFE: cin = carry(); break;
+    case O_SUBFME: y = 0xFFFFFFFF, cin = carry(); break;
+    case O_SUBFZE: y = 0, cin = carry(); break;
     case O_SUBFC: case O_SUBFIC: break;
     default: carrying = false; break;
   }
-  bool ca, ov;
-  uint32_t r = adder(~x, y, cin, &ca, &ov);
-  wr(0, r);
-  if (carrying) setca(ca);
-  if (d.flags & OPF_OE) setov(ov);
-  record(r);
+  addresult(~x, y, cin, carrying);
 }
 
 void g_logical(void) {
@@ -308,10 +319,7 @@ void g_logical(void) {
     return;
   }
   uint32_t x, y;
-  if (twoop())
-    x = rd(0), y = rd(1);
-  else
-    x = rd(1), y = rd(2);
+  sources(&x, &y);
   uint32_t r;
   switch (o) {
     case O_AND: r = x & y; break;
@@ -539,10 +547,7 @@ void g_extend(void) {
 
 void g_muldiv(void) {
   uint32_t a, b;
-  if (twoop())
-    a = rd(0), b = rd(1);
-  else
-    a = rd(1), b = rd(2);
+  sources(&a, &b);
   uint32_t r;
   bool ov = false;
   switch (op()) {

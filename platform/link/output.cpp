@@ -38,10 +38,15 @@ bool replace_file(const std::string &name, const std::string &bytes) {
   return false;
 }
 
-void add32(std::string &out, uint32_t v) {
-  uint8_t b[4];
-  put32(b, v);
-  out.append((const char *)b, 4);
+// A symbol or debug record: a word, two bytes, a length byte and the text.
+void add_record(std::string &out, uint32_t word, uint8_t b1, uint8_t b2, const std::string &text) {
+  uint8_t b[7];
+  put32(b, word);
+  b[4] = b1;
+  b[5] = b2;
+  b[6] = (uint8_t)text.size();
+  out.append((const char *)b, 7);
+  out += text;
 }
 
 std::string hex8(uint32_t v) {
@@ -81,20 +86,8 @@ bool write_linked(const Link &l) {
     put32(d + 36, o.addr);
   }
   std::string syms, dbg;
-  for (const OutSymbol &s : l.syms) {
-    add32(syms, s.value);
-    syms += (char)s.flags;
-    syms += (char)s.section;
-    syms += (char)s.name.size();
-    syms += s.name;
-  }
-  for (const InDebug &r : l.debugs) {
-    add32(dbg, r.addr);
-    dbg += (char)r.kind;
-    dbg += (char)r.section;
-    dbg += (char)r.text.size();
-    dbg += r.text;
-  }
+  for (const OutSymbol &s : l.syms) add_record(syms, s.value, s.flags, s.section, s.name);
+  for (const InDebug &r : l.debugs) add_record(dbg, r.addr, r.kind, r.section, r.text);
   uint8_t *h = (uint8_t *)head.data();
   h[0] = OBJ_MAGIC;
   h[1] = OBJ_PROCESSOR;

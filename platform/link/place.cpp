@@ -69,6 +69,11 @@ bool place_sections(Link &l) {
       link_error("warning: no section " + name + " to place");
       continue;
     }
+    if (!l.outs[(size_t)o].loaded) {
+      // The debugger reads .debug's pointers as offsets from its start.
+      link_error("section " + name + " is never loaded: it stays at address 0");
+      return false;
+    }
     l.outs[(size_t)o].addr = addr;
     l.outs[(size_t)o].placed = true;
   }

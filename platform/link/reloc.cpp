@@ -129,7 +129,9 @@ bool patch_insn(const Item &it, bool vle, Want w, int64_t value, bool part) {
   const IsaOperand &op = row->op[opi];
   if (!part && (value < INT32_MIN || value > UINT32_MAX || !IsaFits(*row, opi, IsaValue{(int32_t)value, 0}))) {
     if (op.kind == ISA_BD || op.kind == ISA_BA) {
-      if (value % op.scale) return item_error(it, "branch target " + hex32((uint32_t)value) + " is not aligned");
+      if (value % op.scale)
+        return item_error(it, std::string(op.kind == ISA_BA ? "branch target " : "branch displacement ") +
+                                  hex32((uint32_t)value) + " is not aligned");
     }
     return no_fit(it, (uint32_t)value);
   }

@@ -9,7 +9,6 @@
 #include "dbgtables.h"
 #include "emit.h"
 
-void dir_debug(const Keyword *, const char *, size_t);
 
 namespace {
 
@@ -74,13 +73,10 @@ void debug_record(const char *text, size_t len, uint8_t kind) {
     report_error("debug record too long");
     return;
   }
-  if (cursor == recs.size()) {
-    recs.emplace_back();
-    recs.back().kind = kind;
-    recs.back().text.assign(text, len);
-  }
+  bool added = cursor == recs.size();
+  if (added) recs.emplace_back();
   DebugRecord &r = recs[cursor++];
-  if (asmpass.pass > 0 && state != REBUILD && (r.text.size() != len || r.kind != kind)) note_change();
+  if (asmpass.pass > 0 && state != REBUILD && (added || r.text.size() != len || r.kind != kind)) note_change();
   r.kind = kind;
   r.text.assign(text, len);
   r.addr = (uint32_t)here();
@@ -205,12 +201,7 @@ void debug_source_end() {
 // word in ".debug".
 void dir_debug(const Keyword *k, const char *, size_t) {
   Token t;
-  if (next_token(t) != T_STR) {
-    push_back(t);
-    report_error("missing string");
-    stmt_skiprest = true;
-    return;
-  }
+  if (!string_operand(t)) return;
   uint8_t kind = (uint8_t)(k->flags & 0xFF);
   if (asmpass.xdebug && asmpass.pass == 0 && kind != DK_CALL && current_line() != 0) {
     // A source with debug directives of its own (generated C) keeps only those.

@@ -12,48 +12,6 @@
 
 bool stmt_skiprest;
 
-// Handlers of the other modules.
-void dir_define(const Keyword *, const char *, size_t);
-void dir_equ(const Keyword *, const char *, size_t);
-void dir_lit(const Keyword *, const char *, size_t);
-void dir_local(const Keyword *, const char *, size_t);
-void dir_base(const Keyword *, const char *, size_t);
-void dir_if(const Keyword *, const char *, size_t);
-void dir_else(const Keyword *, const char *, size_t);
-void dir_endif(const Keyword *, const char *, size_t);
-void dir_include(const Keyword *, const char *, size_t);
-void dir_end(const Keyword *, const char *, size_t);
-void dir_sfile(const Keyword *, const char *, size_t);
-void dir_source(const Keyword *, const char *, size_t);
-void dir_align(const Keyword *, const char *, size_t);
-void dir_dc(const Keyword *, const char *, size_t);
-void dir_dcb(const Keyword *, const char *, size_t);
-void dir_ds(const Keyword *, const char *, size_t);
-void dir_even(const Keyword *, const char *, size_t);
-void dir_info(const Keyword *, const char *, size_t);
-void dir_offset(const Keyword *, const char *, size_t);
-void dir_org(const Keyword *, const char *, size_t);
-void dir_restore(const Keyword *, const char *, size_t);
-void dir_save(const Keyword *, const char *, size_t);
-void dir_section(const Keyword *, const char *, size_t);
-void dir_switch(const Keyword *, const char *, size_t);
-void dir_xdef(const Keyword *, const char *, size_t);
-void dir_macro(const Keyword *, const char *, size_t);
-void dir_endbody(const Keyword *, const char *, size_t);
-void dir_repeat(const Keyword *, const char *, size_t);
-void dir_repeatl(const Keyword *, const char *, size_t);
-void dir_mexit(const Keyword *, const char *, size_t);
-void dir_rexit(const Keyword *, const char *, size_t);
-void dir_debug(const Keyword *, const char *, size_t);
-void dir_list(const Keyword *, const char *, size_t);
-void dir_clist(const Keyword *, const char *, size_t);
-void dir_dlist(const Keyword *, const char *, size_t);
-void dir_mlist(const Keyword *, const char *, size_t);
-void dir_spc(const Keyword *, const char *, size_t);
-void dir_page(const Keyword *, const char *, size_t);
-void dir_plen(const Keyword *, const char *, size_t);
-void dir_title(const Keyword *, const char *, size_t);
-void dir_subttl(const Keyword *, const char *, size_t);
 
 // ------------------------------------------------------------- keywords
 
@@ -109,10 +67,8 @@ void reset_keywords() {
 const char *stmt_op;
 size_t stmt_oplen;
 
-void dir_not_built(const Keyword *, const char *, size_t) {
-  report_error("directive %.*s not implemented", stmt_oplen, stmt_op);
-  stmt_skiprest = true;
-}
+// `vle on` and `vle off`: the instruction mode of the encoder.
+static void dir_vle(const Keyword *, const char *, size_t) { on_off_operand(asmpass.vle); }
 
 static void dir_tabs(const Keyword *, const char *, size_t) { stmt_skiprest = true; }
 
@@ -137,12 +93,7 @@ static void dir_fail(const Keyword *, const char *, size_t) {
 
 static void dir_messg(const Keyword *, const char *, size_t) {
   Token t;
-  if (next_token(t) != T_STR) {
-    push_back(t);
-    report_error("missing string");
-    stmt_skiprest = true;
-    return;
-  }
+  if (!string_operand(t)) return;
   // The first pass only; -md keeps the standard output for the dependencies.
   if (asmpass.pass != 0 || asmopts.md) return;
   std::string s(t.s, t.len);
@@ -208,7 +159,6 @@ struct DirectiveRow {
   DirHandler handler;
 };
 
-#define NB dir_not_built
 const DirectiveRow directives[] = {
     {"#define", 0x0100, dir_define},   {"#else", 0x4100, dir_else},
     {"#endif", 0x4100, dir_endif},     {"#error", 0x0100, dir_fail},
@@ -262,7 +212,6 @@ const DirectiveRow directives[] = {
     {".dtable", 0x8002, dir_debug},           {".info", 0x2100, dir_info},
     {".source", 0x0100, dir_source},   {".sfile", 0x2100, dir_sfile},
 };
-#undef NB
 
 }  // namespace
 
@@ -275,7 +224,7 @@ void enter_keywords() {
     kwpool = (Keyword *)newblock(sizeof(Keyword) * kwpoolsize, nullptr);
   }
   for (const DirectiveRow &d : directives) keyword_add(d.name, d.flags, d.handler);
-  keyword_add("vle", 0x0100, vle_directive);
+  keyword_add("vle", 0x0100, dir_vle);
   for (size_t i = 0; i < mnemonic_count; i++) keyword_add(mnemonic_names[i], KW_INSN, nullptr, first_form(i));
 }
 

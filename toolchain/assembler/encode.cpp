@@ -162,6 +162,7 @@ bool kind_fits(const AsmForm &f, unsigned i, const Operand &o, State state) {
     case OK_GPR: return o.cls == OC_GPR || o.cls == OC_GPRS;
     case OK_RX: return o.cls == OC_GPRS;
     case OK_ARX: return o.cls == OC_GPR;
+    case OK_GPRNZ: return (o.cls == OC_GPR || o.cls == OC_GPRS) && o.reg != 0;
     case OK_CRF: return o.cls == OC_CRF;
     case OK_FPR: return o.cls == OC_FPR;
     case OK_PC: return o.cls == OC_PC;
@@ -360,7 +361,7 @@ bool encode_operand(const AsmForm &f, unsigned i, const Operand &o, State state,
   const IsaRow &row = *f.row;
   uint8_t kind = f.kinds[i];
   switch (kind) {
-    case OK_GPR: case OK_RX: case OK_ARX: case OK_CRF: case OK_FPR:
+    case OK_GPR: case OK_RX: case OK_ARX: case OK_GPRNZ: case OK_CRF: case OK_FPR:
       if (row.op[i].kind == ISA_CRF && IsaWidth(row.op[i]) == 2 && o.reg > 3) {
         report_error("bad register");
         return false;
@@ -501,18 +502,4 @@ void encode_instruction(const Keyword *k, const char *word, size_t wordlen) {
     return;
   }
   emit_instruction(out);
-}
-
-// `vle on` and `vle off` switch the instruction mode for the rest of the pass.
-void vle_directive(const Keyword *, const char *, size_t) {
-  Token t;
-  next_token(t);
-  bool on = t.kind == T_NAME && t.len == 2 && strncasecmp(t.s, "on", 2) == 0;
-  bool off = t.kind == T_NAME && t.len == 3 && strncasecmp(t.s, "off", 3) == 0;
-  if (!(on || off) || !lex_at_end()) {
-    report_error("syntax error");
-    stmt_skiprest = true;
-    return;
-  }
-  asmpass.vle = on;
 }

@@ -8,6 +8,7 @@
 // 20-bit value). The field positions stay those of the facts row.
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ size_t asmformcount;
 namespace {
 
 std::vector<AsmForm> formstore;
+std::deque<IsaRow> shortrows;     // rows made here for the two-operand forms
 std::vector<int32_t> firstform;   // per mnemonic index, -1 for none
 
 unsigned width(const IsaOperand &op) { return IsaWidth(op); }
@@ -28,7 +30,8 @@ unsigned width(const IsaOperand &op) { return IsaWidth(op); }
 uint8_t kind_of(const IsaRow &row, const IsaOperand &op) {
   unsigned w = width(op);
   switch (op.kind) {
-    case ISA_GPR: case ISA_GPR0: return OK_GPR;
+    case ISA_GPR: return OK_GPR;
+    case ISA_GPR0: return op.ncopy ? OK_GPRNZ : OK_GPR;   // doubled into a field that reads r0 as 0
     case ISA_ARX: return OK_ARX;
     case ISA_RX: return OK_RX;
     case ISA_FPR: return OK_FPR;
@@ -119,10 +122,94 @@ void find_rows(const std::string &name, bool byas, std::vector<uint32_t> &all, s
   }
 }
 
+// Two-operand forms: add rX,rY for add rX,rX,rY, mulli rX,5 for
+// mulli rX,rX,5, neg rX for neg rX,rX, as generated code and the VLE short
+// forms write them: the row with its first operand written into the second
+// operand's field as well. Where that field reads r0 as the value 0 (addi),
+// the doubled register must not be r0. Loads, stores and the cache and TLB
+// operations address memory through those registers and get none.
+bool addresses_memory(const char *name) {
+  for (const char *p : {"l", "st", "evl", "evst", "dc", "ic", "tlb", "ec"})
+    if (strncmp(name, p, strlen(p)) == 0) return true;
+  return false;
+}
+
+const IsaRow *short_shape(const IsaRow &row) {
+  const IsaOperand &a = row.op[0], &b = row.op[1];
+  if (row.nop < 2 || a.kind != ISA_GPR || (b.kind != ISA_GPR && b.kind != ISA_GPR0) || b.nfield != 1 ||
+      a.ncopy + 1 + b.ncopy > 2 || addresses_memory(row.name))
+    return nullptr;
+  IsaRow r = row;
+  r.op[0].kind = b.kind;
+  r.op[0].copy[r.op[0].ncopy++] = b.field[0];
+  for (unsigned k = 0; k < b.ncopy; ++k) r.op[0].copy[r.op[0].ncopy++] = b.copy[k];
+  for (unsigned i = 1; i + 1 < row.nop; ++i) r.op[i] = row.op[i + 1];
+  r.op[row.nop - 1] = IsaOperand{};
+  r.nop = (uint8_t)(row.nop - 1);
+  shortrows.push_back(r);
+  return &shortrows.back();
+}
+
+void add_form(uint16_t mnemonic, const IsaRow &row, uint16_t extraflags) {
+  AsmForm f{};
+  f.mnemonic = mnemonic;
+  f.flags = (uint16_t)(flags_of(row) | extraflags);
+  f.opcode = row.match;
+  f.row = &row;
+  for (unsigned i = 0; i < row.nop; ++i) f.kinds[i] = kind_of(row, row.op[i]);
+  formstore.push_back(f);
+  int slot = relocatable_slot(row);
+  if (slot >= 0) {
+    f.kinds[slot] = f.kinds[slot] == OK_S20 ? OK_ABS : OK_REL16;
+    formstore.push_back(f);
+  }
+}
+
+// Names that also take the rows of other names: the word compares written
+// either way (cmpwi r3,0 and cmpi r3,0; VLE files its compares under cmpi,
+// cmpli, cmp and cmpl), la, whose VLE form for a value is e_li, and the
+// rotates rlwi and rlw, which Book E code writes rotlwi and rotlw.
+struct AlsoRows {
+  const char *name;
+  const char *also[3];
+};
+const AlsoRows also_rows[] = {
+    {"cmpwi", {"se_cmpi", "e_cmp16i", "e_cmpi"}},
+    {"cmplwi", {"se_cmpli", "e_cmpl16i", "e_cmpli"}},
+    {"cmpw", {"se_cmp"}},
+    {"cmplw", {"se_cmpl"}},
+    {"cmpi", {"cmpwi"}},
+    {"cmpli", {"cmplwi"}},
+    {"cmp", {"cmpw"}},
+    {"cmpl", {"cmplw"}},
+    {"la", {"e_li"}},
+    {"rlwi", {"rotlwi"}},
+    {"rlw", {"rotlw"}},
+};
+
+// la has no VLE instruction of its own: besides e_li for a value (20 bits,
+// or a relocatable one) it is e_add16i for a displacement with its base
+// register, shaped like the Book E la row.
+void add_vle_la(uint16_t mnemonic, const IsaRow &booke) {
+  uint32_t rows[8];
+  const IsaRow *table = IsaRows();
+  if (IsaFind("e_add16i", false, rows, 8) == 0) return;
+  IsaRow r = table[rows[0]];
+  r.op[1] = booke.op[1];
+  r.op[2] = IsaOperand{};
+  r.nop = 2;
+  shortrows.push_back(r);
+  add_form(mnemonic, shortrows.back(), 0);
+}
+
 void add_rows(uint16_t mnemonic, const std::string &name) {
   std::vector<uint32_t> all, viaas;
   find_rows(name, false, all, viaas);
   find_rows(name, true, all, viaas);
+  for (const AlsoRows &a : also_rows)
+    if (name == a.name)
+      for (const char *v : a.also)
+        if (v) find_rows(v, false, all, viaas);
   const IsaRow *table = IsaRows();
   std::sort(all.begin(), all.end(), [table](uint32_t a, uint32_t b) {
     int ga = length_group(table[a]), gb = length_group(table[b]);
@@ -130,23 +217,17 @@ void add_rows(uint16_t mnemonic, const std::string &name) {
   });
   for (uint32_t r : all) {
     const IsaRow &row = table[r];
-    AsmForm f{};
-    f.mnemonic = mnemonic;
-    f.flags = flags_of(row);
     // A record-only VLE instruction (e_add2i.) reached through a Book E
     // name needs the "." written: addi without it must not set CR0.
     size_t n = strlen(row.name);
-    if (row.name[n - 1] == '.' && std::find(viaas.begin(), viaas.end(), r) != viaas.end()) f.flags |= FF_RCONLY;
-    f.opcode = row.match;
-    f.row = &row;
-    for (unsigned i = 0; i < row.nop; ++i) f.kinds[i] = kind_of(row, row.op[i]);
-    formstore.push_back(f);
-    int slot = relocatable_slot(row);
-    if (slot >= 0) {
-      f.kinds[slot] = f.kinds[slot] == OK_S20 ? OK_ABS : OK_REL16;
-      formstore.push_back(f);
-    }
+    bool rconly = row.name[n - 1] == '.' && std::find(viaas.begin(), viaas.end(), r) != viaas.end();
+    add_form(mnemonic, row, rconly ? FF_RCONLY : 0);
+    if (!(row.flags & ISA_F_VLE16))
+      if (const IsaRow *two = short_shape(row)) add_form(mnemonic, *two, (uint16_t)(FF_TWOOP | (rconly ? FF_RCONLY : 0)));
   }
+  for (uint32_t r : all)
+    if (name == "la" && table[r].flags & ISA_F_BOOKE && table[r].nop == 2 && table[r].op[1].kind == ISA_MEM)
+      add_vle_la(mnemonic, table[r]);
 }
 
 }  // namespace

@@ -116,30 +116,6 @@ void error_line(const std::string &msg) {
   out_line("******** ERROR:  " + msg + "  ********\n");
 }
 
-// A string operand of title, ttl and subttl.
-bool string_operand(std::string &text) {
-  Token t;
-  if (next_token(t) != T_STR) {
-    push_back(t);
-    report_error("missing string");
-    stmt_skiprest = true;
-    return false;
-  }
-  text.assign(t.s, t.len);
-  return true;
-}
-
-// "on" or "off" of clist, dlist and mlist.
-void switch_operand(bool &sw) {
-  Token t;
-  if (next_token(t) == T_NAME && t.len == 2 && strncasecmp(t.s, "on", 2) == 0) sw = true;
-  else if (t.kind == T_NAME && t.len == 3 && strncasecmp(t.s, "off", 3) == 0) sw = false;
-  else {
-    push_back(t);
-    report_error("syntax error");
-  }
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ the passes
@@ -270,6 +246,7 @@ static void list_symbols() {
     return c != 0 ? c < 0 : a->namelen < b->namelen;
   });
   out("\nSymbol table:\n\n");
+  pagelines += 3;
   int w = (int)width;
   for (const Symbol *s : syms) {
     if (s->kind & (SK_REGISTER | SK_DEBUG | SK_LOCAL)) continue;
@@ -310,6 +287,7 @@ static void list_symbols() {
     }
     line += '\n';
     out(line);
+    pagelines += (int)std::count(line.begin(), line.end(), '\n');
   }
 }
 
@@ -329,9 +307,9 @@ void list_finish() {
 
 void dir_list(const Keyword *k, const char *, size_t) { listsw.on = (k->flags & 0xFF) == 0; }
 
-void dir_clist(const Keyword *, const char *, size_t) { switch_operand(listsw.clist); }
-void dir_dlist(const Keyword *, const char *, size_t) { switch_operand(listsw.dlist); }
-void dir_mlist(const Keyword *, const char *, size_t) { switch_operand(listsw.mlist); }
+void dir_clist(const Keyword *, const char *, size_t) { on_off_operand(listsw.clist); }
+void dir_dlist(const Keyword *, const char *, size_t) { on_off_operand(listsw.dlist); }
+void dir_mlist(const Keyword *, const char *, size_t) { on_off_operand(listsw.mlist); }
 
 void dir_spc(const Keyword *, const char *, size_t) {
   int32_t n = 1;
@@ -357,14 +335,14 @@ void dir_plen(const Keyword *, const char *, size_t) {
 }
 
 void dir_title(const Keyword *, const char *, size_t) {
-  std::string text;
-  if (!string_operand(text)) return;
+  Token t;
+  if (!string_operand(t)) return;
   paging = true;
-  if (asmpass.pass == 0) titles.push_back({asmpass.gline, text});
+  if (asmpass.pass == 0) titles.push_back({asmpass.gline, std::string(t.s, t.len)});
 }
 
 void dir_subttl(const Keyword *, const char *, size_t) {
-  std::string text;
-  if (!string_operand(text)) return;
-  if (asmpass.pass == 0) subtitles.push_back({asmpass.gline, text});
+  Token t;
+  if (!string_operand(t)) return;
+  if (asmpass.pass == 0) subtitles.push_back({asmpass.gline, std::string(t.s, t.len)});
 }

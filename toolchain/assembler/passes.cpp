@@ -134,6 +134,7 @@ bool run_pass() {
   debug_source_start();
   size_t len;
   while (const char *line = next_line(&len)) process_line(line, len);
+  macros_end_pass();
   asmpass.lastlines = source_lines();
   debug_source_end();
   debug_pass_end();

@@ -440,7 +440,7 @@ void dir_dc(const Keyword *k, const char *label, size_t labellen) {
   label_size(label, labellen, start);
 }
 
-void dir_dcb(const Keyword *k, const char *, size_t) {
+void dir_dcb(const Keyword *k, const char *label, size_t labellen) {
   leave_offset();
   int size = k->flags & 0xFF;
   int32_t count;
@@ -465,7 +465,9 @@ void dir_dcb(const Keyword *k, const char *, size_t) {
     report_error("section too large");
     return;
   }
+  int32_t start = here();
   for (int32_t i = 0; i < count; i++) emit_data(v, size);
+  label_size(label, labellen, start);
 }
 
 // ------------------------------------------------- public declarations

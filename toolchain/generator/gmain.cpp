@@ -48,6 +48,7 @@ static void readheader(const char *inname) {
       error("bad flags for PPC target ", inname);
     } else {
       hdrflags = getbyte();
+      if (hdrflags & IRF_DEBUG) genopts.dl = 0;   // full debug information wins
       // Values in float registers have no code templates: the code would
       // be wrong, so such files are refused.
       if (hdrflags & IRF_FLOATREGS) error("floating-point registers not supported: ", inname);
@@ -87,6 +88,40 @@ static void notimplemented(int code) {
   stoprun();
 }
 
+// After a function's records: reachability, the prologue, the layout and
+// the body.
+static void finishfunction(void) {
+  blocks.inrecords = false;
+  for (LabelNode *n = blocks.labels; n; n = n->link) {
+    if ((n->flags & LN_ENTRY) && !(n->flags & LN_VISITED)) {
+      n->flags |= LN_VISITED | LN_PLACED;
+      reach(n, fn.labelcount);
+    }
+  }
+  sourceline((int32_t)datastate.funclines[0], (int32_t)datastate.funclines[1]);
+  prologue();
+  layout(blocks.labels);
+  putbody(blocks.labels);
+  if (debugon() && !lineonly()) emit("%F%p:%l-%l;", datastate.vfile, blocks.pos.line, blocks.pos.line);
+  if (!genopts.no) emit("FL:;");
+}
+
+static void readpos(void) {
+  PosRec &p = blocks.pos;
+  p.line = (int32_t)getlong(nullptr);
+  p.col = (int32_t)getword();
+  p.endline = (int32_t)getlong(nullptr);
+  p.endcol = (int32_t)getword();
+  if (debugon()) dlinepos();
+}
+
+// A tree for the probe's view: read, rewritten, narrowed and shown.
+static void looktree(void) {
+  ExprNode *t = gettree(0);
+  narrowloads(t, 0);
+  treehook(t);
+}
+
 // IR_FUNC: the name and declaration, then the function's records up to the
 // code that ends it (IR_FUNC, IR_ENDFUNC or the end of the input).
 static int function(void) {
@@ -103,14 +138,27 @@ static int function(void) {
   diagstate.func = fn.plain;
   if (genopts.v) errout((fn.plain + ":\n").c_str());
   funcregs();
-  newlabel();   // the entry block's label
+  regcache(nullptr, nullptr, 0);
+  freenodes();
+  freeblocks();
+  framestate.pool.clear();
+  framestate.poollabel = 0;
+  framestate.retcount = 0;
+  framestate.restype = 0;
+  fn.bufpos = fn.bufmark = codebuf.commit = 1;
+  blocks.deadswitch = 0;
+  blocks.inrecords = true;
+  blocks.fnseen = true;
+  blocks.entry = labelnode(newlabel());
+  blocks.entry->flags = LN_ENTRY;
+  openblock(blocks.entry);
   for (;;) {
     int code = datarecs(1);
     switch (code) {
       case -1:
       case IR_FUNC:
       case IR_ENDFUNC:
-        error("not implemented: ", "function code");
+        finishfunction();
         return code;
       case IR_FRAME: {
         int32_t v = (int32_t)getlong(nullptr);
@@ -118,17 +166,44 @@ static int function(void) {
         if (v < fn.framelow) fn.framelow = v;
         break;
       }
+      case IR_LABEL:
+      case IR_LABEL2: labelrec(code); break;
+      case IR_JUMP: jumprec(code); break;
+      case IR_RETURN: returnrec(); break;
+      case IR_ENDSWITCH:
+        if (blocks.deadswitch > 0) blocks.deadswitch--;
+        break;
+      case IR_POS: readpos(); break;
       case IR_REGS: readregs(); break;
       case IR_ARG: readregvar(); break;
       case IR_ARGAREA: readsaved(); break;
       case 208:
       case 209: break;
-      case IR_LABEL: case IR_LABEL2: case IR_JUMP: case IR_RETURN: case IR_EXPR:
-      case IR_ENDSWITCH: case IR_POS: case IR_LOOP: case IR_ASM: case IR_SWITCHDISPATCH:
+      case IR_EXPR:
+      case IR_LOOP:
+        if (!treehook) notimplemented(code);
+        if (code == IR_EXPR) {
+          looktree();
+        } else {
+          getword();
+          if (getbyte() == 1) looktree();
+        }
+        break;
+      case IR_ASM: case IR_SWITCHDISPATCH:
         notimplemented(code);
         break;
       default:
-        if (irisjumpif(code) || irisswitchval(code)) notimplemented(code);
+        if (irisswitchval(code)) {
+          jumprec(code);
+          break;
+        }
+        if (irisjumpif(code)) {
+          if (!treehook) notimplemented(code);
+          getword();
+          looktree();
+          looktree();
+          break;
+        }
         panic("BAD INPUT");
     }
   }
@@ -247,6 +322,10 @@ void resetgenerator(void) {
   diagstate = DiagState{};
   genopts = GenOptions{};
   hdrflags = 0;
+  freeblocks();
+  blocks = BlockState{};
+  framestate = FrameState{};
+  resetcodebuf();
   resetwriter();
   resetdata();
   regstate = RegState{};

@@ -24,23 +24,18 @@ static bool bit(const RegSet &s, int n) { return n >= 0 && n <= 71 && (s.b[n / 8
 
 void regclear(RegSet &s) { memset(s.b, 0, sizeof s.b); }
 
-void regadd(RegSet &s, int n) {
+// A pair sets or clears both of its registers.
+static void setreg(RegSet &s, int n, bool on) {
   if (ispair(n)) {
-    setbit(s, n - 61, true);
-    setbit(s, n - 60, true);
+    setbit(s, n - 61, on);
+    setbit(s, n - 60, on);
   } else {
-    setbit(s, n, true);
+    setbit(s, n, on);
   }
 }
 
-void regdel(RegSet &s, int n) {
-  if (ispair(n)) {
-    setbit(s, n - 61, false);
-    setbit(s, n - 60, false);
-  } else {
-    setbit(s, n, false);
-  }
-}
+void regadd(RegSet &s, int n) { setreg(s, n, true); }
+void regdel(RegSet &s, int n) { setreg(s, n, false); }
 
 int reghas(const RegSet &s, int n) {
   if (ispair(n)) return bit(s, n - 61) && bit(s, n - 60);

@@ -26,7 +26,7 @@ int cmdengine(int argc, char **argv) {
     std::string line = std::string("load ") + argv[0];
     docmd(line.c_str(), 1);
   }
-  while (!engconsoleended() && !cmdstate.quitting) engrun(nullptr, 1);
+  while (!engconsoleended() && !cmdstate.quitting && !engcmd.quitrequest) engrun(nullptr, 1);
   closeengio();
   exitengine();
   memfileclose();

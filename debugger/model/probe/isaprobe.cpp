@@ -15,6 +15,8 @@
 // the registers (r0..r31, lr, ctr, cr, xer, pc), executes until an instruction the tables do not know or until
 // COUNT instructions (default 10,000,000) have run, and prints each register
 // as name=xxxxxxxx, then time=<cycles>.
+//   isaprobe engine [PROGRAM]
+// runs the line-mode engine on the lines of standard input (see engprobe.cpp).
 //   isaprobe load FILE
 // loads FILE as the debugger does and prints what the loader prints, then
 // "section NAME RUN LOAD SIZE" per section and "symbol NAME VALUE" per engine

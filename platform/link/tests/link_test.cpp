@@ -78,6 +78,28 @@ TEST(LinkRelocations, BookEKindsAndData) {
             "symbol far value=12348678 flags=15 [defined public absolute] section=0\n");
 }
 
+// The VLE items the assembler writes, against absolute externals.
+TEST(LinkRelocations, VleKindsFromTheAssembler) {
+  TempDir d;
+  ASSERT_TRUE(assemble(d, {{"v1",
+                            " xref ext, sml, tgt\n"
+                            " vle on\n"
+                            " e_b tgt\n"
+                            " e_lis r3,ext@ha\n"      // 1236 split 5 + 11 bits at 16 and 0
+                            " e_add2is r3,ext@ha\n"   // split at 21 and 0
+                            " e_or2i r3,ext@l\n"
+                            " e_li r3,sml\n"          // 20 bits split 4 + 5 + 11
+                            " e_lis r4,ext@h\n"
+                            " e_bl tgt\n"
+                            " addi r3,r3,ext@l\n"},   // e_add16i: the low halfword
+                           {"v2", " xdef ext, sml, tgt\next equ $1235F800\nsml equ $1F800\ntgt equ $10100\n"}}));
+  testkit::RunResult r = link(d, "-o v.out -b .text=0x10000 v1.o v2.o");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(section_dump(odump(d, "v.out"), ".text"),
+            "  00000000: 78 00 01 00 70 62 E2 36 70 43 92 36 70 7F C0 00\n"
+            "  00000010: 70 7F 08 00 70 82 E2 35 78 00 00 E9 1C 63 F8 00\n");
+}
+
 // VLE forms, whose immediates are split over several fields, and
 // conditional branches that carry the Book E branch sub-kind.
 TEST(LinkRelocations, VleFormsAndConditionalBranches) {
@@ -168,6 +190,7 @@ TEST(LinkErrors, BadInputLeavesNoOutput) {
       {"a.o b.o b2.o", "tlppc: symbol b defined in b.o and b2.o\n"},
       {"a.o b.o d.o -b .data=4", "tlppc: sections .text (0x00000000-0x00000007) and .data (0x00000004-0x00000007) overlap\n"},
       {"a.o b.o -b .text", "tlppc: bad placement .text (SECTION=ADDRESS)\n"},
+      {"a.o b.o -b .info.=0x100", "tlppc: section .info. is never loaded: it stays at address 0\n"},
       {"a.o b.o -e start", "tlppc: entry symbol start not defined\n"},
       {"a.o b.o -booke -vle .text", "tlppc: -vle and -booke exclude each other\n"},
   };
@@ -290,4 +313,24 @@ TEST(LinkDebug, TablesAndRecords) {
             "debug 00003008 kind=20 section=1 \"y.c~f:1-1\"\n"
             "debug 0000300C kind=08 section=1 \"y.c:2\"\n"
             "debug 00003010 kind=10 section=1 \"y.c:3-3\"\n");
+}
+
+// The assembler's option and call records: an option record takes the
+// address of the attribute map its word points at, in each object's piece of
+// the merged .debug; call records are left out.
+TEST(LinkDebug, OptionRecordsFromTheAssembler) {
+  TempDir d;
+  ASSERT_TRUE(assemble(d, {{"o1",
+                            " switch .debug\n"
+                            " dc.l 0,0\n"
+                            " .dopt \"o1.c:0\",map\n"
+                            " .dcall \"o1.c\"\n"
+                            "map: dc.l 1,2\n"
+                            " switch .text\n"
+                            " nop\n"}}));
+  testkit::RunResult r = link(d, "-o o.out o1.o o1.o");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines_with(odump(d, "o.out"), "debug "),
+            "debug 0000000C kind=80 section=2 \"o1.c:0\"\n"
+            "debug 00000020 kind=80 section=2 \"o1.c:0\"\n");   // the second piece starts at 0x14
 }

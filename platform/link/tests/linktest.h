@@ -2,6 +2,7 @@
 // a directory, and a small builder of object files for what the assembler
 // cannot write (VLE code, debug records, malformed files).
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -108,6 +109,31 @@ inline std::string section_dump(const std::string &dump, const std::string &name
     at = end + 1;
   }
   return out;
+}
+
+// The raw memory image of a linked file for `isaprobe run`: each loaded
+// section's contents at its address (.debug and .info. are never loaded).
+inline std::string rawimage(const std::string &linked) {
+  auto word = [&](size_t at) {
+    return at + 4 > linked.size() ? 0u
+                                  : (uint32_t)(uint8_t)linked[at] << 24 | (uint32_t)(uint8_t)linked[at + 1] << 16 |
+                                        (uint32_t)(uint8_t)linked[at + 2] << 8 | (uint8_t)linked[at + 3];
+  };
+  std::string image;
+  if (linked.size() < 28) return image;
+  unsigned count = (uint8_t)linked[3];
+  for (unsigned i = 0; i < count; i++) {
+    size_t d = 28 + 40 * (size_t)i;
+    if (d + 40 > linked.size()) break;
+    unsigned attr = (uint8_t)linked[d];
+    std::string name = linked.substr(d + 2, std::min<size_t>((uint8_t)linked[d + 1] & 0x0F, 14));
+    uint32_t off = word(d + 16), size = word(d + 20), addr = word(d + 32);
+    if ((attr & 0x01) || name == ".debug" || name == ".info." || size == 0) continue;
+    if (addr + (uint64_t)size > (1u << 24) || off + (uint64_t)size > linked.size()) continue;
+    if (image.size() < addr + size) image.resize(addr + size, '\0');
+    image.replace(addr, size, linked, off, size);
+  }
+  return image;
 }
 
 }  // namespace linktest
