@@ -15,14 +15,6 @@ ExprNode *assignment(ExprNode *n) {
   return n;
 }
 
-// Until the tests and comparisons exist, relations, &&, || and ?: are typed
-// int and kept as built.
-ExprNode *relational(ExprNode *n) {
-  n->type = &ty_int;
-  markops(n, 0);
-  return n;
-}
-
 // ---------------------------------------------------------------- helpers
 
 static bool isunsigned(const TypeRec *t) {

@@ -119,6 +119,12 @@ ExprNode *operand(ExprNode *n);          // known values: the operand itself for
 ExprNode *assignment(ExprNode *n);       // the assignment builder
 ExprNode *relational(ExprNode *n);       // relations, &&, || and ?:
 
+// Tests: the expression in slot made a comparison (slot updated); null when
+// its type cannot be a test.
+ExprNode *testexpr(ExprNode **slot);
+// (x & m) >> n compared with 0 or 1 loses its shift where it can.
+void simplifytest(ExprNode *n);
+
 // Constant expressions: 1 when an expression was read.
 int constexpr_(long *result, int mode);
 // Reports the zero divisors marked in a tree.

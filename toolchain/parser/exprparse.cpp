@@ -654,15 +654,11 @@ ExprNode *unary(ExprNode *u) {
       u->type = &ty_int;
       if (isintconst(e)) {
         r = mkconst(e, e->value == 0);
-      } else if (isrelation(e->op) || e->op == OP_ANDAND || e->op == OP_OROR) {
-        r = negcond(e);
+      } else if (testexpr(&u->left)) {
+        r = negcond(u->left);
         r->type = &ty_int;
-      } else if (e->type->code > TY_DOUBLE && e->type->code != TY_PTR) {
-        report("invalid operand type");
       } else {
-        // The test x is x != 0; its negation x == 0.
-        u->op = OP_EQ;
-        u->right = mkconst(nullptr, 0);
+        report("invalid operand type");
       }
       break;
     default:
@@ -691,7 +687,11 @@ void checkzero(const ExprNode *n) {
 }
 
 int constexpr_(long *result, int mode) {
+  // "#if" replaces const variables by their values even under -nc.
+  int nosubst = exprstate.nosubst;
+  if (mode == 2) exprstate.nosubst = 0;
   ExprNode *n = assignexpr();
+  exprstate.nosubst = nosubst;
   if (!n) {
     if (mode) report("missing expression");
     *result = 0;

@@ -54,13 +54,7 @@ extern DirectiveState dirstate;
 
 void resetdirectives(void);
 
-// ---------------------------------------------------------------- "#if" values
-
-// Evaluates the tokens of an "#if" or "#elif" line after the identifier
-// replacement (the end of line replaced by ";"). Returns 0 when the
-// expression is bad, 1 when it is followed by the ";", 2 when something
-// else follows. The value is set in the first two cases.
-int evalcondition(PpToken *tokens, long long *value);
+// ---------------------------------------------------------------- directive operands
 
 // Converts a number token as an integer constant; false when it is none.
 bool integerconstant(const PpToken *t, long long *value);
