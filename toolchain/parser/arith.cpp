@@ -253,7 +253,8 @@ ExprNode *binary(ExprNode *n) {
   TypeRec *tl = n->left->type, *tr = n->right->type;
   if (tl->code == TY_VOID || (tr->code == TY_VOID && op != OP_COND)) {
     report("illegal void operation");
-  } else if (isaggregate(tl->code) || (isaggregate(tr->code) && op != OP_COND)) {
+  } else if ((isaggregate(tl->code) || isaggregate(tr->code)) && op != OP_COND && op != OP_ANDAND && op != OP_OROR) {
+    // Tests check their own operands: a structure there is no test.
     report("incompatible struct/union operation");
     n->type = tl;
     return n;
