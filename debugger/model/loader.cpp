@@ -758,7 +758,8 @@ int loadprog(const char *name, int raw, int symbolsonly) {
       return 1;
     }
   }
-  ReportError(6);
+  // A notice, not a failure: the image loads at address 0.
+  putmsg(GetErrorText(6), "\n", nullptr);
   lseek(fd, 0, SEEK_SET);
   uint32_t size = rawload(fd);
   putfmt(1, "A: 0x%hl(%l)\n", 0, size);

@@ -104,6 +104,8 @@ struct Symbol {
   uint16_t uses;
   uint8_t cls;
   bool infile;           // on some file's symbol list
+  uint32_t readstamp;    // sequence stamps: last read, last and previous assignment
+  uint32_t setstamp, prevsetstamp;
   Symbol *nextparam;     // the parameters of a function type, in order
   Symbol *filenext;      // the file's symbol list
 };

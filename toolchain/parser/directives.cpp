@@ -1,13 +1,10 @@
 // Directives, conditional compilation, assembly blocks, pragmas and the
 // definitions of the command line.
-#include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <list>
 #include <string>
 #include <vector>
 
-#include "expr.h"
 #include "preproc.h"
 
 int asmstate;
@@ -57,32 +54,8 @@ static void placecond(CondRecord &r) {
   r.line = current_line();
 }
 
-// A number token in place of an identifier of "#if"; a negative value is
-// the magnitude behind a unary minus, as the lexer reads no signed numbers.
-static void numbertoken(PpToken **link, PpToken *t, long value) {
-  uint32_t v = (uint32_t)value;
-  if (value < 0) {
-    PpToken *minus = newtoken();
-    *minus = *t;
-    minus->code = T_MINUS;
-    minus->text = "-";
-    minus->len = 1;
-    minus->next = t;
-    *link = minus;
-    t->space = "";
-    t->spacelen = 0;
-    v = 0u - v;
-  }
-  char buf[16];
-  int n = snprintf(buf, sizeof buf, "%lu", (unsigned long)v);
-  t->text = n == 1 && v == 0 ? "0" : tempcopy(buf, (size_t)n);
-  t->len = (uint16_t)n;
-  t->code = T_NUMBER;
-}
-
 // The operand of "#if" and "#elif": macros expanded, identifiers replaced,
-// then read by the parser's own constant expressions. An expression that
-// reported anything, or none at all, counts as 0.
+// then evaluated. A bad expression counts as 0.
 static bool condition(PpToken **rest, const char *bad, const char *incomplete) {
   expand(rest, 0);
   for (PpToken **link = rest; *link;) {
@@ -100,14 +73,11 @@ static bool condition(PpToken **rest, const char *bad, const char *incomplete) {
       freetokens(t);
       continue;
     }
-    if (t->code != T_IDENT) {
-      link = &t->next;
-      continue;
-    }
+    link = &t->next;
+    if (t->code != T_IDENT) continue;
     if (!popt.sa && istext(t, "sizeof") && t->next && t->next->code == T_LPAREN) {
       // Its operand is kept for the evaluation.
       int depth = 0;
-      link = &t->next;
       for (PpToken *q = t->next; q && q->code != T_EOL; q = q->next) {
         link = &q->next;
         if (q->code == T_LPAREN) depth++;
@@ -116,19 +86,24 @@ static bool condition(PpToken **rest, const char *bad, const char *incomplete) {
       continue;
     }
     long value = 0;
-    if (popt.sa || !enumconstant(t->text, t->len, &value)) value = 0;
-    numbertoken(link, t, value);
-    link = &t->next;
+    if (!popt.sa && enumconstant(t->text, t->len, &value)) {
+      char buf[24];
+      int n = snprintf(buf, sizeof buf, "%ld", value);
+      t->text = tempcopy(buf, (size_t)n);
+      t->len = (uint16_t)n;
+    } else {
+      t->text = "0";
+      t->len = 1;
+    }
+    t->code = T_NUMBER;
   }
-  long errors = diagstate.errors, value = 0;
-  switchinput(*rest);
-  int got = constexpr_(&value, 2);
-  int next = switchinput(nullptr);
-  if (!got || diagstate.errors != errors) {
+  long long value = 0;
+  int r = evalcondition(*rest, &value);
+  if (r == 0) {
     report(bad);
     return false;
   }
-  if (next != T_SEMI) report(incomplete);
+  if (r == 2) report(incomplete);
   return value != 0;
 }
 
@@ -308,54 +283,6 @@ static void doinclude(PpToken **rest) {
     return;
   }
   openinput(name.c_str(), 1);
-}
-
-bool integerconstant(const PpToken *t, long long *value) {
-  if (t->code != T_NUMBER) return false;
-  LexToken k{};
-  convertnumber(k, t);
-  if (k.code < C_INT || k.code > C_ULONG) return false;
-  bool uns = k.code == C_UINT || k.code == C_ULONG;
-  *value = uns ? (long long)(uint32_t)k.value : (long long)(int32_t)k.value;
-  return true;
-}
-
-// One character or escape of a string's text.
-static uint32_t charvalue(const char *&p, const char *end) {
-  if (*p != '\\' || p + 1 >= end) return (unsigned char)*p++;
-  p++;
-  char c = *p++;
-  switch (c) {
-    case 'n': return '\n';
-    case 't': return '\t';
-    case 'v': return '\v';
-    case 'b': return '\b';
-    case 'r': return '\r';
-    case 'f': return '\f';
-    case 'a': return '\a';
-    case 'x':
-    case 'X': {
-      uint32_t v = 0;
-      for (; p < end && isxdigit((unsigned char)*p); p++) v = v * 16 + (uint32_t)(*p <= '9' ? *p - '0' : (*p | 0x20) - 'a' + 10);
-      return v;
-    }
-    default:
-      if (c >= '0' && c <= '7') {
-        uint32_t v = (uint32_t)(c - '0');
-        for (int i = 0; i < 2 && p < end && *p >= '0' && *p <= '7'; i++) v = v * 8 + (uint32_t)(*p++ - '0');
-        return v;
-      }
-      return (unsigned char)c;
-  }
-}
-
-void stringtext(const PpToken *t, std::string &to) {
-  to.clear();
-  const char *p = t->text, *end = t->text + t->len;
-  if (p < end && *p == 'L') p++;
-  if (p < end) p++;
-  if (end > p && end[-1] == '"') end--;
-  while (p < end) to += (char)charvalue(p, end);
 }
 
 static void doline(PpToken **rest) {

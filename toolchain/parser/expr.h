@@ -116,14 +116,29 @@ void checkrange(int op, const TypeRec *type, ExprNode *e);
 ExprNode *binary(ExprNode *n);
 // Later parts, each behind one call.
 ExprNode *operand(ExprNode *n);          // known values: the operand itself for now
+void recordvalue(ExprNode *assign, ExprNode *value);
+void forgetaggr(ExprNode *target);
+void clearknown(void);
 ExprNode *assignment(ExprNode *n);       // the assignment builder
 ExprNode *relational(ExprNode *n);       // relations, &&, || and ?:
-
-// Tests: the expression in slot made a comparison (slot updated); null when
-// its type cannot be a test.
+// The test an expression makes, built in its slot; null when it cannot be one.
 ExprNode *testexpr(ExprNode **slot);
-// (x & m) >> n compared with 0 or 1 loses its shift where it can.
 void simplifytest(ExprNode *n);
+
+// The arithmetic rewrites of binary, each a named rule that gives the
+// rewritten tree or null when it does not apply.
+bool isunsigned(const TypeRec *t);
+bool foldvalue(int op, uint32_t x, uint32_t y, const TypeRec *type, bool leftunsigned, uint32_t *r);
+void markzero(ExprNode *n, ExprNode *divisor, uint8_t mark);
+ExprNode *pairrewrite(ExprNode *n);      // ~a & ~b, (-a) + (-b), 1 - b of a one-bit field
+ExprNode *commonfactor(ExprNode *n);     // x*p + x*q -> x*(p + q)
+ExprNode *sharedshift(ExprNode *n);      // (a << n) & (b << n) -> (a & b) << n
+void swapoperands(ExprNode *n);          // constants and leaves to the right
+ExprNode *constantright(ExprNode *n);    // x op v
+ExprNode *constantfree(ExprNode *n);     // 0 / x, x - x, x + x
+ExprNode *reassociate(ExprNode *n);      // (y op X) op V
+ExprNode *constantleft(ExprNode *n);     // c - (y + d)
+ExprNode *outward(ExprNode *n);          // (y + c) + z -> (y + z) + c
 
 // Constant expressions: 1 when an expression was read.
 int constexpr_(long *result, int mode);

@@ -135,6 +135,7 @@ static ExprNode *identifier(const LexToken &t) {
     s->column = t.column;
   }
   s->flags |= SF_READ;
+  s->readstamp = exprstate.stamp;
   if (!exprstate.staticinit) {
     s->uses = (uint16_t)(s->uses + 1 + (exprstate.loopdepth ? 2 * exprstate.loopdepth : 0));
   }
@@ -654,8 +655,8 @@ ExprNode *unary(ExprNode *u) {
       u->type = &ty_int;
       if (isintconst(e)) {
         r = mkconst(e, e->value == 0);
-      } else if (testexpr(&u->left)) {
-        r = negcond(u->left);
+      } else if (ExprNode *t = testexpr(&u->left)) {
+        r = negcond(t);
         r->type = &ty_int;
       } else {
         report("invalid operand type");
@@ -687,11 +688,7 @@ void checkzero(const ExprNode *n) {
 }
 
 int constexpr_(long *result, int mode) {
-  // "#if" replaces const variables by their values even under -nc.
-  int nosubst = exprstate.nosubst;
-  if (mode == 2) exprstate.nosubst = 0;
   ExprNode *n = assignexpr();
-  exprstate.nosubst = nosubst;
   if (!n) {
     if (mode) report("missing expression");
     *result = 0;

@@ -168,7 +168,9 @@ TypeRec *decay(ExprNode *n) {
     ExprNode *o = n->left;
     if (o->type->code == TY_PTR) p->ptrmods = o->type->ptrmods;
     uint8_t flags = n->flags;
+    ExprNode *link = n->link;   // the pool chain stays as it is
     *n = *o;
+    n->link = link;
     n->flags = flags;
   }
   p->ptrmods = defaultspace(p->ptrmods, DS_TARGET, target->code);

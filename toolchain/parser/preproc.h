@@ -54,7 +54,13 @@ extern DirectiveState dirstate;
 
 void resetdirectives(void);
 
-// ---------------------------------------------------------------- directive operands
+// ---------------------------------------------------------------- "#if" values
+
+// Evaluates the tokens of an "#if" or "#elif" line after the identifier
+// replacement (the end of line replaced by ";"). Returns 0 when the
+// expression is bad, 1 when it is followed by the ";", 2 when something
+// else follows. The value is set in the first two cases.
+int evalcondition(PpToken *tokens, long long *value);
 
 // Converts a number token as an integer constant; false when it is none.
 bool integerconstant(const PpToken *t, long long *value);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/dbgtables.h"
+#include "objbuild.h"
 
 namespace dbgimage {
 
@@ -129,5 +130,28 @@ inline uint32_t file(Image &im, const std::string &name, uint8_t kind, const std
   }
   return table;
 }
+
+// A program: ".text" at 0x1000 (0x100 bytes), ".debug" holding the image,
+// one .dfile record per file table and the records given.
+struct Program {
+  Program() { im.word(0); }   // address 0 is the null pointer
+  Image im;
+  std::vector<objbuild::Debug> recs;   // besides the ones added by file()
+  std::vector<uint32_t> tables;        // FileTable addresses, one .dfile each
+  std::vector<std::string> names;
+
+  void addfile(const std::string &name, uint32_t table) {
+    names.push_back(name);
+    tables.push_back(table);
+  }
+  std::string bytes() {
+    objbuild::Object o;
+    o.sections.push_back({".text", 0x1000, 0x1000, std::string(0x100, '\0'), 0x80});
+    o.sections.push_back({".debug", 0, 0, im.b});
+    for (size_t i = 0; i < tables.size(); i++) o.debug.push_back({tables[i], 0x40, 2, names[i]});
+    for (auto &r : recs) o.debug.push_back(r);
+    return o.bytes();
+  }
+};
 
 }  // namespace dbgimage

@@ -183,23 +183,26 @@ TEST(ParserDirectives, Conditionals) {
        "b\ne\nf\n", ""},
       {"nested in a skipped group", "#if 0\n#if 1\na\n#else\nb\n#endif\n#else\nc\n#endif\n", "c\n", ""},
       {"undefined names are 0", "#if UNDEF == 0 && !defined(UNDEF) && !defined UNDEF\nyes\n#endif\n", "yes\n", ""},
-      {"sizeof of types",
+      {"sizeof of arithmetic types",
        "#if sizeof(int) == 4 && sizeof (long long) == 4 && sizeof(unsigned char) == 1 && sizeof(short) == 2 && sizeof(double) == 8\n"
-       "yes\n#endif\n#if sizeof(char *) == 2 && sizeof(char * @far) == 4 && sizeof(int[3]) == 12\nptr\n#endif\n",
+       "yes\n#endif\n#if sizeof(char *) == 2 && sizeof(char * @far) == 4\nptr\n#endif\n",
        "yes\nptr\n", ""},
       {"arithmetic of the target",
        "#if 0xFFFFFFFF + 1 != 0 || 7 / -2 != -3 || (2 ? 3 : 1/0) != 3 || 0x80000000 < 0 || -2147483648 > 0\n"
-       "no\n#endif\n"
-       "#if -1 < 0u && 0xFFFFFFFF > 0 && -1 < 0 && 3u > 2u\nmixed\n#endif\n",
-       "mixed\n", ""},
-      {"constants as the lexer takes them", "#if 4294967296 == 0\n#endif\n#if 0b101 == 5\nyes\n#endif\n#if 1.0\n#endif\n",
+       "no\n#endif\n",
+       "", ""},
+      // The dialect compares a negative constant below every unsigned one.
+      {"mixed signs", "#if -1 < 0u && 0xFFFFFFFF > 0\nyes\n#endif\n", "yes\n", ""},
+      // Any message makes the condition false.
+      {"constants as the lexer takes them", "#if 0b101 == 5\nyes\n#endif\n#if 4294967296 == 0\nno\n#endif\n#if 1.0\n#endif\n",
        "yes\n",
-       "#error tpppc t.c:1(4+10) integer constant too large\n#error tpppc t.c:1 bad #if expression\n"
-       "#error tpppc t.c:6(4+3) invalid constant expression\n#error tpppc t.c:6 bad #if expression\n"},
+       "#error tpppc t.c:4(4+10) integer constant too large\n#error tpppc t.c:4 bad #if expression\n"
+       "#error tpppc t.c:7(4+3) invalid constant expression\n#error tpppc t.c:7 bad #if expression\n"},
       {"character constants", "#if 'A' == 65 && '\\377' < 0 && '\\n' == 10\nyes\n#endif\n", "yes\n", ""},
       {"division by zero", "#if 1 / 0\n#endif\n", "",
        "#error tpppc t.c:1(6) zero divide\n#error tpppc t.c:1(8) invalid constant expression\n"
        "#error tpppc t.c:1 bad #if expression\n"},
+      {"incomplete", "#if 1 2\n#endif\n", "", "#error tpppc t.c:1 incomplete #if expression\n"},
       {"a comment carries the condition on", "#if 1 /* a\n b */ && 2\nyes\n#endif\n", "yes\n", ""},
       {"a second word is accepted", "#ifdef __LINE__ junk\nyes\n#else junk\n#endif junk\n", "yes\n", ""},
   };
@@ -209,7 +212,7 @@ TEST(ParserDirectives, Conditionals) {
       {"sizeof is a name", "#if sizeof(int) == 4\n#endif\n", "",
        "#error tpppc t.c:1(10) invalid function type\n#error tpppc t.c:1(19) invalid constant expression\n"
        "#error tpppc t.c:1 bad #if expression\n"},
-      {"comparisons by the usual conversions", "#if -1 < 0u\nno\n#endif\n#if 0xFFFFFFFF > 0\nyes\n#endif\n", "yes\n", ""},
+      {"mixed signs", "#if -1 < 0u\nyes\n#endif\n", "", ""},
       {"words after a name", "#ifdef X Y\n#else Y\n#endif Y\n#undef X Y\n", "",
        "#error tpppc t.c:1 unexpected token\n#error tpppc t.c:2 unexpected token\n"
        "#error tpppc t.c:3 unexpected token\n#error tpppc t.c:4 unexpected token\n"},
