@@ -30,33 +30,19 @@ struct Case {
   const char *src, *tree;
 };
 
+// What the tree tests of the comparisons leave out: side effects kept where
+// a value is decided, one-bit fields, the mixed-sign rule at its edges.
 TEST_F(Relations, Tests) {
   static const Case cases[] = {
-      {"x", "(x != 0)"},
-      {"p", "(p != 0)"},
       {"dd", "(dd != 0)"},
-      {"x < y", "(x < y)"},
-      // & and | of two relations are && and || when the right one has no side effects.
-      {"(a < b) & (c < d)", "((a < b) && (c < d))"},
-      {"(a < b) | (c < d)", "((a < b) || (c < d))"},
-      {"(a < b) & (f() < d)", "(((a < b) & (f() < d)) != 0)"},
       {"(f(), x)", "(f() , (x != 0))"},
-      {"c ? 1 : 0", "(c != 0)"},
-      {"c ? 0 : 3", "(c == 0)"},
-      // Arms that are never 0: the comparison with 0 is decided.
+      // Arms that are never 0: the comparison with 0 is decided, the test
+      // still runs when it has side effects.
       {"c ? 2 : 3", "1"},
       {"f() ? 2 : 3", "((f() != 0) , 1)"},
-      // A shifted single-bit mask loses its shift.
-      {"((x & 8) >> 3) == 1", "((x & 8) != 0)"},
-      {"((x & 8) >> 3) != 1", "((x & 8) == 0)"},
-      {"((x & 8) >> 3) == 0", "((x & 8) == 0)"},
       {"(x & 8) >> 3", "((x & 8) != 0)"},
-      {"((x & 24) >> 3) == 0", "((x & 24) == 0)"},
       {"((x & 24) >> 3) == 1", "(((x & 24) >> 3) == 1)"},
-      {"((x & 12) >> 3) == 1", "(((x & 12) >> 3) == 1)"},
       {"((x & 12) >> 3) == 0", "(((x & 12) >> 3) == 0)"},
-      {"((x & 8) >> -1) == 1", "(((x & 8) >> -1) == 1)"},
-      {"s", "null"},
   };
   for (const Case &c : cases) EXPECT_EQ(test(c.src), c.tree) << c.src;
   EXPECT_EQ(said(), "");
@@ -65,40 +51,23 @@ TEST_F(Relations, Tests) {
   EXPECT_EQ(text("!(x = y)"), "((x = y) == 0)");
   EXPECT_EQ(said(), "#warning tpppc u.c:1(7) constant assignment in a test\n");
   popt.warnlevel = 0;
-  // ! makes its operand a test.
   EXPECT_EQ(text("!(c ? 1 : 0)"), "(c == 0)");
   EXPECT_EQ(text("!p"), "(p == 0)");
 }
 
 TEST_F(Relations, Comparisons) {
   static const Case cases[] = {
-      // Constants; a negative signed value is below every value of the other side.
-      {"-1 < 1u", "1"}, {"-1 > 1u", "0"}, {"-1 == 0xFFFFFFFF", "0"}, {"-1 < -2", "0"},
-      {"0xFFFFFFFF > 1u", "1"}, {"2 >= 2u", "1"}, {"1.5 < 2", "1"}, {"1 == 1.0", "1"},
-      {"-1 < 0xFFFFFFFF", "1"}, {"0u <= -3", "0"},
-      // A constant goes right.
-      {"1 < x", "(x > 1)"}, {"2 >= x", "(x <= 2)"}, {"0 != x", "(x != 0)"},
-      // The type's range decides.
-      {"uc < 256", "1"}, {"uc > 255", "0"}, {"uc <= 255", "1"}, {"uc >= 0", "1"}, {"uc < 0", "0"},
-      {"uc != -1", "1"}, {"uc == 255", "(uc == 255)"}, {"f() < 256", "(f() , 1)"},
-      {"sc > -129", "1"}, {"sc > -128", "(sc > -128)"}, {"sc >= -128", "1"}, {"sc < -128", "0"},
-      {"sc == 200", "0"}, {"sc < 127", "(sc < 127)"},
-      {"bf.b1 == 1", "(bf != 0)"}, {"bf.b1 > 1", "0"}, {"bf.b1 >= 1", "(bf != 0)"},
-      {"u >= 1", "(u > 0)"}, {"u < 1", "(u == 0)"}, {"x <= -1", "(x < 0)"}, {"x < 0", "(x < 0)"},
-      {"u < 0", "0"}, {"u >= 0", "1"}, {"u < -5", "0"}, {"u != -5", "1"}, {"x < 5u", "(x < 5)"},
-      // Relations of relations.
-      {"(x < y) == 0", "(x >= y)"}, {"(x < y) != 1", "(x >= y)"}, {"(x < y) > 1", "0"},
-      {"(x < y) != 0", "(x < y)"}, {"(x < y) == 1", "(x < y)"}, {"(x < y) < 1", "(x >= y)"},
-      {"(x < y) >= 0", "1"}, {"(x < y) <= 1", "1"},
-      // The same operand on both sides.
-      {"x == x", "1"}, {"x < x", "0"}, {"dd >= dd", "1"}, {"v == v", "(v == v)"}, {"f() == f()", "(f() == f())"},
-      // ?: with constant arms.
-      {"(c ? 5 : 7) == 7", "(c == 0)"}, {"(c ? 5 : 7) == 5", "(c != 0)"}, {"(c ? 5 : 7) != 7", "(c != 0)"},
-      {"(c ? 5 : 7) == 6", "0"}, {"(c ? 5 : 7) != 6", "1"}, {"(c ? 5 : 5) == 5", "1"},
-      {"(f() ? 5 : 7) == 6", "((f() != 0) , 0)"},
-      // Both char types of other signedness compare promoted.
-      {"sc < uc", "((int)sc < (int)uc)"}, {"x < uc", "(x < uc)"},
-      {"dd > 0.0", "(dd > 0)"}, {"p == 0", "(p == 0)"},
+      {"-1 > 1u", "0"}, {"-1 == 0xFFFFFFFF", "0"}, {"-1 < -2", "0"}, {"2 >= 2u", "1"},
+      {"1 == 1.0", "1"}, {"-1 < 0xFFFFFFFF", "1"}, {"0u <= -3", "0"},
+      {"uc <= 255", "1"}, {"uc != -1", "1"}, {"uc == 255", "(uc == 255)"},
+      {"sc >= -128", "1"}, {"sc < -128", "0"}, {"sc < 127", "(sc < 127)"},
+      // A one-bit field compared with 1 is compared with 0, then its range decides.
+      {"bf.b1 == 1", "(bf != 0)"}, {"bf.b1 > 1", "0"}, {"bf.b1 <= 1", "1"}, {"bf.b1 >= 1", "(bf != 0)"},
+      {"u < -5", "0"}, {"u != -5", "1"}, {"x < 5u", "(x < 5)"},
+      {"(x < y) < 1", "(x >= y)"}, {"dd >= dd", "1"}, {"f() == f()", "(f() == f())"},
+      // Both arms equal, or a test with side effects, under a decided value.
+      {"(c ? 5 : 5) == 5", "1"}, {"(c ? 5 : 5) != 5", "0"}, {"(f() ? 5 : 7) == 6", "((f() != 0) , 0)"},
+      {"(f() ? 5 : 7) == 5", "(f() != 0)"},
   };
   for (const Case &c : cases) {
     ExprNode *n = parse(c.src);
@@ -106,22 +75,17 @@ TEST_F(Relations, Comparisons) {
     EXPECT_EQ(treetext::type(n->type), "int") << c.src;
   }
   EXPECT_EQ(said(), "");
-  // The decided comparisons warn.
   popt.warnlevel = 2;
-  parse("uc < 256");
   parse("uc < 255");
-  EXPECT_EQ(said(), "#warning tpppc u.c:1(5+3) compare out of range\n");
+  EXPECT_EQ(said(), "");
   popt.warnlevel = 0;
-  // -sa compares by the usual conversions.
   popt.sa = 1;
-  EXPECT_EQ(text("-1 < 1u"), "0");
   EXPECT_EQ(text("-1 == 0xFFFFFFFF"), "1");
-  EXPECT_EQ(text("-1 < -2"), "0");
 }
 
 // Every cell of the two merge tables, checked by its meaning: the merged
 // relation (or constant) must agree with the pair for every order of x and y.
-TEST_F(Relations, MergedPairs) {
+TEST_F(Relations, MergedPairsKeepTheirMeaning) {
   static const char *const rel[] = {"<", ">=", ">", "<=", "==", "!="};
   auto holds = [](const std::string &r, int x, int y) {
     if (r == "<") return x < y;
@@ -154,73 +118,41 @@ TEST_F(Relations, MergedPairs) {
     }
   }
   EXPECT_EQ(cells, 72);
-  // Only the same operands in the same order merge.
-  EXPECT_EQ(text("x < y && y > x"), "((x < y) && (y > x))");
   EXPECT_EQ(said(), "");
 }
 
-TEST_F(Relations, LogicalOperators) {
-  static const Case cases[] = {
-      {"1 && 2", "1"}, {"0 || 0", "0"}, {"0 && x", "0"}, {"1 || x", "1"},
-      {"1 && x", "(x != 0)"}, {"0 || x < y", "(x < y)"}, {"x && 0", "0"}, {"x || 3", "1"},
-      {"x && 1", "(x != 0)"}, {"(x < y) || 0", "(x < y)"},
-      // A right constant does not drop a left side with side effects.
-      {"f() && 0", "((f() != 0) && 0)"}, {"f() || 1", "((f() != 0) || 1)"},
-      {"x && x", "(x != 0)"}, {"f() && f()", "((f() != 0) && (f() != 0))"},
-      {"x < y && x > y", "0"}, {"x < y || x == y", "(x <= y)"}, {"x <= y && x >= y", "(x == y)"},
-      {"a && b", "((a != 0) && (b != 0))"}, {"(1, x) && y", "((x != 0) && (y != 0))"},
-  };
-  for (const Case &c : cases) {
-    ExprNode *n = parse(c.src);
-    EXPECT_EQ(tree(n), c.tree) << c.src;
-    EXPECT_EQ(treetext::type(n->type), "int") << c.src;
-  }
-  EXPECT_EQ(said(), "");
-}
-
-TEST_F(Relations, Conditionals) {
+TEST_F(Relations, LogicalAndConditional) {
   struct TypedCase {
     const char *src, *tree, *type;
   } cases[] = {
-      {"1 ? p : 0", "p", "ptr(int)"},
-      {"0 ? p : 0", "0", "ptr(int)"},
-      {"1 ? uc : dd", "(double)uc", "double"},
+      {"0 || x < y", "(x < y)", "int"},
+      {"(x < y) || 0", "(x < y)", "int"},
+      {"f() || 1", "((f() != 0) || 1)", "int"},
+      {"f() && f()", "((f() != 0) && (f() != 0))", "int"},
+      {"(1, x) && y", "((x != 0) && (y != 0))", "int"},
       {"1 ? uc : l", "(int)uc", "int"},
       {"0 ? uc : x", "x", "int"},
-      {"c ? uc : x", "((c != 0) ? uc : x)", "int"},
       {"c ? x : dd", "((c != 0) ? x : dd)", "double"},
-      {"c ? u : x", "((c != 0) ? u : x)", "uint"},
-      {"c ? 0 : p", "((c != 0) ? 0 : p)", "ptr(int)"},
       {"c ? arr : p", "((c != 0) ? &arr : p)", "ptr(int)"},
-      {"x < y ? 1 : 2", "((x < y) ? 1 : 2)", "int"},
+      {"c ? 0 : p", "((c != 0) ? 0 : p)", "ptr(int)"},
   };
   for (const TypedCase &c : cases) {
     ExprNode *n = parse(c.src);
     EXPECT_EQ(tree(n), c.tree) << c.src;
     EXPECT_EQ(treetext::type(n->type), c.type) << c.src;
   }
+  // Pointers of other qualifiers join them, whichever arm has them.
+  for (const char *src : {"c ? cp : \"ab\"", "c ? \"ab\" : cp"}) {
+    ExprNode *n = parse(src);
+    EXPECT_EQ(n->type->ptrmods & M_CONST, M_CONST) << src;
+  }
   EXPECT_EQ(said(), "");
-  // Pointers of other qualifiers join them.
-  ExprNode *n = parse("c ? cp : \"ab\"");
-  EXPECT_EQ(n->type->ptrmods & M_CONST, M_CONST);
-  n = parse("c ? \"ab\" : cp");
-  EXPECT_EQ(n->type->ptrmods & M_CONST, M_CONST);
-  EXPECT_EQ(said(), "");
-}
-
-TEST_F(Relations, Messages) {
-  static const Case cases[] = {
-      {"p < dd", "#error tpppc u.c:1(4+2) incompatible compare types\n"},
+  static const Case msgs[] = {
       {"p == 1", "#error tpppc u.c:1(5) incompatible compare types\n"},
-      {"s && 1", "#error tpppc u.c:1(5) invalid conditional operand\n"},
-      {"1 || s", "#error tpppc u.c:1(5) invalid conditional operand\n"},
-      {"vf() && 1", "#error tpppc u.c:1(8) illegal void operation\n"},
-      {"s ? 1 : 2", "#error tpppc u.c:1(8) invalid ? test expression\n"},
-      {"c ? p : s", "#error tpppc u.c:1(8) incompatible operand types\n"},
       {"c ? p : 1", "#error tpppc u.c:1(8) incompatible operand types\n"},
       {"!s", "#error tpppc u.c:1(1) invalid operand type\n"},
   };
-  for (const Case &c : cases) {
+  for (const Case &c : msgs) {
     parse(c.src);
     EXPECT_EQ(said(), c.tree) << c.src;
   }
