@@ -688,7 +688,11 @@ void checkzero(const ExprNode *n) {
 }
 
 int constexpr_(long *result, int mode) {
+  // "#if" replaces const variables by their values even under -nc.
+  int nosubst = exprstate.nosubst;
+  if (mode == 2) exprstate.nosubst = 0;
   ExprNode *n = assignexpr();
+  exprstate.nosubst = nosubst;
   if (!n) {
     if (mode) report("missing expression");
     *result = 0;
