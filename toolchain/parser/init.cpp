@@ -26,7 +26,38 @@ int peek(void) {
   return code;
 }
 
-void initobject(TypeRec **slot, bool braces, bool ownbrace);
+// The initial values kept for a const object, appended as written: value
+// leaves, gaps (op TY_VOID with a size), aggregates (op TY_ARRAY, TY_STRUCT,
+// TY_UNION with their children in left) and strings (op T_STRING).
+struct Keep {
+  ExprNode **tail;
+};
+
+ExprNode *kept(Keep *k, int op, uint32_t size) {
+  if (!k) return nullptr;
+  ExprNode *e = keepnode(op);
+  e->size = size;
+  *k->tail = e;
+  k->tail = &e->nextknown;
+  return e;
+}
+
+void space(Keep *k, uint32_t n) {
+  writespace(n);
+  kept(k, TY_VOID, n);
+}
+
+void keepvalue(Keep *k, const ExprNode *v, TypeRec *t) {
+  if (ExprNode *e = kept(k, OP_LEAF, 0)) {
+    e->kind = v->kind & (LK_SYM | LK_LIT | LK_MEM);
+    e->sym = v->sym;
+    e->lit = v->lit;
+    e->value = v->value;
+    e->type = t;
+  }
+}
+
+void initobject(TypeRec **slot, bool braces, bool ownbrace, Keep *k);
 
 // A real to a 32-bit integer as the casts convert it.
 uint32_t realtoint(double x) {
@@ -39,7 +70,7 @@ uint32_t realtoint(double x) {
 
 bool isaddress(const ExprNode *v) { return v->op == OP_LEAF && !(v->kind & LK_MEM) && (v->kind & (LK_SYM | LK_LIT)); }
 
-void scalar(TypeRec *t) {
+void scalar(TypeRec *t, Keep *k) {
   bool brace = accept(T_LBRACE);
   ExprNode *v = assignexpr();
   if (!v) {
@@ -47,6 +78,7 @@ void scalar(TypeRec *t) {
     v = mkconst(nullptr, 0);
   }
   if (v->type->code == TY_ARRAY || v->type->code == TY_FUNC) decay(v);
+  v = operand(v);   // a const object's kept value stands for it
   if (popt.warnlevel) checkrange(OP_ASSIGN, t, v);
   while (v->op == OP_CONV && v->left->op == OP_LEAF) v = v->left;
   uint32_t size = t->code == TY_VOID ? 0 : sizeoftype(t);
@@ -55,6 +87,7 @@ void scalar(TypeRec *t) {
   } else if (t->code == TY_PTR) {
     if (isintconst(v) && v->value == 0) {
       writeaddress(size, nullptr, nullptr, 0);
+      keepvalue(k, v, t);
     } else if (v->type->code != TY_PTR || !assignable(t, v->type) || !(isaddress(v) || isscalarconst(v)) ||
                (v->sym && (v->sym->cls == SC_AUTO || v->sym->cls == SC_REGISTER))) {
       report("invalid pointer initializer");
@@ -62,6 +95,7 @@ void scalar(TypeRec *t) {
       report("invalid pointer initializer");
     } else {
       writeaddress(size, v->kind & LK_SYM ? v->sym : nullptr, v->kind & LK_LIT ? v->lit : nullptr, v->value);
+      keepvalue(k, v, t);
     }
   } else if (v->type->code == TY_PTR) {
     report("invalid initializer");
@@ -70,9 +104,10 @@ void scalar(TypeRec *t) {
   } else if (isfloatcode(t->code)) {
     double d = isrealconst(v) ? realvalue(v) : isunsigned(v->type) ? (double)(uint32_t)v->value : (double)v->value;
     writefloat(size, d);
+    if (k) keepvalue(k, mkreal(nullptr, d, t), t);
   } else {
-    ExprNode *k = isrealconst(v) ? mkconst(nullptr, (int32_t)realtoint(realvalue(v))) : v;
-    int32_t value = k->value;
+    ExprNode *iv = isrealconst(v) ? mkconst(nullptr, (int32_t)realtoint(realvalue(v))) : v;
+    int32_t value = iv->value;
     switch (underlying(t)->code) {
       case TY_CHAR: value = (int8_t)value; break;
       case TY_UCHAR: value = (uint8_t)value; break;
@@ -81,11 +116,12 @@ void scalar(TypeRec *t) {
       default: break;
     }
     writeint(size, (uint32_t)value);
+    if (k) keepvalue(k, mkconst(nullptr, value), t);
   }
   if (brace) expect(T_RBRACE);
 }
 
-void array(TypeRec **slot, bool braces, bool ownbrace) {
+void array(TypeRec **slot, bool braces, bool ownbrace, Keep *k) {
   TypeRec *t = *slot;
   TypeRec *e = t->base;
   uint32_t n = t->dim;
@@ -101,6 +137,7 @@ void array(TypeRec **slot, bool braces, bool ownbrace) {
       *slot = t = c;
       n = len + 1;
     }
+    if (ExprNode *e = kept(k, T_STRING, n)) e->lit = (Literal *)l;
     if (len > n) {
       report("string too long");
     } else if (len == n) {
@@ -116,6 +153,9 @@ void array(TypeRec **slot, bool braces, bool ownbrace) {
   uint32_t count = 0;
   bool over = false;
   uint32_t esize = sizeoftype(e);
+  ExprNode *agg = kept(k, TY_ARRAY, 0);
+  Keep inner{agg ? &agg->left : nullptr};
+  Keep *ik = agg ? &inner : nullptr;
   for (;;) {
     if (brace && peek() == T_RBRACE) break;
     if (!brace && !ownbrace && n && count == n) break;
@@ -124,7 +164,7 @@ void array(TypeRec **slot, bool braces, bool ownbrace) {
       over = true;
     }
     TypeRec *et = e;
-    initobject(&et, false, false);
+    initobject(&et, false, false, ik);
     count++;
     if (!accept(T_COMMA)) break;
     if (!brace && n && count == n) {
@@ -137,15 +177,16 @@ void array(TypeRec **slot, bool braces, bool ownbrace) {
     c->dim = count;
     *slot = c;
   } else if (count < n) {
-    writespace((n - count) * esize);
+    space(ik, (n - count) * esize);
   }
+  if (agg) agg->size = (n ? n : count) * esize;
   if (brace) {
     if (!count) report("missing initializer");
     expect(T_RBRACE);
   }
 }
 
-void aggregatedata(TypeRec *t, bool braces) {
+void aggregatedata(TypeRec *t, bool braces, Keep *k) {
   bool isunion = t->code == TY_UNION;
   bool brace = accept(T_LBRACE);
   if (braces && !brace) report("missing {");
@@ -158,6 +199,9 @@ void aggregatedata(TypeRec *t, bool braces) {
     }
     return;
   }
+  ExprNode *agg = kept(k, t->code, t->size);
+  Keep inner{agg ? &agg->left : nullptr};
+  Keep *ik = agg ? &inner : nullptr;
   uint32_t written = 0, unitsize = 0, unitat = 0, bits = 0;
   auto flush = [&]() {
     if (!unitsize) return;
@@ -175,7 +219,7 @@ void aggregatedata(TypeRec *t, bool braces) {
       uint32_t size = m->type->code == TY_BF8 ? 1 : m->type->code == TY_BF16 ? 2 : 4;
       if (unitsize && unitat != at) flush();
       if (!unitsize) {
-        if (at > written) writespace(at - written);
+        if (at > written) space(ik, at - written);
         unitsize = size;
         unitat = at;
       }
@@ -183,11 +227,12 @@ void aggregatedata(TypeRec *t, bool braces) {
       uint32_t w = m->type->bitwidth;
       uint32_t mask = w >= 32 ? 0xFFFFFFFFu : (1u << w) - 1;
       bits |= ((uint32_t)v & mask) << m->type->bitoffset;
+      if (ik) keepvalue(ik, mkconst(nullptr, (int32_t)((uint32_t)v & mask)), m->type);
     } else {
       flush();
-      if (at > written) writespace(at - written);
+      if (at > written) space(ik, at - written);
       TypeRec *mt = m->type;
-      initobject(&mt, false, false);
+      initobject(&mt, false, false, ik);
       written = at + sizeoftype(mt);
     }
     m = isunion ? nullptr : m->next;
@@ -199,7 +244,7 @@ void aggregatedata(TypeRec *t, bool braces) {
     }
   }
   flush();
-  if (t->size > written) writespace(t->size - written);
+  if (t->size > written) space(ik, t->size - written);
   if (all && brace && peek() != T_RBRACE) {
     report("too many initializers");
     lexstate.resync = T_RBRACE;
@@ -210,12 +255,12 @@ void aggregatedata(TypeRec *t, bool braces) {
   if (brace) expect(T_RBRACE);
 }
 
-void initobject(TypeRec **slot, bool braces, bool ownbrace) {
+void initobject(TypeRec **slot, bool braces, bool ownbrace, Keep *k) {
   TypeRec *t = *slot;
   if (t->code == TY_ENUM) t = (TypeRec *)underlying(t);
-  if (isaggregate(t->code)) aggregatedata(t, braces);
-  else if (t->code == TY_ARRAY) array(slot, braces, ownbrace);
-  else scalar(t);
+  if (isaggregate(t->code)) aggregatedata(t, braces, k);
+  else if (t->code == TY_ARRAY) array(slot, braces, ownbrace, k);
+  else scalar(t, k);
 }
 
 }  // namespace
@@ -234,10 +279,18 @@ int init_global(Symbol *s) {
   writeobject(s);
   exprstate.staticinit++;
   TypeRec *type = s->type;
-  initobject(&type, true, true);
+  // A const object keeps its values for constant replacement.
+  ExprNode *values = nullptr;
+  Keep keep{&values};
+  bool keeping = (s->mods & M_CONST) && !(s->mods & M_VOLATILE) && !popt.nc;
+  initobject(&type, true, true, keeping ? &keep : nullptr);
+  if (keeping) s->extra = values;
   exprstate.staticinit--;
   s->type = type;   // an array of unknown size takes its size from the data
   writeend();
-  if (!syms.infunction) releasenodes();
+  if (!syms.infunction) {
+    clearknown();
+    releasenodes();
+  }
   return 1;
 }
