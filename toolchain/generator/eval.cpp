@@ -3,6 +3,7 @@
 // move. Binary nodes go through the code templates in up to four orders.
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "gen.h"
 
@@ -215,7 +216,10 @@ RegSet evaluate(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
     case 222:
       free = (w & WM_ADDRFORM) ? addrstep(n, w, free) : evalbinary(n, w, free, nullptr);
       break;
-    case 67: case 108: case 133: case 151: case 153: case 156: case 160: case 163: case 164: case 174:
+    case 156:
+      if (!findrotate(n, w, free)) free = evalbinary(n, w, free, nullptr);
+      break;
+    case 67: case 108: case 133: case 151: case 153: case 160: case 163: case 164: case 174:
     case 193: case 216: case 226:
       free = evalbinary(n, w, free, nullptr);
       break;
@@ -227,7 +231,7 @@ RegSet evaluate(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
     case 105: case 113: case 169: case 180: notyet("calls");
     case 90: case 130: case 143: case 144: case 148: case 149: case 150: case 155: case 157: case 159:
       notyet("conditions");
-    case 167: case 170: notyet("increments");
+    case 167: case 170: free = evalincdec(n, w, free); break;
     case 182: notyet("common subexpressions");
     default: panic("FIXOP");
   }
@@ -638,4 +642,131 @@ void exprstmt(ExprNode *tree) {
   bufput("`", 1);
   fn.bufmark = fn.bufpos;
   if (Stmt *s = newstmt(ST_CODE, nullptr, fn.sizecount)) s->pos = start;
+}
+
+// ---------------------------------------------------------------------------
+// Increments and rotates
+
+bool samevalue(const ExprNode *a, const ExprNode *b) {
+  if (!a || !b) return a == b;
+  if (a->op != b->op || a->type != b->type) return false;
+  if (a->op == 0) {
+    return a->reg == b->reg && a->indir == b->indir && a->value == b->value &&
+           strcmp(a->name ? a->name : "", b->name ? b->name : "") == 0 && a->flags == b->flags &&
+           !(a->flags & 0x80);
+  }
+  if (a->op == 170 || a->op == 167 || isassignop(a->op)) return false;
+  if (a->op == 159 && !samevalue(a->third, b->third)) return false;
+  if ((a->op & 0x80) && !samevalue(a->right, b->right)) return false;
+  return samevalue(a->left, b->left);
+}
+
+static bool word(const ExprNode *n) { return tcode(n->type) == IRT_INT || tcode(n->type) == IRT_UINT; }
+
+static const ExprNode *unconv(const ExprNode *n) {
+  return n->op == 102 && word(n) ? n->left : n;
+}
+
+static const TemplateEntry rotentry = {0x48, 0x0F, 0, 0, " rlwi L,R"};
+
+bool findrotate(ExprNode *n, uint32_t w, RegSet &free) {
+  (void)w;
+  ExprNode *a = n->left, *b = n->right;
+  if (!word(n) || !word(a) || !word(b)) return false;
+  if (a->op == 160) std::swap(a, b);
+  if (a->op != 151 || b->op != 160 || tcode(b->type) != IRT_UINT) return false;
+  if (!isintconst(a->right) || !isintconst(b->right) || a->right->value + b->right->value != 32) return false;
+  if (!samevalue(unconv(a->left), unconv(b->left))) return false;
+  ExprNode *t = newnode();
+  t->op = 151;
+  t->type = n->type;
+  t->left = a->left;
+  t->right = a->right;
+  RegSet f = evalbinary(t, OC_SCRATCH, free, &rotentry);
+  if (regfailed(f)) {
+    free = f;
+    return true;
+  }
+  n->loc = t->loc;
+  n->state = t->state;
+  free = f;
+  return true;
+}
+
+static const TemplateEntry incentry = {0x48, 0x0F, 0, 0, "F1i L,R"};
+static const TemplateEntry decentry = {0x48, 0x0F, 0, 0, "F2i L,R"};
+static const TemplateEntry storeentry = {0x48, 0x88, 0, 0, "CRL,R"};
+
+RegSet evalincdec(ExprNode *n, uint32_t w, RegSet free) {
+  ExprNode *L = n->left, *R = n->right;
+  if (L->op == 0 && (L->flags & 0x1000)) paramtake(L, false);
+  free = evaluate(L, 0x20032, free, L->type);
+  free = evaluate(R, OC_CONST, free, R->type);
+  if (regfailed(free)) return free;
+  if (tcode(n->type) == IRT_FLOAT || tcode(n->type) == IRT_DOUBLE) notyet("floating-point increments");
+  n->loc = L->loc;
+  n->state = 0;
+  int32_t step = R->loc.value;
+  if ((w & WM_ADDRFORM) && tcode(L->loc.type) <= 8 && operandclass(L) == OC_BASED) {
+    // The new value is stored; the node addresses the old one from it.
+    Checkpoint cp;
+    regsave(cp, nullptr);
+    RegSet f = force(n, 0xA0, free, IRT_UINT);
+    if (!regfailed(f)) {
+      ExprNode *t = newnode();
+      t->op = n->op;
+      t->type = IRT_UINT;
+      t->left = n;
+      t->right = R;
+      f = applytemplate(t, n->op == 170 ? &incentry : &decentry, f);
+      if (!regfailed(f)) {
+        t->left = n;
+        t->right = L;
+        f = runtemplate(t, &storeentry, f);
+      }
+    }
+    if (!regfailed(f)) {
+      n->loc.value += n->op == 170 ? -step : step;
+      regrelease(L, f, true);
+      return force(L, WM_NOVALUE, f, 0);
+    }
+    regrestore(cp, nullptr);
+    codebuf.commit = fn.bufpos;
+  }
+  uint32_t c = tcode(n->loc.type);
+  uint32_t t = c == IRT_BF32 ? (uint32_t)IRT_UINT : c == IRT_BF16 ? (uint32_t)IRT_USHORT : c == IRT_BF8 ? (uint32_t)IRT_UCHAR : c;
+  bool lpushed = false;
+  RegSet f = force(n, 0xA0, free, t);
+  if (regfailed(f)) {
+    f = pushvalue(L, 0x20032, free);
+    lpushed = !regfailed(f);
+    f = force(n, 0xA0, f, t);
+    if (regfailed(f)) return f;
+  }
+  ExprNode *a = newnode();
+  a->op = n->op == 170 ? 142 : 139;
+  a->type = L->loc.type;
+  a->attr = L->loc.attr;
+  a->left = holder(L->loc);
+  a->right = R;
+  Checkpoint cp;
+  regsave(cp, nullptr);
+  RegSet r = evalassign(a, WM_NOVALUE, f, 0x20032);
+  if (regfailed(r)) {
+    regrestore(cp, nullptr);
+    codebuf.commit = fn.bufpos;
+    RegSet g = pushvalue(n, OC_BASED, f);
+    if (regfailed(g) && !lpushed) g = pushvalue(L, 0x20032, f);
+    if (regfailed(g)) return g;
+    r = evalassign(a, WM_NOVALUE, g, 0x20032);
+    if (regfailed(r)) {
+      regrestore(cp, nullptr);
+      codebuf.commit = fn.bufpos;
+      return r;
+    }
+  }
+  n->state &= ~0x20000u;
+  if (!lpushed) L->loc.base &= 0x7F;
+  regrelease(L, r, true);
+  return r;
 }

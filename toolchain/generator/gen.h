@@ -640,5 +640,8 @@ RegSet pushvalue(ExprNode *node, uint32_t wanted, RegSet free);
 RegSet popvalue(ExprNode *node, RegSet free);
 RegSet loadaddress(const ExprNode *dest, ExprNode *node, uint32_t wanted, RegSet free);
 RegSet evalassign(ExprNode *node, uint32_t wanted, RegSet free, uint32_t leftmask);
+RegSet evalincdec(ExprNode *node, uint32_t wanted, RegSet free);
+bool findrotate(ExprNode *node, uint32_t wanted, RegSet &free);
+bool samevalue(const ExprNode *a, const ExprNode *b);
 // An expression statement: its code and one statement record.
 void exprstmt(ExprNode *tree);
