@@ -279,16 +279,23 @@ RegSet evalbinary(ExprNode *n, uint32_t w, RegSet free, const TemplateEntry *e) 
     } else if (rightfirst) {
       f = evaluate(R, rm, f, rtype);
       if (!regfailed(f)) f = evaluate(L, lm, f, ltype);
-    } else if (k == 2) {
-      f = evaluate(L, lm, f, ltype);
-      if (regfailed(f)) panic("LTR bop");
-      f = pushvalue(L, classmask(e->left), f);
-      if (!regfailed(f)) f = evaluate(R, rm, f, rtype);
     } else {
-      f = evaluate(R, rm, f, rtype);
-      if (regfailed(f)) return f;
-      f = pushvalue(R, rm, f);
-      if (!regfailed(f)) f = evaluate(L, lm, f, ltype);
+      // One operand waits on the stack while the other is evaluated.
+      ExprNode *first = k == 2 ? L : R, *second = k == 2 ? R : L;
+      f = evaluate(first, k == 2 ? lm : rm, f, k == 2 ? ltype : rtype);
+      if (regfailed(f)) {
+        if (k == 2) panic("LTR bop");
+        return f;
+      }
+      f = pushvalue(first, k == 2 ? classmask(e->left) : rm, f);
+      if (!regfailed(f)) f = evaluate(second, k == 2 ? rm : lm, f, k == 2 ? rtype : ltype);
+      if (!regfailed(f) && (first->loc.base & 0x80) && second->loc.base == (first->loc.base & 0x7F)) {
+        // The other operand took the register the pushed one came from:
+        // the pushed value comes back into a new register.
+        ExprNode d;
+        if (!takereg(&d, OC_SCRATCH, f, first->loc.type, nullptr)) return failed();
+        first->loc.base = (uint8_t)(d.loc.base | 0x80);
+      }
     }
     if (regfailed(f)) continue;
     if (w & WM_OWN) R->state |= 0x4000;
