@@ -251,7 +251,7 @@ int RuleM7(InsnNode **pos, const MnemonicEntry *) {
   if (RuleDisabled("M7")) return 0;
   InsnNode *n = *pos;
   uint32_t b = n->defGpr;
-  if (!OneRegister(b)) return 0;
+  if (RowOf(n) != ix_la || !OneRegister(b)) return 0;
   InsnNode *q = n;
   for (;;) {
     q = NextInsn(q, NEXT_FALLSTOP);
