@@ -52,6 +52,8 @@ OutputWindow SetOutputWindow(OutputWindow window);
 // shown. Without a display the box prints its caption and text on the error
 // output; SetMessageBoxHook replaces that presentation (tests read it).
 void ErrorBox(const char *const *texts);
+// The "Warning" box, presented the same way.
+void WarningBox(const char *text);
 typedef void (*MessageBoxHook)(const char *caption, const char *text);
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 

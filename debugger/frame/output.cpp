@@ -105,3 +105,5 @@ void ErrorBox(const char *const *texts) {
   for (; *texts; texts++) joined += *texts;
   boxhook("Error", joined.c_str());
 }
+
+void WarningBox(const char *text) { boxhook("Warning", text); }

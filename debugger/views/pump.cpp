@@ -1,10 +1,8 @@
 // The message pump of long loops: runs and steps, commands and the load.
+#include "command/engine.h"
 #include "command/runstate.h"
 #include "frame/gui.h"
 #include "views/viewsvc.h"
-
-// The line-mode engine's break-in flag.
-int breakin;
 
 int PumpPendingMessages(void) {
   MSG msg;
@@ -12,7 +10,7 @@ int PumpPendingMessages(void) {
     // The Stop button and Escape stop the target and are not dispatched.
     if ((msg.message == WM_COMMAND && LOWORD(msg.wParam) == 1) ||
         (msg.message == WM_CHAR && msg.wParam == 27)) {
-      breakin = 1;
+      breakin();
       runstate.stopflag = 1;
       runstate.freerun = 0;
       runstate.running = 0;

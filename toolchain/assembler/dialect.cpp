@@ -7,42 +7,11 @@
 #include <unistd.h>
 
 #include "asm.h"
+#include "emit.h"
 #include "encode.h"
 
 bool stmt_skiprest;
 
-// Handlers of the other modules.
-void dir_define(const Keyword *, const char *, size_t);
-void dir_equ(const Keyword *, const char *, size_t);
-void dir_lit(const Keyword *, const char *, size_t);
-void dir_local(const Keyword *, const char *, size_t);
-void dir_base(const Keyword *, const char *, size_t);
-void dir_if(const Keyword *, const char *, size_t);
-void dir_else(const Keyword *, const char *, size_t);
-void dir_endif(const Keyword *, const char *, size_t);
-void dir_include(const Keyword *, const char *, size_t);
-void dir_end(const Keyword *, const char *, size_t);
-void dir_sfile(const Keyword *, const char *, size_t);
-void dir_source(const Keyword *, const char *, size_t);
-void dir_align(const Keyword *, const char *, size_t);
-void dir_dc(const Keyword *, const char *, size_t);
-void dir_dcb(const Keyword *, const char *, size_t);
-void dir_ds(const Keyword *, const char *, size_t);
-void dir_even(const Keyword *, const char *, size_t);
-void dir_info(const Keyword *, const char *, size_t);
-void dir_offset(const Keyword *, const char *, size_t);
-void dir_org(const Keyword *, const char *, size_t);
-void dir_restore(const Keyword *, const char *, size_t);
-void dir_save(const Keyword *, const char *, size_t);
-void dir_section(const Keyword *, const char *, size_t);
-void dir_switch(const Keyword *, const char *, size_t);
-void dir_xdef(const Keyword *, const char *, size_t);
-void dir_macro(const Keyword *, const char *, size_t);
-void dir_endbody(const Keyword *, const char *, size_t);
-void dir_repeat(const Keyword *, const char *, size_t);
-void dir_repeatl(const Keyword *, const char *, size_t);
-void dir_mexit(const Keyword *, const char *, size_t);
-void dir_rexit(const Keyword *, const char *, size_t);
 
 // ------------------------------------------------------------- keywords
 
@@ -98,12 +67,8 @@ void reset_keywords() {
 const char *stmt_op;
 size_t stmt_oplen;
 
-void dir_not_built(const Keyword *, const char *, size_t) {
-  report_error("directive %.*s not implemented", stmt_oplen, stmt_op);
-  stmt_skiprest = true;
-}
-
-static void dir_vle(const Keyword *k, const char *l, size_t n) { dir_not_built(k, l, n); }
+// `vle on` and `vle off`: the instruction mode of the encoder.
+static void dir_vle(const Keyword *, const char *, size_t) { on_off_operand(asmpass.vle); }
 
 static void dir_tabs(const Keyword *, const char *, size_t) { stmt_skiprest = true; }
 
@@ -128,12 +93,7 @@ static void dir_fail(const Keyword *, const char *, size_t) {
 
 static void dir_messg(const Keyword *, const char *, size_t) {
   Token t;
-  if (next_token(t) != T_STR) {
-    push_back(t);
-    report_error("missing string");
-    stmt_skiprest = true;
-    return;
-  }
+  if (!string_operand(t)) return;
   // The first pass only; -md keeps the standard output for the dependencies.
   if (asmpass.pass != 0 || asmopts.md) return;
   std::string s(t.s, t.len);
@@ -199,19 +159,18 @@ struct DirectiveRow {
   DirHandler handler;
 };
 
-#define NB dir_not_built
 const DirectiveRow directives[] = {
     {"#define", 0x0100, dir_define},   {"#else", 0x4100, dir_else},
     {"#endif", 0x4100, dir_endif},     {"#error", 0x0100, dir_fail},
     {"#if", 0x4100, dir_if},           {"#ifdef", 0x4108, dir_if},
     {"#ifndef", 0x4109, dir_if},       {"#include", 0x2100, dir_include},
     {"align", 0x0101, dir_align},             {"base", 0x0100, dir_base},
-    {"bsct", 0x0101, dir_switch},              {"clist", 0x0100, NB},
+    {"bsct", 0x0101, dir_switch},              {"clist", 0x0100, dir_clist},
     {"dc", 0x0101, dir_dc},                {"dc.b", 0x0101, dir_dc},
     {"dc.l", 0x0104, dir_dc},              {"dc.w", 0x0102, dir_dc},
     {"dcb", 0x0101, dir_dcb},               {"dcb.b", 0x0101, dir_dcb},
     {"dcb.l", 0x0104, dir_dcb},             {"dcb.w", 0x0102, dir_dcb},
-    {"dlist", 0x0101, NB},             {"ds", 0x0100, dir_ds},
+    {"dlist", 0x0101, dir_dlist},             {"ds", 0x0100, dir_ds},
     {"ds.b", 0x0100, dir_ds},              {"ds.l", 0x0102, dir_ds},
     {"ds.w", 0x0101, dir_ds},              {"else", 0x4100, dir_else},
     {"elsec", 0x4100, dir_else},       {"end", 0x0100, dir_end},
@@ -227,33 +186,32 @@ const DirectiveRow directives[] = {
     {"iflt", 0x4102, dir_if},          {"ifnc", 0x4107, dir_if},
     {"ifndef", 0x4109, dir_if},        {"ifne", 0x4100, dir_if},
     {"include", 0x2100, dir_include},  {"irp", 0x2101, dir_repeatl},
-    {"list", 0x2100, NB},              {"lit", 0x0300, dir_lit},
+    {"list", 0x2100, dir_list},              {"lit", 0x0300, dir_lit},
     {"local", 0x0100, dir_local},      {"macro", 0x0300, dir_macro},
     {"messg", 0x0100, dir_messg},      {"mexit", 0x2100, dir_mexit},
-    {"mlist", 0x2102, NB},             {"nol", 0x2101, NB},
-    {"nolist", 0x2101, NB},            {"nopage", 0x2100, NB},
+    {"mlist", 0x2102, dir_mlist},             {"nol", 0x2101, dir_list},
+    {"nolist", 0x2101, dir_list},            {"nopage", 0x2100, dir_page},
     {"offset", 0x0100, dir_offset},            {"org", 0x0100, dir_org},
-    {"page", 0x2100, NB},              {"plen", 0x2100, NB},
+    {"page", 0x2100, dir_page},              {"plen", 0x2100, dir_plen},
     {"repeat", 0x2100, dir_repeat},            {"repeatl", 0x2101, dir_repeatl},
     {"restore", 0x0101, dir_restore},           {"rexit", 0x2100, dir_rexit},
     {"rmb", 0x0100, dir_ds},               {"save", 0x0100, dir_save},
     {"section", 0x0100, dir_section},           {"set", 0x0301, dir_equ},
-    {"spc", 0x2100, NB},               {"subttl", 0x2100, NB},
+    {"spc", 0x2100, dir_spc},               {"subttl", 0x2100, dir_subttl},
     {"switch", 0x0100, dir_switch},            {"tabs", 0x0100, dir_tabs},
-    {"title", 0x2100, NB},             {"ttl", 0x2100, NB},
+    {"title", 0x2100, dir_title},             {"ttl", 0x2100, dir_title},
     {"xbit", 0x0105, dir_xdef},              {"xbit.b", 0x0106, dir_xdef},
     {"xbit.w", 0x0105, dir_xdef},            {"xdef", 0x0103, dir_xdef},
     {"xref", 0x0103, dir_xdef},              {"xrefb", 0x0101, dir_xdef},
     {"xref.b", 0x0101, dir_xdef},            {"xref.l", 0x0104, dir_xdef},
-    {"xref.w", 0x0102, dir_xdef},            {".dcall", 0x8000, NB},
-    {".dendfn", 0x8010, NB},           {".dentry", 0x8001, NB},
-    {".dfile", 0x8040, NB},            {".dline", 0x8008, NB},
-    {".dopt", 0x8080, NB},             {".dquit", 0x8004, NB},
-    {".dstart", 0x8020, NB},           {".dstring", 0x8041, NB},
-    {".dtable", 0x8002, NB},           {".info", 0x2100, dir_info},
+    {"xref.w", 0x0102, dir_xdef},            {".dcall", 0x8000, dir_debug},
+    {".dendfn", 0x8010, dir_debug},           {".dentry", 0x8001, dir_debug},
+    {".dfile", 0x8040, dir_debug},            {".dline", 0x8008, dir_debug},
+    {".dopt", 0x8080, dir_debug},             {".dquit", 0x8004, dir_debug},
+    {".dstart", 0x8020, dir_debug},           {".dstring", 0x8041, dir_debug},
+    {".dtable", 0x8002, dir_debug},           {".info", 0x2100, dir_info},
     {".source", 0x0100, dir_source},   {".sfile", 0x2100, dir_sfile},
 };
-#undef NB
 
 }  // namespace
 
@@ -417,6 +375,8 @@ Split split_statement(const char *line, bool args) {
 void process_line(const char *line, size_t len) {
   stmt_skiprest = false;
   lex_start(line);
+  bool active = is_active();
+  list_statement_start(active);
   bool unshadowed = expansion_unshadow();
   if (recording()) {
     // Bodies are stored as text; only the words that open and close them count.
@@ -436,7 +396,6 @@ void process_line(const char *line, size_t len) {
     side_line(line + 1, len - 1);
     return;
   }
-  bool active = is_active();
   Split sp = split_statement(line, !active);
   const char *label = sp.label, *op = sp.op;
   size_t labellen = sp.labellen, oplen = sp.oplen;
@@ -453,7 +412,10 @@ void process_line(const char *line, size_t len) {
   }
   lex_set(sp.rest);
   if (oplen == 0) {   // a label alone
-    if (active && label) define_label(label, labellen, colon);
+    if (active && label) {
+      define_label(label, labellen, colon);
+      list_show_address();
+    }
     end_statement();
     list_line(line, len);
     return;
@@ -476,11 +438,17 @@ void process_line(const char *line, size_t len) {
     list_line(line, len);
     return;
   }
-  if (label && !(k->flags & KW_LABELOBJ) && !is_section_entry(k)) define_label(label, labellen, colon);
+  list_keyword(k);
+  if (label && !(k->flags & KW_LABELOBJ) && !is_section_entry(k)) {
+    define_label(label, labellen, colon);
+    list_show_address();
+  }
   if ((k->flags & KW_LABELOBJ) && !label) {
     report_error("missing label");
     stmt_skiprest = true;
   } else if (k->flags & KW_INSN) {
+    leave_offset();
+    line_record();
     encode_instruction(k, op, oplen);
   } else if (k->flags & KW_MACRO) {
     start_expansion(k, found.suffix[0]);

@@ -8,12 +8,6 @@
 
 #include "asm.h"
 
-void dir_macro(const Keyword *, const char *, size_t);
-void dir_endbody(const Keyword *, const char *, size_t);
-void dir_repeat(const Keyword *, const char *, size_t);
-void dir_repeatl(const Keyword *, const char *, size_t);
-void dir_mexit(const Keyword *, const char *, size_t);
-void dir_rexit(const Keyword *, const char *, size_t);
 
 namespace {
 
@@ -414,6 +408,15 @@ const Keyword *keyword_shadowed(const Keyword *k) {
   for (const Keyword *n = k->next; n; n = n->next)
     if (n->namelen == k->namelen && strncasecmp(n->name, k->name, k->namelen) == 0) return n;
   return k;
+}
+
+// A body still being recorded at the end of the source swallowed the rest
+// of it: say so rather than drop it silently.
+void macros_end_pass() {
+  if (recmode == REC_NONE) return;
+  report_error(recmode == REC_MACRO || recmode == REC_SKIP ? "unclosed macro" : "unclosed repeat");
+  print_error();
+  recmode = REC_NONE;
 }
 
 void macros_reset_pass() {

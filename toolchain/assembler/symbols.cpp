@@ -377,6 +377,8 @@ static void equate_operand(const char *label, size_t labellen, bool set) {
 
 void dir_equ(const Keyword *k, const char *label, size_t labellen) {
   equate_operand(label, labellen, (k->flags & 0xFF) == 1);
+  if (asmpass.listpass)
+    if (const Symbol *s = lookup_symbol(label, labellen)) list_show_value((uint32_t)s->value);
 }
 
 void dir_define(const Keyword *, const char *, size_t) {

@@ -1,32 +1,16 @@
-// The stages that plug into the parser's main line but are not built yet:
-// the declarations and most of the intermediate-file writer. Each entry that
-// would produce output reports that it is missing, so that no run succeeds
-// without doing its work.
+// The unit's file-level loop, and what plugs into the main line but is not
+// built yet: the per-file debug blocks.
+#include "decl.h"
 #include "lexer.h"
 #include "parser.h"
 #include "writer.h"
 
-// The declarations read these pragmas; until they exist a pragma that
-// needs them is reported, so that it is never dropped unnoticed.
-int declarationpragma(int kind, PpToken *) {
-  static const char *const names[] = {"space", "section", "attribute"};
-  report("#pragma %s is not implemented", 0, names[kind]);
-  return 1;
-}
-
-// No enumeration constants are declared before the declarations exist.
-bool enumconstant(const char *, int, long *) { return false; }
-
-// Memory spaces, modifiers and per-file debug blocks belong to the
-// declarations.
-void registermodifiers(void) {}
-void setmodel(int) {}
+// Per-file debug blocks belong to the debug tables.
 void fileended(FileRecord *) {}
 
-// The unit's file-level loop: assembler blocks are written as they come;
-// declarations are not parsed yet, so any other token is reported (once)
-// and the rest of the unit is only read through, which still shows every
-// error of the lexer.
+// Assembler blocks at file level are written as they come; every other
+// token starts an external declaration. After the end: the open
+// conditional, the pending modifiers, the end-of-unit pass and the pool.
 void parseunit(void) {
   if (popt.an) {
     report("analyser output is not implemented");
@@ -34,7 +18,6 @@ void parseunit(void) {
   }
   startwriter(pfiles.out);
   writeheader();
-  bool declarations = false;
   for (;;) {
     LexToken t = nexttoken();
     if (t.code == T_END) break;
@@ -44,10 +27,13 @@ void parseunit(void) {
       freeblock((void *)t.value, nullptr);
       continue;
     }
-    if (!declarations) report("declarations are not implemented");
-    declarations = true;
+    pushback();
+    external();
   }
   checkopen();
-  if (popt.sa && !declarations) report("missing object declaration");
+  writespacedefs();
+  endunit(1);
+  if (popt.sa && !unitdeclarations()) report("missing object declaration");
+  if (!diagstate.errors) writeliterals();
   finishwriter();
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "decl.h"
+#include "expr.h"
 #include "lexer.h"
 #include "parser.h"
 #include "writer.h"
@@ -245,6 +247,10 @@ int parsermain(int argc, char **argv) {
 }
 
 void resetparser(void) {
+  resetdecl();
+  resetexpr();
+  resetsymbols();
+  resettypes();
   resetpreprocessor();
   resetlexer();
   resetwriter();

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "decl.h"
 #include "writer.h"
 
 IrOut irout;
@@ -89,6 +90,122 @@ void writeasmtext(const char *text, size_t length) { irputasm(irout, text, lengt
 void resetwriter(void) {
   irout = IrOut{};
   lastfile = nullptr;
+  functioncounter = 2;
+}
+
+// ---------------------------------------------------------------- declarations
+
+uint16_t functioncounter = 2;
+
+IrName symname(const Symbol *s) {
+  IrName n;
+  n.length = (uint8_t)(namelen(s) + 1);
+  n.chars = namechars(s);
+  if (s->cls == SC_STATIC) n.number = (uint16_t)s->value;
+  else if (s->cls == SC_ALIAS && (s->flags & 0x200000)) n.number = functioncounter;
+  int kind = IRN_DATA;
+  if (s->type->code == TY_FUNC) {
+    int r = underlying(s->type->base)->code;
+    kind = r == TY_DOUBLE ? IRN_FUNCDBL : isaggregate(r) ? IRN_FUNCSTRUCT : IRN_FUNC;
+  }
+  n.flags = irsymflags(kind, s->mods, s->cls == SC_ALIAS);
+  return n;
+}
+
+void writeobject(const Symbol *s) {
+  if (s->cls == SC_ALIAS) {
+    irputbyte(irout, IR_EQU);
+    irputbyte(irout, 0);
+    irputname(irout, symname(s));
+    irputlong(irout, (uint32_t)s->value);
+    return;
+  }
+  irputbyte(irout, s->mods ? IR_SPACEOBJ : IR_OBJECT);
+  irputbyte(irout, (uint8_t)aligntype(s->type));
+  if (s->mods) irputword(irout, s->mods);
+  irputname(irout, symname(s));
+}
+
+void writespace(uint32_t size) {
+  irputbyte(irout, IR_SPACE);
+  irputlong(irout, size);
+}
+
+void writeend(void) { irputbyte(irout, IR_END); }
+
+void writedecl(const Symbol *s, int mode, long known) {
+  if (mode == 0 && namelen(s) == 4 && memcmp(namechars(s), "_asm", 4) == 0) return;
+  if ((s->mods & M_INLINE) && (s->mods & M_FUNC) && s->value) return;
+  uint32_t size = 0;
+  if (s->type->code == TY_FUNC) {
+    const TypeRec *r = underlying(s->type->base);
+    if (isaggregate(r->code)) size = sizeoftype(r);
+  } else if (mode && s->type->code != TY_VOID) {
+    size = known >= 0 ? (uint32_t)known : sizeoftype(s->type);
+  }
+  irputbyte(irout, (mode & 0x800) ? IR_FUNC : mode ? IR_PUBLIC : IR_EXTERN);
+  irputname(irout, symname(s));
+  irputword(irout, s->mods);
+  irputlong(irout, size);
+}
+
+void writespacedefs(void) {
+  while (syms.modifiers && !(syms.modifiers->flags & SF_ANNOUNCED)) {
+    Symbol *oldest = nullptr;
+    for (Symbol *m = syms.modifiers; m; m = m->next)
+      if (!(m->flags & SF_ANNOUNCED)) oldest = m;
+    irputbyte(irout, IR_SPACEDEF);
+    irputname(irout, namechars(oldest), (size_t)namelen(oldest), 0, 0);
+    oldest->flags |= SF_ANNOUNCED;
+  }
+}
+
+void writesection(long line, uint16_t flags, const char *name, size_t length) {
+  writefileline(line);
+  irputbyte(irout, IR_SECTION);
+  irputword(irout, flags);
+  irputbyte(irout, (uint8_t)length);
+  irputbytes(irout, name, length);
+}
+
+// Floating constants reserve four labels from their base and use base + 4
+// for the float form, base + 6 for the double form.
+enum { LIT_FLOAT = 4, LIT_DOUBLE = 8, LIT_STRING = 0x80 };
+
+void writeliterals(void) {
+  for (Literal *l = lexstate.pool; l; l = l->next) {
+    if (!l->label) continue;
+    if (l->sizeset & (LIT_FLOAT | LIT_DOUBLE)) {
+      for (int bit : {LIT_FLOAT, LIT_DOUBLE}) {
+        if (!(l->sizeset & bit) || (l->writtenset & bit)) continue;
+        l->writtenset |= (uint8_t)bit;
+        irputbyte(irout, IR_DATA);
+        irputbyte(irout, 2);
+        irputword(irout, 0);
+        irputname(irout, nullptr, 0, (uint16_t)(l->label + (bit == LIT_FLOAT ? 4 : 6)), 0);
+        double v;
+        memcpy(&v, l->bytes, sizeof v);
+        irputbyte(irout, IR_FLOAT);
+        irputbyte(irout, bit == LIT_FLOAT ? 4 : 8);
+        irputdouble(irout, v);
+        writeend();
+      }
+    } else if (!(l->writtenset & LIT_STRING)) {
+      l->writtenset |= LIT_STRING;
+      irputbyte(irout, IR_DATA);
+      irputbyte(irout, 0);
+      irputword(irout, 0);
+      irputname(irout, nullptr, 0, l->label, 0);
+      if (l->length) {
+        irputstring(irout, l->bytes, l->length);
+      } else {
+        irputbyte(irout, IR_INT);
+        irputbyte(irout, 1);
+        irputlong(irout, 0);
+      }
+      writeend();
+    }
+  }
 }
 
 void fatalend(void) {

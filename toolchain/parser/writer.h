@@ -19,3 +19,19 @@ void resetwriter(void);
 // Ends a run that cannot go on: the unfinished intermediate file is
 // removed, the error file is closed as usual, and the exit code is 1.
 [[noreturn]] void fatalend(void);
+
+// ---------------------------------------------------------------- declarations
+struct Symbol;
+// The name of a symbol as the file carries it: private number of a static,
+// flags of its kind, space and alias.
+IrName symname(const Symbol *s);
+void writeobject(const Symbol *s);        // IR_EQU, IR_SPACEOBJ or IR_OBJECT
+void writespace(uint32_t size);           // IR_SPACE
+void writeend(void);                      // IR_END
+// IR_FUNC (0x800), IR_PUBLIC (other), IR_EXTERN (0); size when the caller
+// knows it already (the object was just written), else -1.
+void writedecl(const Symbol *s, int mode, long size = -1);
+void writespacedefs(void);                // IR_SPACEDEF of every modifier not yet announced
+void writesection(long line, uint16_t flags, const char *name, size_t length);
+void writeliterals(void);                 // the literal pool's pending blocks
+extern uint16_t functioncounter;          // numbers of aliases inside functions

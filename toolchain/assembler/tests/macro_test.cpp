@@ -45,6 +45,8 @@ TEST(Macros, ArgumentEscapes) {
     std::string src = std::string("m macro\n") + c.body + "\n endm\n" + c.call + "\n";
     EXPECT_EQ(messages(assemble(src)), c.want) << c.body;
   }
+  // Under -m quotes are ordinary characters: two arguments, quotes kept.
+  EXPECT_EQ(messages(assemble("m macro\n fail \\#*10+strlen('\\2')\n endm\n m \"a,b\"\n", "-m")), "fail 22\n");
   std::string many = "m macro\n fail \\#\n endm\n m 0";
   for (int i = 1; i < 63; i++) many += "," + std::to_string(i);
   EXPECT_EQ(messages(assemble(many + "\n")), "too many arguments\n");
@@ -104,6 +106,8 @@ TEST(Macros, RepeatsAndExits) {
       {" repeat 2\nm macro\n endm\n endr\n", "misplaced macro directive\nmisplaced endm directive\nmisplaced endm directive\n"},
       {" mexit\n rexit\n endr\n", "no macro in expansion\nno repeat in expansion\nmisplaced endr directive\n"},
       {"m macro\n rexit\n endm\n m\n", "no repeat in expansion\n"},
+      {"m macro\n nop\n", "unclosed macro\n"},
+      {" repeat 2\n nop\n", "unclosed repeat\n"},
   };
   for (const Case &c : cases) EXPECT_EQ(messages(assemble(c.src)), c.want) << c.src;
 }

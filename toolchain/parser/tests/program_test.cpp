@@ -113,7 +113,7 @@ TEST(ParserProgram, InterruptRemovesTheOutput) {
 
 TEST(ParserProgram, RunsWithoutTheLaterStagesFail) {
   testkit::TempDir d;
-  testkit::writefile(d.file("a.c"), "int x;\n");
+  testkit::writefile(d.file("a.c"), "int f(void) { return 0; }\n");
   for (const char *args : {"-o out.tq a.c", "-d X=1 -o out.tq a.c"}) {
     auto r = inside(d, args);
     EXPECT_EQ(r.status, 1) << args;

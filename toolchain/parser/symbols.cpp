@@ -1,0 +1,163 @@
+// Symbols in their name lists, labels, the file symbol lists and the
+// end-of-unit pass that writes the file-level objects and declarations.
+#include "decl.h"
+#include "writer.h"
+
+#include <vector>
+
+SymLists syms;
+static Symbol *freelist;
+static std::vector<Symbol *> allsyms;   // every record made, for the reset
+static int labelcounter = 1;
+
+Symbol *lookup(const Name *name, Symbol *list, Symbol *stop) {
+  if (!name || !nameflag((Name *)name)) return nullptr;
+  for (Symbol *s = list; s && s != stop; s = s->next)
+    if (s->name == name && !(s->flags & SF_HIDDEN)) return s;
+  return nullptr;
+}
+
+Symbol *newsym(Symbol **list, Name *name, int cls, TypeRec *type) {
+  Symbol *s = freelist;
+  if (s) {
+    freelist = s->next;
+    *s = Symbol{};
+  } else {
+    s = (Symbol *)newblock(sizeof(Symbol), nullptr);
+    allsyms.push_back(s);
+  }
+  s->name = name;
+  s->cls = (uint8_t)cls;
+  s->type = type;
+  s->declline = (uint32_t)current_line();
+  if (name) nameflag(name) = 1;
+  s->next = *list;
+  *list = s;
+  return s;
+}
+
+Symbol *freesyms(Symbol *first, Symbol *stop) {
+  while (first && first != stop) {
+    Symbol *n = first->next;
+    first->next = freelist;
+    freelist = first;
+    first = n;
+  }
+  return stop;
+}
+
+int newlabel(void) {
+  labelcounter += 2;
+  if (labelcounter > 65535) report("file too large for label information");
+  return labelcounter;
+}
+
+void reportat(const char *format, const Symbol *s, uint32_t line, uint16_t column) {
+  LexToken at{};
+  at.code = T_IDENT;
+  at.line = line;
+  at.column = column;
+  at.length = (uint16_t)namelen(s);
+  const LexToken *was = diagstate.cur;
+  diagstate.cur = &at;
+  report(format, namelen(s), namechars(s));
+  diagstate.cur = was;
+}
+
+void addfilesymbol(Symbol *s) {
+  if (s->infile || (s->mods & M_INLINE)) return;
+  FileRecord *f = srcstate.current;
+  if (!f) return;
+  s->infile = true;
+  s->filenext = f->symbols;
+  f->symbols = s;
+}
+
+// The size an object is written with: 0 for void, without a message.
+static uint32_t objectsize(const Symbol *s) { return s->type->code == TY_VOID ? 0 : sizeoftype(s->type); }
+
+// A complete type of one byte, asked without messages.
+static bool bytesized(const TypeRec *t) {
+  while (t->code == TY_ARRAY && t->dim == 1) t = t->base;
+  t = underlying(t);
+  return t->code == TY_CHAR || t->code == TY_UCHAR || (isaggregate(t->code) && t->members && t->size == 1) ||
+         (t->code == TY_PTR && (t->ptrmods & M_SPACE) == M_TINY);
+}
+
+static bool pending(const Symbol *s) {
+  return (s->flags & SF_FILELEVEL) && !(s->flags & SF_WRITTEN) && (s->cls == SC_NONE || s->cls == SC_STATIC);
+}
+
+void endunit(int final) {
+  if (final) {
+    diagstate.cur = nullptr;
+    diagstate.lastline = 0;
+    diagstate.lastcolumn = 0;
+  }
+  uint32_t total = 0;
+  for (Symbol *s = syms.names; s; s = s->next) {
+    long written = -1;
+    if (!(s->flags & SF_FILELEVEL)) {
+      if (final) reportat("%.*s undefined", s, s->line, s->column);
+      continue;
+    }
+    if (pending(s)) {
+      if (s->type->code == TY_FUNC) {
+        if (final && (s->flags & SF_READ)) {
+          report("static function %.*s undefined", namelen(s), namechars(s));
+          s->flags |= SF_WRITTEN;
+        }
+      } else if (s->type->code == TY_ARRAY && s->type->dim == 0) {
+        report("array size unknown %.*s", namelen(s), namechars(s));
+        s->type->dim = 1;
+        s->flags |= SF_WRITTEN;
+      } else if (!(final && s->cls == SC_STATIC && !(s->flags & SF_READ) && !popt.ku)) {
+        uint32_t size = objectsize(s);
+        writeobject(s);
+        writespace(size);
+        writeend();
+        total += size;
+        written = size;
+        s->flags |= SF_WRITTEN;
+        // A byte object follows an odd total, so that the next word stays aligned.
+        if ((total & 1) && size) {
+          for (Symbol *p = s, *q = s->next; q; p = q, q = q->next) {
+            if (pending(q) && bytesized(q->type)) {
+              if (p != s) {
+                p->next = q->next;
+                q->next = s->next;
+                s->next = q;
+              }
+              break;
+            }
+          }
+        }
+      }
+    }
+    if (!final) continue;
+    if (s->cls == SC_EXTERN) {
+      if (s->type->code == TY_FUNC && (s->flags & SF_WRITTEN)) writedecl(s, 1);
+      else if (s->flags & SF_READ) writedecl(s, 0);
+    } else if (s->cls == SC_NONE) {
+      if (s->type->code == TY_ARRAY && s->type->dim == 0) report("array %.*s size unknown", namelen(s), namechars(s));
+      else writedecl(s, 1, written);
+    }
+  }
+}
+
+// The value of an enumeration constant declared so far, for "#if".
+bool enumconstant(const char *name, int length, long *value) {
+  Name *n = intern(name, (size_t)length);
+  Symbol *s = lookup(n, syms.names, nullptr);
+  if (!s || s->cls != SC_ENUMCONST) return false;
+  *value = s->value;
+  return true;
+}
+
+void resetsymbols(void) {
+  for (Symbol *s : allsyms) freeblock(s, nullptr);
+  allsyms.clear();
+  syms = SymLists{};
+  freelist = nullptr;
+  labelcounter = 1;
+}
