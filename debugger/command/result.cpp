@@ -143,9 +143,12 @@ static const char *typedefault(unsigned code, bool derived) {
   }
 }
 
+// Masks the value to its type's width for the unsigned forms. The h forms
+// are masked as well, so that a short -1 shows as ffff in them as it does in
+// the x form.
 static void putnumber(const ValueNode *node, const char *fmt) {
   uint32_t v = node->value.u;
-  if (fmt[0] == '0' || fmt[1] == 'u') {
+  if (fmt[0] == '0' || fmt[1] == 'u' || (fmt[0] == '%' && fmt[1] == '+' && fmt[4] == 'h')) {
     unsigned c = basecode(node->type);
     if (!isderived(node->type)) {
       if ((c >= 8 && c <= 11) || c == 75) v &= 0xFF;
