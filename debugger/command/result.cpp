@@ -281,7 +281,9 @@ void putresult(ValueNode *node, int format) {
 
 void putevaluation(ValueNode *node, int format) {
   unsigned code = basecode(node->type);
-  bool aggregate = !node->count && (topstep(node->type) == 3 || (!isderived(node->type) && (code == TC_STRUCT || code == TC_UNION)));
+  // A char array shown as a string is a value like any other.
+  bool aggregate = !node->count && !((format == 'S' || format == 's') && isptrscalar(node)) &&
+                   (topstep(node->type) == 3 || (!isderived(node->type) && (code == TC_STRUCT || code == TC_UNION)));
   if (aggregate) {
     putresult(node, format);
     if (outstate.textresults) putmsg("\n", nullptr);
