@@ -215,6 +215,10 @@ void applybinary(int op, ValueNode *left, ValueNode *right) {
     return;
   }
   uint32_t lt = optype(left->type), rt = optype(right->type);
+  if (lt != left->type) {
+    releasederiv(left);
+    left->type = lt;
+  }
   if (basecode(lt) > 42 || basecode(rt) > 42 || isderived(lt) || isderived(rt)) return seterror(XE_TYPE);
   if (op == T_ANDAND || op == T_OROR) {
     if (isfloating(lt)) {
