@@ -15,29 +15,14 @@
   }
 
 WAITING_RULE(RuleA4, "A4")
-WAITING_RULE(RuleB0, "B0")
-WAITING_RULE(RuleB1, "B1")
-WAITING_RULE(RuleB4, "B4")
-WAITING_RULE(RuleC0, "C0")
-WAITING_RULE(RuleC1, "C1")
-WAITING_RULE(RuleC2, "C2")
-WAITING_RULE(RuleC3, "C3")
-WAITING_RULE(RuleE7, "E7")
-WAITING_RULE(RuleI0, "I0")
-WAITING_RULE(RuleM4, "M4")
-WAITING_RULE(RuleM5, "M5")
 
 // P4 has no switch and never changes anything.
 static int RuleP4(InsnNode **, const MnemonicEntry *) { return 0; }
 
-WAITING_LABEL_RULE(RuleB2, "B2")
-WAITING_LABEL_RULE(RuleF0, "F0")
 WAITING_LABEL_RULE(RuleL2, "L2")
 WAITING_LABEL_RULE(RuleL3, "L3")
-WAITING_LABEL_RULE(RuleL1, "L1")
 WAITING_LABEL_RULE(RuleS1, "S1")
 WAITING_LABEL_RULE(RuleF1, "F1")
-WAITING_LABEL_RULE(RuleI3, "I3")
 
 const LabelRuleFn labelRules[] = {RuleB2, RuleF0, RuleL2, RuleL3, RuleL1, RuleS1, RuleF1, RuleI3, nullptr};
 
@@ -66,15 +51,3 @@ const RuleFn rulesMtlr[] = {RuleM6, nullptr};
 const RuleFn rulesNot[] = {RuleN0, RuleE6, nullptr};
 const RuleFn rulesIns[] = {RuleI2, nullptr};
 const RuleFn rulesBseti[] = {RuleB5, nullptr};
-
-// The small-data base register pass.
-int SmallDataPass() {
-  SetRuleName("G0");
-  return 0;
-}
-
-// The VLE short-offset base adjustment pass.
-int VleBasePass() {
-  SetRuleName("R0");
-  return 0;
-}

@@ -104,6 +104,8 @@ struct Symbol {
   uint16_t uses;
   uint8_t cls;
   bool infile;           // on some file's symbol list
+  uint32_t readstamp;    // sequence stamps: last read, last and previous assignment
+  uint32_t setstamp, prevsetstamp;
   Symbol *nextparam;     // the parameters of a function type, in order
   Symbol *filenext;      // the file's symbol list
 };
@@ -182,6 +184,9 @@ void resetdecl(void);
 int unitdeclarations(void);   // objects and functions the unit declared
 // The space of the special registers: the first user modifier named "spr".
 extern Symbol *sprspace;
+
+// Initialisers of objects of static storage: 1 for a definition.
+int init_global(Symbol *s);
 
 // Structures, unions and enumerations.
 TypeRec *aggregate(int keyword, uint16_t mods, DeclSpec &d);

@@ -5,7 +5,7 @@
 
 #include "expr.h"
 
-ExprState exprstate{0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+ExprState exprstate{0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0};
 
 // ---------------------------------------------------------------- precedence
 
@@ -135,6 +135,7 @@ static ExprNode *identifier(const LexToken &t) {
     s->column = t.column;
   }
   s->flags |= SF_READ;
+  s->readstamp = exprstate.stamp;
   if (!exprstate.staticinit) {
     s->uses = (uint16_t)(s->uses + 1 + (exprstate.loopdepth ? 2 * exprstate.loopdepth : 0));
   }
@@ -370,6 +371,7 @@ static ExprNode *call(ExprNode *f) {
   }
   expect(T_RPAREN);
   if (checking && param && param->type->code != TY_VOID) report("missing argument");
+  clearknown();
   exprstate.opcount++;
   return c;
 }
@@ -654,15 +656,11 @@ ExprNode *unary(ExprNode *u) {
       u->type = &ty_int;
       if (isintconst(e)) {
         r = mkconst(e, e->value == 0);
-      } else if (isrelation(e->op) || e->op == OP_ANDAND || e->op == OP_OROR) {
-        r = negcond(e);
+      } else if (ExprNode *t = testexpr(&u->left)) {
+        r = negcond(t);
         r->type = &ty_int;
-      } else if (e->type->code > TY_DOUBLE && e->type->code != TY_PTR) {
-        report("invalid operand type");
       } else {
-        // The test x is x != 0; its negation x == 0.
-        u->op = OP_EQ;
-        u->right = mkconst(nullptr, 0);
+        report("invalid operand type");
       }
       break;
     default:
@@ -691,7 +689,16 @@ void checkzero(const ExprNode *n) {
 }
 
 int constexpr_(long *result, int mode) {
+  // "#if" replaces const variables by their values even under -nc.
+  int nosubst = exprstate.nosubst, ncsuspended = exprstate.ncsuspended;
+  if (mode == 2) {
+    exprstate.nosubst = 0;
+    exprstate.ncsuspended = 1;
+  }
   ExprNode *n = assignexpr();
+  if (n) n = operand(n);
+  exprstate.nosubst = nosubst;
+  exprstate.ncsuspended = ncsuspended;
   if (!n) {
     if (mode) report("missing expression");
     *result = 0;

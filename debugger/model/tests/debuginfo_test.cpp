@@ -321,3 +321,23 @@ TEST_F(DebugTest, MalformedTablesFailTheLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged files load or fail, but never crash or end the debugger: every
+// byte of a program with debug tables is changed in turn.
+TEST_F(DebugTest, DamagedFilesNeverEndTheDebugger) {
+  std::string good = cfile().bytes();
+  uint32_t seed = 12345;
+  for (size_t i = 0; i < good.size(); i++) {
+    std::string bad = good;
+    seed = seed * 1103515245 + 12345;
+    bad[i] = (char)(bad[i] ^ (char)(1 + (seed >> 16) % 255));
+    if (load(bad)) loaddebuginfo();
+    freeprog();
+    freedebug(1);
+  }
+  EXPECT_EQ(exits, "");
+}
+
+}  // namespace

@@ -2,14 +2,17 @@
 // parsing on a small program with hand-built debug tables.
 #include <cfloat>
 #include <cmath>
+#include <filesystem>
 
 #include "command/runstate.h"
 #include "dbgimage.h"
 #include "model/callstack.h"
+#include "model/decode.h"
 #include "model/hooks.h"
 #include "model/scopes.h"
 #include "model/values.h"
 #include "modeltest.h"
+#include "testkit.h"
 #include "toolchain/assembler/objfmt.h"
 
 using namespace dbgimage;
@@ -390,6 +393,86 @@ TEST_F(ModelTest, CommandTexts) {
   free(t);
   EXPECT_STREQ(cmdend("a {b; c}; d"), "; d");
   EXPECT_STREQ(cmdend("a } b"), "} b");
+}
+
+}  // namespace
+
+namespace {
+
+// A program with hand-written debug tables, assembled and linked by the tool
+// chain: frames follow the run as it enters and leaves its functions.
+TEST_F(ModelTest, FramesFollowARunOfALinkedProgram) {
+  std::string src =
+      "\tswitch .text\n_main:\n"
+      "\t.dstart \"t.s~main:1-9\"\n\t.dentry \"t.s~main:-16.0.0.0\"\n\tli r1,0x7000\n"
+      "\t.dline \"t.s:3\"\n\tbl _f\n\t.dline \"t.s:4\"\n\tnop\n\t.dendfn \"t.s~main:9\"\n"
+      "_f:\n\t.dstart \"t.s~f:10-14\"\n\t.dentry \"t.s~f:-32.8.0.0\"\n\t.dline \"t.s:11\"\n\tli r3,5\n"
+      "\t.dline \"t.s:12\"\n\tblr\n\t.dendfn \"t.s~f:14\"\n\txdef _main\n"
+      "\tswitch .debug\n\tdc.l 0\nLfile:\n\t.dfile \"t.s\"\n\tdc.l Lfname,Lmain\n"
+      "Lfname:\tdc.b \"t.s\",0,$8c\nLmname:\tdc.b \"main\",0,6\nLffname: dc.b \"f\",0,6\nLnname:\tdc.b \"n\",0,2\n"
+      "Lmain:\tdc.l Lf,Lfile,Lmname,1,9,$18000080,0,0\n"
+      "Lf:\tdc.l Lscope,Lfile,Lffname,10,14,$18000080,0,Lfvars\n"
+      "Lscope:\tdc.l 0,Lfile,0,1,14,0,0,0\n"
+      "Lfvars:\tdc.l Lnname,8,$18000000,0\n\tdc.l 0,0,0,0\n";
+  testkit::writefile(temp.file("t.s"), src);
+  std::string cd = "cd " + testkit::quote(temp.path()) + " && ";
+  auto r = testkit::run(cd + testkit::bindir() + "/tappc t.s && " + testkit::bindir() +
+                        "/tlppc -o t.lnk -b .text=0x1000 t.o");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  ASSERT_EQ(loadprog(temp.file("t.lnk").c_str(), 0, 0), 1) << boxes;
+  ASSERT_EQ(loaddebuginfo(), 1) << boxes;
+  FunctionRecord *cur = nullptr;
+  for (LineRecord *l = dbgmodel.linelist; l; l = l->next) {
+    if (l->kind == DK_START) cur = findfunc(l->fname, l->text);
+    l->func = cur;
+  }
+  tgtstate.vlebound = 0x10000;
+  setpc(0x1000);
+  std::string trace;
+  for (int i = 0; i < 5; i++) {
+    uint32_t pc = getpc();
+    for (LineRecord *l = dbgmodel.linelist; l; l = l->next)
+      if (l->addr == pc && l->kind == DK_START) callenter(0, l, 0);
+    bool ret = getlong(pc) == 0x4E800020;   // blr
+    decode(pc, DEC_EXEC, nullptr);
+    if (ret) {
+      // Inside f: its parameter lies 8 above the frame pointer (sp + 32 - 8).
+      LocSpec spec;
+      CallFrame *at;
+      parseloc("n", &spec);
+      VarRecord *n = findscopevar(&spec, &at);
+      EXPECT_TRUE(n && at && varaddr(n, at) == 0x7020) << (n ? varaddr(n, at) : 0);
+      callexit(0);
+    }
+    for (CallFrame *c = dbgmodel.callstack[0]; c; c = c->next) trace += std::string(c->func->name) + " ";
+    trace += "|";
+  }
+  EXPECT_EQ(trace, "main |main |f main |main |main |");
+  EXPECT_EQ(getreg(4), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameTest, SourceLinesOfLineRecords) {
+  testkit::writefile(temp.file("s.c"), "int g;\r\nint main() {\n  int m;\n  m = 1;\n  m++;\n  f(m);\n");
+  std::string cwd = std::filesystem::current_path();
+  std::filesystem::current_path(temp.path());
+  out.clear();
+  EXPECT_EQ(srcline(rec(0x1010, DK_LINE)), 3);   // lines 4 to 6
+  EXPECT_EQ(out, "\ns.c:4 |   m = 1;\ns.c:5 |   m++;\ns.c:6 |   f(m);\n");
+  out.clear();
+  EXPECT_EQ(srcline(rec(0x1008, DK_LINE)), 1);   // an earlier line reopens the file
+  EXPECT_EQ(out, "\ns.c:3 |   int m;\n");
+  out.clear();
+  EXPECT_EQ(srcline(rec(0x1048, DK_LINE)), 0);   // line 13: the file ends first
+  EXPECT_EQ(out, "\n                  s.c L13\n");
+  std::filesystem::current_path(cwd);
+  out.clear();
+  std::filesystem::remove(temp.file("s.c"));
+  EXPECT_EQ(srcline(rec(0x1010, DK_LINE)), 0);
+  EXPECT_EQ(out, "\n s.c L4\n");
 }
 
 }  // namespace

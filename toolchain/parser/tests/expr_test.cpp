@@ -29,11 +29,11 @@ TEST_F(Expressions, GroupingAndPrecedence) {
   } cases[] = {
       {"a = b = c", "(a = (b = c))"},
       {"a - b - c", "((a - b) - c)"},
-      {"a && b && c", "(a && (b && c))"},
-      {"a || b && c", "(a || (b && c))"},
-      {"a ? b : c ? d : e", "(a ? b : (c ? d : e))"},
+      {"a && b && c", "((a != 0) && ((b != 0) && (c != 0)))"},
+      {"a || b && c", "((a != 0) || ((b != 0) && (c != 0)))"},
+      {"a ? b : c ? d : e", "((a != 0) ? b : ((c != 0) ? d : e))"},
       {"x < y == z", "((x < y) == z)"},
-      {"x + y * z", "(x + (y * z))"},
+      {"x + y * z", "((y * z) + x)"},
       {"x * y + z", "((x * y) + z)"},
       {"x << y + z", "(x << (y + z))"},
       {"x & y | z ^ a", "((x & y) | (z ^ a))"},
@@ -41,10 +41,10 @@ TEST_F(Expressions, GroupingAndPrecedence) {
       {"(a, b) + c", "(b + c)"},
       {"f(a), g()", "(f(a) , g())"},
       {"f(a + 1)", "f((a + 1))"},
-      {"arr[a]", "*(&arr + (a * 4))"},
+      {"arr[a]", "*(&arr + (a << 2))"},
       {"arr[3]", "arr+12"},
       {"*(p + 2)", "*(p + 8)"},
-      {"p[a]", "*(p + (a * 4))"},
+      {"p[a]", "*(p + (a << 2))"},
       {"s.n", "s+4"},
       {"ps->n", "*(ps + 4)"},
       {"ps->m", "*ps"},
@@ -123,7 +123,7 @@ TEST_F(Expressions, ZeroDivisorsAreMarkedNotFolded) {
   EXPECT_TRUE(n->right->kind & LK_ZDIV);
   n = parse("x % 0");
   EXPECT_EQ(tree(n), "(x % 0)");
-  EXPECT_FALSE(n->right->kind & LK_ZMOD);   // only constant pairs fold and mark
+  EXPECT_TRUE(n->right->kind & LK_ZMOD);
   n = parse("1 % 0");
   EXPECT_TRUE(n->right->kind & LK_ZMOD);
   checkzero(n);
