@@ -453,8 +453,7 @@ static void applycast(ValueNode *node, TypeName &tn) {
   if (wasfloat && ((code != TC_FLOAT && code != TC_DOUBLE) || ptrs)) {
     double d = node->value.d;
     node->value.d = 0;
-    node->value.l = std::isnan(d) ? 0 : d >= 2147483648.0 ? (int32_t)(uint32_t)std::fmod(d, 4294967296.0)
-                                      : d < -2147483648.0 ? INT32_MIN : (int32_t)d;
+    node->value.l = truncdouble(d);
   }
   if (!ptrs) {
     int32_t v = node->value.l;
