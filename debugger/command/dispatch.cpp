@@ -6,6 +6,7 @@
 
 #include "command/commands.h"
 #include "command/events.h"
+#include "command/expr.h"
 #include "command/messages.h"
 #include "command/runstate.h"
 #include "frame/frame.h"
@@ -77,10 +78,10 @@ static const CommandEntry cmdtable[] = {
     ROW("v", 0x14, nullptr),
     ROW("vars", 0x14, nullptr),
     ROW("write", 0, cmd_write),
-    ROW("x", 0, nullptr),
-    ROW("eval", 0, nullptr),
+    ROW("x", 0, cmd_eval),
+    ROW("eval", 0, cmd_eval),
     ROW("zero", 0, nullptr),
-    ROW("mess", 0, nullptr),
+    ROW("mess", 0, cmd_mess),
     ROW("perf", 0x14, nullptr),
     ROW("sys", 0, nullptr),
     ROW("input", 0, cmd_input),

@@ -7,7 +7,9 @@
 #include "command/events.h"
 #include "command/runstate.h"
 #include "frame/frame.h"
+#include "model/callstack.h"
 #include "model/program.h"
+#include "model/values.h"
 #include "views/viewsvc.h"
 
 bool ProgramHasLines(void) { return dbgmodel.linelist != nullptr; }
@@ -15,8 +17,12 @@ bool ProgramHasFrame(void) { return dbgmodel.curframe[0] != nullptr; }
 void PurgeInternalEvents(void) { purgeinternal(); }
 // No extension is loaded yet, so no extension command word begins a line.
 int CallExtensionCommand(const char *) { return 0; }
-bool SourceLineAddress(const char *, int, int, uint32_t *) { return false; }
-void ResyncCallTracking(void) {}
+bool SourceLineAddress(const char *file, int line, int column, uint32_t *addr) {
+  if (!dbgmodel.linelist) return false;
+  *addr = lineaddr(*file ? file : nullptr, (uint32_t)line, column ? column : -1);
+  return true;
+}
+void ResyncCallTracking(void) { trackstate.resync = 1; }
 
 void ClearProgramState(void) {
   CloseBrowserViews(1);
@@ -27,8 +33,7 @@ void ClearProgramState(void) {
 }
 
 void ClearRunBookkeeping(void) {
-  runstate.steprepeat = 0;
-  runstate.inrun = 0;
+  clearrun();
   runstate.countsteps = 1;
 }
 

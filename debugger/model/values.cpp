@@ -10,6 +10,7 @@
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "model/hooks.h"
+#include "model/loader.h"
 #include "model/scopes.h"
 #include "model/target.h"
 #include "model/util.h"
@@ -311,15 +312,6 @@ static FILE *openpath(const char *name) {
   return nullptr;
 }
 
-static bool readsrc(std::string &line) {
-  line.clear();
-  int c;
-  while ((c = getc(srcfd)) != EOF && c != '\n') line += (char)c;
-  if (c == EOF && line.empty()) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
-}
-
 int srcline(const LineRecord *r) {
   if (!r) return 0;
   if (!srcfd || !dbgmodel.srcname || strcmp(dbgmodel.srcname, r->text) != 0 || r->line1 <= dbgmodel.srclineno) {
@@ -341,7 +333,7 @@ int srcline(const LineRecord *r) {
   std::string line;
   char num[16];
   while (dbgmodel.srclineno < last) {
-    if (!readsrc(line)) {
+    if (!readtextline(srcfd, line)) {
       snprintf(num, sizeof num, "%u", r->line1);
       putmsg("                  ", r->text, " ", GetErrorText(39), num, "\n", nullptr);
       fclose(srcfd);

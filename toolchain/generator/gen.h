@@ -624,3 +624,24 @@ ExprNode *clearnode(ExprNode *node);
 // Called with every tree the record loop reads, when set (the probe's view);
 // the statements that use trees are then passed over.
 extern void (*treehook)(const ExprNode *tree);
+
+// ---------------------------------------------------------------------------
+// Expression evaluation
+
+enum {
+  WM_ADDRFORM = 0x400, WM_NOVALUE = 0x1000, WM_DEST = 0x2000, WM_CONSUME = 0x8000, WM_OWN = 0x40000,
+};
+RegSet evaluate(ExprNode *node, uint32_t wanted, RegSet free, uint32_t type);
+RegSet evalbinary(ExprNode *node, uint32_t wanted, RegSet free, const TemplateEntry *entry);
+RegSet applytemplate(ExprNode *node, const TemplateEntry *entry, RegSet free);
+RegSet force(ExprNode *node, uint32_t wanted, RegSet free, uint32_t type);
+RegSet movevalue(const ExprNode *dest, ExprNode *node, RegSet free);
+RegSet pushvalue(ExprNode *node, uint32_t wanted, RegSet free);
+RegSet popvalue(ExprNode *node, RegSet free);
+RegSet loadaddress(const ExprNode *dest, ExprNode *node, uint32_t wanted, RegSet free);
+RegSet evalassign(ExprNode *node, uint32_t wanted, RegSet free, uint32_t leftmask);
+RegSet evalincdec(ExprNode *node, uint32_t wanted, RegSet free);
+bool findrotate(ExprNode *node, uint32_t wanted, RegSet &free);
+bool samevalue(const ExprNode *a, const ExprNode *b);
+// An expression statement: its code and one statement record.
+void exprstmt(ExprNode *tree);

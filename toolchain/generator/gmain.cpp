@@ -180,11 +180,17 @@ static int function(void) {
       case 208:
       case 209: break;
       case IR_EXPR:
-      case IR_LOOP:
-        if (!treehook) notimplemented(code);
-        if (code == IR_EXPR) {
+        if (treehook) {
           looktree();
         } else {
+          ExprNode *t = gettree(0);
+          narrowloads(t, 0);
+          exprstmt(t);
+        }
+        break;
+      case IR_LOOP:
+        if (!treehook) notimplemented(code);
+        {
           getword();
           if (getbyte() == 1) looktree();
         }
@@ -328,6 +334,7 @@ void resetgenerator(void) {
   resetcodebuf();
   resetwriter();
   resetdata();
+  funcregs();   // frees the parameter records
   regstate = RegState{};
   fn = FuncState{};
   labelcounter = 0;

@@ -48,10 +48,7 @@ int RuleM4(InsnNode **pos, const MnemonicEntry *) {
     if (q->useGpr & d) {
       if (q->kind & KIND_KEEP || DebugKept(s) || Delayed()) break;
       if (!ReplaceOperand(q, dn.c_str(), dn.size(), sn.c_str(), sn.size())) break;
-      InsnNode *trial = ParseLine(linebuf.c_str());
-      bool stillReads = trial->useGpr & d;
-      FreeNode(trial);
-      if (stillReads) break;
+      if (LineReads(linebuf, d)) break;
       RewriteNode(q, linebuf);
       *pos = n;
       return 1;
@@ -147,7 +144,7 @@ int RuleM5(InsnNode **pos, const MnemonicEntry *) {
       if (!ReplaceOperand(q, dn.c_str(), dn.size(), sn.c_str(), sn.size())) return 0;
       std::string text = linebuf;
       InsnNode *trial = ParseLine(text.c_str());
-      bool ok = !(trial->useGpr & d) && trial->defGpr == (q->defGpr & ~0u);
+      bool ok = !(trial->useGpr & d) && trial->defGpr == q->defGpr;
       FreeNode(trial);
       if (!ok || Delayed()) return 0;
       bool writesD = q->defGpr & d, writesS = q->defGpr & s;

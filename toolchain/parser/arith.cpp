@@ -5,11 +5,7 @@
 
 // ---------------------------------------------------------------- later parts
 
-// Known values and constant replacement come later: an operand is itself.
-ExprNode *operand(ExprNode *n) { return n; }
-void recordvalue(ExprNode *, ExprNode *) {}
-void forgetaggr(ExprNode *) {}
-void clearknown(void) {}
+
 
 
 

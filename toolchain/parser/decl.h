@@ -185,6 +185,9 @@ int unitdeclarations(void);   // objects and functions the unit declared
 // The space of the special registers: the first user modifier named "spr".
 extern Symbol *sprspace;
 
+// Initialisers of objects of static storage: 1 for a definition.
+int init_global(Symbol *s);
+
 // Structures, unions and enumerations.
 TypeRec *aggregate(int keyword, uint16_t mods, DeclSpec &d);
 

@@ -68,6 +68,8 @@ struct ExprNode {
 };
 
 ExprNode *newnode(int op);
+// A node that lives for the run (the kept initial values of const objects).
+ExprNode *keepnode(int op);
 void releasenodes(void);
 void resetexpr(void);
 
@@ -99,7 +101,8 @@ struct ExprState {
   int loopdepth;
   uint16_t fdivmark;
   uint32_t stamp;
-  int nosubst;            // constant replacement suspended (sizeof, -nc)
+  int nosubst;            // constant replacement suspended (sizeof)
+  int ncsuspended;        // "#if": const objects are replaced even under -nc
 };
 extern ExprState exprstate;
 
@@ -115,7 +118,8 @@ ExprNode *cast(ExprNode *n);
 void checkrange(int op, const TypeRec *type, ExprNode *e);
 ExprNode *binary(ExprNode *n);
 // Later parts, each behind one call.
-ExprNode *operand(ExprNode *n);          // known values: the operand itself for now
+ExprNode *operand(ExprNode *n);          // known values and const replacement
+ExprNode *knownvalue(ExprNode *lvalue);
 void recordvalue(ExprNode *assign, ExprNode *value);
 void forgetaggr(ExprNode *target);
 void clearknown(void);

@@ -5,7 +5,7 @@
 
 #include "expr.h"
 
-ExprState exprstate{0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+ExprState exprstate{0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0};
 
 // ---------------------------------------------------------------- precedence
 
@@ -371,6 +371,7 @@ static ExprNode *call(ExprNode *f) {
   }
   expect(T_RPAREN);
   if (checking && param && param->type->code != TY_VOID) report("missing argument");
+  clearknown();
   exprstate.opcount++;
   return c;
 }
@@ -688,7 +689,16 @@ void checkzero(const ExprNode *n) {
 }
 
 int constexpr_(long *result, int mode) {
+  // "#if" replaces const variables by their values even under -nc.
+  int nosubst = exprstate.nosubst, ncsuspended = exprstate.ncsuspended;
+  if (mode == 2) {
+    exprstate.nosubst = 0;
+    exprstate.ncsuspended = 1;
+  }
   ExprNode *n = assignexpr();
+  if (n) n = operand(n);
+  exprstate.nosubst = nosubst;
+  exprstate.ncsuspended = ncsuspended;
   if (!n) {
     if (mode) report("missing expression");
     *result = 0;

@@ -35,10 +35,22 @@ ExprNode *newnode(int op) {
 
 void releasenodes(void) { nodecursor = nodehead; }
 
+static ExprNode *kept;   // nodes outside the pool, chained through link
+
+ExprNode *keepnode(int op) {
+  ExprNode *n = (ExprNode *)newblock(sizeof(ExprNode), nullptr);
+  n->link = kept;
+  kept = n;
+  n->op = (uint8_t)op;
+  return n;
+}
+
 void resetexpr(void) {
   while (nodehead) nodehead = freeblock(nodehead, nodehead->link);
   nodetail = nodecursor = nullptr;
   while (positions) positions = freeblock(positions, positions->next);
+  while (kept) kept = freeblock(kept, kept->link);
+  clearknown();
   exprstate = ExprState{};
   exprstate.stamp = 1;
 }

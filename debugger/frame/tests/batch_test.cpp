@@ -126,10 +126,16 @@ TEST(Batch, CommandFileAlongTheSourcePath) {
 }
 
 TEST(Batch, InterruptEndsTheRunWithCode2) {
-  // The command file is a pipe that stays open; Ctrl-C ends the run.
-  RunResult r = run("sleep 1 | timeout --preserve-status -s INT 0.3 " + quote(bindir() + "/tev") +
-                    " -c -v -i /dev/stdin");
-  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  // The command file is a pipe that stays open; once tev has answered a line
+  // it is waiting for the next, and Ctrl-C ends the run.
+  TempDir dir;
+  std::string script =
+      "cd " + quote(dir.path()) + " && mkfifo f && (" + quote(bindir() + "/tev") +
+      " -c -v -i f > out & p=$!; exec 3>f; printf 'internals\\nstatus\\n' >&3; i=0;"
+      " while ! grep -q STOPPED out && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done;"
+      " kill -INT $p; wait $p; echo status=$?)";
+  RunResult r = run(script);
+  EXPECT_EQ(r.out, "status=2\n") << r.err;
 }
 
 TEST(Batch, StartErrorsGoToTheErrorOutput) {

@@ -60,10 +60,8 @@ struct Var {
 
 // A VarEntry list ended by an entry with name 0 whose value is endvalue (a
 // structure's size); answers its address.
-inline uint32_t varlist(Image &im, const std::vector<Var> &vars, uint32_t endvalue = 0) {
-  std::vector<uint32_t> names;
-  for (auto &v : vars) names.push_back(im.name(v.name, v.cls, v.extra));
-  uint32_t at = im.here();
+// The entries of the names written before, ended as a list.
+inline void entries(Image &im, const std::vector<uint32_t> &names, const std::vector<Var> &vars, uint32_t endvalue) {
   for (size_t i = 0; i < vars.size(); i++) {
     im.word(names[i]);
     im.word((uint32_t)vars[i].value);
@@ -74,6 +72,13 @@ inline uint32_t varlist(Image &im, const std::vector<Var> &vars, uint32_t endval
   im.word(endvalue);
   im.word(0);
   im.word(0);
+}
+
+inline uint32_t varlist(Image &im, const std::vector<Var> &vars, uint32_t endvalue = 0) {
+  std::vector<uint32_t> names;
+  for (auto &v : vars) names.push_back(im.name(v.name, v.cls, v.extra));
+  uint32_t at = im.here();
+  entries(im, names, vars, endvalue);
   return at;
 }
 
@@ -84,16 +89,7 @@ inline uint32_t typedesc(Image &im, const std::string &tag, const std::vector<Va
   std::vector<uint32_t> names;
   for (auto &v : members) names.push_back(im.name(v.name, v.cls, v.extra));
   uint32_t at = im.word(tagname);
-  for (size_t i = 0; i < members.size(); i++) {
-    im.word(names[i]);
-    im.word((uint32_t)members[i].value);
-    im.type(members[i].type);
-    im.word(members[i].deriv);
-  }
-  im.word(0);
-  im.word(size);
-  im.word(0);
-  im.word(0);
+  entries(im, names, members, size);
   return at;
 }
 

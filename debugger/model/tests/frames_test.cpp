@@ -2,6 +2,7 @@
 // parsing on a small program with hand-built debug tables.
 #include <cfloat>
 #include <cmath>
+#include <filesystem>
 
 #include "command/runstate.h"
 #include "dbgimage.h"
@@ -448,6 +449,30 @@ TEST_F(ModelTest, FramesFollowARunOfALinkedProgram) {
   }
   EXPECT_EQ(trace, "main |main |f main |main |main |");
   EXPECT_EQ(getreg(4), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameTest, SourceLinesOfLineRecords) {
+  testkit::writefile(temp.file("s.c"), "int g;\r\nint main() {\n  int m;\n  m = 1;\n  m++;\n  f(m);\n");
+  std::string cwd = std::filesystem::current_path();
+  std::filesystem::current_path(temp.path());
+  out.clear();
+  EXPECT_EQ(srcline(rec(0x1010, DK_LINE)), 3);   // lines 4 to 6
+  EXPECT_EQ(out, "\ns.c:4 |   m = 1;\ns.c:5 |   m++;\ns.c:6 |   f(m);\n");
+  out.clear();
+  EXPECT_EQ(srcline(rec(0x1008, DK_LINE)), 1);   // an earlier line reopens the file
+  EXPECT_EQ(out, "\ns.c:3 |   int m;\n");
+  out.clear();
+  EXPECT_EQ(srcline(rec(0x1048, DK_LINE)), 0);   // line 13: the file ends first
+  EXPECT_EQ(out, "\n                  s.c L13\n");
+  std::filesystem::current_path(cwd);
+  out.clear();
+  std::filesystem::remove(temp.file("s.c"));
+  EXPECT_EQ(srcline(rec(0x1010, DK_LINE)), 0);
+  EXPECT_EQ(out, "\n s.c L4\n");
 }
 
 }  // namespace
