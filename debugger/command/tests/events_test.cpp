@@ -127,6 +127,47 @@ TEST(EventCommands, DeleteByLocationAndWriteReadsBack) {
   EXPECT_EQ(r.out, "#error: Unknown Option q x\n#error: missing input file name \n");
 }
 
+// P with a data word, its symbols kept for the debugger.
+const char *const kData = " xdef _main\n xdef counter\n_main:\n li r3,0\n li r4,3\n nop\n.dat: section .data\ncounter: dc.l 5\n";
+
+TEST(EventCommands, ValueAndDataEvents) {
+  TempDir dir;
+  writefile(dir.file("p.s"), kData);
+  RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " -xx p.s && " +
+                    quote(bindir() + "/tlppc") + " -o p.out -b .text=0x1000 -b .dat=0x2000 p.o");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  auto tev = [&](const std::string &cmds, const std::string &opts) {
+    writefile(dir.file("t.cmd"), cmds);
+    return run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tev") + " -c " + opts + " -i t.cmd p.out");
+  };
+  r = tev("b counter\ndb counter\ndw /T:W counter\ndb 1+2\n", "");
+  EXPECT_EQ(fromfirst(r.out, "b counter"),
+            "b counter\n"
+            "counter   {} (user) (count = 1, left = 1) (on)\n"
+            "db counter\n"
+            "(2)   counter (access)   {} (user) (count = 1, left = 1) (on)\n"
+            "dw /T:W counter\n"
+            "(3)   counter (write)   {} (user) (count = 1, left = 1) (on)\n"
+            "db 1+2\n"
+            "#error: Illegal argument for Variable break (dynamic allocation)\n");
+  // A value event is listed even in quiet mode; saved data events read back
+  // with their access kind and enabled flag.
+  r = tev("b counter\ndb /C:2 counter\ndw /T:R counter {x counter}\nb /S 2\nwrite /e ev.cmd\ndel *\ninput ev.cmd\nb\nw\n",
+          "-v");
+  EXPECT_EQ(readfile(dir.file("ev.cmd")),
+            "break counter\n"
+            "dbreak /i /C:2 counter\n"
+            "dwatch /T:R counter {x counter}\n");
+  EXPECT_EQ(r.out,
+            "counter   {} (user) (count = 1, left = 1) (on)\n"
+            "counter   {} (user) (count = 1, left = 1) (on)\n"
+            "(1)   counter   {} (user) (count = 1, left = 1) (on)\n"
+            "(2)    counter (access)   {} (user) (count = 2, left = 2) (off)\n"
+            "(3)    counter (read)   {x counter} (user) (count = 1, left = 1) (on)\n");
+  r = tev("b counter\ndel counter\ndel counter\ndel /m *\ndel /m nosuch\n", "-v");
+  EXPECT_EQ(r.out, "counter   {} (user) (count = 1, left = 1) (on)\n#error: Unknown Data Event: counter\n#error:  Unknown Monitor: nosuch\n");
+}
+
 // ---------------------------------------------------------------------------
 // The event check on hand-made records.
 
