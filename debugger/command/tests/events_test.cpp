@@ -14,8 +14,10 @@
 #include "frame/callbacks.h"
 #include "model/debuginfo.h"
 #include "model/loader.h"
+#include "model/monitors.h"
 #include "model/program.h"
 #include "model/scopes.h"
+#include "model/target.h"
 #include "testkit.h"
 #include "toolchain/assembler/objfmt.h"
 
@@ -374,6 +376,72 @@ TEST_F(ReloadTest, EventsComeBackRenumberedOrGone) {
   EXPECT_EQ(out,
             "(1)    p.s:3  {} (user) (count = 1, left = 1) (off)\n"
             "(2)    p.s:4  {} (user) (count = 4, left = 4) (on)\n");
+}
+
+TEST_F(ReloadTest, ValueChangesDataHitsAndTheirReload) {
+  TempDir dir;
+  writefile(dir.file("p.s"), kData);
+  RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " -xx p.s && " +
+                    quote(bindir() + "/tlppc") + " -o p.out -b .text=0x1000 -b .dat=0x2000 p.o");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  char cwd[4096];
+  ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  cmdstate.quietmode = 1;
+  cmdstate.incmdfile = 1;
+  docmd("load p.out", 1);
+  docmdline("b counter; dw /T:W counter", 1);
+  ASSERT_TRUE(evstate.eventlist && evstate.eventlist->next);
+  CallFrame frame{};
+  runstate.inrun = 1;
+  out.clear();
+  EXPECT_EQ(checkevents(&frame, nullptr), nullptr);
+  putlong(0x2000, 7);
+  EXPECT_EQ(checkevents(&frame, nullptr), evstate.eventlist);
+  EXPECT_EQ(checkevents(&frame, nullptr), nullptr);   // the copy follows the value
+  EXPECT_EQ(out, "counter modified????\n");
+  // A store hits the write watchpoint once; a load does not.
+  out.clear();
+  HookedReadLong(0x2000);
+  EXPECT_EQ(evstate.dataevhit, nullptr);
+  HookedWriteLong(0x2002, 9);
+  EventRecord *w = evstate.dataevhit;
+  ASSERT_TRUE(w);
+  EXPECT_EQ(checkevents(nullptr, nullptr), w);   // a query only looks
+  EXPECT_EQ(checkevents(&frame, nullptr), w);
+  EXPECT_EQ(checkevents(&frame, nullptr), evstate.eventlist);   // then the value change
+  EXPECT_EQ(checkevents(&frame, nullptr), nullptr);
+  EXPECT_EQ(out, "***** watchpoint: counter (write) \ncounter modified????\n");
+  // Outside a run the value change is silent.
+  runstate.inrun = 0;
+  out.clear();
+  putlong(0x2000, 1);
+  EXPECT_TRUE(checkevents(&frame, nullptr));
+  EXPECT_EQ(out, "");
+
+  // Across a reload both come back, the data event as a data event; a
+  // monitor switched off stays off.
+  MonitorEntry *m = addmonitor("counter", 'x');
+  ASSERT_TRUE(m);
+  m->on = 0;
+  keepevents();
+  keepmonitors();
+  freemonitors();
+  docmd("load p.out", 1);
+  EXPECT_EQ(chdir(cwd), 0);
+  remakeevents();
+  remakemonitors();
+  out.clear();
+  listevents(0);
+  listevents(1);
+  EXPECT_EQ(out,
+            "(1)   counter   {} (user) (count = 1, left = 1) (on)\n"
+            "(2)    counter (write)   {} (user) (count = 1, left = 1) (on)\n");
+  EXPECT_EQ(checkevents(&frame, nullptr), nullptr);   // a fresh copy of the value
+  ASSERT_TRUE(monstate.list);
+  EXPECT_EQ(monstate.list->on, 0);
+  EXPECT_EQ(monstate.list->format, 'x');
+  freemonitors();
 }
 
 }  // namespace
