@@ -53,6 +53,14 @@ static std::string location(const char *p) {
   return std::string(p, (size_t)(q - p));
 }
 
+// No location: the events are listed and the views stay as they are.
+static bool listonly(const char *p, int watch) {
+  if (*p && *p != ';' && *p != '}') return false;
+  listevents(watch);
+  cmdstate.norefresh = 1;
+  return true;
+}
+
 // /A and /S: a list of event numbers or '*'.
 static const char *switchevents(const char *p, int letter) {
   p = skipblanks(p);
@@ -135,11 +143,7 @@ static const char *breakorwatch(const char *args, int verbose, int watch) {
     p = skipblanks(p);
   }
   p = skipblanks(p);
-  if (!*p || *p == ';' || *p == '}') {
-    listevents(watch);
-    cmdstate.norefresh = 1;
-    return p;
-  }
+  if (listonly(p, watch)) return p;
   while (*p && *p != ';' && *p != '}') {
     // The location alone: parseloc would read on over a ',' after a line.
     std::string text = location(p);
@@ -208,11 +212,7 @@ static const char *datacmd(const char *args, int verbose, int watch) {
     p = skipblanks(p);
   }
   p = skipblanks(p);
-  if (!*p || *p == ';' || *p == '}') {
-    listevents(watch);
-    cmdstate.norefresh = 1;
-    return p;
-  }
+  if (listonly(p, watch)) return p;
   while (*p && *p != ';' && *p != '}') {
     int error = 0;
     ValueNode *node = nodeeval(&p, &error, 0);

@@ -216,13 +216,14 @@ void listevents(int watch) {
   }
 }
 
-// The location of a saved or kept event: what parseloc reads back.
-static std::string savedloc(const EventRecord *ev) {
+// The location of a saved or kept event: what parseloc reads back. A code
+// event for any line ends in ':' when saved and has no line when kept.
+std::string eventlocation(const EventRecord *ev, bool saved) {
   if (ev->cls == 'D') return nodetext((ValueNode *)ev->object);
   switch (ev->kind) {
     case 't': {
       std::string s = ev->func ? std::string(ev->func->name) + "()" : std::string(((FileRecord *)ev->object)->name);
-      if (!ev->first) return s + ":";
+      if (!ev->first) return saved ? s + ":" : s;
       s += ":" + std::to_string(ev->first);
       if (ev->last != ev->first) s += ":" + std::to_string(ev->last);
       return s;
@@ -246,7 +247,7 @@ void saveevents(FILE *file) {
     if (!ev->enabled) s += "/i ";
     if (ev->cls == 'D' && ev->kind != 'A') s += std::string("/T:") + (char)ev->kind + " ";
     if (ev->count > 1) s += "/C:" + std::to_string(ev->count) + " ";
-    s += savedloc(ev);
+    s += eventlocation(ev, true);
     if (*ev->action) s += std::string(" {") + ev->action + "}";
     s += "\n";
     fputs(s.c_str(), file);

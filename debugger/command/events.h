@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 struct CallFrame;
 struct FileRecord;
@@ -77,6 +78,9 @@ void saveevents(FILE *file);
 void purgeinternal(void);
 // The listing line of an event (location text, action, flags, counts).
 void putevent(const EventRecord *ev);
+
+// The location text that reads back as the event's location.
+std::string eventlocation(const EventRecord *ev, bool saved);
 
 // Kept across a reload: the user events as location texts.
 void keepevents(void);

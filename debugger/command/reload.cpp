@@ -29,35 +29,11 @@ struct KeptMonitor {
 static std::vector<KeptEvent> keptevents;
 static std::vector<KeptMonitor> keptmonitors;
 
-// The location text of an event as the reload reads it back.
-static std::string keptloc(const EventRecord *ev) {
-  if (ev->cls == 'D') return nodetext((ValueNode *)ev->object);
-  switch (ev->kind) {
-    case 't': {
-      std::string s = ev->func ? std::string(ev->func->name) + "()" : std::string(((FileRecord *)ev->object)->name);
-      if (ev->first) {
-        s += ":" + std::to_string(ev->first);
-        if (ev->last != ev->first) s += ":" + std::to_string(ev->last);
-      }
-      return s;
-    }
-    case 'a': {
-      char buf[16];
-      snprintf(buf, sizeof buf, "@0x%x", ev->address);
-      return buf;
-    }
-    case 's':
-      return (char *)ev->object;
-    default:
-      return nodetext((ValueNode *)ev->object);
-  }
-}
-
 void keepevents(void) {
   keptevents.clear();
   for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next) {
     if (!ev->user) continue;
-    std::string text = keptloc(ev);
+    std::string text = eventlocation(ev, false);
     if (*ev->action) text += std::string(" {") + ev->action + "}";
     text += ";";
     keptevents.push_back({ev->cls, ev->enabled, ev->kind, ev->watch, ev->count, text});
