@@ -1,6 +1,6 @@
 // Code for one statement of nesting depth N with only r11 and r12 free
-// (depth 40 does not finish yet: the retries grow exponentially)
 // above eight parameters: the evaluation orders retry at every binary node.
+// Depth 40 does not finish yet: the retries grow exponentially.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
