@@ -88,7 +88,7 @@ static ExprNode *constantright(ExprNode *n, int op) {
     if (op == OP_ORASG) return toassign(n, -1);
     return n;
   }
-  if (l->type->code <= CODE_INTEGRAL && (v & (v - 1)) == 0 && v > 0) {
+  if (l->type->code <= CODE_INTEGRAL && v > 0 && ((uint32_t)v & ((uint32_t)v - 1)) == 0) {
     int shift = 0;
     while ((1u << shift) != (uint32_t)v) shift++;
     if (op == OP_MULASG) {
