@@ -117,6 +117,7 @@ void initengine(void) {
   defsym(".xtime", 0);
   defsym(".nbins", 0);
   defsym(".merr", 0);
+  engstate.runblock = engrunblock;
 }
 
 int engineready(void) { return 1; }
@@ -241,7 +242,7 @@ int resetopts(const char **cursor) {
   *cursor = p;
   while (*p == ' ' || *p == '\t') p++;
   if (*p && *p != ';' && *p != ',' && *p != '}') {
-    ReportError(11);
+    engerror(11);
     return -1;
   }
   return mask ? mask : 31;

@@ -3,6 +3,7 @@
 // simulator's counters, and the engine break list with its check.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 // A text line of a line list (break blocks, engine functions).
 struct TextLine {
@@ -74,3 +75,79 @@ void freebreaks(void);
 enum { RST_MEM = 1, RST_SYMS = 2, RST_REGS = 4, RST_BRKS = 8, RST_FUNCS = 16, RST_FRAMES = 32 };
 int resetopts(const char **cursor);
 void engreset(int mask);
+
+// ---- the engine's input and output
+// The console is a line source: in a batch run standard input (an empty line
+// at its end), in the windowed debugger a prompt of the frame.
+typedef int (*ConsoleReader)(char *buf, int size);
+struct EngineIo {
+  FILE *input;          // the engine input file ("<"), or null for the console
+  FILE *logfile;        // every line read is appended to it ("h")
+  char *logname;
+  FILE *outfile;        // the engine output file (">")
+  ConsoleReader console;
+  int quietconsole;     // no prompts and echoes meant for a console (the probe)
+  int breakin;          // set by the Stop command and Escape; nothing reads it
+};
+extern EngineIo engio;
+
+// One line of the engine input: a console line gets '\n' and a NUL, a file
+// line keeps its '\n'; answers the characters stored.
+int engread(char *buf, int size);
+bool engconsoleended(void);   // standard input has nothing more
+void lprintf(const char *format, ...);
+void conprintf(const char *format, ...);
+void putch(int c);
+void warnmsg(const char *s1, ...);
+void breakin(void);
+void closeengio(void);
+
+// ---- the interpreter
+// An engine function: a named list of lines, in definition order.
+struct EngineFunc {
+  EngineFunc *next;
+  TextLine *lines;
+  char name[];
+};
+extern EngineFunc *engfuncs;
+EngineFunc *defengfunc(const char *name, TextLine *lines);   // replaces the body
+void remengfunc(const char *name);
+void freeengfuncs(void);
+
+// Interprets the text (one statement, or a braced block), or with null text
+// one line read from the engine input. Always answers 1.
+int engrun(const char *text, int executing);
+// Runs a list of lines from its start (a break's block after its condition).
+void engrunlines(TextLine *lines, const char *start);
+int32_t lexpr(void);
+const char *skipwhite(const char *text);
+int getident(char *buf, int size);
+int getarg(char *buf, int size);
+int16_t getdec(void);
+int endofargs(const char *text);
+// Set while the debugger's print and performance listings run: unknown
+// names then read as -1 without a message.
+extern int englisting;
+int engrunblock(EngineBreak *brk);
+// An error of the engine: text n of the string table on a line of its own.
+void engerror(int text);
+// The address of a source line of the loaded program ("@file:line.column").
+bool SourceLineAddress(const char *file, int line, int column, uint32_t *addr);
+// The line editor on a list of lines, until its command q (or the input ends).
+void lineedit(TextLine **head);
+
+// ---- the engine commands' shared state
+struct EngineCmdState {
+  uint32_t addr;    // where the next d or e starts
+  char unit;        // of d and m: b, w or l
+  int32_t dcount;   // bytes d shows without an end
+  int32_t ecount;   // lines e lists without an end
+  char xbase;       // the default base of x: d, h or o
+  int srcdisplay;   // e shows source lines
+  int quitrequest;  // a q was confirmed
+};
+extern EngineCmdState engcmd;
+// The register text of the register view and the engine's r command.
+void FormatRegisterText(char *buf);
+// Sets the call tracking's re-synchronisation flag.
+void ResyncCallTracking(void);

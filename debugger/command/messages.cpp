@@ -8,7 +8,12 @@
 #include "frame/frame.h"
 #include "model/util.h"
 
-CmdState cmdstate;
+// Internal events are purged after each command unless an action block runs.
+CmdState cmdstate = [] {
+  CmdState s{};
+  s.purgeinternal = 1;
+  return s;
+}();
 
 void puterr(const char *s1, ...) {
   std::vector<const char *> texts;
@@ -16,9 +21,17 @@ void puterr(const char *s1, ...) {
   va_start(ap, s1);
   for (const char *s = s1; s; s = va_arg(ap, const char *)) texts.push_back(s);
   va_end(ap);
+  cmdstate.errors++;
   if (cmdstate.incmdfile) {
+    // Each error is a line of its own, whether or not its texts end one.
     WriteOutput("#error: ", 8);
-    for (const char *s : texts) WriteOutput(s, (int)strlen(s));
+    bool ended = false;
+    for (const char *s : texts) {
+      size_t n = strlen(s);
+      WriteOutput(s, (int)n);
+      if (n) ended = s[n - 1] == '\n';
+    }
+    if (!ended) WriteOutput("\n", 1);
     return;
   }
   texts.push_back(nullptr);
@@ -45,3 +58,5 @@ void putfmt(int inl, const char *format, ...) {
   }
   va_end(ap);
 }
+
+void puttext(const char *text, int length) { WriteOutput(text, length); }

@@ -1,12 +1,26 @@
-// The three output routines of the command language: errors, plain text and
-// formatted text, all through the output sink.
+// The command language's state and its three output routines: errors, plain
+// text and formatted text, all through the output sink.
 #pragma once
+#include <cstdio>
 
-// Command-language state that the output routines read.
 struct CmdState {
-  int incmdfile;   // 1 while a command file runs: errors become "#error: " lines
+  int incmdfile;       // depth of running command files: errors become "#error: " lines
+  int inaction;        // an event's action block runs: its lines are not recorded
+  int quietmode;       // option -v: no echo of command files, no summaries
+  int norefresh;       // the current command asked for no refresh, or failed
+  short cmdcount;      // commands that finished without norefresh
+  int quitting;        // set by quit
+  int internalsmode;   // internals-mode rows of the keyword table are visible
+  int purgeinternal;   // internal events go after each command (cleared in action blocks)
+  int redirout;        // output redirection is on
+  FILE *redirfile;
+  FILE *recordfile;
+  int errors;          // errors reported so far (a batch run ends with 1 after any)
 };
 extern CmdState cmdstate;
+
+// The always-empty text that a handler answers when it used the whole line.
+extern const char nullstr[];
 
 // Null-terminated lists of texts; each carries its own line end where wanted.
 void puterr(const char *s1, ...);
@@ -14,3 +28,15 @@ void putmsg(const char *s1, ...);
 // Formats with the debugger's dialect into the sink. With inl 1 the
 // arguments follow; with 0 the one argument is a pointer to a va_list.
 void putfmt(int inl, const char *format, ...);
+// A counted text into the sink unchanged.
+void puttext(const char *text, int length);
+
+// Command files, output redirection and the record file.
+int docmdfile(const char *name);
+int setoutfile(const char *name, int append);
+void putoutfile(const char *text, int length);
+void closeoutfile(void);
+void setrecordfile(const char *name);
+// Back to the state at start-up (files closed, modes off); for tests and the
+// end of a run.
+void resetcmdstate(void);

@@ -15,9 +15,34 @@ const char *GetErrorText(int n);
 // puterr of text n; answers 1.
 int ReportError(int n);
 
-// The output sink of every command: the text goes to the command window, or
-// is dropped while there is none.
+// The output sink of every command: an active capture (monitor, stack, or
+// the command capture of extensions), else the command window with a copy to
+// the redirection file, else nowhere.
 void WriteOutput(const char *text, int length);
+
+enum { CAPTURESIZE = 20480 };
+struct Capture {
+  char buf[CAPTURESIZE];
+  int pos;   // write position; buf[pos] is always NUL
+  int on;
+};
+struct OutState {
+  Capture monitor, stack, command;
+  int autocmd;   // output opens a closed command window
+  int textresults;   // structures and arrays print as text, not in a window
+};
+extern OutState outstate;
+
+char *StartMonitorCapture(void);
+void StopMonitorCapture(void);
+char *StartStackCapture(void);
+void StopStackCapture(void);
+// The command capture of extensions: each WinitFakeIo starts a new text one
+// byte after the last; WinSetFakeIo empties the buffer (before every
+// message); WinStopFakeIo ends the capture, keeping the text.
+char *WinitFakeIo(void);
+void WinSetFakeIo(void);
+void WinStopFakeIo(void);
 
 // The command window's stand-in until the window exists: receives the text
 // that the sink does not drop. Null (the start) drops it.
@@ -28,6 +53,8 @@ OutputWindow SetOutputWindow(OutputWindow window);
 // shown. Without a display the box prints its caption and text on the error
 // output; SetMessageBoxHook replaces that presentation (tests read it).
 void ErrorBox(const char *const *texts);
+// The "Warning" box, presented the same way.
+void WarningBox(const char *text);
 typedef void (*MessageBoxHook)(const char *caption, const char *text);
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 
@@ -37,3 +64,7 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 void ExitDebugger(int code);
 typedef void (*ExitHook)(int code);
 ExitHook SetExitHook(ExitHook hook);
+
+// Hands the line to a loaded extension whose command word begins it: answers
+// 1 when one took it.
+int CallExtensionCommand(const char *line);

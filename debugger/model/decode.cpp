@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "command/engine.h"
+#include "model/memfast.h"
 #include "model/target.h"
 #include "model/util.h"
 
 DecodeState decstate;
-void (*exechandlers[NGROUPS])(void);
 void (*illegalhook)(int code, uint32_t value, uint32_t addr);
 
 namespace {
@@ -87,7 +87,9 @@ void memtext(Text &t, int32_t disp, int reg) {
 }
 
 // Extracts operand i of kind kind at shift s into the slots; writes its text.
-// Answers the slots used (2 for an update form's memory operand with execution).
+// A memory operand's value is its displacement; exec lays the slots out for
+// execution (an update form's base register follows in a slot of its own).
+// Answers the slots used.
 int operand(int i, unsigned kind, unsigned s, uint32_t w, bool vle, bool exec, Text *t) {
   DecodeState &d = decstate;
   uint8_t cls = OPC_IMM;
@@ -111,6 +113,7 @@ int operand(int i, unsigned kind, unsigned s, uint32_t w, bool vle, bool exec, T
     case OPK_CRF0: {
       unsigned field = kind == OPK_CRF ? (w >> (s + 2)) & 7 : kind == OPK_CRF2 ? (w >> s) & 3 : (w >> s) & 7;
       cls = OPC_REG, v = REG_CR;
+      d.opfield[i] = (uint8_t)field;
       if (t) t->add("cr%i", (int32_t)field);
       break;
     }
@@ -200,7 +203,9 @@ int operand(int i, unsigned kind, unsigned s, uint32_t w, bool vle, bool exec, T
   }
   if (base >= 0) {
     cls = OPC_ADDR;
-    v = exec ? (uint32_t)disp + getreg(base + 1) : (uint32_t)disp;
+    v = (uint32_t)disp;
+    d.memslot = (uint8_t)i;
+    d.membase = (uint8_t)(base + 1);
     if (t) memtext(*t, disp, base);
   }
   d.opclass[i] = cls;
@@ -215,33 +220,34 @@ int operand(int i, unsigned kind, unsigned s, uint32_t w, bool vle, bool exec, T
 
 }  // namespace
 
-int decode(uint32_t addr, int flags, char *buf) {
+// Decoded instructions that execution reuses, by address; an entry serves
+// only the same instruction word under the same VLE choice, so code written
+// since and a moved VLE boundary decode afresh.
+namespace {
+enum { NDCACHE = 8192 };
+struct DecodeCache {
+  DecodeState state;
+  bool valid;
+};
+DecodeCache dcache[NDCACHE];
+
+// Finds the record of the fetched instruction and extracts its operands into
+// decstate (with the text when t is given). Answers false for an unknown one.
+bool decodeops(uint32_t w, bool vle, bool is16, bool exec, Text *t) {
   DecodeState &d = decstate;
-  const bool text = (flags & DEC_TEXT) && buf, exec = (flags & DEC_EXEC) != 0;
-  d.addr = d.next = addr;
-  if (exec) engstate.hitnum = 0;
-  const OpcodeTables &tabs = opcodetables();
-  bool vle = addr >= tgtstate.vlebound;
-  unsigned length = 4;
-  uint32_t w;
-  const uint8_t *kinds = nullptr;
-  unsigned nkinds = 0;
+  const uint8_t *kinds;
+  unsigned nkinds;
   d.rec = nullptr;
   d.rec16 = nullptr;
-  if (!vle) {
-    w = getlong(addr);
-    d.rec = findbooke(w);
+  if (is16) {
+    d.rec16 = findvle16((uint16_t)w);
   } else {
-    w = getword(addr);
-    if (tabs.has16[w >> 12]) {
-      length = 2;
-      d.rec16 = findvle16((uint16_t)w);
-    } else {
-      w = getlong(addr);
-      d.rec = findvle32(w);
-    }
+    d.rec = vle ? findvle32(w) : findbooke(w);
   }
   d.value = w;
+  d.vle = vle;
+  d.memslot = 0xFF;
+  d.membase = 0;
   if (d.rec) {
     d.mnemonic = d.rec->mnemonic, d.flags = d.rec->flags, d.group = d.rec->group;
     kinds = d.rec->kind, nkinds = 5;
@@ -252,54 +258,126 @@ int decode(uint32_t addr, int flags, char *buf) {
     d.mnemonic = d.flags = d.group = 0;
     d.nops = d.left = 0;
     d.opclass[0] = 0;
-    int digits = length == 2 ? 4 : 8;
-    if (text) {
-      int n = fmtbuf(buf, DECTEXTSIZE - 1, "%- 9p(0x%+0nh)", mnemonics[0], digits, w);
-      buf[n] = 0;
-    }
-    if (exec && illegalhook) illegalhook(16, w, addr);
-    return digits / 2;
+    return false;
   }
-  d.next = addr + length;
+  d.next = d.addr + (is16 ? 2 : 4);
   unsigned nops = 0;
   for (unsigned i = 0; i < nkinds; i++)
     if (kinds[i]) nops = i + 1;
   d.nops = (uint8_t)nops;
-  Text t = {buf, 0};
-  if (text) {
+  if (t) {
     char name[16];
     int n = fmtbuf(name, sizeof name - 3, "%p", mnemonics[d.mnemonic]);
     if (d.flags & OPF_OE) name[n++] = 'o';
     if (d.flags & OPF_RC) name[n++] = '.';
     name[n] = 0;
-    t.add("%- 9p ", name);
+    t->add("%- 9p ", name);
   }
-  if (text || exec) {
-    const uint8_t *shifts = opshifts[d.flags & OPF_GROUP];
-    unsigned slot = 0;
-    for (unsigned i = 0; i < nops; i++) {
-      d.left = (uint8_t)(nops - i);
-      slot += (unsigned)operand((int)slot, kinds[i], shifts[i], w, vle, exec, text ? &t : nullptr);
-      if (text && i + 1 < nops) t.add(",");
-    }
-    d.left = 0;
-    d.opclass[slot] = 0;
+  const uint8_t *shifts = opshifts[d.flags & OPF_GROUP];
+  unsigned slot = 0;
+  for (unsigned i = 0; i < nops; i++) {
+    d.left = (uint8_t)(nops - i);
+    slot += (unsigned)operand((int)slot, kinds[i], shifts[i], w, vle, exec, t);
+    if (t && i + 1 < nops) t->add(",");
   }
+  d.left = 0;
+  d.opclass[slot] = 0;
+  return true;
+}
+
+// The instruction at addr: its word (or halfword) and how to read it.
+inline uint32_t fetch(uint32_t addr, bool vle, bool *is16) {
+  *is16 = false;
+  if (!vle) return fetchlong(addr);
+  static const bool *const has16 = opcodetables().has16;
+  uint32_t w = fetchword(addr);
+  if (has16[w >> 12]) {
+    *is16 = true;
+    return w;
+  }
+  return fetchlong(addr);
+}
+
+// An unknown instruction: its text, and when executing the illegal-instruction
+// hook. Answers the length.
+int unknown(uint32_t addr, uint32_t w, bool is16, bool exec, char *buf) {
+  int digits = is16 ? 4 : 8;
+  if (buf) {
+    int n = fmtbuf(buf, DECTEXTSIZE - 1, "%- 9p(0x%+0nh)", mnemonics[0], digits, w);
+    buf[n] = 0;
+  }
+  if (exec && illegalhook) illegalhook(16, w, addr);
+  return digits / 2;
+}
+
+// Counts the cycle, moves the PC on and runs the group's handler; s is the
+// decode just placed in decstate (read from there, not from what was just
+// stored).
+inline int run(const DecodeState &s) {
+  DecodeState &d = decstate;
+  if (s.memslot != 0xFF) d.opvalue[s.memslot] = s.opvalue[s.memslot] + tgtstate.regs[0][s.membase - 1];
+  if (tgtstate.time) ++*tgtstate.time;
+  tgtstate.regs[0][REG_PC - 1] = s.next;
+  uint32_t a = s.addr, n = s.next;
+  if (void (*handler)(void) = exechandlers[s.group]) handler();
+  d.addr = a, d.next = n;
+  return (int)(n - a);
+}
+
+// A decode for the kept decodes: answers the entry, or null for an unknown
+// instruction (reported). Apart from the hit path so that it stays lean.
+__attribute__((noinline)) DecodeCache *decodeinto(DecodeCache &e, uint32_t addr, uint32_t w, bool vle, bool is16) {
+  DecodeState &d = decstate;
+  d.addr = d.next = addr;
+  if (!decodeops(w, vle, is16, true, nullptr)) {
+    unknown(addr, w, is16, true, nullptr);
+    return nullptr;
+  }
+  e.state = d;
+  e.valid = true;
+  return &e;
+}
+
+}  // namespace
+
+// Execution alone, the simulator's hot path: a decode kept from an earlier
+// run of the same instruction is reused.
+int decodeexec(uint32_t addr) {
+  engstate.hitnum = 0;
+  const bool vle = addr >= tgtstate.vlebound;
+  bool is16;
+  uint32_t w = fetch(addr, vle, &is16);
+  DecodeCache *e = &dcache[(addr >> 1) & (NDCACHE - 1)];
+  if (e->valid && e->state.addr == addr && e->state.value == w && e->state.vle == vle) {
+    decstate = e->state;
+  } else if (!(e = decodeinto(*e, addr, w, vle, is16))) {
+    return is16 ? 2 : 4;
+  }
+  return run(e->state);
+}
+
+int decodefull(uint32_t addr, int flags, char *buf) {
+  DecodeState &d = decstate;
+  const bool text = (flags & DEC_TEXT) && buf, exec = (flags & DEC_EXEC) != 0;
+  d.addr = d.next = addr;
+  if (exec) engstate.hitnum = 0;
+  const bool vle = addr >= tgtstate.vlebound;
+  bool is16;
+  uint32_t w = fetch(addr, vle, &is16);
+  Text t = {buf, 0};
+  if (!decodeops(w, vle, is16, exec, text ? &t : nullptr)) return unknown(addr, w, is16, exec, text ? buf : nullptr);
   if (text) {
     buf[t.len] = 0;
     if (d.mnemonic == MN_MTAR || d.mnemonic == MN_MFAR) {
       memcpy(buf, "mr       ", 9);
-    } else if (d.mnemonic == MN_OR && nops == 3 && d.opvalue[1] == d.opvalue[2]) {
+    } else if (d.mnemonic == MN_OR && d.nops == 3 && d.opvalue[1] == d.opvalue[2]) {
       buf[0] = 'm';
       if (char *comma = strrchr(buf, ',')) *comma = 0;
     }
   }
   if (exec) {
-    if (tgtstate.time) ++*tgtstate.time;
-    setpc(d.next);
-    uint32_t a = d.addr, n = d.next;
-    if (d.group < NGROUPS && exechandlers[d.group]) exechandlers[d.group]();
-    d.addr = a, d.next = n;
+    DecodeState s = d;
+    return run(s);
   }
   return (int)(d.next - d.addr);
 }

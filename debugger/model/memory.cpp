@@ -10,6 +10,7 @@
 #include "command/engine.h"
 #include "command/messages.h"
 #include "frame/frame.h"
+#include "model/memfast.h"
 #include "model/target.h"
 #include "model/util.h"
 #include "views/viewsvc.h"
@@ -177,20 +178,9 @@ static inline void restamp(MemBlock *b, int more) {
   b->stamp = (int16_t)(uint16_t)(memimage.usecount - 1);
 }
 
-// n lookups of the block last used, in one step: the hot path of the
-// simulator, which mostly stays within one block.
-static inline MemBlock *lasthit(uint32_t addr, int n) {
-  MemBlock *b = memimage.last;
-  if (!b || b->addr != (addr & ~(uint32_t)(MEMBLOCKSIZE - 1))) return nullptr;
-  uint16_t count = memimage.usecount;
-  b->stamp = (int16_t)(uint16_t)(count + n - 1);
-  memimage.usecount = (uint16_t)(count + n);
-  return b;
-}
-
 // n lookups of the block of addr: null when reading a block never written.
 static inline MemBlock *lookupn(uint32_t addr, int n, bool create) {
-  MemBlock *b = lasthit(addr, n);
+  MemBlock *b = memlasthit(addr, n);
   if (b) return b;
   b = lookup(addr, create);
   if (b && n > 1) restamp(b, n - 1);

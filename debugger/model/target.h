@@ -66,6 +66,8 @@ struct TargetState {
   // ".system", or null while the symbol is not defined.
   uint32_t *time, *xtime, *nbins, *btime, *system;
   uint32_t vlebound;
+  uint32_t corefeat;     // second-core features (one bit per view or service)
+  uint32_t *pendints;    // the pending-interrupt words, once the engine started
 };
 extern TargetState tgtstate;
 

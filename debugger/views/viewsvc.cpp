@@ -6,7 +6,6 @@
 #include <strings.h>
 #include <unistd.h>
 
-int PumpPendingMessages(void) { return 0; }
 void UpdateViews(void) {}
 void RefreshCorePane(int) {}
 void ApplyDeferredViewRequests(void) {}
@@ -26,8 +25,6 @@ int SourceFileKind(const char *name) {
   return SRC_TEXT;
 }
 
-void SetSourcePath(const char *, int) {}
-char *CopySourcePath(void) { return nullptr; }
 void ReadPathSettings(void) {}
 
 const char *GetProcessIdText(void) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "objfmt.h"
 #include "support.h"
@@ -152,6 +153,49 @@ extern const char *const mnemonic_names[];
 extern const size_t mnemonic_count;
 void reset_keywords();
 
+// Directive handlers of the modules, entered by the directive table.
+void dir_define(const Keyword *k, const char *label, size_t labellen);
+void dir_equ(const Keyword *k, const char *label, size_t labellen);
+void dir_lit(const Keyword *k, const char *label, size_t labellen);
+void dir_local(const Keyword *k, const char *label, size_t labellen);
+void dir_base(const Keyword *k, const char *label, size_t labellen);
+void dir_if(const Keyword *k, const char *label, size_t labellen);
+void dir_else(const Keyword *k, const char *label, size_t labellen);
+void dir_endif(const Keyword *k, const char *label, size_t labellen);
+void dir_include(const Keyword *k, const char *label, size_t labellen);
+void dir_end(const Keyword *k, const char *label, size_t labellen);
+void dir_sfile(const Keyword *k, const char *label, size_t labellen);
+void dir_source(const Keyword *k, const char *label, size_t labellen);
+void dir_align(const Keyword *k, const char *label, size_t labellen);
+void dir_dc(const Keyword *k, const char *label, size_t labellen);
+void dir_dcb(const Keyword *k, const char *label, size_t labellen);
+void dir_ds(const Keyword *k, const char *label, size_t labellen);
+void dir_even(const Keyword *k, const char *label, size_t labellen);
+void dir_info(const Keyword *k, const char *label, size_t labellen);
+void dir_offset(const Keyword *k, const char *label, size_t labellen);
+void dir_org(const Keyword *k, const char *label, size_t labellen);
+void dir_restore(const Keyword *k, const char *label, size_t labellen);
+void dir_save(const Keyword *k, const char *label, size_t labellen);
+void dir_section(const Keyword *k, const char *label, size_t labellen);
+void dir_switch(const Keyword *k, const char *label, size_t labellen);
+void dir_xdef(const Keyword *k, const char *label, size_t labellen);
+void dir_macro(const Keyword *k, const char *label, size_t labellen);
+void dir_endbody(const Keyword *k, const char *label, size_t labellen);
+void dir_repeat(const Keyword *k, const char *label, size_t labellen);
+void dir_repeatl(const Keyword *k, const char *label, size_t labellen);
+void dir_mexit(const Keyword *k, const char *label, size_t labellen);
+void dir_rexit(const Keyword *k, const char *label, size_t labellen);
+void dir_debug(const Keyword *k, const char *label, size_t labellen);
+void dir_list(const Keyword *k, const char *label, size_t labellen);
+void dir_clist(const Keyword *k, const char *label, size_t labellen);
+void dir_dlist(const Keyword *k, const char *label, size_t labellen);
+void dir_mlist(const Keyword *k, const char *label, size_t labellen);
+void dir_spc(const Keyword *k, const char *label, size_t labellen);
+void dir_page(const Keyword *k, const char *label, size_t labellen);
+void dir_plen(const Keyword *k, const char *label, size_t labellen);
+void dir_title(const Keyword *k, const char *label, size_t labellen);
+void dir_subttl(const Keyword *k, const char *label, size_t labellen);
+
 // --------------------------------------------------------------- lexer
 
 enum TokKind {
@@ -178,6 +222,10 @@ bool lex_at_end();                // only blanks and a comment remain
 extern bool lex_define_mode;      // `#define`: skip l/L/u/U after numbers
 bool push_literal(const char *text);
 bool isnamestart(int c);
+// A string operand, or "missing string" and the rest of the line skipped.
+bool string_operand(Token &t);
+// "on" or "off", else "syntax error".
+void on_off_operand(bool &sw);
 bool isnamechar(int c);
 
 // ---------------------------------------------------------- expressions
@@ -270,13 +318,43 @@ void end_statement();
 extern bool stmt_skiprest;   // the handler took the whole rest of the line
 extern const char *stmt_op;  // the operation word as written
 extern size_t stmt_oplen;
-void dir_not_built(const Keyword *k, const char *label, size_t labellen);
 
-// Seams for the parts built later: object writer, listing, macros,
-// instruction encoder and debug records.
 bool write_object();
-void list_line(const char *line, size_t len);
 void encode_instruction(const Keyword *k, const char *word, size_t wordlen);
-void drop_macros();
+
+// -------------------------------------------------------------- macros
+
+bool recording();                      // a macro or repeat body is being recorded
+void record_line(const Keyword *k, const char *text, size_t len);
+void start_expansion(const Keyword *k, char suffix);
+// Expands lines (the built-in file macro) with positional arguments.
+void start_builtin(const std::vector<std::string> &lines, const std::vector<std::string> &args);
 const char *expand_next_line(void *expansion, size_t *len);   // null at its end
-void add_reference(Symbol *s);                                 // a use, for the cross reference
+bool expansion_unshadow();             // the line just expanded held "\\"
+const Keyword *keyword_shadowed(const Keyword *k);   // the entry a macro shadows, else k
+void keyword_remove_macros();
+void macros_reset_pass();
+void macros_end_pass();      // reports a body left open
+void drop_macros();
+
+// ------------------------------------------------------------- listing
+
+struct ListSwitches {
+  bool on, clist, dlist, mlist;
+};
+extern ListSwitches listsw;
+void list_file_start();
+void list_pass_start();                // opens the listing when the pass writes it
+void list_pass_end();
+void list_finish();                    // cross reference, last page, close
+bool listing_open();
+void list_statement_start(bool active);
+void list_keyword(const Keyword *k);
+void list_show_address();              // a label was defined
+void list_show_new_address();          // `org` moved the location
+void list_show_value(uint32_t v);      // `equ` and `set`
+void list_text(const std::string &text);
+void list_byte(uint8_t b);
+void list_error(const std::string &msg);
+void list_line(const char *line, size_t len);
+void add_reference(Symbol *s);         // a use, for the cross reference

@@ -88,6 +88,8 @@ bool print_error() {
   const char *fmt = pending.fmt;
   pending.fmt = nullptr;
   if (asmpass.another) return true;   // the next pass reports it
+  std::string msg = format_message(fmt, pending.arg.size(), pending.arg.c_str());
+  if (listing_open()) list_error(msg);
   if (pending.forced && asmpass.pass > 0) return true;   // a listing shows it at its line
   // The deferred listing pass repeats a pass whose errors are already out;
   // its errors belong in the listing only.
@@ -107,7 +109,7 @@ bool print_error() {
     s += std::to_string(report_line());
     s += '\t';
   }
-  s += format_message(fmt, pending.arg.size(), pending.arg.c_str());
+  s += msg;
   s += '\n';
   asmpass.pending++;
   return true;

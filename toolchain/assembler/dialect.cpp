@@ -7,36 +7,11 @@
 #include <unistd.h>
 
 #include "asm.h"
+#include "emit.h"
 #include "encode.h"
 
 bool stmt_skiprest;
 
-// Handlers of the other modules.
-void dir_define(const Keyword *, const char *, size_t);
-void dir_equ(const Keyword *, const char *, size_t);
-void dir_lit(const Keyword *, const char *, size_t);
-void dir_local(const Keyword *, const char *, size_t);
-void dir_base(const Keyword *, const char *, size_t);
-void dir_if(const Keyword *, const char *, size_t);
-void dir_else(const Keyword *, const char *, size_t);
-void dir_endif(const Keyword *, const char *, size_t);
-void dir_include(const Keyword *, const char *, size_t);
-void dir_end(const Keyword *, const char *, size_t);
-void dir_sfile(const Keyword *, const char *, size_t);
-void dir_source(const Keyword *, const char *, size_t);
-void dir_align(const Keyword *, const char *, size_t);
-void dir_dc(const Keyword *, const char *, size_t);
-void dir_dcb(const Keyword *, const char *, size_t);
-void dir_ds(const Keyword *, const char *, size_t);
-void dir_even(const Keyword *, const char *, size_t);
-void dir_info(const Keyword *, const char *, size_t);
-void dir_offset(const Keyword *, const char *, size_t);
-void dir_org(const Keyword *, const char *, size_t);
-void dir_restore(const Keyword *, const char *, size_t);
-void dir_save(const Keyword *, const char *, size_t);
-void dir_section(const Keyword *, const char *, size_t);
-void dir_switch(const Keyword *, const char *, size_t);
-void dir_xdef(const Keyword *, const char *, size_t);
 
 // ------------------------------------------------------------- keywords
 
@@ -68,6 +43,20 @@ const Keyword *keyword_find(const char *name, size_t len) {
   return nullptr;
 }
 
+// Macros go between files; what they shadowed is found again.
+void keyword_remove_macros() {
+  for (Keyword *&head : kwbucket)
+    for (Keyword **k = &head; *k;) {
+      if ((*k)->flags & KW_MACRO) {
+        Keyword *gone = *k;
+        *k = gone->next;
+        if (gone < kwpool || gone >= kwpool + kwpoolsize) freeblock(gone, 0);
+      } else {
+        k = &(*k)->next;
+      }
+    }
+}
+
 void reset_keywords() {
   memset(kwbucket, 0, sizeof kwbucket);
   kwpoolused = 0;
@@ -78,12 +67,8 @@ void reset_keywords() {
 const char *stmt_op;
 size_t stmt_oplen;
 
-void dir_not_built(const Keyword *, const char *, size_t) {
-  report_error("directive %.*s not implemented", stmt_oplen, stmt_op);
-  stmt_skiprest = true;
-}
-
-static void dir_vle(const Keyword *k, const char *l, size_t n) { dir_not_built(k, l, n); }
+// `vle on` and `vle off`: the instruction mode of the encoder.
+static void dir_vle(const Keyword *, const char *, size_t) { on_off_operand(asmpass.vle); }
 
 static void dir_tabs(const Keyword *, const char *, size_t) { stmt_skiprest = true; }
 
@@ -108,12 +93,7 @@ static void dir_fail(const Keyword *, const char *, size_t) {
 
 static void dir_messg(const Keyword *, const char *, size_t) {
   Token t;
-  if (next_token(t) != T_STR) {
-    push_back(t);
-    report_error("missing string");
-    stmt_skiprest = true;
-    return;
-  }
+  if (!string_operand(t)) return;
   // The first pass only; -md keeps the standard output for the dependencies.
   if (asmpass.pass != 0 || asmopts.md) return;
   std::string s(t.s, t.len);
@@ -179,24 +159,23 @@ struct DirectiveRow {
   DirHandler handler;
 };
 
-#define NB dir_not_built
 const DirectiveRow directives[] = {
     {"#define", 0x0100, dir_define},   {"#else", 0x4100, dir_else},
     {"#endif", 0x4100, dir_endif},     {"#error", 0x0100, dir_fail},
     {"#if", 0x4100, dir_if},           {"#ifdef", 0x4108, dir_if},
     {"#ifndef", 0x4109, dir_if},       {"#include", 0x2100, dir_include},
     {"align", 0x0101, dir_align},             {"base", 0x0100, dir_base},
-    {"bsct", 0x0101, dir_switch},              {"clist", 0x0100, NB},
+    {"bsct", 0x0101, dir_switch},              {"clist", 0x0100, dir_clist},
     {"dc", 0x0101, dir_dc},                {"dc.b", 0x0101, dir_dc},
     {"dc.l", 0x0104, dir_dc},              {"dc.w", 0x0102, dir_dc},
     {"dcb", 0x0101, dir_dcb},               {"dcb.b", 0x0101, dir_dcb},
     {"dcb.l", 0x0104, dir_dcb},             {"dcb.w", 0x0102, dir_dcb},
-    {"dlist", 0x0101, NB},             {"ds", 0x0100, dir_ds},
+    {"dlist", 0x0101, dir_dlist},             {"ds", 0x0100, dir_ds},
     {"ds.b", 0x0100, dir_ds},              {"ds.l", 0x0102, dir_ds},
     {"ds.w", 0x0101, dir_ds},              {"else", 0x4100, dir_else},
     {"elsec", 0x4100, dir_else},       {"end", 0x0100, dir_end},
     {"endc", 0x4100, dir_endif},       {"endif", 0x4100, dir_endif},
-    {"endm", 0x1100, NB},              {"endr", 0x1100, NB},
+    {"endm", 0x1100, dir_endbody},              {"endr", 0x1100, dir_endbody},
     {"equ", 0x0300, dir_equ},          {"even", 0x0100, dir_even},
     {"fail", 0x0100, dir_fail},        {"fcb", 0x0101, dir_dc},
     {"fcc", 0x0101, dir_dc},               {"fdb", 0x0102, dir_dc},
@@ -206,34 +185,33 @@ const DirectiveRow directives[] = {
     {"ifgt", 0x4104, dir_if},          {"ifle", 0x4103, dir_if},
     {"iflt", 0x4102, dir_if},          {"ifnc", 0x4107, dir_if},
     {"ifndef", 0x4109, dir_if},        {"ifne", 0x4100, dir_if},
-    {"include", 0x2100, dir_include},  {"irp", 0x2101, NB},
-    {"list", 0x2100, NB},              {"lit", 0x0300, dir_lit},
-    {"local", 0x0100, dir_local},      {"macro", 0x0300, NB},
-    {"messg", 0x0100, dir_messg},      {"mexit", 0x2100, NB},
-    {"mlist", 0x2102, NB},             {"nol", 0x2101, NB},
-    {"nolist", 0x2101, NB},            {"nopage", 0x2100, NB},
+    {"include", 0x2100, dir_include},  {"irp", 0x2101, dir_repeatl},
+    {"list", 0x2100, dir_list},              {"lit", 0x0300, dir_lit},
+    {"local", 0x0100, dir_local},      {"macro", 0x0300, dir_macro},
+    {"messg", 0x0100, dir_messg},      {"mexit", 0x2100, dir_mexit},
+    {"mlist", 0x2102, dir_mlist},             {"nol", 0x2101, dir_list},
+    {"nolist", 0x2101, dir_list},            {"nopage", 0x2100, dir_page},
     {"offset", 0x0100, dir_offset},            {"org", 0x0100, dir_org},
-    {"page", 0x2100, NB},              {"plen", 0x2100, NB},
-    {"repeat", 0x2100, NB},            {"repeatl", 0x2101, NB},
-    {"restore", 0x0101, dir_restore},           {"rexit", 0x2100, NB},
+    {"page", 0x2100, dir_page},              {"plen", 0x2100, dir_plen},
+    {"repeat", 0x2100, dir_repeat},            {"repeatl", 0x2101, dir_repeatl},
+    {"restore", 0x0101, dir_restore},           {"rexit", 0x2100, dir_rexit},
     {"rmb", 0x0100, dir_ds},               {"save", 0x0100, dir_save},
     {"section", 0x0100, dir_section},           {"set", 0x0301, dir_equ},
-    {"spc", 0x2100, NB},               {"subttl", 0x2100, NB},
+    {"spc", 0x2100, dir_spc},               {"subttl", 0x2100, dir_subttl},
     {"switch", 0x0100, dir_switch},            {"tabs", 0x0100, dir_tabs},
-    {"title", 0x2100, NB},             {"ttl", 0x2100, NB},
+    {"title", 0x2100, dir_title},             {"ttl", 0x2100, dir_title},
     {"xbit", 0x0105, dir_xdef},              {"xbit.b", 0x0106, dir_xdef},
     {"xbit.w", 0x0105, dir_xdef},            {"xdef", 0x0103, dir_xdef},
     {"xref", 0x0103, dir_xdef},              {"xrefb", 0x0101, dir_xdef},
     {"xref.b", 0x0101, dir_xdef},            {"xref.l", 0x0104, dir_xdef},
-    {"xref.w", 0x0102, dir_xdef},            {".dcall", 0x8000, NB},
-    {".dendfn", 0x8010, NB},           {".dentry", 0x8001, NB},
-    {".dfile", 0x8040, NB},            {".dline", 0x8008, NB},
-    {".dopt", 0x8080, NB},             {".dquit", 0x8004, NB},
-    {".dstart", 0x8020, NB},           {".dstring", 0x8041, NB},
-    {".dtable", 0x8002, NB},           {".info", 0x2100, dir_info},
+    {"xref.w", 0x0102, dir_xdef},            {".dcall", 0x8000, dir_debug},
+    {".dendfn", 0x8010, dir_debug},           {".dentry", 0x8001, dir_debug},
+    {".dfile", 0x8040, dir_debug},            {".dline", 0x8008, dir_debug},
+    {".dopt", 0x8080, dir_debug},             {".dquit", 0x8004, dir_debug},
+    {".dstart", 0x8020, dir_debug},           {".dstring", 0x8041, dir_debug},
+    {".dtable", 0x8002, dir_debug},           {".info", 0x2100, dir_info},
     {".source", 0x0100, dir_source},   {".sfile", 0x2100, dir_sfile},
 };
-#undef NB
 
 }  // namespace
 
@@ -334,9 +312,82 @@ void end_statement() {
   print_error();
 }
 
+namespace {
+
+struct Split {
+  const char *label, *op, *rest;
+  size_t labellen, oplen;
+  bool colon;
+  bool badlocal;         // a label of digits alone
+};
+
+// Splits a line into label, operation word and the rest.
+Split split_statement(const char *line, bool args) {
+  Split r = {nullptr, nullptr, nullptr, 0, 0, false, false};
+  const char *p = skipblanks(line);
+  if (*p == '#' || *p == '-') {
+    r.op = p;
+    r.oplen = (size_t)(scan_word(p) - p);
+    r.rest = p + r.oplen;
+    return r;
+  }
+  const char *end = scan_name(p, args);
+  if (end == p) {
+    const char *d = p;
+    while (isdigit((unsigned char)*d)) d++;
+    if (d > p && *skipblanks(d) == ':') {   // a label must not begin with a digit
+      r.label = p;
+      r.labellen = (size_t)(d - p);
+      r.badlocal = true;
+    }
+    r.rest = p;
+    return r;
+  }
+  const char *q = skipblanks(end);
+  // "name equ value" without the ":": a word that names what it defines
+  // (equ, set, lit, macro) makes the word before it the label, unless that
+  // word is a directive taking the other as its operand.
+  bool names_object = false;
+  if (*q != ':' && q > end) {
+    const char *w = scan_word(q);
+    const Keyword *next = keyword_find(q, (size_t)(w - q));
+    const Keyword *first = next && (next->flags & KW_LABELOBJ) ? keyword_find(p, (size_t)(end - p)) : nullptr;
+    names_object = next && (next->flags & KW_LABELOBJ) && !(first && (first->flags & KW_PLAIN));
+  }
+  if (*q == ':' || (asmopts.m && p == line) || names_object) {
+    r.label = p;
+    r.labellen = (size_t)(end - p);
+    r.colon = *q == ':';
+    if (r.colon) q = skipblanks(q + 1);
+    r.op = q;
+    r.oplen = (size_t)(scan_word(q) - q);
+    r.rest = q + r.oplen;
+  } else {
+    r.op = p;
+    r.oplen = (size_t)(end - p);
+    r.rest = end;
+  }
+  return r;
+}
+
+}  // namespace
+
 void process_line(const char *line, size_t len) {
   stmt_skiprest = false;
   lex_start(line);
+  bool active = is_active();
+  list_statement_start(active);
+  bool unshadowed = expansion_unshadow();
+  if (recording()) {
+    // Bodies are stored as text; only the words that open and close them count.
+    Split sp = split_statement(line, true);
+    const Keyword *k = sp.oplen ? find_operation(sp.op, sp.oplen).k : nullptr;
+    record_line(k, line, len);
+    lex_skiprest();
+    print_error();
+    list_line(line, len);
+    return;
+  }
   if (asmopts.m && line[0] == '*') {
     list_line(line, len);
     return;
@@ -345,57 +396,26 @@ void process_line(const char *line, size_t len) {
     side_line(line + 1, len - 1);
     return;
   }
-  bool active = is_active();
-  const char *p = skipblanks(line);
-  const char *label = nullptr, *op = nullptr;
-  size_t labellen = 0, oplen = 0;
-  bool colon = false;
-  if (*p == '#' || *p == '-') {
-    op = p;
-    oplen = (size_t)(scan_word(p) - p);
-    p += oplen;
-  } else {
-    const char *end = scan_name(p, !active);
-    if (end == p) {
-      const char *d = p;
-      while (isdigit((unsigned char)*d)) d++;
-      if (d > p && *skipblanks(d) == ':') {   // a label must not begin with a digit
-        if (active) report_error("bad symbol name: %.*s", (size_t)(d - p), p);
-        stmt_skiprest = true;
-      }
-      lex_set(p);
-      end_statement();
-      list_line(line, len);
-      return;
+  Split sp = split_statement(line, !active);
+  const char *label = sp.label, *op = sp.op;
+  size_t labellen = sp.labellen, oplen = sp.oplen;
+  bool colon = sp.colon;
+  if (!op) {
+    if (sp.badlocal) {
+      if (active) report_error("bad symbol name: %.*s", labellen, label);
+      stmt_skiprest = true;
     }
-    const char *q = skipblanks(end);
-    // "name equ value" without the ":": a word that names what it defines
-    // (equ, set, lit, macro) makes the word before it the label, unless that
-    // word is a directive taking the other as its operand.
-    bool names_object = false;
-    if (*q != ':' && q > end) {
-      const char *w = scan_word(q);
-      const Keyword *next = keyword_find(q, (size_t)(w - q));
-      const Keyword *first = next && (next->flags & KW_LABELOBJ) ? keyword_find(p, (size_t)(end - p)) : nullptr;
-      names_object = next && (next->flags & KW_LABELOBJ) && !(first && (first->flags & KW_PLAIN));
-    }
-    if (*q == ':' || (asmopts.m && p == line) || names_object) {
-      label = p;
-      labellen = (size_t)(end - p);
-      colon = *q == ':';
-      if (colon) q = skipblanks(q + 1);
-      op = q;
-      oplen = (size_t)(scan_word(q) - q);
-      p = q + oplen;
-    } else {
-      op = p;
-      oplen = (size_t)(end - p);
-      p = end;
-    }
+    lex_set(sp.rest);
+    end_statement();
+    list_line(line, len);
+    return;
   }
-  lex_set(p);
+  lex_set(sp.rest);
   if (oplen == 0) {   // a label alone
-    if (active && label) define_label(label, labellen, colon);
+    if (active && label) {
+      define_label(label, labellen, colon);
+      list_show_address();
+    }
     end_statement();
     list_line(line, len);
     return;
@@ -404,6 +424,7 @@ void process_line(const char *line, size_t len) {
   stmt_oplen = oplen;
   Lookup found = find_operation(op, oplen);
   const Keyword *k = found.k;
+  if (k && unshadowed) k = keyword_shadowed(k);
   if (!k) {
     // Lines of a false block are skipped whatever they hold.
     if (active) report_forced("unknown instruction %.*s", oplen, op);
@@ -417,14 +438,20 @@ void process_line(const char *line, size_t len) {
     list_line(line, len);
     return;
   }
-  if (label && !(k->flags & KW_LABELOBJ) && !is_section_entry(k)) define_label(label, labellen, colon);
+  list_keyword(k);
+  if (label && !(k->flags & KW_LABELOBJ) && !is_section_entry(k)) {
+    define_label(label, labellen, colon);
+    list_show_address();
+  }
   if ((k->flags & KW_LABELOBJ) && !label) {
     report_error("missing label");
     stmt_skiprest = true;
   } else if (k->flags & KW_INSN) {
+    leave_offset();
+    line_record();
     encode_instruction(k, op, oplen);
   } else if (k->flags & KW_MACRO) {
-    dir_not_built(k, label, labellen);
+    start_expansion(k, found.suffix[0]);
   } else if (k->handler) {
     k->handler(k, label, labellen);
   }

@@ -41,6 +41,7 @@ void relbyte(Section *s, uint8_t b) {
 
 void put(Section *s, uint8_t b) {
   if (stores(s)) s->data[s->loc] = b;
+  if (asmpass.listpass) list_byte(b);
   s->loc++;
 }
 

@@ -28,6 +28,8 @@
 // bytes from the second pass on; a bss section stores nothing.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "asm.h"
 
@@ -51,8 +53,26 @@ bool in_offset();
 enum : uint32_t { SECTION_LIMIT = 256u << 20 };
 
 // Debug records, in the order the object file lists them; each is made at
-// the current location of the current section. A text longer than 255
-// bytes is reported and not recorded. Cleared at the start of every pass.
-void add_debug_record(uint8_t kind, const char *text, size_t len);
-void clear_debug_records();
-size_t debug_record_count();
+// the current location of the current section. The list lives from pass to
+// pass: a later pass that makes a different sequence asks for another.
+struct DebugRecord {
+  uint32_t addr;
+  uint8_t kind;
+  uint8_t section;
+  std::string text;
+};
+// Makes or checks the next record; a text longer than 255 bytes is
+// reported and not recorded.
+void debug_record(const char *text, size_t len, uint8_t kind);
+const std::vector<DebugRecord> &debug_records();
+void debug_pass_start();
+void debug_pass_end();
+void debug_reset_file();
+// With -x: the line record of an instruction, the built-in file macro at
+// the start of a pass, the end record and symbol table at its end.
+void line_record();
+void debug_source_start();
+void debug_source_end();
+// Makes `to` current; with -x the range records of the switch (`always`:
+// also on line 0, for `section` and `restore`).
+void switch_section(Section *to, bool always);

@@ -2,6 +2,7 @@
 // building the instruction with its relocation item.
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 
 #include "emit.h"
 #include "encode.h"
@@ -160,6 +161,8 @@ bool kind_fits(const AsmForm &f, unsigned i, const Operand &o, State state) {
   switch (f.kinds[i]) {
     case OK_GPR: return o.cls == OC_GPR || o.cls == OC_GPRS;
     case OK_RX: return o.cls == OC_GPRS;
+    case OK_ARX: return o.cls == OC_GPR;
+    case OK_GPRNZ: return (o.cls == OC_GPR || o.cls == OC_GPRS) && o.reg != 0;
     case OK_CRF: return o.cls == OC_CRF;
     case OK_FPR: return o.cls == OC_FPR;
     case OK_PC: return o.cls == OC_PC;
@@ -179,8 +182,12 @@ bool kind_fits(const AsmForm &f, unsigned i, const Operand &o, State state) {
     case OK_SPR: return abs && val >= 0 && val <= 1023;
     case OK_S20: return abs && val >= -524288 && val <= 524287;
     case OK_SCI8: return abs && IsaFits(row, i, IsaValue{o.v.value, 0});
-    case OK_ABS:
-    case OK_REL16: return abs || o.cls == OC_REL;
+    case OK_ABS: return abs || o.cls == OC_REL;
+    case OK_REL16:
+      // The relocatable variant of a plain immediate: numbers were tried by
+      // the form before it.
+      if (row.op[i].kind == ISA_SIMM || row.op[i].kind == ISA_UIMM) return o.cls == OC_REL;
+      return abs || o.cls == OC_REL;
     case OK_BR24:
     case OK_VBR24: {
       if (o.cls != OC_REL && !(abs && (cursect->attr & SA_ABS))) return false;
@@ -211,7 +218,7 @@ const AsmForm *choose_form(const AsmForm *first, const Operand *ops, unsigned co
   for (const AsmForm *f = first; f < asmforms + asmformcount && f->mnemonic == first->mnemonic; ++f) {
     bool vleform = f->flags & FF_VLE;
     if (asmpass.vle ? !vleform : vleform && !(f->flags & FF_ALSO_BOOKE)) continue;
-    if (record && !(f->flags & FF_RC)) continue;
+    if (record ? !(f->flags & FF_RC) : (f->flags & FF_RCONLY) != 0) continue;
     if (overflow && !(f->flags & FF_OE)) continue;
     unsigned i = 0;
     while (i < count && i < MAX_OPERANDS && f->kinds[i] && kind_fits(*f, i, ops[i], state)) ++i;
@@ -242,8 +249,11 @@ bool high_mnemonic(const AsmForm &f) {
   return named(f, {"addis", "e_add2is", "lis", "e_lis", "andis", "e_and2is", "oris", "e_or2is", "xoris"});
 }
 
-// The item of a relocatable 16-bit immediate or displacement.
-bool immediate_reloc(const AsmForm &f, const Operand &o, State state, InsnOut &out) {
+// The item of a relocatable 16-bit immediate or displacement. A split
+// immediate of a VLE 32-bit form (bits 11 to 15 apart from bits 0 to 10) can
+// take no plain halfword item: it needs a suffix state, and its low half is
+// always the split item.
+bool immediate_reloc(const AsmForm &f, const Operand &o, State state, bool split, InsnOut &out) {
   bool vle32 = f.flags & FF_VLE32;
   InsnReloc &r = out.reloc;
   r.value = o.v;
@@ -251,7 +261,7 @@ bool immediate_reloc(const AsmForm &f, const Operand &o, State state, InsnOut &o
   r.sub = 0;
   bool bad = false;
   if (state == ST_NONE) {
-    bad = o.v.marker == RM_LONG;
+    bad = o.v.marker == RM_LONG || split;
     r.kind = RK_HALF;
     r.low = true;
   } else if (named(f, {"lis", "e_lis"})) {
@@ -264,8 +274,6 @@ bool immediate_reloc(const AsmForm &f, const Operand &o, State state, InsnOut &o
     r.sub = vle32 ? RS_VLESPLITHA : RS_HA16;
     bad = state != ST_AUTO && state != ST_HA;
   } else if (state == ST_AUTO || state == ST_L) {
-    bool split = vle32 && o.v.marker == RM_LONG &&
-                 ((named(f, {"addi", "e_add2i"}) && (f.flags & FF_RC)) || named(f, {"ori", "e_or2i"}));
     if (split) {
       r.kind = RK_EXT;
       r.sub = RS_VLESPLITLO;
@@ -323,7 +331,7 @@ bool displacement_operand(const AsmForm &f, unsigned i, const Operand &o, State 
       report_error("bad relocatable expression");
       return false;
     }
-    if (!immediate_reloc(f, o, state, out)) return false;
+    if (!immediate_reloc(f, o, state, (f.flags & FF_VLE32) && op.nfield > 1, out)) return false;
     val.v = (int32_t)half(v, state, hi);
     return true;
   }
@@ -353,11 +361,7 @@ bool encode_operand(const AsmForm &f, unsigned i, const Operand &o, State state,
   const IsaRow &row = *f.row;
   uint8_t kind = f.kinds[i];
   switch (kind) {
-    case OK_GPR: case OK_RX: case OK_CRF: case OK_FPR:
-      if (row.op[i].kind == ISA_ARX && IsaGprToArx(o.reg) < 0) {
-        report_error("bad register");
-        return false;
-      }
+    case OK_GPR: case OK_RX: case OK_ARX: case OK_GPRNZ: case OK_CRF: case OK_FPR:
       if (row.op[i].kind == ISA_CRF && IsaWidth(row.op[i]) == 2 && o.reg > 3) {
         report_error("bad register");
         return false;
@@ -371,6 +375,11 @@ bool encode_operand(const AsmForm &f, unsigned i, const Operand &o, State state,
       val.v = state == ST_NONE ? o.v.value : (int32_t)half((uint32_t)o.v.value, state, high_mnemonic(f));
       return true;
     case OK_ABS:
+      if (row.op[i].kind == ISA_SIMM && !isreloc(o.v)) {
+        // The relocatable variant of e_li: a number here did not fit 20 bits.
+        report_error("value too large");
+        return false;
+      }
       if (isreloc(o.v)) {
         out.hasreloc = true;
         out.reloc.kind = RK_EXT;

@@ -13,6 +13,8 @@ struct IsaRow;
 enum : uint8_t {
   OK_PC = 73,
   OK_GPR = 100, OK_RX = 101, OK_CRF = 102, OK_FPR = 103,
+  OK_ARX = 104,   // r8 to r23 only: the alternate register field of the 16-bit mr forms
+  OK_GPRNZ = 105, // r1 to r31: written also into a field where r0 means the value 0
   OK_S16 = 110, OK_U16 = 111, OK_U5 = 112, OK_1TO32 = 113, OK_S5 = 114, OK_U7 = 115,
   OK_U8 = 116, OK_SPR = 117, OK_S20 = 118, OK_SCI8 = 119,
   OK_ABS = 120, OK_REL16 = 121,
@@ -24,6 +26,8 @@ enum : uint8_t {
 enum : uint16_t {
   FF_VLE = 0x0001, FF_ALSO_BOOKE = 0x0002, FF_OE = 0x0004, FF_RC = 0x0008,
   FF_VLE32 = 0x0040, FF_SD4X4 = 0x0100, FF_SD4X2 = 0x0200, FF_NEG = 0x0800,
+  FF_RCONLY = 0x1000,   // a record-only instruction reached through a name without "."
+  FF_TWOOP = 0x2000,    // the first operand written twice: add rX,rY for add rX,rX,rY
 };
 
 // One accepted operand pattern of a mnemonic. The field positions come from

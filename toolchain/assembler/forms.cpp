@@ -1,10 +1,14 @@
 // The assembler's form table, built once from the shared encoding facts:
-// every facts row valid outside VLE code becomes a form of its mnemonic, in
-// the facts' order (the order a first fit tries), and a row whose 16-bit
-// immediate or displacement may be relocatable gets a second form that takes
-// any expression there. The field positions stay those of the facts row.
+// every facts row becomes a form of its own mnemonic and, for a VLE row, of
+// the Book E mnemonic it is written under. Within a mnemonic the 16-bit VLE
+// forms come first, then the VLE 32-bit forms, then the rest, each group in
+// the facts' order, so that the first form that fits is the shortest. A row
+// whose 16-bit immediate or displacement may be relocatable gets a second
+// form that takes any expression there (and e_li one that takes a relocatable
+// 20-bit value). The field positions stay those of the facts row.
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,7 @@ size_t asmformcount;
 namespace {
 
 std::vector<AsmForm> formstore;
+std::deque<IsaRow> shortrows;     // rows made here for the two-operand forms
 std::vector<int32_t> firstform;   // per mnemonic index, -1 for none
 
 unsigned width(const IsaOperand &op) { return IsaWidth(op); }
@@ -25,7 +30,9 @@ unsigned width(const IsaOperand &op) { return IsaWidth(op); }
 uint8_t kind_of(const IsaRow &row, const IsaOperand &op) {
   unsigned w = width(op);
   switch (op.kind) {
-    case ISA_GPR: case ISA_GPR0: case ISA_ARX: return OK_GPR;
+    case ISA_GPR: return OK_GPR;
+    case ISA_GPR0: return op.ncopy ? OK_GPRNZ : OK_GPR;   // doubled into a field that reads r0 as 0
+    case ISA_ARX: return OK_ARX;
     case ISA_RX: return OK_RX;
     case ISA_FPR: return OK_FPR;
     case ISA_CRF: return OK_CRF;
@@ -49,14 +56,27 @@ uint8_t kind_of(const IsaRow &row, const IsaOperand &op) {
   }
 }
 
+// VLE 32-bit rows whose split 16-bit immediate has relocation items of its
+// own; the other split immediates (compares, multiplies, and2i) take only
+// numbers.
+bool split_relocatable(const IsaRow &row) {
+  static const char *const names[] = {"e_lis", "e_add2is", "e_or2is", "e_or2i", "e_add2i."};
+  for (const char *n : names)
+    if (strcmp(row.name, n) == 0) return true;
+  return false;
+}
+
 // The operand that may also take a relocatable expression: a 16-bit
-// immediate or a 16-bit displacement. Subtracting mnemonics have none (a
-// negated relocatable value has no item kind).
+// immediate or a 16-bit displacement, and the 20-bit value of e_li.
+// Subtracting mnemonics have none (a negated relocatable value has no item
+// kind).
 int relocatable_slot(const IsaRow &row) {
   if (row.flags & ISA_F_NEG) return -1;
   for (unsigned i = 0; i < row.nop; ++i) {
     const IsaOperand &op = row.op[i];
-    if ((op.kind == ISA_SIMM || op.kind == ISA_UIMM) && width(op) == 16) return (int)i;
+    if (op.kind == ISA_SIMM && width(op) == 20) return (int)i;
+    if ((op.kind == ISA_SIMM || op.kind == ISA_UIMM) && width(op) == 16 && (op.nfield == 1 || split_relocatable(row)))
+      return (int)i;
     if (op.kind == ISA_MEM && width(op) == 16 && op.scale == 1) return (int)i;
   }
   return -1;
@@ -64,44 +84,150 @@ int relocatable_slot(const IsaRow &row) {
 
 uint16_t flags_of(const IsaRow &row) {
   uint16_t f = 0;
-  if (row.flags & ISA_F_VLE) f |= FF_VLE | FF_ALSO_BOOKE;
+  if (row.flags & ISA_F_VLE) {
+    f |= FF_VLE;
+    if (row.flags & ISA_F_BOOKE) f |= FF_ALSO_BOOKE;
+    else if (row.length == 4) f |= FF_VLE32;
+  }
+  for (unsigned i = 0; i < row.nop; ++i)
+    if (row.op[i].kind == ISA_MEMSD4) f |= row.op[i].scale == 4 ? FF_SD4X4 : row.op[i].scale == 2 ? FF_SD4X2 : 0;
   if (row.oebit != 0xFF) f |= FF_OE;
   // A name written with its "." (andi., stwcx.) and the simplified names of
   // andi. and andis. (extzb, extzh) are record forms already: "." is allowed
   // and adds nothing.
   size_t n = strlen(row.name);
   uint32_t primary = row.match >> 26;
-  if (row.rcbit != 0xFF || row.name[n - 1] == '.' || (row.length == 4 && (primary == 28 || primary == 29)))
+  bool booke = row.flags & ISA_F_BOOKE;
+  if (row.rcbit != 0xFF || row.name[n - 1] == '.' || (booke && row.length == 4 && (primary == 28 || primary == 29)))
     f |= FF_RC;
   if (row.flags & ISA_F_NEG) f |= FF_NEG;
   return f;
 }
 
-void add_rows(uint16_t mnemonic, const std::string &name) {
+// Order within a mnemonic: 16-bit VLE forms, VLE 32-bit forms, the rest.
+int length_group(const IsaRow &row) {
+  if (row.flags & ISA_F_VLE16) return 0;
+  return (row.flags & ISA_F_VLE) && !(row.flags & ISA_F_BOOKE) ? 1 : 2;
+}
+
+void find_rows(const std::string &name, bool byas, std::vector<uint32_t> &all, std::vector<uint32_t> &viaas) {
   uint32_t rows[64];
-  std::vector<uint32_t> all;
   for (const std::string &n : {name, name + "."}) {
-    size_t cnt = IsaFind(n, false, rows, 64);
-    all.insert(all.end(), rows, rows + (cnt < 64 ? cnt : 64));
-  }
-  std::sort(all.begin(), all.end());
-  const IsaRow *table = IsaRows();
-  for (uint32_t r : all) {
-    const IsaRow &row = table[r];
-    if (!(row.flags & ISA_F_BOOKE)) continue;   // VLE-only rows join with VLE form choice
-    AsmForm f{};
-    f.mnemonic = mnemonic;
-    f.flags = flags_of(row);
-    f.opcode = row.match;
-    f.row = &row;
-    for (unsigned i = 0; i < row.nop; ++i) f.kinds[i] = kind_of(row, row.op[i]);
-    formstore.push_back(f);
-    int slot = relocatable_slot(row);
-    if (slot >= 0) {
-      f.kinds[slot] = OK_REL16;
-      formstore.push_back(f);
+    size_t cnt = IsaFind(n, byas, rows, 64);
+    for (size_t i = 0; i < cnt && i < 64; ++i) {
+      if (std::find(all.begin(), all.end(), rows[i]) != all.end()) continue;
+      all.push_back(rows[i]);
+      if (byas) viaas.push_back(rows[i]);
     }
   }
+}
+
+// Two-operand forms: add rX,rY for add rX,rX,rY, mulli rX,5 for
+// mulli rX,rX,5, neg rX for neg rX,rX, as generated code and the VLE short
+// forms write them: the row with its first operand written into the second
+// operand's field as well. Where that field reads r0 as the value 0 (addi),
+// the doubled register must not be r0. Loads, stores and the cache and TLB
+// operations address memory through those registers and get none.
+bool addresses_memory(const char *name) {
+  for (const char *p : {"l", "st", "evl", "evst", "dc", "ic", "tlb", "ec"})
+    if (strncmp(name, p, strlen(p)) == 0) return true;
+  return false;
+}
+
+const IsaRow *short_shape(const IsaRow &row) {
+  const IsaOperand &a = row.op[0], &b = row.op[1];
+  if (row.nop < 2 || a.kind != ISA_GPR || (b.kind != ISA_GPR && b.kind != ISA_GPR0) || b.nfield != 1 ||
+      a.ncopy + 1 + b.ncopy > 2 || addresses_memory(row.name))
+    return nullptr;
+  IsaRow r = row;
+  r.op[0].kind = b.kind;
+  r.op[0].copy[r.op[0].ncopy++] = b.field[0];
+  for (unsigned k = 0; k < b.ncopy; ++k) r.op[0].copy[r.op[0].ncopy++] = b.copy[k];
+  for (unsigned i = 1; i + 1 < row.nop; ++i) r.op[i] = row.op[i + 1];
+  r.op[row.nop - 1] = IsaOperand{};
+  r.nop = (uint8_t)(row.nop - 1);
+  shortrows.push_back(r);
+  return &shortrows.back();
+}
+
+void add_form(uint16_t mnemonic, const IsaRow &row, uint16_t extraflags) {
+  AsmForm f{};
+  f.mnemonic = mnemonic;
+  f.flags = (uint16_t)(flags_of(row) | extraflags);
+  f.opcode = row.match;
+  f.row = &row;
+  for (unsigned i = 0; i < row.nop; ++i) f.kinds[i] = kind_of(row, row.op[i]);
+  formstore.push_back(f);
+  int slot = relocatable_slot(row);
+  if (slot >= 0) {
+    f.kinds[slot] = f.kinds[slot] == OK_S20 ? OK_ABS : OK_REL16;
+    formstore.push_back(f);
+  }
+}
+
+// Names that also take the rows of other names: the word compares written
+// either way (cmpwi r3,0 and cmpi r3,0; VLE files its compares under cmpi,
+// cmpli, cmp and cmpl), la, whose VLE form for a value is e_li, and the
+// rotates rlwi and rlw, which Book E code writes rotlwi and rotlw.
+struct AlsoRows {
+  const char *name;
+  const char *also[3];
+};
+const AlsoRows also_rows[] = {
+    {"cmpwi", {"se_cmpi", "e_cmp16i", "e_cmpi"}},
+    {"cmplwi", {"se_cmpli", "e_cmpl16i", "e_cmpli"}},
+    {"cmpw", {"se_cmp"}},
+    {"cmplw", {"se_cmpl"}},
+    {"cmpi", {"cmpwi"}},
+    {"cmpli", {"cmplwi"}},
+    {"cmp", {"cmpw"}},
+    {"cmpl", {"cmplw"}},
+    {"la", {"e_li"}},
+    {"rlwi", {"rotlwi"}},
+    {"rlw", {"rotlw"}},
+};
+
+// la has no VLE instruction of its own: besides e_li for a value (20 bits,
+// or a relocatable one) it is e_add16i for a displacement with its base
+// register, shaped like the Book E la row.
+void add_vle_la(uint16_t mnemonic, const IsaRow &booke) {
+  uint32_t rows[8];
+  const IsaRow *table = IsaRows();
+  if (IsaFind("e_add16i", false, rows, 8) == 0) return;
+  IsaRow r = table[rows[0]];
+  r.op[1] = booke.op[1];
+  r.op[2] = IsaOperand{};
+  r.nop = 2;
+  shortrows.push_back(r);
+  add_form(mnemonic, shortrows.back(), 0);
+}
+
+void add_rows(uint16_t mnemonic, const std::string &name) {
+  std::vector<uint32_t> all, viaas;
+  find_rows(name, false, all, viaas);
+  find_rows(name, true, all, viaas);
+  for (const AlsoRows &a : also_rows)
+    if (name == a.name)
+      for (const char *v : a.also)
+        if (v) find_rows(v, false, all, viaas);
+  const IsaRow *table = IsaRows();
+  std::sort(all.begin(), all.end(), [table](uint32_t a, uint32_t b) {
+    int ga = length_group(table[a]), gb = length_group(table[b]);
+    return ga != gb ? ga < gb : a < b;
+  });
+  for (uint32_t r : all) {
+    const IsaRow &row = table[r];
+    // A record-only VLE instruction (e_add2i.) reached through a Book E
+    // name needs the "." written: addi without it must not set CR0.
+    size_t n = strlen(row.name);
+    bool rconly = row.name[n - 1] == '.' && std::find(viaas.begin(), viaas.end(), r) != viaas.end();
+    add_form(mnemonic, row, rconly ? FF_RCONLY : 0);
+    if (!(row.flags & ISA_F_VLE16))
+      if (const IsaRow *two = short_shape(row)) add_form(mnemonic, *two, (uint16_t)(FF_TWOOP | (rconly ? FF_RCONLY : 0)));
+  }
+  for (uint32_t r : all)
+    if (name == "la" && table[r].flags & ISA_F_BOOKE && table[r].nop == 2 && table[r].op[1].kind == ISA_MEM)
+      add_vle_la(mnemonic, table[r]);
 }
 
 }  // namespace

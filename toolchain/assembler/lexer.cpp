@@ -2,6 +2,7 @@
 // copies; at most five tokens pushed back and five lit texts nested.
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 
 #include "asm.h"
 
@@ -268,4 +269,24 @@ bool push_literal(const char *text) {
   litstack[litdepth++] = cur;
   cur = text;
   return true;
+}
+
+bool string_operand(Token &t) {
+  if (next_token(t) == T_STR) return true;
+  push_back(t);
+  report_error("missing string");
+  stmt_skiprest = true;
+  return false;
+}
+
+void on_off_operand(bool &sw) {
+  Token t;
+  if (next_token(t) == T_NAME && t.len == 2 && strncasecmp(t.s, "on", 2) == 0) {
+    sw = true;
+  } else if (t.kind == T_NAME && t.len == 3 && strncasecmp(t.s, "off", 3) == 0) {
+    sw = false;
+  } else {
+    push_back(t);
+    report_error("syntax error");
+  }
 }

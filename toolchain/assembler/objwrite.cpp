@@ -12,17 +12,6 @@
 
 namespace {
 
-struct DebugRec {
-  uint32_t addr;
-  uint8_t kind;
-  uint8_t section;
-  uint32_t textoff;      // in debugtext
-  uint8_t textlen;
-};
-
-std::vector<DebugRec> debugrecs;
-std::string debugtext;
-
 void put32(std::string &out, uint32_t v) {
   out += (char)(v >> 24);
   out += (char)(v >> 16);
@@ -68,23 +57,6 @@ bool kept_local(const Symbol *s) {
 bool write_all(FILE *fp, const void *p, size_t n) { return n == 0 || fwrite(p, 1, n, fp) == n; }
 
 }  // namespace
-
-void add_debug_record(uint8_t kind, const char *text, size_t len) {
-  if (len > 255) {
-    report_error("debug record too long");
-    return;
-  }
-  uint8_t section = (cursect->attr & SA_ABS) ? 0 : (uint8_t)cursect->number;
-  debugrecs.push_back({(uint32_t)here(), kind, section, (uint32_t)debugtext.size(), (uint8_t)len});
-  debugtext.append(text, len);
-}
-
-void clear_debug_records() {
-  debugrecs.clear();
-  debugtext.clear();
-}
-
-size_t debug_record_count() { return debugrecs.size(); }
 
 bool write_object() {
   const char *name = asmpass.objname.c_str();
@@ -143,8 +115,9 @@ bool write_object() {
 
   std::string dbg;
   uint32_t dbgcount = 0;
+  const std::vector<DebugRecord> &debugrecs = debug_records();
   for (size_t i = 0; i < debugrecs.size(); i++) {
-    const DebugRec &r = debugrecs[i];
+    const DebugRecord &r = debugrecs[i];
     // A function start directly followed by its end at the same place
     // leaves only the end.
     if (r.kind == DK_START && i + 1 < debugrecs.size() && debugrecs[i + 1].kind == DK_ENDFN &&
@@ -153,8 +126,8 @@ bool write_object() {
     put32(dbg, r.addr);
     dbg += (char)r.kind;
     dbg += (char)r.section;
-    dbg += (char)r.textlen;
-    dbg.append(debugtext, r.textoff, r.textlen);
+    dbg += (char)r.text.size();
+    dbg += r.text;
     dbgcount++;
   }
 

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "asm.h"
+#include "emit.h"
 
 AsmOptions asmopts;
 PassState asmpass;
@@ -94,7 +94,9 @@ bool run_pass() {
   asmpass.radix = 10;
   asmpass.pending = 0;
   sections_pass_start();
+  debug_pass_start();
   input_reset_pass();
+  macros_reset_pass();
   cond_reset();
   asmpass.vle = asmopts.proc && (asmopts.proc[0] == 'v' || asmopts.proc[0] == 'V');
   asmpass.info = "> ";
@@ -114,6 +116,7 @@ bool run_pass() {
     asmpass.pass++;
     return false;
   }
+  list_pass_start();
   if (asmpass.listpass && asmopts.vfile) {
     asmpass.sidefile = fopen(asmopts.vfile, "w");
     if (!asmpass.sidefile) {
@@ -128,11 +131,16 @@ bool run_pass() {
     else report_error("can't open %s", 0, asmopts.header);
     print_error();
   }
+  debug_source_start();
   size_t len;
   while (const char *line = next_line(&len)) process_line(line, len);
+  macros_end_pass();
   asmpass.lastlines = source_lines();
+  debug_source_end();
+  debug_pass_end();
   sections_pass_end();
   cond_end_pass();
+  list_pass_end();
   if (asmpass.sidefile) {
     fclose(asmpass.sidefile);
     asmpass.sidefile = nullptr;
@@ -151,6 +159,8 @@ int assemble_file(const char *name) {
   if (asmopts.md) deps_start(asmpass.objname);
 
   reset_sections();
+  debug_reset_file();
+  list_file_start();
   input_reset_file();
   asmpass.pass = 0;
   asmpass.errors = 0;
@@ -202,6 +212,7 @@ int assemble_file(const char *name) {
     asmpass.info += '\0';
     if (!write_object()) asmpass.errors++;
   }
+  list_finish();
   asmpass.listpass = false;
   return asmpass.errors;
 }

@@ -88,7 +88,6 @@ void sections_pass_start() {
   savestack.clear();
   offsetprev = nullptr;
   newcount = 0;
-  clear_debug_records();
 }
 
 void sections_pass_end() {
@@ -163,10 +162,6 @@ const struct {
     {"abs", SA_ABS}, {"bit", SA_BIT},   {"long", SA_LONG}, {"code", SA_CODE},
 };
 
-void switch_to(Section *s) {
-  if (asmopts.x) leave_offset();
-  cursect = s;
-}
 
 }  // namespace
 
@@ -237,7 +232,7 @@ void dir_section(const Keyword *, const char *label, size_t labellen) {
     if (asmopts.m && number >= 0 && !sawattr) {
       Section *s = number == 255 ? section_by_name(".bsct", 5) : numtable[number];
       if (!s) report_error("section number not assigned");
-      else switch_to(s);
+      else switch_section(s, true);
       return;
     }
     report_forced("missing label");
@@ -280,12 +275,14 @@ void dir_section(const Keyword *, const char *label, size_t labellen) {
       sec = made;
     }
   }
-  if (sec) switch_to(sec);
+  if (!sec) return;
+  if (sec->loc > 0 && asmpass.listpass) list_text("\tswitch\t" + std::string(sec->name));
+  switch_section(sec, true);
 }
 
 void dir_switch(const Keyword *k, const char *, size_t) {
   if ((k->flags & 0xFF) == 1) {   // bsct
-    switch_to(section_by_name(".bsct", 5));
+    switch_section(section_by_name(".bsct", 5), false);
     return;
   }
   Token t;
@@ -298,7 +295,7 @@ void dir_switch(const Keyword *k, const char *, size_t) {
   }
   Section *s = section_by_name(t.s, t.len);
   if (!s) report_error("symbol %.*s not defined", t.len, t.s);
-  else switch_to(s);
+  else switch_section(s, false);
 }
 
 void dir_save(const Keyword *, const char *, size_t) { savestack.push_back(cursect); }
@@ -309,8 +306,9 @@ void dir_restore(const Keyword *, const char *, size_t) {
     report_error("missing save directive");
     return;
   }
-  cursect = savestack.back();
+  Section *to = savestack.back();
   savestack.pop_back();
+  switch_section(to, true);
 }
 
 void dir_offset(const Keyword *, const char *, size_t) {
@@ -338,6 +336,7 @@ void dir_org(const Keyword *, const char *, size_t) {
     return;
   }
   emit_fill(target - (uint32_t)s->loc, fillbyte());
+  list_show_new_address();
 }
 
 // ------------------------------------------------------- space and data
@@ -441,7 +440,7 @@ void dir_dc(const Keyword *k, const char *label, size_t labellen) {
   label_size(label, labellen, start);
 }
 
-void dir_dcb(const Keyword *k, const char *, size_t) {
+void dir_dcb(const Keyword *k, const char *label, size_t labellen) {
   leave_offset();
   int size = k->flags & 0xFF;
   int32_t count;
@@ -466,7 +465,9 @@ void dir_dcb(const Keyword *k, const char *, size_t) {
     report_error("section too large");
     return;
   }
+  int32_t start = here();
   for (int32_t i = 0; i < count; i++) emit_data(v, size);
+  label_size(label, labellen, start);
 }
 
 // ------------------------------------------------- public declarations
@@ -483,8 +484,9 @@ void dir_xdef(const Keyword *k, const char *, size_t) {
       stmt_skiprest = true;
       return;
     }
-    Symbol *s = t.sym ? t.sym : find_symbol(t.s, t.len);
-    if (t.kind == T_REG || (s->kind & (SK_REGISTER | SK_LOCAL))) {
+    // A refused name makes no symbol, or it would be reported undefined.
+    Symbol *s = t.kind == T_REG || is_local_name(t.s, t.len) ? nullptr : t.sym ? t.sym : find_symbol(t.s, t.len);
+    if (!s || (s->kind & (SK_REGISTER | SK_LOCAL))) {
       report_error("bad symbol name: %.*s", t.len, t.s);
     } else {
       s->flags |= SYM_PUBLIC;

@@ -377,6 +377,8 @@ static void equate_operand(const char *label, size_t labellen, bool set) {
 
 void dir_equ(const Keyword *k, const char *label, size_t labellen) {
   equate_operand(label, labellen, (k->flags & 0xFF) == 1);
+  if (asmpass.listpass)
+    if (const Symbol *s = lookup_symbol(label, labellen)) list_show_value((uint32_t)s->value);
 }
 
 void dir_define(const Keyword *, const char *, size_t) {
@@ -507,11 +509,16 @@ void number_sections_and_symbols() {
       asmpass.errors++;
     }
   }
-  int number = 0;
+  // Reference numbers of relocation items name a section (1 to the section
+  // count) or a symbol: symbols are numbered after the sections, so the
+  // linker can tell the two apart. An alias is never referenced by number
+  // (references go to what it stands for) and is not written, so it takes
+  // none and the numbers follow the order of the symbol records.
+  int number = sectcount;
   for (Symbol *s = symhead; s; s = s->next) {
     if (!(s->flags & (SYM_DEFINED | SYM_REFERENCED))) s->flags &= (uint8_t)~SYM_PUBLIC;
     else if (asmopts.p && !(s->kind & (SK_CMDLINE | SK_SET | SK_REGISTER | SK_LOCAL | SK_TEXT)))
       s->flags |= SYM_PUBLIC;
-    s->number = (s->flags & SYM_PUBLIC) ? ++number : 0;
+    s->number = (s->flags & SYM_PUBLIC) && !(s->kind & SK_ALIAS) ? ++number : 0;
   }
 }

@@ -72,6 +72,9 @@ static void maketemps(void) {
     close(fd);
     driverstate.tmp1 = t1;
     driverstate.tmp2 = t2;
+    // Every way out removes them, also the support library's exits.
+    static bool registered = false;
+    if (!registered) registered = atexit(removetemps) == 0;
     return;
   }
   errtext("can't create temporary file " + dir + "tqXXXXXX.tq2\n");

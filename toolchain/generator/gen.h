@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "ir.h"
 #include "support.h"
@@ -100,6 +101,10 @@ uint32_t getlong(uint32_t *out);   // 32-bit little-endian, also stored in *out
 // barename.
 const char *getname(std::string *buf);
 extern std::string barename;
+// The flags byte of the name read last (0 for a name without characters).
+extern uint8_t nameflags;
+// The function kind of that name: 'n', 'r', 'w' or 0.
+int namekind(void);
 // A type field; returns the type word: the code, a bit field's offset << 4
 // and width << 10. The space words are given as read (0 when absent).
 uint32_t gettype(uint32_t *space, uint32_t *ptrspace, uint32_t *size);
@@ -197,3 +202,446 @@ void namedsect(unsigned flags, const char *name);
 // Records a run-time routine; null writes the closing xref lines.
 void rtref(const char *name);
 void putend(void);
+
+// ---------------------------------------------------------------------------
+// Space flags: what a declaration's space word means to the generator.
+
+enum {
+  SF_NEAR = 0x1, SF_SMALL = 0x2, SF_VECTOR = 0x8, SF_INTERRUPT = 0x10, SF_BUILTIN = 0x20,
+  SF_FAR = 0x40, SF_VOL = 0x80, SF_CONST = 0x100, SF_CODE = 0x200, SF_VLE = 0x400,
+  SF_EXT = 0x4000,
+};
+
+// Expression nodes and their location records. Code selection owns `state`
+// and `loc`; the reader fills the node's own fields.
+struct Loc {
+  uint32_t type = 0;       // type word
+  uint32_t attr = 0;       // attribute bits of the pointee or the value's space
+  uint32_t spare = 0;
+  int32_t push = 0;        // push depth
+  int32_t value = 0;       // offset or constant
+  const char *name = "";
+  uint8_t base = 0;        // base register number or frame marker
+  uint8_t index = 0;       // index register number
+  uint8_t indir = 0;       // indirection count
+  uint32_t flags = 0;      // location flags
+};
+
+struct ExprNode {
+  ExprNode *link = nullptr;
+  uint16_t op = 0;
+  uint32_t state = 0;
+  Loc loc;
+  uint32_t type = 0, attr = 0, size = 0;
+  ExprNode *left = nullptr, *right = nullptr, *third = nullptr;
+  int32_t value = 0;       // a leaf's offset or constant
+  const char *name = "";   // a leaf's name text
+  uint8_t reg = 0, index = 0, indir = 0;
+  uint32_t flags = 0;      // a leaf's flags
+};
+
+// ---------------------------------------------------------------------------
+// Register sets: bit n stands for register number n (0 a marker, 1..32 r0 to
+// r31, 33..64 fr0 to fr31); a pair number 65..92 stands for its two registers
+// n-61 and n-60.
+
+struct RegSet {
+  uint8_t b[9];
+};
+
+enum { REG_PAIR = 65, REG_PAIRLAST = 92, REG_PUSHED = 93, REG_FRAME = 94, REG_STACK = 96 };
+
+void regclear(RegSet &s);
+void regadd(RegSet &s, int n);
+void regdel(RegSet &s, int n);
+int reghas(const RegSet &s, int n);
+void regrange(RegSet &s, bool clear, int from, int to);
+int regany(const RegSet &s);
+int regsame(const RegSet &a, const RegSet &b);
+void regand(RegSet &a, const RegSet &b);
+void regor(RegSet &a, const RegSet &b);
+void regxor(RegSet &a, const RegSet &b);
+void regandnot(RegSet &a, const RegSet &b);
+int regfirst(const RegSet &s, int from, int to);
+uint32_t regmask(uint32_t a, uint32_t b);
+int regphys(int n);
+int regrelease(const ExprNode *node, RegSet &s, bool add);
+
+// One parameter that arrives in a register (record 217).
+struct ParamRec {
+  ParamRec *link;          // newer first
+  int32_t offset;          // frame offset of its slot
+  uint32_t type;           // type code; pointers are kept as 8
+  uint32_t reg;            // register number (a pair for a double in r-registers)
+  Loc loc;                 // its frame slot, for code selection
+};
+enum { MAXPARAMS = 8 };
+
+struct RegState {
+  RegSet scratch;          // r3..r12 (fr3..fr12 with float registers)
+  RegSet marked;           // the same and the marker bit 0
+  RegSet stmtbase;         // what every statement may use
+  RegSet untouched;        // not used by the function's code yet
+  RegSet regvars;          // register variables, saved by the frame code
+  RegSet params;           // registers that carry parameters
+  RegSet keptparams;       // ... whose kind byte is not 0
+  RegSet usedparams;       // every register paramreg handed out
+  int lowgen = 0, lowfloat = 0;     // lowest register variables (0: none)
+  int highgen = 0, highfloat = 0;   // highest parameter registers
+  int32_t paramend = 0;    // end of the parameter area
+  uint32_t allocmask = 0;  // parameter registers still free
+  ParamRec *paramlist = nullptr;
+  int paramcount = 0;
+  uint8_t regsflag = 0;    // the flag byte of IR_REGS
+  uint32_t argsize = 0;    // the argument size word (record 218)
+  int savedcount = 0;      // top parameter registers in keptparams
+};
+extern RegState regstate;
+
+void initregs(void);       // the base sets, once the header flags are known
+void funcregs(void);       // a function's sets and tables, at IR_FUNC
+int paramreg(uint32_t type, uint32_t *mask);
+void readregvar(void);     // record 217
+void readregs(void);       // IR_REGS
+void readsaved(void);      // record 218
+int paramlookup(Loc &loc, RegSet *set);
+int paramtake(const ExprNode *node, bool strict);
+
+// The state an attempt of code selection saves and rolls back to.
+struct Checkpoint {
+  unsigned labels;
+  RegSet untouched;
+  uint32_t bufpos, bufmark;
+  int32_t sizecount, pushdepth;
+  uint32_t frameuse;
+  int32_t framelow, framecur, tempcur, templow;
+  RegSet extra;
+};
+void regsave(Checkpoint &cp, const RegSet *extra);
+void regrestore(const Checkpoint &cp, RegSet *extra);
+
+// ---------------------------------------------------------------------------
+// The function being generated.
+
+struct FuncState {
+  std::string name;        // name text as read ("<@f")
+  std::string plain;       // its characters alone
+  uint32_t flags = 0;      // space flags
+  bool hidden = false;     // the result comes through a hidden pointer
+  int32_t framelow = 0;    // frame extent: the lowest frame value
+  int32_t framecur = 0;    // current frame value
+  int32_t tempcur = 0, templow = 0;   // frame temporaries
+  uint32_t frameuse = 0;   // frame-use flags
+  int32_t sizecount = 0, pushdepth = 0;
+  int loopdepth = 0, switchdepth = 0, labelcount = 0;
+  uint32_t bufpos = 0, bufmark = 0;   // code buffer write position and statement mark
+};
+extern FuncState fn;
+
+enum { FU_TEMP = 0x2 };
+
+// Generated label numbers: 2, 4, 6, ... over the whole file.
+extern unsigned labelcounter;
+unsigned newlabel(void);
+
+// ---------------------------------------------------------------------------
+// Data and declaration records
+
+struct DataState {
+  uint32_t funclines[2] = {0, 0};   // IR_FUNCLINES of the next function
+  bool linesfresh = false;          // IR_FUNCLINES seen since the last function
+  std::string vfile;       // the file name between verbatim markers
+  std::string dir;         // its directory, or empty
+  bool quiet = false;      // unknown space words pass silently
+  bool vector = false;     // a vector table is being written
+  bool vle = false;        // VLE code is in force
+  uint32_t builtinmask = 0;   // builtins that had to be called
+  unsigned spacelabel = 0; // label of the debug space table, 0 until needed
+  uint16_t spacebits = 0x100; // halved at each space definition
+  bool listing = true;     // -l: the assembler's listing is on
+  uint16_t swdispatch = 0, swdefault = 0;   // the open IR_SWITCH
+  bool asmrun = false;     // file-level IR_ASM chunks are being written
+  int asmsect = 0;         // the section that was current before them
+};
+extern DataState datastate;
+
+enum { IR_SWITCHDISPATCH = 191 };
+
+struct Builtin {
+  const char *name;
+  uint32_t bit;
+  int args;
+};
+extern const Builtin builtins[2];
+
+int datarecs(int inside);
+uint32_t spaceflags(uint32_t word);
+int datasect(uint32_t flags);
+void dsline(uint32_t bytes);
+void spacetable(void);
+void vlemode(uint32_t flags);
+void resetdata(void);
+
+// ---------------------------------------------------------------------------
+// Code-selection helpers
+
+// A floating constant in the target's form, most significant byte first: a
+// double for size 8, else a single cut toward zero.
+void packfloat(double value, int size, uint8_t out[8]);
+int32_t frametemp(int32_t size);
+void putalign(int n);
+uint32_t fieldmask(uint32_t typeword);
+uint32_t spacefilter(uint32_t flags);
+int isstruct(uint32_t code);
+int nameclass(const char *text);
+
+// ---------------------------------------------------------------------------
+// Code buffer: a function's code text in the writer's notation, kept until
+// the function's blocks are laid out. Chunks of 512 bytes, the last always 0.
+
+enum { CHUNK = 512 };
+struct CodeBuf {
+  std::vector<char *> chunks;   // kept for the whole run
+  uint32_t commit = 1;          // committed position; the read position in output
+  bool inserting = false;       // the frame code inserts: commit stays
+};
+extern CodeBuf codebuf;
+
+void bufput(const char *text, size_t n);
+void bufputs(const char *text, ...);   // texts up to a null one
+const char *bufread(void);
+void resetcodebuf(void);
+
+// With -l: a .source line for the listing.
+void sourceline(int32_t first, int32_t last);
+
+// ---------------------------------------------------------------------------
+// Label blocks and statements
+
+struct LabelNode;
+struct Stmt {
+  Stmt *link;
+  int32_t size;            // layout units: 2 long jump, 1 short jump
+  uint16_t code;
+  int32_t line, endline;   // with -l, for the listing
+  const std::string *file;
+  LabelNode *target;
+  uint32_t pos;            // code text in the code buffer, 0 when none
+  int32_t addr;            // layout address in the current round
+};
+
+struct LabelNode {
+  LabelNode *link;
+  Stmt *first;
+  int32_t addr;            // layout address
+  uint16_t number;
+  int32_t refs;
+  uint32_t flags;
+  int32_t line;
+};
+
+enum { LN_ENTRY = 0x1, LN_VISITED = 0x2, LN_REACHED = 0x4, LN_PLACED = 0x8, LN_UNDEFINED = 0x20 };
+
+// Statement codes beside the jump and return record codes.
+enum {
+  ST_JUMP = 139, ST_SHORTJUMP = 158, ST_RETURN = 146, ST_CODE = 160, ST_GONE = 161, ST_SPLICED = 162,
+};
+
+struct PosRec {
+  int32_t line = 0, endline = 0;
+  int32_t col = 0, endcol = 0;
+};
+
+struct BlockState {
+  LabelNode *labels = nullptr;     // the function's label nodes, in definition order
+  LabelNode *entry = nullptr;
+  Stmt **opentail = nullptr;       // where the next statement goes; null: no open block
+  int deadswitch = 0;
+  int32_t episize = 1;             // epilogue size in layout units
+  PosRec pos;                      // the latest IR_POS
+  const std::string *file = nullptr;   // -l: the file the statements name
+  bool inrecords = false;          // a function's records are being read
+  bool fnseen = false;             // a function was read
+  int32_t highline = 0;            // -l -f: the highest line shown
+};
+extern BlockState blocks;
+
+LabelNode *labelnode(unsigned number);
+Stmt *newstmt(int code, LabelNode *target, int32_t size);
+void openblock(LabelNode *node);
+void stmtlines(Stmt *tail);
+void labelrec(int code);
+void jumprec(int code);            // IR_JUMP and IR_SWITCHVAL
+void returnrec(void);
+void reach(LabelNode *first, int limit);
+void layout(LabelNode *list);
+const char *mnemonic(int code);
+int invertjump(int code, bool shortform);
+LabelNode *freelabel(LabelNode *node);
+void freestmts(Stmt *first);
+void freeblocks(void);             // the previous function's nodes and statements
+
+// Debug directives: on with header flag 0x04, or in line-only form with -dl.
+bool debugon(void);
+bool lineonly(void);
+
+// ---------------------------------------------------------------------------
+// Frame, prologue, epilogue
+
+enum {
+  FU_PARAMAREA = 0x1, FU_LINK = 0x4, FU_STOREPARAMS = 0x8, FU_EXTEND = 0x10,
+  FU_LOOP = 0x20, FU_POOL = 0x40, FU_NORENAME = 0x80,
+};
+
+struct PoolEntry {
+  int32_t offset;
+  std::string name;
+};
+struct FrameState {
+  std::vector<PoolEntry> pool;
+  unsigned poollabel = 0;
+  std::string poolname;            // the pool label's name text
+  std::string epilogue;
+  int retcount = 0;                // .dquit counter
+  uint32_t restype = 0;            // the function's result type, 0 when none
+};
+extern FrameState framestate;
+
+std::string stackadj(int32_t n);
+int32_t litpool(ExprNode *node, bool near);
+void writepool(void);
+void dlinepos(void);
+const std::string &prologue(void);
+void putbody(LabelNode *labels);
+
+// ---------------------------------------------------------------------------
+// Expression nodes: operations and predicates
+
+void setloc(ExprNode *node, uint32_t type, uint32_t attr, int base, int indir);
+void initnode(ExprNode *node, int op, uint32_t type, uint32_t attr, ExprNode *left, ExprNode *right);
+uint32_t nodeattr(const ExprNode *node);
+size_t charpos(const char *text, int c);
+extern ExprNode emptynode;     // the second operand of unary operators
+
+bool isintconst(const ExprNode *n);
+bool isplainconst(const ExprNode *n);
+int isregleaf(const ExprNode *n);       // the register, or 0
+bool isbitfield(uint32_t code);
+bool islocalname(const char *name);
+bool isassignop(int op);
+bool iscommutative(int op);
+bool istestgroup(int op);
+bool usesreg(const ExprNode *n, int reg);
+bool callsfunction(const ExprNode *n);
+bool hastype(const ExprNode *n, uint32_t code);
+bool isbytefield(uint32_t value);
+bool usesregset(const ExprNode *n, const RegSet &set);
+
+// ---------------------------------------------------------------------------
+// Template selection
+
+struct TemplateEntry {
+  uint8_t left, right;     // operand descriptors
+  uint8_t flags;           // TE_*
+  uint8_t b3;              // with TE_EXTRA: generator number, or TE_SKIP and a count
+  const char *text;        // template text, or the generator's parameter
+};
+enum { TE_SETSCC = 0x04, TE_NOVLE = 0x01, TE_TESTONLY = 0x40, TE_EXTRA = 0x80, TE_SKIP = 0x40 };
+
+struct TemplateList {
+  const char *name;
+  const TemplateEntry *rows;
+  size_t count;
+};
+enum {
+  TL_MUL, TL_DIV, TL_REM, TL_ADD, TL_SUB, TL_SHL, TL_SHR, TL_AND, TL_XOR, TL_OR, TL_COMPL, TL_NEG,
+  TL_CMP, TL_ASSIGN, TL_BLOCK, TL_COUNT,
+};
+extern const TemplateList templatelists[TL_COUNT];
+extern const size_t templaterows;
+
+struct OperatorRow {
+  uint8_t op;
+  uint8_t cls;             // 1: right operand unsigned, 2: left and node unsigned
+  uint8_t list;            // TL_*
+};
+extern const OperatorRow operators[29];
+extern const uint8_t typerank[16], unsignedtwin[16], fieldbase[16];
+extern const uint32_t consttable[16];
+
+enum {
+  OC_MULTI = 1, OC_BASED = 2, OC_CONST = 8, OC_KEEP = 16, OC_SCRATCH = 32, OC_PUSH = 256,
+  OC_ADDR = 512, OC_FORM = 1024, OC_SPACE20 = 0x4000, OC_SPR = 0x20000,
+};
+
+bool vlecode(void);
+uint32_t operandclass(const ExprNode *node);
+uint32_t predictclass(const ExprNode *node);
+uint32_t classmask(int descriptor);
+int matchoperand(const ExprNode *node, int descriptor, uint32_t classes, uint32_t type, int op);
+const TemplateEntry *findtemplate(const ExprNode *node, int assignform);
+
+// ---------------------------------------------------------------------------
+// Template interpreter
+
+// Failure: a set whose first byte is 0 (working sets carry the marker bit 0).
+bool regfailed(const RegSet &s);
+RegSet runtemplate(ExprNode *node, const TemplateEntry *entry, RegSet free);
+// Runs a template text (as from byte 3 of an entry).
+RegSet runtext(ExprNode *node, const char *text, RegSet free);
+void putoperand(const ExprNode *operand, int adj, int size);
+const char *regname(int code);
+
+// ---------------------------------------------------------------------------
+// Scratch register choice and the register contents cache
+
+extern int reghint;        // the register the consumer would like, 0 for none
+int regcache(const RegSet *free, const ExprNode *node, int reg);
+int takereg(ExprNode *dest, uint32_t cls, const RegSet &free, uint32_t type, const ExprNode *node);
+
+// ---------------------------------------------------------------------------
+// Template generators
+
+// Builds the entry of generator row `entry` for the node; null when it
+// cannot (generator 4 without a scratch register). Code that brings an
+// operand into a register goes to the code buffer first.
+const TemplateEntry *generate(ExprNode *node, RegSet &free, const TemplateEntry *entry);
+// Brings an operand into a scratch register as an unsigned word.
+bool forcereg(ExprNode *x, RegSet &free);
+extern int condrel;        // the relation of the pending conditional branch
+
+// ---------------------------------------------------------------------------
+// Expression trees as read from the file
+
+ExprNode *newnode(void);           // a cleared node of the current function
+void freenodes(void);              // all nodes of the function
+ExprNode *gettree(int narrow);
+void narrowloads(ExprNode *node, uint32_t wanted);
+ExprNode *addrof(ExprNode *node);
+ExprNode *resultslot(ExprNode *call, uint32_t size);
+ExprNode *callresult(ExprNode *assign);
+ExprNode *clearnode(ExprNode *node);
+// Called with every tree the record loop reads, when set (the probe's view);
+// the statements that use trees are then passed over.
+extern void (*treehook)(const ExprNode *tree);
+
+// ---------------------------------------------------------------------------
+// Expression evaluation
+
+enum {
+  WM_ADDRFORM = 0x400, WM_NOVALUE = 0x1000, WM_DEST = 0x2000, WM_CONSUME = 0x8000, WM_OWN = 0x40000,
+};
+RegSet evaluate(ExprNode *node, uint32_t wanted, RegSet free, uint32_t type);
+RegSet evalbinary(ExprNode *node, uint32_t wanted, RegSet free, const TemplateEntry *entry);
+RegSet applytemplate(ExprNode *node, const TemplateEntry *entry, RegSet free);
+RegSet force(ExprNode *node, uint32_t wanted, RegSet free, uint32_t type);
+RegSet movevalue(const ExprNode *dest, ExprNode *node, RegSet free);
+RegSet pushvalue(ExprNode *node, uint32_t wanted, RegSet free);
+RegSet popvalue(ExprNode *node, RegSet free);
+RegSet loadaddress(const ExprNode *dest, ExprNode *node, uint32_t wanted, RegSet free);
+RegSet evalassign(ExprNode *node, uint32_t wanted, RegSet free, uint32_t leftmask);
+RegSet evalincdec(ExprNode *node, uint32_t wanted, RegSet free);
+bool findrotate(ExprNode *node, uint32_t wanted, RegSet &free);
+bool samevalue(const ExprNode *a, const ExprNode *b);
+// An expression statement: its code and one statement record.
+void exprstmt(ExprNode *tree);

@@ -24,19 +24,6 @@ static void failure(const char *text, const char *name) {
   errout(s.c_str(), s.size());
 }
 
-// Records that only a function body holds; met between functions they mean
-// a damaged file.
-static bool isstatement(int code) {
-  switch (code) {
-    case IR_FRAME: case IR_LABEL: case IR_LABEL2: case IR_JUMP: case IR_REGS:
-    case IR_RETURN: case IR_EXPR: case IR_ENDSWITCH: case IR_POS: case IR_LOOP:
-    case IR_ARG: case IR_ARGAREA: case IR_ENDFUNC: case IR_SWITCH:
-    case IR_JUMPTABLE: case IR_CASELIST: case IR_CASERUN:
-      return true;
-  }
-  return irisjumpif(code) || irisswitchval(code);
-}
-
 // Reads a counted header text; false at the zero length that ends them.
 static bool headertext(std::string &text) {
   int n = getbyte();
@@ -61,6 +48,7 @@ static void readheader(const char *inname) {
       error("bad flags for PPC target ", inname);
     } else {
       hdrflags = getbyte();
+      if (hdrflags & IRF_DEBUG) genopts.dl = 0;   // full debug information wins
       // Values in float registers have no code templates: the code would
       // be wrong, so such files are refused.
       if (hdrflags & IRF_FLOATREGS) error("floating-point registers not supported: ", inname);
@@ -69,6 +57,7 @@ static void readheader(const char *inname) {
   if (diagstate.errors) stoprun();
   if (genopts.cm & 1) genopts.nt = 1;
   if (genopts.im < 0) genopts.im = genopts.iv ? 1 : 0;
+  initregs();
   if (getbyte() != IRH_VERSION) error("incompatible parser version ", inname);
   getbyte();
 
@@ -93,13 +82,146 @@ static void readheader(const char *inname) {
   selsect(SC_TEXT);
 }
 
-static void fileloop(void) {
-  int code = getch();
-  if (code < 0) return;
+static void notimplemented(int code) {
   const IrRecordDef *def = irrecorddef((uint8_t)code);
-  if (!def || isstatement(code)) panic("NO FUNC");
-  error("record not implemented: ", def->name);
+  error("record not implemented: ", def ? def->name : "IR_SWITCH");
   stoprun();
+}
+
+// After a function's records: reachability, the prologue, the layout and
+// the body.
+static void finishfunction(void) {
+  blocks.inrecords = false;
+  for (LabelNode *n = blocks.labels; n; n = n->link) {
+    if ((n->flags & LN_ENTRY) && !(n->flags & LN_VISITED)) {
+      n->flags |= LN_VISITED | LN_PLACED;
+      reach(n, fn.labelcount);
+    }
+  }
+  sourceline((int32_t)datastate.funclines[0], (int32_t)datastate.funclines[1]);
+  prologue();
+  layout(blocks.labels);
+  putbody(blocks.labels);
+  if (debugon() && !lineonly()) emit("%F%p:%l-%l;", datastate.vfile, blocks.pos.line, blocks.pos.line);
+  if (!genopts.no) emit("FL:;");
+}
+
+static void readpos(void) {
+  PosRec &p = blocks.pos;
+  p.line = (int32_t)getlong(nullptr);
+  p.col = (int32_t)getword();
+  p.endline = (int32_t)getlong(nullptr);
+  p.endcol = (int32_t)getword();
+  if (debugon()) dlinepos();
+}
+
+// A tree for the probe's view: read, rewritten, narrowed and shown.
+static void looktree(void) {
+  ExprNode *t = gettree(0);
+  narrowloads(t, 0);
+  treehook(t);
+}
+
+// IR_FUNC: the name and declaration, then the function's records up to the
+// code that ends it (IR_FUNC, IR_ENDFUNC or the end of the input).
+static int function(void) {
+  std::string name;
+  getname(&name);
+  int kind = namekind();
+  fn = FuncState{};
+  fn.name = name;
+  fn.plain = barename;
+  fn.flags = spaceflags(getword());
+  fn.hidden = getlong(nullptr) != 0 || kind == 'w';
+  if (genopts.iv && (fn.flags & SF_INTERRUPT)) fn.flags |= SF_VLE;
+  // Messages name the function as its source spells it.
+  diagstate.func = fn.plain;
+  if (genopts.v) errout((fn.plain + ":\n").c_str());
+  funcregs();
+  regcache(nullptr, nullptr, 0);
+  freenodes();
+  freeblocks();
+  framestate.pool.clear();
+  framestate.poollabel = 0;
+  framestate.retcount = 0;
+  framestate.restype = 0;
+  fn.bufpos = fn.bufmark = codebuf.commit = 1;
+  blocks.deadswitch = 0;
+  blocks.inrecords = true;
+  blocks.fnseen = true;
+  blocks.entry = labelnode(newlabel());
+  blocks.entry->flags = LN_ENTRY;
+  openblock(blocks.entry);
+  for (;;) {
+    int code = datarecs(1);
+    switch (code) {
+      case -1:
+      case IR_FUNC:
+      case IR_ENDFUNC:
+        finishfunction();
+        return code;
+      case IR_FRAME: {
+        int32_t v = (int32_t)getlong(nullptr);
+        fn.framecur = v;
+        if (v < fn.framelow) fn.framelow = v;
+        break;
+      }
+      case IR_LABEL:
+      case IR_LABEL2: labelrec(code); break;
+      case IR_JUMP: jumprec(code); break;
+      case IR_RETURN: returnrec(); break;
+      case IR_ENDSWITCH:
+        if (blocks.deadswitch > 0) blocks.deadswitch--;
+        break;
+      case IR_POS: readpos(); break;
+      case IR_REGS: readregs(); break;
+      case IR_ARG: readregvar(); break;
+      case IR_ARGAREA: readsaved(); break;
+      case 208:
+      case 209: break;
+      case IR_EXPR:
+        if (treehook) {
+          looktree();
+        } else {
+          ExprNode *t = gettree(0);
+          narrowloads(t, 0);
+          exprstmt(t);
+        }
+        break;
+      case IR_LOOP:
+        if (!treehook) notimplemented(code);
+        {
+          getword();
+          if (getbyte() == 1) looktree();
+        }
+        break;
+      case IR_ASM: case IR_SWITCHDISPATCH:
+        notimplemented(code);
+        break;
+      default:
+        if (irisswitchval(code)) {
+          jumprec(code);
+          break;
+        }
+        if (irisjumpif(code)) {
+          if (!treehook) notimplemented(code);
+          getword();
+          looktree();
+          looktree();
+          break;
+        }
+        panic("BAD INPUT");
+    }
+  }
+}
+
+static void fileloop(void) {
+  int code = datarecs(0);
+  while (code >= 0) {
+    if (code != IR_FUNC) panic("NO FUNC");
+    code = function();
+    if (code == IR_ENDFUNC) code = datarecs(0);
+  }
 }
 
 static void endoutput(void) {
@@ -108,10 +230,7 @@ static void endoutput(void) {
     selsect(cls);
     emit(" align 4;");
   }
-  if (hdrflags & IRF_DEBUG) {
-    error("not implemented: ", "debug space table");
-    stoprun();
-  }
+  if (hdrflags & IRF_DEBUG) spacetable();
   rtref(nullptr);
   putend();
   putch(-1);
@@ -151,6 +270,7 @@ int generatormain(int argc, char **argv) {
             "sf    split function sections", &genopts.sf,
             "v     verbose", &genopts.v,
             nullptr);
+  resetdata();
   initsects();
   if (argc == 0) {
     errout("missing input file\n");
@@ -208,6 +328,15 @@ void resetgenerator(void) {
   diagstate = DiagState{};
   genopts = GenOptions{};
   hdrflags = 0;
+  freeblocks();
+  blocks = BlockState{};
+  framestate = FrameState{};
+  resetcodebuf();
   resetwriter();
+  resetdata();
+  funcregs();   // frees the parameter records
+  regstate = RegState{};
+  fn = FuncState{};
+  labelcounter = 0;
   setinput(nullptr);
 }

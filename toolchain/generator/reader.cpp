@@ -6,6 +6,7 @@
 
 InState instate;
 std::string barename;
+uint8_t nameflags;
 
 void setinput(FILE *fp) {
   instate = InState{};
@@ -65,8 +66,10 @@ const char *getname(std::string *buf) {
   name.length = (uint8_t)getbyte();
   name.number = (uint16_t)getword();
   barename.clear();
+  nameflags = 0;
   if (name.length) {
     name.flags = (uint8_t)getbyte();
+    nameflags = name.flags;
     for (int i = 1; i < name.length; i++) barename += (char)getbyte();
     name.chars = barename.data();
   }
@@ -101,4 +104,14 @@ uint32_t gettype(uint32_t *space, uint32_t *ptrspace, uint32_t *size) {
   if (ptrspace) *ptrspace = psp;
   if (size) *size = sz;
   return word;
+}
+
+int namekind(void) {
+  if (!(nameflags & IRN_SYMBOL)) return 0;
+  switch (nameflags & IRN_KIND) {
+    case IRN_FUNC: return 'n';
+    case IRN_FUNCDBL: return hdrflags & IRF_SINGLE ? 'n' : 'r';
+    case IRN_FUNCSTRUCT: return 'w';
+  }
+  return 0;
 }

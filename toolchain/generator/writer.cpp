@@ -277,8 +277,6 @@ void selsect(int cls) {
   if (!genopts.no && sectstate.current == SC_DEBUG) emit("XL:;");
 }
 
-// Space flags that decide a named section's class.
-enum { SF_FAR = 0x40, SF_VOL = 0x80, SF_CONST = 0x100, SF_CODE = 0x200, SF_VLE = 0x400 };
 
 void namedsect(unsigned flags, const char *name) {
   int cls;

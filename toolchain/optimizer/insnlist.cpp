@@ -80,7 +80,7 @@ bool IsNumber(const char *text) {
 
 // --- the line parser -------------------------------------------------------------
 
-static bool FitsByteLane(uint32_t v) {
+bool FitsByteLane(uint32_t v) {
   for (int k = 0; k < 4; k++) {
     uint32_t outside = ~(0xFFu << (8 * k));
     if ((v & outside) == 0 || (v & outside) == outside) return true;

@@ -183,6 +183,9 @@ bool OperandsEqual(const char *a, const char *b);
 bool ReplaceOperand(InsnNode *node, const char *old, size_t oldLen, const char *repl, size_t replLen);
 bool MemoryOverlap(const char *a, int widthA, const char *b, int widthB);
 bool IsNumber(const char *text);
+// The value fits one byte lane: outside some byte its bits are all zero or
+// all one.
+bool FitsByteLane(uint32_t v);
 // The one number reader of the rules: an optional sign, then decimal digits
 // without a leading 0 (or a lone 0), or "0x" and hex digits, not followed by
 // a name character. Returns the end of the number, or null when the text is
@@ -236,6 +239,53 @@ int RuleL0(InsnNode **pos, const MnemonicEntry *row);
 int RuleI2(InsnNode **pos, const MnemonicEntry *row);
 int RuleS2(InsnNode **pos, const MnemonicEntry *row);
 int RuleI1(InsnNode **pos, const MnemonicEntry *row);
+// The immediate and address rules.
+int RuleA1(InsnNode **pos, const MnemonicEntry *row);
+int RuleP0(InsnNode **pos, const MnemonicEntry *row);
+int RuleP1(InsnNode **pos, const MnemonicEntry *row);
+int RuleM7(InsnNode **pos, const MnemonicEntry *row);
+int RuleL7(InsnNode **pos, const MnemonicEntry *row);
+int RuleL5(InsnNode **pos, const MnemonicEntry *row);
+int RuleL6(InsnNode **pos, const MnemonicEntry *row);
+int RuleA5(InsnNode **pos, const MnemonicEntry *row);
+// The memory forwarding and frame rules.
+int RuleM2(InsnNode **pos, const MnemonicEntry *row);
+int RuleM3(InsnNode **pos, const MnemonicEntry *row);
+int RuleL4(InsnNode **pos, const MnemonicEntry *row);
+int RuleS3(InsnNode **pos, const MnemonicEntry *row);
+int RuleM6(InsnNode **pos, const MnemonicEntry *row);
+// The logical, bit-field and extension rules.
+int RuleA0(InsnNode **pos, const MnemonicEntry *row);
+int RuleO0(InsnNode **pos, const MnemonicEntry *row);
+int RuleX0(InsnNode **pos, const MnemonicEntry *row);
+int RuleN0(InsnNode **pos, const MnemonicEntry *row);
+int RuleB5(InsnNode **pos, const MnemonicEntry *row);
+int RuleS0(InsnNode **pos, const MnemonicEntry *row);
+int RuleE0(InsnNode **pos, const MnemonicEntry *row);
+int RuleE1(InsnNode **pos, const MnemonicEntry *row);
+int RuleE2(InsnNode **pos, const MnemonicEntry *row);
+int RuleE4(InsnNode **pos, const MnemonicEntry *row);
+int RuleE5(InsnNode **pos, const MnemonicEntry *row);
+int RuleE6(InsnNode **pos, const MnemonicEntry *row);
+int RuleA3(InsnNode **pos, const MnemonicEntry *row);
+int RuleB3Test(InsnNode **pos, const MnemonicEntry *row);
+int RuleB3Extract(InsnNode **pos, const MnemonicEntry *row);
+// The compare, branch and move rules.
+int RuleC0(InsnNode **pos, const MnemonicEntry *row);
+int RuleC1(InsnNode **pos, const MnemonicEntry *row);
+int RuleB0(InsnNode **pos, const MnemonicEntry *row);
+int RuleB1(InsnNode **pos, const MnemonicEntry *row);
+int RuleB4(InsnNode **pos, const MnemonicEntry *row);
+int RuleI0(InsnNode **pos, const MnemonicEntry *row);
+int RuleM4(InsnNode **pos, const MnemonicEntry *row);
+int RuleE7(InsnNode **pos, const MnemonicEntry *row);
+int RuleM5(InsnNode **pos, const MnemonicEntry *row);
+int RuleC3(InsnNode **pos, const MnemonicEntry *row);
+int RuleC2(InsnNode **pos, const MnemonicEntry *row);
+int RuleB2(InsnNode *label);
+int RuleF0(InsnNode *label);
+int RuleL1(InsnNode *label);
+int RuleI3(InsnNode *label);
 void ParseDisableOption(const char *text);
 bool RuleDisabled(const char *name);
 void SetRuleName(const char *name);

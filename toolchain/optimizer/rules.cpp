@@ -14,64 +14,15 @@
     return 0;                        \
   }
 
-WAITING_RULE(RuleA0, "A0")
-WAITING_RULE(RuleA1, "A1")
-WAITING_RULE(RuleA3, "A3")
 WAITING_RULE(RuleA4, "A4")
-WAITING_RULE(RuleA5, "A5")
-WAITING_RULE(RuleB0, "B0")
-WAITING_RULE(RuleB1, "B1")
-WAITING_RULE(RuleB3Test, "B3")
-WAITING_RULE(RuleB3Extract, "B3")
-WAITING_RULE(RuleB4, "B4")
-WAITING_RULE(RuleB5, "B5")
-WAITING_RULE(RuleC0, "C0")
-WAITING_RULE(RuleC1, "C1")
-WAITING_RULE(RuleC2, "C2")
-WAITING_RULE(RuleC3, "C3")
-WAITING_RULE(RuleE0, "E0")
-WAITING_RULE(RuleE1, "E1")
-WAITING_RULE(RuleE2, "E2")
-WAITING_RULE(RuleE4, "E4")
-WAITING_RULE(RuleE5, "E5")
-WAITING_RULE(RuleE6, "E6")
-WAITING_RULE(RuleE7, "E7")
-WAITING_RULE(RuleI0, "I0")
-WAITING_RULE(RuleL4, "L4")
-WAITING_RULE(RuleL5, "L5")
-WAITING_RULE(RuleL6, "L6")
-WAITING_RULE(RuleL7, "L7")
-WAITING_RULE(RuleM2, "M2")
-WAITING_RULE(RuleM3, "M3")
-WAITING_RULE(RuleM4, "M4")
-WAITING_RULE(RuleM5, "M5")
-WAITING_RULE(RuleM6, "M6")
-WAITING_RULE(RuleM7, "M7")
-WAITING_RULE(RuleN0, "N0")
-WAITING_RULE(RuleO0, "O0")
-WAITING_RULE(RuleP0, "P0")
-WAITING_RULE(RuleP1, "P1")
-WAITING_RULE(RuleS0, "S0")
-WAITING_RULE(RuleS3, "S3")
-WAITING_RULE(RuleX0, "X0")
-
-// I1 renames a short-lived value to r0; it has its own issue.
-int RuleI1(InsnNode **, const MnemonicEntry *) {
-  SetRuleName("I1");
-  return 0;
-}
 
 // P4 has no switch and never changes anything.
 static int RuleP4(InsnNode **, const MnemonicEntry *) { return 0; }
 
-WAITING_LABEL_RULE(RuleB2, "B2")
-WAITING_LABEL_RULE(RuleF0, "F0")
 WAITING_LABEL_RULE(RuleL2, "L2")
 WAITING_LABEL_RULE(RuleL3, "L3")
-WAITING_LABEL_RULE(RuleL1, "L1")
 WAITING_LABEL_RULE(RuleS1, "S1")
 WAITING_LABEL_RULE(RuleF1, "F1")
-WAITING_LABEL_RULE(RuleI3, "I3")
 
 const LabelRuleFn labelRules[] = {RuleB2, RuleF0, RuleL2, RuleL3, RuleL1, RuleS1, RuleF1, RuleI3, nullptr};
 
@@ -100,15 +51,3 @@ const RuleFn rulesMtlr[] = {RuleM6, nullptr};
 const RuleFn rulesNot[] = {RuleN0, RuleE6, nullptr};
 const RuleFn rulesIns[] = {RuleI2, nullptr};
 const RuleFn rulesBseti[] = {RuleB5, nullptr};
-
-// The small-data base register pass.
-int SmallDataPass() {
-  SetRuleName("G0");
-  return 0;
-}
-
-// The VLE short-offset base adjustment pass.
-int VleBasePass() {
-  SetRuleName("R0");
-  return 0;
-}

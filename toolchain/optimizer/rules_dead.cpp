@@ -4,91 +4,11 @@
 // (I2) and a repeated instruction run (S2).
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "opt.h"
 
-static const uint32_t R1 = 1u << 1;
-
-static bool IsLoad(const InsnNode *n) { return (n->useSpecial & SP_MEMORY) && !(n->defSpecial & SP_MEMORY); }
-static bool IsStore(const InsnNode *n) { return n->defSpecial & SP_MEMORY; }
-
-static bool SameInsn(const InsnNode *a, const InsnNode *b) {
-  return RowOf(a) == RowOf(b) && (a->defSpecial & (SP_RECORD | SP_OVERFLOW)) == (b->defSpecial & (SP_RECORD | SP_OVERFLOW)) &&
-         strcmp(a->text, b->text) == 0;
-}
-
-// Mnemonic with its "o" and "." as the node has them.
-static std::string Mnemonic(const InsnNode *n, const char *name = nullptr) {
-  std::string s = name ? name : EntryOfIndex(n->kind).name;
-  if (n->defSpecial & SP_OVERFLOW) s += 'o';
-  if (n->defSpecial & SP_RECORD) s += '.';
-  return s;
-}
-
-// Operand k (from 0) of an instruction's text, or "" when there is none.
-static std::string Operand(const char *text, int k) {
-  const char *p = text;
-  for (int i = 0; i < k; i++) {
-    const char *c = NextOperand(p, 1);
-    if (c == p) return "";
-    p = c;
-  }
-  const char *e = NextOperand(p, 0);
-  return e == p ? std::string(p) : std::string(p, (size_t)(e - p));
-}
-
-// The text after operand k (from 0), or "" when there is none.
-static const char *After(const char *text, int k) {
-  const char *p = text;
-  for (int i = 0; i <= k; i++) {
-    const char *c = NextOperand(p, 1);
-    if (c == p) return "";
-    p = c;
-  }
-  return p;
-}
-
-// The general-purpose register an operand names, or 0.
-static uint32_t GprOf(const std::string &op) {
-  int r = LookupRegister(op.data(), op.size());
-  if (r < 0) return 0;
-  char k = registerNames[r].name[0];
-  return k == 'r' || k == 'R' ? registerNames[r].mask : 0;
-}
-
-static bool OneRegister(uint32_t m) { return m && !(m & (m - 1)); }
-
-static bool FitsByteLane(uint32_t v) {
-  for (int k = 0; k < 4; k++) {
-    uint32_t outside = ~(0xFFu << (8 * k));
-    if ((v & outside) == 0 || (v & outside) == outside) return true;
-  }
-  return false;
-}
-
-static InsnNode *Delete(InsnNode *n) {
-  optstate.destructions++;
-  return DeleteNode(n);
-}
-
-// The instruction right before n in the text, or none when a label comes
-// first.
-static InsnNode *InsnBefore(InsnNode *n) {
-  for (InsnNode *p = n->prev; p; p = p->prev) {
-    if (p->kind & KIND_LABEL) return nullptr;
-    if (IsInsn(p)) return p;
-  }
-  return nullptr;
-}
-
-// A delayed step acts only once the other rules have settled.
-static bool Delayed() {
-  if (optstate.delay >= 0) {
-    optstate.delay = 1;
-    return true;
-  }
-  return false;
-}
+#include "rulekit.h"
 
 // --- M0: result overwritten before use ----------------------------------------------
 
@@ -129,36 +49,6 @@ int RuleM0(InsnNode **pos, const MnemonicEntry *row) {
 }
 
 // --- M1: value still held --------------------------------------------------------------
-
-// The address of a memory access: its operands after the first.
-static const char *AddressText(const InsnNode *n) { return After(n->text, 0); }
-
-static uint32_t BaseOf(const char *addr) {
-  const char *p = strchr(addr, '(');
-  return p ? GprOf(std::string(p + 1, strcspn(p + 1, ")"))) : 0;
-}
-
-// May the store change the place the load reads? A frame slot is taken to
-// be apart from every place reached through another register; two places
-// through one base are compared; anything else may be the same place.
-static bool StoreMayChange(const InsnNode *store, const InsnNode *load) {
-  if (store->defGpr & R1) return true;
-  const char *sa = AddressText(store), *la = AddressText(load);
-  if (strcmp(sa, la) == 0) return true;
-  uint32_t sb = BaseOf(sa), lb = BaseOf(la);
-  if (lb == R1 && sb && sb != R1) return false;
-  if (sb && sb == lb) return MemoryOverlap(sa, store->width, la, load->width);
-  return true;
-}
-
-// A store whose loading back gives the very register stored: whole words.
-static bool StoreLoadsBack(const InsnNode *store, const InsnNode *load) {
-  static const char *const pairs[][2] = {{"stw", "lwz"}, {"stwx", "lwzx"}, {"stfd", "lfd"}, {"stfdx", "lfdx"}};
-  const char *s = EntryOfIndex(store->kind).name, *l = EntryOfIndex(load->kind).name;
-  for (auto &p : pairs)
-    if (strcmp(s, p[0]) == 0 && strcmp(l, p[1]) == 0) return strcmp(store->text, load->text) == 0;
-  return false;
-}
 
 int RuleM1(InsnNode **pos, const MnemonicEntry *) {
   SetRuleName("M1");
@@ -210,25 +100,6 @@ int RuleM1(InsnNode **pos, const MnemonicEntry *) {
 }
 
 // --- T0: dead or copied result ---------------------------------------------------------------
-
-// Forms that VLE cannot take in place of a three-operand one.
-static bool VleRefuses(const InsnNode *n, const MnemonicEntry *row) {
-  if (!optstate.vle) return false;
-  if (row->attributes & ATTR_NOVLEIMM) return true;
-  int ix = RowOf(n);
-  if (ix == ix_mulli || ix == ix_ori || ix == ix_oris || ix == ix_andi || ix == ix_addi) {
-    int32_t v = 0;
-    const char *imm = After(n->text, n->operandCount == 2 ? 0 : 1);
-    if (!ReadNumber(imm, &v) || !FitsByteLane((uint32_t)v)) return true;
-  }
-  return false;
-}
-
-static bool ShortForm(const InsnNode *n, const MnemonicEntry *row) {
-  if ((row->attributes & ATTR_FORMAT) != 1) return false;
-  return ((row->attributes & ATTR_THREEOP) && n->operandCount <= 2) ||
-         ((row->attributes & ATTR_TWOOP) && n->operandCount <= 1);
-}
 
 // mr r,s ... op r,x becomes op r,s,x.
 static int T0FromMove(InsnNode **pos, const MnemonicEntry *row) {
@@ -387,8 +258,88 @@ int RuleI2(InsnNode **pos, const MnemonicEntry *) {
 
 // --- S2: repeated instruction run ---------------------------------------------------------------
 
-int RuleS2(InsnNode **, const MnemonicEntry *) {
+// May an instruction stand in a repeated run: no memory write, no control
+// transfer, no result or input beyond general-purpose registers and memory,
+// never r1.
+static bool RunMember(const InsnNode *n) {
+  return IsInsn(n) && !(n->kind & KIND_KEEP) && !(n->defGpr & R1) &&
+         !(n->defSpecial & (SP_RESULTS | SP_RECORD | SP_MEMORY | SP_CALL | SP_JUMP | SP_RETURN | SP_BRANCH)) &&
+         !(n->useSpecial & ~SP_MEMORY);
+}
+
+int RuleS2(InsnNode **pos, const MnemonicEntry *row) {
   SetRuleName("S2");
   if (RuleDisabled("S2")) return 0;
-  return 0;
+  InsnNode *n = *pos;
+  bool load = IsLoad(n);
+  bool selfRead = (n->useGpr & n->defGpr) != 0;
+  if (!RunMember(n) || !n->defGpr) return 0;
+  if (!selfRead && (load || (RowOf(n) != ix_extrwi && !ShortForm(n, row)))) return 0;
+  if (!load && n->width) return 0;
+
+  // Forward along the one path from the node: a label is passed only when
+  // the jump just taken is its one way in.
+  std::vector<InsnNode *> between;   // instructions from the node to Y
+  InsnNode *y = nullptr;
+  InsnNode *q = n;
+  for (;;) {
+    InsnNode *prevq = q;
+    q = NextInsn(q, NEXT_LABELSTOP);
+    if (!q) return 0;
+    if (q->kind & KIND_LABEL) {
+      bool jumped = IsInsn(prevq) && IsUncondJump(prevq) && prevq->link.target == q;
+      if (!jumped || !q->link.refs || q->link.refs->referrers.size() != 1) return 0;
+      InsnNode *f = InsnBefore(q);
+      if (!f || !((f->defSpecial & (SP_JUMP | SP_RETURN)) && !(f->useSpecial & (SP_BRANCH | SP_LR | SP_CTR))))
+        return 0;
+      continue;
+    }
+    if (q == n) return 0;
+    if (SameInsn(q, n)) {
+      y = q;
+      break;
+    }
+    if ((q->defGpr & R1) || (q->defSpecial & (SP_CALL | SP_RETURN))) return 0;
+    between.push_back(q);
+  }
+  if (y->kind & KIND_KEEP) return 0;
+
+  // Match backward from Y and the node, pair by pair, until the run's
+  // inputs are none of its results: then computing it again gives the
+  // same values as long as nothing changed its inputs since.
+  std::vector<InsnNode *> runY{y}, runX{n};
+  for (;;) {
+    uint32_t in = 0, out = 0;
+    for (size_t i = runY.size(); i-- > 0;) {
+      in |= runY[i]->useGpr & ~out;
+      out |= runY[i]->defGpr;
+    }
+    if (!(in & out)) {
+      // Y's side of the run is what the walk found last; the rest of the
+      // walk lies between the two runs.
+      size_t gap = between.size() - (runY.size() - 1);
+      uint32_t written = 0;
+      for (size_t i = 0; i < gap; i++) {
+        InsnNode *g = between[i];
+        if (g->defGpr & in) return 0;
+        if (IsStore(g))
+          for (InsnNode *m : runY)
+            if (IsLoad(m) && StoreMayChange(g, m)) return 0;
+        written |= g->defGpr;
+      }
+      // A result the gap overwrote must not be needed after Y.
+      if ((written & out) && !RegsDead2(y->next, written & out, 0)) return 0;
+      for (InsnNode *m : runY) {
+        optstate.destructions++;
+        DeleteNode(m);
+      }
+      return 1;
+    }
+    InsnNode *py = InsnBefore(runY.back()), *px = InsnBefore(runX.back());
+    // Y's side must stay behind the node's run, on the walked path.
+    if (!py || !px || runY.size() >= between.size() + 1 || between[between.size() - runY.size()] != py) return 0;
+    if (!RunMember(py) || !SameInsn(py, px)) return 0;
+    runY.push_back(py);
+    runX.push_back(px);
+  }
 }

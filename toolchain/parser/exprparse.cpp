@@ -687,6 +687,7 @@ void checkzero(const ExprNode *n) {
 }
 
 int constexpr_(long *result, int mode) {
+  // "#if" replaces const variables by their values even under -nc.
   int nosubst = exprstate.nosubst, ncsuspended = exprstate.ncsuspended;
   if (mode == 2) {
     exprstate.nosubst = 0;

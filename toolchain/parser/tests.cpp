@@ -127,9 +127,11 @@ ExprNode *relation(ExprNode *n) {
           n->op = f.to;
           break;
         }
-      r->value = 0;
+      r->value = q = 0;
       op = n->op;
-    } else if (islogic(l->op) && isrelation(l->op) && (q == 0 || q == 1)) {
+    }
+    // A one-bit field goes on to the range decision below.
+    if (islogic(l->op) && isrelation(l->op) && (q == 0 || q == 1)) {
       bool same = q == 0 ? (op == OP_GT || op == OP_NE) : (op == OP_GE || op == OP_EQ);
       bool negated = q == 0 ? (op == OP_LE || op == OP_EQ) : (op == OP_LT || op == OP_NE);
       if (same) return l;
@@ -152,9 +154,16 @@ ExprNode *relation(ExprNode *n) {
   }
   if (pure(l) && sametree(l, r, 1)) return boolconst(n, op == OP_LE || op == OP_GE || op == OP_EQ);
   if ((op == OP_EQ || op == OP_NE) && isintconst(r) && l->op == OP_COND && isintconst(l->mid) && isintconst(l->right)) {
-    if (r->value == l->mid->value) return op == OP_EQ ? l->left : negcond(l->left);
-    if (r->value == l->right->value) return op == OP_EQ ? negcond(l->left) : l->left;
-    return boolconst(n, op == OP_NE);
+    bool ist = r->value == l->mid->value, isf = r->value == l->right->value;
+    if (ist && !isf) return op == OP_EQ ? l->left : negcond(l->left);
+    if (isf && !ist) return op == OP_EQ ? negcond(l->left) : l->left;
+    // Both arms or neither: the value is known, the test still runs for
+    // its side effects.
+    ExprNode *k = boolconst(n, ist == (op == OP_EQ));
+    if (pure(l->left)) return k;
+    ExprNode *c = build(OP_COMMA, l->left, k);
+    c->type = &ty_int;
+    return c;
   }
   int lc = l->type->code, rc = r->type->code;
   bool bytes = (lc == TY_CHAR || lc == TY_UCHAR) && (rc == TY_CHAR || rc == TY_UCHAR);

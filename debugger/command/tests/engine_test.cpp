@@ -211,7 +211,7 @@ TEST_F(Engine, Reset) {
     boxes.clear();
     EXPECT_EQ(resetopts(&p), c.mask) << c.text;
     EXPECT_STREQ(p, c.rest) << c.text;
-    EXPECT_EQ(boxes, c.mask < 0 ? "Error: unknown command|" : "") << c.text;
+    EXPECT_EQ(boxes, c.mask < 0 ? "Error: unknown command\n|" : "") << c.text;
   }
   putlong(4, 0x1234);
   putlong(0x100, 5);

@@ -8,6 +8,25 @@
 // places the instructions (4 hex digits for a halfword, 8 for a word) one
 // after another at ADDR and prints each decoded instruction as its address,
 // its bytes and its text. BOUND sets the VLE boundary (default 0: all VLE).
+//   isaprobe run [-v BOUND] [-n COUNT] IMAGE [REG=VALUE...]
+// loads the program file as the debugger does (S-records, Intel hex and
+// object files by their first byte, starting at their ".text"; a file that
+// does not load so runs as a raw image at address 0, starting at 0), sets
+// the registers (r0..r31, lr, ctr, cr, xer, pc), executes until an instruction the tables do not know or until
+// COUNT instructions (default 10,000,000) have run, and prints each register
+// as name=xxxxxxxx, then time=<cycles>.
+//   isaprobe engine [PROGRAM]
+// runs the line-mode engine on the lines of standard input (see engprobe.cpp).
+//   isaprobe load FILE
+// loads FILE as the debugger does and prints what the loader prints, then
+// "section NAME RUN LOAD SIZE" per section and "symbol NAME VALUE" per engine
+// symbol (numbers in hexadecimal).
+//   isaprobe model FILE
+// loads FILE with its debug information and prints the program model:
+// "file NAME kind KIND lines FIRST-LAST [duplicate]" per file record, below it
+// "  function NAME file FILE lines FIRST-LAST addr START-END" per function
+// (the file scope named "(file)"), below that
+// "    variable NAME class CLASS scope FUNCTION size BYTES type TYPEWORD".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +34,7 @@
 #include <vector>
 
 #include "command/engine.h"
+#include "frame/callbacks.h"
 #include "model/decode.h"
 #include "model/target.h"
 #include "model/util.h"
@@ -22,9 +42,16 @@
 // A buffer beyond this is surely a mistyped size, not a format to try.
 enum { MAXSIZE = 1 << 24 };
 
+int cmdengine(int argc, char **argv);
+int cmdload(int argc, char **argv);
+bool loadformatted(const char *name);
+int cmdmodel(int argc, char **argv);
+
 static int usage(void) {
   fputs("usage: isaprobe fmt [-n SIZE] FORMAT [ARG...]\n"
-        "       isaprobe dis [-v BOUND] ADDR HEX...\n",
+        "       isaprobe dis [-v BOUND] ADDR HEX...\n"
+        "       isaprobe run [-v BOUND] [-n COUNT] IMAGE [REG=VALUE...]\n"
+        "       isaprobe engine [PROGRAM]\n",
         stderr);
   return 1;
 }
@@ -125,10 +152,84 @@ static int cmddis(int argc, char **argv) {
   return 0;
 }
 
+static int cmdrun(int argc, char **argv) {
+  int i = 0;
+  uint32_t bound = 0, count = 10000000;
+  for (; i + 1 < argc && (strcmp(argv[i], "-v") == 0 || strcmp(argv[i], "-n") == 0); i += 2) {
+    if (!number(argv[i + 1], argv[i][1] == 'v' ? &bound : &count)) {
+      fprintf(stderr, "isaprobe: bad %s %s\n", argv[i][1] == 'v' ? "bound" : "count", argv[i + 1]);
+      return 1;
+    }
+  }
+  if (i >= argc) return usage();
+  const char *image = argv[i++];
+  FILE *f = fopen(image, "rb");
+  if (!f) {
+    fprintf(stderr, "isaprobe: can't open %s\n", image);
+    return 1;
+  }
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  for (size_t n; (n = fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+  bool readerr = ferror(f);
+  fclose(f);
+  if (readerr) {
+    fprintf(stderr, "isaprobe: can't read %s\n", image);
+    return 1;
+  }
+  // The registers first: a bad one ends the probe before the engine starts.
+  std::vector<std::pair<int, uint32_t>> sets;
+  for (; i < argc; i++) {
+    const char *eq = strchr(argv[i], '=');
+    std::string name(argv[i], eq ? (size_t)(eq - argv[i]) : strlen(argv[i]));
+    int reg = regnum(name.c_str());
+    uint32_t v;
+    if (!eq || !reg || !number(eq + 1, &v)) {
+      fprintf(stderr, "isaprobe: bad register setting %s\n", argv[i]);
+      return 1;
+    }
+    sets.emplace_back(reg, v);
+  }
+  initengine();
+  int status = 0;
+  bool formatted = loadformatted(image);
+  if (!formatted) putbytes(0, bytes.data(), (uint32_t)bytes.size());
+  if (!formatted && memimage.count * (uint32_t)MEMBLOCKSIZE < bytes.size()) {
+    fprintf(stderr, "isaprobe: %s does not fit in target memory\n", image);
+    status = 1;
+  } else {
+    tgtstate.vlebound = bound;
+    for (auto &s : sets) setreg(s.first, s.second);
+    for (uint32_t n = 0; n < count; n++) {
+      uint32_t pc = tgtstate.regs[0][REG_PC - 1];
+      decode(pc, DEC_EXEC, nullptr);
+      if (!decstate.mnemonic) {
+        uint32_t value = decstate.value;
+        int digits = decode(pc, 0, nullptr) * 2;
+        fprintf(stderr, "isaprobe: stopped at 0x%08x: unknown instruction 0x%0*x\n", pc, digits, value);
+        break;
+      }
+      CallCBFunctions();
+    }
+    for (int r = 1; r <= NREGS; r++) printf("%s=%08x\n", regname(r), getreg(r));
+    printf("time=%u\n", tgtstate.time ? *tgtstate.time : 0);
+  }
+  memfileclose();
+  exitengine();
+  return status;
+}
+
 int main(int argc, char **argv) {
   if (argc < 2) return usage();
   if (strcmp(argv[1], "fmt") == 0) return cmdfmt(argc - 2, argv + 2);
   if (strcmp(argv[1], "dis") == 0) return cmddis(argc - 2, argv + 2);
+  if (strcmp(argv[1], "run") == 0) return cmdrun(argc - 2, argv + 2);
+  if (strcmp(argv[1], "engine") == 0) return cmdengine(argc - 2, argv + 2);
+  if (strcmp(argv[1], "load") == 0 || strcmp(argv[1], "model") == 0) {
+    int r = (argv[1][0] == 'l' ? cmdload : cmdmodel)(argc - 2, argv + 2);
+    if (r < 0) fprintf(stderr, "usage: isaprobe %s FILE\n", argv[1]);
+    return r < 0 ? 1 : r;
+  }
   fprintf(stderr, "isaprobe: unknown command %s\n", argv[1]);
   return usage();
 }

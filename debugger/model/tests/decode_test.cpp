@@ -238,7 +238,9 @@ void illegal(int code, uint32_t value, uint32_t) {
 TEST_F(Decode, ExecutionSeam) {
   tgtstate.vlebound = 0xFFFFFFFF;
   calls = 0;
+  void (*load)(void) = exechandlers[GRP_LOAD], (*system)(void) = exechandlers[GRP_SYSTEM];
   exechandlers[GRP_LOAD] = capture;
+  exechandlers[GRP_SYSTEM] = nullptr;
   illegalhook = illegal;
   putlong(0x1000, 0x84610008);   // lwzu r3,8(r1)
   setreg(2, 0x2000);             // r1
@@ -282,7 +284,8 @@ TEST_F(Decode, ExecutionSeam) {
   EXPECT_EQ(decode(0x1004, DEC_EXEC, nullptr), 4);
   EXPECT_EQ(getpc(), 0x1008u);
   EXPECT_EQ(*tgtstate.time, 2u);
-  exechandlers[GRP_LOAD] = nullptr;
+  exechandlers[GRP_LOAD] = load;
+  exechandlers[GRP_SYSTEM] = system;
   illegalhook = nullptr;
 }
 

@@ -1,9 +1,14 @@
-// The probe tool's fmt command, run as a program.
+// The probe tool's fmt and dis commands, run as a program.
 #include <gtest/gtest.h>
 
 #include "testkit.h"
 
 namespace {
+
+const std::string usage = "usage: isaprobe fmt [-n SIZE] FORMAT [ARG...]\n"
+                          "       isaprobe dis [-v BOUND] ADDR HEX...\n"
+                          "       isaprobe run [-v BOUND] [-n COUNT] IMAGE [REG=VALUE...]\n"
+                          "       isaprobe engine [PROGRAM]\n";
 
 std::string isaprobe(const std::string &args) {
   auto r = testkit::run(testkit::tooldir() + "/isaprobe " + args);
@@ -13,7 +18,7 @@ std::string isaprobe(const std::string &args) {
 TEST(Isaprobe, Fmt) {
   struct Case {
     const char *args;
-    const char *result;
+    std::string result;
   } cases[] = {
       {"fmt '%+08hl' 0x1A2B", "0:00001a2b\n"},
       {"fmt -n 4 '%l' 123456", "0:1234\n"},
@@ -23,19 +28,17 @@ TEST(Isaprobe, Fmt) {
       {"fmt '%p/%p/%l' 0x12q '' 017", "0:0x12q//15\n"},
       // Missing arguments read as 0 and empty texts; a wrong kind is converted.
       {"fmt '%l|%p|%.1f' 2.5 7", "0:2||0.0\n"},
-      {"fmt", "1:usage: isaprobe fmt [-n SIZE] FORMAT [ARG...]\n       isaprobe dis [-v BOUND] ADDR HEX...\n"},
-      {"fmt -n", "1:usage: isaprobe fmt [-n SIZE] FORMAT [ARG...]\n       isaprobe dis [-v BOUND] ADDR HEX...\n"},
+      {"fmt", "1:" + usage},
+      {"fmt -n", "1:" + usage},
       {"fmt -n -3 x", "1:isaprobe: bad size -3\n"},
       {"fmt -n 4k x", "1:isaprobe: bad size 4k\n"},
       {"fmt -n 0x7fffffff x", "1:isaprobe: bad size 0x7fffffff\n"},
-      {"nothing", "1:isaprobe: unknown command nothing\nusage: isaprobe fmt [-n SIZE] FORMAT [ARG...]\n       isaprobe dis [-v BOUND] ADDR HEX...\n"},
+      {"nothing", "1:isaprobe: unknown command nothing\n" + usage},
   };
   for (const Case &c : cases) EXPECT_EQ(isaprobe(c.args), c.result) << c.args;
 }
 
 TEST(Isaprobe, Dis) {
-  const std::string usage = "usage: isaprobe fmt [-n SIZE] FORMAT [ARG...]\n"
-                            "       isaprobe dis [-v BOUND] ADDR HEX...\n";
   struct Case {
     const char *args;
     std::string result;

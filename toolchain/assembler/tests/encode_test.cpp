@@ -15,9 +15,15 @@ std::string hex(uint32_t w) {
   return b;
 }
 
+std::string hex(const InsnOut &o) {
+  char b[16];
+  snprintf(b, sizeof b, o.length == 2 ? "%04X" : "%08X", o.word);
+  return b;
+}
+
 // One statement in; its word, or its error line without the file prefix.
-std::string one(const std::string &stmt) {
-  enctest::Run r = assemble(" " + stmt + "\n");
+std::string one(const std::string &stmt, const char *proc = nullptr) {
+  enctest::Run r = assemble(" " + stmt + "\n", false, proc);
   if (!r.errors.empty()) {
     size_t tab = r.errors.find('\t');
     std::string msg = tab == std::string::npos ? r.errors : r.errors.substr(tab + 1);
@@ -25,7 +31,26 @@ std::string one(const std::string &stmt) {
     return msg;
   }
   if (r.insns.size() != 1) return "emitted " + std::to_string(r.insns.size());
-  return hex(r.insns[0].out.word);
+  return hex(r.insns[0].out);
+}
+
+// The relocation item each instruction of a run must carry.
+struct Want { uint8_t kind, sub; bool low; int32_t value; const char *word; };
+
+void expect_items(const enctest::Run &r, const std::vector<Want> &want) {
+  ASSERT_EQ(r.errors, "");
+  ASSERT_EQ(r.insns.size(), want.size());
+  for (size_t i = 0; i < want.size(); i++) {
+    const InsnOut &o = r.insns[i].out;
+    SCOPED_TRACE(i);
+    EXPECT_EQ(hex(o), want[i].word);
+    ASSERT_TRUE(o.hasreloc);
+    EXPECT_EQ(o.reloc.kind, want[i].kind);
+    EXPECT_EQ(o.reloc.sub, want[i].sub);
+    EXPECT_EQ(o.reloc.low, want[i].low);
+    EXPECT_EQ(o.reloc.value.value, want[i].value);
+    EXPECT_EQ(r.insns[i].symbol, "ext");
+  }
 }
 
 TEST(Encoder, WordsOfStatements) {
@@ -75,7 +100,17 @@ TEST(Encoder, WordsOfStatements) {
       {"bca 12,2,6", "bad address alignment"},
       {"ba 0x1FFFFFC", "49FFFFFE"},
       {"ba 6", "bad address alignment"},
-      {"add r3,r4", "bad addressing mode"},
+      {"add r3,r4", "7C632214"},             // two operands: add r3,r3,r4
+      {"sub r3,r4", "7C641850"},             // r3 = r3 - r4
+      {"not r3", "7C6318F8"},
+      {"addi r3,5", "38630005"},
+      {"addi r0,5", "bad addressing mode"},  // rA 0 would mean the value 0
+      {"mulli r3,-2", "1C63FFFE"},
+      {"cmpi r3,0", "2C030000"},             // as cmpwi
+      {"cmpl cr1,r3,r4", "7C832040"},        // as cmplw
+      {"rlwi r3,r4,5", "5483283E"},          // as rotlwi
+      {"extsb r3", "7C630774"},
+      {"lwzx r3,r4", "bad addressing mode"}, // no two-operand forms of memory accesses
       {"add r3,r4,5", "bad addressing mode"},
       {"add r3,r4,r5,r6,r7,r8", "bad addressing mode"},
       {"fadd fr1,fr2,fr3", "FC22182A"},
@@ -133,27 +168,13 @@ TEST(Encoder, RelocationItems) {
       " b ext\n"
       " bla ext\n"
       " beqa ext\n");
-  ASSERT_EQ(r.errors, "");
-  ASSERT_EQ(r.insns.size(), 9u);
-  struct Want { uint8_t kind, sub; bool low; int32_t value; const char *word; };
-  const Want want[] = {
+  expect_items(r, {
       {0x0F, 0x15, false, 8, "3C600000"}, {0x0F, 0x19, false, 0, "3C600000"},
       {0x0F, 0x15, false, 0, "3C630000"}, {11, 0, true, 0, "38630000"},
       {1, 0, true, 0, "80640000"},        {1, 0, true, 0, "80600000"},
       {0x1F, 0x13, false, -24, "48000000"}, {0x0F, 0x12, false, 0, "48000003"},
       {1, 0, true, 0, "41820002"},
-  };
-  for (size_t i = 0; i < 9; i++) {
-    const InsnOut &o = r.insns[i].out;
-    SCOPED_TRACE(i);
-    EXPECT_EQ(hex(o.word), want[i].word);
-    ASSERT_TRUE(o.hasreloc);
-    EXPECT_EQ(o.reloc.kind, want[i].kind);
-    EXPECT_EQ(o.reloc.sub, want[i].sub);
-    EXPECT_EQ(o.reloc.low, want[i].low);
-    EXPECT_EQ(o.reloc.value.value, want[i].value);
-    EXPECT_EQ(r.insns[i].symbol, "ext");
-  }
+  });
 }
 
 TEST(Encoder, ForwardConditionalBranchIsSizedLater) {
@@ -167,6 +188,12 @@ TEST(Encoder, ForwardConditionalBranchIsSizedLater) {
 }  // namespace
 
 namespace {
+
+// Runs tappc in dir and prints the object with odump.
+testkit::RunResult tappc_odump(const testkit::TempDir &dir, const std::string &args, const std::string &obj) {
+  return testkit::run("cd " + testkit::quote(dir.path()) + " && " + testkit::bindir() + "/tappc " + args + " && " +
+                      testkit::tooldir() + "/odump " + obj);
+}
 
 // tappc writes the instructions and their items into the object file.
 TEST(EncoderProgram, ObjectHoldsInstructionsAndItems) {
@@ -182,14 +209,13 @@ TEST(EncoderProgram, ObjectHoldsInstructionsAndItems) {
                      " switch .text\n"
                      " b d1\n"               // another section: an item too
                      "l1: blr\n");
-  testkit::RunResult r = testkit::run("cd " + testkit::quote(dir.path()) + " && " + testkit::bindir() +
-                                      "/tappc p.s && " + testkit::tooldir() + "/odump p.o");
+  testkit::RunResult r = tappc_odump(dir, "p.s", "p.o");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("  00000000: 3C 60 00 00 38 63 00 00 48 00 00 00 48 00 00 09\n"
                        "  00000010: 48 00 00 00 4E 80 00 20\n"
-                       "  reloc 00000000 kind=0F ref=1 sub=15 addend=00000008\n"
-                       "  reloc 00000006 kind=0B ref=1 high=0000\n"
-                       "  reloc 00000008 kind=1F ref=1 sub=13 addend=FFFFFFF8\n"
+                       "  reloc 00000000 kind=0F ref=4 sub=15 addend=00000008\n"
+                       "  reloc 00000006 kind=0B ref=4 high=0000\n"
+                       "  reloc 00000008 kind=1F ref=4 sub=13 addend=FFFFFFF8\n"
                        "  reloc 00000010 kind=1F ref=2 sub=13 addend=FFFFFFF0\n"),
             std::string::npos)
       << r.out;
@@ -202,6 +228,184 @@ TEST(EncoderProgram, ConditionalBranchToAnotherSection) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "#error tappc q.s:4\tbad addressing mode\n");
   EXPECT_FALSE(testkit::exists(dir.file("q.o")));
+}
+
+}  // namespace
+
+namespace {
+
+using enctest::assemble;
+
+// VLE mode: Book E names choose the shortest VLE form that fits.
+TEST(VleEncoder, WordsOfStatements) {
+  const char *const cases[][2] = {
+      {"li r3,5", "4853"},
+      {"li r3,127", "4FF3"},
+      {"li r3,0x12345", "70640B45"},
+      {"li r3,-524288", "70604000"},
+      {"li r3,0x80000", "value too large"},   // never taken as a branch target
+      {"lwz r3,8(r4)", "C234"},
+      {"lwz r3,60(r31)", "CF3F"},
+      {"lwz r3,64(r4)", "50640040"},
+      {"lwz r3,6(r4)", "50640006"},           // not a multiple of 4
+      {"lwz r9,8(r4)", "51240008"},           // r9 is outside the short set
+      {"lwz r3,-4(r4)", "5064FFFC"},
+      {"lhz r3,30(r4)", "AF34"},
+      {"lbz r3,15(r4)", "8F34"},
+      {"bseti r3,31", "65F3"},
+      {"add r3,r4", "0443"},
+      {"add r3,r4,r5", "7C642A14"},           // kept from Book E
+      {"and. r3,r4", "4743"},
+      {"mr r3,r4", "0143"},
+      {"mr r8,r3", "0230"},                   // alternate register forms
+      {"mr r3,r23", "03F3"},
+      {"mr r9,r10", "7D495378"},
+      {"addi r3,r4,1000", "1C6403E8"},
+      {"addi r3,32", "21F3"},
+      {"addi. r3,1000", "70038BE8"},
+      {"addi r3,1000", "1C6303E8"},          // e_add2i. only with its ".": e_add16i r3,r3,1000
+      {"add r9,r10", "7D295214"},            // no short registers: the 32-bit add r9,r9,r10
+      {"slwi r9,3", "7D291870"},
+      {"andi r9,0x1200", "1929C112"},
+      {"e_add2i r3,1000", "70038BE8"},
+      {"subi r3,r4,0x100", "1C64FF00"},
+      {"andi r3,r4,0xFF00", "1883C1FF"},
+      {"cmpi cr3,r3,5", "1863A805"},
+      {"cmpi cr4,r3,5", "bad register"},      // a 2-bit CR field
+      {"beq cr4,*\n nop", "bad register"},
+      {"mtctr r3", "00B3"},
+      {"la r3,0x12345", "70640B45"},          // e_li
+      {"la r3,0x80000", "value too large"},
+      {"la r3,-8(r4)", "1C64FFF8"},           // e_add16i
+      {"cmpwi r3,5", "2A53"},                 // se_cmpi
+      {"cmpwi cr1,r3,-5", "1823ACFB"},        // e_cmpi
+      {"cmplwi r3,0", "7003A800"},            // e_cmpl16i: se_cmpli takes 1 to 32
+      {"cmpw r3,r4", "0C43"},
+      {"cmplw cr2,r9,r10", "7D095040"},
+      {"vle on", "emitted 0"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(one(c[0], "vle"), c[1]) << c[0];
+  // Outside VLE mode the VLE-only forms are not there.
+  EXPECT_EQ(one("li r3,0x12345"), "bad addressing mode");
+  EXPECT_EQ(one("bseti r3,31"), "bad addressing mode");
+  EXPECT_EQ(one("e_li r3,5"), "bad addressing mode");
+}
+
+TEST(VleEncoder, ModeSwitch) {
+  enctest::Run r = assemble(" li r3,5\n vle on\n li r3,5\n VLE OFF\n li r3,5\n vle\n vle maybe\n");
+  ASSERT_EQ(r.insns.size(), 3u);
+  EXPECT_EQ(hex(r.insns[0].out), "38600005");
+  EXPECT_EQ(hex(r.insns[1].out), "4853");
+  EXPECT_EQ(hex(r.insns[2].out), "38600005");
+  EXPECT_NE(r.errors.find(":7\tsyntax error"), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find(":8\tsyntax error"), std::string::npos) << r.errors;
+  // -n with a name starting with "v" starts every pass in VLE mode.
+  EXPECT_EQ(hex(assemble(" li r3,5\n", false, "Vx").insns.at(0).out), "4853");
+}
+
+TEST(VleEncoder, BranchesShrinkFromTheSecondPass) {
+  std::vector<enctest::Traced> trace;
+  enctest::trace = &trace;
+  std::string src = " b l1\n ds.b 98\nl1: beq l2\n bl ext\n ds.b 0x100\nl2: b *-0x102\n";
+  enctest::Run r = assemble(src, false, "vle");
+  enctest::trace = nullptr;
+  ASSERT_EQ(r.errors, "");
+  // The forward b is long in the first pass (its label is not known yet)
+  // and short from the second; the labels after it move, so a third pass runs.
+  std::vector<std::pair<int, unsigned>> first;
+  for (const auto &t : trace)
+    if (t.line == 1) first.push_back({t.pass, t.length});
+  ASSERT_GE(first.size(), 3u);
+  EXPECT_EQ(first[0], std::make_pair(0, 4u));
+  EXPECT_EQ(first[1], std::make_pair(1, 2u));
+  EXPECT_EQ(first.back().second, 2u);
+  ASSERT_EQ(r.insns.size(), 4u);
+  EXPECT_EQ(hex(r.insns[0].out), "E832");       // 100 bytes ahead
+  EXPECT_EQ(hex(r.insns[1].out), "7A120108");   // too far for 8 bits
+  EXPECT_EQ(hex(r.insns[2].out), "78000001");   // an external: the 24-bit form with its item
+  ASSERT_TRUE(r.insns[2].out.hasreloc);
+  EXPECT_EQ(r.insns[2].out.reloc.kind, 0x1F);
+  EXPECT_EQ(r.insns[2].out.reloc.sub, 0x14);
+  EXPECT_EQ(r.insns[2].out.reloc.value.value, -0x68);
+  EXPECT_EQ(hex(r.insns[3].out), "79FFFEFE");
+}
+
+TEST(VleEncoder, RelocationItems) {
+  enctest::Run r = assemble(
+      " lis r3,ext@ha\n"
+      " e_lis r3,ext@h\n"
+      " addis r3,.ext\n"
+      " e_or2is r3,ext+4@ha\n"
+      " addi. r3,ext@l\n"
+      " e_or2i r3,.ext\n"
+      " li r3,ext+2\n"
+      " addi r3,r4,ext@l\n"
+      " lwz r3,ext(r4)\n"
+      " la r3,ext\n",
+      false, "vle");
+  expect_items(r, {
+      {0x0F, 0x16, false, 0, "7060E000"}, {0x0F, 0x1A, false, 0, "7060E000"},
+      {0x0F, 0x1B, false, 0, "70039000"}, {0x0F, 0x1B, false, 4, "7060D000"},
+      {0x0F, 0x17, false, 0, "70038800"}, {0x0F, 0x17, false, 0, "7060C000"},
+      {0x0F, 0x18, false, 2, "70600000"}, {11, 0, true, 0, "1C640000"},
+      {1, 0, true, 0, "50640000"},        {0x0F, 0x18, false, 0, "70600000"},
+  });
+  // A split immediate takes no plain halfword item; @h is for e_lis only.
+  for (const char *bad : {"e_lis r3,ext", "e_or2i r3,ext", "e_lis r3,ext@l", "e_add2is r3,ext@h"})
+    EXPECT_EQ(one(bad, "vle"), "bad relocatable expression") << bad;
+  EXPECT_EQ(one("beq ext", "vle"), "bad addressing mode");
+}
+
+}  // namespace
+
+namespace {
+
+// With -n vle the object holds the short forms the later passes chose.
+TEST(EncoderProgram, VleObjectHoldsShortForms) {
+  testkit::TempDir dir;
+  testkit::writefile(dir.file("v.s"),
+                     " xref ext\n"
+                     " b l1\n"               // long in the first pass, short after
+                     " ds.b 98\n"
+                     "l1: b ext\n"
+                     " lwz r3,8(r4)\n"
+                     " vle off\n"
+                     " b ext\n");
+  testkit::RunResult r = tappc_odump(dir, "-n vle v.s", "v.o");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char *want : {"  00000060: 00 00 00 00 78 00 00 00 C2 34 48 00 00 00\n  reloc 00000064 kind=1F ref=",
+                           " sub=14 addend=FFFFFF9C\n  reloc 0000006A kind=1F ref=", " sub=13 addend=FFFFFF96\n"})
+    EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
+  EXPECT_NE(r.out.find("  00000000: E8 32 00 00"), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The split VLE items, linked: each half lands in its own field layout,
+// whatever section the symbol lies in.
+TEST(EncoderProgram, VleSplitItemsLink) {
+  testkit::TempDir dir;
+  testkit::writefile(dir.file("s.s"),
+                     " xdef start\n"
+                     "start: e_or2i r3,dat@l\n"   // immediate bits 11-15 beside rD
+                     " addi. r4,.dat\n"           // ... beside rA (e_add2i.)
+                     " e_add2is r5,dat@ha\n"
+                     " oris r6,dat@ha\n"
+                     " lis r7,dat@ha\n"
+                     " lis r8,dat@h\n"
+                     " switch .data\n"
+                     "dat: dc.l 0\n");
+  testkit::RunResult r = testkit::run("cd " + testkit::quote(dir.path()) + " && " + testkit::bindir() +
+                                      "/tappc -n vle s.s && " + testkit::bindir() +
+                                      "/tlppc -o s.x -b .text=0x10000 -b .data=0x4c8abc -vle .text s.o && " +
+                                      testkit::tooldir() + "/odump s.x");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  00000000: 70 71 C2 BC 72 24 8A BC 70 05 90 4D 70 C0 D0 4D\n"
+                       "  00000010: 70 E0 E0 4D 71 00 E0 4C\n"),
+            std::string::npos)
+      << r.out;
 }
 
 }  // namespace

@@ -23,6 +23,14 @@ struct Run {
   std::string errors;
 };
 
+// Every instruction of every pass, when a test asks for it.
+struct Traced {
+  int pass;
+  long line;
+  uint8_t length;
+};
+inline std::vector<Traced> *trace;
+
 inline std::vector<Emitted> *collected;
 inline int collectedpass;
 
@@ -31,6 +39,7 @@ inline void collect(const InsnOut &out) {
     collected->clear();
     collectedpass = asmpass.pass;
   }
+  if (trace) trace->push_back({asmpass.pass, current_line() - 1, out.length});
   std::string sym;
   if (out.hasreloc && out.reloc.value.sym) sym.assign(out.reloc.value.sym->name, out.reloc.value.sym->namelen);
   collected->push_back({current_line() - 1, here(), out, sym});

@@ -59,8 +59,9 @@ TEST(ObjectFile, LongAdvancesAndWideReferences) {
   writefile(d.file("t.s"), src);
   ASSERT_EQ(run_in(d, "-si t.s").status, 0);
   std::string stream = reloc_stream(readfile(d.file("t.o")), 1);
-  // Adjacent fields: no advances; 255 items of two bytes, 145 of three.
-  EXPECT_EQ(stream.size(), 255u * 2 + 145u * 3);
+  // Adjacent fields: no advances. Symbols are numbered after the one
+  // section: 254 items of two bytes, 146 of three.
+  EXPECT_EQ(stream.size(), 254u * 2 + 146u * 3);
   EXPECT_NE(stream.find(bytes({0xAC, 1, 0x2C})), std::string::npos);   // reference 300
   EXPECT_NE(asmtest::odump(d.file("t.o"), false).find(" kind=0C ref=300\n"), std::string::npos);
 }
@@ -94,8 +95,8 @@ TEST(ObjectFile, SectionsSymbolsAndAttributes) {
             "section 2 .data attr=02 [hilo] addr=00000000 00000000 data=275+13 reloc=288+6\n"
             "  00000000: 00 00 00 00 00 00 00 08 00 00 00 00 00\n"
             "  reloc 00000000 kind=0C ref=5\n"
-            "  reloc 00000004 kind=0C ref=1\n"
-            "  reloc 00000008 kind=0C ref=2\n"
+            "  reloc 00000004 kind=0C ref=7\n"   // symbols after the 6 sections
+            "  reloc 00000008 kind=0C ref=8\n"
             "section 3 .bss attr=03 [bss hilo] addr=00000000 00000000 data=0+400 reloc=0+0\n"
             "section 4 tab attr=46 [hilo even long] addr=00000000 00000000 data=294+8 reloc=302+0\n"
             "  00000000: 01 02 03 04 05 06 07 00\n"
@@ -117,6 +118,17 @@ TEST(ObjectFile, SectionsSymbolsAndAttributes) {
                       "symbol mark value=00000000 flags=83 [defined referenced code] section=5\n"),
             std::string::npos)
       << dump;
+}
+
+TEST(ObjectFile, WriteFailuresLeaveNoObject) {
+  TempDir d;
+  writefile(d.file("t.s"), " nop\n");
+  asmtest::Result full = run_in(d, "-o /dev/full t.s");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "#error tappc t.s:0 can't write /dev/full: No space left on device\n");
+  asmtest::Result nodir = run_in(d, "-o nodir/t.o t.s");
+  EXPECT_EQ(nodir.status, 1);
+  EXPECT_EQ(nodir.err, "#error tappc t.s:0 can't create nodir/t.o\n");
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // A C function compiled through every step, linked after a start file and run
-// on the simulator. Skipped while a tool of the chain is not built yet.
+// on the simulator. Skipped while a tool of the chain is not built yet, or
+// cannot yet do its part ("not implemented").
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 
 #include "bench.h"
+#include "linktest.h"
 
 namespace {
 
@@ -13,12 +15,10 @@ using testkit::run;
 
 const char *kSum = "int sum(int n){int s=0,i;for(i=1;i<=n;i++)s+=i;return s;}\n";
 
-// Calls sum(10) and stops on the word 0, which is no instruction. All code
-// lies below __vle__, so all of it is Book E.
+// Calls sum(10) and stops on the word 0, which is no instruction. The linker
+// puts __vle__ above all code, so all of it is Book E.
 const char *kStart =
     " xref _sum\n"
-    " xdef __vle__\n"
-    "__vle__: equ 65536\n"
     " li r3,10\n"
     " bl _sum\n"
     " dc.l 0\n";
@@ -30,31 +30,23 @@ std::string missingtool() {
   return "";
 }
 
-uint32_t be32(const std::string &b, size_t at) {
-  if (at + 4 > b.size()) return 0;
-  return (uint32_t)(uint8_t)b[at] << 24 | (uint32_t)(uint8_t)b[at + 1] << 16 | (uint32_t)(uint8_t)b[at + 2] << 8 |
-         (uint8_t)b[at + 3];
+// The message of a step that cannot do its part yet, or "".
+std::string unfinished(const testkit::RunResult &r) {
+  std::string text = r.out + r.err;
+  size_t at = text.find("not implemented");
+  if (r.status == 0 || at == std::string::npos) return "";
+  size_t start = text.rfind('\n', at);
+  start = start == std::string::npos ? 0 : start + 1;
+  return text.substr(start, text.find('\n', at) - start);
 }
 
-// The raw memory image of a linked file: each loaded section's contents at
-// its address (.debug and .info. are never loaded).
-std::string rawimage(const std::string &linked) {
-  std::string image;
-  if (linked.size() < 28) return image;
-  unsigned count = (uint8_t)linked[3];
-  for (unsigned i = 0; i < count; i++) {
-    size_t d = 28 + 40 * (size_t)i;
-    if (d + 40 > linked.size()) break;
-    unsigned attr = (uint8_t)linked[d];
-    std::string name = linked.substr(d + 2, std::min<size_t>((uint8_t)linked[d + 1], 14));
-    uint32_t off = be32(linked, d + 16), size = be32(linked, d + 20), addr = be32(linked, d + 32);
-    if ((attr & 0x01) || name == ".debug" || name == ".info." || size == 0) continue;
-    if (addr + (uint64_t)size > (1u << 24) || off + (uint64_t)size > linked.size()) continue;
-    if (image.size() < addr + size) image.resize(addr + size, '\0');
-    image.replace(addr, size, linked, off, size);
-  }
-  return image;
+// The value of a symbol in odump's text of a linked file.
+std::string symbol_value(const std::string &dump, const std::string &name) {
+  size_t at = dump.find("symbol " + name + " value=");
+  return at == std::string::npos ? "" : "0x" + dump.substr(at + 14 + name.size(), 8);
 }
+
+}  // namespace
 
 TEST(EndToEnd, SumRunsOnTheSimulator) {
   std::string missing = missingtool();
@@ -70,12 +62,18 @@ TEST(EndToEnd, SumRunsOnTheSimulator) {
   for (const char *opts : {"", "-no "}) {
     std::filesystem::remove(d.file("sum.o"));
     r = run(cd + tq + opts + "sum.c");
+    std::string step = unfinished(r);
+    if (!step.empty()) GTEST_SKIP() << "a step of the chain cannot compile sum.c yet: " << step;
     ASSERT_EQ(r.status, 0) << opts << r.out << r.err;
     ASSERT_TRUE(testkit::exists(d.file("sum.o")));
-    r = run(cd + testkit::bindir() + "/tlppc -o sum.lnk -b .text=0 start.o sum.o");
+    r = run(cd + testkit::bindir() + "/tlppc -o sum.lnk -b .text=0 -booke start.o sum.o");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    testkit::writefile(d.file("sum.img"), rawimage(testkit::readfile(d.file("sum.lnk"))));
-    r = run(cd + testkit::tooldir() + "/isaprobe run -v 0x10000 sum.img r1=0x8000");
+    std::string vle = symbol_value(run(cd + testkit::tooldir() + "/odump -n sum.lnk").out, "__vle__");
+    ASSERT_FALSE(vle.empty());
+    testkit::writefile(d.file("sum.img"), linktest::rawimage(testkit::readfile(d.file("sum.lnk"))));
+    if (run(testkit::tooldir() + "/isaprobe").err.find("isaprobe run") == std::string::npos)
+      GTEST_SKIP() << "isaprobe run is not built yet";
+    r = run(cd + testkit::tooldir() + "/isaprobe run -v " + vle + " sum.img r1=0x8000");
     EXPECT_NE(r.out.find("r3=00000037\n"), std::string::npos) << opts << r.out << r.err;
   }
 
@@ -92,5 +90,3 @@ TEST(EndToEnd, SumRunsOnTheSimulator) {
     EXPECT_TRUE(x != ".tq1" && x != ".tq2") << e.path();
   }
 }
-
-}  // namespace

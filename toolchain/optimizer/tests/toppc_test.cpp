@@ -151,7 +151,7 @@ TEST(Toppc, BadBranchLabelEndsTheRunAfterEarlierFunctions) {
 TEST(Toppc, WriteErrors) {
   TempDir dir;
   std::string in;
-  for (int i = 0; i < 200; i++) in += Func("_f" + std::to_string(i), "\tli\tr3,0\n\tblr\n");
+  for (int i = 0; i < 200; i++) in += Func("_f" + std::to_string(i), "\tli\tr3,0\n\tuse\t(r3)\n\tblr\n");
   testkit::writefile(dir.file("in.s"), in);
   auto r = run(toppc() + " " + dir.file("in.s") + " >/dev/full");
   EXPECT_EQ(r.status, 1);
@@ -166,7 +166,7 @@ TEST(Toppc, WriteErrors) {
 
   r = run(toppc() + " -o " + out + " " + dir.file("in.s"));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(testkit::readfile(out).size(), in.size() - 200 * 8);
+  EXPECT_EQ(testkit::readfile(out).size(), in.size() - 200 * (8 + 10));   // markers and use lines
 }
 
 TEST(Toppc, InterruptRemovesThePartialOutput) {
@@ -196,7 +196,8 @@ TEST(Toppc, OutputFileThatIsTheInputIsRefused) {
 }
 
 // The -d switches: a letter and a digit each, either case; anything else
-// is skipped. M0 removes the lis, M1 the second load.
+// is skipped. M0 removes the lis, M1 the second load; the other rules are
+// off throughout.
 TEST(Toppc, DisableSwitches) {
   TempDir dir;
   std::string in = std::string(kHeadIn) +
@@ -216,7 +217,7 @@ TEST(Toppc, DisableSwitches) {
       {"p2", false, false, false, "2 destructions"},
   };
   for (auto &c : cases) {
-    auto r = Optimize(dir, in, std::string("-v") + (*c.d ? std::string(" -d ") + c.d : ""));
+    auto r = Optimize(dir, in, "-v " + optkit::OnlyRules("m0 m1 p2") + c.d);
     EXPECT_EQ(r.r.status, 0) << c.d;
     EXPECT_EQ(r.r.out.find(lis) != std::string::npos, c.lisStays) << c.d << r.r.out;
     EXPECT_EQ(r.r.out.find(load) != r.r.out.rfind(load), c.reloadStays) << c.d << r.r.out;

@@ -1,0 +1,117 @@
+// Command files, output redirection and the record file.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "command/dispatch.h"
+#include "command/messages.h"
+#include "command/runstate.h"
+#include "frame/frame.h"
+#include "frame/gui.h"
+#include "views/viewsvc.h"
+
+// Deep enough for any real nesting; a file that inputs itself stops here
+// instead of exhausting the stack.
+enum { MAXCMDDEPTH = 32 };
+
+// Opens a command file as named, else from each directory of the source path.
+static FILE *opencmdfile(const char *name) {
+  FILE *f = fopen(name, "r");
+  if (f) return f;
+  char *path = CopySourcePath();
+  if (!path) return nullptr;
+  for (char *dir = path; *dir && !f;) {
+    char *bar = strchr(dir, '|');
+    if (bar) *bar = 0;
+    if (*dir) {
+      std::string full = dir;
+      char last = full.back();
+      if (last != '\\' && last != '/') full += '/';
+      full += name;
+      f = fopen(full.c_str(), "r");
+    }
+    if (!bar) break;
+    dir = bar + 1;
+  }
+  free(path);
+  return f;
+}
+
+int docmdfile(const char *name) {
+  if (cmdstate.incmdfile >= MAXCMDDEPTH) {
+    puterr("input: too deeply nested\n", nullptr);
+    return 0;
+  }
+  FILE *f = opencmdfile(name);
+  if (!f) {
+    puterr(name, ": ", GetErrorText(22), "\n", nullptr);
+    return 0;
+  }
+  cmdstate.incmdfile++;
+  int closewanted = 0;
+  char *line = nullptr;
+  size_t cap = 0;
+  ssize_t len;
+  // Lines are read whole whatever their length: a cut line would run as
+  // two commands.
+  while (!cmdstate.quitting && !runstate.interrupted && (len = getline(&line, &cap, f)) > 0) {
+    if (!cmdstate.quietmode) {
+      WriteOutput(line, (int)len);
+      if (line[len - 1] != '\n') WriteOutput("\n", 1);
+    }
+    if (len && line[len - 1] == '\n') line[--len] = 0;
+    if (len && line[len - 1] == '\r') line[--len] = 0;
+    docmdline(line, 1);
+    closewanted |= PumpCommandFileMessages();
+  }
+  free(line);
+  fclose(f);
+  cmdstate.incmdfile--;
+  if (closewanted) CloseMainWindow();
+  return 1;
+}
+
+int setoutfile(const char *name, int append) {
+  closeoutfile();
+  while (*name && isblankch(*name)) name++;
+  if (!*name) return 1;
+  FILE *f = fopen(name, append ? "a" : "w");
+  if (!f) {
+    puterr("Can't Open ", name, " for output redirection\n", nullptr);
+    return 0;
+  }
+  cmdstate.redirfile = f;
+  cmdstate.redirout = 1;
+  return 1;
+}
+
+void putoutfile(const char *text, int length) {
+  if (cmdstate.redirfile) fwrite(text, 1, length, cmdstate.redirfile);
+}
+
+void closeoutfile(void) {
+  if (cmdstate.redirfile) fclose(cmdstate.redirfile);
+  cmdstate.redirfile = nullptr;
+  cmdstate.redirout = 0;
+}
+
+void setrecordfile(const char *name) {
+  if (!*name) {
+    if (cmdstate.recordfile) fclose(cmdstate.recordfile);
+    cmdstate.recordfile = nullptr;
+    return;
+  }
+  if (cmdstate.recordfile) {
+    puterr(GetErrorText(36), "\n", nullptr);
+    return;
+  }
+  cmdstate.recordfile = fopen(name, "w");
+  if (!cmdstate.recordfile) puterr(GetErrorText(37), " ", name, "\n", nullptr);
+}
+
+void resetcmdstate(void) {
+  closeoutfile();
+  if (cmdstate.recordfile) fclose(cmdstate.recordfile);
+  cmdstate = CmdState{};
+  cmdstate.purgeinternal = 1;
+}

@@ -1,0 +1,112 @@
+// Control, file and register commands: internals, status, stop, path,
+// record, input, output, comments, quit and r.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "command/commands.h"
+#include "command/dispatch.h"
+#include "command/messages.h"
+#include "command/runstate.h"
+#include "frame/frame.h"
+#include "frame/gui.h"
+#include "model/target.h"
+#include "views/viewsvc.h"
+
+RunState runstate;
+
+const char *badoption(const char *rest) {
+  puterr("Unknown Option ", rest, "\n", nullptr);
+  cmdstate.norefresh = 1;
+  return nullstr;
+}
+
+const char *cmd_internals(const char *args, int) {
+  cmdstate.internalsmode = strncmp(args, "off", 3) != 0;
+  return nullstr;
+}
+
+const char *cmd_status(const char *, int) {
+  putmsg(runstate.running ? "RUNNING\n" : "STOPPED\n", nullptr);
+  return nullstr;
+}
+
+const char *cmd_stop(const char *, int) {
+  runstate.stopflag = 1;
+  return nullstr;
+}
+
+const char *cmd_path(const char *args, int) {
+  if (!*args || *args == ';' || *args == '}') {
+    free(pathcfg.srcpath);
+    pathcfg.srcpath = nullptr;
+    return args;
+  }
+  if (*args != '"') {
+    puterr(GetErrorText(13), "\n", nullptr);
+    cmdstate.norefresh = 1;
+    return nullstr;
+  }
+  const char *end = strchr(args + 1, '"');
+  if (!end) {
+    puterr(GetErrorText(13), "\n", nullptr);
+    cmdstate.norefresh = 1;
+    return nullstr;
+  }
+  SetSourcePath(args + 1, (int)(end - args - 1));
+  return end + 1;
+}
+
+// A file name argument: the text with trailing blanks dropped.
+static std::string namearg(const char *text, size_t len) {
+  while (len && isblankch(text[len - 1])) len--;
+  return std::string(text, len);
+}
+
+const char *cmd_record(const char *args, int) {
+  setrecordfile(namearg(args, strlen(args)).c_str());
+  return nullstr;
+}
+
+const char *cmd_input(const char *args, int) {
+  size_t len = strcspn(args, "\t;}");
+  std::string name = namearg(args, len);
+  if (!docmdfile(name.c_str())) cmdstate.norefresh = 1;
+  return args + len;
+}
+
+const char *cmd_output(const char *args, int) {
+  int append = 0;
+  const char *p = args;
+  while (*p == '/') {
+    for (p++; *p && !isblankch(*p) && *p != '/'; p++) {
+      if (*p != 'a' && *p != 'A') return badoption(p);
+      append = 1;
+    }
+    p = skipblanks(p);
+  }
+  if (!setoutfile(namearg(p, strlen(p)).c_str(), append)) cmdstate.norefresh = 1;
+  return nullstr;
+}
+
+const char *cmd_rem(const char *, int) { return nullstr; }
+
+const char *cmd_quit(const char *args, int) {
+  runstate.stopflag = 1;
+  cmdstate.quitting = 1;
+  CloseMainWindow();
+  return args;
+}
+
+const char *cmd_regs(const char *args, int) {
+  char buf[512];
+  regdump(buf);
+  putmsg(buf, "\n", nullptr);
+  return args;
+}
+
+void refreshregs(void) {
+  char buf[512];
+  regdump(buf);
+  DrawRegisterText(buf, 0);
+}

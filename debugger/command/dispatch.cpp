@@ -1,0 +1,215 @@
+// docmd, runcmd, findcmd and the keyword table.
+#include "command/dispatch.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "command/commands.h"
+#include "command/expr.h"
+#include "command/messages.h"
+#include "command/runstate.h"
+#include "frame/frame.h"
+#include "views/viewsvc.h"
+
+const char nullstr[] = "";
+
+const char *skipblanks(const char *p) {
+  while (*p && isblankch(*p)) p++;
+  return p;
+}
+
+#define ROW(k, f, h) {k, sizeof(k) - 1, f, h}
+
+// Table order decides: the first row that matches wins. A null handler is a
+// command whose part of the debugger is not built yet.
+static const CommandEntry cmdtable[] = {
+    ROW("internals", 0, cmd_internals),
+    ROW("a", 0x10, nullptr),
+    ROW("activ", 0x10, nullptr),
+    ROW("cmdwin", 0, nullptr),
+    ROW("deact", 0x10, nullptr),
+    ROW("b", 0x4, nullptr),
+    ROW("break", 0x4, nullptr),
+    ROW("w", 0, nullptr),
+    ROW("watch", 0, nullptr),
+    ROW("del", 0, nullptr),
+    ROW("delete", 0, nullptr),
+    ROW("db", 0, nullptr),
+    ROW("dbreak", 0, nullptr),
+    ROW("dw", 0, nullptr),
+    ROW("dwatch", 0, nullptr),
+    ROW("disa", 0x4, nullptr),
+    ROW("path", 0, cmd_path),
+    ROW("g", 0, nullptr),
+    ROW("go", 0, nullptr),
+    ROW("start", 0x100, nullptr),
+    ROW("status", 0x100, cmd_status),
+    ROW("stop", 0x100, cmd_stop),
+    ROW("tgo", 0, nullptr),
+    ROW("tigo", 0, nullptr),
+    ROW("record", 0, cmd_record),
+    ROW("move", 0x30, nullptr),
+    ROW("l", 0, cmd_load),
+    ROW("load", 0, cmd_load),
+    ROW("m", 0, nullptr),
+    ROW("maximize", 0, nullptr),
+    ROW("minimize", 0, nullptr),
+    ROW("monit", 0, nullptr),
+    ROW("files", 0x14, nullptr),
+    ROW("funcs", 0x14, nullptr),
+    ROW("print", 0x10, nullptr),
+    ROW("quit", 0, cmd_quit),
+    ROW("r", 0, cmd_regs),
+    ROW("regs", 0, cmd_regs),
+    ROW("wregs", 0, nullptr),
+    ROW("s", 0, nullptr),
+    ROW("step", 0, nullptr),
+    ROW("si", 0, nullptr),
+    ROW("istep", 0, nullptr),
+    ROW("so", 0, nullptr),
+    ROW("ostep", 0, nullptr),
+    ROW("stack", 0, nullptr),
+    ROW("wstack", 0, nullptr),
+    ROW("frame", 0x34, nullptr),
+    ROW("u", 0x10, nullptr),
+    ROW("updat", 0x10, nullptr),
+    ROW("update", 0x10, nullptr),
+    ROW("v", 0x14, nullptr),
+    ROW("vars", 0x14, nullptr),
+    ROW("write", 0, nullptr),
+    ROW("x", 0, cmd_eval),
+    ROW("eval", 0, cmd_eval),
+    ROW("zero", 0, nullptr),
+    ROW("mess", 0, cmd_mess),
+    ROW("perf", 0x14, nullptr),
+    ROW("sys", 0, nullptr),
+    ROW("input", 0, cmd_input),
+    ROW("output", 0, cmd_output),
+    ROW("*", 0, cmd_rem),
+    ROW("rem", 0, cmd_rem),
+    ROW("dump", 0, nullptr),
+    ROW("fill", 0, nullptr),
+    ROW("finish", 0, nullptr),
+    ROW("mm", 0, nullptr),
+    ROW("fopen", 0, nullptr),
+    ROW("fclose", 0, nullptr),
+    ROW("fread", 0, nullptr),
+    ROW("fwrite", 0, nullptr),
+    ROW("rewind", 0, nullptr),
+    ROW("remove", 0, nullptr),
+    ROW("pause", 0, nullptr),
+    ROW("reset", 0, nullptr),
+    ROW("session", 0, nullptr),
+    ROW("layout", 0, nullptr),
+    {nullptr, 0, 0, nullptr},
+};
+
+static_assert(sizeof cmdtable / sizeof cmdtable[0] == 79, "78 keyword rows and the end row");
+
+static bool terminates(unsigned char c) { return c == 0 || c == ';' || c <= 0x20 || c >= 0x7f; }
+
+const CommandEntry *findcmd(const char *word) {
+  char copy[17];
+  int n = 0;
+  while (n < 16 && word[n]) {
+    copy[n] = (char)tolower((unsigned char)word[n]);
+    n++;
+  }
+  copy[n] = 0;
+  for (const CommandEntry *e = cmdtable; e->keyword; e++) {
+    int len = e->length & 0xff;
+    if (len > n || memcmp(copy, e->keyword, len) != 0 || !terminates(copy[len])) continue;
+    if ((e->flags & CMD_INTERNAL) && !cmdstate.internalsmode) continue;
+    return e;
+  }
+  return nullptr;
+}
+
+// Whether a program with line records is loaded, and whether core 0 has a
+// selected frame: the program model answers once it is loaded.
+static bool haslines(void) { return ProgramHasLines(); }
+static bool hasframe(void) { return ProgramHasFrame(); }
+
+static const char *aftercommand(const char *result, char first, int extension) {
+  if (cmdstate.quitting) return result;
+  if (!cmdstate.norefresh) {
+    cmdstate.cmdcount++;
+    if (!runstate.inrun) {
+      if (!extension && first == 'g') ApplyDeferredViewRequests();
+      UpdateViews();
+    }
+  }
+  if (cmdstate.purgeinternal) PurgeInternalEvents();
+  if (runstate.regwinon) refreshregs();
+  return result;
+}
+
+const char *runcmd(const char *line, int verbose) {
+  PumpPendingMessages();
+  cmdstate.norefresh = 0;
+  const char *rest;
+  if (callproc(line, verbose, &rest)) return rest;
+  if (CallExtensionCommand(line)) return aftercommand(nullstr, 0, 1);
+  const CommandEntry *e = findcmd(line);
+  if (!e) {
+    puterr(GetErrorText(11), ": ", line, "\n", nullptr);
+    cmdstate.norefresh = 1;
+    return aftercommand(nullstr, 0, 0);
+  }
+  if ((e->flags & CMD_NEEDSRC) && !haslines()) {
+    puterr(GetErrorText(45), "\n", nullptr);
+    cmdstate.norefresh = 1;
+    return aftercommand(nullstr, 0, 0);
+  }
+  if ((e->flags & CMD_NEEDFRAME) && !hasframe()) {
+    puterr(GetErrorText(46), "\n", nullptr);
+    cmdstate.norefresh = 1;
+    return aftercommand(nullstr, 0, 0);
+  }
+  const char *args = skipblanks(line + e->length);
+  if (e->flags & CMD_NOREFRESH) cmdstate.norefresh = 1;
+  const char *result;
+  if (e->handler) {
+    result = e->handler(args, verbose);
+  } else {
+    puterr("not implemented: ", e->keyword, "\n", nullptr);
+    cmdstate.norefresh = 1;
+    result = nullstr;
+  }
+  return aftercommand(result, e->keyword[0], 0);
+}
+
+static void record(const char *line) {
+  if (cmdstate.recordfile && !cmdstate.inaction) {
+    fputs(line, cmdstate.recordfile);
+    fputc('\n', cmdstate.recordfile);
+    fflush(cmdstate.recordfile);
+  }
+}
+
+const char *docmd(const char *line, int verbose) {
+  record(line);
+  if (*line == ';') return line;
+  const char *r = runstmt(skipblanks(line), verbose);
+  return r ? r : nullstr;
+}
+
+void docmdline(const char *line, int verbose) {
+  record(line);
+  if (*line == ';') return;
+  const char *p = skipblanks(line);
+  while (*p && !cmdstate.quitting && !runstate.interrupted) {
+    p = runstmt(p, verbose);
+    if (!p) break;
+    p = skipblanks(p);
+  }
+}
+
+void doblock(const char *text, int verbose) {
+  const char *p = skipblanks(text);
+  while (*p && *p != '}') {
+    p = docmd(p, verbose);
+    p = skipblanks(p);
+    while (*p == ';') p = skipblanks(p + 1);
+  }
+}

@@ -1,0 +1,101 @@
+// The line-mode engine's input and output: the console or a file, the log
+// file, and the output routines.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "command/engine.h"
+#include "command/messages.h"
+#include "frame/frame.h"
+#include "model/util.h"
+
+// Standard input as the console. A line longer than the buffer is cut; its
+// rest is read as the next line.
+static int stdinreader(char *buf, int size) {
+  if (size < 3) return 0;
+  if (!fgets(buf, size - 1, stdin)) {
+    buf[0] = 0;
+    return 0;
+  }
+  int n = (int)strlen(buf);
+  if (n && buf[n - 1] == '\n') buf[--n] = 0;
+  return n;
+}
+
+EngineIo engio = {nullptr, nullptr, nullptr, nullptr, stdinreader, 0, 0};
+
+bool engconsoleended(void) {
+  if (engio.input) return false;
+  int c = getc(stdin);
+  if (c == EOF) return true;
+  ungetc(c, stdin);
+  return false;
+}
+
+int engread(char *buf, int size) {
+  if (size <= 0) return 0;
+  int n;
+  if (engio.input) {
+    // Room is kept for the NUL, so a final line without '\n' keeps its last
+    // character and the text is always terminated.
+    n = getl(engio.input, buf, size - 1);
+    buf[n] = 0;
+    if (n == 0) {
+      fclose(engio.input);
+      engio.input = nullptr;
+    }
+  } else {
+    n = engio.console(buf, size);
+    if (n > size - 2) n = size - 2;
+    buf[n++] = '\n';
+    buf[n] = 0;
+    if (!engio.quietconsole) WriteOutput("\n", 1);
+  }
+  if (n && engio.logfile) {
+    fwrite(buf, 1, n, engio.logfile);
+    fflush(engio.logfile);
+  }
+  return n;
+}
+
+void lprintf(const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  putfmt(0, format, &ap);
+  va_end(ap);
+}
+
+void conprintf(const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  putfmt(0, format, &ap);
+  va_end(ap);
+}
+
+void putch(int c) {
+  if (c < 0) return;
+  char ch = (char)c;
+  WriteOutput(&ch, 1);
+}
+
+void warnmsg(const char *s1, ...) {
+  std::string text;
+  va_list ap;
+  va_start(ap, s1);
+  for (const char *s = s1; s; s = va_arg(ap, const char *)) text += s;
+  va_end(ap);
+  WarningBox(text.c_str());
+}
+
+void breakin(void) { engio.breakin = 1; }
+
+void closeengio(void) {
+  if (engio.input) fclose(engio.input);
+  if (engio.logfile) fclose(engio.logfile);
+  if (engio.outfile) fclose(engio.outfile);
+  free(engio.logname);
+  engio.input = engio.logfile = engio.outfile = nullptr;
+  engio.logname = nullptr;
+}

@@ -1,0 +1,39 @@
+// What the dispatcher and the load command ask of the program model, the
+// event list, the monitors and the run engine. Events, monitors and call
+// tracking come with their own parts of the debugger; until then there are
+// none to remove or to follow.
+#include "command/commands.h"
+#include "command/engine.h"
+#include "command/runstate.h"
+#include "frame/frame.h"
+#include "model/callstack.h"
+#include "model/program.h"
+#include "model/values.h"
+#include "views/viewsvc.h"
+
+bool ProgramHasLines(void) { return dbgmodel.linelist != nullptr; }
+bool ProgramHasFrame(void) { return dbgmodel.curframe[0] != nullptr; }
+void PurgeInternalEvents(void) {}
+// No extension is loaded yet, so no extension command word begins a line.
+int CallExtensionCommand(const char *) { return 0; }
+bool SourceLineAddress(const char *file, int line, int column, uint32_t *addr) {
+  if (!dbgmodel.linelist) return false;
+  *addr = lineaddr(*file ? file : nullptr, (uint32_t)line, column ? column : -1);
+  return true;
+}
+void ResyncCallTracking(void) { trackstate.resync = 1; }
+
+void ClearProgramState(void) {
+  CloseBrowserViews(1);
+  CloseAggregateWindows();
+  PurgeInternalEvents();
+  ClearCallFrames();
+  BuildProjectTrees(0);
+}
+
+void ClearRunBookkeeping(void) {
+  clearrun();
+  runstate.countsteps = 1;
+}
+
+void TrackEntryStatement(LineRecord *) {}

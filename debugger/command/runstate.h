@@ -1,0 +1,35 @@
+// The run and step state shared by the run loop, the dispatcher, the load
+// sequence, the views and the exported API.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+struct RunState {
+  // The only coordination with the worker thread of "start": both flags are
+  // read and written from either thread.
+  std::atomic<int> running;    // the target is executing
+  std::atomic<int> stopflag;   // the stop request, polled once per instruction
+  std::atomic<int> interrupted;  // Ctrl-C in a batch run: no further command line runs
+  int rungo;                   // go, tgo, tigo: the repeat count is not decremented
+  int countsteps;              // step commands: a counted step with a refresh between
+  int instrstep;               // each turn executes one instruction
+  int stepover;                // ostep and finish while the PC lies in known code
+  int16_t calldepth;           // calls entered below the starting function
+  int steprepeat;              // repeat count; 32000 means no limit
+  int animating;
+  int inrun;                   // 0 idle, 1 in the run loop, above 1: keep running
+  int tracecalls, traceinstr;
+  int freerun;
+  int regwinon, asmwinon;      // the registers and disassembly windows are shown
+  int stepcount, steptotal;
+  uint32_t startcycles[2], lastcycles[2];
+  // The entry point found at load and the reset requests.
+  uint32_t entrypc;
+  int entryset;
+  int resetflags;             // 0x1 the entry is the reset vector, 0x2 reset the registers
+  int pendexit[2];            // a function exit waits for its return, per core
+  struct LineRecord *exitrec[2];
+  struct LineRecord *entryline[2];
+  char entryfunc[64];         // where the program starts ("_main" unless a symbol says)
+};
+extern RunState runstate;

@@ -1,0 +1,179 @@
+// The callback lists, their dispatchers and the hooked data access.
+#include "frame/callbacks.h"
+
+#include "frame/frame.h"
+#include "model/target.h"
+
+ExtState extstate;
+void (*dataeventmatcher)(uint32_t addr, int access);
+
+namespace {
+
+template <typename Node>
+Node *push(Node **head) {
+  Node *n = (Node *)AllocNode(sizeof(Node), *head);
+  *head = n;
+  return n;
+}
+
+CallbackNode *pushcallback(CallbackNode **head, void (*callback)()) {
+  CallbackNode *n = push(head);
+  n->callback = callback;
+  return n;
+}
+
+// Marks the node of the handle; a foreign or null handle changes nothing.
+template <typename Node>
+void unregister(Node *head, void *handle) {
+  for (Node *n = head; n; n = n->next)
+    if (n == handle) {
+      n->removed = 1;
+      return;
+    }
+}
+
+// One walk: a marked node is unlinked and freed where the walk meets it,
+// every other node is called, newest first. A node registered by a callback
+// lands at the head and waits for the next walk.
+template <typename Node, typename Call>
+void dispatch(Node **head, Call call) {
+  Node **link = head;
+  while (Node *n = *link) {
+    if (n->removed) {
+      *link = (Node *)FreeNode(n, n->next);
+      continue;
+    }
+    call(n);
+    link = &n->next;
+  }
+}
+
+inline uint32_t cycles(void) { return tgtstate.time ? *tgtstate.time : 0; }
+
+}  // namespace
+
+void *RegisterCBFunction(CBFunction callback) {
+  CBFunctionNode *n = push(&extstate.cbfuncs);
+  n->callback = (void (*)())callback;
+  return n;
+}
+
+void *RegisterCBParamFunction(CBParamFunction callback, uint32_t param) {
+  CBFunctionNode *n = push(&extstate.cbfuncs);
+  n->callback = (void (*)())callback;
+  n->hasparam = 1;
+  n->param = param;
+  return n;
+}
+
+void *RegisterEventFunction(EventFunction f) { return pushcallback(&extstate.eventfuncs, (void (*)())f); }
+void *RegisterLoadFunction(LoadFunction f) { return pushcallback(&extstate.loadfuncs, (void (*)())f); }
+void *RegisterResetFunction(ResetFunction f) { return pushcallback(&extstate.resetfuncs, (void (*)())f); }
+void *RegisterStatusFunction(StatusFunction f) { return pushcallback(&extstate.statusfuncs, (void (*)())f); }
+void *RegisterSessionFunction(SessionFunction f) { return pushcallback(&extstate.sessionfuncs, (void (*)())f); }
+void *RegisterUpdateFunction(UpdateFunction f) { return pushcallback(&extstate.updatefuncs, (void (*)())f); }
+
+void *RegisterMemHook(uint32_t start, uint32_t length, uint32_t mask, uint32_t param, MemHookFunction callback) {
+  MemHookNode *n = push(&extstate.memhooks);
+  n->start = start;
+  n->end = start + length;
+  n->param = param;
+  n->mask = mask;
+  n->callback = callback;
+  return n;
+}
+
+void UnRegisterCBFunction(void *h) { unregister(extstate.cbfuncs, h); }
+void UnRegisterEventFunction(void *h) { unregister(extstate.eventfuncs, h); }
+void UnRegisterLoadFunction(void *h) { unregister(extstate.loadfuncs, h); }
+void UnRegisterResetFunction(void *h) { unregister(extstate.resetfuncs, h); }
+void UnRegisterStatusFunction(void *h) { unregister(extstate.statusfuncs, h); }
+void UnRegisterSessionFunction(void *h) { unregister(extstate.sessionfuncs, h); }
+void UnRegisterUpdateFunction(void *h) { unregister(extstate.updatefuncs, h); }
+void UnRegisterMemHook(void *h) { unregister(extstate.memhooks, h); }
+
+void CallCBFunctionsList(void) {
+  dispatch(&extstate.cbfuncs, [](CBFunctionNode *n) {
+    if (n->hasparam)
+      ((CBParamFunction)n->callback)(cycles(), n->param);
+    else
+      ((CBFunction)n->callback)(cycles());
+  });
+}
+
+void CallEventFunctions(int event) {
+  dispatch(&extstate.eventfuncs, [&](CallbackNode *n) { ((EventFunction)n->callback)(event); });
+}
+
+void CallLoadFunctions(const char *file, int phase) {
+  dispatch(&extstate.loadfuncs, [&](CallbackNode *n) { ((LoadFunction)n->callback)(file, phase); });
+}
+
+void CallResetFunctions(void) {
+  dispatch(&extstate.resetfuncs, [](CallbackNode *n) { ((ResetFunction)n->callback)(0); });
+}
+
+void CallStatusFunctions(int running) {
+  dispatch(&extstate.statusfuncs, [&](CallbackNode *n) { ((StatusFunction)n->callback)(running); });
+}
+
+void CallSessionFunctions(const char *file, int read) {
+  dispatch(&extstate.sessionfuncs, [&](CallbackNode *n) { ((SessionFunction)n->callback)(file, read); });
+}
+
+void CallUpdateFunctions(int kind) {
+  dispatch(&extstate.updatefuncs, [&](CallbackNode *n) { ((UpdateFunction)n->callback)(kind); });
+}
+
+// Only the access's first address is tested.
+void CallMemHooks(uint32_t addr, int access, int size) {
+  dispatch(&extstate.memhooks, [&](MemHookNode *n) {
+    if ((n->mask & (uint32_t)access) && (n->start == n->end || (addr >= n->start && addr < n->end)))
+      n->callback(addr, size, access, n->param);
+  });
+}
+
+void MatchDataEvent(uint32_t addr, int access) {
+  if (dataeventmatcher) dataeventmatcher(addr, access);
+}
+
+// Both steps of an access cost one test each while nothing is registered.
+static inline void before(uint32_t addr, int size) {
+  if (extstate.memhooks) CallMemHooks(addr, HOOK_READ, size);
+  if (dataeventmatcher) dataeventmatcher(addr, HOOK_READ);
+}
+
+static inline void after(uint32_t addr, int size) {
+  if (extstate.memhooks) CallMemHooks(addr, HOOK_WRITE, size);
+  if (dataeventmatcher) dataeventmatcher(addr, HOOK_WRITE);
+}
+
+uint8_t HookedReadByte(uint32_t addr) {
+  before(addr, 1);
+  return getbyte(addr);
+}
+
+uint16_t HookedReadWord(uint32_t addr) {
+  before(addr, 2);
+  return getword(addr);
+}
+
+uint32_t HookedReadLong(uint32_t addr) {
+  before(addr, 4);
+  return getlong(addr);
+}
+
+void HookedWriteByte(uint32_t addr, uint8_t value) {
+  putbyte(addr, value);
+  after(addr, 1);
+}
+
+void HookedWriteWord(uint32_t addr, uint16_t value) {
+  putword(addr, value);
+  after(addr, 2);
+}
+
+void HookedWriteLong(uint32_t addr, uint32_t value) {
+  putlong(addr, value);
+  after(addr, 4);
+}

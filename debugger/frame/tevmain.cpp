@@ -1,0 +1,126 @@
+// tev's entry. Until the main frame exists only the batch mode runs: no
+// window, the command window's output on standard output and message boxes
+// on standard error.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "command/dispatch.h"
+#include "command/engine.h"
+#include "command/messages.h"
+#include "command/runstate.h"
+#include "frame/frame.h"
+#include "frame/gui.h"
+#include "model/target.h"
+#include "views/viewsvc.h"
+
+static void tostdout(const char *text, int length) {
+  fwrite(text, 1, length, stdout);
+  fflush(stdout);
+}
+
+// Set up before the handler can run, so the handler only reads it.
+static const char *imagepath;
+
+// The first Ctrl-C stops the target as the Stop button does and ends the run
+// before the next line; a second one ends at once.
+static void oninterrupt(int) {
+  if (runstate.interrupted) {
+    if (imagepath) unlink(imagepath);
+    _exit(2);
+  }
+  runstate.interrupted = 1;
+  runstate.stopflag = 1;
+}
+
+static void shutdown(void) {
+  closeoutfile();
+  setrecordfile("");
+  exitengine();
+  memfileclose();
+  fflush(stdout);
+}
+
+// A fatal end of a batch run is never a success.
+static void batchfatal(int code) {
+  shutdown();
+  exit(code ? code : 1);
+}
+
+static void usage(void) {
+  fputs("usage: tev -c [-v] [-p PATH] [-i CMDFILE] [PROGRAM...]\n"
+        "tev: only the batch mode (-c) is available\n", stderr);
+}
+
+static std::string joinwords(char **words, int count) {
+  std::string s;
+  for (int i = 0; i < count; i++) {
+    if (i) s += ' ';
+    s += words[i];
+  }
+  return s;
+}
+
+int main(int argc, char **argv) {
+  bool batch = false;
+  for (int i = 1; i < argc && argv[i][0] == '-'; i++)
+    if (strcmp(argv[i], "-c") == 0) batch = true;
+  if (!batch) {
+    usage();
+    return 1;
+  }
+
+  SetOutputWindow(tostdout);
+  SetExitHook(batchfatal);
+  // No aggregate window exists here: structures and arrays print inline.
+  outstate.textresults = 1;
+  initengine();
+  imagepath = memimage.path.c_str();
+  struct sigaction sa = {};
+  sa.sa_handler = oninterrupt;
+  sigaction(SIGINT, &sa, nullptr);
+
+  if (char *cwd = getcwd(nullptr, 0)) {
+    pathcfg.srcpath = cwd;
+  }
+
+  // Options, then the program words.
+  const char *startfile = nullptr;
+  int i = 1;
+  bool badopt = false;
+  for (; i < argc && argv[i][0] == '-'; i++) {
+    const char *opt = argv[i];
+    char letter = strlen(opt) == 2 ? opt[1] : 0;
+    bool needsarg = letter == 'i' || letter == 'p' || letter == 's';
+    if (!strchr("cvbmrips", letter ? letter : '?') || (needsarg && i + 1 >= argc)) {
+      std::string rest = joinwords(argv + i, argc - i);
+      puterr("Illegal Option: ", rest.c_str(), nullptr);
+      badopt = true;
+      break;
+    }
+    switch (letter) {
+      case 'v': cmdstate.quietmode = 1; break;
+      case 'i': startfile = argv[++i]; break;
+      case 'p': SetSourcePath(argv[i + 1], (int)strlen(argv[i + 1])); i++; break;
+      case 'r': docmd("remote", 1); break;
+      case 's': {
+        std::string line = std::string("session /l ") + argv[++i];
+        docmd(line.c_str(), 1);
+        break;
+      }
+      default: break;   // -c selects this mode; -b and -m concern the splash
+    }
+  }
+  if (!badopt && i < argc && !runstate.interrupted && !cmdstate.quitting) {
+    std::string line = "load " + joinwords(argv + i, argc - i);
+    docmd(line.c_str(), 1);
+  }
+  if (!badopt && startfile && !runstate.interrupted && !cmdstate.quitting) docmdfile(startfile);
+
+  shutdown();
+  if (runstate.interrupted) return 2;
+  return cmdstate.errors || badopt ? 1 : 0;
+}

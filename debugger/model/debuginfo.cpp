@@ -1,0 +1,700 @@
+// The debug-information reader: files, functions with their description
+// texts, variables in the order the debugger shows them, shared type
+// descriptors, cross references and defines.
+#include "model/debuginfo.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "command/messages.h"
+#include "frame/frame.h"
+#include "model/hooks.h"
+#include "model/loader.h"
+#include "model/target.h"
+#include "winapi.h"
+#include "toolchain/assembler/objfmt.h"
+
+DebugReader dbgread;
+
+// Deeper nesting of type descriptors than this is a cycle in malformed tables.
+enum { MAXTYPEDEPTH = 64, MAXNAME = 512 };
+
+// ---------------------------------------------------------------------------
+// Image access.
+
+int getdbgbytes(void *buf, uint32_t addr, uint32_t n) {
+  memset(buf, 0, n);
+  if (loadstate.fd < 0 || addr > loadstate.debugsize || n > loadstate.debugsize - addr) {
+    dbgread.bad = 1;
+    return 0;
+  }
+  ssize_t got = pread(loadstate.fd, buf, n, (off_t)loadstate.debugbase + addr);
+  if (got != (ssize_t)n) {
+    dbgread.bad = 1;
+    return 0;
+  }
+  return 1;
+}
+
+uint32_t getdbgword(uint32_t addr) {
+  uint8_t b[4];
+  getdbgbytes(b, addr, 4);
+  return dt_getword(b);
+}
+
+uint32_t getdbgtype(uint32_t addr) {
+  uint8_t b[4];
+  getdbgbytes(b, addr, 4);
+  return dt_gettype(b);
+}
+
+uint8_t getdbgbyte(uint32_t addr) {
+  uint8_t b = 0;
+  getdbgbytes(&b, addr, 1);
+  return b;
+}
+
+// The name at addr: up to 512 bytes, cut at the section's end.
+static std::string readname(uint32_t addr, uint32_t *after) {
+  char buf[MAXNAME];
+  uint32_t n = MAXNAME;
+  if (addr < loadstate.debugsize && loadstate.debugsize - addr < n) n = loadstate.debugsize - addr;
+  if (!getdbgbytes(buf, addr, n)) return std::string();
+  size_t len = strnlen(buf, n);
+  if (len == n) dbgread.bad = 1;   // no terminating zero within reach
+  *after = addr + (uint32_t)len + 1;
+  return std::string(buf, len);
+}
+
+int dbgstrlen(uint32_t addr) {
+  uint32_t after;
+  return (int)readname(addr, &after).size();
+}
+
+const char *getdbgtext(uint32_t addr) {
+  static char text[MAXNAME];
+  uint32_t after;
+  std::string s = readname(addr, &after);
+  snprintf(text, sizeof text, "%s", s.c_str());
+  return text;
+}
+
+char *getdbgstr(uint32_t addr, int withclass) {
+  uint32_t after = addr;
+  std::string s = readname(addr, &after);
+  char *p = (char *)calloc(s.size() + 8, 1);
+  memcpy(p, s.data(), s.size());
+  if (withclass) {
+    uint8_t cls = getdbgbyte(after);
+    p[s.size() + 1] = (char)cls;
+    if (dt_hasextra(cls)) {
+      uint32_t extra = getdbgword(after + 1);
+      memcpy(p + s.size() + 2, &extra, 4);
+    }
+  }
+  return p;
+}
+
+static uint8_t nameclass(const char *name) { return (uint8_t)name[strlen(name) + 1]; }
+static uint32_t nameextra(const char *name) {
+  uint32_t v;
+  memcpy(&v, name + strlen(name) + 2, 4);
+  return v;
+}
+
+// ---------------------------------------------------------------------------
+// Attribute maps.
+
+void readattrmap(uint32_t addr) {
+  for (int i = 0; i < DT_ATTRMAP_WORDS; i++) dbgread.attrmap[i] = getdbgword(addr + 4u * (uint32_t)i);
+}
+
+uint32_t attrtodebugger(uint32_t w) {
+  unsigned k = w >> 12 & 3;
+  if (k == 2) w &= ~0x2000u;
+  if (k == 3) w &= ~0x1000u;
+  uint32_t r = 0;
+  for (int i = 0; i < DT_ATTRMAP_WORDS; i++)
+    if (dbgread.attrmap[i] && (w & dbgread.attrmap[i]) == dbgread.attrmap[i]) r |= 0x8000u >> i;
+  return r;
+}
+
+uint32_t attrtotarget(uint32_t bits) {
+  uint32_t r = 0;
+  for (int i = 0; i < DT_ATTRMAP_WORDS; i++)
+    if (bits & (0x8000u >> i)) r |= dbgread.attrmap[i];
+  return r == 0x2000 ? 0x3000 : r;
+}
+
+// ---------------------------------------------------------------------------
+// Types and variables.
+
+static void readvar(VarRecord *v, uint32_t addr, uint8_t core);
+
+// Counts the VarEntry-form entries at addr up to the one whose name is 0.
+static uint32_t countentries(uint32_t addr) {
+  uint32_t n = 0;
+  while (!dbgread.bad && getdbgword(addr + DT_VAR_SIZE * n) != 0) n++;
+  return n;
+}
+
+static TypeDesc *findtypedesc(uint32_t key) {
+  for (TypeDesc *t = dbgmodel.typelist; t; t = t->next)
+    if (t->key == key) return t;
+  return nullptr;
+}
+
+static TypeDesc *readtypedesc(uint32_t p, uint8_t core) {
+  uint32_t tagptr = getdbgword(p + DT_TYPE_TAG);
+  if (tagptr)
+    if (TypeDesc *t = findtypedesc(p)) return t;
+  if (++dbgread.depth > MAXTYPEDEPTH) {
+    dbgread.bad = 1;
+    dbgread.depth--;
+    return nullptr;
+  }
+  uint32_t m = p + DT_TYPE_MEMBERS;
+  uint32_t n = countentries(m);
+  if (dbgread.bad || n > 0xFFFF) {
+    dbgread.bad = 1;
+    dbgread.depth--;
+    return nullptr;
+  }
+  TypeDesc *t = (TypeDesc *)AllocNode(offsetof(TypeDesc, members) + (n + 1) * sizeof(VarRecord), dbgmodel.typelist);
+  // Linked before its members are read: a member that points to its own
+  // structure finds it.
+  dbgmodel.typelist = t;
+  t->key = p;
+  t->nmembers = (uint16_t)n;
+  t->tag = tagptr ? getdbgstr(tagptr, 0) : nullptr;
+  for (uint32_t i = 0; i < n && !dbgread.bad; i++) readvar(&t->members[i], m + DT_VAR_SIZE * i, core);
+  t->size = getdbgword(m + DT_VAR_SIZE * n + DT_VAR_VALUE);
+  dbgread.depth--;
+  return t;
+}
+
+// The derivation data of an entry of type word type at derivation pointer d;
+// the attribute bits go to *attr.
+static DerivWord *readderiv(uint32_t d, uint32_t type, uint16_t *attr, uint8_t core) {
+  *attr = 0;
+  if (d && dbgread.optrec) {
+    *attr = (uint16_t)attrtodebugger(getdbgword(d));
+    d += 4;
+  }
+  unsigned code = type & 0xFF;
+  int levels = dt_levels(type);
+  int pre = dt_isbitfield(code) || code == TC_BOOL ? 1 : 0;
+  int n = pre + levels + (dt_hasdesc(code) ? 1 : 0);
+  if (n == 0) return nullptr;
+  DerivWord *w = (DerivWord *)calloc((size_t)n, sizeof(DerivWord));
+  if (!d) return w;
+  int i = 0;
+  if (pre) w[i++] = getdbgword(d), d += 4;
+  for (int l = 0; l < levels; l++, d += 4) {
+    uint32_t word = getdbgword(d);
+    if (dt_step(type, l) == DT_DERIV_PTR && dbgread.optrec) word = attrtodebugger(word);
+    w[i++] = word;
+  }
+  if (dt_hasdesc(code)) {
+    uint32_t p = getdbgword(d);
+    w[i] = p && !dbgread.bad ? (DerivWord)readtypedesc(p, core) : 0;
+  }
+  return w;
+}
+
+// One VarEntry-form entry: name with class, value, type word, derivation.
+static void readvar(VarRecord *v, uint32_t addr, uint8_t core) {
+  v->name = getdbgstr(getdbgword(addr + DT_VAR_NAME), 1);
+  v->cls = nameclass(v->name);
+  v->core = core;
+  v->value = (int32_t)getdbgword(addr + DT_VAR_VALUE);
+  v->type = getdbgtype(addr + DT_VAR_TYPE);
+  v->deriv = readderiv(getdbgword(addr + DT_VAR_DERIV), v->type, &v->attr, core);
+  v->size = typesize(v);
+}
+
+static void freevar(VarRecord *v) {
+  free(v->name);
+  free(v->deriv);
+  free(v->format);
+}
+
+static void setvarscope(VarRecord *v, FunctionRecord *f, int depth = 0) {
+  v->owner = f;
+  if (depth > MAXTYPEDEPTH) return;
+  TypeDesc *t = typedescof(v);
+  if (!t || !((v->type & 0xFF) == TC_STRUCT || (v->type & 0xFF) == TC_UNION)) return;
+  for (int i = 0; i < t->nmembers; i++)
+    if (t->members[i].owner != f) setvarscope(&t->members[i], f, depth + 1);
+}
+
+static bool isregclass(unsigned c) { return c == 4 || c == 5 || c == 20 || c == 21 || c == 22; }
+
+static void readlocals(FunctionRecord *f, uint32_t list, uint32_t n) {
+  std::vector<VarRecord> v(n);
+  for (uint32_t i = 0; i < n && !dbgread.bad; i++) {
+    VarRecord *r = &v[i];
+    readvar(r, list + DT_VAR_SIZE * i, f->core);
+    unsigned c = r->cls;
+    if (isregclass(c)) f->regflag = 1;
+    if (dt_hasextra(c)) {
+      r->value2 = (uint32_t)r->value;
+      r->value = (int32_t)nameextra(r->name);
+    }
+    if (c == SC_ARG && f->start && (f->start->lineflags & LF_PLUS)) r->value += 1;
+    if ((r->type & 0xFF) == TC_BOOL && r->deriv) {
+      if (r->deriv[0] == 0) {
+        r->deriv[0] = (DerivWord)((uint32_t)r->value & 7) << 8;
+        r->value = (int32_t)((uint32_t)r->value >> 3);
+      }
+    }
+  }
+  if (dbgread.bad) {   // the load fails: nothing of the list is kept
+    for (auto &r : v) freevar(&r);
+    return;
+  }
+  // Parameters first, by frame offset; the others keep their order.
+  std::stable_sort(v.begin(), v.end(), [](const VarRecord &a, const VarRecord &b) {
+    bool pa = dt_isparam(a.cls), pb = dt_isparam(b.cls);
+    if (pa != pb) return pa;
+    return pa && a.value < b.value;
+  });
+  VarRecord *arr = (VarRecord *)calloc(n + 1, sizeof(VarRecord));
+  uint32_t nstatics = 0;
+  for (auto &r : v) nstatics += r.cls == SC_LOCAL;
+  uint32_t head = 0, tail = n - nstatics;
+  f->firstlocal = nullptr;
+  for (auto &r : v) {
+    if (r.cls == SC_LOCAL) {
+      arr[tail] = r;
+      arr[tail++].owner = f;
+      continue;
+    }
+    VarRecord *d = &arr[head++];
+    *d = r;
+    if (d->cls == SC_ARGREG22) std::swap(*(uint32_t *)&d->value, d->value2);
+    setvarscope(d, f);
+    if (!f->firstlocal && (d->cls == 3 || d->cls == 4 || d->cls == 16 || d->cls == 1)) f->firstlocal = d;
+  }
+  f->vars = arr;
+  f->varsend = arr + head;
+  if (!f->firstlocal) f->firstlocal = f->varsend;
+  f->statics = nstatics ? arr + head : nullptr;
+  f->nstatics = (uint16_t)nstatics;
+  f->nvars = (uint8_t)(n > 255 ? 255 : n);
+  regvarfix(f);
+}
+
+// ---------------------------------------------------------------------------
+// Functions.
+
+static int badinfo(void) {
+  static const char *const texts[] = {"INCONSISTENT DEBUG INFO\n\n", "PROBABLE TARGET MISMATCH\n", nullptr};
+  ErrorBox(texts);
+  return 0;
+}
+
+// The parameter text "a, b, c" and the parameter count.
+static void argtext(FunctionRecord *f, uint32_t list) {
+  std::string text;
+  bool cut = false;
+  int count = 0;
+  for (uint32_t e = list; !dbgread.bad; e += DT_VAR_SIZE) {
+    uint32_t np = getdbgword(e + DT_VAR_NAME);
+    if (!np) break;
+    char *name = getdbgstr(np, 1);
+    if (dt_isparam(nameclass(name))) {
+      count++;
+      size_t add = strlen(name) + (text.empty() ? 0 : 2);
+      if (!cut && text.size() + add <= 504) {
+        if (!text.empty()) text += ", ";
+        text += name;
+      } else if (!cut) {
+        text += "...";
+        cut = true;
+      }
+    }
+    free(name);
+  }
+  f->nparams = (uint8_t)(count > 255 ? 255 : count);
+  f->params = text.empty() ? emptytext : strdup(text.c_str());
+}
+
+static int fndesc(uint32_t e, FunctionRecord *f) {
+  uint32_t d = getdbgword(e + DT_FN_DERIV);
+  if (dbgread.optrec && d) {
+    f->attr = (uint16_t)attrtodebugger(getdbgword(d));
+    d += 4;
+  }
+  if (getdbgword(e + DT_FN_NEXT) == 0) return 1;   // the file scope
+  f->type = getdbgtype(e + DT_FN_TYPE);
+  uint32_t np = getdbgword(e + DT_FN_NAME);
+  uint8_t cls = np ? getdbgbyte(np + (uint32_t)dbgstrlen(np) + 1) : 0;
+  int levels = dt_levels(f->type);
+  int below = levels > 0 ? levels - 1 : 0;
+  unsigned code = f->type & 0xFF;
+  const char *tname = typenameof(code);
+  if (!tname) return badinfo();
+  std::string text = classwords[cls <= SC_LAST ? cls : 0];
+  text += tname;
+  text += " ";
+  if (code == TC_STRUCT && d) {
+    uint32_t desc = getdbgword(d + 4u * (uint32_t)below);
+    uint32_t tag = desc ? getdbgword(desc + DT_TYPE_TAG) : 0;
+    if (tag) {
+      text += getdbgtext(tag);
+      text += " ";
+    }
+  }
+  for (int i = 0; i < below; i++) text += "*";
+  f->rettype = strdup(text.c_str());
+  uint32_t vars = getdbgword(e + DT_FN_VARS);
+  if (vars)
+    argtext(f, vars);
+  else
+    f->params = emptytext;
+  return 1;
+}
+
+static void fncrossrefs(uint32_t e, FunctionRecord *f) {
+  if (!dbgmodel.hasxref || !f->name[0]) return;
+  uint32_t block = getdbgword(e + DT_FN_XREF);
+  if (!block) return;
+  uint32_t offs[2] = {getdbgword(block), getdbgword(block + 4)};
+  uint8_t **lists[2] = {&f->xref1, &f->xref2};
+  uint32_t *counts[2] = {&f->xrefcount1, &f->xrefcount2};
+  for (int k = 0; k < 2; k++) {
+    std::string out;
+    uint32_t n = 0;
+    for (LineRecord *s = dbgmodel.strlist; s; s = s->next) {
+      if (s->addr != block + offs[k]) continue;
+      size_t len = strlen(s->text);
+      if (len == 0 || len > 256) continue;
+      out += (char)(len - 1);
+      out.append(s->text + 1, len - 1);
+      if (len > f->xreflongest) f->xreflongest = (uint32_t)len;
+      n++;
+    }
+    out += '\0';
+    *lists[k] = (uint8_t *)malloc(out.size());
+    memcpy(*lists[k], out.data(), out.size());
+    *counts[k] = n;
+  }
+}
+
+static void freefunc(FunctionRecord *f) {
+  if (f->vars) {
+    for (VarRecord *v = f->vars; v->name; v++) freevar(v);
+    free(f->vars);
+  }
+  if (f->params != emptytext) free(f->params);
+  free(f->rettype);
+  free(f->name);
+  free(f->xref1);
+  free(f->xref2);
+  while (ChronologyBlock *c = f->chrono) f->chrono = (ChronologyBlock *)FreeNode(c, c->next);
+  while (f->timing) f->timing = FreeNode(f->timing, *(void **)f->timing);
+  FreeNode(f, nullptr);
+}
+
+static void dropfuncs(FunctionRecord *f);
+
+static void freefile(FileRecord *file) {
+  while (FunctionRecord *f = file->functions) {
+    file->functions = f->next;
+    freefunc(f);
+  }
+  if (file->deftexts)
+    for (uint32_t i = 0; i < file->ndefines; i++) free(file->deftexts[i]);
+  free(file->deftexts);
+  free(file->defrecs);
+  free(file->block);
+  free(file->name);
+  FreeNode(file, nullptr);
+}
+
+// Frees a file record that never reached the file chain, with the keys of its
+// functions.
+static void discardfile(FileRecord *file) {
+  for (FunctionRecord *f = file->functions; f; f = f->next) dropfuncs(f);
+  freefile(file);
+}
+
+static LineRecord *findstart(const char *file, const char *name) {
+  for (LineRecord *r = dbgmodel.linelist; r; r = r->next)
+    if (r->kind == DK_START && strcmp(r->text, file) == 0 && strcmp(r->fname ? r->fname : "", name) == 0) return r;
+  return nullptr;
+}
+
+static LineRecord *findkind(LineRecord *from, uint8_t kind) {
+  for (LineRecord *r = from; r; r = r->next)
+    if (r->kind == kind) return r;
+  return nullptr;
+}
+
+static void unlinkfile(FileRecord *file) {
+  for (FileRecord **l = &dbgmodel.filechain; *l; l = &(*l)->next)
+    if (*l == file) {
+      *l = file->next;
+      return;
+    }
+}
+
+static void dropfuncs(FunctionRecord *f) {
+  // Forget the keys and nameless links of records about to be freed.
+  for (FuncKey **k = &dbgmodel.funckeys; *k;) {
+    if ((*k)->func == f)
+      *k = (FuncKey *)FreeNode(*k, (*k)->next);
+    else
+      k = &(*k)->next;
+  }
+  for (FunctionRecord **n = &dbgmodel.nameless; *n; n = &(*n)->nameless)
+    if (*n == f) {
+      *n = f->nameless;
+      break;
+    }
+}
+
+static int malformed(const char *name) {
+  puterr("Malformed debug information: ", name, nullptr);
+  return 0;
+}
+
+int loaddebug(LineRecord *dfile) {
+  uint32_t a = dfile->addr;
+  dbgread.bad = 0;
+  dbgread.depth = 0;
+  FileRecord *file = (FileRecord *)AllocNode(sizeof(FileRecord), nullptr);
+  file->name = getdbgstr(getdbgword(a + DT_FILE_NAME), 1);
+  uint8_t kind = nameclass(file->name);
+  if (kind < DT_KIND_ASM || kind > DT_KIND_C1) kind = DT_KIND_C;
+  file->kind = kind;
+  file->core = (uint8_t)kindcore(kind);
+  if (file->core) tgtstate.corefeat = 0xFFFFFFEF;
+  if (dbgread.bad) {
+    freefile(file);
+    return malformed("");
+  }
+  if (FileRecord *old = findfile(file->name)) {
+    if (old->flags & FF_PLACEHOLDER) {
+      unlinkfile(old);
+      for (FunctionRecord *f = old->functions; f; f = f->next) dropfuncs(f);
+      freefile(old);
+    } else {
+      file->flags |= FF_DUPLICATE;
+      char opt[15];
+      GetPrivateProfileString("Options", "NODUPFILES", "NO", opt, sizeof opt, "DUZUZAD.INI");
+      if (opt[0] == 'y' || opt[0] == 'Y') {
+        freefile(file);
+        loadstep(1);
+        return 1;
+      }
+    }
+  }
+  file->optrec = dbgread.optrec;
+  loadfield(LP_FILE, file->name);
+  loadstep(1);
+  FunctionRecord *last = nullptr;
+  // A chain longer than the section could hold is a loop.
+  uint32_t limit = loadstate.debugsize / DT_FN_FIRST + 1;
+  for (uint32_t e = getdbgword(a + DT_FILE_FUNCS); e && !dbgread.bad; e = getdbgword(e + DT_FN_NEXT)) {
+    if (loadstate.cancel) break;
+    if (limit-- == 0) {
+      dbgread.bad = 1;
+      break;
+    }
+    FunctionRecord *f = (FunctionRecord *)AllocNode(sizeof(FunctionRecord), nullptr);
+    FuncKey *key = (FuncKey *)AllocNode(sizeof(FuncKey), dbgmodel.funckeys);
+    key->key = e;
+    key->func = f;
+    dbgmodel.funckeys = key;
+    f->file = file;
+    f->core = file->core;
+    f->on = 1;
+    f->spare4 = 0xFFFFFFFF;
+    uint32_t np = getdbgword(e + DT_FN_NAME);
+    if (np) {
+      f->name = getdbgstr(np, 0);
+    } else {
+      f->name = strdup("");
+      f->nameless = dbgmodel.nameless;
+      dbgmodel.nameless = f;
+    }
+    f->chrono = f->chronocur = (ChronologyBlock *)AllocNode(sizeof(ChronologyBlock), nullptr);
+    loadfield(LP_FUNCTION, f->name);
+    f->firstline = getdbgword(e + DT_FN_FIRST);
+    f->lastline = getdbgword(e + DT_FN_LAST);
+    f->start = findstart(file->name, f->name);
+    if (!fndesc(e, f)) {
+      dropfuncs(f);
+      freefunc(f);
+      discardfile(file);
+      return 0;
+    }
+    last = f;
+    if (f->name[0] && !f->start) {
+      // A named entry without its start record is left out.
+      dropfuncs(f);
+      freefunc(f);
+      last = nullptr;
+      continue;
+    }
+    if (f->start) {
+      loadstep(1);
+      if (strcmp(f->name, ".") != 0) f->entry = findkind(f->start, DK_ENTRY);
+      f->end = findkind(f->start, DK_ENDFN);
+    }
+    uint32_t vars = getdbgword(e + DT_FN_VARS);
+    if (vars) {
+      uint32_t n = countentries(vars);
+      if (dbgread.bad) {
+        dropfuncs(f);
+        freefunc(f);
+        break;
+      }
+      if (loadstate.fileformat == '2' || loadstate.fileformat == '3') {
+        puterr("V3 Format not SUpported ", nullptr);
+      } else if (loadstate.fileformat != FMT_OBJECT) {
+        puterr("Unknown format for Locals ", nullptr);
+      } else {
+        readlocals(f, vars, n);
+      }
+      if (loadstate.fileformat != FMT_OBJECT) {
+        dropfuncs(f);
+        freefunc(f);
+        discardfile(file);
+        return 0;
+      }
+    }
+    fncrossrefs(e, f);
+    // By start address, after equal ones; without a start record first.
+    FunctionRecord **link = &file->functions;
+    if (f->start)
+      while (*link && (!(*link)->start || (*link)->start->addr <= f->start->addr)) link = &(*link)->next;
+    f->next = *link;
+    *link = f;
+    // The file scope must stay last: records are placed by start address,
+    // and the file scope's start record comes first in its file. Move it.
+  }
+  if (dbgread.bad) {
+    std::string name = file->name;
+    discardfile(file);
+    return malformed(name.c_str());
+  }
+  if (last) {
+    file->firstline = last->firstline;
+    file->lastline = last->lastline;
+    // The file-scope record ends the list whatever its start address.
+    FunctionRecord **link = &file->functions;
+    while (*link && *link != last) link = &(*link)->next;
+    if (*link) {
+      *link = last->next;
+      FunctionRecord **end = &file->functions;
+      while (*end) end = &(*end)->next;
+      last->next = nullptr;
+      *end = last;
+    }
+  }
+  FileRecord **link = &dbgmodel.filechain;
+  while (*link && strcmp((*link)->name, file->name) <= 0) link = &(*link)->next;
+  file->next = *link;
+  *link = file;
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Defines, the whole reading, freeing.
+
+static void attachdefines(const LineRecord *prev, uint32_t upto, bool end) {
+  FileRecord *file = findfile(prev->text);
+  if (!file) return;
+  std::vector<LineRecord *> recs;
+  for (LineRecord *s = dbgmodel.strlist; s; s = s->next)
+    if (s->addr > prev->addr && (end || s->addr <= upto) && s->text[0] && s->text[1] == '#') recs.push_back(s);
+  if (recs.empty()) return;
+  free(file->defrecs);
+  if (file->deftexts)
+    for (uint32_t i = 0; i < file->ndefines; i++) free(file->deftexts[i]);
+  free(file->deftexts);
+  file->ndefines = (uint32_t)recs.size();
+  file->defrecs = (LineRecord **)calloc(recs.size(), sizeof(LineRecord *));
+  file->deftexts = (char **)calloc(recs.size(), sizeof(char *));
+  for (size_t i = 0; i < recs.size(); i++) {
+    file->defrecs[i] = recs[i];
+    file->deftexts[i] = getdbgstr(recs[i]->addr, 0);
+  }
+}
+
+void builddefines(void) {
+  const LineRecord *prev = nullptr;
+  for (LineRecord *r = dbgmodel.linelist; r; r = r->next) {
+    if (r->kind != DK_FILE) continue;
+    if (prev) attachdefines(prev, r->addr, false);
+    prev = r;
+  }
+  if (prev) attachdefines(prev, 0, true);
+}
+
+void showdefines(void) {
+  for (FileRecord *f = dbgmodel.filechain; f; f = f->next) {
+    if (!f->ndefines) {
+      putmsg(" !!NO DEFINES for ", f->name, "\n", nullptr);
+      continue;
+    }
+    putmsg(" DEFINES for ", f->name, "\n", nullptr);
+    for (uint32_t i = 0; i < f->ndefines; i++)
+      putmsg(" Define Name: ", f->defrecs[i]->text, " is: ", f->deftexts[i], "\n", nullptr);
+  }
+}
+
+int loaddebuginfo(void) {
+  LineRecord *opt = nullptr;
+  for (LineRecord *r = dbgmodel.linelist; r; r = r->next) {
+    if (r->kind != DK_FILE) continue;
+    dbgread.optrec = nullptr;
+    for (LineRecord *o = dbgmodel.optlist; o; o = o->next)
+      if (strcmp(o->text, r->text) == 0) opt = o, dbgread.optrec = o;
+    if (dbgread.optrec) readattrmap(dbgread.optrec->addr);
+    int ok = loaddebug(r);
+    dbgread.optrec = nullptr;
+    if (!ok) {
+      freedebug(1);
+      return 0;
+    }
+    if (loadstate.cancel) return 0;
+  }
+  (void)opt;
+  builddefines();
+  return 1;
+}
+
+void freedebug(int flag) {
+  for (int core = 0; core < 2; core++) {
+    while (CallFrame *c = dbgmodel.callstack[core]) dbgmodel.callstack[core] = (CallFrame *)FreeNode(c, c->next);
+    FreeNode(dbgmodel.lastpopped[core], nullptr);
+    dbgmodel.lastpopped[core] = dbgmodel.curframe[core] = nullptr;
+  }
+  if (!flag) return;
+  while (FileRecord *f = dbgmodel.filechain) {
+    dbgmodel.filechain = f->next;
+    freefile(f);
+  }
+  while (TypeDesc *t = dbgmodel.typelist) {
+    dbgmodel.typelist = t->next;
+    for (int i = 0; i < t->nmembers; i++) freevar(&t->members[i]);
+    free(t->tag);
+    FreeNode(t, nullptr);
+  }
+  while (FuncKey *k = dbgmodel.funckeys) dbgmodel.funckeys = (FuncKey *)FreeNode(k, k->next);
+  dbgmodel.nameless = nullptr;
+  for (LineRecord **list : {&dbgmodel.linelist, &dbgmodel.optlist, &dbgmodel.strlist})
+    while (LineRecord *r = *list) *list = (LineRecord *)FreeNode(r, r->next);
+  free(dbgmodel.srcname);
+  dbgmodel.srcname = nullptr;
+}

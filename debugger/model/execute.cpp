@@ -1,0 +1,676 @@
+// The execution handlers: one per group of the instruction tables, reading the
+// operand slots that decode left. Executed loads and stores go through the
+// hooked data access so that memory hooks and data watchpoints see them. Every
+// executed instruction comes through here: no allocation, no table search.
+#include <cmath>
+#include <cstring>
+
+#include "frame/callbacks.h"
+#include "model/decode.h"
+#include "model/target.h"
+
+namespace {
+
+// What a handler does within its group, by mnemonic.
+enum Op : uint8_t {
+  O_NONE,
+  // add
+  O_ADD, O_ADDC, O_ADDE, O_ADDI, O_ADDIC, O_ADDIS, O_ADDME, O_ADDZE,
+  // subtract
+  O_SUBF, O_SUBFC, O_SUBFE, O_SUBFIC, O_SUBFME, O_SUBFZE, O_SUB, O_SUBI,
+  // logical
+  O_AND, O_ANDC, O_ANDIS, O_OR, O_ORC, O_ORIS, O_XOR, O_XORIS, O_NAND, O_NOR, O_EQV,
+  O_CRAND, O_CRANDC, O_CREQV, O_CRNAND, O_CRNOR, O_CROR, O_CRORC, O_CRXOR,
+  // load and store
+  O_LMW, O_STMW, O_LWBRX, O_LHBRX, O_STWBRX, O_STHBRX, O_STWCX,
+  // compare
+  O_CMP, O_CMPL, O_CMPH, O_CMPHL,
+  // system
+  O_CNTLZW, O_MCRXR,
+  // move
+  O_ISEL, O_MFLR, O_MFCTR, O_MFXER, O_MFCR, O_MTLR, O_MTCTR, O_MTXER, O_MOVE, O_LIS,
+  O_MFSPR, O_MTSPR, O_MFDCR, O_MTCRF, O_MCRF,
+  // negate
+  O_NEG, O_NOT,
+  // multiply and divide
+  O_MULLW, O_MULHW, O_MULHWU, O_DIVW, O_DIVWU,
+  // rotate and shift
+  O_RLWINM, O_RLWNM, O_RLWIMI, O_ROTL, O_SLW, O_SRW, O_SRAW,
+  // VLE bit
+  O_BCLRI, O_BGENI, O_BSETI, O_BTSTI, O_BMASKI,
+  // VLE multiple
+  O_LMVGPRW, O_LMVSPRW, O_STMVGPRW, O_STMVSPRW,
+  // SPE
+  O_EFSADD, O_EFSSUB, O_EFSMUL, O_EFSDIV, O_EFSABS, O_EFSNABS, O_EFSNEG, O_EFSCFSI, O_EFSCFUI,
+  O_EFSCFSF, O_EFSCFUF, O_EFSCTSI, O_EFSCTSIZ, O_EFSCTUI, O_EFSCTUIZ, O_EFSCTSF, O_EFSCTUF,
+  O_EFSCMPGT, O_EFSCMPLT, O_EFSCMPEQ,
+};
+
+struct OpName {
+  const char *name;
+  Op op;
+};
+const OpName opnames[] = {
+    {"add", O_ADD}, {"addc", O_ADDC}, {"adde", O_ADDE}, {"addi", O_ADDI}, {"addic", O_ADDIC},
+    {"addis", O_ADDIS}, {"addme", O_ADDME}, {"addze", O_ADDZE},
+    {"subf", O_SUBF}, {"subfc", O_SUBFC}, {"subfe", O_SUBFE}, {"subfic", O_SUBFIC}, {"subfme", O_SUBFME},
+    {"subfze", O_SUBFZE}, {"sub", O_SUB}, {"subi", O_SUBI},
+    {"and", O_AND}, {"andi", O_AND}, {"andc", O_ANDC}, {"andis", O_ANDIS}, {"or", O_OR}, {"ori", O_OR},
+    {"orc", O_ORC}, {"oris", O_ORIS}, {"xor", O_XOR}, {"xori", O_XOR}, {"xoris", O_XORIS},
+    {"nand", O_NAND}, {"nor", O_NOR}, {"eqv", O_EQV},
+    {"crand", O_CRAND}, {"crandc", O_CRANDC}, {"creqv", O_CREQV}, {"crnand", O_CRNAND},
+    {"crnor", O_CRNOR}, {"cror", O_CROR}, {"crorc", O_CRORC}, {"crxor", O_CRXOR},
+    {"lmw", O_LMW}, {"stmw", O_STMW}, {"lwbrx", O_LWBRX}, {"lhbrx", O_LHBRX}, {"stwbrx", O_STWBRX},
+    {"sthbrx", O_STHBRX}, {"stwcx", O_STWCX},
+    {"cmp", O_CMP}, {"cmpi", O_CMP}, {"cmpl", O_CMPL}, {"cmpli", O_CMPL}, {"cmph", O_CMPH},
+    {"cmphi", O_CMPH}, {"cmphl", O_CMPHL}, {"cmphli", O_CMPHL},
+    {"cntlzw", O_CNTLZW}, {"mcrxr", O_MCRXR},
+    {"isel", O_ISEL}, {"iseleq", O_ISEL}, {"iselgt", O_ISEL}, {"isellt", O_ISEL},
+    {"mflr", O_MFLR}, {"mfctr", O_MFCTR}, {"mfxer", O_MFXER}, {"mfcr", O_MFCR}, {"mtlr", O_MTLR},
+    {"mtctr", O_MTCTR}, {"mtxer", O_MTXER}, {"li", O_MOVE}, {"mr", O_MOVE}, {"se_mtar", O_MOVE},
+    {"se_mfar", O_MOVE}, {"lis", O_LIS}, {"mfspr", O_MFSPR}, {"mtspr", O_MTSPR}, {"mfdcr", O_MFDCR},
+    {"mtcrf", O_MTCRF}, {"mcrf", O_MCRF},
+    {"neg", O_NEG}, {"not", O_NOT},
+    {"mulli", O_MULLW}, {"mullw", O_MULLW}, {"mulhw", O_MULHW}, {"mulhwu", O_MULHWU}, {"divw", O_DIVW},
+    {"divwu", O_DIVWU},
+    {"rlwinm", O_RLWINM}, {"rlwnm", O_RLWNM}, {"rlwimi", O_RLWIMI}, {"rlw", O_ROTL}, {"rlwi", O_ROTL},
+    {"slw", O_SLW}, {"slwi", O_SLW}, {"srw", O_SRW}, {"srwi", O_SRW}, {"sraw", O_SRAW}, {"srawi", O_SRAW},
+    {"bclri", O_BCLRI}, {"bgeni", O_BGENI}, {"bseti", O_BSETI}, {"btsti", O_BTSTI}, {"bmaski", O_BMASKI},
+    {"lmvgprw", O_LMVGPRW}, {"lmvsprw", O_LMVSPRW}, {"stmvgprw", O_STMVGPRW}, {"stmvsprw", O_STMVSPRW},
+    {"efsadd", O_EFSADD}, {"efssub", O_EFSSUB}, {"efsmul", O_EFSMUL}, {"efsdiv", O_EFSDIV},
+    {"efsabs", O_EFSABS}, {"efsnabs", O_EFSNABS}, {"efsneg", O_EFSNEG}, {"efscfsi", O_EFSCFSI},
+    {"efscfui", O_EFSCFUI}, {"efscfsf", O_EFSCFSF}, {"efscfuf", O_EFSCFUF}, {"efsctsi", O_EFSCTSI},
+    {"efsctsiz", O_EFSCTSIZ}, {"efsctui", O_EFSCTUI}, {"efsctuiz", O_EFSCTUIZ}, {"efsctsf", O_EFSCTSF},
+    {"efsctuf", O_EFSCTUF}, {"efscmpgt", O_EFSCMPGT}, {"efscmplt", O_EFSCMPLT}, {"efscmpeq", O_EFSCMPEQ},
+    {"efststgt", O_EFSCMPGT}, {"efststlt", O_EFSCMPLT}, {"efststeq", O_EFSCMPEQ},
+};
+
+struct OpTable {
+  Op of[NMNEMONICS];
+  int sesubf;   // the 16-bit subf computes the other way round
+  OpTable() : of{}, sesubf(findmnemonic("subf")) {
+    for (const OpName &n : opnames) of[findmnemonic(n.name)] = n.op;
+  }
+};
+const OpTable optable;
+
+const uint32_t XER_SO = 0x80000000, XER_OV = 0x40000000, XER_CA = 0x20000000;
+const uint32_t CR_LT = 8, CR_GT = 4, CR_EQ = 2, CR_SO = 1;
+
+// Special registers without a place of their own: what is written reads back.
+uint32_t sprfile[1024];
+
+DecodeState &d = decstate;
+uint32_t *const regs = tgtstate.regs[0];
+
+inline uint32_t &R(uint32_t num) { return regs[num - 1]; }
+inline uint32_t &LR() { return regs[REG_LR - 1]; }
+inline uint32_t &CTR() { return regs[REG_CTR - 1]; }
+inline uint32_t &CR() { return regs[REG_CR - 1]; }
+inline uint32_t &XER() { return regs[REG_XER - 1]; }
+inline Op op(void) { return optable.of[d.mnemonic]; }
+inline void cycles(uint32_t n) {
+  if (tgtstate.time) *tgtstate.time += n;
+}
+
+// Data access sized by the record's flags.
+inline uint32_t memread(uint32_t ea) {
+  if (d.flags & OPF_BYTE) return HookedReadByte(ea);
+  if (d.flags & OPF_HALF) return HookedReadWord(ea);
+  return HookedReadLong(ea);
+}
+
+inline void memwrite(uint32_t ea, uint32_t v) {
+  if (d.flags & OPF_BYTE)
+    HookedWriteByte(ea, (uint8_t)v);
+  else if (d.flags & OPF_HALF)
+    HookedWriteWord(ea, (uint16_t)v);
+  else
+    HookedWriteLong(ea, v);
+}
+
+// The operand accessors: a register's contents, the data at an address, or
+// the number itself.
+inline uint32_t rd(int i) {
+  switch (d.opclass[i]) {
+    case OPC_REG: return R(d.opvalue[i]);
+    case OPC_ADDR: return memread(d.opvalue[i]);
+    default: return d.opvalue[i];
+  }
+}
+
+inline void wr(int i, uint32_t v) {
+  if (d.opclass[i] == OPC_REG)
+    R(d.opvalue[i]) = v;
+  else if (d.opclass[i] == OPC_ADDR)
+    memwrite(d.opvalue[i], v);
+}
+
+// A register operand read as (rA|0): r0 gives 0.
+inline uint32_t rz(int i) { return d.opvalue[i] == 1 ? 0 : R(d.opvalue[i]); }
+
+// The 16-bit VLE forms and the VLE two-operand immediates compute from the
+// first and second operand into the first.
+inline bool twoop(void) { return d.rec16 || (d.nops == 2 && d.opclass[1] == OPC_IMM); }
+
+// The two sources of a computation into the first operand.
+inline void sources(uint32_t *x, uint32_t *y) {
+  if (twoop())
+    *x = rd(0), *y = rd(1);
+  else
+    *x = rd(1), *y = rd(2);
+}
+
+inline void setcrf(unsigned field, uint32_t bits) {
+  unsigned shift = 28 - 4 * field;
+  CR() = (CR() & ~(0xFu << shift)) | (bits & 0xF) << shift;
+}
+
+inline uint32_t so(void) { return XER() & XER_SO ? CR_SO : 0; }
+
+inline void setcr0(uint32_t r) {
+  int32_t s = (int32_t)r;
+  setcrf(0, (s < 0 ? CR_LT : s > 0 ? CR_GT : CR_EQ) | so());
+}
+
+inline void record(uint32_t r) {
+  if (d.flags & OPF_RC) setcr0(r);
+}
+
+inline void setov(bool ov) {
+  if (ov)
+    XER() |= XER_SO | XER_OV;
+  else
+    XER() &= ~XER_OV;
+}
+
+inline void setca(bool ca) { XER() = ca ? XER() | XER_CA : XER() & ~XER_CA; }
+
+// x + y + carry-in, with the carry out of bit 31 and the signed overflow.
+inline uint32_t adder(uint32_t x, uint32_t y, uint32_t cin, bool *ca, bool *ov) {
+  uint64_t s = (uint64_t)x + y + cin;
+  uint32_t r = (uint32_t)s;
+  *ca = (s >> 32) != 0;
+  *ov = ((x ^ r) & (y ^ r)) >> 31;
+  return r;
+}
+
+// The adder's result into the first operand, with CA for the carrying forms,
+// OV for the "o" forms and CR0 for the "." forms.
+inline void addresult(uint32_t x, uint32_t y, uint32_t cin, bool carrying) {
+  bool ca, ov;
+  uint32_t r = adder(x, y, cin, &ca, &ov);
+  wr(0, r);
+  if (carrying) setca(ca);
+  if (d.flags & OPF_OE) setov(ov);
+  record(r);
+}
+
+inline uint32_t carry(void) { return XER() & XER_CA ? 1 : 0; }
+
+// The CR field a compare names: its first operand when that is a CR field,
+// else field 0.
+inline unsigned crfield(void) { return d.opclass[0] == OPC_REG && d.opvalue[0] == REG_CR ? d.opfield[0] : 0; }
+
+inline bool crbit(unsigned bit) { return (CR() >> (31 - (bit & 31))) & 1; }
+
+// The mask of bits mb to me counted from the most significant bit; it wraps
+// around when mb is greater than me.
+inline uint32_t rotmask(unsigned mb, unsigned me) {
+  uint32_t a = 0xFFFFFFFFu >> (mb & 31), b = 0xFFFFFFFFu << (31 - (me & 31));
+  return (mb & 31) <= (me & 31) ? a & b : a | b;
+}
+
+inline uint32_t rotl(uint32_t v, unsigned n) {
+  n &= 31;
+  return n ? v << n | v >> (32 - n) : v;
+}
+
+inline float tofloat(uint32_t v) {
+  float f;
+  memcpy(&f, &v, 4);
+  return f;
+}
+
+inline uint32_t fromfloat(float f) {
+  uint32_t v;
+  memcpy(&v, &f, 4);
+  return v;
+}
+
+// A float to a signed or unsigned integer, saturating; NaN gives 0. The
+// rounding is to nearest (even) unless truncating.
+uint32_t ftoi(float f, bool unsign, bool trunc) {
+  if (std::isnan(f)) return 0;
+  double v = trunc ? std::trunc((double)f) : std::nearbyint((double)f);
+  if (unsign) {
+    if (v <= 0) return 0;
+    return v >= 4294967295.0 ? 0xFFFFFFFFu : (uint32_t)v;
+  }
+  if (v >= 2147483647.0) return 0x7FFFFFFF;
+  if (v <= -2147483648.0) return 0x80000000u;
+  return (uint32_t)(int32_t)v;
+}
+
+void g_add(void) {
+  Op o = op();
+  uint32_t x, y;
+  if (twoop()) {
+    x = rd(0), y = rd(1);
+  } else {
+    x = (d.flags & OPF_UPDATE) ? rz(1) : rd(1);
+    y = d.nops > 2 ? rd(2) : 0;
+  }
+  uint32_t cin = 0;
+  bool carrying = false;
+  switch (o) {
+    case O_ADDIS: y <<= 16; break;
+    case O_ADDC: case O_ADDIC: carrying = true; break;
+    case O_ADDE: cin = carry(), carrying = true; break;
+    case O_ADDME: y = 0xFFFFFFFF, cin = carry(), carrying = true; break;
+    case O_ADDZE: y = 0, cin = carry(), carrying = true; break;
+    default: break;
+  }
+  addresult(x, y, cin, carrying);
+}
+
+void g_sub(void) {
+  Op o = op();
+  uint32_t x, y;
+  if (d.rec16) {
+    // sub rX,rY and subi rX,n: rX - rY; subf rX,rY: rY - rX.
+    if (d.mnemonic == optable.sesubf)
+      x = rd(0), y = rd(1);
+    else
+      x = rd(1), y = rd(0);
+  } else {
+    x = rd(1);
+    y = d.nops > 2 ? rd(2) : 0;
+  }
+  uint32_t cin = 1;
+  bool carrying = true;
+  switch (o) {
+    case O_SUBFE: cin = carry(); break;
+    case O_SUBFME: y = 0xFFFFFFFF, cin = carry(); break;
+    case O_SUBFZE: y = 0, cin = carry(); break;
+    case O_SUBFC: case O_SUBFIC: break;
+    default: carrying = false; break;
+  }
+  addresult(~x, y, cin, carrying);
+}
+
+void g_logical(void) {
+  Op o = op();
+  if (o >= O_CRAND && o <= O_CRXOR) {
+    // Bit numbers counted from the most significant bit of CR.
+    bool a = crbit(d.opvalue[1]), b = crbit(d.opvalue[2]), r;
+    switch (o) {
+      case O_CRAND: r = a && b; break;
+      case O_CRANDC: r = a && !b; break;
+      case O_CREQV: r = a == b; break;
+      case O_CRNAND: r = !(a && b); break;
+      case O_CRNOR: r = !(a || b); break;
+      case O_CROR: r = a || b; break;
+      case O_CRORC: r = a || !b; break;
+      default: r = a != b; break;
+    }
+    uint32_t bit = 0x80000000u >> (d.opvalue[0] & 31);
+    CR() = r ? CR() | bit : CR() & ~bit;
+    return;
+  }
+  uint32_t x, y;
+  sources(&x, &y);
+  uint32_t r;
+  switch (o) {
+    case O_AND: r = x & y; break;
+    case O_ANDC: r = x & ~y; break;
+    case O_ANDIS: r = x & y << 16; break;
+    case O_OR: r = x | y; break;
+    case O_ORC: r = x | ~y; break;
+    case O_ORIS: r = x | y << 16; break;
+    case O_XOR: r = x ^ y; break;
+    case O_XORIS: r = x ^ y << 16; break;
+    case O_NAND: r = ~(x & y); break;
+    case O_NOR: r = ~(x | y); break;
+    case O_EQV: r = ~(x ^ y); break;
+    default: return;
+  }
+  wr(0, r);
+  record(r);
+}
+
+// The effective address of a load or store: the memory operand, or (rA|0) +
+// rB of the indexed forms.
+inline uint32_t effaddr(void) {
+  if (d.opclass[1] == OPC_ADDR) return d.opvalue[1];
+  return rz(1) + (d.opclass[2] == OPC_REG ? R(d.opvalue[2]) : 0);
+}
+
+// Update forms: the base register receives the address.
+inline void update(uint32_t ea) {
+  if (!(d.flags & OPF_UPDATE)) return;
+  if (d.opclass[1] == OPC_ADDR) {
+    if (d.opclass[2] == OPC_REG) R(d.opvalue[2]) = ea;
+  } else {
+    R(d.opvalue[1]) = ea;
+  }
+}
+
+void g_load(void) {
+  uint32_t ea = effaddr();
+  Op o = op();
+  if (o == O_LMW) {
+    uint32_t n = 0;
+    for (uint32_t r = d.opvalue[0]; r <= 32; r++, n++, ea += 4) R(r) = HookedReadLong(ea);
+    cycles(n);
+    return;
+  }
+  uint32_t v = memread(ea);
+  if (o == O_LWBRX)
+    v = __builtin_bswap32(v);
+  else if (o == O_LHBRX)
+    v = __builtin_bswap16((uint16_t)v);
+  else if (d.flags & OPF_SIGN)
+    v = (uint32_t)(int32_t)(int16_t)v;
+  R(d.opvalue[0]) = v;
+  update(ea);
+}
+
+void g_store(void) {
+  uint32_t ea = effaddr();
+  Op o = op();
+  if (o == O_STMW) {
+    uint32_t n = 0;
+    for (uint32_t r = d.opvalue[0]; r <= 32; r++, n++, ea += 4) HookedWriteLong(ea, R(r));
+    cycles(n);
+    return;
+  }
+  uint32_t v = R(d.opvalue[0]);
+  if (o == O_STWBRX)
+    v = __builtin_bswap32(v);
+  else if (o == O_STHBRX)
+    v = __builtin_bswap16((uint16_t)v);
+  memwrite(ea, v);
+  update(ea);
+  // The reservation always holds here: the conditional store succeeds.
+  if (o == O_STWCX) setcrf(0, CR_EQ | so());
+}
+
+void g_vlebit(void) {
+  uint32_t n = d.opvalue[1] & 31, m = 0x80000000u >> n;
+  uint32_t &x = R(d.opvalue[0]);
+  switch (op()) {
+    case O_BCLRI: x &= ~m; break;
+    case O_BSETI: x |= m; break;
+    case O_BGENI: x = m; break;
+    case O_BTSTI: setcrf(0, (x & m ? CR_GT : CR_EQ) | so()); break;
+    case O_BMASKI: x = n ? (1u << n) - 1 : 0xFFFFFFFF; break;
+    default: break;
+  }
+}
+
+void g_compare(void) {
+  uint32_t a = rd(d.nops - 2), b = rd(d.nops - 1);
+  bool lt, gt;
+  switch (op()) {
+    case O_CMPL: lt = a < b, gt = a > b; break;
+    case O_CMPH: lt = (int16_t)a < (int16_t)b, gt = (int16_t)a > (int16_t)b; break;
+    case O_CMPHL: lt = (uint16_t)a < (uint16_t)b, gt = (uint16_t)a > (uint16_t)b; break;
+    default: lt = (int32_t)a < (int32_t)b, gt = (int32_t)a > (int32_t)b; break;
+  }
+  setcrf(crfield(), (lt ? CR_LT : gt ? CR_GT : CR_EQ) | so());
+}
+
+void g_branch(void) {
+  uint32_t w = d.value, target;
+  unsigned bo = 20, bi = 0;   // branch always
+  if (d.rec16) {
+    if (w >= 4 && w <= 7) {
+      target = (w <= 5 ? LR() : CTR()) & ~1u;   // se_blr, se_blrl, se_bctr, se_bctrl
+    } else {
+      target = d.opvalue[d.nops - 1];
+      if (d.flags & OPF_BYTE) bo = (w >> 10) & 1 ? 12 : 4, bi = (w >> 8) & 3;
+    }
+  } else if (d.vle) {
+    target = d.opvalue[d.nops - 1];
+    if (d.flags & OPF_HALF) {
+      bool b20 = (w >> 20) & 1;
+      bo = (w >> 21) & 1 ? (b20 ? 18 : 16) : (b20 ? 12 : 4);
+      bi = (w >> 16) & 15;
+    }
+  } else {
+    unsigned primary = w >> 26;
+    if (primary != 18) bo = (w >> 21) & 31, bi = (w >> 16) & 31;
+    if (primary == 19)
+      target = (((w >> 1) & 0x3FF) == 16 ? LR() : CTR()) & ~3u;   // bclr, bcctr
+    else
+      target = d.opvalue[d.nops - 1];
+  }
+  bool taken = true;
+  if (!(bo & 4)) {
+    uint32_t ctr = --CTR();
+    taken = (bo & 2) ? ctr == 0 : ctr != 0;
+  }
+  if (!(bo & 16) && crbit(bi) != ((bo & 8) != 0)) taken = false;
+  // The link register receives the return address whether or not the branch
+  // is taken, as the architecture has it.
+  if (d.flags & OPF_UPDATE) LR() = d.next;
+  if (taken) {
+    setpc(target);
+    cycles(1);
+  }
+}
+
+void g_system(void) {
+  switch (op()) {
+    case O_CNTLZW: {
+      uint32_t v = rd(1), r = v ? (uint32_t)__builtin_clz(v) : 32;
+      wr(0, r);
+      record(r);
+      break;
+    }
+    case O_MCRXR:
+      setcrf(d.opfield[0], XER() >> 28);
+      XER() &= ~(XER_SO | XER_OV | XER_CA);
+      break;
+    default: break;
+  }
+}
+
+uint32_t readspr(uint32_t n) {
+  switch (n) {
+    case 1: return XER();
+    case 8: return LR();
+    case 9: return CTR();
+    default: return sprfile[n & 1023];
+  }
+}
+
+void writespr(uint32_t n, uint32_t v) {
+  switch (n) {
+    case 1: XER() = v; break;
+    case 8: LR() = v; break;
+    case 9: CTR() = v; break;
+    default: sprfile[n & 1023] = v; break;
+  }
+}
+
+void g_move(void) {
+  switch (op()) {
+    case O_ISEL: R(d.opvalue[0]) = crbit((d.value >> 6) & 31) ? rz(1) : R(d.opvalue[2]); break;
+    case O_MFLR: R(d.opvalue[0]) = LR(); break;
+    case O_MFCTR: R(d.opvalue[0]) = CTR(); break;
+    case O_MFXER: R(d.opvalue[0]) = XER(); break;
+    case O_MFCR: R(d.opvalue[0]) = CR(); break;
+    case O_MTLR: LR() = R(d.opvalue[0]); break;
+    case O_MTCTR: CTR() = R(d.opvalue[0]); break;
+    case O_MTXER: XER() = R(d.opvalue[0]); break;
+    case O_MOVE: R(d.opvalue[0]) = rd(1); break;
+    case O_LIS: R(d.opvalue[0]) = rd(1) << 16; break;
+    case O_MFSPR: R(d.opvalue[0]) = readspr(d.opvalue[1]); break;
+    case O_MTSPR: writespr(d.opvalue[0], R(d.opvalue[1])); break;
+    case O_MFDCR: R(d.opvalue[0]) = d.opvalue[1]; break;
+    case O_MTCRF: {
+      uint32_t fxm = d.opvalue[0], m = 0;
+      for (int i = 0; i < 8; i++)
+        if (fxm & (0x80u >> i)) m |= 0xF0000000u >> (4 * i);
+      CR() = (CR() & ~m) | (R(d.opvalue[1]) & m);
+      break;
+    }
+    case O_MCRF: setcrf(d.opfield[0], CR() >> (28 - 4 * d.opfield[1])); break;
+    default: break;
+  }
+}
+
+void g_negate(void) {
+  uint32_t x = rd(d.rec16 ? 0 : 1), r;
+  if (op() == O_NOT) {
+    r = ~x;
+  } else {
+    // The architecture leaves CA alone here, also for nego.
+    r = 0u - x;
+    if (d.flags & OPF_OE) setov(x == 0x80000000u);
+  }
+  wr(0, r);
+  record(r);
+}
+
+void g_extend(void) {
+  uint32_t x = rd(d.rec16 ? 0 : 1), r;
+  if (d.flags & OPF_BYTE)
+    r = d.flags & OPF_SIGN ? (uint32_t)(int32_t)(int8_t)x : x & 0xFF;
+  else
+    r = d.flags & OPF_SIGN ? (uint32_t)(int32_t)(int16_t)x : x & 0xFFFF;
+  wr(0, r);
+  record(r);
+}
+
+void g_muldiv(void) {
+  uint32_t a, b;
+  sources(&a, &b);
+  uint32_t r;
+  bool ov = false;
+  switch (op()) {
+    case O_MULHW: r = (uint32_t)((int64_t)(int32_t)a * (int32_t)b >> 32); break;
+    case O_MULHWU: r = (uint32_t)((uint64_t)a * b >> 32); break;
+    case O_DIVW:
+      if (b == 0 || (a == 0x80000000u && b == 0xFFFFFFFFu))
+        r = a, ov = true;
+      else
+        r = (uint32_t)((int32_t)a / (int32_t)b);
+      cycles(11);
+      break;
+    case O_DIVWU:
+      if (b == 0)
+        r = a, ov = true;
+      else
+        r = a / b;
+      cycles(11);
+      break;
+    default: {
+      // Overflow when the product does not fit in 32 signed bits.
+      int64_t p = (int64_t)(int32_t)a * (int32_t)b;
+      r = (uint32_t)p;
+      ov = p != (int64_t)(int32_t)r;
+      break;
+    }
+  }
+  wr(0, r);
+  if (d.flags & OPF_OE) setov(ov);
+  record(r);
+}
+
+void g_rotate(void) {
+  Op o = op();
+  uint32_t s, n;
+  if (d.rec16)
+    s = rd(0), n = rd(1);
+  else
+    s = rd(1), n = d.nops > 2 ? rd(2) : 0;
+  uint32_t r;
+  switch (o) {
+    case O_RLWINM:
+    case O_RLWNM: r = rotl(s, n) & rotmask(d.opvalue[3], d.opvalue[4]); break;
+    case O_RLWIMI: {
+      uint32_t m = rotmask(d.opvalue[3], d.opvalue[4]);
+      r = (rotl(s, n) & m) | (R(d.opvalue[0]) & ~m);
+      break;
+    }
+    case O_ROTL: r = rotl(s, n); break;
+    // The register forms shift by six bits: 32 to 63 shift everything out.
+    case O_SLW: n &= d.opclass[d.rec16 ? 1 : 2] == OPC_REG ? 63 : 31, r = n > 31 ? 0 : s << n; break;
+    case O_SRW: n &= d.opclass[d.rec16 ? 1 : 2] == OPC_REG ? 63 : 31, r = n > 31 ? 0 : s >> n; break;
+    case O_SRAW: {
+      n &= d.opclass[d.rec16 ? 1 : 2] == OPC_REG ? 63 : 31;
+      bool neg = (int32_t)s < 0;
+      if (n > 31) {
+        r = neg ? 0xFFFFFFFF : 0;
+        setca(neg);
+      } else {
+        r = (uint32_t)((int32_t)s >> n);
+        setca(neg && n && (s & ((1u << n) - 1)) != 0);
+      }
+      break;
+    }
+    default: return;
+  }
+  wr(0, r);
+  record(r);
+}
+
+void g_vlemultiple(void) {
+  uint32_t ea = d.opvalue[0];
+  static const int gprs[] = {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};   // r0, r3 to r12
+  static const int sprs[] = {REG_CR, REG_LR, REG_CTR, REG_XER};
+  switch (op()) {
+    case O_LMVGPRW: for (int r : gprs) R(r) = HookedReadLong(ea), ea += 4; break;
+    case O_LMVSPRW: for (int r : sprs) R(r) = HookedReadLong(ea), ea += 4; break;
+    case O_STMVGPRW: for (int r : gprs) HookedWriteLong(ea, R(r)), ea += 4; break;
+    case O_STMVSPRW: for (int r : sprs) HookedWriteLong(ea, R(r)), ea += 4; break;
+    default: break;
+  }
+}
+
+void g_spe(void) {
+  Op o = op();
+  if (o >= O_EFSCMPGT && o <= O_EFSCMPEQ) {
+    float a = tofloat(rd(1)), b = tofloat(rd(2));
+    bool r = o == O_EFSCMPGT ? a > b : o == O_EFSCMPLT ? a < b : a == b;
+    setcrf(crfield(), r ? CR_GT : 0);
+    return;
+  }
+  uint32_t x = rd(1), r;
+  float a = tofloat(x);
+  switch (o) {
+    case O_EFSADD: r = fromfloat(a + tofloat(rd(2))); break;
+    case O_EFSSUB: r = fromfloat(a - tofloat(rd(2))); break;
+    case O_EFSMUL: r = fromfloat(a * tofloat(rd(2))); break;
+    case O_EFSDIV: {
+      float b = tofloat(rd(2));
+      r = b == 0 ? x : fromfloat(a / b);
+      break;
+    }
+    case O_EFSABS: r = x & 0x7FFFFFFF; break;
+    case O_EFSNABS: r = x | 0x80000000u; break;
+    case O_EFSNEG: r = x ^ 0x80000000u; break;
+    case O_EFSCFSI: r = fromfloat((float)(int32_t)x); break;
+    case O_EFSCFUI: r = fromfloat((float)x); break;
+    case O_EFSCFSF: r = fromfloat((float)((int32_t)x / 2147483648.0)); break;
+    case O_EFSCFUF: r = fromfloat((float)(x / 4294967296.0)); break;
+    case O_EFSCTSI: r = ftoi(a, false, false); break;
+    case O_EFSCTSIZ: r = ftoi(a, false, true); break;
+    case O_EFSCTUI: r = ftoi(a, true, false); break;
+    case O_EFSCTUIZ: r = ftoi(a, true, true); break;
+    case O_EFSCTSF: r = ftoi(std::ldexp(a, 31), false, false); break;
+    case O_EFSCTUF: r = ftoi(std::ldexp(a, 32), true, false); break;
+    default: r = x; break;   // the vector instructions: the second operand's value
+  }
+  wr(0, r);
+}
+
+}  // namespace
+
+void (*exechandlers[NGROUPS])(void) = {
+    nullptr, g_add, g_sub, g_logical, g_load, g_vlebit, g_compare, g_branch, g_system,
+    g_move, g_negate, g_extend, g_store, g_muldiv, g_rotate, g_vlemultiple, g_spe,
+};

@@ -1,0 +1,62 @@
+// The program loader: reads a program file into target memory and builds the
+// loader's half of the program model (sections, engine symbols, line
+// records). The format goes by the file's first byte: ':' Intel hex, 'S'
+// S-records, 0xCC or 0xCD the object format, anything else a raw image.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct LocalSym {
+  LocalSym *next;
+  uint32_t value;
+  uint8_t section;
+  char name[];
+};
+
+// fileformat values besides the text formats' first characters.
+enum : uint8_t { FMT_NONE = 0, FMT_TEXT = 2, FMT_OBJECT = '4', FMT_RAW = 'A' };
+
+struct LoadState {
+  uint8_t fileformat;
+  char *execname;
+  int fd;                  // the object file, open after an object load; -1
+  uint32_t debugbase;      // file offset of the ".debug" data
+  uint32_t debugsize;      // and its size: reads beyond it are malformed input
+  int nsections;           // of the object being loaded
+  uint32_t *secdelta;      // per section: first address - second address
+  char **secnames;         // per section: length byte and name
+  LocalSym *localsyms;     // symbols with flags 0, newest first
+  int symbolsonly;
+  volatile int cancel;     // set when the user cancels the load
+};
+extern LoadState loadstate;
+
+// The load progress dialog's seam: each hook may be null. The dialog sets
+// loadstate.cancel when the user cancels.
+enum { LP_FILE = 1, LP_FUNCTION = 2, LP_SECTION = 3 };
+struct LoadSeam {
+  void (*open)(const char *title, uint32_t total);
+  void (*step)(uint32_t n);
+  void (*field)(int which, const char *text);
+};
+extern LoadSeam loadseam;
+void loadopen(const char *title, uint32_t total);
+void loadstep(uint32_t n);
+void loadfield(int which, const char *text);
+
+int loadprog(const char *name, int raw, int symbolsonly);
+int objload(int fd, int symbolsonly);
+uint32_t rawload(int fd);
+int readsyms(int fd, uint32_t bytes);
+int readdbgrecs(int fd, uint32_t count, uint32_t bytes, uint32_t offset);
+int readmodules(int fd);
+void applymodules(void);
+int loadbytes(int fd, uint32_t addr, uint32_t n);
+int objread(int fd, void *buf, int n);
+void mergestarts(void);
+void freeprog(void);
+
+// One line of a text file without its line end ('\r' before '\n' dropped);
+// false at the end of the file.
+bool readtextline(FILE *f, std::string &line);

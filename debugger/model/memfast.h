@@ -1,0 +1,39 @@
+// The fast path of target memory, inline for the simulator's instruction
+// fetch: n lookups of the block last used, in one step. The stamps and the use
+// counter end as if each byte had been looked up on its own.
+#pragma once
+#include "command/engine.h"
+#include "model/target.h"
+
+inline MemBlock *memlasthit(uint32_t addr, int n) {
+  MemBlock *b = memimage.last;
+  if (!b || b->addr != (addr & ~(uint32_t)(MEMBLOCKSIZE - 1))) return nullptr;
+  uint16_t count = memimage.usecount;
+  b->stamp = (int16_t)(uint16_t)(count + n - 1);
+  memimage.usecount = (uint16_t)(count + n);
+  return b;
+}
+
+// getlong, answered here when the word lies in the block last used and no
+// break check is on.
+inline uint32_t fetchlong(uint32_t addr) {
+  uint32_t off = addr & (MEMBLOCKSIZE - 1);
+  if (!engstate.checkon && off <= MEMBLOCKSIZE - 4)
+    if (MemBlock *b = memlasthit(addr, 4)) {
+      engstate.fetchskip = 0;
+      const uint8_t *d = b->data + off;
+      return (uint32_t)d[0] << 24 | (uint32_t)d[1] << 16 | (uint32_t)d[2] << 8 | d[3];
+    }
+  return getlong(addr);
+}
+
+// getword likewise.
+inline uint16_t fetchword(uint32_t addr) {
+  uint32_t off = addr & (MEMBLOCKSIZE - 1);
+  if (!engstate.checkon && off <= MEMBLOCKSIZE - 2)
+    if (MemBlock *b = memlasthit(addr, 2)) {
+      engstate.fetchskip = 0;
+      return (uint16_t)(b->data[off] << 8 | b->data[off + 1]);
+    }
+  return getword(addr);
+}

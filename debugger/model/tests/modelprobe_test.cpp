@@ -1,0 +1,92 @@
+// isaprobe load and isaprobe model on real files: an object the assembler
+// wrote, and a program with hand-built debug tables.
+#include <gtest/gtest.h>
+
+#include "dbgimage.h"
+#include "objbuild.h"
+#include "testkit.h"
+
+using testkit::quote;
+using testkit::run;
+
+namespace {
+
+std::string probe(const std::string &args) { return testkit::tooldir() + "/isaprobe " + args; }
+
+// Assembled, linked, loaded and run.
+TEST(ModelProbe, LoadsAndRunsALinkedProgram) {
+  testkit::TempDir d;
+  testkit::writefile(d.file("t.s"), "\tswitch .text\n_main:\n\tli r3,7\n\taddi r3,r3,1\n\tblr\n"
+                                    "\tswitch .data\n_x:\tdc.l 5\n\txdef _main,_x\n");
+  auto a = run("cd " + quote(d.path()) + " && " + testkit::bindir() + "/tappc t.s && " + testkit::bindir() +
+               "/tlppc -o t.lnk -b .text=0x1000 -b .data=0x2000 t.o");
+  ASSERT_EQ(a.status, 0) << a.out << a.err;
+  auto r = run(probe("load " + quote(d.file("t.lnk"))) + " | grep -v '^symbol \\.'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "    T: 0x1000 (12)  D: 0x2000 (4)\n"
+            "section .text 00001000 00001000 c\n"
+            "section .data 00002000 00002000 4\n"
+            "symbol _main 00001000\n"
+            "symbol _x 00002000\n");
+  // The run starts at ".text".
+  r = run(probe("run -v 0x10000 -n 2 " + quote(d.file("t.lnk"))) + " | grep -E '^(r3|pc)='");
+  EXPECT_EQ(r.out, "r3=00000008\npc=00001008\n") << r.err;
+  // S-records start at their S9 address.
+  testkit::writefile(d.file("t.s19"), "S10B30003860000738630001FF\nS9033000CC\n");
+  r = run(probe("run -v 0x10000 -n 2 " + quote(d.file("t.s19"))) + " | grep -E '^(r3|pc)='");
+  EXPECT_EQ(r.out, "r3=00000008\npc=00003008\n") << r.err;
+
+  auto bad = run(probe("load " + quote(d.file("none.o"))));
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("can't open: "), std::string::npos);
+}
+
+// An assembler source with full debug information, linked: its file, the
+// file scope's line range and the symbols as variables.
+TEST(ModelProbe, ModelOfAnAssembledProgram) {
+  testkit::TempDir d;
+  testkit::writefile(d.file("t.s"), "_main:\n\tli r3,7\n\tblr\n\txdef _main\n\tswitch .data\n_x:\tdc.l 5\n\txdef _x\n");
+  auto a = run("cd " + quote(d.path()) + " && " + testkit::bindir() + "/tappc -xx t.s && " + testkit::bindir() +
+               "/tlppc -o t.lnk -b .text=0x1000 -b .data=0x2000 t.o");
+  ASSERT_EQ(a.status, 0) << a.out << a.err;
+  auto r = run(probe("model " + quote(d.file("t.lnk"))));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "    T: 0x1000 (8)  D: 0x2000 (4)\n"
+            "file t.s kind 8a lines 1-7\n"
+            "  function (file) file t.s lines 1-7 addr 00001000-00001007\n"
+            "    variable _x class 6 scope (file) size 4 type 00000021\n"
+            "    variable _main class 19 scope (file) size 0 type 00000058\n");
+}
+
+TEST(ModelProbe, PrintsTheProgramModel) {
+  using namespace dbgimage;
+  Image im;
+  im.word(0);
+  uint32_t vars = varlist(im, {{"n", 2, 8, 24}, {"i", 3, 4, 24}});
+  uint32_t globs = varlist(im, {{"tab", 6, 0x2000, 0xC0000018, im.deriv({4})}});
+  uint32_t table = file(im, "m.c", DT_KIND_C, {{"main", 6, 2, 6, 0x80000018, 0, vars}, {"", 0, 1, 8, 0, 0, globs}});
+  objbuild::Object o;
+  o.sections.push_back({".text", 0x100, 0x100, std::string(0x20, '\0'), 0x80});
+  o.sections.push_back({".debug", 0, 0, im.b});
+  o.debug = {{table, 0x40, 2, "m.c"},
+             {0x100, 0x20, 1, "m.c~main:2-6"},
+             {0x100, 0x01, 1, "m.c~main:-16.0.0.0"},
+             {0x108, 0x08, 1, "m.c:3"},
+             {0x118, 0x10, 1, "m.c~main:6"}};
+  testkit::TempDir d;
+  testkit::writefile(d.file("m.o"), o.bytes());
+  auto r = run(probe("model " + quote(d.file("m.o"))));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "    T: 0x100 (32)  D: 0x0 (0)\n"
+            "file m.c kind 8c lines 1-8\n"
+            "  function main file m.c lines 2-6 addr 00000100-00000117\n"
+            "    variable n class 2 scope main size 4 type 00000018\n"
+            "    variable i class 3 scope main size 4 type 00000018\n"
+            "  function (file) file m.c lines 1-8 addr 00000000-00000000\n"
+            "    variable tab class 6 scope (file) size 16 type c0000018\n");
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// Reading one object: every offset and size is checked against the file
+// before anything is taken from it.
+#include <cstdio>
+
+#include "link.h"
+#include "objfmt.h"
+
+namespace {
+
+bool truncated(const std::string &name) {
+  link_error(name + ": truncated object file");
+  return false;
+}
+
+}  // namespace
+
+bool read_object(const std::string &name, ObjFile &obj) {
+  obj.name = name;
+  FILE *fp = fopen(name.c_str(), "rb");
+  if (!fp) {
+    link_error("can't open " + name);
+    return false;
+  }
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, fp)) > 0) obj.bytes.insert(obj.bytes.end(), buf, buf + n);
+  bool readerr = ferror(fp);
+  fclose(fp);
+  if (readerr) {
+    link_error("can't read " + name);
+    return false;
+  }
+  const std::vector<uint8_t> &b = obj.bytes;
+  if (b.size() < OBJ_HEADER_SIZE) return truncated(name);
+  if (b[0] != OBJ_MAGIC && b[0] != 0xCD) {
+    link_error(name + ": not an object file");
+    return false;
+  }
+  auto fits = [&](uint64_t off, uint64_t len) { return off + len <= b.size(); };
+  unsigned count = b[3];
+  if (!fits(OBJ_HEADER_SIZE, (uint64_t)OBJ_SECTION_SIZE * count)) return truncated(name);
+  for (unsigned i = 0; i < count; i++) {
+    const uint8_t *d = &b[OBJ_HEADER_SIZE + (size_t)OBJ_SECTION_SIZE * i];
+    InSection s;
+    s.attr = d[0];
+    unsigned len = d[1] & 0x0F;
+    if (len > OBJ_SECTNAME_MAX) len = OBJ_SECTNAME_MAX;
+    s.name.assign((const char *)d + 2, len);
+    s.dataoff = get32(d + 16);
+    s.size = get32(d + 20);
+    s.reloff = get32(d + 24);
+    s.relsize = get32(d + 28);
+    s.addr = get32(d + 32);
+    if (!(s.attr & SA_BSS) && (!fits(s.dataoff, s.size) || !fits(s.reloff, s.relsize))) return truncated(name);
+    if (s.attr & SA_BSS) s.relsize = 0;
+    obj.sects.push_back(s);
+  }
+  auto section_ok = [&](unsigned sect, const char *what, const std::string &item) {
+    if (sect <= count) return true;
+    link_error(name + ": section number " + std::to_string(sect) + " out of range in " + what + " " + item);
+    return false;
+  };
+
+  uint32_t nsym = get32(&b[4]), symoff = get32(&b[8]), symsize = get32(&b[12]);
+  if (!fits(symoff, symsize)) return truncated(name);
+  size_t at = symoff, end = (size_t)symoff + symsize;
+  for (uint32_t i = 0; i < nsym; i++) {
+    if (at + OBJ_SYMBOL_FIXED > end || at + OBJ_SYMBOL_FIXED + b[at + 6] > end) return truncated(name);
+    InSymbol s{get32(&b[at]), b[at + 4], b[at + 5], std::string((const char *)&b[at + 7], b[at + 6])};
+    if (s.flags == 0 && s.name.empty()) {
+      link_error(name + ": module table in an input object");
+      return false;
+    }
+    if (!section_ok(s.section, "symbol", s.name)) return false;
+    at += OBJ_SYMBOL_FIXED + b[at + 6];
+    obj.syms.push_back(std::move(s));
+  }
+
+  uint32_t ndbg = get32(&b[16]), dbgoff = get32(&b[20]), dbgsize = get32(&b[24]);
+  if (!fits(dbgoff, dbgsize)) return truncated(name);
+  at = dbgoff;
+  end = (size_t)dbgoff + dbgsize;
+  for (uint32_t i = 0; i < ndbg; i++) {
+    if (at + OBJ_DEBUG_FIXED > end || at + OBJ_DEBUG_FIXED + b[at + 6] > end) return truncated(name);
+    InDebug r{get32(&b[at]), b[at + 4], b[at + 5], std::string((const char *)&b[at + 7], b[at + 6])};
+    if (!section_ok(r.section, "debug record", "\"" + r.text + "\"")) return false;
+    at += OBJ_DEBUG_FIXED + b[at + 6];
+    obj.debugs.push_back(std::move(r));
+  }
+  return true;
+}

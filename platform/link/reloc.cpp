@@ -1,0 +1,305 @@
+// Applying relocation items, and moving the debug records.
+//
+// Every item's value is completed the same way: a base (the distance its
+// section moved, or the final value of the symbol it names) plus the local
+// value the object kept (the field, the high bytes of the item, or the
+// addend of an extended kind).
+#include <cstring>
+#include <map>
+
+#include "isa.h"
+#include "link.h"
+#include "objfmt.h"
+
+namespace {
+
+struct Item {
+  const ObjFile *obj;
+  const InSection *sect;   // the section holding the field
+  uint8_t *field;          // in the output section's data
+  uint32_t offset;         // of the field from the section's start
+  uint8_t kind, sub;
+  uint32_t ref, addend, high;
+};
+
+std::map<std::string, uint32_t> finalvalue;
+
+std::string where(const Item &it) {
+  return it.obj->name + ": " + it.sect->name + " at offset " + hex32(it.offset);
+}
+
+bool item_error(const Item &it, const std::string &what) {
+  link_error(where(it) + ": " + what);
+  return false;
+}
+
+bool no_fit(const Item &it, uint32_t v) {
+  char kind[32];
+  snprintf(kind, sizeof kind, "kind %02X", it.kind);
+  std::string k = kind;
+  if ((it.kind & 0x0F) == 0x0F) {
+    snprintf(kind, sizeof kind, " sub-kind %02X", it.sub);
+    k += kind;
+  }
+  return item_error(it, "value " + hex32(v) + " does not fit its field (" + k + ")");
+}
+
+// Fields are stored in the section's byte order.
+uint32_t getfield(const Item &it, unsigned n) {
+  uint32_t v = 0;
+  bool hilo = it.sect->attr & SA_HILO;
+  for (unsigned i = 0; i < n; i++) v |= (uint32_t)it.field[i] << (hilo ? 8 * (n - 1 - i) : 8 * i);
+  return v;
+}
+
+void setfield(const Item &it, unsigned n, uint32_t v) {
+  bool hilo = it.sect->attr & SA_HILO;
+  for (unsigned i = 0; i < n; i++) it.field[i] = (uint8_t)(v >> (hilo ? 8 * (n - 1 - i) : 8 * i));
+}
+
+// The base of the item's reference: sections come first (1 to their count),
+// then the object's symbols in record order.
+bool base_of(const Item &it, uint32_t &base, const InSection *&refsect) {
+  const ObjFile &o = *it.obj;
+  refsect = nullptr;
+  if (it.ref >= 1 && it.ref <= o.sects.size()) {
+    refsect = &o.sects[it.ref - 1];
+    base = refsect->delta();
+    return true;
+  }
+  size_t k = it.ref - o.sects.size() - 1;
+  if (it.ref == 0 || k >= o.syms.size()) return item_error(it, "reference number " + std::to_string(it.ref) + " out of range");
+  const InSymbol &s = o.syms[k];
+  if (s.flags & SYM_DEFINED) {
+    // Defined here: the addend counts from the symbol's own value.
+    base = s.value + (s.section ? o.sects[s.section - 1u].delta() : 0);
+    return true;
+  }
+  auto f = finalvalue.find(s.name);
+  if (f == finalvalue.end()) return item_error(it, "symbol " + s.name + " not defined");
+  base = f->second;
+  return true;
+}
+
+enum Want { W_BRANCH, W_ABS, W_IMM };
+
+bool operand_wanted(const IsaOperand &op, Want w) {
+  switch (w) {
+    case W_BRANCH: return op.kind == ISA_BD;
+    case W_ABS: return op.kind == ISA_BA;
+    default: return (op.kind == ISA_SIMM || op.kind == ISA_UIMM) && IsaWidth(op) >= 16;
+  }
+}
+
+// The row and operand of a relocated instruction, found through the shared
+// encoding facts: the sub-kind says which mode to try first, the operand
+// kind settles it (a conditional branch in VLE code carries the Book E
+// branch sub-kind).
+const IsaRow *find_operand(uint32_t word, bool vle, Want w, unsigned &opi) {
+  for (int pass = 0; pass < 2; pass++, vle = !vle) {
+    const IsaRow *row = IsaDecode(word, 4, vle, false, nullptr);
+    if (!row) continue;
+    for (unsigned i = 0; i < row->nop; i++)
+      if (operand_wanted(row->op[i], w)) {
+        opi = i;
+        return row;
+      }
+  }
+  return nullptr;
+}
+
+// Puts a value's raw bits into the operand's fields, leaving every other bit.
+uint32_t insert(const IsaOperand &op, uint32_t word, uint32_t raw) {
+  unsigned shift = IsaWidth(op);
+  for (unsigned f = 0; f < op.nfield; f++) {
+    const IsaField &fd = op.field[f];
+    shift -= fd.width;
+    uint32_t mask = (fd.width >= 32 ? 0xFFFFFFFFu : (1u << fd.width) - 1) << fd.pos;
+    word = (word & ~mask) | (((raw >> shift) << fd.pos) & mask);
+  }
+  return word;
+}
+
+// An instruction field: a whole value (checked) or a 16-bit part (not).
+bool patch_insn(const Item &it, bool vle, Want w, int64_t value, bool part) {
+  uint32_t word = getfield(it, 4);
+  unsigned opi = 0;
+  const IsaRow *row = find_operand(word, vle, w, opi);
+  if (!row) return item_error(it, "no instruction for this relocation item");
+  const IsaOperand &op = row->op[opi];
+  if (!part && (value < INT32_MIN || value > UINT32_MAX || !IsaFits(*row, opi, IsaValue{(int32_t)value, 0}))) {
+    if (op.kind == ISA_BD || op.kind == ISA_BA) {
+      if (value % op.scale)
+        return item_error(it, std::string(op.kind == ISA_BA ? "branch target " : "branch displacement ") +
+                                  hex32((uint32_t)value) + " is not aligned");
+    }
+    return no_fit(it, (uint32_t)value);
+  }
+  uint32_t raw = (uint32_t)value;
+  if (op.kind == ISA_BD || op.kind == ISA_BA) raw = (uint32_t)((int32_t)value / op.scale);
+  setfield(it, 4, insert(op, word, raw));
+  return true;
+}
+
+uint32_t ha(uint32_t v) { return ((v >> 16) + ((v >> 15) & 1)) & 0xFFFF; }
+
+bool apply(const Item &it) {
+  uint32_t base = 0;
+  const InSection *refsect;
+  if (!base_of(it, base, refsect)) return false;
+  uint8_t k = it.kind & 0x0F;
+  uint32_t v;
+  switch (it.kind) {
+    case RK_BYTE:
+      // A byte cannot tell `low` from a short address: take the low 8 bits.
+      setfield(it, 1, base + (uint32_t)(int8_t)getfield(it, 1));
+      return true;
+    case RK_HALF: {
+      // The field holds 16 bits of the local value: an offset in the
+      // referenced section when it lies there, else a small signed number.
+      uint32_t f = getfield(it, 2);
+      uint32_t local = (refsect && f <= refsect->size) ? f : (uint32_t)(int32_t)(int16_t)f;
+      v = base + local;
+      if (v > 0xFFFF && v < 0xFFFF8000u) return no_fit(it, v);
+      setfield(it, 2, v);
+      return true;
+    }
+    case RK_HIGHBYTE:
+    case RK_PAGEBYTE:
+    case RK_PHIGHBYTE:
+      v = base + (it.high << 8 | getfield(it, 1));
+      setfield(it, 1, it.kind == RK_PAGEBYTE ? v >> 16 : v >> 8);
+      return true;
+    case RK_PAGEHALF:
+    case RK_LOWHALF:
+      v = base + (it.high << 16 | getfield(it, 2));
+      setfield(it, 2, it.kind == RK_PAGEHALF ? v >> 16 : v);
+      return true;
+    case RK_WORD:
+      setfield(it, 4, base + getfield(it, 4));
+      return true;
+    default: break;
+  }
+  if (k != 0x0F) return item_error(it, "unknown relocation kind " + hex32(it.kind));
+  v = base + it.addend;
+  if (it.kind == RK_EXTPC) {
+    int64_t disp = (int32_t)(v - it.sect->delta());
+    if (it.sub == RS_BRANCH24) return patch_insn(it, false, W_BRANCH, disp, false);
+    if (it.sub == RS_VLEBRANCH24) return patch_insn(it, true, W_BRANCH, disp, false);
+    return item_error(it, "unknown relocation sub-kind " + hex32(it.sub));
+  }
+  switch (it.sub) {
+    case 0x00:
+    case 0x01: setfield(it, 4, v); return true;
+    case RS_ABSBRANCH26: return patch_insn(it, false, W_ABS, (int32_t)v, false);
+    case RS_VLELI20: return patch_insn(it, true, W_IMM, (int32_t)v, false);
+    case RS_HA16: return patch_insn(it, false, W_IMM, ha(v), true);
+    case RS_HI16: return patch_insn(it, false, W_IMM, v >> 16, true);
+    case RS_VLEHA16:
+    case RS_VLESPLITHA: return patch_insn(it, true, W_IMM, ha(v), true);
+    case RS_VLEHI16: return patch_insn(it, true, W_IMM, v >> 16, true);
+    case RS_VLESPLITLO: return patch_insn(it, true, W_IMM, v & 0xFFFF, true);
+    default: return item_error(it, "unknown relocation sub-kind " + hex32(it.sub));
+  }
+}
+
+// Walks one section's relocation stream.
+bool relocate(const ObjFile &obj, const InSection &s, OutSection &out) {
+  const uint8_t *p = obj.bytes.data() + s.reloff, *end = p + s.relsize;
+  uint32_t chunk = s.place - out.addr;   // where the section's bytes lie in the output data
+  uint64_t addr = 0;
+  Item it{&obj, &s, nullptr, 0, 0, 0, 0, 0, 0};
+  auto need = [&](size_t n) {
+    if ((size_t)(end - p) >= n) return true;
+    link_error(obj.name + ": " + s.name + ": truncated relocation stream");
+    return false;
+  };
+  while (p < end) {
+    uint8_t b = *p++;
+    if (b < 0x40) {
+      addr += b;
+      continue;
+    }
+    if (b < 0x80) {
+      if (!need(1)) return false;
+      addr += (uint32_t)(b & 0x3F) * 256 + *p++;
+      continue;
+    }
+    it.kind = b & 0x1F;
+    unsigned refbytes = (b & RELOC_WIDEREF) ? 2 : 1;
+    if (!need(refbytes)) return false;
+    it.ref = refbytes == 2 ? (uint32_t)p[0] << 8 | p[1] : p[0];
+    p += refbytes;
+    it.sub = 0;
+    it.addend = 0;
+    it.high = 0;
+    if ((it.kind & 0x0F) == 0x0F) {
+      if (!need(1)) return false;
+      it.sub = *p++;
+      if (it.sub) {
+        if (!need(4)) return false;
+        it.addend = get32(p);
+        p += 4;
+      }
+    } else if ((it.kind & 0x0F) >= 4 && (it.kind & 0x0F) <= 11) {
+      unsigned n = (it.kind & 1) ? 2 : 3;
+      if (!need(n)) return false;
+      for (unsigned i = 0; i < n; i++) it.high = it.high << 8 | *p++;
+    }
+    unsigned size = reloc_field_size(it.kind);
+    it.offset = (uint32_t)addr;
+    if (addr + size > s.size) {
+      it.offset = (uint32_t)addr;
+      return item_error(it, "relocation item outside the section");
+    }
+    it.field = out.data.data() + chunk + addr;
+    if (!apply(it)) return false;
+    addr += size;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool apply_relocations(Link &l) {
+  finalvalue.clear();
+  for (const OutSymbol &s : l.syms) finalvalue.emplace(s.name, s.value);
+  for (OutSection &o : l.outs) {
+    if (o.attr & SA_BSS) continue;
+    o.data.assign(o.size, 0);
+    for (auto [k, i] : o.chunks) {
+      const ObjFile &obj = l.objs[(size_t)k];
+      const InSection &s = obj.sects[(size_t)i];
+      if (s.size) memcpy(o.data.data() + (s.place - o.addr), obj.bytes.data() + s.dataoff, s.size);
+    }
+  }
+  for (const ObjFile &obj : l.objs)
+    for (const InSection &s : obj.sects)
+      if (!(s.attr & SA_BSS) && s.relsize && !relocate(obj, s, l.outs[(size_t)s.out])) return false;
+  return true;
+}
+
+bool move_debug_records(Link &l) {
+  for (const ObjFile &obj : l.objs)
+    for (const InDebug &r : obj.debugs) {
+      if (r.kind == DK_CALL) continue;   // linker input only
+      InDebug d = r;
+      if (r.section) {
+        const InSection &s = obj.sects[r.section - 1u];
+        d.addr += s.delta();
+        d.section = (uint8_t)(s.out + 1);
+        const OutSection &o = l.outs[(size_t)s.out];
+        // An option record stands on the word that points at its file's
+        // attribute map; the debugger reads the map at the record's address.
+        if (r.kind == DK_OPT && o.name == ".debug") {
+          if ((uint64_t)d.addr - o.addr + 4 > o.data.size()) {
+            link_error(obj.name + ": option record \"" + r.text + "\" has no word in .debug");
+            return false;
+          }
+          d.addr = get32(o.data.data() + (d.addr - o.addr));
+        }
+      }
+      l.debugs.push_back(std::move(d));
+    }
+  return true;
+}

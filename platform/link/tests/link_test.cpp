@@ -1,0 +1,336 @@
+// tlppc run on real objects: assembled by tappc where it can write them,
+// built by hand for VLE code, debug records and malformed files.
+#include <gtest/gtest.h>
+
+#include "linktest.h"
+
+using namespace linktest;
+using testkit::TempDir;
+using testkit::readfile;
+using testkit::writefile;
+
+namespace {
+
+// Assembles each (name, source) pair in dir; false with the errors in msg.
+bool assemble(const TempDir &dir, const std::vector<std::pair<std::string, std::string>> &sources,
+              std::string *msg = nullptr, const std::string &opts = "") {
+  for (const auto &[name, src] : sources) {
+    writefile(dir.file(name + ".s"), src);
+    testkit::RunResult r = run_in(dir, tappc() + " " + opts + " " + name + ".s");
+    if (r.status != 0) {
+      if (msg) *msg = r.err;
+      return false;
+    }
+  }
+  return true;
+}
+
+testkit::RunResult link(const TempDir &dir, const std::string &args) { return run_in(dir, tlppc() + " " + args); }
+
+// Externals defined in a second object: absolute values and code and data labels.
+const char *const defs =
+    " xdef far, small, near, target, datum\n"
+    "far equ $12348678\n"
+    "small equ $1234\n"
+    "near equ $100\n"
+    " nop\n"
+    "target: blr\n"
+    " switch .data\n"
+    "datum: dc.l 0\n";
+
+}  // namespace
+
+// Every kind the assembler writes outside VLE code, against externals and
+// sections of both objects.
+TEST(LinkRelocations, BookEKindsAndData) {
+  TempDir d;
+  ASSERT_TRUE(assemble(d, {{"k1",
+                            " xref far, small, near, target, datum\n"
+                            "loc: lis r3,far@ha\n"            // 1235: the low half is negative
+                            " lis r3,far@h\n"
+                            " addi r3,r3,far@l\n"
+                            " lwz r4,datum+16@l(r3)\n"         // datum lies after k1's 20 data bytes
+                            " ba near\n"
+                            " bl target\n"                     // k2's .text follows k1's 24 bytes
+                            " switch .data\n"
+                            " dc.l far+4\n"
+                            " dc.w small\n"
+                            " dc.b high(far), page(far)\n"
+                            " dc.w page(far), plow(far)\n"
+                            " dc.l datum, loc+8\n"},
+                           {"k2", defs}}));
+  ASSERT_EQ(link(d, "-o k.out -b .text=0x2000 -b .data=0x40000000 k1.o k2.o").status, 0);
+  std::string dump = odump(d, "k.out");
+  EXPECT_EQ(section_dump(dump, ".text"),
+            "  00000000: 3C 60 12 35 3C 60 12 34 38 63 86 78 80 83 00 24\n"
+            "  00000010: 48 00 01 02 48 00 00 09 60 00 00 00 4E 80 00 20\n");
+  EXPECT_EQ(section_dump(dump, ".data"),
+            "  00000000: 12 34 86 7C 12 34 86 34 12 34 86 78 40 00 00 14\n"
+            "  00000010: 00 00 20 08 00 00 00 00\n");
+  EXPECT_NE(dump.find("section 1 .text= attr=82 [hilo code] addr=00002000 00002000 data=148+32 reloc=180+0\n"),
+            std::string::npos)
+      << dump;
+  EXPECT_EQ(lines_with(dump, "symbol "),
+            "symbol datum value=40000014 flags=05 [defined public] section=2\n"
+            "symbol target value=0000201C flags=85 [defined public code] section=1\n"
+            "symbol near value=00000100 flags=15 [defined public absolute] section=0\n"
+            "symbol small value=00001234 flags=15 [defined public absolute] section=0\n"
+            "symbol far value=12348678 flags=15 [defined public absolute] section=0\n");
+}
+
+// The VLE items the assembler writes, against absolute externals.
+TEST(LinkRelocations, VleKindsFromTheAssembler) {
+  TempDir d;
+  ASSERT_TRUE(assemble(d, {{"v1",
+                            " xref ext, sml, tgt\n"
+                            " vle on\n"
+                            " e_b tgt\n"
+                            " e_lis r3,ext@ha\n"      // 1236 split 5 + 11 bits at 16 and 0
+                            " e_add2is r3,ext@ha\n"   // split at 21 and 0
+                            " e_or2i r3,ext@l\n"
+                            " e_li r3,sml\n"          // 20 bits split 4 + 5 + 11
+                            " e_lis r4,ext@h\n"
+                            " e_bl tgt\n"
+                            " addi r3,r3,ext@l\n"},   // e_add16i: the low halfword
+                           {"v2", " xdef ext, sml, tgt\next equ $1235F800\nsml equ $1F800\ntgt equ $10100\n"}}));
+  testkit::RunResult r = link(d, "-o v.out -b .text=0x10000 v1.o v2.o");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(section_dump(odump(d, "v.out"), ".text"),
+            "  00000000: 78 00 01 00 70 62 E2 36 70 43 92 36 70 7F C0 00\n"
+            "  00000010: 70 7F 08 00 70 82 E2 35 78 00 00 E9 1C 63 F8 00\n");
+}
+
+// VLE forms, whose immediates are split over several fields, and
+// conditional branches that carry the Book E branch sub-kind.
+TEST(LinkRelocations, VleFormsAndConditionalBranches) {
+  TempDir d;
+  std::string text = be32(0x78000000) + be32(0x7060E000) + be32(0x70039000) + be32(0x7060C000) +
+                     be32(0x70600000) + be32(0x7080E000) + be32(0x7A120000) + be32(0x41820000);
+  std::string rel = std::string("\x9F\x02\x14") + be32(0) +       // e_b tgt
+                    "\x8F\x03\x16" + be32(0x12340000) +            // e_lis r3,ext+0x12340000@ha
+                    "\x8F\x03\x1B" + be32(0x12340000) +            // e_add2is r3,...@ha
+                    "\x8F\x03\x17" + be32(0) +                     // e_or2i r3,ext@l
+                    "\x8F\x03\x18" + be32(0) +                     // e_li r3,ext
+                    "\x8F\x03\x1A" + be32(0x12340000) +            // e_lis r4,...@h
+                    "\x9F\x02\x13" + be32((uint32_t)-24) +         // e_bc 1,2,tgt
+                    "\x9F\x02\x13" + be32((uint32_t)-28);          // beq tgt
+  writefile(d.file("v.o"), build_object({{0x82, ".text", text, rel}}, {{0, 0x06, 0, "tgt"}, {0, 0x06, 0, "ext"}}, {}));
+  writefile(d.file("e.o"), build_object({}, {{0x10100, 0x15, 0, "tgt"}, {0x1F800, 0x15, 0, "ext"}}, {}));
+  testkit::RunResult r = link(d, "-o v.out -b .text=0x10000 v.o e.o");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(section_dump(odump(d, "v.out"), ".text"),
+            "  00000000: 78 00 01 00 70 62 E2 36 70 43 92 36 70 7F C0 00\n"
+            "  00000010: 70 7F 08 00 70 82 E2 35 7A 12 00 E8 41 82 00 E4\n");
+}
+
+// A value that does not fit its field names the object, section and offset;
+// nothing is written.
+TEST(LinkRelocations, FieldOverflowIsAnError) {
+  struct Case {
+    const char *code, *value, *message;
+  } cases[] = {
+      {" bl x\n", "$8000000", "k1.o: .text at offset 0x00000000: value 0x08000000 does not fit its field"},
+      {" nop\n ba x\n", "$102", "k1.o: .text at offset 0x00000004: branch target 0x00000102 is not aligned"},
+      {" switch .data\n dc.l 0\n dc.w x\n", "$12345", "k1.o: .data at offset 0x00000004: value 0x00012345"},
+      {" switch .data\n dc.w x-4\n", "$2", ""},   // -2 fits a signed half
+  };
+  for (const Case &c : cases) {
+    TempDir d;
+    ASSERT_TRUE(assemble(d, {{"k1", std::string(" xref x\n") + c.code}, {"k2", std::string(" xdef x\nx equ ") + c.value + "\n"}}));
+    testkit::RunResult r = link(d, "-o k.out k1.o k2.o");
+    if (!*c.message) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << c.code;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(testkit::exists(d.file("k.out")));
+  }
+  // A VLE 20-bit immediate.
+  TempDir d;
+  writefile(d.file("v.o"), build_object({{0x82, ".text", be32(0x70600000), std::string("\x8F\x02\x18") + be32(0)}},
+                                        {{0, 0x06, 0, "big"}}, {}));
+  writefile(d.file("e.o"), build_object({}, {{0x80000, 0x15, 0, "big"}}, {}));
+  testkit::RunResult r = link(d, "-o v.out v.o e.o");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("v.o: .text at offset 0x00000000: value 0x00080000 does not fit its field (kind 0F sub-kind 18)"),
+            std::string::npos)
+      << r.err;
+}
+
+// Bad input: a clear message, exit code 1, and no output file, not even an
+// earlier one.
+TEST(LinkErrors, BadInputLeavesNoOutput) {
+  TempDir d;
+  ASSERT_TRUE(assemble(d, {{"a", " xref b\n xdef a\na: bl b\n"},
+                           {"b", " xdef b\nb: blr\n"},
+                           {"b2", " xdef b\nb: nop\n"},
+                           {"u", " xref nowhere\n bl nowhere\n"},
+                           {"d", " switch .data\n dc.l 1\n"}}));
+  std::string good = readfile(d.file("a.o"));
+  writefile(d.file("magic.o"), "\x7F" "ELF" + good.substr(4));
+  writefile(d.file("short.o"), good.substr(0, good.size() - 3));
+  std::string badsect = good;
+  // The symbol record of a: its section byte points past the three sections.
+  size_t symoff = (uint8_t)badsect[8] << 24 | (uint8_t)badsect[9] << 16 | (uint8_t)badsect[10] << 8 | (uint8_t)badsect[11];
+  size_t at = badsect.find("\x01" "a", symoff);
+  ASSERT_NE(at, std::string::npos);
+  badsect[at - 1] = 9;
+  writefile(d.file("badsect.o"), badsect);
+
+  struct Case {
+    const char *args, *message;
+  } cases[] = {
+      {"a.o missing.o", "tlppc: can't open missing.o\n"},
+      {"magic.o b.o", "tlppc: magic.o: not an object file\n"},
+      {"short.o b.o", "tlppc: short.o: truncated object file\n"},
+      {"badsect.o b.o", "tlppc: badsect.o: section number 9 out of range in symbol a\n"},
+      {"a.o", "tlppc: symbol b not defined (used in a.o)\n"},
+      {"a.o u.o b.o", "tlppc: symbol nowhere not defined (used in u.o)\n"},
+      {"a.o b.o b2.o", "tlppc: symbol b defined in b.o and b2.o\n"},
+      {"a.o b.o d.o -b .data=4", "tlppc: sections .text (0x00000000-0x00000007) and .data (0x00000004-0x00000007) overlap\n"},
+      {"a.o b.o -b .text", "tlppc: bad placement .text (SECTION=ADDRESS)\n"},
+      {"a.o b.o -b .info.=0x100", "tlppc: section .info. is never loaded: it stays at address 0\n"},
+      {"a.o b.o -e start", "tlppc: entry symbol start not defined\n"},
+      {"a.o b.o -booke -vle .text", "tlppc: -vle and -booke exclude each other\n"},
+  };
+  for (const Case &c : cases) {
+    writefile(d.file("p.out"), "an earlier link");
+    testkit::RunResult r = link(d, std::string("-o p.out -m p.map ") + c.args);
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_EQ(r.err, c.message) << c.args;
+    EXPECT_FALSE(testkit::exists(d.file("p.out"))) << c.args;
+    EXPECT_FALSE(testkit::exists(d.file("p.map"))) << c.args;
+  }
+  // An output named like an input would destroy it.
+  testkit::RunResult r = link(d, "-o b.o a.o b.o");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tlppc: output file b.o is an input file\n");
+  EXPECT_EQ(readfile(d.file("a.o")), good);
+  EXPECT_TRUE(testkit::exists(d.file("b.o")));
+}
+
+// Placement: .text at 0 without -b, an unplaced section after the previous
+// one on a word boundary, pieces of a merged section on word boundaries, an
+// absolute section where it stands, bss with no contents; the map lists it.
+TEST(LinkPlacement, MergeAndFollow) {
+  TempDir d;
+  ASSERT_TRUE(assemble(d, {{"p1", " xdef s1\ns1: nop\n switch .data\n dc.b 1,2,3\n switch .bss\n ds.b 6\n"},
+                           {"p2", " xdef s2, d2\ns2: blr\n switch .data\nd2: dc.b 4\n"
+                                  "io: section abs\n org $F000\n dc.w 7\n"}}));
+  testkit::RunResult r = link(d, "-o p.out -m p.map p1.o p2.o");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string dump = odump(d, "p.out", false);
+  // (The length of .info. varies with the date it holds.)
+  std::string expect =
+            "section 1 .text= attr=82 [hilo code] addr=00000000 00000000 data=228+8 reloc=236+0\n"
+            "section 2 .data= attr=02 [hilo] addr=00000008 00000008 data=236+5 reloc=241+0\n"
+            "section 3 .bss= attr=03 [bss hilo] addr=00000010 00000010 data=0+6 reloc=0+0\n"
+            "section 4 .info.= attr=00 [] addr=00000000 00000000 data=241+";
+  EXPECT_EQ(lines_with(dump, "section ").substr(0, expect.size()), expect);
+  EXPECT_NE(dump.find("section 5 io= attr=16 [hilo even abs] addr=0000F000 0000F000 "), std::string::npos) << dump;
+  EXPECT_NE(dump.find("symbol d2 value=0000000C flags=05 [defined public] section=2\n"), std::string::npos) << dump;
+  std::string map = readfile(d.file("p.map"));
+  EXPECT_NE(map.find("  .data           00000008 00000005\n"
+                     "    p1.o          00000008 00000003\n"
+                     "    p2.o          0000000C 00000001\n"),
+            std::string::npos)
+      << map;
+  EXPECT_NE(map.find("  00000004 s2                      .text           p2.o\n"), std::string::npos) << map;
+}
+
+// The symbols the debugger looks for, defined on request.
+TEST(LinkSymbols, DebuggerSymbolsOnRequest) {
+  TempDir d;
+  ASSERT_TRUE(assemble(d, {{"m", " xdef start\n nop\nstart: nop\n switch .data\n dc.l 0\n"
+                                 "vt: section code\n dc.l $18000000\n"}}));
+  struct Case {
+    const char *args, *symbols;
+  } cases[] = {
+      {"-booke -e start -sdata .data",   // above .text and vt
+       "symbol start value=00001004 flags=85 [defined public code] section=1\n"
+       "symbol __stext value=00001004 flags=95 [defined public absolute code] section=0\n"
+       "symbol __vle__ value=0000100C flags=95 [defined public absolute code] section=0\n"
+       "symbol __sdata value=00002000 flags=15 [defined public absolute] section=0\n"},
+      {"-vle vt",
+       "symbol start value=00001004 flags=85 [defined public code] section=1\n"
+       "symbol __vle__ value=00001008 flags=95 [defined public absolute code] section=0\n"},
+  };
+  for (const Case &c : cases) {
+    testkit::RunResult r = link(d, std::string("-o m.out -b .text=0x1000 -b .data=0x2000 -b vt=0x1008 m.o ") + c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines_with(odump(d, "m.out", false), "symbol "), c.symbols) << c.args;
+  }
+  testkit::RunResult r = link(d, "-o m.out m.o -vle .vle");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tlppc: -vle: no section .vle\n");
+}
+
+// .debug: placed at 0 and merged, its pointers into itself and to code
+// relocated by the items; debug records moved with their sections and
+// renumbered, an option record resolved to its attribute map, call records
+// dropped.
+TEST(LinkDebug, TablesAndRecords) {
+  TempDir d;
+  // Each object: .text of 8 bytes; .debug of 24: the file name pointer, a
+  // pointer to its code, a pad, the option word pointing at the attribute
+  // map, a word of the map, and the name.
+  auto object = [](const std::string &file) {
+    std::string debug = be32(0x14) + be32(0x4) + be32(0) + be32(0x10) + be32(0xAAAA) + file + '\0';
+    std::string rel = std::string("\x8C\x02") +   // name pointer: .debug
+                      "\x8C\x01" +                // code pointer: .text
+                      "\x04\x8C\x02";             // option word: .debug
+    return build_object(
+        {{0x82, ".text", be32(0x60000000) + be32(0x4E800020), ""}, {0x02, ".debug", debug, rel}},
+        {},
+        {{0x00, 0x40, 2, file},
+         {0x0C, 0x80, 2, file + ":0"},
+         {0x00, 0x20, 1, file + "~f:1-1"},
+         {0x04, 0x00, 1, "call"},
+         {0x04, 0x08, 1, file + ":2"},
+         {0x08, 0x10, 1, file + ":3-3"}});
+  };
+  writefile(d.file("x.o"), object("x.c"));
+  writefile(d.file("y.o"), object("y.c"));
+  testkit::RunResult r = link(d, "-o xy.out -b .text=0x3000 x.o y.o");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string dump = odump(d, "xy.out");
+  EXPECT_EQ(lines_with(dump, "section "),
+            "section 1 .text= attr=82 [hilo code] addr=00003000 00003000 data=108+16 reloc=124+0\n"
+            "section 2 .debug= attr=02 [hilo] addr=00000000 00000000 data=124+48 reloc=172+0\n");
+  EXPECT_EQ(section_dump(dump, ".debug"),
+            "  00000000: 00 00 00 14 00 00 30 04 00 00 00 00 00 00 00 10\n"
+            "  00000010: 00 00 AA AA 78 2E 63 00 00 00 00 2C 00 00 30 0C\n"
+            "  00000020: 00 00 00 00 00 00 00 28 00 00 AA AA 79 2E 63 00\n");
+  EXPECT_EQ(lines_with(dump, "debug "),
+            "debug 00000000 kind=40 section=2 \"x.c\"\n"
+            "debug 00000010 kind=80 section=2 \"x.c:0\"\n"
+            "debug 00003000 kind=20 section=1 \"x.c~f:1-1\"\n"
+            "debug 00003004 kind=08 section=1 \"x.c:2\"\n"
+            "debug 00003008 kind=10 section=1 \"x.c:3-3\"\n"
+            "debug 00000018 kind=40 section=2 \"y.c\"\n"
+            "debug 00000028 kind=80 section=2 \"y.c:0\"\n"
+            "debug 00003008 kind=20 section=1 \"y.c~f:1-1\"\n"
+            "debug 0000300C kind=08 section=1 \"y.c:2\"\n"
+            "debug 00003010 kind=10 section=1 \"y.c:3-3\"\n");
+}
+
+// The assembler's option and call records: an option record takes the
+// address of the attribute map its word points at, in each object's piece of
+// the merged .debug; call records are left out.
+TEST(LinkDebug, OptionRecordsFromTheAssembler) {
+  TempDir d;
+  ASSERT_TRUE(assemble(d, {{"o1",
+                            " switch .debug\n"
+                            " dc.l 0,0\n"
+                            " .dopt \"o1.c:0\",map\n"
+                            " .dcall \"o1.c\"\n"
+                            "map: dc.l 1,2\n"
+                            " switch .text\n"
+                            " nop\n"}}));
+  testkit::RunResult r = link(d, "-o o.out o1.o o1.o");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines_with(odump(d, "o.out"), "debug "),
+            "debug 0000000C kind=80 section=2 \"o1.c:0\"\n"
+            "debug 00000020 kind=80 section=2 \"o1.c:0\"\n");   // the second piece starts at 0x14
+}

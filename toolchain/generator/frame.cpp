@@ -1,0 +1,336 @@
+// A function's frame: the literal pool, the prologue with register
+// renaming, the epilogue text, the debug directives, and the output of the
+// laid-out body.
+#include <string>
+
+#include "gen.h"
+
+FrameState framestate;
+
+static bool interrupt(void) { return fn.flags & SF_INTERRUPT; }
+static bool vlefunc(void) { return fn.flags & SF_VLE; }
+
+// The name a register number is written with.
+static std::string physreg(int n) { return std::string("r") + numtext(n - 1, 10); }
+
+std::string stackadj(int32_t n) {
+  fn.pushdepth -= n;
+  fn.sizecount += n >= 32 ? 2 : 1;
+  std::string s = n < 0 ? " subi r1," : " addi r1,";
+  s += numtext(n < 0 ? -n : n, 10);
+  return s;
+}
+
+int32_t litpool(ExprNode *node, bool near) {
+  const std::string name = node->name ? node->name : "";
+  int32_t want = node->value;
+  size_t i = 0;
+  for (; i < framestate.pool.size(); i++) {
+    const PoolEntry &e = framestate.pool[i];
+    if (e.name != name) continue;
+    if (e.offset == want) break;
+    int64_t d = (int64_t)want - e.offset;
+    if (near && (vlefunc() ? d >= 1 && d <= 63 : d >= -32767 && d <= 32766)) break;
+  }
+  if (i == framestate.pool.size()) framestate.pool.push_back({want, name});
+  if (!framestate.poollabel) {
+    framestate.poollabel = newlabel();
+    framestate.poolname = labtext(framestate.poollabel);
+  }
+  node->name = framestate.poolname.c_str();
+  node->indir = 1;
+  node->value = (int32_t)(4 * i);
+  node->reg = 3;
+  fn.frameuse |= FU_POOL;
+  return want - framestate.pool[i].offset;
+}
+
+void writepool(void) {
+  for (const PoolEntry &e : framestate.pool) {
+    if (e.name.empty()) {
+      emit(" dc.l %l;", e.offset);
+      continue;
+    }
+    emit(" dc.l %p", e.name);
+    if (e.offset > 0) emit("+%l", e.offset);
+    else if (e.offset < 0) emit("%l", e.offset);
+    emit(";");
+  }
+  framestate.pool.clear();
+}
+
+// The name a debug directive gives: the plain function name or the file.
+static std::string vplain(void) { return "\6" + fn.plain + "\6"; }
+
+void dlinepos(void) {
+  const PosRec &p = blocks.pos;
+  std::string s = "%I";
+  s += genopts.dl == 1 ? vplain() : datastate.vfile;
+  catlong(s, ":", p.line, "");
+  if (p.col || (p.endcol && p.endline == p.line)) catlong(s, ".", p.col, "");
+  if (p.endline != p.line) catlong(s, "-", p.endline, "");
+  if (p.endcol != p.col) catlong(s, ".", p.endcol, "");
+  s += ";";
+  bufput(s.data(), s.size());
+}
+
+static bool fits16(int32_t v) { return v >= -32768 && v <= 32767; }
+
+static int32_t slotend(const ParamRec *p) {
+  int32_t size = p->type == IRT_DOUBLE ? 8 : 4;
+  return (int32_t)(((uint32_t)p->offset + (uint32_t)size) & ~3u);
+}
+
+const std::string &prologue(void) {
+  RegState &rs = regstate;
+  std::string &epi = framestate.epilogue;
+  epi.clear();
+  blocks.episize = 1;
+
+  // 1. Used scratch registers; the frame rounded away from zero.
+  RegSet used = rs.scratch;
+  regandnot(used, rs.untouched);
+  int32_t extent = fn.framelow;
+  int32_t frame = -(int32_t)(((uint32_t)-extent + 3u) & ~3u);
+
+  // 2.-5. Sections, the literal pool, alignment and the code mode.
+  bool pool = fn.frameuse & FU_POOL;
+  if (genopts.sf) sectstate.current = sectstate.current == SC_DEBUG ? -2 : -1;
+  if (pool && !(genopts.cm & 4)) {
+    selsect(SC_SCONST);
+    emit(" align 4;");
+    emit("%n:;", framestate.poollabel);
+    writepool();
+  }
+  selsect(vlefunc() ? SC_VTEXT : SC_TEXT);
+  if (!vlefunc() || genopts.m || (pool && (genopts.cm & 4))) emit(" align 4;");
+  else emit(" even;");
+  vlemode(fn.flags);
+  if (pool && (genopts.cm & 4)) {
+    emit("%n:;", framestate.poollabel);
+    writepool();
+  }
+
+  // 6.-7. Entry label and the function's first debug line.
+  emit("%p:;", fn.name);
+  if (!genopts.no) emit("FL:;");
+  if (lineonly()) {
+    emit("%I%p:%l-%l;", genopts.dl == 1 ? vplain() : datastate.vfile, (int32_t)datastate.funclines[0],
+         (int32_t)datastate.funclines[1]);
+  } else if (debugon()) {
+    emit("%J%p%~%p:%l-%l;", datastate.vfile, vplain(), (int32_t)datastate.funclines[0],
+         (int32_t)datastate.funclines[1]);
+  }
+
+  // 8. Register variables move to scratch registers the function leaves free.
+  for (int k = 1; k <= 18; k++) fmtstate.regnum[k] = (uint8_t)(13 + k);
+  int first = (rs.highgen ? rs.highgen + 1 : 4) + rs.savedcount;
+  int nfree = 0, lowfree = 0;
+  for (int n = 13; n >= first && reghas(rs.untouched, n); n--) {
+    nfree++;
+    lowfree = n;
+  }
+  int32_t moverec = 0;
+  if (nfree && rs.lowgen && !(fn.frameuse & FU_NORENAME)) {
+    int from = rs.lowgen, moved = 0;
+    for (int scratch = lowfree; scratch <= 13 && rs.lowgen && rs.lowgen <= 32; scratch++) {
+      if (vlefunc() && rs.lowgen >= 25 && scratch >= 9) break;
+      fmtstate.regnum[rs.lowgen - 14] = (uint8_t)(scratch - 1);
+      regadd(used, scratch);
+      regdel(rs.untouched, scratch);
+      regadd(rs.untouched, rs.lowgen);
+      regdel(rs.regvars, rs.lowgen);
+      rs.lowgen++;
+      moved++;
+    }
+    if (rs.lowgen > 32) rs.lowgen = 0;
+    moverec = (from - 1) << 10 | (lowfree - 1) << 5 | moved;
+  }
+
+  // 9. Interrupt entry.
+  if (interrupt()) {
+    emit("%p;", stackadj(-68));
+    if (vlefunc() && genopts.im) {
+      emit(" stmvgprw 24(r1); stmvsprw 0(r1); stmvsrrw 16(r1);");
+      if (fn.flags & SF_EXT) emit(" wrteei 1;");
+    } else {
+      emit(" stw r0,24(r1); mflr r0;");
+      const char *routine = fn.flags & SF_EXT ? "savi" : "savim";
+      emit(" bl c~%p;", routine);
+      rtref(routine);
+    }
+  }
+
+  // 10.-11. Parameters that stay in their registers; the parameter area.
+  regor(rs.keptparams, rs.untouched);
+  regandnot(rs.untouched, rs.regvars);
+  rs.argsize -= (uint32_t)rs.paramend;
+  if (!(fn.frameuse & FU_TEMP)) {
+    frame = 0;
+    // Only the slots of parameters that are stored need room.
+    if (regany(rs.params) && (fn.frameuse & FU_STOREPARAMS) && !(fn.frameuse & FU_PARAMAREA)) {
+      int32_t end = 0;
+      for (const ParamRec *p = rs.paramlist; p && !end; p = p->link)
+        if (p->reg && !reghas(rs.keptparams, (int)p->reg)) end = slotend(p);
+      rs.paramend = end;
+    }
+  }
+  if (!(fn.frameuse & (FU_PARAMAREA | FU_STOREPARAMS))) rs.paramend = 0;
+
+  // 12.-13. Save areas.
+  int32_t gensave = 0, floatsave = 0, r2save = 0;
+  if (rs.lowgen) {
+    frame -= (33 - rs.lowgen) * 4;
+    gensave = frame;
+  }
+  if (rs.lowfloat) {
+    frame -= (65 - rs.lowfloat) * 4;
+    floatsave = frame;
+  }
+  bool savelink = (fn.frameuse & FU_LINK) && !interrupt();
+  if (savelink) {
+    frame -= genopts.cf ? 8 : 4;
+    r2save = genopts.cf ? 8 : 4;
+  }
+  if (pool) frame -= 4;
+
+  // 14.-15. The stack adjustment and the frame equate. Neither can be
+  // written beyond what one instruction encodes.
+  int32_t adj = frame - rs.paramend;
+  if (!fits16(frame) || !fits16(-frame) || !fits16(adj)) error("frame too large", nullptr);
+  if (adj) emit("%p;", stackadj(adj));
+  if (fn.frameuse & 0xFu)   // any of the flags 0x1 to 0x8
+    emit("%p: set %l;", "OFST", -frame);
+
+  // 16. Parameters extended in place or stored to their slots.
+  if ((fn.frameuse & (FU_STOREPARAMS | FU_EXTEND)) && !interrupt()) {
+    for (const ParamRec *p = rs.paramlist; p; p = p->link) {
+      if (!p->reg) continue;
+      int reg = (int)p->reg;
+      if (reghas(rs.keptparams, reg) && p->type >= IRT_CHAR && p->type <= IRT_USHORT) {
+        if (fn.frameuse & FU_EXTEND) {
+          const char *how = p->type == IRT_CHAR ? "sb" : p->type == IRT_UCHAR ? "zb" : p->type == IRT_USHORT ? "zh" : "sh";
+          emit(" ext%p %p;", how, physreg(reg));
+        }
+        continue;
+      }
+      if (!(fn.frameuse & FU_STOREPARAMS)) continue;
+      if ((hdrflags & IRF_FLOATREGS) && (p->type == IRT_FLOAT || p->type == IRT_DOUBLE)) continue;
+      if (reg >= REG_PAIR && reg <= REG_PAIRLAST) {
+        emit(" stw %p,OFST+%l(r1);", physreg(reg - 61), p->offset);
+        emit(" stw %p,OFST+%l(r1);", physreg(reg - 60), p->offset + 4);
+      } else {
+        emit(" stw %p,OFST+%l(r1);", physreg(reg), p->offset & ~3);
+      }
+    }
+  }
+
+  // 17.-18. Saved registers, r2 and the link register.
+  if (rs.lowgen) emit(" st%p %p,%l(r1);", rs.lowgen == 32 ? "w" : "mw", physreg(rs.lowgen), gensave - frame);
+  if (rs.lowfloat) emit(" stmw %p,%l(r1);", "f" + physreg(rs.lowfloat - 32), floatsave - frame);
+  if (pool) emit(" stw r2,%l(r1);", r2save);
+  if (savelink) emit(" mflr r0; stw r0,0(r1);");
+
+  // 19.-21. Debug entry, the call record, the pool's base.
+  if (debugon() && !lineonly()) {
+    emit("%E%p%~%p:-%l.%p%l.%l.%l;", datastate.vfile, vplain(), -frame, interrupt() ? "+" : "", -adj, moverec,
+         -extent);
+  }
+  emit(" .dcall \"%l,%l,%p\";", -adj, interrupt() ? 0 : (int32_t)rs.argsize, fn.name);
+  if (pool) {
+    if (genopts.cm & 4) emit(" lis r2,.%n; addi r2,.%n;", framestate.poollabel, framestate.poollabel);
+    else emit(" la r2,%n;", framestate.poollabel);
+  }
+
+  // The epilogue, with its size in layout units.
+  if (savelink) {
+    catstr(epi, " lwz r0,0(r1); mtlr r0;", (const char *)nullptr);
+    blocks.episize += 2;
+  }
+  if (pool) {
+    catlong(epi, " lwz r2,", r2save, "(r1);");
+    blocks.episize += 1;
+  }
+  if (rs.lowfloat) {
+    catlong(epi, (" lmw f" + physreg(rs.lowfloat - 32) + ",").c_str(), floatsave - frame, "(r1);");
+    blocks.episize += 2;
+  }
+  if (rs.lowgen) {
+    std::string head = (rs.lowgen == 32 ? " lwz " : " lmw ") + physreg(rs.lowgen) + ",";
+    catlong(epi, head.c_str(), gensave - frame, "(r1);");
+    blocks.episize += rs.lowgen == 32 ? 1 : 2;
+  }
+  if (adj) {
+    epi += stackadj(-adj) + ";";
+    blocks.episize += 2;
+  }
+  if (interrupt()) {
+    if (vlefunc() && genopts.im) {
+      if (fn.flags & SF_EXT) {
+        epi += " wrteei 0;";
+        blocks.episize += 1;
+      }
+      epi += " lmvgprw 24(r1); lmvsprw 0(r1); lmvsrrw 16(r1); addi r1,68; rfi;";
+      blocks.episize += 8;
+    } else {
+      const char *routine = fn.flags & SF_EXT ? "resti" : "restim";
+      catstr(epi, " b c_", routine, ";", (const char *)nullptr);
+      rtref(routine);
+      blocks.episize += 1;
+    }
+  } else {
+    epi += " blr;";
+  }
+  return epi;
+}
+
+// ---------------------------------------------------------------------------
+// Body output
+
+static void labelline(const LabelNode *node) {
+  if (genopts.v) emit("%n:  / line %l, offset %l;", node->number, node->line, node->addr);
+  else emit("%n:;", node->number);
+}
+
+// Code text from a position up to and including its closing backquote.
+static void codetext(uint32_t pos) {
+  if (!pos) return;
+  codebuf.commit = pos;
+  while (emit(bufread())) {
+  }
+}
+
+void putbody(LabelNode *labels) {
+  for (LabelNode *b = labels; b; b = b->link) {
+    if (!(b->flags & LN_PLACED)) continue;
+    if (b->refs > 0) labelline(b);
+    for (Stmt *s = b->first; s; s = s->link) {
+      if (s->line && genopts.l) {
+        if (s->file && (!blocks.file || *blocks.file != *s->file)) blocks.file = s->file;
+        sourceline(s->line, s->endline > s->line ? s->endline : s->line);
+      }
+      switch (s->code) {
+        case ST_RETURN:
+          if (s->target) emit("%n:;", s->target->number);
+          if (debugon()) codetext(s->pos);
+          if (debugon() && !lineonly()) emit("%Q%p%~%p:%u;", datastate.vfile, vplain(), framestate.retcount++);
+          if (!genopts.no && framestate.restype)
+            emit(" use (%p);", framestate.restype == IRT_DOUBLE ? "r3,r4" : "r3");
+          emit("%p", framestate.epilogue);
+          break;
+        case ST_CODE: codetext(s->pos); break;
+        case ST_GONE:
+          if (debugon()) codetext(s->pos);
+          break;
+        case ST_SPLICED:
+          // The absorbed jump's pending debug lines still belong here.
+          if (debugon()) codetext(s->pos);
+          if (s->target->refs > 0) labelline(s->target);
+          break;
+        default:
+          if (debugon()) codetext(s->pos);
+          emit(" %p %n;", mnemonic(s->code), s->target->number);
+      }
+    }
+  }
+}

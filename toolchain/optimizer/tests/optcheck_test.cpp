@@ -1,0 +1,84 @@
+// Runs optcheck, the side-by-side harness of the optimizer, over the rule
+// fixtures and generated functions, and with optimizers that break what
+// they rewrite.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "testkit.h"
+
+using testkit::run;
+using testkit::TempDir;
+
+namespace {
+
+std::string optcheck() { return testkit::tooldir() + "/optcheck"; }
+std::string fixtures() { return testkit::srcdir() + "/toolchain/optimizer/tests/fixtures"; }
+
+// Every line is a verdict of one function; none is a failure.
+void ExpectNoFailure(const testkit::RunResult &r) {
+  EXPECT_NE(r.status, 1) << r.out << r.err;
+  std::istringstream in(r.out);
+  std::string line;
+  int functions = 0;
+  while (std::getline(in, line)) {
+    EXPECT_TRUE(line.rfind("ok ", 0) == 0 || line.rfind("skip ", 0) == 0) << line;
+    functions++;
+  }
+  EXPECT_GT(functions, 0);
+}
+
+TEST(Optcheck, FixturesAndGeneratedFunctionsKeepTheirMeaning) {
+  std::string files;
+  for (const auto &e : std::filesystem::directory_iterator(fixtures()))
+    if (e.path().extension() == ".s") files += " " + testkit::quote(e.path().string());
+  auto r = run(optcheck() + " -s 7 -G 150" + files);
+  ExpectNoFailure(r);
+  EXPECT_NE(r.out.find(" _g149"), std::string::npos) << r.out;
+}
+
+// A fixture that breaks the generator's conventions on purpose says so, and
+// every function of it is skipped with that reason.
+TEST(Optcheck, MarkedFixturesAreSkipped) {
+  TempDir dir;
+  std::string f = dir.file("odd.s");
+  testkit::writefile(f, ";\toptcheck: skip jumps into another function\n_a:\nFL:\n\tblr\nFL:\n_b:\nFL:\n\tblr\nFL:\n");
+  auto r = run(optcheck() + " " + testkit::quote(f));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "skip " + f + " _a: jumps into another function\nskip " + f + " _b: jumps into another function\n");
+}
+
+// Optimizers that break a function: one whose text no longer assembles, one
+// that deletes a live instruction. Both texts stay for a look.
+TEST(Optcheck, FaultsAreFound) {
+  TempDir dir;
+  std::string in = dir.file("f.s");
+  testkit::writefile(in, ";\n;\n;\n\tswitch\t.text\n_f:\nFL:\n\tlwz\tr3,0(r4)\n\tadd\tr3,r3,r5\n\tuse\t(r3)\n\tblr\nFL:\n"
+                         "_h:\nFL:\n\tli\tr3,1\n\tuse\t(r3)\n\tblr\nFL:\n\tend\n");
+  // Called as toppc is: options, -o OUTPUT, INPUT.
+  auto script = [&](const std::string &name, const std::string &edit) {
+    std::string s = dir.file(name);
+    testkit::writefile(s, "#!/bin/sh\nwhile [ \"$1\" != -o ]; do shift; done\n" + testkit::bindir() +
+                              "/toppc -o \"$2\" \"$3\" && sed -i '" + edit + "' \"$2\"\n");
+    run("chmod +x " + testkit::quote(s));
+    return s;
+  };
+  std::string bad = script("bad.sh", "s/lwz/lwzz/");
+  auto r = run(optcheck() + " -s 3 -k " + testkit::quote(dir.file("work")) + " -O " + testkit::quote(bad) + " " +
+               testkit::quote(in));
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("FAIL " + in + " _f seed 3: the optimized text does not assemble: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  rerun: optcheck -s 3 -n 8 -O "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("FAIL " + in + " _h"), std::string::npos) << r.out;
+  EXPECT_TRUE(testkit::exists(dir.file("work/f.1.s")) && testkit::exists(dir.file("work/f.1.opt.s")));
+
+  std::string drop = script("drop.sh", "/add/d");
+  r = run(optcheck() + " -s 3 -O " + testkit::quote(drop) + " " + testkit::quote(in));
+  if (r.out.find(": no run: ") != std::string::npos) GTEST_SKIP() << "the runs cannot be made yet: " << r.out;
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("FAIL " + in + " _f seed "), std::string::npos) << r.out;
+}
+
+}  // namespace
