@@ -161,7 +161,7 @@ ExprNode *relation(ExprNode *n) {
     // its side effects.
     ExprNode *k = boolconst(n, ist == (op == OP_EQ));
     if (pure(l->left)) return k;
-    ExprNode *c = build(OP_COMMA, l->left, k);
+    ExprNode *c = mknode(OP_COMMA, l->left, k);
     c->type = &ty_int;
     return c;
   }
