@@ -146,8 +146,7 @@ static ExprNode *foldreal(ExprNode *n, TypeRec *type) {
   }
   bool ca = isrealconst(a) || isintconst(a), cb = isrealconst(b) || isintconst(b);
   if (ca && cb) {
-    double x = isrealconst(a) ? realvalue(a) : isunsigned(a->type) ? (double)(uint32_t)a->value : (double)a->value;
-    double y = isrealconst(b) ? realvalue(b) : isunsigned(b->type) ? (double)(uint32_t)b->value : (double)b->value;
+    double x = constreal(a), y = constreal(b);
     if (op == OP_DIV && y == 0.0) {
       markzero(n, b, LK_ZDIV);
       return n;

@@ -3,19 +3,6 @@
 // or identical right operands rewritten into cheaper forms.
 #include "expr.h"
 
-static bool isbitfield(const TypeRec *t) {
-  return t->code == TY_BF8 || t->code == TY_BF16 || t->code == TY_BF32 || t->code == 67;
-}
-
-static bool isunsignedtype(const TypeRec *t) {
-  switch (t->code) {
-    case TY_UCHAR: case TY_BF8: case TY_USHORT: case TY_BF16: case TY_UINT: case TY_BF32: case TY_ULONG: case 67:
-      return true;
-    default:
-      return false;
-  }
-}
-
 static bool commutative(int op) {
   return op == OP_ADD || op == OP_MUL || op == OP_AND || op == OP_XOR || op == OP_OR;
 }
@@ -89,7 +76,7 @@ static ExprNode *constantright(ExprNode *n, int op) {
     return n;
   }
   if (v == -1) {
-    if (op == OP_MULASG || (op == OP_DIVASG && !isunsignedtype(n->type))) {
+    if (op == OP_MULASG || (op == OP_DIVASG && !isunsigned(n->type))) {
       ExprNode *neg = newnode(OP_NEG);
       neg->left = l;
       neg->type = n->type;
@@ -101,16 +88,16 @@ static ExprNode *constantright(ExprNode *n, int op) {
     if (op == OP_ORASG) return toassign(n, -1);
     return n;
   }
-  if (l->type->code <= CODE_INTEGRAL && (v & (v - 1)) == 0 && v > 0) {
+  if (l->type->code <= CODE_INTEGRAL && v > 0 && ((uint32_t)v & ((uint32_t)v - 1)) == 0) {
     int shift = 0;
     while ((1u << shift) != (uint32_t)v) shift++;
     if (op == OP_MULASG) {
       n->op = OP_SHLASG;
       r->value = shift;
-    } else if (op == OP_DIVASG && isunsignedtype(n->type)) {
+    } else if (op == OP_DIVASG && isunsigned(n->type)) {
       n->op = OP_SHRASG;
       r->value = shift;
-    } else if (op == OP_MODASG && isunsignedtype(n->type)) {
+    } else if (op == OP_MODASG && isunsigned(n->type)) {
       n->op = OP_ANDASG;
       r->value = v - 1;
     }
@@ -171,10 +158,10 @@ ExprNode *assignment(ExprNode *n) {
     if (r->type->code >= 80) report("invalid shift count type");
     else if (r->type->code >= 64) r = n->right = convert(r, &ty_int);
   }
-  if (n->op == OP_ASSIGN && isbitfield(l->type)) dropstoremask(n);
+  if (n->op == OP_ASSIGN && isbitfieldtype(l->type)) dropstoremask(n);
   r = n->right;
   n->type = l->type;
-  if ((n->op == OP_POSTINC || n->op == OP_POSTDEC) && isbitfield(l->type)) {
+  if ((n->op == OP_POSTINC || n->op == OP_POSTDEC) && isbitfieldtype(l->type)) {
     static TypeRec *const byfield[] = {&ty_uchar, &ty_ushort, &ty_uint, &ty_ulong};
     int c = l->type->code;
     n->type = byfield[c == TY_BF8 ? 0 : c == TY_BF16 ? 1 : c == TY_BF32 ? 2 : 3];

@@ -48,6 +48,13 @@ struct TypeRec {
   uint32_t size;         // structure, union: bytes
 };
 
+// The bit-field codes, 67 (the unsigned-long field no declaration makes) included.
+inline bool isbitfieldtype(const TypeRec *t) {
+  return t->code == TY_BF8 || t->code == TY_BF16 || t->code == TY_BF32 || t->code == 67;
+}
+// The width in bits of an integral type: a bit-field's width, else its size.
+int widthof(const TypeRec *t);
+
 // The eleven static base types; plain char follows -u, double follows -f.
 extern TypeRec ty_uchar, ty_char, ty_ushort, ty_short, ty_uint, ty_int, ty_ulong, ty_long,
     ty_float, ty_double, ty_void;

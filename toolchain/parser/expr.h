@@ -68,6 +68,8 @@ struct ExprNode {
 };
 
 ExprNode *newnode(int op);
+// A new operator node over two operands.
+ExprNode *mknode(int op, ExprNode *left, ExprNode *right);
 // A node that lives for the run (the kept initial values of const objects).
 ExprNode *keepnode(int op);
 void releasenodes(void);
@@ -89,6 +91,10 @@ void markops(ExprNode *n, uint32_t mask);
 void discard(ExprNode *n, int unused);
 // The real value of a real constant leaf.
 double realvalue(const ExprNode *n);
+// The value of an integer constant as a real, by its type's signedness.
+double intasreal(const ExprNode *n);
+// The value of a real or integer constant as a real.
+inline double constreal(const ExprNode *n) { return isrealconst(n) ? realvalue(n) : intasreal(n); }
 // A real constant leaf of the type, holding value.
 ExprNode *mkreal(ExprNode *node, double value, TypeRec *type);
 

@@ -170,8 +170,6 @@ ExprNode *typename_(void) {
   return n;
 }
 
-static bool isbitfield(const TypeRec *t) { return t->code == TY_BF8 || t->code == TY_BF16 || t->code == TY_BF32; }
-
 static ExprNode *sizeofexpr(void) {
   LexToken t = nexttoken();
   bool at = t.code == T_AT;
@@ -205,7 +203,7 @@ static ExprNode *sizeofexpr(void) {
     type = promote(type, 1);
   }
   ExprNode *n = newnode(OP_LEAF);
-  if (isbitfield(type)) {
+  if (isbitfieldtype(type)) {
     report("invalid sizeof(type)");
     mkconst(n, 0);
   } else {
@@ -554,7 +552,7 @@ static bool isregisterclass(int cls) { return cls == SC_REGISTER || cls == SC_RE
 static ExprNode *addressof(ExprNode *u) {
   ExprNode *e = u->left;
   if (e->flags & NF_NOTLV) report("invalid lvalue");
-  if (isbitfield(e->type)) {
+  if (isbitfieldtype(e->type)) {
     report("invalid address type");
     u->type = newtype(TY_PTR, &ty_int);
     return u;

@@ -33,6 +33,13 @@ ExprNode *newnode(int op) {
   return n;
 }
 
+ExprNode *mknode(int op, ExprNode *left, ExprNode *right) {
+  ExprNode *n = newnode(op);
+  n->left = left;
+  n->right = right;
+  return n;
+}
+
 void releasenodes(void) { nodecursor = nodehead; }
 
 static ExprNode *kept;   // nodes outside the pool, chained through link

@@ -8,10 +8,6 @@
 
 namespace {
 
-bool isbitfieldtype(const TypeRec *t) {
-  return t->code == TY_BF8 || t->code == TY_BF16 || t->code == TY_BF32 || t->code == 67;
-}
-
 // Expects the token; false (and pushed back) when another one came.
 bool accept(int code) {
   LexToken t = nexttoken();
@@ -102,7 +98,7 @@ void scalar(TypeRec *t, Keep *k) {
   } else if (!isintconst(v) && !isrealconst(v)) {
     report("invalid initializer expression");
   } else if (isfloatcode(t->code)) {
-    double d = isrealconst(v) ? realvalue(v) : isunsigned(v->type) ? (double)(uint32_t)v->value : (double)v->value;
+    double d = constreal(v);
     writefloat(size, d);
     if (k) keepvalue(k, mkreal(nullptr, d, t), t);
   } else {

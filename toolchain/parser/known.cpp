@@ -11,15 +11,11 @@ void clearknown(void) { knownlist = nullptr; }
 
 namespace {
 
-bool isbitfield(const TypeRec *t) {
-  return t->code == TY_BF8 || t->code == TY_BF16 || t->code == TY_BF32 || t->code == 67;
-}
-
 // A variable that may be tracked: neither const nor volatile, address never taken.
 bool trackedsymbol(const Symbol *s) { return !(s->mods & 0xC000) && !(s->flags & 0x400); }
 
 bool trackedkey(const ExprNode *t, bool checkunion) {
-  if (isbitfield(t->type)) return false;
+  if (isbitfieldtype(t->type)) return false;
   if (t->op == OP_LEAF)
     return (t->kind & LK_SYM) && (t->kind & LK_MEM) && (!checkunion || !(t->flags & NF_UNION)) && trackedsymbol(t->sym);
   if (t->op != OP_DEREF) return false;
@@ -56,7 +52,7 @@ ExprNode *copyvalue(const ExprNode *v, TypeRec *type) {
   *c = *v;
   c->link = link;
   c->nextknown = nullptr;
-  if (isbitfield(c->type)) c->type = &ty_int;
+  if (isbitfieldtype(c->type)) c->type = &ty_int;
   return convert(c, type);
 }
 
@@ -76,7 +72,7 @@ ExprNode *knownvalue(ExprNode *l) {
 
 void recordvalue(ExprNode *a, ExprNode *v) {
   ExprNode *t = a->left;
-  if (isbitfield(t->type)) return;
+  if (isbitfieldtype(t->type)) return;
   if (!trackedkey(t, true)) {
     // A store through any other pointer may reach every tracked variable.
     if (t->op == OP_DEREF) clearknown();
@@ -145,8 +141,8 @@ int walk(const ExprNode *e, int32_t k, const TypeRec *want, const ExprNode **at,
     if (e->op == OP_LEAF) {
       if (k <= 0) {
         if (k < 0) return 2;
-        if (isbitfield(want)) {
-          for (; e && e->op == OP_LEAF && isbitfield(e->type); e = e->nextknown)
+        if (isbitfieldtype(want)) {
+          for (; e && e->op == OP_LEAF && isbitfieldtype(e->type); e = e->nextknown)
             if (e->type->bitoffset == want->bitoffset && e->type->bitwidth == want->bitwidth) {
               *at = e;
               return 0;
@@ -156,10 +152,10 @@ int walk(const ExprNode *e, int32_t k, const TypeRec *want, const ExprNode **at,
         *at = e;
         return 0;
       }
-      if (isbitfield(e->type)) {
+      if (isbitfieldtype(e->type)) {
         const ExprNode *first = e;
         k -= (int32_t)(e->type->code == TY_BF8 ? 1 : e->type->code == TY_BF16 ? 2 : 4);
-        for (e = e->nextknown; e && e->op == OP_LEAF && isbitfield(e->type) &&
+        for (e = e->nextknown; e && e->op == OP_LEAF && isbitfieldtype(e->type) &&
                                (popt.rb ? e->type->bitoffset < first->type->bitoffset
                                         : e->type->bitoffset > first->type->bitoffset);
              e = e->nextknown) {

@@ -6,13 +6,6 @@
 
 namespace {
 
-ExprNode *build(int op, ExprNode *l, ExprNode *r) {
-  ExprNode *n = newnode(op);
-  n->left = l;
-  n->right = r;
-  return n;
-}
-
 ExprNode *constant(int32_t v, TypeRec *type) {
   ExprNode *k = mkconst(nullptr, v);
   k->type = type;
@@ -41,17 +34,7 @@ int log2of(uint32_t v) {
   return k;
 }
 
-bool isonebitfield(const ExprNode *x) {
-  int c = x->type->code;
-  return (c == TY_BF8 || c == TY_BF16 || c == TY_BF32) && x->type->bitwidth == 1;
-}
-
-// The width in bits of an integral operand: a bit-field's width or its size.
-int widthof(const TypeRec *t) {
-  int c = t->code;
-  if (c == TY_BF8 || c == TY_BF16 || c == TY_BF32 || c == 67) return t->bitwidth;
-  return 8 * (int)sizeoftype(t);
-}
+bool isonebitfield(const ExprNode *x) { return isbitfieldtype(x->type) && x->type->bitwidth == 1; }
 
 uint32_t maskof(int w) { return w >= 32 ? 0xFFFFFFFFu : (1u << w) - 1; }
 
@@ -63,15 +46,15 @@ ExprNode *pairrewrite(ExprNode *n) {
   ExprNode *a = n->left, *b = n->right;
   int op = n->op;
   if ((op == OP_AND || op == OP_OR) && a->op == OP_COMPL && b->op == OP_COMPL) {
-    ExprNode *inner = binary(build(op == OP_AND ? OP_OR : OP_AND, a->left, b->left));
-    return unary(build(OP_COMPL, inner, nullptr));
+    ExprNode *inner = binary(mknode(op == OP_AND ? OP_OR : OP_AND, a->left, b->left));
+    return unary(mknode(OP_COMPL, inner, nullptr));
   }
   if ((op == OP_ADD || op == OP_SUB) && a->op == OP_NEG && b->op == OP_NEG) {
-    ExprNode *inner = binary(build(op, a->left, b->left));
-    return unary(build(OP_NEG, inner, nullptr));
+    ExprNode *inner = binary(mknode(op, a->left, b->left));
+    return unary(mknode(OP_NEG, inner, nullptr));
   }
-  if ((op == OP_MUL || op == OP_DIV) && a->op == OP_NEG && b->op == OP_NEG) return binary(build(op, a->left, b->left));
-  if (op == OP_SUB && isintconst(a) && a->value == 1 && isonebitfield(b)) return binary(build(OP_XOR, b, constant(1, &ty_int)));
+  if ((op == OP_MUL || op == OP_DIV) && a->op == OP_NEG && b->op == OP_NEG) return binary(mknode(op, a->left, b->left));
+  if (op == OP_SUB && isintconst(a) && a->value == 1 && isonebitfield(b)) return binary(mknode(OP_XOR, b, constant(1, &ty_int)));
   return nullptr;
 }
 
@@ -91,8 +74,8 @@ ExprNode *commonfactor(ExprNode *n) {
   else if (sametree(l->right, r->left, 1)) x = l->right, p = l->left, q = r->right;
   else if (sametree(l->right, r->right, 1)) x = l->right, p = l->left, q = r->left;
   else return nullptr;
-  ExprNode *sum = binary(build(op, p, q));
-  return binary(build(inner, x, sum));
+  ExprNode *sum = binary(mknode(op, p, q));
+  return binary(mknode(inner, x, sum));
 }
 
 // ---------------------------------------------------------------- step 4
@@ -102,8 +85,8 @@ ExprNode *sharedshift(ExprNode *n) {
   if (op != OP_AND && op != OP_OR && op != OP_XOR) return nullptr;
   ExprNode *l = n->left, *r = n->right;
   if ((l->op != OP_SHL && l->op != OP_SHR) || l->op != r->op || !sametree(l->right, r->right, 1)) return nullptr;
-  ExprNode *inner = binary(build(op, l->left, r->left));
-  return binary(build(l->op, inner, l->right));
+  ExprNode *inner = binary(mknode(op, l->left, r->left));
+  return binary(mknode(l->op, inner, l->right));
 }
 
 // ---------------------------------------------------------------- step 6
@@ -157,7 +140,7 @@ ExprNode *constantright(ExprNode *n) {
   if (v != 0 && (op == OP_ADD || op == OP_SUB) && x->op == OP_SUB && isintconst(x->left) && typesequal(x->type, type)) {
     uint32_t c = (uint32_t)x->left->value;
     c = op == OP_ADD ? c + (uint32_t)v : c - (uint32_t)v;
-    if (c == 0) return unary(build(OP_NEG, x->right, nullptr));
+    if (c == 0) return unary(mknode(OP_NEG, x->right, nullptr));
     x->left->value = (int32_t)c;
     return convert(x, type);
   }
@@ -166,8 +149,8 @@ ExprNode *constantright(ExprNode *n) {
     if (op == OP_MOD) return constant(0, type);
   }
   if (v == -1) {
-    if ((op == OP_DIV && !isunsigned(type)) || op == OP_MUL) return unary(build(OP_NEG, convert(x, type), nullptr));
-    if (op == OP_XOR) return unary(build(OP_COMPL, x, nullptr));
+    if ((op == OP_DIV && !isunsigned(type)) || op == OP_MUL) return unary(mknode(OP_NEG, convert(x, type), nullptr));
+    if (op == OP_XOR) return unary(mknode(OP_COMPL, x, nullptr));
     if (op == OP_OR) return constant(-1, type);
     if (op == OP_AND) return asvalue(x, type);
   }
@@ -187,13 +170,13 @@ ExprNode *constantright(ExprNode *n) {
   bool xuns = isunsigned(x->type), runs = isunsigned(type);
   switch (op) {
     case OP_DIV:
-      if (n2 > 0 && (xuns || runs)) return binary(build(OP_SHR, x, constant(n2, &ty_int)));
+      if (n2 > 0 && (xuns || runs)) return binary(mknode(OP_SHR, x, constant(n2, &ty_int)));
       break;
     case OP_SHR:
       if (xuns && v >= w) return constant(0, type);
       break;
     case OP_MOD:
-      if (n2 > 0 && (xuns || runs)) return binary(build(OP_AND, x, constant((int32_t)(uv - 1), type)));
+      if (n2 > 0 && (xuns || runs)) return binary(mknode(OP_AND, x, constant((int32_t)(uv - 1), type)));
       break;
     case OP_AND: {
       if ((uv & m) == m && (sizeoftype(x->type) == sizeoftype(type) || xuns)) return asvalue(x, type);
@@ -220,7 +203,7 @@ ExprNode *constantright(ExprNode *n) {
       // (y + X) * V is left to the distribution of step 10, which gives
       // (y * V) + X * V as the rewrites are meant to.
       if (n2 > 0 && !((x->op == OP_ADD || x->op == OP_SUB) && isintconst(x->right)))
-        return binary(build(OP_SHL, x, constant(n2, &ty_int)));
+        return binary(mknode(OP_SHL, x, constant(n2, &ty_int)));
       break;
     default:
       break;
@@ -237,7 +220,7 @@ ExprNode *constantfree(ExprNode *n) {
   int op = n->op;
   if (isintconst(l) && l->value == 0) {
     if (op == OP_DIV || op == OP_MOD) return constant(0, zero);
-    if (op == OP_SUB) return unary(build(OP_NEG, r, nullptr));
+    if (op == OP_SUB) return unary(mknode(OP_NEG, r, nullptr));
   }
   ExprNode *x = l->op == OP_CONV ? l->left : l;
   if (!sametree(x, r, 0)) return nullptr;
@@ -245,7 +228,7 @@ ExprNode *constantfree(ExprNode *n) {
     case OP_DIV: return constant(1, zero);
     case OP_OR: case OP_AND: return asvalue(l, type);
     case OP_ADD:
-      if (integral(l->type)) return binary(build(OP_SHL, l, constant(1, &ty_int)));
+      if (integral(l->type)) return binary(mknode(OP_SHL, l, constant(1, &ty_int)));
       return nullptr;
     case OP_SUB: case OP_MOD: case OP_XOR: return constant(0, zero);
     default: return nullptr;
@@ -286,9 +269,9 @@ ExprNode *reassociate(ExprNode *n) {
     return survive(l, xk, type);
   }
   if (op == OP_MUL && (in == OP_ADD || in == OP_SUB) && (int32_t)V > 0) {
-    ExprNode *product = build(OP_MUL, y, constant((int32_t)V, type));
+    ExprNode *product = mknode(OP_MUL, y, constant((int32_t)V, type));
     product->type = type;
-    ExprNode *sum = build(in, product, constant((int32_t)(X * V), type));
+    ExprNode *sum = mknode(in, product, constant((int32_t)(X * V), type));
     sum->type = type;
     sum->flags |= NF_NOTLV;
     return sum;
@@ -298,9 +281,9 @@ ExprNode *reassociate(ExprNode *n) {
     return survive(l, xk, type);
   }
   if (op == OP_SHL && (in == OP_ADD || in == OP_SUB)) {
-    ExprNode *shifted = build(OP_SHL, y, constant((int32_t)V, &ty_int));
+    ExprNode *shifted = mknode(OP_SHL, y, constant((int32_t)V, &ty_int));
     shifted->type = type;
-    ExprNode *sum = build(in, shifted, constant((int32_t)(X << (V % 32)), type));
+    ExprNode *sum = mknode(in, shifted, constant((int32_t)(X << (V % 32)), type));
     sum->type = type;
     sum->flags |= NF_NOTLV;
     return sum;
@@ -342,14 +325,14 @@ ExprNode *constantleft(ExprNode *n) {
   ExprNode *res;
   if (r->op == OP_ADD && isintconst(r->right)) {
     uint32_t d = (uint32_t)r->right->value;
-    res = cv == d ? unary(build(OP_NEG, r->left, nullptr)) : binary(build(OP_SUB, constant((int32_t)(cv - d), type), r->left));
+    res = cv == d ? unary(mknode(OP_NEG, r->left, nullptr)) : binary(mknode(OP_SUB, constant((int32_t)(cv - d), type), r->left));
   } else if (r->op == OP_SUB && isintconst(r->left)) {
     uint32_t d = (uint32_t)r->left->value;
-    res = cv == d ? r->right : binary(build(OP_ADD, r->right, constant((int32_t)(cv - d), type)));
+    res = cv == d ? r->right : binary(mknode(OP_ADD, r->right, constant((int32_t)(cv - d), type)));
   } else if (r->op == OP_SUB && isintconst(r->right)) {
     uint32_t d = (uint32_t)r->right->value;
-    res = cv + d == 0 ? unary(build(OP_NEG, r->left, nullptr))
-                      : binary(build(OP_SUB, constant((int32_t)(cv + d), type), r->left));
+    res = cv + d == 0 ? unary(mknode(OP_NEG, r->left, nullptr))
+                      : binary(mknode(OP_SUB, constant((int32_t)(cv + d), type), r->left));
   } else {
     return nullptr;
   }

@@ -5,13 +5,6 @@
 
 namespace {
 
-ExprNode *build(int op, ExprNode *l, ExprNode *r) {
-  ExprNode *n = newnode(op);
-  n->left = l;
-  n->right = r;
-  return n;
-}
-
 ExprNode *boolconst(ExprNode *n, int v) {
   n = mkconst(n, v);
   n->type = &ty_int;
@@ -42,17 +35,6 @@ bool holds(int op, int cmp) {   // cmp: -1 less, 0 equal, 1 greater
     case OP_EQ: return cmp == 0;
     default: return cmp != 0;
   }
-}
-
-int widthof(const TypeRec *t) {
-  int c = t->code;
-  if (c == TY_BF8 || c == TY_BF16 || c == TY_BF32 || c == 67) return t->bitwidth;
-  return 8 * (int)sizeoftype(t);
-}
-
-double realof(const ExprNode *n) {
-  if (isrealconst(n)) return realvalue(n);
-  return isunsigned(n->type) ? (double)(uint32_t)n->value : (double)n->value;
 }
 
 // Both scalar constants: the mode decides how signs compare.
@@ -106,7 +88,7 @@ ExprNode *rangedecision(ExprNode *n, ExprNode *l, ExprNode *r) {
   if (popt.warnlevel) report("W2compare out of range");
   ExprNode *k = boolconst(nullptr, decided);
   if (pure(l)) return k;
-  ExprNode *c = build(OP_COMMA, l, k);
+  ExprNode *c = mknode(OP_COMMA, l, k);
   c->type = &ty_int;
   return c;
 }
@@ -129,7 +111,7 @@ ExprNode *relation(ExprNode *n) {
     n->right = r = mkconst(nullptr, 0);
   }
   if (isconstant(l) && isconstant(r) && (isrealconst(l) || isrealconst(r))) {
-    double x = realof(l), y = realof(r);
+    double x = constreal(l), y = constreal(r);
     return boolconst(n, holds(n->op, x < y ? -1 : x > y));
   }
   if (isscalarconst(l) && isscalarconst(r)) return foldconstants(n, l, r);
@@ -153,7 +135,7 @@ ExprNode *relation(ExprNode *n) {
       bool same = q == 0 ? (op == OP_GT || op == OP_NE) : (op == OP_GE || op == OP_EQ);
       bool negated = q == 0 ? (op == OP_LE || op == OP_EQ) : (op == OP_LT || op == OP_NE);
       if (same) return l;
-      if (negated) return unary(build(OP_NOT, l, nullptr));
+      if (negated) return unary(mknode(OP_NOT, l, nullptr));
       return boolconst(n, q == 0 ? op == OP_GE : op == OP_LE);
     } else if (lc <= CODE_INTEGRAL) {
       if (op == OP_GE && q == 1) {
@@ -179,7 +161,7 @@ ExprNode *relation(ExprNode *n) {
     // its side effects.
     ExprNode *k = boolconst(n, ist == (op == OP_EQ));
     if (pure(l->left)) return k;
-    ExprNode *c = build(OP_COMMA, l->left, k);
+    ExprNode *c = mknode(OP_COMMA, l->left, k);
     c->type = &ty_int;
     return c;
   }
@@ -330,7 +312,7 @@ ExprNode *testexpr(ExprNode **slot) {
       t->op = t->op == OP_AND ? OP_ANDAND : OP_OROR;
       t->type = &ty_int;
     } else {
-      t = binary(build(OP_NE, t, boolconst(nullptr, 0)));
+      t = binary(mknode(OP_NE, t, boolconst(nullptr, 0)));
     }
   }
   if (t->op == OP_EQ || t->op == OP_NE) simplifytest(t);

@@ -2,6 +2,7 @@
 // two merge tables cell by cell, and whole units.
 #include "treetext.h"
 #include "unitfixture.h"
+#include "unitrun.h"
 
 using treetext::tree;
 
@@ -206,12 +207,9 @@ TEST(ComparedUnits, SizesAndConditions) {
       {"enum { K = 5 };\n#if K == 5\nchar a[2];\n#else\nchar a[1];\n#endif", "-sa", "\"a\" space=0x0000 size=1"},
   };
   for (const Case &c : cases) {
-    testkit::TempDir d;
-    testkit::writefile(d.file("a.c"), std::string(c.text) + "\n");
-    auto r = testkit::run("cd " + testkit::quote(d.path()) + " && " + testkit::bindir() + "/tpppc " + c.args + " -o a.ir a.c");
-    EXPECT_EQ(r.status, 0) << c.text << r.err;
-    auto dump = testkit::run(testkit::tooldir() + "/irdump " + testkit::quote(d.file("a.ir")));
-    EXPECT_NE(dump.out.find(c.needle), std::string::npos) << c.text << " " << c.args << "\n" << dump.out;
+    UnitRun u = compileunit(std::string(c.text) + "\n", c.args);
+    EXPECT_EQ(u.status, 0) << c.text << u.err;
+    EXPECT_NE(u.records.find(c.needle), std::string::npos) << c.text << " " << c.args << "\n" << u.records;
   }
 }
 

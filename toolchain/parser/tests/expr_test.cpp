@@ -2,6 +2,7 @@
 // and folding; and constant expressions of whole units through tpppc.
 #include "treetext.h"
 #include "unitfixture.h"
+#include "unitrun.h"
 
 using testkit::quote;
 using testkit::run;
@@ -259,19 +260,17 @@ TEST_F(Expressions, Messages) {
 
 // ---------------------------------------------------------------- whole units
 
+// The IR_PUBLIC lines of a unit, without their record names.
 struct Unit {
   int status;
   std::string err, publics;
 };
 
 Unit compile(const std::string &text, const std::string &args = "") {
-  testkit::TempDir d;
-  testkit::writefile(d.file("a.c"), text);
-  auto r = run("cd " + quote(d.path()) + " && unset TQPPC; " + testkit::bindir() + "/tpppc " + args + " -o a.ir a.c");
+  UnitRun r = compileunit(text, args);
   Unit u{r.status, r.err, ""};
-  auto dump = run(testkit::tooldir() + "/irdump " + quote(d.file("a.ir")));
-  for (size_t at = 0; (at = dump.out.find("IR_PUBLIC ", at)) != std::string::npos; at++)
-    u.publics += dump.out.substr(at + 10, dump.out.find('\n', at) - at - 10) + "\n";
+  for (size_t at = 0; (at = r.records.find("IR_PUBLIC ", at)) != std::string::npos; at++)
+    u.publics += r.records.substr(at + 10, r.records.find('\n', at) - at - 10) + "\n";
   return u;
 }
 

@@ -1,26 +1,13 @@
 // Initialised data of objects of static storage, through tpppc and irdump.
 #include "fixture.h"
+#include "unitrun.h"
 
 using testkit::quote;
 using testkit::run;
 
 namespace {
 
-struct Unit {
-  int status;
-  std::string err, records;
-};
-
-Unit compile(const std::string &text, const std::string &args = "") {
-  testkit::TempDir d;
-  testkit::writefile(d.file("a.c"), text + "\n");
-  auto r = run("cd " + quote(d.path()) + " && unset TQPPC; " + testkit::bindir() + "/tpppc " + args + " -o a.ir a.c");
-  Unit u{r.status, r.err, ""};
-  auto dump = run(testkit::tooldir() + "/irdump " + quote(d.file("a.ir")));
-  size_t nl = dump.out.find('\n');
-  if (nl != std::string::npos) u.records = dump.out.substr(nl + 1);
-  return u;
-}
+UnitRun compile(const std::string &text, const std::string &args = "") { return compileunit(text + "\n", args); }
 
 TEST(Initialisers, Data) {
   struct Case {
@@ -85,13 +72,13 @@ TEST(Initialisers, Data) {
        "IR_PUBLIC name=#0:81\"ps\" space=0x0000 size=2\n"},
   };
   for (const Case &c : cases) {
-    Unit u = compile(c.text, c.args);
+    UnitRun u = compile(c.text, c.args);
     EXPECT_EQ(u.status, 0) << c.text << "\n" << u.err;
     EXPECT_EQ(u.records, c.records) << c.text << " " << c.args;
   }
 
   // The string rule: 255 characters are a full chunk and an empty one.
-  Unit u = compile("char *l = \"" + std::string(255, 'x') + "\";");
+  UnitRun u = compile("char *l = \"" + std::string(255, 'x') + "\";");
   EXPECT_NE(u.records.find("IR_BYTES bytes=255:\"" + std::string(255, 'x') + "\"\nIR_BYTES bytes=0:\"\"\nIR_END\n"),
             std::string::npos);
 }
@@ -114,12 +101,12 @@ TEST(Initialisers, Messages) {
       {"unsigned char c = 300;", "-w 2", "#warning tpppc a.c:1(18+3) value out of range\n"},
   };
   for (const Case &c : cases) {
-    Unit u = compile(c.text, c.args);
+    UnitRun u = compile(c.text, c.args);
     EXPECT_EQ(u.err, c.err) << c.text;
     EXPECT_EQ(u.status, strstr(c.err, "#error") ? 1 : 0) << c.text;
   }
   // After an error the literal pool is not written.
-  Unit u = compile("char *p = \"hi\"; int *q = 5;");
+  UnitRun u = compile("char *p = \"hi\"; int *q = 5;");
   EXPECT_EQ(u.status, 1);
   EXPECT_EQ(u.records.find("IR_DATA"), std::string::npos) << u.records;
 }

@@ -3,6 +3,7 @@
 // of whole units.
 #include "treetext.h"
 #include "unitfixture.h"
+#include "unitrun.h"
 
 using treetext::tree;
 
@@ -105,12 +106,9 @@ TEST(KnownUnits, ConstReplacement) {
       {"const int n = 2; char a[n + 1];", "", "\"a\" space=0x0000 size=3", ""},
   };
   for (const Case &c : cases) {
-    testkit::TempDir d;
-    testkit::writefile(d.file("a.c"), std::string(c.text) + "\n");
-    auto r = testkit::run("cd " + testkit::quote(d.path()) + " && " + testkit::bindir() + "/tpppc " + c.args + " -o a.ir a.c");
-    EXPECT_EQ(r.err, c.err) << c.text;
-    auto dump = testkit::run(testkit::tooldir() + "/irdump " + testkit::quote(d.file("a.ir")));
-    EXPECT_NE(dump.out.find(c.needle), std::string::npos) << c.text << "\n" << dump.out;
+    UnitRun u = compileunit(std::string(c.text) + "\n", c.args);
+    EXPECT_EQ(u.err, c.err) << c.text;
+    EXPECT_NE(u.records.find(c.needle), std::string::npos) << c.text << "\n" << u.records;
   }
 }
 

@@ -2,6 +2,7 @@
 // builder, one table per rule group, through the tree printer.
 #include "treetext.h"
 #include "unitfixture.h"
+#include "unitrun.h"
 
 using treetext::tree;
 
@@ -245,13 +246,10 @@ TEST_F(Rewrites, AssignmentMessages) {
 
 // Constant expressions of whole units go through the same rewrites.
 TEST(RewrittenUnits, Sizes) {
-  testkit::TempDir d;
-  testkit::writefile(d.file("a.c"), "int x;\nchar a[(x % 1) + 3];\nchar b[(x | -1) + 2];\n");
-  auto r = testkit::run("cd " + testkit::quote(d.path()) + " && " + testkit::bindir() + "/tpppc -o a.ir a.c");
-  EXPECT_EQ(r.status, 0) << r.err;
-  auto dump = testkit::run(testkit::tooldir() + "/irdump " + testkit::quote(d.file("a.ir")));
-  EXPECT_NE(dump.out.find("IR_PUBLIC name=#0:81\"a\" space=0x0000 size=3\n"), std::string::npos) << dump.out;
-  EXPECT_NE(dump.out.find("IR_PUBLIC name=#0:81\"b\" space=0x0000 size=1\n"), std::string::npos) << dump.out;
+  UnitRun u = compileunit("int x;\nchar a[(x % 1) + 3];\nchar b[(x | -1) + 2];\n");
+  EXPECT_EQ(u.status, 0) << u.err;
+  EXPECT_EQ(publicof(u.records, "a"), "IR_PUBLIC name=#0:81\"a\" space=0x0000 size=3");
+  EXPECT_EQ(publicof(u.records, "b"), "IR_PUBLIC name=#0:81\"b\" space=0x0000 size=1");
 }
 
 }  // namespace
