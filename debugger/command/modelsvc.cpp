@@ -8,6 +8,7 @@
 #include "command/runstate.h"
 #include "frame/frame.h"
 #include "model/callstack.h"
+#include "model/monitors.h"
 #include "model/program.h"
 #include "model/values.h"
 #include "views/viewsvc.h"
@@ -25,6 +26,7 @@ bool SourceLineAddress(const char *file, int line, int column, uint32_t *addr) {
 void ResyncCallTracking(void) { trackstate.resync = 1; }
 
 void ClearProgramState(void) {
+  freemonitors();
   CloseBrowserViews(1);
   CloseAggregateWindows();
   rmevent(-1, 0);

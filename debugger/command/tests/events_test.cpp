@@ -426,8 +426,7 @@ TEST_F(ReloadTest, ValueChangesDataHitsAndTheirReload) {
   m->on = 0;
   keepevents();
   keepmonitors();
-  freemonitors();
-  docmd("load p.out", 1);
+  docmd("load p.out", 1);   // the load frees the monitors of the old program
   EXPECT_EQ(chdir(cwd), 0);
   remakeevents();
   remakemonitors();
