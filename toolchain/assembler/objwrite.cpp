@@ -119,10 +119,15 @@ bool write_object() {
   for (size_t i = 0; i < debugrecs.size(); i++) {
     const DebugRecord &r = debugrecs[i];
     // A function start directly followed by its end at the same place
-    // leaves only the end.
+    // leaves only the end. The ranges made under -x are file scope: there
+    // the end of an empty range goes too, since the loader sorts an end
+    // before a start at its address and would find it without a start
+    // (a source beginning with a section switch).
     if (r.kind == DK_START && i + 1 < debugrecs.size() && debugrecs[i + 1].kind == DK_ENDFN &&
-        debugrecs[i + 1].section == r.section && debugrecs[i + 1].addr == r.addr)
+        debugrecs[i + 1].section == r.section && debugrecs[i + 1].addr == r.addr) {
+      if (asmpass.xdebug) i++;
       continue;
+    }
     put32(dbg, r.addr);
     dbg += (char)r.kind;
     dbg += (char)r.section;

@@ -161,7 +161,7 @@ TEST(ValueCommands, VariablesAndPointers) {
 TEST(ValueCommands, LongStringsEndInDots) {
   Batch b;
   b.build("\tswitch .data\nbig:\tdcb.b 1300,65\n\tdc.b 0\nfit:\tdcb.b 1280,66\n\tdc.b 0\nctl:\tdc.b 9,1,127,34,0\n"
-          "\txdef big,fit,ctl\n");
+          "\txdef big,fit,ctl\n\tswitch .text\n\tblr\n");
   b.run("x /S (char *)big, (char *)fit, (char *)ctl\n", "p.lnk");
   if (b.r.err.find("not implemented: load") != std::string::npos) GTEST_SKIP() << "tev cannot load programs yet";
   EXPECT_EQ(b.r.out, "    (char *)big = \"" + std::string(1277, 'A') + "...\"\n" + "    (char *)fit = \"" + std::string(1277, 'B') +

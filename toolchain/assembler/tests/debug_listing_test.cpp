@@ -96,6 +96,39 @@ TEST(DebugRecords, RecordsFollowThePassesAndOptions) {
             "#error tappc t.s:3\tdebug record too long\n");
 }
 
+// Sources that begin with section switches, as the generator writes them:
+// the empty range before the switch leaves no record, so the linked file
+// loads with its file scope over the code.
+TEST(DebugRecords, SourcesBeginningWithASwitchLoad) {
+  struct Case {
+    const char *source, *records;
+  } cases[] = {
+      {"switch .text\n nop\n",
+       "debug 00000000 kind=40 section=2 \"t.s\"\n"
+       "debug 00000000 kind=20 section=1 \"t.s~:1-1\"\n"
+       "debug 00000000 kind=08 section=1 \"t.s:2\"\n"
+       "debug 00000004 kind=10 section=1 \"t.s:2-2\"\n"},
+      {" switch .data\n dc.l 1\n switch .text\n nop\n",
+       "debug 00000000 kind=40 section=3 \"t.s\"\n"
+       "debug 00000000 kind=20 section=2 \"t.s~:1-1\"\n"
+       "debug 00000004 kind=10 section=2 \"t.s:3-3\"\n"
+       "debug 00000000 kind=20 section=1 \"t.s~:3-3\"\n"
+       "debug 00000000 kind=08 section=1 \"t.s:4\"\n"
+       "debug 00000004 kind=10 section=1 \"t.s:4-4\"\n"},
+  };
+  for (const Case &c : cases) {
+    TempDir d;
+    writefile(d.file("t.s"), c.source);
+    testkit::RunResult r = testkit::run("cd " + testkit::quote(d.path()) + " && " + asmtest::tappc() + " -x t.s && " +
+                                        testkit::bindir() + "/tlppc -o t.out -b .text=0x1000 -b .data=0x2000 t.o && " +
+                                        testkit::tooldir() + "/isaprobe model t.out");
+    ASSERT_EQ(r.status, 0) << c.source << r.err;
+    EXPECT_EQ(records(asmtest::odump(d.file("t.o"))), c.records) << c.source;
+    EXPECT_NE(r.out.find("  function (file) file t.s lines 1-"), std::string::npos) << c.source << r.out;
+    EXPECT_NE(r.out.find(" addr 00001000-00001003\n"), std::string::npos) << c.source << r.out;
+  }
+}
+
 TEST(DebugRecords, SymbolTableSizes) {
   TempDir d;
   // A label with three bytes is an array with a size word; one with four a long.
