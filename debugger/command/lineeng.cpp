@@ -53,10 +53,9 @@ static bool isidentch(char c) {
 
 void engerror(int text) { puterr(GetErrorText(text), "\n", nullptr); }
 
-int getident(char *buf, int size) {
-  cur = skipwhite(cur);
-  int n = 0;
-  while (isidentch(cur[n])) n++;
+// Copies the n characters at the cursor into buf (cut with "name too long"
+// when they do not fit) and moves past them; answers n.
+static int takeword(char *buf, int size, int n) {
   if (n > size - 1) {
     engerror(14);
     memcpy(buf, cur, size - 1);
@@ -69,20 +68,18 @@ int getident(char *buf, int size) {
   return n;
 }
 
+int getident(char *buf, int size) {
+  cur = skipwhite(cur);
+  int n = 0;
+  while (isidentch(cur[n])) n++;
+  return takeword(buf, size, n);
+}
+
 int getarg(char *buf, int size) {
   cur = skipwhite(cur);
   int n = 0;
   while (cur[n] && cur[n] != ' ' && cur[n] != '\t' && cur[n] != ';' && cur[n] != '\n') n++;
-  if (n > size - 1) {
-    engerror(14);
-    memcpy(buf, cur, size - 1);
-    buf[size - 1] = 0;
-  } else {
-    memcpy(buf, cur, n);
-    buf[n] = 0;
-  }
-  cur += n;
-  return n;
+  return takeword(buf, size, n);
 }
 
 int16_t getdec(void) {
