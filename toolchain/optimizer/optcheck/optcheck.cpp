@@ -369,6 +369,7 @@ uint32_t Mix(uint32_t &x) {
 
 struct RunOut {
   bool returned = false;
+  std::string stopped;   // the simulator's message when it stopped early
   std::vector<std::pair<std::string, std::string>> regs;   // name, 8 hex digits
   std::vector<std::pair<uint32_t, std::string>> mem;       // line address, hex
   std::string Reg(const std::string &n) const {
@@ -408,6 +409,7 @@ RunOut RunOnce(const Linked &l, uint32_t entry, uint32_t bound, const std::vecto
   cmd += " lr=" + std::to_string(l.stop) + " pc=" + std::to_string(entry);
   RunOut out;
   for (const std::string &line : Lines(Run(cmd).out)) {
+    if (line.rfind("isaprobe: ", 0) == 0 && out.stopped.empty()) out.stopped = line.substr(10);
     if (line.rfind("mem ", 0) == 0) {
       out.mem.emplace_back((uint32_t)strtoul(line.c_str() + 4, nullptr, 16), line.substr(13));
       continue;
@@ -588,6 +590,10 @@ class Checker {
     int runs = 0;
     for (int s = 0; s < opt_.states; s++) {
       RunOut a = RunOnce(lo, eo, vle ? lo.textEnd : 0xFFFFFFFFu, bases, opt_.seed, s);
+      if (!a.returned && !a.stopped.empty()) {
+        printf("skip %s %s: the original does not run: %s\n", file.c_str(), f.c_str(), a.stopped.c_str());
+        return;
+      }
       if (!a.returned) {
         printf("skip %s %s: the original does not return within %u steps\n", file.c_str(), f.c_str(), (unsigned)STEPS);
         return;
