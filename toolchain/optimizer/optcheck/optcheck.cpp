@@ -235,8 +235,10 @@ struct Linked {
 };
 
 // The harness: a stop word, a stub per called name and a data block per
-// other undefined symbol. A stub logs r3..r6 and its number at the call
-// log, then writes values made from them into r0, r3..r12 and CR0. A run
+// other undefined symbol. A stub logs its number at the call log (the
+// order of the calls), then writes values made from the log's length into
+// r0, r3..r12 and CR0. It reads no argument register: which ones a call
+// reads only its use lines say. A run
 // time routine's stub (c_) returns at once: it reads and writes nothing.
 std::string HarnessText(const std::vector<std::string> &stubs, const std::vector<std::string> &data) {
   std::string t = "\tswitch\t.text\n\txdef\toptcheck_stop,optcheck_end\n";
@@ -247,10 +249,9 @@ std::string HarnessText(const std::vector<std::string> &stubs, const std::vector
   for (const std::string &n : stubs) {
     t += n + ":\n";
     if (n.rfind("c_", 0) != 0) {
-      t += "\tlwz\tr12,0x7000(r0)\n\tstw\tr3,0x7004(r12)\n\tstw\tr4,0x7008(r12)\n\tstw\tr5,0x700c(r12)\n"
-           "\tstw\tr6,0x7010(r12)\n\tli\tr11," + std::to_string(++k) + "\n\tstw\tr11,0x7014(r12)\n"
-           "\taddi\tr12,r12,20\n\tandi.\tr12,r12,0xfff\n\tstw\tr12,0x7000(r0)\n"
-           "\txor\tr3,r3,r4\n\tadd\tr3,r3,r5\n\txor\tr3,r3,r6\n\tadd\tr3,r3,r11\n\tmulli\tr3,r3,12345\n"
+      t += "\tlwz\tr12,0x7000(r0)\n\tli\tr11," + std::to_string(++k) + "\n\tstw\tr11,0x7004(r12)\n"
+           "\taddi\tr12,r12,4\n\tandi.\tr12,r12,0xffc\n\tstw\tr12,0x7000(r0)\n"
+           "\tmulli\tr3,r12,12345\n\tadd\tr3,r3,r11\n"
            "\txori\tr0,r3,0x5a5a\n\taddi\tr4,r3,1\n\taddi\tr5,r3,2\n\taddi\tr6,r3,3\n\taddi\tr7,r3,4\n"
            "\taddi\tr8,r3,5\n\taddi\tr9,r3,6\n\taddi\tr10,r3,7\n\taddi\tr11,r3,8\n\taddi\tr12,r3,9\n"
            "\tcmpwi\tr3,0\n";
