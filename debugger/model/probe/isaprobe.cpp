@@ -50,7 +50,7 @@ int cmdmodel(int argc, char **argv);
 static int usage(void) {
   fputs("usage: isaprobe fmt [-n SIZE] FORMAT [ARG...]\n"
         "       isaprobe dis [-v BOUND] ADDR HEX...\n"
-        "       isaprobe run [-v BOUND] [-n COUNT] [-f ADDR,LEN,SEED] [-m ADDR,LEN] IMAGE [REG=VALUE...]\n"
+        "       isaprobe run [-v BOUND] [-n COUNT] IMAGE [REG=VALUE...]\n"
         "       isaprobe engine [PROGRAM]\n",
         stderr);
   return 1;
