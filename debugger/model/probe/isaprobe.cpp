@@ -8,8 +8,8 @@
 // places the instructions (4 hex digits for a halfword, 8 for a word) one
 // after another at ADDR and prints each decoded instruction as its address,
 // its bytes and its text. BOUND sets the VLE boundary (default 0: all VLE).
-//   isaprobe run [-v BOUND] [-n COUNT] IMAGE [REG=VALUE...]
-// loads the program file as the debugger does (S-records, Intel hex and
+//   isaprobe run [-v BOUND] [-n COUNT] [-f ADDR,LEN,SEED] [-m ADDR,LEN] IMAGE [REG=VALUE...]
+// (-f and -m: see runmem.cpp) loads the program file as the debugger does (S-records, Intel hex and
 // object files by their first byte, starting at their ".text"; a file that
 // does not load so runs as a raw image at address 0, starting at 0), sets
 // the registers (r0..r31, lr, ctr, cr, xer, pc), executes until an instruction the tables do not know or until
@@ -152,10 +152,21 @@ static int cmddis(int argc, char **argv) {
   return 0;
 }
 
+bool runmemoption(char opt, const char *value);
+void runmemfill(void);
+void runmemdump(void);
+
 static int cmdrun(int argc, char **argv) {
   int i = 0;
   uint32_t bound = 0, count = 10000000;
-  for (; i + 1 < argc && (strcmp(argv[i], "-v") == 0 || strcmp(argv[i], "-n") == 0); i += 2) {
+  for (; i + 1 < argc && argv[i][0] == '-' && strchr("vnfm", argv[i][1]) && argv[i][1] && !argv[i][2]; i += 2) {
+    if (argv[i][1] == 'f' || argv[i][1] == 'm') {
+      if (!runmemoption(argv[i][1], argv[i + 1])) {
+        fprintf(stderr, "isaprobe: bad %s %s\n", argv[i], argv[i + 1]);
+        return 1;
+      }
+      continue;
+    }
     if (!number(argv[i + 1], argv[i][1] == 'v' ? &bound : &count)) {
       fprintf(stderr, "isaprobe: bad %s %s\n", argv[i][1] == 'v' ? "bound" : "count", argv[i + 1]);
       return 1;
@@ -200,6 +211,7 @@ static int cmdrun(int argc, char **argv) {
   } else {
     tgtstate.vlebound = bound;
     for (auto &s : sets) setreg(s.first, s.second);
+    runmemfill();
     for (uint32_t n = 0; n < count; n++) {
       uint32_t pc = tgtstate.regs[0][REG_PC - 1];
       decode(pc, DEC_EXEC, nullptr);
@@ -213,6 +225,7 @@ static int cmdrun(int argc, char **argv) {
     }
     for (int r = 1; r <= NREGS; r++) printf("%s=%08x\n", regname(r), getreg(r));
     printf("time=%u\n", tgtstate.time ? *tgtstate.time : 0);
+    runmemdump();
   }
   memfileclose();
   exitengine();

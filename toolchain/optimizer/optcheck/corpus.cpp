@@ -15,6 +15,7 @@ struct Gen {
   int label = 1;
   int frame = 0;
 
+  bool vle = false;   // the single-bit forms exist in VLE code only
   explicit Gen(unsigned seed) : rng(seed) {}
   int pick(int n) { return (int)(rng() % (unsigned)n); }
   std::string reg() { return "r" + std::to_string(3 + pick(10)); }
@@ -42,7 +43,11 @@ struct Gen {
     case 1: line("stw\t" + reg() + "," + place(4)); break;
     case 2: line((pick(2) ? "lbz\t" : "lhz\t") + reg() + "," + place(pick(2) ? 1 : 2)); break;
     case 3: line((pick(2) ? "stb\t" : "sth\t") + reg() + "," + place(2)); break;
-    case 4: line((pick(2) ? "extzb\t" : pick(2) ? "extsh\t" : "extzh\t") + reg() + "," + reg()); break;
+    case 4:
+      // extzb is a VLE short form: one short-form register.
+      if (vle && pick(3) == 0) line("extzb\tr" + num(3 + pick(5)));
+      else line((pick(2) ? "extsb\t" : pick(2) ? "extsh\t" : "extzh\t") + reg() + "," + reg());
+      break;
     case 5: line("add\t" + reg() + "," + reg() + (pick(2) ? "," + reg() : "")); break;
     case 6: line((pick(2) ? "addi\t" : "subi\t") + reg() + "," + (pick(2) ? reg() + "," : "") + num(1 + pick(40))); break;
     case 7: line("li\t" + reg() + "," + num(pick(3) ? pick(200) - 100 : 0x7FFF)); break;
@@ -50,7 +55,9 @@ struct Gen {
     case 9: {
       static const char *const bits[] = {"bseti", "bclri", "bgeni", "bmaski"};
       int k = pick(4);
-      line(std::string(bits[k]) + "\t" + reg() + "," + num(pick(32)));
+      // Their short forms take r0..r7 and r24..r31 only.
+      if (vle) line(std::string(bits[k]) + "\tr" + num(3 + pick(5)) + "," + num(pick(32)));
+      else line("ori\t" + reg() + "," + reg() + "," + num(1 << pick(16)));
       break;
     }
     case 10: {
@@ -92,7 +99,7 @@ struct Gen {
       break;
     }
     default:
-      if (pick(2)) line("btsti\t" + reg() + "," + num(pick(32)));
+      if (pick(2) && vle) line("btsti\tr" + num(3 + pick(5)) + "," + num(pick(32)));
       else line((pick(2) ? "slwi\t" : "srwi\t") + reg() + "," + (pick(2) ? reg() + "," : "") + num(1 + pick(8)));
       break;
     }
@@ -125,6 +132,7 @@ struct Gen {
 
 std::string GenerateCorpus(int count, unsigned seed, bool vle) {
   Gen g(seed);
+  g.vle = vle;
   g.s = ";\tgenerated functions, seed " + std::to_string(seed) + "\n;\n;\n";
   g.s += "\txref\t_ext0,_ext1,_ext2,c_fadd,c_fmul,c_ftol,c_ltof\n";
   if (vle) g.s += "\tvle\ton\n";

@@ -128,8 +128,9 @@ std::vector<std::string> EntryLabels(const std::vector<std::string> &lines) {
 
 // The text the assembler gets: no optimizer markers, no use lines, and every
 // called name the file does not define declared external.
-std::string ForAssembly(const std::vector<std::string> &lines) {
-  std::vector<std::string> defined, called;
+std::string ForAssembly(const std::vector<std::string> &lines, const std::vector<std::string> &entries,
+                        std::vector<std::string> *calls = nullptr) {
+  std::vector<std::string> defined, called, exported;
   std::string body;
   for (const std::string &l : lines) {
     std::string label = LabelOf(l);
@@ -145,7 +146,10 @@ std::string ForAssembly(const std::vector<std::string> &lines) {
       std::string t = Trim(Trim(l).substr(m.size()));
       std::istringstream names(t);
       std::string n;
-      while (std::getline(names, n, ',')) defined.push_back(Trim(n));
+      while (std::getline(names, n, ',')) {
+        defined.push_back(Trim(n));
+        if (m == "xdef") exported.push_back(Trim(n));
+      }
     }
     body += l + "\n";
   }
@@ -157,6 +161,13 @@ std::string ForAssembly(const std::vector<std::string> &lines) {
       head += "\txref\t" + c + "\n";
       defined.push_back(c);
     }
+  }
+  if (calls) *calls = called;
+  // The entry labels are exported so that the linked file names them.
+  for (const std::string &f : entries) {
+    bool done = f == "-";
+    for (const std::string &x : exported) done |= x == f;
+    if (!done) head += "\txdef\t" + f + "\n";
   }
   return head + body;
 }
@@ -184,7 +195,7 @@ std::string RunnerMissing() {
     Result r = Run(Quote(ExeDir() + "/isaprobe") + " run");
     if (r.out.find("isaprobe run") == std::string::npos)
       return std::string("no run: isaprobe cannot run programs yet");
-    return std::string("no run: the side-by-side runs are not built yet");
+    return std::string();
   }();
   return reason;
 }
@@ -199,6 +210,236 @@ int MessageLine(const std::string &messages, const std::string &file) {
 std::string FirstLine(const std::string &s) {
   std::string l = s.substr(0, s.find('\n'));
   return Trim(l);
+}
+
+
+// The layout of a run: data symbols the function uses and does not define
+// lie below 0x8000 (r2 = r13 = 0, so sym(r13) addresses them); the harness
+// code (stop word, stubs) starts the text, in Book E code, and the
+// function follows it; the call log sits at LOGADDR; r1 starts in the stack.
+enum : uint32_t {
+  DATAADDR = 0x1000, LOGADDR = 0x7000, LOGSIZE = 0x1000, TEXTADDR = 0x10000,
+  STACKTOP = 0x70000, STACKFILL = 0x1000, REGIONBASE = 0x100000, REGIONSTEP = 0x10000, REGIONSPAN = 0x800,
+  SYMSIZE = 0x100, STEPS = 200000
+};
+
+struct Linked {
+  std::string file;                   // the linked program
+  std::vector<std::pair<std::string, uint32_t>> symbols;
+  uint32_t stop = 0, textEnd = 0, dataEnd = DATAADDR;
+  uint32_t Symbol(const std::string &n) const {
+    for (auto &p : symbols)
+      if (p.first == n) return p.second;
+    return 0;
+  }
+};
+
+// The harness: a stop word, a stub per called name and a data block per
+// other undefined symbol. A stub logs its number at the call log (the
+// order of the calls), then writes values made from the log's length into
+// r0, r3..r12 and CR0. It reads no argument register: which ones a call
+// reads only its use lines say. A run
+// time routine's stub (c_) returns at once: it reads and writes nothing.
+std::string HarnessText(const std::vector<std::string> &stubs, const std::vector<std::string> &data) {
+  std::string t = "\tswitch\t.text\n\txdef\toptcheck_stop,optcheck_end\n";
+  for (const std::string &n : stubs) t += "\txdef\t" + n + "\n";
+  for (const std::string &n : data) t += "\txdef\t" + n + "\n";
+  t += "optcheck_stop:\n\tdc.l\t0\n";
+  int k = 0;
+  for (const std::string &n : stubs) {
+    t += n + ":\n";
+    if (n.rfind("c_", 0) != 0) {
+      t += "\tlwz\tr12,0x7000(r0)\n\tli\tr11," + std::to_string(++k) + "\n\tstw\tr11,0x7004(r12)\n"
+           "\taddi\tr12,r12,4\n\tandi.\tr12,r12,0xffc\n\tstw\tr12,0x7000(r0)\n"
+           "\tmulli\tr3,r12,12345\n\tadd\tr3,r3,r11\n"
+           "\txori\tr0,r3,0x5a5a\n\taddi\tr4,r3,1\n\taddi\tr5,r3,2\n\taddi\tr6,r3,3\n\taddi\tr7,r3,4\n"
+           "\taddi\tr8,r3,5\n\taddi\tr9,r3,6\n\taddi\tr10,r3,7\n\taddi\tr11,r3,8\n\taddi\tr12,r3,9\n"
+           "\tcmpwi\tr3,0\n";
+    }
+    t += "\tblr\n";
+  }
+  t += "optcheck_end:\n";
+  if (!data.empty()) {
+    t += "\tswitch\t.data\n";
+    for (const std::string &n : data) t += n + ":\n\tds.b\t" + std::to_string(SYMSIZE) + "\n";
+  }
+  return t + "\tend\n";
+}
+
+// Links object with a harness for what it leaves undefined; "" or the reason.
+std::string LinkWithHarness(const std::string &stem, const std::string &object, const std::vector<std::string> &called,
+                            Linked *out) {
+  std::string tools = BinDir();
+  auto link = [&](const std::string &harness, const std::string &output) {
+    std::string cmd = Quote(tools + "/tlppc") + " -o " + Quote(output) + " -b .text=" + std::to_string(TEXTADDR) +
+                      " -b .data=" + std::to_string(DATAADDR) + " -booke";
+    if (!harness.empty()) cmd += " " + Quote(harness);
+    return Run(cmd + " " + Quote(object));
+  };
+  Result first = link("", stem + ".probe.out");
+  std::vector<std::string> stubs, data;
+  for (const std::string &l : Lines(first.out)) {
+    size_t a = l.find("symbol "), b = l.find(" not defined");
+    if (a == std::string::npos || b == std::string::npos || b < a + 7) continue;
+    std::string n = l.substr(a + 7, b - a - 7);
+    bool isCall = false, seen = false;
+    for (const std::string &c : called) isCall |= c == n;
+    for (const std::string &x : stubs) seen |= x == n;
+    for (const std::string &x : data) seen |= x == n;
+    if (!seen) (isCall ? stubs : data).push_back(n);
+  }
+  std::string harness = stem + ".harness.s";
+  WriteText(harness, HarnessText(stubs, data));
+  Result ha = Run(Quote(tools + "/tappc") + " -o " + Quote(stem + ".harness.o") + " " + Quote(harness));
+  if (ha.status != 0) return "the harness does not assemble: " + FirstLine(ha.out);
+  out->file = stem + ".out";
+  Result lr = link(stem + ".harness.o", out->file);
+  if (lr.status != 0) return "no link: " + FirstLine(lr.out);
+  Result ld = Run(Quote(ExeDir() + "/isaprobe") + " load " + Quote(out->file));
+  for (const std::string &l : Lines(ld.out)) {
+    if (l.rfind("symbol ", 0) != 0) continue;
+    std::istringstream w(l.substr(7));
+    std::string n, v;
+    w >> n >> v;
+    out->symbols.emplace_back(n, (uint32_t)strtoul(v.c_str(), nullptr, 16));
+  }
+  out->stop = out->Symbol("optcheck_stop");
+  out->textEnd = out->Symbol("optcheck_end");
+  out->dataEnd = DATAADDR + (uint32_t)data.size() * SYMSIZE;
+  if (!out->stop) return "no run: the linked file does not name the stop word";
+  return "";
+}
+
+// The registers a function reads as a base before... (any base it uses):
+// each gets an address region of its own.
+std::vector<int> BaseRegisters(const std::vector<std::string> &lines, const std::string &label) {
+  std::vector<int> regs;
+  bool in = false;
+  for (const std::string &l : lines) {
+    std::string lab = LabelOf(l);
+    if (lab == label) in = true;
+    else if (in && lab == "FL" && !regs.empty()) {}
+    if (!in || Mnemonic(l).empty()) continue;
+    if (Mnemonic(l) == "use" ) continue;
+    for (size_t p = l.find("(r"); p != std::string::npos; p = l.find("(r", p + 1)) {
+      int r = atoi(l.c_str() + p + 2);
+      if (r == 0 || r == 1 || r == 2 || r == 13) continue;
+      bool seen = false;
+      for (int x : regs) seen |= x == r;
+      if (!seen) regs.push_back(r);
+    }
+  }
+  return regs;
+}
+
+// The function's lines from its entry label to its closing FL line.
+std::vector<std::string> FunctionLines(const std::vector<std::string> &lines, const std::string &label) {
+  std::vector<std::string> f;
+  int fl = 0;
+  bool in = false;
+  for (const std::string &l : lines) {
+    if (!in && LabelOf(l) == label) in = true;
+    if (!in) continue;
+    f.push_back(l);
+    if (LabelOf(l) == "FL" && ++fl == 2) break;
+  }
+  return f;
+}
+
+// The registers named by the use lines right before the returns.
+std::vector<std::string> ReturnUses(const std::vector<std::string> &f) {
+  std::vector<std::string> regs;
+  for (size_t i = 0; i + 1 < f.size(); i++) {
+    if (Mnemonic(f[i]) != "use" || Mnemonic(f[i + 1]) != "blr") continue;
+    std::string t = Trim(f[i]);
+    for (size_t p = 0; (p = t.find('r', p)) != std::string::npos; p++) {
+      if (p > 0 && isalnum((unsigned char)t[p - 1])) continue;
+      size_t q = p + 1;
+      while (q < t.size() && isdigit((unsigned char)t[q])) q++;
+      if (q == p + 1) continue;
+      regs.push_back(t.substr(p, q - p));
+    }
+  }
+  return regs;
+}
+
+uint32_t Mix(uint32_t &x) {
+  x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+  return x;
+}
+
+struct RunOut {
+  bool returned = false;
+  std::string stopped;   // the simulator's message when it stopped early
+  std::vector<std::pair<std::string, std::string>> regs;   // name, 8 hex digits
+  std::vector<std::pair<uint32_t, std::string>> mem;       // line address, hex
+  std::string Reg(const std::string &n) const {
+    for (auto &p : regs)
+      if (p.first == n) return p.second;
+    return "";
+  }
+};
+
+// One run of the function at entry from state number s.
+RunOut RunOnce(const Linked &l, uint32_t entry, uint32_t bound, const std::vector<int> &bases, unsigned seed, int s) {
+  static const uint32_t edges[] = {0, 1, 0xFFFFFFFF, 0x7FFF, 0x8000, 0xFFFF, 0x7FFFFFFF, 0x80000000};
+  uint32_t x = seed * 0x9E3779B9u + (uint32_t)s * 0x85EBCA6Bu + 1;
+  std::string cmd = Quote(ExeDir() + "/isaprobe") + " run -n " + std::to_string(STEPS) + " -v " + std::to_string(bound);
+  auto span = [&](const char *opt, uint32_t a, uint32_t n, bool withSeed) {
+    cmd += std::string(" ") + opt + " " + std::to_string(a) + "," + std::to_string(n);
+    if (withSeed) cmd += "," + std::to_string(Mix(x));
+  };
+  if (l.dataEnd > DATAADDR) span("-f", DATAADDR, l.dataEnd - DATAADDR, true);
+  span("-f", STACKTOP - STACKFILL, 2 * STACKFILL, true);
+  for (size_t k = 0; k < bases.size(); k++) span("-f", REGIONBASE + (uint32_t)k * REGIONSTEP - REGIONSPAN, 2 * REGIONSPAN, true);
+  // What the caller can see: data, call log, stack at and above r1, regions.
+  if (l.dataEnd > DATAADDR) span("-m", DATAADDR, l.dataEnd - DATAADDR, false);
+  span("-m", LOGADDR, LOGSIZE, false);
+  span("-m", STACKTOP, STACKFILL, false);
+  for (size_t k = 0; k < bases.size(); k++) span("-m", REGIONBASE + (uint32_t)k * REGIONSTEP - REGIONSPAN, 2 * REGIONSPAN, false);
+  cmd += " " + Quote(l.file);
+  for (int r = 0; r < 32; r++) {
+    uint32_t v = Mix(x) % 3 == 0 ? edges[Mix(x) % 8] : Mix(x);
+    if (r == 1) v = STACKTOP;
+    if (r == 2 || r == 13) v = 0;
+    for (size_t k = 0; k < bases.size(); k++)
+      if (bases[k] == r) v = REGIONBASE + (uint32_t)k * REGIONSTEP;
+    cmd += " r" + std::to_string(r) + "=" + std::to_string(v);
+  }
+  cmd += " cr=" + std::to_string(Mix(x)) + " ctr=" + std::to_string(Mix(x) & 0xFF) + " xer=0";
+  cmd += " lr=" + std::to_string(l.stop) + " pc=" + std::to_string(entry);
+  RunOut out;
+  for (const std::string &line : Lines(Run(cmd).out)) {
+    if (line.rfind("isaprobe: ", 0) == 0 && out.stopped.empty()) out.stopped = line.substr(10);
+    if (line.rfind("mem ", 0) == 0) {
+      out.mem.emplace_back((uint32_t)strtoul(line.c_str() + 4, nullptr, 16), line.substr(13));
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (eq != std::string::npos && line.find(' ') == std::string::npos) out.regs.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+  }
+  out.returned = out.Reg("pc") == [&] { char b[16]; snprintf(b, sizeof b, "%08x", l.stop); return std::string(b); }();
+  return out;
+}
+
+// The first difference the caller can see, or "".
+std::string Difference(const RunOut &a, const RunOut &b, const std::vector<std::string> &uses) {
+  std::vector<std::string> regs = uses;
+  for (const char *r : {"r1", "r2", "r13"}) regs.push_back(r);
+  for (int r = 14; r < 32; r++) regs.push_back("r" + std::to_string(r));
+  for (const std::string &r : regs)
+    if (a.Reg(r) != b.Reg(r)) return r + " " + a.Reg(r) + " " + b.Reg(r);
+  for (size_t i = 0; i < a.mem.size() && i < b.mem.size(); i++) {
+    const std::string &x = a.mem[i].second, &y = b.mem[i].second;
+    for (size_t k = 0; k + 1 < x.size() && k + 1 < y.size(); k += 2)
+      if (x.compare(k, 2, y, k, 2) != 0) {
+        char buf[64];
+        snprintf(buf, sizeof buf, "mem %08x %s %s", a.mem[i].first + (uint32_t)(k / 2), x.substr(k, 2).c_str(),
+                 y.substr(k, 2).c_str());
+        return buf;
+      }
+  }
+  return "";
 }
 
 class Checker {
@@ -245,9 +486,28 @@ class Checker {
     std::vector<std::string> optlines = Lines(opttext);
 
     std::string asmOrig = stem + ".orig.s", asmOpt = stem + ".opt.asm.s";
-    WriteText(asmOrig, ForAssembly(lines));
-    WriteText(asmOpt, ForAssembly(optlines));
-    Result ao = Run(Quote(BinDir() + "/tappc") + " -o " + Quote(stem + ".orig.o") + " " + Quote(asmOrig));
+    // Data symbols the file uses and does not declare are declared external
+    // (the harness defines them), as the assembler names them.
+    std::string externs, origText = ForAssembly(lines, labels);
+    Result ao;
+    for (int tries = 0; tries < 64; tries++) {
+      WriteText(asmOrig, externs + origText);
+      ao = Run(Quote(BinDir() + "/tappc") + " -o " + Quote(stem + ".orig.o") + " " + Quote(asmOrig));
+      std::string more;
+      bool onlyUndefined = !ao.out.empty();
+      for (const std::string &m : Lines(ao.out)) {
+        size_t a = m.find("symbol "), b = m.find(" not defined");
+        if (a != std::string::npos && b != std::string::npos && b > a + 7) {
+          std::string line = "\txref\t" + m.substr(a + 7, b - a - 7) + "\n";
+          if (more.find(line) == std::string::npos) more += line;
+        } else if (!Trim(m).empty()) {
+          onlyUndefined = false;
+        }
+      }
+      if (!onlyUndefined || more.empty()) break;
+      externs += more;
+    }
+    WriteText(asmOpt, externs + ForAssembly(optlines, labels));
     if (ao.status != 0 || !ao.out.empty()) {
       for (const std::string &f : labels)
         printf("skip %s %s: the original does not assemble: %s\n", file.c_str(), f.c_str(), FirstLine(ao.out).c_str());
@@ -260,7 +520,7 @@ class Checker {
     std::vector<std::string> bad, shortForms;
     std::string badMessage, shortExample;
     if (aopt.status != 0 || !aopt.out.empty()) {
-      std::vector<std::string> asmLines = Lines(ForAssembly(optlines));
+      std::vector<std::string> asmLines = Lines(externs + ForAssembly(optlines, labels));
       for (const std::string &m : Lines(aopt.out)) {
         int n = MessageLine(m, asmOpt);
         std::string f = FunctionAt(asmLines, labels, n);
@@ -280,16 +540,74 @@ class Checker {
         if (x == f) return true;
       return false;
     };
+    // Link both texts with a harness when the runs can be made.
+    std::string why = RunnerMissing();
+    Linked lo, lp;
+    if (why.empty()) {
+      std::vector<std::string> calls;
+      ForAssembly(lines, labels, &calls);
+      why = LinkWithHarness(stem + ".orig", stem + ".orig.o", calls, &lo);
+      if (!why.empty()) toolFailures++;
+    }
+    std::string whyOpt = why;
+    if (why.empty() && bad.empty() && shortForms.empty()) {
+      std::vector<std::string> calls;
+      ForAssembly(optlines, labels, &calls);
+      whyOpt = LinkWithHarness(stem + ".opt", stem + ".opt.o", calls, &lp);
+    } else if (why.empty()) {
+      whyOpt = "no run: another function of the optimized text does not assemble";
+    }
+    bool vle = false;
+    for (const std::string &l : lines) vle |= Trim(l) == "vle on" || Trim(l) == "vle\ton";
     for (const std::string &f : labels) {
       if (has(bad, f)) Fail(file, f, "the optimized text does not assemble: " + badMessage);
       else if (has(shortForms, f))
         printf("skip %s %s: the assembler does not take the short form \"%s\" yet\n", file.c_str(), f.c_str(),
                shortExample.c_str());
-      else printf("skip %s %s: %s\n", file.c_str(), f.c_str(), RunnerMissing().c_str());
+      else if (!why.empty()) printf("skip %s %s: %s\n", file.c_str(), f.c_str(), why.c_str());
+      else if (!whyOpt.empty() && whyOpt.rfind("no run:", 0) == 0) printf("skip %s %s: %s\n", file.c_str(), f.c_str(), whyOpt.c_str());
+      else if (!whyOpt.empty()) Fail(file, f, "the optimized text does not link: " + whyOpt);
+      else Compare(file, f, lines, lo, lp, vle);
     }
   }
 
  private:
+  // Runs the function from every state in both linked files and compares.
+  void Compare(const std::string &file, const std::string &f, const std::vector<std::string> &lines, const Linked &lo,
+               const Linked &lp, bool vle) {
+    std::vector<std::string> body = FunctionLines(lines, f);
+    for (const std::string &l : body)
+      if (l.find("c_jrtab") != std::string::npos) {
+        printf("skip %s %s: no run: calls c_jrtab\n", file.c_str(), f.c_str());
+        return;
+      }
+    uint32_t eo = lo.Symbol(f), ep = lp.Symbol(f);
+    if (!eo || !ep) {
+      printf("skip %s %s: no run: the entry label is not in the linked file\n", file.c_str(), f.c_str());
+      return;
+    }
+    std::vector<int> bases = BaseRegisters(body, f);
+    std::vector<std::string> uses = ReturnUses(body);
+    int runs = 0;
+    for (int s = 0; s < opt_.states; s++) {
+      RunOut a = RunOnce(lo, eo, vle ? lo.textEnd : 0xFFFFFFFFu, bases, opt_.seed, s);
+      if (!a.returned && !a.stopped.empty()) {
+        printf("skip %s %s: the original does not run: %s\n", file.c_str(), f.c_str(), a.stopped.c_str());
+        return;
+      }
+      if (!a.returned) {
+        printf("skip %s %s: the original does not return within %u steps\n", file.c_str(), f.c_str(), (unsigned)STEPS);
+        return;
+      }
+      RunOut b = RunOnce(lp, ep, vle ? lp.textEnd : 0xFFFFFFFFu, bases, opt_.seed, s);
+      if (!b.returned) return Fail(file, f, "no return");
+      std::string d = Difference(a, b, uses);
+      if (!d.empty()) return Fail(file, f, d);
+      runs++;
+    }
+    printf("ok %s %s %d\n", file.c_str(), f.c_str(), runs);
+  }
+
   // The entry label of the function holding line (1-based) of text, or the
   // first function when the line is unknown.
   static std::string FunctionAt(const std::vector<std::string> &text, const std::vector<std::string> &labels, int line) {

@@ -56,12 +56,14 @@ TEST(Optcheck, FaultsAreFound) {
   TempDir dir;
   std::string in = dir.file("f.s");
   testkit::writefile(in, ";\n;\n;\n\tswitch\t.text\n_f:\nFL:\n\tlwz\tr3,0(r4)\n\tadd\tr3,r3,r5\n\tuse\t(r3)\n\tblr\nFL:\n"
-                         "_h:\nFL:\n\tli\tr3,1\n\tuse\t(r3)\n\tblr\nFL:\n\tend\n");
+                         "_h:\nFL:\n\tli\tr3,1\n\tuse\t(r3)\n\tblr\nFL:\n"
+                         "_s:\nFL:\n\tstw\tr5,8(r6)\n\tlwz\tr3,8(r6)\n\tuse\t(r3)\n\tblr\nFL:\n\tend\n");
   // Called as toppc is: options, -o OUTPUT, INPUT.
-  auto script = [&](const std::string &name, const std::string &edit) {
+  auto script = [&](const std::string &name, const std::string &edit, bool optimize = true) {
     std::string s = dir.file(name);
-    testkit::writefile(s, "#!/bin/sh\nwhile [ \"$1\" != -o ]; do shift; done\n" + testkit::bindir() +
-                              "/toppc -o \"$2\" \"$3\" && sed -i '" + edit + "' \"$2\"\n");
+    std::string first = optimize ? testkit::bindir() + "/toppc -o \"$2\" \"$3\"" : std::string("cp \"$3\" \"$2\"");
+    testkit::writefile(s, "#!/bin/sh\nwhile [ \"$1\" != -o ]; do shift; done\n" + first + " && sed -i '" + edit +
+                              "' \"$2\"\n");
     run("chmod +x " + testkit::quote(s));
     return s;
   };
@@ -76,9 +78,17 @@ TEST(Optcheck, FaultsAreFound) {
 
   std::string drop = script("drop.sh", "/add/d");
   r = run(optcheck() + " -s 3 -O " + testkit::quote(drop) + " " + testkit::quote(in));
-  if (r.out.find(": no run: ") != std::string::npos) GTEST_SKIP() << "the runs cannot be made yet: " << r.out;
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.out.find("FAIL " + in + " _f seed "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("FAIL " + in + " _f seed 3: r3 "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ok " + in + " _h 8\n"), std::string::npos) << r.out;
+
+  // The store moved below the load of the same place: the load reads the
+  // old word. (No optimizing: the optimizer would forward the stored word.)
+  std::string move = script("move.sh", "/stw\tr5,8(r6)/{h;d};/lwz\tr3,8(r6)/G", false);
+  r = run(optcheck() + " -s 3 -O " + testkit::quote(move) + " " + testkit::quote(in));
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("FAIL " + in + " _s seed 3: r3 "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ok " + in + " _f 8\n"), std::string::npos) << r.out;
 }
 
 }  // namespace
