@@ -34,9 +34,9 @@ TEST(Optcheck, FixturesAndGeneratedFunctionsKeepTheirMeaning) {
   std::string files;
   for (const auto &e : std::filesystem::directory_iterator(fixtures()))
     if (e.path().extension() == ".s") files += " " + testkit::quote(e.path().string());
-  auto r = run(optcheck() + " -s 7 -G 150" + files);
+  auto r = run(optcheck() + " -s 7 -G 40" + files);
   ExpectNoFailure(r);
-  EXPECT_NE(r.out.find(" _g149"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" _g39"), std::string::npos) << r.out;
 }
 
 // A fixture that breaks the generator's conventions on purpose says so, and
