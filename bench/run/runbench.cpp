@@ -60,7 +60,7 @@ int main(int argc, char **argv) {
            ".dat: section .data\n dc.l 0\nspare: dc.l 0\n",
            iters >> 16, iters & 0xFFFF);
   writetext(d + "/loop.s", src);
-  writetext(d + "/go.cmd", "b @0x3000\nb @0x3004\ndw /T:W spare\ngo\n");
+  writetext(d + "/go.cmd", "b @0x3000\nb @0x3004\ndw /T:W *(int *)0x2004\ngo\n");
   // The same instructions as an image for isaprobe.
   uint32_t words[] = {0x3ca00000 | iters >> 16, 0x60a50000 | (iters & 0xFFFF), 0x7ca903a6, 0x38e02000, 0x7c632214,
                       0x81070000, 0x90670000, 0x38c60001, 0x4200fff0, 0};
