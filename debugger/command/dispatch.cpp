@@ -9,6 +9,7 @@
 #include "command/expr.h"
 #include "command/messages.h"
 #include "command/runstate.h"
+#include "command/runloop.h"
 #include "frame/frame.h"
 #include "views/viewsvc.h"
 
@@ -41,8 +42,8 @@ static const CommandEntry cmdtable[] = {
     ROW("dwatch", 0, cmd_dwatch),
     ROW("disa", 0x4, nullptr),
     ROW("path", 0, cmd_path),
-    ROW("g", 0, nullptr),
-    ROW("go", 0, nullptr),
+    ROW("g", 0, cmd_go),
+    ROW("go", 0, cmd_go),
     ROW("start", 0x100, nullptr),
     ROW("status", 0x100, cmd_status),
     ROW("stop", 0x100, cmd_stop),
@@ -63,10 +64,10 @@ static const CommandEntry cmdtable[] = {
     ROW("r", 0, cmd_regs),
     ROW("regs", 0, cmd_regs),
     ROW("wregs", 0, nullptr),
-    ROW("s", 0, nullptr),
-    ROW("step", 0, nullptr),
-    ROW("si", 0, nullptr),
-    ROW("istep", 0, nullptr),
+    ROW("s", 0, cmd_step),
+    ROW("step", 0, cmd_step),
+    ROW("si", 0, cmd_istep),
+    ROW("istep", 0, cmd_istep),
     ROW("so", 0, nullptr),
     ROW("ostep", 0, nullptr),
     ROW("stack", 0, nullptr),

@@ -5,6 +5,7 @@
 #include "command/commands.h"
 #include "command/engine.h"
 #include "command/events.h"
+#include "command/runloop.h"
 #include "command/runstate.h"
 #include "frame/frame.h"
 #include "model/callstack.h"
@@ -39,4 +40,4 @@ void ClearRunBookkeeping(void) {
   runstate.countsteps = 1;
 }
 
-void TrackEntryStatement(LineRecord *) {}
+void TrackEntryStatement(LineRecord *r) { trackcalls(r); }

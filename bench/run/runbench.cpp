@@ -1,0 +1,90 @@
+// runbench [MILLIONS]: times tev -c -v -i go.cmd on a loop of integer
+// operations, one load and one store per pass and bdnz (200 million
+// instructions unless told otherwise) that ends at an unknown word, once
+// assembled without and once with a line record on every instruction. go.cmd
+// sets two breakpoints the loop never reaches and a watchpoint on a word it
+// never touches. isaprobe run executes the same instructions for comparison.
+// A benchmark, not a test: ctest does not run it.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+double timed(const std::string &cmd) {
+  auto t0 = std::chrono::steady_clock::now();
+  int rc = system(cmd.c_str());
+  auto t1 = std::chrono::steady_clock::now();
+  if (rc != 0) return -1;
+  return std::chrono::duration<double>(t1 - t0).count();
+}
+
+double report(const char *who, double secs, uint64_t instrs) {
+  if (secs < 0) {
+    printf("%-22s failed\n", who);
+    return 0;
+  }
+  double rate = instrs / secs / 1e6;
+  printf("%-22s %llu instructions in %.3f s: %.1f million instructions per second\n", who,
+         (unsigned long long)instrs, secs, rate);
+  return rate;
+}
+
+bool writetext(const std::string &path, const std::string &text) {
+  FILE *f = fopen(path.c_str(), "w");
+  if (!f) return false;
+  fputs(text.c_str(), f);
+  return fclose(f) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  uint64_t millions = argc > 1 ? strtoull(argv[1], nullptr, 10) : 200;
+  if (millions == 0 || millions > 4000) {
+    fprintf(stderr, "usage: runbench [MILLIONS] (1 to 4000)\n");
+    return 1;
+  }
+  uint32_t iters = (uint32_t)(millions * 1000000 / 5);
+  uint64_t instrs = 4 + 5ull * iters;
+  char dir[] = "/tmp/runbenchXXXXXX";
+  if (!mkdtemp(dir)) return 1;
+  std::string d = dir;
+
+  char src[1024];
+  snprintf(src, sizeof src,
+           " xdef _main\n xdef __vle__\n xdef spare\n_main:\n lis r5,%u\n ori r5,r5,%u\n mtctr r5\n li r7,0x2000\n"
+           "loop: add r3,r3,r4\n lwz r8,0(r7)\n stw r3,0(r7)\n addi r6,r6,1\n bdnz loop\n dc.l 0\n__vle__:\n"
+           ".dat: section .data\n dc.l 0\nspare: dc.l 0\n",
+           iters >> 16, iters & 0xFFFF);
+  writetext(d + "/loop.s", src);
+  writetext(d + "/go.cmd", "b @0x3000\nb @0x3004\ndw /T:W *(int *)0x2004\ngo\n");
+  // The same instructions as an image for isaprobe.
+  uint32_t words[] = {0x3ca00000 | iters >> 16, 0x60a50000 | (iters & 0xFFFF), 0x7ca903a6, 0x38e02000, 0x7c632214,
+                      0x81070000, 0x90670000, 0x38c60001, 0x4200fff0, 0};
+  FILE *f = fopen((d + "/loop.bin").c_str(), "wb");
+  for (uint32_t w : words) {
+    unsigned char b[4] = {(unsigned char)(w >> 24), (unsigned char)(w >> 16), (unsigned char)(w >> 8), (unsigned char)w};
+    fwrite(b, 1, 4, f);
+  }
+  fclose(f);
+
+  double probe = report("isaprobe run", timed(std::string(ISAPROBE) + " run -v 0xffffffff -n " +
+                                              std::to_string(instrs + 1) + " " + d + "/loop.bin >/dev/null 2>&1"),
+                        instrs);
+  const char *modes[][2] = {{"", "go, no line records"}, {"-x", "go, line records"}};
+  for (auto &m : modes) {
+    std::string build = "cd " + d + " && " + TAPPC + " " + m[0] + " loop.s >/dev/null && " + TLPPC +
+                        " -o loop.out -b .text=0x1000 -b .dat=0x2000 loop.o >/dev/null";
+    if (system(build.c_str()) != 0) {
+      printf("%-22s could not be built\n", m[1]);
+      continue;
+    }
+    double rate = report(m[1], timed("cd " + d + " && " + TEV + " -c -v -i go.cmd loop.out >/dev/null 2>&1"), instrs);
+    if (probe > 0 && rate > 0) printf("%-22s %.2f of isaprobe run\n", "", rate / probe);
+  }
+  system(("rm -rf " + d).c_str());
+  return 0;
+}

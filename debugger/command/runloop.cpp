@@ -1,0 +1,453 @@
+// The run engine: one instruction (stepinstr) or one source line (runline)
+// per turn, the call tracking at line records, and the run loop that the
+// commands go, step and istep share.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+#include <algorithm>
+
+#include "command/commands.h"
+#include "command/dispatch.h"
+#include "command/engine.h"
+#include "command/events.h"
+#include "command/messages.h"
+#include "command/runstate.h"
+#include "command/runloop.h"
+#include "frame/callbacks.h"
+#include "frame/frame.h"
+#include "model/callstack.h"
+#include "model/decode.h"
+#include "model/hooks.h"
+#include "model/monitors.h"
+#include "model/program.h"
+#include "model/scopes.h"
+#include "model/target.h"
+#include "toolchain/assembler/objfmt.h"
+#include "views/viewsvc.h"
+
+namespace {
+
+// An instruction without a table row ends the run with the PC left on it.
+uint32_t illegaladdr;
+int illegalseen;
+
+void onillegal(int, uint32_t, uint32_t addr) {
+  if (illegalseen) return;
+  illegalseen = 1;
+  illegaladdr = addr;
+  runstate.stopflag = 1;
+}
+
+// The statement record at each address that has one, built at the start of
+// a run so that the per-instruction lookup is a binary search, not a walk of
+// the line record list.
+struct StmtAt {
+  uint32_t addr;
+  LineRecord *rec;
+};
+std::vector<StmtAt> stmtindex;
+
+bool isstmtkind(uint8_t k) { return k == DK_ENTRY || k == DK_QUIT || k == DK_LINE || k == DK_START; }
+
+// The statement record of the group of records at one address, as lineat
+// answers it.
+LineRecord *groupstmt(LineRecord *r, uint32_t addr) {
+  for (; r && r->addr == addr; r = r->next) {
+    if (r->kind == DK_TABLE || r->kind == DK_FILE || r->kind == DK_OPT || r->kind == DK_STRING) continue;
+    if (r->kind == DK_ENDFN) {
+      if (r->next && r->next->addr == addr) return r->next;
+      continue;
+    }
+    if (isstmtkind(r->kind)) return r;
+  }
+  return nullptr;
+}
+
+// Where the line statistics of an executed instruction go, per address that
+// has records: an instruction at the address counts for the line (or function
+// start) there; one beyond it, up to the next address, adds its cycles to the
+// last record there when a line, exit or end follows it.
+struct StatAt {
+  uint32_t addr;
+  LineRecord *counted, *startonly, *holder;
+};
+std::vector<StatAt> statindex;
+
+bool statskipped(uint8_t k) {
+  return k == DK_ENTRY || k == DK_TABLE || k == DK_FILE || k == DK_OPT || k == DK_STRING;
+}
+
+void buildstmtindex(void) {
+  stmtindex.clear();
+  statindex.clear();
+  for (LineRecord *r = dbgmodel.linelist; r;) {
+    uint32_t addr = r->addr;
+    if (LineRecord *s = groupstmt(r, addr)) stmtindex.push_back({addr, s});
+    StatAt st = {addr, nullptr, nullptr, nullptr};
+    bool any = false;
+    for (; r && r->addr == addr; r = r->next) {
+      if (statskipped(r->kind)) continue;
+      any = true;
+      if (!st.counted && (r->kind == DK_LINE || r->kind == DK_START)) {
+        if (r->kind == DK_START && r->next && r->next->addr == addr) {
+          st.counted = r->next;
+          st.startonly = r;
+        } else {
+          st.counted = r;
+        }
+      }
+      LineRecord *n = r->next;
+      st.holder = !n || n->kind == DK_QUIT || n->kind == DK_LINE || n->kind == DK_ENDFN ? r : nullptr;
+    }
+    if (any) statindex.push_back(st);
+  }
+}
+
+inline LineRecord *indexedstmt(uint32_t pc) {
+  auto it = std::lower_bound(stmtindex.begin(), stmtindex.end(), pc,
+                             [](const StmtAt &e, uint32_t a) { return e.addr < a; });
+  return it != stmtindex.end() && it->addr == pc ? it->rec : nullptr;
+}
+
+// The addresses the per-instruction event query can match ('a' and 's'
+// events); with a label event the query runs at every instruction.
+std::vector<uint32_t> eventaddrs;
+bool queryall;
+
+void buildeventindex(void) {
+  eventaddrs.clear();
+  queryall = false;
+  for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next) {
+    if (!ev->enabled || ev->cls != 'C') continue;
+    if (ev->kind == 'a' || ev->kind == 's') eventaddrs.push_back(ev->address);
+    if (ev->kind == 'l') queryall = true;
+  }
+  std::sort(eventaddrs.begin(), eventaddrs.end());
+}
+
+inline bool mayhit(uint32_t pc) {
+  return queryall || evstate.dataevhit || std::binary_search(eventaddrs.begin(), eventaddrs.end(), pc);
+}
+
+// The last turn's final arrival was already counted by the per-instruction
+// query without firing: the end-of-turn check must not count it again.
+bool arrivalcounted;
+
+void uncountarrival(uint32_t pc) {
+  for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next) {
+    if (!ev->enabled || ev->cls != 'C' || !ev->left) continue;
+    uint32_t addr;
+    if (ev->kind == 'a' || ev->kind == 's')
+      addr = ev->address;
+    else if (ev->kind == 'l')
+      addr = nodeaddr((ValueNode *)ev->object);
+    else
+      continue;
+    if (addr == pc) ev->left++;
+  }
+}
+
+inline uint32_t nowcycles(void) { return tgtstate.time ? *tgtstate.time : 0; }
+
+// Executes the instruction at core 0's PC with everything around it: the
+// pump, the engine's break check, the per-step callbacks and the cycle books.
+// Nothing here allocates.
+inline void execone(void) {
+  // A message may have changed the events.
+  if (PumpPendingMessages()) buildeventindex();
+  uint32_t pc = getpc();
+  brkcheck(pc, 5);
+  uint32_t before = nowcycles();
+  decode(pc, DEC_EXEC, nullptr);
+  if (illegalseen) return;
+  CallCBFunctions();
+  linestats(pc, before);
+  uint32_t spent = nowcycles() - before;
+  if (CallFrame *top = dbgmodel.callstack[0])
+    if (top->func) top->func->cycles += spent;
+}
+
+// The check at the end of a turn: never the query, also without a frame.
+EventRecord *endcheck(LineRecord *line) {
+  static CallFrame noframe;
+  CallFrame *frame = dbgmodel.curframe[0];
+  return checkevents(frame ? frame : &noframe, line);
+}
+
+void completependingexits(void) {
+  for (int core = 0; core < 2; core++)
+    if (runstate.pendexit[core] && tgthascore(core)) exitframe(core);
+}
+
+}  // namespace
+
+void SetRunState(int running, int flag) {
+  (void)flag;
+  runstate.running = running;
+  CallStatusFunctions(running);
+}
+
+int exitframe(int core) {
+  if (!tgthascore(core)) return 1;
+  runstate.pendexit[core] = 0;
+  return callexit(core);
+}
+
+void linestats(uint32_t pc, uint32_t cyclesbefore) {
+  uint32_t spent = nowcycles() - cyclesbefore;
+  auto it = std::upper_bound(statindex.begin(), statindex.end(), pc,
+                             [](uint32_t a, const StatAt &e) { return a < e.addr; });
+  if (it == statindex.begin()) return;
+  --it;
+  if (it->addr == pc && it->counted) {
+    it->counted->count++;
+    it->counted->cycles += spent;
+    if (it->startonly) it->startonly->count++;
+  } else if (it->holder) {
+    it->holder->cycles += spent;
+  }
+}
+
+int trackcalls(LineRecord *record) {
+  if (!record) return 0;
+  const int core = 0;
+  int changes = 0, entered = 0;
+  uint32_t addr = record->addr;
+  for (LineRecord *r = record; r && r->addr == addr; r = r->next) {
+    switch (r->kind) {
+      case DK_START:
+        if (r->func) {
+          r->func->calls++;
+          if (callenter(addr, r, core)) {
+            changes++;
+            entered = 1;
+          }
+        }
+        break;
+      case DK_ENTRY:
+        markframe(framebase(), core);
+        break;
+      case DK_LINE:
+        runstate.entryline[core] = entered ? r : nullptr;
+        framesetline(r, core);
+        changes++;
+        break;
+      case DK_QUIT:
+        if (changes && tgtcoreready(core)) {
+          runstate.pendexit[core] = 1;
+        } else if (!exitframe(core)) {
+          changes++;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return changes;
+}
+
+LineRecord *stepinstr(void) {
+  completependingexits();
+  if (runstate.resetflags & 0x2) {
+    runstate.resetflags &= ~0x2;
+    resetregs();
+  }
+  execone();
+  if (illegalseen) return nullptr;
+  if (PumpPendingMessages()) buildeventindex();
+  LineRecord *r = indexedstmt(getpc());
+  if (r) trackcalls(r);
+  dbgmodel.curframe[0] = dbgmodel.callstack[0];
+  runstate.lastcycles[0] = nowcycles() - runstate.startcycles[0];
+  return r;
+}
+
+LineRecord *runline(void) {
+  completependingexits();
+  if (runstate.resetflags & 0x2) {
+    runstate.resetflags &= ~0x2;
+    resetregs();
+  }
+  runstate.stopflag = 0;
+  arrivalcounted = false;
+  LineRecord *at = nullptr;
+  while (!runstate.stopflag) {
+    execone();
+    if (illegalseen) break;
+    uint32_t pc = getpc();
+    LineRecord *r = indexedstmt(pc);
+    if ((mayhit(pc) && checkevents(nullptr, nullptr)) || runstate.stopflag) {
+      if (!r) {
+        runstate.instrstep = 1;
+        break;
+      }
+      at = r;
+      if (trackcalls(r) || runstate.stopflag) break;
+      break;
+    }
+    if (r && trackcalls(r)) {
+      arrivalcounted = mayhit(pc);
+      at = r;
+      break;
+    }
+  }
+  dbgmodel.curframe[0] = dbgmodel.callstack[0];
+  runstate.lastcycles[0] = nowcycles() - runstate.startcycles[0];
+  return at;
+}
+
+// The target of a run command: a repeat count, or a place that becomes an
+// internal event with count 1. Answers false when the target is refused.
+static bool runtarget(const char *&args) {
+  const char *p = skipblanks(args);
+  if (!*p || *p == ';' || *p == '}') {
+    if (!runstate.inrun) runstate.steprepeat = runstate.countsteps ? 1 : 32000;
+    args = p;
+    return true;
+  }
+  LocSpec loc;
+  const char *after = parseloc(p, &loc);
+  if (loc.absolute) {
+    args = setabsevent(after, loc.addr, 1, 0, 0, 1);
+  } else if (locisnumber(&loc)) {
+    runstate.rungo = 0;
+    runstate.steprepeat = (int)loc.number;
+    args = after;
+  } else if (locisline(&loc)) {
+    args = setcodeevent(after, &loc, 1, 0, 0, 1, 0);
+    if (evstate.eventerror) return false;
+  } else {
+    const char *cur = p;
+    int error = 0;
+    ValueNode *node = nodeeval(&cur, &error, 1);
+    if (!node || error || nodestorage(node) != 0) {
+      std::string text(p, (size_t)(cur > p ? cur - p : strlen(p)));
+      puterr(GetErrorText(error ? error : 59), ": ", text.c_str(), "\n", nullptr);
+      if (node) nodefree(node);
+      return false;
+    }
+    uint32_t addr = nodeaddr(node);
+    nodefree(node);
+    args = setabsevent(cur, addr, 1, 0, 0, 1);
+  }
+  args = skipblanks(args);
+  return true;
+}
+
+const char *runloop(const char *args) {
+  if (!runtarget(args)) {
+    if (!runstate.inrun) SetRunState(0, 0);
+    return nullstr;
+  }
+  runstate.stopflag = 0;
+  if (runstate.inrun++) return args;
+  if (!runstate.countsteps) runstate.entryline[0] = runstate.entryline[1] = nullptr;
+  runstate.startcycles[0] = nowcycles();
+  runstate.stepcount = 0;
+  runstate.steptotal = runstate.steprepeat;
+  void (*savedhook)(int, uint32_t, uint32_t) = illegalhook;
+  illegalhook = onillegal;
+  illegalseen = 0;
+  // The memory accessors run the engine's break checks while the target runs.
+  uint8_t savedcheck = engstate.checkon;
+  engstate.checkon = 1;
+  buildstmtindex();
+  buildeventindex();
+  while (!runstate.stopflag) {
+    if (!runstate.animating && !runstate.rungo) {
+      if (runstate.steprepeat-- == 0) {
+        runstate.steprepeat = 0;
+        break;
+      }
+    }
+    if (!runstate.rungo) runstate.stepcount++;
+    LineRecord *line;
+    if (LineRecord *pending = runstate.entryline[0]) {
+      runstate.entryline[0] = nullptr;
+      framesetline(pending, 0);
+      line = runstate.instrstep ? stepinstr() : pending;
+    } else {
+      line = runstate.instrstep ? stepinstr() : runline();
+    }
+    if (illegalseen) break;
+    if (arrivalcounted) uncountarrival(getpc());
+    arrivalcounted = false;
+    EventRecord *ev = endcheck(line);
+    buildeventindex();
+    bool hit = (ev && !ev->watch) || (runstate.instrstep && !runstate.countsteps);
+    if (hit) {
+      if (runstate.inrun == 1) break;
+      runstate.inrun = 1;
+      continue;
+    }
+    if ((runstate.stepover && runstate.calldepth > 0) ||
+        (line && line->fname && *line->fname && line->func && !line->func->on))
+      runstate.steprepeat++;
+    else if (runstate.countsteps && runstate.steprepeat) {
+      runstate.running = 0;
+      UpdateViews();
+      runstate.running = 1;
+    }
+  }
+  illegalhook = savedhook;
+  engstate.checkon = savedcheck;
+  if (illegalseen) {
+    char text[48];
+    snprintf(text, sizeof text, "***** illegal instruction at 0x%08x\n", (unsigned)illegaladdr);
+    putmsg(text, nullptr);
+    illegalseen = 0;
+  }
+  if (runstate.instrstep) ShowDisassemblyWindow(1);
+  runstate.stepover = 0;
+  runstate.inrun = 0;
+  SetRunState(0, 0);
+  monupdate();
+  UpdateStackWindow(1);
+  return args;
+}
+
+// A counted step run under way keeps its count and mode.
+static bool stepping(void) { return runstate.inrun && runstate.countsteps; }
+
+const char *cmd_go(const char *args, int) {
+  if (!runstate.inrun) SetRunState(1, 1);
+  runstate.tracecalls = runstate.traceinstr = 0;
+  runstate.rungo = 1;
+  runstate.instrstep = 0;
+  runstate.stepover = 0;
+  if (!stepping()) {
+    runstate.countsteps = 0;
+    runstate.steprepeat = 32000;
+  }
+  return runloop(args);
+}
+
+const char *cmd_step(const char *args, int) {
+  if (!runstate.inrun) SetRunState(1, 0);
+  runstate.tracecalls = runstate.traceinstr = 0;
+  runstate.rungo = 0;
+  runstate.instrstep = dbgmodel.linelist ? 0 : 1;
+  if (!dbgmodel.linelist) runstate.calldepth = 0;
+  runstate.stepover = 0;
+  if (!stepping()) {
+    runstate.countsteps = 1;
+    runstate.steprepeat = 32000;
+  }
+  return runloop(args);
+}
+
+const char *cmd_istep(const char *args, int) {
+  if (!runstate.inrun) SetRunState(1, 0);
+  runstate.tracecalls = runstate.traceinstr = 0;
+  runstate.rungo = 0;
+  runstate.instrstep = 1;
+  runstate.stepover = 0;
+  runstate.calldepth = 0;
+  if (!stepping()) {
+    runstate.countsteps = 1;
+    runstate.steprepeat = 32000;
+  }
+  return runloop(args);
+}

@@ -1,0 +1,173 @@
+// The run commands go, step and istep run by tev on a program made the real
+// way: instruction steps, breakpoints and their actions, watchpoints that do
+// not stop, and the end of a run at an unknown instruction.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <unistd.h>
+
+#include "command/dispatch.h"
+#include "command/events.h"
+#include "command/runstate.h"
+#include "enginetest.h"
+#include "frame/callbacks.h"
+#include "model/debuginfo.h"
+#include "model/loader.h"
+#include "testkit.h"
+
+using namespace testkit;
+
+namespace {
+
+// Q: a loop of three passes adding 2 to r3 and storing it in total (0x2004),
+// ending at the word 0 (0x101c). addi is line 9 (0x1010), stw line 10 (0x1014).
+// The code below __vle__ is not VLE code.
+const char *const kQ =
+    " xdef _main\n"
+    " xdef total\n"
+    " xdef __vle__\n"
+    "_main:\n"
+    " li r3,0\n"
+    " li r4,3\n"
+    " mtctr r4\n"
+    " li r5,0x2000\n"
+    "loop: addi r3,r3,2\n"
+    " stw r3,4(r5)\n"
+    " bdnz loop\n"
+    " dc.l 0\n"
+    "__vle__:\n"
+    ".dat: section .data\n"
+    " dc.l 0\n"
+    "total: dc.l 0\n";
+
+struct Q {
+  TempDir dir;
+  explicit Q(const char *debug = "-xx") {
+    writefile(dir.file("q.s"), kQ);
+    RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " " + debug + " q.s && " +
+                      quote(bindir() + "/tlppc") + " -o q.out -b .text=0x1000 -b .dat=0x2000 q.o");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+  }
+  // The output from the first command of the file on.
+  std::string tev(const std::string &cmds) {
+    writefile(dir.file("t.cmd"), cmds);
+    RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tev") + " -c -v -i t.cmd q.out");
+    std::string first = cmds.substr(0, cmds.find('\n') + 1);
+    size_t at = r.out.find(first);
+    return (at == std::string::npos ? r.out : r.out.substr(at)) + r.err;
+  }
+};
+
+// The result and message lines of out, without the echoed commands.
+std::string results(const std::string &out) {
+  std::string kept;
+  size_t at = 0;
+  while (at < out.size()) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(at, end - at);
+    if (!line.empty() && (line[0] == ' ' || line[0] == '*' || line[0] == '#')) kept += line + "\n";
+    at = end + 1;
+  }
+  return kept;
+}
+
+}  // namespace
+
+TEST(RunCommands, InstructionSteps) {
+  Q q;
+  EXPECT_EQ(results(q.tev("istep\nistep 2\nx $r3\nx $r4\nx $pc\n")),
+            "    $r3 = 0x0\n    $r4 = 0x3\n    $pc = 0x100c\n");
+  // Without line records a step is one instruction.
+  Q bare("");
+  EXPECT_EQ(results(bare.tev("step\nx $pc\n")), "    $pc = 0x1004\n");
+}
+
+TEST(RunCommands, GoStopsAtBreakpointsAndUnknownWords) {
+  Q q;
+  const std::string bp = "***** breakpoint at absolute address: 0x1014    \n";
+  const std::string ill = "***** illegal instruction at 0x0000101c\n";
+  const std::string watch = "***** watchpoint: total (write) \n";
+  struct Case {
+    const char *cmds;
+    std::string want;
+  } cases[] = {
+      {"b @0x1014 {x $r3}\ngo\ngo\nx total\n", bp + "    $r3 = 0x2\n" + bp + "    $r3 = 0x4\n    total = 2\n"},
+      {"go\nx $pc\n", ill + "    $pc = 0x101c\n"},
+      // An action that runs on makes the breakpoint only run its action.
+      {"b @0x1014 {go}\ngo\nx $r3\n", bp + bp + bp + ill + "    $r3 = 0x6\n"},
+      // A watchpoint reports every write and never stops the run.
+      {"dw /T:W total\ngo\n", watch + watch + watch + ill},
+      // A source line target stops silently and its event is gone afterwards;
+      // a count runs that many source lines.
+      {"go q.s:10\nx $pc\nb\n", "    $pc = 0x1014\n#error: no breakpoint\n"},
+      {"go 3\nx $pc\n", "    $pc = 0x100c\n"},
+      {"go nowhere\nx $pc\n", "#error: variable can't be accessed: nowhere\n    $pc = 0x1000\n"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(results(q.tev(c.cmds)), c.want) << c.cmds;
+}
+
+TEST(RunCommands, CtrlCEndsAGo) {
+  TempDir dir;
+  writefile(dir.file("l.s"), " xdef _main\n xdef __vle__\n_main: b _main\n__vle__:\n");
+  writefile(dir.file("t.cmd"), "go\nx $pc\n");
+  std::string cd = "cd " + quote(dir.path()) + " && ";
+  RunResult r = run(cd + quote(bindir() + "/tappc") + " -x l.s && " + quote(bindir() + "/tlppc") +
+                    " -o l.out -b .text=0x1000 l.o");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  r = run(cd + "timeout --preserve-status -s INT 1 " + quote(bindir() + "/tev") + " -c -v -i t.cmd l.out");
+  // The run ends and no further command line runs.
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_EQ(r.out.find("$pc"), std::string::npos) << r.out;
+}
+
+namespace {
+
+std::string calls;
+uint32_t lastcycles;
+bool cyclesrose = true;
+// Consecutive per-step calls are written once.
+void onstep(uint32_t cycles) {
+  if (calls.size() < 5 || calls.compare(calls.size() - 5, 5, "step|") != 0) calls += "step|";
+  if (cycles <= lastcycles) cyclesrose = false;
+  lastcycles = cycles;
+}
+void onstatus(int running) { calls += "status " + std::to_string(running) + "|"; }
+void onevent(int event) { calls += "event " + std::to_string(event) + "|"; }
+void onupdate(int kind) { calls += "update " + std::to_string(kind) + "|"; }
+
+struct RunTest : EngineTest {
+  void TearDown() override {
+    freeevents();
+    freeprog();
+    freedebug(1);
+    EngineTest::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(RunTest, CallbacksOfAGoThatStopsAtABreakpoint) {
+  Q q;
+  char cwd[4096];
+  ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+  ASSERT_EQ(chdir(q.dir.path().c_str()), 0);
+  cmdstate.quietmode = 1;
+  cmdstate.incmdfile = 1;
+  docmd("load q.out", 1);
+  docmd("b @0x1014", 1);
+  void *h[] = {RegisterCBFunction(onstep), RegisterStatusFunction(onstatus), RegisterEventFunction(onevent),
+               RegisterUpdateFunction(onupdate)};
+  calls.clear();
+  lastcycles = 0;
+  docmd("go", 1);
+  EXPECT_EQ(calls, "status 1|step|event 1|status 0|update 4|");
+  EXPECT_TRUE(cyclesrose);
+  EXPECT_EQ(getpc(), 0x1014u);
+  UnRegisterCBFunction(h[0]);
+  UnRegisterStatusFunction(h[1]);
+  UnRegisterEventFunction(h[2]);
+  UnRegisterUpdateFunction(h[3]);
+  ASSERT_EQ(chdir(cwd), 0);
+}
