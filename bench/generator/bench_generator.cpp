@@ -1,6 +1,6 @@
 // Code for one statement of nesting depth N with only r11 and r12 free
 // above eight parameters: the evaluation orders retry at every binary node.
-// Depth 40 does not finish yet: the retries grow exponentially.
+// The outcomes remembered per statement keep this polynomial.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -49,6 +49,6 @@ static void Nested(benchmark::State &state) {
   }
   remove(path);
 }
-BENCHMARK(Nested)->Arg(10)->Arg(14)->Arg(18)->Unit(benchmark::kMillisecond);
+BENCHMARK(Nested)->Arg(10)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

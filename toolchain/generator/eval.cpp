@@ -2,7 +2,9 @@
 // that says where its value lies, writing code only where the value must
 // move. Binary nodes go through the code templates in up to four orders.
 #include <cstring>
+#include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "gen.h"
@@ -50,6 +52,32 @@ bool sameloc(const Loc &a, const Loc &b) {
 }
 
 int movenesting = 10;
+
+// What each evaluation of the current statement gave, by node, wanted mask,
+// type and free set: an order of evalbinary whose first operand is known
+// to leave a set on which the second is known to fail is not tried again.
+// Without it the retries grow exponentially with the depth of the tree.
+using OutcomeKey = std::tuple<const ExprNode *, uint32_t, uint32_t, uint64_t, uint8_t>;
+std::map<OutcomeKey, RegSet> outcomes;
+
+OutcomeKey outcomekey(const ExprNode *n, uint32_t w, uint32_t t, const RegSet &f) {
+  uint64_t lo;
+  memcpy(&lo, f.b, 8);
+  return {n, w, t, lo, f.b[8]};
+}
+
+const RegSet *outcome(const ExprNode *n, uint32_t w, uint32_t t, const RegSet &f) {
+  auto it = outcomes.find(outcomekey(n, w, t, f));
+  return it == outcomes.end() ? nullptr : &it->second;
+}
+
+bool knownfail(const ExprNode *a, uint32_t wa, uint32_t ta, const ExprNode *b, uint32_t wb, uint32_t tb,
+               const RegSet &f) {
+  const RegSet *mid = outcome(a, wa, ta, f);
+  if (!mid || regfailed(*mid)) return false;
+  const RegSet *end = outcome(b, wb, tb, *mid);
+  return end && regfailed(*end);
+}
 
 [[noreturn]] void notyet(const char *what) {
   error("not implemented: ", what);
@@ -195,8 +223,16 @@ RegSet addrstep(ExprNode *n, uint32_t w, RegSet free) {
 
 }  // namespace
 
+static RegSet evaluate1(ExprNode *n, uint32_t w, RegSet free, uint32_t t);
+
 RegSet evaluate(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
   if (regfailed(free)) return free;
+  RegSet out = evaluate1(n, w, free, t);
+  outcomes[outcomekey(n, w, t, free)] = out;
+  return out;
+}
+
+static RegSet evaluate1(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
   int op = n->op;
   switch (op) {
     case 0: free = leafstep(n, w, free); break;
@@ -273,10 +309,12 @@ RegSet evalbinary(ExprNode *n, uint32_t w, RegSet free, const TemplateEntry *e) 
     bool leftfirst = (k == 0 && op != 136) || (k == 1 && op == 136);
     bool rightfirst = (k == 1 && op != 136) || (k == 0 && op == 136);
     if (leftfirst) {
+      if (knownfail(L, lm, ltype, R, rm, rtype, f)) continue;
       f = evaluate(L, lm, f, ltype);
       if (regfailed(f)) return f;
       f = evaluate(R, rm, f, rtype);
     } else if (rightfirst) {
+      if (knownfail(R, rm, rtype, L, lm, ltype, f)) continue;
       f = evaluate(R, rm, f, rtype);
       if (!regfailed(f)) f = evaluate(L, lm, f, ltype);
     } else {
@@ -639,6 +677,7 @@ void exprstmt(ExprNode *tree) {
   fn.sizecount = 0;
   RegSet free = regstate.stmtbase;
   regor(free, regstate.marked);
+  outcomes.clear();
   int32_t frame = fn.framecur;
   fn.tempcur = frame;
   fn.templow = frame;

@@ -90,10 +90,6 @@ TEST_P(Golden, Run) {
   if (!testkit::exists(testkit::bindir() + "/tappc")) GTEST_SKIP() << "tappc is not built: the output was not assembled";
   testkit::writefile(d.file("x.s"), r.out);
   auto a = testkit::run(cd + testkit::bindir() + "/tappc -o x.o x.s");
-  // The assembler grows piece by piece: what it does not handle yet is its
-  // own gap, not a fault of the generated text.
-  if (a.status != 0 && a.err.find("not implemented") != std::string::npos)
-    GTEST_SKIP() << "tappc does not assemble this yet: " << a.err.substr(0, a.err.find('\n'));
   EXPECT_EQ(a.status, 0) << a.err;
   EXPECT_EQ(a.out + a.err, "");
 }
