@@ -133,7 +133,8 @@ static bool LabelPhase(long *changes, long limit) {
   for (;;) {
     MergeLabels();
     bool any = false;
-    for (InsnNode *l = optstate.labelChain; l && !any; l = l->link.refs->nextLabel)
+    // A rule that acted may have deleted the label: the scan starts over.
+    for (InsnNode *l = optstate.labelChain; l && !any; l = any ? nullptr : l->link.refs->nextLabel)
       for (const LabelRuleFn *r = labelRules; *r; r++) {
         StartRule();
         if ((*r)(l)) {

@@ -171,6 +171,8 @@ InsnNode *DeleteNode(InsnNode *node);
 InsnNode *NewLabel(InsnNode *before, int capacity);
 void RegisterLabel(InsnNode *label);
 void AttachLabelRef(InsnNode *node);
+// Removes a jump from its label's referrers; a label left without any goes.
+void DropReferrer(InsnNode *node);
 void WriteNode(InsnNode *node);
 void BuildLabelRefs();
 void MergeLabels();
@@ -270,6 +272,15 @@ int RuleE6(InsnNode **pos, const MnemonicEntry *row);
 int RuleA3(InsnNode **pos, const MnemonicEntry *row);
 int RuleB3Test(InsnNode **pos, const MnemonicEntry *row);
 int RuleB3Extract(InsnNode **pos, const MnemonicEntry *row);
+// The label rules.
+int RuleB2(InsnNode *label);
+int RuleF0(InsnNode *label);
+int RuleL2(InsnNode *label);
+int RuleL3(InsnNode *label);
+int RuleL1(InsnNode *label);
+int RuleS1(InsnNode *label);
+int RuleF1(InsnNode *label);
+int RuleI3(InsnNode *label);
 void ParseDisableOption(const char *text);
 bool RuleDisabled(const char *name);
 void SetRuleName(const char *name);
