@@ -330,14 +330,19 @@ int RuleI1(InsnNode **pos, const MnemonicEntry *row) {
   if ((q->useGpr & R0) || (q->kind & KIND_KEEP) || Operand(q->text, 0) != first) return 0;
   if (!RegsDead2(q->next, a | R0, 0)) return 0;
   if (Delayed()) return 0;
-  std::string readerText = Mnemonic(q) + " r0," + After(q->text, 0);
+  // A one-operand reader (mtctr r5) has nothing after its register.
+  auto withR0 = [](const InsnNode *x) {
+    const char *rest = After(x->text, 0);
+    return Mnemonic(x) + " r0" + (*rest ? "," : "") + rest;
+  };
+  std::string readerText = withR0(q);
   InsnNode *trial = ParseLine(readerText.c_str());
   bool stillReads = trial->useGpr & a;
   FreeNode(trial);
   if (stillReads) return 0;
   uint16_t keepN = n->kind & KIND_KEEP;
   RewriteNode(q, readerText);
-  InsnNode *nn = RewriteNode(n, Mnemonic(n) + " r0," + After(n->text, 0));
+  InsnNode *nn = RewriteNode(n, withR0(n));
   nn->kind |= keepN;
   optstate.modifications += 2;
   *pos = nn;
