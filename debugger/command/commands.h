@@ -1,6 +1,7 @@
 // Command handlers of the keyword table, and the services of other parts of
 // the debugger that the dispatcher calls after each command.
 #pragma once
+#include <cstdint>
 
 const char *cmd_internals(const char *args, int verbose);
 const char *cmd_status(const char *args, int verbose);
@@ -25,3 +26,16 @@ bool ProgramHasLines(void);
 bool ProgramHasFrame(void);
 // Removes every internal (non-user) event.
 void PurgeInternalEvents(void);
+
+// The load sequence and its helpers.
+const char *cmd_load(const char *args, int verbose);
+struct LineRecord;
+LineRecord *lineat(uint32_t addr);
+void resetcalls(void);
+int entrypoint(const char *arg);
+// Empties what refers to the old program: monitors, views, events, frames.
+void ClearProgramState(void);
+// Clears the run loop's repeat count and run mode.
+void ClearRunBookkeeping(void);
+// Hands the statement at the entry to the call tracking.
+void TrackEntryStatement(LineRecord *r);

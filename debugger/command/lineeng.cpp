@@ -236,7 +236,7 @@ static int32_t primary(void) {
         column = getdec();
       }
       uint32_t addr = 0;
-      if (executing && !SourceLineAddress(file.c_str(), line, column, &addr)) engerror(41);
+      if (executing && !SourceLineAddress(file.c_str(), line, column, &addr)) engerror(41);   // no program
       return (int32_t)addr;
     }
     case '?': {

@@ -23,8 +23,15 @@ void puterr(const char *s1, ...) {
   va_end(ap);
   cmdstate.errors++;
   if (cmdstate.incmdfile) {
+    // Each error is a line of its own, whether or not its texts end one.
     WriteOutput("#error: ", 8);
-    for (const char *s : texts) WriteOutput(s, (int)strlen(s));
+    bool ended = false;
+    for (const char *s : texts) {
+      size_t n = strlen(s);
+      WriteOutput(s, (int)n);
+      if (n) ended = s[n - 1] == '\n';
+    }
+    if (!ended) WriteOutput("\n", 1);
     return;
   }
   texts.push_back(nullptr);

@@ -1,13 +1,42 @@
-// What the dispatcher asks of the program model and the event list. Until a
-// program can be loaded there are no line records, no frames and no events.
+// What the dispatcher and the load command ask of the program model, the
+// event list, the monitors and the run engine. Events, monitors and call
+// tracking come with their own parts of the debugger; until then there are
+// none to remove or to follow.
 #include "command/commands.h"
 #include "command/engine.h"
+#include "command/events.h"
+#include "command/runstate.h"
 #include "frame/frame.h"
+#include "model/callstack.h"
+#include "model/monitors.h"
+#include "model/program.h"
+#include "model/values.h"
+#include "views/viewsvc.h"
 
-bool ProgramHasLines(void) { return false; }
-bool ProgramHasFrame(void) { return false; }
-void PurgeInternalEvents(void) {}
+bool ProgramHasLines(void) { return dbgmodel.linelist != nullptr; }
+bool ProgramHasFrame(void) { return dbgmodel.curframe[0] != nullptr; }
+void PurgeInternalEvents(void) { purgeinternal(); }
 // No extension is loaded yet, so no extension command word begins a line.
 int CallExtensionCommand(const char *) { return 0; }
-bool SourceLineAddress(const char *, int, int, uint32_t *) { return false; }
-void ResyncCallTracking(void) {}
+bool SourceLineAddress(const char *file, int line, int column, uint32_t *addr) {
+  if (!dbgmodel.linelist) return false;
+  *addr = lineaddr(*file ? file : nullptr, (uint32_t)line, column ? column : -1);
+  return true;
+}
+void ResyncCallTracking(void) { trackstate.resync = 1; }
+
+void ClearProgramState(void) {
+  freemonitors();
+  CloseBrowserViews(1);
+  CloseAggregateWindows();
+  rmevent(-1, 0);
+  ClearCallFrames();
+  BuildProjectTrees(0);
+}
+
+void ClearRunBookkeeping(void) {
+  clearrun();
+  runstate.countsteps = 1;
+}
+
+void TrackEntryStatement(LineRecord *) {}

@@ -23,5 +23,13 @@ struct RunState {
   int regwinon, asmwinon;      // the registers and disassembly windows are shown
   int stepcount, steptotal;
   uint32_t startcycles[2], lastcycles[2];
+  // The entry point found at load and the reset requests.
+  uint32_t entrypc;
+  int entryset;
+  int resetflags;             // 0x1 the entry is the reset vector, 0x2 reset the registers
+  int pendexit[2];            // a function exit waits for its return, per core
+  struct LineRecord *exitrec[2];
+  struct LineRecord *entryline[2];
+  char entryfunc[64];         // where the program starts ("_main" unless a symbol says)
 };
 extern RunState runstate;

@@ -29,6 +29,7 @@ struct Capture {
 struct OutState {
   Capture monitor, stack, command;
   int autocmd;   // output opens a closed command window
+  int textresults;   // structures and arrays print as text, not in a window
 };
 extern OutState outstate;
 

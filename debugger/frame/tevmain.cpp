@@ -75,6 +75,8 @@ int main(int argc, char **argv) {
 
   SetOutputWindow(tostdout);
   SetExitHook(batchfatal);
+  // No aggregate window exists here: structures and arrays print inline.
+  outstate.textresults = 1;
   initengine();
   imagepath = memimage.path.c_str();
   struct sigaction sa = {};

@@ -255,6 +255,10 @@ static void readlocals(FunctionRecord *f, uint32_t list, uint32_t n) {
       }
     }
   }
+  if (dbgread.bad) {   // the load fails: nothing of the list is kept
+    for (auto &r : v) freevar(&r);
+    return;
+  }
   // Parameters first, by frame offset; the others keep their order.
   std::stable_sort(v.begin(), v.end(), [](const VarRecord &a, const VarRecord &b) {
     bool pa = dt_isparam(a.cls), pb = dt_isparam(b.cls);

@@ -140,7 +140,7 @@ struct ArgSource {
   }
 };
 
-bool isconv(char c) { return c && strchr("licspbfdx", c) != nullptr; }
+bool isconv(char c) { return c && strchr("lLicspbfdx", c) != nullptr; }
 
 // A width or precision taken from the arguments is kept to a sane size: the
 // padding is emitted piece by piece and must end.
@@ -217,6 +217,7 @@ void formatcore(FmtOutput out, void *user, const char *format, ArgSource &as) {
     int len = 0;
     switch (conv) {
     case 'l':
+    case 'L':   // the long form, as 'l'
     case 'i': {
       int32_t v = as.num();
       if (chars) {

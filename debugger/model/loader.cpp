@@ -161,7 +161,7 @@ static bool hexat(const std::string &line, size_t col, int n, uint32_t *out) {
   return true;
 }
 
-static bool readline(FILE *f, std::string &line) {
+bool readtextline(FILE *f, std::string &line) {
   line.clear();
   int c;
   while ((c = getc(f)) != EOF && c != '\n') line += (char)c;
@@ -246,12 +246,12 @@ static int textload(const char *name) {
   }
   std::string line;
   uint32_t lines = 0;
-  while (readline(f, line)) lines++;
+  while (readtextline(f, line)) lines++;
   loadopen("Memory Records", lines);
   rewind(f);
   uint32_t base = 0;
   bool entry = false;
-  while (readline(f, line)) {
+  while (readtextline(f, line)) {
     if (loadstate.cancel) {
       fclose(f);
       return 0;
@@ -758,7 +758,8 @@ int loadprog(const char *name, int raw, int symbolsonly) {
       return 1;
     }
   }
-  ReportError(6);
+  // A notice, not a failure: the image loads at address 0.
+  putmsg(GetErrorText(6), "\n", nullptr);
   lseek(fd, 0, SEEK_SET);
   uint32_t size = rawload(fd);
   putfmt(1, "A: 0x%hl(%l)\n", 0, size);

@@ -4,6 +4,8 @@
 // S-records, 0xCC or 0xCD the object format, anything else a raw image.
 #pragma once
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 struct LocalSym {
   LocalSym *next;
@@ -54,3 +56,7 @@ int loadbytes(int fd, uint32_t addr, uint32_t n);
 int objread(int fd, void *buf, int n);
 void mergestarts(void);
 void freeprog(void);
+
+// One line of a text file without its line end ('\r' before '\n' dropped);
+// false at the end of the file.
+bool readtextline(FILE *f, std::string &line);

@@ -224,7 +224,7 @@ void enter_keywords() {
     kwpool = (Keyword *)newblock(sizeof(Keyword) * kwpoolsize, nullptr);
   }
   for (const DirectiveRow &d : directives) keyword_add(d.name, d.flags, d.handler);
-  keyword_add("vle", 0x0100, vle_directive);
+  keyword_add("vle", 0x0100, dir_vle);
   for (size_t i = 0; i < mnemonic_count; i++) keyword_add(mnemonic_names[i], KW_INSN, nullptr, first_form(i));
 }
 

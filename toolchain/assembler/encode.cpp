@@ -503,17 +503,3 @@ void encode_instruction(const Keyword *k, const char *word, size_t wordlen) {
   }
   emit_instruction(out);
 }
-
-// `vle on` and `vle off` switch the instruction mode for the rest of the pass.
-void vle_directive(const Keyword *, const char *, size_t) {
-  Token t;
-  next_token(t);
-  bool on = t.kind == T_NAME && t.len == 2 && strncasecmp(t.s, "on", 2) == 0;
-  bool off = t.kind == T_NAME && t.len == 3 && strncasecmp(t.s, "off", 3) == 0;
-  if (!(on || off) || !lex_at_end()) {
-    report_error("syntax error");
-    stmt_skiprest = true;
-    return;
-  }
-  asmpass.vle = on;
-}

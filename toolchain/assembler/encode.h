@@ -69,7 +69,3 @@ extern void (*insn_watch)(const InsnOut &out);
 // Reads the operands of the current statement, chooses the form and builds
 // the instruction; false after an error was reported.
 bool assemble_instruction(const AsmForm *first, bool record, bool overflow, InsnOut &out);
-
-// The `vle` directive: "on" or "off" switches VLE mode; anything else is
-// "syntax error".
-void vle_directive(const Keyword *k, const char *label, size_t labellen);

@@ -11,7 +11,7 @@ static bool interrupt(void) { return fn.flags & SF_INTERRUPT; }
 static bool vlefunc(void) { return fn.flags & SF_VLE; }
 
 // The name a register number is written with.
-static std::string regname(int n) { return std::string("r") + numtext(n - 1, 10); }
+static std::string physreg(int n) { return std::string("r") + numtext(n - 1, 10); }
 
 std::string stackadj(int32_t n) {
   fn.pushdepth -= n;
@@ -210,24 +210,24 @@ const std::string &prologue(void) {
       if (reghas(rs.keptparams, reg) && p->type >= IRT_CHAR && p->type <= IRT_USHORT) {
         if (fn.frameuse & FU_EXTEND) {
           const char *how = p->type == IRT_CHAR ? "sb" : p->type == IRT_UCHAR ? "zb" : p->type == IRT_USHORT ? "zh" : "sh";
-          emit(" ext%p %p;", how, regname(reg));
+          emit(" ext%p %p;", how, physreg(reg));
         }
         continue;
       }
       if (!(fn.frameuse & FU_STOREPARAMS)) continue;
       if ((hdrflags & IRF_FLOATREGS) && (p->type == IRT_FLOAT || p->type == IRT_DOUBLE)) continue;
       if (reg >= REG_PAIR && reg <= REG_PAIRLAST) {
-        emit(" stw %p,OFST+%l(r1);", regname(reg - 61), p->offset);
-        emit(" stw %p,OFST+%l(r1);", regname(reg - 60), p->offset + 4);
+        emit(" stw %p,OFST+%l(r1);", physreg(reg - 61), p->offset);
+        emit(" stw %p,OFST+%l(r1);", physreg(reg - 60), p->offset + 4);
       } else {
-        emit(" stw %p,OFST+%l(r1);", regname(reg), p->offset & ~3);
+        emit(" stw %p,OFST+%l(r1);", physreg(reg), p->offset & ~3);
       }
     }
   }
 
   // 17.-18. Saved registers, r2 and the link register.
-  if (rs.lowgen) emit(" st%p %p,%l(r1);", rs.lowgen == 32 ? "w" : "mw", regname(rs.lowgen), gensave - frame);
-  if (rs.lowfloat) emit(" stmw %p,%l(r1);", "f" + regname(rs.lowfloat - 32), floatsave - frame);
+  if (rs.lowgen) emit(" st%p %p,%l(r1);", rs.lowgen == 32 ? "w" : "mw", physreg(rs.lowgen), gensave - frame);
+  if (rs.lowfloat) emit(" stmw %p,%l(r1);", "f" + physreg(rs.lowfloat - 32), floatsave - frame);
   if (pool) emit(" stw r2,%l(r1);", r2save);
   if (savelink) emit(" mflr r0; stw r0,0(r1);");
 
@@ -252,11 +252,11 @@ const std::string &prologue(void) {
     blocks.episize += 1;
   }
   if (rs.lowfloat) {
-    catlong(epi, (" lmw f" + regname(rs.lowfloat - 32) + ",").c_str(), floatsave - frame, "(r1);");
+    catlong(epi, (" lmw f" + physreg(rs.lowfloat - 32) + ",").c_str(), floatsave - frame, "(r1);");
     blocks.episize += 2;
   }
   if (rs.lowgen) {
-    std::string head = (rs.lowgen == 32 ? " lwz " : " lmw ") + regname(rs.lowgen) + ",";
+    std::string head = (rs.lowgen == 32 ? " lwz " : " lmw ") + physreg(rs.lowgen) + ",";
     catlong(epi, head.c_str(), gensave - frame, "(r1);");
     blocks.episize += rs.lowgen == 32 ? 1 : 2;
   }

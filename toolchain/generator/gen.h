@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -401,7 +402,7 @@ int nameclass(const char *text);
 
 enum { CHUNK = 512 };
 struct CodeBuf {
-  std::vector<char *> chunks;   // kept for the whole run
+  std::vector<std::unique_ptr<char[]>> chunks;   // kept for the whole run
   uint32_t commit = 1;          // committed position; the read position in output
   bool inserting = false;       // the frame code inserts: commit stays
 };
@@ -580,3 +581,68 @@ uint32_t predictclass(const ExprNode *node);
 uint32_t classmask(int descriptor);
 int matchoperand(const ExprNode *node, int descriptor, uint32_t classes, uint32_t type, int op);
 const TemplateEntry *findtemplate(const ExprNode *node, int assignform);
+
+// ---------------------------------------------------------------------------
+// Template interpreter
+
+// Failure: a set whose first byte is 0 (working sets carry the marker bit 0).
+bool regfailed(const RegSet &s);
+RegSet runtemplate(ExprNode *node, const TemplateEntry *entry, RegSet free);
+// Runs a template text (as from byte 3 of an entry).
+RegSet runtext(ExprNode *node, const char *text, RegSet free);
+void putoperand(const ExprNode *operand, int adj, int size);
+const char *regname(int code);
+
+// ---------------------------------------------------------------------------
+// Scratch register choice and the register contents cache
+
+extern int reghint;        // the register the consumer would like, 0 for none
+int regcache(const RegSet *free, const ExprNode *node, int reg);
+int takereg(ExprNode *dest, uint32_t cls, const RegSet &free, uint32_t type, const ExprNode *node);
+
+// ---------------------------------------------------------------------------
+// Template generators
+
+// Builds the entry of generator row `entry` for the node; null when it
+// cannot (generator 4 without a scratch register). Code that brings an
+// operand into a register goes to the code buffer first.
+const TemplateEntry *generate(ExprNode *node, RegSet &free, const TemplateEntry *entry);
+// Brings an operand into a scratch register as an unsigned word.
+bool forcereg(ExprNode *x, RegSet &free);
+extern int condrel;        // the relation of the pending conditional branch
+
+// ---------------------------------------------------------------------------
+// Expression trees as read from the file
+
+ExprNode *newnode(void);           // a cleared node of the current function
+void freenodes(void);              // all nodes of the function
+ExprNode *gettree(int narrow);
+void narrowloads(ExprNode *node, uint32_t wanted);
+ExprNode *addrof(ExprNode *node);
+ExprNode *resultslot(ExprNode *call, uint32_t size);
+ExprNode *callresult(ExprNode *assign);
+ExprNode *clearnode(ExprNode *node);
+// Called with every tree the record loop reads, when set (the probe's view);
+// the statements that use trees are then passed over.
+extern void (*treehook)(const ExprNode *tree);
+
+// ---------------------------------------------------------------------------
+// Expression evaluation
+
+enum {
+  WM_ADDRFORM = 0x400, WM_NOVALUE = 0x1000, WM_DEST = 0x2000, WM_CONSUME = 0x8000, WM_OWN = 0x40000,
+};
+RegSet evaluate(ExprNode *node, uint32_t wanted, RegSet free, uint32_t type);
+RegSet evalbinary(ExprNode *node, uint32_t wanted, RegSet free, const TemplateEntry *entry);
+RegSet applytemplate(ExprNode *node, const TemplateEntry *entry, RegSet free);
+RegSet force(ExprNode *node, uint32_t wanted, RegSet free, uint32_t type);
+RegSet movevalue(const ExprNode *dest, ExprNode *node, RegSet free);
+RegSet pushvalue(ExprNode *node, uint32_t wanted, RegSet free);
+RegSet popvalue(ExprNode *node, RegSet free);
+RegSet loadaddress(const ExprNode *dest, ExprNode *node, uint32_t wanted, RegSet free);
+RegSet evalassign(ExprNode *node, uint32_t wanted, RegSet free, uint32_t leftmask);
+RegSet evalincdec(ExprNode *node, uint32_t wanted, RegSet free);
+bool findrotate(ExprNode *node, uint32_t wanted, RegSet &free);
+bool samevalue(const ExprNode *a, const ExprNode *b);
+// An expression statement: its code and one statement record.
+void exprstmt(ExprNode *tree);

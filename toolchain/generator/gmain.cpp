@@ -115,6 +115,13 @@ static void readpos(void) {
   if (debugon()) dlinepos();
 }
 
+// A tree for the probe's view: read, rewritten, narrowed and shown.
+static void looktree(void) {
+  ExprNode *t = gettree(0);
+  narrowloads(t, 0);
+  treehook(t);
+}
+
 // IR_FUNC: the name and declaration, then the function's records up to the
 // code that ends it (IR_FUNC, IR_ENDFUNC or the end of the input).
 static int function(void) {
@@ -131,6 +138,8 @@ static int function(void) {
   diagstate.func = fn.plain;
   if (genopts.v) errout((fn.plain + ":\n").c_str());
   funcregs();
+  regcache(nullptr, nullptr, 0);
+  freenodes();
   freeblocks();
   framestate.pool.clear();
   framestate.poollabel = 0;
@@ -170,7 +179,23 @@ static int function(void) {
       case IR_ARGAREA: readsaved(); break;
       case 208:
       case 209: break;
-      case IR_EXPR: case IR_LOOP: case IR_ASM: case IR_SWITCHDISPATCH:
+      case IR_EXPR:
+        if (treehook) {
+          looktree();
+        } else {
+          ExprNode *t = gettree(0);
+          narrowloads(t, 0);
+          exprstmt(t);
+        }
+        break;
+      case IR_LOOP:
+        if (!treehook) notimplemented(code);
+        {
+          getword();
+          if (getbyte() == 1) looktree();
+        }
+        break;
+      case IR_ASM: case IR_SWITCHDISPATCH:
         notimplemented(code);
         break;
       default:
@@ -178,7 +203,13 @@ static int function(void) {
           jumprec(code);
           break;
         }
-        if (irisjumpif(code)) notimplemented(code);
+        if (irisjumpif(code)) {
+          if (!treehook) notimplemented(code);
+          getword();
+          looktree();
+          looktree();
+          break;
+        }
         panic("BAD INPUT");
     }
   }
@@ -303,6 +334,7 @@ void resetgenerator(void) {
   resetcodebuf();
   resetwriter();
   resetdata();
+  funcregs();   // frees the parameter records
   regstate = RegState{};
   fn = FuncState{};
   labelcounter = 0;

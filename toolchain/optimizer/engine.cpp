@@ -133,15 +133,15 @@ static bool LabelPhase(long *changes, long limit) {
   for (;;) {
     MergeLabels();
     bool any = false;
-    // A rule that acted may have deleted the label: the scan starts over.
-    for (InsnNode *l = optstate.labelChain; l && !any; l = any ? nullptr : l->link.refs->nextLabel)
-      for (const LabelRuleFn *r = labelRules; *r; r++) {
+    // A rule that changed something may have deleted the label: the pass
+    // starts again from the head of the chain.
+    for (InsnNode *l = optstate.labelChain; l && !any;) {
+      for (const LabelRuleFn *r = labelRules; *r && !any; r++) {
         StartRule();
-        if ((*r)(l)) {
-          any = true;
-          break;
-        }
+        any = (*r)(l) != 0;
       }
+      if (!any) l = l->link.refs->nextLabel;
+    }
     if (!any) return changed;
     changed = true;
     if (++*changes > limit) return true;

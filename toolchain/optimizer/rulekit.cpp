@@ -127,3 +127,15 @@ bool ShortForm(const InsnNode *n, const MnemonicEntry *row) {
          ((row->attributes & ATTR_TWOOP) && n->operandCount <= 1);
 }
 
+
+bool WholeNumber(const std::string &text, int32_t *v) {
+  const char *e = ReadNumber(text.c_str(), v);
+  return e && *e == 0;
+}
+
+bool LineReads(const std::string &line, uint32_t regs) {
+  InsnNode *trial = ParseLine(line.c_str());
+  bool reads = trial->useGpr & regs;
+  FreeNode(trial);
+  return reads;
+}

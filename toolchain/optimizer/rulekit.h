@@ -29,3 +29,7 @@ bool StoreMayChange(const InsnNode *store, const InsnNode *load);
 bool StoreLoadsBack(const InsnNode *store, const InsnNode *load);
 bool VleRefuses(const InsnNode *n, const MnemonicEntry *row);
 bool ShortForm(const InsnNode *n, const MnemonicEntry *row);
+// The whole text is one number (the rules' number reader).
+bool WholeNumber(const std::string &text, int32_t *v);
+// Does the instruction line read any of the registers?
+bool LineReads(const std::string &line, uint32_t regs);

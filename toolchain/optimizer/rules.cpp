@@ -10,21 +10,9 @@
   }
 
 WAITING_RULE(RuleA4, "A4")
-WAITING_RULE(RuleB0, "B0")
-WAITING_RULE(RuleB1, "B1")
-WAITING_RULE(RuleB4, "B4")
-WAITING_RULE(RuleC0, "C0")
-WAITING_RULE(RuleC1, "C1")
-WAITING_RULE(RuleC2, "C2")
-WAITING_RULE(RuleC3, "C3")
-WAITING_RULE(RuleE7, "E7")
-WAITING_RULE(RuleI0, "I0")
-WAITING_RULE(RuleM4, "M4")
-WAITING_RULE(RuleM5, "M5")
 
 // P4 has no switch and never changes anything.
 static int RuleP4(InsnNode **, const MnemonicEntry *) { return 0; }
-
 
 const LabelRuleFn labelRules[] = {RuleB2, RuleF0, RuleL2, RuleL3, RuleL1, RuleS1, RuleF1, RuleI3, nullptr};
 
@@ -53,15 +41,3 @@ const RuleFn rulesMtlr[] = {RuleM6, nullptr};
 const RuleFn rulesNot[] = {RuleN0, RuleE6, nullptr};
 const RuleFn rulesIns[] = {RuleI2, nullptr};
 const RuleFn rulesBseti[] = {RuleB5, nullptr};
-
-// The small-data base register pass.
-int SmallDataPass() {
-  SetRuleName("G0");
-  return 0;
-}
-
-// The VLE short-offset base adjustment pass.
-int VleBasePass() {
-  SetRuleName("R0");
-  return 0;
-}

@@ -41,11 +41,6 @@ InsnNode *RemoveExtension(InsnNode *n) {
 
 int32_t Limit(int width) { return width == 1 ? 0xFF : 0xFFFF; }
 
-bool WholeNumber(const std::string &text, int32_t *v) {
-  const char *e = ReadNumber(text.c_str(), v);
-  return e && *e == 0;
-}
-
 // An in-place one-operand form for an extension written with its result as
 // its source (extzb r3,r3 becomes extzb r3).
 int ShortenExtension(InsnNode **pos) {

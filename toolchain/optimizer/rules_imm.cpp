@@ -15,11 +15,6 @@ constexpr int32_t kImmMin = -32768, kImmMax = 32767;
 bool InImmRange(int64_t v) { return v >= kImmMin && v <= kImmMax; }
 
 // The whole text is one number.
-bool WholeNumber(const std::string &text, int32_t *v) {
-  const char *e = ReadNumber(text.c_str(), v);
-  return e && *e == 0;
-}
-
 // The immediate of an addi-like instruction: its second operand in the
 // two-operand form, its third otherwise.
 std::string Immediate(const InsnNode *n) { return After(n->text, n->operandCount == 2 ? 0 : 1); }
@@ -251,7 +246,7 @@ int RuleM7(InsnNode **pos, const MnemonicEntry *) {
   if (RuleDisabled("M7")) return 0;
   InsnNode *n = *pos;
   uint32_t b = n->defGpr;
-  if (!OneRegister(b)) return 0;
+  if (RowOf(n) != ix_la || !OneRegister(b)) return 0;
   InsnNode *q = n;
   for (;;) {
     q = NextInsn(q, NEXT_FALLSTOP);
@@ -264,10 +259,7 @@ int RuleM7(InsnNode **pos, const MnemonicEntry *) {
   std::string bname = Operand(n->text, 0);
   if (std::string(After(q->text, 0)) != "0(" + bname + ")") return 0;
   std::string text = Mnemonic(q) + " " + Operand(q->text, 0) + "," + After(n->text, 0);
-  InsnNode *trial = ParseLine(text.c_str());
-  bool stillReads = trial->useGpr & b;
-  FreeNode(trial);
-  if (stillReads || !RegsDead2(q->next, b, 0)) return 0;
+  if (LineReads(text, b) || !RegsDead2(q->next, b, 0)) return 0;
   RewriteNode(q, text);
   optstate.modifications++;
   *pos = Delete(n);
@@ -330,16 +322,12 @@ int RuleI1(InsnNode **pos, const MnemonicEntry *row) {
   if ((q->useGpr & R0) || (q->kind & KIND_KEEP) || Operand(q->text, 0) != first) return 0;
   if (!RegsDead2(q->next, a | R0, 0)) return 0;
   if (Delayed()) return 0;
-  // A one-operand reader (mtctr r5) has nothing after its register.
   auto withR0 = [](const InsnNode *x) {
     const char *rest = After(x->text, 0);
-    return Mnemonic(x) + " r0" + (*rest ? "," : "") + rest;
+    return Mnemonic(x) + " r0" + (*rest ? "," + std::string(rest) : "");
   };
   std::string readerText = withR0(q);
-  InsnNode *trial = ParseLine(readerText.c_str());
-  bool stillReads = trial->useGpr & a;
-  FreeNode(trial);
-  if (stillReads) return 0;
+  if (LineReads(readerText, a)) return 0;
   uint16_t keepN = n->kind & KIND_KEEP;
   RewriteNode(q, readerText);
   InsnNode *nn = RewriteNode(n, withR0(n));

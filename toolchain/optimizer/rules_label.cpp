@@ -1,8 +1,8 @@
-// Rules at the joins of the control flow, run on every label: a jump to
-// the next line (B2), cross-jumping (F0), a value already held on the paths
-// into a label (L2, L3), a common first instruction of both successors
-// (L1), a store sunk out of a loop (S1) and loop-invariant instructions and
-// loads (F1, I3).
+// Rules at the joins of the control flow, run on every label: cross-jumping
+// (F0), a value already held on the paths into a label (L2, L3), a common
+// first instruction of both successors (L1), a store sunk out of a loop
+// (S1) and loop-invariant instructions and loads (F1, I3). B2, the jump to
+// the next line, lives with the branch rules.
 //
 // A moved instruction must keep its value on every path: where a path is
 // not settled (a label the pending set cannot hold, a place another store
@@ -208,33 +208,6 @@ bool StraightLoop(const InsnNode *L, const InsnNode *R) {
 }
 
 }  // namespace
-
-// --- B2: jump to the label right after it --------------------------------------------------
-
-int RuleB2(InsnNode *L) {
-  SetRuleName("B2");
-  if (RuleDisabled("B2")) return 0;
-  // Only labels, comments and directives may lie between: a jump over a
-  // table of data must stay.
-  InsnNode *j = L->prev;
-  while (j && !IsInsn(j)) {
-    if (!IsLabelNode(j)) {
-      const char *t = j->text + strspn(j->text, " \t");
-      if (*t != ';' && *t != '.') return 0;
-    }
-    j = j->prev;
-  }
-  if (!j || !(j->defSpecial & SP_JUMP) || j->link.target != L || Kept(j)) return 0;
-  // bdnz also counts down: that must not matter after it.
-  uint32_t special = j->defSpecial & SP_RESULTS;
-  if ((j->defGpr || special) && !RegsDead2(j->next, j->defGpr, special)) return 0;
-  bool fed = (j->useGpr & ~(R1 | R2 | R13)) || (j->useSpecial & SP_CR0);
-  InsnNode *before = PrevInsn(j, false);
-  optstate.destructions++;
-  DeleteNode(j);
-  if (fed && before) DeleteDeadBackwards(before);
-  return 1;
-}
 
 // --- F0: cross-jumping ------------------------------------------------------------------------
 

@@ -9,11 +9,6 @@
 
 namespace {
 
-bool WholeNumber(const std::string &text, int32_t *v) {
-  const char *e = ReadNumber(text.c_str(), v);
-  return e && *e == 0;
-}
-
 std::string ImmediateText(const InsnNode *n) { return After(n->text, n->operandCount == 2 ? 0 : 1); }
 
 bool Immediate(const InsnNode *n, int32_t *v) { return WholeNumber(ImmediateText(n), v); }

@@ -109,6 +109,12 @@ int RuleS3(InsnNode **pos, const MnemonicEntry *row) {
       // The end of the frame: r1 released, then the return.
       InsnNode *ret = NextInsn(q, NEXT_TEXTORDER);
       if (!frame || r1Read || !(q->defGpr & R1) || !ret || !(ret->defSpecial & SP_RETURN) || IsCondJump(ret)) return 0;
+      // The place must lie inside the frame released (addi r1,r1,n): above
+      // it is the caller's memory.
+      int32_t size;
+      const char *e = RowOf(q) == ix_addi ? ReadNumber(After(q->text, q->operandCount == 2 ? 0 : 1), &size) : nullptr;
+      int bytes = n->width == 1 ? 1 : n->width == 2 ? 2 : 4;
+      if (!e || *e || disp < 0 || (int64_t)disp + bytes > size) return 0;
       if (Delayed()) return 0;
       InsnNode *before = PrevInsn(n, false);
       *pos = Delete(n);

@@ -5,27 +5,13 @@
 
 // ---------------------------------------------------------------- later parts
 
-// Known values and constant replacement come later: an operand is itself.
-ExprNode *operand(ExprNode *n) { return n; }
 
-// Until the assignment builder exists, an assignment takes its target's type.
-ExprNode *assignment(ExprNode *n) {
-  n->type = n->left->type;
-  markops(n, 0);
-  return n;
-}
 
-// Until the tests and comparisons exist, relations, &&, || and ?: are typed
-// int and kept as built.
-ExprNode *relational(ExprNode *n) {
-  n->type = &ty_int;
-  markops(n, 0);
-  return n;
-}
+
 
 // ---------------------------------------------------------------- helpers
 
-static bool isunsigned(const TypeRec *t) {
+bool isunsigned(const TypeRec *t) {
   switch (t->code) {
     case TY_UCHAR: case TY_BF8: case TY_USHORT: case TY_BF16: case TY_UINT: case TY_BF32: case TY_ULONG: case 67:
       return true;
@@ -36,7 +22,7 @@ static bool isunsigned(const TypeRec *t) {
 
 // The divisor is marked with the position of its operator when the parser
 // recorded one, else with the current position.
-static void markzero(ExprNode *n, ExprNode *divisor, uint8_t mark) {
+void markzero(ExprNode *n, ExprNode *divisor, uint8_t mark) {
   divisor->kind |= mark;
   divisor->pos = savepos();
   if (n->line) {
@@ -160,8 +146,7 @@ static ExprNode *foldreal(ExprNode *n, TypeRec *type) {
   }
   bool ca = isrealconst(a) || isintconst(a), cb = isrealconst(b) || isintconst(b);
   if (ca && cb) {
-    double x = isrealconst(a) ? realvalue(a) : isunsigned(a->type) ? (double)(uint32_t)a->value : (double)a->value;
-    double y = isrealconst(b) ? realvalue(b) : isunsigned(b->type) ? (double)(uint32_t)b->value : (double)b->value;
+    double x = constreal(a), y = constreal(b);
     if (op == OP_DIV && y == 0.0) {
       markzero(n, b, LK_ZDIV);
       return n;
@@ -175,41 +160,38 @@ static ExprNode *foldreal(ExprNode *n, TypeRec *type) {
   return n;
 }
 
+// 32-bit arithmetic of the constant folds; false for a zero divisor.
+bool foldvalue(int op, uint32_t x, uint32_t y, const TypeRec *type, bool leftunsigned, uint32_t *r) {
+  bool uns = isunsigned(type);
+  switch (op) {
+    case OP_ADD: *r = x + y; return true;
+    case OP_SUB: *r = x - y; return true;
+    case OP_MUL: *r = x * y; return true;
+    case OP_DIV: case OP_MOD:
+      if (y == 0) return false;
+      if (uns) *r = op == OP_DIV ? x / y : x % y;
+      else if (x == 0x80000000u && y == 0xFFFFFFFFu) *r = op == OP_DIV ? x : 0;   // the quotient wraps
+      else *r = (uint32_t)(op == OP_DIV ? (int32_t)x / (int32_t)y : (int32_t)x % (int32_t)y);
+      return true;
+    case OP_SHL: *r = x << (y % 32); return true;
+    case OP_SHR: *r = leftunsigned ? x >> (y % 32) : (uint32_t)((int32_t)x >> (y % 32)); return true;
+    case OP_AND: *r = x & y; return true;
+    case OP_XOR: *r = x ^ y; return true;
+    case OP_OR: *r = x | y; return true;
+    default: *r = 0; return true;
+  }
+}
+
 static ExprNode *foldint(ExprNode *n, TypeRec *type) {
   ExprNode *a = n->left, *b = n->right;
   int op = n->op;
   bool shift = op == OP_SHL || op == OP_SHR;
   fitconst(a, type);
   fitconst(b, shift ? &ty_uchar : type);
-  uint32_t x = (uint32_t)a->value, y = (uint32_t)b->value, r = 0;
-  bool uns = isunsigned(type);
-  switch (op) {
-    case OP_ADD: r = x + y; break;
-    case OP_SUB: r = x - y; break;
-    case OP_MUL: r = x * y; break;
-    case OP_DIV: case OP_MOD:
-      if (y == 0) {
-        markzero(n, b, op == OP_DIV ? LK_ZDIV : LK_ZMOD);
-        return n;
-      }
-      if (uns) {
-        r = op == OP_DIV ? x / y : x % y;
-      } else if (x == 0x80000000u && y == 0xFFFFFFFFu) {
-        r = op == OP_DIV ? x : 0;   // the quotient wraps; nothing remains
-      } else {
-        int32_t sx = (int32_t)x, sy = (int32_t)y;
-        r = (uint32_t)(op == OP_DIV ? sx / sy : sx % sy);
-      }
-      break;
-    case OP_SHL: r = x << (y % 32); break;
-    case OP_SHR:
-      if (isunsigned(a->type)) r = x >> (y % 32);
-      else r = (uint32_t)((int32_t)x >> (y % 32));
-      break;
-    case OP_AND: r = x & y; break;
-    case OP_XOR: r = x ^ y; break;
-    case OP_OR: r = x | y; break;
-    default: return n;
+  uint32_t r;
+  if (!foldvalue(op, (uint32_t)a->value, (uint32_t)b->value, type, isunsigned(a->type), &r)) {
+    markzero(n, b, op == OP_DIV ? LK_ZDIV : LK_ZMOD);
+    return n;
   }
   ExprNode *c = mkconst(nullptr, (int32_t)r);
   c->type = type;
@@ -218,6 +200,7 @@ static ExprNode *foldint(ExprNode *n, TypeRec *type) {
 }
 
 static ExprNode *arith(ExprNode *n, TypeRec *tl, TypeRec *tr) {
+  if (ExprNode *r = pairrewrite(n)) return r;
   int op = n->op;
   TypeRec *type;
   if (op == OP_SHL || op == OP_SHR) {
@@ -234,19 +217,47 @@ static ExprNode *arith(ExprNode *n, TypeRec *tl, TypeRec *tr) {
     type = ranksabove(pl->code, tr->code) ? pl : tr;
   }
   n->type = type;
-  ExprNode *r = n;
+  if (ExprNode *r = commonfactor(n)) return r;
+  if (ExprNode *r = sharedshift(n)) return r;
   if (isfloatcode(type->code)) {
-    r = foldreal(n, type);
-  } else if (isintconst(n->left) && isintconst(n->right)) {
-    r = foldint(n, type);
+    ExprNode *r = foldreal(n, type);
+    if (r != n) return r;
   }
-  if (r == n && isfloatcode(n->left->type->code) && isintconst(n->right) && !(n->right->kind & LK_ZDIV))
+  swapoperands(n);
+  if (isintconst(n->left) && isintconst(n->right)) return foldint(n, type);
+  ExprNode *r = isintconst(n->right) ? constantright(n) : constantfree(n);
+  if (!r) r = reassociate(n);
+  if (!r) r = constantleft(n);
+  if (!r) r = outward(n);
+  if (r) return r;
+  if (isfloatcode(n->left->type->code) && isintconst(n->right) && !(n->right->kind & LK_ZDIV))
     n->right = convert(n->right, n->left->type);
-  if (r == n && (op == OP_DIV || op == OP_MOD) && isfloatcode(type->code)) exprstate.fdivmark = 1;
-  return r;
+  if ((op == OP_DIV || op == OP_MOD) && isfloatcode(type->code)) exprstate.fdivmark = 1;
+  return n;
 }
 
 // ---------------------------------------------------------------- entry
+
+// a = b = 0 becomes (b = 0, a = 0): each store of the constant stands alone.
+static ExprNode *splitzero(ExprNode *n) {
+  if (n->op != OP_ASSIGN) return n;
+  ExprNode *r = n->right;
+  while (r->op == OP_COMMA) r = r->right;
+  if (r->op != OP_ASSIGN || !isintconst(r->right) || r->right->value != 0) return n;
+  ExprNode *outer = newnode(OP_ASSIGN);
+  outer->left = n->left;
+  outer->right = mkconst(nullptr, 0);
+  outer->right->type = n->left->type;
+  outer->type = n->type;
+  if (!popt.cp) {
+    if (exprstate.ternarydepth > 0) clearknown();
+    else recordvalue(outer, outer->right);
+  }
+  n->op = OP_COMMA;
+  n->left = n->right;
+  n->right = outer;
+  return n;
+}
 
 static bool complementof(const ExprNode *x, const ExprNode *c) {
   return c->op == OP_COMPL && sametree(x, c->left, 1);
@@ -255,7 +266,7 @@ static bool complementof(const ExprNode *x, const ExprNode *c) {
 ExprNode *binary(ExprNode *n) {
   if (!n || !n->left || !n->right) return n;
   int op = n->op;
-  if (op == OP_ASSIGN || iscompound(op) || op == OP_POSTINC || op == OP_POSTDEC) return assignment(n);
+  if (op == OP_ASSIGN || iscompound(op) || op == OP_POSTINC || op == OP_POSTDEC) return splitzero(assignment(n));
   n->left = operand(n->left);
   n->right = operand(n->right);
   TypeRec *tl = n->left->type, *tr = n->right->type;

@@ -4,12 +4,8 @@
 
 #include "expr.h"
 
-static bool isunsignedcode(int code) { return code == TY_UCHAR || code == TY_BF8 || code == TY_USHORT ||
-                                              code == TY_BF16 || code == TY_UINT || code == TY_BF32 ||
-                                              code == TY_ULONG || code == 67; }
-
 // The value of an integer constant as a real, by its type's signedness.
-static double intasreal(const ExprNode *e) {
+double intasreal(const ExprNode *e) {
   switch (e->type->code) {
     case TY_UCHAR: case TY_BF8: return (double)(uint8_t)e->value;
     case TY_USHORT: case TY_BF16: return (double)(uint16_t)e->value;
@@ -141,9 +137,9 @@ void checkrange(int op, const TypeRec *type, ExprNode *e) {
     bool bitfield = t->code == TY_BF8 || t->code == TY_BF16 || t->code == TY_BF32;
     int w = bitfield ? t->bitwidth : 8 * (int)sizeoftype(t);
     uint32_t v = (uint32_t)e->value;
-    if (!isunsignedcode(t->code)) {
+    if (!isunsigned(t)) {
       w--;
-      if (!isunsignedcode(e->type->code) && e->value < 0) v = ~v;
+      if (!isunsigned(e->type) && e->value < 0) v = ~v;
     }
     if (w < 32 && (w < 0 || (v >> w) != 0)) report("W2value out of range");
     return;

@@ -517,7 +517,7 @@ static void applyattribute(Symbol *s) {
 // ---------------------------------------------------------------- external declarations
 
 static int declaredobjects;   // objects and functions declared in the unit
-static bool toldbodies, toldinit;
+static bool toldbodies;
 
 // Until function bodies are parsed, a body is read through by its braces.
 static int define_function(Symbol *s) {
@@ -544,21 +544,6 @@ static int define_function(Symbol *s) {
   }
   s->flags |= 0x24;
   return 1;
-}
-
-// Until initialisers exist, one is read through to the next declarator.
-static void skipinitialiser(void) {
-  if (!toldinit) report("initialisers are not implemented");
-  toldinit = true;
-  for (int depth = 0;;) {
-    LexToken t = nexttoken();
-    if (t.code == T_END) break;
-    if (t.code == T_LBRACE || t.code == T_LPAREN || t.code == T_LBRACK) depth++;
-    else if (t.code == T_RBRACE || t.code == T_RPAREN || t.code == T_RBRACK) depth--;
-    else if (depth <= 0 && (t.code == T_COMMA || t.code == T_SEMI)) break;
-    if (depth < 0) break;
-  }
-  pushback();
 }
 
 // Steps 3 and 4 of an external declarator: the redeclaration rules, or a
@@ -680,10 +665,9 @@ void external(void) {
             return;
           }
           if (s->type->protokind == FN_OLDSTYLE && s->type->params) report("useless argument list");
-        } else if (t.code == T_ASSIGN) {
-          skipinitialiser();
         } else {
           pushback();
+          if (init_global(s)) addfilesymbol(s);
         }
       } else if (popt.xx) {
         addfilesymbol(s);
@@ -850,6 +834,6 @@ void resetdecl(void) {
     for (int i = 0; i < 4; i++) t[i] = 0;
   consttab = codetab;
   declaredobjects = 0;
-  toldbodies = toldinit = false;
+  toldbodies = false;
   sprspace = nullptr;
 }

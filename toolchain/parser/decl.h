@@ -48,6 +48,13 @@ struct TypeRec {
   uint32_t size;         // structure, union: bytes
 };
 
+// The bit-field codes, 67 (the unsigned-long field no declaration makes) included.
+inline bool isbitfieldtype(const TypeRec *t) {
+  return t->code == TY_BF8 || t->code == TY_BF16 || t->code == TY_BF32 || t->code == 67;
+}
+// The width in bits of an integral type: a bit-field's width, else its size.
+int widthof(const TypeRec *t);
+
 // The eleven static base types; plain char follows -u, double follows -f.
 extern TypeRec ty_uchar, ty_char, ty_ushort, ty_short, ty_uint, ty_int, ty_ulong, ty_long,
     ty_float, ty_double, ty_void;
@@ -104,6 +111,8 @@ struct Symbol {
   uint16_t uses;
   uint8_t cls;
   bool infile;           // on some file's symbol list
+  uint32_t readstamp;    // sequence stamps: last read, last and previous assignment
+  uint32_t setstamp, prevsetstamp;
   Symbol *nextparam;     // the parameters of a function type, in order
   Symbol *filenext;      // the file's symbol list
 };
@@ -182,6 +191,9 @@ void resetdecl(void);
 int unitdeclarations(void);   // objects and functions the unit declared
 // The space of the special registers: the first user modifier named "spr".
 extern Symbol *sprspace;
+
+// Initialisers of objects of static storage: 1 for a definition.
+int init_global(Symbol *s);
 
 // Structures, unions and enumerations.
 TypeRec *aggregate(int keyword, uint16_t mods, DeclSpec &d);

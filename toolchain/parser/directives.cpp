@@ -73,6 +73,7 @@ static bool condition(PpToken **rest, const char *bad, const char *incomplete) {
       freetokens(t);
       continue;
     }
+    PpToken **self = link;
     link = &t->next;
     if (t->code != T_IDENT) continue;
     if (!popt.sa && istext(t, "sizeof") && t->next && t->next->code == T_LPAREN) {
@@ -87,8 +88,22 @@ static bool condition(PpToken **rest, const char *bad, const char *incomplete) {
     }
     long value = 0;
     if (!popt.sa && enumconstant(t->text, t->len, &value)) {
-      char buf[24];
-      int n = snprintf(buf, sizeof buf, "%ld", value);
+      // The lexer reads no signed numbers: a negative value is its
+      // magnitude behind a unary minus.
+      uint32_t v = (uint32_t)value;
+      if (value < 0) {
+        PpToken *minus = newtoken();
+        *minus = *t;
+        minus->code = T_MINUS;
+        minus->text = "-";
+        minus->len = 1;
+        minus->next = t;
+        *self = minus;
+        t->spacelen = 0;
+        v = 0u - v;
+      }
+      char buf[16];
+      int n = snprintf(buf, sizeof buf, "%lu", (unsigned long)v);
       t->text = tempcopy(buf, (size_t)n);
       t->len = (uint16_t)n;
     } else {

@@ -68,6 +68,10 @@ struct ExprNode {
 };
 
 ExprNode *newnode(int op);
+// A new operator node over two operands.
+ExprNode *mknode(int op, ExprNode *left, ExprNode *right);
+// A node that lives for the run (the kept initial values of const objects).
+ExprNode *keepnode(int op);
 void releasenodes(void);
 void resetexpr(void);
 
@@ -87,6 +91,10 @@ void markops(ExprNode *n, uint32_t mask);
 void discard(ExprNode *n, int unused);
 // The real value of a real constant leaf.
 double realvalue(const ExprNode *n);
+// The value of an integer constant as a real, by its type's signedness.
+double intasreal(const ExprNode *n);
+// The value of a real or integer constant as a real.
+inline double constreal(const ExprNode *n) { return isrealconst(n) ? realvalue(n) : intasreal(n); }
 // A real constant leaf of the type, holding value.
 ExprNode *mkreal(ExprNode *node, double value, TypeRec *type);
 
@@ -99,7 +107,8 @@ struct ExprState {
   int loopdepth;
   uint16_t fdivmark;
   uint32_t stamp;
-  int nosubst;            // constant replacement suspended (sizeof, -nc)
+  int nosubst;            // constant replacement suspended (sizeof)
+  int ncsuspended;        // "#if": const objects are replaced even under -nc
 };
 extern ExprState exprstate;
 
@@ -115,9 +124,31 @@ ExprNode *cast(ExprNode *n);
 void checkrange(int op, const TypeRec *type, ExprNode *e);
 ExprNode *binary(ExprNode *n);
 // Later parts, each behind one call.
-ExprNode *operand(ExprNode *n);          // known values: the operand itself for now
+ExprNode *operand(ExprNode *n);          // known values and const replacement
+ExprNode *knownvalue(ExprNode *lvalue);
+void recordvalue(ExprNode *assign, ExprNode *value);
+void forgetaggr(ExprNode *target);
+void clearknown(void);
 ExprNode *assignment(ExprNode *n);       // the assignment builder
 ExprNode *relational(ExprNode *n);       // relations, &&, || and ?:
+// The test an expression makes, built in its slot; null when it cannot be one.
+ExprNode *testexpr(ExprNode **slot);
+void simplifytest(ExprNode *n);
+
+// The arithmetic rewrites of binary, each a named rule that gives the
+// rewritten tree or null when it does not apply.
+bool isunsigned(const TypeRec *t);
+bool foldvalue(int op, uint32_t x, uint32_t y, const TypeRec *type, bool leftunsigned, uint32_t *r);
+void markzero(ExprNode *n, ExprNode *divisor, uint8_t mark);
+ExprNode *pairrewrite(ExprNode *n);      // ~a & ~b, (-a) + (-b), 1 - b of a one-bit field
+ExprNode *commonfactor(ExprNode *n);     // x*p + x*q -> x*(p + q)
+ExprNode *sharedshift(ExprNode *n);      // (a << n) & (b << n) -> (a & b) << n
+void swapoperands(ExprNode *n);          // constants and leaves to the right
+ExprNode *constantright(ExprNode *n);    // x op v
+ExprNode *constantfree(ExprNode *n);     // 0 / x, x - x, x + x
+ExprNode *reassociate(ExprNode *n);      // (y op X) op V
+ExprNode *constantleft(ExprNode *n);     // c - (y + d)
+ExprNode *outward(ExprNode *n);          // (y + c) + z -> (y + z) + c
 
 // Constant expressions: 1 when an expression was read.
 int constexpr_(long *result, int mode);

@@ -5,7 +5,7 @@
 
 #include "expr.h"
 
-ExprState exprstate{0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+ExprState exprstate{0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0};
 
 // ---------------------------------------------------------------- precedence
 
@@ -135,6 +135,7 @@ static ExprNode *identifier(const LexToken &t) {
     s->column = t.column;
   }
   s->flags |= SF_READ;
+  s->readstamp = exprstate.stamp;
   if (!exprstate.staticinit) {
     s->uses = (uint16_t)(s->uses + 1 + (exprstate.loopdepth ? 2 * exprstate.loopdepth : 0));
   }
@@ -169,8 +170,6 @@ ExprNode *typename_(void) {
   return n;
 }
 
-static bool isbitfield(const TypeRec *t) { return t->code == TY_BF8 || t->code == TY_BF16 || t->code == TY_BF32; }
-
 static ExprNode *sizeofexpr(void) {
   LexToken t = nexttoken();
   bool at = t.code == T_AT;
@@ -204,7 +203,7 @@ static ExprNode *sizeofexpr(void) {
     type = promote(type, 1);
   }
   ExprNode *n = newnode(OP_LEAF);
-  if (isbitfield(type)) {
+  if (isbitfieldtype(type)) {
     report("invalid sizeof(type)");
     mkconst(n, 0);
   } else {
@@ -370,6 +369,7 @@ static ExprNode *call(ExprNode *f) {
   }
   expect(T_RPAREN);
   if (checking && param && param->type->code != TY_VOID) report("missing argument");
+  clearknown();
   exprstate.opcount++;
   return c;
 }
@@ -552,7 +552,7 @@ static bool isregisterclass(int cls) { return cls == SC_REGISTER || cls == SC_RE
 static ExprNode *addressof(ExprNode *u) {
   ExprNode *e = u->left;
   if (e->flags & NF_NOTLV) report("invalid lvalue");
-  if (isbitfield(e->type)) {
+  if (isbitfieldtype(e->type)) {
     report("invalid address type");
     u->type = newtype(TY_PTR, &ty_int);
     return u;
@@ -654,15 +654,11 @@ ExprNode *unary(ExprNode *u) {
       u->type = &ty_int;
       if (isintconst(e)) {
         r = mkconst(e, e->value == 0);
-      } else if (isrelation(e->op) || e->op == OP_ANDAND || e->op == OP_OROR) {
-        r = negcond(e);
+      } else if (ExprNode *t = testexpr(&u->left)) {
+        r = negcond(t);
         r->type = &ty_int;
-      } else if (e->type->code > TY_DOUBLE && e->type->code != TY_PTR) {
-        report("invalid operand type");
       } else {
-        // The test x is x != 0; its negation x == 0.
-        u->op = OP_EQ;
-        u->right = mkconst(nullptr, 0);
+        report("invalid operand type");
       }
       break;
     default:
@@ -691,7 +687,16 @@ void checkzero(const ExprNode *n) {
 }
 
 int constexpr_(long *result, int mode) {
+  // "#if" replaces const variables by their values even under -nc.
+  int nosubst = exprstate.nosubst, ncsuspended = exprstate.ncsuspended;
+  if (mode == 2) {
+    exprstate.nosubst = 0;
+    exprstate.ncsuspended = 1;
+  }
   ExprNode *n = assignexpr();
+  if (n) n = operand(n);
+  exprstate.nosubst = nosubst;
+  exprstate.ncsuspended = ncsuspended;
   if (!n) {
     if (mode) report("missing expression");
     *result = 0;

@@ -33,12 +33,31 @@ ExprNode *newnode(int op) {
   return n;
 }
 
+ExprNode *mknode(int op, ExprNode *left, ExprNode *right) {
+  ExprNode *n = newnode(op);
+  n->left = left;
+  n->right = right;
+  return n;
+}
+
 void releasenodes(void) { nodecursor = nodehead; }
+
+static ExprNode *kept;   // nodes outside the pool, chained through link
+
+ExprNode *keepnode(int op) {
+  ExprNode *n = (ExprNode *)newblock(sizeof(ExprNode), nullptr);
+  n->link = kept;
+  kept = n;
+  n->op = (uint8_t)op;
+  return n;
+}
 
 void resetexpr(void) {
   while (nodehead) nodehead = freeblock(nodehead, nodehead->link);
   nodetail = nodecursor = nullptr;
   while (positions) positions = freeblock(positions, positions->next);
+  while (kept) kept = freeblock(kept, kept->link);
+  clearknown();
   exprstate = ExprState{};
   exprstate.stamp = 1;
 }
@@ -168,7 +187,9 @@ TypeRec *decay(ExprNode *n) {
     ExprNode *o = n->left;
     if (o->type->code == TY_PTR) p->ptrmods = o->type->ptrmods;
     uint8_t flags = n->flags;
+    ExprNode *link = n->link;   // the pool chain stays as it is
     *n = *o;
+    n->link = link;
     n->flags = flags;
   }
   p->ptrmods = defaultspace(p->ptrmods, DS_TARGET, target->code);

@@ -227,6 +227,11 @@ int assignable(const TypeRec *to, const TypeRec *from) {
   return from->code != TY_PTR && !isaggregate(from->code);
 }
 
+int widthof(const TypeRec *t) {
+  if (isbitfieldtype(t)) return t->bitwidth;
+  return 8 * (int)sizeoftype(t);
+}
+
 int ranksabove(int a, int b) {
   auto map = [](int c) { return c == TY_INT ? TY_LONG : c == TY_UINT ? TY_ULONG : c; };
   return map(b) < map(a);

@@ -168,6 +168,44 @@ void writesection(long line, uint16_t flags, const char *name, size_t length) {
   irputbytes(irout, name, length);
 }
 
+void writeint(uint32_t size, uint32_t value) {
+  irputbyte(irout, IR_INT);
+  irputbyte(irout, (uint8_t)size);
+  irputlong(irout, value);
+}
+
+void writefloat(uint32_t size, double value) {
+  irputbyte(irout, IR_FLOAT);
+  irputbyte(irout, (uint8_t)size);
+  irputdouble(irout, value);
+}
+
+void writebytes(const void *bytes, size_t n) { irputstring(irout, bytes, n); }
+
+uint16_t literallabel(Literal *l, bool real) {
+  if (!l->label) {
+    l->label = (uint16_t)newlabel();
+    if (real)
+      for (int i = 0; i < 3; i++) newlabel();
+  }
+  return l->label;
+}
+
+void writeaddress(uint32_t size, const Symbol *s, Literal *l, int32_t offset) {
+  irputbyte(irout, size == 1 ? IR_ADDR8 : size == 2 ? IR_ADDR16 : IR_ADDR32);
+  if (s && (s->cls == SC_NONE || s->cls == SC_STATIC || s->cls == SC_EXTERN || s->cls == SC_ALIAS)) {
+    irputname(irout, symname(s));
+  } else if (s) {
+    irputname(irout, nullptr, 0, 0, 0);
+    offset += s->value;
+  } else if (l) {
+    irputname(irout, nullptr, 0, literallabel(l, false), 0);
+  } else {
+    irputname(irout, nullptr, 0, 0, 0);
+  }
+  irputlong(irout, (uint32_t)offset);
+}
+
 // Floating constants reserve four labels from their base and use base + 4
 // for the float form, base + 6 for the double form.
 enum { LIT_FLOAT = 4, LIT_DOUBLE = 8, LIT_STRING = 0x80 };

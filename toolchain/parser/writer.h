@@ -34,4 +34,16 @@ void writedecl(const Symbol *s, int mode, long size = -1);
 void writespacedefs(void);                // IR_SPACEDEF of every modifier not yet announced
 void writesection(long line, uint16_t flags, const char *name, size_t length);
 void writeliterals(void);                 // the literal pool's pending blocks
-extern uint16_t functioncounter;          // numbers of aliases inside functions
+extern uint16_t functioncounter;
+
+// Data records of initialised objects.
+struct Literal;
+void writeint(uint32_t size, uint32_t value);            // IR_INT
+void writefloat(uint32_t size, double value);            // IR_FLOAT
+void writebytes(const void *bytes, size_t n);            // IR_BYTES by the string rule
+// An address constant of 1, 2 or 4 bytes: a symbol, a literal (labelled on
+// first use) or neither (a plain number), plus an offset.
+void writeaddress(uint32_t size, const Symbol *s, Literal *l, int32_t offset);
+// The label of a literal-pool record, taken on first use; a real reserves
+// four numbers and uses base + 4 (float) and base + 6 (double).
+uint16_t literallabel(Literal *l, bool real);          // numbers of aliases inside functions

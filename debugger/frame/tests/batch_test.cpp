@@ -125,6 +125,19 @@ TEST(Batch, CommandFileAlongTheSourcePath) {
   EXPECT_EQ(b.r.status, 0);
 }
 
+TEST(Batch, InterruptEndsTheRunWithCode2) {
+  // The command file is a pipe that stays open; once tev has answered a line
+  // it is waiting for the next, and Ctrl-C ends the run.
+  TempDir dir;
+  std::string script =
+      "cd " + quote(dir.path()) + " && mkfifo f && (" + quote(bindir() + "/tev") +
+      " -c -v -i f > out & p=$!; exec 3>f; printf 'internals\\nstatus\\n' >&3; i=0;"
+      " while ! grep -q STOPPED out && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done;"
+      " kill -INT $p; wait $p; echo status=$?)";
+  RunResult r = run(script);
+  EXPECT_EQ(r.out, "status=2\n") << r.err;
+}
+
 TEST(Batch, StartErrorsGoToTheErrorOutput) {
   TempDir dir;
   RunResult r = run(quote(bindir() + "/tev") + " -c -i nofile");
@@ -138,6 +151,63 @@ TEST(Batch, StartErrorsGoToTheErrorOutput) {
   r = run(quote(bindir() + "/tev"));
   EXPECT_NE(r.err.find("only the batch mode (-c)"), std::string::npos);
   EXPECT_EQ(r.status, 1);
+}
+
+// A program made the real way: assembled, then linked with .text at 0x1000
+// and a reset vector at address 4 that points at 0x1010.
+struct Program {
+  TempDir dir;
+  Program() {
+    writefile(dir.file("p.s"),
+              " xdef _start\n xdef _main\n_start:\n_main: li r3,0\n li r4,3\n nop\n nop\n nop\n"
+              ".vec: section .data\n dc.l 0,0x1010\n");
+    RunResult r = testkit::run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " p.s && " +
+                               quote(bindir() + "/tlppc") + " -o p.out -b .text=0x1000 -b .vec=0 p.o");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+  }
+  RunResult tev(const std::string &cmds, const std::string &opts = "-v", const std::string &prog = "p.out") {
+    writefile(dir.file("t.cmd"), cmds);
+    return testkit::run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tev") + " -c " + opts + " -i t.cmd " +
+                        prog);
+  }
+};
+
+std::string pcline(const char *pc) {
+  return std::string("r2:00000000 r10:00000000 r18:00000000 r26:00000000  pc:") + pc + "\n";
+}
+
+TEST(BatchLoad, EntryPointsAndErrors) {
+  Program p;
+  RunResult r = p.tev("r\n");
+  EXPECT_NE(r.out.find(pcline("00001000")), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(0, 1), "\n");   // no statement at the entry: an empty line
+  EXPECT_EQ(r.status, 0) << r.err;
+
+  r = p.tev("load /O:0x1008 p.out\nr\nload /O:reset p.out\nr\nload /O:start p.out\nr\n", "-v", "");
+  size_t a = r.out.find(pcline("00001008")), b = r.out.find(pcline("00001010")), c = r.out.find(pcline("00001000"));
+  EXPECT_TRUE(a != std::string::npos && b > a && c > b && c != std::string::npos) << r.out;
+
+  r = p.tev("load\nload nofile\nload /O:nosuch p.out\nr\nload /q p.out\nload /O p.out\n", "-v", "");
+  EXPECT_NE(r.out.find("#error: missing input file name \n#error: DBCOM: can't open: nofile\n"), std::string::npos)
+      << r.out;
+  // A mistyped entry leaves the program loaded, without an entry point.
+  EXPECT_NE(r.out.find("#error: invalid entry point: nosuch\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(pcline("00000000")), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("#error: Unknown Option q p.out\n#error: Wrong option /O p.out\n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST(BatchLoad, SummariesWithoutQuietMode) {
+  Program p;
+  RunResult r = p.tev("", "");
+  EXPECT_NE(r.out.find("no debug symbol table\nentry point at 0x00001000\n\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 0);
+
+  writefile(p.dir.file("raw.bin"), std::string(64, '\x60'));
+  r = p.tev("", "", "raw.bin");
+  EXPECT_NE(r.out.find("***** absolute *****\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
 }  // namespace

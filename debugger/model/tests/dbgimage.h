@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/dbgtables.h"
+#include "objbuild.h"
 
 namespace dbgimage {
 
@@ -59,10 +60,8 @@ struct Var {
 
 // A VarEntry list ended by an entry with name 0 whose value is endvalue (a
 // structure's size); answers its address.
-inline uint32_t varlist(Image &im, const std::vector<Var> &vars, uint32_t endvalue = 0) {
-  std::vector<uint32_t> names;
-  for (auto &v : vars) names.push_back(im.name(v.name, v.cls, v.extra));
-  uint32_t at = im.here();
+// The entries of the names written before, ended as a list.
+inline void entries(Image &im, const std::vector<uint32_t> &names, const std::vector<Var> &vars, uint32_t endvalue) {
   for (size_t i = 0; i < vars.size(); i++) {
     im.word(names[i]);
     im.word((uint32_t)vars[i].value);
@@ -73,6 +72,13 @@ inline uint32_t varlist(Image &im, const std::vector<Var> &vars, uint32_t endval
   im.word(endvalue);
   im.word(0);
   im.word(0);
+}
+
+inline uint32_t varlist(Image &im, const std::vector<Var> &vars, uint32_t endvalue = 0) {
+  std::vector<uint32_t> names;
+  for (auto &v : vars) names.push_back(im.name(v.name, v.cls, v.extra));
+  uint32_t at = im.here();
+  entries(im, names, vars, endvalue);
   return at;
 }
 
@@ -83,16 +89,7 @@ inline uint32_t typedesc(Image &im, const std::string &tag, const std::vector<Va
   std::vector<uint32_t> names;
   for (auto &v : members) names.push_back(im.name(v.name, v.cls, v.extra));
   uint32_t at = im.word(tagname);
-  for (size_t i = 0; i < members.size(); i++) {
-    im.word(names[i]);
-    im.word((uint32_t)members[i].value);
-    im.type(members[i].type);
-    im.word(members[i].deriv);
-  }
-  im.word(0);
-  im.word(size);
-  im.word(0);
-  im.word(0);
+  entries(im, names, members, size);
   return at;
 }
 
@@ -129,5 +126,28 @@ inline uint32_t file(Image &im, const std::string &name, uint8_t kind, const std
   }
   return table;
 }
+
+// A program: ".text" at 0x1000 (0x100 bytes), ".debug" holding the image,
+// one .dfile record per file table and the records given.
+struct Program {
+  Program() { im.word(0); }   // address 0 is the null pointer
+  Image im;
+  std::vector<objbuild::Debug> recs;   // besides the ones added by file()
+  std::vector<uint32_t> tables;        // FileTable addresses, one .dfile each
+  std::vector<std::string> names;
+
+  void addfile(const std::string &name, uint32_t table) {
+    names.push_back(name);
+    tables.push_back(table);
+  }
+  std::string bytes() {
+    objbuild::Object o;
+    o.sections.push_back({".text", 0x1000, 0x1000, std::string(0x100, '\0'), 0x80});
+    o.sections.push_back({".debug", 0, 0, im.b});
+    for (size_t i = 0; i < tables.size(); i++) o.debug.push_back({tables[i], 0x40, 2, names[i]});
+    for (auto &r : recs) o.debug.push_back(r);
+    return o.bytes();
+  }
+};
 
 }  // namespace dbgimage

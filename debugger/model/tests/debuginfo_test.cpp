@@ -18,27 +18,6 @@ const uint32_t FUNCPTRINT = 0x90000018;             // function returning int *
 const uint32_t INTARRAY = 0xC0000018;               // int [n]
 const uint32_t STRUCTPTR = 0x40000048;              // struct *
 
-struct Program {
-  Program() { im.word(0); }   // address 0 is the null pointer
-  Image im;
-  std::vector<objbuild::Debug> recs;   // besides the ones added by file()
-  std::vector<uint32_t> tables;        // FileTable addresses, one .dfile each
-  std::vector<std::string> names;
-
-  void addfile(const std::string &name, uint32_t table) {
-    names.push_back(name);
-    tables.push_back(table);
-  }
-  std::string bytes() {
-    Object o;
-    o.sections.push_back({".text", 0x1000, 0x1000, std::string(0x100, '\0'), 0x80});
-    o.sections.push_back({".debug", 0, 0, im.b});
-    for (size_t i = 0; i < tables.size(); i++) o.debug.push_back({tables[i], 0x40, 2, names[i]});
-    for (auto &r : recs) o.debug.push_back(r);
-    return o.bytes();
-  }
-};
-
 struct DebugTest : ModelTest {
   int loadprogram(Program &p) {
     if (!load(p.bytes())) return 0;
@@ -339,6 +318,26 @@ TEST_F(DebugTest, MalformedTablesFailTheLoad) {
     EXPECT_EQ(dbgmodel.typelist, nullptr) << c.what;
     EXPECT_EQ(exits, "");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged files load or fail, but never crash or end the debugger: every
+// byte of a program with debug tables is changed in turn.
+TEST_F(DebugTest, DamagedFilesNeverEndTheDebugger) {
+  std::string good = cfile().bytes();
+  uint32_t seed = 12345;
+  for (size_t i = 0; i < good.size(); i++) {
+    std::string bad = good;
+    seed = seed * 1103515245 + 12345;
+    bad[i] = (char)(bad[i] ^ (char)(1 + (seed >> 16) % 255));
+    if (load(bad)) loaddebuginfo();
+    freeprog();
+    freedebug(1);
+  }
+  EXPECT_EQ(exits, "");
 }
 
 }  // namespace

@@ -183,8 +183,8 @@ TEST_F(ModelTest, MalformedObjectsFailCleanly) {
 
 TEST_F(ModelTest, RawImages) {
   ASSERT_EQ(load(std::string("\x12\x34\x56", 3), "img.bin"), 1);
-  EXPECT_EQ(boxes, "Error: ***** absolute *****|");
-  EXPECT_EQ(out, "A: 0x0(3)\n");
+  EXPECT_EQ(boxes, "");   // a notice, not an error
+  EXPECT_EQ(out, "***** absolute *****\nA: 0x0(3)\n");
   EXPECT_EQ(getbyte(1), 0x34);
   EXPECT_EQ(sym(".text"), 0u);
   EXPECT_EQ(sym(".tsize"), 3u);

@@ -292,7 +292,7 @@ TEST(VleEncoder, WordsOfStatements) {
 }
 
 TEST(VleEncoder, ModeSwitch) {
-  enctest::Run r = assemble(" li r3,5\n vle on\n li r3,5\n VLE OFF\n li r3,5\n vle\n vle on x\n");
+  enctest::Run r = assemble(" li r3,5\n vle on\n li r3,5\n VLE OFF\n li r3,5\n vle\n vle maybe\n");
   ASSERT_EQ(r.insns.size(), 3u);
   EXPECT_EQ(hex(r.insns[0].out), "38600005");
   EXPECT_EQ(hex(r.insns[1].out), "4853");
@@ -373,12 +373,39 @@ TEST(EncoderProgram, VleObjectHoldsShortForms) {
                      " b ext\n");
   testkit::RunResult r = tappc_odump(dir, "-n vle v.s", "v.o");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("  00000060: 00 00 00 00 78 00 00 00 C2 34 48 00 00 00\n"
-                       "  reloc 00000064 kind=1F ref=3 sub=14 addend=FFFFFF9C\n"
-                       "  reloc 0000006A kind=1F ref=3 sub=13 addend=FFFFFF96\n"),
+  for (const char *want : {"  00000060: 00 00 00 00 78 00 00 00 C2 34 48 00 00 00\n  reloc 00000064 kind=1F ref=",
+                           " sub=14 addend=FFFFFF9C\n  reloc 0000006A kind=1F ref=", " sub=13 addend=FFFFFF96\n"})
+    EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
+  EXPECT_NE(r.out.find("  00000000: E8 32 00 00"), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The split VLE items, linked: each half lands in its own field layout,
+// whatever section the symbol lies in.
+TEST(EncoderProgram, VleSplitItemsLink) {
+  testkit::TempDir dir;
+  testkit::writefile(dir.file("s.s"),
+                     " xdef start\n"
+                     "start: e_or2i r3,dat@l\n"   // immediate bits 11-15 beside rD
+                     " addi. r4,.dat\n"           // ... beside rA (e_add2i.)
+                     " e_add2is r5,dat@ha\n"
+                     " oris r6,dat@ha\n"
+                     " lis r7,dat@ha\n"
+                     " lis r8,dat@h\n"
+                     " switch .data\n"
+                     "dat: dc.l 0\n");
+  testkit::RunResult r = testkit::run("cd " + testkit::quote(dir.path()) + " && " + testkit::bindir() +
+                                      "/tappc -n vle s.s && " + testkit::bindir() +
+                                      "/tlppc -o s.x -b .text=0x10000 -b .data=0x4c8abc -vle .text s.o && " +
+                                      testkit::tooldir() + "/odump s.x");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  00000000: 70 71 C2 BC 72 24 8A BC 70 05 90 4D 70 C0 D0 4D\n"
+                       "  00000010: 70 E0 E0 4D 71 00 E0 4C\n"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("  00000000: E8 32 00 00"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -1,47 +1,19 @@
 // Declarations: tpppc on small units, read back with irdump, and the type
 // and symbol services on declarations parsed in the test's process.
 #include "unitfixture.h"
+#include "unitrun.h"
 
 using testkit::quote;
 using testkit::run;
 
 namespace {
 
-struct Unit {
-  int status;
-  std::string err;
-  std::string records;   // irdump's lines after the header
-};
+UnitRun compile(const std::string &text, const std::string &args = "") { return compileunit(text, args); }
 
-// Compiles text as a.c with the given options.
-Unit compile(const std::string &text, const std::string &args = "") {
-  testkit::TempDir d;
-  testkit::writefile(d.file("a.c"), text);
-  auto r = run("cd " + quote(d.path()) + " && unset TQPPC; " + testkit::bindir() + "/tpppc " + args + " -o a.ir a.c");
-  Unit u{r.status, r.err, ""};
-  if (testkit::exists(d.file("a.ir"))) {
-    auto dump = run(testkit::tooldir() + "/irdump " + quote(d.file("a.ir")));
-    EXPECT_EQ(dump.status, 0) << dump.err;
-    size_t nl = dump.out.find('\n');
-    u.records = nl == std::string::npos ? "" : dump.out.substr(nl + 1);
-  }
-  return u;
-}
-
-// The IR_PUBLIC line of a name.
-std::string publicof(const std::string &records, const std::string &name) {
-  std::string key = "\"" + name + "\" space=";
-  for (size_t at = 0; (at = records.find("IR_PUBLIC ", at)) != std::string::npos; at++) {
-    size_t end = records.find('\n', at);
-    std::string line = records.substr(at, end - at);
-    if (line.find(key) != std::string::npos) return line;
-  }
-  return "";
-}
 
 TEST(Declarations, ObjectsWithoutInitialiserAtTheEnd) {
   // Newest first; a byte object is pulled behind an odd running total.
-  Unit u = compile("char a; int b; char c;\n");
+  UnitRun u = compile("char a; int b; char c;\n");
   EXPECT_EQ(u.status, 0) << u.err;
   EXPECT_EQ(u.records,
             "IR_OBJECT align=0 name=#0:81\"c\"\nIR_SPACE size=1\nIR_END\n"
@@ -111,20 +83,20 @@ TEST(Declarations, SizesAndLayouts) {
       {"int f(void);", "", ""},
   };
   for (const Case &c : cases) {
-    Unit u = compile(std::string(c.decl) + "\n", c.args);
+    UnitRun u = compile(std::string(c.decl) + "\n", c.args);
     EXPECT_EQ(u.status, 0) << c.decl << "\n" << u.err;
     std::string want = *c.publicline ? std::string("IR_PUBLIC ") + c.publicline : "";
     EXPECT_EQ(publicof(u.records, "v"), want) << c.decl << " " << c.args;
   }
 
   // A far object is written as a space object with its alignment.
-  Unit u = compile("@far char v;\n");
+  UnitRun u = compile("@far char v;\n");
   EXPECT_EQ(u.records.substr(0, u.records.find('\n')), "IR_SPACEOBJ align=0 space=0x3000 name=#0:89\"v\"");
 }
 
 TEST(Declarations, ModifiersAliasesAndSections) {
   // A user modifier is announced before the first records that follow it.
-  Unit u = compile("@dir int v;\n");
+  UnitRun u = compile("@dir int v;\n");
   EXPECT_EQ(u.status, 0) << u.err;
   EXPECT_EQ(u.records,
             "IR_SPACEDEF name=#0:00\"dir\"\n"
@@ -225,7 +197,7 @@ TEST(Declarations, Messages) {
       {"x, y;", "-w 5", "#warning tpppc a.c:1(0) implicit int type in global declaration\n"},
   };
   for (const Case &c : cases) {
-    Unit u = compile(std::string(c.text) + "\n", c.args);
+    UnitRun u = compile(std::string(c.text) + "\n", c.args);
     EXPECT_EQ(u.err, c.err) << c.text;
     EXPECT_EQ(u.status, strstr(c.err, "#error") ? 1 : 0) << c.text;
   }

@@ -2,6 +2,7 @@
 // and folding; and constant expressions of whole units through tpppc.
 #include "treetext.h"
 #include "unitfixture.h"
+#include "unitrun.h"
 
 using testkit::quote;
 using testkit::run;
@@ -29,11 +30,11 @@ TEST_F(Expressions, GroupingAndPrecedence) {
   } cases[] = {
       {"a = b = c", "(a = (b = c))"},
       {"a - b - c", "((a - b) - c)"},
-      {"a && b && c", "(a && (b && c))"},
-      {"a || b && c", "(a || (b && c))"},
-      {"a ? b : c ? d : e", "(a ? b : (c ? d : e))"},
+      {"a && b && c", "((a != 0) && ((b != 0) && (c != 0)))"},
+      {"a || b && c", "((a != 0) || ((b != 0) && (c != 0)))"},
+      {"a ? b : c ? d : e", "((a != 0) ? b : ((c != 0) ? d : e))"},
       {"x < y == z", "((x < y) == z)"},
-      {"x + y * z", "(x + (y * z))"},
+      {"x + y * z", "((y * z) + x)"},
       {"x * y + z", "((x * y) + z)"},
       {"x << y + z", "(x << (y + z))"},
       {"x & y | z ^ a", "((x & y) | (z ^ a))"},
@@ -41,10 +42,10 @@ TEST_F(Expressions, GroupingAndPrecedence) {
       {"(a, b) + c", "(b + c)"},
       {"f(a), g()", "(f(a) , g())"},
       {"f(a + 1)", "f((a + 1))"},
-      {"arr[a]", "*(&arr + (a * 4))"},
+      {"arr[a]", "*(&arr + (a << 2))"},
       {"arr[3]", "arr+12"},
       {"*(p + 2)", "*(p + 8)"},
-      {"p[a]", "*(p + (a * 4))"},
+      {"p[a]", "*(p + (a << 2))"},
       {"s.n", "s+4"},
       {"ps->n", "*(ps + 4)"},
       {"ps->m", "*ps"},
@@ -123,7 +124,7 @@ TEST_F(Expressions, ZeroDivisorsAreMarkedNotFolded) {
   EXPECT_TRUE(n->right->kind & LK_ZDIV);
   n = parse("x % 0");
   EXPECT_EQ(tree(n), "(x % 0)");
-  EXPECT_FALSE(n->right->kind & LK_ZMOD);   // only constant pairs fold and mark
+  EXPECT_TRUE(n->right->kind & LK_ZMOD);
   n = parse("1 % 0");
   EXPECT_TRUE(n->right->kind & LK_ZMOD);
   checkzero(n);
@@ -259,19 +260,17 @@ TEST_F(Expressions, Messages) {
 
 // ---------------------------------------------------------------- whole units
 
+// The IR_PUBLIC lines of a unit, without their record names.
 struct Unit {
   int status;
   std::string err, publics;
 };
 
 Unit compile(const std::string &text, const std::string &args = "") {
-  testkit::TempDir d;
-  testkit::writefile(d.file("a.c"), text);
-  auto r = run("cd " + quote(d.path()) + " && unset TQPPC; " + testkit::bindir() + "/tpppc " + args + " -o a.ir a.c");
+  UnitRun r = compileunit(text, args);
   Unit u{r.status, r.err, ""};
-  auto dump = run(testkit::tooldir() + "/irdump " + quote(d.file("a.ir")));
-  for (size_t at = 0; (at = dump.out.find("IR_PUBLIC ", at)) != std::string::npos; at++)
-    u.publics += dump.out.substr(at + 10, dump.out.find('\n', at) - at - 10) + "\n";
+  for (size_t at = 0; (at = r.records.find("IR_PUBLIC ", at)) != std::string::npos; at++)
+    u.publics += r.records.substr(at + 10, r.records.find('\n', at) - at - 10) + "\n";
   return u;
 }
 

@@ -161,8 +161,10 @@ TEST(ParserDirectives, Errors) {
        "#error tpppc t.c:1 bad #else\n#error tpppc t.c:2 bad #endif\n#error tpppc t.c:3 bad #else\n"
        "#error tpppc t.c:6 bad #else\n#error tpppc t.c:7 bad #else\n"},
       {"bad conditions", "#if 1 +\n#elif 1\n#endif\n#if 1 2\n#endif\n#if\n#endif\n#if 0\n#elif )\n#endif\n#if 0\n#elif 2 3\n#endif\n", "",
-       "#error tpppc t.c:1 bad #if expression\n#error tpppc t.c:4 incomplete #if expression\n"
-       "#error tpppc t.c:6 bad #if expression\n#error tpppc t.c:9 bad #elif expression\n"
+       "#error tpppc t.c:1(6) missing expression\n#error tpppc t.c:1 bad #if expression\n"
+       "#error tpppc t.c:4 incomplete #if expression\n"
+       "#error tpppc t.c:6 missing expression\n#error tpppc t.c:6 bad #if expression\n"
+       "#error tpppc t.c:9 missing expression\n#error tpppc t.c:9 bad #elif expression\n"
        "#error tpppc t.c:12 incomplete #elif expression\n"},
       {"#ifdef without a name", "#ifdef 3\n#endif\n#ifndef\n#endif\n", "",
        "#error tpppc t.c:1 bad #ifdef syntax\n#error tpppc t.c:3 bad #ifndef syntax\n"},
@@ -183,23 +185,34 @@ TEST(ParserDirectives, Conditionals) {
       {"undefined names are 0", "#if UNDEF == 0 && !defined(UNDEF) && !defined UNDEF\nyes\n#endif\n", "yes\n", ""},
       {"sizeof of arithmetic types",
        "#if sizeof(int) == 4 && sizeof (long long) == 4 && sizeof(unsigned char) == 1 && sizeof(short) == 2 && sizeof(double) == 8\n"
-       "yes\n#endif\n#if sizeof(char *)\n#endif\n",
-       "yes\n", "#error tpppc t.c:4 bad #if expression\n"},
+       "yes\n#endif\n#if sizeof(char *) == 2 && sizeof(char * @far) == 4\nptr\n#endif\n",
+       "yes\nptr\n", ""},
       {"arithmetic of the target",
-       "#if -1 < 0u || 0xFFFFFFFF + 1 != 0 || 7 / -2 != -3 || (2 ? 3 : 1/0) != 3 || 0x80000000 < 0 || -2147483648 > 0\n"
+       "#if 0xFFFFFFFF + 1 != 0 || 7 / -2 != -3 || (2 ? 3 : 1/0) != 3 || 0x80000000 < 0 || -2147483648 > 0\n"
        "no\n#endif\n",
        "", ""},
-      {"constants as the lexer takes them", "#if 4294967296 == 0 && 0b101 == 5\nyes\n#endif\n#if 1.0\n#endif\n", "yes\n",
-       "#error tpppc t.c:1 integer constant too large\n#error tpppc t.c:4 bad #if expression\n"},
+      // The dialect compares a negative constant below every unsigned one.
+      {"mixed signs", "#if -1 < 0u && 0xFFFFFFFF > 0\nyes\n#endif\n", "yes\n", ""},
+      // Any message makes the condition false.
+      {"constants as the lexer takes them", "#if 0b101 == 5\nyes\n#endif\n#if 4294967296 == 0\nno\n#endif\n#if 1.0\n#endif\n",
+       "yes\n",
+       "#error tpppc t.c:4(4+10) integer constant too large\n#error tpppc t.c:4 bad #if expression\n"
+       "#error tpppc t.c:7(4+3) invalid constant expression\n#error tpppc t.c:7 bad #if expression\n"},
       {"character constants", "#if 'A' == 65 && '\\377' < 0 && '\\n' == 10\nyes\n#endif\n", "yes\n", ""},
-      {"division by zero", "#if 1 / 0\n#endif\n", "", "#error tpppc t.c:1 bad #if expression\n"},
+      {"division by zero", "#if 1 / 0\n#endif\n", "",
+       "#error tpppc t.c:1(6) zero divide\n#error tpppc t.c:1(8) invalid constant expression\n"
+       "#error tpppc t.c:1 bad #if expression\n"},
+      {"incomplete", "#if 1 2\n#endif\n", "", "#error tpppc t.c:1 incomplete #if expression\n"},
       {"a comment carries the condition on", "#if 1 /* a\n b */ && 2\nyes\n#endif\n", "yes\n", ""},
       {"a second word is accepted", "#ifdef __LINE__ junk\nyes\n#else junk\n#endif junk\n", "yes\n", ""},
   };
   check(cases, std::size(cases));
 
   static const TextCase strict[] = {
-      {"sizeof is a name", "#if sizeof(int) == 4\n#endif\n", "", "#error tpppc t.c:1 bad #if expression\n"},
+      {"sizeof is a name", "#if sizeof(int) == 4\n#endif\n", "",
+       "#error tpppc t.c:1(10) invalid function type\n#error tpppc t.c:1(19) invalid constant expression\n"
+       "#error tpppc t.c:1 bad #if expression\n"},
+      {"mixed signs", "#if -1 < 0u\nyes\n#endif\n", "", ""},
       {"words after a name", "#ifdef X Y\n#else Y\n#endif Y\n#undef X Y\n", "",
        "#error tpppc t.c:1 unexpected token\n#error tpppc t.c:2 unexpected token\n"
        "#error tpppc t.c:3 unexpected token\n#error tpppc t.c:4 unexpected token\n"},

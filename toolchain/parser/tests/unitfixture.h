@@ -40,7 +40,10 @@ class UnitTest : public ParserTest {
   }
 
   // Parses one expression (a statement's when unused is set) from text.
+  // Each expression starts with no known values unless keepknown is set.
+  bool keepknown = false;
   ExprNode *parse(const std::string &text, int unused = 0) {
+    if (!keepknown) clearknown();
     line = text + "\n";
     switchinput(scanline(line.c_str()));
     ExprNode *n = expr(unused);

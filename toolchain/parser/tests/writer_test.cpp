@@ -99,10 +99,10 @@ TEST(WriterProgram, LexerErrorsOfAWholeUnit) {
   auto r = run("cd " + quote(d.path()) + " && " + testkit::bindir() + "/tpppc -o x.ir a.c");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "#error tpppc a.c:1(6) initialisers are not implemented\n"
             "#error tpppc a.c:1(8+10) integer constant too large\n"
             "#error tpppc a.c:2(14) bad character $\n"
-            "#error tpppc a.c:2(16+4) bad integer constant 0b12\n");
+            "#error tpppc a.c:2(16+4) bad integer constant 0b12\n"
+            "#error tpppc a.c:2(10+3) missing ;\n");
 }
 
 class WriterAsm : public ParserTest {

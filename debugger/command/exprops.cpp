@@ -1,0 +1,279 @@
+// The evaluator's operators: prefix and binary operators, pointer rules, the
+// conversions between integers and doubles, and assignment to target
+// memory, registers, counters and user variables.
+#include <cmath>
+#include <cstring>
+
+#include "command/engine.h"
+#include "command/expr.h"
+#include "command/runstate.h"
+#include "model/target.h"
+#include "model/values.h"
+#include "views/viewsvc.h"
+
+// Enumerations count as int in binary operators.
+static uint32_t optype(uint32_t type) {
+  return !isderived(type) && basecode(type) >= 74 && basecode(type) <= 78 ? (uint32_t)TC_INT : type;
+}
+
+int32_t truncdouble(double d) {
+  return std::isnan(d) ? 0 : d >= 2147483648.0 ? INT32_MAX : d < -2147483648.0 ? INT32_MIN : (int32_t)d;
+}
+
+static void makevalue(ValueNode *node) { node->storage = VS_VALUE; }
+
+void applyprefix(int op, ValueNode *node) {
+  node->count = 0;
+  uint32_t type = optype(node->type);
+  switch (op) {
+    case T_NOT:
+    case T_TILDE:
+      if (!isinteger(type)) return seterror(XE_TYPE);
+      node->value.l = op == T_NOT ? !node->value.l : ~node->value.l;
+      break;
+    case T_MINUS:
+    case T_PLUS:
+      if (!isarith(type)) return seterror(XE_TYPE);
+      if (op == T_MINUS) {
+        if (isfloating(type)) node->value.d = -node->value.d;
+        else node->value.u = 0u - node->value.u;
+      }
+      break;
+    case T_HASH:
+      break;
+    case T_MUL:
+      if (topstep(node->type) != 1) return seterror(XE_TYPE);
+      node->address = node->value.u;
+      node->ptrclass = node->ptrclass < 0 && node->deriv ? (int16_t)node->deriv[0] : 0;
+      droplevel(node);
+      node->storage = VS_MEMORY;
+      fetchvalue(node);
+      return;
+    case T_AND: {
+      static const uint8_t noaddr[] = {0, 4, 5, 7, 12, 13, 15, 22, 23, 24, 25, VS_USERVAR, VS_ENGSYM};
+      if (memchr(noaddr, node->storage, sizeof noaddr)) return seterror(XE_NOTADDR);
+      addptrlevel(node);
+      node->ptrclass = 0;
+      node->value.d = 0;
+      node->value.u = node->address;
+      break;
+    }
+    default:
+      return seterror(XE_SYNTAX);
+  }
+  makevalue(node);
+}
+
+// The right value converted to the left operand's own representation.
+static ValueWord converted(const ValueNode *left, const ValueNode *right) {
+  ValueWord w{};
+  bool lfloat = isfloating(left->type), rfloat = isfloating(right->type);
+  if (lfloat) {
+    w.d = rfloat ? right->value.d : (double)right->value.l;
+  } else if (rfloat) {
+    w.l = truncdouble(right->value.d);
+  } else {
+    w.u = right->value.u;
+  }
+  return w;
+}
+
+static void assign(ValueNode *left, const ValueNode *right) {
+  unsigned code = basecode(left->type);
+  if (!left->storage || topstep(left->type) == 3 || (!isderived(left->type) && (code == TC_STRUCT || code == TC_UNION)))
+    return seterror(XE_NOTUPDATABLE);
+  ValueWord w = converted(left, right);
+  switch (left->storage) {
+    case VS_COUNTER:
+      if (left->address == 1) {
+        if (tgtstate.time) *tgtstate.time = w.u;
+        runstate.startcycles[0] = w.u;
+      } else if (left->address == 3) {
+        if (tgtstate.xtime) *tgtstate.xtime = w.u;
+      }
+      break;
+    case VS_USERVAR:
+      // Looked up again: the symbol may have gone since the operand was read.
+      if (left->sym) {
+        std::string name = left->sym->name;
+        if (EngineSymbol *s = rensym(name.c_str())) s->value = w.u;
+      }
+      break;
+    case VS_REGISTER: {
+      uint32_t pc = corepc(0);
+      writereg((int)left->address, w.u);
+      RefreshAfterTargetChange(corepc(0) != pc);
+      break;
+    }
+    default: {
+      TgtValue v{};
+      memcpy(v.b, w.b, 8);
+      putvalue(&v, left->address, left->type, left->storage, left->deriv);
+      break;
+    }
+  }
+  left->value = w;
+}
+
+// An array operand stands for a pointer to its first element.
+static void decay(ValueNode *node) {
+  if (topstep(node->type) != 3) return;
+  node->value.d = 0;
+  node->value.u = node->address;
+  droplevel(node);
+  addptrlevel(node);
+}
+
+static void pointerop(int op, ValueNode *left, ValueNode *right) {
+  if (op == T_ASSIGN && topstep(left->type) == 3) return seterror(XE_NOTUPDATABLE);
+  if (op != T_ASSIGN) decay(left);
+  decay(right);
+  bool lptr = isptrop(left->type), rptr = isptrop(right->type);
+  if (lptr && rptr && left->type != right->type) return seterror(XE_TYPE);
+  uint32_t size = elemsize(lptr ? left : right);
+  int32_t l = left->value.l, r = right->value.l;
+  switch (op) {
+    case T_LT: case T_LE: case T_GT: case T_GE: case T_EQ: case T_NE: {
+      bool res = op == T_LT ? l < r : op == T_LE ? l <= r : op == T_GT ? l > r : op == T_GE ? l >= r : op == T_EQ ? l == r : l != r;
+      releasederiv(left);
+      left->type = TC_INT;
+      left->value.l = res;
+      break;
+    }
+    case T_PLUS:
+      if (!lptr && isinteger(left->type) && basecode(left->type) < 34) {
+        // The result takes the pointer's type and derivation data.
+        releasederiv(left);
+        left->value.u = (uint32_t)l * size + (uint32_t)r;
+        left->type = right->type;
+        left->deriv = right->deriv;
+        left->ownsderiv = right->ownsderiv;
+        left->nderiv = right->nderiv;
+        left->ptrclass = right->ptrclass;
+        right->ownsderiv = 0;
+        right->deriv = nullptr;
+      } else if (lptr && isinteger(right->type) && basecode(right->type) < 34) {
+        left->value.u = (uint32_t)l + (uint32_t)r * size;
+      } else {
+        return seterror(XE_TYPE);
+      }
+      break;
+    case T_MINUS:
+      if (!lptr) return seterror(XE_TYPE);
+      if (rptr) {
+        int32_t diff = (int32_t)((uint32_t)l - (uint32_t)r);
+        releasederiv(left);
+        left->type = TC_INT;
+        left->ptrclass = 0;
+        left->value.l = size ? (int32_t)((int64_t)diff / (int64_t)size) : 0;
+      } else if (isinteger(right->type) && basecode(right->type) <= 33) {
+        left->value.u = (uint32_t)l - (uint32_t)r * size;
+      } else {
+        return seterror(XE_TYPE);
+      }
+      break;
+    case T_ASSIGN:
+      if (!(lptr || left->storage == VS_REGISTER) ||
+          !(rptr || (isinteger(right->type) && basecode(right->type) <= 33 && right->value.l == 0)))
+        return seterror(XE_TYPE);
+      assign(left, right);
+      break;
+    default:
+      return seterror(XE_OPERATOR);
+  }
+}
+
+static int32_t intop(int op, int32_t l, int32_t r) {
+  uint32_t ul = (uint32_t)l, ur = (uint32_t)r;
+  switch (op) {
+    // The quotient of the smallest number by -1 does not fit: it wraps.
+    case T_DIV: return r == -1 ? (int32_t)(0u - ul) : l / r;
+    case T_MOD: return r == -1 ? 0 : l % r;
+    case T_SHL: return (int32_t)(ul << (r & 31));
+    case T_SHR: return l >> (r & 31);
+    case T_LT: return l < r;
+    case T_LE: return l <= r;
+    case T_GT: return l > r;
+    case T_GE: return l >= r;
+    case T_EQ: return l == r;
+    case T_NE: return l != r;
+    case T_AND: return l & r;
+    case T_OR: return l | r;
+    case T_XOR: return l ^ r;
+    case T_ANDAND: return l && r;
+    case T_OROR: return l || r;
+    case T_MUL: return (int32_t)(ul * ur);
+    case T_PLUS: return (int32_t)(ul + ur);
+    case T_MINUS: return (int32_t)(ul - ur);
+    default: return 0;
+  }
+}
+
+void applybinary(int op, ValueNode *left, ValueNode *right) {
+  left->count = 0;
+  if (xerror) return;
+  if (isptrop(left->type) || isptrop(right->type)) {
+    pointerop(op, left, right);
+    makevalue(left);
+    return;
+  }
+  uint32_t lt = optype(left->type), rt = optype(right->type);
+  if (lt != left->type) {
+    releasederiv(left);
+    left->type = lt;
+  }
+  if (basecode(lt) > 42 || basecode(rt) > 42 || isderived(lt) || isderived(rt)) return seterror(XE_TYPE);
+  if (op == T_ANDAND || op == T_OROR) {
+    if (isfloating(lt)) {
+      int32_t b = left->value.d != 0;
+      left->value.d = 0;
+      left->value.l = b;
+      left->type = lt = TC_INT;
+    }
+    if (isfloating(rt)) {
+      int32_t b = right->value.d != 0;
+      right->value.d = 0;
+      right->value.l = b;
+      right->type = rt = TC_INT;
+    }
+  }
+  if (op == T_ASSIGN) {
+    assign(left, right);
+    makevalue(left);
+    return;
+  }
+  bool lf = isfloating(lt), rf = isfloating(rt);
+  if (!lf && rf) {
+    left->value.d = (double)left->value.l;
+    left->type = lt = TC_DOUBLE;
+    lf = true;
+  }
+  if (lf) {
+    double l = left->value.d, r = rf ? right->value.d : (double)right->value.l;
+    switch (op) {
+      case T_DIV:
+        if (r == 0.0) return seterror(XE_ZERODIV);
+        left->value.d = l / r;
+        break;
+      case T_MUL: left->value.d = l * r; break;
+      case T_PLUS: left->value.d = l + r; break;
+      case T_MINUS: left->value.d = l - r; break;
+      case T_LT: case T_LE: case T_GT: case T_GE: case T_EQ: case T_NE: {
+        bool res = op == T_LT ? l < r : op == T_LE ? l <= r : op == T_GT ? l > r : op == T_GE ? l >= r : op == T_EQ ? l == r : l != r;
+        left->value.d = 0;
+        left->value.l = res;
+        left->type = TC_INT;
+        break;
+      }
+      default:
+        return seterror(XE_OPERATOR);
+    }
+    makevalue(left);
+    return;
+  }
+  int32_t l = left->value.l, r = right->value.l;
+  if ((op == T_DIV || op == T_MOD) && r == 0) return seterror(XE_ZERODIV);
+  left->value.d = 0;
+  left->value.l = intop(op, l, r);
+  makevalue(left);
+}

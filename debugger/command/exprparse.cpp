@@ -1,0 +1,866 @@
+// The expression parser: tokenizer, precedence climbing, primaries, postfix
+// forms, casts and type names, and the entry points xexpr, xfree and
+// Expression.
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "command/engine.h"
+#include "command/expr.h"
+#include "model/hooks.h"
+#include "model/scopes.h"
+#include "model/target.h"
+#include "model/util.h"
+#include "model/values.h"
+
+int noassign;
+int xerror;
+
+void seterror(int error) {
+  if (!xerror) xerror = error;
+}
+
+// The evaluator's state. Nested evaluations (none today) would save it as
+// xexpr saves the fetch flag and the pending error.
+static struct {
+  const char *cur;
+  int pushed;              // a token is pushed back
+  int pushtok;
+  const char *pushstart;
+  const char *tokstart;    // start of the last token read
+  int32_t ival;
+  double dval;
+  LocSpec loc;             // the last name token
+  std::string name;        // its symbol text (the parse buffer is shared)
+  std::string func, file;
+  int fetch;
+} ev;
+
+static bool isendchar(char c) {
+  return c == 0 || c == '"' || c == ',' || c == ';' || c == '?' || c == '{' || c == '}';
+}
+
+static int nexttok(void) {
+  if (ev.pushed) {
+    ev.pushed = 0;
+    ev.tokstart = ev.pushstart;
+    return ev.pushtok;
+  }
+  const char *p = ev.cur;
+  while (*p == ' ' || *p == '\t') p++;
+  ev.cur = p;
+  ev.tokstart = p;
+  if (xerror || isendchar(*p) || (*p == '=' && p[1] != '=' && noassign)) return T_END;
+  char c = *p, n = p[1];
+  if (isdigit((unsigned char)c)) {
+    int used = parselong(p, (int)strnlen(p, 20), &ev.ival, 1);
+    if (p[used] == '.' || p[used] == 'e' || p[used] == 'E') {
+      used = parsedouble(p, (int)strnlen(p, 24), &ev.dval);
+      ev.cur = p + used;
+      return T_FLOAT;
+    }
+    ev.cur = p + used;
+    return T_INT;
+  }
+  if (c == '\'') {
+    int32_t v = 0;
+    const char *q = p + 1;
+    for (; *q && *q != '\''; q++) v = (int32_t)((uint32_t)v * 256 + (uint32_t)(int32_t)(signed char)*q);
+    if (!*q) {
+      seterror(XE_SYNTAX);
+      return T_END;
+    }
+    ev.ival = v;
+    ev.cur = q + 1;
+    return T_INT;
+  }
+  struct Op {
+    char a, b;
+    int tok;
+  };
+  // Two-character forms first.
+  static const Op ops[] = {
+      {'!', '=', T_NE}, {'&', '&', T_ANDAND}, {'-', '>', T_ARROW}, {'<', '<', T_SHL}, {'<', '=', T_LE},
+      {'=', '=', T_EQ}, {'>', '>', T_SHR},    {'>', '=', T_GE},    {'|', '|', T_OROR}, {'!', 0, T_NOT},
+      {'%', 0, T_MOD},  {'&', 0, T_AND},      {'(', 0, T_LP},      {')', 0, T_RP},     {'*', 0, T_MUL},
+      {'+', 0, T_PLUS}, {'-', 0, T_MINUS},    {'.', 0, T_DOT},     {'/', 0, T_DIV},    {'<', 0, T_LT},
+      {'=', 0, T_ASSIGN}, {'>', 0, T_GT},     {'[', 0, T_LB},      {']', 0, T_RB},     {'^', 0, T_XOR},
+      {'|', 0, T_OR},   {'~', 0, T_TILDE},    {'#', 0, T_HASH},
+  };
+  for (const Op &o : ops) {
+    if (o.a != c || (o.b && o.b != n)) continue;
+    ev.cur = p + (o.b ? 2 : 1);
+    return o.tok;
+  }
+  // A '.' after the name is a member access; before a ':' it belongs to a
+  // file name ("file.c:name"). The location reader takes any '.' as a name
+  // character, so it reads the name up to the member's '.'.
+  size_t k = 0, dot = 0;
+  for (; p[k] && (isalnum((unsigned char)p[k]) || strchr("$@_./\\:", p[k])); k++) {
+    if (p[k] == '.' && !dot) dot = k;
+    if (p[k] == ':') dot = 0;
+  }
+  const char *rest;
+  if (dot) {
+    std::string word(p, dot);
+    rest = p + (parseloc(word.c_str(), &ev.loc) - word.c_str());
+  } else {
+    rest = parseloc(p, &ev.loc);
+  }
+  if (!ev.loc.given || (!ev.loc.symbol && !ev.loc.func) || rest == p) {
+    seterror(XE_BADVAR);
+    return T_END;
+  }
+  ev.name = ev.loc.symbol ? ev.loc.symbol : "";
+  ev.func = ev.loc.func ? ev.loc.func : "";
+  ev.file = ev.loc.file ? ev.loc.file : "";
+  ev.cur = rest;
+  return T_NAME;
+}
+
+static void pushback(int tok) {
+  if (ev.pushed) {
+    seterror(XE_INTERNAL);
+    return;
+  }
+  ev.pushed = 1;
+  ev.pushtok = tok;
+  ev.pushstart = ev.tokstart;
+}
+
+// A plain name: no file or function part.
+static bool plainname(void) { return ev.file.empty() && ev.func.empty() && !ev.loc.colon; }
+
+static int precedence(int tok) {
+  switch (tok) {
+    case T_MUL: case T_DIV: case T_MOD: return 14;
+    case T_PLUS: case T_MINUS: return 13;
+    case T_SHL: case T_SHR: return 12;
+    case T_LT: case T_LE: case T_GT: case T_GE: return 11;
+    case T_EQ: case T_NE: return 10;
+    case T_AND: return 9;
+    case T_XOR: return 8;
+    case T_OR: return 7;
+    case T_ANDAND: return 6;
+    case T_OROR: return 5;
+    case T_ASSIGN: return 1;
+    default: return 0;   // no binary operator
+  }
+}
+
+static ValueNode *newnode(void) { return (ValueNode *)calloc(1, sizeof(ValueNode)); }
+
+// A right operand lives only while its operator is applied.
+static void dropnode(ValueNode *node) {
+  releasederiv(node);
+  free(node->text);
+  free(node);
+}
+
+// ---- derivation data
+
+uint32_t nodetypesize(const ValueNode *node) {
+  VarRecord v{};
+  v.type = node->type;
+  v.deriv = node->deriv;
+  return typesize(&v);
+}
+
+static uint32_t derivcount(uint32_t type, const DerivWord *deriv) {
+  if (!deriv) return 0;
+  VarRecord v{};
+  v.type = type;
+  return (uint32_t)(derivbase(&v) + typelevels(&v) + (dt_hasdesc(basecode(type)) ? 1 : 0));
+}
+
+void releasederiv(ValueNode *node) {
+  if (node->ownsderiv) free(node->deriv);
+  node->deriv = nullptr;
+  node->ownsderiv = 0;
+  node->nderiv = 0;
+}
+
+void setderiv(ValueNode *node, DerivWord *words, uint32_t n) {
+  releasederiv(node);
+  node->deriv = words;
+  node->ownsderiv = words != nullptr;
+  node->nderiv = n;
+}
+
+// The type's derivations with level i removed (remove) or a pointer level
+// inserted on top; the derivation words follow.
+static void relevel(ValueNode *node, bool add) {
+  VarRecord v{};
+  v.type = node->type;
+  int base = derivbase(&v), levels = typelevels(&v);
+  uint32_t old = derivcount(node->type, node->deriv);
+  uint32_t derivs = node->type & 0xFFFFFF00u, code = basecode(node->type);
+  uint32_t n = add ? (old ? old + 1 : (uint32_t)levels + 1) : (old ? old - 1 : 0);
+  if (add) {
+    node->type = ((derivs >> 2 | 0x40000000u) & 0xFFFFFF00u) | code;
+  } else {
+    node->type = ((derivs << 2) & 0xFFFFFF00u) | code;
+  }
+  if (!node->deriv && !add) return;
+  DerivWord *w = (DerivWord *)calloc(n ? n : 1, sizeof(DerivWord));
+  if (node->deriv) {
+    if (add) {
+      for (int i = 0; i < base; i++) w[i] = node->deriv[i];
+      w[base] = 0;
+      for (uint32_t i = base; i < old; i++) w[i + 1] = node->deriv[i];
+    } else {
+      for (int i = 0; i < base; i++) w[i] = node->deriv[i];
+      for (uint32_t i = base + 1; i < old; i++) w[i - 1] = node->deriv[i];
+    }
+  }
+  setderiv(node, w, n);
+}
+
+void droplevel(ValueNode *node) { relevel(node, false); }
+void addptrlevel(ValueNode *node) { relevel(node, true); }
+
+uint32_t elemsize(const ValueNode *node) {
+  // Drop the level on a copy without touching the node's block.
+  VarRecord v{};
+  v.type = node->type;
+  int base = derivbase(&v);
+  uint32_t old = derivcount(node->type, node->deriv);
+  DerivWord words[64] = {};
+  if (node->deriv && old <= 64) {
+    for (int i = 0; i < base; i++) words[i] = node->deriv[i];
+    for (uint32_t i = base + 1; i < old; i++) words[i - 1] = node->deriv[i];
+    v.deriv = words;
+  }
+  v.type = ((node->type & 0xFFFFFF00u) << 2 & 0xFFFFFF00u) | basecode(node->type);
+  return typesize(&v);
+}
+
+// ---- values
+
+void fetchvalue(ValueNode *node) {
+  unsigned code = basecode(node->type), top = topstep(node->type);
+  if (top == 2 || top == 3 || (!isderived(node->type) && (code == TC_STRUCT || code == TC_UNION)) || node->storage == 18 ||
+      node->storage == 19) {
+    node->value.u = node->address;
+    return;
+  }
+  TgtValue v{};
+  getvalue(&v, node->address, node->deriv, node->storage, node->type, node->ptrclass);
+  memcpy(node->value.b, v.b, 8);
+}
+
+// ---- type names
+
+enum {
+  TF_CHAR = 0x1, TF_SHORT = 0x2, TF_INT = 0x4, TF_LONG = 0x8, TF_FLOAT = 0x10, TF_DOUBLE = 0x20,
+  TF_SIGNED = 0x40, TF_UNSIGNED = 0x80, TF_CONST = 0x100, TF_VOLATILE = 0x200, TF_VOID = 0x400,
+  TF_STRUCT = 0x800, TF_UNION = 0x1000, TF_ENUM = 0x2000, TF_TYPEDEF = 0x8000,
+  TF_TAGGED = TF_STRUCT | TF_UNION | TF_ENUM,
+};
+
+struct TypeName {
+  unsigned flags;
+  int ptrs;
+  VarRecord decl;   // the typedef or tagged variable's record
+};
+
+static unsigned keywordflag(const std::string &w) {
+  static const struct {
+    const char *word;
+    unsigned flag;
+  } words[] = {{"char", TF_CHAR},     {"short", TF_SHORT},       {"int", TF_INT},           {"long", TF_LONG},
+               {"float", TF_FLOAT},   {"double", TF_DOUBLE},     {"signed", TF_SIGNED},     {"unsigned", TF_UNSIGNED},
+               {"const", TF_CONST},   {"volatile", TF_VOLATILE}, {"void", TF_VOID},         {"struct", TF_STRUCT},
+               {"union", TF_UNION},   {"enum", TF_ENUM}};
+  for (auto &k : words)
+    if (w == k.word) return k.flag;
+  return 0;
+}
+
+// The file-scope variables of every source file, in file order.
+template <typename F>
+static const VarRecord *eachfilevar(F match) {
+  for (FileRecord *f = dbgmodel.filechain; f; f = f->next) {
+    FunctionRecord *scope = f->functions;
+    while (scope && scope->next) scope = scope->next;
+    if (!scope || !scope->vars) continue;
+    for (int i = 0; i < scope->nvars; i++)
+      if (scope->vars[i].name && match(scope->vars[i])) return &scope->vars[i];
+  }
+  return nullptr;
+}
+
+static const VarRecord *findtypedef(const std::string &name) {
+  return eachfilevar([&](const VarRecord &v) { return v.cls == SC_TYPEDEF && name == v.name; });
+}
+
+static const VarRecord *findtag(const std::string &tag, unsigned kind) {
+  return eachfilevar([&](const VarRecord &v) {
+    unsigned code = basecode(v.type);
+    bool kindok = kind == TF_STRUCT ? code == TC_STRUCT : kind == TF_UNION ? code == TC_UNION : code >= 74 && code <= 78;
+    if (!kindok) return false;
+    TypeDesc *d = typedescof(&v);
+    return d && d->tag && tag == d->tag;
+  });
+}
+
+static bool validflags(unsigned f) {
+  static const unsigned sets[] = {
+      0x1,  0x41, 0x81, 0x2,  0x42, 0x82, 0x6,   0x46,  0x86,   0x4,   0x44,   0x84,   0x40,   0x80,
+      0x8,  0x48, 0x88, 0xC,  0x4C, 0x8C, 0x10,  0x20,  0x28,   0x400, 0x800,  0x1000, 0x2000, 0x8000,
+  };
+  for (unsigned s : sets)
+    if (f == s) return true;
+  return false;
+}
+
+static unsigned normalise(unsigned f) {
+  if (f == TF_SIGNED || f == TF_UNSIGNED) f |= TF_INT;
+  if ((f & (TF_SHORT | TF_INT)) == (TF_SHORT | TF_INT) || (f & (TF_LONG | TF_INT)) == (TF_LONG | TF_INT)) f &= ~TF_INT;
+  if ((f & TF_SIGNED) && (f & (TF_INT | TF_SHORT | TF_LONG))) f &= ~TF_SIGNED;
+  return f;
+}
+
+// After '(': reads a type name and its ')'. Answers false when the text is
+// no type name; the words read stay read, and the token that ended them is
+// pushed back.
+static bool parsetypename(TypeName *tn) {
+  *tn = {};
+  bool first = true;
+  int t;
+  for (;;) {
+    t = nexttok();
+    if (t != T_NAME || !plainname()) break;
+    std::string word = ev.name;
+    if (first) {
+      if (const VarRecord *td = findtypedef(word)) {
+        tn->flags |= TF_TYPEDEF;
+        tn->decl = *td;
+        first = false;
+        continue;
+      }
+    }
+    unsigned k = keywordflag(word);
+    if (!k || (tn->flags & k)) {
+      pushback(t);
+      t = nexttok();   // the same token again, as the end of the words
+      break;
+    }
+    first = false;
+    if (k & TF_TAGGED) {
+      int tt = nexttok();
+      const VarRecord *tag = tt == T_NAME && plainname() ? findtag(ev.name, k) : nullptr;
+      if (!tag) {
+        pushback(tt);
+        t = nexttok();
+        break;
+      }
+      tn->decl = *tag;
+      tn->decl.type = basecode(tag->type);
+    }
+    tn->flags |= k;
+  }
+  while (t == T_MUL && tn->flags) {
+    tn->ptrs++;
+    t = nexttok();
+  }
+  if (t == T_RP && validflags(tn->flags)) {
+    tn->flags = normalise(tn->flags);
+    return true;
+  }
+  if (tn->ptrs) seterror(XE_SYNTAX);
+  pushback(t);
+  return false;
+}
+
+// A typedef's base type as type-name flags (0 refuses it).
+static unsigned typedefflags(const VarRecord &td) {
+  switch (basecode(td.type)) {
+    case TC_SCHAR: return 0x41;
+    case TC_CHAR: case TC_UCHAR: return 0x1;
+    case TC_SHORT: return 0x2;
+    case TC_USHORT: return 0x82;
+    case TC_INT: return 0x4;
+    case TC_UINT: return 0x84;
+    case TC_LONG: return 0x8;
+    case TC_ULONG: return 0x88;
+    case TC_FLOAT: return 0x10;
+    case TC_DOUBLE: return 0x20;
+    case TC_STRUCT: return TF_STRUCT;
+    case TC_UNION: return TF_UNION;
+    case 74: case 75: case 76: case 77: case 78: return TF_ENUM;
+    case TC_VOID: return TF_VOID;
+    default: return 0;
+  }
+}
+
+static uint32_t sizeoftype(const TypeName &tn) {
+  if (tn.ptrs) return 4;
+  if (tn.flags & (TF_TAGGED | TF_TYPEDEF)) return typesize(&tn.decl);
+  if (tn.flags & TF_CHAR) return 1;
+  if (tn.flags & TF_SHORT) return 2;
+  if (tn.flags & (TF_LONG | TF_INT | TF_FLOAT)) return 4;
+  return 8;
+}
+
+static void applycast(ValueNode *node, TypeName &tn) {
+  unsigned flags = tn.flags;
+  int ptrs = tn.ptrs;
+  if (flags & TF_TYPEDEF) {
+    unsigned levels = (unsigned)typelevels(&tn.decl);
+    flags = typedefflags(tn.decl);
+    if (!flags || ((flags & TF_TAGGED) && !ptrs) || (levels && topstep(tn.decl.type) == 3 && !ptrs)) {
+      seterror(XE_SYNTAX);
+      return;
+    }
+    if (!(flags & TF_TAGGED)) ptrs += (int)levels;
+  }
+  if (flags & TF_TAGGED) {
+    if (!ptrs || isfloating(node->type)) {
+      seterror(XE_SYNTAX);
+      return;
+    }
+    uint32_t n = derivcount(tn.decl.type, tn.decl.deriv);
+    DerivWord *w = nullptr;
+    if (n) {
+      w = (DerivWord *)calloc(n, sizeof(DerivWord));
+      memcpy(w, tn.decl.deriv, n * sizeof(DerivWord));
+    }
+    node->type = tn.decl.type;
+    setderiv(node, w, n);
+    for (int i = 0; i < ptrs; i++) addptrlevel(node);
+    node->storage = VS_VALUE;
+    return;
+  }
+  unsigned code;
+  switch (flags) {
+    case 0x41: code = TC_SCHAR; break;
+    case 0x1: case 0x81: code = TC_UCHAR; break;
+    case 0x2: code = TC_SHORT; break;
+    case 0x82: code = TC_USHORT; break;
+    case 0x84: code = TC_UINT; break;
+    case 0x8: case 0x28: code = TC_LONG; break;
+    case 0x88: code = TC_ULONG; break;
+    case 0x400: code = TC_VOID; break;
+    case 0x10: code = TC_FLOAT; break;
+    case 0x20: code = TC_DOUBLE; break;
+    default: code = TC_INT; break;
+  }
+  bool wasfloat = isfloating(node->type);
+  // A floating value converts by value, truncating toward zero.
+  if (wasfloat && ((code != TC_FLOAT && code != TC_DOUBLE) || ptrs)) {
+    double d = node->value.d;
+    node->value.d = 0;
+    node->value.l = truncdouble(d);
+  }
+  if (!ptrs) {
+    int32_t v = node->value.l;
+    switch (code) {
+      case TC_SCHAR: v = (int8_t)v; break;
+      case TC_UCHAR: v = (uint8_t)v; break;
+      case TC_SHORT: v = (int16_t)v; break;
+      case TC_USHORT: v = (uint16_t)v; break;
+      default: break;
+    }
+    if (code == TC_FLOAT || code == TC_DOUBLE) {
+      if (!wasfloat) node->value.d = (double)v;
+    } else {
+      node->value.d = 0;
+      node->value.l = v;
+    }
+  }
+  node->type = code;
+  releasederiv(node);
+  for (int i = 0; i < ptrs; i++) addptrlevel(node);
+  node->storage = VS_VALUE;
+}
+
+// ---- grammar
+
+static void unary(ValueNode *node);
+static void climb(ValueNode *left, int minprec);
+
+static void expression(ValueNode *node) {
+  unary(node);
+  climb(node, 0);
+}
+
+static void expect(int tok) {
+  if (nexttok() != tok) seterror(XE_SYNTAX);
+}
+
+static void climb(ValueNode *left, int minprec) {
+  for (;;) {
+    int op = nexttok();
+    int prec = precedence(op);
+    if (!prec || prec <= minprec || xerror) {
+      pushback(op);
+      return;
+    }
+    ValueNode *right = newnode();
+    unary(right);
+    climb(right, prec);
+    applybinary(op, left, right);
+    dropnode(right);
+  }
+}
+
+static void fromvar(ValueNode *node, const VarRecord *var, CallFrame *frame) {
+  node->first = var->owner;
+  node->deriv = var->deriv;
+  node->ownsderiv = 0;
+  node->ptrclass = (int16_t)var->attr;
+  node->type = var->type;
+  node->core = var->core;
+  int c = var->cls;
+  if (c == 18 || c == 19) {
+    node->type = TC_ULONG;
+    node->address = (uint32_t)var->value;
+    node->storage = (uint8_t)c;
+  } else if (c == 7) {
+    node->address = varaddr(var, frame);
+    node->storage = scopeflag ? VS_MEMORY : 7;
+  } else if (c == 15) {
+    node->address = varaddr(var, frame);
+    node->storage = VS_MEMORY;
+  } else if (c == 23) {
+    node->address = varaddr(var, frame);
+    node->storage = 23;
+  } else if (c == 4 || c == 12) {
+    node->address = (uint32_t)var->value;
+    node->storage = (uint8_t)c;
+  } else if (c == 5 && scopeflag) {
+    node->address = var->value2;
+    node->storage = 4;
+  } else {
+    node->address = varaddr(var, frame);
+    node->storage = (uint8_t)(c == 5 ? (int)VS_MEMORY : c);
+  }
+  if (ev.fetch) fetchvalue(node);
+}
+
+static void sizeofprimary(ValueNode *node) {
+  if (nexttok() != T_LP) {
+    seterror(XE_SYNTAX);
+    return;
+  }
+  TypeName tn;
+  uint32_t size = 0;
+  if (parsetypename(&tn)) {
+    size = sizeoftype(tn);
+  } else if (!xerror) {
+    ValueNode *inner = newnode();
+    expression(inner);
+    expect(T_RP);
+    size = nodetypesize(inner);
+    dropnode(inner);
+  }
+  releasederiv(node);
+  node->type = TC_INT;
+  node->storage = VS_VALUE;
+  node->value.d = 0;
+  node->value.u = size;
+}
+
+static void nameprimary(ValueNode *node) {
+  std::string sym = ev.name, func = ev.func, file = ev.file;
+  LocSpec spec = ev.loc;
+  node->type = TC_INT;
+  if (!sym.empty() && sym[0] == '$' && plainname()) {
+    if (int r = regnum(sym.c_str() + 1)) {
+      node->type = TC_ULONG;
+      node->storage = VS_REGISTER;
+      node->address = (uint32_t)r;
+      node->value.u = getreg(r);
+      return;
+    }
+    if (sym == "$time" || sym == "$xtime") {
+      bool x = sym == "$xtime";
+      uint32_t *counter = x ? tgtstate.xtime : tgtstate.time;
+      node->storage = VS_COUNTER;
+      node->address = x ? 3u : 1u;
+      node->value.u = counter ? *counter : 0;
+      return;
+    }
+    seterror(XE_NOACCESS);
+    return;
+  }
+  const std::string &fname = func.empty() ? sym : func;
+  if (func.empty() || sym.empty()) {
+    if (FunctionRecord *f = findfunc(fname.c_str(), file.empty() ? nullptr : file.c_str())) {
+      uint32_t derivs = (f->type & 0xFFFFFF00u) >> 4 & 0xFFFFFF00u;
+      node->type = derivs | 0x60000000u | basecode(f->type);
+      node->core = f->core;
+      node->address = f->start ? f->start->addr : 0;
+      node->value.u = node->address;
+      return;
+    }
+  }
+  if (sym == "sizeof" && plainname()) {
+    sizeofprimary(node);
+    return;
+  }
+  scopeerror = 0;
+  CallFrame *frame = nullptr;
+  VarRecord *var = ev.fetch ? findvar(&spec, &frame) : findscopevar(&spec, &frame);
+  if (var) {
+    fromvar(node, var, frame);
+    return;
+  }
+  if (scopeerror) {
+    seterror(scopeerror);
+    return;
+  }
+  if (EngineSymbol *s = rensym(sym.c_str())) {
+    node->storage = VS_ENGSYM;
+    node->address = node->value.u = s->value;
+    return;
+  }
+  if (EngineSymbol *s = rensym(("_" + sym).c_str())) {
+    node->storage = VS_LINKSYM;
+    node->address = s->value;
+    if (ev.fetch) {
+      TgtValue v{};
+      getvalue(&v, s->value, nullptr, VS_MEMORY, TC_ULONG, 0);
+      node->value.u = v.u;
+    }
+    node->type = TC_UCHAR;
+    return;
+  }
+  seterror(XE_NOACCESS);
+}
+
+static void userprimary(ValueNode *node, const char *dotstart) {
+  if (nexttok() != T_NAME) {
+    seterror(XE_BADVAR);
+    return;
+  }
+  if (!ev.file.empty() || !ev.func.empty() || ev.loc.colon) {
+    // A location such as a file name with a leading '.': read it again
+    // from the '.' on as a name.
+    const char *rest = parseloc(dotstart, &ev.loc);
+    if (!ev.loc.symbol && !ev.loc.func) {
+      seterror(XE_BADVAR);
+      return;
+    }
+    ev.name = ev.loc.symbol ? ev.loc.symbol : "";
+    ev.func = ev.loc.func ? ev.loc.func : "";
+    ev.file = ev.loc.file ? ev.loc.file : "";
+    ev.cur = rest;
+    nameprimary(node);
+    return;
+  }
+  std::string name = ".." + ev.name;
+  EngineSymbol *s = rensym(name.c_str());
+  if (!s) s = defsym(name.c_str(), 0);
+  node->type = TC_ULONG;
+  node->address = 0;
+  node->storage = VS_USERVAR;
+  node->sym = s;
+  node->value.u = s ? s->value : 0;
+}
+
+static void primary(ValueNode *node, int tok) {
+  switch (tok) {
+    case T_INT:
+      node->type = TC_INT;
+      node->value.l = ev.ival;
+      return;
+    case T_FLOAT:
+      node->type = TC_DOUBLE;
+      node->value.d = ev.dval;
+      return;
+    case T_LP: {
+      TypeName tn;
+      if (parsetypename(&tn)) {
+        unary(node);
+        if (!xerror) applycast(node, tn);
+        return;
+      }
+      expression(node);
+      expect(T_RP);
+      return;
+    }
+    case T_DOT:
+      userprimary(node, ev.tokstart);
+      return;
+    case T_NAME:
+      nameprimary(node);
+      return;
+    default:
+      seterror(XE_SYNTAX);
+  }
+}
+
+static void member(ValueNode *node) {
+  if (node->type != TC_STRUCT && node->type != TC_UNION) {
+    seterror(XE_TYPE);
+    return;
+  }
+  if (nexttok() != T_NAME) {
+    seterror(XE_SYNTAX);
+    return;
+  }
+  std::string name = ev.func.empty() ? ev.name : ev.func;
+  VarRecord v{};
+  v.type = node->type;
+  v.deriv = node->deriv;
+  TypeDesc *d = typedescof(&v);
+  const VarRecord *m = nullptr;
+  if (d)
+    for (const VarRecord *p = d->members; p->name; p++)
+      if (name == p->name) {
+        m = p;
+        break;
+      }
+  if (!m) {
+    seterror(XE_FIELD);
+    return;
+  }
+  releasederiv(node);
+  node->first = m->owner;
+  node->type = m->type;
+  node->deriv = m->deriv;
+  node->ptrclass = (int16_t)m->attr;
+  node->address += (uint32_t)m->value;
+  node->storage = VS_MEMORY;
+  if (ev.fetch) fetchvalue(node);
+}
+
+static void subscript(ValueNode *node) {
+  if (!isptrop(node->type)) {
+    seterror(XE_TYPE);
+    return;
+  }
+  int32_t index = 0;
+  int t = nexttok();
+  if (t == T_HASH) {
+    if (topstep(node->type) != 3) {
+      seterror(XE_TYPE);
+      return;
+    }
+    VarRecord v{};
+    v.type = node->type;
+    v.deriv = node->deriv;
+    node->count = derivword(&v, derivbase(&v));
+  } else {
+    pushback(t);
+    ValueNode *idx = newnode();
+    expression(idx);
+    if (!xerror && !(isinteger(idx->type) && basecode(idx->type) < 34)) seterror(XE_TYPE);
+    index = idx->value.l;
+    dropnode(idx);
+    if (xerror) return;
+    t = nexttok();
+    if (t == T_HASH) {
+      ValueNode *cnt = newnode();
+      expression(cnt);
+      if (!xerror && !(isinteger(cnt->type) && basecode(cnt->type) < 34)) seterror(XE_TYPE);
+      node->count = cnt->value.u;
+      dropnode(cnt);
+      if (xerror) return;
+    } else {
+      pushback(t);
+    }
+  }
+  expect(T_RB);
+  if (xerror) return;
+  if (topstep(node->type) == 1) {
+    node->address = node->value.u;
+    node->ptrclass = node->ptrclass < 0 && node->deriv ? (int16_t)node->deriv[0] : 0;
+  }
+  droplevel(node);
+  node->address += nodetypesize(node) * (uint32_t)index;
+  node->storage = VS_MEMORY;
+  if (ev.fetch) fetchvalue(node);
+}
+
+static void unary(ValueNode *node) {
+  int t = nexttok();
+  switch (t) {
+    case T_NOT: case T_TILDE: case T_MUL: case T_PLUS: case T_MINUS: case T_AND: case T_HASH:
+      unary(node);
+      if (!xerror) applyprefix(t, node);
+      return;
+    default:
+      break;
+  }
+  primary(node, t);
+  while (!xerror) {
+    t = nexttok();
+    if (t == T_LB) {
+      subscript(node);
+    } else if (t == T_DOT) {
+      member(node);
+    } else if (t == T_ARROW) {
+      applyprefix(T_MUL, node);
+      if (!xerror) member(node);
+    } else {
+      pushback(t);
+      return;
+    }
+  }
+}
+
+// ---- entry points
+
+ValueNode *xexpr(const char **cursor, int *error, int fetch) {
+  int savedfetch = ev.fetch, savederror = xerror;
+  ev.fetch = fetch;
+  ev.pushed = 0;
+  xerror = 0;
+  ev.cur = *cursor;
+  const char *start = *cursor;
+  ValueNode *node = newnode();
+  expression(node);
+  const char *end = ev.pushed && !xerror ? ev.pushstart : ev.cur;
+  ev.pushed = 0;
+  const char *from = start;
+  while (from < end && (*from == ' ' || *from == '\t')) from++;
+  if (from < end && *from == ':') from++;
+  const char *to = end;
+  while (to > from && (unsigned char)to[-1] <= ' ') to--;
+  while (to > from && (unsigned char)to[-1] == 0x7f) to--;
+  size_t len = (size_t)(to - from);
+  node->text = (char *)malloc(len + 2);
+  memcpy(node->text, from, len);
+  node->text[len] = 0;
+  node->text[len + 1] = (char)(node->storage ? node->storage : 9);
+  node->size = node->storage ? nodetypesize(node) : 0;
+  // Blanks before the character that ended the expression are consumed.
+  while (*end == ' ' || *end == '\t') end++;
+  *cursor = end;
+  ev.fetch = savedfetch;
+  *error = xerror;
+  xerror = savederror;
+  return node;
+}
+
+int xfree(ValueNode *node) {
+  if (!node) return 0;
+  free(node->text);
+  releasederiv(node);
+  free(node);
+  return 0;
+}
+
+int Expression(int fetch, const char *text, int *isdouble, int32_t *value32, double *value64) {
+  int error = 0;
+  const char *p = text;
+  ValueNode *node = xexpr(&p, &error, fetch);
+  if (!error && fetch) {
+    if (isfloating(node->type)) {
+      *value64 = node->value.d;
+      *isdouble = 1;
+    } else {
+      *value32 = node->value.l;
+      *isdouble = 0;
+    }
+  }
+  xfree(node);
+  while (*p == ' ' || *p == '\t') p++;
+  if (!error && *p) error = XE_EXTRA;
+  return error;
+}

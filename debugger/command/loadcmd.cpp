@@ -1,0 +1,321 @@
+// The load command and the load sequence: a program file replaces the whole
+// program model; the entry point, the call-stack reset and the statement
+// lookup it uses.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "command/commands.h"
+#include "command/dispatch.h"
+#include "command/engine.h"
+#include "command/messages.h"
+#include "command/runstate.h"
+#include "frame/callbacks.h"
+#include "frame/frame.h"
+#include "model/debuginfo.h"
+#include "model/decode.h"
+#include "model/hooks.h"
+#include "model/loader.h"
+#include "model/program.h"
+#include "model/target.h"
+#include "model/util.h"
+#include "toolchain/assembler/objfmt.h"
+#include "views/viewsvc.h"
+
+// Whether a record is a statement: function entry or exit, line or start.
+static bool isstmt(const LineRecord *r) {
+  return r->kind == DK_ENTRY || r->kind == DK_QUIT || r->kind == DK_LINE || r->kind == DK_START;
+}
+
+LineRecord *lineat(uint32_t addr) {
+  for (LineRecord *r = dbgmodel.linelist; r; r = r->next) {
+    if (r->addr < addr) continue;
+    if (r->addr > addr) return nullptr;
+    if (r->kind == DK_TABLE || r->kind == DK_FILE || r->kind == DK_OPT || r->kind == DK_STRING) continue;
+    if (r->kind == DK_ENDFN) {
+      if (r->next && r->next->addr == addr) return r->next;
+      continue;
+    }
+    if (isstmt(r)) return r;
+  }
+  return nullptr;
+}
+
+void resetcalls(void) {
+  for (int core = 0; core < 2; core++) {
+    while (CallFrame *c = dbgmodel.callstack[core]) {
+      if (c->func && c->func->name && !strcmp(c->func->name, ".")) c->func->on = 0;
+      dbgmodel.callstack[core] = (CallFrame *)FreeNode(c, c->next);
+    }
+    dbgmodel.curframe[core] = nullptr;
+    runstate.exitrec[core] = nullptr;
+    runstate.entryline[core] = nullptr;
+    runstate.pendexit[core] = 0;
+  }
+  runstate.instrstep = 0;
+  runstate.resetflags = 0;
+}
+
+static void entrymessage(const char *what, uint32_t addr, const char *sym) {
+  if (cmdstate.quietmode) return;
+  char text[160];
+  if (sym)
+    snprintf(text, sizeof text, "%s %s (0x%08x)\n", GetErrorText(63), sym, addr);
+  else if (what)
+    snprintf(text, sizeof text, "%s 0x%08x (%s)\n", GetErrorText(63), addr, what);
+  else
+    snprintf(text, sizeof text, "%s 0x%08x\n", GetErrorText(63), addr);
+  putmsg(text, nullptr);
+}
+
+static void setentryfunc(const char *name) { snprintf(runstate.entryfunc, sizeof runstate.entryfunc, "%s", name); }
+
+int entrypoint(const char *arg) {
+  runstate.entryset = 1;
+  if (arg && !strcasecmp(arg, "reset")) {
+    runstate.resetflags = 1;
+    resetregs();
+    runstate.entrypc = getpc();
+    entrymessage(nullptr, runstate.entrypc, nullptr);
+    setentryfunc("_main");
+    return 1;
+  }
+  if (arg && *arg) {
+    int32_t v;
+    int len = (int)strlen(arg);
+    if (parselong(arg, len, &v, 1) == len) {
+      runstate.entrypc = (uint32_t)v;
+      EngineSymbol *s = nullptr;
+      for (EngineSymbol *e = engstate.symlist; e; e = e->next)
+        if (e->value == (uint32_t)v && e->name[0] == '_') s = s ? s : e;
+      if (s) {
+        setentryfunc(s->name + 1);
+        std::string shown = std::string("_") + (s->name + 1);
+        entrymessage(shown.c_str(), runstate.entrypc, nullptr);
+      } else {
+        entrymessage(nullptr, runstate.entrypc, nullptr);
+      }
+      return 1;
+    }
+    std::string sym = std::string("_") + arg;
+    if (EngineSymbol *s = rensym(sym.c_str())) {
+      runstate.entrypc = s->value;
+      setentryfunc(sym.c_str());
+      entrymessage(nullptr, s->value, arg);
+      return 1;
+    }
+    // The program stays loaded without an entry point: a mistyped word is no
+    // reason to end the debugger.
+    puterr(GetErrorText(64), ": ", arg, "\n", nullptr);
+    runstate.entryset = 0;
+    return 0;
+  }
+  for (const char *name : {"__stext", "__text", ".text"}) {
+    if (EngineSymbol *s = rensym(name)) {
+      runstate.entrypc = s->value;
+      entrymessage(nullptr, s->value, nullptr);
+      setentryfunc("_main");
+      return 1;
+    }
+  }
+  runstate.entrypc = 0;
+  warnmsg("Cannot Find entry Point. Set PC to entry point", nullptr);
+  return 0;
+}
+
+// A placeholder for a source file that line records name but whose debug
+// information is missing: one nameless function, so the file can be listed.
+static FileRecord *placeholder(const char *name, uint32_t line) {
+  FileRecord *f = (FileRecord *)AllocNode(sizeof(FileRecord), nullptr);
+  f->name = strdup(name);
+  f->firstline = 1;
+  f->lastline = line > 1 ? line : 1;
+  f->flags = FF_PLACEHOLDER;
+  FunctionRecord *fn = (FunctionRecord *)AllocNode(sizeof(FunctionRecord), nullptr);
+  fn->file = f;
+  fn->name = strdup("");
+  fn->params = emptytext;
+  fn->on = 1;
+  fn->spare4 = 0xFFFFFFFF;
+  fn->firstline = 1;
+  fn->lastline = f->lastline;
+  f->functions = fn;
+  FileRecord **link = &dbgmodel.filechain;
+  while (*link && strcmp((*link)->name, name) < 0) link = &(*link)->next;
+  f->next = *link;
+  *link = f;
+  return f;
+}
+
+// The file-scope function "." for a function-start record whose function the
+// tables do not have.
+static FunctionRecord *filescope(FileRecord *file, LineRecord *start) {
+  FunctionRecord *fn = (FunctionRecord *)AllocNode(sizeof(FunctionRecord), file->functions);
+  fn->file = file;
+  fn->name = strdup(".");
+  fn->params = emptytext;
+  fn->on = 1;
+  fn->spare4 = 0xFFFFFFFF;
+  fn->firstline = 1;
+  fn->start = start;
+  uint32_t last = 1;
+  for (LineRecord *r = start; r; r = r->next) {
+    if (r->line1 > last) last = r->line1;
+    if (r->kind == DK_ENDFN) {
+      fn->end = r;
+      break;
+    }
+  }
+  fn->lastline = last;
+  file->functions = fn;
+  return fn;
+}
+
+static bool builddebuginfo(void) {
+  FileRecord *current = nullptr;
+  for (LineRecord *r = dbgmodel.linelist; r; r = r->next) {
+    switch (r->kind) {
+      case DK_FILE: {
+        dbgread.optrec = nullptr;
+        for (LineRecord *o = dbgmodel.optlist; o; o = o->next)
+          if (!strcmp(o->text, r->text)) dbgread.optrec = o;
+        if (dbgread.optrec) readattrmap(dbgread.optrec->addr);
+        int ok = loaddebug(r);
+        dbgread.optrec = nullptr;
+        if (!ok) return false;
+        current = findfile(r->text);
+        break;
+      }
+      case DK_LINE:
+        if (!current || strcmp(current->name, r->text) != 0) {
+          if (FileRecord *f = findfile(r->text)) {
+            if (r->line1 > f->lastline) f->lastline = r->line1;
+          } else {
+            placeholder(r->text, r->line1);
+          }
+        }
+        break;
+      case DK_START:
+        if (FileRecord *f = findfile(r->text)) f->flags = (f->flags | FF_STARTS) & ~FF_ENTRIES;
+        break;
+      case DK_ENTRY:
+        if (FileRecord *f = findfile(r->text)) f->flags = (f->flags | FF_ENTRIES | FF_NAMED) & ~FF_STARTS;
+        break;
+      default:
+        break;
+    }
+    if (loadstate.cancel) return true;
+  }
+  for (FileRecord *f = dbgmodel.filechain; f; f = f->next)
+    if (f->functions && f->functions->name && *f->functions->name) f->flags |= FF_NAMED;
+  return true;
+}
+
+// Every line record learns its function; a start record without one is a
+// fatal inconsistency of the debug information.
+static void checkconsistency(void) {
+  FunctionRecord *fn = nullptr;
+  for (LineRecord *r = dbgmodel.linelist; r; r = r->next) {
+    if (r->kind == DK_START) {
+      fn = findfunc(r->fname ? r->fname : "", r->text);
+      if (!fn) {
+        FileRecord *file = findfile(r->text);
+        if (!file) {
+          puterr("INCONSISTENT DEBUG INFO.\n", "FILE: ", r->text, "\n", "IS REREFENCED BUT CANNOT BE FOUND", nullptr);
+          ExitDebugger(1);
+          return;
+        }
+        fn = filescope(file, r);
+      }
+    }
+    r->func = fn;
+  }
+}
+
+static int doload(const char *file, const char *entry, int symbolsonly) {
+  runstate.lastcycles[0] = 0;
+  runstate.startcycles[0] = tgtstate.time ? *tgtstate.time : 0;
+  symreset();
+  runstate.running = 1;
+  int ok = loadprog(file, 0, symbolsonly);
+  runstate.running = 0;
+  if (!ok) return 0;
+  vlesetup(1);
+  resetcalls();
+  for (uint32_t *counter : {tgtstate.time, tgtstate.xtime, tgtstate.nbins})
+    if (counter) *counter = 0;
+  if (loadstate.cancel) return 1;
+  if (!builddebuginfo()) return 0;
+  checkconsistency();
+  builddefines();
+  if (!dbgmodel.linelist && !cmdstate.quietmode) putmsg(GetErrorText(3), "\n", nullptr);
+  CreateSourcePanes();
+  if (entrypoint(entry)) setpc(runstate.entrypc);
+  runstate.tracecalls = runstate.traceinstr = 0;
+  tgtloaded(0);
+  if (runstate.resetflags) runstate.resetflags = 3;
+  if (LineRecord *r = lineat(getpc()))
+    TrackEntryStatement(r);
+  else
+    putmsg("\n", nullptr);
+  return 1;
+}
+
+const char *cmd_load(const char *args, int) {
+  loadstate.cancel = 0;
+  int symbolsonly = 0;
+  std::string entry;
+  const char *p = args;
+  while (*p == '/') {
+    char letter = p[1];
+    if (letter == 's' || letter == 'S') {
+      symbolsonly = 1;
+      p += 2;
+    } else if (letter == 'o' || letter == 'O') {
+      if (p[2] != ':') {
+        puterr("Wrong option ", p, "\n", nullptr);
+        cmdstate.norefresh = 1;
+        return nullstr;
+      }
+      const char *e = p + 3;
+      size_t n = strcspn(e, " \t");
+      entry.assign(e, n);
+      p = e + n;
+    } else {
+      return badoption(p + 1);
+    }
+    p = skipblanks(p);
+  }
+  std::string file(p);
+  while (!file.empty() && isblankch(file.back())) file.pop_back();
+  if (file.empty()) {
+    puterr(GetErrorText(44), "\n", nullptr);
+    cmdstate.norefresh = 1;
+    return nullstr;
+  }
+  if (FILE *f = fopen(file.c_str(), "rb")) {
+    fclose(f);
+  } else {
+    puterr("DBCOM: ", GetErrorText(5), file.c_str(), "\n", nullptr);
+    cmdstate.norefresh = 1;
+    return nullstr;
+  }
+  ClearProgramState();
+  CallLoadFunctions(file.c_str(), 0);
+  ClearRunBookkeeping();
+  int ok = doload(file.c_str(), entry.empty() ? nullptr : entry.c_str(), symbolsonly);
+  if (loadstate.cancel) {
+    freedebug(1);
+    ClearProgramState();
+    ClearRunBookkeeping();
+    resetcalls();
+    symreset();
+  } else if (ok) {
+    BuildProjectTrees(1);
+    CallLoadFunctions(file.c_str(), 1);
+  }
+  if (runstate.regwinon) refreshregs();
+  UpdateStackWindow(1);
+  return nullstr;
+}

@@ -1,0 +1,168 @@
+// The monitor list.
+#include "model/monitors.h"
+
+#include <cctype>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "command/messages.h"
+#include "frame/callbacks.h"
+#include "frame/frame.h"
+
+MonitorState monstate;
+MonitorViews monviews;
+
+static char storedformat(int f) {
+  if (f == 's' || f == 'c') return (char)toupper(f);
+  return (char)f;
+}
+
+static void freeentry(MonitorEntry *m) {
+  while (MonitorEntry *c = m->expand) {
+    m->expand = c->sibling;
+    freeentry(c);
+  }
+  free(m->text);
+  FreeNode(m, nullptr);
+}
+
+static MonitorEntry *newentry(const char *expr, int format) {
+  // The lowest number not in use, and its place in the list.
+  int32_t n = 1;
+  MonitorEntry **link = &monstate.list;
+  while (*link && (*link)->number == n) {
+    link = &(*link)->next;
+    n++;
+  }
+  size_t len = strlen(expr);
+  MonitorEntry *m = (MonitorEntry *)AllocNode(offsetof(MonitorEntry, expr) + len + 1, *link);
+  memcpy(m->expr, expr, len + 1);
+  m->number = n;
+  m->on = 1;
+  m->format = storedformat(format);
+  *link = m;
+  return m;
+}
+
+static void showentry(MonitorEntry *m) {
+  if (monviews.windowopen && monviews.windowopen()) {
+    if (monviews.insertitems) monviews.insertitems(m);
+  } else if (monviews.createwindow) {
+    monviews.createwindow();
+  }
+}
+
+MonitorEntry *addmonitor(const char *expr, int format) {
+  for (MonitorEntry *m = monstate.list; m; m = m->next)
+    if (strcmp(m->expr, expr) == 0) {
+      m->format = storedformat(format);
+      return m;
+    }
+  MonitorEntry *m = newentry(expr, format);
+  showentry(m);
+  return m;
+}
+
+MonitorEntry *addmemmonitor(const char *addrtext, uint32_t value, int unitid) {
+  char unit = unitid == 927 ? 'b' : unitid == 928 ? 'w' : 'l';
+  char suffix[3] = {'.', unit, 0};
+  std::string_view t(addrtext);
+  char *expr = (char *)malloc(t.size() + 5);
+  snprintf(expr, t.size() + 5, "[%s]%s", addrtext, suffix);
+  MonitorEntry *m = nullptr;
+  for (MonitorEntry *e = monstate.list; e && !m; e = e->next)
+    if (strcmp(e->expr, expr) == 0) m = e;
+  if (!m) {
+    m = newentry(expr, 'x');
+    showentry(m);
+  }
+  free(expr);
+  m->format = 'x';
+  m->unit = unit;
+  m->addr = value;
+  monupdate();
+  return m;
+}
+
+int delmonitor(int n) {
+  for (MonitorEntry **link = &monstate.list; *link;) {
+    MonitorEntry *m = *link;
+    if (n != -1 && m->number != n) {
+      link = &m->next;
+      continue;
+    }
+    if (monviews.removeitem) monviews.removeitem(m);
+    *link = m->next;
+    freeentry(m);
+    if (n != -1) return 1;
+  }
+  if (n == -1) return 1;
+  ReportError(66);
+  return 0;
+}
+
+int delmonexpr(const char *expr) {
+  for (MonitorEntry *m = monstate.list; m; m = m->next)
+    if (strcmp(m->expr, expr) == 0) return delmonitor(m->number);
+  return 0;
+}
+
+void freemonitors(void) {
+  while (MonitorEntry *m = monstate.list) {
+    monstate.list = m->next;
+    freeentry(m);
+  }
+}
+
+void savemonitors(FILE *file) {
+  for (MonitorEntry *m = monstate.list; m; m = m->next) {
+    if (m->format && m->format != ' ')
+      fprintf(file, "monit /%c %s\n", tolower((unsigned char)m->format), m->expr);
+    else
+      fprintf(file, "monit %s\n", m->expr);
+  }
+}
+
+void monupdate(void) {
+  if (monviews.datamemupdate) monviews.datamemupdate(0);
+  if (monviews.variablesupdate) monviews.variablesupdate();
+  bool open = monviews.windowopen && monviews.windowopen();
+  if ((monstate.list || open) && monviews.updateitems) monviews.updateitems();
+  if (monviews.registersupdate) monviews.registersupdate();
+  CallUpdateFunctions(4);
+  monstate.pending = 0;
+}
+
+void monrefresh(int direction) {
+  if (direction == 0)
+    monstate.suppress++;
+  else if (monstate.suppress > 0)
+    monstate.suppress--;
+  monstate.pending = 1;
+  if (monstate.suppress == 0) monupdate();
+}
+
+static MonitorEntry *finditem(MonitorEntry *m, void *item) {
+  for (; m; m = m->next ? m->next : nullptr) {
+    if (m->item == item) return m;
+    for (MonitorEntry *c = m->expand; c; c = c->sibling)
+      if (MonitorEntry *f = finditem(c, item)) return f;
+  }
+  return nullptr;
+}
+
+MonitorEntry *findmonitem(void *item) {
+  if (!item) return nullptr;
+  return finditem(monstate.list, item);
+}
+
+const char *monformat(void *item) {
+  static char pair[3];
+  MonitorEntry *m = findmonitem(item);
+  pair[0] = m && m->format ? m->format : ' ';
+  pair[1] = m && m->unit ? m->unit : ' ';
+  pair[2] = 0;
+  return pair;
+}

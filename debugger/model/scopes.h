@@ -1,0 +1,48 @@
+// Location texts and variable lookup: parsing "file:line", "func()",
+// "name:", "@address", numbers and symbols into a LocSpec, finding variables
+// in the function and file scopes and the tracked frames, moving the
+// selected frame, and cutting commands out of command texts.
+#pragma once
+#include <cstdint>
+
+#include "model/program.h"
+
+struct LocSpec {
+  uint8_t absolute;     // "@" and an address
+  uint32_t number;      // a bare number, or the line of the "name:" form
+  int32_t col;          // -1 when not given
+  uint32_t number2;     // the line after a second ':'
+  int32_t col2;
+  uint32_t addr;        // the address after "@"
+  char *file;           // texts in parseloc's static buffer, or null
+  char *func;
+  char *symbol;
+  uint8_t given;        // the text named anything
+  uint8_t colon;        // the "name:" form
+};
+
+// The locals of the frame being searched can be read (1 without a frame).
+extern int scopeflag;
+// The evaluator's error code left by a failed lookup (52: incorrect variable).
+extern int scopeerror;
+
+const char *parseloc(const char *text, LocSpec *spec);
+int locisline(const LocSpec *spec);
+int locisnumber(const LocSpec *spec);
+int locissymbol(const LocSpec *spec);
+
+VarRecord *findblockvar(FunctionRecord *func, const char *name);
+VarRecord *findscopevar(const LocSpec *spec, CallFrame **frame);
+VarRecord *findvar(const LocSpec *spec, CallFrame **frame);
+VarRecord *findfilevar(const char *name, const char *file, int cls);
+VarRecord *findglobal(const char *name);
+FunctionRecord *filescope(const FileRecord *file);
+
+int framemove(int letter, const LocSpec *spec);
+void framevars(const char *options);
+
+char *getcmdblock(const char **cursor);
+char *getcmdtext(const char **cursor);
+const char *cmdend(const char *text);
+int infuncaddr(uint32_t addr);
+int coreofaddr(uint32_t addr);

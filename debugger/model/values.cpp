@@ -1,0 +1,352 @@
+// Typed target values and variable addresses.
+#include "model/values.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "command/messages.h"
+#include "frame/frame.h"
+#include "frame/gui.h"
+#include "model/hooks.h"
+#include "model/loader.h"
+#include "model/scopes.h"
+#include "model/target.h"
+#include "model/util.h"
+#include "toolchain/assembler/objfmt.h"
+
+int isregclass(int cls) {
+  return cls == 4 || cls == 5 || cls == 7 || cls == 15 || (cls >= 20 && cls <= 24);
+}
+
+// _Bool variables in these classes hold the whole value in their register.
+static bool boolinreg(int cls) { return cls == 4 || cls == 5 || cls == 7 || cls == 15 || (cls >= 22 && cls <= 24); }
+
+static uint32_t field(uint32_t unit, const DerivWord *deriv) {
+  uint32_t w = deriv ? (uint32_t)deriv[0] : 0;
+  unsigned width = dt_bitwidth(w), off = dt_bitoffset(w);
+  uint32_t mask = width >= 32 ? 0xFFFFFFFF : (1u << width) - 1;
+  return off >= 32 ? 0 : unit >> off & mask;
+}
+
+static uint32_t withfield(uint32_t unit, uint32_t value, const DerivWord *deriv) {
+  uint32_t w = deriv ? (uint32_t)deriv[0] : 0;
+  unsigned width = dt_bitwidth(w), off = dt_bitoffset(w);
+  if (off >= 32) return unit;
+  uint32_t mask = (width >= 32 ? 0xFFFFFFFF : (1u << width) - 1) << off;
+  return (unit & ~mask) | (value << off & mask);
+}
+
+double ieeetod(const uint8_t *b, int dbl) {
+  if (dbl) {
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; i++) bits = bits << 8 | b[i];
+    double d;
+    memcpy(&d, &bits, 8);
+    return d;
+  }
+  uint32_t bits = (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | b[3];
+  float f;
+  memcpy(&f, &bits, 4);
+  return f;
+}
+
+void ieeefromd(double x, uint8_t *b, int dbl) {
+  if (dbl) {
+    uint64_t bits;
+    memcpy(&bits, &x, 8);
+    for (int i = 7; i >= 0; i--, bits >>= 8) b[i] = (uint8_t)bits;
+    return;
+  }
+  float f = (float)x;   // rounded to nearest; out of range gives an infinity
+  uint32_t bits;
+  memcpy(&bits, &f, 4);
+  for (int i = 3; i >= 0; i--, bits >>= 8) b[i] = (uint8_t)bits;
+}
+
+// The raw unit of n bytes at an address or in a register (the low bytes).
+static uint32_t readunit(uint32_t where, int cls, int n) {
+  if (isregclass(cls)) {
+    uint32_t r = regread((int)where);
+    return n == 4 ? r : r & ((1u << (8 * n)) - 1);
+  }
+  if (n == 1) return getbyte(where);
+  if (n == 2) return getword(where);
+  return getlong(where);
+}
+
+static void writeunit(uint32_t where, int cls, int n, uint32_t v) {
+  if (isregclass(cls)) {
+    uint32_t r = n == 4 ? v : (regread((int)where) & ~((1u << (8 * n)) - 1)) | (v & ((1u << (8 * n)) - 1));
+    regwrite((int)where, r);
+    return;
+  }
+  if (n == 1)
+    putbyte(where, (uint8_t)v);
+  else if (n == 2)
+    putword(where, (uint16_t)v);
+  else
+    putlong(where, v);
+}
+
+void getvalue(TgtValue *out, uint32_t where, const DerivWord *deriv, int cls, uint32_t type, int) {
+  memset(out, 0, sizeof *out);
+  unsigned code = type & 0xFF;
+  if (cls == SC_ENUMMEMBER) {
+    out->l = (int32_t)where;
+    return;
+  }
+  if (type > 0xFF || code == TC_POINTER) {
+    out->u = getvarlong(cls, where);
+    return;
+  }
+  switch (code) {
+    case 1: {
+      uint32_t byte = readunit(where, cls, 1);
+      if (isregclass(cls) && boolinreg(cls)) {
+        out->u = byte;
+      } else {
+        unsigned bit = deriv ? (unsigned)(deriv[0] >> 8 & 7) : 0;
+        out->u = byte >> bit & 1;
+      }
+      return;
+    }
+    case 8: case 9: case 75:
+      out->l = (int8_t)readunit(where, cls, 1);
+      return;
+    case 10:
+      out->u = readunit(where, cls, 1) & 0xFF;
+      return;
+    case 11:
+      out->u = field(readunit(where, cls, 1), deriv);
+      return;
+    case 16: case 44: case 76:
+      out->l = (int16_t)readunit(where, cls, 2);
+      return;
+    case 17:
+      out->u = readunit(where, cls, 2) & 0xFFFF;
+      return;
+    case 18:
+      out->u = field(readunit(where, cls, 2), deriv);
+      return;
+    case 24: case 26: case 77: case 32: case 33: case 45: case 78:
+      out->u = readunit(where, cls, 4);
+      return;
+    case 25: case 34:
+      out->u = field(readunit(where, cls, 4), deriv);
+      return;
+    case 40: {
+      uint8_t b[4];
+      uint32_t u = readunit(where, cls, 4);
+      for (int i = 3; i >= 0; i--, u >>= 8) b[i] = (uint8_t)u;
+      out->d = ieeetod(b, 0);
+      return;
+    }
+    case 41: case 42: {
+      uint8_t b[8];
+      if (isregclass(cls)) {
+        uint32_t hi = regread((int)where), lo = regread((int)where - 1);
+        for (int i = 3; i >= 0; i--, hi >>= 8, lo >>= 8) b[i] = (uint8_t)hi, b[i + 4] = (uint8_t)lo;
+      } else {
+        getbytes(b, where, 8);
+      }
+      out->d = ieeetod(b, 1);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void putvalue(const TgtValue *v, uint32_t where, uint32_t type, int cls, const DerivWord *deriv) {
+  unsigned code = type & 0xFF;
+  if (cls == SC_ENUMMEMBER) return;   // a constant has no place
+  if (type > 0xFF || code == TC_POINTER) {
+    putvarlong(cls, where, v->u);
+    return;
+  }
+  switch (code) {
+    case 1: {
+      if (isregclass(cls) && boolinreg(cls)) {
+        writeunit(where, cls, 1, v->u != 0);
+        return;
+      }
+      unsigned bit = deriv ? (unsigned)(deriv[0] >> 8 & 7) : 0;
+      uint32_t byte = readunit(where, cls, 1);
+      byte = v->u ? byte | 1u << bit : byte & ~(1u << bit);
+      writeunit(where, cls, 1, byte);
+      return;
+    }
+    case 8: case 9: case 10: case 75:
+      writeunit(where, cls, 1, v->u);
+      return;
+    case 11:
+      writeunit(where, cls, 1, withfield(readunit(where, cls, 1), v->u, deriv));
+      return;
+    case 16: case 17: case 44: case 76:
+      writeunit(where, cls, 2, v->u);
+      return;
+    case 18:
+      writeunit(where, cls, 2, withfield(readunit(where, cls, 2), v->u, deriv));
+      return;
+    case 24: case 26: case 77: case 32: case 33: case 45: case 78:
+      writeunit(where, cls, 4, v->u);
+      return;
+    case 25: case 34:
+      writeunit(where, cls, 4, withfield(readunit(where, cls, 4), v->u, deriv));
+      return;
+    case 40: {
+      uint8_t b[4];
+      ieeefromd(v->d, b, 0);
+      writeunit(where, cls, 4, (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | b[3]);
+      return;
+    }
+    case 41: case 42: {
+      uint8_t b[8];
+      ieeefromd(v->d, b, 1);
+      if (isregclass(cls)) {
+        regwrite((int)where, (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | b[3]);
+        regwrite((int)where - 1, (uint32_t)b[4] << 24 | (uint32_t)b[5] << 16 | (uint32_t)b[6] << 8 | b[7]);
+      } else {
+        putbytes(where, b, 8);
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+uint32_t varaddr(const VarRecord *v, CallFrame *frames) {
+  int cls = v->cls;
+  if (cls == 1 || cls == 6 || cls == 8 || cls == 12) return (uint32_t)v->value;
+  CallFrame *frame = nullptr;
+  int saved = scopeflag;
+  for (CallFrame *f = frames; f && !frame; f = f->next) {
+    scopeflag = f->locals;
+    if (findblockvar(f->func, v->name)) frame = f;
+  }
+  int valid = frame ? frame->locals : 0;
+  scopeflag = saved;
+  if (!frame) return 0;
+  uint32_t fp = frame->fp;
+  const LineRecord *e = frame->func->entry;
+  switch (cls) {
+    case 4:
+      return (uint32_t)v->value;
+    case 3:
+      return fp - (uint32_t)v->value;
+    case 2:
+      return fp + (uint32_t)v->value;
+    case 5:
+      return valid ? v->value2 : fp + (uint32_t)v->value;
+    case 7:
+      return valid ? (uint32_t)v->value + (e ? e->line1 : 0u) + fp - (e ? e->line2 : 0u) : v->value2;
+    case 22:
+      return valid ? (uint32_t)v->value : v->value2;
+    default:
+      return fp;
+  }
+}
+
+const char *regvarname(int reg, int reg2, int code, int cls) {
+  static char text[32];
+  if (code == 41 || code == 42)
+    snprintf(text, sizeof text, "reg. R%i,R%i", 36 - reg, 37 - reg);
+  else if (cls == SC_REGARG)
+    snprintf(text, sizeof text, "reg. R%i,R%i", 36 - reg, 36 - reg2);
+  else
+    snprintf(text, sizeof text, "reg. R%i", 36 - reg);
+  return text;
+}
+
+LineRecord *findlineat(uint32_t addr) {
+  for (LineRecord *r = dbgmodel.linelist; r && r->addr <= addr; r = r->next)
+    if (r->addr == addr && (r->kind == DK_LINE || r->kind == DK_START)) return r;
+  return nullptr;
+}
+
+uint32_t lineaddr(const char *file, uint32_t line, int32_t col) {
+  if (!file && dbgmodel.linelist) file = dbgmodel.linelist->text;
+  LineRecord *any = nullptr;
+  for (LineRecord *r = file ? dbgmodel.linelist : nullptr; r; r = r->next) {
+    if ((r->kind != DK_LINE && r->kind != DK_START) || r->line1 != line || strcmp(r->text, file) != 0) continue;
+    if (col >= 0 && r->col1 == (uint32_t)col) return r->addr;
+    if (!any) any = r;
+  }
+  // Without a column, or with column 0, the line's first record serves.
+  if (any && col <= 0) return any->addr;
+  ReportError(41);
+  return 0;
+}
+
+char *locwin(char *text, uint32_t addr) {
+  LineRecord *r = findlineat(addr);
+  if (!r) return text;
+  char *end = text + strlen(text);
+  char buf[48];
+  if (r->col1)
+    snprintf(buf, sizeof buf, " [%s%u(%u)]", GetErrorText(39), r->line1, r->col1);
+  else
+    snprintf(buf, sizeof buf, " [%s%u]", GetErrorText(39), r->line1);
+  strcpy(end, buf);
+  return text;
+}
+
+// The source file of the last srcline call stays open.
+static FILE *srcfd;
+
+static FILE *openpath(const char *name) {
+  if (FILE *f = fopen(name, "r")) return f;
+  std::string path = pathcfg.srcpath ? pathcfg.srcpath : "";
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t bar = path.find('|', start);
+    std::string dir = path.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    if (!dir.empty())
+      if (FILE *f = fopen((dir + "/" + name).c_str(), "r")) return f;
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  return nullptr;
+}
+
+int srcline(const LineRecord *r) {
+  if (!r) return 0;
+  if (!srcfd || !dbgmodel.srcname || strcmp(dbgmodel.srcname, r->text) != 0 || r->line1 <= dbgmodel.srclineno) {
+    if (srcfd) fclose(srcfd);
+    free(dbgmodel.srcname);
+    dbgmodel.srcname = strdup(r->text);
+    dbgmodel.srclineno = 0;
+    srcfd = openpath(r->text);
+  }
+  putmsg("\n", nullptr);
+  if (!srcfd) {
+    char n[16];
+    snprintf(n, sizeof n, "%u", r->line1);
+    putmsg(" ", r->text, " ", GetErrorText(39), n, "\n", nullptr);
+    return 0;
+  }
+  int printed = 0;
+  uint32_t last = r->line2 > r->line1 ? r->line2 : r->line1;
+  std::string line;
+  char num[16];
+  while (dbgmodel.srclineno < last) {
+    if (!readtextline(srcfd, line)) {
+      snprintf(num, sizeof num, "%u", r->line1);
+      putmsg("                  ", r->text, " ", GetErrorText(39), num, "\n", nullptr);
+      fclose(srcfd);
+      srcfd = nullptr;
+      return printed;
+    }
+    dbgmodel.srclineno++;
+    if (dbgmodel.srclineno >= r->line1) {
+      snprintf(num, sizeof num, "%u", dbgmodel.srclineno);
+      putmsg(r->text, ":", num, " | ", line.c_str(), "\n", nullptr);
+      printed++;
+    }
+  }
+  dbgmodel.srclen = (uint32_t)line.size();
+  return printed;
+}

@@ -1,0 +1,34 @@
+// Typed target values: reading and writing a value of a C type in target
+// memory or a register, the IEEE conversions, variable addresses, register
+// variable names and the source lines of line records.
+#pragma once
+#include <cstdint>
+
+#include "model/program.h"
+
+// The 8-byte value record of a read.
+union TgtValue {
+  int32_t l;
+  uint32_t u;
+  double d;
+  uint8_t b[8];
+};
+
+// Storage classes whose value lives in a register.
+int isregclass(int cls);
+
+// type: the type word (a derived type reads as a pointer); deriv: the
+// variable's derivation data (the bit-field or _Bool word first).
+void getvalue(TgtValue *out, uint32_t where, const DerivWord *deriv, int cls, uint32_t type, int ptrclass);
+void putvalue(const TgtValue *v, uint32_t where, uint32_t type, int cls, const DerivWord *deriv);
+
+double ieeetod(const uint8_t *bytes, int dbl);
+void ieeefromd(double x, uint8_t *bytes, int dbl);
+
+uint32_t varaddr(const VarRecord *var, CallFrame *frames);
+const char *regvarname(int reg, int reg2, int code, int cls);
+
+int srcline(const LineRecord *r);
+LineRecord *findlineat(uint32_t addr);
+uint32_t lineaddr(const char *file, uint32_t line, int32_t col);
+char *locwin(char *text, uint32_t addr);

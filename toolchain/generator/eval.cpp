@@ -1,0 +1,779 @@
+// Expression evaluation: leaves every evaluated node with a location record
+// that says where its value lies, writing code only where the value must
+// move. Binary nodes go through the code templates in up to four orders.
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "gen.h"
+
+namespace {
+
+const uint8_t promotion[16] = {0, 6, 6, 6, 6, 6, 6, 8, 8, 9, 10, 8, 0, 6, 14, 0};
+
+RegSet failed(void) {
+  RegSet s;
+  regclear(s);
+  return s;
+}
+
+uint32_t tcode(uint32_t type) { return type & TW_CODE; }
+uint32_t twin(uint32_t type) { return unsignedtwin[type & TW_CODE]; }
+
+void put(const std::string &s) { bufput(s.data(), s.size()); }
+
+// The registers a node owns (not pushed ones) leave the free set.
+void claim(const ExprNode *x, RegSet &free) {
+  int b = x->loc.base;
+  if ((x->state & 0x4000) && b && !(b & 0x80) && b < REG_PUSHED) regdel(free, b);
+  if ((x->state & 0x10000) && x->loc.index) regdel(free, x->loc.index);
+}
+
+// A leaf whose own fields are a location.
+ExprNode *holder(const Loc &l) {
+  ExprNode *m = newnode();
+  m->type = l.type;
+  m->attr = l.attr;
+  m->value = l.value;
+  m->name = l.name ? l.name : "";
+  m->reg = l.base;
+  m->index = l.index;
+  m->indir = l.indir;
+  m->flags = l.flags;
+  return m;
+}
+
+bool sameloc(const Loc &a, const Loc &b) {
+  return a.base == b.base && a.indir == b.indir && a.value == b.value &&
+         strcmp(a.name ? a.name : "", b.name ? b.name : "") == 0 && a.flags == b.flags && !(a.flags & 0x80) &&
+         twin(a.type) == twin(b.type);
+}
+
+int movenesting = 10;
+
+[[noreturn]] void notyet(const char *what) {
+  error("not implemented: ", what);
+  stoprun();
+}
+
+
+
+RegSet leafstep(ExprNode *n, uint32_t w, RegSet free) {
+  if ((w & WM_NOVALUE) && n->indir && (n->flags & 0x80)) {
+    // A volatile object is read even when its value is not used.
+    n->type = (n->type & ~(uint32_t)TW_CODE) | promotion[tcode(n->type)];
+    free = evaluate(n, 0xA0, free, n->type);
+    n->state |= 0x4000;
+    return free;
+  }
+  n->state = (w & WM_OWN) ? 0x4000 : 0;
+  Loc &l = n->loc;
+  l = Loc{};
+  l.type = n->type;
+  l.attr = n->attr;
+  l.value = n->value;
+  l.name = n->name;
+  l.base = n->reg;
+  l.index = n->index;
+  l.indir = n->indir;
+  l.flags = n->flags;
+  if (l.flags & 0x1000) {
+    if (l.indir == 1 && !isbitfield(tcode(l.type)) && paramlookup(l, &free)) {
+      int r = l.base;
+      l = Loc{};
+      l.type = n->type;
+      l.attr = n->attr;
+      l.base = (uint8_t)r;
+      n->state = 0x4000;
+      fn.frameuse |= FU_EXTEND | (genopts.no ? FU_STOREPARAMS : 0);
+    } else {
+      l.flags &= ~0x1000u;
+      fn.frameuse |= FU_STOREPARAMS;
+    }
+  }
+  if (l.base == 95) {
+    l.base = REG_FRAME;
+    n->state |= 0x4000;
+  }
+  return free;
+}
+
+RegSet convstep(ExprNode *n, uint32_t w, RegSet free) {
+  ExprNode *c = n->left;
+  uint32_t t = tcode(n->type);
+  uint32_t m = t <= 2 ? 32 : (w & 0x1A0) ? w : w | 0xA0;
+  if ((predictclass(c) & OC_KEEP) && twin(c->type) != twin(n->type) && typerank[tcode(c->type)] / 4 == typerank[t] / 4)
+    m &= ~(uint32_t)OC_KEEP;
+  free = evaluate(c, m, free, n->type);
+  if (regfailed(free)) return free;
+  uint32_t cls = operandclass(c);
+  int r = c->loc.base;
+  bool scratch = cls == OC_SCRATCH || (cls == OC_KEEP && r >= 4 && r <= 11 && r <= regstate.highgen);
+  if (scratch && !c->loc.indir && tcode(c->loc.type) != t && twin(c->loc.type) == twin(n->type) && t < 6) {
+    const char *ext = t == 2 ? " extzb " : t == 1 ? " extsb " : t == 5 ? " extzh " : " extsh ";
+    put(std::string(ext) + regname(r) + ";");
+    fn.sizecount++;
+  }
+  n->state = c->state;
+  n->loc = c->loc;
+  n->loc.type = n->type;
+  n->loc.attr = (c->loc.attr & 4) | n->attr;
+  return free;
+}
+
+RegSet indirstep(ExprNode *n, uint32_t w, RegSet free) {
+  int hint = reghint;
+  reghint = 0;
+  ExprNode *a = n->left;
+  free = evaluate(a, tcode(n->type) == IRT_DOUBLE ? 56 : 1080, free, a->type);
+  if (regfailed(free)) {
+    reghint = hint;
+    return free;
+  }
+  n->state = a->state & 0x14000;
+  n->loc = a->loc;
+  n->loc.indir++;
+  n->loc.type = n->type;
+  n->loc.attr = n->attr;
+  n->loc.flags = (a->loc.flags & 0x800) | a->loc.attr;
+  if (w & WM_NOVALUE) {
+    free = force(n, 0xA0, free, promotion[tcode(n->type)]);
+    n->state |= 0x4000;
+  }
+  if (n->loc.flags & 0x1000) {
+    if (n->loc.indir == 1 && !isbitfield(tcode(n->type))) paramlookup(n->loc, nullptr);
+    n->loc.flags &= ~0x1000u;
+    fn.frameuse |= FU_STOREPARAMS;
+  }
+  reghint = hint;
+  return free;
+}
+
+const TemplateEntry addrentry = {0x48, 0x48, 0, 0, ""};
+
+RegSet addrstep(ExprNode *n, uint32_t w, RegSet free) {
+  ExprNode *L = n->left, *R = n->right;
+  (void)w;
+  if (isintconst(R)) {
+    free = evaluate(L, 1072, free, n->type);
+    if (regfailed(free)) return free;
+    if (L->loc.index && R->value) free = force(L, 0xA0, free, IRT_UINT);
+    if (regfailed(free)) return free;
+    L->loc.value += R->value;
+    n->state = L->state;
+    n->loc = L->loc;
+    n->loc.type = n->type;
+    int32_t d = n->loc.value;
+    if (d < -32768 || d > 32767) {
+      n->loc.value = 0;
+      free = force(n, 0xA0, free, IRT_UINT);
+      if (regfailed(free)) return free;
+      uint32_t high = ((uint32_t)d >> 16) + (((uint32_t)d >> 15) & 1);
+      put(std::string(" addis ") + regname(n->loc.base) + "," + shorttext((int32_t)high, -10) + ";");
+      fn.sizecount++;
+      n->loc.value = (int16_t)d;
+    }
+    return free;
+  }
+  if (isplainconst(R) && R->name && *R->name && (R->attr & SF_SMALL)) {
+    free = evaluate(L, 48, free, n->type);
+    if (regfailed(free)) return free;
+    n->state = L->state;
+    n->loc = L->loc;
+    n->loc.value += R->value;
+    n->loc.name = R->name;
+    n->loc.attr |= R->attr & 0x182;
+    return free;
+  }
+  free = evalbinary(n, 48, free, &addrentry);
+  if (regfailed(free)) return free;
+  n->loc.index = R->loc.base;
+  if (R->state & 0x4000) n->state |= 0x10000;
+  n->loc.attr |= R->attr & 0x180;
+  return free;
+}
+
+}  // namespace
+
+RegSet evaluate(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
+  if (regfailed(free)) return free;
+  int op = n->op;
+  switch (op) {
+    case 0: free = leafstep(n, w, free); break;
+    case 102: free = convstep(n, w, free); break;
+    case 107: free = indirstep(n, w, free); break;
+    case 118:
+      n->loc = n->left->loc;
+      n->state = n->left->state;
+      break;
+    case 168:
+      free = evaluate(n->left, WM_NOVALUE, free, n->left->type);
+      if (w == OC_PUSH) t = n->right->loc.type;
+      free = evaluate(n->right, w, free, t);
+      n->loc = n->right->loc;
+      n->state = n->right->state;
+      break;
+    case 222:
+      free = (w & WM_ADDRFORM) ? addrstep(n, w, free) : evalbinary(n, w, free, nullptr);
+      break;
+    case 156:
+      if (!findrotate(n, w, free)) free = evalbinary(n, w, free, nullptr);
+      break;
+    case 67: case 108: case 133: case 151: case 153: case 160: case 163: case 164: case 174:
+    case 193: case 216: case 226:
+      free = evalbinary(n, w, free, nullptr);
+      break;
+    case 136:
+    case 114: case 115: case 134: case 135: case 137: case 138: case 139: case 140: case 141: case 142:
+    case 145: case 146:
+      free = evalassign(n, w, free, 0x20032);
+      break;
+    case 105: case 113: case 169: case 180: notyet("calls");
+    case 90: case 130: case 143: case 144: case 148: case 149: case 150: case 155: case 157: case 159:
+      notyet("conditions");
+    case 167: case 170: free = evalincdec(n, w, free); break;
+    case 182: notyet("common subexpressions");
+    default: panic("FIXOP");
+  }
+  if (regfailed(free)) return free;
+  if (!isbitfield(tcode(n->type)) && !isassignop(op) && op != 182 && twin(n->type) != twin(n->loc.type) &&
+      twin(n->type) != twin(t))
+    free = force(n, w, free, n->type);
+  return force(n, w, free, t);
+}
+
+RegSet evalbinary(ExprNode *n, uint32_t w, RegSet free, const TemplateEntry *e) {
+  ExprNode *L = n->left, *R = n->right;
+  int op = n->op;
+  uint32_t lm;
+  if (!e) {
+    e = findtemplate(n, 0);
+    if (!e) panic("MISSING ENTRY");
+    lm = classmask(e->left);
+    bool keep = ((w & WM_NOVALUE) && (e->text[0] == '&' || e->text[0] == 'O')) || op == 174 || op == 164 ||
+                (e->flags & TE_TESTONLY);
+    if (!keep) lm = 0xA0;
+  } else {
+    lm = classmask(e->left);
+  }
+  if (lm & w) lm &= w;
+  if (op == 136) lm |= WM_DEST;
+  uint32_t rm = classmask(e->right) | WM_CONSUME | (w & WM_OWN);
+  if (w & WM_NOVALUE) lm |= WM_CONSUME;
+  uint32_t ltype = e->left & 15;
+  uint32_t rtype = classmask(e->right) == OC_CONST ? R->type : (uint32_t)(e->right & 15);
+  Checkpoint cp;
+  regsave(cp, nullptr);
+  for (int k = 0; k < 4; k++) {
+    if (k) {
+      regrestore(cp, nullptr);
+      codebuf.commit = fn.bufpos;
+    }
+    RegSet f = free;
+    bool leftfirst = (k == 0 && op != 136) || (k == 1 && op == 136);
+    bool rightfirst = (k == 1 && op != 136) || (k == 0 && op == 136);
+    if (leftfirst) {
+      f = evaluate(L, lm, f, ltype);
+      if (regfailed(f)) return f;
+      f = evaluate(R, rm, f, rtype);
+    } else if (rightfirst) {
+      f = evaluate(R, rm, f, rtype);
+      if (!regfailed(f)) f = evaluate(L, lm, f, ltype);
+    } else {
+      // One operand waits on the stack while the other is evaluated.
+      ExprNode *first = k == 2 ? L : R, *second = k == 2 ? R : L;
+      f = evaluate(first, k == 2 ? lm : rm, f, k == 2 ? ltype : rtype);
+      if (regfailed(f)) {
+        if (k == 2) panic("LTR bop");
+        return f;
+      }
+      f = pushvalue(first, k == 2 ? classmask(e->left) : rm, f);
+      if (!regfailed(f)) f = evaluate(second, k == 2 ? rm : lm, f, k == 2 ? rtype : ltype);
+      if (!regfailed(f) && (first->loc.base & 0x80) && second->loc.base == (first->loc.base & 0x7F)) {
+        // The other operand took the register the pushed one came from:
+        // the pushed value comes back into a new register.
+        ExprNode d;
+        if (!takereg(&d, OC_SCRATCH, f, first->loc.type, nullptr)) return failed();
+        first->loc.base = (uint8_t)(d.loc.base | 0x80);
+      }
+    }
+    if (regfailed(f)) continue;
+    if (w & WM_OWN) R->state |= 0x4000;
+    f = applytemplate(n, e, f);
+    if (regfailed(f)) continue;
+    if (L->op == 0 && (L->flags & 0x1000) && op != 174) paramtake(L, true);
+    return f;
+  }
+  regrestore(cp, nullptr);
+  codebuf.commit = fn.bufpos;
+  return failed();
+}
+
+RegSet applytemplate(ExprNode *n, const TemplateEntry *e, RegSet free) {
+  ExprNode *L = n->left, *R = n->right;
+  n->loc = L->loc;
+  if (n->op == 222) n->loc.attr |= R->loc.attr & 0x4142;
+  n->state = L->state & 0x4000;
+  uint32_t p = promotion[tcode(n->type)];
+  if (twin(n->loc.type) == twin(p)) n->loc.type = (n->loc.type & ~(uint32_t)TW_CODE) | p;
+  if ((e->flags & TE_TESTONLY) || (L->state & WM_CONSUME)) {
+    n->loc.base &= 0x7F;
+    L->state |= WM_CONSUME;
+    n->state = 0;
+  } else if ((n->loc.base & 0x80) && n->loc.base != 224) {
+    n->loc.base &= 0x7F;
+    L->state |= 0x100;
+  }
+  if (L->loc.base & 0x80) {
+    free = popvalue(L, free);
+    if (regfailed(free)) return free;
+    n->loc.base = L->loc.base;
+  }
+  if (R->loc.base & 0x80) {
+    free = popvalue(R, free);
+    if (regfailed(free)) return free;
+  }
+  if (L->state & WM_CONSUME) regrelease(L, free, true);
+  if (R->state & WM_CONSUME) regrelease(R, free, true);
+  if (n->op == 136 && sameloc(L->loc, R->loc)) {
+    bool regvalue = L->op == 0 && !L->loc.indir && L->loc.base && tcode(L->loc.type) <= 5;
+    if (!regvalue || fieldbase[tcode(L->loc.type)] == fieldbase[tcode(R->loc.type)]) return free;
+  }
+  if (e->flags & TE_SETSCC) n->state |= 0x20000;
+  if ((e->flags & TE_EXTRA) && !(e->b3 & TE_SKIP)) {
+    e = generate(n, free, e);
+    if (!e) return failed();
+  }
+  return runtemplate(n, e, free);
+}
+
+RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
+  for (int round = 0; round < 8; round++) {
+    if (regfailed(free)) return free;
+    if (w & WM_NOVALUE) {
+      if ((x->loc.base & 0x80) && x->loc.base != 224) {
+        put(" addi r1,4;");
+        fn.pushdepth -= 4;
+        fn.sizecount++;
+      }
+      regrelease(x, free, true);
+      return free;
+    }
+    uint32_t c = operandclass(x);
+    bool typefits = !tcode(t) || twin(t) == twin(x->loc.type);
+    if (typefits && (c & w)) break;
+    if (!(w & ~(uint32_t)WM_CONSUME)) return failed();
+    const Loc &l = x->loc;
+    bool intconst = !l.base && !l.indir && !(l.name && *l.name);
+    if (typefits && c == OC_MULTI) {
+      if (!x->loc.indir) panic("FORCE");
+      Loc saved = x->loc;
+      x->loc.indir--;
+      x->loc.type = IRT_UINT;
+      free = force(x, 1072, free, IRT_UINT);
+      x->loc.indir = saved.indir;
+      x->loc.type = saved.type;
+      x->loc.flags |= x->loc.attr & 4;
+      x->state &= ~0x20000u;
+      continue;
+    }
+    if (c == OC_SPACE20) {
+      x->loc.flags &= ~0x20u;
+      continue;
+    }
+    if (intconst && tcode(l.type) <= 8 && tcode(t) <= 8) {
+      x->loc.type = t;
+      continue;
+    }
+    if ((c & (OC_KEEP | OC_SCRATCH)) && tcode(l.type) <= 5 && (tcode(t) == IRT_INT || tcode(t) == IRT_UINT)) {
+      x->loc.type = t;
+      continue;
+    }
+    if ((c & (OC_ADDR | OC_FORM)) && !typefits) {
+      free = force(x, 0xA0, free, x->loc.type);
+      continue;
+    }
+    if ((w & OC_BASED) && !(w & 0x30) && intconst && !genopts.nt &&
+        (tcode(t) == IRT_INT || tcode(t) == IRT_UINT)) {
+      ExprNode tmp;
+      tmp.value = x->loc.value;
+      litpool(&tmp, false);
+      x->loc.name = tmp.name;
+      x->loc.value = tmp.value;
+      x->loc.base = tmp.reg;
+      x->loc.indir = 1;
+      continue;
+    }
+    ExprNode d;
+    if (!takereg(&d, (w & 0xA0) ? w : (uint32_t)OC_SCRATCH, free, t ? t : x->loc.type, x)) {
+      if (!(w & OC_PUSH)) return failed();
+      d.loc = Loc{};
+      d.loc.type = t;
+      d.loc.base = REG_PUSHED;
+    }
+    if (w & (WM_NOVALUE | WM_DEST)) {
+      x->loc = d.loc;
+    } else if (c & (OC_ADDR | OC_FORM)) {
+      free = loadaddress(&d, x, w, free);
+    } else {
+      free = movevalue(&d, x, free);
+    }
+    if (regfailed(free)) return free;
+    if (!(w & WM_DEST)) x->state |= 0x4000;
+  }
+  x->state |= w & WM_CONSUME;
+  claim(x, free);
+  return free;
+}
+
+RegSet movevalue(const ExprNode *d, ExprNode *x, RegSet free) {
+  if (--movenesting <= 0) {
+    free = regstate.marked;
+    movenesting++;
+    panic("MOVCNT");
+  }
+  ExprNode *a = newnode();
+  a->op = 136;
+  a->type = d->loc.type;
+  a->attr = d->loc.attr;
+  a->left = holder(d->loc);
+  a->right = holder(x->loc);
+  // The value's register goes with it into the move.
+  if ((x->state & 0x4000) && x->loc.base && !(x->loc.base & 0x80) && x->loc.base < REG_PUSHED)
+    regadd(free, x->loc.base);
+  if ((x->state & 0x10000) && x->loc.index) regadd(free, x->loc.index);
+  uint32_t w = 0;
+  if (x->state & 0x4000) w |= WM_OWN;
+  if (x->state & WM_CONSUME) w |= WM_NOVALUE;
+  RegSet r = evalassign(a, w, free, operandclass(d));
+  movenesting++;
+  if (regfailed(r)) return r;
+  x->loc = a->loc;
+  x->state = a->state | (d->state & 0x14000);
+  return r;
+}
+
+RegSet pushvalue(ExprNode *x, uint32_t w, RegSet free) {
+  Loc &l = x->loc;
+  if (l.base && !(w & OC_BASED)) {
+    if (!(x->state & 0x14000) || (l.base & 0x80)) return failed();
+    if ((w & OC_SCRATCH) && !(w & OC_BASED)) {
+      RegSet f = force(x, 0xA0, free, l.type);
+      if (!regfailed(f)) free = f;
+    }
+    if (!(x->state & 0x4000)) return free;
+    bool dbl = l.base >= REG_PAIR && l.base <= REG_PAIRLAST;
+    if (dbl) {
+      put(std::string(" stwu ") + regname(l.base - 60) + ",-4(r1);");
+      put(std::string(" stwu ") + regname(l.base - 61) + ",-4(r1);");
+    } else {
+      put(std::string(" stwu ") + regname(l.base) + ",-4(r1);");
+    }
+    fn.pushdepth += dbl ? 8 : 4;
+    fn.sizecount += dbl ? 8 : 4;
+    regrelease(x, free, true);
+    l.base |= 0x80;
+    return free;
+  }
+  if (!l.indir) {
+    uint32_t code = tcode(l.type);
+    int32_t size = code <= 2 || code == IRT_BF8 ? 1 : code == IRT_DOUBLE ? 8 : 4;
+    ExprNode slot;
+    slot.loc.type = l.type;
+    slot.loc.base = REG_FRAME;
+    slot.loc.indir = 1;
+    slot.loc.value = frametemp(size);
+    slot.state = 0x4000;
+    return movevalue(&slot, x, free);
+  }
+  return failed();
+}
+
+RegSet popvalue(ExprNode *x, RegSet free) {
+  Loc &l = x->loc;
+  l.base &= 0x7F;
+  int r = l.base;
+  bool dbl = r >= REG_PAIR && r <= REG_PAIRLAST;
+  if (!reghas(free, r)) return failed();
+  if (dbl) {
+    put(std::string(" lwz ") + regname(r - 61) + ",0(r1);");
+    put(std::string(" lwz ") + regname(r - 60) + ",4(r1); addi r1,8;");
+    fn.pushdepth -= 8;
+    fn.sizecount += 2;
+  } else {
+    put(std::string(" lwz ") + regname(r) + ",0(r1); addi r1,4;");
+    fn.pushdepth -= 4;
+  }
+  fn.sizecount++;
+  regdel(free, r);
+  return free;
+}
+
+RegSet loadaddress(const ExprNode *d, ExprNode *x, uint32_t w, RegSet free) {
+  if (x->state & WM_CONSUME) regrelease(x, free, true);
+  int r = d->loc.base;
+  if (r == REG_PUSHED) {
+    r = x->loc.base && reghas(free, x->loc.base) ? x->loc.base : 0;
+    if (!r) r = regfirst(free, regstate.highgen ? regstate.highgen + 1 : 4, 13);
+    if (!r) return failed();
+  }
+  regdel(regstate.untouched, r);
+  Loc &l = x->loc;
+  int32_t disp = 0;
+  std::string reg = regname(r);
+  if (l.base || (l.attr & SF_SMALL)) {
+    if (l.base == REG_FRAME) {
+      l.flags |= 0x800;
+      l.push = fn.pushdepth;
+    }
+    put(l.index ? " add " : " la ");
+    if (!(l.index && l.base == r)) put(reg + ",");
+    l.indir++;
+    if (l.attr & 4) l.flags |= 4;
+    if (l.index) {
+      put(std::string(regname(l.base)) + "," + regname(l.index));
+    } else {
+      putoperand(x, 0, 3);
+    }
+    fn.sizecount += 2;
+  } else if (genopts.nt) {
+    l.indir++;
+    l.flags |= 4;
+    put(" lis " + reg + ",");
+    putoperand(x, 0, 3);
+    put("; addi " + reg + ",");
+    putoperand(x, 0, 3);
+    fn.sizecount += 4;
+  } else {
+    ExprNode tmp;
+    tmp.name = l.name;
+    tmp.value = l.value;
+    disp = litpool(&tmp, w & WM_ADDRFORM);
+    Loc pool;
+    pool.type = IRT_UINT;
+    pool.name = tmp.name;
+    pool.value = tmp.value;
+    pool.base = 3;
+    pool.indir = 1;
+    ExprNode e;
+    e.loc = pool;
+    put(" lwz " + reg + ",");
+    putoperand(&e, 0, 3);
+    fn.sizecount += 2;
+  }
+  put(";");
+  if (d->loc.base == REG_PUSHED) {
+    put(" stwu " + reg + ",-4(r1);");
+    fn.sizecount += 2;
+    fn.pushdepth += 4;
+  }
+  uint32_t type = x->loc.type;
+  x->loc = d->loc;
+  x->loc.base = (uint8_t)(d->loc.base == REG_PUSHED ? (r | 0x80) : r);
+  x->loc.type = type;
+  x->loc.value = disp;
+  x->state = d->state;
+  return free;
+}
+
+RegSet evalassign(ExprNode *n, uint32_t w, RegSet free, uint32_t lm) {
+  ExprNode *L = n->left;
+  if (!tcode(n->type)) {
+    n->type = L->type;
+    n->attr = L->attr;
+  }
+  if (L->op == 0 && (L->flags & 0x1000)) paramtake(L, false);
+  // A plain assignment to a register variable computes into it.
+  int hint = reghint;
+  int target = n->op == 136 ? isregleaf(L) : 0;
+  bool wasfree = target && reghas(free, target);
+  if (target && !usesreg(n->right, target)) {
+    regadd(free, target);
+    reghint = target;
+  }
+  Checkpoint cp;
+  regsave(cp, nullptr);
+  RegSet f = evaluate(L, lm, free, L->type);
+  regrestore(cp, nullptr);
+  codebuf.commit = fn.bufpos;
+  RegSet result = failed();
+  if (!regfailed(f)) {
+    const TemplateEntry *e = (operandclass(L) & OC_FORM) ? nullptr : findtemplate(n, 1);
+    uint32_t kept = w & (WM_NOVALUE | WM_OWN);
+    if (e) result = evalbinary(n, kept, free, e);
+    if (!regfailed(result)) {
+      n->state |= L->state & 0x14000;
+    } else {
+      f = evaluate(L, lm, free, L->type);
+      if (!regfailed(f)) {
+        if (operandclass(L) & OC_FORM) {
+          // The address first into a register, then the store through it.
+          f = force(L, OC_BASED, f, L->type);
+        }
+        e = (operandclass(L) & OC_FORM) ? nullptr : findtemplate(n, 1);
+        ExprNode *m = holder(L->loc);
+        m->state = L->state;
+        n->left = m;
+        const TemplateEntry *use = e ? e : findtemplate(n, 0);
+        result = use ? evalbinary(n, kept, f, use) : failed();
+        n->left = L;
+        if (!regfailed(result) && !e) {
+          if (w & WM_NOVALUE) n->state |= WM_CONSUME;
+          result = movevalue(L, n, result);
+        } else if (!regfailed(result)) {
+          n->state |= L->state & 0x14000;
+        }
+      }
+    }
+  }
+  reghint = hint;
+  if (target) {
+    if (!wasfree && !regfailed(result)) regdel(result, target);
+    regdel(regstate.untouched, target);
+  }
+  return result;
+}
+
+void exprstmt(ExprNode *tree) {
+  uint32_t start = fn.bufmark;
+  fn.sizecount = 0;
+  RegSet free = regstate.stmtbase;
+  regor(free, regstate.marked);
+  int32_t frame = fn.framecur;
+  fn.tempcur = frame;
+  fn.templow = frame;
+  RegSet after = evaluate(tree, WM_NOVALUE, free, tree->type);
+  if (!regsame(after, free)) panic("VOID");
+  if (fn.templow < fn.framelow) fn.framelow = fn.templow;
+  fn.framecur = frame;
+  bufput("`", 1);
+  fn.bufmark = fn.bufpos;
+  if (Stmt *s = newstmt(ST_CODE, nullptr, fn.sizecount)) s->pos = start;
+}
+
+// ---------------------------------------------------------------------------
+// Increments and rotates
+
+bool samevalue(const ExprNode *a, const ExprNode *b) {
+  if (!a || !b) return a == b;
+  if (a->op != b->op || a->type != b->type) return false;
+  if (a->op == 0) {
+    return a->reg == b->reg && a->indir == b->indir && a->value == b->value &&
+           strcmp(a->name ? a->name : "", b->name ? b->name : "") == 0 && a->flags == b->flags &&
+           !(a->flags & 0x80);
+  }
+  if (a->op == 170 || a->op == 167 || isassignop(a->op)) return false;
+  if (a->op == 159 && !samevalue(a->third, b->third)) return false;
+  if ((a->op & 0x80) && !samevalue(a->right, b->right)) return false;
+  return samevalue(a->left, b->left);
+}
+
+static bool word(const ExprNode *n) { return tcode(n->type) == IRT_INT || tcode(n->type) == IRT_UINT; }
+
+static const ExprNode *unconv(const ExprNode *n) {
+  return n->op == 102 && word(n) ? n->left : n;
+}
+
+static const TemplateEntry rotentry = {0x48, 0x0F, 0, 0, " rlwi L,R"};
+
+bool findrotate(ExprNode *n, uint32_t w, RegSet &free) {
+  (void)w;
+  ExprNode *a = n->left, *b = n->right;
+  if (!word(n) || !word(a) || !word(b)) return false;
+  if (a->op == 160) std::swap(a, b);
+  if (a->op != 151 || b->op != 160 || tcode(b->type) != IRT_UINT) return false;
+  if (!isintconst(a->right) || !isintconst(b->right) || a->right->value + b->right->value != 32) return false;
+  if (!samevalue(unconv(a->left), unconv(b->left))) return false;
+  ExprNode *t = newnode();
+  t->op = 151;
+  t->type = n->type;
+  t->left = a->left;
+  t->right = a->right;
+  RegSet f = evalbinary(t, OC_SCRATCH, free, &rotentry);
+  if (regfailed(f)) {
+    free = f;
+    return true;
+  }
+  n->loc = t->loc;
+  n->state = t->state;
+  free = f;
+  return true;
+}
+
+static const TemplateEntry incentry = {0x48, 0x0F, 0, 0, "F1i L,R"};
+static const TemplateEntry decentry = {0x48, 0x0F, 0, 0, "F2i L,R"};
+static const TemplateEntry storeentry = {0x48, 0x88, 0, 0, "CRL,R"};
+
+RegSet evalincdec(ExprNode *n, uint32_t w, RegSet free) {
+  ExprNode *L = n->left, *R = n->right;
+  if (L->op == 0 && (L->flags & 0x1000)) paramtake(L, false);
+  free = evaluate(L, 0x20032, free, L->type);
+  free = evaluate(R, OC_CONST, free, R->type);
+  if (regfailed(free)) return free;
+  if (tcode(n->type) == IRT_FLOAT || tcode(n->type) == IRT_DOUBLE) notyet("floating-point increments");
+  n->loc = L->loc;
+  n->state = 0;
+  int32_t step = R->loc.value;
+  if ((w & WM_ADDRFORM) && tcode(L->loc.type) <= 8 && operandclass(L) == OC_BASED) {
+    // The new value is stored; the node addresses the old one from it.
+    Checkpoint cp;
+    regsave(cp, nullptr);
+    RegSet f = force(n, 0xA0, free, IRT_UINT);
+    if (!regfailed(f)) {
+      ExprNode *t = newnode();
+      t->op = n->op;
+      t->type = IRT_UINT;
+      t->left = n;
+      t->right = R;
+      f = applytemplate(t, n->op == 170 ? &incentry : &decentry, f);
+      if (!regfailed(f)) {
+        t->left = n;
+        t->right = L;
+        f = runtemplate(t, &storeentry, f);
+      }
+    }
+    if (!regfailed(f)) {
+      n->loc.value += n->op == 170 ? -step : step;
+      regrelease(L, f, true);
+      return force(L, WM_NOVALUE, f, 0);
+    }
+    regrestore(cp, nullptr);
+    codebuf.commit = fn.bufpos;
+  }
+  uint32_t c = tcode(n->loc.type);
+  uint32_t t = c == IRT_BF32 ? (uint32_t)IRT_UINT : c == IRT_BF16 ? (uint32_t)IRT_USHORT : c == IRT_BF8 ? (uint32_t)IRT_UCHAR : c;
+  bool lpushed = false;
+  RegSet f = force(n, 0xA0, free, t);
+  if (regfailed(f)) {
+    f = pushvalue(L, 0x20032, free);
+    lpushed = !regfailed(f);
+    f = force(n, 0xA0, f, t);
+    if (regfailed(f)) return f;
+  }
+  ExprNode *a = newnode();
+  a->op = n->op == 170 ? 142 : 139;
+  a->type = L->loc.type;
+  a->attr = L->loc.attr;
+  a->left = holder(L->loc);
+  a->right = R;
+  Checkpoint cp;
+  regsave(cp, nullptr);
+  RegSet r = evalassign(a, WM_NOVALUE, f, 0x20032);
+  if (regfailed(r)) {
+    regrestore(cp, nullptr);
+    codebuf.commit = fn.bufpos;
+    RegSet g = pushvalue(n, OC_BASED, f);
+    if (regfailed(g) && !lpushed) g = pushvalue(L, 0x20032, f);
+    if (regfailed(g)) return g;
+    r = evalassign(a, WM_NOVALUE, g, 0x20032);
+    if (regfailed(r)) {
+      regrestore(cp, nullptr);
+      codebuf.commit = fn.bufpos;
+      return r;
+    }
+  }
+  n->state &= ~0x20000u;
+  if (!lpushed) L->loc.base &= 0x7F;
+  regrelease(L, r, true);
+  return r;
+}

@@ -1,0 +1,494 @@
+// The template interpreter: turns a template text and the evaluated
+// operands of a node into instruction lines in the code buffer.
+#include <cstring>
+#include <string>
+
+#include "gen.h"
+
+bool regfailed(const RegSet &s) { return s.b[0] == 0; }
+
+static RegSet failure(void) {
+  RegSet s;
+  regclear(s);
+  return s;
+}
+
+static void put(const char *s) { bufput(s, strlen(s)); }
+static void put(const std::string &s) { bufput(s.data(), s.size()); }
+static void putbyte(int c) {
+  char b = (char)c;
+  bufput(&b, 1);
+}
+
+const char *regname(int code) {
+  static char buf[8];
+  if (code >= 1 && code <= 14) {
+    snprintf(buf, sizeof buf, "r%d", code - 1);
+  } else if (code >= 15 && code <= 32) {
+    // Through the writer's renaming table.
+    buf[0] = 5;
+    buf[1] = (char)(code - 14);
+    buf[2] = 0;
+  } else if (code >= 33 && code <= 64) {
+    snprintf(buf, sizeof buf, "fr%d", code - 33);
+  } else if (code == REG_PUSHED || code == REG_FRAME || code == REG_STACK) {
+    return "r1";
+  } else {
+    return "?";
+  }
+  return buf;
+}
+
+static bool ispair(int r) { return r >= REG_PAIR && r <= REG_PAIRLAST; }
+
+void putoperand(const ExprNode *f, int adj, int size) {
+  const Loc &l = f->loc;
+  int base = l.base & 0x7F;
+  int r = base;
+  if (ispair(r)) r = adj ? r - 60 : r - 61;
+  bool mem = l.indir >= 1;
+  bool named = l.name && *l.name;
+  bool stackrel = l.flags & 0x800;
+  int64_t n = l.value;
+  if (base == REG_FRAME) n += fn.pushdepth;
+  if (stackrel) n += l.push;
+  if (mem) {
+    n += adj & 7;
+  } else if (!named) {
+    uint32_t v = (uint32_t)n;
+    if (adj) {
+      v >>= 16;
+      if (size == -3) {
+        v = (uint32_t)(int32_t)(int16_t)v;
+        size = 3;
+      }
+    }
+    switch (size) {
+      case 1: n = v & 0xFFFF; break;
+      case 2: n = (int16_t)v; break;
+      case 0: n = (l.type & TW_CODE) == IRT_CHAR ? (int8_t)v : (int64_t)(v & 0xFF); break;
+      default: n = (int32_t)v;
+    }
+  }
+  std::string num;
+  if (mem && !named && !r && size >= 0) num = numtext((int32_t)n, 10);
+  else num = numtext((int32_t)n, -10);
+  std::string s;
+  if (named) {
+    if (mem && (l.flags & 4)) s += '.';
+    s += l.name;
+    if (n != 0 && num[0] != '-') s += '+';
+  } else if (base == REG_FRAME || stackrel) {
+    s += "OFST";
+    if (num[0] != '-') s += '+';
+  }
+  if (n != 0 || (!named && !r) || (mem && r && !l.index && !named) || stackrel) s += num;
+  if (r) {
+    if (!mem) {
+      s += regname(r);
+    } else if (l.index) {
+      s += regname(r);
+      s += ',';
+      s += regname(l.index);
+    } else {
+      s += '(';
+      s += regname(r);
+      s += ')';
+    }
+  }
+  put(s);
+}
+
+namespace {
+
+struct Run {
+  ExprNode *node;
+  ExprNode *L, *R;
+  RegSet free;
+  int size = 3, adj = 0;
+  unsigned tlabel = 0, dlabel = 0;
+  bool tdefined = false, vol = false;
+
+  bool take(int reg) {
+    if (!reghas(free, reg)) return false;
+    regdel(free, reg);
+    regdel(regstate.untouched, reg);
+    return true;
+  }
+  void endline() {
+    fn.sizecount++;
+    put(";");
+    if (vol && !genopts.no) {
+      put("VL:;");
+      vol = false;
+    }
+  }
+  void mr(const char *to, const std::string &from) {
+    put(std::string(" mr ") + to + "," + from + ";");
+    fn.sizecount++;
+  }
+  std::string text(const ExprNode *f, int a) {
+    uint32_t before = fn.bufpos;
+    putoperand(f, a, 3);
+    // Read back what putoperand wrote, as a piece of a larger line.
+    std::string s;
+    for (uint32_t p = before; p < fn.bufpos; p++) {
+      if (p % CHUNK == CHUNK - 1) continue;
+      s += codebuf.chunks[p / CHUNK][p % CHUNK];
+    }
+    fn.bufpos = before;
+    codebuf.commit = before;
+    return s;
+  }
+  bool isdouble(const ExprNode *f) { return (f->loc.type & TW_CODE) == IRT_DOUBLE; }
+  bool holds(int c) {
+    switch (c) {
+      case '1': return L->loc.base == R->loc.base + 61;
+      case '2': return R->loc.base == L->loc.base + 61;
+      case '3': return vlecode();
+      case '4': return !vlecode() && (R->loc.value < 0 || R->loc.value > 32767);
+      case '5': return R->loc.base < L->loc.base;
+      case '6': return L->type == IRT_UCHAR || L->type == IRT_USHORT;
+      case '7': return node->type == IRT_UCHAR || node->type == IRT_USHORT;
+    }
+    return false;
+  }
+  bool firstarg(ExprNode *f);
+  bool botharg(void);
+  void call(const char *&p);
+};
+
+// "&": a copy of the operand into r3 (a double into r3:r4); the operand
+// keeps its place.
+bool Run::firstarg(ExprNode *f) {
+  if (isdouble(f)) {
+    if (f->loc.base == 65) return true;
+    if (f->loc.base == 66 && take(4)) {
+      put(" mr r3,r4; mr r4,r5;");
+      fn.sizecount += 2;
+    } else {
+      if (!take(65)) return false;
+      std::string first = text(f, 0), second = text(f, 4);
+      mr("r3", first);
+      mr("r4", second);
+    }
+    return true;
+  }
+  if (f->loc.base == 4 && !f->loc.indir) return true;
+  if (!take(4)) return false;
+  mr("r3", text(f, 0));
+  return true;
+}
+
+// "O": L into r3 and R into r4 (doubles: r3:r4 and r5:r6).
+bool Run::botharg(void) {
+  int op = node->op;
+  bool comm = op == 226 || op == 222 || op == 145 || op == 142;
+  bool dbl = isdouble(L);
+  int a = dbl ? 65 : 4, b = dbl ? 67 : 5;   // wanted places
+  int l = L->loc.indir ? 0 : L->loc.base, r = R->loc.indir ? 0 : R->loc.base;
+  auto move = [&](int to, const ExprNode *f) {
+    if (dbl) {
+      std::string w1 = text(f, 0), w2 = text(f, 4);
+      mr(to == 65 ? "r3" : "r5", w1);
+      mr(to == 65 ? "r4" : "r6", w2);
+    } else {
+      mr(to == 4 ? "r3" : "r4", text(f, 0));
+    }
+  };
+  auto copy = [&](int to) {   // the other wanted place into this one
+    if (dbl) {
+      if (to == 67) put(" mr r5,r3; mr r6,r4;");
+      else put(" mr r3,r5; mr r4,r6;");
+      fn.sizecount += 2;
+    } else {
+      mr(to == 5 ? "r4" : "r3", to == 5 ? "r3" : "r4");
+    }
+  };
+  if (l == a && r == b) {
+  } else if (l == b && r == a) {
+    if (!comm) {
+      if (dbl) put(" mr r0,r3; mr r3,r5; mr r5,r0; mr r0,r4; mr r4,r6; mr r6,r0;");
+      else put(" mr r0,r3; mr r3,r4; mr r4,r0;");
+      fn.sizecount += dbl ? 6 : 3;
+    }
+  } else if (l == a) {
+    if (!take(b)) return false;
+    move(b, R);
+  } else if (r == b) {
+    if (!take(a)) return false;
+    move(a, L);
+  } else if (r == a) {
+    if (!take(b)) return false;
+    if (comm) {
+      move(b, L);
+    } else {
+      copy(b);
+      move(a, L);
+    }
+  } else if (l == b) {
+    if (!take(a)) return false;
+    if (comm) {
+      move(a, R);
+    } else {
+      copy(a);
+      move(b, R);
+    }
+  } else {
+    if (!take(a) || !take(b)) return false;
+    move(a, L);
+    move(b, R);
+  }
+  // The operands keep their places: "K" brings the result back to L.
+  return true;
+}
+
+// "K": the call of a run-time routine and its result back in L.
+void Run::call(const char *&p) {
+  const char *name = p + 1;
+  size_t n = strcspn(name, ";?");
+  std::string routine(name, n);
+  putbyte(7);
+  put("c~" + routine);
+  rtref(routine.c_str());
+  fn.sizecount += 3;
+  fn.frameuse |= FU_LINK | FU_NORENAME;
+  int base = L->loc.indir ? 0 : L->loc.base;
+  if (isdouble(L)) {
+    if (base != 65 && ispair(base)) {
+      put(std::string("; mr ") + regname(base - 60) + ",r4");
+      put(std::string("; mr ") + regname(base - 61) + ",r3");
+      fn.sizecount += 2;
+    }
+  } else if (base != 4 && base) {
+    put(std::string("; mr ") + regname(base) + ",r3");
+    fn.sizecount += 1;
+  }
+  p = name + n - 1;
+}
+
+}  // namespace
+
+RegSet runtext(ExprNode *node, const char *t, RegSet free) {
+  Run run;
+  run.node = node;
+  run.L = node->left;
+  run.R = node->right ? node->right : &emptynode;
+  run.free = free;
+  int choice = 0;
+  bool any = false;
+  for (const char *p = t; *p; p++) {
+    any = true;
+    char c = *p;
+    ExprNode *f = p[1] == 'L' ? run.L : p[1] == 'R' ? run.R : nullptr;
+    switch (c) {
+      case '"': {
+        const char *q = strchr(p + 1, '"');
+        if (!q) q = p + strlen(p);
+        bufput(p + 1, (size_t)(q - p - 1));
+        p = *q ? q : q - 1;
+        break;
+      }
+      case ';': run.endline(); break;
+      case '$':
+        if (p[1] == '$') {
+          fn.sizecount++;
+          if (!run.dlabel) run.dlabel = newlabel();
+          put(labtext(run.dlabel));
+          p++;
+        } else {
+          fn.sizecount++;
+          put("$");
+          if (run.vol && !genopts.no) {
+            put("VL:;");
+            run.vol = false;
+          }
+        }
+        break;
+      case 'L':
+      case 'R': {
+        ExprNode *o = c == 'L' ? run.L : run.R;
+        if (c == 'L' && p[1] == 'R') {
+          if (run.L->loc.base != run.R->loc.base) {
+            putoperand(run.L, run.adj, run.size);
+            put(",");
+          }
+          run.adj = 0;
+          break;
+        }
+        putoperand(o, run.adj, run.size);
+        run.adj = 0;
+        if (o->loc.indir && (o->loc.flags & 0x80)) run.vol = true;
+        break;
+      }
+      case 'M':
+      case 'C':
+        if (f) {
+          uint32_t code = f->loc.type & TW_CODE;
+          std::string m = c == 'M' ? " l" : " st";
+          if (c == 'M') m += code == 1 || code == 2 || code == 13 ? "bz" : code == 3 ? "ha" : code == 4 || code == 5 ? "hz" : "wz";
+          else m += code == 1 || code == 2 || code == 13 ? "b" : code >= 3 && code <= 5 ? "h" : "w";
+          if (f->loc.base && f->loc.index && f->loc.indir) m += "x";
+          m += " ";
+          put(m);
+          p++;
+          // A store leaves the stored value in R's register.
+          if (c == 'C' && (node->loc.type & TW_CODE) != IRT_DOUBLE) regcache(&run.free, run.L, run.R->loc.base);
+        } else if (c == 'M') {
+          putbyte(11);
+        } else {
+          putbyte(c);
+        }
+        break;
+      case 'D': case 'F': case 'N': case 'Z': {
+        int k = p[1] >= '0' && p[1] <= '9' ? p[1] - '0' : 0;
+        int base = c == 'D' ? 18 : c == 'F' ? 14 : c == 'N' ? 23 : 27;
+        putbyte(base + k);
+        if (k) p++;
+        break;
+      }
+      case 'E': putbyte(10); break;
+      case 'X': putbyte(14); break;
+      case 'P': putbyte(12); break;
+      case 'Q': putbyte(13); break;
+      case 'B': run.size = 0; break;
+      case 'V': run.size = 1; break;
+      case 'W': run.size = 2; break;
+      case 'S':
+        if (p[1] == 'S') {
+          run.size = -3;
+          p++;
+        } else {
+          run.size = 3;
+        }
+        break;
+      case 'H': run.adj += 1; break;
+      case 'U': run.adj += 2; break;
+      case 'I': fn.sizecount++; break;
+      case 'G':
+        if (f) f->loc.value &= 31;
+        break;
+      case 'J':
+        if (f) {
+          Loc saved = f->loc;
+          if (f->loc.indir) {
+            f->loc.indir--;
+          } else {
+            int32_t v = f->loc.value;
+            f->loc.value = v >= 16 ? v - 16 : 16 - v;
+          }
+          putoperand(f, run.adj, 2);
+          run.adj = 0;
+          f->loc = saved;
+          p++;
+        }
+        break;
+      case '{':
+      case '}':
+        if (f) {
+          uint32_t v = (uint32_t)f->loc.value;
+          if (c == '}') v = run.size == 0 ? ~v & 0xFF : run.size == 2 ? ~v & 0xFFFF : ~v;
+          f->loc.value = (int32_t)v < 0 ? 0 : v == 0 ? 32 : __builtin_clz(v);
+          run.size = 0;
+        }
+        break;
+      case 'A':
+        if (f && f->loc.base && f->loc.index) {
+          Loc &l = f->loc;
+          if (f->state & 0x4000) {
+            put(std::string(" add ") + regname(l.base) + ",");
+            put(std::string(regname(l.index)) + ";");
+            if (f->state & 0x10000) regadd(run.free, l.index);
+          } else if (f->state & 0x10000) {
+            put(std::string(" add ") + regname(l.index) + ",");
+            put(std::string(regname(l.base)) + ";");
+            l.base = l.index;
+          }
+          fn.sizecount++;
+          l.index = 0;
+          p++;
+        }
+        break;
+      case '&':
+        if (f) {
+          if (!run.firstarg(f)) return failure();
+          p++;
+        }
+        break;
+      case 'O':
+        if (!run.botharg()) return failure();
+        break;
+      case 'K': run.call(p); break;
+      case 'T':
+        if (!run.tlabel) run.tlabel = newlabel();
+        put(labtext(run.tlabel));
+        if (p[1] == ':') {
+          put(":;");
+          run.tdefined = true;
+          p++;
+          if (p[1] == ':') {
+            // The next "T" is a new label.
+            p++;
+            run.tlabel = 0;
+            run.tdefined = false;
+          }
+        } else {
+          fn.sizecount++;
+        }
+        break;
+      case '?': {
+        if (++choice >= 3) {
+          choice = 0;
+          break;
+        }
+        if (choice == 1) {
+          // Try conditions until one holds or the else text begins.
+          for (;;) {
+            if (!p[1]) return run.free;
+            p++;
+            if (run.holds(*p)) break;
+            while (p[1] && p[1] != '?') p++;
+            if (!p[1]) return run.free;
+            p++;
+            if (p[1] == '!') {
+              p++;
+              continue;
+            }
+            choice = 2;
+            break;
+          }
+          break;
+        }
+        // A chosen text ended: pass over the other alternatives and the
+        // else text up to the closing mark.
+        while (p[1] == '!') {
+          p++;
+          while (p[1] && p[1] != '?') p++;
+          if (p[1]) p++;
+        }
+        while (p[1] && p[1] != '?') p++;
+        if (p[1]) p++;
+        choice = 0;
+        break;
+      }
+      case '`': break;
+      default: putbyte(c);
+    }
+  }
+  if (any) {
+    run.endline();
+    if (run.tlabel && !run.tdefined) {
+      put(labtext(run.tlabel));
+      put(":;");
+    }
+    if (run.dlabel) {
+      put(labtext(run.dlabel));
+      put(":;");
+    }
+  }
+  return run.free;
+}
+
+RegSet runtemplate(ExprNode *node, const TemplateEntry *entry, RegSet free) {
+  return runtext(node, entry->text, free);
+}
