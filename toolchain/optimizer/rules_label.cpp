@@ -30,7 +30,7 @@ bool IsCall(const InsnNode *n) { return n->defSpecial & SP_CALL; }
 bool IsJumpOrReturn(const InsnNode *n) { return n->defSpecial & (SP_JUMP | SP_RETURN); }
 // Control does not pass on to the node after n.
 bool NoFallThrough(const InsnNode *n) {
-  return (n->defSpecial & (SP_JUMP | SP_RETURN)) && !(n->useSpecial & (SP_BRANCH | SP_LR | SP_CTR));
+  return IsUncondJump(n) || ((n->defSpecial & SP_RETURN) && !(n->useSpecial & SP_BRANCH));
 }
 bool Kept(const InsnNode *n) { return n->kind & KIND_KEEP; }
 
