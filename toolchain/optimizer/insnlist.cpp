@@ -372,7 +372,7 @@ static void LabelToOther(InsnNode *label) {
   label->kind = (uint16_t)(KIND_OTHER | (label->kind & KIND_KEEP));
 }
 
-static void DropReferrer(InsnNode *node) {
+void DropReferrer(InsnNode *node) {
   InsnNode *label = node->link.target;
   node->link.target = nullptr;
   if (!IsLabel(label) || !label->link.refs) return;

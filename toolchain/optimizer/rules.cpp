@@ -8,21 +8,11 @@
     SetRuleName(name);                                   \
     return 0;                                            \
   }
-#define WAITING_LABEL_RULE(fn, name) \
-  static int fn(InsnNode *) {        \
-    SetRuleName(name);               \
-    return 0;                        \
-  }
 
 WAITING_RULE(RuleA4, "A4")
 
 // P4 has no switch and never changes anything.
 static int RuleP4(InsnNode **, const MnemonicEntry *) { return 0; }
-
-WAITING_LABEL_RULE(RuleL2, "L2")
-WAITING_LABEL_RULE(RuleL3, "L3")
-WAITING_LABEL_RULE(RuleS1, "S1")
-WAITING_LABEL_RULE(RuleF1, "F1")
 
 const LabelRuleFn labelRules[] = {RuleB2, RuleF0, RuleL2, RuleL3, RuleL1, RuleS1, RuleF1, RuleI3, nullptr};
 

@@ -187,7 +187,7 @@ int RuleM2(InsnNode **pos, const MnemonicEntry *row) {
   if (load && (row->attributes & ATTR_UPDATE)) return 0;
   std::string bname = Operand(n->text, 0);
   uint32_t written = 0, touchedB = 0;
-  bool loadsBetween = false;
+  bool loadsBetween = false, jumpsBetween = false;
   // One path back, within the block and the blocks only it leads into.
   for (InsnNode *p = PrevInsn(n, false); p; p = PrevInsn(p, false)) {
     if ((p->defSpecial & SP_CALL) || (p->defGpr & a)) return 0;
@@ -211,7 +211,9 @@ int RuleM2(InsnNode **pos, const MnemonicEntry *row) {
       if (!sm || sm == R0) return 0;
       std::string move = std::string(MoveFor(n->width, IsLha(n))) + " " + bname + "," + s;
       bool sKept = !(written & sm);
-      if (!(a & b) && !loadsBetween && !(touchedB & b) && !(p->kind & KIND_KEEP)) {
+      // A jump between leads ways out (a loop's back-edge) that would miss
+      // the store in its new place.
+      if (!(a & b) && !loadsBetween && !jumpsBetween && !(touchedB & b) && !(p->kind & KIND_KEEP)) {
         // The move takes the store's place and the store the load's.
         std::string storeText = Mnemonic(p) + " " + (sKept ? s : bname) + "," + AddressText(p);
         InsertAfter(p, ParseLine(move.c_str()));
@@ -241,6 +243,7 @@ int RuleM2(InsnNode **pos, const MnemonicEntry *row) {
     }
     if (load && IsStore(p) && MayOverlap(p, n)) return 0;
     if (IsLoad(p)) loadsBetween = true;
+    if (p->defSpecial & SP_JUMP) jumpsBetween = true;
     written |= p->defGpr;
     touchedB |= p->useGpr | p->defGpr;
   }
