@@ -330,8 +330,15 @@ int RuleI0(InsnNode **pos, const MnemonicEntry *) {
 int RuleB2(InsnNode *label) {
   SetRuleName("B2");
   if (RuleDisabled("B2")) return 0;
+  // Only lines that put nothing into the code may stand between the jump and
+  // the label: over a data line the jump is what keeps the code out of it.
   InsnNode *j = label->prev;
-  while (j && !IsInsn(j) && !IsLabelNode(j)) j = j->prev;
+  while (j && !IsInsn(j) && !IsLabelNode(j)) {
+    const char *t = j->text;
+    while (*t == ' ' || *t == '\t') t++;
+    if (*t && *t != ';' && strncmp(t, ".d", 2) != 0) return 0;
+    j = j->prev;
+  }
   if (!j || !IsInsn(j) || !(j->defSpecial & SP_JUMP) || j->link.target != label || (j->kind & KIND_KEEP)) return 0;
   bool fed = (j->useGpr & ~0x2006u) || (j->useSpecial & SP_CR0);
   InsnNode *before = PrevInsn(j, false);
