@@ -61,24 +61,100 @@ int give_argument_slot(const TypeRec *type, uint16_t mods, Symbol *) {
 // The space locals and arguments take when none is written.
 static uint16_t argspace(int code) { return defaultspace(0, SC_ARG, code) & M_SPACE; }
 
-// Declares the prototype's parameters as arguments, in order, and lays out
-// the argument area.
-static void declarearguments(const TypeRec *fn) {
-  FunctionState &f = fnstate;
-  Symbol **tail = &f.args;
-  give_argument_slot(nullptr, f.mods, nullptr);
-  long size = 0;
-  bool slotted = true;
+// Declares the prototype's parameters as arguments, in order.
+static void protoarguments(const TypeRec *fn) {
+  Symbol **tail = &fnstate.args;
   for (Symbol *p = fn->params; p && p->type->code != TY_VOID; p = p->nextparam) {
     if (!p->name) {
       report("missing argument name");
       continue;
     }
-    int cls = p->cls == SC_REGISTER ? SC_REGARG : SC_ARG;
-    Symbol *a = newsym(&syms.names, p->name, cls, p->type);
+    Symbol *a = newsym(&syms.names, p->name, p->cls == SC_REGISTER ? SC_REGARG : SC_ARG, p->type);
     a->mods = p->mods;
     a->line = p->line;
     a->column = p->column;
+    *tail = a;
+    tail = &a->nextparam;
+  }
+  *tail = nullptr;
+}
+
+// Reads the argument declarations of an old-style definition up to the
+// body; false when no body follows.
+static bool oldstylearguments(const TypeRec *fn, Symbol *mark) {
+  if (popt.p) report("old style argument declaration");
+  DeclSpec base;
+  while (declspec(base, CL_PARAM)) {
+    bool warned = false;
+    for (;;) {
+      DeclSpec d = base;
+      declarator(d);
+      if (base.implicit && (popt.w || popt.ck) && !warned) {
+        report("W5implicit int type in argument declaration");
+        warned = true;
+      }
+      if (!d.name) {
+        report("missing argument name");
+      } else {
+        const Symbol *p = fn->params;
+        while (p && p->name != d.name) p = p->nextparam;
+        if (!p) {
+          report("%.*s not an argument", d.name->length, d.name->chars);
+        } else {
+          if (d.type->code == TY_ARRAY || d.type->code == TY_FUNC) {
+            TypeRec *target = d.type->code == TY_ARRAY ? d.type->base : d.type;
+            d.type = newtype(TY_PTR, target);
+            d.type->ptrmods = defaultspace(d.mods, DS_TARGET, target->code);
+            d.mods = 0;
+          }
+          if (lookup(d.name, syms.names, mark))
+            report("redeclared argument %.*s", d.name->length, d.name->chars);
+          Symbol *a = newsym(&syms.names, d.name, d.cls == SC_REGISTER ? SC_REGARG : SC_ARG, d.type);
+          a->mods = defaultspace(d.mods, SC_ARG, d.type->code);
+          a->line = d.line;
+          a->column = d.column;
+        }
+      }
+      LexToken t = nexttoken();
+      if (t.code == T_COMMA) continue;
+      if (t.code != T_SEMI) {
+        pushback();
+        report("missing ; in argument declaration");
+      }
+      break;
+    }
+  }
+  LexToken t = nexttoken();
+  if (t.code != T_LBRACE) {
+    if (syms.names != mark) report("bad function declaration");
+    pushback();
+    return false;
+  }
+  // The identifier list gives the order; an undeclared name is an int.
+  Symbol **tail = &fnstate.args;
+  for (Symbol *p = fn->params; p; p = p->nextparam) {
+    Symbol *a = lookup(p->name, syms.names, mark);
+    if (!a) {
+      a = newsym(&syms.names, p->name, SC_ARG, &ty_int);
+      a->mods = defaultspace(0, SC_ARG, TY_INT);
+      a->line = p->line;
+      a->column = p->column;
+    }
+    *tail = a;
+    tail = &a->nextparam;
+  }
+  *tail = nullptr;
+  return true;
+}
+
+// Gives every argument its slot, its offset in the argument area and its
+// flags; the area's size is the function's.
+static void layoutarguments(void) {
+  FunctionState &f = fnstate;
+  give_argument_slot(nullptr, f.mods, nullptr);
+  long size = 0;
+  bool slotted = true;
+  for (Symbol *a = f.args; a; a = a->nextparam) {
     if ((a->mods & M_SPACE) && (a->mods & M_SPACE) != argspace(a->type->code))
       report("invalid space for argument %.*s", namelen(a), namechars(a));
     TypeRec *promoted = promote(a->type, 1);
@@ -92,10 +168,7 @@ static void declarearguments(const TypeRec *fn) {
     a->flags |= AF_DECLARED;
     if (promoted != a->type) a->flags |= AF_PROMOTED;
     if (slotted) a->flags |= AF_INREG;
-    *tail = a;
-    tail = &a->nextparam;
   }
-  *tail = nullptr;
   f.argsize = size;
 }
 
@@ -127,12 +200,10 @@ static void skipbody(void) {
 int define_function(Symbol *s) {
   LexToken t = nexttoken();
   TypeRec *ft = s->type;
-  if (t.code != T_LBRACE && ft->protokind == FN_OLDSTYLE && t.code != T_SEMI && t.code != T_COMMA &&
-      t.code != T_ASSIGN && t.code != T_AT) {
-    while (t.code != T_LBRACE && t.code != T_END) t = nexttoken();
-  }
-  if (t.code != T_LBRACE) {
-    pushback();
+  bool oldstyle = t.code != T_LBRACE && ft->protokind == FN_OLDSTYLE && t.code != T_SEMI &&
+                  t.code != T_COMMA && t.code != T_ASSIGN && t.code != T_AT;
+  pushback();
+  if (t.code != T_LBRACE && !oldstyle) {
     if (s->cls == SC_NONE && !(s->flags & SF_WRITTEN)) s->cls = SC_EXTERN;
     return 0;
   }
@@ -149,7 +220,19 @@ int define_function(Symbol *s) {
   }
   Symbol *namemark = syms.names, *scopemark = syms.namescope;
   syms.namescope = syms.names;
-  if (ft->protokind == FN_PROTO) declarearguments(ft);
+  if (ft->protokind == FN_OLDSTYLE) {
+    if (!oldstylearguments(ft, namemark)) {
+      syms.names = freesyms(syms.names, namemark);
+      syms.namescope = scopemark;
+      if (s->cls == SC_NONE && !(s->flags & SF_WRITTEN)) s->cls = SC_EXTERN;
+      fnstate = saved;
+      return 0;
+    }
+  } else {
+    expect(T_LBRACE);
+    if (ft->protokind == FN_PROTO) protoarguments(ft);
+  }
+  layoutarguments();
   if (s->flags & SF_WRITTEN) report("redeclared function %.*s", namelen(s), namechars(s));
   syms.infunction = 1;
   TypeRec *rt = ft->base;

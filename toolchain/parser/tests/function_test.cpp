@@ -55,6 +55,9 @@ TEST_F(Functions, ArgumentArea) {
       {"void f(int a, int b, int c, int d, int e, int g, int h, double x, int i) {}",
        "a@0 reg b@4 reg c@8 reg d@12 reg e@16 reg g@20 reg h@24 reg x@28 i@36 size 40"},
       {"void f(void) {}", "size 0"},
+      // Old style: the identifier list gives the order, undeclared is int.
+      {"int f(a, d, c) double d; char c; {}", "a@0 reg d@4 reg c@12 reg prom size 16"},
+      {"int f(a, p) register char *p; {}", "a@0 reg p@4 reg prom size 8"},
   };
   for (const Case &c : cases) {
     restart();
@@ -78,12 +81,25 @@ TEST_F(Functions, Messages) {
       {"int f(void) {}\nint f(void) {}", "redeclared function f"},
       {"struct T; struct T g(void) {}", "incomplete return type"},
       {"int f(int) {}", "missing argument name"},
+      {"int f(a) int a, b; {}", "b not an argument"},
+      {"int f(a) int a {}", "missing ; in argument declaration"},
+      {"int f(a) int a; ;", "bad function declaration"},
   };
   for (const Case &c : cases) {
     restart();
     declare(c.text);
     EXPECT_NE(said().find(c.message), std::string::npos) << c.text;
   }
+}
+
+TEST_F(Functions, OldStyleWarnings) {
+  popt.p = 1;
+  popt.w = 1;
+  popt.warnlevel = 5;
+  declare("int f(a, b) register a; {}");
+  std::string m = said();
+  EXPECT_NE(m.find("old style argument declaration"), std::string::npos) << m;
+  EXPECT_NE(m.find("implicit int type in argument declaration"), std::string::npos) << m;
 }
 
 }  // namespace
