@@ -6,6 +6,7 @@
 
 #include "decl.h"
 #include "expr.h"
+#include "function.h"
 #include "writer.h"
 
 Symbol *sprspace;
@@ -517,34 +518,6 @@ static void applyattribute(Symbol *s) {
 // ---------------------------------------------------------------- external declarations
 
 static int declaredobjects;   // objects and functions declared in the unit
-static bool toldbodies;
-
-// Until function bodies are parsed, a body is read through by its braces.
-static int define_function(Symbol *s) {
-  LexToken t = nexttoken();
-  if (t.code != T_LBRACE && s->type->protokind == FN_OLDSTYLE && t.code != T_SEMI && t.code != T_COMMA &&
-      t.code != T_ASSIGN && t.code != T_AT) {
-    while (t.code != T_LBRACE && t.code != T_END) t = nexttoken();
-  }
-  if (t.code != T_LBRACE) {
-    pushback();
-    if (s->cls == SC_NONE && !(s->flags & SF_WRITTEN)) s->cls = SC_EXTERN;
-    return 0;
-  }
-  if (!toldbodies) report("function definitions are not implemented");
-  toldbodies = true;
-  for (int depth = 1; depth > 0;) {
-    t = nexttoken();
-    if (t.code == T_END) {
-      pushback();
-      break;
-    }
-    if (t.code == T_LBRACE) depth++;
-    else if (t.code == T_RBRACE) depth--;
-  }
-  s->flags |= 0x24;
-  return 1;
-}
 
 // Steps 3 and 4 of an external declarator: the redeclaration rules, or a
 // new file-level symbol.
@@ -834,6 +807,6 @@ void resetdecl(void) {
     for (int i = 0; i < 4; i++) t[i] = 0;
   consttab = codetab;
   declaredobjects = 0;
-  toldbodies = false;
+  resetfunctions();
   sprspace = nullptr;
 }

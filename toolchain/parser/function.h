@@ -1,0 +1,36 @@
+// Function definitions: arguments, their slots and the argument area, and
+// the per-function state.
+#pragma once
+#include "decl.h"
+
+// Argument flags of the symbol's flag word.
+enum : uint32_t {
+  AF_INREG = 0x8,        // arrived in an argument register
+  AF_PROMOTED = 0x80,    // declared type differs from the promoted one
+  AF_DECLARED = 0x4,
+};
+// The per-function modifier bit for a prototype without the void terminator.
+enum : uint16_t { FM_VARARGS = 0x4000 };
+
+struct FunctionState {
+  Symbol *fn;            // the function being defined, or null
+  uint16_t mods;         // its modifier word, FM_VARARGS included
+  Symbol *args;          // the declared arguments in order (Symbol::nextparam)
+  long argsize;          // the size of the argument area
+  // Argument slots.
+  uint8_t intslots, floatslots;
+  bool slotstop;
+};
+extern FunctionState fnstate;
+
+// Hands out argument slots: a null type resets the state for a function
+// with modifier word mods; else 1 when the type got its slots.
+int give_argument_slot(const TypeRec *type, uint16_t mods, Symbol *arg);
+
+// A declarator of function type met at file level: 1 when a body followed.
+int define_function(Symbol *s);
+
+void resetfunctions(void);
+
+// Called where the function writer will be, with the finished function.
+extern void (*functionfinished)(const FunctionState &f);

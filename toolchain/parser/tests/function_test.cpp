@@ -1,0 +1,105 @@
+// Function definitions: the arguments' slots, flags and offsets in the
+// argument area, and the messages of a definition.
+#include <string>
+
+#include "function.h"
+#include "unitfixture.h"
+
+namespace {
+
+std::string laidout;   // what the last finished function looked like
+
+void record(const FunctionState &f) {
+  laidout.clear();
+  for (Symbol *a = f.args; a; a = a->nextparam) {
+    char buf[64];
+    snprintf(buf, sizeof buf, "%.*s@%d%s%s ", namelen(a), namechars(a), a->value,
+             (a->flags & AF_INREG) ? " reg" : "", (a->flags & AF_PROMOTED) ? " prom" : "");
+    laidout += buf;
+  }
+  laidout += "size " + std::to_string(f.argsize);
+}
+
+class Functions : public UnitTest {
+ protected:
+  void SetUp() override {
+    UnitTest::SetUp();
+    functionfinished = record;
+    laidout.clear();
+  }
+  // A fresh parser for the next case, its messages still captured.
+  void restart() {
+    resetparser();
+    diagstate.out = capture;
+    functionfinished = record;
+  }
+  void TearDown() override {
+    functionfinished = nullptr;
+    UnitTest::TearDown();
+  }
+};
+
+TEST_F(Functions, ArgumentArea) {
+  struct Case {
+    const char *text, *layout;
+  } cases[] = {
+      {"int f(int a, double d, int b) {}", "a@0 reg d@4 reg b@12 reg size 16"},
+      // No integer slots with variable arguments.
+      {"int f(int a, ...) {}", "a@0 size 4"},
+      // A structure wants no slot and stops the slots of all that follow;
+      // its size is rounded to 4 whatever its alignment.
+      {"struct S { char c[5]; }; int f(struct S s, int a) {}", "s@0 a@8 size 12"},
+      {"struct S { double d; }; int f(int a, struct S s) {}", "a@0 reg s@4 size 12"},
+      {"int f(char c, short h, float x, char *p) {}", "c@0 reg prom h@4 reg prom x@8 reg prom p@16 reg prom size 20"},
+      // A double needs an adjacent pair: after seven ints only one slot is free.
+      {"void f(int a, int b, int c, int d, int e, int g, int h, double x, int i) {}",
+       "a@0 reg b@4 reg c@8 reg d@12 reg e@16 reg g@20 reg h@24 reg x@28 i@36 size 40"},
+      {"void f(void) {}", "size 0"},
+      // Old style: the identifier list gives the order, undeclared is int.
+      {"int f(a, d, c) double d; char c; {}", "a@0 reg d@4 reg c@12 reg prom size 16"},
+      {"int f(a, p) register char *p; {}", "a@0 reg p@4 reg prom size 8"},
+  };
+  for (const Case &c : cases) {
+    restart();
+    declare(c.text);
+    EXPECT_EQ(said(), "") << c.text;
+    EXPECT_EQ(laidout, c.layout) << c.text;
+  }
+}
+
+TEST_F(Functions, ArgumentsFloatSlotsWithFr) {
+  popt.fr = 1;
+  declare("void f(double x, int a, float y, double z, double w) {}");
+  // Float wants take positions k and k+2: x 0/2, y 1/3, z 4/6, w 5/7.
+  EXPECT_EQ(laidout, "x@0 reg a@8 reg y@12 reg prom z@20 reg w@28 reg size 36");
+}
+
+TEST_F(Functions, Messages) {
+  struct Case {
+    const char *text, *message;
+  } cases[] = {
+      {"int f(void) {}\nint f(void) {}", "redeclared function f"},
+      {"struct T; struct T g(void) {}", "incomplete return type"},
+      {"int f(int) {}", "missing argument name"},
+      {"int f(a) int a, b; {}", "b not an argument"},
+      {"int f(a) int a {}", "missing ; in argument declaration"},
+      {"int f(a) int a; ;", "bad function declaration"},
+  };
+  for (const Case &c : cases) {
+    restart();
+    declare(c.text);
+    EXPECT_NE(said().find(c.message), std::string::npos) << c.text;
+  }
+}
+
+TEST_F(Functions, OldStyleWarnings) {
+  popt.p = 1;
+  popt.w = 1;
+  popt.warnlevel = 5;
+  declare("int f(a, b) register a; {}");
+  std::string m = said();
+  EXPECT_NE(m.find("old style argument declaration"), std::string::npos) << m;
+  EXPECT_NE(m.find("implicit int type in argument declaration"), std::string::npos) << m;
+}
+
+}  // namespace
