@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "command/commands.h"
+#include "command/events.h"
 #include "command/expr.h"
 #include "command/messages.h"
 #include "command/runstate.h"
@@ -24,20 +25,20 @@ const char *skipblanks(const char *p) {
 // command whose part of the debugger is not built yet.
 static const CommandEntry cmdtable[] = {
     ROW("internals", 0, cmd_internals),
-    ROW("a", 0x10, nullptr),
-    ROW("activ", 0x10, nullptr),
+    ROW("a", 0x10, cmd_activ),
+    ROW("activ", 0x10, cmd_activ),
     ROW("cmdwin", 0, nullptr),
-    ROW("deact", 0x10, nullptr),
-    ROW("b", 0x4, nullptr),
-    ROW("break", 0x4, nullptr),
-    ROW("w", 0, nullptr),
-    ROW("watch", 0, nullptr),
-    ROW("del", 0, nullptr),
-    ROW("delete", 0, nullptr),
-    ROW("db", 0, nullptr),
-    ROW("dbreak", 0, nullptr),
-    ROW("dw", 0, nullptr),
-    ROW("dwatch", 0, nullptr),
+    ROW("deact", 0x10, cmd_deact),
+    ROW("b", 0x4, cmd_break),
+    ROW("break", 0x4, cmd_break),
+    ROW("w", 0, cmd_watch),
+    ROW("watch", 0, cmd_watch),
+    ROW("del", 0, cmd_delete),
+    ROW("delete", 0, cmd_delete),
+    ROW("db", 0, cmd_dbreak),
+    ROW("dbreak", 0, cmd_dbreak),
+    ROW("dw", 0, cmd_dwatch),
+    ROW("dwatch", 0, cmd_dwatch),
     ROW("disa", 0x4, nullptr),
     ROW("path", 0, cmd_path),
     ROW("g", 0, nullptr),
@@ -76,7 +77,7 @@ static const CommandEntry cmdtable[] = {
     ROW("update", 0x10, nullptr),
     ROW("v", 0x14, nullptr),
     ROW("vars", 0x14, nullptr),
-    ROW("write", 0, nullptr),
+    ROW("write", 0, cmd_write),
     ROW("x", 0, cmd_eval),
     ROW("eval", 0, cmd_eval),
     ROW("zero", 0, nullptr),

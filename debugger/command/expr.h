@@ -84,6 +84,9 @@ inline bool isfloating(uint32_t type) {
   return !isderived(type) && basecode(type) >= 40 && basecode(type) <= 42;
 }
 inline bool isarith(uint32_t type) { return !isderived(type) && basecode(type) <= 42; }
+// A double as an integer: truncated toward zero, held to the 32-bit range
+// (a NaN gives 0).
+int32_t truncdouble(double d);
 uint32_t nodetypesize(const ValueNode *node);
 // The size of the type one level below a pointer or array node.
 uint32_t elemsize(const ValueNode *node);

@@ -16,6 +16,10 @@ static uint32_t optype(uint32_t type) {
   return !isderived(type) && basecode(type) >= 74 && basecode(type) <= 78 ? (uint32_t)TC_INT : type;
 }
 
+int32_t truncdouble(double d) {
+  return std::isnan(d) ? 0 : d >= 2147483648.0 ? INT32_MAX : d < -2147483648.0 ? INT32_MIN : (int32_t)d;
+}
+
 static void makevalue(ValueNode *node) { node->storage = VS_VALUE; }
 
 void applyprefix(int op, ValueNode *node) {
@@ -67,8 +71,7 @@ static ValueWord converted(const ValueNode *left, const ValueNode *right) {
   if (lfloat) {
     w.d = rfloat ? right->value.d : (double)right->value.l;
   } else if (rfloat) {
-    double d = right->value.d;
-    w.l = std::isnan(d) ? 0 : d >= 2147483648.0 ? INT32_MAX : d < -2147483648.0 ? INT32_MIN : (int32_t)d;
+    w.l = truncdouble(right->value.d);
   } else {
     w.u = right->value.u;
   }
@@ -215,6 +218,10 @@ void applybinary(int op, ValueNode *left, ValueNode *right) {
     return;
   }
   uint32_t lt = optype(left->type), rt = optype(right->type);
+  if (lt != left->type) {
+    releasederiv(left);
+    left->type = lt;
+  }
   if (basecode(lt) > 42 || basecode(rt) > 42 || isderived(lt) || isderived(rt)) return seterror(XE_TYPE);
   if (op == T_ANDAND || op == T_OROR) {
     if (isfloating(lt)) {

@@ -94,7 +94,21 @@ static int nexttok(void) {
     ev.cur = p + (o.b ? 2 : 1);
     return o.tok;
   }
-  const char *rest = parseloc(p, &ev.loc);
+  // A '.' after the name is a member access; before a ':' it belongs to a
+  // file name ("file.c:name"). The location reader takes any '.' as a name
+  // character, so it reads the name up to the member's '.'.
+  size_t k = 0, dot = 0;
+  for (; p[k] && (isalnum((unsigned char)p[k]) || strchr("$@_./\\:", p[k])); k++) {
+    if (p[k] == '.' && !dot) dot = k;
+    if (p[k] == ':') dot = 0;
+  }
+  const char *rest;
+  if (dot) {
+    std::string word(p, dot);
+    rest = p + (parseloc(word.c_str(), &ev.loc) - word.c_str());
+  } else {
+    rest = parseloc(p, &ev.loc);
+  }
   if (!ev.loc.given || (!ev.loc.symbol && !ev.loc.func) || rest == p) {
     seterror(XE_BADVAR);
     return T_END;
@@ -227,7 +241,7 @@ uint32_t elemsize(const ValueNode *node) {
 
 void fetchvalue(ValueNode *node) {
   unsigned code = basecode(node->type), top = topstep(node->type);
-  if (top == 2 || top == 3 || code == TC_STRUCT || code == TC_UNION || node->storage == 18 ||
+  if (top == 2 || top == 3 || (!isderived(node->type) && (code == TC_STRUCT || code == TC_UNION)) || node->storage == 18 ||
       node->storage == 19) {
     node->value.u = node->address;
     return;
@@ -439,8 +453,7 @@ static void applycast(ValueNode *node, TypeName &tn) {
   if (wasfloat && ((code != TC_FLOAT && code != TC_DOUBLE) || ptrs)) {
     double d = node->value.d;
     node->value.d = 0;
-    node->value.l = std::isnan(d) ? 0 : d >= 2147483648.0 ? (int32_t)(uint32_t)std::fmod(d, 4294967296.0)
-                                      : d < -2147483648.0 ? INT32_MIN : (int32_t)d;
+    node->value.l = truncdouble(d);
   }
   if (!ptrs) {
     int32_t v = node->value.l;

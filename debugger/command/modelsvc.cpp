@@ -4,6 +4,7 @@
 // none to remove or to follow.
 #include "command/commands.h"
 #include "command/engine.h"
+#include "command/events.h"
 #include "command/runstate.h"
 #include "frame/frame.h"
 #include "model/callstack.h"
@@ -13,7 +14,7 @@
 
 bool ProgramHasLines(void) { return dbgmodel.linelist != nullptr; }
 bool ProgramHasFrame(void) { return dbgmodel.curframe[0] != nullptr; }
-void PurgeInternalEvents(void) {}
+void PurgeInternalEvents(void) { purgeinternal(); }
 // No extension is loaded yet, so no extension command word begins a line.
 int CallExtensionCommand(const char *) { return 0; }
 bool SourceLineAddress(const char *file, int line, int column, uint32_t *addr) {
@@ -26,7 +27,7 @@ void ResyncCallTracking(void) { trackstate.resync = 1; }
 void ClearProgramState(void) {
   CloseBrowserViews(1);
   CloseAggregateWindows();
-  PurgeInternalEvents();
+  rmevent(-1, 0);
   ClearCallFrames();
   BuildProjectTrees(0);
 }

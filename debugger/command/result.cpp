@@ -12,6 +12,7 @@
 #include "model/hooks.h"
 #include "model/target.h"
 #include "model/util.h"
+#include "model/valfmt.h"
 #include "views/viewsvc.h"
 
 enum { STRINGROOM = 1280 };
@@ -130,19 +131,6 @@ static int sizegroup(uint32_t type) {
   return 3;
 }
 
-// The default display format of a base type in decimal radix.
-static const char *typedefault(unsigned code, bool derived) {
-  if (derived) return "0x%hl";
-  switch (code) {
-    case 8: case 9: case 11: case 75: return "%c";
-    case 16: case 18: case 1: case 76: return "%s";
-    case 10: return "%uc";
-    case 17: return "%us";
-    case 26: case 33: return "%ul";
-    default: return "%l";
-  }
-}
-
 // Masks the value to its type's width for the unsigned forms. The h forms
 // are masked as well, so that a short -1 shows as ffff in them as it does in
 // the x form.
@@ -257,7 +245,9 @@ static void putone(ValueNode *node, int format) {
   }
   if (node->storage == VS_REGISTER || node->storage == 18 || node->storage == 19) return putfmt(1, "0x%hl", node->value.u);
   if (node->storage == VS_COUNTER) return putfmt(1, "%ul", node->value.u);
-  putnumber(node, typedefault(code, false));
+  // The base type's own format, which follows the display radix.
+  const char *deffmt = typefmt(typeindex(code), nullptr);
+  putnumber(node, *deffmt ? deffmt : "%l");
 }
 
 void putresult(ValueNode *node, int format) {

@@ -8,6 +8,7 @@
 #include "command/expr.h"
 #include "command/messages.h"
 #include "frame/frame.h"
+#include "model/monitors.h"
 #include "model/target.h"
 #include "model/util.h"
 
@@ -107,6 +108,7 @@ const char *cmd_eval(const char *args, int) {
     if (*p != ',') break;
     p = skipblanks(p + 1);
   }
+  monupdate();
   return p;
 }
 

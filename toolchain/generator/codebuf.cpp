@@ -10,17 +10,10 @@ CodeBuf codebuf;
 void bufput(const char *text, size_t n) {
   while (n) {
     size_t chunk = fn.bufpos / CHUNK, off = fn.bufpos % CHUNK;
-    while (codebuf.chunks.size() <= chunk) {
-      char *c = (char *)calloc(CHUNK, 1);
-      if (!c) {
-        errout("no memory\n");
-        exit(1);
-      }
-      codebuf.chunks.push_back(c);
-    }
+    while (codebuf.chunks.size() <= chunk) codebuf.chunks.push_back(std::make_unique<char[]>(CHUNK));
     size_t room = CHUNK - 1 - off;
     size_t k = n < room ? n : room;
-    memcpy(codebuf.chunks[chunk] + off, text, k);
+    memcpy(codebuf.chunks[chunk].get() + off, text, k);
     text += k;
     n -= k;
     fn.bufpos += (uint32_t)k;
@@ -41,13 +34,10 @@ const char *bufread(void) {
   size_t chunk = codebuf.commit / CHUNK, off = codebuf.commit % CHUNK;
   if (chunk >= codebuf.chunks.size()) panic("CHREAD");
   codebuf.commit = (uint32_t)((chunk + 1) * CHUNK);
-  return codebuf.chunks[chunk] + off;
+  return codebuf.chunks[chunk].get() + off;
 }
 
-void resetcodebuf(void) {
-  for (char *c : codebuf.chunks) free(c);
-  codebuf = CodeBuf{};
-}
+void resetcodebuf(void) { codebuf = CodeBuf{}; }
 
 void sourceline(int32_t first, int32_t last) {
   if (!genopts.l || blocks.inrecords || !blocks.fnseen || first == 0) return;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -401,7 +402,7 @@ int nameclass(const char *text);
 
 enum { CHUNK = 512 };
 struct CodeBuf {
-  std::vector<char *> chunks;   // kept for the whole run
+  std::vector<std::unique_ptr<char[]>> chunks;   // kept for the whole run
   uint32_t commit = 1;          // committed position; the read position in output
   bool inserting = false;       // the frame code inserts: commit stays
 };

@@ -130,4 +130,39 @@ TEST(EngineCommandsProbe, WritesStateAndReadsItBack) {
                       "\n(1) sum (w) ? [0x2000] == 7\n\t\t{ xd 1 }\n");
 }
 
+// Q: code at 0x1000 (li r3,0; li r4,3), sixteen letters at 0x2008, made the
+// real way with debug information.
+struct QProgram {
+  testkit::TempDir dir;
+  QProgram() {
+    testkit::writefile(dir.file("q.s"), " xdef _main\n_main:\n li r3,0\n li r4,3\n nop\n switch .data\n dc.l 0,0\n"
+                                        " dc.b \"ABCDEFGHIJKLMNOP\"\n");
+    testkit::RunResult r = testkit::run("cd " + testkit::quote(dir.path()) + " && " +
+                                        testkit::quote(testkit::bindir() + "/tappc") + " -xx q.s && " +
+                                        testkit::quote(testkit::bindir() + "/tlppc") +
+                                        " -booke -o q.out -b .text=0x1000 -b .data=0x2000 q.o");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+  }
+  std::string engine(const std::string &script) {
+    testkit::writefile(dir.file("s.txt"), script);
+    return testkit::run("cd " + testkit::quote(dir.path()) + " && " + testkit::quote(testkit::tooldir() + "/isaprobe") +
+                        " engine q.out < s.txt")
+        .out;
+  }
+};
+
+TEST(EngineCommandsProbe, OnALoadedProgram) {
+  QProgram q;
+  std::string out = q.engine("d 0x2008,0x2017\ne 0x1000,#2\np\nxh @q.s:4\nxs _main+4\nwm f.bin 0x2008,#16\n"
+                             "c q.out\nxh $pc\np\np\n");
+  EXPECT_EQ(out,
+            "0x00002008   41 42 43 44 45 46 47 48 49 4a 4b 4c 4d 4e 4f 50   ABCDEFGHIJKLMNOP\n"
+            "    0x00001000                  _main:\n"
+            "--> 0x00001000 38600000           addi      r3,r0,0\n"
+            "    0x00001004 38800003           addi      r4,r0,3\n"
+            "C source display on\n0x1004\n_main+4\n"
+            "0x1000\nC source display off\nC source display on\n");
+  EXPECT_EQ(testkit::readfile(q.dir.file("f.bin")), "ABCDEFGHIJKLMNOP");
+}
+
 }  // namespace

@@ -215,3 +215,115 @@ TEST_F(Expr, IntegerArithmeticMatchesTheHost) {
 }
 
 }  // namespace
+
+// A hand-built model of one C file: struct S {int a; char b;} s at 0x100,
+// enum E {red = 1, green = 2} e at 0x108, typedef int myint, struct S *p
+// at 0x10c.
+struct ModelExpr : EngineTest {
+  TypeDesc *sdesc = nullptr, *edesc = nullptr;
+  DerivWord sderiv[1], ederiv[1], pderiv[2];
+  VarRecord vars[6] = {};
+  FunctionRecord scope{};
+  FileRecord file{};
+  char fname[4] = "m.c";
+
+  static TypeDesc *desc(const char *tag, uint32_t size, std::initializer_list<VarRecord> members) {
+    auto *d = (TypeDesc *)calloc(1, sizeof(TypeDesc) + (members.size() + 1) * sizeof(VarRecord));
+    d->tag = (char *)tag;
+    d->size = size;
+    d->nmembers = (uint16_t)members.size();
+    int i = 0;
+    for (const VarRecord &m : members) d->members[i++] = m;
+    return d;
+  }
+  static VarRecord var(const char *name, int cls, uint32_t type, int32_t value, DerivWord *deriv = nullptr) {
+    VarRecord v{};
+    v.name = (char *)name;
+    v.cls = (uint8_t)cls;
+    v.type = type;
+    v.value = value;
+    v.deriv = deriv;
+    return v;
+  }
+
+  void SetUp() override {
+    EngineTest::SetUp();
+    sdesc = desc("S", 8, {var("a", 0, TC_INT, 0), var("b", 0, TC_CHAR, 4)});
+    edesc = desc("E", 4, {var("red", SC_ENUMMEMBER, TC_INT, 1), var("green", SC_ENUMMEMBER, TC_INT, 2)});
+    sderiv[0] = (DerivWord)sdesc;
+    ederiv[0] = (DerivWord)edesc;
+    pderiv[0] = 0;
+    pderiv[1] = (DerivWord)sdesc;
+    vars[0] = var("s", SC_EXTERN, TC_STRUCT, 0x100, sderiv);
+    vars[1] = var("e", SC_EXTERN, TC_INTENUM, 0x108, ederiv);
+    vars[2] = var("myint", SC_TYPEDEF, TC_INT, 0);
+    vars[3] = var("p", SC_EXTERN, 0x40000000u | TC_STRUCT, 0x10c, pderiv);
+    vars[4] = var("S", SC_TYPEDEF, TC_STRUCT, 0, sderiv);
+    file.name = fname;
+    file.functions = &scope;
+    scope.file = &file;
+    scope.vars = vars;
+    scope.nvars = 5;
+    dbgmodel.filechain = &file;
+    putlong(0x100, 7);
+    putbyte(0x104, 'x');
+    putlong(0x108, 2);
+    putlong(0x10c, 0x100);
+  }
+  void TearDown() override {
+    dbgmodel.filechain = nullptr;
+    free(sdesc);
+    free(edesc);
+    EngineTest::TearDown();
+  }
+
+  // The evaluation display of text, or "error n".
+  std::string show(const char *text, int format = 0) {
+    out.clear();
+    const char *p = text;
+    int error;
+    ValueNode *n = xexpr(&p, &error, 1);
+    if (!error) putevaluation(n, format);
+    xfree(n);
+    return error ? "error " + std::to_string(error) : out;
+  }
+};
+
+TEST_F(ModelExpr, StructuresEnumerationsAndPointers) {
+  outstate.textresults = 1;
+  struct {
+    const char *text;
+    const char *shown;
+  } cases[] = {
+      {"s", "{a=7, b=120}\n"},
+      {"(s).a + 1", "    (s).a + 1 = 8\n"},
+      {"p->b", "    p->b = 120\n"},
+      {"*p", "{a=7, b=120}\n"},
+      {"s.a + (*p).b", "    s.a + (*p).b = 127\n"},
+      {"&s", "    &s = 0x100\n"},
+      {"e", "    e = green\n"},
+      {"e + 1", "    e + 1 = 3\n"},
+      {"(struct S *)0x100", "    (struct S *)0x100 = 0x100\n"},
+      {"((struct S *)0x100)->a", "    ((struct S *)0x100)->a = 7\n"},
+      {"sizeof(struct S), sizeof(s), sizeof(myint)", "    sizeof(struct S) = 8\n"},
+      {"(myint)2.5", "    (myint)2.5 = 2\n"},
+      {"(myint *)4 + 1", "    (myint *)4 + 1 = 0x8\n"},
+      {"(struct S)1", "error 13"},
+      {"(s).nosuch", "error 56"},
+      {"e.x", "error 55"},
+      {"(e).x", "error 55"},
+      {"s.a.x", "error 55"},
+      {"m.c:s.b", "    m.c:s.b = 120\n"},
+      {"p[#]", "error 55"},
+      {"s = 1", "error 55"},
+      {"&s = 0", "error 61"},
+  };
+  for (auto &c : cases) EXPECT_EQ(show(c.text), c.shown) << c.text;
+  // An enumeration value without a member, and assignment through a pointer.
+  EXPECT_EQ(show("e = 7"), "    e = 7 = 7\n");
+  EXPECT_EQ(show("e"), "    e = 7 (unknown enum value)\n");
+  EXPECT_EQ(show("p->b = 'y'"), "    p->b = 'y' = 121\n");
+  EXPECT_EQ(getbyte(0x104), 'y');
+  EXPECT_EQ(show("s", 'x'), "{a=0x00000007, b=0x79}\n");
+  outstate.textresults = 0;
+}

@@ -1,0 +1,691 @@
+// The event list: numbering, creation, matching, the event check, listing,
+// saving and removal.
+#include "command/events.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "command/dispatch.h"
+#include "command/engine.h"
+#include "command/messages.h"
+#include "command/runstate.h"
+#include "frame/callbacks.h"
+#include "frame/frame.h"
+#include "model/callstack.h"
+#include "model/program.h"
+#include "model/scopes.h"
+#include "model/target.h"
+#include "model/valfmt.h"
+#include "toolchain/assembler/objfmt.h"
+#include "views/viewsvc.h"
+
+EventState evstate;
+
+// The shared action text of events without one.
+static char noaction[] = "";
+
+int GetLastBkptNum(void) { return evstate.lastbkptnum; }
+
+static std::string hex(uint32_t v) {
+  char buf[16];
+  snprintf(buf, sizeof buf, "0x%x", v);
+  return buf;
+}
+
+static const char *accessword(int kind) {
+  return kind == 'W' ? " (write) " : kind == 'R' ? " (read) " : " (access) ";
+}
+
+// The location text of the listing line; the absolute form for 'a' and 's'
+// when abs is set (the fired-event message).
+static std::string loctext(const EventRecord *ev, bool abs) {
+  std::string s;
+  if (ev->cls == 'D') return " " + std::string(nodetext((ValueNode *)ev->object)) + accessword(ev->kind);
+  switch (ev->kind) {
+    case 't': {
+      s = " " + std::string(((FileRecord *)ev->object)->name);
+      if (ev->func) s += " " + std::string(ev->func->name) + "()";
+      if (!ev->first) return s + ":anyline";
+      s += ":" + std::to_string(ev->first);
+      if (ev->last != ev->first) s += ":" + std::to_string(ev->last);
+      return s;
+    }
+    case 'l':
+      return " " + std::string(nodetext((ValueNode *)ev->object)) + " (" + hex(nodeaddr((ValueNode *)ev->object)) + ")";
+    case 's':
+      if (!abs) return " at: " + std::string((char *)ev->object) + " (" + hex(ev->address) + ")";
+      [[fallthrough]];
+    case 'a':
+      return std::string(" at absolute address: ") + hexstr(ev->address);
+    default:
+      return std::string(nodetext((ValueNode *)ev->object)) + " ";
+  }
+}
+
+void putevent(const EventRecord *ev) {
+  std::string s = loctext(ev, false);
+  s += "  {";
+  s += ev->action;
+  s += "} ";
+  s += ev->user ? "(user)" : "(internal)";
+  s += " (count = " + std::to_string(ev->count) + ", left = " + std::to_string(ev->left) + ") ";
+  s += ev->enabled ? "(on)\n" : "(off)\n";
+  putmsg(s.c_str(), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The list.
+
+// Inserts a zeroed record at the first free number.
+static EventRecord *newevent(int kind, int count, int user, int watch, int enabled) {
+  EventRecord **link = &evstate.eventlist;
+  int n = 1;
+  while (*link && (*link)->number == n) {
+    link = &(*link)->next;
+    n++;
+  }
+  EventRecord *ev = (EventRecord *)AllocNode(sizeof(EventRecord), *link);
+  *link = ev;
+  ev->number = (int16_t)n;
+  ev->kind = (uint8_t)kind;
+  ev->cls = 'C';
+  ev->count = ev->left = count > 0 ? (uint32_t)count : 1;
+  ev->user = user ? 1 : 0;
+  ev->watch = watch ? 1 : 0;
+  ev->enabled = enabled ? 1 : 0;
+  ev->action = noaction;
+  evstate.lastbkptnum = (int16_t)n;
+  return ev;
+}
+
+// The action block at text (blanks skipped): without its braces, or the shared
+// empty text for none or "{}".
+static char *takeaction(const char **text) {
+  const char *p = *text;
+  while (*p == ' ' || *p == '\t') p++;
+  if (*p != '{') return nullptr;
+  char *block = getcmdblock(&p);
+  *text = p;
+  size_t len = strlen(block);
+  if (len >= 2 && block[len - 1] == '}') block[len - 1] = 0;
+  memmove(block, block + 1, strlen(block + 1) + 1);
+  if (!*block) {
+    free(block);
+    return noaction;
+  }
+  return block;
+}
+
+static void freeaction(EventRecord *ev) {
+  if (ev->action != noaction) free(ev->action);
+  ev->action = noaction;
+}
+
+static void freeobject(EventRecord *ev) {
+  if (ev->cls == 'D' || ev->kind == 'd' || ev->kind == 'l')
+    nodefree((ValueNode *)ev->object);
+  else if (ev->kind == 's')
+    free(ev->object);
+  ev->object = nullptr;
+  free(ev->copy);
+  ev->copy = nullptr;
+}
+
+static EventRecord *findnumber(int number) {
+  for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next)
+    if (ev->number == number) return ev;
+  return nullptr;
+}
+
+static void unlink(EventRecord *ev) {
+  EventRecord **link = &evstate.eventlist;
+  while (*link != ev) link = &(*link)->next;
+  *link = ev->next;
+  evstate.dataevhit = nullptr;
+  if (ev->kind == 't') UpdateEventsHook(1);
+  UpdateEventMarks(ev);
+  freeobject(ev);
+  freeaction(ev);
+  FreeNode(ev, nullptr);
+}
+
+int rmevent(int number, int report) {
+  if (number == -1) {
+    if (!evstate.eventlist) {
+      if (report) puterr(GetErrorText(74), "\n", nullptr);
+      return 0;
+    }
+    while (evstate.eventlist) unlink(evstate.eventlist);
+    return 1;
+  }
+  EventRecord *ev = findnumber(number);
+  if (!ev) {
+    puterr(GetErrorText(73), "\n", nullptr);
+    return 0;
+  }
+  unlink(ev);
+  return 1;
+}
+
+void freeevents(void) {
+  while (evstate.eventlist) unlink(evstate.eventlist);
+  evstate = EventState{};
+}
+
+void purgeinternal(void) {
+  EventRecord **link = &evstate.eventlist;
+  bool any = false;
+  while (*link) {
+    if ((*link)->user) {
+      link = &(*link)->next;
+      continue;
+    }
+    unlink(*link);
+    any = true;
+  }
+  if (any) evstate.changed = 255;
+}
+
+int setenable(int letter, int number) {
+  int on = letter == 'a';
+  bool found = false;
+  for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next) {
+    if (number == -1 ? !ev->user : ev->number != number) continue;
+    found = true;
+    ev->enabled = (uint8_t)on;
+    UpdateEventMarks(ev);
+    if (!on) UpdateEventsHook(1);
+  }
+  if (!found && number != -1) {
+    puterr(GetErrorText(73), "\n", nullptr);
+    return 0;
+  }
+  return 1;
+}
+
+void listevents(int watch) {
+  if (!evstate.eventlist) {
+    puterr(GetErrorText(74), "\n", nullptr);
+    return;
+  }
+  for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next) {
+    if (ev->watch != watch) continue;
+    putmsg("(", std::to_string(ev->number).c_str(), ")   ", nullptr);
+    putevent(ev);
+  }
+}
+
+// The location of a saved or kept event: what parseloc reads back. A code
+// event for any line ends in ':' when saved and has no line when kept.
+std::string eventlocation(const EventRecord *ev, bool saved) {
+  if (ev->cls == 'D') return nodetext((ValueNode *)ev->object);
+  switch (ev->kind) {
+    case 't': {
+      std::string s = ev->func ? std::string(ev->func->name) + "()" : std::string(((FileRecord *)ev->object)->name);
+      if (!ev->first) return saved ? s + ":" : s;
+      s += ":" + std::to_string(ev->first);
+      if (ev->last != ev->first) s += ":" + std::to_string(ev->last);
+      return s;
+    }
+    case 'a':
+      return "@" + hex(ev->address);
+    case 's':
+      return (char *)ev->object;
+    default:
+      return nodetext((ValueNode *)ev->object);
+  }
+}
+
+// Written so that reading the line back makes the same event: a disabled
+// event gets /i and a data event its access kind.
+void saveevents(FILE *file) {
+  for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next) {
+    if (!ev->user) continue;
+    std::string s = ev->cls == 'D' ? "d" : "";
+    s += ev->watch ? "watch " : "break ";
+    if (!ev->enabled) s += "/i ";
+    if (ev->cls == 'D' && ev->kind != 'A') s += std::string("/T:") + (char)ev->kind + " ";
+    if (ev->count > 1) s += "/C:" + std::to_string(ev->count) + " ";
+    s += eventlocation(ev, true);
+    if (*ev->action) s += std::string(" {") + ev->action + "}";
+    s += "\n";
+    fputs(s.c_str(), file);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Creation.
+
+// An existing event of the same kind and location takes the new count and
+// action; its flags stay.
+static const char *updateevent(EventRecord *ev, const char *text, int count) {
+  if (count > 0) ev->count = ev->left = (uint32_t)count;
+  if (char *action = takeaction(&text)) {
+    freeaction(ev);
+    ev->action = action;
+  }
+  putevent(ev);
+  if (ev->kind == 'a' || ev->kind == 's' || ev->kind == 't') UpdateEventMarks(ev);
+  evstate.changed = 255;
+  return text;
+}
+
+// The common end of a new event: its action, the announcement and the marks.
+static const char *finishevent(EventRecord *ev, const char *text) {
+  if (char *action = takeaction(&text)) ev->action = action;
+  if (evstate.remaking) {
+    if (ev->kind == 'a' || ev->kind == 's' || ev->kind == 't') UpdateEventMarks(ev);
+    return text;
+  }
+  evstate.changed = 255;
+  if (!ev->user) return text;
+  if (ev->kind == 'd' || ev->kind == 'l') {
+    putevent(ev);
+    return text;
+  }
+  if (!cmdstate.quietmode) {
+    putmsg("(", std::to_string(ev->number).c_str(), ")  ", nullptr);
+    putevent(ev);
+  }
+  UpdateEventMarks(ev);
+  return text;
+}
+
+EventRecord *findabsevent(uint32_t addr) {
+  for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next)
+    if (ev->kind == 'a' && ev->address == addr) return ev;
+  return nullptr;
+}
+
+EventRecord *findsymevent(const char *name) {
+  for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next)
+    if (ev->kind == 's' && !strcmp((char *)ev->object, name)) return ev;
+  return nullptr;
+}
+
+EventRecord *findvalueevent(const char *text) {
+  for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next)
+    if (ev->kind == 'd' && !strcmp(nodetext((ValueNode *)ev->object), text)) return ev;
+  return nullptr;
+}
+
+EventRecord *findlabelevent(uint32_t value) {
+  for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next)
+    if (ev->kind == 'l' && nodeaddr((ValueNode *)ev->object) == value) return ev;
+  return nullptr;
+}
+
+const char *setabsevent(const char *text, uint32_t addr, int count, int user, int watch, int enabled) {
+  if (EventRecord *ev = evstate.remaking ? nullptr : findabsevent(addr)) return updateevent(ev, text, count);
+  EventRecord *ev = newevent('a', count, user, watch, enabled);
+  ev->address = addr;
+  return finishevent(ev, text);
+}
+
+const char *setsymevent(const char *text, const char *name, int count, int user, int watch, int enabled) {
+  if (EventRecord *ev = evstate.remaking ? nullptr : findsymevent(name)) return updateevent(ev, text, count);
+  EngineSymbol *sym = rensym(name);
+  if (!sym && evstate.remaking) return text;
+  EventRecord *ev = newevent('s', count, user, watch, enabled);
+  ev->address = sym ? sym->value : 0;
+  ev->object = strdup(name);
+  return finishevent(ev, text);
+}
+
+const char *setvalueevent(const char *text, ValueNode *node, int count, int user, int watch, int enabled) {
+  if (EventRecord *ev = evstate.remaking ? nullptr : findvalueevent(nodetext(node))) {
+    nodefree(node);
+    return updateevent(ev, text, count);
+  }
+  EventRecord *ev = newevent('d', count, user, watch, enabled);
+  ev->object = node;
+  uint32_t size = nodesize(node);
+  ev->copy = (uint8_t *)calloc(size ? size : 1, 1);
+  getbytes(ev->copy, nodeaddr(node), size);
+  return finishevent(ev, text);
+}
+
+const char *setlabelevent(const char *text, ValueNode *node, int count, int user, int watch, int enabled) {
+  if (EventRecord *ev = evstate.remaking ? nullptr : findlabelevent(nodeaddr(node))) {
+    nodefree(node);
+    return updateevent(ev, text, count);
+  }
+  EventRecord *ev = newevent('l', count, user, watch, enabled);
+  ev->object = node;
+  return finishevent(ev, text);
+}
+
+const char *setdataevent(const char *text, ValueNode *node, int count, int access, int watch, int enabled) {
+  EventRecord *ev = newevent(access, count, 1, watch, enabled);
+  ev->cls = 'D';
+  ev->object = node;
+  return finishevent(ev, text);
+}
+
+// The code location of a 't' event, validated: file, function, first and
+// last line. Reports its errors unless quiet; answers false on failure.
+struct CodeLoc {
+  FileRecord *file;
+  FunctionRecord *func;
+  uint32_t first, last;
+  bool lastgiven;
+};
+
+static bool codeloc(const LocSpec *loc, int wholefunc, int watch, bool quiet, const char *what, CodeLoc *out) {
+  *out = {};
+  std::string line = std::to_string(loc->number);
+  if (loc->file) {
+    out->file = findfile(loc->file);
+    if (!out->file) {
+      evstate.eventerror = 75;
+      if (!quiet) puterr(loc->file, ": ", GetErrorText(75), "\n", nullptr);
+      return false;
+    }
+    if (!loc->number) {
+      out->first = out->file->firstline;
+      out->last = out->file->lastline;
+      out->lastgiven = true;
+    }
+  } else if (loc->func) {
+    out->func = findfunc(loc->func, nullptr);
+    if (!out->func) {
+      evstate.eventerror = 76;
+      if (!quiet) puterr(loc->func, "(): ", GetErrorText(76), "\n", nullptr);
+      return false;
+    }
+    if (!loc->number) {
+      out->first = out->func->firstline;
+      out->last = wholefunc ? out->func->lastline : out->func->firstline;
+      out->lastgiven = true;
+    }
+  }
+  if (loc->number) {
+    out->first = loc->number;
+    out->last = loc->number2 ? loc->number2 : loc->number;
+    out->lastgiven = loc->number2 != 0;
+    if (out->func && (out->first < out->func->firstline || out->first > out->func->lastline ||
+                      out->last < out->func->firstline || out->last > out->func->lastline)) {
+      evstate.eventerror = 77;
+      uint32_t bad = out->first < out->func->firstline || out->first > out->func->lastline ? out->first : out->last;
+      if (!quiet) puterr(loc->func, "():", std::to_string(bad).c_str(), ": ", GetErrorText(77), "\n", nullptr);
+      return false;
+    }
+  }
+  if (!out->file) out->file = out->func ? out->func->file : nullptr;
+  if (!out->file) {
+    CallFrame *f = dbgmodel.curframe[0];
+    if (f && f->func) out->file = f->func->file;
+  }
+  if (!out->file) {
+    if (!quiet) puterr("Missing File/function specification for ", what ? what : watch ? "WatchPoint\n" : "Breakpoint\n",
+                       nullptr);
+    return false;
+  }
+  FileRecord *file = out->file;
+  for (uint32_t l : {out->first, out->last}) {
+    if (l && (l < file->firstline || l > file->lastline)) {
+      evstate.eventerror = 77;
+      if (!quiet) puterr(file->name, ":", std::to_string(l).c_str(), ": ", GetErrorText(77), "\n", nullptr);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether the file has code at the first line, or in (first, last].
+static bool hascode(const CodeLoc *c) {
+  if (!c->first) return true;
+  LineRecord *r = dbgmodel.linelist;
+  FunctionRecord *fn = c->file->functions;
+  if (fn && fn->start && strcmp(fn->name, ".") != 0) r = fn->start;
+  for (; r; r = r->next) {
+    if (r->kind != DK_LINE && r->kind != DK_START && r->kind != DK_ENDFN) continue;
+    if (strcmp(r->text, c->file->name) != 0) continue;
+    if (r->line1 == c->first) return true;
+    if (c->lastgiven && r->line1 > c->first && r->line1 <= c->last) return true;
+  }
+  return false;
+}
+
+static EventRecord *findcodeevent(const CodeLoc *c) {
+  for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next)
+    if (ev->kind == 't' && ev->first == c->first && ev->object == c->file && ev->func == c->func) return ev;
+  return nullptr;
+}
+
+// Makes the 't' event of a validated location; with quiet set the code check
+// fails silently and no existing event is updated (a reload).
+static const char *makecodeevent(const char *text, const LocSpec *loc, const CodeLoc &c, int count, int user,
+                                 int watch, int enabled, bool quiet) {
+  if (!quiet)
+    if (EventRecord *ev = findcodeevent(&c)) return updateevent(ev, text, count);
+  if (!hascode(&c)) {
+    evstate.eventerror = 85;
+    if (!quiet)
+      puterr(c.file->name, ":", std::to_string(loc->number ? loc->number : c.first).c_str(), ": ",
+             GetErrorText(85), "\n", nullptr);
+    return cmdend(text);
+  }
+  EventRecord *ev = newevent('t', count, user, watch, enabled);
+  ev->first = c.first;
+  ev->last = c.last;
+  ev->func = c.func;
+  ev->object = c.file;
+  return finishevent(ev, text);
+}
+
+const char *setcodeevent(const char *text, const LocSpec *loc, int count, int user, int watch, int enabled,
+                         int wholefunc) {
+  evstate.eventerror = 0;
+  CodeLoc c;
+  bool quiet = evstate.remaking != 0;
+  if (!codeloc(loc, wholefunc, watch, quiet, nullptr, &c)) return cmdend(text);
+  return makecodeevent(text, loc, c, count, user, watch, enabled, quiet);
+}
+
+int delcodeevents(const LocSpec *loc) {
+  CodeLoc c;
+  evstate.eventerror = 0;
+  if (!codeloc(loc, 1, 0, false, "Event \n", &c)) return -1;
+  int any = 0;
+  for (EventRecord **link = &evstate.eventlist; *link;) {
+    EventRecord *ev = *link;
+    bool same = ev->kind == 't' && ev->object == c.file && ev->func == c.func;
+    if (same && (ev->first == c.first || !loc->number)) {
+      unlink(ev);
+      any = 1;
+    } else {
+      link = &ev->next;
+    }
+  }
+  return any;
+}
+
+// Removes every event that matches; answers whether there was one.
+template <typename F>
+static int delwhere(F match) {
+  int any = 0;
+  for (EventRecord **link = &evstate.eventlist; *link;) {
+    if (match(*link)) {
+      unlink(*link);
+      any = 1;
+    } else {
+      link = &(*link)->next;
+    }
+  }
+  return any;
+}
+
+int delabsevents(uint32_t addr) {
+  return delwhere([addr](EventRecord *ev) { return ev->kind == 'a' && ev->address == addr; });
+}
+int delsymevents(const char *name) {
+  return delwhere([name](EventRecord *ev) { return ev->kind == 's' && !strcmp((char *)ev->object, name); });
+}
+int delvalueevents(const char *text) {
+  return delwhere(
+      [text](EventRecord *ev) { return ev->kind == 'd' && !strcmp(nodetext((ValueNode *)ev->object), text); });
+}
+int dellabelevents(uint32_t value) {
+  return delwhere(
+      [value](EventRecord *ev) { return ev->kind == 'l' && nodeaddr((ValueNode *)ev->object) == value; });
+}
+
+// ---------------------------------------------------------------------------
+// The event check.
+
+// The program counter of the frame's core: core 1 when the frame is the
+// current frame of core 1 and not that of core 0.
+static int framecore(const CallFrame *frame) {
+  return frame && frame == dbgmodel.curframe[1] && frame != dbgmodel.curframe[0] ? 1 : 0;
+}
+
+static bool pcmatches(uint32_t addr, const CallFrame *frame, const LineRecord *line) {
+  if (!frame && !line) return addr == corepc(0) || addr == corepc(1);
+  return addr == corepc(framecore(frame));
+}
+
+static bool matches(EventRecord *ev, CallFrame *frame, LineRecord *line) {
+  if (!ev->enabled || ev->cls != 'C') return false;
+  switch (ev->kind) {
+    case 'a':
+    case 's':
+      return pcmatches(ev->address, frame, line);
+    case 'l': {
+      uint32_t addr = nodeaddr((ValueNode *)ev->object);
+      if (!pcmatches(addr, frame, line)) return false;
+      // A function start sharing its address with a line: the event waits
+      // for the line record.
+      if (line && line->kind == DK_START)
+        for (LineRecord *r = line->next; r && r->addr == line->addr; r = r->next)
+          if (r->kind == DK_LINE) return false;
+      return true;
+    }
+    case 'd': {
+      if (!frame) return false;
+      ValueNode *node = (ValueNode *)ev->object;
+      uint32_t size = nodesize(node);
+      std::string now(size, '\0');
+      getbytes(now.data(), nodeaddr(node), size);
+      if (!memcmp(now.data(), ev->copy, size)) return false;
+      memcpy(ev->copy, now.data(), size);
+      return true;
+    }
+    case 't': {
+      if (!frame || !line) return false;
+      uint32_t l = line->kind == DK_ENTRY ? frame->curline : line->line1;
+      if (ev->first && (l < ev->first || l > ev->last)) return false;
+      if (ev->object && strcmp(((FileRecord *)ev->object)->name, line->text) != 0) return false;
+      if (ev->func && ev->func != line->func) return false;
+      frame->curline = line->line1;
+      frame->curcol = line->col1;
+      frame->endline = line->line2;
+      frame->endcol = line->col2;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Runs an event's action block; the dispatcher keeps internal events while
+// it runs.
+static void runaction(const EventRecord *ev) {
+  int savedaction = cmdstate.inaction, savedpurge = cmdstate.purgeinternal;
+  cmdstate.inaction = 1;
+  cmdstate.cmdcount = 0;
+  cmdstate.purgeinternal = 0;
+  std::string block = ev->action;   // the block may delete its own event
+  doblock(block.c_str(), (int)ev->user);
+  cmdstate.purgeinternal = savedpurge;
+  if (cmdstate.cmdcount == 0) cmdstate.norefresh = 0;
+  cmdstate.inaction = savedaction;
+}
+
+EventRecord *checkevents(CallFrame *frame, LineRecord *line) {
+  ExpireAggregateWindows();
+  bool query = !frame && !line;
+  if (EventRecord *hit = evstate.dataevhit) {
+    if (query) return hit;
+    // Reported once: the next check looks for a new access.
+    evstate.dataevhit = nullptr;
+    std::string s = hit->watch ? "***** watchpoint:" : "***** breakpoint:";
+    s += " ";
+    s += nodetext((ValueNode *)hit->object);
+    s += accessword(hit->kind);
+    s += "\n";
+    putmsg(s.c_str(), nullptr);
+    int number = hit->number;
+    if (*hit->action) runaction(hit);
+    return findnumber(number);
+  }
+  EventRecord *ev = evstate.eventlist;
+  for (; ev; ev = ev->next) {
+    if (!matches(ev, frame, line)) continue;
+    if (ev->left) {
+      uint32_t was = ev->left--;
+      if (was != 1) continue;
+    }
+    break;
+  }
+  if (!ev) return nullptr;
+  if (query && (ev->kind == 'a' || ev->kind == 'l' || ev->kind == 's')) return ev;
+  if (runstate.inrun == 1) {
+    if (ev->kind == 'd') {
+      std::string s = nodetext((ValueNode *)ev->object);
+      s += " modified";
+      if (line) {
+        s += " ";
+        s += line->func && line->func->name ? line->func->name : "";
+        s += "():" + std::to_string(line->line1);
+      } else {
+        s += "????";
+      }
+      s += "\n";
+      putmsg(s.c_str(), nullptr);
+    } else if (ev->user && !ev->watch) {
+      putmsg("***** breakpoint", loctext(ev, ev->kind != 'l' && ev->kind != 't').c_str(), "\n", nullptr);
+    }
+  }
+  // A copy answers for an event that its own action removed.
+  static EventRecord gone;
+  int number = ev->number;
+  gone = *ev;
+  gone.next = nullptr;
+  gone.action = noaction;
+  gone.object = nullptr;
+  gone.copy = nullptr;
+  if (*ev->action) runaction(ev);
+  ev = findnumber(number);
+  if (ev) {
+    if (ev->watch) ev->hits++;
+    ev->left = ev->count;
+  }
+  CallEventFunctions(number);
+  if (!ev) return &gone;
+  if (!ev->user) {
+    rmevent(number, 1);
+    return &gone;
+  }
+  return ev;
+}
+
+// The data-event match of executed accesses (installed as the callback
+// registries' matcher).
+static void matchdata(uint32_t addr, int access) {
+  evstate.dataevhit = nullptr;
+  for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next) {
+    if (!ev->enabled || ev->cls != 'D') continue;
+    ValueNode *node = (ValueNode *)ev->object;
+    uint32_t start = nodeaddr(node);
+    if (addr < start || addr - start >= nodesize(node)) continue;
+    if (ev->kind == 'A' || (ev->kind == 'R' && access == HOOK_READ) || (ev->kind == 'W' && access == HOOK_WRITE)) {
+      evstate.dataevhit = ev;
+      return;
+    }
+  }
+}
+
+static struct MatcherInstall {
+  MatcherInstall() { dataeventmatcher = matchdata; }
+} installmatcher;
