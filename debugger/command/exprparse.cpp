@@ -566,7 +566,7 @@ static void sizeofprimary(ValueNode *node) {
 
 static void nameprimary(ValueNode *node) {
   std::string sym = ev.name, func = ev.func, file = ev.file;
-  LocSpec spec = ev.loc;
+  LocSpec where = ev.loc;
   node->type = TC_INT;
   if (!sym.empty() && sym[0] == '$' && plainname()) {
     if (int r = regnum(sym.c_str() + 1)) {
@@ -604,7 +604,7 @@ static void nameprimary(ValueNode *node) {
   }
   scopeerror = 0;
   CallFrame *frame = nullptr;
-  VarRecord *var = ev.fetch ? findvar(&spec, &frame) : findscopevar(&spec, &frame);
+  VarRecord *var = ev.fetch ? findvar(&where, &frame) : findscopevar(&where, &frame);
   if (var) {
     fromvar(node, var, frame);
     return;

@@ -32,7 +32,7 @@ static bool wholenumber(const char *s, uint32_t *out) {
 }
 
 // "line[.col][:line2[.col2]]"; false when the text is not of that form.
-static bool parselines(const char *s, LocSpec *spec) {
+static bool parselines(const char *s, LocSpec *where) {
   const char *p = s;
   auto num = [&p](uint32_t *out) {
     int32_t v;
@@ -44,19 +44,19 @@ static bool parselines(const char *s, LocSpec *spec) {
     return true;
   };
   uint32_t v;
-  if (!num(&spec->number)) return false;
+  if (!num(&where->number)) return false;
   if (*p == '.') {
     p++;
     if (!num(&v)) return false;
-    spec->col = (int32_t)v;
+    where->col = (int32_t)v;
   }
   if (*p == ':') {
     p++;
-    if (!num(&spec->number2)) return false;
+    if (!num(&where->number2)) return false;
     if (*p == '.') {
       p++;
       if (!num(&v)) return false;
-      spec->col2 = (int32_t)v;
+      where->col2 = (int32_t)v;
     }
   }
   return *p == 0;
@@ -69,11 +69,11 @@ static char *curfuncname(char *buf, size_t size) {
   return buf;
 }
 
-const char *parseloc(const char *text, LocSpec *spec) {
+const char *parseloc(const char *text, LocSpec *where) {
   static std::string buf;
   static char word[1024], fname[1024];
-  *spec = {};
-  spec->col = spec->col2 = -1;
+  *where = {};
+  where->col = where->col2 = -1;
   const char *p = text;
   while (*p == ' ' || *p == '\t') p++;
   buf.clear();
@@ -103,56 +103,56 @@ const char *parseloc(const char *text, LocSpec *spec) {
   const char *rest = p;
   if (buf.empty()) {
     if (p[0] == '(' && p[1] == ')') {
-      spec->func = curfuncname(fname, sizeof fname);
-      spec->given = 1;
+      where->func = curfuncname(fname, sizeof fname);
+      where->given = 1;
       return p + 2;
     }
     return rest;
   }
-  spec->given = 1;
+  where->given = 1;
   strcpy(word, buf.c_str());
   if (split >= 0 && split < (int)sizeof word) {
-    spec->colon = 1;
+    where->colon = 1;
     word[split] = 0;
     char *before = word, *after = word + split + 1;
     size_t blen = strlen(before);
     if (blen >= 2 && strcmp(before + blen - 2, "()") == 0) {
       before[blen - 2] = 0;
-      spec->func = before[0] ? before : curfuncname(fname, sizeof fname);
+      where->func = before[0] ? before : curfuncname(fname, sizeof fname);
     } else if (before[0]) {
-      spec->file = before;
+      where->file = before;
     }
-    if (after[0] && !parselines(after, spec)) {
-      spec->number = spec->number2 = 0;
-      spec->col = spec->col2 = -1;
-      spec->symbol = after;
+    if (after[0] && !parselines(after, where)) {
+      where->number = where->number2 = 0;
+      where->col = where->col2 = -1;
+      where->symbol = after;
     }
     return rest;
   }
   if (word[0] == '@') {
     uint32_t a;
     if (wholenumber(word + 1, &a)) {
-      spec->absolute = 1;
-      spec->addr = a;
+      where->absolute = 1;
+      where->addr = a;
       return rest;
     }
   }
   uint32_t n;
   if (!strchr("uUlL", word[0]) && wholenumber(word, &n)) {
-    spec->number = n;
+    where->number = n;
     return rest;
   }
   size_t len = strlen(word);
   if (len >= 2 && strcmp(word + len - 2, "()") == 0) {
     word[len - 2] = 0;
-    spec->func = word[0] ? word : curfuncname(fname, sizeof fname);
+    where->func = word[0] ? word : curfuncname(fname, sizeof fname);
     return rest;
   }
   if (p[0] == '(' && p[1] == ')') {
-    spec->func = word;
+    where->func = word;
     return p + 2;
   }
-  spec->symbol = word;
+  where->symbol = word;
   return rest;
 }
 
@@ -228,23 +228,23 @@ static VarRecord *coresymbol(const char *name, int core, CallFrame **frame) {
   return findglobal(name);
 }
 
-VarRecord *findscopevar(const LocSpec *spec, CallFrame **frame) {
+VarRecord *findscopevar(const LocSpec *where, CallFrame **frame) {
   *frame = nullptr;
   scopeflag = 1;
-  const char *name = spec->symbol;
-  if (spec->file) {
-    FileRecord *f = findfile(spec->file);
+  const char *name = where->symbol;
+  if (where->file) {
+    FileRecord *f = findfile(where->file);
     if (!f) {
-      puterr(GetErrorText(75), ": ", spec->file, nullptr);
+      puterr(GetErrorText(75), ": ", where->file, nullptr);
       scopeerror = 52;
       return nullptr;
     }
     return findblockvar(filescope(f), name);
   }
-  if (spec->func) {
-    FunctionRecord *fn = findfunc(spec->func, nullptr);
+  if (where->func) {
+    FunctionRecord *fn = findfunc(where->func, nullptr);
     if (!fn) {
-      puterr(GetErrorText(76), ": ", spec->func, nullptr);
+      puterr(GetErrorText(76), ": ", where->func, nullptr);
       scopeerror = 52;
       return nullptr;
     }
@@ -256,15 +256,15 @@ VarRecord *findscopevar(const LocSpec *spec, CallFrame **frame) {
   return nullptr;
 }
 
-VarRecord *findvar(const LocSpec *spec, CallFrame **frame) {
+VarRecord *findvar(const LocSpec *where, CallFrame **frame) {
   *frame = nullptr;
-  const char *name = spec->symbol;
-  if (name && spec->file) {
-    if (VarRecord *v = findfilevar(name, spec->file, SC_STATIC)) return v;
-    if (VarRecord *v = findfilevar(name, spec->file, SC_EXTERN)) return v;
+  const char *name = where->symbol;
+  if (name && where->file) {
+    if (VarRecord *v = findfilevar(name, where->file, SC_STATIC)) return v;
+    if (VarRecord *v = findfilevar(name, where->file, SC_EXTERN)) return v;
   }
-  if (name && spec->func) {
-    FunctionRecord *fn = findfunc(spec->func, nullptr);
+  if (name && where->func) {
+    FunctionRecord *fn = findfunc(where->func, nullptr);
     if (fn && fn->statics)
       for (VarRecord *v = fn->statics; v->name; v++)
         if (strcmp(v->name, name) == 0) return v;
@@ -278,27 +278,27 @@ VarRecord *findvar(const LocSpec *spec, CallFrame **frame) {
         }
       }
   }
-  return findscopevar(spec, frame);
+  return findscopevar(where, frame);
 }
 
 // ---------------------------------------------------------------------------
 // Frames.
 
-static bool framematches(CallFrame *c, const LocSpec *spec) {
-  if (spec->file && (!c->func->file || strcmp(c->func->file->name, spec->file) != 0)) return false;
-  if (spec->func && strcmp(c->func->name, spec->func) != 0) return false;
-  if (spec->symbol) {
+static bool framematches(CallFrame *c, const LocSpec *where) {
+  if (where->file && (!c->func->file || strcmp(c->func->file->name, where->file) != 0)) return false;
+  if (where->func && strcmp(c->func->name, where->func) != 0) return false;
+  if (where->symbol) {
     int saved = scopeflag;
     scopeflag = c->locals;
-    VarRecord *v = findblockvar(c->func, spec->symbol);
+    VarRecord *v = findblockvar(c->func, where->symbol);
     scopeflag = saved;
     if (!v) return false;
   }
-  if (spec->colon && spec->number && c->curline != spec->number) return false;
+  if (where->colon && where->number && c->curline != where->number) return false;
   return true;
 }
 
-int framemove(int letter, const LocSpec *spec) {
+int framemove(int letter, const LocSpec *where) {
   CallFrame *top = dbgmodel.callstack[0], *cur = dbgmodel.curframe[0];
   CallFrame *to = nullptr;
   switch (letter) {
@@ -310,14 +310,14 @@ int framemove(int letter, const LocSpec *spec) {
       }
       break;
     case 'u':
-      for (to = cur ? cur->next : nullptr; to && spec && !framematches(to, spec); to = to->next) {
+      for (to = cur ? cur->next : nullptr; to && where && !framematches(to, where); to = to->next) {
       }
       break;
     case 'd': {
       // The newer frames lie between the top and the selected one.
       CallFrame *found = nullptr;
       for (CallFrame *c = top; c && c != cur; c = c->next)
-        if (!spec || framematches(c, spec)) found = c;
+        if (!where || framematches(c, where)) found = c;
       to = found;
       break;
     }

@@ -26,19 +26,19 @@ extern int scopeflag;
 // The evaluator's error code left by a failed lookup (52: incorrect variable).
 extern int scopeerror;
 
-const char *parseloc(const char *text, LocSpec *spec);
-int locisline(const LocSpec *spec);
-int locisnumber(const LocSpec *spec);
-int locissymbol(const LocSpec *spec);
+const char *parseloc(const char *text, LocSpec *where);
+int locisline(const LocSpec *where);
+int locisnumber(const LocSpec *where);
+int locissymbol(const LocSpec *where);
 
 VarRecord *findblockvar(FunctionRecord *func, const char *name);
-VarRecord *findscopevar(const LocSpec *spec, CallFrame **frame);
-VarRecord *findvar(const LocSpec *spec, CallFrame **frame);
+VarRecord *findscopevar(const LocSpec *where, CallFrame **frame);
+VarRecord *findvar(const LocSpec *where, CallFrame **frame);
 VarRecord *findfilevar(const char *name, const char *file, int cls);
 VarRecord *findglobal(const char *name);
 FunctionRecord *filescope(const FileRecord *file);
 
-int framemove(int letter, const LocSpec *spec);
+int framemove(int letter, const LocSpec *where);
 void framevars(const char *options);
 
 char *getcmdblock(const char **cursor);

@@ -161,7 +161,7 @@ static TypeRec *combination(uint32_t flags) {
 
 int declspec(DeclSpec &d, ClassSet allowed) {
   d = DeclSpec{};
-  uint32_t spec = 0;
+  uint32_t typebits = 0;
   bool any = false, extra = false;
   TypeRec *agg = nullptr;
   Symbol *td = nullptr;
@@ -179,16 +179,16 @@ int declspec(DeclSpec &d, ClassSet allowed) {
       continue;
     }
     if (uint32_t f = specflag(t.code)) {
-      if (f == 0x0008 && (spec & 0x0008)) spec = (spec & ~0x0008u) | 0x2000;
-      else if (spec & f) report("repeated type specification");
-      else spec |= f;
+      if (f == 0x0008 && (typebits & 0x0008)) typebits = (typebits & ~0x0008u) | 0x2000;
+      else if (typebits & f) report("repeated type specification");
+      else typebits |= f;
       if (td && !(f & 0x0300)) extra = true;
       if (f == 0x0040) d.hadsigned = true;
       if (f == 0x0800) agg = aggregate(t.code, d.mods, d);
       any = true;
       continue;
     }
-    if (!td && !(spec & ~0x0300u)) {
+    if (!td && !(typebits & ~0x0300u)) {
       if (Symbol *s = typedefname(t)) {
         td = s;
         s->flags |= SF_READ;
@@ -203,11 +203,11 @@ int declspec(DeclSpec &d, ClassSet allowed) {
     report(allowed == CL_MEMBER ? "unexpected storage class" : "illegal storage class");
     d.cls = 0;
   }
-  if (spec & 0x0100) d.mods |= M_CONST;
-  if (spec & 0x0200) d.mods |= M_VOLATILE;
-  uint32_t kind = spec & ~0x0300u;
+  if (typebits & 0x0100) d.mods |= M_CONST;
+  if (typebits & 0x0200) d.mods |= M_VOLATILE;
+  uint32_t kind = typebits & ~0x0300u;
   if (td) {
-    if (!popt.c99 && (((spec & 0x0100) && (td->mods & M_CONST)) || ((spec & 0x0200) && (td->mods & M_VOLATILE))))
+    if (!popt.c99 && (((typebits & 0x0100) && (td->mods & M_CONST)) || ((typebits & 0x0200) && (td->mods & M_VOLATILE))))
       report("repeated qualifier specification");
     d.type = td->type;
     d.value = td->value;
@@ -345,7 +345,7 @@ static uint64_t knownsize(const TypeRec *t) {
 int declarator(DeclSpec &d) {
   std::vector<Deriv> ops;
   int result = parsedecl(d, ops);
-  TypeRec *spec = d.type, *t = spec;
+  TypeRec *typebits = d.type, *t = typebits;
   for (const Deriv &o : ops) {
     switch (o.code) {
       case TY_PTR:
@@ -372,7 +372,7 @@ int declarator(DeclSpec &d) {
     }
   }
   // Pointers made here take the default space of their targets.
-  for (TypeRec *p = t; p && p != spec; p = p->base)
+  for (TypeRec *p = t; p && p != typebits; p = p->base)
     if (p->code == TY_PTR) p->ptrmods = defaultspace(p->ptrmods, DS_TARGET, p->base->code);
   d.type = t;
   return result;

@@ -91,22 +91,22 @@ TEST_F(FrameTest, FramesFollowEntriesAndReturns) {
   EXPECT_EQ(framebase(), 0x7F18u);
   EXPECT_EQ(runstate.calldepth, 1);
   // Before the prologue ran the parameter is there, the local is not.
-  LocSpec spec;
-  parseloc("n", &spec);
+  LocSpec where;
+  parseloc("n", &where);
   CallFrame *at = nullptr;
-  EXPECT_TRUE(findscopevar(&spec, &at));
+  EXPECT_TRUE(findscopevar(&where, &at));
   EXPECT_EQ(at, f);
-  parseloc("loc", &spec);
-  EXPECT_EQ(findscopevar(&spec, &at), nullptr);
+  parseloc("loc", &where);
+  EXPECT_EQ(findscopevar(&where, &at), nullptr);
   markframe(0x7E00, 0);
-  VarRecord *loc = findscopevar(&spec, &at);
+  VarRecord *loc = findscopevar(&where, &at);
   ASSERT_TRUE(loc);
   EXPECT_EQ(varaddr(loc, dbgmodel.callstack[0]), 0x7E00u - 4);
-  parseloc("n", &spec);
-  EXPECT_EQ(varaddr(findscopevar(&spec, &at), dbgmodel.callstack[0]), 0x7E00u + 8);
+  parseloc("n", &where);
+  EXPECT_EQ(varaddr(findscopevar(&where, &at), dbgmodel.callstack[0]), 0x7E00u + 8);
   // A name of the caller is found through the file scope.
-  parseloc("g", &spec);
-  EXPECT_EQ(findscopevar(&spec, &at)->value, 0x3000);
+  parseloc("g", &where);
+  EXPECT_EQ(findscopevar(&where, &at)->value, 0x3000);
 
   ASSERT_EQ(callexit(0), 1);
   EXPECT_EQ(dbgmodel.callstack[0], m);
@@ -437,10 +437,10 @@ TEST_F(ModelTest, FramesFollowARunOfALinkedProgram) {
     decode(pc, DEC_EXEC, nullptr);
     if (ret) {
       // Inside f: its parameter lies 8 above the frame pointer (sp + 32 - 8).
-      LocSpec spec;
+      LocSpec where;
       CallFrame *at;
-      parseloc("n", &spec);
-      VarRecord *n = findscopevar(&spec, &at);
+      parseloc("n", &where);
+      VarRecord *n = findscopevar(&where, &at);
       EXPECT_TRUE(n && at && varaddr(n, at) == 0x7020) << (n ? varaddr(n, at) : 0);
       callexit(0);
     }
