@@ -265,21 +265,11 @@ std::map<uint32_t, std::string> disassemble(const testkit::TempDir &td, Tool t) 
   auto res = testkit::run(std::string(OBJDUMP) + " -d -M " + dumpopt(t) + " " + td.file("in.o"));
   std::istringstream in(res.out);
   for (std::string l; std::getline(in, l);) {
-    size_t colon = l.find(":\t");
-    if (colon == std::string::npos) continue;
-    size_t tab = l.find('\t', colon + 2);
-    if (tab == std::string::npos) continue;
-    std::string text = l.substr(tab + 1);
-    for (const char *cut : {" <", " #", "\t#"}) {
-      size_t p = text.find(cut);
-      if (p != std::string::npos) text.erase(p);
-    }
-    // "mnemonic   operands" -> "mnemonic operands"
-    std::istringstream ws(text);
+    uint32_t a;
     std::string mn, ops;
-    ws >> mn >> ops;
+    if (!testkit::objdumpline(l, a, mn, ops)) continue;
     if (!mn.empty() && (mn.back() == '+' || mn.back() == '-')) mn.pop_back();  // branch hints
-    out[(uint32_t)std::strtoul(l.c_str(), nullptr, 16)] = ops.empty() ? mn : mn + " " + ops;
+    out[a] = ops.empty() ? mn : mn + " " + ops;
   }
   return out;
 }

@@ -66,4 +66,22 @@ bool havetool(const std::string &name) {
   return std::system(("command -v " + quote(name) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+bool objdumpline(const std::string &line, uint32_t &addr, std::string &mnemonic, std::string &operands) {
+  size_t colon = line.find(":\t");
+  if (colon == std::string::npos) return false;
+  size_t tab = line.find('\t', colon + 2);
+  if (tab == std::string::npos) return false;
+  std::string text = line.substr(tab + 1);
+  for (const char *cut : {" <", " #", "\t#"}) {
+    size_t p = text.find(cut);
+    if (p != std::string::npos) text.erase(p);
+  }
+  std::istringstream words(text);
+  mnemonic.clear();
+  operands.clear();
+  words >> mnemonic >> operands;
+  addr = (uint32_t)std::strtoul(line.c_str(), nullptr, 16);
+  return true;
+}
+
 }  // namespace testkit

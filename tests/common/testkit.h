@@ -1,5 +1,6 @@
 // Helpers for tests that run the suite's programs on files and compare what they write.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace testkit {
@@ -37,5 +38,10 @@ std::string readfile(const std::string &path);   // empty when missing
 bool exists(const std::string &path);
 std::string quote(const std::string &word);      // shell-quotes one word
 bool havetool(const std::string &name);          // found along PATH
+
+// One instruction line of `objdump -d` ("  1000:\t38 60 00 00 \tli      r3,0 # c"):
+// its address, mnemonic and operands, with symbol and comment tails cut.
+// False for any other line.
+bool objdumpline(const std::string &line, uint32_t &addr, std::string &mnemonic, std::string &operands);
 
 }  // namespace testkit

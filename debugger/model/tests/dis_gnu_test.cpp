@@ -188,19 +188,9 @@ std::map<uint32_t, std::string> objdump(const testkit::TempDir &td, const std::v
     auto res = testkit::run(std::string(OBJDUMP) + " -d -M " + opt + " " + td.file("in.o"));
     std::istringstream in(res.out);
     for (std::string l; std::getline(in, l);) {
-      size_t colon = l.find(":\t");
-      if (colon == std::string::npos) continue;
-      size_t tab = l.find('\t', colon + 2);
-      if (tab == std::string::npos) continue;
-      std::string text = l.substr(tab + 1);
-      for (const char *cut : {" <", " #", "\t#"}) {
-        size_t p = text.find(cut);
-        if (p != std::string::npos) text.erase(p);
-      }
-      std::istringstream ws(text);
+      uint32_t a;
       std::string mn, ops;
-      ws >> mn >> ops;
-      uint32_t a = (uint32_t)std::strtoul(l.c_str(), nullptr, 16);
+      if (!testkit::objdumpline(l, a, mn, ops)) continue;
       std::string &slot = out[a];
       if (slot.empty() || slot[0] == '.') slot = ops.empty() ? mn : mn + " " + ops;
     }
