@@ -17,6 +17,10 @@ struct FunctionState {
   uint16_t mods;         // its modifier word, FM_VARARGS included
   Symbol *args;          // the declared arguments in order (Symbol::nextparam)
   long argsize;          // the size of the argument area
+  Stmt *body;            // the outermost block once parsed
+  Symbol *filenames;     // the ordinary names outside the function
+  long declline, braceline;   // the declaration's line and the body's brace
+  uint32_t tailcalls;
   // Argument slots.
   uint8_t intslots, floatslots;
   bool slotstop;
