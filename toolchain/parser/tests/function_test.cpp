@@ -90,7 +90,9 @@ TEST_F(Functions, Messages) {
   for (const Case &c : cases) {
     restart();
     declare(c.text);
-    EXPECT_NE(said().find(c.message), std::string::npos) << c.text;
+    std::string m = said();
+    EXPECT_NE(m.find(c.message), std::string::npos) << c.text;
+    EXPECT_EQ(m.find("useless argument list"), std::string::npos) << c.text;
   }
 }
 

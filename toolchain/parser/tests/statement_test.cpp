@@ -113,6 +113,12 @@ TEST_F(Statements, Trees) {
       {"void g(void); void f(void) { goto L; g(); L: g(); }", "{goto L; ~g(); L:g(); return;}"},
       // Initialisers are assignments, and their values are known.
       {"void f(void) { int i = 3, j; j = i; }", "{(i = 3); (j = 3); return;}"},
+      // A local array is copied in whole from a hidden static copy.
+      {"void f(void) { char s[] = \"ab\"; }", "{(s = s); return;}"},
+      // Known values survive an if only where both paths agree, and never a label.
+      {"int x, y; void f(int c) { x = 1; if (c) x = 2; y = x; }", "{(x = 1); if((c != 0)) (x = 2); (y = x); return;}"},
+      {"int x, y; void f(int c) { x = 1; if (c) ; y = x; }", "{(x = 1); if((c != 0)) ; (y = 1); return;}"},
+      {"int x, y; void f(void) { x = 1; L: y = x; }", "{(x = 1); L:(y = x); return;}"},
       // A float argument that is read comes from its double at entry.
       {"void f(float x) { float y; y = x; }", "{(x = (float)x); (y = x); return;}"},
   };
@@ -154,6 +160,13 @@ TEST_F(Statements, Messages) {
       {"void f(@far int a) { }", "invalid space for argument a"},
       {"@nostack void f(int a, ...) { }", "variable arguments not allowed in nostack mode"},
       {"void f(void) { static int g(void); g(); }", "static function g undefined"},
+      {"void f(void) { int; }", "incomplete declaration"},
+      {"void f(void) { int a b; }", "missing ; in local declaration"},
+      {"void f(void) { extern int x; extern char x; }", "redeclared external x"},
+      {"void f(void) { int g(a, b); }", "useless argument list"},
+      {"void f(void) { extern int x = 1; }", "invalid external initialization"},
+      {"void f(void) { typedef int T = 1; }", "invalid local initialization"},
+      {"void f(void) { int x = ; }", "missing initialization expression"},
       {"void f(void) {\n#pragma section {data}\n}", "misplaced #pragma section directive"},
   };
   for (const Case &c : cases) {
