@@ -6,8 +6,6 @@
 #include "function.h"
 #include "stmt.h"
 
-ExprNode *narrow(ExprNode *e, const TypeRec *) { return e; }
-
 static bool sideeffects(const ExprNode *e) { return e && !sametree(e, e, 1); }
 
 static bool isvarleaf(const ExprNode *e) {
@@ -252,9 +250,7 @@ void finish_stmt(Stmt *s) {
       else testonly(s, s->expr);
       break;
     case SK_BLOCK:
-      // The storage of the block's locals is decided here.
-      for (Stmt *x = s->body; x; x = x->next)
-        if (!(x->flags & SF_DEAD)) finish_stmt(x);
+      place_locals(s);   // finishes the block's statements with its locals placed
       break;
     default:
       break;

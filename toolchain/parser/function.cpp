@@ -210,7 +210,7 @@ static Stmt *exprstmt(ExprNode *e, uint32_t line, uint16_t column) {
 
 // One declarator of a block: its symbol, and the statement of its initialiser.
 static Stmt *declarelocal(DeclSpec &d) {
-  int cls = d.cls ? d.cls : d.type->code == TY_FUNC ? SC_EXTERN : SC_AUTO;
+  int cls = d.cls ? (int)d.cls : d.type->code == TY_FUNC ? (int)SC_EXTERN : (int)SC_AUTO;
   Symbol *old = lookup(d.name, syms.names, syms.namescope);
   Symbol *global = lookup(d.name, fnstate.filenames, nullptr);
   if (global && !(global->flags & SF_FILELEVEL)) global = nullptr;
@@ -389,25 +389,10 @@ Stmt *parse_block(Stmt *loop, Stmt *brk, Stmt *block) {
 
 // ---------------------------------------------------------------- definitions
 
-// Until the function writer exists a body with statements cannot be written.
-static bool toldbodies;
-
 void resetfunctions(void) {
-  toldbodies = false;
   fnstate = FunctionState{};
   closedruns.clear();
   resetstatements();
-}
-
-static void writefunction(const FunctionState &f) {
-  if (functionfinished) {
-    functionfinished(f);
-    return;
-  }
-  const Stmt *first = f.body->body;
-  if (!first || (first->kind == SK_RETURN && !first->next && !first->expr)) return;
-  if (!toldbodies) report("writing function bodies is not implemented");
-  toldbodies = true;
 }
 
 // The names and tags of the prototype, entered again for the body.
@@ -500,14 +485,23 @@ int define_function(Symbol *s) {
   f.body = parse_block(nullptr, nullptr, nullptr);
   checklabels();
   if (exprstate.callcount) f.body->flags |= SF_CALLS;
-  // The per-function passes: flow analysis, register set-up and the
-  // pending space definitions come before the finishing pass once they exist.
-  clearknown();
-  if (!diagstate.errors) writespacedefs();
-  finish_stmt(f.body);
-  clearknown();
+  // The per-function passes. Flow analysis comes first once it exists;
+  // after an error only the finishing pass runs, for its messages.
+  f.callcount = exprstate.callcount;
   f.tailcalls = stmtstate.tailcalls;
-  if (!diagstate.errors) writefunction(f);
+  clearknown();
+  if (diagstate.errors) {
+    finish_stmt(f.body);
+  } else {
+    setup_registers(f.body);
+    writespacedefs();
+    finish_stmt(f.body);
+  }
+  clearknown();
+  if (!diagstate.errors) {
+    writefunctionrecords(f);
+    if (functionfinished) functionfinished(f);
+  }
   // Clean-up: the function's records go back to their pools.
   freesyms(syms.labels, nullptr);
   syms.labels = nullptr;
