@@ -572,7 +572,7 @@ static uint16_t writeswitch(uint16_t D, uint16_t X, CaseEntry *list, int size) {
   irputword(irout, D);
   irputword(irout, deflabel);
   irputword(irout, (uint16_t)live);
-  irputbyte(irout, (uint8_t)size);
+  irputword(irout, (uint16_t)size);
   size_t n = all.size();
   auto iscase = [&](size_t i) { return all[i].e->cls != SC_DEFAULT; };
   // The run from a live case: how many cases a jump table from it would hold.

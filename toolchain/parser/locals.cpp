@@ -78,7 +78,7 @@ void place_locals(Stmt *b) {
         [[fallthrough]];
       case SC_AUTO: {
         f.frame -= (long)sizeoftype(s->type);
-        f.frame &= ~(long)(aligntype(s->type) - 1);
+        f.frame &= ~((1L << aligntype(s->type)) - 1);
         s->value = (int32_t)f.frame;
         break;
       }
