@@ -27,6 +27,19 @@ std::string body(const std::string &records) {
   return out;
 }
 
+// Each text compiles without a message to the function body given.
+struct BodyCase {
+  const char *text, *body;
+};
+template <size_t N>
+void checkbodies(const BodyCase (&cases)[N]) {
+  for (const BodyCase &c : cases) {
+    UnitRun r = compileunit(std::string(c.text) + "\n", kPinned);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(body(r.records), c.body) << c.text;
+  }
+}
+
 TEST(FunctionWriter, SimpleFunction) {
   UnitRun r = compileunit("int f(int a){return a+1;}\n", kPinned);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -85,9 +98,7 @@ TEST(FunctionWriter, Switches) {
 
 // Tests become jumps; loops get their labels only where something jumps.
 TEST(FunctionWriter, JumpsAndLoops) {
-  struct Case {
-    const char *text, *body;
-  } cases[] = {
+  const BodyCase cases[] = {
       {"void g(void); void f(int a, int b){ if (a && b) g(); }",
        "IR_JUMPIF rel=eq label=3 left=(leaf int #0 0 3 1) right=(leaf int #0 0 0 0)\n"
        "IR_JUMPIF rel=eq label=3 left=(leaf int #0 4 3 1) right=(leaf int #0 0 0 0)\n"
@@ -130,17 +141,11 @@ TEST(FunctionWriter, JumpsAndLoops) {
        "IR_JUMPIF rel=lt label=3 left=(leaf int #0 -4 4 1) right=(leaf int #0 0 3 1)\n"
        "IR_RETURN\n"},
   };
-  for (const Case &c : cases) {
-    UnitRun r = compileunit(std::string(c.text) + "\n", kPinned);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(body(r.records), c.body) << c.text;
-  }
+  checkbodies(cases);
 }
 
 TEST(FunctionWriter, ExpressionTrees) {
-  struct Case {
-    const char *text, *body;
-  } cases[] = {
+  const BodyCase cases[] = {
       {"int x; void f(void){ x = -x; x = ~x; x = !x; }",
        "IR_EXPR tree=(negself int (leaf int #0:81\"x\" 0 0 1))\n"
        "IR_EXPR tree=(complself int (leaf int #0:81\"x\" 0 0 1))\n"
@@ -172,11 +177,7 @@ TEST(FunctionWriter, ExpressionTrees) {
       {"unsigned x; unsigned short f(void){ return (unsigned short)(x >> 24); }",
        "IR_EXPR tree=(assign ushort (leaf ushort #0 0 1 0) (conv ushort (leaf uchar #0:81\"x\" 0 0 1)))\nIR_RETURN\n"},
   };
-  for (const Case &c : cases) {
-    UnitRun r = compileunit(std::string(c.text) + "\n", kPinned);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(body(r.records), c.body) << c.text;
-  }
+  checkbodies(cases);
 }
 
 TEST(FunctionWriter, FloatConstantInBothSizes) {
