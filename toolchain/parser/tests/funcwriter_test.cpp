@@ -199,6 +199,34 @@ TEST(FunctionWriter, ExternsAndUndefinedNames) {
   EXPECT_NE(r.err.find("y undefined"), std::string::npos) << r.err;
 }
 
+// A local static is written as space, an extern local is declared, both
+// before the function.
+TEST(FunctionWriter, LocalStaticsAndExterns) {
+  UnitRun r = compileunit("int f(void){ static int n; extern int e; int unused; return n++ + e; }\n", kPinned);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.records.find("IR_EXTERN name=#0:81\"e\" space=0x0000 value=0\nIR_OBJECT align=2 name=#3:81\"n\"\n"
+                           "IR_SPACE size=4\nIR_END\nIR_FILE"),
+            0u)
+      << r.records;
+  EXPECT_EQ(r.records.find("IR_FRAME"), std::string::npos) << r.records;
+}
+
+// With -l each part of a for statement has its own position record.
+TEST(FunctionWriter, PositionsOfAForLoop) {
+  UnitRun r = compileunit("void g(int);\nvoid f(int n)\n{\n  int i;\n  for (i = 0; i < n; i++)\n    g(i);\n}\n",
+                          std::string(kPinned) + " -l");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string pos;
+  for (size_t at = 0; (at = r.records.find("IR_POS ", at)) != std::string::npos; at++)
+    pos += r.records.substr(at + 7, r.records.find('\n', at) - at - 7) + "|";
+  EXPECT_EQ(pos,
+            "line=5 col=2 endline=5 endcol=12|"      // the initialisation
+            "line=6 col=4 endline=6 endcol=8|"       // the body
+            "line=5 col=20 endline=6 endcol=8|"      // the increment
+            "line=5 col=13 endline=5 endcol=19|"     // the test
+            "line=7 col=0 endline=7 endcol=0|");     // the implicit return
+}
+
 // After an error nothing of a function and no literal is written.
 TEST(FunctionWriter, ErrorsWriteNoStatements) {
   UnitRun r = compileunit("double d; int f(int a){ d = 2.5; return a / 0; }\n", kPinned);
