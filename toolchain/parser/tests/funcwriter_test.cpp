@@ -88,6 +88,13 @@ TEST(FunctionWriter, Switches) {
        "IR_CASERUN first=1 count=3 label=3\n"
        "IR_CASELIST count=1 cases=7:5\n"
        "IR_ENDSWITCH\n"},
+      // Odd values only: the run from 1 takes them all, the gaps go to the default.
+      {"void g(int); void f(int x){ switch(x){ case 1: g(1); break; case 3: g(3); break; case 5: g(5); break; "
+       "case 7: g(7); break; case 9: g(9); break; case 11: g(11); break; case 13: g(13); break; default: g(0); } }",
+       "IR_SWITCH zero=0 dispatch=19 default=17 cases=7 size=4\n"
+       "IR_JUMPTABLE count=13 first=1 labels=3,17,5,17,7,17,9,17,11,17,13,17,15\n"
+       "IR_CASELIST count=0 cases=\n"
+       "IR_ENDSWITCH\n"},
   };
   for (const Case &c : cases) {
     UnitRun r = compileunit(c.text + "\n", kPinned);
