@@ -28,18 +28,12 @@ bool isstmtkind(uint8_t k) { return k == DK_ENTRY || k == DK_QUIT || k == DK_LIN
 bool issrckind(uint8_t k) { return k == DK_LINE || k == DK_ENDFN || k == DK_START; }
 
 // The statement that starts at a group of records at one address: the first
-// one that is not a locals table, end or file record; after a function end
-// the record right behind it at the same address. With onlyfuncs, records
-// without a function are passed over.
+// record that is not a locals table, function end or file record (after a
+// function end, the next function's start). With onlyfuncs, records without
+// a function are passed over.
 LineRecord *groupstmt(LineRecord *r, uint32_t addr, bool onlyfuncs) {
-  for (; r && r->addr == addr; r = r->next) {
-    if (onlyfuncs && !r->func) continue;
-    if (r->kind == DK_ENDFN) {
-      if (r->next && r->next->addr == addr && (!onlyfuncs || r->next->func)) return r->next;
-      continue;
-    }
-    if (isstmtkind(r->kind)) return r;
-  }
+  for (; r && r->addr == addr; r = r->next)
+    if (isstmtkind(r->kind) && (!onlyfuncs || r->func)) return r;
   return nullptr;
 }
 
