@@ -269,3 +269,57 @@ TEST_F(LookupTest, SourceLineTexts) {
   EXPECT_EQ(out, "#error: Can't open o.c\n");
   pathcfg.srcpath = saved;
 }
+
+// The index answers as the walks of the line record list that it replaces,
+// on lists of random records.
+TEST(LineIndex, AnswersAsTheWalksOfTheList) {
+  auto findline_walk = [](uint32_t a) {
+    LineRecord *last = nullptr;
+    for (LineRecord *r = dbgmodel.linelist; r && r->addr <= a; r = r->next)
+      if (r->kind == DK_LINE || r->kind == DK_START) {
+        last = r;
+        if (r->addr == a) break;
+      }
+    return last;
+  };
+  auto findstmt_walk = [](uint32_t a) {
+    LineRecord *last = nullptr;
+    for (LineRecord *r = dbgmodel.linelist; r && r->addr <= a; r = r->next)
+      if (r->kind == DK_ENTRY || r->kind == DK_LINE || r->kind == DK_START) last = r;
+    return last;
+  };
+  auto nextline_walk = [](uint32_t a, int flag) {
+    for (LineRecord *r = dbgmodel.linelist; r; r = r->next)
+      if (r->addr > a && (r->kind == DK_LINE || r->kind == DK_START || (!flag && r->kind == DK_ENDFN))) return r;
+    return (LineRecord *)nullptr;
+  };
+  auto lineat_walk = [](uint32_t a) {
+    for (LineRecord *r = dbgmodel.linelist; r && r->addr <= a; r = r->next)
+      if (r->addr == a && (r->kind == DK_ENTRY || r->kind == DK_QUIT || r->kind == DK_LINE || r->kind == DK_START))
+        return r;
+    return (LineRecord *)nullptr;
+  };
+  const uint8_t kinds[] = {DK_ENTRY, DK_TABLE, DK_QUIT, DK_LINE, DK_ENDFN, DK_START, DK_FILE};
+  srand(7);
+  for (int round = 0; round < 20; round++) {
+    LineRecord **link = &dbgmodel.linelist;
+    for (uint32_t a = 0x1000; a < 0x1100; a += 4)
+      for (int n = rand() % 4; n > 0; n--) {
+        LineRecord *r = (LineRecord *)AllocNode(offsetof(LineRecord, text) + 4, nullptr);
+        r->addr = a;
+        r->kind = kinds[rand() % 7];
+        r->line1 = (uint16_t)(a - 0x1000);
+        strcpy(r->text, "r.s");
+        *link = r;
+        link = &r->next;
+      }
+    for (uint32_t a = 0xFF0; a < 0x1110; a += 2) {
+      ASSERT_EQ(findline(a), findline_walk(a)) << round << " " << a;
+      ASSERT_EQ(findstmt(a), findstmt_walk(a)) << round << " " << a;
+      ASSERT_EQ(nextline(a, 0), nextline_walk(a, 0)) << round << " " << a;
+      ASSERT_EQ(nextline(a, 1), nextline_walk(a, 1)) << round << " " << a;
+      ASSERT_EQ(lineat(a), lineat_walk(a)) << round << " " << a;
+    }
+    freedebug(1);
+  }
+}
