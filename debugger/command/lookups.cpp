@@ -266,41 +266,35 @@ char *tgtstr(uint32_t addr) { return tgtstrn(addr, -1); }
 
 namespace {
 
-// The path that opens the source file name: each directory of the source
-// path up to an empty entry, then the name itself (from the current
-// directory when it is relative). Empty when none opens.
-std::string searchsource(const char *name) {
-  auto opens = [](const std::string &path) {
-    char buf[4096];
-    FILE *f = fopen(ResolvePath(path.c_str(), buf, sizeof buf), "rb");
-    if (f) fclose(f);
-    return f != nullptr;
-  };
+// Opens a path as the platform layer spells it (either separator, any case).
+FILE *openresolved(const std::string &path) {
+  std::vector<char> buf(path.size() + 1);
+  return fopen(ResolvePath(path.c_str(), buf.data(), (DWORD)buf.size()), "rb");
+}
+
+// The open source file name: from the first directory of the source path up
+// to an empty entry that has it, else the name itself (from the current
+// directory when it is relative). Null when none opens.
+FILE *opensource(const char *name) {
   std::string_view dirs = pathcfg.srcpath ? pathcfg.srcpath : "";
   while (!dirs.empty()) {
     size_t bar = dirs.find('|');
     std::string_view dir = dirs.substr(0, bar);
     if (dir.empty()) break;
-    std::string path = std::string(dir) + "/" + name;
-    if (opens(path)) return path;
+    if (FILE *f = openresolved(std::string(dir) + "/" + name)) return f;
     if (bar == std::string_view::npos) break;
     dirs.remove_prefix(bar + 1);
   }
   bool rooted = name[0] == '\\' || name[0] == '/' || (name[0] && name[1] == ':');
-  std::string path = rooted ? std::string(name) : std::string("./") + name;
-  return opens(path) ? path : std::string();
+  return openresolved(rooted ? std::string(name) : std::string("./") + name);
 }
 
-bool readwhole(const std::string &path, std::string &text) {
-  char buf[4096];
-  FILE *f = fopen(ResolvePath(path.c_str(), buf, sizeof buf), "rb");
-  if (!f) return false;
+void readwhole(FILE *f, std::string &text) {
   text.clear();
   char chunk[16384];
   size_t n;
   while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
   fclose(f);
-  return true;
 }
 
 // The one source file GetSrcLine holds; a file that was not found stays
@@ -320,9 +314,9 @@ void holdsource(const char *name) {
   held.text.clear();
   held.hastext = false;
   if (!*name) return;
-  std::string path = searchsource(name);
-  if (!path.empty()) {
-    held.hastext = readwhole(path, held.text);
+  if (FILE *f = opensource(name)) {
+    readwhole(f, held.text);
+    held.hastext = true;
   } else if (cmdstate.incmdfile) {
     puterr("Can't open ", name, "\n", nullptr);
   } else {

@@ -246,6 +246,8 @@ TEST_F(LookupTest, SourceLineTexts) {
   std::string longline(2000, 'x');
   writefile(dir + "/s.c", "int a;\r\nint\tb;\n\tx = 1;\n" + longline + "\n");
   writefile(other + "/o.c", "only here\n");
+  writefile(temp.file("c.c"), "in the current directory\n");
+  std::string absolute = other + "/o.c";
   char *saved = pathcfg.srcpath;
   std::string path = "nowhere|" + dir + "||" + other;
   pathcfg.srcpath = path.data();
@@ -263,6 +265,9 @@ TEST_F(LookupTest, SourceLineTexts) {
       // The search stops at the empty entry of the path.
       {"o.c", 1, 1, "o.c:1"},
       {"o.c", 1, 0, "o.c:1"},
+      // Then the name itself: from the current directory, or as given.
+      {"c.c", 1, 0, "in the current directory"},
+      {absolute.c_str(), 1, 0, "only here"},
   };
   for (const Case &c : cases) EXPECT_EQ(GetSrcLine(c.file, c.line, c.prefix), c.want) << c.file << ":" << c.line;
   // A file that is not found is reported once, not searched for again.
