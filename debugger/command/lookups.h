@@ -19,8 +19,8 @@ LineRecord *findstmt(uint32_t addr);
 // counts too.
 LineRecord *nextline(uint32_t addr, int flag);
 // The statement that starts exactly at addr, or null (also declared with the
-// load sequence in commands.h). lineatf considers only records that belong
-// to a function.
+// load sequence in commands.h; the call tracking's stmtat answers the same).
+// lineatf considers only records that belong to a function.
 LineRecord *lineat(uint32_t addr);
 LineRecord *lineatf(uint32_t addr);
 // Among the records at record's address from record on, the first of the
