@@ -176,6 +176,65 @@ static std::string ExtensionAfterStore(InsnNode *n, InsnNode *store, uint32_t b)
   return ext + " " + Operand(n->text, 0) + "," + Operand(n->text, 0);
 }
 
+// Step 7: the value stored from s was computed right before the store and
+// s is written again before the load: the computation and the store take a
+// free register instead, so that a later pass forwards it to the load.
+static int RenameStored(InsnNode *n, InsnNode *store, uint32_t written) {
+  uint32_t s = GprOf(Operand(store->text, 0));
+  InsnNode *w = InsnBefore(store);
+  if (!s || s == R0 || !w || w->defGpr != s || (EntryOfIndex(store->kind).attributes & ATTR_UPDATE) ||
+      (w->defSpecial & (SP_RECORD | SP_RESULTS)))
+    return 0;
+  int ix = RowOf(w);
+  std::string stored = Operand(store->text, 0);
+  if (ix != ix_la && ix != ix_mr && !(IsLoad(w) && Operand(w->text, 0) == stored)) return 0;
+  if (IsLoad(w) && (EntryOfIndex(w->kind).attributes & ATTR_UPDATE)) return 0;
+  if (!RegsDead2(store->next, s, 0)) return 0;
+  uint32_t busy = written | n->useGpr | w->defGpr | w->useGpr | store->useGpr;
+  uint32_t free = 0;
+  for (int r = 3; r <= (optstate.vle ? 7 : 12) && !free; r++)
+    if (!(busy & (1u << r)) && RegsDead2(store->next, 1u << r, 0)) free = 1u << r;
+  if (!free || Delayed()) return 0;
+  std::string f = RegNameOf(free);
+  uint16_t wKeep = w->kind & KIND_KEEP, sKeep = store->kind & KIND_KEEP;
+  RewriteNode(w, Mnemonic(w) + " " + f + "," + After(w->text, 0))->kind |= wKeep;
+  RewriteNode(store, Mnemonic(store) + " " + f + "," + AddressText(store))->kind |= sKeep;
+  optstate.modifications += 2;
+  return 1;
+}
+
+// Step 8: forward from the node, when nothing earlier gave b its value:
+// b overwritten before any read makes the node dead; the same instruction
+// again, with nothing it reads or writes changed between, is redundant.
+static int ForwardStep(InsnNode **pos) {
+  InsnNode *n = *pos;
+  uint32_t a = n->useGpr, b = n->defGpr;
+  if ((a & b) || (n->kind & KIND_KEEP)) return 0;
+  bool load = IsLoad(n), readB = false;
+  for (InsnNode *q = n;;) {
+    q = NextInsn(q, NEXT_FALLSTOP);
+    if (!q || (q->defSpecial & (SP_CALL | SP_RETURN)) || IsUncondJump(q) || (q->useSpecial & (SP_LR | SP_CTR)))
+      return 0;
+    if (IsCondJump(q)) {
+      if (!q->link.target || !RegsDead2(q->link.target, b, 0)) readB = true;
+      continue;
+    }
+    if (SameInsn(q, n) && !(q->kind & KIND_KEEP)) {
+      Delete(q);
+      *pos = n;
+      return 1;
+    }
+    if (q->useGpr & b) readB = true;
+    if (q->defGpr & b) {
+      if (readB || (q->useGpr & b)) return 0;
+      *pos = Delete(n);
+      return 1;
+    }
+    if (q->defGpr & a) return 0;
+    if (load && IsStore(q) && MayOverlap(q, n)) return 0;
+  }
+}
+
 int RuleM2(InsnNode **pos, const MnemonicEntry *row) {
   SetRuleName("M2");
   if (RuleDisabled("M2")) return 0;
@@ -193,10 +252,18 @@ int RuleM2(InsnNode **pos, const MnemonicEntry *row) {
     if ((p->defSpecial & SP_CALL) || (p->defGpr & a)) return 0;
     bool samePlace = load && IsMemory(p) && strcmp(AddressText(p), AddressText(n)) == 0;
     // Step 4: the place was just stored.
-    if (samePlace && IsStore(p) && p->width == n->width && !(written & b) &&
-        !(EntryOfIndex(p->kind).attributes & ATTR_UPDATE)) {
+    if (samePlace && IsStore(p) && p->width == n->width && !(EntryOfIndex(p->kind).attributes & ATTR_UPDATE)) {
       std::string s = Operand(p->text, 0);
       uint32_t sm = GprOf(s);
+      // Step 7: the stored register was written again since.
+      if (sm && (written & sm)) return RenameStored(n, p, written);
+      if (sm && sm != R0 && (written & b) && !(a & b)) {
+        // s still holds the value but b changed: the move replaces the load.
+        optstate.modifications++;
+        *pos = RewriteNode(n, std::string(MoveFor(n->width, IsLha(n))) + " " + bname + "," + s);
+        return 1;
+      }
+      if (written & b) return 0;
       if (sm == b) {
         // Step 6: b holds the value stored, perhaps wider than the load gives.
         std::string ext = n->width ? ExtensionAfterStore(n, p, b) : "";
@@ -247,7 +314,7 @@ int RuleM2(InsnNode **pos, const MnemonicEntry *row) {
     written |= p->defGpr;
     touchedB |= p->useGpr | p->defGpr;
   }
-  return 0;
+  return ForwardStep(pos);
 }
 
 // --- M6: tail call made of the last call ----------------------------------------------------------
