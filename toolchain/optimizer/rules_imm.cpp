@@ -182,13 +182,19 @@ int RuleP1(InsnNode **pos, const MnemonicEntry *) {
   std::string r = Operand(n->text, 0);
   uint32_t rm = GprOf(r);
   if (!rm || rm == R0) return 0;
-  InsnNode *reader = n;
+  InsnNode *reader = n, *held = nullptr;
   for (;;) {
     reader = NextInsn(reader, NEXT_FALLSTOP);
     if (!reader || (reader->defSpecial & kFlowStop) || (reader->defGpr & rm)) return 0;
-    // A store of r itself would have to move behind the access: declined,
-    // the two places may be one.
-    if (reader->useGpr & rm) break;
+    // One store of r itself is passed: it moves behind the access, so
+    // nothing on the way may change its address or reach its place.
+    if (held && ((reader->defGpr & held->useGpr) || (IsMemory(reader) && MayOverlap(held, reader)))) return 0;
+    if (!(reader->useGpr & rm)) continue;
+    const char *place = IsStore(reader) ? AddressText(reader) : "";
+    if (held || !IsStore(reader) || rm == R1 || GprOf(Operand(reader->text, 0)) != rm || !strchr(place, '(') ||
+        BaseOf(place) == rm || (reader->defGpr | (reader->kind & KIND_KEEP)))
+      break;
+    held = reader;
   }
   const MnemonicEntry &e = EntryOfIndex(reader->kind);
   if (!((reader->useSpecial | reader->defSpecial) & SP_MEMORY) || (reader->defGpr & rm) ||
@@ -226,7 +232,8 @@ int RuleP1(InsnNode **pos, const MnemonicEntry *) {
     if (ix < 0 || !(mnemonics[ix].attributes & ATTR_UPDATE)) update = false;
     else {
       optstate.destructions++;
-      RewriteNode(reader, Mnemonic(reader, name.c_str()) + " " + first + "," + std::to_string(v) + "(" + r + ")");
+      InsnNode *nn = RewriteNode(reader, Mnemonic(reader, name.c_str()) + " " + first + "," + std::to_string(v) + "(" + r + ")");
+      if (held) MoveAfter(held, nn);
       *pos = DeleteNode(n);
       return 1;
     }
@@ -234,6 +241,7 @@ int RuleP1(InsnNode **pos, const MnemonicEntry *) {
   int64_t sum = (int64_t)disp + v;
   if (!InImmRange(sum) || (sum < 0 && rm == R1)) return 0;
   InsnNode *nn = RewriteNode(reader, Mnemonic(reader) + " " + first + "," + std::to_string(sum) + "(" + r + ")");
+  if (held) MoveAfter(held, nn);
   MoveAfter(n, nn);
   *pos = nn;
   return 1;

@@ -13,8 +13,6 @@ namespace {
 
 constexpr uint32_t kFlowStop = SP_CALL | SP_JUMP | SP_RETURN | SP_BRANCH;
 
-bool IsMemory(const InsnNode *n) { return (n->useSpecial | n->defSpecial) & SP_MEMORY; }
-
 // The move that gives a register the value a load of width from a place
 // just stored from it would give.
 const char *MoveFor(int width, bool signedHalf) {
@@ -22,17 +20,6 @@ const char *MoveFor(int width, bool signedHalf) {
 }
 
 bool IsLha(const InsnNode *n) { return strncmp(EntryOfIndex(n->kind).name, "lha", 3) == 0; }
-
-// Do a and b reach the same bytes or might they: equal texts, overlapping
-// displacements of one base, or different bases of which one is not r1.
-bool MayOverlap(const InsnNode *a, const InsnNode *b) {
-  const char *pa = AddressText(a), *pb = AddressText(b);
-  if (strcmp(pa, pb) == 0) return true;
-  uint32_t ba = BaseOf(pa), bb = BaseOf(pb);
-  if (ba && ba == bb) return MemoryOverlap(pa, a->width, pb, b->width);
-  if ((ba == R1) != (bb == R1) && ba && bb) return false;
-  return true;
-}
 
 // Does any instruction of the function other than skip read the frame at
 // an address that may overlap the node's, or take the frame's address?
@@ -63,14 +50,42 @@ int RuleL4(InsnNode **pos, const MnemonicEntry *row) {
   if (!ReadNumber(AddressText(n), &disp)) return 0;
   int save = ix == lwz ? ix_stw : ix_stmw;
   (void)row;
+  // lwz r,0(r1) right before addi r1,r1,n: the save may be stwu r,-n(r1),
+  // which made the frame the addi releases.
+  InsnNode *release = nullptr;
+  std::string pushText;
+  if (ix == lwz && strcmp(AddressText(n), "0(r1)") == 0) {
+    InsnNode *q = NextInsn(n, NEXT_TEXTORDER);
+    int32_t size;
+    const char *e = q && RowOf(q) == ix_addi && q->useGpr == R1 && q->defGpr == R1
+                        ? ReadNumber(After(q->text, q->operandCount == 2 ? 0 : 1), &size)
+                        : nullptr;
+    if (e && !*e && size > 0 && !(q->kind & KIND_KEEP)) {
+      release = q;
+      pushText = Operand(n->text, 0) + "," + std::to_string(-(int64_t)size) + "(r1)";
+    }
+  }
   PendingReset();
   optstate.walkBack = 1;
   InsnNode *s = PrevInsn(n, true);
+  bool r1Read = false;
   for (; s; s = PrevInsn(s, true)) {
     if (RowOf(s) == save && strcmp(s->text, n->text) == 0) break;
+    if (release && RowOf(s) == ix_stwu && pushText == s->text) break;
     if ((s->defGpr & (n->defGpr | R1)) || (IsStore(s) && BaseOf(AddressText(s)) == R1 && MayOverlap(s, n))) return 0;
+    r1Read |= (s->useGpr & R1) || (s->defSpecial & SP_CALL);
   }
   if (!s || PopPending() || (s->kind & KIND_KEEP)) return 0;
+  if (RowOf(s) == ix_stwu) {
+    // The frame is made and released around the pair: nothing between may
+    // see r1 move.
+    if (r1Read) return 0;
+    DeleteNode(s);
+    DeleteNode(release);
+    optstate.destructions += 2;
+    *pos = DeleteNode(n);
+    return 1;
+  }
   // Another reload of the slot (another way out) still needs the save.
   if (FrameSlotReadElsewhere(n, s)) return 0;
   DeleteNode(s);
