@@ -50,9 +50,48 @@ constexpr uint32_t kFlowStop = SP_CALL | SP_JUMP | SP_RETURN | SP_BRANCH;
 
 // The writer of r that the node adds to was an la: fold the value into its
 // address. Returns the node after the deleted node, or none when it did not.
+// A symbol with an optional "+n" or "-n": the symbol and the number.
+static bool SplitSymbol(const std::string &text, std::string *sym, int32_t *off) {
+  size_t op = text.find_first_of("+-", 1);
+  *off = 0;
+  *sym = text.substr(0, op);
+  return op == std::string::npos || WholeNumber(text.substr(op), off);
+}
+
+static std::string WithOffset(const std::string &sym, int64_t off) {
+  return sym + (off > 0 ? "+" : "") + (off ? std::to_string(off) : "");
+}
+
+// la r,.sym(r) completing lis r,.sym: both halves take the value.
+static InsnNode *FoldIntoPair(InsnNode *n, InsnNode *la, const std::string &r, int32_t v) {
+  std::string addr = After(la->text, 0);
+  size_t open = addr.find('(');
+  if (open == std::string::npos || addr.back() != ')' || addr.substr(open + 1, addr.size() - open - 2) != r) return nullptr;
+  std::string symText = addr.substr(0, open), sym;
+  int32_t off;
+  if (!SplitSymbol(symText, &sym, &off)) return nullptr;
+  uint32_t rm = GprOf(r);
+  InsnNode *w = PrevInsn(la, false);
+  for (; w; w = PrevInsn(w, false)) {
+    if (IsCondJump(w) || (w->defSpecial & SP_CALL)) return nullptr;
+    if (w->defGpr & rm) break;
+    if (w->useGpr & rm) return nullptr;
+  }
+  if (!w || RowOf(w) != ix_lis || (w->kind & KIND_KEEP) || (w->defSpecial & SP_RECORD) || w->operandCount != 2 ||
+      Operand(w->text, 0) != r || Operand(w->text, 1) != symText)
+    return nullptr;
+  int64_t sum = (int64_t)off + v;
+  if (sum < INT32_MIN || sum > INT32_MAX) return nullptr;
+  std::string target = WithOffset(sym, sum);
+  RewriteNode(w, "lis " + r + "," + target);
+  RewriteNode(la, "la " + r + "," + target + "(" + r + ")");
+  return Delete(n);
+}
+
 static InsnNode *FoldIntoLa(InsnNode *n, InsnNode *la, const std::string &r, int32_t v) {
   std::string addr = After(la->text, 0);
-  if (addr.empty() || addr[0] == '.') return nullptr;   // a small-data pair: left alone
+  if (addr.empty()) return nullptr;
+  if (addr[0] == '.') return FoldIntoPair(n, la, r, v);
   int32_t disp;
   std::string base, text;
   if (SplitDisplacement(addr, &disp, &base)) {
@@ -62,16 +101,12 @@ static InsnNode *FoldIntoLa(InsnNode *n, InsnNode *la, const std::string &r, int
   } else {
     if (addr.find('(') != std::string::npos) return nullptr;
     // symbol, symbol+n or symbol-n
-    size_t op = addr.find_first_of("+-", 1);
-    int32_t old = 0;
-    std::string sym = addr;
-    if (op != std::string::npos) {
-      if (!WholeNumber(addr.substr(op), &old)) return nullptr;
-      sym = addr.substr(0, op);
-    }
+    int32_t old;
+    std::string sym;
+    if (!SplitSymbol(addr, &sym, &old)) return nullptr;
     int64_t sum = (int64_t)old + v;
     if (sum < INT32_MIN || sum > INT32_MAX) return nullptr;
-    text = "la " + r + "," + sym + (sum > 0 ? "+" : "") + (sum ? std::to_string(sum) : "");
+    text = "la " + r + "," + WithOffset(sym, sum);
   }
   InsnNode *nn = ParseLine(text.c_str());
   InsertAfter(la, nn);

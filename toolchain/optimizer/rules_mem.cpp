@@ -332,6 +332,12 @@ int RuleM2(InsnNode **pos, const MnemonicEntry *row) {
   return ForwardStep(pos);
 }
 
+static bool IsNamedCall(const InsnNode *q) {
+  const char *name = EntryOfIndex(q->kind).name;
+  return (q->defSpecial & SP_CALL) && !(q->defSpecial & SP_RETURN) && q->operandCount == 1 &&
+         (strcmp(name, "bl") == 0 || strcmp(name, "bla") == 0);
+}
+
 // --- M6: tail call made of the last call ----------------------------------------------------------
 
 int RuleM6(InsnNode **pos, const MnemonicEntry *) {
@@ -352,10 +358,25 @@ int RuleM6(InsnNode **pos, const MnemonicEntry *) {
     return 0;
   InsnNode *load = InsnBefore(n);
   if (!load || !IsLoad(load) || strcmp(load->text, "r0,0(r1)") != 0) return 0;
-  InsnNode *call = InsnBefore(load);   // no label between: the label case is left alone
-  if (!call || !(call->defSpecial & SP_CALL) || (call->defSpecial & SP_RETURN) || call->operandCount != 1) return 0;
+  // The call right before the epilogue, or, with a label before the
+  // epilogue, a call that falls into it or is followed by a jump to it.
+  InsnNode *label = nullptr, *call = nullptr;
+  for (InsnNode *q = load->prev; q && !call; q = q->prev) {
+    if (IsInsn(q)) call = q;
+    else if (IsLabelNode(q) && label) return 0;
+    else if (IsLabelNode(q)) label = q;
+  }
+  if (label && (!call || !IsNamedCall(call))) {
+    call = nullptr;
+    if (label->link.refs)
+      for (InsnNode *j : label->link.refs->referrers)
+        if (IsInsn(j) && IsUncondJump(j) && InsnBefore(j) && IsNamedCall(InsnBefore(j))) {
+          call = InsnBefore(j);
+          break;
+        }
+  }
+  if (!call || !IsNamedCall(call)) return 0;
   const char *callName = EntryOfIndex(call->kind).name;
-  if (strcmp(callName, "bl") != 0 && strcmp(callName, "bla") != 0) return 0;
   // Back to the frame's making: nothing reads r1, returns or calls.
   InsnNode *p = call->prev;
   for (; p; p = p->prev) {
@@ -371,6 +392,14 @@ int RuleM6(InsnNode **pos, const MnemonicEntry *) {
     if (IsInsn(q) && ((q->useGpr | q->defGpr) & R1 || (q->defSpecial & (SP_RETURN | SP_CALL)))) return 0;
   for (InsnNode *q = ret->next; q; q = q->next)
     if (IsInsn(q) && ((q->useGpr & R1) || (q->defSpecial & (SP_RETURN | SP_CALL)))) return 0;
+  // Other ways into the epilogue go without the frame too: nothing on them
+  // may touch r1 or the link register, call or return.
+  if (label)
+    for (InsnNode *q = optstate.head; q; q = q->next)
+      if (IsInsn(q) && q != mflr && q != p && q != call && q != load && q != n && q != add && q != ret &&
+          (((q->useGpr | q->defGpr) & R1) || ((q->useSpecial | q->defSpecial) & SP_LR) ||
+           (q->defSpecial & (SP_RETURN | SP_CALL))))
+        return 0;
   for (InsnNode *q : {load, n, add, ret})
     if (q->kind & KIND_KEEP) return 0;
   // A label before the return would lose it: the return stays then.
