@@ -56,6 +56,17 @@ bool IsPlainCondJump(const InsnNode *n) {
   return c >= 0 && c < 24;
 }
 
+// Two conditional branches taken on the same condition of the same field
+// (bng is ble, bnl is bge; the "a" form does not matter).
+bool SameCondition(const InsnNode *a, const InsnNode *b) {
+  if (!IsPlainCondJump(b) || (a->useSpecial & 0xFF) != (b->useSpecial & 0xFF)) return false;
+  auto cond = [](const InsnNode *n) {
+    int c = BranchCondition(n->kind) / 2;
+    return c == 6 ? 3 : c == 7 ? 1 : c;
+  };
+  return cond(a) == cond(b);
+}
+
 }  // namespace
 
 // --- C0: redundant compare -----------------------------------------------------------------------
@@ -148,7 +159,7 @@ int RuleB0(InsnNode **pos, const MnemonicEntry *) {
     InsnNode *t = FirstAt(label);
     // 1: a jump to a jump goes where that one goes.
     if (t && t != n && (t->defSpecial & SP_JUMP) && t->link.target && t->link.target != label &&
-        (IsUncondJump(t) || (!uncond && RowOf(t) == RowOf(n)))) {
+        (IsUncondJump(t) || (!uncond && SameCondition(n, t)))) {
       optstate.modifications++;
       *pos = NewJump(n, Mnemonic(n) + " " + LabelName(t->link.target));
       return 1;
