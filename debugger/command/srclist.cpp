@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "command/dispatch.h"
 #include "command/engine.h"
@@ -144,28 +146,21 @@ static int digits(uint32_t n) {
   return d;
 }
 
-// The machine code of each address range of a line, through the engine's
-// examine command: a range runs to the next record at a higher address.
-static void listcode(const char *file, uint32_t line) {
-  for (LineRecord *r = dbgmodel.linelist; r; r = r->next) {
-    if (r->kind != DK_LINE || r->line1 != line || strcmp(r->text, file) != 0) continue;
-    LineRecord *n = r->next;
-    while (n && n->addr <= r->addr) n = n->next;
-    if (!n || n->addr == r->addr) continue;
-    char cmd[64];
-    snprintf(cmd, sizeof cmd, "e 0x%x , 0x%x", r->addr, n->addr - 1);
-    int saved = englisting;
-    englisting = 1;
-    engrun(cmd, 1);
-    englisting = saved;
-  }
+// The percentage of n in total with two decimals, the integer part in 3
+// columns.
+static std::string percent(uint32_t n, uint32_t total) {
+  uint64_t hundredths = total ? (uint64_t)n * 10000 / total : 0;
+  char text[32];
+  snprintf(text, sizeof text, "%3u.%02u%%", (unsigned)(hundredths / 100), (unsigned)(hundredths % 100));
+  return text;
 }
 
-static bool hascode(const char *file, uint32_t line) {
-  for (LineRecord *r = dbgmodel.linelist; r; r = r->next)
-    if (r->kind == DK_LINE && r->line1 == line && strcmp(r->text, file) == 0) return true;
-  return false;
-}
+// What the listing shows of one line besides its text: the execution counts
+// of its records and the address ranges of its code.
+struct LineFacts {
+  uint32_t count = 0;
+  std::vector<std::pair<uint32_t, uint32_t>> code;
+};
 
 // The lines of a file: its own range, else the span of its functions' lines.
 static void filelines(const FileRecord *file, uint32_t *first, uint32_t *last) {
@@ -208,32 +203,38 @@ void listsource(int withcode, LocSpec *where, int counts, int reset) {
   file = fr->name;
   if (second < first) second = first;
 
+  // One pass over the records gathers every line's facts; a code range runs
+  // to the next record at a higher address.
+  std::unordered_map<uint32_t, LineFacts> facts;
   uint32_t total = 0;
-  if (counts) {
-    for (LineRecord *r = dbgmodel.linelist; r; r = r->next) {
-      if (!countedkind(r) || r->line1 < first || r->line1 > second || strcmp(r->text, file) != 0) continue;
-      if (reset)
-        r->count = 0;
-      else
-        total += r->count;
+  for (LineRecord *r = dbgmodel.linelist; r; r = r->next) {
+    if (r->line1 < first || r->line1 > second || strcmp(r->text, file) != 0) continue;
+    if (counts && countedkind(r)) {
+      if (reset) r->count = 0;
+      total += r->count;
+      facts[r->line1].count += r->count;
     }
-    if (reset) return;
+    if (withcode && r->kind == DK_LINE) {
+      LineRecord *n = r->next;
+      while (n && n->addr <= r->addr) n = n->next;
+      if (n) facts[r->line1].code.emplace_back(r->addr, n->addr - 1);
+    }
   }
+  if (counts && reset) return;
   int width = digits(total);
   char num[64];
   std::string out;
   for (uint32_t l = first; l <= second; l++) {
+    auto it = facts.find(l);
+    const LineFacts *f = it == facts.end() ? nullptr : &it->second;
     out.clear();
     if (counts) {
-      uint32_t n = 0;
-      for (LineRecord *r = dbgmodel.linelist; r; r = r->next)
-        if (countedkind(r) && r->line1 == l && strcmp(r->text, file) == 0) n += r->count;
       // Lines that never ran are left blank, as lines without code.
-      if (n) {
-        out += padnum(n, width, " ");
-        uint64_t hundredths = (uint64_t)n * 10000 / total;
-        snprintf(num, sizeof num, " / %u = %3u.%02u%%", total, (unsigned)(hundredths / 100), (unsigned)(hundredths % 100));
+      if (f && f->count) {
+        out += padnum(f->count, width, " ");
+        snprintf(num, sizeof num, " / %u = ", total);
         out += num;
+        out += percent(f->count, total);
       } else {
         out.append((size_t)width + (total ? 3 + width + 3 + 7 : 0), ' ');
       }
@@ -247,7 +248,16 @@ void listsource(int withcode, LocSpec *where, int counts, int reset) {
     out += text;
     out += '\n';
     puttext(out.data(), (int)out.size());
-    if (withcode && hascode(file, l)) listcode(file, l);
+    if (f)
+      for (auto &range : f->code) {
+        char cmd[64];
+        snprintf(cmd, sizeof cmd, "e 0x%x , 0x%x", range.first, range.second);
+        int saved = englisting;
+        englisting = 1;
+        engrun(cmd, 1);
+        englisting = saved;
+      }
+    if (l == 0xffffffffu) break;
   }
 }
 
@@ -310,7 +320,6 @@ static void perfsummary(void) {
     for (FunctionRecord *fn = f->functions; fn && fn->next; fn = fn->next)
       if (fn->start) total += fn->start->count;
   int width = digits(total);
-  char num[64];
   for (FileRecord *f = dbgmodel.filechain; f; f = f->next) {
     if (f->flags & FF_DUPLICATE) continue;
     putmsg(GetErrorText(78), ": ", f->name, "\n", nullptr);
@@ -321,13 +330,13 @@ static void perfsummary(void) {
       line += "() ";
       line += padnum(calls, width, " ");
       if (total) {
-        uint64_t hundredths = (uint64_t)calls * 10000 / total;
         line += " / ";
         line += padnum(total, width, " ");
         line += " ";
         line += GetErrorText(95);
-        snprintf(num, sizeof num, " = %3u.%02u%%\n", (unsigned)(hundredths / 100), (unsigned)(hundredths % 100));
-        line += num;
+        line += " = ";
+        line += percent(calls, total);
+        line += "\n";
       } else {
         line += " ";
         line += GetErrorText(95);

@@ -240,7 +240,11 @@ TEST(InspectionCommands, StackFramesAndFunctions) {
        "***** breakpoint t.s:11\nf(n=0)\nmain()\n| f():11|\n| main():3|\n| main():3|\n"
        "| f():11|\n| main():3|\n    0x7020 n=0\nf(n=0)\nmain()\n"},
       {"v f()\nv nosuch()\n", "    n=0\n#error: incorrect argument: nosuch()\n"},
-      {"perf\n", "Functions in file: t.s\n    main() 0  calls\n    f() 0  calls\n"},
+      // Before any run: no percentages, and blanks for every line.
+      {"perf\nperf f()\n",
+       "Functions in file: t.s\n    main() 0  calls\n    f() 0  calls\n"
+       "  | 10          .dline \"t.s:5\"\n  | 11          dc.l 0\n  | 12          .dendfn \"t.s~main:9\"\n"
+       "  | 13  _f:\n  | 14          .dstart \"t.s~f:10-14\"\n"},
       {"go\nperf\nperf f()\n",
        "***** illegal instruction at 0x0000100c\nFunctions in file: t.s\n"
        "    main() 1 / 3  calls =  33.33%\n    f() 2 / 3  calls =  66.66%\n"
