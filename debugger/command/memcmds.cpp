@@ -155,15 +155,15 @@ static const char *failed(const char *text) {
 
 // The range of dump and fill: start, then an end address or ',' and a count.
 // Answers 0, or the error: 1 start, 2 count or end, 3 zero count.
-static int readrange(const char **cursor, uint32_t *start, uint32_t *end, bool *bycount) {
+static int readrange(const char **cursor, uint32_t *start, uint32_t *end) {
   if (!numberarg(cursor, start)) return 1;
   const char *p = *cursor;
-  *bycount = *p == ',';
-  if (*bycount) p++;
+  bool bycount = *p == ',';
+  if (bycount) p++;
   uint32_t n;
   if (!numberarg(&p, &n)) return 2;
   *cursor = p;
-  if (*bycount) {
+  if (bycount) {
     if (n == 0) return 3;
     *end = *start + (n - 1) < *start ? 0xffffffffu : *start + (n - 1);
   } else {
@@ -178,8 +178,7 @@ const char *cmd_dump(const char *args, int) {
   const char *p = readoptions(args, takememoption, &o);
   if (!p) return nullstr;
   uint32_t start, end;
-  bool bycount;
-  switch (readrange(&p, &start, &end, &bycount)) {
+  switch (readrange(&p, &start, &end)) {
     case 1: return failed(" Wrong Start Address for DUMP ");
     case 2: case 3: return failed(" Wrong Size or End Address for DUMP ");
   }
@@ -194,8 +193,7 @@ const char *cmd_fill(const char *args, int) {
   const char *p = readoptions(args, takememoption, &o);
   if (!p) return nullstr;
   uint32_t start, end, value = 0;
-  bool bycount;
-  switch (readrange(&p, &start, &end, &bycount)) {
+  switch (readrange(&p, &start, &end)) {
     case 1: return failed(" Wrong Start Address for FILL ");
     case 2: return failed(" Wrong Size or End Address for FILL ");
     case 3: return failed(" Illegal count (zero) ");
