@@ -383,6 +383,22 @@ const char *cmd_update(const char *args, int) {
 // ---------------------------------------------------------------------------
 // The system command.
 
+// The texts of the start failures of a windowed start, by code.
+static const char *startfailure(unsigned code) {
+  static const char *const texts[22] = {
+      "System Out of Memory or Corrupt file", nullptr, "File not Found", "Path not Found", nullptr,
+      "Attempt to dynamically link a task or Sharing/Network Protection",
+      "Library required separate data segments for each task", nullptr,
+      "There was insufficient memory to start the application", nullptr, "Windows version was incorrect",
+      "Executable file was invalid", "Application was designed for another system",
+      "Application was designed for MS-DOS4.0", "Type of executable file was unknown",
+      "Attempt was made to load a real-mode application",
+      "Attempt to load a second instance with non read-only data segments", nullptr, nullptr,
+      "Attempt was made to load a compressed exec file", "DLL file was invalid. One of the DLLs is corrupt",
+      "Application requires Windows 32-bit extensions"};
+  return code < 22 ? texts[code] : nullptr;
+}
+
 void RunSystemCommand(const char *text) {
   std::string line = "/bin/sh";
   std::vector<char *> argv{(char *)"sh"};
@@ -393,8 +409,18 @@ void RunSystemCommand(const char *text) {
     argv.push_back((char *)text);
   }
   argv.push_back(nullptr);
-  // The command writes to the same output as the debugger: what the debugger
-  // wrote so far comes first.
+  if (guiwnds.mainwnd) {
+    // With a window the command runs beside the debugger; the platform's
+    // start already goes through the shell.
+    UINT rc = WinExec(text && *text ? text : "/bin/sh", SW_SHOW);
+    if (rc < 32) {
+      const char *why = startfailure(rc);
+      puterr(line.c_str(), "  Error:", sdecstr((int32_t)rc), why ? " " : "", why ? why : "", nullptr);
+    }
+    return;
+  }
+  // In a batch run the command writes to the same output as the debugger and
+  // is waited for: what the debugger wrote so far comes first.
   fflush(stdout);
   fflush(stderr);
   int signo = 0;
