@@ -158,8 +158,11 @@ inline void execone(void) {
   // A message may have changed the events.
   if (PumpPendingMessages()) buildeventindex();
   uint32_t pc = getpc();
-  brkcheck(pc, 5);
+  // Without breaks or a time break the check answers nothing.
+  if (engstate.brklist || tgtstate.btime) brkcheck(pc, 5);
   uint32_t before = nowcycles();
+  // The fetch's first byte is not a data access.
+  engstate.fetchskip = 1;
   decode(pc, DEC_EXEC, nullptr);
   if (illegalseen) return;
   CallCBFunctions();
