@@ -5,8 +5,9 @@
 
 struct LineRecord;
 
-// Marks the GUI running or stopped and calls the status callbacks.
-void SetRunState(int running, int flag);
+// Marks the interface running or stopped: the status callbacks, `running`,
+// the menus, buttons and cursor; answers what the pump took.
+int SetRunState(int running, int flag);
 const char *runloop(const char *args);
 LineRecord *runline(void);
 LineRecord *stepinstr(void);
