@@ -91,8 +91,12 @@ void buildstmtindex(void) {
       if (statskipped(r->kind)) continue;
       any = true;
       if (!st.counted && (r->kind == DK_LINE || r->kind == DK_START)) {
-        if (r->kind == DK_START && r->next && r->next->addr == addr) {
-          st.counted = r->next;
+        // A start followed (past entry and table records) by another record
+        // here gives that record the count and cycles, and itself the count.
+        LineRecord *n = r->next;
+        while (n && n->addr == addr && statskipped(n->kind)) n = n->next;
+        if (r->kind == DK_START && n && n->addr == addr) {
+          st.counted = n;
           st.startonly = r;
         } else {
           st.counted = r;
