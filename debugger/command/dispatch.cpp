@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "command/commands.h"
 #include "command/events.h"
@@ -146,6 +147,10 @@ static const char *aftercommand(const char *result, char first, int extension) {
   return result;
 }
 
+// A load would replace the target under a run (an action block or a message
+// pumped during the run): refused.
+static bool refusedinrun(const CommandEntry *e) { return e->handler == cmd_load; }
+
 const char *runcmd(const char *line, int verbose) {
   PumpPendingMessages();
   cmdstate.norefresh = 0;
@@ -157,6 +162,13 @@ const char *runcmd(const char *line, int verbose) {
     puterr(GetErrorText(11), ": ", line, "\n", nullptr);
     cmdstate.norefresh = 1;
     return aftercommand(nullstr, 0, 0);
+  }
+  if (runstate.inrun && refusedinrun(e)) {
+    size_t n = strcspn(line, ";}");
+    std::string text(line, n);
+    puterr("target running: ", text.c_str(), "\n", nullptr);
+    cmdstate.norefresh = 1;
+    return aftercommand(line + n, 0, 0);
   }
   if ((e->flags & CMD_NEEDSRC) && !haslines()) {
     puterr(GetErrorText(45), "\n", nullptr);

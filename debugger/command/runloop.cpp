@@ -504,15 +504,25 @@ static bool runtarget(const char *&args) {
     const char *cur = p;
     int error = 0;
     ValueNode *node = nodeeval(&cur, &error, 1);
-    if (!node || error || nodestorage(node) != 0) {
+    if (!node || error) {
       std::string text(p, (size_t)(cur > p ? cur - p : strlen(p)));
       puterr(GetErrorText(error ? error : 59), ": ", text.c_str(), "\n", nullptr);
       if (node) nodefree(node);
       return false;
     }
-    uint32_t addr = nodeaddr(node);
-    nodefree(node);
-    args = setabsevent(cur, addr, 1, 0, 0, 1);
+    int storage = nodestorage(node);
+    if (storage == 27) {
+      // An engine symbol: a user event, announced and kept after the run.
+      std::string name = nodetext(node);
+      nodefree(node);
+      args = setsymevent(cur, name.c_str(), 1, 1, 0, 1);
+    } else if (storage == 18 || storage == 19) {
+      args = setlabelevent(cur, node, 1, 0, 0, 1);
+    } else {
+      uint32_t addr = nodeaddr(node);
+      nodefree(node);
+      args = setabsevent(cur, addr, 1, 0, 0, 1);
+    }
   }
   args = skipblanks(args);
   return true;

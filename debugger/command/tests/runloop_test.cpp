@@ -12,6 +12,7 @@
 #include "command/runstate.h"
 #include "enginetest.h"
 #include "frame/callbacks.h"
+#include "harness.h"
 #include "model/debuginfo.h"
 #include "model/loader.h"
 #include "model/program.h"
@@ -107,6 +108,10 @@ TEST(RunCommands, GoStopsAtBreakpointsAndUnknownWords) {
       // a count runs that many source lines.
       {"go q.s:10\nx $pc\nb\n", "    $pc = 0x1014\n#error: no breakpoint\n"},
       {"go 3\nx $pc\n", "    $pc = 0x100c\n"},
+      // A label target is an internal label event.
+      {"istep 4\ngo loop\nx $pc\nx $r3\nb\n", "    $pc = 0x1010\n    $r3 = 0x2\n#error: no breakpoint\n"},
+      // A load from an action block would replace the program under the run.
+      {"b @0x1014 {load q.out}\ngo\nx $pc\n", bp + "#error: target running: load q.out\n    $pc = 0x1014\n"},
       {"go nowhere\nx $pc\n", "#error: variable can't be accessed: nowhere\n    $pc = 0x1000\n"},
   };
   for (const Case &c : cases) EXPECT_EQ(results(q.tev(c.cmds)), c.want) << c.cmds;
@@ -280,4 +285,43 @@ TEST_F(RunTest, StatusTextsAndRefreshes) {
     EXPECT_EQ(views, c.want) << c.cmd;
   }
   viewprobe = nullptr;
+}
+
+namespace {
+
+int stepsbeforeescape, stepsrun;
+void escapeafter(uint32_t) {
+  if (++stepsrun == stepsbeforeescape) harness::Char(27);
+}
+
+}  // namespace
+
+// Escape typed into a window while a go runs ends it after the current
+// instruction.
+TEST_F(RunTest, EscapeEndsAGo) {
+  TempDir dir;
+  writefile(dir.file("l.s"), " xdef _main\n xdef __vle__\n_main: b _main\n__vle__:\n");
+  RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " -x l.s && " +
+                    quote(bindir() + "/tlppc") + " -o l.out -b .text=0x1000 l.o");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  Loaded l(dir.path(), "l.out");
+  harness::Reset();
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "RunWnd";
+  ASSERT_TRUE(RegisterClass(&wc));
+  HWND w = CreateWindow("RunWnd", "w", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                        nullptr);
+  SetFocus(w);
+  harness::Pump();
+  stepsbeforeescape = 1000;
+  stepsrun = 0;
+  void *h = RegisterCBFunction(escapeafter);
+  docmd("go", 1);
+  UnRegisterCBFunction(h);
+  EXPECT_EQ(stepsrun, 1001);
+  EXPECT_EQ(runstate.running, 0);
+  EXPECT_EQ(getpc(), 0x1000u);
+  DestroyWindow(w);
+  harness::Reset();
 }
