@@ -231,6 +231,28 @@ inline void pump(void) {
   if (PumpPendingMessages()) buildeventindex();
 }
 
+// tigo: the register text (empty without a registers window), four blanks
+// and the instruction just executed.
+void traceinstr(uint32_t pc) {
+  runstate.lastcycles[0] = nowcycles() - runstate.startcycles[0];
+  char regs[512] = "";
+  if (runstate.regwinon) regdump(regs);
+  char text[DECTEXTSIZE];
+  // Reading the instruction for its text is no data access of the target.
+  uint8_t check = engstate.checkon;
+  engstate.checkon = 0;
+  decode(pc, DEC_TEXT, text);
+  engstate.checkon = check;
+  putmsg(regs, "    ", text, "\n", nullptr);
+  if (runstate.regwinon) refreshregs();
+}
+
+// tgo and tigo: the source text of a line or function start reached.
+void tracesource(LineRecord *r) {
+  if (!runstate.tracecalls || !r || (r->kind != DK_LINE && r->kind != DK_START) || !r->func) return;
+  if (const char *text = GetSrcLine(r->func->file, r->line1, 1)) putmsg("    ", text, "\n", nullptr);
+}
+
 // Executes the instruction at core 0's PC with everything around it: the
 // pump, the engine's break check, the per-step callbacks and the cycle books.
 // Nothing here allocates.
@@ -246,6 +268,7 @@ inline void execone(void) {
   if (illegalseen) return;
   CallCBFunctions();
   linestats(pc, before);
+  if (runstate.traceinstr) traceinstr(pc);
   uint32_t spent = nowcycles() - before;
   if (CallFrame *top = dbgmodel.callstack[0])
     if (FunctionRecord *f = top->func) {
@@ -417,6 +440,7 @@ LineRecord *stepinstr(void) {
   pump();
   LineRecord *r = indexedstmt(pc);
   if (r) {
+    tracesource(r);
     if (LineRecord *start = kindhere(r, DK_START)) {
       trackcalls(start);
     } else if (LineRecord *line = kindhere(r, DK_LINE)) {
@@ -448,7 +472,8 @@ LineRecord *stepinstr(void) {
 LineRecord *runline(void) {
   completependingexits();
   resetifasked();
-  runstate.stopflag = 0;
+  // The run loop cleared the stop flag at its start: a stop requested
+  // between two turns must not be lost here.
   arrivalcounted = false;
   LineRecord *at = nullptr;
   while (!runstate.stopflag) {
@@ -474,6 +499,7 @@ LineRecord *runline(void) {
       break;
     }
   }
+  tracesource(at);
   runstate.pcoutside = !inknowncode(getpc());
   dbgmodel.curframe[0] = dbgmodel.callstack[0];
   runstate.lastcycles[0] = nowcycles() - runstate.startcycles[0];
@@ -658,3 +684,37 @@ const char *cmd_istep(const char *args, int) {
   }
   return runloop(args);
 }
+
+// tgo and tigo: a go that prints the source lines reached, and with tigo
+// every instruction executed.
+static const char *tracego(const char *args, int instr) {
+  if (!runstate.inrun) SetRunState(1, 1);
+  runstate.tracecalls = 1;
+  runstate.traceinstr = instr;
+  runstate.rungo = 1;
+  runstate.countsteps = 0;
+  runstate.instrstep = 0;
+  runstate.stepover = 0;
+  return runloop(args);
+}
+
+const char *cmd_tgo(const char *args, int) { return tracego(args, 0); }
+const char *cmd_tigo(const char *args, int) { return tracego(args, 1); }
+
+// ostep steps over calls, finish runs to the caller: while the PC lies in
+// known code, turns inside deeper calls are not counted. With a target both
+// run until it is reached.
+static const char *stepover(const char *args, int flag, int depth) {
+  if (!runstate.inrun) SetRunState(1, flag);
+  runstate.tracecalls = runstate.traceinstr = 0;
+  runstate.rungo = 0;
+  runstate.countsteps = 1;
+  runstate.instrstep = 0;
+  runstate.stepover = infuncaddr(getpc()) ? 1 : 0;
+  runstate.calldepth = (int16_t)depth;
+  if (!runstate.inrun) runstate.steprepeat = 32000;
+  return runloop(args);
+}
+
+const char *cmd_ostep(const char *args, int) { return stepover(args, 1, 0); }
+const char *cmd_finish(const char *args, int) { return stepover(args, 0, 1); }
