@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "command/commands.h"
 #include "command/events.h"
@@ -45,11 +46,11 @@ static const CommandEntry cmdtable[] = {
     ROW("path", 0, cmd_path),
     ROW("g", 0, cmd_go),
     ROW("go", 0, cmd_go),
-    ROW("start", 0x100, nullptr),
+    ROW("start", 0x100, cmd_start),
     ROW("status", 0x100, cmd_status),
-    ROW("stop", 0x100, cmd_stop),
-    ROW("tgo", 0, nullptr),
-    ROW("tigo", 0, nullptr),
+    ROW("stop", 0x100, cmd_stoprun),
+    ROW("tgo", 0, cmd_tgo),
+    ROW("tigo", 0, cmd_tigo),
     ROW("record", 0, cmd_record),
     ROW("move", 0x30, cmd_move),
     ROW("l", 0, cmd_load),
@@ -61,7 +62,7 @@ static const CommandEntry cmdtable[] = {
     ROW("files", 0x14, cmd_files),
     ROW("funcs", 0x14, cmd_funcs),
     ROW("print", 0x10, cmd_print),
-    ROW("quit", 0, cmd_quit),
+    ROW("quit", 0, cmd_quitrun),
     ROW("r", 0, cmd_regs),
     ROW("regs", 0, cmd_regs),
     ROW("wregs", 0, cmd_wregs),
@@ -69,8 +70,8 @@ static const CommandEntry cmdtable[] = {
     ROW("step", 0, cmd_step),
     ROW("si", 0, cmd_istep),
     ROW("istep", 0, cmd_istep),
-    ROW("so", 0, nullptr),
-    ROW("ostep", 0, nullptr),
+    ROW("so", 0, cmd_ostep),
+    ROW("ostep", 0, cmd_ostep),
     ROW("stack", 0, cmd_stack),
     ROW("wstack", 0, cmd_wstack),
     ROW("frame", 0x34, cmd_frame),
@@ -82,7 +83,7 @@ static const CommandEntry cmdtable[] = {
     ROW("write", 0, cmd_write),
     ROW("x", 0, cmd_eval),
     ROW("eval", 0, cmd_eval),
-    ROW("zero", 0, nullptr),
+    ROW("zero", 0, cmd_zero),
     ROW("mess", 0, cmd_mess),
     ROW("perf", 0x14, cmd_perf),
     ROW("sys", 0, cmd_sys),
@@ -92,7 +93,7 @@ static const CommandEntry cmdtable[] = {
     ROW("rem", 0, cmd_rem),
     ROW("dump", 0, cmd_dump),
     ROW("fill", 0, cmd_fill),
-    ROW("finish", 0, nullptr),
+    ROW("finish", 0, cmd_finish),
     ROW("mm", 0, cmd_mm),
     ROW("fopen", 0, nullptr),
     ROW("fclose", 0, nullptr),
@@ -101,7 +102,7 @@ static const CommandEntry cmdtable[] = {
     ROW("rewind", 0, nullptr),
     ROW("remove", 0, nullptr),
     ROW("pause", 0, nullptr),
-    ROW("reset", 0, nullptr),
+    ROW("reset", 0, cmd_reset),
     ROW("session", 0, nullptr),
     ROW("layout", 0, nullptr),
     {nullptr, 0, 0, nullptr},
@@ -147,9 +148,31 @@ static const char *aftercommand(const char *result, char first, int extension) {
   return result;
 }
 
+// While a go runs on the worker thread of "start", the other thread only
+// asks and stops.
+static bool asksorstops(const CommandEntry *e) {
+  return e && (e->handler == cmd_status || e->handler == cmd_stoprun || e->handler == cmd_internals ||
+               e->handler == cmd_quitrun);
+}
+
+// A load, zero or reset would replace or reset the target under a run (an
+// action block or a message pumped during the run).
+static bool replacestarget(const CommandEntry *e) {
+  return e->handler == cmd_load || e->handler == cmd_zero || e->handler == cmd_reset;
+}
+
+static const char *refuse(const char *line) {
+  size_t n = strcspn(line, ";}");
+  std::string text(line, n);
+  puterr("target running: ", text.c_str(), "\n", nullptr);
+  cmdstate.norefresh = 1;
+  return aftercommand(line + n, 0, 0);
+}
+
 const char *runcmd(const char *line, int verbose) {
   PumpPendingMessages();
   cmdstate.norefresh = 0;
+  if (RunThreadActive() && !asksorstops(findcmd(line))) return refuse(line);
   const char *rest;
   if (callproc(line, verbose, &rest)) return rest;
   if (CallExtensionCommand(line)) return aftercommand(nullstr, 0, 1);
@@ -159,6 +182,7 @@ const char *runcmd(const char *line, int verbose) {
     cmdstate.norefresh = 1;
     return aftercommand(nullstr, 0, 0);
   }
+  if (runstate.inrun && replacestarget(e)) return refuse(line);
   if ((e->flags & CMD_NEEDSRC) && !haslines()) {
     puterr(GetErrorText(45), "\n", nullptr);
     cmdstate.norefresh = 1;

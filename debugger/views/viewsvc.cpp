@@ -6,7 +6,17 @@
 #include <strings.h>
 #include <unistd.h>
 
-void UpdateViews(void) {}
+void (*viewprobe)(const char *what, const char *text);
+
+void UpdateViews(void) {
+  if (viewprobe) viewprobe("update", "");
+}
+void SetRunControls(int running) {
+  if (viewprobe) viewprobe("controls", running ? "1" : "0");
+}
+void SetStatusText(const char *text) {
+  if (viewprobe) viewprobe("status", text);
+}
 void RefreshCorePane(int) {}
 void ApplyDeferredViewRequests(void) {}
 void RefreshAfterTargetChange(int) {}
