@@ -386,7 +386,10 @@ RegSet applytemplate(ExprNode *n, const TemplateEntry *e, RegSet free) {
 }
 
 RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
-  for (int round = 0; round < 8; round++) {
+  for (int round = 0;; round++) {
+    // Each step brings the value nearer; a value that still does not fit
+    // after this many is a tree the steps cannot serve.
+    if (round == 8) return failed();
     if (regfailed(free)) return free;
     if (w & WM_NOVALUE) {
       if ((x->loc.base & 0x80) && x->loc.base != 224) {
@@ -419,11 +422,11 @@ RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
       x->loc.flags &= ~0x20u;
       continue;
     }
-    if (intconst && tcode(l.type) <= 8 && tcode(t) <= 8) {
+    if (!typefits && intconst && tcode(l.type) <= 8 && tcode(t) <= 8) {
       x->loc.type = t;
       continue;
     }
-    if ((c & (OC_KEEP | OC_SCRATCH)) && tcode(l.type) <= 5 && (tcode(t) == IRT_INT || tcode(t) == IRT_UINT)) {
+    if (!typefits && (c & (OC_KEEP | OC_SCRATCH)) && tcode(l.type) <= 5 && (tcode(t) == IRT_INT || tcode(t) == IRT_UINT)) {
       x->loc.type = t;
       continue;
     }
@@ -458,6 +461,7 @@ RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
     }
     if (regfailed(free)) return free;
     if (!(w & WM_DEST)) x->state |= 0x4000;
+    break;
   }
   x->state |= w & WM_CONSUME;
   claim(x, free);

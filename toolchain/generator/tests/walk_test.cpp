@@ -58,9 +58,6 @@ TEST(Walk, EveryOperatorAndTypeGivesItsRegistersBack) {
   EXPECT_EQ(r.err, "");
   if (!testkit::exists(testkit::bindir() + "/tappc")) GTEST_SKIP() << "tappc is not built: the output was not assembled";
   auto a = testkit::run(cd + testkit::bindir() + "/tappc -o w.o w.s");
-  // Known gap of the generator: a constant left operand stays a constant in
-  // a register form ("sub 3,r12", "stb 3,..."), and a constant beyond 16 bits
-  // reaches a register form ("mullw r4,70000").
-  if (a.status != 0) GTEST_SKIP() << "tappc does not assemble this yet: " << a.err.substr(0, a.err.find('\n'));
+  EXPECT_EQ(a.status, 0);
   EXPECT_EQ(a.out + a.err, "");
 }
