@@ -641,6 +641,15 @@ RegSet evalassign(ExprNode *n, uint32_t w, RegSet free, uint32_t lm) {
   RegSet result = failed();
   if (!regfailed(f)) {
     const TemplateEntry *e = (operandclass(L) & OC_FORM) ? nullptr : findtemplate(n, 1);
+    // A register or constant stored into a place goes preferably into the
+    // register that already holds the place's value, which the cache then
+    // keeps naming.
+    int rr = isregleaf(n->right);
+    if (!reghint && (rr || isplainconst(n->right))) {
+      RegSet s = free;
+      if (rr) regadd(s, rr);
+      reghint = regcache(&s, L, REG_STACK);
+    }
     uint32_t kept = w & (WM_NOVALUE | WM_OWN);
     if (e) result = evalbinary(n, kept, free, e);
     if (!regfailed(result)) {
