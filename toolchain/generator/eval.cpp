@@ -446,7 +446,12 @@ RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
       continue;
     }
     ExprNode d;
-    if (!takereg(&d, (w & 0xA0) ? w : (uint32_t)OC_SCRATCH, free, t ? t : x->loc.type, x)) {
+    // A value loaded from memory gives up the address registers it owns,
+    // so the load may reuse them ("lwz r3,0(r3)"; a double's pair over
+    // its own address).
+    RegSet avail = free;
+    if (x->loc.indir && !(w & (WM_NOVALUE | WM_DEST))) regrelease(x, avail, true);
+    if (!takereg(&d, (w & 0xA0) ? w : (uint32_t)OC_SCRATCH, avail, t ? t : x->loc.type, x)) {
       if (!(w & OC_PUSH)) return failed();
       d.loc = Loc{};
       d.loc.type = t;
@@ -762,7 +767,24 @@ RegSet evalincdec(ExprNode *n, uint32_t w, RegSet free) {
   free = evaluate(L, 0x20032, free, L->type);
   free = evaluate(R, OC_CONST, free, R->type);
   if (regfailed(free)) return free;
-  if (tcode(n->type) == IRT_FLOAT || tcode(n->type) == IRT_DOUBLE) notyet("floating-point increments");
+  if (tcode(n->type) == IRT_FLOAT || tcode(n->type) == IRT_DOUBLE) {
+    // The run-time routines take their operands in r3 and r4 (r3 to r6 for
+    // a double): the variable's address registers move out of their way.
+    int last = tcode(n->type) == IRT_DOUBLE ? 7 : 5;
+    for (int which = 0; which < 2; which++) {
+      uint8_t &r = which ? L->loc.index : L->loc.base;
+      uint32_t own = which ? 0x10000 : 0x4000;
+      if (r < 4 || r > last) continue;
+      int to = regfirst(free, last + 1, 13);
+      if (!to) return failed();
+      put(std::string(" mr ") + regname(to) + "," + regname(r) + ";");
+      fn.sizecount++;
+      if (L->state & own) regadd(free, r);
+      regdel(free, to);
+      r = (uint8_t)to;
+      L->state |= own;
+    }
+  }
   n->loc = L->loc;
   n->state = 0;
   int32_t step = R->loc.value;
