@@ -12,6 +12,7 @@
 #include "command/dispatch.h"
 #include "command/engine.h"
 #include "command/events.h"
+#include "command/lookups.h"
 #include "command/messages.h"
 #include "command/runstate.h"
 #include "command/runloop.h"
@@ -250,7 +251,8 @@ void traceinstr(uint32_t pc) {
 // tgo and tigo: the source text of a line or function start reached.
 void tracesource(LineRecord *r) {
   if (!runstate.tracecalls || !r || (r->kind != DK_LINE && r->kind != DK_START) || !r->func) return;
-  if (const char *text = GetSrcLine(r->func->file, r->line1, 1)) putmsg("    ", text, "\n", nullptr);
+  if (!r->func->file) return;
+  if (const char *text = GetSrcLine(r->func->file->name, r->line1, 1)) putmsg("    ", text, "\n", nullptr);
 }
 
 // Executes the instruction at core 0's PC with everything around it: the

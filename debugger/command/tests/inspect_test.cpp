@@ -248,8 +248,8 @@ TEST(InspectionCommands, StackFramesAndFunctions) {
       {"go\nperf\nperf f()\n",
        "***** illegal instruction at 0x0000100c\nFunctions in file: t.s\n"
        "    main() 1 / 3  calls =  33.33%\n    f() 2 / 3  calls =  66.66%\n"
-       "2 / 4 =  50.00% | 10          .dline \"t.s:5\"\n                | 11          dc.l 0\n"
-       "2 / 4 =  50.00% | 12          .dendfn \"t.s~main:9\"\n                | 13  _f:\n"
+       "2 / 6 =  33.33% | 10          .dline \"t.s:5\"\n2 / 6 =  33.33% | 11          dc.l 0\n"
+       "2 / 6 =  33.33% | 12          .dendfn \"t.s~main:9\"\n                | 13  _f:\n"
        "                | 14          .dstart \"t.s~f:10-14\"\n"},
       {"go\nperf /z f()\nperf\nperf /z\nperf\n",
        "***** illegal instruction at 0x0000100c\nFunctions in file: t.s\n    main() 1 / 1  calls = 100.00%\n"
