@@ -19,7 +19,6 @@ void UpdateEventsHook(int flag);
 void ExpireAggregateWindows(void);
 
 // Source text, paths and files.
-char *GetSrcLine(FileRecord *file, int line, int prefix);
 char *LoadSourceFile(const char *name, int flag);
 enum { SRC_TEXT = 0, SRC_C = 1, SRC_ASM = 2 };
 int SourceFileKind(const char *name);
