@@ -3,10 +3,12 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "command/commands.h"
 #include "command/events.h"
 #include "command/expr.h"
+#include "command/inspect.h"
 #include "command/messages.h"
 #include "command/runstate.h"
 #include "command/runloop.h"
@@ -28,7 +30,7 @@ static const CommandEntry cmdtable[] = {
     ROW("internals", 0, cmd_internals),
     ROW("a", 0x10, cmd_activ),
     ROW("activ", 0x10, cmd_activ),
-    ROW("cmdwin", 0, nullptr),
+    ROW("cmdwin", 0, cmd_cmdwin),
     ROW("deact", 0x10, cmd_deact),
     ROW("b", 0x4, cmd_break),
     ROW("break", 0x4, cmd_break),
@@ -40,59 +42,59 @@ static const CommandEntry cmdtable[] = {
     ROW("dbreak", 0, cmd_dbreak),
     ROW("dw", 0, cmd_dwatch),
     ROW("dwatch", 0, cmd_dwatch),
-    ROW("disa", 0x4, nullptr),
+    ROW("disa", 0x4, cmd_disa),
     ROW("path", 0, cmd_path),
     ROW("g", 0, cmd_go),
     ROW("go", 0, cmd_go),
-    ROW("start", 0x100, nullptr),
+    ROW("start", 0x100, cmd_start),
     ROW("status", 0x100, cmd_status),
-    ROW("stop", 0x100, cmd_stop),
-    ROW("tgo", 0, nullptr),
-    ROW("tigo", 0, nullptr),
+    ROW("stop", 0x100, cmd_stoprun),
+    ROW("tgo", 0, cmd_tgo),
+    ROW("tigo", 0, cmd_tigo),
     ROW("record", 0, cmd_record),
-    ROW("move", 0x30, nullptr),
+    ROW("move", 0x30, cmd_move),
     ROW("l", 0, cmd_load),
     ROW("load", 0, cmd_load),
-    ROW("m", 0, nullptr),
-    ROW("maximize", 0, nullptr),
-    ROW("minimize", 0, nullptr),
-    ROW("monit", 0, nullptr),
-    ROW("files", 0x14, nullptr),
-    ROW("funcs", 0x14, nullptr),
-    ROW("print", 0x10, nullptr),
-    ROW("quit", 0, cmd_quit),
+    ROW("m", 0, cmd_monit),
+    ROW("maximize", 0, cmd_maximize),
+    ROW("minimize", 0, cmd_minimize),
+    ROW("monit", 0, cmd_monit),
+    ROW("files", 0x14, cmd_files),
+    ROW("funcs", 0x14, cmd_funcs),
+    ROW("print", 0x10, cmd_print),
+    ROW("quit", 0, cmd_quitrun),
     ROW("r", 0, cmd_regs),
     ROW("regs", 0, cmd_regs),
-    ROW("wregs", 0, nullptr),
+    ROW("wregs", 0, cmd_wregs),
     ROW("s", 0, cmd_step),
     ROW("step", 0, cmd_step),
     ROW("si", 0, cmd_istep),
     ROW("istep", 0, cmd_istep),
-    ROW("so", 0, nullptr),
-    ROW("ostep", 0, nullptr),
-    ROW("stack", 0, nullptr),
-    ROW("wstack", 0, nullptr),
-    ROW("frame", 0x34, nullptr),
-    ROW("u", 0x10, nullptr),
-    ROW("updat", 0x10, nullptr),
-    ROW("update", 0x10, nullptr),
-    ROW("v", 0x14, nullptr),
-    ROW("vars", 0x14, nullptr),
+    ROW("so", 0, cmd_ostep),
+    ROW("ostep", 0, cmd_ostep),
+    ROW("stack", 0, cmd_stack),
+    ROW("wstack", 0, cmd_wstack),
+    ROW("frame", 0x34, cmd_frame),
+    ROW("u", 0x10, cmd_update),
+    ROW("updat", 0x10, cmd_update),
+    ROW("update", 0x10, cmd_update),
+    ROW("v", 0x14, cmd_vars),
+    ROW("vars", 0x14, cmd_vars),
     ROW("write", 0, cmd_write),
     ROW("x", 0, cmd_eval),
     ROW("eval", 0, cmd_eval),
-    ROW("zero", 0, nullptr),
+    ROW("zero", 0, cmd_zero),
     ROW("mess", 0, cmd_mess),
-    ROW("perf", 0x14, nullptr),
-    ROW("sys", 0, nullptr),
+    ROW("perf", 0x14, cmd_perf),
+    ROW("sys", 0, cmd_sys),
     ROW("input", 0, cmd_input),
     ROW("output", 0, cmd_output),
     ROW("*", 0, cmd_rem),
     ROW("rem", 0, cmd_rem),
-    ROW("dump", 0, nullptr),
-    ROW("fill", 0, nullptr),
-    ROW("finish", 0, nullptr),
-    ROW("mm", 0, nullptr),
+    ROW("dump", 0, cmd_dump),
+    ROW("fill", 0, cmd_fill),
+    ROW("finish", 0, cmd_finish),
+    ROW("mm", 0, cmd_mm),
     ROW("fopen", 0, nullptr),
     ROW("fclose", 0, nullptr),
     ROW("fread", 0, nullptr),
@@ -100,7 +102,7 @@ static const CommandEntry cmdtable[] = {
     ROW("rewind", 0, nullptr),
     ROW("remove", 0, nullptr),
     ROW("pause", 0, nullptr),
-    ROW("reset", 0, nullptr),
+    ROW("reset", 0, cmd_reset),
     ROW("session", 0, nullptr),
     ROW("layout", 0, nullptr),
     {nullptr, 0, 0, nullptr},
@@ -146,9 +148,31 @@ static const char *aftercommand(const char *result, char first, int extension) {
   return result;
 }
 
+// While a go runs on the worker thread of "start", the other thread only
+// asks and stops.
+static bool asksorstops(const CommandEntry *e) {
+  return e && (e->handler == cmd_status || e->handler == cmd_stoprun || e->handler == cmd_internals ||
+               e->handler == cmd_quitrun);
+}
+
+// A load, zero or reset would replace or reset the target under a run (an
+// action block or a message pumped during the run).
+static bool replacestarget(const CommandEntry *e) {
+  return e->handler == cmd_load || e->handler == cmd_zero || e->handler == cmd_reset;
+}
+
+static const char *refuse(const char *line) {
+  size_t n = strcspn(line, ";}");
+  std::string text(line, n);
+  puterr("target running: ", text.c_str(), "\n", nullptr);
+  cmdstate.norefresh = 1;
+  return aftercommand(line + n, 0, 0);
+}
+
 const char *runcmd(const char *line, int verbose) {
   PumpPendingMessages();
   cmdstate.norefresh = 0;
+  if (RunThreadActive() && !asksorstops(findcmd(line))) return refuse(line);
   const char *rest;
   if (callproc(line, verbose, &rest)) return rest;
   if (CallExtensionCommand(line)) return aftercommand(nullstr, 0, 1);
@@ -158,6 +182,7 @@ const char *runcmd(const char *line, int verbose) {
     cmdstate.norefresh = 1;
     return aftercommand(nullstr, 0, 0);
   }
+  if (runstate.inrun && replacestarget(e)) return refuse(line);
   if ((e->flags & CMD_NEEDSRC) && !haslines()) {
     puterr(GetErrorText(45), "\n", nullptr);
     cmdstate.norefresh = 1;

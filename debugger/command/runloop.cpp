@@ -12,6 +12,7 @@
 #include "command/dispatch.h"
 #include "command/engine.h"
 #include "command/events.h"
+#include "command/lookups.h"
 #include "command/messages.h"
 #include "command/runstate.h"
 #include "command/runloop.h"
@@ -91,8 +92,12 @@ void buildstmtindex(void) {
       if (statskipped(r->kind)) continue;
       any = true;
       if (!st.counted && (r->kind == DK_LINE || r->kind == DK_START)) {
-        if (r->kind == DK_START && r->next && r->next->addr == addr) {
-          st.counted = r->next;
+        // A start followed (past entry and table records) by another record
+        // here gives that record the count and cycles, and itself the count.
+        LineRecord *n = r->next;
+        while (n && n->addr == addr && statskipped(n->kind)) n = n->next;
+        if (r->kind == DK_START && n && n->addr == addr) {
+          st.counted = n;
           st.startonly = r;
         } else {
           st.counted = r;
@@ -151,22 +156,127 @@ void uncountarrival(uint32_t pc) {
 
 inline uint32_t nowcycles(void) { return tgtstate.time ? *tgtstate.time : 0; }
 
+// Per-call timing: pushed at each function start, popped at its exit record.
+// The figure including callees is the cycles between the two, so only the
+// top frame's node is touched per instruction.
+struct TimingNode {
+  TimingNode *next;
+  uint32_t own;      // cycles of the call's own instructions
+  uint32_t since;    // the cycle counter when the call began
+};
+
+void pushtiming(FunctionRecord *f) {
+  TimingNode *t = (TimingNode *)AllocNode(sizeof(TimingNode), f->timing);
+  t->since = nowcycles();
+  f->timing = t;
+}
+
+void poptiming(FunctionRecord *f) {
+  TimingNode *t = (TimingNode *)f->timing;
+  if (!t) return;
+  uint32_t own = t->own, all = nowcycles() - t->since;
+  if (!f->mincycles || f->mincycles > own) f->mincycles = own;
+  if (!f->mincyclesall || f->mincyclesall > all) f->mincyclesall = all;
+  if (own > f->maxcycles) f->maxcycles = own;
+  if (all > f->maxcyclesall) f->maxcyclesall = all;
+  f->timing = FreeNode(t, t->next);
+}
+
+// The address ranges of the functions and the addresses that carry records,
+// for "does the PC lie in known code" once per turn.
+struct Range {
+  uint32_t start, end;
+};
+std::vector<Range> funcranges;
+std::vector<uint32_t> recaddrs;
+
+void buildcodeindex(void) {
+  funcranges.clear();
+  recaddrs.clear();
+  uint32_t start = 0;
+  bool in = false;
+  for (LineRecord *r = dbgmodel.linelist; r; r = r->next) {
+    if (r->kind != DK_FILE && (recaddrs.empty() || recaddrs.back() != r->addr)) recaddrs.push_back(r->addr);
+    if (r->kind == DK_START) {
+      start = r->addr;
+      in = true;
+    } else if (r->kind == DK_ENDFN && in) {
+      funcranges.push_back({start, r->addr});
+      in = false;
+    }
+  }
+  std::sort(funcranges.begin(), funcranges.end(), [](const Range &a, const Range &b) { return a.start < b.start; });
+}
+
+bool inknowncode(uint32_t pc) {
+  if (std::binary_search(recaddrs.begin(), recaddrs.end(), pc)) return true;
+  for (auto it = std::upper_bound(funcranges.begin(), funcranges.end(), pc,
+                                  [](uint32_t a, const Range &r) { return a < r.start; });
+       it != funcranges.begin();) {
+    --it;
+    if (pc < it->end) return true;
+    // Ranges do not nest: an earlier one that ends before pc ends the search.
+    break;
+  }
+  return false;
+}
+
+void buildindexes(void) {
+  buildstmtindex();
+  buildeventindex();
+  buildcodeindex();
+}
+
+// A message may have changed the events.
+inline void pump(void) {
+  if (PumpPendingMessages()) buildeventindex();
+}
+
+// tigo: the register text (empty without a registers window), four blanks
+// and the instruction just executed.
+void traceinstr(uint32_t pc) {
+  runstate.lastcycles[0] = nowcycles() - runstate.startcycles[0];
+  char regs[512] = "";
+  if (runstate.regwinon) regdump(regs);
+  char text[DECTEXTSIZE];
+  // Reading the instruction for its text is no data access of the target.
+  uint8_t check = engstate.checkon;
+  engstate.checkon = 0;
+  decode(pc, DEC_TEXT, text);
+  engstate.checkon = check;
+  putmsg(regs, "    ", text, "\n", nullptr);
+  if (runstate.regwinon) refreshregs();
+}
+
+// tgo and tigo: the source text of a line or function start reached.
+void tracesource(LineRecord *r) {
+  if (!runstate.tracecalls || !r || (r->kind != DK_LINE && r->kind != DK_START) || !r->func) return;
+  if (!r->func->file) return;
+  if (const char *text = GetSrcLine(r->func->file->name, r->line1, 1)) putmsg("    ", text, "\n", nullptr);
+}
+
 // Executes the instruction at core 0's PC with everything around it: the
 // pump, the engine's break check, the per-step callbacks and the cycle books.
 // Nothing here allocates.
 inline void execone(void) {
-  // A message may have changed the events.
-  if (PumpPendingMessages()) buildeventindex();
+  pump();
   uint32_t pc = getpc();
-  brkcheck(pc, 5);
+  // Without breaks or a time break the check answers nothing.
+  if (engstate.brklist || tgtstate.btime) brkcheck(pc, 5);
   uint32_t before = nowcycles();
+  // The fetch's first byte is not a data access.
+  engstate.fetchskip = 1;
   decode(pc, DEC_EXEC, nullptr);
   if (illegalseen) return;
   CallCBFunctions();
   linestats(pc, before);
+  if (runstate.traceinstr) traceinstr(pc);
   uint32_t spent = nowcycles() - before;
   if (CallFrame *top = dbgmodel.callstack[0])
-    if (top->func) top->func->cycles += spent;
+    if (FunctionRecord *f = top->func) {
+      f->cycles += spent;
+      if (TimingNode *t = (TimingNode *)f->timing) t->own += spent;
+    }
 }
 
 // The check at the end of a turn: never the query, also without a frame.
@@ -178,15 +288,74 @@ EventRecord *endcheck(LineRecord *line) {
 
 void completependingexits(void) {
   for (int core = 0; core < 2; core++)
-    if (runstate.pendexit[core] && tgthascore(core)) exitframe(core);
+    if (runstate.pendexit[core] && tgtcoreready(core)) exitframe(core);
+}
+
+// An exit an instruction step stopped on happens now.
+void completeexitrec(int core) {
+  if (!runstate.exitrec[core]) return;
+  runstate.exitrec[core] = nullptr;
+  exitframe(core);
+}
+
+void resetifasked(void) {
+  if (runstate.resetflags & 0x2) {
+    runstate.resetflags &= ~0x2;
+    resetregs();
+  }
+}
+
+// The statement records at addr, from r on: the first of a kind.
+LineRecord *kindhere(LineRecord *r, uint8_t kind) {
+  for (uint32_t addr = r->addr; r && r->addr == addr; r = r->next)
+    if (r->kind == kind) return r;
+  return nullptr;
+}
+
+// The last line or function start record at or before pc.
+LineRecord *lastlinebefore(uint32_t pc) {
+  LineRecord *found = nullptr;
+  for (LineRecord *r = dbgmodel.linelist; r && r->addr <= pc; r = r->next) {
+    if (r->kind == DK_LINE || r->kind == DK_START) found = r;
+    if (r->addr == pc && found == r) break;
+  }
+  return found;
+}
+
+// The left status text of a counted turn.
+void stepstatus(void) {
+  char text[64];
+  int n;
+  if (runstate.animating)
+    n = snprintf(text, sizeof text, " Animate (%u)", (unsigned)runstate.stepcount);
+  else
+    n = snprintf(text, sizeof text, " Stepping: %u", (unsigned)runstate.stepcount);
+  if (runstate.steptotal != 32000 && !runstate.stepover && !runstate.animating)
+    snprintf(text + n, sizeof text - (size_t)n, " out of %u ", (unsigned)runstate.steptotal);
+  SetStatusText(text);
+}
+
+// A go pops the frames of functions switched on for one step only (the file
+// scope's flag goes back to off).
+void popoffframes(void) {
+  if (!runstate.countsteps) {
+    while (CallFrame *top = dbgmodel.callstack[0]) {
+      FunctionRecord *f = top->func;
+      if (!f || f->on != 2) break;
+      if (f->name && !strcmp(f->name, ".")) f->on = 0;
+      if (!callexit(0)) break;
+    }
+  }
 }
 
 }  // namespace
 
-void SetRunState(int running, int flag) {
+int SetRunState(int running, int flag) {
   (void)flag;
-  runstate.running = running;
   CallStatusFunctions(running);
+  runstate.running = running;
+  SetRunControls(running);
+  return PumpPendingMessages();
 }
 
 int exitframe(int core) {
@@ -212,15 +381,25 @@ void linestats(uint32_t pc, uint32_t cyclesbefore) {
 
 int trackcalls(LineRecord *record) {
   if (!record) return 0;
-  const int core = 0;
+  const int core = coreofaddr(record->addr);
   int changes = 0, entered = 0;
   uint32_t addr = record->addr;
+  if (!kindhere(record, DK_QUIT)) completeexitrec(core);
+  if (record->func && !record->func->on) {
+    callenter(addr, record, core);
+    return 1;
+  }
+  LineRecord *lastline = nullptr;
+  for (LineRecord *r = record; r && r->addr == addr; r = r->next)
+    if (r->kind == DK_LINE) lastline = r;
   for (LineRecord *r = record; r && r->addr == addr; r = r->next) {
     switch (r->kind) {
       case DK_START:
-        if (r->func) {
-          r->func->calls++;
+        if (FunctionRecord *f = r->func; f && r->fname && *r->fname) {
+          f->calls++;
+          pushtiming(f);
           if (callenter(addr, r, core)) {
+            framesetline(r, core);
             changes++;
             entered = 1;
           }
@@ -230,11 +409,13 @@ int trackcalls(LineRecord *record) {
         markframe(framebase(), core);
         break;
       case DK_LINE:
+        if (r != lastline) break;
         runstate.entryline[core] = entered ? r : nullptr;
         framesetline(r, core);
         changes++;
         break;
       case DK_QUIT:
+        if (r->func) poptiming(r->func);
         if (changes && tgtcoreready(core)) {
           runstate.pendexit[core] = 1;
         } else if (!exitframe(core)) {
@@ -249,28 +430,52 @@ int trackcalls(LineRecord *record) {
 }
 
 LineRecord *stepinstr(void) {
+  const int core = 0;
+  if (!runstate.asmwinon) ShowDisassemblyWindow(1);
   completependingexits();
-  if (runstate.resetflags & 0x2) {
-    runstate.resetflags &= ~0x2;
-    resetregs();
-  }
+  resetifasked();
   execone();
   if (illegalseen) return nullptr;
-  if (PumpPendingMessages()) buildeventindex();
-  LineRecord *r = indexedstmt(getpc());
-  if (r) trackcalls(r);
+  uint32_t pc = getpc();
+  runstate.pcoutside = !inknowncode(pc);
+  if (runstate.pcoutside) completeexitrec(core);
+  pump();
+  LineRecord *r = indexedstmt(pc);
+  if (r) {
+    tracesource(r);
+    if (LineRecord *start = kindhere(r, DK_START)) {
+      trackcalls(start);
+    } else if (LineRecord *line = kindhere(r, DK_LINE)) {
+      trackcalls(line);
+    } else if (LineRecord *quit = kindhere(r, DK_QUIT)) {
+      // The frame goes at the following step, so the stop shows the exit.
+      if (quit->func) poptiming(quit->func);
+      completeexitrec(core);
+      runstate.exitrec[core] = quit;
+    } else {
+      trackcalls(r);
+      if (r->func && !r->func->on) {
+        r->func->on = 2;
+        r->func->activated = 0;
+      }
+    }
+  } else if (runstate.exitrec[core]) {
+    completeexitrec(core);
+    CallFrame *top = dbgmodel.callstack[core];
+    LineRecord *last = lastlinebefore(pc);
+    if (top && last && last->func == top->func && top->line != last) trackcalls(last);
+  }
   dbgmodel.curframe[0] = dbgmodel.callstack[0];
   runstate.lastcycles[0] = nowcycles() - runstate.startcycles[0];
+  if (runstate.regwinon) refreshregs();
   return r;
 }
 
 LineRecord *runline(void) {
   completependingexits();
-  if (runstate.resetflags & 0x2) {
-    runstate.resetflags &= ~0x2;
-    resetregs();
-  }
-  runstate.stopflag = 0;
+  resetifasked();
+  // The run loop cleared the stop flag at its start: a stop requested
+  // between two turns must not be lost here.
   arrivalcounted = false;
   LineRecord *at = nullptr;
   while (!runstate.stopflag) {
@@ -278,14 +483,17 @@ LineRecord *runline(void) {
     if (illegalseen) break;
     uint32_t pc = getpc();
     LineRecord *r = indexedstmt(pc);
-    if ((mayhit(pc) && checkevents(nullptr, nullptr)) || runstate.stopflag) {
+    EventRecord *ev = mayhit(pc) ? checkevents(nullptr, nullptr) : nullptr;
+    if (ev || runstate.stopflag) {
       if (!r) {
-        runstate.instrstep = 1;
+        // A stop or breakpoint between lines goes on by instructions; a
+        // watchpoint lets the run go on by lines.
+        runstate.instrstep = runstate.stopflag || !ev->watch;
         break;
       }
       at = r;
       if (trackcalls(r) || runstate.stopflag) break;
-      break;
+      continue;
     }
     if (r && trackcalls(r)) {
       arrivalcounted = mayhit(pc);
@@ -293,6 +501,8 @@ LineRecord *runline(void) {
       break;
     }
   }
+  tracesource(at);
+  runstate.pcoutside = !inknowncode(getpc());
   dbgmodel.curframe[0] = dbgmodel.callstack[0];
   runstate.lastcycles[0] = nowcycles() - runstate.startcycles[0];
   return at;
@@ -322,15 +532,25 @@ static bool runtarget(const char *&args) {
     const char *cur = p;
     int error = 0;
     ValueNode *node = nodeeval(&cur, &error, 1);
-    if (!node || error || nodestorage(node) != 0) {
+    if (!node || error) {
       std::string text(p, (size_t)(cur > p ? cur - p : strlen(p)));
       puterr(GetErrorText(error ? error : 59), ": ", text.c_str(), "\n", nullptr);
       if (node) nodefree(node);
       return false;
     }
-    uint32_t addr = nodeaddr(node);
-    nodefree(node);
-    args = setabsevent(cur, addr, 1, 0, 0, 1);
+    int storage = nodestorage(node);
+    if (storage == 27) {
+      // An engine symbol: a user event, announced and kept after the run.
+      std::string name = nodetext(node);
+      nodefree(node);
+      args = setsymevent(cur, name.c_str(), 1, 1, 0, 1);
+    } else if (storage == 18 || storage == 19) {
+      args = setlabelevent(cur, node, 1, 0, 0, 1);
+    } else {
+      uint32_t addr = nodeaddr(node);
+      nodefree(node);
+      args = setabsevent(cur, addr, 1, 0, 0, 1);
+    }
   }
   args = skipblanks(args);
   return true;
@@ -342,7 +562,11 @@ const char *runloop(const char *args) {
     return nullstr;
   }
   runstate.stopflag = 0;
+  if (runstate.countsteps)
+    if (CallFrame *top = dbgmodel.callstack[0])
+      if (top->func && !top->func->on) top->func->on = 2;
   if (runstate.inrun++) return args;
+  SetStatusText(runstate.countsteps ? " Stepping " : " Running ");
   if (!runstate.countsteps) runstate.entryline[0] = runstate.entryline[1] = nullptr;
   runstate.startcycles[0] = nowcycles();
   runstate.stepcount = 0;
@@ -353,8 +577,7 @@ const char *runloop(const char *args) {
   // The memory accessors run the engine's break checks while the target runs.
   uint8_t savedcheck = engstate.checkon;
   engstate.checkon = 1;
-  buildstmtindex();
-  buildeventindex();
+  buildindexes();
   while (!runstate.stopflag) {
     if (!runstate.animating && !runstate.rungo) {
       if (runstate.steprepeat-- == 0) {
@@ -362,7 +585,14 @@ const char *runloop(const char *args) {
         break;
       }
     }
-    if (!runstate.rungo) runstate.stepcount++;
+    popoffframes();
+    if (!runstate.rungo) {
+      runstate.stepcount++;
+      stepstatus();
+    }
+    WinSetFakeIo();
+    if (CallFrame *top = dbgmodel.callstack[0])
+      if (top->func && !top->func->on) callexit(0);
     LineRecord *line;
     if (LineRecord *pending = runstate.entryline[0]) {
       runstate.entryline[0] = nullptr;
@@ -379,13 +609,16 @@ const char *runloop(const char *args) {
     bool hit = (ev && !ev->watch) || (runstate.instrstep && !runstate.countsteps);
     if (hit) {
       if (runstate.inrun == 1) break;
+      // An action block issued a run command: the run goes on in its mode.
+      SetStatusText(runstate.countsteps ? "Stepping" : "Running");
       runstate.inrun = 1;
       continue;
     }
     if ((runstate.stepover && runstate.calldepth > 0) ||
-        (line && line->fname && *line->fname && line->func && !line->func->on))
+        (line && line->fname && *line->fname && line->func && !line->func->on)) {
       runstate.steprepeat++;
-    else if (runstate.countsteps && runstate.steprepeat) {
+    } else if (runstate.countsteps && runstate.steprepeat) {
+      if (runstate.regwinon && !runstate.instrstep) refreshregs();
       runstate.running = 0;
       UpdateViews();
       runstate.running = 1;
@@ -399,7 +632,9 @@ const char *runloop(const char *args) {
     putmsg(text, nullptr);
     illegalseen = 0;
   }
-  if (runstate.instrstep) ShowDisassemblyWindow(1);
+  if (runstate.regwinon && !runstate.instrstep) refreshregs();
+  SetStatusText("Command");
+  if (runstate.instrstep && !runstate.asmwinon) ShowDisassemblyWindow(1);
   runstate.stepover = 0;
   runstate.inrun = 0;
   SetRunState(0, 0);
@@ -451,3 +686,37 @@ const char *cmd_istep(const char *args, int) {
   }
   return runloop(args);
 }
+
+// tgo and tigo: a go that prints the source lines reached, and with tigo
+// every instruction executed.
+static const char *tracego(const char *args, int instr) {
+  if (!runstate.inrun) SetRunState(1, 1);
+  runstate.tracecalls = 1;
+  runstate.traceinstr = instr;
+  runstate.rungo = 1;
+  runstate.countsteps = 0;
+  runstate.instrstep = 0;
+  runstate.stepover = 0;
+  return runloop(args);
+}
+
+const char *cmd_tgo(const char *args, int) { return tracego(args, 0); }
+const char *cmd_tigo(const char *args, int) { return tracego(args, 1); }
+
+// ostep steps over calls, finish runs to the caller: while the PC lies in
+// known code, turns inside deeper calls are not counted. With a target both
+// run until it is reached.
+static const char *stepover(const char *args, int flag, int depth) {
+  if (!runstate.inrun) SetRunState(1, flag);
+  runstate.tracecalls = runstate.traceinstr = 0;
+  runstate.rungo = 0;
+  runstate.countsteps = 1;
+  runstate.instrstep = 0;
+  runstate.stepover = infuncaddr(getpc()) ? 1 : 0;
+  runstate.calldepth = (int16_t)depth;
+  if (!runstate.inrun) runstate.steprepeat = 32000;
+  return runloop(args);
+}
+
+const char *cmd_ostep(const char *args, int) { return stepover(args, 1, 0); }
+const char *cmd_finish(const char *args, int) { return stepover(args, 0, 1); }

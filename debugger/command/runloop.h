@@ -5,8 +5,9 @@
 
 struct LineRecord;
 
-// Marks the GUI running or stopped and calls the status callbacks.
-void SetRunState(int running, int flag);
+// Marks the interface running or stopped: the status callbacks, `running`,
+// the menus, buttons and cursor; answers what the pump took.
+int SetRunState(int running, int flag);
 const char *runloop(const char *args);
 LineRecord *runline(void);
 LineRecord *stepinstr(void);
@@ -17,3 +18,26 @@ void linestats(uint32_t pc, uint32_t cyclesbefore);
 const char *cmd_go(const char *args, int verbose);
 const char *cmd_step(const char *args, int verbose);
 const char *cmd_istep(const char *args, int verbose);
+const char *cmd_tgo(const char *args, int verbose);
+const char *cmd_tigo(const char *args, int verbose);
+const char *cmd_ostep(const char *args, int verbose);
+const char *cmd_finish(const char *args, int verbose);
+
+// Run control (runctl.cpp).
+const char *cmd_start(const char *args, int verbose);
+const char *cmd_stoprun(const char *args, int verbose);
+const char *cmd_quitrun(const char *args, int verbose);
+const char *cmd_zero(const char *args, int verbose);
+const char *cmd_reset(const char *args, int verbose);
+// A go of "start" runs on its worker thread and the caller is another thread.
+int RunThreadActive(void);
+// Waits until the worker thread's go has ended.
+void WaitRunThread(void);
+
+// The execution exports: each does nothing while the target runs.
+void StartTargetCode(void);
+void ExecTargetCode(void);
+void AnimateTargetCode(void);
+void StepCode(int count);
+void StepTargetCode(int count);
+void StopExecution(void);

@@ -11,6 +11,7 @@
 #include "command/dispatch.h"
 #include "command/engine.h"
 #include "command/messages.h"
+#include "command/runloop.h"
 #include "command/runstate.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
@@ -120,6 +121,8 @@ int main(int argc, char **argv) {
   }
   if (!badopt && startfile && !runstate.interrupted && !cmdstate.quitting) docmdfile(startfile);
 
+  // A go of "start" still running keeps the program until it stops.
+  WaitRunThread();
   shutdown();
   if (runstate.interrupted) return 2;
   return cmdstate.errors || badopt ? 1 : 0;

@@ -5,6 +5,11 @@
 #include "command/engine.h"
 #include "model/target.h"
 
+// The engine's byte checks matter only while the check flag is set and a
+// break exists: without one each check would answer nothing, so the word
+// paths need not go byte by byte.
+inline bool memchecked(void) { return engstate.checkon && engstate.brklist; }
+
 inline MemBlock *memlasthit(uint32_t addr, int n) {
   MemBlock *b = memimage.last;
   if (!b || b->addr != (addr & ~(uint32_t)(MEMBLOCKSIZE - 1))) return nullptr;
@@ -18,7 +23,7 @@ inline MemBlock *memlasthit(uint32_t addr, int n) {
 // break check is on.
 inline uint32_t fetchlong(uint32_t addr) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
-  if (!engstate.checkon && off <= MEMBLOCKSIZE - 4)
+  if (!memchecked() && off <= MEMBLOCKSIZE - 4)
     if (MemBlock *b = memlasthit(addr, 4)) {
       engstate.fetchskip = 0;
       const uint8_t *d = b->data + off;
@@ -30,7 +35,7 @@ inline uint32_t fetchlong(uint32_t addr) {
 // getword likewise.
 inline uint16_t fetchword(uint32_t addr) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
-  if (!engstate.checkon && off <= MEMBLOCKSIZE - 2)
+  if (!memchecked() && off <= MEMBLOCKSIZE - 2)
     if (MemBlock *b = memlasthit(addr, 2)) {
       engstate.fetchskip = 0;
       return (uint16_t)(b->data[off] << 8 | b->data[off + 1]);

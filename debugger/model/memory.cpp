@@ -193,7 +193,7 @@ MemBlock *memfind(uint32_t addr) { return lookupn(addr, 1, false); }
 uint8_t getbyte(uint32_t addr) {
   if (engstate.fetchskip)
     engstate.fetchskip = 0;
-  else if (engstate.checkon)
+  else if (memchecked())
     brkcheck(addr, 1);
   MemBlock *b = lookupn(addr, 1, false);
   return b ? b->data[addr & (MEMBLOCKSIZE - 1)] : 0;
@@ -204,13 +204,13 @@ int putbyte(uint32_t addr, uint8_t value) {
   if (!b) return 0;
   b->data[addr & (MEMBLOCKSIZE - 1)] = value;
   b->state = 3;
-  if (engstate.checkon) brkcheck(addr, 2);
+  if (memchecked()) brkcheck(addr, 2);
   return 1;
 }
 
 uint16_t getword(uint32_t addr) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
-  if (!engstate.checkon && off <= MEMBLOCKSIZE - 2) {
+  if (!memchecked() && off <= MEMBLOCKSIZE - 2) {
     engstate.fetchskip = 0;
     MemBlock *b = lookupn(addr, 2, false);
     if (!b) return 0;
@@ -222,7 +222,7 @@ uint16_t getword(uint32_t addr) {
 
 void putword(uint32_t addr, uint16_t value) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
-  if (!engstate.checkon && off <= MEMBLOCKSIZE - 2) {
+  if (!memchecked() && off <= MEMBLOCKSIZE - 2) {
     MemBlock *b = lookupn(addr, 2, true);
     if (!b) return;
     b->data[off] = (uint8_t)(value >> 8);
@@ -235,7 +235,7 @@ void putword(uint32_t addr, uint16_t value) {
 
 uint32_t getlong(uint32_t addr) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
-  if (!engstate.checkon && off <= MEMBLOCKSIZE - 4) {
+  if (!memchecked() && off <= MEMBLOCKSIZE - 4) {
     engstate.fetchskip = 0;
     MemBlock *b = lookupn(addr, 4, false);
     if (!b) return 0;
@@ -248,7 +248,7 @@ uint32_t getlong(uint32_t addr) {
 
 void putlong(uint32_t addr, uint32_t value) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
-  if (!engstate.checkon && off <= MEMBLOCKSIZE - 4) {
+  if (!memchecked() && off <= MEMBLOCKSIZE - 4) {
     MemBlock *b = lookupn(addr, 4, true);
     if (!b) return;
     uint8_t *d = b->data + off;

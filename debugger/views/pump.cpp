@@ -6,7 +6,9 @@
 
 int PumpPendingMessages(void) {
   MSG msg;
+  int taken = 0;
   while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    taken++;
     // The Stop button and Escape stop the target and are not dispatched.
     if ((msg.message == WM_COMMAND && LOWORD(msg.wParam) == 1) ||
         (msg.message == WM_CHAR && msg.wParam == 27)) {
@@ -20,5 +22,5 @@ int PumpPendingMessages(void) {
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }
-  return 0;
+  return taken;
 }

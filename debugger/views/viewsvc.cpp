@@ -6,7 +6,17 @@
 #include <strings.h>
 #include <unistd.h>
 
-void UpdateViews(void) {}
+void (*viewprobe)(const char *what, const char *text);
+
+void UpdateViews(void) {
+  if (viewprobe) viewprobe("update", "");
+}
+void SetRunControls(int running) {
+  if (viewprobe) viewprobe("controls", running ? "1" : "0");
+}
+void SetStatusText(const char *text) {
+  if (viewprobe) viewprobe("status", text);
+}
 void RefreshCorePane(int) {}
 void ApplyDeferredViewRequests(void) {}
 void RefreshAfterTargetChange(int) {}
@@ -14,7 +24,6 @@ void UpdateEventMarks(void *) {}
 void UpdateEventsHook(int) {}
 void ExpireAggregateWindows(void) {}
 
-char *GetSrcLine(FileRecord *, int, int) { return nullptr; }
 char *LoadSourceFile(const char *, int) { return nullptr; }
 
 int SourceFileKind(const char *name) {
@@ -51,7 +60,6 @@ void UpdateStackWindow(int) {}
 void PushCallFrame(int) {}
 void PopCallFrame(int) {}
 void ClearCallFrames(void) {}
-void PrintCallStack(void) {}
 void OpenAggregateWindow(ValueNode *, const char *, int) {}
 void CloseAggregateWindows(void) {}
 int RebuildGlobalsWindow(int) { return 1; }

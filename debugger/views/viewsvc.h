@@ -8,7 +8,8 @@ struct FileRecord;
 struct FunctionRecord;
 struct ValueNode;
 
-// Refresh and the message pump.
+// Refresh and the message pump. The pump answers the number of messages it
+// took from the queue.
 int PumpPendingMessages(void);
 void UpdateViews(void);
 void RefreshCorePane(int core);
@@ -18,8 +19,17 @@ void UpdateEventMarks(void *event);
 void UpdateEventsHook(int flag);
 void ExpireAggregateWindows(void);
 
+// The interface while the target runs: the menus and buttons greyed or
+// enabled, the memory windows told, and the wait or arrow cursor.
+void SetRunControls(int running);
+// The left part of the status bar.
+void SetStatusText(const char *text);
+
+// Tests watch the views through this: each of UpdateViews, SetRunControls and
+// SetStatusText reports its name and text ("1"/"0" for the controls).
+extern void (*viewprobe)(const char *what, const char *text);
+
 // Source text, paths and files.
-char *GetSrcLine(FileRecord *file, int line, int prefix);
 char *LoadSourceFile(const char *name, int flag);
 enum { SRC_TEXT = 0, SRC_C = 1, SRC_ASM = 2 };
 int SourceFileKind(const char *name);

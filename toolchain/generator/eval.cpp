@@ -386,7 +386,10 @@ RegSet applytemplate(ExprNode *n, const TemplateEntry *e, RegSet free) {
 }
 
 RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
-  for (int round = 0; round < 8; round++) {
+  for (int round = 0;; round++) {
+    // Each step brings the value nearer; a value that still does not fit
+    // after this many is a tree the steps cannot serve.
+    if (round == 8) return failed();
     if (regfailed(free)) return free;
     if (w & WM_NOVALUE) {
       if ((x->loc.base & 0x80) && x->loc.base != 224) {
@@ -419,11 +422,11 @@ RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
       x->loc.flags &= ~0x20u;
       continue;
     }
-    if (intconst && tcode(l.type) <= 8 && tcode(t) <= 8) {
+    if (!typefits && intconst && tcode(l.type) <= 8 && tcode(t) <= 8) {
       x->loc.type = t;
       continue;
     }
-    if ((c & (OC_KEEP | OC_SCRATCH)) && tcode(l.type) <= 5 && (tcode(t) == IRT_INT || tcode(t) == IRT_UINT)) {
+    if (!typefits && (c & (OC_KEEP | OC_SCRATCH)) && tcode(l.type) <= 5 && (tcode(t) == IRT_INT || tcode(t) == IRT_UINT)) {
       x->loc.type = t;
       continue;
     }
@@ -443,7 +446,12 @@ RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
       continue;
     }
     ExprNode d;
-    if (!takereg(&d, (w & 0xA0) ? w : (uint32_t)OC_SCRATCH, free, t ? t : x->loc.type, x)) {
+    // A value loaded from memory gives up the address registers it owns,
+    // so the load may reuse them ("lwz r3,0(r3)"; a double's pair over
+    // its own address).
+    RegSet avail = free;
+    if (x->loc.indir && !(w & (WM_NOVALUE | WM_DEST))) regrelease(x, avail, true);
+    if (!takereg(&d, (w & 0xA0) ? w : (uint32_t)OC_SCRATCH, avail, t ? t : x->loc.type, x)) {
       if (!(w & OC_PUSH)) return failed();
       d.loc = Loc{};
       d.loc.type = t;
@@ -458,6 +466,7 @@ RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
     }
     if (regfailed(free)) return free;
     if (!(w & WM_DEST)) x->state |= 0x4000;
+    break;
   }
   x->state |= w & WM_CONSUME;
   claim(x, free);
@@ -637,6 +646,15 @@ RegSet evalassign(ExprNode *n, uint32_t w, RegSet free, uint32_t lm) {
   RegSet result = failed();
   if (!regfailed(f)) {
     const TemplateEntry *e = (operandclass(L) & OC_FORM) ? nullptr : findtemplate(n, 1);
+    // A register or constant stored into a place goes preferably into the
+    // register that already holds the place's value, which the cache then
+    // keeps naming.
+    int rr = isregleaf(n->right);
+    if (!reghint && (rr || isplainconst(n->right))) {
+      RegSet s = free;
+      if (rr) regadd(s, rr);
+      reghint = regcache(&s, L, REG_STACK);
+    }
     uint32_t kept = w & (WM_NOVALUE | WM_OWN);
     if (e) result = evalbinary(n, kept, free, e);
     if (!regfailed(result)) {
@@ -749,7 +767,24 @@ RegSet evalincdec(ExprNode *n, uint32_t w, RegSet free) {
   free = evaluate(L, 0x20032, free, L->type);
   free = evaluate(R, OC_CONST, free, R->type);
   if (regfailed(free)) return free;
-  if (tcode(n->type) == IRT_FLOAT || tcode(n->type) == IRT_DOUBLE) notyet("floating-point increments");
+  if (tcode(n->type) == IRT_FLOAT || tcode(n->type) == IRT_DOUBLE) {
+    // The run-time routines take their operands in r3 and r4 (r3 to r6 for
+    // a double): the variable's address registers move out of their way.
+    int last = tcode(n->type) == IRT_DOUBLE ? 7 : 5;
+    for (int which = 0; which < 2; which++) {
+      uint8_t &r = which ? L->loc.index : L->loc.base;
+      uint32_t own = which ? 0x10000 : 0x4000;
+      if (r < 4 || r > last) continue;
+      int to = regfirst(free, last + 1, 13);
+      if (!to) return failed();
+      put(std::string(" mr ") + regname(to) + "," + regname(r) + ";");
+      fn.sizecount++;
+      if (L->state & own) regadd(free, r);
+      regdel(free, to);
+      r = (uint8_t)to;
+      L->state |= own;
+    }
+  }
   n->loc = L->loc;
   n->state = 0;
   int32_t step = R->loc.value;

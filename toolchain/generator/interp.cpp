@@ -109,9 +109,10 @@ struct Run {
   unsigned tlabel = 0, dlabel = 0;
   bool tdefined = false, vol = false;
 
+  // An argument register is only borrowed for the call: it must be free,
+  // and stays free afterwards (the result goes back into L's register).
   bool take(int reg) {
     if (!reghas(free, reg)) return false;
-    regdel(free, reg);
     regdel(regstate.untouched, reg);
     return true;
   }
@@ -393,21 +394,21 @@ RegSet runtext(ExprNode *node, const char *t, RegSet free) {
         }
         break;
       case 'A':
-        if (f && f->loc.base && f->loc.index) {
+        if (f && f->loc.base && f->loc.index && (f->state & 0x14000)) {
           Loc &l = f->loc;
           if (f->state & 0x4000) {
             put(std::string(" add ") + regname(l.base) + ",");
             put(std::string(regname(l.index)) + ";");
             if (f->state & 0x10000) regadd(run.free, l.index);
-          } else if (f->state & 0x10000) {
+          } else {
             put(std::string(" add ") + regname(l.index) + ",");
             put(std::string(regname(l.base)) + ";");
             l.base = l.index;
           }
           fn.sizecount++;
           l.index = 0;
-          p++;
         }
+        if (f) p++;
         break;
       case '&':
         if (f) {

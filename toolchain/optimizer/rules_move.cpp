@@ -17,6 +17,34 @@ std::string WithResult(const InsnNode *n, const std::string &result) {
   return Mnemonic(n) + " " + result + (*rest ? "," + std::string(rest) : "");
 }
 
+// An address text with the register from read as to instead: whole
+// operands and bases in parentheses.
+std::string AddressFrom(const char *addr, const std::string &from, const std::string &to) {
+  std::string out;
+  for (int k = 0;; k++) {
+    std::string op = Operand(addr, k);
+    if (op.empty()) break;
+    size_t open = op.find('(');
+    if (op == from) op = to;
+    else if (open != std::string::npos && op.compare(open, std::string::npos, "(" + from + ")") == 0)
+      op = op.substr(0, open) + "(" + to + ")";
+    out += (k ? "," : "") + op;
+  }
+  return out;
+}
+
+// In VLE code the single-bit forms, extzb, extzh and the halfword compares
+// exist only as 16-bit instructions, on r0 to r7 and r24 to r31: a copy
+// from another register cannot be read there.
+bool TakesRegister(const InsnNode *q, uint32_t s) {
+  if (!optstate.vle || !(s & ~0xFF0000FFu)) return true;
+  static const char *const only16[] = {"bseti", "bclri", "bgeni", "bmaski", "btsti", "extzb", "extzh", "cmph", "cmphl"};
+  const char *name = EntryOfIndex(q->kind).name;
+  for (const char *o : only16)
+    if (!strcmp(name, o)) return false;
+  return true;
+}
+
 }  // namespace
 
 // --- M4: copy propagation of mr ----------------------------------------------------------------------
@@ -43,10 +71,19 @@ int RuleM4(InsnNode **pos, const MnemonicEntry *) {
         *pos = Delete(n);
         return 1;
       }
+      // A load of d through d: its address reads s, and the copy goes.
+      if (IsLoad(q) && Operand(q->text, 0) == dn && !DebugKept(d) && !(q->kind & KIND_KEEP) &&
+          !(EntryOfIndex(q->kind).attributes & ATTR_UPDATE)) {
+        std::string text = Mnemonic(q) + " " + dn + "," + AddressFrom(AddressText(q), dn, sn);
+        if (LineReads(text, d)) break;
+        RewriteNode(q, text);
+        *pos = Delete(n);
+        return 1;
+      }
       break;
     }
     if (q->useGpr & d) {
-      if (q->kind & KIND_KEEP || DebugKept(s) || Delayed()) break;
+      if (q->kind & KIND_KEEP || DebugKept(s) || !TakesRegister(q, s) || Delayed()) break;
       if (!ReplaceOperand(q, dn.c_str(), dn.size(), sn.c_str(), sn.size())) break;
       if (LineReads(linebuf, d)) break;
       RewriteNode(q, linebuf);
@@ -59,11 +96,17 @@ int RuleM4(InsnNode **pos, const MnemonicEntry *) {
     *pos = Delete(n);
     return 1;
   }
-  // Backward: the instruction that computed s writes d directly.
+  // Backward: the instruction that computed s writes d directly; one store
+  // of s on the way stores d then.
   if (DebugKept(s) || !RegsDead2(n->next, s, 0)) return 0;
-  InsnNode *w = PrevInsn(n, false);
+  InsnNode *w = PrevInsn(n, false), *store = nullptr;
   for (; w; w = PrevInsn(w, false)) {
     if (w->defGpr & s) break;
+    if (!store && IsStore(w) && !w->defGpr && Operand(w->text, 0) == sn && !(w->kind & KIND_KEEP) &&
+        BaseOf(AddressText(w)) && !(BaseOf(AddressText(w)) & (s | d)) && !(w->useGpr & d)) {
+      store = w;
+      continue;
+    }
     if (IsCondJump(w) || (w->defSpecial & SP_CALL) || ((w->useGpr | w->defGpr) & d) || (w->useGpr & s)) return 0;
   }
   if (!w || (w->kind & KIND_KEEP) || w->defGpr != s || GprOf(Operand(w->text, 0)) != s || IsStore(w) ||
@@ -71,7 +114,8 @@ int RuleM4(InsnNode **pos, const MnemonicEntry *) {
       (EntryOfIndex(w->kind).attributes & ATTR_UPDATE))
     return 0;
   bool ok = (IsLoad(w) && !(w->useGpr & s)) || RowOf(w) == ix_la || (w->operandCount >= 3 && !(w->useGpr & s));
-  if (!ok) return 0;
+  if (!ok || (store && Delayed())) return 0;
+  if (store) RewriteNode(store, Mnemonic(store) + " " + dn + "," + AddressText(store));
   RewriteNode(w, WithResult(w, dn));
   *pos = Delete(n);
   return 1;
@@ -141,6 +185,7 @@ int RuleM5(InsnNode **pos, const MnemonicEntry *) {
       if (!(q->defGpr & s) && !RegsDead2(q->next, s, 0)) return 0;
       if ((q->defGpr & d) && live) return 0;
       if (!optstate.vle && s == R0 && (!strcmp(name, "addi") || !strcmp(name, "subi"))) return 0;
+      if (!TakesRegister(q, s)) return 0;
       if (!ReplaceOperand(q, dn.c_str(), dn.size(), sn.c_str(), sn.size())) return 0;
       std::string text = linebuf;
       InsnNode *trial = ParseLine(text.c_str());

@@ -12,8 +12,13 @@
 #include "command/runstate.h"
 #include "enginetest.h"
 #include "frame/callbacks.h"
+#include "harness.h"
 #include "model/debuginfo.h"
 #include "model/loader.h"
+#include "model/program.h"
+#include "model/target.h"
+#include "toolchain/assembler/objfmt.h"
+#include "views/viewsvc.h"
 #include "testkit.h"
 
 using namespace testkit;
@@ -103,6 +108,10 @@ TEST(RunCommands, GoStopsAtBreakpointsAndUnknownWords) {
       // a count runs that many source lines.
       {"go q.s:10\nx $pc\nb\n", "    $pc = 0x1014\n#error: no breakpoint\n"},
       {"go 3\nx $pc\n", "    $pc = 0x100c\n"},
+      // A label target is an internal label event.
+      {"istep 4\ngo loop\nx $pc\nx $r3\nb\n", "    $pc = 0x1010\n    $r3 = 0x2\n#error: no breakpoint\n"},
+      // A load from an action block would replace the program under the run.
+      {"b @0x1014 {load q.out}\ngo\nx $pc\n", bp + "#error: target running: load q.out\n    $pc = 0x1014\n"},
       {"go nowhere\nx $pc\n", "#error: variable can't be accessed: nowhere\n    $pc = 0x1000\n"},
   };
   for (const Case &c : cases) EXPECT_EQ(results(q.tev(c.cmds)), c.want) << c.cmds;
@@ -170,4 +179,149 @@ TEST_F(RunTest, CallbacksOfAGoThatStopsAtABreakpoint) {
   UnRegisterEventFunction(h[2]);
   UnRegisterUpdateFunction(h[3]);
   ASSERT_EQ(chdir(cwd), 0);
+}
+
+namespace {
+
+// Two functions from hand-written debug directives: main calls f twice and
+// ends at the word 0 of line 5; f's exit record lies on its blr. The code
+// below __vle__ is not VLE code.
+const char *const kCalls =
+    "\tswitch .text\n_main:\n"
+    "\t.dstart \"t.s~main:1-9\"\n\t.dentry \"t.s~main:-16.0.0.0\"\n\tli r1,0x7000\n"
+    "\t.dline \"t.s:3\"\n\tbl _f\n\t.dline \"t.s:4\"\n\tbl _f\n\t.dline \"t.s:5\"\n\tdc.l 0\n"
+    "\t.dendfn \"t.s~main:9\"\n"
+    "_f:\n\t.dstart \"t.s~f:10-14\"\n\t.dentry \"t.s~f:-32.8.0.0\"\n\t.dline \"t.s:11\"\n\tli r3,5\n"
+    "\t.dline \"t.s:12\"\n\t.dquit \"t.s~f:12\"\n\tblr\n\t.dendfn \"t.s~f:14\"\n__vle__:\n\txdef _main\n\txdef __vle__\n"
+    "\tswitch .debug\n\tdc.l 0\nLfile:\n\t.dfile \"t.s\"\n\tdc.l Lfname,Lmain\n"
+    "Lfname:\tdc.b \"t.s\",0,$8c\nLmname:\tdc.b \"main\",0,6\nLffname: dc.b \"f\",0,6\nLnname:\tdc.b \"n\",0,2\n"
+    "\t.dtable \"t.s~main\"\nLmain:\tdc.l Lf,Lfile,Lmname,1,9,$18000080,0,0\n"
+    "\t.dtable \"t.s~f\"\nLf:\tdc.l Lscope,Lfile,Lffname,10,14,$18000080,0,Lfvars\n"
+    "Lscope:\tdc.l 0,Lfile,0,1,14,0,0,0\n"
+    "Lfvars:\tdc.l Lnname,8,$18000000,0\n\tdc.l 0,0,0,0\n";
+
+// Loads a program built in dir into this process, as tev -c would.
+struct Loaded {
+  char cwd[4096];
+  Loaded(const std::string &dir, const char *file) {
+    EXPECT_TRUE(getcwd(cwd, sizeof cwd));
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+    cmdstate.quietmode = 1;
+    cmdstate.incmdfile = 1;
+    docmd((std::string("load ") + file).c_str(), 1);
+  }
+  ~Loaded() { EXPECT_EQ(chdir(cwd), 0); }
+};
+
+struct Calls {
+  TempDir dir;
+  Calls() {
+    writefile(dir.file("t.s"), kCalls);
+    RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " t.s && " +
+                      quote(bindir() + "/tlppc") + " -o t.out -b .text=0x1000 t.o");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+  }
+};
+
+// "kind@addr:count" for the line and function start records.
+std::string counts(void) {
+  std::string s;
+  char item[48];
+  for (LineRecord *r = dbgmodel.linelist; r; r = r->next)
+    if (r->kind == DK_LINE || r->kind == DK_START) {
+      snprintf(item, sizeof item, "%s%x:%u ", r->kind == DK_LINE ? "L" : "S", (unsigned)r->addr, (unsigned)r->count);
+      s += item;
+    }
+  return s;
+}
+
+std::string views;
+void onview(const char *what, const char *text) { views += std::string(what) + "[" + text + "]"; }
+
+}  // namespace
+
+// After a run the execution counts of the line records and the call counts
+// of the functions equal what was executed, and the frames are back to main.
+TEST_F(RunTest, CountsOfARunEqualTheExecutions) {
+  Calls p;
+  Loaded l(p.dir.path(), "t.out");
+  ASSERT_NE(dbgmodel.linelist, nullptr);
+  docmd("go", 1);
+  EXPECT_EQ(getpc(), 0x100cu);
+  // main's start has no other record at 0x1000; f's gives line 11 the count.
+  EXPECT_EQ(counts(), "S1000:1 L1004:1 L1008:1 L100c:0 S1010:2 L1010:2 L1014:2 ");
+  FunctionRecord *f = nullptr, *m = nullptr;
+  for (LineRecord *r = dbgmodel.linelist; r; r = r->next)
+    if (r->kind == DK_START) (r->addr == 0x1000 ? m : f) = r->func;
+  ASSERT_TRUE(f && m);
+  EXPECT_EQ(f->calls, 2u);
+  EXPECT_EQ(m->calls, 1u);
+  // Each call of f ran two instructions: li and blr.
+  EXPECT_EQ(f->mincycles, f->maxcycles);
+  EXPECT_GT(f->mincycles, 0u);
+  ASSERT_NE(dbgmodel.callstack[0], nullptr);
+  EXPECT_EQ(dbgmodel.callstack[0]->func, m);
+  EXPECT_EQ(dbgmodel.callstack[0]->next, nullptr);
+}
+
+// The status bar and the run controls of a go and of counted steps.
+TEST_F(RunTest, StatusTextsAndRefreshes) {
+  Calls p;
+  Loaded l(p.dir.path(), "t.out");
+  viewprobe = onview;
+  struct Case {
+    const char *cmd, *want;
+  } cases[] = {
+      {"go", "controls[1]status[ Running ]status[Command]controls[0]update[]"},
+      {"istep 2",
+       "controls[1]status[ Stepping ]status[ Stepping: 1 out of 2 ]update[]status[ Stepping: 2 out of 2 ]"
+       "status[Command]controls[0]update[]"},
+      {"istep", "controls[1]status[ Stepping ]status[ Stepping: 1 out of 1 ]status[Command]controls[0]update[]"},
+  };
+  for (const Case &c : cases) {
+    docmd("load t.out", 1);
+    views.clear();
+    docmd(c.cmd, 1);
+    EXPECT_EQ(views, c.want) << c.cmd;
+  }
+  viewprobe = nullptr;
+}
+
+namespace {
+
+int stepsbeforeescape, stepsrun;
+void escapeafter(uint32_t) {
+  if (++stepsrun == stepsbeforeescape) harness::Char(27);
+}
+
+}  // namespace
+
+// Escape typed into a window while a go runs ends it after the current
+// instruction.
+TEST_F(RunTest, EscapeEndsAGo) {
+  TempDir dir;
+  writefile(dir.file("l.s"), " xdef _main\n xdef __vle__\n_main: b _main\n__vle__:\n");
+  RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " -x l.s && " +
+                    quote(bindir() + "/tlppc") + " -o l.out -b .text=0x1000 l.o");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  Loaded l(dir.path(), "l.out");
+  harness::Reset();
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "RunWnd";
+  ASSERT_TRUE(RegisterClass(&wc));
+  HWND w = CreateWindow("RunWnd", "w", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                        nullptr);
+  SetFocus(w);
+  harness::Pump();
+  stepsbeforeescape = 1000;
+  stepsrun = 0;
+  void *h = RegisterCBFunction(escapeafter);
+  docmd("go", 1);
+  UnRegisterCBFunction(h);
+  EXPECT_EQ(stepsrun, 1001);
+  EXPECT_EQ(runstate.running, 0);
+  EXPECT_EQ(getpc(), 0x1000u);
+  DestroyWindow(w);
+  harness::Reset();
 }

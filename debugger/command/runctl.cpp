@@ -1,0 +1,151 @@
+// Run control around the run loop: zero and reset, the go of "start" on a
+// worker thread, and the execution exports that extensions call.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "command/commands.h"
+#include "command/dispatch.h"
+#include "command/events.h"
+#include "command/messages.h"
+#include "command/runloop.h"
+#include "command/runstate.h"
+#include "frame/callbacks.h"
+#include "model/callstack.h"
+#include "model/monitors.h"
+#include "model/program.h"
+#include "model/target.h"
+#include "views/viewsvc.h"
+
+namespace {
+
+// The worker thread of "start": one at a time. The GUI thread's commands are
+// refused while it runs (see runcmd), so only running, stopflag and these
+// flags are shared between the two.
+std::thread worker;
+std::atomic<bool> workon{false};
+std::thread::id workid;   // written before workon is read by another thread
+
+void rungothread(void) {
+  docmd("go", 1);
+  workon = false;
+}
+
+}  // namespace
+
+int RunThreadActive(void) { return workon && std::this_thread::get_id() != workid; }
+
+void WaitRunThread(void) {
+  if (!worker.joinable() || std::this_thread::get_id() == worker.get_id()) return;
+  worker.join();
+}
+
+void StartTargetCode(void) {
+  if (runstate.running || workon) return;
+  WaitRunThread();   // a go that ended: its thread is joined before the next
+  workon = true;
+  worker = std::thread(rungothread);
+  workid = worker.get_id();
+  // Returns once the worker's go marked the target running (or ended).
+  while (workon && !runstate.running) std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+void ExecTargetCode(void) {
+  if (!runstate.running) docmd("go", 1);
+}
+
+void AnimateTargetCode(void) {
+  if (runstate.running) return;
+  runstate.animating = 1;
+  docmd("step", 1);
+  runstate.animating = 0;
+}
+
+void StepCode(int count) {
+  if (runstate.running) return;
+  char cmd[64];
+  snprintf(cmd, sizeof cmd, "step %d", count);
+  docmd(cmd, 1);
+}
+
+void StepTargetCode(int count) {
+  if (runstate.running) return;
+  char cmd[64];
+  snprintf(cmd, sizeof cmd, "istep %d", count);
+  docmd(cmd, 1);
+}
+
+void StopExecution(void) {
+  runstate.stopflag = 1;
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+const char *cmd_start(const char *, int) {
+  StartTargetCode();
+  return nullstr;
+}
+
+// stop and quit end a worker's go and wait for it.
+const char *cmd_stoprun(const char *args, int verbose) {
+  const char *r = cmd_stop(args, verbose);
+  WaitRunThread();
+  return r;
+}
+
+const char *cmd_quitrun(const char *args, int verbose) {
+  runstate.stopflag = 1;
+  WaitRunThread();
+  return cmd_quit(args, verbose);
+}
+
+const char *cmd_zero(const char *args, int) {
+  runstate.tracecalls = runstate.traceinstr = 0;
+  ClearCallFrames();
+  for (LineRecord *r = dbgmodel.linelist; r; r = r->next) r->count = 0;
+  for (FileRecord *file = dbgmodel.filechain; file; file = file->next)
+    for (FunctionRecord *f = file->functions; f && f->next; f = f->next) f->cycles = 0;
+  const char *p = args;
+  while (*p == '/') {
+    for (p++; *p && *p != ' ' && *p != '\t' && *p != '/' && *p != ';' && *p != '}'; p++) {
+      switch (*p) {
+        case 'E':
+        case 'e':
+          while (evstate.eventlist) rmevent(evstate.eventlist->number, 0);
+          break;
+        case 'M':
+        case 'm':
+          freemonitors();
+          break;
+        case 'R':
+        case 'r':
+          runstate.resetflags |= 0x2;
+          break;
+        default:
+          return badoption(p);
+      }
+    }
+    p = skipblanks(p);
+  }
+  if (runstate.entryset) setpc(runstate.entrypc);
+  if (runstate.resetflags & 0x1) runstate.resetflags = 3;
+  if (runstate.resetflags & 0x2) {
+    // Done now: the next instruction must not reset again what the user sets
+    // in between.
+    runstate.resetflags &= ~0x2;
+    resetregs();
+  }
+  resetcalls();
+  if (dbgmodel.linelist)
+    if (LineRecord *r = lineat(getpc())) trackcalls(r);
+  clearrun();
+  UpdateStackWindow(1);
+  CallResetFunctions();
+  return p;
+}
+
+const char *cmd_reset(const char *, int verbose) {
+  cmd_zero("/r", verbose);
+  return nullstr;
+}
