@@ -459,11 +459,13 @@ RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
       continue;
     }
     ExprNode d;
-    // A value loaded from memory gives up the address registers it owns,
-    // so the load may reuse them ("lwz r3,0(r3)"; a double's pair over
-    // its own address).
+    // A double loaded from memory may take a pair over the address
+    // registers it owns (the load template reads the second word first
+    // then); otherwise its address and the pair need more registers than
+    // the run-time routines leave.
     RegSet avail = free;
-    if (x->loc.indir && !(w & (WM_NOVALUE | WM_DEST))) regrelease(x, avail, true);
+    uint32_t wanttype = tcode(t ? t : x->loc.type);
+    if (wanttype == IRT_DOUBLE && x->loc.indir && !(w & (WM_NOVALUE | WM_DEST))) regrelease(x, avail, true);
     if (!takereg(&d, (w & 0xA0) ? w : (uint32_t)OC_SCRATCH, avail, t ? t : x->loc.type, x)) {
       if (!(w & OC_PUSH)) return failed();
       d.loc = Loc{};
