@@ -1,6 +1,5 @@
 // The load command and the load sequence: a program file replaces the whole
-// program model; the entry point, the call-stack reset and the statement
-// lookup it uses.
+// program model; the entry point and the call-stack reset.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include "command/commands.h"
 #include "command/dispatch.h"
 #include "command/engine.h"
+#include "command/lookups.h"
 #include "command/messages.h"
 #include "command/runstate.h"
 #include "frame/callbacks.h"
@@ -22,25 +22,6 @@
 #include "model/util.h"
 #include "toolchain/assembler/objfmt.h"
 #include "views/viewsvc.h"
-
-// Whether a record is a statement: function entry or exit, line or start.
-static bool isstmt(const LineRecord *r) {
-  return r->kind == DK_ENTRY || r->kind == DK_QUIT || r->kind == DK_LINE || r->kind == DK_START;
-}
-
-LineRecord *lineat(uint32_t addr) {
-  for (LineRecord *r = dbgmodel.linelist; r; r = r->next) {
-    if (r->addr < addr) continue;
-    if (r->addr > addr) return nullptr;
-    if (r->kind == DK_TABLE || r->kind == DK_FILE || r->kind == DK_OPT || r->kind == DK_STRING) continue;
-    if (r->kind == DK_ENDFN) {
-      if (r->next && r->next->addr == addr) return r->next;
-      continue;
-    }
-    if (isstmt(r)) return r;
-  }
-  return nullptr;
-}
 
 void resetcalls(void) {
   for (int core = 0; core < 2; core++) {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "command/lookups.h"
 #include "command/messages.h"
 #include "command/runstate.h"
 #include "frame/frame.h"
@@ -22,17 +23,13 @@ void clearrun(void) {
   trackstate.resync = 1;
 }
 
-static bool isstmtkind(uint8_t k) { return k == DK_ENTRY || k == DK_QUIT || k == DK_LINE || k == DK_START; }
+LineRecord *stmtat(uint32_t addr) { return lineat(addr); }
 
-LineRecord *stmtat(uint32_t addr) {
-  for (LineRecord *r = dbgmodel.linelist; r && r->addr <= addr; r = r->next)
-    if (r->addr == addr && isstmtkind(r->kind)) return r;
-  return nullptr;
-}
-
+// The first record of the kind at addr.
 static LineRecord *kindat(uint32_t addr, uint8_t kind) {
-  for (LineRecord *r = dbgmodel.linelist; r && r->addr <= addr; r = r->next)
-    if (r->addr == addr && r->kind == kind) return r;
+  const LineGroup *g = lookupat(addr);
+  for (LineRecord *r = g && g->addr == addr ? g->first : nullptr; r && r->addr == addr; r = r->next)
+    if (r->kind == kind) return r;
   return nullptr;
 }
 

@@ -22,5 +22,6 @@ uint32_t framebase(void);
 uint32_t spreg(void);
 void clearrun(void);
 
-// The statement record (kinds 0x01, 0x04, 0x08, 0x20) at an address, or null.
+// The statement record (kinds 0x01, 0x04, 0x08, 0x20) at an address, or null:
+// the one lineat answers.
 LineRecord *stmtat(uint32_t addr);

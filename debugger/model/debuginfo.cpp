@@ -695,6 +695,7 @@ void freedebug(int flag) {
   dbgmodel.nameless = nullptr;
   for (LineRecord **list : {&dbgmodel.linelist, &dbgmodel.optlist, &dbgmodel.strlist})
     while (LineRecord *r = *list) *list = (LineRecord *)FreeNode(r, r->next);
+  dbgmodel.lineepoch++;
   free(dbgmodel.srcname);
   dbgmodel.srcname = nullptr;
 }

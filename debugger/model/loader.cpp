@@ -100,6 +100,7 @@ void freeprog(void) {
   freelinelist(dbgmodel.optlist);
   freelinelist(dbgmodel.strlist);
   dbgmodel.linelist = dbgmodel.optlist = dbgmodel.strlist = nullptr;
+  dbgmodel.lineepoch++;
   while (LocalSym *l = loadstate.localsyms) loadstate.localsyms = (LocalSym *)FreeNode(l, l->next);
   if (loadstate.secnames)
     for (int i = 0; i < loadstate.nsections; i++) free(loadstate.secnames[i]);
@@ -618,7 +619,9 @@ int readdbgrecs(int fd, uint32_t count, uint32_t bytes, uint32_t offset) {
     }
   }
   mergestarts();
-  return checklines() ? 1 : 0;
+  int ok = checklines() ? 1 : 0;
+  dbgmodel.lineepoch++;
+  return ok;
 }
 
 int objload(int fd, int symbolsonly) {

@@ -192,6 +192,7 @@ struct DbgModel {
   uint32_t nstmts;           // statement records (kinds 0x01, 0x04, 0x08, 0x20)
   uint8_t hasdebug;          // the file carried debug records
   uint8_t hasxref;           // .dstring records exist
+  uint32_t lineepoch;        // changes whenever linelist is freed or read anew
   // The source-text printer's position.
   uint32_t srclineno, srclen;
   char *srcname;

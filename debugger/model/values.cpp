@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "command/lookups.h"
 #include "command/messages.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
@@ -262,9 +263,8 @@ const char *regvarname(int reg, int reg2, int code, int cls) {
 }
 
 LineRecord *findlineat(uint32_t addr) {
-  for (LineRecord *r = dbgmodel.linelist; r && r->addr <= addr; r = r->next)
-    if (r->addr == addr && (r->kind == DK_LINE || r->kind == DK_START)) return r;
-  return nullptr;
+  LineRecord *r = findline(addr);
+  return r && r->addr == addr ? r : nullptr;
 }
 
 uint32_t lineaddr(const char *file, uint32_t line, int32_t col) {

@@ -29,6 +29,7 @@ uint32_t varaddr(const VarRecord *var, CallFrame *frames);
 const char *regvarname(int reg, int reg2, int code, int cls);
 
 int srcline(const LineRecord *r);
+// The line or function start exactly at addr (the one findline finds there).
 LineRecord *findlineat(uint32_t addr);
 uint32_t lineaddr(const char *file, uint32_t line, int32_t col);
 char *locwin(char *text, uint32_t addr);

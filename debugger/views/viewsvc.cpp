@@ -24,7 +24,6 @@ void UpdateEventMarks(void *) {}
 void UpdateEventsHook(int) {}
 void ExpireAggregateWindows(void) {}
 
-char *GetSrcLine(FileRecord *, int, int) { return nullptr; }
 char *LoadSourceFile(const char *, int) { return nullptr; }
 
 int SourceFileKind(const char *name) {

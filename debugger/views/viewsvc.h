@@ -30,7 +30,6 @@ void SetStatusText(const char *text);
 extern void (*viewprobe)(const char *what, const char *text);
 
 // Source text, paths and files.
-char *GetSrcLine(FileRecord *file, int line, int prefix);
 char *LoadSourceFile(const char *name, int flag);
 enum { SRC_TEXT = 0, SRC_C = 1, SRC_ASM = 2 };
 int SourceFileKind(const char *name);

@@ -99,6 +99,17 @@ bool StoreMayChange(const InsnNode *store, const InsnNode *load) {
   return true;
 }
 
+bool IsMemory(const InsnNode *n) { return (n->useSpecial | n->defSpecial) & SP_MEMORY; }
+
+bool MayOverlap(const InsnNode *a, const InsnNode *b) {
+  const char *pa = AddressText(a), *pb = AddressText(b);
+  if (strcmp(pa, pb) == 0) return true;
+  uint32_t ba = BaseOf(pa), bb = BaseOf(pb);
+  if (ba && ba == bb) return MemoryOverlap(pa, a->width, pb, b->width);
+  if ((ba == R1) != (bb == R1) && ba && bb) return false;
+  return true;
+}
+
 // A store whose loading back gives the very register stored: whole words.
 bool StoreLoadsBack(const InsnNode *store, const InsnNode *load) {
   static const char *const pairs[][2] = {{"stw", "lwz"}, {"stwx", "lwzx"}, {"stfd", "lfd"}, {"stfdx", "lfdx"}};

@@ -25,6 +25,12 @@ InsnNode *InsnBefore(InsnNode *n);
 bool Delayed();
 const char *AddressText(const InsnNode *n);
 uint32_t BaseOf(const char *addr);
+bool IsMemory(const InsnNode *n);
+// Do two accesses reach the same bytes, or might they: equal texts,
+// overlapping displacements of one base, or different bases of which one is
+// not r1 (a frame slot is not pointed to unless the frame's address is
+// taken, which the rules that rely on this check).
+bool MayOverlap(const InsnNode *a, const InsnNode *b);
 bool StoreMayChange(const InsnNode *store, const InsnNode *load);
 bool StoreLoadsBack(const InsnNode *store, const InsnNode *load);
 bool VleRefuses(const InsnNode *n, const MnemonicEntry *row);

@@ -1,15 +1,8 @@
-// The rule lists of the mnemonic rows, the label rules and the two
-// whole-function passes. Every rule name has its place here; a rule whose
-// own code has not landed yet sets its name and changes nothing.
+// The rule lists of the mnemonic rows and the label rules. Every rule name
+// has its place here.
 #include "opt.h"
 
-#define WAITING_RULE(fn, name)                           \
-  static int fn(InsnNode **, const MnemonicEntry *) {    \
-    SetRuleName(name);                                   \
-    return 0;                                            \
-  }
-
-WAITING_RULE(RuleA4, "A4")
+int RuleA4(InsnNode **pos, const MnemonicEntry *row);
 
 // P4 has no switch and never changes anything.
 static int RuleP4(InsnNode **, const MnemonicEntry *) { return 0; }

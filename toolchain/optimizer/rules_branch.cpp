@@ -56,6 +56,17 @@ bool IsPlainCondJump(const InsnNode *n) {
   return c >= 0 && c < 24;
 }
 
+// Two conditional branches taken on the same condition of the same field
+// (bng is ble, bnl is bge; the "a" form does not matter).
+bool SameCondition(const InsnNode *a, const InsnNode *b) {
+  if (!IsPlainCondJump(b) || (a->useSpecial & 0xFF) != (b->useSpecial & 0xFF)) return false;
+  auto cond = [](const InsnNode *n) {
+    int c = BranchCondition(n->kind) / 2;
+    return c == 6 ? 3 : c == 7 ? 1 : c;
+  };
+  return cond(a) == cond(b);
+}
+
 }  // namespace
 
 // --- C0: redundant compare -----------------------------------------------------------------------
@@ -148,7 +159,7 @@ int RuleB0(InsnNode **pos, const MnemonicEntry *) {
     InsnNode *t = FirstAt(label);
     // 1: a jump to a jump goes where that one goes.
     if (t && t != n && (t->defSpecial & SP_JUMP) && t->link.target && t->link.target != label &&
-        (IsUncondJump(t) || (!uncond && RowOf(t) == RowOf(n)))) {
+        (IsUncondJump(t) || (!uncond && SameCondition(n, t)))) {
       optstate.modifications++;
       *pos = NewJump(n, Mnemonic(n) + " " + LabelName(t->link.target));
       return 1;
@@ -372,6 +383,46 @@ int RuleC2(InsnNode **pos, const MnemonicEntry *) {
   return 1;
 }
 
+// The value li r,0 or li r,1 gave a register read by the isel at q (r0 as
+// the first value is 0); -1 when it is neither.
+static int IselValue(InsnNode *q, int k, InsnNode **writer) {
+  std::string op = Operand(q->text, k);
+  uint32_t reg = GprOf(op);
+  *writer = nullptr;
+  if (k == 1 && reg == R0) return 0;
+  InsnNode *w = PrevInsn(q, false);
+  for (; w && !(w->defGpr & reg); w = PrevInsn(w, false))
+    if (IsCondJump(w) || (w->defSpecial & SP_CALL)) return -1;
+  int32_t v;
+  if (!w || RowOf(w) != ix_li || !WholeNumber(After(w->text, 0), &v) || (v != 0 && v != 1)) return -1;
+  *writer = w;
+  return v;
+}
+
+// andi r,bit; cmpi r,bit; iseleq d,x,y with x and y the values 1 and 0:
+// the isel takes the bit itself (extrwi), inverted by xori when the values
+// are the other way round.
+static int IselOfBit(InsnNode **pos, InsnNode *a, InsnNode *isel, InsnNode *writer, bool read, int32_t bitValue) {
+  InsnNode *n = *pos;
+  if (read || isel->operandCount != 3 || !RegsDead2(isel->next, a->defGpr, 0)) return 0;
+  InsnNode *wx, *wy;
+  int x = IselValue(isel, 1, &wx), y = IselValue(isel, 2, &wy);
+  if (x < 0 || y < 0 || x == y) return 0;
+  // The and's register written on the way must be one of those values;
+  // it goes with the isel.
+  if (writer && ((writer != wx && writer != wy) || (writer->kind & KIND_KEEP))) return 0;
+  int pos2 = 31;
+  while (bitValue > 1) bitValue >>= 1, pos2--;
+  std::string d = Operand(isel->text, 0);
+  InsnNode *e = RewriteNode(isel, "extrwi " + d + "," + Operand(a->text, 0) + ",1," + std::to_string(pos2));
+  if (x == 0) InsertAfter(e, ParseLine(("xori " + d + ",1").c_str()));
+  if (writer) DeleteNode(writer);
+  optstate.modifications++;
+  Delete(a);
+  *pos = Delete(n);
+  return 1;
+}
+
 // --- C3: single-bit and-test followed by a compare ---------------------------------------------------
 
 int RuleC3(InsnNode **pos, const MnemonicEntry *row) {
@@ -389,11 +440,24 @@ int RuleC3(InsnNode **pos, const MnemonicEntry *row) {
   if (!a || RowOf(a) != ix_andi || a->operandCount != 2 || (a->defSpecial & (SP_RECORD | SP_OVERFLOW)) ||
       (a->kind & KIND_KEEP) || strcmp(a->text, n->text) != 0)
     return 0;
-  // The reader of the compare's result: a branch on equality.
+  // The reader of the compare's result: a branch on equality or iseleq.
+  // The and's register may be written once on the way (a value of the isel).
+  uint32_t r = a->defGpr;
+  InsnNode *writer = nullptr;
+  bool read = false;
   InsnNode *q = NextInsn(n, NEXT_FALLSTOP);
-  while (q && !(q->useSpecial & SP_CR0) && !(q->defSpecial & (SP_CR0 | SP_JUMP | SP_CALL | SP_RETURN)))
-    q = NextInsn(q, NEXT_FALLSTOP);
-  if (!q || !IsCondJump(q) || !(q->useSpecial & SP_CR0) || (q->kind & KIND_KEEP) || !q->link.target) return 0;
+  for (; q && !(q->useSpecial & SP_CR0); q = NextInsn(q, NEXT_FALLSTOP)) {
+    if (q->defSpecial & (SP_CR0 | SP_JUMP | SP_CALL | SP_RETURN)) return 0;
+    read |= (q->useGpr & r) != 0;
+    if ((q->defGpr & r) && writer) return 0;
+    if (q->defGpr & r) writer = q;
+  }
+  if (!q || (q->kind & KIND_KEEP)) return 0;
+  // The compare's outcome is read here only: the record form and the
+  // extract leave CR0 otherwise.
+  if (!RegsDead2(q->next, 0, SP_CR0) || (q->link.target && !RegsDead2(q->link.target, 0, SP_CR0))) return 0;
+  if (RowOf(q) == ix_iseleq) return IselOfBit(pos, a, q, writer, read, v);
+  if (!IsCondJump(q) || !q->link.target || writer) return 0;
   int code = BranchCondition(q->kind);
   if (code < 0 || (code / 2 != 0 && code / 2 != 5)) return 0;
   // andi. sets eq when the bit is clear: the branch takes the other sense.

@@ -90,6 +90,25 @@ InsnNode *LastWriter(InsnNode *n, uint32_t reg, int width, bool *passed, bool *r
 
 bool StartsWith(const char *s, const char *prefix) { return strncmp(s, prefix, strlen(prefix)) == 0; }
 
+// A constant the extension leaves as it is (li takes 16 signed bits).
+bool ConstantFits(int32_t v, const Ext &e) {
+  return e.zero ? v >= 0 && v <= Limit(e.width) : (e.width == 1 ? v >= -128 && v <= 127 : true);
+}
+
+// The width a zero-filling load or zero extension leaves its result in, or 0.
+int ZeroFilledWidth(const InsnNode *p) {
+  const char *name = EntryOfIndex(p->kind).name;
+  Ext x;
+  if (IsExtension(p, &x)) return x.zero && !(p->defSpecial & SP_RECORD) ? x.width : 0;
+  bool zeroFill = StartsWith(name, "lbz") || StartsWith(name, "lhz") || !strcmp(name, "lhbrx");
+  return IsLoad(p) && zeroFill ? p->width : 0;
+}
+
+bool IsIselRow(const InsnNode *p) {
+  const char *name = EntryOfIndex(p->kind).name;
+  return !strcmp(name, "iseleq") || !strcmp(name, "iselgt") || !strcmp(name, "isellt");
+}
+
 }  // namespace
 
 // --- E0 and E1: extension whose effect is already there ------------------------------------------
@@ -101,7 +120,9 @@ static int ExtensionHeld(InsnNode **pos, bool zeroRule) {
   if (ShortenExtension(pos)) return 1;
   bool passed, readBetween;
   InsnNode *w = LastWriter(n, e.source, e.width, &passed, &readBetween);
-  if (!w) return 0;
+  // A writer passed inside the field may set its sign bit: a sign
+  // extension then still has work to do.
+  if (!w || (passed && !e.zero)) return 0;
   const char *name = EntryOfIndex(w->kind).name;
   bool oneOp = e.source == e.result;
   Ext we;
@@ -134,12 +155,46 @@ static int ExtensionHeld(InsnNode **pos, bool zeroRule) {
     // sign extension nothing to do.
     remove = (we.zero == e.zero && we.width <= e.width) || (!e.zero && we.zero && we.width < e.width);
   } else if (RowOf(w) == ix_li && WholeNumber(After(w->text, 0), &v)) {
-    remove = e.zero ? v >= 0 && v <= Limit(e.width) : (e.width == 1 ? v >= -128 && v <= 127 : true);
+    remove = ConstantFits(v, e);
   } else if (e.zero && RowOf(w) == ix_andi && !(w->defSpecial & SP_RECORD) &&
              WholeNumber(After(w->text, w->operandCount == 2 ? 0 : 1), &v)) {
     remove = v >= 0 && v <= Limit(e.width);
   } else if (e.zero && RowOf(w) == ix_extrwi && w->operandCount >= 3 && WholeNumber(Operand(w->text, 2), &v)) {
     remove = v > 0 && v <= e.width * 8;
+  } else if (RowOf(w) == ix_and && !(w->defSpecial & (SP_RECORD | SP_OVERFLOW))) {
+    // One source zero-filled no wider (narrower for a sign extension)
+    // leaves the and's result inside the field.
+    for (uint32_t rest = w->useGpr; rest && !remove; rest &= rest - 1) {
+      uint32_t src = rest & (0u - rest);
+      bool pa, rb;
+      InsnNode *x = LastWriter(w, src, e.width, &pa, &rb);
+      int zw = x ? ZeroFilledWidth(x) : 0;
+      remove = zw > 0 && (e.zero ? zw <= e.width : zw < e.width);
+    }
+  } else if (IsIselRow(w) && w->operandCount == 3) {
+    // Both values already extended the same way, or constants that fit.
+    remove = true;
+    for (int k = 1; k <= 2 && remove; k++) {
+      uint32_t src = GprOf(Operand(w->text, k));
+      if (k == 1 && src == R0) continue;   // the value 0
+      bool pa, rb;
+      InsnNode *x = src ? LastWriter(w, src, e.width, &pa, &rb) : nullptr;
+      Ext xe;
+      if (!x) remove = false;
+      else if (IsExtension(x, &xe) && !(x->defSpecial & SP_RECORD)) remove = RowOf(x) == RowOf(n);
+      else remove = RowOf(x) == ix_li && WholeNumber(After(x->text, 0), &v) && ConstantFits(v, e);
+    }
+  } else if (RowOf(w) == ix_mr && !oneOp && !passed && !(w->defSpecial & SP_RECORD) && w->operandCount == 2) {
+    // The extension reads the move's source directly, when nothing wrote
+    // it since.
+    std::string src = Operand(w->text, 1);
+    uint32_t sm = GprOf(src);
+    if (!sm || sm == e.source) return 0;
+    for (InsnNode *q = w->next; q != n; q = q->next)
+      if (IsInsn(q) && (q->defGpr & sm)) return 0;
+    optstate.modifications++;
+    *pos = RewriteNode(n, Mnemonic(n) + " " + Operand(n->text, 0) + "," + src);
+    return 1;
   }
   if (!remove) return 0;
   *pos = RemoveExtension(n);

@@ -50,9 +50,48 @@ constexpr uint32_t kFlowStop = SP_CALL | SP_JUMP | SP_RETURN | SP_BRANCH;
 
 // The writer of r that the node adds to was an la: fold the value into its
 // address. Returns the node after the deleted node, or none when it did not.
+// A symbol with an optional "+n" or "-n": the symbol and the number.
+static bool SplitSymbol(const std::string &text, std::string *sym, int32_t *off) {
+  size_t op = text.find_first_of("+-", 1);
+  *off = 0;
+  *sym = text.substr(0, op);
+  return op == std::string::npos || WholeNumber(text.substr(op), off);
+}
+
+static std::string WithOffset(const std::string &sym, int64_t off) {
+  return sym + (off > 0 ? "+" : "") + (off ? std::to_string(off) : "");
+}
+
+// la r,.sym(r) completing lis r,.sym: both halves take the value.
+static InsnNode *FoldIntoPair(InsnNode *n, InsnNode *la, const std::string &r, int32_t v) {
+  std::string addr = After(la->text, 0);
+  size_t open = addr.find('(');
+  if (open == std::string::npos || addr.back() != ')' || addr.substr(open + 1, addr.size() - open - 2) != r) return nullptr;
+  std::string symText = addr.substr(0, open), sym;
+  int32_t off;
+  if (!SplitSymbol(symText, &sym, &off)) return nullptr;
+  uint32_t rm = GprOf(r);
+  InsnNode *w = PrevInsn(la, false);
+  for (; w; w = PrevInsn(w, false)) {
+    if (IsCondJump(w) || (w->defSpecial & SP_CALL)) return nullptr;
+    if (w->defGpr & rm) break;
+    if (w->useGpr & rm) return nullptr;
+  }
+  if (!w || RowOf(w) != ix_lis || (w->kind & KIND_KEEP) || (w->defSpecial & SP_RECORD) || w->operandCount != 2 ||
+      Operand(w->text, 0) != r || Operand(w->text, 1) != symText)
+    return nullptr;
+  int64_t sum = (int64_t)off + v;
+  if (sum < INT32_MIN || sum > INT32_MAX) return nullptr;
+  std::string target = WithOffset(sym, sum);
+  RewriteNode(w, "lis " + r + "," + target);
+  RewriteNode(la, "la " + r + "," + target + "(" + r + ")");
+  return Delete(n);
+}
+
 static InsnNode *FoldIntoLa(InsnNode *n, InsnNode *la, const std::string &r, int32_t v) {
   std::string addr = After(la->text, 0);
-  if (addr.empty() || addr[0] == '.') return nullptr;   // a small-data pair: left alone
+  if (addr.empty()) return nullptr;
+  if (addr[0] == '.') return FoldIntoPair(n, la, r, v);
   int32_t disp;
   std::string base, text;
   if (SplitDisplacement(addr, &disp, &base)) {
@@ -62,16 +101,12 @@ static InsnNode *FoldIntoLa(InsnNode *n, InsnNode *la, const std::string &r, int
   } else {
     if (addr.find('(') != std::string::npos) return nullptr;
     // symbol, symbol+n or symbol-n
-    size_t op = addr.find_first_of("+-", 1);
-    int32_t old = 0;
-    std::string sym = addr;
-    if (op != std::string::npos) {
-      if (!WholeNumber(addr.substr(op), &old)) return nullptr;
-      sym = addr.substr(0, op);
-    }
+    int32_t old;
+    std::string sym;
+    if (!SplitSymbol(addr, &sym, &old)) return nullptr;
     int64_t sum = (int64_t)old + v;
     if (sum < INT32_MIN || sum > INT32_MAX) return nullptr;
-    text = "la " + r + "," + sym + (sum > 0 ? "+" : "") + (sum ? std::to_string(sum) : "");
+    text = "la " + r + "," + WithOffset(sym, sum);
   }
   InsnNode *nn = ParseLine(text.c_str());
   InsertAfter(la, nn);
@@ -182,13 +217,19 @@ int RuleP1(InsnNode **pos, const MnemonicEntry *) {
   std::string r = Operand(n->text, 0);
   uint32_t rm = GprOf(r);
   if (!rm || rm == R0) return 0;
-  InsnNode *reader = n;
+  InsnNode *reader = n, *held = nullptr;
   for (;;) {
     reader = NextInsn(reader, NEXT_FALLSTOP);
     if (!reader || (reader->defSpecial & kFlowStop) || (reader->defGpr & rm)) return 0;
-    // A store of r itself would have to move behind the access: declined,
-    // the two places may be one.
-    if (reader->useGpr & rm) break;
+    // One store of r itself is passed: it moves behind the access, so
+    // nothing on the way may change its address or reach its place.
+    if (held && ((reader->defGpr & held->useGpr) || (IsMemory(reader) && MayOverlap(held, reader)))) return 0;
+    if (!(reader->useGpr & rm)) continue;
+    const char *place = IsStore(reader) ? AddressText(reader) : "";
+    if (held || !IsStore(reader) || rm == R1 || GprOf(Operand(reader->text, 0)) != rm || !strchr(place, '(') ||
+        BaseOf(place) == rm || (reader->defGpr | (reader->kind & KIND_KEEP)))
+      break;
+    held = reader;
   }
   const MnemonicEntry &e = EntryOfIndex(reader->kind);
   if (!((reader->useSpecial | reader->defSpecial) & SP_MEMORY) || (reader->defGpr & rm) ||
@@ -226,7 +267,8 @@ int RuleP1(InsnNode **pos, const MnemonicEntry *) {
     if (ix < 0 || !(mnemonics[ix].attributes & ATTR_UPDATE)) update = false;
     else {
       optstate.destructions++;
-      RewriteNode(reader, Mnemonic(reader, name.c_str()) + " " + first + "," + std::to_string(v) + "(" + r + ")");
+      InsnNode *nn = RewriteNode(reader, Mnemonic(reader, name.c_str()) + " " + first + "," + std::to_string(v) + "(" + r + ")");
+      if (held) MoveAfter(held, nn);
       *pos = DeleteNode(n);
       return 1;
     }
@@ -234,6 +276,7 @@ int RuleP1(InsnNode **pos, const MnemonicEntry *) {
   int64_t sum = (int64_t)disp + v;
   if (!InImmRange(sum) || (sum < 0 && rm == R1)) return 0;
   InsnNode *nn = RewriteNode(reader, Mnemonic(reader) + " " + first + "," + std::to_string(sum) + "(" + r + ")");
+  if (held) MoveAfter(held, nn);
   MoveAfter(n, nn);
   *pos = nn;
   return 1;

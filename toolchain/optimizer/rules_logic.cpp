@@ -83,6 +83,30 @@ int SingleBit(int64_t v) {
   return 31 - k;
 }
 
+// bclri r,n right before or after andi r,v: one andi with bit n cleared
+// from the mask, written after the second of the two.
+int CombineBitClear(InsnNode **pos, int32_t v) {
+  InsnNode *n = *pos;
+  std::string r = Operand(n->text, 0);
+  for (int k = 0; k < 2; k++) {
+    InsnNode *q = k == 0 ? NextInsn(n, NEXT_FALLSTOP) : InsnBefore(n);
+    int32_t bit;
+    if (!q || RowOf(q) != ix_bclri || q->operandCount != 2 || Operand(q->text, 0) != r || (q->kind & KIND_KEEP) ||
+        !WholeNumber(Operand(q->text, 1), &bit) || bit < 0 || bit > 31)
+      continue;
+    int64_t m = (int64_t)((uint32_t)v & ~(1u << (31 - bit)));
+    if (!Encodable(m)) continue;
+    InsnNode *second = k == 0 ? q : n;
+    InsertAfter(second, ParseLine(WithImmediate(n, m).c_str()));
+    InsnNode *nn = second->next;
+    DeleteNode(q);
+    Delete(n);
+    *pos = nn;
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 // --- A0: and simplifications ---------------------------------------------------------------------
@@ -141,6 +165,7 @@ int RuleA0(InsnNode **pos, const MnemonicEntry *) {
     int64_t m = (int64_t)(uint32_t)(v & v2);
     if (Encodable(m)) return Combine(pos, q, m);
   }
+  if (RowOf(n) == ix_andi && !three && CombineBitClear(pos, v)) return 1;
   // VLE: a mask that clears one bit of a narrow value is a bit clear.
   if (!optstate.vle || three || RowOf(n) != ix_andi || !ShortReg(rm)) return 0;
   int64_t clear;
@@ -207,13 +232,43 @@ int RuleX0(InsnNode **pos, const MnemonicEntry *) {
 
 // --- N0: not folded into andc, orc ---------------------------------------------------------------
 
+// Backward: the and or or that last wrote the not's source becomes nand or
+// nor writing the not's result.
+static int NotBackward(InsnNode **pos) {
+  InsnNode *n = *pos;
+  uint32_t e = n->defGpr, src = n->useGpr;
+  if (src != e && !RegsDead2(n->next, src, 0)) return 0;
+  InsnNode *w = PrevInsn(n, false);
+  for (; w; w = PrevInsn(w, false)) {
+    if (w->defSpecial & (SP_CALL | SP_JUMP | SP_RETURN | SP_BRANCH)) return 0;
+    if (w->defGpr & src) break;
+    if ((w->useGpr | w->defGpr) & (e | src)) return 0;
+  }
+  if (!w || (RowOf(w) != ix_and && RowOf(w) != ix_or) || w->defGpr != src || (w->kind & KIND_KEEP) ||
+      (w->defSpecial & (SP_RECORD | SP_OVERFLOW)) || w->operandCount < 2)
+    return 0;
+  std::string sources = w->operandCount == 2 ? std::string(w->text) : After(w->text, 0);
+  RewriteNode(w, std::string(RowOf(w) == ix_and ? "nand " : "nor ") + Operand(n->text, 0) + "," + sources);
+  optstate.modifications++;
+  *pos = Delete(n);
+  return 1;
+}
+
+static int NotForward(InsnNode **pos);
+
 int RuleN0(InsnNode **pos, const MnemonicEntry *) {
   SetRuleName("N0");
   if (RuleDisabled("N0")) return 0;
   InsnNode *n = *pos;
-  if (n->defSpecial & (SP_RECORD | SP_OVERFLOW)) return 0;
+  if ((n->defSpecial & (SP_RECORD | SP_OVERFLOW)) || !OneRegister(n->defGpr) || !OneRegister(n->useGpr)) return 0;
+  return NotForward(pos) || NotBackward(pos);
+}
+
+// Forward: the and or or that reads the not's result takes the complement
+// itself (andc, orc).
+static int NotForward(InsnNode **pos) {
+  InsnNode *n = *pos;
   uint32_t e = n->defGpr, src = n->useGpr;
-  if (!OneRegister(e) || !OneRegister(src)) return 0;
   std::string srcName = n->operandCount == 2 ? Operand(n->text, 1) : Operand(n->text, 0);
   if (src == e) return 0;   // not r5 in place: the source is gone
   InsnNode *q = n;
@@ -246,6 +301,50 @@ int RuleN0(InsnNode **pos, const MnemonicEntry *) {
   RewriteNode(q, text);
   optstate.modifications++;
   *pos = Delete(n);
+  return 1;
+}
+
+// --- A4: and of two constants loaded into one register ---------------------------------------------
+
+// li b,c2; and a,b; li b,c1; and a,b with b dead after: the first and goes
+// and b is loaded with c1 & c2 once.
+int RuleA4(InsnNode **pos, const MnemonicEntry *) {
+  SetRuleName("A4");
+  if (RuleDisabled("A4")) return 0;
+  InsnNode *n = *pos;
+  if (RowOf(n) != ix_and || n->operandCount != 2 || (n->defSpecial & (SP_RECORD | SP_OVERFLOW))) return 0;
+  uint32_t a = GprOf(Operand(n->text, 0)), b = GprOf(Operand(n->text, 1));
+  if (!a || !b || a == b || !RegsDead2(n->next, b, 0)) return 0;
+  // Walks back from start to the first instruction that stop accepts; on
+  // the way nothing may touch the registers in busy.
+  auto back = [](InsnNode *start, uint32_t busy, auto stop) -> InsnNode * {
+    for (InsnNode *p = PrevInsn(start, false); p; p = PrevInsn(p, false)) {
+      if (p->defSpecial & SP_CALL) return nullptr;
+      if (stop(p)) return p;
+      if ((p->useGpr | p->defGpr) & busy) return nullptr;
+    }
+    return nullptr;
+  };
+  auto writesB = [b](InsnNode *p) { return (p->defGpr & b) != 0; };
+  InsnNode *li1 = back(n, a | b, writesB);
+  int32_t c1, c2;
+  if (!li1 || RowOf(li1) != ix_li || (li1->kind & KIND_KEEP) || !WholeNumber(After(li1->text, 0), &c1)) return 0;
+  InsnNode *and1 = back(li1, a | b, [n](InsnNode *p) { return SameInsn(p, n); });
+  if (!and1 || (and1->kind & KIND_KEEP)) return 0;
+  // Before the first and, a may be written anew but b's old value and a's
+  // are read by nobody.
+  InsnNode *li2 = nullptr;
+  for (InsnNode *p = PrevInsn(and1, false); p && !li2; p = PrevInsn(p, false)) {
+    if ((p->defSpecial & SP_CALL) || (p->useGpr & (a | b))) return 0;
+    if (p->defGpr & b) li2 = p;
+  }
+  if (!li2 || RowOf(li2) != ix_li || (li2->kind & KIND_KEEP) || !WholeNumber(After(li2->text, 0), &c2)) return 0;
+  int32_t m = c1 & c2, lim = optstate.vle ? 0x80000 : 0x8000;
+  if (m < -lim || m >= lim) return 0;
+  RewriteNode(li1, "li " + Operand(n->text, 1) + "," + std::to_string(m));
+  DeleteNode(and1);
+  DeleteNode(li2);
+  *pos = n;
   return 1;
 }
 
@@ -467,7 +566,36 @@ int RuleB3Extract(InsnNode **pos, const MnemonicEntry *) {
   SetRuleName("B3");
   if (RuleDisabled("B3")) return 0;
   InsnNode *n = *pos;
-  if (!n->defGpr || (n->defSpecial & SP_RECORD) || !RegsDead2(n->next, n->defGpr, 0)) return 0;
-  *pos = Delete(n);
-  return 1;
+  uint32_t d = n->defGpr;
+  if (!d || (n->defSpecial & SP_RECORD)) return 0;
+  if (RegsDead2(n->next, d, 0)) {
+    *pos = Delete(n);
+    return 1;
+  }
+  // VLE, one bit of a short-form register: the bit goes straight where the
+  // next instruction takes it.
+  int32_t width, bit;
+  std::string src = Operand(n->text, 1);
+  if (!optstate.vle || n->operandCount != 4 || !ShortReg(GprOf(src)) || !WholeNumber(Operand(n->text, 2), &width) ||
+      width != 1 || !WholeNumber(Operand(n->text, 3), &bit) || bit < 0 || bit > 31)
+    return 0;
+  InsnNode *q = NextInsn(n, NEXT_FALLSTOP);
+  if (!q || (q->kind & KIND_KEEP) || GprOf(Operand(q->text, 0)) == 0) return 0;
+  if (RowOf(q) == ix_mr && q->operandCount == 2 && !(q->defSpecial & SP_RECORD) && GprOf(Operand(q->text, 1)) == d &&
+      RegsDead2(q->next, d, 0)) {
+    RewriteNode(n, "extrwi " + Operand(q->text, 0) + "," + After(n->text, 0));
+    *pos = Delete(q);
+    return 1;
+  }
+  InsnNode *j = q ? NextInsn(q, NEXT_FALLSTOP) : nullptr;
+  int c = j && IsCondJump(j) ? BranchCondition(j->kind) : -1;
+  // beq, bne and their "a" forms: condition codes 0, 1, 10 and 11.
+  if (RowOf(q) == ix_cmpi && q->operandCount == 2 && GprOf(Operand(q->text, 0)) == d && Operand(q->text, 1) == "0" &&
+      (c >> 1 == 0 || c >> 1 == 5) && RegsDead2(q->next, d, 0)) {
+    Delete(q);
+    optstate.modifications++;
+    *pos = RewriteNode(n, "btsti " + src + "," + std::to_string(bit));
+    return 1;
+  }
+  return 0;
 }

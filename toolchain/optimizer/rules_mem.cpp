@@ -13,8 +13,6 @@ namespace {
 
 constexpr uint32_t kFlowStop = SP_CALL | SP_JUMP | SP_RETURN | SP_BRANCH;
 
-bool IsMemory(const InsnNode *n) { return (n->useSpecial | n->defSpecial) & SP_MEMORY; }
-
 // The move that gives a register the value a load of width from a place
 // just stored from it would give.
 const char *MoveFor(int width, bool signedHalf) {
@@ -22,17 +20,6 @@ const char *MoveFor(int width, bool signedHalf) {
 }
 
 bool IsLha(const InsnNode *n) { return strncmp(EntryOfIndex(n->kind).name, "lha", 3) == 0; }
-
-// Do a and b reach the same bytes or might they: equal texts, overlapping
-// displacements of one base, or different bases of which one is not r1.
-bool MayOverlap(const InsnNode *a, const InsnNode *b) {
-  const char *pa = AddressText(a), *pb = AddressText(b);
-  if (strcmp(pa, pb) == 0) return true;
-  uint32_t ba = BaseOf(pa), bb = BaseOf(pb);
-  if (ba && ba == bb) return MemoryOverlap(pa, a->width, pb, b->width);
-  if ((ba == R1) != (bb == R1) && ba && bb) return false;
-  return true;
-}
 
 // Does any instruction of the function other than skip read the frame at
 // an address that may overlap the node's, or take the frame's address?
@@ -63,14 +50,42 @@ int RuleL4(InsnNode **pos, const MnemonicEntry *row) {
   if (!ReadNumber(AddressText(n), &disp)) return 0;
   int save = ix == lwz ? ix_stw : ix_stmw;
   (void)row;
+  // lwz r,0(r1) right before addi r1,r1,n: the save may be stwu r,-n(r1),
+  // which made the frame the addi releases.
+  InsnNode *release = nullptr;
+  std::string pushText;
+  if (ix == lwz && strcmp(AddressText(n), "0(r1)") == 0) {
+    InsnNode *q = NextInsn(n, NEXT_TEXTORDER);
+    int32_t size;
+    const char *e = q && RowOf(q) == ix_addi && q->useGpr == R1 && q->defGpr == R1
+                        ? ReadNumber(After(q->text, q->operandCount == 2 ? 0 : 1), &size)
+                        : nullptr;
+    if (e && !*e && size > 0 && !(q->kind & KIND_KEEP)) {
+      release = q;
+      pushText = Operand(n->text, 0) + "," + std::to_string(-(int64_t)size) + "(r1)";
+    }
+  }
   PendingReset();
   optstate.walkBack = 1;
   InsnNode *s = PrevInsn(n, true);
+  bool r1Read = false;
   for (; s; s = PrevInsn(s, true)) {
     if (RowOf(s) == save && strcmp(s->text, n->text) == 0) break;
+    if (release && RowOf(s) == ix_stwu && pushText == s->text) break;
     if ((s->defGpr & (n->defGpr | R1)) || (IsStore(s) && BaseOf(AddressText(s)) == R1 && MayOverlap(s, n))) return 0;
+    r1Read |= (s->useGpr & R1) || (s->defSpecial & SP_CALL);
   }
   if (!s || PopPending() || (s->kind & KIND_KEEP)) return 0;
+  if (RowOf(s) == ix_stwu) {
+    // The frame is made and released around the pair: nothing between may
+    // see r1 move.
+    if (r1Read) return 0;
+    DeleteNode(s);
+    DeleteNode(release);
+    optstate.destructions += 2;
+    *pos = DeleteNode(n);
+    return 1;
+  }
   // Another reload of the slot (another way out) still needs the save.
   if (FrameSlotReadElsewhere(n, s)) return 0;
   DeleteNode(s);
@@ -176,6 +191,65 @@ static std::string ExtensionAfterStore(InsnNode *n, InsnNode *store, uint32_t b)
   return ext + " " + Operand(n->text, 0) + "," + Operand(n->text, 0);
 }
 
+// Step 7: the value stored from s was computed right before the store and
+// s is written again before the load: the computation and the store take a
+// free register instead, so that a later pass forwards it to the load.
+static int RenameStored(InsnNode *n, InsnNode *store, uint32_t written) {
+  uint32_t s = GprOf(Operand(store->text, 0));
+  InsnNode *w = InsnBefore(store);
+  if (!s || s == R0 || !w || w->defGpr != s || (EntryOfIndex(store->kind).attributes & ATTR_UPDATE) ||
+      (w->defSpecial & (SP_RECORD | SP_RESULTS)))
+    return 0;
+  int ix = RowOf(w);
+  std::string stored = Operand(store->text, 0);
+  if (ix != ix_la && ix != ix_mr && !(IsLoad(w) && Operand(w->text, 0) == stored)) return 0;
+  if (IsLoad(w) && (EntryOfIndex(w->kind).attributes & ATTR_UPDATE)) return 0;
+  if (!RegsDead2(store->next, s, 0)) return 0;
+  uint32_t busy = written | n->useGpr | w->defGpr | w->useGpr | store->useGpr;
+  uint32_t free = 0;
+  for (int r = 3; r <= (optstate.vle ? 7 : 12) && !free; r++)
+    if (!(busy & (1u << r)) && RegsDead2(store->next, 1u << r, 0)) free = 1u << r;
+  if (!free || Delayed()) return 0;
+  std::string f = RegNameOf(free);
+  uint16_t wKeep = w->kind & KIND_KEEP, sKeep = store->kind & KIND_KEEP;
+  RewriteNode(w, Mnemonic(w) + " " + f + "," + After(w->text, 0))->kind |= wKeep;
+  RewriteNode(store, Mnemonic(store) + " " + f + "," + AddressText(store))->kind |= sKeep;
+  optstate.modifications += 2;
+  return 1;
+}
+
+// Step 8: forward from the node, when nothing earlier gave b its value:
+// b overwritten before any read makes the node dead; the same instruction
+// again, with nothing it reads or writes changed between, is redundant.
+static int ForwardStep(InsnNode **pos) {
+  InsnNode *n = *pos;
+  uint32_t a = n->useGpr, b = n->defGpr;
+  if ((a & b) || (n->kind & KIND_KEEP)) return 0;
+  bool load = IsLoad(n), readB = false;
+  for (InsnNode *q = n;;) {
+    q = NextInsn(q, NEXT_FALLSTOP);
+    if (!q || (q->defSpecial & (SP_CALL | SP_RETURN)) || IsUncondJump(q) || (q->useSpecial & (SP_LR | SP_CTR)))
+      return 0;
+    if (IsCondJump(q)) {
+      if (!q->link.target || !RegsDead2(q->link.target, b, 0)) readB = true;
+      continue;
+    }
+    if (SameInsn(q, n) && !(q->kind & KIND_KEEP)) {
+      Delete(q);
+      *pos = n;
+      return 1;
+    }
+    if (q->useGpr & b) readB = true;
+    if (q->defGpr & b) {
+      if (readB || (q->useGpr & b)) return 0;
+      *pos = Delete(n);
+      return 1;
+    }
+    if (q->defGpr & a) return 0;
+    if (load && IsStore(q) && MayOverlap(q, n)) return 0;
+  }
+}
+
 int RuleM2(InsnNode **pos, const MnemonicEntry *row) {
   SetRuleName("M2");
   if (RuleDisabled("M2")) return 0;
@@ -193,10 +267,18 @@ int RuleM2(InsnNode **pos, const MnemonicEntry *row) {
     if ((p->defSpecial & SP_CALL) || (p->defGpr & a)) return 0;
     bool samePlace = load && IsMemory(p) && strcmp(AddressText(p), AddressText(n)) == 0;
     // Step 4: the place was just stored.
-    if (samePlace && IsStore(p) && p->width == n->width && !(written & b) &&
-        !(EntryOfIndex(p->kind).attributes & ATTR_UPDATE)) {
+    if (samePlace && IsStore(p) && p->width == n->width && !(EntryOfIndex(p->kind).attributes & ATTR_UPDATE)) {
       std::string s = Operand(p->text, 0);
       uint32_t sm = GprOf(s);
+      // Step 7: the stored register was written again since.
+      if (sm && (written & sm)) return RenameStored(n, p, written);
+      if (sm && sm != R0 && (written & b) && !(a & b)) {
+        // s still holds the value but b changed: the move replaces the load.
+        optstate.modifications++;
+        *pos = RewriteNode(n, std::string(MoveFor(n->width, IsLha(n))) + " " + bname + "," + s);
+        return 1;
+      }
+      if (written & b) return 0;
       if (sm == b) {
         // Step 6: b holds the value stored, perhaps wider than the load gives.
         std::string ext = n->width ? ExtensionAfterStore(n, p, b) : "";
@@ -247,7 +329,13 @@ int RuleM2(InsnNode **pos, const MnemonicEntry *row) {
     written |= p->defGpr;
     touchedB |= p->useGpr | p->defGpr;
   }
-  return 0;
+  return ForwardStep(pos);
+}
+
+static bool IsNamedCall(const InsnNode *q) {
+  const char *name = EntryOfIndex(q->kind).name;
+  return (q->defSpecial & SP_CALL) && !(q->defSpecial & SP_RETURN) && q->operandCount == 1 &&
+         (strcmp(name, "bl") == 0 || strcmp(name, "bla") == 0);
 }
 
 // --- M6: tail call made of the last call ----------------------------------------------------------
@@ -270,10 +358,25 @@ int RuleM6(InsnNode **pos, const MnemonicEntry *) {
     return 0;
   InsnNode *load = InsnBefore(n);
   if (!load || !IsLoad(load) || strcmp(load->text, "r0,0(r1)") != 0) return 0;
-  InsnNode *call = InsnBefore(load);   // no label between: the label case is left alone
-  if (!call || !(call->defSpecial & SP_CALL) || (call->defSpecial & SP_RETURN) || call->operandCount != 1) return 0;
+  // The call right before the epilogue, or, with a label before the
+  // epilogue, a call that falls into it or is followed by a jump to it.
+  InsnNode *label = nullptr, *call = nullptr;
+  for (InsnNode *q = load->prev; q && !call; q = q->prev) {
+    if (IsInsn(q)) call = q;
+    else if (IsLabelNode(q) && label) return 0;
+    else if (IsLabelNode(q)) label = q;
+  }
+  if (label && (!call || !IsNamedCall(call))) {
+    call = nullptr;
+    if (label->link.refs)
+      for (InsnNode *j : label->link.refs->referrers)
+        if (IsInsn(j) && IsUncondJump(j) && InsnBefore(j) && IsNamedCall(InsnBefore(j))) {
+          call = InsnBefore(j);
+          break;
+        }
+  }
+  if (!call || !IsNamedCall(call)) return 0;
   const char *callName = EntryOfIndex(call->kind).name;
-  if (strcmp(callName, "bl") != 0 && strcmp(callName, "bla") != 0) return 0;
   // Back to the frame's making: nothing reads r1, returns or calls.
   InsnNode *p = call->prev;
   for (; p; p = p->prev) {
@@ -289,6 +392,14 @@ int RuleM6(InsnNode **pos, const MnemonicEntry *) {
     if (IsInsn(q) && ((q->useGpr | q->defGpr) & R1 || (q->defSpecial & (SP_RETURN | SP_CALL)))) return 0;
   for (InsnNode *q = ret->next; q; q = q->next)
     if (IsInsn(q) && ((q->useGpr & R1) || (q->defSpecial & (SP_RETURN | SP_CALL)))) return 0;
+  // Other ways into the epilogue go without the frame too: nothing on them
+  // may touch r1 or the link register, call or return.
+  if (label)
+    for (InsnNode *q = optstate.head; q; q = q->next)
+      if (IsInsn(q) && q != mflr && q != p && q != call && q != load && q != n && q != add && q != ret &&
+          (((q->useGpr | q->defGpr) & R1) || ((q->useSpecial | q->defSpecial) & SP_LR) ||
+           (q->defSpecial & (SP_RETURN | SP_CALL))))
+        return 0;
   for (InsnNode *q : {load, n, add, ret})
     if (q->kind & KIND_KEEP) return 0;
   // A label before the return would lose it: the return stays then.

@@ -17,6 +17,22 @@ std::string WithResult(const InsnNode *n, const std::string &result) {
   return Mnemonic(n) + " " + result + (*rest ? "," + std::string(rest) : "");
 }
 
+// An address text with the register from read as to instead: whole
+// operands and bases in parentheses.
+std::string AddressFrom(const char *addr, const std::string &from, const std::string &to) {
+  std::string out;
+  for (int k = 0;; k++) {
+    std::string op = Operand(addr, k);
+    if (op.empty()) break;
+    size_t open = op.find('(');
+    if (op == from) op = to;
+    else if (open != std::string::npos && op.compare(open, std::string::npos, "(" + from + ")") == 0)
+      op = op.substr(0, open) + "(" + to + ")";
+    out += (k ? "," : "") + op;
+  }
+  return out;
+}
+
 }  // namespace
 
 // --- M4: copy propagation of mr ----------------------------------------------------------------------
@@ -43,6 +59,15 @@ int RuleM4(InsnNode **pos, const MnemonicEntry *) {
         *pos = Delete(n);
         return 1;
       }
+      // A load of d through d: its address reads s, and the copy goes.
+      if (IsLoad(q) && Operand(q->text, 0) == dn && !DebugKept(d) && !(q->kind & KIND_KEEP) &&
+          !(EntryOfIndex(q->kind).attributes & ATTR_UPDATE)) {
+        std::string text = Mnemonic(q) + " " + dn + "," + AddressFrom(AddressText(q), dn, sn);
+        if (LineReads(text, d)) break;
+        RewriteNode(q, text);
+        *pos = Delete(n);
+        return 1;
+      }
       break;
     }
     if (q->useGpr & d) {
@@ -59,11 +84,17 @@ int RuleM4(InsnNode **pos, const MnemonicEntry *) {
     *pos = Delete(n);
     return 1;
   }
-  // Backward: the instruction that computed s writes d directly.
+  // Backward: the instruction that computed s writes d directly; one store
+  // of s on the way stores d then.
   if (DebugKept(s) || !RegsDead2(n->next, s, 0)) return 0;
-  InsnNode *w = PrevInsn(n, false);
+  InsnNode *w = PrevInsn(n, false), *store = nullptr;
   for (; w; w = PrevInsn(w, false)) {
     if (w->defGpr & s) break;
+    if (!store && IsStore(w) && !w->defGpr && Operand(w->text, 0) == sn && !(w->kind & KIND_KEEP) &&
+        BaseOf(AddressText(w)) && !(BaseOf(AddressText(w)) & (s | d)) && !(w->useGpr & d)) {
+      store = w;
+      continue;
+    }
     if (IsCondJump(w) || (w->defSpecial & SP_CALL) || ((w->useGpr | w->defGpr) & d) || (w->useGpr & s)) return 0;
   }
   if (!w || (w->kind & KIND_KEEP) || w->defGpr != s || GprOf(Operand(w->text, 0)) != s || IsStore(w) ||
@@ -71,7 +102,8 @@ int RuleM4(InsnNode **pos, const MnemonicEntry *) {
       (EntryOfIndex(w->kind).attributes & ATTR_UPDATE))
     return 0;
   bool ok = (IsLoad(w) && !(w->useGpr & s)) || RowOf(w) == ix_la || (w->operandCount >= 3 && !(w->useGpr & s));
-  if (!ok) return 0;
+  if (!ok || (store && Delayed())) return 0;
+  if (store) RewriteNode(store, Mnemonic(store) + " " + dn + "," + AddressText(store));
   RewriteNode(w, WithResult(w, dn));
   *pos = Delete(n);
   return 1;

@@ -157,8 +157,12 @@ int VleBasePass() {
     if (!kind || !first) continue;
     std::vector<Access> list;
     bool giveUp = false;
+    // All accesses unkept loads of one row at one displacement, and no
+    // call or store (other than to the frame) that could change the place.
+    bool alike = true;
     for (InsnNode *q = b->next; q && !giveUp; q = q->next) {
       if (!IsInsn(q)) continue;
+      if ((q->defSpecial & SP_CALL) || (IsStore(q) && BaseOf(AddressText(q)) != R1)) alike = false;
       if (q->useGpr & a) {
         int32_t d;
         bool access = (IsLoad(q) || (IsStore(q) && GprOf(Operand(q->text, 0)) != a)) && !(q->useGpr & q->defGpr) &&
@@ -182,6 +186,18 @@ int VleBasePass() {
       if (s > bestScore) best = x.disp, bestScore = s;
     }
     int need = RowOf(b) == ix_la ? 1 : RowOf(b) == ix_mr ? 2 : 3;
+    if (best == 0 && RowOf(b) == ix_la && alike && list.size() > 1) {
+      for (const Access &x : list)
+        alike &= IsLoad(x.node) && RowOf(x.node) == RowOf(list[0].node) && x.disp == 0;
+      if (alike) {
+        // The value is loaded once into the base; the accesses copy it.
+        std::string an = Operand(b->text, 0);
+        InsertAfter(b, ParseLine((Mnemonic(list[0].node) + " " + b->text).c_str()));
+        for (const Access &x : list) RewriteNode(x.node, "mr " + Operand(x.node->text, 0) + "," + an);
+        DeleteNode(b);
+        return 1;
+      }
+    }
     if (best == 0 || bestScore < need) continue;
     // The base moves by o; every access moves back by o.
     std::string an = Operand(b->text, 0);

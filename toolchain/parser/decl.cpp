@@ -632,12 +632,15 @@ void external(void) {
           addfilesymbol(s);
         } else if (d.type->code == TY_FUNC) {
           pushback();
+          long before = diagstate.errors;
           if (define_function(s)) {
             if (base.isfunctype && d.type == base.type) report("invalid function declaration");
             addfilesymbol(s);
             return;
           }
-          if (s->type->protokind == FN_OLDSTYLE && s->type->params) report("useless argument list");
+          // After "bad function declaration" the argument list is not useless as well.
+          if (s->type->protokind == FN_OLDSTYLE && s->type->params && diagstate.errors == before)
+            report("useless argument list");
         } else {
           pushback();
           if (init_global(s)) addfilesymbol(s);

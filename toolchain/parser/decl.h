@@ -19,6 +19,7 @@ inline bool isfloatcode(int code) { return code >= 80 && code <= 95; }
 inline bool isaggregate(int code) { return code == TY_STRUCT || code == TY_UNION; }
 
 struct Symbol;
+struct Stmt;
 
 // What a function type knows of its parameters.
 enum : uint8_t {
@@ -113,6 +114,8 @@ struct Symbol {
   bool infile;           // on some file's symbol list
   uint32_t readstamp;    // sequence stamps: last read, last and previous assignment
   uint32_t setstamp, prevsetstamp;
+  uint32_t declstamp;    // the loop-test counter when a local was declared
+  Stmt *target;          // goto label, case entry: the statement it labels
   Symbol *nextparam;     // the parameters of a function type, in order
   Symbol *filenext;      // the file's symbol list
 };
@@ -194,6 +197,10 @@ extern Symbol *sprspace;
 
 // Initialisers of objects of static storage: 1 for a definition.
 int init_global(Symbol *s);
+// A local's initialiser: the assignment to place as a statement, or null
+// (none, or a static local written at once).
+struct ExprNode;
+ExprNode *init_local(Symbol *s);
 
 // Structures, unions and enumerations.
 TypeRec *aggregate(int keyword, uint16_t mods, DeclSpec &d);

@@ -43,6 +43,7 @@ enum : uint8_t {
 enum : uint8_t {
   NF_RETYPED = 0x01, NF_NOTLV = 0x04, NF_UNION = 0x08, NF_VARARGS = 0x10,
   NF_VOLATILE = 0x20, NF_TAIL = 0x40,
+  NF_ENTRYTRUE = 0x80,   // a loop test known to hold on entry
 };
 
 // One node. The given record overlays several meanings on its pointer and
@@ -129,6 +130,9 @@ ExprNode *knownvalue(ExprNode *lvalue);
 void recordvalue(ExprNode *assign, ExprNode *value);
 void forgetaggr(ExprNode *target);
 void clearknown(void);
+// The known-values list as a whole, for statements to save, merge and restore.
+ExprNode *knownstate(void);
+void setknown(ExprNode *state);
 ExprNode *assignment(ExprNode *n);       // the assignment builder
 ExprNode *relational(ExprNode *n);       // relations, &&, || and ?:
 // The test an expression makes, built in its slot; null when it cannot be one.

@@ -1,10 +1,15 @@
 // Function definitions: the arguments with their slots and offsets in the
-// argument area, and the order of the per-function work.
+// argument area, blocks with their local declarations, and the order of
+// the per-function work.
 #include "function.h"
+
+#include <vector>
 
 #include "expr.h"
 #include "lexer.h"
 #include "parser.h"
+#include "stmt.h"
+#include "writer.h"
 
 FunctionState fnstate;
 void (*functionfinished)(const FunctionState &f);
@@ -172,28 +177,246 @@ static void layoutarguments(void) {
   f.argsize = size;
 }
 
-// Until statements are parsed, a body other than an empty one is read
-// through by its braces.
-static bool toldbodies;
+// ---------------------------------------------------------------- blocks
 
-void resetfunctions(void) {
-  toldbodies = false;
-  fnstate = FunctionState{};
+// Symbols of closed scopes that statements may still refer to: freed when
+// the function ends.
+static std::vector<Symbol *> closedruns;
+
+// Cuts the run of symbols from head up to stop out of its list.
+static Symbol *cutrun(Symbol *head, Symbol *stop) {
+  if (head == stop) return nullptr;
+  Symbol *x = head;
+  while (x->next != stop) x = x->next;
+  x->next = nullptr;
+  return head;
 }
 
-static void skipbody(void) {
-  if (nexttoken().code == T_RBRACE) return;
+static int peekcode(void) {
+  int code = nexttoken().code;
   pushback();
-  if (!toldbodies) report("function definitions are not implemented");
-  toldbodies = true;
-  for (int depth = 1; depth > 0;) {
+  return code;
+}
+
+// An expression statement at a declarator's position.
+static Stmt *exprstmt(ExprNode *e, uint32_t line, uint16_t column) {
+  Stmt *st = newstmt(SK_EXPR);
+  st->expr = e;
+  st->file = current_file();
+  st->line = st->endline = line;
+  st->col = st->endcol = column;
+  return st;
+}
+
+// One declarator of a block: its symbol, and the statement of its initialiser.
+static Stmt *declarelocal(DeclSpec &d) {
+  int cls = d.cls ? (int)d.cls : d.type->code == TY_FUNC ? (int)SC_EXTERN : (int)SC_AUTO;
+  Symbol *old = lookup(d.name, syms.names, syms.namescope);
+  Symbol *global = lookup(d.name, fnstate.filenames, nullptr);
+  if (global && !(global->flags & SF_FILELEVEL)) global = nullptr;
+  Symbol *s = nullptr;
+  if (old && old->cls != SC_EXTERN) {
+    report("redeclared local %.*s", d.name->length, d.name->chars);
+    s = old;
+  } else if (old && (cls == SC_EXTERN || d.type->code == TY_FUNC)) {
+    if (!typesequal(old->type, d.type)) report("redeclared external %.*s", d.name->length, d.name->chars);
+    s = old;
+  } else if (cls == SC_EXTERN && global && global->cls == SC_STATIC && typesequal(global->type, d.type)) {
+    // A static of the file is referred to directly.
+    s = global;
+  } else {
+    s = newsym(&syms.names, d.name, cls, d.type);
+    s->mods = d.mods;
+    s->flags |= AF_DECLARED | d.flags;
+    s->value = d.value;
+  }
+  LexToken after = nexttoken();
+  pushback();
+  s->line = after.line;
+  s->column = after.column;
+  s->declstamp = exprstate.stamp;
+  if (after.code == T_AT) {
+    nexttoken();
+    placeat(s);
+    s->flags |= 0x200000;
+  }
+  if (s->cls == SC_STATIC && s != global) {
+    if (fnstate.mods & M_INLINE) report("invalid static %.*s in inline function", d.name->length, d.name->chars);
+    if (!(s->value & 0xFFFF)) s->value = newlabel();
+  }
+  if (s->cls != SC_TYPEDEF && s != global && s != old) {
+    if (s->cls == SC_AUTO && (d.mods & M_SPACE) && (d.mods & M_SPACE) != argspace(d.type->code))
+      report("invalid space for local %.*s", d.name->length, d.name->chars);
+    s->mods = defaultspace(s->mods, s->cls, d.type->code);
+  }
+  Stmt *st = nullptr;
+  if (ExprNode *a = init_local(s)) st = exprstmt(a, d.line, d.column);
+  if (cls == SC_EXTERN && global && global != s) {
+    if (!typesequal(global->type, d.type)) report("redeclared external %.*s", d.name->length, d.name->chars);
+    else s->mods = global->mods = mergemods(global->mods, s->mods);
+  }
+  if (cls == SC_STATIC && d.type->code == TY_FUNC && !(global && (global->flags & SF_WRITTEN)))
+    report("static function %.*s undefined", d.name->length, d.name->chars);
+  if (d.type->code == TY_FUNC && d.type->protokind == FN_OLDSTYLE && d.type->params) report("useless argument list");
+  return st;
+}
+
+// The declarations at the start of a block; initialisers become its first statements.
+static void localdeclarations(Stmt **&tail) {
+  DeclSpec base;
+  while (declspec(base, CL_ANY)) {
+    if (peekcode() == T_SEMI) {
+      nexttoken();
+      if (!base.declared) report("incomplete declaration");
+      continue;
+    }
+    bool warned = false;
+    for (;;) {
+      DeclSpec d = base;
+      declarator(d);
+      if (base.implicit && popt.warnlevel && !warned) {
+        report("W5implicit int type in local declaration");
+        warned = true;
+      }
+      if (!d.name) {
+        report("missing local name");
+      } else if (Stmt *st = declarelocal(d)) {
+        *tail = st;
+        tail = &st->next;
+      }
+      LexToken t = nexttoken();
+      if (t.code == T_COMMA) continue;
+      if (t.code != T_SEMI) {
+        pushback();
+        report("missing ; in local declaration");
+      }
+      break;
+    }
+  }
+}
+
+static ExprNode *argleaf(Symbol *a, TypeRec *type) {
+  ExprNode *n = newnode(OP_LEAF);
+  n->kind = LK_MEM | LK_SYM;
+  n->sym = a;
+  n->type = type;
+  return n;
+}
+
+// Arguments that arrive promoted: a float read in the body is converted
+// from its double once at entry; a char or short is addressed at the
+// low-order end of its big-endian slot.
+static void argumentfixups(Stmt *block) {
+  for (Symbol *a = fnstate.args; a; a = a->nextparam) {
+    if (!(a->flags & AF_PROMOTED)) continue;
+    if (isfloatcode(a->type->code)) {
+      if (!(a->flags & SF_READ)) continue;
+      a->flags |= 0x400;
+      ExprNode *e = mknode(OP_ASSIGN, argleaf(a, a->type), convert(argleaf(a, &ty_double), a->type));
+      e->type = a->type;
+      Stmt *st = exprstmt(e, block->line, block->col);
+      st->next = block->body;
+      block->body = st;
+    } else if (sizeoftype(a->type) < sizeoftype(&ty_int)) {
+      a->value += (int32_t)(sizeoftype(&ty_int) - sizeoftype(a->type));
+    }
+  }
+}
+
+Stmt *parse_block(Stmt *loop, Stmt *brk, Stmt *block) {
+  bool outermost = !block;
+  Symbol *outernames = syms.namescope, *outertags = syms.tagscope;
+  if (block) {
+    syms.namescope = syms.names;
+    syms.tagscope = syms.tags;
+  } else {
+    block = newstmt(SK_BLOCK);
+    const LexToken &brace = lexstate.ring[lexstate.cursor];
+    block->line = brace.line;
+    block->col = (uint16_t)(brace.column & 0x7FFF);
+    block->file = current_file();
+  }
+  if (stmtstate.lastblock) stmtstate.lastblock->nextblock = block;
+  else stmtstate.blocks = block;
+  stmtstate.lastblock = block;
+  Stmt **tail = &block->body;
+  localdeclarations(tail);
+  Reach r{};
+  for (Stmt *x = block->body; x; x = x->next) reach(r, x);
+  Stmt *last = nullptr;
+  for (;;) {
     LexToken t = nexttoken();
+    if (t.code == T_RBRACE) break;
     if (t.code == T_END) {
+      report("unexpected end of file");
       pushback();
       break;
     }
-    if (t.code == T_LBRACE) depth++;
-    else if (t.code == T_RBRACE) depth--;
+    pushback();
+    Stmt *st = parse_statement(loop, brk, last);
+    *tail = st;
+    tail = &st->next;
+    last = st;
+    reach(r, st);
+  }
+  const LexToken &close = lexstate.ring[lexstate.cursor];
+  block->endline = close.line;
+  block->endcol = (uint16_t)(close.column & 0x7FFF);
+  if (r.mark) block->flags |= SF_NOEND;
+  for (Stmt *x = block->body; x; x = x->next)
+    if (x->flags & (SF_CASE | SF_LABELLED)) block->flags |= SF_LABELLED;
+  if (outermost && !r.mark) {
+    Stmt *ret = newstmt(SK_RETURN);
+    ret->file = current_file();
+    ret->line = ret->endline = block->endline;
+    ret->col = ret->endcol = block->endcol;
+    *tail = ret;
+    if (popt.warnlevel && fnstate.fn->type->base->code != TY_VOID) report("W6missing explicit return");
+  }
+  if (outermost) argumentfixups(block);
+  // The block's symbols become its locals; its tags stay until the function ends.
+  Symbol *start = syms.namescope;
+  block->locals = cutrun(syms.names, start);
+  syms.names = start;
+  if (Symbol *tags = cutrun(syms.tags, syms.tagscope)) closedruns.push_back(tags);
+  syms.tags = syms.tagscope;
+  if (outermost)
+    for (Symbol *x = block->locals; x; x = x->next) x->flags &= ~0x1000u;
+  syms.namescope = outernames;
+  syms.tagscope = outertags;
+  return block;
+}
+
+// ---------------------------------------------------------------- definitions
+
+void resetfunctions(void) {
+  fnstate = FunctionState{};
+  closedruns.clear();
+  resetstatements();
+}
+
+// The names and tags of the prototype, entered again for the body.
+static void reentertags(const TypeRec *ft) {
+  for (const Symbol *t = ft->prototags; t; t = t->next) {
+    Symbol *c = newsym(&syms.tags, t->name, t->cls, t->type);
+    c->flags = t->flags;
+    c->value = t->value;
+    c->mods = t->mods;
+  }
+}
+
+// The labels of the function that a goto names and no statement carries.
+static void checklabels(void) {
+  Symbol *undefined = nullptr;
+  for (Symbol *l = syms.labels; l; l = l->next)
+    if (!(l->flags & 0x4)) undefined = l;
+  // Oldest first, as they were met.
+  while (undefined) {
+    report("undefined label %.*s", namelen(undefined), namechars(undefined));
+    Symbol *older = nullptr;
+    for (Symbol *l = syms.labels; l != undefined; l = l->next)
+      if (!(l->flags & 0x4)) older = l;
+    undefined = older;
   }
 }
 
@@ -211,7 +434,9 @@ int define_function(Symbol *s) {
   FunctionState &f = fnstate;
   f = FunctionState{};
   f.fn = s;
+  f.declline = (long)s->line;
   f.mods = (uint16_t)(s->mods & ~FM_VARARGS);
+  f.filenames = syms.names;
   if (ft->protokind == FN_PROTO) {
     Symbol *last = ft->params;
     while (last && last->nextparam) last = last->nextparam;
@@ -219,11 +444,25 @@ int define_function(Symbol *s) {
     if ((f.mods & FM_VARARGS) && (s->mods & M_NOSTACK)) report("variable arguments not allowed in nostack mode");
   }
   Symbol *namemark = syms.names, *scopemark = syms.namescope;
+  Symbol *tagmark = syms.tags, *tagscopemark = syms.tagscope;
   syms.namescope = syms.names;
+  syms.tagscope = syms.tags;
+  marktypes();
+  // The per-function counts start here.
+  for (Symbol *x = syms.names; x; x = x->next) {
+    x->uses = 0;
+    if (x->link && x->link->cls == SC_ADDRTEMP) x->link = nullptr;
+  }
+  reentertags(ft);
+  auto closescopes = [&]() {
+    syms.names = freesyms(syms.names, namemark);
+    syms.tags = freesyms(syms.tags, tagmark);
+    syms.namescope = scopemark;
+    syms.tagscope = tagscopemark;
+  };
   if (ft->protokind == FN_OLDSTYLE) {
     if (!oldstylearguments(ft, namemark)) {
-      syms.names = freesyms(syms.names, namemark);
-      syms.namescope = scopemark;
+      closescopes();
       if (s->cls == SC_NONE && !(s->flags & SF_WRITTEN)) s->cls = SC_EXTERN;
       fnstate = saved;
       return 0;
@@ -232,15 +471,50 @@ int define_function(Symbol *s) {
     expect(T_LBRACE);
     if (ft->protokind == FN_PROTO) protoarguments(ft);
   }
+  f.braceline = (long)lexstate.ring[lexstate.cursor].line;
   layoutarguments();
   if (s->flags & SF_WRITTEN) report("redeclared function %.*s", namelen(s), namechars(s));
   syms.infunction = 1;
+  stmtstate = StmtState{};
+  syms.labels = nullptr;
+  exprstate.callcount = exprstate.opcount = 0;
+  exprstate.loopdepth = 0;
+  clearknown();
   TypeRec *rt = ft->base;
   if ((rt->code == TY_STRUCT || rt->code == TY_UNION) && !rt->members) report("incomplete return type");
-  skipbody();
-  if (functionfinished) functionfinished(f);
-  syms.names = freesyms(syms.names, namemark);
+  f.body = parse_block(nullptr, nullptr, nullptr);
+  checklabels();
+  if (exprstate.callcount) f.body->flags |= SF_CALLS;
+  // The per-function passes. Flow analysis comes first once it exists;
+  // after an error only the finishing pass runs, for its messages.
+  f.callcount = exprstate.callcount;
+  f.tailcalls = stmtstate.tailcalls;
+  clearknown();
+  if (diagstate.errors) {
+    finish_stmt(f.body);
+  } else {
+    setup_registers(f.body);
+    writespacedefs();
+    finish_stmt(f.body);
+  }
+  clearknown();
+  if (!diagstate.errors) {
+    writefunctionrecords(f);
+    if (functionfinished) functionfinished(f);
+  }
+  // Clean-up: the function's records go back to their pools.
+  freesyms(syms.labels, nullptr);
+  syms.labels = nullptr;
+  freecaseentries();
+  for (Stmt *b = stmtstate.blocks; b; b = b->nextblock) freesyms(b->locals, nullptr);
+  for (Symbol *run : closedruns) freesyms(run, nullptr);
+  closedruns.clear();
+  stmtstate = StmtState{};
+  releasestmts();
+  releasenodes();
+  releasetypes();
   syms.namescope = scopemark;
+  syms.tagscope = tagscopemark;
   syms.infunction = 0;
   s->flags |= 0x24;
   fnstate = saved;

@@ -17,6 +17,13 @@ struct FunctionState {
   uint16_t mods;         // its modifier word, FM_VARARGS included
   Symbol *args;          // the declared arguments in order (Symbol::nextparam)
   long argsize;          // the size of the argument area
+  Stmt *body;            // the outermost block once parsed
+  Symbol *filenames;     // the ordinary names outside the function
+  long declline, braceline;   // the declaration's line and the body's brace
+  uint32_t tailcalls, callcount;
+  // Storage: the frame offset of locals and its lowest value, the register masks.
+  long frame, lowestframe;
+  uint32_t intavail, intused, floatavail, floatused;
   // Argument slots.
   uint8_t intslots, floatslots;
   bool slotstop;
@@ -31,6 +38,12 @@ int give_argument_slot(const TypeRec *type, uint16_t mods, Symbol *arg);
 int define_function(Symbol *s);
 
 void resetfunctions(void);
+
+struct Stmt;
+// The per-function passes of storage and output.
+void setup_registers(Stmt *outermost);
+void place_locals(Stmt *block);
+void writefunctionrecords(const FunctionState &f);
 
 // Called where the function writer will be, with the finished function.
 extern void (*functionfinished)(const FunctionState &f);

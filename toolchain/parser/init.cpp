@@ -290,3 +290,83 @@ int init_global(Symbol *s) {
   }
   return 1;
 }
+
+// ---------------------------------------------------------------- locals
+
+namespace {
+
+ExprNode *varleaf(Symbol *s, TypeRec *type) {
+  ExprNode *n = newnode(OP_LEAF);
+  n->kind = LK_MEM | LK_SYM;
+  n->sym = s;
+  n->type = type;
+  return n;
+}
+
+// Writes a static object's header, data and end; false when nothing was written.
+void writestatic(Symbol *s, TypeRec **type, int align) {
+  writespacedefs();
+  writeobject(s, align);
+  exprstate.staticinit++;
+  initobject(type, true, true, nullptr);
+  exprstate.staticinit--;
+  writeend();
+}
+
+}  // namespace
+
+ExprNode *init_local(Symbol *s) {
+  if (nexttoken().code != T_ASSIGN) {
+    pushback();
+    return nullptr;
+  }
+  if (s->cls == SC_TYPEDEF || (s->flags & 0x200000)) report("invalid local initialization");
+  else if (s->cls == SC_EXTERN) report("invalid external initialization");
+  if (s->cls == SC_STATIC) {
+    s->flags |= SF_WRITTEN | SF_READ;
+    TypeRec *type = s->type;
+    writestatic(s, &type, 0);
+    s->type = type;
+    return nullptr;
+  }
+  s->flags |= SF_WRITTEN | SF_READ;
+  ExprNode *target = varleaf(s, s->type);
+  target->kind |= LK_INIT;
+  int code = s->type->code;
+  if (code == TY_ARRAY || (isaggregate(code) && peek() == T_LBRACE)) {
+    // The value lives in a hidden static copy that is copied in at run time.
+    Symbol *h = newsym(&syms.names, s->name, SC_STATIC, s->type);
+    h->value = newlabel();
+    h->flags |= 0x66;
+    h->mods = s->mods & ~M_SPACE;
+    if (!popt.sa) h->mods |= M_CONST;
+    h->mods = defaultspace(h->mods, SC_STATIC, code);
+    TypeRec *type = s->type;
+    int align = 0;
+    if (code == TY_ARRAY && (!type->dim || !(sizeoftype(type) & 1)) && aligntype(type) < aligntype(&ty_int))
+      align = aligntype(&ty_int);
+    writestatic(h, &type, align);
+    s->type = h->type = type;
+    ExprNode *from = varleaf(h, type);
+    if (code == TY_ARRAY) {
+      // Both sides as one block of the array's size.
+      TypeRec *block = newtype(TY_STRUCT, nullptr);
+      block->size = sizeoftype(type);
+      target->type = from->type = block;
+    }
+    ExprNode *a = mknode(OP_ASSIGN, target, from);
+    a->type = target->type;
+    return a;
+  }
+  bool brace = !isaggregate(code) && peek() == T_LBRACE;
+  if (brace) nexttoken();
+  s->flags |= 0x40;
+  ExprNode *v = assignexpr();
+  s->flags &= ~0x40u;
+  if (!v) {
+    report("missing initialization expression");
+    v = mkconst(nullptr, 0);
+  }
+  if (brace) expect(T_RBRACE);
+  return assignment(mknode(OP_ASSIGN, target, v));
+}

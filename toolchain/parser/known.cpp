@@ -8,6 +8,8 @@
 static ExprNode *knownlist;   // entries newest first, linked by nextknown
 
 void clearknown(void) { knownlist = nullptr; }
+ExprNode *knownstate(void) { return knownlist; }
+void setknown(ExprNode *state) { knownlist = state; }
 
 namespace {
 

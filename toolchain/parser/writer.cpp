@@ -112,7 +112,7 @@ IrName symname(const Symbol *s) {
   return n;
 }
 
-void writeobject(const Symbol *s) {
+void writeobject(const Symbol *s, int align) {
   if (s->cls == SC_ALIAS) {
     irputbyte(irout, IR_EQU);
     irputbyte(irout, 0);
@@ -121,7 +121,7 @@ void writeobject(const Symbol *s) {
     return;
   }
   irputbyte(irout, s->mods ? IR_SPACEOBJ : IR_OBJECT);
-  irputbyte(irout, (uint8_t)aligntype(s->type));
+  irputbyte(irout, (uint8_t)(align ? align : aligntype(s->type)));
   if (s->mods) irputword(irout, s->mods);
   irputname(irout, symname(s));
 }

@@ -25,7 +25,8 @@ struct Symbol;
 // The name of a symbol as the file carries it: private number of a static,
 // flags of its kind, space and alias.
 IrName symname(const Symbol *s);
-void writeobject(const Symbol *s);        // IR_EQU, IR_SPACEOBJ or IR_OBJECT
+// IR_EQU, IR_SPACEOBJ or IR_OBJECT; align overrides the type's alignment.
+void writeobject(const Symbol *s, int align = 0);
 void writespace(uint32_t size);           // IR_SPACE
 void writeend(void);                      // IR_END
 // IR_FUNC (0x800), IR_PUBLIC (other), IR_EXTERN (0); size when the caller

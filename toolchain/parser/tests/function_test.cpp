@@ -50,14 +50,16 @@ TEST_F(Functions, ArgumentArea) {
       // its size is rounded to 4 whatever its alignment.
       {"struct S { char c[5]; }; int f(struct S s, int a) {}", "s@0 a@8 size 12"},
       {"struct S { double d; }; int f(int a, struct S s) {}", "a@0 reg s@4 size 12"},
-      {"int f(char c, short h, float x, char *p) {}", "c@0 reg prom h@4 reg prom x@8 reg prom p@16 reg prom size 20"},
+      // A narrow argument sits at the low-order end of its big-endian slot
+      // (a pointer of the default space is two bytes).
+      {"int f(char c, short h, float x, char *p) {}", "c@3 reg prom h@6 reg prom x@8 reg prom p@18 reg prom size 20"},
       // A double needs an adjacent pair: after seven ints only one slot is free.
       {"void f(int a, int b, int c, int d, int e, int g, int h, double x, int i) {}",
        "a@0 reg b@4 reg c@8 reg d@12 reg e@16 reg g@20 reg h@24 reg x@28 i@36 size 40"},
       {"void f(void) {}", "size 0"},
       // Old style: the identifier list gives the order, undeclared is int.
-      {"int f(a, d, c) double d; char c; {}", "a@0 reg d@4 reg c@12 reg prom size 16"},
-      {"int f(a, p) register char *p; {}", "a@0 reg p@4 reg prom size 8"},
+      {"int f(a, d, c) double d; char c; {}", "a@0 reg d@4 reg c@15 reg prom size 16"},
+      {"int f(a, p) register char *p; {}", "a@0 reg p@6 reg prom size 8"},
   };
   for (const Case &c : cases) {
     restart();
@@ -88,7 +90,9 @@ TEST_F(Functions, Messages) {
   for (const Case &c : cases) {
     restart();
     declare(c.text);
-    EXPECT_NE(said().find(c.message), std::string::npos) << c.text;
+    std::string m = said();
+    EXPECT_NE(m.find(c.message), std::string::npos) << c.text;
+    EXPECT_EQ(m.find("useless argument list"), std::string::npos) << c.text;
   }
 }
 

@@ -111,13 +111,15 @@ TEST(ParserProgram, InterruptRemovesTheOutput) {
   EXPECT_FALSE(testkit::exists(d.file("out.tq")));
 }
 
-TEST(ParserProgram, RunsWithoutTheLaterStagesFail) {
+// A unit with a function runs through to its intermediate file.
+TEST(ParserProgram, WritesAFunction) {
   testkit::TempDir d;
   testkit::writefile(d.file("a.c"), "int f(void) { return 0; }\n");
   for (const char *args : {"-o out.tq a.c", "-d X=1 -o out.tq a.c"}) {
     auto r = inside(d, args);
-    EXPECT_EQ(r.status, 1) << args;
-    EXPECT_NE(r.err.find("not implemented"), std::string::npos) << args << r.err;
+    EXPECT_EQ(r.status, 0) << args << r.err;
+    EXPECT_EQ(r.err, "") << args;
+    EXPECT_TRUE(testkit::exists(d.file("out.tq"))) << args;
   }
 }
 

@@ -1,0 +1,107 @@
+// Storage of locals: the register masks of a function, and the place of
+// every local of a block (frame offset, argument area, or none), with the
+// declarations and space that locals need written.
+#include <algorithm>
+#include <vector>
+
+#include "function.h"
+#include "stmt.h"
+#include "writer.h"
+
+void setup_registers(Stmt *) {
+  FunctionState &f = fnstate;
+  f.intavail = f.intused = 0x3FFFF;
+  f.floatavail = f.floatused = popt.fr ? 0x3FFFF : 0;
+  // Arguments declared register live in the argument area until a
+  // register can be given to them.
+  for (Symbol *a = f.args; a; a = a->nextparam)
+    if (a->cls == SC_REGARG) a->cls = SC_ARG;
+}
+
+// Newest first as declared; declared register locals in front (the last
+// found first), then by use count, most used first.
+static void orderlocals(Stmt *b) {
+  std::vector<Symbol *> v;
+  for (Symbol *s = b->locals; s; s = s->next) v.push_back(s);
+  auto front = v.begin();
+  if (!(popt.a & 1)) {
+    std::vector<Symbol *> regs, rest;
+    for (Symbol *s : v) (s->cls == SC_REGISTER ? regs : rest).push_back(s);
+    std::reverse(regs.begin(), regs.end());
+    v = regs;
+    v.insert(v.end(), rest.begin(), rest.end());
+    front = v.begin() + (long)regs.size();
+  }
+  if (!popt.s) std::stable_sort(front, v.end(), [](const Symbol *x, const Symbol *y) { return x->uses > y->uses; });
+  Symbol **tail = &b->locals;
+  for (Symbol *s : v) {
+    *tail = s;
+    tail = &s->next;
+  }
+  *tail = nullptr;
+}
+
+// For output the locals come first, then the arguments by offset, highest first.
+static void outputorder(Stmt *b) {
+  if (popt.s) return;
+  std::vector<Symbol *> locals, args;
+  for (Symbol *s = b->locals; s; s = s->next) (s->cls == SC_ARG || s->cls == SC_REGARG ? args : locals).push_back(s);
+  std::stable_sort(args.begin(), args.end(), [](const Symbol *x, const Symbol *y) { return x->value > y->value; });
+  locals.insert(locals.end(), args.begin(), args.end());
+  Symbol **tail = &b->locals;
+  for (Symbol *s : locals) {
+    *tail = s;
+    tail = &s->next;
+  }
+  *tail = nullptr;
+}
+
+void place_locals(Stmt *b) {
+  FunctionState &f = fnstate;
+  long frame = f.frame;
+  orderlocals(b);
+  bool writing = !diagstate.errors;
+  for (Symbol *s = b->locals; s; s = s->next) {
+    if (s->cls == SC_TYPEDEF || s->cls == SC_ENUMCONST) continue;
+    s->flags |= 0x40000;
+    if (!(s->flags & AF_DECLARED)) {
+      reportat("%.*s undefined", s, s->line, s->column);
+      continue;
+    }
+    if ((!(s->flags & SF_READ) && !(s->flags & AF_INREG)) || (s->flags & 0x10000)) {
+      s->cls = SC_EXTERN;
+      continue;
+    }
+    switch (s->cls) {
+      case SC_REGISTER:   // no register is handed out yet: a register local lives in the frame
+        s->cls = SC_AUTO;
+        [[fallthrough]];
+      case SC_AUTO: {
+        f.frame -= (long)sizeoftype(s->type);
+        f.frame &= ~((1L << aligntype(s->type)) - 1);
+        s->value = (int32_t)f.frame;
+        break;
+      }
+      case SC_EXTERN:
+        if (writing) writedecl(s, 0);
+        break;
+      case SC_STATIC:
+        if (s->type->code != TY_FUNC && !(s->flags & SF_WRITTEN)) {
+          s->flags |= SF_WRITTEN;
+          if (writing) {
+            writeobject(s);
+            writespace(sizeoftype(s->type));
+            writeend();
+          }
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (f.frame < f.lowestframe) f.lowestframe = f.frame;
+  outputorder(b);
+  for (Stmt *x = b->body; x; x = x->next)
+    if (!(x->flags & SF_DEAD)) finish_stmt(x);
+  f.frame = frame;
+}

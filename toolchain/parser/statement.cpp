@@ -1,0 +1,510 @@
+// The statement parser: labels, cases, every statement kind, the case
+// lists of switches, and the reachability marks of a block's statements.
+#include <cstring>
+#include <vector>
+
+#include "function.h"
+#include "stmt.h"
+
+StmtState stmtstate;
+
+// ---------------------------------------------------------------- the pool
+
+// Every record ever made, chained in the order made; the cursor is the
+// first one free. Assembly chunks own their texts until the release.
+static Stmt *stmthead, *stmttail, *stmtcursor;
+
+Stmt *newstmt(int kind) {
+  Stmt *s = stmtcursor;
+  if (s) {
+    stmtcursor = s->link;
+    Stmt *link = s->link;
+    *s = Stmt{};
+    s->link = link;
+  } else {
+    s = (Stmt *)newblock(sizeof(Stmt), nullptr);
+    *s = Stmt{};
+    if (stmttail) stmttail->link = s;
+    else stmthead = s;
+    stmttail = s;
+  }
+  s->kind = (uint8_t)kind;
+  return s;
+}
+
+static void freetexts(void) {
+  for (Stmt *s = stmthead; s && s != stmtcursor; s = s->link)
+    if (s->text) {
+      freeblock((void *)s->text, nullptr);
+      s->text = nullptr;
+    }
+}
+
+void releasestmts(void) {
+  freetexts();
+  stmtcursor = stmthead;
+}
+
+void resetstatements(void) {
+  freetexts();
+  while (stmthead) stmthead = freeblock(stmthead, stmthead->link);
+  stmttail = stmtcursor = nullptr;
+  stmtstate = StmtState{};
+}
+
+// ---------------------------------------------------------------- helpers
+
+static void reportpos(const char *format, uint32_t line, uint16_t column) {
+  LexToken at{};
+  at.code = T_SEMI;
+  at.line = line;
+  at.column = column;
+  const LexToken *was = diagstate.cur;
+  diagstate.cur = &at;
+  report(format);
+  diagstate.cur = was;
+}
+
+// The last token the statement read (a token pushed back is not its own).
+static const LexToken &lasttoken(void) { return lexstate.ring[lexstate.cursor]; }
+
+static void setend(Stmt *s) {
+  const LexToken &t = lasttoken();
+  s->endline = t.line;
+  s->endcol = (uint16_t)(t.column & 0x7FFF);
+}
+
+static int peek(void) {
+  int code = nexttoken().code;
+  pushback();
+  return code;
+}
+
+// ';' expected; a missing one skips to the next ';', leaving a '}' for the block.
+static void endsemi(void) {
+  lexstate.resync = 255;
+  expect(T_SEMI);
+  lexstate.resync = 0;
+}
+
+Symbol *labelof(Name *name) {
+  Symbol *l = lookup(name, syms.labels, nullptr);
+  if (!l) l = newsym(&syms.labels, name, 0, nullptr);
+  return l;
+}
+
+Stmt *make_jump_stmt(const Stmt *s) {
+  Stmt *j = newstmt(SK_GOTO);
+  j->file = s->file;
+  j->line = s->line;
+  j->endline = s->endline;
+  j->line2 = s->line2;
+  j->line3 = s->line3;
+  j->col = s->col;
+  j->endcol = s->endcol;
+  j->col2 = s->col2;
+  j->col3 = s->col3;
+  return j;
+}
+
+// ---------------------------------------------------------------- cases
+
+static std::vector<CaseEntry *> caseentries;   // every entry of the function, for the release
+
+void add_case_label(int kind, long value, Stmt *s) {
+  const char *what = kind == SC_CASE ? "case" : "default";
+  Stmt *sw = stmtstate.curswitch;
+  if (!sw) {
+    report("invalid %s", 0, what);
+    return;
+  }
+  for (CaseEntry *e = sw->cases; e; e = e->next)
+    if (e->cls == kind && e->value == (int32_t)value) {
+      report("duplicate %s", 0, what);
+      return;
+    }
+  CaseEntry *e = nullptr;
+  newsym(&e, nullptr, kind, nullptr);
+  e->value = (int32_t)value;
+  e->target = s;
+  caseentries.push_back(e);
+  CaseEntry **at = &sw->cases;
+  while (*at && (*at)->value < e->value) at = &(*at)->next;
+  e->next = *at;
+  *at = e;
+  s->flags |= SF_CASE;
+}
+
+void freecaseentries(void) {
+  for (CaseEntry *e : caseentries) freesyms(e, e->next);
+  caseentries.clear();
+}
+
+// ---------------------------------------------------------------- labels
+
+static void labelprefix(Stmt *s) {
+  bool first = true;
+  for (;;) {
+    LexToken t = nexttoken();
+    if (first) {
+      s->line = t.line;
+      s->col = (uint16_t)(t.column & 0x7FFF);
+      s->file = current_file();
+      first = false;
+    }
+    if (t.code == K_CASE) {
+      long v = 0;
+      if (constexpr_(&v, 1)) add_case_label(SC_CASE, v, s);
+      expect(T_COLON);
+    } else if (t.code == K_DEFAULT) {
+      expect(T_COLON);
+      add_case_label(SC_DEFAULT, 0, s);
+    } else if (t.code == T_IDENT && peek() == T_COLON) {
+      nexttoken();
+      Name *n = (Name *)t.value;
+      Symbol *l = labelof(n);
+      if (l->flags & 0x4) {
+        report("redefined label %.*s", n->length, n->chars);
+      } else {
+        l->flags |= 0x4;
+        l->target = s;
+        l->line = t.line;
+        l->column = t.column;
+      }
+      s->flags |= SF_LABELLED;
+    } else {
+      pushback();
+      return;
+    }
+    if (!s->label) s->label = (uint16_t)newlabel();
+    clearknown();
+  }
+}
+
+// ---------------------------------------------------------------- tests
+
+// A test in parentheses; a missing or bad one is replaced by 0.
+static ExprNode *parsetest(const char *missing, const char *invalid) {
+  ExprNode *e = expr(0);
+  if (!e) {
+    report(missing);
+    return mkconst(nullptr, 0);
+  }
+  if (!testexpr(&e)) {
+    report(invalid);
+    return mkconst(nullptr, 0);
+  }
+  return e;
+}
+
+static bool nonzeroconst(const ExprNode *e) { return e && isintconst(e) && e->value != 0; }
+
+// ---------------------------------------------------------------- statements
+
+static bool startsdeclaration(const LexToken &t) {
+  switch (t.code) {
+    case K_AUTO: case K_CHAR: case K_CONST: case K_DOUBLE: case K_ENUM: case K_EXTERN: case K_FLOAT:
+    case K_INT: case K_LONG: case K_REGISTER: case K_SHORT: case K_SIGNED: case K_STATIC: case K_STRUCT:
+    case K_TYPEDEF: case K_UNION: case K_UNSIGNED: case K_VOID: case K_VOLATILE: case T_AT:
+      return true;
+    case T_IDENT: {
+      Symbol *s = lookup((Name *)t.value, syms.names, nullptr);
+      return s && s->cls == SC_TYPEDEF;
+    }
+    default:
+      return false;
+  }
+}
+
+static void asmstatement(Stmt *s, LexToken t) {
+  s->kind = SK_ASM;
+  Stmt **tail = &s->body;
+  for (;;) {
+    if (t.length) {
+      Stmt *c = newstmt(SK_ASM);
+      c->line = t.line;
+      c->col = (uint16_t)(t.column & 0x7FFF);
+      c->endcol = (uint16_t)(c->col + t.length);
+      c->file = current_file();
+      c->text = (const char *)t.value;
+      c->line2 = t.length;
+      *tail = c;
+      tail = &c->next;
+    } else {
+      freeblock((void *)t.value, nullptr);
+    }
+    t = nexttoken();
+    if (t.code != T_ASM || (t.column & 0x8000)) {
+      pushback();
+      break;
+    }
+  }
+  exprstate.opcount++;
+}
+
+static void dostatement(Stmt *s) {
+  s->kind = SK_DO;
+  exprstate.loopdepth++;
+  clearknown();
+  s->body = parse_statement(s, s, nullptr);
+  s->flags |= s->body->flags & SF_LABELLED;
+  expect(K_WHILE);
+  LexToken n = nexttoken();
+  s->line = n.line;
+  pushback();
+  LexToken p = expect(T_LPAREN);
+  s->line2 = p.line;
+  s->col2 = (uint16_t)(p.column & 0x7FFF);
+  clearknown();   // the test is also reached by continue
+  s->expr = parsetest("missing do test expression", "invalid do test type");
+  if (nonzeroconst(s->expr) && !(s->flags & (SF_BROKEN | SF_HASGOTO))) s->flags |= SF_NOEND;
+  expect(T_RPAREN);
+  exprstate.loopdepth--;
+  endsemi();
+  clearknown();
+}
+
+static void forstatement(Stmt *s, Stmt *loop) {
+  (void)loop;
+  s->kind = SK_FOR;
+  expect(T_LPAREN);
+  if (peek() != T_SEMI) s->init = expr(1);
+  LexToken semi = expect(T_SEMI);
+  s->line2 = semi.line;
+  s->col2 = (uint16_t)(semi.column & 0x7FFF);
+  exprstate.loopdepth++;
+  exprstate.stamp++;
+  clearknown();   // the test is reached again from the loop's end
+  if (peek() != T_SEMI) {
+    s->expr = expr(0);
+    if (s->expr && !testexpr(&s->expr)) {
+      report("invalid for test type");
+      s->expr = mkconst(nullptr, 0);
+    }
+  }
+  semi = expect(T_SEMI);
+  s->line3 = semi.line;
+  s->col3 = (uint16_t)(semi.column & 0x7FFF);
+  clearknown();
+  if (peek() != T_RPAREN) s->incr = expr(1);
+  expect(T_RPAREN);
+  clearknown();
+  s->body = parse_statement(s, s, nullptr);
+  s->flags |= s->body->flags & SF_LABELLED;
+  exprstate.loopdepth--;
+  if ((!s->expr || nonzeroconst(s->expr)) && !(s->flags & (SF_BROKEN | SF_HASGOTO))) s->flags |= SF_NOEND;
+  clearknown();
+}
+
+static void whilestatement(Stmt *s) {
+  s->kind = SK_WHILE;
+  expect(T_LPAREN);
+  exprstate.loopdepth++;
+  exprstate.stamp++;
+  clearknown();
+  s->expr = parsetest("missing while test expression", "invalid while test type");
+  expect(T_RPAREN);
+  clearknown();
+  s->body = parse_statement(s, s, nullptr);
+  s->flags |= s->body->flags & SF_LABELLED;
+  exprstate.loopdepth--;
+  if (nonzeroconst(s->expr) && !(s->flags & (SF_BROKEN | SF_HASGOTO))) s->flags |= SF_NOEND;
+  clearknown();
+}
+
+static void ifstatement(Stmt *s, Stmt *loop, Stmt *brk) {
+  s->kind = SK_IF;
+  expect(T_LPAREN);
+  s->expr = parsetest("missing if test expression", "invalid if test type");
+  expect(T_RPAREN);
+  ExprNode *before = knownstate();
+  s->body = parse_statement(loop, brk, nullptr);
+  ExprNode *afterthen = knownstate(), *afterelse = before;
+  if (nexttoken().code == K_ELSE) {
+    setknown(before);
+    s->alt = parse_statement(loop, brk, nullptr);
+    afterelse = knownstate();
+  } else {
+    pushback();
+  }
+  if (s->alt && (s->body->flags & SF_NOEND) && (s->alt->flags & SF_NOEND)) s->flags |= SF_NOEND;
+  uint16_t inner = SF_CASE | SF_LABELLED;
+  if ((s->body->flags & inner) || (s->alt && (s->alt->flags & inner))) s->flags |= SF_LABELLED;
+  // Known values survive where the path is known or both paths agree.
+  if (isintconst(s->expr)) setknown(s->expr->value ? afterthen : afterelse);
+  else setknown(afterthen == afterelse ? afterthen : nullptr);
+}
+
+static void returnstatement(Stmt *s) {
+  s->kind = SK_RETURN;
+  TypeRec *rt = fnstate.fn ? fnstate.fn->type->base : &ty_int;
+  if (rt->code == TY_ENUM) rt = (TypeRec *)underlying(rt);
+  ExprNode *e = peek() == T_SEMI ? nullptr : expr(0);
+  if (e) {
+    if (e->type->code == TY_ARRAY || e->type->code == TY_FUNC) decay(e);
+    e = operand(e);
+    if (rt->code == TY_VOID) {
+      report("unexpected return expression");
+    } else if (isaggregate(rt->code)) {
+      if (!typesequal(rt, e->type)) report("bad structure for return");
+    } else if (!(rt->code == TY_PTR && isintconst(e) && e->value == 0) && !assignable(rt, e->type)) {
+      report("incompatible return type");
+    } else {
+      if (popt.warnlevel) checkrange(OP_ASSIGN, rt, e);
+      e = convert(e, rt);
+    }
+    ExprNode *c = e;
+    while (c->op == OP_CONV) c = c->left;
+    if (c->op == OP_CALL) {
+      c->flags |= NF_TAIL;
+      stmtstate.tailcalls++;
+    }
+    s->expr = e;
+  } else if (rt->code != TY_VOID && popt.warnlevel) {
+    report("W6missing return expression");
+  }
+  s->flags |= SF_NOEND;
+  endsemi();
+}
+
+static void switchstatement(Stmt *s, Stmt *loop) {
+  s->kind = SK_SWITCH;
+  expect(T_LPAREN);
+  ExprNode *e = expr(0);
+  if (!e) {
+    report("missing switch test expression");
+    e = mkconst(nullptr, 0);
+  } else if (underlying(e->type)->code > CODE_INTEGRAL) {
+    report("invalid switch test type");
+  } else if (e->op == OP_LEAF) {
+    e = operand(e);
+  }
+  s->expr = e;
+  expect(T_RPAREN);
+  Stmt *outer = stmtstate.curswitch;
+  stmtstate.curswitch = s;
+  s->body = parse_statement(loop, s, nullptr);
+  stmtstate.curswitch = outer;
+  const Stmt *first = s->body->kind == SK_BLOCK ? s->body->body : s->body;
+  if (popt.warnlevel && first && !first->label) reportpos("W4unreachable code", first->line, first->col);
+  clearknown();
+}
+
+Stmt *parse_statement(Stmt *loop, Stmt *brk, Stmt *previous) {
+  (void)previous;   // a while after an expression statement opens a loop record
+  Stmt *s = newstmt(SK_EXPR);
+  labelprefix(s);
+  LexToken t = nexttoken();
+  switch (t.code) {
+    case T_LBRACE:
+      s->kind = SK_BLOCK;
+      parse_block(loop, brk, s);
+      break;
+    case T_ASM:
+      asmstatement(s, t);
+      break;
+    case K_BREAK: case K_CONTINUE: {
+      bool isbreak = t.code == K_BREAK;
+      Stmt *to = isbreak ? brk : loop;
+      s->kind = isbreak ? SK_BREAK : SK_CONTINUE;
+      if (!to) report(isbreak ? "invalid break" : "invalid continue");
+      else to->flags |= isbreak ? SF_BROKEN : SF_CONTINUED;
+      s->body = to;
+      endsemi();
+      s->flags |= SF_NOEND;
+      break;
+    }
+    case K_DO:
+      dostatement(s);
+      break;
+    case K_ELSE:
+      report("unexpected else statement");
+      break;
+    case K_FOR:
+      forstatement(s, loop);
+      break;
+    case K_GOTO: {
+      s->kind = SK_GOTO;
+      LexToken n = nexttoken();
+      if (n.code == T_IDENT) {
+        Symbol *l = labelof((Name *)n.value);
+        l->flags |= 0x2;
+        s->target = l;
+      } else {
+        pushback();
+        report("missing goto label");
+      }
+      endsemi();
+      s->flags |= SF_NOEND;
+      if (loop) loop->flags |= SF_HASGOTO;
+      break;
+    }
+    case K_IF:
+      ifstatement(s, loop, brk);
+      break;
+    case K_RETURN:
+      returnstatement(s);
+      break;
+    case K_SWITCH:
+      switchstatement(s, loop);
+      break;
+    case K_WHILE:
+      whilestatement(s);
+      break;
+    default:
+      pushback();
+      if (startsdeclaration(t)) {
+        report("misplaced local declaration");
+        lexstate.resync = T_SEMI;
+        expect(T_SEMI);
+        lexstate.resync = 0;
+        break;
+      }
+      s->expr = expr(1);
+      endsemi();
+      break;
+  }
+  setend(s);
+  return s;
+}
+
+// ---------------------------------------------------------------- reachability
+
+// Flags a statement that cannot be reached; false when it cannot be
+// skipped whole (it holds a label that may be jumped to).
+static bool mark_unreachable(Stmt *s) {
+  switch (s->kind) {
+    case SK_BLOCK:
+      for (Stmt *x = s->body; x; x = x->next) {
+        if (x->label) return false;
+        if (x->kind == SK_EXPR) x->flags |= SF_DEAD;
+        else if (!mark_unreachable(x)) return false;
+      }
+      break;
+    case SK_IF:
+      if ((s->body->flags & SF_LABELLED) || (s->alt && (s->alt->flags & SF_LABELLED))) return false;
+      break;
+    case SK_DO: case SK_FOR: case SK_WHILE: case SK_SWITCH:
+      if (s->body->flags & SF_LABELLED) return false;
+      break;
+    default:
+      return false;
+  }
+  s->flags |= SF_DEAD;
+  return true;
+}
+
+void reach(Reach &r, Stmt *s) {
+  if (s->label) r.mark = false;
+  else if (r.mark) {
+    if (s->kind == SK_EXPR) s->flags |= SF_DEAD;
+    else r.mark = mark_unreachable(s);
+  }
+  if (s->flags & SF_NOEND) r.mark = true;
+  if (!(s->flags & SF_DEAD)) {
+    r.warned = false;
+  } else if ((s->kind != SK_EXPR || s->expr) && !r.warned) {
+    if (popt.warnlevel) reportpos("W4unreachable code", s->line, s->col);
+    r.warned = true;
+  }
+}
