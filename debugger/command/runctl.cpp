@@ -26,16 +26,17 @@ namespace {
 // flags are shared between the two.
 std::thread worker;
 std::atomic<bool> workon{false};
-std::thread::id workid;   // written before workon is read by another thread
+thread_local bool onworker;   // this thread is the worker
 
 void rungothread(void) {
+  onworker = true;
   docmd("go", 1);
   workon = false;
 }
 
 }  // namespace
 
-int RunThreadActive(void) { return workon && std::this_thread::get_id() != workid; }
+int RunThreadActive(void) { return workon && !onworker; }
 
 void WaitRunThread(void) {
   if (!worker.joinable() || std::this_thread::get_id() == worker.get_id()) return;
@@ -47,7 +48,6 @@ void StartTargetCode(void) {
   WaitRunThread();   // a go that ended: its thread is joined before the next
   workon = true;
   worker = std::thread(rungothread);
-  workid = worker.get_id();
   // Returns once the worker's go marked the target running (or ended).
   while (workon && !runstate.running) std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
