@@ -48,22 +48,28 @@ const char *const kQ =
     " dc.l 0\n"
     "total: dc.l 0\n";
 
-struct Q {
+// A program assembled and linked the real way in a folder of its own: NAME.s
+// becomes NAME.out, .text at 0x1000 and .dat at 0x2000.
+struct Built {
   TempDir dir;
-  explicit Q(const char *debug = "-xx") {
-    writefile(dir.file("q.s"), kQ);
-    RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " " + debug + " q.s && " +
-                      quote(bindir() + "/tlppc") + " -o q.out -b .text=0x1000 -b .dat=0x2000 q.o");
+  std::string name;
+  Built(const char *name, const char *src, const char *debug) : name(name) {
+    writefile(dir.file(this->name + ".s"), src);
+    RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " " + debug + " " +
+                      this->name + ".s && " + quote(bindir() + "/tlppc") + " -o " + this->name +
+                      ".out -b .text=0x1000 -b .dat=0x2000 " + this->name + ".o");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
   }
-  // The output from the first command of the file on.
+  // What tev -c -v prints for the commands, its error output after.
   std::string tev(const std::string &cmds) {
     writefile(dir.file("t.cmd"), cmds);
-    RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tev") + " -c -v -i t.cmd q.out");
-    std::string first = cmds.substr(0, cmds.find('\n') + 1);
-    size_t at = r.out.find(first);
-    return (at == std::string::npos ? r.out : r.out.substr(at)) + r.err;
+    RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tev") + " -c -v -i t.cmd " + name + ".out");
+    return r.out + r.err;
   }
+};
+
+struct Q : Built {
+  explicit Q(const char *debug = "-xx") : Built("q", kQ, debug) {}
 };
 
 // The result and message lines of out, without the echoed commands.
@@ -114,6 +120,7 @@ TEST(RunCommands, GoStopsAtBreakpointsAndUnknownWords) {
       {"istep 4\ngo loop\nx $pc\nx $r3\nb\n", "    $pc = 0x1010\n    $r3 = 0x2\n#error: no breakpoint\n"},
       // A load from an action block would replace the program under the run.
       {"b @0x1014 {load q.out}\ngo\nx $pc\n", bp + "#error: target running: load q.out\n    $pc = 0x1014\n"},
+      {"b @0x1014 {zero;reset}\ngo\n", bp + "#error: target running: zero\n#error: target running: reset\n"},
       {"go nowhere\nx $pc\n", "#error: variable can't be accessed: nowhere\n    $pc = 0x1000\n"},
   };
   for (const Case &c : cases) EXPECT_EQ(results(q.tev(c.cmds)), c.want) << c.cmds;
@@ -215,15 +222,6 @@ struct Loaded {
   ~Loaded() { EXPECT_EQ(chdir(cwd), 0); }
 };
 
-struct Calls {
-  TempDir dir;
-  Calls() {
-    writefile(dir.file("t.s"), kCalls);
-    RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " t.s && " +
-                      quote(bindir() + "/tlppc") + " -o t.out -b .text=0x1000 t.o");
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-  }
-};
 
 // "kind@addr:count" for the line and function start records.
 std::string counts(void) {
@@ -245,7 +243,7 @@ void onview(const char *what, const char *text) { views += std::string(what) + "
 // After a run the execution counts of the line records and the call counts
 // of the functions equal what was executed, and the frames are back to main.
 TEST_F(RunTest, CountsOfARunEqualTheExecutions) {
-  Calls p;
+  Built p("t", kCalls, "");
   Loaded l(p.dir.path(), "t.out");
   ASSERT_NE(dbgmodel.linelist, nullptr);
   docmd("go", 1);
@@ -268,7 +266,7 @@ TEST_F(RunTest, CountsOfARunEqualTheExecutions) {
 
 // The status bar and the run controls of a go and of counted steps.
 TEST_F(RunTest, StatusTextsAndRefreshes) {
-  Calls p;
+  Built p("t", kCalls, "");
   Loaded l(p.dir.path(), "t.out");
   viewprobe = onview;
   struct Case {
@@ -333,25 +331,11 @@ namespace {
 // P: li r3,5 at 0x1000, two addi, then "loop: b loop" at 0x100c.
 const char *const kP = " xdef _main\n xdef __vle__\n_main: li r3,5\n addi r3,r3,1\n addi r3,r3,1\nloop: b loop\n__vle__:\n";
 
-struct Built {
-  TempDir dir;
-  Built(const char *src, const char *debug) {
-    writefile(dir.file("p.s"), src);
-    RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " " + debug + " p.s && " +
-                      quote(bindir() + "/tlppc") + " -o p.out -b .text=0x1000 p.o");
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-  }
-  std::string tev(const std::string &cmds) {
-    writefile(dir.file("t.cmd"), cmds);
-    RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tev") + " -c -v -i t.cmd p.out");
-    return r.out + r.err;
-  }
-};
 
 }  // namespace
 
 TEST(RunCommands, CountedStepsZeroResetAndStart) {
-  Built p(kP, "-x");
+  Built p("p", kP, "-x");
   struct Case {
     const char *cmds, *want;
   } cases[] = {
@@ -383,7 +367,7 @@ TEST(RunCommands, TraceLines) {
 }
 
 TEST(RunCommands, StepsOverAndOutOfCalls) {
-  Built p(kCalls, "");
+  Built p("t", kCalls, "");
   struct Case {
     const char *cmds, *want;
   } cases[] = {
@@ -397,7 +381,7 @@ TEST(RunCommands, StepsOverAndOutOfCalls) {
   // A function start without its locals table ends the debugger.
   std::string src = kCalls;
   src.erase(src.find("\t.dtable \"t.s~f\"\n"), strlen("\t.dtable \"t.s~f\"\n"));
-  Built broken(src.c_str(), "");
+  Built broken("t", src.c_str(), "");
   EXPECT_EQ(results(broken.tev("go\nx $pc\n")),
             "#error: can't locate debug tables for: t.s f\n#error: Strike any key to continue...\n");
 }
@@ -405,7 +389,7 @@ TEST(RunCommands, StepsOverAndOutOfCalls) {
 // Counted steps show their count and refresh between steps; a step over
 // shows no total; an animation refreshes after every step until an event.
 TEST_F(RunTest, StepStatusAndAnimation) {
-  Built p(kP, "-x");
+  Built p("p", kP, "-x");
   Loaded l(p.dir.path(), "p.out");
   viewprobe = onview;
   views.clear();
