@@ -193,7 +193,8 @@ inline void execone(void) {
   decode(pc, DEC_EXEC, nullptr);
   if (illegalseen) return;
   CallCBFunctions();
-  linestats(pc, before);
+  // Without line records there is nothing to book or look up.
+  if (dbgmodel.linelist) linestats(pc, before);
   if (runstate.traceinstr) traceinstr(pc);
   uint32_t spent = nowcycles() - before;
   if (CallFrame *top = dbgmodel.callstack[0])
@@ -392,7 +393,7 @@ LineRecord *runline(void) {
     execone();
     if (illegalseen) break;
     uint32_t pc = getpc();
-    LineRecord *r = lineat(pc);
+    LineRecord *r = dbgmodel.linelist ? lineat(pc) : nullptr;
     EventRecord *ev = mayhit(pc) ? checkevents(nullptr, nullptr) : nullptr;
     if (ev || runstate.stopflag) {
       if (!r) {
