@@ -757,22 +757,32 @@ RegSet evalassign(ExprNode *n, uint32_t w, RegSet free, uint32_t lm) {
   return result;
 }
 
-void exprstmt(ExprNode *tree) {
-  uint32_t start = fn.bufmark;
+StmtFrame beginstmt(void) {
+  StmtFrame st;
+  st.start = fn.bufmark;
+  st.frame = fn.framecur;
+  st.free = regstate.stmtbase;
+  regor(st.free, regstate.marked);
   fn.sizecount = 0;
-  RegSet free = regstate.stmtbase;
-  regor(free, regstate.marked);
   outcomes.clear();
-  int32_t frame = fn.framecur;
-  fn.tempcur = frame;
-  fn.templow = frame;
-  RegSet after = evaluate(tree, WM_NOVALUE, free, tree->type);
-  if (!regsame(after, free)) panic("VOID");
+  fn.tempcur = st.frame;
+  fn.templow = st.frame;
+  return st;
+}
+
+void endstmt(const StmtFrame &st) {
   if (fn.templow < fn.framelow) fn.framelow = fn.templow;
-  fn.framecur = frame;
+  fn.framecur = st.frame;
   bufput("`", 1);
   fn.bufmark = fn.bufpos;
-  if (Stmt *s = newstmt(ST_CODE, nullptr, fn.sizecount)) s->pos = start;
+  if (Stmt *s = newstmt(ST_CODE, nullptr, fn.sizecount)) s->pos = st.start;
+}
+
+void exprstmt(ExprNode *tree) {
+  StmtFrame st = beginstmt();
+  RegSet after = evaluate(tree, WM_NOVALUE, st.free, tree->type);
+  if (!regsame(after, st.free)) panic("VOID");
+  endstmt(st);
 }
 
 // ---------------------------------------------------------------------------

@@ -204,10 +204,16 @@ static int function(void) {
           break;
         }
         if (irisjumpif(code)) {
-          if (!treehook) notimplemented(code);
-          getword();
-          looktree();
-          looktree();
+          if (treehook) {
+            getword();
+            looktree();
+            looktree();
+          } else {
+            unsigned label = getword();
+            ExprNode *left = gettree(0);
+            ExprNode *right = gettree(0);
+            condjump(code, label, left, right);
+          }
           break;
         }
         panic("BAD INPUT");
