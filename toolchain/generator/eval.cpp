@@ -785,6 +785,59 @@ void exprstmt(ExprNode *tree) {
   endstmt(st);
 }
 
+// Counted loops: one open at a time (the parser converts only innermost
+// loops).
+namespace {
+struct LoopState {
+  bool open = false;
+  int32_t count = 0;       // a constant count, else 0
+  unsigned skip = 0;       // the label after the loop for a count below 1
+  unsigned label = 0;
+} loop;
+}  // namespace
+
+void loopbegin(ExprNode *count, unsigned label) {
+  if (loop.open) panic("LOOP NEST");
+  loop = LoopState{};
+  loop.open = true;
+  loop.label = label;
+  bool constant = isintconst(count);
+  if (constant) loop.count = count->value;
+  if (constant && count->value == 1) return;
+  // A count of 0 or below (possible from a computed count, or a constant one
+  // the parser made) skips the loop: with the count register loaded from it
+  // the loop would run about 2^32 times.
+  if (!constant || count->value < 1) loop.skip = newlabel();
+  StmtFrame st = beginstmt();
+  RegSet f = evaluate(count, 48, st.free, count->type);
+  if (regfailed(f)) panic("LOOP");
+  std::string reg = regname(count->loc.base);
+  if (loop.skip) {
+    bool unsig = unsignedtwin[count->loc.type & TW_CODE] == (count->loc.type & TW_CODE);
+    put(" cmpi " + reg + ",0;" + (unsig ? " beq " : " ble ") + labtext(loop.skip) + ";");
+    fn.sizecount += 2;
+  }
+  put(" mtctr ");
+  putoperand(count, 0, 2);
+  put(";");
+  fn.sizecount++;
+  put(std::string(labtext(label)) + ":;");
+  regrelease(count, f, true);
+  fn.frameuse |= FU_LOOP;
+  endstmt(st);
+}
+
+void loopend(void) {
+  if (!loop.open) panic("LOOP");
+  loop.open = false;
+  if (loop.count == 1 && !loop.skip) return;
+  StmtFrame st = beginstmt();
+  put(std::string(" bdnz ") + labtext(loop.label) + ";");
+  fn.sizecount++;
+  if (loop.skip) put(std::string(labtext(loop.skip)) + ":;");
+  endstmt(st);
+}
+
 // ---------------------------------------------------------------------------
 // Increments and rotates
 

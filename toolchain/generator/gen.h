@@ -661,3 +661,7 @@ void endstmt(const StmtFrame &st);   // closes the text into a code statement
 // it always holds, 161 when it never does.
 int setcompare(ExprNode *record, ExprNode *left, ExprNode *right, int relation);
 void condjump(int relation, unsigned label, ExprNode *left, ExprNode *right);
+
+// The begin and the end of a counted loop ("mtctr" and "bdnz").
+void loopbegin(ExprNode *count, unsigned label);
+void loopend(void);
