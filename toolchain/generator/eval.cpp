@@ -181,6 +181,40 @@ RegSet indirstep(ExprNode *n, uint32_t w, RegSet free) {
   return free;
 }
 
+bool involves(const ExprNode *n, uint32_t code) {
+  if (!n) return false;
+  if ((n->type & TW_CODE) == code) return true;
+  if (n->op == 118) return false;
+  return involves(n->left, code) || ((n->op & 0x80) && involves(n->right, code)) ||
+         (n->op == 159 && involves(n->third, code));
+}
+
+// A shared value is computed into a scratch register first, kept there while
+// the expression that uses it is evaluated, and released afterwards.
+RegSet defstep(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
+  ExprNode *L = n->left, *R = n->right;
+  int hint = reghint, high = regstate.highgen;
+  reghint = 0;
+  // The registers a run-time call of the rest needs stay out of its way.
+  int least = involves(R, IRT_DOUBLE) ? 7 : involves(R, IRT_FLOAT) && !genopts.fp ? 5 : 4;
+  if (regstate.highgen < least) regstate.highgen = least;
+  free = evaluate(L, OC_SCRATCH, free, L->type);
+  reghint = hint;
+  regstate.highgen = high;
+  if (regfailed(free)) return free;
+  L->state = 0x10;
+  int r = L->loc.base;
+  regadd(heldregs, r);
+  free = evaluate(R, w, free, t);
+  regdel(heldregs, r);
+  L->state = 0x4000;
+  if (regfailed(free)) return free;
+  regrelease(L, free, true);
+  n->loc = R->loc;
+  n->state = R->state;
+  return free;
+}
+
 const TemplateEntry addrentry = {0x48, 0x48, 0, 0, ""};
 
 RegSet addrstep(ExprNode *n, uint32_t w, RegSet free) {
@@ -229,6 +263,8 @@ RegSet addrstep(ExprNode *n, uint32_t w, RegSet free) {
 
 static RegSet evaluate1(ExprNode *n, uint32_t w, RegSet free, uint32_t t);
 
+RegSet heldregs;
+
 RegSet evaluate(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
   if (regfailed(free)) return free;
   RegSet out = evaluate1(n, w, free, t);
@@ -272,7 +308,7 @@ static RegSet evaluate1(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
     case 90: case 130: case 143: case 144: case 148: case 149: case 150: case 155: case 157: case 159:
       notyet("conditions");
     case 167: case 170: free = evalincdec(n, w, free); break;
-    case 182: notyet("common subexpressions");
+    case 182: free = defstep(n, w, free, t); break;
     default: panic("FIXOP");
   }
   if (regfailed(free)) return free;
@@ -780,6 +816,7 @@ void endstmt(const StmtFrame &st) {
 
 void exprstmt(ExprNode *tree) {
   StmtFrame st = beginstmt();
+  if (!genopts.nc) cse(&tree);
   RegSet after = evaluate(tree, WM_NOVALUE, st.free, tree->type);
   if (!regsame(after, st.free)) panic("VOID");
   endstmt(st);

@@ -646,6 +646,8 @@ bool findrotate(ExprNode *node, uint32_t wanted, RegSet &free);
 bool samevalue(const ExprNode *a, const ExprNode *b);
 // An expression statement: its code and one statement record.
 void exprstmt(ExprNode *tree);
+void cse(ExprNode **slot);         // shares repeated subexpressions of a statement
+extern RegSet heldregs;            // registers holding shared values while their uses are evaluated
 
 // The frame of one statement's code: where its text starts, the frame value
 // to restore, and the registers it starts with.
