@@ -603,11 +603,29 @@ class Checker {
   void Compare(const std::string &file, const std::string &stem, const std::string &f, const std::vector<std::string> &lines, const Linked &lo,
                const Linked &lp, bool vle) {
     std::vector<std::string> body = FunctionLines(lines, f);
-    for (const std::string &l : body)
+    for (const std::string &l : body) {
+      std::string m = Mnemonic(l);
       if (l.find("c_jrtab") != std::string::npos) {
         printf("skip %s %s: no run: calls c_jrtab\n", file.c_str(), f.c_str());
         return;
       }
+      if (m == "rfi" || m == "rfci" || m == "rfdi" || m == "rfmci" || m == "se_rfi") {
+        printf("skip %s %s: interrupt function\n", file.c_str(), f.c_str());
+        return;
+      }
+    }
+    // The VLE boundary is one address: in a file with VLE code every
+    // function runs as VLE code.
+    bool mode = false;
+    for (const std::string &l : lines) {
+      if (LabelOf(l) == f) break;
+      if (Trim(l) == "vle on" || Trim(l) == "vle\ton") mode = true;
+      if (Trim(l) == "vle off" || Trim(l) == "vle\toff") mode = false;
+    }
+    if (mode != vle) {
+      printf("skip %s %s: no run: Book E code in a file with VLE code\n", file.c_str(), f.c_str());
+      return;
+    }
     uint32_t eo = lo.Symbol(f), ep = lp.Symbol(f);
     if (!eo || !ep) {
       printf("skip %s %s: no run: the entry label is not in the linked file\n", file.c_str(), f.c_str());

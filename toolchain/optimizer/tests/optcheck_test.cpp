@@ -57,6 +57,20 @@ TEST(Optcheck, MarkedFixturesAreSkipped) {
   EXPECT_EQ(r.out, "skip " + f + " _a: jumps into another function\nskip " + f + " _b: jumps into another function\n");
 }
 
+// VLE code that calls stubs runs to its return; an interrupt function is
+// left out.
+TEST(Optcheck, VleCallsAndInterruptFunctions) {
+  TempDir dir;
+  std::string f = dir.file("v.s");
+  testkit::writefile(f, ";\n;\n;\n\tvle\ton\n\tswitch\t.text\n_i:\nFL:\n\trfi\nFL:\n"
+                        "_j:\nFL:\n\tsubi\tr1,r1,16\n\tmflr\tr0\n\tstw\tr0,20(r1)\n\tmr\tr3,r4\n\tuse\t(r3)\n"
+                        "\tbl\t_ext\n\tmr\tr3,r4\n\tuse\t(r3)\n\tbl\t_ext\n\tlwz\tr0,20(r1)\n\tmtlr\tr0\n"
+                        "\taddi\tr1,r1,16\n\tuse\t(r3)\n\tblr\nFL:\n\tend\n");
+  auto r = run(optcheck() + " -s 5 " + testkit::quote(f));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "skip " + f + " _i: interrupt function\nok " + f + " _j 8\n");
+}
+
 // Optimizers that break a function: one whose text no longer assembles, one
 // that deletes a live instruction. Both texts stay for a look.
 TEST(Optcheck, FaultsAreFound) {
