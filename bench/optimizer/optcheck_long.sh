@@ -5,7 +5,8 @@
 #
 #   bench/optimizer/optcheck_long.sh [SEEDS [GENERATED [ALONE [JOBS]]]]
 #
-# SEEDS (default 5) seeds from 1; GENERATED (default 150) generated functions
+# The corpus: the rule fixtures, the generator's golden outputs that hold
+# functions and the generated functions. SEEDS (default 5) seeds from 1; GENERATED (default 150) generated functions
 # per mode and seed with every rule on; ALONE (default 40) per mode and seed
 # for the runs of one rule; JOBS (default 2) runs at a time. BUILD names the
 # build folder (default build). Prints one figures line per run and the
@@ -26,6 +27,15 @@ fixtures=$src/toolchain/optimizer/tests/fixtures
 names=$(grep -o '"[a-z][0-9]"' "$src/toolchain/optimizer/tests/rulenames.h" | tr -d '"' | tr '\n' ' ')
 [ -n "$names" ] || { echo "optcheck_long: no rule names in rulenames.h" >&2; exit 2; }
 
+# The generator's own output: the golden cases that hold functions.
+golden=$out/golden
+mkdir -p "$golden"
+for c in "$src"/toolchain/generator/tests/golden/*.case; do
+  grep -q '^FL:' "$c" || continue
+  name=$(basename "$c" .case)
+  awk '/^--- stdout/ { on = 1; next } /^--- / { on = 0 } on' "$c" >"$golden/$name.s"
+done
+
 # One line per run: RULE SEED COUNT (RULE "all" for every rule on).
 plan=$out/plan.txt
 : >"$plan"
@@ -44,9 +54,9 @@ xargs -P "$jobs" -L 1 sh -c '
   if [ "$rule" != all ]; then for n in $names; do [ "$n" = "$rule" ] || off="$off$n"; done; fi
   log=$out/$rule-$seed.txt
   if [ -n "$off" ]; then
-    "$optcheck" -s "$seed" -G "$count" -d "$off" -k "$out/work-$rule-$seed" "$fixtures"/*.s >"$log" 2>&1 || true
+    "$optcheck" -s "$seed" -G "$count" -d "$off" -k "$out/work-$rule-$seed" "$fixtures"/*.s "$out"/golden/*.s >"$log" 2>&1 || true
   else
-    "$optcheck" -s "$seed" -G "$count" -k "$out/work-$rule-$seed" "$fixtures"/*.s >"$log" 2>&1 || true
+    "$optcheck" -s "$seed" -G "$count" -k "$out/work-$rule-$seed" "$fixtures"/*.s "$out"/golden/*.s >"$log" 2>&1 || true
   fi
   grep -q "^FAIL" "$log" || rm -rf "$out/work-$rule-$seed"
   printf "%-4s seed %-3s ok %5d  skip %4d  FAIL %3d\n" "$rule" "$seed" "$(grep -c "^ok " "$log")" \

@@ -609,7 +609,11 @@ class Checker {
         printf("skip %s %s: no run: calls c_jrtab\n", file.c_str(), f.c_str());
         return;
       }
-      if (m == "rfi" || m == "rfci" || m == "rfdi" || m == "rfmci" || m == "se_rfi") {
+      // Interrupt functions return through rfi, or in Book E code through
+      // the run-time routines that save and restore the registers.
+      std::string target = (m == "b" || m == "bl") ? Trim(Trim(l).substr(m.size())) : "";
+      if (m == "rfi" || m == "rfci" || m == "rfdi" || m == "rfmci" || m == "se_rfi" || target.rfind("c_sav", 0) == 0 ||
+          target.rfind("c_rest", 0) == 0) {
         printf("skip %s %s: interrupt function\n", file.c_str(), f.c_str());
         return;
       }
