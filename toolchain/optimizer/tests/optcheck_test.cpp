@@ -71,6 +71,19 @@ TEST(Optcheck, VleCallsAndInterruptFunctions) {
   EXPECT_EQ(r.out, "skip " + f + " _i: interrupt function\nok " + f + " _j 8\n");
 }
 
+// The generator's debug directives stay in both linked files: the loader
+// takes the optimized one, whose second return went with its line records.
+TEST(Optcheck, GeneratorOutputWithDebugRecords) {
+  TempDir dir;
+  std::string f = dir.file("d.s");
+  testkit::writefile(f, ";\n;\n;\n\talign\t4\n_f:\nFL:\n\t.dstart\t\"a.c~f:1-9\"\n\t.dentry\t\"a.c~f:-0.0.31010.0\"\n"
+                        "\t.dcall\t\"0,0,_f\"\n\t.dline\t\"a.c:2.3.9\"\n\t.dline\t\"a.c:8.1\"\n\t.dquit\t\"a.c~f:0\"\n"
+                        "\tblr\nL7:\n\t.dline\t\"a.c:9\"\n\t.dquit\t\"a.c~f:1\"\n\tblr\n\t.dendfn\t\"a.c:9-9\"\nFL:\n\tend\n");
+  auto r = run(optcheck() + " -s 2 " + testkit::quote(f));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok " + f + " _f 8\n");
+}
+
 // Optimizers that break a function: one whose text no longer assembles, one
 // that deletes a live instruction. Both texts stay for a look.
 TEST(Optcheck, FaultsAreFound) {
