@@ -60,7 +60,6 @@ void UpdateStackWindow(int) {}
 void PushCallFrame(int) {}
 void PopCallFrame(int) {}
 void ClearCallFrames(void) {}
-void PrintCallStack(void) {}
 void OpenAggregateWindow(ValueNode *, const char *, int) {}
 void CloseAggregateWindows(void) {}
 int RebuildGlobalsWindow(int) { return 1; }

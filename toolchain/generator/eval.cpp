@@ -11,6 +11,10 @@
 
 namespace {
 
+// Location flag of a stacked address that a later pop takes off the stack:
+// the pop through this location leaves it there.
+constexpr uint32_t LF_KEEPSTACK = 0x40000000;
+
 const uint8_t promotion[16] = {0, 6, 6, 6, 6, 6, 6, 8, 8, 9, 10, 8, 0, 6, 14, 0};
 
 RegSet failed(void) {
@@ -362,13 +366,20 @@ RegSet applytemplate(ExprNode *n, const TemplateEntry *e, RegSet free) {
     n->loc.base &= 0x7F;
     L->state |= 0x100;
   }
+  if (L->loc.base == (REG_STACK | 0x80) && R->loc.base && R->loc.base < REG_PAIR && reghas(free, R->loc.base)) {
+    // The register R lies in is not the one L's address comes back into.
+    regdel(free, R->loc.base);
+    R->state |= 0xC000;
+  }
   if (L->loc.base & 0x80) {
-    free = popvalue(L, free);
+    free = popvalue(L, free, 0);
     if (regfailed(free)) return free;
     n->loc.base = L->loc.base;
+    n->loc.index = L->loc.index;
   }
   if (R->loc.base & 0x80) {
-    free = popvalue(R, free);
+    int avoid = n->op == 174 && !L->loc.indir ? L->loc.base : 0;
+    free = popvalue(R, free, avoid);
     if (regfailed(free)) return free;
   }
   if (L->state & WM_CONSUME) regrelease(L, free, true);
@@ -386,12 +397,17 @@ RegSet applytemplate(ExprNode *n, const TemplateEntry *e, RegSet free) {
 }
 
 RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
-  for (int round = 0; round < 8; round++) {
+  for (int round = 0;; round++) {
+    // Each step brings the value nearer; a value that still does not fit
+    // after this many is a tree the steps cannot serve.
+    if (round == 8) return failed();
     if (regfailed(free)) return free;
     if (w & WM_NOVALUE) {
-      if ((x->loc.base & 0x80) && x->loc.base != 224) {
-        put(" addi r1,4;");
-        fn.pushdepth -= 4;
+      if (x->loc.base & 0x80) {
+        // A pushed double is two words.
+        int words = (x->loc.base & 0x7F) >= REG_PAIR && (x->loc.base & 0x7F) <= REG_PAIRLAST ? 8 : 4;
+        put(words == 8 ? " addi r1,8;" : " addi r1,4;");
+        fn.pushdepth -= words;
         fn.sizecount++;
       }
       regrelease(x, free, true);
@@ -419,11 +435,11 @@ RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
       x->loc.flags &= ~0x20u;
       continue;
     }
-    if (intconst && tcode(l.type) <= 8 && tcode(t) <= 8) {
+    if (!typefits && intconst && tcode(l.type) <= 8 && tcode(t) <= 8) {
       x->loc.type = t;
       continue;
     }
-    if ((c & (OC_KEEP | OC_SCRATCH)) && tcode(l.type) <= 5 && (tcode(t) == IRT_INT || tcode(t) == IRT_UINT)) {
+    if (!typefits && (c & (OC_KEEP | OC_SCRATCH)) && tcode(l.type) <= 5 && (tcode(t) == IRT_INT || tcode(t) == IRT_UINT)) {
       x->loc.type = t;
       continue;
     }
@@ -443,7 +459,14 @@ RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
       continue;
     }
     ExprNode d;
-    if (!takereg(&d, (w & 0xA0) ? w : (uint32_t)OC_SCRATCH, free, t ? t : x->loc.type, x)) {
+    // A double loaded from memory may take a pair over the address
+    // registers it owns (the load template reads the second word first
+    // then); otherwise its address and the pair need more registers than
+    // the run-time routines leave.
+    RegSet avail = free;
+    uint32_t wanttype = tcode(t ? t : x->loc.type);
+    if (wanttype == IRT_DOUBLE && x->loc.indir && !(w & (WM_NOVALUE | WM_DEST))) regrelease(x, avail, true);
+    if (!takereg(&d, (w & 0xA0) ? w : (uint32_t)OC_SCRATCH, avail, t ? t : x->loc.type, x)) {
       if (!(w & OC_PUSH)) return failed();
       d.loc = Loc{};
       d.loc.type = t;
@@ -458,6 +481,7 @@ RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
     }
     if (regfailed(free)) return free;
     if (!(w & WM_DEST)) x->state |= 0x4000;
+    break;
   }
   x->state |= w & WM_CONSUME;
   claim(x, free);
@@ -493,25 +517,27 @@ RegSet movevalue(const ExprNode *d, ExprNode *x, RegSet free) {
 
 RegSet pushvalue(ExprNode *x, uint32_t w, RegSet free) {
   Loc &l = x->loc;
-  if (l.base && !(w & OC_BASED)) {
+  if (l.base) {
     if (!(x->state & 0x14000) || (l.base & 0x80)) return failed();
-    if ((w & OC_SCRATCH) && !(w & OC_BASED)) {
-      RegSet f = force(x, 0xA0, free, l.type);
-      if (!regfailed(f)) free = f;
+    if (!(w & OC_BASED)) {
+      if (w & OC_SCRATCH) {
+        RegSet f = force(x, 0xA0, free, l.type);
+        if (!regfailed(f)) free = f;
+      }
+      if (!(x->state & 0x4000)) return free;
+      bool dbl = l.base >= REG_PAIR && l.base <= REG_PAIRLAST;
+      if (dbl) {
+        put(std::string(" stwu ") + regname(l.base - 60) + ",-4(r1);");
+        put(std::string(" stwu ") + regname(l.base - 61) + ",-4(r1);");
+      } else {
+        put(std::string(" stwu ") + regname(l.base) + ",-4(r1);");
+      }
+      fn.pushdepth += dbl ? 8 : 4;
+      fn.sizecount += dbl ? 8 : 4;
+      regrelease(x, free, true);
+      l.base |= 0x80;
+      return free;
     }
-    if (!(x->state & 0x4000)) return free;
-    bool dbl = l.base >= REG_PAIR && l.base <= REG_PAIRLAST;
-    if (dbl) {
-      put(std::string(" stwu ") + regname(l.base - 60) + ",-4(r1);");
-      put(std::string(" stwu ") + regname(l.base - 61) + ",-4(r1);");
-    } else {
-      put(std::string(" stwu ") + regname(l.base) + ",-4(r1);");
-    }
-    fn.pushdepth += dbl ? 8 : 4;
-    fn.sizecount += dbl ? 8 : 4;
-    regrelease(x, free, true);
-    l.base |= 0x80;
-    return free;
   }
   if (!l.indir) {
     uint32_t code = tcode(l.type);
@@ -524,13 +550,52 @@ RegSet pushvalue(ExprNode *x, uint32_t w, RegSet free) {
     slot.state = 0x4000;
     return movevalue(&slot, x, free);
   }
-  return failed();
+  if (!l.base) return failed();
+  // Memory: its address goes on the stack, the displacement stays here.
+  regrelease(x, free, true);
+  if (l.index) {
+    // The sum goes into the register the node owns, never into a
+    // register variable it only reads.
+    bool base = x->state & 0x4000;
+    int to = base ? l.base : l.index, other = base ? l.index : l.base;
+    put(std::string(" add ") + regname(to) + "," + regname(other) + ";");
+    fn.sizecount += 2;
+    l.base = (uint8_t)to;
+    l.index = 0;
+  }
+  put(std::string(" stwu ") + regname(l.base) + ",-4(r1);");
+  fn.sizecount += 4;
+  fn.pushdepth += 4;
+  l.base = REG_STACK | 0x80;
+  x->state &= ~0x14000u;
+  return free;
 }
 
-RegSet popvalue(ExprNode *x, RegSet free) {
+RegSet popvalue(ExprNode *x, RegSet free, int avoid) {
   Loc &l = x->loc;
   l.base &= 0x7F;
   int r = l.base;
+  if (r == REG_STACK) {
+    // A stacked address comes back into a register and leaves the stack,
+    // unless another node still has to take it from there.
+    r = 0;
+    for (int n = regstate.highgen ? regstate.highgen + 1 : 4; n <= 13 && !r; n++)
+      if (n != avoid && reghas(free, n)) r = n;
+    if (!r) return failed();
+    regdel(regstate.untouched, r);
+    put(std::string(" lwz ") + regname(r) + ",0(r1);");
+    if (!(l.flags & LF_KEEPSTACK)) {
+      put(" addi r1,4;");
+      fn.pushdepth -= 4;
+      fn.sizecount++;
+    }
+    fn.sizecount++;
+    l.flags &= ~LF_KEEPSTACK;
+    l.base = (uint8_t)r;
+    x->state |= 0xC000;
+    regdel(free, r);
+    return free;
+  }
   bool dbl = r >= REG_PAIR && r <= REG_PAIRLAST;
   if (!reghas(free, r)) return failed();
   if (dbl) {
@@ -637,6 +702,15 @@ RegSet evalassign(ExprNode *n, uint32_t w, RegSet free, uint32_t lm) {
   RegSet result = failed();
   if (!regfailed(f)) {
     const TemplateEntry *e = (operandclass(L) & OC_FORM) ? nullptr : findtemplate(n, 1);
+    // A register or constant stored into a place goes preferably into the
+    // register that already holds the place's value, which the cache then
+    // keeps naming.
+    int rr = isregleaf(n->right);
+    if (!reghint && (rr || isplainconst(n->right))) {
+      RegSet s = free;
+      if (rr) regadd(s, rr);
+      reghint = regcache(&s, L, REG_STACK);
+    }
     uint32_t kept = w & (WM_NOVALUE | WM_OWN);
     if (e) result = evalbinary(n, kept, free, e);
     if (!regfailed(result)) {
@@ -654,6 +728,17 @@ RegSet evalassign(ExprNode *n, uint32_t w, RegSet free, uint32_t lm) {
         n->left = m;
         const TemplateEntry *use = e ? e : findtemplate(n, 0);
         result = use ? evalbinary(n, kept, f, use) : failed();
+        if (regfailed(result) && use) {
+          // L's address waits on the stack while the value is computed;
+          // the load of the old value leaves it there for the store.
+          RegSet g = pushvalue(L, lm, f);
+          if (!regfailed(g)) {
+            Loc shared = L->loc;
+            if ((shared.base & 0x7F) == REG_STACK) shared.flags |= LF_KEEPSTACK;
+            n->left = holder(shared);
+            result = evalbinary(n, kept, g, use);
+          }
+        }
         n->left = L;
         if (!regfailed(result) && !e) {
           if (w & WM_NOVALUE) n->state |= WM_CONSUME;
@@ -749,7 +834,24 @@ RegSet evalincdec(ExprNode *n, uint32_t w, RegSet free) {
   free = evaluate(L, 0x20032, free, L->type);
   free = evaluate(R, OC_CONST, free, R->type);
   if (regfailed(free)) return free;
-  if (tcode(n->type) == IRT_FLOAT || tcode(n->type) == IRT_DOUBLE) notyet("floating-point increments");
+  if (tcode(n->type) == IRT_FLOAT || tcode(n->type) == IRT_DOUBLE) {
+    // The run-time routines take their operands in r3 and r4 (r3 to r6 for
+    // a double): the variable's address registers move out of their way.
+    int last = tcode(n->type) == IRT_DOUBLE ? 7 : 5;
+    for (int which = 0; which < 2; which++) {
+      uint8_t &r = which ? L->loc.index : L->loc.base;
+      uint32_t own = which ? 0x10000 : 0x4000;
+      if (r < 4 || r > last) continue;
+      int to = regfirst(free, last + 1, 13);
+      if (!to) return failed();
+      put(std::string(" mr ") + regname(to) + "," + regname(r) + ";");
+      fn.sizecount++;
+      if (L->state & own) regadd(free, r);
+      regdel(free, to);
+      r = (uint8_t)to;
+      L->state |= own;
+    }
+  }
   n->loc = L->loc;
   n->state = 0;
   int32_t step = R->loc.value;

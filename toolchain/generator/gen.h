@@ -638,7 +638,7 @@ RegSet applytemplate(ExprNode *node, const TemplateEntry *entry, RegSet free);
 RegSet force(ExprNode *node, uint32_t wanted, RegSet free, uint32_t type);
 RegSet movevalue(const ExprNode *dest, ExprNode *node, RegSet free);
 RegSet pushvalue(ExprNode *node, uint32_t wanted, RegSet free);
-RegSet popvalue(ExprNode *node, RegSet free);
+RegSet popvalue(ExprNode *node, RegSet free, int avoid);   // avoid: a register not to pop into
 RegSet loadaddress(const ExprNode *dest, ExprNode *node, uint32_t wanted, RegSet free);
 RegSet evalassign(ExprNode *node, uint32_t wanted, RegSet free, uint32_t leftmask);
 RegSet evalincdec(ExprNode *node, uint32_t wanted, RegSet free);

@@ -33,6 +33,18 @@ std::string AddressFrom(const char *addr, const std::string &from, const std::st
   return out;
 }
 
+// In VLE code the single-bit forms, extzb, extzh and the halfword compares
+// exist only as 16-bit instructions, on r0 to r7 and r24 to r31: a copy
+// from another register cannot be read there.
+bool TakesRegister(const InsnNode *q, uint32_t s) {
+  if (!optstate.vle || !(s & ~0xFF0000FFu)) return true;
+  static const char *const only16[] = {"bseti", "bclri", "bgeni", "bmaski", "btsti", "extzb", "extzh", "cmph", "cmphl"};
+  const char *name = EntryOfIndex(q->kind).name;
+  for (const char *o : only16)
+    if (!strcmp(name, o)) return false;
+  return true;
+}
+
 }  // namespace
 
 // --- M4: copy propagation of mr ----------------------------------------------------------------------
@@ -71,7 +83,7 @@ int RuleM4(InsnNode **pos, const MnemonicEntry *) {
       break;
     }
     if (q->useGpr & d) {
-      if (q->kind & KIND_KEEP || DebugKept(s) || Delayed()) break;
+      if (q->kind & KIND_KEEP || DebugKept(s) || !TakesRegister(q, s) || Delayed()) break;
       if (!ReplaceOperand(q, dn.c_str(), dn.size(), sn.c_str(), sn.size())) break;
       if (LineReads(linebuf, d)) break;
       RewriteNode(q, linebuf);
@@ -173,6 +185,7 @@ int RuleM5(InsnNode **pos, const MnemonicEntry *) {
       if (!(q->defGpr & s) && !RegsDead2(q->next, s, 0)) return 0;
       if ((q->defGpr & d) && live) return 0;
       if (!optstate.vle && s == R0 && (!strcmp(name, "addi") || !strcmp(name, "subi"))) return 0;
+      if (!TakesRegister(q, s)) return 0;
       if (!ReplaceOperand(q, dn.c_str(), dn.size(), sn.c_str(), sn.size())) return 0;
       std::string text = linebuf;
       InsnNode *trial = ParseLine(text.c_str());

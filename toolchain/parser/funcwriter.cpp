@@ -658,9 +658,19 @@ static uint16_t writeswitch(uint16_t D, uint16_t X, CaseEntry *list, int size) {
 
 // ---------------------------------------------------------------- functions
 
+NostackName nostackname;
+
 void writefunctionrecords(const FunctionState &f) {
   Symbol *fn = f.fn;
   Stmt *b = f.body;
+  nostackname = NostackName{};
+  if (fn->mods & M_NOSTACK) {
+    nostackname.present = true;
+    nostackname.text.assign(namechars(fn), (size_t)namelen(fn));
+    nostackname.text += ".L";
+    if (fn->cls == SC_STATIC) nostackname.text += std::to_string(fn->value & 0xFFFF);
+    nostackname.mods = fn->mods;
+  }
   writefilerecord(b->file);
   writedecl(fn, 0x800);
   irputbyte(irout, IR_FUNCLINES);

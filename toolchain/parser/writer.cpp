@@ -91,6 +91,7 @@ void resetwriter(void) {
   irout = IrOut{};
   lastfile = nullptr;
   functioncounter = 2;
+  nostackname = NostackName{};
 }
 
 // ---------------------------------------------------------------- declarations

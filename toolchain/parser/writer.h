@@ -1,6 +1,8 @@
 // Writing the intermediate file: the header, file and line records and
 // assembler text. The records are built by the shared encoder.
 #pragma once
+#include <string>
+
 #include "ir.h"
 #include "parser.h"
 
@@ -36,6 +38,14 @@ void writespacedefs(void);                // IR_SPACEDEF of every modifier not y
 void writesection(long line, uint16_t flags, const char *name, size_t length);
 void writeliterals(void);                 // the literal pool's pending blocks
 extern uint16_t functioncounter;
+// The block name of the nostack function being written, for the debug
+// tables: its name, ".L" and, for a static, its private number.
+struct NostackName {
+  bool present;
+  std::string text;
+  uint16_t mods;
+};
+extern NostackName nostackname;
 
 // Data records of initialised objects.
 struct Literal;

@@ -15,6 +15,10 @@
 // the registers (r0..r31, lr, ctr, cr, xer, pc), executes until an instruction the tables do not know or until
 // COUNT instructions (default 10,000,000) have run, and prints each register
 // as name=xxxxxxxx, then time=<cycles>.
+//   isaprobe batch
+// makes the runs whose arguments the lines of standard input hold (tabs
+// between them), each from a fresh load, each followed by "end STATUS"; the
+// stop messages go to standard output, in their place.
 //   isaprobe engine [PROGRAM]
 // runs the line-mode engine on the lines of standard input (see engprobe.cpp).
 //   isaprobe load FILE
@@ -153,12 +157,15 @@ static int cmddis(int argc, char **argv) {
 }
 
 bool runmemoption(char opt, const char *value);
+void runmemclear(void);
 void runmemfill(void);
 void runmemdump(void);
 
-static int cmdrun(int argc, char **argv) {
+// One run; the stop message goes to msgs.
+static int runone(int argc, char **argv, FILE *msgs) {
   int i = 0;
   uint32_t bound = 0, count = 10000000;
+  runmemclear();
   for (; i + 1 < argc && argv[i][0] == '-' && strchr("vnfm", argv[i][1]) && argv[i][1] && !argv[i][2]; i += 2) {
     if (argv[i][1] == 'f' || argv[i][1] == 'm') {
       if (!runmemoption(argv[i][1], argv[i + 1])) {
@@ -202,6 +209,7 @@ static int cmdrun(int argc, char **argv) {
     sets.emplace_back(reg, v);
   }
   initengine();
+  memset(tgtstate.regs, 0, sizeof tgtstate.regs);   // each run of a batch starts as a fresh probe
   int status = 0;
   bool formatted = loadformatted(image);
   if (!formatted) putbytes(0, bytes.data(), (uint32_t)bytes.size());
@@ -218,7 +226,7 @@ static int cmdrun(int argc, char **argv) {
       if (!decstate.mnemonic) {
         uint32_t value = decstate.value;
         int digits = decode(pc, 0, nullptr) * 2;
-        fprintf(stderr, "isaprobe: stopped at 0x%08x: unknown instruction 0x%0*x\n", pc, digits, value);
+        fprintf(msgs, "isaprobe: stopped at 0x%08x: unknown instruction 0x%0*x\n", pc, digits, value);
         break;
       }
       CallCBFunctions();
@@ -232,11 +240,47 @@ static int cmdrun(int argc, char **argv) {
   return status;
 }
 
+static int cmdrun(int argc, char **argv) { return runone(argc, argv, stderr); }
+
+// Each line of standard input holds the arguments of one run, separated by
+// tabs; after a run's lines (its stop message among them) comes "end
+// STATUS". Many runs cost one process.
+static int cmdbatch(int argc, char **) {
+  if (argc != 0) return usage();
+  std::string line;
+  int worst = 0;
+  for (int c; (c = getchar()) != EOF || !line.empty();) {
+    if (c != '\n' && c != EOF) {
+      line += (char)c;
+      continue;
+    }
+    std::vector<std::string> words;
+    for (size_t a = 0; a <= line.size();) {
+      size_t b = line.find('\t', a);
+      if (b == std::string::npos) b = line.size();
+      if (b > a) words.push_back(line.substr(a, b - a));
+      a = b + 1;
+    }
+    line.clear();
+    if (words.empty()) continue;
+    std::vector<char *> args;
+    for (std::string &w : words) args.push_back(w.data());
+    fflush(stdout);
+    int st = runone((int)args.size(), args.data(), stdout);
+    printf("end %d\n", st);
+    fflush(stdout);
+    if (st > worst) worst = st;
+    if (c == EOF) break;
+  }
+  return worst;
+}
+
 int main(int argc, char **argv) {
   if (argc < 2) return usage();
   if (strcmp(argv[1], "fmt") == 0) return cmdfmt(argc - 2, argv + 2);
   if (strcmp(argv[1], "dis") == 0) return cmddis(argc - 2, argv + 2);
   if (strcmp(argv[1], "run") == 0) return cmdrun(argc - 2, argv + 2);
+  if (strcmp(argv[1], "batch") == 0) return cmdbatch(argc - 2, argv + 2);
   if (strcmp(argv[1], "engine") == 0) return cmdengine(argc - 2, argv + 2);
   if (strcmp(argv[1], "load") == 0 || strcmp(argv[1], "model") == 0) {
     int r = (argv[1][0] == 'l' ? cmdload : cmdmodel)(argc - 2, argv + 2);

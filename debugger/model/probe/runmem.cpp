@@ -39,6 +39,11 @@ bool runmemoption(char opt, const char *value) {
   return true;
 }
 
+void runmemclear(void) {
+  fills.clear();
+  dumps.clear();
+}
+
 void runmemfill(void) {
   std::vector<uint8_t> b;
   for (const Span &s : fills) {

@@ -362,4 +362,34 @@ TEST(IsaprobeRun, RunsAndReports) {
   EXPECT_EQ(isaprobe("run " + dir.file("none.bin")), "1:isaprobe: can't open " + dir.file("none.bin") + "\n");
 }
 
+// Memory filled from a seed before the run and shown after it; a batch of
+// runs prints what the separate runs print, each closed by its status.
+TEST(IsaprobeRun, MemoryAndBatch) {
+  testkit::TempDir dir;
+  // lwz r5,0(r4); stw r3,4(r4); then an unknown word.
+  const unsigned char prog[] = {0x80, 0xa4, 0x00, 0x00, 0x90, 0x64, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00};
+  std::string image = dir.file("p.bin");
+  testkit::writefile(image, std::string((const char *)prog, sizeof prog));
+  std::string args = "-v 0xffffffff -f 0x100,8,9 -m 0x100,8 " + image + " r3=5 r4=0x100";
+  std::string out = isaprobe("run " + args);
+  size_t at = out.find("\nmem 00000100 ");
+  ASSERT_NE(at, std::string::npos) << out;
+  std::string bytes = out.substr(at + 14, 17);
+  EXPECT_EQ(bytes.substr(8), "00000005\n") << out;
+  EXPECT_NE(out.find("\nr5=" + bytes.substr(0, 8) + "\n"), std::string::npos) << out;
+  EXPECT_NE(bytes.substr(0, 8), "00000000");
+  EXPECT_EQ(isaprobe("run " + args), out);   // the same seed, the same bytes
+  EXPECT_EQ(isaprobe("run -f 0x100,8 " + image), "1:isaprobe: bad -f 0x100,8\n");
+
+  std::string tabs;
+  for (char c : args) tabs += c == ' ' ? '\t' : c;
+  testkit::writefile(dir.file("runs"), tabs + "\n-n\tx\t" + image + "\n" + tabs + "\n");
+  auto one = testkit::run(testkit::tooldir() + "/isaprobe run " + args);
+  auto batch = testkit::run(testkit::tooldir() + "/isaprobe batch <" + dir.file("runs"));
+  std::string each = one.err + one.out + "end 0\n";   // the stop message in its place
+  EXPECT_EQ(batch.status, 1);
+  EXPECT_EQ(batch.out, each + "end 1\n" + each);
+  EXPECT_EQ(batch.err, "isaprobe: bad count x\n");
+}
+
 }  // namespace

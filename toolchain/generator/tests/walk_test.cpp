@@ -19,7 +19,7 @@ std::string walkfixture(void) {
     if (scarce)
       for (int i = 0; i < 8; i++) s += "IR_ARG type=int offset=" + std::to_string(4 * i) + " kind=0\n";
     s += scarce ? "IR_ARGAREA size=32\n" : "IR_ARGAREA size=0\n";
-    s += "IR_REGS int=0x3fffc float=0x0 calls=0\nIR_FRAME offset=-16\n";
+    s += "IR_REGS int=0x3fffc float=0x0 calls=0\nIR_FRAME offset=-24\n";
     for (const char *op : ops) {
       for (const char *t : types) {
         std::string T = t;
@@ -36,6 +36,39 @@ std::string walkfixture(void) {
         s += "IR_EXPR tree=(" + std::string(op) + "asg " + T + " (leaf " + T + " #0 0 6 0) (leaf " + T +
              " #0 7 0 0))\n";
       }
+    }
+    for (const char *t : types) {
+      std::string T = t;
+      std::string dest = "(leaf " + T + " #0 -12 4 1)";
+      for (const char *op : {"neg", "compl"})
+        s += "IR_EXPR tree=(assign " + T + " " + dest + " (" + op + " " + T + " (leaf " + T + " #0 -8 4 1)))\n";
+      for (const char *op : {"postinc", "postdec"}) {
+        s += "IR_EXPR tree=(assign " + T + " " + dest + " (" + op + " " + T + " (leaf " + T +
+             " #0 -8 4 1) (leaf int #0 1 0 0)))\n";
+        s += "IR_EXPR tree=(assign " + T + " " + dest + " (deref " + T + " (" + op +
+             " ptr(0000) (leaf ptr(0000) #0 0 6 0) (leaf int #0 4 0 0))))\n";
+      }
+    }
+    // Floating point goes through run-time routines, whose operands take
+    // r3 and r4 (r3 to r6 for a double). With eight parameters the pair
+    // search starts at r10 and finds room for one double only, so floating
+    // point is walked where registers are plentiful.
+    for (const char *t : {"float", "double"}) {
+      if (scarce) break;
+      std::string T = t;
+      std::string opnd[] = {"(leaf " + T + " #0 -8 4 1)", "(leaf " + T + " #0:81\"g\" 0 0 1)",
+                            "(deref " + T + " (leaf ptr(0000) #0 0 6 0))"};
+      std::string dest = "(leaf " + T + " #0 -16 4 1)";
+      for (const char *op : {"mul", "div", "add", "sub"}) {
+        for (const std::string &a : opnd)
+          for (const std::string &b : opnd)
+            s += "IR_EXPR tree=(assign " + T + " " + dest + " (" + op + " " + T + " " + a + " " + b + "))\n";
+        s += "IR_EXPR tree=(" + std::string(op) + "asg " + T + " " + dest + " " + opnd[2] + ")\n";
+      }
+      s += "IR_EXPR tree=(assign " + T + " " + dest + " (neg " + T + " " + opnd[1] + "))\n";
+      for (const char *op : {"postinc", "postdec"})
+        for (const std::string &a : opnd)
+          s += "IR_EXPR tree=(assign " + T + " " + dest + " (" + op + " " + T + " " + a + " (leaf int #0 1 0 0)))\n";
     }
     s += "IR_RETURN\nIR_ENDFUNC\n";
   }
@@ -58,9 +91,6 @@ TEST(Walk, EveryOperatorAndTypeGivesItsRegistersBack) {
   EXPECT_EQ(r.err, "");
   if (!testkit::exists(testkit::bindir() + "/tappc")) GTEST_SKIP() << "tappc is not built: the output was not assembled";
   auto a = testkit::run(cd + testkit::bindir() + "/tappc -o w.o w.s");
-  // Known gap of the generator: a constant left operand stays a constant in
-  // a register form ("sub 3,r12", "stb 3,..."), and a constant beyond 16 bits
-  // reaches a register form ("mullw r4,70000").
-  if (a.status != 0) GTEST_SKIP() << "tappc does not assemble this yet: " << a.err.substr(0, a.err.find('\n'));
+  EXPECT_EQ(a.status, 0);
   EXPECT_EQ(a.out + a.err, "");
 }

@@ -14,6 +14,7 @@ struct Gen {
   std::string s;
   int label = 1;
   int frame = 0;
+  bool leaf = false;   // a leaf keeps lr in place: it calls nothing
 
   bool vle = false;   // the single-bit forms exist in VLE code only
   explicit Gen(unsigned seed) : rng(seed) {}
@@ -38,14 +39,17 @@ struct Gen {
   }
 
   void statement() {
-    switch (pick(16)) {
+    int kind = pick(16);
+    if (leaf && (kind == 12 || kind == 13)) kind = 5;
+    switch (kind) {
     case 0: line("lwz\t" + reg() + "," + place(4)); break;
     case 1: line("stw\t" + reg() + "," + place(4)); break;
     case 2: line((pick(2) ? "lbz\t" : "lhz\t") + reg() + "," + place(pick(2) ? 1 : 2)); break;
     case 3: line((pick(2) ? "stb\t" : "sth\t") + reg() + "," + place(2)); break;
     case 4:
-      // extzb is a VLE short form: one short-form register.
-      if (vle && pick(3) == 0) line("extzb\tr" + num(3 + pick(5)));
+      // In VLE code the extensions are the one-operand short forms, on a
+      // short-form register; Book E takes the two-register forms.
+      if (vle) line((pick(4) == 0 ? "extzb\tr" : pick(2) ? "extsb\tr" : pick(2) ? "extsh\tr" : "extzh\tr") + num(3 + pick(5)));
       else line((pick(2) ? "extsb\t" : pick(2) ? "extsh\t" : "extzh\t") + reg() + "," + reg());
       break;
     case 5: line("add\t" + reg() + "," + reg() + (pick(2) ? "," + reg() : "")); break;
@@ -107,7 +111,7 @@ struct Gen {
 
   void function(const std::string &name) {
     frame = 16 + 8 * pick(4);
-    bool leaf = pick(3) == 0;
+    leaf = pick(3) == 0;
     s += name + ":\nFL:\n";
     s += "OFST:\tset\t-" + num(frame) + "\n";
     line("subi\tr1,r1," + num(frame));

@@ -47,9 +47,10 @@ std::string Quote(const std::string &w) {
   return q + "'";
 }
 
-Result Run(const std::string &cmd) {
+// Runs cmd with its standard input from input (or none).
+Result Run(const std::string &cmd, const std::string &input = "/dev/null") {
   Result r{-1, ""};
-  FILE *p = popen((cmd + " 2>&1 </dev/null").c_str(), "r");
+  FILE *p = popen((cmd + " 2>&1 <" + Quote(input)).c_str(), "r");
   if (!p) return r;
   char buf[4096];
   size_t n;
@@ -226,7 +227,7 @@ enum : uint32_t {
 struct Linked {
   std::string file;                   // the linked program
   std::vector<std::pair<std::string, uint32_t>> symbols;
-  uint32_t stop = 0, textEnd = 0, dataEnd = DATAADDR;
+  uint32_t stop = 0, code = 0, dataEnd = DATAADDR;   // code: the stubs' start
   uint32_t Symbol(const std::string &n) const {
     for (auto &p : symbols)
       if (p.first == n) return p.second;
@@ -238,27 +239,31 @@ struct Linked {
 // other undefined symbol. A stub logs its number at the call log (the
 // order of the calls), then writes values made from the log's length into
 // r0, r3..r12 and CR0. It reads no argument register: which ones a call
-// reads only its use lines say. A run
-// time routine's stub (c_) returns at once: it reads and writes nothing.
-std::string HarnessText(const std::vector<std::string> &stubs, const std::vector<std::string> &data) {
-  std::string t = "\tswitch\t.text\n\txdef\toptcheck_stop,optcheck_end\n";
+// reads only its use lines say. A run time routine's stub (c_) returns at
+// once: it reads and writes nothing. The stop word is Book E code (an
+// unknown instruction, where the run ends); the stubs are in the caller's
+// mode, as a Book E return from a VLE call would drop bit 1 of the return
+// address. Their text assembles in both modes.
+std::string HarnessText(const std::vector<std::string> &stubs, const std::vector<std::string> &data, bool vle) {
+  std::string t = "\tswitch\t.text\n\txdef\toptcheck_stop,optcheck_code\n";
   for (const std::string &n : stubs) t += "\txdef\t" + n + "\n";
   for (const std::string &n : data) t += "\txdef\t" + n + "\n";
   t += "optcheck_stop:\n\tdc.l\t0\n";
+  if (vle) t += "\tvle\ton\n";
+  t += "optcheck_code:\n";
   int k = 0;
   for (const std::string &n : stubs) {
     t += n + ":\n";
     if (n.rfind("c_", 0) != 0) {
       t += "\tlwz\tr12,0x7000(r0)\n\tli\tr11," + std::to_string(++k) + "\n\tstw\tr11,0x7004(r12)\n"
-           "\taddi\tr12,r12,4\n\tandi.\tr12,r12,0xffc\n\tstw\tr12,0x7000(r0)\n"
-           "\tmulli\tr3,r12,12345\n\tadd\tr3,r3,r11\n"
-           "\txori\tr0,r3,0x5a5a\n\taddi\tr4,r3,1\n\taddi\tr5,r3,2\n\taddi\tr6,r3,3\n\taddi\tr7,r3,4\n"
+           "\taddi\tr12,r12,4\n\trlwinm\tr12,r12,0,20,29\n\tstw\tr12,0x7000(r0)\n"
+           "\tmulli\tr3,r12,57\n\tadd\tr3,r3,r11\n"
+           "\txori\tr0,r3,0x5a\n\taddi\tr4,r3,1\n\taddi\tr5,r3,2\n\taddi\tr6,r3,3\n\taddi\tr7,r3,4\n"
            "\taddi\tr8,r3,5\n\taddi\tr9,r3,6\n\taddi\tr10,r3,7\n\taddi\tr11,r3,8\n\taddi\tr12,r3,9\n"
            "\tcmpwi\tr3,0\n";
     }
     t += "\tblr\n";
   }
-  t += "optcheck_end:\n";
   if (!data.empty()) {
     t += "\tswitch\t.data\n";
     for (const std::string &n : data) t += n + ":\n\tds.b\t" + std::to_string(SYMSIZE) + "\n";
@@ -268,7 +273,7 @@ std::string HarnessText(const std::vector<std::string> &stubs, const std::vector
 
 // Links object with a harness for what it leaves undefined; "" or the reason.
 std::string LinkWithHarness(const std::string &stem, const std::string &object, const std::vector<std::string> &called,
-                            Linked *out) {
+                            bool vle, Linked *out) {
   std::string tools = BinDir();
   auto link = [&](const std::string &harness, const std::string &output) {
     std::string cmd = Quote(tools + "/tlppc") + " -o " + Quote(output) + " -b .text=" + std::to_string(TEXTADDR) +
@@ -289,7 +294,7 @@ std::string LinkWithHarness(const std::string &stem, const std::string &object, 
     if (!seen) (isCall ? stubs : data).push_back(n);
   }
   std::string harness = stem + ".harness.s";
-  WriteText(harness, HarnessText(stubs, data));
+  WriteText(harness, HarnessText(stubs, data, vle));
   Result ha = Run(Quote(tools + "/tappc") + " -o " + Quote(stem + ".harness.o") + " " + Quote(harness));
   if (ha.status != 0) return "the harness does not assemble: " + FirstLine(ha.out);
   out->file = stem + ".out";
@@ -304,9 +309,9 @@ std::string LinkWithHarness(const std::string &stem, const std::string &object, 
     out->symbols.emplace_back(n, (uint32_t)strtoul(v.c_str(), nullptr, 16));
   }
   out->stop = out->Symbol("optcheck_stop");
-  out->textEnd = out->Symbol("optcheck_end");
+  out->code = out->Symbol("optcheck_code");
   out->dataEnd = DATAADDR + (uint32_t)data.size() * SYMSIZE;
-  if (!out->stop) return "no run: the linked file does not name the stop word";
+  if (!out->stop) return "no run: the linked file does not load: " + FirstLine(ld.out);
   return "";
 }
 
@@ -380,13 +385,14 @@ struct RunOut {
   }
 };
 
-// One run of the function at entry from state number s.
-RunOut RunOnce(const Linked &l, uint32_t entry, uint32_t bound, const std::vector<int> &bases, unsigned seed, int s) {
+// The arguments of one run of the function at entry from state number s,
+// separated by tabs, for "isaprobe batch".
+std::string RunLine(const Linked &l, uint32_t entry, uint32_t bound, const std::vector<int> &bases, unsigned seed, int s) {
   static const uint32_t edges[] = {0, 1, 0xFFFFFFFF, 0x7FFF, 0x8000, 0xFFFF, 0x7FFFFFFF, 0x80000000};
   uint32_t x = seed * 0x9E3779B9u + (uint32_t)s * 0x85EBCA6Bu + 1;
-  std::string cmd = Quote(ExeDir() + "/isaprobe") + " run -n " + std::to_string(STEPS) + " -v " + std::to_string(bound);
+  std::string cmd = "-n\t" + std::to_string(STEPS) + "\t-v\t" + std::to_string(bound);
   auto span = [&](const char *opt, uint32_t a, uint32_t n, bool withSeed) {
-    cmd += std::string(" ") + opt + " " + std::to_string(a) + "," + std::to_string(n);
+    cmd += std::string("\t") + opt + "\t" + std::to_string(a) + "," + std::to_string(n);
     if (withSeed) cmd += "," + std::to_string(Mix(x));
   };
   if (l.dataEnd > DATAADDR) span("-f", DATAADDR, l.dataEnd - DATAADDR, true);
@@ -397,19 +403,34 @@ RunOut RunOnce(const Linked &l, uint32_t entry, uint32_t bound, const std::vecto
   span("-m", LOGADDR, LOGSIZE, false);
   span("-m", STACKTOP, STACKFILL, false);
   for (size_t k = 0; k < bases.size(); k++) span("-m", REGIONBASE + (uint32_t)k * REGIONSTEP - REGIONSPAN, 2 * REGIONSPAN, false);
-  cmd += " " + Quote(l.file);
+  cmd += "\t" + l.file;
   for (int r = 0; r < 32; r++) {
     uint32_t v = Mix(x) % 3 == 0 ? edges[Mix(x) % 8] : Mix(x);
     if (r == 1) v = STACKTOP;
     if (r == 2 || r == 13) v = 0;
     for (size_t k = 0; k < bases.size(); k++)
       if (bases[k] == r) v = REGIONBASE + (uint32_t)k * REGIONSTEP;
-    cmd += " r" + std::to_string(r) + "=" + std::to_string(v);
+    cmd += "\tr" + std::to_string(r) + "=" + std::to_string(v);
   }
-  cmd += " cr=" + std::to_string(Mix(x)) + " ctr=" + std::to_string(Mix(x) & 0xFF) + " xer=0";
-  cmd += " lr=" + std::to_string(l.stop) + " pc=" + std::to_string(entry);
-  RunOut out;
-  for (const std::string &line : Lines(Run(cmd).out)) {
+  cmd += "\tcr=" + std::to_string(Mix(x)) + "\tctr=" + std::to_string(Mix(x) & 0xFF) + "\txer=0";
+  cmd += "\tlr=" + std::to_string(l.stop) + "\tpc=" + std::to_string(entry);
+  return cmd + "\n";
+}
+
+// Makes the runs in one isaprobe process; stops holds each run's stop word.
+std::vector<RunOut> RunAll(const std::string &stem, const std::string &runs, const std::vector<uint32_t> &stops) {
+  std::string file = stem + ".runs";
+  WriteText(file, runs);
+  std::vector<RunOut> outs(1);
+  for (const std::string &line : Lines(Run(Quote(ExeDir() + "/isaprobe") + " batch", file).out)) {
+    RunOut &out = outs.back();
+    if (line.rfind("end ", 0) == 0) {
+      char stop[16];
+      snprintf(stop, sizeof stop, "%08x", outs.size() <= stops.size() ? stops[outs.size() - 1] : 0);
+      out.returned = out.Reg("pc") == stop;
+      outs.emplace_back();
+      continue;
+    }
     if (line.rfind("isaprobe: ", 0) == 0 && out.stopped.empty()) out.stopped = line.substr(10);
     if (line.rfind("mem ", 0) == 0) {
       out.mem.emplace_back((uint32_t)strtoul(line.c_str() + 4, nullptr, 16), line.substr(13));
@@ -418,8 +439,9 @@ RunOut RunOnce(const Linked &l, uint32_t entry, uint32_t bound, const std::vecto
     size_t eq = line.find('=');
     if (eq != std::string::npos && line.find(' ') == std::string::npos) out.regs.emplace_back(line.substr(0, eq), line.substr(eq + 1));
   }
-  out.returned = out.Reg("pc") == [&] { char b[16]; snprintf(b, sizeof b, "%08x", l.stop); return std::string(b); }();
-  return out;
+  outs.pop_back();
+  outs.resize(stops.size());   // runs the probe did not report have not returned
+  return outs;
 }
 
 // The first difference the caller can see, or "".
@@ -517,8 +539,8 @@ class Checker {
     Result aopt = Run(Quote(BinDir() + "/tappc") + " -o " + Quote(stem + ".opt.o") + " " + Quote(asmOpt));
     // Functions whose optimized text the assembler refused, and functions
     // that hold only two-operand forms it does not take yet.
-    std::vector<std::string> bad, shortForms;
-    std::string badMessage, shortExample;
+    std::vector<std::string> bad, badMessage, shortForms;   // badMessage: each bad function's first message
+    std::string shortExample;
     if (aopt.status != 0 || !aopt.out.empty()) {
       std::vector<std::string> asmLines = Lines(externs + ForAssembly(optlines, labels));
       for (const std::string &m : Lines(aopt.out)) {
@@ -531,8 +553,9 @@ class Checker {
             for (char c : Trim(insn)) shortExample += c == '\t' ? ' ' : c;
           continue;
         }
-        bad.push_back(f);
-        if (badMessage.empty()) badMessage = FirstLine(m);
+        bool seen = false;
+        for (const std::string &b : bad) seen |= b == f;
+        if (!seen) bad.push_back(f), badMessage.push_back(FirstLine(m));
       }
     }
     auto has = [](const std::vector<std::string> &v, const std::string &f) {
@@ -541,39 +564,43 @@ class Checker {
       return false;
     };
     // Link both texts with a harness when the runs can be made.
+    bool vle = false;
+    for (const std::string &l : lines) vle |= Trim(l) == "vle on" || Trim(l) == "vle\ton";
     std::string why = RunnerMissing();
     Linked lo, lp;
     if (why.empty()) {
       std::vector<std::string> calls;
       ForAssembly(lines, labels, &calls);
-      why = LinkWithHarness(stem + ".orig", stem + ".orig.o", calls, &lo);
+      why = LinkWithHarness(stem + ".orig", stem + ".orig.o", calls, vle, &lo);
       if (!why.empty()) toolFailures++;
     }
     std::string whyOpt = why;
     if (why.empty() && bad.empty() && shortForms.empty()) {
       std::vector<std::string> calls;
       ForAssembly(optlines, labels, &calls);
-      whyOpt = LinkWithHarness(stem + ".opt", stem + ".opt.o", calls, &lp);
+      whyOpt = LinkWithHarness(stem + ".opt", stem + ".opt.o", calls, vle, &lp);
     } else if (why.empty()) {
       whyOpt = "no run: another function of the optimized text does not assemble";
     }
-    bool vle = false;
-    for (const std::string &l : lines) vle |= Trim(l) == "vle on" || Trim(l) == "vle\ton";
     for (const std::string &f : labels) {
-      if (has(bad, f)) Fail(file, f, "the optimized text does not assemble: " + badMessage);
+      if (has(bad, f)) {
+        size_t k = 0;
+        while (bad[k] != f) k++;
+        Fail(file, f, "the optimized text does not assemble: " + badMessage[k]);
+      }
       else if (has(shortForms, f))
         printf("skip %s %s: the assembler does not take the short form \"%s\" yet\n", file.c_str(), f.c_str(),
                shortExample.c_str());
       else if (!why.empty()) printf("skip %s %s: %s\n", file.c_str(), f.c_str(), why.c_str());
       else if (!whyOpt.empty() && whyOpt.rfind("no run:", 0) == 0) printf("skip %s %s: %s\n", file.c_str(), f.c_str(), whyOpt.c_str());
       else if (!whyOpt.empty()) Fail(file, f, "the optimized text does not link: " + whyOpt);
-      else Compare(file, f, lines, lo, lp, vle);
+      else Compare(file, stem + "." + f, f, lines, lo, lp, vle);
     }
   }
 
  private:
   // Runs the function from every state in both linked files and compares.
-  void Compare(const std::string &file, const std::string &f, const std::vector<std::string> &lines, const Linked &lo,
+  void Compare(const std::string &file, const std::string &stem, const std::string &f, const std::vector<std::string> &lines, const Linked &lo,
                const Linked &lp, bool vle) {
     std::vector<std::string> body = FunctionLines(lines, f);
     for (const std::string &l : body)
@@ -588,9 +615,19 @@ class Checker {
     }
     std::vector<int> bases = BaseRegisters(body, f);
     std::vector<std::string> uses = ReturnUses(body);
+    // Every state of both texts in one probe process: original, optimized.
+    std::string lines2;
+    std::vector<uint32_t> stops;
+    for (int s = 0; s < opt_.states; s++) {
+      lines2 += RunLine(lo, eo, vle ? lo.code : 0xFFFFFFFFu, bases, opt_.seed, s);
+      lines2 += RunLine(lp, ep, vle ? lp.code : 0xFFFFFFFFu, bases, opt_.seed, s);
+      stops.push_back(lo.stop);
+      stops.push_back(lp.stop);
+    }
+    std::vector<RunOut> outs = RunAll(stem, lines2, stops);
     int runs = 0;
     for (int s = 0; s < opt_.states; s++) {
-      RunOut a = RunOnce(lo, eo, vle ? lo.textEnd : 0xFFFFFFFFu, bases, opt_.seed, s);
+      const RunOut &a = outs[2 * s], &b = outs[2 * s + 1];
       if (!a.returned && !a.stopped.empty()) {
         printf("skip %s %s: the original does not run: %s\n", file.c_str(), f.c_str(), a.stopped.c_str());
         return;
@@ -599,7 +636,6 @@ class Checker {
         printf("skip %s %s: the original does not return within %u steps\n", file.c_str(), f.c_str(), (unsigned)STEPS);
         return;
       }
-      RunOut b = RunOnce(lp, ep, vle ? lp.textEnd : 0xFFFFFFFFu, bases, opt_.seed, s);
       if (!b.returned) return Fail(file, f, "no return");
       std::string d = Difference(a, b, uses);
       if (!d.empty()) return Fail(file, f, d);

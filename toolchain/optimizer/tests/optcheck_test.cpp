@@ -34,9 +34,16 @@ TEST(Optcheck, FixturesAndGeneratedFunctionsKeepTheirMeaning) {
   std::string files;
   for (const auto &e : std::filesystem::directory_iterator(fixtures()))
     if (e.path().extension() == ".s") files += " " + testkit::quote(e.path().string());
-  auto r = run(optcheck() + " -s 7 -G 40" + files);
+  auto r = run(optcheck() + " -s 7 -G 150" + files);
   ExpectNoFailure(r);
-  EXPECT_NE(r.out.find(" _g39"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" _g149"), std::string::npos) << r.out;
+  // Most functions of each kind do run: a harness that cannot run them shows here.
+  for (const char *kind : {"/gen-booke-7.s ", "/gen-vle-7.s ", "/fixtures/"}) {
+    int ok = 0;
+    for (size_t at = 0; (at = r.out.find(kind, at)) != std::string::npos; at++)
+      ok += r.out.compare(r.out.rfind('\n', at) + 1, 3, "ok ") == 0;
+    EXPECT_GT(ok, 100) << kind << "\n" << r.out;
+  }
 }
 
 // A fixture that breaks the generator's conventions on purpose says so, and

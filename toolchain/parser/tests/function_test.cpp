@@ -106,4 +106,16 @@ TEST_F(Functions, OldStyleWarnings) {
   EXPECT_NE(m.find("implicit int type in argument declaration"), std::string::npos) << m;
 }
 
+std::string nostackseen;
+void seenostack(const FunctionState &) { nostackseen = nostackname.present ? nostackname.text : "-"; }
+
+TEST_F(Functions, NostackBlockName) {
+  for (auto [text, name] : {std::pair{"@nostack void f(void) {}", "f.L"}, std::pair{"void g(void) {}", "-"}}) {
+    restart();
+    functionfinished = seenostack;
+    declare(text);
+    EXPECT_EQ(nostackseen, name) << text;
+  }
+}
+
 }  // namespace
