@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "command/dispatch.h"
 #include "command/expr.h"
@@ -577,25 +578,27 @@ const char *cmd_fread(const char *text, int) {
   const char *rest;
   if (!transferstart(text, &t, &rest)) return failed(rest);
   FILE *file = t.channel->file;
-  // Decoded once: escapes such as "\n" are format characters, but the
+  // Escapes are decoded first, so that they work inside sets too; the
   // messages quote the format as written.
-  const char *f = t.format.c_str();
+  std::string decoded;
+  std::vector<size_t> written;   // where each decoded character was written
+  for (const char *s = t.format.c_str(); *s; s++) {
+    written.push_back((size_t)(s - t.format.c_str()));
+    decoded += *s == '\\' ? (char)unescape(&s, nullptr) : *s;
+  }
+  written.push_back(t.format.size());
+  const char *f = decoded.c_str();
   const char *args = t.args;
   size_t i = 0;
-  while (f[i]) {
+  while (i < decoded.size()) {
     size_t start = i;
     int c = (unsigned char)f[i];
-    if (c == '\\') {
-      const char *e = f + i;
-      c = unescape(&e, nullptr);
-      i = (size_t)(e - f);
-    }
     if (isspace(c)) {
       skipspace(file);
       i++;
       continue;
     }
-    if (c != '%' || start != i) {
+    if (c != '%') {
       int got = getc(file);
       if (got != c) {
         if (got != EOF) ungetc(got, file);
@@ -662,8 +665,8 @@ const char *cmd_fread(const char *text, int) {
     if (!suppress && !store(&args, conv, length, in.text)) return failed(args);
     i = next;
   }
-  if (f[i]) {
-    formaterror(f + i);
+  if (i < decoded.size()) {
+    formaterror(t.format.c_str() + written[i]);
     return failed(args);
   }
   args = skipblanks(args);
