@@ -86,6 +86,21 @@ uint32_t BaseOf(const char *addr) {
   return p ? GprOf(std::string(p + 1, strcspn(p + 1, ")"))) : 0;
 }
 
+// Does the function take the frame's address: r1 read other than as a base
+// or to move r1 itself, or stored? Then a frame slot may be reached through
+// any register.
+static bool FrameAddressTaken() {
+  for (InsnNode *q = optstate.head; q; q = q->next) {
+    if (!IsInsn(q) || !(q->useGpr & R1)) continue;
+    if (!IsMemory(q)) {
+      if (!(q->defGpr & R1)) return true;
+    } else if (IsStore(q) && GprOf(Operand(q->text, 0)) == R1) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // May the store change the place the load reads? A frame slot is taken to
 // be apart from every place reached through another register; two places
 // through one base are compared; anything else may be the same place.
@@ -94,7 +109,7 @@ bool StoreMayChange(const InsnNode *store, const InsnNode *load) {
   const char *sa = AddressText(store), *la = AddressText(load);
   if (strcmp(sa, la) == 0) return true;
   uint32_t sb = BaseOf(sa), lb = BaseOf(la);
-  if (lb == R1 && sb && sb != R1) return false;
+  if (lb == R1 && sb && sb != R1 && !FrameAddressTaken()) return false;
   if (sb && sb == lb) return MemoryOverlap(sa, store->width, la, load->width);
   return true;
 }
@@ -106,7 +121,7 @@ bool MayOverlap(const InsnNode *a, const InsnNode *b) {
   if (strcmp(pa, pb) == 0) return true;
   uint32_t ba = BaseOf(pa), bb = BaseOf(pb);
   if (ba && ba == bb) return MemoryOverlap(pa, a->width, pb, b->width);
-  if ((ba == R1) != (bb == R1) && ba && bb) return false;
+  if ((ba == R1) != (bb == R1) && ba && bb && !FrameAddressTaken()) return false;
   return true;
 }
 
