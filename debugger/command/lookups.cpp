@@ -71,8 +71,12 @@ void build(void) {
       if (statskipped(r->kind)) continue;
       counts = true;
       if (!g.counted && islinekind(r->kind)) {
-        if (r->kind == DK_START && r->next && r->next->addr == g.addr) {
-          g.counted = r->next;
+        // A start followed (past entry and table records) by another record
+        // here gives that record the count and cycles, and itself the count.
+        LineRecord *n = r->next;
+        while (n && n->addr == g.addr && statskipped(n->kind)) n = n->next;
+        if (r->kind == DK_START && n && n->addr == g.addr) {
+          g.counted = n;
           g.startonly = r;
         } else {
           g.counted = r;

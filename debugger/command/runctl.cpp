@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "command/commands.h"
@@ -13,6 +15,7 @@
 #include "command/runloop.h"
 #include "command/runstate.h"
 #include "frame/callbacks.h"
+#include "frame/frame.h"
 #include "model/callstack.h"
 #include "model/monitors.h"
 #include "model/program.h"
@@ -26,16 +29,42 @@ namespace {
 // flags are shared between the two.
 std::thread worker;
 std::atomic<bool> workon{false};
-std::thread::id workid;   // written before workon is read by another thread
+thread_local bool onworker;   // this thread is the worker
+
+// While the worker runs, each thread hands the output window whole lines
+// only, one thread at a time, so that no line of one lands inside a line of
+// the other.
+OutputWindow sink;
+std::mutex linemx;
+thread_local std::string partial;
+
+void linesink(const char *text, int length) {
+  if (!workon && partial.empty()) return sink(text, length);
+  partial.append(text, (size_t)length);
+  size_t end = workon ? partial.rfind('\n') : partial.size() - 1;
+  if (end == std::string::npos) return;
+  std::lock_guard<std::mutex> g(linemx);
+  sink(partial.data(), (int)(end + 1));
+  partial.erase(0, end + 1);
+}
+
+void flushpartial(void) {
+  if (partial.empty()) return;
+  std::lock_guard<std::mutex> g(linemx);
+  sink(partial.data(), (int)partial.size());
+  partial.clear();
+}
 
 void rungothread(void) {
+  onworker = true;
   docmd("go", 1);
   workon = false;
+  flushpartial();
 }
 
 }  // namespace
 
-int RunThreadActive(void) { return workon && std::this_thread::get_id() != workid; }
+int RunThreadActive(void) { return workon && !onworker; }
 
 void WaitRunThread(void) {
   if (!worker.joinable() || std::this_thread::get_id() == worker.get_id()) return;
@@ -45,9 +74,13 @@ void WaitRunThread(void) {
 void StartTargetCode(void) {
   if (runstate.running || workon) return;
   WaitRunThread();   // a go that ended: its thread is joined before the next
+  if (!sink) {
+    sink = SetOutputWindow(linesink);
+    // No output window: nothing to keep whole.
+    if (!sink) SetOutputWindow(nullptr);
+  }
   workon = true;
   worker = std::thread(rungothread);
-  workid = worker.get_id();
   // Returns once the worker's go marked the target running (or ended).
   while (workon && !runstate.running) std::this_thread::sleep_for(std::chrono::microseconds(100));
 }

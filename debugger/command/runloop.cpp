@@ -41,81 +41,6 @@ void onillegal(int, uint32_t, uint32_t addr) {
   runstate.stopflag = 1;
 }
 
-// The statement record at each address that has one, built at the start of
-// a run so that the per-instruction lookup is a binary search, not a walk of
-// the line record list.
-struct StmtAt {
-  uint32_t addr;
-  LineRecord *rec;
-};
-std::vector<StmtAt> stmtindex;
-
-bool isstmtkind(uint8_t k) { return k == DK_ENTRY || k == DK_QUIT || k == DK_LINE || k == DK_START; }
-
-// The statement record of the group of records at one address, as lineat
-// answers it.
-LineRecord *groupstmt(LineRecord *r, uint32_t addr) {
-  for (; r && r->addr == addr; r = r->next) {
-    if (r->kind == DK_TABLE || r->kind == DK_FILE || r->kind == DK_OPT || r->kind == DK_STRING) continue;
-    if (r->kind == DK_ENDFN) {
-      if (r->next && r->next->addr == addr) return r->next;
-      continue;
-    }
-    if (isstmtkind(r->kind)) return r;
-  }
-  return nullptr;
-}
-
-// Where the line statistics of an executed instruction go, per address that
-// has records: an instruction at the address counts for the line (or function
-// start) there; one beyond it, up to the next address, adds its cycles to the
-// last record there when a line, exit or end follows it.
-struct StatAt {
-  uint32_t addr;
-  LineRecord *counted, *startonly, *holder;
-};
-std::vector<StatAt> statindex;
-
-bool statskipped(uint8_t k) {
-  return k == DK_ENTRY || k == DK_TABLE || k == DK_FILE || k == DK_OPT || k == DK_STRING;
-}
-
-void buildstmtindex(void) {
-  stmtindex.clear();
-  statindex.clear();
-  for (LineRecord *r = dbgmodel.linelist; r;) {
-    uint32_t addr = r->addr;
-    if (LineRecord *s = groupstmt(r, addr)) stmtindex.push_back({addr, s});
-    StatAt st = {addr, nullptr, nullptr, nullptr};
-    bool any = false;
-    for (; r && r->addr == addr; r = r->next) {
-      if (statskipped(r->kind)) continue;
-      any = true;
-      if (!st.counted && (r->kind == DK_LINE || r->kind == DK_START)) {
-        // A start followed (past entry and table records) by another record
-        // here gives that record the count and cycles, and itself the count.
-        LineRecord *n = r->next;
-        while (n && n->addr == addr && statskipped(n->kind)) n = n->next;
-        if (r->kind == DK_START && n && n->addr == addr) {
-          st.counted = n;
-          st.startonly = r;
-        } else {
-          st.counted = r;
-        }
-      }
-      LineRecord *n = r->next;
-      st.holder = !n || n->kind == DK_QUIT || n->kind == DK_LINE || n->kind == DK_ENDFN ? r : nullptr;
-    }
-    if (any) statindex.push_back(st);
-  }
-}
-
-inline LineRecord *indexedstmt(uint32_t pc) {
-  auto it = std::lower_bound(stmtindex.begin(), stmtindex.end(), pc,
-                             [](const StmtAt &e, uint32_t a) { return e.addr < a; });
-  return it != stmtindex.end() && it->addr == pc ? it->rec : nullptr;
-}
-
 // The addresses the per-instruction event query can match ('a' and 's'
 // events); with a label event the query runs at every instruction.
 std::vector<uint32_t> eventaddrs;
@@ -222,7 +147,7 @@ bool inknowncode(uint32_t pc) {
 }
 
 void buildindexes(void) {
-  buildstmtindex();
+  lookupsready();
   buildeventindex();
   buildcodeindex();
 }
@@ -250,9 +175,8 @@ void traceinstr(uint32_t pc) {
 
 // tgo and tigo: the source text of a line or function start reached.
 void tracesource(LineRecord *r) {
-  if (!runstate.tracecalls || !r || (r->kind != DK_LINE && r->kind != DK_START) || !r->func) return;
-  if (!r->func->file) return;
-  if (const char *text = GetSrcLine(r->func->file->name, r->line1, 1)) putmsg("    ", text, "\n", nullptr);
+  if (!runstate.tracecalls || !r || (r->kind != DK_LINE && r->kind != DK_START)) return;
+  if (const char *text = GetSrcLine(r->text, r->line1, 1)) putmsg("    ", text, "\n", nullptr);
 }
 
 // Executes the instruction at core 0's PC with everything around it: the
@@ -269,7 +193,8 @@ inline void execone(void) {
   decode(pc, DEC_EXEC, nullptr);
   if (illegalseen) return;
   CallCBFunctions();
-  linestats(pc, before);
+  // Without line records there is nothing to book or look up.
+  if (dbgmodel.linelist) linestats(pc, before);
   if (runstate.traceinstr) traceinstr(pc);
   uint32_t spent = nowcycles() - before;
   if (CallFrame *top = dbgmodel.callstack[0])
@@ -303,23 +228,6 @@ void resetifasked(void) {
     runstate.resetflags &= ~0x2;
     resetregs();
   }
-}
-
-// The statement records at addr, from r on: the first of a kind.
-LineRecord *kindhere(LineRecord *r, uint8_t kind) {
-  for (uint32_t addr = r->addr; r && r->addr == addr; r = r->next)
-    if (r->kind == kind) return r;
-  return nullptr;
-}
-
-// The last line or function start record at or before pc.
-LineRecord *lastlinebefore(uint32_t pc) {
-  LineRecord *found = nullptr;
-  for (LineRecord *r = dbgmodel.linelist; r && r->addr <= pc; r = r->next) {
-    if (r->kind == DK_LINE || r->kind == DK_START) found = r;
-    if (r->addr == pc && found == r) break;
-  }
-  return found;
 }
 
 // The left status text of a counted turn.
@@ -366,16 +274,14 @@ int exitframe(int core) {
 
 void linestats(uint32_t pc, uint32_t cyclesbefore) {
   uint32_t spent = nowcycles() - cyclesbefore;
-  auto it = std::upper_bound(statindex.begin(), statindex.end(), pc,
-                             [](uint32_t a, const StatAt &e) { return a < e.addr; });
-  if (it == statindex.begin()) return;
-  --it;
-  if (it->addr == pc && it->counted) {
-    it->counted->count++;
-    it->counted->cycles += spent;
-    if (it->startonly) it->startonly->count++;
-  } else if (it->holder) {
-    it->holder->cycles += spent;
+  const LineGroup *g = lookupat(pc);
+  if (!g) return;
+  if (g->addr == pc && g->counted) {
+    g->counted->count++;
+    g->counted->cycles += spent;
+    if (g->startonly) g->startonly->count++;
+  } else if (g->holder) {
+    g->holder->cycles += spent;
   }
 }
 
@@ -384,21 +290,26 @@ int trackcalls(LineRecord *record) {
   const int core = coreofaddr(record->addr);
   int changes = 0, entered = 0;
   uint32_t addr = record->addr;
-  if (!kindhere(record, DK_QUIT)) completeexitrec(core);
+  if (!findkind(record, DK_QUIT)) completeexitrec(core);
   if (record->func && !record->func->on) {
     callenter(addr, record, core);
     return 1;
   }
-  LineRecord *lastline = nullptr;
-  for (LineRecord *r = record; r && r->addr == addr; r = r->next)
-    if (r->kind == DK_LINE) lastline = r;
+  LineRecord *lastline = findkind(record, DK_LINE);
   for (LineRecord *r = record; r && r->addr == addr; r = r->next) {
     switch (r->kind) {
       case DK_START:
         if (FunctionRecord *f = r->func; f && r->fname && *r->fname) {
           f->calls++;
           pushtiming(f);
-          if (callenter(addr, r, core)) {
+          LineRecord *table = findtable(r->text, f->name);
+          if (!table) {
+            puterr("can't locate debug tables for: ", r->text, " ", f->name, nullptr);
+            puterr(GetErrorText(83), nullptr);
+            ExitDebugger(0);
+            return changes;
+          }
+          if (callenter(table->addr, nullptr, core)) {
             framesetline(r, core);
             changes++;
             entered = 1;
@@ -440,14 +351,14 @@ LineRecord *stepinstr(void) {
   runstate.pcoutside = !inknowncode(pc);
   if (runstate.pcoutside) completeexitrec(core);
   pump();
-  LineRecord *r = indexedstmt(pc);
+  LineRecord *r = lineat(pc);
   if (r) {
     tracesource(r);
-    if (LineRecord *start = kindhere(r, DK_START)) {
+    if (LineRecord *start = findkind(r, DK_START)) {
       trackcalls(start);
-    } else if (LineRecord *line = kindhere(r, DK_LINE)) {
+    } else if (LineRecord *line = findkind(r, DK_LINE)) {
       trackcalls(line);
-    } else if (LineRecord *quit = kindhere(r, DK_QUIT)) {
+    } else if (LineRecord *quit = findkind(r, DK_QUIT)) {
       // The frame goes at the following step, so the stop shows the exit.
       if (quit->func) poptiming(quit->func);
       completeexitrec(core);
@@ -462,7 +373,7 @@ LineRecord *stepinstr(void) {
   } else if (runstate.exitrec[core]) {
     completeexitrec(core);
     CallFrame *top = dbgmodel.callstack[core];
-    LineRecord *last = lastlinebefore(pc);
+    LineRecord *last = findline(pc);
     if (top && last && last->func == top->func && top->line != last) trackcalls(last);
   }
   dbgmodel.curframe[0] = dbgmodel.callstack[0];
@@ -482,7 +393,7 @@ LineRecord *runline(void) {
     execone();
     if (illegalseen) break;
     uint32_t pc = getpc();
-    LineRecord *r = indexedstmt(pc);
+    LineRecord *r = dbgmodel.linelist ? lineat(pc) : nullptr;
     EventRecord *ev = mayhit(pc) ? checkevents(nullptr, nullptr) : nullptr;
     if (ev || runstate.stopflag) {
       if (!r) {
@@ -561,11 +472,13 @@ const char *runloop(const char *args) {
     if (!runstate.inrun) SetRunState(0, 0);
     return nullstr;
   }
-  runstate.stopflag = 0;
   if (runstate.countsteps)
     if (CallFrame *top = dbgmodel.callstack[0])
       if (top->func && !top->func->on) top->func->on = 2;
+  // A run command of an action block only changes the mode of the run under
+  // way: a stop requested meanwhile still holds.
   if (runstate.inrun++) return args;
+  runstate.stopflag = 0;
   SetStatusText(runstate.countsteps ? " Stepping " : " Running ");
   if (!runstate.countsteps) runstate.entryline[0] = runstate.entryline[1] = nullptr;
   runstate.startcycles[0] = nowcycles();

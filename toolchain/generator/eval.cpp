@@ -11,6 +11,10 @@
 
 namespace {
 
+// Location flag of a stacked address that a later pop takes off the stack:
+// the pop through this location leaves it there.
+constexpr uint32_t LF_KEEPSTACK = 0x40000000;
+
 const uint8_t promotion[16] = {0, 6, 6, 6, 6, 6, 6, 8, 8, 9, 10, 8, 0, 6, 14, 0};
 
 RegSet failed(void) {
@@ -177,6 +181,40 @@ RegSet indirstep(ExprNode *n, uint32_t w, RegSet free) {
   return free;
 }
 
+bool involves(const ExprNode *n, uint32_t code) {
+  if (!n) return false;
+  if ((n->type & TW_CODE) == code) return true;
+  if (n->op == 118) return false;
+  return involves(n->left, code) || ((n->op & 0x80) && involves(n->right, code)) ||
+         (n->op == 159 && involves(n->third, code));
+}
+
+// A shared value is computed into a scratch register first, kept there while
+// the expression that uses it is evaluated, and released afterwards.
+RegSet defstep(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
+  ExprNode *L = n->left, *R = n->right;
+  int hint = reghint, high = regstate.highgen;
+  reghint = 0;
+  // The registers a run-time call of the rest needs stay out of its way.
+  int least = involves(R, IRT_DOUBLE) ? 7 : involves(R, IRT_FLOAT) && !genopts.fp ? 5 : 4;
+  if (regstate.highgen < least) regstate.highgen = least;
+  free = evaluate(L, OC_SCRATCH, free, L->type);
+  reghint = hint;
+  regstate.highgen = high;
+  if (regfailed(free)) return free;
+  L->state = 0x10;
+  int r = L->loc.base;
+  regadd(heldregs, r);
+  free = evaluate(R, w, free, t);
+  regdel(heldregs, r);
+  L->state = 0x4000;
+  if (regfailed(free)) return free;
+  regrelease(L, free, true);
+  n->loc = R->loc;
+  n->state = R->state;
+  return free;
+}
+
 const TemplateEntry addrentry = {0x48, 0x48, 0, 0, ""};
 
 RegSet addrstep(ExprNode *n, uint32_t w, RegSet free) {
@@ -225,6 +263,8 @@ RegSet addrstep(ExprNode *n, uint32_t w, RegSet free) {
 
 static RegSet evaluate1(ExprNode *n, uint32_t w, RegSet free, uint32_t t);
 
+RegSet heldregs;
+
 RegSet evaluate(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
   if (regfailed(free)) return free;
   RegSet out = evaluate1(n, w, free, t);
@@ -268,7 +308,7 @@ static RegSet evaluate1(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
     case 90: case 130: case 143: case 144: case 148: case 149: case 150: case 155: case 157: case 159:
       notyet("conditions");
     case 167: case 170: free = evalincdec(n, w, free); break;
-    case 182: notyet("common subexpressions");
+    case 182: free = defstep(n, w, free, t); break;
     default: panic("FIXOP");
   }
   if (regfailed(free)) return free;
@@ -362,13 +402,20 @@ RegSet applytemplate(ExprNode *n, const TemplateEntry *e, RegSet free) {
     n->loc.base &= 0x7F;
     L->state |= 0x100;
   }
+  if (L->loc.base == (REG_STACK | 0x80) && R->loc.base && R->loc.base < REG_PAIR && reghas(free, R->loc.base)) {
+    // The register R lies in is not the one L's address comes back into.
+    regdel(free, R->loc.base);
+    R->state |= 0xC000;
+  }
   if (L->loc.base & 0x80) {
-    free = popvalue(L, free);
+    free = popvalue(L, free, 0);
     if (regfailed(free)) return free;
     n->loc.base = L->loc.base;
+    n->loc.index = L->loc.index;
   }
   if (R->loc.base & 0x80) {
-    free = popvalue(R, free);
+    int avoid = n->op == 174 && !L->loc.indir ? L->loc.base : 0;
+    free = popvalue(R, free, avoid);
     if (regfailed(free)) return free;
   }
   if (L->state & WM_CONSUME) regrelease(L, free, true);
@@ -392,9 +439,11 @@ RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
     if (round == 8) return failed();
     if (regfailed(free)) return free;
     if (w & WM_NOVALUE) {
-      if ((x->loc.base & 0x80) && x->loc.base != 224) {
-        put(" addi r1,4;");
-        fn.pushdepth -= 4;
+      if (x->loc.base & 0x80) {
+        // A pushed double is two words.
+        int words = (x->loc.base & 0x7F) >= REG_PAIR && (x->loc.base & 0x7F) <= REG_PAIRLAST ? 8 : 4;
+        put(words == 8 ? " addi r1,8;" : " addi r1,4;");
+        fn.pushdepth -= words;
         fn.sizecount++;
       }
       regrelease(x, free, true);
@@ -446,11 +495,13 @@ RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
       continue;
     }
     ExprNode d;
-    // A value loaded from memory gives up the address registers it owns,
-    // so the load may reuse them ("lwz r3,0(r3)"; a double's pair over
-    // its own address).
+    // A double loaded from memory may take a pair over the address
+    // registers it owns (the load template reads the second word first
+    // then); otherwise its address and the pair need more registers than
+    // the run-time routines leave.
     RegSet avail = free;
-    if (x->loc.indir && !(w & (WM_NOVALUE | WM_DEST))) regrelease(x, avail, true);
+    uint32_t wanttype = tcode(t ? t : x->loc.type);
+    if (wanttype == IRT_DOUBLE && x->loc.indir && !(w & (WM_NOVALUE | WM_DEST))) regrelease(x, avail, true);
     if (!takereg(&d, (w & 0xA0) ? w : (uint32_t)OC_SCRATCH, avail, t ? t : x->loc.type, x)) {
       if (!(w & OC_PUSH)) return failed();
       d.loc = Loc{};
@@ -502,25 +553,27 @@ RegSet movevalue(const ExprNode *d, ExprNode *x, RegSet free) {
 
 RegSet pushvalue(ExprNode *x, uint32_t w, RegSet free) {
   Loc &l = x->loc;
-  if (l.base && !(w & OC_BASED)) {
+  if (l.base) {
     if (!(x->state & 0x14000) || (l.base & 0x80)) return failed();
-    if ((w & OC_SCRATCH) && !(w & OC_BASED)) {
-      RegSet f = force(x, 0xA0, free, l.type);
-      if (!regfailed(f)) free = f;
+    if (!(w & OC_BASED)) {
+      if (w & OC_SCRATCH) {
+        RegSet f = force(x, 0xA0, free, l.type);
+        if (!regfailed(f)) free = f;
+      }
+      if (!(x->state & 0x4000)) return free;
+      bool dbl = l.base >= REG_PAIR && l.base <= REG_PAIRLAST;
+      if (dbl) {
+        put(std::string(" stwu ") + regname(l.base - 60) + ",-4(r1);");
+        put(std::string(" stwu ") + regname(l.base - 61) + ",-4(r1);");
+      } else {
+        put(std::string(" stwu ") + regname(l.base) + ",-4(r1);");
+      }
+      fn.pushdepth += dbl ? 8 : 4;
+      fn.sizecount += dbl ? 8 : 4;
+      regrelease(x, free, true);
+      l.base |= 0x80;
+      return free;
     }
-    if (!(x->state & 0x4000)) return free;
-    bool dbl = l.base >= REG_PAIR && l.base <= REG_PAIRLAST;
-    if (dbl) {
-      put(std::string(" stwu ") + regname(l.base - 60) + ",-4(r1);");
-      put(std::string(" stwu ") + regname(l.base - 61) + ",-4(r1);");
-    } else {
-      put(std::string(" stwu ") + regname(l.base) + ",-4(r1);");
-    }
-    fn.pushdepth += dbl ? 8 : 4;
-    fn.sizecount += dbl ? 8 : 4;
-    regrelease(x, free, true);
-    l.base |= 0x80;
-    return free;
   }
   if (!l.indir) {
     uint32_t code = tcode(l.type);
@@ -533,13 +586,52 @@ RegSet pushvalue(ExprNode *x, uint32_t w, RegSet free) {
     slot.state = 0x4000;
     return movevalue(&slot, x, free);
   }
-  return failed();
+  if (!l.base) return failed();
+  // Memory: its address goes on the stack, the displacement stays here.
+  regrelease(x, free, true);
+  if (l.index) {
+    // The sum goes into the register the node owns, never into a
+    // register variable it only reads.
+    bool base = x->state & 0x4000;
+    int to = base ? l.base : l.index, other = base ? l.index : l.base;
+    put(std::string(" add ") + regname(to) + "," + regname(other) + ";");
+    fn.sizecount += 2;
+    l.base = (uint8_t)to;
+    l.index = 0;
+  }
+  put(std::string(" stwu ") + regname(l.base) + ",-4(r1);");
+  fn.sizecount += 4;
+  fn.pushdepth += 4;
+  l.base = REG_STACK | 0x80;
+  x->state &= ~0x14000u;
+  return free;
 }
 
-RegSet popvalue(ExprNode *x, RegSet free) {
+RegSet popvalue(ExprNode *x, RegSet free, int avoid) {
   Loc &l = x->loc;
   l.base &= 0x7F;
   int r = l.base;
+  if (r == REG_STACK) {
+    // A stacked address comes back into a register and leaves the stack,
+    // unless another node still has to take it from there.
+    r = 0;
+    for (int n = regstate.highgen ? regstate.highgen + 1 : 4; n <= 13 && !r; n++)
+      if (n != avoid && reghas(free, n)) r = n;
+    if (!r) return failed();
+    regdel(regstate.untouched, r);
+    put(std::string(" lwz ") + regname(r) + ",0(r1);");
+    if (!(l.flags & LF_KEEPSTACK)) {
+      put(" addi r1,4;");
+      fn.pushdepth -= 4;
+      fn.sizecount++;
+    }
+    fn.sizecount++;
+    l.flags &= ~LF_KEEPSTACK;
+    l.base = (uint8_t)r;
+    x->state |= 0xC000;
+    regdel(free, r);
+    return free;
+  }
   bool dbl = r >= REG_PAIR && r <= REG_PAIRLAST;
   if (!reghas(free, r)) return failed();
   if (dbl) {
@@ -672,6 +764,17 @@ RegSet evalassign(ExprNode *n, uint32_t w, RegSet free, uint32_t lm) {
         n->left = m;
         const TemplateEntry *use = e ? e : findtemplate(n, 0);
         result = use ? evalbinary(n, kept, f, use) : failed();
+        if (regfailed(result) && use) {
+          // L's address waits on the stack while the value is computed;
+          // the load of the old value leaves it there for the store.
+          RegSet g = pushvalue(L, lm, f);
+          if (!regfailed(g)) {
+            Loc shared = L->loc;
+            if ((shared.base & 0x7F) == REG_STACK) shared.flags |= LF_KEEPSTACK;
+            n->left = holder(shared);
+            result = evalbinary(n, kept, g, use);
+          }
+        }
         n->left = L;
         if (!regfailed(result) && !e) {
           if (w & WM_NOVALUE) n->state |= WM_CONSUME;
@@ -690,22 +793,86 @@ RegSet evalassign(ExprNode *n, uint32_t w, RegSet free, uint32_t lm) {
   return result;
 }
 
-void exprstmt(ExprNode *tree) {
-  uint32_t start = fn.bufmark;
+StmtFrame beginstmt(void) {
+  StmtFrame st;
+  st.start = fn.bufmark;
+  st.frame = fn.framecur;
+  st.free = regstate.stmtbase;
+  regor(st.free, regstate.marked);
   fn.sizecount = 0;
-  RegSet free = regstate.stmtbase;
-  regor(free, regstate.marked);
   outcomes.clear();
-  int32_t frame = fn.framecur;
-  fn.tempcur = frame;
-  fn.templow = frame;
-  RegSet after = evaluate(tree, WM_NOVALUE, free, tree->type);
-  if (!regsame(after, free)) panic("VOID");
+  fn.tempcur = st.frame;
+  fn.templow = st.frame;
+  return st;
+}
+
+void endstmt(const StmtFrame &st) {
   if (fn.templow < fn.framelow) fn.framelow = fn.templow;
-  fn.framecur = frame;
+  fn.framecur = st.frame;
   bufput("`", 1);
   fn.bufmark = fn.bufpos;
-  if (Stmt *s = newstmt(ST_CODE, nullptr, fn.sizecount)) s->pos = start;
+  if (Stmt *s = newstmt(ST_CODE, nullptr, fn.sizecount)) s->pos = st.start;
+}
+
+void exprstmt(ExprNode *tree) {
+  StmtFrame st = beginstmt();
+  if (!genopts.nc) cse(&tree);
+  RegSet after = evaluate(tree, WM_NOVALUE, st.free, tree->type);
+  if (!regsame(after, st.free)) panic("VOID");
+  endstmt(st);
+}
+
+// Counted loops: one open at a time (the parser converts only innermost
+// loops).
+namespace {
+struct LoopState {
+  bool open = false;
+  int32_t count = 0;       // a constant count, else 0
+  unsigned skip = 0;       // the label after the loop for a count below 1
+  unsigned label = 0;
+} loop;
+}  // namespace
+
+void loopbegin(ExprNode *count, unsigned label) {
+  if (loop.open) panic("LOOP NEST");
+  loop = LoopState{};
+  loop.open = true;
+  loop.label = label;
+  bool constant = isintconst(count);
+  if (constant) loop.count = count->value;
+  if (constant && count->value == 1) return;
+  // A count of 0 or below (possible from a computed count, or a constant one
+  // the parser made) skips the loop: with the count register loaded from it
+  // the loop would run about 2^32 times.
+  if (!constant || count->value < 1) loop.skip = newlabel();
+  StmtFrame st = beginstmt();
+  RegSet f = evaluate(count, 48, st.free, count->type);
+  if (regfailed(f)) panic("LOOP");
+  std::string reg = regname(count->loc.base);
+  if (loop.skip) {
+    bool unsig = unsignedtwin[count->loc.type & TW_CODE] == (count->loc.type & TW_CODE);
+    put(" cmpi " + reg + ",0;" + (unsig ? " beq " : " ble ") + labtext(loop.skip) + ";");
+    fn.sizecount += 2;
+  }
+  put(" mtctr ");
+  putoperand(count, 0, 2);
+  put(";");
+  fn.sizecount++;
+  put(std::string(labtext(label)) + ":;");
+  regrelease(count, f, true);
+  fn.frameuse |= FU_LOOP;
+  endstmt(st);
+}
+
+void loopend(void) {
+  if (!loop.open) panic("LOOP");
+  loop.open = false;
+  if (loop.count == 1 && !loop.skip) return;
+  StmtFrame st = beginstmt();
+  put(std::string(" bdnz ") + labtext(loop.label) + ";");
+  fn.sizecount++;
+  if (loop.skip) put(std::string(labtext(loop.skip)) + ":;");
+  endstmt(st);
 }
 
 // ---------------------------------------------------------------------------

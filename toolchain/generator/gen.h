@@ -638,7 +638,7 @@ RegSet applytemplate(ExprNode *node, const TemplateEntry *entry, RegSet free);
 RegSet force(ExprNode *node, uint32_t wanted, RegSet free, uint32_t type);
 RegSet movevalue(const ExprNode *dest, ExprNode *node, RegSet free);
 RegSet pushvalue(ExprNode *node, uint32_t wanted, RegSet free);
-RegSet popvalue(ExprNode *node, RegSet free);
+RegSet popvalue(ExprNode *node, RegSet free, int avoid);   // avoid: a register not to pop into
 RegSet loadaddress(const ExprNode *dest, ExprNode *node, uint32_t wanted, RegSet free);
 RegSet evalassign(ExprNode *node, uint32_t wanted, RegSet free, uint32_t leftmask);
 RegSet evalincdec(ExprNode *node, uint32_t wanted, RegSet free);
@@ -646,3 +646,24 @@ bool findrotate(ExprNode *node, uint32_t wanted, RegSet &free);
 bool samevalue(const ExprNode *a, const ExprNode *b);
 // An expression statement: its code and one statement record.
 void exprstmt(ExprNode *tree);
+void cse(ExprNode **slot);         // shares repeated subexpressions of a statement
+extern RegSet heldregs;            // registers holding shared values while their uses are evaluated
+
+// The frame of one statement's code: where its text starts, the frame value
+// to restore, and the registers it starts with.
+struct StmtFrame {
+  uint32_t start;
+  int32_t frame;
+  RegSet free;
+};
+StmtFrame beginstmt(void);
+void endstmt(const StmtFrame &st);   // closes the text into a code statement
+
+// Conditional jumps: setcompare answers the relation to branch on, 139 when
+// it always holds, 161 when it never does.
+int setcompare(ExprNode *record, ExprNode *left, ExprNode *right, int relation);
+void condjump(int relation, unsigned label, ExprNode *left, ExprNode *right);
+
+// The begin and the end of a counted loop ("mtctr" and "bdnz").
+void loopbegin(ExprNode *count, unsigned label);
+void loopend(void);

@@ -20,23 +20,30 @@ static void putbyte(int c) {
   bufput(&b, 1);
 }
 
+// Each code has its own text, so that several names may be used in one
+// expression.
 const char *regname(int code) {
-  static char buf[8];
-  if (code >= 1 && code <= 14) {
-    snprintf(buf, sizeof buf, "r%d", code - 1);
-  } else if (code >= 15 && code <= 32) {
-    // Through the writer's renaming table.
-    buf[0] = 5;
-    buf[1] = (char)(code - 14);
-    buf[2] = 0;
-  } else if (code >= 33 && code <= 64) {
-    snprintf(buf, sizeof buf, "fr%d", code - 33);
-  } else if (code == REG_PUSHED || code == REG_FRAME || code == REG_STACK) {
-    return "r1";
-  } else {
-    return "?";
-  }
-  return buf;
+  static char names[65][8];
+  static bool built = [] {
+    for (int c = 1; c <= 64; c++) {
+      char *b = names[c];
+      if (c <= 14) {
+        snprintf(b, 8, "r%d", c - 1);
+      } else if (c <= 32) {
+        // Through the writer's renaming table.
+        b[0] = 5;
+        b[1] = (char)(c - 14);
+        b[2] = 0;
+      } else {
+        snprintf(b, 8, "fr%d", c - 33);
+      }
+    }
+    return true;
+  }();
+  (void)built;
+  if (code >= 1 && code <= 64) return names[code];
+  if (code == REG_PUSHED || code == REG_FRAME || code == REG_STACK) return "r1";
+  return "?";
 }
 
 static bool ispair(int r) { return r >= REG_PAIR && r <= REG_PAIRLAST; }

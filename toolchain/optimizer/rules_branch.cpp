@@ -67,6 +67,23 @@ bool SameCondition(const InsnNode *a, const InsnNode *b) {
   return cond(a) == cond(b);
 }
 
+// The compare's CR0 is read once, by a test of eq or ne, and is dead
+// after that reader.
+bool OnlyEqualityRead(InsnNode *n) {
+  InsnNode *q = NextInsn(n, NEXT_FALLSTOP);
+  while (q && !(q->useSpecial & SP_CR0)) {
+    if (q->defSpecial & (SP_CR0 | SP_JUMP | SP_CALL | SP_RETURN)) return false;
+    q = NextInsn(q, NEXT_FALLSTOP);
+  }
+  if (!q) return false;
+  bool eq = RowOf(q) == ix_iseleq;
+  if (IsPlainCondJump(q)) {
+    int c = BranchCondition(q->kind) / 2;
+    eq = (c == 0 || c == 5) && RegsDead2(q->link.target, 0, SP_CR0);
+  }
+  return eq && RegsDead2(q->next, 0, SP_CR0);
+}
+
 }  // namespace
 
 // --- C0: redundant compare -----------------------------------------------------------------------
@@ -100,12 +117,14 @@ int RuleC1(InsnNode **pos, const MnemonicEntry *) {
   SetRuleName("C1");
   if (RuleDisabled("C1")) return 0;
   InsnNode *n = *pos;
-  // Only the signed word compares: a record form compares the 32-bit result
-  // as signed.
+  // A record form compares the 32-bit result as signed: the signed word
+  // compares fold, the unsigned ones only when nothing but equality is read.
   const char *name = EntryOfIndex(n->kind).name;
-  if ((strcmp(name, "cmpwi") != 0 && strcmp(name, "cmpi") != 0) || n->operandCount != 2 ||
-      Operand(n->text, 1) != "0" || (n->kind & KIND_KEEP))
+  bool isSigned = strcmp(name, "cmpwi") == 0 || strcmp(name, "cmpi") == 0;
+  bool isUnsigned = strcmp(name, "cmplwi") == 0 || strcmp(name, "cmpli") == 0;
+  if ((!isSigned && !isUnsigned) || n->operandCount != 2 || Operand(n->text, 1) != "0" || (n->kind & KIND_KEEP))
     return 0;
+  if (isUnsigned && !OnlyEqualityRead(n)) return 0;
   uint32_t r = GprOf(Operand(n->text, 0));
   if (!r) return 0;
   InsnNode *mv = nullptr;

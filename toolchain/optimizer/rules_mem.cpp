@@ -35,6 +35,26 @@ bool FrameSlotReadElsewhere(const InsnNode *node, const InsnNode *skip) {
   return false;
 }
 
+// The size of the frame in force at n: the amount the last write of r1
+// before it (on its one path) took off, or -1 when none is found.
+int32_t FrameSizeAt(InsnNode *n) {
+  for (InsnNode *p = PrevInsn(n, false); p; p = PrevInsn(p, false)) {
+    if (p->defSpecial & SP_CALL) return -1;
+    if (!(p->defGpr & R1)) continue;
+    int32_t v;
+    const char *e = nullptr;
+    int ix = RowOf(p);
+    if ((ix == ix_subi || ix == ix_addi) && p->useGpr == R1)
+      e = ReadNumber(After(p->text, p->operandCount == 2 ? 0 : 1), &v);
+    else if (ix == ix_stwu && BaseOf(AddressText(p)) == R1)
+      e = ReadNumber(AddressText(p), &v), ix = ix_addi;
+    if (!e || (*e && *e != '(')) return -1;
+    int32_t size = ix == ix_subi ? v : -v;
+    return size > 0 ? size : -1;
+  }
+  return -1;
+}
+
 }  // namespace
 
 // --- L4: reload of a saved register -------------------------------------------------------------
@@ -88,6 +108,11 @@ int RuleL4(InsnNode **pos, const MnemonicEntry *row) {
   }
   // Another reload of the slot (another way out) still needs the save.
   if (FrameSlotReadElsewhere(n, s)) return 0;
+  // Above the frame is the caller's memory (the link register's word):
+  // a save there stays, as S3 keeps such a store.
+  int bytes = ix == lwz ? 4 : 4 * (32 - __builtin_ctz(n->defGpr));
+  int32_t size = FrameSizeAt(s);
+  if (disp < 0 || (int64_t)disp + bytes > size) return 0;
   DeleteNode(s);
   optstate.destructions += 2;
   *pos = DeleteNode(n);

@@ -159,10 +159,10 @@ int VleBasePass() {
     bool giveUp = false;
     // All accesses unkept loads of one row at one displacement, and no
     // call or store (other than to the frame) that could change the place.
-    bool alike = true;
+    bool alike = true, inFrame = RowOf(b) == ix_la && BaseOf(After(b->text, 0)) == R1;
     for (InsnNode *q = b->next; q && !giveUp; q = q->next) {
       if (!IsInsn(q)) continue;
-      if ((q->defSpecial & SP_CALL) || (IsStore(q) && BaseOf(AddressText(q)) != R1)) alike = false;
+      if ((q->defSpecial & SP_CALL) || (IsStore(q) && (inFrame || BaseOf(AddressText(q)) != R1))) alike = false;
       if (q->useGpr & a) {
         int32_t d;
         bool access = (IsLoad(q) || (IsStore(q) && GprOf(Operand(q->text, 0)) != a)) && !(q->useGpr & q->defGpr) &&

@@ -45,7 +45,10 @@ void releasestmts(void) {
   stmtcursor = stmthead;
 }
 
+static std::vector<CaseEntry *> caseentries;   // every entry of the function, for the release
+
 void resetstatements(void) {
+  caseentries.clear();   // the symbols themselves go with the symbol reset
   freetexts();
   while (stmthead) stmthead = freeblock(stmthead, stmthead->link);
   stmttail = stmtcursor = nullptr;
@@ -108,8 +111,6 @@ Stmt *make_jump_stmt(const Stmt *s) {
 }
 
 // ---------------------------------------------------------------- cases
-
-static std::vector<CaseEntry *> caseentries;   // every entry of the function, for the release
 
 void add_case_label(int kind, long value, Stmt *s) {
   const char *what = kind == SC_CASE ? "case" : "default";

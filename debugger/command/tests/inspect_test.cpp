@@ -45,8 +45,8 @@ const char *const kT =
     "__vle__:\n\txdef _main,__vle__\n"
     "\tswitch .debug\n\tdc.l 0\nLfile:\n\t.dfile \"t.s\"\n\tdc.l Lfname,Lmain\n"
     "Lfname:\tdc.b \"t.s\",0,$8c\nLmname:\tdc.b \"main\",0,6\nLffname: dc.b \"f\",0,6\nLnname:\tdc.b \"n\",0,2\n"
-    "Lmain:\tdc.l Lf,Lfile,Lmname,1,9,$18000080,0,0\n"
-    "Lf:\tdc.l Lscope,Lfile,Lffname,10,14,$18000080,0,Lfvars\n"
+    "\t.dtable \"t.s~main\"\nLmain:\tdc.l Lf,Lfile,Lmname,1,9,$18000080,0,0\n"
+    "\t.dtable \"t.s~f\"\nLf:\tdc.l Lscope,Lfile,Lffname,10,14,$18000080,0,Lfvars\n"
     "Lscope:\tdc.l 0,Lfile,0,1,14,0,0,0\n"
     "Lfvars:\tdc.l Lnname,8,$18000000,0\n\tdc.l 0,0,0,0\n";
 

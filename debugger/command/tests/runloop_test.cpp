@@ -3,15 +3,18 @@
 // not stop, and the end of a run at an unknown instruction.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include <unistd.h>
 
 #include "command/dispatch.h"
 #include "command/events.h"
+#include "command/runloop.h"
 #include "command/runstate.h"
 #include "enginetest.h"
 #include "frame/callbacks.h"
+#include "frame/frame.h"
 #include "harness.h"
 #include "model/debuginfo.h"
 #include "model/loader.h"
@@ -46,22 +49,28 @@ const char *const kQ =
     " dc.l 0\n"
     "total: dc.l 0\n";
 
-struct Q {
+// A program assembled and linked the real way in a folder of its own: NAME.s
+// becomes NAME.out, .text at 0x1000 and .dat at 0x2000.
+struct Built {
   TempDir dir;
-  explicit Q(const char *debug = "-xx") {
-    writefile(dir.file("q.s"), kQ);
-    RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " " + debug + " q.s && " +
-                      quote(bindir() + "/tlppc") + " -o q.out -b .text=0x1000 -b .dat=0x2000 q.o");
+  std::string name;
+  Built(const char *name, const char *src, const char *debug) : name(name) {
+    writefile(dir.file(this->name + ".s"), src);
+    RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " " + debug + " " +
+                      this->name + ".s && " + quote(bindir() + "/tlppc") + " -o " + this->name +
+                      ".out -b .text=0x1000 -b .dat=0x2000 " + this->name + ".o");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
   }
-  // The output from the first command of the file on.
+  // What tev -c -v prints for the commands, its error output after.
   std::string tev(const std::string &cmds) {
     writefile(dir.file("t.cmd"), cmds);
-    RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tev") + " -c -v -i t.cmd q.out");
-    std::string first = cmds.substr(0, cmds.find('\n') + 1);
-    size_t at = r.out.find(first);
-    return (at == std::string::npos ? r.out : r.out.substr(at)) + r.err;
+    RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tev") + " -c -v -i t.cmd " + name + ".out");
+    return r.out + r.err;
   }
+};
+
+struct Q : Built {
+  explicit Q(const char *debug = "-xx") : Built("q", kQ, debug) {}
 };
 
 // The result and message lines of out, without the echoed commands.
@@ -112,6 +121,7 @@ TEST(RunCommands, GoStopsAtBreakpointsAndUnknownWords) {
       {"istep 4\ngo loop\nx $pc\nx $r3\nb\n", "    $pc = 0x1010\n    $r3 = 0x2\n#error: no breakpoint\n"},
       // A load from an action block would replace the program under the run.
       {"b @0x1014 {load q.out}\ngo\nx $pc\n", bp + "#error: target running: load q.out\n    $pc = 0x1014\n"},
+      {"b @0x1014 {zero;reset}\ngo\n", bp + "#error: target running: zero\n#error: target running: reset\n"},
       {"go nowhere\nx $pc\n", "#error: variable can't be accessed: nowhere\n    $pc = 0x1000\n"},
   };
   for (const Case &c : cases) EXPECT_EQ(results(q.tev(c.cmds)), c.want) << c.cmds;
@@ -213,15 +223,6 @@ struct Loaded {
   ~Loaded() { EXPECT_EQ(chdir(cwd), 0); }
 };
 
-struct Calls {
-  TempDir dir;
-  Calls() {
-    writefile(dir.file("t.s"), kCalls);
-    RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " t.s && " +
-                      quote(bindir() + "/tlppc") + " -o t.out -b .text=0x1000 t.o");
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-  }
-};
 
 // "kind@addr:count" for the line and function start records.
 std::string counts(void) {
@@ -243,7 +244,7 @@ void onview(const char *what, const char *text) { views += std::string(what) + "
 // After a run the execution counts of the line records and the call counts
 // of the functions equal what was executed, and the frames are back to main.
 TEST_F(RunTest, CountsOfARunEqualTheExecutions) {
-  Calls p;
+  Built p("t", kCalls, "");
   Loaded l(p.dir.path(), "t.out");
   ASSERT_NE(dbgmodel.linelist, nullptr);
   docmd("go", 1);
@@ -266,7 +267,7 @@ TEST_F(RunTest, CountsOfARunEqualTheExecutions) {
 
 // The status bar and the run controls of a go and of counted steps.
 TEST_F(RunTest, StatusTextsAndRefreshes) {
-  Calls p;
+  Built p("t", kCalls, "");
   Loaded l(p.dir.path(), "t.out");
   viewprobe = onview;
   struct Case {
@@ -324,4 +325,132 @@ TEST_F(RunTest, EscapeEndsAGo) {
   EXPECT_EQ(getpc(), 0x1000u);
   DestroyWindow(w);
   harness::Reset();
+}
+
+namespace {
+
+// P: li r3,5 at 0x1000, two addi, then "loop: b loop" at 0x100c.
+const char *const kP = " xdef _main\n xdef __vle__\n_main: li r3,5\n addi r3,r3,1\n addi r3,r3,1\nloop: b loop\n__vle__:\n";
+
+
+}  // namespace
+
+TEST(RunCommands, CountedStepsZeroResetAndStart) {
+  Built p("p", kP, "-x");
+  struct Case {
+    const char *cmds, *want;
+  } cases[] = {
+      // A further step executes the branch and stays on it.
+      {"step 3\nx $pc\nstep\nx $pc\n", "    $pc = 0x100c\n    $pc = 0x100c\n"},
+      // zero puts the PC back to the entry; reset also the registers, from
+      // the reset vector at 4 where nothing is loaded.
+      {"istep 2\nx /q $r3 = 9\nzero\nx $pc\nx $r3\nreset\nx $pc\nx $r3\nzero /q\n",
+       "    $pc = 0x1000\n    $r3 = 0x9\n    $pc = 0x0\n    $r3 = 0x0\n#error: Unknown Option q\n"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(results(p.tev(c.cmds)), c.want) << c.cmds;
+  // While start's go runs, the other commands are refused.
+  EXPECT_EQ(p.tev("internals\nstart\nstatus\nr\nstop\nstatus\n"), "RUNNING\n#error: target running: r\nSTOPPED\n");
+}
+
+TEST(RunCommands, TraceLines) {
+  Q q;
+  std::string out = q.tev("tigo\n");
+  // Each executed instruction, and from the second line on each line reached.
+  EXPECT_EQ(out.substr(0, out.find("    mtctr")),
+            "    addi      r3,r0,0\n    q.s:6 |  li r4,3\n    addi      r4,r0,3\n    q.s:7 |  mtctr r4\n");
+  size_t instrs = 0, lines = 0;
+  for (size_t at = 0; (at = out.find("\n    ", at)) != std::string::npos; at++)
+    (out.compare(at + 5, 4, "q.s:") == 0 ? lines : instrs)++;
+  EXPECT_EQ(instrs + 1, 13u);   // the first line has no line end before it
+  EXPECT_EQ(lines, 12u);   // lines 6 to 8, then 9 to 11 three times
+  const std::string tgo = "    q.s:6 |  li r4,3\n    q.s:7 |  mtctr r4\n    q.s:8 |";
+  EXPECT_EQ(results(q.tev("tgo\n")).substr(0, tgo.size()), tgo);
+}
+
+TEST(RunCommands, StepsOverAndOutOfCalls) {
+  Built p("t", kCalls, "");
+  struct Case {
+    const char *cmds, *want;
+  } cases[] = {
+      {"step\nostep\nx $pc\n", "    $pc = 0x1008\n"},
+      // The second step stops in f's first line, where finish starts.
+      {"step\nstep\nx $pc\nfinish\nx $pc\n", "    $pc = 0x1010\n    $pc = 0x1008\n"},
+      {"deact f\nstep\nstep\nx $pc\n", "    $pc = 0x1008\n"},
+      {"step\nstep\ndeact *\n", "#error: main(): function in stack frame\n#error: f(): function in stack frame\n"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(results(p.tev(c.cmds)), c.want) << c.cmds;
+  // A function start without its locals table ends the debugger.
+  std::string src = kCalls;
+  src.erase(src.find("\t.dtable \"t.s~f\"\n"), strlen("\t.dtable \"t.s~f\"\n"));
+  Built broken("t", src.c_str(), "");
+  EXPECT_EQ(results(broken.tev("go\nx $pc\n")),
+            "#error: can't locate debug tables for: t.s f\n#error: Strike any key to continue...\n");
+}
+
+// Counted steps show their count and refresh between steps; a step over
+// shows no total; an animation refreshes after every step until an event.
+TEST_F(RunTest, StepStatusAndAnimation) {
+  Built p("p", kP, "-x");
+  Loaded l(p.dir.path(), "p.out");
+  viewprobe = onview;
+  views.clear();
+  docmd("step 3", 1);
+  EXPECT_EQ(views,
+            "controls[1]status[ Stepping ]status[ Stepping: 1 out of 3 ]update[]status[ Stepping: 2 out of 3 ]update[]"
+            "status[ Stepping: 3 out of 3 ]status[Command]controls[0]update[]");
+  EXPECT_EQ(getpc(), 0x100cu);
+  docmd("load p.out", 1);
+  views.clear();
+  docmd("ostep", 1);
+  EXPECT_EQ(views, "controls[1]status[ Stepping ]status[ Stepping: 1]status[Command]controls[0]update[]");
+  // The run exports do nothing while the target runs.
+  docmd("load p.out", 1);
+  runstate.running = 1;
+  StepCode(3);
+  EXPECT_EQ(getpc(), 0x1000u);
+  runstate.running = 0;
+  docmd("b @0x1008", 1);
+  views.clear();
+  AnimateTargetCode();
+  EXPECT_EQ(getpc(), 0x1008u);
+  EXPECT_EQ(views,
+            "controls[1]status[ Stepping ]status[ Animate (1)]update[]status[ Animate (2)]status[Command]controls[0]"
+            "update[]");
+  viewprobe = nullptr;
+}
+
+namespace {
+
+std::string sunk;
+void intosink(const char *text, int length) { sunk.append(text, (size_t)length); }
+
+}  // namespace
+
+// A go on the worker thread and status asked on this one: every line of the
+// output is whole.
+TEST_F(RunTest, WorkerOutputKeepsItsLines) {
+  Built p("p", kP, "-x");
+  Loaded l(p.dir.path(), "p.out");
+  OutputWindow old = SetOutputWindow(intosink);
+  sunk.clear();
+  docmd("b @0x100c {x $r3;go}", 1);
+  docmd("internals", 1);
+  StartTargetCode();
+  for (int i = 0; i < 200; i++) docmd("status", 1);
+  docmd("stop", 1);
+  docmd("internals off", 1);
+  SetOutputWindow(old);
+  size_t at = 0, lines = 0;
+  while (at < sunk.size()) {
+    size_t end = sunk.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << sunk.substr(at);
+    std::string line = sunk.substr(at, end - at);
+    EXPECT_TRUE(line == "RUNNING" || line == "STOPPED" || line == "    $r3 = 0x7" ||
+                line == "***** breakpoint at absolute address: 0x100c    ")
+        << line;
+    at = end + 1;
+    lines++;
+  }
+  EXPECT_GT(lines, 200u);
+  EXPECT_EQ(runstate.running, 0);
 }

@@ -65,8 +65,8 @@ TEST_F(SourceTest, ListingOfTheCurrentFrame) {
             "__vle__:\n\txdef _main,__vle__\n"
             "\tswitch .debug\n\tdc.l 0\nLfile:\n\t.dfile \"t.s\"\n\tdc.l Lfname,Lmain\n"
             "Lfname:\tdc.b \"t.s\",0,$8c\nLmname:\tdc.b \"main\",0,6\nLffname: dc.b \"f\",0,6\n"
-            "Lmain:\tdc.l Lf,Lfile,Lmname,1,9,$18000080,0,0\n"
-            "Lf:\tdc.l Lscope,Lfile,Lffname,10,14,$18000080,0,0\n"
+            "\t.dtable \"t.s~main\"\nLmain:\tdc.l Lf,Lfile,Lmname,1,9,$18000080,0,0\n"
+            "\t.dtable \"t.s~f\"\nLf:\tdc.l Lscope,Lfile,Lffname,10,14,$18000080,0,0\n"
             "Lscope:\tdc.l 0,Lfile,0,1,14,0,0,0\n");
   RunResult r = run(quote(bindir() + "/tappc") + " t.s && " + quote(bindir() + "/tlppc") +
                     " -o t.out -b .text=0x1000 t.o");

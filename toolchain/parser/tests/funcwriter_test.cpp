@@ -27,6 +27,19 @@ std::string body(const std::string &records) {
   return out;
 }
 
+// Each text compiles without a message to the function body given.
+struct BodyCase {
+  const char *text, *body;
+};
+template <size_t N>
+void checkbodies(const BodyCase (&cases)[N]) {
+  for (const BodyCase &c : cases) {
+    UnitRun r = compileunit(std::string(c.text) + "\n", kPinned);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(body(r.records), c.body) << c.text;
+  }
+}
+
 TEST(FunctionWriter, SimpleFunction) {
   UnitRun r = compileunit("int f(int a){return a+1;}\n", kPinned);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -75,6 +88,13 @@ TEST(FunctionWriter, Switches) {
        "IR_CASERUN first=1 count=3 label=3\n"
        "IR_CASELIST count=1 cases=7:5\n"
        "IR_ENDSWITCH\n"},
+      // Odd values only: the run from 1 takes them all, the gaps go to the default.
+      {"void g(int); void f(int x){ switch(x){ case 1: g(1); break; case 3: g(3); break; case 5: g(5); break; "
+       "case 7: g(7); break; case 9: g(9); break; case 11: g(11); break; case 13: g(13); break; default: g(0); } }",
+       "IR_SWITCH zero=0 dispatch=19 default=17 cases=7 size=4\n"
+       "IR_JUMPTABLE count=13 first=1 labels=3,17,5,17,7,17,9,17,11,17,13,17,15\n"
+       "IR_CASELIST count=0 cases=\n"
+       "IR_ENDSWITCH\n"},
   };
   for (const Case &c : cases) {
     UnitRun r = compileunit(c.text + "\n", kPinned);
@@ -85,9 +105,7 @@ TEST(FunctionWriter, Switches) {
 
 // Tests become jumps; loops get their labels only where something jumps.
 TEST(FunctionWriter, JumpsAndLoops) {
-  struct Case {
-    const char *text, *body;
-  } cases[] = {
+  const BodyCase cases[] = {
       {"void g(void); void f(int a, int b){ if (a && b) g(); }",
        "IR_JUMPIF rel=eq label=3 left=(leaf int #0 0 3 1) right=(leaf int #0 0 0 0)\n"
        "IR_JUMPIF rel=eq label=3 left=(leaf int #0 4 3 1) right=(leaf int #0 0 0 0)\n"
@@ -130,17 +148,11 @@ TEST(FunctionWriter, JumpsAndLoops) {
        "IR_JUMPIF rel=lt label=3 left=(leaf int #0 -4 4 1) right=(leaf int #0 0 3 1)\n"
        "IR_RETURN\n"},
   };
-  for (const Case &c : cases) {
-    UnitRun r = compileunit(std::string(c.text) + "\n", kPinned);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(body(r.records), c.body) << c.text;
-  }
+  checkbodies(cases);
 }
 
 TEST(FunctionWriter, ExpressionTrees) {
-  struct Case {
-    const char *text, *body;
-  } cases[] = {
+  const BodyCase cases[] = {
       {"int x; void f(void){ x = -x; x = ~x; x = !x; }",
        "IR_EXPR tree=(negself int (leaf int #0:81\"x\" 0 0 1))\n"
        "IR_EXPR tree=(complself int (leaf int #0:81\"x\" 0 0 1))\n"
@@ -172,11 +184,7 @@ TEST(FunctionWriter, ExpressionTrees) {
       {"unsigned x; unsigned short f(void){ return (unsigned short)(x >> 24); }",
        "IR_EXPR tree=(assign ushort (leaf ushort #0 0 1 0) (conv ushort (leaf uchar #0:81\"x\" 0 0 1)))\nIR_RETURN\n"},
   };
-  for (const Case &c : cases) {
-    UnitRun r = compileunit(std::string(c.text) + "\n", kPinned);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(body(r.records), c.body) << c.text;
-  }
+  checkbodies(cases);
 }
 
 TEST(FunctionWriter, FloatConstantInBothSizes) {
@@ -196,6 +204,34 @@ TEST(FunctionWriter, ExternsAndUndefinedNames) {
   r = compileunit("void f(void){ y = 1; }\n", kPinned);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("y undefined"), std::string::npos) << r.err;
+}
+
+// A local static is written as space, an extern local is declared, both
+// before the function.
+TEST(FunctionWriter, LocalStaticsAndExterns) {
+  UnitRun r = compileunit("int f(void){ static int n; extern int e; int unused; return n++ + e; }\n", kPinned);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.records.find("IR_EXTERN name=#0:81\"e\" space=0x0000 value=0\nIR_OBJECT align=2 name=#3:81\"n\"\n"
+                           "IR_SPACE size=4\nIR_END\nIR_FILE"),
+            0u)
+      << r.records;
+  EXPECT_EQ(r.records.find("IR_FRAME"), std::string::npos) << r.records;
+}
+
+// With -l each part of a for statement has its own position record.
+TEST(FunctionWriter, PositionsOfAForLoop) {
+  UnitRun r = compileunit("void g(int);\nvoid f(int n)\n{\n  int i;\n  for (i = 0; i < n; i++)\n    g(i);\n}\n",
+                          std::string(kPinned) + " -l");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string pos;
+  for (size_t at = 0; (at = r.records.find("IR_POS ", at)) != std::string::npos; at++)
+    pos += r.records.substr(at + 7, r.records.find('\n', at) - at - 7) + "|";
+  EXPECT_EQ(pos,
+            "line=5 col=2 endline=5 endcol=12|"      // the initialisation
+            "line=6 col=4 endline=6 endcol=8|"       // the body
+            "line=5 col=20 endline=6 endcol=8|"      // the increment
+            "line=5 col=13 endline=5 endcol=19|"     // the test
+            "line=7 col=0 endline=7 endcol=0|");     // the implicit return
 }
 
 // After an error nothing of a function and no literal is written.

@@ -216,9 +216,7 @@ TEST_F(Statements, Warnings) {
 
 // Ordinary C89: every kind of statement, old-style definitions, nested
 // blocks, gotos and switches, without a message.
-TEST_F(Statements, OrdinaryFunctionsParseQuietly) {
-  popt.w = popt.warnlevel = 4;
-  declare(
+const char *kOrdinary =
       "struct node { int v; struct node *next; };\n"
       "static int count(struct node *p) { int n = 0; while (p) { n++; p = p->next; } return n; }\n"
       "int sum(a, n) int *a; { int s = 0, i; for (i = 0; i < n; i++) s += a[i]; return s; }\n"
@@ -236,8 +234,18 @@ TEST_F(Statements, OrdinaryFunctionsParseQuietly) {
       "out:\n"
       "  p[0] = n;\n"
       "}\n"
-      "double avg(double *v, int n) { double t = 0.0; int i; for (i = 0; i < n; i++) t += v[i]; return n ? t / n : 0.0; }\n");
+      "double avg(double *v, int n) { double t = 0.0; int i; for (i = 0; i < n; i++) t += v[i]; return n ? t / n : 0.0; }\n";
+
+TEST_F(Statements, OrdinaryFunctionsParseQuietly) {
+  popt.w = popt.warnlevel = 4;
+  declare(kOrdinary);
   EXPECT_EQ(said(), "");
+}
+
+TEST(StatementsRun, OrdinaryFunctionsCompile) {
+  UnitRun r = compileunit(kOrdinary, "-w 4");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(StatementsRun, StaticLocalIsWrittenAtOnce) {
