@@ -492,7 +492,7 @@ int define_function(Symbol *s) {
   clearknown();
   if (diagstate.errors) {
     finish_stmt(f.body);
-  } else {
+  } else if (!popt.an) {
     setup_registers(f.body);
     writespacedefs();
     finish_stmt(f.body);
