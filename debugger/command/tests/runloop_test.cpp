@@ -1,6 +1,9 @@
 // The run commands go, step and istep run by tev on a program made the real
 // way: instruction steps, breakpoints and their actions, watchpoints that do
 // not stop, and the end of a run at an unknown instruction.
+#include <atomic>
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -422,7 +425,11 @@ TEST_F(RunTest, StepStatusAndAnimation) {
 namespace {
 
 std::string sunk;
-void intosink(const char *text, int length) { sunk.append(text, (size_t)length); }
+std::atomic<int> sunkhits{0};
+void intosink(const char *text, int length) {
+  sunk.append(text, (size_t)length);
+  if (std::string_view(text, (size_t)length).find("breakpoint") != std::string_view::npos) sunkhits++;
+}
 
 }  // namespace
 
@@ -436,7 +443,10 @@ TEST_F(RunTest, WorkerOutputKeepsItsLines) {
   docmd("b @0x100c {x $r3;go}", 1);
   docmd("internals", 1);
   StartTargetCode();
-  for (int i = 0; i < 200; i++) docmd("status", 1);
+  sunkhits = 0;
+  // At least 200 questions, and on a loaded machine until the worker has
+  // written a line of its own.
+  for (int i = 0; i < 200 || (sunkhits == 0 && i < 2000000); i++) docmd("status", 1);
   docmd("stop", 1);
   docmd("internals off", 1);
   SetOutputWindow(old);
