@@ -428,8 +428,16 @@ RegSet applytemplate(ExprNode *n, const TemplateEntry *e, RegSet free) {
   }
   if (e->flags & TE_SETSCC) n->state |= 0x20000;
   if ((e->flags & TE_EXTRA) && !(e->b3 & TE_SKIP)) {
+    // Registers a generator brings operands into serve its text only: they
+    // are free again after it.
+    RegSet before = free;
     e = generate(n, free, e);
     if (!e) return failed();
+    RegSet taken = before;
+    regandnot(taken, free);
+    RegSet after = runtemplate(n, e, free);
+    if (!regfailed(after)) regor(after, taken);
+    return after;
   }
   return runtemplate(n, e, free);
 }
