@@ -127,3 +127,252 @@ void condjump(int relation, unsigned label, ExprNode *left, ExprNode *right) {
   if (s) target->refs++;
   stmtlines(s);
 }
+
+// ---------------------------------------------------------------------------
+// Jump code and boolean values inside expressions
+
+namespace {
+
+void puts_(const std::string &s) { bufput(s.data(), s.size()); }
+
+void putlabel(unsigned label) { puts_(std::string(labtext(label)) + ":;"); }
+
+void putjump(int rel, unsigned label) {
+  puts_(std::string(" ") + mnemonic(rel) + " " + labtext(label) + ";");
+  fn.sizecount++;
+}
+
+// The relation that holds for a comparison operator, and the one its
+// negation tests.
+int truerel(int op) {
+  switch (op) {
+    case 149: return 141;
+    case 150: return 142;
+    case 143: return 136;
+    case 144: return 135;
+    case 148: return 138;
+    default: return 143;
+  }
+}
+bool iscompare(int op) { return op == 149 || op == 150 || op == 143 || op == 144 || op == 148 || op == 155; }
+int negated(int rel) {
+  static const int neg[6] = {135, 136, 142, 141, 143, 138};
+  return neg[relindex(rel)];
+}
+
+ExprNode *zero(void) {
+  ExprNode *z = newnode();
+  z->type = IRT_INT;
+  return z;
+}
+
+// A jump to the label when left rel right holds.
+RegSet compjump(ExprNode *left, ExprNode *right, int rel, unsigned label, RegSet free) {
+  ExprNode *rec = newnode();
+  rel = setcompare(rec, left, right, rel);
+  if (rel == 161) return free;
+  if (rel == 139) {
+    putjump(ST_SHORTJUMP, label);
+    return free;
+  }
+  condrel = rel;
+  RegSet f = evaluate(rec, WM_NOVALUE, free, 0);
+  if (regfailed(f)) panic("X ? Y");
+  if (!(rec->state & 0x20000)) panic("NO CC");
+  if (rec->state & 0x800) {
+    if (rel >= 168 && rel <= 171) panic("MAPOPS");
+    rel = rel == 135 || rel == 142 || rel == 143 ? 142 : 136;
+  }
+  putjump(rel, label);
+  return f;
+}
+
+// The value of v into register d.
+RegSet evalinto(ExprNode *v, int d, uint32_t type, RegSet free, const char *tag) {
+  int hint = reghint;
+  reghint = d;
+  RegSet f = evaluate(v, OC_SCRATCH, free, type);
+  reghint = hint;
+  if (regfailed(f)) panic(tag);
+  if (v->loc.base != d || v->loc.indir) {
+    ExprNode dest;
+    dest.loc.type = type;
+    dest.loc.base = (uint8_t)d;
+    f = movevalue(&dest, v, f);
+    if (regfailed(f)) panic(tag);
+    regdel(f, d);
+  }
+  return f;
+}
+
+bool isint(const ExprNode *n) { return (n->type & TW_CODE) <= 8; }
+
+bool hascall(const ExprNode *n) {
+  if (!n) return false;
+  if (n->op == 105 || n->op == 113 || n->op == 169 || n->op == 180) return true;
+  return hascall(n->left) || ((n->op & 0x80) && hascall(n->right)) || (n->op == 159 && hascall(n->third));
+}
+
+bool simpleleaf(const ExprNode *n) { return n->op == 0 && !(n->flags & 0x80) && isint(n); }
+
+// c ? a : b with two simple values: both into registers, the condition
+// into condition field 0, and one select.
+bool selectvalue(ExprNode *n, int d, RegSet &free) {
+  ExprNode *cond = n->left, *a = n->third, *b = n->right;
+  if (!iscompare(cond->op) || !isint(cond->left) || !isint(cond->right) || !simpleleaf(a) || !simpleleaf(b) ||
+      !isint(n))
+    return false;
+  ExprNode *rec = newnode();
+  int rel = setcompare(rec, cond->left, cond->right, truerel(cond->op));
+  if (rel == 139 || rel == 161) return false;
+  uint32_t type = n->type & TW_CODE;
+  RegSet f = evaluate(a, OC_SCRATCH, free, type);
+  if (regfailed(f)) panic("ISEL X");
+  f = evaluate(b, OC_SCRATCH, f, type);
+  if (regfailed(f)) panic("ISEL Y");
+  condrel = rel;
+  f = evaluate(rec, WM_NOVALUE, f, 0);
+  if (regfailed(f)) panic("X ? Y");
+  if (!(rec->state & 0x20000)) panic("NO CC");
+  // The bit tested, and whether the operands change places.
+  const char *bit;
+  bool swap = false;
+  switch (rel) {
+    case 138: bit = "eq"; break;
+    case 143: bit = "eq"; swap = true; break;
+    case 136: case 170: bit = "gt"; break;
+    case 142: case 169: bit = "gt"; swap = true; break;
+    case 141: case 168: bit = "lt"; break;
+    default: bit = "lt"; swap = true; break;
+  }
+  int ra = a->loc.base, rb = b->loc.base;
+  if (swap) std::swap(ra, rb);
+  puts_(std::string(" isel") + bit + " " + regname(d) + "," + regname(ra) + "," + regname(rb) + ";");
+  fn.sizecount++;
+  regrelease(a, f, true);
+  regrelease(b, f, true);
+  regdel(f, d);
+  free = f;
+  return true;
+}
+
+}  // namespace
+
+RegSet jumpcode(ExprNode *n, unsigned t, unsigned f, RegSet free) {
+  unsigned end = 0;
+  if (!f) f = end = newlabel();
+  while (n->op == 168) {
+    free = effect(n->left, free);
+    n = n->right;
+  }
+  switch (n->op) {
+    case 90: free = jumpcode(n->left, f, t, free); break;
+    case 130:
+      free = jumpcode(n->left, 0, f, free);
+      free = jumpcode(n->right, t, f, free);
+      break;
+    case 157: {
+      unsigned x = t ? t : newlabel();
+      free = jumpcode(n->left, x, 0, free);
+      free = jumpcode(n->right, t, f, free);
+      if (!t) putlabel(x);
+      break;
+    }
+    default:
+      if (iscompare(n->op)) free = compjump(n->left, n->right, negated(truerel(n->op)), f, free);
+      else free = compjump(n, zero(), 138, f, free);
+      if (t) putjump(ST_SHORTJUMP, t);
+  }
+  if (end) putlabel(end);
+  return free;
+}
+
+RegSet effect(ExprNode *n, RegSet free) {
+  if (n->op == 168) {
+    free = effect(n->left, free);
+    return effect(n->right, free);
+  }
+  if (n->op == 159) {
+    unsigned other = newlabel(), end = newlabel();
+    free = jumpcode(n->left, 0, other, free);
+    RegSet a = effect(n->third, free);
+    putjump(ST_SHORTJUMP, end);
+    putlabel(other);
+    RegSet b = effect(n->right, free);
+    putlabel(end);
+    if (!regsame(a, b) || !regsame(a, free)) panic("CVOID");
+    return a;
+  }
+  if (n->op == 90 || n->op == 130 || n->op == 157 || iscompare(n->op)) return jumpcode(n, 0, 0, free);
+  RegSet f = evaluate(n, WM_NOVALUE, free, n->type);
+  if (!regsame(f, free)) panic("CVOID");
+  return f;
+}
+
+RegSet boolvalue(ExprNode *n, RegSet free) {
+  uint32_t type = n->type & TW_CODE;
+  if (type == IRT_DOUBLE) {
+    error("not implemented: ", "double conditional values");
+    stoprun();
+  }
+  int d = reghint && reghint < 33 && reghas(free, reghint) ? reghint : reghas(free, 4) ? 4 : 0;
+  if (!d) d = regfirst(free, regstate.highgen ? regstate.highgen + 1 : 4, 13);
+  if (!d) {
+    regclear(free);
+    return free;
+  }
+  ExprNode *cond = n->op == 159 ? n->left : n;
+  bool calls = hascall(n);
+  // (a == b) ? 1 : 0 and its kin: a count of leading zeros of the difference
+  // is 32 only when it is 0.
+  bool ones = n->op == 148 ||
+              (n->op == 159 && isintconst(n->third) && isintconst(n->right) &&
+               ((cond->op == 148 && n->third->value == 1 && n->right->value == 0) ||
+                (cond->op == 155 && n->third->value == 0 && n->right->value == 1)));
+  if (!calls && ones && isint(cond->left) && isint(cond->right)) {
+    ExprNode *v = cond->left;
+    if (!(isintconst(cond->right) && cond->right->value == 0)) {
+      v = newnode();
+      v->op = 216;
+      v->type = IRT_INT;
+      v->left = cond->left;
+      v->right = cond->right;
+    }
+    RegSet f = evalinto(v, d, IRT_INT, free, "CNTLZW");
+    std::string r = regname(d);
+    puts_(" cntlzw " + r + "," + r + "; srwi " + r + ",5;");
+    fn.sizecount += 2;
+    n->loc = Loc{};
+    n->loc.type = n->type;
+    n->loc.base = (uint8_t)d;
+    n->state = 0x4000;
+    return f;
+  }
+  if (!calls && n->op == 159 && selectvalue(n, d, free)) {
+    n->loc = Loc{};
+    n->loc.type = n->type;
+    n->loc.base = (uint8_t)d;
+    n->state = 0x4000;
+    return free;
+  }
+  ExprNode *one = nullptr, *nil = nullptr;
+  if (n->op != 159) {
+    one = newnode();
+    one->type = IRT_INT;
+    one->value = 1;
+    nil = zero();
+  }
+  unsigned other = newlabel(), end = newlabel();
+  RegSet f = jumpcode(cond, 0, other, free);
+  RegSet a = evalinto(n->op == 159 ? n->third : one, d, n->type, f, "? X");
+  putjump(ST_SHORTJUMP, end);
+  putlabel(other);
+  RegSet b = evalinto(n->op == 159 ? n->right : nil, d, n->type, f, ": X");
+  putlabel(end);
+  if (!regsame(a, b)) panic("CVOID");
+  n->loc = Loc{};
+  n->loc.type = n->type;
+  n->loc.base = (uint8_t)d;
+  n->state = 0x4000;
+  return a;
+}

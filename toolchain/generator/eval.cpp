@@ -306,7 +306,9 @@ static RegSet evaluate1(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
       break;
     case 105: case 113: case 169: case 180: notyet("calls");
     case 90: case 130: case 143: case 144: case 148: case 149: case 150: case 155: case 157: case 159:
-      notyet("conditions");
+      free = (w & WM_NOVALUE) ? effect(n, free) : boolvalue(n, free);
+      if (w & WM_NOVALUE) return free;
+      break;
     case 167: case 170: free = evalincdec(n, w, free); break;
     case 182: free = defstep(n, w, free, t); break;
     default: panic("FIXOP");
@@ -426,8 +428,16 @@ RegSet applytemplate(ExprNode *n, const TemplateEntry *e, RegSet free) {
   }
   if (e->flags & TE_SETSCC) n->state |= 0x20000;
   if ((e->flags & TE_EXTRA) && !(e->b3 & TE_SKIP)) {
+    // Registers a generator brings operands into serve its text only: they
+    // are free again after it.
+    RegSet before = free;
     e = generate(n, free, e);
     if (!e) return failed();
+    RegSet taken = before;
+    regandnot(taken, free);
+    RegSet after = runtemplate(n, e, free);
+    if (!regfailed(after)) regor(after, taken);
+    return after;
   }
   return runtemplate(n, e, free);
 }

@@ -664,6 +664,13 @@ void endstmt(const StmtFrame &st);   // closes the text into a code statement
 int setcompare(ExprNode *record, ExprNode *left, ExprNode *right, int relation);
 void condjump(int relation, unsigned label, ExprNode *left, ExprNode *right);
 
+// Conditions inside expressions: jump code (to f when false, to t when true,
+// a missing label standing for the end of the code), the evaluation of a
+// tree for its effects, and a boolean or conditional value in a register.
+RegSet jumpcode(ExprNode *tree, unsigned t, unsigned f, RegSet free);
+RegSet effect(ExprNode *tree, RegSet free);
+RegSet boolvalue(ExprNode *node, RegSet free);
+
 // The begin and the end of a counted loop ("mtctr" and "bdnz").
 void loopbegin(ExprNode *count, unsigned label);
 void loopend(void);
