@@ -125,6 +125,16 @@ bool MayOverlap(const InsnNode *a, const InsnNode *b) {
   return true;
 }
 
+bool FrameAddressTaken() {
+  for (const InsnNode *q = optstate.head; q; q = q->next) {
+    if (!IsInsn(q) || !(q->useGpr & R1) || (q->defGpr & R1)) continue;
+    // Accesses through r1 read it as their base; one that stores r1 itself
+    // hands the address on.
+    if (!IsMemory(q) || (IsStore(q) && GprOf(Operand(q->text, 0)) == R1)) return true;
+  }
+  return false;
+}
+
 // A store whose loading back gives the very register stored: whole words.
 bool StoreLoadsBack(const InsnNode *store, const InsnNode *load) {
   static const char *const pairs[][2] = {{"stw", "lwz"}, {"stwx", "lwzx"}, {"stfd", "lfd"}, {"stfdx", "lfdx"}};
