@@ -86,21 +86,6 @@ uint32_t BaseOf(const char *addr) {
   return p ? GprOf(std::string(p + 1, strcspn(p + 1, ")"))) : 0;
 }
 
-// Does the function take the frame's address: r1 read other than as a base
-// or to move r1 itself, or stored? Then a frame slot may be reached through
-// any register.
-static bool FrameAddressTaken() {
-  for (InsnNode *q = optstate.head; q; q = q->next) {
-    if (!IsInsn(q) || !(q->useGpr & R1)) continue;
-    if (!IsMemory(q)) {
-      if (!(q->defGpr & R1)) return true;
-    } else if (IsStore(q) && GprOf(Operand(q->text, 0)) == R1) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // May the store change the place the load reads? A frame slot is taken to
 // be apart from every place reached through another register; two places
 // through one base are compared; anything else may be the same place.
