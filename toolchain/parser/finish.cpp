@@ -237,6 +237,9 @@ void finish_stmt(Stmt *s) {
     case SK_COUNTED:
       finishloop(s);
       break;
+    case SK_GOTO:   // a return inside an inline expansion
+      s->expr = narrow(s->expr, nullptr);
+      break;
     case SK_RETURN: {
       const TypeRec *rt = fnstate.fn ? underlying(fnstate.fn->type->base) : nullptr;
       bool small = rt && rt->code < TY_INT && !isbitfieldtype(rt);
