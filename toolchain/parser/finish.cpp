@@ -153,6 +153,7 @@ static void finishexpr(Stmt *s) {
   if (!e) return;
   if (e->op == OP_ASSIGN && isvarleaf(e->left) && (e->left->kind & LK_INIT) && !(e->left->sym->flags & SF_READ)) {
     s->expr = narrow(e->right, nullptr);
+    if (isscalarconst(s->expr)) s->expr = nullptr;   // nothing left to evaluate
     return;
   }
   Stmt *w = s->next;

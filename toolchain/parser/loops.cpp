@@ -36,6 +36,57 @@ bool labelled(const Stmt *s) {
   return labelled(s->body) || labelled(s->alt);
 }
 
+// for (i = 0; i < n; i++) with n a local or argument that no one can
+// change during the loop: n trips.
+bool limitedloop(const Stmt *s, const Symbol *S, int) {
+  const ExprNode *test = s->expr, *init = s->init;
+  if (!test || test->op != OP_LT || !isvar(test->left) || test->left->sym != S || !isvar(test->right)) return false;
+  if (!init || init->op != OP_ASSIGN || !isvar(init->left) || init->left->sym != S || !isintconst(init->right) ||
+      init->right->value != 0 || s->incr->op != OP_ADDASG || (s->flags & SF_INDEXSET))
+    return false;
+  const Symbol *n = test->right->sym;
+  bool local = n->cls == SC_AUTO || n->cls == SC_ARG || n->cls == SC_REGISTER || n->cls == SC_REGARG;
+  return local && n != S && !(n->flags & 0x400) && !(n->mods & M_VOLATILE) && n->setstamp < S->prevsetstamp &&
+         underlying(n->type)->code <= CODE_INTEGRAL;
+}
+
+// The counted loop runs only when its count is above 0 (C gives zero trips
+// then, the counter would give 2^32 - n): the start assignment, then an if
+// around the loop. The index keeps its start assignment and increment.
+bool guardloop(Stmt *s) {
+  Stmt *loop = newstmt(SK_COUNTED);
+  Stmt *link = loop->link;
+  *loop = *s;
+  loop->link = link;
+  loop->kind = SK_COUNTED;
+  loop->next = nullptr;
+  loop->init = nullptr;
+  loop->label = 0;
+  loop->flags &= (uint16_t)~(SF_CASE | SF_NOEND);
+  ExprNode *count = s->expr->right;
+  loop->expr = newnode(OP_LEAF);
+  ExprNode *pool = loop->expr->link;   // the node pool's chain stays
+  *loop->expr = *count;
+  loop->expr->link = pool;
+  Stmt *guard = newstmt(SK_IF);
+  guard->file = s->file;
+  guard->line = s->line;
+  guard->col = s->col;
+  guard->endline = s->endline;
+  guard->endcol = s->endcol;
+  guard->body = loop;
+  ExprNode *zero = mkconst(nullptr, 0);
+  zero->type = count->type;
+  guard->expr = mknode(OP_GT, count, zero);
+  guard->expr->type = &ty_int;
+  s->kind = SK_PLAIN;
+  s->expr = s->init;
+  s->init = s->incr = nullptr;
+  s->body = guard;
+  s->flags &= (uint16_t)(SF_CASE | SF_LABELLED);
+  return true;
+}
+
 }  // namespace
 
 LoopRecord *open_loop(const ExprNode *incr) {
@@ -54,7 +105,7 @@ LoopRecord *open_loop(const ExprNode *incr) {
 
 void finish_loop(Stmt *s, LoopRecord *r, uint32_t header, uint32_t calls, uint32_t ops) {
   Symbol *S = r->index;
-  int D = exprstate.loopdepth;
+  int D = exprstate.loopdepth + 1;   // the loop's own depth
   if (S->readstamp >= header) s->flags |= SF_INDEXREAD;
   if (S->setstamp >= header) s->flags |= SF_INDEXSET;
   bool counted = false;
@@ -107,6 +158,7 @@ void finish_loop(Stmt *s, LoopRecord *r, uint32_t header, uint32_t calls, uint32
       }
     }
   }
+  if (!counted && exprstate.callcount == calls && limitedloop(s, S, D)) counted = r->height == 1 && guardloop(s);
   if (!counted || (s->flags & SF_UNROLL))
     for (LoopRecord *o = r->outer; o; o = o->outer) o->height--;
   top = r->outer;

@@ -299,9 +299,9 @@ static void forstatement(Stmt *s, Stmt *loop) {
   uint32_t header = exprstate.stamp, calls = exprstate.callcount, ops = exprstate.opcount;
   s->body = parse_statement(s, s, nullptr);
   s->flags |= s->body->flags & SF_LABELLED;
-  if (record) finish_loop(s, record, header, calls, ops);
   exprstate.loopdepth--;
   if ((!s->expr || nonzeroconst(s->expr)) && !(s->flags & (SF_BROKEN | SF_HASGOTO))) s->flags |= SF_NOEND;
+  if (record) finish_loop(s, record, header, calls, ops);
   clearknown();
 }
 
