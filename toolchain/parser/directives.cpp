@@ -374,8 +374,8 @@ static void dopragma(PpToken **rest) {
   } else if (istext(t, "unroll")) {
     PpToken *n = t->next;
     long long value;
-    if (n->code != T_NUMBER) unrollcount = 0;
-    else if (integerconstant(n, &value)) unrollcount = (int)value;
+    if (!n || n->code == T_EOL) unrollcount = 0;
+    else if (n->code == T_NUMBER && integerconstant(n, &value)) unrollcount = (int)value;
     else report("bad #pragma unroll directive");   // the count stays as it was
   } else if (istext(t, "message")) {
     expand(&t->next, 0);

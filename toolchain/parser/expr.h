@@ -18,6 +18,7 @@ enum : uint8_t {
   OP_SHLASG = 0x56, OP_SHRASG = 0x57, OP_ANDASG = 0x58, OP_XORASG = 0x59,
   OP_ORASG = 0x5A, OP_ANDAND = 0x5B, OP_OROR = 0x5C, OP_ASSIGN = 0x5F, OP_ADD = 0x61,
   OP_SUB = 0x62, OP_MUL = 0x63, OP_AND = 0x68,
+  OP_PREFIX = 0xFE,   // inline prefix: statements (stmts) run before the value (right)
 };
 // Type codes up to this one are integral (enumerations included).
 enum { CODE_INTEGRAL = 75 };
@@ -60,6 +61,7 @@ struct ExprNode {
   ExprNode *mid;          // OP_COND: the true arm
   ExprNode *right;        // second operand
   ExprNode *nextknown;    // known-values chain
+  struct Stmt *stmts;     // OP_PREFIX: the statements to run first
   uint32_t size;          // initialiser entries
   uint32_t line;          // operator nodes: where the operator was written
   uint16_t column;

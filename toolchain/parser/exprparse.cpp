@@ -306,6 +306,7 @@ static ExprNode *call(ExprNode *f) {
   if (c->type->code == TY_ENUM) c->type = (TypeRec *)underlying(c->type);
   if (isaggregate(c->type->code) && !c->type->members) report("incomplete struct/union type");
   bool inlinefn = f->op == OP_LEAF && (f->kind & LK_SYM) && (f->sym->mods & M_INLINE);
+  if (inlinefn && f->sym->extra) exprstate.inlinecount++;
   if ((!ft || ft->protokind != FN_PROTO) && (popt.p || popt.warnlevel > 0) && !isasm && !inlinefn) {
     if (popt.p) report("missing prototype");
     else report("W2missing prototype");

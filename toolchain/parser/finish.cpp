@@ -153,6 +153,7 @@ static void finishexpr(Stmt *s) {
   if (!e) return;
   if (e->op == OP_ASSIGN && isvarleaf(e->left) && (e->left->kind & LK_INIT) && !(e->left->sym->flags & SF_READ)) {
     s->expr = narrow(e->right, nullptr);
+    if (isscalarconst(s->expr)) s->expr = nullptr;   // nothing left to evaluate
     return;
   }
   Stmt *w = s->next;
@@ -236,6 +237,9 @@ void finish_stmt(Stmt *s) {
     case SK_FOR:
     case SK_COUNTED:
       finishloop(s);
+      break;
+    case SK_GOTO:   // a return inside an inline expansion
+      s->expr = narrow(s->expr, nullptr);
       break;
     case SK_RETURN: {
       const TypeRec *rt = fnstate.fn ? underlying(fnstate.fn->type->base) : nullptr;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "expr.h"
+#include "inline.h"
+#include "loops.h"
 #include "lexer.h"
 #include "parser.h"
 #include "stmt.h"
@@ -67,14 +69,16 @@ int give_argument_slot(const TypeRec *type, uint16_t mods, Symbol *) {
 static uint16_t argspace(int code) { return defaultspace(0, SC_ARG, code) & M_SPACE; }
 
 // Declares the prototype's parameters as arguments, in order.
-static void protoarguments(const TypeRec *fn) {
+static void protoarguments(const TypeRec *fn, bool inlinefn) {
   Symbol **tail = &fnstate.args;
   for (Symbol *p = fn->params; p && p->type->code != TY_VOID; p = p->nextparam) {
     if (!p->name) {
       report("missing argument name");
       continue;
     }
-    Symbol *a = newsym(&syms.names, p->name, p->cls == SC_REGISTER ? SC_REGARG : SC_ARG, p->type);
+    // The parameters of an inline function are locals of its expansions.
+    int cls = inlinefn ? (int)SC_AUTO : p->cls == SC_REGISTER ? (int)SC_REGARG : (int)SC_ARG;
+    Symbol *a = newsym(&syms.names, p->name, cls, p->type);
     a->mods = p->mods;
     a->line = p->line;
     a->column = p->column;
@@ -250,7 +254,10 @@ static Stmt *declarelocal(DeclSpec &d) {
     s->mods = defaultspace(s->mods, s->cls, d.type->code);
   }
   Stmt *st = nullptr;
+  uint32_t inlinecalls = exprstate.inlinecount;
   if (ExprNode *a = init_local(s)) st = exprstmt(a, d.line, d.column);
+  // Inline calls of an initialiser are expanded when the block ends.
+  if (st && exprstate.inlinecount != inlinecalls) st->kind = SK_PENDINIT;
   if (cls == SC_EXTERN && global && global != s) {
     if (!typesequal(global->type, d.type)) report("redeclared external %.*s", d.name->length, d.name->chars);
     else s->mods = global->mods = mergemods(global->mods, s->mods);
@@ -339,7 +346,9 @@ Stmt *parse_block(Stmt *loop, Stmt *brk, Stmt *block) {
   if (stmtstate.lastblock) stmtstate.lastblock->nextblock = block;
   else stmtstate.blocks = block;
   stmtstate.lastblock = block;
+  bool expansion = inline_block_opening();
   Stmt **tail = &block->body;
+  if (expansion) bind_inline_parameters(block, tail);
   localdeclarations(tail);
   Reach r{};
   for (Stmt *x = block->body; x; x = x->next) reach(r, x);
@@ -355,13 +364,29 @@ Stmt *parse_block(Stmt *loop, Stmt *brk, Stmt *block) {
     pushback();
     Stmt *st = parse_statement(loop, brk, last);
     *tail = st;
+    reach(r, st);
+    // A counted loop may carry a remainder: the chain goes on after it.
+    while (st->next) {
+      st = st->next;
+      reach(r, st);
+    }
     tail = &st->next;
     last = st;
-    reach(r, st);
   }
   const LexToken &close = lexstate.ring[lexstate.cursor];
   block->endline = close.line;
   block->endcol = (uint16_t)(close.column & 0x7FFF);
+  for (Stmt *x = block->body; x; x = x->next)
+    if (x->kind == SK_PENDINIT) {
+      x->expr = expand_inline_calls(x->expr, false);
+      x->kind = SK_EXPR;
+    }
+  if (expansion) {
+    Stmt *end = close_inline_block(block);
+    *tail = end;
+    tail = &end->next;
+    reach(r, end);
+  }
   if (r.mark) block->flags |= SF_NOEND;
   for (Stmt *x = block->body; x; x = x->next)
     if (x->flags & (SF_CASE | SF_LABELLED)) block->flags |= SF_LABELLED;
@@ -393,6 +418,8 @@ void resetfunctions(void) {
   fnstate = FunctionState{};
   closedruns.clear();
   resetstatements();
+  resetinline();
+  resetloops();
 }
 
 // The names and tags of the prototype, entered again for the body.
@@ -428,8 +455,11 @@ int define_function(Symbol *s) {
   pushback();
   if (t.code != T_LBRACE && !oldstyle) {
     if (s->cls == SC_NONE && !(s->flags & SF_WRITTEN)) s->cls = SC_EXTERN;
+    if (s->mods & M_INLINE) drop_inline_body(s);
     return 0;
   }
+  bool inlinefn = (s->mods & M_INLINE) != 0;
+  bool usedbefore = (s->flags & 0x300) != 0;
   FunctionState saved = fnstate;
   FunctionState &f = fnstate;
   f = FunctionState{};
@@ -469,7 +499,7 @@ int define_function(Symbol *s) {
     }
   } else {
     expect(T_LBRACE);
-    if (ft->protokind == FN_PROTO) protoarguments(ft);
+    if (ft->protokind == FN_PROTO) protoarguments(ft, inlinefn);
   }
   f.braceline = (long)lexstate.ring[lexstate.cursor].line;
   layoutarguments();
@@ -482,7 +512,10 @@ int define_function(Symbol *s) {
   clearknown();
   TypeRec *rt = ft->base;
   if ((rt->code == TY_STRUCT || rt->code == TY_UNION) && !rt->members) report("incomplete return type");
+  if (inlinefn) inline_definition_start(s);
   f.body = parse_block(nullptr, nullptr, nullptr);
+  if (inlinefn) inline_definition_body(s);
+  inline_function_end(f.body);
   checklabels();
   if (exprstate.callcount) f.body->flags |= SF_CALLS;
   // The per-function passes. Flow analysis comes first once it exists;
@@ -491,14 +524,18 @@ int define_function(Symbol *s) {
   f.tailcalls = stmtstate.tailcalls;
   clearknown();
   if (diagstate.errors) {
+    s->mods &= (uint16_t)~M_INLINE;
     finish_stmt(f.body);
+  } else if (inlinefn) {
+    // Kept for expansion, never written.
+    inline_definition_end(s, f.body, usedbefore);
   } else if (!popt.an) {
     setup_registers(f.body);
     writespacedefs();
     finish_stmt(f.body);
   }
   clearknown();
-  if (!diagstate.errors) {
+  if (!diagstate.errors && !inlinefn) {
     writefunctionrecords(f);
     if (functionfinished) functionfinished(f);
   }

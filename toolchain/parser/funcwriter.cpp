@@ -261,7 +261,19 @@ static void writetree(ExprNode *n, bool discard) {
   }
 }
 
+static void writestmt(Stmt *s, uint16_t C, uint16_t B);
+
+// The statements of an inline prefix, before the value they prefix.
+static ExprNode *writeprefix(ExprNode *e) {
+  while (e && e->op == OP_PREFIX) {
+    for (Stmt *x = e->stmts; x; x = x->next) writestmt(x, 0, 0);
+    e = e->right;
+  }
+  return e;
+}
+
 static void writeexpr(ExprNode *e) {
+  e = writeprefix(e);
   if (!e) return;
   irputbyte(irout, IR_EXPR);
   writetree(e, false);
@@ -269,6 +281,7 @@ static void writeexpr(ExprNode *e) {
 
 // The value assigned to the function result (kind 1) or the switch temporary (kind 2).
 static void writevalue(ExprNode *e, uint8_t kind) {
+  e = writeprefix(e);
   TypeRec *t = kind == IRK_RESULT ? fnstate.fn->type->base : kind == IRK_SWITCH ? promote(e->type, 0) : e->type;
   IrType it = irtype(t, 0);
   irputbyte(irout, IR_EXPR);
@@ -278,6 +291,7 @@ static void writevalue(ExprNode *e, uint8_t kind) {
 }
 
 static void writejumpif(ExprNode *t, uint16_t label, int sense) {
+  t = writeprefix(t);
   while (t->op == OP_COMMA) {
     irputbyte(irout, IR_EXPR);
     writetree(t->left, true);
@@ -442,6 +456,74 @@ static void writefor(Stmt *s) {
   if (s->flags & SF_BROKEN) writelabel(IR_LABEL, K, 0);
 }
 
+// A counted loop: written out in full with the index bound to each value,
+// or run by the generator's loop counter between two IR_LOOP records.
+static void writecounted(Stmt *s) {
+  if (s->flags & SF_UNROLL) {
+    ExprNode *init = s->init;
+    Symbol *v = nullptr;
+    ExprNode *k = nullptr;
+    void *kept = nullptr;
+    if (init && init->op == OP_ASSIGN) {
+      ExprNode *t = init->left->op == OP_DEREF ? init->left->left : init->left;
+      if (t->op == OP_LEAF && (t->kind & LK_SYM)) {
+        v = t->sym;
+        k = mkconst(nullptr, init->right->value);
+        k->type = (TypeRec *)underlying(v->type);
+        kept = v->extra;
+        v->extra = k;
+        v->flags |= 0x80000;
+      }
+    }
+    for (int32_t n = s->expr->value; n > 0; n--) {
+      writestmt(s->body, 0, 0);
+      if (k) k->value += s->incr && s->incr->op == OP_ADDASG ? 1 : -1;
+    }
+    if (v) {
+      v->flags &= ~0x80000u;
+      v->extra = kept;
+      if (v->flags & SF_READ) {
+        ExprNode *last = mknode(OP_ASSIGN, init->left, mkconst(nullptr, k->value));
+        last->type = init->type;
+        last->right->type = k->type;
+        writeexpr(last);
+      }
+    }
+    return;
+  }
+  if (s->init) {
+    if (s->col < s->col2) writepos(s, 2);
+    writeexpr(s->init);
+  }
+  uint16_t T = (uint16_t)newlabel(), K = (uint16_t)newlabel(), X = (uint16_t)newlabel();
+  writepos(s, 4);
+  irputbyte(irout, IR_LOOP);
+  irputword(irout, T);
+  irputbyte(irout, 1);
+  writetree(s->expr, false);
+  writestmt(s->body, K, X);
+  writefilerecord(s->file);
+  irputbyte(irout, IR_LINE);
+  irputlong(irout, s->line);
+  if (s->incr) {
+    writepos(s, 3);
+    if (s->flags & SF_CONTINUED) {
+      writelabel(IR_LABEL, K, s->line);
+    } else {
+      irputbyte(irout, IR_LINE);
+      irputlong(irout, s->line);
+    }
+    writeexpr(s->incr);
+  } else if (s->flags & SF_CONTINUED) {
+    writelabel(IR_LABEL, K, s->line);   // the increment went with the index
+  }
+  writepos(s, 4);
+  irputbyte(irout, IR_LOOP);
+  irputword(irout, T);
+  irputbyte(irout, 0);
+  if (s->flags & SF_BROKEN) writelabel(IR_LABEL, X, 0);
+}
+
 static void writeif(Stmt *s, uint16_t C, uint16_t B) {
   uint16_t E = (uint16_t)newlabel();
   writepos(s, 0);
@@ -538,6 +620,9 @@ static void writestmt(Stmt *s, uint16_t C, uint16_t B) {
       break;
     case SK_FOR:
       writefor(s);
+      break;
+    case SK_COUNTED:
+      writecounted(s);
       break;
     case SK_SWITCH:
       writeswitchstmt(s, C);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "expr.h"
+#include "stmt.h"
 #include "writer.h"
 
 namespace {
@@ -75,6 +76,7 @@ void scalar(TypeRec *t, Keep *k) {
   }
   if (v->type->code == TY_ARRAY || v->type->code == TY_FUNC) decay(v);
   v = operand(v);   // a const object's kept value stands for it
+  v = narrow(v, nullptr);
   if (popt.warnlevel) checkrange(OP_ASSIGN, t, v);
   while (v->op == OP_CONV && v->left->op == OP_LEAF) v = v->left;
   uint32_t size = t->code == TY_VOID ? 0 : sizeoftype(t);

@@ -1,6 +1,8 @@
 // Narrowing before output: the narrowest integral type a value is needed
 // in travels down the tree, so that comparisons, constants, conversions
 // and some shifts of memory variables are done in 8 or 16 bits.
+#include <cstring>
+
 #include "function.h"
 #include "stmt.h"
 
@@ -80,6 +82,26 @@ ExprNode *shift(ExprNode *n, int target) {
   return n;
 }
 
+// A call of an inline function left in the tree: strlen of a string
+// literal is its length; any other with a recorded body was not expanded.
+ExprNode *inlinecall(ExprNode *n) {
+  const Symbol *f = n->left->sym;
+  const ExprNode *a = n->right;
+  while (a && a->op == OP_CONV) a = a->left;
+  if (namelen(f) == 6 && memcmp(namechars(f), "strlen", 6) == 0 && a && a->op == OP_LEAF && (a->kind & LK_LIT) &&
+      a->value >= 0 && a->lit->length >= (uint32_t)a->value && a->type->code == TY_PTR && a->type->base->code < TY_SHORT) {
+    Literal *l = a->lit;
+    const void *zero = memchr(l->bytes + a->value, 0, l->length - (size_t)a->value);
+    int32_t length = zero ? (int32_t)((const uint8_t *)zero - l->bytes - a->value) : (int32_t)(l->length - a->value);
+    if (l->uses) l->uses--;
+    TypeRec *t = n->type;
+    mkconst(n, length)->type = t;
+    return n;
+  }
+  if (f->extra) report("invalid inline function usage");
+  return n;
+}
+
 ExprNode *nar(ExprNode *n, int target) {
   if (!n) return n;
   int code = n->type ? n->type->code : 0;
@@ -135,10 +157,16 @@ ExprNode *nar(ExprNode *n, int target) {
           break;
         }
       }
-      if (!(n->left->op == OP_LEAF && (n->left->kind & LK_SYM) && (n->left->sym->mods & M_INLINE)))
+      if (!(n->left->op == OP_LEAF && (n->left->kind & LK_SYM) && (n->left->sym->mods & M_INLINE))) {
         n->left = nar(n->left, 0);
-      return n;
+        return n;
+      }
+      return inlinecall(n);
     }
+    case OP_PREFIX:
+      for (Stmt *x = n->stmts; x; x = x->next) finish_stmt(x);
+      n->right = nar(n->right, target);
+      return n;
     case OP_ADDR:
       return n;
     default:

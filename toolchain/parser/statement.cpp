@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "function.h"
+#include "inline.h"
+#include "loops.h"
 #include "stmt.h"
 
 StmtState stmtstate;
@@ -258,6 +260,7 @@ static void dostatement(Stmt *s) {
   s->col2 = (uint16_t)(p.column & 0x7FFF);
   clearknown();   // the test is also reached by continue
   s->expr = parsetest("missing do test expression", "invalid do test type");
+  if (exprstate.inlinecount) s->expr = expand_inline_calls(s->expr, true);
   if (nonzeroconst(s->expr) && !(s->flags & (SF_BROKEN | SF_HASGOTO))) s->flags |= SF_NOEND;
   expect(T_RPAREN);
   exprstate.loopdepth--;
@@ -270,6 +273,7 @@ static void forstatement(Stmt *s, Stmt *loop) {
   s->kind = SK_FOR;
   expect(T_LPAREN);
   if (peek() != T_SEMI) s->init = expr(1);
+  if (exprstate.inlinecount) s->init = expand_inline_calls(s->init, false);
   LexToken semi = expect(T_SEMI);
   s->line2 = semi.line;
   s->col2 = (uint16_t)(semi.column & 0x7FFF);
@@ -282,18 +286,23 @@ static void forstatement(Stmt *s, Stmt *loop) {
       report("invalid for test type");
       s->expr = mkconst(nullptr, 0);
     }
+  if (exprstate.inlinecount) s->expr = expand_inline_calls(s->expr, true);
   }
   semi = expect(T_SEMI);
   s->line3 = semi.line;
   s->col3 = (uint16_t)(semi.column & 0x7FFF);
   clearknown();
   if (peek() != T_RPAREN) s->incr = expr(1);
+  if (exprstate.inlinecount) s->incr = expand_inline_calls(s->incr, false);
   expect(T_RPAREN);
   clearknown();
+  LoopRecord *record = open_loop(s->incr);
+  uint32_t header = exprstate.stamp, calls = exprstate.callcount, ops = exprstate.opcount;
   s->body = parse_statement(s, s, nullptr);
   s->flags |= s->body->flags & SF_LABELLED;
   exprstate.loopdepth--;
   if ((!s->expr || nonzeroconst(s->expr)) && !(s->flags & (SF_BROKEN | SF_HASGOTO))) s->flags |= SF_NOEND;
+  if (record) finish_loop(s, record, header, calls, ops);
   clearknown();
 }
 
@@ -304,6 +313,7 @@ static void whilestatement(Stmt *s) {
   exprstate.stamp++;
   clearknown();
   s->expr = parsetest("missing while test expression", "invalid while test type");
+  if (exprstate.inlinecount) s->expr = expand_inline_calls(s->expr, true);
   expect(T_RPAREN);
   clearknown();
   s->body = parse_statement(s, s, nullptr);
@@ -317,6 +327,7 @@ static void ifstatement(Stmt *s, Stmt *loop, Stmt *brk) {
   s->kind = SK_IF;
   expect(T_LPAREN);
   s->expr = parsetest("missing if test expression", "invalid if test type");
+  if (exprstate.inlinecount) s->expr = expand_inline_calls(s->expr, true);
   expect(T_RPAREN);
   ExprNode *before = knownstate();
   s->body = parse_statement(loop, brk, nullptr);
@@ -338,7 +349,8 @@ static void ifstatement(Stmt *s, Stmt *loop, Stmt *brk) {
 
 static void returnstatement(Stmt *s) {
   s->kind = SK_RETURN;
-  TypeRec *rt = fnstate.fn ? fnstate.fn->type->base : &ty_int;
+  Symbol *endlabel = inline_return_label();
+  TypeRec *rt = endlabel ? inline_return_type() : fnstate.fn ? fnstate.fn->type->base : &ty_int;
   if (rt->code == TY_ENUM) rt = (TypeRec *)underlying(rt);
   ExprNode *e = peek() == T_SEMI ? nullptr : expr(0);
   if (e) {
@@ -356,7 +368,7 @@ static void returnstatement(Stmt *s) {
     }
     ExprNode *c = e;
     while (c->op == OP_CONV) c = c->left;
-    if (c->op == OP_CALL) {
+    if (c->op == OP_CALL && !endlabel && !isinlinecall(c)) {
       c->flags |= NF_TAIL;
       stmtstate.tailcalls++;
     }
@@ -365,6 +377,16 @@ static void returnstatement(Stmt *s) {
     report("W6missing return expression");
   }
   s->flags |= SF_NOEND;
+  if (endlabel) {
+    // Inside an expansion: the result goes to its target, then to the end label.
+    s->kind = SK_GOTO;
+    s->target = endlabel;
+    endlabel->flags |= SF_READ;
+    if (s->expr) s->expr = inline_result(s->expr);
+    else s->flags |= SF_INLINE;
+  } else if (s->expr && exprstate.inlinecount) {
+    s->expr = expand_inline_calls(s->expr, true);
+  }
   endsemi();
 }
 
@@ -380,6 +402,7 @@ static void switchstatement(Stmt *s, Stmt *loop) {
   } else if (e->op == OP_LEAF) {
     e = operand(e);
   }
+  if (exprstate.inlinecount) e = expand_inline_calls(e, true);
   s->expr = e;
   expect(T_RPAREN);
   Stmt *outer = stmtstate.curswitch;
@@ -462,6 +485,7 @@ Stmt *parse_statement(Stmt *loop, Stmt *brk, Stmt *previous) {
         break;
       }
       s->expr = expr(1);
+      if (exprstate.inlinecount) s->expr = expand_inline_calls(s->expr, false);
       endsemi();
       break;
   }

@@ -109,7 +109,8 @@ TEST_F(Statements, Trees) {
       {"void g(void); int f(void) { do g(); while (1); g(); }", "{do g(); while(1) ~g();}"},
       // No known value crosses into a loop: the store goes to a[i].
       {"int a[10]; void f(int n) { int i; for (i = 0; i < n; i++) a[i] = i; }",
-       "{for((i = 0); (i < n); (i += 1)) (*(&a + (i << 2)) = i); return;}"},
+       // an invariant limit: the counted loop (kind 176) runs only when n > 0
+       "{plain((i = 0)) if((n > 0)) kind176 return;}"},
       {"void g(void); void f(void) { goto L; g(); L: g(); }", "{goto L; ~g(); L:g(); return;}"},
       // Initialisers are assignments, and their values are known.
       {"void f(void) { int i = 3, j; j = i; }", "{(i = 3); (j = 3); return;}"},

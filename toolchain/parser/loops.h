@@ -1,0 +1,16 @@
+// Loop optimisation while loops are parsed: loop records with their index
+// and height, and the conversion of for loops into counted loops.
+#pragma once
+#include "stmt.h"
+
+struct LoopRecord;
+
+// Opens the record of a for loop whose increment steps an integral
+// variable by 1; null when the increment has another form.
+LoopRecord *open_loop(const ExprNode *incr);
+// A finished for loop with its record: counted-loop conversion. start is
+// the stamp before the loop, header the one after its header; calls and
+// ops are the call and operation counts after the header. The statement
+// may gain a remainder in its next link (the index's final value).
+void finish_loop(Stmt *s, LoopRecord *r, uint32_t header, uint32_t calls, uint32_t ops);
+void resetloops(void);
