@@ -32,8 +32,11 @@ InsnNode *NextInsn(InsnNode *node, int mode) {
 }
 
 // Control does not pass from n to the node after it.
+// A jump or return that tests no condition: blr and bctr read LR or CTR
+// but never fall through; bdnz and beqlr do.
 static bool NoFallThrough(const InsnNode *n) {
-  return (n->defSpecial & (SP_JUMP | SP_RETURN)) && !(n->useSpecial & (SP_BRANCH | SP_LR | SP_CTR));
+  constexpr uint32_t kConditions = SP_BRANCH | 0xFF;   // bdnz's count test, the CR fields
+  return (n->defSpecial & (SP_JUMP | SP_RETURN)) && !(n->useSpecial & kConditions);
 }
 
 InsnNode *PrevInsn(InsnNode *node, bool follow) {
