@@ -8,6 +8,7 @@
 #include "expr.h"
 #include "lexer.h"
 #include "parser.h"
+#include "regs.h"
 #include "stmt.h"
 #include "writer.h"
 
@@ -493,6 +494,7 @@ int define_function(Symbol *s) {
   if (diagstate.errors) {
     finish_stmt(f.body);
   } else {
+    analyse_flow(f.body);
     setup_registers(f.body);
     writespacedefs();
     finish_stmt(f.body);

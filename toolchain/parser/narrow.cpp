@@ -2,6 +2,7 @@
 // in travels down the tree, so that comparisons, constants, conversions
 // and some shifts of memory variables are done in 8 or 16 bits.
 #include "function.h"
+#include "regs.h"
 #include "stmt.h"
 
 namespace {
@@ -90,6 +91,8 @@ ExprNode *nar(ExprNode *n, int target) {
         diagstate.cur = n->pos;
         report(n->kind & LK_ZDIV ? "zero divide" : "zero modulus");
         diagstate.cur = was;
+      } else if ((n->kind & LK_SYM) && n->sym && addrtemp(n->sym)) {
+        return route_addrtemp(n);
       } else if (target && isintconst(n) && code > target) {
         retype(n, target);
       }
