@@ -100,3 +100,48 @@ TEST(FlowAnalysis, DeadStoresSharingAndTailCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// n int locals v0.. set from the argument and all read at the end.
+std::string manylocals(int n, const std::string &first, const std::string &inner) {
+  std::string decl, set, sum = "a";
+  for (int i = 0; i < n; i++) {
+    std::string v = "v" + std::to_string(i);
+    decl += " int " + v + ";";
+    set += " " + v + " = a + " + std::to_string(i) + ";";
+    sum += " + " + v;
+  }
+  return "int f(int a){" + first + decl + set + inner + " return " + sum + ";}\n";
+}
+
+int count(const std::string &text, const std::string &part) {
+  int n = 0;
+  for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) n++;
+  return n;
+}
+
+TEST(RegisterAssignment, InnerBlockReservation) {
+  // The argument and 17 locals of the outer block want 18 registers; a more
+  // used local of an inner block keeps one back (the lowest: register 2).
+  std::string text = "int g;\n" + manylocals(17, "", " { int y; y = a * 7; y = y + y + y + y + y + y + y; g = y; }");
+  UnitRun r = compileunit(text);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(has(r.records, "(leaf int #0 0 6 0) (mul")) << r.records;
+  EXPECT_EQ(count(r.records, "(leaf int #0 -4 4 1)"), 2) << r.records;   // set and read once
+  UnitRun ns = compileunit(text, "-ns");
+  EXPECT_TRUE(has(ns.records, "(leaf int #0 -4 4 1) (mul")) << ns.records;
+}
+
+TEST(FlowAnalysis, TheThirtyThirdLocal) {
+  // u is the 33rd eligible local: tracked (and reported) only when used
+  // more often than the least used of the 32 before it.
+  // Each v is used twice.
+  for (int reads : {2, 3}) {
+    std::string use = reads == 2 ? " a = u + u;" : " a = u + u + u;";
+    UnitRun r = compileunit(manylocals(32, " int u;", use), "-w 7");
+    EXPECT_EQ(has(r.err, "u used before set"), reads == 3) << r.err;
+  }
+}
+
+}  // namespace
