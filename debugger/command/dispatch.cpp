@@ -12,6 +12,7 @@
 #include "command/messages.h"
 #include "command/runstate.h"
 #include "command/runloop.h"
+#include "command/script.h"
 #include "frame/frame.h"
 #include "views/viewsvc.h"
 
@@ -95,13 +96,13 @@ static const CommandEntry cmdtable[] = {
     ROW("fill", 0, cmd_fill),
     ROW("finish", 0, cmd_finish),
     ROW("mm", 0, cmd_mm),
-    ROW("fopen", 0, nullptr),
-    ROW("fclose", 0, nullptr),
-    ROW("fread", 0, nullptr),
-    ROW("fwrite", 0, nullptr),
-    ROW("rewind", 0, nullptr),
-    ROW("remove", 0, nullptr),
-    ROW("pause", 0, nullptr),
+    ROW("fopen", 0, cmd_fopen),
+    ROW("fclose", 0, cmd_fclose),
+    ROW("fread", 0, cmd_fread),
+    ROW("fwrite", 0, cmd_fwrite),
+    ROW("rewind", 0, cmd_rewind),
+    ROW("remove", 0, cmd_remove),
+    ROW("pause", 0, cmd_pause),
     ROW("reset", 0, cmd_reset),
     ROW("session", 0, nullptr),
     ROW("layout", 0, nullptr),

@@ -9,6 +9,7 @@
 #include "command/dispatch.h"
 #include "command/events.h"
 #include "command/messages.h"
+#include "command/script.h"
 #include "frame/frame.h"
 #include "model/callstack.h"
 #include "model/monitors.h"
@@ -379,7 +380,7 @@ int writestate(const char *letters, const char *file) {
   }
   if (events) saveevents(f);
   if (mons) savemonitors(f);
-  (void)procs;   // no procedures exist until the script statements define them
+  if (procs) saveprocs(f);
   fclose(f);
   return 1;
 }

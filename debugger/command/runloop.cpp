@@ -472,11 +472,13 @@ const char *runloop(const char *args) {
     if (!runstate.inrun) SetRunState(0, 0);
     return nullstr;
   }
-  runstate.stopflag = 0;
   if (runstate.countsteps)
     if (CallFrame *top = dbgmodel.callstack[0])
       if (top->func && !top->func->on) top->func->on = 2;
+  // A run command of an action block only changes the mode of the run under
+  // way: a stop requested meanwhile still holds.
   if (runstate.inrun++) return args;
+  runstate.stopflag = 0;
   SetStatusText(runstate.countsteps ? " Stepping " : " Running ");
   if (!runstate.countsteps) runstate.entryline[0] = runstate.entryline[1] = nullptr;
   runstate.startcycles[0] = nowcycles();

@@ -13,6 +13,7 @@
 #include "command/engine.h"
 #include "command/inspect.h"
 #include "command/messages.h"
+#include "command/script.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "model/scopes.h"
@@ -296,6 +297,7 @@ const char *cmd_print(const char *args, int) {
   ListOptions o{"AP", {}};
   const char *p = readoptions(args, takelisting, &o);
   if (!p) return nullstr;
+  if (const char *rest = printproc(p)) return rest;
   bool withcode = o.has('A');
   LocSpec where;
   const char *rest = parseloc(p, &where);

@@ -547,12 +547,14 @@ static bool checklines(void) {
           return false;
         }
         if (cur->fname && cur->fname[0]) {
-          for (LineRecord **m = &cur->next; *m && *m != r;) {
+          LineRecord **m = &cur->next;
+          while (*m && *m != r) {
             if ((*m)->addr == r->addr && (*m)->kind != DK_FILE && (*m)->kind != DK_TABLE)
               unlinkline(m);
             else
               m = &(*m)->next;
           }
+          if (*m == r) link = m;   // the record before r may have gone
           cur = nullptr;
         }
         break;

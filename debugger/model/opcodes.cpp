@@ -77,6 +77,7 @@ const NameGroup bookenames[] = {
 
 const NameGroup vle32extra[] = {
     {GRP_ADD, "addi."},
+    {GRP_LOGICAL, "andi"},   // e_andi: Book E has only the record form
     {GRP_COMPARE, "cmphi cmphli cmph cmphl"},
     {GRP_SYSTEM, "icbt"},
     {GRP_MOVE, "li lis"},

@@ -181,6 +181,40 @@ RegSet indirstep(ExprNode *n, uint32_t w, RegSet free) {
   return free;
 }
 
+bool involves(const ExprNode *n, uint32_t code) {
+  if (!n) return false;
+  if ((n->type & TW_CODE) == code) return true;
+  if (n->op == 118) return false;
+  return involves(n->left, code) || ((n->op & 0x80) && involves(n->right, code)) ||
+         (n->op == 159 && involves(n->third, code));
+}
+
+// A shared value is computed into a scratch register first, kept there while
+// the expression that uses it is evaluated, and released afterwards.
+RegSet defstep(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
+  ExprNode *L = n->left, *R = n->right;
+  int hint = reghint, high = regstate.highgen;
+  reghint = 0;
+  // The registers a run-time call of the rest needs stay out of its way.
+  int least = involves(R, IRT_DOUBLE) ? 7 : involves(R, IRT_FLOAT) && !genopts.fp ? 5 : 4;
+  if (regstate.highgen < least) regstate.highgen = least;
+  free = evaluate(L, OC_SCRATCH, free, L->type);
+  reghint = hint;
+  regstate.highgen = high;
+  if (regfailed(free)) return free;
+  L->state = 0x10;
+  int r = L->loc.base;
+  regadd(heldregs, r);
+  free = evaluate(R, w, free, t);
+  regdel(heldregs, r);
+  L->state = 0x4000;
+  if (regfailed(free)) return free;
+  regrelease(L, free, true);
+  n->loc = R->loc;
+  n->state = R->state;
+  return free;
+}
+
 const TemplateEntry addrentry = {0x48, 0x48, 0, 0, ""};
 
 RegSet addrstep(ExprNode *n, uint32_t w, RegSet free) {
@@ -229,6 +263,8 @@ RegSet addrstep(ExprNode *n, uint32_t w, RegSet free) {
 
 static RegSet evaluate1(ExprNode *n, uint32_t w, RegSet free, uint32_t t);
 
+RegSet heldregs;
+
 RegSet evaluate(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
   if (regfailed(free)) return free;
   RegSet out = evaluate1(n, w, free, t);
@@ -270,9 +306,11 @@ static RegSet evaluate1(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
       break;
     case 105: case 113: case 169: case 180: notyet("calls");
     case 90: case 130: case 143: case 144: case 148: case 149: case 150: case 155: case 157: case 159:
-      notyet("conditions");
+      free = (w & WM_NOVALUE) ? effect(n, free) : boolvalue(n, free);
+      if (w & WM_NOVALUE) return free;
+      break;
     case 167: case 170: free = evalincdec(n, w, free); break;
-    case 182: notyet("common subexpressions");
+    case 182: free = defstep(n, w, free, t); break;
     default: panic("FIXOP");
   }
   if (regfailed(free)) return free;
@@ -390,8 +428,16 @@ RegSet applytemplate(ExprNode *n, const TemplateEntry *e, RegSet free) {
   }
   if (e->flags & TE_SETSCC) n->state |= 0x20000;
   if ((e->flags & TE_EXTRA) && !(e->b3 & TE_SKIP)) {
+    // Registers a generator brings operands into serve its text only: they
+    // are free again after it.
+    RegSet before = free;
     e = generate(n, free, e);
     if (!e) return failed();
+    RegSet taken = before;
+    regandnot(taken, free);
+    RegSet after = runtemplate(n, e, free);
+    if (!regfailed(after)) regor(after, taken);
+    return after;
   }
   return runtemplate(n, e, free);
 }
@@ -757,22 +803,86 @@ RegSet evalassign(ExprNode *n, uint32_t w, RegSet free, uint32_t lm) {
   return result;
 }
 
-void exprstmt(ExprNode *tree) {
-  uint32_t start = fn.bufmark;
+StmtFrame beginstmt(void) {
+  StmtFrame st;
+  st.start = fn.bufmark;
+  st.frame = fn.framecur;
+  st.free = regstate.stmtbase;
+  regor(st.free, regstate.marked);
   fn.sizecount = 0;
-  RegSet free = regstate.stmtbase;
-  regor(free, regstate.marked);
   outcomes.clear();
-  int32_t frame = fn.framecur;
-  fn.tempcur = frame;
-  fn.templow = frame;
-  RegSet after = evaluate(tree, WM_NOVALUE, free, tree->type);
-  if (!regsame(after, free)) panic("VOID");
+  fn.tempcur = st.frame;
+  fn.templow = st.frame;
+  return st;
+}
+
+void endstmt(const StmtFrame &st) {
   if (fn.templow < fn.framelow) fn.framelow = fn.templow;
-  fn.framecur = frame;
+  fn.framecur = st.frame;
   bufput("`", 1);
   fn.bufmark = fn.bufpos;
-  if (Stmt *s = newstmt(ST_CODE, nullptr, fn.sizecount)) s->pos = start;
+  if (Stmt *s = newstmt(ST_CODE, nullptr, fn.sizecount)) s->pos = st.start;
+}
+
+void exprstmt(ExprNode *tree) {
+  StmtFrame st = beginstmt();
+  if (!genopts.nc) cse(&tree);
+  RegSet after = evaluate(tree, WM_NOVALUE, st.free, tree->type);
+  if (!regsame(after, st.free)) panic("VOID");
+  endstmt(st);
+}
+
+// Counted loops: one open at a time (the parser converts only innermost
+// loops).
+namespace {
+struct LoopState {
+  bool open = false;
+  int32_t count = 0;       // a constant count, else 0
+  unsigned skip = 0;       // the label after the loop for a count below 1
+  unsigned label = 0;
+} loop;
+}  // namespace
+
+void loopbegin(ExprNode *count, unsigned label) {
+  if (loop.open) panic("LOOP NEST");
+  loop = LoopState{};
+  loop.open = true;
+  loop.label = label;
+  bool constant = isintconst(count);
+  if (constant) loop.count = count->value;
+  if (constant && count->value == 1) return;
+  // A count of 0 or below (possible from a computed count, or a constant one
+  // the parser made) skips the loop: with the count register loaded from it
+  // the loop would run about 2^32 times.
+  if (!constant || count->value < 1) loop.skip = newlabel();
+  StmtFrame st = beginstmt();
+  RegSet f = evaluate(count, 48, st.free, count->type);
+  if (regfailed(f)) panic("LOOP");
+  std::string reg = regname(count->loc.base);
+  if (loop.skip) {
+    bool unsig = unsignedtwin[count->loc.type & TW_CODE] == (count->loc.type & TW_CODE);
+    put(" cmpi " + reg + ",0;" + (unsig ? " beq " : " ble ") + labtext(loop.skip) + ";");
+    fn.sizecount += 2;
+  }
+  put(" mtctr ");
+  putoperand(count, 0, 2);
+  put(";");
+  fn.sizecount++;
+  put(std::string(labtext(label)) + ":;");
+  regrelease(count, f, true);
+  fn.frameuse |= FU_LOOP;
+  endstmt(st);
+}
+
+void loopend(void) {
+  if (!loop.open) panic("LOOP");
+  loop.open = false;
+  if (loop.count == 1 && !loop.skip) return;
+  StmtFrame st = beginstmt();
+  put(std::string(" bdnz ") + labtext(loop.label) + ";");
+  fn.sizecount++;
+  if (loop.skip) put(std::string(labtext(loop.skip)) + ":;");
+  endstmt(st);
 }
 
 // ---------------------------------------------------------------------------

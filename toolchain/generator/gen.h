@@ -646,3 +646,31 @@ bool findrotate(ExprNode *node, uint32_t wanted, RegSet &free);
 bool samevalue(const ExprNode *a, const ExprNode *b);
 // An expression statement: its code and one statement record.
 void exprstmt(ExprNode *tree);
+void cse(ExprNode **slot);         // shares repeated subexpressions of a statement
+extern RegSet heldregs;            // registers holding shared values while their uses are evaluated
+
+// The frame of one statement's code: where its text starts, the frame value
+// to restore, and the registers it starts with.
+struct StmtFrame {
+  uint32_t start;
+  int32_t frame;
+  RegSet free;
+};
+StmtFrame beginstmt(void);
+void endstmt(const StmtFrame &st);   // closes the text into a code statement
+
+// Conditional jumps: setcompare answers the relation to branch on, 139 when
+// it always holds, 161 when it never does.
+int setcompare(ExprNode *record, ExprNode *left, ExprNode *right, int relation);
+void condjump(int relation, unsigned label, ExprNode *left, ExprNode *right);
+
+// Conditions inside expressions: jump code (to f when false, to t when true,
+// a missing label standing for the end of the code), the evaluation of a
+// tree for its effects, and a boolean or conditional value in a register.
+RegSet jumpcode(ExprNode *tree, unsigned t, unsigned f, RegSet free);
+RegSet effect(ExprNode *tree, RegSet free);
+RegSet boolvalue(ExprNode *node, RegSet free);
+
+// The begin and the end of a counted loop ("mtctr" and "bdnz").
+void loopbegin(ExprNode *count, unsigned label);
+void loopend(void);

@@ -133,9 +133,10 @@ bool gen4(ExprNode *node, RegSet &free) {
             s16((int32_t)s) + "(L); bdnz T";
     fn.frameuse |= FU_LOOP;
   } else {
+    // The count goes in a free scratch register, used only by this loop
+    // and free again after it.
     ExprNode x;
     if (!takereg(&x, OC_SCRATCH, free, IRT_UINT, nullptr)) return false;
-    regdel(free, x.loc.base);
     std::string xr = regname(x.loc.base);
     text += loadcount(n / s) + ";T:" + load + xr + "," + s16((int32_t)s) + "(R);" + store + xr + "," +
             s16((int32_t)s) + "(L); subi. r0,1; bne T";
@@ -331,6 +332,10 @@ bool forcereg(ExprNode *x, RegSet &free) {
     text = "MRL,R";
   } else if (!l.base) {
     text = " la L,R";
+  } else if (l.base == REG_FRAME && !l.index && !named) {
+    // A frame slot lies at the frame size equate, below the values pushed.
+    int32_t off = l.value + fn.pushdepth;
+    text = " addi L,r1,\"OFST" + std::string(off < 0 ? "" : "+") + sdec(off) + "\"";
   } else if (l.value || named || l.index) {
     text = l.index ? " add L," + std::string(regname(l.base)) + "," + regname(l.index)
                    : " addi L," + std::string(regname(l.base)) + "," + sdec(l.value);

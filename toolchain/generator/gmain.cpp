@@ -188,13 +188,20 @@ static int function(void) {
           exprstmt(t);
         }
         break;
-      case IR_LOOP:
-        if (!treehook) notimplemented(code);
-        {
-          getword();
-          if (getbyte() == 1) looktree();
+      case IR_LOOP: {
+        unsigned label = getword();
+        bool begin = getbyte() == 1;
+        if (treehook) {
+          if (begin) looktree();
+        } else if (begin) {
+          loopbegin(gettree(0), label);
+          fn.loopdepth++;
+        } else {
+          loopend();
+          if (fn.loopdepth > 0) fn.loopdepth--;
         }
         break;
+      }
       case IR_ASM: case IR_SWITCHDISPATCH:
         notimplemented(code);
         break;
@@ -204,10 +211,16 @@ static int function(void) {
           break;
         }
         if (irisjumpif(code)) {
-          if (!treehook) notimplemented(code);
-          getword();
-          looktree();
-          looktree();
+          if (treehook) {
+            getword();
+            looktree();
+            looktree();
+          } else {
+            unsigned label = getword();
+            ExprNode *left = gettree(0);
+            ExprNode *right = gettree(0);
+            condjump(code, label, left, right);
+          }
           break;
         }
         panic("BAD INPUT");

@@ -22,6 +22,8 @@ enum {
   IRH_BADTARGET = 0xE3, // bits of byte 1 that no PowerPC file has
   IRH_VERSION = 0xFF,   // byte 3: parser version
   IRH_TAG = 0x12,       // byte 4
+  IRH_ANALYSER = 0xCA,  // the analyser file: these two bytes, then records
+  IRH_ANALYSERTAG = 0x13,
 };
 
 // Option flags, byte 2 of the header.
@@ -278,12 +280,18 @@ struct IrOut {
   std::vector<uint8_t> buf;
   FILE *fp = nullptr;        // null: everything stays in buf
   std::string err;           // first failure (oversized field, write error)
+  uint64_t flushed = 0;      // bytes already handed to fp
 };
 
 void iropen(IrOut &out, FILE *fp);
 bool irflush(IrOut &out);    // writes buf to fp; false (and err) on failure
 
 inline void irputbyte(IrOut &out, uint8_t b) { out.buf.push_back(b); }
+// The file offset the next byte goes to.
+inline uint64_t irtell(const IrOut &out) { return out.flushed + out.buf.size(); }
+// Writes n bytes again at an earlier offset, in the buffer or in the file.
+// The file must be repositionable (a pipe is not): false (and err) if not.
+bool irpatch(IrOut &out, uint64_t at, const void *data, size_t n);
 void irputword(IrOut &out, uint16_t w);
 void irputlong(IrOut &out, uint32_t l);
 void irputbytes(IrOut &out, const void *data, size_t n);

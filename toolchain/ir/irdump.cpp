@@ -11,6 +11,10 @@
 //   IR_JUMPIF rel=lt label=5 left=(leaf int #0:81"x" 0 0 1) right=(leaf int #0 10 0 0)
 //   hex cb 0c 00
 //
+// An analyser file (first bytes 0xca 0x13, no texts) prints the line
+// "AnalyserHeader kind=0xca tag=0x13" in place of the header; its records
+// follow as above. irbuild does not write that header.
+//
 // A record line is the record's name and its fields as key=value, in file
 // order. IR_JUMPIF starts with rel=ge|gt|eq|lt|le|ne and IR_SWITCHVAL with
 // size=1|2|4, which pick the record code. Conditional fields appear only when
@@ -104,7 +108,11 @@ int main(int argc, char **argv) {
   irdecinit(dec, data.data(), data.size());
   IrHeader hdr;
   int status = 0;
-  int h = irgetheader(dec, hdr);
+  // The analyser file has a two-byte header of its own and the same records.
+  bool analyser = data.size() >= 2 && data[0] == IRH_ANALYSER && data[1] == IRH_ANALYSERTAG;
+  int h = 0;
+  if (analyser) dec.pos = 2;
+  else h = irgetheader(dec, hdr);
   if (h < 0) {
     fprintf(stderr, "irdump: %s %s\n", dec.err.c_str(), path);
     return 1;
@@ -114,7 +122,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "irdump: %s %s\n", dec.err.c_str(), path);
     status = 1;
   }
-  std::string line = irheaderline(hdr);
+  std::string line = analyser ? "AnalyserHeader kind=0xca tag=0x13" : irheaderline(hdr);
   line += '\n';
   fputs(line.c_str(), stdout);
   IrRecord rec;

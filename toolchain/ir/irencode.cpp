@@ -14,12 +14,14 @@ void iropen(IrOut &out, FILE *fp) {
   out.buf.reserve(65536);
   out.fp = fp;
   out.err.clear();
+  out.flushed = 0;
 }
 
 bool irflush(IrOut &out) {
   if (!out.fp) return out.err.empty();
   if (!out.buf.empty() && fwrite(out.buf.data(), 1, out.buf.size(), out.fp) != out.buf.size())
     fail(out, "can't write intermediate file");
+  out.flushed += out.buf.size();
   out.buf.clear();
   if (fflush(out.fp) != 0) fail(out, "can't write intermediate file");
   return out.err.empty();
@@ -30,8 +32,28 @@ static void spill(IrOut &out) {
   if (out.fp && out.buf.size() >= 65536) {
     if (fwrite(out.buf.data(), 1, out.buf.size(), out.fp) != out.buf.size())
       fail(out, "can't write intermediate file");
+    out.flushed += out.buf.size();
     out.buf.clear();
   }
+}
+
+bool irpatch(IrOut &out, uint64_t at, const void *data, size_t n) {
+  // Checked even when the place is still buffered, so that a pipe fails
+  // whatever the size of the output.
+  if (out.fp && fseek(out.fp, 0, SEEK_CUR) != 0) {
+    fail(out, "can't reposition the output");
+    return false;
+  }
+  if (at >= out.flushed) {
+    memcpy(out.buf.data() + (at - out.flushed), data, n);
+    return true;
+  }
+  if (fflush(out.fp) != 0 || fseeko(out.fp, (off_t)at, SEEK_SET) != 0 || fwrite(data, 1, n, out.fp) != n ||
+      fseeko(out.fp, 0, SEEK_END) != 0) {
+    fail(out, "can't reposition the output");
+    return false;
+  }
+  return true;
 }
 
 static void spill(IrOut &out);

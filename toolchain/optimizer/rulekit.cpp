@@ -94,7 +94,7 @@ bool StoreMayChange(const InsnNode *store, const InsnNode *load) {
   const char *sa = AddressText(store), *la = AddressText(load);
   if (strcmp(sa, la) == 0) return true;
   uint32_t sb = BaseOf(sa), lb = BaseOf(la);
-  if (lb == R1 && sb && sb != R1) return false;
+  if (lb == R1 && sb && sb != R1 && !FrameAddressTaken()) return false;
   if (sb && sb == lb) return MemoryOverlap(sa, store->width, la, load->width);
   return true;
 }
@@ -106,8 +106,18 @@ bool MayOverlap(const InsnNode *a, const InsnNode *b) {
   if (strcmp(pa, pb) == 0) return true;
   uint32_t ba = BaseOf(pa), bb = BaseOf(pb);
   if (ba && ba == bb) return MemoryOverlap(pa, a->width, pb, b->width);
-  if ((ba == R1) != (bb == R1) && ba && bb) return false;
+  if ((ba == R1) != (bb == R1) && ba && bb && !FrameAddressTaken()) return false;
   return true;
+}
+
+bool FrameAddressTaken() {
+  for (const InsnNode *q = optstate.head; q; q = q->next) {
+    if (!IsInsn(q) || !(q->useGpr & R1) || (q->defGpr & R1)) continue;
+    // Accesses through r1 read it as their base; one that stores r1 itself
+    // hands the address on.
+    if (!IsMemory(q) || (IsStore(q) && GprOf(Operand(q->text, 0)) == R1)) return true;
+  }
+  return false;
 }
 
 // A store whose loading back gives the very register stored: whole words.

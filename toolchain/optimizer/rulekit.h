@@ -26,11 +26,15 @@ bool Delayed();
 const char *AddressText(const InsnNode *n);
 uint32_t BaseOf(const char *addr);
 bool IsMemory(const InsnNode *n);
-// Do two accesses reach the same bytes, or might they: equal texts,
-// overlapping displacements of one base, or different bases of which one is
-// not r1 (a frame slot is not pointed to unless the frame's address is
-// taken, which the rules that rely on this check).
+// Do two accesses reach the same bytes, or might they? Equal texts do;
+// displacements of one base are compared; a place through r1 and one
+// through another register are apart while the frame's address is not
+// taken; anything else may overlap.
 bool MayOverlap(const InsnNode *a, const InsnNode *b);
+// Does an instruction of the function compute or pass on an address in
+// the frame (la r9,8(r1), mr r9,r1, stw r1,...)? Then places through other
+// registers may be frame slots.
+bool FrameAddressTaken();
 bool StoreMayChange(const InsnNode *store, const InsnNode *load);
 bool StoreLoadsBack(const InsnNode *store, const InsnNode *load);
 bool VleRefuses(const InsnNode *n, const MnemonicEntry *row);

@@ -493,8 +493,12 @@ int define_function(Symbol *s) {
   clearknown();
   if (diagstate.errors) {
     finish_stmt(f.body);
+<<<<<<< HEAD
   } else {
     analyse_flow(f.body);
+=======
+  } else if (!popt.an) {
+>>>>>>> main
     setup_registers(f.body);
     writespacedefs();
     finish_stmt(f.body);

@@ -2,6 +2,7 @@
 // conditional jumps, statements, switches and the function's frame records.
 #include <cstring>
 
+#include "debugtab.h"
 #include "function.h"
 #include "stmt.h"
 #include "writer.h"
@@ -693,6 +694,11 @@ void writefunctionrecords(const FunctionState &f) {
     if (fn->cls == SC_STATIC) nostackname.text += std::to_string(fn->value & 0xFFFF);
     nostackname.mods = fn->mods;
   }
+  if (popt.x && !popt.xd) {
+    filedebug(srcstate.current, fn);
+    debugfunctionbody(f);
+  }
+  if (popt.an) return;
   writefilerecord(b->file);
   writedecl(fn, 0x800);
   irputbyte(irout, IR_FUNCLINES);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "debugtab.h"
 #include "preproc.h"
 
 enum { BUCKETS = 1024 };
@@ -210,6 +211,25 @@ void undefmacro(const PpToken *name) {
       break;
     }
   dropmacro(m);
+}
+
+void usedmacros(void) {
+  for (MacroDef *m = allmacros; m; m = m->next) {
+    if (!m->used) continue;
+    m->used = 0;
+    const PpToken *t = m->body;
+    const char *first = "";
+    size_t n = 0;
+    if (t && t->code != T_EOL) {
+      first = t->text;
+      n = t->len;
+      // A parameter reference keeps its spelling but counts its index.
+      if (t->code == T_PARAM)
+        for (n = 0; isalnum((unsigned char)first[n]) || first[n] == '_'; n++) {
+        }
+    }
+    writedebugmacro(m->name, m->namelen, first, n);
+  }
 }
 
 void resetmacros(void) {

@@ -1,21 +1,13 @@
-// The unit's file-level loop, and what plugs into the main line but is not
-// built yet: the per-file debug blocks.
+// The unit's file-level loop.
 #include "decl.h"
 #include "lexer.h"
 #include "parser.h"
 #include "writer.h"
 
-// Per-file debug blocks belong to the debug tables.
-void fileended(FileRecord *) {}
-
 // Assembler blocks at file level are written as they come; every other
 // token starts an external declaration. After the end: the open
 // conditional, the pending modifiers, the end-of-unit pass and the pool.
 void parseunit(void) {
-  if (popt.an) {
-    report("analyser output is not implemented");
-    return;
-  }
   startwriter(pfiles.out);
   writeheader();
   for (;;) {
@@ -29,6 +21,11 @@ void parseunit(void) {
     }
     pushback();
     external();
+  }
+  // The analyser file holds nothing of the end of the unit.
+  if (popt.an) {
+    finishwriter();
+    return;
   }
   checkopen();
   writespacedefs();

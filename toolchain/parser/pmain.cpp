@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "debugtab.h"
 #include "decl.h"
 #include "expr.h"
 #include "lexer.h"
@@ -254,6 +255,7 @@ void resetparser(void) {
   resetpreprocessor();
   resetlexer();
   resetwriter();
+  resetdebug();
   resetsource();
   resetlines();
   diagstate = DiagState{};

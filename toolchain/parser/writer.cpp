@@ -31,6 +31,11 @@ static std::vector<std::string> listed(const argword *list) {
 }
 
 void writeheader(void) {
+  if (popt.an) {
+    irputbyte(irout, IRH_ANALYSER);
+    irputbyte(irout, IRH_ANALYSERTAG);
+    return;
+  }
   IrOptions o;
   o.ad = popt.ad;
   o.a = popt.a;

@@ -1,6 +1,9 @@
 // The run commands go, step and istep run by tev on a program made the real
 // way: instruction steps, breakpoints and their actions, watchpoints that do
 // not stop, and the end of a run at an unknown instruction.
+#include <atomic>
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +17,7 @@
 #include "command/runstate.h"
 #include "enginetest.h"
 #include "frame/callbacks.h"
+#include "frame/frame.h"
 #include "harness.h"
 #include "model/debuginfo.h"
 #include "model/loader.h"
@@ -416,4 +420,47 @@ TEST_F(RunTest, StepStatusAndAnimation) {
             "controls[1]status[ Stepping ]status[ Animate (1)]update[]status[ Animate (2)]status[Command]controls[0]"
             "update[]");
   viewprobe = nullptr;
+}
+
+namespace {
+
+std::string sunk;
+std::atomic<int> sunkhits{0};
+void intosink(const char *text, int length) {
+  sunk.append(text, (size_t)length);
+  if (std::string_view(text, (size_t)length).find("breakpoint") != std::string_view::npos) sunkhits++;
+}
+
+}  // namespace
+
+// A go on the worker thread and status asked on this one: every line of the
+// output is whole.
+TEST_F(RunTest, WorkerOutputKeepsItsLines) {
+  Built p("p", kP, "-x");
+  Loaded l(p.dir.path(), "p.out");
+  OutputWindow old = SetOutputWindow(intosink);
+  sunk.clear();
+  docmd("b @0x100c {x $r3;go}", 1);
+  docmd("internals", 1);
+  StartTargetCode();
+  sunkhits = 0;
+  // At least 200 questions, and on a loaded machine until the worker has
+  // written a line of its own.
+  for (int i = 0; i < 200 || (sunkhits == 0 && i < 2000000); i++) docmd("status", 1);
+  docmd("stop", 1);
+  docmd("internals off", 1);
+  SetOutputWindow(old);
+  size_t at = 0, lines = 0;
+  while (at < sunk.size()) {
+    size_t end = sunk.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << sunk.substr(at);
+    std::string line = sunk.substr(at, end - at);
+    EXPECT_TRUE(line == "RUNNING" || line == "STOPPED" || line == "    $r3 = 0x7" ||
+                line == "***** breakpoint at absolute address: 0x100c    ")
+        << line;
+    at = end + 1;
+    lines++;
+  }
+  EXPECT_GT(lines, 200u);
+  EXPECT_EQ(runstate.running, 0);
 }

@@ -603,11 +603,33 @@ class Checker {
   void Compare(const std::string &file, const std::string &stem, const std::string &f, const std::vector<std::string> &lines, const Linked &lo,
                const Linked &lp, bool vle) {
     std::vector<std::string> body = FunctionLines(lines, f);
-    for (const std::string &l : body)
+    for (const std::string &l : body) {
+      std::string m = Mnemonic(l);
       if (l.find("c_jrtab") != std::string::npos) {
         printf("skip %s %s: no run: calls c_jrtab\n", file.c_str(), f.c_str());
         return;
       }
+      // Interrupt functions return through rfi, or in Book E code through
+      // the run-time routines that save and restore the registers.
+      std::string target = (m == "b" || m == "bl") ? Trim(Trim(l).substr(m.size())) : "";
+      if (m == "rfi" || m == "rfci" || m == "rfdi" || m == "rfmci" || m == "se_rfi" || target.rfind("c_sav", 0) == 0 ||
+          target.rfind("c_rest", 0) == 0) {
+        printf("skip %s %s: interrupt function\n", file.c_str(), f.c_str());
+        return;
+      }
+    }
+    // The VLE boundary is one address: in a file with VLE code every
+    // function runs as VLE code.
+    bool mode = false;
+    for (const std::string &l : lines) {
+      if (LabelOf(l) == f) break;
+      if (Trim(l) == "vle on" || Trim(l) == "vle\ton") mode = true;
+      if (Trim(l) == "vle off" || Trim(l) == "vle\toff") mode = false;
+    }
+    if (mode != vle) {
+      printf("skip %s %s: no run: Book E code in a file with VLE code\n", file.c_str(), f.c_str());
+      return;
+    }
     uint32_t eo = lo.Symbol(f), ep = lp.Symbol(f);
     if (!eo || !ep) {
       printf("skip %s %s: no run: the entry label is not in the linked file\n", file.c_str(), f.c_str());

@@ -57,6 +57,33 @@ TEST(Optcheck, MarkedFixturesAreSkipped) {
   EXPECT_EQ(r.out, "skip " + f + " _a: jumps into another function\nskip " + f + " _b: jumps into another function\n");
 }
 
+// VLE code that calls stubs runs to its return; an interrupt function is
+// left out.
+TEST(Optcheck, VleCallsAndInterruptFunctions) {
+  TempDir dir;
+  std::string f = dir.file("v.s");
+  testkit::writefile(f, ";\n;\n;\n\tvle\ton\n\tswitch\t.text\n_i:\nFL:\n\trfi\nFL:\n"
+                        "_j:\nFL:\n\tsubi\tr1,r1,16\n\tmflr\tr0\n\tstw\tr0,20(r1)\n\tmr\tr3,r4\n\tuse\t(r3)\n"
+                        "\tbl\t_ext\n\tmr\tr3,r4\n\tuse\t(r3)\n\tbl\t_ext\n\tlwz\tr0,20(r1)\n\tmtlr\tr0\n"
+                        "\taddi\tr1,r1,16\n\tuse\t(r3)\n\tblr\nFL:\n\tend\n");
+  auto r = run(optcheck() + " -s 5 " + testkit::quote(f));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "skip " + f + " _i: interrupt function\nok " + f + " _j 8\n");
+}
+
+// The generator's debug directives stay in both linked files: the loader
+// takes the optimized one, whose second return went with its line records.
+TEST(Optcheck, GeneratorOutputWithDebugRecords) {
+  TempDir dir;
+  std::string f = dir.file("d.s");
+  testkit::writefile(f, ";\n;\n;\n\talign\t4\n_f:\nFL:\n\t.dstart\t\"a.c~f:1-9\"\n\t.dentry\t\"a.c~f:-0.0.31010.0\"\n"
+                        "\t.dcall\t\"0,0,_f\"\n\t.dline\t\"a.c:2.3.9\"\n\t.dline\t\"a.c:8.1\"\n\t.dquit\t\"a.c~f:0\"\n"
+                        "\tblr\nL7:\n\t.dline\t\"a.c:9\"\n\t.dquit\t\"a.c~f:1\"\n\tblr\n\t.dendfn\t\"a.c:9-9\"\nFL:\n\tend\n");
+  auto r = run(optcheck() + " -s 2 " + testkit::quote(f));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok " + f + " _f 8\n");
+}
+
 // Optimizers that break a function: one whose text no longer assembles, one
 // that deletes a live instruction. Both texts stay for a look.
 TEST(Optcheck, FaultsAreFound) {
