@@ -493,12 +493,8 @@ int define_function(Symbol *s) {
   clearknown();
   if (diagstate.errors) {
     finish_stmt(f.body);
-<<<<<<< HEAD
-  } else {
-    analyse_flow(f.body);
-=======
   } else if (!popt.an) {
->>>>>>> main
+    analyse_flow(f.body);
     setup_registers(f.body);
     writespacedefs();
     finish_stmt(f.body);
