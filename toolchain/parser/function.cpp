@@ -10,6 +10,7 @@
 #include "loops.h"
 #include "lexer.h"
 #include "parser.h"
+#include "regs.h"
 #include "stmt.h"
 #include "writer.h"
 
@@ -530,6 +531,7 @@ int define_function(Symbol *s) {
     // Kept for expansion, never written.
     inline_definition_end(s, f.body, usedbefore);
   } else if (!popt.an) {
+    analyse_flow(f.body);
     setup_registers(f.body);
     writespacedefs();
     finish_stmt(f.body);

@@ -290,6 +290,25 @@ static void writevalue(ExprNode *e, uint8_t kind) {
   writetree(e, false);
 }
 
+// The copy into a register at entry: an object's address into its "reg"
+// temporary, or an argument into its own register, after which the
+// argument is that register.
+static void writeregcopy(Stmt *s) {
+  ExprNode *e = s->expr;
+  if (const Symbol *r = s->target) {
+    writevalue(e, (uint8_t)(IRK_REG + r->mods));
+    return;
+  }
+  Symbol *v = e->sym;
+  uint16_t reg = v->mods;
+  v->cls = SC_ARG;
+  v->mods = defaultspace(0, SC_ARG, v->type->code);
+  writevalue(e, (uint8_t)(IRK_REG + reg));
+  v->mods = reg;
+  v->value = 0;
+  v->cls = SC_REGISTER;
+}
+
 static void writejumpif(ExprNode *t, uint16_t label, int sense) {
   t = writeprefix(t);
   while (t->op == OP_COMMA) {
@@ -582,6 +601,9 @@ static void writestmt(Stmt *s, uint16_t C, uint16_t B) {
     case SK_BLOCK:
       for (Stmt *x = s->body; x; x = x->next)
         if (!(x->flags & SF_DEAD)) writestmt(x, C, B);
+      break;
+    case SK_REGCOPY:
+      writeregcopy(s);
       break;
     case SK_ASM:
       for (Stmt *c = s->body; c; c = c->next) {

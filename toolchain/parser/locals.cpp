@@ -5,18 +5,9 @@
 #include <vector>
 
 #include "function.h"
+#include "regs.h"
 #include "stmt.h"
 #include "writer.h"
-
-void setup_registers(Stmt *) {
-  FunctionState &f = fnstate;
-  f.intavail = f.intused = 0x3FFFF;
-  f.floatavail = f.floatused = popt.fr ? 0x3FFFF : 0;
-  // Arguments declared register live in the argument area until a
-  // register can be given to them.
-  for (Symbol *a = f.args; a; a = a->nextparam)
-    if (a->cls == SC_REGARG) a->cls = SC_ARG;
-}
 
 // Newest first as declared; declared register locals in front (the last
 // found first), then by use count, most used first.
@@ -59,7 +50,9 @@ static void outputorder(Stmt *b) {
 void place_locals(Stmt *b) {
   FunctionState &f = fnstate;
   long frame = f.frame;
+  uint32_t avail = f.intavail;
   orderlocals(b);
+  make_addrtemps(b);
   bool writing = !diagstate.errors;
   for (Symbol *s = b->locals; s; s = s->next) {
     if (s->cls == SC_TYPEDEF || s->cls == SC_ENUMCONST) continue;
@@ -72,10 +65,8 @@ void place_locals(Stmt *b) {
       s->cls = SC_EXTERN;
       continue;
     }
+    assign_storage(b, s);
     switch (s->cls) {
-      case SC_REGISTER:   // no register is handed out yet: a register local lives in the frame
-        s->cls = SC_AUTO;
-        [[fallthrough]];
       case SC_AUTO: {
         f.frame -= (long)sizeoftype(s->type);
         f.frame &= ~((1L << aligntype(s->type)) - 1);
@@ -99,9 +90,12 @@ void place_locals(Stmt *b) {
         break;
     }
   }
+  take_shared(b);
   if (f.frame < f.lowestframe) f.lowestframe = f.frame;
   outputorder(b);
   for (Stmt *x = b->body; x; x = x->next)
     if (!(x->flags & SF_DEAD)) finish_stmt(x);
+  drop_addrtemps(b);
   f.frame = frame;
+  f.intavail = avail;
 }

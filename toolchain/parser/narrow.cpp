@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "function.h"
+#include "regs.h"
 #include "stmt.h"
 
 namespace {
@@ -112,6 +113,8 @@ ExprNode *nar(ExprNode *n, int target) {
         diagstate.cur = n->pos;
         report(n->kind & LK_ZDIV ? "zero divide" : "zero modulus");
         diagstate.cur = was;
+      } else if ((n->kind & LK_SYM) && n->sym && addrtemp(n->sym)) {
+        return route_addrtemp(n);
       } else if (target && isintconst(n) && code > target) {
         retype(n, target);
       }

@@ -219,7 +219,7 @@ TEST(DebugTables, ReadByTheDebuggersModel) {
   testkit::writefile(d.file("m.c"), "struct s { int m; char *q; };\nstruct s a;\nchar *p;\n"
                                     "int f(int n) { int k; k = n + a.m; return k; }\n");
   std::string cd = "cd " + testkit::quote(d.path()) + " && unset TQPPC; ";
-  auto r = testkit::run(cd + testkit::bindir() + "/tqppc -p-x -a-x m.c && " + testkit::bindir() +
+  auto r = testkit::run(cd + testkit::bindir() + "/tqppc -p-x -p-a6 -p-ns -a-x m.c && " + testkit::bindir() +
                         "/tlppc -o m.lnk -b .text=0x1000 -booke m.o");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   r = testkit::run(cd + testkit::tooldir() + "/isaprobe model m.lnk");

@@ -70,12 +70,19 @@ class Statements : public UnitTest {
     UnitTest::SetUp();
     functionfinished = record;
     finished.clear();
+    pinstorage();
   }
   void restart() {
     resetparser();
     diagstate.out = capture;
     functionfinished = record;
     finished.clear();
+    pinstorage();
+  }
+  // Register assignment and flow analysis held off, so that the trees stay as parsed.
+  static void pinstorage() {
+    popt.a = 6;
+    popt.ns = 1;
   }
   void TearDown() override {
     functionfinished = nullptr;
