@@ -106,18 +106,21 @@ void stmtlines(Stmt *tail) {
   tail->file = &filenames.back();
 }
 
+void definelabel(LabelNode *node) {
+  if (!(node->flags & LN_UNDEFINED)) return;
+  // Move it to the end: the list follows the order of definition.
+  node->flags &= ~(uint32_t)LN_UNDEFINED;
+  LabelNode **p = &blocks.labels;
+  while (*p != node) p = &(*p)->link;
+  *p = node->link;
+  append(node);
+}
+
 void labelrec(int code) {
   regandnot(regstate.untouched, regstate.params);
   fn.labelcount++;
   LabelNode *node = labelnode(getword());
-  if (node->flags & LN_UNDEFINED) {
-    // Move it to the end: the list follows the order of definition.
-    node->flags &= ~(uint32_t)LN_UNDEFINED;
-    LabelNode **p = &blocks.labels;
-    while (*p != node) p = &(*p)->link;
-    *p = node->link;
-    append(node);
-  }
+  definelabel(node);
   int32_t line = (int32_t)getlong(nullptr);
   if (line) {
     diagstate.line = line;

@@ -134,7 +134,18 @@ struct Replace {
         if (!*child) continue;
         int k = walk(child);
         found += k;
-        if (k == count) break;
+        if (k != count) continue;
+        if (child == &n->left && n->left->op == 182) {
+          // Shared values of the condition go above the conditional: the
+          // condition stays a jump test instead of a value compared with 0.
+          ExprNode *top = n->left, *last = top;
+          while (last->right->op == 182) last = last->right;
+          n->left = last->right;
+          last->right = n;
+          for (ExprNode *d = top; d != n; d = d->right) d->type = n->type;
+          *slot = top;
+        }
+        break;
       }
     } else if ((n->op & 0x80) && n->right) {
       found += walk(&n->right);

@@ -471,7 +471,9 @@ LabelNode *labelnode(unsigned number);
 Stmt *newstmt(int code, LabelNode *target, int32_t size);
 void openblock(LabelNode *node);
 void stmtlines(Stmt *tail);
+void definelabel(LabelNode *node);   // a referenced label defined here moves to the end
 void labelrec(int code);
+void switchrec(void);              // the dispatch of a switch (IR_SWITCH and its tables)
 void jumprec(int code);            // IR_JUMP and IR_SWITCHVAL
 void returnrec(void);
 void reach(LabelNode *first, int limit);

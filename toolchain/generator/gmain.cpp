@@ -202,7 +202,8 @@ static int function(void) {
         }
         break;
       }
-      case IR_ASM: case IR_SWITCHDISPATCH:
+      case IR_SWITCHDISPATCH: switchrec(); break;
+      case IR_ASM:
         notimplemented(code);
         break;
       default:
