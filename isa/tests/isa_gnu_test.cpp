@@ -222,8 +222,11 @@ void build(Sample &s) {
     s.text = std::string(d->gnuname) + " " + gas + d->extra;
     s.expect = std::string(d->gnuname) + " " + shown + d->shown;
   } else {
-    s.text = m + " " + gas;
-    s.expect = m + (shown.empty() ? "" : " " + shown);
+    // GNU writes the CR field of an SPE compare or test out, cr0 too.
+    bool nocrf = r.nop == 2 && r.op[0].kind == ISA_GPR && !strncmp(r.name, "ef", 2) &&
+                 (strstr(r.name, "cmp") || strstr(r.name, "tst"));
+    s.text = m + (nocrf ? " 0," : " ") + gas;
+    s.expect = m + (shown.empty() ? "" : nocrf ? " cr0," + shown : " " + shown);
   }
 }
 

@@ -586,8 +586,8 @@ const MnemonicEntry mnemonics[MNEMONIC_ROWS] = {
     {"extsb", 0x0461, 0x0, 0x80000, rulesExts, nullptr},
     {"extsh", 0x0861, 0x0, 0x80000, rulesExts, nullptr},
     {"extsw", 0x0061, 0x0, 0x80000, nullptr, nullptr},
-    {"extzb", 0x0461, 0x0, 0x80000, rulesExtz, nullptr},
-    {"extzh", 0x0861, 0x0, 0x80000, rulesExtz, nullptr},
+    {"extzb", 0x0461, 0x0, 0x80001, rulesExtz, nullptr},   // Book E writes it as andi.: CR0
+    {"extzh", 0x0861, 0x0, 0x80001, rulesExtz, nullptr},
     {"fabs", 0x0000, 0x0, 0x0, nullptr, nullptr},
     {"fadd", 0x0000, 0x0, 0x0, nullptr, nullptr},
     {"fadds", 0x0000, 0x0, 0x0, nullptr, nullptr},

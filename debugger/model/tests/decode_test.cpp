@@ -66,7 +66,8 @@ TEST_F(Decode, Texts) {
       {BOOKE, 0x1000, "4E830020", "bclr      20,3", 4},
       {BOOKE, 0x1000, "7C6B9C1E", "isel      r3,r11,r19,16", 4},
       {BOOKE, 0x1000, "7C6B981E", "isellt    r3,r11,r19", 4},
-      {BOOKE, 0x1000, "100222DE", "efststeq  cr0,r2,r4", 4},
+      {BOOKE, 0x1000, "100222DE", "efststeq  r2,r4", 4},   // cr0 is left out
+      {BOOKE, 0x1000, "108222CD", "efscmplt  cr1,r2,r4", 4},
       {BOOKE, 0x1000, "10620301", "evldd     r3,0(r2)", 4},
       {BOOKE, 0x1000, "1062FB01", "evldd     r3,248(r2)", 4},
       {BOOKE, 0x1000, "7C008146", "wrteei    1", 4},

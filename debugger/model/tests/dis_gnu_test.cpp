@@ -259,6 +259,8 @@ bool agrees(const std::string &oursraw, const std::string &gnu) {
     if (a[0] == "cr0" || a[0] == "0") a.erase(a.begin());
     else if (a.back() == "0") a.pop_back();
   }
+  // ... and writes the cr0 that the decoder leaves out of the SPE compares.
+  if (b.size() == a.size() + 1 && b[0] == "cr0") b.erase(b.begin());
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); i++)
     if (!sameop(a[i], b[i])) return false;

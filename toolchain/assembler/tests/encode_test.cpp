@@ -91,6 +91,11 @@ TEST(Encoder, WordsOfStatements) {
       {"wrteei 2", "value too large"},
       {"cmpw cr7,r3,r4", "7F832000"},
       {"cmpwi r3,-1", "2C03FFFF"},
+      {"efscmplt r3,r4", "100322CD"},        // no CR field: cr0
+      {"efscmpgt cr1,r3,r4", "108322CC"},
+      {"efdtsteq r3,r4", "100322FE"},
+      {"subic. r0,1", "3400FFFF"},           // addic. r0,r0,-1
+      {"subi. r0,1", "bad addressing mode"}, // addi has no record form
       {"crand 31,0,15", "4FE07A02"},
       {"extlwi r3,r4,32,0", "5483003E"},
       {"extlwi r3,r4,0,0", "bad addressing mode"},
@@ -282,6 +287,14 @@ TEST(VleEncoder, WordsOfStatements) {
       {"cmplwi r3,0", "7003A800"},            // e_cmpl16i: se_cmpli takes 1 to 32
       {"cmpw r3,r4", "0C43"},
       {"cmplw cr2,r9,r10", "7D095040"},
+      {"subi. r0,1", "2600"},                // se_subi.
+      {"extrwi r3,r4,8,24", "7483063F"},      // e_rlwinm r3,r4,0,24,31
+      {"extlwi r3,r4,8,4", "7483200F"},
+      {"insrwi r3,r4,8,24", "7483063E"},      // e_rlwimi r3,r4,0,24,31
+      {"inslwi r3,r4,8,4", "7483E116"},
+      {"clrlslwi r3,r4,8,4", "74832137"},
+      {"rotrwi r3,r4,5", "7483D83F"},
+      {"extrwi. r3,r4,8,24", "bad addressing mode"},  // e_rlwinm has no record form
       {"vle on", "emitted 0"},
   };
   for (const auto &c : cases) EXPECT_EQ(one(c[0], "vle"), c[1]) << c[0];
