@@ -315,16 +315,24 @@ const char *cmd_fwrite(const char *text, int) {
     std::string spec = "%";
     while (f[i] && strchr("-+ #0", f[i])) spec += f[i++];
     int width = -1, precision = -1;
-    bool missing;
+    // The next argument; a missing one names the rest of the format.
+    auto takearg = [&]() {
+      bool missing;
+      ValueNode *v = nextarg(&args, &missing);
+      if (!v && missing) formaterror(f + start);
+      return v;
+    };
+    // A '*' takes its number from the next argument.
+    auto starvalue = [&](int *out) {
+      ValueNode *w = takearg();
+      if (!w) return false;
+      *out = intvalue(w);
+      xfree(w);
+      return true;
+    };
     if (f[i] == '*') {
       i++;
-      ValueNode *w = nextarg(&args, &missing);
-      if (!w) {
-        if (missing) formaterror(f + start);
-        return failed(args);
-      }
-      width = intvalue(w);
-      xfree(w);
+      if (!starvalue(&width)) return failed(args);
       if (width < 0) {
         spec += '-';
         width = width == INT_MIN ? INT_MAX : -width;
@@ -336,13 +344,7 @@ const char *cmd_fwrite(const char *text, int) {
       i++;
       if (f[i] == '*') {
         i++;
-        ValueNode *w = nextarg(&args, &missing);
-        if (!w) {
-          if (missing) formaterror(f + start);
-          return failed(args);
-        }
-        precision = intvalue(w);
-        xfree(w);
+        if (!starvalue(&precision)) return failed(args);
       } else {
         precision = formatcount(f, &i);
       }
@@ -361,11 +363,8 @@ const char *cmd_fwrite(const char *text, int) {
     if (width >= 0) spec += '*';
     if (precision >= 0) spec += ".*";
     spec += conv == 'p' ? 'x' : conv;
-    ValueNode *v = nextarg(&args, &missing);
-    if (!v) {
-      if (missing) formaterror(f + start);
-      return failed(args);
-    }
+    ValueNode *v = takearg();
+    if (!v) return failed(args);
     bool ok;
     int w = width < 0 ? 0 : width, pr = precision < 0 ? 0 : precision;
     auto put = [&](auto value) {
