@@ -634,7 +634,9 @@ void g_vlemultiple(void) {
 void g_spe(void) {
   Op o = op();
   if (o >= O_EFSCMPGT && o <= O_EFSCMPEQ) {
-    float a = tofloat(rd(1)), b = tofloat(rd(2));
+    // Without a CR field the compare names rA,rB alone and writes cr0.
+    int s = d.opclass[0] == OPC_REG && d.opvalue[0] == REG_CR ? 1 : 0;
+    float a = tofloat(rd(s)), b = tofloat(rd(s + 1));
     bool r = o == O_EFSCMPGT ? a > b : o == O_EFSCMPLT ? a < b : a == b;
     setcrf(crfield(), r ? CR_GT : 0);
     return;

@@ -109,6 +109,8 @@ TEST_F(Execute, EdgeCases) {
       {"efsctsiz truncates", BOOKE, "106022da", {{r(4), 0x3FC00000}}, {{r(3), 1}}, 1},
       {"efscmpgt names cr5", BOOKE, "128322cc", {{r(3), 0x40000000}, {r(4), 0x3F800000}, {CR, 0xFFFFFFFF}},
        {{CR, 0xFFFFF4FF}}, 1},
+      {"efscmplt into cr0 reads rA and rB", BOOKE, "100322cd", {{r(3), 0x3F800000}, {r(4), 0x40000000}, {CR, 0}},
+       {{CR, 0x40000000}}, 1},
       {"addi with r0 reads 0", BOOKE, "38600005", {{r(0), 100}}, {{r(3), 5}}, 1},
       {"extsb. sets cr0 with so", BOOKE, "7c830775", {{r(4), 0x80}, {XER, 0x80000000}},
        {{r(3), 0xFFFFFF80}, {CR, 0x90000000}}, 1},
