@@ -134,12 +134,12 @@ bool gen4(ExprNode *node, RegSet &free) {
     fn.frameuse |= FU_LOOP;
   } else {
     // The count goes in a free scratch register, used only by this loop
-    // and free again after it.
+    // and free again after it. Book E has no record form of subi: subic.
     ExprNode x;
     if (!takereg(&x, OC_SCRATCH, free, IRT_UINT, nullptr)) return false;
     std::string xr = regname(x.loc.base);
     text += loadcount(n / s) + ";T:" + load + xr + "," + s16((int32_t)s) + "(R);" + store + xr + "," +
-            s16((int32_t)s) + "(L); subi. r0,1; bne T";
+            s16((int32_t)s) + "(L);" + (vlecode() ? " subi." : " subic.") + " r0,1; bne T";
   }
   // Back to the start of the block; a distance beyond an immediate goes
   // through r0, which the loop has counted down.

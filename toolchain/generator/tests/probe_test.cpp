@@ -257,7 +257,7 @@ TEST(Probe, RunsGenerators) {
        "\tsubi\tr5,1\n\tsubi\tr6,1\n\tli\tr0,7\n\tmtctr\tr0\nL2:\n\tlbzu\tr0,1(r6)\n\tstbu\tr0,1(r5)\n\tbdnz\tL2\n"
        "\tsubi\tr5,6\n"},
       {"run -depth 1 164 'gen 4' L=r5 R=r6 S=40",
-       "\tsubi\tr5,4\n\tsubi\tr6,4\n\tli\tr0,10\nL2:\n\tlwzu\tr3,4(r6)\n\tstwu\tr3,4(r5)\n\tsubi.\tr0,1\n\tbne\tL2\n"
+       "\tsubi\tr5,4\n\tsubi\tr6,4\n\tli\tr0,10\nL2:\n\tlwzu\tr3,4(r6)\n\tstwu\tr3,4(r5)\n\tsubic.\tr0,1\n\tbne\tL2\n"
        "\tsubi\tr5,36\n"},
       {"run 164 'gen 4' L=r5 R=r6 S=200000",
        "\tsubi\tr5,4\n\tsubi\tr6,4\n\tlis\tr0,0\n\tori\tr0,50000\n\tmtctr\tr0\nL2:\n\tlwzu\tr0,4(r6)\n"
