@@ -268,12 +268,12 @@ double doublevalue(const ValueNode *n) {
 
 // snprintf into a string; false when the C library refuses the field.
 template <typename... A>
-bool appendf(std::string &out, const char *spec, A... values) {
-  int n = snprintf(nullptr, 0, spec, values...);
+bool appendf(std::string &out, const char *format, A... values) {
+  int n = snprintf(nullptr, 0, format, values...);
   if (n < 0 || n > (1 << 24)) return false;
   size_t at = out.size();
   out.resize(at + (size_t)n + 1);
-  snprintf(&out[at], (size_t)n + 1, spec, values...);
+  snprintf(&out[at], (size_t)n + 1, format, values...);
   out.resize(at + (size_t)n);
   return true;
 }
@@ -312,8 +312,8 @@ const char *cmd_fwrite(const char *text, int) {
       continue;
     }
     size_t start = i++;
-    std::string spec = "%";
-    while (f[i] && strchr("-+ #0", f[i])) spec += f[i++];
+    std::string directive = "%";
+    while (f[i] && strchr("-+ #0", f[i])) directive += f[i++];
     int width = -1, precision = -1;
     // The next argument; a missing one names the rest of the format.
     auto takearg = [&]() {
@@ -334,7 +334,7 @@ const char *cmd_fwrite(const char *text, int) {
       i++;
       if (!starvalue(&width)) return failed(args);
       if (width < 0) {
-        spec += '-';
+        directive += '-';
         width = width == INT_MIN ? INT_MAX : -width;
       }
     } else if (isdigit((unsigned char)f[i])) {
@@ -360,18 +360,18 @@ const char *cmd_fwrite(const char *text, int) {
     }
     if ((conv == 'e' || conv == 'E') && precision > 17) precision = 17;
     if (conv == 'f' && precision > 21) precision = 21;
-    if (width >= 0) spec += '*';
-    if (precision >= 0) spec += ".*";
-    spec += conv == 'p' ? 'x' : conv;
+    if (width >= 0) directive += '*';
+    if (precision >= 0) directive += ".*";
+    directive += conv == 'p' ? 'x' : conv;
     ValueNode *v = takearg();
     if (!v) return failed(args);
     bool ok;
     int w = width < 0 ? 0 : width, pr = precision < 0 ? 0 : precision;
     auto put = [&](auto value) {
-      if (width >= 0 && precision >= 0) return appendf(out, spec.c_str(), w, pr, value);
-      if (width >= 0) return appendf(out, spec.c_str(), w, value);
-      if (precision >= 0) return appendf(out, spec.c_str(), pr, value);
-      return appendf(out, spec.c_str(), value);
+      if (width >= 0 && precision >= 0) return appendf(out, directive.c_str(), w, pr, value);
+      if (width >= 0) return appendf(out, directive.c_str(), w, value);
+      if (precision >= 0) return appendf(out, directive.c_str(), pr, value);
+      return appendf(out, directive.c_str(), value);
     };
     if (strchr("eEfgG", conv)) {
       ok = put(doublevalue(v));
