@@ -5,32 +5,15 @@
 // sets two breakpoints the loop never reaches and a watchpoint on a word it
 // never touches. isaprobe run executes the same instructions for comparison.
 // A benchmark, not a test: ctest does not run it.
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
+
+#include "../benchkit.h"
+
+using benchkit::report;
+using benchkit::timed;
 
 namespace {
-
-double timed(const std::string &cmd) {
-  auto t0 = std::chrono::steady_clock::now();
-  int rc = system(cmd.c_str());
-  auto t1 = std::chrono::steady_clock::now();
-  if (rc != 0) return -1;
-  return std::chrono::duration<double>(t1 - t0).count();
-}
-
-double report(const char *who, double secs, uint64_t instrs) {
-  if (secs < 0) {
-    printf("%-22s failed\n", who);
-    return 0;
-  }
-  double rate = instrs / secs / 1e6;
-  printf("%-22s %llu instructions in %.3f s: %.1f million instructions per second\n", who,
-         (unsigned long long)instrs, secs, rate);
-  return rate;
-}
 
 bool writetext(const std::string &path, const std::string &text) {
   FILE *f = fopen(path.c_str(), "w");
@@ -42,16 +25,12 @@ bool writetext(const std::string &path, const std::string &text) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  uint64_t millions = argc > 1 ? strtoull(argv[1], nullptr, 10) : 200;
-  if (millions == 0 || millions > 4000) {
-    fprintf(stderr, "usage: runbench [MILLIONS] (1 to 4000)\n");
-    return 1;
-  }
+  uint64_t millions = benchkit::millions(argc, argv, "runbench");
+  if (!millions) return 1;
   uint32_t iters = (uint32_t)(millions * 1000000 / 5);
   uint64_t instrs = 4 + 5ull * iters;
-  char dir[] = "/tmp/runbenchXXXXXX";
-  if (!mkdtemp(dir)) return 1;
-  std::string d = dir;
+  std::string d = benchkit::tempdir("runbench");
+  if (d.empty()) return 1;
 
   char src[1024];
   snprintf(src, sizeof src,
@@ -64,14 +43,9 @@ int main(int argc, char **argv) {
   // The same instructions as an image for isaprobe.
   uint32_t words[] = {0x3ca00000 | iters >> 16, 0x60a50000 | (iters & 0xFFFF), 0x7ca903a6, 0x38e02000, 0x7c632214,
                       0x81070000, 0x90670000, 0x38c60001, 0x4200fff0, 0};
-  FILE *f = fopen((d + "/loop.bin").c_str(), "wb");
-  for (uint32_t w : words) {
-    unsigned char b[4] = {(unsigned char)(w >> 24), (unsigned char)(w >> 16), (unsigned char)(w >> 8), (unsigned char)w};
-    fwrite(b, 1, 4, f);
-  }
-  fclose(f);
+  benchkit::writewords(d + "/loop.bin", words, sizeof words / sizeof *words);
 
-  double probe = report("isaprobe run", timed(std::string(ISAPROBE) + " run -v 0xffffffff -n " +
+  double probe = report("isaprobe run", 22, timed(std::string(ISAPROBE) + " run -v 0xffffffff -n " +
                                               std::to_string(instrs + 1) + " " + d + "/loop.bin >/dev/null 2>&1"),
                         instrs);
   const char *modes[][2] = {{"", "go, no line records"}, {"-x", "go, line records"}};
@@ -82,7 +56,7 @@ int main(int argc, char **argv) {
       printf("%-22s could not be built\n", m[1]);
       continue;
     }
-    double rate = report(m[1], timed("cd " + d + " && " + TEV + " -c -v -i go.cmd loop.out >/dev/null 2>&1"), instrs);
+    double rate = report(m[1], 22, timed("cd " + d + " && " + TEV + " -c -v -i go.cmd loop.out >/dev/null 2>&1"), instrs);
     if (probe > 0 && rate > 0) printf("%-22s %.2f of isaprobe run\n", "", rate / probe);
   }
   system(("rm -rf " + d).c_str());

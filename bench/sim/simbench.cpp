@@ -3,63 +3,37 @@
 // and times the same loop as a static program under qemu-ppc -cpu e500v2 when
 // powerpc-linux-gnu-gcc and qemu-ppc are there. Prints both times and the
 // instructions per second. A benchmark, not a test: ctest does not run it.
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
+
+#include "../benchkit.h"
+
+using benchkit::timed;
 
 namespace {
 
-// Seconds a shell command took, or -1 when it failed.
-double timed(const std::string &cmd) {
-  auto t0 = std::chrono::steady_clock::now();
-  int rc = system(cmd.c_str());
-  auto t1 = std::chrono::steady_clock::now();
-  if (rc != 0) return -1;
-  return std::chrono::duration<double>(t1 - t0).count();
-}
-
 bool have(const char *tool) { return system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
-void report(const char *who, double secs, uint64_t instrs) {
-  if (secs < 0) {
-    printf("%-13s failed\n", who);
-    return;
-  }
-  printf("%-13s %llu instructions in %.3f s: %.1f million instructions per second\n", who,
-         (unsigned long long)instrs, secs, instrs / secs / 1e6);
-}
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  uint64_t millions = argc > 1 ? strtoull(argv[1], nullptr, 10) : 200;
-  if (millions == 0 || millions > 4000) {
-    fprintf(stderr, "usage: simbench [MILLIONS] (1 to 4000)\n");
-    return 1;
-  }
+  uint64_t millions = benchkit::millions(argc, argv, "simbench");
+  if (!millions) return 1;
   uint32_t iters = (uint32_t)(millions * 1000000 / 4);
   // Three instructions set CTR, four per turn of the loop.
   uint64_t instrs = 3 + 4ull * iters;
-  char dir[] = "/tmp/simbenchXXXXXX";
-  if (!mkdtemp(dir)) return 1;
-  std::string d = dir;
+  std::string d = benchkit::tempdir("simbench");
+  if (d.empty()) return 1;
 
   // lis r5,hi; ori r5,r5,lo; mtctr r5; loop: add r3,r3,r4; xor r4,r4,r3;
   // addi r6,r6,1; bdnz loop; then a word the tables do not know.
   uint32_t words[] = {0x3ca00000 | iters >> 16, 0x60a50000 | (iters & 0xFFFF), 0x7ca903a6, 0x7c632214,
                       0x7c841a78, 0x38c60001, 0x4200fff4, 0};
-  FILE *f = fopen((d + "/loop.bin").c_str(), "wb");
-  for (uint32_t w : words) {
-    unsigned char b[4] = {(unsigned char)(w >> 24), (unsigned char)(w >> 16), (unsigned char)(w >> 8), (unsigned char)w};
-    fwrite(b, 1, 4, f);
-  }
-  fclose(f);
+  benchkit::writewords(d + "/loop.bin", words, sizeof words / sizeof *words);
   std::string out = d + "/isaprobe.out";
   double sim = timed(std::string(ISAPROBE) + " run -v 0xffffffff -n " + std::to_string(instrs + 1) + " " + d +
                      "/loop.bin >" + out + " 2>/dev/null");
-  report("isaprobe run", sim, instrs);
+  benchkit::report("isaprobe run", 13, sim, instrs);
   // Every instruction counts one cycle, every taken branch one more.
   uint64_t cycles = instrs + iters - 1;
   char line[64];
@@ -80,7 +54,7 @@ int main(int argc, char **argv) {
     if (timed("powerpc-linux-gnu-gcc -static -nostdlib -o " + d + "/loop " + d + "/loop.S") < 0) {
       printf("%-13s could not be built\n", "qemu-ppc");
     } else {
-      report("qemu-ppc", timed("qemu-ppc -cpu e500v2 " + d + "/loop"), instrs + 3);
+      benchkit::report("qemu-ppc", 13, timed("qemu-ppc -cpu e500v2 " + d + "/loop"), instrs + 3);
     }
   } else {
     printf("%-13s skipped: powerpc-linux-gnu-gcc or qemu-ppc is not installed\n", "qemu-ppc");

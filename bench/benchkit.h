@@ -1,0 +1,65 @@
+// What the benchmark programs share: the MILLIONS argument, a scratch
+// folder, timing a shell command, an image of instruction words and the
+// report line.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace benchkit {
+
+// The instruction count asked for in millions (200 unless told), or 0 after
+// the usage line when it is out of range.
+inline uint64_t millions(int argc, char **argv, const char *name) {
+  uint64_t m = argc > 1 ? strtoull(argv[1], nullptr, 10) : 200;
+  if (m == 0 || m > 4000) {
+    fprintf(stderr, "usage: %s [MILLIONS] (1 to 4000)\n", name);
+    return 0;
+  }
+  return m;
+}
+
+// A new folder under /tmp named after the benchmark, or "" when none.
+inline std::string tempdir(const char *name) {
+  std::string templ = std::string("/tmp/") + name + "XXXXXX";
+  return mkdtemp(templ.data()) ? templ : "";
+}
+
+// Seconds a shell command took, or -1 when it failed.
+inline double timed(const std::string &cmd) {
+  auto t0 = std::chrono::steady_clock::now();
+  int rc = system(cmd.c_str());
+  auto t1 = std::chrono::steady_clock::now();
+  if (rc != 0) return -1;
+  return std::chrono::duration<double>(t1 - t0).count();
+}
+
+// The words, most significant byte first, as a raw image.
+inline void writewords(const std::string &path, const uint32_t *words, size_t n) {
+  FILE *f = fopen(path.c_str(), "wb");
+  if (!f) return;
+  for (size_t i = 0; i < n; i++) {
+    uint32_t w = words[i];
+    unsigned char b[4] = {(unsigned char)(w >> 24), (unsigned char)(w >> 16), (unsigned char)(w >> 8), (unsigned char)w};
+    fwrite(b, 1, 4, f);
+  }
+  fclose(f);
+}
+
+// One report line with the label in a column of width; answers the rate in
+// million instructions per second, 0 when the run failed.
+inline double report(const char *who, int width, double secs, uint64_t instrs) {
+  if (secs < 0) {
+    printf("%-*s failed\n", width, who);
+    return 0;
+  }
+  double rate = instrs / secs / 1e6;
+  printf("%-*s %llu instructions in %.3f s: %.1f million instructions per second\n", width, who,
+         (unsigned long long)instrs, secs, rate);
+  return rate;
+}
+
+}  // namespace benchkit
