@@ -185,7 +185,27 @@ const AlsoRows also_rows[] = {
     {"la", {"e_li"}},
     {"rlwi", {"rotlwi"}},
     {"rlw", {"rotlw"}},
+    {"rotlwi", {"e_rlwi"}},
+    {"rotlw", {"e_rlw"}},
 };
+
+// VLE has the zero extensions only as 16-bit forms of one short-set
+// register: extzb rA,rS (and extzb on any other register) is e_rlwinm with
+// the byte or halfword mask, as the generator writes it in VLE code.
+void add_vle_extz(uint16_t mnemonic, bool half) {
+  uint32_t rows[8];
+  const IsaRow *table = IsaRows();
+  if (IsaFind("e_rlwinm", false, rows, 8) == 0) return;
+  IsaRow r = table[rows[0]];
+  unsigned mb = half ? 16 : 24;
+  r.match |= mb << 6 | 31u << 1;   // SH 0, MB, ME 31
+  r.mask |= 0x1Fu << 11 | 0x1Fu << 6 | 0x1Fu << 1;
+  for (unsigned i = 2; i < r.nop; ++i) r.op[i] = IsaOperand{};
+  r.nop = 2;
+  shortrows.push_back(r);
+  add_form(mnemonic, shortrows.back(), 0);
+  if (const IsaRow *one = short_shape(shortrows.back())) add_form(mnemonic, *one, FF_TWOOP);
+}
 
 // la has no VLE instruction of its own: besides e_li for a value (20 bits,
 // or a relocatable one) it is e_add16i for a displacement with its base
@@ -218,13 +238,17 @@ void add_rows(uint16_t mnemonic, const std::string &name) {
   for (uint32_t r : all) {
     const IsaRow &row = table[r];
     // A record-only VLE instruction (e_add2i.) reached through a Book E
-    // name needs the "." written: addi without it must not set CR0.
+    // name needs the "." written: addi without it must not set CR0. Where
+    // the Book E instruction records as well (andi., andis.), the plain name
+    // takes it.
     size_t n = strlen(row.name);
-    bool rconly = row.name[n - 1] == '.' && std::find(viaas.begin(), viaas.end(), r) != viaas.end();
+    bool rconly = row.name[n - 1] == '.' && std::find(viaas.begin(), viaas.end(), r) != viaas.end() &&
+                  !(row.as && row.as[strlen(row.as) - 1] == '.');
     add_form(mnemonic, row, rconly ? FF_RCONLY : 0);
     if (!(row.flags & ISA_F_VLE16))
       if (const IsaRow *two = short_shape(row)) add_form(mnemonic, *two, (uint16_t)(FF_TWOOP | (rconly ? FF_RCONLY : 0)));
   }
+  if (name == "extzb" || name == "extzh") add_vle_extz(mnemonic, name == "extzh");
   for (uint32_t r : all)
     if (name == "la" && table[r].flags & ISA_F_BOOKE && table[r].nop == 2 && table[r].op[1].kind == ISA_MEM)
       add_vle_la(mnemonic, table[r]);

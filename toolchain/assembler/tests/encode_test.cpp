@@ -295,6 +295,18 @@ TEST(VleEncoder, WordsOfStatements) {
       {"clrlslwi r3,r4,8,4", "74832137"},
       {"rotrwi r3,r4,5", "7483D83F"},
       {"extrwi. r3,r4,8,24", "bad addressing mode"},  // e_rlwinm has no record form
+      // andi and andis record in Book E code: the record-only e_and2i. and
+      // e_and2is. need no "." (addi above does).
+      {"andi r3,0x1FF", "7060C9FF"},
+      {"andis r3,0xFFFF", "707FEFFF"},
+      // Zero extensions: the 16-bit form on one short-set register, else a
+      // rotate with the mask (two registers, or a register outside the set).
+      {"extzb r3", "00C3"},
+      {"extzb r3,r4", "7483063F"},            // e_rlwinm r3,r4,0,24,31
+      {"extzh r9", "7529043F"},               // e_rlwinm r9,r9,0,16,31
+      {"extzb. r3", "bad addressing mode"},
+      {"rotlwi r3,r4,5", "7C832A70"},         // e_rlwi, as rlwi
+      {"rotlw r3,r4", "7C632230"},            // e_rlw r3,r3,r4
       {"vle on", "emitted 0"},
   };
   for (const auto &c : cases) EXPECT_EQ(one(c[0], "vle"), c[1]) << c[0];

@@ -32,6 +32,13 @@ const std::map<std::string, std::string> own_mnemonics = {
     {"evmwhsmianw", "evmwhsmian %0,%1,%2"}, {"evmwhsmfanw", "evmwhsmfan %0,%1,%2"},
 };
 
+// In VLE code the zero extensions of two registers (or of a register
+// outside the short set) are rotates with a mask.
+const std::map<std::string, std::string> own_vle_mnemonics = {
+    {"extzb", "e_rlwinm %0,%1,0,24,31"},
+    {"extzh", "e_rlwinm %0,%1,0,16,31"},
+};
+
 // GNU as refuses these register combinations as invalid forms; this
 // assembler encodes them as written. Samples with them are compared only when
 // GNU takes them, and every form keeps at least one compared sample.
@@ -282,8 +289,9 @@ std::vector<Sample> make_samples(bool vle) {
       }
       std::string gops;
       for (size_t i = 0; i < gnuops.size(); ++i) gops += (i ? "," : "") + gnuops[i];
-      auto own = own_mnemonics.find(name);
-      if (!vle && own != own_mnemonics.end()) {
+      const auto &owns = vle ? own_vle_mnemonics : own_mnemonics;
+      auto own = owns.find(name);
+      if (own != owns.end() && (!vle || !strcmp(row.name, "e_rlwinm"))) {
         s.gnu = own->second;
         for (size_t i = 0; i < gnuops.size(); ++i) s.gnu = replace_all(s.gnu, "%" + std::to_string(i), gnuops[i]);
       } else {
