@@ -170,6 +170,7 @@ bool kind_fits(const AsmForm &f, unsigned i, const Operand &o, State state) {
       if (f.flags & FF_NEG) val = -val;
       return abs && (state != ST_NONE || (val >= -32768 && val <= 32767));
     case OK_U16: return abs && (state != ST_NONE || (val >= 0 && val <= 65535));
+    case OK_HI16: return abs && (state != ST_NONE || (val >= -32768 && val <= 65535));
     case OK_U5:
       if (row.op[i].kind == ISA_SHN || row.op[i].kind == ISA_SHB)
         return abs && IsaFits(row, i, IsaValue{o.v.value, 0});
@@ -372,6 +373,7 @@ bool encode_operand(const AsmForm &f, unsigned i, const Operand &o, State state,
       return true;
     case OK_S16:
     case OK_U16:
+    case OK_HI16:
       val.v = state == ST_NONE ? o.v.value : (int32_t)half((uint32_t)o.v.value, state, high_mnemonic(f));
       return true;
     case OK_ABS:

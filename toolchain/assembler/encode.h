@@ -15,6 +15,7 @@ enum : uint8_t {
   OK_GPR = 100, OK_RX = 101, OK_CRF = 102, OK_FPR = 103,
   OK_ARX = 104,   // r8 to r23 only: the alternate register field of the 16-bit mr forms
   OK_GPRNZ = 105, // r1 to r31: written also into a field where r0 means the value 0
+  OK_HI16 = 109,  // the high half of lis and addis: -32768 to 65535, as a 16-bit pattern
   OK_S16 = 110, OK_U16 = 111, OK_U5 = 112, OK_1TO32 = 113, OK_S5 = 114, OK_U7 = 115,
   OK_U8 = 116, OK_SPR = 117, OK_S20 = 118, OK_SCI8 = 119,
   OK_ABS = 120, OK_REL16 = 121,

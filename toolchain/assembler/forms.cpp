@@ -26,9 +26,19 @@ std::vector<int32_t> firstform;   // per mnemonic index, -1 for none
 
 unsigned width(const IsaOperand &op) { return IsaWidth(op); }
 
+// The instructions that load or add a high half take it signed or
+// unsigned: the generator writes lis r3,65535 for 0xFFFF0000. (e_lis
+// written by its own name stays unsigned; lis in VLE code takes both.)
+bool high_half(const IsaRow &row) {
+  for (const char *n : {"lis", "addis", "e_add2is"})
+    if (strcmp(row.name, n) == 0) return true;
+  return false;
+}
+
 // What an operand of the facts accepts as a form's operand kind.
 uint8_t kind_of(const IsaRow &row, const IsaOperand &op) {
   unsigned w = width(op);
+  if ((op.kind == ISA_SIMM || op.kind == ISA_UIMM) && w == 16 && high_half(row)) return OK_HI16;
   switch (op.kind) {
     case ISA_GPR: return OK_GPR;
     case ISA_GPR0: return op.ncopy ? OK_GPRNZ : OK_GPR;   // doubled into a field that reads r0 as 0
@@ -156,7 +166,10 @@ void add_form(uint16_t mnemonic, const IsaRow &row, uint16_t extraflags) {
   f.flags = (uint16_t)(flags_of(row) | extraflags);
   f.opcode = row.match;
   f.row = &row;
-  for (unsigned i = 0; i < row.nop; ++i) f.kinds[i] = kind_of(row, row.op[i]);
+  for (unsigned i = 0; i < row.nop; ++i) {
+    f.kinds[i] = kind_of(row, row.op[i]);
+    if (f.kinds[i] == OK_U16 && strcmp(mnemonic_names[mnemonic - 1], "lis") == 0) f.kinds[i] = OK_HI16;
+  }
   formstore.push_back(f);
   int slot = relocatable_slot(row);
   if (slot >= 0) {

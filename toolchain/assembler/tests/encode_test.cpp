@@ -76,6 +76,11 @@ TEST(Encoder, WordsOfStatements) {
       {"lis r3,0x12348000@h", "3C601234"},
       {"li r3,.0x12348000", "38608000"},     // "." prefix: low half elsewhere
       {"addi r3,r4,0x12348000@ha", "38641235"},
+      {"lis r4,65535", "3C80FFFF"},          // a high half reads signed or unsigned
+      {"lis r4,-32768", "3C808000"},
+      {"addis r3,65535", "3C63FFFF"},
+      {"lis r4,65536", "bad addressing mode"},
+      {"lis r4,-32769", "bad addressing mode"},
       {"lwz r3,8(r4)", "80640008"},
       {"lwz r3,-32768(r31)", "807F8000"},
       {"lwz r3,100", "80600064"},            // no base register: r0
@@ -305,6 +310,8 @@ TEST(VleEncoder, WordsOfStatements) {
       {"extzb r3,r4", "7483063F"},            // e_rlwinm r3,r4,0,24,31
       {"extzh r9", "7529043F"},               // e_rlwinm r9,r9,0,16,31
       {"extzb. r3", "bad addressing mode"},
+      {"lis r3,-1", "707FE7FF"},              // e_lis r3,0xFFFF
+      {"lis r3,65535", "707FE7FF"},
       {"rotlwi r3,r4,5", "7C832A70"},         // e_rlwi, as rlwi
       {"rotlw r3,r4", "7C632230"},            // e_rlw r3,r3,r4
       {"vle on", "emitted 0"},
