@@ -29,6 +29,7 @@ enum : uint16_t {
   FF_VLE32 = 0x0040, FF_SD4X4 = 0x0100, FF_SD4X2 = 0x0200, FF_NEG = 0x0800,
   FF_RCONLY = 0x1000,   // a record-only instruction reached through a name without "."
   FF_TWOOP = 0x2000,    // the first operand written twice: add rX,rY for add rX,rX,rY
+  FF_CR0 = 0x4000,      // a compare written without its CR field: cr0
 };
 
 // One accepted operand pattern of a mnemonic. The field positions come from

@@ -160,6 +160,20 @@ const IsaRow *short_shape(const IsaRow &row) {
   return &shortrows.back();
 }
 
+// The VLE 32-bit compares name their CR field first; as in Book E code
+// (cmpw r3,r4) it may be left out for cr0: the row without that operand.
+const IsaRow *without_crfield(const IsaRow &row) {
+  if (!(row.flags & ISA_F_VLE) || (row.flags & (ISA_F_VLE16 | ISA_F_BOOKE)) || row.nop < 3 ||
+      row.op[0].kind != ISA_CRF || !strstr(row.name, "cmp"))
+    return nullptr;
+  IsaRow r = row;
+  for (unsigned i = 0; i + 1 < row.nop; ++i) r.op[i] = row.op[i + 1];
+  r.op[row.nop - 1] = IsaOperand{};
+  r.nop = (uint8_t)(row.nop - 1);
+  shortrows.push_back(r);
+  return &shortrows.back();
+}
+
 void add_form(uint16_t mnemonic, const IsaRow &row, uint16_t extraflags) {
   AsmForm f{};
   f.mnemonic = mnemonic;
@@ -261,6 +275,9 @@ void add_rows(uint16_t mnemonic, const std::string &name) {
     if (!(row.flags & ISA_F_VLE16))
       if (const IsaRow *two = short_shape(row)) add_form(mnemonic, *two, (uint16_t)(FF_TWOOP | (rconly ? FF_RCONLY : 0)));
   }
+  // Last: the 16-bit immediate compares (e_cmp16i) come before SCI8 ones.
+  for (uint32_t r : all)
+    if (const IsaRow *cr0 = without_crfield(table[r])) add_form(mnemonic, *cr0, FF_CR0);
   if (name == "extzb" || name == "extzh") add_vle_extz(mnemonic, name == "extzh");
   for (uint32_t r : all)
     if (name == "la" && table[r].flags & ISA_F_BOOKE && table[r].nop == 2 && table[r].op[1].kind == ISA_MEM)

@@ -291,6 +291,9 @@ TEST(VleEncoder, WordsOfStatements) {
       {"cmpwi cr1,r3,-5", "1823ACFB"},        // e_cmpi
       {"cmplwi r3,0", "7003A800"},            // e_cmpl16i: se_cmpli takes 1 to 32
       {"cmpw r3,r4", "0C43"},
+      {"cmph r10,r11", "7C0A581C"},          // e_cmph: no CR field is cr0
+      {"cmphl r10,r11", "7C0A585C"},
+      {"cmpwi r10,0x120000", "180AAA12"},     // e_cmpi cr0 with an SCI8 value
       {"cmplw cr2,r9,r10", "7D095040"},
       {"subi. r0,1", "2600"},                // se_subi.
       {"extrwi r3,r4,8,24", "7483063F"},      // e_rlwinm r3,r4,0,24,31

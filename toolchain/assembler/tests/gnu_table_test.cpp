@@ -279,10 +279,11 @@ std::vector<Sample> make_samples(bool vle) {
       }
       // GNU has no two-operand forms: the first operand is written twice.
       if (f.flags & FF_TWOOP) gnuops.insert(gnuops.begin() + 1, gnuops[0]);
-      // Nor SPE compares and tests without their CR field (cr0).
-      if (!strncmp(row.name, "ef", 2) && (strstr(row.name, "cmp") || strstr(row.name, "tst")) &&
-          f.kinds[0] != OK_CRF)
-        gnuops.insert(gnuops.begin(), "0");
+      // Nor SPE compares and tests, nor VLE compares, without their CR field (cr0).
+      if (((!strncmp(row.name, "ef", 2) && (strstr(row.name, "cmp") || strstr(row.name, "tst")) &&
+            f.kinds[0] != OK_CRF) ||
+           (f.flags & FF_CR0)))
+        gnuops.insert(gnuops.begin(), vle ? "cr0" : "0");
       // la in VLE code is e_add16i rD,rA,d written as la rD,d(rA).
       if (vle && !strcmp(name, "la") && row.nop == 2 && row.op[1].kind == ISA_MEM) {
         std::string &m = gnuops[1];
