@@ -47,14 +47,23 @@ struct Gen {
     case 2: line((pick(2) ? "lbz\t" : "lhz\t") + reg() + "," + place(pick(2) ? 1 : 2)); break;
     case 3: line((pick(2) ? "stb\t" : "sth\t") + reg() + "," + place(2)); break;
     case 4:
-      // In VLE code the extensions are the one-operand short forms, on a
-      // short-form register; Book E takes the two-register forms.
-      if (vle) line((pick(4) == 0 ? "extzb\tr" : pick(2) ? "extsb\tr" : pick(2) ? "extsh\tr" : "extzh\tr") + num(3 + pick(5)));
+      // In VLE code the extensions are mostly the one-operand short forms,
+      // on a short-form register; the zero extensions also come with two
+      // registers or on another register (the 32-bit rotate). Book E takes
+      // the two-register forms.
+      if (vle && pick(3) == 0) line((pick(2) ? "extzb\t" : "extzh\t") + reg() + (pick(2) ? "," + reg() : ""));
+      else if (vle) line((pick(4) == 0 ? "extzb\tr" : pick(2) ? "extsb\tr" : pick(2) ? "extsh\tr" : "extzh\tr") + num(3 + pick(5)));
       else line((pick(2) ? "extsb\t" : pick(2) ? "extsh\t" : "extzh\t") + reg() + "," + reg());
       break;
     case 5: line("add\t" + reg() + "," + reg() + (pick(2) ? "," + reg() : "")); break;
     case 6: line((pick(2) ? "addi\t" : "subi\t") + reg() + "," + (pick(2) ? reg() + "," : "") + num(1 + pick(40))); break;
-    case 7: line("li\t" + reg() + "," + num(pick(3) ? pick(200) - 100 : 0x7FFF)); break;
+    case 7:
+      // A high half is written unsigned; and-immediates of 16 bits (in VLE
+      // code the record-only e_and2i.).
+      if (pick(4) == 0) line("lis\t" + reg() + "," + num(pick(65536)));
+      else if (pick(4) == 0) line("andi\t" + reg() + "," + num(1 + pick(65535)));
+      else line("li\t" + reg() + "," + num(pick(3) ? pick(200) - 100 : 0x7FFF));
+      break;
     case 8: line("mr\t" + reg() + "," + reg()); break;
     case 9: {
       static const char *const bits[] = {"bseti", "bclri", "bgeni", "bmaski"};

@@ -218,8 +218,11 @@ std::string FirstLine(const std::string &s) {
 // lie below 0x8000 (r2 = r13 = 0, so sym(r13) addresses them); the harness
 // code (stop word, stubs) starts the text, in Book E code, and the
 // function follows it; the call log sits at LOGADDR; r1 starts in the stack.
+// The text lies where no sum of two edge values (0xFFFF + 1, 0x8000 +
+// 0x8000) reaches it: a store through such a sum would overwrite the stop
+// word or the code, and the two layouts would then part for no fault.
 enum : uint32_t {
-  DATAADDR = 0x1000, LOGADDR = 0x7000, LOGSIZE = 0x1000, TEXTADDR = 0x10000,
+  DATAADDR = 0x1000, LOGADDR = 0x7000, LOGSIZE = 0x1000, TEXTADDR = 0x30000,
   STACKTOP = 0x70000, STACKFILL = 0x1000, REGIONBASE = 0x100000, REGIONSTEP = 0x10000, REGIONSPAN = 0x800,
   SYMSIZE = 0x100, STEPS = 200000
 };
