@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "enctest.h"
 
@@ -441,6 +443,63 @@ TEST(EncoderProgram, VleSplitItemsLink) {
                        "  00000010: 70 E0 E0 4D 71 00 E0 4C\n"),
             std::string::npos)
       << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// C whose code uses the generator's own forms: two-operand arithmetic,
+// extensions of bytes and halves, rotates, isel, high halves written
+// unsigned, bit-field inserts and extracts, case lists, single-bit forms
+// and masks in VLE code.
+const char generated_source[] = R"(struct bits { unsigned a:3; unsigned b:1; unsigned c:12; signed d:5; unsigned e:11; };
+int F(int a, int b) { return a * b + a / b - a % b + (a << 3) + (a >> 2) + ((unsigned)b >> 5); }
+unsigned G(unsigned a, unsigned b) { return a / b + (a & 0xFF) + (a | 0x100) + (a ^ 0x12345) + (a & 0xFFFF0000) + (b & 0x7FFF8000); }
+int H(unsigned char c, signed char d, unsigned short e, short f) { c += 3; d -= 5; e *= 7; f ^= 9; return c + d + e + f + (c & 1) + (e | 0x80); }
+int T(int a, int b, int c) { return a == b ? c : a > b ? a : b; }
+unsigned R(unsigned x) { return (x << 8) | (x >> 24); }
+int B(struct bits *p, int v) { p->a = v; p->b = 1; p->c = 0x123; p->d = -3; p->b = 0; p->a |= 2; return p->a + p->b + p->c + p->d + p->e; }
+int K(int a) { return (a & 0x10) != 0 ? 1 : (a & 0x8000) ? 2 : (a & 0x10000) ? 3 : 0; }
+int L(int n, int *p) { int s = 0; int i; for (i = 0; i < n; i++) s += p[i]; return s; }
+int Q(int a) { switch (a) { case 1: return 5; case 2: return 7; case 3: return 11; case 10: return 1; } return 0; }
+int V(int a) { a &= 0xFF; a |= 0x10000; a ^= 0x8000; return a - 70000 + (unsigned short)a + (signed char)a; }
+int N(int a) { return -a + ~a + !a + (a > 5); }
+void S(unsigned *p, unsigned short *q) { *p = 0xFFFF; *q = 65535; p[1] = 0x100000; p[2] = 0xFFFF0000; }
+)";
+
+// Every file tqppc writes, Book E and VLE, with and without the optimizer,
+// assembles without a message.
+TEST(EncoderProgram, GeneratedCodeAssemblesWithoutAMessage) {
+  testkit::TempDir dir;
+  std::string vle;
+  for (const char *p = generated_source; *p; p++) {
+    if (p == generated_source || p[-1] == '\n')
+      if (!strncmp(p, "int ", 4) || !strncmp(p, "unsigned ", 9) || !strncmp(p, "void ", 5)) vle += "@vle ";
+    vle += *p;
+  }
+  testkit::writefile(dir.file("b.c"), generated_source);
+  testkit::writefile(dir.file("v.c"), vle);
+  std::string all;
+  for (const char *stem : {"b", "v"})
+    for (const char *opt : {"", "-no "}) {
+      std::string name = std::string(stem) + (*opt ? "n" : "o");
+      testkit::RunResult c = testkit::run("cd " + testkit::quote(dir.path()) + " && " + testkit::bindir() + "/tqppc -s " +
+                                          opt + stem + ".c && mv " + stem + ".s " + name + ".s");
+      ASSERT_EQ(c.status, 0) << name << "\n" << c.out << c.err;
+      testkit::RunResult a =
+          testkit::run("cd " + testkit::quote(dir.path()) + " && " + testkit::bindir() + "/tappc " + name + ".s");
+      EXPECT_EQ(a.status, 0) << name;
+      EXPECT_EQ(a.out + a.err, "") << name;
+      all += testkit::readfile(dir.file(name + ".s"));
+    }
+  // The forms this is about are there.
+  for (const char *form : {"\textzb\t", "\trlwi\t", "\tiseleq\t", "\tbmaski\t", "\tbgeni\t", "\tsubi.\t", "\tadd\tr3,r"})
+    EXPECT_NE(all.find(form), std::string::npos) << form;
+  bool unsignedhigh = false;   // lis rD,65535
+  for (size_t at = 0; (at = all.find("\tlis\tr", at)) != std::string::npos; at++)
+    unsignedhigh |= atol(all.c_str() + all.find(',', at) + 1) > 32767;
+  EXPECT_TRUE(unsignedhigh);
 }
 
 }  // namespace
