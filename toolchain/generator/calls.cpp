@@ -137,16 +137,20 @@ bool generalonly(const RegSet &regs) {
 // A register argument whose evaluation needs the registers that later
 // arguments already hold: those wait on the stack meanwhile.
 RegSet placereg(ExprNode *a, int reg, uint32_t type, RegSet free, const RegSet &held) {
-  Checkpoint cp;
-  regsave(cp, nullptr);
-  RegSet f = intoreg(a, reg, type, free);
-  if (!regfailed(f)) return f;
-  rollback(cp);
+  // A call inside the argument cannot be made while they are held: it
+  // waits for them to be pushed rather than failing first.
+  if (!regany(held) || !callsfunction(a)) {
+    Checkpoint cp;
+    regsave(cp, nullptr);
+    RegSet f = intoreg(a, reg, type, free);
+    if (!regfailed(f)) return f;
+    rollback(cp);
+  }
   if (!regany(held) || !generalonly(held)) panic("ARG");
   std::vector<int> pushed = pushregs(held);
   RegSet all = free;
   regor(all, held);
-  f = intoreg(a, reg, type, all);
+  RegSet f = intoreg(a, reg, type, all);
   if (regfailed(f)) panic("ARG");
   for (int r : pushed)
     if (!reghas(f, r)) panic("ARG");
@@ -325,7 +329,8 @@ RegSet callexpr(ExprNode *n, uint32_t w, RegSet free) {
     regandnot(avail, held);
     Checkpoint cp;
     regsave(cp, nullptr);
-    RegSet f = evaluate(address, OC_KEEP | OC_SCRATCH, avail, IRT_UINT);
+    RegSet f = failed();
+    if (!regany(held) || !callsfunction(address)) f = evaluate(address, OC_KEEP | OC_SCRATCH, avail, IRT_UINT);
     if (regfailed(f)) {
       rollback(cp);
       if (!regany(held) || !generalonly(held)) panic("FNCALL1");
