@@ -58,6 +58,12 @@ int s6(int a, struct Q q, int b) { return a + q.a + q.f * 2 + b * 100; }
 int s40(struct R r) { int i, t = 0; for (i = 0; i < 10; i++) t += r.w[i] * (i + 1); return t; }
 struct S mk(int x) { struct S s; s.a = x; s.b = x + 1; s.c = x + 2; s.d = x + 3; return s; }
 struct R mr(int x) { struct R r; int i; for (i = 0; i < 10; i++) r.w[i] = x + i; return r; }
+struct S sadd(struct S x, int k, struct S y) {
+  struct S r; r.a = x.a + y.a * k; r.b = x.b + y.b; r.c = x.c + y.c; r.d = x.d + y.d; return r;
+}
+struct T late(int a, int b, int c, int d, int e, int f, int g, int h, int i) {
+  struct T t; t.a = a + i; t.b = h; t.c = g; return t;
+}
 struct S *ps;
 int main(void) {
   struct S s; struct T t; struct C c; struct Q q; struct R r; int i;
@@ -79,6 +85,13 @@ int main(void) {
   if (s16(*ps, 1) != 10 + 22 + 36 + 52 + 100) return 9;
   if (s40(mr(1)) != 385) return 10;
   mk(3);
+  s = sadd(mk(1), 10, mk(2));
+  if (s.a != 21 || s.b != 5 || s.d != 9) return 11;
+  t = late(1, 2, 3, 4, 5, 6, 7, 8, 9);
+  if (t.a != 10 || t.b != 8 || t.c != 7) return 12;
+  if (sadd(s, 1, s).d != 18) return 13;
+  *ps = mk(7);
+  if (s.d != 10) return 14;
   return 100;
 }
 )"},
@@ -105,6 +118,9 @@ unsigned char uc(int x) { return x; }
 short ss(int x) { return x; }
 int sq(int x) { return x * x; }
 int g = 5;
+int two(int a, int b) { return a * 10 + b; }
+int arr[5];
+int *pp;
 int sel(int c) { switch (c) { case 1: return 11; case 2: return 22; case 3: return 33; case 4: return 44; } return 0; }
 int main(void) {
   int i, x = 0;
@@ -118,6 +134,19 @@ int main(void) {
   if (sel(sq(1) + 2) != 33) return 7;
   switch (sq(1) + 1) { case 2: break; default: return 8; }
   if (!sq(1) || sq(0)) return 9;
+  x = g ? sq(2) : sq(3);
+  if (x != 4) return 10;
+  if (two(g ? sq(3) : 2, 3) != 93) return 11;
+  for (i = 0; i < 5; i++) arr[i] = i;
+  for (i = 0; i < 5; i++) arr[i] += sq(i);
+  if (arr[4] != 20 || arr[2] != 6) return 12;
+  pp = arr;
+  *pp++ = two(1, 2);
+  if (arr[0] != 12 || pp != arr + 1) return 13;
+  arr[sq(2) - 2] = two(sq(1), sq(2));
+  if (arr[2] != 14) return 14;
+  g = sq(g);
+  if (g != 25) return 15;
   return 100;
 }
 )"},
