@@ -277,13 +277,14 @@ int32_t callresult(ExprNode *call, uint32_t wanted) {
 }
 
 RegSet callexpr(ExprNode *n, uint32_t w, RegSet free) {
+  // A builtin expanded in place is no call: it comes first.
+  if (builtincall(n, w, free)) return free;
   // Every scratch register is overwritten by the callee: a value held in
   // one cannot wait across the call. The caller then tries another order.
   RegSet scratch = regstate.scratch;
   regandnot(scratch, free);
   if (regany(scratch)) return failed();
   ExprNode *callee = n->left;
-  if ((callee->attr & SF_BUILTIN) && builtincall(n, w, free)) return free;
 
   RegSet entry = free;
   RegSet savedparams = regstate.usedparams;

@@ -695,6 +695,7 @@ int32_t pushargs(ExprNode *list, uint32_t mask, ExprNode *slot, RegSet &free, Re
 // when the value is wanted; answers the bytes it popped.
 int32_t callresult(ExprNode *call, uint32_t wanted);
 // A call of a name with the builtin flag, expanded in place: true when
-// done (the node's location set and free updated); false when a real call
-// must follow.
+// done (the node's location set and free updated, the failure set when the
+// expansion found no registers); false when a real call must follow. Asked
+// first for every call node, so it checks the flag itself.
 bool builtincall(ExprNode *call, uint32_t wanted, RegSet &free);
