@@ -93,9 +93,10 @@ RegSet intoreg(ExprNode *a, int reg, uint32_t type, RegSet free) {
       isfloatreg(from) != isfloatreg(reg))
     return failed();
   if (from != reg) {
+    // The target may overlap the pair the value is in (r3:r4 to r4:r5).
+    if (a->state & 0x4000) regrelease(a, f, true);
     if (!reghas(f, reg)) return failed();
     moveregs(reg, from);
-    if (a->state & 0x4000) regrelease(a, f, true);
   }
   regdel(f, reg);
   regdel(regstate.untouched, reg);

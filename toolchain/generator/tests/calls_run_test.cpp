@@ -32,6 +32,8 @@ int mid(int a, double d, int b) { return a * 10 + b; }
 int late(int a, int b, int c, int d, int e, int f, int g, double h, int i) { return a + g * 10 + i * 100; }
 int id(int x) { return x; }
 int swap(int a, int b) { return add3(b, a, 0); }
+double two(int x) { return 2.0; }
+int words(int a, double d, int b) { int *p = (int *)&d; return a * 10 + b + (p[0] == 0x40000000) * 100 + (p[1] == 0) * 1000; }
 int main(void) {
   if (add3(1, 2, 3) != 123) return 1;
   if (fact(6) != 720) return 2;
@@ -42,6 +44,8 @@ int main(void) {
   if (ten(id(1), 2, 3, 4, 5, 6, 7, 8, id(9), id(10)) != 385) return 7;
   if (id(id(3) + id(4)) != 7) return 8;
   if (swap(1, 2) != 210) return 9;
+  if (words(1, 2.0, 3) != 1113) return 10;
+  if (words(1, two(0), 3) != 1113) return 11;
   return 100;
 }
 )"},
