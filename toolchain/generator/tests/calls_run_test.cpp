@@ -121,6 +121,8 @@ signed char sc(int x) { return x; }
 unsigned char uc(int x) { return x; }
 short ss(int x) { return x; }
 int sq(int x) { return x * x; }
+int narrow(char a, short b, unsigned char c, int d) { return a + b + c + d; }
+int homes(char a, short b) { char *p = &a; short *q = &b; return *p * 1000 + *q; }
 int g = 5;
 int two(int a, int b) { return a * 10 + b; }
 int arr[5];
@@ -151,6 +153,8 @@ int main(void) {
   if (arr[2] != 14) return 14;
   g = sq(g);
   if (g != 25) return 15;
+  if (narrow(253, 65000, 300, 0) != -3 - 536 + 44) return 16;
+  if (homes(2, 7) != 2007) return 17;
   return 100;
 }
 )"},
