@@ -35,9 +35,9 @@ constexpr int IRF_NARROWARGS = 0x02;
 uint32_t argtype(const ExprNode *a) {
   uint32_t c = tcode(a->type);
   if (c == IRT_FLOAT && !(hdrflags & IRF_SINGLE)) return IRT_DOUBLE;
+  if (c == IRT_PTR || c == IRT_OTHER) return IRT_UINT;
   if (hdrflags & IRF_NARROWARGS) return c;
   if (c <= IRT_USHORT || c == IRT_BF8 || c == IRT_BF32) return IRT_INT;
-  if (c == IRT_PTR || c == IRT_OTHER) return IRT_UINT;
   return c;
 }
 
