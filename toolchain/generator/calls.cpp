@@ -23,6 +23,11 @@ RegSet failed(void) {
 
 void put(const std::string &s) { bufput(s.data(), s.size()); }
 
+// Number and label texts come in static buffers: each is copied at once,
+// so that several may stand in one expression.
+std::string dec(int32_t v) { return numtext(v, 10); }
+std::string lab(unsigned label) { return labtext(label); }
+
 uint32_t tcode(uint32_t type) { return type & TW_CODE; }
 bool ispair(int r) { return r >= REG_PAIR && r <= REG_PAIRLAST; }
 bool isfloatreg(int r) { return r >= 33 && r <= 64; }
@@ -123,7 +128,7 @@ void reloadregs(const std::vector<int> &pushed) {
   int32_t bytes = (int32_t)pushed.size() * 4;
   for (size_t i = 0; i < pushed.size(); i++) {
     int32_t at = bytes - 4 - 4 * (int32_t)i;
-    put(std::string(" lwz ") + regname(pushed[i]) + "," + numtext(at, 10) + "(r1);");
+    put(std::string(" lwz ") + regname(pushed[i]) + "," + dec(at) + "(r1);");
     fn.sizecount++;
   }
   put(stackadj(bytes) + ";");
@@ -171,20 +176,18 @@ RegSet placestruct(ExprNode *a, int32_t at, int32_t bytes, RegSet free) {
   std::string r = regname(a->loc.base);
   if (!loop) {
     for (int32_t k = words - 1; k >= 0; k--) {
-      put(" lwz r0," + std::string(numtext(4 * k, 10)) + "(" + r + "); stw r0," + numtext(at + 4 * k, 10) + "(r1);");
+      put(" lwz r0," + dec(4 * k) + "(" + r + "); stw r0," + dec(at + 4 * k) + "(r1);");
       fn.sizecount += 2;
     }
   } else {
     // The words go down from the slot's end with the stack pointer, which
     // then moves back to where it was.
     unsigned label = newlabel();
-    put(" addi " + r + "," + numtext(bytes, 10) + ";");
+    put(" addi " + r + "," + dec(bytes) + ";");
     put(stackadj(at + bytes) + ";");
-    std::string count = words <= 32767 ? " li r0," + std::string(numtext(words, 10))
-                                       : " lis r0," + std::string(numtext(words >> 16, 10)) + "; ori r0," +
-                                             numtext(words & 0xFFFF, 10);
-    put(count + "; mtctr r0;" + labtext(label) + ":; lwzu r0,-4(" + r + "); stwu r0,-4(r1); bdnz " +
-        labtext(label) + ";");
+    std::string count = words <= 32767 ? " li r0," + dec(words)
+                                       : " lis r0," + dec(words >> 16) + "; ori r0," + dec(words & 0xFFFF);
+    put(count + "; mtctr r0;" + lab(label) + ":; lwzu r0,-4(" + r + "); stwu r0,-4(r1); bdnz " + lab(label) + ";");
     fn.pushdepth += bytes;
     fn.sizecount += 6;
     if (at) put(stackadj(-at) + ";");

@@ -68,9 +68,11 @@ struct S sadd(struct S x, int k, struct S y) {
 struct T late(int a, int b, int c, int d, int e, int f, int g, int h, int i) {
   struct T t; t.a = a + i; t.b = h; t.c = g; return t;
 }
+struct T turn(struct T t) { struct T r; r.a = t.c; r.b = t.a; r.c = t.b; return r; }
+int mix(struct C c0, struct T t, struct C c1) { return c0.x + t.b * 10 + c1.z * 100; }
 struct S *ps;
 int main(void) {
-  struct S s; struct T t; struct C c; struct Q q; struct R r; int i;
+  struct S s; struct T t, u; struct C c; struct Q q; struct R r; int i;
   s.a = 1; s.b = 2; s.c = 3; s.d = 4;
   t.a = 1; t.b = 2; t.c = 3;
   c.x = 1; c.y = 2; c.z = 3;
@@ -96,6 +98,9 @@ int main(void) {
   if (sadd(s, 1, s).d != 18) return 13;
   *ps = mk(7);
   if (s.d != 10) return 14;
+  u = turn(t);
+  if (u.a != 7 || u.b != 10 || u.c != 8) return 15;
+  if (mix(c, t, c) != 381) return 16;
   return 100;
 }
 )"},
