@@ -20,7 +20,7 @@ uint32_t tcode(const ExprNode *n) { return n->type & TW_CODE; }
 
 }  // namespace
 
-bool builtin(ExprNode *call, RegSet &free) {
+bool builtincall(ExprNode *call, uint32_t wanted, RegSet &free) {
   ExprNode *callee = call->left;
   if (!callee || !builtinspace(callee)) return false;
   int args = argcount(call);
@@ -41,6 +41,13 @@ bool builtin(ExprNode *call, RegSet &free) {
     // Only a float result of a float argument fits the one register the
     // expansion works in; a double argument is a real call.
     if (b.bit == 0x1 && args == b.args && tcode(arg) == IRT_FLOAT && tcode(call) == IRT_FLOAT) {
+      if (wanted & WM_NOVALUE) {
+        // Only the argument's effects are left to make.
+        free = evaluate(arg, WM_NOVALUE, free, IRT_FLOAT);
+        call->loc = arg->loc;
+        call->state = 0;
+        return true;
+      }
       RegSet f = evaluate(arg, OC_SCRATCH, free, IRT_FLOAT);
       if (!regfailed(f)) {
         ExprNode t;

@@ -674,10 +674,10 @@ RegSet jumpcode(ExprNode *tree, unsigned t, unsigned f, RegSet free);
 RegSet effect(ExprNode *tree, RegSet free);
 RegSet boolvalue(ExprNode *node, RegSet free);
 
-// A call of a builtin: true when it was expanded in place (the call node
-// then holds the value, or free the failure set); false when a real call
+// A call of a name with the builtin flag, expanded in place: true when
+// done (the node's location set and free updated); false when a real call
 // must follow.
-bool builtin(ExprNode *call, RegSet &free);
+bool builtincall(ExprNode *call, uint32_t wanted, RegSet &free);
 
 // Inline assembler: a text into the code buffer, an assembler line record
 // inside a function as a statement of its own, and the _asm forms (113 and
