@@ -44,6 +44,9 @@ std::string expandline(const char *p, size_t n) {
 }  // namespace
 
 void asmtext(const char *text, size_t n) {
+  // Hand-written lines name registers as they are and may use any scratch
+  // register: register variables stay where the text expects them.
+  fn.frameuse |= FU_NORENAME;
   std::string file = datastate.dir;
   if (!diagstate.file.empty()) file += diagstate.file.substr(1);
   bufputs(" .sfile ", (const char *)nullptr);
@@ -77,27 +80,41 @@ void asmstmt(const std::string &text) {
 // where a call's would, the text is written, and r3 (r3 with r4 for a
 // double) holds the result. The text may set condition field 0 itself.
 RegSet asmcall(ExprNode *n, uint32_t w, RegSet free) {
-  bool dbl = (n->type & TW_CODE) == IRT_DOUBLE;
-  int result = dbl ? REG_PAIR : 4;
-  if (n->op == 180) {
-    error("not implemented: ", "_asm with arguments");
-    stoprun();
-  }
-  // A value living in the result register would be overwritten.
-  if (!reghas(free, result)) {
+  // The text may use any scratch register, as a callee would: none may hold
+  // a value across it. The caller then tries another order.
+  RegSet scratch = regstate.scratch;
+  regandnot(scratch, free);
+  if (regany(scratch)) {
     regclear(free);
     return free;
   }
+  RegSet entry = free;
+  RegSet savedparams = regstate.usedparams;
+  regclear(regstate.usedparams);
+  int hint = reghint;
+  reghint = 0;
+  int32_t area = 0;
+  if (n->op == 180) {
+    RegSet held;
+    uint32_t mask = (n->attr & 0x2000) ? 0 : 0x00ff00ffu;
+    area = pushargs(n->right, mask, nullptr, free, held);
+  }
   const char *text = n->left->name ? n->left->name : "";
   asmtext(text, strlen(text));
-  regdel(regstate.untouched, result);
-  n->loc = Loc{};
-  n->loc.type = n->type;
-  n->loc.base = (uint8_t)result;
-  n->state = 0x20000;
-  if (!(w & WM_NOVALUE)) {
-    regdel(free, result);
-    n->state |= 0x4000;
+  // What the text may have overwritten: the cache forgets it, and no
+  // parameter of this function is still in its register.
+  for (int r = 4; r <= 13; r++) regcache(&free, nullptr, r);
+  regandnot(regstate.untouched, regstate.params);
+  regandnot(regstate.keptparams, regstate.params);
+  area -= callresult(n, w);
+  if (area) {
+    bufputs(stackadj(area).c_str(), ";", (const char *)nullptr);
   }
+  n->state |= 0x20000;
+  regstate.usedparams = savedparams;
+  reghint = hint;
+  free = entry;
+  regdel(free, n->loc.base);
+  regdel(regstate.untouched, n->loc.base);
   return free;
 }

@@ -706,3 +706,5 @@ int32_t callresult(ExprNode *call, uint32_t wanted);
 // done (the node's location set and free updated); false when a real call
 // must follow.
 bool builtincall(ExprNode *call, uint32_t wanted, RegSet &free);
+// The builtin a name text stands for, or null.
+const Builtin *findbuiltin(const char *name);
