@@ -66,6 +66,12 @@ void asmtext(const char *text, size_t n) {
     at = end + 1;
   }
   bufputs(" .sfile;", (const char *)nullptr);
+  // What the text may have overwritten: the register cache forgets it, and
+  // no parameter of this function is still in its register.
+  RegSet any = regstate.scratch;
+  for (int r = 4; r <= 13; r++) regcache(&any, nullptr, r);
+  regandnot(regstate.untouched, regstate.params);
+  regandnot(regstate.keptparams, regstate.params);
 }
 
 void asmstmt(const std::string &text) {
@@ -101,11 +107,6 @@ RegSet asmcall(ExprNode *n, uint32_t w, RegSet free) {
   }
   const char *text = n->left->name ? n->left->name : "";
   asmtext(text, strlen(text));
-  // What the text may have overwritten: the cache forgets it, and no
-  // parameter of this function is still in its register.
-  for (int r = 4; r <= 13; r++) regcache(&free, nullptr, r);
-  regandnot(regstate.untouched, regstate.params);
-  regandnot(regstate.keptparams, regstate.params);
   area -= callresult(n, w);
   if (area) {
     bufputs(stackadj(area).c_str(), ";", (const char *)nullptr);
