@@ -330,7 +330,9 @@ RegSet callexpr(ExprNode *n, uint32_t w, RegSet free) {
       rollback(cp);
       if (!regany(held) || !generalonly(held)) panic("FNCALL1");
       std::vector<int> pushed = pushregs(held);
-      f = evaluate(address, OC_KEEP | OC_SCRATCH, work, IRT_UINT);
+      RegSet all = work;
+      regor(all, held);
+      f = evaluate(address, OC_KEEP | OC_SCRATCH, all, IRT_UINT);
       if (regfailed(f)) panic("FNCALL2");
       int r = address->loc.base;
       if (r >= 1 && r <= 11) {
@@ -346,7 +348,10 @@ RegSet callexpr(ExprNode *n, uint32_t w, RegSet free) {
         address->loc.base = (uint8_t)to;
         address->state |= 0x4000;
       }
+      for (int p : pushed)
+        if (!reghas(f, p)) panic("FNCALL3");
       reloadregs(pushed);
+      regandnot(f, held);
     }
     target = address->loc.base;
     if (address->loc.indir || address->loc.index || !target || target > 32) panic("FNFORCE");
