@@ -363,6 +363,7 @@ struct DataState {
   uint16_t swdispatch = 0, swdefault = 0;   // the open IR_SWITCH
   bool asmrun = false;     // file-level IR_ASM chunks are being written
   int asmsect = 0;         // the section that was current before them
+  unsigned asmlabel = 0;   // the label "$L" stands for in inline assembler, 0 until used
 };
 extern DataState datastate;
 
@@ -673,6 +674,13 @@ RegSet jumpcode(ExprNode *tree, unsigned t, unsigned f, RegSet free);
 RegSet effect(ExprNode *tree, RegSet free);
 RegSet boolvalue(ExprNode *node, RegSet free);
 
+// Inline assembler: a text into the code buffer, an assembler line record
+// inside a function as a statement of its own, and the _asm forms (113 and
+// 180) of expressions.
+void asmtext(const char *text, size_t n);
+void asmstmt(const std::string &text);
+RegSet asmcall(ExprNode *node, uint32_t wanted, RegSet free);
+
 // The begin and the end of a counted loop ("mtctr" and "bdnz").
 void loopbegin(ExprNode *count, unsigned label);
 void loopend(void);
@@ -699,3 +707,5 @@ int32_t callresult(ExprNode *call, uint32_t wanted);
 // expansion found no registers); false when a real call must follow. Asked
 // first for every call node, so it checks the flag itself.
 bool builtincall(ExprNode *call, uint32_t wanted, RegSet &free);
+// The builtin a name text stands for, or null.
+const Builtin *findbuiltin(const char *name);
