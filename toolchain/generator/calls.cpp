@@ -392,6 +392,8 @@ RegSet callexpr(ExprNode *n, uint32_t w, RegSet free) {
   RegSet params = regstate.params;
   regandnot(regstate.untouched, params);
   regandnot(regstate.keptparams, params);
+  // Scratch registers are counted from r3 again from here on.
+  regstate.highgen = 0;
 
   area -= callresult(n, w);
   if (area) put(stackadj(area) + ";");

@@ -316,6 +316,7 @@ struct Checkpoint {
   int32_t sizecount, pushdepth;
   uint32_t frameuse;
   int32_t framelow, framecur, tempcur, templow;
+  int highgen;             // a call lowers it for the code after it
   RegSet extra;
 };
 void regsave(Checkpoint &cp, const RegSet *extra);

@@ -306,6 +306,7 @@ void regsave(Checkpoint &cp, const RegSet *extra) {
   cp.framecur = fn.framecur;
   cp.tempcur = fn.tempcur;
   cp.templow = fn.templow;
+  cp.highgen = regstate.highgen;
   if (extra) cp.extra = *extra;
 }
 
@@ -323,5 +324,6 @@ void regrestore(const Checkpoint &cp, RegSet *extra) {
   fn.framecur = cp.framecur;
   fn.tempcur = cp.tempcur;
   fn.templow = cp.templow;
+  regstate.highgen = cp.highgen;
   if (extra) *extra = cp.extra;
 }
