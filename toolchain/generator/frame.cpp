@@ -163,6 +163,10 @@ const std::string &prologue(void) {
 
   // 10.-11. Parameters that stay in their registers; the parameter area.
   regor(rs.keptparams, rs.untouched);
+  // A parameter read from its slot is stored there even when its register
+  // stayed untouched (the second word of a double, another byte of a char).
+  for (const ParamRec *p = rs.paramlist; p; p = p->link)
+    if (p->inslot && p->reg) regdel(rs.keptparams, (int)p->reg);
   regandnot(rs.untouched, rs.regvars);
   rs.argsize -= (uint32_t)rs.paramend;
   if (!(fn.frameuse & FU_TEMP)) {

@@ -275,6 +275,7 @@ struct ParamRec {
   uint32_t type;           // type code; pointers are kept as 8
   uint32_t reg;            // register number (a pair for a double in r-registers)
   Loc loc;                 // its frame slot, for code selection
+  bool inslot;             // read from its slot: the prologue must store it
 };
 enum { MAXPARAMS = 8 };
 
