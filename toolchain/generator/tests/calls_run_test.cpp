@@ -34,6 +34,7 @@ int id(int x) { return x; }
 int swap(int a, int b) { return add3(b, a, 0); }
 double two(int x) { return 2.0; }
 int words(int a, double d, int b) { int *p = (int *)&d; return a * 10 + b + (p[0] == 0x40000000) * 100 + (p[1] == 0) * 1000; }
+int low(int a, double d, int b) { return ((int *)&d)[1] + a + b; }
 int main(void) {
   if (add3(1, 2, 3) != 123) return 1;
   if (fact(6) != 720) return 2;
@@ -46,6 +47,7 @@ int main(void) {
   if (swap(1, 2) != 210) return 9;
   if (words(1, 2.0, 3) != 1113) return 10;
   if (words(1, two(0), 3) != 1113) return 11;
+  if (low(1, 1.0000000000000004, 2) != 5) return 12;
   return 100;
 }
 )"},
