@@ -161,11 +161,13 @@ void finish_loop(Stmt *s, LoopRecord *r, uint32_t header, uint32_t calls, uint32
   if (!counted && exprstate.callcount == calls && limitedloop(s, S, D)) counted = r->height == 1 && guardloop(s);
   if (!counted || (s->flags & SF_UNROLL))
     for (LoopRecord *o = r->outer; o; o = o->outer) o->height--;
+  reduce_strength(s, S, D);
   top = r->outer;
   freeblock(r, nullptr);
 }
 
 void resetloops(void) {
+  resetstrength();
   while (top) {
     LoopRecord *o = top->outer;
     freeblock(top, nullptr);
