@@ -425,6 +425,40 @@ bool finalvalue(const Stmt *s, const ExprNode *start, bool up, int32_t &out) {
   return true;
 }
 
+// An expression statement storing the index's value after the loop, its
+// target marked as an initialisation so that the finishing pass drops the
+// store when nothing reads the index later.
+Stmt *finalstore(const Stmt *at, ExprNode *set, ExprNode *value) {
+  Stmt *st = newstmt(SK_EXPR);
+  st->file = at->file;
+  st->line = st->endline = at->line;
+  st->col = st->endcol = at->col;
+  st->flags = SF_INLINE;
+  set->right = value;
+  set->left->kind |= LK_INIT;
+  st->expr = set;
+  return st;
+}
+
+Stmt *blockof(const Stmt *at, Stmt *first) {
+  Stmt *b = newstmt(SK_BLOCK);
+  b->file = at->file;
+  b->line = at->line;
+  b->col = at->col;
+  b->endline = at->endline;
+  b->endcol = at->endcol;
+  b->body = first;
+  return b;
+}
+
+// A loop up to a steady limit n becomes "i = 0; if (n > 0) counted loop":
+// the loop inside, or null.
+Stmt *guardedloop(Stmt *s) {
+  if (s->kind != SK_PLAIN || !s->body || s->body->kind != SK_IF || s->body->alt) return nullptr;
+  Stmt *loop = s->body->body;
+  return loop && loop->kind == SK_COUNTED && !loop->init ? loop : nullptr;
+}
+
 }  // namespace
 
 void anchor_temporary(void) {
@@ -438,17 +472,23 @@ void reduce_strength(Stmt *s, Symbol *S, int D) {
   L.S = S;
   L.D = D;
   L.cands.clear();
-  ExprNode *step = s->incr;
-  bool labelled = (s->flags & SF_LABELLED) || (s->body && (s->body->label || (s->body->flags & (SF_CASE | SF_LABELLED))));
-  bool usable = !popt.sr && anchor && (s->kind == SK_FOR || s->kind == SK_COUNTED) && s->body && !labelled &&
-                !(s->flags & (SF_INDEXSET | SF_UNROLL)) && step && step->op != OP_LEAF &&
+  Stmt *loop = guardedloop(s);
+  bool guarded = loop != nullptr;
+  if (!guarded) loop = s;
+  ExprNode *step = loop->incr;
+  const Stmt *body = loop->body;
+  bool labelled = ((s->flags | loop->flags) & SF_LABELLED) ||
+                  (body && (body->label || (body->flags & (SF_CASE | SF_LABELLED))));
+  bool usable = !popt.sr && anchor && (guarded || s->kind == SK_FOR || s->kind == SK_COUNTED) && body && !labelled &&
+                !(loop->flags & (SF_INDEXSET | SF_UNROLL)) && step && step->op != OP_LEAF &&
                 (step->op == OP_ADDASG || step->op == OP_SUBASG) && isindex(step->left) && word(S->type) &&
                 !(S->flags & SF_ADDRTAKEN) && !(S->mods & M_VOLATILE);
-  // The start: the last assignment of a leaf to the index in the initialisation.
+  // The start: the last assignment of a leaf to the index in the
+  // initialisation (a guarded loop's comes before its guard).
   ExprNode *startset = nullptr;
   if (usable) {
     std::vector<ExprNode *> v;
-    flatten(s->init, v);
+    flatten(guarded ? s->expr : s->init, v);
     for (ExprNode *x : v)
       if (x->op == OP_ASSIGN && isindex(x->left)) startset = x;
   }
@@ -458,9 +498,11 @@ void reduce_strength(Stmt *s, Symbol *S, int D) {
     if (!isintconst(start) && !(isvarleaf(start) && word(start->type) && invariant(start))) startset = nullptr;
   }
   if (startset) {
+    // The guard took the test's place.
+    if (guarded) S->uses = (uint16_t)std::max(0, S->uses - (2 * D + 1));
     const ExprNode *start = startset->right;
     bool up = step->op == OP_ADDASG;
-    walkstmt(s->body, D);
+    walkstmt(loop->body, D);
     std::vector<size_t> order;
     for (size_t i = 0; i < L.cands.size(); i++)
       if (!L.cands[i].shared) order.push_back(i);
@@ -468,7 +510,7 @@ void reduce_strength(Stmt *s, Symbol *S, int D) {
                      [](size_t a, size_t b) { return L.cands[a].weight > L.cands[b].weight; });
     if (order.size() > 4) order.resize(4);
     int32_t final = 0;
-    bool known = finalvalue(s, start, up, final);
+    bool known = !guarded && finalvalue(s, start, up, final);
     std::vector<Taken> taken;
     for (size_t i : order) {
       const Candidate &c = L.cands[i];
@@ -477,7 +519,7 @@ void reduce_strength(Stmt *s, Symbol *S, int D) {
       if ((c.weight == 1 || c.weight == 2) && isindex(c.part) &&
           S->uses - (2 * D + 1) * std::max(c.weight, 1) != 4 * D)
         continue;
-      taken.push_back(reduce(s, c, start, up));
+      taken.push_back(reduce(loop, c, start, up));
     }
     // The test of the index against a constant moves to the class-0
     // temporary of smallest stride when the test is the index's last read.
@@ -503,23 +545,33 @@ void reduce_strength(Stmt *s, Symbol *S, int D) {
         best->t->uses = (uint16_t)(best->t->uses + 2 * D + 1);
       }
     }
-    // Nothing but the start and the step left: the index goes. Its final
-    // value is stored after the loop, and dropped there unless read later.
-    if (S->uses == 4 * D && !(s->flags & (SF_BROKEN | SF_HASGOTO)) && known) {
+    // Nothing but the start and the step left: the index goes, and its
+    // final value is stored after the loop.
+    if (S->uses == 4 * D && !(loop->flags & (SF_BROKEN | SF_HASGOTO)) && (known || guarded)) {
       S->uses = 0;
       S->flags &= ~SF_READ;
-      s->init = without(s->init, startset);
-      s->incr = without(s->incr, step);
-      Stmt *rest = newstmt(SK_EXPR);
-      rest->file = s->file;
-      rest->line = rest->endline = s->line;
-      rest->col = rest->endcol = s->col;
-      rest->flags = SF_INLINE;
-      startset->right = constof(final, startset->left->type);
-      startset->left->kind |= LK_INIT;
-      rest->expr = startset;
-      rest->next = s->next;
-      s->next = rest;
+      loop->incr = without(loop->incr, step);
+      if (!guarded) {
+        s->init = without(s->init, startset);
+        Stmt *rest = finalstore(s, startset, constof(final, startset->left->type));
+        rest->next = s->next;
+        s->next = rest;
+      } else {
+        // i = 0 stands when the guard fails, i = n after the loop.
+        Stmt *guard = s->body;
+        ExprNode *n = clone(loop->expr);
+        adduses(n, weightat(D - 1));
+        ExprNode *last = mknode(OP_ASSIGN, clone(startset->left), nullptr);
+        last->type = startset->type;
+        Stmt *first = finalstore(s, startset, startset->right);
+        Stmt *after = finalstore(loop, last, n->type == last->type ? n : convert(n, last->type));
+        s->kind = SK_BLOCK;
+        s->expr = nullptr;
+        s->body = first;
+        first->next = guard;
+        loop->next = after;
+        guard->body = blockof(loop, loop);
+      }
     }
   }
   L.cands.clear();
