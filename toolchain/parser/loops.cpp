@@ -158,7 +158,13 @@ void finish_loop(Stmt *s, LoopRecord *r, uint32_t header, uint32_t calls, uint32
       }
     }
   }
-  if (!counted && exprstate.callcount == calls && limitedloop(s, S, D)) counted = r->height == 1 && guardloop(s);
+  if (!counted && exprstate.callcount == calls && limitedloop(s, S, D) && r->height == 1) {
+    // The test is gone, and its limit is read before the loop, not on every trip.
+    Symbol *n = test->right->sym;
+    counted = guardloop(s);
+    S->uses = (uint16_t)std::max(0, S->uses - (2 * D + 1));
+    n->uses = (uint16_t)std::max(0, n->uses - 2 * D);
+  }
   if (!counted || (s->flags & SF_UNROLL))
     for (LoopRecord *o = r->outer; o; o = o->outer) o->height--;
   reduce_strength(s, S, D);

@@ -498,8 +498,6 @@ void reduce_strength(Stmt *s, Symbol *S, int D) {
     if (!isintconst(start) && !(isvarleaf(start) && word(start->type) && invariant(start))) startset = nullptr;
   }
   if (startset) {
-    // The guard took the test's place.
-    if (guarded) S->uses = (uint16_t)std::max(0, S->uses - (2 * D + 1));
     const ExprNode *start = startset->right;
     bool up = step->op == OP_ADDASG;
     walkstmt(loop->body, D);

@@ -114,6 +114,20 @@ TEST(StrengthReduction, LoopUpToASteadyLimit) {
   EXPECT_FALSE(has(c, "(leaf int #0 -12 4 1)")) << c;
 }
 
+// The limit n of a loop that became counted is read before it, no longer
+// on every trip: its use count drops by 2D and v, read three times at the
+// outer level, now ranks before it (locals are placed most used first).
+TEST(StrengthReduction, TripCountLimitLosesItsTestReads) {
+  std::string c = compiled("int a[8]; int f(int k){int i, n, v, s = 0; n = k; v = k; "
+                           "for (i = 0; i < n; i++) s += a[i]; return s + v + v;}",
+                           "-a6 -ns -sr");
+  EXPECT_TRUE(has(c, "IR_EXPR tree=(assign int (leaf int #0 -16 4 1) (leaf int #0 0 3 1))\n"
+                     "IR_EXPR tree=(assign int (leaf int #0 -12 4 1) (leaf int #0 0 3 1))\n"
+                     "IR_EXPR tree=(assign int (leaf int #0 -4 4 1) (leaf int #0 0 0 0))\n"
+                     "IR_JUMPIF rel=le label=L left=(leaf int #0 -16 4 1) right=(leaf int #0 0 0 0)\n"))
+      << c;
+}
+
 // Nested loops: the outer index's address steps by a row in the outer loop
 // and seeds the inner temporary. With no usable base only the index part is
 // reduced, and a test against a constant moves to that temporary.
