@@ -23,3 +23,6 @@ void anchor_temporary(void);
 // index become temporaries, and the index goes when nothing else reads it.
 void reduce_strength(Stmt *s, Symbol *S, int D);
 void resetstrength(void);
+// Puts rest right after the finished loop s: s becomes a block of a copy of
+// the loop and rest, so that rest stays with the loop wherever it stands.
+void place_after(Stmt *s, Stmt *rest);

@@ -91,7 +91,7 @@ ExprNode *constof(int32_t v, TypeRec *type) {
 bool steadyvar(const Symbol *v) {
   bool local = v->cls == SC_AUTO || v->cls == SC_ARG || v->cls == SC_REGISTER || v->cls == SC_REGARG;
   return local && v != L.S && !(v->flags & SF_ADDRTAKEN) && !(v->mods & M_VOLATILE) && v->setstamp < L.start &&
-         v->declstamp <= L.start && underlying(v->type)->code <= TY_PTR;
+         v->declstamp <= L.start && (underlying(v->type)->code <= CODE_INTEGRAL || underlying(v->type)->code == TY_PTR);
 }
 
 // Loop-invariant: constants, addresses and steady locals under arithmetic.
@@ -551,9 +551,7 @@ void reduce_strength(Stmt *s, Symbol *S, int D) {
       loop->incr = without(loop->incr, step);
       if (!guarded) {
         s->init = without(s->init, startset);
-        Stmt *rest = finalstore(s, startset, constof(final, startset->left->type));
-        rest->next = s->next;
-        s->next = rest;
+        place_after(s, finalstore(s, startset, constof(final, startset->left->type)));
       } else {
         // i = 0 stands when the guard fails, i = n after the loop.
         Stmt *guard = s->body;
@@ -576,6 +574,29 @@ void reduce_strength(Stmt *s, Symbol *S, int D) {
   // The temporaries serve one outermost loop at a time.
   if (exprstate.loopdepth == 0)
     for (Symbol *t : temps) t->flags &= ~TF_INUSE;
+}
+
+void place_after(Stmt *s, Stmt *rest) {
+  Stmt *loop = newstmt(s->kind);
+  Stmt *pool = loop->link;
+  *loop = *s;
+  loop->link = pool;
+  // The loop ends where its body ended: the last token read.
+  const LexToken &t = lexstate.ring[lexstate.cursor];
+  loop->endline = t.line;
+  loop->endcol = (uint16_t)(t.column & 0x7FFF);
+  loop->label = 0;
+  loop->flags &= (uint16_t)~SF_CASE;
+  loop->next = rest;
+  rest->next = nullptr;
+  // s keeps its place in the pool and its chain, its label and case mark.
+  s->kind = SK_BLOCK;
+  s->body = loop;
+  s->expr = s->init = s->incr = nullptr;
+  s->alt = nullptr;
+  s->locals = nullptr;
+  s->nextblock = nullptr;
+  s->flags &= (uint16_t)(SF_CASE | SF_LABELLED | SF_NOEND);
 }
 
 void resetstrength(void) {

@@ -203,14 +203,28 @@ const char *kSteadyLimit =
     "  return s * 100 + i;\n"
     "}\n";
 
-// f(n) and g(n) as the host computes them.
+// Loops that are the body of another statement: the index's final value
+// stays with the inner loop (i = 8 of a dropped index, k = 10 of a counted
+// loop that never reads its index).
+const char *kNested =
+    "int a[16];\n"
+    "int h(int n) {\n"
+    "  int i, j, k, s = 0, t = 0;\n"
+    "  for (j = 0; j < 16; j++) a[j] = j;\n"
+    "  for (j = 0; j < n; j += 2) for (i = 0; i < 8; i++) s += a[i];\n"
+    "  for (j = 0; j < n; j += 2) for (k = 0; k <= 9; k++) t += 2;\n"
+    "  return s * 100 + i * 10 + k + t * 1000;\n"
+    "}\n";
+
+// The results as the host computes them.
 struct Expect {
-  const char *fn;
+  const char *unit, *fn;
   int n;
   uint32_t r3;
 };
-const Expect kResults[] = {{"f", 10, 0x10D3}, {"f", 0, 0x100B}, {"f", -3, 0x100B}, {"g", 10, 0x1586},
-                           {"g", 1, 0x65},    {"g", 0, 0},       {"g", -3, 0}};
+const Expect kResults[] = {{kProgram, "f", 10, 0x10D3},    {kProgram, "f", 0, 0x100B},   {kProgram, "f", -3, 0x100B},
+                           {kSteadyLimit, "g", 10, 0x1586}, {kSteadyLimit, "g", 1, 0x65}, {kSteadyLimit, "g", 0, 0},
+                           {kSteadyLimit, "g", -3, 0},      {kNested, "h", 10, 0x1BDAA},  {kNested, "h", 1, 0x596A}};
 
 std::string runto(const testkit::TempDir &d, const std::string &cmd) {
   testkit::RunResult r = testkit::run("cd " + testkit::quote(d.path()) + " && " + cmd);
@@ -223,7 +237,7 @@ TEST(StrengthReduction, ReducedLoopsComputeTheSameOnTheSimulator) {
   std::string bin = testkit::bindir() + "/", tool = testkit::tooldir() + "/";
   for (const char *parser : {"", "-sr"})
     for (const Expect &e : kResults) {
-      testkit::writefile(d.file("p.c"), *e.fn == 'f' ? kProgram : kSteadyLimit);
+      testkit::writefile(d.file("p.c"), e.unit);
       runto(d, bin + "tpppc " + parser + " -o p.ir p.c");
       std::string records = runto(d, tool + "irdump p.ir");
       EXPECT_EQ(reduced(records), !*parser) << parser;
