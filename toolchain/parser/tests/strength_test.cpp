@@ -159,6 +159,9 @@ TEST(StrengthReduction, LoopsLeftAlone) {
       "int a[8]; int f(int c){int i, s=0; if (c) goto in; for (i = 0; i < 8; i++) { in: s += a[i]; } return s;}",
       "#pragma unroll 64\nint a[8]; int f(void){int i, s=0; for (i = 0; i < 8; i++) s += a[i]; return s;}",
       "int a[8]; int f(void){int i, s=0; for (i = 0; i < 8; i++) s += a[2 * i - i]; return s;}",
+      // The added part changes in the loop, or may change behind it.
+      "int a[8]; int f(int k){int i, s=0; for (i = 0; i < 4; i++) { s += a[i + k]; k = s & 3; } return s;}",
+      "int a[8], k; int f(void){int i, s=0; for (i = 0; i < 4; i++) s += a[i + k]; return s;}",
   };
   for (const char *u : units) {
     std::string with = compiled(u), without = compiled(u, "-a6 -ns -sr");
