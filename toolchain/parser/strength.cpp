@@ -246,6 +246,14 @@ void walkstmt(Stmt *s, int depth) {
   }
 }
 
+// Whether the tree assigns the index.
+bool assignsindex(const ExprNode *n) {
+  if (!n || n->op == OP_LEAF) return false;
+  if ((n->op == OP_ASSIGN || iscompound(n->op) || n->op == OP_POSTINC || n->op == OP_POSTDEC) && isindex(n->left))
+    return true;
+  return assignsindex(n->left) || (n->op == OP_COND && assignsindex(n->mid)) || assignsindex(n->right);
+}
+
 // ---------------------------------------------------------------- use counts
 
 int weightat(int depth) { return 1 + 2 * depth; }
@@ -492,6 +500,9 @@ void reduce_strength(Stmt *s, Symbol *S, int D) {
     for (ExprNode *x : v)
       if (x->op == OP_ASSIGN && isindex(x->left)) startset = x;
   }
+  // The start assignment's stamp stands for the loop's start: a test that
+  // assigns the index too would move it.
+  if (startset && !guarded && assignsindex(s->expr)) startset = nullptr;
   if (startset) {
     L.start = S->prevsetstamp;
     const ExprNode *start = startset->right;
