@@ -471,7 +471,9 @@ Stmt *guardedloop(Stmt *s) {
 
 void anchor_temporary(void) {
   temps.clear();
-  anchor = newtemp(newtype(TY_PTR, &ty_int));
+  TypeRec *type = newtype(TY_PTR, &ty_int);
+  type->ptrmods = defaultspace(0, DS_TARGET, ty_int.code);
+  anchor = newtemp(type);
   anchor->next = syms.names;
   syms.names = anchor;
 }
