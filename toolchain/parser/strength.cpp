@@ -546,9 +546,16 @@ void reduce_strength(Stmt *s, Symbol *S, int D) {
             (!best || t.c->stride < best->c->stride))
           best = &t;
       }
-      int64_t limit = test->right->value, from = start->value;
-      if (best && (int64_t)limit * best->c->stride == (int32_t)(limit * best->c->stride) &&
-          from * best->c->stride == (int32_t)(from * best->c->stride)) {
+      // Both ends times the stride stay in the index's range, so the
+      // temporary never wraps where the index does not; != holds the same
+      // only while the index walks towards the limit.
+      bool uns = isunsigned(underlying(S->type));
+      int64_t limit = uns ? (int64_t)(uint32_t)test->right->value : test->right->value;
+      int64_t from = uns ? (int64_t)(uint32_t)start->value : start->value;
+      int64_t lo = uns ? 0 : INT32_MIN, hi = uns ? 0xFFFFFFFFll : INT32_MAX;
+      auto fits = [&](int64_t x) { return x * best->c->stride >= lo && x * best->c->stride <= hi; };
+      bool towards = test->op != OP_NE || (up ? from <= limit : from >= limit);
+      if (best && towards && fits(limit) && fits(from) && isunsigned(underlying(best->c->part->type)) == uns) {
         TypeRec *type = (TypeRec *)underlying(best->c->part->type);
         test->left = leafof(best->t, type);
         test->right = constof((int32_t)(limit * best->c->stride), type);
