@@ -150,6 +150,25 @@ TEST(StrengthReduction, RowsOfNestedLoopsAndIndexPartsAlone) {
       << c;
 }
 
+// The test moves to the scaled temporary only where both agree on every
+// trip: no wrap of the temporary, the index's signedness, != towards the limit.
+TEST(StrengthReduction, TestMovesOnlyWhereTheScaledTemporaryAgrees) {
+  struct Case {
+    const char *decl, *loop, *test;
+  } cases[] = {
+      {"int i", "i = -4; i < 8; i++", "rel=lt label=L left=(leaf int #0 -4 4 1) right=(leaf int #0 32 0 0)"},
+      {"int i", "i = 3; i <= 9; i++", "rel=le label=L left=(leaf int #0 -4 4 1) right=(leaf int #0 36 0 0)"},
+      {"unsigned i", "i = 0; i < 0xFFFFFFFF; i++", "rel=lt label=L left=(leaf uint #0 -8 4 1) right=(leaf uint #0 -1 0 0)"},
+      {"int i", "i = 10; i != 8; i++", "rel=ne label=L left=(leaf int #0 -8 4 1) right=(leaf int #0 8 0 0)"},
+      {"int i", "i = 0; i < 0x30000000; i++", "rel=lt label=L left=(leaf int #0 -8 4 1) right=(leaf int #0 805306368 0 0)"},
+  };
+  for (const Case &k : cases) {
+    std::string c = compiled(std::string("int *g(void); int f(void){") + k.decl + "; int s = 0; for (" + k.loop +
+                             ") s += g()[i]; return s;}");
+    EXPECT_TRUE(has(c, std::string("IR_JUMPIF ") + k.test + "\n")) << k.loop << "\n" << c;
+  }
+}
+
 // Loops the reduction leaves as they are: the output equals the one with -sr.
 TEST(StrengthReduction, LoopsLeftAlone) {
   const char *units[] = {
