@@ -183,6 +183,7 @@ bool kind_fits(const AsmForm &f, unsigned i, const Operand &o, State state) {
     case OK_SPR: return abs && val >= 0 && val <= 1023;
     case OK_S20: return abs && val >= -524288 && val <= 524287;
     case OK_SCI8: return abs && IsaFits(row, i, IsaValue{o.v.value, 0});
+    case OK_SCI8HI: return abs && val >= 0 && val <= 65535 && IsaFits(row, i, IsaValue{(int32_t)((uint32_t)val << 16), 0});
     case OK_ABS: return abs || o.cls == OC_REL;
     case OK_REL16:
       // The relocatable variant of a plain immediate: numbers were tried by
@@ -370,6 +371,9 @@ bool encode_operand(const AsmForm &f, unsigned i, const Operand &o, State state,
       val.v = o.reg;
       return true;
     case OK_PC:
+      return true;
+    case OK_SCI8HI:
+      val.v = (int32_t)((uint32_t)o.v.value << 16);
       return true;
     case OK_S16:
     case OK_U16:

@@ -18,6 +18,7 @@ enum : uint8_t {
   OK_HI16 = 109,  // the high half of lis and addis: -32768 to 65535, as a 16-bit pattern
   OK_S16 = 110, OK_U16 = 111, OK_U5 = 112, OK_1TO32 = 113, OK_S5 = 114, OK_U7 = 115,
   OK_U8 = 116, OK_SPR = 117, OK_S20 = 118, OK_SCI8 = 119,
+  OK_SCI8HI = 122,  // 0 to 65535 whose value shifted left by 16 is an SCI8 constant (oris in VLE code)
   OK_ABS = 120, OK_REL16 = 121,
   OK_BR24 = 130, OK_VBR24 = 131, OK_BR16 = 132, OK_BR8 = 133,
   OK_MEM = 140, OK_MEM8 = 141, OK_SD4 = 142,

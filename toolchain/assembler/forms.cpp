@@ -234,6 +234,29 @@ void add_vle_extz(uint16_t mnemonic, bool half) {
   if (const IsaRow *one = short_shape(shortrows.back())) add_form(mnemonic, *one, FF_TWOOP);
 }
 
+// VLE has the high-half logical immediates only as two-operand forms
+// (e_or2is, e_and2is.); oris, xoris and andis of two registers are the SCI8
+// forms with the value shifted into the high half, where it fits. xoris has
+// no two-operand form there: xoris rA,v is one of these too.
+void add_vle_high_sci8(uint16_t mnemonic, const char *vlename, bool twooperand) {
+  uint32_t rows[8];
+  const IsaRow *table = IsaRows();
+  if (IsaFind(vlename, false, rows, 8) == 0) return;
+  const IsaRow &row = table[rows[0]];
+  size_t at = formstore.size();
+  add_form(mnemonic, row, 0);
+  for (size_t k = at; k < formstore.size(); ++k)
+    for (uint8_t &kind : formstore[k].kinds)
+      if (kind == OK_SCI8) kind = OK_SCI8HI;
+  if (const IsaRow *two = twooperand ? short_shape(row) : nullptr) {
+    at = formstore.size();
+    add_form(mnemonic, *two, FF_TWOOP);
+    for (size_t k = at; k < formstore.size(); ++k)
+      for (uint8_t &kind : formstore[k].kinds)
+        if (kind == OK_SCI8) kind = OK_SCI8HI;
+  }
+}
+
 // la has no VLE instruction of its own: besides e_li for a value (20 bits,
 // or a relocatable one) it is e_add16i for a displacement with its base
 // register, shaped like the Book E la row.
@@ -279,6 +302,9 @@ void add_rows(uint16_t mnemonic, const std::string &name) {
   for (uint32_t r : all)
     if (const IsaRow *cr0 = without_crfield(table[r])) add_form(mnemonic, *cr0, FF_CR0);
   if (name == "extzb" || name == "extzh") add_vle_extz(mnemonic, name == "extzh");
+  if (name == "oris") add_vle_high_sci8(mnemonic, "e_ori", false);
+  if (name == "xoris") add_vle_high_sci8(mnemonic, "e_xori", true);
+  if (name == "andis") add_vle_high_sci8(mnemonic, "e_andi", false);
   for (uint32_t r : all)
     if (name == "la" && table[r].flags & ISA_F_BOOKE && table[r].nop == 2 && table[r].op[1].kind == ISA_MEM)
       add_vle_la(mnemonic, table[r]);

@@ -315,6 +315,11 @@ TEST(VleEncoder, WordsOfStatements) {
       {"extzb r3,r4", "7483063F"},            // e_rlwinm r3,r4,0,24,31
       {"extzh r9", "7529043F"},               // e_rlwinm r9,r9,0,16,31
       {"extzb. r3", "bad addressing mode"},
+      // High-half logical immediates of two registers: SCI8 forms.
+      {"oris r3,r4,3", "1883D203"},           // e_ori r3,r4,0x30000
+      {"xoris r3,0x12", "1863E212"},          // e_xori r3,r3,0x120000
+      {"andis. r3,r4,0xFF00", "1883CBFF"},    // e_andi. r3,r4,0xFF000000
+      {"oris r3,r4,0x123", "bad addressing mode"},
       {"lis r3,-1", "707FE7FF"},              // e_lis r3,0xFFFF
       {"lis r3,65535", "707FE7FF"},
       {"rotlwi r3,r4,5", "7C832A70"},         // e_rlwi, as rlwi

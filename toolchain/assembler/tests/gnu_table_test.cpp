@@ -175,6 +175,10 @@ Pick operand(const AsmForm &f, unsigned i, int k, bool vle) {
     case OK_U7: return num(k == 0 ? 0 : k == 1 ? 127 : 63);
     case OK_S20: return num(k == 0 ? -524288 : k == 1 ? 524287 : 0x12345);
     case OK_SCI8: return num(sci8_sample(f.flags & FF_NEG, k));
+    case OK_SCI8HI: {   // a high half: GNU has the value shifted
+      long v = k == 0 ? 0x12 : k == 1 ? 0xAB00 : 0xFF;
+      return {std::to_string(v), std::to_string(v << 16)};
+    }
     case OK_MEM8: {
       Pick b = reg(REGS[(k + 1) % 3][i]);
       std::string d = std::to_string(k == 0 ? -128 : k == 1 ? 127 : 0x12);
