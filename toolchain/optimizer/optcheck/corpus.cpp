@@ -64,7 +64,18 @@ struct Gen {
       else if (pick(4) == 0) line("andi\t" + reg() + "," + num(1 + pick(65535)));
       else line("li\t" + reg() + "," + num(pick(3) ? pick(200) - 100 : 0x7FFF));
       break;
-    case 8: line("mr\t" + reg() + "," + reg()); break;
+    case 8: {
+      // A copy, at times of a result just made by a short immediate form
+      // (which the optimizer may rewrite to write the copy's target).
+      std::string from = reg();
+      if (pick(3) == 0) {
+        static const char *const ops[] = {"mulli", "ori", "oris", "andi", "addis", "subis"};
+        int k = pick(6);
+        line(std::string(ops[k]) + "\t" + from + "," + num(k == 0 ? 1 + pick(2000) : k >= 4 ? 1 + pick(100) : 1 + pick(65535)));
+      }
+      line("mr\t" + reg() + "," + from);
+      break;
+    }
     case 9: {
       static const char *const bits[] = {"bseti", "bclri", "bgeni", "bmaski"};
       int k = pick(4);
