@@ -470,6 +470,7 @@ int L(int n, int *p) { int s = 0; int i; for (i = 0; i < n; i++) s += p[i]; retu
 int Q(int a) { switch (a) { case 1: return 5; case 2: return 7; case 3: return 11; case 10: return 1; } return 0; }
 int V(int a) { a &= 0xFF; a |= 0x10000; a ^= 0x8000; return a - 70000 + (unsigned short)a + (signed char)a; }
 int N(int a) { return -a + ~a + !a + (a > 5); }
+unsigned O(unsigned a) { unsigned t = a | 0x1230000; return t + a; }
 void S(unsigned *p, unsigned short *q) { *p = 0xFFFF; *q = 65535; p[1] = 0x100000; p[2] = 0xFFFF0000; }
 )";
 
