@@ -154,7 +154,8 @@ bool in_current_section(const Operand &o) {
 
 int64_t displacement(const Operand &o) { return (int64_t)o.v.value - (int64_t)here(); }
 
-bool kind_fits(const AsmForm &f, unsigned i, const Operand &o, State state) {
+bool kind_fits(const AsmForm &f, unsigned i, const Operand *ops, State state) {
+  const Operand &o = ops[i];
   const IsaRow &row = *f.row;
   int64_t val = o.v.value;
   bool abs = o.cls == OC_ABS;
@@ -163,6 +164,7 @@ bool kind_fits(const AsmForm &f, unsigned i, const Operand &o, State state) {
     case OK_RX: return o.cls == OC_GPRS;
     case OK_ARX: return o.cls == OC_GPR;
     case OK_GPRNZ: return (o.cls == OC_GPR || o.cls == OC_GPRS) && o.reg != 0;
+    case OK_SAMEGPR: return (o.cls == OC_GPR || o.cls == OC_GPRS) && o.cls == ops[0].cls && o.reg == ops[0].reg;
     case OK_CRF: return o.cls == OC_CRF;
     case OK_FPR: return o.cls == OC_FPR;
     case OK_PC: return o.cls == OC_PC;
@@ -223,7 +225,7 @@ const AsmForm *choose_form(const AsmForm *first, const Operand *ops, unsigned co
     if (record ? !(f->flags & FF_RC) : (f->flags & FF_RCONLY) != 0) continue;
     if (overflow && !(f->flags & FF_OE)) continue;
     unsigned i = 0;
-    while (i < count && i < MAX_OPERANDS && f->kinds[i] && kind_fits(*f, i, ops[i], state)) ++i;
+    while (i < count && i < MAX_OPERANDS && f->kinds[i] && kind_fits(*f, i, ops, state)) ++i;
     if (i < count) continue;
     if (i < MAX_OPERANDS && f->kinds[i]) continue;
     return f;
@@ -363,7 +365,7 @@ bool encode_operand(const AsmForm &f, unsigned i, const Operand &o, State state,
   const IsaRow &row = *f.row;
   uint8_t kind = f.kinds[i];
   switch (kind) {
-    case OK_GPR: case OK_RX: case OK_ARX: case OK_GPRNZ: case OK_CRF: case OK_FPR:
+    case OK_GPR: case OK_RX: case OK_ARX: case OK_GPRNZ: case OK_SAMEGPR: case OK_CRF: case OK_FPR:
       if (row.op[i].kind == ISA_CRF && IsaWidth(row.op[i]) == 2 && o.reg > 3) {
         report_error("bad register");
         return false;

@@ -174,6 +174,22 @@ const IsaRow *without_crfield(const IsaRow &row) {
   return &shortrows.back();
 }
 
+// VLE has some immediates only in two-operand forms (e_or2i, e_add2is,
+// e_mull2i ...): Book E code writes them ori rA,rA,v, which those forms take
+// when both registers are the same: the row with its register written twice.
+const IsaRow *same_register_shape(const IsaRow &row) {
+  if (!(row.flags & ISA_F_VLE) || (row.flags & (ISA_F_VLE16 | ISA_F_BOOKE)) || row.nop != 2 ||
+      row.op[0].kind != ISA_GPR || (row.op[1].kind != ISA_SIMM && row.op[1].kind != ISA_UIMM) ||
+      strstr(row.name, "cmp") || strcmp(row.name, "e_li") == 0 || strcmp(row.name, "e_lis") == 0)
+    return nullptr;
+  IsaRow r = row;
+  r.op[2] = row.op[1];
+  r.op[1] = row.op[0];
+  r.nop = 3;
+  shortrows.push_back(r);
+  return &shortrows.back();
+}
+
 void add_form(uint16_t mnemonic, const IsaRow &row, uint16_t extraflags) {
   AsmForm f{};
   f.mnemonic = mnemonic;
@@ -298,9 +314,20 @@ void add_rows(uint16_t mnemonic, const std::string &name) {
     if (!(row.flags & ISA_F_VLE16))
       if (const IsaRow *two = short_shape(row)) add_form(mnemonic, *two, (uint16_t)(FF_TWOOP | (rconly ? FF_RCONLY : 0)));
   }
-  // Last: the 16-bit immediate compares (e_cmp16i) come before SCI8 ones.
-  for (uint32_t r : all)
-    if (const IsaRow *cr0 = without_crfield(table[r])) add_form(mnemonic, *cr0, FF_CR0);
+  // Last: the 16-bit immediate compares (e_cmp16i) come before SCI8 ones,
+  // and the SCI8 forms of two registers before the same register twice.
+  for (uint32_t r : all) {
+    const IsaRow &row = table[r];
+    if (const IsaRow *cr0 = without_crfield(row)) add_form(mnemonic, *cr0, FF_CR0);
+    if (std::find(viaas.begin(), viaas.end(), r) == viaas.end()) continue;
+    if (const IsaRow *three = same_register_shape(row)) {
+      size_t n = strlen(row.name);
+      bool rconly = row.name[n - 1] == '.' && !(row.as && row.as[strlen(row.as) - 1] == '.');
+      size_t at = formstore.size();
+      add_form(mnemonic, *three, (uint16_t)(FF_SAMEREG | (rconly ? FF_RCONLY : 0)));
+      for (size_t k = at; k < formstore.size(); ++k) formstore[k].kinds[1] = OK_SAMEGPR;
+    }
+  }
   if (name == "extzb" || name == "extzh") add_vle_extz(mnemonic, name == "extzh");
   if (name == "oris") add_vle_high_sci8(mnemonic, "e_ori", false);
   if (name == "xoris") add_vle_high_sci8(mnemonic, "e_xori", true);

@@ -320,6 +320,12 @@ TEST(VleEncoder, WordsOfStatements) {
       {"xoris r3,0x12", "1863E212"},          // e_xori r3,r3,0x120000
       {"andis. r3,r4,0xFF00", "1883CBFF"},    // e_andi. r3,r4,0xFF000000
       {"oris r3,r4,0x123", "bad addressing mode"},
+      // The register twice: the two-operand forms e_or2i, e_mull2i ...
+      {"ori r3,r3,0x1234", "7062C234"},
+      {"mulli r3,r3,1000", "7003A3E8"},
+      {"oris r3,r3,0x123", "7060D123"},
+      {"ori r3,r4,0x1234", "bad addressing mode"},
+      {"addi r3,r3,1000", "1C6303E8"},        // e_add16i: e_add2i. only with "."
       {"lis r3,-1", "707FE7FF"},              // e_lis r3,0xFFFF
       {"lis r3,65535", "707FE7FF"},
       {"rotlwi r3,r4,5", "7C832A70"},         // e_rlwi, as rlwi

@@ -170,6 +170,7 @@ Pick operand(const AsmForm &f, unsigned i, int k, bool vle) {
   switch (f.kinds[i]) {
     case OK_GPR: return reg(r);
     case OK_GPRNZ: return reg(r ? r : 1);
+    case OK_SAMEGPR: return reg(REGS[k][0]);
     case OK_RX: return reg(SHORT_REGS[k][i]);
     case OK_ARX: return reg(ALT_REGS[k]);
     case OK_U7: return num(k == 0 ? 0 : k == 1 ? 127 : 63);
@@ -281,8 +282,10 @@ std::vector<Sample> make_samples(bool vle) {
         s.ours += (i ? "," : " ") + ops[i].ours;
         gnuops.push_back(ops[i].gnu);
       }
-      // GNU has no two-operand forms: the first operand is written twice.
+      // GNU has no two-operand forms: the first operand is written twice;
+      // nor the VLE two-operand forms with their register written twice.
       if (f.flags & FF_TWOOP) gnuops.insert(gnuops.begin() + 1, gnuops[0]);
+      if (f.flags & FF_SAMEREG) gnuops.erase(gnuops.begin() + 1);
       // Nor SPE compares and tests, nor VLE compares, without their CR field (cr0).
       if (((!strncmp(row.name, "ef", 2) && (strstr(row.name, "cmp") || strstr(row.name, "tst")) &&
             f.kinds[0] != OK_CRF) ||
