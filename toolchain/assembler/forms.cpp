@@ -5,7 +5,11 @@
 // the facts' order, so that the first form that fits is the shortest. A row
 // whose 16-bit immediate or displacement may be relocatable gets a second
 // form that takes any expression there (and e_li one that takes a relocatable
-// 20-bit value). The field positions stay those of the facts row.
+// 20-bit value). The field positions stay those of the facts row. Rows
+// shaped here from facts rows give the forms the generated code writes that
+// the facts lack: two-operand and one-operand shapes, VLE compares without
+// a CR field, and the Book E names of VLE instructions written as Book E code
+// writes them (extzb rA,rS, oris rA,rS,v, ori rA,rA,v).
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -261,16 +265,18 @@ void add_vle_high_sci8(uint16_t mnemonic, const char *vlename, bool twooperand) 
   const IsaRow &row = table[rows[0]];
   size_t at = formstore.size();
   add_form(mnemonic, row, 0);
+  if (const IsaRow *two = twooperand ? short_shape(row) : nullptr) add_form(mnemonic, *two, FF_TWOOP);
   for (size_t k = at; k < formstore.size(); ++k)
     for (uint8_t &kind : formstore[k].kinds)
       if (kind == OK_SCI8) kind = OK_SCI8HI;
-  if (const IsaRow *two = twooperand ? short_shape(row) : nullptr) {
-    at = formstore.size();
-    add_form(mnemonic, *two, FF_TWOOP);
-    for (size_t k = at; k < formstore.size(); ++k)
-      for (uint8_t &kind : formstore[k].kinds)
-        if (kind == OK_SCI8) kind = OK_SCI8HI;
-  }
+}
+
+// A record-only VLE instruction (e_add2i.) reached through a Book E name
+// needs the "." written: addi without it must not set CR0. Where the Book E
+// instruction records as well (andi., andis.), the plain name takes it.
+bool record_only(const IsaRow &row, bool viaas) {
+  size_t n = strlen(row.name);
+  return viaas && row.name[n - 1] == '.' && !(row.as && row.as[strlen(row.as) - 1] == '.');
 }
 
 // la has no VLE instruction of its own: besides e_li for a value (20 bits,
@@ -303,28 +309,21 @@ void add_rows(uint16_t mnemonic, const std::string &name) {
   });
   for (uint32_t r : all) {
     const IsaRow &row = table[r];
-    // A record-only VLE instruction (e_add2i.) reached through a Book E
-    // name needs the "." written: addi without it must not set CR0. Where
-    // the Book E instruction records as well (andi., andis.), the plain name
-    // takes it.
-    size_t n = strlen(row.name);
-    bool rconly = row.name[n - 1] == '.' && std::find(viaas.begin(), viaas.end(), r) != viaas.end() &&
-                  !(row.as && row.as[strlen(row.as) - 1] == '.');
+    bool rconly = record_only(row, std::find(viaas.begin(), viaas.end(), r) != viaas.end());
     add_form(mnemonic, row, rconly ? FF_RCONLY : 0);
     if (!(row.flags & ISA_F_VLE16))
       if (const IsaRow *two = short_shape(row)) add_form(mnemonic, *two, (uint16_t)(FF_TWOOP | (rconly ? FF_RCONLY : 0)));
   }
-  // Last: the 16-bit immediate compares (e_cmp16i) come before SCI8 ones,
-  // and the SCI8 forms of two registers before the same register twice.
+  // After them: compares without a CR field (so that e_cmp16i comes before
+  // the SCI8 compare) and the two-operand VLE forms with their register
+  // twice (after the forms of two registers).
   for (uint32_t r : all) {
     const IsaRow &row = table[r];
     if (const IsaRow *cr0 = without_crfield(row)) add_form(mnemonic, *cr0, FF_CR0);
     if (std::find(viaas.begin(), viaas.end(), r) == viaas.end()) continue;
     if (const IsaRow *three = same_register_shape(row)) {
-      size_t n = strlen(row.name);
-      bool rconly = row.name[n - 1] == '.' && !(row.as && row.as[strlen(row.as) - 1] == '.');
       size_t at = formstore.size();
-      add_form(mnemonic, *three, (uint16_t)(FF_SAMEREG | (rconly ? FF_RCONLY : 0)));
+      add_form(mnemonic, *three, (uint16_t)(FF_SAMEREG | (record_only(row, true) ? FF_RCONLY : 0)));
       for (size_t k = at; k < formstore.size(); ++k) formstore[k].kinds[1] = OK_SAMEGPR;
     }
   }
