@@ -62,7 +62,13 @@ struct Gen {
       // code the record-only e_and2i.).
       if (pick(4) == 0) line("lis\t" + reg() + "," + num(pick(65536)));
       else if (pick(4) == 0) line("andi\t" + reg() + "," + num(1 + pick(65535)));
-      else line("li\t" + reg() + "," + num(pick(3) ? pick(200) - 100 : 0x7FFF));
+      else if (pick(5) == 0) {
+        // Immediates of a register into itself (in VLE code the two-operand
+        // forms), and high halves of two registers in one byte lane.
+        std::string r = reg();
+        if (pick(2)) line(std::string(pick(2) ? "ori\t" : "mulli\t") + r + "," + r + "," + num(1 + pick(30000)));
+        else line(std::string(pick(2) ? "oris\t" : "xoris\t") + r + "," + reg() + "," + num((1 + pick(255)) << (pick(2) ? 8 : 0)));
+      } else line("li\t" + reg() + "," + num(pick(3) ? pick(200) - 100 : 0x7FFF));
       break;
     case 8: {
       // A copy, at times of a result just made by a short immediate form
