@@ -172,7 +172,9 @@ bool kind_fits(const AsmForm &f, unsigned i, const Operand *ops, State state) {
       if (f.flags & FF_NEG) val = -val;
       return abs && (state != ST_NONE || (val >= -32768 && val <= 32767));
     case OK_U16: return abs && (state != ST_NONE || (val >= 0 && val <= 65535));
-    case OK_HI16: return abs && (state != ST_NONE || (val >= -32768 && val <= 65535));
+    case OK_HI16:
+      if (f.flags & FF_NEG) val = -val;
+      return abs && (state != ST_NONE || (val >= -32768 && val <= 65535));
     case OK_U5:
       if (row.op[i].kind == ISA_SHN || row.op[i].kind == ISA_SHB)
         return abs && IsaFits(row, i, IsaValue{o.v.value, 0});

@@ -30,11 +30,12 @@ std::vector<int32_t> firstform;   // per mnemonic index, -1 for none
 
 unsigned width(const IsaOperand &op) { return IsaWidth(op); }
 
-// The instructions that load or add a high half take it signed or
-// unsigned: the generator writes lis r3,65535 for 0xFFFF0000. (e_lis
-// written by its own name stays unsigned; lis in VLE code takes both.)
+// The instructions that load, add or subtract a high half take it signed or
+// unsigned: the generator writes lis r3,65535 for 0xFFFF0000, and subis
+// r3,-32768 for subtracting 0x80000000. (e_lis written by its own name stays
+// unsigned; lis in VLE code takes both.)
 bool high_half(const IsaRow &row) {
-  for (const char *n : {"lis", "addis", "e_add2is"})
+  for (const char *n : {"lis", "addis", "e_add2is", "subis", "e_sub2is"})
     if (strcmp(row.name, n) == 0) return true;
   return false;
 }

@@ -83,6 +83,8 @@ TEST(Encoder, WordsOfStatements) {
       {"addis r3,65535", "3C63FFFF"},
       {"lis r4,65536", "bad addressing mode"},
       {"lis r4,-32769", "bad addressing mode"},
+      {"subis r3,-32768", "3C638000"},        // subtracting 0x80000000 adds it
+      {"subis r3,32769", "bad addressing mode"},
       {"lwz r3,8(r4)", "80640008"},
       {"lwz r3,-32768(r31)", "807F8000"},
       {"lwz r3,100", "80600064"},            // no base register: r0

@@ -203,7 +203,8 @@ Pick operand(const AsmForm &f, unsigned i, int k, bool vle) {
       if (f.flags & FF_NEG) return num(k == 0 ? -32767 : k == 1 ? 32768 : 1234);
       return num(k == 0 ? -32768 : k == 1 ? 32767 : -1234);
     case OK_U16: return num(k == 0 ? 0 : k == 1 ? 65535 : 0x1234);
-    case OK_HI16:   // GNU takes e_lis unsigned only
+    case OK_HI16:   // GNU takes e_lis unsigned only; subis negated: -65535 to 32768
+      if (f.flags & FF_NEG) return num(k == 0 ? 32768 : k == 1 ? -65535 : 0x1234);
       return num(k == 0 ? (op.kind == ISA_UIMM ? 0 : -32768) : k == 1 ? 65535 : 0x1234);
     case OK_ABS: return num(k == 0 ? -0x2000000 : k == 1 ? 0x1FFFFFC : 0x1234);
     case OK_REL16: {
