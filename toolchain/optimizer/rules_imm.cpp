@@ -363,6 +363,12 @@ int RuleI1(InsnNode **pos, const MnemonicEntry *row) {
     }
   }
   if ((q->useGpr & R0) || (q->kind & KIND_KEEP) || Operand(q->text, 0) != first) return 0;
+  // A short form of addi and its kin reads its first operand where r0
+  // stands for the value 0: addi r0,19 does not add to r0.
+  int qx = RowOf(q);
+  static const int ix_addis = LookupMnemonic("addis");
+  if (q->operandCount == 2 && (qx == ix_addi || qx == ix_subi || qx == ix_subis || qx == ix_addis))
+    return 0;
   if (!RegsDead2(q->next, a | R0, 0)) return 0;
   if (Delayed()) return 0;
   auto withR0 = [](const InsnNode *x) {
