@@ -90,6 +90,17 @@ std::string loadcount(uint32_t n) {
 bool gen4(ExprNode *node, RegSet &free) {
   ExprNode *L = node->left, *R = node->right;
   uint32_t n = node->size;
+  // A consumed operand's registers come in as free, but the copy still
+  // reads them: neither the other operand's address nor the loop's count or
+  // data may land there. They are free again after the text.
+  RegSet own;
+  regclear(own);
+  for (ExprNode *x : {L, R}) {
+    regadd(own, x->loc.base);
+    regadd(own, x->loc.index);
+  }
+  regand(own, free);
+  regandnot(free, own);
   if (n <= 8 && !(n & 1)) {
     for (ExprNode *x : {L, R}) {
       x->loc.indir = 1;
@@ -111,6 +122,7 @@ bool gen4(ExprNode *node, RegSet &free) {
       text = "MRr0,R;CRr0,L";
       text += n == 8 ? ";MRr0,UUR;CRr0,UUL" : ";MLr0,UUR;CLr0,UUL";
     }
+    regor(free, own);
     return true;
   }
   bool copied = false;
@@ -147,6 +159,7 @@ bool gen4(ExprNode *node, RegSet &free) {
     if (n - s <= 32767) text += "; subi L," + s16((int32_t)(n - s));
     else text += "; lis r0," + u16((n - s) >> 16) + "; ori r0," + u16(n - s) + ";F2 L,r0";
   }
+  regor(free, own);
   return true;
 }
 

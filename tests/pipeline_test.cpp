@@ -1,0 +1,165 @@
+// Small C programs built as a user builds them: tpppc with 4-byte pointers,
+// tgppc, optionally toppc, tappc, then tlppc with the start-up code and the
+// jump-table routine of tests/pipeline, and run on the simulator until the
+// start-up code's stop word; main's result in r3 must be the known one.
+// The same sources built by the cross gcc and run under qemu-ppc must give
+// the same result, which keeps the table of results honest.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "testkit.h"
+
+namespace {
+
+using testkit::RunResult;
+using testkit::TempDir;
+
+struct Program {
+  const char *name;   // tests/pipeline/<name>.c
+  int32_t result;     // what main returns
+};
+
+const Program kPrograms[] = {
+    {"loops", 38910},         {"switches", 125893}, {"blockcopy", 742},
+    {"bitfields", 1520120},   {"chars", 106961},    {"statics", 660},
+};
+
+void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }
+
+std::string source(const Program &p) { return testkit::srcdir() + "/tests/pipeline/" + p.name + ".c"; }
+
+RunResult in(const TempDir &d, const std::string &cmd) {
+  return testkit::run("cd " + testkit::quote(d.path()) + " && " + cmd);
+}
+
+std::string bin(const char *tool) { return testkit::bindir() + "/" + tool + " "; }
+
+// The line of a step's messages that says it cannot do its part yet, or "".
+std::string unfinished(const RunResult &r) {
+  std::string text = r.out + r.err;
+  size_t at = text.find("not implemented");
+  if (r.status == 0 || at == std::string::npos) return "";
+  size_t start = text.rfind('\n', at);
+  start = start == std::string::npos ? 0 : start + 1;
+  return text.substr(start, text.find('\n', at) - start);
+}
+
+// A step that went through without a word: exit code 0 and nothing written
+// to either stream.
+::testing::AssertionResult quiet(const char *step, const RunResult &r) {
+  if (r.status == 0 && r.out.empty() && r.err.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << step << " exited with " << r.status << ":\n" << r.out << r.err;
+}
+
+// The literal pool's section lies at 0, where "la r2,L" reaches it; the code
+// starts at 0x1000 with the start-up code, whose word after its bl stops the
+// run: main returned there.
+const char *kLayout = "-b .sconst=0 -b .text=0x1000 ";
+const char *kStopped = "isaprobe: stopped at 0x00001004: unknown instruction 0x00000000\n";
+const char *kStack = "0x80000";
+
+class Pipeline : public ::testing::TestWithParam<Program> {
+ protected:
+  // start.o and jrtab.o, assembled once for all programs.
+  static void SetUpTestSuite() {
+    fixtures_ = std::make_unique<TempDir>();
+    for (const char *f : {"start", "jrtab"}) {
+      RunResult r = in(*fixtures_, bin("tappc") + "-o " + f + ".o " +
+                                       testkit::quote(testkit::srcdir() + "/tests/pipeline/" + f + ".s"));
+      if (r.status != 0 || !r.out.empty() || !r.err.empty()) fixture_error_ += std::string(f) + ".s: " + r.out + r.err;
+    }
+  }
+  static void TearDownTestSuite() { fixtures_.reset(); }
+
+  // Compiles the program to p.o in d (through toppc when optimize is set)
+  // and answers "" or why the chain cannot build it yet. Failures of a step
+  // are recorded as test failures.
+  std::string compile(const TempDir &d, bool optimize) {
+    const Program &p = GetParam();
+    RunResult r = in(d, bin("tpppc") + "-m 0x3030 -o p.ir " + testkit::quote(source(p)));
+    EXPECT_TRUE(quiet("tpppc", r));
+    if (r.status != 0) return "";
+    r = in(d, bin("tgppc") + (optimize ? "" : "-no ") + "-o p.s p.ir");
+    std::string step = unfinished(r);
+    if (!step.empty()) return step;
+    EXPECT_TRUE(quiet("tgppc", r));
+    if (r.status != 0) return "";
+    std::string text = "p.s";
+    if (optimize) {
+      r = in(d, bin("toppc") + "-o opt.s p.s");
+      EXPECT_TRUE(quiet("toppc", r));
+      if (r.status != 0) return "";
+      text = "opt.s";
+    }
+    r = in(d, bin("tappc") + "-o p.o " + text);
+    EXPECT_TRUE(quiet("tappc", r)) << testkit::readfile(d.file(text));
+    return "";
+  }
+
+  // Links p.o after the fixtures and runs it: main's result, or a failure.
+  void run(const TempDir &d, const std::string &variant) {
+    const Program &p = GetParam();
+    if (!testkit::exists(d.file("p.o"))) return;
+    std::string fx = testkit::quote(fixtures_->path()) + "/";
+    RunResult r = in(d, bin("tlppc") + "-o p.out -booke " + kLayout + fx + "start.o " + fx + "jrtab.o p.o");
+    ASSERT_TRUE(quiet("tlppc", r));
+    r = in(d, testkit::tooldir() + "/isaprobe run -v 0xffffffff p.out r1=" + kStack);
+    ASSERT_EQ(r.err, kStopped) << variant << ": main did not return\n" << r.out;
+    size_t at = r.out.find("\nr3=");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    int32_t r3 = (int32_t)strtoul(r.out.c_str() + at + 4, nullptr, 16);
+    EXPECT_EQ(r3, p.result) << variant << " " << p.name << ".c";
+  }
+
+  static std::unique_ptr<TempDir> fixtures_;
+  static std::string fixture_error_;
+};
+
+std::unique_ptr<TempDir> Pipeline::fixtures_;
+std::string Pipeline::fixture_error_;
+
+TEST_P(Pipeline, Direct) {
+  ASSERT_EQ(fixture_error_, "");
+  TempDir d;
+  std::string step = compile(d, false);
+  if (!step.empty()) GTEST_SKIP() << "the chain cannot compile it yet: " << step;
+  run(d, "tgppc -no");
+}
+
+TEST_P(Pipeline, Optimized) {
+  ASSERT_EQ(fixture_error_, "");
+  TempDir d;
+  std::string step = compile(d, true);
+  if (!step.empty()) GTEST_SKIP() << "the chain cannot compile it yet: " << step;
+  run(d, "tgppc, toppc");
+}
+
+// The reference build: no C library, so the program runs on its own start-up
+// code (gcc_start.c), which writes main's whole result as four bytes and
+// exits with it.
+TEST_P(Pipeline, Reference) {
+  for (const char *tool : {"powerpc-linux-gnu-gcc", "qemu-ppc"})
+    if (!testkit::havetool(tool)) GTEST_SKIP() << tool << " is not installed: no reference run";
+  const Program &p = GetParam();
+  TempDir d;
+  RunResult r = in(d, "powerpc-linux-gnu-gcc -O0 -fsigned-char -static -nostdlib -ffreestanding -o p " +
+                          testkit::quote(source(p)) + " " +
+                          testkit::quote(testkit::srcdir() + "/tests/pipeline/gcc_start.c") + " -lgcc");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  r = in(d, "qemu-ppc ./p > result");
+  std::string bytes = testkit::readfile(d.file("result"));
+  ASSERT_EQ(bytes.size(), 4u) << r.out << r.err;
+  uint32_t v = 0;
+  for (char c : bytes) v = v << 8 | (uint8_t)c;
+  EXPECT_EQ((int32_t)v, p.result);
+  EXPECT_EQ(r.status, p.result & 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Pipeline, ::testing::ValuesIn(kPrograms),
+                         [](const ::testing::TestParamInfo<Program> &i) { return std::string(i.param.name); });
+
+}  // namespace
