@@ -90,17 +90,6 @@ std::string loadcount(uint32_t n) {
 bool gen4(ExprNode *node, RegSet &free) {
   ExprNode *L = node->left, *R = node->right;
   uint32_t n = node->size;
-  // A consumed operand's registers come in as free, but the copy still
-  // reads them: neither the other operand's address nor the loop's count or
-  // data may land there. They are free again after the text.
-  RegSet own;
-  regclear(own);
-  for (ExprNode *x : {L, R}) {
-    regadd(own, x->loc.base);
-    regadd(own, x->loc.index);
-  }
-  regand(own, free);
-  regandnot(free, own);
   if (n <= 8 && !(n & 1)) {
     for (ExprNode *x : {L, R}) {
       x->loc.indir = 1;
@@ -122,7 +111,6 @@ bool gen4(ExprNode *node, RegSet &free) {
       text = "MRr0,R;CRr0,L";
       text += n == 8 ? ";MRr0,UUR;CRr0,UUL" : ";MLr0,UUR;CLr0,UUL";
     }
-    regor(free, own);
     return true;
   }
   bool copied = false;
@@ -159,7 +147,6 @@ bool gen4(ExprNode *node, RegSet &free) {
     if (n - s <= 32767) text += "; subi L," + s16((int32_t)(n - s));
     else text += "; lis r0," + u16((n - s) >> 16) + "; ori r0," + u16(n - s) + ";F2 L,r0";
   }
-  regor(free, own);
   return true;
 }
 
@@ -361,9 +348,7 @@ bool forcereg(ExprNode *x, RegSet &free) {
   return true;
 }
 
-const TemplateEntry *generate(ExprNode *node, RegSet &free, const TemplateEntry *entry) {
-  int param = (unsigned char)entry->text[0];
-  text.clear();
+static const TemplateEntry *generated(ExprNode *node, RegSet &free, const TemplateEntry *entry, int param) {
   switch (entry->b3) {
     case 1:
       if (!gen1(node, free)) return nullptr;
@@ -388,3 +373,31 @@ const TemplateEntry *generate(ExprNode *node, RegSet &free, const TemplateEntry 
   built.b3 = 0;
   return result();
 }
+
+// Registers of the operands that the generators' texts still read.
+static RegSet operandregs(const ExprNode *node) {
+  RegSet own;
+  regclear(own);
+  for (const ExprNode *x : {node->left, node->right}) {
+    if (!x) continue;
+    regadd(own, x->loc.base);
+    regadd(own, x->loc.index);
+  }
+  return own;
+}
+
+const TemplateEntry *generate(ExprNode *node, RegSet &free, const TemplateEntry *entry) {
+  int param = (unsigned char)entry->text[0];
+  text.clear();
+  // A consumed operand's registers come in as free, yet the text still reads
+  // them: a register a generator brings the other operand, a constant, a
+  // count or a copy's data into must lie elsewhere. They are free again
+  // after the text.
+  RegSet own = operandregs(node);
+  regand(own, free);
+  regandnot(free, own);
+  const TemplateEntry *made = generated(node, free, entry, param);
+  regor(free, own);
+  return made;
+}
+
