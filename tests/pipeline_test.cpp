@@ -26,6 +26,8 @@ struct Program {
 const Program kPrograms[] = {
     {"loops", 38910},         {"switches", 125893}, {"blockcopy", 742},
     {"bitfields", 1520120},   {"chars", 106961},    {"statics", 660},
+    {"recursion", 2910911},   {"manyargs", 60303},  {"structval", 7539},
+    {"livecall", 1563558},
 };
 
 void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }

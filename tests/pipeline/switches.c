@@ -1,24 +1,5 @@
 /* Switch dispatch: a dense table (through the jump-table routine), sparse
    case lists, negative and large case values, fall-through and default. */
-int dense(int x)
-{
-    int r;
-    switch (x) {
-    case 0: r = 5; break;
-    case 1: r = 7;                       /* falls into 2 */
-    case 2: r = 9; break;
-    case 3: r = 11; break;
-    case 4: r = 13; break;
-    case 5: r = 1; break;
-    case 6: r = 100; break;
-    case 7: r = 200; break;
-    case 8: r = 300; break;
-    case 9: r = 400; break;
-    default: r = 1000;
-    }
-    return r;
-}
-
 int main(void)
 {
     int i, s, t;
