@@ -58,10 +58,10 @@ std::string unfinished(const RunResult &r) {
   return ::testing::AssertionFailure() << step << " exited with " << r.status << ":\n" << r.out << r.err;
 }
 
-// The literal pool's section lies at 0, where "la r2,L" reaches it; the code
-// starts at 0x1000 with the start-up code, whose word after its bl stops the
-// run: main returned there.
-const char *kLayout = "-b .sconst=0 -b .text=0x1000 ";
+// The literal pool's section, when there is one, lies at 0, where "la r2,L"
+// reaches it; the code starts at 0x1000 with the start-up code, whose word
+// after its bl stops the run: main returned there.
+const char *kText = "-b .text=0x1000 ", *kPool = "-b .sconst=0 ";
 const char *kStopped = "isaprobe: stopped at 0x00001004: unknown instruction 0x00000000\n";
 const char *kStack = "0x80000";
 
@@ -108,7 +108,9 @@ class Pipeline : public ::testing::TestWithParam<Program> {
     const Program &p = GetParam();
     if (!testkit::exists(d.file("p.o"))) return;
     std::string fx = testkit::quote(fixtures_->path()) + "/";
-    RunResult r = in(d, bin("tlppc") + "-o p.out -booke " + kLayout + fx + "start.o " + fx + "jrtab.o p.o");
+    bool pool = in(d, testkit::tooldir() + "/odump -n p.o").out.find(" .sconst ") != std::string::npos;
+    RunResult r = in(d, bin("tlppc") + "-o p.out -booke " + kText + (pool ? kPool : "") + fx + "start.o " + fx +
+                            "jrtab.o p.o");
     ASSERT_TRUE(quiet("tlppc", r));
     r = in(d, testkit::tooldir() + "/isaprobe run -v 0xffffffff p.out r1=" + kStack);
     ASSERT_EQ(r.err, kStopped) << variant << ": main did not return\n" << r.out;
