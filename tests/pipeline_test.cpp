@@ -79,8 +79,8 @@ class Pipeline : public ::testing::TestWithParam<Program> {
   static void TearDownTestSuite() { fixtures_.reset(); }
 
   // Compiles the program to p.o in d (through toppc when optimize is set)
-  // and answers "" or why the chain cannot build it yet. Failures of a step
-  // are recorded as test failures.
+  // and answers "" or why the chain cannot build it yet; a step that fails
+  // or says anything is a test failure.
   std::string compile(const TempDir &d, bool optimize) {
     const Program &p = GetParam();
     RunResult r = in(d, bin("tpppc") + "-m 0x3030 -o p.ir " + testkit::quote(source(p)));
@@ -106,7 +106,7 @@ class Pipeline : public ::testing::TestWithParam<Program> {
   // Links p.o after the fixtures and runs it: main's result, or a failure.
   void run(const TempDir &d, const std::string &variant) {
     const Program &p = GetParam();
-    if (!testkit::exists(d.file("p.o"))) return;
+    if (HasFailure()) return;   // a step before already failed
     std::string fx = testkit::quote(fixtures_->path()) + "/";
     bool pool = in(d, testkit::tooldir() + "/odump -n p.o").out.find(" .sconst ") != std::string::npos;
     RunResult r = in(d, bin("tlppc") + "-o p.out -booke " + kText + (pool ? kPool : "") + fx + "start.o " + fx +
