@@ -1,9 +1,10 @@
 // Small C programs built as a user builds them: tpppc with 4-byte pointers,
 // tgppc, optionally toppc, tappc, then tlppc with the start-up code and the
 // jump-table routine of tests/pipeline, and run on the simulator until the
-// start-up code's stop word; main's result in r3 must be the known one.
-// The same sources built by the cross gcc and run under qemu-ppc must give
-// the same result, which keeps the table of results honest.
+// start-up code's stop word; main's result in r3 must be the known one. Each
+// program runs as Book E code and as VLE code, each with and without the
+// optimizer. The same sources built by the cross gcc and run under qemu-ppc
+// must give the same result, which keeps the table of results honest.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -58,19 +59,28 @@ std::string unfinished(const RunResult &r) {
   return ::testing::AssertionFailure() << step << " exited with " << r.status << ":\n" << r.out << r.err;
 }
 
+// How a program is built and run.
+struct Variant {
+  const char *name;
+  bool optimize;   // through toppc
+  bool vle;        // every function VLE code (vle.h put in front)
+};
+
 // The literal pool's section, when there is one, lies at 0, where "la r2,L"
-// reaches it; the code starts at 0x1000 with the start-up code, whose word
-// after its bl stops the run: main returned there.
-const char *kText = "-b .text=0x1000 ", *kPool = "-b .sconst=0 ";
+// reaches it; the Book E code starts at 0x1000 with the start-up code, whose
+// word after its bl stops the run: main returned there. VLE code lies from
+// 0x2000 on, where __vle__ marks the change of instruction set; tgppc -m
+// aligns its functions to words, so that the start-up code's bl reaches main.
+const char *kPool = "-b .sconst=0 ";
 const char *kStopped = "isaprobe: stopped at 0x00001004: unknown instruction 0x00000000\n";
 const char *kStack = "0x80000";
 
 class Pipeline : public ::testing::TestWithParam<Program> {
  protected:
-  // start.o and jrtab.o, assembled once for all programs.
+  // start.o, jrtab.o and vjrtab.o, assembled once for all programs.
   static void SetUpTestSuite() {
     fixtures_ = std::make_unique<TempDir>();
-    for (const char *f : {"start", "jrtab"}) {
+    for (const char *f : {"start", "jrtab", "vjrtab"}) {
       RunResult r = in(*fixtures_, bin("tappc") + "-o " + f + ".o " +
                                        testkit::quote(testkit::srcdir() + "/tests/pipeline/" + f + ".s"));
       if (r.status != 0 || !r.out.empty() || !r.err.empty()) fixture_error_ += std::string(f) + ".s: " + r.out + r.err;
@@ -78,21 +88,21 @@ class Pipeline : public ::testing::TestWithParam<Program> {
   }
   static void TearDownTestSuite() { fixtures_.reset(); }
 
-  // Compiles the program to p.o in d (through toppc when optimize is set)
-  // and answers "" or why the chain cannot build it yet; a step that fails
-  // or says anything is a test failure.
-  std::string compile(const TempDir &d, bool optimize) {
+  // Compiles the program to p.o in d and answers "" or why the chain cannot
+  // build it yet; a step that fails or says anything is a test failure.
+  std::string compile(const TempDir &d, const Variant &v) {
     const Program &p = GetParam();
-    RunResult r = in(d, bin("tpppc") + "-m 0x3030 -o p.ir " + testkit::quote(source(p)));
+    std::string vle = v.vle ? "-h " + testkit::quote(testkit::srcdir() + "/tests/pipeline/vle.h") + " " : "";
+    RunResult r = in(d, bin("tpppc") + "-m 0x3030 " + vle + "-o p.ir " + testkit::quote(source(p)));
     EXPECT_TRUE(quiet("tpppc", r));
     if (r.status != 0) return "";
-    r = in(d, bin("tgppc") + (optimize ? "" : "-no ") + "-o p.s p.ir");
+    r = in(d, bin("tgppc") + (v.optimize ? "" : "-no ") + (v.vle ? "-m " : "") + "-o p.s p.ir");
     std::string step = unfinished(r);
     if (!step.empty()) return step;
     EXPECT_TRUE(quiet("tgppc", r));
     if (r.status != 0) return "";
     std::string text = "p.s";
-    if (optimize) {
+    if (v.optimize) {
       r = in(d, bin("toppc") + "-o opt.s p.s");
       EXPECT_TRUE(quiet("toppc", r));
       if (r.status != 0) return "";
@@ -104,20 +114,29 @@ class Pipeline : public ::testing::TestWithParam<Program> {
   }
 
   // Links p.o after the fixtures and runs it: main's result, or a failure.
-  void run(const TempDir &d, const std::string &variant) {
+  void run(const TempDir &d, const Variant &v) {
     const Program &p = GetParam();
     if (HasFailure()) return;   // a step before already failed
     std::string fx = testkit::quote(fixtures_->path()) + "/";
     bool pool = in(d, testkit::tooldir() + "/odump -n p.o").out.find(" .sconst ") != std::string::npos;
-    RunResult r = in(d, bin("tlppc") + "-o p.out -booke " + kText + (pool ? kPool : "") + fx + "start.o " + fx +
-                            "jrtab.o p.o");
+    std::string layout = v.vle ? "-b .text=0x1000 -b .vtext=0x2000 -vle .vtext " : "-booke -b .text=0x1000 ";
+    RunResult r = in(d, bin("tlppc") + "-o p.out " + layout + (pool ? kPool : "") + fx + "start.o " + fx +
+                            (v.vle ? "vjrtab.o" : "jrtab.o") + " p.o");
     ASSERT_TRUE(quiet("tlppc", r));
-    r = in(d, testkit::tooldir() + "/isaprobe run -v 0xffffffff p.out r1=" + kStack);
-    ASSERT_EQ(r.err, kStopped) << variant << ": main did not return\n" << r.out;
+    r = in(d, testkit::tooldir() + "/isaprobe run -v " + (v.vle ? "0x2000" : "0xffffffff") + " p.out r1=" + kStack);
+    ASSERT_EQ(r.err, kStopped) << v.name << ": main did not return\n" << r.out;
     size_t at = r.out.find("\nr3=");
     ASSERT_NE(at, std::string::npos) << r.out;
     int32_t r3 = (int32_t)strtoul(r.out.c_str() + at + 4, nullptr, 16);
-    EXPECT_EQ(r3, p.result) << variant << " " << p.name << ".c";
+    EXPECT_EQ(r3, p.result) << v.name << " " << p.name << ".c";
+  }
+
+  void build_and_run(const Variant &v) {
+    ASSERT_EQ(fixture_error_, "");
+    TempDir d;
+    std::string step = compile(d, v);
+    if (!step.empty()) GTEST_SKIP() << "the chain cannot compile it yet: " << step;
+    run(d, v);
   }
 
   static std::unique_ptr<TempDir> fixtures_;
@@ -127,21 +146,10 @@ class Pipeline : public ::testing::TestWithParam<Program> {
 std::unique_ptr<TempDir> Pipeline::fixtures_;
 std::string Pipeline::fixture_error_;
 
-TEST_P(Pipeline, Direct) {
-  ASSERT_EQ(fixture_error_, "");
-  TempDir d;
-  std::string step = compile(d, false);
-  if (!step.empty()) GTEST_SKIP() << "the chain cannot compile it yet: " << step;
-  run(d, "tgppc -no");
-}
-
-TEST_P(Pipeline, Optimized) {
-  ASSERT_EQ(fixture_error_, "");
-  TempDir d;
-  std::string step = compile(d, true);
-  if (!step.empty()) GTEST_SKIP() << "the chain cannot compile it yet: " << step;
-  run(d, "tgppc, toppc");
-}
+TEST_P(Pipeline, Direct) { build_and_run({"Book E, tgppc -no", false, false}); }
+TEST_P(Pipeline, Optimized) { build_and_run({"Book E, tgppc and toppc", true, false}); }
+TEST_P(Pipeline, Vle) { build_and_run({"VLE, tgppc -no", false, true}); }
+TEST_P(Pipeline, VleOptimized) { build_and_run({"VLE, tgppc and toppc", true, true}); }
 
 // The reference build: no C library, so the program runs on its own start-up
 // code (gcc_start.c), which writes main's whole result as four bytes and
