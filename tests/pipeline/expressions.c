@@ -33,5 +33,7 @@ int main(void)
     ua[2] <<= 2;
     ua[1] %= 4;
     r += sa[0] + sa[1] + sa[2] + sa[3] + (int)ua[2] + (int)ua[1];   /* -17 + 10 + 10 + 12 + 400 + 3 */
-    return r;
+    x = sa[1];
+    y = x * 1000;                                   /* a product only copied on */
+    return y + x + (x * 3 + sa[2] * 1000) + r;      /* 10000 + 10 + 10030 */
 }

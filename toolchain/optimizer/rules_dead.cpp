@@ -168,6 +168,9 @@ static int T0CopyForward(InsnNode **pos, const MnemonicEntry *row) {
   if (!t || t == r || GprOf(Operand(y->text, 1)) != r || ((used | defined) & t)) return 0;
   if (optstate.keepDebugRegs && (t & optstate.debugRegs)) return 0;
   if (!RegsDead2(y->next, r, 0)) return 0;
+  // A short form becomes the three-operand form, which VLE code encodes
+  // for these rows only with an immediate in one byte lane.
+  if (ShortForm(n, row) && VleRefuses(n, row)) return 0;
   std::string text = Mnemonic(n) + " " + tname + "," + (ShortForm(n, row) ? n->text : After(n->text, 0));
   InsnNode *nn = ParseLine(text.c_str());
   InsertAfter(n, nn);
