@@ -304,7 +304,8 @@ static RegSet evaluate1(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
     case 145: case 146:
       free = evalassign(n, w, free, 0x20032);
       break;
-    case 105: case 113: case 169: case 180: notyet("calls");
+    case 105: case 169: free = callexpr(n, w, free); break;
+    case 113: case 180: free = asmcall(n, w, free); break;
     case 90: case 130: case 143: case 144: case 148: case 149: case 150: case 155: case 157: case 159:
       free = (w & WM_NOVALUE) ? effect(n, free) : boolvalue(n, free);
       if (w & WM_NOVALUE) return free;

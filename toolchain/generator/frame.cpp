@@ -215,6 +215,9 @@ const std::string &prologue(void) {
         continue;
       }
       if (!(fn.frameuse & FU_STOREPARAMS)) continue;
+      // A slot beyond the reserved area lies in the caller's frame: that
+      // parameter stays in its register and is never read from memory.
+      if (slotend(p) > rs.paramend) continue;
       if ((hdrflags & IRF_FLOATREGS) && (p->type == IRT_FLOAT || p->type == IRT_DOUBLE)) continue;
       if (reg >= REG_PAIR && reg <= REG_PAIRLAST) {
         emit(" stw %p,OFST+%l(r1);", physreg(reg - 61), p->offset);
