@@ -1,6 +1,6 @@
 /* Structures passed and returned by value: a callee's changes stay in its
    copy, results of several sizes, a structure before a scalar argument,
-   and a structure result used as an argument. */
+   two structure arguments, and a structure result used as an argument. */
 struct pair { int x, y; };
 struct trio { short a; char b; int c; };
 struct wide { int v[5]; };
@@ -19,6 +19,11 @@ struct pair swap(struct pair p)
     p.x = p.y;
     p.y = t;
     return p;
+}
+
+int dot(struct pair a, struct pair b)
+{
+    return a.x * b.x + a.y * b.y;
 }
 
 int weigh(struct trio t, int k)
@@ -59,5 +64,6 @@ int main(void)
     r += weigh(t, 3) + t.c;                         /* 22 + 7 */
     r += total(w) + total(v) + total(scale(v, 2));  /* 15 + 150 + 300 */
     r += swap(make(1, 2)).x;
+    r += dot(p, q) * 10000;                         /* 240 */
     return r;
 }
