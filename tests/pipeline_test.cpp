@@ -29,7 +29,7 @@ const Program kPrograms[] = {
     {"bitfields", 1520120},   {"chars", 106961},    {"statics", 660},
     {"recursion", 2910911},   {"manyargs", 60303},  {"structval", 2407539},
     {"livecall", 1563558},    {"expressions", 33222}, {"pointers", -4041},
-    {"pressure", 178375123},
+    {"pressure", 178375123},  {"callloops", 100462261}, {"manylive", 12577},
 };
 
 void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }
