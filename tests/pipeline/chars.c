@@ -1,5 +1,6 @@
 /* Signed and unsigned char and short: sign and zero extension, stores that
-   wrap, mixed comparisons, arrays, shifts and casts. */
+   wrap, mixed comparisons, arrays, shifts, casts, and exclusive or with
+   constants that VLE's xori cannot hold. */
 signed char sc[4] = { -1, -128, 127, 5 };
 unsigned char uc[4] = { 255, 128, 127, 5 };
 short ss[3] = { -1, -32768, 32767 };
@@ -37,8 +38,11 @@ int main(void)
     r += sc[1] >> 3;                     /* -16 */
     r += uc[1] >> 3;                     /* 16 */
     r += (ss[1] >> 4) + (us[1] >> 4);    /* -2048 + 2048 */
+    h ^= -1;                             /* 5535 */
+    w ^= 0xFFFF05FFu;                    /* 4464 ^ 0x05ff = 5263 */
+    r += h + w;
     for (u = 250, i = 0; u != 4; u++)
         i++;                             /* wraps after 255: 10 */
     r += i * 1000;
-    return r;                            /* 106961 */
+    return r;                            /* 117759 */
 }
