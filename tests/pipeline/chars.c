@@ -44,5 +44,7 @@ int main(void)
     for (u = 250, i = 0; u != 4; u++)
         i++;                             /* wraps after 255: 10 */
     r += i * 1000;
-    return r;                            /* 117759 */
+    u = c;                               /* 200 from -56 */
+    r += u * 10000;
+    return r;                            /* 2117759 */
 }
