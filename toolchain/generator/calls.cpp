@@ -23,6 +23,11 @@ RegSet failed(void) {
 
 void put(const std::string &s) { bufput(s.data(), s.size()); }
 
+// Number and label texts come in static buffers: each is copied at once,
+// so that several may stand in one expression.
+std::string dec(int32_t v) { return numtext(v, 10); }
+std::string lab(unsigned label) { return labtext(label); }
+
 uint32_t tcode(uint32_t type) { return type & TW_CODE; }
 bool ispair(int r) { return r >= REG_PAIR && r <= REG_PAIRLAST; }
 bool isfloatreg(int r) { return r >= 33 && r <= 64; }
@@ -35,9 +40,9 @@ constexpr int IRF_NARROWARGS = 0x02;
 uint32_t argtype(const ExprNode *a) {
   uint32_t c = tcode(a->type);
   if (c == IRT_FLOAT && !(hdrflags & IRF_SINGLE)) return IRT_DOUBLE;
+  if (c == IRT_PTR || c == IRT_OTHER) return IRT_UINT;
   if (hdrflags & IRF_NARROWARGS) return c;
   if (c <= IRT_USHORT || c == IRT_BF8 || c == IRT_BF32) return IRT_INT;
-  if (c == IRT_PTR || c == IRT_OTHER) return IRT_UINT;
   return c;
 }
 
@@ -93,9 +98,10 @@ RegSet intoreg(ExprNode *a, int reg, uint32_t type, RegSet free) {
       isfloatreg(from) != isfloatreg(reg))
     return failed();
   if (from != reg) {
+    // The target may overlap the pair the value is in (r3:r4 to r4:r5).
+    if (a->state & 0x4000) regrelease(a, f, true);
     if (!reghas(f, reg)) return failed();
     moveregs(reg, from);
-    if (a->state & 0x4000) regrelease(a, f, true);
   }
   regdel(f, reg);
   regdel(regstate.untouched, reg);
@@ -122,7 +128,7 @@ void reloadregs(const std::vector<int> &pushed) {
   int32_t bytes = (int32_t)pushed.size() * 4;
   for (size_t i = 0; i < pushed.size(); i++) {
     int32_t at = bytes - 4 - 4 * (int32_t)i;
-    put(std::string(" lwz ") + regname(pushed[i]) + "," + numtext(at, 10) + "(r1);");
+    put(std::string(" lwz ") + regname(pushed[i]) + "," + dec(at) + "(r1);");
     fn.sizecount++;
   }
   put(stackadj(bytes) + ";");
@@ -137,16 +143,20 @@ bool generalonly(const RegSet &regs) {
 // A register argument whose evaluation needs the registers that later
 // arguments already hold: those wait on the stack meanwhile.
 RegSet placereg(ExprNode *a, int reg, uint32_t type, RegSet free, const RegSet &held) {
-  Checkpoint cp;
-  regsave(cp, nullptr);
-  RegSet f = intoreg(a, reg, type, free);
-  if (!regfailed(f)) return f;
-  rollback(cp);
+  // A call inside the argument cannot be made while they are held: it
+  // waits for them to be pushed rather than failing first.
+  if (!regany(held) || !callsfunction(a)) {
+    Checkpoint cp;
+    regsave(cp, nullptr);
+    RegSet f = intoreg(a, reg, type, free);
+    if (!regfailed(f)) return f;
+    rollback(cp);
+  }
   if (!regany(held) || !generalonly(held)) panic("ARG");
   std::vector<int> pushed = pushregs(held);
   RegSet all = free;
   regor(all, held);
-  f = intoreg(a, reg, type, all);
+  RegSet f = intoreg(a, reg, type, all);
   if (regfailed(f)) panic("ARG");
   for (int r : pushed)
     if (!reghas(f, r)) panic("ARG");
@@ -166,20 +176,18 @@ RegSet placestruct(ExprNode *a, int32_t at, int32_t bytes, RegSet free) {
   std::string r = regname(a->loc.base);
   if (!loop) {
     for (int32_t k = words - 1; k >= 0; k--) {
-      put(" lwz r0," + std::string(numtext(4 * k, 10)) + "(" + r + "); stw r0," + numtext(at + 4 * k, 10) + "(r1);");
+      put(" lwz r0," + dec(4 * k) + "(" + r + "); stw r0," + dec(at + 4 * k) + "(r1);");
       fn.sizecount += 2;
     }
   } else {
     // The words go down from the slot's end with the stack pointer, which
     // then moves back to where it was.
     unsigned label = newlabel();
-    put(" addi " + r + "," + numtext(bytes, 10) + ";");
+    put(" addi " + r + "," + dec(bytes) + ";");
     put(stackadj(at + bytes) + ";");
-    std::string count = words <= 32767 ? " li r0," + std::string(numtext(words, 10))
-                                       : " lis r0," + std::string(numtext(words >> 16, 10)) + "; ori r0," +
-                                             numtext(words & 0xFFFF, 10);
-    put(count + "; mtctr r0;" + labtext(label) + ":; lwzu r0,-4(" + r + "); stwu r0,-4(r1); bdnz " +
-        labtext(label) + ";");
+    std::string count = words <= 32767 ? " li r0," + dec(words)
+                                       : " lis r0," + dec(words >> 16) + "; ori r0," + dec(words & 0xFFFF);
+    put(count + "; mtctr r0;" + lab(label) + ":; lwzu r0,-4(" + r + "); stwu r0,-4(r1); bdnz " + lab(label) + ";");
     fn.pushdepth += bytes;
     fn.sizecount += 6;
     if (at) put(stackadj(-at) + ";");
@@ -273,13 +281,14 @@ int32_t callresult(ExprNode *call, uint32_t wanted) {
 }
 
 RegSet callexpr(ExprNode *n, uint32_t w, RegSet free) {
+  // A builtin expanded in place is no call: it comes first.
+  if (builtincall(n, w, free)) return free;
   // Every scratch register is overwritten by the callee: a value held in
   // one cannot wait across the call. The caller then tries another order.
   RegSet scratch = regstate.scratch;
   regandnot(scratch, free);
   if (regany(scratch)) return failed();
   ExprNode *callee = n->left;
-  if ((callee->attr & SF_BUILTIN) && builtincall(n, w, free)) return free;
 
   RegSet entry = free;
   RegSet savedparams = regstate.usedparams;
@@ -325,7 +334,8 @@ RegSet callexpr(ExprNode *n, uint32_t w, RegSet free) {
     regandnot(avail, held);
     Checkpoint cp;
     regsave(cp, nullptr);
-    RegSet f = evaluate(address, OC_KEEP | OC_SCRATCH, avail, IRT_UINT);
+    RegSet f = failed();
+    if (!regany(held) || !callsfunction(address)) f = evaluate(address, OC_KEEP | OC_SCRATCH, avail, IRT_UINT);
     if (regfailed(f)) {
       rollback(cp);
       if (!regany(held) || !generalonly(held)) panic("FNCALL1");
@@ -382,6 +392,8 @@ RegSet callexpr(ExprNode *n, uint32_t w, RegSet free) {
   RegSet params = regstate.params;
   regandnot(regstate.untouched, params);
   regandnot(regstate.keptparams, params);
+  // Scratch registers are counted from r3 again from here on.
+  regstate.highgen = 0;
 
   area -= callresult(n, w);
   if (area) put(stackadj(area) + ";");

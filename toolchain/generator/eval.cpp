@@ -675,6 +675,9 @@ RegSet loadaddress(const ExprNode *d, ExprNode *x, uint32_t w, RegSet free) {
     if (l.base == REG_FRAME) {
       l.flags |= 0x800;
       l.push = fn.pushdepth;
+      // A parameter whose address is taken lives in its slot: the
+      // prologue stores it there.
+      if (!l.index && regany(regstate.params) && l.value >= 0 && paramlookup(l, nullptr)) fn.frameuse |= FU_STOREPARAMS;
     }
     put(l.index ? " add " : " la ");
     if (!(l.index && l.base == r)) put(reg + ",");

@@ -37,7 +37,9 @@ int32_t litpool(ExprNode *node, bool near) {
     framestate.poollabel = newlabel();
     framestate.poolname = labtext(framestate.poollabel);
   }
-  node->name = framestate.poolname.c_str();
+  // r2 holds the pool's address, so an entry is addressed by its offset
+  // alone: the label as displacement would add the pool's address twice.
+  node->name = "";
   node->indir = 1;
   node->value = (int32_t)(4 * i);
   node->reg = 3;
@@ -163,6 +165,10 @@ const std::string &prologue(void) {
 
   // 10.-11. Parameters that stay in their registers; the parameter area.
   regor(rs.keptparams, rs.untouched);
+  // A parameter read from its slot is stored there even when its register
+  // stayed untouched (the second word of a double, another byte of a char).
+  for (const ParamRec *p = rs.paramlist; p; p = p->link)
+    if (p->inslot && p->reg) regdel(rs.keptparams, (int)p->reg);
   regandnot(rs.untouched, rs.regvars);
   rs.argsize -= (uint32_t)rs.paramend;
   if (!(fn.frameuse & FU_TEMP)) {

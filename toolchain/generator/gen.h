@@ -275,6 +275,7 @@ struct ParamRec {
   uint32_t type;           // type code; pointers are kept as 8
   uint32_t reg;            // register number (a pair for a double in r-registers)
   Loc loc;                 // its frame slot, for code selection
+  bool inslot;             // read from its slot: the prologue must store it
 };
 enum { MAXPARAMS = 8 };
 
@@ -316,6 +317,7 @@ struct Checkpoint {
   int32_t sizecount, pushdepth;
   uint32_t frameuse;
   int32_t framelow, framecur, tempcur, templow;
+  int highgen;             // a call lowers it for the code after it
   RegSet extra;
 };
 void regsave(Checkpoint &cp, const RegSet *extra);
@@ -703,8 +705,9 @@ int32_t pushargs(ExprNode *list, uint32_t mask, ExprNode *slot, RegSet &free, Re
 // when the value is wanted; answers the bytes it popped.
 int32_t callresult(ExprNode *call, uint32_t wanted);
 // A call of a name with the builtin flag, expanded in place: true when
-// done (the node's location set and free updated); false when a real call
-// must follow.
+// done (the node's location set and free updated, the failure set when the
+// expansion found no registers); false when a real call must follow. Asked
+// first for every call node, so it checks the flag itself.
 bool builtincall(ExprNode *call, uint32_t wanted, RegSet &free);
 // The builtin a name text stands for, or null.
 const Builtin *findbuiltin(const char *name);

@@ -109,6 +109,7 @@ void finish_loop(Stmt *s, LoopRecord *r, uint32_t header, uint32_t calls, uint32
   if (S->readstamp >= header) s->flags |= SF_INDEXREAD;
   if (S->setstamp >= header) s->flags |= SF_INDEXSET;
   bool counted = false;
+  Stmt *after = nullptr;   // the index's final value, put after the loop last
   ExprNode *test = s->expr, *init = s->init;
   uint32_t loopops = exprstate.opcount - ops;
   if (exprstate.callcount == calls && !(s->flags & SF_INDEXSET) && test && isrelation(test->op) &&
@@ -151,21 +152,29 @@ void finish_loop(Stmt *s, LoopRecord *r, uint32_t header, uint32_t calls, uint32
           s->init = nullptr;
           s->incr = nullptr;
           S->uses = (uint16_t)std::max(0, S->uses - (D == 1 ? 1 : 2 * D - 1) - (2 * D + 1));
-          rest->next = s->next;
-          s->next = rest;
+          after = rest;
         }
         if (S->uses == 0) S->flags &= ~SF_READ;
       }
     }
   }
-  if (!counted && exprstate.callcount == calls && limitedloop(s, S, D)) counted = r->height == 1 && guardloop(s);
+  if (!counted && exprstate.callcount == calls && limitedloop(s, S, D) && r->height == 1) {
+    // The test is gone, and its limit is read before the loop, not on every trip.
+    Symbol *n = test->right->sym;
+    counted = guardloop(s);
+    S->uses = (uint16_t)std::max(0, S->uses - (2 * D + 1));
+    n->uses = (uint16_t)std::max(0, n->uses - 2 * D);
+  }
   if (!counted || (s->flags & SF_UNROLL))
     for (LoopRecord *o = r->outer; o; o = o->outer) o->height--;
+  reduce_strength(s, S, D);
+  if (after) place_after(s, after);
   top = r->outer;
   freeblock(r, nullptr);
 }
 
 void resetloops(void) {
+  resetstrength();
   while (top) {
     LoopRecord *o = top->outer;
     freeblock(top, nullptr);

@@ -2,9 +2,8 @@
 // the parser gives the callee, so each program is compiled from C by
 // tpppc and tgppc, assembled, linked after a small start-up code, and run
 // by isaprobe. Each program checks itself and returns 100, or the number
-// of the first check that failed. Addresses are formed without the literal
-// pool (-nt): a second function's pool is not where "la r2,L" and "L(r2)"
-// together expect it.
+// of the first check that failed. Each runs twice: addresses loaded from
+// each function's literal pool, and formed without it (-nt).
 #include <gtest/gtest.h>
 
 #include "testkit.h"
@@ -32,6 +31,9 @@ int mid(int a, double d, int b) { return a * 10 + b; }
 int late(int a, int b, int c, int d, int e, int f, int g, double h, int i) { return a + g * 10 + i * 100; }
 int id(int x) { return x; }
 int swap(int a, int b) { return add3(b, a, 0); }
+double two(int x) { return 2.0; }
+int words(int a, double d, int b) { int *p = (int *)&d; return a * 10 + b + (p[0] == 0x40000000) * 100 + (p[1] == 0) * 1000; }
+int low(int a, double d, int b) { return ((int *)&d)[1] + a + b; }
 int main(void) {
   if (add3(1, 2, 3) != 123) return 1;
   if (fact(6) != 720) return 2;
@@ -42,6 +44,9 @@ int main(void) {
   if (ten(id(1), 2, 3, 4, 5, 6, 7, 8, id(9), id(10)) != 385) return 7;
   if (id(id(3) + id(4)) != 7) return 8;
   if (swap(1, 2) != 210) return 9;
+  if (words(1, 2.0, 3) != 1113) return 10;
+  if (words(1, two(0), 3) != 1113) return 11;
+  if (low(1, 1.0000000000000004, 2) != 5) return 12;
   return 100;
 }
 )"},
@@ -58,9 +63,17 @@ int s6(int a, struct Q q, int b) { return a + q.a + q.f * 2 + b * 100; }
 int s40(struct R r) { int i, t = 0; for (i = 0; i < 10; i++) t += r.w[i] * (i + 1); return t; }
 struct S mk(int x) { struct S s; s.a = x; s.b = x + 1; s.c = x + 2; s.d = x + 3; return s; }
 struct R mr(int x) { struct R r; int i; for (i = 0; i < 10; i++) r.w[i] = x + i; return r; }
+struct S sadd(struct S x, int k, struct S y) {
+  struct S r; r.a = x.a + y.a * k; r.b = x.b + y.b; r.c = x.c + y.c; r.d = x.d + y.d; return r;
+}
+struct T late(int a, int b, int c, int d, int e, int f, int g, int h, int i) {
+  struct T t; t.a = a + i; t.b = h; t.c = g; return t;
+}
+struct T turn(struct T t) { struct T r; r.a = t.c; r.b = t.a; r.c = t.b; return r; }
+int mix(struct C c0, struct T t, struct C c1) { return c0.x + t.b * 10 + c1.z * 100; }
 struct S *ps;
 int main(void) {
-  struct S s; struct T t; struct C c; struct Q q; struct R r; int i;
+  struct S s; struct T t, u; struct C c; struct Q q; struct R r; int i;
   s.a = 1; s.b = 2; s.c = 3; s.d = 4;
   t.a = 1; t.b = 2; t.c = 3;
   c.x = 1; c.y = 2; c.z = 3;
@@ -79,6 +92,16 @@ int main(void) {
   if (s16(*ps, 1) != 10 + 22 + 36 + 52 + 100) return 9;
   if (s40(mr(1)) != 385) return 10;
   mk(3);
+  s = sadd(mk(1), 10, mk(2));
+  if (s.a != 21 || s.b != 5 || s.d != 9) return 11;
+  t = late(1, 2, 3, 4, 5, 6, 7, 8, 9);
+  if (t.a != 10 || t.b != 8 || t.c != 7) return 12;
+  if (sadd(s, 1, s).d != 18) return 13;
+  *ps = mk(7);
+  if (s.d != 10) return 14;
+  u = turn(t);
+  if (u.a != 7 || u.b != 10 || u.c != 8) return 15;
+  if (mix(c, t, c) != 381) return 16;
   return 100;
 }
 )"},
@@ -104,7 +127,12 @@ signed char sc(int x) { return x; }
 unsigned char uc(int x) { return x; }
 short ss(int x) { return x; }
 int sq(int x) { return x * x; }
+int narrow(char a, short b, unsigned char c, int d) { return a + b + c + d; }
+int homes(char a, short b) { char *p = &a; short *q = &b; return *p * 1000 + *q; }
 int g = 5;
+int two(int a, int b) { return a * 10 + b; }
+int arr[5];
+int *pp;
 int sel(int c) { switch (c) { case 1: return 11; case 2: return 22; case 3: return 33; case 4: return 44; } return 0; }
 int main(void) {
   int i, x = 0;
@@ -118,6 +146,21 @@ int main(void) {
   if (sel(sq(1) + 2) != 33) return 7;
   switch (sq(1) + 1) { case 2: break; default: return 8; }
   if (!sq(1) || sq(0)) return 9;
+  x = g ? sq(2) : sq(3);
+  if (x != 4) return 10;
+  if (two(g ? sq(3) : 2, 3) != 93) return 11;
+  for (i = 0; i < 5; i++) arr[i] = i;
+  for (i = 0; i < 5; i++) arr[i] += sq(i);
+  if (arr[4] != 20 || arr[2] != 6) return 12;
+  pp = arr;
+  *pp++ = two(1, 2);
+  if (arr[0] != 12 || pp != arr + 1) return 13;
+  arr[sq(2) - 2] = two(sq(1), sq(2));
+  if (arr[2] != 14) return 14;
+  g = sq(g);
+  if (g != 25) return 15;
+  if (narrow(253, 65000, 300, 0) != -3 - 536 + 44) return 16;
+  if (homes(2, 7) != 2007) return 17;
   return 100;
 }
 )"},
@@ -141,8 +184,8 @@ bool step(const testkit::TempDir &d, const std::string &cmd) {
   return r.status == 0;
 }
 
-int runprogram(const testkit::TempDir &d) {
-  if (!step(d, bin("tpppc") + "-m 0x3030 -o p.ir p.c") || !step(d, bin("tgppc") + "-no -nt -o p.s p.ir") ||
+int runprogram(const testkit::TempDir &d, const char *genopts) {
+  if (!step(d, bin("tpppc") + "-m 0x3030 -o p.ir p.c") || !step(d, bin("tgppc") + genopts + " -o p.s p.ir") ||
       !step(d, bin("tappc") + "-o p.o p.s") || !step(d, bin("tappc") + "-o start.o start.s") ||
       !step(d, bin("tlppc") + "-o p.out -booke -b .text=0x1000 start.o p.o"))
     return -1;
@@ -158,7 +201,8 @@ TEST_P(CallsRun, ReturnsFromMain) {
   testkit::TempDir d;
   testkit::writefile(d.file("p.c"), GetParam().source);
   testkit::writefile(d.file("start.s"), startcode);
-  EXPECT_EQ(runprogram(d), 100);
+  EXPECT_EQ(runprogram(d, "-no -nt"), 100);
+  EXPECT_EQ(runprogram(d, "-no"), 100) << "through the literal pools";
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, CallsRun, ::testing::ValuesIn(programs),
