@@ -66,15 +66,12 @@ struct Variant {
   bool vle;        // every function VLE code (vle.h put in front)
 };
 
-// Addresses are formed without the literal pool (tgppc -nt) for now: a
-// second function's pool is not where "la r2,L" and "L(r2)" together expect
-// it. The constants' section, when there is one, lies at 0, where "la r2,L"
-// would reach a pool; the Book E code starts at 0x1000 with the start-up
-// code, whose word after its bl stops the run: main returned there. VLE code
-// lies from 0x2000 on, where __vle__ marks the change of instruction set;
-// tgppc -m aligns its functions to words, so that the start-up code's bl
-// reaches main.
-const char *kGenerate = "-nt ";
+// The literal pools' section, when there is one, lies at 0, where "la r2,L"
+// (a 16-bit address) reaches them; the Book E code starts at 0x1000 with the
+// start-up code, whose word after its bl stops the run: main returned there.
+// VLE code lies from 0x2000 on, where __vle__ marks the change of
+// instruction set; tgppc -m aligns its functions to words, so that the
+// start-up code's bl reaches main.
 const char *kPool = "-b .sconst=0 ";
 const char *kStopped = "isaprobe: stopped at 0x00001004: unknown instruction 0x00000000\n";
 const char *kStack = "0x80000";
@@ -100,7 +97,7 @@ class Pipeline : public ::testing::TestWithParam<Program> {
     RunResult r = in(d, bin("tpppc") + "-m 0x3030 " + vle + "-o p.ir " + testkit::quote(source(p)));
     EXPECT_TRUE(quiet("tpppc", r));
     if (r.status != 0) return "";
-    r = in(d, bin("tgppc") + kGenerate + (v.optimize ? "" : "-no ") + (v.vle ? "-m " : "") + "-o p.s p.ir");
+    r = in(d, bin("tgppc") + (v.optimize ? "" : "-no ") + (v.vle ? "-m " : "") + "-o p.s p.ir");
     std::string step = unfinished(r);
     if (!step.empty()) return step;
     EXPECT_TRUE(quiet("tgppc", r));
