@@ -76,101 +76,121 @@ const char *kPool = "-b .sconst=0 ";
 const char *kStopped = "isaprobe: stopped at 0x00001004: unknown instruction 0x00000000\n";
 const char *kStack = "0x80000";
 
-class Pipeline : public ::testing::TestWithParam<Program> {
- protected:
-  // start.o, jrtab.o and vjrtab.o, assembled once for all programs.
-  static void SetUpTestSuite() {
-    fixtures_ = std::make_unique<TempDir>();
+// start.o, jrtab.o and vjrtab.o, assembled once for all programs; "" or
+// what went wrong.
+const TempDir &fixtures(std::string *error) {
+  static std::unique_ptr<TempDir> dir;
+  static std::string failed;
+  if (!dir) {
+    dir = std::make_unique<TempDir>();
     for (const char *f : {"start", "jrtab", "vjrtab"}) {
-      RunResult r = in(*fixtures_, bin("tappc") + "-o " + f + ".o " +
-                                       testkit::quote(testkit::srcdir() + "/tests/pipeline/" + f + ".s"));
-      if (r.status != 0 || !r.out.empty() || !r.err.empty()) fixture_error_ += std::string(f) + ".s: " + r.out + r.err;
+      RunResult r =
+          in(*dir, bin("tappc") + "-o " + f + ".o " + testkit::quote(testkit::srcdir() + "/tests/pipeline/" + f + ".s"));
+      if (r.status != 0 || !r.out.empty() || !r.err.empty()) failed += std::string(f) + ".s: " + r.out + r.err;
     }
   }
-  static void TearDownTestSuite() { fixtures_.reset(); }
+  *error = failed;
+  return *dir;
+}
 
-  // Compiles the program to p.o in d and answers "" or why the chain cannot
-  // build it yet; a step that fails or says anything is a test failure.
-  std::string compile(const TempDir &d, const Variant &v) {
-    const Program &p = GetParam();
-    std::string vle = v.vle ? "-h " + testkit::quote(testkit::srcdir() + "/tests/pipeline/vle.h") + " " : "";
-    RunResult r = in(d, bin("tpppc") + "-m 0x3030 " + vle + "-o p.ir " + testkit::quote(source(p)));
-    EXPECT_TRUE(quiet("tpppc", r));
+// Compiles src to p.o in d and answers "" or why the chain cannot build it
+// yet; a step that fails or says anything is a test failure.
+std::string compile(const TempDir &d, const std::string &src, const Variant &v) {
+  std::string vle = v.vle ? "-h " + testkit::quote(testkit::srcdir() + "/tests/pipeline/vle.h") + " " : "";
+  RunResult r = in(d, bin("tpppc") + "-m 0x3030 " + vle + "-o p.ir " + testkit::quote(src));
+  EXPECT_TRUE(quiet("tpppc", r));
+  if (r.status != 0) return "";
+  r = in(d, bin("tgppc") + (v.optimize ? "" : "-no ") + (v.vle ? "-m " : "") + "-o p.s p.ir");
+  std::string step = unfinished(r);
+  if (!step.empty()) return step;
+  EXPECT_TRUE(quiet("tgppc", r));
+  if (r.status != 0) return "";
+  std::string text = "p.s";
+  if (v.optimize) {
+    r = in(d, bin("toppc") + "-o opt.s p.s");
+    EXPECT_TRUE(quiet("toppc", r));
     if (r.status != 0) return "";
-    r = in(d, bin("tgppc") + (v.optimize ? "" : "-no ") + (v.vle ? "-m " : "") + "-o p.s p.ir");
-    std::string step = unfinished(r);
-    if (!step.empty()) return step;
-    EXPECT_TRUE(quiet("tgppc", r));
-    if (r.status != 0) return "";
-    std::string text = "p.s";
-    if (v.optimize) {
-      r = in(d, bin("toppc") + "-o opt.s p.s");
-      EXPECT_TRUE(quiet("toppc", r));
-      if (r.status != 0) return "";
-      text = "opt.s";
-    }
-    r = in(d, bin("tappc") + "-o p.o " + text);
-    EXPECT_TRUE(quiet("tappc", r)) << testkit::readfile(d.file(text));
-    return "";
+    text = "opt.s";
   }
+  r = in(d, bin("tappc") + "-o p.o " + text);
+  EXPECT_TRUE(quiet("tappc", r)) << testkit::readfile(d.file(text));
+  return "";
+}
 
-  // Links p.o after the fixtures and runs it: main's result, or a failure.
-  void run(const TempDir &d, const Variant &v) {
-    const Program &p = GetParam();
-    if (HasFailure()) return;   // a step before already failed
-    std::string fx = testkit::quote(fixtures_->path()) + "/";
-    bool pool = in(d, testkit::tooldir() + "/odump -n p.o").out.find(" .sconst ") != std::string::npos;
-    std::string layout = v.vle ? "-b .text=0x1000 -b .vtext=0x2000 -vle .vtext " : "-booke -b .text=0x1000 ";
-    RunResult r = in(d, bin("tlppc") + "-o p.out " + layout + (pool ? kPool : "") + fx + "start.o " + fx +
-                            (v.vle ? "vjrtab.o" : "jrtab.o") + " p.o");
-    ASSERT_TRUE(quiet("tlppc", r));
-    r = in(d, testkit::tooldir() + "/isaprobe run -v " + (v.vle ? "0x2000" : "0xffffffff") + " p.out r1=" + kStack);
-    ASSERT_EQ(r.err, kStopped) << v.name << ": main did not return\n" << r.out;
-    size_t at = r.out.find("\nr3=");
-    ASSERT_NE(at, std::string::npos) << r.out;
-    int32_t r3 = (int32_t)strtoul(r.out.c_str() + at + 4, nullptr, 16);
-    EXPECT_EQ(r3, p.result) << v.name << " " << p.name << ".c";
-  }
+// Links p.o in d after the fixtures and runs it; main's result must be want.
+void linkrun(const TempDir &d, const TempDir &fx, const Variant &v, int32_t want, const std::string &what) {
+  std::string f = testkit::quote(fx.path()) + "/";
+  bool pool = in(d, testkit::tooldir() + "/odump -n p.o").out.find(" .sconst ") != std::string::npos;
+  std::string layout = v.vle ? "-b .text=0x1000 -b .vtext=0x2000 -vle .vtext " : "-booke -b .text=0x1000 ";
+  RunResult r = in(d, bin("tlppc") + "-o p.out " + layout + (pool ? kPool : "") + f + "start.o " + f +
+                          (v.vle ? "vjrtab.o" : "jrtab.o") + " p.o");
+  ASSERT_TRUE(quiet("tlppc", r));
+  r = in(d, testkit::tooldir() + "/isaprobe run -v " + (v.vle ? "0x2000" : "0xffffffff") + " p.out r1=" + kStack);
+  ASSERT_EQ(r.err, kStopped) << v.name << ": main did not return\n" << r.out;
+  size_t at = r.out.find("\nr3=");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  int32_t r3 = (int32_t)strtoul(r.out.c_str() + at + 4, nullptr, 16);
+  EXPECT_EQ(r3, want) << v.name << " " << what;
+}
 
-  void build_and_run(const Variant &v) {
-    ASSERT_EQ(fixture_error_, "");
-    TempDir d;
-    std::string step = compile(d, v);
-    if (!step.empty()) GTEST_SKIP() << "the chain cannot compile it yet: " << step;
-    run(d, v);
-  }
+// Builds src one way and runs it; skipped while the chain cannot build it.
+void buildrun(const std::string &src, const Variant &v, int32_t want, const std::string &what) {
+  std::string error;
+  const TempDir &fx = fixtures(&error);
+  ASSERT_EQ(error, "");
+  TempDir d;
+  std::string step = compile(d, src, v);
+  if (!step.empty()) GTEST_SKIP() << "the chain cannot compile it yet: " << step;
+  if (::testing::Test::HasFailure()) return;   // a step before already failed
+  linkrun(d, fx, v, want, what);
+}
 
-  static std::unique_ptr<TempDir> fixtures_;
-  static std::string fixture_error_;
+const Variant kVariants[] = {
+    {"Book E, tgppc -no", false, false},
+    {"Book E, tgppc and toppc", true, false},
+    {"VLE, tgppc -no", false, true},
+    {"VLE, tgppc and toppc", true, true},
 };
-
-std::unique_ptr<TempDir> Pipeline::fixtures_;
-std::string Pipeline::fixture_error_;
-
-TEST_P(Pipeline, Direct) { build_and_run({"Book E, tgppc -no", false, false}); }
-TEST_P(Pipeline, Optimized) { build_and_run({"Book E, tgppc and toppc", true, false}); }
-TEST_P(Pipeline, Vle) { build_and_run({"VLE, tgppc -no", false, true}); }
-TEST_P(Pipeline, VleOptimized) { build_and_run({"VLE, tgppc and toppc", true, true}); }
 
 // The reference build: no C library, so the program runs on its own start-up
 // code (gcc_start.c), which writes main's whole result as four bytes and
-// exits with it.
-TEST_P(Pipeline, Reference) {
+// exits with it. Answers "" or why there is no reference.
+std::string reference(const TempDir &d, const std::string &src, int32_t *value, int *status) {
   for (const char *tool : {"powerpc-linux-gnu-gcc", "qemu-ppc"})
-    if (!testkit::havetool(tool)) GTEST_SKIP() << tool << " is not installed: no reference run";
-  const Program &p = GetParam();
-  TempDir d;
-  RunResult r = in(d, "powerpc-linux-gnu-gcc -O0 -fsigned-char -static -nostdlib -ffreestanding -o p " +
-                          testkit::quote(source(p)) + " " +
+    if (!testkit::havetool(tool)) return std::string(tool) + " is not installed: no reference run";
+  RunResult r = in(d, "powerpc-linux-gnu-gcc -O0 -fsigned-char -static -nostdlib -ffreestanding -o ref " +
+                          testkit::quote(src) + " " +
                           testkit::quote(testkit::srcdir() + "/tests/pipeline/gcc_start.c") + " -lgcc");
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  r = in(d, "qemu-ppc ./p > result");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  if (r.status != 0) return "";
+  r = in(d, "qemu-ppc ./ref > result");
   std::string bytes = testkit::readfile(d.file("result"));
-  ASSERT_EQ(bytes.size(), 4u) << r.out << r.err;
+  EXPECT_EQ(bytes.size(), 4u) << r.out << r.err;
   uint32_t v = 0;
   for (char c : bytes) v = v << 8 | (uint8_t)c;
-  EXPECT_EQ((int32_t)v, p.result);
-  EXPECT_EQ(r.status, p.result & 255);
+  *value = (int32_t)v;
+  *status = r.status;
+  return "";
+}
+
+class Pipeline : public ::testing::TestWithParam<Program> {};
+
+TEST_P(Pipeline, Direct) { buildrun(source(GetParam()), kVariants[0], GetParam().result, GetParam().name); }
+TEST_P(Pipeline, Optimized) { buildrun(source(GetParam()), kVariants[1], GetParam().result, GetParam().name); }
+TEST_P(Pipeline, Vle) { buildrun(source(GetParam()), kVariants[2], GetParam().result, GetParam().name); }
+TEST_P(Pipeline, VleOptimized) { buildrun(source(GetParam()), kVariants[3], GetParam().result, GetParam().name); }
+
+// The table's result is the cross gcc's.
+TEST_P(Pipeline, Reference) {
+  const Program &p = GetParam();
+  TempDir d;
+  int32_t value = 0;
+  int status = -1;
+  std::string why = reference(d, source(p), &value, &status);
+  if (!why.empty()) GTEST_SKIP() << why;
+  if (HasFailure()) return;
+  EXPECT_EQ(value, p.result);
+  EXPECT_EQ(status, p.result & 255);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Pipeline, ::testing::ValuesIn(kPrograms),
