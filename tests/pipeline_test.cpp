@@ -5,10 +5,12 @@
 // program runs as Book E code and as VLE code, each with and without the
 // optimizer. The same sources built by the cross gcc and run under qemu-ppc
 // must give the same result, which keeps the table of results honest.
+// Programs made from seeds run the same ways against the cross gcc's result.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -193,7 +195,165 @@ TEST_P(Pipeline, Reference) {
   EXPECT_EQ(status, p.result & 255);
 }
 
+
+// Programs made from a seed: unsigned, char, short, structure and array
+// arithmetic (no undefined behaviour: unsigned operations, divisors made odd,
+// shift counts masked), ifs, counted loops, switches, structure copies,
+// pointer walks and calls. The cross gcc's result is the expected one.
+class Maker {
+ public:
+  explicit Maker(uint32_t seed) : x_(seed * 2654435761u + 0x9E3779B9u) {}
+
+  std::string program() {
+    std::string body;
+    for (int n = 6 + (int)pick(8); n > 0; n--) statement(0, "    ", body);
+    std::string t =
+        "struct S { unsigned a; unsigned short b; unsigned char c; } st, st2;\n"
+        "struct B { unsigned v[5]; } big[3];\n"
+        "unsigned g0 = " + num(1000) + "u, g1 = " + num(1000) + "u, g2 = " + num(1000) + "u;\n"
+        "unsigned arr[8] = {";
+    for (int i = 0; i < 8; i++) t += (i ? ", " : " ") + num(100000) + "u";
+    t += " };\nunsigned sarr[8];\n"
+         "unsigned h0(unsigned a, int b) { unsigned t = a; int i; for (i = 0; i < 3; i++) t = t * 7u + (unsigned)b;"
+         " return t ^ g0; }\n"
+         "unsigned h1(unsigned a, int b) { switch (a & 3u) { case 0: return a + 1u; case 1: return (unsigned)b * 3u;"
+         " case 2: return g1; } return a >> 1; }\n"
+         "unsigned h2(unsigned a, int b) { g2 += a; return a < (unsigned)b ? a : (unsigned)b; }\n"
+         "int main(void)\n{\n    unsigned u0 = " + num(50000) + "u, u1 = " + num(50000) + "u, u2 = " + num(50000) +
+         "u, u3 = " + num(50000) + "u, *p;\n    signed char c0 = " + snum(128) + ", c1 = " + snum(128) +
+         ";\n    short s0 = " + snum(32768) + ", s1 = " + snum(32768) + ";\n    unsigned char b0 = " + num(256) +
+         ", b1 = " + num(256) + ";\n    unsigned short loc[4] = { 1, 2, 3, 4 };\n    int i0, i1, i2;\n"
+         "    unsigned h = 0;\n    st.a = " + num(100000) + "u; st.b = " + num(65536) + "u; st.c = " + num(256) +
+         "u;\n" + body +
+         "    for (i0 = 0; i0 < 8; i0++) h = h * 31u + arr[i0] + sarr[i0];\n"
+         "    for (i0 = 0; i0 < 3; i0++) for (i1 = 0; i1 < 5; i1++) h = h * 7u + big[i0].v[i1];\n"
+         "    h = h * 31u + u0 + u1 + u2 + u3 + (unsigned)c0 + (unsigned)c1 + (unsigned)s0 + (unsigned)s1 + b0 + b1"
+         " + g0 + g1 + g2 + st.a + st.b + st.c + st2.a + st2.b + st2.c + loc[0] + loc[3];\n"
+         "    return (int)(h & 0x7fffffffu);\n}\n";
+    return t;
+  }
+
+ private:
+  uint32_t x_;
+  uint32_t pick(uint32_t n) {
+    x_ ^= x_ << 13, x_ ^= x_ >> 17, x_ ^= x_ << 5;
+    return x_ % n;
+  }
+  std::string num(uint32_t n) { return std::to_string(pick(n)); }
+  std::string snum(uint32_t n) { return std::to_string((int32_t)pick(2 * n) - (int32_t)n); }
+  std::string one(std::initializer_list<const char *> l) { return *(l.begin() + pick((uint32_t)l.size())); }
+  std::string var() { return one({"u0", "u1", "u2", "u3"}); }
+  std::string narrow() { return one({"c0", "c1", "s0", "s1", "b0", "b1"}); }
+
+  std::string leaf() {
+    switch (pick(8)) {
+      case 0: return one({"1u", "3u", "7u", "100u", "255u", "1000u", "65535u", "70000u", "305419896u"});
+      case 1: return "(unsigned)" + narrow();
+      case 2: return one({"g0", "g1", "g2"});
+      case 3: return "arr[" + var() + " & 7]";
+      case 4: return "st." + one({"a", "b", "c"});
+      case 5: return "sarr[" + num(8) + "]";
+      default: return var();
+    }
+  }
+  std::string expr(int depth) {
+    if (depth > 2 || pick(10) < 3) return leaf();
+    std::string a = expr(depth + 1), b = expr(depth + 1);
+    switch (pick(12)) {
+      case 0: return "(" + a + " / (" + b + " | 1u))";
+      case 1: return "(" + a + " % (" + b + " | 1u))";
+      case 2: return "(" + a + " << (" + b + " & 15u))";
+      case 3: return "(" + a + " >> (" + b + " & 15u))";
+      case 4: return "(unsigned)(" + a + " " + one({"<", ">", "<=", ">=", "==", "!="}) + " " + b + ")";
+      case 5: return "(" + a + " > " + b + " ? " + expr(depth + 1) + " : " + leaf() + ")";
+      default: return "(" + a + " " + one({"+", "-", "*", "&", "|", "^"}) + " " + b + ")";
+    }
+  }
+  void statement(int depth, const std::string &ind, std::string &out) {
+    uint32_t k = pick(11);
+    std::string in2 = ind + "    ";
+    if (depth > 2 || k < 5) {
+      std::string target, cast;
+      switch (pick(6)) {
+        case 0: target = one({"c0", "c1"}), cast = "(signed char)"; break;
+        case 1: target = one({"s0", "s1"}), cast = "(short)"; break;
+        case 2: target = one({"b0", "b1"}), cast = "(unsigned char)"; break;
+        case 3: target = "arr[" + var() + " & 7]"; break;
+        case 4: target = "st." + one({"a", "b", "c"}); break;
+        default: target = pick(2) ? var() : one({"g0", "g1", "g2"});
+      }
+      out += ind + target + " " + one({"=", "+=", "^=", "-=", "|="}) + " " + cast + "(" + expr(0) + ");\n";
+    } else if (k < 7) {
+      out += ind + "if (" + expr(1) + " " + one({"<", ">", "==", "!="}) + " " + expr(1) + ") {\n";
+      for (int n = 1 + (int)pick(2); n > 0; n--) statement(depth + 1, in2, out);
+      out += ind + "} else {\n";
+      for (int n = 1 + (int)pick(2); n > 0; n--) statement(depth + 1, in2, out);
+      out += ind + "}\n";
+    } else if (k < 9) {
+      std::string v = "i" + std::to_string(depth);
+      out += ind + "for (" + v + " = 0; " + v + " < " + std::to_string(2 + pick(7)) + "; " + v + "++) {\n";
+      out += in2 + "sarr[" + v + " & 7] += " + expr(1) + ";\n";
+      for (int n = 1 + (int)pick(2); n > 0; n--) statement(depth + 1, in2, out);
+      out += ind + "}\n";
+    } else if (k < 10) {
+      out += ind + "switch (" + expr(1) + " & 7u) {\n";
+      for (int c = 0, n = 0; c < 8 && n < 4; c++) {
+        if (pick(2)) continue;
+        n++;
+        out += ind + "case " + std::to_string(c) + ":\n";
+        statement(depth + 1, in2, out);
+        out += in2 + "break;\n";
+      }
+      out += ind + "default:\n";
+      statement(depth + 1, in2, out);
+      out += ind + "}\n";
+    } else {
+      switch (pick(5)) {
+        case 0: out += ind + "st2 = st;\n" + ind + "st.a += " + leaf() + ";\n"; break;
+        case 1:
+          out += ind + "big[" + num(3) + "] = big[" + num(3) + "];\n" + ind + "big[" + num(3) + "].v[" + num(5) +
+                 "] ^= " + leaf() + ";\n";
+          break;
+        case 2:
+          out += ind + "for (p = &arr[0]; p < &arr[8]; p += " + std::to_string(1 + pick(3)) + ")\n" + in2 +
+                 "*p += " + leaf() + ";\n";
+          break;
+        case 3:
+          out += ind + "loc[" + var() + " & 3] = (unsigned short)" + expr(2) + ";\n" + ind + var() + " += loc[" +
+                 var() + " & 3];\n";
+          break;
+        default:
+          out += ind + var() + " = " + one({"h0", "h1", "h2"}) + "(" + expr(2) + ", " + narrow() + ") + " + leaf() +
+                 ";\n";
+      }
+    }
+  }
+};
+
+class Generated : public ::testing::TestWithParam<uint32_t> {};
+
+// Each program in the four variants against the cross gcc's result.
+TEST_P(Generated, AgreesWithReference) {
+  TempDir d;
+  std::string src = d.file("p.c");
+  testkit::writefile(src, Maker(GetParam()).program());
+  int32_t want = 0;
+  int status = -1;
+  std::string why = reference(d, src, &want, &status);
+  if (!why.empty()) GTEST_SKIP() << why;
+  ASSERT_FALSE(HasFailure()) << testkit::readfile(src);
+  for (const Variant &v : kVariants) {
+    buildrun(src, v, want, "seed " + std::to_string(GetParam()));
+    if (HasFailure()) {
+      ADD_FAILURE() << testkit::readfile(src);
+      return;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, Pipeline, ::testing::ValuesIn(kPrograms),
                          [](const ::testing::TestParamInfo<Program> &i) { return std::string(i.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Seeds, Generated, ::testing::Range(1u, 33u));
 
 }  // namespace
