@@ -152,6 +152,8 @@ static int T0CopyForward(InsnNode **pos, const MnemonicEntry *row) {
   InsnNode *n = *pos;
   uint32_t r = n->defGpr;
   if (!OneRegister(r) || GprOf(Operand(n->text, 0)) != r) return 0;
+  // The short form becomes a three-operand one, which VLE code may lack.
+  if (ShortForm(n, row) && (VleRefuses(n, row) || (optstate.vle && RowOf(n) == ix_subis))) return 0;
   uint32_t used = 0, defined = 0;
   InsnNode *y = n;
   for (;;) {
@@ -168,9 +170,6 @@ static int T0CopyForward(InsnNode **pos, const MnemonicEntry *row) {
   if (!t || t == r || GprOf(Operand(y->text, 1)) != r || ((used | defined) & t)) return 0;
   if (optstate.keepDebugRegs && (t & optstate.debugRegs)) return 0;
   if (!RegsDead2(y->next, r, 0)) return 0;
-  // A short form becomes the three-operand form, which VLE code encodes
-  // for these rows only with an immediate in one byte lane.
-  if (ShortForm(n, row) && VleRefuses(n, row)) return 0;
   std::string text = Mnemonic(n) + " " + tname + "," + (ShortForm(n, row) ? n->text : After(n->text, 0));
   InsnNode *nn = ParseLine(text.c_str());
   InsertAfter(n, nn);
