@@ -389,7 +389,8 @@ Stmt *convert_counted(Stmt *s, LoopRecord *r, int D, uint32_t start, uint32_t lo
   Stmt *loop = s;
 
   if (first && isintconst(first->right) && isintconst(limit)) {
-    bool uns = isunsigned(underlying(S->type));
+    // The relation compares unsigned when either side is unsigned.
+    bool uns = isunsigned(underlying(S->type)) || isunsigned(underlying(limit->type));
     int64_t from = uns ? (int64_t)(uint32_t)first->right->value : first->right->value;
     int64_t to = uns ? (int64_t)(uint32_t)limit->value : limit->value;
     bool ok = up ? (op == OP_LT || op == OP_LE || op == OP_NE || (op == OP_EQ && from == to))
@@ -437,12 +438,16 @@ Stmt *convert_counted(Stmt *s, LoopRecord *r, int D, uint32_t start, uint32_t lo
     // Down to 0: as many trips as the start value. A narrower index would
     // wrap where the counter does not.
     ExprNode *from = first && at + 1 == init.size() ? first->right : nullptr;
-    bool plain = from && sametree(from, from, 1) && sizeoftype(from->type) == 4;
+    bool plain = from && sametree(from, from, 1) && sizeoftype(from->type) == 4 &&
+                 isunsigned(underlying(from->type)) == isunsigned(underlying(S->type));
     count = plain ? copytree(from) : copytree(test->left);
     s->kind = SK_COUNTED;
     s->expr = count;
   } else if (up && op == OP_LT && first && isintconst(first->right) && first->right->value == 0 && alone &&
+             !(isunsigned(underlying(S->type)) && !isunsigned(underlying(limit->type))) &&
              invariant(limit, start, effects(s).exposed())) {
+    // (A signed limit against an unsigned index is compared unsigned: a
+    // negative one is no empty count.)
     loop = guardloop(s, limit);
     count = loop->expr;
   } else {
@@ -462,7 +467,7 @@ Stmt *convert_counted(Stmt *s, LoopRecord *r, int D, uint32_t start, uint32_t lo
 bool hoistable(const ExprNode *a, const Stmt *loop, uint32_t start, bool exposed) {
   if (a->op != OP_ASSIGN || !isvar(a->left)) return false;
   const Symbol *v = a->left->sym;
-  if ((v->mods & M_VOLATILE) || (v->flags & 0x400) || v->prevsetstamp >= start || v->declstamp >= start ||
+  if ((v->mods & M_VOLATILE) || (v->flags & 0x400) || v->prevsetstamp >= start || v->declstamp > start ||
       (a->left->flags & NF_VOLATILE))
     return false;
   // A call, or a store through a pointer, may read or change what is not

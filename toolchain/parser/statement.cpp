@@ -247,7 +247,9 @@ static void asmstatement(Stmt *s, LexToken t) {
 
 static void dostatement(Stmt *s) {
   s->kind = SK_DO;
-  uint32_t start = exprstate.stamp;
+  // The counter rises here too, so that what the body declares is known
+  // by its stamp to be declared inside the loop.
+  uint32_t start = exprstate.stamp++;
   exprstate.loopdepth++;
   clearknown();
   s->body = parse_statement(s, s, nullptr);

@@ -166,8 +166,11 @@ TEST(CountedLoops, ConversionTable) {
        "IR_JUMPIF rel=le label=L left=(leaf int #0 0 3 1) right=(leaf int #0 0 0 0)\n"
        "IR_LOOP label=L mark=1 count=(leaf int #0 0 3 1)\n",
        "IR_JUMPIF rel=lt"},
-      {"int a[8]; int n; int f(void){int i, s=0; for (i = 0; i < n; i++) s += a[i]; return s;}", "IR_JUMPIF rel=lt",
-       "IR_LOOP"},
+      // A global limit counts as well while nothing stores through a
+      // pointer in the loop; a[i] = 0 might change n.
+      {"int a[8]; int n; int f(void){int i, s=0; for (i = 0; i < n; i++) s += a[i]; return s;}",
+       "IR_LOOP label=L mark=1 count=(leaf int #0:81\"n\" 0 0 1)\n", "IR_JUMPIF rel=lt"},
+      {"int a[8]; int n; void f(void){int i; for (i = 0; i < n; i++) a[i] = 0;}", "IR_JUMPIF rel=lt", "IR_LOOP"},
       // Counting down.
       {"int a[8]; int f(void){int i, s=0; for (i = 7; i >= 0; i--) s += a[i]; return s;}",
        "IR_LOOP label=L mark=1 count=(leaf int #0 8 0 0)\n", "IR_JUMPIF"},
