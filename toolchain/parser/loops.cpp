@@ -542,6 +542,8 @@ ExprNode *finish_loop(Stmt *s, LoopRecord *r, uint32_t start, uint32_t header, u
   if (exprstate.callcount == calls && !entered(s->body, false))
     loop = convert_counted(s, r, D, start, loopops, &known);
   bool hardware = loop && !(loop->flags & SF_UNROLL);
+  // Strength reduction of the loop (s, or the counted copy `loop` inside
+  // it) belongs here, before the record goes.
   pop(r, hardware);
   return known;
 }

@@ -242,6 +242,30 @@ TEST(CountedNesting, FloatingDivisionKeepsTheCounterFree) {
   runcases(cases, sizeof cases / sizeof *cases);
 }
 
+// Three trips of a few operators are written out in full, unless a copy
+// could not behave as one trip: a continue or break would leave every
+// copy, labels would repeat, a goto label could be entered from outside,
+// and the copies never store an index a pointer may read.
+TEST(FullUnrolling, WhatKeepsEveryTripInALoop) {
+  const Case cases[] = {
+      {"int f(int c){int i, s=0; for (i = 0; i < 3; i++) s += 2; return s;}", "IR_EXPR tree=(addasg int (leaf int #0 @ 4 1) "
+       "(leaf int #0 2 0 0))\nIR_EXPR tree=(addasg int (leaf int #0 @ 4 1) (leaf int #0 2 0 0))\n", "IR_LOOP"},
+      {"int f(int c){int i, s=0; for (i = 0; i < 3; i++) { if (c) continue; s += 1; } return s;}",
+       "IR_LOOP label=L mark=1 count=(leaf int #0 3 0 0)\n", ""},
+      {"int f(int c){int i, s=0; for (i = 0; i < 3; i++) switch (c) { case 1: s += 1; break; default: s += 2; } return s;}",
+       "IR_LOOP label=L mark=1 count=(leaf int #0 3 0 0)\n", ""},
+      {"int f(int c){int i, s=0; for (i = 0; i < 3; i++) { if (c) goto L; s += 1; L: s += 2; } return s;}",
+       "IR_JUMPIF rel=lt", "IR_LOOP"},
+      {"int f(int c){int i, s=0, *p = &i; for (i = 0; i < 3; i++) s += 2; return s + *p;}", "IR_JUMPIF rel=lt",
+       "IR_LOOP"},
+  };
+  for (const Case &c : cases) {
+    std::string text = std::string("#pragma unroll 64\n") + c.text;
+    Case withpragma{text.c_str(), c.want, c.absent};
+    runcases(&withpragma, 1);
+  }
+}
+
 // The end label of an inline expansion would repeat in every copy.
 TEST(FullUnrolling, NotOverAnInlineExpansion) {
   UnitRun r = compileunit("#pragma unroll 64\n@inline int sq(int x){return x*x;}\n"
