@@ -539,7 +539,8 @@ ExprNode *finish_loop(Stmt *s, LoopRecord *r, uint32_t start, uint32_t header, u
   uint32_t loopops = exprstate.opcount > ops ? exprstate.opcount - ops : 0;
   ExprNode *known = nullptr;
   Stmt *loop = nullptr;
-  if (exprstate.callcount == calls && !entered(s->body, false))
+  // Inline assembly counts as a call: it may use the counter itself.
+  if (exprstate.callcount == calls && !entered(s->body, false) && !effects(s).calls)
     loop = convert_counted(s, r, D, start, loopops, &known);
   bool hardware = loop && !(loop->flags & SF_UNROLL);
   // Strength reduction of the loop (s, or the counted copy `loop` inside

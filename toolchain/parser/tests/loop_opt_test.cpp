@@ -177,6 +177,9 @@ TEST(CountedForms, CountDownToZeroAndInvariantLimits) {
       // An index whose address is taken could be read or changed through it.
       {"int a[8]; int f(void){int s=0, i, *p = &i; for (i = 0; i < 100; i++) s += a[i & 7]; return s + *p;}",
        "IR_JUMPIF rel=lt", "IR_LOOP"},
+      // Inline assembly may use the counter itself.
+      {"int f(void){int i, s=0; for (i = 0; i < 8; i++) { s += 2;\n#asm\n nop\n#endasm\n } return s;}",
+       "IR_JUMPIF rel=lt", "IR_LOOP"},
       // A goto into the body would skip the counter's set-up.
       {"int a[10]; int f(int n){int i, s=0; if (n) goto in; for (i = 0; i < 10; i++) { s += a[i]; in: s++; } return s;}",
        "IR_JUMPIF rel=lt", "IR_LOOP"},
