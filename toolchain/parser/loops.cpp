@@ -570,18 +570,17 @@ Stmt *hoist_invariants(Stmt *s, uint32_t start) {
   Stmt *hoisted = nullptr, **tail = &hoisted;
   std::vector<ExprNode *> list;
   int count = 0;
-  for (; x && hoiststatement(x, s, start, exposed, list); x = block ? x->next : nullptr, count++) {
+  while (x && hoiststatement(x, s, start, exposed, list)) {
     commit(list);
+    count++;
+    Stmt *next = block ? x->next : nullptr;
     if (s->kind == SK_FOR) {
       s->init = append(s->init, x->expr);
     } else {
       *tail = x;
       tail = &x->next;
     }
-    if (!block) {
-      count++;
-      break;
-    }
+    x = next;
   }
   if (!count) return s;
   bool whole = !block;   // the body itself was hoisted
