@@ -317,6 +317,10 @@ Stmt *plainaround(Stmt *s, ExprNode *first) {
   loop->next = nullptr;
   loop->label = 0;
   loop->flags &= (uint16_t)~(SF_CASE | SF_NOEND);
+  if (s->body) {   // the body ends the loop; s itself gets its end later
+    loop->endline = s->body->endline;
+    loop->endcol = s->body->endcol;
+  }
   s->kind = SK_PLAIN;
   s->expr = first;
   s->init = s->incr = nullptr;
@@ -336,8 +340,8 @@ Stmt *guardloop(Stmt *s, ExprNode *count) {
   guard->file = s->file;
   guard->line = s->line;
   guard->col = s->col;
-  guard->endline = s->endline;
-  guard->endcol = s->endcol;
+  guard->endline = loop->endline;
+  guard->endcol = loop->endcol;
   guard->body = loop;
   ExprNode *zero = mkconst(nullptr, 0);
   zero->type = count->type;
@@ -350,7 +354,7 @@ Stmt *guardloop(Stmt *s, ExprNode *count) {
 // The index's final value stored after the loop, by its start assignment
 // reused; the store goes in the finishing pass when nothing reads the
 // index.
-void storefinal(Stmt *s, ExprNode *first, int64_t final) {
+Stmt *storefinal(Stmt *s, ExprNode *first, int64_t final) {
   Stmt *rest = newstmt(SK_EXPR);
   rest->file = s->file;
   rest->line = rest->endline = s->line;
@@ -360,13 +364,35 @@ void storefinal(Stmt *s, ExprNode *first, int64_t final) {
   first->right->type = first->left->type;
   first->left->kind |= LK_INIT;
   rest->expr = first;
-  rest->next = s->next;
-  s->next = rest;
+  return rest;
+}
+
+// The store after the loop stays with it, also where the loop is the body
+// of another statement without braces: s becomes a block of a copy of the
+// loop and the store. s keeps its labels.
+void keepafter(Stmt *s, Stmt *rest) {
+  Stmt *loop = newstmt(s->kind);
+  Stmt *link = loop->link;
+  *loop = *s;
+  loop->link = link;
+  loop->next = rest;
+  loop->label = 0;
+  loop->flags &= (uint16_t)~SF_CASE;
+  if (s->body) {
+    loop->endline = s->body->endline;
+    loop->endcol = s->body->endcol;
+  }
+  rest->next = nullptr;
+  s->kind = SK_BLOCK;
+  s->body = loop;
+  s->expr = s->init = s->incr = nullptr;
+  s->flags &= (uint16_t)(SF_CASE | SF_LABELLED);
 }
 
 // The conversion of a for loop with its record into a counted loop; the
 // loop statement that became counted (s, or a copy inside it), or null.
-Stmt *convert_counted(Stmt *s, LoopRecord *r, int D, uint32_t start, uint32_t loopops, ExprNode **known) {
+Stmt *convert_counted(Stmt *s, LoopRecord *r, int D, uint32_t start, uint32_t loopops, ExprNode **known,
+                      Stmt **after) {
   Symbol *S = r->index;
   ExprNode *test = s->expr, *incr = s->incr;
   // An index that a pointer may reach could change, or be read, behind
@@ -414,7 +440,7 @@ Stmt *convert_counted(Stmt *s, LoopRecord *r, int D, uint32_t start, uint32_t lo
     if (stored) {
       s->init = others;
       s->incr = nullptr;
-      storefinal(s, first, final);
+      *after = storefinal(s, first, final);
       S->uses = (uint16_t)std::max(0, S->uses - (D == 1 ? 1 : 2 * D - 1) - (2 * D + 1));
     }
     // The copies bind the index through an initialisation that is its
@@ -538,13 +564,15 @@ ExprNode *finish_loop(Stmt *s, LoopRecord *r, uint32_t start, uint32_t header, u
   if (exprstate.fdivmark || effects(s).fdiv) r->height++;
   uint32_t loopops = exprstate.opcount > ops ? exprstate.opcount - ops : 0;
   ExprNode *known = nullptr;
-  Stmt *loop = nullptr;
+  Stmt *loop = nullptr, *after = nullptr;   // after: the index's final value
   // Inline assembly counts as a call: it may use the counter itself.
   if (exprstate.callcount == calls && !entered(s->body, false) && !effects(s).calls)
-    loop = convert_counted(s, r, D, start, loopops, &known);
+    loop = convert_counted(s, r, D, start, loopops, &known, &after);
   bool hardware = loop && !(loop->flags & SF_UNROLL);
   // Strength reduction of the loop (s, or the counted copy `loop` inside
-  // it) belongs here, before the record goes.
+  // it) belongs here, before the record goes and the final value is put
+  // after the loop.
+  if (after) keepafter(s, after);
   pop(r, hardware);
   return known;
 }

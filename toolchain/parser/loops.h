@@ -16,8 +16,8 @@ LoopRecord *open_while_loop(void);
 // A finished for loop with its record: counted-loop conversion. start is
 // the stamp before the loop, header the one after its header; calls and
 // ops are the call and operation counts after the header. The statement
-// may gain a remainder in its next link (the index's final value), or
-// become a plain statement around the loop. Returns the assignment whose
+// may become a block of the loop and the index's final value, or a plain
+// statement around the loop. Returns the assignment whose
 // value the index is known to hold after the loop, or null. A record
 // without index (a while that stayed a while) is only closed.
 ExprNode *finish_loop(Stmt *s, LoopRecord *r, uint32_t start, uint32_t header, uint32_t calls, uint32_t ops);

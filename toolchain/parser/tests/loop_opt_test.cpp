@@ -208,6 +208,19 @@ TEST(CountedForms, CommaInitialisations) {
   runcases(cases, sizeof cases / sizeof *cases);
 }
 
+// The index's final value follows its loop also where the loop is the body
+// of another statement without braces.
+TEST(CountedForms, TheFinalValueStaysWithItsLoop) {
+  const std::string stored =
+      "IR_LOOP label=L mark=0\nIR_EXPR tree=(assign int (leaf int #0 @ 4 1) (leaf int #0 8 0 0))\n";
+  const Case cases[] = {
+      {"int f(void){int i, j, s=0; for (j = 0; j < 3; j++) for (i = 0; i <= 7; i++) s += 2; return s + i;}", stored,
+       ""},
+      {"int f(int c){int i=0, s=0; if (c) for (i = 0; i <= 7; i++) s += 2; return s + i;}", stored, ""},
+  };
+  runcases(cases, sizeof cases / sizeof *cases);
+}
+
 // The generator runs one counter: a loop around a counted loop never is one.
 TEST(CountedNesting, NoHardwareLoopAroundAnother) {
   const Case cases[] = {

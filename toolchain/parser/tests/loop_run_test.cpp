@@ -45,6 +45,7 @@ const Case kCases[] = {
     // A store through a pointer may reach an array.
     {"a[1] = 1; k = 0; q = a; do { u = a[1]; s += u; q[k + 1] = 5; k++; } while (k < 3);", 11},
     {"for (k = 2, i = 0; i < 3; i++) s += k * i; s += i;", 9},         // unrolled
+    {"for (j = 0; j < 2; j++) for (i = 0; i <= 7; i++) s += 2; s += i;", 40},   // i = 8 after
     {"for (j = 0; j < 3; j++) { for (i = 0; i < 4; i++) s += a[i]; for (i = 0; i < 4; i++) i += a[i]; }", 30},
 };
 

@@ -114,8 +114,9 @@ TEST_F(Statements, Trees) {
       {"void g(int); void f(void) { int i; i = 0; while (i < 10) g(i++); }",
        "{; for((i = 0); (i < 10)!; ) g((i++)); return;}"},
       // ... and while parsing when the body ends by stepping the index: the
-      // counted loop leaves the final value, which nothing reads.
-      {"void f(void) { int i; i = 0; while (i < 10) i++; }", "{; kind176 ; return;}"},
+      // counted loop and the index's final value, which nothing reads, form
+      // a block.
+      {"void f(void) { int i; i = 0; while (i < 10) i++; }", "{; {kind176 ;} return;}"},
       // A loop that never ends: nothing after it runs, no return is added.
       {"void g(void); int f(void) { do g(); while (1); g(); }", "{do g(); while(1) ~g();}"},
       // No known value crosses into a loop: the store goes to a[i].
