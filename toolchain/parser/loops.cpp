@@ -391,8 +391,8 @@ void keepafter(Stmt *s, Stmt *rest) {
 
 // The conversion of a for loop with its record into a counted loop; the
 // loop statement that became counted (s, or a copy inside it), or null.
-Stmt *convert_counted(Stmt *s, LoopRecord *r, int D, uint32_t start, uint32_t loopops, ExprNode **known,
-                      Stmt **after) {
+Stmt *convert_counted(Stmt *s, LoopRecord *r, int D, uint32_t start, uint32_t loopops, const Effects &fx,
+                      ExprNode **known, Stmt **after) {
   Symbol *S = r->index;
   ExprNode *test = s->expr, *incr = s->incr;
   // An index that a pointer may reach could change, or be read, behind
@@ -471,7 +471,7 @@ Stmt *convert_counted(Stmt *s, LoopRecord *r, int D, uint32_t start, uint32_t lo
     s->expr = count;
   } else if (up && op == OP_LT && first && isintconst(first->right) && first->right->value == 0 && alone &&
              !(isunsigned(underlying(S->type)) && !isunsigned(underlying(limit->type))) &&
-             invariant(limit, start, effects(s).exposed())) {
+             invariant(limit, start, fx.exposed())) {
     // (A signed limit against an unsigned index is compared unsigned: a
     // negative one is no empty count.)
     loop = guardloop(s, limit);
@@ -561,13 +561,14 @@ ExprNode *finish_loop(Stmt *s, LoopRecord *r, uint32_t start, uint32_t header, u
   if ((r->moved ? S->prevsetstamp : S->setstamp) >= header) s->flags |= SF_INDEXSET;
   // A floating division may take the counter: such a loop is no innermost
   // one. The parse marks x / y only; x /= y runs the same division.
-  if (exprstate.fdivmark || effects(s).fdiv) r->height++;
+  Effects fx = effects(s);
+  if (exprstate.fdivmark || fx.fdiv) r->height++;
   uint32_t loopops = exprstate.opcount > ops ? exprstate.opcount - ops : 0;
   ExprNode *known = nullptr;
   Stmt *loop = nullptr, *after = nullptr;   // after: the index's final value
   // Inline assembly counts as a call: it may use the counter itself.
-  if (exprstate.callcount == calls && !entered(s->body, false) && !effects(s).calls)
-    loop = convert_counted(s, r, D, start, loopops, &known, &after);
+  if (exprstate.callcount == calls && !entered(s->body, false) && !fx.calls)
+    loop = convert_counted(s, r, D, start, loopops, fx, &known, &after);
   bool hardware = loop && !(loop->flags & SF_UNROLL);
   // Strength reduction of the loop (s, or the counted copy `loop` inside
   // it) belongs here, before the record goes and the final value is put
