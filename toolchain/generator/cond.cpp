@@ -309,14 +309,40 @@ RegSet effect(ExprNode *n, RegSet free) {
   return f;
 }
 
-RegSet boolvalue(ExprNode *n, RegSet free) {
-  uint32_t type = n->type & TW_CODE;
-  if (type == IRT_DOUBLE) {
-    error("not implemented: ", "double conditional values");
-    stoprun();
+namespace {
+
+// The register a boolean or conditional value goes to: the one the caller
+// asks for when it is free, else r3 (r3 with r4 for a double), else the
+// first free one above the parameter registers. A register that holds a
+// shared value while its uses are evaluated is never taken.
+int pick(bool dbl, const RegSet &free) {
+  int first = regstate.highgen ? regstate.highgen + 1 : 4;
+  if (dbl) {
+    if (reghint >= REG_PAIR && reghint < REG_PAIRLAST && reghas(free, reghint)) return reghint;
+    if (reghas(free, REG_PAIR)) return REG_PAIR;
+    for (int r = first; r < 13; r++)
+      if (reghas(free, r + 61)) return r + 61;
+    return 0;
   }
-  int d = reghint && reghint < 33 && reghas(free, reghint) ? reghint : reghas(free, 4) ? 4 : 0;
-  if (!d) d = regfirst(free, regstate.highgen ? regstate.highgen + 1 : 4, 13);
+  if (reghint && reghint < 33 && reghas(free, reghint)) return reghint;
+  if (reghas(free, 4)) return 4;
+  for (int r = first; r <= 13; r++)
+    if (reghas(free, r)) return r;
+  return 0;
+}
+
+int destination(bool dbl, RegSet free) {
+  regandnot(free, heldregs);
+  int d = pick(dbl, free);
+  if (d) regdel(regstate.untouched, d);
+  return d;
+}
+
+}  // namespace
+
+RegSet boolvalue(ExprNode *n, RegSet free) {
+  bool dbl = (n->type & TW_CODE) == IRT_DOUBLE;
+  int d = destination(dbl, free);
   if (!d) {
     regclear(free);
     return free;
@@ -329,7 +355,7 @@ RegSet boolvalue(ExprNode *n, RegSet free) {
               (n->op == 159 && isintconst(n->third) && isintconst(n->right) &&
                ((cond->op == 148 && n->third->value == 1 && n->right->value == 0) ||
                 (cond->op == 155 && n->third->value == 0 && n->right->value == 1)));
-  if (!calls && ones && isint(cond->left) && isint(cond->right)) {
+  if (!calls && ones && isint(n) && isint(cond->left) && isint(cond->right)) {
     ExprNode *v = cond->left;
     if (!(isintconst(cond->right) && cond->right->value == 0)) {
       v = newnode();

@@ -204,10 +204,8 @@ static void externsym(void) {
   getlong(nullptr);
   if (flags & SF_BUILTIN) {
     // A builtin is declared only when a call could not be expanded in place.
-    bool used = false;
-    for (const Builtin &b : builtins)
-      if (name == b.name && (datastate.builtinmask & b.bit)) used = true;
-    if (!used) return;
+    const Builtin *b = findbuiltin(name.c_str());
+    if (!b || !(datastate.builtinmask & b->bit)) return;
   }
   bool islong = !(flags & SF_SMALL) && ((flags & SF_EXT) || !(flags & SF_CONST) || (genopts.cm & 2));
   emit(islong ? " xref.l %p;" : " xref %p;", name);

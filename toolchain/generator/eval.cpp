@@ -304,7 +304,8 @@ static RegSet evaluate1(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
     case 145: case 146:
       free = evalassign(n, w, free, 0x20032);
       break;
-    case 105: case 113: case 169: case 180: notyet("calls");
+    case 105: case 169: free = callexpr(n, w, free); break;
+    case 113: case 180: free = asmcall(n, w, free); break;
     case 90: case 130: case 143: case 144: case 148: case 149: case 150: case 155: case 157: case 159:
       free = (w & WM_NOVALUE) ? effect(n, free) : boolvalue(n, free);
       if (w & WM_NOVALUE) return free;
@@ -674,6 +675,9 @@ RegSet loadaddress(const ExprNode *d, ExprNode *x, uint32_t w, RegSet free) {
     if (l.base == REG_FRAME) {
       l.flags |= 0x800;
       l.push = fn.pushdepth;
+      // A parameter whose address is taken lives in its slot: the
+      // prologue stores it there.
+      if (!l.index && regany(regstate.params) && l.value >= 0 && paramlookup(l, nullptr)) fn.frameuse |= FU_STOREPARAMS;
     }
     put(l.index ? " add " : " la ");
     if (!(l.index && l.base == r)) put(reg + ",");

@@ -163,6 +163,10 @@ const std::string &prologue(void) {
 
   // 10.-11. Parameters that stay in their registers; the parameter area.
   regor(rs.keptparams, rs.untouched);
+  // A parameter read from its slot is stored there even when its register
+  // stayed untouched (the second word of a double, another byte of a char).
+  for (const ParamRec *p = rs.paramlist; p; p = p->link)
+    if (p->inslot && p->reg) regdel(rs.keptparams, (int)p->reg);
   regandnot(rs.untouched, rs.regvars);
   rs.argsize -= (uint32_t)rs.paramend;
   if (!(fn.frameuse & FU_TEMP)) {
@@ -215,6 +219,9 @@ const std::string &prologue(void) {
         continue;
       }
       if (!(fn.frameuse & FU_STOREPARAMS)) continue;
+      // A slot beyond the reserved area lies in the caller's frame: that
+      // parameter stays in its register and is never read from memory.
+      if (slotend(p) > rs.paramend) continue;
       if ((hdrflags & IRF_FLOATREGS) && (p->type == IRT_FLOAT || p->type == IRT_DOUBLE)) continue;
       if (reg >= REG_PAIR && reg <= REG_PAIRLAST) {
         emit(" stw %p,OFST+%l(r1);", physreg(reg - 61), p->offset);

@@ -275,6 +275,7 @@ struct ParamRec {
   uint32_t type;           // type code; pointers are kept as 8
   uint32_t reg;            // register number (a pair for a double in r-registers)
   Loc loc;                 // its frame slot, for code selection
+  bool inslot;             // read from its slot: the prologue must store it
 };
 enum { MAXPARAMS = 8 };
 
@@ -316,6 +317,7 @@ struct Checkpoint {
   int32_t sizecount, pushdepth;
   uint32_t frameuse;
   int32_t framelow, framecur, tempcur, templow;
+  int highgen;             // a call lowers it for the code after it
   RegSet extra;
 };
 void regsave(Checkpoint &cp, const RegSet *extra);
@@ -363,6 +365,7 @@ struct DataState {
   uint16_t swdispatch = 0, swdefault = 0;   // the open IR_SWITCH
   bool asmrun = false;     // file-level IR_ASM chunks are being written
   int asmsect = 0;         // the section that was current before them
+  unsigned asmlabel = 0;   // the label "$L" stands for in inline assembler, 0 until used
 };
 extern DataState datastate;
 
@@ -673,6 +676,38 @@ RegSet jumpcode(ExprNode *tree, unsigned t, unsigned f, RegSet free);
 RegSet effect(ExprNode *tree, RegSet free);
 RegSet boolvalue(ExprNode *node, RegSet free);
 
+// Inline assembler: a text into the code buffer, an assembler line record
+// inside a function as a statement of its own, and the _asm forms (113 and
+// 180) of expressions.
+void asmtext(const char *text, size_t n);
+void asmstmt(const std::string &text);
+RegSet asmcall(ExprNode *node, uint32_t wanted, RegSet free);
+
 // The begin and the end of a counted loop ("mtctr" and "bdnz").
 void loopbegin(ExprNode *count, unsigned label);
 void loopend(void);
+
+// ---------------------------------------------------------------------------
+// Calls
+
+// A call node (169 with arguments, 105 without): the failure set when a
+// scratch register is held, since none survives the call.
+RegSet callexpr(ExprNode *call, uint32_t wanted, RegSet free);
+// Places the arguments of a chain of 165 nodes (or a single argument):
+// parameter registers from the mask (0x00ff00ff, or 0 for all on the
+// stack) as a prefix, the rest in one stack area reserved at once, with a
+// structure result's address (slot, may be null) at 0(r1) below them.
+// Answers the bytes of the area; held gets the parameter registers that
+// hold arguments.
+int32_t pushargs(ExprNode *list, uint32_t mask, ExprNode *slot, RegSet &free, RegSet &held);
+// Sets the call's result location (r3, the pair r3:r4 for a double, fr3
+// with float registers), popping a structure result's address into r3
+// when the value is wanted; answers the bytes it popped.
+int32_t callresult(ExprNode *call, uint32_t wanted);
+// A call of a name with the builtin flag, expanded in place: true when
+// done (the node's location set and free updated, the failure set when the
+// expansion found no registers); false when a real call must follow. Asked
+// first for every call node, so it checks the flag itself.
+bool builtincall(ExprNode *call, uint32_t wanted, RegSet &free);
+// The builtin a name text stands for, or null.
+const Builtin *findbuiltin(const char *name);

@@ -82,12 +82,6 @@ static void readheader(const char *inname) {
   selsect(SC_TEXT);
 }
 
-static void notimplemented(int code) {
-  const IrRecordDef *def = irrecorddef((uint8_t)code);
-  error("record not implemented: ", def ? def->name : "IR_SWITCH");
-  stoprun();
-}
-
 // After a function's records: reachability, the prologue, the layout and
 // the body.
 static void finishfunction(void) {
@@ -203,9 +197,12 @@ static int function(void) {
         break;
       }
       case IR_SWITCHDISPATCH: switchrec(); break;
-      case IR_ASM:
-        notimplemented(code);
+      case IR_ASM: {
+        std::string text;
+        for (int n = getbyte(); n > 0; n--) text += (char)getbyte();
+        asmstmt(text);
         break;
+      }
       default:
         if (irisswitchval(code)) {
           jumprec(code);

@@ -57,8 +57,10 @@ void putoperand(const ExprNode *f, int adj, int size) {
   bool named = l.name && *l.name;
   bool stackrel = l.flags & 0x800;
   int64_t n = l.value;
-  if (base == REG_FRAME) n += fn.pushdepth;
+  // A frame slot is as far above r1 as the pushes since the frame was
+  // entered; a stack-relative one counts those recorded with it instead.
   if (stackrel) n += l.push;
+  else if (base == REG_FRAME) n += fn.pushdepth;
   if (mem) {
     n += adj & 7;
   } else if (!named) {

@@ -207,6 +207,7 @@ void readregvar(void) {
   p->loc.indir = 1;
   p->loc.value = (int32_t)offset;
   p->loc.flags = (uint32_t)reg;
+  p->inslot = false;
   regstate.paramlist = p;
   regstate.paramcount++;
   if (reg) {
@@ -255,9 +256,11 @@ void readsaved(void) {
 // ---------------------------------------------------------------------------
 // Parameter lookups
 
+// The parameter whose slot holds the offset: the second word of a double
+// belongs to it too.
 static ParamRec *paramat(int32_t offset) {
   for (ParamRec *p = regstate.paramlist; p; p = p->link)
-    if (p->offset == offset) return p;
+    if (offset >= p->offset && offset < p->offset + (p->type == IRT_DOUBLE ? 8 : 4)) return p;
   return nullptr;
 }
 
@@ -274,12 +277,14 @@ int paramlookup(Loc &loc, RegSet *set) {
   int32_t want = 0;
   if (code == IRT_CHAR || code == IRT_UCHAR || code == IRT_BF8) want = 3;
   else if (code == IRT_SHORT || code == IRT_USHORT || code == IRT_BF16) want = 2;
-  if (within == want && reghas(regstate.untouched, (int)p->reg) && reghas(*set, (int)p->reg)) {
+  bool start = (loc.value & ~3) == p->offset;
+  if (start && within == want && reghas(regstate.untouched, (int)p->reg) && reghas(*set, (int)p->reg)) {
     loc.base = (uint8_t)p->reg;
     regdel(*set, (int)p->reg);
     return 1;
   }
   regdel(regstate.keptparams, (int)p->reg);
+  p->inslot = true;
   return 0;
 }
 
@@ -306,6 +311,7 @@ void regsave(Checkpoint &cp, const RegSet *extra) {
   cp.framecur = fn.framecur;
   cp.tempcur = fn.tempcur;
   cp.templow = fn.templow;
+  cp.highgen = regstate.highgen;
   if (extra) cp.extra = *extra;
 }
 
@@ -323,5 +329,6 @@ void regrestore(const Checkpoint &cp, RegSet *extra) {
   fn.framecur = cp.framecur;
   fn.tempcur = cp.tempcur;
   fn.templow = cp.templow;
+  regstate.highgen = cp.highgen;
   if (extra) *extra = cp.extra;
 }

@@ -199,6 +199,16 @@ static ExprNode *rewrite(ExprNode *n) {
         n->right->value += in->right->value;
         n->left = in->left;
       }
+      // (&a + x) + c: the constant goes into the address, as a[x][c] would
+      // give it; an unrolled loop with its index bound writes this shape.
+      if (in->op == 222 && isintconst(n->right) && promorank[code(in)] == promorank[code(n)]) {
+        for (ExprNode *a : {in->left, in->right})
+          if (a->op == 0 && !a->indir && !a->reg && a->name && *a->name) {
+            a->value += n->right->value;
+            in->type = n->type;
+            return in;
+          }
+      }
       break;
     }
   }

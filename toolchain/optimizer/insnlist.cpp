@@ -293,6 +293,10 @@ InsnNode *ParseLine(const char *text) {
   if (e.attributes & ATTR_BYTE) n->width = 1;
   else if (e.attributes & ATTR_HALF) n->width = 2;
 
+  if (e.name[0] == 'a' && !record && (strcmp(e.name, "andi") == 0 || strcmp(e.name, "andis") == 0)) {
+    // Book E has only the record form of these: the assembler writes andi. for andi.
+    if (!optstate.vle) n->defSpecial |= SP_CR0;
+  }
   if (e.name[0] == 'a' && optstate.vle && n->operandCount == 2 && !record &&
       (strcmp(e.name, "andi") == 0 || strcmp(e.name, "andis") == 0)) {
     int32_t v = 0;

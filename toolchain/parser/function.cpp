@@ -351,6 +351,7 @@ Stmt *parse_block(Stmt *loop, Stmt *brk, Stmt *block) {
   Stmt **tail = &block->body;
   if (expansion) bind_inline_parameters(block, tail);
   localdeclarations(tail);
+  if (outermost) anchor_temporary();
   Reach r{};
   for (Stmt *x = block->body; x; x = x->next) reach(r, x);
   Stmt *last = nullptr;   // a while after it may become a for

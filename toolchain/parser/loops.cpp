@@ -367,28 +367,6 @@ Stmt *storefinal(Stmt *s, ExprNode *first, int64_t final) {
   return rest;
 }
 
-// The store after the loop stays with it, also where the loop is the body
-// of another statement without braces: s becomes a block of a copy of the
-// loop and the store. s keeps its labels.
-void keepafter(Stmt *s, Stmt *rest) {
-  Stmt *loop = newstmt(s->kind);
-  Stmt *link = loop->link;
-  *loop = *s;
-  loop->link = link;
-  loop->next = rest;
-  loop->label = 0;
-  loop->flags &= (uint16_t)~SF_CASE;
-  if (s->body) {
-    loop->endline = s->body->endline;
-    loop->endcol = s->body->endcol;
-  }
-  rest->next = nullptr;
-  s->kind = SK_BLOCK;
-  s->body = loop;
-  s->expr = s->init = s->incr = nullptr;
-  s->flags &= (uint16_t)(SF_CASE | SF_LABELLED);
-}
-
 // The conversion of a for loop with its record into a counted loop; the
 // loop statement that became counted (s, or a copy inside it), or null.
 Stmt *convert_counted(Stmt *s, LoopRecord *r, int D, uint32_t start, uint32_t loopops, const Effects &fx,
@@ -570,15 +548,14 @@ ExprNode *finish_loop(Stmt *s, LoopRecord *r, uint32_t start, uint32_t header, u
   if (exprstate.callcount == calls && !entered(s->body, false) && !fx.calls)
     loop = convert_counted(s, r, D, start, loopops, fx, &known, &after);
   bool hardware = loop && !(loop->flags & SF_UNROLL);
-  // Strength reduction of the loop (s, or the counted copy `loop` inside
-  // it) belongs here, before the record goes and the final value is put
-  // after the loop.
-  if (after) keepafter(s, after);
+  reduce_strength(s, S, D);
+  if (after) place_after(s, after);
   pop(r, hardware);
   return known;
 }
 
 void resetloops(void) {
+  resetstrength();
   while (top) {
     LoopRecord *o = top->outer;
     freeblock(top, nullptr);

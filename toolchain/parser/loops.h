@@ -30,3 +30,15 @@ Stmt *hoist_invariants(Stmt *s, uint32_t start);
 // variable when the step is by 1.
 bool while_to_for(Stmt *s, Stmt *previous, LoopRecord *r);
 void resetloops(void);
+
+// Strength reduction (strength.cpp). The function's anchor temporary, made
+// after the declarations of its outermost block: the ".itmp" temporaries
+// are linked behind it, so that they all belong to that block.
+void anchor_temporary(void);
+// A finished for loop with index S at depth D: addresses stepping with the
+// index become temporaries, and the index goes when nothing else reads it.
+void reduce_strength(Stmt *s, Symbol *S, int D);
+void resetstrength(void);
+// Puts rest right after the finished loop s: s becomes a block of a copy of
+// the loop and rest, so that rest stays with the loop wherever it stands.
+void place_after(Stmt *s, Stmt *rest);

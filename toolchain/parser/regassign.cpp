@@ -118,7 +118,12 @@ int copyargument(Stmt *block, Symbol *a) {
   bool declared = (a->flags & RF_DECLREG) != 0;
   if (!(a->flags & SF_READ)) return 0;
   if (!declared && a->uses < (makescalls() ? 2 : 1)) return 0;
+  // The copy reads the argument from its place in the argument area, and
+  // the argument records name that place: it keeps its offset until the
+  // copy is written.
+  int32_t offset = a->value;
   if (!giveregister(a, declared && !(popt.a & 1))) return 0;
+  a->value = offset;
   a->cls = SC_REGARG;
   Stmt *c = regcopy(block, symleaf(a, a->type, true));
   Stmt **at = &block->body;

@@ -223,9 +223,12 @@ TEST_F(Opt, ParseSetsFrameEquateVleFlagAndDentry) {
   }
   FreeNode(ParseLine("\tvle\toff"));
   EXPECT_EQ(optstate.vle, 0);
-  n = ParseLine("\tandi\tr3,0x1234");
-  EXPECT_FALSE(n->defSpecial & SP_CR0);
-  FreeNode(n);
+  // Book E has only the record form: every andi and andis writes cr0.
+  for (const char *line : {"\tandi\tr3,0x1234", "\tandi\tr3,r4,1", "\tandis\tr3,r4,1"}) {
+    n = ParseLine(line);
+    EXPECT_TRUE(n->defSpecial & SP_CR0) << line;
+    FreeNode(n);
+  }
   n = ParseLine("\t.dentry\t\"a.c~f:-16.0.0.0\"");
   EXPECT_EQ(optstate.dentry, n);
   FreeNode(n);

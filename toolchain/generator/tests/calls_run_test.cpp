@@ -1,0 +1,211 @@
+// Calls run on the simulator: the caller's argument layout must be the one
+// the parser gives the callee, so each program is compiled from C by
+// tpppc and tgppc, assembled, linked after a small start-up code, and run
+// by isaprobe. Each program checks itself and returns 100, or the number
+// of the first check that failed. Addresses are formed without the literal
+// pool (-nt): a second function's pool is not where "la r2,L" and "L(r2)"
+// together expect it.
+#include <gtest/gtest.h>
+
+#include "testkit.h"
+
+namespace {
+
+using testkit::quote;
+using testkit::run;
+
+struct Program {
+  const char *name;
+  const char *source;
+};
+
+void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }
+
+const Program programs[] = {
+    {"registers", R"(
+int add3(int a, int b, int c) { return a * 100 + b * 10 + c; }
+int fact(int n) { return n <= 1 ? 1 : n * fact(n - 1); }
+int ten(int a, int b, int c, int d, int e, int f, int g, int h, int i, int j) {
+  return a + b * 2 + c * 3 + d * 4 + e * 5 + f * 6 + g * 7 + h * 8 + i * 9 + j * 10;
+}
+int mid(int a, double d, int b) { return a * 10 + b; }
+int late(int a, int b, int c, int d, int e, int f, int g, double h, int i) { return a + g * 10 + i * 100; }
+int id(int x) { return x; }
+int swap(int a, int b) { return add3(b, a, 0); }
+double two(int x) { return 2.0; }
+int words(int a, double d, int b) { int *p = (int *)&d; return a * 10 + b + (p[0] == 0x40000000) * 100 + (p[1] == 0) * 1000; }
+int low(int a, double d, int b) { return ((int *)&d)[1] + a + b; }
+int main(void) {
+  if (add3(1, 2, 3) != 123) return 1;
+  if (fact(6) != 720) return 2;
+  if (ten(1, 2, 3, 4, 5, 6, 7, 8, 9, 10) != 385) return 3;
+  if (mid(1, 2.0, 3) != 13) return 4;
+  if (late(1, 2, 3, 4, 5, 6, 7, 8.0, 9) != 971) return 5;
+  if (add3(id(1), id(2), id(3)) != 123) return 6;
+  if (ten(id(1), 2, 3, 4, 5, 6, 7, 8, id(9), id(10)) != 385) return 7;
+  if (id(id(3) + id(4)) != 7) return 8;
+  if (swap(1, 2) != 210) return 9;
+  if (words(1, 2.0, 3) != 1113) return 10;
+  if (words(1, two(0), 3) != 1113) return 11;
+  if (low(1, 1.0000000000000004, 2) != 5) return 12;
+  return 100;
+}
+)"},
+    {"structures", R"(
+struct S { int a, b, c, d; };
+struct T { int a, b, c; };
+struct C { char x, y, z; };
+struct Q { char a, b, c, d, e, f; };
+struct R { int w[10]; };
+int s16(struct S s, int b) { return s.a + s.b * 2 + s.c * 3 + s.d * 4 + b * 100; }
+int s12(struct T t) { return t.a * 7 + t.b * 11 + t.c * 13; }
+int s3(int a, struct C c, int b) { return a + c.x + c.y * 2 + c.z * 3 + b * 100; }
+int s6(int a, struct Q q, int b) { return a + q.a + q.f * 2 + b * 100; }
+int s40(struct R r) { int i, t = 0; for (i = 0; i < 10; i++) t += r.w[i] * (i + 1); return t; }
+struct S mk(int x) { struct S s; s.a = x; s.b = x + 1; s.c = x + 2; s.d = x + 3; return s; }
+struct R mr(int x) { struct R r; int i; for (i = 0; i < 10; i++) r.w[i] = x + i; return r; }
+struct S sadd(struct S x, int k, struct S y) {
+  struct S r; r.a = x.a + y.a * k; r.b = x.b + y.b; r.c = x.c + y.c; r.d = x.d + y.d; return r;
+}
+struct T late(int a, int b, int c, int d, int e, int f, int g, int h, int i) {
+  struct T t; t.a = a + i; t.b = h; t.c = g; return t;
+}
+struct T turn(struct T t) { struct T r; r.a = t.c; r.b = t.a; r.c = t.b; return r; }
+int mix(struct C c0, struct T t, struct C c1) { return c0.x + t.b * 10 + c1.z * 100; }
+struct S *ps;
+int main(void) {
+  struct S s; struct T t, u; struct C c; struct Q q; struct R r; int i;
+  s.a = 1; s.b = 2; s.c = 3; s.d = 4;
+  t.a = 1; t.b = 2; t.c = 3;
+  c.x = 1; c.y = 2; c.z = 3;
+  q.a = 1; q.b = 2; q.c = 3; q.d = 4; q.e = 5; q.f = 6;
+  for (i = 0; i < 10; i++) r.w[i] = i;
+  if (s16(s, 6) != 630) return 1;
+  if (s12(t) != 68) return 2;
+  if (s3(5, c, 7) != 719) return 3;
+  if (s6(5, q, 7) != 718) return 4;
+  if (s40(r) != 330) return 5;
+  s = mk(10);
+  if (s.a != 10 || s.d != 13) return 6;
+  if (mk(20).c != 22) return 7;
+  if (s16(mk(1), 2) != 230) return 8;
+  ps = &s;
+  if (s16(*ps, 1) != 10 + 22 + 36 + 52 + 100) return 9;
+  if (s40(mr(1)) != 385) return 10;
+  mk(3);
+  s = sadd(mk(1), 10, mk(2));
+  if (s.a != 21 || s.b != 5 || s.d != 9) return 11;
+  t = late(1, 2, 3, 4, 5, 6, 7, 8, 9);
+  if (t.a != 10 || t.b != 8 || t.c != 7) return 12;
+  if (sadd(s, 1, s).d != 18) return 13;
+  *ps = mk(7);
+  if (s.d != 10) return 14;
+  u = turn(t);
+  if (u.a != 7 || u.b != 10 || u.c != 8) return 15;
+  if (mix(c, t, c) != 381) return 16;
+  return 100;
+}
+)"},
+    {"pointers", R"(
+int add(int a, int b) { return a + b; }
+int sub(int a, int b) { return a - b; }
+int apply(int (*f)(int, int), int x, int y) { return f(x, y) * 10 + f(y, x); }
+int (*pick(int k))(int, int) { return k ? sub : add; }
+int (*op)(int, int) = sub;
+int sum(int n, ...) { int *p = &n; int i, t = 0; for (i = 1; i <= n; i++) t += p[i] * i; return t; }
+int main(void) {
+  if (apply(add, 2, 3) != 55) return 1;
+  if (apply(sub, 5, 2) != 27) return 2;
+  if (pick(0)(4, 3) != 7 || pick(1)(4, 3) != 1) return 3;
+  if (op(9, 4) != 5) return 4;
+  if (sum(3, 10, 20, 30) != 140) return 5;
+  if (add(pick(1)(9, 4), sum(2, 1, 1)) != 8) return 6;
+  return 100;
+}
+)"},
+    {"values", R"(
+signed char sc(int x) { return x; }
+unsigned char uc(int x) { return x; }
+short ss(int x) { return x; }
+int sq(int x) { return x * x; }
+int narrow(char a, short b, unsigned char c, int d) { return a + b + c + d; }
+int homes(char a, short b) { char *p = &a; short *q = &b; return *p * 1000 + *q; }
+int g = 5;
+int two(int a, int b) { return a * 10 + b; }
+int arr[5];
+int *pp;
+int sel(int c) { switch (c) { case 1: return 11; case 2: return 22; case 3: return 33; case 4: return 44; } return 0; }
+int main(void) {
+  int i, x = 0;
+  if (sc(200) != -56) return 1;
+  if (uc(300) != 44) return 2;
+  if (ss(40000) != 40000 - 65536) return 3;
+  if (g + sq(3) != 14) return 4;
+  if (sq(2) + sq(3) * sq(4) != 148) return 5;
+  for (i = 0; i < 5; i++) x += sq(i);
+  if (x != 30) return 6;
+  if (sel(sq(1) + 2) != 33) return 7;
+  switch (sq(1) + 1) { case 2: break; default: return 8; }
+  if (!sq(1) || sq(0)) return 9;
+  x = g ? sq(2) : sq(3);
+  if (x != 4) return 10;
+  if (two(g ? sq(3) : 2, 3) != 93) return 11;
+  for (i = 0; i < 5; i++) arr[i] = i;
+  for (i = 0; i < 5; i++) arr[i] += sq(i);
+  if (arr[4] != 20 || arr[2] != 6) return 12;
+  pp = arr;
+  *pp++ = two(1, 2);
+  if (arr[0] != 12 || pp != arr + 1) return 13;
+  arr[sq(2) - 2] = two(sq(1), sq(2));
+  if (arr[2] != 14) return 14;
+  g = sq(g);
+  if (g != 25) return 15;
+  if (narrow(253, 65000, 300, 0) != -3 - 536 + 44) return 16;
+  if (homes(2, 7) != 2007) return 17;
+  return 100;
+}
+)"},
+};
+
+// Start-up code: calls main, then a word the simulator does not know stops
+// the run with main's result in r3. The jump table routine serves dense
+// switches.
+const char startcode[] =
+    "\txref\t_main\n\txdef\t_start\n_start:\n\tbl\t_main\n\tdc.l\t0\n"
+    "\txdef\tc_jrtab\nc_jrtab:\n\tmflr\tr11\n\tslwi\tr3,r3,2\n\tlwzx\tr11,r11,r3\n\tmtlr\tr11\n\tblr\n";
+
+std::string bin(const char *tool) { return testkit::bindir() + "/" + tool + " "; }
+
+class CallsRun : public ::testing::TestWithParam<Program> {};
+
+// Runs a step in d; its messages are failures.
+bool step(const testkit::TempDir &d, const std::string &cmd) {
+  testkit::RunResult r = run("cd " + quote(d.path()) + " && " + cmd);
+  EXPECT_EQ(r.status, 0) << cmd << "\n" << r.out << r.err;
+  return r.status == 0;
+}
+
+int runprogram(const testkit::TempDir &d) {
+  if (!step(d, bin("tpppc") + "-m 0x3030 -o p.ir p.c") || !step(d, bin("tgppc") + "-no -nt -o p.s p.ir") ||
+      !step(d, bin("tappc") + "-o p.o p.s") || !step(d, bin("tappc") + "-o start.o start.s") ||
+      !step(d, bin("tlppc") + "-o p.out -booke -b .text=0x1000 start.o p.o"))
+    return -1;
+  testkit::RunResult r = run("cd " + quote(d.path()) + " && " + testkit::tooldir() +
+                             "/isaprobe run -v 0xffffffff p.out r1=0x80000");
+  EXPECT_NE(r.err.find("stopped at 0x00001004"), std::string::npos) << "main did not return\n" << r.err;
+  size_t at = r.out.find("\nr3=");
+  if (at == std::string::npos) return -1;
+  return (int)strtoul(r.out.c_str() + at + 4, nullptr, 16);
+}
+
+TEST_P(CallsRun, ReturnsFromMain) {
+  testkit::TempDir d;
+  testkit::writefile(d.file("p.c"), GetParam().source);
+  testkit::writefile(d.file("start.s"), startcode);
+  EXPECT_EQ(runprogram(d), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, CallsRun, ::testing::ValuesIn(programs),
+                         [](const ::testing::TestParamInfo<Program> &p) { return std::string(p.param.name); });
+
+}  // namespace
