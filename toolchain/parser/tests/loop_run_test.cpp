@@ -66,19 +66,20 @@ TEST(LoopRuns, RewrittenLoopsComputeWhatTheSourceSays) {
                                                   "  unsigned u2;\n"
                                                   "  for (i = 0; i < 16; i++) a[i] = i + 1;\n  ") +
                                           c.body + "\n  return s;\n}\n");
-    // Without the optimizer: its reordering is not what is tested here.
-    r = run(cd + bin + "tqppc -no t.c");
-    ASSERT_EQ(r.status, 0) << c.body << "\n" << r.out << r.err;
-    r = run(cd + bin + "tlppc -o t.lnk -b .text=0 -booke start.o t.o");
-    ASSERT_EQ(r.status, 0) << c.body << "\n" << r.out << r.err;
-    std::string dump = run(cd + tools + "odump -n t.lnk").out;
-    size_t at = dump.find("symbol __vle__ value=");
-    ASSERT_NE(at, std::string::npos) << dump;
-    std::string vle = "0x" + dump.substr(at + 21, 8);
-    testkit::writefile(d.file("t.img"), linktest::rawimage(testkit::readfile(d.file("t.lnk"))));
-    r = run(cd + tools + "isaprobe run -v " + vle + " t.img r1=0x8000");
-    char want[24];
-    snprintf(want, sizeof want, "r3=%08x\n", (unsigned)c.result);
-    EXPECT_NE(r.out.find(want), std::string::npos) << c.body << "\n" << r.out << r.err;
+    for (const char *opts : {"", "-no "}) {   // with and without the optimizer
+      r = run(cd + bin + "tqppc " + opts + "t.c");
+      ASSERT_EQ(r.status, 0) << opts << c.body << "\n" << r.out << r.err;
+      r = run(cd + bin + "tlppc -o t.lnk -b .text=0 -booke start.o t.o");
+      ASSERT_EQ(r.status, 0) << c.body << "\n" << r.out << r.err;
+      std::string dump = run(cd + tools + "odump -n t.lnk").out;
+      size_t at = dump.find("symbol __vle__ value=");
+      ASSERT_NE(at, std::string::npos) << dump;
+      std::string vle = "0x" + dump.substr(at + 21, 8);
+      testkit::writefile(d.file("t.img"), linktest::rawimage(testkit::readfile(d.file("t.lnk"))));
+      r = run(cd + tools + "isaprobe run -v " + vle + " t.img r1=0x8000");
+      char want[24];
+      snprintf(want, sizeof want, "r3=%08x\n", (unsigned)c.result);
+      EXPECT_NE(r.out.find(want), std::string::npos) << opts << c.body << "\n" << r.out << r.err;
+    }
   }
 }
