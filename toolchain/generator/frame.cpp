@@ -37,7 +37,9 @@ int32_t litpool(ExprNode *node, bool near) {
     framestate.poollabel = newlabel();
     framestate.poolname = labtext(framestate.poollabel);
   }
-  node->name = framestate.poolname.c_str();
+  // r2 holds the pool's address, so an entry is addressed by its offset
+  // alone: the label as displacement would add the pool's address twice.
+  node->name = "";
   node->indir = 1;
   node->value = (int32_t)(4 * i);
   node->reg = 3;

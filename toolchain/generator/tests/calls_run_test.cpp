@@ -2,9 +2,8 @@
 // the parser gives the callee, so each program is compiled from C by
 // tpppc and tgppc, assembled, linked after a small start-up code, and run
 // by isaprobe. Each program checks itself and returns 100, or the number
-// of the first check that failed. Addresses are formed without the literal
-// pool (-nt): a second function's pool is not where "la r2,L" and "L(r2)"
-// together expect it.
+// of the first check that failed. Each runs twice: addresses loaded from
+// each function's literal pool, and formed without it (-nt).
 #include <gtest/gtest.h>
 
 #include "testkit.h"
@@ -185,8 +184,8 @@ bool step(const testkit::TempDir &d, const std::string &cmd) {
   return r.status == 0;
 }
 
-int runprogram(const testkit::TempDir &d) {
-  if (!step(d, bin("tpppc") + "-m 0x3030 -o p.ir p.c") || !step(d, bin("tgppc") + "-no -nt -o p.s p.ir") ||
+int runprogram(const testkit::TempDir &d, const char *genopts) {
+  if (!step(d, bin("tpppc") + "-m 0x3030 -o p.ir p.c") || !step(d, bin("tgppc") + genopts + " -o p.s p.ir") ||
       !step(d, bin("tappc") + "-o p.o p.s") || !step(d, bin("tappc") + "-o start.o start.s") ||
       !step(d, bin("tlppc") + "-o p.out -booke -b .text=0x1000 start.o p.o"))
     return -1;
@@ -202,7 +201,8 @@ TEST_P(CallsRun, ReturnsFromMain) {
   testkit::TempDir d;
   testkit::writefile(d.file("p.c"), GetParam().source);
   testkit::writefile(d.file("start.s"), startcode);
-  EXPECT_EQ(runprogram(d), 100);
+  EXPECT_EQ(runprogram(d, "-no -nt"), 100);
+  EXPECT_EQ(runprogram(d, "-no"), 100) << "through the literal pools";
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, CallsRun, ::testing::ValuesIn(programs),
