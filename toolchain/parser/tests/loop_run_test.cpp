@@ -26,7 +26,7 @@ bool chainbuilt() {
 }
 
 struct Case {
-  const char *body;   // statements of t(n); a[k] holds k + 1, p points to g
+  const char *body;   // statements of t(n); a[k] holds k + 1, p points to g, A is global
   int result;         // s
 };
 
@@ -42,7 +42,8 @@ const Case kCases[] = {
     {"i = 0; while (i < 5) { s += a[i]; i++; } s += i;", 20},          // made a counted for
     {"k = 0; do { u = n * 2; s += u; k++; } while (k < 3);", 60},      // u hoisted
     {"k = 0; g = 1; do { u = g; s += u; *p = 5; k++; } while (k < 3);", 11},   // g changes
-    // A store through a pointer may reach an array.
+    // A store through a pointer may reach an array, a global one too.
+    {"A[1] = 1; k = 0; q = A; do { u = A[1]; s += u; q[k + 1] = 5; k++; } while (k < 3);", 11},
     {"a[1] = 1; k = 0; q = a; do { u = a[1]; s += u; q[k + 1] = 5; k++; } while (k < 3);", 11},
     {"for (k = 2, i = 0; i < 3; i++) s += k * i; s += i;", 9},         // unrolled
     {"for (j = 0; j < 2; j++) for (i = 0; i <= 7; i++) s += 2; s += i;", 40},   // i = 8 after
@@ -61,6 +62,7 @@ TEST(LoopRuns, RewrittenLoopsComputeWhatTheSourceSays) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   for (const Case &c : kCases) {
     testkit::writefile(d.file("t.c"), std::string("#pragma unroll 64\n"
+                                                  "int A[4];\n"
                                                   "int t(int n)\n{\n"
                                                   "  int a[16], g, i, j, k, s = 0, u, *p = &g, *q;\n"
                                                   "  unsigned u2;\n"
