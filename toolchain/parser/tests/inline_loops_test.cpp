@@ -112,6 +112,25 @@ TEST(InlineExpansion, Messages) {
   }
 }
 
+// A parameter read once may take its argument's place, but not a global's
+// that the body changes before that read: the global is copied first. An
+// argument of the caller, which the body cannot reach, still stands in.
+TEST(InlineExpansion, AGlobalArgumentIsReadBeforeTheBodyRuns) {
+  UnitRun r = compileunit("int g; void h(void);\n@inline int f(int n) { h(); return n; }\n"
+                          "@inline int e(int n) { g = 5; return n; }\n"
+                          "int k(void) { return e(g); }\nint m(int y) { return f(y); }\n",
+                          "-a6 -ns");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string c = code(r.records);
+  EXPECT_TRUE(has(c, "IR_EXPR tree=(assign int (leaf int #0 -8 4 1) (leaf int #0:81\"g\" 0 0 1))\n"
+                     "IR_EXPR tree=(assign int (leaf int #0:81\"g\" 0 0 1) (leaf int #0 5 0 0))\n"
+                     "IR_EXPR tree=(assign int (leaf int #0 -4 4 1) (leaf int #0 -8 4 1))\n"))
+      << c;
+  EXPECT_TRUE(has(c, "IR_EXPR tree=(call0 uchar (leaf ptr@0800(0800) #0:84\"h\" 0 0 1))\n"
+                     "IR_EXPR tree=(assign int (leaf int #0 -4 4 1) (leaf int #0 0 3 1))\n"))
+      << c;
+}
+
 TEST(InlineExpansion, StrlenOfALiteralIsItsLength) {
   UnitRun r = compileunit("@inline unsigned strlen(const char *);\n"
                           "int n = strlen(\"abcd\");\n"
