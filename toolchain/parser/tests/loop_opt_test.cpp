@@ -57,8 +57,7 @@ void runcases(const Case *cases, size_t n, const char *options = "-a6 -ns -sr") 
   }
 }
 
-// t = x + 1, t being the second local (locals lie from -4 down in the
-// order declared).
+// t = x + 1, x being the first argument.
 const std::string kTx = "IR_EXPR tree=(assign int (leaf int #0 @ 4 1) (add int (leaf int #0 0 3 1) (leaf int #0 1 0 0)))\n";
 
 TEST(InvariantHoisting, WhatLeavesTheLoop) {
