@@ -14,16 +14,7 @@ namespace {
 
 // The records of the unit without IR_LINE and IR_ARG, from the first
 // IR_FUNC on, with every label number shown as L.
-std::string code(const std::string &records) {
-  std::string out;
-  bool in = false;
-  for (size_t at = 0, nl; (nl = records.find('\n', at)) != std::string::npos; at = nl + 1) {
-    std::string line = records.substr(at, nl - at);
-    if (line.rfind("IR_FUNC ", 0) == 0) in = true;
-    if (in && line.rfind("IR_LINE ", 0) != 0 && line.rfind("IR_ARG ", 0) != 0) out += line + "\n";
-  }
-  return std::regex_replace(out, std::regex("label=[0-9]+"), "label=L");
-}
+std::string code(const std::string &records) { return anylabel(functionrecords(records, false)); }
 
 // Whether text holds part, where "@" in part stands for the frame offset
 // of any local (the frame's order of locals is not what this is about).
