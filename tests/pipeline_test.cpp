@@ -290,10 +290,23 @@ class Maker {
       for (int n = 1 + (int)pick(2); n > 0; n--) statement(depth + 1, in2, out);
       out += ind + "}\n";
     } else if (k < 9) {
-      std::string v = "i" + std::to_string(depth);
-      out += ind + "for (" + v + " = 0; " + v + " < " + std::to_string(2 + pick(7)) + "; " + v + "++) {\n";
-      out += in2 + "sarr[" + v + " & 7] += " + expr(1) + ";\n";
-      for (int n = 1 + (int)pick(2); n > 0; n--) statement(depth + 1, in2, out);
+      // Counted loops up and down, and one whose bound is a variable that
+      // may be below its start; the index addresses arrays in several ways.
+      std::string v = "i" + std::to_string(depth), n = std::to_string(2 + pick(7));
+      switch (pick(3)) {
+        case 0: out += ind + "for (" + v + " = 0; " + v + " < " + n + "; " + v + "++) {\n"; break;
+        case 1: out += ind + "for (" + v + " = " + n + " - 1; " + v + " >= 0; " + v + "--) {\n"; break;
+        default: out += ind + "for (" + v + " = 0; " + v + " < (int)(" + var() + " & 7u) - 1; " + v + "++) {\n";
+      }
+      std::string place = one({"sarr[", "arr["});
+      switch (pick(4)) {
+        case 0: place += v + "]"; break;
+        case 1: place += "7 - " + v + "]"; break;
+        case 2: place += "(" + v + " * 3) & 7]"; break;
+        default: place += v + " / 2]";
+      }
+      out += in2 + place + " += " + expr(1) + ";\n";
+      for (int m = 1 + (int)pick(2); m > 0; m--) statement(depth + 1, in2, out);
       out += ind + "}\n";
     } else if (k < 10) {
       out += ind + "switch (" + expr(1) + " & 7u) {\n";
