@@ -164,6 +164,65 @@ int main(void) {
   return 100;
 }
 )"},
+    // Boolean and conditional values that call, evaluated while another
+    // value holds a scratch register: another order, or a push.
+    {"conditions", R"(
+int sq(int x) { return x * x; }
+int two(int a, int b) { return a * 10 + b; }
+int g = 3;
+int main(void) {
+  int x, y;
+  x = sq(2) + (sq(3) == 9);
+  if (x != 5) return 1;
+  x = sq(2) * (sq(1) ? sq(3) : 4) + !sq(0);
+  if (x != 37) return 2;
+  y = g + (g > 2 && sq(g) == 9) + (sq(1) || g);
+  if (y != 5) return 3;
+  x = two(sq(2) > 3, g ? sq(2) : 0) + sq(g) * (sq(2) != 4 ? 100 : 1000);
+  if (x != 14 + 9000) return 4;
+  x = sq(2) - (g < 5 ? sq(g) + sq(1) : sq(4));
+  if (x != -6) return 5;
+  y = 0;
+  y += sq(g) + (sq(2) == 4) * sq(5);
+  if (y != 34) return 6;
+  return 100;
+}
+)"},
+    // Eight register parameters leave r11 and r12 as scratch registers: a
+    // load through an address in both goes into one of them.
+    {"pressure", R"(
+int r[8]; short sh[8]; char c[8];
+struct P { int x, y; } ps[8];
+int fill(int a0, int a1, int a2, int a3, int a4, int a5, int a6, int a7) {
+  int k;
+  for (k = 0; k < 8; k++) {
+    r[k] = a0 + k * 4 + a7;
+    sh[k] = a1 * k - a2;
+    c[k] = a3 - k * a6;
+    ps[k].x = a4 * k;
+    ps[k].y = a5 + r[k];
+  }
+  return r[7];
+}
+int mix(int a0, int a1, int a2, int a3, int a4, int a5, int a6, int a7) {
+  int i, j, t = 0;
+  for (i = 0; i < 8; i++)
+    for (j = 0; j < 8; j++) t += r[i] * sh[j] + c[(i + j) & 7] * ps[j].y - ps[i].x * a6 + (a7 > i ? a0 : a1);
+  return t;
+}
+int bytes(int a0, int a1, int a2, int a3, int a4, int a5, int a6, int a7) {
+  int i, t = 0;
+  for (i = 0; i < 8; i++) t += c[i & 7] * a0 + sh[(i + a1) & 7] - c[(a7 - i) & 7];
+  return t;
+}
+int main(void) {
+  if (fill(1, 2, 3, 4, 5, 6, 7, 8) != 37) return 1;
+  if (c[7] != -45 || sh[5] != 7 || ps[3].y != 27) return 2;
+  if (mix(1, 2, 3, 4, 5, 6, 7, 8) / 64 != -624) return 3;
+  if (bytes(3, 1, 2, 3, 4, 5, 6, 7) != -296) return 4;
+  return 100;
+}
+)"},
 };
 
 // Start-up code: calls main, then a word the simulator does not know stops
