@@ -88,9 +88,10 @@ void condjump(int relation, unsigned label, ExprNode *left, ExprNode *right) {
   left = rec->left;
   right = rec->right;
   bool done = false;
-  if (isintconst(right) && right->value == 0 && left->op != 102) {
+  if (isintconst(right) && right->value == 0 && left->op != 102 && left->op != 107) {
     // The value itself may set the condition ("and." and the like): its
-    // type is set aside so that the test-only forms apply.
+    // type is set aside so that the test-only forms apply. A load never
+    // sets it, and a load without a type has no form.
     Checkpoint cp;
     regsave(cp, nullptr);
     uint32_t type = left->type;
