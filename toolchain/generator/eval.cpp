@@ -267,7 +267,8 @@ RegSet heldregs;
 
 // Set for the force that ends an indirection's evaluation: the address
 // registers were made for this load alone, so the value may take one of them
-// when no other register is free.
+// when no other register is free (as it may when the force formed the
+// address itself).
 static bool loadowns = false;
 
 RegSet evaluate(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
@@ -482,6 +483,7 @@ RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
       x->loc.indir--;
       x->loc.type = IRT_UINT;
       free = force(x, 1072, free, IRT_UINT);
+      ownaddress = true;   // the address register was taken for this load
       x->loc.indir = saved.indir;
       x->loc.type = saved.type;
       x->loc.flags |= x->loc.attr & 4;
@@ -845,7 +847,19 @@ void endstmt(const StmtFrame &st) {
 void exprstmt(ExprNode *tree) {
   StmtFrame st = beginstmt();
   if (!genopts.nc) cse(&tree);
+  Checkpoint cp;
+  regsave(cp, nullptr);
   RegSet after = evaluate(tree, WM_NOVALUE, st.free, tree->type);
+  if (regfailed(after) && uncse(&tree)) {
+    // A shared value holds its register for the whole statement: with few
+    // scratch registers (eight register parameters leave two) the rest may
+    // find none. The statement is evaluated again with the value computed
+    // at each use.
+    regrestore(cp, nullptr);
+    codebuf.commit = fn.bufpos;
+    outcomes.clear();
+    after = evaluate(tree, WM_NOVALUE, st.free, tree->type);
+  }
   if (!regsame(after, st.free)) panic("VOID");
   endstmt(st);
 }

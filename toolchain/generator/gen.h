@@ -652,6 +652,7 @@ bool samevalue(const ExprNode *a, const ExprNode *b);
 // An expression statement: its code and one statement record.
 void exprstmt(ExprNode *tree);
 void cse(ExprNode **slot);         // shares repeated subexpressions of a statement
+bool uncse(ExprNode **slot);       // writes them out again; false when none were shared
 extern RegSet heldregs;            // registers holding shared values while their uses are evaluated
 
 // The frame of one statement's code: where its text starts, the frame value

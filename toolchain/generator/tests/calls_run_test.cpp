@@ -215,11 +215,19 @@ int bytes(int a0, int a1, int a2, int a3, int a4, int a5, int a6, int a7) {
   for (i = 0; i < 8; i++) t += c[i & 7] * a0 + sh[(i + a1) & 7] - c[(a7 - i) & 7];
   return t;
 }
+// p[1] is computed once and held in r11, which leaves r12 alone for the
+// rest: the statement is evaluated again with p[1] loaded at each use.
+unsigned short us;
+int shared(short a0, int a1, int a2, int a3, int a4, unsigned a5, int *p, int a7, signed char a8, unsigned char a9) {
+  us = r[((r[6] >> (p[1] & 31)) - p[1]) & 7] < r[2];
+  return us + a9;
+}
 int main(void) {
   if (fill(1, 2, 3, 4, 5, 6, 7, 8) != 37) return 1;
   if (c[7] != -45 || sh[5] != 7 || ps[3].y != 27) return 2;
   if (mix(1, 2, 3, 4, 5, 6, 7, 8) / 64 != -624) return 3;
   if (bytes(3, 1, 2, 3, 4, 5, 6, 7) != -296) return 4;
+  if (shared(1, 2, 3, 4, 5, 6, r, 8, 9, 10) != 10 || us != 0) return 5;
   return 100;
 }
 )"},
