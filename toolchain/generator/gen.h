@@ -276,6 +276,7 @@ struct ParamRec {
   uint32_t reg;            // register number (a pair for a double in r-registers)
   Loc loc;                 // its frame slot, for code selection
   bool inslot;             // read from its slot: the prologue must store it
+  bool inreg;              // read in its register: a narrow one is extended
 };
 enum { MAXPARAMS = 8 };
 

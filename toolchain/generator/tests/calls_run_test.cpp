@@ -129,6 +129,10 @@ short ss(int x) { return x; }
 int sq(int x) { return x * x; }
 int narrow(char a, short b, unsigned char c, int d) { return a + b + c + d; }
 int homes(char a, short b) { char *p = &a; short *q = &b; return *p * 1000 + *q; }
+// Read in their registers before a call sends them to their slots: still
+// extended at entry.
+int narrowcall(unsigned short a, signed char b) { int l = a + b; sq(1); return l; }
+int wide = 0x12345678;
 int g = 5;
 int two(int a, int b) { return a * 10 + b; }
 int arr[5];
@@ -161,6 +165,7 @@ int main(void) {
   if (g != 25) return 15;
   if (narrow(253, 65000, 300, 0) != -3 - 536 + 44) return 16;
   if (homes(2, 7) != 2007) return 17;
+  if (narrowcall(wide, wide) != 0x5678 + 0x78) return 18;
   return 100;
 }
 )"},
