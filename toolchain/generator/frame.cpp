@@ -213,12 +213,15 @@ const std::string &prologue(void) {
     for (const ParamRec *p = rs.paramlist; p; p = p->link) {
       if (!p->reg) continue;
       int reg = (int)p->reg;
-      if (reghas(rs.keptparams, reg) && p->type >= IRT_CHAR && p->type <= IRT_USHORT) {
+      bool kept = reghas(rs.keptparams, reg);
+      // A narrow parameter read in its register before it went to its slot
+      // (a call came after the read) is extended and then stored.
+      if ((kept || p->inreg) && p->type >= IRT_CHAR && p->type <= IRT_USHORT) {
         if (fn.frameuse & FU_EXTEND) {
           const char *how = p->type == IRT_CHAR ? "sb" : p->type == IRT_UCHAR ? "zb" : p->type == IRT_USHORT ? "zh" : "sh";
           emit(" ext%p %p;", how, physreg(reg));
         }
-        continue;
+        if (kept) continue;
       }
       if (!(fn.frameuse & FU_STOREPARAMS)) continue;
       // A slot beyond the reserved area lies in the caller's frame: that
