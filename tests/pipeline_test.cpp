@@ -30,6 +30,7 @@ const Program kPrograms[] = {
     {"loops", 38910},        {"switches", 125893},     {"blockcopy", 742},
     {"bitfields", 1520120},  {"chars", 2117759},       {"statics", 660},
     {"expressions", 33222},  {"pointers", -4041},      {"pressure", 178375123},
+    {"initlocals", 282097},
     {"recursion", 2910911},  {"manyargs", 60303},      {"structval", 2407539},
     {"livecall", 1563558},   {"callloops", 100462261}, {"manylive", 12577},
 };
