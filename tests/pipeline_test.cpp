@@ -3,9 +3,10 @@
 // jump-table routine of tests/pipeline, and run on the simulator until the
 // start-up code's stop word; main's result in r3 must be the known one. Each
 // program runs as Book E code and as VLE code, each with and without the
-// optimizer. The same sources built by the cross gcc and run under qemu-ppc
-// must give the same result, which keeps the table of results honest.
-// Programs made from seeds run the same ways against the cross gcc's result.
+// optimizer, and once with debug information. The same sources built by the
+// cross gcc and run under qemu-ppc must give the same result, which keeps the
+// table of results honest. Programs made from seeds run the four ways against
+// the cross gcc's result.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -65,8 +66,9 @@ std::string unfinished(const RunResult &r) {
 // How a program is built and run.
 struct Variant {
   const char *name;
-  bool optimize;   // through toppc
-  bool vle;        // every function VLE code (vle.h put in front)
+  bool optimize;       // through toppc
+  bool vle;            // every function VLE code (vle.h put in front)
+  bool debug = false;  // tpppc -x and tappc -x, as the driver's +debug
 };
 
 // The literal pools' section, when there is one, lies at 0, where "la r2,L"
@@ -100,7 +102,7 @@ const TempDir &fixtures(std::string *error) {
 // yet; a step that fails or says anything is a test failure.
 std::string compile(const TempDir &d, const std::string &src, const Variant &v) {
   std::string vle = v.vle ? "-h " + testkit::quote(testkit::srcdir() + "/tests/pipeline/vle.h") + " " : "";
-  RunResult r = in(d, bin("tpppc") + "-m 0x3030 " + vle + "-o p.ir " + testkit::quote(src));
+  RunResult r = in(d, bin("tpppc") + (v.debug ? "-x " : "") + "-m 0x3030 " + vle + "-o p.ir " + testkit::quote(src));
   EXPECT_TRUE(quiet("tpppc", r));
   if (r.status != 0) return "";
   r = in(d, bin("tgppc") + (v.optimize ? "" : "-no ") + (v.vle ? "-m " : "") + "-o p.s p.ir");
@@ -115,7 +117,7 @@ std::string compile(const TempDir &d, const std::string &src, const Variant &v) 
     if (r.status != 0) return "";
     text = "opt.s";
   }
-  r = in(d, bin("tappc") + "-o p.o " + text);
+  r = in(d, bin("tappc") + (v.debug ? "-x " : "") + "-o p.o " + text);
   EXPECT_TRUE(quiet("tappc", r)) << testkit::readfile(d.file(text));
   return "";
 }
@@ -154,6 +156,7 @@ const Variant kVariants[] = {
     {"VLE, tgppc -no", false, true},
     {"VLE, tgppc and toppc", true, true},
 };
+const Variant kDebug = {"Book E with debug information, tgppc and toppc", true, false, true};
 
 // The reference build: no C library, so the program runs on its own start-up
 // code (gcc_start.c), which writes main's whole result as four bytes and
@@ -182,6 +185,7 @@ TEST_P(Pipeline, Direct) { buildrun(source(GetParam()), kVariants[0], GetParam()
 TEST_P(Pipeline, Optimized) { buildrun(source(GetParam()), kVariants[1], GetParam().result, GetParam().name); }
 TEST_P(Pipeline, Vle) { buildrun(source(GetParam()), kVariants[2], GetParam().result, GetParam().name); }
 TEST_P(Pipeline, VleOptimized) { buildrun(source(GetParam()), kVariants[3], GetParam().result, GetParam().name); }
+TEST_P(Pipeline, Debug) { buildrun(source(GetParam()), kDebug, GetParam().result, GetParam().name); }
 
 // The table's result is the cross gcc's.
 TEST_P(Pipeline, Reference) {
