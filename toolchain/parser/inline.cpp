@@ -51,13 +51,7 @@ ExprNode *copyleaf(const ExprNode *n) {
   return c;
 }
 
-ExprNode *symleaf(Symbol *s) {
-  ExprNode *n = newnode(OP_LEAF);
-  n->kind = LK_MEM | LK_SYM;
-  n->sym = s;
-  n->type = (TypeRec *)underlying(s->type);
-  return n;
-}
+ExprNode *symleaf(Symbol *s) { return varleaf(s, (TypeRec *)underlying(s->type)); }
 
 ExprNode *assignto(const ExprNode *target, ExprNode *value) {
   ExprNode *e = mknode(OP_ASSIGN, copyleaf(target), convert(value, target->type));
