@@ -69,6 +69,7 @@ struct Variant {
   bool optimize;       // through toppc
   bool vle;            // every function VLE code (vle.h put in front)
   bool debug = false;  // tpppc -x and tappc -x, as the driver's +debug
+  bool driver = false; // tqppc with its shipped settings file, as a user runs it
 };
 
 // The literal pools' section, when there is one, lies at 0, where "la r2,L"
@@ -101,6 +102,13 @@ const TempDir &fixtures(std::string *error) {
 // Compiles src to p.o in d and answers "" or why the chain cannot build it
 // yet; a step that fails or says anything is a test failure.
 std::string compile(const TempDir &d, const std::string &src, const Variant &v) {
+  if (v.driver) {
+    testkit::writefile(d.file("p.c"), testkit::readfile(src));
+    RunResult r = in(d, bin("tqppc") + "p.c");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out + r.err, "p.c:\n");
+    return "";
+  }
   std::string vle = v.vle ? "-h " + testkit::quote(testkit::srcdir() + "/tests/pipeline/vle.h") + " " : "";
   RunResult r = in(d, bin("tpppc") + (v.debug ? "-x " : "") + "-m 0x3030 " + vle + "-o p.ir " + testkit::quote(src));
   EXPECT_TRUE(quiet("tpppc", r));
@@ -157,6 +165,7 @@ const Variant kVariants[] = {
     {"VLE, tgppc and toppc", true, true},
 };
 const Variant kDebug = {"Book E with debug information, tgppc and toppc", true, false, true};
+const Variant kDriver = {"Book E, tqppc", true, false, false, true};
 
 // The reference build: no C library, so the program runs on its own start-up
 // code (gcc_start.c), which writes main's whole result as four bytes and
@@ -186,6 +195,7 @@ TEST_P(Pipeline, Optimized) { buildrun(source(GetParam()), kVariants[1], GetPara
 TEST_P(Pipeline, Vle) { buildrun(source(GetParam()), kVariants[2], GetParam().result, GetParam().name); }
 TEST_P(Pipeline, VleOptimized) { buildrun(source(GetParam()), kVariants[3], GetParam().result, GetParam().name); }
 TEST_P(Pipeline, Debug) { buildrun(source(GetParam()), kDebug, GetParam().result, GetParam().name); }
+TEST_P(Pipeline, Driver) { buildrun(source(GetParam()), kDriver, GetParam().result, GetParam().name); }
 
 // The table's result is the cross gcc's.
 TEST_P(Pipeline, Reference) {
