@@ -88,9 +88,10 @@ void condjump(int relation, unsigned label, ExprNode *left, ExprNode *right) {
   left = rec->left;
   right = rec->right;
   bool done = false;
-  if (isintconst(right) && right->value == 0 && left->op != 102) {
+  if (isintconst(right) && right->value == 0 && left->op != 102 && left->op != 107) {
     // The value itself may set the condition ("and." and the like): its
-    // type is set aside so that the test-only forms apply.
+    // type is set aside so that the test-only forms apply. A load never
+    // sets it, and a load without a type has no form.
     Checkpoint cp;
     regsave(cp, nullptr);
     uint32_t type = left->type;
@@ -166,8 +167,24 @@ ExprNode *zero(void) {
   return z;
 }
 
+RegSet failed(void) {
+  RegSet s;
+  regclear(s);
+  return s;
+}
+
+// Inside an expression a value that cannot be evaluated with the registers
+// at hand answers the failure set, with everything it wrote taken back, so
+// that the enclosing operator tries another order or pushes an operand.
+RegSet giveup(const Checkpoint &cp) {
+  regrestore(cp, nullptr);
+  codebuf.commit = fn.bufpos;
+  return failed();
+}
+
 // A jump to the label when left rel right holds.
 RegSet compjump(ExprNode *left, ExprNode *right, int rel, unsigned label, RegSet free) {
+  if (regfailed(free)) return free;
   ExprNode *rec = newnode();
   rel = setcompare(rec, left, right, rel);
   if (rel == 161) return free;
@@ -176,8 +193,10 @@ RegSet compjump(ExprNode *left, ExprNode *right, int rel, unsigned label, RegSet
     return free;
   }
   condrel = rel;
+  Checkpoint cp;
+  regsave(cp, nullptr);
   RegSet f = evaluate(rec, WM_NOVALUE, free, 0);
-  if (regfailed(f)) panic("X ? Y");
+  if (regfailed(f)) return giveup(cp);
   if (!(rec->state & 0x20000)) panic("NO CC");
   if (rec->state & 0x800) {
     if (rel >= 168 && rel <= 171) panic("MAPOPS");
@@ -187,19 +206,22 @@ RegSet compjump(ExprNode *left, ExprNode *right, int rel, unsigned label, RegSet
   return f;
 }
 
-// The value of v into register d.
-RegSet evalinto(ExprNode *v, int d, uint32_t type, RegSet free, const char *tag) {
+// The value of v into register d; the failure set when it cannot be had.
+RegSet evalinto(ExprNode *v, int d, uint32_t type, RegSet free) {
+  if (regfailed(free)) return free;
+  Checkpoint cp;
+  regsave(cp, nullptr);
   int hint = reghint;
   reghint = d;
   RegSet f = evaluate(v, OC_SCRATCH, free, type);
   reghint = hint;
-  if (regfailed(f)) panic(tag);
+  if (regfailed(f)) return giveup(cp);
   if (v->loc.base != d || v->loc.indir) {
     ExprNode dest;
     dest.loc.type = type;
     dest.loc.base = (uint8_t)d;
     f = movevalue(&dest, v, f);
-    if (regfailed(f)) panic(tag);
+    if (regfailed(f)) return giveup(cp);
     regdel(f, d);
   }
   return f;
@@ -216,7 +238,8 @@ bool hascall(const ExprNode *n) {
 bool simpleleaf(const ExprNode *n) { return n->op == 0 && !(n->flags & 0x80) && isint(n); }
 
 // c ? a : b with two simple values: both into registers, the condition
-// into condition field 0, and one select.
+// into condition field 0, and one select. Short of registers it takes back
+// what it wrote and leaves the value to the jump form.
 bool selectvalue(ExprNode *n, int d, RegSet &free) {
   ExprNode *cond = n->left, *a = n->third, *b = n->right;
   if (!iscompare(cond->op) || !isint(cond->left) || !isint(cond->right) || !simpleleaf(a) || !simpleleaf(b) ||
@@ -226,13 +249,16 @@ bool selectvalue(ExprNode *n, int d, RegSet &free) {
   int rel = setcompare(rec, cond->left, cond->right, truerel(cond->op));
   if (rel == 139 || rel == 161) return false;
   uint32_t type = n->type & TW_CODE;
+  Checkpoint cp;
+  regsave(cp, nullptr);
   RegSet f = evaluate(a, OC_SCRATCH, free, type);
-  if (regfailed(f)) panic("ISEL X");
   f = evaluate(b, OC_SCRATCH, f, type);
-  if (regfailed(f)) panic("ISEL Y");
   condrel = rel;
   f = evaluate(rec, WM_NOVALUE, f, 0);
-  if (regfailed(f)) panic("X ? Y");
+  if (regfailed(f)) {
+    giveup(cp);
+    return false;
+  }
   if (!(rec->state & 0x20000)) panic("NO CC");
   // The bit tested, and whether the operands change places.
   const char *bit;
@@ -259,6 +285,7 @@ bool selectvalue(ExprNode *n, int d, RegSet &free) {
 }  // namespace
 
 RegSet jumpcode(ExprNode *n, unsigned t, unsigned f, RegSet free) {
+  if (regfailed(free)) return free;
   unsigned end = 0;
   if (!f) f = end = newlabel();
   while (n->op == 168) {
@@ -281,13 +308,14 @@ RegSet jumpcode(ExprNode *n, unsigned t, unsigned f, RegSet free) {
     default:
       if (iscompare(n->op)) free = compjump(n->left, n->right, negated(truerel(n->op)), f, free);
       else free = compjump(n, zero(), 138, f, free);
-      if (t) putjump(ST_SHORTJUMP, t);
+      if (t && !regfailed(free)) putjump(ST_SHORTJUMP, t);
   }
-  if (end) putlabel(end);
+  if (end && !regfailed(free)) putlabel(end);
   return free;
 }
 
 RegSet effect(ExprNode *n, RegSet free) {
+  if (regfailed(free)) return free;
   if (n->op == 168) {
     free = effect(n->left, free);
     return effect(n->right, free);
@@ -296,15 +324,18 @@ RegSet effect(ExprNode *n, RegSet free) {
     unsigned other = newlabel(), end = newlabel();
     free = jumpcode(n->left, 0, other, free);
     RegSet a = effect(n->third, free);
+    if (regfailed(a)) return a;
     putjump(ST_SHORTJUMP, end);
     putlabel(other);
     RegSet b = effect(n->right, free);
+    if (regfailed(b)) return b;
     putlabel(end);
     if (!regsame(a, b) || !regsame(a, free)) panic("CVOID");
     return a;
   }
   if (n->op == 90 || n->op == 130 || n->op == 157 || iscompare(n->op)) return jumpcode(n, 0, 0, free);
   RegSet f = evaluate(n, WM_NOVALUE, free, n->type);
+  if (regfailed(f)) return f;
   if (!regsame(f, free)) panic("CVOID");
   return f;
 }
@@ -342,11 +373,10 @@ int destination(bool dbl, RegSet free) {
 
 RegSet boolvalue(ExprNode *n, RegSet free) {
   bool dbl = (n->type & TW_CODE) == IRT_DOUBLE;
+  Checkpoint cp;
+  regsave(cp, nullptr);
   int d = destination(dbl, free);
-  if (!d) {
-    regclear(free);
-    return free;
-  }
+  if (!d) return giveup(cp);
   ExprNode *cond = n->op == 159 ? n->left : n;
   bool calls = hascall(n);
   // (a == b) ? 1 : 0 and its kin: a count of leading zeros of the difference
@@ -364,15 +394,18 @@ RegSet boolvalue(ExprNode *n, RegSet free) {
       v->left = cond->left;
       v->right = cond->right;
     }
-    RegSet f = evalinto(v, d, IRT_INT, free, "CNTLZW");
-    std::string r = regname(d);
-    puts_(" cntlzw " + r + "," + r + "; srwi " + r + ",5;");
-    fn.sizecount += 2;
-    n->loc = Loc{};
-    n->loc.type = n->type;
-    n->loc.base = (uint8_t)d;
-    n->state = 0x4000;
-    return f;
+    // Short of registers for the difference, the jump form may still do.
+    RegSet f = evalinto(v, d, IRT_INT, free);
+    if (!regfailed(f)) {
+      std::string r = regname(d);
+      puts_(" cntlzw " + r + "," + r + "; srwi " + r + ",5;");
+      fn.sizecount += 2;
+      n->loc = Loc{};
+      n->loc.type = n->type;
+      n->loc.base = (uint8_t)d;
+      n->state = 0x4000;
+      return f;
+    }
   }
   if (!calls && n->op == 159 && selectvalue(n, d, free)) {
     n->loc = Loc{};
@@ -390,10 +423,12 @@ RegSet boolvalue(ExprNode *n, RegSet free) {
   }
   unsigned other = newlabel(), end = newlabel();
   RegSet f = jumpcode(cond, 0, other, free);
-  RegSet a = evalinto(n->op == 159 ? n->third : one, d, n->type, f, "? X");
+  RegSet a = evalinto(n->op == 159 ? n->third : one, d, n->type, f);
+  if (regfailed(a)) return giveup(cp);
   putjump(ST_SHORTJUMP, end);
   putlabel(other);
-  RegSet b = evalinto(n->op == 159 ? n->right : nil, d, n->type, f, ": X");
+  RegSet b = evalinto(n->op == 159 ? n->right : nil, d, n->type, f);
+  if (regfailed(b)) return giveup(cp);
   putlabel(end);
   if (!regsame(a, b)) panic("CVOID");
   n->loc = Loc{};

@@ -212,3 +212,36 @@ void cse(ExprNode **slot) {
   }
   csetree(slot);
 }
+
+namespace {
+
+// A copy of a tree whose shared values are written out again in full.
+ExprNode *unshared(ExprNode *n) {
+  if (n->op == 118) return unshared(n->left);
+  if (n->op == 182) return unshared(n->right);
+  // Leaves are copied too: each evaluation writes its result into the node.
+  ExprNode *c = newnode();
+  ExprNode *link = c->link;
+  *c = *n;
+  c->link = link;
+  if (n->op == 0) return c;
+  if (n->left) c->left = unshared(n->left);
+  if ((n->op & 0x80) && n->right) c->right = unshared(n->right);
+  if (n->op == 159 && n->third) c->third = unshared(n->third);
+  return c;
+}
+
+bool hasshared(const ExprNode *n) {
+  if (!n || n->op == 0) return false;
+  if (n->op == 118 || n->op == 182) return true;
+  return hasshared(n->left) || ((n->op & 0x80) && hasshared(n->right)) || (n->op == 159 && hasshared(n->third));
+}
+
+}  // namespace
+
+bool uncse(ExprNode **slot) {
+  if (!hasshared(*slot)) return false;
+  *slot = unshared(*slot);
+  return true;
+}
+

@@ -265,6 +265,12 @@ static RegSet evaluate1(ExprNode *n, uint32_t w, RegSet free, uint32_t t);
 
 RegSet heldregs;
 
+// Set for the force that ends an indirection's evaluation: the address
+// registers were made for this load alone, so the value may take one of them
+// when no other register is free (as it may when the force formed the
+// address itself).
+static bool loadowns = false;
+
 RegSet evaluate(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
   if (regfailed(free)) return free;
   RegSet out = evaluate1(n, w, free, t);
@@ -316,8 +322,11 @@ static RegSet evaluate1(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
   }
   if (regfailed(free)) return free;
   if (!isbitfield(tcode(n->type)) && !isassignop(op) && op != 182 && twin(n->type) != twin(n->loc.type) &&
-      twin(n->type) != twin(t))
+      twin(n->type) != twin(t)) {
+    loadowns = op == 107;
     free = force(n, w, free, n->type);
+  }
+  loadowns = op == 107;
   return force(n, w, free, t);
 }
 
@@ -444,6 +453,8 @@ RegSet applytemplate(ExprNode *n, const TemplateEntry *e, RegSet free) {
 }
 
 RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
+  bool ownaddress = loadowns;
+  loadowns = false;
   for (int round = 0;; round++) {
     // Each step brings the value nearer; a value that still does not fit
     // after this many is a tree the steps cannot serve.
@@ -472,6 +483,7 @@ RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
       x->loc.indir--;
       x->loc.type = IRT_UINT;
       free = force(x, 1072, free, IRT_UINT);
+      ownaddress = true;   // the address register was taken for this load
       x->loc.indir = saved.indir;
       x->loc.type = saved.type;
       x->loc.flags |= x->loc.attr & 4;
@@ -513,7 +525,11 @@ RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
     RegSet avail = free;
     uint32_t wanttype = tcode(t ? t : x->loc.type);
     if (wanttype == IRT_DOUBLE && x->loc.indir && !(w & (WM_NOVALUE | WM_DEST))) regrelease(x, avail, true);
-    if (!takereg(&d, (w & 0xA0) ? w : (uint32_t)OC_SCRATCH, avail, t ? t : x->loc.type, x)) {
+    bool taken = takereg(&d, (w & 0xA0) ? w : (uint32_t)OC_SCRATCH, avail, t ? t : x->loc.type, x);
+    if (!taken && ownaddress && x->loc.indir == 1 && !(w & (WM_NOVALUE | WM_DEST)) &&
+        regrelease(x, avail, true))
+      taken = takereg(&d, (w & 0xA0) ? w : (uint32_t)OC_SCRATCH, avail, t ? t : x->loc.type, x);
+    if (!taken) {
       if (!(w & OC_PUSH)) return failed();
       d.loc = Loc{};
       d.loc.type = t;
@@ -831,7 +847,19 @@ void endstmt(const StmtFrame &st) {
 void exprstmt(ExprNode *tree) {
   StmtFrame st = beginstmt();
   if (!genopts.nc) cse(&tree);
+  Checkpoint cp;
+  regsave(cp, nullptr);
   RegSet after = evaluate(tree, WM_NOVALUE, st.free, tree->type);
+  if (regfailed(after) && uncse(&tree)) {
+    // A shared value holds its register for the whole statement: with few
+    // scratch registers (eight register parameters leave two) the rest may
+    // find none. The statement is evaluated again with the value computed
+    // at each use.
+    regrestore(cp, nullptr);
+    codebuf.commit = fn.bufpos;
+    outcomes.clear();
+    after = evaluate(tree, WM_NOVALUE, st.free, tree->type);
+  }
   if (!regsame(after, st.free)) panic("VOID");
   endstmt(st);
 }

@@ -37,7 +37,9 @@ int32_t litpool(ExprNode *node, bool near) {
     framestate.poollabel = newlabel();
     framestate.poolname = labtext(framestate.poollabel);
   }
-  node->name = framestate.poolname.c_str();
+  // r2 holds the pool's address, so an entry is addressed by its offset
+  // alone: the label as displacement would add the pool's address twice.
+  node->name = "";
   node->indir = 1;
   node->value = (int32_t)(4 * i);
   node->reg = 3;
@@ -211,12 +213,15 @@ const std::string &prologue(void) {
     for (const ParamRec *p = rs.paramlist; p; p = p->link) {
       if (!p->reg) continue;
       int reg = (int)p->reg;
-      if (reghas(rs.keptparams, reg) && p->type >= IRT_CHAR && p->type <= IRT_USHORT) {
+      bool kept = reghas(rs.keptparams, reg);
+      // A narrow parameter read in its register before it went to its slot
+      // (a call came after the read) is extended and then stored.
+      if ((kept || p->inreg) && p->type >= IRT_CHAR && p->type <= IRT_USHORT) {
         if (fn.frameuse & FU_EXTEND) {
           const char *how = p->type == IRT_CHAR ? "sb" : p->type == IRT_UCHAR ? "zb" : p->type == IRT_USHORT ? "zh" : "sh";
           emit(" ext%p %p;", how, physreg(reg));
         }
-        continue;
+        if (kept) continue;
       }
       if (!(fn.frameuse & FU_STOREPARAMS)) continue;
       // A slot beyond the reserved area lies in the caller's frame: that

@@ -276,6 +276,7 @@ struct ParamRec {
   uint32_t reg;            // register number (a pair for a double in r-registers)
   Loc loc;                 // its frame slot, for code selection
   bool inslot;             // read from its slot: the prologue must store it
+  bool inreg;              // read in its register: a narrow one is extended
 };
 enum { MAXPARAMS = 8 };
 
@@ -652,6 +653,7 @@ bool samevalue(const ExprNode *a, const ExprNode *b);
 // An expression statement: its code and one statement record.
 void exprstmt(ExprNode *tree);
 void cse(ExprNode **slot);         // shares repeated subexpressions of a statement
+bool uncse(ExprNode **slot);       // writes them out again; false when none were shared
 extern RegSet heldregs;            // registers holding shared values while their uses are evaluated
 
 // The frame of one statement's code: where its text starts, the frame value

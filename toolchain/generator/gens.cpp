@@ -1,6 +1,7 @@
 // The template generators: entries built at run time where a fixed text
 // cannot say it (bit fields, constants of any size, block copies, single
 // precision on the SPE unit, logical operations with constants).
+#include <cstring>
 #include <string>
 
 #include "gen.h"
@@ -312,6 +313,14 @@ void gen9(ExprNode *node, const TemplateEntry *entry) {
   if (lcode == sgn && ncode == uns) ext = byte ? ";Ezb L" : ";Ezh L";
   else if ((lcode == uns && ncode == sgn) || (lcode == sgn && (c & top))) ext = byte ? ";Esb L" : ";Esh L";
   text = b ? entry->text + udec(b) + ext : "";
+  if (b && vlecode() && !byte && strncmp(entry->text, "N4", 2) == 0 && !isbytefield(b)) {
+    // VLE's xori takes only a constant one byte lane holds. The low half
+    // sign-extended may be one (the high half is then set right by the
+    // extension to the node's type); else the constant goes through r0.
+    uint32_t wide = (uint32_t)(int32_t)(int16_t)b;
+    if (isbytefield(wide)) text = std::string(entry->text) + udec(wide) + (ncode == uns ? ";Ezh L" : ";Esh L");
+    else text = " li r0," + udec(b) + ";N4 L,r0" + ext;
+  }
 }
 
 }  // namespace
@@ -348,9 +357,7 @@ bool forcereg(ExprNode *x, RegSet &free) {
   return true;
 }
 
-const TemplateEntry *generate(ExprNode *node, RegSet &free, const TemplateEntry *entry) {
-  int param = (unsigned char)entry->text[0];
-  text.clear();
+static const TemplateEntry *generated(ExprNode *node, RegSet &free, const TemplateEntry *entry, int param) {
   switch (entry->b3) {
     case 1:
       if (!gen1(node, free)) return nullptr;
@@ -375,3 +382,31 @@ const TemplateEntry *generate(ExprNode *node, RegSet &free, const TemplateEntry 
   built.b3 = 0;
   return result();
 }
+
+// Registers of the operands that the generators' texts still read.
+static RegSet operandregs(const ExprNode *node) {
+  RegSet own;
+  regclear(own);
+  for (const ExprNode *x : {node->left, node->right}) {
+    if (!x) continue;
+    regadd(own, x->loc.base);
+    regadd(own, x->loc.index);
+  }
+  return own;
+}
+
+const TemplateEntry *generate(ExprNode *node, RegSet &free, const TemplateEntry *entry) {
+  int param = (unsigned char)entry->text[0];
+  text.clear();
+  // A consumed operand's registers come in as free, yet the text still reads
+  // them: a register a generator brings the other operand, a constant, a
+  // count or a copy's data into must lie elsewhere. They are free again
+  // after the text.
+  RegSet own = operandregs(node);
+  regand(own, free);
+  regandnot(free, own);
+  const TemplateEntry *made = generated(node, free, entry, param);
+  regor(free, own);
+  return made;
+}
+

@@ -208,6 +208,7 @@ void readregvar(void) {
   p->loc.value = (int32_t)offset;
   p->loc.flags = (uint32_t)reg;
   p->inslot = false;
+  p->inreg = false;
   regstate.paramlist = p;
   regstate.paramcount++;
   if (reg) {
@@ -281,6 +282,7 @@ int paramlookup(Loc &loc, RegSet *set) {
   if (start && within == want && reghas(regstate.untouched, (int)p->reg) && reghas(*set, (int)p->reg)) {
     loc.base = (uint8_t)p->reg;
     regdel(*set, (int)p->reg);
+    p->inreg = true;
     return 1;
   }
   regdel(regstate.keptparams, (int)p->reg);

@@ -372,8 +372,10 @@ ExprNode *gettree(int narrow) {
 void narrowloads(ExprNode *n, uint32_t wanted) {
   if (!n || n == &emptynode) return;
   uint32_t c = code(n);
+  // Only a load may read a signed byte as unsigned (the byte is the same);
+  // a register variable already holds its value extended to 32 bits.
   if ((n->op == 0 || n->op == 102 || n->op == 107) && c == wanted && wanted &&
-      !(n->op == 0 && n->reg == REG_FRAME && (n->flags & 0x1000))) {
+      !(n->op == 0 && n->reg == REG_FRAME && (n->flags & 0x1000)) && !isregleaf(n)) {
     uint32_t u = c <= 2 ? (uint32_t)IRT_UCHAR : c <= 5 ? (uint32_t)IRT_USHORT : c;
     n->type = (n->type & ~(uint32_t)TW_CODE) | u;
   }

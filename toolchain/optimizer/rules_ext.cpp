@@ -91,8 +91,9 @@ InsnNode *LastWriter(InsnNode *n, uint32_t reg, int width, bool *passed, bool *r
 bool StartsWith(const char *s, const char *prefix) { return strncmp(s, prefix, strlen(prefix)) == 0; }
 
 // A constant the extension leaves as it is (li takes 16 signed bits).
+// VLE's li holds 20 bits, so a halfword's range is checked too.
 bool ConstantFits(int32_t v, const Ext &e) {
-  return e.zero ? v >= 0 && v <= Limit(e.width) : (e.width == 1 ? v >= -128 && v <= 127 : true);
+  return e.zero ? v >= 0 && v <= Limit(e.width) : (e.width == 1 ? v >= -128 && v <= 127 : v >= -0x8000 && v <= 0x7FFF);
 }
 
 // The width a zero-filling load or zero extension leaves its result in, or 0.

@@ -379,9 +379,9 @@ int RuleL3(InsnNode *L) {
 
 // The loop must be one straight line whose jumps other than the back-edge
 // leave it for the node after the back-edge; the store D must run on every
-// iteration before every exit, and nothing after it in the loop may change
-// what it stores or where, or store there again; no load in the loop may
-// read its place.
+// iteration before every exit, nothing in the loop may change where it
+// stores, nothing after it what it stores, and nothing may store there
+// again; no load in the loop may read its place.
 int RuleS1(InsnNode *L) {
   SetRuleName("S1");
   if (RuleDisabled("S1")) return 0;
@@ -407,7 +407,9 @@ int RuleS1(InsnNode *L) {
     bool ok = true;
     for (size_t i = 0; i < body.size() && ok; i++) {
       InsnNode *n = body[i];
-      if (i < d) ok = !(n->defSpecial & SP_JUMP) && !(IsLoad(n) && StoreMayChange(D, n));
+      // Only the value may change from pass to pass: a place that moves
+      // would keep the last pass's store alone.
+      if (i < d) ok = !(n->defSpecial & SP_JUMP) && !(IsLoad(n) && StoreMayChange(D, n)) && !(Clobbers(n) & D->useGpr & ~v);
       else if (i > d) ok = !(Clobbers(n) & D->useGpr) && !IsLoad(n) && !(IsStore(n) && StoreMayChange(n, D));
     }
     if (!ok || (Clobbers(R) & D->useGpr)) continue;

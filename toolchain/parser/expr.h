@@ -73,6 +73,8 @@ struct ExprNode {
 ExprNode *newnode(int op);
 // A new operator node over two operands.
 ExprNode *mknode(int op, ExprNode *left, ExprNode *right);
+// A leaf of variable s read as type.
+ExprNode *varleaf(Symbol *s, TypeRec *type);
 // A node that lives for the run (the kept initial values of const objects).
 ExprNode *keepnode(int op);
 void releasenodes(void);

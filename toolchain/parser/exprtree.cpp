@@ -40,6 +40,14 @@ ExprNode *mknode(int op, ExprNode *left, ExprNode *right) {
   return n;
 }
 
+ExprNode *varleaf(Symbol *s, TypeRec *type) {
+  ExprNode *n = newnode(OP_LEAF);
+  n->kind = LK_MEM | LK_SYM;
+  n->sym = s;
+  n->type = type;
+  return n;
+}
+
 void releasenodes(void) { nodecursor = nodehead; }
 
 static ExprNode *kept;   // nodes outside the pool, chained through link

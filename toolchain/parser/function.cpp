@@ -303,14 +303,6 @@ static void localdeclarations(Stmt **&tail) {
   }
 }
 
-static ExprNode *argleaf(Symbol *a, TypeRec *type) {
-  ExprNode *n = newnode(OP_LEAF);
-  n->kind = LK_MEM | LK_SYM;
-  n->sym = a;
-  n->type = type;
-  return n;
-}
-
 // Arguments that arrive promoted: a float read in the body is converted
 // from its double once at entry; a char or short is addressed at the
 // low-order end of its big-endian slot.
@@ -320,7 +312,7 @@ static void argumentfixups(Stmt *block) {
     if (isfloatcode(a->type->code)) {
       if (!(a->flags & SF_READ)) continue;
       a->flags |= 0x400;
-      ExprNode *e = mknode(OP_ASSIGN, argleaf(a, a->type), convert(argleaf(a, &ty_double), a->type));
+      ExprNode *e = mknode(OP_ASSIGN, varleaf(a, a->type), convert(varleaf(a, &ty_double), a->type));
       e->type = a->type;
       Stmt *st = exprstmt(e, block->line, block->col);
       st->next = block->body;
@@ -354,7 +346,8 @@ Stmt *parse_block(Stmt *loop, Stmt *brk, Stmt *block) {
   if (outermost) anchor_temporary();
   Reach r{};
   for (Stmt *x = block->body; x; x = x->next) reach(r, x);
-  Stmt *last = nullptr;
+  Stmt *last = nullptr;   // a while after it may become a for
+  for (Stmt *x = block->body; x; x = x->next) last = x;
   for (;;) {
     LexToken t = nexttoken();
     if (t.code == T_RBRACE) break;

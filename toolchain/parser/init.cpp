@@ -297,14 +297,6 @@ int init_global(Symbol *s) {
 
 namespace {
 
-ExprNode *varleaf(Symbol *s, TypeRec *type) {
-  ExprNode *n = newnode(OP_LEAF);
-  n->kind = LK_MEM | LK_SYM;
-  n->sym = s;
-  n->type = type;
-  return n;
-}
-
 // Writes a static object's header, data and end; false when nothing was written.
 void writestatic(Symbol *s, TypeRec **type, int align) {
   writespacedefs();

@@ -72,13 +72,6 @@ ExprNode *clone(const ExprNode *n) {
   return c;
 }
 
-ExprNode *leafof(Symbol *t, TypeRec *type) {
-  ExprNode *n = newnode(OP_LEAF);
-  n->kind = LK_MEM | LK_SYM;
-  n->sym = t;
-  n->type = type;
-  return n;
-}
 
 ExprNode *constof(int32_t v, TypeRec *type) {
   ExprNode *k = mkconst(nullptr, v);
@@ -377,10 +370,10 @@ Taken reduce(Stmt *s, const Candidate &c, const ExprNode *start, bool up) {
   int outer = weightat(L.D - 1), inner = weightat(L.D);
   ExprNode *value = atstart(refexpr, start);
   adduses(value, outer);
-  ExprNode *set = mknode(OP_ASSIGN, leafof(t, type), value);
+  ExprNode *set = mknode(OP_ASSIGN, varleaf(t, type), value);
   set->type = type;
   s->init = append(s->init, set);
-  ExprNode *step = mknode(up ? OP_ADDASG : OP_SUBASG, leafof(t, type), constof(c.stride, &ty_int));
+  ExprNode *step = mknode(up ? OP_ADDASG : OP_SUBASG, varleaf(t, type), constof(c.stride, &ty_int));
   step->type = type;
   markops(step, 0);
   s->incr = append(s->incr, step);
@@ -390,7 +383,7 @@ Taken reduce(Stmt *s, const Candidate &c, const ExprNode *start, bool up) {
     if (c.cls) {
       ExprNode *old = *o.slot;
       adduses(old, -w);
-      ExprNode *with = leafof(t, old->type);
+      ExprNode *with = varleaf(t, old->type);
       if (o.offset != ref.offset) {
         with = mknode(OP_ADD, with, constof(o.offset - ref.offset, &ty_int));
         with->type = old->type;
@@ -399,7 +392,7 @@ Taken reduce(Stmt *s, const Candidate &c, const ExprNode *start, bool up) {
       *o.slot = with;
     } else {
       adduses(*o.part, -w);
-      *o.part = leafof(t, (*o.part)->type);
+      *o.part = varleaf(t, (*o.part)->type);
     }
     t->uses = (uint16_t)(t->uses + w);
   }
@@ -557,7 +550,7 @@ void reduce_strength(Stmt *s, Symbol *S, int D) {
       bool towards = test->op != OP_NE || (up ? from <= limit : from >= limit);
       if (best && towards && fits(limit) && fits(from) && isunsigned(underlying(best->c->part->type)) == uns) {
         TypeRec *type = (TypeRec *)underlying(best->c->part->type);
-        test->left = leafof(best->t, type);
+        test->left = varleaf(best->t, type);
         test->right = constof((int32_t)(limit * best->c->stride), type);
         S->uses = (uint16_t)std::max(0, S->uses - (2 * D + 1));
         best->t->uses = (uint16_t)(best->t->uses + 2 * D + 1);

@@ -113,8 +113,9 @@ TEST(Configuration, DefaultFileChangesNothing) {
   std::filesystem::copy_file(testkit::bindir() + "/tqppc.tqf", b.dir.file("tqppc.tqf"));
   auto r = b.run("-x a.c");
   EXPECT_EQ(r.status, 0) << r.err;
-  auto bare = DriverBench("-m none:\n").run("-x a.c");
-  // Only the temporary names differ between runs.
+  // The shipped file sets the memory model and nothing else: only the
+  // temporary names differ between runs.
+  auto bare = DriverBench("-p-m0x3030\n-m none:\n").run("-x a.c");
   EXPECT_EQ(untemp(r.out), untemp(bare.out));
   r = b.run("-x +debug a.c");
   EXPECT_EQ(r.status, 0) << r.err;

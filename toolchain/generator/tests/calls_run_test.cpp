@@ -2,9 +2,8 @@
 // the parser gives the callee, so each program is compiled from C by
 // tpppc and tgppc, assembled, linked after a small start-up code, and run
 // by isaprobe. Each program checks itself and returns 100, or the number
-// of the first check that failed. Addresses are formed without the literal
-// pool (-nt): a second function's pool is not where "la r2,L" and "L(r2)"
-// together expect it.
+// of the first check that failed. Each runs twice: addresses loaded from
+// each function's literal pool, and formed without it (-nt).
 #include <gtest/gtest.h>
 
 #include "testkit.h"
@@ -130,6 +129,10 @@ short ss(int x) { return x; }
 int sq(int x) { return x * x; }
 int narrow(char a, short b, unsigned char c, int d) { return a + b + c + d; }
 int homes(char a, short b) { char *p = &a; short *q = &b; return *p * 1000 + *q; }
+// Read in their registers before a call sends them to their slots: still
+// extended at entry.
+int narrowcall(unsigned short a, signed char b) { int l = a + b; sq(1); return l; }
+int wide = 0x12345678;
 int g = 5;
 int two(int a, int b) { return a * 10 + b; }
 int arr[5];
@@ -162,6 +165,74 @@ int main(void) {
   if (g != 25) return 15;
   if (narrow(253, 65000, 300, 0) != -3 - 536 + 44) return 16;
   if (homes(2, 7) != 2007) return 17;
+  if (narrowcall(wide, wide) != 0x5678 + 0x78) return 18;
+  return 100;
+}
+)"},
+    // Boolean and conditional values that call, evaluated while another
+    // value holds a scratch register: another order, or a push.
+    {"conditions", R"(
+int sq(int x) { return x * x; }
+int two(int a, int b) { return a * 10 + b; }
+int g = 3;
+int main(void) {
+  int x, y;
+  x = sq(2) + (sq(3) == 9);
+  if (x != 5) return 1;
+  x = sq(2) * (sq(1) ? sq(3) : 4) + !sq(0);
+  if (x != 37) return 2;
+  y = g + (g > 2 && sq(g) == 9) + (sq(1) || g);
+  if (y != 5) return 3;
+  x = two(sq(2) > 3, g ? sq(2) : 0) + sq(g) * (sq(2) != 4 ? 100 : 1000);
+  if (x != 14 + 9000) return 4;
+  x = sq(2) - (g < 5 ? sq(g) + sq(1) : sq(4));
+  if (x != -6) return 5;
+  y = 0;
+  y += sq(g) + (sq(2) == 4) * sq(5);
+  if (y != 34) return 6;
+  return 100;
+}
+)"},
+    // Eight register parameters leave r11 and r12 as scratch registers: a
+    // load through an address in both goes into one of them.
+    {"pressure", R"(
+int r[8]; short sh[8]; char c[8];
+struct P { int x, y; } ps[8];
+int fill(int a0, int a1, int a2, int a3, int a4, int a5, int a6, int a7) {
+  int k;
+  for (k = 0; k < 8; k++) {
+    r[k] = a0 + k * 4 + a7;
+    sh[k] = a1 * k - a2;
+    c[k] = a3 - k * a6;
+    ps[k].x = a4 * k;
+    ps[k].y = a5 + r[k];
+  }
+  return r[7];
+}
+int mix(int a0, int a1, int a2, int a3, int a4, int a5, int a6, int a7) {
+  int i, j, t = 0;
+  for (i = 0; i < 8; i++)
+    for (j = 0; j < 8; j++) t += r[i] * sh[j] + c[(i + j) & 7] * ps[j].y - ps[i].x * a6 + (a7 > i ? a0 : a1);
+  return t;
+}
+int bytes(int a0, int a1, int a2, int a3, int a4, int a5, int a6, int a7) {
+  int i, t = 0;
+  for (i = 0; i < 8; i++) t += c[i & 7] * a0 + sh[(i + a1) & 7] - c[(a7 - i) & 7];
+  return t;
+}
+// p[1] is computed once and held in r11, which leaves r12 alone for the
+// rest: the statement is evaluated again with p[1] loaded at each use.
+unsigned short us;
+int shared(short a0, int a1, int a2, int a3, int a4, unsigned a5, int *p, int a7, signed char a8, unsigned char a9) {
+  us = r[((r[6] >> (p[1] & 31)) - p[1]) & 7] < r[2];
+  return us + a9;
+}
+int main(void) {
+  if (fill(1, 2, 3, 4, 5, 6, 7, 8) != 37) return 1;
+  if (c[7] != -45 || sh[5] != 7 || ps[3].y != 27) return 2;
+  if (mix(1, 2, 3, 4, 5, 6, 7, 8) / 64 != -624) return 3;
+  if (bytes(3, 1, 2, 3, 4, 5, 6, 7) != -296) return 4;
+  if (shared(1, 2, 3, 4, 5, 6, r, 8, 9, 10) != 10 || us != 0) return 5;
   return 100;
 }
 )"},
@@ -185,8 +256,8 @@ bool step(const testkit::TempDir &d, const std::string &cmd) {
   return r.status == 0;
 }
 
-int runprogram(const testkit::TempDir &d) {
-  if (!step(d, bin("tpppc") + "-m 0x3030 -o p.ir p.c") || !step(d, bin("tgppc") + "-no -nt -o p.s p.ir") ||
+int runprogram(const testkit::TempDir &d, const char *genopts) {
+  if (!step(d, bin("tpppc") + "-m 0x3030 -o p.ir p.c") || !step(d, bin("tgppc") + genopts + " -o p.s p.ir") ||
       !step(d, bin("tappc") + "-o p.o p.s") || !step(d, bin("tappc") + "-o start.o start.s") ||
       !step(d, bin("tlppc") + "-o p.out -booke -b .text=0x1000 start.o p.o"))
     return -1;
@@ -202,7 +273,8 @@ TEST_P(CallsRun, ReturnsFromMain) {
   testkit::TempDir d;
   testkit::writefile(d.file("p.c"), GetParam().source);
   testkit::writefile(d.file("start.s"), startcode);
-  EXPECT_EQ(runprogram(d), 100);
+  EXPECT_EQ(runprogram(d, "-no -nt"), 100);
+  EXPECT_EQ(runprogram(d, "-no"), 100) << "through the literal pools";
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, CallsRun, ::testing::ValuesIn(programs),

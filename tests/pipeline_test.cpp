@@ -1,0 +1,387 @@
+// Small C programs built as a user builds them: tpppc with 4-byte pointers,
+// tgppc, optionally toppc, tappc, then tlppc with the start-up code and the
+// jump-table routine of tests/pipeline, and run on the simulator until the
+// start-up code's stop word; main's result in r3 must be the known one. Each
+// program runs as Book E code and as VLE code, each with and without the
+// optimizer, and once with debug information. The same sources built by the
+// cross gcc and run under qemu-ppc must give the same result, which keeps the
+// table of results honest. Programs made from seeds run the four ways against
+// the cross gcc's result.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "testkit.h"
+
+namespace {
+
+using testkit::RunResult;
+using testkit::TempDir;
+
+struct Program {
+  const char *name;   // tests/pipeline/<name>.c
+  int32_t result;     // what main returns
+};
+
+const Program kPrograms[] = {
+    {"loops", 38910},        {"switches", 125893},     {"blockcopy", 742},
+    {"bitfields", 1520120},  {"chars", 2117759},       {"statics", 660},
+    {"expressions", 33222},  {"pointers", -4041},      {"pressure", 178375123},
+    {"initlocals", 282097},
+    {"recursion", 2910911},  {"manyargs", 60303},      {"structval", 2407539},
+    {"livecall", 1563558},   {"callloops", 100462261}, {"manylive", 12577},
+};
+
+void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }
+
+std::string source(const Program &p) { return testkit::srcdir() + "/tests/pipeline/" + p.name + ".c"; }
+
+RunResult in(const TempDir &d, const std::string &cmd) {
+  return testkit::run("cd " + testkit::quote(d.path()) + " && " + cmd);
+}
+
+std::string bin(const char *tool) { return testkit::bindir() + "/" + tool + " "; }
+
+// The line of a step's messages that says it cannot do its part yet, or "".
+std::string unfinished(const RunResult &r) {
+  std::string text = r.out + r.err;
+  size_t at = text.find("not implemented");
+  if (r.status == 0 || at == std::string::npos) return "";
+  size_t start = text.rfind('\n', at);
+  start = start == std::string::npos ? 0 : start + 1;
+  return text.substr(start, text.find('\n', at) - start);
+}
+
+// A step that went through without a word: exit code 0 and nothing written
+// to either stream.
+::testing::AssertionResult quiet(const char *step, const RunResult &r) {
+  if (r.status == 0 && r.out.empty() && r.err.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << step << " exited with " << r.status << ":\n" << r.out << r.err;
+}
+
+// How a program is built and run.
+struct Variant {
+  const char *name;
+  bool optimize;       // through toppc
+  bool vle;            // every function VLE code (vle.h put in front)
+  bool debug = false;  // tpppc -x and tappc -x, as the driver's +debug
+  bool driver = false; // tqppc with its shipped settings file, as a user runs it
+};
+
+// The literal pools' section, when there is one, lies at 0, where "la r2,L"
+// (a 16-bit address) reaches them; the Book E code starts at 0x1000 with the
+// start-up code, whose word after its bl stops the run: main returned there.
+// VLE code lies from 0x2000 on, where __vle__ marks the change of
+// instruction set; tgppc -m aligns its functions to words, so that the
+// start-up code's bl reaches main.
+const char *kPool = "-b .sconst=0 ";
+const char *kStopped = "isaprobe: stopped at 0x00001004: unknown instruction 0x00000000\n";
+const char *kStack = "0x80000";
+
+// start.o, jrtab.o and vjrtab.o, assembled once for all programs; "" or
+// what went wrong.
+const TempDir &fixtures(std::string *error) {
+  static std::unique_ptr<TempDir> dir;
+  static std::string failed;
+  if (!dir) {
+    dir = std::make_unique<TempDir>();
+    for (const char *f : {"start", "jrtab", "vjrtab"}) {
+      RunResult r =
+          in(*dir, bin("tappc") + "-o " + f + ".o " + testkit::quote(testkit::srcdir() + "/tests/pipeline/" + f + ".s"));
+      if (r.status != 0 || !r.out.empty() || !r.err.empty()) failed += std::string(f) + ".s: " + r.out + r.err;
+    }
+  }
+  *error = failed;
+  return *dir;
+}
+
+// Compiles src to p.o in d and answers "" or why the chain cannot build it
+// yet; a step that fails or says anything is a test failure.
+std::string compile(const TempDir &d, const std::string &src, const Variant &v) {
+  if (v.driver) {
+    testkit::writefile(d.file("p.c"), testkit::readfile(src));
+    RunResult r = in(d, bin("tqppc") + "p.c");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out + r.err, "p.c:\n");
+    return "";
+  }
+  std::string vle = v.vle ? "-h " + testkit::quote(testkit::srcdir() + "/tests/pipeline/vle.h") + " " : "";
+  RunResult r = in(d, bin("tpppc") + (v.debug ? "-x " : "") + "-m 0x3030 " + vle + "-o p.ir " + testkit::quote(src));
+  EXPECT_TRUE(quiet("tpppc", r));
+  if (r.status != 0) return "";
+  r = in(d, bin("tgppc") + (v.optimize ? "" : "-no ") + (v.vle ? "-m " : "") + "-o p.s p.ir");
+  std::string step = unfinished(r);
+  if (!step.empty()) return step;
+  EXPECT_TRUE(quiet("tgppc", r));
+  if (r.status != 0) return "";
+  std::string text = "p.s";
+  if (v.optimize) {
+    r = in(d, bin("toppc") + "-o opt.s p.s");
+    EXPECT_TRUE(quiet("toppc", r));
+    if (r.status != 0) return "";
+    text = "opt.s";
+  }
+  r = in(d, bin("tappc") + (v.debug ? "-x " : "") + "-o p.o " + text);
+  EXPECT_TRUE(quiet("tappc", r)) << testkit::readfile(d.file(text));
+  return "";
+}
+
+// Links p.o in d after the fixtures and runs it; main's result must be want.
+void linkrun(const TempDir &d, const TempDir &fx, const Variant &v, int32_t want, const std::string &what) {
+  std::string f = testkit::quote(fx.path()) + "/";
+  bool pool = in(d, testkit::tooldir() + "/odump -n p.o").out.find(" .sconst ") != std::string::npos;
+  std::string layout = v.vle ? "-b .text=0x1000 -b .vtext=0x2000 -vle .vtext " : "-booke -b .text=0x1000 ";
+  RunResult r = in(d, bin("tlppc") + "-o p.out " + layout + (pool ? kPool : "") + f + "start.o " + f +
+                          (v.vle ? "vjrtab.o" : "jrtab.o") + " p.o");
+  ASSERT_TRUE(quiet("tlppc", r));
+  r = in(d, testkit::tooldir() + "/isaprobe run -v " + (v.vle ? "0x2000" : "0xffffffff") + " p.out r1=" + kStack);
+  ASSERT_EQ(r.err, kStopped) << v.name << ": main did not return\n" << r.out;
+  size_t at = r.out.find("\nr3=");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  int32_t r3 = (int32_t)strtoul(r.out.c_str() + at + 4, nullptr, 16);
+  EXPECT_EQ(r3, want) << v.name << " " << what;
+}
+
+// Builds src one way and runs it; skipped while the chain cannot build it.
+void buildrun(const std::string &src, const Variant &v, int32_t want, const std::string &what) {
+  std::string error;
+  const TempDir &fx = fixtures(&error);
+  ASSERT_EQ(error, "");
+  TempDir d;
+  std::string step = compile(d, src, v);
+  if (!step.empty()) GTEST_SKIP() << "the chain cannot compile it yet: " << step;
+  if (::testing::Test::HasFailure()) return;   // a step before already failed
+  linkrun(d, fx, v, want, what);
+}
+
+const Variant kVariants[] = {
+    {"Book E, tgppc -no", false, false},
+    {"Book E, tgppc and toppc", true, false},
+    {"VLE, tgppc -no", false, true},
+    {"VLE, tgppc and toppc", true, true},
+};
+const Variant kDebug = {"Book E with debug information, tgppc and toppc", true, false, true};
+const Variant kDriver = {"Book E, tqppc", true, false, false, true};
+
+// The reference build: no C library, so the program runs on its own start-up
+// code (gcc_start.c), which writes main's whole result as four bytes and
+// exits with it. Answers "" or why there is no reference.
+std::string reference(const TempDir &d, const std::string &src, int32_t *value, int *status) {
+  for (const char *tool : {"powerpc-linux-gnu-gcc", "qemu-ppc"})
+    if (!testkit::havetool(tool)) return std::string(tool) + " is not installed: no reference run";
+  RunResult r = in(d, "powerpc-linux-gnu-gcc -O0 -fsigned-char -static -nostdlib -ffreestanding -o ref " +
+                          testkit::quote(src) + " " +
+                          testkit::quote(testkit::srcdir() + "/tests/pipeline/gcc_start.c") + " -lgcc");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  if (r.status != 0) return "";
+  r = in(d, "qemu-ppc ./ref > result");
+  std::string bytes = testkit::readfile(d.file("result"));
+  EXPECT_EQ(bytes.size(), 4u) << r.out << r.err;
+  uint32_t v = 0;
+  for (char c : bytes) v = v << 8 | (uint8_t)c;
+  *value = (int32_t)v;
+  *status = r.status;
+  return "";
+}
+
+class Pipeline : public ::testing::TestWithParam<Program> {};
+
+TEST_P(Pipeline, Direct) { buildrun(source(GetParam()), kVariants[0], GetParam().result, GetParam().name); }
+TEST_P(Pipeline, Optimized) { buildrun(source(GetParam()), kVariants[1], GetParam().result, GetParam().name); }
+TEST_P(Pipeline, Vle) { buildrun(source(GetParam()), kVariants[2], GetParam().result, GetParam().name); }
+TEST_P(Pipeline, VleOptimized) { buildrun(source(GetParam()), kVariants[3], GetParam().result, GetParam().name); }
+TEST_P(Pipeline, Debug) { buildrun(source(GetParam()), kDebug, GetParam().result, GetParam().name); }
+TEST_P(Pipeline, Driver) { buildrun(source(GetParam()), kDriver, GetParam().result, GetParam().name); }
+
+// The table's result is the cross gcc's.
+TEST_P(Pipeline, Reference) {
+  const Program &p = GetParam();
+  TempDir d;
+  int32_t value = 0;
+  int status = -1;
+  std::string why = reference(d, source(p), &value, &status);
+  if (!why.empty()) GTEST_SKIP() << why;
+  if (HasFailure()) return;
+  EXPECT_EQ(value, p.result);
+  EXPECT_EQ(status, p.result & 255);
+}
+
+
+// Programs made from a seed: unsigned, char, short, structure and array
+// arithmetic (no undefined behaviour: unsigned operations, divisors made odd,
+// shift counts masked), ifs, counted loops, switches, structure copies,
+// pointer walks and calls. The cross gcc's result is the expected one.
+class Maker {
+ public:
+  explicit Maker(uint32_t seed) : x_(seed * 2654435761u + 0x9E3779B9u) {}
+
+  std::string program() {
+    std::string body;
+    for (int n = 6 + (int)pick(8); n > 0; n--) statement(0, "    ", body);
+    std::string t =
+        "struct S { unsigned a; unsigned short b; unsigned char c; } st, st2;\n"
+        "struct B { unsigned v[5]; } big[3];\n"
+        "unsigned g0 = " + num(1000) + "u, g1 = " + num(1000) + "u, g2 = " + num(1000) + "u;\n"
+        "unsigned arr[8] = {";
+    for (int i = 0; i < 8; i++) t += (i ? ", " : " ") + num(100000) + "u";
+    t += " };\nunsigned sarr[8];\n"
+         "unsigned h0(unsigned a, int b) { unsigned t = a; int i; for (i = 0; i < 3; i++) t = t * 7u + (unsigned)b;"
+         " return t ^ g0; }\n"
+         "unsigned h1(unsigned a, int b) { switch (a & 3u) { case 0: return a + 1u; case 1: return (unsigned)b * 3u;"
+         " case 2: return g1; } return a >> 1; }\n"
+         "unsigned h2(unsigned a, int b) { g2 += a; return a < (unsigned)b ? a : (unsigned)b; }\n"
+         "int main(void)\n{\n    unsigned u0 = " + num(50000) + "u, u1 = " + num(50000) + "u, u2 = " + num(50000) +
+         "u, u3 = " + num(50000) + "u, *p;\n    signed char c0 = " + snum(128) + ", c1 = " + snum(128) +
+         ";\n    short s0 = " + snum(32768) + ", s1 = " + snum(32768) + ";\n    unsigned char b0 = " + num(256) +
+         ", b1 = " + num(256) + ";\n    unsigned short loc[4] = { 1, 2, 3, 4 };\n    int i0, i1, i2;\n"
+         "    unsigned h = 0;\n    st.a = " + num(100000) + "u; st.b = " + num(65536) + "u; st.c = " + num(256) +
+         "u;\n" + body +
+         "    for (i0 = 0; i0 < 8; i0++) h = h * 31u + arr[i0] + sarr[i0];\n"
+         "    for (i0 = 0; i0 < 3; i0++) for (i1 = 0; i1 < 5; i1++) h = h * 7u + big[i0].v[i1];\n"
+         "    h = h * 31u + u0 + u1 + u2 + u3 + (unsigned)c0 + (unsigned)c1 + (unsigned)s0 + (unsigned)s1 + b0 + b1"
+         " + g0 + g1 + g2 + st.a + st.b + st.c + st2.a + st2.b + st2.c + loc[0] + loc[3];\n"
+         "    return (int)(h & 0x7fffffffu);\n}\n";
+    return t;
+  }
+
+ private:
+  uint32_t x_;
+  uint32_t pick(uint32_t n) {
+    x_ ^= x_ << 13, x_ ^= x_ >> 17, x_ ^= x_ << 5;
+    return x_ % n;
+  }
+  std::string num(uint32_t n) { return std::to_string(pick(n)); }
+  std::string snum(uint32_t n) { return std::to_string((int32_t)pick(2 * n) - (int32_t)n); }
+  std::string one(std::initializer_list<const char *> l) { return *(l.begin() + pick((uint32_t)l.size())); }
+  std::string var() { return one({"u0", "u1", "u2", "u3"}); }
+  std::string narrow() { return one({"c0", "c1", "s0", "s1", "b0", "b1"}); }
+
+  std::string leaf() {
+    switch (pick(8)) {
+      case 0: return one({"1u", "3u", "7u", "100u", "255u", "1000u", "65535u", "70000u", "305419896u"});
+      case 1: return "(unsigned)" + narrow();
+      case 2: return one({"g0", "g1", "g2"});
+      case 3: return "arr[" + var() + " & 7]";
+      case 4: return "st." + one({"a", "b", "c"});
+      case 5: return "sarr[" + num(8) + "]";
+      default: return var();
+    }
+  }
+  std::string expr(int depth) {
+    if (depth > 2 || pick(10) < 3) return leaf();
+    std::string a = expr(depth + 1), b = expr(depth + 1);
+    switch (pick(12)) {
+      case 0: return "(" + a + " / (" + b + " | 1u))";
+      case 1: return "(" + a + " % (" + b + " | 1u))";
+      case 2: return "(" + a + " << (" + b + " & 15u))";
+      case 3: return "(" + a + " >> (" + b + " & 15u))";
+      case 4: return "(unsigned)(" + a + " " + one({"<", ">", "<=", ">=", "==", "!="}) + " " + b + ")";
+      case 5: return "(" + a + " > " + b + " ? " + expr(depth + 1) + " : " + leaf() + ")";
+      default: return "(" + a + " " + one({"+", "-", "*", "&", "|", "^"}) + " " + b + ")";
+    }
+  }
+  void statement(int depth, const std::string &ind, std::string &out) {
+    uint32_t k = pick(11);
+    std::string in2 = ind + "    ";
+    if (depth > 2 || k < 5) {
+      std::string target, cast;
+      switch (pick(6)) {
+        case 0: target = one({"c0", "c1"}), cast = "(signed char)"; break;
+        case 1: target = one({"s0", "s1"}), cast = "(short)"; break;
+        case 2: target = one({"b0", "b1"}), cast = "(unsigned char)"; break;
+        case 3: target = "arr[" + var() + " & 7]"; break;
+        case 4: target = "st." + one({"a", "b", "c"}); break;
+        default: target = pick(2) ? var() : one({"g0", "g1", "g2"});
+      }
+      out += ind + target + " " + one({"=", "+=", "^=", "-=", "|="}) + " " + cast + "(" + expr(0) + ");\n";
+    } else if (k < 7) {
+      out += ind + "if (" + expr(1) + " " + one({"<", ">", "==", "!="}) + " " + expr(1) + ") {\n";
+      for (int n = 1 + (int)pick(2); n > 0; n--) statement(depth + 1, in2, out);
+      out += ind + "} else {\n";
+      for (int n = 1 + (int)pick(2); n > 0; n--) statement(depth + 1, in2, out);
+      out += ind + "}\n";
+    } else if (k < 9) {
+      // Counted loops up and down, and one whose bound is a variable that
+      // may be below its start; the index addresses arrays in several ways.
+      std::string v = "i" + std::to_string(depth), n = std::to_string(2 + pick(7));
+      switch (pick(3)) {
+        case 0: out += ind + "for (" + v + " = 0; " + v + " < " + n + "; " + v + "++) {\n"; break;
+        case 1: out += ind + "for (" + v + " = " + n + " - 1; " + v + " >= 0; " + v + "--) {\n"; break;
+        default: out += ind + "for (" + v + " = 0; " + v + " < (int)(" + var() + " & 7u) - 1; " + v + "++) {\n";
+      }
+      std::string place = one({"sarr[", "arr["});
+      switch (pick(4)) {
+        case 0: place += v + "]"; break;
+        case 1: place += "7 - " + v + "]"; break;
+        case 2: place += "(" + v + " * 3) & 7]"; break;
+        default: place += v + " / 2]";
+      }
+      out += in2 + place + " += " + expr(1) + ";\n";
+      for (int m = 1 + (int)pick(2); m > 0; m--) statement(depth + 1, in2, out);
+      out += ind + "}\n";
+    } else if (k < 10) {
+      out += ind + "switch (" + expr(1) + " & 7u) {\n";
+      for (int c = 0, n = 0; c < 8 && n < 4; c++) {
+        if (pick(2)) continue;
+        n++;
+        out += ind + "case " + std::to_string(c) + ":\n";
+        statement(depth + 1, in2, out);
+        out += in2 + "break;\n";
+      }
+      out += ind + "default:\n";
+      statement(depth + 1, in2, out);
+      out += ind + "}\n";
+    } else {
+      switch (pick(5)) {
+        case 0: out += ind + "st2 = st;\n" + ind + "st.a += " + leaf() + ";\n"; break;
+        case 1:
+          out += ind + "big[" + num(3) + "] = big[" + num(3) + "];\n" + ind + "big[" + num(3) + "].v[" + num(5) +
+                 "] ^= " + leaf() + ";\n";
+          break;
+        case 2:
+          out += ind + "for (p = &arr[0]; p < &arr[8]; p += " + std::to_string(1 + pick(3)) + ")\n" + in2 +
+                 "*p += " + leaf() + ";\n";
+          break;
+        case 3:
+          out += ind + "loc[" + var() + " & 3] = (unsigned short)" + expr(2) + ";\n" + ind + var() + " += loc[" +
+                 var() + " & 3];\n";
+          break;
+        default:
+          out += ind + var() + " = " + one({"h0", "h1", "h2"}) + "(" + expr(2) + ", " + narrow() + ") + " + leaf() +
+                 ";\n";
+      }
+    }
+  }
+};
+
+class Generated : public ::testing::TestWithParam<uint32_t> {};
+
+// Each program in the four variants against the cross gcc's result.
+TEST_P(Generated, AgreesWithReference) {
+  TempDir d;
+  std::string src = d.file("p.c");
+  testkit::writefile(src, Maker(GetParam()).program());
+  int32_t want = 0;
+  int status = -1;
+  std::string why = reference(d, src, &want, &status);
+  if (!why.empty()) GTEST_SKIP() << why;
+  ASSERT_FALSE(HasFailure()) << testkit::readfile(src);
+  for (const Variant &v : kVariants) {
+    buildrun(src, v, want, "seed " + std::to_string(GetParam()));
+    if (HasFailure()) {
+      ADD_FAILURE() << testkit::readfile(src);
+      return;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Pipeline, ::testing::ValuesIn(kPrograms),
+                         [](const ::testing::TestParamInfo<Program> &i) { return std::string(i.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Seeds, Generated, ::testing::Range(1u, 33u));
+
+}  // namespace
