@@ -41,7 +41,16 @@ void error(const char *message, const char *detail) {
   else errout(s.c_str(), s.size());
 }
 
+// A run that fails leaves no output file that could pass for a good one.
+void discardresult(void) {
+  if (diagstate.result) fclose(diagstate.result);
+  diagstate.result = nullptr;
+  if (diagstate.discard && genopts.outname) remove(genopts.outname);
+  diagstate.discard = false;
+}
+
 [[noreturn]] void stoprun(void) {
+  discardresult();
   if (genopts.errname && diagstate.out) {
     fclose(diagstate.out);
     diagstate.out = nullptr;

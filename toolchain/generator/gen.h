@@ -64,11 +64,15 @@ struct DiagState {
   std::string file;        // current source file, with a blank in front
   int32_t line = 0;        // current source line
   std::string func;        // current function's name as its record gave it
+  FILE *result = nullptr;  // the -o file while it is open
+  bool discard = false;    // a failed run removes the -o file (a regular file)
 };
 extern DiagState diagstate;
 
 // One counted error line; detail may be null.
 void error(const char *message, const char *detail);
+// Closes and removes the -o file of a failed run.
+void discardresult(void);
 // An internal failure: reports "PANIC! " and the tag and ends with 1.
 [[noreturn]] void panic(const char *tag);
 // Ends the run at once after errors were reported: closes the error file,

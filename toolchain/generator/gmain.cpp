@@ -249,6 +249,7 @@ static void endoutput(void) {
   bool bad = ferror(outstate.fp) != 0;
   if (outstate.fp == stdout) bad |= fflush(stdout) != 0;
   else bad |= fclose(outstate.fp) != 0;
+  if (outstate.fp == diagstate.result) diagstate.result = nullptr;
   outstate.fp = nullptr;
   if (bad) panic("can't write!");
 }
@@ -317,12 +318,18 @@ int generatormain(int argc, char **argv) {
   }
   setinput(in);
   setoutput(out);
+  if (out != stdout) {
+    diagstate.result = out;
+    diagstate.discard = isregular(out);
+  }
 
   readheader(inname);
   fileloop();
   endoutput();
   fclose(in);
   setinput(nullptr);
+  if (diagstate.errors) discardresult();
+  diagstate.discard = false;
 
   if (genopts.errname) {
     bool regular = isregular(diagstate.out);

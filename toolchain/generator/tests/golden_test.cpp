@@ -3,6 +3,8 @@
 // exit code. A run that ends on an internal failure leaves its output
 // incomplete: "--- stdout prefix" says the output must be a start of the
 // given text. Outputs of good runs with -no must also assemble cleanly.
+// Each case also runs with -o, whose file must hold the same text, or be
+// gone after a failed run.
 #include <dirent.h>
 
 #include <algorithm>
@@ -85,6 +87,12 @@ TEST_P(Golden, Run) {
   else EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.err, c.err);
   EXPECT_EQ(r.status, c.status);
+
+  // With -o the same text goes to the file; a failed run leaves none.
+  auto o = testkit::run(cd + testkit::bindir() + "/tgppc " + c.args + " -o out.s x.ir");
+  EXPECT_EQ(o.status, c.status);
+  if (c.status != 0) EXPECT_FALSE(testkit::exists(d.file("out.s"))) << "a failed run left its output";
+  else EXPECT_EQ(testkit::readfile(d.file("out.s")), r.out);
 
   if (c.status != 0 || (" " + c.args + " ").find(" -no ") == std::string::npos) return;
   if (!testkit::exists(testkit::bindir() + "/tappc")) GTEST_SKIP() << "tappc is not built: the output was not assembled";

@@ -119,7 +119,8 @@ TEST(Program, ErrorFile) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "errors reported in e.txt\n");
   EXPECT_EQ(testkit::readfile(d.file("e.txt")), "#error tgppc:0\tincompatible parser version x.ir\n");
-  EXPECT_NE(testkit::readfile(d.file("out.s")).find("\tend\n"), std::string::npos);
+  // the run goes to its end, but its output is not left as if it were good
+  EXPECT_FALSE(testkit::exists(d.file("out.s")));
   // a panic closes the error file and names it
   testkit::writefile(d.file("x.ir"), std::string("\xcb\x0c\x00\xff", 4));
   r = inside(d, "-ge +e e.txt x.ir");
