@@ -584,8 +584,12 @@ RegSet pushvalue(ExprNode *x, uint32_t w, RegSet free) {
     if (!(x->state & 0x14000) || (l.base & 0x80)) return failed();
     if (!(w & OC_BASED)) {
       if (w & OC_SCRATCH) {
+        // The move into the scratch register gives x a new state: whether
+        // its consumer releases it after the pop must survive.
+        uint32_t consumed = x->state & WM_CONSUME;
         RegSet f = force(x, 0xA0, free, l.type);
         if (!regfailed(f)) free = f;
+        x->state |= consumed;
       }
       if (!(x->state & 0x4000)) return free;
       bool dbl = l.base >= REG_PAIR && l.base <= REG_PAIRLAST;
