@@ -154,7 +154,8 @@ bool in_current_section(const Operand &o) {
 
 int64_t displacement(const Operand &o) { return (int64_t)o.v.value - (int64_t)here(); }
 
-bool kind_fits(const AsmForm &f, unsigned i, const Operand &o, State state) {
+bool kind_fits(const AsmForm &f, unsigned i, const Operand *ops, State state) {
+  const Operand &o = ops[i];
   const IsaRow &row = *f.row;
   int64_t val = o.v.value;
   bool abs = o.cls == OC_ABS;
@@ -163,6 +164,7 @@ bool kind_fits(const AsmForm &f, unsigned i, const Operand &o, State state) {
     case OK_RX: return o.cls == OC_GPRS;
     case OK_ARX: return o.cls == OC_GPR;
     case OK_GPRNZ: return (o.cls == OC_GPR || o.cls == OC_GPRS) && o.reg != 0;
+    case OK_SAMEGPR: return (o.cls == OC_GPR || o.cls == OC_GPRS) && o.cls == ops[0].cls && o.reg == ops[0].reg;
     case OK_CRF: return o.cls == OC_CRF;
     case OK_FPR: return o.cls == OC_FPR;
     case OK_PC: return o.cls == OC_PC;
@@ -170,6 +172,9 @@ bool kind_fits(const AsmForm &f, unsigned i, const Operand &o, State state) {
       if (f.flags & FF_NEG) val = -val;
       return abs && (state != ST_NONE || (val >= -32768 && val <= 32767));
     case OK_U16: return abs && (state != ST_NONE || (val >= 0 && val <= 65535));
+    case OK_HI16:
+      if (f.flags & FF_NEG) val = -val;
+      return abs && (state != ST_NONE || (val >= -32768 && val <= 65535));
     case OK_U5:
       if (row.op[i].kind == ISA_SHN || row.op[i].kind == ISA_SHB)
         return abs && IsaFits(row, i, IsaValue{o.v.value, 0});
@@ -182,6 +187,7 @@ bool kind_fits(const AsmForm &f, unsigned i, const Operand &o, State state) {
     case OK_SPR: return abs && val >= 0 && val <= 1023;
     case OK_S20: return abs && val >= -524288 && val <= 524287;
     case OK_SCI8: return abs && IsaFits(row, i, IsaValue{o.v.value, 0});
+    case OK_SCI8HI: return abs && val >= 0 && val <= 65535 && IsaFits(row, i, IsaValue{(int32_t)((uint32_t)val << 16), 0});
     case OK_ABS: return abs || o.cls == OC_REL;
     case OK_REL16:
       // The relocatable variant of a plain immediate: numbers were tried by
@@ -221,7 +227,7 @@ const AsmForm *choose_form(const AsmForm *first, const Operand *ops, unsigned co
     if (record ? !(f->flags & FF_RC) : (f->flags & FF_RCONLY) != 0) continue;
     if (overflow && !(f->flags & FF_OE)) continue;
     unsigned i = 0;
-    while (i < count && i < MAX_OPERANDS && f->kinds[i] && kind_fits(*f, i, ops[i], state)) ++i;
+    while (i < count && i < MAX_OPERANDS && f->kinds[i] && kind_fits(*f, i, ops, state)) ++i;
     if (i < count) continue;
     if (i < MAX_OPERANDS && f->kinds[i]) continue;
     return f;
@@ -361,7 +367,7 @@ bool encode_operand(const AsmForm &f, unsigned i, const Operand &o, State state,
   const IsaRow &row = *f.row;
   uint8_t kind = f.kinds[i];
   switch (kind) {
-    case OK_GPR: case OK_RX: case OK_ARX: case OK_GPRNZ: case OK_CRF: case OK_FPR:
+    case OK_GPR: case OK_RX: case OK_ARX: case OK_GPRNZ: case OK_SAMEGPR: case OK_CRF: case OK_FPR:
       if (row.op[i].kind == ISA_CRF && IsaWidth(row.op[i]) == 2 && o.reg > 3) {
         report_error("bad register");
         return false;
@@ -370,8 +376,12 @@ bool encode_operand(const AsmForm &f, unsigned i, const Operand &o, State state,
       return true;
     case OK_PC:
       return true;
+    case OK_SCI8HI:
+      val.v = (int32_t)((uint32_t)o.v.value << 16);
+      return true;
     case OK_S16:
     case OK_U16:
+    case OK_HI16:
       val.v = state == ST_NONE ? o.v.value : (int32_t)half((uint32_t)o.v.value, state, high_mnemonic(f));
       return true;
     case OK_ABS:

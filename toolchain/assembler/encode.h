@@ -15,8 +15,11 @@ enum : uint8_t {
   OK_GPR = 100, OK_RX = 101, OK_CRF = 102, OK_FPR = 103,
   OK_ARX = 104,   // r8 to r23 only: the alternate register field of the 16-bit mr forms
   OK_GPRNZ = 105, // r1 to r31: written also into a field where r0 means the value 0
+  OK_SAMEGPR = 106, // the register of the first operand again (ori rA,rA,v for e_or2i rA,v)
+  OK_HI16 = 109,  // the high half of lis and addis: -32768 to 65535, as a 16-bit pattern
   OK_S16 = 110, OK_U16 = 111, OK_U5 = 112, OK_1TO32 = 113, OK_S5 = 114, OK_U7 = 115,
   OK_U8 = 116, OK_SPR = 117, OK_S20 = 118, OK_SCI8 = 119,
+  OK_SCI8HI = 122,  // 0 to 65535 whose value shifted left by 16 is an SCI8 constant (oris in VLE code)
   OK_ABS = 120, OK_REL16 = 121,
   OK_BR24 = 130, OK_VBR24 = 131, OK_BR16 = 132, OK_BR8 = 133,
   OK_MEM = 140, OK_MEM8 = 141, OK_SD4 = 142,
@@ -28,6 +31,8 @@ enum : uint16_t {
   FF_VLE32 = 0x0040, FF_SD4X4 = 0x0100, FF_SD4X2 = 0x0200, FF_NEG = 0x0800,
   FF_RCONLY = 0x1000,   // a record-only instruction reached through a name without "."
   FF_TWOOP = 0x2000,    // the first operand written twice: add rX,rY for add rX,rX,rY
+  FF_CR0 = 0x4000,      // a compare written without its CR field: cr0
+  FF_SAMEREG = 0x8000,  // a two-operand VLE form written with its register twice
 };
 
 // One accepted operand pattern of a mnemonic. The field positions come from

@@ -5,7 +5,11 @@
 // the facts' order, so that the first form that fits is the shortest. A row
 // whose 16-bit immediate or displacement may be relocatable gets a second
 // form that takes any expression there (and e_li one that takes a relocatable
-// 20-bit value). The field positions stay those of the facts row.
+// 20-bit value). The field positions stay those of the facts row. Rows
+// shaped here from facts rows give the forms the generated code writes that
+// the facts lack: two-operand and one-operand shapes, VLE compares without
+// a CR field, and the Book E names of VLE instructions written as Book E code
+// writes them (extzb rA,rS, oris rA,rS,v, ori rA,rA,v).
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -26,9 +30,20 @@ std::vector<int32_t> firstform;   // per mnemonic index, -1 for none
 
 unsigned width(const IsaOperand &op) { return IsaWidth(op); }
 
+// The instructions that load, add or subtract a high half take it signed or
+// unsigned: the generator writes lis r3,65535 for 0xFFFF0000, and subis
+// r3,-32768 for subtracting 0x80000000. (e_lis written by its own name stays
+// unsigned; lis in VLE code takes both.)
+bool high_half(const IsaRow &row) {
+  for (const char *n : {"lis", "addis", "e_add2is", "subis", "e_sub2is"})
+    if (strcmp(row.name, n) == 0) return true;
+  return false;
+}
+
 // What an operand of the facts accepts as a form's operand kind.
 uint8_t kind_of(const IsaRow &row, const IsaOperand &op) {
   unsigned w = width(op);
+  if ((op.kind == ISA_SIMM || op.kind == ISA_UIMM) && w == 16 && high_half(row)) return OK_HI16;
   switch (op.kind) {
     case ISA_GPR: return OK_GPR;
     case ISA_GPR0: return op.ncopy ? OK_GPRNZ : OK_GPR;   // doubled into a field that reads r0 as 0
@@ -150,13 +165,46 @@ const IsaRow *short_shape(const IsaRow &row) {
   return &shortrows.back();
 }
 
+// The VLE 32-bit compares name their CR field first; as in Book E code
+// (cmpw r3,r4) it may be left out for cr0: the row without that operand.
+const IsaRow *without_crfield(const IsaRow &row) {
+  if (!(row.flags & ISA_F_VLE) || (row.flags & (ISA_F_VLE16 | ISA_F_BOOKE)) || row.nop < 3 ||
+      row.op[0].kind != ISA_CRF || !strstr(row.name, "cmp"))
+    return nullptr;
+  IsaRow r = row;
+  for (unsigned i = 0; i + 1 < row.nop; ++i) r.op[i] = row.op[i + 1];
+  r.op[row.nop - 1] = IsaOperand{};
+  r.nop = (uint8_t)(row.nop - 1);
+  shortrows.push_back(r);
+  return &shortrows.back();
+}
+
+// VLE has some immediates only in two-operand forms (e_or2i, e_add2is,
+// e_mull2i ...): Book E code writes them ori rA,rA,v, which those forms take
+// when both registers are the same: the row with its register written twice.
+const IsaRow *same_register_shape(const IsaRow &row) {
+  if (!(row.flags & ISA_F_VLE) || (row.flags & (ISA_F_VLE16 | ISA_F_BOOKE)) || row.nop != 2 ||
+      row.op[0].kind != ISA_GPR || (row.op[1].kind != ISA_SIMM && row.op[1].kind != ISA_UIMM) ||
+      strstr(row.name, "cmp") || strcmp(row.name, "e_li") == 0 || strcmp(row.name, "e_lis") == 0)
+    return nullptr;
+  IsaRow r = row;
+  r.op[2] = row.op[1];
+  r.op[1] = row.op[0];
+  r.nop = 3;
+  shortrows.push_back(r);
+  return &shortrows.back();
+}
+
 void add_form(uint16_t mnemonic, const IsaRow &row, uint16_t extraflags) {
   AsmForm f{};
   f.mnemonic = mnemonic;
   f.flags = (uint16_t)(flags_of(row) | extraflags);
   f.opcode = row.match;
   f.row = &row;
-  for (unsigned i = 0; i < row.nop; ++i) f.kinds[i] = kind_of(row, row.op[i]);
+  for (unsigned i = 0; i < row.nop; ++i) {
+    f.kinds[i] = kind_of(row, row.op[i]);
+    if (f.kinds[i] == OK_U16 && strcmp(mnemonic_names[mnemonic - 1], "lis") == 0) f.kinds[i] = OK_HI16;
+  }
   formstore.push_back(f);
   int slot = relocatable_slot(row);
   if (slot >= 0) {
@@ -185,7 +233,52 @@ const AlsoRows also_rows[] = {
     {"la", {"e_li"}},
     {"rlwi", {"rotlwi"}},
     {"rlw", {"rotlw"}},
+    {"rotlwi", {"e_rlwi"}},
+    {"rotlw", {"e_rlw"}},
 };
+
+// VLE has the zero extensions only as 16-bit forms of one short-set
+// register: extzb rA,rS (and extzb on any other register) is e_rlwinm with
+// the byte or halfword mask, as the generator writes it in VLE code.
+void add_vle_extz(uint16_t mnemonic, bool half) {
+  uint32_t rows[8];
+  const IsaRow *table = IsaRows();
+  if (IsaFind("e_rlwinm", false, rows, 8) == 0) return;
+  IsaRow r = table[rows[0]];
+  unsigned mb = half ? 16 : 24;
+  r.match |= mb << 6 | 31u << 1;   // SH 0, MB, ME 31
+  r.mask |= 0x1Fu << 11 | 0x1Fu << 6 | 0x1Fu << 1;
+  for (unsigned i = 2; i < r.nop; ++i) r.op[i] = IsaOperand{};
+  r.nop = 2;
+  shortrows.push_back(r);
+  add_form(mnemonic, shortrows.back(), 0);
+  if (const IsaRow *one = short_shape(shortrows.back())) add_form(mnemonic, *one, FF_TWOOP);
+}
+
+// VLE has the high-half logical immediates only as two-operand forms
+// (e_or2is, e_and2is.); oris, xoris and andis of two registers are the SCI8
+// forms with the value shifted into the high half, where it fits. xoris has
+// no two-operand form there: xoris rA,v is one of these too.
+void add_vle_high_sci8(uint16_t mnemonic, const char *vlename, bool twooperand) {
+  uint32_t rows[8];
+  const IsaRow *table = IsaRows();
+  if (IsaFind(vlename, false, rows, 8) == 0) return;
+  const IsaRow &row = table[rows[0]];
+  size_t at = formstore.size();
+  add_form(mnemonic, row, 0);
+  if (const IsaRow *two = twooperand ? short_shape(row) : nullptr) add_form(mnemonic, *two, FF_TWOOP);
+  for (size_t k = at; k < formstore.size(); ++k)
+    for (uint8_t &kind : formstore[k].kinds)
+      if (kind == OK_SCI8) kind = OK_SCI8HI;
+}
+
+// A record-only VLE instruction (e_add2i.) reached through a Book E name
+// needs the "." written: addi without it must not set CR0. Where the Book E
+// instruction records as well (andi., andis.), the plain name takes it.
+bool record_only(const IsaRow &row, bool viaas) {
+  size_t n = strlen(row.name);
+  return viaas && row.name[n - 1] == '.' && !(row.as && row.as[strlen(row.as) - 1] == '.');
+}
 
 // la has no VLE instruction of its own: besides e_li for a value (20 bits,
 // or a relocatable one) it is e_add16i for a displacement with its base
@@ -217,14 +310,28 @@ void add_rows(uint16_t mnemonic, const std::string &name) {
   });
   for (uint32_t r : all) {
     const IsaRow &row = table[r];
-    // A record-only VLE instruction (e_add2i.) reached through a Book E
-    // name needs the "." written: addi without it must not set CR0.
-    size_t n = strlen(row.name);
-    bool rconly = row.name[n - 1] == '.' && std::find(viaas.begin(), viaas.end(), r) != viaas.end();
+    bool rconly = record_only(row, std::find(viaas.begin(), viaas.end(), r) != viaas.end());
     add_form(mnemonic, row, rconly ? FF_RCONLY : 0);
     if (!(row.flags & ISA_F_VLE16))
       if (const IsaRow *two = short_shape(row)) add_form(mnemonic, *two, (uint16_t)(FF_TWOOP | (rconly ? FF_RCONLY : 0)));
   }
+  // After them: compares without a CR field (so that e_cmp16i comes before
+  // the SCI8 compare) and the two-operand VLE forms with their register
+  // twice (after the forms of two registers).
+  for (uint32_t r : all) {
+    const IsaRow &row = table[r];
+    if (const IsaRow *cr0 = without_crfield(row)) add_form(mnemonic, *cr0, FF_CR0);
+    if (std::find(viaas.begin(), viaas.end(), r) == viaas.end()) continue;
+    if (const IsaRow *three = same_register_shape(row)) {
+      size_t at = formstore.size();
+      add_form(mnemonic, *three, (uint16_t)(FF_SAMEREG | (record_only(row, true) ? FF_RCONLY : 0)));
+      for (size_t k = at; k < formstore.size(); ++k) formstore[k].kinds[1] = OK_SAMEGPR;
+    }
+  }
+  if (name == "extzb" || name == "extzh") add_vle_extz(mnemonic, name == "extzh");
+  if (name == "oris") add_vle_high_sci8(mnemonic, "e_ori", false);
+  if (name == "xoris") add_vle_high_sci8(mnemonic, "e_xori", true);
+  if (name == "andis") add_vle_high_sci8(mnemonic, "e_andi", false);
   for (uint32_t r : all)
     if (name == "la" && table[r].flags & ISA_F_BOOKE && table[r].nop == 2 && table[r].op[1].kind == ISA_MEM)
       add_vle_la(mnemonic, table[r]);

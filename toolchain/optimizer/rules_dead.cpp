@@ -152,6 +152,8 @@ static int T0CopyForward(InsnNode **pos, const MnemonicEntry *row) {
   InsnNode *n = *pos;
   uint32_t r = n->defGpr;
   if (!OneRegister(r) || GprOf(Operand(n->text, 0)) != r) return 0;
+  // The short form becomes a three-operand one, which VLE code may lack.
+  if (ShortForm(n, row) && (VleRefuses(n, row) || (optstate.vle && RowOf(n) == ix_subis))) return 0;
   uint32_t used = 0, defined = 0;
   InsnNode *y = n;
   for (;;) {

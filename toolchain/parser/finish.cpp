@@ -42,8 +42,13 @@ int first_trip_test(const ExprNode *init, const ExprNode *test) {
   ExprNode *l = mkconst(nullptr, start->right->value);
   l->type = v->type;
   fitconst(l, v->type);
+  // Both sides in the type the relation compares in: unsigned when the
+  // limit is, or when the variable is and does not promote to int.
+  bool uns = isunsigned(underlying(test->right->type)) ||
+             (isunsigned(underlying(v->type)) && sizeoftype(v->type) >= sizeoftype(&ty_int));
+  l->type = uns ? &ty_uint : &ty_int;
   ExprNode *r = mkconst(nullptr, test->right->value);
-  r->type = test->right->type;
+  r->type = l->type;
   ExprNode *n = binary(mknode(test->op, l, r));
   if (!isintconst(n)) return 0;
   return n->value ? 2 : 1;

@@ -354,7 +354,8 @@ Stmt *parse_block(Stmt *loop, Stmt *brk, Stmt *block) {
   if (outermost) anchor_temporary();
   Reach r{};
   for (Stmt *x = block->body; x; x = x->next) reach(r, x);
-  Stmt *last = nullptr;
+  Stmt *last = nullptr;   // a while after it may become a for
+  for (Stmt *x = block->body; x; x = x->next) last = x;
   for (;;) {
     LexToken t = nexttoken();
     if (t.code == T_RBRACE) break;

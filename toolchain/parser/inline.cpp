@@ -288,13 +288,22 @@ bool inline_block_opening(void) {
   return pending;
 }
 
+static bool privateobject(const Symbol *v) {
+  bool local = v->cls == SC_AUTO || v->cls == SC_ARG || v->cls == SC_REGISTER || v->cls == SC_REGARG;
+  return local && !(v->flags & 0x400) && !(v->mods & M_VOLATILE);
+}
+
 // A parameter bound to its argument: the argument takes the parameter's
 // place when that is safe, else an assignment opens the block.
 static Stmt *bind_argument(const Symbol *p, Symbol *local, ExprNode *arg, const Stmt *block) {
   if (!(p->flags & SF_READ) || !arg) return nullptr;
   if (!popt.nc && !(p->flags & 0x4400) && arg->op == OP_LEAF && !isaggregate(arg->type->code) &&
       arg->type->code != TY_ARRAY) {
-    bool take = isintconst(arg) || isaddrconst(arg) || p->uses == 1;
+    // Read once, the argument itself may stand for the parameter; but the
+    // body may change memory before that read: only a local that no name
+    // in the body and no pointer reaches is read there in its place.
+    bool once = p->uses == 1 && (!(arg->kind & LK_MEM) || ((arg->kind & LK_SYM) && privateobject(arg->sym)));
+    bool take = isintconst(arg) || isaddrconst(arg) || once;
     if (!take && (arg->kind & (LK_MEM | LK_SYM)) == (LK_MEM | LK_SYM)) {
       const Symbol *v = arg->sym;
       take = !(v->flags & 0x4000) && v->cls == SC_AUTO && !(v->flags & 0x400) && !(v->mods & M_VOLATILE);

@@ -247,6 +247,9 @@ static void asmstatement(Stmt *s, LexToken t) {
 
 static void dostatement(Stmt *s) {
   s->kind = SK_DO;
+  // The counter rises here too, so that what the body declares is known
+  // by its stamp to be declared inside the loop.
+  uint32_t start = exprstate.stamp++;
   exprstate.loopdepth++;
   clearknown();
   s->body = parse_statement(s, s, nullptr);
@@ -263,8 +266,10 @@ static void dostatement(Stmt *s) {
   if (exprstate.inlinecount) s->expr = expand_inline_calls(s->expr, true);
   if (nonzeroconst(s->expr) && !(s->flags & (SF_BROKEN | SF_HASGOTO))) s->flags |= SF_NOEND;
   expect(T_RPAREN);
+  Stmt *loop = hoist_invariants(s, start);   // s may become a block around a copy
   exprstate.loopdepth--;
   endsemi();
+  if (loop != s) setend(loop);
   clearknown();
 }
 
@@ -272,6 +277,7 @@ static void forstatement(Stmt *s, Stmt *loop) {
   (void)loop;
   s->kind = SK_FOR;
   expect(T_LPAREN);
+  uint32_t start = exprstate.stamp;
   if (peek() != T_SEMI) s->init = expr(1);
   if (exprstate.inlinecount) s->init = expand_inline_calls(s->init, false);
   LexToken semi = expect(T_SEMI);
@@ -302,13 +308,16 @@ static void forstatement(Stmt *s, Stmt *loop) {
   s->flags |= s->body->flags & SF_LABELLED;
   exprstate.loopdepth--;
   if ((!s->expr || nonzeroconst(s->expr)) && !(s->flags & (SF_BROKEN | SF_HASGOTO))) s->flags |= SF_NOEND;
-  if (record) finish_loop(s, record, header, calls, ops);
+  hoist_invariants(s, start);
+  ExprNode *known = record ? finish_loop(s, record, start, header, calls, ops) : nullptr;
   clearknown();
+  if (known) recordvalue(known, known->right);   // an unrolled loop's final index
 }
 
-static void whilestatement(Stmt *s) {
+static void whilestatement(Stmt *s, Stmt *previous) {
   s->kind = SK_WHILE;
   expect(T_LPAREN);
+  uint32_t start = exprstate.stamp;
   exprstate.loopdepth++;
   exprstate.stamp++;
   clearknown();
@@ -316,11 +325,20 @@ static void whilestatement(Stmt *s) {
   if (exprstate.inlinecount) s->expr = expand_inline_calls(s->expr, true);
   expect(T_RPAREN);
   clearknown();
+  // After an assignment the while may turn out to be a for loop.
+  LoopRecord *record = previous && previous->kind == SK_EXPR ? open_while_loop() : nullptr;
+  uint32_t header = exprstate.stamp, calls = exprstate.callcount, ops = exprstate.opcount;
   s->body = parse_statement(s, s, nullptr);
   s->flags |= s->body->flags & SF_LABELLED;
   exprstate.loopdepth--;
   if (nonzeroconst(s->expr) && !(s->flags & (SF_BROKEN | SF_HASGOTO))) s->flags |= SF_NOEND;
+  ExprNode *known = nullptr;
+  if (record) {
+    if (while_to_for(s, previous, record)) hoist_invariants(s, start);
+    known = finish_loop(s, record, start, header, calls, ops);
+  }
   clearknown();
+  if (known) recordvalue(known, known->right);
 }
 
 static void ifstatement(Stmt *s, Stmt *loop, Stmt *brk) {
@@ -415,7 +433,6 @@ static void switchstatement(Stmt *s, Stmt *loop) {
 }
 
 Stmt *parse_statement(Stmt *loop, Stmt *brk, Stmt *previous) {
-  (void)previous;   // a while after an expression statement opens a loop record
   Stmt *s = newstmt(SK_EXPR);
   labelprefix(s);
   LexToken t = nexttoken();
@@ -473,7 +490,7 @@ Stmt *parse_statement(Stmt *loop, Stmt *brk, Stmt *previous) {
       switchstatement(s, loop);
       break;
     case K_WHILE:
-      whilestatement(s);
+      whilestatement(s, previous);
       break;
     default:
       pushback();

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "enctest.h"
 
@@ -76,6 +78,13 @@ TEST(Encoder, WordsOfStatements) {
       {"lis r3,0x12348000@h", "3C601234"},
       {"li r3,.0x12348000", "38608000"},     // "." prefix: low half elsewhere
       {"addi r3,r4,0x12348000@ha", "38641235"},
+      {"lis r4,65535", "3C80FFFF"},          // a high half reads signed or unsigned
+      {"lis r4,-32768", "3C808000"},
+      {"addis r3,65535", "3C63FFFF"},
+      {"lis r4,65536", "bad addressing mode"},
+      {"lis r4,-32769", "bad addressing mode"},
+      {"subis r3,-32768", "3C638000"},        // subtracting 0x80000000 adds it
+      {"subis r3,32769", "bad addressing mode"},
       {"lwz r3,8(r4)", "80640008"},
       {"lwz r3,-32768(r31)", "807F8000"},
       {"lwz r3,100", "80600064"},            // no base register: r0
@@ -286,6 +295,9 @@ TEST(VleEncoder, WordsOfStatements) {
       {"cmpwi cr1,r3,-5", "1823ACFB"},        // e_cmpi
       {"cmplwi r3,0", "7003A800"},            // e_cmpl16i: se_cmpli takes 1 to 32
       {"cmpw r3,r4", "0C43"},
+      {"cmph r10,r11", "7C0A581C"},          // e_cmph: no CR field is cr0
+      {"cmphl r10,r11", "7C0A585C"},
+      {"cmpwi r10,0x120000", "180AAA12"},     // e_cmpi cr0 with an SCI8 value
       {"cmplw cr2,r9,r10", "7D095040"},
       {"subi. r0,1", "2600"},                // se_subi.
       {"extrwi r3,r4,8,24", "7483063F"},      // e_rlwinm r3,r4,0,24,31
@@ -295,6 +307,31 @@ TEST(VleEncoder, WordsOfStatements) {
       {"clrlslwi r3,r4,8,4", "74832137"},
       {"rotrwi r3,r4,5", "7483D83F"},
       {"extrwi. r3,r4,8,24", "bad addressing mode"},  // e_rlwinm has no record form
+      // andi and andis record in Book E code: the record-only e_and2i. and
+      // e_and2is. need no "." (addi above does).
+      {"andi r3,0x1FF", "7060C9FF"},
+      {"andis r3,0xFFFF", "707FEFFF"},
+      // Zero extensions: the 16-bit form on one short-set register, else a
+      // rotate with the mask (two registers, or a register outside the set).
+      {"extzb r3", "00C3"},
+      {"extzb r3,r4", "7483063F"},            // e_rlwinm r3,r4,0,24,31
+      {"extzh r9", "7529043F"},               // e_rlwinm r9,r9,0,16,31
+      {"extzb. r3", "bad addressing mode"},
+      // High-half logical immediates of two registers: SCI8 forms.
+      {"oris r3,r4,3", "1883D203"},           // e_ori r3,r4,0x30000
+      {"xoris r3,0x12", "1863E212"},          // e_xori r3,r3,0x120000
+      {"andis. r3,r4,0xFF00", "1883CBFF"},    // e_andi. r3,r4,0xFF000000
+      {"oris r3,r4,0x123", "bad addressing mode"},
+      // The register twice: the two-operand forms e_or2i, e_mull2i ...
+      {"ori r3,r3,0x1234", "7062C234"},
+      {"mulli r3,r3,1000", "7003A3E8"},
+      {"oris r3,r3,0x123", "7060D123"},
+      {"ori r3,r4,0x1234", "bad addressing mode"},
+      {"addi r3,r3,1000", "1C6303E8"},        // e_add16i: e_add2i. only with "."
+      {"lis r3,-1", "707FE7FF"},              // e_lis r3,0xFFFF
+      {"lis r3,65535", "707FE7FF"},
+      {"rotlwi r3,r4,5", "7C832A70"},         // e_rlwi, as rlwi
+      {"rotlw r3,r4", "7C632230"},            // e_rlw r3,r3,r4
       {"vle on", "emitted 0"},
   };
   for (const auto &c : cases) EXPECT_EQ(one(c[0], "vle"), c[1]) << c[0];
@@ -419,6 +456,64 @@ TEST(EncoderProgram, VleSplitItemsLink) {
                        "  00000010: 70 E0 E0 4D 71 00 E0 4C\n"),
             std::string::npos)
       << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// C whose code uses the generator's own forms: two-operand arithmetic,
+// extensions of bytes and halves, rotates, isel, high halves written
+// unsigned, bit-field inserts and extracts, case lists, single-bit forms
+// and masks in VLE code.
+const char generated_source[] = R"(struct bits { unsigned a:3; unsigned b:1; unsigned c:12; signed d:5; unsigned e:11; };
+int F(int a, int b) { return a * b + a / b - a % b + (a << 3) + (a >> 2) + ((unsigned)b >> 5); }
+unsigned G(unsigned a, unsigned b) { return a / b + (a & 0xFF) + (a | 0x100) + (a ^ 0x12345) + (a & 0xFFFF0000) + (b & 0x7FFF8000); }
+int H(unsigned char c, signed char d, unsigned short e, short f) { c += 3; d -= 5; e *= 7; f ^= 9; return c + d + e + f + (c & 1) + (e | 0x80); }
+int T(int a, int b, int c) { return a == b ? c : a > b ? a : b; }
+unsigned R(unsigned x) { return (x << 8) | (x >> 24); }
+int B(struct bits *p, int v) { p->a = v; p->b = 1; p->c = 0x123; p->d = -3; p->b = 0; p->a |= 2; return p->a + p->b + p->c + p->d + p->e; }
+int K(int a) { return (a & 0x10) != 0 ? 1 : (a & 0x8000) ? 2 : (a & 0x10000) ? 3 : 0; }
+int L(int n, int *p) { int s = 0; int i; for (i = 0; i < n; i++) s += p[i]; return s; }
+int Q(int a) { switch (a) { case 1: return 5; case 2: return 7; case 3: return 11; case 10: return 1; } return 0; }
+int V(int a) { a &= 0xFF; a |= 0x10000; a ^= 0x8000; return a - 70000 + (unsigned short)a + (signed char)a; }
+int N(int a) { return -a + ~a + !a + (a > 5); }
+unsigned O(unsigned a) { unsigned t = a | 0x1230000; return t + a; }
+void S(unsigned *p, unsigned short *q) { *p = 0xFFFF; *q = 65535; p[1] = 0x100000; p[2] = 0xFFFF0000; }
+)";
+
+// Every file tqppc writes, Book E and VLE, with and without the optimizer,
+// assembles without a message.
+TEST(EncoderProgram, GeneratedCodeAssemblesWithoutAMessage) {
+  testkit::TempDir dir;
+  std::string vle;
+  for (const char *p = generated_source; *p; p++) {
+    if (p == generated_source || p[-1] == '\n')
+      if (!strncmp(p, "int ", 4) || !strncmp(p, "unsigned ", 9) || !strncmp(p, "void ", 5)) vle += "@vle ";
+    vle += *p;
+  }
+  testkit::writefile(dir.file("b.c"), generated_source);
+  testkit::writefile(dir.file("v.c"), vle);
+  std::string all;
+  for (const char *stem : {"b", "v"})
+    for (const char *opt : {"", "-no "}) {
+      std::string name = std::string(stem) + (*opt ? "n" : "o");
+      testkit::RunResult c = testkit::run("cd " + testkit::quote(dir.path()) + " && " + testkit::bindir() + "/tqppc -s " +
+                                          opt + stem + ".c && mv " + stem + ".s " + name + ".s");
+      ASSERT_EQ(c.status, 0) << name << "\n" << c.out << c.err;
+      testkit::RunResult a =
+          testkit::run("cd " + testkit::quote(dir.path()) + " && " + testkit::bindir() + "/tappc " + name + ".s");
+      EXPECT_EQ(a.status, 0) << name;
+      EXPECT_EQ(a.out + a.err, "") << name;
+      all += testkit::readfile(dir.file(name + ".s"));
+    }
+  // The forms this is about are there.
+  for (const char *form : {"\textzb\t", "\trlwi\t", "\tiseleq\t", "\tbmaski\t", "\tbgeni\t", "\tsubi.\t", "\tadd\tr3,r"})
+    EXPECT_NE(all.find(form), std::string::npos) << form;
+  bool unsignedhigh = false;   // lis rD,65535
+  for (size_t at = 0; (at = all.find("\tlis\tr", at)) != std::string::npos; at++)
+    unsignedhigh |= atol(all.c_str() + all.find(',', at) + 1) > 32767;
+  EXPECT_TRUE(unsignedhigh);
 }
 
 }  // namespace

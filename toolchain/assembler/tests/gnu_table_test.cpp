@@ -32,6 +32,13 @@ const std::map<std::string, std::string> own_mnemonics = {
     {"evmwhsmianw", "evmwhsmian %0,%1,%2"}, {"evmwhsmfanw", "evmwhsmfan %0,%1,%2"},
 };
 
+// In VLE code the zero extensions of two registers (or of a register
+// outside the short set) are rotates with a mask.
+const std::map<std::string, std::string> own_vle_mnemonics = {
+    {"extzb", "e_rlwinm %0,%1,0,24,31"},
+    {"extzh", "e_rlwinm %0,%1,0,16,31"},
+};
+
 // GNU as refuses these register combinations as invalid forms; this
 // assembler encodes them as written. Samples with them are compared only when
 // GNU takes them, and every form keeps at least one compared sample.
@@ -163,11 +170,16 @@ Pick operand(const AsmForm &f, unsigned i, int k, bool vle) {
   switch (f.kinds[i]) {
     case OK_GPR: return reg(r);
     case OK_GPRNZ: return reg(r ? r : 1);
+    case OK_SAMEGPR: return reg(REGS[k][0]);
     case OK_RX: return reg(SHORT_REGS[k][i]);
     case OK_ARX: return reg(ALT_REGS[k]);
     case OK_U7: return num(k == 0 ? 0 : k == 1 ? 127 : 63);
     case OK_S20: return num(k == 0 ? -524288 : k == 1 ? 524287 : 0x12345);
     case OK_SCI8: return num(sci8_sample(f.flags & FF_NEG, k));
+    case OK_SCI8HI: {   // a high half: GNU has the value shifted
+      long v = k == 0 ? 0x12 : k == 1 ? 0xAB00 : 0xFF;
+      return {std::to_string(v), std::to_string(v << 16)};
+    }
     case OK_MEM8: {
       Pick b = reg(REGS[(k + 1) % 3][i]);
       std::string d = std::to_string(k == 0 ? -128 : k == 1 ? 127 : 0x12);
@@ -191,6 +203,9 @@ Pick operand(const AsmForm &f, unsigned i, int k, bool vle) {
       if (f.flags & FF_NEG) return num(k == 0 ? -32767 : k == 1 ? 32768 : 1234);
       return num(k == 0 ? -32768 : k == 1 ? 32767 : -1234);
     case OK_U16: return num(k == 0 ? 0 : k == 1 ? 65535 : 0x1234);
+    case OK_HI16:   // GNU takes e_lis unsigned only; subis negated: -65535 to 32768
+      if (f.flags & FF_NEG) return num(k == 0 ? 32768 : k == 1 ? -65535 : 0x1234);
+      return num(k == 0 ? (op.kind == ISA_UIMM ? 0 : -32768) : k == 1 ? 65535 : 0x1234);
     case OK_ABS: return num(k == 0 ? -0x2000000 : k == 1 ? 0x1FFFFFC : 0x1234);
     case OK_REL16: {
       if (op.kind == ISA_BA) return num(k == 0 ? -32768 : k == 1 ? 32764 : 0x1234);
@@ -268,12 +283,15 @@ std::vector<Sample> make_samples(bool vle) {
         s.ours += (i ? "," : " ") + ops[i].ours;
         gnuops.push_back(ops[i].gnu);
       }
-      // GNU has no two-operand forms: the first operand is written twice.
+      // GNU has no two-operand forms: the first operand is written twice;
+      // nor the VLE two-operand forms with their register written twice.
       if (f.flags & FF_TWOOP) gnuops.insert(gnuops.begin() + 1, gnuops[0]);
-      // Nor SPE compares and tests without their CR field (cr0).
-      if (!strncmp(row.name, "ef", 2) && (strstr(row.name, "cmp") || strstr(row.name, "tst")) &&
-          f.kinds[0] != OK_CRF)
-        gnuops.insert(gnuops.begin(), "0");
+      if (f.flags & FF_SAMEREG) gnuops.erase(gnuops.begin() + 1);
+      // Nor SPE compares and tests, nor VLE compares, without their CR field (cr0).
+      if (((!strncmp(row.name, "ef", 2) && (strstr(row.name, "cmp") || strstr(row.name, "tst")) &&
+            f.kinds[0] != OK_CRF) ||
+           (f.flags & FF_CR0)))
+        gnuops.insert(gnuops.begin(), vle ? "cr0" : "0");
       // la in VLE code is e_add16i rD,rA,d written as la rD,d(rA).
       if (vle && !strcmp(name, "la") && row.nop == 2 && row.op[1].kind == ISA_MEM) {
         std::string &m = gnuops[1];
@@ -282,8 +300,9 @@ std::vector<Sample> make_samples(bool vle) {
       }
       std::string gops;
       for (size_t i = 0; i < gnuops.size(); ++i) gops += (i ? "," : "") + gnuops[i];
-      auto own = own_mnemonics.find(name);
-      if (!vle && own != own_mnemonics.end()) {
+      const auto &owns = vle ? own_vle_mnemonics : own_mnemonics;
+      auto own = owns.find(name);
+      if (own != owns.end() && (!vle || !strcmp(row.name, "e_rlwinm"))) {
         s.gnu = own->second;
         for (size_t i = 0; i < gnuops.size(); ++i) s.gnu = replace_all(s.gnu, "%" + std::to_string(i), gnuops[i]);
       } else {

@@ -47,15 +47,41 @@ struct Gen {
     case 2: line((pick(2) ? "lbz\t" : "lhz\t") + reg() + "," + place(pick(2) ? 1 : 2)); break;
     case 3: line((pick(2) ? "stb\t" : "sth\t") + reg() + "," + place(2)); break;
     case 4:
-      // In VLE code the extensions are the one-operand short forms, on a
-      // short-form register; Book E takes the two-register forms.
-      if (vle) line((pick(4) == 0 ? "extzb\tr" : pick(2) ? "extsb\tr" : pick(2) ? "extsh\tr" : "extzh\tr") + num(3 + pick(5)));
+      // In VLE code the extensions are mostly the one-operand short forms,
+      // on a short-form register; the zero extensions also come with two
+      // registers or on another register (the 32-bit rotate). Book E takes
+      // the two-register forms.
+      if (vle && pick(3) == 0) line((pick(2) ? "extzb\t" : "extzh\t") + reg() + (pick(2) ? "," + reg() : ""));
+      else if (vle) line((pick(4) == 0 ? "extzb\tr" : pick(2) ? "extsb\tr" : pick(2) ? "extsh\tr" : "extzh\tr") + num(3 + pick(5)));
       else line((pick(2) ? "extsb\t" : pick(2) ? "extsh\t" : "extzh\t") + reg() + "," + reg());
       break;
     case 5: line("add\t" + reg() + "," + reg() + (pick(2) ? "," + reg() : "")); break;
     case 6: line((pick(2) ? "addi\t" : "subi\t") + reg() + "," + (pick(2) ? reg() + "," : "") + num(1 + pick(40))); break;
-    case 7: line("li\t" + reg() + "," + num(pick(3) ? pick(200) - 100 : 0x7FFF)); break;
-    case 8: line("mr\t" + reg() + "," + reg()); break;
+    case 7:
+      // A high half is written unsigned; and-immediates of 16 bits (in VLE
+      // code the record-only e_and2i.).
+      if (pick(4) == 0) line("lis\t" + reg() + "," + num(pick(65536)));
+      else if (pick(4) == 0) line("andi\t" + reg() + "," + num(1 + pick(65535)));
+      else if (pick(5) == 0) {
+        // Immediates of a register into itself (in VLE code the two-operand
+        // forms), and high halves of two registers in one byte lane.
+        std::string r = reg();
+        if (pick(2)) line(std::string(pick(2) ? "ori\t" : "mulli\t") + r + "," + r + "," + num(1 + pick(30000)));
+        else line(std::string(pick(2) ? "oris\t" : "xoris\t") + r + "," + reg() + "," + num((1 + pick(255)) << (pick(2) ? 8 : 0)));
+      } else line("li\t" + reg() + "," + num(pick(3) ? pick(200) - 100 : 0x7FFF));
+      break;
+    case 8: {
+      // A copy, at times of a result just made by a short immediate form
+      // (which the optimizer may rewrite to write the copy's target).
+      std::string from = reg();
+      if (pick(3) == 0) {
+        static const char *const ops[] = {"mulli", "ori", "oris", "andi", "addis", "subis"};
+        int k = pick(6);
+        line(std::string(ops[k]) + "\t" + from + "," + num(k == 0 ? 1 + pick(2000) : k >= 4 ? 1 + pick(100) : 1 + pick(65535)));
+      }
+      line("mr\t" + reg() + "," + from);
+      break;
+    }
     case 9: {
       static const char *const bits[] = {"bseti", "bclri", "bgeni", "bmaski"};
       int k = pick(4);

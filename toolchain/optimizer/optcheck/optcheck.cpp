@@ -218,8 +218,11 @@ std::string FirstLine(const std::string &s) {
 // lie below 0x8000 (r2 = r13 = 0, so sym(r13) addresses them); the harness
 // code (stop word, stubs) starts the text, in Book E code, and the
 // function follows it; the call log sits at LOGADDR; r1 starts in the stack.
+// The text lies where no sum of two edge values (0xFFFF + 1, 0x8000 +
+// 0x8000) reaches it: a store through such a sum would overwrite the stop
+// word or the code, and the two layouts would then part for no fault.
 enum : uint32_t {
-  DATAADDR = 0x1000, LOGADDR = 0x7000, LOGSIZE = 0x1000, TEXTADDR = 0x10000,
+  DATAADDR = 0x1000, LOGADDR = 0x7000, LOGSIZE = 0x1000, TEXTADDR = 0x30000,
   STACKTOP = 0x70000, STACKFILL = 0x1000, REGIONBASE = 0x100000, REGIONSTEP = 0x10000, REGIONSPAN = 0x800,
   SYMSIZE = 0x100, STEPS = 200000
 };
@@ -537,22 +540,13 @@ class Checker {
       return;
     }
     Result aopt = Run(Quote(BinDir() + "/tappc") + " -o " + Quote(stem + ".opt.o") + " " + Quote(asmOpt));
-    // Functions whose optimized text the assembler refused, and functions
-    // that hold only two-operand forms it does not take yet.
-    std::vector<std::string> bad, badMessage, shortForms;   // badMessage: each bad function's first message
-    std::string shortExample;
+    // Functions whose optimized text the assembler refused.
+    std::vector<std::string> bad, badMessage;   // badMessage: each bad function's first message
     if (aopt.status != 0 || !aopt.out.empty()) {
       std::vector<std::string> asmLines = Lines(externs + ForAssembly(optlines, labels));
       for (const std::string &m : Lines(aopt.out)) {
         int n = MessageLine(m, asmOpt);
         std::string f = FunctionAt(asmLines, labels, n);
-        std::string insn = n > 0 && n <= (int)asmLines.size() ? asmLines[n - 1] : "";
-        if (n > 0 && AssemblerLacksShortForm(insn, stem)) {
-          shortForms.push_back(f);
-          if (shortExample.empty())
-            for (char c : Trim(insn)) shortExample += c == '\t' ? ' ' : c;
-          continue;
-        }
         bool seen = false;
         for (const std::string &b : bad) seen |= b == f;
         if (!seen) bad.push_back(f), badMessage.push_back(FirstLine(m));
@@ -575,7 +569,7 @@ class Checker {
       if (!why.empty()) toolFailures++;
     }
     std::string whyOpt = why;
-    if (why.empty() && bad.empty() && shortForms.empty()) {
+    if (why.empty() && bad.empty()) {
       std::vector<std::string> calls;
       ForAssembly(optlines, labels, &calls);
       whyOpt = LinkWithHarness(stem + ".opt", stem + ".opt.o", calls, vle, &lp);
@@ -588,9 +582,6 @@ class Checker {
         while (bad[k] != f) k++;
         Fail(file, f, "the optimized text does not assemble: " + badMessage[k]);
       }
-      else if (has(shortForms, f))
-        printf("skip %s %s: the assembler does not take the short form \"%s\" yet\n", file.c_str(), f.c_str(),
-               shortExample.c_str());
       else if (!why.empty()) printf("skip %s %s: %s\n", file.c_str(), f.c_str(), why.c_str());
       else if (!whyOpt.empty() && whyOpt.rfind("no run:", 0) == 0) printf("skip %s %s: %s\n", file.c_str(), f.c_str(), whyOpt.c_str());
       else if (!whyOpt.empty()) Fail(file, f, "the optimized text does not link: " + whyOpt);
@@ -676,24 +667,6 @@ class Checker {
         if (l == f) at = f;
     }
     return at;
-  }
-
-  // Is the line a short form (op rD,x or op rD) that the assembler refuses
-  // only because it does not take that form yet: the same instruction with
-  // the first operand written twice assembles.
-  static bool AssemblerLacksShortForm(const std::string &line, const std::string &stem) {
-    std::string m = Mnemonic(line);
-    if (m.empty()) return false;
-    std::string ops = Trim(Trim(line).substr(m.size()));
-    size_t comma = ops.find(',');
-    if (ops.empty() || ops.find('(') != std::string::npos ||
-        (comma != std::string::npos && ops.find(',', comma + 1) != std::string::npos))
-      return false;
-    // op r,x written op r,r,x; op r (in place) written op r,r.
-    std::string probe = stem + ".form.s";
-    WriteText(probe, "\tswitch\t.text\n\t" + m + "\t" + ops.substr(0, comma) + "," + ops + "\n");
-    Result r = Run(Quote(BinDir() + "/tappc") + " -o " + Quote(stem + ".form.o") + " " + Quote(probe));
-    return r.status == 0 && r.out.empty();
   }
 
   void Fail(const std::string &file, const std::string &label, const std::string &what) {

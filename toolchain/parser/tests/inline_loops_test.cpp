@@ -11,21 +11,10 @@
 namespace {
 
 // The records of the unit without IR_LINE, from the first IR_FUNC on.
-std::string code(const std::string &records) {
-  std::string out;
-  bool in = false;
-  for (size_t at = 0, nl; (nl = records.find('\n', at)) != std::string::npos; at = nl + 1) {
-    std::string line = records.substr(at, nl - at);
-    if (line.rfind("IR_FUNC ", 0) == 0) in = true;
-    if (in && line.rfind("IR_LINE ", 0) != 0) out += line + "\n";
-  }
-  return out;
-}
+std::string code(const std::string &records) { return functionrecords(records); }
 
 bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
-// Label numbers depend on the whole unit: L stands for any.
-std::string anylabel(const std::string &text) { return std::regex_replace(text, std::regex("label=[0-9]+"), "label=L"); }
 
 const char *kSquare = "inline int sq(int x){return x*x;}\n";
 
@@ -112,6 +101,25 @@ TEST(InlineExpansion, Messages) {
   }
 }
 
+// A parameter read once may take its argument's place, but not a global's
+// that the body changes before that read: the global is copied first. An
+// argument of the caller, which the body cannot reach, still stands in.
+TEST(InlineExpansion, AGlobalArgumentIsReadBeforeTheBodyRuns) {
+  UnitRun r = compileunit("int g; void h(void);\n@inline int f(int n) { h(); return n; }\n"
+                          "@inline int e(int n) { g = 5; return n; }\n"
+                          "int k(void) { return e(g); }\nint m(int y) { return f(y); }\n",
+                          "-a6 -ns");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string c = code(r.records);
+  EXPECT_TRUE(has(c, "IR_EXPR tree=(assign int (leaf int #0 -8 4 1) (leaf int #0:81\"g\" 0 0 1))\n"
+                     "IR_EXPR tree=(assign int (leaf int #0:81\"g\" 0 0 1) (leaf int #0 5 0 0))\n"
+                     "IR_EXPR tree=(assign int (leaf int #0 -4 4 1) (leaf int #0 -8 4 1))\n"))
+      << c;
+  EXPECT_TRUE(has(c, "IR_EXPR tree=(call0 uchar (leaf ptr@0800(0800) #0:84\"h\" 0 0 1))\n"
+                     "IR_EXPR tree=(assign int (leaf int #0 -4 4 1) (leaf int #0 0 3 1))\n"))
+      << c;
+}
+
 TEST(InlineExpansion, StrlenOfALiteralIsItsLength) {
   UnitRun r = compileunit("@inline unsigned strlen(const char *);\n"
                           "int n = strlen(\"abcd\");\n"
@@ -166,8 +174,11 @@ TEST(CountedLoops, ConversionTable) {
        "IR_JUMPIF rel=le label=L left=(leaf int #0 0 3 1) right=(leaf int #0 0 0 0)\n"
        "IR_LOOP label=L mark=1 count=(leaf int #0 0 3 1)\n",
        "IR_JUMPIF rel=lt"},
-      {"int a[8]; int n; int f(void){int i, s=0; for (i = 0; i < n; i++) s += a[i]; return s;}", "IR_JUMPIF rel=lt",
-       "IR_LOOP"},
+      // A global limit counts as well while nothing stores through a
+      // pointer in the loop; a[i] = 0 might change n.
+      {"int a[8]; int n; int f(void){int i, s=0; for (i = 0; i < n; i++) s += a[i]; return s;}",
+       "IR_LOOP label=L mark=1 count=(leaf int #0:81\"n\" 0 0 1)\n", "IR_JUMPIF rel=lt"},
+      {"int a[8]; int n; void f(void){int i; for (i = 0; i < n; i++) a[i] = 0;}", "IR_JUMPIF rel=lt", "IR_LOOP"},
       // Counting down.
       {"int a[8]; int f(void){int i, s=0; for (i = 7; i >= 0; i--) s += a[i]; return s;}",
        "IR_LOOP label=L mark=1 count=(leaf int #0 8 0 0)\n", "IR_JUMPIF"},

@@ -110,8 +110,13 @@ TEST_F(Statements, Trees) {
        "{switch((int)c)[1 200] {L:g(); break; L:h();} return;}"},
       {"void g(void); void h(void); void f(signed char c) { switch (c) { case 100: g(); break; case 1: h(); } }",
        "{switch(c)[1 100] {L:g(); break; L:h();} return;}"},
-      // An assignment before a while makes a for.
-      {"void f(void) { int i; i = 0; while (i < 10) i++; }", "{; for((i = 0); (i < 10)!; ) (i += 1); return;}"},
+      // An assignment before a while makes a for in the finishing pass ...
+      {"void g(int); void f(void) { int i; i = 0; while (i < 10) g(i++); }",
+       "{; for((i = 0); (i < 10)!; ) g((i++)); return;}"},
+      // ... and while parsing when the body ends by stepping the index: the
+      // counted loop and the index's final value, which nothing reads, form
+      // a block.
+      {"void f(void) { int i; i = 0; while (i < 10) i++; }", "{; {kind176 ;} return;}"},
       // A loop that never ends: nothing after it runs, no return is added.
       {"void g(void); int f(void) { do g(); while (1); g(); }", "{do g(); while(1) ~g();}"},
       // No known value crosses into a loop: the store goes to a[i].

@@ -12,20 +12,10 @@
 namespace {
 
 // The records of the unit without IR_LINE, from the first IR_FUNC on.
-std::string code(const std::string &records) {
-  std::string out;
-  bool in = false;
-  for (size_t at = 0, nl; (nl = records.find('\n', at)) != std::string::npos; at = nl + 1) {
-    std::string line = records.substr(at, nl - at);
-    if (line.rfind("IR_FUNC ", 0) == 0) in = true;
-    if (in && line.rfind("IR_LINE ", 0) != 0) out += line + "\n";
-  }
-  return out;
-}
+std::string code(const std::string &records) { return functionrecords(records); }
 
 bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
-std::string anylabel(const std::string &text) { return std::regex_replace(text, std::regex("label=[0-9]+"), "label=L"); }
 
 std::string compiled(const std::string &text, const std::string &options = "-a6 -ns") {
   UnitRun r = compileunit(text + "\n", options);

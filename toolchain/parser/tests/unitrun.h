@@ -1,5 +1,6 @@
 // tpppc on a one-file unit, read back with irdump.
 #pragma once
+#include <regex>
 #include <string>
 
 #include "testkit.h"
@@ -34,4 +35,22 @@ inline std::string publicof(const std::string &records, const std::string &name)
     if (line.find(key) != std::string::npos) return line;
   }
   return "";
+}
+
+// The records from the first IR_FUNC on, without IR_LINE (and, when asked,
+// without IR_ARG): the lines a function's shape shows in.
+inline std::string functionrecords(const std::string &records, bool withargs = true) {
+  std::string out;
+  bool in = false;
+  for (size_t at = 0, nl; (nl = records.find('\n', at)) != std::string::npos; at = nl + 1) {
+    std::string line = records.substr(at, nl - at);
+    if (line.rfind("IR_FUNC ", 0) == 0) in = true;
+    if (in && line.rfind("IR_LINE ", 0) != 0 && (withargs || line.rfind("IR_ARG ", 0) != 0)) out += line + "\n";
+  }
+  return out;
+}
+
+// Label numbers depend on the whole unit: L stands for any.
+inline std::string anylabel(const std::string &text) {
+  return std::regex_replace(text, std::regex("label=[0-9]+"), "label=L");
 }
