@@ -61,13 +61,15 @@ int movenesting = 10;
 // type and free set: an order of evalbinary whose first operand is known
 // to leave a set on which the second is known to fail is not tried again.
 // Without it the retries grow exponentially with the depth of the tree.
-using OutcomeKey = std::tuple<const ExprNode *, uint32_t, uint32_t, uint64_t, uint8_t>;
+// The register hint and the highest parameter register steer the register
+// choice too, so they are part of what is remembered.
+using OutcomeKey = std::tuple<const ExprNode *, uint32_t, uint32_t, uint64_t, uint8_t, int, int>;
 std::map<OutcomeKey, RegSet> outcomes;
 
 OutcomeKey outcomekey(const ExprNode *n, uint32_t w, uint32_t t, const RegSet &f) {
   uint64_t lo;
   memcpy(&lo, f.b, 8);
-  return {n, w, t, lo, f.b[8]};
+  return {n, w, t, lo, f.b[8], reghint, regstate.highgen};
 }
 
 const RegSet *outcome(const ExprNode *n, uint32_t w, uint32_t t, const RegSet &f) {
