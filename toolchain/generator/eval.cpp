@@ -136,7 +136,9 @@ RegSet convstep(ExprNode *n, uint32_t w, RegSet free) {
   ExprNode *c = n->left;
   uint32_t t = tcode(n->type);
   uint32_t m = t <= 2 ? 32 : (w & 0x1A0) ? w : w | 0xA0;
-  if ((predictclass(c) & OC_KEEP) && twin(c->type) != twin(n->type) && typerank[tcode(c->type)] / 4 == typerank[t] / 4)
+  // A register variable changing only its signedness (unsigned short to
+  // short) is extended in a scratch register: its own keeps its value.
+  if ((predictclass(c) & OC_KEEP) && tcode(c->type) != t && twin(c->type) == twin(n->type))
     m &= ~(uint32_t)OC_KEEP;
   free = evaluate(c, m, free, n->type);
   if (regfailed(free)) return free;
