@@ -157,6 +157,12 @@ RegSet convstep(ExprNode *n, uint32_t w, RegSet free) {
   return free;
 }
 
+// Set for the force that ends an indirection's evaluation: the address
+// registers were made for this load alone, so the value may take one of them
+// when no other register is free (as it may when the force formed the
+// address itself).
+static bool loadowns = false;
+
 RegSet indirstep(ExprNode *n, uint32_t w, RegSet free) {
   int hint = reghint;
   reghint = 0;
@@ -173,6 +179,7 @@ RegSet indirstep(ExprNode *n, uint32_t w, RegSet free) {
   n->loc.attr = n->attr;
   n->loc.flags = (a->loc.flags & 0x800) | a->loc.attr;
   if (w & WM_NOVALUE) {
+    loadowns = true;
     free = force(n, 0xA0, free, promotion[tcode(n->type)]);
     n->state |= 0x4000;
   }
@@ -269,11 +276,6 @@ static RegSet evaluate1(ExprNode *n, uint32_t w, RegSet free, uint32_t t);
 
 RegSet heldregs;
 
-// Set for the force that ends an indirection's evaluation: the address
-// registers were made for this load alone, so the value may take one of them
-// when no other register is free (as it may when the force formed the
-// address itself).
-static bool loadowns = false;
 
 RegSet evaluate(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
   if (regfailed(free)) return free;
