@@ -61,13 +61,15 @@ int movenesting = 10;
 // type and free set: an order of evalbinary whose first operand is known
 // to leave a set on which the second is known to fail is not tried again.
 // Without it the retries grow exponentially with the depth of the tree.
-using OutcomeKey = std::tuple<const ExprNode *, uint32_t, uint32_t, uint64_t, uint8_t>;
+// The register hint and the highest parameter register steer the register
+// choice too, so they are part of what is remembered.
+using OutcomeKey = std::tuple<const ExprNode *, uint32_t, uint32_t, uint64_t, uint8_t, int, int>;
 std::map<OutcomeKey, RegSet> outcomes;
 
 OutcomeKey outcomekey(const ExprNode *n, uint32_t w, uint32_t t, const RegSet &f) {
   uint64_t lo;
   memcpy(&lo, f.b, 8);
-  return {n, w, t, lo, f.b[8]};
+  return {n, w, t, lo, f.b[8], reghint, regstate.highgen};
 }
 
 const RegSet *outcome(const ExprNode *n, uint32_t w, uint32_t t, const RegSet &f) {
@@ -134,7 +136,9 @@ RegSet convstep(ExprNode *n, uint32_t w, RegSet free) {
   ExprNode *c = n->left;
   uint32_t t = tcode(n->type);
   uint32_t m = t <= 2 ? 32 : (w & 0x1A0) ? w : w | 0xA0;
-  if ((predictclass(c) & OC_KEEP) && twin(c->type) != twin(n->type) && typerank[tcode(c->type)] / 4 == typerank[t] / 4)
+  // A register variable changing only its signedness (unsigned short to
+  // short) is extended in a scratch register: its own keeps its value.
+  if ((predictclass(c) & OC_KEEP) && tcode(c->type) != t && twin(c->type) == twin(n->type))
     m &= ~(uint32_t)OC_KEEP;
   free = evaluate(c, m, free, n->type);
   if (regfailed(free)) return free;
@@ -153,6 +157,12 @@ RegSet convstep(ExprNode *n, uint32_t w, RegSet free) {
   return free;
 }
 
+// Set for the force that ends an indirection's evaluation: the address
+// registers were made for this load alone, so the value may take one of them
+// when no other register is free (as it may when the force formed the
+// address itself).
+static bool loadowns = false;
+
 RegSet indirstep(ExprNode *n, uint32_t w, RegSet free) {
   int hint = reghint;
   reghint = 0;
@@ -169,6 +179,7 @@ RegSet indirstep(ExprNode *n, uint32_t w, RegSet free) {
   n->loc.attr = n->attr;
   n->loc.flags = (a->loc.flags & 0x800) | a->loc.attr;
   if (w & WM_NOVALUE) {
+    loadowns = true;
     free = force(n, 0xA0, free, promotion[tcode(n->type)]);
     n->state |= 0x4000;
   }
@@ -265,11 +276,6 @@ static RegSet evaluate1(ExprNode *n, uint32_t w, RegSet free, uint32_t t);
 
 RegSet heldregs;
 
-// Set for the force that ends an indirection's evaluation: the address
-// registers were made for this load alone, so the value may take one of them
-// when no other register is free (as it may when the force formed the
-// address itself).
-static bool loadowns = false;
 
 RegSet evaluate(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
   if (regfailed(free)) return free;
@@ -584,8 +590,12 @@ RegSet pushvalue(ExprNode *x, uint32_t w, RegSet free) {
     if (!(x->state & 0x14000) || (l.base & 0x80)) return failed();
     if (!(w & OC_BASED)) {
       if (w & OC_SCRATCH) {
+        // The move into the scratch register gives x a new state: whether
+        // its consumer releases it after the pop must survive.
+        uint32_t consumed = x->state & WM_CONSUME;
         RegSet f = force(x, 0xA0, free, l.type);
         if (!regfailed(f)) free = f;
+        x->state |= consumed;
       }
       if (!(x->state & 0x4000)) return free;
       bool dbl = l.base >= REG_PAIR && l.base <= REG_PAIRLAST;

@@ -137,7 +137,16 @@ bool gen4(ExprNode *node, RegSet &free) {
     // The count goes in a free scratch register, used only by this loop
     // and free again after it. Book E has no record form of subi: subic.
     ExprNode x;
-    if (!takereg(&x, OC_SCRATCH, free, IRT_UINT, nullptr)) return false;
+    if (!takereg(&x, OC_SCRATCH, free, IRT_UINT, nullptr)) {
+      // No register for a count either (eight register parameters leave
+      // two): the units go one by one through r0, the addresses unchanged.
+      text.clear();
+      std::string l = std::string(load).substr(0, std::string(load).size() - 2) + " ";
+      std::string st = std::string(store).substr(0, std::string(store).size() - 2) + " ";
+      for (uint32_t at = 0; at < n; at += s)
+        text += (at ? ";" : "") + l + "r0," + s16((int32_t)at) + "(R);" + st + "r0," + s16((int32_t)at) + "(L)";
+      return true;
+    }
     std::string xr = regname(x.loc.base);
     text += loadcount(n / s) + ";T:" + load + xr + "," + s16((int32_t)s) + "(R);" + store + xr + "," +
             s16((int32_t)s) + "(L);" + (vlecode() ? " subi." : " subic.") + " r0,1; bne T";

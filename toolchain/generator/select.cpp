@@ -115,7 +115,12 @@ int matchoperand(const ExprNode *n, int d, uint32_t c, uint32_t t, int op) {
     int w = typerank[code], h = typerank[t & 15];
     if (w < h) return 0;
     if (c && h < w) return 0;
-    if (!c && w == typerank[IRT_CHAR] && op != 174 && op != 136 && op != 133 && op != 153) return 0;
+    // Unknown classes let a char operation run on unsigned char, which gives
+    // the same low byte, except where the high bits come down into it: the
+    // divisions and shifts right in place on a signed char.
+    if (!c && w == typerank[IRT_CHAR] && op != 174 && op != 136 && op != 133 && op != 153 && op != 135 &&
+        op != 140 && op != 138)
+      return 0;
   } else if (code < t) {
     return 0;
   }

@@ -327,6 +327,17 @@ ExprNode *gettree(int narrow) {
   if (code(n) == IRT_PTR) {
     n->attr = spacefilter(n->op == 0 && n->indir ? n->attr : pflags);
     n->type = IRT_UINT;
+    // An assignment to a pointer register split into parts: each part is a
+    // copy of it and takes the same type (a shift right in place on a
+    // pointer type has no form).
+    for (ExprNode *c = n; c->op == 168; c = c->left) {
+      ExprNode *parts[3] = {c, c->right, c->left};
+      for (ExprNode *x : parts)
+        if (code(x) == IRT_PTR) {
+          x->type = n->type;
+          x->attr = n->attr;
+        }
+    }
   }
   if (code(n) == IRT_STRUCT) {
     switch (n->op) {

@@ -133,6 +133,9 @@ int homes(char a, short b) { char *p = &a; short *q = &b; return *p * 1000 + *q;
 // extended at entry.
 int narrowcall(unsigned short a, signed char b) { int l = a + b; sq(1); return l; }
 int wide = 0x12345678;
+// A parameter in a register variable returned with the other signedness.
+short toshort(unsigned short p) { return p; }
+signed char tochar(unsigned char p) { return p; }
 int g = 5;
 int two(int a, int b) { return a * 10 + b; }
 int arr[5];
@@ -166,6 +169,7 @@ int main(void) {
   if (narrow(253, 65000, 300, 0) != -3 - 536 + 44) return 16;
   if (homes(2, 7) != 2007) return 17;
   if (narrowcall(wide, wide) != 0x5678 + 0x78) return 18;
+  if (toshort(65535) != -1 || tochar(200) != -56) return 19;
   return 100;
 }
 )"},
