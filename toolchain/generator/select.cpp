@@ -115,6 +115,11 @@ int matchoperand(const ExprNode *n, int d, uint32_t c, uint32_t t, int op) {
     int w = typerank[code], h = typerank[t & 15];
     if (w < h) return 0;
     if (c && h < w) return 0;
+    // A wider entry serves an operand of unknown class, but a compare of
+    // the other signedness would test the wrong order (cmpli for an int).
+    if (!c && op == 174 && code <= 8 && (t & 15) <= 8 && unsignedtwin[code] == code &&
+        unsignedtwin[t & 15] != (t & 15))
+      return 0;
     // Unknown classes let a char operation run on unsigned char, which gives
     // the same low byte, except where the high bits come down into it: the
     // divisions and shifts right in place on a signed char.
