@@ -272,6 +272,16 @@ int32_t callresult(ExprNode *call, uint32_t wanted) {
   call->loc.attr = call->attr;
   call->loc.base = (uint8_t)r;
   call->state = 0x4000;
+  uint32_t code = tcode(call->type);
+  if (r == 4 && !(wanted & WM_NOVALUE) && code >= IRT_CHAR && code <= IRT_USHORT && code != IRT_BF16) {
+    // The callee widens to its own type; a cast folded into the call may
+    // have given the call the other signedness ((unsigned short)f() of a
+    // short f): the result is widened again as the call's type.
+    const char *ext = code == IRT_CHAR ? " extsb r3;" : code == IRT_UCHAR ? " extzb r3;"
+                    : code == IRT_SHORT ? " extsh r3;" : " extzh r3;";
+    put(ext);
+    fn.sizecount++;
+  }
   if (!call->third || (wanted & WM_NOVALUE)) return 0;
   // The slot's address was pushed below the arguments; r3 takes it back.
   put(" lwz r3,0(r1); addi r1,4;");

@@ -336,6 +336,14 @@ static RegSet evaluate1(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
   return force(n, w, free, t);
 }
 
+// A failed evaluation takes back what it wrote (a push among it would
+// leave the stack unbalanced), whichever way it fails.
+static RegSet giveup(const Checkpoint &cp) {
+  regrestore(cp, nullptr);
+  codebuf.commit = fn.bufpos;
+  return failed();
+}
+
 RegSet evalbinary(ExprNode *n, uint32_t w, RegSet free, const TemplateEntry *e) {
   ExprNode *L = n->left, *R = n->right;
   int op = n->op;
@@ -369,7 +377,7 @@ RegSet evalbinary(ExprNode *n, uint32_t w, RegSet free, const TemplateEntry *e) 
     if (leftfirst) {
       if (knownfail(L, lm, ltype, R, rm, rtype, f)) continue;
       f = evaluate(L, lm, f, ltype);
-      if (regfailed(f)) return f;
+      if (regfailed(f)) return giveup(cp);
       f = evaluate(R, rm, f, rtype);
     } else if (rightfirst) {
       if (knownfail(R, rm, rtype, L, lm, ltype, f)) continue;
@@ -381,7 +389,7 @@ RegSet evalbinary(ExprNode *n, uint32_t w, RegSet free, const TemplateEntry *e) 
       f = evaluate(first, k == 2 ? lm : rm, f, k == 2 ? ltype : rtype);
       if (regfailed(f)) {
         if (k == 2) panic("LTR bop");
-        return f;
+        return giveup(cp);
       }
       f = pushvalue(first, k == 2 ? classmask(e->left) : rm, f);
       if (!regfailed(f)) f = evaluate(second, k == 2 ? rm : lm, f, k == 2 ? rtype : ltype);
@@ -389,7 +397,7 @@ RegSet evalbinary(ExprNode *n, uint32_t w, RegSet free, const TemplateEntry *e) 
         // The other operand took the register the pushed one came from:
         // the pushed value comes back into a new register.
         ExprNode d;
-        if (!takereg(&d, OC_SCRATCH, f, first->loc.type, nullptr)) return failed();
+        if (!takereg(&d, OC_SCRATCH, f, first->loc.type, nullptr)) return giveup(cp);
         first->loc.base = (uint8_t)(d.loc.base | 0x80);
       }
     }
@@ -400,9 +408,7 @@ RegSet evalbinary(ExprNode *n, uint32_t w, RegSet free, const TemplateEntry *e) 
     if (L->op == 0 && (L->flags & 0x1000) && op != 174) paramtake(L, true);
     return f;
   }
-  regrestore(cp, nullptr);
-  codebuf.commit = fn.bufpos;
-  return failed();
+  return giveup(cp);
 }
 
 RegSet applytemplate(ExprNode *n, const TemplateEntry *e, RegSet free) {

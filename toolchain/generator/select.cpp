@@ -115,6 +115,7 @@ int matchoperand(const ExprNode *n, int d, uint32_t c, uint32_t t, int op) {
     int w = typerank[code], h = typerank[t & 15];
     if (w < h) return 0;
     if (c && h < w) return 0;
+
     // Unknown classes let a char operation run on unsigned char, which gives
     // the same low byte, except where the high bits come down into it: the
     // divisions and shifts right in place on a signed char.
@@ -155,6 +156,13 @@ const TemplateEntry *findtemplate(const ExprNode *node, int a) {
     for (size_t i = 0; i < list.count; i++) {
       const TemplateEntry *e = &list.rows[i];
       if ((e->flags & TE_TESTONLY) && nt != 0) continue;
+      // A wider entry serves a left operand of unknown class, but a compare
+      // must keep the signedness of its class (cmpli for an int compare
+      // tests the wrong order) and an integer one no floating entry.
+      if (op == 174 && !lc && nt && nt <= 8) {
+        uint32_t ec = (uint32_t)e->left & 15;
+        if (ec > 8 || (unsignedtwin[ec] == ec) != (unsignedtwin[nt] == nt)) continue;
+      }
       if ((e->flags & TE_NOVLE) && vlecode()) continue;
       if (!matchoperand(L, e->left, lc, lt, op) || !matchoperand(R, e->right, rc, rt, op) ||
           !matchoperand(node, e->left, nc, nt, op))

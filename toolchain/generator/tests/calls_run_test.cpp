@@ -170,6 +170,8 @@ int main(void) {
   if (homes(2, 7) != 2007) return 17;
   if (narrowcall(wide, wide) != 0x5678 + 0x78) return 18;
   if (toshort(65535) != -1 || tochar(200) != -56) return 19;
+  // The cast is folded into the call: its result is widened as unsigned.
+  if ((unsigned short)ss(-1) != 65535 || (unsigned char)sc(-1) != 255) return 20;
   return 100;
 }
 )"},
