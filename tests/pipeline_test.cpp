@@ -46,16 +46,6 @@ RunResult in(const TempDir &d, const std::string &cmd) {
 
 std::string bin(const char *tool) { return testkit::bindir() + "/" + tool + " "; }
 
-// The line of a step's messages that says it cannot do its part yet, or "".
-std::string unfinished(const RunResult &r) {
-  std::string text = r.out + r.err;
-  size_t at = text.find("not implemented");
-  if (r.status == 0 || at == std::string::npos) return "";
-  size_t start = text.rfind('\n', at);
-  start = start == std::string::npos ? 0 : start + 1;
-  return text.substr(start, text.find('\n', at) - start);
-}
-
 // A step that went through without a word: exit code 0 and nothing written
 // to either stream.
 ::testing::AssertionResult quiet(const char *step, const RunResult &r) {
@@ -99,35 +89,32 @@ const TempDir &fixtures(std::string *error) {
   return *dir;
 }
 
-// Compiles src to p.o in d and answers "" or why the chain cannot build it
-// yet; a step that fails or says anything is a test failure.
-std::string compile(const TempDir &d, const std::string &src, const Variant &v) {
+// Compiles src to p.o in d; a step that fails or says anything is a test
+// failure.
+void compile(const TempDir &d, const std::string &src, const Variant &v) {
   if (v.driver) {
     testkit::writefile(d.file("p.c"), testkit::readfile(src));
     RunResult r = in(d, bin("tqppc") + "p.c");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out + r.err, "p.c:\n");
-    return "";
+    return;
   }
   std::string vle = v.vle ? "-h " + testkit::quote(testkit::srcdir() + "/tests/pipeline/vle.h") + " " : "";
   RunResult r = in(d, bin("tpppc") + (v.debug ? "-x " : "") + "-m 0x3030 " + vle + "-o p.ir " + testkit::quote(src));
   EXPECT_TRUE(quiet("tpppc", r));
-  if (r.status != 0) return "";
+  if (r.status != 0) return;
   r = in(d, bin("tgppc") + (v.optimize ? "" : "-no ") + (v.vle ? "-m " : "") + "-o p.s p.ir");
-  std::string step = unfinished(r);
-  if (!step.empty()) return step;
   EXPECT_TRUE(quiet("tgppc", r));
-  if (r.status != 0) return "";
+  if (r.status != 0) return;
   std::string text = "p.s";
   if (v.optimize) {
     r = in(d, bin("toppc") + "-o opt.s p.s");
     EXPECT_TRUE(quiet("toppc", r));
-    if (r.status != 0) return "";
+    if (r.status != 0) return;
     text = "opt.s";
   }
   r = in(d, bin("tappc") + (v.debug ? "-x " : "") + "-o p.o " + text);
   EXPECT_TRUE(quiet("tappc", r)) << testkit::readfile(d.file(text));
-  return "";
 }
 
 // Links p.o in d after the fixtures and runs it; main's result must be want.
@@ -152,8 +139,7 @@ void buildrun(const std::string &src, const Variant &v, int32_t want, const std:
   const TempDir &fx = fixtures(&error);
   ASSERT_EQ(error, "");
   TempDir d;
-  std::string step = compile(d, src, v);
-  if (!step.empty()) GTEST_SKIP() << "the chain cannot compile it yet: " << step;
+  compile(d, src, v);
   if (::testing::Test::HasFailure()) return;   // a step before already failed
   linkrun(d, fx, v, want, what);
 }

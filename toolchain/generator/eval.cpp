@@ -85,10 +85,6 @@ bool knownfail(const ExprNode *a, uint32_t wa, uint32_t ta, const ExprNode *b, u
   return end && regfailed(*end);
 }
 
-[[noreturn]] void notyet(const char *what) {
-  error("not implemented: ", what);
-  stoprun();
-}
 
 
 

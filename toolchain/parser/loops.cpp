@@ -96,12 +96,16 @@ ExprNode *without(ExprNode *list, const ExprNode *el) {
   return list;
 }
 
+}  // namespace
+
 ExprNode *append(ExprNode *list, ExprNode *e) {
   if (!list) return e;
   ExprNode *c = mknode(OP_COMMA, list, e);
   c->type = e->type;
   return c;
 }
+
+namespace {
 
 // A tree of its own for a second place (the count beside the guard).
 ExprNode *copytree(const ExprNode *n) {

@@ -30,6 +30,8 @@ Stmt *hoist_invariants(Stmt *s, uint32_t start);
 // variable when the step is by 1.
 bool while_to_for(Stmt *s, Stmt *previous, LoopRecord *r);
 void resetloops(void);
+// list, e: e appended to a comma list (e alone when there is none).
+ExprNode *append(ExprNode *list, ExprNode *e);
 
 // Strength reduction (strength.cpp). The function's anchor temporary, made
 // after the declarations of its outermost block: the ".itmp" temporaries

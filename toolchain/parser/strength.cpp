@@ -299,12 +299,6 @@ ExprNode *atstart(const ExprNode *n, const ExprNode *start) {
   return c;
 }
 
-ExprNode *append(ExprNode *list, ExprNode *e) {
-  if (!list) return e;
-  ExprNode *c = mknode(OP_COMMA, list, e);
-  c->type = e->type;
-  return c;
-}
 
 void flatten(ExprNode *list, std::vector<ExprNode *> &out) {
   if (list && list->op == OP_COMMA) {

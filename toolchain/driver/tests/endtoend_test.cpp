@@ -1,6 +1,5 @@
 // A C function compiled through every step, linked after a start file and run
-// on the simulator. Skipped while a tool of the chain is not built yet, or
-// cannot yet do its part ("not implemented").
+// on the simulator. Skipped while a tool of the chain is not built.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -30,16 +29,6 @@ std::string missingtool() {
   return "";
 }
 
-// The message of a step that cannot do its part yet, or "".
-std::string unfinished(const testkit::RunResult &r) {
-  std::string text = r.out + r.err;
-  size_t at = text.find("not implemented");
-  if (r.status == 0 || at == std::string::npos) return "";
-  size_t start = text.rfind('\n', at);
-  start = start == std::string::npos ? 0 : start + 1;
-  return text.substr(start, text.find('\n', at) - start);
-}
-
 // The value of a symbol in odump's text of a linked file.
 std::string symbol_value(const std::string &dump, const std::string &name) {
   size_t at = dump.find("symbol " + name + " value=");
@@ -62,8 +51,6 @@ TEST(EndToEnd, SumRunsOnTheSimulator) {
   for (const char *opts : {"", "-no "}) {
     std::filesystem::remove(d.file("sum.o"));
     r = run(cd + tq + opts + "sum.c");
-    std::string step = unfinished(r);
-    if (!step.empty()) GTEST_SKIP() << "a step of the chain cannot compile sum.c yet: " << step;
     ASSERT_EQ(r.status, 0) << opts << r.out << r.err;
     ASSERT_TRUE(testkit::exists(d.file("sum.o")));
     r = run(cd + testkit::bindir() + "/tlppc -o sum.lnk -b .text=0 -booke start.o sum.o");
