@@ -532,7 +532,12 @@ RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
     // the run-time routines leave.
     RegSet avail = free;
     uint32_t wanttype = tcode(t ? t : x->loc.type);
-    if (wanttype == IRT_DOUBLE && x->loc.indir && !(w & (WM_NOVALUE | WM_DEST))) regrelease(x, avail, true);
+    // Likewise a value converted to a double by a run-time routine, which
+    // reads it first: its pair may begin at the value's own register (a call
+    // result in r3 then converts into r3:r4, where the routines want it).
+    if (wanttype == IRT_DOUBLE && !(w & (WM_NOVALUE | WM_DEST)) &&
+        (x->loc.indir || (x->loc.base && x->loc.base < REG_PAIR && tcode(x->loc.type) != IRT_DOUBLE)))
+      regrelease(x, avail, true);
     bool taken = takereg(&d, (w & 0xA0) ? w : (uint32_t)OC_SCRATCH, avail, t ? t : x->loc.type, x);
     if (!taken && ownaddress && x->loc.indir == 1 && !(w & (WM_NOVALUE | WM_DEST)) &&
         regrelease(x, avail, true))
