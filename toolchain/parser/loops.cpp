@@ -98,6 +98,21 @@ ExprNode *without(ExprNode *list, const ExprNode *el) {
 
 }  // namespace
 
+// An expression statement storing the index's value after the loop, its
+// target marked as an initialisation so that the finishing pass drops the
+// store when nothing reads the index later.
+Stmt *finalstore(const Stmt *at, ExprNode *set, ExprNode *value) {
+  Stmt *st = newstmt(SK_EXPR);
+  st->file = at->file;
+  st->line = st->endline = at->line;
+  st->col = st->endcol = at->col;
+  st->flags = SF_INLINE;
+  set->right = value;
+  set->left->kind |= LK_INIT;
+  st->expr = set;
+  return st;
+}
+
 ExprNode *append(ExprNode *list, ExprNode *e) {
   if (!list) return e;
   ExprNode *c = mknode(OP_COMMA, list, e);
@@ -359,16 +374,9 @@ Stmt *guardloop(Stmt *s, ExprNode *count) {
 // reused; the store goes in the finishing pass when nothing reads the
 // index.
 Stmt *storefinal(Stmt *s, ExprNode *first, int64_t final) {
-  Stmt *rest = newstmt(SK_EXPR);
-  rest->file = s->file;
-  rest->line = rest->endline = s->line;
-  rest->col = rest->endcol = s->col;
-  rest->flags = SF_INLINE;
-  first->right = mkconst(first->right, (int32_t)final);
-  first->right->type = first->left->type;
-  first->left->kind |= LK_INIT;
-  rest->expr = first;
-  return rest;
+  ExprNode *value = mkconst(first->right, (int32_t)final);
+  value->type = first->left->type;
+  return finalstore(s, first, value);
 }
 
 // The conversion of a for loop with its record into a counted loop; the
@@ -609,11 +617,7 @@ Stmt *hoist_invariants(Stmt *s, uint32_t start) {
   copy->flags &= (uint16_t)~(SF_CASE | SF_LABELLED);
   if (whole) {
     Stmt *empty = newstmt(SK_EXPR);
-    empty->file = body->file;
-    empty->line = body->line;
-    empty->col = body->col;
-    empty->endline = body->endline;
-    empty->endcol = body->endcol;
+    spanof(empty, body);
     copy->body = empty;
   } else {
     body->body = x;

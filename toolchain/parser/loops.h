@@ -32,6 +32,10 @@ bool while_to_for(Stmt *s, Stmt *previous, LoopRecord *r);
 void resetloops(void);
 // list, e: e appended to a comma list (e alone when there is none).
 ExprNode *append(ExprNode *list, ExprNode *e);
+// An expression statement at's position storing value through set, whose
+// target is marked an initialisation: the finishing pass drops the store
+// when nothing reads the variable later.
+Stmt *finalstore(const Stmt *at, ExprNode *set, ExprNode *value);
 
 // Strength reduction (strength.cpp). The function's anchor temporary, made
 // after the declarations of its outermost block: the ".itmp" temporaries

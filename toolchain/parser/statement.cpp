@@ -16,6 +16,14 @@ StmtState stmtstate;
 // first one free. Assembly chunks own their texts until the release.
 static Stmt *stmthead, *stmttail, *stmtcursor;
 
+void spanof(Stmt *s, const Stmt *from) {
+  s->file = from->file;
+  s->line = from->line;
+  s->col = from->col;
+  s->endline = from->endline;
+  s->endcol = from->endcol;
+}
+
 Stmt *newstmt(int kind) {
   Stmt *s = stmtcursor;
   if (s) {

@@ -67,6 +67,8 @@ struct StmtState {
 extern StmtState stmtstate;
 
 Stmt *newstmt(int kind);
+// s takes from's file and its start and end positions.
+void spanof(Stmt *s, const Stmt *from);
 void releasestmts(void);
 
 Stmt *parse_statement(Stmt *loop, Stmt *breakable, Stmt *previous);

@@ -420,28 +420,9 @@ bool finalvalue(const Stmt *s, const ExprNode *start, bool up, int32_t &out) {
   return true;
 }
 
-// An expression statement storing the index's value after the loop, its
-// target marked as an initialisation so that the finishing pass drops the
-// store when nothing reads the index later.
-Stmt *finalstore(const Stmt *at, ExprNode *set, ExprNode *value) {
-  Stmt *st = newstmt(SK_EXPR);
-  st->file = at->file;
-  st->line = st->endline = at->line;
-  st->col = st->endcol = at->col;
-  st->flags = SF_INLINE;
-  set->right = value;
-  set->left->kind |= LK_INIT;
-  st->expr = set;
-  return st;
-}
-
 Stmt *blockof(const Stmt *at, Stmt *first) {
   Stmt *b = newstmt(SK_BLOCK);
-  b->file = at->file;
-  b->line = at->line;
-  b->col = at->col;
-  b->endline = at->endline;
-  b->endcol = at->endcol;
+  spanof(b, at);
   b->body = first;
   return b;
 }
