@@ -33,10 +33,7 @@ int32_t litpool(ExprNode *node, bool near) {
     if (near && (vlefunc() ? d >= 1 && d <= 63 : d >= -32767 && d <= 32766)) break;
   }
   if (i == framestate.pool.size()) framestate.pool.push_back({want, name});
-  if (!framestate.poollabel) {
-    framestate.poollabel = newlabel();
-    framestate.poolname = labtext(framestate.poollabel);
-  }
+  if (!framestate.poollabel) framestate.poollabel = newlabel();
   // r2 holds the pool's address, so an entry is addressed by its offset
   // alone: the label as displacement would add the pool's address twice.
   node->name = "";

@@ -511,7 +511,6 @@ struct PoolEntry {
 struct FrameState {
   std::vector<PoolEntry> pool;
   unsigned poollabel = 0;
-  std::string poolname;            // the pool label's name text
   std::string epilogue;
   int retcount = 0;                // .dquit counter
   uint32_t restype = 0;            // the function's result type, 0 when none
