@@ -302,26 +302,20 @@ int generatormain(int argc, char **argv) {
       fclose(in);
       return 1;
     }
+    diagstate.result = out;
+    diagstate.discard = isregular(out);
   }
   if (genopts.errname) {
     diagstate.out = fopen(genopts.errname, "w");
     if (!diagstate.out) {
       failure("can't create error file ", genopts.errname);
       fclose(in);
-      if (out != stdout) {
-        bool regular = isregular(out);
-        fclose(out);
-        if (regular) remove(genopts.outname);
-      }
+      discardresult();
       return 1;
     }
   }
   setinput(in);
   setoutput(out);
-  if (out != stdout) {
-    diagstate.result = out;
-    diagstate.discard = isregular(out);
-  }
 
   readheader(inname);
   fileloop();
