@@ -4,12 +4,10 @@
 // returns 100, or the number of the first check that failed.
 #include <gtest/gtest.h>
 
+#include "runprogram.h"
 #include "testkit.h"
 
 namespace {
-
-using testkit::quote;
-using testkit::run;
 
 // The text of keep() overwrites every scratch register but r3: register
 // variables must not have been moved into them. par() overwrites the
@@ -61,32 +59,10 @@ int main(void) {
 }
 )";
 
-// A word the simulator does not know stops the run with main's result in r3.
-const char startcode[] = "\txref\t_main\n\txdef\t_start\n_start:\n\tbl\t_main\n\tdc.l\t0\n";
-
-std::string bin(const char *tool) { return testkit::bindir() + "/" + tool + " "; }
-
-bool step(const testkit::TempDir &d, const std::string &cmd) {
-  testkit::RunResult r = run("cd " + quote(d.path()) + " && " + cmd);
-  EXPECT_EQ(r.status, 0) << cmd << "\n" << r.out << r.err;
-  return r.status == 0;
-}
-
 TEST(InlineAssemblerRun, ProgramChecksItself) {
   testkit::TempDir d;
-  testkit::writefile(d.file("p.c"), program);
-  testkit::writefile(d.file("start.s"), startcode);
-  ASSERT_TRUE(step(d, bin("tpppc") + "-m 0x3030 -o p.ir p.c"));
-  ASSERT_TRUE(step(d, bin("tgppc") + "-no -nt -o p.s p.ir"));
-  ASSERT_TRUE(step(d, bin("tappc") + "-o p.o p.s"));
-  ASSERT_TRUE(step(d, bin("tappc") + "-o start.o start.s"));
-  ASSERT_TRUE(step(d, bin("tlppc") + "-o p.out -booke -b .text=0x1000 start.o p.o"));
-  testkit::RunResult r =
-      run("cd " + quote(d.path()) + " && " + testkit::tooldir() + "/isaprobe run -v 0xffffffff p.out r1=0x80000");
-  EXPECT_NE(r.err.find("stopped at 0x00001004"), std::string::npos) << "main did not return\n" << r.err;
-  size_t at = r.out.find("\nr3=");
-  ASSERT_NE(at, std::string::npos) << r.out;
-  EXPECT_EQ(strtoul(r.out.c_str() + at + 4, nullptr, 16), 100u);
+  runprog::writeprogram(d, program);
+  EXPECT_EQ(runprog::runprogram(d, "-no -nt"), 100);
 }
 
 }  // namespace
