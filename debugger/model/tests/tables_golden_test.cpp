@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "isa.h"
 #include "model/opcodes.h"
@@ -62,6 +63,29 @@ TEST(DecodeTables, SameAsKept) {
   std::string kept = testkit::readfile(path);
   ASSERT_FALSE(kept.empty()) << path;
   EXPECT_EQ(firstdiff(now, kept), "") << "the decode tables differ from " << path;
+}
+
+// Every row the facts mark as executed (x=) has a record in each table it
+// belongs to, and no row marked nodecode has one: a row that no derivation
+// rule reaches shows here rather than as "????" at run time.
+TEST(DecodeTables, EveryExecutedRowReached) {
+  const OpcodeTables &t = opcodetables();
+  std::vector<unsigned> seen(IsaRowCount() * 3);
+  for (unsigned h = 0; h < 16; h++) {
+    for (const OpcodeRecord *r = t.booke[h]; r->mnemonic; r++) seen[opsource(r) * 3]++;
+    for (const OpcodeRecord *r = t.vle32[h]; r->mnemonic; r++) seen[opsource(r) * 3 + 1]++;
+    for (const OpcodeRecord16 *r = t.vle16[h]; r->mnemonic; r++) seen[opsource16(r) * 3 + 2]++;
+  }
+  for (size_t i = 0; i < IsaRowCount(); i++) {
+    const IsaRow &row = IsaRows()[i];
+    bool booke = row.length == 4 && (row.flags & ISA_F_BOOKE) && !row.nodecodebooke;
+    bool vle32 = row.length == 4 && (row.flags & ISA_F_VLE), vle16 = row.length == 2;
+    bool x = row.xgroup != ISA_G_NONE;
+    EXPECT_EQ(seen[i * 3] > 0, x && booke) << row.name << " facts line " << row.line;
+    EXPECT_EQ(seen[i * 3 + 1] > 0, x && vle32) << row.name << " facts line " << row.line;
+    EXPECT_EQ(seen[i * 3 + 2] > 0, x && vle16) << row.name << " facts line " << row.line;
+    EXPECT_TRUE(x || row.nodecode) << row.name;
+  }
 }
 
 }  // namespace

@@ -63,4 +63,30 @@ TEST(FormTable, SameAsKept) {
   EXPECT_EQ(firstdiff(now, kept), "") << "the form table differs from " << path;
 }
 
+// Every row not marked noasm is a form of its own name (and of its Book E
+// name); a noasm row's name is no mnemonic of the assembler.
+TEST(FormTable, EveryRowReachedOrMarked) {
+  build_forms();
+  auto bare = [](std::string n) {
+    if (n.size() > 1 && n.back() == '.') n.pop_back();
+    return n;
+  };
+  auto formof = [&](const std::string &name, size_t row) {
+    for (size_t i = 0; i < asmformcount; i++)
+      if (mnemonic_names[asmforms[i].mnemonic - 1] == name && rowof(asmforms[i].row) == row) return true;
+    return false;
+  };
+  for (size_t i = 0; i < IsaRowCount(); i++) {
+    const IsaRow &row = IsaRows()[i];
+    if (row.noasm) {
+      for (size_t m = 0; m < mnemonic_count; m++) EXPECT_NE(bare(row.name), mnemonic_names[m]) << row.line;
+      continue;
+    }
+    EXPECT_TRUE(formof(bare(row.name), i)) << row.name << " facts line " << row.line;
+    if (row.as) {
+      EXPECT_TRUE(formof(bare(row.as), i)) << row.as << " facts line " << row.line;
+    }
+  }
+}
+
 }  // namespace
