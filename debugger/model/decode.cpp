@@ -228,6 +228,7 @@ enum { NDCACHE = 8192 };
 struct DecodeCache {
   DecodeState state;
   bool valid;
+  FastOp fast;   // kind F_NONE: run through the group's handler
 };
 DecodeCache dcache[NDCACHE];
 
@@ -335,6 +336,7 @@ __attribute__((noinline)) DecodeCache *decodeinto(DecodeCache &e, uint32_t addr,
   }
   e.state = d;
   e.valid = true;
+  fastop(d, &e.fast);
   return &e;
 }
 
@@ -349,6 +351,17 @@ int decodeexec(uint32_t addr) {
   uint32_t w = fetch(addr, vle, &is16);
   DecodeCache *e = &dcache[(addr >> 1) & (NDCACHE - 1)];
   if (e->valid && e->state.addr == addr && e->state.value == w && e->state.vle == vle) {
+    if (e->fast.kind && fastbuiltin(e->state.group)) {
+      // No copy of the decode: what callers read after the run is set here.
+      DecodeState &d = decstate;
+      uint32_t next = e->state.next;
+      d.addr = addr, d.next = next, d.value = w, d.mnemonic = e->state.mnemonic;
+      d.group = e->state.group, d.op = e->state.op, d.flags = e->state.flags, d.vle = vle;
+      if (tgtstate.time) ++*tgtstate.time;
+      tgtstate.regs[0][REG_PC - 1] = next;
+      runfast(e->fast);
+      return (int)(next - addr);
+    }
     decstate = e->state;
   } else if (!(e = decodeinto(*e, addr, w, vle, is16))) {
     return is16 ? 2 : 4;

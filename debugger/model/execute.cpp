@@ -597,7 +597,145 @@ void g_spe(void) {
 
 }  // namespace
 
+namespace {
+void (*const builtin[NGROUPS])(void) = {
+    nullptr, g_add, g_sub, g_logical, g_load, g_vlebit, g_compare, g_branch, g_system,
+    g_move, g_negate, g_extend, g_store, g_muldiv, g_rotate, g_vlemultiple, g_spe,
+};
+
+// Register indexes into regs of an operand slot that names a general register.
+inline bool gpr(const DecodeState &s, int i) { return s.opclass[i] == OPC_REG && s.opvalue[i] >= 1 && s.opvalue[i] <= 32; }
+inline uint8_t gx(const DecodeState &s, int i) { return (uint8_t)(s.opvalue[i] - 1); }
+}  // namespace
+
 void (*exechandlers[NGROUPS])(void) = {
     nullptr, g_add, g_sub, g_logical, g_load, g_vlebit, g_compare, g_branch, g_system,
     g_move, g_negate, g_extend, g_store, g_muldiv, g_rotate, g_vlemultiple, g_spe,
 };
+
+bool fastbuiltin(unsigned group) { return exechandlers[group] == builtin[group]; }
+
+// The frequent instructions of compiled code in a form that needs no operand
+// slots: the same results as their group's handler, with the operands
+// decoded once. Record, overflow and carrying forms stay with the handlers.
+bool fastop(const DecodeState &s, FastOp *f) {
+  *f = FastOp{};
+  if (s.rec16 || !fastbuiltin(s.group) || (s.flags & (OPF_OE | OPF_RC))) return false;
+  Op o = (Op)s.op;
+  bool regs3 = s.nops == 3 && gpr(s, 0) && gpr(s, 1) && gpr(s, 2);
+  bool regimm = s.nops == 3 && gpr(s, 0) && gpr(s, 1) && s.opclass[2] == OPC_IMM;
+  f->a = gx(s, 0);
+  switch (s.group) {
+    case GRP_ADD:
+      if (o == O_ADD && regs3) return f->kind = F_ADD, f->b = gx(s, 1), f->c = gx(s, 2), true;
+      if ((o == O_ADDI || o == O_ADDIS) && regimm) {
+        f->imm = o == O_ADDIS ? s.opvalue[2] << 16 : s.opvalue[2];
+        // (rA|0): r0 as the base reads 0.
+        if ((s.flags & OPF_UPDATE) && s.opvalue[1] == 1) return f->kind = F_LI, true;
+        return f->kind = F_ADDI, f->b = gx(s, 1), true;
+      }
+      return false;
+    case GRP_SUB:
+      if (o == O_SUBF && regs3) return f->kind = F_SUBF, f->b = gx(s, 1), f->c = gx(s, 2), true;
+      return false;
+    case GRP_LOGICAL: {
+      if (!gpr(s, 0) || s.nops != 3) return false;
+      uint8_t k = o == O_AND ? F_AND : o == O_OR ? F_OR : o == O_XOR ? F_XOR : o == O_ANDC ? F_ANDC : o == O_NOR ? F_NOR : 0;
+      if (k && regs3) return f->kind = k, f->b = gx(s, 1), f->c = gx(s, 2), true;
+      if ((o == O_OR || o == O_XOR || o == O_ORIS || o == O_XORIS) && regimm) {
+        f->imm = o == O_ORIS || o == O_XORIS ? s.opvalue[2] << 16 : s.opvalue[2];
+        return f->kind = o == O_OR || o == O_ORIS ? F_ORI : F_XORI, f->b = gx(s, 1), true;
+      }
+      return false;
+    }
+    case GRP_COMPARE: {
+      if (o != O_CMP && o != O_CMPL) return false;
+      int x = s.nops - 2, y = s.nops - 1;
+      if (x < 0 || !gpr(s, x)) return false;
+      f->a = (uint8_t)(s.opclass[0] == OPC_REG && s.opvalue[0] == REG_CR ? s.opfield[0] : 0);
+      f->b = gx(s, x);
+      bool sig = o == O_CMP;
+      if (gpr(s, y)) return f->kind = sig ? F_CMPW : F_CMPLW, f->c = gx(s, y), true;
+      if (s.opclass[y] == OPC_IMM) return f->kind = sig ? F_CMPWI : F_CMPLWI, f->imm = s.opvalue[y], true;
+      return false;
+    }
+    case GRP_BRANCH: {
+      if (s.vle) return false;
+      uint32_t w = s.value, primary = w >> 26;
+      f->a = primary == 18 ? 20 : (w >> 21) & 31;   // BO
+      f->b = primary == 18 ? 0 : (w >> 16) & 31;   // BI
+      f->c = (s.flags & OPF_UPDATE) ? 1 : 0;        // link
+      if (primary == 19) return f->kind = ((w >> 1) & 0x3FF) == 16 ? F_BCLR : F_BCCTR, true;
+      if (s.nops < 1 || s.opclass[s.nops - 1] != OPC_ADDR) return false;
+      return f->kind = F_BC, f->imm = s.opvalue[s.nops - 1], true;
+    }
+    case GRP_LOAD:
+    case GRP_STORE: {
+      // D(rA) with a base register, no update: the size by the flags.
+      if (o != O_NONE || (s.flags & OPF_UPDATE) || s.nops != 2 || !gpr(s, 0) || s.memslot != 1) return false;
+      f->b = (uint8_t)(s.membase - 1);
+      f->imm = s.opvalue[1];   // the displacement: decodes kept for execution hold it unadded
+      bool load = s.group == GRP_LOAD;
+      if (s.flags & OPF_BYTE) f->kind = load ? F_LBZ : F_STB;
+      else if (s.flags & OPF_HALF) f->kind = load ? ((s.flags & OPF_SIGN) ? F_LHA : F_LHZ) : F_STH;
+      else f->kind = load ? F_LWZ : F_STW;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void runfast(const FastOp &f) {
+  uint32_t *r = regs;
+  switch (f.kind) {
+    case F_ADD: r[f.a] = r[f.b] + r[f.c]; break;
+    case F_ADDI: r[f.a] = r[f.b] + f.imm; break;
+    case F_LI: r[f.a] = f.imm; break;
+    case F_SUBF: r[f.a] = r[f.c] - r[f.b]; break;
+    case F_AND: r[f.a] = r[f.b] & r[f.c]; break;
+    case F_OR: r[f.a] = r[f.b] | r[f.c]; break;
+    case F_XOR: r[f.a] = r[f.b] ^ r[f.c]; break;
+    case F_ANDC: r[f.a] = r[f.b] & ~r[f.c]; break;
+    case F_NOR: r[f.a] = ~(r[f.b] | r[f.c]); break;
+    case F_ORI: r[f.a] = r[f.b] | f.imm; break;
+    case F_XORI: r[f.a] = r[f.b] ^ f.imm; break;
+    case F_CMPW:
+    case F_CMPWI:
+    case F_CMPLW:
+    case F_CMPLWI: {
+      uint32_t x = r[f.b], y = f.kind == F_CMPW || f.kind == F_CMPLW ? r[f.c] : f.imm;
+      bool lt, gt;
+      if (f.kind == F_CMPW || f.kind == F_CMPWI) lt = (int32_t)x < (int32_t)y, gt = (int32_t)x > (int32_t)y;
+      else lt = x < y, gt = x > y;
+      setcrf(f.a, (lt ? CR_LT : gt ? CR_GT : CR_EQ) | so());
+      break;
+    }
+    case F_BC:
+    case F_BCLR:
+    case F_BCCTR: {
+      unsigned bo = f.a;
+      uint32_t target = f.kind == F_BC ? f.imm : (f.kind == F_BCLR ? LR() : CTR()) & ~3u;
+      bool taken = true;
+      if (!(bo & 4)) {
+        uint32_t ctr = --CTR();
+        taken = (bo & 2) ? ctr == 0 : ctr != 0;
+      }
+      if (!(bo & 16) && crbit(f.b) != ((bo & 8) != 0)) taken = false;
+      if (f.c) LR() = d.next;
+      if (taken) {
+        r[REG_PC - 1] = target;
+        cycles(1);
+      }
+      break;
+    }
+    case F_LWZ: r[f.a] = HookedReadLong(r[f.b] + f.imm); break;
+    case F_LHZ: r[f.a] = HookedReadWord(r[f.b] + f.imm); break;
+    case F_LHA: r[f.a] = (uint32_t)(int32_t)(int16_t)HookedReadWord(r[f.b] + f.imm); break;
+    case F_LBZ: r[f.a] = HookedReadByte(r[f.b] + f.imm); break;
+    case F_STW: HookedWriteLong(r[f.b] + f.imm, r[f.a]); break;
+    case F_STH: HookedWriteWord(r[f.b] + f.imm, (uint16_t)r[f.a]); break;
+    case F_STB: HookedWriteByte(r[f.b] + f.imm, (uint8_t)r[f.a]); break;
+    default: break;
+  }
+}
