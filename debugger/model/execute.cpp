@@ -7,7 +7,10 @@
 
 #include "frame/callbacks.h"
 #include "model/decode.h"
+#include "model/fastexec.h"
 #include "model/target.h"
+
+using namespace execfast;
 
 namespace {
 
@@ -19,24 +22,13 @@ enum Op : uint8_t {
 #undef ISA_X
 };
 
-const uint32_t XER_SO = 0x80000000, XER_OV = 0x40000000, XER_CA = 0x20000000;
-const uint32_t CR_LT = 8, CR_GT = 4, CR_EQ = 2, CR_SO = 1;
-
 // Special registers without a place of their own: what is written reads back.
 uint32_t sprfile[1024];
 
 DecodeState &d = decstate;
-uint32_t *const regs = tgtstate.regs[0];
 
 inline uint32_t &R(uint32_t num) { return regs[num - 1]; }
-inline uint32_t &LR() { return regs[REG_LR - 1]; }
-inline uint32_t &CTR() { return regs[REG_CTR - 1]; }
-inline uint32_t &CR() { return regs[REG_CR - 1]; }
-inline uint32_t &XER() { return regs[REG_XER - 1]; }
 inline Op op(void) { return (Op)d.op; }
-inline void cycles(uint32_t n) {
-  if (tgtstate.time) *tgtstate.time += n;
-}
 
 // Data access sized by the record's flags.
 inline uint32_t memread(uint32_t ea) {
@@ -86,13 +78,6 @@ inline void sources(uint32_t *x, uint32_t *y) {
     *x = rd(1), *y = rd(2);
 }
 
-inline void setcrf(unsigned field, uint32_t bits) {
-  unsigned shift = 28 - 4 * field;
-  CR() = (CR() & ~(0xFu << shift)) | (bits & 0xF) << shift;
-}
-
-inline uint32_t so(void) { return XER() & XER_SO ? CR_SO : 0; }
-
 inline void setcr0(uint32_t r) {
   int32_t s = (int32_t)r;
   setcrf(0, (s < 0 ? CR_LT : s > 0 ? CR_GT : CR_EQ) | so());
@@ -136,8 +121,6 @@ inline uint32_t carry(void) { return XER() & XER_CA ? 1 : 0; }
 // The CR field a compare names: its first operand when that is a CR field,
 // else field 0.
 inline unsigned crfield(void) { return d.opclass[0] == OPC_REG && d.opvalue[0] == REG_CR ? d.opfield[0] : 0; }
-
-inline bool crbit(unsigned bit) { return (CR() >> (31 - (bit & 31))) & 1; }
 
 // The mask of bits mb to me counted from the most significant bit; it wraps
 // around when mb is greater than me.
@@ -597,12 +580,12 @@ void g_spe(void) {
 
 }  // namespace
 
-namespace {
-void (*const builtin[NGROUPS])(void) = {
+void (*const execbuiltin[NGROUPS])(void) = {
     nullptr, g_add, g_sub, g_logical, g_load, g_vlebit, g_compare, g_branch, g_system,
     g_move, g_negate, g_extend, g_store, g_muldiv, g_rotate, g_vlemultiple, g_spe,
 };
 
+namespace {
 // Register indexes into regs of an operand slot that names a general register.
 inline bool gpr(const DecodeState &s, int i) { return s.opclass[i] == OPC_REG && s.opvalue[i] >= 1 && s.opvalue[i] <= 32; }
 inline uint8_t gx(const DecodeState &s, int i) { return (uint8_t)(s.opvalue[i] - 1); }
@@ -613,7 +596,6 @@ void (*exechandlers[NGROUPS])(void) = {
     g_move, g_negate, g_extend, g_store, g_muldiv, g_rotate, g_vlemultiple, g_spe,
 };
 
-bool fastbuiltin(unsigned group) { return exechandlers[group] == builtin[group]; }
 
 // The frequent instructions of compiled code in a form that needs no operand
 // slots: the same results as their group's handler, with the operands
@@ -686,56 +668,3 @@ bool fastop(const DecodeState &s, FastOp *f) {
   }
 }
 
-void runfast(const FastOp &f) {
-  uint32_t *r = regs;
-  switch (f.kind) {
-    case F_ADD: r[f.a] = r[f.b] + r[f.c]; break;
-    case F_ADDI: r[f.a] = r[f.b] + f.imm; break;
-    case F_LI: r[f.a] = f.imm; break;
-    case F_SUBF: r[f.a] = r[f.c] - r[f.b]; break;
-    case F_AND: r[f.a] = r[f.b] & r[f.c]; break;
-    case F_OR: r[f.a] = r[f.b] | r[f.c]; break;
-    case F_XOR: r[f.a] = r[f.b] ^ r[f.c]; break;
-    case F_ANDC: r[f.a] = r[f.b] & ~r[f.c]; break;
-    case F_NOR: r[f.a] = ~(r[f.b] | r[f.c]); break;
-    case F_ORI: r[f.a] = r[f.b] | f.imm; break;
-    case F_XORI: r[f.a] = r[f.b] ^ f.imm; break;
-    case F_CMPW:
-    case F_CMPWI:
-    case F_CMPLW:
-    case F_CMPLWI: {
-      uint32_t x = r[f.b], y = f.kind == F_CMPW || f.kind == F_CMPLW ? r[f.c] : f.imm;
-      bool lt, gt;
-      if (f.kind == F_CMPW || f.kind == F_CMPWI) lt = (int32_t)x < (int32_t)y, gt = (int32_t)x > (int32_t)y;
-      else lt = x < y, gt = x > y;
-      setcrf(f.a, (lt ? CR_LT : gt ? CR_GT : CR_EQ) | so());
-      break;
-    }
-    case F_BC:
-    case F_BCLR:
-    case F_BCCTR: {
-      unsigned bo = f.a;
-      uint32_t target = f.kind == F_BC ? f.imm : (f.kind == F_BCLR ? LR() : CTR()) & ~3u;
-      bool taken = true;
-      if (!(bo & 4)) {
-        uint32_t ctr = --CTR();
-        taken = (bo & 2) ? ctr == 0 : ctr != 0;
-      }
-      if (!(bo & 16) && crbit(f.b) != ((bo & 8) != 0)) taken = false;
-      if (f.c) LR() = d.next;
-      if (taken) {
-        r[REG_PC - 1] = target;
-        cycles(1);
-      }
-      break;
-    }
-    case F_LWZ: r[f.a] = HookedReadLong(r[f.b] + f.imm); break;
-    case F_LHZ: r[f.a] = HookedReadWord(r[f.b] + f.imm); break;
-    case F_LHA: r[f.a] = (uint32_t)(int32_t)(int16_t)HookedReadWord(r[f.b] + f.imm); break;
-    case F_LBZ: r[f.a] = HookedReadByte(r[f.b] + f.imm); break;
-    case F_STW: HookedWriteLong(r[f.b] + f.imm, r[f.a]); break;
-    case F_STH: HookedWriteWord(r[f.b] + f.imm, (uint16_t)r[f.a]); break;
-    case F_STB: HookedWriteByte(r[f.b] + f.imm, (uint8_t)r[f.a]); break;
-    default: break;
-  }
-}
