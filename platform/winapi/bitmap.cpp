@@ -72,12 +72,13 @@ BOOL blit(HDC dst, int x, int y, int w, int h, HDC srcdc, int sx, int sy, int sw
   long long dx0 = (long long)lx(t.dc, x) + t.ox, dy0 = (long long)ly(t.dc, y) + t.oy;
   bool flipx = (w < 0) != (sw < 0), flipy = (h < 0) != (sh < 0);
   long long aw = std::llabs((long long)w), ah = std::llabs((long long)h);
-  if (w < 0) dx0 += w;
-  if (h < 0) dy0 += h;
+  // A negative extent runs from the given pixel backwards, that pixel included.
+  if (w < 0) dx0 += (long long)w + 1;
+  if (h < 0) dy0 += (long long)h + 1;
   long long asw = std::llabs((long long)sw), ash = std::llabs((long long)sh);
   long long sx0 = (long long)sx + src.ox, sy0 = (long long)sy + src.oy;
-  if (sw < 0) sx0 += sw;
-  if (sh < 0) sy0 += sh;
+  if (sw < 0) sx0 += (long long)sw + 1;
+  if (sh < 0) sy0 += (long long)sh + 1;
   RECT dr{clampc(dx0), clampc(dy0), clampc(dx0 + aw), clampc(dy0 + ah)};
   const BrushRec *brush = nullptr;
   BrushRec none;

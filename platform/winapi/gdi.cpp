@@ -10,6 +10,7 @@ namespace wa {
 
 void countpaint(HWND h);
 void resetsurfaces();
+void reseticons();
 
 static std::unordered_map<uintptr_t, GdiObj> objects;
 static std::unordered_map<uintptr_t, std::unique_ptr<DCRec>> dcs;
@@ -197,6 +198,9 @@ void resetgdi() {
     else it = objects.erase(it);
   }
   resetsurfaces();
+  resetfonts();
+  reseticons();
+  setfontfamilies({}, {}, {});
 }
 
 }  // namespace wa

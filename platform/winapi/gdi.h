@@ -168,7 +168,9 @@ bool fontsfound();                       // some font file is usable
 
 // ------------------------------------------------------------ text layer
 uint32_t newrun();
-void textrecord(Target &t, const TextCell &c);
+// Records c where its cell's centre lies in the clip (anywhere with atorigin:
+// turned text is kept when its origin is visible).
+void textrecord(Target &t, const TextCell &c, bool atorigin = false);
 void textscroll(Surface &s, RECT area, int dx, int dy, const std::vector<RECT> &clip);
 
 void resetgdi();

@@ -106,10 +106,11 @@ void drawturned(Target &t, FontRec &f, int x, int top, const unsigned char *s, i
     if (turnedglyph(f, s[i], f.lf.lfEscapement, g)) drawglyph(t, g, (int)std::lround(bx), (int)std::lround(by), fg);
     pen += adv[i];
   }
+  if (!t.inclip(x, top)) return;
   int px = x;
   for (int i = 0; i < n; i++) {
     textrecord(t, TextCell{px, top, adv[i], (int)f.tm.tmHeight, st.textcolor, st.bkcolor, st.bkmode == TRANSPARENT,
-                           (int)f.tm.tmAveCharWidth, run, s[i]});
+                           (int)f.tm.tmAveCharWidth, run, s[i]}, true);
     px = clampc((long long)px + adv[i]);
   }
 }

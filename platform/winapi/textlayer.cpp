@@ -26,8 +26,8 @@ void textremove(Target &t, RECT r) {
           v.end());
 }
 
-void textrecord(Target &t, const TextCell &c) {
-  if (!t.inclip(c.x + c.w / 2, c.y + c.h / 2)) return;
+void textrecord(Target &t, const TextCell &c, bool atorigin) {
+  if (!atorigin && !t.inclip(c.x + c.w / 2, c.y + c.h / 2)) return;
   RECT cell{c.x, c.y, c.x + std::max(c.w, 1), c.y + std::max(c.h, 1)};
   auto &v = t.s->text;
   // A run's cells arrive left to right: the one just recorded is the usual neighbour.
