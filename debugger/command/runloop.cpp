@@ -27,6 +27,7 @@
 #include "model/target.h"
 #include "toolchain/assembler/objfmt.h"
 #include "views/viewsvc.h"
+#include "winapi.h"
 
 namespace {
 
@@ -183,15 +184,19 @@ void buildindexes(void) {
   buildcodeindex();
 }
 
-// The message queue is looked at every PUMPEVERY instructions: at the
-// simulator's pace that is well within a millisecond, so Escape and the Stop
-// button still end a run at once, and the queue costs nothing per
-// instruction. A message may have changed the events.
+// The message queue is looked at when something was queued since the last
+// look (Escape and the Stop button end a run after the current instruction),
+// and every PUMPEVERY instructions besides, for what comes by itself
+// (timers); the rest of the time it costs one read of a counter. A message
+// may have changed the events.
 enum { PUMPEVERY = 2048 };
 unsigned pumpdue = 1;
+ULONGLONG queueseen;
 inline void pump(void) {
-  if (--pumpdue) return;
+  ULONGLONG changes = QueueChangeCount();
+  if (--pumpdue && changes == queueseen) return;
   pumpdue = PUMPEVERY;
+  queueseen = changes;
   if (PumpPendingMessages()) buildeventindex();
 }
 
