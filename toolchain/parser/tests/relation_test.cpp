@@ -63,7 +63,13 @@ TEST_F(Relations, Comparisons) {
       {"sc >= -128", "1"}, {"sc < -128", "0"}, {"sc < 127", "(sc < 127)"},
       // A one-bit field compared with 1 is compared with 0, then its range decides.
       {"bf.b1 == 1", "(bf != 0)"}, {"bf.b1 > 1", "0"}, {"bf.b1 <= 1", "1"}, {"bf.b1 >= 1", "(bf != 0)"},
-      {"u < -5", "0"}, {"u != -5", "1"}, {"x < 5u", "(x < 5)"},
+      // The usual arithmetic conversions first: a negative constant faced with
+      // an unsigned operand is large, a signed operand faced with a large
+      // unsigned constant compares as unsigned.
+      {"u < -5", "(u < -5)"}, {"u != -5", "(u != -5)"}, {"u == -1", "(u == -1)"}, {"u <= -1", "1"},
+      {"u > -1", "0"}, {"u < 0", "0"}, {"u >= 0", "1"}, {"u < ~0", "(u < -1)"},
+      {"x < 0x80000000u", "(x < -2147483648)"}, {"x >= 4294967295u", "(x >= -1)"}, {"x < 5u", "(x < 5)"},
+      {"sc < 5u", "(sc < 5)"}, {"uc < 0x80000000u", "1"}, {"uc == -1", "0"},
       {"(x < y) < 1", "(x >= y)"}, {"dd >= dd", "1"}, {"f() == f()", "(f() == f())"},
       // Both arms equal, or a test with side effects, under a decided value.
       {"(c ? 5 : 5) == 5", "1"}, {"(c ? 5 : 5) != 5", "0"}, {"(f() ? 5 : 7) == 6", "((f() != 0) , 0)"},
