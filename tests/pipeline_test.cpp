@@ -36,7 +36,8 @@ const Program kPrograms[] = {
     {"livecall", 1563558},   {"callloops", 100462261}, {"manylive", 12577},
     // Programs that once came out wrong or were refused; each returns 0.
     {"convcompare", 0},      {"narrowmul", 0},         {"promotediv", 0},
-    {"zeroleft", 0},         {"gotoinside", 0},
+    {"zeroleft", 0},         {"gotoinside", 0},        {"fieldmask", 0},
+    {"overlapresult", 0},
 };
 
 void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }
