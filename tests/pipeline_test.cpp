@@ -37,7 +37,7 @@ const Program kPrograms[] = {
     // Programs that once came out wrong or were refused; each returns 0.
     {"convcompare", 0},      {"narrowmul", 0},         {"promotediv", 0},
     {"zeroleft", 0},         {"gotoinside", 0},        {"fieldmask", 0},
-    {"overlapresult", 0},
+    {"overlapresult", 0},    {"protodefs", 0},         {"constptr", 0},
 };
 
 void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }
