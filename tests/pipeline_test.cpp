@@ -38,6 +38,7 @@ const Program kPrograms[] = {
     {"convcompare", 0},      {"narrowmul", 0},         {"promotediv", 0},
     {"zeroleft", 0},         {"gotoinside", 0},        {"fieldmask", 0},
     {"overlapresult", 0},    {"protodefs", 0},         {"constptr", 0},
+    {"elided", 0},           {"rescan", 0},            {"memberindex", 0},
 };
 
 void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }
