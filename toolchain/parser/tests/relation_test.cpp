@@ -2,6 +2,7 @@
 // same rules through whole units and "#if".
 #include "treetext.h"
 #include "unitfixture.h"
+#include "unitrun.h"
 
 using testkit::quote;
 using testkit::run;
@@ -202,6 +203,28 @@ TEST(RelationUnits, SizesAndConditions) {
   EXPECT_EQ(u.publics, "");
   u = compile("unsigned char f(void);\nchar a[f() < 256];\n", "-w 2");
   EXPECT_EQ(u.err, "#warning tpppc a.c:2(13+3) compare out of range\n#error tpppc a.c:2(13+3) invalid constant expression\n");
+}
+
+// What the parser writes for comparisons decided only after C's
+// conversions, a constant result with a side effect, and a branch that a
+// constant test skips but a goto enters: all of it stays in the output,
+// with and without -sa.
+TEST(RelationUnits, KeptInTheOutput) {
+  const char *src =
+      "int eq(unsigned u) { return u == -1; }\n"
+      "int lt(int a) { return a < 0x80000000u; }\n"
+      "int md(int a) { int x = 0 % a++; return a + x; }\n"
+      "int gt(int k) { int i = k; goto in; if (0) { in: i = 0; } return i; }\n";
+  for (const char *args : {"", "-sa"}) {
+    UnitRun u = compileunit(src, args);
+    ASSERT_EQ(u.status, 0) << u.err;
+    for (const char *kept : {"(eq int (leaf uint #0 0 5 0) (leaf int #0 -1 0 0))",
+                             "(lt int (leaf int #0 0 5 0) (leaf uint #0 -2147483648 0 0))",
+                             "(comma int (postinc int (leaf int #0 0 5 0) (leaf int #0 1 0 0)) (leaf int #0 0 0 0))",
+                             "(assign int (leaf int #0 0 5 0) (leaf int #0 0 0 0))",
+                             "(assign int (leaf int #0 0 1 0) (leaf int #0 0 5 0))"})
+      EXPECT_NE(u.records.find(kept), std::string::npos) << args << " lacks " << kept << " in\n" << u.records;
+  }
 }
 
 }  // namespace
