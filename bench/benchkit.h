@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 namespace benchkit {
@@ -60,6 +61,34 @@ inline double report(const char *who, int width, double secs, uint64_t instrs) {
   printf("%-*s %llu instructions in %.3f s: %.1f million instructions per second\n", width, who,
          (unsigned long long)instrs, secs, rate);
   return rate;
+}
+
+// The median of runs timings of a shell command in seconds, or -1 when a
+// run failed. Whole-process timings on a shared machine scatter; the median
+// of a few is what a user sees.
+inline double median(const std::string &cmd, int runs) {
+  double t[15];
+  if (runs > 15) runs = 15;
+  for (int i = 0; i < runs; i++) {
+    t[i] = timed(cmd);
+    if (t[i] < 0) return -1;
+  }
+  for (int i = 1; i < runs; i++)
+    for (int j = i; j > 0 && t[j - 1] > t[j]; j--) std::swap(t[j - 1], t[j]);
+  return t[runs / 2];
+}
+
+// Whether a program is found along PATH.
+inline bool have(const char *tool) {
+  return system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Writes text to path; false when it could not.
+inline bool writetext(const std::string &path, const std::string &text) {
+  FILE *f = fopen(path.c_str(), "w");
+  if (!f) return false;
+  bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+  return fclose(f) == 0 && ok;
 }
 
 }  // namespace benchkit
