@@ -2,12 +2,13 @@
 // folder, timing a shell command, an image of instruction words and the
 // report line.
 #pragma once
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace benchkit {
@@ -63,19 +64,40 @@ inline double report(const char *who, int width, double secs, uint64_t instrs) {
   return rate;
 }
 
-// The median of runs timings of a shell command in seconds, or -1 when a
-// run failed. Whole-process timings on a shared machine scatter; the median
-// of a few is what a user sees.
-inline double median(const std::string &cmd, int runs) {
-  double t[15];
-  if (runs > 15) runs = 15;
+// Two shell commands timed in turns, runs times each, so that the load of a
+// shared machine falls on both alike: the median of each command's times and
+// the median of the differences (second less first), in seconds; false when
+// a run failed.
+struct Paired {
+  double first, second, difference;
+};
+inline bool paired(const std::string &a, const std::string &b, int runs, Paired &out) {
+  std::vector<double> ta, tb, td;
   for (int i = 0; i < runs; i++) {
-    t[i] = timed(cmd);
-    if (t[i] < 0) return -1;
+    double x = timed(a), y = timed(b);
+    if (x < 0 || y < 0) return false;
+    ta.push_back(x);
+    tb.push_back(y);
+    td.push_back(y - x);
   }
-  for (int i = 1; i < runs; i++)
-    for (int j = i; j > 0 && t[j - 1] > t[j]; j--) std::swap(t[j - 1], t[j]);
-  return t[runs / 2];
+  auto median = [](std::vector<double> &v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  out = {median(ta), median(tb), median(td)};
+  return true;
+}
+
+// The median of runs timings of a shell command in seconds, -1 when a run
+// failed.
+inline double median(const std::string &cmd, int runs) {
+  std::vector<double> t;
+  for (int i = 0; i < runs; i++) {
+    t.push_back(timed(cmd));
+    if (t.back() < 0) return -1;
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
 }
 
 // Whether a program is found along PATH.

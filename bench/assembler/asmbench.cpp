@@ -2,7 +2,7 @@
 // told): functions with a frame, loads and stores, arithmetic, rotates,
 // compares, conditional branches forward and backward and calls, in the text
 // both tappc and GNU as read. Times tappc and, when it is installed,
-// powerpc-linux-gnu-as -me500 on it (the median of five runs each), checks
+// powerpc-linux-gnu-as -me500 on it (nine runs each, in turns, medians), checks
 // that both wrote the same .text bytes, and prints the lines per second of
 // each and their ratio. A benchmark, not a test: ctest does not run it.
 #include <cstdio>
@@ -13,7 +13,7 @@
 
 namespace {
 
-enum { RUNS = 5 };
+enum { RUNS = 9 };
 
 struct Rand {
   uint32_t s = 12345;
@@ -106,14 +106,21 @@ int main(int argc, char **argv) {
   if (d.empty()) return 1;
   long lines;
   if (!benchkit::writetext(d + "/code.s", source(want, &lines))) return 1;
-  double mine = benchkit::median(std::string(TAPPC) + " -o " + d + "/tappc.o " + d + "/code.s", RUNS);
-  rate("tappc", mine, lines);
+  std::string mine = std::string(TAPPC) + " -o " + d + "/tappc.o " + d + "/code.s";
   if (!benchkit::have("powerpc-linux-gnu-as") || !benchkit::have("powerpc-linux-gnu-objcopy")) {
+    rate("tappc", benchkit::median(mine, RUNS), lines);
     printf("%-8s skipped: powerpc-linux-gnu-as or powerpc-linux-gnu-objcopy is not installed\n", "GNU as");
   } else {
-    double gnu = benchkit::median("powerpc-linux-gnu-as -me500 -mregnames -o " + d + "/gnu.o " + d + "/code.s", RUNS);
-    rate("GNU as", gnu, lines);
-    if (mine > 0 && gnu > 0) printf("tappc's lines per second: %.2f of GNU as's\n", gnu / mine);
+    // In turns, so that the load of a shared machine falls on both alike.
+    std::string gnu = "powerpc-linux-gnu-as -me500 -mregnames -o " + d + "/gnu.o " + d + "/code.s";
+    benchkit::Paired p;
+    if (!benchkit::paired(mine, gnu, RUNS, p)) {
+      printf("a run failed\n");
+    } else {
+      rate("tappc", p.first, lines);
+      rate("GNU as", p.second, lines);
+      printf("tappc's lines per second: %.2f of GNU as's\n", p.second / p.first);
+    }
     std::string text = textof(readfile(d + "/tappc.o"));
     bool same = system(("powerpc-linux-gnu-objcopy -O binary -j .text " + d + "/gnu.o " + d + "/gnu.bin").c_str()) ==
                     0 &&

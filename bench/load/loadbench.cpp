@@ -1,9 +1,9 @@
 // loadbench [-r TEV] [LINES...]: builds generated C programs of the given
 // sizes (2,000, 10,000, 20,000 and 100,000 lines unless told) with debug
 // information through the driver (+debug) and tlppc, and times tev -c -v
-// loading each and quitting, beside tev starting without a program. Prints
-// per program its debug records, the whole run, the load alone (the run less
-// the start) and the load per line, then the per-line load of the largest
+// loading each and quitting, in turns with tev starting without a program
+// (nine of each, medians). Prints per program its debug records, the whole
+// run, the load alone (the run less the start) and the load per line, then the per-line load of the largest
 // program against the one of 10,000 lines (a linear load keeps that ratio
 // near 1). With -r, a second tev (an older build, say) is timed on the same
 // files, and each load is also given as a share of that one's.
@@ -17,7 +17,7 @@
 
 namespace {
 
-enum { RUNS = 5, FILELINES = 10000 };
+enum { RUNS = 9, FILELINES = 10000 };
 
 // One C source of about n lines: functions with a structure, a loop, a
 // condition and arithmetic each, around a global array of the file; the
@@ -68,8 +68,9 @@ uint32_t debugrecords(const std::string &path) {
   return (uint32_t)h[16] << 24 | (uint32_t)h[17] << 16 | (uint32_t)h[18] << 8 | h[19];
 }
 
-// Builds a program of about lines lines in dir; the linked file's path, or
-// "" when a step failed.
+// Builds a program of about lines lines in dir; the linked file's name in
+// dir, or "" when a step failed. (tev's load command would take an absolute
+// path's leading "/" for an option: programs are loaded from their folder.)
 std::string build(const std::string &dir, int lines) {
   std::string objs;
   int files = (lines + FILELINES - 1) / FILELINES;
@@ -83,7 +84,7 @@ std::string build(const std::string &dir, int lines) {
   // The literal pools and the arrays lie where 16-bit addresses reach them.
   std::string link = "cd " + dir + " && " + TLPPC + " -o p.out -b .sconst=0 -b .bss=0x7000 -b .text=0x10000" + objs +
                      " >/dev/null";
-  return system(link.c_str()) == 0 ? dir + "/p.out" : "";
+  return system(link.c_str()) == 0 ? "p.out" : "";
 }
 
 }  // namespace
@@ -109,11 +110,6 @@ int main(int argc, char **argv) {
   benchkit::writetext(d + "/quit.cmd", "quit\n");
   std::vector<std::string> tevs = {TEV};
   if (!ref.empty()) tevs.push_back(ref);
-  std::vector<double> start;
-  for (const std::string &tev : tevs) {
-    start.push_back(benchkit::median(tev + " -c -v -i " + d + "/quit.cmd >/dev/null 2>&1", RUNS));
-    printf("%s starts without a program in %.1f ms\n", tev.c_str(), start.back() * 1e3);
-  }
   double per10k = 0, perlast = 0;
   int last = 0;
   for (int lines : sizes) {
@@ -126,14 +122,17 @@ int main(int argc, char **argv) {
     }
     double mine = 0;
     for (size_t t = 0; t < tevs.size(); t++) {
-      double whole = benchkit::median(tevs[t] + " -c -v -i " + d + "/quit.cmd " + prog + " >/dev/null 2>&1", RUNS);
-      if (whole < 0) {
-        printf("%7d lines: %s failed\n", lines, tevs[t].c_str());
+      // The load is the run with the program less the run without, timed in turns.
+      std::string run = "cd " + dir + " && " + tevs[t] + " -c -v -i " + d + "/quit.cmd";
+      benchkit::Paired p;
+      if (!benchkit::paired(run + " >/dev/null 2>&1", run + " " + prog + " >/dev/null 2>&1", RUNS, p)) {
+        printf("%7d lines: failed: %s %s\n", lines, run.c_str(), prog.c_str());
         continue;
       }
-      double load = whole - start[t];
-      printf("%7d lines, %6u debug records, %s: %8.1f ms run, %8.1f ms load, %6.2f us per line", lines,
-             debugrecords(prog), t ? "reference" : "tev      ", whole * 1e3, load * 1e3, load / lines * 1e6);
+      double load = p.difference;
+      printf("%7d lines, %6u debug records, %s: %7.1f ms run, %7.1f ms load, %6.2f us per line", lines,
+             debugrecords(dir + "/" + prog), t ? "reference" : "tev      ", p.second * 1e3, load * 1e3,
+             load / lines * 1e6);
       if (t == 0) {
         mine = load;
         if (lines == 10000) per10k = load / lines;
