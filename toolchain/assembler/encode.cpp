@@ -218,14 +218,19 @@ bool kind_fits(const AsmForm &f, unsigned i, const Operand *ops, State state) {
   }
 }
 
+// Whether a form of the mnemonic serves in this mode with these suffixes.
+bool form_usable(const AsmForm *f, bool record, bool overflow) {
+  bool vleform = f->flags & FF_VLE;
+  if (asmpass.vle ? !vleform : vleform && !(f->flags & FF_ALSO_BOOKE)) return false;
+  if (record ? !(f->flags & FF_RC) : (f->flags & FF_RCONLY) != 0) return false;
+  return !overflow || (f->flags & FF_OE);
+}
+
 const AsmForm *choose_form(const AsmForm *first, const Operand *ops, unsigned count, State state,
                            bool record, bool overflow) {
   if (!first) return nullptr;
   for (const AsmForm *f = first; f < asmforms + asmformcount && f->mnemonic == first->mnemonic; ++f) {
-    bool vleform = f->flags & FF_VLE;
-    if (asmpass.vle ? !vleform : vleform && !(f->flags & FF_ALSO_BOOKE)) continue;
-    if (record ? !(f->flags & FF_RC) : (f->flags & FF_RCONLY) != 0) continue;
-    if (overflow && !(f->flags & FF_OE)) continue;
+    if (!form_usable(f, record, overflow)) continue;
     unsigned i = 0;
     while (i < count && i < MAX_OPERANDS && f->kinds[i] && kind_fits(*f, i, ops, state)) ++i;
     if (i < count) continue;
@@ -490,10 +495,7 @@ unsigned forward_length(const AsmForm *first, const Operand *ops, unsigned count
   if (!forward || !first) return 0;
   unsigned length = 0;
   for (const AsmForm *f = first; f < asmforms + asmformcount && f->mnemonic == first->mnemonic; ++f) {
-    bool vleform = f->flags & FF_VLE;
-    if (asmpass.vle ? !vleform : vleform && !(f->flags & FF_ALSO_BOOKE)) continue;
-    if (record ? !(f->flags & FF_RC) : (f->flags & FF_RCONLY) != 0) continue;
-    if (overflow && !(f->flags & FF_OE)) continue;
+    if (!form_usable(f, record, overflow)) continue;
     unsigned n = 0;
     while (n < MAX_OPERANDS && f->kinds[n]) ++n;
     if (n != count) continue;
