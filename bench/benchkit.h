@@ -2,11 +2,13 @@
 // folder, timing a shell command, an image of instruction words and the
 // report line.
 #pragma once
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace benchkit {
@@ -60,6 +62,55 @@ inline double report(const char *who, int width, double secs, uint64_t instrs) {
   printf("%-*s %llu instructions in %.3f s: %.1f million instructions per second\n", width, who,
          (unsigned long long)instrs, secs, rate);
   return rate;
+}
+
+// Two shell commands timed in turns, runs times each, so that the load of a
+// shared machine falls on both alike: the median of each command's times and
+// the median of the differences (second less first), in seconds; false when
+// a run failed.
+struct Paired {
+  double first, second, difference;
+};
+inline bool paired(const std::string &a, const std::string &b, int runs, Paired &out) {
+  std::vector<double> ta, tb, td;
+  for (int i = 0; i < runs; i++) {
+    double x = timed(a), y = timed(b);
+    if (x < 0 || y < 0) return false;
+    ta.push_back(x);
+    tb.push_back(y);
+    td.push_back(y - x);
+  }
+  auto median = [](std::vector<double> &v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  out = {median(ta), median(tb), median(td)};
+  return true;
+}
+
+// The median of runs timings of a shell command in seconds, -1 when a run
+// failed.
+inline double median(const std::string &cmd, int runs) {
+  std::vector<double> t;
+  for (int i = 0; i < runs; i++) {
+    t.push_back(timed(cmd));
+    if (t.back() < 0) return -1;
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+// Whether a program is found along PATH.
+inline bool have(const char *tool) {
+  return system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Writes text to path; false when it could not.
+inline bool writetext(const std::string &path, const std::string &text) {
+  FILE *f = fopen(path.c_str(), "w");
+  if (!f) return false;
+  bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+  return fclose(f) == 0 && ok;
 }
 
 }  // namespace benchkit

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "command/commands.h"
 #include "command/dispatch.h"
@@ -196,10 +197,18 @@ static bool builddebuginfo(void) {
 // Every line record learns its function; a start record without one is a
 // fatal inconsistency of the debug information.
 static void checkconsistency(void) {
+  // findfunc's answers by file and name, made once: a walk per start record
+  // would grow with the square of the program. The "." records filescope
+  // adds are never findfunc's answer, so the index stays true.
+  std::unordered_map<std::string, FunctionRecord *> funcs;
+  for (FileRecord *f = dbgmodel.filechain; f; f = f->next)
+    for (FunctionRecord *fn = f->functions; fn && fn->next; fn = fn->next)
+      if (fn->name[0] != '.') funcs.emplace(std::string(f->name) + '\0' + fn->name, fn);
   FunctionRecord *fn = nullptr;
   for (LineRecord *r = dbgmodel.linelist; r; r = r->next) {
     if (r->kind == DK_START) {
-      fn = findfunc(r->fname ? r->fname : "", r->text);
+      auto it = funcs.find(std::string(r->text) + '\0' + (r->fname ? r->fname : ""));
+      fn = it == funcs.end() ? nullptr : it->second;
       if (!fn) {
         FileRecord *file = findfile(r->text);
         if (!file) {

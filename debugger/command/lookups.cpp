@@ -53,10 +53,16 @@ struct Index {
 Index ix;
 
 void build(void) {
-  ix.groups.clear();
   ix.tables.clear();
   ix.byfile.clear();
   LineRecord *lastline = nullptr, *laststmt = nullptr, *holder = nullptr;
+  // Sized once: growing a vector of a large program's groups step by step
+  // costs more in copies and fresh pages than the walk that counts them.
+  size_t ngroups = 0;
+  for (LineRecord *r = dbgmodel.linelist; r; r = r->next)
+    if (!r->next || r->next->addr != r->addr) ngroups++;
+  std::vector<LineGroup>().swap(ix.groups);
+  ix.groups.reserve(ngroups);
   for (LineRecord *r = dbgmodel.linelist; r;) {
     LineGroup g = {};
     g.addr = r->addr;

@@ -1,6 +1,7 @@
 // tev's entry. Until the main frame exists only the batch mode runs: no
 // window, the command window's output on standard output and message boxes
 // on standard error.
+#include <malloc.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +75,11 @@ int main(int argc, char **argv) {
     return 1;
   }
 
+  // A large program's model is built of many blocks and a few large tables
+  // that grow: blocks given back stay with the process for the next ones
+  // instead of fresh pages being mapped for them.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   SetOutputWindow(tostdout);
   SetExitHook(batchfatal);
   // No aggregate window exists here: structures and arrays print inline.

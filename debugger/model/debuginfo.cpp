@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "command/messages.h"
@@ -28,17 +29,54 @@ enum { MAXTYPEDEPTH = 64, MAXNAME = 512 };
 // ---------------------------------------------------------------------------
 // Image access.
 
+// The section is read whole at its first access after a load: the reader
+// touches every table, and one read instead of one per word keeps a large
+// program's load in proportion to its size. What the file could not deliver
+// stays out of reach, as a short read of the file would have.
+static struct {
+  std::vector<uint8_t> bytes;
+  uint32_t have;           // bytes of the section the file delivered
+  int fd;
+  uint32_t base, size;
+  bool valid;
+} dbgimage;
+
+void dropdbgimage(void) {
+  dbgimage.valid = false;
+  std::vector<uint8_t>().swap(dbgimage.bytes);
+}
+
+static void fillimage(void) {
+  if (dbgimage.valid && dbgimage.fd == loadstate.fd && dbgimage.base == loadstate.debugbase &&
+      dbgimage.size == loadstate.debugsize)
+    return;
+  dbgimage.fd = loadstate.fd;
+  dbgimage.base = loadstate.debugbase;
+  dbgimage.size = loadstate.debugsize;
+  dbgimage.bytes.assign(loadstate.debugsize, 0);
+  uint32_t have = 0;
+  while (have < loadstate.debugsize) {
+    ssize_t got = pread(loadstate.fd, dbgimage.bytes.data() + have, loadstate.debugsize - have,
+                        (off_t)loadstate.debugbase + have);
+    if (got <= 0) break;
+    have += (uint32_t)got;
+  }
+  dbgimage.have = have;
+  dbgimage.valid = true;
+}
+
 int getdbgbytes(void *buf, uint32_t addr, uint32_t n) {
   memset(buf, 0, n);
   if (loadstate.fd < 0 || addr > loadstate.debugsize || n > loadstate.debugsize - addr) {
     dbgread.bad = 1;
     return 0;
   }
-  ssize_t got = pread(loadstate.fd, buf, n, (off_t)loadstate.debugbase + addr);
-  if (got != (ssize_t)n) {
+  fillimage();
+  if (addr > dbgimage.have || n > dbgimage.have - addr) {
     dbgread.bad = 1;
     return 0;
   }
+  memcpy(buf, dbgimage.bytes.data() + addr, n);
   return 1;
 }
 
@@ -144,10 +182,13 @@ static uint32_t countentries(uint32_t addr) {
   return n;
 }
 
+// The tagged TypeDescs by descriptor address; untagged types are read anew
+// for every variable and never looked up.
+static std::unordered_map<uint32_t, TypeDesc *> taggedtypes;
+
 static TypeDesc *findtypedesc(uint32_t key) {
-  for (TypeDesc *t = dbgmodel.typelist; t; t = t->next)
-    if (t->key == key) return t;
-  return nullptr;
+  auto it = taggedtypes.find(key);
+  return it == taggedtypes.end() ? nullptr : it->second;
 }
 
 static TypeDesc *readtypedesc(uint32_t p, uint8_t core) {
@@ -170,6 +211,7 @@ static TypeDesc *readtypedesc(uint32_t p, uint8_t core) {
   // Linked before its members are read: a member that points to its own
   // structure finds it.
   dbgmodel.typelist = t;
+  if (tagptr) taggedtypes[p] = t;
   t->key = p;
   t->nmembers = (uint16_t)n;
   t->tag = tagptr ? getdbgstr(tagptr, 0) : nullptr;
@@ -294,6 +336,76 @@ static void readlocals(FunctionRecord *f, uint32_t list, uint32_t n) {
 // ---------------------------------------------------------------------------
 // Functions.
 
+// The line records a function entry is matched with, found through an index
+// of the list instead of a walk per function: per file and function name the
+// first start record, with the first entry and the first end record from it
+// on. The index follows the list: rebuilt when the list was read anew.
+struct StartInfo {
+  LineRecord *start, *entry, *end;
+};
+static struct {
+  std::unordered_map<std::string, StartInfo> starts;
+  std::vector<LineRecord *> strings;   // strlist in its (address) order
+  uint32_t epoch;
+  LineRecord *head, *strhead;
+  bool built;
+} lineindex;
+
+static std::string startkey(const char *file, const char *name) {
+  std::string key = file;
+  key += '\0';
+  key += name;
+  return key;
+}
+
+static void buildlineindex(void) {
+  if (lineindex.built && lineindex.epoch == dbgmodel.lineepoch && lineindex.head == dbgmodel.linelist &&
+      lineindex.strhead == dbgmodel.strlist)
+    return;
+  lineindex.starts.clear();
+  lineindex.strings.clear();
+  size_t n = 0;
+  for (LineRecord *r = dbgmodel.linelist; r; r = r->next) n++;
+  std::vector<LineRecord *> recs;
+  recs.reserve(n);
+  for (LineRecord *r = dbgmodel.linelist; r; r = r->next) recs.push_back(r);
+  // From the end backwards: the next entry and end record at or after each.
+  LineRecord *entry = nullptr, *end = nullptr;
+  std::vector<StartInfo> found;
+  for (size_t i = recs.size(); i-- > 0;) {
+    LineRecord *r = recs[i];
+    if (r->kind == DK_ENTRY) entry = r;
+    if (r->kind == DK_ENDFN) end = r;
+    if (r->kind == DK_START) found.push_back({r, entry, end});
+  }
+  // The first start record of a name wins: enter them in list order.
+  for (size_t i = found.size(); i-- > 0;)
+    lineindex.starts.emplace(startkey(found[i].start->text, found[i].start->fname ? found[i].start->fname : ""),
+                             found[i]);
+  for (LineRecord *r = dbgmodel.strlist; r; r = r->next) lineindex.strings.push_back(r);
+  lineindex.epoch = dbgmodel.lineepoch;
+  lineindex.head = dbgmodel.linelist;
+  lineindex.strhead = dbgmodel.strlist;
+  lineindex.built = true;
+}
+
+static const StartInfo *findstart(const char *file, const char *name) {
+  buildlineindex();
+  auto it = lineindex.starts.find(startkey(file, name));
+  return it == lineindex.starts.end() ? nullptr : &it->second;
+}
+
+// The .dstring records at addr, in list order.
+static std::pair<LineRecord *const *, LineRecord *const *> stringsat(uint32_t addr) {
+  buildlineindex();
+  auto lo = std::lower_bound(lineindex.strings.begin(), lineindex.strings.end(), addr,
+                             [](const LineRecord *r, uint32_t a) { return r->addr < a; });
+  auto hi = lo;
+  while (hi != lineindex.strings.end() && (*hi)->addr == addr) ++hi;
+  return {lineindex.strings.data() + (lo - lineindex.strings.begin()),
+          lineindex.strings.data() + (hi - lineindex.strings.begin())};
+}
+
 static int badinfo(void) {
   static const char *const texts[] = {"INCONSISTENT DEBUG INFO\n\n", "PROBABLE TARGET MISMATCH\n", nullptr};
   ErrorBox(texts);
@@ -372,8 +484,9 @@ static void fncrossrefs(uint32_t e, FunctionRecord *f) {
   for (int k = 0; k < 2; k++) {
     std::string out;
     uint32_t n = 0;
-    for (LineRecord *s = dbgmodel.strlist; s; s = s->next) {
-      if (s->addr != block + offs[k]) continue;
+    auto range = stringsat(block + offs[k]);
+    for (LineRecord *const *at = range.first; at != range.second; ++at) {
+      LineRecord *s = *at;
       size_t len = strlen(s->text);
       if (len == 0 || len > 256) continue;
       out += (char)(len - 1);
@@ -426,18 +539,6 @@ static void discardfile(FileRecord *file) {
   freefile(file);
 }
 
-static LineRecord *findstart(const char *file, const char *name) {
-  for (LineRecord *r = dbgmodel.linelist; r; r = r->next)
-    if (r->kind == DK_START && strcmp(r->text, file) == 0 && strcmp(r->fname ? r->fname : "", name) == 0) return r;
-  return nullptr;
-}
-
-static LineRecord *findkind(LineRecord *from, uint8_t kind) {
-  for (LineRecord *r = from; r; r = r->next)
-    if (r->kind == kind) return r;
-  return nullptr;
-}
-
 static void unlinkfile(FileRecord *file) {
   for (FileRecord **l = &dbgmodel.filechain; *l; l = &(*l)->next)
     if (*l == file) {
@@ -448,12 +549,13 @@ static void unlinkfile(FileRecord *file) {
 
 static void dropfuncs(FunctionRecord *f) {
   // Forget the keys and nameless links of records about to be freed.
-  for (FuncKey **k = &dbgmodel.funckeys; *k;) {
-    if ((*k)->func == f)
+  // One key per record, usually the newest.
+  for (FuncKey **k = &dbgmodel.funckeys; *k; k = &(*k)->next)
+    if ((*k)->func == f) {
       *k = (FuncKey *)FreeNode(*k, (*k)->next);
-    else
-      k = &(*k)->next;
-  }
+      break;
+    }
+  if (f->name && f->name[0]) return;   // only records without a name are on the nameless list
   for (FunctionRecord **n = &dbgmodel.nameless; *n; n = &(*n)->nameless)
     if (*n == f) {
       *n = f->nameless;
@@ -500,7 +602,7 @@ int loaddebug(LineRecord *dfile) {
   file->optrec = dbgread.optrec;
   loadfield(LP_FILE, file->name);
   loadstep(1);
-  FunctionRecord *last = nullptr;
+  FunctionRecord *last = nullptr, *tail = nullptr;
   // A chain longer than the section could hold is a loop.
   uint32_t limit = loadstate.debugsize / DT_FN_FIRST + 1;
   for (uint32_t e = getdbgword(a + DT_FILE_FUNCS); e && !dbgread.bad; e = getdbgword(e + DT_FN_NEXT)) {
@@ -530,7 +632,8 @@ int loaddebug(LineRecord *dfile) {
     loadfield(LP_FUNCTION, f->name);
     f->firstline = getdbgword(e + DT_FN_FIRST);
     f->lastline = getdbgword(e + DT_FN_LAST);
-    f->start = findstart(file->name, f->name);
+    const StartInfo *found = findstart(file->name, f->name);
+    f->start = found ? found->start : nullptr;
     if (!fndesc(e, f)) {
       dropfuncs(f);
       freefunc(f);
@@ -547,8 +650,8 @@ int loaddebug(LineRecord *dfile) {
     }
     if (f->start) {
       loadstep(1);
-      if (strcmp(f->name, ".") != 0) f->entry = findkind(f->start, DK_ENTRY);
-      f->end = findkind(f->start, DK_ENDFN);
+      if (strcmp(f->name, ".") != 0) f->entry = found->entry;
+      f->end = found->end;
     }
     uint32_t vars = getdbgword(e + DT_FN_VARS);
     if (vars) {
@@ -574,11 +677,16 @@ int loaddebug(LineRecord *dfile) {
     }
     fncrossrefs(e, f);
     // By start address, after equal ones; without a start record first.
+    // Records without one stay at the head and the rest ascend, so a record
+    // not below the last one goes at the end: the usual order of the tables.
     FunctionRecord **link = &file->functions;
-    if (f->start)
+    if (f->start && tail && tail->start && tail->start->addr <= f->start->addr)
+      link = &tail->next;
+    else if (f->start)
       while (*link && (!(*link)->start || (*link)->start->addr <= f->start->addr)) link = &(*link)->next;
     f->next = *link;
     *link = f;
+    if (!f->next) tail = f;
     // The file scope must stay last: records are placed by start address,
     // and the file scope's start record comes first in its file. Move it.
   }
@@ -615,8 +723,11 @@ static void attachdefines(const LineRecord *prev, uint32_t upto, bool end) {
   FileRecord *file = findfile(prev->text);
   if (!file) return;
   std::vector<LineRecord *> recs;
-  for (LineRecord *s = dbgmodel.strlist; s; s = s->next)
-    if (s->addr > prev->addr && (end || s->addr <= upto) && s->text[0] && s->text[1] == '#') recs.push_back(s);
+  buildlineindex();
+  auto from = std::upper_bound(lineindex.strings.begin(), lineindex.strings.end(), prev->addr,
+                               [](uint32_t a, const LineRecord *r) { return a < r->addr; });
+  for (auto at = from; at != lineindex.strings.end() && (end || (*at)->addr <= upto); ++at)
+    if ((*at)->text[0] && (*at)->text[1] == '#') recs.push_back(*at);
   if (recs.empty()) return;
   free(file->defrecs);
   if (file->deftexts)
@@ -685,6 +796,10 @@ void freedebug(int flag) {
     dbgmodel.filechain = f->next;
     freefile(f);
   }
+  taggedtypes.clear();
+  lineindex.starts.clear();
+  lineindex.strings.clear();
+  lineindex.built = false;
   while (TypeDesc *t = dbgmodel.typelist) {
     dbgmodel.typelist = t->next;
     for (int i = 0; i < t->nmembers; i++) freevar(&t->members[i]);

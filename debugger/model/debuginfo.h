@@ -29,7 +29,9 @@ int loaddebuginfo(void);
 uint32_t attrtotarget(uint32_t bits);
 uint32_t attrtodebugger(uint32_t word);
 
-// Image access, checked against the section.
+// Image access, checked against the section. dropdbgimage forgets the
+// section read for the previous program (the loader calls it with freeprog).
+void dropdbgimage(void);
 int getdbgbytes(void *buf, uint32_t addr, uint32_t n);
 uint32_t getdbgword(uint32_t addr);
 uint32_t getdbgtype(uint32_t addr);

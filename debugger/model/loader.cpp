@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "command/engine.h"
 #include "command/messages.h"
@@ -117,6 +119,7 @@ void freeprog(void) {
   if (loadstate.fd >= 0) close(loadstate.fd);
   loadstate.fd = -1;
   loadstate.debugbase = loadstate.debugsize = 0;
+  dropdbgimage();
   objread(-1, nullptr, 0);
 }
 
@@ -473,14 +476,74 @@ static bool endbefore(const LineRecord *r, const LineRecord *n) {
   return r->kind == DK_ENDFN && n->kind == DK_START && n->addr == r->addr && strcmp(n->text, r->text) != 0;
 }
 
-static void insertline(LineRecord *r, LineRecord **last) {
-  LineRecord **link = &dbgmodel.linelist;
-  if (*last && ((*last)->addr < r->addr || ((*last)->addr == r->addr && !endbefore(r, *last)))) link = &(*last)->next;
-  while (*link && ((*link)->addr < r->addr || ((*link)->addr == r->addr && !endbefore(r, *link))))
-    link = &(*link)->next;
-  r->next = *link;
-  *link = r;
-  *last = r;
+// Places the records read, in reading order, into linelist as inserting
+// them one by one would: by address, after equal ones, except that a function
+// end goes before a function start of another text at its address, looked
+// for from the previously inserted record on when that one lies at the same
+// address and does not stop the walk itself. Sorting once and ordering each
+// run of equal addresses apart keeps a large file in n log n.
+static void placelines(std::vector<LineRecord *> &recs) {
+  if (recs.empty()) return;
+  size_t old = 0;
+  for (LineRecord *r = dbgmodel.linelist; r; r = r->next) old++;
+  std::vector<LineRecord *> all;
+  all.reserve(old + recs.size());
+  for (LineRecord *r = dbgmodel.linelist; r; r = r->next) all.push_back(r);
+  std::vector<LineRecord *> prevsame(recs.size() + old, nullptr);   // by position in all
+  for (size_t i = 0; i < recs.size(); i++) {
+    all.push_back(recs[i]);
+    if (i > 0 && recs[i - 1]->addr == recs[i]->addr) prevsame[old + i] = recs[i - 1];
+  }
+  std::vector<size_t> order(all.size());
+  for (size_t i = 0; i < order.size(); i++) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return all[a]->addr < all[b]->addr; });
+  std::vector<LineRecord *> out, run;
+  out.reserve(all.size());
+  for (size_t i = 0; i < order.size();) {
+    size_t j = i;
+    bool ends = false, starts = false;
+    for (; j < order.size() && all[order[j]]->addr == all[order[i]]->addr; j++) {
+      const LineRecord *r = all[order[j]];
+      ends |= order[j] >= old && r->kind == DK_ENDFN;
+      starts |= r->kind == DK_START;
+    }
+    if (!ends || !starts) {
+      for (size_t k = i; k < j; k++) out.push_back(all[order[k]]);
+    } else {
+      run.clear();
+      for (size_t k = i; k < j; k++) {
+        LineRecord *r = all[order[k]];
+        if (order[k] < old || r->kind != DK_ENDFN) {
+          run.push_back(r);
+          continue;
+        }
+        size_t at = 0;
+        if (LineRecord *last = prevsame[order[k]])
+          if (!endbefore(r, last)) at = (size_t)(std::find(run.begin(), run.end(), last) - run.begin()) + 1;
+        while (at < run.size() && !endbefore(r, run[at])) at++;
+        run.insert(run.begin() + (std::ptrdiff_t)at, r);
+      }
+      out.insert(out.end(), run.begin(), run.end());
+    }
+    i = j;
+  }
+  for (size_t i = 0; i + 1 < out.size(); i++) out[i]->next = out[i + 1];
+  out.back()->next = nullptr;
+  dbgmodel.linelist = out.front();
+  recs.clear();
+}
+
+// The same for strlist: by address, after equal ones.
+static void placestrings(std::vector<LineRecord *> &recs) {
+  if (recs.empty()) return;
+  std::vector<LineRecord *> all;
+  for (LineRecord *r = dbgmodel.strlist; r; r = r->next) all.push_back(r);
+  all.insert(all.end(), recs.begin(), recs.end());
+  std::stable_sort(all.begin(), all.end(), [](const LineRecord *a, const LineRecord *b) { return a->addr < b->addr; });
+  for (size_t i = 0; i + 1 < all.size(); i++) all[i]->next = all[i + 1];
+  all.back()->next = nullptr;
+  dbgmodel.strlist = all.front();
+  recs.clear();
 }
 
 // A copy of r with another text; its function name, when it has one, is
@@ -583,26 +646,33 @@ int readdbgrecs(int fd, uint32_t count, uint32_t bytes, uint32_t offset) {
   if (!objseek(fd, offset)) return 0;
   loadopen("DEBUG SYMBOLS", count);
   dbgmodel.hasdebug = 1;
-  LineRecord *last = nullptr;
+  std::vector<LineRecord *> lines, strings;
+  lines.reserve(count);
+  // What was read stays in the lists whatever ends the reading.
+  auto stop = [&](int result) {
+    placelines(lines);
+    placestrings(strings);
+    return result;
+  };
   for (uint32_t i = 0; i < count; i++) {
-    if (loadstate.cancel) return 0;
+    if (loadstate.cancel) return stop(0);
     uint8_t h[OBJ_DEBUG_FIXED];
     if (objread(fd, h, sizeof h) != (int)sizeof h) {
       puterr(GetErrorText(8), " debug symbol", nullptr);
-      return 0;
+      return stop(0);
     }
     loadstep(1);
     LineRecord *r = (LineRecord *)AllocNode(offsetof(LineRecord, text) + h[6] + 1u, nullptr);
     if (objread(fd, r->text, h[6]) != h[6]) {
       FreeNode(r, nullptr);
       puterr(GetErrorText(8), " debug symbol", nullptr);
-      return 0;
+      return stop(0);
     }
     uint32_t delta;
     if (!secdelta(h[5], &delta)) {
       puterr("Bad section number of debug record: ", r->text, nullptr);
       FreeNode(r, nullptr);
-      return 0;
+      return stop(0);
     }
     r->addr = be32(h) + delta;
     r->kind = h[4];
@@ -612,14 +682,12 @@ int readdbgrecs(int fd, uint32_t count, uint32_t bytes, uint32_t offset) {
       r->next = dbgmodel.optlist;
       dbgmodel.optlist = r;
     } else if (r->kind == DK_STRING) {
-      LineRecord **link = &dbgmodel.strlist;
-      while (*link && (*link)->addr <= r->addr) link = &(*link)->next;
-      r->next = *link;
-      *link = r;
+      strings.push_back(r);
     } else {
-      insertline(r, &last);
+      lines.push_back(r);
     }
   }
+  stop(1);
   mergestarts();
   int ok = checklines() ? 1 : 0;
   dbgmodel.lineepoch++;

@@ -226,12 +226,27 @@ void lex_skiprest();
 bool lex_at_end();                // only blanks and a comment remain
 extern bool lex_define_mode;      // `#define`: skip l/L/u/U after numbers
 bool push_literal(const char *text);
-bool isnamestart(int c);
 // A string operand, or "missing string" and the rest of the line skipped.
 bool string_operand(Token &t);
 // "on" or "off", else "syntax error".
 void on_off_operand(bool &sw);
-bool isnamechar(int c);
+// The classes of name characters, by table: every character of a line is
+// asked at least once in every pass.
+struct NameClasses {
+  bool start[256], part[256];
+};
+constexpr NameClasses make_nameclasses() {
+  NameClasses t{};
+  for (int c = 0; c < 256; c++) {
+    bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    t.start[c] = alpha || c == '_' || c == '.';
+    t.part[c] = alpha || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '$';
+  }
+  return t;
+}
+inline constexpr NameClasses nameclasses = make_nameclasses();
+inline bool isnamestart(int c) { return (unsigned)c < 256 && nameclasses.start[c]; }
+inline bool isnamechar(int c) { return (unsigned)c < 256 && nameclasses.part[c]; }
 
 // ---------------------------------------------------------- expressions
 

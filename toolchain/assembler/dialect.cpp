@@ -17,9 +17,30 @@ bool stmt_skiprest;
 
 namespace {
 
-Keyword *kwbucket[256];
+// Directives and mnemonics are looked up once per statement: a wide table
+// over a hash of the whole case-folded name keeps each chain short.
+enum { KWBUCKETS = 4096 };
+Keyword *kwbucket[KWBUCKETS];
 Keyword *kwpool;          // directive and mnemonic entries, made once per run
 size_t kwpoolused, kwpoolsize;
+
+}  // namespace
+
+namespace {
+
+inline unsigned char fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? (unsigned char)(c + 32) : c; }
+
+unsigned kwhash(const char *name, size_t len) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < len; i++) h = (h ^ fold((unsigned char)name[i])) * 16777619u;
+  return (h ^ h >> 15) & (KWBUCKETS - 1);
+}
+
+bool sameword(const char *a, const char *b, size_t len) {
+  for (size_t i = 0; i < len; i++)
+    if (fold((unsigned char)a[i]) != fold((unsigned char)b[i])) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -32,14 +53,14 @@ void keyword_add(const char *name, uint16_t flags, DirHandler handler, const voi
   k->flags = flags;
   k->handler = handler;
   k->data = data;
-  unsigned h = namehash(name, k->namelen, true);
+  unsigned h = kwhash(name, k->namelen);
   k->next = kwbucket[h];
   kwbucket[h] = k;
 }
 
 const Keyword *keyword_find(const char *name, size_t len) {
-  for (const Keyword *k = kwbucket[namehash(name, len, true)]; k; k = k->next)
-    if (k->namelen == len && strncasecmp(k->name, name, len) == 0) return k;
+  for (const Keyword *k = kwbucket[kwhash(name, len)]; k; k = k->next)
+    if (k->namelen == len && sameword(k->name, name, len)) return k;
   return nullptr;
 }
 

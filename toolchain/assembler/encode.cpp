@@ -218,14 +218,19 @@ bool kind_fits(const AsmForm &f, unsigned i, const Operand *ops, State state) {
   }
 }
 
+// Whether a form of the mnemonic serves in this mode with these suffixes.
+bool form_usable(const AsmForm *f, bool record, bool overflow) {
+  bool vleform = f->flags & FF_VLE;
+  if (asmpass.vle ? !vleform : vleform && !(f->flags & FF_ALSO_BOOKE)) return false;
+  if (record ? !(f->flags & FF_RC) : (f->flags & FF_RCONLY) != 0) return false;
+  return !overflow || (f->flags & FF_OE);
+}
+
 const AsmForm *choose_form(const AsmForm *first, const Operand *ops, unsigned count, State state,
                            bool record, bool overflow) {
   if (!first) return nullptr;
   for (const AsmForm *f = first; f < asmforms + asmformcount && f->mnemonic == first->mnemonic; ++f) {
-    bool vleform = f->flags & FF_VLE;
-    if (asmpass.vle ? !vleform : vleform && !(f->flags & FF_ALSO_BOOKE)) continue;
-    if (record ? !(f->flags & FF_RC) : (f->flags & FF_RCONLY) != 0) continue;
-    if (overflow && !(f->flags & FF_OE)) continue;
+    if (!form_usable(f, record, overflow)) continue;
     unsigned i = 0;
     while (i < count && i < MAX_OPERANDS && f->kinds[i] && kind_fits(*f, i, ops, state)) ++i;
     if (i < count) continue;
@@ -474,14 +479,46 @@ void emit_instruction(const InsnOut &out) {
 
 }  // namespace
 
+namespace {
+
+unsigned sizing;   // the room the failed instruction takes in the first pass
+
+// The first pass knows no label defined later: a conditional branch to one
+// finds no form. When every form the mnemonic has in this mode for this many
+// operands has one length, the instruction takes that room all the same, so
+// the labels after it get their values at once and no pass is spent only on
+// moving them. Where lengths differ the choice waits for a value.
+unsigned forward_length(const AsmForm *first, const Operand *ops, unsigned count, bool record, bool overflow) {
+  bool forward = false;
+  for (unsigned i = 0; i < count; ++i) {
+    const Symbol *s = ops[i].v.sym;
+    if (s && !(s->flags & SYM_DEFINED) && s->defpass < 0) forward = true;
+  }
+  if (!forward || !first) return 0;
+  unsigned length = 0;
+  for (const AsmForm *f = first; f < asmforms + asmformcount && f->mnemonic == first->mnemonic; ++f) {
+    if (!form_usable(f, record, overflow)) continue;
+    unsigned n = 0;
+    while (n < MAX_OPERANDS && f->kinds[n]) ++n;
+    if (n != count) continue;
+    if (length && f->row->length != length) return 0;
+    length = f->row->length;
+  }
+  return length;
+}
+
+}  // namespace
+
 bool assemble_instruction(const AsmForm *first, bool record, bool overflow, InsnOut &out) {
   Operand ops[MAX_OPERANDS];
   unsigned count = 0;
   State state = ST_NONE;
   out = InsnOut{};
+  sizing = 0;
   if (!read_operands(ops, count, state)) return false;
   const AsmForm *f = choose_form(first, ops, count, state, record, overflow);
   if (!f) {
+    if (asmpass.pass == 0) sizing = forward_length(first, ops, count, record, overflow);
     report_error("bad addressing mode");
     return false;
   }
@@ -510,6 +547,7 @@ void encode_instruction(const Keyword *k, const char *word, size_t wordlen) {
   leave_offset();
   InsnOut out;
   if (!assemble_instruction((const AsmForm *)k->data, record, overflow, out)) {
+    for (unsigned i = 0; i < sizing; i += 2) emit_half(0);   // the first pass stores nothing
     stmt_skiprest = true;
     return;
   }

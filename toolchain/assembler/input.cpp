@@ -216,6 +216,8 @@ bool open_source(const char *name) {
     if (asmopts.md && asmpass.pass == 0) depsfailed = true;
     return false;
   }
+  // Every pass reads the whole source: fewer, larger reads.
+  setvbuf(fp, nullptr, _IOFBF, 1 << 16);
   int rec = -1;
   for (size_t i = 0; i < files.size() && rec < 0; i++)
     if (path == files[i].name) rec = (int)i;

@@ -20,6 +20,7 @@ Token back[MAX_BACK];
 int nback;
 
 inline bool isblank_(int c) { return c == ' ' || c == '\t'; }
+inline int lower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
 // Skips blanks; at the end of a lit text, returns to where it was used.
 void skip() {
@@ -39,13 +40,13 @@ bool at_eos(const char *p) {
 
 int digitvalue(int c) {
   if (isdigit(c)) return c - '0';
-  c = tolower(c);
+  c = lower(c);
   if (c >= 'a' && c <= 'z') return c - 'a' + 10;
   return 99;
 }
 
 bool isradixsuffix(int c, int *radix) {
-  switch (tolower(c)) {
+  switch (lower(c)) {
     case 'b': *radix = 2; return true;
     case 'd': *radix = 10; return true;
     case 'h': *radix = 16; return true;
@@ -76,7 +77,7 @@ void lex_number(Token &t) {
     return;
   }
   const char *p = cur;
-  while (isdigit((unsigned char)*p) || (tolower((unsigned char)*p) >= 'a' && tolower((unsigned char)*p) <= 'q')) p++;
+  while (isdigit((unsigned char)*p) || (lower((unsigned char)*p) >= 'a' && lower((unsigned char)*p) <= 'q')) p++;
   const char *end = p;
   if (lex_define_mode)
     while (end - start > 1 && (end[-1] == 'l' || end[-1] == 'L')) end--;
@@ -133,9 +134,6 @@ void lex_string(Token &t) {
 }
 
 }  // namespace
-
-bool isnamestart(int c) { return isalpha(c) || c == '_' || c == '.'; }
-bool isnamechar(int c) { return isalnum(c) || c == '_' || c == '.' || c == '$'; }
 
 void lex_start(const char *text) {
   cur = text;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -219,6 +220,11 @@ int assemble_file(const char *name) {
 
 int asm_main(int argc, char **argv) {
   catchintr();
+  // Blocks given back (a grown table's old array) serve the symbols made
+  // after them instead of going back to the system and new pages being
+  // mapped: fresh pages are much of a large file's cost.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   toolversion = asmversion;
   tooldate = asmbuilddate;
   asmopts.d[0] = ARGLIST_CAP;

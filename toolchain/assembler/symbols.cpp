@@ -22,6 +22,21 @@ std::vector<Symbol *> kept;   // register names and -d symbols, in creation orde
 std::vector<Symbol *> symindex;
 size_t indexused;
 
+// The general registers by number, lower and upper case: nearly every
+// instruction names two or three, so they skip the index.
+Symbol *gprs[2][32];
+
+// The register number of a name "r0" to "r31" (or "R..."), else -1.
+int gprnumber(const char *name, size_t len) {
+  if (len < 2 || len > 3 || (name[0] != 'r' && name[0] != 'R')) return -1;
+  unsigned a = (unsigned char)name[1] - '0';
+  if (a > 9) return -1;
+  if (len == 2) return (int)a;
+  unsigned b = (unsigned char)name[2] - '0';
+  if (a == 0 || b > 9 || a * 10 + b > 31) return -1;
+  return (int)(a * 10 + b);
+}
+
 uint32_t keyhash(const char *name, size_t len, int scope) {
   uint32_t h = 2166136261u;
   for (size_t i = 0; i < len; i++) h = (h ^ (unsigned char)name[i]) * 16777619u;
@@ -89,6 +104,9 @@ bool is_local_name(const char *name, size_t len) {
 }
 
 Symbol *lookup_symbol(const char *name, size_t len) {
+  int gpr = gprnumber(name, len);
+  if (gpr >= 0)
+    if (Symbol *s = gprs[name[0] == 'R'][gpr]) return s;
   if (symindex.empty()) return nullptr;
   int scope = is_local_name(name, len) ? asmpass.localscope : 0;
   size_t mask = symindex.size() - 1;
@@ -135,6 +153,8 @@ void enter_registers() {
     s->defpass = -2;
     s->file = "command_line";
     kept.push_back(s);
+    int gpr = gprnumber(text, strlen(text));
+    if (gpr >= 0) gprs[text[0] == 'R'][gpr] = s;
   };
   for (int upper = 0; upper < 2; upper++) {
     for (int i = 0; i < 32; i++) {
@@ -183,6 +203,7 @@ void reset_symbols() {
     s = next;
   }
   kept.clear();
+  memset(gprs, 0, sizeof gprs);
   clear_table();
 }
 

@@ -110,6 +110,34 @@ TEST_F(ModelTest, DebugRecordsParsedAndOrdered) {
   EXPECT_EQ(dbgmodel.optlist->line1, 0);
 }
 
+// A function end meets a function start of another file at its address: it
+// goes after the records already there when the record read just before it
+// shares that address, else before the start.
+TEST_F(ModelTest, FunctionEndsAtAStartsAddress) {
+  struct Case {
+    const char *what;
+    std::vector<objbuild::Debug> debug;
+    const char *want;
+  } cases[] = {
+      {"read after a record at its address",
+       {{0, 0x20, 1, "a.c~main:1"}, {4, 0x08, 1, "a.c:2"}, {0x10, 0x20, 1, "b.c~f:5"}, {0x10, 0x08, 1, "b.c:6"},
+        {0x10, 0x10, 1, "a.c~main:3"}},
+       // f's line at the end's address goes with main's end.
+       "20@1000 a.c~main 1.0-1.0\n08@1004 a.c~main 2.0-2.0\n20@1010 b.c~f 5.0-5.0\n10@1010 a.c~main 0.0-0.0\n"},
+      {"read after a record at a lower address",
+       {{0, 0x20, 1, "a.c~main:1"}, {4, 0x08, 1, "a.c:2"}, {0x10, 0x20, 1, "b.c~g:8"}, {8, 0x08, 1, "a.c:3"},
+        {0x10, 0x10, 1, "a.c~main:3"}, {0x14, 0x08, 1, "b.c:9"}, {0x18, 0x10, 1, "b.c~g:9"}},
+       "20@1000 a.c~main 1.0-1.0\n08@1004 a.c~main 2.0-2.0\n08@1008 a.c~main 3.0-3.0\n10@1010 a.c~main 0.0-0.0\n"
+       "20@1010 b.c~g 8.0-8.0\n08@1014 b.c~g 9.0-9.0\n10@1018 b.c~g 0.0-0.0\n"},
+  };
+  for (const Case &c : cases) {
+    Object o = twosections();
+    o.debug = c.debug;
+    ASSERT_EQ(load(o.bytes()), 1) << c.what << ": " << boxes;
+    EXPECT_EQ(lines(), c.want) << c.what;
+  }
+}
+
 TEST_F(ModelTest, UnnamedStartTakesTheTextOfItsLines) {
   // The assembler's file-scope start, then lines of an included file.
   Object o = twosections();

@@ -1,0 +1,132 @@
+// asmbench [LINES]: writes a file of compiler-like code (200,000 lines unless
+// told): functions with a frame, loads and stores, arithmetic, rotates,
+// compares, conditional branches forward and backward and calls, in the text
+// both tappc and GNU as read. Times tappc and, when it is installed,
+// powerpc-linux-gnu-as -me500 on it (nine runs each, in turns, medians), checks
+// that both wrote the same .text bytes, and prints the lines per second of
+// each and their ratio. A benchmark, not a test: ctest does not run it.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "../benchkit.h"
+
+namespace {
+
+enum { RUNS = 9 };
+
+struct Rand {
+  uint32_t s = 12345;
+  int operator()(int n) {
+    s = s * 1103515245u + 12345u;
+    return (int)((s >> 16) % (uint32_t)n);
+  }
+};
+
+std::string source(long want, long *lines) {
+  std::string s;
+  s.reserve((size_t)want * 20);
+  Rand r;
+  long n = 0;
+  char buf[2048];
+  for (int f = 0; n < want; f++) {
+    int len = snprintf(buf, sizeof buf,
+                       "_f%d:\n\tstwu\tr1,-32(r1)\n\tmflr\tr0\n\tstw\tr0,36(r1)\n\tstw\tr31,28(r1)\n"
+                       "\tmr\tr31,r3\n\tli\tr11,0\n",
+                       f);
+    s.append(buf, (size_t)len);
+    n += 7;
+    for (int b = 0; b < 4; b++) {
+      len = snprintf(buf, sizeof buf,
+                     "\tcmpwi\tr3,%d\n\tble\tL%d_%d_e\n"
+                     "L%d_%d:\n\tlwz\tr5,%d(r31)\n\taddi\tr11,r11,%d\n\tadd\tr12,r12,r5\n"
+                     "\trlwinm\tr6,r11,2,0,29\n\tlwzx\tr7,r6,r5\n\tmullw\tr7,r7,r10\n\tstw\tr7,%d(r1)\n"
+                     "\tcmpw\tcr1,r7,r12\n\tbne\tcr1,L%d_%d\n\tbl\t_f%d\n"
+                     "L%d_%d_e:\n\textsb\tr5,r5\n\tsubf\tr3,r4,r3\n",
+                     r(100), f, b, f, b, 4 * r(21), 1 + r(9), 8 + 4 * r(5), f, b, f > 0 ? f - 1 : 0, f, b);
+      s.append(buf, (size_t)len);
+      n += 16;
+    }
+    s += "\tlwz\tr31,28(r1)\n\tlwz\tr0,36(r1)\n\tmtlr\tr0\n\taddi\tr1,r1,32\n\tblr\n";
+    n += 5;
+  }
+  *lines = n;
+  return s;
+}
+
+std::string readfile(const std::string &path) {
+  std::string s;
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f) return s;
+  char buf[65536];
+  size_t got;
+  while ((got = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, got);
+  fclose(f);
+  return s;
+}
+
+uint32_t be32(const std::string &b, size_t at) {
+  return (uint32_t)(unsigned char)b[at] << 24 | (uint32_t)(unsigned char)b[at + 1] << 16 |
+         (uint32_t)(unsigned char)b[at + 2] << 8 | (unsigned char)b[at + 3];
+}
+
+// The contents of the object file's .text section, "" when there is none.
+std::string textof(const std::string &obj) {
+  if (obj.size() < 28) return "";
+  unsigned sections = (unsigned char)obj[3];
+  for (unsigned i = 0; i < sections; i++) {
+    size_t d = 28 + 40 * (size_t)i;
+    if (d + 40 > obj.size()) return "";
+    size_t len = (unsigned char)obj[d + 1] & 0x0F;
+    if (obj.compare(d + 2, len, ".text") != 0 || len != 5) continue;
+    uint32_t off = be32(obj, d + 16), size = be32(obj, d + 20);
+    if ((size_t)off + size > obj.size()) return "";
+    return obj.substr(off, size);
+  }
+  return "";
+}
+
+void rate(const char *who, double secs, long lines) {
+  if (secs < 0) {
+    printf("%-8s failed\n", who);
+    return;
+  }
+  printf("%-8s %ld lines in %.1f ms: %.2f million lines per second\n", who, lines, secs * 1e3, lines / secs / 1e6);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  long want = argc > 1 ? atol(argv[1]) : 200000;
+  if (want < 100 || want > 20000000) {
+    fprintf(stderr, "usage: asmbench [LINES] (100 to 20000000)\n");
+    return 1;
+  }
+  std::string d = benchkit::tempdir("asmbench");
+  if (d.empty()) return 1;
+  long lines;
+  if (!benchkit::writetext(d + "/code.s", source(want, &lines))) return 1;
+  std::string mine = std::string(TAPPC) + " -o " + d + "/tappc.o " + d + "/code.s";
+  if (!benchkit::have("powerpc-linux-gnu-as") || !benchkit::have("powerpc-linux-gnu-objcopy")) {
+    rate("tappc", benchkit::median(mine, RUNS), lines);
+    printf("%-8s skipped: powerpc-linux-gnu-as or powerpc-linux-gnu-objcopy is not installed\n", "GNU as");
+  } else {
+    // In turns, so that the load of a shared machine falls on both alike.
+    std::string gnu = "powerpc-linux-gnu-as -me500 -mregnames -o " + d + "/gnu.o " + d + "/code.s";
+    benchkit::Paired p;
+    if (!benchkit::paired(mine, gnu, RUNS, p)) {
+      printf("a run failed\n");
+    } else {
+      rate("tappc", p.first, lines);
+      rate("GNU as", p.second, lines);
+      printf("tappc's lines per second: %.2f of GNU as's\n", p.second / p.first);
+    }
+    std::string text = textof(readfile(d + "/tappc.o"));
+    bool same = system(("powerpc-linux-gnu-objcopy -O binary -j .text " + d + "/gnu.o " + d + "/gnu.bin").c_str()) ==
+                    0 &&
+                !text.empty() && text == readfile(d + "/gnu.bin");
+    printf("encodings: %s (%zu bytes of .text)\n", same ? "the same" : "DIFFERENT", text.size());
+  }
+  system(("rm -rf " + d).c_str());
+  return 0;
+}

@@ -1,0 +1,151 @@
+// loadbench [-r TEV] [LINES...]: builds generated C programs of the given
+// sizes (2,000, 10,000, 20,000 and 100,000 lines unless told) with debug
+// information through the driver (+debug) and tlppc, and times tev -c -v
+// loading each and quitting, in turns with tev starting without a program
+// (nine of each, medians). Prints per program its debug records, the whole
+// run, the load alone (the run less the start) and the load per line, then the per-line load of the largest
+// program against the one of 10,000 lines (a linear load keeps that ratio
+// near 1). With -r, a second tev (an older build, say) is timed on the same
+// files, and each load is also given as a share of that one's.
+// A benchmark, not a test: ctest does not run it.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../benchkit.h"
+
+namespace {
+
+enum { RUNS = 9, FILELINES = 10000 };
+
+// One C source of about n lines: functions with a structure, a loop, a
+// condition and arithmetic each, around a global array of the file; the
+// first file also has main. Each file stays well below the parser's limit
+// of labels per unit.
+std::string csource(int file, int n) {
+  std::string s = "int g" + std::to_string(file) + "[16];\n";
+  int lines = 1;
+  char buf[1024];
+  for (int f = 0; lines + 20 < n; f++) {
+    snprintf(buf, sizeof buf,
+             "struct s%d_%d { int a; char b; short c; };\n"
+             "int f%d_%d(int a, int b)\n"
+             "{\n"
+             "    int i, s;\n"
+             "    struct s%d_%d v;\n"
+             "    s = 0;\n"
+             "    v.a = a;\n"
+             "    v.b = (char)b;\n"
+             "    for (i = 0; i < a; i++) {\n"
+             "        if (i & 1)\n"
+             "            s += g%d[i & 15] * b;\n"
+             "        else\n"
+             "            s -= i + v.a;\n"
+             "    }\n"
+             "    while (s > 1000)\n"
+             "        s = s / 3;\n"
+             "    v.c = (short)s;\n"
+             "    return s + v.b + v.c;\n"
+             "}\n"
+             "\n",
+             file, f, file, f, file, f, file);
+    s += buf;
+    lines += 20;
+  }
+  if (file == 0) s += "int main(void)\n{\n    return f0_0(3, 4);\n}\n";
+  return s;
+}
+
+// The debug record count of a linked file's header, 0 when unreadable.
+uint32_t debugrecords(const std::string &path) {
+  unsigned char h[28];
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  size_t got = fread(h, 1, sizeof h, f);
+  fclose(f);
+  if (got != sizeof h) return 0;
+  return (uint32_t)h[16] << 24 | (uint32_t)h[17] << 16 | (uint32_t)h[18] << 8 | h[19];
+}
+
+// Builds a program of about lines lines in dir; the linked file's name in
+// dir, or "" when a step failed. (tev's load command would take an absolute
+// path's leading "/" for an option: programs are loaded from their folder.)
+std::string build(const std::string &dir, int lines) {
+  std::string objs;
+  int files = (lines + FILELINES - 1) / FILELINES;
+  for (int i = 0; i < files; i++) {
+    std::string name = "p" + std::to_string(i);
+    int n = lines / files + (i < lines % files ? 1 : 0);
+    if (!benchkit::writetext(dir + "/" + name + ".c", csource(i, n))) return "";
+    if (system(("cd " + dir + " && " + TQPPC + " +debug " + name + ".c >/dev/null").c_str()) != 0) return "";
+    objs += " " + name + ".o";
+  }
+  // The literal pools and the arrays lie where 16-bit addresses reach them.
+  std::string link = "cd " + dir + " && " + TLPPC + " -o p.out -b .sconst=0 -b .bss=0x7000 -b .text=0x10000" + objs +
+                     " >/dev/null";
+  return system(link.c_str()) == 0 ? "p.out" : "";
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::string ref;
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; i++) {
+    if (!strcmp(argv[i], "-r") && i + 1 < argc) {
+      ref = argv[++i];
+      continue;
+    }
+    int n = atoi(argv[i]);
+    if (n < 100 || n > 1000000) {
+      fprintf(stderr, "usage: loadbench [-r TEV] [LINES...] (100 to 1000000 each)\n");
+      return 1;
+    }
+    sizes.push_back(n);
+  }
+  if (sizes.empty()) sizes = {2000, 10000, 20000, 100000};
+  std::string d = benchkit::tempdir("loadbench");
+  if (d.empty()) return 1;
+  benchkit::writetext(d + "/quit.cmd", "quit\n");
+  std::vector<std::string> tevs = {TEV};
+  if (!ref.empty()) tevs.push_back(ref);
+  double per10k = 0, perlast = 0;
+  int last = 0;
+  for (int lines : sizes) {
+    std::string dir = d + "/" + std::to_string(lines);
+    system(("mkdir -p " + dir).c_str());
+    std::string prog = build(dir, lines);
+    if (prog.empty()) {
+      printf("%7d lines: could not be built\n", lines);
+      continue;
+    }
+    double mine = 0;
+    for (size_t t = 0; t < tevs.size(); t++) {
+      // The load is the run with the program less the run without, timed in turns.
+      std::string run = "cd " + dir + " && " + tevs[t] + " -c -v -i " + d + "/quit.cmd";
+      benchkit::Paired p;
+      if (!benchkit::paired(run + " >/dev/null 2>&1", run + " " + prog + " >/dev/null 2>&1", RUNS, p)) {
+        printf("%7d lines: failed: %s %s\n", lines, run.c_str(), prog.c_str());
+        continue;
+      }
+      double load = p.difference;
+      printf("%7d lines, %6u debug records, %s: %7.1f ms run, %7.1f ms load, %6.2f us per line", lines,
+             debugrecords(dir + "/" + prog), t ? "reference" : "tev      ", p.second * 1e3, load * 1e3,
+             load / lines * 1e6);
+      if (t == 0) {
+        mine = load;
+        if (lines == 10000) per10k = load / lines;
+        perlast = load / lines;
+        last = lines;
+      } else if (load > 0) {
+        printf(", tev's load %.2f of it", mine / load);
+      }
+      printf("\n");
+    }
+  }
+  if (per10k > 0 && last != 10000)
+    printf("load per line, %d lines against 10000 lines: %.2f\n", last, perlast / per10k);
+  system(("rm -rf " + d).c_str());
+  return 0;
+}
