@@ -28,6 +28,7 @@ void Reset() {
   resetmessages();
   resetfiles();
   resetgdi();
+  resetinput();
   std::lock_guard<std::recursive_mutex> g(mx);
   rec = Record();
   memset(script.keys, 0, sizeof script.keys);

@@ -124,4 +124,12 @@ struct FontFamily {
 // What EnumFontFamilies lists; empty restores the fixed list.
 void SetFontFamilies(const std::vector<FontFamily> &families);
 
+// Mouse input at screen points, delivered as the display will deliver it:
+// queued, and turned into the messages of the window under the point (or
+// the capture) when the program takes it from the queue.
+void MouseMoveAt(int x, int y);
+void ButtonAt(int x, int y, int button, bool down);           // button 0 left, 1 right, 2 middle
+void ClickAt(int x, int y, int button = 0, bool dbl = false);
+void DragAt(int x1, int y1, int x2, int y2, int button = 0);  // press, moves of at most 8 pixels, release
+
 }  // namespace harness

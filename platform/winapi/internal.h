@@ -291,6 +291,11 @@ void setfontfamilies(const std::vector<std::string> &faces, const std::vector<bo
                      const std::vector<BYTE> &pitch);        // empty: the fixed list
 bool erasebackground(HWND h, HDC dc);                        // DefWindowProc's WM_ERASEBKGND
 void gdiwindowgone(HWND h);
+// Raw mouse input at screen points (kind 0 move, 1 press, 2 release; button
+// 0 left, 1 right, 2 middle), turned into messages when a thread fetches.
+void queuemouse(int x, int y, int kind, int button);
+bool takerawmouse(std::unique_lock<std::recursive_mutex> &lk);   // lock held; false when none waits
+void resetinput();
 int paintcount(HWND h);
 size_t gdiobjectcount();
 void resetgdi();

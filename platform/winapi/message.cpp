@@ -141,6 +141,8 @@ static void runsent(std::unique_lock<std::recursive_mutex> &lk, Queue &q) {
 static bool fetch(std::unique_lock<std::recursive_mutex> &lk, MSG *m, HWND hwnd, UINT first, UINT last, bool remove) {
   Queue &q = queue(curthread());
   runsent(lk, q);
+  // Raw mouse input becomes messages when the queue has run dry.
+  if (q.posted.empty()) takerawmouse(lk);
   for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
     if (!isdescendant(hwnd, it->hwnd) || !inrange(it->message, first, last)) continue;
     *m = *it;
