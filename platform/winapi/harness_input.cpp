@@ -25,4 +25,6 @@ void DragAt(int x1, int y1, int x2, int y2, int button) {
   ButtonAt(x2, y2, button, false);
 }
 
+void WhenIdle(std::function<void()> fn) { wa::queueidle(std::move(fn)); }
+
 }  // namespace harness

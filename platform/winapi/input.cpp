@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <functional>
 
 namespace wa {
 
@@ -123,8 +124,42 @@ bool takerawmouse(std::unique_lock<std::recursive_mutex> &lk) {
   return true;
 }
 
+// Functions for a thread's next idle moments, one per moment, in order.
+static std::deque<std::pair<DWORD, std::function<void()>>> idlefns;
+
+void queueidle(std::function<void()> fn) {
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    idlefns.emplace_back(curthread(), std::move(fn));
+  }
+  wake();
+}
+bool hasidle() {
+  DWORD self = curthread();
+  for (auto &f : idlefns)
+    if (f.first == self) return true;
+  return false;
+}
+bool runidle() {
+  std::function<void()> fn;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    DWORD self = curthread();
+    for (auto it = idlefns.begin(); it != idlefns.end(); ++it)
+      if (it->first == self) {
+        fn = std::move(it->second);
+        idlefns.erase(it);
+        break;
+      }
+  }
+  if (!fn) return false;
+  fn();
+  return true;
+}
+
 void resetinput() {
   std::lock_guard<std::recursive_mutex> g(mx);
+  idlefns.clear();
   raw.clear();
   held = 0;
   lastpress.valid = false;

@@ -295,6 +295,10 @@ void gdiwindowgone(HWND h);
 // 0 left, 1 right, 2 middle), turned into messages when a thread fetches.
 void queuemouse(int x, int y, int kind, int button);
 bool takerawmouse(std::unique_lock<std::recursive_mutex> &lk);   // lock held; false when none waits
+// Functions the harness queued for the calling thread's next idle moments.
+void queueidle(std::function<void()> fn);
+bool hasidle();   // lock held
+bool runidle();   // runs the next one; false when none waits
 void resetinput();
 int paintcount(HWND h);
 size_t gdiobjectcount();

@@ -258,6 +258,11 @@ BOOL GetMessage(LPMSG m, HWND hwnd, UINT first, UINT last) {
     {
       std::unique_lock<std::recursive_mutex> lk(mx);
       got = fetch(lk, m, hwnd, first, last, true);
+      if (!got && hasidle()) {
+        lk.unlock();
+        runidle();
+        continue;
+      }
       if (!got) {
         DWORD to = nexttimeout();
         if (to == INFINITE) cv.wait(lk);
@@ -275,6 +280,11 @@ BOOL WaitMessage() {
   std::unique_lock<std::recursive_mutex> lk(mx);
   MSG m;
   if (fetch(lk, &m, nullptr, 0, 0, false)) return TRUE;
+  if (hasidle()) {
+    lk.unlock();
+    runidle();
+    return TRUE;
+  }
   DWORD to = nexttimeout();
   if (to == INFINITE) cv.wait(lk);
   else cv.wait_for(lk, std::chrono::milliseconds(to));

@@ -84,4 +84,36 @@ TEST_F(Mouse, DoubleClicksForClassesThatAskAndTheCaptureTakesEverything) {
   EXPECT_EQ(got[5], "kid up 30,20");
 }
 
+INT_PTR CALLBACK OkProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
+  if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+    EndDialog(dlg, LOWORD(wp));
+    return TRUE;
+  }
+  return msg == WM_INITDIALOG;
+}
+
+TEST_F(Mouse, IdleFunctionsRunOnePerIdleMomentAndNeverInsideAPeekPump) {
+  std::vector<int> ran;
+  harness::WhenIdle([&] { ran.push_back(1); });
+  harness::WhenIdle([&] { ran.push_back(2); });
+  MSG m;
+  for (int i = 0; i < 5; i++) PeekMessage(&m, nullptr, 0, 0, PM_REMOVE);
+  EXPECT_TRUE(ran.empty());
+  harness::Pump();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+
+  harness::WhenIdle([] { PostQuitMessage(7); });
+  while (GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
+  EXPECT_EQ(m.wParam, 7u);
+
+  // A modal dialog without an answer would be cancelled: an idle function presses OK first.
+  static const DLGITEMTEMPLATE items[] = {{"BUTTON", "OK", IDOK, 10, 10, 40, 14, WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 0},
+                                          {"BUTTON", "Cancel", IDCANCEL, 60, 10, 40, 14, WS_CHILD | WS_VISIBLE, 0}};
+  static const DLGTEMPLATE tmpl = {DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 0, 120, 40, "Ask",
+                                   nullptr, nullptr, nullptr, 8, 2, items};
+  harness::WhenIdle([] { harness::Press(harness::FindOne(nullptr, "Ask"), IDOK); });
+  EXPECT_EQ(DialogBoxIndirectParam(nullptr, &tmpl, top, OkProc, 0), IDOK);
+  EXPECT_EQ(DialogBoxIndirectParam(nullptr, &tmpl, top, OkProc, 0), IDCANCEL);
+}
+
 }  // namespace
