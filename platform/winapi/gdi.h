@@ -196,7 +196,6 @@ bool turnedglyph(FontRec &f, unsigned char ch, int esc, Glyph &g);
 std::string fontfilepath(const FontRec &f);
 std::string fontsearchdirs();
 void resetfonts();
-unsigned cp1252uni(unsigned char c);   // 0 for the five bytes CP1252 leaves undefined
 bool fontsfound();                       // some font file is usable
 
 // ------------------------------------------------------------ text layer

@@ -279,6 +279,7 @@ struct TextRun {
 struct TextRow { int y; std::string text; };
 std::vector<TextRun> textruns(HWND h);                       // h's client pixels, by y then x
 std::vector<TextRow> textrows(const std::vector<TextRun> &runs);
+unsigned cp1252uni(unsigned char c);                         // 0 for the five bytes CP1252 leaves undefined
 std::string textescape(const std::string &cp1252);           // UTF-8; \r \n \t \\ \xHH
 std::string textlines(HWND h);                               // "row" lines, then "run" lines
 bool writewindowpng(HWND h, const std::string &path);        // via a temporary name beside path

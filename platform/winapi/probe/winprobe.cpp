@@ -85,13 +85,9 @@ std::string tocp1252(const std::string &u) {
       out += (char)cp;
       continue;
     }
-    static const unsigned short hi[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                          0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
     char b = '?';
-    for (int k = 0; k < 32; k++)
-      if (hi[k] && hi[k] == cp) b = (char)(0x80 + k);
+    for (int k = 0x80; k < 0xA0; k++)
+      if (wa::cp1252uni((unsigned char)k) == cp) b = (char)k;
     out += b;
   }
   return out;
