@@ -87,20 +87,21 @@ BOOL blit(HDC dst, int x, int y, int w, int h, HDC srcdc, int sx, int sy, int sw
     brush = (b && b->brush.style != BS_NULL) ? &b->brush : nullptr;
     if (!brush) none.color = 0, brush = &none;
   }
+  bool srcmono = needsrc && src.s->mono, dstmono = t.s->mono;
+  bool samesize = aw == asw && ah == ash && !flipx && !flipy;
+  bool straight = rop == SRCCOPY && samesize && srcmono == dstmono;   // rows copied as they are
   // The source is read through a copy when it is the destination itself.
   std::vector<DWORD> copy;
   const DWORD *spx = needsrc ? src.s->px.data() : nullptr;
-  if (needsrc && src.s == t.s) {
+  if (needsrc && src.s == t.s && !straight) {
     copy = src.s->px;
     spx = copy.data();
   }
-  bool srcmono = needsrc && src.s->mono, dstmono = t.s->mono;
   DWORD fgc = torgb(t.dc->st.textcolor), bgc = torgb(t.dc->st.bkcolor);
   DWORD srcbk = needsrc ? torgb(src.dc->st.bkcolor) : 0;
-  bool samesize = aw == asw && ah == ash && !flipx && !flipy;
   std::vector<TextCell> moved;
   if (rop == SRCCOPY && samesize && needsrc && !src.s->text.empty()) {
-    for (const TextCell &c : src.s->text) {
+    src.s->text.each([&](const TextCell &c) {
       int cx = c.x + c.w / 2, cy = c.y + c.h / 2;
       if (cx >= sx0 && cx < sx0 + asw && cy >= sy0 && cy < sy0 + ash) {
         TextCell m = c;
@@ -108,12 +109,28 @@ BOOL blit(HDC dst, int x, int y, int w, int h, HDC srcdc, int sx, int sy, int sw
         m.y = clampc(c.y - sy0 + dy0);
         moved.push_back(m);
       }
-    }
+    });
   }
   if (replacesrop(rop)) textremove(t, dr);
   for (const RECT &c : *t.clip) {
     RECT r;
     if (!IntersectRect(&r, &c, &dr)) continue;
+    if (straight) {
+      // Only the part the source covers; rows in the order that reads a row
+      // before an overlapping copy onto the same surface overwrites it.
+      long long l = std::max<long long>(r.left, dx0 - sx0), rt = std::min<long long>(r.right, dx0 - sx0 + src.s->w);
+      long long tp = std::max<long long>(r.top, dy0 - sy0), bt = std::min<long long>(r.bottom, dy0 - sy0 + src.s->h);
+      if (rt <= l || bt <= tp) continue;
+      auto row = [&](long long yy) {
+        memmove(&t.s->px[(size_t)yy * t.s->w + l], &spx[(size_t)(yy - dy0 + sy0) * src.s->w + (l - dx0 + sx0)],
+                (size_t)(rt - l) * sizeof(DWORD));
+      };
+      if (src.s == t.s && sy0 < dy0)
+        for (long long yy = bt - 1; yy >= tp; yy--) row(yy);
+      else
+        for (long long yy = tp; yy < bt; yy++) row(yy);
+      continue;
+    }
     for (LONG yy = r.top; yy < r.bottom; yy++) {
       DWORD *row = &t.s->px[(size_t)yy * t.s->w];
       long long j = yy - dy0;
@@ -143,7 +160,8 @@ BOOL blit(HDC dst, int x, int y, int w, int h, HDC srcdc, int sx, int sy, int sw
       }
     }
   }
-  for (const TextCell &c : moved) textrecord(t, c);
+  // The destination's characters went with the copy: nothing is left for these to replace.
+  if (!moved.empty()) textrecord(t, moved.data(), (int)moved.size(), false, true);
   return TRUE;
 }
 

@@ -72,6 +72,8 @@ static INT_PTR modalloop(HWND dlg, HWND owner) {
         idlesent = true;
         continue;
       }
+      // What the harness queued for an idle moment comes before the dialog gives up.
+      if (runidle()) continue;
       idledialog(dlg);
       idlesent = false;
       continue;

@@ -149,14 +149,10 @@ void ellipsespan(double l, double tp, double r, double b, int y, int &lo, int &h
 template <typename Inside>
 void removeshape(Target &t, RECT box, Inside inside) {
   if (!brushof(t) || !replacesrop2(t.dc->st.rop2)) return;
-  auto &v = t.s->text;
-  v.erase(std::remove_if(v.begin(), v.end(),
-                         [&](const TextCell &c) {
-                           int cx = c.x + c.w / 2, cy = c.y + c.h / 2;
-                           return cx >= box.left && cx < box.right && cy >= box.top && cy < box.bottom &&
-                                  t.inclip(cx, cy) && inside(cx, cy);
-                         }),
-          v.end());
+  t.s->text.eraseif(box.top, box.bottom, [&](const TextCell &c) {
+    int cx = c.x + c.w / 2, cy = c.y + c.h / 2;
+    return cx >= box.left && cx < box.right && cy >= box.top && cy < box.bottom && t.inclip(cx, cy) && inside(cx, cy);
+  });
 }
 
 RECT normrect(int l, int tp, int r, int b) {

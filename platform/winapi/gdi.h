@@ -4,7 +4,9 @@
 #pragma once
 #include "internal.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,13 +26,44 @@ struct TextCell {
   unsigned char ch;
 };
 
+// The characters of one surface, kept by the top of their cells so that a
+// call looks only at the rows it can touch.
+struct TextLayer {
+  std::map<int, std::vector<TextCell>> rows;
+  int maxh = 0;   // the tallest cell recorded
+  bool empty() const { return rows.empty(); }
+  void clear() {
+    rows.clear();
+    maxh = 0;
+  }
+  void add(const TextCell &c) {
+    rows[c.y].push_back(c);
+    maxh = std::max(maxh, c.h);
+  }
+  // Drops the cells whose centre row lies in [top, bottom) and that pred picks.
+  template <typename Pred>
+  void eraseif(long top, long bottom, Pred pred) {
+    auto it = rows.lower_bound((int)std::max<long>(top - maxh, -(1L << 30)));
+    while (it != rows.end() && it->first < bottom) {
+      auto &v = it->second;
+      v.erase(std::remove_if(v.begin(), v.end(), pred), v.end());
+      it = v.empty() ? rows.erase(it) : std::next(it);
+    }
+  }
+  template <typename Fn>
+  void each(Fn fn) const {
+    for (auto &r : rows)
+      for (const TextCell &c : r.second) fn(c);
+  }
+};
+
 // ------------------------------------------------------------ surfaces
 // Pixels 0x00RRGGBB, row by row. A 1-bit surface holds only black and white.
 struct Surface {
   int w = 0, h = 0;
   bool mono = false;
   std::vector<DWORD> px;
-  std::vector<TextCell> text;
+  TextLayer text;
 };
 // A surface of w x h filled with fill; false when the size is refused.
 bool makesurface(Surface &s, int w, int h, DWORD fill);
@@ -163,14 +196,15 @@ bool turnedglyph(FontRec &f, unsigned char ch, int esc, Glyph &g);
 std::string fontfilepath(const FontRec &f);
 std::string fontsearchdirs();
 void resetfonts();
-unsigned cp1252uni(unsigned char c);   // 0 for the five bytes CP1252 leaves undefined
 bool fontsfound();                       // some font file is usable
 
 // ------------------------------------------------------------ text layer
 uint32_t newrun();
-// Records c where its cell's centre lies in the clip (anywhere with atorigin:
-// turned text is kept when its origin is visible).
-void textrecord(Target &t, const TextCell &c, bool atorigin = false);
+// Records the cells one call drew, each where its centre lies in the clip
+// (all of them with atorigin: turned text is kept when its origin is
+// visible); they replace the characters whose centre they cover, unless the
+// caller has cleared their place already (replaced).
+void textrecord(Target &t, const TextCell *cells, int n, bool atorigin = false, bool replaced = false);
 void textscroll(Surface &s, RECT area, int dx, int dy, const std::vector<RECT> &clip);
 
 void resetgdi();

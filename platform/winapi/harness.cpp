@@ -28,6 +28,7 @@ void Reset() {
   resetmessages();
   resetfiles();
   resetgdi();
+  resetinput();
   std::lock_guard<std::recursive_mutex> g(mx);
   rec = Record();
   memset(script.keys, 0, sizeof script.keys);
@@ -38,7 +39,11 @@ void Reset() {
 int Pump() {
   int n = 0;
   MSG m;
-  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+  for (;;) {
+    if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (runidle()) continue;   // one queued idle function per empty queue
+      break;
+    }
     n++;
     if (m.message == WM_QUIT) {
       // Left for the program's own loop to see.

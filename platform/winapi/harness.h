@@ -124,6 +124,19 @@ struct FontFamily {
 // What EnumFontFamilies lists; empty restores the fixed list.
 void SetFontFamilies(const std::vector<FontFamily> &families);
 
+// Mouse input at screen points, delivered as the display will deliver it:
+// queued, and turned into the messages of the window under the point (or
+// the capture) when the program takes it from the queue.
+void MouseMoveAt(int x, int y);
+void ButtonAt(int x, int y, int button, bool down);           // button 0 left, 1 right, 2 middle
+void ClickAt(int x, int y, int button = 0, bool dbl = false);
+void DragAt(int x1, int y1, int x2, int y2, int button = 0);  // press, moves of at most 8 pixels, release
+// fn runs the next time the calling thread is idle: waiting for input in
+// GetMessage or WaitMessage (the layer's own modal loops and Pump() included)
+// with nothing queued, never inside a program's PeekMessage pump; before a
+// headless modal dialog gives up for want of an answer. One per idle, in order.
+void WhenIdle(std::function<void()> fn);
+
 }  // namespace harness
 
 // ------------------------------------------------------ common controls

@@ -279,6 +279,7 @@ struct TextRun {
 struct TextRow { int y; std::string text; };
 std::vector<TextRun> textruns(HWND h);                       // h's client pixels, by y then x
 std::vector<TextRow> textrows(const std::vector<TextRun> &runs);
+unsigned cp1252uni(unsigned char c);                         // 0 for the five bytes CP1252 leaves undefined
 std::string textescape(const std::string &cp1252);           // UTF-8; \r \n \t \\ \xHH
 std::string textlines(HWND h);                               // "row" lines, then "run" lines
 bool writewindowpng(HWND h, const std::string &path);        // via a temporary name beside path
@@ -291,6 +292,15 @@ void setfontfamilies(const std::vector<std::string> &faces, const std::vector<bo
                      const std::vector<BYTE> &pitch);        // empty: the fixed list
 bool erasebackground(HWND h, HDC dc);                        // DefWindowProc's WM_ERASEBKGND
 void gdiwindowgone(HWND h);
+// Raw mouse input at screen points (kind 0 move, 1 press, 2 release; button
+// 0 left, 1 right, 2 middle), turned into messages when a thread fetches.
+void queuemouse(int x, int y, int kind, int button);
+bool takerawmouse(std::unique_lock<std::recursive_mutex> &lk);   // lock held; false when none waits
+// Functions the harness queued for the calling thread's next idle moments.
+void queueidle(std::function<void()> fn);
+bool hasidle();   // lock held
+bool runidle();   // runs the next one; false when none waits
+void resetinput();
 int paintcount(HWND h);
 size_t gdiobjectcount();
 void resetgdi();

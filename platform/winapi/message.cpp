@@ -141,6 +141,8 @@ static void runsent(std::unique_lock<std::recursive_mutex> &lk, Queue &q) {
 static bool fetch(std::unique_lock<std::recursive_mutex> &lk, MSG *m, HWND hwnd, UINT first, UINT last, bool remove) {
   Queue &q = queue(curthread());
   runsent(lk, q);
+  // Raw mouse input becomes messages when the queue has run dry.
+  if (q.posted.empty()) takerawmouse(lk);
   for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
     if (!isdescendant(hwnd, it->hwnd) || !inrange(it->message, first, last)) continue;
     *m = *it;
@@ -258,6 +260,11 @@ BOOL GetMessage(LPMSG m, HWND hwnd, UINT first, UINT last) {
     {
       std::unique_lock<std::recursive_mutex> lk(mx);
       got = fetch(lk, m, hwnd, first, last, true);
+      if (!got && hasidle()) {
+        lk.unlock();
+        runidle();
+        continue;
+      }
       if (!got) {
         DWORD to = nexttimeout();
         if (to == INFINITE) cv.wait(lk);
@@ -275,6 +282,11 @@ BOOL WaitMessage() {
   std::unique_lock<std::recursive_mutex> lk(mx);
   MSG m;
   if (fetch(lk, &m, nullptr, 0, 0, false)) return TRUE;
+  if (hasidle()) {
+    lk.unlock();
+    runidle();
+    return TRUE;
+  }
   DWORD to = nexttimeout();
   if (to == INFINITE) cv.wait(lk);
   else cv.wait_for(lk, std::chrono::milliseconds(to));

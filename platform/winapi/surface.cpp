@@ -49,9 +49,7 @@ static bool resizesurface(Surface &s, int w, int h, DWORD fill) {
   s.px.swap(px);
   s.w = w;
   s.h = h;
-  s.text.erase(std::remove_if(s.text.begin(), s.text.end(),
-                              [&](const TextCell &c) { return c.x + c.w / 2 >= w || c.y + c.h / 2 >= h; }),
-               s.text.end());
+  s.text.eraseif(-(1L << 30), 1L << 30, [&](const TextCell &c) { return c.x + c.w / 2 >= w || c.y + c.h / 2 >= h; });
   return true;
 }
 

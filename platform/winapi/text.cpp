@@ -27,7 +27,30 @@ inline void blend(DWORD &d, DWORD fg, unsigned a) {
   d = (r << 16) | (g << 8) | b;
 }
 
-void drawglyph(Target &t, const Glyph &g, int ox, int baseline, DWORD fg) {
+// The colours of fg blended over bg at every coverage, for text on its own
+// opaque background: the common case costs a lookup per pixel.
+struct BlendTable {
+  bool valid = false;
+  DWORD fg = 0, bg = 0;
+  DWORD v[256];
+};
+thread_local BlendTable blendtab;
+const DWORD *blendtable(DWORD fg, DWORD bg) {
+  if (!blendtab.valid || blendtab.fg != fg || blendtab.bg != bg) {
+    blendtab.valid = true;
+    blendtab.fg = fg;
+    blendtab.bg = bg;
+    for (unsigned a = 0; a < 256; a++) {
+      DWORD d = bg;
+      blend(d, fg, a);
+      blendtab.v[a] = d;
+    }
+  }
+  return blendtab.v;
+}
+
+void drawglyph(Target &t, const Glyph &g, int ox, int baseline, DWORD fg, const DWORD *table = nullptr,
+               DWORD bg = 0) {
   if (g.w == 0 || g.h == 0) return;
   int x0 = ox + g.left, y0 = baseline - g.top;
   int ya = std::max(y0, (int)t.box.top), yb = std::min(y0 + g.h, (int)t.box.bottom);
@@ -42,11 +65,26 @@ void drawglyph(Target &t, const Glyph &g, int ox, int baseline, DWORD fg) {
       if (!a || (!simple && !t.inclip(x, y))) continue;
       if (s.mono) {
         if (a >= 128) row[x] = monoof(fg);
+      } else if (table && row[x] == bg) {
+        row[x] = table[a];
       } else {
         blend(row[x], fg, a);
       }
     }
   }
+}
+
+thread_local std::vector<TextCell> cellbuf;
+void recordcells(Target &t, const FontRec &f, int x, int top, const unsigned char *s, int n, const int *adv,
+                 uint32_t run, bool atorigin, bool replaced) {
+  const DCState &st = t.dc->st;
+  cellbuf.resize(n);
+  for (int i = 0; i < n; i++) {
+    cellbuf[i] = TextCell{x, top, adv[i], (int)f.tm.tmHeight, st.textcolor, st.bkcolor, st.bkmode == TRANSPARENT,
+                          (int)f.tm.tmAveCharWidth, run, s[i]};
+    x = clampc((long long)x + adv[i]);
+  }
+  textrecord(t, cellbuf.data(), n, atorigin, replaced);
 }
 
 // One stretch of text drawn at device (surface) position x (left) and top;
@@ -65,11 +103,13 @@ void drawstretch(Target &t, FontRec &f, int x, int top, const unsigned char *s, 
                       std::min(box.right, t.box.right), std::min(box.bottom, t.box.bottom)},
               torgb(st.bkcolor));
   }
+  DWORD bg = torgb(st.bkcolor);
+  const DWORD *table = st.bkmode == OPAQUE && !t.s->mono ? blendtable(fg, bg) : nullptr;
   int pen = x;
   for (int i = 0; i < n; i++) {
     if (pen >= t.box.right) break;
     if (pen + adv[i] + f.s >= t.box.left)
-      if (const Glyph *g = glyphof(f, s[i])) drawglyph(t, *g, pen, base, fg);
+      if (const Glyph *g = glyphof(f, s[i])) drawglyph(t, *g, pen, base, fg, table, bg);
     pen = clampc((long long)pen + adv[i]);
   }
   auto bar = [&](int y, int thick, int l, int r) {
@@ -85,12 +125,7 @@ void drawstretch(Target &t, FontRec &f, int x, int top, const unsigned char *s, 
     for (int i = 0; i < underline; i++) ux += adv[i];
     bar(uly, f.ulthick, ux, ux + adv[underline]);
   }
-  pen = x;
-  for (int i = 0; i < n; i++) {
-    textrecord(t, TextCell{pen, top, adv[i], h, st.textcolor, st.bkcolor, st.bkmode == TRANSPARENT,
-                           (int)f.tm.tmAveCharWidth, run, s[i]});
-    pen = clampc((long long)pen + adv[i]);
-  }
+  recordcells(t, f, x, top, s, n, adv, run, false, st.bkmode == OPAQUE);
 }
 
 // Text turned by the font's escapement: glyphs along the turned baseline,
@@ -106,13 +141,7 @@ void drawturned(Target &t, FontRec &f, int x, int top, const unsigned char *s, i
     if (turnedglyph(f, s[i], f.lf.lfEscapement, g)) drawglyph(t, g, (int)std::lround(bx), (int)std::lround(by), fg);
     pen += adv[i];
   }
-  if (!t.inclip(x, top)) return;
-  int px = x;
-  for (int i = 0; i < n; i++) {
-    textrecord(t, TextCell{px, top, adv[i], (int)f.tm.tmHeight, st.textcolor, st.bkcolor, st.bkmode == TRANSPARENT,
-                           (int)f.tm.tmAveCharWidth, run, s[i]}, true);
-    px = clampc((long long)px + adv[i]);
-  }
+  if (t.inclip(x, top)) recordcells(t, f, x, top, s, n, adv, run, true, false);
 }
 
 struct Placed {

@@ -17,22 +17,43 @@ static bool centrein(const TextCell &c, const RECT &r) {
 }
 
 void textremove(Target &t, RECT r) {
-  auto &v = t.s->text;
-  if (v.empty()) return;
-  v.erase(std::remove_if(v.begin(), v.end(),
-                         [&](const TextCell &c) {
-                           return centrein(c, r) && t.inclip(c.x + c.w / 2, c.y + c.h / 2);
-                         }),
-          v.end());
+  if (t.s->text.empty()) return;
+  t.s->text.eraseif(r.top, r.bottom,
+                    [&](const TextCell &c) { return centrein(c, r) && t.inclip(c.x + c.w / 2, c.y + c.h / 2); });
 }
 
-void textrecord(Target &t, const TextCell &c, bool atorigin) {
-  if (!atorigin && !t.inclip(c.x + c.w / 2, c.y + c.h / 2)) return;
-  RECT cell{c.x, c.y, c.x + std::max(c.w, 1), c.y + std::max(c.h, 1)};
-  auto &v = t.s->text;
-  // A run's cells arrive left to right: the one just recorded is the usual neighbour.
-  v.erase(std::remove_if(v.begin(), v.end(), [&](const TextCell &o) { return centrein(o, cell); }), v.end());
-  v.push_back(c);
+void textrecord(Target &t, const TextCell *cells, int n, bool atorigin, bool replaced) {
+  thread_local std::vector<TextCell> keep;
+  keep.clear();
+  for (int i = 0; i < n; i++) {
+    const TextCell &c = cells[i];
+    if (atorigin || t.inclip(c.x + c.w / 2, c.y + c.h / 2)) keep.push_back(c);
+  }
+  if (keep.empty()) return;
+  RECT box{keep[0].x, keep[0].y, keep[0].x, keep[0].y};
+  bool ordered = true;   // left to right without overlap: found by a binary search
+  for (size_t i = 0; i < keep.size(); i++) {
+    const TextCell &c = keep[i];
+    box.left = std::min(box.left, (LONG)c.x);
+    box.top = std::min(box.top, (LONG)c.y);
+    box.right = std::max(box.right, (LONG)c.x + std::max(c.w, 1));
+    box.bottom = std::max(box.bottom, (LONG)c.y + std::max(c.h, 1));
+    if (i && c.x < keep[i - 1].x + std::max(keep[i - 1].w, 1)) ordered = false;
+  }
+  auto cellof = [](const TextCell &c) { return RECT{c.x, c.y, c.x + std::max(c.w, 1), c.y + std::max(c.h, 1)}; };
+  auto covered = [&](const TextCell &o) {
+    if (!centrein(o, box)) return false;
+    int cx = o.x + o.w / 2;
+    if (ordered) {
+      auto it = std::upper_bound(keep.begin(), keep.end(), cx, [](int x, const TextCell &c) { return x < c.x; });
+      return it != keep.begin() && centrein(o, cellof(*(it - 1)));
+    }
+    for (const TextCell &c : keep)
+      if (centrein(o, cellof(c))) return true;
+    return false;
+  };
+  if (!replaced) t.s->text.eraseif(box.top, box.bottom, covered);
+  for (const TextCell &c : keep) t.s->text.add(c);
 }
 
 void textscroll(Surface &s, RECT area, int dx, int dy, const std::vector<RECT> &clip) {
@@ -43,14 +64,14 @@ void textscroll(Surface &s, RECT area, int dx, int dy, const std::vector<RECT> &
     return false;
   };
   std::vector<TextCell> moved;
-  auto &v = s.text;
-  for (const TextCell &c : v)
+  s.text.each([&](const TextCell &c) {
     if (inside(c)) moved.push_back(c);
-  v.erase(std::remove_if(v.begin(), v.end(), inside), v.end());
+  });
+  s.text.eraseif(area.top, area.bottom, inside);
   for (TextCell c : moved) {
     c.x += dx;
     c.y += dy;
-    if (inside(c)) v.push_back(c);
+    if (inside(c)) s.text.add(c);
   }
 }
 
@@ -61,8 +82,7 @@ std::vector<TextRun> textruns(HWND h) {
   Surface *s = windowsurface(h, &co);
   if (!s) return out;
   std::vector<const TextCell *> cells;
-  cells.reserve(s->text.size());
-  for (const TextCell &c : s->text) cells.push_back(&c);
+  s->text.each([&](const TextCell &c) { cells.push_back(&c); });
   std::stable_sort(cells.begin(), cells.end(), [](const TextCell *a, const TextCell *b) {
     return a->y != b->y ? a->y < b->y : a->x < b->x;
   });

@@ -371,12 +371,15 @@ LRESULT notifyparent(HWND ctl, UINT code) {
 // WM_MOVE and WM_SIZE. A change of the minimised or maximised state always
 // gives a WM_SIZE.
 void setrect(HWND h, RECT r, bool statechanged) {
-  RECT old;
+  RECT old, oldclient;
+  UINT clsstyle;
   {
     std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) return;
     old = w->rect;
+    oldclient = clientrect_of(w);
+    clsstyle = w->cls ? w->cls->style : 0;
   }
   WINDOWPOS wp{h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE};
   if (old.left == r.left && old.top == r.top) wp.flags |= SWP_NOMOVE;
@@ -391,7 +394,27 @@ void setrect(HWND h, RECT r, bool statechanged) {
     w->rect = RECT{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
   }
   SendMessage(h, WM_WINDOWPOSCHANGED, 0, (LPARAM)&wp);
-  if (!(wp.flags & SWP_NOSIZE) || statechanged) InvalidateRect(h, nullptr, TRUE);
+  if (statechanged) {
+    InvalidateRect(h, nullptr, TRUE);
+  } else if (!(wp.flags & SWP_NOSIZE)) {
+    // The whole client area with the class's redraw styles, else only what
+    // the new size uncovers.
+    RECT now;
+    GetClientRect(h, &now);
+    bool wider = now.right != oldclient.right, taller = now.bottom != oldclient.bottom;
+    if ((wider && (clsstyle & CS_HREDRAW)) || (taller && (clsstyle & CS_VREDRAW))) {
+      InvalidateRect(h, nullptr, TRUE);
+    } else {
+      if (now.right > oldclient.right) {
+        RECT strip{oldclient.right, 0, now.right, now.bottom};
+        InvalidateRect(h, &strip, TRUE);
+      }
+      if (now.bottom > oldclient.bottom) {
+        RECT strip{0, oldclient.bottom, now.right, now.bottom};
+        InvalidateRect(h, &strip, TRUE);
+      }
+    }
+  }
 }
 
 }  // namespace wa

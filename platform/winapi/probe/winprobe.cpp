@@ -18,7 +18,22 @@ namespace {
 
 const char usage[] =
     "usage: winprobe font FACE HEIGHT [bold] [italic]\n"
-    "       winprobe draw WxH STEP... [-o FILE.png] [-g]\n";
+    "       winprobe draw WxH STEP... [-o FILE.png] [-g]\n"
+    "steps (one argument each; numbers decimal or 0x hex; COLOR a COLORREF 0xBBGGRR;\n"
+    "TEXT and FACE with blanks in double quotes, with \\\" \\\\ and \\xHH):\n"
+    "  brush COLOR|null   pen solid|dash|dot|null WIDTH COLOR\n"
+    "  font FACE HEIGHT [bold] [italic] [underline] [strikeout] [mono] [esc N]\n"
+    "  textcolor COLOR   bkcolor COLOR   bkmode opaque|transparent   clip L T R B\n"
+    "  align left|center|right|top|baseline|bottom|updatecp...\n"
+    "  rop2 copypen|xorpen|not|notxorpen|mergepen|maskpen|white|black|nop\n"
+    "  moveto X Y   lineto X Y   line X1 Y1 X2 Y2   pixel X Y COLOR\n"
+    "  rect|fillrect|framerect|ellipse|focusrect|invert L T R B\n"
+    "  patblt L T R B patcopy|patinvert|dstinvert|blackness|whiteness\n"
+    "  edge L T R B raised|sunken|etched|bump   icon X Y application|hand|question|exclamation|asterisk\n"
+    "  text X Y TEXT   tabbed X Y TABWIDTH TEXT\n"
+    "  drawtext L T R B [left|center|right|vcenter|bottom|singleline|wordbreak|expandtabs|noprefix...] TEXT\n"
+    "  bitmap W H COLOR...   blit X Y [ROP]   stretch X Y W H [ROP]   scroll DX DY\n"
+    "  (ROP: srccopy, srcand, srcpaint, srcinvert, srcerase, notsrccopy)\n";
 
 struct Failure {
   std::string why;
@@ -70,13 +85,9 @@ std::string tocp1252(const std::string &u) {
       out += (char)cp;
       continue;
     }
-    static const unsigned short hi[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                          0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
     char b = '?';
-    for (int k = 0; k < 32; k++)
-      if (hi[k] && hi[k] == cp) b = (char)(0x80 + k);
+    for (int k = 0x80; k < 0xA0; k++)
+      if (wa::cp1252uni((unsigned char)k) == cp) b = (char)k;
     out += b;
   }
   return out;

@@ -143,6 +143,15 @@ TEST_F(Gdi, StretchBltDoublesEveryPixelAndEmptyRectanglesDrawNothing) {
     for (int x = 0; x < 4; x++) EXPECT_EQ(GetPixel(dc, x, y), GetPixel(sdc, x / 2, y / 2)) << x << "," << y;
   EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 0, 0));
   EXPECT_EQ(GetPixel(dc, 4, 4), white);
+  // A copy onto itself that overlaps reads every row before overwriting it.
+  HDC copy = memdc(4, 4);
+  BitBlt(copy, 0, 0, 4, 4, dc, 0, 0, SRCCOPY);
+  BitBlt(copy, 0, 1, 4, 3, copy, 0, 0, SRCCOPY);
+  BitBlt(copy, 1, 0, 3, 1, copy, 0, 0, SRCCOPY);
+  EXPECT_EQ(GetPixel(copy, 0, 3), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(copy, 2, 0), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(copy, 3, 0), RGB(0, 255, 0));
+  DeleteDC(copy);
   // Mirrored by a negative width.
   StretchBlt(dc, 0, 4, 2, 1, sdc, 1, 0, -2, 1, SRCCOPY);   // from pixel 1 back to pixel 0
   EXPECT_EQ(GetPixel(dc, 0, 4), RGB(0, 255, 0));
@@ -383,9 +392,14 @@ TEST_F(Gdi, PaintsAreCountedAndClippedToTheUpdateRegion) {
   EXPECT_EQ(harness::PaintCount(w), 2);
   EXPECT_EQ(harness::Pixel(w, 5, 5), white);
   EXPECT_EQ(harness::Pixel(w, 50, 30), black);
-  // A larger window keeps the pixels that still fit.
-  SetWindowPos(w, nullptr, 0, 0, 80, 50, SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW);
+  // A larger window keeps the pixels that still fit; only what it uncovers is painted.
+  SetWindowPos(w, nullptr, 0, 0, 80, 40, SWP_NOMOVE | SWP_NOZORDER);
+  harness::Pump();
+  EXPECT_EQ(harness::PaintCount(w), 3);
   EXPECT_EQ(harness::Pixel(w, 50, 30), black);
+  EXPECT_EQ(harness::Pixel(w, 70, 35), white);
+  RECT upd;
+  EXPECT_FALSE(GetUpdateRect(w, &upd, FALSE));
 }
 
 TEST_F(Gdi, ScrollWindowMovesPixelsAndTextAndRepaintsTheUncoveredLine) {

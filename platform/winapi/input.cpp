@@ -1,0 +1,168 @@
+// Mouse input at screen points, as a display delivers it: queued raw, and
+// turned into the messages of the window under the point (or the capture)
+// when a thread takes its next message.
+#include "internal.h"
+
+#include <cstdlib>
+#include <deque>
+#include <functional>
+
+namespace wa {
+
+namespace {
+struct RawMouse {
+  int x, y;
+  int kind;     // 0 move, 1 press, 2 release
+  int button;   // 0 left, 1 right, 2 middle
+};
+std::deque<RawMouse> raw;
+int held;   // MK_ bits of the buttons down
+struct {
+  bool valid = false;
+  HWND wnd = nullptr;
+  int button = 0;
+  POINT pt{};
+  DWORD time = 0;
+} lastpress;
+
+bool inside(const RECT &r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+// The deepest visible window at a screen point; lock held.
+HWND hittest(POINT pt) {
+  HWND hit = nullptr;
+  for (HWND t : toplevel) {
+    WndRec *w = wndl(t);
+    if (w && (w->style & WS_VISIBLE) && inside(w->rect, pt)) {
+      hit = t;
+      break;
+    }
+  }
+  while (hit) {
+    WndRec *w = wndl(hit);
+    POINT org = clientorigin(hit);
+    RECT cr = clientrect_of(w);
+    POINT c{pt.x - org.x, pt.y - org.y};
+    if (!inside(cr, c)) break;
+    HWND next = nullptr;
+    for (HWND k : w->kids) {
+      WndRec *kw = wndl(k);
+      if (kw && (kw->style & WS_VISIBLE) && inside(kw->rect, c)) {
+        next = k;
+        break;
+      }
+    }
+    if (!next) break;
+    hit = next;
+  }
+  return hit;
+}
+}  // namespace
+
+void queuemouse(int x, int y, int kind, int button) {
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    raw.push_back(RawMouse{x, y, kind, button});
+  }
+  wake();
+}
+
+bool takerawmouse(std::unique_lock<std::recursive_mutex> &lk) {
+  if (raw.empty()) return false;
+  RawMouse e = raw.front();
+  raw.pop_front();
+  POINT pt{e.x, e.y};
+  script.mouse = pt;
+  bool captured = capturewnd && wndl(capturewnd);
+  HWND target = captured ? capturewnd : hittest(pt);
+  if (!target) return true;
+  script.undermouse = target;
+  WndRec *w = wndl(target);
+  POINT org = clientorigin(target);
+  POINT c{pt.x - org.x, pt.y - org.y};
+  bool client = captured || inside(clientrect_of(w), c);
+  static const UINT downs[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+  static const int bits[3] = {MK_LBUTTON, MK_RBUTTON, MK_MBUTTON};
+  int b = e.button < 0 || e.button > 2 ? 0 : e.button;
+  UINT msg = WM_MOUSEMOVE;
+  if (e.kind == 1) {
+    msg = downs[b];
+    held |= bits[b];
+    // A second press soon enough, near enough, on the same window is a
+    // double click for a class that asks for them.
+    DWORD t = now_ms();
+    bool dbl = lastpress.valid && lastpress.wnd == target && lastpress.button == b &&
+               t - lastpress.time <= GetDoubleClickTime() &&
+               std::abs(pt.x - lastpress.pt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+               std::abs(pt.y - lastpress.pt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    if (dbl && w->cls && (w->cls->style & CS_DBLCLKS)) {
+      msg = downs[b] + 2;
+      lastpress.valid = false;
+    } else {
+      lastpress = {true, target, b, pt, t};
+    }
+  } else if (e.kind == 2) {
+    msg = downs[b] + 1;
+    held &= ~bits[b];
+  }
+  WPARAM keys = held;
+  if (script.keys[VK_SHIFT] & 0x80) keys |= MK_SHIFT;
+  if (script.keys[VK_CONTROL] & 0x80) keys |= MK_CONTROL;
+  LPARAM lp = client ? MAKELPARAM((WORD)(short)c.x, (WORD)(short)c.y) : MAKELPARAM((WORD)(short)pt.x, (WORD)(short)pt.y);
+  if (!client) {
+    // Outside the client area: the non-client message of the same kind.
+    msg = msg - WM_MOUSEMOVE + 0x00A0;
+    keys = HTNOWHERE;
+  }
+  DWORD thread = w->thread;
+  if (client && !captured) {
+    lk.unlock();
+    SendMessage(target, WM_SETCURSOR, (WPARAM)target, MAKELPARAM(HTCLIENT, msg));
+    lk.lock();
+  }
+  queue(thread).posted.push_back(MSG{target, msg, keys, lp, now_ms(), pt});
+  wake();
+  return true;
+}
+
+// Functions for a thread's next idle moments, one per moment, in order.
+static std::deque<std::pair<DWORD, std::function<void()>>> idlefns;
+
+void queueidle(std::function<void()> fn) {
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    idlefns.emplace_back(curthread(), std::move(fn));
+  }
+  wake();
+}
+bool hasidle() {
+  DWORD self = curthread();
+  for (auto &f : idlefns)
+    if (f.first == self) return true;
+  return false;
+}
+bool runidle() {
+  std::function<void()> fn;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    DWORD self = curthread();
+    for (auto it = idlefns.begin(); it != idlefns.end(); ++it)
+      if (it->first == self) {
+        fn = std::move(it->second);
+        idlefns.erase(it);
+        break;
+      }
+  }
+  if (!fn) return false;
+  fn();
+  return true;
+}
+
+void resetinput() {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  idlefns.clear();
+  raw.clear();
+  held = 0;
+  lastpress.valid = false;
+}
+
+}  // namespace wa
