@@ -38,8 +38,9 @@ TEST(TevApi, ExportsExactlyTheListedNames) {
     if (type == "T")
       functions.insert(name);
     // Versioned names are the C library's data copied into the executable;
-    // weak ones are the C++ library's own template code that it binds to.
-    else if (name.find('@') == std::string::npos && type != "W")
+    // weak (W, V) and unique (u) ones are the C++ library's template code and
+    // data, which the linker always shares with that library.
+    else if (name.find('@') == std::string::npos && type != "W" && type != "V" && type != "u")
       others.insert(name);
   }
   for (const std::string &n : want) EXPECT_TRUE(functions.count(n)) << n << " is not exported as a C function";

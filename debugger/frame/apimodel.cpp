@@ -2,6 +2,7 @@
 // name lists and the two function texts are built for the caller with malloc.
 // A miss answers null or 0 and leaves every output untouched; with no program
 // loaded all lists are empty and all searches miss.
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,10 @@
 #include "model/scopes.h"
 #include "model/valfmt.h"
 #include "toolchain/assembler/objfmt.h"
+
+// The caller's records keep their 32-bit layouts.
+static_assert(sizeof(SectionInfo) == 28 && offsetof(SectionInfo, start) == 4 && offsetof(SectionInfo, name) == 12);
+static_assert(sizeof(VarInfo) == 12);
 
 namespace {
 
