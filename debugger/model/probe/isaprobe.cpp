@@ -165,6 +165,7 @@ void runmemdump(void);
 static int runone(int argc, char **argv, FILE *msgs) {
   int i = 0;
   uint32_t bound = 0, count = 10000000;
+  bool boundgiven = false;
   runmemclear();
   for (; i + 1 < argc && argv[i][0] == '-' && strchr("vnfm", argv[i][1]) && argv[i][1] && !argv[i][2]; i += 2) {
     if (argv[i][1] == 'f' || argv[i][1] == 'm') {
@@ -174,6 +175,7 @@ static int runone(int argc, char **argv, FILE *msgs) {
       }
       continue;
     }
+    boundgiven = boundgiven || argv[i][1] == 'v';
     if (!number(argv[i + 1], argv[i][1] == 'v' ? &bound : &count)) {
       fprintf(stderr, "isaprobe: bad %s %s\n", argv[i][1] == 'v' ? "bound" : "count", argv[i + 1]);
       return 1;
@@ -217,7 +219,8 @@ static int runone(int argc, char **argv, FILE *msgs) {
     fprintf(stderr, "isaprobe: %s does not fit in target memory\n", image);
     status = 1;
   } else {
-    tgtstate.vlebound = bound;
+    // -v overrides the program's own "__vle__".
+    if (boundgiven || !formatted) tgtstate.vlebound = bound;
     for (auto &s : sets) setreg(s.first, s.second);
     runmemfill();
     for (uint32_t n = 0; n < count;) {
