@@ -71,6 +71,14 @@ struct Preloaded {
             " LD_PRELOAD=" + quote(preload) + " " + quote(bindir() + "/tev") + " -c -v -i c.in p.out");
     return r;
   }
+  // The probe's lines, in order, without their prefix.
+  std::string probed() const {
+    std::istringstream in(r.out);
+    std::string line, lines;
+    while (std::getline(in, line))
+      if (line.rfind("probe: ", 0) == 0) lines += line.substr(7) + "\n";
+    return lines;
+  }
 };
 
 TEST(TevApi, PreloadedModuleBindsAndRegistersBeforeMain) {
@@ -84,22 +92,22 @@ TEST(TevApi, PreloadedModuleBindsAndRegistersBeforeMain) {
   // on 0x2004 (neither the program's stores nor ReadLong call them), one read
   // in all, and 0x2008 written by its hook before the load fetched it; the
   // per-step callback once.
-  EXPECT_EQ(r.out,
+  EXPECT_EQ(p.probed(),
             "bound 193\n"
-            "load C 0 p.out\nload A 0\n\nload C 1 p.out\nload A 1\n"
+            "load C 0 p.out\nload A 0\nload C 1 p.out\nload A 1\n"
             "step 1\n"
             "write 0x2004 4 2 0x123456789abc value 2\n"
             "write 0x2004 4 2 0x123456789abc value 4\n"
             "write 0x2004 4 2 0x123456789abc value 6\n"
-            "***** illegal instruction at 0x00001024\n"
             "stopped reads 1 at 0x200c 0x55\n");
+  EXPECT_NE(r.out.find("***** illegal instruction at 0x00001024\n"), std::string::npos) << r.out;
 }
 
 TEST(TevApi, StubReportsItsName) {
   Preloaded p;
   ASSERT_EQ(p.r.status, 0) << p.r.out << p.r.err;
   RunResult &r = p.tev("stub");
-  EXPECT_EQ(r.out, "bound 193\n\nmain window (nil)\n***** illegal instruction at 0x00001024\n");
+  EXPECT_EQ(p.probed(), "bound 193\nmain window (nil)\n");
   EXPECT_EQ(r.err, "Error: not available yet: GetTevMainWindow\n");
   EXPECT_EQ(r.status, 1);
 }

@@ -1,6 +1,7 @@
 // A module loaded into tev with LD_PRELOAD, as an extension reaches the
 // debugger: every export is looked up by name with dlsym, and the probe's
 // registrations are made in its constructor, before tev's main runs.
+// Its lines on standard output begin with "probe: ".
 // TEVPROBE_NAMES names the export list to bind; TEVPROBE selects what to do:
 //   hooks  load callbacks A, B and C with B unregistered again; a write hook
 //          on 0x2004 with a parameter above 32 bits that reads the word back;
@@ -38,6 +39,7 @@ void say(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void say(const char *format, ...) {
   va_list ap;
   va_start(ap, format);
+  fputs("probe: ", stdout);
   vprintf(format, ap);
   va_end(ap);
   fflush(stdout);
