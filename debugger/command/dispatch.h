@@ -22,7 +22,7 @@ struct CommandEntry {
   CommandHandler handler;   // null: the command is not built yet
 };
 
-const char *docmd(const char *line, int verbose);
+extern "C" const char *docmd(const char *line, int verbose);
 const char *runcmd(const char *line, int verbose);
 const CommandEntry *findcmd(const char *word);
 void doblock(const char *text, int verbose);

@@ -13,15 +13,10 @@ struct TextLine {
 TextLine *newline(TextLine *next, const char *text);
 void freelines(TextLine *list);
 
-struct EngineSymbol {
-  EngineSymbol *next;
-  EngineSymbol *order;   // spare link for the loader's re-sorting
-  uint32_t value;
-  uint8_t section;
-  uint8_t flags;         // object-file symbol flags
-  uint8_t kind;          // 0 from defsym, 5 object symbols with flags 1
-  char name[];
-};
+// EngineSymbol is a record of the extension API (frame/tevapi.h).
+#define TEVAPI_DATA_ONLY
+#include "frame/tevapi.h"
+#undef TEVAPI_DATA_ONLY
 
 enum { BRK_READ = 1, BRK_WRITE = 2, BRK_ANY = 4, BRK_REMOVED = 8 };
 
@@ -55,7 +50,7 @@ extern EngineState engstate;
 
 EngineSymbol *defsym(const char *name, uint32_t value);
 int remsym(const char *name);
-EngineSymbol *rensym(const char *name);
+extern "C" EngineSymbol *rensym(const char *name);
 EngineSymbol *nearsym(uint32_t addr);
 void symreset(void);
 

@@ -46,8 +46,8 @@ extern EventState evstate;
 
 // The run engine's check; with frame and line null a query.
 EventRecord *checkevents(CallFrame *frame, LineRecord *line);
-int rmevent(int number, int report);
-int GetLastBkptNum(void);
+extern "C" int rmevent(int number, int report);
+extern "C" int GetLastBkptNum(void);
 
 // Creators: text is the cursor after the location (an action block may
 // follow); each answers the cursor after what it used.

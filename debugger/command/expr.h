@@ -59,15 +59,15 @@ struct ValueNode {
 
 // Evaluates the longest expression at *cursor, leaves *cursor after it and
 // the error number (0: none) in *error. Never null; free it with xfree.
-ValueNode *xexpr(const char **cursor, int *error, int fetch);
-int xfree(ValueNode *node);
+extern "C" ValueNode *xexpr(const char **cursor, int *error, int fetch);
+extern "C" int xfree(ValueNode *node);
 // Evaluates text whole: 58 when anything but blanks follows the expression.
-int Expression(int fetch, const char *text, int *isdouble, int32_t *value32, double *value64);
+extern "C" int Expression(int fetch, const char *text, int *isdouble, int32_t *value32, double *value64);
 // While set, '=' ends an expression (the update command's own '=').
 extern int noassign;
 
 // Printing.
-void putresult(ValueNode *node, int format);
+extern "C" void putresult(ValueNode *node, int format);
 int isptrscalar(const ValueNode *node);
 void putdouble(const double *value);
 // "    text = value\n", or the bare value of an aggregate.

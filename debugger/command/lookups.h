@@ -39,7 +39,7 @@ LineRecord *findsrcline(LineRecord *from, const char *file, int line, int column
 
 // The record of a source line of a file, or null when the line has no code
 // (or file is null); a placeholder file is searched by its name.
-LineRecord *GetLineMatch(FileRecord *file, int line);
+extern "C" LineRecord *GetLineMatch(FileRecord *file, int line);
 int hascode(FileRecord *file, int line);
 // The "Address of" box with the address of the line's code, or the error
 // " No code at that location".
@@ -55,7 +55,7 @@ char *tgtstr(uint32_t addr);
 // prefix, the name, ":", the line number and " | " stand in front; a file
 // that cannot be read gives the name, ":" and the number alone. The text
 // stays valid until the next call.
-char *GetSrcLine(const char *file, int line, int prefix);
+extern "C" char *GetSrcLine(const char *file, int line, int prefix);
 
 // The index, one entry per address that has line records, ascending. The run
 // loop reads it directly: lookupat is one binary search.

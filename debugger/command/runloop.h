@@ -35,9 +35,9 @@ int RunThreadActive(void);
 void WaitRunThread(void);
 
 // The execution exports: each does nothing while the target runs.
-void StartTargetCode(void);
-void ExecTargetCode(void);
-void AnimateTargetCode(void);
-void StepCode(int count);
-void StepTargetCode(int count);
-void StopExecution(void);
+extern "C" void StartTargetCode(void);
+extern "C" void ExecTargetCode(void);
+extern "C" void AnimateTargetCode(void);
+extern "C" void StepCode(int count);
+extern "C" void StepTargetCode(int count);
+extern "C" void StopExecution(void);

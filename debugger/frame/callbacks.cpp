@@ -1,25 +1,33 @@
 // The callback lists, their dispatchers and the hooked data access.
 #include "frame/callbacks.h"
 
+#include <cstdlib>
+
 #include "frame/frame.h"
 #include "model/target.h"
 
-ExtState extstate;
+ExtState extstate = {.cbfuncs = nullptr, .loadfuncs = nullptr, .eventfuncs = nullptr, .resetfuncs = nullptr,
+                     .statusfuncs = nullptr, .sessionfuncs = nullptr, .updatefuncs = nullptr, .memhooks = nullptr,
+                     .nextmenuid = 30000, .nextmsgid = 1124, .menuinspos = 9};
 void (*dataeventmatcher)(uint32_t addr, int access);
 
 namespace {
 
-template <typename Node>
-Node *push(Node **head) {
-  Node *n = (Node *)AllocNode(sizeof(Node), *head);
+// A zeroed node, filled by fill and then made the head of its list. A node
+// that cannot be allocated registers nothing and answers null: the caller
+// (an extension) sees the failure, and the debugger goes on.
+template <typename Node, typename Fill>
+Node *push(Node **head, Fill fill) {
+  Node *n = (Node *)calloc(1, sizeof(Node));
+  if (!n) return nullptr;
+  fill(n);
+  n->next = *head;
   *head = n;
   return n;
 }
 
 CallbackNode *pushcallback(CallbackNode **head, void (*callback)()) {
-  CallbackNode *n = push(head);
-  n->callback = callback;
-  return n;
+  return push(head, [&](CallbackNode *n) { n->callback = callback; });
 }
 
 // Marks the node of the handle; a foreign or null handle changes nothing.
@@ -53,17 +61,15 @@ inline uint32_t cycles(void) { return tgtstate.time ? *tgtstate.time : 0; }
 }  // namespace
 
 void *RegisterCBFunction(CBFunction callback) {
-  CBFunctionNode *n = push(&extstate.cbfuncs);
-  n->callback = (void (*)())callback;
-  return n;
+  return push(&extstate.cbfuncs, [&](CBFunctionNode *n) { n->callback = (void (*)())callback; });
 }
 
-void *RegisterCBParamFunction(CBParamFunction callback, uint32_t param) {
-  CBFunctionNode *n = push(&extstate.cbfuncs);
-  n->callback = (void (*)())callback;
-  n->hasparam = 1;
-  n->param = param;
-  return n;
+void *RegisterCBParamFunction(CBParamFunction callback, uintptr_t param) {
+  return push(&extstate.cbfuncs, [&](CBFunctionNode *n) {
+    n->callback = (void (*)())callback;
+    n->hasparam = 1;
+    n->param = param;
+  });
 }
 
 void *RegisterEventFunction(EventFunction f) { return pushcallback(&extstate.eventfuncs, (void (*)())f); }
@@ -73,14 +79,14 @@ void *RegisterStatusFunction(StatusFunction f) { return pushcallback(&extstate.s
 void *RegisterSessionFunction(SessionFunction f) { return pushcallback(&extstate.sessionfuncs, (void (*)())f); }
 void *RegisterUpdateFunction(UpdateFunction f) { return pushcallback(&extstate.updatefuncs, (void (*)())f); }
 
-void *RegisterMemHook(uint32_t start, uint32_t length, uint32_t mask, uint32_t param, MemHookFunction callback) {
-  MemHookNode *n = push(&extstate.memhooks);
-  n->start = start;
-  n->end = start + length;
-  n->param = param;
-  n->mask = mask;
-  n->callback = callback;
-  return n;
+void *RegisterMemHook(uint32_t start, uint32_t length, uint32_t mask, uintptr_t param, MemHookFunction callback) {
+  return push(&extstate.memhooks, [&](MemHookNode *n) {
+    n->start = start;
+    n->end = start + length;
+    n->param = param;
+    n->mask = mask;
+    n->callback = callback;
+  });
 }
 
 void UnRegisterCBFunction(void *h) { unregister(extstate.cbfuncs, h); }

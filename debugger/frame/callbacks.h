@@ -5,15 +5,10 @@
 #pragma once
 #include <cstdint>
 
-typedef void (*CBFunction)(uint32_t cycles);
-typedef void (*CBParamFunction)(uint32_t cycles, uint32_t param);
-typedef void (*EventFunction)(int event);
-typedef void (*LoadFunction)(const char *file, int phase);   // 0 before, 1 after a good load
-typedef void (*ResetFunction)(int zero);
-typedef void (*StatusFunction)(int running);
-typedef void (*SessionFunction)(const char *file, int read);
-typedef void (*UpdateFunction)(int kind);                     // 4 data views, 2 memory edited
-typedef void (*MemHookFunction)(uint32_t addr, int size, int access, uint32_t param);
+// The callback types and the registrations are the extension API's.
+#define TEVAPI_DATA_ONLY
+#include "frame/tevapi.h"
+#undef TEVAPI_DATA_ONLY
 
 // Event, load, reset, status, session and update lists.
 struct CallbackNode {
@@ -27,17 +22,15 @@ struct CBFunctionNode {
   CBFunctionNode *next;
   uint32_t removed;
   uint32_t hasparam;   // 1: registered with RegisterCBParamFunction
-  uint32_t param;
+  uintptr_t param;
   void (*callback)();
 };
-
-enum { HOOK_READ = 1, HOOK_WRITE = 2 };
 
 struct MemHookNode {
   MemHookNode *next;
   uint32_t start;
   uint32_t end;        // start + length, exclusive; equal to start: every address
-  uint32_t param;
+  uintptr_t param;
   uint32_t mask;       // HOOK_READ, HOOK_WRITE
   uint32_t removed;
   MemHookFunction callback;
@@ -47,33 +40,43 @@ struct ExtState {
   CBFunctionNode *cbfuncs;
   CallbackNode *loadfuncs, *eventfuncs, *resetfuncs, *statusfuncs, *sessionfuncs, *updatefuncs;
   MemHookNode *memhooks;
+  // What extensions are given: the next menu command id, window message
+  // number and main-menu position of a popup.
+  int nextmenuid, nextmsgid, menuinspos;
 };
+// Constant-initialised: a module loaded before main may register at once.
 extern ExtState extstate;
+
+// The pending-interrupt mask (four words, interrupt n is bit (n-1) % 32 of
+// word (n-1) / 32): its lowest pending interrupt (1..128, 0 for none or a
+// null mask), and clearing one.
+int FirstPendingInterrupt(const uint32_t *mask);
+void ClearPendingInterrupt(int number, uint32_t *mask);
 
 // The data-event match of the breakpoints: clears the pending data event and
 // takes the first enabled data event that the access hits. Installed by the
 // event module; while it is null, MatchDataEvent does nothing.
 extern void (*dataeventmatcher)(uint32_t addr, int access);
 
-// Registration (exported): the handle is the node; unregistering marks it and
-// the list's next dispatch frees it.
-void *RegisterCBFunction(CBFunction callback);
-void *RegisterCBParamFunction(CBParamFunction callback, uint32_t param);
-void *RegisterEventFunction(EventFunction callback);
-void *RegisterLoadFunction(LoadFunction callback);
-void *RegisterResetFunction(ResetFunction callback);
-void *RegisterStatusFunction(StatusFunction callback);
-void *RegisterSessionFunction(SessionFunction callback);
-void *RegisterUpdateFunction(UpdateFunction callback);
-void *RegisterMemHook(uint32_t start, uint32_t length, uint32_t mask, uint32_t param, MemHookFunction callback);
-void UnRegisterCBFunction(void *handle);
-void UnRegisterEventFunction(void *handle);
-void UnRegisterLoadFunction(void *handle);
-void UnRegisterResetFunction(void *handle);
-void UnRegisterStatusFunction(void *handle);
-void UnRegisterSessionFunction(void *handle);
-void UnRegisterUpdateFunction(void *handle);
-void UnRegisterMemHook(void *handle);
+// Registration (exported): the handle is the node, null when no node could be
+// allocated; unregistering marks it and the list's next dispatch frees it.
+extern "C" void *RegisterCBFunction(CBFunction callback);
+extern "C" void *RegisterCBParamFunction(CBParamFunction callback, uintptr_t param);
+extern "C" void *RegisterEventFunction(EventFunction callback);
+extern "C" void *RegisterLoadFunction(LoadFunction callback);
+extern "C" void *RegisterResetFunction(ResetFunction callback);
+extern "C" void *RegisterStatusFunction(StatusFunction callback);
+extern "C" void *RegisterSessionFunction(SessionFunction callback);
+extern "C" void *RegisterUpdateFunction(UpdateFunction callback);
+extern "C" void *RegisterMemHook(uint32_t start, uint32_t length, uint32_t mask, uintptr_t param, MemHookFunction callback);
+extern "C" void UnRegisterCBFunction(void *handle);
+extern "C" void UnRegisterEventFunction(void *handle);
+extern "C" void UnRegisterLoadFunction(void *handle);
+extern "C" void UnRegisterResetFunction(void *handle);
+extern "C" void UnRegisterStatusFunction(void *handle);
+extern "C" void UnRegisterSessionFunction(void *handle);
+extern "C" void UnRegisterUpdateFunction(void *handle);
+extern "C" void UnRegisterMemHook(void *handle);
 
 // Dispatchers.
 void CallCBFunctionsList(void);

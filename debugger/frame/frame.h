@@ -40,9 +40,9 @@ void StopStackCapture(void);
 // The command capture of extensions: each WinitFakeIo starts a new text one
 // byte after the last; WinSetFakeIo empties the buffer (before every
 // message); WinStopFakeIo ends the capture, keeping the text.
-char *WinitFakeIo(void);
-void WinSetFakeIo(void);
-void WinStopFakeIo(void);
+extern "C" char *WinitFakeIo(void);
+extern "C" void WinSetFakeIo(void);
+extern "C" void WinStopFakeIo(void);
 
 // The command window's stand-in until the window exists: receives the text
 // that the sink does not drop. Null (the start) drops it.

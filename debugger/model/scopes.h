@@ -7,19 +7,7 @@
 
 #include "model/program.h"
 
-struct LocSpec {
-  uint8_t absolute;     // "@" and an address
-  uint32_t number;      // a bare number, or the line of the "name:" form
-  int32_t col;          // -1 when not given
-  uint32_t number2;     // the line after a second ':'
-  int32_t col2;
-  uint32_t addr;        // the address after "@"
-  char *file;           // texts in parseloc's static buffer, or null
-  char *func;
-  char *symbol;
-  uint8_t given;        // the text named anything
-  uint8_t colon;        // the "name:" form
-};
+// LocSpec is a record of the extension API (frame/tevapi.h).
 
 // The locals of the frame being searched can be read (1 without a frame).
 extern int scopeflag;

@@ -290,19 +290,19 @@ std::string seen;
 void *selfhandle;
 void cbA(uint32_t t) { seen += "A" + std::to_string(t) + " "; }
 void cbB(uint32_t t) { seen += "B" + std::to_string(t) + " "; }
-void cbP(uint32_t t, uint32_t p) { seen += "P" + std::to_string(t) + "," + std::to_string(p) + " "; }
+void cbP(uint32_t t, uintptr_t p) { seen += "P" + std::to_string(t) + "," + std::to_string(p) + " "; }
 void cbSelf(uint32_t) {
   seen += "S ";
   UnRegisterCBFunction(selfhandle);
 }
 void load1(const char *f, int phase) { seen += std::string("L1:") + f + std::to_string(phase) + " "; }
 void load2(const char *f, int phase) { seen += std::string("L2:") + f + std::to_string(phase) + " "; }
-void hook(uint32_t addr, int size, int access, uint32_t param) {
+void hook(uint32_t addr, int size, int access, uintptr_t param) {
   char b[64];
-  snprintf(b, sizeof b, "H%x/%d/%d/%u:%x ", addr, size, access, param, getbyte(addr));
+  snprintf(b, sizeof b, "H%x/%d/%d/%lu:%x ", addr, size, access, param, getbyte(addr));
   seen += b;
 }
-void poke(uint32_t addr, int, int, uint32_t) { putbyte(addr, 0x55); }
+void poke(uint32_t addr, int, int, uintptr_t) { putbyte(addr, 0x55); }
 void match(uint32_t addr, int access) { seen += "M" + std::to_string(access) + ":" + std::to_string(addr) + " "; }
 
 struct Callbacks : Execute {

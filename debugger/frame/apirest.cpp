@@ -1,0 +1,167 @@
+// Extension API: the exports of execution control, menus, paths, windows,
+// views, the status bar and the interface services. Those whose state exists
+// answer from it; each of the others reports "not available yet: " and its
+// name as an error and answers 0 or null, until the window or service behind
+// it is built. tev itself never calls one of those.
+#include <cstdint>
+
+#include "command/dispatch.h"
+#include "command/events.h"
+#include "command/messages.h"
+#include "command/runstate.h"
+#include "frame/callbacks.h"
+#include "frame/frame.h"
+#include "frame/tevapi.h"
+#include "views/viewsvc.h"
+
+static_assert(VM_FIRSTEXTMSG == 1124, "the first message number of extensions");
+
+namespace {
+
+void notyet(const char *name) { puterr("not available yet: ", name, nullptr); }
+
+}  // namespace
+
+// The lowest pending interrupt, word 0 bit 0 first: 1..128, or 0.
+int FirstPendingInterrupt(const uint32_t *mask) {
+  if (!mask) return 0;
+  for (int w = 0; w < 4; w++)
+    if (mask[w])
+      for (int b = 0; b < 32; b++)
+        if (mask[w] & (1u << b)) return w * 32 + b + 1;
+  return 0;
+}
+
+void ClearPendingInterrupt(int number, uint32_t *mask) {
+  if (!mask || number < 1 || number > 128) return;
+  mask[(number - 1) / 32] &= ~(1u << ((number - 1) % 32));
+}
+
+#define NOTYET(ret, name, params, miss) \
+  ret name params {                     \
+    notyet(#name);                      \
+    return miss;                        \
+  }
+#define NOTYETV(name, params) \
+  void name params { notyet(#name); }
+
+extern "C" {
+
+// ---- Execution control.
+int AddEventByCommand(const char *line) {
+  if (line) docmd(line, 1);
+  return GetLastBkptNum();
+}
+
+int IsTargetRunning(void) { return runstate.running; }
+void CheckForStop(void) { PumpPendingMessages(); }
+int GetStopFlag(void) { return runstate.stopflag; }
+
+int SetStopFlag(int value) {
+  runstate.stopflag = value;
+  return value;
+}
+
+NOTYET(int, ExecTevCommand, (const char *, char *, int), 0)
+NOTYET(int, CheckEvent, (void), 0)
+NOTYETV(LoadTargetFile, (const char *))
+NOTYETV(NotifyBkptChanged, (void))
+
+// ---- Menus, ids, paths and appearance.
+int AllocateMenuIDs(int count) {
+  int first = extstate.nextmenuid;
+  extstate.nextmenuid += count;
+  return first;
+}
+
+int AllocateMessageIDs(int count) {
+  int first = extstate.nextmsgid;
+  extstate.nextmsgid += count;
+  return first;
+}
+
+int GetMenuInsertPos(void) { return extstate.menuinspos++; }
+int GetFileMenuPosition(void) { return 0; }
+int GetEventsMenuPosition(void) { return 1; }
+int GetBrowseMenuPosition(void) { return 2; }
+int GetDebugMenuPosition(void) { return 3; }
+int GetSetupMenuPosition(void) { return 4; }
+int GetTargetMenuPosition(void) { return 5; }
+int GetShowMenuPosition(void) { return 6; }
+int GetWindowsMenuPosition(void) { return 7; }
+int GetExtensionsMenuPosition(void) { return 8; }
+int GetHelpMenuPosition(void) { return 9; }
+const char *GetINIFileName(void) { return "DUZUZAD.INI"; }
+
+NOTYET(int, GetExtensionsMenuInsertPos, (void), 0)
+NOTYET(int, GetMenuPosition, (const char *), 0)
+NOTYET(HMENU, GetFunctionPopupMenu, (void), nullptr)
+NOTYET(HMENU, GetVariablePopupMenu, (void), nullptr)
+NOTYET(char *, GetTevPath, (void), nullptr)
+NOTYETV(SetTevPath, (const char *))
+NOTYETV(AppendToPath, (const char *))
+NOTYETV(AddPath, (const char *))
+NOTYETV(PrependToPath, (const char *))
+NOTYETV(EditTevPath, (void))
+NOTYET(const char *, GetTevDir, (void), nullptr)
+NOTYET(const char *, GetTevInstallDir, (void), nullptr)
+NOTYET(COLORREF, GetTevColor, (int), 0)
+NOTYET(COLORREF, GetTevTextColor, (void), 0)
+NOTYET(int, GetTevTabWidth, (void), 0)
+NOTYET(HFONT, GetTevFontObject, (void), nullptr)
+
+// ---- Windows and views.
+NOTYET(HWND, GetTevMainWindow, (void), nullptr)
+NOTYET(HWND, GetTevMDIWindow, (void), nullptr)
+NOTYET(HWND, GetTevBtnBarWindow, (void), nullptr)
+NOTYET(LRESULT, SetTevWindow, (int), 0)
+NOTYET(LRESULT, SetTevSubWindow, (HWND, int), 0)
+NOTYET(int, GetTevWindowsStyle, (void), 0)
+NOTYETV(SetTevWindowsStyle, (int))
+NOTYET(HWND, BrowseFile, (const char *, int), nullptr)
+NOTYET(HWND, BrowseFunction, (const char *, const char *, int), nullptr)
+NOTYET(HWND, CreateSourceBrowser, (const char *), nullptr)
+NOTYET(HWND, CreateFileBrowser, (void), nullptr)
+NOTYET(HWND, CreateFunctionBrowser, (void), nullptr)
+NOTYET(HWND, CreateMemoryCodeBrowser, (const char *, uint32_t), nullptr)
+NOTYET(HWND, CreateMemoryDataBrowser, (const char *, uint32_t, int, int, int, int), nullptr)
+NOTYETV(DeleteSourceBrowser, (HWND))
+NOTYETV(DeleteFileBrowser, (HWND))
+NOTYETV(DeleteFunctionBrowser, (HWND))
+NOTYETV(DeleteMemoryBrowser, (HWND))
+NOTYETV(UpdateCodeMemoryWindows, (void))
+NOTYETV(UpdateDataMemoryWindows, (void))
+NOTYETV(ApplicationTreeDisplay, (int))
+NOTYETV(AssemblerDisplay, (int))
+NOTYETV(SetAssemblerWindow, (int))
+NOTYETV(CommandDisplay, (int))
+NOTYETV(RegistersDisplay, (int))
+NOTYETV(SetRegistersWindow, (int))
+NOTYETV(StackDisplay, (int))
+NOTYETV(SetStackWindow, (int))
+NOTYET(const char *, SelectSourceFile, (void), nullptr)
+NOTYET(const char *, SelectSourceFunction, (void), nullptr)
+NOTYET(LRESULT, AddButtonToBar, (HINSTANCE, const char *), 0)
+NOTYET(int, TevCodeMemUpdate, (int), 0)
+NOTYET(int, TevDataMemUpdate, (int), 0)
+NOTYET(int, TevPrintFile, (const char *, PrintLineSource, void *, void *), 0)
+NOTYETV(BrowserListFiles, (HWND, int, int))
+NOTYETV(BrowserListFuncs, (HWND, int, const char *))
+NOTYETV(BrowserListVars, (HWND, int, const char *))
+NOTYET(InterruptEntry *, LoadInterrupts, (const char *), nullptr)
+NOTYETV(ShowInterrupts, (void))
+NOTYET(INT_PTR, MemHookProc, (HWND, UINT, WPARAM, LPARAM), 0)
+
+// ---- Status bar, keys, boxes and interface services.
+NOTYET(LRESULT, LeftStatus, (const char *), 0)
+NOTYET(LRESULT, MiddleStatus, (const char *), 0)
+NOTYET(LRESULT, RightStatus, (const char *), 0)
+NOTYETV(WinStatGauge, (int, uint32_t))
+NOTYETV(WinStatGaugeAdd, (uint32_t))
+NOTYETV(FunctionKey, (int))
+NOTYET(int, MyMultMessShow, (HWND, int, int, const char *, ...), 0)
+NOTYET(HCURSOR, CursorStd, (void), nullptr)
+NOTYET(HCURSOR, CursorWait, (void), nullptr)
+NOTYET(int, MDIUpdate, (void), 0)
+
+}  // extern "C"

@@ -1,0 +1,563 @@
+// tev's extension API: the one header an extension compiles against, with
+// the platform layer's winapi.h. Every function declared here is exported by
+// the tev executable with C linkage; an extension binds each one by name with
+// GetProcAddress on the module handle the debugger passes to InitExtension
+// (or dlsym(RTLD_DEFAULT, name) from a module loaded into tev's process).
+//
+// The records below are the debugger's own: the exports hand out pointers
+// into them, extensions read them in place and must neither change (beyond
+// the fields named as theirs) nor free them. A program load frees them all:
+// a pointer kept across a load (see RegisterLoadFunction) is invalid.
+//
+// Texts that an export builds for its caller (the name lists, GetTevPath,
+// GetRegisterList, GetFunctionArgs, GetFunctionDescription) are allocated with
+// malloc and belong to the caller, who frees them with free(). Every other
+// text stays the debugger's.
+//
+// Threads: every callback and memory hook runs on the thread that runs the
+// target: the GUI thread, or the worker thread of StartTargetCode for that
+// run. No list is locked: register and unregister only on that thread and
+// between runs.
+//
+// The engine includes the records alone (define TEVAPI_DATA_ONLY before the
+// include), so that one definition serves both sides.
+#ifndef TQ_TEVAPI_DATA_H
+#define TQ_TEVAPI_DATA_H
+#include <stdint.h>
+
+// ---- Program model records (read in place) ----
+
+struct FunctionRecord;
+struct LineRecord;
+struct VarRecord;
+struct TypeDesc;
+
+// One source file; the file chain is in ascending name order.
+struct FileRecord {
+  FileRecord *next;
+  FunctionRecord *functions;   // ascending start address; the file scope "." last
+  LineRecord **defrecs;        // the .dstring records of the file's #defines
+  LineRecord *optrec;          // the file's .dopt record, or null
+  uint32_t flags;              // bit 0: duplicate file (lists skip it)
+  uint32_t firstline, lastline;
+  uint32_t ndefines;
+  char **deftexts;             // the value text of each define record
+  char *name;
+  void *block;
+  uint8_t kind;                // 0x8a/0x8b assembler, 0x8c/0x8d C; odd: core 1
+  uint8_t core;
+};
+
+// One activation interval per slot: ten entry stamps, then ten exit stamps.
+enum { CHRONOSLOTS = 10 };
+struct ChronologyBlock {
+  ChronologyBlock *next;
+  uint32_t entry[CHRONOSLOTS];
+  uint32_t exit[CHRONOSLOTS];
+};
+
+// One function of a source file, or the file scope (the last of the file).
+struct FunctionRecord {
+  FunctionRecord *next;        // functions of the file, ascending start address
+  FileRecord *file;
+  FunctionRecord *nameless;    // spare link: null in a new record; extensions may thread lists through it
+  uint32_t spare1;
+  LineRecord *start;           // the function-start record (kind 0x20)
+  LineRecord *entry;           // the first function-entry record after it
+  LineRecord *end;             // the first function-end record at or after it
+  VarRecord *vars;             // parameters and locals, then the statics
+  VarRecord *firstlocal;
+  VarRecord *varsend;          // after the last variable that is not of class 18
+  VarRecord *statics;          // the first class-18 entry, or null
+  uint8_t on;                  // 1 at load
+  uint8_t activated;
+  uint8_t nvars;
+  uint8_t nparams;
+  uint8_t regflag;             // a variable of class 4, 5, 20, 21 or 22 exists
+  uint8_t core;
+  uint16_t nstatics;
+  uint16_t chronopos;          // closed intervals of the current block
+  uint16_t attr;
+  uint32_t spare2[2];
+  uint32_t firstline, lastline;
+  uint32_t xreflongest;        // longest callee name
+  uint32_t spare3;             // longest caller name (0 after a load; the cross-reference extension's)
+  uint32_t spare4;             // caller count (-1 after a load; the cross-reference extension's)
+  uint32_t xrefcount1, xrefcount2;   // callee and used-variable counts
+  uint32_t type;               // the function's own type word
+  uint32_t calls, cycles;      // kept while simulating; extensions may clear them
+  char *params;                // "a, b, c", or an empty text
+  char *rettype;               // declaration words of the return type
+  char *name;                  // '.' first: made by the compiler
+  uint8_t *xref1, *xref2;      // callee and used-variable name lists (length byte, name, NUL; 0 ends)
+  ChronologyBlock *chrono, *chronocur;
+  void *timing;                // the run engine's per-call nodes
+  uint32_t mincycles, maxcycles, mincyclesall, maxcyclesall;
+};
+
+// Derivation data of a variable: the bit-field or _Bool word, one word per
+// derivation level from the top, then for codes 72-78 the TypeDesc pointer.
+typedef uintptr_t DerivWord;
+
+// One variable, or a member of a structure, union or enumeration.
+struct VarRecord {
+  FunctionRecord *owner;       // for a file-scope variable the file's scope record
+  uint8_t cls;                 // storage class: 1 static, 3 auto, 6 extern, 8 absolute, ...
+  uint8_t core;
+  uint16_t attr;
+  uint32_t size;
+  uint32_t type;               // type word: base code in the low byte, derivations above
+  int32_t value;               // address, frame offset, register, constant or member offset
+  uint32_t value2;
+  uint32_t cacheaddr, spare1;  // kept by the variables browser
+  uint32_t cacheval[2];
+  char *format;
+  char *name;
+  DerivWord *deriv;
+  uint32_t spare2;
+};
+
+// One structure, union or enumeration, shared by the variables of that type.
+struct TypeDesc {
+  TypeDesc *next;
+  uint16_t nmembers;
+  uint32_t key;
+  uint32_t size;
+  char *tag;                   // null for an untagged type
+  uint32_t spare;
+  VarRecord members[];         // ended by an entry with a null name
+};
+
+// One debug record of the program, in ascending address order.
+struct LineRecord {
+  LineRecord *next;
+  FunctionRecord *func;
+  char *fname;                 // the function name, or null
+  int32_t extra;
+  uint8_t kind;                // 0x08 line, 0x10 function end, 0x20 function start, ...
+  uint8_t lineflags;
+  uint8_t entryflags;
+  uint16_t line1, col1, line2, col2;
+  uint32_t count;              // execution count
+  uint32_t cycles;
+  uint32_t addr;
+  char text[];                 // the file name
+};
+
+// One active call of the tracked call stack, newest first.
+struct CallFrame {
+  CallFrame *next;             // towards the caller
+  FunctionRecord *func;
+  LineRecord *line;            // the statement last reached in the frame
+  uint8_t locals;
+  uint8_t marks;
+  uint32_t curline, curcol, endline, endcol;
+  uint32_t fp, sp;
+};
+
+// A parsed location (AnalyzeString): the texts lie in a buffer of the
+// debugger's that the next parse overwrites.
+struct LocSpec {
+  uint8_t absolute;            // "@" and an address
+  uint32_t number;             // a bare number, or the line of the "name:" form
+  int32_t col;                 // -1 when not given
+  uint32_t number2;            // the line after a second ':'
+  int32_t col2;
+  uint32_t addr;               // the address after "@"
+  char *file;                  // or null
+  char *func;
+  char *symbol;
+  uint8_t given;               // the text named anything
+  uint8_t colon;               // the "name:" form
+};
+
+// A symbol of the line-mode engine's table (rensym).
+struct EngineSymbol {
+  EngineSymbol *next;
+  EngineSymbol *order;
+  uint32_t value;
+  uint8_t section;
+  uint8_t flags;
+  uint8_t kind;
+  char name[];
+};
+
+// The result of an evaluation (xexpr); opaque to extensions.
+struct ValueNode;
+
+// ---- Records filled for the caller ----
+
+// GetSectionInfo: one element per section.
+enum { SI_HIDDEN = 1, SI_MOVED = 2 };   // attribute bit 0x80; run address differs from load address
+struct SectionInfo {
+  uint8_t flags;
+  uint32_t start;              // run address
+  uint32_t size;
+  char name[16];               // NUL-padded
+};
+
+// GetVarInformation: the variable's size word, type word and address.
+struct VarInfo {
+  uint32_t size;
+  uint32_t type;
+  uint32_t address;
+};
+
+// ---- Callbacks ----
+// The registrations answer a handle, the node's address; it stays valid until
+// the list's next walk after the matching unregistration.
+
+typedef void (*CBFunction)(uint32_t cycles);
+typedef void (*CBParamFunction)(uint32_t cycles, uintptr_t param);
+typedef void (*EventFunction)(int event);
+typedef void (*LoadFunction)(const char *file, int phase);    // 0 before the load, 1 after a good one
+typedef void (*ResetFunction)(int zero);
+typedef void (*StatusFunction)(int running);                  // 1 starts running, 0 stopped
+typedef void (*SessionFunction)(const char *file, int read);  // 1 read, 0 written
+typedef void (*UpdateFunction)(int kind);                      // 4 data views, 2 memory edited
+// Access 1 read (called before the value is read), 2 write (after it is
+// written); size 1, 2 or 4.
+typedef void (*MemHookFunction)(uint32_t addr, int size, int access, uintptr_t param);
+
+enum { HOOK_READ = 1, HOOK_WRITE = 2 };
+
+// ---- Target facts ----
+// Registers 1..37: r0..r31, lr, ctr, cr, xer, pc; 0x80 added selects core 1.
+// A register block (SaveRegisters) is 37 words in that order.
+enum { TEV_NREGS = 37, TEV_REGBLOCKSIZE = 148 };
+// The longest text Disassemble writes, with its NUL.
+enum { TEV_DISASMSIZE = 512 };
+// GetEnumValue writes the member's name or this message, with a NUL: the
+// buffer needs the longest member name plus one, and at least 29 bytes.
+#define TEV_ENUMOUTOFBOUNDS "ENUM VALUE OUT OF BOUNDS!!!!"
+enum { TEV_ENUMTEXTMIN = 29 };
+
+#endif  // TQ_TEVAPI_DATA_H
+
+#if !defined(TEVAPI_DATA_ONLY) && !defined(TQ_TEVAPI_H)
+#define TQ_TEVAPI_H
+#include "winapi.h"
+
+// ---- View messages: the debugger's text panes answer these, and extension
+// panes answer them in the same meaning (lines count from 1).
+enum {
+  VM_CENTERLINE = WM_USER + 1,
+  VM_LINEWIDTH = WM_USER + 2,
+  VM_LINEWIDTHTABS = WM_USER + 3,
+  VM_GETLINE = WM_USER + 4,
+  VM_GETLINETABS = WM_USER + 5,
+  VM_LAYOUT = WM_USER + 6,
+  VM_RELAYOUT = WM_USER + 7,
+  VM_SETTOPLINE = WM_USER + 8,
+  VM_SELECTLINE = WM_USER + 9,
+  VM_SETFONT = WM_USER + 10,
+  VM_SHOWLINE = WM_USER + 12,
+  VM_REPAINT = WM_USER + 13,
+  VM_UPDATESCROLL = WM_USER + 14,
+  VM_KEY = WM_USER + 16,
+  VM_PATCHLINE = WM_USER + 18,
+  VM_GETPLAINLINE = WM_USER + 20,
+  VM_GETLINECOUNT = WM_USER + 21,
+  VM_HELPKEY = WM_USER + 30,           // F1 in a dialog or menu, posted to the main frame
+  VM_FIRSTEXTMSG = WM_USER + 100,      // the first number AllocateMessageIDs gives
+};
+// The lParam of VM_PATCHLINE.
+struct PatchLine {
+  const char *bytes;
+  uint16_t count;
+};
+
+// ---- Window words: pointer-sized slots (GetWindowLongPtr/SetWindowLongPtr).
+enum {
+  // A host frame: the panes of core 0 and core 1.
+  WW_HOST_PANE0 = WINWORD(0),
+  WW_HOST_PANE1 = WINWORD(1),
+  WW_HOST_WORDS = WINWORD(2),
+  // A pane: its CHILDMENU bar and its view state record.
+  WW_PANE_MENUBAR = WINWORD(0),
+  WW_PANE_STATE = WINWORD(1),
+  WW_PANE_WORDS = WINWORD(2),
+  // CHILDMENU: selected item, item selected before, menu, pane index, caption text.
+  WW_CM_SELECTED = WINWORD(0),
+  WW_CM_REMEMBERED = WINWORD(1),
+  WW_CM_MENU = WINWORD(2),
+  WW_CM_PANE = WINWORD(3),
+  WW_CM_CAPTION = WINWORD(4),
+  WW_CM_WORDS = WINWORD(5),
+  // GROUP3D: its font.
+  WW_G3D_FONT = WINWORD(0),
+  WW_G3D_WORDS = WINWORD(1),
+  // An extension's host window: its bar and its content pane; the pane's record.
+  WW_EXTHOST_BAR = WINWORD(0),
+  WW_EXTHOST_PANE = WINWORD(1),
+  WW_EXTHOST_WORDS = WINWORD(2),
+  WW_EXTPANE_RECORD = WINWORD(0),
+  WW_EXTPANE_WORDS = WINWORD(1),
+  // An extension's own CHILDMENU class: selected item, item before, menu.
+  WW_EXTCM_SELECTED = WINWORD(0),
+  WW_EXTCM_REMEMBERED = WINWORD(1),
+  WW_EXTCM_MENU = WINWORD(2),
+  WW_EXTCM_WORDS = WINWORD(3),
+};
+
+// ---- The entries an extension module exports (by these names). The first
+// five are required.
+typedef int (*InitExtensionProc)(HWND mainwnd, HINSTANCE tev, HINSTANCE self);
+typedef int (*CheckExtensionProc)(const char *processor, int exectype);
+typedef const char *(*GetExtensionDescriptionProc)(void);
+typedef int (*GetExtensionLoadTypeProc)(void);   // bit value 4: load at start
+typedef const char *(*GetExtensionHelpProc)(void);
+typedef const char *(*GetCommandOptionsProc)(void);
+typedef const char *(*GetCommandNameProc)(void);
+typedef const char *(*GetExtensionVersionProc)(void);
+typedef void (*CallExtensionProc)(const char *line);
+typedef void (*CloseExtensionProc)(void);
+
+// ---- The animation link library's entries.
+typedef int (*AmcInitProc)(HINSTANCE tev, HINSTANCE self, HWND mainwnd);
+typedef void (*AmcCloseProc)(void);
+typedef void (*AmcRunningProc)(void);
+typedef void (*AmcStoppedProc)(void);
+typedef int (*AmcCommInitProc)(void);
+typedef void (*AmcBkptCheckProc)(int event);
+
+// TevPrintFile's line source: the next line (null: no more); first is 1 on
+// the first call.
+typedef const char *(*PrintLineSource)(int first, void *arg, void *user);
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---- Callback registries. A registration whose node cannot be allocated
+// answers null and registers nothing. Unregistering a null, foreign or
+// already unregistered handle changes nothing.
+void *RegisterCBFunction(CBFunction callback);
+void *RegisterCBParamFunction(CBParamFunction callback, uintptr_t param);
+void *RegisterEventFunction(EventFunction callback);
+void *RegisterLoadFunction(LoadFunction callback);
+void *RegisterResetFunction(ResetFunction callback);
+void *RegisterStatusFunction(StatusFunction callback);
+void *RegisterSessionFunction(SessionFunction callback);
+void *RegisterUpdateFunction(UpdateFunction callback);
+// The range [start, start + length) (length 0: every address); mask 1 reads,
+// 2 writes, 3 both. Only an access's first address is tested.
+void *RegisterMemHook(uint32_t start, uint32_t length, uint32_t mask, uintptr_t param, MemHookFunction callback);
+void UnRegisterCBFunction(void *handle);
+void UnRegisterEventFunction(void *handle);
+void UnRegisterLoadFunction(void *handle);
+void UnRegisterResetFunction(void *handle);
+void UnRegisterStatusFunction(void *handle);
+void UnRegisterSessionFunction(void *handle);
+void UnRegisterUpdateFunction(void *handle);
+void UnRegisterMemHook(void *handle);
+
+// ---- Program model. Records are the debugger's; null or 0 is a miss.
+// Files and functions are selected by exact, case-sensitive name; a null
+// file searches every file in chain order.
+FileRecord *GetFileChain(void);
+FileRecord *GetFileInfo(const char *file);
+FunctionRecord *GetFunctionInfo(const char *func, const char *file);
+VarRecord *GetGlobalVariable(const char *var, const char *file);
+LineRecord *GetDebugList(void);
+LineRecord *GetDebugSymbol(uint32_t addr);
+LineRecord *CheckDebugSymbol(uint32_t addr);
+LineRecord *GetLineDebugSymbol(LineRecord *record);
+LineRecord *GetStartDebugSymbol(LineRecord *record);
+CallFrame *GetCurrentStack(void);
+// Text in a buffer of the debugger's that the next call overwrites.
+const char *GetVariableDescription(const VarRecord *var);
+uint32_t GetVariableSize(const VarRecord *var);
+int GetTorvickFlag(void);
+const char *AnalyzeString(const char *text, LocSpec *where);
+const char *GetTargetFileName(void);
+int GetSourceSelection(void *unused, const char **file, const char **word);
+// 1 found (outputs written) / 0 not found (outputs untouched).
+int GetFileLineRange(const char *file, uint32_t *first, uint32_t *last);
+int GetFunctionStartAddress(const char *func, const char *file, uint32_t *addr);
+int GetFunctionAddressRange(const char *func, const char *file, uint32_t *start, uint32_t *end);
+int GetFunctionLineRange(const char *func, const char *file, uint32_t *first, uint32_t *last);
+int GetLabelAddress(const char *func, const char *file, const char *label, uint32_t *addr);
+int GetLineAddress(const char *file, uint32_t line, uint32_t *addr);
+// A static variable is found only with its file named.
+int GetVarAddress(const char *var, const char *file, uint32_t *addr);
+int GetVarInformation(const char *var, const char *file, VarInfo *info);
+// text holds at least TEV_ENUMTEXTMIN bytes and the longest member name + 1.
+int GetEnumValue(const char *var, const char *file, char *text);
+int GetSectionCount(void);
+int GetSectionInfo(SectionInfo *info, int capacity);
+// Name lists: the names one after another, each ended by a NUL, and one more
+// NUL at the end; null when empty. The caller frees them with free().
+char *GetFileList(void);
+char *GetFunctionList(const char *file);
+char *GetFileVariables(const char *file);
+char *GetVarList(const char *file);
+char *GetSizedVarList(const char *file, uint32_t size);
+// Note the order: file first. Texts freed by the caller with free().
+char *GetFunctionArgs(const char *file, const char *func);
+char *GetFunctionDescription(const char *file, const char *func);
+LineRecord *GetLineMatch(FileRecord *file, int line);
+int Expression(int fetch, const char *text, int *isdouble, int32_t *value32, double *value64);
+ValueNode *xexpr(const char **cursor, int *error, int fetch);
+int xfree(ValueNode *node);
+void putresult(ValueNode *node, int format);
+EngineSymbol *rensym(const char *name);
+void BrowserListFiles(HWND dialog, int control, int all);
+void BrowserListFuncs(HWND dialog, int control, const char *file);
+void BrowserListVars(HWND dialog, int control, const char *file);
+char *GetSrcLine(const char *file, int line, int prefix);
+
+// ---- Target memory, registers and facts. Memory accessed here calls no
+// memory hook, so a hook may use these freely.
+uint8_t ReadByte(uint32_t addr);
+void WriteByte(uint32_t addr, uint32_t value);
+uint16_t ReadWord(uint32_t addr);
+void WriteWord(uint32_t addr, uint32_t value);
+uint32_t ReadLong(uint32_t addr);
+void WriteLong(uint32_t addr, uint32_t value);
+void ReadMemory(void *buffer, uint32_t addr, uint32_t length);
+void WriteMemory(const void *buffer, uint32_t addr, uint32_t length);
+// The 37 names in number order, each ended by a NUL, then an empty name;
+// freed by the caller with free().
+char *GetRegisterList(void);
+int GetRegisterCode(const char *name);   // 0 for no register ("pc" is 37, "PC" 0)
+int GetRegisterSize(int num);
+int GetNamedRegisterSize(const char *name);
+uint32_t ReadRegister(int num);
+uint32_t ReadNamedRegister(const char *name);
+uint32_t ReadPC(void);
+void WriteRegister(int num, uint32_t value);
+void WriteNamedRegister(const char *name, uint32_t value);
+void WritePC(uint32_t value);
+int GetRegistersBlockSize(void);
+void SaveRegisters(uint32_t *block);
+void RestoreRegisters(const uint32_t *block);
+// 0 outside 1..37 (core 1's numbers included).
+uint32_t ReadSavedRegister(const uint32_t *block, int num);
+uint32_t ReadSavedNamedRegister(const uint32_t *block, const char *name);
+uint32_t ReadSavedPC(const uint32_t *block);
+void RaiseInterrupt(uint32_t vector);
+void TGTRaiseInterrupt(uint32_t vector);
+uint32_t GetCycleCount(void);
+int SetChronology(int flag);
+// Writes at most TEV_DISASMSIZE bytes; answers the instruction's length (2 or 4).
+int Disassemble(uint32_t addr, char *text);
+const char *GetTargetProcessor(void);   // "PPC"
+int GetExecutionType(void);             // 1: simulation
+int GetTargetAddressSize(void);         // 8 hexadecimal digits
+int GetTargetIntSize(void);             // 4 bytes
+struct InterruptEntry;
+InterruptEntry *LoadInterrupts(const char *file);
+void ShowInterrupts(void);
+INT_PTR MemHookProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
+// ---- Execution control and command execution.
+int ExecTevCommand(const char *line, char *buffer, int size);
+int AddEventByCommand(const char *line);
+int CheckEvent(void);
+int IsTargetRunning(void);
+void LoadTargetFile(const char *file);
+void ExecTargetCode(void);
+void StartTargetCode(void);
+void AnimateTargetCode(void);
+void StepCode(int count);
+void StepTargetCode(int count);
+void CheckForStop(void);
+int GetStopFlag(void);
+int SetStopFlag(int value);
+void StopExecution(void);
+void NotifyBkptChanged(void);
+const char *docmd(const char *line, int verbose);
+int rmevent(int number, int report);
+int GetLastBkptNum(void);
+
+// ---- Menus, ids, paths and appearance.
+int AllocateMenuIDs(int count);
+int AllocateMessageIDs(int count);
+int GetMenuInsertPos(void);
+int GetFileMenuPosition(void);
+int GetEventsMenuPosition(void);
+int GetBrowseMenuPosition(void);
+int GetDebugMenuPosition(void);
+int GetSetupMenuPosition(void);
+int GetTargetMenuPosition(void);
+int GetShowMenuPosition(void);
+int GetWindowsMenuPosition(void);
+int GetExtensionsMenuPosition(void);
+int GetHelpMenuPosition(void);
+int GetExtensionsMenuInsertPos(void);
+int GetMenuPosition(const char *text);
+HMENU GetFunctionPopupMenu(void);
+HMENU GetVariablePopupMenu(void);
+char *GetTevPath(void);   // freed by the caller with free()
+void SetTevPath(const char *path);
+void AppendToPath(const char *dir);
+void AddPath(const char *dir);
+void PrependToPath(const char *dir);
+void EditTevPath(void);
+const char *GetINIFileName(void);
+const char *GetTevDir(void);
+const char *GetTevInstallDir(void);
+COLORREF GetTevColor(int index);
+COLORREF GetTevTextColor(void);
+int GetTevTabWidth(void);
+HFONT GetTevFontObject(void);
+
+// ---- Windows and views.
+HWND GetTevMainWindow(void);
+HWND GetTevMDIWindow(void);
+HWND GetTevBtnBarWindow(void);
+LRESULT SetTevWindow(int syscommand);
+LRESULT SetTevSubWindow(HWND view, int syscommand);
+int GetTevWindowsStyle(void);
+void SetTevWindowsStyle(int style);
+HWND BrowseFile(const char *file, int line);
+HWND BrowseFunction(const char *func, const char *file, int line);
+HWND CreateSourceBrowser(const char *title);
+HWND CreateFileBrowser(void);
+HWND CreateFunctionBrowser(void);
+HWND CreateMemoryCodeBrowser(const char *title, uint32_t addr);
+HWND CreateMemoryDataBrowser(const char *title, uint32_t addr, int bytesperline, int unit, int format, int ascii);
+void DeleteSourceBrowser(HWND view);
+void DeleteFileBrowser(HWND view);
+void DeleteFunctionBrowser(HWND view);
+void DeleteMemoryBrowser(HWND view);
+void UpdateCodeMemoryWindows(void);
+void UpdateDataMemoryWindows(void);
+void ApplicationTreeDisplay(int show);
+void AssemblerDisplay(int show);
+void SetAssemblerWindow(int syscommand);
+void CommandDisplay(int show);
+void RegistersDisplay(int show);
+void SetRegistersWindow(int syscommand);
+void StackDisplay(int show);
+void SetStackWindow(int syscommand);
+const char *SelectSourceFile(void);
+const char *SelectSourceFunction(void);
+LRESULT AddButtonToBar(HINSTANCE module, const char *bitmap);
+int TevCodeMemUpdate(int flag);
+int TevDataMemUpdate(int flag);
+int TevPrintFile(const char *title, PrintLineSource source, void *arg, void *user);
+
+// ---- Status bar, keys, output capture, boxes and interface services.
+LRESULT LeftStatus(const char *text);
+LRESULT MiddleStatus(const char *text);
+LRESULT RightStatus(const char *text);
+void WinStatGauge(int on, uint32_t total);
+void WinStatGaugeAdd(uint32_t count);
+void FunctionKey(int vkey);
+char *WinitFakeIo(void);
+void WinSetFakeIo(void);
+void WinStopFakeIo(void);
+// The texts after the caption, ended by a null pointer.
+int MyMultMessShow(HWND owner, int icon, int more, const char *caption, ...);
+HCURSOR CursorStd(void);
+HCURSOR CursorWait(void);
+const char *GetExecName(void);
+int MDIUpdate(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif  // TQ_TEVAPI_H
