@@ -17,7 +17,7 @@
 static bool endsgroup(char c) { return (unsigned char)c < '!' || c == 0x7f || c == ':' || c == ';'; }
 
 const char *readoptions(const char *p, OptionTaker take, void *user) {
-  while (*p == '/') {
+  while (*p == '/' && !filenameword(p)) {
     p++;
     while (!endsgroup(*p) && *p != '/') {
       const char *at = p;
