@@ -38,7 +38,8 @@ static void oninterrupt(int) {
   runstate.stopflag = 1;
 }
 
-// SIGTERM and SIGHUP end the run at once, as a second Ctrl-C does.
+// SIGTERM, SIGHUP and a closed output pipe end the run at once, as a second
+// Ctrl-C does, leaving no memory image behind.
 static void onterminate(int) {
   if (imagepath) unlink(imagepath);
   _exit(2);
@@ -93,6 +94,7 @@ int main(int argc, char **argv) {
   sa.sa_handler = onterminate;
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
+  sigaction(SIGPIPE, &sa, nullptr);
 
   if (char *cwd = getcwd(nullptr, 0)) {
     pathcfg.srcpath = cwd;

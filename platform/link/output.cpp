@@ -32,7 +32,7 @@ bool write_all(int fd, const std::string &bytes) {
 // A name that designates a device, a pipe or a link is written through: it
 // is never replaced by a plain file nor removed.
 bool write_through(const std::string &name, const std::string &bytes) {
-  int fd = open(name.c_str(), O_WRONLY | O_TRUNC);
+  int fd = open(name.c_str(), O_WRONLY | O_TRUNC | O_CREAT, 0666);
   if (fd < 0) {
     link_error("can't create " + name + ": " + strerror(errno));
     return false;
