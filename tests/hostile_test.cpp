@@ -188,3 +188,79 @@ TEST(HostileSignals, EndWithTwoAndLeaveNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string repeat(const std::string &s, int n) {
+  std::string r;
+  r.reserve(s.size() * n);
+  for (int i = 0; i < n; i++) r += s;
+  return r;
+}
+
+// Inputs nested far deeper than real programs end with a message naming
+// what is nested, exit code 1 and no output; nesting real programs use
+// still works.
+TEST(HostileNesting, DeepInputsEndWithAMessage) {
+  TempDir d;
+  std::string defs = "#define M0 1\n";
+  for (int i = 1; i < 20000; i++) defs += "#define M" + std::to_string(i) + " (M" + std::to_string(i - 1) + "+1)\n";
+  defs += "int x = M19999;\n";
+  struct Case {
+    const char *name, *tool;
+    std::string text;
+    const char *message;
+  } cases[] = {
+      {"sum", "tpppc", "int f(int a) { return a\n" + repeat("+ a\n", 10000) + "; }\n", "expression nested too deeply"},
+      {"parens", "tpppc", "int x =\n" + repeat("(\n", 50000) + "1\n" + repeat(")\n", 50000) + ";\n",
+       "expression nested too deeply"},
+      {"unary", "tpppc", "int f(int a) { return\n" + repeat("-\n", 50000) + "a; }\n", "expression nested too deeply"},
+      {"assignments", "tpppc", "int f(int a) { return a\n" + repeat("= a\n", 50000) + "; }\n",
+       "expression nested too deeply"},
+      {"blocks", "tpppc", "void f(void)\n" + repeat("{\n", 20000) + repeat("}\n", 20000), "statement nested too deeply"},
+      {"ifs", "tpppc", "void f(int a) {\n" + repeat("if (a)\n", 50000) + "a = 1; }\n", "statement nested too deeply"},
+      {"defines", "tpppc", defs, "macro expansion nested too deeply"},
+      {"macro calls", "tpppc", "#define F(x) x\nint y = " + repeat("F(", 1500) + "1" + repeat(")", 1500) + ";\n",
+       "macro expansion nested too deeply"},
+      {"tev parens", "tev", "x " + repeat("(", 50000) + "1" + repeat(")", 50000) + "\n", "expression nested too deeply"},
+      {"tev unary", "tev", "x " + repeat("-", 50000) + "1\n", "expression nested too deeply"},
+      {"tev ifs", "tev", repeat("if (1) ", 100000) + "x 1\n", "statement nested too deeply"},
+  };
+  for (const Case &c : cases) {
+    bool tev = std::string(c.tool) == "tev";
+    writefile(d.file(tev ? "t.cmd" : "t.c"), c.text);
+    RunResult r = in(d, tev ? "TEMP=. " + bin("tev") + " -c -v -i t.cmd" : bin("tpppc") + " -o t.ir t.c");
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << c.name << ": " << r.out.substr(0, 200)
+                                                                   << r.err.substr(0, 200);
+    EXPECT_FALSE(exists(d.file("t.ir"))) << c.name;
+  }
+
+  // The generator reads a tree deeper than an intermediate file may hold
+  // (a negation of a negation ... made from a parsed "return -a;").
+  writefile(d.file("n.c"), "int f(int a) { return -a; }\n");
+  ASSERT_EQ(in(d, bin("tpppc") + " -o n.ir n.c").status, 0);
+  std::string ir = readfile(d.file("n.ir"));
+  size_t neg = ir.find(std::string("\x6c\x06\x00\x06", 4));
+  ASSERT_NE(neg, std::string::npos);
+  for (int depth : {1000, 5000}) {
+    writefile(d.file("deep.ir"), ir.substr(0, neg) + repeat("\x6c\x06", depth) + ir.substr(neg));
+    RunResult r = in(d, bin("tgppc") + " -o deep.s deep.ir");
+    EXPECT_EQ(r.status, depth > 4000 ? 1 : 0) << depth << r.err;
+    EXPECT_EQ(exists(d.file("deep.s")), depth < 4000) << depth;
+    if (depth > 4000) {
+      EXPECT_NE(r.err.find("expression nested too deeply"), std::string::npos) << r.err;
+    }
+  }
+
+  // Deep but real nesting still goes through.
+  writefile(d.file("ok.c"), "int x = " + repeat("(", 500) + "1" + repeat(")", 500) + ";\nvoid f(int a) {\n" +
+                                repeat("if (a) {\n", 300) + "a = 1;\n" + repeat("}\n", 300) + "}\n");
+  RunResult r = in(d, bin("tpppc") + " -o ok.ir ok.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  writefile(d.file("ok.cmd"), "x " + repeat("(", 300) + "1" + repeat(")", 300) + "\n" + repeat("if (1) ", 300) + "x 2\n");
+  r = in(d, "TEMP=. " + bin("tev") + " -c -v -i ok.cmd");
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
+}  // namespace

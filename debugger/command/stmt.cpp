@@ -12,6 +12,7 @@
 #include "command/runstate.h"
 #include "command/script.h"
 #include "frame/frame.h"
+#include "nesting.h"
 #include "views/viewsvc.h"
 
 int procdepth;
@@ -21,7 +22,7 @@ bool isnamech(char c) { return isalnum((unsigned char)c) || c == '_'; }
 namespace {
 
 // Deep enough for any real script; deeper nesting would exhaust the stack.
-enum { MAXBLOCKS = 200, MAXPROCDEPTH = 100 };
+enum { MAXBLOCKS = 200, MAXPROCDEPTH = 100, MAXSTMTNEST = 1000 };
 
 enum Status { OK, FAIL, RETURN };
 
@@ -282,6 +283,14 @@ Status dostatement(Frame &f, bool run) {
 }
 
 Status statement(Frame &f, bool run) {
+  // Statements governed by statements: deeper than any command file, and a
+  // small part of the stack.
+  static int stmtnest;
+  NestLevel level(stmtnest);
+  if (level.over(MAXSTMTNEST)) {
+    puterr("statement nested too deeply\n", nullptr);
+    return FAIL;
+  }
   const char *p = more(f);
   if (!*p) return OK;
   if (*p == ';') {
