@@ -15,7 +15,7 @@
 #include "model/util.h"
 #include "views/viewsvc.h"
 
-MemImage memimage = {nullptr, 0, {}, 0, 0, -1, {}, nullptr, {}, {}, {}, {}};
+MemImage memimage = {nullptr, 0, {}, 0, 0, -1, {}, nullptr, {}, {}, {}, {}, 0};
 
 static inline unsigned cachebucket(uint32_t blockaddr) { return (blockaddr >> 9) & 1023; }
 static inline unsigned rowbucket(uint32_t blockaddr) { return (blockaddr >> 9) & 4095; }
@@ -136,6 +136,7 @@ static MemBlock *lookup(uint32_t addr, bool create) {
   if (row < 0) {
     if (!create) return nullptr;
     if (memimage.count >= MEMMAXBLOCKS) {
+      memimage.overflows++;
       puterr(GetErrorText(9), nullptr);
       return nullptr;
     }

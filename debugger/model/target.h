@@ -30,6 +30,7 @@ struct MemImage {
   int16_t cachenext[MEMMAXBLOCKS];
   int16_t rowhead[4096];
   int16_t rownext[MEMMAXBLOCKS];
+  int overflows;                  // blocks refused because the image was full
 };
 extern MemImage memimage;
 
