@@ -264,3 +264,66 @@ TEST(HostileNesting, DeepInputsEndWithAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The debugger's commands on hostile arguments: huge ranges and counts,
+// errors inside conditions, NUL bytes.
+TEST(HostileTev, RangesCountsAndLines) {
+  TempDir d;
+  // A program that never ends: a branch to itself.
+  writefile(d.file("loop.s"), " xdef s\ns: b s\n");
+  ASSERT_EQ(in(d, bin("tappc") + " loop.s && " + bin("tlppc") + " -b .text=0x1000 -o loop.out loop.o").status, 0);
+  writefile(d.file("t.cmd"), std::string("dump 0xfffffff0, 0x20\n"
+                                         "fill 0x1000, 0xfffff000 0x55\n"
+                                         "istep 0x80000000\n"
+                                         "go 0xffffffff\n"
+                                         "if (1/0) x 1\n"
+                                         "x 1") +
+                                 '\0' + "; x 2\nx 3\n");
+  RunResult r = in(d, "TEMP=. timeout 60 " + bin("tev") + " -c -v -i t.cmd loop.out");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "\n#error:  Wrong Range for DUMP \n"
+            "#error: memory file overflow\n"
+            "#error: value too large: 0x80000000\n"
+            "#error: value too large: 0xffffffff\n"
+            "#error: if: zero divide\n"
+            "#error: NUL character in line: x 1\n"
+            "    3 = 3\n");
+}
+
+// Ctrl-C ends a dump of the whole address space at once.
+TEST(HostileTev, DumpStopsOnCtrlC) {
+  TempDir d;
+  writefile(d.file("t.cmd"), "dump 0x1000, 0xfffff000\nx 1\n");
+  RunResult r = in(d, "true; TEMP=. " + bin("tev") + " -c -v -i t.cmd > out.txt & pid=$!; sleep 1; kill -INT $pid; "
+                      "wait $pid; st=$?; tail -1 out.txt; exit $st");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "#error: dump: interrupted\n");
+  EXPECT_LT(readfile(d.file("out.txt")).size(), 500u * 1000 * 1000);
+}
+
+// The probe's printf and line-mode engine on arguments past their ends.
+TEST(HostileTev, ProbeFormatAndEngineNumbers) {
+  TempDir d;
+  RunResult r = in(d, tool("isaprobe") + " fmt '%b|' abc 200");
+  EXPECT_EQ(r.out, "abc|\n");
+  r = in(d, "printf \"x 'abcde'\\nx 99999999999999999999\\n\" | " + tool("isaprobe") + " engine");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "0x62636465\n0x630fffff\n");
+}
+
+// A header that includes itself ends with a nesting message, not with
+// running out of files.
+TEST(HostileNesting, SelfIncludingHeader) {
+  TempDir d;
+  writefile(d.file("self.h"), "#include \"self.h\"\n");
+  writefile(d.file("t.c"), "#include \"self.h\"\nint x;\n");
+  RunResult r = in(d, bin("tpppc") + " -o t.ir t.c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "#error tpppc self.h:1 #include nested too deeply\n");
+  EXPECT_FALSE(exists(d.file("t.ir")));
+}
+
+}  // namespace

@@ -62,7 +62,9 @@ int docmdfile(const char *name) {
     }
     if (len && line[len - 1] == '\n') line[--len] = 0;
     if (len && line[len - 1] == '\r') line[--len] = 0;
-    docmdline(line, 1);
+    // A NUL would end the line early and run what stands before it.
+    if (strlen(line) < (size_t)len) puterr("NUL character in line: ", line, "\n", nullptr);
+    else docmdline(line, 1);
     closewanted |= PumpCommandFileMessages();
   }
   free(line);

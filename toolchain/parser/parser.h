@@ -82,7 +82,7 @@ void nestlimit(const NestLevel &level, int limit, const char *what);
 // Deeper than any real program, and a small part of the stack at the cost of
 // the parser's recursion per level. Expression trees also stay well within
 // what the intermediate file may hold (IR_MAXDEPTH).
-enum { MAXEXPRDEPTH = 2000, MAXSTMTDEPTH = 1000, MAXMACRODEPTH = 1000 };
+enum { MAXEXPRDEPTH = 2000, MAXSTMTDEPTH = 1000, MAXMACRODEPTH = 1000, MAXINCLUDEDEPTH = 200 };
 // The prefix used when no input file is open, written to the standard error.
 void report_unplaced(const char *name, int iserror);
 // The same prefix as text.
