@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -204,7 +205,15 @@ TEST(Channels, FreadAgreesWithScanf) {
   };
   for (const ReadCase &c : cases) {
     int a = 0x11111111, b = 0x22222222;
-    int n = sscanf(c.input, c.format, &a, &b);
+    int n;
+    if (strncmp(c.format, "%p", 2) == 0) {
+      // %p stores a whole pointer: read it into one, then keep its low word.
+      void *pa = (void *)(uintptr_t)(unsigned)a;
+      n = sscanf(c.input, c.format, &pa, &b);
+      a = (int)(uintptr_t)pa;
+    } else {
+      n = sscanf(c.input, c.format, &a, &b);
+    }
     EXPECT_EQ(n == 2, c.stopat == nullptr) << c.format << " on " << c.input;
     std::string want = c.stopat ? std::string("#error: Format Error (or missing args) at: ") + c.stopat + "\n" : "";
     char line[128];
