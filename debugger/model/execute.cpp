@@ -7,111 +7,28 @@
 
 #include "frame/callbacks.h"
 #include "model/decode.h"
+#include "model/fastexec.h"
 #include "model/target.h"
+
+using namespace execfast;
 
 namespace {
 
-// What a handler does within its group, by mnemonic.
+// What a handler does within its group: the facts' operation of the row.
 enum Op : uint8_t {
-  O_NONE,
-  // add
-  O_ADD, O_ADDC, O_ADDE, O_ADDI, O_ADDIC, O_ADDIS, O_ADDME, O_ADDZE,
-  // subtract
-  O_SUBF, O_SUBFC, O_SUBFE, O_SUBFIC, O_SUBFME, O_SUBFZE, O_SUB, O_SUBI,
-  // logical
-  O_AND, O_ANDC, O_ANDIS, O_OR, O_ORC, O_ORIS, O_XOR, O_XORIS, O_NAND, O_NOR, O_EQV,
-  O_CRAND, O_CRANDC, O_CREQV, O_CRNAND, O_CRNOR, O_CROR, O_CRORC, O_CRXOR,
-  // load and store
-  O_LMW, O_STMW, O_LWBRX, O_LHBRX, O_STWBRX, O_STHBRX, O_STWCX,
-  // compare
-  O_CMP, O_CMPL, O_CMPH, O_CMPHL,
-  // system
-  O_CNTLZW, O_MCRXR,
-  // move
-  O_ISEL, O_MFLR, O_MFCTR, O_MFXER, O_MFCR, O_MTLR, O_MTCTR, O_MTXER, O_MOVE, O_LIS,
-  O_MFSPR, O_MTSPR, O_MFDCR, O_MTCRF, O_MCRF,
-  // negate
-  O_NEG, O_NOT,
-  // multiply and divide
-  O_MULLW, O_MULHW, O_MULHWU, O_DIVW, O_DIVWU,
-  // rotate and shift
-  O_RLWINM, O_RLWNM, O_RLWIMI, O_ROTL, O_SLW, O_SRW, O_SRAW,
-  // VLE bit
-  O_BCLRI, O_BGENI, O_BSETI, O_BTSTI, O_BMASKI,
-  // VLE multiple
-  O_LMVGPRW, O_LMVSPRW, O_STMVGPRW, O_STMVSPRW,
-  // SPE
-  O_EFSADD, O_EFSSUB, O_EFSMUL, O_EFSDIV, O_EFSABS, O_EFSNABS, O_EFSNEG, O_EFSCFSI, O_EFSCFUI,
-  O_EFSCFSF, O_EFSCFUF, O_EFSCTSI, O_EFSCTSIZ, O_EFSCTUI, O_EFSCTUIZ, O_EFSCTSF, O_EFSCTUF,
-  O_EFSCMPGT, O_EFSCMPLT, O_EFSCMPEQ,
+  O_NONE = ISA_OP_NONE,
+#define ISA_X(e, n) O_##e = ISA_OP_##e,
+  ISA_EXEC_OPS(ISA_X)
+#undef ISA_X
 };
-
-struct OpName {
-  const char *name;
-  Op op;
-};
-const OpName opnames[] = {
-    {"add", O_ADD}, {"addc", O_ADDC}, {"adde", O_ADDE}, {"addi", O_ADDI}, {"addic", O_ADDIC},
-    {"addis", O_ADDIS}, {"addme", O_ADDME}, {"addze", O_ADDZE},
-    {"subf", O_SUBF}, {"subfc", O_SUBFC}, {"subfe", O_SUBFE}, {"subfic", O_SUBFIC}, {"subfme", O_SUBFME},
-    {"subfze", O_SUBFZE}, {"sub", O_SUB}, {"subi", O_SUBI},
-    {"and", O_AND}, {"andi", O_AND}, {"andc", O_ANDC}, {"andis", O_ANDIS}, {"or", O_OR}, {"ori", O_OR},
-    {"orc", O_ORC}, {"oris", O_ORIS}, {"xor", O_XOR}, {"xori", O_XOR}, {"xoris", O_XORIS},
-    {"nand", O_NAND}, {"nor", O_NOR}, {"eqv", O_EQV},
-    {"crand", O_CRAND}, {"crandc", O_CRANDC}, {"creqv", O_CREQV}, {"crnand", O_CRNAND},
-    {"crnor", O_CRNOR}, {"cror", O_CROR}, {"crorc", O_CRORC}, {"crxor", O_CRXOR},
-    {"lmw", O_LMW}, {"stmw", O_STMW}, {"lwbrx", O_LWBRX}, {"lhbrx", O_LHBRX}, {"stwbrx", O_STWBRX},
-    {"sthbrx", O_STHBRX}, {"stwcx", O_STWCX},
-    {"cmp", O_CMP}, {"cmpi", O_CMP}, {"cmpl", O_CMPL}, {"cmpli", O_CMPL}, {"cmph", O_CMPH},
-    {"cmphi", O_CMPH}, {"cmphl", O_CMPHL}, {"cmphli", O_CMPHL},
-    {"cntlzw", O_CNTLZW}, {"mcrxr", O_MCRXR},
-    {"isel", O_ISEL}, {"iseleq", O_ISEL}, {"iselgt", O_ISEL}, {"isellt", O_ISEL},
-    {"mflr", O_MFLR}, {"mfctr", O_MFCTR}, {"mfxer", O_MFXER}, {"mfcr", O_MFCR}, {"mtlr", O_MTLR},
-    {"mtctr", O_MTCTR}, {"mtxer", O_MTXER}, {"li", O_MOVE}, {"mr", O_MOVE}, {"se_mtar", O_MOVE},
-    {"se_mfar", O_MOVE}, {"lis", O_LIS}, {"mfspr", O_MFSPR}, {"mtspr", O_MTSPR}, {"mfdcr", O_MFDCR},
-    {"mtcrf", O_MTCRF}, {"mcrf", O_MCRF},
-    {"neg", O_NEG}, {"not", O_NOT},
-    {"mulli", O_MULLW}, {"mullw", O_MULLW}, {"mulhw", O_MULHW}, {"mulhwu", O_MULHWU}, {"divw", O_DIVW},
-    {"divwu", O_DIVWU},
-    {"rlwinm", O_RLWINM}, {"rlwnm", O_RLWNM}, {"rlwimi", O_RLWIMI}, {"rlw", O_ROTL}, {"rlwi", O_ROTL},
-    {"slw", O_SLW}, {"slwi", O_SLW}, {"srw", O_SRW}, {"srwi", O_SRW}, {"sraw", O_SRAW}, {"srawi", O_SRAW},
-    {"bclri", O_BCLRI}, {"bgeni", O_BGENI}, {"bseti", O_BSETI}, {"btsti", O_BTSTI}, {"bmaski", O_BMASKI},
-    {"lmvgprw", O_LMVGPRW}, {"lmvsprw", O_LMVSPRW}, {"stmvgprw", O_STMVGPRW}, {"stmvsprw", O_STMVSPRW},
-    {"efsadd", O_EFSADD}, {"efssub", O_EFSSUB}, {"efsmul", O_EFSMUL}, {"efsdiv", O_EFSDIV},
-    {"efsabs", O_EFSABS}, {"efsnabs", O_EFSNABS}, {"efsneg", O_EFSNEG}, {"efscfsi", O_EFSCFSI},
-    {"efscfui", O_EFSCFUI}, {"efscfsf", O_EFSCFSF}, {"efscfuf", O_EFSCFUF}, {"efsctsi", O_EFSCTSI},
-    {"efsctsiz", O_EFSCTSIZ}, {"efsctui", O_EFSCTUI}, {"efsctuiz", O_EFSCTUIZ}, {"efsctsf", O_EFSCTSF},
-    {"efsctuf", O_EFSCTUF}, {"efscmpgt", O_EFSCMPGT}, {"efscmplt", O_EFSCMPLT}, {"efscmpeq", O_EFSCMPEQ},
-    {"efststgt", O_EFSCMPGT}, {"efststlt", O_EFSCMPLT}, {"efststeq", O_EFSCMPEQ},
-};
-
-struct OpTable {
-  Op of[NMNEMONICS];
-  int sesubf;   // the 16-bit subf computes the other way round
-  OpTable() : of{}, sesubf(findmnemonic("subf")) {
-    for (const OpName &n : opnames) of[findmnemonic(n.name)] = n.op;
-  }
-};
-const OpTable optable;
-
-const uint32_t XER_SO = 0x80000000, XER_OV = 0x40000000, XER_CA = 0x20000000;
-const uint32_t CR_LT = 8, CR_GT = 4, CR_EQ = 2, CR_SO = 1;
 
 // Special registers without a place of their own: what is written reads back.
 uint32_t sprfile[1024];
 
 DecodeState &d = decstate;
-uint32_t *const regs = tgtstate.regs[0];
 
 inline uint32_t &R(uint32_t num) { return regs[num - 1]; }
-inline uint32_t &LR() { return regs[REG_LR - 1]; }
-inline uint32_t &CTR() { return regs[REG_CTR - 1]; }
-inline uint32_t &CR() { return regs[REG_CR - 1]; }
-inline uint32_t &XER() { return regs[REG_XER - 1]; }
-inline Op op(void) { return optable.of[d.mnemonic]; }
-inline void cycles(uint32_t n) {
-  if (tgtstate.time) *tgtstate.time += n;
-}
+inline Op op(void) { return (Op)d.op; }
 
 // Data access sized by the record's flags.
 inline uint32_t memread(uint32_t ea) {
@@ -161,13 +78,6 @@ inline void sources(uint32_t *x, uint32_t *y) {
     *x = rd(1), *y = rd(2);
 }
 
-inline void setcrf(unsigned field, uint32_t bits) {
-  unsigned shift = 28 - 4 * field;
-  CR() = (CR() & ~(0xFu << shift)) | (bits & 0xF) << shift;
-}
-
-inline uint32_t so(void) { return XER() & XER_SO ? CR_SO : 0; }
-
 inline void setcr0(uint32_t r) {
   int32_t s = (int32_t)r;
   setcrf(0, (s < 0 ? CR_LT : s > 0 ? CR_GT : CR_EQ) | so());
@@ -211,8 +121,6 @@ inline uint32_t carry(void) { return XER() & XER_CA ? 1 : 0; }
 // The CR field a compare names: its first operand when that is a CR field,
 // else field 0.
 inline unsigned crfield(void) { return d.opclass[0] == OPC_REG && d.opvalue[0] == REG_CR ? d.opfield[0] : 0; }
-
-inline bool crbit(unsigned bit) { return (CR() >> (31 - (bit & 31))) & 1; }
 
 // The mask of bits mb to me counted from the most significant bit; it wraps
 // around when mb is greater than me.
@@ -279,7 +187,7 @@ void g_sub(void) {
   uint32_t x, y;
   if (d.rec16) {
     // sub rX,rY and subi rX,n: rX - rY; subf rX,rY: rY - rX.
-    if (d.mnemonic == optable.sesubf)
+    if (o == O_SUBF)
       x = rd(0), y = rd(1);
     else
       x = rd(1), y = rd(0);
@@ -672,7 +580,91 @@ void g_spe(void) {
 
 }  // namespace
 
+void (*const execbuiltin[NGROUPS])(void) = {
+    nullptr, g_add, g_sub, g_logical, g_load, g_vlebit, g_compare, g_branch, g_system,
+    g_move, g_negate, g_extend, g_store, g_muldiv, g_rotate, g_vlemultiple, g_spe,
+};
+
+namespace {
+// Register indexes into regs of an operand slot that names a general register.
+inline bool gpr(const DecodeState &s, int i) { return s.opclass[i] == OPC_REG && s.opvalue[i] >= 1 && s.opvalue[i] <= 32; }
+inline uint8_t gx(const DecodeState &s, int i) { return (uint8_t)(s.opvalue[i] - 1); }
+}  // namespace
+
 void (*exechandlers[NGROUPS])(void) = {
     nullptr, g_add, g_sub, g_logical, g_load, g_vlebit, g_compare, g_branch, g_system,
     g_move, g_negate, g_extend, g_store, g_muldiv, g_rotate, g_vlemultiple, g_spe,
 };
+
+
+// The frequent instructions of compiled code in a form that needs no operand
+// slots: the same results as their group's handler, with the operands
+// decoded once. Record, overflow and carrying forms stay with the handlers.
+bool fastop(const DecodeState &s, FastOp *f) {
+  *f = FastOp{};
+  if (s.rec16 || !fastbuiltin(s.group) || (s.flags & (OPF_OE | OPF_RC))) return false;
+  Op o = (Op)s.op;
+  bool regs3 = s.nops == 3 && gpr(s, 0) && gpr(s, 1) && gpr(s, 2);
+  bool regimm = s.nops == 3 && gpr(s, 0) && gpr(s, 1) && s.opclass[2] == OPC_IMM;
+  f->a = gx(s, 0);
+  switch (s.group) {
+    case GRP_ADD:
+      if (o == O_ADD && regs3) return f->kind = F_ADD, f->b = gx(s, 1), f->c = gx(s, 2), true;
+      if ((o == O_ADDI || o == O_ADDIS) && regimm) {
+        f->imm = o == O_ADDIS ? s.opvalue[2] << 16 : s.opvalue[2];
+        // (rA|0): r0 as the base reads 0.
+        if ((s.flags & OPF_UPDATE) && s.opvalue[1] == 1) return f->kind = F_LI, true;
+        return f->kind = F_ADDI, f->b = gx(s, 1), true;
+      }
+      return false;
+    case GRP_SUB:
+      if (o == O_SUBF && regs3) return f->kind = F_SUBF, f->b = gx(s, 1), f->c = gx(s, 2), true;
+      return false;
+    case GRP_LOGICAL: {
+      if (!gpr(s, 0) || s.nops != 3) return false;
+      uint8_t k = o == O_AND ? F_AND : o == O_OR ? F_OR : o == O_XOR ? F_XOR : o == O_ANDC ? F_ANDC : o == O_NOR ? F_NOR : 0;
+      if (k && regs3) return f->kind = k, f->b = gx(s, 1), f->c = gx(s, 2), true;
+      if ((o == O_OR || o == O_XOR || o == O_ORIS || o == O_XORIS) && regimm) {
+        f->imm = o == O_ORIS || o == O_XORIS ? s.opvalue[2] << 16 : s.opvalue[2];
+        return f->kind = o == O_OR || o == O_ORIS ? F_ORI : F_XORI, f->b = gx(s, 1), true;
+      }
+      return false;
+    }
+    case GRP_COMPARE: {
+      if (o != O_CMP && o != O_CMPL) return false;
+      int x = s.nops - 2, y = s.nops - 1;
+      if (x < 0 || !gpr(s, x)) return false;
+      f->a = (uint8_t)(s.opclass[0] == OPC_REG && s.opvalue[0] == REG_CR ? s.opfield[0] : 0);
+      f->b = gx(s, x);
+      bool sig = o == O_CMP;
+      if (gpr(s, y)) return f->kind = sig ? F_CMPW : F_CMPLW, f->c = gx(s, y), true;
+      if (s.opclass[y] == OPC_IMM) return f->kind = sig ? F_CMPWI : F_CMPLWI, f->imm = s.opvalue[y], true;
+      return false;
+    }
+    case GRP_BRANCH: {
+      if (s.vle) return false;
+      uint32_t w = s.value, primary = w >> 26;
+      f->a = primary == 18 ? 20 : (w >> 21) & 31;   // BO
+      f->b = primary == 18 ? 0 : (w >> 16) & 31;   // BI
+      f->c = (s.flags & OPF_UPDATE) ? 1 : 0;        // link
+      if (primary == 19) return f->kind = ((w >> 1) & 0x3FF) == 16 ? F_BCLR : F_BCCTR, true;
+      if (s.nops < 1 || s.opclass[s.nops - 1] != OPC_ADDR) return false;
+      return f->kind = F_BC, f->imm = s.opvalue[s.nops - 1], true;
+    }
+    case GRP_LOAD:
+    case GRP_STORE: {
+      // D(rA) with a base register, no update: the size by the flags.
+      if (o != O_NONE || (s.flags & OPF_UPDATE) || s.nops != 2 || !gpr(s, 0) || s.memslot != 1) return false;
+      f->b = (uint8_t)(s.membase - 1);
+      f->imm = s.opvalue[1];   // the displacement: decodes kept for execution hold it unadded
+      bool load = s.group == GRP_LOAD;
+      if (s.flags & OPF_BYTE) f->kind = load ? F_LBZ : F_STB;
+      else if (s.flags & OPF_HALF) f->kind = load ? ((s.flags & OPF_SIGN) ? F_LHA : F_LHZ) : F_STH;
+      else f->kind = load ? F_LWZ : F_STW;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+

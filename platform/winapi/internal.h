@@ -225,6 +225,13 @@ void resetresources();
 void dropmoduleresources(HINSTANCE inst);
 HINSTANCE mainmodule();
 HCURSOR stockcursor(UINT id);
+HICON stockicon(UINT id);
+struct IconImage {
+  int cx, cy;
+  std::vector<DWORD> argb;   // 0xAARRGGBB, row by row
+};
+bool findiconres(HINSTANCE inst, LPCSTR name, std::vector<IconImage> *images);
+bool findbitmapres(HINSTANCE inst, LPCSTR name, int *cx, int *cy, std::vector<DWORD> *pixels);
 
 // -------------------------------------------------------------- dialogs
 WNDPROC dialogproc();
@@ -258,6 +265,35 @@ struct Script {
 extern Script script;
 bool takefailure(std::vector<Script::Fail> &list, const char *cls);
 extern bool endmenu;
+
+// ------------------------------------------------------------ drawing
+// The text layer read back as runs and rows (the harness and the snapshot
+// writer use these), PNG output and the hooks the window code calls.
+struct TextRun {
+  int x, y;
+  COLORREF fg, bg;
+  bool transparent;
+  std::string text;   // CP1252
+  int width, avgw;    // pixels covered; the font's average character width
+};
+struct TextRow { int y; std::string text; };
+std::vector<TextRun> textruns(HWND h);                       // h's client pixels, by y then x
+std::vector<TextRow> textrows(const std::vector<TextRun> &runs);
+std::string textescape(const std::string &cp1252);           // UTF-8; \r \n \t \\ \xHH
+std::string textlines(HWND h);                               // "row" lines, then "run" lines
+bool writewindowpng(HWND h, const std::string &path);        // via a temporary name beside path
+bool writebitmappng(HBITMAP b, const std::string &path);
+bool readpng(const std::string &path, int *w, int *h, std::vector<DWORD> *pixels);
+COLORREF composedpixel(HWND h, int x, int y);                // client point; CLR_INVALID outside
+std::string fontfile(HFONT f);                               // the file a font draws with; empty: none
+bool fontfilesfound();                                       // some font file is usable
+void setfontfamilies(const std::vector<std::string> &faces, const std::vector<bool> &truetype,
+                     const std::vector<BYTE> &pitch);        // empty: the fixed list
+bool erasebackground(HWND h, HDC dc);                        // DefWindowProc's WM_ERASEBKGND
+void gdiwindowgone(HWND h);
+int paintcount(HWND h);
+size_t gdiobjectcount();
+void resetgdi();
 
 std::string settingsdir();   // where bare profile names live
 void resetfiles();

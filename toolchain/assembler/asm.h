@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "isa.h"
 #include "objfmt.h"
 #include "support.h"
 
@@ -76,6 +77,9 @@ void report_forced(const char *fmt, size_t len = 0, const char *arg = "");
 bool print_error();
 bool error_pending();
 void file_prefix(const char *name, std::string &out);
+// The prefix of an error at a line: "#error tappc x.s:12\t", or with -ge
+// "x.s:12:1: ".
+void line_prefix(const char *file, long line, std::string &out);
 void file_error(const char *name, const char *msg);   // prefix + msg on stderr
 void errwrite(const char *text, size_t len);          // the error output
 void flush_pass_errors();                              // at the end of a pass
@@ -149,8 +153,9 @@ void keyword_add(const char *name, uint16_t flags, DirHandler handler, const voi
 const Keyword *keyword_find(const char *name, size_t len);
 void enter_keywords();      // directives, `vle` and the mnemonics
 extern const size_t directive_count;
-extern const char *const mnemonic_names[];
-extern const size_t mnemonic_count;
+// The mnemonics, made from the encoding facts at build time.
+inline const char *const *const mnemonic_names = isa_asm_mnemonics;
+inline const size_t &mnemonic_count = isa_asm_mnemonic_count;
 void reset_keywords();
 
 // Directive handlers of the modules, entered by the directive table.
