@@ -7,8 +7,7 @@
 # $FUZZ_BUILD/artifacts/TARGET/ and makes the script exit 1: fix it and keep
 # the input in fuzz/regress/TARGET/ under a name that says what it was.
 #   bench/fuzz.sh [SECONDS]        FUZZ_BUILD (default build-fuzz), FUZZ_JOBS (4)
-# Exit code 77 when clang or libFuzzer is missing (the suite's short run
-# then says it skipped).
+# Exit code 77 when clang or libFuzzer is missing.
 set -u
 seconds=${1:-600}
 src=$(cd "$(dirname "$0")/.." && pwd)
