@@ -1,20 +1,10 @@
 // tev's command files: lines read from a file, with their blocks and loops.
 #include <string>
 
-#include "command/dispatch.h"
-#include "command/engine.h"
-#include "command/messages.h"
-#include "command/runstate.h"
-#include "frame/frame.h"
-#include "fuzzkit.h"
-
-static void discard(const char *, int) {}
+#include "tevfuzz.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  fuzzkit::workdir();
-  SetOutputWindow(discard);
-  initengine();
-  cmdstate.quietmode = 1;
+  fuzzkit::startengine();
   return 0;
 }
 

@@ -2,19 +2,10 @@
 // debug records and tables, S-records, Intel hex and raw images.
 #include <string>
 
-#include "command/dispatch.h"
-#include "command/engine.h"
-#include "command/messages.h"
-#include "frame/frame.h"
-#include "fuzzkit.h"
-
-static void discard(const char *, int) {}
+#include "tevfuzz.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  fuzzkit::workdir();
-  SetOutputWindow(discard);
-  initengine();
-  cmdstate.quietmode = 1;
+  fuzzkit::startengine();
   return 0;
 }
 

@@ -4,20 +4,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "command/dispatch.h"
-#include "command/engine.h"
-#include "command/messages.h"
-#include "command/runstate.h"
-#include "frame/frame.h"
-#include "fuzzkit.h"
-
-static void discard(const char *, int) {}
+#include "tevfuzz.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  fuzzkit::workdir();
-  SetOutputWindow(discard);
-  initengine();
-  cmdstate.quietmode = 1;
+  fuzzkit::startengine();
   if (const char *prog = getenv("TQ_FUZZ_PROGRAM")) docmd(("load " + std::string(prog)).c_str(), 1);
   return 0;
 }

@@ -1,6 +1,7 @@
 // Shared by the fuzz targets: each input goes to a file in a private
 // folder, for the readers that take a file name.
 #pragma once
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
