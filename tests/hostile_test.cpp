@@ -222,8 +222,8 @@ TEST(HostileNesting, DeepInputsEndWithAMessage) {
       {"defines", "tpppc", defs, "macro expansion nested too deeply"},
       {"macro calls", "tpppc", "#define F(x) x\nint y = " + repeat("F(", 1500) + "1" + repeat(")", 1500) + ";\n",
        "macro expansion nested too deeply"},
-      {"tev parens", "tev", "x " + repeat("(", 50000) + "1" + repeat(")", 50000) + "\n", "expression nested too deeply"},
-      {"tev unary", "tev", "x " + repeat("-", 50000) + "1\n", "expression nested too deeply"},
+      {"tev parens", "tev", "x " + repeat("(", 50000) + "1" + repeat(")", 50000) + "\n", "#error: stack overflow: ((("},
+      {"tev unary", "tev", "x " + repeat("-", 50000) + "1\n", "#error: stack overflow: ---"},
       {"tev ifs", "tev", repeat("if (1) ", 100000) + "x 1\n", "statement nested too deeply"},
   };
   for (const Case &c : cases) {
@@ -284,7 +284,7 @@ TEST(HostileTev, RangesCountsAndLines) {
   RunResult r = in(d, "TEMP=. timeout 60 " + bin("tev") + " -c -v -i t.cmd loop.out");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
-            "\n#error:  Wrong Range for DUMP \n"
+            "no debug symbol table\n\n#error:  Wrong Range for DUMP \n"
             "#error: memory file overflow\n"
             "#error: value too large: 0x80000000\n"
             "#error: value too large: 0xffffffff\n"

@@ -162,7 +162,9 @@ int condition(Frame &f, bool run, bool *truth) {
   // representation.
   *truth = isfloating(node->type) ? node->value.d != 0 : node->value.u != 0;
   xfree(node);
-  if (error) return error;
+  // An evaluation's error stands when the parenthesis closes; an unclosed
+  // one is a syntax error whatever the evaluation met.
+  if (error) return closeparen(p) ? error : XE_SYNTAX;
   q = skipblanks(q);
   if (*q != ')') return XE_SYNTAX;
   f.p = q + 1;

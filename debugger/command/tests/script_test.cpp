@@ -86,7 +86,7 @@ TEST(Statements, ConditionsLoopsAndBlocks) {
       // Conditions: a double decides by its value; the low 32 bits of the
       // value decide otherwise.
       {"if (0.5) x 1\nif (0x100000000) x 2; else x 3\n", "    1 = 1\n    3 = 3\n"},
-      {"if (1/0) x 1\n", "#error: if: syntax error\n"},
+      {"if (1/0) x 1\n", "#error: if: zero divide\n"},
       {"x /q .k = 0; while (.k < 2) {if (.k == 1) x 11; else x 10; x /q .k = .k + 1}\n", "    10 = 10\n    11 = 11\n"},
       {"return; x 1\nx 2\n", "    2 = 2\n"},
       // Statement words need a non-name character after them.
