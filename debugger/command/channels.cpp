@@ -63,7 +63,7 @@ std::string filename(const char *p, const char **rest) {
 // Options of fopen (/a, /c:n) and of fwrite and fread (/c:n only). Answers
 // the text after them, or null after reporting an error.
 const char *channeloptions(const char *p, int *append, int32_t *channel, bool *given) {
-  while (*p == '/') {
+  while (*p == '/' && !filenameword(p)) {
     for (p++; *p && !isblankch(*p) && *p != '/';) {
       char c = (char)toupper((unsigned char)*p);
       if (c == 'A' && append) {

@@ -8,6 +8,7 @@
 #include "command/runstate.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
+#include "support.h"
 #include "views/viewsvc.h"
 
 // Deep enough for any real nesting; a file that inputs itself stops here
@@ -16,7 +17,7 @@ enum { MAXCMDDEPTH = 32 };
 
 // Opens a command file as named, else from each directory of the source path.
 static FILE *opencmdfile(const char *name) {
-  FILE *f = fopen(name, "r");
+  FILE *f = openinput(name, "r");
   if (f) return f;
   char *path = CopySourcePath();
   if (!path) return nullptr;
@@ -28,7 +29,7 @@ static FILE *opencmdfile(const char *name) {
       char last = full.back();
       if (last != '\\' && last != '/') full += '/';
       full += name;
-      f = fopen(full.c_str(), "r");
+      f = openinput(full.c_str(), "r");
     }
     if (!bar) break;
     dir = bar + 1;
@@ -61,7 +62,9 @@ int docmdfile(const char *name) {
     }
     if (len && line[len - 1] == '\n') line[--len] = 0;
     if (len && line[len - 1] == '\r') line[--len] = 0;
-    docmdline(line, 1);
+    // A NUL would end the line early and run what stands before it.
+    if (strlen(line) < (size_t)len) puterr("NUL character in line: ", line, "\n", nullptr);
+    else docmdline(line, 1);
     closewanted |= PumpCommandFileMessages();
   }
   free(line);

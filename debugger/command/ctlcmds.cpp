@@ -78,7 +78,7 @@ const char *cmd_input(const char *args, int) {
 const char *cmd_output(const char *args, int) {
   int append = 0;
   const char *p = args;
-  while (*p == '/') {
+  while (*p == '/' && !filenameword(p)) {
     for (p++; *p && !isblankch(*p) && *p != '/'; p++) {
       if (*p != 'a' && *p != 'A') return badoption(p);
       append = 1;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 #include "command/commands.h"
 #include "command/events.h"
@@ -12,6 +13,7 @@
 #include "command/messages.h"
 #include "command/runstate.h"
 #include "command/runloop.h"
+
 #include "command/script.h"
 #include "frame/frame.h"
 #include "views/viewsvc.h"
@@ -21,6 +23,17 @@ const char nullstr[] = "";
 const char *skipblanks(const char *p) {
   while (*p && isblankch(*p)) p++;
   return p;
+}
+
+bool filenameword(const char *p) {
+  if (*p != '/') return false;
+  size_t n = 1;
+  while (p[n] && !isblankch(p[n]) && p[n] != ';' && p[n] != '}') {
+    if (p[n] == '/') return true;
+    n++;
+  }
+  struct stat st;
+  return n > 1 && stat(std::string(p, n).c_str(), &st) == 0;
 }
 
 #define ROW(k, f, h) {k, sizeof(k) - 1, f, h}

@@ -40,3 +40,6 @@ int callproc(const char *line, int verbose, const char **rest);
 // Blanks of the command language: characters up to ' ' and DEL.
 inline bool isblankch(char c) { return (unsigned char)c <= ' ' || c == 0x7f; }
 const char *skipblanks(const char *p);
+// Options begin with '/', and so does an absolute file name here: a word at p
+// that holds a second '/' or names an existing file is a file name.
+bool filenameword(const char *p);

@@ -388,7 +388,7 @@ int writestate(const char *letters, const char *file) {
 const char *cmd_write(const char *args, int) {
   const char *p = args;
   std::string letters;
-  while (*p == '/') {
+  while (*p == '/' && !filenameword(p)) {
     for (p++; !optend(*p); p++) {
       char c = (char)toupper((unsigned char)*p);
       if (c == 'E')

@@ -24,7 +24,12 @@ enum {
   XE_ZERODIV = 12, XE_SYNTAX = 13, XE_INTERNAL = 51, XE_BADVAR = 52, XE_NOTADDR = 53,
   XE_NOACCESS = 54, XE_TYPE = 55, XE_FIELD = 56, XE_OPERATOR = 57, XE_EXTRA = 58,
   XE_NOTUPDATABLE = 61,
+  XE_DEPTH = 30,   // "stack overflow": nested deeper than the evaluator allows
 };
+
+// Deeper than any expression typed or written in a command file, and a small
+// part of the stack at the evaluator's cost per level.
+enum { MAXEXPRNEST = 1000 };
 
 union ValueWord {
   int32_t l;

@@ -14,6 +14,7 @@
 #include "model/target.h"
 #include "model/util.h"
 #include "model/values.h"
+#include "nesting.h"
 
 int noassign;
 int xerror;
@@ -482,6 +483,10 @@ static void applycast(ValueNode *node, TypeName &tn) {
 static void unary(ValueNode *node);
 static void climb(ValueNode *left, int minprec);
 
+// Levels of the recursive descent under way: a prefix operator, a
+// parenthesis or a right operand each take one.
+static int exprnest;
+
 static void expression(ValueNode *node) {
   unary(node);
   climb(node, 0);
@@ -492,6 +497,8 @@ static void expect(int tok) {
 }
 
 static void climb(ValueNode *left, int minprec) {
+  NestLevel level(exprnest);
+  if (level.over(MAXEXPRNEST)) return seterror(XE_DEPTH);
   for (;;) {
     int op = nexttok();
     int prec = precedence(op);
@@ -778,6 +785,8 @@ static void subscript(ValueNode *node) {
 }
 
 static void unary(ValueNode *node) {
+  NestLevel level(exprnest);
+  if (level.over(MAXEXPRNEST)) return seterror(XE_DEPTH);
   int t = nexttok();
   switch (t) {
     case T_NOT: case T_TILDE: case T_MUL: case T_PLUS: case T_MINUS: case T_AND: case T_HASH:

@@ -84,8 +84,8 @@ int getarg(char *buf, int size) {
 
 int16_t getdec(void) {
   cur = skipwhite(cur);
-  int v = 0;
-  while (isdigit((unsigned char)*cur)) v = v * 10 + (*cur++ - '0');
+  uint32_t v = 0;   // a long number wraps, as the 16 bits kept do
+  while (isdigit((unsigned char)*cur)) v = v * 10 + (uint32_t)(*cur++ - '0');
   return (int16_t)v;
 }
 
@@ -181,10 +181,10 @@ static int32_t primary(void) {
       return executing ? readmemory(addr, size) : 0;
     }
     case '\'': {
-      int32_t v = 0;
+      uint32_t v = 0;   // more than four characters keep the last four
       for (cur++; *cur && *cur != '\''; cur++) v = v * 256 + (unsigned char)*cur;
       if (*cur) cur++;
-      return v;
+      return (int32_t)v;
     }
     case '$': {
       cur++;

@@ -21,6 +21,7 @@
 #include "model/program.h"
 #include "model/target.h"
 #include "model/util.h"
+#include "support.h"
 #include "toolchain/assembler/objfmt.h"
 #include "views/viewsvc.h"
 
@@ -259,7 +260,7 @@ const char *cmd_load(const char *args, int) {
   int symbolsonly = 0;
   std::string entry;
   const char *p = args;
-  while (*p == '/') {
+  while (*p == '/' && !filenameword(p)) {
     char letter = p[1];
     if (letter == 's' || letter == 'S') {
       symbolsonly = 1;
@@ -286,7 +287,7 @@ const char *cmd_load(const char *args, int) {
     cmdstate.norefresh = 1;
     return nullstr;
   }
-  if (FILE *f = fopen(file.c_str(), "rb")) {
+  if (FILE *f = openinput(file.c_str(), "rb")) {
     fclose(f);
   } else {
     puterr("DBCOM: ", GetErrorText(5), file.c_str(), "\n", nullptr);

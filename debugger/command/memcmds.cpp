@@ -10,14 +10,16 @@
 #include "command/expr.h"
 #include "command/inspect.h"
 #include "command/messages.h"
+#include "command/runstate.h"
 #include "model/target.h"
 #include "model/util.h"
 #include "model/valfmt.h"
+#include "views/viewsvc.h"
 
 static bool endsgroup(char c) { return (unsigned char)c < '!' || c == 0x7f || c == ':' || c == ';'; }
 
 const char *readoptions(const char *p, OptionTaker take, void *user) {
-  while (*p == '/') {
+  while (*p == '/' && !filenameword(p)) {
     p++;
     while (!endsgroup(*p) && *p != '/') {
       const char *at = p;
@@ -40,6 +42,18 @@ const char *readoptions(const char *p, OptionTaker take, void *user) {
 // ---------------------------------------------------------------------------
 // Dump lines and fill.
 
+// A dump or fill over a large range ends on the stop request (Ctrl-C, the
+// Stop button) as a go does; asked every so many steps, not at each.
+static void clearstop(void) {
+  if (!runstate.interrupted) runstate.stopflag = 0;
+}
+
+static bool stoprequested(uint32_t step) {
+  if (step % 4096) return false;
+  PumpPendingMessages();
+  return runstate.stopflag || runstate.interrupted;
+}
+
 void DumpMemoryLines(uint32_t start, uint32_t end, int unit, int format, int ascii) {
   if (unit != 1 && unit != 2 && unit != 4) unit = 1;
   if (format < 1 || format > 4) format = 4;
@@ -49,7 +63,8 @@ void DumpMemoryLines(uint32_t start, uint32_t end, int unit, int format, int asc
   std::string fmt = "%+0" + std::to_string(width) + conv[format - 1];
   std::string line;
   char field[48];
-  for (uint32_t a = start;; a += 16) {
+  clearstop();
+  for (uint32_t a = start, n = 1;; a += 16, n++) {
     line.assign(field, (size_t)fmtbuf(field, sizeof field, "%+08hl ", a));
     for (int i = 0; i < 16; i += unit) {
       int32_t v = unit == 1 ? getbyte(a + i) : unit == 2 ? getword(a + i) : (int32_t)getlong(a + i);
@@ -64,6 +79,10 @@ void DumpMemoryLines(uint32_t start, uint32_t end, int unit, int format, int asc
     putmsg(line.c_str(), "\n", nullptr);
     // The last line of the address space ends the dump instead of wrapping.
     if (end - a < 16) break;
+    if (stoprequested(n)) {
+      puterr("dump: interrupted\n", nullptr);
+      break;
+    }
   }
 }
 
@@ -71,7 +90,10 @@ void FillTargetMemory(uint32_t from, uint32_t to, int unit, int verify, int32_t 
   if (unit != 1 && unit != 2 && unit != 4) return;
   std::minstd_rand gen;
   if (random) gen.seed((unsigned)std::chrono::steady_clock::now().time_since_epoch().count());
-  for (uint32_t a = from; a <= to; a += unit) {
+  clearstop();
+  // A full memory image is reported once, by the first write that fails.
+  int overflows = memimage.overflows;
+  for (uint32_t a = from, n = 1; a <= to; a += unit, n++) {
     uint32_t v = random ? (uint32_t)(gen() & 0x7fff) : (uint32_t)value;
     uint32_t back;
     if (unit == 1) {
@@ -86,8 +108,13 @@ void FillTargetMemory(uint32_t from, uint32_t to, int unit, int verify, int32_t 
       putlong(a, v);
       back = getlong(a);
     }
+    if (memimage.overflows != overflows) return;
     if (verify && back != v) {
       puterr(" NO Verify at: ", hexstr(a), nullptr);
+      return;
+    }
+    if (stoprequested(n)) {
+      puterr("fill: interrupted\n", nullptr);
       return;
     }
     if (0xffffffffu - a < (uint32_t)unit) break;   // never past the top of the address space
@@ -165,7 +192,7 @@ static int readrange(const char **cursor, uint32_t *start, uint32_t *end) {
   *cursor = p;
   if (bycount) {
     if (n == 0) return 3;
-    *end = *start + (n - 1) < *start ? 0xffffffffu : *start + (n - 1);
+    *end = *start + (n - 1);   // a range past the top wraps and is refused
   } else {
     *end = n;
   }

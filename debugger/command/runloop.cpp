@@ -476,6 +476,12 @@ static bool runtarget(const char *&args) {
   if (loc.absolute) {
     args = setabsevent(after, loc.addr, 1, 0, 0, 1);
   } else if (locisnumber(&loc)) {
+    // The run loop counts in a signed int: a larger count would wrap.
+    if (loc.number > 0x7fffffffu) {
+      std::string text(p, (size_t)(after - p));
+      puterr(GetErrorText(25), ": ", text.c_str(), "\n", nullptr);
+      return false;
+    }
     runstate.rungo = 0;
     runstate.steprepeat = (int)loc.number;
     args = after;

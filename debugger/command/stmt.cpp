@@ -12,6 +12,7 @@
 #include "command/runstate.h"
 #include "command/script.h"
 #include "frame/frame.h"
+#include "nesting.h"
 #include "views/viewsvc.h"
 
 int procdepth;
@@ -21,7 +22,7 @@ bool isnamech(char c) { return isalnum((unsigned char)c) || c == '_'; }
 namespace {
 
 // Deep enough for any real script; deeper nesting would exhaust the stack.
-enum { MAXBLOCKS = 200, MAXPROCDEPTH = 100 };
+enum { MAXBLOCKS = 200, MAXPROCDEPTH = 100, MAXSTMTNEST = 1000 };
 
 enum Status { OK, FAIL, RETURN };
 
@@ -90,10 +91,12 @@ bool isword(const char *p, const char *word) {
   return strncmp(p, word, n) == 0 && !isnamech(p[n]);
 }
 
-Status syntax(const char *name) {
-  puterr(name, GetErrorText(13), "\n", nullptr);
+Status failwith(const char *name, int error) {
+  puterr(name, GetErrorText(error), "\n", nullptr);
   return FAIL;
 }
+
+Status syntax(const char *name) { return failwith(name, XE_SYNTAX); }
 
 // After a quote at p: the end of the quoted text, or its closing quote.
 const char *skipquoted(const char *p) {
@@ -141,15 +144,16 @@ const char *closeparen(const char *p) {
 }
 
 // The condition in parentheses at f.p: evaluated when running, else only
-// passed over. Leaves f.p after the ')'.
-bool condition(Frame &f, bool run, bool *truth) {
+// passed over. Leaves f.p after the ')'. Answers 0, or the error number: an
+// evaluation's own error (a zero divide) says more than a syntax error.
+int condition(Frame &f, bool run, bool *truth) {
   const char *p = skipblanks(f.p);
-  if (*p != '(') return false;
+  if (*p != '(') return XE_SYNTAX;
   if (!run) {
     const char *end = closeparen(p);
-    if (!end) return false;
+    if (!end) return XE_SYNTAX;
     f.p = end + 1;
-    return true;
+    return 0;
   }
   const char *q = p + 1;
   int error = 0;
@@ -158,10 +162,13 @@ bool condition(Frame &f, bool run, bool *truth) {
   // representation.
   *truth = isfloating(node->type) ? node->value.d != 0 : node->value.u != 0;
   xfree(node);
+  // An evaluation's error stands when the parenthesis closes; an unclosed
+  // one is a syntax error whatever the evaluation met.
+  if (error) return closeparen(p) ? error : XE_SYNTAX;
   q = skipblanks(q);
-  if (error || *q != ')') return false;
+  if (*q != ')') return XE_SYNTAX;
   f.p = q + 1;
-  return true;
+  return 0;
 }
 
 // Loops end on the stop request: Escape, the Stop button or Ctrl-C.
@@ -221,7 +228,7 @@ Status governed(Frame &f, bool run, const char *name) {
 Status ifstatement(Frame &f, bool run) {
   f.p += 2;
   bool truth = false;
-  if (!condition(f, run, &truth)) return syntax("if: ");
+  if (int e = condition(f, run, &truth)) return failwith("if: ", e);
   Status s = governed(f, run && truth, "if: ");
   if (s != OK) return s;
   const char *p = more(f);
@@ -239,14 +246,14 @@ Status whilestatement(Frame &f, bool run) {
   Mark start = mark(f);
   if (!run) {
     bool truth;
-    if (!condition(f, false, &truth)) return syntax("while: ");
+    if (int e = condition(f, false, &truth)) return failwith("while: ", e);
     return governed(f, false, "while: ");
   }
   if (!runstate.interrupted) runstate.stopflag = 0;
   for (;;) {
     restore(f, start);
     bool truth = false;
-    if (!condition(f, true, &truth)) return syntax("while: ");
+    if (int e = condition(f, true, &truth)) return failwith("while: ", e);
     Status s = governed(f, truth, "while: ");
     if (s != OK || !truth) return s;
     if (stopped()) {
@@ -268,7 +275,7 @@ Status dostatement(Frame &f, bool run) {
     if (!isword(p, "while")) return syntax("do: ");
     f.p = p + 5;
     bool truth = false;
-    if (!condition(f, run, &truth)) return syntax("do while: ");
+    if (int e = condition(f, run, &truth)) return failwith("do while: ", e);
     if (!run || !truth) break;
     if (stopped()) {
       puterr("do: interrupted\n", nullptr);
@@ -282,6 +289,14 @@ Status dostatement(Frame &f, bool run) {
 }
 
 Status statement(Frame &f, bool run) {
+  // Statements governed by statements: deeper than any command file, and a
+  // small part of the stack.
+  static int stmtnest;
+  NestLevel level(stmtnest);
+  if (level.over(MAXSTMTNEST)) {
+    puterr("statement nested too deeply\n", nullptr);
+    return FAIL;
+  }
   const char *p = more(f);
   if (!*p) return OK;
   if (*p == ';') {

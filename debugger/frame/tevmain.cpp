@@ -17,6 +17,7 @@
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "model/target.h"
+#include "support.h"
 #include "views/viewsvc.h"
 
 static void tostdout(const char *text, int length) {
@@ -36,6 +37,13 @@ static void oninterrupt(int) {
   }
   runstate.interrupted = 1;
   runstate.stopflag = 1;
+}
+
+// SIGTERM, SIGHUP and a closed output pipe end the run at once, as a second
+// Ctrl-C does, leaving no memory image behind.
+static void onterminate(int) {
+  if (imagepath) unlink(imagepath);
+  _exit(2);
 }
 
 static void shutdown(void) {
@@ -89,6 +97,10 @@ int main(int argc, char **argv) {
   struct sigaction sa = {};
   sa.sa_handler = oninterrupt;
   sigaction(SIGINT, &sa, nullptr);
+  sa.sa_handler = onterminate;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+  sigaction(SIGPIPE, &sa, nullptr);
 
   if (char *cwd = getcwd(nullptr, 0)) {
     pathcfg.srcpath = cwd;
@@ -131,5 +143,6 @@ int main(int argc, char **argv) {
   WaitRunThread();
   shutdown();
   if (runstate.interrupted) return 2;
+  if (stdoutfailed("tev")) return 1;
   return cmdstate.errors || badopt ? 1 : 0;
 }

@@ -260,6 +260,8 @@ void formatcore(FmtOutput out, void *user, const char *format, ArgSource &as) {
       text = as.ptr();
       len = as.num();
       if (!text || len < 0) len = 0;
+      // A text of the argument array ends at its NUL, whatever the length.
+      if (!as.ap && len) len = (int)strnlen(text, (size_t)len);
       if (prec > 0 && prec < len) len = prec;
       break;
     case 'f': {

@@ -16,7 +16,7 @@
 #include "model/util.h"
 #include "views/viewsvc.h"
 
-MemImage memimage = {nullptr, 0, {}, 0, 0, -1, {}, nullptr, {}, {}, {}, {}, nullptr};
+MemImage memimage = {nullptr, 0, {}, 0, 0, -1, {}, nullptr, {}, {}, {}, {}, nullptr, 0};
 
 static inline unsigned cachebucket(uint32_t blockaddr) { return (blockaddr >> 9) & 1023; }
 static inline unsigned rowbucket(uint32_t blockaddr) { return (blockaddr >> 9) & 4095; }
@@ -146,6 +146,7 @@ static MemBlock *lookup(uint32_t addr, bool create) {
   if (row < 0) {
     if (!create) return nullptr;
     if (memimage.count >= MEMMAXBLOCKS) {
+      memimage.overflows++;
       puterr(GetErrorText(9), nullptr);
       return nullptr;
     }

@@ -33,6 +33,7 @@ struct MemImage {
   // The entry of the last instruction fetch, apart from last so that the
   // data accesses of compiled code do not send every fetch to the chains.
   MemBlock *fetchlast;
+  int overflows;                  // blocks refused because the image was full
 };
 extern MemImage memimage;
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "link.h"
+#include "support.h"
 
 void link_error(const std::string &msg) { fprintf(stderr, "tlppc: %s\n", msg.c_str()); }
 
@@ -110,6 +111,9 @@ bool link(Link &l) {
       link_error("output file " + in + " is an input file");
       return false;
     }
+  // Ctrl-C leaves neither output behind, as a failed link does.
+  intrfile(0, l.opt.output.c_str());
+  if (!l.opt.mapfile.empty()) intrfile(2, l.opt.mapfile.c_str());
   l.objs.resize(l.opt.inputs.size());
   for (size_t i = 0; i < l.opt.inputs.size(); i++)
     if (!read_object(l.opt.inputs[i], l.objs[i])) return false;
@@ -118,19 +122,20 @@ bool link(Link &l) {
 }
 
 // A stale output of an earlier link must not pass for this one; an input
-// is never removed.
+// is never removed, nor anything but a regular file.
 void remove_outputs(const LinkOptions &o) {
   for (const std::string *out : {&o.output, &o.mapfile}) {
     if (out->empty()) continue;
     bool input = false;
     for (const std::string &in : o.inputs) input = input || same_file(in, *out);
-    if (!input) unlink(out->c_str());
+    if (!input) dropoutput(out->c_str());
   }
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+  catchintr();
   Link l;
   if (parse(argc, argv, l.opt) && link(l)) return 0;
   remove_outputs(l.opt);

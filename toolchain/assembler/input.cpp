@@ -195,7 +195,7 @@ static void slashes(std::string &path) {
 bool open_source(const char *name) {
   std::string path = name;
   slashes(path);
-  FILE *fp = fopen(path.c_str(), "r");
+  FILE *fp = openinput(path.c_str(), "r");
   if (!fp && !isdirsep((unsigned char)name[0]) && asmpass.incdirs) {
     size_t namelen = strlen(name);
     for (int i = 0; i < argcount(asmpass.incdirs, asmpass.inccap) && !fp; i++) {
@@ -209,7 +209,7 @@ bool open_source(const char *name) {
       if (!path.empty()) path += '/';
       path += name;
       slashes(path);
-      fp = fopen(path.c_str(), "r");
+      fp = openinput(path.c_str(), "r");
     }
   }
   if (!fp) {

@@ -138,6 +138,7 @@ void list_pass_start() {
     lst = nullptr;
   }
   if (!asmpass.listpass) return;
+  intrfile(1, asmpass.lstname.c_str());   // Ctrl-C leaves no partial listing
   lst = fopen(asmpass.lstname.c_str(), "w");
   if (!lst) file_error(asmpass.srcname, ("can't create " + asmpass.lstname + "\n").c_str());
 }
@@ -301,6 +302,7 @@ void list_finish() {
   }
   fclose(lst);
   lst = nullptr;
+  intrfile(1, nullptr);
 }
 
 // ------------------------------------------------------------ directives

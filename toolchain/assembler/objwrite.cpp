@@ -147,8 +147,10 @@ bool write_object() {
   put32(&head[20], offset + (uint32_t)syms.size());
   put32(&head[24], (uint32_t)dbg.size());
 
+  intrfile(0, name);   // Ctrl-C leaves no partial object
   FILE *fp = fopen(name, "wb");
   if (!fp) {
+    intrfile(0, nullptr);
     msg = "can't create ";
     msg += name;
     msg += '\n';
@@ -184,8 +186,10 @@ bool write_object() {
     }
     msg += '\n';
     file_error(asmpass.srcname, msg.c_str());
-    if (regular) unlink(name);
+    intrfile(0, nullptr);
+    if (regular) dropoutput(name);
     return false;
   }
+  intrfile(0, nullptr);
   return true;
 }

@@ -190,8 +190,8 @@ int assemble_file(const char *name) {
     // then no line at all is better than an incomplete one.
     if (deps_failed()) return asmpass.errors ? asmpass.errors : 1;
     std::string s = deps_text() + "\n";
-    fflush(stdout);
-    return write(1, s.data(), s.size()) < 0 ? 1 : 0;
+    fwrite(s.data(), 1, s.size(), stdout);
+    return stdoutfailed(nullptr) ? 1 : 0;
   }
   number_sections_and_symbols();
   asmpass.listpass = asmopts.l && asmopts.b;

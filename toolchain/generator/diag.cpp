@@ -45,7 +45,10 @@ void error(const char *message, const char *detail) {
 void discardresult(void) {
   if (diagstate.result) fclose(diagstate.result);
   diagstate.result = nullptr;
-  if (diagstate.discard && genopts.outname) remove(genopts.outname);
+  if (diagstate.discard && genopts.outname) {
+    intrfile(0, nullptr);
+    dropoutput(genopts.outname);
+  }
   diagstate.discard = false;
 }
 

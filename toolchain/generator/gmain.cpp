@@ -303,7 +303,9 @@ int generatormain(int argc, char **argv) {
       return 1;
     }
     diagstate.result = out;
-    diagstate.discard = isregular(out);
+    diagstate.discard = plainfile(genopts.outname);
+    // Ctrl-C leaves no partial text behind.
+    if (diagstate.discard) intrfile(0, genopts.outname);
   }
   if (genopts.errname) {
     diagstate.out = fopen(genopts.errname, "w");
@@ -324,6 +326,7 @@ int generatormain(int argc, char **argv) {
   setinput(nullptr);
   if (diagstate.errors) discardresult();
   diagstate.discard = false;
+  intrfile(0, nullptr);
 
   if (genopts.errname) {
     bool regular = isregular(diagstate.out);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gen.h"
+#include "nesting.h"
 
 void (*treehook)(const ExprNode *tree);
 
@@ -268,6 +269,14 @@ static void classify(ExprNode *n, int cls, uint32_t spaceflg, uint32_t pointee) 
 }
 
 ExprNode *gettree(int narrow) {
+  // A tree deeper than the intermediate file allows would overflow the stack
+  // in the walks that follow; the parser never writes one.
+  static int treenest;
+  NestLevel level(treenest);
+  if (level.over(IR_MAXDEPTH)) {
+    error("expression nested too deeply", nullptr);
+    stoprun();
+  }
   int op = getbyte();
   uint32_t space = 0, pointee = 0, size = 0;
   uint32_t type = gettype(&space, &pointee, &size);

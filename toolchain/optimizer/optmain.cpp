@@ -26,8 +26,7 @@ void OptFatal(const char *message, const char *arg) {
     if (outfile) fclose(outfile);
     outfile = nullptr;
     // Only a file of ours: never a device or other special file named by -o.
-    struct stat st;
-    if (stat(optstate.outName, &st) == 0 && S_ISREG(st.st_mode)) unlink(optstate.outName);
+    dropoutput(optstate.outName);
   }
   exit(1);
 }
@@ -220,7 +219,7 @@ int OptimizerMain(int argc, char **argv) {
       exit(1);
     }
     // Ctrl-C removes a partial output, but never a device named by -o.
-    if (stat(o.outName, &st) != 0 || S_ISREG(st.st_mode)) intrfile(0, o.outName);
+    intrfile(0, o.outName);
     outfile = fopen(o.outName, "w");
     if (!outfile) {
       intrfile(0, nullptr);

@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "parser.h"
+#include "writer.h"
 
 DiagState diagstate;
 
@@ -103,4 +104,13 @@ void report(const char *format, int number, const char *text) {
 
 void report(const char *format, int number, int character) {
   deliver(format, number, nullptr, character, number ? Arg::Text : Arg::Char);
+}
+
+void toodeep(const char *what) {
+  report("%s nested too deeply", 0, what);
+  fatalend();
+}
+
+void nestlimit(const NestLevel &level, int limit, const char *what) {
+  if (level.over(limit)) toodeep(what);
 }

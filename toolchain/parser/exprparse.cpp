@@ -1,6 +1,7 @@
 // Expression parsing: precedence climbing over the binary operators,
 // unary and postfix expressions, calls with their argument checks, and
 // constant expressions.
+#include <algorithm>
 #include <cstring>
 
 #include "expr.h"
@@ -52,7 +53,28 @@ static ExprNode *nextop(void) {
 
 static bool logical(int op) { return op == OP_ANDAND || op == OP_OROR; }
 
+// Levels of the recursive descent under way, shared by all its functions.
+static int exprnest;
+
+// Refuses a tree deeper than the limit, counting no further down than that,
+// so that a long chain of operators never reaches the recursive walks that
+// follow the parse.
+static int treedepth(const ExprNode *n, int limit) {
+  if (!n || limit < 0) return 0;
+  int d = treedepth(n->left, limit - 1);
+  if (d < limit) d = std::max(d, treedepth(n->right, limit - 1));
+  if (d < limit) d = std::max(d, treedepth(n->mid, limit - 1));
+  return d + 1;
+}
+
+static ExprNode *checkdepth(ExprNode *x) {
+  if (treedepth(x, MAXEXPRDEPTH) > MAXEXPRDEPTH) toodeep("expression");
+  return x;
+}
+
 static ExprNode *climb(int left, ExprNode *x, ExprNode **pending) {
+  NestLevel level(exprnest);
+  nestlimit(level, MAXEXPRDEPTH, "expression");
   while (*pending && binds(left, (*pending)->op)) {
     ExprNode *op = *pending;
     if (logical(op->op)) exprstate.conddepth++;
@@ -88,7 +110,7 @@ ExprNode *assignexpr(void) {
   if (!x) return nullptr;
   ExprNode *pending = nextop();
   if (pending) x = climb(0, x, &pending);
-  return x;
+  return checkdepth(x);
 }
 
 static bool sideeffectfree(ExprNode *n) { return sametree(n, n, 1); }
@@ -120,7 +142,7 @@ ExprNode *expr(int unused) {
     x = c;
   }
   discard(x, unused);
-  return x;
+  return checkdepth(x);
 }
 
 // ---------------------------------------------------------------- primaries
@@ -423,6 +445,8 @@ static ExprNode *postfix(ExprNode *n) {
 }
 
 ExprNode *unaryexpr(int prev) {
+  NestLevel level(exprnest);
+  nestlimit(level, MAXEXPRDEPTH, "expression");
   LexToken t = nexttoken();
   ExprNode *n = nullptr;
   switch (t.code) {

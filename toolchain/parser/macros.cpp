@@ -741,6 +741,9 @@ static void pullrest(PpToken *name, PpToken **copy) {
 }
 
 int expand(PpToken **holder, int mode) {
+  static int expandnest;
+  NestLevel level(expandnest);
+  nestlimit(level, MAXMACRODEPTH, "macro expansion");
   if (mode == 0) resetactive();
   int replaced = 0;
   PpToken **link = holder;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "nesting.h"
 #include "support.h"
 
 // ---------------------------------------------------------------- settings
@@ -74,6 +75,14 @@ extern DiagState diagstate;
 // text (the usual "%.*s" pair); otherwise only the text or the character.
 void report(const char *format, int number = 0, const char *text = nullptr);
 void report(const char *format, int number, int character);
+// Input nested deeper than limit at this level ends the run with
+// "<what> nested too deeply", exit code 1 and no output file.
+void nestlimit(const NestLevel &level, int limit, const char *what);
+[[noreturn]] void toodeep(const char *what);
+// Deeper than any real program, and a small part of the stack at the cost of
+// the parser's recursion per level. Expression trees also stay well within
+// what the intermediate file may hold (IR_MAXDEPTH).
+enum { MAXEXPRDEPTH = 2000, MAXSTMTDEPTH = 1000, MAXMACRODEPTH = 1000, MAXINCLUDEDEPTH = 200 };
 // The prefix used when no input file is open, written to the standard error.
 void report_unplaced(const char *name, int iserror);
 // The same prefix as text.

@@ -44,7 +44,7 @@ static bool isregular(FILE *f) {
 static void discard(FILE *f, const std::string &path) {
   bool regular = isregular(f);
   fclose(f);
-  if (regular) remove(path.c_str());
+  if (regular) dropoutput(path.c_str());
 }
 
 bool openoutputs(void) {
@@ -79,7 +79,7 @@ bool openoutputs(void) {
       return false;
     }
     pfiles.ownout = true;
-    pfiles.outregular = isregular(pfiles.out);
+    pfiles.outregular = plainfile(pfiles.outpath.c_str());
     if (pfiles.outregular) intrfile(0, pfiles.outpath.c_str());
   }
   return true;
@@ -96,15 +96,13 @@ int finishoutputs(void) {
     } else {
       bad = fflush(pfiles.out) != 0 || ferror(pfiles.out) != 0;
     }
-    if (bad) {
-      // A full disk must not leave a truncated file that looks finished.
-      failure("can't write ", pfiles.ownout ? popt.outname : "standard output");
-      if (pfiles.ownout && pfiles.outregular) {
-        intrfile(0, nullptr);
-        remove(pfiles.outpath.c_str());
-      }
-      failed = true;
+    if (bad) failure("can't write ", pfiles.ownout ? popt.outname : "standard output");
+    // A full disk or a failed parse must not leave a file that looks finished.
+    if ((bad || diagstate.errors) && pfiles.ownout && pfiles.outregular) {
+      intrfile(0, nullptr);
+      dropoutput(pfiles.outpath.c_str());
     }
+    failed |= bad;
     pfiles.out = nullptr;
   }
   if (FILE *f = popt.errname ? diagstate.out : nullptr) {

@@ -44,6 +44,10 @@ static int openread(const std::string &path) {
 }
 
 int openinput(const char *name, int search) {
+  // A file that includes itself would go on until no file can be opened.
+  int depth = 0;
+  for (InputFile *in = srcstate.input; in; in = in->below) depth++;
+  if (depth >= MAXINCLUDEDEPTH) toodeep("#include");
   std::string path = name;
   slashes(path);
   int fd = openread(path);

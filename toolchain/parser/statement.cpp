@@ -444,6 +444,9 @@ static void switchstatement(Stmt *s, Stmt *loop) {
 }
 
 Stmt *parse_statement(Stmt *loop, Stmt *brk, Stmt *previous) {
+  static int stmtnest;
+  NestLevel level(stmtnest);
+  nestlimit(level, MAXSTMTDEPTH, "statement");
   Stmt *s = newstmt(SK_EXPR);
   labelprefix(s);
   LexToken t = nexttoken();

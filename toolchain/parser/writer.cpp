@@ -257,7 +257,7 @@ void fatalend(void) {
     fclose(pfiles.out);
     if (pfiles.outregular) {
       intrfile(0, nullptr);
-      remove(pfiles.outpath.c_str());
+      dropoutput(pfiles.outpath.c_str());
     }
     pfiles.out = nullptr;
   }

@@ -41,12 +41,13 @@ void catchintr(void) {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
 }
 
 void intrfile(int slot, const char *path) {
   if (slot < 0 || slot >= 4) return;
   intrused[slot] = 0;
-  if (!path || strlen(path) >= sizeof intrnames[slot]) return;
+  if (!path || strlen(path) >= sizeof intrnames[slot] || !ownedoutput(path)) return;
   strcpy(intrnames[slot], path);
   intrused[slot] = 1;
 }

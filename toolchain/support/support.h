@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // One machine word of an ArgList. Word 0 is the index of the next free slot,
 // counting down from the capacity; the first entry given lies at the top index.
@@ -33,10 +34,23 @@ void optshook(void);
 void errout(const char *text);
 void errout(const char *text, size_t len);
 
-// Ends the tool with exit code 2 on Ctrl-C, first removing the files named by
-// intrfile (the handler only unlinks and exits).
+// Ends the tool with exit code 2 on Ctrl-C, SIGTERM or SIGHUP, first removing
+// the files named by intrfile (the handler only unlinks and exits). A name
+// that designates anything but a regular file or nothing is not taken.
 void catchintr(void);
 void intrfile(int slot, const char *path);   // slot 0..3; null path clears it
+
+// Outputs: only a regular file (not a link, device or pipe) is ever removed.
+bool plainfile(const char *path);
+// True when path is absent or a regular file: this run creates or replaces it.
+bool ownedoutput(const char *path);
+void dropoutput(const char *path);           // removes path only when plainfile
+bool isdirectory(const char *path);
+// fopen for an input: a directory is refused (errno EISDIR).
+FILE *openinput(const char *path, const char *mode);
+// Flushes standard output; on a failed write says so (prefixed by tool when
+// given) and returns true.
+bool stdoutfailed(const char *tool);
 
 // Checked allocation: "no memory" and exit code 1 when memory runs out.
 void *newblock(size_t size, void *link);

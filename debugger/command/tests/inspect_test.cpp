@@ -116,8 +116,10 @@ TEST(MemoryCommands, DumpFillAndModify) {
        "00002000 41 42 41 42 41 42 41 42 " + kTextLine.substr(0, 24) + "ABABABABABCDEFGH\n"},
       {"fill /r /w 0x2000 0x200f\nx (*(unsigned short *)0x2000 | *(unsigned short *)0x200e) < 0x8000\n",
        "    (*(unsigned short *)0x2000 | *(unsigned short *)0x200e) < 0x8000 = 1\n"},
-      // The top of the address space ends a dump or a fill; nothing wraps to 0.
-      {"dump 0xfffffff8, 0x20\n", "fffffff8 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 \n"},
+      // The top of the address space ends a dump or a fill; nothing wraps to 0,
+      // and a count that would is a wrong range.
+      {"dump 0xfffffff8, 0x20\n", "#error:  Wrong Range for DUMP \n"},
+      {"dump 0xfffffff8, 8\n", "fffffff8 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 \n"},
       {"fill /l 0xfffffff0 0xffffffff 0x01020304\ndump 0xfffffff0, 0x10\ndump 0, 1\n",
        "fffffff0 01 02 03 04 01 02 03 04 01 02 03 04 01 02 03 04 \n"
        "00000000 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 \n"},

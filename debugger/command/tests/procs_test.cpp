@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -155,8 +156,9 @@ TEST_F(ProcTest, PauseAndLoopsInAWindowedSession) {
   usermessages = 0;
   // What arrives while the pause waits (what came before it the dispatcher
   // has already taken).
-  auto later = [w](std::initializer_list<UINT> messages) {
-    return std::thread([w, messages] {
+  // The list is copied: its array ends with the call, before the thread runs.
+  auto later = [w](std::initializer_list<UINT> list) {
+    return std::thread([w, messages = std::vector<UINT>(list)] {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       for (UINT m : messages) PostMessage(w, m, m == WM_KEYDOWN ? VK_RETURN : 0, 0);
     });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -85,7 +86,7 @@ TEST(Statements, ConditionsLoopsAndBlocks) {
       // Conditions: a double decides by its value; the low 32 bits of the
       // value decide otherwise.
       {"if (0.5) x 1\nif (0x100000000) x 2; else x 3\n", "    1 = 1\n    3 = 3\n"},
-      {"if (1/0) x 1\n", "#error: if: syntax error\n"},
+      {"if (1/0) x 1\n", "#error: if: zero divide\n"},
       {"x /q .k = 0; while (.k < 2) {if (.k == 1) x 11; else x 10; x /q .k = .k + 1}\n", "    10 = 10\n    11 = 11\n"},
       {"return; x 1\nx 2\n", "    2 = 2\n"},
       // Statement words need a non-name character after them.
@@ -204,7 +205,15 @@ TEST(Channels, FreadAgreesWithScanf) {
   };
   for (const ReadCase &c : cases) {
     int a = 0x11111111, b = 0x22222222;
-    int n = sscanf(c.input, c.format, &a, &b);
+    int n;
+    if (strncmp(c.format, "%p", 2) == 0) {
+      // %p stores a whole pointer: read it into one, then keep its low word.
+      void *pa = (void *)(uintptr_t)(unsigned)a;
+      n = sscanf(c.input, c.format, &pa, &b);
+      a = (int)(uintptr_t)pa;
+    } else {
+      n = sscanf(c.input, c.format, &a, &b);
+    }
     EXPECT_EQ(n == 2, c.stopat == nullptr) << c.format << " on " << c.input;
     std::string want = c.stopat ? std::string("#error: Format Error (or missing args) at: ") + c.stopat + "\n" : "";
     char line[128];

@@ -42,6 +42,7 @@
 #include "model/decode.h"
 #include "model/target.h"
 #include "model/util.h"
+#include "support.h"
 
 // A buffer beyond this is surely a mistyped size, not a format to try.
 enum { MAXSIZE = 1 << 24 };
@@ -287,7 +288,7 @@ static int cmdbatch(int argc, char **) {
   return worst;
 }
 
-int main(int argc, char **argv) {
+static int dispatch(int argc, char **argv) {
   if (argc < 2) return usage();
   if (strcmp(argv[1], "fmt") == 0) return cmdfmt(argc - 2, argv + 2);
   if (strcmp(argv[1], "dis") == 0) return cmddis(argc - 2, argv + 2);
@@ -301,4 +302,10 @@ int main(int argc, char **argv) {
   }
   fprintf(stderr, "isaprobe: unknown command %s\n", argv[1]);
   return usage();
+}
+
+// Output that could not be written is a failed run.
+int main(int argc, char **argv) {
+  int r = dispatch(argc, argv);
+  return stdoutfailed("isaprobe") ? 1 : r;
 }

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "objfmt.h"
+#include "support.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ void dump_relocs(size_t at, size_t size) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+static int dump(int argc, char **argv) {
   bool nodata = false;
   int argi = 1;
   if (argi < argc && strcmp(argv[argi], "-n") == 0) {
@@ -198,4 +199,10 @@ int main(int argc, char **argv) {
     return 1;
   }
   return 0;
+}
+
+// Output that could not be written is a failed run.
+int main(int argc, char **argv) {
+  int r = dump(argc, argv);
+  return stdoutfailed("odump") ? 1 : r;
 }

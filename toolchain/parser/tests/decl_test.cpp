@@ -108,7 +108,7 @@ TEST(Declarations, ModifiersAliasesAndSections) {
   u = compile(nine);
   EXPECT_EQ(u.status, 1);
   EXPECT_EQ(u.err, "#error tpppc a.c:9(1+2) too many space modifiers\n");
-  EXPECT_EQ(publicof(u.records, "v8"), "IR_PUBLIC name=#0:81\"v8\" space=0x0001 size=4");
+  EXPECT_EQ(u.records, "");   // a failed run leaves no output file
 
   // Aliases are written at once, and one alias may name another.
   u = compile("char c @ 0xFF00;\nchar d @ c;\nint e;\n");

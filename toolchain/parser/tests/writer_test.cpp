@@ -39,7 +39,7 @@ TEST(WriterProgram, EmptyUnitIsExactlyTheHeader) {
 
 TEST(WriterProgram, HeaderFlagsAndOptionTexts) {
   testkit::TempDir d;
-  testkit::writefile(d.file("e.c"), "");
+  testkit::writefile(d.file("e.c"), "int e;\n");   // -sa refuses an empty unit
   testkit::writefile(d.file("h1.h"), "");
   testkit::writefile(d.file("h2.h"), "");
   struct Case {
@@ -64,7 +64,8 @@ TEST(WriterProgram, HeaderFlagsAndOptionTexts) {
     run("cd " + quote(d.path()) + " && " + testkit::bindir() + "/tpppc -o x.ir " + c.args + " e.c");
     std::string expect = std::string("IrHeader kind=0xcb target=0x0c flags=") + c.flags +
                          " version=0xff tag=0x12 texts=\"tpppc\",\"V4.10.2\",\"02 Nov 2011\"" + c.texts + "\n";
-    EXPECT_EQ(irdump(d.file("x.ir")), expect) << c.args;
+    std::string dump = irdump(d.file("x.ir"));
+    EXPECT_EQ(dump.substr(0, dump.find('\n') + 1), expect) << c.args;
   }
 }
 

@@ -1,0 +1,16 @@
+// Program files as tev loads them: linked and object files with their
+// debug records and tables, S-records, Intel hex and raw images.
+#include <string>
+
+#include "tevfuzz.h"
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  fuzzkit::startengine();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  std::string path = fuzzkit::put("t.out", data, size);
+  docmd(("load " + path).c_str(), 1);
+  return 0;
+}

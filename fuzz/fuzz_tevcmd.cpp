@@ -1,0 +1,22 @@
+// tev's command lines: one input is one line of the command language
+// (statements, expressions, events, memory commands), run on a loaded
+// program when one is given in TQ_FUZZ_PROGRAM.
+#include <cstdlib>
+#include <string>
+
+#include "tevfuzz.h"
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  fuzzkit::startengine();
+  if (const char *prog = getenv("TQ_FUZZ_PROGRAM")) docmd(("load " + std::string(prog)).c_str(), 1);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size > 4096 || !fuzzkit::harmless(data, size)) return 0;
+  std::string line((const char *)data, size);
+  if (line.find('\0') != std::string::npos) return 0;
+  docmdline(line.c_str(), 1);
+  runstate.stopflag = 0;
+  return 0;
+}

@@ -1,0 +1,329 @@
+// Hostile input through the real programs: outputs that name devices or
+// links, standard output that cannot be written, directories as input,
+// signals, and inputs nested deeper than any real program.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "testkit.h"
+
+using namespace testkit;
+
+namespace {
+
+std::string bin(const std::string &tool) { return quote(bindir() + "/" + tool); }
+std::string tool(const std::string &name) { return quote(tooldir() + "/" + name); }
+
+RunResult in(const TempDir &d, const std::string &cmd) { return run("cd " + quote(d.path()) + " && " + cmd); }
+
+bool ischardev(const std::string &path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+bool islink(const std::string &path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A folder with a good and a bad input for every tool of the chain.
+struct Inputs {
+  TempDir d;
+  Inputs() {
+    writefile(d.file("good.c"), "int f(int a) { return a + 1; }\n");
+    writefile(d.file("bad.c"), "int f(void) { return x; }\n");
+    writefile(d.file("good.s"), " xdef f\nf: blr\n");
+    writefile(d.file("bad.s"), " nosuch r1\n");
+    writefile(d.file("bad.ir"), "not an intermediate file");
+    in(d, bin("tpppc") + " -o good.ir good.c && " + bin("tappc") + " good.s");
+  }
+};
+
+// What a failing run writes to an output never destroys the thing named:
+// a device stays a device, and the output of a failed run is gone.
+TEST(HostileOutputs, FailedRunsKeepDevicesAndLeaveNoFile) {
+  Inputs i;
+  // A null device of our own, so that a fault cannot take the system's.
+  if (in(i.d, "mknod -m 666 mynull c 1 3").status != 0) GTEST_SKIP() << "mknod not permitted here";
+  struct Case {
+    const char *tool, *args;
+    bool removes;   // a failed run removes a regular file of that name
+  } cases[] = {
+      {"tlppc", "-b .text=0x1000 -o OUT bad.s", true},
+      {"tlppc", "-b .text=0x1000 -o good.x -m OUT good.o nothere.o", true},
+      {"tpppc", "-o OUT bad.c", true},
+      {"tgppc", "-o OUT bad.ir", true},
+      {"tappc", "-o OUT bad.s", false},
+      {"toppc", "-o OUT nothere.s", false},
+  };
+  for (const Case &c : cases) {
+    std::string args = c.args;
+    std::string withdev = args;
+    withdev.replace(args.find("OUT"), 3, "mynull");
+    RunResult r = in(i.d, bin(c.tool) + " " + withdev);
+    EXPECT_EQ(r.status, 1) << c.tool << " " << withdev << r.err;
+    EXPECT_TRUE(ischardev(i.d.file("mynull"))) << c.tool << " " << withdev;
+    if (!c.removes) continue;
+    // A regular file of the same run is removed, even an earlier good one.
+    std::string withfile = args;
+    withfile.replace(args.find("OUT"), 3, "out.x");
+    writefile(i.d.file("out.x"), "an earlier output");
+    r = in(i.d, bin(c.tool) + " " + withfile);
+    EXPECT_EQ(r.status, 1) << c.tool << " " << withfile;
+    EXPECT_FALSE(exists(i.d.file("out.x"))) << c.tool << " " << withfile;
+  }
+}
+
+// A full device reports the failed write; a link is written through.
+TEST(HostileOutputs, FullDeviceFailsAndLinksAreWrittenThrough) {
+  Inputs i;
+  ASSERT_TRUE(exists(i.d.file("good.o")));
+  RunResult r = in(i.d, bin("tlppc") + " -b .text=0x1000 -o /dev/full good.o");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("tlppc: can't write /dev/full: No space left on device"), std::string::npos) << r.err;
+  EXPECT_TRUE(ischardev("/dev/full"));
+
+  ASSERT_EQ(symlink("real.out", i.d.file("link.out").c_str()), 0);
+  ASSERT_EQ(symlink("real.map", i.d.file("link.map").c_str()), 0);
+  r = in(i.d, bin("tlppc") + " -b .text=0x1000 -o link.out -m link.map good.o");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(islink(i.d.file("link.out")));
+  EXPECT_TRUE(islink(i.d.file("link.map")));
+  EXPECT_EQ(readfile(i.d.file("real.out")).substr(0, 1), "\xCC");
+  EXPECT_NE(readfile(i.d.file("real.map")).find("f"), std::string::npos);
+}
+
+// Standard output that cannot be written is a failed run with a message.
+TEST(HostileOutputs, StdoutWriteErrors) {
+  Inputs i;
+  const std::string cases[] = {
+      bin("tappc") + " -md good.s",
+      tool("odump") + " good.o",
+      tool("isaprobe") + " dis 0 44000002",
+      "echo r | " + bin("tev") + " -c -i /dev/stdin",
+      bin("tgppc") + " good.ir",
+  };
+  for (const std::string &c : cases) {
+    RunResult r = in(i.d, c + " > /dev/full");
+    EXPECT_EQ(r.status, 1) << c;
+    EXPECT_NE(r.err.find("write"), std::string::npos) << c << ": " << r.err;
+  }
+}
+
+// A directory is not an empty file.
+TEST(HostileInputs, DirectoriesAreRefused) {
+  Inputs i;
+  ASSERT_EQ(mkdir(i.d.file("dir").c_str(), 0755), 0);
+  struct Case {
+    std::string cmd, err;
+  } cases[] = {
+      {bin("tappc") + " dir", "can't open dir\n"},
+      {bin("tev") + " -c dir", "Error: DBCOM: can't open: dir\n"},
+      {bin("tev") + " -c -i dir", "Error: dir: cannot redirect\n"},
+  };
+  for (const Case &c : cases) {
+    RunResult r = in(i.d, c.cmd);
+    EXPECT_EQ(r.status, 1) << c.cmd;
+    EXPECT_EQ(r.err, c.err) << c.cmd;
+  }
+  EXPECT_FALSE(exists(i.d.file("dir.o")));
+}
+
+// Options of tev's commands begin with '/', and so do absolute file names.
+TEST(HostileInputs, AbsoluteNamesInTevCommands) {
+  Inputs i;
+  ASSERT_EQ(in(i.d, bin("tlppc") + " -b .text=0x1000 -o p.out good.o").status, 0);
+  std::string dir = i.d.path();
+  writefile(i.d.file("t.cmd"), "output " + dir + "/o.txt\nr\noutput /a " + dir + "/o.txt\nmess \"more\\n\"\n"
+                                   "fopen /c:1 " + dir + "/ch.txt\nfwrite /c:1 \"%d\\n\", 42\nfclose 1\n"
+                                   "write /e " + dir + "/ev.cmd\nload " + dir + "/p.out\n");
+  RunResult r = in(i.d, bin("tev") + " -c -v -i t.cmd " + quote(dir + "/p.out"));
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("Unknown Option"), std::string::npos) << r.out;
+  EXPECT_NE(readfile(i.d.file("o.txt")).find("r0:00000000"), std::string::npos);
+  EXPECT_NE(readfile(i.d.file("o.txt")).find("more"), std::string::npos);
+  EXPECT_EQ(readfile(i.d.file("ch.txt")), "42\n");
+  EXPECT_TRUE(exists(i.d.file("ev.cmd")));
+  // A real option is still an option.
+  r = in(i.d, "echo 'output /q x' | " + bin("tev") + " -c -v -i /dev/stdin");
+  EXPECT_NE(r.out.find("Unknown Option q"), std::string::npos) << r.out;
+}
+
+// Signals end every tool with exit code 2 and nothing partial left. The input
+// is a pipe fed with part of a good input that then stays open, so the tool
+// waits inside its run with its outputs open.
+TEST(HostileSignals, EndWithTwoAndLeaveNothing) {
+  Inputs i;
+  std::string ir = readfile(i.d.file("good.ir"));
+  ASSERT_FALSE(ir.empty());
+  writefile(i.d.file("part.ir"), ir.substr(0, ir.size() / 2));
+  writefile(i.d.file("part.s"), "\tsection .text\n\tnop\n");
+  writefile(i.d.file("pause.cmd"), "pause\n");
+  struct Case {
+    const char *name, *feed, *tool, *args, *sig;
+    const char *left;   // what must not be left behind
+  } cases[] = {
+      {"tgppc INT", "part.ir", "tgppc", "-o out.s fifo", "INT", "out.s"},
+      {"tgppc HUP", "part.ir", "tgppc", "-o out.s fifo", "HUP", "out.s"},
+      {"tappc TERM", "part.s", "tappc", "-l -o out.o fifo", "TERM", "out.o"},
+      {"tlppc INT", "good.o", "tlppc", "-o out.x fifo", "INT", "out.x"},
+      {"tev TERM", "pause.cmd", "tev", "-c -v -i fifo", "TERM", ""},
+      {"tev HUP", "pause.cmd", "tev", "-c -v -i fifo", "HUP", ""},
+  };
+  for (const Case &c : cases) {
+    writefile(i.d.file("out.x"), "stale");
+    std::string script = "rm -f fifo; mkfifo fifo && { (cat " + std::string(c.feed) +
+                         "; sleep 5) > fifo & feeder=$!; TEMP=$PWD " + bin(c.tool) + " " + c.args +
+                         " < /dev/null & pid=$!; sleep 0.7; kill -" + c.sig +
+                         " $pid; wait $pid; st=$?; kill $feeder 2>/dev/null; exit $st; }";
+    RunResult r = in(i.d, script);
+    EXPECT_EQ(r.status, 2) << c.name << ": " << r.err;
+    if (*c.left) {
+      EXPECT_FALSE(exists(i.d.file(c.left))) << c.name;
+    }
+    RunResult images = in(i.d, "ls *.tev 2>/dev/null");
+    EXPECT_EQ(images.out, "") << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string repeat(const std::string &s, int n) {
+  std::string r;
+  r.reserve(s.size() * n);
+  for (int i = 0; i < n; i++) r += s;
+  return r;
+}
+
+// Inputs nested far deeper than real programs end with a message naming
+// what is nested, exit code 1 and no output; nesting real programs use
+// still works.
+TEST(HostileNesting, DeepInputsEndWithAMessage) {
+  TempDir d;
+  std::string defs = "#define M0 1\n";
+  for (int i = 1; i < 20000; i++) defs += "#define M" + std::to_string(i) + " (M" + std::to_string(i - 1) + "+1)\n";
+  defs += "int x = M19999;\n";
+  struct Case {
+    const char *name, *tool;
+    std::string text;
+    const char *message;
+  } cases[] = {
+      {"sum", "tpppc", "int f(int a) { return a\n" + repeat("+ a\n", 10000) + "; }\n", "expression nested too deeply"},
+      {"parens", "tpppc", "int x =\n" + repeat("(\n", 50000) + "1\n" + repeat(")\n", 50000) + ";\n",
+       "expression nested too deeply"},
+      {"unary", "tpppc", "int f(int a) { return\n" + repeat("-\n", 50000) + "a; }\n", "expression nested too deeply"},
+      {"assignments", "tpppc", "int f(int a) { return a\n" + repeat("= a\n", 50000) + "; }\n",
+       "expression nested too deeply"},
+      {"blocks", "tpppc", "void f(void)\n" + repeat("{\n", 20000) + repeat("}\n", 20000), "statement nested too deeply"},
+      {"ifs", "tpppc", "void f(int a) {\n" + repeat("if (a)\n", 50000) + "a = 1; }\n", "statement nested too deeply"},
+      {"defines", "tpppc", defs, "macro expansion nested too deeply"},
+      {"macro calls", "tpppc", "#define F(x) x\nint y = " + repeat("F(", 1500) + "1" + repeat(")", 1500) + ";\n",
+       "macro expansion nested too deeply"},
+      {"tev parens", "tev", "x " + repeat("(", 50000) + "1" + repeat(")", 50000) + "\n", "#error: stack overflow: ((("},
+      {"tev unary", "tev", "x " + repeat("-", 50000) + "1\n", "#error: stack overflow: ---"},
+      {"tev ifs", "tev", repeat("if (1) ", 100000) + "x 1\n", "statement nested too deeply"},
+  };
+  for (const Case &c : cases) {
+    bool tev = std::string(c.tool) == "tev";
+    writefile(d.file(tev ? "t.cmd" : "t.c"), c.text);
+    RunResult r = in(d, tev ? "TEMP=. " + bin("tev") + " -c -v -i t.cmd" : bin("tpppc") + " -o t.ir t.c");
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << c.name << ": " << r.out.substr(0, 200)
+                                                                   << r.err.substr(0, 200);
+    EXPECT_FALSE(exists(d.file("t.ir"))) << c.name;
+  }
+
+  // The generator reads a tree deeper than an intermediate file may hold
+  // (a negation of a negation ... made from a parsed "return -a;").
+  writefile(d.file("n.c"), "int f(int a) { return -a; }\n");
+  ASSERT_EQ(in(d, bin("tpppc") + " -o n.ir n.c").status, 0);
+  std::string ir = readfile(d.file("n.ir"));
+  size_t neg = ir.find(std::string("\x6c\x06\x00\x06", 4));
+  ASSERT_NE(neg, std::string::npos);
+  for (int depth : {1000, 5000}) {
+    writefile(d.file("deep.ir"), ir.substr(0, neg) + repeat("\x6c\x06", depth) + ir.substr(neg));
+    RunResult r = in(d, bin("tgppc") + " -o deep.s deep.ir");
+    EXPECT_EQ(r.status, depth > 4000 ? 1 : 0) << depth << r.err;
+    EXPECT_EQ(exists(d.file("deep.s")), depth < 4000) << depth;
+    if (depth > 4000) {
+      EXPECT_NE(r.err.find("expression nested too deeply"), std::string::npos) << r.err;
+    }
+  }
+
+  // Deep but real nesting still goes through.
+  writefile(d.file("ok.c"), "int x = " + repeat("(", 500) + "1" + repeat(")", 500) + ";\nvoid f(int a) {\n" +
+                                repeat("if (a) {\n", 300) + "a = 1;\n" + repeat("}\n", 300) + "}\n");
+  RunResult r = in(d, bin("tpppc") + " -o ok.ir ok.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  writefile(d.file("ok.cmd"), "x " + repeat("(", 300) + "1" + repeat(")", 300) + "\n" + repeat("if (1) ", 300) + "x 2\n");
+  r = in(d, "TEMP=. " + bin("tev") + " -c -v -i ok.cmd");
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The debugger's commands on hostile arguments: huge ranges and counts,
+// errors inside conditions, NUL bytes.
+TEST(HostileTev, RangesCountsAndLines) {
+  TempDir d;
+  // A program that never ends: a branch to itself.
+  writefile(d.file("loop.s"), " xdef s\ns: b s\n");
+  ASSERT_EQ(in(d, bin("tappc") + " loop.s && " + bin("tlppc") + " -b .text=0x1000 -o loop.out loop.o").status, 0);
+  writefile(d.file("t.cmd"), std::string("dump 0xfffffff0, 0x20\n"
+                                         "fill 0x1000, 0xfffff000 0x55\n"
+                                         "istep 0x80000000\n"
+                                         "go 0xffffffff\n"
+                                         "if (1/0) x 1\n"
+                                         "x 1") +
+                                 '\0' + "; x 2\nx 3\n");
+  RunResult r = in(d, "TEMP=. timeout 60 " + bin("tev") + " -c -v -i t.cmd loop.out");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "no debug symbol table\n\n#error:  Wrong Range for DUMP \n"
+            "#error: memory file overflow\n"
+            "#error: value too large: 0x80000000\n"
+            "#error: value too large: 0xffffffff\n"
+            "#error: if: zero divide\n"
+            "#error: NUL character in line: x 1\n"
+            "    3 = 3\n");
+}
+
+// Ctrl-C ends a dump of the whole address space at once.
+TEST(HostileTev, DumpStopsOnCtrlC) {
+  TempDir d;
+  writefile(d.file("t.cmd"), "dump 0x1000, 0xfffff000\nx 1\n");
+  RunResult r = in(d, "true; TEMP=. " + bin("tev") + " -c -v -i t.cmd > out.txt & pid=$!; sleep 1; kill -INT $pid; "
+                      "wait $pid; st=$?; tail -1 out.txt; exit $st");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "#error: dump: interrupted\n");
+  EXPECT_LT(readfile(d.file("out.txt")).size(), 500u * 1000 * 1000);
+}
+
+// The probe's printf and line-mode engine on arguments past their ends.
+TEST(HostileTev, ProbeFormatAndEngineNumbers) {
+  TempDir d;
+  RunResult r = in(d, tool("isaprobe") + " fmt '%b|' abc 200");
+  EXPECT_EQ(r.out, "abc|\n");
+  r = in(d, "printf \"x 'abcde'\\nx 99999999999999999999\\n\" | " + tool("isaprobe") + " engine");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "0x62636465\n0x630fffff\n");
+}
+
+// A header that includes itself ends with a nesting message, not with
+// running out of files.
+TEST(HostileNesting, SelfIncludingHeader) {
+  TempDir d;
+  writefile(d.file("self.h"), "#include \"self.h\"\n");
+  writefile(d.file("t.c"), "#include \"self.h\"\nint x;\n");
+  RunResult r = in(d, bin("tpppc") + " -o t.ir t.c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "#error tpppc self.h:1 #include nested too deeply\n");
+  EXPECT_FALSE(exists(d.file("t.ir")));
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// Output files and standard output. A name given for an output may designate
+// a device, a pipe or a symbolic link: such a name is written through and
+// never removed or replaced. Only a regular file that this run creates or
+// replaces is removed when the run fails or is interrupted.
+#include "support.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool plainfile(const char *path) {
+  struct stat st;
+  return path && lstat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool ownedoutput(const char *path) {
+  struct stat st;
+  if (!path || !*path) return false;
+  if (lstat(path, &st) != 0) return errno == ENOENT;
+  return S_ISREG(st.st_mode);
+}
+
+void dropoutput(const char *path) {
+  if (plainfile(path)) unlink(path);
+}
+
+bool isdirectory(const char *path) {
+  struct stat st;
+  return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool stdoutfailed(const char *tool) {
+  int err = 0;
+  if (fflush(stdout) != 0) err = errno ? errno : EIO;
+  if (ferror(stdout) && !err) err = EIO;
+  if (!err) return false;
+  std::string s = tool ? std::string(tool) + ": " : std::string();
+  s += "can't write standard output: ";
+  s += strerror(err);
+  s += '\n';
+  errout(s.c_str(), s.size());
+  return true;
+}
+
+FILE *openinput(const char *path, const char *mode) {
+  // Linux opens a directory for reading and then reads nothing: refuse it
+  // as a missing file would be.
+  if (isdirectory(path)) {
+    errno = EISDIR;
+    return nullptr;
+  }
+  return fopen(path, mode);
+}
