@@ -27,6 +27,7 @@ void Reset() {
   resetresources();
   resetmessages();
   resetfiles();
+  resetclipboard();
   std::lock_guard<std::recursive_mutex> g(mx);
   rec = Record();
   memset(script.keys, 0, sizeof script.keys);

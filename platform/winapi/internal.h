@@ -261,4 +261,9 @@ extern bool endmenu;
 
 std::string settingsdir();   // where bare profile names live
 void resetfiles();
+
+// ------------------------------------------------------------ clipboard
+bool cliptext(std::string &out);                          // false when it holds none
+bool setcliptext(HWND owner, const std::string &text);   // open, empty, set, close
+void resetclipboard();
 }  // namespace wa
