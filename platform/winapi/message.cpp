@@ -257,7 +257,14 @@ BOOL GetMessage(LPMSG m, HWND hwnd, UINT first, UINT last) {
       std::unique_lock<std::recursive_mutex> lk(mx);
       got = fetch(lk, m, hwnd, first, last, true);
       if (!got) {
-        DWORD to = nexttimeout();
+        // Idle: the answer script's next action, or a wait until it is due.
+        DWORD idle = scriptidle();
+        if (idle == 0) {
+          lk.unlock();
+          scriptrunidle();
+          continue;
+        }
+        DWORD to = std::min(nexttimeout(), idle);
         if (to == INFINITE) cv.wait(lk);
         else cv.wait_for(lk, std::chrono::milliseconds(to));
         continue;
@@ -273,7 +280,13 @@ BOOL WaitMessage() {
   std::unique_lock<std::recursive_mutex> lk(mx);
   MSG m;
   if (fetch(lk, &m, nullptr, 0, 0, false)) return TRUE;
-  DWORD to = nexttimeout();
+  DWORD idle = scriptidle();
+  if (idle == 0) {
+    lk.unlock();
+    scriptrunidle();
+    return TRUE;
+  }
+  DWORD to = std::min(nexttimeout(), idle);
   if (to == INFINITE) cv.wait(lk);
   else cv.wait_for(lk, std::chrono::milliseconds(to));
   return TRUE;
