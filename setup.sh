@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(g++ clang cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev
-          binutils-powerpc-linux-gnu gcc-powerpc-linux-gnu qemu-user)
+          binutils-powerpc-linux-gnu gcc-powerpc-linux-gnu qemu-user poppler-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

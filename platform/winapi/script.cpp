@@ -568,7 +568,11 @@ void scriptstart() {
     st.started = true;
   }
   const char *snap = getenv("TQ_SNAPSHOT");
-  if (snap && *snap) atexit(snapshotexit);
+  static bool atexitset = false;
+  if (snap && *snap && !atexitset) {
+    atexitset = true;
+    atexit(snapshotexit);
+  }
   const char *file = getenv("TQ_SCRIPT");
   if (!file || !*file) return;
   std::ifstream in(file, std::ios::binary);
