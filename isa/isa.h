@@ -59,6 +59,55 @@ enum : uint32_t {
   ISA_F_NOE500 = 0x2000,  // Book E or classic instruction that e500 cores lack (DCRs, segments)
 };
 
+// What the simulator does with a row: the execution group (its handler) and
+// the operation within the group, as the facts' x=GROUP:OP names them. The
+// group numbers are the handler indexes of the simulator.
+#define ISA_EXEC_GROUPS(X) \
+  X(NONE, none) X(ADD, add) X(SUB, sub) X(LOGICAL, logical) X(LOAD, load) X(VLEBIT, vlebit) \
+  X(COMPARE, compare) X(BRANCH, branch) X(SYSTEM, system) X(MOVE, move) X(NEGATE, negate) \
+  X(EXTEND, extend) X(STORE, store) X(MULDIV, muldiv) X(ROTATE, rotate) X(VLEMULTIPLE, vlemultiple) \
+  X(SPE, spe)
+#define ISA_EXEC_OPS(X) \
+  X(ADD, add) X(ADDC, addc) X(ADDE, adde) X(ADDI, addi) X(ADDIC, addic) X(ADDIS, addis) \
+  X(ADDME, addme) X(ADDZE, addze) X(SUBF, subf) X(SUBFC, subfc) X(SUBFE, subfe) X(SUBFIC, subfic) \
+  X(SUBFME, subfme) X(SUBFZE, subfze) X(SUB, sub) X(SUBI, subi) X(AND, and) X(ANDC, andc) \
+  X(ANDIS, andis) X(OR, or) X(ORC, orc) X(ORIS, oris) X(XOR, xor) X(XORIS, xoris) X(NAND, nand) \
+  X(NOR, nor) X(EQV, eqv) X(CRAND, crand) X(CRANDC, crandc) X(CREQV, creqv) X(CRNAND, crnand) \
+  X(CRNOR, crnor) X(CROR, cror) X(CRORC, crorc) X(CRXOR, crxor) X(LMW, lmw) X(STMW, stmw) \
+  X(LWBRX, lwbrx) X(LHBRX, lhbrx) X(STWBRX, stwbrx) X(STHBRX, sthbrx) X(STWCX, stwcx) X(CMP, cmp) \
+  X(CMPL, cmpl) X(CMPH, cmph) X(CMPHL, cmphl) X(CNTLZW, cntlzw) X(MCRXR, mcrxr) X(ISEL, isel) \
+  X(MFLR, mflr) X(MFCTR, mfctr) X(MFXER, mfxer) X(MFCR, mfcr) X(MTLR, mtlr) X(MTCTR, mtctr) \
+  X(MTXER, mtxer) X(MOVE, move) X(LIS, lis) X(MFSPR, mfspr) X(MTSPR, mtspr) X(MFDCR, mfdcr) \
+  X(MTCRF, mtcrf) X(MCRF, mcrf) X(NEG, neg) X(NOT, not) X(MULLW, mullw) X(MULHW, mulhw) \
+  X(MULHWU, mulhwu) X(DIVW, divw) X(DIVWU, divwu) X(RLWINM, rlwinm) X(RLWNM, rlwnm) \
+  X(RLWIMI, rlwimi) X(ROTL, rotl) X(SLW, slw) X(SRW, srw) X(SRAW, sraw) X(BCLRI, bclri) \
+  X(BGENI, bgeni) X(BSETI, bseti) X(BTSTI, btsti) X(BMASKI, bmaski) X(LMVGPRW, lmvgprw) \
+  X(LMVSPRW, lmvsprw) X(STMVGPRW, stmvgprw) X(STMVSPRW, stmvsprw) X(EFSADD, efsadd) \
+  X(EFSSUB, efssub) X(EFSMUL, efsmul) X(EFSDIV, efsdiv) X(EFSABS, efsabs) X(EFSNABS, efsnabs) \
+  X(EFSNEG, efsneg) X(EFSCFSI, efscfsi) X(EFSCFUI, efscfui) X(EFSCFSF, efscfsf) X(EFSCFUF, efscfuf) \
+  X(EFSCTSI, efsctsi) X(EFSCTSIZ, efsctsiz) X(EFSCTUI, efsctui) X(EFSCTUIZ, efsctuiz) \
+  X(EFSCTSF, efsctsf) X(EFSCTUF, efsctuf) X(EFSCMPGT, efscmpgt) X(EFSCMPLT, efscmplt) \
+  X(EFSCMPEQ, efscmpeq)
+
+enum IsaGroup : uint8_t {
+#define ISA_X(e, n) ISA_G_##e,
+  ISA_EXEC_GROUPS(ISA_X)
+#undef ISA_X
+  ISA_GROUPS
+};
+enum IsaOp : uint8_t {
+  ISA_OP_NONE,
+#define ISA_X(e, n) ISA_OP_##e,
+  ISA_EXEC_OPS(ISA_X)
+#undef ISA_X
+  ISA_OPS
+};
+
+// Access flags of a row's execution: the size of its memory access (a word
+// without either), sign extension, and the update form that writes the
+// effective address back into the base register.
+enum : uint8_t { ISA_X_BYTE = 1, ISA_X_HALF = 2, ISA_X_SIGN = 4, ISA_X_UPDATE = 8 };
+
 struct IsaField {
   uint8_t pos;    // least significant bit of the field, counted from bit 0 of the word
   uint8_t width;  // 0 for an unused slot
@@ -87,6 +136,14 @@ struct IsaRow {
   uint8_t conv;       // IsaConv
   IsaOperand op[5];
   int line;           // line of the facts file
+  uint8_t xgroup;     // IsaGroup: ISA_G_NONE when the simulator does not decode the row
+  uint8_t xop;        // IsaOp
+  uint8_t xflags;     // ISA_X_*
+  uint8_t listed;     // the row's own name is in the debugger's mnemonic list
+  const char *show;     // the name the disassembler shows, when not as or name
+  const char *nodecode;       // why the simulator's tables leave the row out, or nullptr
+  const char *nodecodebooke;  // why the Book E table leaves it out (VLE code has it), or nullptr
+  const char *noasm;          // why the assembler takes no form from it, or nullptr
 };
 
 // An operand value: the number, and for memory kinds the base register.
@@ -97,6 +154,15 @@ struct IsaValue {
 
 // Variant bits of a decoded or encoded instruction.
 enum : unsigned { ISA_V_RC = 1, ISA_V_OE = 2 };
+
+// The vocabularies made from the rows' names: the debugger's mnemonic list
+// ("????" first, then every listed name and Book E name in byte order) and
+// the assembler's mnemonics (every name and Book E name of a row that is not
+// noasm, in byte order). Without the "." of a record-only name.
+extern const char *const isa_mnemonics[];
+extern const size_t isa_mnemonic_count;
+extern const char *const isa_asm_mnemonics[];
+extern const size_t isa_asm_mnemonic_count;
 
 // The whole table in facts-file order.
 const IsaRow *IsaRows();

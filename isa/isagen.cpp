@@ -34,7 +34,9 @@ struct Op {
 };
 
 struct Row {
-  std::string name, as;
+  std::string name, as, show, nodecode, nodecodebooke, noasm;
+  int xgroup = ISA_G_NONE, xop = ISA_OP_NONE, xflags = 0;
+  bool listed = true;
   uint32_t match = 0, mask = 0, flags = 0;
   int length = 4;
   int rcbit = 0xFF, oebit = 0xFF;
@@ -71,6 +73,55 @@ const std::map<std::string, uint32_t> flagnames = {
     {"efs", ISA_F_EFS},     {"efd", ISA_F_EFD},   {"fp", ISA_F_FP},       {"ppc64", ISA_F_PPC64},
     {"alias", ISA_F_ALIAS}, {"neg", ISA_F_NEG},   {"link", ISA_F_LINK}, {"noe500", ISA_F_NOE500},
 };
+
+const char *const groupnames[] = {
+#define ISA_X(e, n) #n,
+    ISA_EXEC_GROUPS(ISA_X)
+#undef ISA_X
+};
+const char *const opnames[] = {
+    "none",
+#define ISA_X(e, n) #n,
+    ISA_EXEC_OPS(ISA_X)
+#undef ISA_X
+};
+
+int lookupname(const char *const *names, int count, const std::string &name, const char *what) {
+  for (int i = 0; i < count; ++i)
+    if (name == names[i]) return i;
+  fail(std::string("unknown ") + what + " '" + name + "'");
+}
+
+// Words separated by blanks; a word may hold a quoted text with blanks
+// (nodecode="a reason"), which keeps its quotes off.
+std::vector<std::string> words(const std::string &text) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i >= text.size()) break;
+    std::string w;
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t') {
+      if (text[i] == '"') {
+        size_t end = text.find('"', i + 1);
+        if (end == std::string::npos) fail("unterminated quoted text");
+        w += text.substr(i + 1, end - i - 1);
+        i = end + 1;
+      } else {
+        w += text[i++];
+      }
+    }
+    out.push_back(w);
+  }
+  return out;
+}
+
+// A reason given to nodecode= or noasm=: some words, not an empty text.
+std::string reason(const std::string &attr, size_t at) {
+  std::string r = attr.substr(at);
+  if (r.find_first_not_of(' ') == std::string::npos) fail("'" + attr.substr(0, at - 1) + "' needs a reason");
+  return r;
+}
 
 std::vector<std::string> split(const std::string &s, char sep) {
   std::vector<std::string> out;
@@ -117,15 +168,14 @@ int main(int argc, char **argv) {
   std::map<std::string, OperandDef> defs;
   std::vector<Row> rows;
   uint32_t groupflags = 0;
+  std::string groupnodecode;   // the reason a group line gives its rows
   std::string text;
   while (std::getline(in, text)) {
     ++lineno;
     if (!text.empty() && text.back() == '\r') text.pop_back();
     size_t hash = text.find('#');
     if (hash != std::string::npos) text.erase(hash);
-    std::istringstream ls(text);
-    std::vector<std::string> w;
-    for (std::string t; ls >> t;) w.push_back(t);
+    std::vector<std::string> w = words(text);
     if (w.empty()) continue;
 
     if (w[0] == "operand") {
@@ -156,7 +206,12 @@ int main(int argc, char **argv) {
     }
     if (w[0] == "group") {
       groupflags = 0;
+      groupnodecode.clear();
       for (size_t i = 1; i < w.size(); ++i) {
+        if (w[i].rfind("nodecode=", 0) == 0) {
+          groupnodecode = reason(w[i], 9);
+          continue;
+        }
         auto f = flagnames.find(w[i]);
         if (f == flagnames.end()) fail("unknown flag '" + w[i] + "'");
         groupflags |= f->second;
@@ -179,6 +234,7 @@ int main(int argc, char **argv) {
         w[2].find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
       fail("match and mask are hexadecimal");
     r.flags = groupflags;
+    r.nodecode = groupnodecode;
     if (r.length == 2) r.flags |= ISA_F_VLE16;
     if (r.length == 2 && !(r.flags & ISA_F_VLE)) fail("a 16-bit row outside a vle group");
     if (w[3] != "-") {
@@ -211,6 +267,24 @@ int main(int argc, char **argv) {
         r.flags |= ISA_F_OE;
       } else if (a.rfind("as=", 0) == 0) {
         r.as = a.substr(3);
+      } else if (a.rfind("x=", 0) == 0) {
+        auto gw = split(a.substr(2), ':');
+        if (gw.size() > 2) fail("x= is GROUP or GROUP:OP");
+        r.xgroup = lookupname(groupnames, ISA_GROUPS, gw[0], "execution group");
+        if (r.xgroup == ISA_G_NONE) fail("x= needs a group other than none");
+        if (gw.size() == 2) r.xop = lookupname(opnames, ISA_OPS, gw[1], "operation");
+      } else if (a == "byte" || a == "half" || a == "sign" || a == "update") {
+        r.xflags |= a == "byte" ? ISA_X_BYTE : a == "half" ? ISA_X_HALF : a == "sign" ? ISA_X_SIGN : ISA_X_UPDATE;
+      } else if (a.rfind("show=", 0) == 0) {
+        r.show = a.substr(5);
+      } else if (a.rfind("nodecode=", 0) == 0) {
+        r.nodecode = reason(a, 9);
+      } else if (a.rfind("nodecode-booke=", 0) == 0) {
+        r.nodecodebooke = reason(a, 15);
+      } else if (a.rfind("noasm=", 0) == 0) {
+        r.noasm = reason(a, 6);
+      } else if (a == "nolist") {
+        r.listed = false;
       } else if (a.rfind("conv=", 0) == 0) {
         auto c = convnames.find(a.substr(5));
         if (c == convnames.end()) fail("unknown conversion '" + a + "'");
@@ -249,10 +323,42 @@ int main(int argc, char **argv) {
     }
     if (hasconv != (r.conv != ISA_CONV_NONE)) fail("shift operands need conv= and conv= needs them");
     if (!r.as.empty() && !(r.flags & ISA_F_VLE)) fail("as= names the Book E form of a VLE row");
+    // Every row is decoded by the simulator or says why not, never both.
+    if (r.xgroup == ISA_G_NONE && r.nodecode.empty())
+      fail("row '" + r.name + "' has neither x= (decoded) nor nodecode= (with the reason it is not)");
+    if (r.xgroup != ISA_G_NONE && !r.nodecode.empty()) fail("row '" + r.name + "' has both x= and nodecode=");
+    if (!r.nodecodebooke.empty() && (r.xgroup == ISA_G_NONE || !(r.flags & ISA_F_BOOKE) || !(r.flags & ISA_F_VLE)))
+      fail("nodecode-booke= is for a decoded row of both Book E and VLE code");
+    if (r.xflags && r.xgroup == ISA_G_NONE) fail("access flags without x=");
+    if (!r.show.empty() && r.xgroup == ISA_G_NONE) fail("show= without x=");
     rows.push_back(r);
   }
   if (rows.empty()) fail("no rows");
 
+  // The vocabularies: names without the "." of a record-only row.
+  std::vector<std::string> listed, asmnames;
+  for (const Row &r : rows) {
+    auto bare = [](std::string n) {
+      if (n.size() > 1 && n.back() == '.') n.pop_back();
+      return n;
+    };
+    if (r.listed) listed.push_back(bare(r.name));
+    if (!r.as.empty()) listed.push_back(bare(r.as));
+    if (r.noasm.empty()) {
+      asmnames.push_back(bare(r.name));
+      if (!r.as.empty()) asmnames.push_back(bare(r.as));
+    }
+  }
+  for (auto *v : {&listed, &asmnames}) {
+    std::sort(v->begin(), v->end());
+    v->erase(std::unique(v->begin(), v->end()), v->end());
+  }
+  // A name kept out of the list by one row and in it by another is a slip.
+  for (const Row &r : rows)
+    if (!r.listed && std::binary_search(listed.begin(), listed.end(), r.name)) {
+      lineno = r.line;
+      fail("nolist on '" + r.name + "', which another row lists");
+    }
   // Output.
   std::string outname = argv[2];
   std::string tmpname = outname + ".tmp";
@@ -279,7 +385,10 @@ int main(int argc, char **argv) {
       for (const Piece &p : op.copies) out << "{" << p.pos << ", " << p.width << "}, ";
       out << "}}, ";
     }
-    out << "}, " << r.line << "},\n";
+    auto text = [](const std::string &t) { return t.empty() ? std::string("nullptr") : cstr(t); };
+    out << "}, " << r.line << ", " << r.xgroup << ", " << r.xop << ", " << r.xflags << ", " << (r.listed ? 1 : 0)
+        << ", " << text(r.show) << ", " << text(r.nodecode) << ", " << text(r.nodecodebooke) << ", " << text(r.noasm)
+        << "},\n";
   }
   out << "};\nconst size_t isa_table_count = " << rows.size() << ";\n\n";
 
@@ -300,6 +409,13 @@ int main(int argc, char **argv) {
   out << "const IsaNameRef isa_names[] = {\n";
   for (const Ref &r : refs) out << "  {" << cstr(r.name) << ", " << r.row << ", " << r.byas << "},\n";
   out << "};\nconst size_t isa_name_count = " << refs.size() << ";\n\n";
+
+  out << "const char *const isa_mnemonics[] = {\n  \"????\",";
+  for (size_t i = 0; i < listed.size(); ++i) out << (i % 8 ? " " : "\n  ") << cstr(listed[i]) << ",";
+  out << "\n};\nconst size_t isa_mnemonic_count = " << listed.size() + 1 << ";\n\n";
+  out << "const char *const isa_asm_mnemonics[] = {";
+  for (size_t i = 0; i < asmnames.size(); ++i) out << (i % 8 ? " " : "\n  ") << cstr(asmnames[i]) << ",";
+  out << "\n};\nconst size_t isa_asm_mnemonic_count = " << asmnames.size() << ";\n\n";
 
   // Decode buckets by the top six bits: 64 for 32-bit rows, 64 for 16-bit rows.
   std::vector<std::vector<size_t>> buckets(128);

@@ -249,13 +249,13 @@ bool decodeops(uint32_t w, bool vle, bool is16, bool exec, Text *t) {
   d.memslot = 0xFF;
   d.membase = 0;
   if (d.rec) {
-    d.mnemonic = d.rec->mnemonic, d.flags = d.rec->flags, d.group = d.rec->group;
+    d.mnemonic = d.rec->mnemonic, d.flags = d.rec->flags, d.group = d.rec->group, d.op = d.rec->op;
     kinds = d.rec->kind, nkinds = 5;
   } else if (d.rec16) {
-    d.mnemonic = d.rec16->mnemonic, d.flags = d.rec16->flags, d.group = d.rec16->group;
+    d.mnemonic = d.rec16->mnemonic, d.flags = d.rec16->flags, d.group = d.rec16->group, d.op = d.rec16->op;
     kinds = d.rec16->kind, nkinds = 2;
   } else {
-    d.mnemonic = d.flags = d.group = 0;
+    d.mnemonic = d.flags = d.group = d.op = 0;
     d.nops = d.left = 0;
     d.opclass[0] = 0;
     return false;

@@ -14,6 +14,7 @@ struct DecodeState {
   uint32_t value;                 // the instruction word, or the halfword
   uint16_t mnemonic, flags;       // of the selected record
   uint8_t group;
+  uint8_t op;                     // operation within the group (IsaOp)
   uint8_t nops;                   // operands of the record
   uint8_t left;                   // operands still to process
   uint8_t vle;                    // 1 when decoded as VLE

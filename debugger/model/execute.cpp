@@ -11,88 +11,13 @@
 
 namespace {
 
-// What a handler does within its group, by mnemonic.
+// What a handler does within its group: the facts' operation of the row.
 enum Op : uint8_t {
-  O_NONE,
-  // add
-  O_ADD, O_ADDC, O_ADDE, O_ADDI, O_ADDIC, O_ADDIS, O_ADDME, O_ADDZE,
-  // subtract
-  O_SUBF, O_SUBFC, O_SUBFE, O_SUBFIC, O_SUBFME, O_SUBFZE, O_SUB, O_SUBI,
-  // logical
-  O_AND, O_ANDC, O_ANDIS, O_OR, O_ORC, O_ORIS, O_XOR, O_XORIS, O_NAND, O_NOR, O_EQV,
-  O_CRAND, O_CRANDC, O_CREQV, O_CRNAND, O_CRNOR, O_CROR, O_CRORC, O_CRXOR,
-  // load and store
-  O_LMW, O_STMW, O_LWBRX, O_LHBRX, O_STWBRX, O_STHBRX, O_STWCX,
-  // compare
-  O_CMP, O_CMPL, O_CMPH, O_CMPHL,
-  // system
-  O_CNTLZW, O_MCRXR,
-  // move
-  O_ISEL, O_MFLR, O_MFCTR, O_MFXER, O_MFCR, O_MTLR, O_MTCTR, O_MTXER, O_MOVE, O_LIS,
-  O_MFSPR, O_MTSPR, O_MFDCR, O_MTCRF, O_MCRF,
-  // negate
-  O_NEG, O_NOT,
-  // multiply and divide
-  O_MULLW, O_MULHW, O_MULHWU, O_DIVW, O_DIVWU,
-  // rotate and shift
-  O_RLWINM, O_RLWNM, O_RLWIMI, O_ROTL, O_SLW, O_SRW, O_SRAW,
-  // VLE bit
-  O_BCLRI, O_BGENI, O_BSETI, O_BTSTI, O_BMASKI,
-  // VLE multiple
-  O_LMVGPRW, O_LMVSPRW, O_STMVGPRW, O_STMVSPRW,
-  // SPE
-  O_EFSADD, O_EFSSUB, O_EFSMUL, O_EFSDIV, O_EFSABS, O_EFSNABS, O_EFSNEG, O_EFSCFSI, O_EFSCFUI,
-  O_EFSCFSF, O_EFSCFUF, O_EFSCTSI, O_EFSCTSIZ, O_EFSCTUI, O_EFSCTUIZ, O_EFSCTSF, O_EFSCTUF,
-  O_EFSCMPGT, O_EFSCMPLT, O_EFSCMPEQ,
+  O_NONE = ISA_OP_NONE,
+#define ISA_X(e, n) O_##e = ISA_OP_##e,
+  ISA_EXEC_OPS(ISA_X)
+#undef ISA_X
 };
-
-struct OpName {
-  const char *name;
-  Op op;
-};
-const OpName opnames[] = {
-    {"add", O_ADD}, {"addc", O_ADDC}, {"adde", O_ADDE}, {"addi", O_ADDI}, {"addic", O_ADDIC},
-    {"addis", O_ADDIS}, {"addme", O_ADDME}, {"addze", O_ADDZE},
-    {"subf", O_SUBF}, {"subfc", O_SUBFC}, {"subfe", O_SUBFE}, {"subfic", O_SUBFIC}, {"subfme", O_SUBFME},
-    {"subfze", O_SUBFZE}, {"sub", O_SUB}, {"subi", O_SUBI},
-    {"and", O_AND}, {"andi", O_AND}, {"andc", O_ANDC}, {"andis", O_ANDIS}, {"or", O_OR}, {"ori", O_OR},
-    {"orc", O_ORC}, {"oris", O_ORIS}, {"xor", O_XOR}, {"xori", O_XOR}, {"xoris", O_XORIS},
-    {"nand", O_NAND}, {"nor", O_NOR}, {"eqv", O_EQV},
-    {"crand", O_CRAND}, {"crandc", O_CRANDC}, {"creqv", O_CREQV}, {"crnand", O_CRNAND},
-    {"crnor", O_CRNOR}, {"cror", O_CROR}, {"crorc", O_CRORC}, {"crxor", O_CRXOR},
-    {"lmw", O_LMW}, {"stmw", O_STMW}, {"lwbrx", O_LWBRX}, {"lhbrx", O_LHBRX}, {"stwbrx", O_STWBRX},
-    {"sthbrx", O_STHBRX}, {"stwcx", O_STWCX},
-    {"cmp", O_CMP}, {"cmpi", O_CMP}, {"cmpl", O_CMPL}, {"cmpli", O_CMPL}, {"cmph", O_CMPH},
-    {"cmphi", O_CMPH}, {"cmphl", O_CMPHL}, {"cmphli", O_CMPHL},
-    {"cntlzw", O_CNTLZW}, {"mcrxr", O_MCRXR},
-    {"isel", O_ISEL}, {"iseleq", O_ISEL}, {"iselgt", O_ISEL}, {"isellt", O_ISEL},
-    {"mflr", O_MFLR}, {"mfctr", O_MFCTR}, {"mfxer", O_MFXER}, {"mfcr", O_MFCR}, {"mtlr", O_MTLR},
-    {"mtctr", O_MTCTR}, {"mtxer", O_MTXER}, {"li", O_MOVE}, {"mr", O_MOVE}, {"se_mtar", O_MOVE},
-    {"se_mfar", O_MOVE}, {"lis", O_LIS}, {"mfspr", O_MFSPR}, {"mtspr", O_MTSPR}, {"mfdcr", O_MFDCR},
-    {"mtcrf", O_MTCRF}, {"mcrf", O_MCRF},
-    {"neg", O_NEG}, {"not", O_NOT},
-    {"mulli", O_MULLW}, {"mullw", O_MULLW}, {"mulhw", O_MULHW}, {"mulhwu", O_MULHWU}, {"divw", O_DIVW},
-    {"divwu", O_DIVWU},
-    {"rlwinm", O_RLWINM}, {"rlwnm", O_RLWNM}, {"rlwimi", O_RLWIMI}, {"rlw", O_ROTL}, {"rlwi", O_ROTL},
-    {"slw", O_SLW}, {"slwi", O_SLW}, {"srw", O_SRW}, {"srwi", O_SRW}, {"sraw", O_SRAW}, {"srawi", O_SRAW},
-    {"bclri", O_BCLRI}, {"bgeni", O_BGENI}, {"bseti", O_BSETI}, {"btsti", O_BTSTI}, {"bmaski", O_BMASKI},
-    {"lmvgprw", O_LMVGPRW}, {"lmvsprw", O_LMVSPRW}, {"stmvgprw", O_STMVGPRW}, {"stmvsprw", O_STMVSPRW},
-    {"efsadd", O_EFSADD}, {"efssub", O_EFSSUB}, {"efsmul", O_EFSMUL}, {"efsdiv", O_EFSDIV},
-    {"efsabs", O_EFSABS}, {"efsnabs", O_EFSNABS}, {"efsneg", O_EFSNEG}, {"efscfsi", O_EFSCFSI},
-    {"efscfui", O_EFSCFUI}, {"efscfsf", O_EFSCFSF}, {"efscfuf", O_EFSCFUF}, {"efsctsi", O_EFSCTSI},
-    {"efsctsiz", O_EFSCTSIZ}, {"efsctui", O_EFSCTUI}, {"efsctuiz", O_EFSCTUIZ}, {"efsctsf", O_EFSCTSF},
-    {"efsctuf", O_EFSCTUF}, {"efscmpgt", O_EFSCMPGT}, {"efscmplt", O_EFSCMPLT}, {"efscmpeq", O_EFSCMPEQ},
-    {"efststgt", O_EFSCMPGT}, {"efststlt", O_EFSCMPLT}, {"efststeq", O_EFSCMPEQ},
-};
-
-struct OpTable {
-  Op of[NMNEMONICS];
-  int sesubf;   // the 16-bit subf computes the other way round
-  OpTable() : of{}, sesubf(findmnemonic("subf")) {
-    for (const OpName &n : opnames) of[findmnemonic(n.name)] = n.op;
-  }
-};
-const OpTable optable;
 
 const uint32_t XER_SO = 0x80000000, XER_OV = 0x40000000, XER_CA = 0x20000000;
 const uint32_t CR_LT = 8, CR_GT = 4, CR_EQ = 2, CR_SO = 1;
@@ -108,7 +33,7 @@ inline uint32_t &LR() { return regs[REG_LR - 1]; }
 inline uint32_t &CTR() { return regs[REG_CTR - 1]; }
 inline uint32_t &CR() { return regs[REG_CR - 1]; }
 inline uint32_t &XER() { return regs[REG_XER - 1]; }
-inline Op op(void) { return optable.of[d.mnemonic]; }
+inline Op op(void) { return (Op)d.op; }
 inline void cycles(uint32_t n) {
   if (tgtstate.time) *tgtstate.time += n;
 }
@@ -279,7 +204,7 @@ void g_sub(void) {
   uint32_t x, y;
   if (d.rec16) {
     // sub rX,rY and subi rX,n: rX - rY; subf rX,rY: rY - rX.
-    if (d.mnemonic == optable.sesubf)
+    if (o == O_SUBF)
       x = rd(0), y = rd(1);
     else
       x = rd(1), y = rd(0);

@@ -1,7 +1,7 @@
-// The decode tables, derived at start-up from the shared encoding facts: which
-// instructions each table holds and under which execution group is the
-// simulator's own choice (the lists below); masks, matches and operand fields
-// come from the facts. An index by the opcode fields keeps each search to the
+// The decode tables, derived at start-up from the shared encoding facts: the
+// rows the simulator executes (x=), their execution group and operation,
+// access flags and shown names, masks, matches and operand fields all come
+// from the facts. An index by the opcode fields keeps each search to the
 // few records that can match.
 #include "model/opcodes.h"
 
@@ -34,141 +34,7 @@ int findmnemonic(const char *name) {
 
 namespace {
 
-// The instructions each table knows, by execution group, under the names
-// they are shown with. The VLE 32-bit table holds the Book E names that the
-// facts give a VLE form, and its own additions.
-struct NameGroup {
-  uint8_t group;
-  const char *names;
-};
-
-const NameGroup bookenames[] = {
-    {GRP_ADD, "addic addi addis addc adde addze addme add"},
-    {GRP_SUB, "subfic subfc subf subfe subfze subfme"},
-    {GRP_LOGICAL, "crnor crandc crxor crand crnand creqv crorc cror ori oris xori xoris andi. andis. "
-                  "and andc nor eqv xor orc or nand"},
-    {GRP_LOAD, "lwarx lwzx lwzux lbzx lbzux lhzx lhzux lhax lhaux lwbrx lhbrx lwz lwzu lbz lbzu lhz "
-               "lhzu lha lhau lmw"},
-    {GRP_COMPARE, "cmpli cmpi cmp cmpl"},
-    // Every BO and BI combination has a row: the condition names with CR
-    // fields, the decrement forms on a CR bit, and bc, bclr and bcctr for the rest.
-    {GRP_BRANCH, "b ba bl bla blr blrl bctr bctrl "
-                 "bge bgea bgel bgela bgelr bgelrl bgectr bgectrl ble blea blel blela blelr blelrl blectr blectrl "
-                 "bne bnea bnel bnela bnelr bnelrl bnectr bnectrl bns bnsa bnsl bnsla bnslr bnslrl bnsctr bnsctrl "
-                 "blt blta bltl bltla bltlr bltlrl bltctr bltctrl bgt bgta bgtl bgtla bgtlr bgtlrl bgtctr bgtctrl "
-                 "beq beqa beql beqla beqlr beqlrl beqctr beqctrl bso bsoa bsol bsola bsolr bsolrl bsoctr bsoctrl "
-                 "bdnz bdnza bdnzl bdnzla bdnzlr bdnzlrl bdz bdza bdzl bdzla bdzlr bdzlrl "
-                 "bdnzt bdnzta bdnztl bdnztla bdnztlr bdnztlrl bdnzf bdnzfa bdnzfl bdnzfla bdnzflr bdnzflrl "
-                 "bdzt bdzta bdztl bdztla bdztlr bdztlrl bdzf bdzfa bdzfl bdzfla bdzflr bdzflrl "
-                 "bc bca bcl bcla bclr bclrl bcctr bcctrl"},
-    {GRP_SYSTEM, "sc rfmci rfi rfci isync nop msync tlbivax tlbre tlbsx tlbwe wait wrtee wrteei tw cntlzw "
-                 "dcbst mfmsr dcbf mtmsr dcbtst mfapidi dcbt dcbi mcrxr tlbsync dcba icbi dcbz"},
-    {GRP_MOVE, "mcrf isellt iselgt iseleq isel mbar mfdcr mtdcr mfcr mtcrf mfxer mflr mfctr mfspr mtxer "
-               "mtlr mtctr mtspr"},
-    {GRP_NEGATE, "neg"},
-    {GRP_EXTEND, "extsh extsb"},
-    {GRP_STORE, "stwcx. stwx stwux stbx stbux sthx sthux stwbrx sthbrx stw stwu stb stbu sth sthu stmw"},
-    {GRP_MULDIV, "mulli mulhwu mulhw mullw divwu divw"},
-    {GRP_ROTATE, "rlwimi rlwinm rlwnm slw srw sraw srawi"},
-    {GRP_SPE, "efsadd efssub efsmul efsdiv efscfui efscfsi efscfuf efscfsf efsctui efsctsi efsctuf "
-              "efsctsf efsctuiz efsctsiz efscmpgt efscmplt efscmpeq efststgt efststlt efststeq efsabs "
-              "efsnabs efsneg ev*"},
-};
-
-const NameGroup vle32extra[] = {
-    {GRP_ADD, "addi."},
-    {GRP_LOGICAL, "andi"},   // e_andi: Book E has only the record form
-    {GRP_COMPARE, "cmphi cmphli cmph cmphl"},
-    {GRP_SYSTEM, "icbt"},
-    {GRP_MOVE, "li lis"},
-    {GRP_STORE, "stswx stswi"},
-    {GRP_ROTATE, "slwi rlw rlwi srwi"},
-    {GRP_VLEMULTIPLE, "lmvgprw lmvsprw lmvsrrw lmvcsrrw lmvdsrrw stmvgprw stmvsprw stmvsrrw stmvcsrrw "
-                      "stmvdsrrw"},
-};
-
-const NameGroup vle16names[] = {
-    {GRP_SYSTEM, "isync sc rfi rfci rfdi nop"},
-    {GRP_BRANCH, "blr blrl bctr bctrl bge bnl ble bng bne bns bnu blt bgt beq bso bun b bl"},
-    {GRP_NEGATE, "not neg"},
-    {GRP_MOVE, "mflr mtlr mfctr mtctr mr se_mtar se_mfar li"},
-    {GRP_EXTEND, "extzb extsb extzh extsh"},
-    {GRP_ADD, "add addi"},
-    {GRP_MULDIV, "mullw"},
-    {GRP_SUB, "sub subf subi subi."},
-    {GRP_COMPARE, "cmp cmpl cmph cmphl cmpli cmpi"},
-    {GRP_VLEBIT, "bmaski bclri bgeni bseti btsti"},
-    {GRP_LOGICAL, "andi or andc and and."},
-    {GRP_ROTATE, "srw sraw slw srwi srawi slwi"},
-    {GRP_LOAD, "lbz lhz lwz"},
-    {GRP_STORE, "stb sth stw"},
-};
-
-// Access size, update and sign flags by shown name (without the "." or "o").
-struct NameFlags {
-  const char *name;
-  uint16_t flags;
-};
-const NameFlags nameflags[] = {
-    {"lbz", OPF_BYTE},  {"lbzx", OPF_BYTE},  {"lbzu", OPF_BYTE | OPF_UPDATE},  {"lbzux", OPF_BYTE | OPF_UPDATE},
-    {"stb", OPF_BYTE},  {"stbx", OPF_BYTE},  {"stbu", OPF_BYTE | OPF_UPDATE},  {"stbux", OPF_BYTE | OPF_UPDATE},
-    {"lhz", OPF_HALF},  {"lhzx", OPF_HALF},  {"lhzu", OPF_HALF | OPF_UPDATE},  {"lhzux", OPF_HALF | OPF_UPDATE},
-    {"sth", OPF_HALF},  {"sthx", OPF_HALF},  {"sthu", OPF_HALF | OPF_UPDATE},  {"sthux", OPF_HALF | OPF_UPDATE},
-    {"lha", OPF_HALF | OPF_SIGN},  {"lhax", OPF_HALF | OPF_SIGN},
-    {"lhau", OPF_HALF | OPF_SIGN | OPF_UPDATE},  {"lhaux", OPF_HALF | OPF_SIGN | OPF_UPDATE},
-    {"lwzu", OPF_UPDATE}, {"lwzux", OPF_UPDATE}, {"stwu", OPF_UPDATE}, {"stwux", OPF_UPDATE},
-    {"lhbrx", OPF_HALF}, {"sthbrx", OPF_HALF},
-    {"extsb", OPF_BYTE | OPF_SIGN}, {"extzb", OPF_BYTE}, {"extsh", OPF_HALF | OPF_SIGN}, {"extzh", OPF_HALF},
-};
-
-// Names the tables show instead of the facts' own.
-struct Rename {
-  const char *from, *to;
-};
-const Rename renames[] = {
-    {"cmpwi", "cmpi"}, {"cmplwi", "cmpli"}, {"cmpw", "cmp"}, {"cmplw", "cmpl"},
-    {"e_bc", "bc"},    {"e_bcl", "bcl"},
-};
-// The compares with an L operand select 64-bit compares on other cores; the
-// word compares above stand for them.
-const char *const lforms[] = {"cmpi", "cmpli", "cmp", "cmpl"};
-
 enum { T_BOOKE, T_VLE32, T_VLE16 };
-
-bool inwords(const char *list, std::string_view name) {
-  for (const char *p = list; *p;) {
-    while (*p == ' ') p++;
-    const char *q = p;
-    while (*q && *q != ' ') q++;
-    std::string_view w(p, (size_t)(q - p));
-    if (!w.empty()) {
-      if (w == name) return true;
-      if (w.back() == '*' && name.substr(0, w.size() - 1) == w.substr(0, w.size() - 1)) return true;
-    }
-    p = q;
-  }
-  return false;
-}
-
-int groupof(int table, std::string_view name) {
-  if (table == T_VLE16) {
-    for (const NameGroup &g : vle16names)
-      if (inwords(g.names, name)) return g.group;
-    return -1;
-  }
-  for (const NameGroup &g : bookenames)
-    if (inwords(g.names, name)) return g.group;
-  if (table == T_VLE32)
-    for (const NameGroup &g : vle32extra)
-      if (inwords(g.names, name)) return g.group;
-  return -1;
-}
-
-uint16_t flagsof(std::string_view name) {
-  for (const NameFlags &f : nameflags)
-    if (name == f.name) return f.flags;
-  return 0;
-}
 
 // An operand of the facts as a kind; need receives the shift the kind reads
 // from its group's list (-1: none), split11 whether it needs group 11 (1),
@@ -366,20 +232,17 @@ struct Built {
   int ngroups = FIXEDGROUPS;
 };
 
-// The shown name of a facts row in a table, and whether the row may serve.
-std::string shownname(int table, const IsaRow &r) {
-  std::string name = r.as ? r.as : r.name;
-  if (table == T_VLE16 && (name == "mr") && std::string_view(r.name) != "se_mr") name = r.name;
-  for (const Rename &rn : renames)
-    if (name == rn.from) name = rn.to;
-  return name;
-}
+// The name a row is shown under: its show=, else its Book E name, else its own.
+std::string shownname(const IsaRow &r) { return r.show ? r.show : r.as ? r.as : r.name; }
 
+// Whether the simulator decodes the row in the table: the facts say which
+// rows it executes (x=) and why the others are left out (nodecode=).
 bool validin(int table, const IsaRow &r) {
-  if (r.flags & (ISA_F_FP | ISA_F_PPC64 | ISA_F_EFD)) return false;
+  if (r.xgroup == ISA_G_NONE || r.nodecode) return false;
   if (table == T_VLE16) return r.length == 2;
   if (r.length != 4) return false;
-  return (r.flags & (table == T_BOOKE ? ISA_F_BOOKE : ISA_F_VLE)) != 0;
+  if (table == T_BOOKE) return (r.flags & ISA_F_BOOKE) && !r.nodecodebooke;
+  return (r.flags & ISA_F_VLE) != 0;
 }
 
 // The records of one table from the facts, before they are cut into lists.
@@ -390,18 +253,8 @@ std::vector<Candidate> derive(int table, int *ngroups) {
     const IsaRow &r = rows[ri];
     if (!validin(table, r)) continue;
     bool alias = (r.flags & ISA_F_ALIAS) != 0;
-    // Operand relations beyond fixed bits cannot be told by mask and match.
-    bool related = r.conv != ISA_CONV_NONE;
-    for (unsigned i = 0; i < r.nop; i++) related |= r.op[i].ncopy > 0;
-    if (alias && related) continue;
-    std::string name = shownname(table, r);
-    if (!alias && table != T_VLE16) {
-      bool lform = false;
-      for (const char *l : lforms) lform |= std::string_view(r.name) == l;
-      if (lform) continue;
-    }
-    int group = groupof(table, name);
-    if (group < 0) continue;
+    std::string name = shownname(r);
+    int group = r.xgroup;
     uint16_t flags = 0;
     if (name.size() > 1 && name.back() == '.') {
       name.pop_back();
@@ -409,7 +262,10 @@ std::vector<Candidate> derive(int table, int *ngroups) {
     }
     int mn = findmnemonic(name.c_str());
     if (!mn) continue;
-    flags |= flagsof(name);
+    if (r.xflags & ISA_X_BYTE) flags |= OPF_BYTE;
+    if (r.xflags & ISA_X_HALF) flags |= OPF_HALF;
+    if (r.xflags & ISA_X_SIGN) flags |= OPF_SIGN;
+    if (r.xflags & ISA_X_UPDATE) flags |= OPF_UPDATE;
     if (r.flags & ISA_F_LINK) flags |= OPF_UPDATE;
     if (group == GRP_BRANCH && table != T_VLE16 && (r.flags & ISA_F_VLE) && !(r.flags & ISA_F_BOOKE) &&
         name != "b" && name != "bl")
@@ -429,6 +285,7 @@ std::vector<Candidate> derive(int table, int *ngroups) {
     if (g < 0) continue;
     rec.mnemonic = (uint16_t)mn;
     rec.group = (uint8_t)group;
+    rec.op = r.xop;
     // One record per record/overflow variant the facts allow.
     uint32_t rcbit = r.rcbit != 0xFF ? 1u << r.rcbit : 0, oebit = r.oebit != 0xFF ? 1u << r.oebit : 0;
     for (unsigned v = 0; v < 4; v++) {
@@ -440,16 +297,7 @@ std::vector<Candidate> derive(int table, int *ngroups) {
       out.push_back(c);
     }
   }
-  // An alias with the very bits of a plain row would hide it (evsubw, subi).
-  std::vector<Candidate> kept;
-  for (const Candidate &c : out) {
-    bool hides = false;
-    if (c.alias)
-      for (const Candidate &p : out)
-        hides |= !p.alias && p.rec.mask == c.rec.mask && p.rec.match == c.rec.match;
-    if (!hides) kept.push_back(c);
-  }
-  return kept;
+  return out;
 }
 
 // Cuts the records into the 16 lists: the special forms (aliases) first, so
@@ -476,7 +324,7 @@ Built build(void) {
   cut(derive(T_BOOKE, &b.ngroups), 32, b.booke.recs, b.booke.rows, b.booke.head, same);
   cut(derive(T_VLE32, &b.ngroups), 32, b.vle32.recs, b.vle32.rows, b.vle32.head, same);
   cut(derive(T_VLE16, &b.ngroups), 16, b.vle16.recs, b.vle16.rows, b.vle16.head, [](const OpcodeRecord &r) {
-    OpcodeRecord16 h = {r.mnemonic, r.flags, (uint16_t)r.mask, (uint16_t)r.match, {r.kind[0], r.kind[1]}, r.group};
+    OpcodeRecord16 h = {r.mnemonic, r.flags, (uint16_t)r.mask, (uint16_t)r.match, {r.kind[0], r.kind[1]}, r.group, r.op};
     return h;
   });
   buildindex(b.booke.index, b.booke.recs, b.booke.head, 32);

@@ -6,8 +6,12 @@
 #pragma once
 #include <cstdint>
 
+#include "isa.h"
+
+// The mnemonic list, made from the encoding facts at build time: entry 0
+// "????" stands for an unknown instruction, the others in byte order.
 enum { NMNEMONICS = 901 };
-extern const char *const mnemonics[NMNEMONICS];
+inline const char *const *const mnemonics = isa_mnemonics;
 // Index of a mnemonic in the list, or 0 when it is not there.
 int findmnemonic(const char *name);
 
@@ -22,11 +26,13 @@ enum : uint16_t {
   OPF_SIGN = 0x800,    // sign extension
 };
 
-// Execution handler groups.
+// Execution handler groups: the facts' x= groups.
 enum {
-  GRP_NONE, GRP_ADD, GRP_SUB, GRP_LOGICAL, GRP_LOAD, GRP_VLEBIT, GRP_COMPARE, GRP_BRANCH,
-  GRP_SYSTEM, GRP_MOVE, GRP_NEGATE, GRP_EXTEND, GRP_STORE, GRP_MULDIV, GRP_ROTATE,
-  GRP_VLEMULTIPLE, GRP_SPE, NGROUPS
+  GRP_NONE = ISA_G_NONE, GRP_ADD = ISA_G_ADD, GRP_SUB = ISA_G_SUB, GRP_LOGICAL = ISA_G_LOGICAL,
+  GRP_LOAD = ISA_G_LOAD, GRP_VLEBIT = ISA_G_VLEBIT, GRP_COMPARE = ISA_G_COMPARE, GRP_BRANCH = ISA_G_BRANCH,
+  GRP_SYSTEM = ISA_G_SYSTEM, GRP_MOVE = ISA_G_MOVE, GRP_NEGATE = ISA_G_NEGATE, GRP_EXTEND = ISA_G_EXTEND,
+  GRP_STORE = ISA_G_STORE, GRP_MULDIV = ISA_G_MULDIV, GRP_ROTATE = ISA_G_ROTATE,
+  GRP_VLEMULTIPLE = ISA_G_VLEMULTIPLE, GRP_SPE = ISA_G_SPE, NGROUPS = ISA_GROUPS
 };
 
 // Operand kinds (s is the operand's shift from its group's position list).
@@ -74,6 +80,7 @@ struct OpcodeRecord {
   uint32_t match;
   uint8_t kind[5];
   uint8_t group;       // execution handler group
+  uint8_t op;          // operation within the group (IsaOp)
 };
 
 struct OpcodeRecord16 {
@@ -83,6 +90,7 @@ struct OpcodeRecord16 {
   uint16_t match;
   uint8_t kind[2];
   uint8_t group;
+  uint8_t op;
 };
 
 // Operand position lists, indexed by the operand group.

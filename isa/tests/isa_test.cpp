@@ -387,16 +387,28 @@ TEST(IsaGen, FaultyFactsStopTheBuild) {
     std::string message;
   };
   const Case cases[] = {
-      {head + "addi 38000000 FC000000 rD,rA,SI\naddi 38000000 F0000000 rD,rA,XX\n", ":6: unknown operand 'XX'"},
-      {head + "addi 38000001 FC000000 rD,rA,SI\n", ":5: match has bits outside the mask"},
-      {head + "addi 38000000 FC010000 rD,rA,SI\n", ":5: operand 'rA' overlaps fixed bits"},
-      {head + "addi 38000000 FC000000 rD,rD,SI\n", ":5: operand 'rD' overlaps another operand"},
-      {head + "add 7C000214 FC0007FF rD,rA rc=2\n", ":5: record/overflow bit must be a clear mask bit"},
-      {head + "addi 3800000 FC000000 rD,rA,SI\n", ":5: match must have 4 or 8 hex digits"},
+      {head + "addi 38000000 FC000000 rD,rA,SI x=add\naddi 38000000 F0000000 rD,rA,XX\n", ":6: unknown operand 'XX'"},
+      {head + "addi 38000001 FC000000 rD,rA,SI x=add\n", ":5: match has bits outside the mask"},
+      {head + "addi 38000000 FC010000 rD,rA,SI x=add\n", ":5: operand 'rA' overlaps fixed bits"},
+      {head + "addi 38000000 FC000000 rD,rD,SI x=add\n", ":5: operand 'rD' overlaps another operand"},
+      {head + "add 7C000214 FC0007FF rD,rA rc=2 x=add\n", ":5: record/overflow bit must be a clear mask bit"},
+      {head + "addi 3800000 FC000000 rD,rA,SI x=add\n", ":5: match must have 4 or 8 hex digits"},
       {head + "addi 38000000 FC000000 rD,rA,SI bogus\n", ":5: unknown attribute 'bogus'"},
       {"addi 38000000 FC000000 -\n", ":1: row before a group line"},
       {"operand x simm 30:4\n", ":1: field '30:4' leaves the word"},
-      {"group booke\nse_x 0400 FF00 -\n", ":2: a 16-bit row outside a vle group"},
+      {"group booke\nse_x 0400 FF00 - x=add\n", ":2: a 16-bit row outside a vle group"},
+      // Every row is executed or says why not, never both.
+      {head + "addi 38000000 FC000000 rD,rA,SI\n", ":5: row 'addi' has neither x= (decoded) nor nodecode="},
+      {head + "addi 38000000 FC000000 rD,rA,SI x=add nodecode=\"why\"\n", ":5: row 'addi' has both x= and nodecode="},
+      {head + "addi 38000000 FC000000 rD,rA,SI nodecode=\"  \"\n", ":5: 'nodecode' needs a reason"},
+      {head + "addi 38000000 FC000000 rD,rA,SI nodecode=\"no\n", ":5: unterminated quoted text"},
+      {head + "addi 38000000 FC000000 rD,rA,SI x=add:bogus\n", ":5: unknown operation 'bogus'"},
+      {head + "addi 38000000 FC000000 rD,rA,SI x=none\n", ":5: x= needs a group other than none"},
+      {head + "addi 38000000 FC000000 rD,rA,SI x=add nodecode-booke=\"vle only\"\n",
+       ":5: nodecode-booke= is for a decoded row of both Book E and VLE code"},
+      {head + "addi 38000000 FC000000 rD,rA,SI nodecode=\"a reason\" byte\n", ":5: access flags without x="},
+      {head + "addi 38000000 FC000000 rD,rA,SI x=add nolist\naddi 38000000 FC000000 rD,rA,SI x=add\n",
+       ":5: nolist on 'addi', which another row lists"},
       {"# nothing\n", ":1: no rows"},
   };
   testkit::TempDir td;

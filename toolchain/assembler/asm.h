@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "isa.h"
 #include "objfmt.h"
 #include "support.h"
 
@@ -149,8 +150,9 @@ void keyword_add(const char *name, uint16_t flags, DirHandler handler, const voi
 const Keyword *keyword_find(const char *name, size_t len);
 void enter_keywords();      // directives, `vle` and the mnemonics
 extern const size_t directive_count;
-extern const char *const mnemonic_names[];
-extern const size_t mnemonic_count;
+// The mnemonics, made from the encoding facts at build time.
+inline const char *const *const mnemonic_names = isa_asm_mnemonics;
+inline const size_t &mnemonic_count = isa_asm_mnemonic_count;
 void reset_keywords();
 
 // Directive handlers of the modules, entered by the directive table.
