@@ -115,16 +115,45 @@ static void clickbutton(HWND dlg, int id) {
   else SendMessage(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
 }
 
-// Dialog state lives in a property of the dialog; the hook, when there is
-// one, sees each message first and a nonzero answer ends its handling.
-template <class T> static T *stateof(HWND dlg) { return (T *)GetProp(dlg, kStateProp); }
-
+// What a common dialog's procedure is bound to, in a property of the
+// dialog: its state, how it fills its controls, and the program's hook.
 typedef UINT_PTR(CALLBACK *HOOK)(HWND, UINT, WPARAM, LPARAM);
-static bool hooked(HOOK hook, HWND dlg, UINT msg, WPARAM wp, LPARAM lp, INT_PTR &r) {
-  if (!hook || msg == WM_INITDIALOG) return false;
-  r = (INT_PTR)hook(dlg, msg, wp, lp);
-  return r != 0;
+struct Binding {
+  void *state;
+  void (*init)(HWND, void *);
+  HOOK hook;
+  LPARAM request;   // what the hook's WM_INITDIALOG carries
+};
+template <class T> static T *stateof(HWND dlg) {
+  Binding *b = (Binding *)GetProp(dlg, kStateProp);
+  return b ? (T *)b->state : nullptr;
 }
+
+// Every common dialog's procedure starts here: the state is bound at
+// WM_INITDIALOG, and the hook sees each message first (a nonzero answer
+// ends its handling). Answers true when the message is done, with r its
+// result; otherwise state is what handles it.
+static bool prologue(HWND dlg, UINT msg, WPARAM wp, LPARAM lp, INT_PTR &r, void *&state) {
+  r = FALSE;
+  if (msg == WM_INITDIALOG) {
+    Binding *b = (Binding *)lp;
+    SetProp(dlg, kStateProp, b);
+    b->init(dlg, b->state);
+    if (b->hook) b->hook(dlg, WM_INITDIALOG, wp, b->request);
+    r = TRUE;
+    return true;
+  }
+  Binding *b = (Binding *)GetProp(dlg, kStateProp);
+  if (!b) return true;
+  if (b->hook && (r = (INT_PTR)b->hook(dlg, msg, wp, lp)) != 0) return true;
+  if (msg == WM_DESTROY) {
+    RemoveProp(dlg, kStateProp);
+    return true;
+  }
+  state = b->state;
+  return false;
+}
+template <class T, void (*Init)(HWND, T &)> static void initas(HWND dlg, void *state) { Init(dlg, *(T *)state); }
 
 #define DLGSTYLE (DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE)
 
@@ -282,22 +311,10 @@ static void fileok(HWND dlg, FileDlg &s) {
 }
 
 static INT_PTR CALLBACK fileproc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_INITDIALOG) {
-    FileDlg *s = (FileDlg *)lp;
-    SetProp(dlg, kStateProp, s);
-    fileinit(dlg, *s);
-    if ((s->ofn->Flags & OFN_ENABLEHOOK) && s->ofn->lpfnHook)
-      s->ofn->lpfnHook(dlg, WM_INITDIALOG, wp, (LPARAM)s->ofn);
-    return TRUE;
-  }
-  FileDlg *s = stateof<FileDlg>(dlg);
-  if (!s) return FALSE;
   INT_PTR r;
-  if (hooked((s->ofn->Flags & OFN_ENABLEHOOK) ? s->ofn->lpfnHook : nullptr, dlg, msg, wp, lp, r)) return r;
-  if (msg == WM_DESTROY) {
-    RemoveProp(dlg, kStateProp);
-    return FALSE;
-  }
+  void *state;
+  if (prologue(dlg, msg, wp, lp, r, state)) return r;
+  FileDlg *s = (FileDlg *)state;
   if (msg != WM_COMMAND) return FALSE;
   int id = LOWORD(wp), code = HIWORD(wp);
   if (id == IDOK && code == BN_CLICKED) fileok(dlg, *s);
@@ -368,7 +385,8 @@ static BOOL filedialog(LPOPENFILENAME o, bool save) {
     s.folder = joinpath(here, dirname_(initial));
   else
     s.folder = joinpath(here, ".");
-  INT_PTR r = runmodal(custom ? o->hInstance : nullptr, t, o->hwndOwner, fileproc, (LPARAM)&s,
+  Binding b{&s, initas<FileDlg, fileinit>, (o->Flags & OFN_ENABLEHOOK) ? o->lpfnHook : nullptr, (LPARAM)o};
+  INT_PTR r = runmodal(custom ? o->hInstance : nullptr, t, o->hwndOwner, fileproc, (LPARAM)&b,
                        custom ? o->lpTemplateName : nullptr, SK_FILE);
   if (r == -1) return lasterr = CDERR_DIALOGFAILURE, FALSE;
   lasterr = s.error;
@@ -450,26 +468,18 @@ static LRESULT CALLBACK colorboxproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return CallWindowProc(staticproc, h, msg, wp, lp);
 }
 
+static void colorinit(HWND dlg, ColorDlg &s) {
+  for (int id : {COLOR_BOX1, COLOR_CUSTOM1})
+    if (HWND b = GetDlgItem(dlg, id)) staticproc = (WNDPROC)SetWindowLongPtr(b, GWLP_WNDPROC, (LONG_PTR)colorboxproc);
+  if (HWND mix = GetDlgItem(dlg, COLOR_MIX)) EnableWindow(mix, !(s.cc->Flags & (CC_FULLOPEN | CC_PREVENTFULLOPEN)));
+  colorshow(dlg, s);
+}
+
 static INT_PTR CALLBACK colorproc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_INITDIALOG) {
-    ColorDlg *s = (ColorDlg *)lp;
-    SetProp(dlg, kStateProp, s);
-    for (int id : {COLOR_BOX1, COLOR_CUSTOM1})
-      if (HWND b = GetDlgItem(dlg, id)) staticproc = (WNDPROC)SetWindowLongPtr(b, GWLP_WNDPROC, (LONG_PTR)colorboxproc);
-    if (HWND mix = GetDlgItem(dlg, COLOR_MIX))
-      EnableWindow(mix, !(s->cc->Flags & (CC_FULLOPEN | CC_PREVENTFULLOPEN)));
-    colorshow(dlg, *s);
-    if ((s->cc->Flags & CC_ENABLEHOOK) && s->cc->lpfnHook) s->cc->lpfnHook(dlg, WM_INITDIALOG, wp, (LPARAM)s->cc);
-    return TRUE;
-  }
-  ColorDlg *s = stateof<ColorDlg>(dlg);
-  if (!s) return FALSE;
   INT_PTR r;
-  if (hooked((s->cc->Flags & CC_ENABLEHOOK) ? s->cc->lpfnHook : nullptr, dlg, msg, wp, lp, r)) return r;
-  if (msg == WM_DESTROY) {
-    RemoveProp(dlg, kStateProp);
-    return FALSE;
-  }
+  void *state;
+  if (prologue(dlg, msg, wp, lp, r, state)) return r;
+  ColorDlg *s = (ColorDlg *)state;
   if (msg != WM_COMMAND) return FALSE;
   int id = LOWORD(wp), code = HIWORD(wp);
   if ((id == COLOR_RED || id == COLOR_GREEN || id == COLOR_BLUE) && code == EN_CHANGE) {
@@ -491,9 +501,6 @@ static INT_PTR CALLBACK colorproc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 // ------------------------------------------------------------------- print
-struct PrintDlgState {
-  PRINTDLG *pd;
-};
 
 static const DLGITEMTEMPLATE kPrintItems[] = {
     {"STATIC", "&Name:", -1, 6, 8, 30, 10, SS_LEFT | WS_VISIBLE, 0},
@@ -515,7 +522,8 @@ static const DLGITEMTEMPLATE kPrintItems[] = {
 static const DLGTEMPLATE kPrintDialog = {DLGSTYLE, 0, 20, 20, 262, 94, "Print", nullptr, nullptr, "MS Sans Serif", 8,
                                          (int)(sizeof kPrintItems / sizeof kPrintItems[0]), kPrintItems};
 
-static void printinit(HWND dlg, PRINTDLG *pd) {
+static void printinit(HWND dlg, PRINTDLG &p) {
+  PRINTDLG *pd = &p;
   SendDlgItemMessage(dlg, cmb4, CB_ADDSTRING, 0, (LPARAM) "PDF file");
   SendDlgItemMessage(dlg, cmb4, CB_SETCURSEL, 0, 0);
   if (HWND f = GetDlgItem(dlg, chx1)) {
@@ -560,24 +568,12 @@ static void printok(HWND dlg, PRINTDLG *pd) {
 }
 
 static INT_PTR CALLBACK printproc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_INITDIALOG) {
-    PrintDlgState *s = (PrintDlgState *)lp;
-    SetProp(dlg, kStateProp, s);
-    printinit(dlg, s->pd);
-    if ((s->pd->Flags & PD_ENABLEPRINTHOOK) && s->pd->lpfnPrintHook)
-      s->pd->lpfnPrintHook(dlg, WM_INITDIALOG, wp, (LPARAM)s->pd);
-    return TRUE;
-  }
-  PrintDlgState *s = stateof<PrintDlgState>(dlg);
-  if (!s) return FALSE;
   INT_PTR r;
-  if (hooked((s->pd->Flags & PD_ENABLEPRINTHOOK) ? s->pd->lpfnPrintHook : nullptr, dlg, msg, wp, lp, r)) return r;
-  if (msg == WM_DESTROY) {
-    RemoveProp(dlg, kStateProp);
-    return FALSE;
-  }
+  void *state;
+  if (prologue(dlg, msg, wp, lp, r, state)) return r;
+  PRINTDLG *pd = (PRINTDLG *)state;
   if (msg != WM_COMMAND || HIWORD(wp) != BN_CLICKED) return FALSE;
-  if (LOWORD(wp) == IDOK) printok(dlg, s->pd);
+  if (LOWORD(wp) == IDOK) printok(dlg, pd);
   else if (LOWORD(wp) == IDCANCEL) EndDialog(dlg, IDCANCEL);
   else return FALSE;
   return TRUE;
@@ -654,23 +650,20 @@ static void browseok(HWND dlg, BrowseDlg &s) {
   EndDialog(dlg, IDOK);
 }
 
+static void browseinit(HWND dlg, BrowseDlg &s) {
+  SetDlgItemText(dlg, IDC_BFTITLE, s.bi->lpszTitle ? s.bi->lpszTitle : "");
+  if (s.bi->ulFlags & BIF_EDITBOX) ShowWindow(GetDlgItem(dlg, IDC_BFEDIT), SW_SHOW);
+  browserefill(dlg, s);
+  SetDlgItemText(dlg, IDC_BFSTATUS, s.folder.c_str());
+  PostMessage(dlg, kBrowseInit, 0, 0);
+}
+
 static INT_PTR CALLBACK browseproc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_INITDIALOG) {
-    BrowseDlg *s = (BrowseDlg *)lp;
-    SetProp(dlg, kStateProp, s);
-    SetDlgItemText(dlg, IDC_BFTITLE, s->bi->lpszTitle ? s->bi->lpszTitle : "");
-    if (s->bi->ulFlags & BIF_EDITBOX) ShowWindow(GetDlgItem(dlg, IDC_BFEDIT), SW_SHOW);
-    browserefill(dlg, *s);
-    SetDlgItemText(dlg, IDC_BFSTATUS, s->folder.c_str());
-    PostMessage(dlg, kBrowseInit, 0, 0);
-    return TRUE;
-  }
-  BrowseDlg *s = stateof<BrowseDlg>(dlg);
-  if (!s) return FALSE;
+  INT_PTR r;
+  void *state;
+  if (prologue(dlg, msg, wp, lp, r, state)) return r;
+  BrowseDlg *s = (BrowseDlg *)state;
   switch (msg) {
-  case WM_DESTROY:
-    RemoveProp(dlg, kStateProp);
-    return FALSE;
   case kBrowseInit:
     browsecall(*s, dlg, BFFM_INITIALIZED, 0);
     return TRUE;
@@ -760,7 +753,8 @@ BOOL ChooseColor(LPCHOOSECOLOR cc) {
   ColorDlg s;
   s.cc = cc;
   s.cur = (cc->Flags & CC_RGBINIT) ? (cc->rgbResult & 0xFFFFFF) : 0;
-  INT_PTR r = runmodal(custom ? (HINSTANCE)cc->hInstance : nullptr, t, cc->hwndOwner, colorproc, (LPARAM)&s,
+  Binding b{&s, initas<ColorDlg, colorinit>, (cc->Flags & CC_ENABLEHOOK) ? cc->lpfnHook : nullptr, (LPARAM)cc};
+  INT_PTR r = runmodal(custom ? (HINSTANCE)cc->hInstance : nullptr, t, cc->hwndOwner, colorproc, (LPARAM)&b,
                        custom ? cc->lpTemplateName : nullptr, SK_COLOR);
   if (r == -1) return lasterr = CDERR_DIALOGFAILURE, FALSE;
   return r == IDOK;
@@ -777,8 +771,9 @@ BOOL PrintDlg(LPPRINTDLG pd) {
     bool custom = pd->Flags & PD_ENABLEPRINTTEMPLATE;
     const DLGTEMPLATE *t = customtemplate(custom, pd->hInstance, pd->lpPrintTemplateName, &kPrintDialog);
     if (!t) return FALSE;
-    PrintDlgState s{pd};
-    INT_PTR r = runmodal(custom ? pd->hInstance : nullptr, t, pd->hwndOwner, printproc, (LPARAM)&s,
+    Binding b{pd, initas<PRINTDLG, printinit>, (pd->Flags & PD_ENABLEPRINTHOOK) ? pd->lpfnPrintHook : nullptr,
+              (LPARAM)pd};
+    INT_PTR r = runmodal(custom ? pd->hInstance : nullptr, t, pd->hwndOwner, printproc, (LPARAM)&b,
                          custom ? pd->lpPrintTemplateName : nullptr, SK_PRINT);
     if (r == -1) return lasterr = CDERR_DIALOGFAILURE, FALSE;
     if (r != IDOK) return FALSE;
@@ -793,7 +788,8 @@ LPITEMIDLIST SHBrowseForFolder(LPBROWSEINFO bi) {
   s.bi = bi;
   s.folder = cwd();
   s.selection = s.folder;
-  INT_PTR r = runmodal(nullptr, &kBrowseDialog, bi->hwndOwner, browseproc, (LPARAM)&s, nullptr, SK_FOLDER);
+  Binding b{&s, initas<BrowseDlg, browseinit>, nullptr, 0};
+  INT_PTR r = runmodal(nullptr, &kBrowseDialog, bi->hwndOwner, browseproc, (LPARAM)&b, nullptr, SK_FOLDER);
   if (r != IDOK) return nullptr;
   copyout(bi->pszDisplayName, MAX_PATH, basename_(s.answer).empty() ? s.answer : basename_(s.answer));
   return makeidlist(s.answer);

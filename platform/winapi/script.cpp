@@ -595,28 +595,26 @@ void scriptcreated(WndRec *w) {
   st.mainwnd = w->h;
 }
 
-void scriptdestroying(HWND h) {
-  bool snap;
+// TQ_SNAPSHOT's one snapshot, while the main window h still exists.
+static void snaponce(HWND h) {
   {
     std::lock_guard<std::recursive_mutex> g(mx);
-    if (h != st.mainwnd || !h) return;
-    snap = !st.snapped;
+    if (!h || h != st.mainwnd || !wndl(h) || st.snapped) return;
     st.snapped = true;
   }
   const char *dir = getenv("TQ_SNAPSHOT");
-  if (snap && dir && *dir) writesnapshot(dir);
+  if (dir && *dir) writesnapshot(dir);
 }
+
+void scriptdestroying(HWND h) { snaponce(h); }
 
 void snapshotexit() {
   HWND m;
   {
     std::lock_guard<std::recursive_mutex> g(mx);
-    if (st.snapped) return;
-    st.snapped = true;
     m = st.mainwnd;
   }
-  const char *dir = getenv("TQ_SNAPSHOT");
-  if (m && IsWindow(m) && dir && *dir) writesnapshot(dir);
+  snaponce(m);
 }
 
 bool scriptbox(const std::string &, int &answer) {
