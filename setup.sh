@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(g++ clang cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev
-          binutils-powerpc-linux-gnu gcc-powerpc-linux-gnu qemu-user poppler-utils)
+          binutils-powerpc-linux-gnu gcc-powerpc-linux-gnu qemu-user poppler-utils
+          libfreetype-dev libpng-dev fonts-liberation2 fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

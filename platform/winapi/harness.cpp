@@ -27,6 +27,7 @@ void Reset() {
   resetresources();
   resetmessages();
   resetfiles();
+  resetgdi();
   resetclipboard();
   resetscript();
   resetprinting();

@@ -112,4 +112,32 @@ std::vector<PrintedDoc> PrintedDocuments();
 void FailRegisterClass(const std::string &cls, int count = 1);
 void FailCreateWindow(const std::string &cls, int count = 1);
 
+// ------------------------------------------------------------- drawing
+// What text calls drew, as the text layer recorded it.
+struct Run {
+  int x, y;
+  COLORREF fg, bg;
+  bool transparent;
+  std::string text;   // CP1252
+};
+struct Row {
+  int y;
+  std::string text;
+};
+std::vector<Run> Runs(HWND h);            // h's own client surface, client pixels, by y then x
+std::vector<Row> Rows(HWND h);            // those runs as rows, top to bottom
+// A client point, composed with h's visible descendants; CLR_INVALID outside.
+COLORREF Pixel(HWND h, int x, int y);
+bool WritePng(HWND h, const std::string &path);
+bool ReadPng(const std::string &path, int *w, int *h, std::vector<DWORD> *pixels);   // 0x00RRGGBB, row by row
+int PaintCount(HWND h);                   // BeginPaint calls for h since its creation
+size_t GdiObjectCount();                  // live objects the program made (stock objects not counted)
+struct FontFamily {
+  std::string face;
+  bool truetype;
+  BYTE pitchAndFamily;
+};
+// What EnumFontFamilies lists; empty restores the fixed list.
+void SetFontFamilies(const std::vector<FontFamily> &families);
+
 }  // namespace harness

@@ -228,6 +228,13 @@ void resetresources();
 void dropmoduleresources(HINSTANCE inst);
 HINSTANCE mainmodule();
 HCURSOR stockcursor(UINT id);
+HICON stockicon(UINT id);
+struct IconImage {
+  int cx, cy;
+  std::vector<DWORD> argb;   // 0xAARRGGBB, row by row
+};
+bool findiconres(HINSTANCE inst, LPCSTR name, std::vector<IconImage> *images);
+bool findbitmapres(HINSTANCE inst, LPCSTR name, int *cx, int *cy, std::vector<DWORD> *pixels);
 
 // -------------------------------------------------------------- dialogs
 WNDPROC dialogproc();
@@ -264,6 +271,36 @@ struct Script {
 extern Script script;
 bool takefailure(std::vector<Script::Fail> &list, const char *cls);
 extern bool endmenu;
+
+// ------------------------------------------------------------ drawing
+// The text layer read back as runs and rows (the harness and the snapshot
+// writer use these), PNG output and the hooks the window code calls.
+struct TextRun {
+  int x, y;
+  COLORREF fg, bg;
+  bool transparent;
+  std::string text;   // CP1252
+  int width, avgw;    // pixels covered; the font's average character width
+};
+struct TextRow { int y; std::string text; };
+std::vector<TextRun> textruns(HWND h);                       // h's client pixels, by y then x
+std::vector<TextRow> textrows(const std::vector<TextRun> &runs);
+std::string textescape(const std::string &cp1252);           // UTF-8; \r \n \t \\ \xHH
+std::string textlines(HWND h);                               // "row" lines, then "run" lines
+bool writewindowpng(HWND h, const std::string &path);        // via a temporary name beside path
+bool writebitmappng(HBITMAP b, const std::string &path);
+bool writescreenpng(const std::string &path);                // the composed virtual screen
+bool readpng(const std::string &path, int *w, int *h, std::vector<DWORD> *pixels);
+COLORREF composedpixel(HWND h, int x, int y);                // client point; CLR_INVALID outside
+std::string fontfile(HFONT f);                               // the file a font draws with; empty: none
+bool fontfilesfound();                                       // some font file is usable
+void setfontfamilies(const std::vector<std::string> &faces, const std::vector<bool> &truetype,
+                     const std::vector<BYTE> &pitch);        // empty: the fixed list
+bool erasebackground(HWND h, HDC dc);                        // DefWindowProc's WM_ERASEBKGND
+void gdiwindowgone(HWND h);
+int paintcount(HWND h);
+size_t gdiobjectcount();
+void resetgdi();
 
 std::string settingsdir();   // where bare profile names live
 void resetfiles();
@@ -307,25 +344,11 @@ void inputchar(int ch);
 void inputclick(HWND h, int x, int y, int button, bool dbl, WPARAM keys);
 
 // -------------------------------------------------------------- printing
-// The printer DC has no pixels: drawing on it is recorded per page, and the
-// GDI entry points hand it here.
-enum PrintFamily { PF_COURIER, PF_TIMES, PF_HELVETICA };
-struct PrintFont {
-  int family = PF_COURIER;
-  bool bold = false, italic = false;
-  int em = 42;       // em size in printer pixels
-  int ascent = 35;   // tmAscent
-};
-bool isprinterdc(HDC dc);
-int printercaps(HDC dc, int index);
-// A text run at its cell's top-left; avgwidth is the font's tmAveCharWidth,
-// width the run's advance.
-void printertext(HDC dc, int x, int y, const std::string &text, const PrintFont &f, COLORREF fg, int avgwidth,
-                 int width);
-void printerline(HDC dc, int x1, int y1, int x2, int y2, COLORREF color, int width);
+// The printer DC has no pixels: drawing on it is recorded per page (the
+// GDI entry points hand it to print.cpp) and written as PDF at EndDoc.
+int printercaps(HDC dc, int index);   // GetDeviceCaps of a printer DC
 enum { PR_RECT, PR_ELLIPSE };
-void printershape(HDC dc, int kind, RECT r, bool outline, COLORREF pen, int penwidth, bool fill, COLORREF brush);
-bool printerdelete(HDC dc);
+void printerdelete(HDC dc);           // DeleteDC: an open document is dropped
 struct PrintedRecord {
   std::string name, output;
   bool aborted = false;

@@ -1,7 +1,7 @@
 // The one printer, "PDF file": a device context of 300 pixels per inch
 // that records text, lines and shapes per page, and writes each document
 // as a PDF file at EndDoc.
-#include "internal.h"
+#include "gdi.h"
 
 #include <cerrno>
 #include <cmath>
@@ -16,6 +16,14 @@ namespace wa {
 namespace {
 
 const int kDpi = 300, kOffset = 150;
+
+enum PrintFamily { PF_COURIER, PF_TIMES, PF_HELVETICA };   // as faceclass() orders them
+struct PrintFont {
+  int family = PF_COURIER;
+  bool bold = false, italic = false;
+  int em = 42;       // em size in printer pixels
+  int ascent = 35;   // tmAscent
+};
 
 struct Item {
   enum Kind { TEXT, LINE, RECT, ELLIPSE } kind = TEXT;
@@ -368,11 +376,6 @@ void dropdoc(PrinterDC &p) {
 
 }  // namespace
 
-bool isprinterdc(HDC dc) {
-  std::lock_guard<std::recursive_mutex> g(mx);
-  return printer(dc) != nullptr;
-}
-
 int printercaps(HDC dc, int index) {
   std::lock_guard<std::recursive_mutex> g(mx);
   PrinterDC *p = printer(dc);
@@ -397,41 +400,78 @@ int printercaps(HDC dc, int index) {
   return 0;
 }
 
-void printertext(HDC dc, int x, int y, const std::string &text, const PrintFont &f, COLORREF fg, int avgwidth,
-                 int width) {
-  Item it = shape(Item::TEXT, x, y, x + width, y);
-  it.text = text;
-  it.font = f;
-  it.avgwidth = avgwidth;
-  it.width = width;
-  it.pen = fg;
-  additem(dc, std::move(it));
+// The pen and brush a printer DC draws with, as the page takes them.
+static void penof(const DCRec *d, Item &it) {
+  GdiObj *o = gdiobj(d->st.pen, OBJ_PEN);
+  it.outline = o && o->pen.style != PS_NULL;
+  if (it.outline) {
+    it.pen = o->pen.color;
+    it.penwidth = std::max(1, o->pen.width);
+  }
+}
+static void brushof(const BrushRec *b, Item &it) {
+  it.fill = b && b->style != BS_NULL;
+  if (it.fill) it.brush = b->syscolor >= 0 ? GetSysColor(b->syscolor) : b->color;
 }
 
-void printerline(HDC dc, int x1, int y1, int x2, int y2, COLORREF color, int width) {
-  Item it = shape(Item::LINE, x1, y1, x2, y2);
-  it.pen = color;
-  it.penwidth = width;
+bool printtext(HDC dc, FontRec &f, int x, int y, const unsigned char *s, int n, long long width) {
+  if (!isprinter(dc) || n <= 0) return isprinter(dc);
+  Item it = shape(Item::TEXT, x, y, (int)(x + width), y);
+  it.text.assign((const char *)s, n);
+  it.font.family = faceclass(f.lf);
+  it.font.bold = f.lf.lfWeight >= 600;
+  it.font.italic = f.lf.lfItalic != 0;
+  it.font.em = f.s;
+  it.font.ascent = f.tm.tmAscent;
+  it.avgwidth = f.tm.tmAveCharWidth;
+  it.width = (int)width;
+  it.pen = dcrec(dc)->st.textcolor;
   additem(dc, std::move(it));
+  return true;
 }
 
-void printershape(HDC dc, int kind, RECT r, bool outline, COLORREF pen, int penwidth, bool fill, COLORREF brush) {
-  Item it = shape(kind == PR_ELLIPSE ? Item::ELLIPSE : Item::RECT, r.left, r.top, r.right, r.bottom);
-  it.outline = outline;
-  it.pen = pen;
-  it.penwidth = penwidth;
-  it.fill = fill;
-  it.brush = brush;
-  additem(dc, std::move(it));
+bool printline(HDC dc, int x1, int y1, int x2, int y2) {
+  DCRec *d = dcrec(dc);
+  if (!d || !d->printer) return false;
+  Item it = shape(Item::LINE, lx(d, x1), ly(d, y1), lx(d, x2), ly(d, y2));
+  penof(d, it);
+  if (it.outline) additem(dc, std::move(it));
+  return true;
 }
 
-bool printerdelete(HDC dc) {
+bool printshape(HDC dc, int kind, int l, int t, int r, int b) {
+  DCRec *d = dcrec(dc);
+  if (!d || !d->printer) return false;
+  Item it = shape(kind == PR_ELLIPSE ? Item::ELLIPSE : Item::RECT, lx(d, std::min(l, r)), ly(d, std::min(t, b)),
+                  lx(d, std::max(l, r)), ly(d, std::max(t, b)));
+  penof(d, it);
+  GdiObj *o = gdiobj(d->st.brush, OBJ_BRUSH);
+  brushof(o ? &o->brush : nullptr, it);
+  additem(dc, std::move(it));
+  return true;
+}
+
+bool printfill(HDC dc, RECT r, const BrushRec *b, bool frame) {
+  DCRec *d = dcrec(dc);
+  if (!d || !d->printer) return false;
+  Item it = shape(Item::RECT, lx(d, r.left), ly(d, r.top), lx(d, r.right), ly(d, r.bottom));
+  brushof(b, it);
+  if (frame) {
+    // A frame is the brush's colour one pixel wide.
+    it.outline = it.fill;
+    it.pen = it.brush;
+    it.fill = false;
+  }
+  additem(dc, std::move(it));
+  return true;
+}
+
+void printerdelete(HDC dc) {
   std::lock_guard<std::recursive_mutex> g(mx);
   PrinterDC *p = printer(dc);
-  if (!p) return false;
+  if (!p) return;
   if (p->indoc) dropdoc(*p);
   printers.erase((uintptr_t)dc);
-  return true;
 }
 
 std::vector<PrintedRecord> printedrecords() {
@@ -449,13 +489,32 @@ void resetprinting() {
 
 using namespace wa;
 
+// The printer's own font, Courier 10 points: kept like a stock object, as
+// no program deletes what it did not make.
+static HFONT printerfont() {
+  static HFONT font;
+  if (!font || !gdiobj(font, OBJ_FONT)) {
+    LOGFONT lf{};
+    lf.lfHeight = -42;
+    lf.lfWeight = FW_NORMAL;
+    lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+    strcpy(lf.lfFaceName, "Courier");
+    GdiObj o;
+    o.type = OBJ_FONT;
+    o.stock = true;
+    o.font = makefont(lf);
+    font = (HFONT)newgdiobj(std::move(o));
+  }
+  return font;
+}
+
 HDC CreateDC(LPCSTR, LPCSTR device, LPCSTR, const void *) {
   if (!device || strcasecmp(device, "PDF file") != 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   std::lock_guard<std::recursive_mutex> g(mx);
-  HDC dc = (HDC)newid();
+  HDC dc = newprinterdc(printerfont());
   printers[(uintptr_t)dc].letter = letterpaper();
   return dc;
 }

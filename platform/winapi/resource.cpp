@@ -16,8 +16,7 @@ struct DialogRes {
   std::vector<DLGITEMTEMPLATE> items;
 };
 struct IconRec {
-  int cx = 32, cy = 32;
-  UINT stock = 0;
+  std::vector<IconImage> images;   // one per size
 };
 struct BitmapRec {
   int cx = 0, cy = 0;
@@ -39,8 +38,6 @@ struct ModuleRes {
 static std::map<HINSTANCE, ModuleRes> res;
 static std::list<std::string> texts;   // owned copies of registered texts; stable addresses
 static std::unordered_map<uintptr_t, std::vector<ACCEL>> acceltables;
-static std::unordered_map<uintptr_t, IconRec> icons;   // loaded icons and cursors
-static std::unordered_map<uintptr_t, BitmapRec> bitmaps;
 static std::unordered_map<uintptr_t, const DataRes *> found;   // HRSRC handles
 
 static HINSTANCE key(HINSTANCE i) { return i ? i : mainmodule(); }
@@ -70,14 +67,11 @@ const DLGTEMPLATE *finddialogres(HINSTANCE inst, LPCSTR name) {
 // Stock cursors and icons have fixed handles derived from their ids, so
 // that tests and callers can compare them.
 HCURSOR stockcursor(UINT id) { return (HCURSOR)(uintptr_t)(0x100000 + id * 4); }
-static HICON stockicon(UINT id) { return (HICON)(uintptr_t)(0x200000 + id * 4); }
 
 void resetresources() {
   std::lock_guard<std::recursive_mutex> g(mx);
   res.clear();
   acceltables.clear();
-  icons.clear();
-  bitmaps.clear();
   found.clear();
 }
 void dropmoduleresources(HINSTANCE inst) {
@@ -144,10 +138,15 @@ BOOL RegisterAcceleratorResource(HINSTANCE inst, LPCSTR name, const ACCEL *table
   return TRUE;
 }
 
-BOOL RegisterIconResource(HINSTANCE inst, LPCSTR name, int cx, int cy) {
-  if (!name || cx <= 0 || cy <= 0) return FALSE;
+BOOL RegisterIconResource(HINSTANCE inst, LPCSTR name, int cx, int cy, const DWORD *pixels) {
+  if (!name || cx <= 0 || cy <= 0 || cx > 1024 || cy > 1024) return FALSE;
   std::lock_guard<std::recursive_mutex> g(mx);
-  res[key(inst)].icons[resname(name)] = IconRec{cx, cy, 0};
+  IconImage img{cx, cy, pixels ? std::vector<DWORD>(pixels, pixels + (size_t)cx * cy) : std::vector<DWORD>((size_t)cx * cy, 0)};
+  auto &images = res[key(inst)].icons[resname(name)].images;
+  // Registering a size again replaces that size; another size is added.
+  auto same = std::find_if(images.begin(), images.end(), [&](const IconImage &i) { return i.cx == cx && i.cy == cy; });
+  if (same != images.end()) *same = std::move(img);
+  else images.push_back(std::move(img));
   return TRUE;
 }
 
@@ -197,58 +196,31 @@ int LoadString(HINSTANCE inst, UINT id, LPSTR buf, int size) {
   return n;
 }
 
-static HICON loadicon(HINSTANCE inst, LPCSTR name, int kind) {
-  if (!inst && IS_INTRESOURCE(name)) {
-    UINT id = (UINT)(uintptr_t)name;
-    if (id >= 32512 && id <= 32651) return kind ? (HICON)stockcursor(id) : stockicon(id);
-  }
-  if (!name) return nullptr;
+namespace wa {
+bool findiconres(HINSTANCE inst, LPCSTR name, std::vector<IconImage> *images) {
+  if (!name) return false;
   std::lock_guard<std::recursive_mutex> g(mx);
   auto m = res.find(key(inst));
-  if (m == res.end()) return nullptr;
+  if (m == res.end()) return false;
   auto it = m->second.icons.find(resname(name));
-  if (it == m->second.icons.end()) {
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
-  }
-  HICON h = (HICON)newid();
-  icons[(uintptr_t)h] = it->second;
-  return h;
+  if (it == m->second.icons.end()) return false;
+  *images = it->second.images;
+  return true;
 }
-HICON LoadIcon(HINSTANCE inst, LPCSTR name) { return loadicon(inst, name, 0); }
-HCURSOR LoadCursor(HINSTANCE inst, LPCSTR name) { return (HCURSOR)loadicon(inst, name, 1); }
-BOOL DestroyIcon(HICON h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
-  return icons.erase((uintptr_t)h) > 0;
-}
-BOOL DestroyCursor(HCURSOR h) { return DestroyIcon(h); }
-
-HBITMAP LoadBitmap(HINSTANCE inst, LPCSTR name) {
-  if (!name) return nullptr;
+bool findbitmapres(HINSTANCE inst, LPCSTR name, int *cx, int *cy, std::vector<DWORD> *pixels) {
+  if (!name) return false;
   std::lock_guard<std::recursive_mutex> g(mx);
   auto m = res.find(key(inst));
-  if (m == res.end()) return nullptr;
+  if (m == res.end()) return false;
   auto it = m->second.bitmaps.find(resname(name));
-  if (it == m->second.bitmaps.end()) {
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
-  }
-  HBITMAP h = (HBITMAP)newid();
-  bitmaps[(uintptr_t)h] = it->second;
-  return h;
+  if (it == m->second.bitmaps.end()) return false;
+  *cx = it->second.cx;
+  *cy = it->second.cy;
+  *pixels = it->second.pixels;
+  return true;
 }
-BOOL GetBitmapSize(HBITMAP b, SIZE *size) {
-  std::lock_guard<std::recursive_mutex> g(mx);
-  auto it = bitmaps.find((uintptr_t)b);
-  if (it == bitmaps.end() || !size) return FALSE;
-  *size = SIZE{it->second.cx, it->second.cy};
-  return TRUE;
-}
-const DWORD *GetBitmapPixels(HBITMAP b) {
-  std::lock_guard<std::recursive_mutex> g(mx);
-  auto it = bitmaps.find((uintptr_t)b);
-  return it == bitmaps.end() ? nullptr : it->second.pixels.data();
-}
+HICON stockicon(UINT id) { return (HICON)(uintptr_t)(0x200000 + id * 4); }
+}  // namespace wa
 
 HACCEL CreateAcceleratorTable(const ACCEL *table, int count) {
   if (!table || count <= 0) return nullptr;

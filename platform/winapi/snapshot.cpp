@@ -10,37 +10,6 @@
 
 namespace wa {
 
-// A CP1252 text as UTF-8 with the escapes of the text layer's output.
-static void puttext(std::string &out, const std::string &s) {
-  static const unsigned short hi[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-  for (unsigned char c : s) {
-    unsigned cp = c;
-    if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\\') out += "\\\\";
-    else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0 && !hi[c - 0x80])) {
-      char buf[8];
-      snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      if (c >= 0x80 && c < 0xA0) cp = hi[c - 0x80];
-      if (cp < 0x80) out += (char)cp;
-      else if (cp < 0x800) {
-        out += (char)(0xC0 | (cp >> 6));
-        out += (char)(0x80 | (cp & 0x3F));
-      } else {
-        out += (char)(0xE0 | (cp >> 12));
-        out += (char)(0x80 | ((cp >> 6) & 0x3F));
-        out += (char)(0x80 | (cp & 0x3F));
-      }
-    }
-  }
-}
-
 static std::string filename(const std::string &cls) {
   std::string out = cls;
   for (char &c : out)
@@ -75,7 +44,7 @@ static void menulines(std::string &out, HMENU m, const std::string &path) {
     flag(it.type & MF_RIGHTJUSTIFY, "rightjustify");
     out += "menu " + p + " " + ((it.type & MF_POPUP) ? std::string("-1") : std::to_string(it.id)) + " " +
            (flags.empty() ? "-" : flags) + " ";
-    puttext(out, it.text);
+    out += textescape(it.text);
     out += '\n';
     if ((it.type & MF_POPUP) && it.sub) menulines(out, it.sub, p);
   }
@@ -91,7 +60,7 @@ static void itemlines(std::string &out, HWND h) {
   }
   for (size_t i = 0; i < texts.size(); i++) {
     out += "item " + std::to_string(i) + " ";
-    puttext(out, texts[i]);
+    out += textescape(texts[i]);
     out += '\n';
   }
 }
@@ -105,9 +74,10 @@ static std::string windowtext(HWND h) {
   RECT r{};
   GetWindowRect(h, &r);
   std::string out = "class " + cls + "\ntitle ";
-  puttext(out, title);
+  out += textescape(title);
   out += "\nrect " + std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
          std::to_string(r.bottom) + "\n";
+  out += textlines(h);
   HMENU bar = (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD) ? nullptr : GetMenu(h);
   if (bar) menulines(out, bar, "");
   itemlines(out, h);
@@ -160,6 +130,10 @@ bool writesnapshot(const std::string &dir) {
     if (IsWindowVisible(h)) UpdateWindow(h);
   std::string why;
   bool ok = makedirs(dir, why);
+  if (ok && !writescreenpng(dir + "/screen.png")) {
+    ok = false;
+    why = std::string("screen.png: ") + strerror(errno ? errno : EIO);
+  }
   std::map<std::string, int> counts;
   for (HWND h : all) {
     if (!ok) break;

@@ -1517,7 +1517,9 @@ BOOL RegisterMenuResource(HINSTANCE inst, LPCSTR name, const MENUITEMDEF *items)
 BOOL RegisterDialogResource(HINSTANCE inst, LPCSTR name, const DLGTEMPLATE *tmpl);
 BOOL RegisterStringResources(HINSTANCE inst, const STRINGDEF *strings, int count);
 BOOL RegisterAcceleratorResource(HINSTANCE inst, LPCSTR name, const ACCEL *table, int count);
-BOOL RegisterIconResource(HINSTANCE inst, LPCSTR name, int cx, int cy);
+// Icon pixels are 0xAARRGGBB, row by row (alpha 0 transparent); without them
+// the icon is transparent. A name registered again with another size adds it.
+BOOL RegisterIconResource(HINSTANCE inst, LPCSTR name, int cx, int cy, const DWORD *pixels = nullptr);
 // Pixels are 0x00RRGGBB, row by row from the top.
 BOOL RegisterBitmapResource(HINSTANCE inst, LPCSTR name, int cx, int cy, const DWORD *pixels);
 BOOL RegisterDataResource(HINSTANCE inst, LPCSTR name, LPCSTR type, const void *data, DWORD size);
@@ -1658,6 +1660,412 @@ BOOL WinHelp(HWND hwnd, LPCSTR file, UINT cmd, ULONG_PTR data);
 LONG RegOpenKeyEx(HKEY key, LPCSTR sub, DWORD options, REGSAM sam, PHKEY out);
 LONG RegQueryValueEx(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
 LONG RegCloseKey(HKEY key);
+
+// ================================================================== GDI
+// Drawing into per-window and per-bitmap surfaces, fonts and text.
+#define CLR_INVALID 0xFFFFFFFF
+#define GDI_ERROR 0xFFFFFFFFL
+#define HGDI_ERROR ((HGDIOBJ)(LONG_PTR)-1)
+
+struct LOGPEN {
+  UINT lopnStyle;
+  POINT lopnWidth;
+  COLORREF lopnColor;
+};
+struct LOGBRUSH {
+  UINT lbStyle;
+  COLORREF lbColor;
+  ULONG_PTR lbHatch;
+};
+struct BITMAP {
+  LONG bmType, bmWidth, bmHeight, bmWidthBytes;
+  WORD bmPlanes, bmBitsPixel;
+  LPVOID bmBits;
+};
+#define LF_FACESIZE 32
+struct LOGFONT {
+  LONG lfHeight, lfWidth, lfEscapement, lfOrientation, lfWeight;
+  BYTE lfItalic, lfUnderline, lfStrikeOut, lfCharSet, lfOutPrecision, lfClipPrecision, lfQuality,
+      lfPitchAndFamily;
+  CHAR lfFaceName[LF_FACESIZE];
+};
+typedef LOGFONT *LPLOGFONT;
+struct TEXTMETRIC {
+  LONG tmHeight, tmAscent, tmDescent, tmInternalLeading, tmExternalLeading, tmAveCharWidth, tmMaxCharWidth,
+      tmWeight, tmOverhang, tmDigitizedAspectX, tmDigitizedAspectY;
+  BYTE tmFirstChar, tmLastChar, tmDefaultChar, tmBreakChar, tmItalic, tmUnderlined, tmStruckOut,
+      tmPitchAndFamily, tmCharSet;
+};
+typedef TEXTMETRIC *LPTEXTMETRIC;
+struct NEWTEXTMETRIC {
+  LONG tmHeight, tmAscent, tmDescent, tmInternalLeading, tmExternalLeading, tmAveCharWidth, tmMaxCharWidth,
+      tmWeight, tmOverhang, tmDigitizedAspectX, tmDigitizedAspectY;
+  BYTE tmFirstChar, tmLastChar, tmDefaultChar, tmBreakChar, tmItalic, tmUnderlined, tmStruckOut,
+      tmPitchAndFamily, tmCharSet;
+  DWORD ntmFlags;
+  UINT ntmSizeEM, ntmCellHeight, ntmAvgWidth;
+};
+struct ENUMLOGFONT {
+  LOGFONT elfLogFont;
+  BYTE elfFullName[64];
+  BYTE elfStyle[32];
+};
+typedef int(CALLBACK *FONTENUMPROC)(const LOGFONT *, const TEXTMETRIC *, DWORD, LPARAM);
+struct DRAWTEXTPARAMS;
+
+// Stock objects.
+#define WHITE_BRUSH 0
+#define LTGRAY_BRUSH 1
+#define GRAY_BRUSH 2
+#define DKGRAY_BRUSH 3
+#define BLACK_BRUSH 4
+#define NULL_BRUSH 5
+#define HOLLOW_BRUSH NULL_BRUSH
+#define WHITE_PEN 6
+#define BLACK_PEN 7
+#define NULL_PEN 8
+#define OEM_FIXED_FONT 10
+#define ANSI_FIXED_FONT 11
+#define ANSI_VAR_FONT 12
+#define SYSTEM_FONT 13
+#define DEVICE_DEFAULT_FONT 14
+#define SYSTEM_FIXED_FONT 16
+#define DEFAULT_GUI_FONT 17
+#define OBJ_PEN 1
+#define OBJ_BRUSH 2
+#define OBJ_DC 3
+#define OBJ_FONT 6
+#define OBJ_BITMAP 7
+#define OBJ_REGION 8
+#define OBJ_MEMDC 10
+
+// Pens, brushes.
+#define PS_SOLID 0
+#define PS_DASH 1
+#define PS_DOT 2
+#define PS_DASHDOT 3
+#define PS_DASHDOTDOT 4
+#define PS_NULL 5
+#define PS_INSIDEFRAME 6
+#define PS_STYLE_MASK 0x0000000F
+#define BS_SOLID 0
+#define BS_NULL 1
+#define BS_HOLLOW BS_NULL
+#define BS_HATCHED 2
+#define BS_PATTERN 3
+#define HS_HORIZONTAL 0
+#define HS_VERTICAL 1
+#define HS_FDIAGONAL 2
+#define HS_BDIAGONAL 3
+#define HS_CROSS 4
+#define HS_DIAGCROSS 5
+
+// Modes.
+#define TRANSPARENT 1
+#define OPAQUE 2
+#define TA_NOUPDATECP 0
+#define TA_UPDATECP 1
+#define TA_LEFT 0
+#define TA_RIGHT 2
+#define TA_CENTER 6
+#define TA_TOP 0
+#define TA_BOTTOM 8
+#define TA_BASELINE 24
+#define R2_BLACK 1
+#define R2_NOTMERGEPEN 2
+#define R2_MASKNOTPEN 3
+#define R2_NOTCOPYPEN 4
+#define R2_MASKPENNOT 5
+#define R2_NOT 6
+#define R2_XORPEN 7
+#define R2_NOTMASKPEN 8
+#define R2_MASKPEN 9
+#define R2_NOTXORPEN 10
+#define R2_NOP 11
+#define R2_MERGENOTPEN 12
+#define R2_COPYPEN 13
+#define R2_MERGEPENNOT 14
+#define R2_MERGEPEN 15
+#define R2_WHITE 16
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
+#define STRETCH_DELETESCANS COLORONCOLOR
+#define ALTERNATE 1
+#define WINDING 2
+
+// Raster operations of the blits.
+#define SRCCOPY 0x00CC0020
+#define SRCPAINT 0x00EE0086
+#define SRCAND 0x008800C6
+#define SRCINVERT 0x00660046
+#define SRCERASE 0x00440328
+#define NOTSRCCOPY 0x00330008
+#define NOTSRCERASE 0x001100A6
+#define MERGECOPY 0x00C000CA
+#define MERGEPAINT 0x00BB0226
+#define PATCOPY 0x00F00021
+#define PATPAINT 0x00FB0A09
+#define PATINVERT 0x005A0049
+#define DSTINVERT 0x00550009
+#define BLACKNESS 0x00000042
+#define WHITENESS 0x00FF0062
+
+// Regions.
+#define ERROR 0
+#define NULLREGION 1
+#define SIMPLEREGION 2
+#define COMPLEXREGION 3
+#define RGN_ERROR ERROR
+#define RGN_AND 1
+#define RGN_OR 2
+#define RGN_XOR 3
+#define RGN_DIFF 4
+#define RGN_COPY 5
+
+// Text.
+#define ETO_OPAQUE 0x0002
+#define ETO_CLIPPED 0x0004
+#define DT_TOP 0x00000000
+#define DT_LEFT 0x00000000
+#define DT_CENTER 0x00000001
+#define DT_RIGHT 0x00000002
+#define DT_VCENTER 0x00000004
+#define DT_BOTTOM 0x00000008
+#define DT_WORDBREAK 0x00000010
+#define DT_SINGLELINE 0x00000020
+#define DT_EXPANDTABS 0x00000040
+#define DT_TABSTOP 0x00000080
+#define DT_NOCLIP 0x00000100
+#define DT_EXTERNALLEADING 0x00000200
+#define DT_CALCRECT 0x00000400
+#define DT_NOPREFIX 0x00000800
+#define FW_DONTCARE 0
+#define FW_THIN 100
+#define FW_LIGHT 300
+#define FW_NORMAL 400
+#define FW_REGULAR 400
+#define FW_MEDIUM 500
+#define FW_SEMIBOLD 600
+#define FW_BOLD 700
+#define FW_HEAVY 900
+#define ANSI_CHARSET 0
+#define DEFAULT_CHARSET 1
+#define SYMBOL_CHARSET 2
+#define OEM_CHARSET 255
+#define OUT_DEFAULT_PRECIS 0
+#define OUT_STRING_PRECIS 1
+#define OUT_TT_PRECIS 4
+#define OUT_TT_ONLY_PRECIS 7
+#define CLIP_DEFAULT_PRECIS 0
+#define CLIP_STROKE_PRECIS 2
+#define DEFAULT_QUALITY 0
+#define DRAFT_QUALITY 1
+#define PROOF_QUALITY 2
+#define NONANTIALIASED_QUALITY 3
+#define ANTIALIASED_QUALITY 4
+#define DEFAULT_PITCH 0
+#define FIXED_PITCH 1
+#define VARIABLE_PITCH 2
+#define FF_DONTCARE 0x00
+#define FF_ROMAN 0x10
+#define FF_SWISS 0x20
+#define FF_MODERN 0x30
+#define FF_SCRIPT 0x40
+#define FF_DECORATIVE 0x50
+#define TMPF_FIXED_PITCH 0x01   // set for a variable-pitch font, as on the platform
+#define TMPF_VECTOR 0x02
+#define TMPF_TRUETYPE 0x04
+#define RASTER_FONTTYPE 0x0001
+#define DEVICE_FONTTYPE 0x0002
+#define TRUETYPE_FONTTYPE 0x0004
+
+// Edges, icons, images.
+#define BDR_RAISEDOUTER 0x0001
+#define BDR_SUNKENOUTER 0x0002
+#define BDR_RAISEDINNER 0x0004
+#define BDR_SUNKENINNER 0x0008
+#define EDGE_RAISED (BDR_RAISEDOUTER | BDR_RAISEDINNER)
+#define EDGE_SUNKEN (BDR_SUNKENOUTER | BDR_SUNKENINNER)
+#define EDGE_ETCHED (BDR_SUNKENOUTER | BDR_RAISEDINNER)
+#define EDGE_BUMP (BDR_RAISEDOUTER | BDR_SUNKENINNER)
+#define BF_LEFT 0x0001
+#define BF_TOP 0x0002
+#define BF_RIGHT 0x0004
+#define BF_BOTTOM 0x0008
+#define BF_TOPLEFT (BF_TOP | BF_LEFT)
+#define BF_BOTTOMRIGHT (BF_BOTTOM | BF_RIGHT)
+#define BF_RECT (BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM)
+#define BF_MIDDLE 0x0800
+#define BF_SOFT 0x1000
+#define BF_ADJUST 0x2000
+#define BF_FLAT 0x4000
+#define BF_MONO 0x8000
+#define DI_MASK 0x0001
+#define DI_IMAGE 0x0002
+#define DI_NORMAL 0x0003
+#define DI_DEFAULTSIZE 0x0008
+#define LR_DEFAULTCOLOR 0x0000
+#define LR_MONOCHROME 0x0001
+#define LR_COPYDELETEORG 0x0008
+#define LR_LOADFROMFILE 0x0010
+#define LR_LOADTRANSPARENT 0x0020
+#define LR_DEFAULTSIZE 0x0040
+#define LR_LOADMAP3DCOLORS 0x1000
+#define LR_CREATEDIBSECTION 0x2000
+#define LR_SHARED 0x8000
+#define SW_SCROLLCHILDREN 0x0001
+#define SW_INVALIDATE 0x0002
+#define SW_ERASE 0x0004
+
+// Device capabilities.
+#define TECHNOLOGY 2
+#define HORZSIZE 4
+#define VERTSIZE 6
+#define HORZRES 8
+#define VERTRES 10
+#define BITSPIXEL 12
+#define PLANES 14
+#define NUMCOLORS 24
+#define RASTERCAPS 38
+#define LOGPIXELSX 88
+#define LOGPIXELSY 90
+#define DT_RASDISPLAY 1
+#define RC_BITBLT 0x0001
+#define RC_STRETCHBLT 0x0800
+
+// Device contexts.
+HDC GetWindowDC(HWND hwnd);
+HDC CreateCompatibleDC(HDC dc);
+BOOL DeleteDC(HDC dc);
+int SaveDC(HDC dc);
+BOOL RestoreDC(HDC dc, int saved);
+int GetDeviceCaps(HDC dc, int index);
+int ExcludeUpdateRgn(HDC dc, HWND hwnd);
+int GetUpdateRgn(HWND hwnd, HRGN rgn, BOOL erase);
+BOOL InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase);
+BOOL ValidateRgn(HWND hwnd, HRGN rgn);
+
+// Objects.
+HPEN CreatePen(int style, int width, COLORREF color);
+HPEN CreatePenIndirect(const LOGPEN *lp);
+HBRUSH CreateSolidBrush(COLORREF color);
+HBRUSH CreatePatternBrush(HBITMAP bmp);
+HBRUSH CreateHatchBrush(int hatch, COLORREF color);
+HBRUSH CreateBrushIndirect(const LOGBRUSH *lb);
+HBRUSH GetSysColorBrush(int index);
+HGDIOBJ GetStockObject(int index);
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj);
+BOOL DeleteObject(HGDIOBJ obj);
+int GetObject(HGDIOBJ obj, int size, LPVOID out);
+DWORD GetObjectType(HGDIOBJ obj);
+HGDIOBJ GetCurrentObject(HDC dc, UINT type);
+
+// State.
+COLORREF SetTextColor(HDC dc, COLORREF color);
+COLORREF GetTextColor(HDC dc);
+COLORREF SetBkColor(HDC dc, COLORREF color);
+COLORREF GetBkColor(HDC dc);
+int SetBkMode(HDC dc, int mode);
+int GetBkMode(HDC dc);
+UINT SetTextAlign(HDC dc, UINT align);
+UINT GetTextAlign(HDC dc);
+int SetROP2(HDC dc, int rop2);
+int GetROP2(HDC dc);
+int SetStretchBltMode(HDC dc, int mode);
+int GetStretchBltMode(HDC dc);
+int SetPolyFillMode(HDC dc, int mode);
+BOOL MoveToEx(HDC dc, int x, int y, LPPOINT old);
+BOOL GetCurrentPositionEx(HDC dc, LPPOINT pt);
+BOOL SetViewportOrgEx(HDC dc, int x, int y, LPPOINT old);
+BOOL GetViewportOrgEx(HDC dc, LPPOINT pt);
+BOOL SetWindowOrgEx(HDC dc, int x, int y, LPPOINT old);
+BOOL GetWindowOrgEx(HDC dc, LPPOINT pt);
+BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, LPPOINT old);
+BOOL SetBrushOrgEx(HDC dc, int x, int y, LPPOINT old);
+
+// Clipping and regions.
+int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
+int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
+int SelectClipRgn(HDC dc, HRGN rgn);
+int GetClipBox(HDC dc, LPRECT rc);
+int GetClipRgn(HDC dc, HRGN rgn);
+BOOL PtVisible(HDC dc, int x, int y);
+BOOL RectVisible(HDC dc, const RECT *rc);
+HRGN CreateRectRgn(int left, int top, int right, int bottom);
+HRGN CreateRectRgnIndirect(const RECT *rc);
+int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode);
+int OffsetRgn(HRGN rgn, int dx, int dy);
+BOOL PtInRegion(HRGN rgn, int x, int y);
+BOOL RectInRegion(HRGN rgn, const RECT *rc);
+int GetRgnBox(HRGN rgn, LPRECT rc);
+BOOL SetRectRgn(HRGN rgn, int left, int top, int right, int bottom);
+BOOL EqualRgn(HRGN a, HRGN b);
+BOOL FillRgn(HDC dc, HRGN rgn, HBRUSH brush);
+
+// Rectangles.
+BOOL SetRect(LPRECT rc, int left, int top, int right, int bottom);
+BOOL SetRectEmpty(LPRECT rc);
+BOOL CopyRect(LPRECT dst, const RECT *src);
+BOOL InflateRect(LPRECT rc, int dx, int dy);
+BOOL OffsetRect(LPRECT rc, int dx, int dy);
+BOOL IsRectEmpty(const RECT *rc);
+BOOL PtInRect(const RECT *rc, POINT pt);
+BOOL IntersectRect(LPRECT dst, const RECT *a, const RECT *b);
+BOOL UnionRect(LPRECT dst, const RECT *a, const RECT *b);
+BOOL EqualRect(const RECT *a, const RECT *b);
+
+// Primitives.
+BOOL LineTo(HDC dc, int x, int y);
+BOOL Polyline(HDC dc, const POINT *pts, int count);
+BOOL Polygon(HDC dc, const POINT *pts, int count);
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
+BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height);
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
+int FillRect(HDC dc, const RECT *rc, HBRUSH brush);
+int FrameRect(HDC dc, const RECT *rc, HBRUSH brush);
+BOOL InvertRect(HDC dc, const RECT *rc);
+BOOL DrawFocusRect(HDC dc, const RECT *rc);
+BOOL DrawEdge(HDC dc, LPRECT rc, UINT edge, UINT flags);
+BOOL PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop);
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
+BOOL SetPixelV(HDC dc, int x, int y, COLORREF color);
+COLORREF GetPixel(HDC dc, int x, int y);
+
+// Bitmaps, blits, icons.
+HBITMAP CreateBitmap(int w, int h, UINT planes, UINT bits, const void *data);
+HBITMAP CreateCompatibleBitmap(HDC dc, int w, int h);
+HANDLE LoadImage(HINSTANCE inst, LPCSTR name, UINT type, int cx, int cy, UINT flags);
+HANDLE CopyImage(HANDLE image, UINT type, int cx, int cy, UINT flags);
+BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop);
+BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, DWORD rop);
+HICON CopyIcon(HICON icon);
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flicker, UINT flags);
+BOOL ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT *scroll, const RECT *clip, HRGN update,
+                    LPRECT updaterc, UINT flags);
+BOOL ScrollDC(HDC dc, int dx, int dy, const RECT *scroll, const RECT *clip, HRGN update, LPRECT updaterc);
+
+// Fonts and text (8-bit CP1252).
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                 DWORD underline, DWORD strikeout, DWORD charset, DWORD outprecision, DWORD clipprecision,
+                 DWORD quality, DWORD pitchandfamily, LPCSTR face);
+HFONT CreateFontIndirect(const LOGFONT *lf);
+BOOL GetTextMetrics(HDC dc, LPTEXTMETRIC tm);
+BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int count, SIZE *size);
+BOOL GetTextExtentPoint(HDC dc, LPCSTR text, int count, SIZE *size);
+BOOL GetCharWidth32(HDC dc, UINT first, UINT last, LPINT widths);
+BOOL GetCharWidth(HDC dc, UINT first, UINT last, LPINT widths);
+int GetTextFace(HDC dc, int size, LPSTR face);
+BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count);
+BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT *rc, LPCSTR text, UINT count, const INT *dx);
+LONG TabbedTextOut(HDC dc, int x, int y, LPCSTR text, int count, int ntabs, const INT *tabs, int origin);
+DWORD GetTabbedTextExtent(HDC dc, LPCSTR text, int count, int ntabs, const INT *tabs);
+int DrawText(HDC dc, LPCSTR text, int count, LPRECT rc, UINT format);
+int EnumFontFamilies(HDC dc, LPCSTR family, FONTENUMPROC proc, LPARAM lp);
+int EnumFontFamiliesEx(HDC dc, LPLOGFONT lf, FONTENUMPROC proc, LPARAM lp, DWORD flags);
+#define WINAPI_FONT_DIR_ENV "TQ_FONT_DIR"
 
 // ------------------------------------------------- clipboard and global memory
 // Global memory: movable blocks behind handles, as the clipboard takes them.
@@ -1927,24 +2335,12 @@ typedef DOCINFO *LPDOCINFO;
 #define SP_USERABORT (-3)
 #define SP_OUTOFDISK (-4)
 #define SP_OUTOFMEMORY (-5)
-// GetDeviceCaps indexes and answers a printer DC gives.
-#define TECHNOLOGY 2
-#define HORZSIZE 4
-#define VERTSIZE 6
-#define HORZRES 8
-#define VERTRES 10
-#define BITSPIXEL 12
-#define PLANES 14
-#define NUMCOLORS 24
-#define RASTERCAPS 38
-#define LOGPIXELSX 88
-#define LOGPIXELSY 90
+// GetDeviceCaps indexes only a printer DC answers.
 #define PHYSICALWIDTH 110
 #define PHYSICALHEIGHT 111
 #define PHYSICALOFFSETX 112
 #define PHYSICALOFFSETY 113
 #define DT_PLOTTER 0
-#define DT_RASDISPLAY 1
 #define DT_RASPRINTER 2
 #define WINAPI_PRINT_DIR_ENV "TQ_PRINT_DIR"
 // The device "PDF file" makes a printer DC; other devices are not known.

@@ -596,6 +596,7 @@ static void destroytree(HWND h) {
     }
     w->alive = false;
     w->cls->windows--;
+    gdiwindowgone(h);
     auto it = windows.find((uintptr_t)h);
     graveyard.push_back(std::move(it->second));
     windows.erase(it);
@@ -1355,48 +1356,6 @@ BOOL RedrawWindow(HWND h, const RECT *rc, HRGN, UINT flags) {
   return TRUE;
 }
 
-// Device contexts are tokens that name their window; the drawing part of
-// the layer keeps its surfaces behind them.
-static std::unordered_map<uintptr_t, HWND> dcs;
-HDC GetDC(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
-  HDC dc = (HDC)newid();
-  dcs[(uintptr_t)dc] = h;
-  return dc;
-}
-int ReleaseDC(HWND, HDC dc) {
-  std::lock_guard<std::recursive_mutex> g(mx);
-  return (int)dcs.erase((uintptr_t)dc);
-}
-HWND WindowFromDC(HDC dc) {
-  std::lock_guard<std::recursive_mutex> g(mx);
-  auto it = dcs.find((uintptr_t)dc);
-  return it == dcs.end() ? nullptr : it->second;
-}
-HDC BeginPaint(HWND h, LPPAINTSTRUCT ps) {
-  bool erase;
-  RECT upd;
-  {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    WndRec *w = wndl(h);
-    if (!w || !ps) return nullptr;
-    erase = w->erase;
-    upd = w->invalid ? w->update : RECT{0, 0, 0, 0};
-    w->invalid = false;
-    w->erase = false;
-  }
-  HDC dc = GetDC(h);
-  memset(ps, 0, sizeof *ps);
-  ps->hdc = dc;
-  ps->rcPaint = upd;
-  ps->fErase = erase ? !SendMessage(h, WM_ERASEBKGND, (WPARAM)dc, 0) : FALSE;
-  return dc;
-}
-BOOL EndPaint(HWND h, const PAINTSTRUCT *ps) {
-  if (ps) ReleaseDC(h, ps->hdc);
-  return TRUE;
-}
-
 // ---------------------------------------------------------- scroll bars
 static ScrollState *scrollof(WndRec *w, int bar) {
   if (!w || bar < SB_HORZ || bar > SB_CTL) return nullptr;
@@ -1496,7 +1455,6 @@ BOOL EnableScrollBar(HWND h, UINT bar, UINT arrows) {
     if ((UINT)b == bar || (bar == SB_BOTH && b < 2)) w->sb[b].enabled = arrows != ESB_DISABLE_BOTH;
   return TRUE;
 }
-BOOL ScrollWindow(HWND h, int, int, const RECT *, const RECT *) { return InvalidateRect(h, nullptr, TRUE); }
 
 // ------------------------------------------------------ input state etc.
 SHORT GetKeyState(int vk) {
@@ -1620,7 +1578,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return 0;
   }
   case WM_ERASEBKGND:
-    return 1;
+    return erasebackground(h, (HDC)wp) ? 1 : 0;
   case WM_ACTIVATE:
     if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp)) {
       HWND f = GetFocus();
@@ -1720,7 +1678,6 @@ void resetwindows() {
   focuswnd = activewnd = capturewnd = nullptr;
   classes.erase(std::remove_if(classes.begin(), classes.end(), [](auto &c) { return !c->system; }), classes.end());
   for (auto &c : classes) c->windows = 0;
-  dcs.clear();
   current_cursor = nullptr;
   defaultpos = 0;
 }

@@ -1,7 +1,6 @@
 // The recording printer: documents, pages, the abort procedure and the PDF
 // files it writes, read back by poppler's tools when they are there.
 #include "harness.h"
-#include "internal.h"
 #include "testkit.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +28,11 @@ class Printing : public ::testing::Test {
   testkit::TempDir dir;
 };
 
-// Text as the GDI hands it to a printer DC: Courier 10 points, one line
-// every 48 pixels.
+// Line n of a page in the printer's own font.
 void Line(HDC dc, int n, const std::string &text) {
-  wa::printertext(dc, 0, n * 48, text, wa::PrintFont{}, 0, 25, 25 * (int)text.size());
+  TEXTMETRIC tm;
+  GetTextMetrics(dc, &tm);
+  TextOut(dc, 0, n * (tm.tmHeight + tm.tmExternalLeading), text.c_str(), (int)text.size());
 }
 
 std::vector<std::string> Files(const std::string &path) {
@@ -62,13 +62,19 @@ TEST_F(Printing, PrinterDcMeasuresThePaper) {
   setenv("PAPERSIZE", "letter", 1);
   HDC letter = CreateDC(nullptr, "PDF file", nullptr, nullptr);
   for (auto &c : caps) {
-    EXPECT_EQ(c.a4, wa::printercaps(dc, c.index)) << c.index;
-    EXPECT_EQ(c.letter, wa::printercaps(letter, c.index)) << c.index;
+    EXPECT_EQ(c.a4, GetDeviceCaps(dc, c.index)) << c.index;
+    EXPECT_EQ(c.letter, GetDeviceCaps(letter, c.index)) << c.index;
   }
+  TEXTMETRIC tm;
+  ASSERT_TRUE(GetTextMetrics(dc, &tm));
+  EXPECT_EQ(48, tm.tmHeight) << "Courier 10 points";
+  EXPECT_EQ(25, tm.tmAveCharWidth);
   EXPECT_EQ(nullptr, CreateDC(nullptr, "Laser", nullptr, nullptr));
-  EXPECT_TRUE(wa::printerdelete(dc));
-  EXPECT_TRUE(wa::printerdelete(letter));
-  EXPECT_FALSE(wa::isprinterdc(dc));
+  size_t objects = harness::GdiObjectCount();
+  EXPECT_TRUE(DeleteDC(dc));
+  EXPECT_TRUE(DeleteDC(letter));
+  EXPECT_EQ(objects, harness::GdiObjectCount());
+  EXPECT_EQ(0, GetDeviceCaps(dc, LOGPIXELSX)) << "gone";
 }
 
 TEST_F(Printing, TwoPagesBecomeAPdfNamedAfterTheDocument) {
@@ -86,6 +92,11 @@ TEST_F(Printing, TwoPagesBecomeAPdfNamedAfterTheDocument) {
   for (int page = 0; page < 2; page++) {
     ASSERT_GT(StartPage(dc), 0);
     for (int i = 0; i < 3; i++) Line(dc, i, "line " + std::to_string(page * 3 + i + 1) + " (a\\b) caf\xE9");
+    // Shapes go to the page too; a bitmap never does.
+    MoveToEx(dc, 0, 200, nullptr);
+    LineTo(dc, 2000, 200);
+    Rectangle(dc, 10, 300, 500, 600);
+    Ellipse(dc, 600, 300, 900, 600);
     ASSERT_GT(EndPage(dc), 0);
   }
   ASSERT_GT(EndDoc(dc), 0);
@@ -139,7 +150,7 @@ TEST_F(Printing, AnExistingFileIsNeverReplacedAndNamesAreCleaned) {
   EndPage(dc);
   ASSERT_GT(EndDoc(dc), 0);
   EXPECT_TRUE(testkit::exists(mine));
-  wa::printerdelete(dc);
+  DeleteDC(dc);
 }
 
 TEST_F(Printing, AbortedDocumentsAndFailedWritesLeaveNoFile) {
@@ -179,7 +190,14 @@ TEST_F(Printing, AbortedDocumentsAndFailedWritesLeaveNoFile) {
   EXPECT_EQ("print: cannot write " + dir.file("plain/sub") + ": Not a directory\n", err);
   EXPECT_EQ("", harness::PrintedDocuments().back().output);
   EXPECT_EQ(SP_ERROR, StartPage(dc)) << "no document open";
-  wa::printerdelete(dc);
+  // Deleting the DC in the middle of a document drops it.
+  setenv(WINAPI_PRINT_DIR_ENV, dir.file("out").c_str(), 1);
+  di.lpszDocName = "unfinished";
+  StartDoc(dc, &di);
+  StartPage(dc);
+  DeleteDC(dc);
+  EXPECT_TRUE(harness::PrintedDocuments().back().aborted);
+  EXPECT_TRUE(Files(dir.file("out")).empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -145,6 +146,16 @@ LRESULT CALLBACK KidProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     got.push_back("down " + std::to_string(wp) + (GetKeyState(VK_CONTROL) < 0 ? " ctrl" : ""));
     return 0;
   case WM_CHAR: got.push_back("char " + std::to_string(wp)); return 0;
+  case WM_PAINT: {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    char title[32];
+    GetWindowText(h, title, sizeof title);
+    SelectObject(dc, GetStockObject(ANSI_FIXED_FONT));
+    TextOut(dc, 2, 1, title, (int)strlen(title));
+    EndPaint(h, &ps);
+    return 0;
+  }
   case WM_RBUTTONDOWN:
     got.push_back("rdown " + std::to_string(GET_X_LPARAM(lp)) + "," + std::to_string(GET_Y_LPARAM(lp)) +
                   ((wp & MK_SHIFT) ? " shift" : "") + (GetKeyState(VK_SHIFT) < 0 ? " held" : ""));
@@ -229,7 +240,18 @@ TEST_F(Script, SnapshotsWriteEachVisibleWindowWithItsMenuAndItems) {
                 "\nmenu 0 -1 popup &File\nmenu 0.0 5 checked &Open\nmenu 0.1 6 grayed &Greyed\n",
             main);
   EXPECT_FALSE(testkit::exists(out + "/SCRIPTKID-1.txt")) << "hidden: no file, but it keeps its number";
-  EXPECT_NE(std::string::npos, testkit::readfile(out + "/SCRIPTKID-2.txt").find("title two\n"));
+  RECT k;
+  GetWindowRect(GetDlgItem(h, 2), &k);
+  EXPECT_EQ("class SCRIPTKID\ntitle two\nrect " + std::to_string(k.left) + " " + std::to_string(k.top) + " " +
+                std::to_string(k.right) + " " + std::to_string(k.bottom) + "\nrow 1 two\nrun 2 1 000000 ffffff two\n",
+            testkit::readfile(out + "/SCRIPTKID-2.txt"))
+      << "its rectangle on the screen, then what it painted from the text layer";
+  int w = 0, hh = 0;
+  std::vector<DWORD> px;
+  ASSERT_TRUE(harness::ReadPng(out + "/screen.png", &w, &hh, &px));
+  EXPECT_EQ(1024, w);
+  EXPECT_EQ(768, hh);
+  EXPECT_EQ(0x008080u, px[700 * 1024 + 900]) << "the desktop";
   EXPECT_NE(std::string::npos, testkit::readfile(out + "/LISTBOX-1.txt").find("item 0 caf\xC3\xA9\\tx\nitem 1 two\n"));
   testkit::writefile(dir.file("file"), "");
   testing::internal::CaptureStderr();

@@ -1,0 +1,354 @@
+// Surfaces: the pixels of every window and bitmap, the windows' picture
+// composed with their children, rectangle regions and the low-level fills.
+#include "gdi.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+namespace wa {
+
+bool makesurface(Surface &s, int w, int h, DWORD fill) {
+  if (w < 0 || h < 0 || w > MAXDIM || h > MAXDIM) return false;
+  try {
+    s.px.assign((size_t)w * h, fill);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  s.w = w;
+  s.h = h;
+  s.text.clear();
+  return true;
+}
+
+// ------------------------------------------------------ window surfaces
+struct WinSurface {
+  Surface s;
+  int paints = 0;
+};
+static std::unordered_map<HWND, std::unique_ptr<WinSurface>> winsurfaces;
+
+static RECT insets(const WndRec *w) {
+  RECT in;
+  nonclient(w->style, w->exstyle, !(w->style & WS_CHILD) && w->menu, in);
+  return in;
+}
+
+// Resizes in place, keeping the pixels that still fit and the characters
+// whose cells still lie inside.
+static bool resizesurface(Surface &s, int w, int h, DWORD fill) {
+  if (w > MAXDIM || h > MAXDIM) return false;
+  std::vector<DWORD> px;
+  try {
+    px.assign((size_t)w * h, fill);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  int cw = std::min(w, s.w), ch = std::min(h, s.h);
+  for (int y = 0; y < ch; y++) memcpy(&px[(size_t)y * w], &s.px[(size_t)y * s.w], cw * sizeof(DWORD));
+  s.px.swap(px);
+  s.w = w;
+  s.h = h;
+  s.text.erase(std::remove_if(s.text.begin(), s.text.end(),
+                              [&](const TextCell &c) { return c.x + c.w / 2 >= w || c.y + c.h / 2 >= h; }),
+               s.text.end());
+  return true;
+}
+
+Surface *windowsurface(HWND h, POINT *client, RECT *clientrc) {
+  WndRec *w = wndl(h);
+  if (!w) return nullptr;
+  int cx = std::max<LONG>(0, w->rect.right - w->rect.left), cy = std::max<LONG>(0, w->rect.bottom - w->rect.top);
+  if (cx > MAXDIM || cy > MAXDIM) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  auto &ws = winsurfaces[h];
+  DWORD face = torgb(GetSysColor(COLOR_3DFACE));
+  if (!ws) {
+    ws = std::make_unique<WinSurface>();
+    if (!makesurface(ws->s, cx, cy, face)) {
+      winsurfaces.erase(h);
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+  } else if (ws->s.w != cx || ws->s.h != cy) {
+    if (!resizesurface(ws->s, cx, cy, face)) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+  }
+  if (client || clientrc) {
+    RECT in = insets(w);
+    RECT cr = clientrect_of(w);
+    if (client) *client = POINT{in.left, in.top};
+    if (clientrc) *clientrc = RECT{in.left, in.top, in.left + cr.right, in.top + cr.bottom};
+  }
+  return &ws->s;
+}
+
+void dropwindowsurface(HWND h) { winsurfaces.erase(h); }
+void gdiwindowgone(HWND h) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  dropwindowsurface(h);
+}
+int paintcount(HWND h) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  auto it = winsurfaces.find(h);
+  return it == winsurfaces.end() ? 0 : it->second->paints;
+}
+void countpaint(HWND h) {
+  if (windowsurface(h)) winsurfaces[h]->paints++;
+}
+void resetsurfaces() { winsurfaces.clear(); }
+
+// Draws h (and its visible descendants) into out at (x, y), clipped to clip.
+static void composeinto(HWND h, Surface &out, int x, int y, RECT clip) {
+  POINT co;
+  RECT crc;
+  Surface *s = windowsurface(h, &co, &crc);
+  WndRec *w = wndl(h);
+  if (!s || !w) return;
+  RECT r{std::max<LONG>(clip.left, x), std::max<LONG>(clip.top, y), std::min<LONG>(clip.right, x + s->w),
+         std::min<LONG>(clip.bottom, y + s->h)};
+  for (int yy = r.top; yy < r.bottom; yy++)
+    if (r.right > r.left)
+      memcpy(&out.px[(size_t)yy * out.w + r.left], &s->px[(size_t)(yy - y) * s->w + (r.left - x)],
+             (r.right - r.left) * sizeof(DWORD));
+  // Children are clipped to this window's client area, bottom of the z-order first.
+  RECT cc{std::max<LONG>(r.left, x + crc.left), std::max<LONG>(r.top, y + crc.top),
+          std::min<LONG>(r.right, x + crc.right), std::min<LONG>(r.bottom, y + crc.bottom)};
+  if (cc.right <= cc.left || cc.bottom <= cc.top) return;
+  std::vector<HWND> kids = w->kids;
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+    WndRec *k = wndl(*it);
+    if (!k || !(k->style & WS_VISIBLE)) continue;
+    composeinto(*it, out, x + crc.left + k->rect.left, y + crc.top + k->rect.top, cc);
+  }
+}
+
+bool composescreen(Surface &out) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  if (!makesurface(out, w, h, torgb(GetSysColor(COLOR_BACKGROUND)))) return false;
+  // The top-level windows, bottom of the z-order first.
+  for (auto it = toplevel.rbegin(); it != toplevel.rend(); ++it) {
+    WndRec *t = wndl(*it);
+    if (t && (t->style & WS_VISIBLE)) composeinto(*it, out, t->rect.left, t->rect.top, RECT{0, 0, w, h});
+  }
+  return true;
+}
+
+bool composewindow(HWND h, Surface &out) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  Surface *s = windowsurface(h);
+  if (!s) return false;
+  if (!makesurface(out, s->w, s->h, 0)) return false;
+  composeinto(h, out, 0, 0, RECT{0, 0, s->w, s->h});
+  return true;
+}
+
+// The pixel at a client point of h as composed: the topmost visible
+// descendant there (inside its parent's client area) shows.
+static COLORREF pixelat(HWND h, int x, int y) {   // x, y in h's window pixels
+  POINT co;
+  RECT crc;
+  Surface *s = windowsurface(h, &co, &crc);
+  WndRec *w = wndl(h);
+  if (!s || !w || x < 0 || y < 0 || x >= s->w || y >= s->h) return CLR_INVALID;
+  if (x >= crc.left && x < crc.right && y >= crc.top && y < crc.bottom)
+    for (HWND k : w->kids) {
+      WndRec *kw = wndl(k);
+      if (!kw || !(kw->style & WS_VISIBLE)) continue;
+      int kx = x - crc.left - kw->rect.left, ky = y - crc.top - kw->rect.top;
+      if (kx >= 0 && ky >= 0 && kx < kw->rect.right - kw->rect.left && ky < kw->rect.bottom - kw->rect.top) {
+        COLORREF c = pixelat(k, kx, ky);
+        if (c != CLR_INVALID) return c;
+      }
+    }
+  return tocolorref(s->px[(size_t)y * s->w + x]);
+}
+COLORREF composedpixel(HWND h, int x, int y) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  POINT co;
+  RECT crc;
+  if (!windowsurface(h, &co, &crc)) return CLR_INVALID;
+  if (x < 0 || y < 0 || x >= crc.right - crc.left || y >= crc.bottom - crc.top) return CLR_INVALID;
+  return pixelat(h, x + co.x, y + co.y);
+}
+
+// -------------------------------------------------------------- regions
+// Combines by the grid of all edges: each cell is in or out, then cells are
+// merged along rows. Regions here hold few rectangles.
+void regionop(Region &dst, const Region &a, const Region &b, int mode) {
+  if (mode == RGN_COPY) {
+    dst.rects = a.rects;
+    return;
+  }
+  std::vector<LONG> xs, ys;
+  for (const Region *g : {&a, &b})
+    for (const RECT &r : g->rects) {
+      xs.push_back(r.left);
+      xs.push_back(r.right);
+      ys.push_back(r.top);
+      ys.push_back(r.bottom);
+    }
+  std::sort(xs.begin(), xs.end());
+  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  auto inside = [](const Region &g, LONG x, LONG y) {
+    for (const RECT &r : g.rects)
+      if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+    return false;
+  };
+  std::vector<RECT> out;
+  for (size_t j = 0; j + 1 < ys.size(); j++) {
+    std::vector<RECT> row;
+    for (size_t i = 0; i + 1 < xs.size(); i++) {
+      bool ia = inside(a, xs[i], ys[j]), ib = inside(b, xs[i], ys[j]);
+      bool in = mode == RGN_AND ? ia && ib : mode == RGN_OR ? ia || ib : mode == RGN_XOR ? ia != ib : ia && !ib;
+      if (!in) continue;
+      if (!row.empty() && row.back().right == xs[i]) row.back().right = xs[i + 1];
+      else row.push_back(RECT{xs[i], ys[j], xs[i + 1], ys[j + 1]});
+    }
+    // Join with the band above when it has the same spans.
+    bool same = false;
+    if (!row.empty() && !out.empty()) {
+      size_t n = 0;
+      for (auto it = out.rbegin(); it != out.rend() && it->bottom == ys[j]; ++it) n++;
+      if (n == row.size()) {
+        same = true;
+        for (size_t k = 0; k < n; k++) {
+          const RECT &p = out[out.size() - n + k];
+          if (p.left != row[k].left || p.right != row[k].right) same = false;
+        }
+        if (same)
+          for (size_t k = 0; k < n; k++) out[out.size() - n + k].bottom = ys[j + 1];
+      }
+    }
+    if (!same) out.insert(out.end(), row.begin(), row.end());
+  }
+  dst.rects.swap(out);
+}
+RECT regionbox(const Region &g) {
+  if (g.rects.empty()) return RECT{0, 0, 0, 0};
+  RECT b = g.rects[0];
+  for (const RECT &r : g.rects) {
+    b.left = std::min(b.left, r.left);
+    b.top = std::min(b.top, r.top);
+    b.right = std::max(b.right, r.right);
+    b.bottom = std::max(b.bottom, r.bottom);
+  }
+  return b;
+}
+int regionkind(const Region &g) {
+  return g.rects.empty() ? NULLREGION : g.rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+// ------------------------------------------------------------ painting
+bool Target::inclip(int x, int y) const {
+  if (x < box.left || x >= box.right || y < box.top || y >= box.bottom) return false;
+  if (clip->size() == 1) return true;
+  for (const RECT &r : *clip)
+    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+  return false;
+}
+
+DWORD rop2apply(int rop2, DWORD p, DWORD d) {
+  switch (rop2) {
+  case R2_COPYPEN: return p;
+  case R2_XORPEN: return p ^ d;
+  case R2_NOT: return ~d & 0xFFFFFF;
+  case R2_NOP: return d;
+  }
+  unsigned t = (unsigned)(rop2 - 1) & 15;
+  DWORD r = 0;
+  if (t & 1) r |= ~p & ~d;
+  if (t & 2) r |= ~p & d;
+  if (t & 4) r |= p & ~d;
+  if (t & 8) r |= p & d;
+  return r & 0xFFFFFF;
+}
+bool replacesrop2(int rop2) {
+  return rop2 == R2_COPYPEN || rop2 == R2_BLACK || rop2 == R2_WHITE || rop2 == R2_NOTCOPYPEN;
+}
+
+static const uint8_t hatches[6][8] = {
+    {0, 0, 0, 0, 0xFF, 0, 0, 0},                               // HS_HORIZONTAL
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08},          // HS_VERTICAL
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},          // HS_FDIAGONAL
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},          // HS_BDIAGONAL
+    {0x08, 0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08},          // HS_CROSS
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}};         // HS_DIAGCROSS
+
+DWORD brushpixel(const Target &t, const BrushRec *b, int x, int y, bool *skip) {
+  *skip = false;
+  const DCState &st = t.dc->st;
+  int bx = x - t.ox - st.brushorg.x, by = y - t.oy - st.brushorg.y;
+  if (b->style == BS_PATTERN && b->pattern && b->pattern->w > 0 && b->pattern->h > 0) {
+    const Surface &p = *b->pattern;
+    int px = ((bx % p.w) + p.w) % p.w, py = ((by % p.h) + p.h) % p.h;
+    DWORD v = p.px[(size_t)py * p.w + px];
+    if (p.mono) return v ? torgb(st.bkcolor) : torgb(st.textcolor);
+    return v;
+  }
+  if (b->style == BS_HATCHED) {
+    int hs = std::clamp(b->hatch, 0, 5);
+    bool on = (hatches[hs][by & 7] >> (7 - (bx & 7))) & 1;
+    if (on) return torgb(b->color);
+    if (st.bkmode == TRANSPARENT) *skip = true;
+    return torgb(st.bkcolor);
+  }
+  return torgb(b->color);
+}
+
+static RECT clipbox(const Target &t, RECT r) {
+  return RECT{std::max(r.left, t.box.left), std::max(r.top, t.box.top), std::min(r.right, t.box.right),
+              std::min(r.bottom, t.box.bottom)};
+}
+
+void fillsolid(Target &t, RECT r, DWORD rgb) {
+  if (t.s->mono) rgb = monoof(rgb);
+  for (const RECT &c : *t.clip) {
+    LONG l = std::max(r.left, c.left), tp = std::max(r.top, c.top), rt = std::min(r.right, c.right),
+         bt = std::min(r.bottom, c.bottom);
+    for (LONG y = tp; y < bt; y++) {
+      DWORD *row = &t.s->px[(size_t)y * t.s->w];
+      std::fill(row + l, row + std::max(l, rt), rgb);
+    }
+  }
+}
+
+void fillbox(Target &t, RECT r, const BrushRec *b, int rop2) {
+  if (!b || b->style == BS_NULL) return;
+  r = clipbox(t, r);
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  if (b->style == BS_SOLID && rop2 == R2_COPYPEN) {
+    fillsolid(t, r, torgb(b->color));
+    return;
+  }
+  for (const RECT &c : *t.clip) {
+    LONG l = std::max(r.left, c.left), tp = std::max(r.top, c.top), rt = std::min(r.right, c.right),
+         bt = std::min(r.bottom, c.bottom);
+    for (LONG y = tp; y < bt; y++) {
+      DWORD *row = &t.s->px[(size_t)y * t.s->w];
+      for (LONG x = l; x < rt; x++) {
+        bool skip;
+        DWORD p = brushpixel(t, b, x, y, &skip);
+        if (skip) continue;
+        DWORD v = rop2apply(rop2, p, row[x]);
+        row[x] = t.s->mono ? monoof(v) : v;
+      }
+    }
+  }
+}
+
+void putpixel(Target &t, int x, int y, DWORD rgb, int rop2) {
+  if (!t.inclip(x, y)) return;
+  DWORD &d = t.s->px[(size_t)y * t.s->w + x];
+  DWORD v = rop2apply(rop2, rgb, d);
+  d = t.s->mono ? monoof(v) : v;
+}
+
+}  // namespace wa
