@@ -230,7 +230,9 @@ static int doload(const char *file, const char *entry, int symbolsonly) {
   if (!builddebuginfo()) return 0;
   checkconsistency();
   builddefines();
-  if (!dbgmodel.linelist && !cmdstate.quietmode) putmsg(GetErrorText(3), "\n", nullptr);
+  // Said in quiet mode too: a program without line records cannot be
+  // debugged at source level, and nothing else tells the user so.
+  if (!dbgmodel.linelist) putmsg(GetErrorText(3), "\n", nullptr);
   CreateSourcePanes();
   if (entrypoint(entry)) setpc(runstate.entrypc);
   runstate.tracecalls = runstate.traceinstr = 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "command/engine.h"
+#include "model/fastexec.h"
 #include "model/memfast.h"
 #include "model/target.h"
 #include "model/util.h"
@@ -225,11 +226,17 @@ int operand(int i, unsigned kind, unsigned s, uint32_t w, bool vle, bool exec, T
 // since and a moved VLE boundary decode afresh.
 namespace {
 enum { NDCACHE = 8192 };
-struct DecodeCache {
-  DecodeState state;
-  bool valid;
+// The key and the compact form of an entry apart from its full decode, so
+// that the hot path reads one small record.
+struct alignas(32) DecodeCache {
+  uint32_t addr, value, next;
+  uint16_t mnemonic;
+  uint8_t vle, valid;
+  FastOp fast;     // kind F_NONE: run through the group's handler
+  uint8_t group;
 };
 DecodeCache dcache[NDCACHE];
+DecodeState dstate[NDCACHE];   // the full decode of each entry
 
 // Finds the record of the fetched instruction and extracts its operands into
 // decstate (with the text when t is given). Answers false for an unknown one.
@@ -326,34 +333,67 @@ inline int run(const DecodeState &s) {
 
 // A decode for the kept decodes: answers the entry, or null for an unknown
 // instruction (reported). Apart from the hit path so that it stays lean.
-__attribute__((noinline)) DecodeCache *decodeinto(DecodeCache &e, uint32_t addr, uint32_t w, bool vle, bool is16) {
+__attribute__((noinline)) DecodeState *decodeinto(DecodeCache &e, DecodeState &st, uint32_t addr, uint32_t w, bool vle,
+                                                  bool is16) {
   DecodeState &d = decstate;
   d.addr = d.next = addr;
   if (!decodeops(w, vle, is16, true, nullptr)) {
     unknown(addr, w, is16, true, nullptr);
     return nullptr;
   }
-  e.state = d;
+  st = d;
+  e.addr = addr, e.value = w, e.next = d.next, e.mnemonic = d.mnemonic, e.vle = vle, e.group = d.group;
   e.valid = true;
-  return &e;
+  fastop(d, &e.fast);
+  return &st;
 }
 
-}  // namespace
+// A decode that the kept ones do not answer: decode afresh, keep it, run it.
+__attribute__((noinline)) int decodemiss(DecodeCache *e, uint32_t addr, uint32_t w, bool vle, bool is16) {
+  DecodeState *st = &dstate[e - dcache];
+  if (e->valid && e->addr == addr && e->value == w && e->vle == vle) {
+    decstate = *st;
+  } else if (!(st = decodeinto(*e, *st, addr, w, vle, is16))) {
+    return is16 ? 2 : 4;
+  }
+  return run(*st);
+}
 
-// Execution alone, the simulator's hot path: a decode kept from an earlier
-// run of the same instruction is reused.
-int decodeexec(uint32_t addr) {
+// One instruction executed: a decode kept from an earlier run of the same
+// instruction is reused; the frequent instructions run from their compact
+// form without a copy of the decode.
+__attribute__((always_inline)) inline int execone(uint32_t addr) {
   engstate.hitnum = 0;
   const bool vle = addr >= tgtstate.vlebound;
   bool is16;
   uint32_t w = fetch(addr, vle, &is16);
   DecodeCache *e = &dcache[(addr >> 1) & (NDCACHE - 1)];
-  if (e->valid && e->state.addr == addr && e->state.value == w && e->state.vle == vle) {
-    decstate = e->state;
-  } else if (!(e = decodeinto(*e, addr, w, vle, is16))) {
-    return is16 ? 2 : 4;
+  if (e->fast.kind && e->addr == addr && e->value == w && e->vle == vle && fastbuiltin(e->group)) {
+    // What callers read after the run is set here.
+    DecodeState &d = decstate;
+    uint32_t next = e->next;
+    d.addr = addr, d.next = next, d.mnemonic = e->mnemonic;
+    if (tgtstate.time) ++*tgtstate.time;
+    tgtstate.regs[0][REG_PC - 1] = next;
+    execfast::runfast(e->fast);
+    return (int)(next - addr);
   }
-  return run(e->state);
+  return decodemiss(e, addr, w, vle, is16);
+}
+
+}  // namespace
+
+// Execution alone, the simulator's hot path.
+int decodeexec(uint32_t addr) { return execone(addr); }
+
+uint32_t decoderun(uint32_t count) {
+  uint32_t n = 0;
+  while (n < count) {
+    execone(tgtstate.regs[0][REG_PC - 1]);
+    if (!decstate.mnemonic) break;
+    n++;
+  }
+  return n;
 }
 
 int decodefull(uint32_t addr, int flags, char *buf) {

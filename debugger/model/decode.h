@@ -37,6 +37,10 @@ extern DecodeState decstate;
 // executes it. Answers the length in bytes (2 or 4).
 int decodefull(uint32_t addr, int flags, char *buf);
 int decodeexec(uint32_t addr);   // flags DEC_EXEC alone: the simulator's path
+// Runs up to count instructions from core 0's PC as count executing decodes
+// with nothing between them would; stops at an unknown instruction (which
+// decstate then shows). Answers the instructions executed.
+uint32_t decoderun(uint32_t count);
 inline int decode(uint32_t addr, int flags, char *buf) {
   return flags == DEC_EXEC ? decodeexec(addr) : decodefull(addr, flags, buf);
 }
@@ -46,6 +50,22 @@ inline int decode(uint32_t addr, int flags, char *buf) {
 // instruction without a table row is to be executed.
 extern void (*exechandlers[NGROUPS])(void);
 extern void (*illegalhook)(int code, uint32_t value, uint32_t addr);
+
+// The frequent instructions, run without the operand slots: fastop answers
+// whether the decode just made (with execution) is one of them and fills f;
+// runfast (fastexec.h) executes it, as its group's handler would, after the
+// cycle count and the PC are done, while the group's handler is the built-in
+// one (a test or probe may put its own in its place).
+enum : uint8_t {
+  F_NONE, F_ADD, F_ADDI, F_LI, F_SUBF, F_AND, F_OR, F_XOR, F_ANDC, F_NOR, F_ORI, F_XORI,
+  F_CMPW, F_CMPWI, F_CMPLW, F_CMPLWI, F_BC, F_BCLR, F_BCCTR,
+  F_LWZ, F_LHZ, F_LHA, F_LBZ, F_STW, F_STH, F_STB,
+};
+struct FastOp {
+  uint8_t kind, a, b, c;   // F_*, register indexes (or BO, BI, link; CR field)
+  uint32_t imm;            // immediate, displacement or branch target
+};
+bool fastop(const DecodeState &s, FastOp *f);
 
 // The VLE boundary after a load: "__vle__" when the program defines it, else 0
 // (all code VLE). With 0, only the boundary is cleared (start-up).

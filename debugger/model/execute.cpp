@@ -7,7 +7,10 @@
 
 #include "frame/callbacks.h"
 #include "model/decode.h"
+#include "model/fastexec.h"
 #include "model/target.h"
+
+using namespace execfast;
 
 namespace {
 
@@ -19,24 +22,13 @@ enum Op : uint8_t {
 #undef ISA_X
 };
 
-const uint32_t XER_SO = 0x80000000, XER_OV = 0x40000000, XER_CA = 0x20000000;
-const uint32_t CR_LT = 8, CR_GT = 4, CR_EQ = 2, CR_SO = 1;
-
 // Special registers without a place of their own: what is written reads back.
 uint32_t sprfile[1024];
 
 DecodeState &d = decstate;
-uint32_t *const regs = tgtstate.regs[0];
 
 inline uint32_t &R(uint32_t num) { return regs[num - 1]; }
-inline uint32_t &LR() { return regs[REG_LR - 1]; }
-inline uint32_t &CTR() { return regs[REG_CTR - 1]; }
-inline uint32_t &CR() { return regs[REG_CR - 1]; }
-inline uint32_t &XER() { return regs[REG_XER - 1]; }
 inline Op op(void) { return (Op)d.op; }
-inline void cycles(uint32_t n) {
-  if (tgtstate.time) *tgtstate.time += n;
-}
 
 // Data access sized by the record's flags.
 inline uint32_t memread(uint32_t ea) {
@@ -86,13 +78,6 @@ inline void sources(uint32_t *x, uint32_t *y) {
     *x = rd(1), *y = rd(2);
 }
 
-inline void setcrf(unsigned field, uint32_t bits) {
-  unsigned shift = 28 - 4 * field;
-  CR() = (CR() & ~(0xFu << shift)) | (bits & 0xF) << shift;
-}
-
-inline uint32_t so(void) { return XER() & XER_SO ? CR_SO : 0; }
-
 inline void setcr0(uint32_t r) {
   int32_t s = (int32_t)r;
   setcrf(0, (s < 0 ? CR_LT : s > 0 ? CR_GT : CR_EQ) | so());
@@ -136,8 +121,6 @@ inline uint32_t carry(void) { return XER() & XER_CA ? 1 : 0; }
 // The CR field a compare names: its first operand when that is a CR field,
 // else field 0.
 inline unsigned crfield(void) { return d.opclass[0] == OPC_REG && d.opvalue[0] == REG_CR ? d.opfield[0] : 0; }
-
-inline bool crbit(unsigned bit) { return (CR() >> (31 - (bit & 31))) & 1; }
 
 // The mask of bits mb to me counted from the most significant bit; it wraps
 // around when mb is greater than me.
@@ -597,7 +580,91 @@ void g_spe(void) {
 
 }  // namespace
 
+void (*const execbuiltin[NGROUPS])(void) = {
+    nullptr, g_add, g_sub, g_logical, g_load, g_vlebit, g_compare, g_branch, g_system,
+    g_move, g_negate, g_extend, g_store, g_muldiv, g_rotate, g_vlemultiple, g_spe,
+};
+
+namespace {
+// Register indexes into regs of an operand slot that names a general register.
+inline bool gpr(const DecodeState &s, int i) { return s.opclass[i] == OPC_REG && s.opvalue[i] >= 1 && s.opvalue[i] <= 32; }
+inline uint8_t gx(const DecodeState &s, int i) { return (uint8_t)(s.opvalue[i] - 1); }
+}  // namespace
+
 void (*exechandlers[NGROUPS])(void) = {
     nullptr, g_add, g_sub, g_logical, g_load, g_vlebit, g_compare, g_branch, g_system,
     g_move, g_negate, g_extend, g_store, g_muldiv, g_rotate, g_vlemultiple, g_spe,
 };
+
+
+// The frequent instructions of compiled code in a form that needs no operand
+// slots: the same results as their group's handler, with the operands
+// decoded once. Record, overflow and carrying forms stay with the handlers.
+bool fastop(const DecodeState &s, FastOp *f) {
+  *f = FastOp{};
+  if (s.rec16 || !fastbuiltin(s.group) || (s.flags & (OPF_OE | OPF_RC))) return false;
+  Op o = (Op)s.op;
+  bool regs3 = s.nops == 3 && gpr(s, 0) && gpr(s, 1) && gpr(s, 2);
+  bool regimm = s.nops == 3 && gpr(s, 0) && gpr(s, 1) && s.opclass[2] == OPC_IMM;
+  f->a = gx(s, 0);
+  switch (s.group) {
+    case GRP_ADD:
+      if (o == O_ADD && regs3) return f->kind = F_ADD, f->b = gx(s, 1), f->c = gx(s, 2), true;
+      if ((o == O_ADDI || o == O_ADDIS) && regimm) {
+        f->imm = o == O_ADDIS ? s.opvalue[2] << 16 : s.opvalue[2];
+        // (rA|0): r0 as the base reads 0.
+        if ((s.flags & OPF_UPDATE) && s.opvalue[1] == 1) return f->kind = F_LI, true;
+        return f->kind = F_ADDI, f->b = gx(s, 1), true;
+      }
+      return false;
+    case GRP_SUB:
+      if (o == O_SUBF && regs3) return f->kind = F_SUBF, f->b = gx(s, 1), f->c = gx(s, 2), true;
+      return false;
+    case GRP_LOGICAL: {
+      if (!gpr(s, 0) || s.nops != 3) return false;
+      uint8_t k = o == O_AND ? F_AND : o == O_OR ? F_OR : o == O_XOR ? F_XOR : o == O_ANDC ? F_ANDC : o == O_NOR ? F_NOR : 0;
+      if (k && regs3) return f->kind = k, f->b = gx(s, 1), f->c = gx(s, 2), true;
+      if ((o == O_OR || o == O_XOR || o == O_ORIS || o == O_XORIS) && regimm) {
+        f->imm = o == O_ORIS || o == O_XORIS ? s.opvalue[2] << 16 : s.opvalue[2];
+        return f->kind = o == O_OR || o == O_ORIS ? F_ORI : F_XORI, f->b = gx(s, 1), true;
+      }
+      return false;
+    }
+    case GRP_COMPARE: {
+      if (o != O_CMP && o != O_CMPL) return false;
+      int x = s.nops - 2, y = s.nops - 1;
+      if (x < 0 || !gpr(s, x)) return false;
+      f->a = (uint8_t)(s.opclass[0] == OPC_REG && s.opvalue[0] == REG_CR ? s.opfield[0] : 0);
+      f->b = gx(s, x);
+      bool sig = o == O_CMP;
+      if (gpr(s, y)) return f->kind = sig ? F_CMPW : F_CMPLW, f->c = gx(s, y), true;
+      if (s.opclass[y] == OPC_IMM) return f->kind = sig ? F_CMPWI : F_CMPLWI, f->imm = s.opvalue[y], true;
+      return false;
+    }
+    case GRP_BRANCH: {
+      if (s.vle) return false;
+      uint32_t w = s.value, primary = w >> 26;
+      f->a = primary == 18 ? 20 : (w >> 21) & 31;   // BO
+      f->b = primary == 18 ? 0 : (w >> 16) & 31;   // BI
+      f->c = (s.flags & OPF_UPDATE) ? 1 : 0;        // link
+      if (primary == 19) return f->kind = ((w >> 1) & 0x3FF) == 16 ? F_BCLR : F_BCCTR, true;
+      if (s.nops < 1 || s.opclass[s.nops - 1] != OPC_ADDR) return false;
+      return f->kind = F_BC, f->imm = s.opvalue[s.nops - 1], true;
+    }
+    case GRP_LOAD:
+    case GRP_STORE: {
+      // D(rA) with a base register, no update: the size by the flags.
+      if (o != O_NONE || (s.flags & OPF_UPDATE) || s.nops != 2 || !gpr(s, 0) || s.memslot != 1) return false;
+      f->b = (uint8_t)(s.membase - 1);
+      f->imm = s.opvalue[1];   // the displacement: decodes kept for execution hold it unadded
+      bool load = s.group == GRP_LOAD;
+      if (s.flags & OPF_BYTE) f->kind = load ? F_LBZ : F_STB;
+      else if (s.flags & OPF_HALF) f->kind = load ? ((s.flags & OPF_SIGN) ? F_LHA : F_LHZ) : F_STH;
+      else f->kind = load ? F_LWZ : F_STW;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+

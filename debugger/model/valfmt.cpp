@@ -299,9 +299,17 @@ static void printlevel(const VarRecord *v, int level, uint32_t addr, int cls, in
 }
 
 uint32_t printvar(const VarRecord *v) {
-  uint32_t addr = varaddr(v, dbgmodel.curframe[v->core & 1]);
+  int cls;
+  uint32_t addr = varwhere(v, dbgmodel.curframe[v->core & 1], &cls);
   putmsg(v->name, "=", nullptr);
-  printlevel(v, 0, addr, v->cls, 0);
+  // A register variable without a register here (no frame of its function,
+  // or a number no register has) cannot be read: shown as the monitors
+  // show a value out of scope, never as an error inside the line.
+  if (isregclass(cls) && (addr > 36 || !dbgmodel.curframe[v->core & 1])) {
+    putmsg("<not in scope>", nullptr);
+    return typesize(v);
+  }
+  printlevel(v, 0, addr, cls, 0);
   return typesize(v);
 }
 

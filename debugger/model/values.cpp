@@ -219,8 +219,9 @@ void putvalue(const TgtValue *v, uint32_t where, uint32_t type, int cls, const D
   }
 }
 
-uint32_t varaddr(const VarRecord *v, CallFrame *frames) {
+uint32_t varwhere(const VarRecord *v, CallFrame *frames, int *where) {
   int cls = v->cls;
+  *where = cls;
   if (cls == 1 || cls == 6 || cls == 8 || cls == 12) return (uint32_t)v->value;
   CallFrame *frame = nullptr;
   int saved = scopeflag;
@@ -232,7 +233,6 @@ uint32_t varaddr(const VarRecord *v, CallFrame *frames) {
   scopeflag = saved;
   if (!frame) return 0;
   uint32_t fp = frame->fp;
-  const LineRecord *e = frame->func->entry;
   switch (cls) {
     case 4:
       return (uint32_t)v->value;
@@ -241,14 +241,27 @@ uint32_t varaddr(const VarRecord *v, CallFrame *frames) {
     case 2:
       return fp + (uint32_t)v->value;
     case 5:
+      // Before the prologue the parameter is still in its save slot; then
+      // in its second register.
+      *where = valid ? 4 : 2;
       return valid ? v->value2 : fp + (uint32_t)v->value;
     case 7:
-      return valid ? (uint32_t)v->value + (e ? e->line1 : 0u) + fp - (e ? e->line2 : 0u) : v->value2;
+      // Once the prologue has stored it, the parameter lives in its save
+      // slot in the argument area, at the frame base plus its offset (the
+      // frame base already holds the entry record's numbers); before, in
+      // the register it came in.
+      *where = valid ? 2 : 7;
+      return valid ? fp + (uint32_t)v->value : v->value2;
     case 22:
       return valid ? (uint32_t)v->value : v->value2;
     default:
       return fp;
   }
+}
+
+uint32_t varaddr(const VarRecord *v, CallFrame *frames) {
+  int where;
+  return varwhere(v, frames, &where);
 }
 
 const char *regvarname(int reg, int reg2, int code, int cls) {

@@ -26,6 +26,9 @@ double ieeetod(const uint8_t *bytes, int dbl);
 void ieeefromd(double x, uint8_t *bytes, int dbl);
 
 uint32_t varaddr(const VarRecord *var, CallFrame *frames);
+// The same, and in *where the class to read it with: a parameter moves
+// between its register and its save slot when the prologue has run.
+uint32_t varwhere(const VarRecord *var, CallFrame *frames, int *where);
 const char *regvarname(int reg, int reg2, int code, int cls);
 
 int srcline(const LineRecord *r);

@@ -22,7 +22,17 @@ struct Item {
   uint32_t ref, addend, high;
 };
 
-std::map<std::string, uint32_t> finalvalue;
+// What the value of the item being applied comes from, for messages: a
+// section of the object, or a symbol and the output section it lies in.
+struct Source {
+  std::string name;          // the section's or the symbol's name
+  bool symbol = false;
+  const OutSection *home = nullptr;   // where the value lies; null when absolute
+  uint32_t start = 0;        // the section's or the symbol's final address
+};
+
+const Link *cur;
+std::map<std::string, const OutSymbol *> finalsym;
 
 std::string where(const Item &it) {
   return it.obj->name + ": " + it.sect->name + " at offset " + hex32(it.offset);
@@ -33,22 +43,66 @@ bool item_error(const Item &it, const std::string &what) {
   return false;
 }
 
-bool no_fit(const Item &it, uint32_t v) {
-  char kind[32];
-  snprintf(kind, sizeof kind, "kind %02X", it.kind);
-  std::string k = kind;
-  if ((it.kind & 0x0F) == 0x0F) {
-    snprintf(kind, sizeof kind, " sub-kind %02X", it.sub);
-    k += kind;
+// A number of a range in messages: "-0x8000", "0x7FFF".
+std::string signedhex(int64_t v) {
+  char buf[24];
+  snprintf(buf, sizeof buf, "%s0x%llX", v < 0 ? "-" : "", (unsigned long long)(v < 0 ? -v : v));
+  return buf;
+}
+
+// The field a value goes into: its description, its range and whether a
+// section may be moved into that range (an absolute field, not a branch).
+struct FieldInfo {
+  std::string what;   // "signed 16-bit field of li"
+  int64_t lo, hi;
+  unsigned align = 1;
+  bool absolute = true;
+};
+
+FieldInfo operand_field(const IsaRow &row, const IsaOperand &op) {
+  unsigned w = IsaWidth(op);
+  int64_t smin = -(int64_t(1) << (w - 1)), smax = (int64_t(1) << (w - 1)) - 1, umax = (int64_t(1) << w) - 1;
+  std::string mnem = std::string(" field of ") + (row.as ? row.as : row.name);
+  std::string bits = std::to_string(w) + "-bit";
+  switch (op.kind) {
+    case ISA_BD:
+      return {"branch displacement" + mnem, smin * op.scale, smax * op.scale, op.scale, false};
+    case ISA_BA:
+      return {"absolute branch target" + mnem, smin * op.scale, smax * op.scale, op.scale, true};
+    case ISA_UIMM:
+    case ISA_MEMU:
+      return {"unsigned " + bits + mnem, 0, umax * (op.scale ? op.scale : 1), op.scale ? op.scale : 1u, true};
+    default:
+      return {"signed " + bits + mnem, smin, smax, 1, true};
   }
-  return item_error(it, "value " + hex32(v) + " does not fit its field (" + k + ")");
+}
+
+// "value 0x000081D0 (.sconst+0x4, in section .sconst) does not fit the
+// signed 16-bit field of li (-0x8000..0x7FFF)", and for a section placed out
+// of reach of an absolute field, where it must go.
+bool no_fit(const Item &it, uint32_t v, const Source &src, const FieldInfo &f) {
+  std::string from;
+  uint32_t off = v - src.start;
+  std::string plus = off ? "+" + signedhex(off) : "";
+  if (src.symbol) from = src.name + plus + (src.home ? ", in section " + src.home->name : ", absolute");
+  else from = "section " + src.name + plus;
+  std::string msg = "value " + hex32(v) + " (" + from + ") does not fit the " + f.what + " (" +
+                    signedhex(f.lo) + ".." + signedhex(f.hi) + ")";
+  if (f.absolute && src.home && f.hi < 0x100000 && f.hi >= 0) {
+    uint64_t end = (uint64_t)f.hi + 1;
+    msg += ": place section " + src.home->name + " (" + std::to_string(src.home->size) +
+           " bytes) below " + signedhex((int64_t)end) + " with -b " + src.home->name + "=ADDRESS";
+  } else if (!f.absolute) {
+    msg += ": the target is out of reach of the branch";
+  }
+  return item_error(it, msg);
 }
 
 // Fields are stored in the section's byte order.
-uint32_t getfield(const Item &it, unsigned n) {
+uint32_t getfield(const Item &it, unsigned n, int at = 0) {
   uint32_t v = 0;
   bool hilo = it.sect->attr & SA_HILO;
-  for (unsigned i = 0; i < n; i++) v |= (uint32_t)it.field[i] << (hilo ? 8 * (n - 1 - i) : 8 * i);
+  for (unsigned i = 0; i < n; i++) v |= (uint32_t)it.field[at + (int)i] << (hilo ? 8 * (n - 1 - i) : 8 * i);
   return v;
 }
 
@@ -59,25 +113,36 @@ void setfield(const Item &it, unsigned n, uint32_t v) {
 
 // The base of the item's reference: sections come first (1 to their count),
 // then the object's symbols in record order.
-bool base_of(const Item &it, uint32_t &base, const InSection *&refsect) {
+bool base_of(const Item &it, uint32_t &base, const InSection *&refsect, Source &src) {
   const ObjFile &o = *it.obj;
   refsect = nullptr;
+  src = Source{};
   if (it.ref >= 1 && it.ref <= o.sects.size()) {
     refsect = &o.sects[it.ref - 1];
     base = refsect->delta();
+    src.name = refsect->name;
+    src.home = refsect->out >= 0 ? &cur->outs[(size_t)refsect->out] : nullptr;
+    src.start = refsect->place;
     return true;
   }
   size_t k = it.ref - o.sects.size() - 1;
   if (it.ref == 0 || k >= o.syms.size()) return item_error(it, "reference number " + std::to_string(it.ref) + " out of range");
   const InSymbol &s = o.syms[k];
+  src.name = s.name;
+  src.symbol = true;
   if (s.flags & SYM_DEFINED) {
     // Defined here: the addend counts from the symbol's own value.
-    base = s.value + (s.section ? o.sects[s.section - 1u].delta() : 0);
+    const InSection *in = s.section ? &o.sects[s.section - 1u] : nullptr;
+    base = s.value + (in ? in->delta() : 0);
+    if (in && in->out >= 0) src.home = &cur->outs[(size_t)in->out];
+    src.start = base;
     return true;
   }
-  auto f = finalvalue.find(s.name);
-  if (f == finalvalue.end()) return item_error(it, "symbol " + s.name + " not defined");
-  base = f->second;
+  auto f = finalsym.find(s.name);
+  if (f == finalsym.end()) return item_error(it, "symbol " + s.name + " not defined");
+  base = f->second->value;
+  if (f->second->section) src.home = &cur->outs[f->second->section - 1u];
+  src.start = base;
   return true;
 }
 
@@ -121,7 +186,7 @@ uint32_t insert(const IsaOperand &op, uint32_t word, uint32_t raw) {
 }
 
 // An instruction field: a whole value (checked) or a 16-bit part (not).
-bool patch_insn(const Item &it, bool vle, Want w, int64_t value, bool part) {
+bool patch_insn(const Item &it, bool vle, Want w, int64_t value, bool part, const Source &src) {
   uint32_t word = getfield(it, 4);
   unsigned opi = 0;
   const IsaRow *row = find_operand(word, vle, w, opi);
@@ -133,11 +198,65 @@ bool patch_insn(const Item &it, bool vle, Want w, int64_t value, bool part) {
         return item_error(it, std::string(op.kind == ISA_BA ? "branch target " : "branch displacement ") +
                                   hex32((uint32_t)value) + " is not aligned");
     }
-    return no_fit(it, (uint32_t)value);
+    // A displacement is shown as the target it reaches.
+    uint32_t shown = (uint32_t)value;
+    if (op.kind == ISA_BD) shown += it.sect->place + it.offset;
+    FieldInfo f = operand_field(*row, op);
+    if (op.kind == ISA_BD) f.what += " (from " + hex32(it.sect->place + it.offset) + ")";
+    return no_fit(it, shown, src, f);
   }
   uint32_t raw = (uint32_t)value;
   if (op.kind == ISA_BD || op.kind == ISA_BA) raw = (uint32_t)((int32_t)value / op.scale);
   setfield(it, 4, insert(op, word, raw));
+  return true;
+}
+
+// The instruction whose low halfword a 16-bit item fills, and the operand
+// there: a 16-bit immediate or displacement, or the target of an absolute
+// conditional branch (bits 2 to 15, beside AA and LK). Code of the -vle
+// section is tried as VLE first.
+const IsaRow *half_operand(const Item &it, unsigned &opi) {
+  if (!(it.sect->attr & SA_CODE) || !(it.sect->attr & SA_HILO) || it.offset < 2 || (it.offset & 1)) return nullptr;
+  uint32_t word = getfield(it, 4, -2);
+  bool vle = it.sect->out >= 0 && cur->outs[(size_t)it.sect->out].name == cur->opt.vlesect;
+  for (int pass = 0; pass < 2; pass++, vle = !vle) {
+    const IsaRow *row = IsaDecode(word, 4, vle, false, nullptr);
+    if (!row) continue;
+    for (unsigned i = 0; i < row->nop; i++) {
+      const IsaOperand &op = row->op[i];
+      if (op.nfield != 1) continue;
+      bool low16 = op.field[0].pos == 0 && op.field[0].width == 16 &&
+                   (op.kind == ISA_SIMM || op.kind == ISA_UIMM || op.kind == ISA_MEM);
+      bool target = op.kind == ISA_BA && op.field[0].pos == 2 && op.field[0].width == 14;
+      if (low16 || target) {
+        opi = i;
+        return row;
+      }
+    }
+  }
+  return nullptr;
+}
+
+// A 16-bit item: the field holds 16 bits of the local value, an offset in
+// the referenced section when it lies there, else a small signed number.
+// In an instruction its operand gives the range; a data halfword takes a
+// signed or an unsigned value.
+bool apply_half(const Item &it, uint32_t base, const InSection *refsect, const Source &src) {
+  uint32_t f = getfield(it, 2);
+  unsigned opi = 0;
+  const IsaRow *row = half_operand(it, opi);
+  bool target = row && row->op[opi].kind == ISA_BA;
+  uint32_t bits = target ? f & 0xFFFC : f;
+  uint32_t local = (refsect && bits <= refsect->size) ? bits : (uint32_t)(int32_t)(int16_t)bits;
+  uint32_t v = base + local;
+  FieldInfo fi{"16-bit field", -0x8000, 0xFFFF};
+  if (row) fi = operand_field(*row, row->op[opi]);
+  int64_t sv = (int64_t)(int32_t)v;
+  bool fits = (sv >= fi.lo && sv <= fi.hi) || ((int64_t)v >= fi.lo && (int64_t)v <= fi.hi);
+  if (!fits) return no_fit(it, v, src, fi);
+  if (target && (v & 3))
+    return item_error(it, "branch target " + hex32(v) + " is not aligned");
+  setfield(it, 2, target ? (v & 0xFFFC) | (f & 3) : v);
   return true;
 }
 
@@ -146,7 +265,8 @@ uint32_t ha(uint32_t v) { return ((v >> 16) + ((v >> 15) & 1)) & 0xFFFF; }
 bool apply(const Item &it) {
   uint32_t base = 0;
   const InSection *refsect;
-  if (!base_of(it, base, refsect)) return false;
+  Source src;
+  if (!base_of(it, base, refsect, src)) return false;
   uint8_t k = it.kind & 0x0F;
   uint32_t v;
   switch (it.kind) {
@@ -154,16 +274,8 @@ bool apply(const Item &it) {
       // A byte cannot tell `low` from a short address: take the low 8 bits.
       setfield(it, 1, base + (uint32_t)(int8_t)getfield(it, 1));
       return true;
-    case RK_HALF: {
-      // The field holds 16 bits of the local value: an offset in the
-      // referenced section when it lies there, else a small signed number.
-      uint32_t f = getfield(it, 2);
-      uint32_t local = (refsect && f <= refsect->size) ? f : (uint32_t)(int32_t)(int16_t)f;
-      v = base + local;
-      if (v > 0xFFFF && v < 0xFFFF8000u) return no_fit(it, v);
-      setfield(it, 2, v);
-      return true;
-    }
+    case RK_HALF:
+      return apply_half(it, base, refsect, src);
     case RK_HIGHBYTE:
     case RK_PAGEBYTE:
     case RK_PHIGHBYTE:
@@ -184,21 +296,21 @@ bool apply(const Item &it) {
   v = base + it.addend;
   if (it.kind == RK_EXTPC) {
     int64_t disp = (int32_t)(v - it.sect->delta());
-    if (it.sub == RS_BRANCH24) return patch_insn(it, false, W_BRANCH, disp, false);
-    if (it.sub == RS_VLEBRANCH24) return patch_insn(it, true, W_BRANCH, disp, false);
+    if (it.sub == RS_BRANCH24) return patch_insn(it, false, W_BRANCH, disp, false, src);
+    if (it.sub == RS_VLEBRANCH24) return patch_insn(it, true, W_BRANCH, disp, false, src);
     return item_error(it, "unknown relocation sub-kind " + hex32(it.sub));
   }
   switch (it.sub) {
     case 0x00:
     case 0x01: setfield(it, 4, v); return true;
-    case RS_ABSBRANCH26: return patch_insn(it, false, W_ABS, (int32_t)v, false);
-    case RS_VLELI20: return patch_insn(it, true, W_IMM, (int32_t)v, false);
-    case RS_HA16: return patch_insn(it, false, W_IMM, ha(v), true);
-    case RS_HI16: return patch_insn(it, false, W_IMM, v >> 16, true);
+    case RS_ABSBRANCH26: return patch_insn(it, false, W_ABS, (int32_t)v, false, src);
+    case RS_VLELI20: return patch_insn(it, true, W_IMM, (int32_t)v, false, src);
+    case RS_HA16: return patch_insn(it, false, W_IMM, ha(v), true, src);
+    case RS_HI16: return patch_insn(it, false, W_IMM, v >> 16, true, src);
     case RS_VLEHA16:
-    case RS_VLESPLITHA: return patch_insn(it, true, W_IMM, ha(v), true);
-    case RS_VLEHI16: return patch_insn(it, true, W_IMM, v >> 16, true);
-    case RS_VLESPLITLO: return patch_insn(it, true, W_IMM, v & 0xFFFF, true);
+    case RS_VLESPLITHA: return patch_insn(it, true, W_IMM, ha(v), true, src);
+    case RS_VLEHI16: return patch_insn(it, true, W_IMM, v >> 16, true, src);
+    case RS_VLESPLITLO: return patch_insn(it, true, W_IMM, v & 0xFFFF, true, src);
     default: return item_error(it, "unknown relocation sub-kind " + hex32(it.sub));
   }
 }
@@ -262,8 +374,9 @@ bool relocate(const ObjFile &obj, const InSection &s, OutSection &out) {
 }  // namespace
 
 bool apply_relocations(Link &l) {
-  finalvalue.clear();
-  for (const OutSymbol &s : l.syms) finalvalue.emplace(s.name, s.value);
+  cur = &l;
+  finalsym.clear();
+  for (const OutSymbol &s : l.syms) finalsym.emplace(s.name, &s);
   for (OutSection &o : l.outs) {
     if (o.attr & SA_BSS) continue;
     o.data.assign(o.size, 0);

@@ -77,6 +77,9 @@ void report_forced(const char *fmt, size_t len = 0, const char *arg = "");
 bool print_error();
 bool error_pending();
 void file_prefix(const char *name, std::string &out);
+// The prefix of an error at a line: "#error tappc x.s:12\t", or with -ge
+// "x.s:12:1: ".
+void line_prefix(const char *file, long line, std::string &out);
 void file_error(const char *name, const char *msg);   // prefix + msg on stderr
 void errwrite(const char *text, size_t len);          // the error output
 void flush_pass_errors();                              // at the end of a pass

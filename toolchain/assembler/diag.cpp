@@ -57,6 +57,23 @@ void file_prefix(const char *name, std::string &out) {
   }
 }
 
+void line_prefix(const char *file, long line, std::string &out) {
+  if (asmopts.ge) {
+    out += file;
+    out += ':';
+    out += std::to_string(line);
+    out += ":1: ";
+  } else {
+    out += "#error ";
+    out += progname;
+    out += ' ';
+    out += file;
+    out += ':';
+    out += std::to_string(line);
+    out += '\t';
+  }
+}
+
 void file_error(const char *name, const char *msg) {
   std::string s;
   file_prefix(name, s);
@@ -95,20 +112,7 @@ bool print_error() {
   // its errors belong in the listing only.
   if (asmpass.listpass && asmpass.deferredlist) return true;
   std::string &s = passerrors;
-  if (asmopts.ge) {
-    s += report_file();
-    s += ':';
-    s += std::to_string(report_line());
-    s += ":1: ";
-  } else {
-    s += "#error ";
-    s += progname;
-    s += ' ';
-    s += report_file();
-    s += ':';
-    s += std::to_string(report_line());
-    s += '\t';
-  }
+  line_prefix(report_file(), report_line(), s);
   s += msg;
   s += '\n';
   asmpass.pending++;

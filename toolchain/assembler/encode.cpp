@@ -414,7 +414,9 @@ bool encode_operand(const AsmForm &f, unsigned i, const Operand &o, State state,
           }
           out.hasreloc = true;
           out.reloc = InsnReloc{RK_HALF, RS_NONE, true, o.v};
-          val.v = 0;
+          // The field keeps the local part of the target beside AA and LK;
+          // the linker adds the base to it.
+          val.v = (int32_t)(int16_t)(o.v.value & 0xFFFC);
           return true;
         }
         if (o.v.value < -32768 || o.v.value > 32767) {

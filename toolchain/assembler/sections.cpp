@@ -136,13 +136,9 @@ int sections_overflow() {
     while (!(r < k || r / k < r - s + 255)) k++;
     return k;
   }
-  std::string line = "#error ";
-  line += progname;
-  line += ' ';
-  line += current_file();
-  line += ':';
-  line += std::to_string(current_line());
-  line += "\ttoo many sections\n";
+  std::string line;
+  line_prefix(current_file(), current_line(), line);
+  line += "too many sections\n";
   errwrite(line.data(), line.size());
   asmpass.errors++;
   return 0;

@@ -461,13 +461,8 @@ void dir_base(const Keyword *, const char *, size_t) {
 // ----------------------------------------------- numbering after pass 1
 
 static void first_pass_error(const Symbol *s, const std::string &msg) {
-  std::string line = "#error ";
-  line += progname;
-  line += ' ';
-  line += s->file ? s->file : current_file();
-  line += ':';
-  line += std::to_string(s->line);
-  line += '\t';
+  std::string line;
+  line_prefix(s->file ? s->file : current_file(), s->line, line);
   line += msg;
   line += '\n';
   errwrite(line.data(), line.size());

@@ -180,7 +180,9 @@ TEST(BatchLoad, EntryPointsAndErrors) {
   Program p;
   RunResult r = p.tev("r\n");
   EXPECT_NE(r.out.find(pcline("00001000")), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.substr(0, 1), "\n");   // no statement at the entry: an empty line
+  // Quiet mode still says that the program has no line records; no
+  // statement at the entry: an empty line.
+  EXPECT_EQ(r.out.substr(0, 23), "no debug symbol table\n\n");
   EXPECT_EQ(r.status, 0) << r.err;
 
   r = p.tev("load /O:0x1008 p.out\nr\nload /O:reset p.out\nr\nload /O:start p.out\nr\n", "-v", "");

@@ -165,6 +165,7 @@ void runmemdump(void);
 static int runone(int argc, char **argv, FILE *msgs) {
   int i = 0;
   uint32_t bound = 0, count = 10000000;
+  bool boundgiven = false;
   runmemclear();
   for (; i + 1 < argc && argv[i][0] == '-' && strchr("vnfm", argv[i][1]) && argv[i][1] && !argv[i][2]; i += 2) {
     if (argv[i][1] == 'f' || argv[i][1] == 'm') {
@@ -174,6 +175,7 @@ static int runone(int argc, char **argv, FILE *msgs) {
       }
       continue;
     }
+    boundgiven = boundgiven || argv[i][1] == 'v';
     if (!number(argv[i + 1], argv[i][1] == 'v' ? &bound : &count)) {
       fprintf(stderr, "isaprobe: bad %s %s\n", argv[i][1] == 'v' ? "bound" : "count", argv[i + 1]);
       return 1;
@@ -217,19 +219,29 @@ static int runone(int argc, char **argv, FILE *msgs) {
     fprintf(stderr, "isaprobe: %s does not fit in target memory\n", image);
     status = 1;
   } else {
-    tgtstate.vlebound = bound;
+    // -v overrides the program's own "__vle__".
+    if (boundgiven || !formatted) tgtstate.vlebound = bound;
     for (auto &s : sets) setreg(s.first, s.second);
     runmemfill();
-    for (uint32_t n = 0; n < count; n++) {
-      uint32_t pc = tgtstate.regs[0][REG_PC - 1];
-      decode(pc, DEC_EXEC, nullptr);
-      if (!decstate.mnemonic) {
-        uint32_t value = decstate.value;
+    for (uint32_t n = 0; n < count;) {
+      bool unknown;
+      if (!extstate.cbfuncs) {
+        // Nothing to call between instructions: run them in one go, up to
+        // the count or an unknown instruction.
+        n += decoderun(count - n);
+        unknown = n < count;
+      } else {
+        decode(tgtstate.regs[0][REG_PC - 1], DEC_EXEC, nullptr);
+        unknown = !decstate.mnemonic;
+        if (!unknown) CallCBFunctions(), n++;
+      }
+      if (unknown) {
+        // An unknown instruction leaves the PC on it.
+        uint32_t pc = tgtstate.regs[0][REG_PC - 1], value = decstate.value;
         int digits = decode(pc, 0, nullptr) * 2;
         fprintf(msgs, "isaprobe: stopped at 0x%08x: unknown instruction 0x%0*x\n", pc, digits, value);
         break;
       }
-      CallCBFunctions();
     }
     for (int r = 1; r <= NREGS; r++) printf("%s=%08x\n", regname(r), getreg(r));
     printf("time=%u\n", tgtstate.time ? *tgtstate.time : 0);

@@ -6,6 +6,7 @@
 #include "command/engine.h"
 #include "frame/frame.h"
 #include "model/debuginfo.h"
+#include "model/decode.h"
 #include "model/loader.h"
 #include "model/program.h"
 #include "model/target.h"
@@ -69,7 +70,8 @@ int cmdmodel(int argc, char **argv) {
 }
 
 // isaprobe run: a program file in a format the loader knows by its first
-// byte, with the PC at its ".text". False for anything else, which the probe
+// byte, with the PC at its ".text" and the VLE bound of its "__vle__", as
+// the debugger takes them. False for anything else, which the probe
 // runs as a raw image; memory is left empty then.
 bool loadformatted(const char *name) {
   FILE *f = fopen(name, "rb");
@@ -82,6 +84,7 @@ bool loadformatted(const char *name) {
   }
   EngineSymbol *text = rensym(".text");
   setpc(text ? text->value : 0);
+  vlesetup(1);
   freeprog();
   freedebug(1);
   return true;

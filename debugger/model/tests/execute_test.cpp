@@ -183,6 +183,58 @@ TEST_F(Execute, DecodesAfresh) {
 
 // Each VLE form computes what its Book E counterpart (one or two words)
 // computes, from the same random registers and memory.
+// The frequent instructions run from their kept compact decode the second
+// time they are met: each, from the same random states, leaves registers,
+// cycles and memory as its group's handler did the first time.
+TEST_F(Execute, KeptDecodesRunAsTheHandlers) {
+  struct Case {
+    uint32_t bound;
+    uint32_t word;
+  } cases[] = {
+      {BOOKE, 0x7c642a14}, {BOOKE, 0x3864fffb}, {BOOKE, 0x38600064}, {BOOKE, 0x3c640001}, {BOOKE, 0x7c642850},
+      {BOOKE, 0x7c832838}, {BOOKE, 0x7c832b78}, {BOOKE, 0x7c832a78}, {BOOKE, 0x7c832878}, {BOOKE, 0x7c8328f8},
+      {BOOKE, 0x60838001}, {BOOKE, 0x64838001}, {BOOKE, 0x68830007}, {BOOKE, 0x6c830007}, {BOOKE, 0x7c042800},
+      {BOOKE, 0x2f84fffd}, {BOOKE, 0x7d842840}, {BOOKE, 0x28040009}, {BOOKE, 0x41860008}, {BOOKE, 0x40820008},
+      {BOOKE, 0x4200fff8}, {BOOKE, 0x42400008}, {BOOKE, 0x4800000c}, {BOOKE, 0x4800000d}, {BOOKE, 0x4e800020},
+      {BOOKE, 0x4e800021}, {BOOKE, 0x4e800420}, {BOOKE, 0x4d820020}, {BOOKE, 0x80650004}, {BOOKE, 0xa065fffe},
+      {BOOKE, 0xa8650002}, {BOOKE, 0x88650003}, {BOOKE, 0x90850008}, {BOOKE, 0xb0850006}, {BOOKE, 0x98850001},
+      {VLE, 0x1c64fff9},   {VLE, 0x50650004},
+  };
+  std::mt19937 rng(61);
+  const uint32_t DATA = 0x8000;
+  uint32_t addr = 0x1000;
+  for (const Case &c : cases) {
+    for (int k = 0; k < 8; k++, addr += 4) {
+      uint32_t init[NREGS];
+      for (uint32_t &v : init) v = k & 1 ? rng() : rng() % 5;
+      init[r(5) - 1] = DATA;   // the base register of the loads and stores
+      if (k & 2) init[CTR - 1] = 1;
+      std::vector<uint8_t> bytes(64);
+      for (uint8_t &b : bytes) b = (uint8_t)rng();
+      auto run = [&](std::vector<uint32_t> *regsout, std::vector<uint8_t> *memout) {
+        for (int i = 1; i <= NREGS; i++) setreg(i, init[i - 1]);
+        putbytes(DATA - 32, bytes.data(), (uint32_t)bytes.size());
+        tgtstate.vlebound = c.bound;
+        putlong(addr, c.word);
+        setpc(addr);
+        *tgtstate.time = 0;
+        decode(addr, DEC_EXEC, nullptr);
+        regsout->clear();
+        for (int i = 1; i <= NREGS; i++) regsout->push_back(getreg(i));
+        regsout->push_back(*tgtstate.time);
+        memout->assign(bytes.size(), 0);
+        getbytes(memout->data(), DATA - 32, (uint32_t)bytes.size());
+      };
+      std::vector<uint32_t> first, second;
+      std::vector<uint8_t> mem1, mem2;
+      run(&first, &mem1);
+      run(&second, &mem2);
+      ASSERT_EQ(first, second) << std::hex << c.word << " state " << k;
+      ASSERT_EQ(mem1, mem2) << std::hex << c.word << " state " << k;
+    }
+  }
+}
+
 TEST_F(Execute, VleMatchesBookE) {
   struct Pair {
     const char *vle, *booke;

@@ -32,6 +32,15 @@ TEST(ModelProbe, LoadsAndRunsALinkedProgram) {
   // The run starts at ".text".
   r = run(probe("run -v 0x10000 -n 2 " + quote(d.file("t.lnk"))) + " | grep -E '^(r3|pc)='");
   EXPECT_EQ(r.out, "r3=00000008\npc=00001008\n") << r.err;
+  // Without -v the program's own "__vle__" sets the bound, as in the
+  // debugger: a -booke link runs as Book E; -v still overrides it.
+  a = run("cd " + quote(d.path()) + " && " + testkit::bindir() +
+          "/tlppc -booke -o b.lnk -b .text=0x1000 -b .data=0x2000 t.o");
+  ASSERT_EQ(a.status, 0) << a.err;
+  r = run(probe("run -n 2 " + quote(d.file("b.lnk"))) + " | grep -E '^(r3|pc)='");
+  EXPECT_EQ(r.out, "r3=00000008\npc=00001008\n") << r.err;
+  r = run(probe("run -v 0 -n 2 " + quote(d.file("b.lnk"))) + " | grep -E '^(r3|pc)='");
+  EXPECT_NE(r.out, "r3=00000008\npc=00001008\n") << r.err;
   // S-records start at their S9 address.
   testkit::writefile(d.file("t.s19"), "S10B30003860000738630001FF\nS9033000CC\n");
   r = run(probe("run -v 0x10000 -n 2 " + quote(d.file("t.s19"))) + " | grep -E '^(r3|pc)='");

@@ -123,37 +123,106 @@ TEST(LinkRelocations, VleFormsAndConditionalBranches) {
             "  00000010: 70 7F 08 00 70 82 E2 35 7A 12 00 E8 41 82 00 E4\n");
 }
 
-// A value that does not fit its field names the object, section and offset;
-// nothing is written.
-TEST(LinkRelocations, FieldOverflowIsAnError) {
+// Every checked field at both ends of its range and one past: a value that
+// does not fit names the object, section and offset, where the value comes
+// from and the field; nothing is written. Each source refers to x, an
+// absolute symbol of a second object.
+TEST(LinkRelocations, FieldRanges) {
   struct Case {
-    const char *code, *value, *message;
+    const char *code, *value;
+    const char *expect;   // the first bytes of .text (or .data), or the message
   } cases[] = {
-      {" bl x\n", "$8000000", "k1.o: .text at offset 0x00000000: value 0x08000000 does not fit its field"},
-      {" nop\n ba x\n", "$102", "k1.o: .text at offset 0x00000004: branch target 0x00000102 is not aligned"},
-      {" switch .data\n dc.l 0\n dc.w x\n", "$12345", "k1.o: .data at offset 0x00000004: value 0x00012345"},
-      {" switch .data\n dc.w x-4\n", "$2", ""},   // -2 fits a signed half
+      // A signed 16-bit immediate (li) and displacement (lwz).
+      {" li r3,x\n", "$7FFF", "38 60 7F FF"},
+      {" li r3,x\n", "$FFFF8000", "38 60 80 00"},
+      {" li r3,x\n", "$8000", "value 0x00008000 (x, absolute) does not fit the signed 16-bit field of addi (-0x8000..0x7FFF)"},
+      {" li r3,x\n", "$FFFF7FFF", "value 0xFFFF7FFF (x, absolute) does not fit the signed 16-bit field"},
+      {" lwz r3,x(r4)\n", "$8000", "does not fit the signed 16-bit field of lwz (-0x8000..0x7FFF)"},
+      // An unsigned one (ori).
+      {" ori r3,r3,x\n", "$FFFF", "60 63 FF FF"},
+      {" ori r3,r3,x\n", "0", "60 63 00 00"},
+      {" ori r3,r3,x\n", "$10000", "does not fit the unsigned 16-bit field of ori (0x0..0xFFFF)"},
+      {" ori r3,r3,x\n", "$FFFFFFFF", "value 0xFFFFFFFF (x, absolute) does not fit the unsigned 16-bit field"},
+      // An absolute conditional branch keeps its AA and LK bits.
+      {" bcla 12,2,x\n", "$7FFC", "41 82 7F FF"},
+      {" bcla 12,2,x\n", "$FFFF8000", "41 82 80 03"},
+      {" bcla 12,2,x\n", "$8000", "does not fit the absolute branch target field of bcla (-0x8000..0x7FFC)"},
+      {" bcla 12,2,x\n", "$102", "branch target 0x00000102 is not aligned"},
+      // A relative branch, from 0.
+      {" bl x\n", "$1FFFFFC", "49 FF FF FD"},
+      {" bl x\n", "$FE000000", "4A 00 00 01"},
+      {" bl x\n", "$2000000", "value 0x02000000 (x, absolute) does not fit the branch displacement field of bl "
+                              "(from 0x00000000) (-0x2000000..0x1FFFFFC): the target is out of reach of the branch"},
+      {" bl x\n", "$FDFFFFFC", "does not fit the branch displacement field of bl"},
+      {" nop\n bl x\n", "$102", "branch displacement 0x000000FE is not aligned"},
+      // An absolute branch.
+      {" ba x\n", "$1FFFFFC", "49 FF FF FE"},
+      {" ba x\n", "$FE000000", "4A 00 00 02"},
+      {" ba x\n", "$2000000", "does not fit the absolute branch target field of ba (-0x2000000..0x1FFFFFC)"},
+      {" nop\n ba x\n", "$102", "branch target 0x00000102 is not aligned"},
+      // VLE: the 20-bit immediate of e_li and the 24-bit branch.
+      {" vle on\n e_li r3,x\n", "$7FFFF", "70 7F 3F FF"},
+      {" vle on\n e_li r3,x\n", "$FFF80000", "70 60 40 00"},
+      {" vle on\n e_li r3,x\n", "$80000", "does not fit the signed 20-bit field of li (-0x80000..0x7FFFF)"},
+      {" vle on\n e_b x\n", "$FFFFFE", "78 FF FF FE"},
+      {" vle on\n e_b x\n", "$1000000", "does not fit the branch displacement field of b (from 0x00000000) "
+                                        "(-0x1000000..0xFFFFFE)"},
+      // Halves that take a part of any value.
+      {" lis r3,x@ha\n addi r3,r3,x@l\n", "$FFFF8000", "3C 60 00 00 38 63 80 00"},
+      {" lis r3,x@h\n ori r3,r3,x@l\n", "$FFFFFFFF", "3C 60 FF FF 60 63 FF FF"},
+      // A data halfword takes a signed or an unsigned value.
+      {" switch .data\n dc.w x\n", "$FFFF", "FF FF"},
+      {" switch .data\n dc.w x\n", "$FFFF8000", "80 00"},
+      {" switch .data\n dc.l 0\n dc.w x\n", "$10000",
+       "k1.o: .data at offset 0x00000004: value 0x00010000 (x, absolute) does not fit the 16-bit field (-0x8000..0xFFFF)"},
+      {" switch .data\n dc.w x\n", "$FFFF7FFF", "does not fit the 16-bit field"},
   };
   for (const Case &c : cases) {
     TempDir d;
-    ASSERT_TRUE(assemble(d, {{"k1", std::string(" xref x\n") + c.code}, {"k2", std::string(" xdef x\nx equ ") + c.value + "\n"}}));
+    std::string msg;
+    ASSERT_TRUE(assemble(d, {{"k1", std::string(" xref x\n") + c.code}, {"k2", std::string(" xdef x\nx equ ") + c.value + "\n"}},
+                         &msg))
+        << c.code << msg;
     testkit::RunResult r = link(d, "-o k.out k1.o k2.o");
-    if (!*c.message) {
-      EXPECT_EQ(r.status, 0) << r.err;
+    bool fits = isxdigit((unsigned char)c.expect[0]) && c.expect[2] == ' ';
+    if (fits) {
+      ASSERT_EQ(r.status, 0) << c.code << c.value << r.err;
+      std::string dump = odump(d, "k.out");
+      std::string sect = section_dump(dump, strstr(c.code, ".data") ? ".data" : ".text");
+      EXPECT_EQ(sect.substr(0, 12 + strlen(c.expect)), std::string("  00000000: ") + c.expect) << c.code << c.value;
       continue;
     }
-    EXPECT_EQ(r.status, 1) << c.code;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 1) << c.code << c.value;
+    EXPECT_NE(r.err.find(c.expect), std::string::npos) << c.code << c.value << "\n" << r.err;
+    EXPECT_EQ(r.err.rfind("tlppc: k1.o: ", 0), 0u) << r.err;
     EXPECT_FALSE(testkit::exists(d.file("k.out")));
   }
-  // A VLE 20-bit immediate.
+}
+
+// The compiler reaches its constant pool through a signed 16-bit li: a pool
+// placed from 0x8000 on is refused (the processor would sign-extend the
+// address), naming the section to move; below 0x8000 it links.
+TEST(LinkRelocations, SectionOutOfReachSaysWhereToPlaceIt) {
   TempDir d;
-  writefile(d.file("v.o"), build_object({{0x82, ".text", be32(0x70600000), std::string("\x8F\x02\x18") + be32(0)}},
-                                        {{0, 0x06, 0, "big"}}, {}));
-  writefile(d.file("e.o"), build_object({}, {{0x80000, 0x15, 0, "big"}}, {}));
-  testkit::RunResult r = link(d, "-o v.out v.o e.o");
+  ASSERT_TRUE(assemble(d, {{"c", " xdef f\nf: li r2,tbl\n lwz r3,0(r2)\n blr\n"
+                                 "pool: section .text,-long\ntbl: dc.l 1,2\n"}}));
+  testkit::RunResult r = link(d, "-o c.out -b .text=0x8000 c.o");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("v.o: .text at offset 0x00000000: value 0x00080000 does not fit its field (kind 0F sub-kind 18)"),
+  EXPECT_EQ(r.err,
+            "tlppc: c.o: .text at offset 0x00000002: value 0x0000800C (section pool) does not fit the signed "
+            "16-bit field of addi (-0x8000..0x7FFF): place section pool (8 bytes) below 0x8000 with -b "
+            "pool=ADDRESS\n");
+  EXPECT_FALSE(testkit::exists(d.file("c.out")));
+  r = link(d, "-o c.out -b .text=0x8000 -b pool=0x7FF8 c.o");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(section_dump(odump(d, "c.out"), ".text").substr(0, 23), "  00000000: 38 40 7F F8");
+
+  // A symbol of another object: its name and the section it lies in.
+  ASSERT_TRUE(assemble(d, {{"u", " xref tab\n li r3,tab+4\n"}, {"t", " xdef tab\n switch .data\ntab: dc.l 0,0\n"}}));
+  r = link(d, "-o u.out -b .data=0x9000 u.o t.o");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("value 0x00009004 (tab+0x4, in section .data) does not fit the signed 16-bit field of addi "
+                       "(-0x8000..0x7FFF): place section .data (8 bytes) below 0x8000"),
             std::string::npos)
       << r.err;
 }

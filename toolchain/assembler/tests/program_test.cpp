@@ -123,6 +123,12 @@ TEST(Program, ErrorsPrintOnceWhateverThePassCount) {
   }
   asmtest::Result gnu = assemble(src, "-ge");
   EXPECT_EQ(gnu.err, "t.s:1:1: fail 1\nt.s:2:1: fail 2\nt.s:5:1: fail 3\n");
+  // The undefined symbols, reported after the first pass, take the same
+  // layout as every other message.
+  for (const char *opts : {"", "-ge"}) {
+    asmtest::Result r = assemble(" nop\n bl nowhere\n li r3,1\n", opts);
+    EXPECT_EQ(r.err, *opts ? "t.s:2:1: symbol nowhere not defined\n" : "#error tappc t.s:2\tsymbol nowhere not defined\n");
+  }
 }
 
 TEST(Program, PassesAreBounded) {

@@ -1,0 +1,14 @@
+b total
+go
+stack
+step
+step
+x s
+x len
+x samples[3]
+finish
+x last.value
+x last.id
+go
+x $r3
+quit
