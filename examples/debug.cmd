@@ -1,8 +1,8 @@
 b total
 go
 stack
-step
-step
+step 6
+x i
 x s
 x len
 x samples[3]

@@ -55,7 +55,6 @@ std::string signedhex(int64_t v) {
 struct FieldInfo {
   std::string what;   // "signed 16-bit field of li"
   int64_t lo, hi;
-  unsigned align = 1;
   bool absolute = true;
 };
 
@@ -66,14 +65,14 @@ FieldInfo operand_field(const IsaRow &row, const IsaOperand &op) {
   std::string bits = std::to_string(w) + "-bit";
   switch (op.kind) {
     case ISA_BD:
-      return {"branch displacement" + mnem, smin * op.scale, smax * op.scale, op.scale, false};
+      return {"branch displacement" + mnem, smin * op.scale, smax * op.scale, false};
     case ISA_BA:
-      return {"absolute branch target" + mnem, smin * op.scale, smax * op.scale, op.scale, true};
+      return {"absolute branch target" + mnem, smin * op.scale, smax * op.scale, true};
     case ISA_UIMM:
     case ISA_MEMU:
-      return {"unsigned " + bits + mnem, 0, umax * (op.scale ? op.scale : 1), op.scale ? op.scale : 1u, true};
+      return {"unsigned " + bits + mnem, 0, umax * (op.scale ? op.scale : 1), true};
     default:
-      return {"signed " + bits + mnem, smin, smax, 1, true};
+      return {"signed " + bits + mnem, smin, smax, true};
   }
 }
 
@@ -82,8 +81,8 @@ FieldInfo operand_field(const IsaRow &row, const IsaOperand &op) {
 // of reach of an absolute field, where it must go.
 bool no_fit(const Item &it, uint32_t v, const Source &src, const FieldInfo &f) {
   std::string from;
-  uint32_t off = v - src.start;
-  std::string plus = off ? "+" + signedhex(off) : "";
+  int32_t off = (int32_t)(v - src.start);
+  std::string plus = off > 0 ? "+" + signedhex(off) : off < 0 ? signedhex(off) : "";
   if (src.symbol) from = src.name + plus + (src.home ? ", in section " + src.home->name : ", absolute");
   else from = "section " + src.name + plus;
   std::string msg = "value " + hex32(v) + " (" + from + ") does not fit the " + f.what + " (" +
