@@ -500,6 +500,192 @@ static INT_PTR CALLBACK colorproc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   return TRUE;
 }
 
+// -------------------------------------------------------------------- font
+struct Family {
+  std::string face;
+  BYTE pitch;
+  bool truetype;
+};
+struct FontDlg {
+  CHOOSEFONT *cf;
+  std::vector<Family> families;
+  int answered = 0;   // an lfHeight a script gave, used as it is
+  HFONT sample = nullptr;
+};
+
+static const char *kStyles[4] = {"Regular", "Italic", "Bold", "Bold Italic"};
+static const int kSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
+static const struct {
+  const char *name;
+  COLORREF c;
+} kColors[] = {{"Black", RGB(0, 0, 0)},         {"Maroon", RGB(128, 0, 0)},     {"Green", RGB(0, 128, 0)},
+               {"Olive", RGB(128, 128, 0)},     {"Navy", RGB(0, 0, 128)},       {"Purple", RGB(128, 0, 128)},
+               {"Teal", RGB(0, 128, 128)},      {"Gray", RGB(128, 128, 128)},   {"Silver", RGB(192, 192, 192)},
+               {"Red", RGB(255, 0, 0)},         {"Lime", RGB(0, 255, 0)},       {"Yellow", RGB(255, 255, 0)},
+               {"Blue", RGB(0, 0, 255)},        {"Fuchsia", RGB(255, 0, 255)},  {"Aqua", RGB(0, 255, 255)},
+               {"White", RGB(255, 255, 255)}};
+
+static const DLGITEMTEMPLATE kFontItems[] = {
+    {"STATIC", "&Font:", stc1, 6, 4, 90, 10, SS_LEFT | WS_VISIBLE, 0},
+    {"COMBOBOX", "", cmb1, 6, 16, 94, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_VISIBLE | WS_TABSTOP, 0},
+    {"STATIC", "Font st&yle:", stc2, 106, 4, 60, 10, SS_LEFT | WS_VISIBLE, 0},
+    {"COMBOBOX", "", cmb2, 106, 16, 64, 60, CBS_DROPDOWNLIST | WS_VISIBLE | WS_TABSTOP, 0},
+    {"STATIC", "&Size:", stc3, 176, 4, 30, 10, SS_LEFT | WS_VISIBLE, 0},
+    {"COMBOBOX", "", cmb3, 176, 16, 36, 80, CBS_DROPDOWN | WS_VSCROLL | WS_VISIBLE | WS_TABSTOP, 0},
+    {"BUTTON", "Effects", -1, 6, 40, 94, 56, BS_GROUPBOX | WS_VISIBLE, 0},
+    {"BUTTON", "Stri&keout", chx1, 12, 52, 60, 10, BS_AUTOCHECKBOX | WS_VISIBLE | WS_TABSTOP, 0},
+    {"BUTTON", "&Underline", chx2, 12, 64, 60, 10, BS_AUTOCHECKBOX | WS_VISIBLE | WS_TABSTOP, 0},
+    {"STATIC", "&Color:", stc4, 12, 78, 24, 10, SS_LEFT | WS_VISIBLE, 0},
+    {"COMBOBOX", "", cmb4, 38, 76, 56, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_VISIBLE | WS_TABSTOP, 0},
+    {"BUTTON", "Sample", -1, 106, 40, 106, 56, BS_GROUPBOX | WS_VISIBLE, 0},
+    {"STATIC", "AaBbYyZz", stc5, 112, 52, 94, 38, SS_LEFT | WS_VISIBLE, 0},
+    {"BUTTON", "OK", IDOK, 218, 16, 50, 14, BS_DEFPUSHBUTTON | WS_VISIBLE | WS_TABSTOP, 0},
+    {"BUTTON", "Cancel", IDCANCEL, 218, 34, 50, 14, BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP, 0},
+};
+static const DLGTEMPLATE kFontDialog = {DLGSTYLE, 0, 20, 20, 274, 104, "Font", nullptr, nullptr, "MS Sans Serif", 8,
+                                        (int)(sizeof kFontItems / sizeof kFontItems[0]), kFontItems};
+
+static int CALLBACK collectfamily(const LOGFONT *lf, const TEXTMETRIC *, DWORD type, LPARAM lp) {
+  auto *out = (std::vector<Family> *)lp;
+  out->push_back(Family{lf->lfFaceName, lf->lfPitchAndFamily, (type & TRUETYPE_FONTTYPE) != 0});
+  return 1;
+}
+static std::vector<Family> fontfamilies(DWORD flags) {
+  std::vector<Family> all, out;
+  EnumFontFamilies(nullptr, nullptr, collectfamily, (LPARAM)&all);
+  for (auto &f : all) {
+    if ((flags & CF_TTONLY) && !f.truetype) continue;
+    if ((flags & CF_FIXEDPITCHONLY) && (f.pitch & 3) != FIXED_PITCH) continue;
+    out.push_back(f);
+  }
+  return out;
+}
+
+static int pointsof(int height) { return (std::abs(height) * 72 + 48) / 96; }
+
+// The size field in points, 0 when it holds none.
+static int fontsize(HWND dlg) {
+  BOOL ok;
+  UINT v = GetDlgItemInt(dlg, cmb3, &ok, FALSE);
+  return ok ? (int)std::min<UINT>(v, 1000) : 0;
+}
+
+// The sample shows the font as chosen so far.
+static void fontsample(HWND dlg, FontDlg &s) {
+  LRESULT face = SendDlgItemMessage(dlg, cmb1, CB_GETCURSEL, 0, 0), style = SendDlgItemMessage(dlg, cmb2, CB_GETCURSEL, 0, 0);
+  LOGFONT lf{};
+  lf.lfHeight = s.answered ? s.answered : -((std::max(1, fontsize(dlg)) * 96 + 36) / 72);
+  lf.lfWeight = style >= 2 ? FW_BOLD : FW_NORMAL;
+  lf.lfItalic = style == 1 || style == 3;
+  lf.lfUnderline = IsDlgButtonChecked(dlg, chx2) == BST_CHECKED;
+  lf.lfStrikeOut = IsDlgButtonChecked(dlg, chx1) == BST_CHECKED;
+  if (face >= 0 && face < (LRESULT)s.families.size()) copyout(lf.lfFaceName, LF_FACESIZE, s.families[face].face);
+  HFONT old = s.sample;
+  s.sample = CreateFontIndirect(&lf);
+  SendDlgItemMessage(dlg, stc5, WM_SETFONT, (WPARAM)s.sample, TRUE);
+  if (old) DeleteObject(old);
+}
+
+static void fontinit(HWND dlg, FontDlg &s) {
+  CHOOSEFONT *cf = s.cf;
+  const LOGFONT *lf = (cf->Flags & CF_INITTOLOGFONTSTRUCT) ? cf->lpLogFont : nullptr;
+  int at = 0;
+  for (size_t i = 0; i < s.families.size(); i++) {
+    SendDlgItemMessage(dlg, cmb1, CB_ADDSTRING, 0, (LPARAM)s.families[i].face.c_str());
+    if (lf && strncasecmp(s.families[i].face.c_str(), lf->lfFaceName, LF_FACESIZE) == 0) at = (int)i;
+  }
+  SendDlgItemMessage(dlg, cmb1, CB_SETCURSEL, at, 0);
+  for (const char *st : kStyles) SendDlgItemMessage(dlg, cmb2, CB_ADDSTRING, 0, (LPARAM)st);
+  SendDlgItemMessage(dlg, cmb2, CB_SETCURSEL, lf ? (lf->lfWeight >= 600 ? 2 : 0) + (lf->lfItalic ? 1 : 0) : 0, 0);
+  int lo = (cf->Flags & CF_LIMITSIZE) ? cf->nSizeMin : 8, hi = (cf->Flags & CF_LIMITSIZE) ? cf->nSizeMax : 72;
+  for (int p : kSizes)
+    if (p >= lo && p <= hi) SendDlgItemMessage(dlg, cmb3, CB_ADDSTRING, 0, (LPARAM)std::to_string(p).c_str());
+  int size = lf && lf->lfHeight ? pointsof(lf->lfHeight) : std::clamp(10, lo, hi);
+  SetDlgItemInt(dlg, cmb3, (UINT)size, FALSE);
+  bool effects = cf->Flags & CF_EFFECTS;
+  for (int id : {chx1, chx2, stc4, cmb4}) ShowWindow(GetDlgItem(dlg, id), effects ? SW_SHOW : SW_HIDE);
+  if (lf) {
+    CheckDlgButton(dlg, chx1, lf->lfStrikeOut ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dlg, chx2, lf->lfUnderline ? BST_CHECKED : BST_UNCHECKED);
+  }
+  int color = 0;
+  for (size_t i = 0; i < sizeof kColors / sizeof kColors[0]; i++) {
+    SendDlgItemMessage(dlg, cmb4, CB_ADDSTRING, 0, (LPARAM)kColors[i].name);
+    SendDlgItemMessage(dlg, cmb4, CB_SETITEMDATA, i, (LPARAM)kColors[i].c);
+    if (kColors[i].c == (cf->rgbColors & 0xFFFFFF)) color = (int)i;
+  }
+  if (kColors[color].c != (cf->rgbColors & 0xFFFFFF)) {
+    // A colour of the program's own stays on offer.
+    color = (int)SendDlgItemMessage(dlg, cmb4, CB_ADDSTRING, 0, (LPARAM) "Custom");
+    SendDlgItemMessage(dlg, cmb4, CB_SETITEMDATA, color, (LPARAM)(cf->rgbColors & 0xFFFFFF));
+  }
+  SendDlgItemMessage(dlg, cmb4, CB_SETCURSEL, color, 0);
+  fontsample(dlg, s);
+}
+
+static void fontok(HWND dlg, FontDlg &s) {
+  CHOOSEFONT *cf = s.cf;
+  int points = s.answered ? pointsof(s.answered) : fontsize(dlg);
+  int lo = (cf->Flags & CF_LIMITSIZE) ? cf->nSizeMin : 1, hi = (cf->Flags & CF_LIMITSIZE) ? cf->nSizeMax : 1000;
+  if (!s.answered && (points < lo || points > hi)) {
+    char text[96];
+    snprintf(text, sizeof text, "Size must be between %d and %d points.", lo, hi);
+    MessageBox(dlg, text, "Font", MB_OK | MB_ICONWARNING);
+    return;
+  }
+  LRESULT face = SendDlgItemMessage(dlg, cmb1, CB_GETCURSEL, 0, 0), style = SendDlgItemMessage(dlg, cmb2, CB_GETCURSEL, 0, 0);
+  bool bold = style >= 2, italic = style == 1 || style == 3;
+  if (cf->lpLogFont) {
+    LOGFONT &lf = *cf->lpLogFont;
+    std::string name = itemtext(dlg, cmb1);
+    BYTE pitch = DEFAULT_PITCH;
+    if (face >= 0 && face < (LRESULT)s.families.size()) {
+      name = s.families[face].face;
+      pitch = s.families[face].pitch;
+    }
+    lf = LOGFONT{};
+    lf.lfHeight = s.answered ? s.answered : -((points * 96 + 36) / 72);
+    lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = italic;
+    bool effects = cf->Flags & CF_EFFECTS;
+    lf.lfUnderline = effects && IsDlgButtonChecked(dlg, chx2) == BST_CHECKED;
+    lf.lfStrikeOut = effects && IsDlgButtonChecked(dlg, chx1) == BST_CHECKED;
+    lf.lfCharSet = ANSI_CHARSET;
+    lf.lfPitchAndFamily = pitch;
+    copyout(lf.lfFaceName, LF_FACESIZE, name);
+  }
+  cf->iPointSize = s.answered ? (std::abs(s.answered) * 720 + 48) / 96 : points * 10;
+  if (cf->Flags & CF_EFFECTS) {
+    LRESULT c = SendDlgItemMessage(dlg, cmb4, CB_GETCURSEL, 0, 0);
+    if (c >= 0) cf->rgbColors = (COLORREF)SendDlgItemMessage(dlg, cmb4, CB_GETITEMDATA, c, 0);
+  }
+  cf->nFontType = (WORD)((bold ? BOLD_FONTTYPE : REGULAR_FONTTYPE) | (italic ? ITALIC_FONTTYPE : 0) | SCREEN_FONTTYPE);
+  EndDialog(dlg, IDOK);
+}
+
+static INT_PTR CALLBACK fontproc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  INT_PTR r;
+  void *state;
+  if (prologue(dlg, msg, wp, lp, r, state)) return r;
+  FontDlg *s = (FontDlg *)state;
+  if (msg != WM_COMMAND) return FALSE;
+  int id = LOWORD(wp), code = HIWORD(wp);
+  if (id == IDOK && code == BN_CLICKED) fontok(dlg, *s);
+  else if (id == IDCANCEL && code == BN_CLICKED) EndDialog(dlg, IDCANCEL);
+  else if ((id == cmb1 || id == cmb2 || id == cmb3) && (code == CBN_SELCHANGE || code == CBN_EDITCHANGE)) {
+    if (id == cmb3 && code == CBN_SELCHANGE) {
+      LRESULT at = SendDlgItemMessage(dlg, cmb3, CB_GETCURSEL, 0, 0);
+      if (at >= 0) SetDlgItemText(dlg, cmb3, listtext(dlg, cmb3, CB_GETLBTEXTLEN, CB_GETLBTEXT, at).c_str());
+    }
+    fontsample(dlg, *s);
+  } else if ((id == chx1 || id == chx2) && code == BN_CLICKED) {
+    fontsample(dlg, *s);
+  } else {
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // ------------------------------------------------------------------- print
 
 static const DLGITEMTEMPLATE kPrintItems[] = {
@@ -724,6 +910,24 @@ void commdlganswer(HWND dlg, int kind, const ScriptAnswer &a) {
     SetDlgItemInt(dlg, COLOR_GREEN, GetGValue(a.color), FALSE);
     SetDlgItemInt(dlg, COLOR_BLUE, GetBValue(a.color), FALSE);
     break;
+  case SK_FONT:
+    if (FontDlg *s = stateof<FontDlg>(dlg)) {
+      LRESULT at = SendDlgItemMessage(dlg, cmb1, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)a.text.c_str());
+      if (at < 0) {
+        // A face the list lacks is still answered: the program gets what the script says.
+        s->families.push_back(Family{a.text, DEFAULT_PITCH, true});
+        at = SendDlgItemMessage(dlg, cmb1, CB_ADDSTRING, 0, (LPARAM)a.text.c_str());
+      }
+      SendDlgItemMessage(dlg, cmb1, CB_SETCURSEL, at, 0);
+      SendDlgItemMessage(dlg, cmb2, CB_SETCURSEL, (a.bold ? 2 : 0) + (a.italic ? 1 : 0), 0);
+      s->answered = a.height;
+      if (a.hascolor) {
+        LRESULT c = SendDlgItemMessage(dlg, cmb4, CB_ADDSTRING, 0, (LPARAM) "Custom");
+        SendDlgItemMessage(dlg, cmb4, CB_SETITEMDATA, c, (LPARAM)a.color);
+        SendDlgItemMessage(dlg, cmb4, CB_SETCURSEL, c, 0);
+      }
+    }
+    break;
   case SK_FOLDER:
     if (BrowseDlg *s = stateof<BrowseDlg>(dlg)) {
       if (s->bi->ulFlags & BIF_EDITBOX) SetDlgItemText(dlg, IDC_BFEDIT, a.text.c_str());
@@ -756,6 +960,28 @@ BOOL ChooseColor(LPCHOOSECOLOR cc) {
   Binding b{&s, initas<ColorDlg, colorinit>, (cc->Flags & CC_ENABLEHOOK) ? cc->lpfnHook : nullptr, (LPARAM)cc};
   INT_PTR r = runmodal(custom ? (HINSTANCE)cc->hInstance : nullptr, t, cc->hwndOwner, colorproc, (LPARAM)&b,
                        custom ? cc->lpTemplateName : nullptr, SK_COLOR);
+  if (r == -1) return lasterr = CDERR_DIALOGFAILURE, FALSE;
+  return r == IDOK;
+}
+
+BOOL ChooseFont(LPCHOOSEFONT cf) {
+  lasterr = 0;
+  if (!cf) return lasterr = CDERR_INITIALIZATION, FALSE;
+  if (cf->lStructSize != sizeof(CHOOSEFONT)) return lasterr = CDERR_STRUCTSIZE, FALSE;
+  if ((cf->Flags & CF_ENABLEHOOK) && !cf->lpfnHook) return lasterr = CDERR_NOHOOK, FALSE;
+  if ((cf->Flags & CF_INITTOLOGFONTSTRUCT) && !cf->lpLogFont) return lasterr = CDERR_INITIALIZATION, FALSE;
+  if ((cf->Flags & CF_LIMITSIZE) && cf->nSizeMax < cf->nSizeMin) return lasterr = CFERR_MAXLESSTHANMIN, FALSE;
+  FontDlg s;
+  s.cf = cf;
+  s.families = fontfamilies(cf->Flags);
+  if (s.families.empty()) return lasterr = CFERR_NOFONTS, FALSE;
+  bool custom = cf->Flags & CF_ENABLETEMPLATE;
+  const DLGTEMPLATE *t = customtemplate(custom, cf->hInstance, cf->lpTemplateName, &kFontDialog);
+  if (!t) return FALSE;
+  Binding b{&s, initas<FontDlg, fontinit>, (cf->Flags & CF_ENABLEHOOK) ? cf->lpfnHook : nullptr, (LPARAM)cf};
+  INT_PTR r = runmodal(custom ? cf->hInstance : nullptr, t, cf->hwndOwner, fontproc, (LPARAM)&b,
+                       custom ? cf->lpTemplateName : nullptr, SK_FONT);
+  if (s.sample) DeleteObject(s.sample);
   if (r == -1) return lasterr = CDERR_DIALOGFAILURE, FALSE;
   return r == IDOK;
 }

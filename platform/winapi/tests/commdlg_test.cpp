@@ -224,6 +224,71 @@ TEST_F(CommonDialogs, ColourAnswersAndCustomColoursStayInTheirSixteen) {
   EXPECT_EQ((DWORD)CDERR_STRUCTSIZE, CommDlgExtendedError());
 }
 
+TEST_F(CommonDialogs, FontAnswersFaceHeightStyleAndColourWithinTheLogfont) {
+  struct {
+    LOGFONT lf;
+    char guard[8];
+  } box{};
+  memcpy(box.guard, "GUARDXX", 8);
+  box.lf.lfHeight = -13;
+  strcpy(box.lf.lfFaceName, "Courier");
+  CHOOSEFONT cf{};
+  cf.lStructSize = sizeof cf;
+  cf.lpLogFont = &box.lf;
+  cf.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT;
+  Script("font \"Times New Roman\" -13 bold color 0x0000ff\n");
+  ASSERT_TRUE(ChooseFont(&cf));
+  EXPECT_STREQ("Times New Roman", box.lf.lfFaceName);
+  EXPECT_EQ(-13, box.lf.lfHeight);
+  EXPECT_EQ(FW_BOLD, box.lf.lfWeight);
+  EXPECT_EQ(0, box.lf.lfItalic);
+  EXPECT_EQ(0x0000ffu, cf.rgbColors);
+  EXPECT_EQ(98, cf.iPointSize);
+  EXPECT_EQ(BOLD_FONTTYPE | SCREEN_FONTTYPE, cf.nFontType);
+  // Controls as a user sets them: the initial face stays, a size in points.
+  Script("dialog Font\n  select 1137 Italic\n  set 1138 12\n  press 1\n");
+  ASSERT_TRUE(ChooseFont(&cf));
+  EXPECT_STREQ("Times New Roman", box.lf.lfFaceName);
+  EXPECT_EQ(-16, box.lf.lfHeight);
+  EXPECT_EQ(FW_NORMAL, box.lf.lfWeight);
+  EXPECT_EQ(1, box.lf.lfItalic);
+  EXPECT_EQ(120, cf.iPointSize);
+  Script("font \"A face name far longer than thirty-two bytes\" -20\n");
+  ASSERT_TRUE(ChooseFont(&cf));
+  EXPECT_EQ(std::string("A face name far longer than thi"), box.lf.lfFaceName);
+  EXPECT_EQ(0, memcmp(box.guard, "GUARDXX", 8)) << "nothing written past the LOGFONT";
+  Script("font cancel\n");
+  EXPECT_FALSE(ChooseFont(&cf));
+  EXPECT_EQ(0u, CommDlgExtendedError());
+}
+
+TEST_F(CommonDialogs, FontListsLimitsAndErrors) {
+  LOGFONT lf{};
+  CHOOSEFONT cf{};
+  cf.lStructSize = sizeof cf;
+  cf.lpLogFont = &lf;
+  cf.Flags = CF_SCREENFONTS | CF_TTONLY | CF_FIXEDPITCHONLY;
+  Script("dialog Font\n  press 1\n");
+  ASSERT_TRUE(ChooseFont(&cf));
+  EXPECT_STREQ("Courier New", lf.lfFaceName) << "the one fixed-pitch TrueType family";
+  cf.Flags = CF_SCREENFONTS | CF_LIMITSIZE;
+  cf.nSizeMin = 8;
+  cf.nSizeMax = 12;
+  Script("dialog Font\n  set 1138 14\n  press 1\n");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(ChooseFont(&cf));
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(1u, harness::MessageBoxes().size());
+  EXPECT_EQ("Size must be between 8 and 12 points.", harness::MessageBoxes()[0].text);
+  cf.nSizeMax = 6;
+  EXPECT_FALSE(ChooseFont(&cf));
+  EXPECT_EQ((DWORD)CFERR_MAXLESSTHANMIN, CommDlgExtendedError());
+  harness::SetFontFamilies({{"Arial", true, VARIABLE_PITCH | FF_SWISS}});
+  cf.Flags = CF_SCREENFONTS | CF_FIXEDPITCHONLY;
+  EXPECT_FALSE(ChooseFont(&cf));
+  EXPECT_EQ((DWORD)CFERR_NOFONTS, CommDlgExtendedError());
+}
+
 TEST_F(CommonDialogs, PrintDialogRangesDefaultsAndCancel) {
   PRINTDLG pd{};
   pd.lStructSize = sizeof pd;
