@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(g++ clang cmake ninja-build make ccache libgtest-dev libgmock-dev libbenchmark-dev
-          binutils-powerpc-linux-gnu gcc-powerpc-linux-gnu qemu-user
+          binutils-powerpc-linux-gnu gcc-powerpc-linux-gnu qemu-user poppler-utils
           libfreetype-dev libpng-dev fonts-liberation2 fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do

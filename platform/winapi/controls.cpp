@@ -236,8 +236,6 @@ static bool editreplace(HWND h, const std::string &text, bool notify, bool undoa
   return !cut;
 }
 
-static std::string clipboard;
-
 static void editkey(HWND h, WPARAM vk) {
   bool shift = GetKeyState(VK_SHIFT) < 0;
   bool multi = styleof(h) & ES_MULTILINE;
@@ -584,15 +582,19 @@ LRESULT CALLBACK editproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     editreplace(h, "", true, true);
     return 0;
   case WM_COPY:
-    clipboard = selected(h);
+    if (!(styleof(h) & ES_PASSWORD)) setcliptext(h, selected(h));
     return 0;
   case WM_CUT:
-    clipboard = selected(h);
-    if (!(styleof(h) & ES_READONLY)) editreplace(h, "", true, true);
+    if (styleof(h) & (ES_READONLY | ES_PASSWORD)) return 0;
+    if (setcliptext(h, selected(h))) editreplace(h, "", true, true);
     return 0;
-  case WM_PASTE:
-    if (!(styleof(h) & ES_READONLY)) editreplace(h, clipboard, true, true);
+  case WM_PASTE: {
+    std::string t;
+    if ((styleof(h) & ES_READONLY) || !cliptext(t)) return 0;
+    if (!multi) t.resize(t.find_first_of("\r\n") == std::string::npos ? t.size() : t.find_first_of("\r\n"));
+    editreplace(h, t, true, true);
     return 0;
+  }
   case WM_LBUTTONDOWN:
     SetFocus(h);
     return 0;

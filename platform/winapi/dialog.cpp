@@ -42,18 +42,8 @@ static void idledialog(HWND dlg) {
       script.dialogs.pop_front();
     }
   }
-  if (fn) {
-    fn(dlg);
-    return;
-  }
-  HWND cancel = GetDlgItem(dlg, IDCANCEL);
-  SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)cancel);
-  std::lock_guard<std::recursive_mutex> g(mx);
-  DialogState *d = dlgl(dlg);
-  if (d && !d->ended) {
-    d->ended = true;
-    d->result = IDCANCEL;
-  }
+  if (fn) fn(dlg);
+  else scriptdialogidle(dlg);
 }
 
 static bool ended(HWND dlg) {
@@ -102,7 +92,13 @@ static HWND firsttabstop(HWND dlg) {
   return nullptr;
 }
 
-static HWND createdialog(HINSTANCE inst, const DLGTEMPLATE *t, HWND owner, DLGPROC proc, LPARAM param, bool modal) {
+static std::string templatename(LPCSTR name) {
+  if (!name) return "";
+  return IS_INTRESOURCE(name) ? "#" + std::to_string((UINT)(ULONG_PTR)name) : std::string(name);
+}
+
+static HWND createdialog(HINSTANCE inst, const DLGTEMPLATE *t, HWND owner, DLGPROC proc, LPARAM param, bool modal,
+                         LPCSTR name = nullptr, int kind = 0) {
   if (!t) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
@@ -136,6 +132,8 @@ static HWND createdialog(HINSTANCE inst, const DLGTEMPLATE *t, HWND owner, DLGPR
     w->dlg->modal = modal;
     w->dlg->owner = owner;
     w->dlg->inst = inst;
+    w->dlg->name = templatename(name);
+    w->dlg->kind = kind;
     // Dialog words follow the platform's layout even for dialogs of own classes.
     if ((int)w->extra.size() < DLGWINDOWEXTRA) w->extra.resize(DLGWINDOWEXTRA, 0);
     memcpy(&w->extra[DWLP_DLGPROC], &proc, sizeof proc);
@@ -164,11 +162,12 @@ static HWND createdialog(HINSTANCE inst, const DLGTEMPLATE *t, HWND owner, DLGPR
   return h;
 }
 
-static INT_PTR runmodal(HINSTANCE inst, const DLGTEMPLATE *t, HWND owner, DLGPROC proc, LPARAM param) {
+INT_PTR runmodal(HINSTANCE inst, const DLGTEMPLATE *t, HWND owner, DLGPROC proc, LPARAM param, LPCSTR name,
+                 int kind) {
   if (owner) owner = GetAncestor(owner, GA_ROOT);
   bool disabled = owner && IsWindowEnabled(owner);
   if (disabled) EnableWindow(owner, FALSE);
-  HWND dlg = createdialog(inst, t, owner, proc, param, true);
+  HWND dlg = createdialog(inst, t, owner, proc, param, true, name, kind);
   if (!dlg) {
     if (disabled) EnableWindow(owner, TRUE);
     return -1;
@@ -191,14 +190,14 @@ INT_PTR DialogBoxParam(HINSTANCE inst, LPCSTR name, HWND owner, DLGPROC proc, LP
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return -1;
   }
-  return runmodal(inst, t, owner, proc, param);
+  return runmodal(inst, t, owner, proc, param, name);
 }
 INT_PTR DialogBox(HINSTANCE inst, LPCSTR name, HWND owner, DLGPROC proc) {
   return DialogBoxParam(inst, name, owner, proc, 0);
 }
 INT_PTR DialogBoxIndirectParam(HINSTANCE inst, LPCDLGTEMPLATE t, HWND owner, DLGPROC proc, LPARAM param) {
   if (!t) return -1;
-  return runmodal(inst, t, owner, proc, param);
+  return runmodal(inst, t, owner, proc, param, nullptr);
 }
 HWND CreateDialogParam(HINSTANCE inst, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
   return createdialog(inst, finddialogres(inst, name), owner, proc, param, false);
@@ -492,12 +491,14 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   int answer;
   if (fn) {
     answer = fn(owner, c, t, type);
+  } else if (scriptbox(c, answer)) {
   } else {
     // Headless: the user still sees every box, and its default button answers.
     size_t def = (type & MB_DEFMASK) >> 8;
     answer = buttons[def < buttons.size() ? def : 0];
     fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
     fflush(stderr);
+    scriptnobox(c);
   }
   std::lock_guard<std::recursive_mutex> g(mx);
   rec.boxes.push_back(Record::Box{owner, c, t, type, answer});

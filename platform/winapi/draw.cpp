@@ -176,6 +176,12 @@ const BrushRec *brusharg(HBRUSH b, BrushRec &tmp) {
 
 BOOL LineTo(HDC dc, int x, int y) {
   std::lock_guard<std::recursive_mutex> g(mx);
+  if (isprinter(dc)) {
+    DCRec *d = dcrec(dc);
+    POINT from = d->st.pos;
+    d->st.pos = POINT{x, y};
+    return printline(dc, from.x, from.y, x, y);
+  }
   Target t;
   if (!target(dc, t)) return FALSE;
   POINT from = t.dc->st.pos;
@@ -186,6 +192,10 @@ BOOL LineTo(HDC dc, int x, int y) {
 BOOL Polyline(HDC dc, const POINT *pts, int n) {
   std::lock_guard<std::recursive_mutex> g(mx);
   Target t;
+  if (pts && n >= 2 && isprinter(dc)) {
+    for (int i = 0; i + 1 < n; i++) printline(dc, pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y);
+    return TRUE;
+  }
   if (!pts || n < 2 || !target(dc, t)) return FALSE;
   if (const PenRec *p = penof(t)) {
     for (int i = 0; i + 1 < n; i++)
@@ -257,6 +267,7 @@ BOOL Polygon(HDC dc, const POINT *pts, int n) {
 
 BOOL Rectangle(HDC dc, int l, int tp, int r, int b) {
   std::lock_guard<std::recursive_mutex> g(mx);
+  if (printshape(dc, PR_RECT, l, tp, r, b)) return TRUE;
   Target t;
   if (!target(dc, t)) return FALSE;
   RECT rc = normrect(sx(t, l), sy(t, tp), sx(t, r), sy(t, b));
@@ -273,6 +284,7 @@ BOOL Rectangle(HDC dc, int l, int tp, int r, int b) {
 
 BOOL Ellipse(HDC dc, int l, int tp, int r, int b) {
   std::lock_guard<std::recursive_mutex> g(mx);
+  if (printshape(dc, PR_ELLIPSE, l, tp, r, b)) return TRUE;
   Target t;
   if (!target(dc, t)) return FALSE;
   RECT rc = normrect(sx(t, l), sy(t, tp), sx(t, r), sy(t, b));
@@ -288,6 +300,7 @@ BOOL Ellipse(HDC dc, int l, int tp, int r, int b) {
 
 BOOL RoundRect(HDC dc, int l, int tp, int r, int b, int ew, int eh) {
   std::lock_guard<std::recursive_mutex> g(mx);
+  if (printshape(dc, PR_RECT, l, tp, r, b)) return TRUE;   // square corners on paper
   Target t;
   if (!target(dc, t)) return FALSE;
   RECT rc = normrect(sx(t, l), sy(t, tp), sx(t, r), sy(t, b));
@@ -329,6 +342,7 @@ int FillRect(HDC dc, const RECT *rc, HBRUSH brush) {
   Target t;
   BrushRec tmp;
   const BrushRec *b = brusharg(brush, tmp);
+  if (rc && b && printfill(dc, *rc, b, false)) return 1;
   if (!rc || !b || !target(dc, t)) return 0;
   RECT r = normrect(sx(t, rc->left), sy(t, rc->top), sx(t, rc->right), sy(t, rc->bottom));
   if (b->style != BS_NULL) textremove(t, r);
@@ -349,6 +363,7 @@ int FrameRect(HDC dc, const RECT *rc, HBRUSH brush) {
   Target t;
   BrushRec tmp;
   const BrushRec *b = brusharg(brush, tmp);
+  if (rc && b && printfill(dc, *rc, b, true)) return 1;
   if (!rc || !b || !target(dc, t)) return 0;
   RECT r = normrect(sx(t, rc->left), sy(t, rc->top), sx(t, rc->right), sy(t, rc->bottom));
   if (r.right <= r.left || r.bottom <= r.top) return 1;

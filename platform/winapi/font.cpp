@@ -100,7 +100,7 @@ static FaceFile *openfile(const std::string &name, bool bold, bool synbold, bool
 }
 
 // 0 mono, 1 serif, 2 sans.
-static int faceclass(const LOGFONT &lf) {
+int faceclass(const LOGFONT &lf) {
   std::string n = lower(std::string(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE)));
   if (n == "courier" || n == "courier new" || n == "liberation mono") return 0;
   if (n == "times new roman" || n == "liberation serif") return 1;

@@ -126,6 +126,14 @@ static HDC newdc(HWND w) {
   return h;
 }
 
+HDC newprinterdc(HFONT font) {
+  HDC h = newdc(nullptr);
+  DCRec *d = dcrec(h);
+  d->printer = true;
+  d->st.font = font;
+  return h;
+}
+
 static void intersectlists(std::vector<RECT> &a, const std::vector<RECT> &b, int ox, int oy) {
   std::vector<RECT> out;
   for (const RECT &p : a)
@@ -442,6 +450,7 @@ BOOL DeleteDC(HDC dc) {
   DCRec *d = dcrec(dc);
   if (!d) return FALSE;
   if (d->own && d->wnd) owndcs.erase(d->wnd);
+  if (d->printer) printerdelete(dc);
   dcs.erase((uintptr_t)dc);
   return TRUE;
 }
@@ -465,6 +474,7 @@ BOOL RestoreDC(HDC dc, int n) {
 int GetDeviceCaps(HDC dc, int i) {
   std::lock_guard<std::recursive_mutex> g(mx);
   if (!dcrec(dc)) return 0;
+  if (isprinter(dc)) return printercaps(dc, i);
   int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
   switch (i) {
   case LOGPIXELSX: case LOGPIXELSY: return 96;

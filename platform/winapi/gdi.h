@@ -81,6 +81,8 @@ void dropwindowsurface(HWND h);
 // The composed picture of h (its window rectangle with its visible
 // descendants over it).
 bool composewindow(HWND h, Surface &out);
+// The virtual screen: the desktop with every visible top-level window.
+bool composescreen(Surface &out);
 
 // ------------------------------------------------------------- regions
 // Disjoint rectangles.
@@ -138,6 +140,7 @@ struct DCRec {
   bool whole = false;      // GetWindowDC: the whole window rectangle
   bool own = false;        // a CS_OWNDC window's lasting DC
   bool paint = false;      // between BeginPaint and EndPaint
+  bool printer = false;    // the printer "PDF file": drawing is recorded per page, not drawn
   Region paintclip;        // device coordinates
   DCState st;
   std::vector<DCState> saved;
@@ -196,6 +199,8 @@ bool turnedglyph(FontRec &f, unsigned char ch, int esc, Glyph &g);
 std::string fontfilepath(const FontRec &f);
 std::string fontsearchdirs();
 void resetfonts();
+int faceclass(const LOGFONT &lf);        // 0 fixed pitch, 1 serif, 2 sans
+unsigned cp1252uni(unsigned char c);   // 0 for the five bytes CP1252 leaves undefined
 bool fontsfound();                       // some font file is usable
 
 // ------------------------------------------------------------ text layer
@@ -208,4 +213,18 @@ void textrecord(Target &t, const TextCell *cells, int n, bool atorigin = false, 
 void textscroll(Surface &s, RECT area, int dx, int dy, const std::vector<RECT> &clip);
 
 void resetgdi();
+
+// ------------------------------------------------------------- printing
+// A printer DC (print.cpp records what is drawn on it): the drawing calls
+// hand it over before looking for a surface. Each answers true when dc is
+// a printer DC, the call done.
+HDC newprinterdc(HFONT font);
+bool printtext(HDC dc, FontRec &f, int x, int y, const unsigned char *s, int n, long long width);
+bool printline(HDC dc, int x1, int y1, int x2, int y2);
+bool printshape(HDC dc, int kind, int l, int t, int r, int b);   // PR_RECT, PR_ELLIPSE
+bool printfill(HDC dc, RECT r, const BrushRec *b, bool frame);
+inline bool isprinter(HDC dc) {
+  DCRec *d = dcrec(dc);
+  return d && d->printer;
+}
 }  // namespace wa

@@ -29,6 +29,9 @@ void Reset() {
   resetfiles();
   resetgdi();
   resetinput();
+  resetclipboard();
+  resetscript();
+  resetprinting();
   std::lock_guard<std::recursive_mutex> g(mx);
   rec = Record();
   memset(script.keys, 0, sizeof script.keys);
@@ -56,6 +59,21 @@ int Pump() {
     DispatchMessage(&m);
   }
   return n;
+}
+
+bool LoadScript(const std::string &text, std::string *error) {
+  std::string e;
+  bool ok = loadscript(text, "script", e);
+  if (error) *error = e;
+  return ok;
+}
+
+bool WriteSnapshot(const std::string &dir) { return writesnapshot(dir); }
+
+std::vector<PrintedDoc> PrintedDocuments() {
+  std::vector<PrintedDoc> out;
+  for (auto &r : printedrecords()) out.push_back(PrintedDoc{r.name, r.output, r.aborted, r.abortcalls, r.pages});
+  return out;
 }
 
 void FireTimers() {
@@ -180,35 +198,13 @@ void SetToggle(int vk, bool on) {
   k = on ? (k | 1) : (k & ~1);
 }
 
-static HWND keytarget(bool &sys) {
-  HWND f = GetFocus();
-  sys = GetKeyState(VK_MENU) < 0;
-  if (!f) {
-    f = GetActiveWindow();
-    sys = true;
-  }
-  return f;
-}
-void KeyDown(int vk) {
-  bool sys;
-  HWND t = keytarget(sys);
-  if (vk == VK_F10 || vk == VK_MENU) sys = true;
-  if (t) PostMessage(t, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1);
-}
-void KeyUp(int vk) {
-  bool sys;
-  HWND t = keytarget(sys);
-  if (vk == VK_F10 || vk == VK_MENU) sys = true;
-  if (t) PostMessage(t, sys ? WM_SYSKEYUP : WM_KEYUP, vk, (LPARAM)0xC0000001);
-}
+void KeyDown(int vk) { inputkey(vk, true); }
+void KeyUp(int vk) { inputkey(vk, false); }
 void Key(int vk) {
   KeyDown(vk);
   KeyUp(vk);
 }
-void Char(int ch) {
-  HWND f = GetFocus();
-  if (f) PostMessage(f, WM_CHAR, (WPARAM)(unsigned char)ch, 1);
-}
+void Char(int ch) { inputchar(ch); }
 void Type(const std::string &text) {
   for (char c : text) Char(c);
 }
@@ -235,22 +231,7 @@ void MouseMove(HWND h, int x, int y) {
   SendMessage(h, WM_SETCURSOR, (WPARAM)h, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
   PostMessage(h, WM_MOUSEMOVE, mousekeys(), MAKELPARAM(x, y));
 }
-void Click(HWND h, int x, int y, int button, bool dbl) {
-  placemouse(h, x, y);
-  UINT down = button ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
-  UINT up = button ? WM_RBUTTONUP : WM_LBUTTONDOWN + 1;
-  UINT dblclk = button ? WM_RBUTTONDBLCLK : WM_LBUTTONDBLCLK;
-  WPARAM k = mousekeys() | (button ? MK_RBUTTON : MK_LBUTTON);
-  LPARAM at = MAKELPARAM(x, y);
-  SendMessage(h, WM_SETCURSOR, (WPARAM)h, MAKELPARAM(HTCLIENT, down));
-  PostMessage(h, down, k, at);
-  PostMessage(h, up, mousekeys(), at);
-  if (dbl) {
-    bool dblclass = GetClassLongPtr(h, GCL_STYLE) & CS_DBLCLKS;
-    PostMessage(h, dblclass ? dblclk : down, k, at);
-    PostMessage(h, up, mousekeys(), at);
-  }
-}
+void Click(HWND h, int x, int y, int button, bool dbl) { inputclick(h, x, y, button, dbl, mousekeys()); }
 void Wheel(int delta) {
   HWND f = GetFocus();
   if (!f) return;

@@ -91,6 +91,22 @@ std::vector<Sound> Sounds();
 std::vector<Box> MessageBoxes();
 void ClearRecords();
 
+// ------------------------------------------- answer scripts and snapshots
+// TQ_SCRIPT statements from a text; on a bad line answers false with
+// "script:LINE: REASON" in error.
+bool LoadScript(const std::string &text, std::string *error);
+bool WriteSnapshot(const std::string &dir);
+
+// ------------------------------------------------------------- printing
+struct PrintedDoc {
+  std::string name;     // as StartDoc gave it
+  std::string output;   // the PDF written, empty when none
+  bool aborted;
+  int abortCalls;       // calls of the abort procedure
+  std::vector<std::vector<std::string>> pages;  // per page, its rows' texts, top to bottom
+};
+std::vector<PrintedDoc> PrintedDocuments();
+
 // ------------------------------------------------------------ failures
 // The next count registrations or creations of the class (empty: any) fail.
 void FailRegisterClass(const std::string &cls, int count = 1);

@@ -114,6 +114,9 @@ struct DialogState {
   int defid = IDOK;
   HINSTANCE inst = nullptr;
   int scripted = 0;        // harness scripts run on this dialog
+  std::string name;        // the template's name ("#<number>" for a numbered one), empty when made from memory
+  int kind = 0;            // a common dialog's ScriptKind, 0 for the program's own
+  bool answered = false;   // the answer script has had its turn
 };
 
 // -------------------------------------------------------------- windows
@@ -237,6 +240,9 @@ bool findbitmapres(HINSTANCE inst, LPCSTR name, int *cx, int *cy, std::vector<DW
 WNDPROC dialogproc();
 bool isdialog(HWND h);
 HWND dialogof(HWND h);   // the dialog that holds h, or null
+// A modal dialog from a template; name is its resource name, kind a ScriptKind.
+INT_PTR runmodal(HINSTANCE inst, const DLGTEMPLATE *t, HWND owner, DLGPROC proc, LPARAM param, LPCSTR name,
+                 int kind = 0);
 
 // -------------------------------------------------------------- harness
 // What the harness scripts and records; the layer consults it.
@@ -284,6 +290,7 @@ std::string textescape(const std::string &cp1252);           // UTF-8; \r \n \t 
 std::string textlines(HWND h);                               // "row" lines, then "run" lines
 bool writewindowpng(HWND h, const std::string &path);        // via a temporary name beside path
 bool writebitmappng(HBITMAP b, const std::string &path);
+bool writescreenpng(const std::string &path);                // the composed virtual screen
 bool readpng(const std::string &path, int *w, int *h, std::vector<DWORD> *pixels);
 COLORREF composedpixel(HWND h, int x, int y);                // client point; CLR_INVALID outside
 std::string fontfile(HFONT f);                               // the file a font draws with; empty: none
@@ -307,6 +314,63 @@ void resetgdi();
 
 std::string settingsdir();   // where bare profile names live
 void resetfiles();
+
+// ------------------------------------------------------------ clipboard
+bool cliptext(std::string &out);                          // false when it holds none
+bool setcliptext(HWND owner, const std::string &text);   // open, empty, set, close
+void resetclipboard();
+
+// ------------------------------------------------------- answer scripts
+// The kinds of occasion a TQ_SCRIPT answer serves; common dialogs carry
+// theirs in DialogState::kind.
+enum ScriptKind { SK_NONE, SK_FILE, SK_COLOR, SK_FONT, SK_FOLDER, SK_PRINT };
+struct ScriptAnswer {
+  int line = 0;
+  bool cancel = false;
+  std::string text;          // file and folder paths, the font's face
+  COLORREF color = 0;
+  bool hascolor = false;
+  int height = 0;            // the font's lfHeight
+  bool bold = false, italic = false;
+};
+bool loadscript(const std::string &text, const std::string &file, std::string &error);
+void scriptstart();                        // reads TQ_SCRIPT once; a bad script ends the program
+void scriptcreated(WndRec *w);             // a window was made (lock held)
+void scriptdestroying(HWND h);             // DestroyWindow was called, before WM_DESTROY
+bool scriptbox(const std::string &caption, int &answer);   // the next `box` answer
+void scriptnobox(const std::string &caption);
+bool scriptpopup(UINT &id, HWND owner);    // the next `popup` answer; says so when there is none
+void scriptdialogidle(HWND dlg);           // a modal dialog waits with no harness function for it
+DWORD scriptidle();                        // lock held: 0 when an action is due, else ms until one (INFINITE)
+void scriptrunidle();                      // runs the due action
+bool scriptactionsleft();
+void scripterror(int line, const std::string &reason);
+void resetscript();
+// Applies a common dialog's own answer (commdlg.cpp).
+void commdlganswer(HWND dlg, int kind, const ScriptAnswer &a);
+// Key and mouse input as the keyboard and mouse deliver it.
+void inputkey(int vk, bool down);
+void inputchar(int ch);
+void inputclick(HWND h, int x, int y, int button, bool dbl, WPARAM keys);
+
+// -------------------------------------------------------------- printing
+// The printer DC has no pixels: drawing on it is recorded per page (the
+// GDI entry points hand it to print.cpp) and written as PDF at EndDoc.
+int printercaps(HDC dc, int index);   // GetDeviceCaps of a printer DC
+enum { PR_RECT, PR_ELLIPSE };
+void printerdelete(HDC dc);           // DeleteDC: an open document is dropped
+struct PrintedRecord {
+  std::string name, output;
+  bool aborted = false;
+  int abortcalls = 0;
+  std::vector<std::vector<std::string>> pages;
+};
+std::vector<PrintedRecord> printedrecords();
+void resetprinting();
+
+// ------------------------------------------------------------ snapshots
+bool writesnapshot(const std::string &dir);   // says why on standard error when it cannot
+void snapshotexit();                          // TQ_SNAPSHOT's write on the way out
 }  // namespace wa
 
 namespace wa {

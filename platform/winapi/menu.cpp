@@ -531,6 +531,7 @@ BOOL TrackPopupMenu(HMENU m, UINT flags, int, int, int, HWND owner, const RECT *
     SendMessage(owner, WM_INITMENUPOPUP, (WPARAM)m, MAKELPARAM(0, FALSE));
   }
   if (answer) choice = answer(m, owner);
+  else scriptpopup(choice, owner);
   UINT got = menuloop(owner, m, true, false, choice);
   if (notify) {
     if (got) {

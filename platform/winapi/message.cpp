@@ -266,7 +266,14 @@ BOOL GetMessage(LPMSG m, HWND hwnd, UINT first, UINT last) {
         continue;
       }
       if (!got) {
-        DWORD to = nexttimeout();
+        // Idle: the answer script's next action, or a wait until it is due.
+        DWORD idle = scriptidle();
+        if (idle == 0) {
+          lk.unlock();
+          scriptrunidle();
+          continue;
+        }
+        DWORD to = std::min(nexttimeout(), idle);
         if (to == INFINITE) cv.wait(lk);
         else cv.wait_for(lk, std::chrono::milliseconds(to));
         continue;
@@ -287,7 +294,13 @@ BOOL WaitMessage() {
     runidle();
     return TRUE;
   }
-  DWORD to = nexttimeout();
+  DWORD idle = scriptidle();
+  if (idle == 0) {
+    lk.unlock();
+    scriptrunidle();
+    return TRUE;
+  }
+  DWORD to = std::min(nexttimeout(), idle);
   if (to == INFINITE) cv.wait(lk);
   else cv.wait_for(lk, std::chrono::milliseconds(to));
   return TRUE;

@@ -51,6 +51,12 @@ bool writewindowpng(HWND h, const std::string &path) {
   return writepngfile(s, path);
 }
 
+bool writescreenpng(const std::string &path) {
+  Surface s;
+  if (!composescreen(s)) return false;
+  return writepngfile(s, path);
+}
+
 bool writebitmappng(HBITMAP b, const std::string &path) {
   Surface s;
   {

@@ -125,6 +125,18 @@ static void composeinto(HWND h, Surface &out, int x, int y, RECT clip) {
   }
 }
 
+bool composescreen(Surface &out) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  if (!makesurface(out, w, h, torgb(GetSysColor(COLOR_BACKGROUND)))) return false;
+  // The top-level windows, bottom of the z-order first.
+  for (auto it = toplevel.rbegin(); it != toplevel.rend(); ++it) {
+    WndRec *t = wndl(*it);
+    if (t && (t->style & WS_VISIBLE)) composeinto(*it, out, t->rect.left, t->rect.top, RECT{0, 0, w, h});
+  }
+  return true;
+}
+
 bool composewindow(HWND h, Surface &out) {
   std::lock_guard<std::recursive_mutex> g(mx);
   Surface *s = windowsurface(h);

@@ -167,7 +167,14 @@ BOOL textout(HDC dc, int x, int y, UINT opts, const RECT *rc, LPCSTR text, int n
   std::lock_guard<std::recursive_mutex> g(mx);
   Target t;
   FontRec *f = dcfont(dc);
-  if (!f || !target(dc, t)) return FALSE;
+  if (!f) return FALSE;
+  bool prn = isprinter(dc);
+  if (prn) {
+    t.dc = dcrec(dc);   // placed on the page, not drawn
+    t.ox = t.oy = 0;
+  } else if (!target(dc, t)) {
+    return FALSE;
+  }
   DCState &st = t.dc->st;
   const unsigned char *s = (const unsigned char *)text;
   advbuf.resize(n);
@@ -178,9 +185,10 @@ BOOL textout(HDC dc, int x, int y, UINT opts, const RECT *rc, LPCSTR text, int n
     y = st.pos.y;
   }
   Placed p = place(t, *f, x, y, w);
+  if (prn) printtext(dc, *f, p.x, p.top, s, n, w);
   std::vector<RECT> local;
   Target tt = t;
-  if (rc && (opts & (ETO_OPAQUE | ETO_CLIPPED))) {
+  if (!prn && rc && (opts & (ETO_OPAQUE | ETO_CLIPPED))) {
     RECT r{clampc((long long)lx(t.dc, rc->left) + t.ox), clampc((long long)ly(t.dc, rc->top) + t.oy),
            clampc((long long)lx(t.dc, rc->right) + t.ox), clampc((long long)ly(t.dc, rc->bottom) + t.oy)};
     if (opts & ETO_OPAQUE) {
@@ -199,7 +207,7 @@ BOOL textout(HDC dc, int x, int y, UINT opts, const RECT *rc, LPCSTR text, int n
       if (!local.empty()) IntersectRect(&tt.box, &tt.box, &t.box);
     }
   }
-  if (n > 0) {
+  if (n > 0 && !prn) {
     if (f->lf.lfEscapement % 3600) drawturned(tt, *f, p.x, p.top, s, n, advbuf.data(), newrun());
     else drawstretch(tt, *f, p.x, p.top, s, n, advbuf.data(), newrun());
   }
@@ -260,12 +268,11 @@ static long long tabbed(HDC dc, int x, int y, const char *text, int n, int ntabs
       long long w = 0;
       for (int k = i; k < j; k++) w += f->adv[(unsigned char)text[k]];
       if (draw && j > i) {
-        Target t;
-        if (target(dc, t)) {
-          UINT al = t.dc->st.align;
-          t.dc->st.align = al & ~(TA_CENTER | TA_UPDATECP);
+        if (DCRec *d = dcrec(dc)) {
+          UINT al = d->st.align;
+          d->st.align = al & ~(TA_CENTER | TA_UPDATECP);
           textout(dc, clampc(pen), y, 0, nullptr, text + i, j - i, nullptr);
-          t.dc->st.align = al;
+          d->st.align = al;
         }
       }
       pen += w;
@@ -398,7 +405,8 @@ int DrawText(HDC dc, LPCSTR text, int n, LPRECT rc, UINT fmt) {
   SetTextAlign(dc, TA_LEFT | TA_TOP);
   if (!(fmt & DT_NOCLIP)) IntersectClipRect(dc, rc->left, rc->top, rc->right, rc->bottom);
   Target t;
-  if (target(dc, t)) {
+  bool prn = isprinter(dc);
+  if (prn || target(dc, t)) {
     for (const DtLine &l : lines) {
       int w = linewidth(*f, l.text, fmt, tabw);
       int x = rc->left;
@@ -407,6 +415,8 @@ int DrawText(HDC dc, LPCSTR text, int n, LPRECT rc, UINT fmt) {
       if ((fmt & DT_EXPANDTABS) && l.text.find('\t') != std::string::npos) {
         INT step = tabw;
         tabbed(dc, x, y, l.text.data(), (int)l.text.size(), 1, &step, x, true);
+      } else if (prn && !l.text.empty()) {
+        textout(dc, x, y, 0, nullptr, l.text.data(), (int)l.text.size(), nullptr);
       } else if (!l.text.empty()) {
         target(dc, t);
         advbuf.resize(l.text.size());

@@ -425,6 +425,7 @@ static int defaultpos = 0;
 HWND CreateWindowEx(DWORD exstyle, LPCSTR clsname, LPCSTR title, DWORD style, int x, int y, int cx, int cy,
                     HWND parent, HMENU menuorid, HINSTANCE inst, LPVOID param) {
   registersystemclasses();
+  scriptstart();
   if (!clsname) {
     lasterror = ERROR_INVALID_PARAMETER;
     return nullptr;
@@ -489,6 +490,7 @@ HWND CreateWindowEx(DWORD exstyle, LPCSTR clsname, LPCSTR title, DWORD style, in
     } else {
       toplevel.insert(toplevel.begin(), h);
     }
+    scriptcreated(w.get());
     windows[(uintptr_t)h] = std::move(w);
   }
   // A class menu is loaded for top-level windows created without one.
@@ -637,6 +639,12 @@ BOOL DestroyWindow(HWND h) {
       return FALSE;
     }
     if (w->destroying) return TRUE;
+  }
+  scriptdestroying(h);
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    WndRec *w = wndl(h);
+    if (!w || w->destroying) return TRUE;
     owner = w->owner;
     wasactive = activewnd == h;
     if (w->dlg) w->dlg->ended = true;

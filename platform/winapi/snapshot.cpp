@@ -1,0 +1,154 @@
+// Snapshots: every visible window written as text into a folder, for
+// tests and reviewers looking at a GUI run from outside.
+#include "internal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace wa {
+
+static std::string filename(const std::string &cls) {
+  std::string out = cls;
+  for (char &c : out)
+    if (!isalnum((unsigned char)c) && c != '#' && c != '.' && c != '-' && c != '_') c = '_';
+  return out;
+}
+
+static void menulines(std::string &out, HMENU m, const std::string &path) {
+  std::vector<MenuItem> items;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    MenuRec *r = menu(m);
+    if (!r) return;
+    items = r->items;
+  }
+  for (size_t i = 0; i < items.size(); i++) {
+    const MenuItem &it = items[i];
+    std::string p = path.empty() ? std::to_string(i) : path + "." + std::to_string(i);
+    std::string flags;
+    auto flag = [&](bool on, const char *name) {
+      if (!on) return;
+      if (!flags.empty()) flags += ',';
+      flags += name;
+    };
+    flag(it.type & MF_POPUP, "popup");
+    flag(it.type & MF_SEPARATOR, "separator");
+    flag(it.state & MF_GRAYED, "grayed");
+    flag(it.state & MF_DISABLED, "disabled");
+    flag(it.state & MF_CHECKED, "checked");
+    flag(it.type & MFT_RADIOCHECK, "radio");
+    flag(it.state & MF_DEFAULT, "default");
+    flag(it.type & MF_RIGHTJUSTIFY, "rightjustify");
+    out += "menu " + p + " " + ((it.type & MF_POPUP) ? std::string("-1") : std::to_string(it.id)) + " " +
+           (flags.empty() ? "-" : flags) + " ";
+    out += textescape(it.text);
+    out += '\n';
+    if ((it.type & MF_POPUP) && it.sub) menulines(out, it.sub, p);
+  }
+}
+
+static void itemlines(std::string &out, HWND h) {
+  std::vector<std::string> texts;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    WndRec *w = wndl(h);
+    if (!w || !w->list) return;
+    for (auto &it : w->list->items) texts.push_back(it.text);
+  }
+  for (size_t i = 0; i < texts.size(); i++) {
+    out += "item " + std::to_string(i) + " ";
+    out += textescape(texts[i]);
+    out += '\n';
+  }
+}
+
+static std::string windowtext(HWND h) {
+  std::string cls(256, '\0');
+  cls.resize(GetClassName(h, cls.data(), (int)cls.size()));
+  int n = GetWindowTextLength(h);
+  std::string title(n + 1, '\0');
+  title.resize(GetWindowText(h, title.data(), n + 1));
+  RECT r{};
+  GetWindowRect(h, &r);
+  std::string out = "class " + cls + "\ntitle ";
+  out += textescape(title);
+  out += "\nrect " + std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+         std::to_string(r.bottom) + "\n";
+  out += textlines(h);
+  HMENU bar = (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD) ? nullptr : GetMenu(h);
+  if (bar) menulines(out, bar, "");
+  itemlines(out, h);
+  return out;
+}
+
+static bool makedirs(const std::string &dir, std::string &why) {
+  std::string part;
+  for (size_t i = 0; i <= dir.size(); i++) {
+    if (i < dir.size() && dir[i] != '/') continue;
+    part = dir.substr(0, i);
+    if (part.empty()) continue;
+    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+      why = strerror(errno);
+      return false;
+    }
+  }
+  struct stat sb;
+  if (stat(dir.c_str(), &sb) != 0 || !S_ISDIR(sb.st_mode)) {
+    why = "not a folder";
+    return false;
+  }
+  return true;
+}
+
+static bool writefile(const std::string &path, const std::string &text, std::string &why) {
+  FILE *f = fopen(path.c_str(), "wb");
+  if (!f) {
+    why = strerror(errno);
+    return false;
+  }
+  bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (fclose(f) != 0) ok = false;
+  if (!ok) why = strerror(errno ? errno : EIO);
+  return ok;
+}
+
+bool writesnapshot(const std::string &dir) {
+  // Every window, in creation order, numbered per class as CLASS#n counts them.
+  std::vector<HWND> all, todo = children(nullptr);
+  while (!todo.empty()) {
+    HWND h = todo.back();
+    todo.pop_back();
+    if (!IsWindow(h)) continue;
+    all.push_back(h);
+    for (HWND k : children(h)) todo.push_back(k);
+  }
+  std::sort(all.begin(), all.end(), [](HWND a, HWND b) { return (uintptr_t)a < (uintptr_t)b; });
+  for (HWND h : all)
+    if (IsWindowVisible(h)) UpdateWindow(h);
+  std::string why;
+  bool ok = makedirs(dir, why);
+  if (ok && !writescreenpng(dir + "/screen.png")) {
+    ok = false;
+    why = std::string("screen.png: ") + strerror(errno ? errno : EIO);
+  }
+  std::map<std::string, int> counts;
+  for (HWND h : all) {
+    if (!ok) break;
+    if (!IsWindow(h)) continue;
+    std::string cls(256, '\0');
+    cls.resize(GetClassName(h, cls.data(), (int)cls.size()));
+    int n = ++counts[lower(cls)];
+    if (!IsWindowVisible(h)) continue;
+    ok = writefile(dir + "/" + filename(cls) + "-" + std::to_string(n) + ".txt", windowtext(h), why);
+  }
+  if (!ok) {
+    fprintf(stderr, "snapshot: cannot write %s: %s\n", dir.c_str(), why.c_str());
+    fflush(stderr);
+  }
+  return ok;
+}
+
+}  // namespace wa
