@@ -622,6 +622,7 @@ void registersystemclasses() {
     registersystem("COMBOBOX", comboproc, 0, CS_DBLCLKS);
     registersystem("MDICLIENT", mdiclientproc, 0, 0);
     registersystem("#32770", dialogproc(), DLGWINDOWEXTRA, CS_DBLCLKS | CS_SAVEBITS);
+    registercommoncontrols();
   });
 }
 

@@ -298,3 +298,11 @@ void resetgdi();
 std::string settingsdir();   // where bare profile names live
 void resetfiles();
 }  // namespace wa
+
+// ------------------------------------------------------ common controls
+namespace wa {
+void registercommoncontrols();   // tree view, header, trackbar, up-down
+void registertreeview();
+void registertrackbar();
+void registerupdown();
+}  // namespace wa
