@@ -1,4 +1,5 @@
-// Common controls driven as a user and a program would: tree view.
+// Common controls driven as a user and a program would: tree view,
+// trackbar, up-down and header.
 #include "harness.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,12 @@ struct Heard {
 };
 std::vector<Heard> heard;
 std::function<LRESULT(NMHDR *)> answer;
+// WM_HSCROLL and WM_VSCROLL: the code, the high word, the control's position then.
+struct Scroll {
+  UINT msg;
+  int code, high, pos;
+};
+std::vector<Scroll> scrolls;
 
 LRESULT CALLBACK parentproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NOTIFY) {
@@ -34,18 +41,33 @@ LRESULT CALLBACK parentproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       e.item = hdr->code == TVN_DELETEITEM ? nm->itemOld.hItem : nm->itemNew.hItem;
       e.action = nm->action;
     }
+    if (hdr->code == UDN_DELTAPOS) {
+      e.action = (UINT)((NMUPDOWN *)lp)->iDelta;
+      HWND buddy = (HWND)SendMessage(hdr->hwndFrom, UDM_GETBUDDY, 0, 0);
+      e.text = harness::Text(buddy);
+    }
     heard.push_back(e);
     return answer ? answer(hdr) : 0;
+  }
+  if (msg == WM_HSCROLL || msg == WM_VSCROLL) {
+    HWND c = (HWND)lp;
+    char cls[32] = "";
+    GetClassName(c, cls, sizeof cls);
+    int pos = strcmp(cls, TRACKBAR_CLASS) == 0 ? (int)SendMessage(c, TBM_GETPOS, 0, 0)
+                                                : (int)SendMessage(c, UDM_GETPOS32, 0, 0);
+    scrolls.push_back({msg, LOWORD(wp), HIWORD(wp), pos});
+    return 0;
   }
   return DefWindowProc(h, msg, wp, lp);
 }
 
-class Tree : public ::testing::Test {
+class Controls : public ::testing::Test {
  protected:
-  HWND parent = nullptr, tree = nullptr;
+  HWND parent = nullptr;
   void SetUp() override {
     harness::Reset();
     heard.clear();
+    scrolls.clear();
     answer = nullptr;
     InitCommonControls();
     WNDCLASS wc{};
@@ -54,6 +76,21 @@ class Tree : public ::testing::Test {
     ASSERT_TRUE(RegisterClass(&wc));
     parent = CreateWindow("Holder", "h", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
   }
+  const Heard *last(UINT code) {
+    for (auto i = heard.rbegin(); i != heard.rend(); ++i)
+      if (i->code == code) return &*i;
+    return nullptr;
+  }
+  std::vector<UINT> codes() {
+    std::vector<UINT> v;
+    for (auto &e : heard) v.push_back(e.code);
+    return v;
+  }
+};
+
+class Tree : public Controls {
+ protected:
+  HWND tree = nullptr;
   void make(DWORD style, int cy = 200) {
     tree = CreateWindow(WC_TREEVIEW, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 300, cy, parent, (HMENU)7, nullptr,
                         nullptr);
@@ -87,16 +124,6 @@ class Tree : public ::testing::Test {
   std::vector<std::string> kids(HTREEITEM p = TVI_ROOT) {
     std::vector<std::string> v;
     for (HTREEITEM i = next(TVGN_CHILD, p); i; i = next(TVGN_NEXT, i)) v.push_back(text(i));
-    return v;
-  }
-  const Heard *last(UINT code) {
-    for (auto i = heard.rbegin(); i != heard.rend(); ++i)
-      if (i->code == code) return &*i;
-    return nullptr;
-  }
-  std::vector<UINT> codes() {
-    std::vector<UINT> v;
-    for (auto &e : heard) v.push_back(e.code);
     return v;
   }
   RECT rect(HTREEITEM it, bool textonly) {
@@ -362,6 +389,129 @@ TEST_F(Tree, MouseSelectsAndDoubleClickToggles) {
   harness::Pump();
   UpdateWindow(tree);
   EXPECT_EQ(harness::Pixel(tree, t.left + 1, t.top + 1), GetSysColor(COLOR_3DFACE));
+}
+
+class Bars : public Controls {};
+
+TEST_F(Bars, TrackbarPagesTowardsTheMouseAndClampsItsPosition) {
+  HWND tb = CreateWindow(TRACKBAR_CLASS, "", WS_CHILD | WS_VISIBLE, 0, 0, 280, 30, parent, nullptr, nullptr, nullptr);
+  ASSERT_NE(tb, nullptr);
+  EXPECT_EQ(SendMessage(tb, TBM_GETPAGESIZE, 0, 0), 20);   // (100 - 0) / 5
+  SendMessage(tb, TBM_SETRANGE, TRUE, MAKELONG(0, 255));
+  EXPECT_EQ(SendMessage(tb, TBM_SETPAGESIZE, 0, 16), 51);
+  SendMessage(tb, TBM_SETPOS, TRUE, 26);
+  RECT th{};
+  SendMessage(tb, TBM_GETTHUMBRECT, 0, (LPARAM)&th);
+  harness::Click(tb, th.right + 60, (th.top + th.bottom) / 2);
+  harness::Pump();
+  ASSERT_EQ(scrolls.size(), 2u);
+  EXPECT_EQ(scrolls[0].msg, (UINT)WM_HSCROLL);
+  EXPECT_EQ(scrolls[0].code, TB_PAGEDOWN);
+  EXPECT_EQ(scrolls[0].pos, 42);
+  EXPECT_EQ(scrolls[1].code, TB_ENDTRACK);
+  // Left of the thumb pages back; keys step by line and jump to the ends.
+  scrolls.clear();
+  SendMessage(tb, TBM_GETTHUMBRECT, 0, (LPARAM)&th);
+  harness::Click(tb, th.left - 3, (th.top + th.bottom) / 2);
+  harness::Pump();
+  ASSERT_FALSE(scrolls.empty());
+  EXPECT_EQ(scrolls[0].code, TB_PAGEUP);
+  EXPECT_LT(scrolls[0].pos, 42);
+  SetFocus(tb);
+  struct KeyCase {
+    int vk, code, pos;
+  };
+  for (const KeyCase &k : {KeyCase{VK_HOME, TB_TOP, 0}, KeyCase{VK_RIGHT, TB_LINEDOWN, 1}, KeyCase{VK_NEXT, TB_PAGEDOWN, 17},
+                           KeyCase{VK_LEFT, TB_LINEUP, 16}, KeyCase{VK_END, TB_BOTTOM, 255}}) {
+    scrolls.clear();
+    harness::Key(k.vk);
+    harness::Pump();
+    ASSERT_EQ(scrolls.size(), 2u) << k.vk;
+    EXPECT_EQ(scrolls[0].code, k.code);
+    EXPECT_EQ(scrolls[0].pos, k.pos);
+    EXPECT_EQ(scrolls[1].code, TB_ENDTRACK);
+  }
+  // Dragging the thumb tracks, then tells the final place.
+  scrolls.clear();
+  SendMessage(tb, TBM_SETPOS, TRUE, 0);
+  SendMessage(tb, TBM_GETTHUMBRECT, 0, (LPARAM)&th);
+  int y = (th.top + th.bottom) / 2, x = (th.left + th.right) / 2;
+  PostMessage(tb, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  PostMessage(tb, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 132, y));
+  PostMessage(tb, WM_LBUTTONUP, 0, MAKELPARAM(x + 132, y));
+  harness::Pump();
+  ASSERT_EQ(scrolls.size(), 3u);
+  EXPECT_EQ(scrolls[0].code, TB_THUMBTRACK);
+  EXPECT_EQ(scrolls[0].high, scrolls[0].pos);
+  EXPECT_NEAR(scrolls[0].pos, 128, 2);
+  EXPECT_EQ(scrolls[1].code, TB_THUMBPOSITION);
+  EXPECT_EQ(scrolls[2].code, TB_ENDTRACK);
+  // Out of range: clamped.
+  SendMessage(tb, TBM_SETPOS, TRUE, 999);
+  EXPECT_EQ(SendMessage(tb, TBM_GETPOS, 0, 0), 255);
+  SendMessage(tb, TBM_SETRANGEMAX, TRUE, 100);
+  EXPECT_EQ(SendMessage(tb, TBM_GETPOS, 0, 0), 100);
+}
+
+TEST_F(Bars, UpDownStepsItsBuddyAndAsksFirst) {
+  HWND edit = CreateWindow("EDIT", "0", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 80, 20, parent, nullptr, nullptr,
+                           nullptr);
+  HWND ud = CreateUpDownControl(WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS, 0, 0, 16, 20,
+                                parent, 9, nullptr, edit, 1500, 0, 0);
+  ASSERT_NE(ud, nullptr);
+  RECT eb, ub;
+  GetWindowRect(edit, &eb);
+  GetWindowRect(ud, &ub);
+  EXPECT_EQ(eb.right - eb.left, 64);   // narrowed by the arrows' width
+  EXPECT_EQ(ub.left, eb.right);
+  harness::Click(ud, 8, 4);   // the up arrow
+  harness::Pump();
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard[0].code, (UINT)UDN_DELTAPOS);
+  EXPECT_EQ((int)heard[0].action, 1);
+  EXPECT_EQ(heard[0].text, "0");   // asked before the change
+  EXPECT_EQ(harness::Text(edit), "1");
+  ASSERT_EQ(scrolls.size(), 2u);
+  EXPECT_EQ(scrolls[0].code, SB_THUMBPOSITION);
+  EXPECT_EQ(scrolls[0].high, 1);
+  EXPECT_EQ(scrolls[1].code, SB_ENDSCROLL);
+  // A number the user typed counts; no thousands separators; limits hold.
+  SetWindowText(edit, "1499");
+  SetFocus(edit);
+  harness::Key(VK_UP);
+  harness::Key(VK_UP);
+  harness::Pump();
+  EXPECT_EQ(harness::Text(edit), "1500");
+  // A refusal leaves everything as it was.
+  answer = [](NMHDR *h) -> LRESULT { return h->code == UDN_DELTAPOS; };
+  harness::Click(ud, 8, 16);   // the down arrow
+  harness::Pump();
+  EXPECT_EQ(harness::Text(edit), "1500");
+  answer = nullptr;
+  SetWindowText(edit, "junk");
+  EXPECT_EQ(HIWORD(SendMessage(ud, UDM_GETPOS, 0, 0)), 1);
+  // A range wider than 16 bits, in base 16.
+  SendMessage(ud, UDM_SETRANGE32, 0, 100000);
+  SendMessage(ud, UDM_SETBASE, 16, 0);
+  SendMessage(ud, UDM_SETPOS32, 0, 99999);
+  EXPECT_EQ(harness::Text(edit), "0x1869F");
+  SendMessage(ud, UDM_SETPOS32, 0, 200000);
+  BOOL err = TRUE;
+  EXPECT_EQ(SendMessage(ud, UDM_GETPOS32, 0, (LPARAM)&err), 100000);
+  EXPECT_FALSE(err);
+}
+
+TEST_F(Bars, UpDownWrapsWithItsStyleAndDefaultsToAnInvertedRange) {
+  HWND ud = CreateWindow(UPDOWN_CLASS, "", WS_CHILD | WS_VISIBLE | UDS_WRAP, 0, 0, 16, 20, parent, nullptr, nullptr,
+                         nullptr);
+  LRESULT r = SendMessage(ud, UDM_GETRANGE, 0, 0);
+  EXPECT_EQ((short)LOWORD(r), 0);     // upper
+  EXPECT_EQ((short)HIWORD(r), 100);   // lower
+  SendMessage(ud, UDM_SETRANGE, 0, MAKELONG(3, 1));
+  SendMessage(ud, UDM_SETPOS, 0, 3);
+  harness::Click(ud, 8, 4);
+  harness::Pump();
+  EXPECT_EQ(SendMessage(ud, UDM_GETPOS32, 0, 0), 1);
 }
 
 }  // namespace
