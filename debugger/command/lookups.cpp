@@ -135,9 +135,20 @@ void lookupsready(void) { ready(); }
 
 const LineGroup *lookupat(uint32_t addr) {
   ready();
+  // A run mostly goes straight on: the group of the last answer or the one
+  // after it answers without a search.
+  static size_t hint;
+  size_t n = ix.groups.size();
+  if (hint < n && addr >= ix.groups[hint].addr) {
+    const LineGroup *g = &ix.groups[hint];
+    if (hint + 1 == n || addr < g[1].addr) return g;
+    if (hint + 2 == n || addr < g[2].addr) return &ix.groups[++hint];
+  }
   auto it = std::upper_bound(ix.groups.begin(), ix.groups.end(), addr,
                              [](uint32_t a, const LineGroup &g) { return a < g.addr; });
-  return it == ix.groups.begin() ? nullptr : &*(it - 1);
+  if (it == ix.groups.begin()) return nullptr;
+  hint = (size_t)(it - 1 - ix.groups.begin());
+  return &*(it - 1);
 }
 
 LineRecord *findline(uint32_t addr) {

@@ -27,6 +27,7 @@
 #include "model/target.h"
 #include "toolchain/assembler/objfmt.h"
 #include "views/viewsvc.h"
+#include "winapi.h"
 
 namespace {
 
@@ -45,8 +46,35 @@ void onillegal(int, uint32_t, uint32_t addr) {
 // events); with a label event the query runs at every instruction.
 std::vector<uint32_t> eventaddrs;
 bool queryall;
+// A bit per address slot (the address's bits 2 to 13, as a VLE halfword
+// shares its word's slot): clear where no event address falls, so most
+// instructions skip the search.
+uint64_t eventslots[64];
+inline unsigned eventslot(uint32_t pc) { return (pc >> 2) & 4095; }
 
 void buildeventindex(void) {
+  // The run rebuilds at every turn: only a change of what the index is made
+  // of costs more than one walk of the list.
+  struct Seen {
+    const EventRecord *ev;
+    uint32_t address;
+    uint8_t enabled, kind, cls;
+    bool operator==(const Seen &) const = default;
+  };
+  static std::vector<Seen> seen;
+  static bool built;
+  size_t i = 0;
+  bool same = built;
+  for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next, i++) {
+    Seen now = {ev, ev->address, ev->enabled, ev->kind, ev->cls};
+    if (same && i < seen.size() && seen[i] == now) continue;
+    same = false;
+    seen.resize(i);
+    seen.push_back(now);
+  }
+  if (same && i == seen.size()) return;
+  seen.resize(i);
+  built = true;
   eventaddrs.clear();
   queryall = false;
   for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next) {
@@ -55,10 +83,14 @@ void buildeventindex(void) {
     if (ev->kind == 'l') queryall = true;
   }
   std::sort(eventaddrs.begin(), eventaddrs.end());
+  memset(eventslots, 0, sizeof eventslots);
+  for (uint32_t a : eventaddrs) eventslots[eventslot(a) >> 6] |= 1ull << (eventslot(a) & 63);
 }
 
 inline bool mayhit(uint32_t pc) {
-  return queryall || evstate.dataevhit || std::binary_search(eventaddrs.begin(), eventaddrs.end(), pc);
+  if (queryall || evstate.dataevhit) return true;
+  unsigned slot = eventslot(pc);
+  return (eventslots[slot >> 6] >> (slot & 63) & 1) && std::binary_search(eventaddrs.begin(), eventaddrs.end(), pc);
 }
 
 // The last turn's final arrival was already counted by the per-instruction
@@ -152,8 +184,19 @@ void buildindexes(void) {
   buildcodeindex();
 }
 
-// A message may have changed the events.
+// The message queue is looked at when something was queued since the last
+// look (Escape and the Stop button end a run after the current instruction),
+// and every PUMPEVERY instructions besides, for what comes by itself
+// (timers); the rest of the time it costs one read of a counter. A message
+// may have changed the events.
+enum { PUMPEVERY = 2048 };
+unsigned pumpdue = 1;
+ULONGLONG queueseen;
 inline void pump(void) {
+  ULONGLONG changes = QueueChangeCount();
+  if (--pumpdue && changes == queueseen) return;
+  pumpdue = PUMPEVERY;
+  queueseen = changes;
   if (PumpPendingMessages()) buildeventindex();
 }
 

@@ -293,7 +293,7 @@ bool decodeops(uint32_t w, bool vle, bool is16, bool exec, Text *t) {
 }
 
 // The instruction at addr: its word (or halfword) and how to read it.
-inline uint32_t fetch(uint32_t addr, bool vle, bool *is16) {
+__attribute__((always_inline)) inline uint32_t fetch(uint32_t addr, bool vle, bool *is16) {
   *is16 = false;
   if (!vle) return fetchlong(addr);
   static const bool *const has16 = opcodetables().has16;

@@ -2,6 +2,7 @@
 // cached in host memory. Every access of the simulator comes through here, so
 // a block is found through the last hit or a chain by block number; the chains
 // only speed up the lookups and never change which entry is used or evicted.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -15,7 +16,7 @@
 #include "model/util.h"
 #include "views/viewsvc.h"
 
-MemImage memimage = {nullptr, 0, {}, 0, 0, -1, {}, nullptr, {}, {}, {}, {}};
+MemImage memimage = {nullptr, 0, {}, 0, 0, -1, {}, nullptr, {}, {}, {}, {}, nullptr};
 
 static inline unsigned cachebucket(uint32_t blockaddr) { return (blockaddr >> 9) & 1023; }
 static inline unsigned rowbucket(uint32_t blockaddr) { return (blockaddr >> 9) & 4095; }
@@ -23,7 +24,7 @@ static inline unsigned rowbucket(uint32_t blockaddr) { return (blockaddr >> 9) &
 static void clearcache(void) {
   for (int i = 0; i < memimage.ncache; i++) memimage.cache[i].state = 0;
   memset(memimage.cachehead, 0xFF, sizeof memimage.cachehead);
-  memimage.last = nullptr;
+  memimage.last = memimage.fetchlast = nullptr;
 }
 
 static void cleartable(void) {
@@ -45,7 +46,7 @@ void memcachefree(void) {
   free(memimage.cache);
   memimage.cache = nullptr;
   memimage.ncache = 0;
-  memimage.last = nullptr;
+  memimage.last = memimage.fetchlast = nullptr;
 }
 
 void memfileopen(void) {
@@ -97,6 +98,12 @@ static int tablerow(uint32_t blockaddr) {
   return -1;
 }
 
+// Whether a positioned read or write failed where placing the file offset
+// would have (no file, or no such offset): that is reported as a seek error.
+static bool placefailed(int err) {
+  return err == EBADF || err == EINVAL || err == ENXIO || err == EOVERFLOW || err == ESPIPE;
+}
+
 // The entry to reuse: the first free one, else the one with the smallest
 // stamp read as signed against a minimum that starts at the use counter; a
 // dirty one is written back first.
@@ -113,11 +120,14 @@ static MemBlock *memvictim(void) {
     }
   if (!choice) choice = &cache[0];
   if (choice->state & 2) {
-    if (lseek(memimage.fd, choice->fileoff, SEEK_SET) < 0) puterr(GetErrorText(19), " write", nullptr);
-    if (write(memimage.fd, choice->data, MEMBLOCKSIZE) != MEMBLOCKSIZE) putmsg(GetErrorText(9), " bloc", nullptr);
+    // One call places and writes the block.
+    ssize_t put = pwrite(memimage.fd, choice->data, MEMBLOCKSIZE, (off_t)choice->fileoff);
+    if (put < 0 && placefailed(errno)) puterr(GetErrorText(19), " write", nullptr);
+    if (put != MEMBLOCKSIZE) putmsg(GetErrorText(9), " bloc", nullptr);
   }
   unhashentry(choice);
   if (memimage.last == choice) memimage.last = nullptr;
+  if (memimage.fetchlast == choice) memimage.fetchlast = nullptr;
   return choice;
 }
 
@@ -151,8 +161,8 @@ static MemBlock *lookup(uint32_t addr, bool create) {
     b->state = 3;
   } else {
     off_t off = (off_t)row * MEMBLOCKSIZE;
-    if (lseek(memimage.fd, off, SEEK_SET) < 0) puterr(GetErrorText(19), " read", nullptr);
-    ssize_t got = read(memimage.fd, b->data, MEMBLOCKSIZE);
+    ssize_t got = pread(memimage.fd, b->data, MEMBLOCKSIZE, off);
+    if (got < 0 && placefailed(errno)) puterr(GetErrorText(19), " read", nullptr);
     if (got < MEMBLOCKSIZE) {
       puterr(GetErrorText(8), " bloc", nullptr);
       // What was not read must not show the previous block's bytes.

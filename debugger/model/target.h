@@ -30,6 +30,9 @@ struct MemImage {
   int16_t cachenext[MEMMAXBLOCKS];
   int16_t rowhead[4096];
   int16_t rownext[MEMMAXBLOCKS];
+  // The entry of the last instruction fetch, apart from last so that the
+  // data accesses of compiled code do not send every fetch to the chains.
+  MemBlock *fetchlast;
 };
 extern MemImage memimage;
 

@@ -227,6 +227,8 @@ static void remember(const MSG &m) {
 
 using namespace wa;
 
+ULONGLONG QueueChangeCount(void) { return epoch.load(std::memory_order_acquire); }
+
 BOOL PeekMessage(LPMSG m, HWND hwnd, UINT first, UINT last, UINT remove) {
   if (!m) return FALSE;
   // Nothing came since this thread last found its queue empty: answer at

@@ -1446,6 +1446,10 @@ BOOL PostThreadMessage(DWORD thread, UINT msg, WPARAM wp, LPARAM lp);
 BOOL SendNotifyMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 BOOL GetMessage(LPMSG msg, HWND hwnd, UINT first, UINT last);
 BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove);
+// Of this layer, not of the platform: a number that changes whenever a
+// message or input is queued anywhere, read without a lock, so that a loop
+// that must stay responsive can skip looking at a queue nothing came to.
+ULONGLONG QueueChangeCount(void);
 BOOL WaitMessage();
 BOOL TranslateMessage(const MSG *msg);
 LRESULT DispatchMessage(const MSG *msg);
