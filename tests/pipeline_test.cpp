@@ -34,6 +34,12 @@ const Program kPrograms[] = {
     {"initlocals", 282097},
     {"recursion", 2910911},  {"manyargs", 60303},      {"structval", 2407539},
     {"livecall", 1563558},   {"callloops", 100462261}, {"manylive", 12577},
+    // Programs that once came out wrong or were refused; each returns 0.
+    {"convcompare", 0},      {"narrowmul", 0},         {"promotediv", 0},
+    {"zeroleft", 0},         {"gotoinside", 0},        {"fieldmask", 0},
+    {"overlapresult", 0},    {"protodefs", 0},         {"constptr", 0},
+    {"elided", 0},           {"rescan", 0},            {"memberindex", 0},
+    {"volatileloop", 0},     {"copyloop", 0},
 };
 
 void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }
@@ -196,6 +202,24 @@ TEST_P(Pipeline, Reference) {
   EXPECT_EQ(status, p.result & 255);
 }
 
+
+// A structure argument too large for the 16-bit displacements and stack
+// adjustments is the generator's own error, with the function and line, and
+// the driver leaves no object; the assembler never sees the text.
+TEST(PipelineLimits, HugeStructureArgument) {
+  TempDir d;
+  testkit::writefile(d.file("big.c"),
+                     "struct Big { char pad[65536]; int last; };\n"
+                     "struct Big big;\n"
+                     "int take(struct Big b) { return b.last; }\n"
+                     "int main(void) { return take(big); }\n");
+  RunResult r = in(d, bin("tqppc") + "big.c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out + r.err,
+            "big.c:\n#error tgppc big.c:3\ttake() argument area too large\n"
+            "#error tgppc big.c:4\tmain() argument area too large\n");
+  EXPECT_FALSE(testkit::exists(d.file("big.o")));
+}
 
 // Programs made from a seed: unsigned, char, short, structure and array
 // arithmetic (no undefined behaviour: unsigned operations, divisors made odd,

@@ -336,6 +336,9 @@ RegSet callexpr(ExprNode *n, uint32_t w, RegSet free) {
   RegSet held;
   uint32_t mask = (n->attr & 0x2000) ? 0 : 0x00ff00ffu;
   int32_t area = pushargs(n->op == 169 ? n->right : nullptr, mask, slot, work, held);
+  // The stack adjustments and the copies of structure arguments use 16-bit
+  // immediates: a larger area would be text the assembler refuses.
+  if (area + 8 > 32767) error("argument area too large", nullptr);
 
   // The called address goes into a register that no argument holds.
   int target = 0;

@@ -88,10 +88,12 @@ void condjump(int relation, unsigned label, ExprNode *left, ExprNode *right) {
   left = rec->left;
   right = rec->right;
   bool done = false;
-  if (isintconst(right) && right->value == 0 && left->op != 102 && left->op != 107) {
+  bool load = left->op == 102 || left->op == 107 || (left->op == 0 && left->indir);
+  if (isintconst(right) && right->value == 0 && !load) {
     // The value itself may set the condition ("and." and the like): its
     // type is set aside so that the test-only forms apply. A load never
-    // sets it, and a load without a type has no form.
+    // sets it, and a load without a type has no form (a volatile variable,
+    // which must be read, went round moving a value of no type).
     Checkpoint cp;
     regsave(cp, nullptr);
     uint32_t type = left->type;

@@ -230,7 +230,17 @@ RegSet addrstep(ExprNode *n, uint32_t w, RegSet free) {
   if (isintconst(R)) {
     free = evaluate(L, 1072, free, n->type);
     if (regfailed(free)) return free;
-    if (L->loc.index && R->value) free = force(L, 0xA0, free, IRT_UINT);
+    if (L->loc.index && R->value) {
+      // The base and index become one register: the registers the two
+      // parts owned are free again (t[i].x with i scaled into a scratch
+      // register kept it to the end of the statement).
+      ExprNode parts;
+      parts.loc = L->loc;
+      parts.state = L->state;
+      free = force(L, 0xA0, free, IRT_UINT);
+      if (regfailed(free)) return free;
+      if (L->loc.base != parts.loc.base && L->loc.base != parts.loc.index) regrelease(&parts, free, true);
+    }
     if (regfailed(free)) return free;
     L->loc.value += R->value;
     n->state = L->state;

@@ -201,6 +201,8 @@ const std::string &prologue(void) {
   // written beyond what one instruction encodes.
   int32_t adj = frame - rs.paramend;
   if (!fits16(frame) || !fits16(-frame) || !fits16(adj)) error("frame too large", nullptr);
+  // Arguments are reached at OFST plus their offset in a 16-bit displacement.
+  else if (!fits16(regstate.argsize - frame + 8)) error("argument area too large", nullptr);
   if (adj) emit("%p;", stackadj(adj));
   if (fn.frameuse & 0xFu)   // any of the flags 0x1 to 0x8
     emit("%p: set %l;", "OFST", -frame);

@@ -215,7 +215,9 @@ bool gen6(ExprNode *node, RegSet &free, int param) {
       break;
     }
     case 1: {
-      uint32_t m = ~mask | v;
+      // A test asks only for the field's bits that the constant keeps: the
+      // other fields of the word take no part.
+      uint32_t m = v;
       if (m == 0xFFFFFFFFu) text += "Xi r0,0";
       else if ((vle && isbytefield(m)) || (m >> 16) == 0) text += "N1i. r0," + udec(m);
       else if ((m & 0xFFFF) == 0) text += "N1is. r0," + udec(m >> 16);

@@ -355,7 +355,13 @@ ExprNode *gettree(int narrow) {
         n->attr = n->left->attr;
         ExprNode *r = n->right;
         while (r->op == 168) r = r->right;
-        if (iscall(r) && r->third && r->third->reg == 95) {
+        // The callee builds its result in place only in a local of this
+        // function: an object reached by name or pointer may overlap what
+        // the callee reads, so the result is first a value in the call's
+        // own slot and then copied.
+        const ExprNode *to = n->left;
+        bool local = to->op == 0 && to->reg == REG_FRAME && !*to->name;
+        if (iscall(r) && r->third && r->third->reg == 95 && local) {
           r->third = n->left;
           n = r;
         } else {

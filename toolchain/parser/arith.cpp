@@ -20,6 +20,10 @@ bool isunsigned(const TypeRec *t) {
   }
 }
 
+bool unsignedafterpromotion(const TypeRec *t) {
+  return t->code == TY_PTR || (widthof(t) >= 32 && isunsigned(t));
+}
+
 // The divisor is marked with the position of its operator when the parser
 // recorded one, else with the current position.
 void markzero(ExprNode *n, ExprNode *divisor, uint8_t mark) {

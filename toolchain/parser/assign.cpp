@@ -166,6 +166,14 @@ ExprNode *assignment(ExprNode *n) {
     int c = l->type->code;
     n->type = byfield[c == TY_BF8 ? 0 : c == TY_BF16 ? 1 : c == TY_BF32 ? 2 : 3];
   }
+  // C divides the promoted values: an unsigned char or short target over a
+  // signed divisor divides signed ints; the node then carries int and its
+  // value is cut back to the target's type.
+  bool promoted = (op == OP_DIVASG || op == OP_MODASG) && l->type->code <= CODE_INTEGRAL && !isbitfieldtype(l->type) &&
+                  isunsigned(l->type) &&
+                  !unsignedafterpromotion(l->type) && r->type->code <= CODE_INTEGRAL && !isunsigned(r->type) &&
+                  !(isintconst(r) && r->value >= 0);
+  if (promoted) n->type = &ty_int;
   int lc = l->type->code;
   if (lc == TY_ARRAY || lc == TY_FUNC || lc == TY_VOID) report("invalid assignment type");
   lvaluecheck(l);
@@ -224,5 +232,6 @@ ExprNode *assignment(ExprNode *n) {
     result->right = cast(c);
   }
   markops(result, 0);
+  if (promoted && result == n) result = convert(n, l->type);
   return result;
 }

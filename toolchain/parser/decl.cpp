@@ -342,6 +342,32 @@ static uint64_t knownsize(const TypeRec *t) {
   }
 }
 
+// const and volatile belong to the object they qualify: those of the
+// specifiers to the base type, those after a '*' to that pointer. A
+// pointer's word holds its target's, so each goes one level up the chain:
+// into the pointer above, through arrays (whose elements they qualify),
+// and at the top into the declaration's own word; a function's result
+// drops them. const char *q is a pointer to const, char *const q a const
+// pointer.
+static void qualifiers(DeclSpec &d, TypeRec *t, TypeRec *typebits) {
+  const uint16_t cv = M_CONST | M_VOLATILE;
+  std::vector<TypeRec *> chain;   // outermost first, the base type last
+  for (TypeRec *p = t; p && p != typebits; p = p->base) chain.push_back(p);
+  if (chain.empty()) return;
+  uint16_t own = d.mods & cv;     // of the base type
+  for (size_t i = chain.size(); i-- > 0;) {
+    TypeRec *p = chain[i];
+    if (p->code == TY_PTR) {
+      uint16_t mine = p->ptrmods & cv;
+      p->ptrmods = (uint16_t)((p->ptrmods & ~cv) | own);
+      own = mine;
+    } else if (p->code == TY_FUNC) {
+      own = 0;
+    }
+  }
+  d.mods = (uint16_t)((d.mods & ~cv) | own);
+}
+
 int declarator(DeclSpec &d) {
   std::vector<Deriv> ops;
   int result = parsedecl(d, ops);
@@ -371,6 +397,7 @@ int declarator(DeclSpec &d) {
         break;
     }
   }
+  qualifiers(d, t, typebits);
   // Pointers made here take the default space of their targets.
   for (TypeRec *p = t; p && p != typebits; p = p->base)
     if (p->code == TY_PTR) p->ptrmods = defaultspace(p->ptrmods, DS_TARGET, p->base->code);
@@ -633,11 +660,25 @@ void external(void) {
         } else if (d.type->code == TY_FUNC) {
           pushback();
           long before = diagstate.errors;
+          // A definition after a declaration of the same function: its body
+          // sees the definition's own parameters, and the function starts
+          // at the definition's line.
+          TypeRec *declared = s->type;
+          uint32_t line = s->line, column = s->column;
+          bool again = declared != d.type && d.type->protokind != FN_NONE;
+          if (again) s->type = d.type;
+          s->line = d.line;
+          s->column = d.column;
           if (define_function(s)) {
             if (base.isfunctype && d.type == base.type) report("invalid function declaration");
+            // Calls after an old-style definition still follow the prototype.
+            if (again && declared->protokind == FN_PROTO && d.type->protokind == FN_OLDSTYLE) s->type = declared;
             addfilesymbol(s);
             return;
           }
+          s->type = declared;
+          s->line = line;
+          s->column = column;
           // After "bad function declaration" the argument list is not useless as well.
           if (s->type->protokind == FN_OLDSTYLE && s->type->params && diagstate.errors == before)
             report("useless argument list");

@@ -146,6 +146,9 @@ void simplifytest(ExprNode *n);
 // The arithmetic rewrites of binary, each a named rule that gives the
 // rewritten tree or null when it does not apply.
 bool isunsigned(const TypeRec *t);
+// The type stays a 32-bit unsigned value once promoted: what makes the
+// usual arithmetic conversions of C unsigned.
+bool unsignedafterpromotion(const TypeRec *t);
 bool foldvalue(int op, uint32_t x, uint32_t y, const TypeRec *type, bool leftunsigned, uint32_t *r);
 void markzero(ExprNode *n, ExprNode *divisor, uint8_t mark);
 ExprNode *pairrewrite(ExprNode *n);      // ~a & ~b, (-a) + (-b), 1 - b of a one-bit field

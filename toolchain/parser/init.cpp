@@ -237,6 +237,12 @@ void aggregatedata(TypeRec *t, bool braces, Keep *k) {
     while (m && (m->flags & SF_ANONUNION)) m = m->next;
     if (!accept(T_COMMA)) break;
     if (!m) {
+      // Without braces of its own the comma after the last member belongs
+      // to the enclosing list: struct A { long x; } inside { 100, 200 }.
+      if (!brace) {
+        pushback();
+        break;
+      }
       all = true;
       break;
     }

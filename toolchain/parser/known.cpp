@@ -95,7 +95,9 @@ void recordvalue(ExprNode *a, ExprNode *v) {
       static const uint8_t plain[] = {OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD, OP_SHL, OP_SHR, OP_AND, OP_XOR, OP_OR};
       int base = plain[op - OP_ADDASG];
       uint32_t r = 0;
-      const TypeRec *kind = isunsigned(old->type) || isunsigned(v->type) ? &ty_uint : &ty_int;
+      // The operation runs on the promoted values, as C's conversions say.
+      const TypeRec *kind =
+          unsignedafterpromotion(old->type) || unsignedafterpromotion(v->type) ? &ty_uint : &ty_int;
       if (!foldvalue(base, (uint32_t)old->value, (uint32_t)v->value, kind, isunsigned(old->type), &r)) r = 0;
       value = mkconst(nullptr, (int32_t)r);
       value->type = old->type;

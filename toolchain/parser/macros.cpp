@@ -841,6 +841,17 @@ int expand(PpToken **holder, int mode) {
       while (expand(&copy, 3)) {
       }
     m->state = 2;
+    // A function-like macro name that the rescan produced at the end takes
+    // the parenthesis that follows this invocation in the text; this macro
+    // is no longer active for what that call expands to.
+    for (PpToken *rest = t->next; rest && rest->code == T_LPAREN;) {
+      pullrest(t, &copy);
+      if (t->next == rest) break;
+      if (expand(&copy, 1))
+        while (expand(&copy, 3)) {
+        }
+      rest = t->next;
+    }
 
     // The copy takes the name's place, white space and position.
     replaced = 1;

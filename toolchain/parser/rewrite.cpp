@@ -22,6 +22,16 @@ ExprNode *asvalue(ExprNode *x, TypeRec *type) {
 
 bool integral(const TypeRec *t) { return t->code <= CODE_INTEGRAL; }
 
+// The constant k as the value of an operation on x: x still runs first when
+// it has side effects (0 % a++ keeps the increment).
+ExprNode *after(ExprNode *x, ExprNode *k) {
+  if (sametree(x, x, 1)) return k;
+  ExprNode *c = mknode(OP_COMMA, x, k);
+  c->type = k->type;
+  c->flags |= NF_NOTLV;
+  return c;
+}
+
 bool commutative(int op) {
   return op == OP_ADD || op == OP_MUL || op == OP_AND || op == OP_XOR || op == OP_OR;
 }
@@ -35,6 +45,9 @@ int log2of(uint32_t v) {
 }
 
 bool isonebitfield(const ExprNode *x) { return isbitfieldtype(x->type) && x->type->bitwidth == 1; }
+
+// x holds fewer bits than a value of the type: its result is truncated.
+bool narrower(const ExprNode *x, const TypeRec *type) { return widthof(x->type) < widthof(type); }
 
 uint32_t maskof(int w) { return w >= 32 ? 0xFFFFFFFFu : (1u << w) - 1; }
 
@@ -146,12 +159,12 @@ ExprNode *constantright(ExprNode *n) {
   }
   if (v == 1) {
     if (op == OP_DIV || op == OP_MUL) return asvalue(x, type);
-    if (op == OP_MOD) return constant(0, type);
+    if (op == OP_MOD) return after(x, constant(0, type));
   }
   if (v == -1) {
     if ((op == OP_DIV && !isunsigned(type)) || op == OP_MUL) return unary(mknode(OP_NEG, convert(x, type), nullptr));
     if (op == OP_XOR) return unary(mknode(OP_COMPL, x, nullptr));
-    if (op == OP_OR) return constant(-1, type);
+    if (op == OP_OR) return after(x, constant(-1, type));
     if (op == OP_AND) return asvalue(x, type);
   }
   if (v == 0) {
@@ -159,7 +172,7 @@ ExprNode *constantright(ExprNode *n) {
       case OP_DIV: markzero(n, k, LK_ZDIV); return n;
       case OP_MOD: markzero(n, k, LK_ZMOD); return n;
       case OP_SHL: case OP_SHR: case OP_XOR: case OP_OR: case OP_ADD: case OP_SUB: return asvalue(x, type);
-      case OP_MUL: case OP_AND: return constant(0, type);
+      case OP_MUL: case OP_AND: return after(x, constant(0, type));
       default: return nullptr;
     }
   }
@@ -173,7 +186,7 @@ ExprNode *constantright(ExprNode *n) {
       if (n2 > 0 && (xuns || runs)) return binary(mknode(OP_SHR, x, constant(n2, &ty_int)));
       break;
     case OP_SHR:
-      if (xuns && v >= w) return constant(0, type);
+      if (xuns && v >= w) return after(x, constant(0, type));
       break;
     case OP_MOD:
       if (n2 > 0 && (xuns || runs)) return binary(mknode(OP_AND, x, constant((int32_t)(uv - 1), type)));
@@ -193,11 +206,11 @@ ExprNode *constantright(ExprNode *n) {
       break;
     }
     case OP_SHL:
-      if (v >= 8 * (int32_t)sizeoftype(promote(x->type, 0))) return constant(0, type);
+      if (v >= 8 * (int32_t)sizeoftype(promote(x->type, 0))) return after(x, constant(0, type));
       break;
     case OP_OR:
       if ((uv & m) == m && (sizeoftype(x->type) == sizeoftype(type) || (xuns && !(uv & ~m))))
-        return constant((int32_t)m, type);
+        return after(x, constant((int32_t)m, type));
       break;
     case OP_MUL:
       // (y + X) * V is left to the distribution of step 10, which gives
@@ -219,7 +232,7 @@ ExprNode *constantfree(ExprNode *n) {
   TypeRec *zero = isfloatcode(type->code) ? &ty_int : type;
   int op = n->op;
   if (isintconst(l) && l->value == 0) {
-    if (op == OP_DIV || op == OP_MOD) return constant(0, zero);
+    if (op == OP_DIV || op == OP_MOD) return after(r, constant(0, zero));
     if (op == OP_SUB) return unary(mknode(OP_NEG, r, nullptr));
   }
   ExprNode *x = l->op == OP_CONV ? l->left : l;
@@ -250,6 +263,9 @@ ExprNode *reassociate(ExprNode *n) {
   if (!isintconst(vk) || !isbinaryop(l->op) || !isintconst(l->right) || (vk->kind & (LK_ZDIV | LK_ZMOD))) return nullptr;
   ExprNode *xk = l->right, *y = l->left;
   TypeRec *type = n->type;
+  // An inner operation cut to a narrower type by a cast keeps its own
+  // constant: ((unsigned char)(a + 1)) * 4 is not a * 4 + 4.
+  if (narrower(l, type)) return nullptr;
   uint32_t V = (uint32_t)vk->value, X = (uint32_t)xk->value;
   int op = n->op, in = l->op;
   bool sametype = typesequal(l->type, type);
@@ -299,7 +315,7 @@ ExprNode *reassociate(ExprNode *n) {
       l->left = y = convert(y, u);
       if (g == V) return asvalue(l, type);
     }
-    if (!(V & g) && isunsigned(y->type)) return constant(0, type);
+    if (!(V & g) && isunsigned(y->type)) return after(l, constant(0, type));
     return nullptr;
   }
   if ((op == OP_ADD || op == OP_SUB) && (in == OP_ADD || in == OP_SUB) && sametype) {
@@ -321,6 +337,7 @@ ExprNode *constantleft(ExprNode *n) {
   ExprNode *c = n->left, *r = n->right;
   if (n->op != OP_SUB || !isintconst(c) || (r->op != OP_ADD && r->op != OP_SUB)) return nullptr;
   TypeRec *type = n->type;
+  if (narrower(r, type)) return nullptr;
   uint32_t cv = (uint32_t)c->value;
   ExprNode *res;
   if (r->op == OP_ADD && isintconst(r->right)) {

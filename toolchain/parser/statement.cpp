@@ -368,8 +368,11 @@ static void ifstatement(Stmt *s, Stmt *loop, Stmt *brk) {
   if (s->alt && (s->body->flags & SF_NOEND) && (s->alt->flags & SF_NOEND)) s->flags |= SF_NOEND;
   uint16_t inner = SF_CASE | SF_LABELLED;
   if ((s->body->flags & inner) || (s->alt && (s->alt->flags & inner))) s->flags |= SF_LABELLED;
-  // Known values survive where the path is known or both paths agree.
-  if (isintconst(s->expr)) setknown(s->expr->value ? afterthen : afterelse);
+  // Known values survive where the path is known or both paths agree; a
+  // branch that a constant test skips still counts when a goto or a case
+  // enters it.
+  Stmt *skipped = isintconst(s->expr) ? (s->expr->value ? s->alt : s->body) : nullptr;
+  if (isintconst(s->expr) && !(skipped && (skipped->flags & inner))) setknown(s->expr->value ? afterthen : afterelse);
   else setknown(afterthen == afterelse ? afterthen : nullptr);
 }
 

@@ -50,39 +50,49 @@ ExprNode *foldconstants(ExprNode *n, ExprNode *l, ExprNode *r) {
   return boolconst(n, holds(n->op, cmp));
 }
 
+// True when a comparison of l with r is made in unsigned int after the usual
+// arithmetic conversions.
+bool unsignedcompare(const TypeRec *l, const TypeRec *r) {
+  return unsignedafterpromotion(l) || unsignedafterpromotion(r);
+}
+
 // A comparison decided by the range of the left operand's type, or null.
+// It is decided only when it holds for every value of the left operand
+// after the usual arithmetic conversions: a negative constant faced with a
+// 32-bit unsigned operand is a large unsigned value, and a signed operand
+// faced with a 32-bit unsigned constant compares as unsigned too.
 ExprNode *rangedecision(ExprNode *n, ExprNode *l, ExprNode *r) {
   int W = widthof(l->type);
   bool lu = isunsigned(l->type), ru = isunsigned(r->type);
-  uint32_t S;
-  bool negative = false;
-  if (W >= 32) {
-    if (lu == ru) return nullptr;
-    S = 0xFFFFFFFFu;
+  if (W >= 32 && lu == ru) return nullptr;
+  int rc = r->type->code;
+  if (rc == TY_CHAR || rc == TY_UCHAR || rc == TY_SHORT || rc == TY_USHORT) fitconst(r, r->type);
+  if (W > 32) W = 32;
+  // The left operand's values as one or two intervals of the comparison's
+  // domain, and the constant in that domain.
+  int64_t lo1, hi1, lo2 = 1, hi2 = 0;   // the second interval empty
+  if (lu) lo1 = 0, hi1 = (int64_t(1) << W) - 1;
+  else lo1 = -(int64_t(1) << (W - 1)), hi1 = (int64_t(1) << (W - 1)) - 1;
+  int64_t q;
+  if (unsignedcompare(l->type, r->type)) {
+    q = (uint32_t)r->value;
+    if (lo1 < 0) {   // negative values wrap to the top of the range
+      lo2 = lo1 + (int64_t(1) << 32), hi2 = 0xFFFFFFFFll;
+      lo1 = 0;
+    }
   } else {
-    int rc = r->type->code;
-    if (rc == TY_CHAR || rc == TY_UCHAR || rc == TY_SHORT || rc == TY_USHORT) fitconst(r, r->type);
-    S = (1u << W) - 1;
+    q = r->value;
   }
-  uint32_t q = (uint32_t)r->value;
-  if (!ru && (int32_t)q < 0) negative = true;
-  int op = n->op, decided = -1;
-  if (!negative) {
-    if (lu && q == 0) negative = true;
-    else if (!lu) S = W >= 32 ? 0x7FFFFFFFu : (1u << (W - 1)) - 1;
-  }
-  if (!negative) {
-    if ((op == OP_LT || op == OP_NE) && q > S) decided = 1;
-    else if ((op == OP_GE || op == OP_EQ) && q > S) decided = 0;
-    else if (op == OP_GT && q >= S) decided = 0;
-    else if (op == OP_LE && q >= S) decided = 1;
-  } else {
-    q = 0u - q;
-    S = lu ? 0 : (W >= 32 ? 0x80000000u : 1u << (W - 1));
-    if (op == OP_LT && q >= S) decided = 0;
-    else if (op == OP_GE && q >= S) decided = 1;
-    else if ((op == OP_GT || op == OP_NE) && q > S) decided = 1;
-    else if ((op == OP_LE || op == OP_EQ) && q > S) decided = 0;
+  int64_t lo = lo1, hi = hi2 >= lo2 ? hi2 : hi1;
+  bool has = (q >= lo1 && q <= hi1) || (q >= lo2 && q <= hi2);
+  int decided = -1;
+  switch (n->op) {
+    case OP_LT: decided = hi < q ? 1 : lo >= q ? 0 : -1; break;
+    case OP_GE: decided = hi < q ? 0 : lo >= q ? 1 : -1; break;
+    case OP_GT: decided = lo > q ? 1 : hi <= q ? 0 : -1; break;
+    case OP_LE: decided = lo > q ? 0 : hi <= q ? 1 : -1; break;
+    case OP_EQ: decided = has ? -1 : 0; break;
+    default: decided = has ? -1 : 1; break;
   }
   if (decided < 0) return nullptr;
   if (popt.warnlevel) report("W2compare out of range");
@@ -144,7 +154,7 @@ ExprNode *relation(ExprNode *n) {
       } else if (op == OP_LT && q == 1 && isunsigned(l->type)) {
         n->op = OP_EQ;
         r->value = 0;
-      } else if (op == OP_LE && q == -1 && !isunsigned(r->type)) {
+      } else if (op == OP_LE && q == -1 && !isunsigned(r->type) && !unsignedcompare(l->type, r->type)) {
         n->op = OP_LT;
         r->value = 0;
       }

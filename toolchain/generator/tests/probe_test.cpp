@@ -276,7 +276,11 @@ TEST(Probe, RunsGenerators) {
       {"run 193 'gen 6:0' 'L=0(r5)/7@4,3' R=#2", "\tli\tr3,-81\n\tlwz\tr0,0(r5)\n\tand\tr0,r3\n\tstw\tr0,0(r5)\n"},
       {"run 193 'gen 6:0' 'L=0(r5)/7@0,16' R=#0", "\tlwz\tr0,0(r5)\n\tandis\tr0,65535\n\tstw\tr0,0(r5)\n"},
       {"run 193 'gen 6:1' 'L=0(r5)/7@0,32' R=#6 N=0", "\tlwz\tr0,0(r5)\n\tandi.\tr0,6\n"},
-      {"run 193 'gen 6:1' 'L=0(r5)/7@0,3' R=#2 N=0", "\tli\tr3,-6\n\tlwz\tr0,0(r5)\n\tand.\tr0,r3\n"},
+      // A test masks only the field's bits that the constant keeps.
+      {"run 193 'gen 6:1' 'L=0(r5)/7@0,3' R=#2 N=0", "\tlwz\tr0,0(r5)\n\tandi.\tr0,2\n"},
+      {"run 193 'gen 6:1' 'L=0(r5)/7@2,3' R=#-8 N=0", "\tlwz\tr0,0(r5)\n\tandi.\tr0,0\n"},
+      {"run 193 'gen 6:1' 'L=0(r5)/7@0,20' R=#-1 N=0",
+       "\tlis\tr3,15\n\tori\tr3,65535\n\tlwz\tr0,0(r5)\n\tand.\tr0,r3\n"},
       {"run 156 'gen 6:2' 'L=0(r5)/7@8,16' R=#0x1234",
        "\tlwz\tr0,0(r5)\n\tori\tr0,13312\n\toris\tr0,18\n\tstw\tr0,0(r5)\n"},
       {"run 156 'gen 6:2' 'L=0(r5)/7@8,16' R=#0", "\tlwz\tr0,0(r5)\n\tstw\tr0,0(r5)\n"},

@@ -163,6 +163,18 @@ TEST(Declarations, Messages) {
       {"int x; char x;", "", "#error tpppc a.c:1(12) redeclared external x\n"},
       {"int x; static int x;", "", "#error tpppc a.c:1(18) redeclared external x\n"},
       {"int g(); int g(char);", "", "#error tpppc a.c:1(19) redeclared external g\n"},
+      // A definition after its prototype keeps its own names, not its types.
+      {"int g(int, int);\nint g(int x, int y) { return x - y; }", "", ""},
+      {"int g(int a);\nint g(char b) { return b; }", "", "#error tpppc a.c:2(12) redeclared external g\n"},
+      {"void k(short *);\nvoid k(x) short *x; { *x = 0; }", "", ""},
+      // const qualifies what it follows: a pointer to const may move, a
+      // const pointer may not; the target of each keeps its own rule.
+      {"char b[2];\nvoid f(void) { const char *p = b; p++; p = b; }", "", ""},
+      {"char b[2];\nvoid f(void) { char *const p = b; *p = 1; p++; }", "",
+       "#error tpppc a.c:2(43+2) const assignment\n"},
+      {"char b[2];\nvoid f(void) { const char **pp = 0; char *const *qq = 0; pp++; qq++; *pp = b; *qq = b; **pp = 1; }",
+       "", "#error tpppc a.c:2(84) const assignment\n#error tpppc a.c:2(94) const assignment\n"},
+      {"struct T { const char *s; } t;\nvoid f(struct T *p) { p->s = \"a\"; p->s++; }", "", ""},
       {"typedef int T; int T;", "", "#error tpppc a.c:1(19) redeclared typedef T\n"},
       {"int f(int a, int a);", "", "#error tpppc a.c:1(17) redeclared proto argument a\n"},
       {"int f(int, void);", "", "#error tpppc a.c:1(11+4) bad void argument\n"},
@@ -201,6 +213,18 @@ TEST(Declarations, Messages) {
     EXPECT_EQ(u.err, c.err) << c.text;
     EXPECT_EQ(u.status, strstr(c.err, "#error") ? 1 : 0) << c.text;
   }
+}
+
+// A function declared in a header and defined later starts at its
+// definition's line, for the debugger's breakpoints and frames.
+TEST(Declarations, DefinitionLineAfterPrototype) {
+  testkit::TempDir d;
+  testkit::writefile(d.file("a.h"), "\n\nint f(int x);\n");
+  testkit::writefile(d.file("a.c"), "#include \"a.h\"\n\n\nint f(int v)\n{\n  return v;\n}\n");
+  auto r = run("cd " + quote(d.path()) + " && unset TQPPC; " + testkit::bindir() + "/tpppc -x -o a.ir a.c");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string dump = run(testkit::tooldir() + "/irdump " + quote(d.file("a.ir"))).out;
+  EXPECT_NE(dump.find("IR_FUNCLINES first=4 last=5\n"), std::string::npos) << dump;
 }
 
 // ---------------------------------------------------------------- in the process

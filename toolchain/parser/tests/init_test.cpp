@@ -90,6 +90,11 @@ TEST(Initialisers, Messages) {
       {"char v[2] = \"abc\";", "", "#error tpppc a.c:1(12+5) string too long\n"},
       {"struct { int a, b; } s = {1, 2, 3};", "", "#error tpppc a.c:1(30) too many initializers\n"},
       {"int a[1] = {1, 2};", "", "#error tpppc a.c:1(13) too many initializers\n"},
+      // A member structure without braces of its own leaves the comma after
+      // its last member to the enclosing list, which still counts.
+      {"struct { struct { int a, b; } x; int c; } s = {1, 2, 3};", "", ""},
+      {"struct { struct { int a, b; } x; } s = {1, 2, 3};", "", "#error tpppc a.c:1(44) too many initializers\n"},
+      {"struct { int a, b; } s[2] = {1, 2, 3, 4};", "", ""},
       {"int *q = 5;", "", "#error tpppc a.c:1(9) invalid pointer initializer\n"},
       {"int i = \"x\";", "", "#error tpppc a.c:1(8+3) invalid initializer\n"},
       {"int y; int i = y;", "", "#error tpppc a.c:1(15) invalid initializer expression\n"},

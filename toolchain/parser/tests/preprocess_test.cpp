@@ -43,6 +43,11 @@ TEST(ParserMacros, Expansion) {
       {"name at a line end, parenthesis on the next", "#define f(x) <x>\nf\n(1) f\n2;\n", "<1> f\n2;\n", ""},
       {"invocation over several lines", "#define f(x,y) x+y\nf(1,\n 2) z\n", "1+2 z\n", ""},
       {"function-like name without parentheses", "#define f(x) x\nint f;\n", "int f;\n", ""},
+      // A name made inside a nested expansion takes the parenthesis after
+      // the outer invocation; the outer macro may run again inside it.
+      {"name made by a nested expansion, parenthesis after the invocation",
+       "#define CAT2(a, b) a##b\n#define CAT(a, b) CAT2(a, b)\n#define AB(x) CAT(x, y)\nCAT(A, B)(x) CAT(A, B) (1)\n",
+       "xy 1y\n", ""},
       {"nested arguments are expanded first", "#define f(x) [x]\n#define one 1\nf(f(one))\n", "[[1]]\n", ""},
       {"stringizing keeps comments and escapes strings",
        "#define s(x) #x\ns(  a  /* c */ \"b\\n\" 'q' )\n", "\"a  /* c */ \\\"b\\\\n\\\" 'q'\"\n", ""},

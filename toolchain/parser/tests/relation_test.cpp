@@ -2,6 +2,7 @@
 // same rules through whole units and "#if".
 #include "treetext.h"
 #include "unitfixture.h"
+#include "unitrun.h"
 
 using testkit::quote;
 using testkit::run;
@@ -63,7 +64,13 @@ TEST_F(Relations, Comparisons) {
       {"sc >= -128", "1"}, {"sc < -128", "0"}, {"sc < 127", "(sc < 127)"},
       // A one-bit field compared with 1 is compared with 0, then its range decides.
       {"bf.b1 == 1", "(bf != 0)"}, {"bf.b1 > 1", "0"}, {"bf.b1 <= 1", "1"}, {"bf.b1 >= 1", "(bf != 0)"},
-      {"u < -5", "0"}, {"u != -5", "1"}, {"x < 5u", "(x < 5)"},
+      // The usual arithmetic conversions first: a negative constant faced with
+      // an unsigned operand is large, a signed operand faced with a large
+      // unsigned constant compares as unsigned.
+      {"u < -5", "(u < -5)"}, {"u != -5", "(u != -5)"}, {"u == -1", "(u == -1)"}, {"u <= -1", "1"},
+      {"u > -1", "0"}, {"u < 0", "0"}, {"u >= 0", "1"}, {"u < ~0", "(u < -1)"},
+      {"x < 0x80000000u", "(x < -2147483648)"}, {"x >= 4294967295u", "(x >= -1)"}, {"x < 5u", "(x < 5)"},
+      {"sc < 5u", "(sc < 5)"}, {"uc < 0x80000000u", "1"}, {"uc == -1", "0"},
       {"(x < y) < 1", "(x >= y)"}, {"dd >= dd", "1"}, {"f() == f()", "(f() == f())"},
       // Both arms equal, or a test with side effects, under a decided value.
       {"(c ? 5 : 5) == 5", "1"}, {"(c ? 5 : 5) != 5", "0"}, {"(f() ? 5 : 7) == 6", "((f() != 0) , 0)"},
@@ -196,6 +203,28 @@ TEST(RelationUnits, SizesAndConditions) {
   EXPECT_EQ(u.publics, "");
   u = compile("unsigned char f(void);\nchar a[f() < 256];\n", "-w 2");
   EXPECT_EQ(u.err, "#warning tpppc a.c:2(13+3) compare out of range\n#error tpppc a.c:2(13+3) invalid constant expression\n");
+}
+
+// What the parser writes for comparisons decided only after C's
+// conversions, a constant result with a side effect, and a branch that a
+// constant test skips but a goto enters: all of it stays in the output,
+// with and without -sa.
+TEST(RelationUnits, KeptInTheOutput) {
+  const char *src =
+      "int eq(unsigned u) { return u == -1; }\n"
+      "int lt(int a) { return a < 0x80000000u; }\n"
+      "int md(int a) { int x = 0 % a++; return a + x; }\n"
+      "int gt(int k) { int i = k; goto in; if (0) { in: i = 0; } return i; }\n";
+  for (const char *args : {"", "-sa"}) {
+    UnitRun u = compileunit(src, args);
+    ASSERT_EQ(u.status, 0) << u.err;
+    for (const char *kept : {"(eq int (leaf uint #0 0 5 0) (leaf int #0 -1 0 0))",
+                             "(lt int (leaf int #0 0 5 0) (leaf uint #0 -2147483648 0 0))",
+                             "(comma int (postinc int (leaf int #0 0 5 0) (leaf int #0 1 0 0)) (leaf int #0 0 0 0))",
+                             "(assign int (leaf int #0 0 5 0) (leaf int #0 0 0 0))",
+                             "(assign int (leaf int #0 0 1 0) (leaf int #0 0 5 0))"})
+      EXPECT_NE(u.records.find(kept), std::string::npos) << args << " lacks " << kept << " in\n" << u.records;
+  }
 }
 
 }  // namespace
