@@ -596,3 +596,22 @@ void reseticons() {
   icons.clear();
 }
 }  // namespace wa
+
+namespace wa {
+bool iconpicture(HICON h, IconImage *out) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  const IconObj *ic = iconof(h);
+  if (!ic) return false;
+  *out = IconImage{ic->cx, ic->cy, ic->argb};
+  return true;
+}
+HICON newicon(const IconImage &img) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  HICON n = (HICON)newid();
+  IconObj &o = icons[(uintptr_t)n];
+  o.cx = img.cx;
+  o.cy = img.cy;
+  o.argb = img.argb;
+  return n;
+}
+}  // namespace wa

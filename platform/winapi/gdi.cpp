@@ -200,6 +200,7 @@ void resetgdi() {
   resetsurfaces();
   resetfonts();
   reseticons();
+  resetcommoncontrols();
   setfontfamilies({}, {}, {});
 }
 

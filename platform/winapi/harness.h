@@ -125,3 +125,8 @@ struct FontFamily {
 void SetFontFamilies(const std::vector<FontFamily> &families);
 
 }  // namespace harness
+
+// ------------------------------------------------------ common controls
+namespace harness {
+std::vector<std::string> StatusParts(HWND statusbar);   // part texts, left to right, as SB_SETTEXT set them
+}

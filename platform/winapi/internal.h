@@ -299,9 +299,17 @@ std::string settingsdir();   // where bare profile names live
 void resetfiles();
 }  // namespace wa
 
-// ------------------------------------------------------ common controls
 namespace wa {
-void registercommoncontrols();   // tree view, header, trackbar, up-down
+// ------------------------------------------------------ common controls
+// An icon's picture, and a new icon of a picture (bitmap.cpp).
+bool iconpicture(HICON icon, IconImage *out);
+HICON newicon(const IconImage &img);
+void resetimagelists();
+void resetcommoncontrols();      // forgets every control's state and image list
+void registercommoncontrols();
+// Sends WM_NOTIFY from h (its id) to `to` (the parent when null); hdr heads the record.
+LRESULT notifycontrol(HWND h, HWND to, int code, NMHDR *hdr);
+HFONT controlfont(HFONT set);    // set, or the default GUI font when null
 void registertreeview();
 void registertrackbar();
 void registerupdown();

@@ -2077,17 +2077,70 @@ int EnumFontFamiliesEx(HDC dc, LPLOGFONT lf, FONTENUMPROC proc, LPARAM lp, DWORD
 #define WC_HEADER "SysHeader32"
 #define TRACKBAR_CLASS "msctls_trackbar32"
 #define UPDOWN_CLASS "msctls_updown32"
+// ---------------------------------------------------- common controls: image lists
+typedef struct HIMAGELIST__ *HIMAGELIST;
 struct INITCOMMONCONTROLSEX {
-  DWORD dwSize, dwICC;
+  DWORD dwSize;
+  DWORD dwICC;
 };
-#define ICC_TREEVIEW_CLASSES 0x0002
-#define ICC_BAR_CLASSES 0x0004
-#define ICC_UPDOWN_CLASS 0x0010
-#define ICC_WIN95_CLASSES 0x00FF
+typedef INITCOMMONCONTROLSEX *LPINITCOMMONCONTROLSEX;
+#define ICC_LISTVIEW_CLASSES 0x1
+#define ICC_TREEVIEW_CLASSES 0x2
+#define ICC_BAR_CLASSES 0x4
+#define ICC_TAB_CLASSES 0x8
+#define ICC_UPDOWN_CLASS 0x10
+#define ICC_PROGRESS_CLASS 0x20
+#define ICC_WIN95_CLASSES 0xFF
 void InitCommonControls();
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX *icc);
 
-#define NM_FIRST (0U - 0U)
+#define CLR_NONE 0xFFFFFFFFu
+#define CLR_DEFAULT 0xFF000000u
+#define ILC_MASK 0x0001
+#define ILC_COLOR 0x0000
+#define ILC_COLORDDB 0x00FE
+#define ILC_COLOR4 0x0004
+#define ILC_COLOR8 0x0008
+#define ILC_COLOR16 0x0010
+#define ILC_COLOR24 0x0018
+#define ILC_COLOR32 0x0020
+#define ILD_NORMAL 0x0000
+#define ILD_TRANSPARENT 0x0001
+#define ILD_BLEND25 0x0002
+#define ILD_BLEND50 0x0004
+#define ILD_MASK 0x0010
+#define ILD_FOCUS ILD_BLEND25
+#define ILD_SELECTED ILD_BLEND50
+#define ILD_BLEND ILD_BLEND50
+HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
+BOOL ImageList_Destroy(HIMAGELIST il);
+int ImageList_Add(HIMAGELIST il, HBITMAP image, HBITMAP mask);
+int ImageList_AddMasked(HIMAGELIST il, HBITMAP image, COLORREF mask);
+int ImageList_ReplaceIcon(HIMAGELIST il, int i, HICON icon);   // i -1 adds
+int ImageList_AddIcon(HIMAGELIST il, HICON icon);
+BOOL ImageList_Replace(HIMAGELIST il, int i, HBITMAP image, HBITMAP mask);
+BOOL ImageList_Remove(HIMAGELIST il, int i);                     // i -1 removes all
+int ImageList_GetImageCount(HIMAGELIST il);
+BOOL ImageList_GetIconSize(HIMAGELIST il, int *cx, int *cy);
+HICON ImageList_GetIcon(HIMAGELIST il, int i, UINT flags);
+COLORREF ImageList_SetBkColor(HIMAGELIST il, COLORREF bk);
+COLORREF ImageList_GetBkColor(HIMAGELIST il);
+BOOL ImageList_Draw(HIMAGELIST il, int i, HDC dc, int x, int y, UINT style);
+BOOL ImageList_DrawEx(HIMAGELIST il, int i, HDC dc, int x, int y, int dx, int dy, COLORREF bk, COLORREF fg,
+                      UINT style);
+HIMAGELIST ImageList_LoadImage(HINSTANCE inst, LPCSTR name, int cx, int grow, COLORREF mask, UINT type,
+                               UINT flags);
+HIMAGELIST ImageList_LoadBitmap(HINSTANCE inst, LPCSTR name, int cx, int grow, COLORREF mask);
+
+// ---------------------------------------------------- common controls: shared
+#define CCS_TOP 0x0001
+#define CCS_NOMOVEY 0x0002
+#define CCS_BOTTOM 0x0003
+#define CCS_NORESIZE 0x0004
+#define CCS_NOPARENTALIGN 0x0008
+#define CCS_ADJUSTABLE 0x0020
+#define CCS_NODIVIDER 0x0040
+#define NM_FIRST 0u
 #define NM_CLICK (NM_FIRST - 2)
 #define NM_DBLCLK (NM_FIRST - 3)
 #define NM_RETURN (NM_FIRST - 4)
@@ -2095,14 +2148,6 @@ BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX *icc);
 #define NM_RDBLCLK (NM_FIRST - 6)
 #define NM_SETFOCUS (NM_FIRST - 7)
 #define NM_KILLFOCUS (NM_FIRST - 8)
-
-// Image lists: a stand-in with sizes only, until the image list module lands.
-typedef struct HIMAGELIST__ *HIMAGELIST;
-HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
-BOOL ImageList_Destroy(HIMAGELIST il);
-BOOL ImageList_GetIconSize(HIMAGELIST il, int *cx, int *cy);
-#define ILD_NORMAL 0
-BOOL ImageList_Draw(HIMAGELIST il, int i, HDC dc, int x, int y, UINT style);
 
 // Tree view.
 typedef struct TREEITEM__ *HTREEITEM;
@@ -2388,3 +2433,23 @@ struct NMUPDOWN {
 typedef NMUPDOWN *LPNMUPDOWN;
 HWND CreateUpDownControl(DWORD style, int x, int y, int cx, int cy, HWND parent, int id, HINSTANCE inst,
                          HWND buddy, int upper, int lower, int pos);
+
+// ---------------------------------------------------- common controls: status bar
+#define STATUSCLASSNAME "msctls_statusbar32"
+#define SBARS_SIZEGRIP 0x0100
+#define SB_SETTEXT (WM_USER + 1)
+#define SB_GETTEXT (WM_USER + 2)
+#define SB_GETTEXTLENGTH (WM_USER + 3)
+#define SB_SETPARTS (WM_USER + 4)
+#define SB_GETPARTS (WM_USER + 6)
+#define SB_GETBORDERS (WM_USER + 7)
+#define SB_SETMINHEIGHT (WM_USER + 8)
+#define SB_SIMPLE (WM_USER + 9)
+#define SB_GETRECT (WM_USER + 10)
+#define SB_ISSIMPLE (WM_USER + 14)
+#define SB_SIMPLEID 0x00FF
+#define SBT_OWNERDRAW 0x1000
+#define SBT_NOBORDERS 0x0100
+#define SBT_POPOUT 0x0200
+#define SBT_RTLREADING 0x0400
+HWND CreateStatusWindow(LONG style, LPCSTR text, HWND parent, UINT id);

@@ -1,0 +1,19 @@
+// The harness's readers of the common controls, through their messages.
+#include "harness.h"
+
+namespace harness {
+
+std::vector<std::string> StatusParts(HWND sb) {
+  std::vector<std::string> out;
+  int n = (int)SendMessage(sb, SB_GETPARTS, 0, 0);
+  for (int i = 0; i < n; i++) {
+    int len = LOWORD(SendMessage(sb, SB_GETTEXTLENGTH, i, 0));
+    std::string t((size_t)len + 1, '\0');
+    SendMessage(sb, SB_GETTEXT, i, (LPARAM)t.data());
+    t.resize((size_t)len);
+    out.push_back(t);
+  }
+  return out;
+}
+
+}  // namespace harness
