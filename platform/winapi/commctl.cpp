@@ -8,6 +8,9 @@ void resetstatusbars();
 
 void registercommoncontrols() {
   registersystem(STATUSCLASSNAME, statusbarproc, 0, CS_DBLCLKS);
+  registertreeview();
+  registertrackbar();
+  registerupdown();
 }
 
 void resetcommoncontrols() {

@@ -384,4 +384,7 @@ void registercommoncontrols();
 // Sends WM_NOTIFY from h (its id) to `to` (the parent when null); hdr heads the record.
 LRESULT notifycontrol(HWND h, HWND to, int code, NMHDR *hdr);
 HFONT controlfont(HFONT set);    // set, or the default GUI font when null
+void registertreeview();
+void registertrackbar();
+void registerupdown();
 }  // namespace wa
