@@ -15,6 +15,7 @@ void registercommoncontrols() {
   registertreeview();
   registertrackbar();
   registerupdown();
+  registerheader();
 }
 
 void resetcommoncontrols() {
