@@ -26,3 +26,10 @@ void CloseMainWindow(void);
 // Dispatches every pending message of the thread; a WM_CLOSE for the main
 // frame is taken and not dispatched: answers 1 when one was taken.
 int PumpCommandFileMessages(void);
+
+// The "Error" box owned by a window (texts end with a null pointer); no
+// foreground request, no capture.
+void ErrorBoxFor(HWND owner, const char *text, ...);
+// At start: the information icon, the icon width and the coloured message
+// box's dialogs.
+void InitMessageBoxes(void);
