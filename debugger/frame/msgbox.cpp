@@ -111,8 +111,6 @@ struct BoxState {
   int widest, lines, texth;
 } boxes;
 
-HINSTANCE resinst() { return guiwnds.hinst ? guiwnds.hinst : GetModuleHandle(nullptr); }
-
 COLORREF tablecolour(unsigned char n) { return ColorTable[n < NCOLORS ? n : 1]; }
 
 // Bytes that are not drawn: 0x01 and the colour index after it, the marks
@@ -278,8 +276,8 @@ static INT_PTR CALLBACK ColourMessageProc(HWND dlg, UINT msg, WPARAM wp, LPARAM 
 void InitMessageBoxes(void) {
   boxes.infoicon = LoadIcon(nullptr, IDI_INFORMATION);
   boxes.iconw = GetSystemMetrics(SM_CXICON);
-  RegisterDialogResource(resinst(), "CLRMESS", &clrmess);
-  RegisterDialogResource(resinst(), "CLRMESSMORE", &clrmessmore);
+  RegisterDialogResource(FrameInstance(), "CLRMESS", &clrmess);
+  RegisterDialogResource(FrameInstance(), "CLRMESSMORE", &clrmessmore);
 }
 
 extern "C" int MyMultMessShow(HWND owner, int icon, int more, const char *caption, ...) {
@@ -291,12 +289,12 @@ extern "C" int MyMultMessShow(HWND owner, int icon, int more, const char *captio
   ColourBox b{more, icon, caption, text.c_str()};
   // A box shown from inside another keeps the outer one's state for later.
   BoxState saved = boxes;
-  INT_PTR r = DialogBoxParam(resinst(), more ? "CLRMESSMORE" : "CLRMESS", owner ? owner : guiwnds.mainwnd,
+  INT_PTR r = DialogBoxParam(FrameInstance(), more ? "CLRMESSMORE" : "CLRMESS", owner ? owner : guiwnds.mainwnd,
                              ColourMessageProc, (LPARAM)&b);
   if (r == -1) {
     // The resources went (a fresh instance): register them again once.
     InitMessageBoxes();
-    r = DialogBoxParam(resinst(), more ? "CLRMESSMORE" : "CLRMESS", owner ? owner : guiwnds.mainwnd,
+    r = DialogBoxParam(FrameInstance(), more ? "CLRMESSMORE" : "CLRMESS", owner ? owner : guiwnds.mainwnd,
                        ColourMessageProc, (LPARAM)&b);
   }
   saved.infoicon = boxes.infoicon;
