@@ -83,8 +83,8 @@ void BM_ListViewRepaint2000(benchmark::State &st) {
 }
 BENCHMARK(BM_ListViewRepaint2000)->Unit(benchmark::kMicrosecond);
 
-// One button's state change and the repaint it causes, on a bar of 26 entries.
-void BM_ToolbarButtonState(benchmark::State &st) {
+// A bar of 26 entries with the standard pictures, as the main frame has.
+HWND newbar() {
   HWND tb = CreateWindow(TOOLBARCLASSNAME, "", WS_CHILD | WS_VISIBLE | TBSTYLE_TOOLTIPS, 0, 0, 0, 0, holder(), nullptr,
                          nullptr, nullptr);
   TBADDBITMAP std{HINST_COMMCTRL, IDB_STD_SMALL_COLOR};
@@ -94,6 +94,12 @@ void BM_ToolbarButtonState(benchmark::State &st) {
     bs.push_back(TBBUTTON{i % 15, 100 + i, TBSTATE_ENABLED, (BYTE)(i % 3 ? TBSTYLE_BUTTON : TBSTYLE_SEP), {}, 0, 0});
   SendMessage(tb, TB_ADDBUTTONS, bs.size(), (LPARAM)bs.data());
   harness::Pump();
+  return tb;
+}
+
+// One button's state change and the repaint it causes.
+void BM_ToolbarButtonState(benchmark::State &st) {
+  HWND tb = newbar();
   bool grey = false;
   for (auto _ : st) {
     grey = !grey;
@@ -106,14 +112,7 @@ BENCHMARK(BM_ToolbarButtonState)->Unit(benchmark::kMicrosecond);
 
 // The same bar repainted whole, to compare with one button.
 void BM_ToolbarWholeRepaint(benchmark::State &st) {
-  HWND tb = CreateWindow(TOOLBARCLASSNAME, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, holder(), nullptr, nullptr, nullptr);
-  TBADDBITMAP std{HINST_COMMCTRL, IDB_STD_SMALL_COLOR};
-  SendMessage(tb, TB_ADDBITMAP, 15, (LPARAM)&std);
-  std::vector<TBBUTTON> bs;
-  for (int i = 0; i < 26; i++)
-    bs.push_back(TBBUTTON{i % 15, 100 + i, TBSTATE_ENABLED, (BYTE)(i % 3 ? TBSTYLE_BUTTON : TBSTYLE_SEP), {}, 0, 0});
-  SendMessage(tb, TB_ADDBUTTONS, bs.size(), (LPARAM)bs.data());
-  harness::Pump();
+  HWND tb = newbar();
   for (auto _ : st) {
     InvalidateRect(tb, nullptr, TRUE);
     UpdateWindow(tb);

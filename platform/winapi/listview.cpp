@@ -43,6 +43,11 @@ LvRec *lvrec(HWND h) {
   auto it = listviews.find(h);
   return it == listviews.end() ? nullptr : &it->second;
 }
+// Item i of h's list, or null; lock held.
+LvItem *itemat(HWND h, int i) {
+  LvRec *r = lvrec(h);
+  return r && i >= 0 && i < (int)r->items.size() ? &r->items[i] : nullptr;
+}
 
 enum View { ICON, SMALL, LIST };
 View viewof(HWND h) {
@@ -242,11 +247,11 @@ bool setstate(HWND h, int i, UINT state, UINT mask) {
   LPARAM data;
   {
     std::lock_guard<std::recursive_mutex> g(mx);
-    LvRec *r = lvrec(h);
-    if (!r || i < 0 || i >= (int)r->items.size()) return false;
-    oldst = r->items[i].state;
+    const LvItem *x = itemat(h, i);
+    if (!x) return false;
+    oldst = x->state;
     newst = (oldst & ~mask) | (state & mask);
-    data = r->items[i].data;
+    data = x->data;
   }
   if (newst == oldst) return true;
   if (notifyitem(h, LVN_ITEMCHANGING, i, newst, oldst, LVIF_STATE, data)) return false;
@@ -608,9 +613,9 @@ bool deleteitem(HWND h, int i, bool tell) {
   LPARAM data;
   {
     std::lock_guard<std::recursive_mutex> g(mx);
-    LvRec *r = lvrec(h);
-    if (!r || i < 0 || i >= (int)r->items.size()) return false;
-    data = r->items[i].data;
+    const LvItem *x = itemat(h, i);
+    if (!x) return false;
+    data = x->data;
   }
   if (tell) notifyitem(h, LVN_DELETEITEM, i, 0, 0, 0, data);
   std::lock_guard<std::recursive_mutex> g(mx);
@@ -807,29 +812,27 @@ LRESULT CALLBACK listviewproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   case LVM_GETITEM: {
     LVITEM *it = (LVITEM *)lp;
     std::lock_guard<std::recursive_mutex> g(mx);
-    LvRec *r = lvrec(h);
-    if (!r || !it || it->iItem < 0 || it->iItem >= (int)r->items.size()) return FALSE;
-    const LvItem &x = r->items[it->iItem];
-    if (it->mask & LVIF_TEXT) copytext(textof(x, it->iSubItem), it->pszText, it->cchTextMax);
-    if (it->mask & LVIF_IMAGE) it->iImage = x.image;
-    if (it->mask & LVIF_PARAM) it->lParam = x.data;
-    if (it->mask & LVIF_STATE) it->state = x.state & it->stateMask;
+    const LvItem *x = it ? itemat(h, it->iItem) : nullptr;
+    if (!x) return FALSE;
+    if (it->mask & LVIF_TEXT) copytext(textof(*x, it->iSubItem), it->pszText, it->cchTextMax);
+    if (it->mask & LVIF_IMAGE) it->iImage = x->image;
+    if (it->mask & LVIF_PARAM) it->lParam = x->data;
+    if (it->mask & LVIF_STATE) it->state = x->state & it->stateMask;
     return TRUE;
   }
   case LVM_SETITEM: {
     const LVITEM *it = (const LVITEM *)lp;
     {
       std::lock_guard<std::recursive_mutex> g(mx);
-      LvRec *r = lvrec(h);
-      if (!r || !it || it->iItem < 0 || it->iItem >= (int)r->items.size()) return FALSE;
-      LvItem &x = r->items[it->iItem];
+      LvItem *x = it ? itemat(h, it->iItem) : nullptr;
+      if (!x) return FALSE;
       if (it->mask & LVIF_TEXT) {
-        settextof(x, it->iSubItem, it->pszText);
-        r->unmeasured = true;
+        settextof(*x, it->iSubItem, it->pszText);
+        lvrec(h)->unmeasured = true;
       }
       if (it->iSubItem == 0) {
-        if (it->mask & LVIF_IMAGE) x.image = it->iImage;
-        if (it->mask & LVIF_PARAM) x.data = it->lParam;
+        if (it->mask & LVIF_IMAGE) x->image = it->iImage;
+        if (it->mask & LVIF_PARAM) x->data = it->lParam;
       }
     }
     if ((it->mask & LVIF_STATE) && it->iSubItem == 0 && !setstate(h, it->iItem, it->state, it->stateMask))
@@ -841,31 +844,27 @@ LRESULT CALLBACK listviewproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   case LVM_GETITEMTEXT: {
     LVITEM *it = (LVITEM *)lp;
     std::lock_guard<std::recursive_mutex> g(mx);
-    LvRec *r = lvrec(h);
-    int i = (int)wp;
-    if (!r || !it || i < 0 || i >= (int)r->items.size() || !it->pszText || it->cchTextMax <= 0) return 0;
-    copytext(textof(r->items[i], it->iSubItem), it->pszText, it->cchTextMax);
+    LvItem *x = itemat(h, (int)wp);
+    if (!x || !it || !it->pszText || it->cchTextMax <= 0) return 0;
+    copytext(textof(*x, it->iSubItem), it->pszText, it->cchTextMax);
     return (LRESULT)strlen(it->pszText);
   }
   case LVM_SETITEMTEXT: {
     const LVITEM *it = (const LVITEM *)lp;
     {
       std::lock_guard<std::recursive_mutex> g(mx);
-      LvRec *r = lvrec(h);
-      int i = (int)wp;
-      if (!r || !it || i < 0 || i >= (int)r->items.size() || it->iSubItem < 0) return FALSE;
-      settextof(r->items[i], it->iSubItem, it->pszText);
-      r->unmeasured = true;
+      LvItem *x = itemat(h, (int)wp);
+      if (!x || !it || it->iSubItem < 0) return FALSE;
+      settextof(*x, it->iSubItem, it->pszText);
+      lvrec(h)->unmeasured = true;
     }
     relayout(h);
     return TRUE;
   }
   case LVM_GETITEMSTATE: {
     std::lock_guard<std::recursive_mutex> g(mx);
-    LvRec *r = lvrec(h);
-    int i = (int)wp;
-    if (!r || i < 0 || i >= (int)r->items.size()) return 0;
-    return r->items[i].state & (UINT)lp;
+    LvItem *x = itemat(h, (int)wp);
+    return x ? x->state & (UINT)lp : 0;
   }
   case LVM_SETITEMSTATE: {
     const LVITEM *it = (const LVITEM *)lp;
