@@ -479,6 +479,43 @@ TEST_F(Gdi, ScrollingMovesAPendingUpdateWithTheContent) {
   }
 }
 
+TEST_F(Gdi, ASizeChangeKeepsThePixelsAndRepaintsWhatTheClassAsks) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = PaintProc;
+  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+  wc.style = CS_HREDRAW;
+  wc.lpszClassName = "HRedraw";
+  ASSERT_TRUE(RegisterClass(&wc));
+  struct Case {
+    const char *cls;
+    int cx, cy;
+    bool any;
+    RECT update;
+  };
+  const Case cases[] = {
+      {"Canvas", 100, 60, true, {80, 0, 100, 60}},    // only what the new size uncovers
+      {"Canvas", 80, 70, true, {0, 60, 80, 70}},
+      {"Canvas", 50, 40, false, {}},                  // smaller: nothing to paint
+      {"HRedraw", 90, 60, true, {0, 0, 90, 60}},      // wider with CS_HREDRAW: all of it
+      {"HRedraw", 80, 70, true, {0, 60, 80, 70}},     // taller without CS_VREDRAW: the new strip
+  };
+  for (const Case &c : cases) {
+    HWND w = canvas(80, 60, c.cls);
+    HDC dc = GetDC(w);
+    RECT mark{5, 5, 15, 15};
+    FillRect(dc, &mark, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    ReleaseDC(w, dc);
+    SetWindowPos(w, nullptr, 0, 0, c.cx, c.cy, SWP_NOMOVE | SWP_NOZORDER);
+    RECT u{};
+    EXPECT_EQ(GetUpdateRect(w, &u, FALSE), c.any) << c.cls << " " << c.cx << "x" << c.cy;
+    if (c.any) {
+      EXPECT_TRUE(EqualRect(&u, &c.update)) << c.cls << " " << c.cx << "x" << c.cy;
+    }
+    EXPECT_EQ(harness::Pixel(w, 10, 10), black);   // kept until a repaint covers it
+    DestroyWindow(w);
+  }
+}
+
 TEST_F(Gdi, AWorkerThreadDrawsWhileTheGuiThreadPumps) {
   HWND w = canvas(200, 60);
   std::atomic<bool> done{false};
