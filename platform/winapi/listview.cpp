@@ -240,6 +240,18 @@ LRESULT notifyitem(HWND h, UINT code, int i, UINT newstate, UINT oldstate, UINT 
   return notifycontrol(h, nullptr, (int)code, &n.hdr);
 }
 
+bool singlesel(HWND h) { return (GetWindowLongPtr(h, GWL_STYLE) & LVS_SINGLESEL) != 0; }
+
+std::vector<int> selected(HWND h) {
+  std::vector<int> out;
+  std::lock_guard<std::recursive_mutex> g(mx);
+  LvRec *r = lvrec(h);
+  if (!r) return out;
+  for (int i = 0; i < (int)r->items.size(); i++)
+    if (r->items[i].state & LVIS_SELECTED) out.push_back(i);
+  return out;
+}
+
 // Changes item i's state bits under mask, asking the parent first; false when
 // it refused or i is no item. The focus stays on one item.
 bool setstate(HWND h, int i, UINT state, UINT mask) {
@@ -254,6 +266,10 @@ bool setstate(HWND h, int i, UINT state, UINT mask) {
     data = x->data;
   }
   if (newst == oldst) return true;
+  // One selected item at most: the others are let go first.
+  if ((newst & ~oldst & LVIS_SELECTED) && singlesel(h))
+    for (int k : selected(h))
+      if (k != i && !setstate(h, k, 0, LVIS_SELECTED)) return false;
   if (notifyitem(h, LVN_ITEMCHANGING, i, newst, oldst, LVIF_STATE, data)) return false;
   int unfocus = -1;
   {
@@ -274,16 +290,6 @@ bool setstate(HWND h, int i, UINT state, UINT mask) {
   return true;
 }
 
-std::vector<int> selected(HWND h) {
-  std::vector<int> out;
-  std::lock_guard<std::recursive_mutex> g(mx);
-  LvRec *r = lvrec(h);
-  if (!r) return out;
-  for (int i = 0; i < (int)r->items.size(); i++)
-    if (r->items[i].state & LVIS_SELECTED) out.push_back(i);
-  return out;
-}
-
 // Selects exactly the items from a to b (one item when a == b), focuses f.
 void selectrange(HWND h, int a, int b, int f) {
   if (a > b) std::swap(a, b);
@@ -292,8 +298,6 @@ void selectrange(HWND h, int a, int b, int f) {
   for (int k = a; k <= b; k++) setstate(h, k, LVIS_SELECTED, LVIS_SELECTED);
   setstate(h, f, LVIS_FOCUSED, LVIS_FOCUSED);
 }
-
-bool singlesel(HWND h) { return (GetWindowLongPtr(h, GWL_STYLE) & LVS_SINGLESEL) != 0; }
 
 void ensurevisible(HWND h, int i) {
   bool moved = false;

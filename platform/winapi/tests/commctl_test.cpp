@@ -783,6 +783,10 @@ TEST_F(ListView, SingleSelectionAndKeys) {
   click(2);
   harness::SetKeyState(VK_CONTROL, false);
   EXPECT_EQ(sel(), std::vector<int>{2});   // one at a time
+  LVITEM st{};
+  st.state = st.stateMask = LVIS_SELECTED;
+  EXPECT_TRUE(SendMessage(lv, LVM_SETITEMSTATE, 4, (LPARAM)&st));
+  EXPECT_EQ(sel(), std::vector<int>{4});
 
   struct Step {
     int vk;
