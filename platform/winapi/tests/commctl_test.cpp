@@ -370,6 +370,14 @@ TEST_F(Toolbar, StatesLookAndClicks) {
   click(101);
   SendMessage(tb, TB_HIDEBUTTON, 101, TRUE);
   EXPECT_EQ(rect(102).left, 8);   // the hidden button leaves its place
+  SendMessage(tb, TB_SETSTATE, 102, TBSTATE_ENABLED | TBSTATE_CHECKED | TBSTATE_WRAP);   // a new row after it
+  EXPECT_EQ(rect(103).left, 8);   // after the separator that opens the row
+  EXPECT_EQ(rect(103).top, rect(102).bottom);
+  RECT two;
+  GetWindowRect(tb, &two);
+  EXPECT_EQ(two.bottom - two.top, 50);
+  SendMessage(tb, TB_SETSTATE, 102, TBSTATE_ENABLED | TBSTATE_CHECKED);
+  EXPECT_EQ(rect(103).top, rect(102).top);
   click(101);
   EXPECT_EQ(commands.size(), 1u);
 
