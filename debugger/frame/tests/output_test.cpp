@@ -10,6 +10,7 @@
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "frame/tevapi.h"
+#include "frametest.h"
 #include "harness.h"
 #include "testkit.h"
 
@@ -85,12 +86,7 @@ LRESULT CALLBACK mainproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 TEST_F(Frame, OutputRouting) {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = mainproc;
-  wc.lpszClassName = "TEVTESTMAIN";
-  RegisterClass(&wc);
-  guiwnds.mainwnd = CreateWindowEx(0, "TEVTESTMAIN", "tev", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400, nullptr, nullptr,
-                                   nullptr, nullptr);
+  guiwnds.mainwnd = procwindow("TEVTESTMAIN", mainproc, WS_OVERLAPPEDWINDOW, 0, 0, 600, 400);
   TempDir d;
   std::string out = d.file("out.txt");
   ASSERT_EQ(setoutfile(out.c_str(), 0), 1);
@@ -256,12 +252,7 @@ LRESULT CALLBACK otherproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 TEST_F(Frame, ColourBoxSwallowsOtherClicks) {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = otherproc;
-  wc.lpszClassName = "TEVOTHER";
-  RegisterClass(&wc);
-  HWND other = CreateWindowEx(0, "TEVOTHER", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 500, 200, 100,
-                              nullptr, nullptr, nullptr, nullptr);
+  HWND other = procwindow("TEVOTHER", otherproc, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 500, 200, 100);
   othermessages.clear();
   harness::OnDialog([&](HWND dlg) {
     harness::Click(other, 10, 10);
