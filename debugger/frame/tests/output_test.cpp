@@ -200,7 +200,15 @@ TEST_F(Frame, ColourBoxTextsAndAnswers) {
     EXPECT_EQ(itemtext(dlg, 502), "&More");
     harness::Press(dlg, 500);
   });
+  testing::internal::CaptureStderr();
+  const char *mode = getenv("TQ_DISPLAY");
+  std::string saved = mode ? mode : "";
+  setenv("TQ_DISPLAY", "none", 1);
   EXPECT_EQ(MyMultMessShow(nullptr, 1, 1, "Cap", "a\n", "\x01\x02" "b", nullptr), 0);
+  if (mode) setenv("TQ_DISPLAY", saved.c_str(), 1);
+  else unsetenv("TQ_DISPLAY");
+  // Without a display the text shows on the error output too.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cap: a\nb\n");
   ASSERT_NE(seen, nullptr);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].text.substr(rows[0].text.find_first_not_of(' ')), "a");
