@@ -58,6 +58,7 @@ void flushpartial(void) {
 void rungothread(void) {
   onworker = true;
   docmd("go", 1);
+  runstate.keepstop = 0;   // a go refused before its loop leaves nothing behind
   workon = false;
   flushpartial();
 }
@@ -80,6 +81,10 @@ void StartTargetCode(void) {
     if (!sink) SetOutputWindow(nullptr);
   }
   workon = true;
+  // A stop may come as soon as this returns, before the worker's run loop
+  // begins: the loop must keep it rather than clear it.
+  runstate.stopflag = 0;
+  runstate.keepstop = 1;
   worker = std::thread(rungothread);
   // Returns once the worker's go marked the target running (or ended).
   while (workon && !runstate.running) std::this_thread::sleep_for(std::chrono::microseconds(100));

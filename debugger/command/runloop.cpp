@@ -520,7 +520,9 @@ const char *runloop(const char *args) {
   // A run command of an action block only changes the mode of the run under
   // way: a stop requested meanwhile still holds.
   if (runstate.inrun++) return args;
-  runstate.stopflag = 0;
+  // start cleared the request itself before its worker began: a stop given
+  // since then must end this run, not be forgotten.
+  if (!runstate.keepstop.exchange(0)) runstate.stopflag = 0;
   SetStatusText(runstate.countsteps ? " Stepping " : " Running ");
   if (!runstate.countsteps) runstate.entryline[0] = runstate.entryline[1] = nullptr;
   runstate.startcycles[0] = nowcycles();
