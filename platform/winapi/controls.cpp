@@ -1,5 +1,6 @@
-// The standard controls as window classes: BUTTON, STATIC, SCROLLBAR and
-// EDIT. List boxes and combo boxes live in listbox.cpp.
+// The standard controls as window classes: BUTTON, STATIC and EDIT, and
+// the colours controls take from their parents. Scroll bars live in
+// scrollbar.cpp, list boxes and combo boxes in listbox.cpp.
 #include "internal.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@ ATOM registersystem(const char *name, WNDPROC proc, int extra, UINT style);
 LRESULT CALLBACK listboxproc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK comboproc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK mdiclientproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK scrollbarproc(HWND, UINT, WPARAM, LPARAM);
 
 static DWORD styleof(HWND h) { return (DWORD)GetWindowLongPtr(h, GWL_STYLE); }
 
@@ -157,28 +159,22 @@ LRESULT CALLBACK staticproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProc(h, msg, wp, lp);
 }
 
-// ------------------------------------------------------------ SCROLLBAR
-LRESULT CALLBACK scrollbarproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-  case SBM_SETPOS: return SetScrollPos(h, SB_CTL, (int)wp, (BOOL)lp);
-  case SBM_GETPOS: return GetScrollPos(h, SB_CTL);
-  case SBM_SETRANGE:
-  case SBM_SETRANGEREDRAW: {
-    int old = GetScrollPos(h, SB_CTL);
-    SetScrollRange(h, SB_CTL, (int)wp, (int)lp, msg == SBM_SETRANGEREDRAW);
-    return old;
-  }
-  case SBM_GETRANGE: return GetScrollRange(h, SB_CTL, (LPINT)wp, (LPINT)lp);
-  case SBM_SETSCROLLINFO: return SetScrollInfo(h, SB_CTL, (const SCROLLINFO *)lp, (BOOL)wp);
-  case SBM_GETSCROLLINFO: return GetScrollInfo(h, SB_CTL, (LPSCROLLINFO)lp);
-  case SBM_ENABLE_ARROWS: return EnableScrollBar(h, SB_CTL, (UINT)wp);
-  case WM_CREATE: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    if (WndRec *w = wndl(h)) w->sb[SB_CTL].max = 0;
-    return 0;
-  }
-  }
-  return DefWindowProc(h, msg, wp, lp);
+// ----------------------------------------------------- control colours
+HBRUSH defctlcolor(UINT msg, HDC dc) {
+  // Edits and list boxes are white with window text; the rest face-coloured.
+  bool window = msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX;
+  SetTextColor(dc, GetSysColor(window ? COLOR_WINDOWTEXT : COLOR_BTNTEXT));
+  SetBkColor(dc, GetSysColor(window ? COLOR_WINDOW : COLOR_3DFACE));
+  if (msg == WM_CTLCOLORSCROLLBAR) return GetSysColorBrush(COLOR_SCROLLBAR);
+  return GetSysColorBrush(window ? COLOR_WINDOW : COLOR_3DFACE);
+}
+
+HBRUSH ctlcolor(HWND ctl, HDC dc, UINT msg) {
+  HBRUSH b = defctlcolor(msg, dc);
+  HWND parent = GetParent(ctl);
+  if (!parent) return b;
+  HBRUSH got = (HBRUSH)SendMessage(parent, msg, (WPARAM)dc, (LPARAM)ctl);
+  return got ? got : b;
 }
 
 // ----------------------------------------------------------------- EDIT
