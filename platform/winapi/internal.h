@@ -82,6 +82,9 @@ struct EditState {
   std::string undo;
   bool canundo = false;
   HLOCAL buffer = nullptr;    // the handle EM_GETHANDLE hands out
+  std::vector<int> starts{0}; // where each line begins, mended at every change
+  int xoffset = 0;            // pixels scrolled to the left
+  bool selecting = false;     // the mouse holds the selection's end
 };
 std::vector<char> *localblock(HLOCAL mem);   // lock held
 
