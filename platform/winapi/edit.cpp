@@ -765,39 +765,26 @@ LRESULT CALLBACK editproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     showcaret(h);
     return 0;
   }
-  case WM_MOUSEMOVE: {
+  case WM_MOUSEMOVE:
+  case WM_LBUTTONUP:
+    // The mouse holding the selection moves its end; the release ends it there.
     {
       std::lock_guard<std::recursive_mutex> g(mx);
       EditState *e = editl(h);
       if (!e || !e->selecting) return 0;
+      if (msg == WM_LBUTTONUP) {
+        e->selecting = false;
+        if (capturewnd == h) capturewnd = nullptr;
+      }
     }
-    int at = hitchar(h, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
     {
+      int at = hitchar(h, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       std::lock_guard<std::recursive_mutex> g(mx);
       if (EditState *e = editl(h)) e->selend = at;
     }
     InvalidateRect(h, nullptr, FALSE);
     showcaret(h);
     return 0;
-  }
-  case WM_LBUTTONUP: {
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      EditState *e = editl(h);
-      if (!e || !e->selecting) return 0;
-      e->selecting = false;
-      if (capturewnd == h) capturewnd = nullptr;
-    }
-    // The release is the selection's end.
-    int at = hitchar(h, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      if (EditState *e = editl(h)) e->selend = at;
-    }
-    InvalidateRect(h, nullptr, FALSE);
-    showcaret(h);
-    return 0;
-  }
   case WM_SETFOCUS: {
     EditLook k;
     if (lookof(h, k)) CreateCaret(h, nullptr, 1, k.lh);

@@ -3194,19 +3194,9 @@ BOOL GetScrollBarInfo(HWND hwnd, LONG object, PSCROLLBARINFO info);
 #define SBS_SIZEBOX 0x0008L
 #endif
 
-// Owner-draw actions and states.
-#ifndef ODA_DRAWENTIRE
-#define ODA_DRAWENTIRE 0x0001
-#define ODA_SELECT 0x0002
-#define ODA_FOCUS 0x0004
-#define ODS_SELECTED 0x0001
-#define ODS_GRAYED 0x0002
-#define ODS_DISABLED 0x0004
-#define ODS_CHECKED 0x0008
-#define ODS_FOCUS 0x0010
+// Owner-draw states the header's list leaves out.
 #define ODS_DEFAULT 0x0020
 #define ODS_COMBOBOXEDIT 0x1000
-#endif
 // Buttons and statics, the kinds not listed above.
 #ifndef BS_ICON
 #define BS_ICON 0x0040L
