@@ -84,6 +84,34 @@ static void partlines(std::string &out, HWND h) {
   }
 }
 
+// What the toolbar's owner answers to TTN_NEEDTEXT for a button now.
+static std::string tiptext(HWND bar, int id) {
+  NMTTDISPINFO d{};
+  d.hdr.hwndFrom = (HWND)SendMessage(bar, TB_GETTOOLTIPS, 0, 0);
+  d.hdr.idFrom = (UINT_PTR)(UINT)id;
+  d.hdr.code = TTN_NEEDTEXT;
+  d.lpszText = d.szText;
+  SendMessage(bar, WM_NOTIFY, d.hdr.idFrom, (LPARAM)&d);   // the bar hands it to its owner
+  if (!d.lpszText || d.lpszText == LPSTR_TEXTCALLBACK) return "";
+  if (d.lpszText == d.szText) return std::string(d.szText, strnlen(d.szText, sizeof d.szText));
+  if (!IS_INTRESOURCE(d.lpszText)) return d.lpszText;
+  std::string text(1024, '\0');
+  text.resize((size_t)std::max(0, d.hinst ? LoadString(d.hinst, (UINT)(UINT_PTR)d.lpszText, text.data(), 1024) : 0));
+  return text;
+}
+
+static void buttonlines(std::string &out, HWND h) {
+  int n = (int)SendMessage(h, TB_BUTTONCOUNT, 0, 0);
+  for (int i = 0; i < n; i++) {
+    TBBUTTON b{};
+    if (!SendMessage(h, TB_GETBUTTON, (WPARAM)i, (LPARAM)&b)) continue;
+    out += "button " + std::to_string(i) + " " + std::to_string(b.idCommand) + " " + std::to_string(b.fsState) + " " +
+           std::to_string(b.fsStyle) + " ";
+    if (!(b.fsStyle & TBSTYLE_SEP)) out += textescape(tiptext(h, b.idCommand));
+    out += '\n';
+  }
+}
+
 static void nodelines(std::string &out, HWND h) {
   treewalk(h, [&](HTREEITEM, int level, const std::string &text) {
     out += "node " + std::to_string(level) + " ";
@@ -109,6 +137,7 @@ static std::string windowtext(HWND h) {
   HMENU bar = (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD) ? nullptr : GetMenu(h);
   if (bar) menulines(out, bar, "");
   itemlines(out, h);
+  if (strcasecmp(cls.c_str(), TOOLBARCLASSNAME) == 0) buttonlines(out, h);
   if (strcasecmp(cls.c_str(), STATUSCLASSNAME) == 0) partlines(out, h);
   if (istreeview(h)) nodelines(out, h);
   return out;

@@ -331,6 +331,12 @@ TEST_F(Script, SnapshotsWriteEachVisibleWindowWithItsMenuAndItems) {
 WNDPROC treeproc;
 LRESULT CALLBACK MyTreeProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return CallWindowProc(treeproc, h, msg, wp, lp); }
 LRESULT CALLBACK OwnerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NOTIFY && ((NMHDR *)lp)->code == TTN_NEEDTEXT) {
+    auto *d = (NMTTDISPINFO *)lp;
+    if (d->hdr.idFrom == 101) strcpy(d->szText, "Open");
+    if (d->hdr.idFrom == 204) d->lpszText = (LPSTR) "Checked";
+    return 0;
+  }
   if (msg == WM_NOTIFY && ((NMHDR *)lp)->code == TVN_GETDISPINFO) {
     auto *di = (NMTVDISPINFO *)lp;
     if (di->item.mask & TVIF_TEXT) snprintf(di->item.pszText, di->item.cchTextMax, "asked");
@@ -339,7 +345,7 @@ LRESULT CALLBACK OwnerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProc(h, msg, wp, lp);
 }
 
-TEST_F(Script, SnapshotsListStatusBarPartsAndTreeNodes) {
+TEST_F(Script, SnapshotsListToolbarButtonsStatusBarPartsAndTreeNodes) {
   testkit::TempDir dir;
   WNDCLASS wc{};
   wc.lpfnWndProc = OwnerProc;
@@ -352,6 +358,12 @@ TEST_F(Script, SnapshotsListStatusBarPartsAndTreeNodes) {
   ASSERT_TRUE(RegisterClass(&wc));
   HWND h = CreateWindow("SNAPOWNER", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
                         nullptr, nullptr);
+  TBBUTTON buttons[] = {{0, 0, TBSTATE_ENABLED, TBSTYLE_SEP, {}, 0, 0},
+                        {STD_FILEOPEN, 101, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0},
+                        {STD_DELETE, 203, 0, TBSTYLE_BUTTON, {}, 0, 0},
+                        {STD_PROPERTIES, 204, TBSTATE_ENABLED | TBSTATE_CHECKED, TBSTYLE_CHECK, {}, 0, 0}};
+  ASSERT_NE(nullptr, CreateToolbarEx(h, WS_VISIBLE | TBSTYLE_TOOLTIPS | TBSTYLE_FLAT, 8, 15, HINST_COMMCTRL,
+                                     IDB_STD_SMALL_COLOR, buttons, 4, 0, 0, 16, 16, sizeof(TBBUTTON)));
   HWND sb = CreateStatusWindow(WS_CHILD | WS_VISIBLE, "Ready", h, 9);
   int rights[] = {200, 400, -1};
   SendMessage(sb, SB_SETPARTS, 3, (LPARAM)rights);
@@ -363,6 +375,10 @@ TEST_F(Script, SnapshotsListStatusBarPartsAndTreeNodes) {
   AddNode(tree, a, LPSTR_TEXTCALLBACK);
   AddNode(tree, TVI_ROOT, "b");
   ASSERT_TRUE(harness::WriteSnapshot(dir.path()));
+  std::string tools = testkit::readfile(dir.file("ToolbarWindow32-1.txt"));
+  EXPECT_NE(std::string::npos, tools.find("\nbutton 0 0 4 1 \nbutton 1 101 4 0 Open\nbutton 2 203 0 0 \n"
+                                          "button 3 204 5 2 Checked\n"))
+      << tools;
   std::string bar = testkit::readfile(dir.file("msctls_statusbar32-1.txt"));
   EXPECT_NE(std::string::npos, bar.find("\npart 0 200 Ready\npart 1 400 \npart 2 -1 \n")) << bar;
   std::string nodes = testkit::readfile(dir.file("MyTree-1.txt"));
