@@ -419,6 +419,13 @@ std::string classof(HWND h) {
   return name;
 }
 
+// A left click in the middle of r (client pixels of c), given at once.
+void clickin(HWND c, const RECT &r) {
+  LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  SendMessage(c, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessage(c, WM_LBUTTONUP, 0, at);
+}
+
 // Selects the entry with that text as a user's click would, with the
 // notifications the click gives; answers why it cannot, or empty.
 std::string selectentry(HWND c, const std::string &cls, const std::string &text) {
@@ -462,9 +469,36 @@ std::string selectentry(HWND c, const std::string &cls, const std::string &text)
       SendMessage(c, TVM_SELECTITEM, TVGN_CARET, (LPARAM)found);
       return "";
     }
-    LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    SendMessage(c, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessage(c, WM_LBUTTONUP, 0, at);
+    clickin(c, r);
+    return "";
+  }
+  if (strcasecmp(cls.c_str(), WC_TABCONTROL) == 0) {
+    int n = (int)SendMessage(c, TCM_GETITEMCOUNT, 0, 0), at = -1;
+    std::vector<char> buf(1024);
+    for (int i = 0; i < n && at < 0; i++) {
+      TCITEM ti{};
+      ti.mask = TCIF_TEXT;
+      ti.pszText = buf.data();
+      ti.cchTextMax = (int)buf.size();
+      buf[0] = 0;
+      if (SendMessage(c, TCM_GETITEM, (WPARAM)i, (LPARAM)&ti) && ti.pszText && text == ti.pszText) at = i;
+    }
+    if (at < 0) return none;
+    RECT r{}, client{};
+    GetClientRect(c, &client);
+    POINT mid{};
+    if (SendMessage(c, TCM_GETITEMRECT, (WPARAM)at, (LPARAM)&r)) mid = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    if (SendMessage(c, TCM_GETCURSEL, 0, 0) == at) return "";
+    if (r.right > r.left && PtInRect(&client, mid)) {
+      clickin(c, r);
+      return "";
+    }
+    // A tab scrolled out of sight: what its click would do.
+    NMHDR hdr{c, (UINT_PTR)GetDlgCtrlID(c), (UINT)TCN_SELCHANGING};
+    if (SendMessage(GetParent(c), WM_NOTIFY, hdr.idFrom, (LPARAM)&hdr)) return "";
+    SendMessage(c, TCM_SETCURSEL, (WPARAM)at, 0);
+    hdr.code = (UINT)TCN_SELCHANGE;
+    SendMessage(GetParent(c), WM_NOTIFY, hdr.idFrom, (LPARAM)&hdr);
     return "";
   }
   return "cannot select in a " + cls;

@@ -141,15 +141,16 @@ HTREEITEM AddNode(HWND tree, HTREEITEM parent, const char *text) {
   return (HTREEITEM)SendMessage(tree, TVM_INSERTITEM, 0, (LPARAM)&ins);
 }
 
-TEST_F(Script, SelectReachesCollapsedTreeItemsAndListsOfManySelections) {
+TEST_F(Script, SelectReachesCollapsedTreeItemsTabsAndListsOfManySelections) {
   static const DLGITEMTEMPLATE items[] = {
       {WC_TREEVIEW, "", 14, 5, 5, 100, 60, WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS, 0},
       {"LISTBOX", "", 15, 110, 5, 60, 60, WS_VISIBLE | LBS_NOTIFY | LBS_MULTIPLESEL, 0},
       {"EDIT", "", 16, 110, 70, 60, 12, WS_VISIBLE, 0},
       {"BUTTON", "OK", IDOK, 5, 80, 40, 14, WS_VISIBLE | BS_DEFPUSHBUTTON, 0},
+      {WC_TABCONTROL, "", 17, 5, 100, 170, 30, WS_VISIBLE, 0},
   };
-  static const DLGTEMPLATE tmpl = {WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 0, 180, 100, "Pick", nullptr,
-                                   nullptr, nullptr, 8, 4, items};
+  static const DLGTEMPLATE tmpl = {WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 0, 180, 140, "Pick", nullptr,
+                                   nullptr, nullptr, 8, 5, items};
   ASSERT_TRUE(RegisterDialogResource(GetModuleHandle(nullptr), MAKEINTRESOURCE(102), &tmpl));
   static std::vector<std::string> seen;
   seen.clear();
@@ -160,6 +161,15 @@ TEST_F(Script, SelectReachesCollapsedTreeItemsAndListsOfManySelections) {
       AddNode(tree, AddNode(tree, top, "lib"), "main.c");
       AddNode(tree, TVI_ROOT, "lib");
       for (const char *s : {"r1", "r2", "r3"}) SendDlgItemMessage(dlg, 15, LB_ADDSTRING, 0, (LPARAM)s);
+      int i = 0;
+      for (const char *s : {"Code", "Data"}) {
+        TCITEM ti{TCIF_TEXT, 0, 0, (LPSTR)s, 0, 0, 0};
+        SendDlgItemMessage(dlg, 17, TCM_INSERTITEM, i++, (LPARAM)&ti);
+      }
+      return TRUE;
+    }
+    if (msg == WM_NOTIFY && ((NMHDR *)lp)->code == TCN_SELCHANGE) {
+      seen.push_back("tab " + std::to_string(SendDlgItemMessage(dlg, 17, TCM_GETCURSEL, 0, 0)));
       return TRUE;
     }
     if (msg == WM_NOTIFY) {
@@ -186,12 +196,12 @@ TEST_F(Script, SelectReachesCollapsedTreeItemsAndListsOfManySelections) {
   };
   // The first "lib" depth first is the one under "src", collapsed.
   Load("dialog Pick\n  select 14 lib\n  select 14 main.c\n  select 15 r1\n  select 15 r3\n  select 16 x\n"
-       "  press 1\n");
+       "  select 17 Data\n  press 1\n");
   testing::internal::CaptureStderr();
   EXPECT_EQ(IDOK, DialogBox(GetModuleHandle(nullptr), MAKEINTRESOURCE(102), nullptr, proc));
   EXPECT_EQ("script: script:6: cannot select in a EDIT\n", testing::internal::GetCapturedStderr());
   EXPECT_EQ((std::vector<std::string>{"expanded", "selected lib by mouse", "expanded", "selected main.c by mouse",
-                                      "selchange 15", "selchange 15", "list 0 2"}),
+                                      "selchange 15", "selchange 15", "tab 1", "list 0 2"}),
             seen);
 }
 
