@@ -377,6 +377,14 @@ void resetprinting();
 // ------------------------------------------------------------ snapshots
 bool writesnapshot(const std::string &dir);   // says why on standard error when it cannot
 void snapshotexit();                          // TQ_SNAPSHOT's write on the way out
+// Set on every tree view when it is made, superclasses' included: snapshots
+// list its nodes and scripts select among them.
+#define TREEVIEW_PROP "tq.treeview"
+bool istreeview(HWND h);
+// Every item of a tree view depth first, collapsed ones included, with its
+// level (0 at the roots) and its text as the tree shows it; fn answers
+// false to stop the walk.
+void treewalk(HWND tree, const std::function<bool(HTREEITEM, int, const std::string &)> &fn);
 }  // namespace wa
 
 namespace wa {

@@ -14,7 +14,7 @@ namespace wa {
 
 namespace {
 
-enum ActKind { A_MENU, A_KEY, A_TYPE, A_CLICK, A_SNAP, A_WAIT, A_QUIT };
+enum ActKind { A_MENU, A_KEY, A_TYPE, A_CLICK, A_SNAP, A_WAIT, A_QUIT, A_LETGO };   // A_LETGO: a click's modifiers
 struct Action {
   ActKind kind;
   int line = 0;
@@ -419,6 +419,91 @@ std::string classof(HWND h) {
   return name;
 }
 
+// A left click in the middle of r (client pixels of c), given at once.
+void clickin(HWND c, const RECT &r) {
+  LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  SendMessage(c, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessage(c, WM_LBUTTONUP, 0, at);
+}
+
+// Selects the entry with that text as a user's click would, with the
+// notifications the click gives; answers why it cannot, or empty.
+std::string selectentry(HWND c, const std::string &cls, const std::string &text) {
+  const std::string none = "no entry '" + text + "' in control " + std::to_string(GetDlgCtrlID(c));
+  DWORD style = (DWORD)GetWindowLongPtr(c, GWL_STYLE);
+  if (strcasecmp(cls.c_str(), "COMBOBOX") == 0) {
+    LRESULT at = SendMessage(c, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)text.c_str());
+    if (at < 0) return none;
+    SendMessage(c, CB_SETCURSEL, (WPARAM)at, 0);
+    notifyparent(c, CBN_SELCHANGE);
+    return "";
+  }
+  if (strcasecmp(cls.c_str(), "LISTBOX") == 0) {
+    LRESULT at = SendMessage(c, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)text.c_str());
+    if (at < 0) return none;
+    if (style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) {
+      // A click in a list of many selections adds that entry to them.
+      SendMessage(c, LB_SETSEL, TRUE, at);
+      SendMessage(c, LB_SETCARETINDEX, (WPARAM)at, FALSE);
+    } else {
+      SendMessage(c, LB_SETCURSEL, (WPARAM)at, 0);
+    }
+    if (style & LBS_NOTIFY) notifyparent(c, LBN_SELCHANGE);
+    return "";
+  }
+  if (istreeview(c)) {
+    HTREEITEM found = nullptr;
+    treewalk(c, [&](HTREEITEM it, int, const std::string &t) {
+      if (t == text) found = it;
+      return !found;
+    });
+    if (!found) return none;
+    // Its parents open as a user opens them to reach it; then a click on
+    // its label, unless it is selected already (a second click would start
+    // editing the label).
+    SendMessage(c, TVM_ENSUREVISIBLE, 0, (LPARAM)found);
+    if ((HTREEITEM)SendMessage(c, TVM_GETNEXTITEM, TVGN_CARET, 0) == found) return "";
+    RECT r{};
+    memcpy(&r, &found, sizeof found);   // the item goes in, its rectangle comes out
+    if (!SendMessage(c, TVM_GETITEMRECT, TRUE, (LPARAM)&r)) {
+      SendMessage(c, TVM_SELECTITEM, TVGN_CARET, (LPARAM)found);
+      return "";
+    }
+    clickin(c, r);
+    return "";
+  }
+  if (strcasecmp(cls.c_str(), WC_TABCONTROL) == 0) {
+    int n = (int)SendMessage(c, TCM_GETITEMCOUNT, 0, 0), at = -1;
+    std::vector<char> buf(1024);
+    for (int i = 0; i < n && at < 0; i++) {
+      TCITEM ti{};
+      ti.mask = TCIF_TEXT;
+      ti.pszText = buf.data();
+      ti.cchTextMax = (int)buf.size();
+      buf[0] = 0;
+      if (SendMessage(c, TCM_GETITEM, (WPARAM)i, (LPARAM)&ti) && ti.pszText && text == ti.pszText) at = i;
+    }
+    if (at < 0) return none;
+    RECT r{}, client{};
+    GetClientRect(c, &client);
+    POINT mid{};
+    if (SendMessage(c, TCM_GETITEMRECT, (WPARAM)at, (LPARAM)&r)) mid = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    if (SendMessage(c, TCM_GETCURSEL, 0, 0) == at) return "";
+    if (r.right > r.left && PtInRect(&client, mid)) {
+      clickin(c, r);
+      return "";
+    }
+    // A tab scrolled out of sight: what its click would do.
+    NMHDR hdr{c, (UINT_PTR)GetDlgCtrlID(c), (UINT)TCN_SELCHANGING};
+    if (SendMessage(GetParent(c), WM_NOTIFY, hdr.idFrom, (LPARAM)&hdr)) return "";
+    SendMessage(c, TCM_SETCURSEL, (WPARAM)at, 0);
+    hdr.code = (UINT)TCN_SELCHANGE;
+    SendMessage(GetParent(c), WM_NOTIFY, hdr.idFrom, (LPARAM)&hdr);
+    return "";
+  }
+  return "cannot select in a " + cls;
+}
+
 void runstep(HWND dlg, const Step &s) {
   HWND c = GetDlgItem(dlg, s.id);
   if (!c) {
@@ -438,21 +523,9 @@ void runstep(HWND dlg, const Step &s) {
     if ((int)SendMessage(c, BM_GETCHECK, 0, 0) != s.state)
       scripterror(s.line, "button " + std::to_string(s.id) + " does not take state " + std::to_string(s.state));
     return;
-  case S_SELECT: {
-    bool combo = strcasecmp(cls.c_str(), "COMBOBOX") == 0;
-    if (!combo && strcasecmp(cls.c_str(), "LISTBOX") != 0) {
-      scripterror(s.line, "cannot select in a " + cls);
-      return;
-    }
-    LRESULT at = SendMessage(c, combo ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)s.text.c_str());
-    if (at < 0) {
-      scripterror(s.line, "no entry '" + s.text + "' in control " + std::to_string(s.id));
-      return;
-    }
-    SendMessage(c, combo ? CB_SETCURSEL : LB_SETCURSEL, (WPARAM)at, 0);
-    if (combo || (GetWindowLongPtr(c, GWL_STYLE) & LBS_NOTIFY)) notifyparent(c, combo ? CBN_SELCHANGE : LBN_SELCHANGE);
+  case S_SELECT:
+    if (std::string why = selectentry(c, cls, s.text); !why.empty()) scripterror(s.line, why);
     return;
-  }
   case S_PRESS:
     if (strcasecmp(cls.c_str(), "BUTTON") == 0) SendMessage(c, BM_CLICK, 0, 0);
     else SendMessage(dlg, WM_COMMAND, MAKEWPARAM(s.id, BN_CLICKED), (LPARAM)c);
@@ -512,14 +585,32 @@ void runaction(const Action &a) {
     for (char c : a.text) inputchar((unsigned char)c);
     return;
   case A_CLICK: {
-    WPARAM keys = (a.shift ? MK_SHIFT : 0) | (a.ctrl ? MK_CONTROL : 0);
+    // At the screen point, as the mouse gives it: the window showing there
+    // gets it, in its client or non-client area.
+    POINT p{a.x, a.y};
+    ClientToScreen(target, &p);
     if (a.ctrl) inputkey(VK_CONTROL, true);
     if (a.shift) inputkey(VK_SHIFT, true);
-    inputclick(target, a.x, a.y, a.right ? 1 : 0, a.dbl, keys);
+    int button = a.right ? 1 : 0;
+    queuemouse(p.x, p.y, 0, 0);
+    for (int i = 0; i < (a.dbl ? 2 : 1); i++) {
+      queuemouse(p.x, p.y, 1, button);
+      queuemouse(p.x, p.y, 2, button);
+    }
+    if (a.shift || a.ctrl) {
+      // The keys are let go once the clicks have been taken, that is at the
+      // next idle moment, before any later action.
+      Action up = a;
+      up.kind = A_LETGO;
+      std::lock_guard<std::recursive_mutex> g(mx);
+      st.actions.push_front(up);
+    }
+    return;
+  }
+  case A_LETGO:
     if (a.shift) inputkey(VK_SHIFT, false);
     if (a.ctrl) inputkey(VK_CONTROL, false);
     return;
-  }
   case A_SNAP:
     writesnapshot(a.text);
     return;

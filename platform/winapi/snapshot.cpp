@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <sys/stat.h>
 
 namespace wa {
@@ -65,6 +66,61 @@ static void itemlines(std::string &out, HWND h) {
   }
 }
 
+// A status bar's parts: the right edge as SB_SETPARTS set it, and the text
+// (none for a part the owner draws).
+static void partlines(std::string &out, HWND h) {
+  int n = (int)SendMessage(h, SB_GETPARTS, 0, 0);
+  std::vector<int> rights((size_t)std::max(n, 1), -1);
+  SendMessage(h, SB_GETPARTS, (WPARAM)n, (LPARAM)rights.data());
+  std::string text;
+  for (int i = 0; i < n; i++) {
+    LRESULT len = SendMessage(h, SB_GETTEXTLENGTH, (WPARAM)i, 0);
+    text.assign((size_t)LOWORD(len) + 1, '\0');
+    if (!(HIWORD(len) & SBT_OWNERDRAW)) SendMessage(h, SB_GETTEXT, (WPARAM)i, (LPARAM)text.data());
+    text.resize(strnlen(text.data(), LOWORD(len)));
+    out += "part " + std::to_string(i) + " " + std::to_string(rights[i]) + " ";
+    out += textescape(text);
+    out += '\n';
+  }
+}
+
+// What the toolbar's owner answers to TTN_NEEDTEXT for a button now.
+static std::string tiptext(HWND bar, int id) {
+  NMTTDISPINFO d{};
+  d.hdr.hwndFrom = (HWND)SendMessage(bar, TB_GETTOOLTIPS, 0, 0);
+  d.hdr.idFrom = (UINT_PTR)(UINT)id;
+  d.hdr.code = TTN_NEEDTEXT;
+  d.lpszText = d.szText;
+  SendMessage(bar, WM_NOTIFY, d.hdr.idFrom, (LPARAM)&d);   // the bar hands it to its owner
+  if (!d.lpszText || d.lpszText == LPSTR_TEXTCALLBACK) return "";
+  if (d.lpszText == d.szText) return std::string(d.szText, strnlen(d.szText, sizeof d.szText));
+  if (!IS_INTRESOURCE(d.lpszText)) return d.lpszText;
+  std::string text(1024, '\0');
+  text.resize((size_t)std::max(0, d.hinst ? LoadString(d.hinst, (UINT)(UINT_PTR)d.lpszText, text.data(), 1024) : 0));
+  return text;
+}
+
+static void buttonlines(std::string &out, HWND h) {
+  int n = (int)SendMessage(h, TB_BUTTONCOUNT, 0, 0);
+  for (int i = 0; i < n; i++) {
+    TBBUTTON b{};
+    if (!SendMessage(h, TB_GETBUTTON, (WPARAM)i, (LPARAM)&b)) continue;
+    out += "button " + std::to_string(i) + " " + std::to_string(b.idCommand) + " " + std::to_string(b.fsState) + " " +
+           std::to_string(b.fsStyle) + " ";
+    if (!(b.fsStyle & TBSTYLE_SEP)) out += textescape(tiptext(h, b.idCommand));
+    out += '\n';
+  }
+}
+
+static void nodelines(std::string &out, HWND h) {
+  treewalk(h, [&](HTREEITEM, int level, const std::string &text) {
+    out += "node " + std::to_string(level) + " ";
+    out += textescape(text);
+    out += '\n';
+    return true;
+  });
+}
+
 static std::string windowtext(HWND h) {
   std::string cls(256, '\0');
   cls.resize(GetClassName(h, cls.data(), (int)cls.size()));
@@ -81,7 +137,57 @@ static std::string windowtext(HWND h) {
   HMENU bar = (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD) ? nullptr : GetMenu(h);
   if (bar) menulines(out, bar, "");
   itemlines(out, h);
+  if (strcasecmp(cls.c_str(), TOOLBARCLASSNAME) == 0) buttonlines(out, h);
+  if (strcasecmp(cls.c_str(), STATUSCLASSNAME) == 0) partlines(out, h);
+  if (istreeview(h)) nodelines(out, h);
   return out;
+}
+
+bool istreeview(HWND h) { return GetProp(h, TREEVIEW_PROP) != nullptr; }
+
+void treewalk(HWND tree, const std::function<bool(HTREEITEM, int, const std::string &)> &fn) {
+  auto next = [&](UINT code, HTREEITEM it) { return (HTREEITEM)SendMessage(tree, TVM_GETNEXTITEM, code, (LPARAM)it); };
+  std::vector<char> buf(1024);
+  std::vector<HTREEITEM> parents;
+  HTREEITEM it = next(TVGN_ROOT, nullptr);
+  while (it) {
+    TVITEM tv{};
+    tv.mask = TVIF_TEXT | TVIF_PARAM | TVIF_STATE;
+    tv.hItem = it;
+    tv.pszText = buf.data();
+    tv.cchTextMax = (int)buf.size();
+    buf[0] = 0;
+    SendMessage(tree, TVM_GETITEM, 0, (LPARAM)&tv);
+    if (tv.pszText == LPSTR_TEXTCALLBACK) {
+      // The text the owner gives, as the tree shows it.
+      NMTVDISPINFO di{};
+      di.hdr.hwndFrom = tree;
+      di.hdr.idFrom = (UINT_PTR)GetDlgCtrlID(tree);
+      di.hdr.code = TVN_GETDISPINFO;
+      di.item = tv;
+      di.item.mask = TVIF_TEXT;
+      di.item.pszText = buf.data();
+      SendMessage(GetParent(tree), WM_NOTIFY, di.hdr.idFrom, (LPARAM)&di);
+      tv.pszText = di.item.pszText && di.item.pszText != LPSTR_TEXTCALLBACK ? di.item.pszText : buf.data();
+      if (tv.pszText == buf.data()) buf.back() = 0;
+    }
+    std::string text = tv.pszText ? tv.pszText : "";
+    if (!fn(it, (int)parents.size(), text)) return;
+    if (HTREEITEM kid = next(TVGN_CHILD, it)) {
+      parents.push_back(it);
+      it = kid;
+      continue;
+    }
+    // On to the next sibling, or to that of the nearest parent with one.
+    for (HTREEITEM sib = next(TVGN_NEXT, it);; sib = next(TVGN_NEXT, it)) {
+      if (sib || parents.empty()) {
+        it = sib;
+        break;
+      }
+      it = parents.back();
+      parents.pop_back();
+    }
+  }
 }
 
 static bool makedirs(const std::string &dir, std::string &why) {

@@ -912,6 +912,7 @@ LRESULT CALLBACK treeproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
   case WM_NCCREATE:
     SetWindowLongPtr(h, 0, (LONG_PTR) new TreeState);
+    SetProp(h, TREEVIEW_PROP, (HANDLE)1);
     return DefWindowProc(h, msg, wp, lp);
   case WM_NCDESTROY:
     if (t) {

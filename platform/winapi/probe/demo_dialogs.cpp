@@ -1,6 +1,7 @@
 // The demo's dialogs, printing and clipboard commands.
 #include "demo_dialogs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -218,6 +219,51 @@ const char *Tooltip(UINT id) {
   case 204: return "Checked";
   }
   return nullptr;
+}
+
+Bars MakeBars(HWND frame) {
+  static const TBBUTTON buttons[] = {
+      {0, 0, TBSTATE_ENABLED, TBSTYLE_SEP, {}, 0, 0},
+      {STD_FILEOPEN, 101, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0},
+      {STD_FILESAVE, 102, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0},
+      {STD_PRINT, 103, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0},
+      {0, 0, TBSTATE_ENABLED, TBSTYLE_SEP, {}, 0, 0},
+      {STD_COPY, 201, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0},
+      {STD_PASTE, 202, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0},
+      {0, 0, TBSTATE_ENABLED, TBSTYLE_SEP, {}, 0, 0},
+      {STD_DELETE, 203, 0, TBSTYLE_BUTTON, {}, 0, 0},
+      {STD_PROPERTIES, 204, TBSTATE_ENABLED | TBSTATE_CHECKED, TBSTYLE_CHECK, {}, 0, 0},
+  };
+  Bars b;
+  b.toolbar = CreateToolbarEx(frame, WS_CHILD | WS_VISIBLE | TBSTYLE_TOOLTIPS | TBSTYLE_FLAT, 1100, 15,
+                              HINST_COMMCTRL, IDB_STD_SMALL_COLOR, buttons, (int)(sizeof buttons / sizeof buttons[0]),
+                              0, 0, 16, 16, sizeof(TBBUTTON));
+  b.status = CreateStatusWindow(WS_CHILD | WS_VISIBLE, "", frame, 1101);
+  int rights[] = {200, 400, -1};
+  SendMessage(b.status, SB_SETPARTS, 3, (LPARAM)rights);
+  SendMessage(b.status, SB_SETTEXT, 0, (LPARAM) "Ready");
+  SendMessage(b.status, SB_SETTEXT, 2, (LPARAM) "winprobe demo");
+  return b;
+}
+
+void PlaceBars(HWND frame, const Bars &bars, HWND client) {
+  SendMessage(bars.toolbar, TB_AUTOSIZE, 0, 0);
+  RECT rc;
+  GetClientRect(frame, &rc);
+  SendMessage(bars.status, WM_SIZE, SIZE_RESTORED, MAKELPARAM(rc.right, rc.bottom));
+  if (!client) return;
+  RECT tb{}, sb{};
+  GetWindowRect(bars.toolbar, &tb);
+  GetWindowRect(bars.status, &sb);
+  int top = tb.bottom - tb.top, bottom = rc.bottom - (sb.bottom - sb.top);
+  MoveWindow(client, 0, top, rc.right, std::max(0, bottom - top), TRUE);
+}
+
+LRESULT Notify(NMHDR *hdr, const Log &log) {
+  log("notify " + std::to_string((long long)(INT_PTR)hdr->idFrom) + " " + std::to_string((int)hdr->code));
+  if (hdr->code == TTN_NEEDTEXT)
+    if (const char *tip = Tooltip((UINT)hdr->idFrom)) ((NMTTDISPINFO *)hdr)->lpszText = (LPSTR)tip;
+  return 0;
 }
 
 }  // namespace demo

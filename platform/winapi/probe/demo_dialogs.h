@@ -20,4 +20,17 @@ bool Command(HWND frame, UINT id, const Log &log);
 // for another id.
 const char *Tooltip(UINT id);
 
+// The frame's toolbar (id 1100, along the top) and status bar (id 1101,
+// along the bottom); a button sends its command as the menu item does.
+struct Bars {
+  HWND toolbar = nullptr, status = nullptr;
+};
+Bars MakeBars(HWND frame);
+// On the frame's WM_SIZE: the bars follow its width, and client (the MDI
+// client, when there is one) fills what lies between them.
+void PlaceBars(HWND frame, const Bars &bars, HWND client);
+// The frame's WM_NOTIFY: logs "notify <idFrom> <code>" and answers a
+// button's TTN_NEEDTEXT with its tooltip.
+LRESULT Notify(NMHDR *hdr, const Log &log);
+
 }  // namespace demo

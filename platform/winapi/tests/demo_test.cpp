@@ -84,4 +84,46 @@ TEST_F(Demo, PrintWritesAHundredLinesOnPagesOfTheirHeight) {
   EXPECT_EQ((std::vector<std::string>{"print 0"}), Run("print cancel\n", {103}));
 }
 
+std::vector<std::string> notes;
+demo::Bars bars;
+HWND client;
+LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NOTIFY) return demo::Notify((NMHDR *)lp, [](const std::string &l) { notes.push_back(l); });
+  if (msg == WM_SIZE && bars.toolbar) demo::PlaceBars(h, bars, client);
+  return DefWindowProc(h, msg, wp, lp);
+}
+
+TEST_F(Demo, ToolbarAndStatusBarFrameTheClientAndShowInSnapshots) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = FrameProc;
+  wc.lpszClassName = "DEMOFRAME";
+  RegisterClass(&wc);
+  notes.clear();
+  HWND f = CreateWindow("DEMOFRAME", "winprobe demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600, nullptr,
+                        nullptr, nullptr, nullptr);
+  bars = demo::MakeBars(f);
+  client = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, f, nullptr, nullptr, nullptr);
+  SetWindowPos(f, nullptr, 0, 0, 800, 600, SWP_NOZORDER | SWP_FRAMECHANGED);
+  SendMessage(f, WM_SIZE, SIZE_RESTORED, 0);
+  RECT fr, tb, sb, cl;
+  GetClientRect(f, &fr);
+  GetWindowRect(bars.toolbar, &tb);
+  GetWindowRect(bars.status, &sb);
+  GetWindowRect(client, &cl);
+  EXPECT_EQ(tb.bottom, cl.top) << "the client starts below the toolbar";
+  EXPECT_EQ(sb.top, cl.bottom) << "and ends above the status bar";
+  EXPECT_EQ(fr.right, cl.right - cl.left);
+  ASSERT_TRUE(harness::WriteSnapshot(dir.file("snap")));
+  std::string tools = testkit::readfile(dir.file("snap/ToolbarWindow32-1.txt"));
+  for (const char *line : {"\nbutton 0 0 4 1 \n", "\nbutton 1 101 4 0 Open\n", "\nbutton 3 103 4 0 Print\n",
+                           "\nbutton 8 203 0 0 Greyed\n", "\nbutton 9 204 5 2 Checked\n"})
+    EXPECT_NE(std::string::npos, tools.find(line)) << line << tools;
+  std::string status = testkit::readfile(dir.file("snap/msctls_statusbar32-1.txt"));
+  EXPECT_NE(std::string::npos, status.find("\npart 0 200 Ready\npart 1 400 \npart 2 -1 winprobe demo\n")) << status;
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ("notify 204 -520", notes.back()) << "the snapshot asked for the last button's tooltip";
+  bars = demo::Bars();
+  DestroyWindow(f);
+}
+
 }  // namespace

@@ -130,6 +130,81 @@ TEST_F(Script, DialogLinesSetCheckSelectAndPressAsAUserWould) {
             err);
 }
 
+// A tree item under a parent (TVI_ROOT for a root); LPSTR_TEXTCALLBACK asks
+// the owner for its text.
+HTREEITEM AddNode(HWND tree, HTREEITEM parent, const char *text) {
+  TVINSERTSTRUCT ins{};
+  ins.hParent = parent;
+  ins.hInsertAfter = TVI_LAST;
+  ins.item.mask = TVIF_TEXT;
+  ins.item.pszText = (LPSTR)text;
+  return (HTREEITEM)SendMessage(tree, TVM_INSERTITEM, 0, (LPARAM)&ins);
+}
+
+TEST_F(Script, SelectReachesCollapsedTreeItemsTabsAndListsOfManySelections) {
+  static const DLGITEMTEMPLATE items[] = {
+      {WC_TREEVIEW, "", 14, 5, 5, 100, 60, WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS, 0},
+      {"LISTBOX", "", 15, 110, 5, 60, 60, WS_VISIBLE | LBS_NOTIFY | LBS_MULTIPLESEL, 0},
+      {"EDIT", "", 16, 110, 70, 60, 12, WS_VISIBLE, 0},
+      {"BUTTON", "OK", IDOK, 5, 80, 40, 14, WS_VISIBLE | BS_DEFPUSHBUTTON, 0},
+      {WC_TABCONTROL, "", 17, 5, 100, 170, 30, WS_VISIBLE, 0},
+  };
+  static const DLGTEMPLATE tmpl = {WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 0, 180, 140, "Pick", nullptr,
+                                   nullptr, nullptr, 8, 5, items};
+  ASSERT_TRUE(RegisterDialogResource(GetModuleHandle(nullptr), MAKEINTRESOURCE(102), &tmpl));
+  static std::vector<std::string> seen;
+  seen.clear();
+  DLGPROC proc = [](HWND dlg, UINT msg, WPARAM wp, LPARAM lp) -> INT_PTR {
+    if (msg == WM_INITDIALOG) {
+      HWND tree = GetDlgItem(dlg, 14);
+      HTREEITEM top = AddNode(tree, TVI_ROOT, "src");
+      AddNode(tree, AddNode(tree, top, "lib"), "main.c");
+      AddNode(tree, TVI_ROOT, "lib");
+      for (const char *s : {"r1", "r2", "r3"}) SendDlgItemMessage(dlg, 15, LB_ADDSTRING, 0, (LPARAM)s);
+      int i = 0;
+      for (const char *s : {"Code", "Data"}) {
+        TCITEM ti{TCIF_TEXT, 0, 0, (LPSTR)s, 0, 0, 0};
+        SendDlgItemMessage(dlg, 17, TCM_INSERTITEM, i++, (LPARAM)&ti);
+      }
+      return TRUE;
+    }
+    if (msg == WM_NOTIFY && ((NMHDR *)lp)->code == TCN_SELCHANGE) {
+      seen.push_back("tab " + std::to_string(SendDlgItemMessage(dlg, 17, TCM_GETCURSEL, 0, 0)));
+      return TRUE;
+    }
+    if (msg == WM_NOTIFY) {
+      auto *n = (NMTREEVIEW *)lp;
+      if (n->hdr.code == TVN_ITEMEXPANDED) seen.push_back("expanded");
+      if (n->hdr.code == TVN_SELCHANGED) {
+        char text[32] = "";
+        TVITEM it{TVIF_TEXT, n->itemNew.hItem, 0, 0, text, sizeof text, 0, 0, 0, 0};
+        SendMessage(n->hdr.hwndFrom, TVM_GETITEM, 0, (LPARAM)&it);
+        seen.push_back(std::string("selected ") + text + (n->action == TVC_BYMOUSE ? " by mouse" : ""));
+      }
+      return TRUE;
+    }
+    if (msg == WM_COMMAND && LOWORD(wp) == 15 && HIWORD(wp) == LBN_SELCHANGE) seen.push_back("selchange 15");
+    if (msg == WM_COMMAND && LOWORD(wp) == IDOK) {
+      int sel[3] = {};
+      int n = (int)SendDlgItemMessage(dlg, 15, LB_GETSELITEMS, 3, (LPARAM)sel);
+      std::string list = "list";
+      for (int i = 0; i < n; i++) list += " " + std::to_string(sel[i]);
+      seen.push_back(list);
+      EndDialog(dlg, IDOK);
+    }
+    return TRUE;
+  };
+  // The first "lib" depth first is the one under "src", collapsed.
+  Load("dialog Pick\n  select 14 lib\n  select 14 main.c\n  select 15 r1\n  select 15 r3\n  select 16 x\n"
+       "  select 17 Data\n  press 1\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(IDOK, DialogBox(GetModuleHandle(nullptr), MAKEINTRESOURCE(102), nullptr, proc));
+  EXPECT_EQ("script: script:6: cannot select in a EDIT\n", testing::internal::GetCapturedStderr());
+  EXPECT_EQ((std::vector<std::string>{"expanded", "selected lib by mouse", "expanded", "selected main.c by mouse",
+                                      "selchange 15", "selchange 15", "tab 1", "list 0 2"}),
+            seen);
+}
+
 // A main window that records what reaches it and ends the loop when closed.
 std::vector<std::string> got;
 LRESULT CALLBACK MainProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -193,9 +268,11 @@ int RunLoop() {
   return (int)m.wParam;
 }
 
+// Clicks come at screen points: scriptkid#1's point (60, 10) shows #2, which
+// gets it, with Shift let go after the click before it.
 TEST_F(Script, ActionsRunWhenTheProgramWaitsAndFailuresAreReported) {
   Load("menu 5\nmenu 6\nmenu 77\nkey A ctrl\ntype h\xC3\xA9\xE2\x82\xAC\nclick scriptkid#2 3 4 right shift\n"
-       "click SCRIPTKID#3 1 1\nwait 30\nquit\n");
+       "click scriptkid#1 60 10 right\nclick SCRIPTKID#3 1 1\nwait 30\nquit\n");
   got.clear();
   MakeMain();
   testing::internal::CaptureStderr();
@@ -204,9 +281,9 @@ TEST_F(Script, ActionsRunWhenTheProgramWaitsAndFailuresAreReported) {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ((std::vector<std::string>{"command 5", "command 77", "down 17 ctrl", "down 65 ctrl", "char 1", "char 104",
-                                      "char 233", "char 128", "down 16", "rdown 3,4 shift held", "close"}),
+                                      "char 233", "char 128", "down 16", "rdown 3,4 shift held", "rdown 10,10", "close"}),
             got);
-  EXPECT_EQ("script: script:2: menu item 6 is greyed\nscript: script:7: no window SCRIPTKID#3\n", err);
+  EXPECT_EQ("script: script:2: menu item 6 is greyed\nscript: script:8: no window SCRIPTKID#3\n", err);
   EXPECT_GE(ms, 30);
 }
 
@@ -258,6 +335,66 @@ TEST_F(Script, SnapshotsWriteEachVisibleWindowWithItsMenuAndItems) {
   EXPECT_FALSE(harness::WriteSnapshot(dir.file("file")));
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ("snapshot: cannot write " + dir.file("file") + ": not a folder\n", err);
+}
+
+// A superclass of the tree view: its own class name, the tree's procedure.
+WNDPROC treeproc;
+LRESULT CALLBACK MyTreeProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return CallWindowProc(treeproc, h, msg, wp, lp); }
+LRESULT CALLBACK OwnerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NOTIFY && ((NMHDR *)lp)->code == TTN_NEEDTEXT) {
+    auto *d = (NMTTDISPINFO *)lp;
+    if (d->hdr.idFrom == 101) strcpy(d->szText, "Open");
+    if (d->hdr.idFrom == 204) d->lpszText = (LPSTR) "Checked";
+    return 0;
+  }
+  if (msg == WM_NOTIFY && ((NMHDR *)lp)->code == TVN_GETDISPINFO) {
+    auto *di = (NMTVDISPINFO *)lp;
+    if (di->item.mask & TVIF_TEXT) snprintf(di->item.pszText, di->item.cchTextMax, "asked");
+    return 0;
+  }
+  return DefWindowProc(h, msg, wp, lp);
+}
+
+TEST_F(Script, SnapshotsListToolbarButtonsStatusBarPartsAndTreeNodes) {
+  testkit::TempDir dir;
+  WNDCLASS wc{};
+  wc.lpfnWndProc = OwnerProc;
+  wc.lpszClassName = "SNAPOWNER";
+  RegisterClass(&wc);
+  ASSERT_TRUE(GetClassInfo(nullptr, WC_TREEVIEW, &wc));
+  treeproc = wc.lpfnWndProc;
+  wc.lpfnWndProc = MyTreeProc;
+  wc.lpszClassName = "MyTree";
+  ASSERT_TRUE(RegisterClass(&wc));
+  HWND h = CreateWindow("SNAPOWNER", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                        nullptr, nullptr);
+  TBBUTTON buttons[] = {{0, 0, TBSTATE_ENABLED, TBSTYLE_SEP, {}, 0, 0},
+                        {STD_FILEOPEN, 101, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0},
+                        {STD_DELETE, 203, 0, TBSTYLE_BUTTON, {}, 0, 0},
+                        {STD_PROPERTIES, 204, TBSTATE_ENABLED | TBSTATE_CHECKED, TBSTYLE_CHECK, {}, 0, 0}};
+  ASSERT_NE(nullptr, CreateToolbarEx(h, WS_VISIBLE | TBSTYLE_TOOLTIPS | TBSTYLE_FLAT, 8, 15, HINST_COMMCTRL,
+                                     IDB_STD_SMALL_COLOR, buttons, 4, 0, 0, 16, 16, sizeof(TBBUTTON)));
+  HWND sb = CreateStatusWindow(WS_CHILD | WS_VISIBLE, "Ready", h, 9);
+  int rights[] = {200, 400, -1};
+  SendMessage(sb, SB_SETPARTS, 3, (LPARAM)rights);
+  SendMessage(sb, SB_SETTEXT, 0, (LPARAM) "Ready");
+  SendMessage(sb, SB_SETTEXT, 2 | SBT_OWNERDRAW, 77);
+  HWND tree = CreateWindow("MyTree", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, h, (HMENU)4, nullptr, nullptr);
+  HTREEITEM a = AddNode(tree, TVI_ROOT, "a");
+  AddNode(tree, AddNode(tree, a, "a1"), "a1x\tdeep");
+  AddNode(tree, a, LPSTR_TEXTCALLBACK);
+  AddNode(tree, TVI_ROOT, "b");
+  ASSERT_TRUE(harness::WriteSnapshot(dir.path()));
+  std::string tools = testkit::readfile(dir.file("ToolbarWindow32-1.txt"));
+  EXPECT_NE(std::string::npos, tools.find("\nbutton 0 0 4 1 \nbutton 1 101 4 0 Open\nbutton 2 203 0 0 \n"
+                                          "button 3 204 5 2 Checked\n"))
+      << tools;
+  std::string bar = testkit::readfile(dir.file("msctls_statusbar32-1.txt"));
+  EXPECT_NE(std::string::npos, bar.find("\npart 0 200 Ready\npart 1 400 \npart 2 -1 \n")) << bar;
+  std::string nodes = testkit::readfile(dir.file("MyTree-1.txt"));
+  EXPECT_NE(std::string::npos, nodes.find("\nnode 0 a\nnode 1 a1\nnode 2 a1x\\tdeep\nnode 1 asked\nnode 0 b\n")) << nodes;
+  EXPECT_EQ(std::string::npos, testkit::readfile(dir.file("SNAPOWNER-1.txt")).find("node ")) << "not a tree";
+  DestroyWindow(h);
 }
 
 TEST_F(Script, TqSnapshotIsWrittenOnceWhenTheMainWindowIsDestroyed) {
