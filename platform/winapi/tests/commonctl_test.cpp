@@ -394,6 +394,34 @@ TEST_F(Tree, RowsWiderThanTheControlScrollSideways) {
   EXPECT_EQ(harness::Runs(tree)[0].x, x0 - 19);   // "short" at its own, unscrolled place
 }
 
+TEST_F(Tree, ASuperclassOfTheTreeWorksLikeIt) {
+  WNDCLASS wc{};
+  ASSERT_TRUE(GetClassInfo(nullptr, WC_TREEVIEW, &wc));
+  static WNDPROC base;
+  static int keys;
+  base = wc.lpfnWndProc;
+  keys = 0;
+  wc.lpfnWndProc = [](HWND h, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (msg == WM_KEYDOWN) keys++;
+    return CallWindowProc(base, h, msg, wp, lp);
+  };
+  wc.lpszClassName = "WatchTree";
+  ASSERT_TRUE(RegisterClass(&wc));
+  tree = CreateWindow("WatchTree", "", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT, 0, 0, 200, 100, parent,
+                      nullptr, nullptr, nullptr);
+  ASSERT_NE(tree, nullptr);
+  HTREEITEM a = add("a");
+  add("a1", a);
+  add("b");
+  SetFocus(tree);
+  SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)a);
+  harness::Key(VK_RIGHT);
+  harness::Pump();
+  EXPECT_EQ(keys, 1);
+  UpdateWindow(tree);
+  EXPECT_EQ(harness::Rows(tree).size(), 3u);
+}
+
 TEST_F(Tree, KeysMoveTheSelectionAndExpand) {
   make(TVS_HASBUTTONS | TVS_LINESATROOT);
   HTREEITEM a = add("apple"), b = add("banana"), c = add("cherry");
