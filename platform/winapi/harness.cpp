@@ -32,6 +32,7 @@ void Reset() {
   resetclipboard();
   resetscript();
   resetprinting();
+  resetscreen();
   std::lock_guard<std::recursive_mutex> g(mx);
   rec = Record();
   memset(script.keys, 0, sizeof script.keys);

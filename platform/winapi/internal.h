@@ -152,6 +152,9 @@ struct WndRec {
   int button = 0;            // BUTTON: check state | BST_PUSHED | BST_FOCUS
   HANDLE image = nullptr;    // STATIC and BUTTON images
   bool hidden_by_owner = false;
+  // The window manager's state of the frame.
+  bool ncinvalid = false;    // the non-client area waits for WM_NCPAINT
+  bool ncactive = false;     // drawn active, as the last WM_NCACTIVATE said
 };
 WndRec *wnd(HWND h);           // null when not a live window; takes the lock
 WndRec *wndl(HWND h);          // the same, with the lock already held
@@ -387,4 +390,48 @@ HFONT controlfont(HFONT set);    // set, or the default GUI font when null
 void registertreeview();
 void registertrackbar();
 void registerupdown();
+}  // namespace wa
+
+namespace wa {
+// ------------------------------------------------------ window manager
+// Non-client parts of a window in its own window pixels (0,0 at its top-left
+// corner); empty rectangles for the parts it does not have.
+struct NcParts {
+  int frame = 0;                      // outer border thickness
+  bool thick = false;                 // a sizing border
+  RECT caption{}, icon{}, close{}, max{}, min{};
+  RECT menubar{};                     // every row of the menu bar
+  RECT vscroll{}, hscroll{}, sizebox{};
+  RECT client{};
+};
+NcParts ncparts(const WndRec *w);      // lock held
+RECT windowinsets(const WndRec *w);    // the non-client thickness with every menu bar row; lock held
+POINT windoworigin_l(const WndRec *w); // the window's top-left corner on the screen; lock held
+void ncinvalidate(HWND h);             // the frame waits for WM_NCPAINT
+void ncpaint(HWND h);                  // DefWindowProc's WM_NCPAINT
+LRESULT nchittest(HWND h, POINT screen);
+LRESULT ncdefault(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool *handled);   // DefWindowProc's share
+HFONT captionfont();
+// A bar item's place in window pixels; false when the bar does not show it.
+bool menubaritem(const WndRec *w, int index, RECT *rc);
+// Top-level windows in the order they show, the topmost first.
+std::vector<HWND> zorder();            // lock held
+HWND shownat(POINT screen);            // the window whose picture shows there; lock held
+// The composed screen keeps the rectangles drawn since it was last composed.
+void screendirty(RECT screenrc);       // lock held
+void screendirtywindow(HWND h);        // h's whole window rectangle; lock held
+void screendirtyall();
+int screenwidth();
+int screenheight();
+std::vector<RECT> screenchanges();     // composes, then answers and forgets what changed
+void resetscreen();
+// Runs one step of a modal loop of the layer: takes the next message with
+// removal (hooks see it once) or runs an idle function; false when nothing
+// is left to do headless and nothing will come.
+bool modalstep(MSG *m);
+
+// The seam with the controls' side: the window's own scroll bars and the caret.
+void ncdrawscrollbars(HWND w, HDC windowdc);
+void nctrackscrollbar(HWND w, int bar /*SB_VERT|SB_HORZ*/, POINT screenpt);
+bool caretinfo(HWND *owner, RECT *clientrect);
 }  // namespace wa

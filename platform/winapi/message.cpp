@@ -165,13 +165,22 @@ static bool fetch(std::unique_lock<std::recursive_mutex> &lk, MSG *m, HWND hwnd,
     return true;
   }
   if (paintpending && inrange(WM_PAINT, first, last)) {
-    // Paint messages come when nothing else waits, deepest windows last.
+    // Paint messages come when nothing else waits, deepest windows last. A
+    // frame that waits is painted first, at once, with WM_NCPAINT.
     bool any = false;
     std::vector<HWND> todo = toplevel;
     for (size_t i = 0; i < todo.size(); i++) {
       WndRec *w = wndl(todo[i]);
       if (!w || !(w->style & WS_VISIBLE)) continue;
-      if (w->invalid) any = true;
+      if (w->invalid || w->ncinvalid) any = true;
+      if (w->ncinvalid && w->thread == q.thread && isdescendant(hwnd, w->h)) {
+        HWND h = w->h;
+        w->ncinvalid = false;
+        lk.unlock();
+        SendMessage(h, WM_NCPAINT, 1, 0);
+        lk.lock();
+        return fetch(lk, m, hwnd, first, last, remove);
+      }
       if (w->invalid && w->thread == q.thread && isdescendant(hwnd, w->h)) {
         *m = MSG{w->h, WM_PAINT, 0, 0, now_ms(), {}};
         return true;
