@@ -305,7 +305,7 @@ int SetRunState(int running, int flag) {
   (void)flag;
   CallStatusFunctions(running);
   runstate.running = running;
-  SetRunControls(running);
+  SetRunButtons(running);
   return PumpPendingMessages();
 }
 

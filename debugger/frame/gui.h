@@ -6,7 +6,12 @@ struct GuiWindows {
   HINSTANCE hinst;
   HWND mainwnd;     // the main frame, or null (batch runs have none)
   HWND mdiclient;
-  HWND cmdwnd;      // the command window, or null
+  HWND cmdwnd;      // the command window's pane, or null
+  HWND cmdedit;     // its edit control
+  WNDPROC cmdeditproc;   // the edit control's own procedure (under the command window's)
+  // Single-instance views, null while closed.
+  HWND srcwnd, asmwnd, regwnd, stackwnd, locwnd, globwnd, monwnd;
+  int locopen, globopen;   // the locals and globals windows are marked open
 };
 extern GuiWindows guiwnds;
 

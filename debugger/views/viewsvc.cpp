@@ -11,9 +11,10 @@ void (*viewprobe)(const char *what, const char *text);
 void UpdateViews(void) {
   if (viewprobe) viewprobe("update", "");
 }
-void SetRunControls(int running) {
+void SetRunButtons(int running) {
   if (viewprobe) viewprobe("controls", running ? "1" : "0");
 }
+void SetMemoryWindowsRunning(int) {}
 void SetStatusText(const char *text) {
   if (viewprobe) viewprobe("status", text);
 }
@@ -49,7 +50,32 @@ void ReopenRegistersWindow(void) {}
 void CloseBrowserViews(int) {}
 void FreeMainSourceText(void) {}
 void ResetSourcePositions(void) {}
-void RepaintSourceViews(void) {}
+void RepaintSourceViews(void) {
+  if (viewprobe) viewprobe("repaint", "source");
+}
+void RecolorSourceViews(void) {
+  if (viewprobe) viewprobe("recolor", "source");
+}
+void SetSourceViewsFont(void) {
+  if (viewprobe) viewprobe("font", "source");
+}
+void SetBrowserViewsFont(void) {
+  if (viewprobe) viewprobe("font", "browser");
+}
+void SetDisassemblyFont(void) {
+  if (viewprobe) viewprobe("font", "disassembly");
+}
+void SetMonitorFont(void) {
+  if (viewprobe) viewprobe("font", "monitor");
+}
+void SetCommandFont(void) {
+  if (viewprobe) viewprobe("font", "command");
+}
+void UpdateMemoryWindows(int font) {
+  if (viewprobe) viewprobe("memory", font ? "1" : "0");
+}
+void CodeMemoryUpdate(int) {}
+void FreeMemoryAddressDefaults(void) {}
 void ShowDisassemblyWindow(int) {}
 void RedrawDisassemblyWindow(void) {}
 void ShowRegistersWindow(int) {}

@@ -19,13 +19,14 @@ void UpdateEventMarks(void *event);
 void UpdateEventsHook(int flag);
 void ExpireAggregateWindows(void);
 
-// The interface while the target runs: the menus and buttons greyed or
-// enabled, the memory windows told, and the wait or arrow cursor.
-void SetRunControls(int running);
+// The button bar while the target runs (Stop enabled, the run buttons
+// greyed) and after; the memory windows told that the target runs.
+void SetRunButtons(int running);
+void SetMemoryWindowsRunning(int running);
 // The left part of the status bar.
 void SetStatusText(const char *text);
 
-// Tests watch the views through this: each of UpdateViews, SetRunControls and
+// Tests watch the views through this: each of UpdateViews, SetRunButtons and
 // SetStatusText reports its name and text ("1"/"0" for the controls).
 extern void (*viewprobe)(const char *what, const char *text);
 
@@ -47,6 +48,17 @@ void CloseBrowserViews(int all);
 void FreeMainSourceText(void);
 void ResetSourcePositions(void);
 void RepaintSourceViews(void);
+// The appearance changed: colours of the source views, the fonts of the
+// views, the memory windows (1: the font changed) and the code memory views.
+void RecolorSourceViews(void);
+void SetSourceViewsFont(void);
+void SetBrowserViewsFont(void);
+void SetDisassemblyFont(void);
+void SetMonitorFont(void);
+void SetCommandFont(void);
+void UpdateMemoryWindows(int font);
+void CodeMemoryUpdate(int flag);
+void FreeMemoryAddressDefaults(void);
 void ShowDisassemblyWindow(int on);
 void RedrawDisassemblyWindow(void);
 void ShowRegistersWindow(int on);

@@ -11,6 +11,7 @@ void registercommoncontrols() {
   registertreeview();
   registertrackbar();
   registerupdown();
+  registerheader();
 }
 
 void resetcommoncontrols() {

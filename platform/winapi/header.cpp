@@ -23,12 +23,8 @@ struct HeaderState {
 HeaderState *hs(HWND h) { return (HeaderState *)GetWindowLongPtr(h, 0); }
 DWORD styleof(HWND h) { return (DWORD)GetWindowLongPtr(h, GWL_STYLE); }
 const int grip = 3;   // the divider reaches this far either side of an item's edge
-const int ODT_HEADER_ = 100;
 
-HFONT fontof(HWND h) {
-  HFONT f = (HFONT)SendMessage(h, WM_GETFONT, 0, 0);
-  return f ? f : (HFONT)GetStockObject(DEFAULT_GUI_FONT);
-}
+HFONT fontof(HWND h) { return controlfont((HFONT)SendMessage(h, WM_GETFONT, 0, 0)); }
 
 int leftof(HeaderState *s, int i) {
   int x = 0;
@@ -54,14 +50,10 @@ int hittest(HWND h, HeaderState *s, POINT pt, UINT *flags) {
 
 LRESULT notify(HWND h, UINT code, int item, HDITEM *hi) {
   NMHEADER nm{};
-  nm.hdr.hwndFrom = h;
-  nm.hdr.idFrom = (UINT_PTR)GetDlgCtrlID(h);
-  nm.hdr.code = code;
   nm.iItem = item;
-  nm.iButton = 0;
+  nm.iButton = 0;   // the left button: the only one the header answers
   nm.pitem = hi;
-  HWND parent = GetParent(h);
-  return parent ? SendMessage(parent, WM_NOTIFY, nm.hdr.idFrom, (LPARAM)&nm) : 0;
+  return notifycontrol(h, nullptr, (int)code, &nm.hdr);
 }
 
 // Changes an item as the program or the user asks; the parent may refuse.
@@ -107,7 +99,7 @@ void paint(HWND h, HeaderState *s) {
     DrawEdge(dc, &e, s->pressed == i ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
     if (it.fmt & HDF_OWNERDRAW) {
       DRAWITEMSTRUCT di{};
-      di.CtlType = ODT_HEADER_;
+      di.CtlType = ODT_HEADER;
       di.CtlID = (UINT)GetDlgCtrlID(h);
       di.itemID = (UINT)i;
       di.itemAction = ODA_DRAWENTIRE;
@@ -222,6 +214,7 @@ LRESULT CALLBACK headerproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     DefWindowProc(h, msg, wp, lp);
     if (LOWORD(lp)) InvalidateRect(h, nullptr, TRUE);
     return 0;
+  case WM_GETFONT: return (LRESULT)controlfont((HFONT)DefWindowProc(h, msg, wp, lp));
   case WM_SETCURSOR: {
     POINT p;
     GetCursorPos(&p);
@@ -253,6 +246,7 @@ LRESULT CALLBACK headerproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       s->startx = p.x;
       s->startw = s->items[i].width;
       SetCapture(h);
+      SetCursor(LoadCursor(nullptr, IDC_SIZEWE));
     } else if (styleof(h) & HDS_BUTTONS) {
       s->pressed = i;
       SetCapture(h);
@@ -280,7 +274,8 @@ LRESULT CALLBACK headerproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       hi.mask = HDI_WIDTH;
       hi.cxy = std::max(0, s->startw + GET_X_LPARAM(lp) - s->startx);
       notify(h, HDN_ENDTRACK, i, &hi);
-      if ((s = hs(h)) && i < (int)s->items.size() && s->items[i].width != hi.cxy) setwidth(h, i, hi.cxy);
+      // Always settled with a change, even after live dragging: the parent lays out on HDN_ITEMCHANGED.
+      if ((s = hs(h)) && i < (int)s->items.size()) setwidth(h, i, hi.cxy);
     } else if (s->pressed >= 0) {
       int i = s->pressed;
       s->pressed = -1;

@@ -390,6 +390,7 @@ HFONT controlfont(HFONT set);    // set, or the default GUI font when null
 void registertreeview();
 void registertrackbar();
 void registerupdown();
+void registerheader();
 }  // namespace wa
 
 namespace wa {

@@ -237,6 +237,7 @@ LRESULT CALLBACK trackproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     paint(h, t);
     return 0;
   case WM_ERASEBKGND: return 1;
+  case WM_GETFONT: return (LRESULT)controlfont((HFONT)DefWindowProc(h, msg, wp, lp));
   case WM_GETDLGCODE: return DLGC_WANTARROWS;
   case WM_SETFOCUS:
   case WM_KILLFOCUS:

@@ -81,10 +81,7 @@ int cmptext(const std::string &a, const std::string &b) {
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-HFONT fontof(HWND h) {
-  HFONT f = (HFONT)SendMessage(h, WM_GETFONT, 0, 0);
-  return f ? f : (HFONT)GetStockObject(DEFAULT_GUI_FONT);
-}
+HFONT fontof(HWND h) { return controlfont((HFONT)SendMessage(h, WM_GETFONT, 0, 0)); }
 int rowheight(HWND h, TreeState *t) {
   if (t->itemheight > 0) return t->itemheight;
   HDC dc = GetDC(h);
@@ -100,13 +97,7 @@ int rowheight(HWND h, TreeState *t) {
   return std::max(ih, 1);
 }
 
-LRESULT notify(HWND h, UINT code, NMHDR *hdr) {
-  hdr->hwndFrom = h;
-  hdr->idFrom = (UINT_PTR)GetDlgCtrlID(h);
-  hdr->code = code;
-  HWND parent = GetParent(h);
-  return parent ? SendMessage(parent, WM_NOTIFY, hdr->idFrom, (LPARAM)hdr) : 0;
-}
+LRESULT notify(HWND h, UINT code, NMHDR *hdr) { return notifycontrol(h, nullptr, (int)code, hdr); }
 void describe(TvNode *n, TVITEM &it) {
   it.mask = TVIF_HANDLE | TVIF_STATE | TVIF_PARAM;
   it.hItem = n ? n->h : nullptr;
@@ -993,6 +984,7 @@ LRESULT CALLBACK treeproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     paint(h, t);
     return 0;
   case WM_ERASEBKGND: return 1;
+  case WM_GETFONT: return (LRESULT)controlfont((HFONT)DefWindowProc(h, msg, wp, lp));
   case WM_SETFONT: {
     DefWindowProc(h, msg, wp, lp);
     changed(h, t);

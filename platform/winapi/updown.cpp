@@ -84,13 +84,10 @@ void align(HWND h, UpDownState *u) {
 void step(HWND h, UpDownState *u, int dir) {
   readbuddy(h, u);
   NMUPDOWN nm{};
-  nm.hdr.hwndFrom = h;
-  nm.hdr.idFrom = (UINT_PTR)GetDlgCtrlID(h);
-  nm.hdr.code = UDN_DELTAPOS;
   nm.iPos = u->pos;
   nm.iDelta = u->upper >= u->lower ? dir : -dir;   // the up arrow moves towards upper
+  if (notifycontrol(h, nullptr, (int)UDN_DELTAPOS, &nm.hdr)) return;
   HWND parent = GetParent(h);
-  if (parent && SendMessage(parent, WM_NOTIFY, nm.hdr.idFrom, (LPARAM)&nm)) return;
   if (!(u = ud(h))) return;
   long long v = (long long)u->pos + nm.iDelta;
   if (v < lo(u)) v = (styleof(h) & UDS_WRAP) ? hi(u) : lo(u);
@@ -232,6 +229,7 @@ LRESULT CALLBACK updownproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     paint(h, u);
     return 0;
   case WM_ERASEBKGND: return 1;
+  case WM_GETFONT: return (LRESULT)controlfont((HFONT)DefWindowProc(h, msg, wp, lp));
   case WM_LBUTTONDOWN:
   case WM_LBUTTONDBLCLK:
     SetCapture(h);

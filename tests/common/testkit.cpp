@@ -84,4 +84,16 @@ bool objdumpline(const std::string &line, uint32_t &addr, std::string &mnemonic,
   return true;
 }
 
+std::string goldendiff(const std::string &path, const std::string &now) {
+  if (getenv("TQ_WRITE_GOLDEN")) writefile(path, now);
+  std::string kept = readfile(path);
+  if (kept.empty()) return "missing or empty: " + path;
+  size_t i = 0, start = 0;
+  while (i < now.size() && i < kept.size() && now[i] == kept[i])
+    if (now[i++] == '\n') start = i;
+  if (i == now.size() && i == kept.size()) return "";
+  auto rest = [start](const std::string &s) { return s.substr(start, s.find('\n', start) - start); };
+  return "now: " + rest(now) + "\nkept: " + rest(kept);
+}
+
 }  // namespace testkit

@@ -39,6 +39,11 @@ bool exists(const std::string &path);
 std::string quote(const std::string &word);      // shell-quotes one word
 bool havetool(const std::string &name);          // found along PATH
 
+// Compares a text with the golden file kept at path: empty when equal, else
+// the first line where they part ("now: ...\nkept: ..."). TQ_WRITE_GOLDEN=1
+// rewrites the file first, after a change that is meant.
+std::string goldendiff(const std::string &path, const std::string &now);
+
 // One instruction line of `objdump -d` ("  1000:\t38 60 00 00 \tli      r3,0 # c"):
 // its address, mnemonic and operands, with symbol and comment tails cut.
 // False for any other line.

@@ -46,23 +46,9 @@ std::string dumptables() {
   return out;
 }
 
-// The first line where the two dumps part, both sides; empty when equal.
-std::string firstdiff(const std::string &a, const std::string &b) {
-  size_t i = 0, start = 0;
-  while (i < a.size() && i < b.size() && a[i] == b[i])
-    if (a[i++] == '\n') start = i;
-  if (i == a.size() && i == b.size()) return "";
-  auto rest = [start](const std::string &s) { return s.substr(start, s.find('\n', start) - start); };
-  return "now: " + rest(a) + "\nkept: " + rest(b);
-}
-
 TEST(DecodeTables, SameAsKept) {
   std::string path = testkit::srcdir() + "/debugger/model/tests/golden/decode_tables.txt";
-  std::string now = dumptables();
-  if (getenv("TQ_WRITE_GOLDEN")) testkit::writefile(path, now);
-  std::string kept = testkit::readfile(path);
-  ASSERT_FALSE(kept.empty()) << path;
-  EXPECT_EQ(firstdiff(now, kept), "") << "the decode tables differ from " << path;
+  EXPECT_EQ(testkit::goldendiff(path, dumptables()), "") << "the decode tables differ from " << path;
 }
 
 // Every row the facts mark as executed (x=) has a record in each table it

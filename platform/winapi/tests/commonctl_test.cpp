@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -17,6 +18,7 @@ struct Heard {
   HTREEITEM item;
   std::string text;   // TVN_ENDLABELEDIT: the typed text, "(null)" when cancelled
   UINT action;
+  int index = -1, width = -1;   // header notifications: iItem, and pitem's width when it has one
 };
 std::vector<Heard> heard;
 std::function<LRESULT(NMHDR *)> answer;
@@ -26,6 +28,7 @@ struct Scroll {
   int code, high, pos;
 };
 std::vector<Scroll> scrolls;
+std::vector<DRAWITEMSTRUCT> drawn;
 
 LRESULT CALLBACK parentproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NOTIFY) {
@@ -41,6 +44,11 @@ LRESULT CALLBACK parentproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       e.item = hdr->code == TVN_DELETEITEM ? nm->itemOld.hItem : nm->itemNew.hItem;
       e.action = nm->action;
     }
+    if (hdr->code >= HDN_TRACK && hdr->code <= HDN_ITEMCHANGING) {
+      auto *nm = (NMHEADER *)lp;
+      e.index = nm->iItem;
+      if (nm->pitem && (nm->pitem->mask & HDI_WIDTH)) e.width = nm->pitem->cxy;
+    }
     if (hdr->code == UDN_DELTAPOS) {
       e.action = (UINT)((NMUPDOWN *)lp)->iDelta;
       HWND buddy = (HWND)SendMessage(hdr->hwndFrom, UDM_GETBUDDY, 0, 0);
@@ -48,6 +56,12 @@ LRESULT CALLBACK parentproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     heard.push_back(e);
     return answer ? answer(hdr) : 0;
+  }
+  if (msg == WM_DRAWITEM) {
+    auto *di = (DRAWITEMSTRUCT *)lp;
+    drawn.push_back(*di);
+    FillRect(di->hDC, &di->rcItem, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    return TRUE;
   }
   if (msg == WM_HSCROLL || msg == WM_VSCROLL) {
     HWND c = (HWND)lp;
@@ -68,6 +82,7 @@ class Controls : public ::testing::Test {
     harness::Reset();
     heard.clear();
     scrolls.clear();
+    drawn.clear();
     answer = nullptr;
     InitCommonControls();
     WNDCLASS wc{};
@@ -246,7 +261,9 @@ TEST_F(Tree, StateImageHitTestAndRightClick) {
     EXPECT_EQ((HTREEITEM)SendMessage(tree, TVM_HITTEST, 0, (LPARAM)&hi), c.item) << c.pt.x << "," << c.pt.y;
     EXPECT_EQ(hi.flags, c.flags) << c.pt.x << "," << c.pt.y;
   }
-  harness::Click(tree, 4, y, 1);
+  POINT at{4, y};
+  ClientToScreen(tree, &at);
+  harness::ClickAt(at.x, at.y, 1);
   harness::Pump();
   ASSERT_FALSE(heard.empty());
   EXPECT_EQ(heard.back().code, (UINT)NM_RCLICK);
@@ -512,6 +529,190 @@ TEST_F(Bars, UpDownWrapsWithItsStyleAndDefaultsToAnInvertedRange) {
   harness::Click(ud, 8, 4);
   harness::Pump();
   EXPECT_EQ(SendMessage(ud, UDM_GETPOS32, 0, 0), 1);
+}
+
+class Header : public Controls {
+ protected:
+  HWND hd = nullptr;
+  void make(DWORD style, std::vector<const char *> texts = {"Name", "Value"}, int fmt = HDF_STRING) {
+    hd = CreateWindow(WC_HEADER, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 300, 20, parent, (HMENU)5, nullptr, nullptr);
+    ASSERT_NE(hd, nullptr);
+    for (const char *t : texts) {
+      HDITEM hi{};
+      hi.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT | HDI_LPARAM;
+      hi.pszText = (LPSTR)t;
+      hi.cxy = 100;
+      hi.fmt = fmt;
+      hi.lParam = 0x5000 + (LPARAM)strlen(t);
+      SendMessage(hd, HDM_INSERTITEM, 1000, (LPARAM)&hi);   // past the end: appended
+    }
+    harness::Pump();
+  }
+  int width(int i) {
+    HDITEM hi{};
+    hi.mask = HDI_WIDTH;
+    EXPECT_TRUE(SendMessage(hd, HDM_GETITEM, i, (LPARAM)&hi));
+    return hi.cxy;
+  }
+  // A drag from client x1 to x2 at mid height, with the mouse at screen points.
+  void drag(int x1, int x2) {
+    POINT a{x1, 10}, b{x2, 10};
+    ClientToScreen(hd, &a);
+    ClientToScreen(hd, &b);
+    harness::DragAt(a.x, a.y, b.x, b.y);
+    harness::Pump();
+  }
+};
+
+TEST_F(Header, DraggingADividerResizesItsItem) {
+  struct Case {
+    DWORD style;
+    int to, want;
+  };
+  // Live with HDS_FULLDRAG, else once at the release; never below 0.
+  for (const Case &c : {Case{HDS_FULLDRAG, 110, 110}, Case{0, 110, 110}, Case{HDS_FULLDRAG, -40, 0}}) {
+    SetUp();
+    make(c.style);
+    drag(100, c.to);
+    EXPECT_EQ(width(0), c.want) << c.style;
+    EXPECT_EQ(width(1), 100);
+    ASSERT_NE(last(HDN_ITEMCHANGED), nullptr);
+    EXPECT_EQ(last(HDN_ITEMCHANGED)->index, 0);
+    EXPECT_EQ(last(HDN_ITEMCHANGED)->width, c.want);
+    std::vector<UINT> v = codes();
+    EXPECT_EQ(v.front(), (UINT)HDN_BEGINTRACK);
+    EXPECT_EQ(v.back(), (UINT)HDN_ITEMCHANGED);
+    auto end = std::find(v.begin(), v.end(), (UINT)HDN_ENDTRACK);
+    ASSERT_NE(end, v.end());
+    EXPECT_EQ(last(HDN_ENDTRACK)->width, c.want);
+    // Without live dragging nothing changes before the release.
+    EXPECT_EQ(std::find(v.begin(), end, (UINT)HDN_ITEMCHANGED) == end, !(c.style & HDS_FULLDRAG));
+    EXPECT_EQ(std::count(v.begin(), v.end(), (UINT)HDN_TRACK), c.to > 100 ? 2 : 18);
+  }
+  // The cursor over a divider is the sizing one.
+  EXPECT_EQ(harness::Cursors().back(), LoadCursor(nullptr, IDC_SIZEWE));
+}
+
+TEST_F(Header, TheParentMayRefuseATrackOrAChange) {
+  for (UINT refused : {(UINT)HDN_BEGINTRACK, (UINT)HDN_ITEMCHANGING}) {
+    SetUp();
+    make(HDS_FULLDRAG);
+    answer = [refused](NMHDR *h) -> LRESULT { return h->code == refused; };
+    drag(100, 130);
+    EXPECT_EQ(width(0), 100);
+    EXPECT_EQ(last(HDN_ITEMCHANGED), nullptr);
+    HDITEM hi{};
+    hi.mask = HDI_WIDTH;
+    hi.cxy = 50;
+    EXPECT_EQ(SendMessage(hd, HDM_SETITEM, 0, (LPARAM)&hi), refused == HDN_ITEMCHANGING ? FALSE : TRUE);
+  }
+}
+
+TEST_F(Header, HitTestLayoutAndItems) {
+  make(0);
+  struct Case {
+    int x, y;
+    UINT flags;
+    int item;
+  };
+  const Case cases[] = {{50, 10, HHT_ONHEADER, 0},  {99, 10, HHT_ONDIVIDER, 0},  {150, 10, HHT_ONHEADER, 1},
+                        {201, 10, HHT_ONDIVIDER, 1}, {250, 10, HHT_NOWHERE, -1}, {-5, 10, HHT_TOLEFT, -1},
+                        {400, 10, HHT_TORIGHT, -1},  {50, 30, HHT_NOWHERE, -1}};
+  for (const Case &c : cases) {
+    HDHITTESTINFO hi{};
+    hi.pt = {c.x, c.y};
+    EXPECT_EQ(SendMessage(hd, HDM_HITTEST, 0, (LPARAM)&hi), c.item) << c.x << "," << c.y;
+    EXPECT_EQ(hi.flags, c.flags) << c.x << "," << c.y;
+  }
+  // The layout: the font's height plus 6 at the top of the place given.
+  RECT place{5, 7, 305, 200};
+  WINDOWPOS wp{};
+  HDLAYOUT l{&place, &wp};
+  ASSERT_TRUE(SendMessage(hd, HDM_LAYOUT, 0, (LPARAM)&l));
+  HDC dc = GetDC(hd);
+  SelectObject(dc, (HFONT)SendMessage(hd, WM_GETFONT, 0, 0));
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  ReleaseDC(hd, dc);
+  EXPECT_EQ(wp.x, 5);
+  EXPECT_EQ(wp.y, 7);
+  EXPECT_EQ(wp.cx, 300);
+  EXPECT_EQ(wp.cy, tm.tmHeight + 6);
+  EXPECT_EQ(place.top, 7 + tm.tmHeight + 6);
+  // Items: rectangles, texts cut at the buffer, data handed back, bad indexes refused.
+  RECT r{};
+  ASSERT_TRUE(SendMessage(hd, HDM_GETITEMRECT, 1, (LPARAM)&r));
+  EXPECT_EQ(r.left, 100);
+  EXPECT_EQ(r.right, 200);
+  char buf[8];
+  HDITEM hi{};
+  hi.mask = HDI_TEXT | HDI_LPARAM;
+  hi.pszText = buf;
+  hi.cchTextMax = 4;
+  ASSERT_TRUE(SendMessage(hd, HDM_GETITEM, 1, (LPARAM)&hi));
+  EXPECT_STREQ(buf, "Val");
+  EXPECT_EQ(hi.lParam, 0x5005);
+  for (int bad : {-1, 2}) {
+    EXPECT_FALSE(SendMessage(hd, HDM_GETITEM, bad, (LPARAM)&hi));
+    EXPECT_FALSE(SendMessage(hd, HDM_SETITEM, bad, (LPARAM)&hi));
+    EXPECT_FALSE(SendMessage(hd, HDM_GETITEMRECT, bad, (LPARAM)&r));
+    EXPECT_FALSE(SendMessage(hd, HDM_DELETEITEM, bad, 0));
+  }
+  UpdateWindow(hd);
+  std::vector<std::string> texts;
+  for (const harness::Run &run : harness::Runs(hd)) texts.push_back(run.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Name", "Value"}));
+  EXPECT_TRUE(SendMessage(hd, HDM_DELETEITEM, 0, 0));
+  EXPECT_EQ(SendMessage(hd, HDM_GETITEMCOUNT, 0, 0), 1);
+  ASSERT_TRUE(SendMessage(hd, HDM_GETITEMRECT, 0, (LPARAM)&r));
+  EXPECT_EQ(r.left, 0);
+}
+
+TEST_F(Header, ButtonsClickAndOwnerDrawnItemsShowThePress) {
+  make(HDS_BUTTONS, {"a", "bb"}, HDF_OWNERDRAW);
+  UpdateWindow(hd);
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(drawn[1].CtlType, (UINT)ODT_HEADER);
+  EXPECT_EQ(drawn[1].CtlID, 5u);
+  EXPECT_EQ(drawn[1].itemID, 1u);
+  EXPECT_EQ(drawn[1].itemAction, (UINT)ODA_DRAWENTIRE);
+  EXPECT_EQ(drawn[1].itemState, 0u);
+  EXPECT_EQ(drawn[1].itemData, 0x5002u);
+  EXPECT_EQ(drawn[1].rcItem.left, 100);
+  EXPECT_EQ(harness::Pixel(hd, 150, 10), RGB(0, 0, 0));
+  // Held down, the item draws pressed.
+  drawn.clear();
+  SendMessage(hd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, 10));
+  UpdateWindow(hd);
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(drawn[1].itemState, (UINT)ODS_SELECTED);
+  EXPECT_EQ(drawn[0].itemState, 0u);
+  SendMessage(hd, WM_LBUTTONUP, 0, MAKELPARAM(150, 10));
+  ASSERT_NE(last(HDN_ITEMCLICK), nullptr);
+  EXPECT_EQ(last(HDN_ITEMCLICK)->index, 1);
+  // Released over another item: no click.
+  heard.clear();
+  SendMessage(hd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, 10));
+  SendMessage(hd, WM_LBUTTONUP, 0, MAKELPARAM(50, 10));
+  EXPECT_EQ(last(HDN_ITEMCLICK), nullptr);
+  // A double click on a divider.
+  POINT p{100, 10};
+  ClientToScreen(hd, &p);
+  harness::ClickAt(p.x, p.y, 0, true);
+  harness::Pump();
+  ASSERT_NE(last(HDN_DIVIDERDBLCLICK), nullptr);
+  EXPECT_EQ(last(HDN_DIVIDERDBLCLICK)->index, 0);
+}
+
+TEST_F(Controls, EachControlDrawsInTheGuiFontUntilToldOtherwise) {
+  HFONT gui = (HFONT)GetStockObject(DEFAULT_GUI_FONT), fixed = (HFONT)GetStockObject(ANSI_FIXED_FONT);
+  for (const char *cls : {WC_TREEVIEW, WC_HEADER, TRACKBAR_CLASS, UPDOWN_CLASS}) {
+    HWND c = CreateWindow(cls, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 30, parent, nullptr, nullptr, nullptr);
+    ASSERT_NE(c, nullptr) << cls;
+    EXPECT_EQ((HFONT)SendMessage(c, WM_GETFONT, 0, 0), gui) << cls;
+    SendMessage(c, WM_SETFONT, (WPARAM)fixed, TRUE);
+    EXPECT_EQ((HFONT)SendMessage(c, WM_GETFONT, 0, 0), fixed) << cls;
+  }
 }
 
 }  // namespace

@@ -45,22 +45,9 @@ std::string dumpforms() {
   return out;
 }
 
-std::string firstdiff(const std::string &a, const std::string &b) {
-  size_t i = 0, start = 0;
-  while (i < a.size() && i < b.size() && a[i] == b[i])
-    if (a[i++] == '\n') start = i;
-  if (i == a.size() && i == b.size()) return "";
-  auto rest = [start](const std::string &s) { return s.substr(start, s.find('\n', start) - start); };
-  return "now: " + rest(a) + "\nkept: " + rest(b);
-}
-
 TEST(FormTable, SameAsKept) {
   std::string path = testkit::srcdir() + "/toolchain/assembler/tests/golden/forms.txt";
-  std::string now = dumpforms();
-  if (getenv("TQ_WRITE_GOLDEN")) testkit::writefile(path, now);
-  std::string kept = testkit::readfile(path);
-  ASSERT_FALSE(kept.empty()) << path;
-  EXPECT_EQ(firstdiff(now, kept), "") << "the form table differs from " << path;
+  EXPECT_EQ(testkit::goldendiff(path, dumpforms()), "") << "the form table differs from " << path;
 }
 
 // Every row not marked noasm is a form of its own name (and of its Book E

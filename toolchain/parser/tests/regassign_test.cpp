@@ -37,8 +37,12 @@ TEST(RegisterAssignment, RegistersAndFrame) {
   for (const Case &c : cases) {
     UnitRun r = compileunit(std::string(c.text) + "\n", c.options);
     EXPECT_EQ(r.status, 0) << r.err;
-    if (c.present) EXPECT_TRUE(has(r.records, c.present)) << c.text << "\n" << r.records;
-    if (c.absent) EXPECT_FALSE(has(r.records, c.absent)) << c.text << "\n" << r.records;
+    if (c.present) {
+      EXPECT_TRUE(has(r.records, c.present)) << c.text << "\n" << r.records;
+    }
+    if (c.absent) {
+      EXPECT_FALSE(has(r.records, c.absent)) << c.text << "\n" << r.records;
+    }
   }
 }
 

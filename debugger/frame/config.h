@@ -1,0 +1,65 @@
+// The debugger's settings: DUZUZAD.INI, the appearance the views read (fonts,
+// colours, tab width, window rectangles) and the colour and font choices of
+// the Setup menu.
+#pragma once
+#include <cstdint>
+
+#include "winapi.h"
+
+#define INIFILE "DUZUZAD.INI"
+
+// The eight view fonts, in the order of the table below.
+enum {
+  FONT_ASM, FONT_BROWSER, FONT_CMD, FONT_MEM, FONT_MON, FONT_REG, FONT_SRC, FONT_STACK, NVIEWFONTS
+};
+struct ViewFont {
+  LOGFONT lf;
+  HFONT font;
+  COLORREF color;   // text colour
+  int created;      // made here (deleted at the end), not the stock font
+};
+
+// The window arrangements, as menu ids.
+enum { TILE_CASCADE = 190, TILE_HORIZONTAL = 191, TILE_VERTICAL = 192, TILE_FREE = 193 };
+// A left side of this value marks a rectangle that was never set.
+#define RECT_UNSET ((LONG)0x80000000)
+
+struct DebuggerConfig {
+  int tilestyle;       // TILE_*
+  int saveonexit;      // menu item 112
+  int loadcode;        // 0 = symbols only
+  int statusbar;
+  int syntaxcolor;     // menu item 10000
+  int coverage;        // menu id, 10010 by default
+  int tabwidth;
+  RECT mainrect;       // the main frame
+  RECT srcrect;        // the main source view (MDI client coordinates)
+  RECT monrect, stackrect, regrect, cmdrect, asmrect, locrect, globrect;
+  RECT memrect;        // default of new memory windows
+  ViewFont fonts[NVIEWFONTS];
+  COLORREF asmcolor, bkptoncolor, bkptoffcolor, srccolor, instrcolor;
+  COLORREF custom[16];   // the colour dialog's custom colours
+  LOGFONT deffont;
+  // System metrics taken at start.
+  int screenw, screenh, menuh, captionh, framew, frameh, dlgframew, dlgframeh, vscrollw, hscrollh, arrowh;
+  HCURSOR arrow, wait;
+};
+extern DebuggerConfig lookcfg;
+
+// Colours by the colour bytes of display buffers; an index above 18 means 1.
+enum { NCOLORS = 19 };
+extern COLORREF ColorTable[NCOLORS];
+
+void ReadConfiguration(void);
+void ReadViewRectangles(void);
+void ApplyWindowLayout(void);
+void SaveWindowLayout(void);
+void SaveConfiguration(void);
+void ReleaseConfiguration(void);
+// The font of a [Fonts] key, its LOGFONT filled; null when NEWFONTS is not
+// set or the value does not parse.
+HFONT ReadFontSetting(const char *key, LOGFONT *lf);
+void WriteFontSetting(const char *key, const LOGFONT *lf);
+// Setup > Colors (411-426) and Setup > Fonts (401-409).
+void ChooseViewColour(int id);
+void ChooseViewFont(int id);
