@@ -55,7 +55,7 @@ double printlines(int n, const std::string &dir) {
   return rc > 0 ? seconds(t0) : -1;
 }
 
-double snapshot(int windows, const std::string &dir) {
+double snapshot(int windows, const std::string &dir, double *again) {
   WNDCLASS wc{};
   wc.lpfnWndProc = PaintProc;
   wc.lpszClassName = "BENCHVIEW";
@@ -78,6 +78,10 @@ double snapshot(int windows, const std::string &dir) {
   auto t0 = std::chrono::steady_clock::now();
   bool ok = harness::WriteSnapshot(dir + "/snap");
   double t = seconds(t0);
+  // A second one, as a script's `snap` actions take them, for comparison.
+  auto t1 = std::chrono::steady_clock::now();
+  ok = harness::WriteSnapshot(dir + "/snap2") && ok;
+  *again = seconds(t1);
   DestroyWindow(frame);
   return ok ? t : -1;
 }
@@ -93,9 +97,10 @@ int main(int argc, char **argv) {
   char templ[] = "/tmp/print_benchXXXXXX";
   if (!mkdtemp(templ)) return 1;
   std::string dir = templ;
-  double p = printlines(lines, dir), s = snapshot(windows, dir);
+  double again = -1, p = printlines(lines, dir), s = snapshot(windows, dir, &again);
   printf("print %d lines into a PDF: %.3f s (budget 1 s) %s\n", lines, p, p >= 0 && p <= 1.0 ? "ok" : "OVER");
-  printf("snapshot of %d windows: %.3f s (budget 0.3 s) %s\n", windows, s, s >= 0 && s <= 0.3 ? "ok" : "OVER");
+  printf("snapshot of %d windows: %.3f s (budget 0.3 s) %s; another: %.3f s\n", windows, s,
+         s >= 0 && s <= 0.3 ? "ok" : "OVER", again);
   std::string rm = "rm -rf " + dir;
   if (system(rm.c_str()) != 0) return 1;
   return p >= 0 && s >= 0 ? 0 : 1;

@@ -14,6 +14,7 @@
 #include "command/runstate.h"
 #include "frame/callbacks.h"
 #include "frame/frame.h"
+#include "frame/gui.h"
 #include "model/debuginfo.h"
 #include "model/decode.h"
 #include "model/hooks.h"
@@ -244,6 +245,7 @@ static int doload(const char *file, const char *entry, int symbolsonly) {
   // debugged at source level, and nothing else tells the user so.
   if (!dbgmodel.linelist) putmsg(GetErrorText(3), "\n", nullptr);
   CreateSourcePanes();
+  EnableProgramMenus(1);
   if (entrypoint(entry)) setpc(runstate.entrypc);
   runstate.tracecalls = runstate.traceinstr = 0;
   tgtloaded(0);

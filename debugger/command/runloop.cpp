@@ -18,6 +18,7 @@
 #include "command/runloop.h"
 #include "frame/callbacks.h"
 #include "frame/frame.h"
+#include "frame/gui.h"
 #include "model/callstack.h"
 #include "model/decode.h"
 #include "model/hooks.h"
@@ -300,14 +301,6 @@ void popoffframes(void) {
 }
 
 }  // namespace
-
-int SetRunState(int running, int flag) {
-  (void)flag;
-  CallStatusFunctions(running);
-  runstate.running = running;
-  SetRunButtons(running);
-  return PumpPendingMessages();
-}
 
 int exitframe(int core) {
   if (!tgthascore(core)) return 1;

@@ -5,9 +5,6 @@
 
 struct LineRecord;
 
-// Marks the interface running or stopped: the status callbacks, `running`,
-// the menus, buttons and cursor; answers what the pump took.
-int SetRunState(int running, int flag);
 const char *runloop(const char *args);
 LineRecord *runline(void);
 LineRecord *stepinstr(void);

@@ -159,9 +159,5 @@ NOTYET(LRESULT, RightStatus, (const char *), 0)
 NOTYETV(WinStatGauge, (int, uint32_t))
 NOTYETV(WinStatGaugeAdd, (uint32_t))
 NOTYETV(FunctionKey, (int))
-NOTYET(int, MyMultMessShow, (HWND, int, int, const char *, ...), 0)
-NOTYET(HCURSOR, CursorStd, (void), nullptr)
-NOTYET(HCURSOR, CursorWait, (void), nullptr)
-NOTYET(int, MDIUpdate, (void), 0)
 
 }  // extern "C"

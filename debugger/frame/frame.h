@@ -30,6 +30,7 @@ struct OutState {
   Capture monitor, stack, command;
   int autocmd;   // output opens a closed command window
   int textresults;   // structures and arrays print as text, not in a window
+  size_t cmdcount;   // characters put into the command window since its text was replaced
 };
 extern OutState outstate;
 
@@ -44,19 +45,35 @@ extern "C" char *WinitFakeIo(void);
 extern "C" void WinSetFakeIo(void);
 extern "C" void WinStopFakeIo(void);
 
-// The command window's stand-in until the window exists: receives the text
-// that the sink does not drop. Null (the start) drops it.
+// The batch mode's command window: receives the text that the sink would
+// put into the command window. Null (the start) uses the real window.
 typedef void (*OutputWindow)(const char *text, int length);
 OutputWindow SetOutputWindow(OutputWindow window);
+// Appends text to the command window, line by line; nothing when it is not
+// open. Once more than CMDWINDOWLIMIT characters went in since the text was
+// last replaced, the next line replaces the whole text.
+enum { CMDWINDOWLIMIT = 53248 };
+void WriteCommandWindow(const char *text);
 
-// The "Error" box of puterr: the null-terminated list of texts is joined and
-// shown. Without a display the box prints its caption and text on the error
-// output; SetMessageBoxHook replaces that presentation (tests read it).
+// The message boxes. Texts are joined whole. Without a display a box prints
+// its caption and text on the error output and takes its default button.
+// ErrorBox: caption "Error" (the list ends with a null pointer); a capturing
+// command execution of an extension takes the text first.
 void ErrorBox(const char *const *texts);
-// The "Warning" box, presented the same way.
+// Caption "Info"; answers 0.
+int InfoBox(const char *text, ...);
+// Caption "Error" with Yes and No: 1 for Yes, else 0.
+int ErrorYesNoBox(const char *text, ...);
 void WarningBox(const char *text);
+// Replaces the presentation of these boxes (engine tests read them); the
+// default button answers.
 typedef void (*MessageBoxHook)(const char *caption, const char *text);
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
+// The taker of error texts while an extension's command execution captures
+// them: answers 1 when it took the text (no box is shown then).
+typedef int (*ErrorCapture)(const char *text);
+ErrorCapture SetErrorCapture(ErrorCapture capture);
+int CaptureErrorText(const char *text);
 
 // The fatal end of the debugger: ends the process with the code. Every fatal
 // condition (including fatalerr) comes here; a replaced hook lets tests watch

@@ -6,6 +6,8 @@
 GuiWindows guiwnds;
 PathConfig pathcfg;
 
+HINSTANCE FrameInstance(void) { return guiwnds.hinst ? guiwnds.hinst : GetModuleHandle(nullptr); }
+
 void CloseMainWindow(void) {
   if (guiwnds.mainwnd) PostMessage(guiwnds.mainwnd, WM_CLOSE, 0, 0);
 }

@@ -12,8 +12,13 @@ struct GuiWindows {
   // Single-instance views, null while closed.
   HWND srcwnd, asmwnd, regwnd, stackwnd, locwnd, globwnd, monwnd;
   int locopen, globopen;   // the locals and globals windows are marked open
+  // The popups the views show: the first submenus of VARPOPUP, ASMPOPUP and
+  // LBLPOPUP as the main frame loaded them.
+  HMENU varpopup, asmpopup, lblpopup;
 };
 extern GuiWindows guiwnds;
+// The module whose resources the frame registers and loads.
+HINSTANCE FrameInstance(void);
 
 struct PathConfig {
   char *srcpath;    // '|'-separated source directories (heap), or null
@@ -26,3 +31,53 @@ void CloseMainWindow(void);
 // Dispatches every pending message of the thread; a WM_CLOSE for the main
 // frame is taken and not dispatched: answers 1 when one was taken.
 int PumpCommandFileMessages(void);
+
+// The "Error" box owned by a window (texts end with a null pointer); no
+// foreground request, no capture.
+void ErrorBoxFor(HWND owner, const char *text, ...);
+// At start: the information icon, the icon width and the coloured message
+// box's dialogs.
+void InitMessageBoxes(void);
+
+// ------------------------------------------------------ interface services
+// The whole interface between running (1) and stopped (0): status callbacks
+// first, then the menus and popups, the buttons, the memory windows, the
+// cursor and the animation link. Answers what PumpPendingMessages answers.
+int SetRunState(int running, int flag);
+// After a load: the Browse and Show menus follow whether a program is loaded.
+void EnableProgramMenus(int loaded);
+extern int programloaded;
+void ErrorBeep(void);
+// The label and assembler popups at a client point of a window, item 960 or
+// 920 relabelled "Address &of " and the name.
+struct EngineSymbol;
+void ShowLabelPopup(HWND window, int x, int y, const char *label);
+void ShowAsmPopup(HWND window, int x, int y, const EngineSymbol *symbol);
+extern const EngineSymbol *popupsymbol;
+// A one-pixel frame just outside the rectangle: sunken is grey (0x606060)
+// left and top and white right and bottom; raised the other way round.
+void DrawFrame3D(HDC dc, const RECT *rect, int sunken);
+// Opens the web page in the user's browser, when a browser command is known.
+void ShowWebPage(void);
+// The help context of the dialog that is open: each modal dialog sets its
+// own while it is open and puts the one it found back when it closes.
+extern WORD dlghelpid;
+WORD EnterDialogHelp(WORD id);
+void LeaveDialogHelp(WORD saved);
+
+// ---------------------------------------------------- splash and about box
+// Shows the splash with the version, the product line, the notice and the
+// debug format name; 1 when it is there. WaitSplash keeps it up for the
+// given time while messages are dispatched; CloseSplash destroys it.
+int ShowSplash(HICON icon, const char *productline);
+void WaitSplash(DWORD ms);
+void CloseSplash(void);
+extern HWND splashwnd;
+// The texts of the about box, built at start.
+struct VersionTexts {
+  char kernel[64], processor[64];
+};
+extern VersionTexts versiontexts;
+void BuildVersionTexts(void);
+// The about box ("AboutBox") of Help > About.
+void ShowAboutBox(HWND owner);

@@ -1,10 +1,11 @@
-// The output sink, the error box and the numbered message texts.
+// The output sink, the command window's text and the numbered message texts.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "command/messages.h"
 #include "frame/frame.h"
+#include "frame/gui.h"
 
 static const char *const messagetexts[99] = {
 #include "messages.inc"
@@ -33,6 +34,37 @@ OutputWindow SetOutputWindow(OutputWindow window) {
 }
 
 OutState outstate;
+
+// Line by line: the Enter that ends a line goes to the edit control's own
+// procedure, so that it breaks the line and runs no command.
+static void writecmdwindow(const char *text, size_t length) {
+  HWND edit = guiwnds.cmdedit;
+  if (!edit) return;
+  WNDPROC proc = guiwnds.cmdeditproc ? guiwnds.cmdeditproc : (WNDPROC)GetWindowLongPtr(edit, GWLP_WNDPROC);
+  static std::string line;
+  const char *end = text + length;
+  while (text < end) {
+    const char *nl = (const char *)memchr(text, '\n', end - text);
+    const char *stop = nl ? nl : end;
+    line.assign(text, stop);
+    if (outstate.cmdcount > CMDWINDOWLIMIT) {
+      // The edit control never fills up: its text starts again.
+      SetWindowText(edit, line.c_str());
+      SendMessage(edit, EM_SETSEL, line.size(), line.size());
+      outstate.cmdcount = 0;
+    } else {
+      SendMessage(edit, EM_SETSEL, (WPARAM)-1, 0);
+      SendMessage(edit, EM_REPLACESEL, 0, (LPARAM)line.c_str());
+    }
+    if (nl) CallWindowProc(proc, edit, WM_CHAR, '\r', 0);
+    outstate.cmdcount += line.size();
+    text = nl ? nl + 1 : end;
+  }
+}
+
+void WriteCommandWindow(const char *text) {
+  if (text) writecmdwindow(text, strlen(text));
+}
 
 // Captures are plain appends; text past the buffer's end is cut so the
 // buffer always ends in a NUL.
@@ -77,33 +109,16 @@ void WriteOutput(const char *text, int length) {
   if (outstate.monitor.on) return capappend(outstate.monitor, text, length);
   if (outstate.stack.on) return capappend(outstate.stack, text, length);
   if (outstate.command.on) return capappend(outstate.command, text, length);
-  // Without a command window the text is dropped, and the redirection file
-  // gets no copy either.
-  if (!outwindow) return;
-  outwindow(text, length);
+  if (outwindow) {
+    outwindow(text, length);
+  } else {
+    // Without a command window the text is dropped, and the redirection
+    // file gets no copy either, unless AUTOCMD opens the window.
+    if (!guiwnds.cmdwnd) {
+      if (!outstate.autocmd) return;
+      if (guiwnds.mainwnd) SendMessage(guiwnds.mainwnd, WM_COMMAND, 300, 0);
+    }
+    writecmdwindow(text, (size_t)length);
+  }
   if (cmdstate.redirout) putoutfile(text, length);
 }
-
-// Headless, a message box shows itself on the error output.
-static void printbox(const char *caption, const char *text) {
-  size_t len = strlen(text);
-  while (len && text[len - 1] == '\n') len--;
-  fprintf(stderr, "%s: %.*s\n", caption, (int)len, text);
-  fflush(stderr);
-}
-
-static MessageBoxHook boxhook = printbox;
-
-MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
-  MessageBoxHook old = boxhook;
-  boxhook = hook ? hook : printbox;
-  return old;
-}
-
-void ErrorBox(const char *const *texts) {
-  std::string joined;
-  for (; *texts; texts++) joined += *texts;
-  boxhook("Error", joined.c_str());
-}
-
-void WarningBox(const char *text) { boxhook("Warning", text); }

@@ -87,6 +87,9 @@ int main(int argc, char **argv) {
   // that grow: blocks given back stay with the process for the next ones
   // instead of fresh pages being mapped for them.
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  // The batch mode shows no window, even on a display: its message boxes
+  // print and take their default answer.
+  setenv("TQ_DISPLAY", "none", 1);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
   SetOutputWindow(tostdout);
   SetExitHook(batchfatal);

@@ -4,10 +4,14 @@
 
 namespace wa {
 LRESULT CALLBACK statusbarproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK toolbarproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK tooltipproc(HWND, UINT, WPARAM, LPARAM);
 void resetstatusbars();
 
 void registercommoncontrols() {
   registersystem(STATUSCLASSNAME, statusbarproc, 0, CS_DBLCLKS);
+  registersystem(TOOLBARCLASSNAME, toolbarproc, 0, CS_DBLCLKS);
+  registersystem(TOOLTIPS_CLASS, tooltipproc, 0, 0);
   registertreeview();
   registertrackbar();
   registerupdown();
@@ -17,6 +21,8 @@ void registercommoncontrols() {
 void resetcommoncontrols() {
   resetimagelists();
   resetstatusbars();
+  resettooltips();
+  resettoolbars();
 }
 
 LRESULT notifycontrol(HWND h, HWND to, int code, NMHDR *hdr) {
@@ -28,6 +34,46 @@ LRESULT notifycontrol(HWND h, HWND to, int code, NMHDR *hdr) {
 }
 
 HFONT controlfont(HFONT set) { return set ? set : (HFONT)GetStockObject(DEFAULT_GUI_FONT); }
+
+int fontheightof(HWND h, HFONT f) {
+  HDC dc = GetDC(h);
+  HGDIOBJ old = SelectObject(dc, controlfont(f));
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  return tm.tmHeight;
+}
+
+void placebar(HWND h, int height, bool topbydefault) {
+  DWORD st = (DWORD)GetWindowLongPtr(h, GWL_STYLE);
+  HWND parent = GetParent(h);
+  if (!parent || (st & CCS_NORESIZE)) return;
+  RECT pc;
+  GetClientRect(parent, &pc);
+  int y;
+  if (st & CCS_NOPARENTALIGN) {
+    RECT wr;
+    GetWindowRect(h, &wr);
+    POINT p{wr.left, wr.top};
+    ScreenToClient(parent, &p);
+    y = p.y;
+  } else {
+    bool top = (st & 3) == CCS_TOP || ((st & 3) == 0 && topbydefault);
+    y = top ? 0 : pc.bottom - height;
+  }
+  SetWindowPos(h, nullptr, 0, y, pc.right, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void relaytotip(HWND tip, HWND from, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!tip) return;
+  MSG m{};
+  m.hwnd = from;
+  m.message = msg;
+  m.wParam = wp;
+  m.lParam = lp;
+  SendMessage(tip, TTM_RELAYEVENT, 0, (LPARAM)&m);
+}
 }  // namespace wa
 
 void InitCommonControls() {}

@@ -158,6 +158,13 @@ void WhenIdle(std::function<void()> fn);
 // ------------------------------------------------------ common controls
 namespace harness {
 std::vector<std::string> StatusParts(HWND statusbar);   // part texts, left to right, as SB_SETTEXT set them
+struct ToolButton {
+  int id;
+  BYTE state;
+  BYTE style;
+  int image;
+};
+std::vector<ToolButton> ToolbarButtons(HWND toolbar);   // in order, separators included
 }
 
 // ---------------------------------------------------------- the screen

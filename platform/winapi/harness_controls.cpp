@@ -16,4 +16,14 @@ std::vector<std::string> StatusParts(HWND sb) {
   return out;
 }
 
+std::vector<ToolButton> ToolbarButtons(HWND tb) {
+  std::vector<ToolButton> out;
+  int n = (int)SendMessage(tb, TB_BUTTONCOUNT, 0, 0);
+  for (int i = 0; i < n; i++) {
+    TBBUTTON b{};
+    if (SendMessage(tb, TB_GETBUTTON, i, (LPARAM)&b)) out.push_back(ToolButton{b.idCommand, b.fsState, b.fsStyle, b.iBitmap});
+  }
+  return out;
+}
+
 }  // namespace harness

@@ -89,6 +89,8 @@ inline DWORD blend(DWORD a, DWORD b, int pct) {   // pct of b over a
   return r;
 }
 
+inline int lum(DWORD p) { return (int)(((p >> 16) & 0xFF) * 30 + ((p >> 8) & 0xFF) * 59 + (p & 0xFF) * 11) / 100; }
+
 }  // namespace
 
 namespace wa {
@@ -204,6 +206,7 @@ BOOL ImageList_DrawEx(HIMAGELIST il, int i, HDC dc, int x, int y, int dx, int dy
   DWORD bkrgb = torgb(bk);
   int pct = (style & ILD_BLEND50) ? 50 : (style & ILD_BLEND25) ? 25 : 0;
   DWORD fgrgb = torgb(fg == CLR_DEFAULT || fg == CLR_NONE ? GetSysColor(COLOR_HIGHLIGHT) : fg);
+  DWORD shadow = torgb(GetSysColor(COLOR_BTNSHADOW));
   int sx = lx(t.dc, x) + t.ox, sy = ly(t.dc, y) + t.oy;
   RECT r{sx, sy, sx + w, sy + h};
   for (const RECT &c : *t.clip) {
@@ -217,7 +220,11 @@ BOOL ImageList_DrawEx(HIMAGELIST il, int i, HDC dc, int x, int y, int dx, int dy
         bool clear = masked && !(p >> 24);
         DWORD out;
         if (style & ILD_MASK) out = clear ? 0xFFFFFF : 0;
-        else if (clear) {
+        else if (style & ILD_GREYED) {
+          // Only the picture's darker pixels stay, in the shadow colour.
+          if (clear || lum(p) >= 160) continue;
+          out = shadow;
+        } else if (clear) {
           if (!fillbk) continue;
           out = bkrgb;
         } else {

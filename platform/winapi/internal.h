@@ -394,6 +394,25 @@ void registerheader();
 }  // namespace wa
 
 namespace wa {
+// ---------------------------------- toolbar, tooltips, tab control, list view
+// A bar along its parent's top or bottom, the parent's width, height high;
+// CCS_NORESIZE and CCS_NOPARENTALIGN keep it where it is.
+void placebar(HWND h, int height, bool topbydefault);
+// A control's tooltip window (owned by owner) and the relay of its mouse messages.
+HWND newtooltip(HWND owner);
+void relaytotip(HWND tip, HWND from, UINT msg, WPARAM wp, LPARAM lp);
+// Replaces the tools of owner (id, rectangle in owner's client pixels); each asks with TTN_NEEDTEXT.
+void tipsettools(HWND tip, HWND owner, const std::vector<std::pair<UINT_PTR, RECT>> &tools);
+int fontheightof(HWND h, HFONT f);   // tmHeight of f (the default GUI font when null)
+void resettooltips();
+void resettoolbars();
+void resettabs();
+void resetlistviews();
+// Ours: ImageList_Draw's greyed look of a disabled button.
+constexpr UINT ILD_GREYED = 0x40000000;
+}  // namespace wa
+
+namespace wa {
 // ------------------------------------------------------ window manager
 // Non-client parts of a window in its own window pixels (0,0 at its top-left
 // corner); empty rectangles for the parts it does not have.

@@ -6,10 +6,15 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstdio>
+#include <mutex>
 
 namespace wa {
 
+// Fast settings: a screen is mostly flat colour, which the "up" filter and
+// the quickest deflate pack about as well as a full filter search, in half
+// the time; snapshots are written on the way out of a run.
 static bool writepngfile(const Surface &s, const std::string &path) {
   if (path.empty() || s.w <= 0 || s.h <= 0) return false;
   std::string tmp = path + ".tmp" + std::to_string(getpid());
@@ -17,23 +22,20 @@ static bool writepngfile(const Surface &s, const std::string &path) {
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  std::vector<png_byte> row((size_t)s.w * 3);
   volatile bool ok = false;
   if (png && info && !setjmp(png_jmpbuf(png))) {
     png_init_io(png, f);
     png_set_IHDR(png, info, s.w, s.h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 3);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_write_info(png, info);
-    for (int y = 0; y < s.h; y++) {
-      const DWORD *p = &s.px[(size_t)y * s.w];
-      for (int x = 0; x < s.w; x++) {
-        row[3 * x] = (png_byte)(p[x] >> 16);
-        row[3 * x + 1] = (png_byte)(p[x] >> 8);
-        row[3 * x + 2] = (png_byte)p[x];
-      }
-      png_write_row(png, row.data());
-    }
+    static_assert(std::endian::native == std::endian::little);
+    // The pixels are 0x00RRGGBB words: in memory B, G, R and a filler byte,
+    // which libpng turns into RGB itself.
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+    png_set_bgr(png);
+    for (int y = 0; y < s.h; y++) png_write_row(png, (png_const_bytep)&s.px[(size_t)y * s.w]);
     png_write_end(png, nullptr);
     ok = true;
   }
@@ -52,7 +54,11 @@ bool writewindowpng(HWND h, const std::string &path) {
 }
 
 bool writescreenpng(const std::string &path) {
-  Surface s;
+  // Kept between snapshots: a fresh screen-sized buffer costs more in page
+  // faults than composing into it does.
+  static std::mutex busy;
+  static Surface s;
+  std::lock_guard<std::mutex> g(busy);
   if (!composescreen(s)) return false;
   return writepngfile(s, path);
 }

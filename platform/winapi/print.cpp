@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -522,12 +523,20 @@ HDC CreateDC(LPCSTR, LPCSTR device, LPCSTR, const void *) {
 int StartDoc(HDC dc, const DOCINFO *di) {
   std::lock_guard<std::recursive_mutex> g(mx);
   PrinterDC *p = printer(dc);
-  if (!p || p->indoc) return SP_ERROR;
+  // cbSize says which fields the caller filled: a field beyond it may be
+  // stray memory, and a name read from there would name a stray file.
+  const int named = (int)(offsetof(DOCINFO, lpszDocName) + sizeof di->lpszDocName),
+            outnamed = (int)(offsetof(DOCINFO, lpszOutput) + sizeof di->lpszOutput);
+  if (!p || p->indoc || !di || di->cbSize < named) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return SP_ERROR;
+  }
   p->indoc = true;
   p->inpage = false;
   p->pages.clear();
-  p->name = di && di->lpszDocName ? di->lpszDocName : "";
-  p->output = di && di->lpszOutput ? di->lpszOutput : "";
+  // Both names are copied now: the caller's buffers may be gone by EndDoc.
+  p->name = di->lpszDocName ? di->lpszDocName : "";
+  p->output = di->cbSize >= outnamed && di->lpszOutput ? di->lpszOutput : "";
   PrintedRecord r;
   r.name = p->name;
   records.push_back(r);

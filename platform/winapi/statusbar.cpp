@@ -32,22 +32,9 @@ StatusRec *sbrec(HWND h) {
   return it == statusbars.end() ? nullptr : &it->second;
 }
 
-int fontheight(HWND h, HFONT f) {
-  HDC dc = GetDC(h);
-  HGDIOBJ old = SelectObject(dc, controlfont(f));
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(h, dc);
-  return tm.tmHeight;
-}
-
 // Takes its place along the parent's bottom or top, the parent's width.
 void layout(HWND h) {
-  DWORD st = (DWORD)GetWindowLongPtr(h, GWL_STYLE);
-  HWND parent = GetParent(h);
-  if (!parent || (st & CCS_NORESIZE)) return;
-  int minh, height;
+  int minh;
   HFONT f;
   {
     std::lock_guard<std::recursive_mutex> g(mx);
@@ -56,18 +43,7 @@ void layout(HWND h) {
     minh = r->minheight;
     f = r->font;
   }
-  height = std::max(fontheight(h, f) + 7, minh);
-  RECT pc;
-  GetClientRect(parent, &pc);
-  int y = (st & CCS_NOPARENTALIGN) ? -1 : ((st & 3) == CCS_TOP ? 0 : pc.bottom - height);
-  if (y < 0) {
-    RECT wr;
-    GetWindowRect(h, &wr);
-    POINT p{wr.left, wr.top};
-    ScreenToClient(parent, &p);
-    y = p.y;
-  }
-  SetWindowPos(h, nullptr, 0, y, pc.right, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  placebar(h, std::max(fontheightof(h, f) + 7, minh), false);
 }
 
 // The rectangle of part i in client pixels, lock held.

@@ -847,6 +847,29 @@ LONG_PTR GetWindowLongPtr(HWND h, int index) {
 }
 
 LONG_PTR SetWindowLongPtr(HWND h, int index, LONG_PTR value) {
+  if (index == GWL_STYLE || index == GWL_EXSTYLE) {
+    // Style changes are told to the window (a list view switches its view on one).
+    STYLESTRUCT ss{};
+    {
+      std::lock_guard<std::recursive_mutex> g(mx);
+      WndRec *w = wndl(h);
+      if (!w) {
+        lasterror = ERROR_INVALID_WINDOW_HANDLE;
+        return 0;
+      }
+      ss.styleOld = index == GWL_STYLE ? w->style : w->exstyle;
+      ss.styleNew = (DWORD)value;
+    }
+    SendMessage(h, WM_STYLECHANGING, (WPARAM)index, (LPARAM)&ss);
+    {
+      std::lock_guard<std::recursive_mutex> g(mx);
+      WndRec *w = wndl(h);
+      if (!w) return 0;
+      (index == GWL_STYLE ? w->style : w->exstyle) = ss.styleNew;
+    }
+    SendMessage(h, WM_STYLECHANGED, (WPARAM)index, (LPARAM)&ss);
+    return (LONG_PTR)(LONG)ss.styleOld;
+  }
   std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
   if (!w) {

@@ -319,8 +319,8 @@ TEST_F(ApiTest, IdsPositionsAndStubs) {
 
   // A stub says so, as an error, and answers the miss.
   EXPECT_EQ(GetTevMainWindow(), nullptr);
-  EXPECT_EQ(MyMultMessShow(nullptr, 0, 0, "c", "t", nullptr), 0);
-  EXPECT_EQ(boxes, "Error: not available yet: GetTevMainWindow|Error: not available yet: MyMultMessShow|");
+  EXPECT_EQ(LeftStatus("x"), 0);
+  EXPECT_EQ(boxes, "Error: not available yet: GetTevMainWindow|Error: not available yet: LeftStatus|");
 }
 
 }  // namespace

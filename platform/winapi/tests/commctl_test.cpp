@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,11 +14,37 @@ const DWORD red = 0xFF0000, green = 0x00FF00, magenta = 0xFF00FF;
 
 std::vector<NMHDR> notes;      // WM_NOTIFY headers the frame received, in order
 std::vector<WPARAM> commands;  // WM_COMMAND wParams
+// How the frame answers TTN_NEEDTEXT: a text by tool id (through lpszText),
+// or, for id 999, szText filled to its last byte with no end.
+std::map<UINT_PTR, std::string> tiptexts;
+LRESULT refuse = 0;            // the answer to LVN_ITEMCHANGING and TCN_SELCHANGING
 
 LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NOTIFY) notes.push_back(*(NMHDR *)lp);
+  if (msg == WM_NOTIFY) {
+    NMHDR *n = (NMHDR *)lp;
+    notes.push_back(*n);
+    if (n->code == TTN_NEEDTEXT) {
+      NMTTDISPINFO *d = (NMTTDISPINFO *)lp;
+      if (n->idFrom == 999) memset(d->szText, 'x', sizeof d->szText);
+      else if (tiptexts.count(n->idFrom)) d->lpszText = (LPSTR)tiptexts[n->idFrom].c_str();
+      return 0;
+    }
+    if (n->code == LVN_ITEMCHANGING || n->code == TCN_SELCHANGING) return refuse;
+  }
   if (msg == WM_COMMAND) commands.push_back(wp);
   return DefWindowProc(h, msg, wp, lp);
+}
+
+[[maybe_unused]] std::vector<UINT> codes() {
+  std::vector<UINT> out;
+  for (const NMHDR &n : notes) out.push_back(n.code);
+  return out;
+}
+
+bool shows(HWND h, const std::string &text) {
+  for (const auto &r : harness::Runs(h))
+    if (r.text.find(text) != std::string::npos) return true;
+  return false;
 }
 
 class Commctl : public ::testing::Test {
@@ -26,6 +54,8 @@ class Commctl : public ::testing::Test {
     harness::Reset();
     notes.clear();
     commands.clear();
+    tiptexts.clear();
+    refuse = 0;
     InitCommonControls();
     WNDCLASS wc{};
     wc.lpfnWndProc = FrameProc;
@@ -212,6 +242,295 @@ TEST_F(Commctl, StatusBarPartsTextsAndPlace) {
   SendMessage(sb, WM_SIZE, 0, 0);
   GetWindowRect(sb, &wr);
   EXPECT_EQ(wr.bottom - wr.top, 30);
+}
+
+// --------------------------------------------------------------- toolbar
+class Toolbar : public Commctl {
+ protected:
+  HWND tb = nullptr;
+  const DWORD navy = 0x000080;   // image 15: dark, so the greyed look keeps it as shadow
+  void SetUp() override {
+    Commctl::SetUp();
+    tb = CreateWindowEx(0, TOOLBARCLASSNAME, nullptr, WS_CHILD | WS_VISIBLE | TBSTYLE_TOOLTIPS, 0, 0, 0, 0, frame,
+                        (HMENU)1000, nullptr, nullptr);
+    ASSERT_NE(tb, nullptr);
+    SendMessage(tb, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    TBADDBITMAP std{HINST_COMMCTRL, IDB_STD_SMALL_COLOR};
+    ASSERT_EQ(SendMessage(tb, TB_ADDBITMAP, 15, (LPARAM)&std), 0);
+    TBADDBITMAP own{nullptr, (UINT_PTR)strip(16, 15, {navy}, navy)};
+    ASSERT_EQ(SendMessage(tb, TB_ADDBITMAP, 1, (LPARAM)&own), 15);
+    TBBUTTON b[] = {
+        {0, 0, TBSTATE_ENABLED, TBSTYLE_SEP, {}, 0, 0},
+        {STD_FILEOPEN, 101, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0},
+        {15, 102, TBSTATE_ENABLED, TBSTYLE_CHECK, {}, (DWORD_PTR)-7, 0},
+        {0, 0, TBSTATE_ENABLED, TBSTYLE_SEP, {}, 0, 0},
+        {15, 103, TBSTATE_ENABLED, TBSTYLE_CHECKGROUP, {}, 0, 0},
+        {15, 104, TBSTATE_ENABLED, TBSTYLE_CHECKGROUP, {}, 0, 0},
+        {15, 105, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0},
+    };
+    ASSERT_TRUE(SendMessage(tb, TB_ADDBUTTONS, 7, (LPARAM)b));
+    harness::Pump();
+  }
+  RECT rect(int id) {
+    RECT r{};
+    SendMessage(tb, TB_GETRECT, id, (LPARAM)&r);
+    return r;
+  }
+  POINT centre(int id) {
+    RECT r = rect(id);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  void click(int id) {
+    POINT p = centre(id);
+    harness::Click(tb, p.x, p.y);
+    harness::Pump();
+  }
+  BYTE state(int id) {
+    for (const auto &b : harness::ToolbarButtons(tb))
+      if (b.id == id) return b.state;
+    return 0xFF;
+  }
+};
+
+TEST_F(Toolbar, LiesAlongTheTopAndListsItsButtons) {
+  RECT wr, fc;
+  GetWindowRect(tb, &wr);
+  GetClientRect(frame, &fc);
+  POINT tl{wr.left, wr.top};
+  ScreenToClient(frame, &tl);
+  EXPECT_EQ(tl.y, 0);
+  EXPECT_EQ(wr.right - wr.left, fc.right);
+  EXPECT_EQ(wr.bottom - wr.top, 28);
+
+  auto bs = harness::ToolbarButtons(tb);
+  ASSERT_EQ(bs.size(), 7u);
+  EXPECT_EQ(bs[0].style, TBSTYLE_SEP);
+  EXPECT_EQ(bs[1].id, 101);
+  EXPECT_EQ(bs[1].image, STD_FILEOPEN);
+  EXPECT_EQ(bs[4].style, TBSTYLE_CHECKGROUP);
+  TBBUTTON got{};
+  ASSERT_TRUE(SendMessage(tb, TB_GETBUTTON, 2, (LPARAM)&got));
+  EXPECT_EQ(got.dwData, (DWORD_PTR)-7);   // handed back untouched
+
+  // 24 x 22 buttons after an 8-pixel separator.
+  RECT r = rect(101);
+  EXPECT_EQ(r.left, 8);
+  EXPECT_EQ(r.right - r.left, 24);
+  EXPECT_EQ(r.bottom - r.top, 22);
+  EXPECT_EQ(rect(102).left, 32);
+
+  // The standard pictures draw: the open-file picture is not all button face.
+  bool drawn = false;
+  for (int y = r.top + 3; y < r.bottom - 3; y++)
+    for (int x = r.left + 4; x < r.right - 4; x++)
+      if (harness::Pixel(tb, x, y) != GetSysColor(COLOR_BTNFACE)) drawn = true;
+  EXPECT_TRUE(drawn);
+
+  // A new bar's first TB_ADDBITMAP of the standard pictures answers 0; the large ones too.
+  HWND other = CreateWindowEx(0, TOOLBARCLASSNAME, nullptr, WS_CHILD, 0, 0, 0, 0, frame, (HMENU)1001, nullptr, nullptr);
+  TBADDBITMAP large{HINST_COMMCTRL, IDB_STD_LARGE_COLOR};
+  EXPECT_EQ(SendMessage(other, TB_ADDBITMAP, 15, (LPARAM)&large), 0);
+  EXPECT_EQ(ImageList_GetImageCount((HIMAGELIST)SendMessage(other, TB_GETIMAGELIST, 0, 0)), 15);
+  TBADDBITMAP missing{GetModuleHandle(nullptr), 4711};
+  EXPECT_EQ(SendMessage(other, TB_ADDBITMAP, 1, (LPARAM)&missing), -1);
+}
+
+TEST_F(Toolbar, StatesLookAndClicks) {
+  EXPECT_TRUE(SendMessage(tb, TB_CHECKBUTTON, 102, TRUE));
+  EXPECT_EQ(SendMessage(tb, TB_GETSTATE, 102, 0), 5);
+  EXPECT_TRUE(SendMessage(tb, TB_ISBUTTONCHECKED, 102, 0));
+  EXPECT_TRUE(SendMessage(tb, TB_SETSTATE, 105, 16));
+  EXPECT_EQ(state(105), 16);
+  // Only the changed button waits for a repaint.
+  RECT upd{};
+  EXPECT_TRUE(GetUpdateRect(tb, &upd, FALSE));
+  RECT want, r102 = rect(102), r105 = rect(105);
+  UnionRect(&want, &r102, &r105);
+  EXPECT_TRUE(EqualRect(&upd, &want));
+  harness::Pump();
+
+  // Checked looks sunken, disabled greyed.
+  RECT c = rect(102), p = rect(101);
+  EXPECT_EQ(harness::Pixel(tb, c.left, c.top), GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_NE(harness::Pixel(tb, p.left, p.top), GetSysColor(COLOR_BTNSHADOW));
+  POINT g = centre(105), e = centre(104);
+  EXPECT_EQ(harness::Pixel(tb, e.x, e.y), RGB(0, 0, 128));
+  EXPECT_EQ(harness::Pixel(tb, g.x, g.y), GetSysColor(COLOR_BTNSHADOW));
+
+  // A click on an enabled button sends its command; on a greyed one nothing.
+  click(101);
+  click(105);
+  EXPECT_EQ(commands, std::vector<WPARAM>{MAKEWPARAM(101, BN_CLICKED)});
+  EXPECT_EQ(state(101), TBSTATE_ENABLED);
+  SendMessage(tb, TB_INDETERMINATE, 101, TRUE);
+  click(101);
+  SendMessage(tb, TB_HIDEBUTTON, 101, TRUE);
+  EXPECT_EQ(rect(102).left, 8);   // the hidden button leaves its place
+  click(101);
+  EXPECT_EQ(commands.size(), 1u);
+
+  // A check button toggles; a check group keeps one checked.
+  click(102);
+  EXPECT_EQ(state(102), TBSTATE_ENABLED);
+  click(103);
+  click(104);
+  EXPECT_EQ(state(103), TBSTATE_ENABLED);
+  EXPECT_EQ(state(104), TBSTATE_ENABLED | TBSTATE_CHECKED);
+  EXPECT_EQ(commands.size(), 4u);
+
+  // Pressed and released elsewhere: nothing, and the button comes back up.
+  POINT a = centre(102);
+  SendMessage(tb, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(a.x, a.y));
+  EXPECT_EQ(state(102), TBSTATE_ENABLED | TBSTATE_PRESSED);
+  EXPECT_EQ(GetCapture(), tb);
+  SendMessage(tb, WM_LBUTTONUP, 0, MAKELPARAM(a.x + 200, a.y));
+  EXPECT_EQ(state(102), TBSTATE_ENABLED);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(commands.size(), 4u);
+}
+
+TEST_F(Toolbar, UnknownIdsAndIndexesChangeNothing) {
+  EXPECT_EQ(SendMessage(tb, TB_GETSTATE, (WPARAM)-1, 0), -1);
+  EXPECT_EQ(SendMessage(tb, TB_GETSTATE, 999, 0), -1);
+  EXPECT_FALSE(SendMessage(tb, TB_SETSTATE, 999, TBSTATE_ENABLED));
+  EXPECT_FALSE(SendMessage(tb, TB_CHECKBUTTON, 999, TRUE));
+  EXPECT_FALSE(SendMessage(tb, TB_ISBUTTONENABLED, 999, 0));
+  EXPECT_EQ(SendMessage(tb, TB_COMMANDTOINDEX, 999, 0), -1);
+  TBBUTTON b{};
+  RECT r;
+  EXPECT_FALSE(SendMessage(tb, TB_GETBUTTON, 7, (LPARAM)&b));
+  EXPECT_FALSE(SendMessage(tb, TB_GETITEMRECT, 7, (LPARAM)&r));
+  EXPECT_FALSE(SendMessage(tb, TB_DELETEBUTTON, 7, 0));
+  EXPECT_EQ(SendMessage(tb, TB_BUTTONCOUNT, 0, 0), 7);
+
+  // Insertion and deletion by index; the commands keep their buttons.
+  TBBUTTON nb{STD_HELP, 110, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0};
+  EXPECT_TRUE(SendMessage(tb, TB_INSERTBUTTON, 1, (LPARAM)&nb));
+  EXPECT_EQ(SendMessage(tb, TB_COMMANDTOINDEX, 110, 0), 1);
+  EXPECT_EQ(SendMessage(tb, TB_COMMANDTOINDEX, 101, 0), 2);
+  EXPECT_TRUE(SendMessage(tb, TB_DELETEBUTTON, 1, 0));
+  EXPECT_EQ(SendMessage(tb, TB_COMMANDTOINDEX, 101, 0), 1);
+}
+
+TEST_F(Toolbar, TooltipAsksTheOwnerAndShowsTheText) {
+  tiptexts[101] = "Load File";
+  tiptexts[102] = "Toggle Project Window";
+  tiptexts[103] = "";
+  HWND tip = (HWND)SendMessage(tb, TB_GETTOOLTIPS, 0, 0);
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(harness::ClassName(tip), "tooltips_class32");
+
+  POINT a = centre(101);
+  harness::MouseMove(tb, a.x, a.y);
+  harness::Pump();
+  EXPECT_FALSE(IsWindowVisible(tip));   // not before the delay
+  harness::FireTimers();
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes.back().code, TTN_NEEDTEXT);
+  EXPECT_EQ(notes.back().idFrom, 101u);
+  EXPECT_EQ(notes.back().hwndFrom, tip);
+  EXPECT_TRUE(IsWindowVisible(tip));
+  EXPECT_TRUE(shows(tip, "Load File"));
+  EXPECT_EQ(harness::Pixel(tip, 2, 2), GetSysColor(COLOR_INFOBK));
+  RECT tr, br;
+  GetWindowRect(tip, &tr);
+  GetWindowRect(tb, &br);
+  EXPECT_GT(tr.top, br.top + a.y);   // below the pointer
+
+  // Onto another tool while it shows: asked again at once.
+  POINT b = centre(102);
+  harness::MouseMove(tb, b.x, b.y);
+  harness::Pump();
+  EXPECT_EQ(notes.back().idFrom, 102u);
+  EXPECT_TRUE(shows(tip, "Toggle Project Window"));
+
+  // A press hides it; so does leaving the tools.
+  harness::Click(tb, b.x, b.y);
+  harness::Pump();
+  EXPECT_FALSE(IsWindowVisible(tip));
+  harness::MouseMove(tb, a.x, a.y);
+  harness::Pump();
+  harness::FireTimers();
+  EXPECT_TRUE(IsWindowVisible(tip));
+  RECT s = rect(101);
+  harness::MouseMove(tb, s.left - 4, a.y);   // the separator
+  harness::Pump();
+  EXPECT_FALSE(IsWindowVisible(tip));
+
+  // An empty text shows no tip.
+  POINT c = centre(103);
+  harness::MouseMove(tb, c.x, c.y);
+  harness::Pump();
+  harness::FireTimers();
+  EXPECT_EQ(notes.back().idFrom, 103u);
+  EXPECT_FALSE(IsWindowVisible(tip));
+}
+
+TEST_F(Toolbar, TooltipReadsSzTextOnlyWithinItsBytesAndGoesAway) {
+  TBBUTTON nb{STD_HELP, 999, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0};
+  SendMessage(tb, TB_ADDBUTTONS, 1, (LPARAM)&nb);
+  HWND tip = (HWND)SendMessage(tb, TB_GETTOOLTIPS, 0, 0);
+  SendMessage(tip, TTM_SETDELAYTIME, TTDT_AUTOMATIC, 10);
+  EXPECT_EQ(SendMessage(tip, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 100);
+  POINT p = centre(999);
+  harness::MouseMove(tb, p.x, p.y);
+  harness::Pump();
+  harness::FireTimers();
+  ASSERT_TRUE(IsWindowVisible(tip));
+  std::string all;
+  for (const auto &r : harness::Runs(tip)) all += r.text;
+  EXPECT_EQ(all, std::string(80, 'x'));
+
+  // Ten times the initial delay later it hides, and stays hidden on the same tool.
+  Sleep(120);
+  harness::FireTimers();
+  EXPECT_FALSE(IsWindowVisible(tip));
+  harness::FireTimers();
+  EXPECT_FALSE(IsWindowVisible(tip));
+}
+
+TEST_F(Commctl, ProgramToolsOfTheirOwn) {
+  HWND tip = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, WS_POPUP, 0, 0, 0, 0, frame, nullptr, nullptr, nullptr);
+  ASSERT_NE(tip, nullptr);
+  TOOLINFO ti{};
+  ti.cbSize = sizeof ti;
+  ti.hwnd = frame;
+  ti.uId = 5;
+  ti.rect = RECT{10, 10, 50, 50};
+  ti.lpszText = (LPSTR) "Fixed text";
+  EXPECT_TRUE(SendMessage(tip, TTM_ADDTOOL, 0, (LPARAM)&ti));
+  EXPECT_EQ(SendMessage(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+  auto relay = [&](int x, int y) {
+    MSG m{frame, WM_MOUSEMOVE, 0, MAKELPARAM(x, y), 0, {}};
+    harness::MouseMove(frame, x, y);
+    SendMessage(tip, TTM_RELAYEVENT, 0, (LPARAM)&m);
+  };
+  relay(20, 20);
+  harness::FireTimers();
+  EXPECT_TRUE(IsWindowVisible(tip));
+  EXPECT_TRUE(shows(tip, "Fixed text"));
+  EXPECT_TRUE(notes.empty());   // a text of its own needs no asking
+
+  ti.lpszText = (LPSTR) "Changed";
+  SendMessage(tip, TTM_UPDATETIPTEXT, 0, (LPARAM)&ti);
+  harness::Pump();
+  EXPECT_TRUE(shows(tip, "Changed"));
+  char buf[80] = {};
+  ti.lpszText = buf;
+  EXPECT_TRUE(SendMessage(tip, TTM_GETTEXT, 0, (LPARAM)&ti));
+  EXPECT_STREQ(buf, "Changed");
+
+  SendMessage(tip, TTM_ACTIVATE, FALSE, 0);
+  EXPECT_FALSE(IsWindowVisible(tip));
+  relay(30, 30);
+  harness::FireTimers();
+  EXPECT_FALSE(IsWindowVisible(tip));
+  SendMessage(tip, TTM_ACTIVATE, TRUE, 0);
+  SendMessage(tip, TTM_DELTOOL, 0, (LPARAM)&ti);
+  EXPECT_EQ(SendMessage(tip, TTM_GETTOOLCOUNT, 0, 0), 0);
+  relay(20, 20);
+  harness::FireTimers();
+  EXPECT_FALSE(IsWindowVisible(tip));
 }
 
 }  // namespace

@@ -5,36 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <dirent.h>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-class Printing : public ::testing::Test {
- protected:
-  void SetUp() override {
-    harness::Reset();
-    setenv(WINAPI_PRINT_DIR_ENV, dir.file("out").c_str(), 1);
-    setenv("PAPERSIZE", "a4", 1);
-  }
-  void TearDown() override {
-    unsetenv(WINAPI_PRINT_DIR_ENV);
-    unsetenv("PAPERSIZE");
-    harness::Reset();
-  }
-  testkit::TempDir dir;
-};
-
-// Line n of a page in the printer's own font.
-void Line(HDC dc, int n, const std::string &text) {
-  TEXTMETRIC tm;
-  GetTextMetrics(dc, &tm);
-  TextOut(dc, 0, n * (tm.tmHeight + tm.tmExternalLeading), text.c_str(), (int)text.size());
-}
-
+// The names in a folder, sorted.
 std::vector<std::string> Files(const std::string &path) {
   std::vector<std::string> out;
   if (DIR *d = opendir(path.c_str())) {
@@ -46,6 +28,39 @@ std::vector<std::string> Files(const std::string &path) {
   std::sort(out.begin(), out.end());
   return out;
 }
+
+class Printing : public ::testing::Test {
+ protected:
+  // Every test runs in an empty folder of its own: a document that should
+  // have gone to TQ_PRINT_DIR or to the program's own name and landed in the
+  // current folder instead shows there.
+  void SetUp() override {
+    harness::Reset();
+    setenv(WINAPI_PRINT_DIR_ENV, dir.file("out").c_str(), 1);
+    setenv("PAPERSIZE", "a4", 1);
+    char buf[4096];
+    old = getcwd(buf, sizeof buf) ? buf : "/";
+    mkdir(dir.file("cwd").c_str(), 0777);
+    ASSERT_EQ(0, chdir(dir.file("cwd").c_str()));
+  }
+  void TearDown() override {
+    unsetenv(WINAPI_PRINT_DIR_ENV);
+    unsetenv("PAPERSIZE");
+    harness::Reset();
+    EXPECT_EQ(std::vector<std::string>{}, Files(dir.file("cwd"))) << "printed into the current folder";
+    if (chdir(old.c_str()) != 0) ADD_FAILURE() << old;
+  }
+  testkit::TempDir dir;
+  std::string old;
+};
+
+// Line n of a page in the printer's own font.
+void Line(HDC dc, int n, const std::string &text) {
+  TEXTMETRIC tm;
+  GetTextMetrics(dc, &tm);
+  TextOut(dc, 0, n * (tm.tmHeight + tm.tmExternalLeading), text.c_str(), (int)text.size());
+}
+
 
 int abortcalls;
 BOOL CALLBACK KeepGoing(HDC, int) { return ++abortcalls > 0; }
@@ -150,6 +165,40 @@ TEST_F(Printing, AnExistingFileIsNeverReplacedAndNamesAreCleaned) {
   EndPage(dc);
   ASSERT_GT(EndDoc(dc), 0);
   EXPECT_TRUE(testkit::exists(mine));
+  DeleteDC(dc);
+}
+
+// The caller's buffers are its own again once StartDoc returns: the names
+// are taken then, and a field beyond cbSize is never read.
+TEST_F(Printing, NamesAreTakenAtStartDocAndOnlyWithinCbSize) {
+  HDC dc = CreateDC(nullptr, "PDF file", nullptr, nullptr);
+  {
+    std::string docname = "report one", output = dir.file("own.pdf");
+    DOCINFO di{sizeof di, docname.c_str(), output.c_str(), nullptr, 0};
+    ASSERT_GT(StartDoc(dc, &di), 0);
+    docname.assign(docname.size(), '\x98');   // the caller reuses its buffers
+    output.assign(output.size(), 'z');
+  }
+  StartPage(dc);
+  EndPage(dc);
+  ASSERT_GT(EndDoc(dc), 0);
+  EXPECT_EQ("report one", harness::PrintedDocuments().back().name);
+  EXPECT_EQ(dir.file("own.pdf"), harness::PrintedDocuments().back().output);
+  EXPECT_TRUE(testkit::exists(dir.file("own.pdf")));
+  // An old, short DOCINFO: whatever follows the document's name is not
+  // taken for a file name (here a name in the current folder).
+  DOCINFO shortdi{(int)(offsetof(DOCINFO, lpszOutput)), "short", "stray.pdf", nullptr, 0};
+  ASSERT_GT(StartDoc(dc, &shortdi), 0);
+  StartPage(dc);
+  EndPage(dc);
+  ASSERT_GT(EndDoc(dc), 0);
+  EXPECT_EQ(dir.file("out/short.pdf"), harness::PrintedDocuments().back().output);
+  // No DOCINFO, or one too short to hold a name: refused, nothing recorded.
+  size_t docs = harness::PrintedDocuments().size();
+  DOCINFO empty{0, "x", nullptr, nullptr, 0};
+  EXPECT_EQ(SP_ERROR, StartDoc(dc, &empty));
+  EXPECT_EQ(SP_ERROR, StartDoc(dc, nullptr));
+  EXPECT_EQ(docs, harness::PrintedDocuments().size());
   DeleteDC(dc);
 }
 

@@ -1,0 +1,173 @@
+// Interface services that many parts use: the switch between running and
+// stopped, the menus after a load, cursors, the beep, the popups of labels
+// and assembler symbols, the 3D frame, the web page and the dialog help.
+#include <string>
+
+#include "command/runstate.h"
+#include "frame/callbacks.h"
+#include "frame/config.h"
+#include "frame/gui.h"
+#include "frame/tevapi.h"
+#include "views/viewsvc.h"
+
+int programloaded;
+const EngineSymbol *popupsymbol;
+WORD dlghelpid;
+
+namespace {
+
+// Menu-bar positions of the main menu.
+enum { M_FILE = 0, M_EVENTS = 1, M_BROWSE = 2, M_DEBUG = 3, M_SETUP = 4, M_SHOW = 6, M_WINDOWS = 7 };
+
+HCURSOR waitcursor() { return lookcfg.wait ? lookcfg.wait : LoadCursor(nullptr, IDC_APPSTARTING); }
+HCURSOR arrowcursor() { return lookcfg.arrow ? lookcfg.arrow : LoadCursor(nullptr, IDC_ARROW); }
+
+void enablepos(HMENU menu, int pos, UINT how) {
+  if (menu) EnableMenuItem(menu, pos, MF_BYPOSITION | how);
+}
+
+// The animation link is told when the target starts and stops; until the
+// link is there nobody listens.
+void AnimationNotice(int) {}
+
+HCURSOR savedcursor;
+
+}  // namespace
+
+int SetRunState(int running, int flag) {
+  (void)flag;
+  CallStatusFunctions(running);
+  runstate.running = running;
+  HMENU bar = guiwnds.mainwnd ? GetMenu(guiwnds.mainwnd) : nullptr;
+  UINT how = running ? MF_GRAYED : MF_ENABLED;
+  if (bar) {
+    enablepos(bar, M_DEBUG, how);
+    enablepos(bar, M_FILE, how);
+    // The command window's item stays usable while that window is open.
+    if (!running || !guiwnds.cmdwnd) EnableMenuItem(bar, 300, MF_BYCOMMAND | how);
+    HMENU setup = GetSubMenu(bar, M_SETUP);
+    for (int pos : {7, 0}) enablepos(setup, pos, how);
+    HMENU events = GetSubMenu(bar, M_EVENTS);
+    for (int pos : {2, 3}) enablepos(events, pos, how);
+    HMENU browse = GetSubMenu(bar, M_BROWSE);
+    for (int pos : {10, 12}) enablepos(browse, pos, how);
+    HMENU show = GetSubMenu(bar, M_SHOW);
+    for (int pos : {7, 3, 2}) enablepos(show, pos, how);
+  }
+  for (int pos : {1, 2, 3}) enablepos(guiwnds.varpopup, pos, how);
+  SetRunButtons(running);
+  SetMemoryWindowsRunning(running);
+  SetCursor(running ? waitcursor() : arrowcursor());
+  AnimationNotice(running);
+  if (bar) DrawMenuBar(guiwnds.mainwnd);
+  return PumpPendingMessages();
+}
+
+void EnableProgramMenus(int loaded) {
+  programloaded = loaded;
+  HMENU bar = guiwnds.mainwnd ? GetMenu(guiwnds.mainwnd) : nullptr;
+  if (!bar) return;
+  UINT how = loaded ? MF_ENABLED : MF_GRAYED;
+  enablepos(bar, M_BROWSE, how);
+  enablepos(bar, M_SHOW, how);
+  enablepos(bar, M_WINDOWS, MF_ENABLED);
+  DrawMenuBar(guiwnds.mainwnd);
+}
+
+extern "C" HCURSOR CursorWait(void) {
+  HCURSOR wait = waitcursor();
+  HCURSOR cur = GetCursor();
+  if (cur == wait) return wait;
+  savedcursor = cur;
+  SetCursor(wait);
+  return wait;
+}
+
+extern "C" HCURSOR CursorStd(void) {
+  HCURSOR back = savedcursor ? savedcursor : arrowcursor();
+  savedcursor = nullptr;
+  return SetCursor(back);
+}
+
+extern "C" int MDIUpdate(void) {
+  if (!guiwnds.mdiclient) return 0;
+  if (lookcfg.tilestyle == TILE_HORIZONTAL)
+    return (int)SendMessage(guiwnds.mdiclient, WM_MDITILE, MDITILE_HORIZONTAL, 0);
+  if (lookcfg.tilestyle == TILE_VERTICAL) return (int)SendMessage(guiwnds.mdiclient, WM_MDITILE, MDITILE_VERTICAL, 0);
+  return 0;
+}
+
+void ErrorBeep(void) { MessageBeep((UINT)-1); }
+
+namespace {
+
+void trackpopup(HMENU menu, UINT item, HWND window, int x, int y, const char *name) {
+  if (!menu) return;
+  std::string text = std::string("Address &of ") + (name ? name : "");
+  ModifyMenu(menu, item, MF_BYCOMMAND | MF_STRING, item, text.c_str());
+  POINT p{x, y};
+  ClientToScreen(window, &p);
+  TrackPopupMenu(menu, TPM_LEFTBUTTON, p.x, p.y, 0, window, nullptr);
+}
+
+}  // namespace
+
+void ShowLabelPopup(HWND window, int x, int y, const char *label) {
+  trackpopup(guiwnds.lblpopup, 960, window, x, y, label);
+}
+
+void ShowAsmPopup(HWND window, int x, int y, const EngineSymbol *symbol) {
+  popupsymbol = symbol;
+  trackpopup(guiwnds.asmpopup, 920, window, x, y, symbol ? symbol->name : "");
+}
+
+void DrawFrame3D(HDC dc, const RECT *r, int sunken) {
+  static HPEN grey = CreatePen(PS_SOLID, 1, 0x606060);
+  static HPEN white = CreatePen(PS_SOLID, 1, 0xffffff);
+  HPEN lefttop = sunken ? grey : white, rightbottom = sunken ? white : grey;
+  HGDIOBJ old = SelectObject(dc, lefttop);
+  MoveToEx(dc, r->left - 1, r->bottom, nullptr);
+  LineTo(dc, r->left - 1, r->top - 1);
+  LineTo(dc, r->right, r->top - 1);
+  SelectObject(dc, rightbottom);
+  LineTo(dc, r->right, r->bottom);
+  LineTo(dc, r->left - 1, r->bottom);
+  SelectObject(dc, old);
+}
+
+void ShowWebPage(void) {
+  // The browser command is the one the system registers for "http"; without
+  // it (no registry here) the command does nothing.
+  static const char *const keys[] = {"http", "shell", "open", "command"};
+  HKEY key = HKEY_CLASSES_ROOT;
+  for (const char *k : keys) {
+    HKEY sub;
+    LONG r = RegOpenKeyEx(key, k, 0, KEY_ALL_ACCESS, &sub);
+    if (key != HKEY_CLASSES_ROOT) RegCloseKey(key);
+    if (r != ERROR_SUCCESS) return;
+    key = sub;
+  }
+  char cmd[1024] = "";
+  DWORD size = sizeof cmd - 1;
+  LONG r = RegQueryValueEx(key, nullptr, nullptr, nullptr, (LPBYTE)cmd, &size);
+  RegCloseKey(key);
+  if (r != ERROR_SUCCESS) return;
+  cmd[sizeof cmd - 1] = 0;
+  static const char *const pages[] = {"https://tqsuite.example/", "https://tqsuite.example/fr/",
+                                      "https://tqsuite.example/de/"};
+  int country = (int)GetProfileInt("intl", "iCountry", -1);
+  const char *page = pages[country == 33 ? 1 : country == 49 ? 2 : 0];
+  std::string command = cmd;
+  size_t dash = command.rfind('-');
+  if (dash != std::string::npos) command.erase(dash);
+  command += page;
+  WinExec(command.c_str(), SW_SHOWNORMAL);
+}
+
+WORD EnterDialogHelp(WORD id) {
+  WORD saved = dlghelpid;
+  dlghelpid = id;
+  return saved;
+}
+
+void LeaveDialogHelp(WORD saved) { dlghelpid = saved; }
