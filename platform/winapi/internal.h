@@ -450,6 +450,16 @@ void resetscreen();
 // is left to do headless and nothing will come.
 bool modalstep(MSG *m);
 
+// Menus tracked by the user (menutrack.cpp). trackmenubar opens the bar at
+// item start (-1: highlights the first item), or the system menu, from the
+// keys or the mouse; key is a mnemonic to open.
+void trackmenubar(HWND owner, bool sysmenu, int start, bool keyboard, int key);
+UINT trackpopup(HMENU m, UINT flags, int x, int y, HWND owner);   // the chosen id, 0 when dismissed
+HWND showpopup(HMENU m, UINT flags, int x, int y, HWND owner);    // the popup a scripted answer closes
+bool menutracking();
+// Alt went down and nothing else was pressed since; reading forgets it.
+bool takealtalone();
+
 // The seam with the controls' side: the window's own scroll bars and the caret.
 void ncdrawscrollbars(HWND w, HDC windowdc);
 void nctrackscrollbar(HWND w, int bar /*SB_VERT|SB_HORZ*/, POINT screenpt);

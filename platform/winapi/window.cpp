@@ -1636,8 +1636,8 @@ void SetLastError(DWORD e) { lasterror = e; }
 
 // ---------------------------------------------------- default procedure
 LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  if ((msg >= WM_NCMOUSEMOVE && msg <= WM_NCMBUTTONDBLCLK) ||
-      (msg == WM_SYSCOMMAND && ((wp & 0xFFF0) == SC_MOVE || (wp & 0xFFF0) == SC_SIZE))) {
+  if ((msg >= WM_NCMOUSEMOVE && msg <= WM_NCMBUTTONDBLCLK) || msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP ||
+      msg == WM_SYSCHAR || msg == WM_SYSCOMMAND) {
     bool handled;
     LRESULT r = ncdefault(h, msg, wp, lp, &handled);
     if (handled) return r;

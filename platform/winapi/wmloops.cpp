@@ -186,6 +186,15 @@ LRESULT ncdefault(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool *handled) {
       SendMessage(h, WM_SYSCOMMAND, cmd, lp);
       return 0;
     }
+    case HTMENU: {
+      HWND top = GetAncestor(h, GA_ROOT);
+      int index = MenuItemFromPoint(top, GetMenu(top), pt);
+      if (index >= 0) trackmenubar(top, false, index, false, 0);
+      return 0;
+    }
+    case HTSYSMENU:
+      trackmenubar(h, true, -1, false, 0);
+      return 0;
     case HTVSCROLL:
     case HTHSCROLL:
       nctrackscrollbar(h, wp == HTVSCROLL ? SB_VERT : SB_HORZ, pt);
@@ -207,6 +216,26 @@ LRESULT ncdefault(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool *handled) {
   case WM_NCMBUTTONDOWN: case WM_NCMBUTTONUP: case WM_NCMBUTTONDBLCLK:
     return 0;
   case WM_NCRBUTTONUP:
+    if (wp == HTCAPTION || wp == HTSYSMENU) {
+      SendMessage(GetAncestor(h, GA_ROOT), WM_SYSCOMMAND, SC_MOUSEMENU, lp);
+    }
+    return 0;
+  case WM_SYSKEYDOWN:
+    if (wp == VK_F10 && GetKeyState(VK_MENU) >= 0) {
+      SendMessage(GetAncestor(h, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
+      return 0;
+    }
+    break;
+  case WM_SYSKEYUP:
+    // Alt pressed and let go with no other key opens the bar.
+    if (wp == VK_MENU && takealtalone()) {
+      SendMessage(GetAncestor(h, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
+      return 0;
+    }
+    break;
+  case WM_SYSCHAR:
+    if (wp == '\r' || wp == 27) return 0;
+    SendMessage(GetAncestor(h, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, (LPARAM)wp);
     return 0;
   case WM_SYSCOMMAND:
     switch (wp & 0xFFF0) {
@@ -221,6 +250,14 @@ LRESULT ncdefault(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool *handled) {
       sizemove(h, edge, start, keyboard);
       return 0;
     }
+    case SC_KEYMENU:
+      if (lp == ' ') trackmenubar(h, true, -1, true, 0);
+      else if (GetMenu(GetAncestor(h, GA_ROOT))) trackmenubar(h, false, -1, true, (int)lp);
+      else if (lp) MessageBeep(0);
+      return 0;
+    case SC_MOUSEMENU:
+      trackmenubar(h, true, -1, false, 0);
+      return 0;
     }
     break;
   }

@@ -314,3 +314,182 @@ TEST_F(Wm, ScreenSizeComesFromTqScreen) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------- menus
+namespace {
+
+std::vector<std::string> mlog;
+
+LRESULT CALLBACK MenuProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+  case WM_COMMAND: mlog.push_back("command " + std::to_string(LOWORD(wp))); break;
+  case WM_SYSCOMMAND: mlog.push_back("syscommand " + std::to_string(wp & 0xFFF0)); break;
+  case WM_INITMENUPOPUP: mlog.push_back("initmenupopup " + std::to_string(LOWORD(lp))); break;
+  case WM_MENUSELECT:
+    mlog.push_back(HIWORD(wp) == 0xFFFF ? "menuselect end" : "menuselect " + std::to_string(LOWORD(wp)));
+    break;
+  case WM_ENTERMENULOOP: mlog.push_back("entermenuloop " + std::to_string(wp)); break;
+  case WM_EXITMENULOOP: mlog.push_back("exitmenuloop"); break;
+  case WM_MENUCHAR: mlog.push_back("menuchar " + std::string(1, (char)LOWORD(wp))); break;
+  }
+  return DefWindowProc(h, msg, wp, lp);
+}
+
+class WmMenu : public ::testing::Test {
+ protected:
+  HWND frame = nullptr;
+  HMENU bar = nullptr, file = nullptr, edit = nullptr;
+  void SetUp() override {
+    harness::Reset();
+    mlog.clear();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = MenuProc;
+    wc.lpszClassName = "WmMenu";
+    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+    ASSERT_TRUE(RegisterClass(&wc));
+    bar = CreateMenu();
+    file = CreatePopupMenu();
+    edit = CreatePopupMenu();
+    AppendMenu(file, MF_STRING, 101, "&Open");
+    AppendMenu(file, MF_STRING | MF_GRAYED, 102, "&Greyed");
+    AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(file, MF_STRING, 109, "E&xit\tAlt+F4");
+    AppendMenu(edit, MF_STRING, 201, "&Copy");
+    AppendMenu(edit, MF_STRING, 202, "&Cut");
+    AppendMenu(bar, MF_POPUP, (UINT_PTR)file, "&File");
+    AppendMenu(bar, MF_POPUP, (UINT_PTR)edit, "&Edit");
+    frame = CreateWindow("WmMenu", "Menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 400, 300, nullptr, bar, nullptr,
+                         nullptr);
+    harness::Pump();
+    mlog.clear();
+  }
+  void TearDown() override { harness::Reset(); }
+  bool Has(const std::string &line) { return std::find(mlog.begin(), mlog.end(), line) != mlog.end(); }
+  size_t At(const std::string &line) { return std::find(mlog.begin(), mlog.end(), line) - mlog.begin(); }
+  static HWND Popup() {
+    HWND p = harness::FindOne("#32768");
+    return p && IsWindowVisible(p) ? p : nullptr;
+  }
+};
+
+TEST_F(WmMenu, AltThenALetterThenReturnChoosesTheItem) {
+  bool seen = false;
+  RECT place{};
+  harness::Key(VK_MENU);
+  harness::Key('F');
+  harness::WhenIdle([&] {
+    HWND p = Popup();
+    seen = p != nullptr;
+    if (p) GetWindowRect(p, &place);
+    harness::Key(VK_RETURN);
+  });
+  harness::Pump();
+  EXPECT_TRUE(seen);
+  ASSERT_TRUE(Has("command 101"));
+  EXPECT_LT(At("initmenupopup 0"), At("command 101"));
+  EXPECT_LT(At("menuselect 101"), At("command 101"));
+  EXPECT_LT(At("exitmenuloop"), At("command 101"));
+  EXPECT_LT(At("entermenuloop 0"), At("initmenupopup 0"));
+  // Below the "File" item of the bar.
+  RECT item;
+  ASSERT_TRUE(GetMenuItemRect(frame, bar, 0, &item));
+  EXPECT_EQ(place.left, item.left);
+  EXPECT_EQ(place.top, item.bottom);
+  EXPECT_EQ(Popup(), nullptr);
+  EXPECT_EQ(GetMenuState(bar, 0, MF_BYPOSITION) & MF_HILITE, 0u);
+}
+
+TEST_F(WmMenu, KeysMoveAlongTheBarAndCloseLevelByLevel) {
+  // F10, Right, Down: the second popup with its first item; Down moves on.
+  harness::Key(VK_F10);
+  harness::Key(VK_RIGHT);
+  harness::Key(VK_DOWN);
+  harness::Key(VK_DOWN);
+  harness::Key(VK_RETURN);
+  harness::Pump();
+  EXPECT_TRUE(Has("command 202"));
+  // Escape twice leaves without a choice; a letter that matches nothing asks the owner.
+  mlog.clear();
+  harness::Key(VK_F10);
+  harness::Key(VK_DOWN);
+  harness::Key(VK_ESCAPE);
+  harness::Key('Q');
+  harness::Key(VK_ESCAPE);
+  harness::Pump();
+  EXPECT_TRUE(Has("menuchar q"));
+  EXPECT_TRUE(Has("exitmenuloop"));
+  for (const auto &l : mlog) EXPECT_NE(l.rfind("command", 0), 0u) << l;
+  // Two items share 'c': the letter moves from the first to the next, Return chooses.
+  mlog.clear();
+  harness::Key(VK_F10);
+  harness::Key('E');
+  harness::Key('C');
+  harness::Key(VK_RETURN);
+  harness::Pump();
+  EXPECT_TRUE(Has("command 202"));
+}
+
+TEST_F(WmMenu, MouseOpensTheBarItemAndChooses) {
+  RECT item;
+  ASSERT_TRUE(GetMenuItemRect(frame, bar, 0, &item));
+  harness::ClickAt((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+  // The popup's items start 3 pixels down, 19 each: Open, Greyed.
+  int x = item.left + 30, y = item.bottom + 3;
+  harness::ClickAt(x, y + 19 + 9);   // greyed: nothing chosen
+  harness::Pump();
+  EXPECT_FALSE(Has("command 102"));
+  EXPECT_EQ(Popup(), nullptr);
+  mlog.clear();
+  harness::ClickAt((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+  harness::ClickAt(x, y + 9);
+  harness::Pump();
+  EXPECT_TRUE(Has("command 101"));
+  // A click outside closes the menu and reaches nothing.
+  mlog.clear();
+  harness::ClickAt((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+  harness::ClickAt(300, 250);
+  harness::Pump();
+  EXPECT_TRUE(Has("exitmenuloop"));
+  EXPECT_EQ(Popup(), nullptr);
+}
+
+TEST_F(WmMenu, TrackPopupMenuRunsTheSameLoop) {
+  RECT place{};
+  harness::Key(VK_DOWN);
+  harness::Key(VK_DOWN);
+  harness::WhenIdle([&] {
+    if (HWND p = Popup()) GetWindowRect(p, &place);
+    harness::Key(VK_RETURN);
+  });
+  testing::internal::CaptureStderr();
+  UINT got = TrackPopupMenu(edit, TPM_RETURNCMD, 1000, 100, 0, frame, nullptr);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(got, 202u);
+  EXPECT_EQ(mlog.front(), "entermenuloop 1");
+  // Kept on the screen at the right edge.
+  EXPECT_EQ(place.right, 1024);
+  EXPECT_EQ(place.top, 100);
+  harness::Pump();
+  EXPECT_FALSE(Has("command 202"));
+  // Without TPM_RETURNCMD the command is posted; dismissed answers 0.
+  harness::Key(VK_DOWN);
+  harness::Key(VK_RETURN);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(TrackPopupMenu(edit, TPM_RIGHTALIGN, 300, 200, 0, frame, nullptr));
+  EXPECT_EQ(TrackPopupMenu(edit, 0, 300, 200, 0, frame, nullptr), FALSE);
+  testing::internal::GetCapturedStderr();
+  harness::Pump();
+  EXPECT_TRUE(Has("command 201"));
+}
+
+TEST_F(WmMenu, OwnerDestroyedInsideItsMenuLoop) {
+  harness::Key(VK_MENU);
+  harness::Key('F');
+  harness::WhenIdle([&] { DestroyWindow(frame); });
+  harness::Pump();
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_EQ(Popup(), nullptr);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+}  // namespace
