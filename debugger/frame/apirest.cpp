@@ -10,6 +10,7 @@
 #include "command/messages.h"
 #include "command/runstate.h"
 #include "frame/callbacks.h"
+#include "frame/config.h"
 #include "frame/frame.h"
 #include "frame/tevapi.h"
 #include "views/viewsvc.h"
@@ -105,10 +106,14 @@ NOTYETV(PrependToPath, (const char *))
 NOTYETV(EditTevPath, (void))
 NOTYET(const char *, GetTevDir, (void), nullptr)
 NOTYET(const char *, GetTevInstallDir, (void), nullptr)
-NOTYET(COLORREF, GetTevColor, (int), 0)
-NOTYET(COLORREF, GetTevTextColor, (void), 0)
-NOTYET(int, GetTevTabWidth, (void), 0)
-NOTYET(HFONT, GetTevFontObject, (void), nullptr)
+// Only the low byte of the index counts; past the table it is entry 1.
+COLORREF GetTevColor(int index) {
+  unsigned n = (unsigned)index & 0xff;
+  return ColorTable[n < NCOLORS ? n : 1];
+}
+COLORREF GetTevTextColor(void) { return lookcfg.fonts[FONT_BROWSER].color; }
+int GetTevTabWidth(void) { return lookcfg.tabwidth; }
+HFONT GetTevFontObject(void) { return lookcfg.fonts[FONT_BROWSER].font; }
 
 // ---- Windows and views.
 NOTYET(HWND, GetTevMainWindow, (void), nullptr)

@@ -1,6 +1,8 @@
 // The message boxes: the plain ones through the layer's MessageBox, and the
 // coloured multi-line box of dialogs CLRMESS and CLRMESSMORE.
 #include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -280,11 +282,35 @@ void InitMessageBoxes(void) {
   RegisterDialogResource(FrameInstance(), "CLRMESSMORE", &clrmessmore);
 }
 
+namespace {
+
+// Without a display nobody sees the box: its text, without the colour bytes
+// and marks, goes to the error output as the plain boxes' does.
+void printheadless(const char *caption, const std::string &text) {
+  const char *mode = getenv("TQ_DISPLAY");
+  bool headless = (mode && !strcmp(mode, "none")) || (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY"));
+  if (!headless) return;
+  std::string plain;
+  for (const char *p = text.c_str(); *p;) {
+    if (size_t n = controllen(p)) {
+      p += n;
+      continue;
+    }
+    plain += *p++;
+  }
+  while (!plain.empty() && plain.back() == '\n') plain.pop_back();
+  fprintf(stderr, "%s: %s\n", caption ? caption : "Message", plain.c_str());
+  fflush(stderr);
+}
+
+}  // namespace
+
 extern "C" int MyMultMessShow(HWND owner, int icon, int more, const char *caption, ...) {
   va_list ap;
   va_start(ap, caption);
   std::string text = jointexts(va_arg(ap, const char *), ap);
   va_end(ap);
+  printheadless(caption, text);
   if (!boxes.infoicon) InitMessageBoxes();
   ColourBox b{more, icon, caption, text.c_str()};
   // A box shown from inside another keeps the outer one's state for later.

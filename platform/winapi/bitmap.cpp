@@ -513,6 +513,26 @@ void movepixels(Surface &s, RECT area, const std::vector<RECT> &clip, int dx, in
   }
   textscroll(s, area, dx, dy, clip);
 }
+
+// The part of a pending update that lies in the scrolled area (surface
+// pixels; co the client's origin there) moves with the content, or the
+// content painted there later would be left stale. The update is one
+// rectangle: when it reaches outside the area it keeps its old place as well.
+void movependingupdate(WndRec *w, RECT area, POINT co, int dx, int dy) {
+  if (!w || !w->invalid) return;
+  OffsetRect(&area, -co.x, -co.y);
+  RECT in;
+  if (!IntersectRect(&in, &w->update, &area)) return;
+  RECT moved = in;
+  OffsetRect(&moved, std::clamp(dx, -MAXDIM, MAXDIM), std::clamp(dy, -MAXDIM, MAXDIM));
+  bool inside = EqualRect(&in, &w->update);
+  if (!IntersectRect(&moved, &moved, &area)) {
+    if (inside) w->invalid = w->erase = false;   // all of it scrolled out of sight; the strips still come
+    return;
+  }
+  if (inside) w->update = moved;
+  else UnionRect(&w->update, &w->update, &moved);
+}
 }  // namespace
 
 BOOL ScrollWindowEx(HWND h, int dx, int dy, const RECT *scroll, const RECT *clip, HRGN update, LPRECT updaterc,
@@ -536,6 +556,7 @@ BOOL ScrollWindowEx(HWND h, int dx, int dy, const RECT *scroll, const RECT *clip
     RECT a;
     if (IntersectRect(&a, &area, &cl)) {
       movepixels(*s, area, clips, dx, dy);
+      movependingupdate(wndl(h), a, co, dx, dy);
       // The uncovered strips, in client pixels.
       RECT strips[2] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
       if (dy > 0) strips[0] = RECT{a.left, a.top, a.right, std::min(a.bottom, a.top + dy)};

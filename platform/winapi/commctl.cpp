@@ -6,12 +6,14 @@ namespace wa {
 LRESULT CALLBACK statusbarproc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK toolbarproc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK tooltipproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK tabproc(HWND, UINT, WPARAM, LPARAM);
 void resetstatusbars();
 
 void registercommoncontrols() {
   registersystem(STATUSCLASSNAME, statusbarproc, 0, CS_DBLCLKS);
   registersystem(TOOLBARCLASSNAME, toolbarproc, 0, CS_DBLCLKS);
   registersystem(TOOLTIPS_CLASS, tooltipproc, 0, 0);
+  registersystem(WC_TABCONTROL, tabproc, 0, CS_DBLCLKS);
   registertreeview();
   registertrackbar();
   registerupdown();
@@ -23,6 +25,7 @@ void resetcommoncontrols() {
   resetstatusbars();
   resettooltips();
   resettoolbars();
+  resettabs();
 }
 
 LRESULT notifycontrol(HWND h, HWND to, int code, NMHDR *hdr) {

@@ -480,18 +480,24 @@ static std::vector<int> boxbuttons(UINT type) {
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   std::string t = text ? text : "", c = caption ? caption : "Error";
   std::function<int(HWND, const std::string &, const std::string &, UINT)> fn;
-  {
+  auto takefn = [&fn] {
     std::lock_guard<std::recursive_mutex> g(mx);
     if (!script.boxes.empty()) {
       fn = std::move(script.boxes.front());
       script.boxes.pop_front();
     }
-  }
+    return fn != nullptr;
+  };
   std::vector<int> buttons = boxbuttons(type);
-  int answer;
+  int answer = 0;
+  bool scripted = false;
+  // The box waits as a modal loop would: what the harness queued for an idle
+  // moment runs, one at a time, before the box gives up for want of an answer.
+  while (!takefn() && !(scripted = scriptbox(c, answer)) && runidle()) {
+  }
   if (fn) {
     answer = fn(owner, c, t, type);
-  } else if (scriptbox(c, answer)) {
+  } else if (scripted) {
   } else {
     // Headless: the user still sees every box, and its default button answers.
     size_t def = (type & MB_DEFMASK) >> 8;

@@ -1584,9 +1584,10 @@ HCURSOR GetCursor() {
   std::lock_guard<std::recursive_mutex> g(mx);
   return current_cursor;
 }
+static int cursorcount;   // the cursor shows while this is 0 or more
 int ShowCursor(BOOL show) {
-  static int count = 0;
-  return show ? ++count : --count;
+  std::lock_guard<std::recursive_mutex> g(mx);
+  return show ? ++cursorcount : --cursorcount;
 }
 BOOL MessageBeep(UINT type) {
   std::lock_guard<std::recursive_mutex> g(mx);
@@ -1813,6 +1814,7 @@ void resetwindows() {
   classes.erase(std::remove_if(classes.begin(), classes.end(), [](auto &c) { return !c->system; }), classes.end());
   for (auto &c : classes) c->windows = 0;
   current_cursor = nullptr;
+  cursorcount = 0;
   defaultpos = 0;
 }
 }  // namespace wa

@@ -9,6 +9,9 @@
 
 #include "frame/config.h"
 #include "frame/frame.h"
+#include "frame/gui.h"
+#include "frame/tevapi.h"
+#include "frametest.h"
 #include "harness.h"
 #include "testkit.h"
 #include "views/viewsvc.h"
@@ -140,6 +143,70 @@ TEST_F(ConfigFile, Fonts) {
   ReleaseConfiguration();   // saves, as save on exit is on, and deletes the fonts
   EXPECT_EQ(keyline(ini(), "Fonts", "Command_Font"), "-13,0,0,0,400,0,0,0,0,1,2,1,49,Courier");
   EXPECT_EQ(harness::GdiObjectCount(), 0u);
+}
+
+TEST_F(ConfigFile, AppearanceExports) {
+  read("[Colors]\nSearch=0x123\n");
+  EXPECT_EQ(GetTevColor(18), 0x123u);
+  EXPECT_EQ(GetTevColor(2), 0xffu);
+  EXPECT_EQ(GetTevColor(19), GetTevColor(1));
+  EXPECT_EQ(GetTevColor(256), GetTevColor(0));
+  EXPECT_EQ(GetTevColor(-1), GetTevColor(1));
+  EXPECT_EQ(GetTevTabWidth(), 4);
+  EXPECT_EQ(GetTevFontObject(), lookcfg.fonts[FONT_BROWSER].font);
+  EXPECT_NE(GetTevFontObject(), nullptr);
+  ColorTable[18] = 0xff00;
+}
+
+// The main frame's commands, as the layout sends them; the views open as
+// plain windows.
+std::vector<int> commands;
+LRESULT CALLBACK layoutframe(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_COMMAND) {
+    int id = LOWORD(wp);
+    commands.push_back(id);
+    auto open = [](HWND &w) {
+      w = CreateWindowEx(0, "STATIC", "view", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                         nullptr, nullptr);
+    };
+    if (id == 112) lookcfg.saveonexit = !lookcfg.saveonexit;
+    if (id == 310) open(guiwnds.regwnd);
+    if (id == 320) open(guiwnds.asmwnd);
+    if (id == 330) open(guiwnds.stackwnd);
+    if (id == 335) open(guiwnds.locwnd);
+    if (id == 336) open(guiwnds.globwnd);
+    if (id == 300) open(guiwnds.cmdwnd);
+  }
+  return DefWindowProc(h, msg, wp, lp);
+}
+
+TEST_F(ConfigFile, WindowLayout) {
+  guiwnds = GuiWindows{};
+  guiwnds.mainwnd = procwindow("TEVLAYOUT", layoutframe, WS_OVERLAPPEDWINDOW, 0, 0, 600, 400);
+  commands.clear();
+  writefile(dir.file("DUZUZAD.INI"), "[LayOut]\nSave=NO\nRegisters=ICONIC\nDisassembly=YES\nStack=NO\n"
+                                     "Command=YES\nLocals=ICONIC\n");
+  lookcfg.saveonexit = 1;
+  ApplyWindowLayout();
+  // Locals opens in the first pass only: the second finds it open.
+  EXPECT_EQ(commands, (std::vector<int>{112, 310, 320, 335, 300}));
+  EXPECT_EQ(lookcfg.saveonexit, 0);
+  EXPECT_TRUE(IsIconic(guiwnds.regwnd));
+  EXPECT_TRUE(IsIconic(guiwnds.locwnd));
+  EXPECT_FALSE(IsIconic(guiwnds.asmwnd));
+
+  lookcfg.tilestyle = TILE_VERTICAL;
+  SaveWindowLayout();
+  std::string text = ini();
+  // Locals is written from its open mark, never "ICONIC".
+  const char *want[][2] = {{"Save", "NO"},      {"Registers", "ICONIC"}, {"Command", "YES"},
+                           {"Locals", "NO"},    {"Globals", "NO"},       {"Stack", "NO"},
+                           {"Monitors", "NO"},  {"Disassembly", "YES"}};
+  for (auto &w : want) EXPECT_EQ(keyline(text, "LayOut", w[0]), w[1]) << w[0];
+  EXPECT_EQ(keyline(text, "Options", "Tile"), "VERTICAL");
+  lookcfg.tilestyle = TILE_CASCADE;
+  lookcfg.saveonexit = 1;
+  guiwnds = GuiWindows{};
 }
 
 std::string seen;

@@ -10,6 +10,7 @@
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "frame/tevapi.h"
+#include "frametest.h"
 #include "harness.h"
 #include "testkit.h"
 
@@ -85,12 +86,7 @@ LRESULT CALLBACK mainproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 TEST_F(Frame, OutputRouting) {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = mainproc;
-  wc.lpszClassName = "TEVTESTMAIN";
-  RegisterClass(&wc);
-  guiwnds.mainwnd = CreateWindowEx(0, "TEVTESTMAIN", "tev", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400, nullptr, nullptr,
-                                   nullptr, nullptr);
+  guiwnds.mainwnd = procwindow("TEVTESTMAIN", mainproc, WS_OVERLAPPEDWINDOW, 0, 0, 600, 400);
   TempDir d;
   std::string out = d.file("out.txt");
   ASSERT_EQ(setoutfile(out.c_str(), 0), 1);
@@ -204,7 +200,15 @@ TEST_F(Frame, ColourBoxTextsAndAnswers) {
     EXPECT_EQ(itemtext(dlg, 502), "&More");
     harness::Press(dlg, 500);
   });
+  testing::internal::CaptureStderr();
+  const char *mode = getenv("TQ_DISPLAY");
+  std::string saved = mode ? mode : "";
+  setenv("TQ_DISPLAY", "none", 1);
   EXPECT_EQ(MyMultMessShow(nullptr, 1, 1, "Cap", "a\n", "\x01\x02" "b", nullptr), 0);
+  if (mode) setenv("TQ_DISPLAY", saved.c_str(), 1);
+  else unsetenv("TQ_DISPLAY");
+  // Without a display the text shows on the error output too.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cap: a\nb\n");
   ASSERT_NE(seen, nullptr);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].text.substr(rows[0].text.find_first_not_of(' ')), "a");
@@ -256,12 +260,7 @@ LRESULT CALLBACK otherproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 TEST_F(Frame, ColourBoxSwallowsOtherClicks) {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = otherproc;
-  wc.lpszClassName = "TEVOTHER";
-  RegisterClass(&wc);
-  HWND other = CreateWindowEx(0, "TEVOTHER", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 500, 200, 100,
-                              nullptr, nullptr, nullptr, nullptr);
+  HWND other = procwindow("TEVOTHER", otherproc, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 500, 200, 100);
   othermessages.clear();
   harness::OnDialog([&](HWND dlg) {
     harness::Click(other, 10, 10);

@@ -533,4 +533,141 @@ TEST_F(Commctl, ProgramToolsOfTheirOwn) {
   EXPECT_FALSE(IsWindowVisible(tip));
 }
 
+// ----------------------------------------------------------- tab control
+class Tab : public Commctl {
+ protected:
+  HWND tab = nullptr;
+  void SetUp() override {
+    Commctl::SetUp();
+    tab = CreateWindowEx(0, WC_TABCONTROL, nullptr, WS_CHILD | WS_VISIBLE | TCS_TOOLTIPS, 10, 10, 300, 120, frame,
+                         (HMENU)208, nullptr, nullptr);
+    ASSERT_NE(tab, nullptr);
+    const char *names[] = {"Icons", "List"};
+    for (int i = 0; i < 2; i++) {
+      TCITEM it{};
+      it.mask = TCIF_TEXT | TCIF_PARAM;
+      it.pszText = (LPSTR)names[i];
+      it.lParam = i ? (LPARAM)-5 : (LPARAM)&notes;   // a number and a pointer, both only kept
+      ASSERT_EQ(SendMessage(tab, TCM_INSERTITEM, i, (LPARAM)&it), i);
+    }
+    harness::Pump();
+  }
+  POINT centre(int i) {
+    RECT r{};
+    SendMessage(tab, TCM_GETITEMRECT, i, (LPARAM)&r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+};
+
+TEST_F(Tab, ClicksAndArrowsAskTheParentThenSelect) {
+  EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), 0);
+  EXPECT_TRUE(shows(tab, "Icons"));
+  EXPECT_TRUE(shows(tab, "List"));
+  POINT second = centre(1), first = centre(0);
+  harness::Click(tab, second.x, second.y);
+  harness::Pump();
+  EXPECT_EQ(codes(), (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE, NM_CLICK}));
+  EXPECT_EQ(notes[0].idFrom, 208u);
+  EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), 1);
+
+  // The parent refuses: the old tab stays.
+  notes.clear();
+  refuse = TRUE;
+  harness::Click(tab, first.x, first.y);
+  harness::Pump();
+  EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(codes(), (std::vector<UINT>{TCN_SELCHANGING, NM_CLICK}));
+
+  // Left on the focused control does what a click does.
+  refuse = FALSE;
+  notes.clear();
+  EXPECT_EQ(GetFocus(), tab);
+  harness::Key(VK_LEFT);
+  harness::Pump();
+  EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(codes(), (std::vector<UINT>{TCN_KEYDOWN, TCN_SELCHANGING, TCN_SELCHANGE}));
+  notes.clear();
+  harness::Key(VK_LEFT);   // no tab further left
+  harness::Pump();
+  EXPECT_EQ(codes(), std::vector<UINT>{TCN_KEYDOWN});
+
+  // TCM_SETCURSEL answers the previous selection and tells nobody.
+  notes.clear();
+  EXPECT_EQ(SendMessage(tab, TCM_SETCURSEL, 1, 0), 0);
+  EXPECT_EQ(SendMessage(tab, TCM_SETCURSEL, (WPARAM)-1, 0), -1);
+  EXPECT_EQ(SendMessage(tab, TCM_SETCURSEL, 2, 0), -1);
+  EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), 1);
+  EXPECT_TRUE(notes.empty());
+}
+
+TEST_F(Tab, ItemsSizesAndPage) {
+  // The natural size first: no width, the font's height plus 6.
+  LRESULT natural = SendMessage(tab, TCM_SETITEMSIZE, 0, MAKELPARAM(60, 24));
+  EXPECT_EQ(natural, MAKELONG(0, 19));
+  EXPECT_EQ(SendMessage(tab, TCM_SETITEMSIZE, 0, MAKELPARAM(70, 26)), MAKELONG(60, 24));
+  RECT r{};
+  ASSERT_TRUE(SendMessage(tab, TCM_GETITEMRECT, 0, (LPARAM)&r));
+  EXPECT_EQ(r.bottom - r.top, 26);
+  RECT page{0, 0, 300, 120};
+  SendMessage(tab, TCM_ADJUSTRECT, FALSE, (LPARAM)&page);
+  EXPECT_GE(page.top, r.bottom);
+  SendMessage(tab, TCM_ADJUSTRECT, TRUE, (LPARAM)&page);
+  EXPECT_EQ(page.top, 0);
+  EXPECT_EQ(page.right, 300);
+
+  // Texts are cut at the caller's buffer; item data comes back as given.
+  char buf[3] = {'?', '?', '?'};
+  TCITEM it{};
+  it.mask = TCIF_TEXT | TCIF_PARAM;
+  it.pszText = buf;
+  it.cchTextMax = 3;
+  ASSERT_TRUE(SendMessage(tab, TCM_GETITEM, 0, (LPARAM)&it));
+  EXPECT_STREQ(buf, "Ic");
+  EXPECT_EQ(it.lParam, (LPARAM)&notes);
+  ASSERT_TRUE(SendMessage(tab, TCM_GETITEM, 1, (LPARAM)&it));
+  EXPECT_EQ(it.lParam, (LPARAM)-5);
+  EXPECT_FALSE(SendMessage(tab, TCM_GETITEM, 2, (LPARAM)&it));
+  EXPECT_FALSE(SendMessage(tab, TCM_DELETEITEM, 2, 0));
+
+  TCHITTESTINFO hi{centre(1), 0};
+  EXPECT_EQ(SendMessage(tab, TCM_HITTEST, 0, (LPARAM)&hi), 1);
+  EXPECT_EQ(hi.flags, (UINT)TCHT_ONITEMLABEL);
+  hi.pt = POINT{250, 100};
+  EXPECT_EQ(SendMessage(tab, TCM_HITTEST, 0, (LPARAM)&hi), -1);
+  EXPECT_EQ(hi.flags, (UINT)TCHT_NOWHERE);
+
+  // A picture before the text.
+  HIMAGELIST il = ImageList_Create(8, 8, ILC_COLOR32 | ILC_MASK, 1, 1);
+  ImageList_AddMasked(il, strip(8, 8, {green}, green), RGB(255, 0, 255));
+  EXPECT_EQ(SendMessage(tab, TCM_SETIMAGELIST, 0, (LPARAM)il), 0);
+  it.mask = TCIF_IMAGE;
+  it.iImage = 0;
+  ASSERT_TRUE(SendMessage(tab, TCM_SETITEM, 1, (LPARAM)&it));
+  harness::Pump();
+  ASSERT_TRUE(SendMessage(tab, TCM_GETITEMRECT, 1, (LPARAM)&r));
+  EXPECT_EQ(harness::Pixel(tab, r.left + 6 + 4, (r.top + r.bottom) / 2), RGB(0, 255, 0));
+
+  EXPECT_TRUE(SendMessage(tab, TCM_DELETEITEM, 0, 0));
+  EXPECT_EQ(SendMessage(tab, TCM_GETITEMCOUNT, 0, 0), 1);
+  EXPECT_TRUE(SendMessage(tab, TCM_DELETEALLITEMS, 0, 0));
+  EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), -1);
+}
+
+TEST_F(Tab, TooltipsAskByTabIndex) {
+  tiptexts[1] = "Show as a list";
+  HWND tip = (HWND)SendMessage(tab, TCM_GETTOOLTIPS, 0, 0);
+  ASSERT_NE(tip, nullptr);
+  POINT p = centre(1);
+  harness::MouseMove(tab, p.x, p.y);
+  harness::Pump();
+  harness::FireTimers();
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes.back().code, TTN_NEEDTEXT);
+  EXPECT_EQ(notes.back().idFrom, 1u);
+  EXPECT_TRUE(IsWindowVisible(tip));
+  EXPECT_TRUE(shows(tip, "Show as a list"));
+  DestroyWindow(tab);
+  EXPECT_FALSE(IsWindow(tip));
+}
+
 }  // namespace

@@ -91,6 +91,8 @@ class Controls : public ::testing::Test {
     ASSERT_TRUE(RegisterClass(&wc));
     parent = CreateWindow("Holder", "h", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
   }
+  // The controls free their state as their windows go: let them go before the process ends.
+  void TearDown() override { harness::Reset(); }
   const Heard *last(UINT code) {
     for (auto i = heard.rbegin(); i != heard.rend(); ++i)
       if (i->code == code) return &*i;

@@ -432,6 +432,90 @@ TEST_F(Gdi, ScrollWindowMovesPixelsAndTextAndRepaintsTheUncoveredLine) {
   EXPECT_EQ(rows[0].text, "line 1");
 }
 
+TEST_F(Gdi, ScrollingMovesAPendingUpdateWithTheContent) {
+  static std::vector<std::string> lines;
+  static int top;
+  lines = {"line 0", "line 1", "line 2", "line 3", "line 4", "line 5"};
+  top = 0;
+  painter = [](HWND, HDC dc) {
+    SelectObject(dc, GetStockObject(ANSI_FIXED_FONT));
+    for (int i = 0; i < 4; i++) TextOut(dc, 0, i * 15, lines[top + i].data(), (int)lines[top + i].size());
+  };
+  HWND w = canvas(80, 60);
+  // Line 2 changed and waits for its repaint when the view scrolls by a line:
+  // it is repainted where it went, one line up.
+  lines[2] = "NEW 2";
+  RECT row2{0, 30, 80, 45};
+  InvalidateRect(w, &row2, TRUE);
+  top = 1;
+  ScrollWindow(w, 0, -15, nullptr, nullptr);
+  harness::Pump();
+  std::vector<std::string> texts;
+  for (const harness::Row &r : harness::Rows(w)) texts.push_back(r.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"line 1", "NEW 2", "line 3", "line 4"}));
+
+  // Where the update goes when nothing new is invalidated.
+  struct Case {
+    RECT pending, scroll;
+    int dy;
+    bool any;
+    RECT after;
+  };
+  const Case cases[] = {
+      {{10, 40, 20, 50}, {0, 0, 80, 60}, -15, true, {10, 25, 20, 35}},    // moved with the content
+      {{10, 0, 20, 10}, {0, 0, 80, 60}, -15, false, {0, 0, 0, 0}},       // scrolled out of sight
+      {{10, 10, 20, 40}, {0, 20, 80, 60}, 15, true, {10, 10, 20, 55}},   // reaches outside: kept, and the moved part
+  };
+  for (const Case &c : cases) {
+    ValidateRect(w, nullptr);
+    InvalidateRect(w, &c.pending, FALSE);
+    ScrollWindowEx(w, 0, c.dy, &c.scroll, nullptr, nullptr, nullptr, 0);
+    RECT u{};
+    EXPECT_EQ(GetUpdateRect(w, &u, FALSE), c.any) << c.pending.top;
+    if (c.any) {
+      EXPECT_EQ(u.top, c.after.top) << c.pending.top;
+      EXPECT_EQ(u.bottom, c.after.bottom) << c.pending.top;
+    }
+  }
+}
+
+TEST_F(Gdi, ASizeChangeKeepsThePixelsAndRepaintsWhatTheClassAsks) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = PaintProc;
+  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+  wc.style = CS_HREDRAW;
+  wc.lpszClassName = "HRedraw";
+  ASSERT_TRUE(RegisterClass(&wc));
+  struct Case {
+    const char *cls;
+    int cx, cy;
+    bool any;
+    RECT update;
+  };
+  const Case cases[] = {
+      {"Canvas", 100, 60, true, {80, 0, 100, 60}},    // only what the new size uncovers
+      {"Canvas", 80, 70, true, {0, 60, 80, 70}},
+      {"Canvas", 50, 40, false, {}},                  // smaller: nothing to paint
+      {"HRedraw", 90, 60, true, {0, 0, 90, 60}},      // wider with CS_HREDRAW: all of it
+      {"HRedraw", 80, 70, true, {0, 60, 80, 70}},     // taller without CS_VREDRAW: the new strip
+  };
+  for (const Case &c : cases) {
+    HWND w = canvas(80, 60, c.cls);
+    HDC dc = GetDC(w);
+    RECT mark{5, 5, 15, 15};
+    FillRect(dc, &mark, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    ReleaseDC(w, dc);
+    SetWindowPos(w, nullptr, 0, 0, c.cx, c.cy, SWP_NOMOVE | SWP_NOZORDER);
+    RECT u{};
+    EXPECT_EQ(GetUpdateRect(w, &u, FALSE), c.any) << c.cls << " " << c.cx << "x" << c.cy;
+    if (c.any) {
+      EXPECT_TRUE(EqualRect(&u, &c.update)) << c.cls << " " << c.cx << "x" << c.cy;
+    }
+    EXPECT_EQ(harness::Pixel(w, 10, 10), black);   // kept until a repaint covers it
+    DestroyWindow(w);
+  }
+}
+
 TEST_F(Gdi, AWorkerThreadDrawsWhileTheGuiThreadPumps) {
   HWND w = canvas(200, 60);
   std::atomic<bool> done{false};

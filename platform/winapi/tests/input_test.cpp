@@ -114,6 +114,19 @@ TEST_F(Mouse, IdleFunctionsRunOnePerIdleMomentAndNeverInsideAPeekPump) {
   harness::WhenIdle([] { harness::Press(harness::FindOne(nullptr, "Ask"), IDOK); });
   EXPECT_EQ(DialogBoxIndirectParam(nullptr, &tmpl, top, OkProc, 0), IDOK);
   EXPECT_EQ(DialogBoxIndirectParam(nullptr, &tmpl, top, OkProc, 0), IDCANCEL);
+
+  // A message box waits the same way: the idle functions queued run, in turn, until one answers it.
+  ran.clear();
+  harness::WhenIdle([&] { ran.push_back(3); });
+  harness::WhenIdle([&] {
+    ran.push_back(4);
+    harness::AnswerMessageBox(IDNO);
+  });
+  harness::WhenIdle([&] { ran.push_back(5); });
+  EXPECT_EQ(MessageBox(top, "Save?", "Ask", MB_YESNO), IDNO);
+  EXPECT_EQ(ran, (std::vector<int>{3, 4}));
+  EXPECT_EQ(MessageBox(top, "Save?", "Ask", MB_YESNO), IDYES);   // 5 runs, then the default answers
+  EXPECT_EQ(ran, (std::vector<int>{3, 4, 5}));
 }
 
 }  // namespace

@@ -323,6 +323,31 @@ TEST_F(Windows, InjectedFailuresOfRegistrationAndCreation) {
   EXPECT_TRUE(Top("z"));
 }
 
+TEST_F(Windows, TheCursorStaysUntilTheMouseMovesOutsideACapture) {
+  HWND top = Top("top");
+  HCURSOR wait = LoadCursor(nullptr, IDC_WAIT), ibeam = LoadCursor(nullptr, IDC_IBEAM);
+  POINT p{5, 5};
+  ClientToScreen(top, &p);
+  // A wait cursor set for a long task shows until the mouse moves; then the class cursor is back.
+  SetCursor(wait);
+  harness::Pump();
+  EXPECT_EQ(GetCursor(), wait);
+  harness::MouseMoveAt(p.x, p.y);
+  harness::Pump();
+  EXPECT_EQ(GetCursor(), ibeam);
+  // A window holding the mouse keeps the cursor it chose (a drag's cursor) while the mouse moves.
+  SetCapture(top);
+  EXPECT_EQ(SetCursor(wait), ibeam);
+  harness::MouseMoveAt(p.x + 4, p.y);
+  harness::Pump();
+  EXPECT_EQ(GetCursor(), wait);
+  ReleaseCapture();
+  EXPECT_EQ(ShowCursor(FALSE), -1);
+  harness::Reset();
+  EXPECT_EQ(GetCursor(), nullptr);
+  EXPECT_EQ(ShowCursor(TRUE), 1);
+}
+
 TEST_F(Windows, ClassCursorKeyStateAndBeepsAreRecorded) {
   HWND top = Top("top");
   harness::Click(top, 3, 3);
