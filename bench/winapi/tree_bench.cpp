@@ -76,6 +76,8 @@ void ExpandAndPaint10000(benchmark::State &st) {
     st.PauseTiming();
     SendMessage(t, TVM_EXPAND, TVE_COLLAPSE, (LPARAM)p);
     UpdateWindow(t);
+    // A new font: every text is measured again at the next expand, as the first time.
+    SendMessage(t, WM_SETFONT, (WPARAM)GetStockObject(DEFAULT_GUI_FONT), FALSE);
     st.ResumeTiming();
   }
   DestroyWindow(t);

@@ -23,6 +23,7 @@ struct TvNode {
   UINT state = 0;
   LPARAM data = 0;         // handed back, never looked into
   int level = 0;
+  int textw = -1;          // the text box's width, -1 until measured
   unsigned visgen = 0;     // row is valid when this equals the tree's visgen
   int row = 0;
 };
@@ -33,6 +34,8 @@ struct TreeState {
   uintptr_t nextid = 1;
   HTREEITEM caret = nullptr, drop = nullptr;
   int top = 0;             // first row shown
+  int left = 0;            // pixels scrolled to the right
+  int extent = 0;          // the widest visible row's right edge, unscrolled
   int indent = 19, itemheight = 0;   // 0: from the font
   COLORREF bk = CLR_INVALID, fg = CLR_INVALID;
   HIMAGELIST normal = nullptr, stateil = nullptr;
@@ -159,12 +162,32 @@ void addvisible(TreeState *t, TvNode *p, int level) {
   }
 }
 void updatescroll(HWND h, TreeState *t);
+int textwidth(HWND h, TvNode *n, HDC dc);
+// The right edge of the widest visible row, for the horizontal scroll bar.
+// Texts the parent hands out count once they have been drawn.
+void measure(HWND h, TreeState *t) {
+  int cx = 0, cy = 0, images = 0, states = 0;
+  if (t->normal && ImageList_GetIconSize(t->normal, &cx, &cy)) images = cx;
+  if (t->stateil && ImageList_GetIconSize(t->stateil, &cx, &cy)) states = cx;
+  int base = (styleof(h) & TVS_LINESATROOT) ? t->indent : 0;
+  HDC dc = GetDC(h);
+  HGDIOBJ old = SelectObject(dc, fontof(h));
+  t->extent = 0;
+  for (TvNode *n : t->vis) {
+    int w = n->textcb ? std::max(0, n->textw) : textwidth(h, n, dc);
+    int st = (n->state & TVIS_STATEIMAGEMASK) ? states : 0;
+    t->extent = std::max(t->extent, base + n->level * t->indent + st + images + w);
+  }
+  SelectObject(dc, old);
+  ReleaseDC(h, dc);
+}
 std::vector<TvNode *> &visible(HWND h, TreeState *t) {
   if (t->visdirty) {
     t->visdirty = false;
     t->visgen++;
     t->vis.clear();
     addvisible(t, &t->root, 0);
+    measure(h, t);
     updatescroll(h, t);
   }
   return t->vis;
@@ -199,10 +222,48 @@ void updatescroll(HWND h, TreeState *t) {
   si.nPos = t->top;
   SetScrollInfo(h, SB_VERT, &si, TRUE);
   ShowScrollBar(h, SB_VERT, n > page);
+  RECT rc;
+  GetClientRect(h, &rc);
+  int maxleft = std::max(0, t->extent - (int)rc.right);
+  if (t->left > maxleft) {
+    t->left = maxleft;
+    InvalidateRect(h, nullptr, TRUE);
+  }
+  si.nMax = std::max(0, t->extent - 1);
+  si.nPage = (UINT)std::max(0, (int)rc.right);
+  si.nPos = t->left;
+  SetScrollInfo(h, SB_HORZ, &si, TRUE);
+  ShowScrollBar(h, SB_HORZ, t->extent > rc.right);
+}
+void setleft(HWND h, TreeState *t, int left) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  left = std::max(0, std::min(left, t->extent - (int)rc.right));
+  if (left != t->left) {
+    t->left = left;
+    InvalidateRect(h, nullptr, TRUE);
+  }
+  SetScrollPos(h, SB_HORZ, t->left, TRUE);
 }
 void changed(HWND h, TreeState *t) {
   t->visdirty = true;
   InvalidateRect(h, nullptr, TRUE);
+}
+
+// The width of an item's text box; a text the parent hands out is measured
+// each time, a stored one once. dc, when given, has the font selected.
+int textwidth(HWND h, TvNode *n, HDC dc) {
+  if (n->textw >= 0 && !n->textcb) return n->textw;
+  std::string s = textof(h, n);
+  HDC own = dc ? nullptr : GetDC(h);
+  HGDIOBJ old = own ? SelectObject(own, fontof(h)) : nullptr;
+  SIZE sz{};
+  GetTextExtentPoint32(dc ? dc : own, s.c_str(), (int)s.size(), &sz);
+  if (own) {
+    SelectObject(own, old);
+    ReleaseDC(h, own);
+  }
+  return n->textw = sz.cx + 4;
 }
 
 // Where an item's parts lie on its row.
@@ -214,7 +275,7 @@ struct Layout {
 };
 Layout layout(HWND h, TreeState *t, TvNode *n) {
   Layout l{};
-  l.x0 = n->level * t->indent + ((styleof(h) & TVS_LINESATROOT) ? t->indent : 0);
+  l.x0 = n->level * t->indent + ((styleof(h) & TVS_LINESATROOT) ? t->indent : 0) - t->left;
   int x = l.x0, cx = 0, cy = 0;
   l.stx = x;
   if (t->stateil && (n->state & TVIS_STATEIMAGEMASK) && ImageList_GetIconSize(t->stateil, &cx, &cy)) l.stw = cx;
@@ -223,14 +284,7 @@ Layout layout(HWND h, TreeState *t, TvNode *n) {
   if (t->normal && ImageList_GetIconSize(t->normal, &cx, &cy)) l.imw = cx;
   x += l.imw;
   l.tx = x;
-  std::string s = textof(h, n);
-  HDC dc = GetDC(h);
-  HGDIOBJ old = SelectObject(dc, fontof(h));
-  SIZE sz{};
-  GetTextExtentPoint32(dc, s.c_str(), (int)s.size(), &sz);
-  SelectObject(dc, old);
-  ReleaseDC(h, dc);
-  l.tw = sz.cx + 4;
+  l.tw = textwidth(h, n, nullptr);
   return l;
 }
 bool hasbutton(HWND h, TvNode *n) {
@@ -474,6 +528,7 @@ BOOL setitem(HWND h, TreeState *t, const TVITEM *it) {
   if (it->mask & TVIF_TEXT) {
     n->textcb = it->pszText == LPSTR_TEXTCALLBACK;
     n->text = (!n->textcb && it->pszText) ? it->pszText : "";
+    n->textw = -1;
     n->parent->kidssorted = false;
   }
   if (it->mask & TVIF_IMAGE) n->image = it->iImage;
@@ -634,6 +689,7 @@ void endedit(HWND h, bool cancel) {
     if (keep && !cancel && n) {
       n->textcb = false;
       n->text = text;
+      n->textw = -1;
       n->parent->kidssorted = false;
     }
   }
@@ -673,6 +729,7 @@ void paint(HWND h, TreeState *t) {
   if (ps.rcPaint.top > 0) first = std::max(first, t->top + (int)ps.rcPaint.top / ih);
   last = std::min(last, t->top + (int)(ps.rcPaint.bottom + ih - 1) / ih);
   SetBkMode(dc, OPAQUE);
+  int widest = 0;
   for (int r = first; r < last; r++) {
     TvNode *n = vis[r];
     int y = (r - t->top) * ih, mid = y + ih / 2;
@@ -686,7 +743,7 @@ void paint(HWND h, TreeState *t) {
       for (TvNode *a = n->parent; a != &t->root; a = a->parent) {   // the ancestors' lines go on
         if (a->level == 0 && !(st & TVS_LINESATROOT)) break;
         if (posof(a) + 1 < (int)a->parent->kids.size()) {
-          int ax = a->level * ind + ((st & TVS_LINESATROOT) ? ind : 0) - ind / 2;
+          int ax = a->level * ind + ((st & TVS_LINESATROOT) ? ind : 0) - ind / 2 - t->left;
           dotline(dc, ax, y, ax, y + ih, linec);
         }
       }
@@ -724,6 +781,7 @@ void paint(HWND h, TreeState *t) {
       SelectObject(dc, t->bold);
     }
     RECT trc{l.tx, y, l.tx + l.tw, y + ih};
+    widest = std::max(widest, trc.right + t->left);
     std::string s = textof(h, n);
     if (t->editing != n->h) ExtTextOut(dc, l.tx + 2, y + 1, ETO_OPAQUE, &trc, s.c_str(), (UINT)s.size(), nullptr);
     if (n->state & TVIS_BOLD) SelectObject(dc, font);
@@ -731,6 +789,10 @@ void paint(HWND h, TreeState *t) {
   }
   SelectObject(dc, oldfont);
   EndPaint(h, &ps);
+  if (widest > t->extent) {   // a text the parent hands out grew
+    t->extent = widest;
+    updatescroll(h, t);
+  }
 }
 
 // ------------------------------------------------------------ the input
@@ -987,6 +1049,7 @@ LRESULT CALLBACK treeproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_GETFONT: return (LRESULT)controlfont((HFONT)DefWindowProc(h, msg, wp, lp));
   case WM_SETFONT: {
     DefWindowProc(h, msg, wp, lp);
+    for (auto &i : t->items) i.second->textw = -1;
     changed(h, t);
     return 0;
   }
@@ -1006,6 +1069,23 @@ LRESULT CALLBACK treeproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case SB_BOTTOM: top = (int)visible(h, t).size(); break;
     }
     settop(h, t, top);
+    return 0;
+  }
+  case WM_HSCROLL: {
+    RECT rc;
+    GetClientRect(h, &rc);
+    int left = t->left, line = 8;
+    switch (LOWORD(wp)) {
+    case SB_LINELEFT: left -= line; break;
+    case SB_LINERIGHT: left += line; break;
+    case SB_PAGELEFT: left -= rc.right; break;
+    case SB_PAGERIGHT: left += rc.right; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: left = HIWORD(wp); break;
+    case SB_LEFT: left = 0; break;
+    case SB_RIGHT: left = t->extent; break;
+    }
+    setleft(h, t, left);
     return 0;
   }
   case WM_MOUSEWHEEL:

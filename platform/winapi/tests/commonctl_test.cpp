@@ -108,8 +108,8 @@ class Controls : public ::testing::Test {
 class Tree : public Controls {
  protected:
   HWND tree = nullptr;
-  void make(DWORD style, int cy = 200) {
-    tree = CreateWindow(WC_TREEVIEW, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 300, cy, parent, (HMENU)7, nullptr,
+  void make(DWORD style, int cy = 200, int cx = 300) {
+    tree = CreateWindow(WC_TREEVIEW, "", WS_CHILD | WS_VISIBLE | style, 0, 0, cx, cy, parent, (HMENU)7, nullptr,
                         nullptr);
     ASSERT_NE(tree, nullptr);
     harness::Pump();
@@ -357,6 +357,69 @@ TEST_F(Tree, HandlersThatRefillTheTreeLeaveItConsistent) {
   UpdateWindow(tree);
   EXPECT_EQ(harness::Rows(tree).size(), 1u);
   EXPECT_EQ(next(TVGN_LASTVISIBLE), next(TVGN_ROOT));
+}
+
+TEST_F(Tree, RowsWiderThanTheControlScrollSideways) {
+  make(TVS_HASBUTTONS | TVS_LINESATROOT, 100, 120);
+  HTREEITEM a = add("short");
+  HTREEITEM longer = add("a name far too long for so narrow a tree", a);
+  UpdateWindow(tree);
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_ALL;
+  ASSERT_TRUE(GetScrollInfo(tree, SB_HORZ, &si));
+  EXPECT_LT(si.nMax, (int)si.nPage);   // the long item is hidden: everything fits
+  SendMessage(tree, TVM_EXPAND, TVE_EXPAND, (LPARAM)a);
+  UpdateWindow(tree);
+  RECT txt = rect(longer, true);
+  ASSERT_TRUE(GetScrollInfo(tree, SB_HORZ, &si));
+  EXPECT_EQ(si.nMax + 1, txt.right);
+  EXPECT_EQ(si.nPage, 120u);
+  int x0 = harness::Runs(tree)[1].x;
+  // Two lines right: texts, rectangles and hit tests all move.
+  SendMessage(tree, WM_HSCROLL, SB_LINERIGHT, 0);
+  SendMessage(tree, WM_HSCROLL, SB_LINERIGHT, 0);
+  UpdateWindow(tree);
+  EXPECT_EQ(harness::Runs(tree)[1].x, x0 - 16);
+  EXPECT_EQ(rect(longer, true).left, txt.left - 16);
+  TVHITTESTINFO hi{};
+  hi.pt = {txt.left - 16 + 2, (txt.top + txt.bottom) / 2};
+  EXPECT_EQ((HTREEITEM)SendMessage(tree, TVM_HITTEST, 0, (LPARAM)&hi), longer);
+  EXPECT_EQ(hi.flags, (UINT)TVHT_ONITEMLABEL);
+  // The far end shows the end of the widest text; collapsing brings the start back.
+  SendMessage(tree, WM_HSCROLL, SB_RIGHT, 0);
+  EXPECT_EQ(rect(longer, true).right, 120);
+  SendMessage(tree, TVM_EXPAND, TVE_COLLAPSE, (LPARAM)a);
+  UpdateWindow(tree);
+  EXPECT_EQ(harness::Runs(tree)[0].x, x0 - 19);   // "short" at its own, unscrolled place
+}
+
+TEST_F(Tree, ASuperclassOfTheTreeWorksLikeIt) {
+  WNDCLASS wc{};
+  ASSERT_TRUE(GetClassInfo(nullptr, WC_TREEVIEW, &wc));
+  static WNDPROC base;
+  static int keys;
+  base = wc.lpfnWndProc;
+  keys = 0;
+  wc.lpfnWndProc = [](HWND h, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (msg == WM_KEYDOWN) keys++;
+    return CallWindowProc(base, h, msg, wp, lp);
+  };
+  wc.lpszClassName = "WatchTree";
+  ASSERT_TRUE(RegisterClass(&wc));
+  tree = CreateWindow("WatchTree", "", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT, 0, 0, 200, 100, parent,
+                      nullptr, nullptr, nullptr);
+  ASSERT_NE(tree, nullptr);
+  HTREEITEM a = add("a");
+  add("a1", a);
+  add("b");
+  SetFocus(tree);
+  SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)a);
+  harness::Key(VK_RIGHT);
+  harness::Pump();
+  EXPECT_EQ(keys, 1);
+  UpdateWindow(tree);
+  EXPECT_EQ(harness::Rows(tree).size(), 3u);
 }
 
 TEST_F(Tree, KeysMoveTheSelectionAndExpand) {
