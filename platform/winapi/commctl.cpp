@@ -7,6 +7,7 @@ LRESULT CALLBACK statusbarproc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK toolbarproc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK tooltipproc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK tabproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK listviewproc(HWND, UINT, WPARAM, LPARAM);
 void resetstatusbars();
 
 void registercommoncontrols() {
@@ -14,6 +15,7 @@ void registercommoncontrols() {
   registersystem(TOOLBARCLASSNAME, toolbarproc, 0, CS_DBLCLKS);
   registersystem(TOOLTIPS_CLASS, tooltipproc, 0, 0);
   registersystem(WC_TABCONTROL, tabproc, 0, CS_DBLCLKS);
+  registersystem(WC_LISTVIEW, listviewproc, 0, CS_DBLCLKS);
   registertreeview();
   registertrackbar();
   registerupdown();
@@ -26,6 +28,7 @@ void resetcommoncontrols() {
   resettooltips();
   resettoolbars();
   resettabs();
+  resetlistviews();
 }
 
 LRESULT notifycontrol(HWND h, HWND to, int code, NMHDR *hdr) {

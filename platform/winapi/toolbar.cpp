@@ -50,6 +50,7 @@ void place(HWND h, ToolbarRec &r) {
   GetClientRect(h, &c);
   bool wrap = (GetWindowLongPtr(h, GWL_STYLE) & TBSTYLE_WRAPABLE) != 0;
   int x = 0, y = TOPGAP;
+  bool breakrow = false;   // the button before asked for a new row (TBSTATE_WRAP)
   r.rows = 1;
   for (TbButton &b : r.buttons) {
     if (b.state & TBSTATE_HIDDEN) {
@@ -57,13 +58,14 @@ void place(HWND h, ToolbarRec &r) {
       continue;
     }
     int w = (b.style & TBSTYLE_SEP) ? SEPWIDTH : r.button.cx;
-    if (wrap && x > 0 && x + w > c.right) {
+    if (breakrow || (wrap && x > 0 && x + w > c.right)) {
       x = 0;
       y += r.button.cy;
       r.rows++;
     }
     b.rc = RECT{x, y, x + w, y + r.button.cy};
     x += w;
+    breakrow = (b.state & TBSTATE_WRAP) != 0;
   }
 }
 
@@ -329,7 +331,7 @@ LRESULT setbits(HWND h, int id, BYTE bits, bool on) {
     changed.push_back(i);
     if ((bits & TBSTATE_CHECKED) && on && (b.style & TBSTYLE_CHECKGROUP) == TBSTYLE_CHECKGROUP)
       uncheckgroup(*r, i, changed);
-    moved = ((old ^ b.state) & TBSTATE_HIDDEN) != 0;
+    moved = ((old ^ b.state) & (TBSTATE_HIDDEN | TBSTATE_WRAP)) != 0;
   }
   if (moved) rebuild(h);
   else
@@ -663,7 +665,7 @@ LRESULT CALLBACK toolbarproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       r->buttons[i].state = (BYTE)LOWORD(lp);
       if (old == r->buttons[i].state) return TRUE;
     }
-    if ((old ^ (BYTE)LOWORD(lp)) & TBSTATE_HIDDEN) rebuild(h);
+    if ((old ^ (BYTE)LOWORD(lp)) & (TBSTATE_HIDDEN | TBSTATE_WRAP)) rebuild(h);
     else invalidatebutton(h, i);
     return TRUE;
   }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -17,6 +18,7 @@ std::vector<WPARAM> commands;  // WM_COMMAND wParams
 // How the frame answers TTN_NEEDTEXT: a text by tool id (through lpszText),
 // or, for id 999, szText filled to its last byte with no end.
 std::map<UINT_PTR, std::string> tiptexts;
+std::vector<NMLISTVIEW> changes;   // LVN_ITEMCHANGED and LVN_DELETEITEM records
 LRESULT refuse = 0;            // the answer to LVN_ITEMCHANGING and TCN_SELCHANGING
 
 LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -29,6 +31,7 @@ LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       else if (tiptexts.count(n->idFrom)) d->lpszText = (LPSTR)tiptexts[n->idFrom].c_str();
       return 0;
     }
+    if (n->code == LVN_ITEMCHANGED || n->code == LVN_DELETEITEM) changes.push_back(*(NMLISTVIEW *)lp);
     if (n->code == LVN_ITEMCHANGING || n->code == TCN_SELCHANGING) return refuse;
   }
   if (msg == WM_COMMAND) commands.push_back(wp);
@@ -55,6 +58,7 @@ class Commctl : public ::testing::Test {
     notes.clear();
     commands.clear();
     tiptexts.clear();
+    changes.clear();
     refuse = 0;
     InitCommonControls();
     WNDCLASS wc{};
@@ -366,6 +370,14 @@ TEST_F(Toolbar, StatesLookAndClicks) {
   click(101);
   SendMessage(tb, TB_HIDEBUTTON, 101, TRUE);
   EXPECT_EQ(rect(102).left, 8);   // the hidden button leaves its place
+  SendMessage(tb, TB_SETSTATE, 102, TBSTATE_ENABLED | TBSTATE_CHECKED | TBSTATE_WRAP);   // a new row after it
+  EXPECT_EQ(rect(103).left, 8);   // after the separator that opens the row
+  EXPECT_EQ(rect(103).top, rect(102).bottom);
+  RECT two;
+  GetWindowRect(tb, &two);
+  EXPECT_EQ(two.bottom - two.top, 50);
+  SendMessage(tb, TB_SETSTATE, 102, TBSTATE_ENABLED | TBSTATE_CHECKED);
+  EXPECT_EQ(rect(103).top, rect(102).top);
   click(101);
   EXPECT_EQ(commands.size(), 1u);
 
@@ -668,6 +680,286 @@ TEST_F(Tab, TooltipsAskByTabIndex) {
   EXPECT_TRUE(shows(tip, "Show as a list"));
   DestroyWindow(tab);
   EXPECT_FALSE(IsWindow(tip));
+}
+
+// ------------------------------------------------------------- list view
+class ListView : public Commctl {
+ protected:
+  HWND lv = nullptr;
+  const DWORD blue = 0x0000FF;
+  void make(DWORD style, const std::vector<std::string> &labels) {
+    lv = CreateWindowEx(0, WC_LISTVIEW, nullptr, WS_CHILD | WS_VISIBLE | style, 10, 10, 300, 200, frame, (HMENU)200,
+                        nullptr, nullptr);
+    ASSERT_NE(lv, nullptr);
+    HIMAGELIST large = ImageList_Create(32, 32, ILC_COLOR32 | ILC_MASK, 1, 12);
+    HIMAGELIST small = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 12);
+    ImageList_AddMasked(large, strip(32, 32, {blue}, magenta), RGB(255, 0, 255));
+    ImageList_AddMasked(small, strip(16, 16, {blue}, magenta), RGB(255, 0, 255));
+    SendMessage(lv, LVM_SETIMAGELIST, LVSIL_NORMAL, (LPARAM)large);
+    SendMessage(lv, LVM_SETIMAGELIST, LVSIL_SMALL, (LPARAM)small);
+    for (size_t i = 0; i < labels.size(); i++) {
+      LVITEM it{};
+      it.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+      it.iItem = (int)i;
+      it.pszText = (LPSTR)labels[i].c_str();
+      it.lParam = (LPARAM)(100 + i);
+      ASSERT_GE(SendMessage(lv, LVM_INSERTITEM, 0, (LPARAM)&it), 0);
+    }
+    harness::Pump();
+  }
+  RECT part(int i, int code) {
+    RECT r{};
+    r.left = code;
+    SendMessage(lv, LVM_GETITEMRECT, i, (LPARAM)&r);
+    return r;
+  }
+  POINT icon(int i) {
+    RECT r = part(i, LVIR_ICON);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  void click(int i, bool dbl = false) {
+    POINT p = icon(i);
+    harness::Click(lv, p.x, p.y, 0, dbl);
+    harness::Pump();
+  }
+  std::vector<int> sel() {
+    std::vector<int> out;
+    for (int i = -1; (i = (int)SendMessage(lv, LVM_GETNEXTITEM, i, LVNI_SELECTED)) >= 0;) out.push_back(i);
+    return out;
+  }
+  std::string text(int i, int max = 64) {
+    std::vector<char> buf((size_t)max + 1, '#');
+    LVITEM it{};
+    it.pszText = buf.data();
+    it.cchTextMax = max;
+    SendMessage(lv, LVM_GETITEMTEXT, i, (LPARAM)&it);
+    return buf.data();
+  }
+};
+
+TEST_F(ListView, ClicksSelectAndTellTheParent) {
+  make(LVS_ICON | LVS_SHOWSELALWAYS | LVS_AUTOARRANGE, {"Alpha", "Beta", "Gamma", "Delta"});
+  click(1);
+  EXPECT_EQ(sel(), std::vector<int>{1});
+  bool told = false;
+  for (const NMLISTVIEW &n : changes)
+    if (n.iItem == 1 && (n.uNewState & LVIS_SELECTED) && !(n.uOldState & LVIS_SELECTED) && n.uChanged == LVIF_STATE &&
+        n.lParam == 101)
+      told = true;
+  EXPECT_TRUE(told);
+  EXPECT_EQ(GetFocus(), lv);
+  EXPECT_EQ(SendMessage(lv, LVM_GETNEXTITEM, -1, LVNI_FOCUSED), 1);
+
+  // Ctrl toggles and Shift extends from the last plain click.
+  harness::SetKeyState(VK_CONTROL, true);
+  click(3);
+  EXPECT_EQ(sel(), (std::vector<int>{1, 3}));
+  click(1);
+  EXPECT_EQ(sel(), std::vector<int>{3});
+  harness::SetKeyState(VK_CONTROL, false);
+  harness::SetKeyState(VK_SHIFT, true);
+  click(0);
+  EXPECT_EQ(sel(), (std::vector<int>{0, 1}));
+  harness::SetKeyState(VK_SHIFT, false);
+  EXPECT_EQ(SendMessage(lv, LVM_GETSELECTEDCOUNT, 0, 0), 2);
+
+  // The parent may refuse a change.
+  refuse = TRUE;
+  click(2);
+  EXPECT_EQ(sel(), (std::vector<int>{0, 1}));
+  refuse = FALSE;
+
+  // Empty space clears the selection; a double click selects, then says so.
+  harness::Click(lv, 295, 195);
+  harness::Pump();
+  EXPECT_TRUE(sel().empty());
+  notes.clear();
+  click(2, true);
+  EXPECT_EQ(sel(), std::vector<int>{2});
+  auto c = codes();
+  auto changed = std::find(c.begin(), c.end(), LVN_ITEMCHANGED);
+  auto dbl = std::find(c.begin(), c.end(), NM_DBLCLK);
+  ASSERT_NE(dbl, c.end());
+  EXPECT_LT(changed, dbl);
+}
+
+TEST_F(ListView, SingleSelectionAndKeys) {
+  make(LVS_LIST | LVS_SINGLESEL, {"one", "two", "three", "four", "five"});
+  SetFocus(lv);
+  harness::SetKeyState(VK_CONTROL, true);
+  click(0);
+  click(2);
+  harness::SetKeyState(VK_CONTROL, false);
+  EXPECT_EQ(sel(), std::vector<int>{2});   // one at a time
+  LVITEM st{};
+  st.state = st.stateMask = LVIS_SELECTED;
+  EXPECT_TRUE(SendMessage(lv, LVM_SETITEMSTATE, 4, (LPARAM)&st));
+  EXPECT_EQ(sel(), std::vector<int>{4});
+
+  struct Step {
+    int vk;
+    int want;
+  } steps[] = {{VK_DOWN, 3}, {VK_UP, 2}, {VK_END, 4}, {VK_DOWN, 4}, {VK_HOME, 0}, {VK_UP, 0}};
+  for (const Step &s : steps) {
+    harness::Key(s.vk);
+    harness::Pump();
+    EXPECT_EQ(sel(), std::vector<int>{s.want}) << "key " << s.vk;
+    EXPECT_EQ(SendMessage(lv, LVM_GETNEXTITEM, -1, LVNI_FOCUSED), s.want);
+  }
+  harness::Char('t');
+  harness::Pump();
+  EXPECT_EQ(sel(), std::vector<int>{1});
+  harness::Char('T');
+  harness::Pump();
+  EXPECT_EQ(sel(), std::vector<int>{2});
+  notes.clear();
+  harness::Key(VK_RETURN);
+  harness::Pump();
+  EXPECT_EQ(codes(), (std::vector<UINT>{LVN_KEYDOWN, NM_RETURN}));
+}
+
+TEST_F(ListView, ViewsShareItemsAndSelection) {
+  make(LVS_ICON | LVS_SHOWSELALWAYS, {"Alpha", "Beta", "Gamma"});
+  click(2);
+  RECT i0 = part(0, LVIR_BOUNDS), i1 = part(1, LVIR_BOUNDS);
+  EXPECT_EQ(i0.top, i1.top);   // icons side by side
+  EXPECT_GT(i1.left, i0.left);
+  RECT ic = part(0, LVIR_ICON), lb = part(0, LVIR_LABEL);
+  EXPECT_EQ(ic.right - ic.left, 32);
+  EXPECT_GE(lb.top, ic.bottom);   // the label under its picture
+  LONG spacing = (LONG)SendMessage(lv, LVM_GETITEMSPACING, FALSE, 0);
+  EXPECT_EQ(i1.left - i0.left, LOWORD(spacing));
+
+  DWORD st = (DWORD)GetWindowLongPtr(lv, GWL_STYLE);
+  SetWindowLongPtr(lv, GWL_STYLE, (st & ~LVS_TYPEMASK) | LVS_LIST);
+  harness::Pump();
+  EXPECT_EQ(SendMessage(lv, LVM_GETITEMCOUNT, 0, 0), 3);
+  EXPECT_EQ(sel(), std::vector<int>{2});
+  i0 = part(0, LVIR_BOUNDS);
+  i1 = part(1, LVIR_BOUNDS);
+  EXPECT_EQ(i0.left, i1.left);   // one under the other
+  EXPECT_GT(i1.top, i0.top);
+  ic = part(0, LVIR_ICON);
+  EXPECT_EQ(ic.right - ic.left, 16);
+  std::vector<std::string> rows;
+  for (const auto &r : harness::Rows(lv)) rows.push_back(r.text);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_NE(rows[0].find("Alpha"), std::string::npos);
+  EXPECT_NE(rows[2].find("Gamma"), std::string::npos);
+
+  // Small icons lie in rows; the report view takes columns and shows as a list.
+  SetWindowLongPtr(lv, GWL_STYLE, (st & ~LVS_TYPEMASK) | LVS_SMALLICON);
+  EXPECT_EQ(part(0, LVIR_BOUNDS).top, part(1, LVIR_BOUNDS).top);
+  SetWindowLongPtr(lv, GWL_STYLE, (st & ~LVS_TYPEMASK) | LVS_REPORT | LVS_NOCOLUMNHEADER);
+  LVCOLUMN col{};
+  col.mask = LVCF_TEXT | LVCF_WIDTH;
+  col.pszText = (LPSTR) "Name";
+  col.cx = 120;
+  EXPECT_EQ(SendMessage(lv, LVM_INSERTCOLUMN, 0, (LPARAM)&col), 0);
+  EXPECT_GT(part(1, LVIR_BOUNDS).top, part(0, LVIR_BOUNDS).top);
+  EXPECT_EQ(sel(), std::vector<int>{2});
+}
+
+TEST_F(ListView, SelectionColoursFollowTheFocus) {
+  make(LVS_ICON | LVS_SHOWSELALWAYS, {"Alpha", "Beta"});
+  click(0);
+  RECT lb = part(0, LVIR_LABEL);
+  POINT in{lb.left + 2, lb.top + 2};
+  EXPECT_EQ(harness::Pixel(lv, in.x, in.y), GetSysColor(COLOR_HIGHLIGHT));
+  POINT pic = icon(1);
+  EXPECT_EQ(harness::Pixel(lv, pic.x, pic.y), RGB(0, 0, 255));
+  SetFocus(frame);
+  harness::Pump();
+  EXPECT_EQ(harness::Pixel(lv, in.x, in.y), GetSysColor(COLOR_BTNFACE));   // grey without the focus
+  SetWindowLongPtr(lv, GWL_STYLE, GetWindowLongPtr(lv, GWL_STYLE) & ~LVS_SHOWSELALWAYS);
+  harness::Pump();
+  EXPECT_EQ(harness::Pixel(lv, in.x, in.y), GetSysColor(COLOR_WINDOW));    // hidden
+
+  EXPECT_TRUE(SendMessage(lv, LVM_SETBKCOLOR, 0, RGB(0, 128, 0)));
+  harness::Pump();
+  EXPECT_EQ(harness::Pixel(lv, 295, 195), RGB(0, 128, 0));
+}
+
+TEST_F(ListView, ItemsTextsAndBadInput) {
+  make(LVS_LIST | LVS_SORTASCENDING, {"pear", "Apple", "fig"});
+  EXPECT_EQ(text(0), "Apple");
+  EXPECT_EQ(text(2), "pear");
+  EXPECT_EQ(text(0, 3), "Ap");   // cut at the caller's buffer
+  LVITEM it{};
+  it.mask = LVIF_PARAM | LVIF_TEXT;
+  it.iItem = 2;
+  char buf[4];
+  it.pszText = buf;
+  it.cchTextMax = sizeof buf;
+  ASSERT_TRUE(SendMessage(lv, LVM_GETITEM, 0, (LPARAM)&it));
+  EXPECT_STREQ(buf, "pea");
+  EXPECT_EQ(it.lParam, 100);
+  it.iItem = 3;
+  EXPECT_FALSE(SendMessage(lv, LVM_GETITEM, 0, (LPARAM)&it));
+  it.iItem = -1;
+  EXPECT_FALSE(SendMessage(lv, LVM_GETITEM, 0, (LPARAM)&it));
+  EXPECT_FALSE(SendMessage(lv, LVM_DELETEITEM, 3, 0));
+  EXPECT_FALSE(SendMessage(lv, LVM_SETITEMSTATE, 7, (LPARAM)&it));
+  EXPECT_EQ(SendMessage(lv, LVM_GETNEXTITEM, 2, LVNI_ALL), -1);
+
+  LVFINDINFO f{};
+  f.flags = LVFI_STRING;
+  f.psz = "FIG";
+  EXPECT_EQ(SendMessage(lv, LVM_FINDITEM, -1, (LPARAM)&f), 1);
+  EXPECT_EQ(SendMessage(lv, LVM_FINDITEM, 1, (LPARAM)&f), -1);
+  f.flags = LVFI_STRING | LVFI_WRAP;
+  EXPECT_EQ(SendMessage(lv, LVM_FINDITEM, 1, (LPARAM)&f), 1);
+  f.flags = LVFI_PARAM;
+  f.lParam = 102;
+  EXPECT_EQ(SendMessage(lv, LVM_FINDITEM, -1, (LPARAM)&f), 1);
+
+  it.mask = LVIF_TEXT;
+  it.iSubItem = 0;
+  it.pszText = (LPSTR) "banana";
+  EXPECT_TRUE(SendMessage(lv, LVM_SETITEMTEXT, 1, (LPARAM)&it));
+  EXPECT_EQ(text(1), "banana");
+
+  // Deleting tells the parent each item's data; all at once, each unless it declines.
+  EXPECT_TRUE(SendMessage(lv, LVM_DELETEITEM, 0, 0));
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes.back().hdr.code, LVN_DELETEITEM);
+  EXPECT_EQ(changes.back().lParam, 101);
+  changes.clear();
+  EXPECT_TRUE(SendMessage(lv, LVM_DELETEALLITEMS, 0, 0));
+  EXPECT_EQ(changes.size(), 2u);
+  EXPECT_EQ(SendMessage(lv, LVM_GETITEMCOUNT, 0, 0), 0);
+  EXPECT_EQ(SendMessage(lv, LVM_GETNEXTITEM, -1, LVNI_ALL), -1);
+}
+
+TEST_F(ListView, ManyItemsScrollAndPaintOnlyWhatShows) {
+  make(LVS_LIST, {});
+  for (int i = 0; i < 2000; i++) {
+    std::string t = "item" + std::to_string(i);
+    LVITEM it{};
+    it.mask = LVIF_TEXT;
+    it.iItem = i;
+    it.pszText = (LPSTR)t.c_str();
+    ASSERT_EQ(SendMessage(lv, LVM_INSERTITEM, 0, (LPARAM)&it), i);
+  }
+  harness::Pump();
+  int perpage = (int)SendMessage(lv, LVM_GETCOUNTPERPAGE, 0, 0);
+  EXPECT_GT(perpage, 0);
+  EXPECT_LE(harness::Runs(lv).size(), (size_t)perpage + 20);
+  EXPECT_TRUE(SendMessage(lv, LVM_ENSUREVISIBLE, 1999, FALSE));
+  harness::Pump();
+  RECT r = part(1999, LVIR_BOUNDS), c;
+  GetClientRect(lv, &c);
+  EXPECT_GE(r.left, 0);
+  EXPECT_LE(r.right, c.right);
+  EXPECT_GT(SendMessage(lv, LVM_GETTOPINDEX, 0, 0), 0);
+  LVHITTESTINFO hi{};
+  hi.pt = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  EXPECT_EQ(SendMessage(lv, LVM_HITTEST, 0, (LPARAM)&hi), 1999);
+  EXPECT_NE(hi.flags & LVHT_ONITEM, 0u);
+  bool last = false;
+  for (const auto &run : harness::Runs(lv))
+    if (run.text == "item1999") last = true;
+  EXPECT_TRUE(last);
 }
 
 }  // namespace
