@@ -3,6 +3,7 @@
 // signals, and inputs nested deeper than any real program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -324,6 +325,34 @@ TEST(HostileNesting, SelfIncludingHeader) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "#error tpppc self.h:1 #include nested too deeply\n");
   EXPECT_FALSE(exists(d.file("t.ir")));
+}
+
+// Label numbers are 16 bits in the intermediate file. A file that needs more
+// ends with one message naming the limit, at the place it was reached, exit
+// code 1 and no output; debug tables take labels too, so the same file goes
+// through without them.
+TEST(HostileSize, TooManyLabelsEndWithOneMessage) {
+  TempDir d;
+  std::string text;
+  for (int i = 0; i < 6000; i++) text += "int f" + std::to_string(i) + "(int a) { return a + 1; }\n";
+  text += "int main(void) { return f1(0); }\n";
+  writefile(d.file("t.c"), text);
+  RunResult r = in(d, bin("tqppc") + " +debug t.c");
+  EXPECT_EQ(r.status, 1);
+  const std::string limit = ") file too large for label information (limit 32767 labels); split it into several files\n";
+  std::string said = r.out + r.err;
+  EXPECT_EQ(said.rfind("t.c:\n#error tpppc t.c:", 0), 0u) << said.substr(0, 300);
+  ASSERT_GT(said.size(), limit.size());
+  EXPECT_EQ(said.substr(said.size() - limit.size()), limit) << said.substr(0, 300);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said.substr(0, 300);
+  EXPECT_FALSE(exists(d.file("t.o")));
+  EXPECT_FALSE(exists(d.file("t.ir")));
+
+  r = in(d, bin("tpppc") + " -x -o t.ir t.c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(exists(d.file("t.ir")));
+  r = in(d, bin("tpppc") + " -o t.ir t.c");
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
 }
 
 }  // namespace

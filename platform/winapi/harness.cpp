@@ -33,6 +33,7 @@ void Reset() {
   resetscript();
   resetprinting();
   resetscreen();
+  resetcaret();
   std::lock_guard<std::recursive_mutex> g(mx);
   rec = Record();
   memset(script.keys, 0, sizeof script.keys);

@@ -68,6 +68,9 @@ struct ScrollState {
   UINT page = 0;
   int pos = 0, track = 0;
   bool shown = true, enabled = true;
+  UINT arrows = 0;       // ESB_DISABLE_LTUP / ESB_DISABLE_RTDN from EnableScrollBar
+  int pressed = -1;      // the part held down while tracking (SB_LINEUP..SB_PAGEDOWN, SB_THUMBTRACK), else -1
+  bool tracking = false; // the thumb follows the mouse at `track`
 };
 
 struct EditState {
@@ -79,6 +82,9 @@ struct EditState {
   std::string undo;
   bool canundo = false;
   HLOCAL buffer = nullptr;    // the handle EM_GETHANDLE hands out
+  std::vector<int> starts{0}; // where each line begins, mended at every change
+  int xoffset = 0;            // pixels scrolled to the left
+  bool selecting = false;     // the mouse holds the selection's end
 };
 std::vector<char> *localblock(HLOCAL mem);   // lock held
 
@@ -460,8 +466,25 @@ bool menutracking();
 // Alt went down and nothing else was pressed since; reading forgets it.
 bool takealtalone();
 
-// The seam with the controls' side: the window's own scroll bars and the caret.
+}  // namespace wa
+
+namespace wa {
+// ------------------------------------------- scroll bars, caret and drawn controls
+// The window's own WS_VSCROLL/WS_HSCROLL bars (and the size box where both
+// exist), drawn into its window DC at their non-client places.
 void ncdrawscrollbars(HWND w, HDC windowdc);
-void nctrackscrollbar(HWND w, int bar /*SB_VERT|SB_HORZ*/, POINT screenpt);
+// The press, drag and auto-repeat loop for a press on a window's own bar
+// (bar SB_VERT or SB_HORZ) at a screen point; returns at the release.
+void nctrackscrollbar(HWND w, int bar, POINT screenpt);
+// The visible caret's window and its rectangle in that window's client
+// coordinates; false when no caret shows.
 bool caretinfo(HWND *owner, RECT *clientrect);
+// The program changed a bar: it is drawn again (a window's own at once, a control's through its paint).
+void scrollbarchanged(HWND h, int bar);
+// A control's colours from its parent (WM_CTLCOLOR*): sets the DC's text and
+// background colours and answers the brush to fill with.
+HBRUSH ctlcolor(HWND ctl, HDC dc, UINT msg);
+// DefWindowProc's answer to WM_CTLCOLOR*: the system colours of that kind.
+HBRUSH defctlcolor(UINT msg, HDC dc);
+void resetcaret();
 }  // namespace wa

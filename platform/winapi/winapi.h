@@ -3156,6 +3156,67 @@ int SetAbortProc(HDC dc, ABORTPROC proc);
 // Non-client areas, hit testing, mouse routing, moving and sizing, menus
 // tracked by the user and the composed screen.
 #define WM_NCCALCSIZE 0x0083
+// ------------------------------------------------ caret, scroll bar info, drawn controls
+BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);   // bitmap (HBITMAP)1: grey
+BOOL DestroyCaret();
+BOOL ShowCaret(HWND hwnd);    // counted against HideCaret; null: the caret's own window
+BOOL HideCaret(HWND hwnd);
+BOOL SetCaretPos(int x, int y);
+BOOL GetCaretPos(LPPOINT pt);
+BOOL SetCaretBlinkTime(UINT ms);
+UINT GetCaretBlinkTime();
+
+#define CCHILDREN_SCROLLBAR 5
+struct SCROLLBARINFO {
+  DWORD cbSize;
+  RECT rcScrollBar;     // screen pixels
+  int dxyLineButton;    // the arrows' length
+  int xyThumbTop, xyThumbBottom;   // from the bar's top (or left)
+  int reserved;
+  DWORD rgstate[CCHILDREN_SCROLLBAR + 1];   // the bar, up arrow, page up, thumb, page down, down arrow
+};
+typedef SCROLLBARINFO *PSCROLLBARINFO;
+#define OBJID_VSCROLL ((LONG)0xFFFFFFFB)
+#define OBJID_HSCROLL ((LONG)0xFFFFFFFA)
+#define OBJID_CLIENT ((LONG)0xFFFFFFFC)
+#define STATE_SYSTEM_UNAVAILABLE 0x00000001
+#define STATE_SYSTEM_PRESSED 0x00000008
+#define STATE_SYSTEM_INVISIBLE 0x00008000
+#define STATE_SYSTEM_OFFSCREEN 0x00010000
+BOOL GetScrollBarInfo(HWND hwnd, LONG object, PSCROLLBARINFO info);
+#ifndef ESB_DISABLE_LTUP
+#define ESB_DISABLE_LTUP 0x0001
+#define ESB_DISABLE_RTDN 0x0002
+#define ESB_DISABLE_LEFT ESB_DISABLE_LTUP
+#define ESB_DISABLE_RIGHT ESB_DISABLE_RTDN
+#define ESB_DISABLE_UP ESB_DISABLE_LTUP
+#define ESB_DISABLE_DOWN ESB_DISABLE_RTDN
+#endif
+#ifndef SBS_SIZEBOX
+#define SBS_SIZEBOX 0x0008L
+#endif
+
+// Owner-draw states the header's list leaves out.
+#define ODS_DEFAULT 0x0020
+#define ODS_COMBOBOXEDIT 0x1000
+// Buttons and statics, the kinds not listed above.
+#ifndef BS_ICON
+#define BS_ICON 0x0040L
+#define BS_BITMAP 0x0080L
+#define BS_PUSHLIKE 0x1000L
+#endif
+#ifndef SS_GRAYFRAME
+#define SS_GRAYFRAME 0x08L
+#define SS_WHITEFRAME 0x09L
+#define SS_ETCHEDHORZ 0x10L
+#define SS_ETCHEDVERT 0x11L
+#define SS_CENTERIMAGE 0x200L
+#endif
+#ifndef STN_ENABLE
+#define STN_ENABLE 2
+#define STN_DISABLE 3
+#endif
+#ifndef WM_NCLBUTTONDOWN
 #define WM_NCMOUSEMOVE 0x00A0
 #define WM_NCLBUTTONDOWN 0x00A1
 #define WM_NCLBUTTONUP 0x00A2
@@ -3224,3 +3285,4 @@ struct NCCALCSIZE_PARAMS {
 typedef NCCALCSIZE_PARAMS *LPNCCALCSIZE_PARAMS;
 BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, LPRECT rc);
 int MenuItemFromPoint(HWND hwnd, HMENU menu, POINT screenpt);
+#endif

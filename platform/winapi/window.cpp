@@ -1489,7 +1489,7 @@ int SetScrollInfo(HWND h, int bar, const SCROLLINFO *si, BOOL redraw) {
     s->pos = clamppos(*s, s->pos);
     pos = s->pos;
   }
-  if (redraw) InvalidateRect(h, nullptr, FALSE);
+  if (redraw) scrollbarchanged(h, bar);
   return pos;
 }
 BOOL GetScrollInfo(HWND h, int bar, LPSCROLLINFO si) {
@@ -1514,7 +1514,7 @@ int SetScrollPos(HWND h, int bar, int pos, BOOL redraw) {
     old = s->pos;
     s->pos = clamppos(*s, pos);
   }
-  if (redraw) InvalidateRect(h, nullptr, FALSE);
+  if (redraw) scrollbarchanged(h, bar);
   return old;
 }
 int GetScrollPos(HWND h, int bar) {
@@ -1533,7 +1533,7 @@ BOOL SetScrollRange(HWND h, int bar, int minpos, int maxpos, BOOL redraw) {
     // An empty range hides a window's scroll bar, as on the platform.
     if (bar != SB_CTL) s->shown = minpos != maxpos;
   }
-  if (redraw) InvalidateRect(h, nullptr, FALSE);
+  if (redraw) scrollbarchanged(h, bar);
   return TRUE;
 }
 BOOL GetScrollRange(HWND h, int bar, LPINT minpos, LPINT maxpos) {
@@ -1560,7 +1560,12 @@ BOOL EnableScrollBar(HWND h, UINT bar, UINT arrows) {
   WndRec *w = wndl(h);
   if (!w) return FALSE;
   for (int b = 0; b < 3; b++)
-    if ((UINT)b == bar || (bar == SB_BOTH && b < 2)) w->sb[b].enabled = arrows != ESB_DISABLE_BOTH;
+    if ((UINT)b == bar || (bar == SB_BOTH && b < 2)) {
+      w->sb[b].enabled = arrows != ESB_DISABLE_BOTH;
+      w->sb[b].arrows = arrows & ESB_DISABLE_BOTH;
+    }
+  for (int b = 0; b < 3; b++)
+    if ((UINT)b == bar || (bar == SB_BOTH && b < 2)) scrollbarchanged(h, b);
   return TRUE;
 }
 
@@ -1790,7 +1795,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
   case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
   case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC:
-    return 0;   // the drawing part answers a brush here
+    return (LRESULT)defctlcolor(msg, (HDC)wp);
   }
   return 0;
 }

@@ -48,7 +48,12 @@ Symbol *freesyms(Symbol *first, Symbol *stop) {
 
 int newlabel(void) {
   labelcounter += 2;
-  if (labelcounter > 65535) report("file too large for label information");
+  // Label numbers are 16 bits in the intermediate file: past the last one the
+  // file cannot be written right, and every further label would say so again.
+  if (labelcounter > 65535) {
+    report("file too large for label information (limit %d labels); split it into several files", 32767);
+    fatalend();
+  }
   return labelcounter;
 }
 

@@ -1,0 +1,848 @@
+// The EDIT control: its text, selection, keys, mouse and painting. Line
+// starts are kept with the text and mended at each change, so that a long
+// text costs only what its visible lines cost to draw.
+#include "internal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace wa {
+
+static DWORD styleof(HWND h) { return (DWORD)GetWindowLongPtr(h, GWL_STYLE); }
+
+// ----------------------------------------------------------------- EDIT
+static EditState *editl(HWND h) {
+  WndRec *w = wndl(h);
+  return w ? w->edit.get() : nullptr;
+}
+
+// Line starts of a multi-line text; lines break at "\r\n".
+static std::vector<int> linestarts(const std::string &t) {
+  std::vector<int> s{0};
+  for (size_t i = 0; i + 1 < t.size(); i++)
+    if (t[i] == '\r' && t[i + 1] == '\n') s.push_back((int)i + 2);
+  return s;
+}
+static int lineof(const std::vector<int> &starts, int pos) {
+  return (int)(std::upper_bound(starts.begin(), starts.end(), pos) - starts.begin()) - 1;
+}
+static int linelen(const std::string &t, const std::vector<int> &starts, int line) {
+  int b = starts[line];
+  int e = line + 1 < (int)starts.size() ? starts[line + 1] - 2 : (int)t.size();
+  return e - b;
+}
+// The lines of an edit: a single-line edit has one, whatever its text holds.
+static const std::vector<int> &lines(const EditState *e, bool multi) {
+  static const std::vector<int> one{0};
+  return multi ? e->starts : one;
+}
+// The text changed wholesale.
+static void settext(EditState *e, std::string t) {
+  e->text = std::move(t);
+  e->starts = linestarts(e->text);
+}
+// Replaces n characters at a and mends the line starts: only starts that
+// the change can touch are looked at again, the rest shift.
+static void splice(EditState *e, int a, int n, const std::string &ins) {
+  e->text.replace(a, n, ins);
+  std::vector<int> &s = e->starts;
+  int delta = (int)ins.size() - n;
+  auto lo = std::upper_bound(s.begin(), s.end(), a);
+  auto hi = std::upper_bound(lo, s.end(), a + n + 1);
+  size_t at = s.erase(lo, hi) - s.begin();
+  for (size_t i = at; i < s.size(); i++) s[i] += delta;
+  std::vector<int> add;
+  int last = std::min<int>(a + (int)ins.size() + 1, (int)e->text.size());
+  for (int p = std::max(a + 1, 2); p <= last; p++)
+    if (e->text[p - 2] == '\r' && e->text[p - 1] == '\n') add.push_back(p);
+  s.insert(s.begin() + at, add.begin(), add.end());
+}
+
+// ------------------------------------------------------------ layout
+// What drawing and hit testing need, measured with the control's font.
+struct EditLook {
+  int cw[256];
+  int lh = 15;        // line height
+  int width = 0, height = 0;   // the client area
+  int left = 1, top = 0;       // the text's margins
+  bool wrap = false, password = false;
+};
+static HFONT editfont(HWND h) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  WndRec *w = wndl(h);
+  return controlfont(w ? w->font : nullptr);
+}
+static void measure(HWND h, HDC dc, EditLook &k) {
+  DWORD st = styleof(h);
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  k.lh = std::max<int>(1, tm.tmHeight);
+  GetCharWidth32(dc, 0, 255, k.cw);
+  RECT cr;
+  GetClientRect(h, &cr);
+  k.width = cr.right;
+  k.height = cr.bottom;
+  bool multi = st & ES_MULTILINE;
+  k.top = multi ? 0 : std::max(0, std::min(1, (k.height - k.lh) / 2));
+  k.wrap = multi && !(st & (ES_AUTOHSCROLL | WS_HSCROLL));
+  k.password = !multi && (st & ES_PASSWORD);
+}
+static bool lookof(HWND h, EditLook &k) {
+  HDC dc = GetDC(h);
+  if (!dc) return false;
+  HGDIOBJ old = SelectObject(dc, editfont(h));
+  measure(h, dc, k);
+  SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  return true;
+}
+static int charw(const EditLook &k, unsigned char c) { return k.cw[k.password ? '*' : c]; }
+static int textw(const EditLook &k, const char *p, int n) {
+  int x = 0;
+  for (int i = 0; i < n; i++) x += charw(k, (unsigned char)p[i]);
+  return x;
+}
+// Where the rows of one line begin (offsets into it): a wrapped line breaks
+// after the last blank that fits, or where nothing more fits.
+static void rowsof(const EditLook &k, const char *p, int n, std::vector<int> &rows) {
+  rows.assign(1, 0);
+  if (!k.wrap) return;
+  int room = std::max(k.width - 2 * k.left, 1);
+  int x = 0, start = 0, blank = -1;
+  for (int i = 0; i < n; i++) {
+    int w = charw(k, (unsigned char)p[i]);
+    if (x + w > room && i > start) {
+      int at = blank >= start ? blank + 1 : i;
+      rows.push_back(at);
+      start = at;
+      x = textw(k, p + start, i - start);
+      blank = -1;
+    }
+    if (p[i] == ' ') blank = i;
+    x += w;
+  }
+}
+static int visiblerows(const EditLook &k) { return std::max(1, (k.height - k.top) / k.lh); }
+
+// The caret's place in the client area (x before scrolling), lock held.
+static POINT caretplace(const EditState *e, bool multi, const EditLook &k, int *row) {
+  const std::vector<int> &s = lines(e, multi);
+  int pos = std::min<int>(e->selend, (int)e->text.size());
+  int line = lineof(s, pos);
+  const char *p = e->text.data() + s[line];
+  int n = multi ? linelen(e->text, s, line) : (int)e->text.size();
+  std::vector<int> rows;
+  rowsof(k, p, n, rows);
+  int r = (int)(std::upper_bound(rows.begin(), rows.end(), pos - s[line]) - rows.begin()) - 1;
+  // A wrap point shows the caret at the start of the next row.
+  if (row) *row = r;
+  return POINT{textw(k, p + rows[r], pos - s[line] - rows[r]), 0};
+}
+
+// Scrolls to keep the caret in view and places the caret; updates the scroll bar.
+static void showcaret(HWND h) {
+  EditLook k;
+  if (!lookof(h, k)) return;
+  DWORD st = styleof(h);
+  bool multi = st & ES_MULTILINE;
+  bool moved = false;
+  POINT at{0, 0};
+  int nlines = 1, first = 0;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    EditState *e = editl(h);
+    if (!e) return;
+    int row = 0;
+    POINT c = caretplace(e, multi, k, &row);
+    int room = std::max(1, k.width - 2 * k.left);
+    if (!k.wrap) {
+      int x = e->xoffset;
+      if (c.x - x > room - 1) x = c.x - room * 2 / 3;
+      else if (c.x < x) x = std::max(0, c.x - room / 3);
+      x = std::max(0, x);
+      if (x != e->xoffset) {
+        e->xoffset = x;
+        moved = true;
+      }
+    }
+    if (multi) {
+      const std::vector<int> &s = e->starts;
+      int line = lineof(s, std::min<int>(e->selend, (int)e->text.size()));
+      int vis = visiblerows(k);
+      if (line < e->firstline) {
+        e->firstline = line;
+        moved = true;
+      } else {
+        // Rows from the first visible line down to the caret's.
+        std::vector<int> rows;
+        int used = row + 1;
+        for (int l = line - 1; l >= e->firstline && used <= vis; l--) {
+          rowsof(k, e->text.data() + s[l], linelen(e->text, s, l), rows);
+          used += (int)rows.size();
+        }
+        if (used > vis) {
+          int f = line;
+          used = row + 1;
+          while (f > 0) {
+            rowsof(k, e->text.data() + s[f - 1], linelen(e->text, s, f - 1), rows);
+            if (used + (int)rows.size() > vis) break;
+            used += (int)rows.size();
+            f--;
+          }
+          if (f != e->firstline) {
+            e->firstline = f;
+            moved = true;
+          }
+        }
+      }
+      int y = 0;
+      std::vector<int> rows;
+      for (int l = e->firstline; l < line; l++) {
+        rowsof(k, e->text.data() + s[l], linelen(e->text, s, l), rows);
+        y += (int)rows.size();
+        if (y > vis) break;
+      }
+      at.y = k.top + (y + row) * k.lh;
+      nlines = (int)s.size();
+      first = e->firstline;
+    } else {
+      at.y = k.top;
+    }
+    at.x = k.left + c.x - e->xoffset;
+  }
+  if (moved) InvalidateRect(h, nullptr, FALSE);
+  if (multi && (st & WS_VSCROLL)) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.nMax = nlines - 1 + visiblerows(k) - 1;
+    si.nPage = visiblerows(k);
+    si.nPos = first;
+    SetScrollInfo(h, SB_VERT, &si, TRUE);
+  }
+  if (GetFocus() == h) SetCaretPos(at.x, at.y);
+}
+
+// The character position nearest a client point.
+static int hitchar(HWND h, int x, int y) {
+  EditLook k;
+  if (!lookof(h, k)) return 0;
+  bool multi = styleof(h) & ES_MULTILINE;
+  std::lock_guard<std::recursive_mutex> g(mx);
+  EditState *e = editl(h);
+  if (!e) return 0;
+  const std::vector<int> &s = lines(e, multi);
+  int line = multi ? e->firstline : 0, off = 0, n = 0;
+  int want = multi ? std::max(0, (y - k.top) / k.lh) : 0;
+  std::vector<int> rows;
+  for (;;) {
+    n = multi ? linelen(e->text, s, line) : (int)e->text.size();
+    rowsof(k, e->text.data() + s[line], n, rows);
+    if (want < (int)rows.size() || line + 1 >= (int)s.size()) {
+      int r = std::min<int>(want, (int)rows.size() - 1);
+      off = rows[r];
+      int end = r + 1 < (int)rows.size() ? rows[r + 1] : n;
+      const char *p = e->text.data() + s[line];
+      int px = x - k.left + e->xoffset, cx = 0;
+      while (off < end) {
+        int w = charw(k, (unsigned char)p[off]);
+        if (cx + w / 2 >= px) break;
+        cx += w;
+        off++;
+      }
+      return s[line] + off;
+    }
+    want -= (int)rows.size();
+    line++;
+  }
+}
+
+// ------------------------------------------------------------ painting
+static void editpaint(HWND h) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  if (!dc) return;
+  DWORD st = styleof(h);
+  bool enabled = IsWindowEnabled(h);
+  bool multi = st & ES_MULTILINE;
+  // Read-only and disabled edits take the static colours.
+  HBRUSH br = ctlcolor(h, dc, (st & ES_READONLY) || !enabled ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
+  RECT cr;
+  GetClientRect(h, &cr);
+  FillRect(dc, &cr, br);
+  HGDIOBJ oldfont = SelectObject(dc, editfont(h));
+  EditLook k;
+  measure(h, dc, k);
+  COLORREF fg = enabled ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT), bg = GetBkColor(dc);
+  COLORREF hfg = GetSysColor(COLOR_HIGHLIGHTTEXT), hbg = GetSysColor(COLOR_HIGHLIGHT);
+  bool showsel = GetFocus() == h || (st & ES_NOHIDESEL);
+  std::string stars;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    EditState *e = editl(h);
+    if (e) {
+      const std::vector<int> &s = lines(e, multi);
+      int a = std::min(e->selstart, e->selend), b = std::max(e->selstart, e->selend);
+      if (!showsel) a = b = 0;
+      int vis = visiblerows(k) + 1;
+      int y = k.top;
+      std::vector<int> rows;
+      for (int line = multi ? e->firstline : 0; line < (int)s.size() && vis > 0; line++) {
+        int n = multi ? linelen(e->text, s, line) : (int)e->text.size();
+        const char *p = e->text.data() + s[line];
+        if (k.password) {
+          stars.assign(n, '*');
+          p = stars.data();
+        }
+        rowsof(k, p, n, rows);
+        for (size_t r = 0; r < rows.size() && vis > 0; r++, vis--, y += k.lh) {
+          int from = rows[r], to = r + 1 < rows.size() ? rows[r + 1] : n;
+          int x = k.left - e->xoffset;
+          // Up to three runs: before, inside and after the selection.
+          int cuts[4] = {from, std::max(from, std::min(to, a - s[line])), std::max(from, std::min(to, b - s[line])), to};
+          for (int c = 0; c < 3; c++) {
+            int len = cuts[c + 1] - cuts[c];
+            if (len <= 0) continue;
+            int w = textw(k, p + cuts[c], len);
+            if (x + w > 0 && x < k.width) {
+              SetTextColor(dc, c == 1 ? hfg : fg);
+              SetBkColor(dc, c == 1 ? hbg : bg);
+              TextOut(dc, x, y, p + cuts[c], len);
+            }
+            x += w;
+          }
+        }
+      }
+    }
+  }
+  SelectObject(dc, oldfont);
+  EndPaint(h, &ps);
+}
+
+// Replaces the selection with text, within the limit. Answers false when
+// the text was cut to fit.
+static bool editreplace(HWND h, const std::string &text, bool notify, bool undoable) {
+  bool cut = false;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    EditState *e = editl(h);
+    if (!e) return false;
+    int a = std::min(e->selstart, e->selend), b = std::max(e->selstart, e->selend);
+    std::string ins = text;
+    int room = e->limit - ((int)e->text.size() - (b - a));
+    if (room < 0) room = 0;
+    if ((int)ins.size() > room) {
+      // Never half of a line break.
+      int keep = room;
+      if (keep > 0 && ins[keep - 1] == '\r' && (size_t)keep < ins.size() && ins[keep] == '\n') keep--;
+      ins.resize(keep);
+      cut = true;
+    }
+    if (undoable) {
+      e->undo = e->text;
+      e->canundo = true;
+    }
+    splice(e, a, b - a, ins);
+    e->selstart = e->selend = a + (int)ins.size();
+    e->modified = true;
+  }
+  if (cut) {
+    notifyparent(h, EN_MAXTEXT);
+    if (styleof(h) & ES_MULTILINE) notifyparent(h, EN_ERRSPACE);
+  }
+  if (notify) {
+    notifyparent(h, EN_UPDATE);
+    notifyparent(h, EN_CHANGE);
+  }
+  InvalidateRect(h, nullptr, FALSE);
+  showcaret(h);
+  return !cut;
+}
+
+static bool wordchar(char c) { return c != ' ' && c != '\t' && c != '\r' && c != '\n'; }
+
+static void editkey(HWND h, WPARAM vk) {
+  bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+  bool multi = styleof(h) & ES_MULTILINE;
+  if (vk == VK_DELETE) {
+    {
+      std::lock_guard<std::recursive_mutex> g(mx);
+      EditState *e = editl(h);
+      if (!e || (styleof(h) & ES_READONLY)) return;
+      if (e->selstart == e->selend) {
+        if (e->selend >= (int)e->text.size()) return;
+        int n = (e->text.compare(e->selend, 2, "\r\n") == 0) ? 2 : 1;
+        e->selend += n;
+      }
+    }
+    editreplace(h, "", true, true);
+    return;
+  }
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    EditState *e = editl(h);
+    if (!e) return;
+    int caret = std::min<int>(e->selend, (int)e->text.size());
+    int len = (int)e->text.size();
+    const std::string &t = e->text;
+    const std::vector<int> &starts = lines(e, multi);
+    int line = lineof(starts, caret);
+    switch (vk) {
+    case VK_LEFT:
+      if (ctrl) {
+        while (caret > 0 && !wordchar(t[caret - 1])) caret--;
+        while (caret > 0 && wordchar(t[caret - 1])) caret--;
+      } else if (caret > 0) {
+        caret -= (caret >= 2 && t.compare(caret - 2, 2, "\r\n") == 0) ? 2 : 1;
+      }
+      break;
+    case VK_RIGHT:
+      if (ctrl) {
+        while (caret < len && wordchar(t[caret])) caret++;
+        while (caret < len && !wordchar(t[caret])) caret++;
+      } else if (caret < len) {
+        caret += (t.compare(caret, 2, "\r\n") == 0) ? 2 : 1;
+      }
+      break;
+    case VK_HOME: caret = ctrl ? 0 : starts[line]; break;
+    case VK_END: caret = ctrl ? len : starts[line] + linelen(t, starts, line); break;
+    case VK_UP:
+    case VK_DOWN: {
+      int to = line + (vk == VK_UP ? -1 : 1);
+      if (to < 0 || to >= (int)starts.size()) break;
+      caret = starts[to] + std::min(caret - starts[line], linelen(t, starts, to));
+      break;
+    }
+    default: return;
+    }
+    e->selend = caret;
+    if (!shift) e->selstart = caret;
+  }
+  InvalidateRect(h, nullptr, FALSE);
+  showcaret(h);
+}
+
+static void editchar(HWND h, int c) {
+  DWORD st = styleof(h);
+  if (st & ES_READONLY) {
+    MessageBeep(MB_OK);
+    return;
+  }
+  if (c == 8) {
+    {
+      std::lock_guard<std::recursive_mutex> g(mx);
+      EditState *e = editl(h);
+      if (!e) return;
+      if (e->selstart == e->selend) {
+        if (e->selend == 0) return;
+        bool crlf = e->selend >= 2 && e->text.compare(e->selend - 2, 2, "\r\n") == 0;
+        e->selstart = e->selend - (crlf ? 2 : 1);
+      }
+    }
+    editreplace(h, "", true, true);
+    return;
+  }
+  if (c == '\r' || c == '\n') {
+    if (st & ES_MULTILINE) editreplace(h, "\r\n", true, true);
+    return;
+  }
+  if (c == '\t') {
+    if (st & ES_MULTILINE) editreplace(h, "\t", true, true);
+    return;
+  }
+  if (c == 1) {   // Ctrl+A selects everything
+    {
+      std::lock_guard<std::recursive_mutex> g(mx);
+      if (EditState *e = editl(h)) {
+        e->selstart = 0;
+        e->selend = (int)e->text.size();
+      }
+    }
+    InvalidateRect(h, nullptr, FALSE);
+    showcaret(h);
+    return;
+  }
+  if (c == 3) { SendMessage(h, WM_COPY, 0, 0); return; }
+  if (c == 22) { SendMessage(h, WM_PASTE, 0, 0); return; }
+  if (c == 24) { SendMessage(h, WM_CUT, 0, 0); return; }
+  if (c == 26) { SendMessage(h, WM_UNDO, 0, 0); return; }
+  if (c < 32) return;
+  if ((st & ES_NUMBER) && !(c >= '0' && c <= '9')) {
+    MessageBeep(MB_OK);
+    return;
+  }
+  if (st & ES_UPPERCASE) c = toupper(c);
+  if (st & ES_LOWERCASE) c = tolower(c);
+  editreplace(h, std::string(1, (char)c), true, true);
+}
+
+static std::string selected(HWND h) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  EditState *e = editl(h);
+  if (!e) return {};
+  int a = std::min(e->selstart, e->selend), b = std::max(e->selstart, e->selend);
+  return e->text.substr(a, b - a);
+}
+
+LRESULT CALLBACK editproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  bool multi = styleof(h) & ES_MULTILINE;
+  switch (msg) {
+  case WM_NCCREATE: {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    WndRec *w = wndl(h);
+    w->edit = std::make_unique<EditState>();
+    const CREATESTRUCT *cs = (const CREATESTRUCT *)lp;
+    if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) settext(w->edit.get(), cs->lpszName);
+    if (!multi) w->edit->limit = 0x7FFE;
+    return TRUE;
+  }
+  case WM_SETTEXT: {
+    {
+      std::lock_guard<std::recursive_mutex> g(mx);
+      EditState *e = editl(h);
+      if (!e) return FALSE;
+      std::string t = lp ? (const char *)lp : "";
+      if ((int)t.size() > e->limit) t.resize(e->limit);
+      settext(e, std::move(t));
+      e->selstart = e->selend = 0;
+      e->xoffset = 0;
+      e->modified = false;
+      e->canundo = false;
+      e->firstline = 0;
+    }
+    // A multi-line edit does not report text set this way.
+    if (!multi) {
+      notifyparent(h, EN_UPDATE);
+      notifyparent(h, EN_CHANGE);
+    }
+    InvalidateRect(h, nullptr, TRUE);
+    return TRUE;
+  }
+  case WM_GETTEXT: {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    EditState *e = editl(h);
+    char *buf = (char *)lp;
+    if (!e || !buf || !wp) return 0;
+    size_t n = std::min(e->text.size(), (size_t)wp - 1);
+    memcpy(buf, e->text.data(), n);
+    buf[n] = 0;
+    return (LRESULT)n;
+  }
+  case WM_GETTEXTLENGTH: {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    EditState *e = editl(h);
+    return e ? (LRESULT)e->text.size() : 0;
+  }
+  case EM_GETSEL: {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    EditState *e = editl(h);
+    if (!e) return 0;
+    int a = std::min(e->selstart, e->selend), b = std::max(e->selstart, e->selend);
+    if (wp) *(DWORD *)wp = a;
+    if (lp) *(DWORD *)lp = b;
+    return MAKELRESULT(std::min(a, 0xFFFF), std::min(b, 0xFFFF));
+  }
+  case EM_SETSEL: {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    EditState *e = editl(h);
+    if (!e) return 0;
+    int len = (int)e->text.size();
+    int a = (int)(INT_PTR)wp, b = (int)lp;
+    if (a == -1) {
+      // Drops the selection and leaves the caret where it is.
+      e->selstart = e->selend;
+      InvalidateRect(h, nullptr, FALSE);
+      return 0;
+    }
+    if (b == -1 || b > len) b = len;
+    if (a < 0 || a > len) a = len;
+    if (b < 0) b = len;
+    e->selstart = a;
+    e->selend = b;
+    InvalidateRect(h, nullptr, FALSE);
+    showcaret(h);
+    return 0;
+  }
+  case EM_REPLACESEL:
+    // Read-only refuses the user, not the program.
+    editreplace(h, lp ? (const char *)lp : "", true, wp != 0);
+    return 0;
+  case EM_GETLINECOUNT: {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    EditState *e = editl(h);
+    if (!e) return 1;
+    return multi ? (LRESULT)e->starts.size() : 1;
+  }
+  case EM_LINEINDEX: {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    EditState *e = editl(h);
+    if (!e) return -1;
+    const std::vector<int> &s = lines(e, multi);
+    int line = (int)(INT_PTR)wp;
+    if (line == -1) line = lineof(s, e->selend);
+    if (line < 0 || line >= (int)s.size()) return -1;
+    return s[line];
+  }
+  case EM_LINEFROMCHAR: {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    EditState *e = editl(h);
+    if (!e || !multi) return 0;
+    const std::vector<int> &s = e->starts;
+    int pos = (int)(INT_PTR)wp;
+    if (pos == -1) pos = e->selend;
+    pos = std::min(pos, (int)e->text.size());
+    return lineof(s, pos);
+  }
+  case EM_LINELENGTH: {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    EditState *e = editl(h);
+    if (!e) return 0;
+    if (!multi) return (LRESULT)e->text.size();
+    const std::vector<int> &s = e->starts;
+    int pos = (int)(INT_PTR)wp;
+    if (pos == -1) pos = e->selend;
+    if (pos < 0 || pos > (int)e->text.size()) return 0;
+    return linelen(e->text, s, lineof(s, pos));
+  }
+  case EM_GETLINE: {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    EditState *e = editl(h);
+    char *buf = (char *)lp;
+    if (!e || !buf) return 0;
+    WORD room;
+    memcpy(&room, buf, sizeof room);   // the buffer's first word gives its size
+    const std::vector<int> &s = lines(e, multi);
+    int line = multi ? (int)wp : 0;
+    if (line < 0 || line >= (int)s.size()) return 0;
+    int n = std::min<int>(linelen(e->text, s, line), room);
+    memcpy(buf, e->text.data() + s[line], n);
+    if (n < room) buf[n] = 0;
+    return n;
+  }
+  case EM_LIMITTEXT: {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    EditState *e = editl(h);
+    if (e) e->limit = wp ? (int)std::min<WPARAM>(wp, 0x7FFFFFFE) : (multi ? 0x7FFFFFFE : 0x7FFFFFFE);
+    return 0;
+  }
+  case EM_GETLIMITTEXT: {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    EditState *e = editl(h);
+    return e ? e->limit : 0;
+  }
+  case EM_GETMODIFY: {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    EditState *e = editl(h);
+    return e && e->modified;
+  }
+  case EM_SETMODIFY: {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    if (EditState *e = editl(h)) e->modified = wp != 0;
+    return 0;
+  }
+  case EM_SETREADONLY:
+    SetWindowLongPtr(h, GWL_STYLE, wp ? (styleof(h) | ES_READONLY) : (styleof(h) & ~ES_READONLY));
+    return TRUE;
+  case EM_CANUNDO: {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    EditState *e = editl(h);
+    return e && e->canundo;
+  }
+  case EM_EMPTYUNDOBUFFER: {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    if (EditState *e = editl(h)) e->canundo = false;
+    return 0;
+  }
+  case WM_UNDO:
+  case EM_UNDO: {
+    {
+      std::lock_guard<std::recursive_mutex> g(mx);
+      EditState *e = editl(h);
+      if (!e || !e->canundo) return FALSE;
+      std::swap(e->text, e->undo);
+      e->starts = linestarts(e->text);
+      e->selstart = e->selend = std::min(e->selend, (int)e->text.size());
+    }
+    notifyparent(h, EN_CHANGE);
+    return TRUE;
+  }
+  case EM_GETFIRSTVISIBLELINE: {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    EditState *e = editl(h);
+    return e ? e->firstline : 0;
+  }
+  case EM_LINESCROLL: {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    EditState *e = editl(h);
+    if (!e || !multi) return FALSE;
+    int n = (int)e->starts.size();
+    e->firstline = std::max(0, std::min(n - 1, e->firstline + (int)lp));
+    InvalidateRect(h, nullptr, FALSE);
+    return TRUE;
+  }
+  case EM_SCROLLCARET:
+    showcaret(h);
+    return TRUE;
+  case EM_SCROLL:
+    return 0;
+  case EM_GETHANDLE: {
+    // The buffer holds the current text whenever the handle is asked for.
+    std::lock_guard<std::recursive_mutex> g(mx);
+    EditState *e = editl(h);
+    if (!e) return 0;
+    if (!localblock(e->buffer)) e->buffer = LocalAlloc(LMEM_MOVEABLE, e->text.size() + 1);
+    std::vector<char> *b = localblock(e->buffer);
+    if (b->size() < e->text.size() + 1) b->resize(e->text.size() + 1);
+    std::copy(e->text.begin(), e->text.end(), b->begin());
+    (*b)[e->text.size()] = 0;
+    return (LRESULT)e->buffer;
+  }
+  case EM_SETHANDLE: {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    EditState *e = editl(h);
+    std::vector<char> *b = localblock((HLOCAL)wp);
+    if (!e || !b || !multi) return 0;
+    e->buffer = (HLOCAL)wp;
+    settext(e, std::string(b->data(), std::find(b->begin(), b->end(), '\0') - b->begin()));
+    e->selstart = e->selend = 0;
+    e->firstline = 0;
+    e->modified = false;
+    e->canundo = false;
+    return 0;
+  }
+  case EM_SETTABSTOPS:
+    return TRUE;
+  case EM_GETRECT:
+    if (lp) GetClientRect(h, (LPRECT)lp);
+    return 0;
+  case WM_CHAR:
+    editchar(h, (int)(unsigned char)wp);
+    return 0;
+  case WM_KEYDOWN:
+    editkey(h, wp);
+    return 0;
+  case WM_CLEAR:
+    editreplace(h, "", true, true);
+    return 0;
+  case WM_COPY:
+    if (!(styleof(h) & ES_PASSWORD)) setcliptext(h, selected(h));
+    return 0;
+  case WM_CUT:
+    if (styleof(h) & (ES_READONLY | ES_PASSWORD)) return 0;
+    if (setcliptext(h, selected(h))) editreplace(h, "", true, true);
+    return 0;
+  case WM_PASTE: {
+    std::string t;
+    if ((styleof(h) & ES_READONLY) || !cliptext(t)) return 0;
+    if (!multi) t.resize(t.find_first_of("\r\n") == std::string::npos ? t.size() : t.find_first_of("\r\n"));
+    editreplace(h, t, true, true);
+    return 0;
+  }
+  case WM_LBUTTONDOWN:
+  case WM_LBUTTONDBLCLK: {
+    if (GetFocus() != h) SetFocus(h);
+    int at = hitchar(h, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+    {
+      std::lock_guard<std::recursive_mutex> g(mx);
+      EditState *e = editl(h);
+      if (!e) return 0;
+      if (msg == WM_LBUTTONDBLCLK) {
+        // A double click selects the word under the mouse.
+        int a = at, b = at, n = (int)e->text.size();
+        while (a > 0 && wordchar(e->text[a - 1])) a--;
+        while (b < n && wordchar(e->text[b])) b++;
+        e->selstart = a;
+        e->selend = b;
+      } else {
+        e->selend = at;
+        if (!(wp & MK_SHIFT)) e->selstart = at;
+        e->selecting = true;
+      }
+    }
+    if (msg == WM_LBUTTONDOWN) SetCapture(h);
+    InvalidateRect(h, nullptr, FALSE);
+    showcaret(h);
+    return 0;
+  }
+  case WM_MOUSEMOVE:
+  case WM_LBUTTONUP:
+    // The mouse holding the selection moves its end; the release ends it there.
+    {
+      std::lock_guard<std::recursive_mutex> g(mx);
+      EditState *e = editl(h);
+      if (!e || !e->selecting) return 0;
+      if (msg == WM_LBUTTONUP) {
+        e->selecting = false;
+        if (capturewnd == h) capturewnd = nullptr;
+      }
+    }
+    {
+      int at = hitchar(h, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+      std::lock_guard<std::recursive_mutex> g(mx);
+      if (EditState *e = editl(h)) e->selend = at;
+    }
+    InvalidateRect(h, nullptr, FALSE);
+    showcaret(h);
+    return 0;
+  case WM_SETFOCUS: {
+    EditLook k;
+    if (lookof(h, k)) CreateCaret(h, nullptr, 1, k.lh);
+    showcaret(h);
+    ShowCaret(h);
+    InvalidateRect(h, nullptr, FALSE);
+    notifyparent(h, EN_SETFOCUS);
+    return 0;
+  }
+  case WM_KILLFOCUS:
+    DestroyCaret();
+    InvalidateRect(h, nullptr, FALSE);
+    notifyparent(h, EN_KILLFOCUS);
+    return 0;
+  case WM_PAINT:
+    editpaint(h);
+    return 0;
+  case WM_ERASEBKGND:
+    return 1;
+  case WM_SIZE:
+    showcaret(h);
+    return 0;
+  case WM_ENABLE:
+    InvalidateRect(h, nullptr, FALSE);
+    return 0;
+  case WM_VSCROLL: {
+    EditLook k;
+    if (!multi || !lookof(h, k)) return 0;
+    int vis = visiblerows(k);
+    {
+      std::lock_guard<std::recursive_mutex> g(mx);
+      EditState *e = editl(h);
+      if (!e) return 0;
+      int f = e->firstline, n = (int)e->starts.size();
+      switch (LOWORD(wp)) {
+      case SB_LINEUP: f--; break;
+      case SB_LINEDOWN: f++; break;
+      case SB_PAGEUP: f -= vis; break;
+      case SB_PAGEDOWN: f += vis; break;
+      case SB_TOP: f = 0; break;
+      case SB_BOTTOM: f = n - 1; break;
+      case SB_THUMBTRACK:
+      case SB_THUMBPOSITION: f = (short)HIWORD(wp); break;
+      default: return 0;
+      }
+      e->firstline = std::max(0, std::min(n - 1, f));
+      if (styleof(h) & WS_VSCROLL) SetScrollPos(h, SB_VERT, e->firstline, TRUE);
+    }
+    InvalidateRect(h, nullptr, FALSE);
+    return 0;
+  }
+  case WM_GETDLGCODE: {
+    LRESULT r = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    if (multi) r |= DLGC_WANTALLKEYS;
+    return r;
+  }
+  }
+  return DefWindowProc(h, msg, wp, lp);
+}
+
+}  // namespace wa
