@@ -174,3 +174,34 @@ TEST(Winprobe, WithoutFontFilesTextIsRecordedButNotDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WinprobeDemo, HeadlessItDrawsItsWindowsWritesTheScreenAndEnds) {
+  testkit::TempDir dir;
+  testkit::RunResult r = run("cd " + quote(dir.path()) + " && timeout 20 " + quote(probe()) + " demo -o s.png");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  Picture p = readpng(dir.file("s.png"));
+  ASSERT_EQ(p.w, 1024);
+  ASSERT_EQ(p.h, 768);
+  EXPECT_EQ(p.at(900, 700), 0x008080u);
+  EXPECT_EQ(p.at(400, 10), 0x000080u);   // the frame's caption
+  // Log (white, its caption active) and Controls (its caption inactive) inside the MDI client.
+  EXPECT_EQ(p.at(200, 54), 0x000080u);
+  EXPECT_EQ(p.at(100, 150), 0xFFFFFFu);
+  EXPECT_EQ(p.at(600, 54), 0x808080u);
+  EXPECT_EQ(p.at(400, 450), 0x808080u);   // the MDI client's own colour
+  EXPECT_EQ(run(quote(probe()) + " demo -x").status, 2);
+}
+
+TEST(WinprobeDemo, ScriptedInputIsLogged) {
+  testkit::TempDir dir;
+  testkit::writefile(dir.file("s.txt"), "box no\nmenu 304\nkey 0x41\nclick DEMOLOG 10 20\nmenu 203\n");
+  testkit::RunResult r =
+      run("cd " + quote(dir.path()) + " && TQ_SCRIPT=s.txt timeout 20 " + quote(probe()) + " demo");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "command 304 0\nbox 7\nkeydown 0x41\nchar 0x61\nmouse down 0 10 20\nmouse up 0 10 20\n");
+}
+
+}  // namespace

@@ -18,6 +18,7 @@ static std::unordered_map<HWND, HDC> owndcs;   // CS_OWNDC windows
 static HGDIOBJ stock[18];
 static HGDIOBJ sysbrushes[32];
 static HBITMAP stockbitmap;                     // a new memory DC's 1x1 bitmap
+static HFONT captionfontobj;                    // window captions' bold face
 
 GdiObj *gdiobj(HGDIOBJ h, int type) {
   auto it = objects.find((uintptr_t)h);
@@ -98,6 +99,7 @@ static void makestockobjects() {
   makesurface(*b.bitmap, 1, 1, 0);
   b.bitmap->mono = true;
   stockbitmap = (HBITMAP)makestock(std::move(b));
+  captionfontobj = stockfont("MS Sans Serif", -11, FW_BOLD, VARIABLE_PITCH | FF_SWISS);
 }
 
 void defaultstate(DCState &st) {
@@ -107,6 +109,11 @@ void defaultstate(DCState &st) {
   st.brush = (HBRUSH)stock[WHITE_BRUSH];
   st.font = (HFONT)stock[SYSTEM_FONT];
   st.bitmap = nullptr;
+}
+
+HFONT captionfont() {
+  makestockobjects();
+  return captionfontobj;
 }
 
 DCRec *dcrec(HDC h) {
@@ -184,6 +191,12 @@ bool target(HDC h, Target &t) {
     t.box.right = std::max(t.box.right, r.right);
     t.box.bottom = std::max(t.box.bottom, r.bottom);
   }
+  // What a window DC may draw marks its place on the screen to compose again.
+  if (!d->memory && t.box.right > t.box.left)
+    if (WndRec *w = wndl(d->wnd)) {
+      POINT o = windoworigin_l(w);
+      screendirty(RECT{t.box.left + o.x, t.box.top + o.y, t.box.right + o.x, t.box.bottom + o.y});
+    }
   return true;
 }
 
@@ -496,6 +509,17 @@ HDC BeginPaint(HWND h, LPPAINTSTRUCT ps) {
   bool erase;
   RECT upd;
   HDC dc;
+  bool frame = false;
+  {
+    // The frame first, in the platform's order: WM_NCPAINT, WM_ERASEBKGND, WM_PAINT.
+    std::lock_guard<std::recursive_mutex> g(mx);
+    WndRec *w = wndl(h);
+    if (w && w->ncinvalid && ps) {
+      w->ncinvalid = false;
+      frame = true;
+    }
+  }
+  if (frame) SendMessage(h, WM_NCPAINT, 1, 0);
   {
     std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);

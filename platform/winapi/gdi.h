@@ -83,6 +83,9 @@ void dropwindowsurface(HWND h);
 bool composewindow(HWND h, Surface &out);
 // The virtual screen: the desktop with every visible top-level window.
 bool composescreen(Surface &out);
+void composeinto(HWND h, Surface &out, int x, int y, RECT clip);   // h and its descendants at (x, y)
+COLORREF screenpixel(int x, int y);                                // CLR_INVALID outside
+std::vector<TextRun> screenruns();                                 // screen pixels, by y then x
 
 // ------------------------------------------------------------- regions
 // Disjoint rectangles.

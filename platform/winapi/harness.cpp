@@ -32,6 +32,7 @@ void Reset() {
   resetclipboard();
   resetscript();
   resetprinting();
+  resetscreen();
   resetcaret();
   std::lock_guard<std::recursive_mutex> g(mx);
   rec = Record();

@@ -166,3 +166,16 @@ struct ToolButton {
 };
 std::vector<ToolButton> ToolbarButtons(HWND toolbar);   // in order, separators included
 }
+
+// ---------------------------------------------------------- the screen
+namespace harness {
+COLORREF ScreenPixel(int x, int y);   // the composed virtual screen; CLR_INVALID outside
+// Every visible window's runs, client and non-client (captions, menu bars,
+// popups), in screen pixels, by y then x; runs hidden by windows above them
+// are left out.
+std::vector<Run> ScreenRuns();
+bool WriteScreenPng(const std::string &path);
+// The screen rectangles composed again since the last call, as a presenter
+// would send them.
+std::vector<RECT> ScreenChanges();
+}  // namespace harness

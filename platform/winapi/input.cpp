@@ -25,37 +25,6 @@ struct {
   DWORD time = 0;
 } lastpress;
 
-bool inside(const RECT &r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-
-// The deepest visible window at a screen point; lock held.
-HWND hittest(POINT pt) {
-  HWND hit = nullptr;
-  for (HWND t : toplevel) {
-    WndRec *w = wndl(t);
-    if (w && (w->style & WS_VISIBLE) && inside(w->rect, pt)) {
-      hit = t;
-      break;
-    }
-  }
-  while (hit) {
-    WndRec *w = wndl(hit);
-    POINT org = clientorigin(hit);
-    RECT cr = clientrect_of(w);
-    POINT c{pt.x - org.x, pt.y - org.y};
-    if (!inside(cr, c)) break;
-    HWND next = nullptr;
-    for (HWND k : w->kids) {
-      WndRec *kw = wndl(k);
-      if (kw && (kw->style & WS_VISIBLE) && inside(kw->rect, c)) {
-        next = k;
-        break;
-      }
-    }
-    if (!next) break;
-    hit = next;
-  }
-  return hit;
-}
 }  // namespace
 
 void queuemouse(int x, int y, int kind, int button) {
@@ -73,35 +42,48 @@ bool takerawmouse(std::unique_lock<std::recursive_mutex> &lk) {
   POINT pt{e.x, e.y};
   script.mouse = pt;
   bool captured = capturewnd && wndl(capturewnd);
-  HWND target = captured ? capturewnd : hittest(pt);
+  HWND target = captured ? capturewnd : shownat(pt);
   if (!target) return true;
+  static const UINT downs[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+  static const int bits[3] = {MK_LBUTTON, MK_RBUTTON, MK_MBUTTON};
+  int b = e.button < 0 || e.button > 2 ? 0 : e.button;
+  UINT msg = e.kind == 1 ? downs[b] : e.kind == 2 ? downs[b] + 1 : WM_MOUSEMOVE;
+  // The window says what the point hits; a transparent part passes the
+  // input to the window below it (its parent here).
+  LRESULT hit = HTCLIENT;
+  if (!captured) {
+    for (;;) {
+      lk.unlock();
+      hit = SendMessage(target, WM_NCHITTEST, 0, MAKELPARAM((WORD)(short)pt.x, (WORD)(short)pt.y));
+      lk.lock();
+      WndRec *t = wndl(target);
+      if (!t) return true;
+      if (hit != HTTRANSPARENT || !(t->style & WS_CHILD) || !wndl(t->parent)) break;
+      target = t->parent;
+    }
+    if (hit == HTTRANSPARENT) hit = HTNOWHERE;
+  }
   script.undermouse = target;
   WndRec *w = wndl(target);
   POINT org = clientorigin(target);
   POINT c{pt.x - org.x, pt.y - org.y};
-  bool client = captured || inside(clientrect_of(w), c);
-  static const UINT downs[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
-  static const int bits[3] = {MK_LBUTTON, MK_RBUTTON, MK_MBUTTON};
-  int b = e.button < 0 || e.button > 2 ? 0 : e.button;
-  UINT msg = WM_MOUSEMOVE;
+  bool client = captured || hit == HTCLIENT;
   if (e.kind == 1) {
-    msg = downs[b];
     held |= bits[b];
     // A second press soon enough, near enough, on the same window is a
-    // double click for a class that asks for them.
+    // double click for a class that asks for them, and always on a frame.
     DWORD t = now_ms();
     bool dbl = lastpress.valid && lastpress.wnd == target && lastpress.button == b &&
                t - lastpress.time <= GetDoubleClickTime() &&
                std::abs(pt.x - lastpress.pt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
                std::abs(pt.y - lastpress.pt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
-    if (dbl && w->cls && (w->cls->style & CS_DBLCLKS)) {
+    if (dbl && (!client || (w->cls && (w->cls->style & CS_DBLCLKS)))) {
       msg = downs[b] + 2;
       lastpress.valid = false;
     } else {
       lastpress = {true, target, b, pt, t};
     }
   } else if (e.kind == 2) {
-    msg = downs[b] + 1;
     held &= ~bits[b];
   }
   WPARAM keys = held;
@@ -109,15 +91,27 @@ bool takerawmouse(std::unique_lock<std::recursive_mutex> &lk) {
   if (script.keys[VK_CONTROL] & 0x80) keys |= MK_CONTROL;
   LPARAM lp = client ? MAKELPARAM((WORD)(short)c.x, (WORD)(short)c.y) : MAKELPARAM((WORD)(short)pt.x, (WORD)(short)pt.y);
   if (!client) {
-    // Outside the client area: the non-client message of the same kind.
-    msg = msg - WM_MOUSEMOVE + 0x00A0;
-    keys = HTNOWHERE;
+    // Outside the client area: the non-client message of the same kind,
+    // with the hit code and the screen point.
+    msg = msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+    keys = (WPARAM)hit;
   }
   DWORD thread = w->thread;
-  if (client && !captured) {
+  if (!captured) {
     lk.unlock();
-    SendMessage(target, WM_SETCURSOR, (WPARAM)target, MAKELPARAM(HTCLIENT, msg));
+    SendMessage(target, WM_SETCURSOR, (WPARAM)target, MAKELPARAM((WORD)hit, msg));
+    bool eat = false;
+    if (e.kind == 1 && IsWindow(target)) {
+      // A press activates the window it lands on and brings it to the top.
+      HWND top = GetAncestor(target, GA_ROOT);
+      LRESULT ma = SendMessage(target, WM_MOUSEACTIVATE, (WPARAM)top, MAKELPARAM((WORD)hit, msg));
+      if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT || ma == 0) {
+        if (top && GetActiveWindow() != top && IsWindow(top)) SetActiveWindow(top);
+      }
+      eat = ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT;
+    }
     lk.lock();
+    if (eat || !wndl(target)) return true;
   }
   queue(thread).posted.push_back(MSG{target, msg, keys, lp, now_ms(), pt});
   wake();

@@ -158,6 +158,9 @@ struct WndRec {
   int button = 0;            // BUTTON: check state | BST_PUSHED | BST_FOCUS
   HANDLE image = nullptr;    // STATIC and BUTTON images
   bool hidden_by_owner = false;
+  // The window manager's state of the frame.
+  bool ncinvalid = false;    // the non-client area waits for WM_NCPAINT
+  bool ncactive = false;     // drawn active, as the last WM_NCACTIVATE said
 };
 WndRec *wnd(HWND h);           // null when not a live window; takes the lock
 WndRec *wndl(HWND h);          // the same, with the lock already held
@@ -421,6 +424,56 @@ void resettabs();
 void resetlistviews();
 // Ours: ImageList_Draw's greyed look of a disabled button.
 constexpr UINT ILD_GREYED = 0x40000000;
+}  // namespace wa
+
+namespace wa {
+// ------------------------------------------------------ window manager
+// Non-client parts of a window in its own window pixels (0,0 at its top-left
+// corner); empty rectangles for the parts it does not have.
+struct NcParts {
+  int frame = 0;                      // outer border thickness
+  bool thick = false;                 // a sizing border
+  RECT caption{}, icon{}, close{}, max{}, min{};
+  RECT menubar{};                     // every row of the menu bar
+  RECT vscroll{}, hscroll{}, sizebox{};
+  RECT client{};
+};
+NcParts ncparts(const WndRec *w);      // lock held
+RECT windowinsets(const WndRec *w);    // the non-client thickness with every menu bar row; lock held
+POINT windoworigin_l(const WndRec *w); // the window's top-left corner on the screen; lock held
+void ncinvalidate(HWND h);             // the frame waits for WM_NCPAINT
+void ncpaint(HWND h);                  // DefWindowProc's WM_NCPAINT
+LRESULT nchittest(HWND h, POINT screen);
+LRESULT ncdefault(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool *handled);   // DefWindowProc's share
+HFONT captionfont();
+// A bar item's place in window pixels; false when the bar does not show it.
+bool menubaritem(const WndRec *w, int index, RECT *rc);
+// Top-level windows in the order they show, the topmost first.
+std::vector<HWND> zorder();            // lock held
+HWND shownat(POINT screen);            // the window whose picture shows there; lock held
+// The composed screen keeps the rectangles drawn since it was last composed.
+void screendirty(RECT screenrc);       // lock held
+void screendirtywindow(HWND h);        // h's whole window rectangle; lock held
+void screendirtyall();
+int screenwidth();
+int screenheight();
+std::vector<RECT> screenchanges();     // composes, then answers and forgets what changed
+void resetscreen();
+// Runs one step of a modal loop of the layer: takes the next message with
+// removal (hooks see it once) or runs an idle function; false when nothing
+// is left to do headless and nothing will come.
+bool modalstep(MSG *m);
+
+// Menus tracked by the user (menutrack.cpp). trackmenubar opens the bar at
+// item start (-1: highlights the first item), or the system menu, from the
+// keys or the mouse; key is a mnemonic to open.
+void trackmenubar(HWND owner, bool sysmenu, int start, bool keyboard, int key);
+UINT trackpopup(HMENU m, UINT flags, int x, int y, HWND owner);   // the chosen id, 0 when dismissed
+HWND showpopup(HMENU m, UINT flags, int x, int y, HWND owner);    // the popup a scripted answer closes
+bool menutracking();
+// Alt went down and nothing else was pressed since; reading forgets it.
+bool takealtalone();
+
 }  // namespace wa
 
 namespace wa {

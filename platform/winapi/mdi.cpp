@@ -289,6 +289,13 @@ LRESULT CALLBACK mdiclientproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_MDIREFRESHMENU:
     refreshwindowmenu(h);
     return (LRESULT)GetMenu(GetParent(h));
+  case WM_ERASEBKGND: {
+    // The MDI client's background is the application workspace colour.
+    RECT r;
+    GetClientRect(h, &r);
+    FillRect((HDC)wp, &r, GetSysColorBrush(COLOR_APPWORKSPACE));
+    return 1;
+  }
   case WM_SETFOCUS: {
     HWND a;
     {

@@ -258,6 +258,7 @@ BOOL SetMenu(HWND h, HMENU m) {
     w->menu = m;
   }
   // The client area shrinks or grows by the bar.
+  ncinvalidate(h);
   RECT cr;
   GetClientRect(h, &cr);
   SendMessage(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cr.right, cr.bottom));
@@ -513,8 +514,8 @@ BOOL SetMenuDefaultItem(HMENU m, UINT item, UINT bypos) {
   return TRUE;
 }
 
-BOOL TrackPopupMenu(HMENU m, UINT flags, int, int, int, HWND owner, const RECT *) {
-  if (!IsMenu(m) || !IsWindow(owner)) return FALSE;
+BOOL TrackPopupMenu(HMENU m, UINT flags, int x, int y, int, HWND owner, const RECT *) {
+  if (!IsMenu(m) || !IsWindow(owner) || menutracking()) return FALSE;
   UINT choice = 0;
   std::function<UINT(HMENU, HWND)> answer;
   {
@@ -530,9 +531,31 @@ BOOL TrackPopupMenu(HMENU m, UINT flags, int, int, int, HWND owner, const RECT *
     SendMessage(owner, WM_ENTERMENULOOP, TRUE, 0);
     SendMessage(owner, WM_INITMENUPOPUP, (WPARAM)m, MAKELPARAM(0, FALSE));
   }
-  if (answer) choice = answer(m, owner);
-  else scriptpopup(choice, owner);
-  UINT got = menuloop(owner, m, true, false, choice);
+  bool answered = true;
+  HWND shown = nullptr;
+  if (answer) {
+    // The popup shows at its real place while the harness answers it.
+    shown = showpopup(m, flags, x, y, owner);
+    choice = answer(m, owner);
+  } else {
+    answered = scriptpopup(choice, owner);
+  }
+  UINT got;
+  if (answered) {
+    if (!shown) shown = showpopup(m, flags, x, y, owner);
+    got = menuloop(owner, m, true, false, choice);
+    if (IsWindow(shown)) DestroyWindow(shown);
+  } else {
+    // No answer waits: the user tracks it, or headless it is dismissed.
+    got = trackpopup(m, flags, x, y, owner);
+    if (notify && got) {
+      SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+      SendMessage(owner, WM_EXITMENULOOP, TRUE, 0);
+      notify = false;
+      if (!(flags & TPM_RETURNCMD)) PostMessage(owner, WM_COMMAND, MAKEWPARAM(got, 0), 0);
+      return (flags & TPM_RETURNCMD) ? (BOOL)got : TRUE;
+    }
+  }
   if (notify) {
     if (got) {
       std::vector<std::pair<HMENU, int>> path;
@@ -557,10 +580,33 @@ BOOL TrackPopupMenu(HMENU m, UINT flags, int, int, int, HWND owner, const RECT *
   }
   if (flags & TPM_RETURNCMD) return (BOOL)got;
   if (got && notify) PostMessage(owner, WM_COMMAND, MAKEWPARAM(got, 0), 0);
+  return got ? TRUE : FALSE;   // dismissed: 0
+}
+
+BOOL DrawMenuBar(HWND h) {
+  if (!IsWindow(h)) return FALSE;
+  ncinvalidate(h);
   return TRUE;
 }
 
-BOOL DrawMenuBar(HWND h) { return IsWindow(h); }
+BOOL GetMenuItemRect(HWND h, HMENU m, UINT item, LPRECT rc) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  WndRec *w = wndl(h);
+  if (!w || !rc || !m || w->menu != m) return FALSE;
+  if (!menubaritem(w, (int)item, rc)) return FALSE;
+  POINT o = windoworigin_l(w);
+  OffsetRect(rc, o.x, o.y);
+  return TRUE;
+}
+
+int MenuItemFromPoint(HWND h, HMENU m, POINT pt) {
+  int n = GetMenuItemCount(m);
+  for (int i = 0; i < n; i++) {
+    RECT r;
+    if (GetMenuItemRect(h, m, (UINT)i, &r) && PtInRect(&r, pt)) return i;
+  }
+  return -1;
+}
 BOOL EndMenu() {
   std::lock_guard<std::recursive_mutex> g(mx);
   endmenu = true;

@@ -10,6 +10,14 @@
 namespace wa {
 
 static std::unordered_map<DWORD, std::unique_ptr<Queue>> queues;
+static bool altalone;
+
+bool takealtalone() {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  bool r = altalone;
+  altalone = false;
+  return r;
+}
 static std::atomic<uint64_t> epoch{1};
 static std::atomic<size_t> timercount{0};
 
@@ -151,6 +159,9 @@ static bool fetch(std::unique_lock<std::recursive_mutex> &lk, MSG *m, HWND hwnd,
       // The key state follows the keys as their messages are taken.
       BYTE &k = script.keys[m->wParam & 0xFF];
       if (m->message == WM_KEYDOWN || m->message == WM_SYSKEYDOWN) {
+        // Alt alone opens the menu bar when let go; any other key spoils it.
+        if (m->wParam == VK_MENU) altalone = altalone || !(k & 0x80);
+        else altalone = false;
         if (!(k & 0x80)) k ^= 1;
         k |= 0x80;
       } else if (m->message == WM_KEYUP || m->message == WM_SYSKEYUP) {
@@ -165,13 +176,22 @@ static bool fetch(std::unique_lock<std::recursive_mutex> &lk, MSG *m, HWND hwnd,
     return true;
   }
   if (paintpending && inrange(WM_PAINT, first, last)) {
-    // Paint messages come when nothing else waits, deepest windows last.
+    // Paint messages come when nothing else waits, deepest windows last. A
+    // frame that waits is painted first, at once, with WM_NCPAINT.
     bool any = false;
     std::vector<HWND> todo = toplevel;
     for (size_t i = 0; i < todo.size(); i++) {
       WndRec *w = wndl(todo[i]);
       if (!w || !(w->style & WS_VISIBLE)) continue;
-      if (w->invalid) any = true;
+      if (w->invalid || w->ncinvalid) any = true;
+      if (w->ncinvalid && w->thread == q.thread && isdescendant(hwnd, w->h)) {
+        HWND h = w->h;
+        w->ncinvalid = false;
+        lk.unlock();
+        SendMessage(h, WM_NCPAINT, 1, 0);
+        lk.lock();
+        return fetch(lk, m, hwnd, first, last, remove);
+      }
       if (w->invalid && w->thread == q.thread && isdescendant(hwnd, w->h)) {
         *m = MSG{w->h, WM_PAINT, 0, 0, now_ms(), {}};
         return true;

@@ -845,8 +845,10 @@ void inputkey(int vk, bool down) {
   }
   if (vk == VK_F10 || vk == VK_MENU) sys = true;
   if (!f) return;
-  if (down) PostMessage(f, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1);
-  else PostMessage(f, sys ? WM_SYSKEYUP : WM_KEYUP, vk, (LPARAM)0xC0000001);
+  // A key given while Alt is down says so in bit 29.
+  LPARAM alt = (GetKeyState(VK_MENU) < 0 || (down && vk == VK_MENU)) ? (LPARAM)KF_ALTDOWN << 16 : 0;
+  if (down) PostMessage(f, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1 | alt);
+  else PostMessage(f, sys ? WM_SYSKEYUP : WM_KEYUP, vk, (LPARAM)0xC0000001 | alt);
 }
 
 void inputchar(int ch) {

@@ -28,11 +28,7 @@ struct WinSurface {
 };
 static std::unordered_map<HWND, std::unique_ptr<WinSurface>> winsurfaces;
 
-static RECT insets(const WndRec *w) {
-  RECT in;
-  nonclient(w->style, w->exstyle, !(w->style & WS_CHILD) && w->menu, in);
-  return in;
-}
+static RECT insets(const WndRec *w) { return windowinsets(w); }
 
 // Resizes in place, keeping the pixels that still fit and the characters
 // whose cells still lie inside.
@@ -101,7 +97,7 @@ void countpaint(HWND h) {
 void resetsurfaces() { winsurfaces.clear(); }
 
 // Draws h (and its visible descendants) into out at (x, y), clipped to clip.
-static void composeinto(HWND h, Surface &out, int x, int y, RECT clip) {
+void composeinto(HWND h, Surface &out, int x, int y, RECT clip) {
   POINT co;
   RECT crc;
   Surface *s = windowsurface(h, &co, &crc);
@@ -123,18 +119,6 @@ static void composeinto(HWND h, Surface &out, int x, int y, RECT clip) {
     if (!k || !(k->style & WS_VISIBLE)) continue;
     composeinto(*it, out, x + crc.left + k->rect.left, y + crc.top + k->rect.top, cc);
   }
-}
-
-bool composescreen(Surface &out) {
-  std::lock_guard<std::recursive_mutex> g(mx);
-  int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-  if (!makesurface(out, w, h, torgb(GetSysColor(COLOR_BACKGROUND)))) return false;
-  // The top-level windows, bottom of the z-order first.
-  for (auto it = toplevel.rbegin(); it != toplevel.rend(); ++it) {
-    WndRec *t = wndl(*it);
-    if (t && (t->style & WS_VISIBLE)) composeinto(*it, out, t->rect.left, t->rect.top, RECT{0, 0, w, h});
-  }
-  return true;
 }
 
 bool composewindow(HWND h, Surface &out) {

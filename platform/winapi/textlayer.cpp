@@ -79,10 +79,15 @@ std::vector<TextRun> textruns(HWND h) {
   std::vector<TextRun> out;
   std::lock_guard<std::recursive_mutex> g(mx);
   POINT co;
-  Surface *s = windowsurface(h, &co);
+  RECT crc;
+  Surface *s = windowsurface(h, &co, &crc);
   if (!s) return out;
+  // The client area's text only: captions and menu bars are the screen's.
   std::vector<const TextCell *> cells;
-  s->text.each([&](const TextCell &c) { cells.push_back(&c); });
+  s->text.each([&](const TextCell &c) {
+    auto in = [&](int x, int y) { return x >= crc.left && x < crc.right && y >= crc.top && y < crc.bottom; };
+    if (in(c.x + c.w / 2, c.y + c.h / 2) || in(c.x, c.y)) cells.push_back(&c);
+  });
   std::stable_sort(cells.begin(), cells.end(), [](const TextCell *a, const TextCell *b) {
     return a->y != b->y ? a->y < b->y : a->x < b->x;
   });

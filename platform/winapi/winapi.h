@@ -3152,6 +3152,10 @@ int EndPage(HDC dc);
 int AbortDoc(HDC dc);
 int SetAbortProc(HDC dc, ABORTPROC proc);
 
+// ------------------------------------------------ the window manager
+// Non-client areas, hit testing, mouse routing, moving and sizing, menus
+// tracked by the user and the composed screen.
+#define WM_NCCALCSIZE 0x0083
 // ------------------------------------------------ caret, scroll bar info, drawn controls
 BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);   // bitmap (HBITMAP)1: grey
 BOOL DestroyCaret();
@@ -3217,4 +3221,68 @@ BOOL GetScrollBarInfo(HWND hwnd, LONG object, PSCROLLBARINFO info);
 #define WM_NCLBUTTONDOWN 0x00A1
 #define WM_NCLBUTTONUP 0x00A2
 #define WM_NCLBUTTONDBLCLK 0x00A3
+#define WM_NCRBUTTONDOWN 0x00A4
+#define WM_NCRBUTTONUP 0x00A5
+#define WM_NCRBUTTONDBLCLK 0x00A6
+#define WM_NCMBUTTONDOWN 0x00A7
+#define WM_NCMBUTTONUP 0x00A8
+#define WM_NCMBUTTONDBLCLK 0x00A9
+#define WM_SYSDEADCHAR 0x0107
+#define WM_UNINITMENUPOPUP 0x0125
+#define WM_SIZING 0x0214
+#define WM_CAPTURECHANGED 0x0215
+#define WM_MOVING 0x0216
+#define HTTRANSPARENT (-1)
+#define HTSYSMENU 3
+#define HTGROWBOX 4
+#define HTSIZE HTGROWBOX
+#define HTMENU 5
+#define HTHSCROLL 6
+#define HTVSCROLL 7
+#define HTMINBUTTON 8
+#define HTREDUCE HTMINBUTTON
+#define HTMAXBUTTON 9
+#define HTZOOM HTMAXBUTTON
+#define HTLEFT 10
+#define HTRIGHT 11
+#define HTTOP 12
+#define HTTOPLEFT 13
+#define HTTOPRIGHT 14
+#define HTBOTTOM 15
+#define HTBOTTOMLEFT 16
+#define HTBOTTOMRIGHT 17
+#define HTBORDER 18
+#define HTCLOSE 20
+#define HTHELP 21
+#define WMSZ_LEFT 1
+#define WMSZ_RIGHT 2
+#define WMSZ_TOP 3
+#define WMSZ_TOPLEFT 4
+#define WMSZ_TOPRIGHT 5
+#define WMSZ_BOTTOM 6
+#define WMSZ_BOTTOMLEFT 7
+#define WMSZ_BOTTOMRIGHT 8
+#define MA_ACTIVATE 1
+#define MA_ACTIVATEANDEAT 2
+#define MA_NOACTIVATE 3
+#define MA_NOACTIVATEANDEAT 4
+#define MNC_IGNORE 0
+#define MNC_CLOSE 1
+#define MNC_EXECUTE 2
+#define MNC_SELECT 3
+#define KF_ALTDOWN 0x2000
+#define RDW_INTERNALPAINT 0x0002
+#define RDW_VALIDATE 0x0008
+#define RDW_NOINTERNALPAINT 0x0010
+#define RDW_NOERASE 0x0020
+#define RDW_NOCHILDREN 0x0040
+#define RDW_FRAME 0x0400
+#define RDW_NOFRAME 0x0800
+struct NCCALCSIZE_PARAMS {
+  RECT rgrc[3];
+  WINDOWPOS *lppos;
+};
+typedef NCCALCSIZE_PARAMS *LPNCCALCSIZE_PARAMS;
+BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, LPRECT rc);
+int MenuItemFromPoint(HWND hwnd, HMENU menu, POINT screenpt);
 #endif

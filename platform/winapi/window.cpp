@@ -309,11 +309,7 @@ void nonclient(DWORD style, DWORD exstyle, bool menu, RECT &in) {
   if (style & WS_HSCROLL) in.bottom += GetSystemMetrics(SM_CYHSCROLL);
 }
 
-static RECT insetsof(const WndRec *w) {
-  RECT in;
-  nonclient(w->style, w->exstyle, !(w->style & WS_CHILD) && w->menu, in);
-  return in;
-}
+static RECT insetsof(const WndRec *w) { return windowinsets(w); }
 
 RECT clientrect_of(const WndRec *w) {
   RECT in = insetsof(w);
@@ -324,9 +320,12 @@ RECT clientrect_of(const WndRec *w) {
 
 // Screen position of the window's top-left corner.
 static POINT windoworigin(HWND h) {
-  POINT p{0, 0};
   std::lock_guard<std::recursive_mutex> g(mx);
-  for (WndRec *w = wndl(h); w; w = (w->style & WS_CHILD) ? wndl(w->parent) : nullptr) {
+  return windoworigin_l(wndl(h));
+}
+POINT windoworigin_l(const WndRec *start) {
+  POINT p{0, 0};
+  for (const WndRec *w = start; w; w = (w->style & WS_CHILD) ? wndl(w->parent) : nullptr) {
     p.x += w->rect.left;
     p.y += w->rect.top;
     if (!(w->style & WS_CHILD)) break;
@@ -391,8 +390,11 @@ void setrect(HWND h, RECT r, bool statechanged) {
     std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) return;
+    screendirtywindow(h);
     w->rect = RECT{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
+    screendirtywindow(h);
   }
+  if (!(wp.flags & SWP_NOSIZE) || statechanged) ncinvalidate(h);
   SendMessage(h, WM_WINDOWPOSCHANGED, 0, (LPARAM)&wp);
   if (statechanged) {
     InvalidateRect(h, nullptr, TRUE);
@@ -481,6 +483,7 @@ HWND CreateWindowEx(DWORD exstyle, LPCSTR clsname, LPCSTR title, DWORD style, in
     }
     w->rect = RECT{x, y, x + cx, y + cy};
     w->normal = w->rect;
+    w->ncinvalid = true;
     // The window starts hidden; WS_VISIBLE is applied after WM_CREATE.
     w->style &= ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
     c->windows++;
@@ -501,6 +504,20 @@ HWND CreateWindowEx(DWORD exstyle, LPCSTR clsname, LPCSTR title, DWORD style, in
       HMENU m = LoadMenu(c->inst, mn);
       std::lock_guard<std::recursive_mutex> g(mx);
       wndl(h)->menu = m;
+    }
+  }
+  if ((style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD))) {
+    // An overlapped or sizable window is made no larger than its tracking limit.
+    MINMAXINFO mi{};
+    mi.ptMaxSize = POINT{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    mi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    mi.ptMaxTrackSize = mi.ptMaxSize;
+    SendMessage(h, WM_GETMINMAXINFO, 0, (LPARAM)&mi);
+    std::lock_guard<std::recursive_mutex> g(mx);
+    if (WndRec *w = wndl(h)) {
+      if (mi.ptMaxTrackSize.x > 0 && cx > mi.ptMaxTrackSize.x) cx = mi.ptMaxTrackSize.x;
+      if (mi.ptMaxTrackSize.y > 0 && cy > mi.ptMaxTrackSize.y) cy = mi.ptMaxTrackSize.y;
+      w->rect = w->normal = RECT{x, y, x + cx, y + cy};
     }
   }
   MDICREATESTRUCT mcs{};
@@ -586,6 +603,7 @@ static void destroytree(HWND h) {
     WndRec *w = wndl(h);
     if (!w || w->destroying) return;
     w->destroying = true;
+    screendirtywindow(h);
     w->style &= ~WS_VISIBLE;
     parent = (w->style & WS_CHILD) ? w->parent : nullptr;
   }
@@ -942,15 +960,18 @@ int GetWindowTextLength(HWND h) { return (int)SendMessage(h, WM_GETTEXTLENGTH, 0
 
 // ---------------------------------------------------------- show states
 static RECT maxrect(WndRec *w) {
-  RECT r;
-  if ((w->style & WS_CHILD) && wndl(w->parent)) {
-    r = clientrect_of(wndl(w->parent));
-  } else {
-    r = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  }
   RECT in;
-  nonclient(w->style, w->exstyle, !(w->style & WS_CHILD) && w->menu, in);
-  return RECT{r.left - in.left, r.top - in.top, r.right + in.right, r.bottom + in.bottom};
+  if ((w->style & WS_CHILD) && wndl(w->parent)) {
+    // A maximised child fills its parent's client area; its frame lies outside.
+    RECT r = clientrect_of(wndl(w->parent));
+    nonclient(w->style, w->exstyle, false, in);
+    return RECT{r.left - in.left, r.top - in.top, r.right + in.right, r.bottom + in.bottom};
+  }
+  // A top-level window keeps its caption and menu bar on the screen: only
+  // its borders lie outside.
+  nonclient(w->style & ~(WS_VSCROLL | WS_HSCROLL), w->exstyle & ~WS_EX_CLIENTEDGE, false, in);
+  int b = in.left;
+  return RECT{-b, -b, GetSystemMetrics(SM_CXSCREEN) + b, GetSystemMetrics(SM_CYSCREEN) + b};
 }
 static RECT minrect(WndRec *w) {
   int cx = 160, cy = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
@@ -1018,7 +1039,9 @@ BOOL ShowWindow(HWND h, int cmd) {
     if (!w) return was;
     if (show) w->style |= WS_VISIBLE;
     else w->style &= ~WS_VISIBLE;
+    screendirtywindow(h);
   }
+  if (show && !was) ncinvalidate(h);
   if (move) setrect(h, target, true);   // the state changed
   if (show && !was) InvalidateRect(h, nullptr, TRUE);
   bool activate = show && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE &&
@@ -1122,6 +1145,7 @@ HWND SetActiveWindow(HWND h) {
     if (h) {
       toplevel.erase(std::remove(toplevel.begin(), toplevel.end(), h), toplevel.end());
       toplevel.insert(toplevel.begin(), h);
+      screendirtywindow(h);
     }
   }
   if (old && IsWindow(old)) {
@@ -1142,12 +1166,17 @@ BOOL BringWindowToTop(HWND h) {
   std::vector<HWND> &sib = (w->style & WS_CHILD) ? wndl(w->parent)->kids : toplevel;
   sib.erase(std::remove(sib.begin(), sib.end(), h), sib.end());
   sib.insert(sib.begin(), h);
+  screendirtywindow(h);
   return TRUE;
 }
 HWND SetCapture(HWND h) {
-  std::lock_guard<std::recursive_mutex> g(mx);
-  HWND old = capturewnd;
-  capturewnd = h;
+  HWND old;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    old = capturewnd;
+    capturewnd = h;
+  }
+  if (old && old != h && IsWindow(old)) SendMessage(old, WM_CAPTURECHANGED, 0, (LPARAM)h);
   return old;
 }
 HWND GetCapture() {
@@ -1155,8 +1184,13 @@ HWND GetCapture() {
   return capturewnd;
 }
 BOOL ReleaseCapture() {
-  std::lock_guard<std::recursive_mutex> g(mx);
-  capturewnd = nullptr;
+  HWND old;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    old = capturewnd;
+    capturewnd = nullptr;
+  }
+  if (old && IsWindow(old)) SendMessage(old, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }
 
@@ -1208,7 +1242,11 @@ BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
         auto it = std::find(sib.begin(), sib.end(), after);
         sib.insert(it == sib.end() ? sib.begin() : it + 1, h);
       }
+      if (after == HWND_TOPMOST) w->exstyle |= WS_EX_TOPMOST;
+      else if (after == HWND_NOTOPMOST) w->exstyle &= ~WS_EX_TOPMOST;
+      screendirtyall();
     }
+    if (flags & SWP_FRAMECHANGED) w->ncinvalid = true;
   }
   setrect(h, r, false);
   if (flags & SWP_SHOWWINDOW) ShowWindow(h, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
@@ -1383,21 +1421,45 @@ BOOL GetUpdateRect(HWND h, LPRECT rc, BOOL) {
 BOOL UpdateWindow(HWND h) {
   WndRec *w = wnd(h);
   if (!w) return FALSE;
-  bool inv;
+  bool inv, frame, erase;
+  RECT upd;
   {
     std::lock_guard<std::recursive_mutex> g(mx);
-    inv = w->invalid && (w->style & WS_VISIBLE);
+    bool shown = (w->style & WS_VISIBLE) != 0;
+    inv = w->invalid && shown;
+    frame = w->ncinvalid && shown;
+    erase = inv && w->erase;
+    upd = w->update;
+    if (frame) w->ncinvalid = false;
+    if (erase) w->erase = false;
   }
-  if (inv) SendMessage(h, WM_PAINT, 0, 0);
+  // The frame, the background, then the client area.
+  if (frame) SendMessage(h, WM_NCPAINT, 1, 0);
+  if (erase && IsWindow(h)) {
+    HDC dc = GetDC(h);
+    IntersectClipRect(dc, upd.left, upd.top, upd.right, upd.bottom);
+    SendMessage(h, WM_ERASEBKGND, (WPARAM)dc, 0);
+    ReleaseDC(h, dc);
+  }
+  if (inv && IsWindow(h)) SendMessage(h, WM_PAINT, 0, 0);
   for (HWND k : children(h)) UpdateWindow(k);
   return TRUE;
 }
-BOOL RedrawWindow(HWND h, const RECT *rc, HRGN, UINT flags) {
-  if (flags & RDW_INVALIDATE) {
-    InvalidateRect(h, rc, (flags & RDW_ERASE) != 0);
-    if (flags & RDW_ALLCHILDREN)
-      for (HWND k : children(h)) RedrawWindow(k, nullptr, nullptr, flags & ~RDW_UPDATENOW);
+BOOL RedrawWindow(HWND h, const RECT *rc, HRGN rgn, UINT flags) {
+  if (!h) {
+    screendirtyall();
+    return TRUE;
   }
+  if (!IsWindow(h)) return FALSE;
+  if (flags & RDW_INVALIDATE) {
+    if (rgn) InvalidateRgn(h, rgn, (flags & RDW_ERASE) != 0);
+    else InvalidateRect(h, rc, (flags & RDW_ERASE) != 0);
+    if (flags & RDW_FRAME) ncinvalidate(h);
+  } else if (flags & RDW_VALIDATE) {
+    ValidateRect(h, nullptr);
+  }
+  if ((flags & RDW_ALLCHILDREN) && (flags & (RDW_INVALIDATE | RDW_VALIDATE)))
+    for (HWND k : children(h)) RedrawWindow(k, nullptr, nullptr, flags & ~RDW_UPDATENOW);
   if (flags & RDW_UPDATENOW) UpdateWindow(h);
   return TRUE;
 }
@@ -1540,8 +1602,8 @@ BOOL MessageBeep(UINT type) {
 
 int GetSystemMetrics(int i) {
   switch (i) {
-  case SM_CXSCREEN: case SM_CXFULLSCREEN: case SM_CXMAXIMIZED: return 1024;
-  case SM_CYSCREEN: case SM_CYFULLSCREEN: case SM_CYMAXIMIZED: return 768;
+  case SM_CXSCREEN: case SM_CXFULLSCREEN: case SM_CXMAXIMIZED: return screenwidth();
+  case SM_CYSCREEN: case SM_CYFULLSCREEN: case SM_CYMAXIMIZED: return screenheight();
   case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return 16;
   case SM_CYVTHUMB: case SM_CXHTHUMB: return 16;
   case SM_CYCAPTION: return 19;
@@ -1580,6 +1642,12 @@ void SetLastError(DWORD e) { lasterror = e; }
 
 // ---------------------------------------------------- default procedure
 LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if ((msg >= WM_NCMOUSEMOVE && msg <= WM_NCMBUTTONDBLCLK) || msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP ||
+      msg == WM_SYSCHAR || msg == WM_SYSCOMMAND) {
+    bool handled;
+    LRESULT r = ncdefault(h, msg, wp, lp, &handled);
+    if (handled) return r;
+  }
   switch (msg) {
   case WM_NCCREATE: {
     return TRUE;
@@ -1592,6 +1660,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       w->title = lp ? (const char *)lp : "";
     }
     InvalidateRect(h, nullptr, TRUE);
+    ncinvalidate(h);
     return TRUE;
   }
   case WM_GETTEXT: {
@@ -1637,12 +1706,31 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (!f || (f != h && !IsChild(h, f))) SetFocus(h);
     }
     return 0;
-  case WM_NCACTIVATE:
+  case WM_NCACTIVATE: {
+    {
+      std::lock_guard<std::recursive_mutex> g(mx);
+      WndRec *w = wndl(h);
+      if (!w) return TRUE;
+      w->ncactive = wp != 0;
+    }
+    // The caption shows the new state at once.
+    if (IsWindowVisible(h)) ncpaint(h);
     return TRUE;
-  case WM_MOUSEACTIVATE:
-    return 1;
+  }
+  case WM_NCPAINT:
+    ncpaint(h);
+    return 0;
+  case WM_NCCALCSIZE:
+    return 0;
+  case WM_MOUSEACTIVATE: {
+    // A child asks its parent first.
+    HWND parent = (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : nullptr;
+    if (parent)
+      if (LRESULT r = SendMessage(parent, WM_MOUSEACTIVATE, wp, lp)) return r;
+    return MA_ACTIVATE;
+  }
   case WM_NCHITTEST:
-    return HTCLIENT;
+    return nchittest(h, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
   case WM_SETCURSOR: {
     HWND parent = (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : nullptr;
     if (parent && SendMessage(parent, WM_SETCURSOR, wp, lp)) return TRUE;

@@ -1,6 +1,7 @@
 // winprobe: a probe tool with stable output for the drawing part of the layer.
 //   winprobe font FACE HEIGHT [bold] [italic]
 //   winprobe draw WxH STEP... [-o FILE.png] [-g]
+//   winprobe demo [-o FILE.png]
 // Exit code 0 on success, 1 with "winprobe: <reason>" for a bad step, value or
 // file (nothing written then), 2 with the usage for a wrong command line.
 #include "internal.h"
@@ -19,6 +20,7 @@ namespace {
 const char usage[] =
     "usage: winprobe font FACE HEIGHT [bold] [italic]\n"
     "       winprobe draw WxH STEP... [-o FILE.png] [-g]\n"
+    "       winprobe demo [-o FILE.png]\n"
     "steps (one argument each; numbers decimal or 0x hex; COLOR a COLORREF 0xBBGGRR;\n"
     "TEXT and FACE with blanks in double quotes, with \\\" \\\\ and \\xHH):\n"
     "  brush COLOR|null   pen solid|dash|dot|null WIDTH COLOR\n"
@@ -434,6 +436,8 @@ int drawverb(int argc, char **argv) {
 
 }  // namespace
 
+int rundemo(int argc, char **argv);   // demo.cpp
+
 int main(int argc, char **argv) {
   if (argc < 2) {
     fputs(usage, stderr);
@@ -442,6 +446,11 @@ int main(int argc, char **argv) {
   try {
     if (!strcmp(argv[1], "font")) return fontverb(argc, argv);
     if (!strcmp(argv[1], "draw")) return drawverb(argc, argv);
+    if (!strcmp(argv[1], "demo")) {
+      int rc = rundemo(argc, argv);
+      if (rc == 2) fputs(usage, stderr);
+      return rc;
+    }
   } catch (const Failure &f) {
     fprintf(stderr, "winprobe: %s\n", f.why.c_str());
     return 1;

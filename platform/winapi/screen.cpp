@@ -1,0 +1,272 @@
+// The virtual screen: its size, the order windows show in, and the picture
+// composed from every visible window, kept and recomposed only where
+// something was drawn or moved since.
+#include "gdi.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace wa {
+
+namespace {
+struct ScreenState {
+  bool sized = false;
+  int w = 1024, h = 768;
+  Surface pic;                 // the composed screen
+  std::vector<RECT> dirty;     // to compose, screen pixels
+  std::vector<RECT> changed;   // composed since a presenter last asked
+  bool caretshown = false;
+  RECT caret{};                // where the caret was inverted, screen pixels
+};
+ScreenState scr;
+
+constexpr size_t MAXDIRTY = 32;   // more rectangles than this merge into their bounds
+
+void readsize() {
+  if (scr.sized) return;
+  scr.sized = true;
+  const char *v = getenv("TQ_SCREEN");
+  if (!v || !*v) return;
+  int w = 0, h = 0;
+  char tail = 0;
+  if (sscanf(v, "%dx%d%c", &w, &h, &tail) == 2 && w >= 320 && h >= 240 && w <= 8192 && h <= 8192) {
+    scr.w = w;
+    scr.h = h;
+    return;
+  }
+  fprintf(stderr, "TQ_SCREEN=%s: not WxH within 320x240 to 8192x8192; using 1024x768\n", v);
+}
+
+bool overlaps(const RECT &a, const RECT &b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+void grow(RECT &a, const RECT &b) {
+  a.left = std::min(a.left, b.left);
+  a.top = std::min(a.top, b.top);
+  a.right = std::max(a.right, b.right);
+  a.bottom = std::max(a.bottom, b.bottom);
+}
+void addrect(std::vector<RECT> &list, RECT r) {
+  // Touching or overlapping rectangles join, so that a strip drawn call by
+  // call stays one rectangle.
+  for (size_t i = 0; i < list.size(); i++)
+    if (overlaps(list[i], r)) {
+      grow(r, list[i]);
+      list.erase(list.begin() + i);
+      i = (size_t)-1;
+    }
+  list.push_back(r);
+  if (list.size() > MAXDIRTY) {
+    RECT b = list[0];
+    for (const RECT &x : list) grow(b, x);
+    list.assign(1, b);
+  }
+}
+
+bool shows(const WndRec *w) { return w && (w->style & WS_VISIBLE) && !(!(w->style & WS_CHILD) && (w->style & WS_MINIMIZE)); }
+bool inside(const RECT &r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+void invert(RECT r) {
+  r.left = std::max<LONG>(r.left, 0);
+  r.top = std::max<LONG>(r.top, 0);
+  r.right = std::min<LONG>(r.right, scr.pic.w);
+  r.bottom = std::min<LONG>(r.bottom, scr.pic.h);
+  for (LONG y = r.top; y < r.bottom; y++)
+    for (LONG x = r.left; x < r.right; x++) scr.pic.px[(size_t)y * scr.pic.w + x] ^= 0xFFFFFF;
+}
+
+// The caret's rectangle on the screen, where its window shows it.
+bool caretonscreen(RECT *out) {
+  HWND owner = nullptr;
+  RECT rc;
+  if (!caretinfo(&owner, &rc)) return false;
+  WndRec *w = wndl(owner);
+  if (!w || !IsWindowVisible(owner)) return false;
+  POINT o = clientorigin(owner);
+  OffsetRect(&rc, o.x, o.y);
+  RECT all{0, 0, scr.w, scr.h};
+  return IntersectRect(out, &rc, &all) != 0;
+}
+
+void composerect(RECT r) {
+  DWORD bg = torgb(GetSysColor(COLOR_BACKGROUND));
+  for (LONG y = r.top; y < r.bottom; y++) std::fill_n(&scr.pic.px[(size_t)y * scr.pic.w + r.left], r.right - r.left, bg);
+  std::vector<HWND> z = zorder();
+  for (auto it = z.rbegin(); it != z.rend(); ++it) {
+    WndRec *t = wndl(*it);
+    if (!shows(t) || !overlaps(t->rect, r)) continue;
+    composeinto(*it, scr.pic, t->rect.left, t->rect.top, r);
+  }
+}
+}  // namespace
+
+int screenwidth() {
+  readsize();
+  return scr.w;
+}
+int screenheight() {
+  readsize();
+  return scr.h;
+}
+
+std::vector<HWND> zorder() {
+  std::vector<HWND> out;
+  out.reserve(toplevel.size());
+  for (HWND t : toplevel)
+    if (WndRec *w = wndl(t); w && (w->exstyle & WS_EX_TOPMOST)) out.push_back(t);
+  for (HWND t : toplevel)
+    if (WndRec *w = wndl(t); w && !(w->exstyle & WS_EX_TOPMOST)) out.push_back(t);
+  return out;
+}
+
+HWND shownat(POINT pt) {
+  HWND hit = nullptr;
+  for (HWND t : zorder()) {
+    WndRec *w = wndl(t);
+    if (shows(w) && inside(w->rect, pt)) {
+      hit = t;
+      break;
+    }
+  }
+  while (hit) {
+    WndRec *w = wndl(hit);
+    POINT org = clientorigin(hit);
+    RECT cr = clientrect_of(w);
+    POINT c{pt.x - org.x, pt.y - org.y};
+    if (!inside(cr, c)) break;
+    HWND next = nullptr;
+    for (HWND k : w->kids) {
+      WndRec *kw = wndl(k);
+      if (kw && (kw->style & WS_VISIBLE) && inside(kw->rect, c)) {
+        next = k;
+        break;
+      }
+    }
+    if (!next) break;
+    hit = next;
+  }
+  return hit;
+}
+
+void screendirty(RECT r) {
+  readsize();
+  r.left = std::max<LONG>(r.left, 0);
+  r.top = std::max<LONG>(r.top, 0);
+  r.right = std::min<LONG>(r.right, scr.w);
+  r.bottom = std::min<LONG>(r.bottom, scr.h);
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  addrect(scr.dirty, r);
+}
+void screendirtywindow(HWND h) {
+  WndRec *w = wndl(h);
+  if (!w) return;
+  POINT o = windoworigin_l(w);
+  screendirty(RECT{o.x, o.y, o.x + w->rect.right - w->rect.left, o.y + w->rect.bottom - w->rect.top});
+}
+void screendirtyall() {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  screendirty(RECT{0, 0, screenwidth(), screenheight()});
+}
+
+// Brings the kept picture up to date. Lock held.
+static bool composedirty() {
+  readsize();
+  if (scr.pic.w != scr.w || scr.pic.h != scr.h) {
+    if (!makesurface(scr.pic, scr.w, scr.h, 0)) return false;
+    scr.dirty.assign(1, RECT{0, 0, scr.w, scr.h});
+    scr.caretshown = false;
+  }
+  // The caret is taken off by composing its place again, then inverted
+  // where it is now.
+  if (scr.caretshown) {
+    screendirty(scr.caret);
+    scr.caretshown = false;
+  }
+  std::vector<RECT> todo;
+  todo.swap(scr.dirty);
+  for (const RECT &r : todo) {
+    composerect(r);
+    addrect(scr.changed, r);
+  }
+  RECT caret{};
+  if (caretonscreen(&caret)) {
+    invert(caret);
+    scr.caret = caret;
+    scr.caretshown = true;
+    addrect(scr.changed, caret);
+  }
+  return true;
+}
+
+bool composescreen(Surface &out) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  if (!composedirty()) return false;
+  out.w = scr.pic.w;
+  out.h = scr.pic.h;
+  out.mono = false;
+  out.px = scr.pic.px;
+  out.text.clear();
+  return true;
+}
+
+std::vector<RECT> screenchanges() {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  composedirty();
+  std::vector<RECT> out;
+  out.swap(scr.changed);
+  return out;
+}
+
+COLORREF screenpixel(int x, int y) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  if (!composedirty() || x < 0 || y < 0 || x >= scr.pic.w || y >= scr.pic.h) return CLR_INVALID;
+  return tocolorref(scr.pic.px[(size_t)y * scr.pic.w + x]);
+}
+
+std::vector<TextRun> screenruns() {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  struct Cell {
+    const TextCell *c;
+    int x, y;
+  };
+  std::vector<Cell> cells;
+  std::vector<HWND> todo = zorder();
+  for (size_t i = 0; i < todo.size(); i++) {
+    WndRec *w = wndl(todo[i]);
+    if (!shows(w)) continue;
+    todo.insert(todo.end(), w->kids.begin(), w->kids.end());
+    Surface *s = windowsurface(w->h);
+    if (!s) continue;
+    POINT o = windoworigin_l(w);
+    HWND h = w->h;
+    s->text.each([&](const TextCell &c) {
+      POINT centre{o.x + c.x + c.w / 2, o.y + c.y + c.h / 2};
+      if (shownat(centre) == h) cells.push_back(Cell{&c, o.x + c.x, o.y + c.y});
+    });
+  }
+  std::stable_sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+  std::vector<TextRun> out;
+  const Cell *prev = nullptr;
+  for (const Cell &c : cells) {
+    if (!prev || c.c->run != prev->c->run || c.y != prev->y || c.x != prev->x + prev->c->w)
+      out.push_back(TextRun{c.x, c.y, c.c->fg, c.c->bg, c.c->transparent, "", 0, std::max(1, c.c->avgw)});
+    out.back().text += (char)c.c->ch;
+    out.back().width += c.c->w;
+    prev = &c;
+  }
+  return out;
+}
+
+void resetscreen() {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  scr.sized = false;
+  scr.w = 1024;
+  scr.h = 768;
+  scr.dirty.assign(1, RECT{0, 0, scr.w, scr.h});
+  scr.changed.clear();
+  scr.caretshown = false;
+}
+
+}  // namespace wa
