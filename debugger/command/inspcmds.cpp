@@ -290,7 +290,7 @@ static std::string valuetext(ValueNode *node, int format) {
 
 static bool chartarget(const ValueNode *t) {
   unsigned code = basecode(t->type);
-  return (topstep(t->type) == 3 || topstep(t->type) == 1) && (code == TC_CHAR || code == TC_UCHAR);
+  return (topstep(t->type) == 3 || topstep(t->type) == 1) && (code == DT_TC_CHAR || code == DT_TC_UCHAR);
 }
 
 static const char *updatefailed(int error, const std::string &text) {
@@ -314,8 +314,8 @@ const char *cmd_update(const char *args, int) {
 
   bool text = *p == '"' || (p[0] == '?' && (p[1] | 0x20) == 's');
   bool updatable = target->storage != VS_VALUE && topstep(target->type) != 2 &&
-                   (text || (topstep(target->type) != 3 && basecode(target->type) != TC_STRUCT &&
-                             basecode(target->type) != TC_UNION));
+                   (text || (topstep(target->type) != 3 && basecode(target->type) != DT_TC_STRUCT &&
+                             basecode(target->type) != DT_TC_UNION));
   if (!updatable) {
     xfree(target);
     return updatefailed(XE_NOTUPDATABLE, name);
