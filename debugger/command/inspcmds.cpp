@@ -160,7 +160,7 @@ const char *cmd_funcs(const char *args, int) {
     const char *name = where.file ? where.file : where.colon ? nullptr : where.symbol;
     file = name ? findfile(name) : nullptr;
     if (!file) {
-      puterr(GetErrorText(32), ": ", p, "\n", nullptr);
+      puterr(GetErrorText(MSG_INCORRECT_ARGUMENT), ": ", p, "\n", nullptr);
       return failed();
     }
   }
@@ -185,7 +185,7 @@ const char *cmd_vars(const char *args, int) {
       else func = findfunc(name, nullptr);
     }
     if (!func) {
-      puterr(GetErrorText(32), ": ", p, "\n", nullptr);
+      puterr(GetErrorText(MSG_INCORRECT_ARGUMENT), ": ", p, "\n", nullptr);
       return failed();
     }
     // The variables of a function that has a frame are read in its newest one.

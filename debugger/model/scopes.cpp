@@ -235,7 +235,7 @@ VarRecord *findscopevar(const LocSpec *where, CallFrame **frame) {
   if (where->file) {
     FileRecord *f = findfile(where->file);
     if (!f) {
-      puterr(GetErrorText(75), ": ", where->file, nullptr);
+      puterr(GetErrorText(MSG_FILE_NOT_FOUND), ": ", where->file, nullptr);
       scopeerror = 52;
       return nullptr;
     }
@@ -244,7 +244,7 @@ VarRecord *findscopevar(const LocSpec *where, CallFrame **frame) {
   if (where->func) {
     FunctionRecord *fn = findfunc(where->func, nullptr);
     if (!fn) {
-      puterr(GetErrorText(76), ": ", where->func, nullptr);
+      puterr(GetErrorText(MSG_FUNCTION_NOT_FOUND), ": ", where->func, nullptr);
       scopeerror = 52;
       return nullptr;
     }

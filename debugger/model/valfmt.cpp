@@ -462,7 +462,7 @@ void listfiles(void) {
 void listfuncs(const FileRecord *file, int decls) {
   for (FileRecord *f = dbgmodel.filechain; f; f = f->next) {
     if (file && f != file) continue;
-    putmsg(GetErrorText(78), ": ", f->name, "\n", nullptr);
+    putmsg(GetErrorText(MSG_FUNCTIONS_IN_FILE), ": ", f->name, "\n", nullptr);
     for (FunctionRecord *fn = f->functions; fn && fn->next; fn = fn->next) {
       putmsg(fn->activated ? " (act)  " : fn->on ? " (on)   " : " (off)  ", nullptr);
       if (decls)

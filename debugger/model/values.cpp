@@ -290,7 +290,7 @@ uint32_t lineaddr(const char *file, uint32_t line, int32_t col) {
   }
   // Without a column, or with column 0, the line's first record serves.
   if (any && col <= 0) return any->addr;
-  ReportError(41);
+  ReportError(MSG_SOURCE_LINE_NOT_FOUND);
   return 0;
 }
 
@@ -300,9 +300,9 @@ char *locwin(char *text, uint32_t addr) {
   char *end = text + strlen(text);
   char buf[48];
   if (r->col1)
-    snprintf(buf, sizeof buf, " [%s%u(%u)]", GetErrorText(39), r->line1, r->col1);
+    snprintf(buf, sizeof buf, " [%s%u(%u)]", GetErrorText(MSG_LETTER_L), r->line1, r->col1);
   else
-    snprintf(buf, sizeof buf, " [%s%u]", GetErrorText(39), r->line1);
+    snprintf(buf, sizeof buf, " [%s%u]", GetErrorText(MSG_LETTER_L), r->line1);
   strcpy(end, buf);
   return text;
 }
@@ -338,7 +338,7 @@ int srcline(const LineRecord *r) {
   if (!srcfd) {
     char n[16];
     snprintf(n, sizeof n, "%u", r->line1);
-    putmsg(" ", r->text, " ", GetErrorText(39), n, "\n", nullptr);
+    putmsg(" ", r->text, " ", GetErrorText(MSG_LETTER_L), n, "\n", nullptr);
     return 0;
   }
   int printed = 0;
@@ -348,7 +348,7 @@ int srcline(const LineRecord *r) {
   while (dbgmodel.srclineno < last) {
     if (!readtextline(srcfd, line)) {
       snprintf(num, sizeof num, "%u", r->line1);
-      putmsg("                  ", r->text, " ", GetErrorText(39), num, "\n", nullptr);
+      putmsg("                  ", r->text, " ", GetErrorText(MSG_LETTER_L), num, "\n", nullptr);
       fclose(srcfd);
       srcfd = nullptr;
       return printed;
