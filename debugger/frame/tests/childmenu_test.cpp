@@ -267,6 +267,9 @@ TEST_F(ChildMenu, CaptionAndCoreTagAtTheRightEnd) {
   // The frame around it: grey on the left, white on the right (sunken).
   EXPECT_EQ(harness::Pixel(b, cap->x - 1, middle(b)), 0x606060u);
   EXPECT_EQ(harness::Pixel(b, cr.right - 20, middle(b)), 0xFFFFFFu);
+  // Its own text handed back stays intact.
+  SetChildMenuText(b, (const char *)GetWindowLongPtr(b, WW_CM_CAPTION));
+  EXPECT_TRUE(findrun(harness::Runs(b), "code:0x100"));
   SetChildMenuText(b, nullptr);
   EXPECT_FALSE(findrun(harness::Runs(b), "code:0x100"));
 
