@@ -305,6 +305,12 @@ TEST_F(ChildMenu, TheLowerBarServesPaneOne) {
   harness::Pump();
   EXPECT_EQ(panelog(), (std::vector<std::string>{"pane1 command 201"}));
   EXPECT_EQ(GetFocus(), h);
+  // A script's menu action at the lower bar reaches the same pane.
+  std::string error;
+  ASSERT_TRUE(harness::LoadScript("menu 102 CHILDMENU#2\n", &error)) << error;
+  WaitMessage();   // script actions run when the thread waits
+  harness::Pump();
+  EXPECT_EQ(panelog(), (std::vector<std::string>{"pane1 command 201", "pane1 command 102"}));
   // A bar is made only for a menu.
   EXPECT_EQ(CreateChildMenuBar(h, nullptr, 0), nullptr);
 }
