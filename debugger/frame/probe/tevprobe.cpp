@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 
 #include "frame/config.h"
 #include "frame/displaybuf.h"
@@ -77,7 +78,7 @@ static int buffer(int argc, char **argv) {
     if (!strcmp(argv[i], "-v") && number(argv[i + 1], 0, INT32_MAX, &visible)) continue;
     return usage();
   }
-  if (i >= argc) return usage();
+  if (i + 1 >= argc) return usage();
   const char *file = argv[i++];
   // Every OP is checked before anything is printed.
   static const char *const withnumber[] = {"width", "widthtabs", "line", "linetabs", "plain", "top", "show"};
@@ -90,27 +91,32 @@ static int buffer(int argc, char **argv) {
     k++;
   }
 
-  std::string bytes;
+  // The text goes straight into the view's buffer, sized from the file:
+  // a large text is copied once.
+  lookcfg.tabwidth = (int)tab;
+  TextViewState view{};
   FILE *f = fopen(file, "rb");
-  if (f) {
-    char chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-    if (ferror(f)) bytes.clear(), fclose(f), f = nullptr;
-    else fclose(f);
+  struct stat st;
+  bool ok = f && fstat(fileno(f), &st) == 0;
+  uint32_t size = ok && S_ISREG(st.st_mode) && st.st_size < UINT32_MAX ? (uint32_t)st.st_size + 1 : 65536;
+  if (ok && !InitDisplayBuffer(&view.text, size)) {
+    fclose(f);
+    return 1;
   }
-  if (!f) {
+  for (bool more = ok; more;) {
+    static char chunk[65537];
+    size_t n = fread(chunk, 1, sizeof chunk - 1, f);
+    chunk[n] = 0;
+    // The text ends at a NUL.
+    more = n > 0 && strlen(chunk) == n;
+    if (n && !AppendDisplayText(&view.text, chunk, nullptr)) return 1;
+    if (!n && ferror(f)) ok = false;
+  }
+  if (f) fclose(f);
+  if (!ok) {
     fprintf(stderr, "tevprobe: cannot read %s\n", file);
     return 2;
   }
-  bytes.resize(strlen(bytes.c_str()));   // the text ends at a NUL
-
-  lookcfg.tabwidth = (int)tab;
-  TextViewState view{};
-  if (!InitDisplayBuffer(&view.text, (uint32_t)bytes.size() + 1) ||
-      !AppendDisplayText(&view.text, bytes.c_str(), nullptr))
-    return 1;
-  bytes = std::string();
   view.vislines = (int32_t)visible;
   WNDCLASS wc{};
   wc.lpfnWndProc = probeview;
