@@ -18,7 +18,7 @@
 
 namespace {
 
-enum { PANEID = 1100, EDITID = 1100, HISTORYMAX = 20, PROMPTLEN = 4 };
+enum { PANEID = 1100, EDITID = 1100, HISTORYMAX = 20, PROMPTLEN = 4, PAINTTIMER = 1, PAINTGAP = 40 };
 const char kPrompt[] = "Tev>";
 
 struct CmdWindow {
@@ -29,6 +29,11 @@ struct CmdWindow {
   // The last command lines, newest first, and the one shown last (-1 none).
   std::deque<std::string> history;
   int cursor = -1;
+  // Painting while commands write: at most one paint per PAINTGAP ms while
+  // a command file or a typed command runs; a paint put off is owed.
+  bool typedbusy;
+  bool owed;
+  DWORD lastpaint;
 };
 CmdWindow cmdwin;
 
@@ -88,11 +93,14 @@ void enter(HWND edit, bool typed) {
       puterr("target running: ", text.c_str(), "\n", nullptr);
     } else {
       outstate.textresults = 1;
+      cmdwin.typedbusy = true;
       doblock(text.c_str(), 1);
+      cmdwin.typedbusy = false;
       outstate.textresults = 0;
     }
     AddCommandHistory(text.c_str());
     cmdwin.cursor = -1;
+    FlushCommandWindow();
   }
   // The command may have closed the window or ended the program.
   if (!guiwnds.cmdedit || guiwnds.cmdedit != edit) return;
@@ -118,8 +126,31 @@ LRESULT character(HWND h, WPARAM ch, LPARAM lp, bool typed) {
   return editproc(h, WM_CHAR, ch, lp);
 }
 
+// A long command file prints faster than anyone reads: the window is
+// painted at most every PAINTGAP ms while commands run, and the paint put
+// off follows on a timer or when the commands end.
+LRESULT paint(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  DWORD now = GetTickCount();
+  bool busy = cmdstate.incmdfile > 0 || cmdwin.typedbusy;
+  if (busy && now - cmdwin.lastpaint < PAINTGAP) {
+    ValidateRect(h, nullptr);
+    if (!cmdwin.owed) SetTimer(h, PAINTTIMER, PAINTGAP, nullptr);
+    cmdwin.owed = true;
+    return 0;
+  }
+  cmdwin.lastpaint = now;
+  return editproc(h, msg, wp, lp);
+}
+
 LRESULT CALLBACK WinCmdProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
+    case WM_PAINT: return paint(h, msg, wp, lp);
+    case WM_TIMER:
+      if (wp != PAINTTIMER) break;
+      KillTimer(h, PAINTTIMER);
+      if (cmdwin.owed) InvalidateRect(h, nullptr, FALSE);
+      cmdwin.owed = false;
+      return 0;
     case WM_LBUTTONDOWN: return 0;   // the caret stays behind the prompt
     case WM_SYSKEYDOWN:
       if (wp == VK_F10 && FunctionKeyF10()) return 0;
@@ -220,6 +251,15 @@ std::string readcmdfile(const char *key) {
 
 }  // namespace
 
+void FlushCommandWindow(void) {
+  HWND edit = guiwnds.cmdedit;
+  if (!edit || !cmdwin.owed) return;
+  KillTimer(edit, PAINTTIMER);
+  cmdwin.owed = false;
+  InvalidateRect(edit, nullptr, FALSE);
+  UpdateWindow(edit);
+}
+
 void SetCommandFont(void) {
   if (viewprobe) viewprobe("font", "command");
   if (guiwnds.cmdedit) SendMessage(guiwnds.cmdedit, WM_SETFONT, (WPARAM)lookcfg.fonts[FONT_CMD].font, TRUE);
@@ -260,6 +300,7 @@ HWND ShowCommandWindow(int show) {
     SendMessage(guiwnds.mdiclient, WM_MDIDESTROY, (WPARAM)host, 0);
     return nullptr;
   }
+  cmdwin.owed = false;
   SetWindowLongPtr(host, WINWORD(0), (LONG_PTR)pane);
   cmdwin.host = host;
   guiwnds.cmdwnd = pane;
@@ -350,9 +391,10 @@ void ChooseCommandFile(HWND pane, int input) {
   if (guiwnds.cmdedit) SetFocus(guiwnds.cmdedit);
   if (!ok) return;
   std::string chosen = name.data();
-  if (input)
+  if (input) {
     docmdfile(chosen.c_str());
-  else
+    FlushCommandWindow();
+  } else
     setoutfile(chosen.c_str(), 0);
   // File names may hold ':': only a folder separator splits the path.
   size_t cut = chosen.find_last_of("/\\");

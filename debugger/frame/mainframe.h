@@ -115,6 +115,8 @@ extern const BindableCommand BindableCommands[NBINDABLE];
 
 // --------------------------------------------------------- command window
 HWND ShowCommandWindow(int show);
+// Paints what the command window owes after commands that wrote into it.
+void FlushCommandWindow(void);
 ATOM RegisterCommandWindowClass(void);
 void UnregisterCommandWindowClass(void);
 void AddCommandHistory(const char *text);

@@ -312,6 +312,7 @@ LRESULT CALLBACK MainWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_CLOSE: {
       if (runstate.running) return 0;
+      FlushCommandWindow();
       SaveWindowLayout();
       if (guiwnds.srcwnd && guiwnds.mdiclient) {
         RECT c, s;

@@ -400,6 +400,7 @@ int TevWinMain(const char *cmdline, int showcmd) {
   std::string startfile = startstate.startfile;
   if (startfile.empty()) startfile = readoption("OPTIONS", "STARTFILE", "");
   if (!startfile.empty() && !cmdstate.quitting) docmdfile(startfile.c_str());
+  FlushCommandWindow();
   if (guiwnds.mainwnd) {
     EnableMenuItem(GetMenu(guiwnds.mainwnd), 0, MF_BYPOSITION | MF_ENABLED);
     DrawMenuBar(guiwnds.mainwnd);
