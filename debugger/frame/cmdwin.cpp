@@ -12,6 +12,7 @@
 #include "frame/config.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
+#include "frame/hosts.h"
 #include "frame/mainframe.h"
 #include "frame/tevapi.h"
 #include "views/viewsvc.h"
@@ -300,8 +301,11 @@ HWND ShowCommandWindow(int show) {
     SendMessage(guiwnds.mdiclient, WM_MDIDESTROY, (WPARAM)host, 0);
     return nullptr;
   }
+  HWND bar = CreateChildMenuBar(host, LoadMenu(FrameInstance(), "CMD_MENU"), 0);
+  SetWindowLongPtr(pane, WW_PANE_MENUBAR, (LONG_PTR)bar);
+  SetWindowLongPtr(host, WW_HOST_PANE0, (LONG_PTR)pane);
+  LayoutHost(host);
   cmdwin.owed = false;
-  SetWindowLongPtr(host, WINWORD(0), (LONG_PTR)pane);
   cmdwin.host = host;
   guiwnds.cmdwnd = pane;
   CheckBarButton(300, 1);

@@ -5,14 +5,17 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "command/dispatch.h"
 #include "command/engine.h"
 #include "command/events.h"
 #include "command/messages.h"
 #include "frame/config.h"
+#include "frame/customctl.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
+#include "frame/hosts.h"
 #include "frame/mainframe.h"
 #include "frame/tevapi.h"
 #include "model/debuginfo.h"
@@ -22,7 +25,6 @@
 #include "views/viewsvc.h"
 
 std::string tevdir;
-LRESULT CALLBACK HostStandInProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 StartState startstate = {1, 1, SW_SHOWNORMAL, {}};
 
 namespace {
@@ -49,17 +51,17 @@ bool registerplain(const char *name, WNDPROC proc, int words) {
   return RegisterClass(&wc) != 0;
 }
 
-bool registerall(std::initializer_list<const char *> names, WNDPROC proc, int words) {
+ATOM registerall(std::initializer_list<const char *> names, WNDPROC proc, int words) {
   for (const char *n : names)
-    if (!registerplain(n, proc, words)) return false;
-  return true;
+    if (!registerplain(n, proc, words)) return 0;
+  return 1;
 }
 
 void unregisterall(std::initializer_list<const char *> names) {
   for (const char *n : names) UnregisterClass(n, FrameInstance());
 }
 
-int RegisterMainClass(void) {
+ATOM RegisterMainClass(void) {
   WNDCLASS wc{};
   wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = MainWndProc;
@@ -69,83 +71,51 @@ int RegisterMainClass(void) {
   wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
   wc.lpszMenuName = "MDITEVMENU";
   wc.lpszClassName = "TEV";
-  return RegisterClass(&wc) != 0;
+  return RegisterClass(&wc);
 }
 
-#define HOSTCLASSES                                                                                           \
-  "HOSTWIN", "STACKHOST", "MONHOST", "REGHOST", "LISTHOST", "MEMHOST", "VUSEHOST", "ASMHOST", "TRACEHOST", \
-      "CMDHOST", "TEVHOST", "TEVCHOST", "TEVGHOST", "TEVOHOST", "TEVVHOST"
-#define CUSTOMCONTROLS "TEXT3D", "GROUP3D", "GENEDIT", "HEXEDIT", "READEDIT", "MASKEDIT", "NUMEDIT", "DISABLEDBOX"
-
-int RegisterHostStandIns(void) { return registerall({HOSTCLASSES}, HostStandInProc, 2); }
-int RegisterChildMenuStandIn(void) { return registerplain("CHILDMENU", DefWindowProc, 5); }
-int RegisterRegistersStandIn(void) { return registerplain("REGWIN", DefWindowProc, 2); }
-int RegisterCommandClasses(void) { return RegisterCommandWindowClass() != 0; }
-int RegisterMemoryStandIn(void) { return registerplain("MEMWIN", DefWindowProc, 2); }
-int RegisterMonitorStandIn(void) { return registerall({"MONWIN", "MONTREE"}, DefWindowProc, 2); }
-int RegisterStackStandIn(void) { return registerplain("STACKWIN", DefWindowProc, 2); }
-int RegisterAsmStandIn(void) { return registerplain("ASMWIN", DefWindowProc, 2); }
-int RegisterSourceStandIn(void) { return registerplain("TEVWIN", DefWindowProc, 2); }
-int RegisterStructStandIn(void) { return registerall({"STRUCTWIN", "STRUCTTREE"}, PlainChildProc, 2); }
-int RegisterListStandIn(void) { return registerplain("LISTWIN", PlainChildProc, 2); }
-int RegisterVarsStandIn(void) {
+ATOM RegisterHosts(void) { return (ATOM)RegisterHostClasses(); }
+ATOM RegisterChildMenus(void) { return (ATOM)RegisterChildMenuClass(); }
+ATOM RegisterRegistersStandIn(void) { return registerall({"REGWIN"}, DefWindowProc, 2); }
+ATOM RegisterMemoryStandIn(void) { return registerall({"MEMWIN"}, DefWindowProc, 2); }
+ATOM RegisterMonitorStandIn(void) { return registerall({"MONWIN", "MONTREE"}, DefWindowProc, 2); }
+ATOM RegisterStackStandIn(void) { return registerall({"STACKWIN"}, DefWindowProc, 2); }
+ATOM RegisterAsmStandIn(void) { return registerall({"ASMWIN"}, DefWindowProc, 2); }
+ATOM RegisterSourceStandIn(void) { return registerall({"TEVWIN"}, DefWindowProc, 2); }
+ATOM RegisterStructStandIn(void) { return registerall({"STRUCTWIN", "STRUCTTREE"}, PlainChildProc, 2); }
+ATOM RegisterListStandIn(void) { return registerall({"LISTWIN"}, PlainChildProc, 2); }
+ATOM RegisterVarsStandIn(void) {
   coverbitmaps[0] = LoadBitmap(FrameInstance(), "COVERONMAP");
   coverbitmaps[1] = LoadBitmap(FrameInstance(), "COVEROFFMAP");
   return registerall({"TEVVARS", "VARTREE"}, DefWindowProc, 2);
 }
-int RegisterScopeStandIn(void) { return registerall({"TEVLOCS", "LOCSTREE", "TEVGLOBS", "GLOBSTREE"}, DefWindowProc, 2); }
-int RegisterControlStandIn(const char *name) { return registerplain(name, DefWindowProc, 2); }
-int RegisterDisabledBoxStandIn(void) { return RegisterControlStandIn("DISABLEDBOX"); }
-int RegisterGroup3DStandIn(void) { return RegisterControlStandIn("GROUP3D"); }
-int RegisterGenEditStandIn(void) { return RegisterControlStandIn("GENEDIT"); }
-int RegisterHexEditStandIn(void) { return RegisterControlStandIn("HEXEDIT"); }
-int RegisterReadEditStandIn(void) { return RegisterControlStandIn("READEDIT"); }
-int RegisterMaskEditStandIn(void) { return RegisterControlStandIn("MASKEDIT"); }
-int RegisterNumEditStandIn(void) { return RegisterControlStandIn("NUMEDIT"); }
-int RegisterText3DStandIn(void) { return RegisterControlStandIn("TEXT3D"); }
-int RegisterSymbolStandIn(void) { return registerplain("SYMBWIN", DefWindowProc, 0); }
-int RegisterGaugeStandIn(void) { return RegisterControlStandIn("GAUGE"); }
-int RegisterTreeStandIn(void) { return registerall({"TEVTREE", "PHOSTWIN"}, DefWindowProc, 2); }
+ATOM RegisterScopeStandIn(void) { return registerall({"TEVLOCS", "LOCSTREE", "TEVGLOBS", "GLOBSTREE"}, DefWindowProc, 2); }
+ATOM RegisterSymbolStandIn(void) { return registerall({"SYMBWIN"}, DefWindowProc, 0); }
+ATOM RegisterTreeStandIn(void) { return registerall({"TEVTREE", "PHOSTWIN"}, DefWindowProc, 2); }
 
-struct Registration {
-  const char *failure;
-  int (*reg)(void);
-};
-const Registration registrations[25] = {
-    {"Can't Register TEV Class ", RegisterMainClass},
-    {"Can't Register HOST Class ", RegisterHostStandIns},
-    {"Can't Register HOSTMENU Class ", RegisterChildMenuStandIn},
-    {"Can't Register REGISTER Class ", RegisterRegistersStandIn},
-    {"Can't Register COMMAND Class ", RegisterCommandClasses},
-    {"Can't Register MEMORY Class ", RegisterMemoryStandIn},
-    {"Can't Register MONITOR Class ", RegisterMonitorStandIn},
-    {"Can't Register STACK Class ", RegisterStackStandIn},
-    {"Can't Register ASM Class ", RegisterAsmStandIn},
-    {"Can't Register TEVWND Class ", RegisterSourceStandIn},
-    {"Can't Register STRUCT Class ", RegisterStructStandIn},
-    {"Can't Register LIST Class ", RegisterListStandIn},
-    {"Can't Register VARS Class ", RegisterVarsStandIn},
-    {"Can't Register SCOPE Class ", RegisterScopeStandIn},
-    {"Can't Register DISABLEDBOX Class ", RegisterDisabledBoxStandIn},
-    {"Can't Register GROUP3D Class ", RegisterGroup3DStandIn},
-    {"Can't Register GENEDIT Class ", RegisterGenEditStandIn},
-    {"Can't Register HEXEDIT Class ", RegisterHexEditStandIn},
-    {"Can't Register READEDIT Class ", RegisterReadEditStandIn},
-    {"Can't Register MASKEDIT Class ", RegisterMaskEditStandIn},
-    {"Can't Register NUMEDIT Class ", RegisterNumEditStandIn},
-    {"Can't Register TEXT3D Class ", RegisterText3DStandIn},
-    {"Can't Register SYMBOL Class ", RegisterSymbolStandIn},
-    {"Can't Register GAUGE Class ", RegisterGaugeStandIn},
-    {"Can't Register TREE Classes ", RegisterTreeStandIn},
-};
-
-bool registerclasses(void) {
-  for (const Registration &r : registrations)
-    if (!r.reg()) {
-      puterr(r.failure, nullptr);
-      return false;
-    }
-  return true;
+// The 25 registrations of start-up, in their order.
+std::vector<ClassRegistration> registrations(void) {
+  std::vector<ClassRegistration> r = {
+      {"Can't Register TEV Class ", RegisterMainClass},
+      {"Can't Register HOST Class ", RegisterHosts},
+      {"Can't Register HOSTMENU Class ", RegisterChildMenus},
+      {"Can't Register REGISTER Class ", RegisterRegistersStandIn},
+      {"Can't Register COMMAND Class ", RegisterCommandWindowClass},
+      {"Can't Register MEMORY Class ", RegisterMemoryStandIn},
+      {"Can't Register MONITOR Class ", RegisterMonitorStandIn},
+      {"Can't Register STACK Class ", RegisterStackStandIn},
+      {"Can't Register ASM Class ", RegisterAsmStandIn},
+      {"Can't Register TEVWND Class ", RegisterSourceStandIn},
+      {"Can't Register STRUCT Class ", RegisterStructStandIn},
+      {"Can't Register LIST Class ", RegisterListStandIn},
+      {"Can't Register VARS Class ", RegisterVarsStandIn},
+      {"Can't Register SCOPE Class ", RegisterScopeStandIn},
+  };
+  r.insert(r.end(), customctlregs, customctlregs + NCUSTOMCTLS);
+  r.push_back({"Can't Register SYMBOL Class ", RegisterSymbolStandIn});
+  r.push_back(gaugereg);
+  r.push_back({"Can't Register TREE Classes ", RegisterTreeStandIn});
+  return r;
 }
 
 // ---------------------------------------------------------------- options
@@ -210,8 +180,13 @@ void shutdown(void) {
   guiwnds.cmdedit = nullptr;
   guiwnds.srcwnd = nullptr;
   guiwnds.stackwnd = nullptr;
-  unregisterall({"ASMWIN", "STACKWIN", "MONWIN", "MONTREE", "REGWIN", "TEV", "CHILDMENU", HOSTCLASSES, "MEMWIN",
-                 CUSTOMCONTROLS, "SYMBWIN", "GAUGE"});
+  unregisterall({"ASMWIN", "STACKWIN", "MONWIN", "MONTREE", "REGWIN", "TEV"});
+  UnregisterChildMenuClass();
+  UnregisterHostClasses();
+  unregisterall({"MEMWIN"});
+  UnregisterCustomControls();
+  unregisterall({"SYMBWIN"});
+  UnregisterGaugeClass();
   for (HMENU &m : popupmenus) {
     if (m) DestroyMenu(m);
     m = nullptr;
@@ -238,15 +213,6 @@ void shutdown(void) {
 }
 
 }  // namespace
-
-LRESULT CALLBACK HostStandInProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  // Until the host frames exist: the pane (word 0) fills the client area.
-  if (msg == WM_SIZE) {
-    HWND pane = (HWND)GetWindowLongPtr(h, WINWORD(0));
-    if (pane) MoveWindow(pane, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
-  }
-  return DefMDIChildProc(h, msg, wp, lp);
-}
 
 std::string JoinCommandLine(int argc, char **argv) {
   std::string line;
@@ -328,7 +294,14 @@ int PumpMDIMessages(void) {
 }
 
 LRESULT CALLBACK MsgFilterHook(int code, WPARAM wp, LPARAM lp) {
-  const MSG *msg = (const MSG *)lp;
+  MSG *msg = (MSG *)lp;
+  // Moving along an in-window menu bar while one of its popups is open
+  // closes that popup and opens the one under the mouse.
+  if (msg && code == MSGF_MENU && ChildMenuMouseFilter(msg)) {
+    LRESULT r = CallNextHookEx(filterhook, code, wp, lp);
+    SendMessage(msg->hwnd, WM_LBUTTONDOWN, msg->wParam, msg->lParam);
+    return r;
+  }
   if (msg && (code == MSGF_DIALOGBOX || code == MSGF_MENU) && msg->message == WM_KEYDOWN && msg->wParam == VK_F1 &&
       guiwnds.mainwnd)
     PostMessage(guiwnds.mainwnd, MAINMSG_F1HELP, code, 0);
@@ -342,6 +315,7 @@ int TevWinMain(const char *cmdline, int showcmd) {
   mainmenus = MainMenus{};
   ResetKeyBindings();
   ClearCommandHistory();
+  hostkeys.f10 = FunctionKeyF10;
   // 1-3: the program's folder, the arrangement, the version texts.
   SetProgramDir();
   InitCommonControls();
@@ -353,7 +327,8 @@ int TevWinMain(const char *cmdline, int showcmd) {
   initengine();
   ReadConfiguration();
   RegisterTevResources(FrameInstance());
-  if (!registerclasses()) {
+  std::vector<ClassRegistration> regs = registrations();
+  if (!RegisterClassTable(regs.data(), (int)regs.size())) {
     // Nothing else was built; only the engine's memory image goes.
     memfileclose();
     return 0;
