@@ -16,16 +16,16 @@ std::vector<Case> read(const std::string &path, std::string *error) {
     return cases;
   }
   std::string text = testkit::readfile(path);
+  // What comes before the first "===" line: the whole case of a file without
+  // one, else keys that every case starts with.
+  Case head;
+  head.file = path;
+  head.line = 1;
+  head.title = path.substr(path.rfind('/') + 1);
+  Case *c = &head;
   std::string *section = nullptr;
   int number = 0;
   size_t at = 0;
-  auto start = [&](const std::string &title) {
-    cases.push_back(Case{});
-    cases.back().file = path;
-    cases.back().line = number;
-    cases.back().title = title;
-    section = nullptr;
-  };
   while (at < text.size()) {
     size_t nl = text.find('\n', at);
     if (nl == std::string::npos) nl = text.size();
@@ -33,18 +33,23 @@ std::vector<Case> read(const std::string &path, std::string *error) {
     at = nl + 1;
     number++;
     if (line.rfind("=== ", 0) == 0) {
-      start(line.substr(4));
+      if (!head.sections.empty()) {
+        *error = path + ": sections before the first case";
+        return {};
+      }
+      cases.push_back(Case{});
+      c = &cases.back();
+      c->file = path;
+      c->line = number;
+      c->title = line.substr(4);
+      c->keys = head.keys;
+      section = nullptr;
       continue;
     }
-    if (cases.empty()) {
-      if (line.empty() || line[0] == '#') continue;   // the file's own comments
-      start(path.substr(path.rfind('/') + 1));
-    }
-    Case &c = cases.back();
     if (line.rfind("--- ", 0) == 0) {
       std::string name = line.substr(4);
-      section = &c.sections[name];
-      c.sectionline[name] = number + 1;
+      section = &c->sections[name];
+      c->sectionline[name] = number + 1;
       continue;
     }
     if (section) {
@@ -55,9 +60,10 @@ std::vector<Case> read(const std::string &path, std::string *error) {
         *error = path + ":" + std::to_string(number) + ": neither a key, a section nor a comment: " + line;
         return {};
       }
-      c.keys[line.substr(0, colon)] = line.substr(colon + 2);
+      c->keys[line.substr(0, colon)] = line.substr(colon + 2);
     }
   }
+  if (cases.empty() && !head.sections.empty()) cases.push_back(head);
   return cases;
 }
 

@@ -3,7 +3,8 @@
 // A file holds one or more cases. A line "=== TITLE" begins a case (a file
 // without one is a single case titled by the file). Before its first
 // section a case may hold "key: value" lines (options, for the runner to
-// read) and "#" comment lines; "--- NAME" begins a section, which runs to the
+// read) and "#" comment lines; keys before the first "===" line hold for
+// every case of the file. "--- NAME" begins a section, which runs to the
 // next "---" or "===" line and keeps its lines as they are. A runner feeds a
 // case's input sections to the program and compares its output sections;
 // one ctest test runs each file.
