@@ -79,7 +79,10 @@ struct EditState {
   int limit = 0x7FFFFFFE;
   bool modified = false;
   int firstline = 0;
-  std::string undo;
+  // The last change, enough to take it back: undolen characters at
+  // undopos replaced undotext. Undoing swaps them, so a second undo redoes.
+  int undopos = 0, undolen = 0;
+  std::string undotext;
   bool canundo = false;
   HLOCAL buffer = nullptr;    // the handle EM_GETHANDLE hands out
   std::vector<int> starts{0}; // where each line begins, mended at every change
@@ -495,4 +498,7 @@ HBRUSH ctlcolor(HWND ctl, HDC dc, UINT msg);
 // DefWindowProc's answer to WM_CTLCOLOR*: the system colours of that kind.
 HBRUSH defctlcolor(UINT msg, HDC dc);
 void resetcaret();
+// The caret was made, moved, shown, hidden or destroyed: its old and new
+// places on the screen are dirty when they differ. Lock held.
+void caretchanged();
 }  // namespace wa
