@@ -3205,6 +3205,9 @@ BOOL GetScrollBarInfo(HWND hwnd, LONG object, PSCROLLBARINFO info);
 #define BS_BITMAP 0x0080L
 #define BS_PUSHLIKE 0x1000L
 #endif
+#ifndef BS_NOTIFY
+#define BS_NOTIFY 0x4000L
+#endif
 #ifndef SS_GRAYFRAME
 #define SS_GRAYFRAME 0x08L
 #define SS_WHITEFRAME 0x09L
