@@ -1,6 +1,6 @@
 // The standard controls as window classes: BUTTON, STATIC and EDIT, and
 // the colours controls take from their parents. Scroll bars live in
-// scrollbar.cpp, list boxes and combo boxes in listbox.cpp.
+// scrollbar.cpp, list boxes in listbox.cpp and combo boxes in combobox.cpp.
 #include "internal.h"
 
 #include <algorithm>
@@ -598,6 +598,7 @@ void registersystemclasses() {
     registersystem("EDIT", editproc, 0, CS_DBLCLKS);
     registersystem("LISTBOX", listboxproc, 0, CS_DBLCLKS);
     registersystem("COMBOBOX", comboproc, 0, CS_DBLCLKS);
+    registersystem("ComboLBox", listboxproc, 0, CS_DBLCLKS | CS_SAVEBITS);
     registersystem("MDICLIENT", mdiclientproc, 0, 0);
     registersystem("#32770", dialogproc(), DLGWINDOWEXTRA, CS_DBLCLKS | CS_SAVEBITS);
     registercommoncontrols();

@@ -95,12 +95,23 @@ struct ListItem {
   std::string text;
   LPARAM data = 0;
   bool sel = false;
+  int height = 0;   // LBS_OWNERDRAWVARIABLE: as WM_MEASUREITEM answered
 };
 struct ListState {
   std::vector<ListItem> items;
   int cursel = -1, caret = 0, anchor = 0, top = 0;
   int hextent = 0, itemheight = 16;
+  int xoffset = 0;             // pixels scrolled to the left
+  std::vector<int> tabs;       // LB_SETTABSTOPS, dialog units
+  bool measured = false;       // LBS_OWNERDRAWFIXED asked its height
+  bool tracking = false;       // the mouse holds the selection
+  HWND combo = nullptr;        // the combo box a "ComboLBox" list serves
   // combo box part
+  HWND list = nullptr;         // the combo's list ("ComboLBox" popup, or a child list for CBS_SIMPLE)
+  int fieldheight = 0;         // the field's item height (CB_SETITEMHEIGHT -1)
+  int droppedheight = 0;       // the whole height asked at creation, list included
+  int startsel = -1;           // the selection when the list dropped
+  bool pressed = false;        // the button is held
   std::string edit;
   int editlimit = 0x7FFFFFFE;
   int editselstart = 0, editselend = 0;
@@ -501,4 +512,10 @@ void resetcaret();
 // The caret was made, moved, shown, hidden or destroyed: its old and new
 // places on the screen are dirty when they differ. Lock held.
 void caretchanged();
+// Combo boxes and their lists (listbox.cpp, combobox.cpp): the list tells
+// its combo box that the user chose (ok) or left it (not ok), and that the
+// highlighted item moved while the list is open.
+void comboclose(HWND combo, bool ok);
+void combolistsel(HWND combo, int item);
+LRESULT CALLBACK listboxproc(HWND, UINT, WPARAM, LPARAM);
 }  // namespace wa
