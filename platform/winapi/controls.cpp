@@ -76,6 +76,17 @@ static bool drawimage(HDC dc, HANDLE image, bool icon, RECT rc, bool centre) {
   return true;
 }
 
+// What a button or static draws with: its text, font and image.
+static bool drawnwith(HWND h, std::string &text, HFONT &font, HANDLE &image) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  WndRec *w = wndl(h);
+  if (!w) return false;
+  text = w->title;
+  font = controlfont(w->font);
+  image = w->image;
+  return true;
+}
+
 // The owner draws: WM_DRAWITEM to the parent.
 static void ownerdrawbutton(HWND h, HDC dc, UINT action) {
   int st = getbutton(h);
@@ -104,14 +115,7 @@ static void drawbutton(HWND h, HDC dc, UINT action) {
   std::string text;
   HFONT font;
   HANDLE image;
-  {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    WndRec *w = wndl(h);
-    if (!w) return;
-    text = w->title;
-    font = controlfont(w->font);
-    image = w->image;
-  }
+  if (!drawnwith(h, text, font, image)) return;
   RECT cr;
   GetClientRect(h, &cr);
   HGDIOBJ oldfont = SelectObject(dc, font);
@@ -445,14 +449,7 @@ static void drawstatic(HWND h, HDC dc) {
   std::string text;
   HFONT font;
   HANDLE image;
-  {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    WndRec *w = wndl(h);
-    if (!w) return;
-    text = w->title;
-    font = controlfont(w->font);
-    image = w->image;
-  }
+  if (!drawnwith(h, text, font, image)) return;
   // Every kind asks the parent, so that a parent that colours its statics
   // sees each of them.
   HBRUSH br = ctlcolor(h, dc, WM_CTLCOLORSTATIC);
