@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -202,6 +204,50 @@ TEST(WinprobeDemo, ScriptedInputIsLogged) {
       run("cd " + quote(dir.path()) + " && TQ_SCRIPT=s.txt timeout 20 " + quote(probe()) + " demo");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "command 304 0\nbox 7\nkeydown 0x41\nchar 0x61\nmouse down 0 10 20\nmouse up 0 10 20\n");
+}
+
+// The demo's controls on its screen, found through the snapshot's window
+// rectangles: each draws, and the combo box no longer covers the scroll bar.
+TEST(WinprobeDemo, ControlsShowOnTheScreen) {
+  testkit::TempDir dir;
+  testkit::RunResult r =
+      run("cd " + quote(dir.path()) + " && TQ_SNAPSHOT=snap timeout 20 " + quote(probe()) + " demo -o s.png");
+  ASSERT_EQ(r.status, 0) << r.err;
+  Picture p = readpng(dir.file("s.png"));
+  ASSERT_EQ(p.w, 1024);
+  struct Window {
+    RECT rect{};
+    std::string text;   // its rows
+  };
+  auto window = [&](const std::string &name) {
+    Window w;
+    std::string t = testkit::readfile(dir.file("snap/" + name + ".txt"));
+    EXPECT_FALSE(t.empty()) << name;
+    size_t at = t.find("\nrect ");
+    if (at != std::string::npos)
+      sscanf(t.c_str() + at + 6, "%d %d %d %d", &w.rect.left, &w.rect.top, &w.rect.right, &w.rect.bottom);
+    for (size_t k = t.find("\nrow "); k != std::string::npos; k = t.find("\nrow ", k + 1)) {
+      size_t end = t.find('\n', k + 1), sp = t.find(' ', k + 5);
+      std::string row = t.substr(sp + 1, end - sp - 1);
+      w.text += row.substr(std::min(row.size(), row.find_first_not_of(' '))) + "|";
+    }
+    return w;
+  };
+  Window push = window("BUTTON-1"), check = window("BUTTON-2"), label = window("STATIC-1");
+  Window list = window("LISTBOX-1"), combo = window("COMBOBOX-1"), bar = window("SCROLLBAR-1");
+  EXPECT_EQ(push.text, "Push|");
+  EXPECT_EQ(check.text, "Check|");
+  EXPECT_EQ(label.text, "Label:|");
+  EXPECT_EQ(list.text.rfind("alpha|beta|gamma|", 0), 0u) << list.text;
+  // The push button's raised edge, the check box's white box, the list's white ground.
+  EXPECT_EQ(p.at(push.rect.left, push.rect.top), 0xDFDFDFu);
+  EXPECT_EQ(p.at(check.rect.left + 6, (check.rect.top + check.rect.bottom) / 2 - 3), 0xFFFFFFu);
+  EXPECT_EQ(p.at(list.rect.left + 60, list.rect.bottom - 4), 0xFFFFFFu);
+  // The combo box is its field high; the scroll bar below shows its track.
+  EXPECT_LT(combo.rect.bottom - combo.rect.top, 30);
+  EXPECT_LE(combo.rect.bottom, bar.rect.top);
+  EXPECT_EQ(bar.rect.bottom - bar.rect.top, 80);
+  EXPECT_EQ(p.at(bar.rect.left + 8, bar.rect.top + 50), 0xC8C8C8u);
 }
 
 }  // namespace

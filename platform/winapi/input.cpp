@@ -3,6 +3,7 @@
 // when a thread takes its next message.
 #include "internal.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -35,6 +36,36 @@ void queuemouse(int x, int y, int kind, int button) {
   wake();
 }
 
+// Where input goes that a transparent child lets through: the next sibling
+// below it under the point (down to its deepest child there), else the
+// parent. Lock held.
+static HWND beneath(WndRec *t, POINT pt) {
+  WndRec *p = wndl(t->parent);
+  POINT org = clientorigin(t->parent);
+  POINT c{pt.x - org.x, pt.y - org.y};
+  auto at = std::find(p->kids.begin(), p->kids.end(), t->h);
+  for (auto it = at == p->kids.end() ? at : at + 1; it != p->kids.end(); ++it) {
+    WndRec *k = wndl(*it);
+    if (k && (k->style & WS_VISIBLE) && PtInRect(&k->rect, c)) {
+      HWND hit = *it;
+      for (bool deeper = true; deeper;) {
+        deeper = false;
+        WndRec *w = wndl(hit);
+        POINT o = clientorigin(hit);
+        POINT q{pt.x - o.x, pt.y - o.y};
+        for (HWND g : w->kids)
+          if (WndRec *gw = wndl(g); gw && (gw->style & WS_VISIBLE) && PtInRect(&gw->rect, q)) {
+            hit = g;
+            deeper = true;
+            break;
+          }
+      }
+      return hit;
+    }
+  }
+  return t->parent;
+}
+
 bool takerawmouse(std::unique_lock<std::recursive_mutex> &lk) {
   if (raw.empty()) return false;
   RawMouse e = raw.front();
@@ -59,7 +90,7 @@ bool takerawmouse(std::unique_lock<std::recursive_mutex> &lk) {
       WndRec *t = wndl(target);
       if (!t) return true;
       if (hit != HTTRANSPARENT || !(t->style & WS_CHILD) || !wndl(t->parent)) break;
-      target = t->parent;
+      target = beneath(t, pt);
     }
     if (hit == HTTRANSPARENT) hit = HTNOWHERE;
   }

@@ -79,7 +79,10 @@ struct EditState {
   int limit = 0x7FFFFFFE;
   bool modified = false;
   int firstline = 0;
-  std::string undo;
+  // The last change, enough to take it back: undolen characters at
+  // undopos replaced undotext. Undoing swaps them, so a second undo redoes.
+  int undopos = 0, undolen = 0;
+  std::string undotext;
   bool canundo = false;
   HLOCAL buffer = nullptr;    // the handle EM_GETHANDLE hands out
   std::vector<int> starts{0}; // where each line begins, mended at every change
@@ -92,12 +95,23 @@ struct ListItem {
   std::string text;
   LPARAM data = 0;
   bool sel = false;
+  int height = 0;   // LBS_OWNERDRAWVARIABLE: as WM_MEASUREITEM answered
 };
 struct ListState {
   std::vector<ListItem> items;
   int cursel = -1, caret = 0, anchor = 0, top = 0;
   int hextent = 0, itemheight = 16;
+  int xoffset = 0;             // pixels scrolled to the left
+  std::vector<int> tabs;       // LB_SETTABSTOPS, dialog units
+  bool measured = false;       // LBS_OWNERDRAWFIXED asked its height
+  bool tracking = false;       // the mouse holds the selection
+  HWND combo = nullptr;        // the combo box a "ComboLBox" list serves
   // combo box part
+  HWND list = nullptr;         // the combo's list ("ComboLBox" popup, or a child list for CBS_SIMPLE)
+  int fieldheight = 0;         // the field's item height (CB_SETITEMHEIGHT -1)
+  int droppedheight = 0;       // the whole height asked at creation, list included
+  int startsel = -1;           // the selection when the list dropped
+  bool pressed = false;        // the button is held
   std::string edit;
   int editlimit = 0x7FFFFFFE;
   int editselstart = 0, editselend = 0;
@@ -495,4 +509,13 @@ HBRUSH ctlcolor(HWND ctl, HDC dc, UINT msg);
 // DefWindowProc's answer to WM_CTLCOLOR*: the system colours of that kind.
 HBRUSH defctlcolor(UINT msg, HDC dc);
 void resetcaret();
+// The caret was made, moved, shown, hidden or destroyed: its old and new
+// places on the screen are dirty when they differ. Lock held.
+void caretchanged();
+// Combo boxes and their lists (listbox.cpp, combobox.cpp): the list tells
+// its combo box that the user chose (ok) or left it (not ok), and that the
+// highlighted item moved while the list is open.
+void comboclose(HWND combo, bool ok);
+void combolistsel(HWND combo, int item);
+LRESULT CALLBACK listboxproc(HWND, UINT, WPARAM, LPARAM);
 }  // namespace wa

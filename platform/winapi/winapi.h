@@ -3205,6 +3205,18 @@ BOOL GetScrollBarInfo(HWND hwnd, LONG object, PSCROLLBARINFO info);
 #define BS_BITMAP 0x0080L
 #define BS_PUSHLIKE 0x1000L
 #endif
+#ifndef BS_NOTIFY
+#define BS_NOTIFY 0x4000L
+#endif
+// List and combo boxes, the messages and styles not listed above.
+#ifndef LB_SETANCHORINDEX
+#define LB_SETANCHORINDEX 0x019C
+#define LB_GETANCHORINDEX 0x019D
+#define LB_ITEMFROMPOINT 0x01A9
+#define CBS_OWNERDRAWVARIABLE 0x0020L
+#define WM_VKEYTOITEM 0x002E
+#define WM_CHARTOITEM 0x002F
+#endif
 #ifndef SS_GRAYFRAME
 #define SS_GRAYFRAME 0x08L
 #define SS_WHITEFRAME 0x09L
