@@ -40,19 +40,22 @@ void SetSourcePath(const char *text, int length) {
 char *CopySourcePath(void) { return pathcfg.srcpath ? strdup(pathcfg.srcpath) : nullptr; }
 
 void ReadPathSettings(void) {
-  std::vector<char> buf(10240);
-  GetPrivateProfileString("Options", "Path", "", buf.data(), (DWORD)buf.size(), INIFILE);
-  std::string path = buf.data();
+  // Paths may be long: the whole value is read.
+  std::vector<char> v(10238, 0);
+  GetPrivateProfileString("Options", "Path", "", v.data(), (DWORD)v.size(), INIFILE);
+  std::string path = v.data();
   if (path.empty()) {
-    std::vector<char> cwd(4096);
-    if (getcwd(cwd.data(), cwd.size())) path = cwd.data();
+    if (char *cwd = getcwd(nullptr, 0)) {
+      path = cwd;
+      free(cwd);
+    }
   }
   free(pathcfg.srcpath);
   pathcfg.srcpath = strdup(path.c_str());
-  buf[0] = 0;
-  GetPrivateProfileString("Options", "ExtenPath", "", buf.data(), (DWORD)buf.size(), INIFILE);
-  if (buf[0]) {
+  v.assign(v.size(), 0);
+  GetPrivateProfileString("Options", "ExtenPath", "", v.data(), (DWORD)v.size(), INIFILE);
+  if (v[0]) {
     free(pathcfg.extpath);
-    pathcfg.extpath = strdup(buf.data());
+    pathcfg.extpath = strdup(v.data());
   }
 }

@@ -10,13 +10,7 @@ void (*viewprobe)(const char *what, const char *text);
 void UpdateViews(void) {
   if (viewprobe) viewprobe("update", "");
 }
-void SetRunButtons(int running) {
-  if (viewprobe) viewprobe("controls", running ? "1" : "0");
-}
 void SetMemoryWindowsRunning(int) {}
-void SetStatusText(const char *text) {
-  if (viewprobe) viewprobe("status", text);
-}
 void RefreshCorePane(int) {}
 void ApplyDeferredViewRequests(void) {}
 void RefreshAfterTargetChange(int) {}
@@ -56,9 +50,6 @@ void SetDisassemblyFont(void) {
 }
 void SetMonitorFont(void) {
   if (viewprobe) viewprobe("font", "monitor");
-}
-void SetCommandFont(void) {
-  if (viewprobe) viewprobe("font", "command");
 }
 void UpdateMemoryWindows(int font) {
   if (viewprobe) viewprobe("memory", font ? "1" : "0");
