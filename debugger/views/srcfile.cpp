@@ -59,6 +59,18 @@ struct TextBuilder {
   }
 };
 
+// A comment from i to the end of its line, the line end included; answers
+// where the text goes on.
+size_t linecomment(TextBuilder &b, const char *s, size_t i, size_t n) {
+  size_t end = i;
+  while (end < n && s[end] != '\n') end++;
+  if (end < n) end++;
+  b.colour(CLR_COMMENT);
+  b.text(s + i, end - i);
+  b.colour(CLR_TEXT);
+  return end;
+}
+
 bool cword(char c) { return isalnum((unsigned char)c) || c == '_' || c == '$'; }
 bool blankch(char c) { return (unsigned char)c <= ' ' || c == 0x7f; }
 
@@ -81,13 +93,7 @@ void tokenisec(TextBuilder &b, const char *s, size_t n, FileRecord *file) {
       continue;
     }
     if (!instring && c == '/' && i + 1 < n && s[i + 1] == '/') {
-      size_t end = i;
-      while (end < n && s[end] != '\n') end++;
-      if (end < n) end++;
-      b.colour(CLR_COMMENT);
-      b.text(s + i, end - i);
-      b.colour(CLR_TEXT);
-      i = end;
+      i = linecomment(b, s, i, n);
       continue;
     }
     if (c == '"') {
@@ -149,13 +155,7 @@ void tokeniseasm(TextBuilder &b, const char *s, size_t n) {
   while (i < n) {
     char c = s[i];
     if (c == ';') {
-      size_t end = i;
-      while (end < n && s[end] != '\n') end++;
-      if (end < n) end++;
-      b.colour(CLR_COMMENT);
-      b.text(s + i, end - i);
-      b.colour(CLR_TEXT);
-      i = end;
+      i = linecomment(b, s, i, n);
       continue;
     }
     if (asmstart((unsigned char)c)) {
