@@ -699,7 +699,9 @@ void scriptstart() {
 }
 
 void scriptcreated(WndRec *w) {
-  if (st.mainseen || (w->style & WS_CHILD) || w->owner || (w->style & WS_CAPTION) != WS_CAPTION) return;
+  // A message box shown before the program's first window is not it.
+  if (st.mainseen || (w->style & WS_CHILD) || w->owner || (w->style & WS_CAPTION) != WS_CAPTION || creatingbox())
+    return;
   st.mainseen = true;
   st.mainwnd = w->h;
 }
