@@ -1643,7 +1643,7 @@ void SetLastError(DWORD e) { lasterror = e; }
 // ---------------------------------------------------- default procedure
 LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if ((msg >= WM_NCMOUSEMOVE && msg <= WM_NCMBUTTONDBLCLK) || msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP ||
-      msg == WM_SYSCHAR || msg == WM_SYSCOMMAND) {
+      msg == WM_SYSCHAR || msg == WM_SYSCOMMAND || (msg == WM_SETCURSOR && (short)LOWORD(lp) != HTCLIENT)) {
     bool handled;
     LRESULT r = ncdefault(h, msg, wp, lp, &handled);
     if (handled) return r;
