@@ -324,8 +324,9 @@ HWND CreateChildMenu(ChildMenuClass *cls, HWND host, HMENU menu, int pane) {
 
 void SetChildMenuText(HWND bar, const char *text) {
   if (!IsWindow(bar)) return;
-  free((void *)GetWindowLongPtr(bar, WW_CM_CAPTION));
-  SetWindowLongPtr(bar, WW_CM_CAPTION, (LONG_PTR)(text ? strdup(text) : nullptr));
+  // Copied before the old text goes: the caller may hand the bar its own text.
+  char *copy = text ? strdup(text) : nullptr;
+  free((void *)SetWindowLongPtr(bar, WW_CM_CAPTION, (LONG_PTR)copy));
   repaint(bar);
 }
 

@@ -103,19 +103,21 @@ static int buffer(int argc, char **argv) {
     fclose(f);
     return 1;
   }
+  bool appended = true;
   for (bool more = ok; more;) {
     static char chunk[65537];
     size_t n = fread(chunk, 1, sizeof chunk - 1, f);
     chunk[n] = 0;
     // The text ends at a NUL.
     more = n > 0 && strlen(chunk) == n;
-    if (n && !AppendDisplayText(&view.text, chunk, nullptr)) return 1;
+    if (n && !AppendDisplayText(&view.text, chunk, nullptr)) more = appended = false;
     if (!n && ferror(f)) ok = false;
   }
   if (f) fclose(f);
-  if (!ok) {
-    fprintf(stderr, "tevprobe: cannot read %s\n", file);
-    return 2;
+  if (!ok || !appended) {
+    FreeDisplayBuffer(&view.text);
+    if (!ok) fprintf(stderr, "tevprobe: cannot read %s\n", file);
+    return ok ? 1 : 2;
   }
   view.vislines = (int32_t)visible;
   WNDCLASS wc{};

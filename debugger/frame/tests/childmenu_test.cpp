@@ -267,6 +267,9 @@ TEST_F(ChildMenu, CaptionAndCoreTagAtTheRightEnd) {
   // The frame around it: grey on the left, white on the right (sunken).
   EXPECT_EQ(harness::Pixel(b, cap->x - 1, middle(b)), 0x606060u);
   EXPECT_EQ(harness::Pixel(b, cr.right - 20, middle(b)), 0xFFFFFFu);
+  // Its own text handed back stays intact.
+  SetChildMenuText(b, (const char *)GetWindowLongPtr(b, WW_CM_CAPTION));
+  EXPECT_TRUE(findrun(harness::Runs(b), "code:0x100"));
   SetChildMenuText(b, nullptr);
   EXPECT_FALSE(findrun(harness::Runs(b), "code:0x100"));
 
@@ -302,6 +305,12 @@ TEST_F(ChildMenu, TheLowerBarServesPaneOne) {
   harness::Pump();
   EXPECT_EQ(panelog(), (std::vector<std::string>{"pane1 command 201"}));
   EXPECT_EQ(GetFocus(), h);
+  // A script's menu action at the lower bar reaches the same pane.
+  std::string error;
+  ASSERT_TRUE(harness::LoadScript("menu 102 CHILDMENU#2\n", &error)) << error;
+  WaitMessage();   // script actions run when the thread waits
+  harness::Pump();
+  EXPECT_EQ(panelog(), (std::vector<std::string>{"pane1 command 201", "pane1 command 102"}));
   // A bar is made only for a menu.
   EXPECT_EQ(CreateChildMenuBar(h, nullptr, 0), nullptr);
 }
