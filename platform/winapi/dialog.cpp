@@ -182,11 +182,9 @@ thread_local bool makingbox = false;
 
 bool creatingbox() { return makingbox; }
 
-// A waiting box's answer from the harness or the `box` script; false when
-// neither has one.
-static bool boxanswer(HWND dlg) {
-  const BoxState *b = boxof(dlg);
-  if (!b) return false;
+// A box's answer from the harness or the `box` script; false when neither
+// has one.
+static bool scriptedanswer(const BoxState &b, int &answer) {
   std::function<int(HWND, const std::string &, const std::string &, UINT)> fn;
   {
     std::lock_guard<std::recursive_mutex> g(mx);
@@ -195,20 +193,29 @@ static bool boxanswer(HWND dlg) {
       script.boxes.pop_front();
     }
   }
-  int answer = 0;
-  if (fn) answer = fn(b->owner, b->caption, b->text, b->type);
-  else if (!scriptbox(b->caption, answer)) return false;
-  if (IsWindow(dlg) && !ended(dlg)) EndDialog(dlg, answer);
-  return true;
+  if (fn) {
+    answer = fn(b.owner, b.caption, b.text, b.type);
+    return true;
+  }
+  return scriptbox(b.caption, answer);
 }
 
 // Headless, nobody else could answer: the user still sees every box on
 // standard error, and its default button answers.
-static void boxdefault(HWND dlg, const BoxState &b) {
+static int headlessanswer(const BoxState &b) {
   fprintf(stderr, "%s: %s\n", b.caption.c_str(), b.text.c_str());
   fflush(stderr);
   scriptnobox(b.caption);
-  EndDialog(dlg, b.defid);
+  return b.defid;
+}
+
+// A waiting box settled by a scripted answer; false when none waits.
+static bool boxanswer(HWND dlg) {
+  const BoxState *b = boxof(dlg);
+  int answer = 0;
+  if (!b || !scriptedanswer(*b, answer)) return false;
+  if (IsWindow(dlg) && !ended(dlg)) EndDialog(dlg, answer);
+  return true;
 }
 
 static INT_PTR modalloop(HWND dlg, HWND owner) {
@@ -225,7 +232,7 @@ static INT_PTR modalloop(HWND dlg, HWND owner) {
       // queued for an idle moment comes before the dialog gives up.
       if (boxanswer(dlg)) continue;
       if (runidle()) continue;
-      if (const BoxState *b = boxof(dlg)) boxdefault(dlg, *b);
+      if (const BoxState *b = boxof(dlg)) EndDialog(dlg, headlessanswer(*b));
       else idledialog(dlg);
       idlesent = false;
       continue;
@@ -712,21 +719,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   int answer = (int)r;
   if (r == -1) {
     // No window could be made for it: still seen, still answered.
-    std::function<int(HWND, const std::string &, const std::string &, UINT)> fn;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      if (!script.boxes.empty()) {
-        fn = std::move(script.boxes.front());
-        script.boxes.pop_front();
-      }
-    }
-    if (fn) answer = fn(owner, b.caption, b.text, type);
-    else if (!scriptbox(b.caption, answer)) {
-      fprintf(stderr, "%s: %s\n", b.caption.c_str(), b.text.c_str());
-      fflush(stderr);
-      scriptnobox(b.caption);
-      answer = b.defid;
-    }
+    if (!scriptedanswer(b, answer)) answer = headlessanswer(b);
   } else if (focus && IsWindow(focus) && GetWindowThreadProcessId(focus, nullptr) == GetCurrentThreadId() &&
              GetActiveWindow() == GetAncestor(focus, GA_ROOT)) {
     // The keyboard goes back where it was, as when the owner is activated again.

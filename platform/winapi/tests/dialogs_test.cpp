@@ -166,10 +166,13 @@ TEST_F(Dialogs, MessageBoxesAreRecordedAnsweredAndPrintedHeadless) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(MessageBox(nullptr, "Load failed", "Warning", MB_YESNOCANCEL | MB_DEFBUTTON2), IDNO);
   EXPECT_EQ(MessageBox(nullptr, "x", "Info", MB_OK | MB_DEFBUTTON3), IDOK);
+  // Even when no window can be made for it, the box is seen and answered.
+  harness::FailCreateWindow("#32770");
+  EXPECT_EQ(MessageBox(nullptr, "no room", "Low", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "Warning: Load failed\nInfo: x\n");
+  EXPECT_EQ(err, "Warning: Load failed\nInfo: x\nLow: no room\n");
   auto boxes = harness::MessageBoxes();
-  ASSERT_EQ(boxes.size(), 4u);
+  ASSERT_EQ(boxes.size(), 5u);
   EXPECT_EQ(boxes[0].caption, "tev");
   EXPECT_EQ(boxes[0].owner, owner);
   EXPECT_EQ(boxes[2].answer, IDNO);

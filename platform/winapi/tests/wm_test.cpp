@@ -557,6 +557,19 @@ TEST_F(Wm, CursorsFollowWhatThePointerIsOver) {
     ASSERT_FALSE(harness::Cursors().empty()) << c.x << "," << c.y;
     EXPECT_EQ(harness::Cursors().back(), LoadCursor(nullptr, c.cursor)) << c.x << "," << c.y;
   }
+  // Over a child, the child's class cursor, not its parent's.
+  WNDCLASS kc{};
+  kc.lpfnWndProc = DefWindowProc;
+  kc.lpszClassName = "WmCross";
+  kc.hCursor = LoadCursor(nullptr, IDC_CROSS);
+  ASSERT_TRUE(RegisterClass(&kc));
+  HWND kid = CreateWindow("WmCross", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, h, nullptr, nullptr, nullptr);
+  harness::ClearRecords();
+  harness::MouseMoveAt(100 + 4 + 20, 100 + 4 + 19 + 20);
+  harness::Pump();
+  ASSERT_FALSE(harness::Cursors().empty());
+  EXPECT_EQ(harness::Cursors().back(), LoadCursor(nullptr, IDC_CROSS));
+  DestroyWindow(kid);
   // A window without a sizing border has none.
   HWND d = Frame(500, 100, 200, 100, nullptr, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_BORDER);
   harness::ClearRecords();
