@@ -19,7 +19,12 @@ void setword(HWND bar, int slot, LONG_PTR v) { SetWindowLongPtr(bar, slot, v); }
 int selected(HWND bar) { return (int)word(bar, WW_CM_SELECTED); }
 HMENU barmenu(HWND bar) { return (HMENU)word(bar, WW_CM_MENU); }
 
-bool skipped(HMENU menu, int i) { return (GetMenuState(menu, i, MF_BYPOSITION) & MF_SEPARATOR) != 0; }
+// Separators take no room. A popup's state carries its item count in the
+// high byte, which must not be read as flags.
+bool skipped(HMENU menu, int i) {
+  UINT state = GetMenuState(menu, i, MF_BYPOSITION);
+  return !(state & MF_POPUP) && (state & MF_SEPARATOR);
+}
 
 std::string itemtext(HMENU menu, int i) {
   int n = GetMenuString(menu, i, nullptr, 0, MF_BYPOSITION);

@@ -86,6 +86,9 @@ TEST_F(ChildMenu, DrawsItemsWithTheirMnemonicsUnderlined) {
   EXPECT_EQ(ile->x, 6 + textwidth(b, "F"));
   EXPECT_EQ(v->x, 6 + textwidth(b, "File") + 12);
   EXPECT_EQ(iew->x, v->x + textwidth(b, "V"));
+  // The separator takes no room.
+  ASSERT_TRUE(findrun(runs, "R"));
+  EXPECT_EQ(findrun(runs, "R")->x, v->x + textwidth(b, "View") + 12);
   EXPECT_EQ(f->fg, GetSysColor(COLOR_MENUTEXT));
   EXPECT_GT(darkbelow(b, *f, textwidth(b, "F")), 0);
   EXPECT_GT(darkbelow(b, *v, textwidth(b, "V")), 0);
@@ -165,7 +168,7 @@ TEST_F(ChildMenu, CommandItemsPastTheEndEscapeAndFocus) {
 
   // Past the last item: nothing is selected and nothing opens.
   SendMessage(b, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(xrun, 4));
-  EXPECT_EQ(selected(b), 2);
+  EXPECT_EQ(selected(b), 3);
   SendMessage(b, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(350, 4));
   EXPECT_EQ(selected(b), -2);
   EXPECT_EQ(harness::Pixel(b, xrun, middle(b)), kGrey);
@@ -185,9 +188,9 @@ TEST_F(ChildMenu, CommandItemsPastTheEndEscapeAndFocus) {
   SendMessage(b, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(xrun, 4));
   SetFocus(h);
   EXPECT_EQ(selected(b), -1);
-  EXPECT_EQ(GetWindowLongPtr(b, WW_CM_REMEMBERED), 2);
+  EXPECT_EQ(GetWindowLongPtr(b, WW_CM_REMEMBERED), 3);
   SendMessage(b, WM_INITMENUPOPUP, 0, 0);
-  EXPECT_EQ(selected(b), 2);
+  EXPECT_EQ(selected(b), 3);
   EXPECT_EQ(harness::Pixel(b, xrun, middle(b)), kHighlight);
   // The host passes its own loss of the focus to the bar.
   SendMessage(h, WM_KILLFOCUS, 0, 0);

@@ -43,15 +43,17 @@ inline LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return DefFrameProc(h, guiwnds.mdiclient, msg, wp, lp);
 }
 
-// A menu "&File" (Open 101, Close 102), "&View" (Source 201), "&Run" (a
-// command, 301).
+// A menu "&File" (Open 101, Close 102 and six more: eight items),
+// "&View" (Source 201), a separator, "&Run" (a command, 301).
 inline HMENU testmenu() {
   HMENU bar = CreateMenu(), file = CreatePopupMenu(), view = CreatePopupMenu();
   AppendMenu(file, MF_STRING, 101, "&Open");
   AppendMenu(file, MF_STRING, 102, "&Close");
+  for (UINT id = 103; id <= 108; id++) AppendMenu(file, MF_STRING, id, ("Item " + std::to_string(id)).c_str());
   AppendMenu(view, MF_STRING, 201, "&Source");
   AppendMenu(bar, MF_POPUP, (UINT_PTR)file, "&File");
   AppendMenu(bar, MF_POPUP, (UINT_PTR)view, "&View");
+  AppendMenu(bar, MF_SEPARATOR, 0, nullptr);
   AppendMenu(bar, MF_STRING, 301, "&Run");
   return bar;
 }
