@@ -16,6 +16,7 @@
 #include "command/runstate.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
+#include "frame/tevapi.h"
 #include "model/monitors.h"
 #include "model/scopes.h"
 #include "model/target.h"
@@ -72,7 +73,7 @@ const char *cmd_cmdwin(const char *args, int) {
   Letters o{"HS", 0};
   const char *p = readoptions(args, takeletter, &o);
   if (!p) return nullstr;
-  if (o.last && guiwnds.cmdwnd) ShowWindow(guiwnds.cmdwnd, o.last == 'S' ? SW_SHOW : SW_HIDE);
+  if (o.last) CommandDisplay(o.last == 'S');
   return p;
 }
 
