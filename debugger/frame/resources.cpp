@@ -359,7 +359,6 @@ void registeroutline(HINSTANCE inst, const char *name, const char *outline) {
 // The key binding dialog: the twelve keys, Shift and Ctrl, the key text and
 // the command list.
 const DLGITEMTEMPLATE kKeyBindItems[] = {
-    {"GROUP3D", "Key Selection", 400, 8, 6, 236, 84, WS_CHILD | WS_VISIBLE, 0},
     {"BUTTON", "F1", 110, 16, 20, 26, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0},
     {"BUTTON", "F2", 111, 44, 20, 26, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0},
     {"BUTTON", "F3", 112, 72, 20, 26, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0},
@@ -380,6 +379,8 @@ const DLGITEMTEMPLATE kKeyBindItems[] = {
     {"BUTTON", "C&lear", 406, 70, 96, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0},
     {"BUTTON", "&Close", 100, 132, 96, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
     {"BUTTON", "Cancel", 101, 194, 96, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0},
+    // Last, so that it lies under the controls it frames.
+    {"GROUP3D", "Key Selection", 400, 8, 6, 236, 84, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0},
 };
 const DLGTEMPLATE kKeyBind = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
                               0,
