@@ -266,6 +266,7 @@ HWND dialogof(HWND h);   // the dialog that holds h, or null
 // A modal dialog from a template; name is its resource name, kind a ScriptKind.
 INT_PTR runmodal(HINSTANCE inst, const DLGTEMPLATE *t, HWND owner, DLGPROC proc, LPARAM param, LPCSTR name,
                  int kind = 0);
+bool creatingbox();   // the calling thread is making a message box's window
 
 // -------------------------------------------------------------- harness
 // What the harness scripts and records; the layer consults it.
@@ -323,7 +324,8 @@ void setfontfamilies(const std::vector<std::string> &faces, const std::vector<bo
 bool erasebackground(HWND h, HDC dc);                        // DefWindowProc's WM_ERASEBKGND
 void gdiwindowgone(HWND h);
 // Raw mouse input at screen points (kind 0 move, 1 press, 2 release; button
-// 0 left, 1 right, 2 middle), turned into messages when a thread fetches.
+// 0 left, 1 right, 2 middle; kind 3 the wheel, button its delta), turned
+// into messages when a thread fetches.
 void queuemouse(int x, int y, int kind, int button);
 bool takerawmouse(std::unique_lock<std::recursive_mutex> &lk);   // lock held; false when none waits
 // Functions the harness queued for the calling thread's next idle moments.
@@ -462,6 +464,10 @@ LRESULT ncdefault(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool *handled);   // D
 HFONT captionfont();
 // A bar item's place in window pixels; false when the bar does not show it.
 bool menubaritem(const WndRec *w, int index, RECT *rc);
+// A maximised MDI child's icon and boxes on its frame's menu bar: which one
+// lies at the screen point (-1 none), and the child.
+enum { MDIBOX_CLOSE, MDIBOX_RESTORE, MDIBOX_MIN, MDIBOX_ICON };
+int mdibarboxat(HWND frame, POINT screen, HWND *child);
 // Top-level windows in the order they show, the topmost first.
 std::vector<HWND> zorder();            // lock held
 HWND shownat(POINT screen);            // the window whose picture shows there; lock held
@@ -477,6 +483,8 @@ void resetscreen();
 // removal (hooks see it once) or runs an idle function; false when nothing
 // is left to do headless and nothing will come.
 bool modalstep(MSG *m);
+// The same, with idle asked first at each idle moment: true ends the loop.
+bool modalstep(MSG *m, bool (*idle)(void *), void *arg);
 
 // Menus tracked by the user (menutrack.cpp). trackmenubar opens the bar at
 // item start (-1: highlights the first item), or the system menu, from the

@@ -219,6 +219,11 @@ bool composescreen(Surface &out) {
   return true;
 }
 
+bool withscreen(bool (*fn)(const Surface &, void *), void *arg) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  return composedirty() && fn(scr.pic, arg);
+}
+
 std::vector<RECT> screenchanges() {
   std::lock_guard<std::recursive_mutex> g(mx);
   composedirty();

@@ -1176,6 +1176,7 @@ struct STRINGDEF {
 #define NO_ERROR 0L
 #define ERROR_FILE_NOT_FOUND 2L
 #define ERROR_PATH_NOT_FOUND 3L
+#define ERROR_WRITE_FAULT 29L
 #define ERROR_ACCESS_DENIED 5L
 #define ERROR_INVALID_HANDLE 6L
 #define ERROR_NOT_ENOUGH_MEMORY 8L
@@ -1616,6 +1617,7 @@ DWORD GetFileAttributes(LPCSTR path);
 DWORD GetTempPath(DWORD size, LPSTR buf);
 UINT GetTempFileName(LPCSTR dir, LPCSTR prefix, UINT unique, LPSTR buf);
 BOOL DeleteFile(LPCSTR path);
+BOOL CopyFile(LPCSTR from, LPCSTR to, BOOL failIfExists);
 DWORD GetCurrentDirectory(DWORD size, LPSTR buf);
 BOOL SetCurrentDirectory(LPCSTR path);
 UINT GetWindowsDirectory(LPSTR buf, UINT size);
