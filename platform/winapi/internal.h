@@ -526,4 +526,9 @@ void caretchanged();
 void comboclose(HWND combo, bool ok);
 void combolistsel(HWND combo, int item);
 LRESULT CALLBACK listboxproc(HWND, UINT, WPARAM, LPARAM);
+// Injected GetProcAddress failures (module.cpp).
+bool procfailure(const char *name);
+void failprocaddress(const std::string &name);
+void resetprocfailures();
+
 }  // namespace wa
