@@ -149,7 +149,7 @@ void RefreshCorePane(int core) {
   srcviews.shown = 1;
   pcfunction[core] = func;
   pcfile[core] = file;
-  RepaintSourceViews();
+  RepaintPanes();
   UpdateMainTitle(file->name, func->name, line);
   if (runstate.asmwinon) RedrawDisassemblyWindow();
 }

@@ -42,6 +42,8 @@ inline HWND PaneHost(HWND pane) { return pane ? GetParent(pane) : nullptr; }
 // each host), in the children's order.
 std::vector<HWND> TextPanes(void);
 
+// Repaints the source views without erasing (the PC highlight moves).
+void RepaintPanes(void);
 // The PC of core lies in known code (line records or a function's range).
 int PcHasLines(int core);
 // A pane record with the text of a loaded file; takes ownership of text.

@@ -197,13 +197,17 @@ void CloseBrowserViews(int all) {
   }
 }
 
-void RepaintSourceViews(void) {
+void RepaintPanes(void) {
   for (HWND pane : TextPanes()) {
     TextViewState *v = PaneState(pane);
     if (!(v->kind & VIEW_SOURCE)) continue;
     if ((v->kind & VIEW_MAIN) && !srcviews.shown) continue;
     InvalidateRect(pane, nullptr, FALSE);
   }
+}
+
+void RepaintSourceViews(void) {
+  RepaintPanes();
   if (viewprobe) viewprobe("repaint", "source");
 }
 
