@@ -160,4 +160,70 @@ TEST(SourceViews, StopInMainShowsTheFileColouredWithTheStatement) {
   EXPECT_EQ(colours(p, 15, 0), "000000/ffffff");
 }
 
+// Assembler sources have line records but no call frames: the line record
+// at or before the PC gives the file and the whole line.
+TEST(SourceViews, AssemblerProgramShowsTheLineOfThePc) {
+  Debugger d;
+  writefile(d.dir.file("a.s"), " xdef _start\n_start:\n li r3,1\n li r4,2\n add r5,r3,r4 ; the sum\n nop\n");
+  RunResult r = d.in(d.bin("tappc") + " -x a.s && " + d.bin("tlppc") + " -o a.out -e _start -b .text=0x1000 a.o");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  r = d.tev("istep 2\n", "a.out");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(title(d.snap("TEV-1.txt")), "Tev (a.out)  a.s:5 ");
+  std::string p = d.snap("TEVWIN-1.txt");
+  EXPECT_EQ(rowtext(p, 4), "5  add r5,r3,r4 ; the sum");
+  // The whole line, comment included, white on "Source".
+  EXPECT_EQ(colours(p, 4, 3), "ffffff/0000ff");
+  EXPECT_EQ(colours(p, 4, 20), "ffffff/0000ff");
+  EXPECT_EQ(colours(p, 3, 3), "0000ff/ffffff");   // li: a mnemonic of the line above
+}
+
+// The end of a go on the worker thread of "start" is refreshed by the GUI
+// thread.
+TEST(SourceViews, RunOnTheWorkerThreadRefreshesTheMainPane) {
+  Debugger d;
+  d.cprogram();
+  RunResult r = d.tev("x /q $r1 = 0x80000\nb main.c:17\ninternals\nstart\n", "prog.out", "wait 1000\nsnap snap\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(title(d.snap("TEV-1.txt")), "Tev (prog.out)  main():main.c:17 ");
+  EXPECT_EQ(colours(d.snap("TEVWIN-1.txt"), 16, 7), "ffffff/0000ff");
+}
+
+// Executions, Address and None of the pane's Show menu.
+TEST(SourceViews, ColumnsOfThePane) {
+  Debugger d;
+  d.cprogram();
+  RunResult r = d.tev("x /q $r1 = 0x80000\ngo main.c:17\n", "prog.out",
+                      "menu 10012 TEVWIN\nsnap s1\nmenu 10014 TEVWIN\nsnap s2\nmenu 10013 TEVWIN\nsnap s3\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string execs = readfile(d.dir.file("s1/TEVWIN-1.txt"));
+  // Line 15 ran once (green), line 18 not yet (red); a line without code
+  // gets blanks.
+  EXPECT_EQ(rowtext(execs, 14), "15 00001     int s = 0;") << execs;
+  EXPECT_EQ(colours(execs, 14, 4), "008000/ffffff");
+  EXPECT_EQ(rowtext(execs, 17), "18 00000     return s;");
+  EXPECT_EQ(colours(execs, 17, 4), "ff0000/ffffff");
+  EXPECT_EQ(rowtext(execs, 0), "1        /* sums */");
+  std::string addr = readfile(d.dir.file("s2/TEVWIN-1.txt"));
+  EXPECT_EQ(rowtext(addr, 16), "17 0000105c     total = s; s++; total = s;") << addr;
+  std::string none = readfile(d.dir.file("s3/TEVWIN-1.txt"));
+  EXPECT_EQ(rowtext(none, 16), "17     total = s; s++; total = s;");
+}
+
+// "&Any Source": a browser of the chosen file, once.
+TEST(SourceViews, AnySourceOpensOneBrowser) {
+  Debugger d;
+  writefile(d.dir.file("t.c"), "int x;\n\tint y; /* z */\n");
+  std::string file = d.dir.file("t.c");
+  RunResult r = d.tev("", "", "file " + file + "\nmenu 625\nfile " + file + "\nmenu 625\nsnap snap\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string host = d.snap("TEVHOST-1.txt");
+  EXPECT_EQ(title(host), "Browser: " + file);
+  EXPECT_FALSE(exists(d.dir.file("snap/TEVHOST-2.txt")));
+  std::string p = d.snap("TEVWIN-2.txt");
+  EXPECT_EQ(rowtext(p, 1), "2     int y; /* z */");
+  EXPECT_EQ(colours(p, 1, 6), "0000ff/ffffff");
+  EXPECT_EQ(colours(p, 1, 14), "008000/ffffff");
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "command/engine.h"
 #include "command/events.h"
 #include "command/messages.h"
+#include "command/runloop.h"
 #include "frame/config.h"
 #include "frame/customctl.h"
 #include "frame/frame.h"
@@ -174,6 +175,9 @@ void searchextensions(void) {
 }
 
 void shutdown(void) {
+  // A go that ran on the worker thread has ended (the frame closes only
+  // while nothing runs); its thread is joined before the debugger goes.
+  WaitRunThread();
   closeoutfile();
   guiwnds.mainwnd = nullptr;
   guiwnds.cmdwnd = nullptr;
