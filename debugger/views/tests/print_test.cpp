@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit.h"
 #include "views/print.h"
 #include "viewtest.h"
 
@@ -13,16 +14,16 @@ struct Print : ViewDialogs {
   HWND main = nullptr;
   void SetUp() override {
     ViewDialogs::SetUp();
-    setenv(WINAPI_PRINT_DIR_ENV, temp.c_str(), 1);
+    setenv(WINAPI_PRINT_DIR_ENV, temp.path().c_str(), 1);
     main = CreateWindowEx(0, "STATIC", "tev", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr,
                           nullptr, nullptr);
     guiwnds.mainwnd = main;
   }
   void TearDown() override {
-    system(("rm -rf " + temp).c_str());
+    unsetenv(WINAPI_PRINT_DIR_ENV);
     ViewDialogs::TearDown();
   }
-  std::string temp = "/tmp/tqprint-" + std::to_string(getpid());
+  testkit::TempDir temp;
 };
 
 // A line source over a list of constant texts; it looks at the frame while
