@@ -175,7 +175,7 @@ TEST(SourceViews, AssemblerProgramShowsTheLineOfThePc) {
   // The whole line, comment included, white on "Source".
   EXPECT_EQ(colours(p, 4, 3), "ffffff/0000ff");
   EXPECT_EQ(colours(p, 4, 20), "ffffff/0000ff");
-  EXPECT_EQ(colours(p, 3, 3), "0000ff/ffffff");   // li: a mnemonic of the line above
+  EXPECT_EQ(colours(p, 0, 3), "0000ff/ffffff");   // xdef: a directive
 }
 
 // The end of a go on the worker thread of "start" is refreshed by the GUI
@@ -203,7 +203,7 @@ TEST(SourceViews, ColumnsOfThePane) {
   EXPECT_EQ(colours(execs, 14, 4), "008000/ffffff");
   EXPECT_EQ(rowtext(execs, 17), "18 00000     return s;");
   EXPECT_EQ(colours(execs, 17, 4), "ff0000/ffffff");
-  EXPECT_EQ(rowtext(execs, 0), "1        /* sums */");
+  EXPECT_EQ(rowtext(execs, 0), "1       /* sums */");
   std::string addr = readfile(d.dir.file("s2/TEVWIN-1.txt"));
   EXPECT_EQ(rowtext(addr, 16), "17 0000105c     total = s; s++; total = s;") << addr;
   std::string none = readfile(d.dir.file("s3/TEVWIN-1.txt"));

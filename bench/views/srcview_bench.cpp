@@ -15,6 +15,8 @@
 #include "command/engine.h"
 #include "command/messages.h"
 #include "frame/config.h"
+#include "frame/frame.h"
+#include "frame/gui.h"
 #include "frame/hosts.h"
 #include "frame/mainframe.h"
 #include "frame/tevapi.h"

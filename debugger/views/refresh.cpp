@@ -14,6 +14,7 @@
 #include "model/loader.h"
 #include "model/scopes.h"
 #include "model/target.h"
+#include "views/search.h"
 #include "views/srcfile.h"
 #include "views/srcview.h"
 #include "views/viewsvc.h"
@@ -180,11 +181,3 @@ void ResetSourceCache(void) {}
 void UpdateEventsHook(int) {}
 void ApplyDeferredViewRequests(void) {}
 
-// ------------------------------------------------------------ the search
-// The search of the views comes with printing; until it is there the
-// commands only beep.
-void ViewSearch(HWND, int) __attribute__((weak));
-void ViewSearch(HWND, int) { ErrorBeep(); }
-
-SearchMatch PaneSearchMatch(HWND) { return SearchMatch{-1, 0, 0}; }
-void PaneSearchCommand(HWND pane, int cmd) { ViewSearch(pane, cmd); }

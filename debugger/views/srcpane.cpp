@@ -18,6 +18,7 @@
 #include "frame/tevapi.h"
 #include "model/scopes.h"
 #include "model/target.h"
+#include "views/search.h"
 #include "views/srcview.h"
 #include "views/viewsvc.h"
 
@@ -210,7 +211,9 @@ void paint(HWND pane) {
   int mw = tm.tmMaxCharWidth > 0 ? tm.tmMaxCharWidth : cw;
   FileRecord *file = source && !v->name.empty() ? findfile(v->name.c_str()) : nullptr;
   int tab = GetTevTabWidth() > 0 ? GetTevTabWidth() : 1;
-  SearchMatch match = PaneSearchMatch(pane);
+  // The search match, none before the first find (column -1).
+  const SearchRecord *match = FindViewSearch(pane);
+  if (match && match->column < 0) match = nullptr;
   int row = ps.rcPaint.top / lh;
   int y = row * lh;
   int lineno = row + v->topline + 1;
@@ -287,7 +290,7 @@ void paint(HWND pane) {
     bool stmt = pcl && pc.endcol == 0 && pc.col != 0 && semi;
     bool whole = pcl && pc.endcol == 0 && !stmt;
     bool hlon = whole;
-    bool sline = match.line == lineno;
+    bool sline = match && match->line == lineno;
     for (;;) {
       unsigned c = *p;
       if (!c) {
@@ -334,7 +337,7 @@ void paint(HWND pane) {
       COLORREF bg = selon ? BLACK : hlon ? lookcfg.srccolor : WHITE;
       int cols = c == '\t' ? tab - disp % tab : 1;
       for (int i = 0; i < cols; i++, disp++) {
-        COLORREF b = sline && disp >= match.first && disp < match.end ? ColorTable[18] : bg;
+        COLORREF b = sline && disp >= match->column && disp < match->endcolumn ? ColorTable[18] : bg;
         if (skip > 0) {
           skip--;
           continue;
@@ -478,6 +481,7 @@ void columns(HWND pane, TextViewState *v, int id) {
 
 void destroy(HWND pane) {
   TextViewState *v = PaneState(pane);
+  ForgetViewSearch(pane);
   SetWindowLongPtr(pane, WW_PANE_STATE, 0);
   for (HWND &m : srcviews.mainpane)
     if (m == pane) m = nullptr;
@@ -538,7 +542,7 @@ LRESULT CALLBACK SourcePaneProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
     case 121:
       if (v->kind & VIEW_SOURCE) PrintSourceView(pane);
       return 0;
-    case 127: case 128: case 129: PaneSearchCommand(pane, id); return 0;
+    case 127: case 128: case 129: ViewSearch(pane, id); return 0;
     case 10010: case 10011: case 10012: case 10013: case 10014: columns(pane, v, id); return 0;
     }
     break;

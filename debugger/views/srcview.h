@@ -59,11 +59,3 @@ void HighlightEventLines(EventRecord *event, HWND pane);
 void PrintSourceView(HWND pane);
 const char *SourceViewPrintLine(int restart, void *pane, void *user);
 void ApplyViewColumns(HWND pane);
-
-// The search of the views (built with printing): the match of a pane, or
-// none; the menu commands 127-129.
-struct SearchMatch {
-  int line, first, end;   // line -1: none
-};
-SearchMatch PaneSearchMatch(HWND pane);
-void PaneSearchCommand(HWND pane, int cmd);
