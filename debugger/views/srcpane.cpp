@@ -129,6 +129,8 @@ void updatescroll(HWND pane, TextViewState *v) {
 
 // ---------------------------------------------------------------- painting
 // Characters go out in runs of one colour pair, each character one cell.
+// What lies beyond a line's end is the background that the erase painted:
+// the repaints that keep the text (a moved PC highlight) do not erase.
 struct Runs {
   HDC dc;
   int y, cw;
@@ -349,15 +351,7 @@ void paint(HWND pane) {
       if (c == ';') semis++;
     }
     runs.flush();
-    if (x < client.right) {
-      RECT rest{x, y, client.right, y + lh};
-      FillRect(dc, &rest, white);
-    }
     y += lh;
-  }
-  if (y < ps.rcPaint.bottom) {
-    RECT rest{ps.rcPaint.left, y, ps.rcPaint.right, ps.rcPaint.bottom};
-    FillRect(dc, &rest, white);
   }
   if (memdc) DeleteDC(memdc);
   if (oldfont) SelectObject(dc, oldfont);
@@ -385,7 +379,7 @@ void vscroll(HWND pane, TextViewState *v, int code, int thumb) {
   if (top == old && code != SB_THUMBPOSITION) return;
   v->topline = top;
   if (code == SB_THUMBPOSITION || code == SB_TOP || code == SB_BOTTOM) {
-    InvalidateRect(pane, nullptr, FALSE);
+    InvalidateRect(pane, nullptr, TRUE);
   } else {
     ScrollWindow(pane, 0, (old - top) * m.lh, nullptr, nullptr);
   }
@@ -410,7 +404,7 @@ void hscroll(HWND pane, TextViewState *v, int code, int thumb) {
   if (col == old && code != SB_THUMBPOSITION) return;
   v->firstcol = col;
   if (code == SB_THUMBPOSITION || code == SB_LEFT || code == SB_RIGHT) {
-    InvalidateRect(pane, nullptr, FALSE);
+    InvalidateRect(pane, nullptr, TRUE);
   } else {
     ScrollWindow(pane, (old - col) * m.cw, 0, nullptr, nullptr);
     // The partial column at the right edge is drawn again.
