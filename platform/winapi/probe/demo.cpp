@@ -76,6 +76,9 @@ LRESULT CALLBACK frameproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_SIZE:
     logline("size " + std::to_string(LOWORD(lp)) + " " + std::to_string(HIWORD(lp)));
     break;
+  case WM_DISPLAYCHANGE:
+    logline("displaychange " + std::to_string(LOWORD(lp)) + " " + std::to_string(HIWORD(lp)));
+    break;
   case WM_DESTROY:
     demost.frame = nullptr;
     PostQuitMessage(0);
