@@ -122,8 +122,9 @@ void ShowAsmPopup(HWND window, int x, int y, const EngineSymbol *symbol) {
 }
 
 void DrawFrame3D(HDC dc, const RECT *r, int sunken) {
-  static HPEN grey = CreatePen(PS_SOLID, 1, 0x606060);
-  static HPEN white = CreatePen(PS_SOLID, 1, 0xffffff);
+  // Made for each frame: pens kept across calls would outlive a reset of the layer.
+  HPEN grey = CreatePen(PS_SOLID, 1, 0x606060);
+  HPEN white = CreatePen(PS_SOLID, 1, 0xffffff);
   HPEN lefttop = sunken ? grey : white, rightbottom = sunken ? white : grey;
   HGDIOBJ old = SelectObject(dc, lefttop);
   MoveToEx(dc, r->left - 1, r->bottom, nullptr);
@@ -133,6 +134,8 @@ void DrawFrame3D(HDC dc, const RECT *r, int sunken) {
   LineTo(dc, r->right, r->bottom);
   LineTo(dc, r->left - 1, r->bottom);
   SelectObject(dc, old);
+  DeleteObject(grey);
+  DeleteObject(white);
 }
 
 void ShowWebPage(void) {

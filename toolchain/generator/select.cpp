@@ -138,7 +138,11 @@ const TemplateEntry *findtemplate(const ExprNode *node, int a) {
   int op = node->op;
   uint32_t lt = L->type & TW_CODE, rt = R->type & TW_CODE;
   uint32_t nt = op == 174 && isbitfield(lt) ? lt : node->type & TW_CODE;
-  if (a == 0 && op != 174 && op != 136 && nt != 0) lt = fieldbase[lt];
+  if (a == 0 && op != 174 && op != 136 && nt != 0) {
+    // A field narrower than 32 bits is promoted to int: an assignment the
+    // parser typed int (a division by a signed divisor) divides signed.
+    lt = isbitfield(lt) && nt == IRT_INT && isassignop(op) ? (uint32_t)IRT_INT : fieldbase[lt];
+  }
   if (row->cls & 2) {
     lt = unsignedtwin[lt];
     nt = unsignedtwin[nt];

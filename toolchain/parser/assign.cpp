@@ -166,10 +166,10 @@ ExprNode *assignment(ExprNode *n) {
     int c = l->type->code;
     n->type = byfield[c == TY_BF8 ? 0 : c == TY_BF16 ? 1 : c == TY_BF32 ? 2 : 3];
   }
-  // C divides the promoted values: an unsigned char or short target over a
-  // signed divisor divides signed ints; the node then carries int and its
-  // value is cut back to the target's type.
-  bool promoted = (op == OP_DIVASG || op == OP_MODASG) && l->type->code <= CODE_INTEGRAL && !isbitfieldtype(l->type) &&
+  // C divides the promoted values: an unsigned char, short or bit field
+  // narrower than 32 bits over a signed divisor divides signed ints; the
+  // node then carries int and its value is cut back to the target's type.
+  bool promoted = (op == OP_DIVASG || op == OP_MODASG) && l->type->code <= CODE_INTEGRAL &&
                   isunsigned(l->type) &&
                   !unsignedafterpromotion(l->type) && r->type->code <= CODE_INTEGRAL && !isunsigned(r->type) &&
                   !(isintconst(r) && r->value >= 0);

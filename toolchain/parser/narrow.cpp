@@ -134,7 +134,10 @@ ExprNode *nar(ExprNode *n, int target) {
       if (isintconst(o)) {
         o->type = n->type;
       } else if ((oc & 0xF0) == (code & 0xF0) && !inregister(o) && o->op != OP_DEREF && o->op != OP_SHR &&
-                 o->op != OP_DIV && o->op != OP_MOD) {
+                 o->op != OP_DIV && o->op != OP_MOD && o->op != OP_SHRASG && o->op != OP_DIVASG &&
+                 o->op != OP_MODASG) {
+        // Operators whose signedness decides the result keep their own type:
+        // a promoted division into an unsigned field divides signed ints.
         o->type = n->type;
       }
       return n;
