@@ -296,6 +296,7 @@ std::vector<TextRun> textruns(HWND h);                       // h's client pixel
 std::vector<TextRow> textrows(const std::vector<TextRun> &runs);
 unsigned cp1252uni(unsigned char c);                         // 0 for the five bytes CP1252 leaves undefined
 std::string textescape(const std::string &cp1252);           // UTF-8; \r \n \t \\ \xHH
+void pututf8(std::string &out, unsigned u);                  // one character below 0x10000 as UTF-8
 std::string textlines(HWND h);                               // "row" lines, then "run" lines
 bool writewindowpng(HWND h, const std::string &path);        // via a temporary name beside path
 bool writebitmappng(HBITMAP b, const std::string &path);

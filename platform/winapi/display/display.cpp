@@ -96,18 +96,6 @@ int unscale(int v) {
 }
 
 // ---------------------------------------------------------------- text
-void pututf8(std::string &out, unsigned u) {
-  if (u < 0x80) {
-    out += (char)u;
-  } else if (u < 0x800) {
-    out += (char)(0xC0 | (u >> 6));
-    out += (char)(0x80 | (u & 0x3F));
-  } else {
-    out += (char)(0xE0 | (u >> 12));
-    out += (char)(0x80 | ((u >> 6) & 0x3F));
-    out += (char)(0x80 | (u & 0x3F));
-  }
-}
 std::string toutf8(const std::string &cp1252) {
   std::string out;
   out.reserve(cp1252.size());

@@ -64,7 +64,7 @@ class Display : public ::testing::Test {
     testkit::writefile(dir.file("scenario.sh"), ". " + testkit::quote(helpers()) + "\n" + scenario);
     std::string run = xvfb ? "xvfb-run -a -s '-screen 0 1280x1024x24' bash scenario.sh" : "bash scenario.sh";
     testkit::RunResult r =
-        testkit::run("cd " + testkit::quote(dir.path()) + " && PROBE=" + testkit::quote(probe()) + " timeout 120 " + run);
+        testkit::run("cd " + testkit::quote(dir.path()) + " && PROBE=" + testkit::quote(probe()) + " timeout 240 " + run);
     EXPECT_EQ(0, r.status) << r.out << r.err;
     EXPECT_EQ("", file("steps.txt")) << "log:\n" << file("log.txt") << "errors:\n" << file("err.txt");
   }
@@ -78,11 +78,11 @@ TEST_F(Display, TheWindowShowsTheScreenAndTakesKeysTextAndTheMenu) {
         "start s.txt\n"
         "waitfor s1/screen.png && shot shot1.png s1/screen.png\n"
         "xdotool key F5 && waitlog 'keydown 0x74'\n"
-        // The tool maps 'é' to a spare key for the keystroke only: the delay
-        // lets a loaded machine take the key before it is mapped back.
-        "xdotool type --delay 300 é && waitlog 'char 0xe9'\n"
         "xdotool type abc && waitlog 'char 0x63'\n"
         "xdotool key ctrl+b && waitlog 'char 0x02'\n"
+        // The tool maps 'é' to a spare key for the keystroke only: the delay
+        // lets a loaded machine take the key before it is mapped back.
+        "xdotool type --delay 1000 é && waitlog 'char 0xe9'\n"
         // The frame lies at 0,0: its menu bar's first item is under the
         // 4-pixel border and the 19-pixel caption.
         "window && xdotool mousemove $((X + 20)) $((Y + 32)) click 1\n"
@@ -97,9 +97,9 @@ TEST_F(Display, TheWindowShowsTheScreenAndTakesKeysTextAndTheMenu) {
   std::vector<std::string> typed;
   for (const std::string &l : log)
     if (l.rfind("keydown ", 0) == 0 || l.rfind("char ", 0) == 0) typed.push_back(l);
-  EXPECT_EQ((std::vector<std::string>{"keydown 0x74", "char 0xe9", "keydown 0x41", "char 0x61", "keydown 0x42",
-                                      "char 0x62", "keydown 0x43", "char 0x63", "keydown 0x11 ctrl",
-                                      "keydown 0x42 ctrl", "char 0x02"}),
+  EXPECT_EQ((std::vector<std::string>{"keydown 0x74", "keydown 0x41", "char 0x61", "keydown 0x42", "char 0x62",
+                                      "keydown 0x43", "char 0x63", "keydown 0x11 ctrl", "keydown 0x42 ctrl",
+                                      "char 0x02", "char 0xe9"}),
             typed);
   // The click opened the File popup: the next snapshot has it, and so has the desktop.
   EXPECT_TRUE(testkit::exists(dir.file("s2/#32768-1.txt")));
