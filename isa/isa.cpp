@@ -111,8 +111,6 @@ uint32_t operandbits(const IsaRow &row) {
 const IsaRow *IsaRows() { return isa_table; }
 size_t IsaRowCount() { return isa_table_count; }
 
-int IsaRxToGpr(unsigned code) { return code < 8 ? (int)code : code < 16 ? (int)code + 16 : -1; }
-int IsaGprToRx(unsigned gpr) { return gpr < 8 ? (int)gpr : gpr >= 24 && gpr < 32 ? (int)gpr - 16 : -1; }
 int IsaArxToGpr(unsigned code) { return code < 16 ? (int)code + 8 : -1; }
 int IsaGprToArx(unsigned gpr) { return gpr >= 8 && gpr < 24 ? (int)gpr - 8 : -1; }
 

@@ -190,9 +190,16 @@ uint32_t IsaEncode(const IsaRow &row, const IsaValue *values, unsigned variant);
 // Whether a value fits the operand's fields exactly (range, alignment, register set).
 bool IsaFits(const IsaRow &row, unsigned opindex, const IsaValue &value);
 
+// The VLE short register set, r0-r7 and r24-r31, that the 16-bit forms'
+// 4-bit register codes reach: as a mask with bit n for rn, and per register.
+constexpr uint32_t ISA_SHORT_GPRS = 0xFF0000FFu;
+inline bool IsaShortGpr(unsigned gpr) { return gpr < 32 && (ISA_SHORT_GPRS >> gpr & 1); }
+// Whether a mask of registers lies wholly in the short set.
+inline bool IsaShortGprs(uint32_t mask) { return !(mask & ~ISA_SHORT_GPRS); }
+
 // Register numbers of the VLE 4-bit register codes and back (-1: not in the set).
-int IsaRxToGpr(unsigned code);
-int IsaGprToRx(unsigned gpr);
+inline int IsaRxToGpr(unsigned code) { return code < 8 ? (int)code : code < 16 ? (int)code + 16 : -1; }
+inline int IsaGprToRx(unsigned gpr) { return !IsaShortGpr(gpr) ? -1 : gpr < 8 ? (int)gpr : (int)gpr - 16; }
 int IsaArxToGpr(unsigned code);
 int IsaGprToArx(unsigned gpr);
 

@@ -256,7 +256,7 @@ ValueNode *nextarg(const char **cursor, bool *missing) {
 bool isunsignedtype(uint32_t type) {
   if (isderived(type)) return true;
   unsigned c = basecode(type);
-  return c == TC_UCHAR || c == TC_USHORT || c == TC_UINT || c == TC_ULONG || c == TC_BOOL;
+  return c == DT_TC_UCHAR || c == DT_TC_USHORT || c == DT_TC_UINT || c == DT_TC_ULONG || c == DT_TC_BOOL;
 }
 
 int32_t intvalue(const ValueNode *n) { return isfloating(n->type) ? truncdouble(n->value.d) : n->value.l; }
@@ -510,7 +510,7 @@ size_t scanset(const char *f, size_t i, bool member[256]) {
 bool chartarget(const ValueNode *t) {
   unsigned code = basecode(t->type);
   return (topstep(t->type) == 3 || topstep(t->type) == 1) &&
-         (code == TC_CHAR || code == TC_UCHAR || code == TC_SCHAR);
+         (code == DT_TC_CHAR || code == DT_TC_UCHAR || code == DT_TC_SCHAR);
 }
 
 // The argument's expression text, for messages.
@@ -547,7 +547,7 @@ bool store(const char **args, char conv, char length, const std::string &text) {
   } else {
     ValueNode value{};
     if (strchr("eEfgG", conv)) {
-      value.type = TC_DOUBLE;
+      value.type = DT_TC_DOUBLE;
       value.value.d = strtod(text.c_str(), nullptr);
     } else {
       bool issigned = conv == 'd' || conv == 'i';
@@ -555,7 +555,7 @@ bool store(const char **args, char conv, char length, const std::string &text) {
       uint32_t v = issigned ? (uint32_t)strtoll(text.c_str(), nullptr, base)
                             : (uint32_t)strtoull(text.c_str(), nullptr, base);
       if (length == 'h') v = issigned ? (uint32_t)(int32_t)(int16_t)v : (uint16_t)v;
-      value.type = issigned ? TC_INT : TC_UINT;
+      value.type = issigned ? DT_TC_INT : DT_TC_UINT;
       value.value.u = v;
     }
     xerror = 0;

@@ -45,7 +45,7 @@ int docmdfile(const char *name) {
   }
   FILE *f = opencmdfile(name);
   if (!f) {
-    puterr(name, ": ", GetErrorText(22), "\n", nullptr);
+    puterr(name, ": ", GetErrorText(MSG_CANNOT_REDIRECT), "\n", nullptr);
     return 0;
   }
   cmdstate.incmdfile++;
@@ -105,11 +105,11 @@ void setrecordfile(const char *name) {
     return;
   }
   if (cmdstate.recordfile) {
-    puterr(GetErrorText(36), "\n", nullptr);
+    puterr(GetErrorText(MSG_LOG_FILE_ALREADY_OPENED), "\n", nullptr);
     return;
   }
   cmdstate.recordfile = fopen(name, "w");
-  if (!cmdstate.recordfile) puterr(GetErrorText(37), " ", name, "\n", nullptr);
+  if (!cmdstate.recordfile) puterr(GetErrorText(MSG_CANNOT_CREATE_FILE), " ", name, "\n", nullptr);
 }
 
 void resetcmdstate(void) {

@@ -43,13 +43,13 @@ const char *cmd_path(const char *args, int) {
     return args;
   }
   if (*args != '"') {
-    puterr(GetErrorText(13), "\n", nullptr);
+    puterr(GetErrorText(MSG_SYNTAX_ERROR), "\n", nullptr);
     cmdstate.norefresh = 1;
     return nullstr;
   }
   const char *end = strchr(args + 1, '"');
   if (!end) {
-    puterr(GetErrorText(13), "\n", nullptr);
+    puterr(GetErrorText(MSG_SYNTAX_ERROR), "\n", nullptr);
     cmdstate.norefresh = 1;
     return nullstr;
   }

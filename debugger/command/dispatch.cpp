@@ -192,18 +192,18 @@ const char *runcmd(const char *line, int verbose) {
   if (CallExtensionCommand(line)) return aftercommand(nullstr, 0, 1);
   const CommandEntry *e = findcmd(line);
   if (!e) {
-    puterr(GetErrorText(11), ": ", line, "\n", nullptr);
+    puterr(GetErrorText(MSG_UNKNOWN_COMMAND), ": ", line, "\n", nullptr);
     cmdstate.norefresh = 1;
     return aftercommand(nullstr, 0, 0);
   }
   if (runstate.inrun && replacestarget(e)) return refuse(line);
   if ((e->flags & CMD_NEEDSRC) && !haslines()) {
-    puterr(GetErrorText(45), "\n", nullptr);
+    puterr(GetErrorText(MSG_NO_C_SOURCE_DEFINED), "\n", nullptr);
     cmdstate.norefresh = 1;
     return aftercommand(nullstr, 0, 0);
   }
   if ((e->flags & CMD_NEEDFRAME) && !hasframe()) {
-    puterr(GetErrorText(46), "\n", nullptr);
+    puterr(GetErrorText(MSG_NO_FRAME_DEFINED), "\n", nullptr);
     cmdstate.norefresh = 1;
     return aftercommand(nullstr, 0, 0);
   }

@@ -117,13 +117,13 @@ void cmd_killbreak(void) {
 
 void cmd_edit(void) {
   char which = *cur;
-  if (which != 'b' && which != 'f') return engerror(11);
+  if (which != 'b' && which != 'f') return engerror(MSG_UNKNOWN_COMMAND);
   cur++;
   if (which == 'b') {
     int32_t n = lexpr();
     for (EngineBreak *b = engstate.brklist; b; b = b->next)
       if (b->number == n && !(b->flags & BRK_REMOVED)) return lineedit(&b->block);
-    return engerror(32);
+    return engerror(MSG_INCORRECT_ARGUMENT);
   }
   char name[64];
   if (getident(name, sizeof name) > 63 || !*name) return;
@@ -195,7 +195,7 @@ static void finishwrite(FILE *f, bool ok, const char *name) {
   if (fclose(f) != 0) ok = false;
   if (!ok) {
     unlink(name);
-    engerror(10);
+    engerror(MSG_WRITE_ERROR);
   }
 }
 
@@ -204,7 +204,7 @@ void cmd_write(void) {
   char name[260];
   getarg(name, sizeof name);
   if (parts.find('m') != std::string::npos) {
-    if (parts != "m") return engerror(13);
+    if (parts != "m") return engerror(MSG_SYNTAX_ERROR);
     cur = skipwhite(cur);
     uint32_t start = (uint32_t)lexpr();
     int32_t count = 0;
@@ -218,9 +218,9 @@ void cmd_write(void) {
         count = (int32_t)((uint32_t)lexpr() - start + 1);
       }
     }
-    if (count <= 0) return engerror(13);
+    if (count <= 0) return engerror(MSG_SYNTAX_ERROR);
     FILE *f = fopen(name, "wb");
-    if (!f) return (void)lprintf("%p %p\n", GetErrorText(5), name);
+    if (!f) return (void)lprintf("%p %p\n", GetErrorText(MSG_CANT_OPEN), name);
     bool ok = true;
     unsigned char block[512];
     for (int32_t done = 0; done < count && ok;) {
@@ -232,7 +232,7 @@ void cmd_write(void) {
     return finishwrite(f, ok, name);
   }
   FILE *f = fopen(name, "w");
-  if (!f) return (void)lprintf("%p %p\n", GetErrorText(5), name);
+  if (!f) return (void)lprintf("%p %p\n", GetErrorText(MSG_CANT_OPEN), name);
   finishwrite(f, writeparts(f, parts), name);
 }
 
@@ -245,7 +245,7 @@ void cmd_reset(void) {
 }
 
 void cmd_source(void) {
-  std::string words = GetErrorText(40);   // "C source display /on/off/not avalaible/"
+  std::string words = GetErrorText(MSG_SOURCE_DISPLAY_MODES);   // "C source display /on/off/not avalaible/"
   size_t slash = words.find('/');
   std::string head = words.substr(0, slash);
   std::string on = words.substr(slash + 1, words.find('/', slash + 1) - slash - 1);
@@ -266,7 +266,7 @@ void cmd_quitengine(void) {
   bool written = strncmp(cur, "quit", 4) == 0;
   cur += written ? 4 : 1;
   if (!written) {
-    if (!engio.input && !engio.quietconsole) lprintf("%p", GetErrorText(2));
+    if (!engio.input && !engio.quietconsole) lprintf("%p", GetErrorText(MSG_ARE_YOU_SURE));
     char buf[80];
     int n = engread(buf, sizeof buf);
     if (n == 0 || !strchr("yYoO", buf[0]) || !buf[0]) return;

@@ -54,7 +54,7 @@ static void cmd_register(void) {
   getident(name, sizeof name);
   int num = regnum(name);
   if (!num) {
-    engerror(16);
+    engerror(MSG_UNKNOWN_REGISTER);
     return;
   }
   if (endofargs(cur)) {
@@ -142,9 +142,9 @@ static void cmd_log(void) {
     engio.logfile = nullptr;
     engio.logname = nullptr;
   } else if (engio.logfile) {
-    engerror(36);
+    engerror(MSG_LOG_FILE_ALREADY_OPENED);
   } else if (!(engio.logfile = fopen(name, "w"))) {
-    engerror(37);
+    engerror(MSG_CANNOT_CREATE_FILE);
   } else {
     engio.logname = strdup(name);
   }
@@ -154,7 +154,7 @@ static void cmd_input(void) {
   char name[NAMESIZE];
   getarg(name, sizeof name);
   FILE *f = fopen(name, "r");
-  if (!f) return (void)engerror(22);
+  if (!f) return (void)engerror(MSG_CANNOT_REDIRECT);
   if (engio.input) fclose(engio.input);
   engio.input = f;
 }
@@ -164,7 +164,7 @@ static void cmd_outfile(void) {
   getarg(name, sizeof name);
   if (engio.outfile) fclose(engio.outfile);
   engio.outfile = nullptr;
-  if (*name && !(engio.outfile = fopen(name, "a"))) engerror(22);
+  if (*name && !(engio.outfile = fopen(name, "a"))) engerror(MSG_CANNOT_REDIRECT);
 }
 
 void cmd_display(void);
@@ -216,7 +216,7 @@ int engcommand(char c) {
     cmd.run();
     return c;
   }
-  engerror(11);
+  engerror(MSG_UNKNOWN_COMMAND);
   cur += strlen(cur);
   return 0;
 }

@@ -135,7 +135,7 @@ void insertlines(Editor &e, const char *inlinetext) {
     bool toolong;
     if (!readline(line, toolong)) break;
     if (toolong) {
-      engerror(34);
+      engerror(MSG_STRING_TOO_LONG);
       continue;
     }
     if (line == ".") break;
@@ -188,7 +188,7 @@ bool substitute(Editor &e, const char *p) {
     const char *patend = scanto(p, d);
     if (!*patend) return false;
     if (patend - patstart > PATSIZE) {
-      engerror(34);
+      engerror(MSG_STRING_TOO_LONG);
       return false;
     }
     if (patend > patstart) {
@@ -201,7 +201,7 @@ bool substitute(Editor &e, const char *p) {
     const char *repl = patend + 1;
     const char *replend = scanto(repl, d);
     if (replend - repl > PATSIZE) {
-      engerror(34);
+      engerror(MSG_STRING_TOO_LONG);
       return false;
     }
     lastrepl.assign(repl, replend - repl);
@@ -251,7 +251,7 @@ bool substitute(Editor &e, const char *p) {
     }
     if (pos < len) out.append(text + pos, len - pos);
     if (out.size() > RESULTSIZE - 1) {
-      engerror(34);
+      engerror(MSG_STRING_TOO_LONG);
       continue;
     }
     TextLine **link = linkof(e, number);
@@ -280,7 +280,7 @@ void lineedit(TextLine **head) {
     bool toolong;
     if (!readline(cmd, toolong)) return;
     if (toolong) {
-      engerror(34);
+      engerror(MSG_STRING_TOO_LONG);
       continue;
     }
     const char *p = cmd.c_str();

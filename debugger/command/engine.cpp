@@ -242,7 +242,7 @@ int resetopts(const char **cursor) {
   *cursor = p;
   while (*p == ' ' || *p == '\t') p++;
   if (*p && *p != ';' && *p != ',' && *p != '}') {
-    engerror(11);
+    engerror(MSG_UNKNOWN_COMMAND);
     return -1;
   }
   return mask ? mask : 31;

@@ -15,6 +15,7 @@ void freelines(TextLine *list);
 
 // EngineSymbol is a record of the extension API (frame/tevapi.h).
 #define TEVAPI_DATA_ONLY
+#include "frame/msgnum.h"
 #include "frame/tevapi.h"
 #undef TEVAPI_DATA_ONLY
 

@@ -257,9 +257,9 @@ static int asmline(const char *line, uint32_t addr) {
       continue;
     }
     if (!findmnemonic(name)) {
-      engerror(17);
+      engerror(MSG_ILLEGAL_INSTRUCTION);
     } else {
-      engerror(28);
+      engerror(MSG_INCOMPATIBLE_ADDRESSING_MODE);
     }
     break;
   }
@@ -338,7 +338,7 @@ void cmd_list(void) {
     std::string text = std::string("^") + std::string(cur, strcspn(cur, " \t;}\n")) + "$";
     cur += strcspn(cur, " \t;}\n");
     const char *p = text.c_str();
-    if (!patcompile(pat, sizeof pat, 0, &p)) return engerror(13);
+    if (!patcompile(pat, sizeof pat, 0, &p)) return engerror(MSG_SYNTAX_ERROR);
     haspat = true;
   }
   int width = 78 / cols;

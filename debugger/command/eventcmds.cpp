@@ -74,7 +74,7 @@ static const char *switchevents(const char *p, int letter) {
     char *end;
     long n = strtol(s.c_str(), &end, 10);
     if (s.empty() || *end) {
-      puterr(GetErrorText(32), "for: ", letter == 'a' ? " Break/Watch activate " : " Break/Watch suspend", "\n",
+      puterr(GetErrorText(MSG_INCORRECT_ARGUMENT), "for: ", letter == 'a' ? " Break/Watch activate " : " Break/Watch suspend", "\n",
              nullptr);
       cmdstate.norefresh = 1;
       return cmdend(p);
@@ -327,7 +327,7 @@ static const char *activate(const char *args, int on) {
       for (FunctionRecord *fn = f->functions; fn; fn = fn->next) {
         if (fn->name[0] == '.') continue;
         if (!on && instack(fn)) {
-          puterr(fn->name, "(): ", GetErrorText(86), "\n", nullptr);
+          puterr(fn->name, "(): ", GetErrorText(MSG_FUNCTION_IN_STACK_FRAME), "\n", nullptr);
           continue;
         }
         fn->on = (uint8_t)on;
@@ -341,14 +341,14 @@ static const char *activate(const char *args, int on) {
     parseloc(s.c_str(), &loc);
     const char *name = loc.func ? loc.func : loc.symbol;
     if (!name || loc.file || loc.number) {
-      puterr(GetErrorText(32), ": ", s.c_str(), "\n", nullptr);
+      puterr(GetErrorText(MSG_INCORRECT_ARGUMENT), ": ", s.c_str(), "\n", nullptr);
     } else if (FunctionRecord *fn = findfunc(name, nullptr)) {
       if (!on && instack(fn))
-        puterr(fn->name, "(): ", GetErrorText(86), "\n", nullptr);
+        puterr(fn->name, "(): ", GetErrorText(MSG_FUNCTION_IN_STACK_FRAME), "\n", nullptr);
       else
         fn->on = (uint8_t)on;
     } else {
-      puterr(name, "(): ", GetErrorText(76), "\n", nullptr);
+      puterr(name, "(): ", GetErrorText(MSG_FUNCTION_NOT_FOUND), "\n", nullptr);
     }
     if (*p == ',') p++;
   }
@@ -369,13 +369,13 @@ int writestate(const char *letters, const char *file) {
     else if (*l == 'f')
       procs = true;
     else if (*l != 'F') {
-      puterr(GetErrorText(32), l, "\n", nullptr);
+      puterr(GetErrorText(MSG_INCORRECT_ARGUMENT), l, "\n", nullptr);
       return 0;
     }
   }
   FILE *f = fopen(file, "w");
   if (!f) {
-    puterr(GetErrorText(37), " ", file, "\n", nullptr);
+    puterr(GetErrorText(MSG_CANNOT_CREATE_FILE), " ", file, "\n", nullptr);
     return 0;
   }
   if (events) saveevents(f);
@@ -405,7 +405,7 @@ const char *cmd_write(const char *args, int) {
   std::string name(skipblanks(p));
   while (!name.empty() && isblankch(name.back())) name.pop_back();
   if (name.empty()) {
-    puterr(GetErrorText(44), "\n", nullptr);
+    puterr(GetErrorText(MSG_MISSING_INPUT_FILE_NAME), "\n", nullptr);
     cmdstate.norefresh = 1;
     return nullstr;
   }

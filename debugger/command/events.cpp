@@ -153,7 +153,7 @@ static void unlink(EventRecord *ev) {
 int rmevent(int number, int report) {
   if (number == -1) {
     if (!evstate.eventlist) {
-      if (report) puterr(GetErrorText(74), "\n", nullptr);
+      if (report) puterr(GetErrorText(MSG_NO_BREAKPOINT), "\n", nullptr);
       return 0;
     }
     while (evstate.eventlist) unlink(evstate.eventlist);
@@ -161,7 +161,7 @@ int rmevent(int number, int report) {
   }
   EventRecord *ev = findnumber(number);
   if (!ev) {
-    puterr(GetErrorText(73), "\n", nullptr);
+    puterr(GetErrorText(MSG_BREAKPOINT_NOT_FOUND), "\n", nullptr);
     return 0;
   }
   unlink(ev);
@@ -198,7 +198,7 @@ int setenable(int letter, int number) {
     if (!on) UpdateEventsHook(1);
   }
   if (!found && number != -1) {
-    puterr(GetErrorText(73), "\n", nullptr);
+    puterr(GetErrorText(MSG_BREAKPOINT_NOT_FOUND), "\n", nullptr);
     return 0;
   }
   return 1;
@@ -206,7 +206,7 @@ int setenable(int letter, int number) {
 
 void listevents(int watch) {
   if (!evstate.eventlist) {
-    puterr(GetErrorText(74), "\n", nullptr);
+    puterr(GetErrorText(MSG_NO_BREAKPOINT), "\n", nullptr);
     return;
   }
   for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next) {
@@ -379,7 +379,7 @@ static bool codeloc(const LocSpec *loc, int wholefunc, int watch, bool quiet, co
     out->file = findfile(loc->file);
     if (!out->file) {
       evstate.eventerror = 75;
-      if (!quiet) puterr(loc->file, ": ", GetErrorText(75), "\n", nullptr);
+      if (!quiet) puterr(loc->file, ": ", GetErrorText(MSG_FILE_NOT_FOUND), "\n", nullptr);
       return false;
     }
     if (!loc->number) {
@@ -391,7 +391,7 @@ static bool codeloc(const LocSpec *loc, int wholefunc, int watch, bool quiet, co
     out->func = findfunc(loc->func, nullptr);
     if (!out->func) {
       evstate.eventerror = 76;
-      if (!quiet) puterr(loc->func, "(): ", GetErrorText(76), "\n", nullptr);
+      if (!quiet) puterr(loc->func, "(): ", GetErrorText(MSG_FUNCTION_NOT_FOUND), "\n", nullptr);
       return false;
     }
     if (!loc->number) {
@@ -408,7 +408,7 @@ static bool codeloc(const LocSpec *loc, int wholefunc, int watch, bool quiet, co
                       out->last < out->func->firstline || out->last > out->func->lastline)) {
       evstate.eventerror = 77;
       uint32_t bad = out->first < out->func->firstline || out->first > out->func->lastline ? out->first : out->last;
-      if (!quiet) puterr(loc->func, "():", std::to_string(bad).c_str(), ": ", GetErrorText(77), "\n", nullptr);
+      if (!quiet) puterr(loc->func, "():", std::to_string(bad).c_str(), ": ", GetErrorText(MSG_LINE_NOT_FOUND), "\n", nullptr);
       return false;
     }
   }
@@ -426,7 +426,7 @@ static bool codeloc(const LocSpec *loc, int wholefunc, int watch, bool quiet, co
   for (uint32_t l : {out->first, out->last}) {
     if (l && (l < file->firstline || l > file->lastline)) {
       evstate.eventerror = 77;
-      if (!quiet) puterr(file->name, ":", std::to_string(l).c_str(), ": ", GetErrorText(77), "\n", nullptr);
+      if (!quiet) puterr(file->name, ":", std::to_string(l).c_str(), ": ", GetErrorText(MSG_LINE_NOT_FOUND), "\n", nullptr);
       return false;
     }
   }
@@ -464,7 +464,7 @@ static const char *makecodeevent(const char *text, const LocSpec *loc, const Cod
     evstate.eventerror = 85;
     if (!quiet)
       puterr(c.file->name, ":", std::to_string(loc->number ? loc->number : c.first).c_str(), ": ",
-             GetErrorText(85), "\n", nullptr);
+             GetErrorText(MSG_NO_CODE_THERE), "\n", nullptr);
     return cmdend(text);
   }
   EventRecord *ev = newevent('t', count, user, watch, enabled);

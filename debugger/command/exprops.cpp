@@ -13,7 +13,7 @@
 
 // Enumerations count as int in binary operators.
 static uint32_t optype(uint32_t type) {
-  return !isderived(type) && basecode(type) >= 74 && basecode(type) <= 78 ? (uint32_t)TC_INT : type;
+  return !isderived(type) && basecode(type) >= 74 && basecode(type) <= 78 ? (uint32_t)DT_TC_INT : type;
 }
 
 int32_t truncdouble(double d) {
@@ -80,7 +80,7 @@ static ValueWord converted(const ValueNode *left, const ValueNode *right) {
 
 static void assign(ValueNode *left, const ValueNode *right) {
   unsigned code = basecode(left->type);
-  if (!left->storage || topstep(left->type) == 3 || (!isderived(left->type) && (code == TC_STRUCT || code == TC_UNION)))
+  if (!left->storage || topstep(left->type) == 3 || (!isderived(left->type) && (code == DT_TC_STRUCT || code == DT_TC_UNION)))
     return seterror(XE_NOTUPDATABLE);
   ValueWord w = converted(left, right);
   switch (left->storage) {
@@ -136,7 +136,7 @@ static void pointerop(int op, ValueNode *left, ValueNode *right) {
     case T_LT: case T_LE: case T_GT: case T_GE: case T_EQ: case T_NE: {
       bool res = op == T_LT ? l < r : op == T_LE ? l <= r : op == T_GT ? l > r : op == T_GE ? l >= r : op == T_EQ ? l == r : l != r;
       releasederiv(left);
-      left->type = TC_INT;
+      left->type = DT_TC_INT;
       left->value.l = res;
       break;
     }
@@ -163,7 +163,7 @@ static void pointerop(int op, ValueNode *left, ValueNode *right) {
       if (rptr) {
         int32_t diff = (int32_t)((uint32_t)l - (uint32_t)r);
         releasederiv(left);
-        left->type = TC_INT;
+        left->type = DT_TC_INT;
         left->ptrclass = 0;
         left->value.l = size ? (int32_t)((int64_t)diff / (int64_t)size) : 0;
       } else if (isinteger(right->type) && basecode(right->type) <= 33) {
@@ -228,13 +228,13 @@ void applybinary(int op, ValueNode *left, ValueNode *right) {
       int32_t b = left->value.d != 0;
       left->value.d = 0;
       left->value.l = b;
-      left->type = lt = TC_INT;
+      left->type = lt = DT_TC_INT;
     }
     if (isfloating(rt)) {
       int32_t b = right->value.d != 0;
       right->value.d = 0;
       right->value.l = b;
-      right->type = rt = TC_INT;
+      right->type = rt = DT_TC_INT;
     }
   }
   if (op == T_ASSIGN) {
@@ -245,7 +245,7 @@ void applybinary(int op, ValueNode *left, ValueNode *right) {
   bool lf = isfloating(lt), rf = isfloating(rt);
   if (!lf && rf) {
     left->value.d = (double)left->value.l;
-    left->type = lt = TC_DOUBLE;
+    left->type = lt = DT_TC_DOUBLE;
     lf = true;
   }
   if (lf) {
@@ -262,7 +262,7 @@ void applybinary(int op, ValueNode *left, ValueNode *right) {
         bool res = op == T_LT ? l < r : op == T_LE ? l <= r : op == T_GT ? l > r : op == T_GE ? l >= r : op == T_EQ ? l == r : l != r;
         left->value.d = 0;
         left->value.l = res;
-        left->type = TC_INT;
+        left->type = DT_TC_INT;
         break;
       }
       default:

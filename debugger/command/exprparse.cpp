@@ -242,7 +242,7 @@ uint32_t elemsize(const ValueNode *node) {
 
 void fetchvalue(ValueNode *node) {
   unsigned code = basecode(node->type), top = topstep(node->type);
-  if (top == 2 || top == 3 || (!isderived(node->type) && (code == TC_STRUCT || code == TC_UNION)) || node->storage == 18 ||
+  if (top == 2 || top == 3 || (!isderived(node->type) && (code == DT_TC_STRUCT || code == DT_TC_UNION)) || node->storage == 18 ||
       node->storage == 19) {
     node->value.u = node->address;
     return;
@@ -294,13 +294,13 @@ static const VarRecord *eachfilevar(F match) {
 }
 
 static const VarRecord *findtypedef(const std::string &name) {
-  return eachfilevar([&](const VarRecord &v) { return v.cls == SC_TYPEDEF && name == v.name; });
+  return eachfilevar([&](const VarRecord &v) { return v.cls == DT_SC_TYPEDEF && name == v.name; });
 }
 
 static const VarRecord *findtag(const std::string &tag, unsigned kind) {
   return eachfilevar([&](const VarRecord &v) {
     unsigned code = basecode(v.type);
-    bool kindok = kind == TF_STRUCT ? code == TC_STRUCT : kind == TF_UNION ? code == TC_UNION : code >= 74 && code <= 78;
+    bool kindok = kind == TF_STRUCT ? code == DT_TC_STRUCT : kind == TF_UNION ? code == DT_TC_UNION : code >= 74 && code <= 78;
     if (!kindok) return false;
     TypeDesc *d = typedescof(&v);
     return d && d->tag && tag == d->tag;
@@ -379,20 +379,20 @@ static bool parsetypename(TypeName *tn) {
 // A typedef's base type as type-name flags (0 refuses it).
 static unsigned typedefflags(const VarRecord &td) {
   switch (basecode(td.type)) {
-    case TC_SCHAR: return 0x41;
-    case TC_CHAR: case TC_UCHAR: return 0x1;
-    case TC_SHORT: return 0x2;
-    case TC_USHORT: return 0x82;
-    case TC_INT: return 0x4;
-    case TC_UINT: return 0x84;
-    case TC_LONG: return 0x8;
-    case TC_ULONG: return 0x88;
-    case TC_FLOAT: return 0x10;
-    case TC_DOUBLE: return 0x20;
-    case TC_STRUCT: return TF_STRUCT;
-    case TC_UNION: return TF_UNION;
+    case DT_TC_SCHAR: return 0x41;
+    case DT_TC_CHAR: case DT_TC_UCHAR: return 0x1;
+    case DT_TC_SHORT: return 0x2;
+    case DT_TC_USHORT: return 0x82;
+    case DT_TC_INT: return 0x4;
+    case DT_TC_UINT: return 0x84;
+    case DT_TC_LONG: return 0x8;
+    case DT_TC_ULONG: return 0x88;
+    case DT_TC_FLOAT: return 0x10;
+    case DT_TC_DOUBLE: return 0x20;
+    case DT_TC_STRUCT: return TF_STRUCT;
+    case DT_TC_UNION: return TF_UNION;
     case 74: case 75: case 76: case 77: case 78: return TF_ENUM;
-    case TC_VOID: return TF_VOID;
+    case DT_TC_VOID: return TF_VOID;
     default: return 0;
   }
 }
@@ -437,21 +437,21 @@ static void applycast(ValueNode *node, TypeName &tn) {
   }
   unsigned code;
   switch (flags) {
-    case 0x41: code = TC_SCHAR; break;
-    case 0x1: case 0x81: code = TC_UCHAR; break;
-    case 0x2: code = TC_SHORT; break;
-    case 0x82: code = TC_USHORT; break;
-    case 0x84: code = TC_UINT; break;
-    case 0x8: case 0x28: code = TC_LONG; break;
-    case 0x88: code = TC_ULONG; break;
-    case 0x400: code = TC_VOID; break;
-    case 0x10: code = TC_FLOAT; break;
-    case 0x20: code = TC_DOUBLE; break;
-    default: code = TC_INT; break;
+    case 0x41: code = DT_TC_SCHAR; break;
+    case 0x1: case 0x81: code = DT_TC_UCHAR; break;
+    case 0x2: code = DT_TC_SHORT; break;
+    case 0x82: code = DT_TC_USHORT; break;
+    case 0x84: code = DT_TC_UINT; break;
+    case 0x8: case 0x28: code = DT_TC_LONG; break;
+    case 0x88: code = DT_TC_ULONG; break;
+    case 0x400: code = DT_TC_VOID; break;
+    case 0x10: code = DT_TC_FLOAT; break;
+    case 0x20: code = DT_TC_DOUBLE; break;
+    default: code = DT_TC_INT; break;
   }
   bool wasfloat = isfloating(node->type);
   // A floating value converts by value, truncating toward zero.
-  if (wasfloat && ((code != TC_FLOAT && code != TC_DOUBLE) || ptrs)) {
+  if (wasfloat && ((code != DT_TC_FLOAT && code != DT_TC_DOUBLE) || ptrs)) {
     double d = node->value.d;
     node->value.d = 0;
     node->value.l = truncdouble(d);
@@ -459,13 +459,13 @@ static void applycast(ValueNode *node, TypeName &tn) {
   if (!ptrs) {
     int32_t v = node->value.l;
     switch (code) {
-      case TC_SCHAR: v = (int8_t)v; break;
-      case TC_UCHAR: v = (uint8_t)v; break;
-      case TC_SHORT: v = (int16_t)v; break;
-      case TC_USHORT: v = (uint16_t)v; break;
+      case DT_TC_SCHAR: v = (int8_t)v; break;
+      case DT_TC_UCHAR: v = (uint8_t)v; break;
+      case DT_TC_SHORT: v = (int16_t)v; break;
+      case DT_TC_USHORT: v = (uint16_t)v; break;
       default: break;
     }
-    if (code == TC_FLOAT || code == TC_DOUBLE) {
+    if (code == DT_TC_FLOAT || code == DT_TC_DOUBLE) {
       if (!wasfloat) node->value.d = (double)v;
     } else {
       node->value.d = 0;
@@ -523,7 +523,7 @@ static void fromvar(ValueNode *node, const VarRecord *var, CallFrame *frame) {
   node->core = var->core;
   int c = var->cls;
   if (c == 18 || c == 19) {
-    node->type = TC_ULONG;
+    node->type = DT_TC_ULONG;
     node->address = (uint32_t)var->value;
     node->storage = (uint8_t)c;
   } else if (c == 7) {
@@ -565,7 +565,7 @@ static void sizeofprimary(ValueNode *node) {
     dropnode(inner);
   }
   releasederiv(node);
-  node->type = TC_INT;
+  node->type = DT_TC_INT;
   node->storage = VS_VALUE;
   node->value.d = 0;
   node->value.u = size;
@@ -574,10 +574,10 @@ static void sizeofprimary(ValueNode *node) {
 static void nameprimary(ValueNode *node) {
   std::string sym = ev.name, func = ev.func, file = ev.file;
   LocSpec where = ev.loc;
-  node->type = TC_INT;
+  node->type = DT_TC_INT;
   if (!sym.empty() && sym[0] == '$' && plainname()) {
     if (int r = regnum(sym.c_str() + 1)) {
-      node->type = TC_ULONG;
+      node->type = DT_TC_ULONG;
       node->storage = VS_REGISTER;
       node->address = (uint32_t)r;
       node->value.u = getreg(r);
@@ -630,10 +630,10 @@ static void nameprimary(ValueNode *node) {
     node->address = s->value;
     if (ev.fetch) {
       TgtValue v{};
-      getvalue(&v, s->value, nullptr, VS_MEMORY, TC_ULONG, 0);
+      getvalue(&v, s->value, nullptr, VS_MEMORY, DT_TC_ULONG, 0);
       node->value.u = v.u;
     }
-    node->type = TC_UCHAR;
+    node->type = DT_TC_UCHAR;
     return;
   }
   seterror(XE_NOACCESS);
@@ -662,7 +662,7 @@ static void userprimary(ValueNode *node, const char *dotstart) {
   std::string name = ".." + ev.name;
   EngineSymbol *s = rensym(name.c_str());
   if (!s) s = defsym(name.c_str(), 0);
-  node->type = TC_ULONG;
+  node->type = DT_TC_ULONG;
   node->address = 0;
   node->storage = VS_USERVAR;
   node->sym = s;
@@ -672,11 +672,11 @@ static void userprimary(ValueNode *node, const char *dotstart) {
 static void primary(ValueNode *node, int tok) {
   switch (tok) {
     case T_INT:
-      node->type = TC_INT;
+      node->type = DT_TC_INT;
       node->value.l = ev.ival;
       return;
     case T_FLOAT:
-      node->type = TC_DOUBLE;
+      node->type = DT_TC_DOUBLE;
       node->value.d = ev.dval;
       return;
     case T_LP: {
@@ -702,7 +702,7 @@ static void primary(ValueNode *node, int tok) {
 }
 
 static void member(ValueNode *node) {
-  if (node->type != TC_STRUCT && node->type != TC_UNION) {
+  if (node->type != DT_TC_STRUCT && node->type != DT_TC_UNION) {
     seterror(XE_TYPE);
     return;
   }

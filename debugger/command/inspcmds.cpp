@@ -16,6 +16,7 @@
 #include "command/runstate.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
+#include "frame/tevapi.h"
 #include "model/monitors.h"
 #include "model/scopes.h"
 #include "model/target.h"
@@ -72,7 +73,7 @@ const char *cmd_cmdwin(const char *args, int) {
   Letters o{"HS", 0};
   const char *p = readoptions(args, takeletter, &o);
   if (!p) return nullstr;
-  if (o.last && guiwnds.cmdwnd) ShowWindow(guiwnds.cmdwnd, o.last == 'S' ? SW_SHOW : SW_HIDE);
+  if (o.last) CommandDisplay(o.last == 'S');
   return p;
 }
 
@@ -160,7 +161,7 @@ const char *cmd_funcs(const char *args, int) {
     const char *name = where.file ? where.file : where.colon ? nullptr : where.symbol;
     file = name ? findfile(name) : nullptr;
     if (!file) {
-      puterr(GetErrorText(32), ": ", p, "\n", nullptr);
+      puterr(GetErrorText(MSG_INCORRECT_ARGUMENT), ": ", p, "\n", nullptr);
       return failed();
     }
   }
@@ -185,7 +186,7 @@ const char *cmd_vars(const char *args, int) {
       else func = findfunc(name, nullptr);
     }
     if (!func) {
-      puterr(GetErrorText(32), ": ", p, "\n", nullptr);
+      puterr(GetErrorText(MSG_INCORRECT_ARGUMENT), ": ", p, "\n", nullptr);
       return failed();
     }
     // The variables of a function that has a frame are read in its newest one.
@@ -290,7 +291,7 @@ static std::string valuetext(ValueNode *node, int format) {
 
 static bool chartarget(const ValueNode *t) {
   unsigned code = basecode(t->type);
-  return (topstep(t->type) == 3 || topstep(t->type) == 1) && (code == TC_CHAR || code == TC_UCHAR);
+  return (topstep(t->type) == 3 || topstep(t->type) == 1) && (code == DT_TC_CHAR || code == DT_TC_UCHAR);
 }
 
 static const char *updatefailed(int error, const std::string &text) {
@@ -314,8 +315,8 @@ const char *cmd_update(const char *args, int) {
 
   bool text = *p == '"' || (p[0] == '?' && (p[1] | 0x20) == 's');
   bool updatable = target->storage != VS_VALUE && topstep(target->type) != 2 &&
-                   (text || (topstep(target->type) != 3 && basecode(target->type) != TC_STRUCT &&
-                             basecode(target->type) != TC_UNION));
+                   (text || (topstep(target->type) != 3 && basecode(target->type) != DT_TC_STRUCT &&
+                             basecode(target->type) != DT_TC_UNION));
   if (!updatable) {
     xfree(target);
     return updatefailed(XE_NOTUPDATABLE, name);

@@ -57,7 +57,7 @@ void engerror(int text) { puterr(GetErrorText(text), "\n", nullptr); }
 // when they do not fit) and moves past them; answers n.
 static int takeword(char *buf, int size, int n) {
   if (n > size - 1) {
-    engerror(14);
+    engerror(MSG_NAME_TOO_LONG);
     memcpy(buf, cur, size - 1);
     buf[size - 1] = 0;
   } else {
@@ -136,7 +136,7 @@ static int32_t readmemory(int32_t addr, char size) {
 static int32_t argument(int n) {
   if (args && n == 0) return args->count;
   if (args && n <= args->count) return args->v[n - 1];
-  if (executing && (args || n > 0)) engerror(32);
+  if (executing && (args || n > 0)) engerror(MSG_INCORRECT_ARGUMENT);
   return 0;
 }
 
@@ -157,7 +157,7 @@ static int32_t primary(void) {
       if (*cur == ')')
         cur++;
       else if (executing)
-        engerror(13);
+        engerror(MSG_SYNTAX_ERROR);
       return v;
     }
     case '[': {
@@ -165,7 +165,7 @@ static int32_t primary(void) {
       int32_t addr = expr();
       cur = skipwhite(cur);
       if (*cur != ']') {
-        if (executing) engerror(13);
+        if (executing) engerror(MSG_SYNTAX_ERROR);
         return 0;
       }
       cur++;
@@ -174,7 +174,7 @@ static int32_t primary(void) {
         size = cur[1];
         cur += 2;
         if (size != 'b' && size != 'w' && size != 'l') {
-          if (executing) engerror(29);
+          if (executing) engerror(MSG_INCORRECT_SIZE_MODIFIER);
           return 0;
         }
       }
@@ -192,7 +192,7 @@ static int32_t primary(void) {
       getident(name, sizeof name);
       int num = regnum(name);
       if (!num) {
-        if (executing) engerror(16);
+        if (executing) engerror(MSG_UNKNOWN_REGISTER);
         return 0;
       }
       return (int32_t)getreg(num);
@@ -205,7 +205,7 @@ static int32_t primary(void) {
       } else if (isdigit((unsigned char)*cur)) {
         n = *cur++ - '0';
       } else {
-        if (executing) engerror(13);
+        if (executing) engerror(MSG_SYNTAX_ERROR);
         return 0;
       }
       return argument(n);
@@ -214,26 +214,26 @@ static int32_t primary(void) {
       cur++;
       const char *colon = strchr(cur, ':');
       if (!colon) {
-        if (executing) engerror(13);
+        if (executing) engerror(MSG_SYNTAX_ERROR);
         return 0;
       }
       std::string file(cur, colon - cur);
       cur = colon + 1;
       if (!isdigit((unsigned char)*cur)) {
-        if (executing) engerror(13);
+        if (executing) engerror(MSG_SYNTAX_ERROR);
         return 0;
       }
       int line = getdec(), column = 0;
       if (*cur == '.') {
         cur++;
         if (!isdigit((unsigned char)*cur)) {
-          if (executing) engerror(13);
+          if (executing) engerror(MSG_SYNTAX_ERROR);
           return 0;
         }
         column = getdec();
       }
       uint32_t addr = 0;
-      if (executing && !SourceLineAddress(file.c_str(), line, column, &addr)) engerror(41);   // no program
+      if (executing && !SourceLineAddress(file.c_str(), line, column, &addr)) engerror(MSG_SOURCE_LINE_NOT_FOUND);   // no program
       return (int32_t)addr;
     }
     case '?': {
@@ -265,10 +265,10 @@ static int32_t primary(void) {
     if (getident(name, sizeof name) > IDENTSIZE - 1) return 0;
     if (EngineSymbol *s = rensym(name)) return (int32_t)s->value;
     if (englisting) return -1;
-    if (executing) engerror(15);
+    if (executing) engerror(MSG_SYMBOL_NOT_FOUND);
     return 0;
   }
-  if (executing) engerror(13);
+  if (executing) engerror(MSG_SYNTAX_ERROR);
   return 0;
 }
 
@@ -284,7 +284,7 @@ static int32_t term(void) {
       cur++;
       int32_t r = primary();
       if (r == 0) {
-        if (executing) engerror(12);
+        if (executing) engerror(MSG_ZERO_DIVIDE);
       } else if (r == -1) {
         v = c == '/' ? (int32_t)(0u - (uint32_t)v) : 0;   // INT_MIN / -1 wraps
       } else {

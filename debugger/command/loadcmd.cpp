@@ -45,11 +45,11 @@ static void entrymessage(const char *what, uint32_t addr, const char *sym) {
   if (cmdstate.quietmode) return;
   char text[160];
   if (sym)
-    snprintf(text, sizeof text, "%s %s (0x%08x)\n", GetErrorText(63), sym, addr);
+    snprintf(text, sizeof text, "%s %s (0x%08x)\n", GetErrorText(MSG_ENTRY_POINT_AT), sym, addr);
   else if (what)
-    snprintf(text, sizeof text, "%s 0x%08x (%s)\n", GetErrorText(63), addr, what);
+    snprintf(text, sizeof text, "%s 0x%08x (%s)\n", GetErrorText(MSG_ENTRY_POINT_AT), addr, what);
   else
-    snprintf(text, sizeof text, "%s 0x%08x\n", GetErrorText(63), addr);
+    snprintf(text, sizeof text, "%s 0x%08x\n", GetErrorText(MSG_ENTRY_POINT_AT), addr);
   putmsg(text, nullptr);
 }
 
@@ -91,7 +91,7 @@ int entrypoint(const char *arg) {
     }
     // The program stays loaded without an entry point: a mistyped word is no
     // reason to end the debugger.
-    puterr(GetErrorText(64), ": ", arg, "\n", nullptr);
+    puterr(GetErrorText(MSG_INVALID_ENTRY_POINT), ": ", arg, "\n", nullptr);
     runstate.entryset = 0;
     return 0;
   }
@@ -243,7 +243,7 @@ static int doload(const char *file, const char *entry, int symbolsonly) {
   builddefines();
   // Said in quiet mode too: a program without line records cannot be
   // debugged at source level, and nothing else tells the user so.
-  if (!dbgmodel.linelist) putmsg(GetErrorText(3), "\n", nullptr);
+  if (!dbgmodel.linelist) putmsg(GetErrorText(MSG_NO_DEBUG_SYMBOL_TABLE), "\n", nullptr);
   CreateSourcePanes();
   EnableProgramMenus(1);
   if (entrypoint(entry)) setpc(runstate.entrypc);
@@ -285,14 +285,14 @@ const char *cmd_load(const char *args, int) {
   std::string file(p);
   while (!file.empty() && isblankch(file.back())) file.pop_back();
   if (file.empty()) {
-    puterr(GetErrorText(44), "\n", nullptr);
+    puterr(GetErrorText(MSG_MISSING_INPUT_FILE_NAME), "\n", nullptr);
     cmdstate.norefresh = 1;
     return nullstr;
   }
   if (FILE *f = openinput(file.c_str(), "rb")) {
     fclose(f);
   } else {
-    puterr("DBCOM: ", GetErrorText(5), file.c_str(), "\n", nullptr);
+    puterr("DBCOM: ", GetErrorText(MSG_CANT_OPEN), file.c_str(), "\n", nullptr);
     cmdstate.norefresh = 1;
     return nullstr;
   }

@@ -35,13 +35,13 @@ void defproc(const char *name) {
   bool valid = !n.empty() && (isalpha((unsigned char)n[0]) || n[0] == '_');
   for (char c : n) valid = valid && isnamech(c);
   if (!valid) {
-    puterr(GetErrorText(60), "\n", nullptr);
+    puterr(GetErrorText(MSG_INCORRECT_FUNCTION_NAME), "\n", nullptr);
     return;
   }
   Procedure *proc = findproc(n.c_str());
   if (proc && proc->running) {
     // Its body lines are being read: editing would pull them away.
-    puterr(proc->name, GetErrorText(69), "\n", nullptr);
+    puterr(proc->name, GetErrorText(MSG_CANNOT_REMOVE_ON_LINE), "\n", nullptr);
     return;
   }
   if (!proc) {
@@ -84,7 +84,7 @@ void delprocs(const char *name) {
     next = p->next;
     if (!all && strcmp(p->name, name) != 0) continue;
     if (p->running)
-      puterr(p->name, GetErrorText(69), "\n", nullptr);
+      puterr(p->name, GetErrorText(MSG_CANNOT_REMOVE_ON_LINE), "\n", nullptr);
     else
       unlinkproc(p);
   }

@@ -141,7 +141,7 @@ static void putnumber(const ValueNode *node, const char *fmt) {
     if (!isderived(node->type)) {
       if ((c >= 8 && c <= 11) || c == 75) v &= 0xFF;
       else if ((c >= 16 && c <= 18) || c == 76) v &= 0xFFFF;
-      else if (c == TC_POINTER) v &= tgtptrmask(v);
+      else if (c == DT_TC_POINTER) v &= tgtptrmask(v);
     }
   }
   putfmt(1, fmt, (int32_t)v);
@@ -182,7 +182,7 @@ static const char *functionat(uint32_t addr) {
 static void putone(ValueNode *node, int format) {
   uint32_t type = node->type;
   unsigned code = basecode(type), top = topstep(type);
-  bool aggregate = top == 3 || (!isderived(type) && (code == TC_STRUCT || code == TC_UNION));
+  bool aggregate = top == 3 || (!isderived(type) && (code == DT_TC_STRUCT || code == DT_TC_UNION));
   bool floating = isfloating(type);
   static const char *const bforms[] = {"0b%+08z", "0b%+016z", "0b%+032z", "0b%z"};
   static const char *const hforms[] = {"%+02h", "%+04h", "%+08hL", "%hl"};
@@ -217,7 +217,7 @@ static void putone(ValueNode *node, int format) {
     OpenAggregateWindow(node, node->text, format);
     return;
   }
-  if (!isderived(type) && (code == TC_STRUCT || code == TC_UNION)) return putmembers(node, format);
+  if (!isderived(type) && (code == DT_TC_STRUCT || code == DT_TC_UNION)) return putmembers(node, format);
   if (top == 1) {
     if (dt_step(type, 1) == DT_DERIV_FUNC && node->value.u) {
       if (const char *name = functionat(node->value.u)) {
@@ -231,8 +231,8 @@ static void putone(ValueNode *node, int format) {
   }
   if (top == 3) return putfmt(1, "@0x%hl", node->address);
   if (isderived(type)) return putfmt(1, "0x%hl", node->value.u);
-  if (code == TC_SFRACT) return putfmt(1, "%1.5f", node->value.l * (1.0 / 32768));
-  if (code == TC_LFRACT) return putfmt(1, "%1.9f", node->value.l * (1.0 / 2147483648.0));
+  if (code == DT_TC_SFRACT) return putfmt(1, "%1.5f", node->value.l * (1.0 / 32768));
+  if (code == DT_TC_LFRACT) return putfmt(1, "%1.9f", node->value.l * (1.0 / 2147483648.0));
   if (floating) return putdouble(&node->value.d);
   if (code >= 74 && code <= 78) {
     VarRecord v{};
@@ -273,7 +273,7 @@ void putevaluation(ValueNode *node, int format) {
   unsigned code = basecode(node->type);
   // A char array shown as a string is a value like any other.
   bool aggregate = !node->count && !((format == 'S' || format == 's') && isptrscalar(node)) &&
-                   (topstep(node->type) == 3 || (!isderived(node->type) && (code == TC_STRUCT || code == TC_UNION)));
+                   (topstep(node->type) == 3 || (!isderived(node->type) && (code == DT_TC_STRUCT || code == DT_TC_UNION)));
   if (aggregate) {
     putresult(node, format);
     if (outstate.textresults) putmsg("\n", nullptr);

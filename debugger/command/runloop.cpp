@@ -341,7 +341,7 @@ int trackcalls(LineRecord *record) {
           LineRecord *table = findtable(r->text, f->name);
           if (!table) {
             puterr("can't locate debug tables for: ", r->text, " ", f->name, nullptr);
-            puterr(GetErrorText(83), nullptr);
+            puterr(GetErrorText(MSG_STRIKE_ANY_KEY), nullptr);
             ExitDebugger(0);
             return changes;
           }
@@ -472,7 +472,7 @@ static bool runtarget(const char *&args) {
     // The run loop counts in a signed int: a larger count would wrap.
     if (loc.number > 0x7fffffffu) {
       std::string text(p, (size_t)(after - p));
-      puterr(GetErrorText(25), ": ", text.c_str(), "\n", nullptr);
+      puterr(GetErrorText(MSG_VALUE_TOO_LARGE), ": ", text.c_str(), "\n", nullptr);
       return false;
     }
     runstate.rungo = 0;

@@ -103,7 +103,7 @@ char *getsrcline(const char *file, int line) {
     reader.fd = openpath(file, 0);
     if (reader.fd < 0) {
       reader.name.clear();
-      reader.line = std::string(GetErrorText(75)) + ": " + file;
+      reader.line = std::string(GetErrorText(MSG_FILE_NOT_FOUND)) + ": " + file;
       return reader.line.data();
     }
   }
@@ -111,7 +111,7 @@ char *getsrcline(const char *file, int line) {
     bool wanted = !line || reader.next == line;
     int r = readline(wanted);
     if (r <= 0) {
-      if (r < 0) puterr(GetErrorText(8), nullptr);
+      if (r < 0) puterr(GetErrorText(MSG_READ_ERROR), nullptr);
       closereader();
       return nullptr;
     }
@@ -180,25 +180,25 @@ void listsource(int withcode, LocSpec *where, int counts, int reset) {
   if (where->func) {
     FunctionRecord *f = findfunc(where->func, where->file);
     if (!f) {
-      puterr(where->func, "(): ", GetErrorText(76), nullptr);
+      puterr(where->func, "(): ", GetErrorText(MSG_FUNCTION_NOT_FOUND), nullptr);
       return;
     }
     fr = f->file;
     if (!first) first = f->firstline, second = f->lastline;
   } else if (where->file) {
     if (!fr) {
-      puterr(GetErrorText(32), ": ", where->file, nullptr);
+      puterr(GetErrorText(MSG_INCORRECT_ARGUMENT), ": ", where->file, nullptr);
       return;
     }
     if (!first) filelines(fr, &first, &second);
   } else if (!first || !dbgmodel.curframe[0] || !dbgmodel.curframe[0]->func) {
-    puterr(GetErrorText(32), nullptr);
+    puterr(GetErrorText(MSG_INCORRECT_ARGUMENT), nullptr);
     return;
   } else {
     fr = dbgmodel.curframe[0]->func->file;
   }
   if (!fr) {
-    puterr(GetErrorText(32), nullptr);
+    puterr(GetErrorText(MSG_INCORRECT_ARGUMENT), nullptr);
     return;
   }
   file = fr->name;
@@ -303,12 +303,12 @@ const char *cmd_print(const char *args, int) {
   const char *rest = parseloc(p, &where);
   bareword(&where);
   if (where.symbol && !where.colon) {
-    puterr(GetErrorText(11), ": ", where.symbol, nullptr);
+    puterr(GetErrorText(MSG_UNKNOWN_COMMAND), ": ", where.symbol, nullptr);
     cmdstate.norefresh = 1;
     return nullstr;
   }
   if (!locisline(&where) && !locisnumber(&where)) {
-    puterr(GetErrorText(32), ": ", p, nullptr);
+    puterr(GetErrorText(MSG_INCORRECT_ARGUMENT), ": ", p, nullptr);
     cmdstate.norefresh = 1;
     return nullstr;
   }
@@ -324,7 +324,7 @@ static void perfsummary(void) {
   int width = digits(total);
   for (FileRecord *f = dbgmodel.filechain; f; f = f->next) {
     if (f->flags & FF_DUPLICATE) continue;
-    putmsg(GetErrorText(78), ": ", f->name, "\n", nullptr);
+    putmsg(GetErrorText(MSG_FUNCTIONS_IN_FILE), ": ", f->name, "\n", nullptr);
     for (FunctionRecord *fn = f->functions; fn && fn->next; fn = fn->next) {
       uint32_t calls = fn->start ? fn->start->count : 0;
       std::string line = "    ";
@@ -335,13 +335,13 @@ static void perfsummary(void) {
         line += " / ";
         line += padnum(total, width, " ");
         line += " ";
-        line += GetErrorText(95);
+        line += GetErrorText(MSG_CALLS);
         line += " = ";
         line += percent(calls, total);
         line += "\n";
       } else {
         line += " ";
-        line += GetErrorText(95);
+        line += GetErrorText(MSG_CALLS);
         line += "\n";
       }
       puttext(line.data(), (int)line.size());
@@ -366,7 +366,7 @@ const char *cmd_perf(const char *args, int) {
     return nullstr;
   }
   if (!where.func) {
-    puterr(GetErrorText(32), ": ", p, nullptr);
+    puterr(GetErrorText(MSG_INCORRECT_ARGUMENT), ": ", p, nullptr);
     cmdstate.norefresh = 1;
     return nullstr;
   }

@@ -190,7 +190,7 @@ Status command(Frame &f, bool run) {
   r = skipblanks(r ? r : nullstr);
   if (*r == ';') r++;
   else if (*r && *r != '}') {
-    puterr(GetErrorText(68), "';': ", r, "\n", nullptr);
+    puterr(GetErrorText(MSG_MISSING), "';': ", r, "\n", nullptr);
     return FAIL;
   }
   f.p = r;
@@ -235,7 +235,7 @@ Status ifstatement(Frame &f, bool run) {
   if (!isword(p, "else")) return OK;
   f.p = p + 4;
   if (!*more(f)) {
-    puterr("else: ", GetErrorText(67), "\n", nullptr);
+    puterr("else: ", GetErrorText(MSG_INCORRECT_FUNCTION), "\n", nullptr);
     return FAIL;
   }
   return statement(f, run && !truth);

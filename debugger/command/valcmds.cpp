@@ -31,7 +31,7 @@ static void putsymbolmemory(const EngineSymbol *s, int size, int format) {
   ValueNode node{};
   node.storage = VS_MEMORY;
   node.address = s->value;
-  node.type = size == 1 ? TC_UCHAR : size == 2 ? TC_USHORT : TC_ULONG;
+  node.type = size == 1 ? DT_TC_UCHAR : size == 2 ? DT_TC_USHORT : DT_TC_ULONG;
   node.value.u = size == 1 ? getbyte(s->value) : size == 2 ? getword(s->value) : getlong(s->value);
   putmsg("    [", s->name, suffix[size], nullptr);
   putresult(&node, format);
@@ -40,7 +40,7 @@ static void putsymbolmemory(const EngineSymbol *s, int size, int format) {
 
 static void putsymbol(const EngineSymbol *s, int format) {
   ValueNode node{};
-  node.type = TC_INT;
+  node.type = DT_TC_INT;
   node.storage = VS_ENGSYM;
   node.address = node.value.u = s->value;
   putmsg("    ", s->name, " = ", nullptr);

@@ -27,8 +27,8 @@ namespace {
 enum : unsigned { VC_ABSEXT = 1, VC_STATIC = 2 };
 
 bool classin(const VarRecord *v, unsigned set) {
-  if (v->cls == SC_ABSOLUTE || v->cls == SC_EXTERN) return set & VC_ABSEXT;
-  return v->cls == SC_STATIC && (set & VC_STATIC);
+  if (v->cls == DT_SC_ABSOLUTE || v->cls == DT_SC_EXTERN) return set & VC_ABSEXT;
+  return v->cls == DT_SC_STATIC && (set & VC_STATIC);
 }
 
 // The file's scope record: the last of its functions.
@@ -173,7 +173,7 @@ int GetLabelAddress(const char *func, const char *file, const char *label, uint3
   if (!f || !label || !addr || !f->statics) return 0;
   for (int i = 0; i < f->nstatics; i++) {
     const VarRecord *v = &f->statics[i];
-    if ((v->cls == SC_LOCAL || v->cls == SC_GLOBAL) && v->name && strcmp(v->name, label) == 0) {
+    if ((v->cls == DT_SC_LOCAL || v->cls == DT_SC_GLOBAL) && v->name && strcmp(v->name, label) == 0) {
       *addr = (uint32_t)v->value;
       return 1;
     }
@@ -225,7 +225,7 @@ int GetEnumValue(const char *var, const char *file, char *text) {
   if (!var || !text) return 0;
   VarRecord *v = addressvar(var, file);
   // An enumeration without pointer or array derivation.
-  if (!v || v->type < TC_ENUM || v->type > TC_ENUM + 4) return 0;
+  if (!v || v->type < DT_TC_ENUM || v->type > DT_TC_ENUM + 4) return 0;
   TypeDesc *t = typedescof(v);
   std::string expr = file ? std::string(file) + ":" + var : std::string(var);
   int isdouble = 0;

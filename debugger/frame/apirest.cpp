@@ -139,7 +139,6 @@ NOTYETV(UpdateDataMemoryWindows, (void))
 NOTYETV(ApplicationTreeDisplay, (int))
 NOTYETV(AssemblerDisplay, (int))
 NOTYETV(SetAssemblerWindow, (int))
-NOTYETV(CommandDisplay, (int))
 NOTYETV(RegistersDisplay, (int))
 NOTYETV(SetRegistersWindow, (int))
 NOTYETV(StackDisplay, (int))
@@ -156,13 +155,5 @@ NOTYETV(BrowserListVars, (HWND, int, const char *))
 NOTYET(InterruptEntry *, LoadInterrupts, (const char *), nullptr)
 NOTYETV(ShowInterrupts, (void))
 NOTYET(INT_PTR, MemHookProc, (HWND, UINT, WPARAM, LPARAM), 0)
-
-// ---- Status bar, keys, boxes and interface services.
-NOTYET(LRESULT, LeftStatus, (const char *), 0)
-NOTYET(LRESULT, MiddleStatus, (const char *), 0)
-NOTYET(LRESULT, RightStatus, (const char *), 0)
-NOTYETV(WinStatGauge, (int, uint32_t))
-NOTYETV(WinStatGaugeAdd, (uint32_t))
-NOTYETV(FunctionKey, (int))
 
 }  // extern "C"

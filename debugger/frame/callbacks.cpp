@@ -1,15 +1,14 @@
-// The callback lists, their dispatchers and the hooked data access.
+// The callback lists and their dispatchers, over nothing of the engine, so
+// that a host without the simulator (the extension bench) serves the same
+// registries.
 #include "frame/callbacks.h"
 
 #include <cstdlib>
 
-#include "frame/frame.h"
-#include "model/target.h"
 
 ExtState extstate = {.cbfuncs = nullptr, .loadfuncs = nullptr, .eventfuncs = nullptr, .resetfuncs = nullptr,
                      .statusfuncs = nullptr, .sessionfuncs = nullptr, .updatefuncs = nullptr, .memhooks = nullptr,
                      .nextmenuid = 30000, .nextmsgid = 1124, .menuinspos = 9};
-void (*dataeventmatcher)(uint32_t addr, int access);
 
 namespace {
 
@@ -48,15 +47,14 @@ void dispatch(Node **head, Call call) {
   Node **link = head;
   while (Node *n = *link) {
     if (n->removed) {
-      *link = (Node *)FreeNode(n, n->next);
+      *link = n->next;
+      free(n);
       continue;
     }
     call(n);
     link = &n->next;
   }
 }
-
-inline uint32_t cycles(void) { return tgtstate.time ? *tgtstate.time : 0; }
 
 }  // namespace
 
@@ -101,9 +99,9 @@ void UnRegisterMemHook(void *h) { unregister(extstate.memhooks, h); }
 void CallCBFunctionsList(void) {
   dispatch(&extstate.cbfuncs, [](CBFunctionNode *n) {
     if (n->hasparam)
-      ((CBParamFunction)n->callback)(cycles(), n->param);
+      ((CBParamFunction)n->callback)(CallbackCycles(), n->param);
     else
-      ((CBFunction)n->callback)(cycles());
+      ((CBFunction)n->callback)(CallbackCycles());
   });
 }
 
@@ -137,49 +135,4 @@ void CallMemHooks(uint32_t addr, int access, int size) {
     if ((n->mask & (uint32_t)access) && (n->start == n->end || (addr >= n->start && addr < n->end)))
       n->callback(addr, size, access, n->param);
   });
-}
-
-void MatchDataEvent(uint32_t addr, int access) {
-  if (dataeventmatcher) dataeventmatcher(addr, access);
-}
-
-// Both steps of an access cost one test each while nothing is registered.
-static inline void before(uint32_t addr, int size) {
-  if (extstate.memhooks) CallMemHooks(addr, HOOK_READ, size);
-  if (dataeventmatcher) dataeventmatcher(addr, HOOK_READ);
-}
-
-static inline void after(uint32_t addr, int size) {
-  if (extstate.memhooks) CallMemHooks(addr, HOOK_WRITE, size);
-  if (dataeventmatcher) dataeventmatcher(addr, HOOK_WRITE);
-}
-
-uint8_t HookedReadByte(uint32_t addr) {
-  before(addr, 1);
-  return getbyte(addr);
-}
-
-uint16_t HookedReadWord(uint32_t addr) {
-  before(addr, 2);
-  return getword(addr);
-}
-
-uint32_t HookedReadLong(uint32_t addr) {
-  before(addr, 4);
-  return getlong(addr);
-}
-
-void HookedWriteByte(uint32_t addr, uint8_t value) {
-  putbyte(addr, value);
-  after(addr, 1);
-}
-
-void HookedWriteWord(uint32_t addr, uint16_t value) {
-  putword(addr, value);
-  after(addr, 2);
-}
-
-void HookedWriteLong(uint32_t addr, uint32_t value) {
-  putlong(addr, value);
-  after(addr, 4);
 }

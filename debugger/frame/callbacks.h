@@ -78,6 +78,10 @@ extern "C" void UnRegisterSessionFunction(void *handle);
 extern "C" void UnRegisterUpdateFunction(void *handle);
 extern "C" void UnRegisterMemHook(void *handle);
 
+// The cycle count the per-step callbacks get: the simulator's clock in tev,
+// the host's own count elsewhere (each host defines it).
+uint32_t CallbackCycles(void);
+
 // Dispatchers.
 void CallCBFunctionsList(void);
 // After every executed instruction; an empty list costs one test.

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstddef>
 
+#include "frame/msgnum.h"
+
 // A zeroed list node of size bytes whose first word is link. FreeNode frees a
 // node (null allowed) and answers link.
 void *AllocNode(size_t size, void *link);
@@ -11,7 +13,7 @@ void *FreeNode(void *node, void *link);
 
 // Text n of the string table (1..99), or " **** Err n ****" when n has none.
 // The text lies in one static buffer that the next call overwrites.
-const char *GetErrorText(int n);
+const char *GetErrorText(int n);   // n: an MSG_ number
 // puterr of text n; answers 1.
 int ReportError(int n);
 

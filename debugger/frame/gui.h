@@ -44,6 +44,9 @@ void InitMessageBoxes(void);
 // first, then the menus and popups, the buttons, the memory windows, the
 // cursor and the animation link. Answers what PumpPendingMessages answers.
 int SetRunState(int running, int flag);
+// Greys or restores the menus, popups and buttons, on the frame's thread
+// (SetRunState posts it there from another thread).
+void ApplyRunState(int running);
 // After a load: the Browse and Show menus follow whether a program is loaded.
 void EnableProgramMenus(int loaded);
 extern int programloaded;

@@ -7,13 +7,16 @@
 #include "frame/frame.h"
 #include "frame/gui.h"
 
-static const char *const messagetexts[99] = {
+static_assert(MSG_COUNT == 100, "messages.inc holds the texts 1 to 99");
+static const char *const messagetexts[MSG_COUNT - 1] = {
+#define MESSAGE(name, text) text,
 #include "messages.inc"
+#undef MESSAGE
 };
 
 const char *GetErrorText(int n) {
   static char text[255];
-  if (n >= 1 && n <= 99 && messagetexts[n - 1])
+  if (n >= 1 && n < MSG_COUNT && messagetexts[n - 1])
     snprintf(text, sizeof text, "%s", messagetexts[n - 1]);
   else
     snprintf(text, sizeof text, " **** Err %d ****", n);

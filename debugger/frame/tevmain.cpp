@@ -1,12 +1,14 @@
-// tev's entry. Until the main frame exists only the batch mode runs: no
-// window, the command window's output on standard output and message boxes
-// on standard error.
+// tev's entry: with -c the batch mode (no window, the command window's
+// output on standard output and message boxes on standard error), otherwise
+// the windowed debugger.
 #include <malloc.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <semaphore.h>
+#include <thread>
 #include <unistd.h>
 
 #include "command/dispatch.h"
@@ -16,6 +18,7 @@
 #include "command/runstate.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
+#include "frame/mainframe.h"
 #include "model/target.h"
 #include "support.h"
 #include "views/viewsvc.h"
@@ -25,14 +28,17 @@ static void tostdout(const char *text, int length) {
   fflush(stdout);
 }
 
-// Set up before the handler can run, so the handler only reads it.
-static const char *imagepath;
+// The memory image's name is set up before a handler can run, so the
+// handlers only read it.
+static void removeimage(void) {
+  if (!memimage.path.empty()) unlink(memimage.path.c_str());
+}
 
 // The first Ctrl-C stops the target as the Stop button does and ends the run
 // before the next line; a second one ends at once.
 static void oninterrupt(int) {
   if (runstate.interrupted) {
-    if (imagepath) unlink(imagepath);
+    removeimage();
     _exit(2);
   }
   runstate.interrupted = 1;
@@ -42,7 +48,7 @@ static void oninterrupt(int) {
 // SIGTERM, SIGHUP and a closed output pipe end the run at once, as a second
 // Ctrl-C does, leaving no memory image behind.
 static void onterminate(int) {
-  if (imagepath) unlink(imagepath);
+  removeimage();
   _exit(2);
 }
 
@@ -60,11 +66,6 @@ static void batchfatal(int code) {
   exit(code ? code : 1);
 }
 
-static void usage(void) {
-  fputs("usage: tev -c [-v] [-p PATH] [-i CMDFILE] [PROGRAM...]\n"
-        "tev: only the batch mode (-c) is available\n", stderr);
-}
-
 static std::string joinwords(char **words, int count) {
   std::string s;
   for (int i = 0; i < count; i++) {
@@ -74,14 +75,52 @@ static std::string joinwords(char **words, int count) {
   return s;
 }
 
+// Ctrl-C in the windowed debugger: the Stop button while the target runs,
+// else File > Exit. The handler only wakes a thread that posts the command,
+// since no window function may run inside a signal handler.
+static sem_t interruptsem;
+
+static void onwindowinterrupt(int) {
+  if (runstate.interrupted) {
+    removeimage();
+    _exit(2);
+  }
+  runstate.interrupted = 1;
+  sem_post(&interruptsem);
+}
+
+static void interruptwatcher(void) {
+  for (;;) {
+    while (sem_wait(&interruptsem) != 0) {
+    }
+    if (runstate.running) {
+      // Only a Ctrl-C during the shutdown ends the debugger at once.
+      runstate.stopflag = 1;
+      runstate.interrupted = 0;
+      continue;
+    }
+    if (guiwnds.mainwnd) PostMessage(guiwnds.mainwnd, WM_COMMAND, 117, 0);
+  }
+}
+
+static int windowed(int argc, char **argv) {
+  sem_init(&interruptsem, 0, 0);
+  std::thread(interruptwatcher).detach();
+  struct sigaction sa = {};
+  sa.sa_handler = onwindowinterrupt;
+  sigaction(SIGINT, &sa, nullptr);
+  sa.sa_handler = onterminate;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+  std::string line = JoinCommandLine(argc, argv);
+  return TevWinMain(line.c_str(), SW_SHOWNORMAL);
+}
+
 int main(int argc, char **argv) {
   bool batch = false;
   for (int i = 1; i < argc && argv[i][0] == '-'; i++)
     if (strcmp(argv[i], "-c") == 0) batch = true;
-  if (!batch) {
-    usage();
-    return 1;
-  }
+  if (!batch) return windowed(argc, argv);
 
   // A large program's model is built of many blocks and a few large tables
   // that grow: blocks given back stay with the process for the next ones
@@ -96,7 +135,6 @@ int main(int argc, char **argv) {
   // No aggregate window exists here: structures and arrays print inline.
   outstate.textresults = 1;
   initengine();
-  imagepath = memimage.path.c_str();
   struct sigaction sa = {};
   sa.sa_handler = oninterrupt;
   sigaction(SIGINT, &sa, nullptr);

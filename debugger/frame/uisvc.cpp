@@ -7,6 +7,7 @@
 #include "frame/callbacks.h"
 #include "frame/config.h"
 #include "frame/gui.h"
+#include "frame/mainframe.h"
 #include "frame/tevapi.h"
 #include "views/viewsvc.h"
 
@@ -38,6 +39,18 @@ int SetRunState(int running, int flag) {
   (void)flag;
   CallStatusFunctions(running);
   runstate.running = running;
+  // The worker thread of "start" changes no window: the frame's own thread
+  // greys and restores the interface when it takes the message.
+  HWND main = guiwnds.mainwnd;
+  if (main && GetWindowThreadProcessId(main, nullptr) != GetCurrentThreadId()) {
+    PostMessage(main, MAINMSG_RUNSTATE, running, 0);
+    return 0;
+  }
+  ApplyRunState(running);
+  return PumpPendingMessages();
+}
+
+void ApplyRunState(int running) {
   HMENU bar = guiwnds.mainwnd ? GetMenu(guiwnds.mainwnd) : nullptr;
   UINT how = running ? MF_GRAYED : MF_ENABLED;
   if (bar) {
@@ -60,7 +73,6 @@ int SetRunState(int running, int flag) {
   SetCursor(running ? waitcursor() : arrowcursor());
   AnimationNotice(running);
   if (bar) DrawMenuBar(guiwnds.mainwnd);
-  return PumpPendingMessages();
 }
 
 void EnableProgramMenus(int loaded) {

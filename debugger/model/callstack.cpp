@@ -106,7 +106,7 @@ int callexit(int core) {
     char n[16];
     snprintf(n, sizeof n, "%d", core);
     puterr(" EXITING non called function -> ", "Code Probably BROKEN", "TARGET = ", n, nullptr);
-    puterr(GetErrorText(83), nullptr);
+    puterr(GetErrorText(MSG_STRIKE_ANY_KEY), nullptr);
     return 0;
   }
   if (trackstate.exitpending[core] && spreg() == c->sp) return 0;

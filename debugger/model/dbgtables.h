@@ -95,30 +95,40 @@ enum { DT_ATTRMAP_WORDS = 16 };
 
 // Storage classes (the class byte behind a variable's name).
 enum : uint8_t {
-  SC_STATIC = 1,        // at an address
-  SC_ARG = 2,           // parameter at a frame offset
-  SC_AUTO = 3,          // at a negative frame offset
-  SC_REGISTER = 4,      // register variable
-  SC_REGARG = 5,        // register parameter (second value: second register)
-  SC_EXTERN = 6,        // global at an address
-  SC_ARGREG = 7,        // parameter passed in a register (second value: save slot)
-  SC_ABSOLUTE = 8,      // at a fixed address
-  SC_ENUMMEMBER = 12,   // enumeration constant
-  SC_MACHREG = 13,      // machine register symbol
-  SC_STATICARG = 14,    // parameters of a function with static frame
-  SC_STATICARG2 = 15,
-  SC_STATICAUTO = 16,   // automatic of a function with static frame
-  SC_TYPEDEF = 17,
-  SC_LOCAL = 18,        // function-scope static, kept at the end of the array
-  SC_GLOBAL = 19,
-  SC_ARGREG20 = 20,     // 20-24: register-passed parameter forms
-  SC_ARGREG21 = 21,     // 21 and 22 carry a save slot
-  SC_ARGREG22 = 22,
-  SC_ARGREG23 = 23,
-  SC_ARGREG24 = 24,
-  SC_TIMING = 25,       // special timing symbol
-  SC_LAST = 27,
+  DT_SC_STATIC = 1,        // at an address
+  DT_SC_ARG = 2,           // parameter at a frame offset
+  DT_SC_AUTO = 3,          // at a negative frame offset
+  DT_SC_REGISTER = 4,      // register variable
+  DT_SC_REGARG = 5,        // register parameter (second value: second register)
+  DT_SC_EXTERN = 6,        // global at an address
+  DT_SC_ARGREG = 7,        // parameter passed in a register (second value: save slot)
+  DT_SC_ABSOLUTE = 8,      // at a fixed address
+  DT_SC_MEMBER = 9,        // structure or union member in a type descriptor
+  DT_SC_STRUCTTAG = 10,    // the class bytes of type descriptors' tag names
+  DT_SC_UNIONTAG = 11,
+  DT_SC_ENUMMEMBER = 12,   // enumeration constant
+  DT_SC_ENUMTAG = 13,      // (a tag name's byte, read apart from variables')
+  DT_SC_MACHREG = 13,      // machine register symbol
+  DT_SC_STATICARG = 14,    // parameters of a function with static frame
+  DT_SC_STATICARG2 = 15,
+  DT_SC_STATICAUTO = 16,   // automatic of a function with static frame
+  DT_SC_TYPEDEF = 17,
+  DT_SC_LOCAL = 18,        // function-scope static, kept at the end of the array
+  DT_SC_LABEL = 18,        // a goto label in a function's list (with a label type word)
+  DT_SC_GLOBAL = 19,
+  DT_SC_ARGREG20 = 20,     // 20-24: register-passed parameter forms
+  DT_SC_ARGREG21 = 21,     // 21 and 22 carry a save slot
+  DT_SC_ARGREG22 = 22,
+  DT_SC_ARGREG23 = 23,
+  DT_SC_ARGREG24 = 24,
+  DT_SC_TIMING = 25,       // special timing symbol
+  DT_SC_LAST = 27,
 };
+
+// A register variable's value word names its general register as 36 minus
+// the register's number (r31 is 5).
+inline uint32_t dt_regvalue(unsigned gpr) { return 36 - gpr; }
+inline int dt_regnumber(uint32_t value) { return 36 - (int)value; }
 
 // Whether a class byte carries a second value word behind it.
 inline bool dt_hasextra(unsigned cls) { return cls == 5 || cls == 21 || cls == 22; }
@@ -128,17 +138,17 @@ inline bool dt_isparam(unsigned cls) {
 
 // Base type codes (the low byte of a type word).
 enum : uint8_t {
-  TC_BOOL = 1,
-  TC_SCHAR = 8, TC_CHAR = 9, TC_UCHAR = 10, TC_CHARBITS = 11,
-  TC_SHORT = 16, TC_USHORT = 17, TC_SHORTBITS = 18,
-  TC_INT = 24, TC_INTBITS = 25, TC_UINT = 26,
-  TC_LONG = 32, TC_ULONG = 33, TC_LONGBITS = 34,
-  TC_FLOAT = 40, TC_DOUBLE = 41, TC_LDOUBLE = 42,
-  TC_SFRACT = 44, TC_LFRACT = 45,
-  TC_POINTER = 64, TC_ARRAY = 65,
-  TC_STRUCT = 72, TC_UNION = 73, TC_ENUM = 74,
-  TC_CHARENUM = 75, TC_SHORTENUM = 76, TC_INTENUM = 77, TC_LONGENUM = 78,
-  TC_VOID = 80, TC_LABEL = 88,
+  DT_TC_BOOL = 1,
+  DT_TC_SCHAR = 8, DT_TC_CHAR = 9, DT_TC_UCHAR = 10, DT_TC_CHARBITS = 11,
+  DT_TC_SHORT = 16, DT_TC_USHORT = 17, DT_TC_SHORTBITS = 18,
+  DT_TC_INT = 24, DT_TC_INTBITS = 25, DT_TC_UINT = 26,
+  DT_TC_LONG = 32, DT_TC_ULONG = 33, DT_TC_LONGBITS = 34,
+  DT_TC_FLOAT = 40, DT_TC_DOUBLE = 41, DT_TC_LDOUBLE = 42,
+  DT_TC_SFRACT = 44, DT_TC_LFRACT = 45,
+  DT_TC_POINTER = 64, DT_TC_ARRAY = 65,
+  DT_TC_STRUCT = 72, DT_TC_UNION = 73, DT_TC_ENUM = 74,
+  DT_TC_CHARENUM = 75, DT_TC_SHORTENUM = 76, DT_TC_INTENUM = 77, DT_TC_LONGENUM = 78,
+  DT_TC_VOID = 80, DT_TC_LABEL = 88,
 };
 
 inline bool dt_isbitfield(unsigned code) { return code == 11 || code == 18 || code == 25 || code == 34; }

@@ -231,7 +231,7 @@ static DerivWord *readderiv(uint32_t d, uint32_t type, uint16_t *attr, uint8_t c
   }
   unsigned code = type & 0xFF;
   int levels = dt_levels(type);
-  int pre = dt_isbitfield(code) || code == TC_BOOL ? 1 : 0;
+  int pre = dt_isbitfield(code) || code == DT_TC_BOOL ? 1 : 0;
   int n = pre + levels + (dt_hasdesc(code) ? 1 : 0);
   if (n == 0) return nullptr;
   DerivWord *w = (DerivWord *)calloc((size_t)n, sizeof(DerivWord));
@@ -271,7 +271,7 @@ static void setvarscope(VarRecord *v, FunctionRecord *f, int depth = 0) {
   v->owner = f;
   if (depth > MAXTYPEDEPTH) return;
   TypeDesc *t = typedescof(v);
-  if (!t || !((v->type & 0xFF) == TC_STRUCT || (v->type & 0xFF) == TC_UNION)) return;
+  if (!t || !((v->type & 0xFF) == DT_TC_STRUCT || (v->type & 0xFF) == DT_TC_UNION)) return;
   for (int i = 0; i < t->nmembers; i++)
     if (t->members[i].owner != f) setvarscope(&t->members[i], f, depth + 1);
 }
@@ -289,8 +289,8 @@ static void readlocals(FunctionRecord *f, uint32_t list, uint32_t n) {
       r->value2 = (uint32_t)r->value;
       r->value = (int32_t)nameextra(r->name);
     }
-    if (c == SC_ARG && f->start && (f->start->lineflags & LF_PLUS)) r->value += 1;
-    if ((r->type & 0xFF) == TC_BOOL && r->deriv) {
+    if (c == DT_SC_ARG && f->start && (f->start->lineflags & LF_PLUS)) r->value += 1;
+    if ((r->type & 0xFF) == DT_TC_BOOL && r->deriv) {
       if (r->deriv[0] == 0) {
         r->deriv[0] = (DerivWord)((uint32_t)r->value & 7) << 8;
         r->value = (int32_t)((uint32_t)r->value >> 3);
@@ -309,18 +309,18 @@ static void readlocals(FunctionRecord *f, uint32_t list, uint32_t n) {
   });
   VarRecord *arr = (VarRecord *)calloc(n + 1, sizeof(VarRecord));
   uint32_t nstatics = 0;
-  for (auto &r : v) nstatics += r.cls == SC_LOCAL;
+  for (auto &r : v) nstatics += r.cls == DT_SC_LOCAL;
   uint32_t head = 0, tail = n - nstatics;
   f->firstlocal = nullptr;
   for (auto &r : v) {
-    if (r.cls == SC_LOCAL) {
+    if (r.cls == DT_SC_LOCAL) {
       arr[tail] = r;
       arr[tail++].owner = f;
       continue;
     }
     VarRecord *d = &arr[head++];
     *d = r;
-    if (d->cls == SC_ARGREG22) std::swap(*(uint32_t *)&d->value, d->value2);
+    if (d->cls == DT_SC_ARGREG22) std::swap(*(uint32_t *)&d->value, d->value2);
     setvarscope(d, f);
     if (!f->firstlocal && (d->cls == 3 || d->cls == 4 || d->cls == 16 || d->cls == 1)) f->firstlocal = d;
   }
@@ -453,10 +453,10 @@ static int fndesc(uint32_t e, FunctionRecord *f) {
   unsigned code = f->type & 0xFF;
   const char *tname = typenameof(code);
   if (!tname) return badinfo();
-  std::string text = classwords[cls <= SC_LAST ? cls : 0];
+  std::string text = classwords[cls <= DT_SC_LAST ? cls : 0];
   text += tname;
   text += " ";
-  if (code == TC_STRUCT && d) {
+  if (code == DT_TC_STRUCT && d) {
     uint32_t desc = getdbgword(d + 4u * (uint32_t)below);
     uint32_t tag = desc ? getdbgword(desc + DT_TYPE_TAG) : 0;
     if (tag) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "command/engine.h"
+#include "isa.h"
 #include "model/fastexec.h"
 #include "model/memfast.h"
 #include "model/target.h"
@@ -27,7 +28,7 @@ inline int32_t sext(uint32_t v, unsigned bits) {
   return (int32_t)((v & ((sign << 1) - 1)) ^ sign) - (int32_t)sign;
 }
 
-inline int vlereg(unsigned code) { return code < 8 ? (int)code : (int)code + 16; }
+inline int vlereg(unsigned code) { return IsaRxToGpr(code & 15); }
 
 // The earliest defined engine symbol (not a "." one) with exactly this value.
 const char *exactname(uint32_t value) {

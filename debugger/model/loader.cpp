@@ -264,7 +264,7 @@ static int textload(const char *name) {
     int r = textline(line, &base, &entry);
     if (r < 0) {
       fclose(f);
-      puterr(GetErrorText(8), "S-record/Hex", nullptr);
+      puterr(GetErrorText(MSG_READ_ERROR), "S-record/Hex", nullptr);
       return loadfailed();
     }
     if (r == 0) break;
@@ -296,7 +296,7 @@ int readmodules(int fd) {
   int ok = 1;
   if (symsize != 0) {
     if (!objseek(fd, symoff) || objread(fd, s, sizeof s) != (int)sizeof s) {
-      puterr(GetErrorText(8), " .init marker symbol", nullptr);
+      puterr(GetErrorText(MSG_READ_ERROR), " .init marker symbol", nullptr);
       ok = 0;
     } else if (s[4] == 0 && s[6] == 0) {
       uint32_t count = s[5], offset = be32(s);
@@ -305,7 +305,7 @@ int readmodules(int fd) {
       for (uint32_t i = 0; ok && i < count; i++) {
         uint8_t r[24];
         if (objread(fd, r, sizeof r) != (int)sizeof r) {
-          puterr(GetErrorText(8), " module table", nullptr);
+          puterr(GetErrorText(MSG_READ_ERROR), " module table", nullptr);
           ok = 0;
           break;
         }
@@ -343,7 +343,7 @@ int readsyms(int fd, uint32_t bytes) {
     uint8_t s[OBJ_SYMBOL_FIXED];
     char name[256];
     if (objread(fd, s, sizeof s) != (int)sizeof s || objread(fd, name, s[6]) != s[6]) {
-      puterr(GetErrorText(8), "symbole", nullptr);
+      puterr(GetErrorText(MSG_READ_ERROR), "symbole", nullptr);
       return 0;
     }
     name[s[6]] = 0;
@@ -658,14 +658,14 @@ int readdbgrecs(int fd, uint32_t count, uint32_t bytes, uint32_t offset) {
     if (loadstate.cancel) return stop(0);
     uint8_t h[OBJ_DEBUG_FIXED];
     if (objread(fd, h, sizeof h) != (int)sizeof h) {
-      puterr(GetErrorText(8), " debug symbol", nullptr);
+      puterr(GetErrorText(MSG_READ_ERROR), " debug symbol", nullptr);
       return stop(0);
     }
     loadstep(1);
     LineRecord *r = (LineRecord *)AllocNode(offsetof(LineRecord, text) + h[6] + 1u, nullptr);
     if (objread(fd, r->text, h[6]) != h[6]) {
       FreeNode(r, nullptr);
-      puterr(GetErrorText(8), " debug symbol", nullptr);
+      puterr(GetErrorText(MSG_READ_ERROR), " debug symbol", nullptr);
       return stop(0);
     }
     uint32_t delta;
@@ -697,7 +697,7 @@ int readdbgrecs(int fd, uint32_t count, uint32_t bytes, uint32_t offset) {
 int objload(int fd, int symbolsonly) {
   uint8_t h[OBJ_HEADER_SIZE];
   if (!objseek(fd, 0) || objread(fd, h, sizeof h) != (int)sizeof h) {
-    puterr(GetErrorText(8), " header", nullptr);
+    puterr(GetErrorText(MSG_READ_ERROR), " header", nullptr);
     return 0;
   }
   uint32_t symoff = be32(h + 8), symsize = be32(h + 12);
@@ -720,7 +720,7 @@ int objload(int fd, int symbolsonly) {
     uint8_t d[OBJ_SECTION_SIZE];
     char name[16] = {0};
     if (!objseek(fd, OBJ_HEADER_SIZE + OBJ_SECTION_SIZE * (uint32_t)i) || objread(fd, d, sizeof d) != (int)sizeof d) {
-      putmsg(GetErrorText(8), "section", "\n", nullptr);
+      putmsg(GetErrorText(MSG_READ_ERROR), "section", "\n", nullptr);
       puterr("Error loading segment: ", "", nullptr);
       return 0;
     }
@@ -770,7 +770,7 @@ int objload(int fd, int symbolsonly) {
       } else if (!info && size && !symbolsonly) {
         loadfield(LP_SECTION, name);
         if (!objseek(fd, dataoff) || !loadbytes(fd, first, size)) {
-          putmsg(GetErrorText(8), "section", "\n", nullptr);
+          putmsg(GetErrorText(MSG_READ_ERROR), "section", "\n", nullptr);
           puterr("Error loading segment: ", name, nullptr);
           return 0;
         }
@@ -804,7 +804,7 @@ int loadprog(const char *name, int raw, int symbolsonly) {
   if (fd < 0) {
     // The load command checks the file first; any other caller gets a failed
     // load rather than the end of the debugger.
-    puterr("!PANIC ", GetErrorText(5), name, nullptr);
+    puterr("!PANIC ", GetErrorText(MSG_CANT_OPEN), name, nullptr);
     return 0;
   }
   free(loadstate.execname);
@@ -832,7 +832,7 @@ int loadprog(const char *name, int raw, int symbolsonly) {
     }
   }
   // A notice, not a failure: the image loads at address 0.
-  putmsg(GetErrorText(6), "\n", nullptr);
+  putmsg(GetErrorText(MSG_ABSOLUTE_BANNER), "\n", nullptr);
   lseek(fd, 0, SEEK_SET);
   uint32_t size = rawload(fd);
   putfmt(1, "A: 0x%hl(%l)\n", 0, size);

@@ -122,8 +122,8 @@ static MemBlock *memvictim(void) {
   if (choice->state & 2) {
     // One call places and writes the block.
     ssize_t put = pwrite(memimage.fd, choice->data, MEMBLOCKSIZE, (off_t)choice->fileoff);
-    if (put < 0 && placefailed(errno)) puterr(GetErrorText(19), " write", nullptr);
-    if (put != MEMBLOCKSIZE) putmsg(GetErrorText(9), " bloc", nullptr);
+    if (put < 0 && placefailed(errno)) puterr(GetErrorText(MSG_SEEK_ERROR), " write", nullptr);
+    if (put != MEMBLOCKSIZE) putmsg(GetErrorText(MSG_MEMORY_FILE_OVERFLOW), " bloc", nullptr);
   }
   unhashentry(choice);
   if (memimage.last == choice) memimage.last = nullptr;
@@ -147,7 +147,7 @@ static MemBlock *lookup(uint32_t addr, bool create) {
     if (!create) return nullptr;
     if (memimage.count >= MEMMAXBLOCKS) {
       memimage.overflows++;
-      puterr(GetErrorText(9), nullptr);
+      puterr(GetErrorText(MSG_MEMORY_FILE_OVERFLOW), nullptr);
       return nullptr;
     }
   }
@@ -163,9 +163,9 @@ static MemBlock *lookup(uint32_t addr, bool create) {
   } else {
     off_t off = (off_t)row * MEMBLOCKSIZE;
     ssize_t got = pread(memimage.fd, b->data, MEMBLOCKSIZE, off);
-    if (got < 0 && placefailed(errno)) puterr(GetErrorText(19), " read", nullptr);
+    if (got < 0 && placefailed(errno)) puterr(GetErrorText(MSG_SEEK_ERROR), " read", nullptr);
     if (got < MEMBLOCKSIZE) {
-      puterr(GetErrorText(8), " bloc", nullptr);
+      puterr(GetErrorText(MSG_READ_ERROR), " bloc", nullptr);
       // What was not read must not show the previous block's bytes.
       if (got < 0) got = 0;
       memset(b->data + got, 0, (size_t)(MEMBLOCKSIZE - got));

@@ -99,7 +99,7 @@ int delmonitor(int n) {
     if (n != -1) return 1;
   }
   if (n == -1) return 1;
-  ReportError(66);
+  ReportError(MSG_MONITOR_NOT_FOUND);
   return 0;
 }
 

@@ -6,7 +6,7 @@
 DbgModel dbgmodel;
 char emptytext[1];
 
-const char *const classwords[SC_LAST + 1] = {
+const char *const classwords[DT_SC_LAST + 1] = {
     "",          "static ",   "argument ",        "auto ",            "register ",   "register ",
     "extern ",   "argument ", "absolute ",        "",                 "",            "",
     "enum member ", "",       "static argument ", "static argument ", "static auto ", "typedef ",
@@ -79,7 +79,7 @@ void filelinerange(const FileRecord *file, uint32_t *low, uint32_t *high) {
 
 int derivbase(const VarRecord *var) {
   unsigned code = var->type & 0xFF;
-  return dt_isbitfield(code) || code == TC_BOOL ? 1 : 0;
+  return dt_isbitfield(code) || code == DT_TC_BOOL ? 1 : 0;
 }
 
 uint32_t derivword(const VarRecord *var, int i) {
@@ -121,7 +121,7 @@ static uint32_t levelsize(const VarRecord *var, int i) {
     }
   }
   unsigned code = var->type & 0xFF;
-  if (code == TC_STRUCT || code == TC_UNION) {
+  if (code == DT_TC_STRUCT || code == DT_TC_UNION) {
     TypeDesc *d = typedescof(var);
     return d ? d->size : 0;
   }

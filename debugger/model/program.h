@@ -93,7 +93,7 @@ void funclinerange(const FunctionRecord *func, uint32_t *low, uint32_t *high);
 
 // The declaration word of each storage class ("" when none), and the name of
 // a base type code (null for a code outside the table).
-extern const char *const classwords[SC_LAST + 1];
+extern const char *const classwords[DT_SC_LAST + 1];
 const char *typenameof(unsigned code);
 
 // The order of base codes that indexes the size and format tables, and the

@@ -23,7 +23,7 @@ static uint32_t *regslot(int num) {
 
 uint32_t getreg(int num) {
   uint32_t *r = regslot(num);
-  if (!r) return (uint32_t)ReportError(16);
+  if (!r) return (uint32_t)ReportError(MSG_UNKNOWN_REGISTER);
   return *r;
 }
 

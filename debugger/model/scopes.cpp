@@ -182,7 +182,7 @@ VarRecord *findblockvar(FunctionRecord *func, const char *name) {
       if (strcmp(v->name, name) == 0) return v;
   if (!func->vars) return nullptr;
   for (VarRecord *v = func->vars; v < func->varsend; v++) {
-    if (v->cls == SC_TYPEDEF || strcmp(v->name, name) != 0) continue;
+    if (v->cls == DT_SC_TYPEDEF || strcmp(v->name, name) != 0) continue;
     if (v >= func->firstlocal && !scopeflag && v->cls != 14 && v->cls != 15 && v->cls != 16) continue;
     return v;
   }
@@ -224,7 +224,7 @@ static VarRecord *coresymbol(const char *name, int core, CallFrame **frame) {
     if (VarRecord *v = findblockvar(filescope(c->func->file), name)) return v;
   }
   scopeflag = 1;
-  if (VarRecord *v = findfilevar(name, nullptr, SC_EXTERN)) return v;
+  if (VarRecord *v = findfilevar(name, nullptr, DT_SC_EXTERN)) return v;
   return findglobal(name);
 }
 
@@ -235,7 +235,7 @@ VarRecord *findscopevar(const LocSpec *where, CallFrame **frame) {
   if (where->file) {
     FileRecord *f = findfile(where->file);
     if (!f) {
-      puterr(GetErrorText(75), ": ", where->file, nullptr);
+      puterr(GetErrorText(MSG_FILE_NOT_FOUND), ": ", where->file, nullptr);
       scopeerror = 52;
       return nullptr;
     }
@@ -244,7 +244,7 @@ VarRecord *findscopevar(const LocSpec *where, CallFrame **frame) {
   if (where->func) {
     FunctionRecord *fn = findfunc(where->func, nullptr);
     if (!fn) {
-      puterr(GetErrorText(76), ": ", where->func, nullptr);
+      puterr(GetErrorText(MSG_FUNCTION_NOT_FOUND), ": ", where->func, nullptr);
       scopeerror = 52;
       return nullptr;
     }
@@ -260,8 +260,8 @@ VarRecord *findvar(const LocSpec *where, CallFrame **frame) {
   *frame = nullptr;
   const char *name = where->symbol;
   if (name && where->file) {
-    if (VarRecord *v = findfilevar(name, where->file, SC_STATIC)) return v;
-    if (VarRecord *v = findfilevar(name, where->file, SC_EXTERN)) return v;
+    if (VarRecord *v = findfilevar(name, where->file, DT_SC_STATIC)) return v;
+    if (VarRecord *v = findfilevar(name, where->file, DT_SC_EXTERN)) return v;
   }
   if (name && where->func) {
     FunctionRecord *fn = findfunc(where->func, nullptr);

@@ -164,11 +164,11 @@ void valfmt(uint32_t where, const VarRecord *var, const char *format, const Deri
   TgtValue v;
   (void)var;
   switch (code) {
-    case TC_STRUCT: case TC_UNION: case TC_ARRAY:
+    case DT_TC_STRUCT: case DT_TC_UNION: case DT_TC_ARRAY:
       putmsg("(no format)", nullptr);
       return;
-    case TC_POINTER: {
-      getvalue(&v, where, deriv, cls, TC_POINTER, 0);
+    case DT_TC_POINTER: {
+      getvalue(&v, where, deriv, cls, DT_TC_POINTER, 0);
       if (v.u == 0) {
         putmsg(" NULL", nullptr);
         return;
@@ -186,15 +186,15 @@ void valfmt(uint32_t where, const VarRecord *var, const char *format, const Deri
       putnum(format, v.l, 0, false);
       return;
     }
-    case TC_FLOAT: case TC_DOUBLE: case TC_LDOUBLE:
+    case DT_TC_FLOAT: case DT_TC_DOUBLE: case DT_TC_LDOUBLE:
       getvalue(&v, where, deriv, cls, code, 0);
       putnum(format, 0, v.d, true);
       return;
-    case TC_SFRACT:
+    case DT_TC_SFRACT:
       getvalue(&v, where, deriv, cls, code, 0);
       putnum(format, 0, (int16_t)v.l / 32768.0, true);
       return;
-    case TC_LFRACT:
+    case DT_TC_LFRACT:
       getvalue(&v, where, deriv, cls, code, 0);
       putnum(format, 0, v.l / 2147483648.0, true);
       return;
@@ -212,7 +212,7 @@ void valfmt(uint32_t where, const VarRecord *var, const char *format, const Deri
 // Variables.
 
 static const char *basename(unsigned code) {
-  if (code == TC_SHORTBITS) return "short bit-field";   // no row of its own
+  if (code == DT_TC_SHORTBITS) return "short bit-field";   // no row of its own
   const char *n = typenameof(code);
   return n ? n : "?";
 }
@@ -230,7 +230,7 @@ static uint32_t elemsize(const VarRecord *v, int i) {
     return size * 4;   // a pointer or function level
   }
   unsigned code = v->type & 0xFF;
-  if (code == TC_STRUCT || code == TC_UNION) {
+  if (code == DT_TC_STRUCT || code == DT_TC_UNION) {
     TypeDesc *t = typedescof(v);
     return size * (t ? t->size : 0);
   }
@@ -243,7 +243,7 @@ static void printlevel(const VarRecord *v, int level, uint32_t addr, int cls, in
 static void printbase(const VarRecord *v, uint32_t addr, int cls, int depth) {
   unsigned code = v->type & 0xFF;
   int index = typeindex(code);
-  if ((code == TC_STRUCT || code == TC_UNION) && depth < 16) {
+  if ((code == DT_TC_STRUCT || code == DT_TC_UNION) && depth < 16) {
     TypeDesc *t = typedescof(v);
     putmsg(" {", nullptr);
     for (int i = 0; t && i < t->nmembers; i++) {
@@ -254,9 +254,9 @@ static void printbase(const VarRecord *v, uint32_t addr, int cls, int depth) {
     putmsg("}", nullptr);
     return;
   }
-  if (code >= TC_ENUM && code <= TC_LONGENUM) {
+  if (code >= DT_TC_ENUM && code <= DT_TC_LONGENUM) {
     TgtValue val;
-    getvalue(&val, addr, v->deriv, cls, code == TC_ENUM ? (unsigned)TC_INTENUM : code, 0);
+    getvalue(&val, addr, v->deriv, cls, code == DT_TC_ENUM ? (unsigned)DT_TC_INTENUM : code, 0);
     if (TypeDesc *t = typedescof(v))
       for (int i = 0; i < t->nmembers; i++)
         if (t->members[i].value == val.l) {
@@ -289,7 +289,7 @@ static void printlevel(const VarRecord *v, int level, uint32_t addr, int cls, in
       uint32_t attr = derivword(v, derivbase(v) + level);
       DerivWord w[1] = {attr};
       p.deriv = w;
-      p.type = 0x40000000 | TC_CHAR;   // one pointer level: derivbase 0, word 0
+      p.type = 0x40000000 | DT_TC_CHAR;   // one pointer level: derivbase 0, word 0
       valfmt(addr, &p, typefmt(PTRINDEX, &p), nullptr, cls, PTRINDEX);
       return;
     }
@@ -315,7 +315,7 @@ uint32_t printvar(const VarRecord *v) {
 
 uint32_t printvarat(const VarRecord *v, uint32_t addr, const char *format) {
   unsigned code = v->type & 0xFF;
-  if (typelevels(v) == 0 && (code == TC_STRUCT || code == TC_UNION)) {
+  if (typelevels(v) == 0 && (code == DT_TC_STRUCT || code == DT_TC_UNION)) {
     TypeDesc *t = typedescof(v);
     putmsg(" {\n", nullptr);
     for (int i = 0; t && i < t->nmembers; i++) {
@@ -380,9 +380,9 @@ static std::string typewords(const VarRecord *v) {
 }
 
 static std::string decltext(const VarRecord *v, bool win) {
-  if (v->cls == SC_MACHREG) return std::string("machine register ") + v->name;
-  if (v->cls == SC_TIMING) return v->value == 1 ? "timing register $time" : "?????";
-  std::string s = win && v->cls == SC_EXTERN ? "" : classwords[v->cls <= SC_LAST ? v->cls : 0];
+  if (v->cls == DT_SC_MACHREG) return std::string("machine register ") + v->name;
+  if (v->cls == DT_SC_TIMING) return v->value == 1 ? "timing register $time" : "?????";
+  std::string s = win && v->cls == DT_SC_EXTERN ? "" : classwords[v->cls <= DT_SC_LAST ? v->cls : 0];
   s += typewords(v);
   if (s.back() != ' ') s += " ";
   s += declarator(v, v->name);
@@ -406,11 +406,11 @@ const char *vardeclwin(const VarRecord *v) {
 }
 
 char *typedecl(const VarRecord *v, int indent) {
-  std::string s = classwords[v->cls <= SC_LAST ? v->cls : 0];
+  std::string s = classwords[v->cls <= DT_SC_LAST ? v->cls : 0];
   s += typewords(v);
   unsigned code = v->type & 0xFF;
   TypeDesc *t = typedescof(v);
-  if ((code == TC_STRUCT || code == TC_UNION) && t && t->nmembers) {
+  if ((code == DT_TC_STRUCT || code == DT_TC_UNION) && t && t->nmembers) {
     s += " {\n";
     std::string in((size_t)(indent + 4), ' ');
     for (int i = 0; i < t->nmembers; i++) {
@@ -440,7 +440,7 @@ static bool complextype(uint32_t type, int fromlevel) {
     if (dt_step(type, l) == DT_DERIV_ARRAY) return true;
   if (levels > fromlevel) return false;   // a pointer or function below
   unsigned code = type & 0xFF;
-  return code == TC_STRUCT || code == TC_UNION || (code >= 40 && code <= 42);
+  return code == DT_TC_STRUCT || code == DT_TC_UNION || (code >= 40 && code <= 42);
 }
 
 int issimplefunc(const FunctionRecord *f) {
@@ -462,7 +462,7 @@ void listfiles(void) {
 void listfuncs(const FileRecord *file, int decls) {
   for (FileRecord *f = dbgmodel.filechain; f; f = f->next) {
     if (file && f != file) continue;
-    putmsg(GetErrorText(78), ": ", f->name, "\n", nullptr);
+    putmsg(GetErrorText(MSG_FUNCTIONS_IN_FILE), ": ", f->name, "\n", nullptr);
     for (FunctionRecord *fn = f->functions; fn && fn->next; fn = fn->next) {
       putmsg(fn->activated ? " (act)  " : fn->on ? " (on)   " : " (off)  ", nullptr);
       if (decls)

@@ -94,11 +94,11 @@ static void writeunit(uint32_t where, int cls, int n, uint32_t v) {
 void getvalue(TgtValue *out, uint32_t where, const DerivWord *deriv, int cls, uint32_t type, int) {
   memset(out, 0, sizeof *out);
   unsigned code = type & 0xFF;
-  if (cls == SC_ENUMMEMBER) {
+  if (cls == DT_SC_ENUMMEMBER) {
     out->l = (int32_t)where;
     return;
   }
-  if (type > 0xFF || code == TC_POINTER) {
+  if (type > 0xFF || code == DT_TC_POINTER) {
     out->u = getvarlong(cls, where);
     return;
   }
@@ -162,8 +162,8 @@ void getvalue(TgtValue *out, uint32_t where, const DerivWord *deriv, int cls, ui
 
 void putvalue(const TgtValue *v, uint32_t where, uint32_t type, int cls, const DerivWord *deriv) {
   unsigned code = type & 0xFF;
-  if (cls == SC_ENUMMEMBER) return;   // a constant has no place
-  if (type > 0xFF || code == TC_POINTER) {
+  if (cls == DT_SC_ENUMMEMBER) return;   // a constant has no place
+  if (type > 0xFF || code == DT_TC_POINTER) {
     putvarlong(cls, where, v->u);
     return;
   }
@@ -266,12 +266,12 @@ uint32_t varaddr(const VarRecord *v, CallFrame *frames) {
 
 const char *regvarname(int reg, int reg2, int code, int cls) {
   static char text[32];
-  if (code == 41 || code == 42)
-    snprintf(text, sizeof text, "reg. R%i,R%i", 36 - reg, 37 - reg);
-  else if (cls == SC_REGARG)
-    snprintf(text, sizeof text, "reg. R%i,R%i", 36 - reg, 36 - reg2);
+  if (code == DT_TC_DOUBLE || code == DT_TC_LDOUBLE)
+    snprintf(text, sizeof text, "reg. R%i,R%i", dt_regnumber(reg), dt_regnumber(reg) + 1);
+  else if (cls == DT_SC_REGARG)
+    snprintf(text, sizeof text, "reg. R%i,R%i", dt_regnumber(reg), dt_regnumber(reg2));
   else
-    snprintf(text, sizeof text, "reg. R%i", 36 - reg);
+    snprintf(text, sizeof text, "reg. R%i", dt_regnumber(reg));
   return text;
 }
 
@@ -290,7 +290,7 @@ uint32_t lineaddr(const char *file, uint32_t line, int32_t col) {
   }
   // Without a column, or with column 0, the line's first record serves.
   if (any && col <= 0) return any->addr;
-  ReportError(41);
+  ReportError(MSG_SOURCE_LINE_NOT_FOUND);
   return 0;
 }
 
@@ -300,9 +300,9 @@ char *locwin(char *text, uint32_t addr) {
   char *end = text + strlen(text);
   char buf[48];
   if (r->col1)
-    snprintf(buf, sizeof buf, " [%s%u(%u)]", GetErrorText(39), r->line1, r->col1);
+    snprintf(buf, sizeof buf, " [%s%u(%u)]", GetErrorText(MSG_LETTER_L), r->line1, r->col1);
   else
-    snprintf(buf, sizeof buf, " [%s%u]", GetErrorText(39), r->line1);
+    snprintf(buf, sizeof buf, " [%s%u]", GetErrorText(MSG_LETTER_L), r->line1);
   strcpy(end, buf);
   return text;
 }
@@ -338,7 +338,7 @@ int srcline(const LineRecord *r) {
   if (!srcfd) {
     char n[16];
     snprintf(n, sizeof n, "%u", r->line1);
-    putmsg(" ", r->text, " ", GetErrorText(39), n, "\n", nullptr);
+    putmsg(" ", r->text, " ", GetErrorText(MSG_LETTER_L), n, "\n", nullptr);
     return 0;
   }
   int printed = 0;
@@ -348,7 +348,7 @@ int srcline(const LineRecord *r) {
   while (dbgmodel.srclineno < last) {
     if (!readtextline(srcfd, line)) {
       snprintf(num, sizeof num, "%u", r->line1);
-      putmsg("                  ", r->text, " ", GetErrorText(39), num, "\n", nullptr);
+      putmsg("                  ", r->text, " ", GetErrorText(MSG_LETTER_L), num, "\n", nullptr);
       fclose(srcfd);
       srcfd = nullptr;
       return printed;

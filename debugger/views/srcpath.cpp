@@ -3,8 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+#include <unistd.h>
 
 #include "command/messages.h"
+#include "frame/config.h"
 #include "frame/gui.h"
 #include "views/viewsvc.h"
 
@@ -31,3 +34,24 @@ void SetSourcePath(const char *text, int length) {
 }
 
 char *CopySourcePath(void) { return pathcfg.srcpath ? strdup(pathcfg.srcpath) : nullptr; }
+
+void ReadPathSettings(void) {
+  // Paths may be long: the whole value is read.
+  std::vector<char> v(10238, 0);
+  GetPrivateProfileString("Options", "Path", "", v.data(), (DWORD)v.size(), INIFILE);
+  std::string path = v.data();
+  if (path.empty()) {
+    if (char *cwd = getcwd(nullptr, 0)) {
+      path = cwd;
+      free(cwd);
+    }
+  }
+  free(pathcfg.srcpath);
+  pathcfg.srcpath = strdup(path.c_str());
+  v.assign(v.size(), 0);
+  GetPrivateProfileString("Options", "ExtenPath", "", v.data(), (DWORD)v.size(), INIFILE);
+  if (v[0]) {
+    free(pathcfg.extpath);
+    pathcfg.extpath = strdup(v.data());
+  }
+}

@@ -11,13 +11,7 @@ void (*viewprobe)(const char *what, const char *text);
 void UpdateViews(void) {
   if (viewprobe) viewprobe("update", "");
 }
-void SetRunButtons(int running) {
-  if (viewprobe) viewprobe("controls", running ? "1" : "0");
-}
 void SetMemoryWindowsRunning(int) {}
-void SetStatusText(const char *text) {
-  if (viewprobe) viewprobe("status", text);
-}
 void RefreshCorePane(int) {}
 void ApplyDeferredViewRequests(void) {}
 void RefreshAfterTargetChange(int) {}
@@ -34,8 +28,6 @@ int SourceFileKind(const char *name) {
   if (!strcasecmp(dot, ".s") || !strcasecmp(dot, ".asm")) return SRC_ASM;
   return SRC_TEXT;
 }
-
-void ReadPathSettings(void) {}
 
 const char *GetProcessIdText(void) {
   static char text[16];
@@ -67,9 +59,6 @@ void SetDisassemblyFont(void) {
 }
 void SetMonitorFont(void) {
   if (viewprobe) viewprobe("font", "monitor");
-}
-void SetCommandFont(void) {
-  if (viewprobe) viewprobe("font", "command");
 }
 void UpdateMemoryWindows(int font) {
   if (viewprobe) viewprobe("memory", font ? "1" : "0");

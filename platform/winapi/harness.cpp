@@ -35,6 +35,7 @@ void Reset() {
   resetscreen();
   resetcaret();
   resetdisplay();   // tests of the harness run headless, whatever the desktop
+  resetprocfailures();
   std::lock_guard<std::recursive_mutex> g(mx);
   rec = Record();
   memset(script.keys, 0, sizeof script.keys);
@@ -284,6 +285,8 @@ void FailRegisterClass(const std::string &cls, int count) {
   std::lock_guard<std::recursive_mutex> g(mx);
   script.failregister.push_back(Script::Fail{cls, count});
 }
+void FailProcAddress(const std::string &name) { failprocaddress(name); }
+
 void FailCreateWindow(const std::string &cls, int count) {
   std::lock_guard<std::recursive_mutex> g(mx);
   script.failcreate.push_back(Script::Fail{cls, count});

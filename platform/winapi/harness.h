@@ -111,6 +111,8 @@ std::vector<PrintedDoc> PrintedDocuments();
 // The next count registrations or creations of the class (empty: any) fail.
 void FailRegisterClass(const std::string &cls, int count = 1);
 void FailCreateWindow(const std::string &cls, int count = 1);
+// GetProcAddress answers null for that name from now on (until Reset).
+void FailProcAddress(const std::string &name);
 
 // ------------------------------------------------------------- drawing
 // What text calls drew, as the text layer recorded it.

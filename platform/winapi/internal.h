@@ -496,6 +496,11 @@ HBRUSH ctlcolor(HWND ctl, HDC dc, UINT msg);
 // DefWindowProc's answer to WM_CTLCOLOR*: the system colours of that kind.
 HBRUSH defctlcolor(UINT msg, HDC dc);
 void resetcaret();
+// Injected GetProcAddress failures (module.cpp).
+bool procfailure(const char *name);
+void failprocaddress(const std::string &name);
+void resetprocfailures();
+
 }  // namespace wa
 
 namespace wa {

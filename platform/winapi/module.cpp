@@ -190,7 +190,7 @@ FARPROC GetProcAddress(HMODULE h, LPCSTR name) {
     }
     dl = m->dl;
   }
-  void *p = dlsym(dl, name);
+  void *p = procfailure(name) ? nullptr : dlsym(dl, name);
   if (!p) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
@@ -287,3 +287,24 @@ DWORD GetModuleFileName(HMODULE h, LPSTR buf, DWORD size) {
   memcpy(buf, path.c_str(), path.size() + 1);
   return (DWORD)path.size();
 }
+
+// ------------------------------------------------ injected lookup failures
+// The harness makes GetProcAddress answer null for chosen names, as a host
+// without those exports would.
+namespace wa {
+static std::vector<std::string> failprocs;
+bool procfailure(const char *name) {
+  std::lock_guard<std::mutex> g(modmx);
+  for (auto &f : failprocs)
+    if (f == name) return true;
+  return false;
+}
+void failprocaddress(const std::string &name) {
+  std::lock_guard<std::mutex> g(modmx);
+  failprocs.push_back(name);
+}
+void resetprocfailures() {
+  std::lock_guard<std::mutex> g(modmx);
+  failprocs.clear();
+}
+}  // namespace wa

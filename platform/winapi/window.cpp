@@ -1487,6 +1487,10 @@ int SetScrollInfo(HWND h, int bar, const SCROLLINFO *si, BOOL redraw) {
     std::lock_guard<std::recursive_mutex> g(mx);
     ScrollState *s = scrollof(wndl(h), bar);
     if (!s || !si) return 0;
+    // A bar whose range, page and position stay as they were looks the
+    // same: it is not drawn again (an edit control sets its bars on every
+    // change of its text or caret).
+    ScrollState before = *s;
     if (si->fMask & SIF_RANGE) {
       s->min = si->nMin;
       s->max = si->nMax;
@@ -1495,6 +1499,8 @@ int SetScrollInfo(HWND h, int bar, const SCROLLINFO *si, BOOL redraw) {
     if (si->fMask & SIF_POS) s->pos = si->nPos;
     s->pos = clamppos(*s, s->pos);
     pos = s->pos;
+    if (s->min == before.min && s->max == before.max && s->page == before.page && s->pos == before.pos)
+      redraw = FALSE;
   }
   if (redraw) scrollbarchanged(h, bar);
   return pos;

@@ -134,12 +134,12 @@ bool in_table(const Symbol *s) {
 // data of the symbol's size, else an array of unsigned char.
 uint32_t type_word(int32_t size) {
   switch (size) {
-    case 0: return dt_typeasword(TC_LABEL);
-    case 1: return dt_typeasword(TC_UCHAR);
-    case 2: return dt_typeasword(TC_USHORT);
-    case 4: return dt_typeasword(TC_ULONG);
+    case 0: return dt_typeasword(DT_TC_LABEL);
+    case 1: return dt_typeasword(DT_TC_UCHAR);
+    case 2: return dt_typeasword(DT_TC_USHORT);
+    case 4: return dt_typeasword(DT_TC_ULONG);
   }
-  return dt_typeasword((uint32_t)DT_DERIV_ARRAY << 30 | TC_UCHAR);
+  return dt_typeasword((uint32_t)DT_DERIV_ARRAY << 30 | DT_TC_UCHAR);
 }
 
 bool has_size_word(int32_t size) { return size != 0 && size != 1 && size != 2 && size != 4; }
@@ -191,7 +191,7 @@ void debug_source_end() {
     for (size_t i = 0; i < s->namelen; i++) emit_byte((uint8_t)s->name[i]);
     emit_byte(0);
     bool pub = s->flags & SYM_PUBLIC;
-    emit_byte(s->datasize ? (pub ? SC_EXTERN : SC_STATIC) : (pub ? SC_GLOBAL : SC_LOCAL));
+    emit_byte(s->datasize ? (pub ? DT_SC_EXTERN : DT_SC_STATIC) : (pub ? DT_SC_GLOBAL : DT_SC_LOCAL));
     if (has_size_word(s->datasize)) emit_word((uint32_t)s->datasize);
   }
   cursect = keep;

@@ -30,7 +30,7 @@ struct Operand {
 
 enum { MAX_OPERANDS = 5 };
 
-bool in_short_set(unsigned r) { return r < 8 || (r >= 24 && r < 32); }
+bool in_short_set(unsigned r) { return IsaShortGpr(r); }
 
 uint8_t register_class(int32_t value, uint8_t *num) {
   if (value >= REG_R0 && value < REG_CR0) {

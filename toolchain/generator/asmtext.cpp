@@ -111,7 +111,7 @@ RegSet asmcall(ExprNode *n, uint32_t w, RegSet free) {
   if (area) {
     bufputs(stackadj(area).c_str(), ";", (const char *)nullptr);
   }
-  n->state |= 0x20000;
+  n->state |= NS_SETSCC;
   regstate.usedparams = savedparams;
   reghint = hint;
   free = entry;

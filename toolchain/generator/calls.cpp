@@ -99,7 +99,7 @@ RegSet intoreg(ExprNode *a, int reg, uint32_t type, RegSet free) {
     return failed();
   if (from != reg) {
     // The target may overlap the pair the value is in (r3:r4 to r4:r5).
-    if (a->state & 0x4000) regrelease(a, f, true);
+    if (a->state & NS_OWNBASE) regrelease(a, f, true);
     if (!reghas(f, reg)) return failed();
     moveregs(reg, from);
   }
@@ -271,7 +271,7 @@ int32_t callresult(ExprNode *call, uint32_t wanted) {
   call->loc.type = call->type;
   call->loc.attr = call->attr;
   call->loc.base = (uint8_t)r;
-  call->state = 0x4000;
+  call->state = NS_OWNBASE;
   uint32_t code = tcode(call->type);
   if (r == 4 && !(wanted & WM_NOVALUE) && code >= IRT_CHAR && code <= IRT_USHORT && code != IRT_BF16) {
     // The callee widens to its own type; a cast folded into the call may
@@ -365,11 +365,11 @@ RegSet callexpr(ExprNode *n, uint32_t w, RegSet free) {
         if (!to) panic("FNCALL3");
         put(std::string(" mr ") + regname(to) + "," + regname(r) + ";");
         fn.sizecount++;
-        if (address->state & 0x4000) regadd(f, r);
+        if (address->state & NS_OWNBASE) regadd(f, r);
         regdel(f, to);
         regdel(regstate.untouched, to);
         address->loc.base = (uint8_t)to;
-        address->state |= 0x4000;
+        address->state |= NS_OWNBASE;
       }
       for (int p : pushed)
         if (!reghas(f, p)) panic("FNCALL3");

@@ -101,8 +101,8 @@ void condjump(int relation, unsigned label, ExprNode *left, ExprNode *right) {
     RegSet f = evaluate(left, WM_NOVALUE, st.free, 0);
     left->type = type;
     if (regfailed(f)) panic("X ? 0");
-    if (left->state & 0x20000) {
-      rec->state |= 0x20000;
+    if (left->state & NS_SETSCC) {
+      rec->state |= NS_SETSCC;
       rec->loc = left->loc;
       if (rec->loc.base & 0x80) {
         bufput(" addi r1,4;", 11);
@@ -119,8 +119,8 @@ void condjump(int relation, unsigned label, ExprNode *left, ExprNode *right) {
     RegSet f = evaluate(rec, WM_NOVALUE, st.free, 0);
     if (regfailed(f)) panic("X ? Y");
   }
-  if (!(rec->state & 0x20000)) panic("NO CC");
-  if (rec->state & 0x800) {
+  if (!(rec->state & NS_SETSCC)) panic("NO CC");
+  if (rec->state & NS_FLOATCC) {
     // A floating compare sets only the greater-than bit.
     if (rel >= 168 && rel <= 171) panic("MAPOPS");
     rel = rel == 135 || rel == 142 || rel == 143 ? 142 : 136;
@@ -199,8 +199,8 @@ RegSet compjump(ExprNode *left, ExprNode *right, int rel, unsigned label, RegSet
   regsave(cp, nullptr);
   RegSet f = evaluate(rec, WM_NOVALUE, free, 0);
   if (regfailed(f)) return giveup(cp);
-  if (!(rec->state & 0x20000)) panic("NO CC");
-  if (rec->state & 0x800) {
+  if (!(rec->state & NS_SETSCC)) panic("NO CC");
+  if (rec->state & NS_FLOATCC) {
     if (rel >= 168 && rel <= 171) panic("MAPOPS");
     rel = rel == 135 || rel == 142 || rel == 143 ? 142 : 136;
   }
@@ -261,7 +261,7 @@ bool selectvalue(ExprNode *n, int d, RegSet &free) {
     giveup(cp);
     return false;
   }
-  if (!(rec->state & 0x20000)) panic("NO CC");
+  if (!(rec->state & NS_SETSCC)) panic("NO CC");
   // The bit tested, and whether the operands change places.
   const char *bit;
   bool swap = false;
@@ -405,7 +405,7 @@ RegSet boolvalue(ExprNode *n, RegSet free) {
       n->loc = Loc{};
       n->loc.type = n->type;
       n->loc.base = (uint8_t)d;
-      n->state = 0x4000;
+      n->state = NS_OWNBASE;
       return f;
     }
   }
@@ -413,7 +413,7 @@ RegSet boolvalue(ExprNode *n, RegSet free) {
     n->loc = Loc{};
     n->loc.type = n->type;
     n->loc.base = (uint8_t)d;
-    n->state = 0x4000;
+    n->state = NS_OWNBASE;
     return free;
   }
   ExprNode *one = nullptr, *nil = nullptr;
@@ -436,6 +436,6 @@ RegSet boolvalue(ExprNode *n, RegSet free) {
   n->loc = Loc{};
   n->loc.type = n->type;
   n->loc.base = (uint8_t)d;
-  n->state = 0x4000;
+  n->state = NS_OWNBASE;
   return a;
 }

@@ -31,8 +31,8 @@ void put(const std::string &s) { bufput(s.data(), s.size()); }
 // The registers a node owns (not pushed ones) leave the free set.
 void claim(const ExprNode *x, RegSet &free) {
   int b = x->loc.base;
-  if ((x->state & 0x4000) && b && !(b & 0x80) && b < REG_PUSHED) regdel(free, b);
-  if ((x->state & 0x10000) && x->loc.index) regdel(free, x->loc.index);
+  if ((x->state & NS_OWNBASE) && b && !(b & 0x80) && b < REG_PUSHED) regdel(free, b);
+  if ((x->state & NS_OWNINDEX) && x->loc.index) regdel(free, x->loc.index);
 }
 
 // A leaf whose own fields are a location.
@@ -93,10 +93,10 @@ RegSet leafstep(ExprNode *n, uint32_t w, RegSet free) {
     // A volatile object is read even when its value is not used.
     n->type = (n->type & ~(uint32_t)TW_CODE) | promotion[tcode(n->type)];
     free = evaluate(n, 0xA0, free, n->type);
-    n->state |= 0x4000;
+    n->state |= NS_OWNBASE;
     return free;
   }
-  n->state = (w & WM_OWN) ? 0x4000 : 0;
+  n->state = (w & WM_OWN) ? (uint32_t)NS_OWNBASE : 0;
   Loc &l = n->loc;
   l = Loc{};
   l.type = n->type;
@@ -114,7 +114,7 @@ RegSet leafstep(ExprNode *n, uint32_t w, RegSet free) {
       l.type = n->type;
       l.attr = n->attr;
       l.base = (uint8_t)r;
-      n->state = 0x4000;
+      n->state = NS_OWNBASE;
       fn.frameuse |= FU_EXTEND | (genopts.no ? FU_STOREPARAMS : 0);
     } else {
       l.flags &= ~0x1000u;
@@ -123,7 +123,7 @@ RegSet leafstep(ExprNode *n, uint32_t w, RegSet free) {
   }
   if (l.base == 95) {
     l.base = REG_FRAME;
-    n->state |= 0x4000;
+    n->state |= NS_OWNBASE;
   }
   return free;
 }
@@ -168,7 +168,7 @@ RegSet indirstep(ExprNode *n, uint32_t w, RegSet free) {
     reghint = hint;
     return free;
   }
-  n->state = a->state & 0x14000;
+  n->state = a->state & NS_OWNREGS;
   n->loc = a->loc;
   n->loc.indir++;
   n->loc.type = n->type;
@@ -177,7 +177,7 @@ RegSet indirstep(ExprNode *n, uint32_t w, RegSet free) {
   if (w & WM_NOVALUE) {
     loadowns = true;
     free = force(n, 0xA0, free, promotion[tcode(n->type)]);
-    n->state |= 0x4000;
+    n->state |= NS_OWNBASE;
   }
   if (n->loc.flags & 0x1000) {
     if (n->loc.indir == 1 && !isbitfield(tcode(n->type))) paramlookup(n->loc, nullptr);
@@ -209,12 +209,12 @@ RegSet defstep(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
   reghint = hint;
   regstate.highgen = high;
   if (regfailed(free)) return free;
-  L->state = 0x10;
+  L->state = NS_KEEP;
   int r = L->loc.base;
   regadd(heldregs, r);
   free = evaluate(R, w, free, t);
   regdel(heldregs, r);
-  L->state = 0x4000;
+  L->state = NS_OWNBASE;
   if (regfailed(free)) return free;
   regrelease(L, free, true);
   n->loc = R->loc;
@@ -271,7 +271,7 @@ RegSet addrstep(ExprNode *n, uint32_t w, RegSet free) {
   free = evalbinary(n, 48, free, &addrentry);
   if (regfailed(free)) return free;
   n->loc.index = R->loc.base;
-  if (R->state & 0x4000) n->state |= 0x10000;
+  if (R->state & NS_OWNBASE) n->state |= NS_OWNINDEX;
   n->loc.attr |= R->attr & 0x180;
   return free;
 }
@@ -408,7 +408,7 @@ RegSet evalbinary(ExprNode *n, uint32_t w, RegSet free, const TemplateEntry *e) 
       }
     }
     if (regfailed(f)) continue;
-    if (w & WM_OWN) R->state |= 0x4000;
+    if (w & WM_OWN) R->state |= NS_OWNBASE;
     f = applytemplate(n, e, f);
     if (regfailed(f)) continue;
     if (L->op == 0 && (L->flags & 0x1000) && op != 174) paramtake(L, true);
@@ -421,21 +421,21 @@ RegSet applytemplate(ExprNode *n, const TemplateEntry *e, RegSet free) {
   ExprNode *L = n->left, *R = n->right;
   n->loc = L->loc;
   if (n->op == 222) n->loc.attr |= R->loc.attr & 0x4142;
-  n->state = L->state & 0x4000;
+  n->state = L->state & NS_OWNBASE;
   uint32_t p = promotion[tcode(n->type)];
   if (twin(n->loc.type) == twin(p)) n->loc.type = (n->loc.type & ~(uint32_t)TW_CODE) | p;
-  if ((e->flags & TE_TESTONLY) || (L->state & WM_CONSUME)) {
+  if ((e->flags & TE_TESTONLY) || (L->state & NS_CONSUMED)) {
     n->loc.base &= 0x7F;
-    L->state |= WM_CONSUME;
+    L->state |= NS_CONSUMED;
     n->state = 0;
   } else if ((n->loc.base & 0x80) && n->loc.base != 224) {
     n->loc.base &= 0x7F;
-    L->state |= 0x100;
+    L->state |= NS_UNPUSHED;
   }
   if (L->loc.base == (REG_STACK | 0x80) && R->loc.base && R->loc.base < REG_PAIR && reghas(free, R->loc.base)) {
     // The register R lies in is not the one L's address comes back into.
     regdel(free, R->loc.base);
-    R->state |= 0xC000;
+    R->state |= (NS_CONSUMED | NS_OWNBASE);
   }
   if (L->loc.base & 0x80) {
     free = popvalue(L, free, 0);
@@ -448,13 +448,13 @@ RegSet applytemplate(ExprNode *n, const TemplateEntry *e, RegSet free) {
     free = popvalue(R, free, avoid);
     if (regfailed(free)) return free;
   }
-  if (L->state & WM_CONSUME) regrelease(L, free, true);
-  if (R->state & WM_CONSUME) regrelease(R, free, true);
+  if (L->state & NS_CONSUMED) regrelease(L, free, true);
+  if (R->state & NS_CONSUMED) regrelease(R, free, true);
   if (n->op == 136 && sameloc(L->loc, R->loc)) {
     bool regvalue = L->op == 0 && !L->loc.indir && L->loc.base && tcode(L->loc.type) <= 5;
     if (!regvalue || fieldbase[tcode(L->loc.type)] == fieldbase[tcode(R->loc.type)]) return free;
   }
-  if (e->flags & TE_SETSCC) n->state |= 0x20000;
+  if (e->flags & TE_SETSCC) n->state |= NS_SETSCC;
   if ((e->flags & TE_EXTRA) && !(e->b3 & TE_SKIP)) {
     // Registers a generator brings operands into serve its text only: they
     // are free again after it.
@@ -505,7 +505,7 @@ RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
       x->loc.indir = saved.indir;
       x->loc.type = saved.type;
       x->loc.flags |= x->loc.attr & 4;
-      x->state &= ~0x20000u;
+      x->state &= ~NS_SETSCC;
       continue;
     }
     if (c == OC_SPACE20) {
@@ -566,10 +566,10 @@ RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
       free = movevalue(&d, x, free);
     }
     if (regfailed(free)) return free;
-    if (!(w & WM_DEST)) x->state |= 0x4000;
+    if (!(w & WM_DEST)) x->state |= NS_OWNBASE;
     break;
   }
-  x->state |= w & WM_CONSUME;
+  if (w & WM_CONSUME) x->state |= NS_CONSUMED;
   claim(x, free);
   return free;
 }
@@ -587,34 +587,34 @@ RegSet movevalue(const ExprNode *d, ExprNode *x, RegSet free) {
   a->left = holder(d->loc);
   a->right = holder(x->loc);
   // The value's register goes with it into the move.
-  if ((x->state & 0x4000) && x->loc.base && !(x->loc.base & 0x80) && x->loc.base < REG_PUSHED)
+  if ((x->state & NS_OWNBASE) && x->loc.base && !(x->loc.base & 0x80) && x->loc.base < REG_PUSHED)
     regadd(free, x->loc.base);
-  if ((x->state & 0x10000) && x->loc.index) regadd(free, x->loc.index);
+  if ((x->state & NS_OWNINDEX) && x->loc.index) regadd(free, x->loc.index);
   uint32_t w = 0;
-  if (x->state & 0x4000) w |= WM_OWN;
-  if (x->state & WM_CONSUME) w |= WM_NOVALUE;
+  if (x->state & NS_OWNBASE) w |= WM_OWN;
+  if (x->state & NS_CONSUMED) w |= WM_NOVALUE;
   RegSet r = evalassign(a, w, free, operandclass(d));
   movenesting++;
   if (regfailed(r)) return r;
   x->loc = a->loc;
-  x->state = a->state | (d->state & 0x14000);
+  x->state = a->state | (d->state & NS_OWNREGS);
   return r;
 }
 
 RegSet pushvalue(ExprNode *x, uint32_t w, RegSet free) {
   Loc &l = x->loc;
   if (l.base) {
-    if (!(x->state & 0x14000) || (l.base & 0x80)) return failed();
+    if (!(x->state & NS_OWNREGS) || (l.base & 0x80)) return failed();
     if (!(w & OC_BASED)) {
       if (w & OC_SCRATCH) {
         // The move into the scratch register gives x a new state: whether
         // its consumer releases it after the pop must survive.
-        uint32_t consumed = x->state & WM_CONSUME;
+        uint32_t consumed = x->state & NS_CONSUMED;
         RegSet f = force(x, 0xA0, free, l.type);
         if (!regfailed(f)) free = f;
         x->state |= consumed;
       }
-      if (!(x->state & 0x4000)) return free;
+      if (!(x->state & NS_OWNBASE)) return free;
       bool dbl = l.base >= REG_PAIR && l.base <= REG_PAIRLAST;
       if (dbl) {
         put(std::string(" stwu ") + regname(l.base - 60) + ",-4(r1);");
@@ -637,7 +637,7 @@ RegSet pushvalue(ExprNode *x, uint32_t w, RegSet free) {
     slot.loc.base = REG_FRAME;
     slot.loc.indir = 1;
     slot.loc.value = frametemp(size);
-    slot.state = 0x4000;
+    slot.state = NS_OWNBASE;
     return movevalue(&slot, x, free);
   }
   if (!l.base) return failed();
@@ -646,7 +646,7 @@ RegSet pushvalue(ExprNode *x, uint32_t w, RegSet free) {
   if (l.index) {
     // The sum goes into the register the node owns, never into a
     // register variable it only reads.
-    bool base = x->state & 0x4000;
+    bool base = x->state & NS_OWNBASE;
     int to = base ? l.base : l.index, other = base ? l.index : l.base;
     put(std::string(" add ") + regname(to) + "," + regname(other) + ";");
     fn.sizecount += 2;
@@ -657,7 +657,7 @@ RegSet pushvalue(ExprNode *x, uint32_t w, RegSet free) {
   fn.sizecount += 4;
   fn.pushdepth += 4;
   l.base = REG_STACK | 0x80;
-  x->state &= ~0x14000u;
+  x->state &= ~NS_OWNREGS;
   return free;
 }
 
@@ -682,7 +682,7 @@ RegSet popvalue(ExprNode *x, RegSet free, int avoid) {
     fn.sizecount++;
     l.flags &= ~LF_KEEPSTACK;
     l.base = (uint8_t)r;
-    x->state |= 0xC000;
+    x->state |= (NS_CONSUMED | NS_OWNBASE);
     regdel(free, r);
     return free;
   }
@@ -703,7 +703,7 @@ RegSet popvalue(ExprNode *x, RegSet free, int avoid) {
 }
 
 RegSet loadaddress(const ExprNode *d, ExprNode *x, uint32_t w, RegSet free) {
-  if (x->state & WM_CONSUME) regrelease(x, free, true);
+  if (x->state & NS_CONSUMED) regrelease(x, free, true);
   int r = d->loc.base;
   if (r == REG_PUSHED) {
     r = x->loc.base && reghas(free, x->loc.base) ? x->loc.base : 0;
@@ -807,7 +807,7 @@ RegSet evalassign(ExprNode *n, uint32_t w, RegSet free, uint32_t lm) {
     uint32_t kept = w & (WM_NOVALUE | WM_OWN);
     if (e) result = evalbinary(n, kept, free, e);
     if (!regfailed(result)) {
-      n->state |= L->state & 0x14000;
+      n->state |= L->state & NS_OWNREGS;
     } else {
       f = evaluate(L, lm, free, L->type);
       if (!regfailed(f)) {
@@ -834,10 +834,10 @@ RegSet evalassign(ExprNode *n, uint32_t w, RegSet free, uint32_t lm) {
         }
         n->left = L;
         if (!regfailed(result) && !e) {
-          if (w & WM_NOVALUE) n->state |= WM_CONSUME;
+          if (w & WM_NOVALUE) n->state |= NS_CONSUMED;
           result = movevalue(L, n, result);
         } else if (!regfailed(result)) {
-          n->state |= L->state & 0x14000;
+          n->state |= L->state & NS_OWNREGS;
         }
       }
     }
@@ -1082,7 +1082,7 @@ RegSet evalincdec(ExprNode *n, uint32_t w, RegSet free) {
       return r;
     }
   }
-  n->state &= ~0x20000u;
+  n->state &= ~NS_SETSCC;
   if (!lpushed) L->loc.base &= 0x7F;
   regrelease(L, r, true);
   return r;

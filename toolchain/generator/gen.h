@@ -232,10 +232,23 @@ struct Loc {
   uint32_t flags = 0;      // location flags
 };
 
+// Bits of ExprNode::state, which code selection sets on a node it has
+// evaluated. NS_CONSUMED is the value of WM_CONSUME, passed on as wanted.
+enum : uint32_t {
+  NS_KEEP = 0x10,          // the value stays in its register (operand class OC_KEEP)
+  NS_UNPUSHED = 0x100,     // its pushed location was taken back into a register
+  NS_FLOATCC = 0x800,      // its compare was a floating one: only the greater-than bit
+  NS_OWNBASE = 0x4000,     // the location's base register is the node's own, freed with it
+  NS_CONSUMED = 0x8000,    // a pushed value was taken by its user
+  NS_OWNINDEX = 0x10000,   // the location's index register is the node's own
+  NS_OWNREGS = NS_OWNBASE | NS_OWNINDEX,
+  NS_SETSCC = 0x20000,     // the condition register holds the node's comparison
+};
+
 struct ExprNode {
   ExprNode *link = nullptr;
   uint16_t op = 0;
-  uint32_t state = 0;
+  uint32_t state = 0;      // NS_ bits
   Loc loc;
   uint32_t type = 0, attr = 0, size = 0;
   ExprNode *left = nullptr, *right = nullptr, *third = nullptr;
@@ -641,6 +654,7 @@ extern void (*treehook)(const ExprNode *tree);
 enum {
   WM_ADDRFORM = 0x400, WM_NOVALUE = 0x1000, WM_DEST = 0x2000, WM_CONSUME = 0x8000, WM_OWN = 0x40000,
 };
+static_assert((uint32_t)NS_CONSUMED == (uint32_t)WM_CONSUME, "a consumed value is wanted and marked by one bit");
 RegSet evaluate(ExprNode *node, uint32_t wanted, RegSet free, uint32_t type);
 RegSet evalbinary(ExprNode *node, uint32_t wanted, RegSet free, const TemplateEntry *entry);
 RegSet applytemplate(ExprNode *node, const TemplateEntry *entry, RegSet free);

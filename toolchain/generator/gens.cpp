@@ -271,7 +271,7 @@ void gen7(ExprNode *node, const TemplateEntry *entry) {
   if (node->op == 174) {
     const char *cmp = condrel == 135 || condrel == 141 ? "lt" : condrel == 136 || condrel == 142 ? "gt" : "eq";
     text = std::string(" efscmp") + cmp + " L,R";
-    node->state |= 0x800;
+    node->state |= NS_FLOATCC;
   } else if (name == "fneg") {
     text = " efsneg L";
   } else if (name == "ftol") {

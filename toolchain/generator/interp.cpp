@@ -403,12 +403,12 @@ RegSet runtext(ExprNode *node, const char *t, RegSet free) {
         }
         break;
       case 'A':
-        if (f && f->loc.base && f->loc.index && (f->state & 0x14000)) {
+        if (f && f->loc.base && f->loc.index && (f->state & NS_OWNREGS)) {
           Loc &l = f->loc;
-          if (f->state & 0x4000) {
+          if (f->state & NS_OWNBASE) {
             put(std::string(" add ") + regname(l.base) + ",");
             put(std::string(regname(l.index)) + ";");
-            if (f->state & 0x10000) regadd(run.free, l.index);
+            if (f->state & NS_OWNINDEX) regadd(run.free, l.index);
           } else {
             put(std::string(" add ") + regname(l.index) + ",");
             put(std::string(regname(l.base)) + ";");

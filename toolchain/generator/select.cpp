@@ -51,7 +51,7 @@ static uint32_t placeclass(int r, int indir, uint32_t flags, uint32_t attr, cons
   }
   if (!r) return named ? (attr & SF_SMALL ? OC_FORM : OC_ADDR) : OC_CONST;
   if (disp || named || index || r == REG_FRAME || (flags & 0x800)) return OC_FORM;
-  if (state >= 0 && (state & 0x10)) return OC_KEEP;
+  if (state >= 0 && (state & NS_KEEP)) return OC_KEEP;
   return regclass(r);
 }
 

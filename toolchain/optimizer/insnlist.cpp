@@ -176,18 +176,18 @@ static void ParseOperands(InsnNode *n, const MnemonicEntry &e, const char *ops, 
   int format = e.attributes & ATTR_FORMAT;
   auto upward = [](uint32_t m) { return m ? ~((m & (0u - m)) - 1) : 0u; };
   switch (format) {
-  case 3:
-  case 5:
+  case ATTR_FMT_COMPARE:
+  case ATTR_FMT_STORE:
     n->useGpr |= first.gpr;
     n->useSpecial |= first.special;
     n->useFpr |= first.fpr;
     break;
-  case 6:
+  case ATTR_FMT_LOADMULTIPLE:
     n->defGpr |= upward(first.gpr);
     n->defSpecial |= first.special;
     n->defFpr |= first.fpr;
     break;
-  case 7:
+  case ATTR_FMT_STOREMULTIPLE:
     n->useGpr |= upward(first.gpr);
     n->useSpecial |= first.special;
     n->useFpr |= first.fpr;
@@ -203,12 +203,10 @@ static void ParseOperands(InsnNode *n, const MnemonicEntry &e, const char *ops, 
   n->useFpr |= later.fpr;
   if ((e.attributes & ATTR_UPDATE) && first.any) n->defGpr |= second.allGpr;
 
-  // Load and store multiple (formats 6 and 7) keep their memory effects too:
-  // a store-multiple writes memory like any store.
-  if (format == 0 || format == 2 || format == 3 || format == 5 || format == 6 || format == 7) {
-    AddImplicit(n, e);
-  } else if (format == 1) {
-    AddImplicit(n, e);
+  // Every format keeps the row's implicit effects; load and store multiple
+  // too: a store-multiple writes memory like any store.
+  AddImplicit(n, e);
+  if (format == ATTR_FMT_ARITH) {
     bool keepsFirst = ((e.attributes & ATTR_THREEOP) && count > 2) || ((e.attributes & ATTR_TWOOP) && count > 1);
     if (!keepsFirst) {
       n->useGpr |= first.gpr;

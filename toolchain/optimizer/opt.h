@@ -45,7 +45,15 @@ enum : uint32_t {
 
 // Bits of MnemonicEntry.attributes.
 enum : uint16_t {
-  ATTR_FORMAT = 0x000F,
+  ATTR_FORMAT = 0x000F,   // one of ATTR_FMT_*
+  // Operand formats: which operands an instruction reads and writes. The
+  // plain format writes its first operand and reads the others.
+  ATTR_FMT_PLAIN = 0,
+  ATTR_FMT_ARITH = 1,           // writes the first; reads it too unless given apart
+  ATTR_FMT_COMPARE = 3,         // reads every operand
+  ATTR_FMT_STORE = 5,           // reads every operand, writes memory
+  ATTR_FMT_LOADMULTIPLE = 6,    // writes the first register and all above it
+  ATTR_FMT_STOREMULTIPLE = 7,   // reads the first register and all above it
   ATTR_THREEOP = 0x0010,
   ATTR_TWOOP = 0x0020,
   ATTR_SPECIAL = 0x0040,

@@ -143,7 +143,7 @@ bool VleRefuses(const InsnNode *n, const MnemonicEntry *row) {
 }
 
 bool ShortForm(const InsnNode *n, const MnemonicEntry *row) {
-  if ((row->attributes & ATTR_FORMAT) != 1) return false;
+  if ((row->attributes & ATTR_FORMAT) != ATTR_FMT_ARITH) return false;
   return ((row->attributes & ATTR_THREEOP) && n->operandCount <= 2) ||
          ((row->attributes & ATTR_TWOOP) && n->operandCount <= 1);
 }

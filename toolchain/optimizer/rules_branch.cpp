@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "isa.h"
 #include "rulekit.h"
 
 namespace {
@@ -387,7 +388,7 @@ int RuleC2(InsnNode **pos, const MnemonicEntry *) {
       Operand(n->text, 1) != "0" || (n->kind & KIND_KEEP))
     return 0;
   uint32_t r = GprOf(Operand(n->text, 0));
-  if (!r || (r & ~0xFF0000FFu)) return 0;
+  if (!r || !IsaShortGprs(r)) return 0;
   // Only equality is read: signed and unsigned agree on it.
   InsnNode *q = NextInsn(n, NEXT_TEXTORDER);
   while (q && !(q->useSpecial & SP_CR0) && !(q->defSpecial & SP_CR0)) q = NextInsn(q, NEXT_TEXTORDER);

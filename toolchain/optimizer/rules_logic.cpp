@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "isa.h"
 #include "rulekit.h"
 
 namespace {
@@ -70,9 +71,7 @@ bool FitsUnsigned16(int64_t v) { return v >= 0 && v <= 0xFFFF; }
 // Immediates of the VLE forms must fit one byte lane; elsewhere 16 bits.
 bool Encodable(int64_t v) { return optstate.vle ? FitsByteLane((uint32_t)v) && FitsUnsigned16(v) : FitsUnsigned16(v); }
 
-constexpr uint32_t kShortForm = 0xFF0000FFu;   // r0 to r7, r24 to r31
-
-bool ShortReg(uint32_t m) { return m && !(m & ~kShortForm); }
+bool ShortReg(uint32_t m) { return m && IsaShortGprs(m); }
 
 // The bit number of a single-bit value (bit 0 the most significant), or -1.
 int SingleBit(int64_t v) {

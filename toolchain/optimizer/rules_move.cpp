@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "isa.h"
 #include "rulekit.h"
 
 namespace {
@@ -37,7 +38,7 @@ std::string AddressFrom(const char *addr, const std::string &from, const std::st
 // exist only as 16-bit instructions, on r0 to r7 and r24 to r31: a copy
 // from another register cannot be read there.
 bool TakesRegister(const InsnNode *q, uint32_t s) {
-  if (!optstate.vle || !(s & ~0xFF0000FFu)) return true;
+  if (!optstate.vle || IsaShortGprs(s)) return true;
   static const char *const only16[] = {"bseti", "bclri", "bgeni", "bmaski", "btsti", "extzb", "extzh", "cmph", "cmphl"};
   const char *name = EntryOfIndex(q->kind).name;
   for (const char *o : only16)

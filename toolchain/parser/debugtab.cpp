@@ -9,6 +9,7 @@
 #include <string>
 
 #include "debugtab.h"
+#include "dbgtables.h"
 #include "stmt.h"
 #include "writer.h"
 
@@ -46,11 +47,6 @@ static uint16_t take(void) { return (uint16_t)newlabel(); }
 
 static uint32_t magnitude(int32_t v) { return v < 0 ? (uint32_t)-(int64_t)v : (uint32_t)v; }
 
-// Type words lie least significant byte first in the section.
-static uint32_t reversed(uint32_t w) {
-  return (w >> 24) | ((w >> 8) & 0xFF00) | ((w << 8) & 0xFF0000) | (w << 24);
-}
-
 // The name of a file in the tables.
 static std::string debugname(const char *name) {
   if (popt.xp) {
@@ -67,45 +63,46 @@ static bool nostackfunction(void) { return fnstate.fn && (fnstate.fn->mods & M_N
 
 static int debugkind(const Symbol *s) {
   switch (s->cls) {
-    case SC_STATIC: return 1;
+    case SC_STATIC: return DT_SC_STATIC;
     case SC_ARG:
-      if (nostackfunction()) return (s->flags & 0x400000) ? 16 : (s->flags & AF_INREG) ? 15 : 14;
-      return (s->flags & AF_INREG) ? 7 : 2;
-    case SC_AUTO: return nostackfunction() ? 16 : 3;
-    case SC_REGISTER: return 4;
-    case SC_REGARG: return (s->flags & AF_INREG) ? 22 : 5;
+      if (nostackfunction())
+        return (s->flags & 0x400000) ? DT_SC_STATICAUTO : (s->flags & AF_INREG) ? DT_SC_STATICARG2 : DT_SC_STATICARG;
+      return (s->flags & AF_INREG) ? DT_SC_ARGREG : DT_SC_ARG;
+    case SC_AUTO: return nostackfunction() ? DT_SC_STATICAUTO : DT_SC_AUTO;
+    case SC_REGISTER: return DT_SC_REGISTER;
+    case SC_REGARG: return (s->flags & AF_INREG) ? DT_SC_ARGREG22 : DT_SC_REGARG;
     case SC_NONE:
-    case SC_EXTERN: return 6;
-    case SC_ALIAS: return 8;
-    case SC_MEMBER: return 9;
-    case SC_ENUMCONST: return 12;
-    case SC_TYPEDEF: return 17;
+    case SC_EXTERN: return DT_SC_EXTERN;
+    case SC_ALIAS: return DT_SC_ABSOLUTE;
+    case SC_MEMBER: return DT_SC_MEMBER;
+    case SC_ENUMCONST: return DT_SC_ENUMMEMBER;
+    case SC_TYPEDEF: return DT_SC_TYPEDEF;
     default: return 0;
   }
 }
 
 static uint32_t basecode(const TypeRec *t) {
   switch (t->code) {
-    case TY_CHAR: return 0x08;
-    case TY_UCHAR: return 0x0A;
-    case TY_BF8: return 0x0B;
-    case TY_SHORT: return 0x10;
-    case TY_USHORT: return 0x11;
-    case TY_BF16: return 0x12;
-    case TY_INT: return 0x18;
-    case TY_UINT: return 0x1A;
-    case TY_LONG: return 0x20;
-    case TY_ULONG: return 0x21;
+    case TY_CHAR: return DT_TC_SCHAR;
+    case TY_UCHAR: return DT_TC_UCHAR;
+    case TY_BF8: return DT_TC_CHARBITS;
+    case TY_SHORT: return DT_TC_SHORT;
+    case TY_USHORT: return DT_TC_USHORT;
+    case TY_BF16: return DT_TC_SHORTBITS;
+    case TY_INT: return DT_TC_INT;
+    case TY_UINT: return DT_TC_UINT;
+    case TY_LONG: return DT_TC_LONG;
+    case TY_ULONG: return DT_TC_ULONG;
     case TY_BF32:
-    case 67: return 0x22;
-    case TY_FLOAT: return 0x28;
-    case TY_DOUBLE: return 0x29;
-    case TY_STRUCT: return 0x48;
-    case TY_UNION: return 0x49;
-    case TY_VOID: return 0x50;
+    case 67: return DT_TC_LONGBITS;
+    case TY_FLOAT: return DT_TC_FLOAT;
+    case TY_DOUBLE: return DT_TC_DOUBLE;
+    case TY_STRUCT: return DT_TC_STRUCT;
+    case TY_UNION: return DT_TC_UNION;
+    case TY_VOID: return DT_TC_VOID;
     case TY_ENUM: {
       int u = t->base ? (int)t->base->code : (int)TY_INT;
-      return u <= TY_UCHAR ? 0x4B : u <= TY_USHORT ? 0x4C : u <= TY_UINT ? 0x4D : 0x4E;
+      return u <= TY_UCHAR ? DT_TC_CHARENUM : u <= TY_USHORT ? DT_TC_SHORTENUM : u <= TY_UINT ? DT_TC_INTENUM : DT_TC_LONGENUM;
     }
     default: return 0;
   }
@@ -145,7 +142,7 @@ static void descriptor(TypeRec *a) {
   a->debuglabel = d;
   addrof(d);
   eachmember(a, [](Symbol *m) { symbolentry(m, 0); });
-  int kind = a->code == TY_STRUCT ? 10 : a->code == TY_UNION ? 11 : 13;
+  int kind = a->code == TY_STRUCT ? DT_SC_STRUCTTAG : a->code == TY_UNION ? DT_SC_UNIONTAG : DT_SC_ENUMTAG;
   uint16_t t;
   Symbol *tag = a->tag;
   if (tag && incurrentfile(tag->debuglabel)) {
@@ -172,12 +169,12 @@ static void typedescription(const TypeRec *t, int pass, Symbol *s) {
   int n = 0;
   const TypeRec *b = t;
   for (; b && (b->code == TY_PTR || b->code == TY_FUNC || b->code == TY_ARRAY); b = b->base, n++) {
-    if (n == 12) {
+    if (n == DT_MAXLEVELS) {
       if (pass == 0) report("type too complex for debug");
       break;
     }
-    uint32_t code = b->code == TY_PTR ? 1 : b->code == TY_FUNC ? 2 : 3;
-    tw |= code << (30 - 2 * n);
+    uint32_t step = b->code == TY_PTR ? DT_DERIV_PTR : b->code == TY_FUNC ? DT_DERIV_FUNC : DT_DERIV_ARRAY;
+    tw |= step << (30 - 2 * n);
     if (pass == 0) {
       if (n == 0) openblock(s);
       word(b->code == TY_PTR ? b->ptrmods : b->code == TY_FUNC ? 0 : b->dim);
@@ -186,14 +183,14 @@ static void typedescription(const TypeRec *t, int pass, Symbol *s) {
   bool cut = b && (b->code == TY_PTR || b->code == TY_FUNC || b->code == TY_ARRAY);
   if (pass == 1) {
     if (b && !cut) tw |= basecode(b);
-    word(reversed(tw));
+    word(dt_typeasword(tw));
     addrof(s->typelabel);
     return;
   }
   if (!b || cut) return;
   if (isbitfieldtype(b)) {
     if (n == 0) openblock(s);
-    word((uint32_t)b->bitoffset * 256 + b->bitwidth);
+    word(dt_bitfield(b->bitwidth, b->bitoffset));
   } else if (isaggregate(b->code) || b->code == TY_ENUM) {
     if (n == 0) openblock(s);
     descriptor((TypeRec *)b);
@@ -249,7 +246,7 @@ static void symbolentry(Symbol *s, int pass) {
       }
       break;
     case SC_REGISTER:
-    case SC_REGARG: word(4u + s->mods); break;
+    case SC_REGARG: word(dt_regvalue(32u - s->mods)); break;   // mods counts down from r31 (1)
     default: writeaddress(4, s, nullptr, 0); break;
   }
   typedescription(s->cls == SC_ENUMCONST ? underlying(s->type) : s->type, 1, s);
@@ -289,7 +286,7 @@ static void gotolabel(Symbol *l, int pass) {
     l->debuglabel = take();
     deflabel(l->debuglabel);
     text(namechars(l), (size_t)namelen(l));
-    byte(18);
+    byte(DT_SC_LABEL);
     return;
   }
   addrof(l->debuglabel);
@@ -301,7 +298,7 @@ static void gotolabel(Symbol *l, int pass) {
     target = l->target->label;
   }
   addrof(target);
-  word(0x58000000);
+  word(dt_typeasword(DT_TC_LABEL));
   word(0);
 }
 
@@ -377,7 +374,7 @@ static void fileopener(const std::string &name, uint16_t p, uint16_t q) {
   addrof(q);
   deflabel(filelabel);
   text(name.data(), name.size());
-  byte(0x8C);
+  byte(DT_KIND_C);
 }
 
 static bool counts(const Symbol *s) {

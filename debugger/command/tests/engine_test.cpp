@@ -231,7 +231,7 @@ TEST_F(Engine, Reset) {
 }
 
 TEST_F(Engine, Messages) {
-  puterr(GetErrorText(16), ": ", "r99", nullptr);
+  puterr(GetErrorText(MSG_UNKNOWN_REGISTER), ": ", "r99", nullptr);
   EXPECT_EQ(boxes, "Error: unknown register: r99|");
   EXPECT_EQ(out, "");
   cmdstate.incmdfile = 1;
@@ -267,7 +267,7 @@ TEST_F(Engine, MessageTexts) {
                {47, " **** Err 47 ****"},  {50, " **** Err 50 ****"},   {80, "Set up the emulator and strike \\ when ready"},
                {99, " illegal term "},     {0, " **** Err 0 ****"},     {100, " **** Err 100 ****"}};
   for (const Case &c : cases) EXPECT_STREQ(GetErrorText(c.n), c.text) << c.n;
-  EXPECT_EQ(ReportError(11), 1);
+  EXPECT_EQ(ReportError(MSG_UNKNOWN_COMMAND), 1);
   EXPECT_EQ(boxes, "Error: unknown command|");
 }
 

@@ -248,17 +248,17 @@ struct ModelExpr : EngineTest {
 
   void SetUp() override {
     EngineTest::SetUp();
-    sdesc = desc("S", 8, {var("a", 0, TC_INT, 0), var("b", 0, TC_CHAR, 4)});
-    edesc = desc("E", 4, {var("red", SC_ENUMMEMBER, TC_INT, 1), var("green", SC_ENUMMEMBER, TC_INT, 2)});
+    sdesc = desc("S", 8, {var("a", 0, DT_TC_INT, 0), var("b", 0, DT_TC_CHAR, 4)});
+    edesc = desc("E", 4, {var("red", DT_SC_ENUMMEMBER, DT_TC_INT, 1), var("green", DT_SC_ENUMMEMBER, DT_TC_INT, 2)});
     sderiv[0] = (DerivWord)sdesc;
     ederiv[0] = (DerivWord)edesc;
     pderiv[0] = 0;
     pderiv[1] = (DerivWord)sdesc;
-    vars[0] = var("s", SC_EXTERN, TC_STRUCT, 0x100, sderiv);
-    vars[1] = var("e", SC_EXTERN, TC_INTENUM, 0x108, ederiv);
-    vars[2] = var("myint", SC_TYPEDEF, TC_INT, 0);
-    vars[3] = var("p", SC_EXTERN, 0x40000000u | TC_STRUCT, 0x10c, pderiv);
-    vars[4] = var("S", SC_TYPEDEF, TC_STRUCT, 0, sderiv);
+    vars[0] = var("s", DT_SC_EXTERN, DT_TC_STRUCT, 0x100, sderiv);
+    vars[1] = var("e", DT_SC_EXTERN, DT_TC_INTENUM, 0x108, ederiv);
+    vars[2] = var("myint", DT_SC_TYPEDEF, DT_TC_INT, 0);
+    vars[3] = var("p", DT_SC_EXTERN, 0x40000000u | DT_TC_STRUCT, 0x10c, pderiv);
+    vars[4] = var("S", DT_SC_TYPEDEF, DT_TC_STRUCT, 0, sderiv);
     file.name = fname;
     file.functions = &scope;
     scope.file = &file;

@@ -45,56 +45,6 @@ struct Batch {
   std::string file(const std::string &name) { return readfile(dir.file(name)); }
 };
 
-struct Case {
-  const char *cmds;
-  const char *out;
-};
-
-void runcases(const std::vector<Case> &cases) {
-  for (const Case &c : cases) {
-    Batch b;
-    b.run(c.cmds);
-    EXPECT_EQ(b.r.out, c.out) << c.cmds;
-    EXPECT_EQ(b.r.err, "") << c.cmds;
-  }
-}
-
-TEST(Statements, ConditionsLoopsAndBlocks) {
-  runcases({
-      {"if (1) x 1; else x 2\nif (0) {x 1} else {x 2}\n", "    1 = 1\n    2 = 2\n"},
-      {"x /q .i = 0; while (.i < 3) {x .i = .i + 1}; x 9\n",
-       "    .i = .i + 1 = 1\n    .i = .i + 1 = 2\n    .i = .i + 1 = 3\n    9 = 9\n"},
-      {"x /q .j = 3; do {x .j = .j - 1} while (.j > 0)\n",
-       "    .j = .j - 1 = 2\n    .j = .j - 1 = 1\n    .j = .j - 1 = 0\n#error: do while: syntax error\n"},
-      {"x /q .j = 0; do x .j = .j + 1; while (.j < 2); x 9\n", "    .j = .j + 1 = 1\n    .j = .j + 1 = 2\n    9 = 9\n"},
-      {"x /q .j = 0; do {x 1} (.j)\n", "    1 = 1\n#error: do: syntax error\n"},
-      {"x /q .j = 0; do {x 1} while .j;\n", "    1 = 1\n#error: do while: syntax error\n"},
-      {"if (x\nx 1 x 2\n", "#error: if: syntax error\n    1 = 1\n#error: missing ';': x 2\n"},
-      {"if (1\nwhile (1 {x 1}\nif (1)\n",
-       "#error: if: syntax error\n#error: while: syntax error\n#error: if: syntax error\n"},
-      {"if (0) x 1; else\n", "#error: else: incorrect function\n"},
-      {"else x 1\n", "#error: else: syntax error\n"},
-      {"{x 1; x 2\n", "    1 = 1\n    2 = 2\n#error: {}: syntax error\n"},
-      {"if (0) {x 1\n", "#error: if: syntax error\n"},
-      // A skipped statement is passed over by its structure: nested
-      // statements, blocks, quoted texts and an event's own action block.
-      {"if (0) {if (1) {x 1}; x 2} else x 3\n", "    3 = 3\n"},
-      {"if (0) while (1) {x 1; x 2}; x 3\n", "    3 = 3\n"},
-      {"if (0) mess \"a;}\"; x 4\n", "    4 = 4\n"},
-      {"if (0) b main {x 1; x 2}; x 5\n", "    5 = 5\n"},
-      {"if (1) if (0) x 1; else x 2; x 3\n", "    2 = 2\n    3 = 3\n"},
-      // Conditions: a double decides by its value; the low 32 bits of the
-      // value decide otherwise.
-      {"if (0.5) x 1\nif (0x100000000) x 2; else x 3\n", "    1 = 1\n    3 = 3\n"},
-      {"if (1/0) x 1\n", "#error: if: zero divide\n"},
-      {"x /q .k = 0; while (.k < 2) {if (.k == 1) x 11; else x 10; x /q .k = .k + 1}\n", "    10 = 10\n    11 = 11\n"},
-      {"return; x 1\nx 2\n", "    2 = 2\n"},
-      // Statement words need a non-name character after them.
-      {"iffy\ndone 1\n", "#error: unknown command: iffy\n#error: unknown command: done 1\n"},
-      {"if(1){x 1}\n", "    1 = 1\n"},
-  });
-}
-
 TEST(Channels, OpenWriteCloseAndErrors) {
   Batch b;
   writefile(b.dir.file("log.txt"), "old\n");

@@ -319,8 +319,10 @@ TEST_F(ApiTest, IdsPositionsAndStubs) {
 
   // A stub says so, as an error, and answers the miss.
   EXPECT_EQ(GetTevMainWindow(), nullptr);
+  EXPECT_EQ(boxes, "Error: not available yet: GetTevMainWindow|");
+  // Without a status bar the status texts go nowhere.
   EXPECT_EQ(LeftStatus("x"), 0);
-  EXPECT_EQ(boxes, "Error: not available yet: GetTevMainWindow|Error: not available yet: LeftStatus|");
+  EXPECT_EQ(boxes, "Error: not available yet: GetTevMainWindow|");
 }
 
 }  // namespace

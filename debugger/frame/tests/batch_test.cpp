@@ -147,10 +147,6 @@ TEST(Batch, StartErrorsGoToTheErrorOutput) {
   r = run(quote(bindir() + "/tev") + " -c -q prog.out");
   EXPECT_EQ(r.err, "Error: Illegal Option: -q prog.out\n");
   EXPECT_EQ(r.status, 1);
-
-  r = run(quote(bindir() + "/tev"));
-  EXPECT_NE(r.err.find("only the batch mode (-c)"), std::string::npos);
-  EXPECT_EQ(r.status, 1);
 }
 
 // A program made the real way: assembled, then linked with .text at 0x1000

@@ -5,7 +5,7 @@
 
 TEST(DebugTables, TypeWordsStoreBaseCodeFirst) {
   uint8_t b[4];
-  uint32_t ptrint = dt_derive(TC_INT, DT_DERIV_PTR);
+  uint32_t ptrint = dt_derive(DT_TC_INT, DT_DERIV_PTR);
   EXPECT_EQ(ptrint, 0x40000018u);
   dt_puttype(b, ptrint);
   EXPECT_EQ(b[0], 0x18);
@@ -23,7 +23,7 @@ TEST(DebugTables, TypeWordsStoreBaseCodeFirst) {
 }
 
 TEST(DebugTables, DerivationLevels) {
-  uint32_t t = TC_CHAR;
+  uint32_t t = DT_TC_CHAR;
   // char *(*x[3])(): array of pointer to function returning pointer to char
   t = dt_derive(t, DT_DERIV_PTR);
   t = dt_derive(t, DT_DERIV_FUNC);
@@ -34,9 +34,9 @@ TEST(DebugTables, DerivationLevels) {
   EXPECT_EQ(dt_step(t, 1), DT_DERIV_PTR);
   EXPECT_EQ(dt_step(t, 2), DT_DERIV_FUNC);
   EXPECT_EQ(dt_step(t, 3), DT_DERIV_PTR);
-  EXPECT_EQ(dt_basecode(t), TC_CHAR);
+  EXPECT_EQ(dt_basecode(t), DT_TC_CHAR);
   for (int i = 4; i < 12; i++) t = dt_derive(t, DT_DERIV_PTR);
   EXPECT_EQ(dt_levels(t), 12);
-  EXPECT_EQ(dt_basecode(t), TC_CHAR);
+  EXPECT_EQ(dt_basecode(t), DT_TC_CHAR);
   EXPECT_EQ(dt_derive(t, DT_DERIV_PTR), 0u);   // a thirteenth level is refused
 }

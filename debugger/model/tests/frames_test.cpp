@@ -175,43 +175,43 @@ TEST_F(FrameTest, ValuesByType) {
       {0x102, 17, 32769}, {0x104, 24, 0x12345678}, {0x104, 0x40000009, 0x12345678}, {0x104, 64, 0x12345678},
   };
   for (auto &r : rows) {
-    getvalue(&v, r.addr, nullptr, SC_EXTERN, r.type, 0);
+    getvalue(&v, r.addr, nullptr, DT_SC_EXTERN, r.type, 0);
     EXPECT_EQ(v.l, r.want) << std::hex << r.addr << " " << r.type;
   }
-  getvalue(&v, 0x108, nullptr, SC_EXTERN, TC_FLOAT, 0);
+  getvalue(&v, 0x108, nullptr, DT_SC_EXTERN, DT_TC_FLOAT, 0);
   EXPECT_EQ(v.d, 3.4028234663852886e38);
-  getvalue(&v, 0x10C, nullptr, SC_EXTERN, TC_DOUBLE, 0);
+  getvalue(&v, 0x10C, nullptr, DT_SC_EXTERN, DT_TC_DOUBLE, 0);
   EXPECT_EQ(v.d, 1.5);
-  getvalue(&v, 5, nullptr, SC_ENUMMEMBER, TC_INTENUM, 0);
+  getvalue(&v, 5, nullptr, DT_SC_ENUMMEMBER, DT_TC_INTENUM, 0);
   EXPECT_EQ(v.l, 5);
 
   // A 3-bit field at offset 5 of an int: bits 5-7 of the big-endian word;
   // a write leaves its neighbours alone.
   DerivWord bits[] = {dt_bitfield(3, 5)};
   putlong(0x200, 0xFFFFFF5F);
-  getvalue(&v, 0x200, bits, SC_EXTERN, TC_INTBITS, 0);
+  getvalue(&v, 0x200, bits, DT_SC_EXTERN, DT_TC_INTBITS, 0);
   EXPECT_EQ(v.u, 2u);
   v.u = 5;
-  putvalue(&v, 0x200, TC_INTBITS, SC_EXTERN, bits);
+  putvalue(&v, 0x200, DT_TC_INTBITS, DT_SC_EXTERN, bits);
   EXPECT_EQ(getlong(0x200), 0xFFFFFFBFu);
   DerivWord cbits[] = {dt_bitfield(2, 1)};
   putbyte(0x204, 0xFF);
   v.u = 0;
-  putvalue(&v, 0x204, TC_CHARBITS, SC_EXTERN, cbits);
+  putvalue(&v, 0x204, DT_TC_CHARBITS, DT_SC_EXTERN, cbits);
   EXPECT_EQ(getbyte(0x204), 0xF9);
   // _Bool: one bit of its byte.
   DerivWord boolbit[] = {3 << 8};
   putbyte(0x205, 0x00);
   v.u = 1;
-  putvalue(&v, 0x205, TC_BOOL, SC_EXTERN, boolbit);
+  putvalue(&v, 0x205, DT_TC_BOOL, DT_SC_EXTERN, boolbit);
   EXPECT_EQ(getbyte(0x205), 0x08);
-  getvalue(&v, 0x205, boolbit, SC_EXTERN, TC_BOOL, 0);
+  getvalue(&v, 0x205, boolbit, DT_SC_EXTERN, DT_TC_BOOL, 0);
   EXPECT_EQ(v.u, 1u);
   // Float and double written back as IEEE big-endian.
   v.d = 0.1;
-  putvalue(&v, 0x210, TC_FLOAT, SC_EXTERN, nullptr);
+  putvalue(&v, 0x210, DT_TC_FLOAT, DT_SC_EXTERN, nullptr);
   EXPECT_EQ(getlong(0x210), 0x3DCCCCCDu);
-  putvalue(&v, 0x218, TC_DOUBLE, SC_EXTERN, nullptr);
+  putvalue(&v, 0x218, DT_TC_DOUBLE, DT_SC_EXTERN, nullptr);
   EXPECT_EQ(getlong(0x218), 0x3FB99999u);
   EXPECT_EQ(getlong(0x21C), 0x9999999Au);
 }
@@ -220,23 +220,23 @@ TEST_F(FrameTest, RegisterVariables) {
   // Register variable n lives in register 37 - n: n = 33 is r3.
   setreg(4, 0x000000FE);
   TgtValue v;
-  getvalue(&v, 33, nullptr, SC_REGISTER, TC_SCHAR, 0);
+  getvalue(&v, 33, nullptr, DT_SC_REGISTER, DT_TC_SCHAR, 0);
   EXPECT_EQ(v.l, -2);
-  getvalue(&v, 33, nullptr, SC_REGISTER, TC_INT, 0);
+  getvalue(&v, 33, nullptr, DT_SC_REGISTER, DT_TC_INT, 0);
   EXPECT_EQ(v.u, 0xFEu);
   v.u = 0x12345678;
-  putvalue(&v, 33, TC_SHORT, SC_REGISTER, nullptr);
+  putvalue(&v, 33, DT_TC_SHORT, DT_SC_REGISTER, nullptr);
   EXPECT_EQ(getreg(4), 0x5678u);
   // A double in a register pair: r3 and r4.
   v.d = -2.5;
-  putvalue(&v, 33, TC_DOUBLE, SC_ARGREG, nullptr);
+  putvalue(&v, 33, DT_TC_DOUBLE, DT_SC_ARGREG, nullptr);
   EXPECT_EQ(getreg(4), 0xC0040000u);
   EXPECT_EQ(getreg(5), 0u);
   TgtValue w;
-  getvalue(&w, 33, nullptr, SC_ARGREG, TC_DOUBLE, 0);
+  getvalue(&w, 33, nullptr, DT_SC_ARGREG, DT_TC_DOUBLE, 0);
   EXPECT_EQ(w.d, -2.5);
-  EXPECT_STREQ(regvarname(33, 0, TC_INT, SC_REGISTER), "reg. R3");
-  EXPECT_STREQ(regvarname(33, 0, TC_DOUBLE, SC_REGISTER), "reg. R3,R4");
+  EXPECT_STREQ(regvarname(33, 0, DT_TC_INT, DT_SC_REGISTER), "reg. R3");
+  EXPECT_STREQ(regvarname(33, 0, DT_TC_DOUBLE, DT_SC_REGISTER), "reg. R3,R4");
 }
 
 TEST(Ieee, EncodingsRoundAndKeepSpecialValues) {

@@ -76,7 +76,7 @@ TEST_F(FmtTest, ScalarsInEveryRadix) {
     const char *want[] = {r.dec, r.oct, r.hex, r.bin};
     for (int radix = RADIX_DEC; radix <= RADIX_BIN; radix++) {
       setintradix(radix);
-      valfmt(r.addr, nullptr, typefmt(index, nullptr), nullptr, SC_EXTERN, index);
+      valfmt(r.addr, nullptr, typefmt(index, nullptr), nullptr, DT_SC_EXTERN, index);
       EXPECT_EQ(take(), want[radix - RADIX_DEC]) << r.code << " radix " << radix;
     }
   }
@@ -95,14 +95,14 @@ TEST_F(FmtTest, ScalarsInEveryRadix) {
                {0x214, 45, "-0.500000000"}};
   for (auto &r : frows) {
     int index = typeindex(r.code);
-    valfmt(r.addr, nullptr, typefmt(index, nullptr), nullptr, SC_EXTERN, index);
+    valfmt(r.addr, nullptr, typefmt(index, nullptr), nullptr, DT_SC_EXTERN, index);
     EXPECT_EQ(take(), r.text) << r.code;
   }
-  valfmt(0x200, nullptr, "%1.3f", nullptr, SC_EXTERN, typeindex(40));
+  valfmt(0x200, nullptr, "%1.3f", nullptr, DT_SC_EXTERN, typeindex(40));
   EXPECT_EQ(take(), "1.500");
-  valfmt(0x200, nullptr, "", nullptr, SC_EXTERN, typeindex(40));
+  valfmt(0x200, nullptr, "", nullptr, DT_SC_EXTERN, typeindex(40));
   EXPECT_EQ(take(), "(no format)");
-  valfmt(0x200, nullptr, "%l", nullptr, SC_EXTERN, -1);
+  valfmt(0x200, nullptr, "%l", nullptr, DT_SC_EXTERN, -1);
   EXPECT_EQ(take(), "(no format) 0x200");
 }
 
@@ -110,11 +110,11 @@ TEST_F(FmtTest, Pointers) {
   putlong(0x300, 0);
   putlong(0x304, 0x310);
   putbytes(0x310, "hello", 6);
-  valfmt(0x300, nullptr, typefmt(13, nullptr), nullptr, SC_EXTERN, 13);
+  valfmt(0x300, nullptr, typefmt(13, nullptr), nullptr, DT_SC_EXTERN, 13);
   EXPECT_EQ(take(), " NULL");
-  valfmt(0x304, nullptr, typefmt(13, nullptr), nullptr, SC_EXTERN, 13);
+  valfmt(0x304, nullptr, typefmt(13, nullptr), nullptr, DT_SC_EXTERN, 13);
   EXPECT_EQ(take(), "0x310");
-  valfmt(0x304, nullptr, "\"%p\"", nullptr, SC_EXTERN, 13);
+  valfmt(0x304, nullptr, "\"%p\"", nullptr, DT_SC_EXTERN, 13);
   EXPECT_EQ(take(), "\"hello\"");
   EXPECT_TRUE(hasfmtp("%-.20p"));
   EXPECT_FALSE(hasfmtp("0x%hl"));

@@ -5,12 +5,11 @@
 // given text. Outputs of good runs with -no must also assemble cleanly.
 // Each case also runs with -o, whose file must hold the same text, or be
 // gone after a failed run.
-#include <dirent.h>
-
 #include <algorithm>
 
 #include <gtest/gtest.h>
 
+#include "casefile.h"
 #include "irtext.h"
 #include "testkit.h"
 
@@ -29,42 +28,24 @@ std::string goldendir() { return testkit::srcdir() + "/toolchain/generator/tests
 GoldenCase readcase(const std::string &name) {
   GoldenCase c;
   c.name = name;
-  std::string text = testkit::readfile(goldendir() + "/" + name + ".case");
-  std::string *section = nullptr;
-  std::string status;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t nl = text.find('\n', at);
-    if (nl == std::string::npos) nl = text.size();
-    std::string line = text.substr(at, nl - at);
-    at = nl + 1;
-    if (line.rfind("--- ", 0) == 0) {
-      std::string key = line.substr(4);
-      if (key == "stdout prefix") {
-        key = "stdout";
-        c.prefix = true;
-      }
-      section = key == "input" ? &c.input : key == "stdout" ? &c.out : key == "stderr" ? &c.err
-              : key == "status" ? &status : nullptr;
-      continue;
-    }
-    if (section) *section += line + "\n";
-    else if (line.rfind("args: ", 0) == 0) c.args = line.substr(6);
-  }
+  std::string error;
+  std::vector<casefile::Case> cases = casefile::read(goldendir() + "/" + name + ".case", &error);
+  if (cases.size() != 1) return c;   // no status: the test says so
+  const casefile::Case &k = cases[0];
+  c.args = k.key("args");
+  auto text = [&](const char *section) { return k.has(section) ? k.sections.at(section) : std::string(); };
+  c.input = text("input");
+  c.prefix = k.has("stdout prefix");
+  c.out = c.prefix ? text("stdout prefix") : text("stdout");
+  c.err = text("stderr");
+  std::string status = text("status");
   c.status = status.empty() ? -1 : std::stoi(status);
   return c;
 }
 
 std::vector<std::string> casenames() {
   std::vector<std::string> names;
-  if (DIR *d = opendir(goldendir().c_str())) {
-    while (dirent *e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n.size() > 5 && n.compare(n.size() - 5, 5, ".case") == 0) names.push_back(n.substr(0, n.size() - 5));
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
+  for (const std::string &n : casefile::list(goldendir())) names.push_back(n.substr(0, n.size() - 5));
   return names;
 }
 

@@ -1,0 +1,416 @@
+// The command window: a host frame "Command" with a pane (MAINCMD) that holds
+// a multi-line edit control (WINCMD, a subclass of the standard edit) in
+// which command lines are typed after the prompt and the output is shown.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "command/dispatch.h"
+#include "command/messages.h"
+#include "command/runloop.h"
+#include "command/runstate.h"
+#include "frame/config.h"
+#include "frame/frame.h"
+#include "frame/gui.h"
+#include "frame/hosts.h"
+#include "frame/mainframe.h"
+#include "frame/tevapi.h"
+#include "views/viewsvc.h"
+
+namespace {
+
+enum { PANEID = 1100, EDITID = 1100, HISTORYMAX = 20, PROMPTLEN = 4, PAINTTIMER = 1, PAINTGAP = 40 };
+const char kPrompt[] = "Tev>";
+
+struct CmdWindow {
+  HWND host;
+  int promptcol;   // characters between the line's start and the caret
+  ATOM atom;       // WINCMD, while registered
+  bool mainreg;    // MAINCMD is registered
+  // The last command lines, newest first, and the one shown last (-1 none).
+  std::deque<std::string> history;
+  int cursor = -1;
+  // Painting while commands write: at most one paint per PAINTGAP ms while
+  // a command file or a typed command runs; a paint put off is owed.
+  bool typedbusy;
+  bool owed;
+  DWORD lastpaint;
+};
+CmdWindow cmdwin;
+
+HWND hostof(HWND pane) { return pane ? GetParent(pane) : nullptr; }
+
+void fitedit(HWND pane) {
+  if (!guiwnds.cmdedit) return;
+  RECT r;
+  GetClientRect(pane, &r);
+  MoveWindow(guiwnds.cmdedit, 0, 0, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
+LRESULT editproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  return CallWindowProc(guiwnds.cmdeditproc, h, msg, wp, lp);
+}
+
+void ShowHistoryLine(HWND edit, const std::string &text) {
+  int start = (int)SendMessage(edit, EM_LINEINDEX, (WPARAM)-1, 0);
+  int end = GetWindowTextLength(edit);
+  SendMessage(edit, EM_SETSEL, start, end);
+  std::string line = kPrompt + text;
+  SendMessage(edit, EM_REPLACESEL, 0, (LPARAM)line.c_str());
+  cmdwin.promptcol = (int)text.size() + PROMPTLEN;
+}
+
+std::string lastline(HWND edit) {
+  int count = (int)SendMessage(edit, EM_GETLINECOUNT, 0, 0);
+  int index = (int)SendMessage(edit, EM_LINEINDEX, count - 1, 0);
+  int length = (int)SendMessage(edit, EM_LINELENGTH, index, 0);
+  // A line of any length runs whole.
+  std::vector<char> buf((size_t)length + sizeof(WORD) + 1, 0);
+  *(WORD *)buf.data() = (WORD)(length < 0xFFFF ? length + 1 : 0xFFFF);
+  int got = (int)SendMessage(edit, EM_GETLINE, count - 1, (LPARAM)buf.data());
+  if (got < 0) got = 0;
+  if (got > length) got = length;
+  std::string text(buf.data(), (size_t)got);
+  if (text.compare(0, PROMPTLEN, kPrompt) == 0) text.erase(0, PROMPTLEN);
+  return text;
+}
+
+void writeprompt(void) {
+  WriteCommandWindow(kPrompt);
+  cmdwin.promptcol = PROMPTLEN;
+}
+
+// Enter: the last line runs when it was typed; a forwarded Enter only ends
+// the line.
+void enter(HWND edit, bool typed) {
+  std::string text = lastline(edit);
+  int end = GetWindowTextLength(edit);
+  SendMessage(edit, EM_SETSEL, end, end);
+  editproc(edit, WM_CHAR, '\r', 0);
+  if (!typed) return;
+  if (!text.empty()) {
+    if (runstate.running && !RunThreadActive()) {
+      // A run of this thread is pumping its messages: nothing runs inside it.
+      puterr("target running: ", text.c_str(), "\n", nullptr);
+    } else {
+      outstate.textresults = 1;
+      cmdwin.typedbusy = true;
+      doblock(text.c_str(), 1);
+      cmdwin.typedbusy = false;
+      outstate.textresults = 0;
+    }
+    AddCommandHistory(text.c_str());
+    cmdwin.cursor = -1;
+    FlushCommandWindow();
+  }
+  // The command may have closed the window or ended the program.
+  if (!guiwnds.cmdedit || guiwnds.cmdedit != edit) return;
+  if (guiwnds.mdiclient && cmdwin.host) SendMessage(guiwnds.mdiclient, WM_MDIACTIVATE, (WPARAM)cmdwin.host, 0);
+  SetFocus(edit);
+  writeprompt();
+}
+
+LRESULT character(HWND h, WPARAM ch, LPARAM lp, bool typed) {
+  if (ch == '\b') {
+    if (cmdwin.promptcol <= PROMPTLEN) {
+      ErrorBeep();
+      return 0;
+    }
+    cmdwin.promptcol--;
+    return editproc(h, WM_CHAR, ch, lp);
+  }
+  if (ch == '\r') {
+    enter(h, typed);
+    return 0;
+  }
+  cmdwin.promptcol++;
+  return editproc(h, WM_CHAR, ch, lp);
+}
+
+// A long command file prints faster than anyone reads: the window is
+// painted at most every PAINTGAP ms while commands run, and the paint put
+// off follows on a timer or when the commands end.
+LRESULT paint(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  DWORD now = GetTickCount();
+  bool busy = cmdstate.incmdfile > 0 || cmdwin.typedbusy;
+  if (busy && now - cmdwin.lastpaint < PAINTGAP) {
+    ValidateRect(h, nullptr);
+    if (!cmdwin.owed) SetTimer(h, PAINTTIMER, PAINTGAP, nullptr);
+    cmdwin.owed = true;
+    return 0;
+  }
+  cmdwin.lastpaint = now;
+  return editproc(h, msg, wp, lp);
+}
+
+LRESULT CALLBACK WinCmdProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_PAINT: return paint(h, msg, wp, lp);
+    case WM_TIMER:
+      if (wp != PAINTTIMER) break;
+      KillTimer(h, PAINTTIMER);
+      if (cmdwin.owed) InvalidateRect(h, nullptr, FALSE);
+      cmdwin.owed = false;
+      return 0;
+    case WM_LBUTTONDOWN: return 0;   // the caret stays behind the prompt
+    case WM_SYSKEYDOWN:
+      if (wp == VK_F10 && FunctionKeyF10()) return 0;
+      break;
+    case WM_KEYDOWN:
+    case WM_KEYUP: {
+      bool down = msg == WM_KEYDOWN;
+      if (wp >= VK_F1 && wp <= VK_F12) {
+        if (down) FunctionKey((int)wp);
+        return 0;
+      }
+      switch (wp) {
+        case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME:
+          if (down) ErrorBeep();
+          return 0;
+        case VK_LEFT:
+          if (down) {
+            if (cmdwin.promptcol <= PROMPTLEN) {
+              ErrorBeep();
+              return 0;
+            }
+            cmdwin.promptcol--;
+          }
+          break;
+        case VK_RIGHT:
+          if (down) cmdwin.promptcol++;
+          break;
+        case VK_UP:
+          if (down && !cmdwin.history.empty() && cmdwin.cursor + 1 < (int)cmdwin.history.size()) {
+            cmdwin.cursor++;
+            ShowHistoryLine(h, cmdwin.history[cmdwin.cursor]);
+          }
+          return 0;
+        case VK_DOWN:
+          if (down && cmdwin.cursor > 0) {
+            cmdwin.cursor--;
+            ShowHistoryLine(h, cmdwin.history[cmdwin.cursor]);
+          }
+          return 0;
+      }
+      break;
+    }
+    case WM_CHAR: return character(h, wp, lp, true);
+    case VM_KEY: return character(h, wp, lp, false);
+  }
+  return editproc(h, msg, wp, lp);
+}
+
+LRESULT CALLBACK MainCmdProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CHAR:
+      if (guiwnds.cmdedit) {
+        SetFocus(guiwnds.cmdedit);
+        SendMessage(guiwnds.cmdedit, WM_CHAR, wp, lp);
+      }
+      return 0;
+    case WM_KEYDOWN:
+      if (wp >= VK_F1 && wp <= VK_F12) FunctionKey((int)wp);
+      return 0;
+    case WM_SYSKEYDOWN:
+      if (wp == VK_F10 && FunctionKeyF10()) return 0;
+      break;
+    case WM_SIZE:
+    case WM_WINDOWPOSCHANGED: fitedit(h); break;
+    case WM_COMMAND:
+      if (LOWORD(wp) == 139 || LOWORD(wp) == 140) {
+        ChooseCommandFile(h, LOWORD(wp) == 139);
+        return 0;
+      }
+      break;
+    case WM_DESTROY: {
+      CheckBarButton(300, 0);
+      if (guiwnds.cmdedit) DestroyWindow(guiwnds.cmdedit);
+      guiwnds.cmdedit = nullptr;
+      HWND host = hostof(h);
+      if (host && guiwnds.mdiclient) {
+        RECT m, r;
+        GetWindowRect(guiwnds.mdiclient, &m);
+        GetWindowRect(host, &r);
+        lookcfg.cmdrect = RECT{r.left - m.left - 1, r.top - m.top - 1, r.right - m.left - 1, r.bottom - m.top - 1};
+      }
+      MDIUpdate();
+      guiwnds.cmdwnd = nullptr;
+      cmdwin.host = nullptr;
+      if (guiwnds.mainwnd && GetMenu(guiwnds.mainwnd))
+        CheckMenuItem(GetMenu(guiwnds.mainwnd), 300, MF_BYCOMMAND | MF_UNCHECKED);
+      break;
+    }
+  }
+  return DefWindowProc(h, msg, wp, lp);
+}
+
+std::string readcmdfile(const char *key) {
+  char v[4096] = "";
+  GetPrivateProfileString("CommandFile", key, "", v, sizeof v, INIFILE);
+  return v;
+}
+
+}  // namespace
+
+void FlushCommandWindow(void) {
+  HWND edit = guiwnds.cmdedit;
+  if (!edit || !cmdwin.owed) return;
+  KillTimer(edit, PAINTTIMER);
+  cmdwin.owed = false;
+  InvalidateRect(edit, nullptr, FALSE);
+  UpdateWindow(edit);
+}
+
+void SetCommandFont(void) {
+  if (viewprobe) viewprobe("font", "command");
+  if (guiwnds.cmdedit) SendMessage(guiwnds.cmdedit, WM_SETFONT, (WPARAM)lookcfg.fonts[FONT_CMD].font, TRUE);
+}
+
+HWND ShowCommandWindow(int show) {
+  if (!show) {
+    if (!guiwnds.cmdwnd) return nullptr;
+    HWND host = cmdwin.host;
+    if (guiwnds.cmdedit) DestroyWindow(guiwnds.cmdedit);
+    if (host && guiwnds.mdiclient)
+      SendMessage(guiwnds.mdiclient, WM_MDIDESTROY, (WPARAM)host, 0);
+    else if (guiwnds.cmdwnd)
+      DestroyWindow(guiwnds.cmdwnd);
+    guiwnds.cmdwnd = nullptr;
+    cmdwin.host = nullptr;
+    return nullptr;
+  }
+  if (guiwnds.cmdwnd) return guiwnds.cmdwnd;
+  if (!guiwnds.mdiclient) return nullptr;
+  MDICREATESTRUCT mc{"CMDHOST", "Command", FrameInstance(), (int)CW_USEDEFAULT, (int)CW_USEDEFAULT,
+                     (int)CW_USEDEFAULT, (int)CW_USEDEFAULT, WS_CLIPCHILDREN, 0};
+  if (lookcfg.tilestyle == TILE_FREE) {
+    const RECT &r = lookcfg.cmdrect;
+    mc.x = r.left;
+    mc.y = r.top;
+    mc.cx = r.right - r.left;
+    mc.cy = r.bottom - r.top;
+  }
+  HWND host = (HWND)SendMessage(guiwnds.mdiclient, WM_MDICREATE, 0, (LPARAM)&mc);
+  if (!host) return nullptr;
+  MDIUpdate();
+  RECT c;
+  GetClientRect(host, &c);
+  HWND pane = CreateWindowEx(0, "MAINCMD", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, c.right,
+                             c.bottom, host, (HMENU)(INT_PTR)PANEID, FrameInstance(), nullptr);
+  if (!pane) {
+    SendMessage(guiwnds.mdiclient, WM_MDIDESTROY, (WPARAM)host, 0);
+    return nullptr;
+  }
+  HWND bar = CreateChildMenuBar(host, LoadMenu(FrameInstance(), "CMD_MENU"), 0);
+  SetWindowLongPtr(pane, WW_PANE_MENUBAR, (LONG_PTR)bar);
+  SetWindowLongPtr(host, WW_HOST_PANE0, (LONG_PTR)pane);
+  LayoutHost(host);
+  cmdwin.owed = false;
+  cmdwin.host = host;
+  guiwnds.cmdwnd = pane;
+  CheckBarButton(300, 1);
+  GetClientRect(pane, &c);
+  HWND edit = CreateWindowEx(0, "WINCMD", nullptr, WS_CHILD | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE, 0, 0,
+                             c.right, c.bottom, pane, (HMENU)(INT_PTR)EDITID, FrameInstance(), nullptr);
+  if (!edit) return nullptr;
+  guiwnds.cmdedit = edit;
+  SetCommandFont();
+  ShowWindow(pane, SW_SHOW);
+  ShowWindow(edit, SW_SHOW);
+  UpdateWindow(pane);
+  UpdateWindow(edit);
+  SetFocus(edit);
+  SendMessage(edit, EM_LIMITTEXT, 65536, 0);
+  outstate.cmdcount = 0;
+  writeprompt();
+  if (guiwnds.mainwnd && GetMenu(guiwnds.mainwnd))
+    CheckMenuItem(GetMenu(guiwnds.mainwnd), 300, MF_BYCOMMAND | MF_CHECKED);
+  return pane;
+}
+
+ATOM RegisterCommandWindowClass(void) {
+  WNDCLASS wc{};
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = MainCmdProc;
+  wc.cbWndExtra = 2 * (int)sizeof(LONG_PTR);
+  wc.hInstance = FrameInstance();
+  wc.hIcon = LoadIcon(FrameInstance(), "CMDIcon");
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+  wc.lpszClassName = "MAINCMD";
+  cmdwin.mainreg = RegisterClass(&wc) != 0;
+  if (!cmdwin.mainreg) return 0;
+  WNDCLASS edit{};
+  if (!GetClassInfo(nullptr, "EDIT", &edit)) return 0;
+  guiwnds.cmdeditproc = edit.lpfnWndProc;
+  edit.hInstance = FrameInstance();
+  edit.lpszMenuName = nullptr;
+  edit.lpfnWndProc = WinCmdProc;
+  edit.lpszClassName = "WINCMD";
+  cmdwin.atom = RegisterClass(&edit);
+  return cmdwin.atom;
+}
+
+void UnregisterCommandWindowClass(void) {
+  if (cmdwin.atom) UnregisterClass("WINCMD", FrameInstance());
+  if (cmdwin.mainreg) UnregisterClass("MAINCMD", FrameInstance());
+  cmdwin.atom = 0;
+  cmdwin.mainreg = false;
+}
+
+void AddCommandHistory(const char *text) {
+  if ((int)cmdwin.history.size() >= HISTORYMAX) cmdwin.history.pop_back();
+  cmdwin.history.push_front(text ? text : "");
+}
+
+int CommandHistoryCount(void) { return (int)cmdwin.history.size(); }
+
+void ClearCommandHistory(void) {
+  cmdwin.history.clear();
+  cmdwin.cursor = -1;
+}
+
+void ChooseCommandFile(HWND pane, int input) {
+  const char *dirkey = input ? "InDir" : "OutDir";
+  const char *filekey = input ? "InFile" : "OutFile";
+  std::string dir = readcmdfile(dirkey);
+  if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
+  std::string file = readcmdfile(filekey);
+  std::vector<char> name(4096, 0);
+  file.copy(name.data(), name.size() - 1);
+  static const char infilter[] = "Command Files(*.in)\0*.in\0All Files(*.*)\0*.*\0";
+  static const char outfilter[] = "Output Files(*.out)\0*.out\0All Files(*.*)\0*.*\0";
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = pane;
+  ofn.lpstrFilter = input ? infilter : outfilter;
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = name.data();
+  ofn.nMaxFile = (DWORD)name.size();
+  ofn.lpstrInitialDir = dir.empty() ? nullptr : dir.c_str();
+  ofn.lpstrTitle = input ? "Command Input" : "Command Output";
+  ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+  BOOL ok = GetOpenFileName(&ofn);
+  // Typing goes on in the command line.
+  if (guiwnds.cmdedit) SetFocus(guiwnds.cmdedit);
+  if (!ok) return;
+  std::string chosen = name.data();
+  if (input) {
+    docmdfile(chosen.c_str());
+    FlushCommandWindow();
+  } else
+    setoutfile(chosen.c_str(), 0);
+  // File names may hold ':': only a folder separator splits the path.
+  size_t cut = chosen.find_last_of("/\\");
+  std::string folder = cut == std::string::npos ? std::string() : chosen.substr(0, cut);
+  std::string base = cut == std::string::npos ? chosen : chosen.substr(cut + 1);
+  WritePrivateProfileString("CommandFile", filekey, base.c_str(), INIFILE);
+  WritePrivateProfileString("CommandFile", dirkey, folder.c_str(), INIFILE);
+}
+
+extern "C" void CommandDisplay(int show) {
+  if (show && !guiwnds.cmdwnd)
+    ShowCommandWindow(1);
+  else if (!show && guiwnds.cmdwnd)
+    ShowCommandWindow(0);
+}

@@ -1,0 +1,126 @@
+// The windowed debugger: start-up and shutdown, the main frame with its
+// menus, button bar, status bar, menu help and key bindings, and the
+// command window.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "winapi.h"
+
+// ------------------------------------------------------ start-up and shutdown
+// The windowed debugger's main: the command line is the options and the
+// program words as one text (arguments with blanks in double quotes).
+// Answers the exit code.
+int TevWinMain(const char *cmdline, int showcmd);
+// Joins program arguments into such a command line.
+std::string JoinCommandLine(int argc, char **argv);
+// Removes and dispatches every pending message; the MDI client's system
+// accelerators take theirs first. Answers 0.
+int PumpMDIMessages(void);
+// The program's folder, ending with its separator.
+void SetProgramDir(void);
+extern std::string tevdir;
+LRESULT CALLBACK MsgFilterHook(int code, WPARAM wp, LPARAM lp);
+
+// What start-up read from the options.
+struct StartState {
+  int splash;       // show the splash window
+  int visible;      // 0: the main frame starts minimised
+  int showcmd;      // the show command of the first showing
+  std::string startfile;   // -i
+};
+extern StartState startstate;
+// The first pass over the options: -b, -m and -v only.
+void ScanEarlyOptions(const char *cmdline);
+// The second pass: every option in order; answers the program words left
+// over (empty when none, or when an illegal option ended the pass).
+std::string ApplyOptions(const char *cmdline);
+
+// ------------------------------------------------------------- main frame
+enum {
+  MAINMSG_F1HELP = WM_USER + 30,    // posted by the message filter for F1
+  MAINMSG_RUNSTATE = WM_USER + 31,  // the run state, posted by another thread
+};
+int CreateMainWindow(void);
+void CreateMainSourceView(int create, int atstart);
+void LayoutMainWindow(int withbars);
+void SetMainTitle(const char *text);
+LRESULT CALLBACK MainWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp);
+// The menu-bar popups as created, for the relabelling and the menu help.
+struct MainMenus {
+  HMENU bar, file, events, browse, debug, setup, target, show, windows, extensions, help;
+  HMENU variables, varformat, symbols, loadoption, colors, colorevents, syntax, fonts, intformat;
+  HMENU srcinfo, coverage;
+};
+extern MainMenus mainmenus;
+// The variables browser's format: the checked item and its flags.
+struct VarFormat {
+  int item;   // 633..635
+  int full, standard;
+};
+extern VarFormat varformat;
+
+// -------------------------------------------------------- the resources
+// MDITEVMENU, the popup menus, CMD_MENU, KEYBIND, the icons and the button
+// and coverage bitmaps, under the instance.
+void RegisterTevResources(HINSTANCE inst);
+// The twelve popup menus that start-up loads, in their order.
+extern const char *const popupnames[12];
+
+// ------------------------------------------------ button bar and status bar
+HWND CreateButtonBar(void);
+// Answers a tooltip request of the bar; 1 when the notification was one.
+int ButtonBarTooltip(LPARAM lp);
+void SetButtonState(int id, int enabled);
+void CheckBarButton(int id, int checked);
+HWND ShowStatusBar(int on);
+void SetStatusParts(void);
+const char *ButtonTooltipText(int id);
+struct BarState {
+  HWND buttonbar;
+  int buttonh;
+  HWND statusbar;
+  int statush;
+  HFONT statusfont;
+  int gaugeon;
+  uint32_t total, count;
+  HBRUSH red;
+};
+extern BarState bars;
+
+// ----------------------------------------------- menu help and key bindings
+void RememberMenuPopups(void);
+void MenuSelectHelp(HWND h, WPARAM wp, HMENU menu);
+void ShowMenuHelp(HWND h, int id);
+// The status text of a help id, or null when the table has no row for it.
+const char *MenuHelpText(int id);
+enum { NKEYS = 12, NKEYSTATES = 4 };
+extern int KeyBindingTable[NKEYS][NKEYSTATES];
+extern int KeyBindingCopy[NKEYS][NKEYSTATES];
+// Back to the built-in bindings (F1: help) in both tables.
+void ResetKeyBindings(void);
+void ReadKeyBindings(void);
+void WriteKeyBindings(void);
+void WriteMenuKeyTexts(void);
+void EditKeyBindings(void);
+int FunctionKeyF10(void);
+extern "C" const char *KeyTextFor(int id);
+struct BindableCommand {
+  int id;
+  const char *name;
+};
+enum { NBINDABLE = 64 };
+extern const BindableCommand BindableCommands[NBINDABLE];
+
+// --------------------------------------------------------- command window
+HWND ShowCommandWindow(int show);
+// Paints what the command window owes after commands that wrote into it.
+void FlushCommandWindow(void);
+ATOM RegisterCommandWindowClass(void);
+void UnregisterCommandWindowClass(void);
+void AddCommandHistory(const char *text);
+void ChooseCommandFile(HWND pane, int input);
+// The history's length; ClearCommandHistory forgets it (a new run).
+int CommandHistoryCount(void);
+void ClearCommandHistory(void);

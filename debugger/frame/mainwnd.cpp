@@ -1,0 +1,459 @@
+// The main frame: its creation and layout, its window procedure and the menu
+// commands, which mostly run command lines and otherwise call the part that
+// owns the action.
+#include <cstring>
+#include <string>
+
+#include "command/dispatch.h"
+#include "command/engine.h"
+#include "command/messages.h"
+#include "command/runloop.h"
+#include "command/runstate.h"
+#include "frame/config.h"
+#include "frame/frame.h"
+#include "frame/gui.h"
+#include "frame/mainframe.h"
+#include "frame/tevapi.h"
+#include "model/hooks.h"
+#include "model/valfmt.h"
+#include "views/viewsvc.h"
+
+MainMenus mainmenus;
+VarFormat varformat = {634, 0, 1};
+
+namespace {
+
+HWND keytarget;   // the window under the mouse: keys go there
+
+HMENU sub(HMENU m, int pos) { return m ? GetSubMenu(m, pos) : nullptr; }
+
+void keepmenus(HMENU bar) {
+  MainMenus &m = mainmenus;
+  m.bar = bar;
+  m.file = sub(bar, 0);
+  m.events = sub(bar, 1);
+  m.browse = sub(bar, 2);
+  m.debug = sub(bar, 3);
+  m.setup = sub(bar, 4);
+  m.target = sub(bar, 5);
+  m.show = sub(bar, 6);
+  m.windows = sub(bar, 7);
+  m.extensions = sub(bar, 8);
+  m.help = sub(bar, 9);
+  m.variables = sub(m.browse, 12);
+  m.varformat = sub(m.variables, 3);
+  m.symbols = sub(m.browse, 14);
+  m.loadoption = sub(m.setup, 0);
+  m.colors = sub(m.setup, 2);
+  m.colorevents = sub(m.colors, 0);
+  m.syntax = sub(m.colors, 6);
+  m.fonts = sub(m.setup, 3);
+  m.intformat = sub(m.setup, 8);
+  m.srcinfo = sub(m.show, 11);
+  m.coverage = sub(m.srcinfo, 1);
+}
+
+// The item's label as the user reads it: no mnemonic marks, no key text.
+std::string itemtext(int id) {
+  char buf[256] = "";
+  if (mainmenus.bar) GetMenuString(mainmenus.bar, id, buf, sizeof buf, MF_BYCOMMAND);
+  std::string s;
+  for (const char *p = buf; *p && *p != '\b' && *p != '\t'; p++)
+    if (*p != '&') s += *p;
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  if (s.empty()) {
+    const char *help = MenuHelpText(id);
+    s = help ? help : std::to_string(id);
+  }
+  return s;
+}
+
+// An action whose window or dialog is not built yet says so.
+void notyet(int id) { InfoBox("not available yet: ", itemtext(id).c_str(), nullptr); }
+
+void check(HMENU m, int id, int on) {
+  if (m) CheckMenuItem(m, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void radio(int first, int last, int id) {
+  if (mainmenus.bar) CheckMenuRadioItem(mainmenus.bar, first, last, id, MF_BYCOMMAND);
+}
+
+void run(const char *line) { docmd(line, 1); }
+
+HWND mdichildof(HWND h) {
+  while (h && GetParent(h) && GetParent(h) != guiwnds.mdiclient) h = GetParent(h);
+  return h;
+}
+
+// Before a load, a restart or a reset: the disassembly window gives way when
+// there is no main source view, and both are repainted.
+void prepareviews(void) {
+  if (!guiwnds.srcwnd && guiwnds.asmwnd) ShowWindow(mdichildof(guiwnds.asmwnd), SW_MINIMIZE);
+  RedrawDisassemblyWindow();
+  if (guiwnds.srcwnd) InvalidateRect(guiwnds.srcwnd, nullptr, FALSE);
+}
+
+void relabelloadoption(int code) {
+  ModifyMenu(mainmenus.setup, 0, MF_BYPOSITION | MF_POPUP, (UINT_PTR)mainmenus.loadoption,
+             code ? "Load &Options  (Code and Symbols)" : "Load &Options  (Symbols Only)");
+  UINT state = GetMenuState(mainmenus.file, 101, MF_BYCOMMAND) & MF_GRAYED;
+  ModifyMenu(mainmenus.file, 101, MF_BYCOMMAND | MF_STRING | state, 101,
+             code ? "&Load (Code and Symbols)" : "&Load (Symbols Only)");
+}
+
+void arrange(int id) {
+  lookcfg.tilestyle = id;
+  if (guiwnds.mdiclient) {
+    if (id == TILE_CASCADE) SendMessage(guiwnds.mdiclient, WM_MDICASCADE, 0, 0);
+    if (id == TILE_HORIZONTAL) SendMessage(guiwnds.mdiclient, WM_MDITILE, MDITILE_HORIZONTAL, 0);
+    if (id == TILE_VERTICAL) SendMessage(guiwnds.mdiclient, WM_MDITILE, MDITILE_VERTICAL, 0);
+  }
+  radio(190, 193, id);
+}
+
+void coverage(int id) {
+  HMENU m = mainmenus.srcinfo;
+  if (id == 10014) {
+    check(m, 10014, 1);
+    radio(10010, 10013, 10013);
+    CheckMenuItem(m, 1, MF_BYPOSITION | MF_UNCHECKED);
+    lookcfg.coverage = 0;
+    return;
+  }
+  check(m, 10014, 0);
+  lookcfg.coverage = id == 10013 ? 0 : id;
+  CheckMenuItem(m, 1, MF_BYPOSITION | (id == 10013 ? MF_UNCHECKED : MF_CHECKED));
+  radio(10010, 10013, id);
+}
+
+void helpfile(int id) {
+  static const char *const files[] = {"TEVUSE.HLP", "CHELP.HLP", "CLIB.HLP"};
+  std::string path = tevdir + files[id - 13001];
+  WinHelp(guiwnds.mainwnd, path.c_str(), HELP_INDEX, 0);
+}
+
+// Commands refused while the program runs.
+bool refusedwhilerunning(int id) {
+  switch (id) {
+    case 101: case 102: case 103: case 104: case 107: case 109: case 110: case 117: case 146:
+    case 201: case 202: case 203: case 204: case 205: case 206: case 207: case 208: case 209:
+    case 210: case 211: case 212: case 213: case 216:
+      return true;
+  }
+  return false;
+}
+
+// While a run goes on in the worker thread only these may act: nothing else
+// may run beside it.
+bool allowedbesideworker(int id) {
+  return id == 1 || id == 112 || id == 113 || (id >= 190 && id <= 193) || id == 300 || id == 390 || id >= 25000;
+}
+
+// The ids whose window or dialog comes with the views, the load dialogs,
+// sessions and layouts, or the extension host.
+bool pending(int id) {
+  switch (id) {
+    case 101: case 103: case 104: case 130: case 131: case 132: case 133: case 134: case 146:
+    case 180: case 181: case 182: case 183: case 184: case 189:
+    case 202: case 206: case 212: case 213: case 301: case 310: case 320: case 330: case 335:
+    case 336: case 340: case 360: case 382: case 383: case 384: case 440: case 620: case 621:
+    case 622: case 625: case 626: case 630: case 631: case 632: case 640: case 650: case 670:
+    case 671: case 672: case 703: case 804: case 805: case 806: case 807: case 1350: case 1351:
+    case 1352: case 9200: case 9201:
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
+  int id = LOWORD(wp);
+  if (RunThreadActive() && !allowedbesideworker(id)) {
+    ErrorBeep();
+    return 0;
+  }
+  if (runstate.running && refusedwhilerunning(id)) {
+    ErrorBeep();
+    return 0;
+  }
+  if (pending(id)) {
+    if (id == 101 || id == 103 || id == 104) prepareviews();
+    notyet(id);
+    return 0;
+  }
+  switch (id) {
+    case 1:
+      SetFocus(h);
+      breakin();
+      runstate.stopflag = 1;
+      return 0;
+    case 102: {
+      prepareviews();
+      const char *name = (const char *)lp;
+      if (name && *name) run(("load " + std::string(name)).c_str());
+      return 0;
+    }
+    case 107:
+      CursorWait();
+      prepareviews();
+      run("zero");
+      CursorStd();
+      return 0;
+    case 109:
+    case 110:
+      lookcfg.loadcode = id == 109;
+      check(mainmenus.loadoption, 109, id == 109);
+      check(mainmenus.loadoption, 110, id == 110);
+      relabelloadoption(lookcfg.loadcode);
+      DrawMenuBar(h);
+      return 0;
+    case 111: {
+      SaveWindowLayout();
+      if (!IsIconic(h)) GetWindowRect(h, &lookcfg.mainrect);
+      SaveConfiguration();
+      return 0;
+    }
+    case 112:
+      lookcfg.saveonexit = !lookcfg.saveonexit;
+      check(mainmenus.setup, 112, lookcfg.saveonexit);
+      return 0;
+    case 113: ShowAboutBox(h); return 0;
+    case 117:
+    case 145: SendMessage(h, WM_CLOSE, 0, 0); return 0;
+    case 118: case 119: case 120: case 121: {
+      HWND active = guiwnds.mdiclient ? (HWND)SendMessage(guiwnds.mdiclient, WM_MDIGETACTIVE, 0, 0) : nullptr;
+      if (active) SendMessage(active, WM_COMMAND, wp, lp);
+      return 0;
+    }
+    case 126:
+      if (lp && IsWindow((HWND)lp)) DestroyWindow((HWND)lp);
+      return 0;
+    case 190: case 191: case 192: case 193: arrange(id); return 0;
+    case 201: run("go"); return 0;
+    case 203: run("step"); return 0;
+    case 204: run("istep"); return 0;
+    case 205: run("ostep"); return 0;
+    case 207: prepareviews(); run("go"); return 0;
+    case 208: prepareviews(); run("zero /r"); run("go"); return 0;
+    case 209: prepareviews(); run("zero /r"); return 0;
+    case 210:
+      runstate.animating = 1;
+      run("step");
+      runstate.animating = 0;
+      return 0;
+    case 211: run("mstep"); return 0;
+    case 216: run("mcstep"); return 0;
+    case 300: {
+      HWND pane = guiwnds.cmdwnd ? nullptr : ShowCommandWindow(1);
+      if (guiwnds.cmdwnd && !pane) ShowCommandWindow(0);
+      check(mainmenus.show, 300, guiwnds.cmdwnd != nullptr);
+      return 0;
+    }
+    case 390:
+      lookcfg.statusbar = !lookcfg.statusbar;
+      ShowStatusBar(lookcfg.statusbar);
+      LayoutMainWindow(1);
+      return 0;
+    case 392:
+      bars.buttonh = 28;
+      LayoutMainWindow(1);
+      CreateButtonBar();
+      return 0;
+    case 460: case 461: case 462: case 463: {
+      static const char *const names[] = {"Decimal", "Octal", "Hexadecimal", "Binary"};
+      WritePrivateProfileString("Options", "DefIntFormat", names[id - 460], INIFILE);
+      radio(460, 463, id);
+      setintradix(id);
+      return 0;
+    }
+    case 633: case 634: case 635: {
+      static const char *const names[] = {"BRIEF", "Standard", "Full"};
+      WritePrivateProfileString("Options", "VarFormat", names[id - 633], INIFILE);
+      radio(633, 635, id);
+      varformat.item = id;
+      varformat.full = id == 635;
+      varformat.standard = id != 633;
+      return 0;
+    }
+    case 1310: EditKeyBindings(); return 0;
+    case 10000:
+      lookcfg.syntaxcolor = !lookcfg.syntaxcolor;
+      check(mainmenus.show, 10000, lookcfg.syntaxcolor);
+      RepaintSourceViews();
+      RedrawDisassemblyWindow();
+      CodeMemoryUpdate(0);
+      return 0;
+    case 10010: case 10011: case 10012: case 10013: case 10014: coverage(id); return 0;
+    case 13001: case 13002: case 13003: helpfile(id); return 0;
+    case 14000: ShowWebPage(); return 0;
+  }
+  if (id >= 401 && id <= 409) {
+    ChooseViewFont(id);
+    return 0;
+  }
+  if (id >= 411 && id <= 426) {
+    ChooseViewColour(id);
+    return 0;
+  }
+  return DefFrameProc(h, guiwnds.mdiclient, msg, wp, lp);
+}
+
+LRESULT CALLBACK MainWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CREATE: {
+      CLIENTCREATESTRUCT cc{sub(GetMenu(h), 7), 25000};
+      guiwnds.mdiclient = CreateWindowEx(0, "MDICLIENT", nullptr,
+                                         WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_BORDER | WS_VSCROLL |
+                                             WS_HSCROLL | WS_VISIBLE,
+                                         0, 0, 0, 0, h, nullptr, FrameInstance(), &cc);
+      return guiwnds.mdiclient ? 0 : -1;
+    }
+    case WM_CLOSE: {
+      if (runstate.running) return 0;
+      FlushCommandWindow();
+      SaveWindowLayout();
+      if (guiwnds.srcwnd && guiwnds.mdiclient) {
+        RECT c, s;
+        GetWindowRect(guiwnds.mdiclient, &c);
+        GetWindowRect(mdichildof(guiwnds.srcwnd), &s);
+        lookcfg.srcrect = RECT{s.left - c.left - 1, s.top - c.top - 1, s.right - c.left - 1, s.bottom - c.top - 1};
+      }
+      char endfile[510] = "";
+      GetPrivateProfileString("OPTIONS", "ENDFILE", "", endfile, sizeof endfile, INIFILE);
+      if (endfile[0]) docmdfile(endfile);
+      CloseBrowserViews(1);
+      break;
+    }
+    case WM_DESTROY:
+      if (!IsIconic(h)) GetWindowRect(h, &lookcfg.mainrect);
+      PostQuitMessage(0);
+      return 0;
+    case WM_SIZE:
+      if (lp) {
+        LayoutMainWindow(1);
+        return 0;
+      }
+      break;
+    case WM_ACTIVATE:
+      SetCursor(runstate.running ? lookcfg.wait : lookcfg.arrow);
+      break;
+    case WM_ERASEBKGND: return 0;
+    case WM_SETCURSOR:
+      keytarget = (HWND)wp;
+      if (runstate.running && (LOWORD(lp) == HTCLIENT || LOWORD(lp) == HTCAPTION)) {
+        SetCursor(lookcfg.wait);
+        return 1;
+      }
+      break;
+    case WM_GETMINMAXINFO: {
+      LRESULT r = DefFrameProc(h, guiwnds.mdiclient, msg, wp, lp);
+      MINMAXINFO *mm = (MINMAXINFO *)lp;
+      mm->ptMinTrackSize.x = lookcfg.screenw / 2;
+      mm->ptMinTrackSize.y = lookcfg.screenh / 2 + bars.statush;
+      return r;
+    }
+    case WM_NOTIFY: ButtonBarTooltip(lp); break;
+    case WM_KEYDOWN:
+      if (wp >= VK_F1 && wp <= VK_F12)
+        FunctionKey((int)wp);
+      else if (keytarget && keytarget != h)
+        SendMessage(keytarget, msg, wp, lp);
+      return 0;
+    case WM_CHAR:
+      if (keytarget && keytarget != h)
+        SendMessage(keytarget, VM_KEY, wp, lp);
+      else
+        ErrorBeep();
+      return 0;
+    case WM_SYSKEYDOWN:
+      if (wp == VK_F10 && FunctionKeyF10()) return 0;
+      break;
+    case WM_MOUSEWHEEL:
+      if (keytarget && keytarget != h) return SendMessage(keytarget, msg, wp, lp);
+      break;
+    case WM_SYSCOMMAND:
+      if ((wp & 0xFFF0) == SC_CLOSE && runstate.running) return 0;
+      break;
+    case WM_MENUSELECT: MenuSelectHelp(h, wp, (HMENU)lp); break;
+    case WM_COMMAND: return MainCommand(msg, h, wp, lp);
+    case MAINMSG_F1HELP:
+      if (wp == MSGF_MENU)
+        tgthostmsg(0);
+      else
+        tgthostmsg2(dlghelpid, 0);
+      return 0;
+    case MAINMSG_RUNSTATE: ApplyRunState((int)wp); return 0;
+  }
+  return DefFrameProc(h, guiwnds.mdiclient, msg, wp, lp);
+}
+
+void LayoutMainWindow(int withbars) {
+  HWND h = guiwnds.mainwnd;
+  if (!h) return;
+  InvalidateRect(h, nullptr, FALSE);
+  RECT c;
+  GetClientRect(h, &c);
+  int w = c.right - c.left;
+  int top = bars.buttonh;
+  int usable = c.bottom - c.top - bars.buttonh - bars.statush;
+  if (usable < 0) usable = 0;
+  if (guiwnds.mdiclient) MoveWindow(guiwnds.mdiclient, 0, top, w, usable + 1, TRUE);
+  if (withbars) {
+    if (bars.statusbar) {
+      MoveWindow(bars.statusbar, 0, c.bottom - bars.statush, w, bars.statush, TRUE);
+      SetStatusParts();
+    }
+    if (bars.buttonbar) MoveWindow(bars.buttonbar, 0, 0, w, bars.buttonh, TRUE);
+  }
+}
+
+void SetMainTitle(const char *text) {
+  if (guiwnds.mainwnd) SetWindowText(guiwnds.mainwnd, text ? text : "");
+}
+
+void CreateMainSourceView(int create, int atstart) {
+  // The main source view comes with the source views; until then there is
+  // none, and the frame shows its MDI client empty.
+  (void)create;
+  (void)atstart;
+}
+
+int CreateMainWindow(void) {
+  DebuggerConfig &c = lookcfg;
+  int w = c.mainrect.right - c.mainrect.left, hgt = c.mainrect.bottom - c.mainrect.top;
+  int x = c.mainrect.left, y = c.mainrect.top;
+  if (w < c.screenw / 2) w = c.screenw / 2;
+  if (hgt < c.screenh / 2) hgt = c.screenh / 2;
+  bool full = w >= c.screenw && hgt >= c.screenh;
+  if (full) {
+    w -= 20;
+    hgt -= 20;
+    x += 10;
+    y += 10;
+  }
+  HWND h = CreateWindowEx(0, "TEV", "Tev", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y, w, hgt, nullptr, nullptr,
+                          FrameInstance(), nullptr);
+  if (!h) return 0;
+  guiwnds.mainwnd = h;
+  keepmenus(GetMenu(h));
+  lookcfg.statusbar = 1;
+  ShowStatusBar(1);
+  LayoutMainWindow(1);
+  SendMessage(h, WM_COMMAND, 392, 0);
+  ReadViewRectangles();
+  // A frame that covered the screen opens maximised, unless it starts
+  // minimised.
+  int show = startstate.showcmd;
+  if (full && startstate.visible) show = SW_SHOWMAXIMIZED;
+  ShowWindow(h, show);
+  LayoutMainWindow(1);
+  PumpMDIMessages();
+  if (startstate.visible)
+    MDIUpdate();
+  else
+    ShowWindow(h, SW_MINIMIZE);
+  CreateMainSourceView(1, 1);
+  return 1;
+}

@@ -1,0 +1,549 @@
+// The windowed debugger in-process over the layer's harness: start-up and
+// its failures, the frame's menus and commands, the button and status bars,
+// menu help, key bindings and the command window. Each test runs the whole
+// start-up and acts once the message loop waits.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "command/dispatch.h"
+#include "command/messages.h"
+#include "command/runstate.h"
+#include "frame/config.h"
+#include "frame/frame.h"
+#include "frame/gui.h"
+#include "frame/mainframe.h"
+#include "frame/tevapi.h"
+#include "harness.h"
+#include "testkit.h"
+
+using namespace testkit;
+
+namespace {
+
+// The commands that reach the main frame, in order.
+std::vector<int> commands;
+WNDPROC frameproc;
+LRESULT CALLBACK Spy(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_COMMAND) commands.push_back(LOWORD(wp));
+  if (msg == MAINMSG_F1HELP) commands.push_back(-(int)wp - 1);
+  return CallWindowProc(frameproc, h, msg, wp, lp);
+}
+
+class Frame : public ::testing::Test {
+ protected:
+  TempDir dir;
+  void SetUp() override {
+    harness::Reset();
+    setenv("TQ_SETTINGS_DIR", dir.path().c_str(), 1);
+    setenv("TQ_DISPLAY", "none", 1);
+    guiwnds = GuiWindows{};
+    lookcfg.mainrect = RECT{};
+    commands.clear();
+  }
+  void TearDown() override {
+    runstate.running = 0;
+    cmdstate.quitting = 0;
+    cmdstate.quietmode = 0;
+    guiwnds = GuiWindows{};
+    harness::Reset();
+    unsetenv("TQ_SETTINGS_DIR");
+  }
+  // Starts the debugger; body runs once the message loop waits, then the
+  // frame is closed. Answers the exit code.
+  int start(const char *cmdline, std::function<void()> body) {
+    harness::WhenIdle([body] {
+      frameproc = (WNDPROC)SetWindowLongPtr(guiwnds.mainwnd, GWLP_WNDPROC, (LONG_PTR)Spy);
+      body();
+      if (guiwnds.mainwnd) SendMessage(guiwnds.mainwnd, WM_CLOSE, 0, 0);
+    });
+    return TevWinMain(cmdline, SW_SHOWNORMAL);
+  }
+  std::string ini() { return readfile(dir.file("DUZUZAD.INI")); }
+  void setini(const std::string &text) { writefile(dir.file("DUZUZAD.INI"), text); }
+};
+
+HMENU bar() { return GetMenu(guiwnds.mainwnd); }
+
+std::string labelof(int id) {
+  char buf[256] = "";
+  GetMenuString(bar(), id, buf, sizeof buf, MF_BYCOMMAND);
+  return buf;
+}
+
+std::string leftstatus() {
+  std::vector<std::string> parts = harness::StatusParts(bars.statusbar);
+  return parts.empty() ? "" : parts[0];
+}
+
+std::string edittext() { return harness::Text(guiwnds.cmdedit); }
+
+void typeline(const std::string &text) {
+  harness::Type(text);
+  harness::Char('\r');
+  harness::Pump();
+}
+
+TEST_F(Frame, FailedRegistrationEndsStartupBeforeTheFrame) {
+  harness::FailRegisterClass("GAUGE");
+  EXPECT_EQ(TevWinMain("-b", SW_SHOWNORMAL), 0);
+  std::vector<harness::Box> boxes = harness::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Error");
+  EXPECT_EQ(boxes[0].text, "Can't Register GAUGE Class ");
+  EXPECT_EQ(harness::FindOne("TEV"), nullptr);
+}
+
+// The options: early ones, arguments in quotes, the program words, and an
+// illegal letter that ends the line.
+TEST_F(Frame, Options) {
+  struct Case {
+    const char *line;
+    int splash, visible, quiet;
+    const char *startfile, *rest, *error;
+  } cases[] = {
+      {"-b -v q.out", 0, 1, 1, "", "q.out", ""},
+      {"-i \"my cmds.in\" -b", 0, 1, 0, "my cmds.in", "", ""},
+      {"-m -p \"a b|\" prog x", 0, 0, 0, "", "prog x", ""},
+      {"-b -i c.in -x q.out", 0, 1, 0, "c.in", "", "Illegal Option: -x q.out"},
+      // Only an extension supplies "remote".
+      {"-r", 1, 1, 0, "", "", "unknown command: remote"},
+  };
+  for (const Case &c : cases) {
+    harness::ClearRecords();
+    startstate = StartState{1, 1, SW_SHOWNORMAL, {}};
+    cmdstate.quietmode = 0;
+    ScanEarlyOptions(c.line);
+    EXPECT_EQ(startstate.splash, c.splash) << c.line;
+    EXPECT_EQ(startstate.visible, c.visible) << c.line;
+    EXPECT_EQ(cmdstate.quietmode, c.quiet) << c.line;
+    EXPECT_EQ(ApplyOptions(c.line), c.rest) << c.line;
+    EXPECT_EQ(startstate.startfile, c.startfile) << c.line;
+    std::vector<harness::Box> boxes = harness::MessageBoxes();
+    EXPECT_EQ(boxes.empty() ? "" : boxes[0].text, c.error) << c.line;
+  }
+  char a0[] = "tev", a1[] = "-i", a2[] = "my cmds.in", a3[] = "-b";
+  char *argv[] = {a0, a1, a2, a3};
+  EXPECT_EQ(JoinCommandLine(4, argv), "-i \"my cmds.in\" -b");
+}
+
+TEST_F(Frame, MenusAndPopupsAsLoaded) {
+  start("-b", [] {
+    HMENU b = bar();
+    ASSERT_EQ(GetMenuItemCount(b), 10);
+    EXPECT_EQ(GetMenuItemCount(GetSubMenu(b, 0)), 15);
+    struct Pos {
+      int menu, pos;
+      UINT id;
+    } ids[] = {{0, 0, 101}, {0, 14, 117}, {2, 10, 360}, {4, 7, 440}, {6, 3, 320}, {6, 7, 330}, {8, 4, 1360}};
+    for (const Pos &p : ids) EXPECT_EQ(GetMenuItemID(GetSubMenu(b, p.menu), p.pos), p.id) << p.menu << "." << p.pos;
+    EXPECT_TRUE(GetMenuState(b, 1360, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_TRUE(GetMenuState(b, 634, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_EQ(labelof(13001), "&Help on TEV Usage \b<F1>");
+    ASSERT_NE(guiwnds.varpopup, nullptr);
+    EXPECT_EQ(GetMenuItemID(guiwnds.varpopup, 1), 901u);
+    EXPECT_EQ(GetMenuItemID(guiwnds.lblpopup, 0), 960u);
+    EXPECT_EQ(KeyTextFor(13001), std::string("<F1>"));
+    EXPECT_EQ(KeyTextFor(201), nullptr);
+  });
+}
+
+TEST_F(Frame, RunStateGreysMenusPopupAndButtons) {
+  start("-b", [] {
+    auto greyed = [](HMENU m, int pos) { return (GetMenuState(m, pos, MF_BYPOSITION) & MF_GRAYED) != 0; };
+    auto state = [](int id) { return (int)SendMessage(bars.buttonbar, TB_GETSTATE, id, 0); };
+    HMENU b = bar();
+    SetRunState(1, 0);
+    for (int pos : {0, 3}) EXPECT_TRUE(greyed(b, pos)) << pos;
+    struct Pos {
+      int menu, pos;
+    } grey[] = {{4, 0}, {4, 7}, {1, 2}, {1, 3}, {2, 10}, {2, 12}, {6, 2}, {6, 3}, {6, 7}};
+    for (const Pos &p : grey) EXPECT_TRUE(greyed(GetSubMenu(b, p.menu), p.pos)) << p.menu << "." << p.pos;
+    for (int pos : {1, 2, 3}) EXPECT_TRUE(greyed(guiwnds.varpopup, pos)) << pos;
+    for (int id : {101, 805, 806, 204, 203, 205, 201}) EXPECT_EQ(state(id), TBSTATE_INDETERMINATE) << id;
+    EXPECT_EQ(state(1), TBSTATE_ENABLED);
+    // Menu help and closing the frame wait for the stop.
+    LeftStatus("x");
+    SendMessage(guiwnds.mainwnd, WM_MENUSELECT, MAKEWPARAM(360, MF_HILITE), (LPARAM)GetSubMenu(b, 2));
+    EXPECT_EQ(leftstatus(), "x");
+    SendMessage(guiwnds.mainwnd, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(guiwnds.mainwnd));
+    SetRunState(0, 0);
+    EXPECT_FALSE(greyed(b, 0));
+    EXPECT_FALSE(greyed(GetSubMenu(b, 2), 12));
+    EXPECT_EQ(state(201), TBSTATE_ENABLED);
+    EXPECT_EQ(state(1), TBSTATE_INDETERMINATE);
+  });
+  EXPECT_NE(ini().find("[LayOut]"), std::string::npos);
+}
+
+// A run on another thread leaves the windows alone: the frame's thread
+// greys the menus when it takes the posted message.
+TEST_F(Frame, RunStateFromAnotherThreadIsPosted) {
+  start("-b", [] {
+    std::thread t([] { SetRunState(1, 0); });
+    t.join();
+    EXPECT_EQ(runstate.running, 1);
+    EXPECT_FALSE(GetMenuState(bar(), 3, MF_BYPOSITION) & MF_GRAYED);
+    harness::Pump();
+    EXPECT_TRUE(GetMenuState(bar(), 3, MF_BYPOSITION) & MF_GRAYED);
+    SetRunState(0, 0);
+    harness::Pump();
+  });
+}
+
+TEST_F(Frame, ButtonBarAndTooltips) {
+  start("-b", [] {
+    std::vector<harness::ToolButton> b = harness::ToolbarButtons(bars.buttonbar);
+    const int ids[26] = {0, 101, 0, 805, 806, 0, 204, 0, 203, 205, 0, 201, 1,
+                         0, 301, 300, 0, 320, 310, 330, 0, 335, 336, 340, 0, 360};
+    ASSERT_EQ(b.size(), 26u);
+    for (int i = 0; i < 26; i++) {
+      EXPECT_EQ(b[i].id, ids[i]) << i;
+      EXPECT_EQ(b[i].style == TBSTYLE_SEP, ids[i] == 0) << i;
+      if (ids[i]) {
+        EXPECT_GE(b[i].image, 0) << i;
+      }
+    }
+    EXPECT_EQ(b[14].style, TBSTYLE_CHECK);
+    struct Tip {
+      int id;
+      const char *text;
+    } tips[] = {{101, "Load File"},
+                {320, "Toggle Disasembly Window"},
+                {1, "Stop Execution"},
+                {211, "Assembler Step Interrupts Masked"},
+                {216, "C Step Interrupts Masked"},
+                {1200, "Toggle Terminal Window"}};
+    for (const Tip &t : tips) {
+      NMTTDISPINFO info{};
+      info.hdr.code = TTN_NEEDTEXT;
+      info.hdr.idFrom = t.id;
+      SendMessage(guiwnds.mainwnd, WM_NOTIFY, 0, (LPARAM)&info);
+      EXPECT_STREQ(info.lpszText, t.text);
+    }
+    EXPECT_EQ(ButtonTooltipText(999), nullptr);
+    SetButtonState(360, 0);
+    EXPECT_EQ(SendMessage(bars.buttonbar, TB_GETSTATE, 360, 0), 16);
+    CheckBarButton(340, 1);
+    EXPECT_EQ(SendMessage(bars.buttonbar, TB_GETSTATE, 340, 0), 5);
+    CheckBarButton(340, 0);
+    EXPECT_EQ(SendMessage(bars.buttonbar, TB_GETSTATE, 340, 0), 4);
+  });
+}
+
+TEST_F(Frame, StatusPartsAndGauge) {
+  start("-b", [] {
+    RECT c;
+    GetClientRect(guiwnds.mainwnd, &c);
+    int t = (c.right - 140) / 3;
+    int ends[4] = {};
+    ASSERT_EQ(SendMessage(bars.statusbar, SB_GETPARTS, 4, (LPARAM)ends), 3);
+    EXPECT_EQ(ends[0], t);
+    EXPECT_EQ(ends[1], 2 * t - 20);
+    EXPECT_EQ(ends[2], 3 * t);
+    MiddleStatus("mid");
+    RightStatus("right");
+    std::vector<std::string> parts = harness::StatusParts(bars.statusbar);
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[1], "mid");
+    EXPECT_EQ(parts[2], "right");
+
+    RECT s;
+    GetClientRect(bars.statusbar, &s);
+    int left = s.right - 120, y = 5;
+    auto red = [&](int x) { return harness::Pixel(bars.statusbar, x, y) == 0xffu; };
+    WinStatGaugeAdd(5);   // before the gauge is on: nothing
+    harness::Pump();
+    EXPECT_FALSE(red(left + 1));
+    WinStatGauge(1, 10);
+    WinStatGaugeAdd(5);
+    harness::Pump();
+    EXPECT_TRUE(red(left));
+    EXPECT_TRUE(red(left + 49));
+    EXPECT_FALSE(red(left + 50));
+    // Past the total the gauge stops at its box; a total of 0 draws nothing.
+    WinStatGaugeAdd(0xFFFFFFF0u);
+    harness::Pump();
+    EXPECT_TRUE(red(left + 99));
+    EXPECT_FALSE(red(left + 100));
+    WinStatGauge(1, 0);
+    WinStatGaugeAdd(3);
+    harness::Pump();
+    EXPECT_FALSE(red(left));
+    WinStatGauge(0, 0);
+  });
+}
+
+TEST_F(Frame, MenuHelp) {
+  start("-b", [] {
+    HWND h = guiwnds.mainwnd;
+    auto select = [&](HMENU m, int item, UINT flags) {
+      SendMessage(h, WM_MENUSELECT, MAKEWPARAM(item, flags | MF_HILITE), (LPARAM)m);
+      return leftstatus();
+    };
+    EXPECT_EQ(select(mainmenus.setup, 3, MF_POPUP), " Set Fonts ");
+    EXPECT_EQ(select(bar(), 7, MF_POPUP), " Command ");
+    EXPECT_EQ(select(bar(), 0, MF_POPUP), " File Menu ");
+    EXPECT_EQ(select(mainmenus.browse, 360, 0), " Browse Memory (Code or Data) ");
+    EXPECT_EQ(select(mainmenus.show, 300, 0), " Toggle Command Window ");
+    EXPECT_EQ(select(mainmenus.extensions, 1360, 0), " Command ");
+  });
+}
+
+TEST_F(Frame, CommandsOfTheMenus) {
+  start("-b", [this] {
+    HWND h = guiwnds.mainwnd;
+    SendMessage(h, WM_COMMAND, 110, 0);
+    EXPECT_EQ(labelof(101), "&Load (Symbols Only)");
+    char buf[128] = "";
+    GetMenuString(mainmenus.setup, 0, buf, sizeof buf, MF_BYPOSITION);
+    EXPECT_STREQ(buf, "Load &Options  (Symbols Only)");
+    EXPECT_TRUE(GetMenuState(bar(), 110, MF_BYCOMMAND) & MF_CHECKED);
+    SendMessage(h, WM_COMMAND, 109, 0);
+    EXPECT_EQ(labelof(101), "&Load (Code and Symbols)");
+
+    SendMessage(h, WM_COMMAND, 633, 0);
+    EXPECT_NE(ini().find("VarFormat=BRIEF"), std::string::npos);
+    SendMessage(h, WM_COMMAND, 634, 0);
+    EXPECT_NE(ini().find("VarFormat=Standard"), std::string::npos);
+    EXPECT_EQ(varformat.item, 634);
+    EXPECT_TRUE(GetMenuState(bar(), 634, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_FALSE(GetMenuState(bar(), 633, MF_BYCOMMAND) & MF_CHECKED);
+
+    SendMessage(h, WM_COMMAND, 462, 0);
+    EXPECT_NE(ini().find("DefIntFormat=Hexadecimal"), std::string::npos);
+    char *text = WinitFakeIo();
+    docmd("x 255", 0);
+    WinStopFakeIo();
+    EXPECT_NE(std::string(text).find("0xff"), std::string::npos) << text;
+    SendMessage(h, WM_COMMAND, 460, 0);
+
+    // A view that is not built yet says so; F1 and the help items ask for
+    // the help files of the program's folder.
+    harness::ClearRecords();
+    SendMessage(h, WM_COMMAND, 640, 0);
+    std::vector<harness::Box> boxes = harness::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Info");
+    EXPECT_EQ(boxes[0].text, "not available yet: File List");
+    SendMessage(h, WM_KEYDOWN, VK_F1, 0);
+    SendMessage(h, WM_COMMAND, 13003, 0);
+    std::vector<harness::HelpCall> help = harness::HelpCalls();
+    ASSERT_EQ(help.size(), 2u);
+    EXPECT_EQ(help[0].file, tevdir + "TEVUSE.HLP");
+    EXPECT_EQ(help[1].file, tevdir + "CLIB.HLP");
+
+    // Refused while the target runs, with a beep.
+    runstate.running = 1;
+    harness::ClearRecords();
+    commands.clear();
+    SendMessage(h, WM_COMMAND, 201, 0);
+    EXPECT_EQ(harness::Beeps().size(), 1u);
+    runstate.running = 0;
+
+    // A character typed over the frame itself beeps.
+    harness::ClearRecords();
+    SendMessage(h, WM_SETCURSOR, (WPARAM)h, HTCLIENT);
+    SendMessage(h, WM_CHAR, 'a', 0);
+    EXPECT_EQ(harness::Beeps().size(), 1u);
+  });
+}
+
+// Start-up's place of the frame: at least half the screen; a saved frame
+// covering the screen opens maximised, or minimised with -m.
+TEST_F(Frame, FramePlace) {
+  int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  setini("[TevWindow]\nLeft=10\nTop=20\nRight=110\nBottom=120\n");
+  start("-b", [&] {
+    RECT r;
+    GetWindowRect(guiwnds.mainwnd, &r);
+    EXPECT_EQ(r.right - r.left, sw / 2);
+    EXPECT_EQ(r.bottom - r.top, sh / 2);
+    EXPECT_FALSE(IsZoomed(guiwnds.mainwnd));
+    // The frame's title as the views set it.
+    SetMainTitle("Tev - q.out");
+    EXPECT_EQ(harness::Text(guiwnds.mainwnd), "Tev - q.out");
+  });
+  setini("");
+  start("-b", [] { EXPECT_TRUE(IsZoomed(guiwnds.mainwnd)); });
+  start("-m", [] { EXPECT_TRUE(IsIconic(guiwnds.mainwnd)); });
+}
+
+// Shutdown writes the key bindings always and the settings only when saving
+// on exit is on; a fresh folder's empty [LayOut] Save turns it off.
+TEST_F(Frame, ShutdownWritesSettings) {
+  EXPECT_EQ(start("-b", [] { EXPECT_EQ(lookcfg.saveonexit, 0); }), 0);
+  std::string text = ini();
+  EXPECT_NE(text.find("<F1>=13001,0,0,0"), std::string::npos);
+  EXPECT_NE(text.find("<F2>=0,0,0,0"), std::string::npos);
+  EXPECT_EQ(text.find("[Colors]"), std::string::npos);
+  writefile("TEV_TEMP.TEV", "x");
+  setini("[LayOut]\nSave=YES\n");
+  start("-b", [] { EXPECT_EQ(lookcfg.saveonexit, 1); });
+  EXPECT_NE(ini().find("[Colors]"), std::string::npos);
+  EXPECT_FALSE(exists("TEV_TEMP.TEV"));
+}
+
+TEST_F(Frame, KeyBindings) {
+  start("-b", [] {
+    HWND h = guiwnds.mainwnd;
+    // Shift+F5 bound to Go: the label shows it, and the key runs Go.
+    harness::OnDialog([](HWND dlg) {
+      harness::Press(dlg, 114);
+      harness::Press(dlg, 300);
+      EXPECT_EQ(harness::Text(GetDlgItem(dlg, 401)), "<Shift><F5>");
+      SendDlgItemMessage(dlg, 402, CB_SELECTSTRING, (WPARAM)-1, (LPARAM) "Go. Resume Execution");
+      harness::Press(dlg, 405);
+      harness::Press(dlg, 100);
+    });
+    SendMessage(h, WM_COMMAND, 1310, 0);
+    EXPECT_EQ(labelof(201), "&Go \b<Shift><F5>");
+    EXPECT_EQ(KeyTextFor(201), std::string("<Shift><F5>"));
+    commands.clear();
+    harness::SetKeyState(VK_SHIFT, true);
+    SendMessage(h, WM_KEYDOWN, VK_F5, 0);
+    harness::SetKeyState(VK_SHIFT, false);
+    EXPECT_EQ(commands, std::vector<int>({201}));
+
+    // Escape leaves the bindings as they were.
+    harness::OnDialog([](HWND dlg) {
+      harness::Press(dlg, 114);
+      harness::Press(dlg, 300);
+      harness::Press(dlg, 406);
+      SendMessage(dlg, WM_COMMAND, IDCANCEL, 0);
+    });
+    SendMessage(h, WM_COMMAND, 1310, 0);
+    EXPECT_EQ(KeyBindingTable[4][1], 201);
+
+    // A command chosen with no key reports it; clearing and closing removes
+    // the key text and Go stays.
+    harness::ClearRecords();
+    harness::OnDialog([](HWND dlg) {
+      SendDlgItemMessage(dlg, 402, CB_SETCURSEL, 3, 0);
+      SendMessage(dlg, WM_COMMAND, MAKEWPARAM(402, CBN_SELCHANGE), (LPARAM)GetDlgItem(dlg, 402));
+      harness::Press(dlg, 114);
+      harness::Press(dlg, 300);
+      harness::Press(dlg, 406);
+      harness::Press(dlg, 100);
+    });
+    SendMessage(h, WM_COMMAND, 1310, 0);
+    std::vector<harness::Box> boxes = harness::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "No Key Selected");
+    EXPECT_EQ(labelof(201), "&Go");
+    EXPECT_EQ(KeyBindingTable[4][1], 0);
+    EXPECT_TRUE(GetMenuItemID(mainmenus.debug, 9) == 201);
+  });
+  EXPECT_NE(ini().find("<F5>=0,0,0,0"), std::string::npos);
+}
+
+// F1 in a modal dialog or a menu loop posts the help request to the frame.
+TEST_F(Frame, F1InDialogsAndMenus) {
+  start("-b", [] {
+    harness::OnDialog([](HWND dlg) {
+      harness::KeyDown(VK_F1);
+      PostMessage(dlg, WM_COMMAND, 101, 0);
+    });
+    SendMessage(guiwnds.mainwnd, WM_COMMAND, 1310, 0);
+    harness::Pump();
+    MSG m{guiwnds.mainwnd, WM_KEYDOWN, VK_F1, 0, 0, {}};
+    MsgFilterHook(MSGF_MENU, 0, (LPARAM)&m);
+    harness::Pump();
+    std::vector<int> help;
+    for (int c : commands)
+      if (c < 0) help.push_back(-c - 1);
+    EXPECT_EQ(help, std::vector<int>({MSGF_DIALOGBOX, MSGF_MENU}));
+  });
+}
+
+TEST_F(Frame, CommandWindow) {
+  start("-b -v", [this] {
+    SendMessage(guiwnds.mainwnd, WM_COMMAND, 300, 0);
+    ASSERT_NE(guiwnds.cmdedit, nullptr);
+    EXPECT_TRUE(GetMenuState(bar(), 300, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_EQ(SendMessage(bars.buttonbar, TB_GETSTATE, 300, 0), 5);
+    SetFocus(guiwnds.cmdedit);
+    EXPECT_EQ(edittext(), "Tev>");
+
+    typeline("x 1+2");
+    EXPECT_EQ(edittext(), "Tev>x 1+2\r\n    1+2 = 3\r\nTev>");
+    EXPECT_EQ(CommandHistoryCount(), 1);
+
+    // The prompt is kept: Backspace, Left and the page keys beep.
+    harness::ClearRecords();
+    harness::Char('\b');
+    harness::Key(VK_LEFT);
+    for (int vk : {VK_PRIOR, VK_NEXT, VK_HOME, VK_END}) harness::Key(vk);
+    harness::Pump();
+    EXPECT_EQ(harness::Beeps().size(), 6u);
+    EXPECT_EQ(edittext(), "Tev>x 1+2\r\n    1+2 = 3\r\nTev>");
+
+    // An empty line runs nothing and is not kept.
+    typeline("");
+    EXPECT_EQ(CommandHistoryCount(), 1);
+
+    // Twenty lines are kept, newest first; Up stops at the oldest.
+    for (int i = 2; i <= 21; i++) typeline("x " + std::to_string(i));
+    EXPECT_EQ(CommandHistoryCount(), 20);
+    std::string before = edittext();
+    auto current = [] {
+      std::string t = edittext();
+      return t.substr(t.rfind('\n') + 1);
+    };
+    harness::Key(VK_UP);
+    harness::Pump();
+    EXPECT_EQ(current(), "Tev>x 21");
+    for (int i = 0; i < 19; i++) harness::Key(VK_UP);
+    harness::Pump();
+    EXPECT_EQ(current(), "Tev>x 2");
+    harness::Key(VK_UP);
+    harness::Pump();
+    EXPECT_EQ(current(), "Tev>x 2");
+    harness::Key(VK_DOWN);
+    harness::Pump();
+    EXPECT_EQ(current(), "Tev>x 3");
+    harness::Char('\r');
+    harness::Pump();
+    EXPECT_NE(edittext().find("    3 = 3\r\nTev>"), std::string::npos);
+
+    // The output file: its folder and name are kept, and the output goes there.
+    std::string error;
+    ASSERT_TRUE(harness::LoadScript("file " + dir.file("out.out") + "\n", &error)) << error;
+    SendMessage(guiwnds.cmdwnd, WM_COMMAND, 140, 0);
+    typeline("x 6*7");
+    EXPECT_NE(ini().find("OutFile=out.out"), std::string::npos);
+    EXPECT_NE(ini().find("OutDir=" + dir.path()), std::string::npos);
+    closeoutfile();
+    EXPECT_NE(readfile(dir.file("out.out")).find("6*7 = 42"), std::string::npos) << edittext().substr(edittext().size() - 120);
+
+    // Closing keeps the history; cmdwin hides and shows the window.
+    docmd("cmdwin /h", 0);
+    EXPECT_EQ(guiwnds.cmdwnd, nullptr);
+    EXPECT_FALSE(GetMenuState(bar(), 300, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_EQ(SendMessage(bars.buttonbar, TB_GETSTATE, 300, 0), 4);
+    CommandDisplay(1);
+    ASSERT_NE(guiwnds.cmdedit, nullptr);
+    EXPECT_EQ(CommandHistoryCount(), 20);
+  });
+}
+
+// A line typed without the prompt runs as it stands, however long.
+TEST_F(Frame, LongLineWithoutPrompt) {
+  start("-b -v", [] {
+    CommandDisplay(1);
+    SetFocus(guiwnds.cmdedit);
+    SetWindowText(guiwnds.cmdedit, "");
+    std::string expr = "1";
+    while (expr.size() < 1500) expr += "+1";
+    typeline("x " + expr);
+    std::string t = edittext();
+    EXPECT_NE(t.find(" = 751\r\nTev>"), std::string::npos) << t.substr(t.size() > 300 ? t.size() - 300 : 0);
+  });
+}
+
+}  // namespace

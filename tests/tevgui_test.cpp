@@ -1,0 +1,119 @@
+// The windowed debugger run for real, headless: start-up from the command
+// line and the settings, the snapshot files of its windows, the settings it
+// writes at the end, its error texts and exit codes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testkit.h"
+
+using namespace testkit;
+
+namespace {
+
+struct Gui {
+  TempDir dir;
+  Gui() {
+    writefile(dir.file("p.s"), " xdef _start\n xdef _main\n_start:\n_main: li r3,0\n li r4,3\n nop\n");
+    RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " p.s && " +
+                      quote(bindir() + "/tlppc") + " -o q.out -b .text=0x1000 p.o");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    run("mkdir -p " + quote(dir.file("settings")) + " " + quote(dir.file("snap")));
+  }
+  // tev with the given arguments, headless, its settings and snapshots in
+  // the folder; a script when given.
+  std::string env() {
+    return "TQ_DISPLAY=none TEMP=. TQ_SETTINGS_DIR=" + quote(dir.file("settings")) +
+           " TQ_SNAPSHOT=" + quote(dir.file("snap"));
+  }
+  RunResult tev(const std::string &args, const std::string &script = "") {
+    std::string e = env();
+    if (!script.empty()) {
+      writefile(dir.file("script"), script);
+      e += " TQ_SCRIPT=script";
+    }
+    return run("cd " + quote(dir.path()) + " && " + e + " timeout 60 " + quote(bindir() + "/tev") + " " + args);
+  }
+  std::string snap(const std::string &name) { return readfile(dir.file("snap/" + name)); }
+  std::string settings() { return readfile(dir.file("settings/DUZUZAD.INI")); }
+};
+
+bool hasrow(const std::string &snap, const std::string &a, const std::string &b) {
+  size_t pos = 0;
+  while ((pos = snap.find("\nrow ", pos)) != std::string::npos) {
+    size_t end = snap.find('\n', pos + 1);
+    std::string row = snap.substr(pos, end - pos);
+    if (row.find(a) != std::string::npos && row.find(b) != std::string::npos) return true;
+    pos = end;
+  }
+  return false;
+}
+
+TEST(TevGui, StartsRunsTheCommandFileAndWritesItsSettings) {
+  Gui g;
+  writefile(g.dir.file("c.in"), "cmdwin /s\nx 1+2\nx $pc\nquit\n");
+  writefile(g.dir.file("TEV_TEMP.TEV"), "");
+  RunResult r = g.tev("-b -v -i c.in q.out");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string cmd = g.snap("WINCMD-1.txt");
+  EXPECT_TRUE(hasrow(cmd, "Tev>", "1+2 = 3")) << cmd;
+  // The program word after the options was loaded.
+  EXPECT_TRUE(hasrow(cmd, "$pc = 0x1000", "")) << cmd;
+  std::string main = g.snap("TEV-1.txt");
+  EXPECT_NE(main.find("class TEV\ntitle Tev"), std::string::npos) << main.substr(0, 200);
+  EXPECT_NE(main.find("menu 9 -1 popup,rightjustify &Help"), std::string::npos);
+  EXPECT_NE(g.snap("ToolbarWindow32-1.txt").find("button 17 320 4 2 Toggle Disasembly Window"), std::string::npos);
+  EXPECT_NE(g.snap("msctls_statusbar32-1.txt").find("class msctls_statusbar32"), std::string::npos);
+  std::string ini = g.settings();
+  EXPECT_NE(ini.find("<F1>=13001,0,0,0"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("<F2>=0,0,0,0"), std::string::npos);
+  // A fresh folder's layout turns saving on exit off: no colours written.
+  EXPECT_EQ(ini.find("[Colors]"), std::string::npos);
+  EXPECT_FALSE(exists(g.dir.file("TEV_TEMP.TEV")));
+  EXPECT_EQ(run("ls " + quote(g.dir.path()) + "/*.tev 2>/dev/null").out, "");
+}
+
+TEST(TevGui, IllegalOptionLoadsNothingAndRunsTheFile) {
+  Gui g;
+  writefile(g.dir.file("c.in"), "cmdwin /s\nx $pc\nquit\n");
+  RunResult r = g.tev("-b -v -i c.in -x q.out");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("Error: Illegal Option: -x q.out\n"), std::string::npos) << r.err;
+  EXPECT_TRUE(hasrow(g.snap("WINCMD-1.txt"), "$pc = 0x0", "")) << g.snap("WINCMD-1.txt");
+}
+
+// A quoted command file name with a blank; [OPTIONS] STARTFILE without -i,
+// and nothing when it is empty.
+TEST(TevGui, StartCommandFiles) {
+  Gui g;
+  writefile(g.dir.file("my cmds.in"), "cmdwin /s\nx 6*7\nquit\n");
+  RunResult r = g.tev("-i \"my cmds.in\" -b -v");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(hasrow(g.snap("WINCMD-1.txt"), "6*7 = 42", ""));
+
+  writefile(g.dir.file("settings/DUZUZAD.INI"), "[OPTIONS]\nSTARTFILE=my cmds.in\n");
+  run("rm -f " + quote(g.dir.path()) + "/snap/*");
+  r = g.tev("-b -v");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(hasrow(g.snap("WINCMD-1.txt"), "6*7 = 42", ""));
+
+  writefile(g.dir.file("settings/DUZUZAD.INI"), "[OPTIONS]\nSTARTFILE=\n");
+  run("rm -f " + quote(g.dir.path()) + "/snap/*");
+  r = g.tev("-b -v", "quit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(exists(g.dir.file("snap/WINCMD-1.txt")));
+  EXPECT_TRUE(exists(g.dir.file("snap/TEV-1.txt")));
+}
+
+// Ctrl-C while nothing runs is File > Exit: the orderly shutdown writes the
+// settings and removes the memory image.
+TEST(TevGui, InterruptEndsInOrder) {
+  Gui g;
+  RunResult r = run("cd " + quote(g.dir.path()) + " && { " + g.env() + " " + quote(bindir() + "/tev") +
+                    " -b -v & pid=$!; sleep 1; kill -INT $pid; wait $pid; }");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(g.settings().find("[KeyBindings]"), std::string::npos);
+  EXPECT_EQ(run("ls " + quote(g.dir.path()) + "/*.tev 2>/dev/null").out, "");
+}
+
+}  // namespace
