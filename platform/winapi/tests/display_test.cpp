@@ -72,8 +72,8 @@ class Display : public ::testing::Test {
   testkit::TempDir dir;
 };
 
-TEST_F(Display, TheWindowShowsTheScreenAndTakesKeysTextAndTheMenu) {
-  Drive("wait 300\nsnap s1\nwait 5000\nsnap s2\nwait 30000\nquit\n",
+TEST_F(Display, TheWindowShowsTheScreenAndTakesKeysAndText) {
+  Drive("wait 300\nsnap s1\nwait 30000\nquit\n",
         "xdotool mousemove 0 0\n"
         "start s.txt\n"
         "waitfor s1/screen.png && shot shot1.png s1/screen.png\n"
@@ -83,28 +83,19 @@ TEST_F(Display, TheWindowShowsTheScreenAndTakesKeysTextAndTheMenu) {
         // The tool maps 'é' to a spare key for the keystroke only: the delay
         // lets a loaded machine take the key before it is mapped back.
         "xdotool type --delay 1000 é && waitlog 'char 0xe9'\n"
-        // The frame lies at 0,0: its menu bar's first item is under the
-        // 4-pixel border and the 19-pixel caption.
-        "window && xdotool mousemove $((X + 20)) $((Y + 32)) click 1\n"
-        "waitfor s2/screen.png && shot shot2.png s2/screen.png\n"
-        "xdotool key x && waitlog 'command 109 0'\n"
+        "xdotool key alt+F4\n"
         "finish\n");
   EXPECT_EQ("0\n", file("rc.txt")) << file("err.txt");
   EXPECT_EQ("", file("err.txt"));
   EXPECT_EQ(0, differing(dir.file("shot1.png"), dir.file("s1/screen.png")));
   // Typed text comes once a key, after the key, in order; Ctrl+letter from the key.
-  std::vector<std::string> log = lines(file("log.txt"));
   std::vector<std::string> typed;
-  for (const std::string &l : log)
+  for (const std::string &l : lines(file("log.txt")))
     if (l.rfind("keydown ", 0) == 0 || l.rfind("char ", 0) == 0) typed.push_back(l);
   EXPECT_EQ((std::vector<std::string>{"keydown 0x74", "keydown 0x41", "char 0x61", "keydown 0x42", "char 0x62",
                                       "keydown 0x43", "char 0x63", "keydown 0x11 ctrl", "keydown 0x42 ctrl",
                                       "char 0x02", "char 0xe9"}),
             typed);
-  // The click opened the File popup: the next snapshot has it, and so has the desktop.
-  EXPECT_TRUE(testkit::exists(dir.file("s2/#32768-1.txt")));
-  EXPECT_EQ(0, differing(dir.file("shot2.png"), dir.file("s2/screen.png")));
-  EXPECT_GT(differing(dir.file("s2/screen.png"), dir.file("s1/screen.png")), 0);
 
   // Headless, the same script draws the same screen.
   testkit::writefile(dir.file("h.txt"), "wait 300\nsnap h1\nquit\n");
@@ -112,6 +103,22 @@ TEST_F(Display, TheWindowShowsTheScreenAndTakesKeysTextAndTheMenu) {
                                       testkit::quote(probe()) + " demo");
   EXPECT_EQ(0, r.status) << r.err;
   EXPECT_EQ(0, differing(dir.file("h1/screen.png"), dir.file("s1/screen.png")));
+}
+
+TEST_F(Display, AClickOnTheMenuBarOpensItsPopup) {
+  Drive("wait 300\nsnap s1\nwait 4000\nsnap s2\nwait 30000\nquit\n",
+        "xdotool mousemove 0 0\n"
+        "start s.txt\n"
+        // The frame lies at 0,0: its menu bar's first item is under the
+        // 4-pixel border and the 19-pixel caption.
+        "waitfor s1/screen.png && window && xdotool mousemove $((X + 20)) $((Y + 32)) click 1\n"
+        "waitfor s2/screen.png && shot shot2.png s2/screen.png\n"
+        "xdotool key x && waitlog 'command 109 0'\n"
+        "finish\n");
+  EXPECT_EQ("0\n", file("rc.txt")) << file("err.txt");
+  EXPECT_TRUE(testkit::exists(dir.file("s2/#32768-1.txt")));
+  EXPECT_EQ(0, differing(dir.file("shot2.png"), dir.file("s2/screen.png")));
+  EXPECT_GT(differing(dir.file("s2/screen.png"), dir.file("s1/screen.png")), 0);
 }
 
 TEST_F(Display, ResizingTheNativeWindowResizesTheScreen) {
