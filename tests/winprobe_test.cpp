@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -187,10 +189,11 @@ TEST(WinprobeDemo, HeadlessItDrawsItsWindowsWritesTheScreenAndEnds) {
   ASSERT_EQ(p.h, 768);
   EXPECT_EQ(p.at(900, 700), 0x008080u);
   EXPECT_EQ(p.at(400, 10), 0x000080u);   // the frame's caption
-  // Log (white, its caption active) and Controls (its caption inactive) inside the MDI client.
-  EXPECT_EQ(p.at(200, 54), 0x000080u);
+  // Log (white, its caption active) and Controls (its caption inactive) inside
+  // the MDI client, below the toolbar.
+  EXPECT_EQ(p.at(200, 82), 0x000080u);
   EXPECT_EQ(p.at(100, 150), 0xFFFFFFu);
-  EXPECT_EQ(p.at(600, 54), 0x808080u);
+  EXPECT_EQ(p.at(600, 82), 0x808080u);
   EXPECT_EQ(p.at(400, 450), 0x808080u);   // the MDI client's own colour
   EXPECT_EQ(run(quote(probe()) + " demo -x").status, 2);
 }
@@ -202,6 +205,116 @@ TEST(WinprobeDemo, ScriptedInputIsLogged) {
       run("cd " + quote(dir.path()) + " && TQ_SCRIPT=s.txt timeout 20 " + quote(probe()) + " demo");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "command 304 0\nbox 7\nkeydown 0x41\nchar 0x61\nmouse down 0 10 20\nmouse up 0 10 20\n");
+}
+
+// The demo's controls on its screen, found through the snapshot's window
+// rectangles: each draws, and the combo box no longer covers the scroll bar.
+TEST(WinprobeDemo, ControlsShowOnTheScreen) {
+  testkit::TempDir dir;
+  testkit::RunResult r =
+      run("cd " + quote(dir.path()) + " && TQ_SNAPSHOT=snap timeout 20 " + quote(probe()) + " demo -o s.png");
+  ASSERT_EQ(r.status, 0) << r.err;
+  Picture p = readpng(dir.file("s.png"));
+  ASSERT_EQ(p.w, 1024);
+  struct Window {
+    RECT rect{};
+    std::string text;   // its rows
+  };
+  auto window = [&](const std::string &name) {
+    Window w;
+    std::string t = testkit::readfile(dir.file("snap/" + name + ".txt"));
+    EXPECT_FALSE(t.empty()) << name;
+    size_t at = t.find("\nrect ");
+    if (at != std::string::npos)
+      sscanf(t.c_str() + at + 6, "%d %d %d %d", &w.rect.left, &w.rect.top, &w.rect.right, &w.rect.bottom);
+    for (size_t k = t.find("\nrow "); k != std::string::npos; k = t.find("\nrow ", k + 1)) {
+      size_t end = t.find('\n', k + 1), sp = t.find(' ', k + 5);
+      std::string row = t.substr(sp + 1, end - sp - 1);
+      w.text += row.substr(std::min(row.size(), row.find_first_not_of(' '))) + "|";
+    }
+    return w;
+  };
+  Window push = window("BUTTON-1"), check = window("BUTTON-2"), label = window("STATIC-1");
+  Window list = window("LISTBOX-1"), combo = window("COMBOBOX-1"), bar = window("SCROLLBAR-1");
+  EXPECT_EQ(push.text, "Push|");
+  EXPECT_EQ(check.text, "Check|");
+  EXPECT_EQ(label.text, "Label:|");
+  EXPECT_EQ(list.text.rfind("alpha|beta|gamma|", 0), 0u) << list.text;
+  // The push button's raised edge, the check box's white box, the list's white ground.
+  EXPECT_EQ(p.at(push.rect.left, push.rect.top), 0xDFDFDFu);
+  EXPECT_EQ(p.at(check.rect.left + 6, (check.rect.top + check.rect.bottom) / 2 - 3), 0xFFFFFFu);
+  EXPECT_EQ(p.at(list.rect.left + 60, list.rect.bottom - 4), 0xFFFFFFu);
+  // The combo box is its field high; the scroll bar below shows its track.
+  EXPECT_LT(combo.rect.bottom - combo.rect.top, 30);
+  EXPECT_LE(combo.rect.bottom, bar.rect.top);
+  EXPECT_EQ(bar.rect.bottom - bar.rect.top, 80);
+  EXPECT_EQ(p.at(bar.rect.left + 8, bar.rect.top + 50), 0xC8C8C8u);
+}
+
+// Runs the demo in dir under the script; env comes before the command.
+testkit::RunResult demo(const testkit::TempDir &dir, const std::string &script, const std::string &env = "") {
+  testkit::writefile(dir.file("s"), script);
+  return run("cd " + quote(dir.path()) + " && TQ_SCRIPT=s " + env + " timeout 20 " + quote(probe()) + " demo");
+}
+
+TEST(WinprobeDemo, ScriptedSnapshotHoldsTheScreenFrameToolbarAndStatusBar) {
+  testkit::TempDir dir;
+  testkit::RunResult r = demo(dir, "box no\nmenu 304\n", "TQ_SNAPSHOT=out");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "command 304 0\nbox 7\n");
+  Picture p = readpng(dir.file("out/screen.png"));
+  EXPECT_EQ(p.w, 1024);
+  EXPECT_EQ(p.h, 768);
+  EXPECT_EQ(p.at(400, 10), 0x000080u);
+  std::string frame = testkit::readfile(dir.file("out/DEMOFRAME-1.txt"));
+  EXPECT_EQ(frame.rfind("class DEMOFRAME\ntitle winprobe demo\nrect 0 0 800 600\n", 0), 0u) << frame;
+  EXPECT_NE(frame.find("\nmenu 0 -1 popup &File\n"), std::string::npos) << frame;
+  EXPECT_NE(testkit::readfile(dir.file("out/ToolbarWindow32-1.txt")).find("\nbutton 1 101 4 0 Open\n"),
+            std::string::npos);
+  EXPECT_NE(testkit::readfile(dir.file("out/msctls_statusbar32-1.txt")).find("\npart 0 200 Ready\n"),
+            std::string::npos);
+}
+
+TEST(WinprobeDemo, CommandsLogWhatTheScriptAnswered) {
+  testkit::TempDir dir;
+  ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0777), 0);
+  testkit::writefile(dir.file("sub/p.out"), "x");
+  struct Case {
+    const char *script, *out, *err;
+  } cases[] = {
+      {"file sub/p.out\nmenu 101\n", "command 101 0\nopen 1 @/sub/p.out\n", ""},
+      {"file x\nmenu 102\n", "command 102 0\nhook initdialog 1\nhook refused\nsave 0 0\n",
+       "script: no answer for file dialog"},
+      {"color 0x0000ff\nmenu 302\n", "command 302 0\ncolor 1 0x0000ff\n", ""},
+      {"folder missing\nmenu 303\n", "command 303 0\nbffm initialized\nbffm validatefailed missing\nfolder 0\n", ""},
+      {"menu 201\nmenu 202\n", "command 201 0\ncommand 202 0\npaste winprobe demo\n", ""},
+      // A toolbar button acts as its menu item.
+      {"file cancel\nclick ToolbarWindow32 20 10\n", "command 101 0\nopen 0 0\n", ""},
+      // What cannot be done is reported with its line, and the run goes on.
+      {"menu 203\nclick NOSUCH 1 1\nmenu 901\n", "command 901 0\nbox 1\n",
+       "script: s:1: menu item 203 is greyed\nscript: s:2: no window NOSUCH#1\n"},
+  };
+  for (const Case &c : cases) {
+    testkit::RunResult r = demo(dir, c.script);
+    EXPECT_EQ(r.status, 0) << c.script << r.err;
+    std::string want = c.out;
+    if (size_t at = want.find('@'); at != std::string::npos) want.replace(at, 1, dir.path());
+    EXPECT_EQ(r.out, want) << c.script;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.script << r.err;
+  }
+}
+
+TEST(WinprobeDemo, BadScriptsAndSnapshotFoldersAreReported) {
+  testkit::TempDir dir;
+  testkit::RunResult r = demo(dir, "# fine\nmenu 201\nfrob 1\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "") << "nothing ran: no window showed";
+  EXPECT_NE(r.err.find("script: s:3: "), std::string::npos) << r.err;
+  testkit::writefile(dir.file("afile"), "");
+  r = demo(dir, "snap afile/y\nquit\n", "TQ_SNAPSHOT=afile/x");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "snapshot: cannot write afile/y: Not a directory\n"
+                   "snapshot: cannot write afile/x: Not a directory\n");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "model/target.h"
 #include "model/valfmt.h"
 #include "toolchain/assembler/objfmt.h"
+#include "views/srcfile.h"
 
 namespace {
 
@@ -287,37 +288,6 @@ char *tgtstr(uint32_t addr) { return tgtstrn(addr, -1); }
 
 namespace {
 
-// Opens a path as the platform layer spells it (either separator, any case).
-FILE *openresolved(const std::string &path) {
-  std::vector<char> buf(path.size() + 1);
-  return fopen(ResolvePath(path.c_str(), buf.data(), (DWORD)buf.size()), "rb");
-}
-
-// The open source file name: from the first directory of the source path up
-// to an empty entry that has it, else the name itself (from the current
-// directory when it is relative). Null when none opens.
-FILE *opensource(const char *name) {
-  std::string_view dirs = pathcfg.srcpath ? pathcfg.srcpath : "";
-  while (!dirs.empty()) {
-    size_t bar = dirs.find('|');
-    std::string_view dir = dirs.substr(0, bar);
-    if (dir.empty()) break;
-    if (FILE *f = openresolved(std::string(dir) + "/" + name)) return f;
-    if (bar == std::string_view::npos) break;
-    dirs.remove_prefix(bar + 1);
-  }
-  bool rooted = name[0] == '\\' || name[0] == '/' || (name[0] && name[1] == ':');
-  return openresolved(rooted ? std::string(name) : std::string("./") + name);
-}
-
-void readwhole(FILE *f, std::string &text) {
-  text.clear();
-  char chunk[16384];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-  fclose(f);
-}
-
 // The one source file GetSrcLine holds; a file that was not found stays
 // held without text, so that it is not searched for again.
 struct HeldSource {
@@ -335,17 +305,9 @@ void holdsource(const char *name) {
   held.text.clear();
   held.hastext = false;
   if (!*name) return;
-  if (FILE *f = opensource(name)) {
-    readwhole(f, held.text);
-    held.hastext = true;
-  } else if (cmdstate.incmdfile) {
-    puterr("Can't open ", name, "\n", nullptr);
-  } else {
-    // Without a path editor a Yes cannot change the path: searching again
-    // would only ask again.
-    std::string ask = std::string("Can't Open ") + name + "\n Would you like to change the PATH ??";
-    MessageBox(guiwnds.mainwnd, ask.c_str(), "Error", MB_YESNO | MB_ICONWARNING | MB_TASKMODAL);
-  }
+  // The views' search: the path, then the name; the PATH question outside
+  // command files.
+  if (FILE *f = SearchSourceFile(name, "Can't open ", 1, nullptr)) held.hastext = ReadSourceWhole(f, name, held.text);
 }
 
 }  // namespace

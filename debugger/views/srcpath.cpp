@@ -1,14 +1,16 @@
 // The source path: '|'-separated directories where source and command
 // files are looked for.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "command/messages.h"
 #include "frame/config.h"
 #include "frame/gui.h"
+#include "views/srcfile.h"
 #include "views/viewsvc.h"
 
 void SetSourcePath(const char *text, int length) {
@@ -21,15 +23,17 @@ void SetSourcePath(const char *text, int length) {
   std::string cur = pathcfg.srcpath ? pathcfg.srcpath : "";
   std::string path;
   // A leading '|' appends to the current path, a trailing one puts the text
-  // in front of it.
+  // in front of it. Joined to an empty path the entry stands alone: an empty
+  // entry at either end would end every search before it.
   if (add.front() == '|')
-    path = cur + add;
+    path = cur.empty() ? add.substr(1) : cur + add;
   else if (add.back() == '|')
-    path = add + cur;
+    path = cur.empty() ? add.substr(0, add.size() - 1) : add + cur;
   else
     path = add;
   free(pathcfg.srcpath);
   pathcfg.srcpath = strdup(path.c_str());
+  ReloadSourceViews();
   UpdateViews();
 }
 

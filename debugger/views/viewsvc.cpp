@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <unistd.h>
 
 void (*viewprobe)(const char *what, const char *text);
@@ -19,15 +18,6 @@ void UpdateEventMarks(void *) {}
 void UpdateEventsHook(int) {}
 void ExpireAggregateWindows(void) {}
 
-char *LoadSourceFile(const char *, int) { return nullptr; }
-
-int SourceFileKind(const char *name) {
-  const char *dot = strrchr(name, '.');
-  if (!dot) return SRC_TEXT;
-  if (!strcasecmp(dot, ".c") || !strcasecmp(dot, ".h")) return SRC_C;
-  if (!strcasecmp(dot, ".s") || !strcasecmp(dot, ".asm")) return SRC_ASM;
-  return SRC_TEXT;
-}
 
 const char *GetProcessIdText(void) {
   static char text[16];
@@ -41,6 +31,7 @@ void CreateStackPanes(void) {}
 void ReopenRegistersWindow(void) {}
 void CloseBrowserViews(int) {}
 void FreeMainSourceText(void) {}
+void ReloadSourceViews(void) {}
 void ResetSourcePositions(void) {}
 void RepaintSourceViews(void) {
   if (viewprobe) viewprobe("repaint", "source");

@@ -31,8 +31,11 @@ void SetStatusText(const char *text);
 extern void (*viewprobe)(const char *what, const char *text);
 
 // Source text, paths and files.
-char *LoadSourceFile(const char *name, int flag);
-enum { SRC_TEXT = 0, SRC_C = 1, SRC_ASM = 2 };
+// The coloured view text of a source found along the path (heap, the
+// caller frees it), or null; ask reports a file that is not found.
+char *LoadSourceFile(const char *name, int ask);
+// File kinds: C, assembler, plain text.
+enum { SRC_C = 1, SRC_ASM = 2, SRC_TEXT = 4 };
 int SourceFileKind(const char *name);
 void SetSourcePath(const char *text, int length);
 char *CopySourcePath(void);
@@ -46,6 +49,8 @@ void CreateStackPanes(void);
 void ReopenRegistersWindow(void);
 void CloseBrowserViews(int all);
 void FreeMainSourceText(void);
+// The source views without text load their files again (the path changed).
+void ReloadSourceViews(void);
 void ResetSourcePositions(void);
 void RepaintSourceViews(void);
 // The appearance changed: colours of the source views, the fonts of the

@@ -73,12 +73,15 @@ BOOL CreateCaret(HWND h, HBITMAP bitmap, int width, int height) {
   c.w = width > 0 ? width : GetSystemMetrics(SM_CXBORDER);
   c.h = height > 0 ? height : GetSystemMetrics(SM_CYBORDER);
   carets[curthread()] = c;   // replaces the thread's caret, as one per thread
+  caretchanged();
   return TRUE;
 }
 
 BOOL DestroyCaret() {
   std::lock_guard<std::recursive_mutex> g(mx);
-  return carets.erase(curthread()) ? TRUE : FALSE;
+  if (!carets.erase(curthread())) return FALSE;
+  caretchanged();
+  return TRUE;
 }
 
 static BOOL showhide(HWND h, int step) {
@@ -87,6 +90,7 @@ static BOOL showhide(HWND h, int step) {
   if (!c || (h && h != c->owner)) return FALSE;
   if (step < 0 && c->hidden == 0) return TRUE;
   c->hidden += step;
+  caretchanged();
   return TRUE;
 }
 BOOL ShowCaret(HWND h) { return showhide(h, -1); }
@@ -97,6 +101,7 @@ BOOL SetCaretPos(int x, int y) {
   CaretRec *c = owncaret();
   if (!c) return FALSE;
   c->pos = POINT{x, y};
+  caretchanged();
   return TRUE;
 }
 BOOL GetCaretPos(LPPOINT pt) {

@@ -3,6 +3,7 @@
 #include "internal.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -52,6 +53,171 @@ static bool ended(HWND dlg) {
   return !d || d->ended;
 }
 
+namespace {
+struct BoxButton {
+  int id;
+  const char *text;
+};
+std::vector<BoxButton> boxbuttons(UINT type) {
+  switch (type & MB_TYPEMASK) {
+  case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+  case MB_ABORTRETRYIGNORE: return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
+  case MB_YESNOCANCEL: return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
+  case MB_YESNO: return {{IDYES, "&Yes"}, {IDNO, "&No"}};
+  case MB_RETRYCANCEL: return {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
+  }
+  return {{IDOK, "OK"}};
+}
+
+struct BoxState {
+  HWND owner;   // as the program gave it
+  std::string caption, text;
+  UINT type;
+  std::vector<BoxButton> buttons;
+  int defid;
+  bool has(int id) const {
+    for (const BoxButton &b : buttons)
+      if (b.id == id) return true;
+    return false;
+  }
+};
+
+// The box's ids: the platform's for its text and icon.
+constexpr int BOXTEXT = 0xFFFF, BOXICON = 20;
+
+// Icon, text and a centred row of buttons, in pixels; the box is then
+// sized around them and centred on its owner (or the screen).
+void layoutbox(HWND dlg, const BoxState &b) {
+  constexpr int M = 12, ICON = 32, BW = 75, BH = 23, GAP = 6;
+  HFONT font = (HFONT)GetStockObject(DEFAULT_GUI_FONT);
+  LPCSTR iconid = nullptr;
+  switch (b.type & MB_ICONMASK) {
+  case MB_ICONHAND: iconid = IDI_HAND; break;
+  case MB_ICONQUESTION: iconid = IDI_QUESTION; break;
+  case MB_ICONEXCLAMATION: iconid = IDI_EXCLAMATION; break;
+  case MB_ICONASTERISK: iconid = IDI_ASTERISK; break;
+  }
+  int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  RECT tr{0, 0, std::max(200, sw * 5 / 8 - 2 * M - (iconid ? ICON + M : 0)), 0};
+  int capw = 0;
+  HDC dc = GetDC(dlg);
+  HGDIOBJ old = SelectObject(dc, font);
+  DrawText(dc, b.text.empty() ? " " : b.text.c_str(), -1, &tr, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+  SelectObject(dc, captionfont());
+  SIZE cs{};
+  if (!b.caption.empty() && GetTextExtentPoint32(dc, b.caption.c_str(), (int)b.caption.size(), &cs)) capw = cs.cx;
+  SelectObject(dc, old);
+  ReleaseDC(dlg, dc);
+  int tx = M + (iconid ? ICON + M : 0), th = (int)tr.bottom;
+  int ty = M + (iconid && th < ICON ? (ICON - th) / 2 : 0);
+  int by = std::max(ty + th, iconid ? M + ICON : 0) + M;
+  int n = (int)b.buttons.size(), row = n * BW + (n - 1) * GAP;
+  // Room for the caption's text and its close box too.
+  int cw = std::max({tx + (int)tr.right + M, row + 2 * M, capw + 40}), ch = by + BH + M;
+
+  HINSTANCE inst = (HINSTANCE)GetWindowLongPtr(dlg, GWLP_HINSTANCE);
+  if (iconid) {
+    HWND ic = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE | SS_ICON, M, M, ICON, ICON, dlg, (HMENU)(INT_PTR)BOXICON,
+                           inst, nullptr);
+    if (ic) SendMessage(ic, STM_SETICON, (WPARAM)LoadIcon(nullptr, iconid), 0);
+  }
+  HWND text = CreateWindow("STATIC", b.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, tx, ty,
+                           (int)tr.right, th, dlg, (HMENU)(INT_PTR)BOXTEXT, inst, nullptr);
+  if (text) SendMessage(text, WM_SETFONT, (WPARAM)font, 0);
+  HWND def = nullptr;
+  int x = (cw - row) / 2;
+  for (int i = 0; i < n; i++, x += BW + GAP) {
+    const BoxButton &k = b.buttons[i];
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0) |
+                  (k.id == b.defid ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    HWND btn = CreateWindow("BUTTON", k.text, style, x, by, BW, BH, dlg, (HMENU)(INT_PTR)k.id, inst, nullptr);
+    if (!btn) continue;
+    SendMessage(btn, WM_SETFONT, (WPARAM)font, 0);
+    if (k.id == b.defid) def = btn;
+  }
+  SendMessage(dlg, DM_SETDEFID, (WPARAM)b.defid, 0);
+  DWORD style = (DWORD)GetWindowLongPtr(dlg, GWL_STYLE), ex = (DWORD)GetWindowLongPtr(dlg, GWL_EXSTYLE);
+  RECT r{0, 0, cw, ch};
+  AdjustWindowRectEx(&r, style, FALSE, ex);
+  int w = r.right - r.left, h = r.bottom - r.top;
+  RECT area{0, 0, sw, sh};
+  if (b.owner && IsWindow(b.owner)) GetWindowRect(GetAncestor(b.owner, GA_ROOT), &area);
+  int px = area.left + ((area.right - area.left) - w) / 2, py = area.top + ((area.bottom - area.top) - h) / 2;
+  px = std::max(0, std::min(px, sw - w));
+  py = std::max(0, std::min(py, sh - h));
+  SetWindowPos(dlg, nullptr, px, py, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (def) SetFocus(def);
+}
+
+INT_PTR CALLBACK boxproc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+  case WM_INITDIALOG:
+    SetWindowLongPtr(dlg, DWLP_USER, lp);
+    layoutbox(dlg, *(const BoxState *)lp);
+    return FALSE;   // the default button has the focus
+  case WM_COMMAND: {
+    const BoxState *b = (const BoxState *)GetWindowLongPtr(dlg, DWLP_USER);
+    if (!b) return FALSE;
+    int id = LOWORD(wp);
+    // Escape and the close box cancel; a box of one OK button takes that,
+    // and a box without Cancel (Yes/No, Abort/Retry/Ignore) stays.
+    if (id == IDCANCEL && !b->has(IDCANCEL)) {
+      if (b->buttons.size() != 1) return TRUE;
+      id = b->buttons[0].id;
+    }
+    if (b->has(id)) EndDialog(dlg, id);
+    return TRUE;
+  }
+  }
+  return FALSE;
+}
+
+const BoxState *boxof(HWND dlg) {
+  if ((DLGPROC)GetWindowLongPtr(dlg, DWLP_DLGPROC) != boxproc) return nullptr;
+  return (const BoxState *)GetWindowLongPtr(dlg, DWLP_USER);
+}
+
+thread_local bool makingbox = false;
+}  // namespace
+
+bool creatingbox() { return makingbox; }
+
+// A box's answer from the harness or the `box` script; false when neither
+// has one.
+static bool scriptedanswer(const BoxState &b, int &answer) {
+  std::function<int(HWND, const std::string &, const std::string &, UINT)> fn;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    if (!script.boxes.empty()) {
+      fn = std::move(script.boxes.front());
+      script.boxes.pop_front();
+    }
+  }
+  if (fn) {
+    answer = fn(b.owner, b.caption, b.text, b.type);
+    return true;
+  }
+  return scriptbox(b.caption, answer);
+}
+
+// Headless, nobody else could answer: the user still sees every box on
+// standard error, and its default button answers.
+static int headlessanswer(const BoxState &b) {
+  fprintf(stderr, "%s: %s\n", b.caption.c_str(), b.text.c_str());
+  fflush(stderr);
+  scriptnobox(b.caption);
+  return b.defid;
+}
+
+// A waiting box settled by a scripted answer; false when none waits.
+static bool boxanswer(HWND dlg) {
+  const BoxState *b = boxof(dlg);
+  int answer = 0;
+  if (!b || !scriptedanswer(*b, answer)) return false;
+  if (IsWindow(dlg) && !ended(dlg)) EndDialog(dlg, answer);
+  return true;
+}
+
 static INT_PTR modalloop(HWND dlg, HWND owner) {
   bool idlesent = false;
   MSG m;
@@ -62,9 +228,12 @@ static INT_PTR modalloop(HWND dlg, HWND owner) {
         idlesent = true;
         continue;
       }
-      // What the harness queued for an idle moment comes before the dialog gives up.
+      // A message box takes its scripted answer first; what the harness
+      // queued for an idle moment comes before the dialog gives up.
+      if (boxanswer(dlg)) continue;
       if (runidle()) continue;
-      idledialog(dlg);
+      if (const BoxState *b = boxof(dlg)) EndDialog(dlg, headlessanswer(*b));
+      else idledialog(dlg);
       idlesent = false;
       continue;
     }
@@ -303,6 +472,50 @@ LRESULT DefDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 static LRESULT dlgcode(HWND ctl, MSG *m) { return ctl ? SendMessage(ctl, WM_GETDLGCODE, m ? m->wParam : 0, (LPARAM)m) : 0; }
 
+// The control whose text marks ch with '&' (without regard to case), among
+// the dialog's visible and enabled children; null when none.
+static HWND mnemonicof(HWND dlg, int ch) {
+  ch = tolower(ch & 0xFF);
+  for (HWND k : children(dlg)) {
+    DWORD st = styleof(k);
+    if (!(st & WS_VISIBLE) || (st & WS_DISABLED)) continue;
+    if ((dlgcode(k, nullptr) & DLGC_STATIC) && (st & SS_NOPREFIX)) continue;
+    int n = GetWindowTextLength(k);
+    if (n <= 0) continue;
+    std::string t(n + 1, '\0');
+    GetWindowText(k, t.data(), n + 1);
+    for (size_t i = 0; i + 1 < t.size() && t[i]; i++) {
+      if (t[i] != '&') continue;
+      if (t[i + 1] == '&') {
+        i++;
+        continue;
+      }
+      if (tolower((unsigned char)t[i + 1]) == ch) return k;
+      break;
+    }
+  }
+  return nullptr;
+}
+
+// A mnemonic pressed: a button is clicked, a label gives the focus to the
+// control after it. Answers false when no control has it.
+static bool mnemonic(HWND dlg, int ch) {
+  HWND k = mnemonicof(dlg, ch);
+  if (!k) return false;
+  LRESULT code = dlgcode(k, nullptr);
+  if (code & DLGC_STATIC) {
+    if (HWND next = GetNextDlgTabItem(dlg, k, FALSE)) SetFocus(next);
+    return true;
+  }
+  if (code & DLGC_BUTTON) {
+    SetFocus(k);
+    SendMessage(k, BM_CLICK, 0, 0);
+    return true;
+  }
+  SetFocus(k);
+  return true;
+}
+
 BOOL IsDialogMessage(HWND dlg, LPMSG m) {
   if (!m || !IsWindow(dlg)) return FALSE;
   if (m->hwnd != dlg && !IsChild(dlg, m->hwnd)) return FALSE;
@@ -346,6 +559,12 @@ BOOL IsDialogMessage(HWND dlg, LPMSG m) {
     // The key already acted as a dialog key unless the control wants it.
     LRESULT code = dlgcode(ctl, m);
     if (!(code & DLGC_WANTALLKEYS) && !(m->wParam == '\t' && (code & DLGC_WANTTAB))) return TRUE;
+  }
+  // A letter chooses the control that marks it with '&': with Alt, or
+  // alone when the focus control takes no characters.
+  if ((m->message == WM_SYSCHAR || m->message == WM_CHAR) && m->wParam > ' ') {
+    LRESULT code = m->message == WM_CHAR ? dlgcode(ctl, m) : 0;
+    if (!(code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS)) && mnemonic(dlg, (int)m->wParam)) return TRUE;
   }
   TranslateMessage(m);
   DispatchMessage(m);
@@ -466,47 +685,47 @@ BOOL MapDialogRect(HWND, LPRECT rc) {
 LONG GetDialogBaseUnits() { return MAKELONG(baseX, baseY); }
 
 // ---------------------------------------------------------- message boxes
-static std::vector<int> boxbuttons(UINT type) {
-  switch (type & MB_TYPEMASK) {
-  case MB_OKCANCEL: return {IDOK, IDCANCEL};
-  case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
-  case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
-  case MB_YESNO: return {IDYES, IDNO};
-  case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
-  }
-  return {IDOK};
-}
+// A message box is a modal "#32770" dialog of the layer: its icon, its text
+// and the buttons of its type, the default one focused. It waits like any
+// dialog; at an idle moment a harness function or a `box` answer settles
+// it, and headless, with neither and no idle function left, it prints
+// "Caption: text" and takes its default button.
 
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-  std::string t = text ? text : "", c = caption ? caption : "Error";
-  std::function<int(HWND, const std::string &, const std::string &, UINT)> fn;
-  auto takefn = [&fn] {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    if (!script.boxes.empty()) {
-      fn = std::move(script.boxes.front());
-      script.boxes.pop_front();
-    }
-    return fn != nullptr;
-  };
-  std::vector<int> buttons = boxbuttons(type);
-  int answer = 0;
-  bool scripted = false;
-  // The box waits as a modal loop would: what the harness queued for an idle
-  // moment runs, one at a time, before the box gives up for want of an answer.
-  while (!takefn() && !(scripted = scriptbox(c, answer)) && runidle()) {
-  }
-  if (fn) {
-    answer = fn(owner, c, t, type);
-  } else if (scripted) {
-  } else {
-    // Headless: the user still sees every box, and its default button answers.
-    size_t def = (type & MB_DEFMASK) >> 8;
-    answer = buttons[def < buttons.size() ? def : 0];
-    fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
-    fflush(stderr);
-    scriptnobox(c);
+  BoxState b{owner, caption ? caption : "Error", text ? text : "", type, boxbuttons(type), IDOK};
+  size_t def = (type & MB_DEFMASK) >> 8;
+  b.defid = b.buttons[def < b.buttons.size() ? def : 0].id;
+  // The box belongs to the calling thread: an owner of another thread is
+  // neither disabled nor waited for (that thread may be waiting for this one).
+  HWND parent = owner && IsWindow(owner) && GetWindowThreadProcessId(owner, nullptr) == GetCurrentThreadId() ? owner
+                                                                                                                : nullptr;
+  HWND focus = GetFocus();
+  DLGTEMPLATE t{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE,
+                (DWORD)((type & (MB_TOPMOST | MB_SYSTEMMODAL)) ? WS_EX_TOPMOST : 0),
+                0,
+                0,
+                100,
+                40,
+                b.caption.c_str(),
+                nullptr,
+                nullptr,
+                "MS Sans Serif",
+                8,
+                0,
+                nullptr};
+  makingbox = true;
+  INT_PTR r = runmodal(GetModuleHandle(nullptr), &t, parent, boxproc, (LPARAM)&b, nullptr);
+  makingbox = false;
+  int answer = (int)r;
+  if (r == -1) {
+    // No window could be made for it: still seen, still answered.
+    if (!scriptedanswer(b, answer)) answer = headlessanswer(b);
+  } else if (focus && IsWindow(focus) && GetWindowThreadProcessId(focus, nullptr) == GetCurrentThreadId() &&
+             GetActiveWindow() == GetAncestor(focus, GA_ROOT)) {
+    // The keyboard goes back where it was, as when the owner is activated again.
+    SetFocus(focus);
   }
   std::lock_guard<std::recursive_mutex> g(mx);
-  rec.boxes.push_back(Record::Box{owner, c, t, type, answer});
+  rec.boxes.push_back(Record::Box{owner, b.caption, b.text, type, answer});
   return answer;
 }

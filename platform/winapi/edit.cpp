@@ -340,8 +340,13 @@ static bool editreplace(HWND h, const std::string &text, bool notify, bool undoa
       cut = true;
     }
     if (undoable) {
-      e->undo = e->text;
+      e->undopos = a;
+      e->undolen = (int)ins.size();
+      e->undotext.assign(e->text, a, b - a);
       e->canundo = true;
+    } else {
+      // The recorded change no longer fits the text it would mend.
+      e->canundo = false;
     }
     splice(e, a, b - a, ins);
     e->selstart = e->selend = a + (int)ins.size();
@@ -660,11 +665,16 @@ LRESULT CALLBACK editproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       std::lock_guard<std::recursive_mutex> g(mx);
       EditState *e = editl(h);
       if (!e || !e->canundo) return FALSE;
-      std::swap(e->text, e->undo);
-      e->starts = linestarts(e->text);
-      e->selstart = e->selend = std::min(e->selend, (int)e->text.size());
+      std::string back(e->text, e->undopos, e->undolen);
+      splice(e, e->undopos, e->undolen, e->undotext);
+      e->undolen = (int)e->undotext.size();
+      e->undotext = std::move(back);
+      e->selstart = e->selend = e->undopos + e->undolen;
+      e->modified = true;
     }
     notifyparent(h, EN_CHANGE);
+    InvalidateRect(h, nullptr, FALSE);
+    showcaret(h);
     return TRUE;
   }
   case EM_GETFIRSTVISIBLELINE: {

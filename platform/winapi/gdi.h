@@ -83,6 +83,9 @@ void dropwindowsurface(HWND h);
 bool composewindow(HWND h, Surface &out);
 // The virtual screen: the desktop with every visible top-level window.
 bool composescreen(Surface &out);
+// Brings the kept screen picture up to date and hands it to fn, lock held,
+// so that it is read in place (no copy); answers what fn answers.
+bool withscreen(bool (*fn)(const Surface &, void *), void *arg);
 void composeinto(HWND h, Surface &out, int x, int y, RECT clip);   // h and its descendants at (x, y)
 COLORREF screenpixel(int x, int y);                                // CLR_INVALID outside
 std::vector<TextRun> screenruns();                                 // screen pixels, by y then x

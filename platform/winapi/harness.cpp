@@ -8,7 +8,7 @@
 using namespace wa;
 
 namespace wa {
-extern bool firealltimers;
+void forcetimers(bool on);
 }
 
 namespace harness {
@@ -81,26 +81,10 @@ std::vector<PrintedDoc> PrintedDocuments() {
 }
 
 void FireTimers() {
-  {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    firealltimers = true;
-  }
-  // Each timer fires once: a fired timer is due again only after its interval.
+  forcetimers(true);
   MSG m;
-  std::vector<std::pair<HWND, UINT_PTR>> seen;
-  while (PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_NOREMOVE)) {
-    bool again = false;
-    for (auto &s : seen)
-      if (s.first == m.hwnd && s.second == m.wParam) again = true;
-    if (again) break;
-    seen.push_back({m.hwnd, m.wParam});
-    PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE);
-    DispatchMessage(&m);
-  }
-  {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    firealltimers = false;
-  }
+  while (PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) DispatchMessage(&m);
+  forcetimers(false);
   Pump();
 }
 

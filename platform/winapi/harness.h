@@ -149,6 +149,7 @@ void MouseMoveAt(int x, int y);
 void ButtonAt(int x, int y, int button, bool down);           // button 0 left, 1 right, 2 middle
 void ClickAt(int x, int y, int button = 0, bool dbl = false);
 void DragAt(int x1, int y1, int x2, int y2, int button = 0);  // press, moves of at most 8 pixels, release
+void WheelAt(int x, int y, int delta);                        // the wheel turned with the pointer there
 // fn runs the next time the calling thread is idle: waiting for input in
 // GetMessage or WaitMessage (the layer's own modal loops and Pump() included)
 // with nothing queued, never inside a program's PeekMessage pump; before a

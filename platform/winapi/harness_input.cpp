@@ -25,6 +25,8 @@ void DragAt(int x1, int y1, int x2, int y2, int button) {
   ButtonAt(x2, y2, button, false);
 }
 
+void WheelAt(int x, int y, int delta) { wa::queuemouse(x, y, 3, delta); }
+
 void WhenIdle(std::function<void()> fn) { wa::queueidle(std::move(fn)); }
 
 }  // namespace harness

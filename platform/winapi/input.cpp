@@ -3,6 +3,7 @@
 // when a thread takes its next message.
 #include "internal.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -35,15 +36,60 @@ void queuemouse(int x, int y, int kind, int button) {
   wake();
 }
 
-bool takerawmouse(std::unique_lock<std::recursive_mutex> &lk) {
-  if (raw.empty()) return false;
+// Where input goes that a transparent child lets through: the next sibling
+// below it under the point (down to its deepest child there), else the
+// parent. Lock held.
+static HWND beneath(WndRec *t, POINT pt) {
+  WndRec *p = wndl(t->parent);
+  POINT org = clientorigin(t->parent);
+  POINT c{pt.x - org.x, pt.y - org.y};
+  auto at = std::find(p->kids.begin(), p->kids.end(), t->h);
+  for (auto it = at == p->kids.end() ? at : at + 1; it != p->kids.end(); ++it) {
+    WndRec *k = wndl(*it);
+    if (k && (k->style & WS_VISIBLE) && PtInRect(&k->rect, c)) {
+      HWND hit = *it;
+      for (bool deeper = true; deeper;) {
+        deeper = false;
+        WndRec *w = wndl(hit);
+        POINT o = clientorigin(hit);
+        POINT q{pt.x - o.x, pt.y - o.y};
+        for (HWND g : w->kids)
+          if (WndRec *gw = wndl(g); gw && (gw->style & WS_VISIBLE) && PtInRect(&gw->rect, q)) {
+            hit = g;
+            deeper = true;
+            break;
+          }
+      }
+      return hit;
+    }
+  }
+  return t->parent;
+}
+
+// Turns the next raw event into its message; false when it gave none (a
+// disabled window, no window there, a press eaten by activation).
+static bool takeone(std::unique_lock<std::recursive_mutex> &lk) {
   RawMouse e = raw.front();
   raw.pop_front();
   POINT pt{e.x, e.y};
   script.mouse = pt;
+  if (e.kind == 3) {
+    // The wheel turns the focus window's view (its parents get it through
+    // DefWindowProc), wherever the pointer is; button holds the delta.
+    HWND f = focuswnd && wndl(focuswnd) ? focuswnd : activewnd && wndl(activewnd) ? activewnd : nullptr;
+    if (!f) return false;
+    WPARAM keys = held;
+    if (script.keys[VK_SHIFT] & 0x80) keys |= MK_SHIFT;
+    if (script.keys[VK_CONTROL] & 0x80) keys |= MK_CONTROL;
+    queue(wndl(f)->thread)
+        .posted.push_back(MSG{f, WM_MOUSEWHEEL, MAKEWPARAM((WORD)keys, (WORD)(short)e.button),
+                              MAKELPARAM((WORD)(short)pt.x, (WORD)(short)pt.y), now_ms(), pt});
+    wake();
+    return true;
+  }
   bool captured = capturewnd && wndl(capturewnd);
   HWND target = captured ? capturewnd : shownat(pt);
-  if (!target) return true;
+  if (!target) return false;
   static const UINT downs[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
   static const int bits[3] = {MK_LBUTTON, MK_RBUTTON, MK_MBUTTON};
   int b = e.button < 0 || e.button > 2 ? 0 : e.button;
@@ -57,11 +103,33 @@ bool takerawmouse(std::unique_lock<std::recursive_mutex> &lk) {
       hit = SendMessage(target, WM_NCHITTEST, 0, MAKELPARAM((WORD)(short)pt.x, (WORD)(short)pt.y));
       lk.lock();
       WndRec *t = wndl(target);
-      if (!t) return true;
+      if (!t) return false;
       if (hit != HTTRANSPARENT || !(t->style & WS_CHILD) || !wndl(t->parent)) break;
-      target = t->parent;
+      target = beneath(t, pt);
     }
     if (hit == HTTRANSPARENT) hit = HTNOWHERE;
+    // A disabled child passes the input to its parent; a disabled top-level
+    // window (a modal dialog's owner) takes none: the cursor says so and a
+    // press beeps.
+    for (WndRec *t = wndl(target); t && (t->style & WS_DISABLED) && (t->style & WS_CHILD) && wndl(t->parent);
+         t = wndl(target)) {
+      target = t->parent;
+      lk.unlock();
+      hit = SendMessage(target, WM_NCHITTEST, 0, MAKELPARAM((WORD)(short)pt.x, (WORD)(short)pt.y));
+      lk.lock();
+      if (hit == HTTRANSPARENT) hit = HTNOWHERE;
+    }
+    WndRec *top = wndl(target);
+    while (top && (top->style & WS_CHILD) && wndl(top->parent)) top = wndl(top->parent);
+    if (!top) return false;
+    if (top->style & WS_DISABLED) {
+      if (e.kind == 1) held |= bits[b];
+      else if (e.kind == 2) held &= ~bits[b];
+      lk.unlock();
+      SendMessage(target, WM_SETCURSOR, (WPARAM)target, MAKELPARAM((WORD)(short)HTERROR, msg));
+      lk.lock();
+      return false;
+    }
   }
   script.undermouse = target;
   WndRec *w = wndl(target);
@@ -111,11 +179,22 @@ bool takerawmouse(std::unique_lock<std::recursive_mutex> &lk) {
       eat = ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT;
     }
     lk.lock();
-    if (eat || !wndl(target)) return true;
+    if (eat || !wndl(target)) return false;
   }
   queue(thread).posted.push_back(MSG{target, msg, keys, lp, now_ms(), pt});
   wake();
   return true;
+}
+
+bool takerawmouse(std::unique_lock<std::recursive_mutex> &lk) {
+  // Events that give no message do not end the taking: the next one is
+  // looked at at once, so that nothing waits behind them.
+  bool any = false;
+  while (!raw.empty()) {
+    if (takeone(lk)) return true;
+    any = true;
+  }
+  return any;
 }
 
 // Functions for a thread's next idle moments, one per moment, in order.

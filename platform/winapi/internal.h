@@ -79,7 +79,10 @@ struct EditState {
   int limit = 0x7FFFFFFE;
   bool modified = false;
   int firstline = 0;
-  std::string undo;
+  // The last change, enough to take it back: undolen characters at
+  // undopos replaced undotext. Undoing swaps them, so a second undo redoes.
+  int undopos = 0, undolen = 0;
+  std::string undotext;
   bool canundo = false;
   HLOCAL buffer = nullptr;    // the handle EM_GETHANDLE hands out
   std::vector<int> starts{0}; // where each line begins, mended at every change
@@ -92,12 +95,23 @@ struct ListItem {
   std::string text;
   LPARAM data = 0;
   bool sel = false;
+  int height = 0;   // LBS_OWNERDRAWVARIABLE: as WM_MEASUREITEM answered
 };
 struct ListState {
   std::vector<ListItem> items;
   int cursel = -1, caret = 0, anchor = 0, top = 0;
   int hextent = 0, itemheight = 16;
+  int xoffset = 0;             // pixels scrolled to the left
+  std::vector<int> tabs;       // LB_SETTABSTOPS, dialog units
+  bool measured = false;       // LBS_OWNERDRAWFIXED asked its height
+  bool tracking = false;       // the mouse holds the selection
+  HWND combo = nullptr;        // the combo box a "ComboLBox" list serves
   // combo box part
+  HWND list = nullptr;         // the combo's list ("ComboLBox" popup, or a child list for CBS_SIMPLE)
+  int fieldheight = 0;         // the field's item height (CB_SETITEMHEIGHT -1)
+  int droppedheight = 0;       // the whole height asked at creation, list included
+  int startsel = -1;           // the selection when the list dropped
+  bool pressed = false;        // the button is held
   std::string edit;
   int editlimit = 0x7FFFFFFE;
   int editselstart = 0, editselend = 0;
@@ -252,6 +266,7 @@ HWND dialogof(HWND h);   // the dialog that holds h, or null
 // A modal dialog from a template; name is its resource name, kind a ScriptKind.
 INT_PTR runmodal(HINSTANCE inst, const DLGTEMPLATE *t, HWND owner, DLGPROC proc, LPARAM param, LPCSTR name,
                  int kind = 0);
+bool creatingbox();   // the calling thread is making a message box's window
 
 // -------------------------------------------------------------- harness
 // What the harness scripts and records; the layer consults it.
@@ -310,7 +325,8 @@ void setfontfamilies(const std::vector<std::string> &faces, const std::vector<bo
 bool erasebackground(HWND h, HDC dc);                        // DefWindowProc's WM_ERASEBKGND
 void gdiwindowgone(HWND h);
 // Raw mouse input at screen points (kind 0 move, 1 press, 2 release; button
-// 0 left, 1 right, 2 middle), turned into messages when a thread fetches.
+// 0 left, 1 right, 2 middle; kind 3 the wheel, button its delta), turned
+// into messages when a thread fetches.
 void queuemouse(int x, int y, int kind, int button);
 bool takerawmouse(std::unique_lock<std::recursive_mutex> &lk);   // lock held; false when none waits
 // Functions the harness queued for the calling thread's next idle moments.
@@ -449,6 +465,10 @@ LRESULT ncdefault(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool *handled);   // D
 HFONT captionfont();
 // A bar item's place in window pixels; false when the bar does not show it.
 bool menubaritem(const WndRec *w, int index, RECT *rc);
+// A maximised MDI child's icon and boxes on its frame's menu bar: which one
+// lies at the screen point (-1 none), and the child.
+enum { MDIBOX_CLOSE, MDIBOX_RESTORE, MDIBOX_MIN, MDIBOX_ICON };
+int mdibarboxat(HWND frame, POINT screen, HWND *child);
 // Top-level windows in the order they show, the topmost first.
 std::vector<HWND> zorder();            // lock held
 HWND shownat(POINT screen);            // the window whose picture shows there; lock held
@@ -464,6 +484,8 @@ void resetscreen();
 // removal (hooks see it once) or runs an idle function; false when nothing
 // is left to do headless and nothing will come.
 bool modalstep(MSG *m);
+// The same, with idle asked first at each idle moment: true ends the loop.
+bool modalstep(MSG *m, bool (*idle)(void *), void *arg);
 
 // Menus tracked by the user (menutrack.cpp). trackmenubar opens the bar at
 // item start (-1: highlights the first item), or the system menu, from the
@@ -496,6 +518,15 @@ HBRUSH ctlcolor(HWND ctl, HDC dc, UINT msg);
 // DefWindowProc's answer to WM_CTLCOLOR*: the system colours of that kind.
 HBRUSH defctlcolor(UINT msg, HDC dc);
 void resetcaret();
+// The caret was made, moved, shown, hidden or destroyed: its old and new
+// places on the screen are dirty when they differ. Lock held.
+void caretchanged();
+// Combo boxes and their lists (listbox.cpp, combobox.cpp): the list tells
+// its combo box that the user chose (ok) or left it (not ok), and that the
+// highlighted item moved while the list is open.
+void comboclose(HWND combo, bool ok);
+void combolistsel(HWND combo, int item);
+LRESULT CALLBACK listboxproc(HWND, UINT, WPARAM, LPARAM);
 // Injected GetProcAddress failures (module.cpp).
 bool procfailure(const char *name);
 void failprocaddress(const std::string &name);

@@ -11,6 +11,8 @@
 #include <poll.h>
 #include <spawn.h>
 #include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -205,6 +207,13 @@ HANDLE CreateFile(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD
   int fd = open(path.c_str(), flags | O_CLOEXEC, 0644);
   if (fd < 0) {
     SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : errno == EEXIST ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  // A serial port is one user's: a second open, in this process or another,
+  // is refused while the first holds it.
+  if (serial && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
   if (serial && isatty(fd)) {
@@ -539,11 +548,94 @@ BOOL PurgeComm(HANDLE h, DWORD flags) {
   return TRUE;
 }
 
+// ------------------------------------------------------------ copying
+// The copy goes to a temporary name beside the target and takes its place
+// only when whole: a failed copy leaves no half-written file. With
+// failIfExists an existing target is never replaced (link() refuses it).
+BOOL CopyFile(LPCSTR from, LPCSTR to, BOOL failIfExists) {
+  if (!from || !to || !*from || !*to) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  char fb[4096], tb[4096];
+  std::string src = ResolvePath(from, fb, sizeof fb), dst = ResolvePath(to, tb, sizeof tb);
+  int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (in < 0 || fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+    DWORD e = in >= 0 ? ERROR_ACCESS_DENIED : errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
+    if (in >= 0) close(in);
+    SetLastError(e);
+    return FALSE;
+  }
+  struct stat dt;
+  if (failIfExists && lstat(dst.c_str(), &dt) == 0) {
+    close(in);
+    SetLastError(ERROR_FILE_EXISTS);
+    return FALSE;
+  }
+  std::string tmp = dst + ".tmp" + std::to_string(getpid()) + "-" + std::to_string((uintptr_t)newid());
+  int out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+  if (out < 0) {
+    close(in);
+    SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  bool ok = true;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t done = 0; done < n && ok;) {
+      ssize_t w = write(out, buf + done, (size_t)(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) ok = false;
+      else done += w;
+    }
+    if (!ok) break;
+  }
+  close(in);
+  if (close(out) != 0) ok = false;
+  DWORD err = ERROR_WRITE_FAULT;
+  if (ok) {
+    if (failIfExists) {
+      if (link(tmp.c_str(), dst.c_str()) != 0) {
+        ok = false;
+        err = errno == EEXIST ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED;
+      }
+      unlink(tmp.c_str());
+    } else if (rename(tmp.c_str(), dst.c_str()) != 0) {
+      ok = false;
+      err = ERROR_ACCESS_DENIED;
+    }
+  }
+  if (!ok) {
+    unlink(tmp.c_str());
+    SetLastError(err);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // ------------------------------------------- sound, help and registry
 BOOL PlaySound(LPCSTR sound, HMODULE, DWORD flags) {
-  std::lock_guard<std::recursive_mutex> g(mx);
   std::string name = !sound ? "" : (flags & SND_MEMORY) || IS_INTRESOURCE(sound) ? "<memory>" : sound;
-  rec.sounds.push_back(Record::Sound{name, flags});
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    rec.sounds.push_back(Record::Sound{name, flags});
+  }
+  // Recorded either way; a sound file that is not there cannot play.
+  if (sound && (flags & SND_FILENAME) && !(flags & SND_MEMORY) && !IS_INTRESOURCE(sound)) {
+    char buf[4096];
+    struct stat st;
+    if (stat(ResolvePath(sound, buf, sizeof buf), &st) != 0 || !S_ISREG(st.st_mode)) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return FALSE;
+    }
+  }
   return TRUE;
 }
 

@@ -1,4 +1,6 @@
-// List boxes and combo boxes: their items, selection and notifications.
+// List boxes: their items, selection, keys, mouse, scrolling, painting and
+// owner drawing. A combo box's list is a list box too: a "ComboLBox"
+// popup, or a child list for CBS_SIMPLE (combobox.cpp).
 #include "internal.h"
 
 #include <algorithm>
@@ -13,36 +15,44 @@ static ListState *listl(HWND h) {
   return w ? w->list.get() : nullptr;
 }
 
+static bool ownerdraw(DWORD st) { return st & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE); }
 // Items of owner-drawn lists without strings are their data alone.
-static bool hasstrings(DWORD style, bool combo) {
-  if (combo) return !(style & CBS_OWNERDRAWFIXED) || (style & CBS_HASSTRINGS);
-  return !(style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) || (style & LBS_HASSTRINGS);
-}
+static bool hasstrings(DWORD st) { return !ownerdraw(st) || (st & LBS_HASSTRINGS); }
+static bool multisel(DWORD st) { return st & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
+static bool variable(DWORD st) { return st & LBS_OWNERDRAWVARIABLE; }
 
-// Shared item operations, lock held. Answers the index or an error.
+// ----------------------------------------------------------- the items
+// Shared item operations, lock held. Answer the index or an error.
 static int additem(ListState *l, LPARAM lp, bool strings, bool sorted, int at) {
   ListItem it;
   if (strings) it.text = lp ? (const char *)lp : "";
   else it.data = lp;
+  it.height = l->itemheight;
   int n = (int)l->items.size();
   if (sorted && strings) {
-    at = 0;
-    while (at < n && strcasecmp(l->items[at].text.c_str(), it.text.c_str()) <= 0) at++;
+    at = (int)(std::upper_bound(l->items.begin(), l->items.end(), it,
+                                [](const ListItem &a, const ListItem &b) { return strcasecmp(a.text.c_str(), b.text.c_str()) < 0; }) -
+               l->items.begin());
   } else if (at < 0 || at > n) {
     if (at != -1) return LB_ERR;
     at = n;
   }
   l->items.insert(l->items.begin() + at, it);
   if (l->cursel >= at) l->cursel++;
+  if (l->caret >= at && n > 0) l->caret++;
+  if (l->anchor >= at && n > 0) l->anchor++;
   return at;
 }
 static int deleteitem(ListState *l, int at) {
   if (at < 0 || at >= (int)l->items.size()) return LB_ERR;
   l->items.erase(l->items.begin() + at);
+  int n = (int)l->items.size();
   if (l->cursel == at) l->cursel = -1;
   else if (l->cursel > at) l->cursel--;
-  if (l->top >= (int)l->items.size()) l->top = std::max(0, (int)l->items.size() - 1);
-  return (int)l->items.size();
+  if (l->caret > at || l->caret >= n) l->caret = std::max(0, l->caret - 1);
+  if (l->anchor > at || l->anchor >= n) l->anchor = std::max(0, l->anchor - 1);
+  if (l->top >= n) l->top = std::max(0, n - 1);
+  return n;
 }
 static int finditem(ListState *l, int start, const char *text, bool exact) {
   int n = (int)l->items.size();
@@ -70,450 +80,773 @@ static int gettext(ListState *l, int at, char *buf, bool strings) {
   return (int)t.size();
 }
 
-// -------------------------------------------------------------- LISTBOX
-static bool multisel(DWORD st) { return st & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
+// --------------------------------------------------------------- layout
+static int itemh(const ListState *l, DWORD st, int i) {
+  return variable(st) && i >= 0 && i < (int)l->items.size() ? std::max(1, l->items[i].height) : std::max(1, l->itemheight);
+}
+static int clientheight(HWND h) {
+  RECT cr;
+  GetClientRect(h, &cr);
+  return cr.bottom;
+}
+// Items wholly in view from the top one (at least one); lock held.
+static int fullrows(const ListState *l, DWORD st, int height) {
+  int n = (int)l->items.size(), y = 0, c = 0;
+  for (int i = l->top; i < n; i++) {
+    y += itemh(l, st, i);
+    if (y > height) break;
+    c++;
+  }
+  return std::max(1, c);
+}
+// The item under a client y, or the nearest one; -1 without items.
+static int itemat(const ListState *l, DWORD st, int y) {
+  int n = (int)l->items.size();
+  if (!n) return -1;
+  if (y < 0) return std::max(0, l->top - 1);
+  int at = 0;
+  for (int i = l->top; i < n; i++) {
+    at += itemh(l, st, i);
+    if (y < at) return i;
+  }
+  return n - 1;
+}
+static RECT itemrect(const ListState *l, DWORD st, int i, int width) {
+  int y = 0;
+  if (i >= l->top)
+    for (int k = l->top; k < i; k++) y += itemh(l, st, k);
+  else
+    for (int k = i; k < l->top; k++) y -= itemh(l, st, k);
+  return RECT{0, y, width, y + itemh(l, st, i)};
+}
+// The top index that shows item i; lock held.
+static void showitem(ListState *l, DWORD st, int i, int height) {
+  if (i < 0 || i >= (int)l->items.size()) return;
+  if (i < l->top) {
+    l->top = i;
+    return;
+  }
+  int y = 0;
+  for (int k = l->top; k <= i; k++) y += itemh(l, st, k);
+  while (y > height && l->top < i) y -= itemh(l, st, l->top++);
+}
 
-// A selection made by the user; notifies with LBS_NOTIFY.
-static void userselect(HWND h, int at, bool dbl) {
+// The scroll bars follow the items, the top index and the extent.
+static void updatebars(HWND h) {
   DWORD st = styleof(h);
-  bool changed = false;
+  if (!(st & (WS_VSCROLL | WS_HSCROLL))) return;
+  RECT cr;
+  GetClientRect(h, &cr);
+  SCROLLINFO v{}, hz{};
   {
     std::lock_guard<std::recursive_mutex> g(mx);
     ListState *l = listl(h);
-    if (!l || at < 0 || at >= (int)l->items.size() || (st & LBS_NOSEL)) return;
-    if (multisel(st)) {
-      if (st & LBS_MULTIPLESEL) l->items[at].sel = !l->items[at].sel;
-      else {
-        for (auto &i : l->items) i.sel = false;
-        l->items[at].sel = true;
+    if (!l) return;
+    v.cbSize = hz.cbSize = sizeof v;
+    v.fMask = hz.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    v.nMax = std::max(0, (int)l->items.size() - 1);
+    v.nPage = fullrows(l, st, cr.bottom);
+    v.nPos = l->top;
+    hz.nMax = std::max(0, l->hextent - 1);
+    hz.nPage = std::max<LONG>(1, cr.right);
+    hz.nPos = l->xoffset;
+  }
+  if (st & WS_VSCROLL) SetScrollInfo(h, SB_VERT, &v, TRUE);
+  if (st & WS_HSCROLL) SetScrollInfo(h, SB_HORZ, &hz, TRUE);
+}
+static void changed(HWND h) {
+  if (!(styleof(h) & LBS_NOREDRAW)) InvalidateRect(h, nullptr, FALSE);
+  updatebars(h);
+}
+
+// --------------------------------------------------------- owner drawing
+// Whom the list asks: a combo's list asks the combo's parent for the combo.
+static void ownerof(HWND h, HWND *owner, UINT *type, UINT *id, HWND *item) {
+  HWND combo;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    ListState *l = listl(h);
+    combo = l ? l->combo : nullptr;
+  }
+  HWND ctl = combo ? combo : h;
+  *owner = GetParent(ctl);
+  *type = combo ? ODT_COMBOBOX : ODT_LISTBOX;
+  *id = (UINT)GetDlgCtrlID(ctl);
+  *item = ctl;
+}
+static int measure(HWND h, int item, LPARAM data, int deflt) {
+  HWND owner, ctl;
+  UINT type, id;
+  ownerof(h, &owner, &type, &id, &ctl);
+  MEASUREITEMSTRUCT mi{type, id, (UINT)item, 0, (UINT)deflt, (ULONG_PTR)data};
+  RECT cr;
+  GetClientRect(h, &cr);
+  mi.itemWidth = cr.right;
+  if (owner) SendMessage(owner, WM_MEASUREITEM, id, (LPARAM)&mi);
+  return std::max<int>(1, std::min<int>(mi.itemHeight, 255));
+}
+static int fontheight(HWND h) {
+  HFONT f;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    WndRec *w = wndl(h);
+    f = w ? w->font : nullptr;
+  }
+  return fontheightof(h, f);
+}
+
+// --------------------------------------------------------------- painting
+static void listpaint(HWND h) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  if (!dc) return;
+  DWORD st = styleof(h);
+  RECT cr;
+  GetClientRect(h, &cr);
+  HBRUSH br = ctlcolor(h, dc, WM_CTLCOLORLISTBOX);
+  FillRect(dc, &cr, br);
+  bool enabled = IsWindowEnabled(h), focus = GetFocus() == h;
+  HWND owner, ctl;
+  UINT type, id;
+  ownerof(h, &owner, &type, &id, &ctl);
+  if (type == ODT_COMBOBOX) focus = true;   // an open combo list shows where its choice is
+  HFONT font;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    WndRec *w = wndl(h);
+    font = controlfont(w ? w->font : nullptr);
+  }
+  HGDIOBJ oldfont = SelectObject(dc, font);
+  COLORREF fg = enabled ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT), bg = GetBkColor(dc);
+  COLORREF hfg = GetSysColor(COLOR_HIGHLIGHTTEXT), hbg = GetSysColor(COLOR_HIGHLIGHT);
+  HBRUSH hbr = GetSysColorBrush(COLOR_HIGHLIGHT);
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  // What to draw is taken under the lock; owner drawing runs without it.
+  struct Draw {
+    int i;
+    RECT rc;
+    bool sel;
+    LPARAM data;
+    std::string text;
+  };
+  std::vector<Draw> todo;
+  std::vector<INT> tabs;
+  int caret = -1;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    ListState *l = listl(h);
+    if (l) {
+      int n = (int)l->items.size(), y = 0;
+      for (int i = l->top; i < n && y < cr.bottom; i++) {
+        int ih = itemh(l, st, i);
+        bool sel = multisel(st) ? l->items[i].sel : l->cursel == i;
+        todo.push_back(Draw{i, RECT{0, y, cr.right, y + ih}, sel, l->items[i].data,
+                            ownerdraw(st) ? std::string() : l->items[i].text});
+        y += ih;
       }
-      changed = true;
-    } else {
-      changed = l->cursel != at;
-      l->cursel = at;
+      caret = multisel(st) ? l->caret : l->cursel;
+      if (n == 0) caret = -1;
+      int unit = std::max<int>(1, tm.tmAveCharWidth);
+      if (st & LBS_USETABSTOPS) {
+        // Dialog units, four to a character; every 32 by default.
+        if (l->tabs.empty()) tabs.push_back(32 * unit / 4);
+        for (int t : l->tabs) tabs.push_back(t * unit / 4);
+      }
+      if (!ownerdraw(st))
+        for (Draw &d : todo) d.rc.left -= l->xoffset;
     }
-    l->caret = l->anchor = at;
+  }
+  for (const Draw &d : todo) {
+    bool hasfocus = focus && d.i == caret;
+    if (ownerdraw(st)) {
+      DRAWITEMSTRUCT di{};
+      di.CtlType = type;
+      di.CtlID = id;
+      di.itemID = (UINT)d.i;
+      di.itemAction = ODA_DRAWENTIRE;
+      di.itemState = (d.sel ? ODS_SELECTED : 0) | (hasfocus ? ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED);
+      di.hwndItem = ctl;
+      di.hDC = dc;
+      di.rcItem = d.rc;
+      di.itemData = (ULONG_PTR)d.data;
+      if (owner) SendMessage(owner, WM_DRAWITEM, id, (LPARAM)&di);
+      continue;
+    }
+    RECT r = d.rc;
+    r.right = std::max<LONG>(r.right, cr.right);
+    if (d.sel) FillRect(dc, &r, hbr);
+    SetTextColor(dc, d.sel ? hfg : fg);
+    SetBkColor(dc, d.sel ? hbg : bg);
+    int ty = r.top + (r.bottom - r.top - tm.tmHeight) / 2;
+    if (st & LBS_USETABSTOPS)
+      TabbedTextOut(dc, r.left + 2, ty, d.text.data(), (int)d.text.size(), (int)tabs.size(), tabs.data(), r.left + 2);
+    else
+      TextOut(dc, r.left + 2, ty, d.text.data(), (int)d.text.size());
+    if (hasfocus) {
+      RECT f = d.rc;
+      f.left = 0;
+      DrawFocusRect(dc, &f);
+    }
+  }
+  SelectObject(dc, oldfont);
+  EndPaint(h, &ps);
+}
+
+// ------------------------------------------------------------ selection
+static void notify(HWND h, UINT code) {
+  HWND combo;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    ListState *l = listl(h);
+    combo = l ? l->combo : nullptr;
+  }
+  if (combo) return;   // a combo's list reports through its combo box
+  if (styleof(h) & LBS_NOTIFY) notifyparent(h, code);
+}
+
+// The user moved to item `at` (mouse or keys): selects as the style says.
+// shift extends from the anchor, ctrl toggles or moves alone.
+static void usermove(HWND h, int at, bool shift, bool ctrl, bool toggle) {
+  DWORD st = styleof(h);
+  bool sel = false;
+  HWND combo = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    ListState *l = listl(h);
+    int n = l ? (int)l->items.size() : 0;
+    if (!l || at < 0 || at >= n) return;
+    combo = l->combo;
+    if (st & LBS_NOSEL) {
+      l->caret = at;
+    } else if (st & LBS_MULTIPLESEL) {
+      if (toggle) {
+        l->items[at].sel = !l->items[at].sel;
+        sel = true;
+      }
+      l->caret = at;
+    } else if (st & LBS_EXTENDEDSEL) {
+      if (shift) {
+        // The range from the anchor; Ctrl keeps what lies outside it.
+        if (!ctrl)
+          for (auto &it : l->items) it.sel = false;
+        int a = std::min(l->anchor, at), b = std::max(l->anchor, at);
+        for (int k = a; k <= b; k++) l->items[k].sel = true;
+        sel = true;
+      } else if (ctrl) {
+        if (toggle) {
+          l->items[at].sel = !l->items[at].sel;
+          l->anchor = at;
+          sel = true;
+        }
+      } else {
+        for (auto &it : l->items) it.sel = false;
+        l->items[at].sel = true;
+        l->anchor = at;
+        sel = true;
+      }
+      l->caret = at;
+    } else {
+      sel = l->cursel != at;
+      l->cursel = l->caret = l->anchor = at;
+    }
+    showitem(l, st, at, clientheight(h));
+  }
+  changed(h);
+  if (combo && sel) combolistsel(combo, at);
+  if (sel) notify(h, LBN_SELCHANGE);
+}
+
+static int keyrows(HWND h) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  ListState *l = listl(h);
+  return l ? std::max(1, fullrows(l, styleof(h), clientheight(h)) - 1) : 1;
+}
+
+static void listkey(HWND h, WPARAM vk) {
+  DWORD st = styleof(h);
+  bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+  if (st & LBS_WANTKEYBOARDINPUT) {
+    // The parent may act on the key first: -2 done, -1 the default, else an item to go to.
+    int caret;
+    {
+      std::lock_guard<std::recursive_mutex> g(mx);
+      ListState *l = listl(h);
+      caret = l ? l->caret : 0;
+    }
+    LRESULT r = SendMessage(GetParent(h), WM_VKEYTOITEM, MAKEWPARAM(vk, caret), (LPARAM)h);
+    if (r == -2) return;
+    if (r >= 0) {
+      usermove(h, (int)r, false, false, true);
+      return;
+    }
+  }
+  int at, n, page = keyrows(h);
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    ListState *l = listl(h);
+    if (!l || l->items.empty()) return;
+    n = (int)l->items.size();
+    int cur = multisel(st) ? l->caret : (l->cursel < 0 ? -1 : l->cursel);
+    switch (vk) {
+    case VK_UP: at = std::max(0, cur - 1); break;
+    case VK_DOWN: at = std::min(n - 1, cur + 1); break;
+    case VK_HOME: at = 0; break;
+    case VK_END: at = n - 1; break;
+    case VK_PRIOR: at = std::max(0, cur - page); break;
+    case VK_NEXT: at = std::min(n - 1, std::max(cur, 0) + page); break;
+    case VK_SPACE:
+      if (!multisel(st)) return;
+      at = std::max(cur, 0);
+      break;
+    default: return;
+    }
+  }
+  if (vk == VK_SPACE) {
+    // Space toggles in a multiple-selection list; in an extended one with Ctrl.
+    if (st & LBS_MULTIPLESEL) usermove(h, at, false, false, true);
+    else usermove(h, at, shift, true, true);
+    return;
+  }
+  // Arrows only move the caret in a multiple-selection list, and with Ctrl in an extended one.
+  usermove(h, at, shift && (st & LBS_EXTENDEDSEL), ctrl, false);
+}
+
+// A letter jumps to the next item that starts with it.
+static void listchar(HWND h, int c) {
+  DWORD st = styleof(h);
+  int at;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    ListState *l = listl(h);
+    if (!l || c < 32 || !hasstrings(st)) return;
+    char prefix[2] = {(char)c, 0};
+    at = finditem(l, multisel(st) ? l->caret : l->cursel, prefix, false);
+  }
+  if (at >= 0) usermove(h, at, false, false, false);
+}
+
+static void listscroll(HWND h, int bar, WPARAM wp) {
+  DWORD st = styleof(h);
+  RECT cr;
+  GetClientRect(h, &cr);
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    ListState *l = listl(h);
+    if (!l) return;
+    if (bar == SB_VERT) {
+      int n = (int)l->items.size(), t = l->top, page = std::max(1, fullrows(l, st, cr.bottom) - 1);
+      switch (LOWORD(wp)) {
+      case SB_LINEUP: t--; break;
+      case SB_LINEDOWN: t++; break;
+      case SB_PAGEUP: t -= page; break;
+      case SB_PAGEDOWN: t += page; break;
+      case SB_TOP: t = 0; break;
+      case SB_BOTTOM: t = n - 1; break;
+      case SB_THUMBTRACK:
+      case SB_THUMBPOSITION: t = (short)HIWORD(wp); break;
+      default: return;
+      }
+      // The last page keeps the list full.
+      int last = n - 1, y = 0;
+      while (last > 0 && y + itemh(l, st, last) <= cr.bottom) y += itemh(l, st, last--);
+      int maxtop = n ? (y + itemh(l, st, last) <= cr.bottom ? last : last + 1) : 0;
+      l->top = std::max(0, std::min(t, std::min(maxtop, n - 1)));
+    } else {
+      int x = l->xoffset, room = std::max(0, l->hextent - (int)cr.right);
+      switch (LOWORD(wp)) {
+      case SB_LINELEFT: x -= 8; break;
+      case SB_LINERIGHT: x += 8; break;
+      case SB_PAGELEFT: x -= cr.right; break;
+      case SB_PAGERIGHT: x += cr.right; break;
+      case SB_LEFT: x = 0; break;
+      case SB_RIGHT: x = room; break;
+      case SB_THUMBTRACK:
+      case SB_THUMBPOSITION: x = (short)HIWORD(wp); break;
+      default: return;
+      }
+      l->xoffset = std::max(0, std::min(x, room));
+    }
   }
   InvalidateRect(h, nullptr, FALSE);
-  if (st & LBS_NOTIFY) {
-    if (changed || multisel(st)) notifyparent(h, LBN_SELCHANGE);
-    if (dbl) notifyparent(h, LBN_DBLCLK);
+  updatebars(h);
+}
+
+// ---------------------------------------------------------------- mouse
+static void listmouse(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  DWORD st = styleof(h);
+  POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  RECT cr;
+  GetClientRect(h, &cr);
+  HWND combo;
+  int at;
+  bool tracking;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    ListState *l = listl(h);
+    if (!l) return;
+    combo = l->combo;
+    at = itemat(l, st, p.y);
+    tracking = l->tracking;
+  }
+  bool inside = PtInRect(&cr, p);
+  if (combo && (styleof(combo) & 3) != CBS_SIMPLE) {
+    // An open combo list has the capture: the item under the mouse is
+    // highlighted, a release on one chooses it, a press outside leaves.
+    if (msg == WM_CAPTURECHANGED || (msg == WM_LBUTTONDOWN && !inside)) {
+      comboclose(combo, false);
+      return;
+    }
+    if (!inside) return;
+    if (msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN) {
+      bool change;
+      {
+        std::lock_guard<std::recursive_mutex> g(mx);
+        ListState *l = listl(h);
+        change = l && at >= 0 && l->cursel != at;
+        if (change) l->cursel = l->caret = at;
+      }
+      if (change) InvalidateRect(h, nullptr, FALSE);
+    } else if (msg == WM_LBUTTONUP && at >= 0) {
+      comboclose(combo, true);
+    }
+    return;
+  }
+  switch (msg) {
+  case WM_LBUTTONDOWN:
+  case WM_LBUTTONDBLCLK:
+    if (!IsWindowEnabled(h)) return;
+    if (GetFocus() != h) SetFocus(h);
+    if (at < 0) return;
+    usermove(h, at, (wp & MK_SHIFT) && (st & LBS_EXTENDEDSEL), (wp & MK_CONTROL) != 0, true);
+    if (msg == WM_LBUTTONDBLCLK) {
+      notify(h, LBN_DBLCLK);
+      if (combo) SendMessage(combo, WM_COMMAND, MAKEWPARAM(0, LBN_DBLCLK), (LPARAM)h);
+      return;
+    }
+    {
+      std::lock_guard<std::recursive_mutex> g(mx);
+      if (ListState *l = listl(h)) l->tracking = true;
+    }
+    SetCapture(h);
+    return;
+  case WM_MOUSEMOVE:
+    // Dragging extends a single or extended selection through the items passed.
+    if (!tracking || (st & LBS_MULTIPLESEL) || at < 0) return;
+    if (p.y < 0 || p.y >= cr.bottom) {
+      int step = p.y < 0 ? -1 : 1;
+      std::lock_guard<std::recursive_mutex> g(mx);
+      ListState *l = listl(h);
+      at = l ? std::max(0, std::min((int)l->items.size() - 1, (multisel(st) ? l->caret : l->cursel) + step)) : at;
+    }
+    usermove(h, at, (st & LBS_EXTENDEDSEL) != 0, false, false);
+    return;
+  case WM_LBUTTONUP:
+  case WM_CAPTURECHANGED:
+    if (!tracking) return;
+    {
+      std::lock_guard<std::recursive_mutex> g(mx);
+      if (ListState *l = listl(h)) l->tracking = false;
+    }
+    if (msg == WM_LBUTTONUP && GetCapture() == h) ReleaseCapture();
+    return;
   }
 }
 
+// ------------------------------------------------------------ procedure
 LRESULT CALLBACK listboxproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   DWORD st = styleof(h);
-  bool strings = hasstrings(st, false);
+  bool strings = hasstrings(st);
   switch (msg) {
   case WM_NCCREATE: {
     std::lock_guard<std::recursive_mutex> g(mx);
-    wndl(h)->list = std::make_unique<ListState>();
-    return TRUE;
+    WndRec *w = wndl(h);
+    w->list = std::make_unique<ListState>();
+    // A combo box makes its list with itself as the creation parameter.
+    const CREATESTRUCT *cs = (const CREATESTRUCT *)lp;
+    if (cs && w->cls && ieq(w->cls->name.c_str(), "ComboLBox")) w->list->combo = (HWND)cs->lpCreateParams;
+    return DefWindowProc(h, msg, wp, lp);
   }
+  case WM_CREATE: {
+    int fh = fontheight(h);
+    {
+      std::lock_guard<std::recursive_mutex> g(mx);
+      if (ListState *l = listl(h)) l->itemheight = fh;
+    }
+    // A fixed owner-drawn list asks its item height once.
+    if ((st & LBS_OWNERDRAWFIXED) && !variable(st)) {
+      int ih = measure(h, 0, 0, fh);
+      std::lock_guard<std::recursive_mutex> g(mx);
+      if (ListState *l = listl(h)) {
+        l->itemheight = ih;
+        l->measured = true;
+      }
+    }
+    updatebars(h);
+    return 0;
+  }
+  case WM_SETFONT: {
+    DefWindowProc(h, msg, wp, lp);
+    if (!ownerdraw(st)) {
+      int fh = fontheight(h);
+      std::lock_guard<std::recursive_mutex> g(mx);
+      if (ListState *l = listl(h)) l->itemheight = fh;
+    }
+    if (lp) changed(h);
+    return 0;
+  }
+  case WM_PAINT:
+    listpaint(h);
+    return 0;
+  case WM_ERASEBKGND:
+    return 1;
+  case WM_SIZE:
+    updatebars(h);
+    return 0;
+  case WM_ENABLE:
+    InvalidateRect(h, nullptr, FALSE);
+    return 0;
   case WM_LBUTTONDOWN:
-  case WM_LBUTTONDBLCLK: {
-    SetFocus(h);
-    int at;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      ListState *l = listl(h);
-      if (!l) return 0;
-      at = l->top + GET_Y_LPARAM(lp) / l->itemheight;
-    }
-    userselect(h, at, msg == WM_LBUTTONDBLCLK);
+  case WM_LBUTTONDBLCLK:
+  case WM_LBUTTONUP:
+  case WM_MOUSEMOVE:
+  case WM_CAPTURECHANGED:
+    listmouse(h, msg, wp, lp);
     return 0;
-  }
-  case WM_KEYDOWN: {
-    int at;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      ListState *l = listl(h);
-      if (!l || l->items.empty()) return 0;
-      int cur = multisel(st) ? l->caret : l->cursel;
-      int n = (int)l->items.size();
-      switch (wp) {
-      case VK_UP: at = std::max(0, cur - 1); break;
-      case VK_DOWN: at = std::min(n - 1, cur + 1); break;
-      case VK_HOME: at = 0; break;
-      case VK_END: at = n - 1; break;
-      case VK_PRIOR: at = std::max(0, cur - 10); break;
-      case VK_NEXT: at = std::min(n - 1, cur + 10); break;
-      case VK_SPACE: at = cur; break;
-      default: return 0;
-      }
-      if (multisel(st) && wp != VK_SPACE) {
-        l->caret = at;
-        return 0;
-      }
-    }
-    userselect(h, at, false);
+  case WM_MOUSEACTIVATE:
+    // An open combo list never takes the activation from its dialog.
+    if (GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_TOPMOST) return MA_NOACTIVATE;
+    break;
+  case WM_KEYDOWN:
+    listkey(h, wp);
     return 0;
-  }
-  case WM_CHAR: {
-    int at;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      ListState *l = listl(h);
-      if (!l || wp < 32) return 0;
-      char prefix[2] = {(char)wp, 0};
-      at = finditem(l, multisel(st) ? l->caret : l->cursel, prefix, false);
-    }
-    if (at >= 0) userselect(h, at, false);
+  case WM_CHAR:
+    listchar(h, (int)(unsigned char)wp);
+    return 0;
+  case WM_VSCROLL:
+  case WM_HSCROLL:
+    listscroll(h, msg == WM_VSCROLL ? SB_VERT : SB_HORZ, wp);
+    return 0;
+  case WM_MOUSEWHEEL: {
+    int lines = -(short)HIWORD(wp) / WHEEL_DELTA * 3;
+    for (int i = 0; i < std::abs(lines); i++) listscroll(h, SB_VERT, lines < 0 ? SB_LINEUP : SB_LINEDOWN);
     return 0;
   }
   case WM_GETDLGCODE:
     return DLGC_WANTARROWS | DLGC_WANTCHARS;
   case WM_SETFOCUS:
-    if (st & LBS_NOTIFY) notifyparent(h, LBN_SETFOCUS);
+    InvalidateRect(h, nullptr, FALSE);
+    notify(h, LBN_SETFOCUS);
     return 0;
   case WM_KILLFOCUS:
-    if (st & LBS_NOTIFY) notifyparent(h, LBN_KILLFOCUS);
+    InvalidateRect(h, nullptr, FALSE);
+    notify(h, LBN_KILLFOCUS);
     return 0;
+  case LB_ITEMFROMPOINT: {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    ListState *l = listl(h);
+    if (!l) return MAKELRESULT(0, 1);
+    RECT cr;
+    GetClientRect(h, &cr);
+    POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+    int at = itemat(l, st, p.y);
+    bool outside = !PtInRect(&cr, p) || at < 0 || itemrect(l, st, at, cr.right).bottom <= p.y;
+    return MAKELRESULT(std::max(at, 0), outside ? 1 : 0);
+  }
   }
   if (msg < LB_ADDSTRING || msg > LB_FINDSTRINGEXACT) return DefWindowProc(h, msg, wp, lp);
-  std::lock_guard<std::recursive_mutex> g(mx);
-  ListState *l = listl(h);
-  if (!l) return LB_ERR;
-  int n = (int)l->items.size();
-  int i = (int)(INT_PTR)wp;
-  switch (msg) {
-  case LB_ADDSTRING: return additem(l, lp, strings, (st & LBS_SORT) != 0, -1);
-  case LB_INSERTSTRING: return additem(l, lp, strings, false, i);
-  case LB_DELETESTRING: return deleteitem(l, i);
-  case LB_RESETCONTENT:
-    l->items.clear();
-    l->cursel = -1;
-    l->top = l->caret = l->anchor = 0;
-    return 0;
-  case LB_GETCOUNT: return n;
-  case LB_GETTEXT: return gettext(l, i, (char *)lp, strings);
-  case LB_GETTEXTLEN:
-    if (i < 0 || i >= n) return LB_ERR;
-    return strings ? (LRESULT)l->items[i].text.size() : (LRESULT)sizeof(LPARAM);
-  case LB_SETCURSEL:
-    if (multisel(st)) return LB_ERR;
-    if (i < -1 || i >= n) {
-      l->cursel = -1;
-      return LB_ERR;
-    }
-    l->cursel = i;
-    if (i >= 0) l->caret = i;
-    // The platform answers an error for -1 although it clears the selection.
-    return i == -1 ? LB_ERR : i;
-  case LB_GETCURSEL:
-    if (multisel(st)) return n ? l->caret : LB_ERR;
-    return l->cursel;
-  case LB_SETSEL: {
-    if (!multisel(st)) return LB_ERR;
-    int at = (int)lp;
-    if (at == -1) {
-      for (auto &it : l->items) it.sel = wp != 0;
-      return 0;
-    }
-    if (at < 0 || at >= n) return LB_ERR;
-    l->items[at].sel = wp != 0;
-    l->caret = at;
-    return 0;
-  }
-  case LB_GETSEL:
-    if (i < 0 || i >= n) return LB_ERR;
-    return multisel(st) ? l->items[i].sel : (l->cursel == i);
-  case LB_GETSELCOUNT: {
-    if (!multisel(st)) return LB_ERR;
-    int c = 0;
-    for (auto &it : l->items) c += it.sel;
-    return c;
-  }
-  case LB_GETSELITEMS: {
-    if (!multisel(st)) return LB_ERR;
-    int *out = (int *)lp, c = 0;
-    for (int k = 0; k < n && c < i; k++)
-      if (l->items[k].sel) out[c++] = k;
-    return c;
-  }
-  case LB_SELITEMRANGE: {
-    if (!multisel(st)) return LB_ERR;
-    int a = LOWORD(lp), b = HIWORD(lp);
-    for (int k = std::max(0, a); k <= b && k < n; k++) l->items[k].sel = wp != 0;
-    return 0;
-  }
-  case LB_FINDSTRING: return finditem(l, i, (const char *)lp, false);
-  case LB_FINDSTRINGEXACT: return finditem(l, i, (const char *)lp, true);
-  case LB_SELECTSTRING: {
-    int at = finditem(l, i, (const char *)lp, false);
-    if (at >= 0 && !multisel(st)) l->cursel = at;
-    return at;
-  }
-  case LB_GETTOPINDEX: return l->top;
-  case LB_SETTOPINDEX:
-    if (i < 0 || (i >= n && n)) return LB_ERR;
-    l->top = i;
-    return 0;
-  case LB_GETHORIZONTALEXTENT: return l->hextent;
-  case LB_SETHORIZONTALEXTENT: l->hextent = i; return 0;
-  case LB_GETITEMDATA:
-    if (i < 0 || i >= n) return LB_ERR;
-    return l->items[i].data;
-  case LB_SETITEMDATA:
-    if (i < 0 || i >= n) return LB_ERR;
-    l->items[i].data = lp;
-    return 0;
-  case LB_SETCARETINDEX:
-    if (i < 0 || i >= n) return LB_ERR;
-    l->caret = i;
-    return 0;
-  case LB_GETCARETINDEX: return l->caret;
-  case LB_GETITEMHEIGHT: return l->itemheight;
-  case LB_SETITEMHEIGHT:
-    if (LOWORD(lp) == 0 || LOWORD(lp) > 255) return LB_ERR;
-    l->itemheight = LOWORD(lp);
-    return 0;
-  case LB_GETITEMRECT: {
-    if (i < 0 || i >= n || !lp) return LB_ERR;
-    RECT cr = clientrect_of(wndl(h));
-    *(RECT *)lp = RECT{0, (i - l->top) * l->itemheight, cr.right, (i - l->top + 1) * l->itemheight};
-    return 0;
-  }
-  case LB_SETTABSTOPS:
-  case LB_SETCOLUMNWIDTH:
-    return TRUE;
-  }
-  return LB_ERR;
-}
 
-// ------------------------------------------------------------- COMBOBOX
-static bool hasedit(DWORD st) { return (st & 3) != CBS_DROPDOWNLIST; }
-
-static void combouserselect(HWND h, int at) {
-  {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    ListState *l = listl(h);
-    if (!l || at < 0 || at >= (int)l->items.size() || l->cursel == at) return;
-    l->cursel = at;
-    l->edit = l->items[at].text;
-    l->editselstart = 0;
-    l->editselend = (int)l->edit.size();
-  }
-  InvalidateRect(h, nullptr, FALSE);
-  notifyparent(h, CBN_SELCHANGE);
-}
-
-LRESULT CALLBACK comboproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  DWORD st = styleof(h);
-  bool strings = hasstrings(st, true);
-  switch (msg) {
-  case WM_NCCREATE: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    wndl(h)->list = std::make_unique<ListState>();
-    return TRUE;
-  }
-  case WM_SETTEXT: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    ListState *l = listl(h);
-    if (!l) return CB_ERR;
-    const char *t = lp ? (const char *)lp : "";
-    if (!hasedit(st)) {
-      // Without an edit field the text must be one of the items.
-      int at = finditem(l, -1, t, true);
-      if (at < 0) return CB_ERR;
-      l->cursel = at;
-      l->edit = l->items[at].text;
-      return TRUE;
-    }
-    l->edit = std::string(t).substr(0, l->editlimit);
-    return TRUE;
-  }
-  case WM_GETTEXT: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    ListState *l = listl(h);
-    char *buf = (char *)lp;
-    if (!l || !buf || !wp) return 0;
-    size_t n = std::min(l->edit.size(), (size_t)wp - 1);
-    memcpy(buf, l->edit.data(), n);
-    buf[n] = 0;
-    return (LRESULT)n;
-  }
-  case WM_GETTEXTLENGTH: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    ListState *l = listl(h);
-    return l ? (LRESULT)l->edit.size() : 0;
-  }
-  case WM_CHAR: {
-    int c = (int)(unsigned char)wp;
-    if (!hasedit(st)) {
-      int at;
-      {
-        std::lock_guard<std::recursive_mutex> g(mx);
-        ListState *l = listl(h);
-        if (!l || c < 32) return 0;
-        char prefix[2] = {(char)c, 0};
-        at = finditem(l, l->cursel, prefix, false);
-      }
-      if (at >= 0) combouserselect(h, at);
-      return 0;
-    }
-    bool full = false;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      ListState *l = listl(h);
-      if (!l) return 0;
-      int a = std::min(l->editselstart, l->editselend), b = std::max(l->editselstart, l->editselend);
-      a = std::min(a, (int)l->edit.size());
-      b = std::min(b, (int)l->edit.size());
-      if (c == 8) {
-        if (a == b) {
-          if (a == 0) return 0;
-          a--;
-        }
-        l->edit.erase(a, b - a);
-        l->editselstart = l->editselend = a;
-      } else if (c >= 32) {
-        full = (int)l->edit.size() - (b - a) >= l->editlimit;
-        if (st & CBS_UPPERCASE) c = toupper(c);
-        if (st & CBS_LOWERCASE) c = tolower(c);
-        if (!full) {
-          l->edit.replace(a, b - a, 1, (char)c);
-          l->editselstart = l->editselend = a + 1;
-        }
-      } else {
-        return 0;
-      }
-    }
-    if (full) {
-      MessageBeep(MB_OK);
-      return 0;
-    }
-    notifyparent(h, CBN_EDITUPDATE);
-    notifyparent(h, CBN_EDITCHANGE);
-    return 0;
-  }
-  case WM_KEYDOWN: {
+  // Adding an item to a variable owner-drawn list asks its height first.
+  int measured = -1;
+  if (variable(st) && (msg == LB_ADDSTRING || msg == LB_INSERTSTRING)) {
     int at;
     {
       std::lock_guard<std::recursive_mutex> g(mx);
       ListState *l = listl(h);
-      if (!l || l->items.empty()) return 0;
-      int n = (int)l->items.size();
-      if (wp == VK_UP) at = std::max(0, l->cursel - 1);
-      else if (wp == VK_DOWN) at = std::min(n - 1, l->cursel + 1);
-      else if (wp == VK_F4) {
-        at = -2;
-      } else return 0;
+      at = l ? (msg == LB_INSERTSTRING && (int)wp >= 0 ? (int)wp : (int)l->items.size()) : 0;
     }
-    if (at == -2) SendMessage(h, CB_SHOWDROPDOWN, !SendMessage(h, CB_GETDROPPEDSTATE, 0, 0), 0);
-    else combouserselect(h, at);
-    return 0;
+    measured = measure(h, at, lp, fontheight(h));
   }
-  case CB_SHOWDROPDOWN: {
-    bool was;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      ListState *l = listl(h);
-      if (!l || (st & 3) == CBS_SIMPLE) return TRUE;
-      was = l->dropped;
-      l->dropped = wp != 0;
-    }
-    if (wp && !was) notifyparent(h, CBN_DROPDOWN);
-    if (!wp && was) notifyparent(h, CBN_CLOSEUP);
-    return TRUE;
-  }
-  case WM_LBUTTONDOWN:
-    SetFocus(h);
-    return 0;
-  case WM_SETFOCUS:
-    notifyparent(h, CBN_SETFOCUS);
-    return 0;
-  case WM_KILLFOCUS:
-    SendMessage(h, CB_SHOWDROPDOWN, FALSE, 0);
-    notifyparent(h, CBN_KILLFOCUS);
-    return 0;
-  case WM_GETDLGCODE:
-    return DLGC_WANTCHARS | DLGC_WANTARROWS | (hasedit(st) ? DLGC_HASSETSEL : 0);
-  }
-  if (msg < CB_GETEDITSEL || msg > CB_SETHORIZONTALEXTENT) return DefWindowProc(h, msg, wp, lp);
-  std::lock_guard<std::recursive_mutex> g(mx);
-  ListState *l = listl(h);
-  if (!l) return CB_ERR;
-  int n = (int)l->items.size();
-  int i = (int)(INT_PTR)wp;
-  switch (msg) {
-  case CB_ADDSTRING: return additem(l, lp, strings, (st & CBS_SORT) != 0, -1);
-  case CB_INSERTSTRING: return additem(l, lp, strings, false, i);
-  case CB_DELETESTRING: return deleteitem(l, i);
-  case CB_RESETCONTENT:
-    l->items.clear();
-    l->cursel = -1;
-    if (!hasedit(st)) l->edit.clear();
-    return CB_OKAY;
-  case CB_GETCOUNT: return n;
-  case CB_GETLBTEXT: return gettext(l, i, (char *)lp, strings);
-  case CB_GETLBTEXTLEN:
-    if (i < 0 || i >= n) return CB_ERR;
-    return strings ? (LRESULT)l->items[i].text.size() : (LRESULT)sizeof(LPARAM);
-  case CB_SETCURSEL:
-    if (i < 0 || i >= n) {
+  LRESULT r = LB_ERR;
+  bool redraw = true;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    ListState *l = listl(h);
+    if (!l) return LB_ERR;
+    int n = (int)l->items.size();
+    int i = (int)(INT_PTR)wp;
+    RECT cr = clientrect_of(wndl(h));
+    switch (msg) {
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING:
+      r = additem(l, lp, strings, msg == LB_ADDSTRING && (st & LBS_SORT), msg == LB_ADDSTRING ? -1 : i);
+      if (r >= 0 && measured > 0) l->items[r].height = measured;
+      break;
+    case LB_DELETESTRING: r = deleteitem(l, i); break;
+    case LB_RESETCONTENT:
+      l->items.clear();
       l->cursel = -1;
-      l->edit.clear();
-      return CB_ERR;
+      l->top = l->caret = l->anchor = l->xoffset = 0;
+      r = 0;
+      break;
+    case LB_GETCOUNT: r = n; redraw = false; break;
+    case LB_GETTEXT: r = gettext(l, i, (char *)lp, strings); redraw = false; break;
+    case LB_GETTEXTLEN:
+      redraw = false;
+      if (i < 0 || i >= n) break;
+      r = strings ? (LRESULT)l->items[i].text.size() : (LRESULT)sizeof(LPARAM);
+      break;
+    case LB_SETCURSEL:
+      if (multisel(st)) break;
+      if (i < -1 || i >= n) {
+        l->cursel = -1;
+        break;
+      }
+      l->cursel = i;
+      if (i >= 0) {
+        l->caret = i;
+        showitem(l, st, i, cr.bottom);
+      }
+      // The platform answers an error for -1 although it clears the selection.
+      r = i == -1 ? LB_ERR : i;
+      break;
+    case LB_GETCURSEL:
+      redraw = false;
+      if (multisel(st)) r = n ? l->caret : LB_ERR;
+      else r = l->cursel;
+      break;
+    case LB_SETSEL: {
+      if (!multisel(st)) break;
+      int at = (int)lp;
+      if (at == -1) {
+        for (auto &it : l->items) it.sel = wp != 0;
+        r = 0;
+        break;
+      }
+      if (at < 0 || at >= n) break;
+      l->items[at].sel = wp != 0;
+      l->caret = at;
+      r = 0;
+      break;
     }
-    l->cursel = i;
-    l->edit = l->items[i].text;
-    return i;
-  case CB_GETCURSEL: return l->cursel;
-  case CB_FINDSTRING: return finditem(l, i, (const char *)lp, false);
-  case CB_FINDSTRINGEXACT: return finditem(l, i, (const char *)lp, true);
-  case CB_SELECTSTRING: {
-    int at = finditem(l, i, (const char *)lp, false);
-    if (at >= 0) {
-      l->cursel = at;
-      l->edit = l->items[at].text;
+    case LB_GETSEL:
+      redraw = false;
+      if (i < 0 || i >= n) break;
+      r = multisel(st) ? l->items[i].sel : (l->cursel == i);
+      break;
+    case LB_GETSELCOUNT: {
+      redraw = false;
+      if (!multisel(st)) break;
+      int c = 0;
+      for (auto &it : l->items) c += it.sel;
+      r = c;
+      break;
     }
-    return at;
+    case LB_GETSELITEMS: {
+      redraw = false;
+      if (!multisel(st)) break;
+      int *out = (int *)lp, c = 0;
+      for (int k = 0; k < n && c < i && out; k++)
+        if (l->items[k].sel) out[c++] = k;
+      r = c;
+      break;
+    }
+    case LB_SELITEMRANGE: {
+      if (!multisel(st)) break;
+      int a = LOWORD(lp), b = HIWORD(lp);
+      for (int k = std::max(0, std::min(a, b)); k <= std::max(a, b) && k < n; k++) l->items[k].sel = wp != 0;
+      r = 0;
+      break;
+    }
+    case LB_FINDSTRING: r = finditem(l, i, (const char *)lp, false); redraw = false; break;
+    case LB_FINDSTRINGEXACT: r = finditem(l, i, (const char *)lp, true); redraw = false; break;
+    case LB_SELECTSTRING: {
+      int at = finditem(l, i, (const char *)lp, false);
+      if (at >= 0 && !multisel(st)) {
+        l->cursel = l->caret = at;
+        showitem(l, st, at, cr.bottom);
+      }
+      r = at;
+      break;
+    }
+    case LB_GETTOPINDEX: r = l->top; redraw = false; break;
+    case LB_SETTOPINDEX:
+      if (i < 0 || (i >= n && n)) break;
+      l->top = i;
+      r = 0;
+      break;
+    case LB_GETHORIZONTALEXTENT: r = l->hextent; redraw = false; break;
+    case LB_SETHORIZONTALEXTENT:
+      l->hextent = std::max(0, i);
+      l->xoffset = std::min(l->xoffset, std::max(0, l->hextent - (int)cr.right));
+      r = 0;
+      break;
+    case LB_GETITEMDATA:
+      redraw = false;
+      if (i < 0 || i >= n) break;
+      r = l->items[i].data;
+      break;
+    case LB_SETITEMDATA:
+      if (i < 0 || i >= n) break;
+      l->items[i].data = lp;
+      r = 0;
+      break;
+    case LB_SETCARETINDEX:
+      if (i < 0 || i >= n) break;
+      l->caret = i;
+      if (!LOWORD(lp)) showitem(l, st, i, cr.bottom);
+      r = 0;
+      break;
+    case LB_GETCARETINDEX: r = l->caret; redraw = false; break;
+    case LB_SETANCHORINDEX:
+      if (i < 0 || i >= n) break;
+      l->anchor = i;
+      r = 0;
+      break;
+    case LB_GETANCHORINDEX: r = l->anchor; redraw = false; break;
+    case LB_GETITEMHEIGHT:
+      redraw = false;
+      if (variable(st) && (i < 0 || i >= n)) break;
+      r = itemh(l, st, i);
+      break;
+    case LB_SETITEMHEIGHT:
+      if (LOWORD(lp) == 0 || LOWORD(lp) > 255) break;
+      if (variable(st)) {
+        if (i < 0 || i >= n) break;
+        l->items[i].height = LOWORD(lp);
+      } else {
+        l->itemheight = LOWORD(lp);
+      }
+      r = 0;
+      break;
+    case LB_GETITEMRECT:
+      redraw = false;
+      if (i < 0 || i >= n || !lp) break;
+      *(RECT *)lp = itemrect(l, st, i, cr.right);
+      r = 0;
+      break;
+    case LB_SETTABSTOPS:
+      // None: every 32 dialog units; one: every so many; more: each stop.
+      l->tabs.clear();
+      if (i == 1 && lp) {
+        int every = std::max(1, *(const int *)lp);
+        for (int k = 1; k <= 64; k++) l->tabs.push_back(every * k);
+      } else if (i > 1 && lp) {
+        l->tabs.assign((const int *)lp, (const int *)lp + i);
+      }
+      r = TRUE;
+      break;
+    case LB_SETCOLUMNWIDTH:
+      r = 0;
+      redraw = false;
+      break;
+    default:
+      redraw = false;
+      break;
+    }
   }
-  case CB_GETITEMDATA:
-    if (i < 0 || i >= n) return CB_ERR;
-    return l->items[i].data;
-  case CB_SETITEMDATA:
-    if (i < 0 || i >= n) return CB_ERR;
-    l->items[i].data = lp;
-    return CB_OKAY;
-  case CB_LIMITTEXT:
-    l->editlimit = i > 0 ? i : 0x7FFFFFFE;
-    return TRUE;
-  case CB_GETEDITSEL:
-    if (!hasedit(st)) return CB_ERR;
-    if (wp) *(DWORD *)wp = l->editselstart;
-    if (lp) *(DWORD *)lp = l->editselend;
-    return MAKELRESULT(l->editselstart, l->editselend);
-  case CB_SETEDITSEL: {
-    if (!hasedit(st)) return CB_ERR;
-    int a = (short)LOWORD(lp), b = (short)HIWORD(lp), len = (int)l->edit.size();
-    if (a == -1) {
-      l->editselstart = l->editselend;
-      return TRUE;
-    }
-    l->editselstart = std::min(a, len);
-    l->editselend = (b == -1 || b > len) ? len : b;
-    return TRUE;
-  }
-  case CB_GETDROPPEDSTATE: return l->dropped;
-  case CB_SETEXTENDEDUI: l->extendedui = wp != 0; return CB_OKAY;
-  case CB_GETEXTENDEDUI: return l->extendedui;
-  case CB_GETITEMHEIGHT: return l->itemheight;
-  case CB_SETITEMHEIGHT:
-    if (LOWORD(lp) == 0) return CB_ERR;
-    l->itemheight = LOWORD(lp);
-    return 0;
-  case CB_GETHORIZONTALEXTENT: return l->hextent;
-  case CB_SETHORIZONTALEXTENT: l->hextent = i; return 0;
-  case CB_GETDROPPEDCONTROLRECT:
-    if (lp) {
-      RECT r = clientrect_of(wndl(h));
-      *(RECT *)lp = r;
-    }
-    return TRUE;
-  }
-  return CB_ERR;
+  if (redraw) changed(h);
+  return r;
 }
 
 }  // namespace wa

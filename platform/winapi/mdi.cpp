@@ -177,6 +177,10 @@ LRESULT CALLBACK mdiclientproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     w->mdi = std::make_unique<MdiState>();
+    // The client shows scroll bars only for children outside its area, and
+    // it does not scroll them: the bars its style asks for would stand there
+    // empty and inert, so they are not drawn.
+    w->style &= ~(DWORD)(WS_VSCROLL | WS_HSCROLL);
     const CREATESTRUCT *cs = (const CREATESTRUCT *)lp;
     if (cs && cs->lpCreateParams) {
       const CLIENTCREATESTRUCT *cc = (const CLIENTCREATESTRUCT *)cs->lpCreateParams;

@@ -27,8 +27,26 @@ struct Track {
   std::vector<Level> levels;
   UINT chosen = 0;
   bool done = false;
+  bool popup = false;          // TrackPopupMenu's: a harness answer may come at an idle moment
 };
 Track tk;
+
+// At an idle moment of TrackPopupMenu's loop: an answer the harness queued
+// meanwhile (an idle function calling ChoosePopup) ends it as the user's
+// choice would. Answers whether the loop ends.
+bool popupidle(void *) {
+  if (!tk.popup || tk.levels.empty()) return false;
+  std::function<UINT(HMENU, HWND)> answer;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    if (script.menus.empty()) return false;
+    answer = std::move(script.menus.front());
+    script.menus.pop_front();
+  }
+  tk.chosen = answer(tk.levels[0].menu, tk.owner);
+  tk.done = true;
+  return true;
+}
 
 std::string plain(const std::string &s) {
   std::string out;
@@ -478,7 +496,7 @@ void run() {
       std::lock_guard<std::recursive_mutex> g(mx);
       if (endmenu) break;
     }
-    if (!modalstep(&m)) break;
+    if (!modalstep(&m, popupidle, nullptr)) break;
     if (CallMsgFilter(&m, MSGF_MENU)) continue;
     if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
         (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK)) {
@@ -576,6 +594,7 @@ UINT trackpopup(HMENU m, UINT flags, int x, int y, HWND owner) {
   tk = Track();
   tk.on = true;
   tk.owner = owner;
+  tk.popup = true;
   Level l;
   l.menu = m;
   tk.levels.push_back(l);

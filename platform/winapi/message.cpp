@@ -96,10 +96,21 @@ struct TimerRec {
   TIMERPROC proc;
   DWORD thread;
   bool pending = false;   // a WM_TIMER for it waits in the queue
+  bool forced = false;    // due once now, for the harness, whatever its time
 };
 static std::vector<TimerRec> timers;
 static UINT_PTR nexttimer = 0x7FF0;
-bool firealltimers = false;
+static bool firealltimers = false;
+
+// The harness makes every timer of the thread due exactly once: each one
+// marked fires and loses its mark, so one that survives its own dispatch
+// does not shadow the others.
+void forcetimers(bool on) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  firealltimers = on;
+  DWORD self = curthread();
+  for (auto &tr : timers) tr.forced = on && tr.thread == self;
+}
 
 void killtimers(HWND h) {
   std::lock_guard<std::recursive_mutex> g(mx);
@@ -216,9 +227,12 @@ static bool fetch(std::unique_lock<std::recursive_mutex> &lk, MSG *m, HWND hwnd,
     DWORD t = now_ms();
     for (auto &tr : timers) {
       if (tr.thread != q.thread || tr.pending || !isdescendant(hwnd, tr.hwnd)) continue;
-      if (!firealltimers && (int32_t)(t - tr.due) < 0) continue;
+      if (firealltimers ? !tr.forced : (int32_t)(t - tr.due) < 0) continue;
       *m = MSG{tr.hwnd, WM_TIMER, tr.id, (LPARAM)tr.proc, t, {}};
-      if (remove) tr.due = t + tr.interval;
+      if (remove) {
+        tr.due = t + tr.interval;
+        tr.forced = false;
+      }
       return true;
     }
   }

@@ -65,6 +65,23 @@ static std::string basename_of(const std::string &p) {
   return c == std::string::npos ? p : p.substr(c + 1);
 }
 
+// A module's name as the program names it: its base name without the
+// platform's suffix or ours, so that "KERNAVO.DLL", "kernavo" and the
+// loaded "kernavo.so" are one module.
+static std::string stemof(std::string p) {
+  for (char &c : p)
+    if (c == '\\') c = '/';
+  p = basename_of(p);
+  for (const char *suffix : {".dll", MODULE_SUFFIX}) {
+    size_t n = strlen(suffix);
+    if (p.size() > n && strcasecmp(p.c_str() + p.size() - n, suffix) == 0) {
+      p.resize(p.size() - n);
+      break;
+    }
+  }
+  return p;
+}
+
 }  // namespace wa
 
 using namespace wa;
@@ -79,6 +96,11 @@ HMODULE LoadLibrary(LPCSTR name) {
   for (char &c : s)
     if (c == '\\') c = '/';
   std::string base = basename_of(s);
+  // A program names its modules as the platform's DLLs: "X.DLL" is X's module here.
+  if (base.size() > 4 && strcasecmp(base.c_str() + base.size() - 4, ".dll") == 0) {
+    s.resize(s.size() - 4);
+    base.resize(base.size() - 4);
+  }
   if (base.find('.') == std::string::npos) s += MODULE_SUFFIX;
   else if (!base.empty() && base.back() == '.') s.pop_back();   // a trailing dot asks for no suffix
   std::vector<std::string> tries;
@@ -201,16 +223,10 @@ FARPROC GetProcAddress(HMODULE h, LPCSTR name) {
 HMODULE GetModuleHandle(LPCSTR name) {
   HMODULE main = mainmodule();
   if (!name) return main;
-  std::string want = name;
-  for (char &c : want)
-    if (c == '\\') c = '/';
-  want = basename_of(want);
+  std::string want = stemof(name);
   std::lock_guard<std::mutex> g(modmx);
-  for (auto &m : mods) {
-    std::string b = basename_of(m->path);
-    if (strcasecmp(b.c_str(), want.c_str()) == 0 || strcasecmp(b.c_str(), (want + MODULE_SUFFIX).c_str()) == 0)
-      return m->h;
-  }
+  for (auto &m : mods)
+    if (strcasecmp(stemof(m->path).c_str(), want.c_str()) == 0) return m->h;
   SetLastError(ERROR_MOD_NOT_FOUND);
   return nullptr;
 }

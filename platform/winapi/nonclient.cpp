@@ -256,8 +256,8 @@ void drawmenubar(const WndRec *w, HDC dc, const NcParts &p) {
 }  // namespace
 
 // Where a maximised MDI child's boxes lie on its frame's bar (window pixels
-// of the frame): 0 close, 1 restore, 2 minimise; the icon as 3.
-[[maybe_unused]] static bool mdibarbox(const WndRec *frame, int which, RECT *rc) {
+// of the frame).
+static bool mdibarbox(const WndRec *frame, int which, RECT *rc) {
   if (!maxmdichild(frame)) return false;
   NcParts p = ncparts(frame);
   int cy = GetSystemMetrics(SM_CYMENU), bt = p.menubar.top + (cy - BOXH) / 2;
@@ -266,8 +266,25 @@ void drawmenubar(const WndRec *w, HDC dc, const NcParts &p) {
   RECT min{rest.left - BOXW, bt, rest.left, bt + BOXH};
   int s = GetSystemMetrics(SM_CXSMICON);
   RECT icon{p.menubar.left, p.menubar.top, p.menubar.left + s + 4, p.menubar.top + cy};
-  *rc = which == 0 ? close : which == 1 ? rest : which == 2 ? min : icon;
+  *rc = which == MDIBOX_CLOSE ? close : which == MDIBOX_RESTORE ? rest : which == MDIBOX_MIN ? min : icon;
   return true;
+}
+
+int mdibarboxat(HWND frame, POINT screen, HWND *child) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  WndRec *w = wndl(frame);
+  HWND c = w ? maxmdichild(w) : nullptr;
+  if (!c) return -1;
+  POINT o = windoworigin_l(w);
+  POINT p{screen.x - o.x, screen.y - o.y};
+  for (int which : {MDIBOX_CLOSE, MDIBOX_RESTORE, MDIBOX_MIN, MDIBOX_ICON}) {
+    RECT r;
+    if (mdibarbox(w, which, &r) && PtInRect(&r, p)) {
+      if (child) *child = c;
+      return which;
+    }
+  }
+  return -1;
 }
 
 void ncpaint(HWND h) {

@@ -54,13 +54,10 @@ bool writewindowpng(HWND h, const std::string &path) {
 }
 
 bool writescreenpng(const std::string &path) {
-  // Kept between snapshots: a fresh screen-sized buffer costs more in page
-  // faults than composing into it does.
-  static std::mutex busy;
-  static Surface s;
-  std::lock_guard<std::mutex> g(busy);
-  if (!composescreen(s)) return false;
-  return writepngfile(s, path);
+  // Straight from the kept picture: a screen-sized copy costs more in page
+  // faults than composing does.
+  return withscreen([](const Surface &s, void *p) { return writepngfile(s, *(const std::string *)p); },
+                    (void *)&path);
 }
 
 bool writebitmappng(HBITMAP b, const std::string &path) {

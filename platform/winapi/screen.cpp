@@ -166,6 +166,13 @@ void screendirtywindow(HWND h) {
   POINT o = windoworigin_l(w);
   screendirty(RECT{o.x, o.y, o.x + w->rect.right - w->rect.left, o.y + w->rect.bottom - w->rect.top});
 }
+void caretchanged() {
+  RECT now{};
+  bool shown = caretonscreen(&now);
+  if (shown == scr.caretshown && (!shown || EqualRect(&now, &scr.caret))) return;
+  if (scr.caretshown) screendirty(scr.caret);
+  if (shown) screendirty(now);
+}
 void screendirtyall() {
   std::lock_guard<std::recursive_mutex> g(mx);
   screendirty(RECT{0, 0, screenwidth(), screenheight()});
@@ -179,25 +186,26 @@ static bool composedirty() {
     scr.dirty.assign(1, RECT{0, 0, scr.w, scr.h});
     scr.caretshown = false;
   }
-  // The caret is taken off by composing its place again, then inverted
-  // where it is now.
-  if (scr.caretshown) {
-    screendirty(scr.caret);
-    scr.caretshown = false;
-  }
+  // The caret is inverted over the composed picture. Its place is composed
+  // again only when it moved, showed, hid, or something was drawn under it.
+  RECT now{};
+  bool shown = caretonscreen(&now);
+  bool same = shown && scr.caretshown && EqualRect(&now, &scr.caret);
+  bool redo = shown && !same;
+  if (same)
+    for (const RECT &r : scr.dirty)
+      if (overlaps(r, now)) redo = true;
+  if (scr.caretshown && !same) screendirty(scr.caret);
+  if (redo) screendirty(now);
   std::vector<RECT> todo;
   todo.swap(scr.dirty);
   for (const RECT &r : todo) {
     composerect(r);
     addrect(scr.changed, r);
   }
-  RECT caret{};
-  if (caretonscreen(&caret)) {
-    invert(caret);
-    scr.caret = caret;
-    scr.caretshown = true;
-    addrect(scr.changed, caret);
-  }
+  if (redo) invert(now);
+  scr.caretshown = shown;
+  scr.caret = now;
   return true;
 }
 
@@ -210,6 +218,11 @@ bool composescreen(Surface &out) {
   out.px = scr.pic.px;
   out.text.clear();
   return true;
+}
+
+bool withscreen(bool (*fn)(const Surface &, void *), void *arg) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  return composedirty() && fn(scr.pic, arg);
 }
 
 std::vector<RECT> screenchanges() {

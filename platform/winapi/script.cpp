@@ -419,11 +419,12 @@ std::string classof(HWND h) {
   return name;
 }
 
-// A left click in the middle of r (client pixels of c), given at once.
-void clickin(HWND c, const RECT &r) {
+// A left click in the middle of r (client pixels of c), given at once,
+// with keys (MK_CONTROL, MK_SHIFT) held.
+void clickin(HWND c, const RECT &r, WPARAM keys = 0) {
   LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  SendMessage(c, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  SendMessage(c, WM_LBUTTONUP, 0, at);
+  SendMessage(c, WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+  SendMessage(c, WM_LBUTTONUP, keys, at);
 }
 
 // Selects the entry with that text as a user's click would, with the
@@ -470,6 +471,23 @@ std::string selectentry(HWND c, const std::string &cls, const std::string &text)
       return "";
     }
     clickin(c, r);
+    return "";
+  }
+  if (strcasecmp(cls.c_str(), WC_LISTVIEW) == 0) {
+    LVFINDINFO f{};
+    f.flags = LVFI_STRING;
+    f.psz = text.c_str();
+    int at = (int)SendMessage(c, LVM_FINDITEM, (WPARAM)-1, (LPARAM)&f);
+    if (at < 0) return none;
+    // Already selected: left alone, as in a tree view (a second click
+    // would edit the label, a Ctrl+click would drop it).
+    if (SendMessage(c, LVM_GETITEMSTATE, (WPARAM)at, LVIS_SELECTED) & LVIS_SELECTED) return "";
+    SendMessage(c, LVM_ENSUREVISIBLE, (WPARAM)at, FALSE);
+    RECT r{};
+    r.left = LVIR_LABEL;
+    if (!SendMessage(c, LVM_GETITEMRECT, (WPARAM)at, (LPARAM)&r)) return none;
+    // In a list of many selections the entry joins them, as a Ctrl+click adds it.
+    clickin(c, r, (style & LVS_SINGLESEL) ? 0 : MK_CONTROL);
     return "";
   }
   if (strcasecmp(cls.c_str(), WC_TABCONTROL) == 0) {
@@ -681,7 +699,9 @@ void scriptstart() {
 }
 
 void scriptcreated(WndRec *w) {
-  if (st.mainseen || (w->style & WS_CHILD) || w->owner || (w->style & WS_CAPTION) != WS_CAPTION) return;
+  // A message box shown before the program's first window is not it.
+  if (st.mainseen || (w->style & WS_CHILD) || w->owner || (w->style & WS_CAPTION) != WS_CAPTION || creatingbox())
+    return;
   st.mainseen = true;
   st.mainwnd = w->h;
 }

@@ -1176,6 +1176,7 @@ struct STRINGDEF {
 #define NO_ERROR 0L
 #define ERROR_FILE_NOT_FOUND 2L
 #define ERROR_PATH_NOT_FOUND 3L
+#define ERROR_WRITE_FAULT 29L
 #define ERROR_ACCESS_DENIED 5L
 #define ERROR_INVALID_HANDLE 6L
 #define ERROR_NOT_ENOUGH_MEMORY 8L
@@ -1616,6 +1617,7 @@ DWORD GetFileAttributes(LPCSTR path);
 DWORD GetTempPath(DWORD size, LPSTR buf);
 UINT GetTempFileName(LPCSTR dir, LPCSTR prefix, UINT unique, LPSTR buf);
 BOOL DeleteFile(LPCSTR path);
+BOOL CopyFile(LPCSTR from, LPCSTR to, BOOL failIfExists);
 DWORD GetCurrentDirectory(DWORD size, LPSTR buf);
 BOOL SetCurrentDirectory(LPCSTR path);
 UINT GetWindowsDirectory(LPSTR buf, UINT size);
@@ -3204,6 +3206,18 @@ BOOL GetScrollBarInfo(HWND hwnd, LONG object, PSCROLLBARINFO info);
 #define BS_ICON 0x0040L
 #define BS_BITMAP 0x0080L
 #define BS_PUSHLIKE 0x1000L
+#endif
+#ifndef BS_NOTIFY
+#define BS_NOTIFY 0x4000L
+#endif
+// List and combo boxes, the messages and styles not listed above.
+#ifndef LB_SETANCHORINDEX
+#define LB_SETANCHORINDEX 0x019C
+#define LB_GETANCHORINDEX 0x019D
+#define LB_ITEMFROMPOINT 0x01A9
+#define CBS_OWNERDRAWVARIABLE 0x0020L
+#define WM_VKEYTOITEM 0x002E
+#define WM_CHARTOITEM 0x002F
 #endif
 #ifndef SS_GRAYFRAME
 #define SS_GRAYFRAME 0x08L

@@ -1665,7 +1665,7 @@ void SetLastError(DWORD e) { lasterror = e; }
 // ---------------------------------------------------- default procedure
 LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if ((msg >= WM_NCMOUSEMOVE && msg <= WM_NCMBUTTONDBLCLK) || msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP ||
-      msg == WM_SYSCHAR || msg == WM_SYSCOMMAND) {
+      msg == WM_SYSCHAR || msg == WM_SYSCOMMAND || (msg == WM_SETCURSOR && (short)LOWORD(lp) != HTCLIENT)) {
     bool handled;
     LRESULT r = ncdefault(h, msg, wp, lp, &handled);
     if (handled) return r;
@@ -1756,7 +1756,9 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_SETCURSOR: {
     HWND parent = (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : nullptr;
     if (parent && SendMessage(parent, WM_SETCURSOR, wp, lp)) return TRUE;
-    if (LOWORD(lp) == HTCLIENT) {
+    // Only the window under the pointer sets its class cursor: a parent
+    // asked first about a child's client area leaves it to the child.
+    if (LOWORD(lp) == HTCLIENT && (HWND)wp == h) {
       WndRec *w = wnd(h);
       if (w && w->cls->cursor) {
         SetCursor(w->cls->cursor);

@@ -7,7 +7,9 @@
 
 namespace wa {
 
-bool modalstep(MSG *m) {
+bool modalstep(MSG *m) { return modalstep(m, nullptr, nullptr); }
+
+bool modalstep(MSG *m, bool (*idle)(void *), void *arg) {
   for (;;) {
     if (PeekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
       if (m->message == WM_QUIT) {
@@ -17,6 +19,7 @@ bool modalstep(MSG *m) {
       }
       return true;
     }
+    if (idle && idle(arg)) return false;
     if (runidle()) continue;
     bool due;
     {
@@ -97,7 +100,14 @@ void sizemove(HWND h, int edge, POINT start, bool keyboard) {
   };
   MSG m;
   bool cancel = false;
-  while (IsWindow(h) && modalstep(&m)) {
+  while (IsWindow(h) && GetCapture() == h && modalstep(&m)) {
+    if (GetCapture() != h) {
+      // Another window took the capture: the loop ends where it is, and
+      // the message goes where it was going.
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+      break;
+    }
     if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
       if (m.wParam == VK_ESCAPE) {
         cancel = true;
@@ -139,15 +149,22 @@ void sizemove(HWND h, int edge, POINT start, bool keyboard) {
 }
 
 // A caption box pressed: it shows pressed while the mouse stays on it, and
-// acts when let go there. Answers whether it was let go on the box.
-bool trackbox(HWND h, int hit) {
+// acts when let go there. onbox tells whether a screen point lies on it.
+// Answers whether it was let go on the box.
+template <class OnBox> bool trackbox(HWND h, OnBox onbox) {
   SetCapture(h);
   MSG m;
   bool on = true, done = false;
-  while (IsWindow(h) && modalstep(&m)) {
+  while (IsWindow(h) && GetCapture() == h && modalstep(&m)) {
+    if (GetCapture() != h) {
+      // Another window took the capture: the loop ends where it is, and
+      // the message goes where it was going.
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+      break;
+    }
     if (ismouse(m.message)) {
-      LRESULT now = SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM((WORD)(short)m.pt.x, (WORD)(short)m.pt.y));
-      on = now == hit;
+      on = onbox(m.pt);
       if (isbutton(m.message, false)) {
         done = true;
         break;
@@ -161,6 +178,29 @@ bool trackbox(HWND h, int hit) {
   if (GetCapture() == h) ReleaseCapture();
   return done && on && IsWindow(h);
 }
+bool trackbox(HWND h, int hit) {
+  return trackbox(h, [h, hit](POINT pt) {
+    return SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM((WORD)(short)pt.x, (WORD)(short)pt.y)) == hit;
+  });
+}
+
+// A press on a maximised MDI child's icon or boxes on the frame's menu bar:
+// the icon opens the child's system menu, a box acts on the child when let
+// go on it. Answers false when the point holds none of them.
+bool mdibarpress(HWND frame, POINT pt) {
+  HWND child = nullptr;
+  int which = mdibarboxat(frame, pt, &child);
+  if (which < 0) return false;
+  if (which == MDIBOX_ICON) {
+    trackmenubar(child, true, -1, false, 0);
+    return true;
+  }
+  if (!trackbox(frame, [frame, which](POINT p) { return mdibarboxat(frame, p, nullptr) == which; })) return true;
+  if (IsWindow(child))
+    SendMessage(child, WM_SYSCOMMAND,
+                which == MDIBOX_CLOSE ? SC_CLOSE : which == MDIBOX_RESTORE ? SC_RESTORE : SC_MINIMIZE, 0);
+  return true;
+}
 }  // namespace
 
 // DefWindowProc's share of the frame's messages. Sets *handled when the
@@ -170,6 +210,28 @@ LRESULT ncdefault(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool *handled) {
   POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
   DWORD style = (DWORD)GetWindowLongPtr(h, GWL_STYLE);
   switch (msg) {
+  case WM_SETCURSOR: {
+    // Outside the client area: the parent may choose first, then the
+    // sizing cursors on sizing borders and the arrow elsewhere.
+    HWND parent = (style & WS_CHILD) ? GetParent(h) : nullptr;
+    if (parent && SendMessage(parent, WM_SETCURSOR, wp, lp)) return TRUE;
+    int hit = (short)LOWORD(lp);
+    UINT mouse = HIWORD(lp);
+    if (hit == HTERROR) {
+      // A press on a window that a modal dialog has disabled.
+      if (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN) MessageBeep(0);
+      return TRUE;
+    }
+    LPCSTR id = IDC_ARROW;
+    switch (hit) {
+    case HTLEFT: case HTRIGHT: id = IDC_SIZEWE; break;
+    case HTTOP: case HTBOTTOM: id = IDC_SIZENS; break;
+    case HTTOPLEFT: case HTBOTTOMRIGHT: case HTGROWBOX: id = IDC_SIZENWSE; break;
+    case HTTOPRIGHT: case HTBOTTOMLEFT: id = IDC_SIZENESW; break;
+    }
+    SetCursor(LoadCursor(nullptr, id));
+    return TRUE;
+  }
   case WM_NCLBUTTONDOWN:
     switch ((int)wp) {
     case HTCAPTION:
@@ -189,6 +251,7 @@ LRESULT ncdefault(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool *handled) {
     }
     case HTMENU: {
       HWND top = GetAncestor(h, GA_ROOT);
+      if (mdibarpress(top, pt)) return 0;
       int index = MenuItemFromPoint(top, GetMenu(top), pt);
       if (index >= 0) trackmenubar(top, false, index, false, 0);
       return 0;
@@ -208,6 +271,9 @@ LRESULT ncdefault(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool *handled) {
       else if (style & WS_MAXIMIZEBOX) SendMessage(h, WM_SYSCOMMAND, SC_MAXIMIZE, lp);
     } else if (wp == HTSYSMENU) {
       SendMessage(h, WM_SYSCOMMAND, SC_CLOSE, lp);
+    } else if (HWND child = nullptr; wp == HTMENU && mdibarboxat(GetAncestor(h, GA_ROOT), pt, &child) == MDIBOX_ICON) {
+      // A maximised MDI child's icon closes it, as its own icon would.
+      SendMessage(child, WM_SYSCOMMAND, SC_CLOSE, lp);
     } else if (wp != HTCLIENT) {
       // Any other part takes the second press as a first one.
       return SendMessage(h, WM_NCLBUTTONDOWN, wp, lp);

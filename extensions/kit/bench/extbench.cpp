@@ -53,17 +53,17 @@ uint32_t number(const std::string &w) {
 }
 
 // CLASS[#n]: the n-th existing window of the class, oldest first.
-HWND window(const std::string &spec) {
-  std::string cls = spec;
+HWND window(const std::string &name) {
+  std::string cls = name;
   int n = 1;
-  size_t hash = spec.find('#');
+  size_t hash = name.find('#');
   if (hash != std::string::npos) {
-    cls = spec.substr(0, hash);
-    n = (int)number(spec.substr(hash + 1));
+    cls = name.substr(0, hash);
+    n = (int)number(name.substr(hash + 1));
   }
   std::vector<HWND> all = harness::FindWindows(cls.c_str());
   std::sort(all.begin(), all.end());   // handles grow with creation
-  if (n < 1 || n > (int)all.size()) throw Failure{"no window " + spec};
+  if (n < 1 || n > (int)all.size()) throw Failure{"no window " + name};
   return all[n - 1];
 }
 

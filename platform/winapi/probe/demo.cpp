@@ -18,6 +18,7 @@ struct DemoState {
   std::vector<std::string> lines;  // the log, oldest first
   HFONT courier = nullptr;
   HMENU windowmenu = nullptr;
+  demo::Bars bars;                 // the toolbar and status bar around the MDI client
 };
 DemoState demost;
 
@@ -71,14 +72,20 @@ LRESULT CALLBACK frameproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     CLIENTCREATESTRUCT cc{demost.windowmenu, FIRSTCHILD};
     demost.client = CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, h, nullptr,
                                  GetModuleHandle(nullptr), &cc);
-    return demost.client ? 0 : -1;
+    if (!demost.client) return -1;
+    demost.bars = demo::MakeBars(h);
+    return demost.bars.toolbar && demost.bars.status ? 0 : -1;
   }
   case WM_SIZE:
     logline("size " + std::to_string(LOWORD(lp)) + " " + std::to_string(HIWORD(lp)));
-    break;
+    // The bars take their bands; the MDI client gets what lies between them.
+    if (demost.bars.toolbar) demo::PlaceBars(h, demost.bars, demost.client);
+    return 0;
   case WM_DISPLAYCHANGE:
     logline("displaychange " + std::to_string(LOWORD(lp)) + " " + std::to_string(HIWORD(lp)));
     break;
+  case WM_NOTIFY:
+    return demo::Notify((NMHDR *)lp, logline);
   case WM_DESTROY:
     demost.frame = nullptr;
     PostQuitMessage(0);

@@ -166,13 +166,97 @@ TEST_F(Dialogs, MessageBoxesAreRecordedAnsweredAndPrintedHeadless) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(MessageBox(nullptr, "Load failed", "Warning", MB_YESNOCANCEL | MB_DEFBUTTON2), IDNO);
   EXPECT_EQ(MessageBox(nullptr, "x", "Info", MB_OK | MB_DEFBUTTON3), IDOK);
+  // Even when no window can be made for it, the box is seen and answered.
+  harness::FailCreateWindow("#32770");
+  EXPECT_EQ(MessageBox(nullptr, "no room", "Low", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "Warning: Load failed\nInfo: x\n");
+  EXPECT_EQ(err, "Warning: Load failed\nInfo: x\nLow: no room\n");
   auto boxes = harness::MessageBoxes();
-  ASSERT_EQ(boxes.size(), 4u);
+  ASSERT_EQ(boxes.size(), 5u);
   EXPECT_EQ(boxes[0].caption, "tev");
   EXPECT_EQ(boxes[0].owner, owner);
   EXPECT_EQ(boxes[2].answer, IDNO);
+}
+
+// What a message box holds, looked at while it waits.
+struct BoxSeen {
+  std::string cls, caption, text;
+  std::vector<std::pair<int, std::string>> buttons;
+  bool icon = false, ownerdisabled = false;
+  int defid = 0, focusid = 0;
+};
+BoxSeen SeeBox(HWND owner) {
+  BoxSeen s;
+  HWND box = GetActiveWindow();
+  s.cls = harness::ClassName(box);
+  s.caption = harness::Text(box);
+  s.text = harness::Text(GetDlgItem(box, 0xFFFF));
+  s.icon = GetDlgItem(box, 20) != nullptr;
+  for (HWND k = GetWindow(box, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT))
+    if (harness::ClassName(k) == "BUTTON") s.buttons.push_back({GetDlgCtrlID(k), harness::Text(k)});
+  s.defid = LOWORD(SendMessage(box, DM_GETDEFID, 0, 0));
+  s.focusid = GetDlgCtrlID(GetFocus());
+  s.ownerdisabled = owner && !IsWindowEnabled(owner);
+  return s;
+}
+
+TEST_F(Dialogs, MessageBoxIsADialogWithItsIconTextAndButtonsAndAClickAnswersIt) {
+  HWND edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, owner, nullptr, inst, nullptr);
+  SetFocus(edit);
+  BoxSeen seen;
+  harness::WhenIdle([&] {
+    seen = SeeBox(owner);
+    // The user clicks "No" on the screen.
+    HWND no = GetDlgItem(GetActiveWindow(), IDNO);
+    RECT r;
+    GetWindowRect(no, &r);
+    harness::ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  });
+  EXPECT_EQ(MessageBox(owner, "Continue?", "Message box", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3), IDNO);
+  EXPECT_EQ(seen.cls, "#32770");
+  EXPECT_EQ(seen.caption, "Message box");
+  EXPECT_EQ(seen.text, "Continue?");
+  EXPECT_TRUE(seen.icon);
+  EXPECT_EQ(seen.buttons, (std::vector<std::pair<int, std::string>>{{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}}));
+  EXPECT_EQ(seen.defid, IDCANCEL);
+  EXPECT_EQ(seen.focusid, IDCANCEL);
+  EXPECT_TRUE(seen.ownerdisabled);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_EQ(GetFocus(), edit) << "the keyboard goes back where it was";
+  EXPECT_TRUE(harness::FindWindows("#32770").empty());
+  ASSERT_EQ(harness::MessageBoxes().size(), 1u);
+  EXPECT_EQ(harness::MessageBoxes()[0].answer, IDNO);
+}
+
+TEST_F(Dialogs, MessageBoxKeysReturnEscapeAndMnemonics) {
+  struct {
+    UINT type;
+    int vk;
+    int answer;
+  } cases[] = {
+      {MB_OKCANCEL, VK_RETURN, IDOK},
+      {MB_YESNOCANCEL | MB_DEFBUTTON2, VK_RETURN, IDNO},
+      {MB_OKCANCEL | MB_DEFBUTTON2, VK_ESCAPE, IDCANCEL},
+      {MB_OK, VK_ESCAPE, IDOK},                     // a lone OK is also the way out
+      {MB_YESNO | MB_DEFBUTTON2, VK_ESCAPE, IDNO},  // no way out: the box stays, headless its default
+      {MB_ABORTRETRYIGNORE, 'I', IDIGNORE},
+      {MB_YESNO, 'N', IDNO},
+      {MB_RETRYCANCEL, VK_TAB, IDCANCEL},           // Tab, then Return on the button reached
+  };
+  for (const auto &c : cases) {
+    harness::WhenIdle([vk = c.vk] {
+      if (vk == VK_TAB) {
+        harness::Key(VK_TAB);
+        harness::WhenIdle([] { harness::Key(VK_RETURN); });
+        return;
+      }
+      harness::Key(vk);
+    });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBox(owner, "text", "Keys", c.type), c.answer) << c.type << " " << c.vk;
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, c.type == (MB_YESNO | MB_DEFBUTTON2) ? "Keys: text\n" : "") << c.type << " " << c.vk;
+  }
 }
 
 // A subclassed edit control that refuses some characters with a beep.

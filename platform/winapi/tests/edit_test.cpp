@@ -259,4 +259,31 @@ TEST_F(Edit, MultiLineWrapsScrollsAndDrawsOnlyVisibleLines) {
   EXPECT_EQ(SendMessage(m, EM_LINEINDEX, 1, 0), 7);
 }
 
+
+TEST_F(Edit, UndoTakesBackTheLastChangeAndASecondUndoRedoesIt) {
+  HWND e = edit(ES_MULTILINE | ES_AUTOHSCROLL, 200, 80, "one\r\ntwo\r\nthree");
+  SendMessage(e, EM_SETSEL, 3, 10);   // "\r\ntwo\r\n"
+  SendMessage(e, EM_REPLACESEL, TRUE, (LPARAM) "+");
+  EXPECT_EQ(harness::Text(e), "one+three");
+  EXPECT_EQ(SendMessage(e, EM_GETLINECOUNT, 0, 0), 1);
+  ASSERT_TRUE(SendMessage(e, EM_CANUNDO, 0, 0));
+  EXPECT_TRUE(SendMessage(e, EM_UNDO, 0, 0));
+  EXPECT_EQ(harness::Text(e), "one\r\ntwo\r\nthree");
+  EXPECT_EQ(SendMessage(e, EM_GETLINECOUNT, 0, 0), 3);   // the line starts follow
+  EXPECT_EQ(SendMessage(e, EM_LINEINDEX, 2, 0), 10);
+  harness::Pump();
+  EXPECT_EQ(drawn(e), "one|two|three|");
+  SendMessage(e, WM_UNDO, 0, 0);
+  EXPECT_EQ(harness::Text(e), "one+three");
+  // A change the program marks as not undoable leaves nothing to undo.
+  SendMessage(e, EM_REPLACESEL, FALSE, (LPARAM) "!");
+  EXPECT_FALSE(SendMessage(e, EM_CANUNDO, 0, 0));
+  EXPECT_FALSE(SendMessage(e, EM_UNDO, 0, 0));
+  // Typing, then Ctrl+Z.
+  harness::Char('x');
+  harness::Char(26);
+  harness::Pump();
+  EXPECT_EQ(harness::Text(e), "one+!three");
+}
+
 }  // namespace

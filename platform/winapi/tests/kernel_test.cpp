@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -46,6 +48,9 @@ TEST(Modules, ExtensionFoundBySearchLoadedAndBoundByName) {
   EXPECT_STREQ(buf, "test extension");
   EXPECT_EQ(LoadString(nullptr, 1, buf, sizeof buf), 0);
   EXPECT_EQ(GetModuleHandle("testext"), m);
+  EXPECT_EQ(GetModuleHandle("TESTEXT.DLL"), m) << "by base name, without regard to case or suffix";
+  EXPECT_EQ(GetModuleHandle("C:\\tev\\TestExt.dll"), m);
+  EXPECT_EQ(GetModuleHandle("TestExtra.dll"), nullptr);
   EXPECT_GT(GetModuleFileName(m, buf, sizeof buf), 0u);
   char tiny[4];
   EXPECT_EQ(GetModuleFileName(m, tiny, sizeof tiny), 4u);   // cut, terminated, and said so
@@ -105,6 +110,63 @@ TEST(Files, SearchMatchesWithoutCaseAndResolvesFixedNames) {
   EXPECT_EQ(std::string(ResolvePath(d.file("panels/new.txt").c_str(), buf, sizeof buf)), d.file("Panels/new.txt"));
   EXPECT_EQ(GetFileAttributes(d.file("PANELS").c_str()), (DWORD)FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(GetFileAttributes(d.file("gone").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(Modules, ABareNameIsLookedForInTheProgramsFolderFirst) {
+  harness::Reset();
+  testkit::TempDir dir;
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  ASSERT_GT(n, 0);
+  exe[n] = 0;
+  std::string name = "barename" + std::to_string(getpid());
+  std::string inexe = std::string(exe).substr(0, std::string(exe).rfind('/') + 1) + name + MODULE_SUFFIX;
+  std::string ext = testkit::readfile(std::string(TEST_EXT_DIR) + "/TestExt" MODULE_SUFFIX);
+  ASSERT_FALSE(ext.empty());
+  testkit::writefile(inexe, ext);
+  testkit::writefile(dir.file(name + MODULE_SUFFIX), ext);
+  char old[4096];
+  ASSERT_TRUE(getcwd(old, sizeof old));
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  HMODULE m = LoadLibrary((name + ".DLL").c_str());
+  char path[4096] = "";
+  if (m) GetModuleFileName(m, path, sizeof path);
+  unlink(inexe.c_str());
+  EXPECT_EQ(chdir(old), 0);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(std::string(path), inexe);
+  FreeLibrary(m);
+}
+
+TEST(Files, CopyFileCopiesWholeAndKeepsWhatItMustNotReplace) {
+  testkit::TempDir dir;
+  std::string big(200000, 'x');
+  for (size_t i = 0; i < big.size(); i += 7) big[i] = (char)i;
+  testkit::writefile(dir.file("a.bin"), big);
+  testkit::writefile(dir.file("b.bin"), "old");
+  std::string a = dir.file("a.bin"), b = dir.file("b.bin"), c = dir.path() + "\\C.BIN";
+  EXPECT_FALSE(CopyFile(a.c_str(), b.c_str(), TRUE));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_EXISTS);
+  EXPECT_EQ(testkit::readfile(b), "old");
+  EXPECT_TRUE(CopyFile(a.c_str(), b.c_str(), FALSE));
+  EXPECT_EQ(testkit::readfile(b), big);
+  EXPECT_TRUE(CopyFile(a.c_str(), c.c_str(), TRUE));
+  EXPECT_EQ(testkit::readfile(dir.file("C.BIN")), big);
+  EXPECT_FALSE(CopyFile(dir.file("missing").c_str(), dir.file("d").c_str(), FALSE));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(CopyFile(a.c_str(), dir.file("no/such/folder").c_str(), FALSE));
+  // Nothing half-written or temporary is left behind.
+  WIN32_FIND_DATA fd;
+  HANDLE f = FindFirstFile((dir.path() + "/*").c_str(), &fd);
+  std::vector<std::string> names;
+  if (f != INVALID_HANDLE_VALUE) {
+    do
+      if (fd.cFileName[0] != '.') names.push_back(fd.cFileName);
+    while (FindNextFile(f, &fd));
+    FindClose(f);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"C.BIN", "a.bin", "b.bin"}));
 }
 
 TEST(Files, TemporaryNamesAreUniqueAndMade) {
@@ -220,8 +282,24 @@ TEST(Serial, PortOnAPseudoTerminalWritesAndReadsBack) {
   ASSERT_TRUE(ReadFile(port, in, 4, &n, nullptr));
   EXPECT_EQ(std::string(in, n), "ab");
   EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(90));
+  // The port is one user's: a second open, here or in another process, is
+  // refused until the first is closed.
+  EXPECT_EQ(CreateFile("COM2", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  pid_t child = fork();
+  if (child == 0) {
+    HANDLE p = CreateFile("COM2", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    _exit(p == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process is refused too";
   EXPECT_TRUE(CloseHandle(port));
   EXPECT_FALSE(CloseHandle(port));
+  HANDLE again = CreateFile("COM2", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(again, INVALID_HANDLE_VALUE);
+  CloseHandle(again);
   close(master);
 
   unsetenv("TQ_COM2");
@@ -231,12 +309,16 @@ TEST(Serial, PortOnAPseudoTerminalWritesAndReadsBack) {
 
 TEST(Services, SoundAndHelpAreRecordedAndTheRegistryIsAbsent) {
   harness::Reset();
-  EXPECT_TRUE(PlaySound("ding.wav", nullptr, SND_FILENAME | SND_ASYNC));
+  testkit::TempDir dir;
+  testkit::writefile(dir.file("ding.wav"), "RIFF");
+  EXPECT_TRUE(PlaySound(dir.file("DING.WAV").c_str(), nullptr, SND_FILENAME | SND_ASYNC));
+  EXPECT_FALSE(PlaySound("missing.wav", nullptr, SND_FILENAME | SND_ASYNC)) << "recorded, but it cannot play";
   EXPECT_TRUE(WinHelp(nullptr, "TEVUSE.HLP", HELP_CONTEXT, 42));
   EXPECT_TRUE(WinHelp(nullptr, "CPOP.HLP", HELP_KEY, (ULONG_PTR) "mtspr"));
   auto sounds = harness::Sounds();
-  ASSERT_EQ(sounds.size(), 1u);
-  EXPECT_EQ(sounds[0].name, "ding.wav");
+  ASSERT_EQ(sounds.size(), 2u);
+  EXPECT_EQ(sounds[0].name, dir.file("DING.WAV"));
+  EXPECT_EQ(sounds[1].name, "missing.wav");
   auto help = harness::HelpCalls();
   ASSERT_EQ(help.size(), 2u);
   EXPECT_EQ(help[0].data, 42u);

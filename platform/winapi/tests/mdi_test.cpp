@@ -177,4 +177,86 @@ TEST_F(Mdi, MaximisedStatePassesOnAndSystemKeysReachTheActiveChild) {
   EXPECT_FALSE(TranslateMDISysAccel(client, &m));
 }
 
+// The frame's bar with a maximised child: where its boxes and icon lie.
+struct BarBoxes {
+  POINT icon, min, restore, close;
+};
+BarBoxes Boxes(HWND frame) {
+  RECT w;
+  GetWindowRect(frame, &w);
+  int f = 4, top = w.top + f + GetSystemMetrics(SM_CYCAPTION), mid = top + GetSystemMetrics(SM_CYMENU) / 2;
+  int right = w.right - f - 2;   // the close box ends 2 pixels in from the bar's end
+  return BarBoxes{{w.left + f + 8, mid}, {right - 16 - 2 - 16 - 8, mid}, {right - 16 - 2 - 8, mid}, {right - 8, mid}};
+}
+
+TEST_F(Mdi, MaximisedChildsBoxesOnTheFramesBarAct) {
+  harness::Pump();
+  HWND a = Kid("a"), b = Kid("b");
+  SendMessage(client, WM_MDIMAXIMIZE, (WPARAM)b, 0);
+  harness::Pump();
+  int items = GetMenuItemCount(GetMenu(frame));
+  BarBoxes at = Boxes(frame);
+  // Restore, then maximise again and minimise, then close: each acts on the
+  // active child and no item of the bar moves.
+  harness::ClickAt(at.restore.x, at.restore.y);
+  harness::Pump();
+  EXPECT_FALSE(IsZoomed(b));
+  EXPECT_TRUE(IsWindow(b));
+  SendMessage(client, WM_MDIMAXIMIZE, (WPARAM)b, 0);
+  harness::Pump();
+  // Pressed on a box and let go elsewhere: nothing.
+  harness::DragAt(at.close.x, at.close.y, at.close.x - 60, at.close.y + 100);
+  harness::Pump();
+  EXPECT_TRUE(IsWindow(b));
+  EXPECT_EQ(GetMenuItemCount(GetMenu(frame)), items);
+  harness::ClickAt(at.min.x, at.min.y);
+  harness::Pump();
+  EXPECT_TRUE(IsIconic(b));
+  SendMessage(client, WM_MDIMAXIMIZE, (WPARAM)a, 0);
+  harness::Pump();
+  harness::ClickAt(at.close.x, at.close.y);
+  harness::Pump();
+  EXPECT_FALSE(IsWindow(a));
+  EXPECT_TRUE(IsWindow(b));
+}
+
+TEST_F(Mdi, MaximisedChildsIconClosesItOnADoubleClick) {
+  harness::Pump();
+  HWND a = Kid("a");
+  SendMessage(client, WM_MDIMAXIMIZE, (WPARAM)a, 0);
+  harness::Pump();
+  BarBoxes at = Boxes(frame);
+  harness::ClickAt(at.icon.x, at.icon.y, 0, true);
+  harness::Pump();
+  EXPECT_FALSE(IsWindow(a));
+}
+
+TEST_F(Mdi, MinimisedChildrenLineUpAlongTheBottomAndComeBackOnADoubleClick) {
+  harness::Pump();
+  HWND a = Kid("a"), b = Kid("b");
+  RECT before;
+  GetWindowRect(a, &before);
+  ShowWindow(a, SW_MINIMIZE);
+  ShowWindow(b, SW_MINIMIZE);
+  harness::Pump();
+  RECT ra, rb, cc;
+  GetWindowRect(a, &ra);
+  GetWindowRect(b, &rb);
+  GetWindowRect(client, &cc);
+  EXPECT_EQ(ra.bottom, cc.bottom);
+  EXPECT_EQ(rb.bottom, cc.bottom);
+  EXPECT_EQ(ra.left, cc.left);
+  EXPECT_EQ(rb.left, ra.right) << "side by side";
+  EXPECT_EQ(ra.bottom - ra.top, GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME));
+  // Their small caption bars are on the screen.
+  COLORREF cap = harness::ScreenPixel((ra.left + ra.right) / 2, ra.top + 4 + 5);
+  EXPECT_TRUE(cap == RGB(0, 0, 128) || cap == RGB(128, 128, 128)) << std::hex << cap;
+  harness::ClickAt((ra.left + ra.right) / 2, ra.top + 4 + 5, 0, true);
+  harness::Pump();
+  EXPECT_FALSE(IsIconic(a));
+  RECT back;
+  GetWindowRect(a, &back);
+  EXPECT_TRUE(EqualRect(&back, &before));
+}
+
 }  // namespace

@@ -172,3 +172,27 @@ TEST_F(Messages, HooksSeeMessagesAndChainNewestFirst) {
 }
 
 }  // namespace
+
+namespace {
+std::vector<UINT_PTR> fired;
+bool madethird = false;
+void CALLBACK Tick(HWND h, UINT, UINT_PTR id, DWORD) {
+  fired.push_back(id);
+  if (id == 1 && !madethird) SetTimer(h, 3, 100000, Tick);   // made while firing: not due yet
+  madethird = true;
+}
+
+TEST_F(Messages, FireTimersFiresEveryTimerOnceEvenWhenTheFirstSurvives) {
+  fired.clear();
+  madethird = false;
+  SetTimer(w, 1, 100000, Tick);
+  SetTimer(w, 2, 100000, Tick);
+  UINT_PTR free = SetTimer(nullptr, 0, 100000, Tick);
+  harness::FireTimers();
+  EXPECT_EQ((std::vector<UINT_PTR>{1, 2, free}), fired);
+  fired.clear();
+  harness::FireTimers();
+  EXPECT_EQ((std::vector<UINT_PTR>{1, 2, free, 3}), fired);
+  KillTimer(nullptr, free);
+}
+}  // namespace

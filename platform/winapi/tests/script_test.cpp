@@ -141,16 +141,17 @@ HTREEITEM AddNode(HWND tree, HTREEITEM parent, const char *text) {
   return (HTREEITEM)SendMessage(tree, TVM_INSERTITEM, 0, (LPARAM)&ins);
 }
 
-TEST_F(Script, SelectReachesCollapsedTreeItemsTabsAndListsOfManySelections) {
+TEST_F(Script, SelectReachesCollapsedTreeItemsTabsListViewsAndListsOfManySelections) {
   static const DLGITEMTEMPLATE items[] = {
       {WC_TREEVIEW, "", 14, 5, 5, 100, 60, WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS, 0},
       {"LISTBOX", "", 15, 110, 5, 60, 60, WS_VISIBLE | LBS_NOTIFY | LBS_MULTIPLESEL, 0},
       {"EDIT", "", 16, 110, 70, 60, 12, WS_VISIBLE, 0},
       {"BUTTON", "OK", IDOK, 5, 80, 40, 14, WS_VISIBLE | BS_DEFPUSHBUTTON, 0},
       {WC_TABCONTROL, "", 17, 5, 100, 170, 30, WS_VISIBLE, 0},
+      {WC_LISTVIEW, "", 18, 50, 80, 55, 18, WS_VISIBLE | LVS_LIST, 0},
   };
   static const DLGTEMPLATE tmpl = {WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 0, 180, 140, "Pick", nullptr,
-                                   nullptr, nullptr, 8, 5, items};
+                                   nullptr, nullptr, 8, 6, items};
   ASSERT_TRUE(RegisterDialogResource(GetModuleHandle(nullptr), MAKEINTRESOURCE(102), &tmpl));
   static std::vector<std::string> seen;
   seen.clear();
@@ -166,6 +167,21 @@ TEST_F(Script, SelectReachesCollapsedTreeItemsTabsAndListsOfManySelections) {
         TCITEM ti{TCIF_TEXT, 0, 0, (LPSTR)s, 0, 0, 0};
         SendDlgItemMessage(dlg, 17, TCM_INSERTITEM, i++, (LPARAM)&ti);
       }
+      // More entries than the view shows: the last ones lie out of sight.
+      for (int k = 0; k < 30; k++) {
+        std::string t = "v" + std::to_string(k);
+        LVITEM it{};
+        it.mask = LVIF_TEXT;
+        it.iItem = k;
+        it.pszText = t.data();
+        SendDlgItemMessage(dlg, 18, LVM_INSERTITEM, 0, (LPARAM)&it);
+      }
+      return TRUE;
+    }
+    if (msg == WM_NOTIFY && ((NMHDR *)lp)->code == LVN_ITEMCHANGED) {
+      auto *n = (NMLISTVIEW *)lp;
+      if ((n->uNewState ^ n->uOldState) & LVIS_SELECTED)
+        seen.push_back("view " + std::to_string(n->iItem) + ((n->uNewState & LVIS_SELECTED) ? " on" : " off"));
       return TRUE;
     }
     if (msg == WM_NOTIFY && ((NMHDR *)lp)->code == TCN_SELCHANGE) {
@@ -190,18 +206,21 @@ TEST_F(Script, SelectReachesCollapsedTreeItemsTabsAndListsOfManySelections) {
       std::string list = "list";
       for (int i = 0; i < n; i++) list += " " + std::to_string(sel[i]);
       seen.push_back(list);
+      seen.push_back("view count " + std::to_string(SendDlgItemMessage(dlg, 18, LVM_GETSELECTEDCOUNT, 0, 0)));
       EndDialog(dlg, IDOK);
     }
     return TRUE;
   };
   // The first "lib" depth first is the one under "src", collapsed.
   Load("dialog Pick\n  select 14 lib\n  select 14 main.c\n  select 15 r1\n  select 15 r3\n  select 16 x\n"
-       "  select 17 Data\n  press 1\n");
+       "  select 17 Data\n  select 18 v27\n  select 18 v3\n  select 18 v3\n  select 18 w\n  press 1\n");
   testing::internal::CaptureStderr();
   EXPECT_EQ(IDOK, DialogBox(GetModuleHandle(nullptr), MAKEINTRESOURCE(102), nullptr, proc));
-  EXPECT_EQ("script: script:6: cannot select in a EDIT\n", testing::internal::GetCapturedStderr());
+  EXPECT_EQ("script: script:6: cannot select in a EDIT\nscript: script:11: no entry 'w' in control 18\n",
+            testing::internal::GetCapturedStderr());
   EXPECT_EQ((std::vector<std::string>{"expanded", "selected lib by mouse", "expanded", "selected main.c by mouse",
-                                      "selchange 15", "selchange 15", "tab 1", "list 0 2"}),
+                                      "selchange 15", "selchange 15", "tab 1", "view 27 on", "view 3 on",
+                                      "list 0 2", "view count 2"}),
             seen);
 }
 

@@ -316,4 +316,45 @@ TEST(Caret, OnePerThreadCountedShowsAndItsRectangle) {
   EXPECT_EQ(GetCaretBlinkTime(), 530u);
 }
 
+// The caret on the composed screen: each change of it is a change of the
+// screen, and nothing is composed again while it stays.
+TEST(Caret, ItsChangesAreTheScreensChanges) {
+  harness::Reset();
+  HWND a = CreateWindow("STATIC", "", WS_POPUP | WS_VISIBLE, 100, 100, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  harness::Pump();
+  COLORREF under = harness::ScreenPixel(110, 105);
+  ASSERT_TRUE(CreateCaret(a, nullptr, 2, 10));
+  SetCaretPos(10, 5);
+  harness::ScreenChanges();
+  ShowCaret(a);
+  auto covers = [](const std::vector<RECT> &list, int x, int y) {
+    for (const RECT &r : list)
+      if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+    return false;
+  };
+  std::vector<RECT> ch = harness::ScreenChanges();
+  EXPECT_TRUE(covers(ch, 110, 105));
+  EXPECT_EQ(harness::ScreenPixel(110, 105), under ^ 0xFFFFFF);
+  EXPECT_TRUE(harness::ScreenChanges().empty());   // a caret that stays is no change
+  SetCaretPos(30, 5);
+  ch = harness::ScreenChanges();
+  EXPECT_TRUE(covers(ch, 110, 105));   // the old place is put back
+  EXPECT_TRUE(covers(ch, 130, 105));
+  EXPECT_EQ(harness::ScreenPixel(110, 105), under);
+  EXPECT_EQ(harness::ScreenPixel(131, 114), under ^ 0xFFFFFF);
+  // Drawing under the caret keeps it inverted over the new picture.
+  HDC dc = GetDC(a);
+  RECT all{0, 0, 50, 50};
+  FillRect(dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+  ReleaseDC(a, dc);
+  EXPECT_EQ(harness::ScreenPixel(130, 105), RGB(255, 255, 255));
+  EXPECT_EQ(harness::ScreenPixel(129, 105), RGB(0, 0, 0));
+  HideCaret(a);
+  EXPECT_EQ(harness::ScreenPixel(130, 105), RGB(0, 0, 0));
+  ShowCaret(a);
+  DestroyCaret();
+  EXPECT_EQ(harness::ScreenPixel(130, 105), RGB(0, 0, 0));
+  harness::Reset();
+}
+
 }  // namespace

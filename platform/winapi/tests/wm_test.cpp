@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -480,6 +481,17 @@ TEST_F(WmMenu, TrackPopupMenuRunsTheSameLoop) {
   testing::internal::GetCapturedStderr();
   harness::Pump();
   EXPECT_TRUE(Has("command 201"));
+  // An idle function may answer the open popup, as a user would.
+  bool shown = false;
+  harness::WhenIdle([&] {
+    shown = Popup() != nullptr;
+    harness::ChoosePopup(202);
+  });
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(TrackPopupMenu(edit, TPM_RETURNCMD, 300, 200, 0, frame, nullptr), 202);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(Popup(), nullptr);
 }
 
 TEST_F(WmMenu, OwnerDestroyedInsideItsMenuLoop) {
@@ -490,6 +502,126 @@ TEST_F(WmMenu, OwnerDestroyedInsideItsMenuLoop) {
   EXPECT_FALSE(IsWindow(frame));
   EXPECT_EQ(Popup(), nullptr);
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(Wm, MenuBarWrapsIntoRowsAndRightJustifiedItemsEndAtTheRight) {
+  HMENU bar = CreateMenu();
+  for (const char *t : {"&File", "&Edit", "&View", "&Search", "&Project", "&Window"})
+    AppendMenu(bar, MF_STRING, 100, t);
+  AppendMenu(bar, MF_STRING | MF_RIGHTJUSTIFY, 901, "&Help");
+  HWND wide = Frame(0, 0, 600, 200, bar);
+  RECT c, help;
+  GetClientRect(wide, &c);
+  int oneRow = c.bottom;
+  ASSERT_TRUE(GetMenuItemRect(wide, bar, 6, &help));
+  RECT w;
+  GetWindowRect(wide, &w);
+  EXPECT_EQ(help.right, w.right - 4) << "Help ends at the bar's right end";
+  RECT view;
+  GetMenuItemRect(wide, bar, 2, &view);
+  EXPECT_EQ(help.top, view.top);
+  EXPECT_GT(help.left, view.right + 100);
+  // Too narrow for one row: the bar wraps and the client area shrinks by a
+  // menu row for each row added.
+  SetWindowPos(wide, nullptr, 0, 0, 200, 200, SWP_NOZORDER | SWP_NOMOVE);
+  harness::Pump();
+  GetClientRect(wide, &c);
+  RECT first, last;
+  GetMenuItemRect(wide, bar, 0, &first);
+  GetMenuItemRect(wide, bar, 6, &last);
+  int rows = (last.top - first.top) / GetSystemMetrics(SM_CYMENU) + 1;
+  EXPECT_GE(rows, 2);
+  EXPECT_EQ(c.bottom, oneRow - (rows - 1) * GetSystemMetrics(SM_CYMENU));
+  POINT onlast{(last.left + last.right) / 2, (last.top + last.bottom) / 2};
+  EXPECT_EQ(MenuItemFromPoint(wide, bar, onlast), 6);
+  bool seen = false;
+  for (const auto &r : harness::ScreenRuns())
+    if (r.text == "Help") seen = r.y >= last.top && r.y < last.bottom;
+  EXPECT_TRUE(seen) << "Help drawn on the last row";
+}
+
+TEST_F(Wm, CursorsFollowWhatThePointerIsOver) {
+  HWND h = Frame(100, 100, 300, 200);
+  struct {
+    int x, y;
+    LPCSTR cursor;
+  } cases[] = {
+      {250, 101, IDC_SIZENS},   {101, 200, IDC_SIZEWE},   {398, 200, IDC_SIZEWE},  {101, 101, IDC_SIZENWSE},
+      {398, 298, IDC_SIZENWSE}, {398, 101, IDC_SIZENESW}, {101, 298, IDC_SIZENESW}, {250, 110, IDC_ARROW},
+      {250, 200, IDC_ARROW},
+  };
+  for (const auto &c : cases) {
+    harness::ClearRecords();
+    harness::MouseMoveAt(c.x, c.y);
+    harness::Pump();
+    ASSERT_FALSE(harness::Cursors().empty()) << c.x << "," << c.y;
+    EXPECT_EQ(harness::Cursors().back(), LoadCursor(nullptr, c.cursor)) << c.x << "," << c.y;
+  }
+  // Over a child, the child's class cursor, not its parent's.
+  WNDCLASS kc{};
+  kc.lpfnWndProc = DefWindowProc;
+  kc.lpszClassName = "WmCross";
+  kc.hCursor = LoadCursor(nullptr, IDC_CROSS);
+  ASSERT_TRUE(RegisterClass(&kc));
+  HWND kid = CreateWindow("WmCross", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, h, nullptr, nullptr, nullptr);
+  harness::ClearRecords();
+  harness::MouseMoveAt(100 + 4 + 20, 100 + 4 + 19 + 20);
+  harness::Pump();
+  ASSERT_FALSE(harness::Cursors().empty());
+  EXPECT_EQ(harness::Cursors().back(), LoadCursor(nullptr, IDC_CROSS));
+  DestroyWindow(kid);
+  // A window without a sizing border has none.
+  HWND d = Frame(500, 100, 200, 100, nullptr, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_BORDER);
+  harness::ClearRecords();
+  harness::MouseMoveAt(500, 150);
+  harness::Pump();
+  ASSERT_FALSE(harness::Cursors().empty());
+  EXPECT_EQ(harness::Cursors().back(), LoadCursor(nullptr, IDC_ARROW));
+  (void)h;
+  (void)d;
+}
+
+TEST_F(Wm, DisabledWindowsTakeNoMouseAndTheWheelGoesToTheFocus) {
+  HWND a = Frame(100, 100, 300, 200), b = Frame(500, 100, 300, 200);
+  SetFocus(b);
+  EnableWindow(a, FALSE);
+  harness::Pump();
+  log.clear();
+  harness::ClearRecords();
+  harness::ClickAt(250, 200);
+  harness::Pump();
+  EXPECT_EQ(harness::Beeps().size(), 1u) << "a press on a disabled window beeps";
+  EXPECT_EQ(log, std::vector<std::string>{}) << "and reaches nothing";
+  EXPECT_EQ(GetActiveWindow(), b);
+  EnableWindow(a, TRUE);
+
+  static std::vector<std::pair<HWND, int>> wheels;
+  wheels.clear();
+  SetWindowLongPtr(b, GWLP_WNDPROC, (LONG_PTR)(WNDPROC)[](HWND h, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (msg == WM_MOUSEWHEEL) wheels.push_back({h, (short)HIWORD(wp)});
+    return Proc(h, msg, wp, lp);
+  });
+  harness::WheelAt(250, 200, -120);   // over the other window
+  harness::Pump();
+  EXPECT_EQ(wheels, (std::vector<std::pair<HWND, int>>{{b, -120}}));
+}
+
+TEST_F(Wm, AnotherWindowTakingTheCaptureEndsTheMoveLoop) {
+  HWND h = Frame(100, 100, 300, 200), other = Frame(500, 100, 100, 100);
+  harness::MouseMoveAt(250, 110);
+  harness::ButtonAt(250, 110, 0, true);
+  harness::MouseMoveAt(260, 120);
+  harness::WhenIdle([&] {
+    SetCapture(other);
+    harness::MouseMoveAt(300, 160);
+  });
+  harness::Pump();
+  EXPECT_EQ(Rect(h).left, 110) << "moved as far as the mouse went before";
+  auto at = std::find(log.begin(), log.end(), "capturechanged");
+  ASSERT_NE(at, log.end());
+  EXPECT_NE(std::find(at, log.end(), "exitsizemove"), log.end());
+  EXPECT_EQ(GetCapture(), other);
+  ReleaseCapture();
 }
 
 }  // namespace
