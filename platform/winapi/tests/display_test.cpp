@@ -73,12 +73,10 @@ class Display : public ::testing::Test {
 };
 
 TEST_F(Display, TheWindowShowsTheScreenAndTakesKeysAndText) {
-  // The screen between two snapshots is the later one's picture.
-  Drive("wait 300\nsnap s1\nwait 3000\nsnap s2\nwait 30000\nquit\n",
+  Drive("wait 300\nsnap s1\nwait 30000\nquit\n",
         "xdotool mousemove 0 0\n"
         "start s.txt\n"
-        "waitfor s1/screen.png && steady shot1.png s2/screen.png\n"
-        "waitfor s2/screen.png\n"
+        "waitfor s1/screen.png && shot shot1.png s1/screen.png\n"
         "xdotool key F5 && waitlog 'keydown 0x74'\n"
         "xdotool type abc && waitlog 'char 0x63'\n"
         "xdotool key ctrl+b && waitlog 'char 0x02'\n"
@@ -89,7 +87,7 @@ TEST_F(Display, TheWindowShowsTheScreenAndTakesKeysAndText) {
         "finish\n");
   EXPECT_EQ("0\n", file("rc.txt")) << file("err.txt");
   EXPECT_EQ("", file("err.txt"));
-  EXPECT_EQ(0, differing(dir.file("shot1.png"), dir.file("s2/screen.png")));
+  EXPECT_EQ(0, differing(dir.file("shot1.png"), dir.file("s1/screen.png")));
   // Typed text comes once a key, after the key, in order; Ctrl+letter from the key.
   std::vector<std::string> typed;
   for (const std::string &l : lines(file("log.txt")))
@@ -108,33 +106,31 @@ TEST_F(Display, TheWindowShowsTheScreenAndTakesKeysAndText) {
 }
 
 TEST_F(Display, AClickOnTheMenuBarOpensItsPopup) {
-  Drive("wait 300\nsnap s1\nwait 4000\nsnap s2\nwait 3000\nsnap s3\nwait 30000\nquit\n",
+  Drive("wait 300\nsnap s1\nwait 4000\nsnap s2\nwait 30000\nquit\n",
         "xdotool mousemove 0 0\n"
         "start s.txt\n"
         // The frame lies at 0,0: its menu bar's first item is under the
         // 4-pixel border and the 19-pixel caption.
         "waitfor s1/screen.png && window && xdotool mousemove $((X + 20)) $((Y + 32)) click 1\n"
-        "waitfor s2/screen.png && steady shot2.png s3/screen.png\n"
-        "waitfor s3/screen.png\n"
+        "waitfor s2/screen.png && shot shot2.png s2/screen.png\n"
         "xdotool key x && waitlog 'command 109 0'\n"
         "finish\n");
   EXPECT_EQ("0\n", file("rc.txt")) << file("err.txt");
   EXPECT_TRUE(testkit::exists(dir.file("s2/#32768-1.txt")));
-  EXPECT_EQ(0, differing(dir.file("shot2.png"), dir.file("s3/screen.png")));
+  EXPECT_EQ(0, differing(dir.file("shot2.png"), dir.file("s2/screen.png")));
   EXPECT_GT(differing(dir.file("s2/screen.png"), dir.file("s1/screen.png")), 0);
 }
 
 TEST_F(Display, ResizingTheNativeWindowResizesTheScreen) {
   // A double click on the caption maximises the frame first.
-  Drive("wait 300\nsnap s1\nwait 3000\nsnap s2\nwait 3000\nsnap s3\nwait 30000\nquit\n",
+  Drive("wait 300\nsnap s1\nwait 3000\nsnap s2\nwait 30000\nquit\n",
         "xdotool mousemove 0 0\n"
         "start s.txt\n"
         "waitfor s1/screen.png\n"
         "window && xdotool mousemove $((X + 300)) $((Y + 10)) click --repeat 2 --delay 80 1\n"
         "waitlog 'size 1024 730'\n"
         "xdotool windowsize $WINDOW 800 600 && waitlog 'displaychange 800 600'\n"
-        "waitfor s2/screen.png && steady shot2.png s3/screen.png\n"
-        "waitfor s3/screen.png\n"
+        "waitfor s2/screen.png && shot shot2.png s2/screen.png\n"
         "xdotool windowsize $WINDOW 100 100\n"
         "window && echo $WIDTH $HEIGHT > small.txt\n"
         "xdotool key alt+F4\n"
@@ -146,18 +142,17 @@ TEST_F(Display, ResizingTheNativeWindowResizesTheScreen) {
   Picture s2 = load(dir.file("s2/screen.png"));
   EXPECT_EQ(800, s2.w);
   EXPECT_EQ(600, s2.h);
-  EXPECT_EQ(0, differing(dir.file("shot2.png"), dir.file("s3/screen.png")));
+  EXPECT_EQ(0, differing(dir.file("shot2.png"), dir.file("s2/screen.png")));
   EXPECT_NE(std::string::npos, file("s2/DEMOFRAME-1.txt").find("\nrect -4 -4 804 604\n"));
   EXPECT_EQ("320 240\n", file("small.txt")) << "the screen is never smaller than 320 x 240";
 }
 
 TEST_F(Display, ScaleShowsEachPixelAsABlockAndDividesThePointer) {
   // Two clicks 21 and 11 native pixels apart land 10 and 5 screen pixels apart.
-  Drive("wait 300\nsnap s1\nwait 3000\nsnap s2\nwait 30000\nquit\n",
+  Drive("wait 300\nsnap s1\nwait 30000\nquit\n",
         "xdotool mousemove 0 0\n"
         "start s.txt TQ_SCREEN=400x300 TQ_SCALE=2\n"
-        "waitfor s1/screen.png && steady shot1.png s2/screen.png\n"
-        "waitfor s2/screen.png\n"
+        "waitfor s1/screen.png && convert s1/screen.png -scale 200% big.png && shot shot1.png big.png\n"
         "read l t r b <<< \"$(awk '/^rect/ {print $2, $3, $4, $5; exit}' s1/DEMOLOG-1.txt)\"\n"
         "cx=$((X + l + r)) cy=$((Y + t + b))\n"
         "xdotool mousemove $cx $cy click 1 && sleep 0.6 && xdotool mousemove $((cx + 21)) $((cy + 11)) click 1\n"
@@ -165,7 +160,7 @@ TEST_F(Display, ScaleShowsEachPixelAsABlockAndDividesThePointer) {
         "xdotool key alt+F4\n"
         "finish\n");
   EXPECT_EQ("0\n", file("rc.txt"));
-  EXPECT_EQ(0, differing(dir.file("shot1.png"), dir.file("s2/screen.png"), 2));
+  EXPECT_EQ(0, differing(dir.file("shot1.png"), dir.file("s1/screen.png"), 2));
   std::vector<int> xs, ys;
   for (const std::string &l : lines(file("log.txt"))) {
     int x, y;
