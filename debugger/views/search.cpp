@@ -60,11 +60,12 @@ int digits(int64_t n) {
   return d;
 }
 
-// The columns in front of a source view's text: the line number and a blank,
-// then the address or coverage field.
+// The columns in front of a source view's text: the line number and a blank
+// (or the coverage icon), then the address or else a coverage figure.
 int32_t textstart(const TextViewState *v, int32_t line) {
   if (!(v->kind & VIEW_SOURCE)) return 0;
-  return digits(line) + 1 + ExtraColumns(v);
+  int32_t field = v->addrcol ? 9 : (v->colmode == COLS_TIMING || v->colmode == COLS_EXECUTIONS) ? v->countwidth + 1 : 0;
+  return digits(line) + 1 + field;
 }
 
 // Brings columns start..end of the view's text into the visible columns.

@@ -126,12 +126,20 @@ TEST_F(Search, MatchIsBroughtIntoView) {
   // The text starts after "50 " (Iconic adds no column): the match starts
   // at view column 153, and three columns before it become the first.
   EXPECT_EQ(p.v.firstcol, 150);
-  // With an address column the text starts 9 columns further right.
-  p.command(SEARCH_RESET);
+  // The address column (9) or a coverage figure (its width 5 plus 1) puts
+  // the text further right; the icons take the blank's place.
+  struct Columns {
+    int addrcol, colmode, first;
+  } columns[] = {{1, COLS_ICONIC, 159}, {0, COLS_EXECUTIONS, 156}, {0, COLS_TIMING, 156}, {0, COLS_NONE, 150}};
+  for (const Columns &c : columns) {
+    p.command(SEARCH_RESET);
+    p.v.addrcol = c.addrcol;
+    p.v.colmode = c.colmode;
+    p.v.firstcol = 0;
+    p.command(SEARCH_NEXT);
+    EXPECT_EQ(p.v.firstcol, c.first) << c.addrcol << " " << c.colmode;
+  }
   p.v.addrcol = 1;
-  p.v.firstcol = 0;
-  p.command(SEARCH_NEXT);
-  EXPECT_EQ(p.v.firstcol, 159);
   // A match that is visible already leaves the columns alone.
   p.command(SEARCH_RESET);
   p.v.firstcol = 140;
