@@ -34,12 +34,7 @@ struct Metrics {
 };
 
 Metrics metricsof(HWND pane, HFONT font) {
-  HDC dc = GetDC(pane);
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  if (old) SelectObject(dc, old);
-  ReleaseDC(pane, dc);
+  TEXTMETRIC tm = PaneTextMetrics(pane, font);
   Metrics m{tm.tmHeight > 0 ? (int)tm.tmHeight : 1, tm.tmAveCharWidth > 0 ? (int)tm.tmAveCharWidth : 1,
             tm.tmMaxCharWidth > 0 ? (int)tm.tmMaxCharWidth : 1};
   return m;
@@ -558,6 +553,16 @@ int printcount;
 
 }  // namespace
 
+TEXTMETRIC PaneTextMetrics(HWND pane, HFONT font) {
+  HDC dc = GetDC(pane);
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(pane, dc);
+  return tm;
+}
+
 TextViewState *PaneState(HWND pane) { return pane ? (TextViewState *)GetWindowLongPtr(pane, WW_PANE_STATE) : nullptr; }
 
 int RegisterSourceViewClass(void) {
@@ -584,7 +589,6 @@ void CheckColumnMenu(HWND pane, TextViewState *v) {
   HMENU m = panemenu(pane);
   if (!m) return;
   int mode = v->colmode;
-  if (!v->addrcol && !mode) mode = 0;
   auto check = [&](int id, bool on) { CheckMenuItem(m, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)); };
   check(10014, v->addrcol);
   check(10013, v->addrcol || mode == 0 || mode == COLS_NONE);
@@ -624,7 +628,7 @@ void HighlightEventLines(EventRecord *e, HWND pane) {
   HGDIOBJ old = v->font ? SelectObject(dc, v->font) : nullptr;
   TEXTMETRIC tm{};
   GetTextMetrics(dc, &tm);
-  int lh = tm.tmHeight > 0 ? tm.tmHeight : 1, cw = tm.tmAveCharWidth > 0 ? tm.tmAveCharWidth : 1;
+  int lh = tm.tmHeight > 0 ? tm.tmHeight : 1;
   SetBkMode(dc, OPAQUE);
   SetBkColor(dc, WHITE);
   uint32_t last = e->last ? e->last : e->first;
@@ -639,7 +643,6 @@ void HighlightEventLines(EventRecord *e, HWND pane) {
                      : e->enabled                       ? lookcfg.bkptoncolor
                                                         : lookcfg.bkptoffcolor);
     TextOut(dc, 0, row * lh, num + v->firstcol, nd - v->firstcol);
-    (void)cw;
   }
   if (old) SelectObject(dc, old);
   ReleaseDC(pane, dc);

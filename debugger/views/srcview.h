@@ -34,6 +34,8 @@ extern SourceViews srcviews;
 // Private message of the pane: the refresh that another thread asked for.
 enum { SV_REFRESH = WM_USER + 60 };
 
+// The metrics of a font as the pane draws it.
+TEXTMETRIC PaneTextMetrics(HWND pane, HFONT font);
 // The pane's record, or null.
 TextViewState *PaneState(HWND pane);
 // The host of a pane, and its MDI client.

@@ -279,12 +279,7 @@ static void eventmarks(HWND pane, TextViewState *v, EventRecord *e) {
   if (!e->first) first = v->topline + 1, last = v->topline + v->vislines + 1;
   int top = v->topline + 1, bottom = v->topline + v->vislines + 1;
   if ((first < top || first > bottom) && (last < top || last > bottom)) return;
-  HDC dc = GetDC(pane);
-  HGDIOBJ old = v->font ? SelectObject(dc, v->font) : nullptr;
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  if (old) SelectObject(dc, old);
-  ReleaseDC(pane, dc);
+  TEXTMETRIC tm = PaneTextMetrics(pane, v->font);
   int digits = (int)std::to_string(std::max(first, last)).size();
   int cells = digits - v->firstcol;
   if (cells < 1) return;
