@@ -231,7 +231,7 @@ bool writesnapshot(const std::string &dir) {
     all.push_back(h);
     for (HWND k : children(h)) todo.push_back(k);
   }
-  std::sort(all.begin(), all.end(), [](HWND a, HWND b) { return (uintptr_t)a < (uintptr_t)b; });
+  creationsort(all);
   for (HWND h : all)
     if (IsWindowVisible(h)) UpdateWindow(h);
   std::string why;
