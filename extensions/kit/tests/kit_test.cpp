@@ -10,37 +10,22 @@
 #include <iterator>
 #include <string>
 
+#include "benchrun.h"
 #include "harness.h"
 #include "kit.h"
 
 namespace {
 
+// The bench's run from the build folder, and the folder it answers for GetTevDir.
 struct BenchRun {
   int code;
   std::string out, err;
 };
-
-std::string slurp(const std::string &p) {
-  std::ifstream f(p);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-// Runs build/tools/extbench with options on the commands (env: assignments
-// put before the command).
 BenchRun bench(const std::string &options, const std::string &commands, const std::string &env = "") {
-  // One set of files per test: ctest runs the tests side by side.
-  std::string dir = testing::TempDir() + testing::UnitTest::GetInstance()->current_test_info()->name() + "-";
-  std::string cmd = dir + "kitcmds.txt", o = dir + "kitout.txt", e = dir + "kiterr.txt";
-  std::ofstream(cmd) << commands;
-  std::string line = env + " tools/extbench " + options + " " + cmd + " >" + o + " 2>" + e;
-  int st = system(line.c_str());
-  return BenchRun{WIFEXITED(st) ? WEXITSTATUS(st) : -1, slurp(o), slurp(e)};
+  testkit::RunResult r = RunBench(options, commands, env);
+  return BenchRun{r.status, r.out, r.err};
 }
-
-std::string cwd() {
-  char b[4096];
-  return getcwd(b, sizeof b) ? b : "";
-}
+std::string slurp(const std::string &p) { return testkit::readfile(p); }
 
 const std::string probed =
     "description Kit fixture\nhelp Kit fixture\\r\\n\nloadtype 4\ncommand kitfix\nversion V0.1\naccepted\n";
@@ -154,7 +139,7 @@ TEST(KitBench, OptionsReachTheProbeTheEntriesAndTheApi) {
        "EXTENSION: Extension Requires a SIMULATION TEV\n"},
       {"-p NONE", "check NONE 1\nrefused\ninit none\ncall none\n", ""},
   };
-  std::string tools = cwd() + "/tools/";
+  std::string tools = testkit::tooldir() + "/";
   for (const Case &c : cases) {
     BenchRun r = bench(c.options, probeload + "call probe info\n");
     std::string want = probed2 + c.out;
@@ -220,8 +205,7 @@ TEST(KitBench, ReportsTheCallsThatWouldActOnTheDebugger) {
                              "LeftStatus read 0xff002345 0xdeadbeef\ncall 1\n"
                              "LeftStatus color 0xff0000\ncall 1\nLeftStatus color 0x0\ncall 1\n"
                              "LeftStatus PPC 1 " +
-                       cwd() + "/tools/ " + cwd() +
-                       "/tools/ [p.out] 4 8 148 4 30000 9 3 -1\ncall 1\n");
+                       testkit::tooldir() + "/ " + testkit::tooldir() + "/ [p.out] 4 8 148 4 30000 9 3 -1\ncall 1\n");
 }
 
 TEST(KitBench, PerStepCallbacksStatusAndStop) {
