@@ -32,9 +32,7 @@ DebuggerConfig lookcfg = [] {
   return c;
 }();
 
-COLORREF ColorTable[NCOLORS] = {0,        0,        0xff,     0xff0000, 0x8000, 0xff0000, 0xff,
-                                0x8000,   0x4080,   0x80ff,   0xff,     0xff,   0xff,     0xff00,
-                                0x828282, 0x828282, 0x4080,   0x4080ff, 0xff00};
+COLORREF ColorTable[NCOLORS] = {TEV_DEFAULT_COLORS};
 
 namespace {
 

@@ -49,6 +49,10 @@ extern DebuggerConfig lookcfg;
 // Colours by the colour bytes of display buffers; an index above 18 means 1.
 enum { NCOLORS = 19 };
 extern COLORREF ColorTable[NCOLORS];
+// The table before the settings change it (the extension bench serves these too).
+#define TEV_DEFAULT_COLORS                                                                                       \
+  0, 0, 0xff, 0xff0000, 0x8000, 0xff0000, 0xff, 0x8000, 0x4080, 0x80ff, 0xff, 0xff, 0xff, 0xff00, 0x828282, \
+      0x828282, 0x4080, 0x4080ff, 0xff00
 
 void ReadConfiguration(void);
 void ReadViewRectangles(void);

@@ -310,8 +310,9 @@ typedef const char *(*GetExtensionHelpProc)(void);
 typedef const char *(*GetCommandOptionsProc)(void);
 typedef const char *(*GetCommandNameProc)(void);
 typedef const char *(*GetExtensionVersionProc)(void);
-typedef void (*CallExtensionProc)(const char *line);
-typedef void (*CloseExtensionProc)(void);
+// Both results are the extension's; the debugger itself uses neither.
+typedef int (*CallExtensionProc)(const char *line);
+typedef int (*CloseExtensionProc)(void);
 
 // ---- The animation link library's entries.
 typedef int (*AmcInitProc)(HINSTANCE tev, HINSTANCE self, HWND mainwnd);

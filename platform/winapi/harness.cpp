@@ -103,6 +103,11 @@ std::vector<HWND> FindWindows(const char *cls, const char *title) {
   collect(nullptr, out, cls, title);
   return out;
 }
+std::vector<HWND> CreatedWindows(const char *cls) {
+  std::vector<HWND> out = FindWindows(cls);
+  creationsort(out);
+  return out;
+}
 HWND FindOne(const char *cls, const char *title) {
   std::vector<HWND> all = FindWindows(cls, title);
   return all.empty() ? nullptr : all.front();

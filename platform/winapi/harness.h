@@ -23,6 +23,8 @@ void FireTimers();
 // class or title match any.
 std::vector<HWND> FindWindows(const char *cls = nullptr, const char *title = nullptr);
 HWND FindOne(const char *cls, const char *title = nullptr);   // the first, or null
+// The same windows in creation order, as CLASS#n and the snapshots count them.
+std::vector<HWND> CreatedWindows(const char *cls = nullptr);
 std::string Text(HWND h);
 std::string ClassName(HWND h);
 
@@ -168,6 +170,12 @@ struct ToolButton {
   int image;
 };
 std::vector<ToolButton> ToolbarButtons(HWND toolbar);   // in order, separators included
+struct TreeNode {
+  int level;          // 0 at the roots
+  std::string text;   // as the tree shows it
+};
+// Depth first, collapsed items included; nothing for a window that is no tree view.
+std::vector<TreeNode> TreeNodes(HWND tree);
 }
 
 // ---------------------------------------------------------- the screen

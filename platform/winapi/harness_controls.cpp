@@ -1,5 +1,6 @@
 // The harness's readers of the common controls, through their messages.
 #include "harness.h"
+#include "internal.h"
 
 namespace harness {
 
@@ -23,6 +24,16 @@ std::vector<ToolButton> ToolbarButtons(HWND tb) {
     TBBUTTON b{};
     if (SendMessage(tb, TB_GETBUTTON, i, (LPARAM)&b)) out.push_back(ToolButton{b.idCommand, b.fsState, b.fsStyle, b.iBitmap});
   }
+  return out;
+}
+
+std::vector<TreeNode> TreeNodes(HWND tree) {
+  std::vector<TreeNode> out;
+  if (!wa::istreeview(tree)) return out;
+  wa::treewalk(tree, [&](HTREEITEM, int level, const std::string &text) {
+    out.push_back(TreeNode{level, text});
+    return true;
+  });
   return out;
 }
 

@@ -142,6 +142,7 @@ struct DialogState {
 // -------------------------------------------------------------- windows
 struct WndRec {
   HWND h = nullptr;
+  uint64_t serial = 0;        // creation order
   bool alive = true, destroying = false;
   DWORD thread = 0;
   ClassRec *cls = nullptr;
@@ -182,6 +183,8 @@ extern std::vector<HWND> toplevel;   // top-level windows, z-order top first
 extern HWND focuswnd, activewnd, capturewnd;
 extern bool paintpending;   // some window may wait for WM_PAINT
 std::vector<HWND> children(HWND h);   // copy, under the lock
+// Puts windows in creation order, the order CLASS#n and snapshots count in.
+void creationsort(std::vector<HWND> &v);
 RECT clientrect_of(const WndRec *w);  // in window coordinates of w's client: 0,0,cx,cy
 POINT clientorigin(HWND h);           // the client area's origin in screen coordinates
 void nonclient(DWORD style, DWORD exstyle, bool menu, RECT &insets);   // left, top, right, bottom thickness

@@ -409,7 +409,7 @@ HWND findnth(const std::string &cls, int nth) {
     if (strcasecmp(name, cls.c_str()) == 0) all.push_back(h);
     for (HWND k : children(h)) todo.push_back(k);
   }
-  std::sort(all.begin(), all.end(), [](HWND a, HWND b) { return (uintptr_t)a < (uintptr_t)b; });
+  creationsort(all);
   return nth >= 1 && nth <= (int)all.size() ? all[nth - 1] : nullptr;
 }
 

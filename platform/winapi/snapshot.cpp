@@ -240,7 +240,7 @@ bool writesnapshot(const std::string &dir) {
     all.push_back(h);
     for (HWND k : children(h)) todo.push_back(k);
   }
-  std::sort(all.begin(), all.end(), [](HWND a, HWND b) { return (uintptr_t)a < (uintptr_t)b; });
+  creationsort(all);
   // The owners answer first, so that screen.png shows what their answers
   // drew too (a program may log the question): the screen the snapshot
   // leaves behind is the one it wrote.

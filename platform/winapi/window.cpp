@@ -77,6 +77,19 @@ std::vector<HWND> children(HWND h) {
   WndRec *w = wndl(h);
   return w ? w->kids : std::vector<HWND>();
 }
+void creationsort(std::vector<HWND> &v) {
+  std::vector<std::pair<uint64_t, HWND>> made;
+  made.reserve(v.size());
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    for (HWND h : v) {
+      WndRec *w = wndl(h);
+      made.emplace_back(w ? w->serial : 0, h);
+    }
+  }
+  std::stable_sort(made.begin(), made.end(), [](auto &a, auto &b) { return a.first < b.first; });
+  for (size_t i = 0; i < v.size(); i++) v[i] = made[i].second;
+}
 
 // ------------------------------------------------------------- classes
 static HINSTANCE instof(HINSTANCE i) { return i ? i : mainmodule(); }
@@ -451,8 +464,10 @@ HWND CreateWindowEx(DWORD exstyle, LPCSTR clsname, LPCSTR title, DWORD style, in
       return nullptr;
     }
     auto w = std::make_unique<WndRec>();
+    static uint64_t made = 0;
     h = (HWND)newid();
     w->h = h;
+    w->serial = ++made;
     w->thread = curthread();
     w->cls = c;
     w->proc = c->proc;

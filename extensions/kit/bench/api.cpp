@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "bench.h"
+#include "frame/config.h"
 #include "frame/callbacks.h"
 
 BenchState bench;
@@ -250,14 +251,17 @@ struct Parser {
 };
 }  // namespace
 
-int Expression(int, const char *text, int *isdouble, int32_t *value32, double *) {
+// With flags 0 it only reports errors; a '"' ends the text.
+int Expression(int flags, const char *text, int *isdouble, int32_t *value32, double *) {
   Parser ps{text ? text : "", 0};
   uint32_t v = ps.binary(0);
   ps.blanks();
-  if (!ps.err && *ps.p) ps.err = ':';
+  if (!ps.err && *ps.p && *ps.p != '"') ps.err = ':';
   if (ps.err) return ps.err;
-  if (isdouble) *isdouble = 0;
-  if (value32) *value32 = (int32_t)v;
+  if (flags) {
+    if (isdouble) *isdouble = 0;
+    if (value32) *value32 = (int32_t)v;
+  }
   return 0;
 }
 
@@ -288,13 +292,9 @@ HFONT GetTevFontObject(void) { return bench.font; }
 COLORREF GetTevTextColor(void) { return 0; }
 int GetTevTabWidth(void) { return 4; }
 COLORREF GetTevColor(int index) {
-  // The debugger's defaults; out of range gives colour 1.
-  static const COLORREF colors[19] = {RGB(0, 0, 0),       RGB(0, 0, 255),     RGB(255, 0, 0),   RGB(0, 128, 0),
-                                      RGB(128, 0, 128),   RGB(0, 128, 128),   RGB(128, 0, 0),   RGB(0, 0, 128),
-                                      RGB(128, 128, 0),   RGB(128, 128, 128), RGB(255, 0, 255), RGB(0, 255, 0),
-                                      RGB(0, 255, 255),   RGB(255, 255, 0),   RGB(192, 192, 192), RGB(64, 64, 64),
-                                      RGB(255, 128, 0),   RGB(0, 128, 255),   RGB(255, 255, 255)};
-  return colors[index >= 0 && index <= 18 ? index : 1];
+  // The debugger's defaults; past the table it is colour 1.
+  static const COLORREF colors[NCOLORS] = {TEV_DEFAULT_COLORS};
+  return colors[(unsigned)index < NCOLORS ? index : 1];
 }
 uint32_t GetCycleCount(void) { return bench.cycles; }
 int IsTargetRunning(void) { return bench.running; }

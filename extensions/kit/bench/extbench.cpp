@@ -61,8 +61,7 @@ HWND window(const std::string &name) {
     cls = name.substr(0, hash);
     n = (int)number(name.substr(hash + 1));
   }
-  std::vector<HWND> all = harness::FindWindows(cls.c_str());
-  std::sort(all.begin(), all.end());   // handles grow with creation
+  std::vector<HWND> all = harness::CreatedWindows(cls.c_str());
   if (n < 1 || n > (int)all.size()) throw Failure{"no window " + name};
   return all[n - 1];
 }
@@ -70,8 +69,7 @@ HWND window(const std::string &name) {
 std::string classof(HWND h) { return harness::ClassName(h); }
 
 int ordinal(HWND h) {
-  std::vector<HWND> all = harness::FindWindows(classof(h).c_str());
-  std::sort(all.begin(), all.end());
+  std::vector<HWND> all = harness::CreatedWindows(classof(h).c_str());
   return (int)(std::find(all.begin(), all.end(), h) - all.begin()) + 1;
 }
 
@@ -252,14 +250,13 @@ void command(const std::string &line) {
     LRESULT r = SendMessage(window(w[1]), number(w[2]), (WPARAM)number(w[3]), (LPARAM)(int32_t)number(w[4]));
     out("send " + std::to_string((long long)r));
   } else if ((c == "key" || c == "char") && w.size() == 3) {
+    // As a user's input: the window takes the focus, and the key goes to
+    // whichever window holds it then.
     HWND h = window(w[1]);
     uint32_t code = number(w[2]);
-    if (c == "key") {
-      PostMessage(h, WM_KEYDOWN, code, 1);
-      PostMessage(h, WM_KEYUP, code, 0xc0000001);
-    } else {
-      PostMessage(h, WM_CHAR, code, 1);
-    }
+    SetFocus(h);
+    if (c == "key") harness::Key((int)code);
+    else harness::Char((int)code);
   } else if (c == "click" && w.size() >= 4 && w.size() <= 6) {
     bool right = std::find(w.begin() + 4, w.end(), "right") != w.end();
     bool dbl = std::find(w.begin() + 4, w.end(), "double") != w.end();
@@ -273,9 +270,7 @@ void command(const std::string &line) {
   } else if (c == "wclose" && w.size() == 2) {
     SendMessage(window(w[1]), WM_CLOSE, 0, 0);
   } else if (c == "windows" && w.size() == 1) {
-    std::vector<HWND> all = harness::FindWindows();
-    std::sort(all.begin(), all.end());
-    for (HWND h : all) {
+    for (HWND h : harness::CreatedWindows()) {
       if (!IsWindowVisible(h)) continue;
       RECT r, cr;
       GetWindowRect(h, &r);
@@ -287,6 +282,8 @@ void command(const std::string &line) {
     }
   } else if (c == "text" && w.size() == 2) {
     out("text " + escaped(harness::Text(window(w[1])).c_str()));
+  } else if (c == "tree" && w.size() == 2) {
+    for (auto &n : harness::TreeNodes(window(w[1]))) out("node " + std::to_string(n.level) + " " + escaped(n.text.c_str()));
   } else if (c == "list" && w.size() == 2) {
     HWND h = window(w[1]);
     bool combo = strcasecmp(classof(h).c_str(), "COMBOBOX") == 0;
@@ -404,7 +401,13 @@ int main(int argc, char **argv) {
   while ((opt = getopt(argc, argv, "p:e:d:x:")) != -1) {
     switch (opt) {
       case 'p': bench.processor = optarg; break;
-      case 'e': bench.exectype = atoi(optarg); break;
+      case 'e': {
+        char *end;
+        long v = strtol(optarg, &end, 0);
+        if (!*optarg || *end) usage();
+        bench.exectype = (int)v;
+        break;
+      }
       case 'd':
         bench.dir = optarg;
         if (bench.dir.empty() || bench.dir.back() != '/') bench.dir += '/';
@@ -462,7 +465,10 @@ int main(int argc, char **argv) {
     // '#' starts a comment, except inside a CLASS#n window name.
     while (hash != std::string::npos && hash > 0 && line[hash - 1] != ' ' && line[hash - 1] != '\t')
       hash = line.find('#', hash + 1);
-    if (hash != std::string::npos && line.compare(0, 4, "echo") != 0) line.erase(hash);
+    if (hash != std::string::npos && line.compare(0, 4, "echo") != 0) {
+      line.erase(hash);
+      while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    }
     try {
       command(line);
     } catch (const Failure &f) {
@@ -476,9 +482,8 @@ int main(int argc, char **argv) {
     reportsounds();
   }
   // The extensions' top-level windows, newest first, then the frame.
-  std::vector<HWND> all = harness::FindWindows();
-  std::sort(all.rbegin(), all.rend());
-  for (HWND h : all)
+  std::vector<HWND> all = harness::CreatedWindows();
+  for (HWND h : std::vector<HWND>(all.rbegin(), all.rend()))
     if (IsWindow(h) && !GetParent(h) && h != bench.frame &&
         std::find(before.begin(), before.end(), h) == before.end())
       DestroyWindow(h);
