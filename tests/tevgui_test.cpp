@@ -106,11 +106,14 @@ TEST(TevGui, StartCommandFiles) {
 }
 
 // Ctrl-C while nothing runs is File > Exit: the orderly shutdown writes the
-// settings and removes the memory image.
+// settings and removes the memory image. The signal waits until tev catches
+// SIGINT: a background job ignores it before that.
 TEST(TevGui, InterruptEndsInOrder) {
   Gui g;
   RunResult r = run("cd " + quote(g.dir.path()) + " && { " + g.env() + " " + quote(bindir() + "/tev") +
-                    " -b -v & pid=$!; sleep 1; kill -INT $pid; wait $pid; }");
+                    " -b -v & pid=$!; i=0;"
+                    " until grep -qs '^SigCgt:.*[2367abef]$' /proc/$pid/status || [ $i -ge 400 ]; do"
+                    " sleep 0.05; i=$((i+1)); done; sleep 0.5; kill -INT $pid; wait $pid; }");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(g.settings().find("[KeyBindings]"), std::string::npos);
   EXPECT_EQ(run("ls " + quote(g.dir.path()) + "/*.tev 2>/dev/null").out, "");

@@ -99,7 +99,10 @@ static void interruptwatcher(void) {
       runstate.interrupted = 0;
       continue;
     }
-    if (guiwnds.mainwnd) PostMessage(guiwnds.mainwnd, WM_COMMAND, 117, 0);
+    // A Ctrl-C during start-up ends the debugger as soon as its window can
+    // take the command, instead of being lost.
+    while (!guiwnds.mainwnd) usleep(20000);
+    PostMessage(guiwnds.mainwnd, WM_COMMAND, 117, 0);
   }
 }
 
