@@ -224,9 +224,8 @@ int operand(int i, unsigned kind, unsigned s, uint32_t w, bool vle, bool exec, T
 
 // Decodes kept for execution, by address (fastexec.h); each entry's full
 // decode lies beside it, with its memory operand's displacement unadded.
-namespace {
-enum { NDCACHE = 8192 };
 ExecEntry dcache[NDCACHE];
+namespace {
 DecodeState dstate[NDCACHE];
 
 // Finds the record of the fetched instruction and extracts its operands into
@@ -335,39 +334,9 @@ inline void rungroup(const DecodeState &st) {
 }
 
 // The handler of a kept decode without one of its own.
-uint32_t runkept(const ExecEntry &e, uint32_t *r, uint32_t) {
+uint32_t rungeneric(const ExecEntry &e, uint32_t *r, uint32_t) {
   rungroup(dstate[&e - dcache]);
   return r[REG_PC - 1];
-}
-
-// What callers read after an executed instruction.
-inline void executed(uint32_t addr, uint32_t next, uint16_t mnemonic, uint32_t value) {
-  DecodeState &d = decstate;
-  d.addr = addr, d.next = next, d.mnemonic = mnemonic, d.value = value;
-}
-
-// The kept entry of the instruction at pc, when it still holds: the same
-// word is in the block of the last fetch, under the same VLE choice, and no
-// break check wants the fetch byte by byte. The fetch's lookups are then
-// counted as the byte accesses would have been.
-__attribute__((always_inline)) inline bool fetchkept(const ExecEntry &e, uint32_t pc) {
-  MemBlock *b = memimage.fetchlast;
-  uint32_t off = pc & (MEMBLOCKSIZE - 1);
-  if (e.addr != pc || !e.fn || !b || b->addr != pc - off || e.vle != (pc >= tgtstate.vlebound) || memchecked())
-    return false;
-  const uint8_t *p = b->data + off;
-  if (e.lookups == 2) {
-    if (off > MEMBLOCKSIZE - 2 || (uint32_t)(p[0] << 8 | p[1]) != e.value) return false;
-  } else {
-    uint32_t w;
-    if (off > MEMBLOCKSIZE - 4) return false;
-    memcpy(&w, p, 4);
-    if (__builtin_bswap32(w) != e.value) return false;
-  }
-  memimage.usecount = (uint16_t)(memimage.usecount + e.lookups);
-  b->stamp = (int16_t)(uint16_t)(memimage.usecount - 1);
-  engstate.fetchskip = 0;
-  return true;
 }
 
 // Decodes the instruction at addr for the kept entries and runs it. Answers
@@ -382,7 +351,7 @@ __attribute__((noinline)) int decodemiss(uint32_t addr) {
   ExecEntry &e = dcache[(addr >> 1) & (NDCACHE - 1)];
   DecodeState &st = dstate[&e - dcache];
   st = d;
-  e.fn = runkept;
+  e.fn = rungeneric;
   e.addr = addr, e.value = w, e.next = d.next, e.mnemonic = d.mnemonic, e.vle = vle, e.group = d.group;
   e.lookups = (uint8_t)(!vle ? 4 : is16 ? 2 : 6);
   fastop(st, e);
@@ -399,7 +368,7 @@ __attribute__((always_inline)) inline int execone(uint32_t addr) {
   engstate.hitnum = 0;
   const ExecEntry &e = dcache[(addr >> 1) & (NDCACHE - 1)];
   // A handler of its own stands in for the group's only while that is the built-in one.
-  if (!fetchkept(e, addr) || (e.fn != runkept && !fastbuiltin(e.group))) return decodemiss(addr);
+  if (!fetchkept(e, addr) || (e.fn != rungeneric && !fastbuiltin(e.group))) return decodemiss(addr);
   uint32_t *r = tgtstate.regs[0];
   if (tgtstate.time) ++*tgtstate.time;
   r[REG_PC - 1] = e.next;
@@ -408,39 +377,19 @@ __attribute__((always_inline)) inline int execone(uint32_t addr) {
   return (int)(e.next - addr);
 }
 
-// execone apart from the hot loop of decoderun.
-__attribute__((noinline)) void execslow(uint32_t addr) { execone(addr); }
-
 }  // namespace
 
 // Execution alone, the simulator's hot path.
-int decodeexec(uint32_t addr) { return execone(addr); }
+__attribute__((noinline)) int decodeexec(uint32_t addr) { return execone(addr); }
+
+bool keptbuiltin(void) {
+  for (int g = 0; g < NGROUPS; g++)
+    if (!fastbuiltin(g)) return false;
+  return true;
+}
 
 uint32_t decoderun(uint32_t count) {
-  bool builtin = true;
-  for (int g = 0; g < NGROUPS; g++) builtin = builtin && fastbuiltin(g);
-  uint32_t *r = tgtstate.regs[0];
-  uint32_t n = 0, pc = r[REG_PC - 1];
-  const ExecEntry *last = nullptr;
-  for (; n < count; n++) {
-    const ExecEntry &e = dcache[(pc >> 1) & (NDCACHE - 1)];
-    if (__builtin_expect(!builtin || !fetchkept(e, pc), 0)) {
-      last = nullptr;
-      execslow(pc);
-      if (!decstate.mnemonic) break;
-      pc = r[REG_PC - 1];
-      continue;
-    }
-    // Nothing between the instructions reads the decoder's state: it is set
-    // once, for the last.
-    engstate.hitnum = 0;
-    if (tgtstate.time) ++*tgtstate.time;
-    r[REG_PC - 1] = e.next;
-    pc = e.fn(e, r, pc);
-    last = &e;
-  }
-  if (last) executed(last->addr, last->next, last->mnemonic, last->value);
-  return n;
+  return runkeptwhile(count, [](uint32_t) { return false; });
 }
 
 int decodefull(uint32_t addr, int flags, char *buf) {

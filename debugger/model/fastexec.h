@@ -3,7 +3,10 @@
 #pragma once
 #include <cstdint>
 
+#include <cstring>
+
 #include "model/decode.h"
+#include "model/memfast.h"
 #include "model/target.h"
 
 // A decode kept for execution, by address: the frequent instructions run
@@ -25,6 +28,76 @@ struct alignas(32) ExecEntry {
   uint8_t group;
   uint16_t mnemonic;
 };
+
+// The kept decodes, by bits 1 to 13 of the address.
+enum { NDCACHE = 8192 };
+extern ExecEntry dcache[NDCACHE];
+
+// What callers read after an executed instruction.
+inline void executed(uint32_t addr, uint32_t next, uint16_t mnemonic, uint32_t value) {
+  DecodeState &d = decstate;
+  d.addr = addr, d.next = next, d.mnemonic = mnemonic, d.value = value;
+}
+
+// The kept entry of the instruction at pc, when it still holds: the same
+// word is in the block of the last fetch, under the same VLE choice, and no
+// break check wants the fetch byte by byte. The fetch's lookups are then
+// counted as the byte accesses would have been.
+__attribute__((always_inline)) inline bool fetchkept(const ExecEntry &e, uint32_t pc) {
+  MemBlock *b = memimage.fetchlast;
+  uint32_t off = pc & (MEMBLOCKSIZE - 1);
+  if (e.addr != pc || !e.fn || !b || b->addr != pc - off || e.vle != (pc >= tgtstate.vlebound) || memchecked())
+    return false;
+  const uint8_t *p = b->data + off;
+  if (e.lookups == 2) {
+    if (off > MEMBLOCKSIZE - 2 || (uint32_t)(p[0] << 8 | p[1]) != e.value) return false;
+  } else {
+    uint32_t w;
+    if (off > MEMBLOCKSIZE - 4) return false;
+    memcpy(&w, p, 4);
+    if (__builtin_bswap32(w) != e.value) return false;
+  }
+  memimage.usecount = (uint16_t)(memimage.usecount + e.lookups);
+  b->stamp = (int16_t)(uint16_t)(memimage.usecount - 1);
+  engstate.fetchskip = 0;
+  return true;
+}
+
+// Whether every group's handler is the built-in one: the kept entries may
+// then run their own.
+bool keptbuiltin(void);
+
+// Runs up to count instructions from core 0's PC as count executing decodes
+// would, and stops early after an instruction for which stop(new PC)
+// answers true, or at an unknown instruction (decstate.mnemonic 0, not
+// counted). Answers the instructions executed. Nothing between the
+// instructions reads the decoder's state: it is set once, for the last.
+template <class Stop>
+__attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
+  const bool builtin = keptbuiltin();
+  uint32_t *r = tgtstate.regs[0];
+  uint32_t n = 0, pc = r[REG_PC - 1];
+  const ExecEntry *last = nullptr;
+  while (n < count) {
+    const ExecEntry &e = dcache[(pc >> 1) & (NDCACHE - 1)];
+    if (__builtin_expect(builtin && fetchkept(e, pc), 1)) {
+      engstate.hitnum = 0;
+      if (tgtstate.time) ++*tgtstate.time;
+      r[REG_PC - 1] = e.next;
+      pc = e.fn(e, r, pc);
+      last = &e;
+    } else {
+      last = nullptr;
+      decodeexec(pc);
+      if (!decstate.mnemonic) break;
+      pc = r[REG_PC - 1];
+    }
+    n++;
+    if (stop(pc)) break;
+  }
+  if (last) executed(last->addr, last->next, last->mnemonic, last->value);
+  return n;
+}
 
 // What the built-in group handlers read: the decode being executed (decstate
 // or a kept one, never copied) and its memory operand's effective address.
