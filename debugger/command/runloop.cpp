@@ -167,8 +167,21 @@ void buildcodeindex(void) {
   std::sort(funcranges.begin(), funcranges.end(), [](const Range &a, const Range &b) { return a.start < b.start; });
 }
 
+// Whether pc carries records: a run mostly goes straight on, so the address
+// after the last one found answers without a search.
+bool hasrecords(uint32_t pc) {
+  static size_t hint;
+  size_t n = recaddrs.size();
+  if (hint < n && recaddrs[hint] == pc) return true;
+  if (hint + 1 < n && recaddrs[hint + 1] == pc) return ++hint, true;
+  auto it = std::lower_bound(recaddrs.begin(), recaddrs.end(), pc);
+  if (it == recaddrs.end() || *it != pc) return false;
+  hint = (size_t)(it - recaddrs.begin());
+  return true;
+}
+
 bool inknowncode(uint32_t pc) {
-  if (std::binary_search(recaddrs.begin(), recaddrs.end(), pc)) return true;
+  if (hasrecords(pc)) return true;
   for (auto it = std::upper_bound(funcranges.begin(), funcranges.end(), pc,
                                   [](uint32_t a, const Range &r) { return a < r.start; });
        it != funcranges.begin();) {
