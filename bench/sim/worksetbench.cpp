@@ -13,15 +13,9 @@
 #include "../benchkit.h"
 
 using benchkit::timed;
+using benchkit::writetext;
 
 namespace {
-
-bool writetext(const std::string &path, const std::string &text) {
-  FILE *f = fopen(path.c_str(), "w");
-  if (!f) return false;
-  fputs(text.c_str(), f);
-  return fclose(f) == 0;
-}
 
 std::string program(unsigned words, unsigned rounds) {
   char src[1024];
