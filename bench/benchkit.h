@@ -39,14 +39,6 @@ inline double timed(const std::string &cmd) {
   return std::chrono::duration<double>(t1 - t0).count();
 }
 
-// A text file; false when it could not be written.
-inline bool writetext(const std::string &path, const std::string &text) {
-  FILE *f = fopen(path.c_str(), "w");
-  if (!f) return false;
-  fputs(text.c_str(), f);
-  return fclose(f) == 0;
-}
-
 // The words, most significant byte first, as a raw image.
 inline void writewords(const std::string &path, const uint32_t *words, size_t n) {
   FILE *f = fopen(path.c_str(), "wb");
