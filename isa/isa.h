@@ -57,6 +57,8 @@ enum : uint32_t {
   ISA_F_OE = 0x0800,      // an overflow form exists: oebit set, "o" appended
   ISA_F_LINK = 0x1000,    // the branch writes LR
   ISA_F_NOE500 = 0x2000,  // Book E or classic instruction that e500 cores lack (DCRs, segments)
+  ISA_F_HIGH = 0x4000,    // the 16-bit immediate is a high half, written signed or unsigned
+  ISA_F_RELOC = 0x8000,   // the split 16-bit immediate also takes a relocatable value
 };
 
 // What the simulator does with a row: the execution group (its handler) and

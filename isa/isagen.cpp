@@ -72,6 +72,7 @@ const std::map<std::string, uint32_t> flagnames = {
     {"booke", ISA_F_BOOKE}, {"vle", ISA_F_VLE},   {"vle16", ISA_F_VLE16}, {"spe", ISA_F_SPE},
     {"efs", ISA_F_EFS},     {"efd", ISA_F_EFD},   {"fp", ISA_F_FP},       {"ppc64", ISA_F_PPC64},
     {"alias", ISA_F_ALIAS}, {"neg", ISA_F_NEG},   {"link", ISA_F_LINK}, {"noe500", ISA_F_NOE500},
+    {"high", ISA_F_HIGH},   {"reloc", ISA_F_RELOC},
 };
 
 const char *const groupnames[] = {

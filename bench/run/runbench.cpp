@@ -12,17 +12,7 @@
 
 using benchkit::report;
 using benchkit::timed;
-
-namespace {
-
-bool writetext(const std::string &path, const std::string &text) {
-  FILE *f = fopen(path.c_str(), "w");
-  if (!f) return false;
-  fputs(text.c_str(), f);
-  return fclose(f) == 0;
-}
-
-}  // namespace
+using benchkit::writetext;
 
 int main(int argc, char **argv) {
   uint64_t millions = benchkit::millions(argc, argv, "runbench");

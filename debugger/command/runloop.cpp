@@ -21,6 +21,7 @@
 #include "frame/gui.h"
 #include "model/callstack.h"
 #include "model/decode.h"
+#include "model/fastexec.h"
 #include "model/hooks.h"
 #include "model/monitors.h"
 #include "model/program.h"
@@ -166,8 +167,21 @@ void buildcodeindex(void) {
   std::sort(funcranges.begin(), funcranges.end(), [](const Range &a, const Range &b) { return a.start < b.start; });
 }
 
+// Whether pc carries records: a run mostly goes straight on, so the address
+// after the last one found answers without a search.
+bool hasrecords(uint32_t pc) {
+  static size_t hint;
+  size_t n = recaddrs.size();
+  if (hint < n && recaddrs[hint] == pc) return true;
+  if (hint + 1 < n && recaddrs[hint + 1] == pc) return ++hint, true;
+  auto it = std::lower_bound(recaddrs.begin(), recaddrs.end(), pc);
+  if (it == recaddrs.end() || *it != pc) return false;
+  hint = (size_t)(it - recaddrs.begin());
+  return true;
+}
+
 bool inknowncode(uint32_t pc) {
-  if (std::binary_search(recaddrs.begin(), recaddrs.end(), pc)) return true;
+  if (hasrecords(pc)) return true;
   for (auto it = std::upper_bound(funcranges.begin(), funcranges.end(), pc,
                                   [](uint32_t a, const Range &r) { return a < r.start; });
        it != funcranges.begin();) {
@@ -240,6 +254,80 @@ inline void execone(void) {
   // Without line records there is nothing to book or look up.
   if (dbgmodel.linelist) linestats(pc, before);
   if (runstate.traceinstr) traceinstr(pc);
+  uint32_t spent = nowcycles() - before;
+  if (CallFrame *top = dbgmodel.callstack[0])
+    if (FunctionRecord *f = top->func) {
+      f->cycles += spent;
+      if (TimingNode *t = (TimingNode *)f->timing) t->own += spent;
+    }
+}
+
+// Whether the instructions of a go may run in one stretch: nothing wants a
+// look between two of them but the event query at marked addresses, a data
+// event hit and the stop request (no line records, per-step callbacks, engine
+// breaks, instruction trace or label events).
+inline bool stretchable(void) {
+  return !dbgmodel.linelist && !extstate.cbfuncs && !engstate.brklist && !tgtstate.btime && !runstate.traceinstr &&
+         !queryall;
+}
+
+// Runs instructions in one stretch, up to the next look at the message
+// queue, as execone would one by one: it ends after an instruction that
+// leaves the PC where an event may hit, hits a data event or asks to stop.
+// The cycles go to the top frame's books together.
+// The data accesses of a stretch go first through a test of the span that
+// the data events' places cover: the events' matcher looks only at what
+// falls inside (it would find nothing elsewhere). Without memory hooks
+// nothing but the stretch's instructions runs meanwhile, so the events stay
+// as they were.
+void (*eventmatcher)(uint32_t addr, int access);
+uint32_t datalow;
+uint64_t dataspan;
+
+void spanmatch(uint32_t addr, int access) {
+  if (addr - datalow < dataspan)
+    eventmatcher(addr, access);
+  else
+    evstate.dataevhit = nullptr;
+}
+
+// Installs the span test for a stretch; answers the matcher to restore.
+void (*spanmatcher(void))(uint32_t, int) {
+  void (*installed)(uint32_t, int) = dataeventmatcher;
+  if (!installed || extstate.memhooks) return installed;
+  uint64_t low = UINT64_MAX, high = 0;
+  for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next) {
+    if (!ev->enabled || ev->cls != 'D') continue;
+    const ValueNode *node = (const ValueNode *)ev->object;
+    uint64_t start = nodeaddr(node);
+    low = std::min(low, start);
+    high = std::max(high, start + nodesize(node));
+  }
+  // Without data events an access would only clear the last hit.
+  if (low > high && !evstate.dataevhit) {
+    dataeventmatcher = nullptr;
+    return installed;
+  }
+  eventmatcher = installed;
+  datalow = low > high ? 0 : (uint32_t)low;
+  dataspan = low > high ? 0 : high - low;
+  dataeventmatcher = spanmatch;
+  return installed;
+}
+
+void runstretch(void) {
+  pump();
+  if (runstate.stopflag) return;
+  uint32_t before = nowcycles();
+  void (*matcher)(uint32_t, int) = spanmatcher();
+  uint32_t n = runkeptwhile(pumpdue, [](uint32_t pc) {
+    unsigned slot = eventslot(pc);
+    return (eventslots[slot >> 6] >> (slot & 63) & 1) || evstate.dataevhit || runstate.stopflag.load(std::memory_order_relaxed);
+  });
+  dataeventmatcher = matcher;
+  // The pump above counted the stretch's first instruction.
+  pumpdue = n ? pumpdue - (n - 1) : pumpdue;
+  if (pumpdue == 0) pumpdue = 1;
   uint32_t spent = nowcycles() - before;
   if (CallFrame *top = dbgmodel.callstack[0])
     if (FunctionRecord *f = top->func) {
@@ -426,7 +514,10 @@ LineRecord *runline(void) {
   arrivalcounted = false;
   LineRecord *at = nullptr;
   while (!runstate.stopflag) {
-    execone();
+    if (stretchable())
+      runstretch();
+    else
+      execone();
     if (illegalseen) break;
     uint32_t pc = getpc();
     LineRecord *r = dbgmodel.linelist ? lineat(pc) : nullptr;

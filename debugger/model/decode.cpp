@@ -222,22 +222,11 @@ int operand(int i, unsigned kind, unsigned s, uint32_t w, bool vle, bool exec, T
 
 }  // namespace
 
-// Decoded instructions that execution reuses, by address; an entry serves
-// only the same instruction word under the same VLE choice, so code written
-// since and a moved VLE boundary decode afresh.
+// Decodes kept for execution, by address (fastexec.h); each entry's full
+// decode lies beside it, with its memory operand's displacement unadded.
+ExecEntry dcache[NDCACHE];
 namespace {
-enum { NDCACHE = 8192 };
-// The key and the compact form of an entry apart from its full decode, so
-// that the hot path reads one small record.
-struct alignas(32) DecodeCache {
-  uint32_t addr, value, next;
-  uint16_t mnemonic;
-  uint8_t vle, valid;
-  FastOp fast;     // kind F_NONE: run through the group's handler
-  uint8_t group;
-};
-DecodeCache dcache[NDCACHE];
-DecodeState dstate[NDCACHE];   // the full decode of each entry
+DecodeState dstate[NDCACHE];
 
 // Finds the record of the fetched instruction and extracts its operands into
 // decstate (with the text when t is given). Answers false for an unknown one.
@@ -318,83 +307,89 @@ int unknown(uint32_t addr, uint32_t w, bool is16, bool exec, char *buf) {
   return digits / 2;
 }
 
-// Counts the cycle, moves the PC on and runs the group's handler; s is the
-// decode just placed in decstate (read from there, not from what was just
-// stored).
-inline int run(const DecodeState &s) {
-  DecodeState &d = decstate;
-  if (s.memslot != 0xFF) d.opvalue[s.memslot] = s.opvalue[s.memslot] + tgtstate.regs[0][s.membase - 1];
-  if (tgtstate.time) ++*tgtstate.time;
-  tgtstate.regs[0][REG_PC - 1] = s.next;
-  uint32_t a = s.addr, n = s.next;
-  if (void (*handler)(void) = exechandlers[s.group]) handler();
-  d.addr = a, d.next = n;
-  return (int)(n - a);
+// The effective address of a decode's memory operand, from its displacement.
+inline uint32_t memea(const DecodeState &s) { return s.opvalue[s.memslot] + tgtstate.regs[0][s.membase - 1]; }
+
+// Runs the decode st (decstate, or a kept one) through its group's handler,
+// once the cycle is counted and the PC moved on. The built-in handlers read
+// it where it lies; one put in their place reads decstate, as it always has,
+// with the memory operand's effective address in its slot.
+inline void rungroup(const DecodeState &st) {
+  void (*handler)(void) = exechandlers[st.group];
+  if (!handler) return;
+  uint32_t ea = st.memslot != 0xFF ? memea(st) : 0;
+  // A hook may run an instruction of its own meanwhile.
+  const DecodeState *outer = exdec;
+  uint32_t outerea = execea;
+  if (handler == execbuiltin[st.group]) {
+    exdec = &st;
+  } else {
+    if (&st != &decstate) decstate = st;
+    exdec = &decstate;
+  }
+  if (exdec == &decstate && st.memslot != 0xFF) decstate.opvalue[st.memslot] = ea;
+  execea = ea;
+  handler();
+  exdec = outer, execea = outerea;
 }
 
-// A decode for the kept decodes: answers the entry, or null for an unknown
-// instruction (reported). Apart from the hit path so that it stays lean.
-__attribute__((noinline)) DecodeState *decodeinto(DecodeCache &e, DecodeState &st, uint32_t addr, uint32_t w, bool vle,
-                                                  bool is16) {
+// The handler of a kept decode without one of its own.
+uint32_t rungeneric(const ExecEntry &e, uint32_t *r, uint32_t) {
+  rungroup(dstate[&e - dcache]);
+  return r[REG_PC - 1];
+}
+
+// Decodes the instruction at addr for the kept entries and runs it. Answers
+// its length; decstate.mnemonic 0 tells an unknown one (reported).
+__attribute__((noinline)) int decodemiss(uint32_t addr) {
   DecodeState &d = decstate;
   d.addr = d.next = addr;
-  if (!decodeops(w, vle, is16, true, nullptr)) {
-    unknown(addr, w, is16, true, nullptr);
-    return nullptr;
-  }
-  st = d;
-  e.addr = addr, e.value = w, e.next = d.next, e.mnemonic = d.mnemonic, e.vle = vle, e.group = d.group;
-  e.valid = true;
-  fastop(d, &e.fast);
-  return &st;
-}
-
-// A decode that the kept ones do not answer: decode afresh, keep it, run it.
-__attribute__((noinline)) int decodemiss(DecodeCache *e, uint32_t addr, uint32_t w, bool vle, bool is16) {
-  DecodeState *st = &dstate[e - dcache];
-  if (e->valid && e->addr == addr && e->value == w && e->vle == vle) {
-    decstate = *st;
-  } else if (!(st = decodeinto(*e, *st, addr, w, vle, is16))) {
-    return is16 ? 2 : 4;
-  }
-  return run(*st);
-}
-
-// One instruction executed: a decode kept from an earlier run of the same
-// instruction is reused; the frequent instructions run from their compact
-// form without a copy of the decode.
-__attribute__((always_inline)) inline int execone(uint32_t addr) {
-  engstate.hitnum = 0;
   const bool vle = addr >= tgtstate.vlebound;
   bool is16;
   uint32_t w = fetch(addr, vle, &is16);
-  DecodeCache *e = &dcache[(addr >> 1) & (NDCACHE - 1)];
-  if (e->fast.kind && e->addr == addr && e->value == w && e->vle == vle && fastbuiltin(e->group)) {
-    // What callers read after the run is set here.
-    DecodeState &d = decstate;
-    uint32_t next = e->next;
-    d.addr = addr, d.next = next, d.mnemonic = e->mnemonic;
-    if (tgtstate.time) ++*tgtstate.time;
-    tgtstate.regs[0][REG_PC - 1] = next;
-    execfast::runfast(e->fast);
-    return (int)(next - addr);
-  }
-  return decodemiss(e, addr, w, vle, is16);
+  if (!decodeops(w, vle, is16, true, nullptr)) return unknown(addr, w, is16, true, nullptr);
+  ExecEntry &e = dcache[(addr >> 1) & (NDCACHE - 1)];
+  DecodeState &st = dstate[&e - dcache];
+  st = d;
+  e.fn = rungeneric;
+  e.addr = addr, e.value = w, e.next = d.next, e.mnemonic = d.mnemonic, e.vle = vle, e.group = d.group;
+  e.lookups = (uint8_t)(!vle ? 4 : is16 ? 2 : 6);
+  fastop(st, e);
+  if (tgtstate.time) ++*tgtstate.time;
+  tgtstate.regs[0][REG_PC - 1] = st.next;
+  rungroup(st);
+  executed(addr, st.next, st.mnemonic, w);
+  return (int)(st.next - addr);
+}
+
+// One instruction executed: a kept decode runs through its entry's handler,
+// else the instruction is decoded afresh and kept.
+__attribute__((always_inline)) inline int execone(uint32_t addr) {
+  engstate.hitnum = 0;
+  const ExecEntry &e = dcache[(addr >> 1) & (NDCACHE - 1)];
+  // A handler of its own stands in for the group's only while that is the built-in one.
+  if (!fetchkept(e, addr) || (e.fn != rungeneric && !fastbuiltin(e.group))) return decodemiss(addr);
+  uint32_t *r = tgtstate.regs[0];
+  if (tgtstate.time) ++*tgtstate.time;
+  r[REG_PC - 1] = e.next;
+  e.fn(e, r, addr);
+  executed(addr, e.next, e.mnemonic, e.value);
+  return (int)(e.next - addr);
 }
 
 }  // namespace
 
 // Execution alone, the simulator's hot path.
-int decodeexec(uint32_t addr) { return execone(addr); }
+__attribute__((noinline)) int decodeexec(uint32_t addr) { return execone(addr); }
+
+bool keptbuiltin(void) {
+  for (int g = 0; g < NGROUPS; g++)
+    if (!fastbuiltin(g)) return false;
+  return true;
+}
 
 uint32_t decoderun(uint32_t count) {
-  uint32_t n = 0;
-  while (n < count) {
-    execone(tgtstate.regs[0][REG_PC - 1]);
-    if (!decstate.mnemonic) break;
-    n++;
-  }
-  return n;
+  return runkeptwhile(count, [](uint32_t) { return false; });
 }
 
 int decodefull(uint32_t addr, int flags, char *buf) {
@@ -416,11 +411,16 @@ int decodefull(uint32_t addr, int flags, char *buf) {
       if (char *comma = strrchr(buf, ',')) *comma = 0;
     }
   }
-  if (exec) {
-    DecodeState s = d;
-    return run(s);
-  }
-  return (int)(d.next - d.addr);
+  if (!exec) return (int)(d.next - d.addr);
+  // A handler may decode (a hook disassembling): what callers read after the
+  // run is set again.
+  uint32_t a = d.addr, n = d.next, value = d.value;
+  uint16_t mnemonic = d.mnemonic;
+  if (tgtstate.time) ++*tgtstate.time;
+  tgtstate.regs[0][REG_PC - 1] = n;
+  rungroup(d);
+  executed(a, n, mnemonic, value);
+  return (int)(n - a);
 }
 
 void vlesetup(int flag) {

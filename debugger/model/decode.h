@@ -51,22 +51,6 @@ inline int decode(uint32_t addr, int flags, char *buf) {
 extern void (*exechandlers[NGROUPS])(void);
 extern void (*illegalhook)(int code, uint32_t value, uint32_t addr);
 
-// The frequent instructions, run without the operand slots: fastop answers
-// whether the decode just made (with execution) is one of them and fills f;
-// runfast (fastexec.h) executes it, as its group's handler would, after the
-// cycle count and the PC are done, while the group's handler is the built-in
-// one (a test or probe may put its own in its place).
-enum : uint8_t {
-  F_NONE, F_ADD, F_ADDI, F_LI, F_SUBF, F_AND, F_OR, F_XOR, F_ANDC, F_NOR, F_ORI, F_XORI,
-  F_CMPW, F_CMPWI, F_CMPLW, F_CMPLWI, F_BC, F_BCLR, F_BCCTR,
-  F_LWZ, F_LHZ, F_LHA, F_LBZ, F_STW, F_STH, F_STB,
-};
-struct FastOp {
-  uint8_t kind, a, b, c;   // F_*, register indexes (or BO, BI, link; CR field)
-  uint32_t imm;            // immediate, displacement or branch target
-};
-bool fastop(const DecodeState &s, FastOp *f);
-
 // The VLE boundary after a load: "__vle__" when the program defines it, else 0
 // (all code VLE). With 0, only the boundary is cleared (start-up).
 void vlesetup(int flag);

@@ -12,6 +12,9 @@
 
 using namespace execfast;
 
+const DecodeState *exdec = &decstate;
+uint32_t execea;
+
 namespace {
 
 // What a handler does within its group: the facts' operation of the row.
@@ -25,50 +28,52 @@ enum Op : uint8_t {
 // Special registers without a place of their own: what is written reads back.
 uint32_t sprfile[1024];
 
-DecodeState &d = decstate;
 
 inline uint32_t &R(uint32_t num) { return regs[num - 1]; }
-inline Op op(void) { return (Op)d.op; }
+inline Op op(void) { return (Op)exdec->op; }
 
 // Data access sized by the record's flags.
 inline uint32_t memread(uint32_t ea) {
-  if (d.flags & OPF_BYTE) return HookedReadByte(ea);
-  if (d.flags & OPF_HALF) return HookedReadWord(ea);
+  if (exdec->flags & OPF_BYTE) return HookedReadByte(ea);
+  if (exdec->flags & OPF_HALF) return HookedReadWord(ea);
   return HookedReadLong(ea);
 }
 
 inline void memwrite(uint32_t ea, uint32_t v) {
-  if (d.flags & OPF_BYTE)
+  if (exdec->flags & OPF_BYTE)
     HookedWriteByte(ea, (uint8_t)v);
-  else if (d.flags & OPF_HALF)
+  else if (exdec->flags & OPF_HALF)
     HookedWriteWord(ea, (uint16_t)v);
   else
     HookedWriteLong(ea, v);
 }
 
+// An address operand's value: the memory operand's is its effective address.
+inline uint32_t addrof(int i) { return i == exdec->memslot ? execea : exdec->opvalue[i]; }
+
 // The operand accessors: a register's contents, the data at an address, or
 // the number itself.
 inline uint32_t rd(int i) {
-  switch (d.opclass[i]) {
-    case OPC_REG: return R(d.opvalue[i]);
-    case OPC_ADDR: return memread(d.opvalue[i]);
-    default: return d.opvalue[i];
+  switch (exdec->opclass[i]) {
+    case OPC_REG: return R(exdec->opvalue[i]);
+    case OPC_ADDR: return memread(addrof(i));
+    default: return exdec->opvalue[i];
   }
 }
 
 inline void wr(int i, uint32_t v) {
-  if (d.opclass[i] == OPC_REG)
-    R(d.opvalue[i]) = v;
-  else if (d.opclass[i] == OPC_ADDR)
-    memwrite(d.opvalue[i], v);
+  if (exdec->opclass[i] == OPC_REG)
+    R(exdec->opvalue[i]) = v;
+  else if (exdec->opclass[i] == OPC_ADDR)
+    memwrite(addrof(i), v);
 }
 
 // A register operand read as (rA|0): r0 gives 0.
-inline uint32_t rz(int i) { return d.opvalue[i] == 1 ? 0 : R(d.opvalue[i]); }
+inline uint32_t rz(int i) { return exdec->opvalue[i] == 1 ? 0 : R(exdec->opvalue[i]); }
 
 // The 16-bit VLE forms and the VLE two-operand immediates compute from the
 // first and second operand into the first.
-inline bool twoop(void) { return d.rec16 || (d.nops == 2 && d.opclass[1] == OPC_IMM); }
+inline bool twoop(void) { return exdec->rec16 || (exdec->nops == 2 && exdec->opclass[1] == OPC_IMM); }
 
 // The two sources of a computation into the first operand.
 inline void sources(uint32_t *x, uint32_t *y) {
@@ -84,7 +89,7 @@ inline void setcr0(uint32_t r) {
 }
 
 inline void record(uint32_t r) {
-  if (d.flags & OPF_RC) setcr0(r);
+  if (exdec->flags & OPF_RC) setcr0(r);
 }
 
 inline void setov(bool ov) {
@@ -112,7 +117,7 @@ inline void addresult(uint32_t x, uint32_t y, uint32_t cin, bool carrying) {
   uint32_t r = adder(x, y, cin, &ca, &ov);
   wr(0, r);
   if (carrying) setca(ca);
-  if (d.flags & OPF_OE) setov(ov);
+  if (exdec->flags & OPF_OE) setov(ov);
   record(r);
 }
 
@@ -120,7 +125,7 @@ inline uint32_t carry(void) { return XER() & XER_CA ? 1 : 0; }
 
 // The CR field a compare names: its first operand when that is a CR field,
 // else field 0.
-inline unsigned crfield(void) { return d.opclass[0] == OPC_REG && d.opvalue[0] == REG_CR ? d.opfield[0] : 0; }
+inline unsigned crfield(void) { return exdec->opclass[0] == OPC_REG && exdec->opvalue[0] == REG_CR ? exdec->opfield[0] : 0; }
 
 // The mask of bits mb to me counted from the most significant bit; it wraps
 // around when mb is greater than me.
@@ -166,8 +171,8 @@ void g_add(void) {
   if (twoop()) {
     x = rd(0), y = rd(1);
   } else {
-    x = (d.flags & OPF_UPDATE) ? rz(1) : rd(1);
-    y = d.nops > 2 ? rd(2) : 0;
+    x = (exdec->flags & OPF_UPDATE) ? rz(1) : rd(1);
+    y = exdec->nops > 2 ? rd(2) : 0;
   }
   uint32_t cin = 0;
   bool carrying = false;
@@ -185,7 +190,7 @@ void g_add(void) {
 void g_sub(void) {
   Op o = op();
   uint32_t x, y;
-  if (d.rec16) {
+  if (exdec->rec16) {
     // sub rX,rY and subi rX,n: rX - rY; subf rX,rY: rY - rX.
     if (o == O_SUBF)
       x = rd(0), y = rd(1);
@@ -193,7 +198,7 @@ void g_sub(void) {
       x = rd(1), y = rd(0);
   } else {
     x = rd(1);
-    y = d.nops > 2 ? rd(2) : 0;
+    y = exdec->nops > 2 ? rd(2) : 0;
   }
   uint32_t cin = 1;
   bool carrying = true;
@@ -211,7 +216,7 @@ void g_logical(void) {
   Op o = op();
   if (o >= O_CRAND && o <= O_CRXOR) {
     // Bit numbers counted from the most significant bit of CR.
-    bool a = crbit(d.opvalue[1]), b = crbit(d.opvalue[2]), r;
+    bool a = crbit(exdec->opvalue[1]), b = crbit(exdec->opvalue[2]), r;
     switch (o) {
       case O_CRAND: r = a && b; break;
       case O_CRANDC: r = a && !b; break;
@@ -222,7 +227,7 @@ void g_logical(void) {
       case O_CRORC: r = a || !b; break;
       default: r = a != b; break;
     }
-    uint32_t bit = 0x80000000u >> (d.opvalue[0] & 31);
+    uint32_t bit = 0x80000000u >> (exdec->opvalue[0] & 31);
     CR() = r ? CR() | bit : CR() & ~bit;
     return;
   }
@@ -250,17 +255,17 @@ void g_logical(void) {
 // The effective address of a load or store: the memory operand, or (rA|0) +
 // rB of the indexed forms.
 inline uint32_t effaddr(void) {
-  if (d.opclass[1] == OPC_ADDR) return d.opvalue[1];
-  return rz(1) + (d.opclass[2] == OPC_REG ? R(d.opvalue[2]) : 0);
+  if (exdec->opclass[1] == OPC_ADDR) return addrof(1);
+  return rz(1) + (exdec->opclass[2] == OPC_REG ? R(exdec->opvalue[2]) : 0);
 }
 
 // Update forms: the base register receives the address.
 inline void update(uint32_t ea) {
-  if (!(d.flags & OPF_UPDATE)) return;
-  if (d.opclass[1] == OPC_ADDR) {
-    if (d.opclass[2] == OPC_REG) R(d.opvalue[2]) = ea;
+  if (!(exdec->flags & OPF_UPDATE)) return;
+  if (exdec->opclass[1] == OPC_ADDR) {
+    if (exdec->opclass[2] == OPC_REG) R(exdec->opvalue[2]) = ea;
   } else {
-    R(d.opvalue[1]) = ea;
+    R(exdec->opvalue[1]) = ea;
   }
 }
 
@@ -269,7 +274,7 @@ void g_load(void) {
   Op o = op();
   if (o == O_LMW) {
     uint32_t n = 0;
-    for (uint32_t r = d.opvalue[0]; r <= 32; r++, n++, ea += 4) R(r) = HookedReadLong(ea);
+    for (uint32_t r = exdec->opvalue[0]; r <= 32; r++, n++, ea += 4) R(r) = HookedReadLong(ea);
     cycles(n);
     return;
   }
@@ -278,9 +283,9 @@ void g_load(void) {
     v = __builtin_bswap32(v);
   else if (o == O_LHBRX)
     v = __builtin_bswap16((uint16_t)v);
-  else if (d.flags & OPF_SIGN)
+  else if (exdec->flags & OPF_SIGN)
     v = (uint32_t)(int32_t)(int16_t)v;
-  R(d.opvalue[0]) = v;
+  R(exdec->opvalue[0]) = v;
   update(ea);
 }
 
@@ -289,11 +294,11 @@ void g_store(void) {
   Op o = op();
   if (o == O_STMW) {
     uint32_t n = 0;
-    for (uint32_t r = d.opvalue[0]; r <= 32; r++, n++, ea += 4) HookedWriteLong(ea, R(r));
+    for (uint32_t r = exdec->opvalue[0]; r <= 32; r++, n++, ea += 4) HookedWriteLong(ea, R(r));
     cycles(n);
     return;
   }
-  uint32_t v = R(d.opvalue[0]);
+  uint32_t v = R(exdec->opvalue[0]);
   if (o == O_STWBRX)
     v = __builtin_bswap32(v);
   else if (o == O_STHBRX)
@@ -305,8 +310,8 @@ void g_store(void) {
 }
 
 void g_vlebit(void) {
-  uint32_t n = d.opvalue[1] & 31, m = 0x80000000u >> n;
-  uint32_t &x = R(d.opvalue[0]);
+  uint32_t n = exdec->opvalue[1] & 31, m = 0x80000000u >> n;
+  uint32_t &x = R(exdec->opvalue[0]);
   switch (op()) {
     case O_BCLRI: x &= ~m; break;
     case O_BSETI: x |= m; break;
@@ -318,7 +323,7 @@ void g_vlebit(void) {
 }
 
 void g_compare(void) {
-  uint32_t a = rd(d.nops - 2), b = rd(d.nops - 1);
+  uint32_t a = rd(exdec->nops - 2), b = rd(exdec->nops - 1);
   bool lt, gt;
   switch (op()) {
     case O_CMPL: lt = a < b, gt = a > b; break;
@@ -330,18 +335,18 @@ void g_compare(void) {
 }
 
 void g_branch(void) {
-  uint32_t w = d.value, target;
+  uint32_t w = exdec->value, target;
   unsigned bo = 20, bi = 0;   // branch always
-  if (d.rec16) {
+  if (exdec->rec16) {
     if (w >= 4 && w <= 7) {
       target = (w <= 5 ? LR() : CTR()) & ~1u;   // se_blr, se_blrl, se_bctr, se_bctrl
     } else {
-      target = d.opvalue[d.nops - 1];
-      if (d.flags & OPF_BYTE) bo = (w >> 10) & 1 ? 12 : 4, bi = (w >> 8) & 3;
+      target = exdec->opvalue[exdec->nops - 1];
+      if (exdec->flags & OPF_BYTE) bo = (w >> 10) & 1 ? 12 : 4, bi = (w >> 8) & 3;
     }
-  } else if (d.vle) {
-    target = d.opvalue[d.nops - 1];
-    if (d.flags & OPF_HALF) {
+  } else if (exdec->vle) {
+    target = exdec->opvalue[exdec->nops - 1];
+    if (exdec->flags & OPF_HALF) {
       bool b20 = (w >> 20) & 1;
       bo = (w >> 21) & 1 ? (b20 ? 18 : 16) : (b20 ? 12 : 4);
       bi = (w >> 16) & 15;
@@ -352,7 +357,7 @@ void g_branch(void) {
     if (primary == 19)
       target = (((w >> 1) & 0x3FF) == 16 ? LR() : CTR()) & ~3u;   // bclr, bcctr
     else
-      target = d.opvalue[d.nops - 1];
+      target = exdec->opvalue[exdec->nops - 1];
   }
   bool taken = true;
   if (!(bo & 4)) {
@@ -362,7 +367,7 @@ void g_branch(void) {
   if (!(bo & 16) && crbit(bi) != ((bo & 8) != 0)) taken = false;
   // The link register receives the return address whether or not the branch
   // is taken, as the architecture has it.
-  if (d.flags & OPF_UPDATE) LR() = d.next;
+  if (exdec->flags & OPF_UPDATE) LR() = exdec->next;
   if (taken) {
     setpc(target);
     cycles(1);
@@ -378,7 +383,7 @@ void g_system(void) {
       break;
     }
     case O_MCRXR:
-      setcrf(d.opfield[0], XER() >> 28);
+      setcrf(exdec->opfield[0], XER() >> 28);
       XER() &= ~(XER_SO | XER_OV | XER_CA);
       break;
     default: break;
@@ -405,50 +410,50 @@ void writespr(uint32_t n, uint32_t v) {
 
 void g_move(void) {
   switch (op()) {
-    case O_ISEL: R(d.opvalue[0]) = crbit((d.value >> 6) & 31) ? rz(1) : R(d.opvalue[2]); break;
-    case O_MFLR: R(d.opvalue[0]) = LR(); break;
-    case O_MFCTR: R(d.opvalue[0]) = CTR(); break;
-    case O_MFXER: R(d.opvalue[0]) = XER(); break;
-    case O_MFCR: R(d.opvalue[0]) = CR(); break;
-    case O_MTLR: LR() = R(d.opvalue[0]); break;
-    case O_MTCTR: CTR() = R(d.opvalue[0]); break;
-    case O_MTXER: XER() = R(d.opvalue[0]); break;
-    case O_MOVE: R(d.opvalue[0]) = rd(1); break;
-    case O_LIS: R(d.opvalue[0]) = rd(1) << 16; break;
-    case O_MFSPR: R(d.opvalue[0]) = readspr(d.opvalue[1]); break;
-    case O_MTSPR: writespr(d.opvalue[0], R(d.opvalue[1])); break;
-    case O_MFDCR: R(d.opvalue[0]) = d.opvalue[1]; break;
+    case O_ISEL: R(exdec->opvalue[0]) = crbit((exdec->value >> 6) & 31) ? rz(1) : R(exdec->opvalue[2]); break;
+    case O_MFLR: R(exdec->opvalue[0]) = LR(); break;
+    case O_MFCTR: R(exdec->opvalue[0]) = CTR(); break;
+    case O_MFXER: R(exdec->opvalue[0]) = XER(); break;
+    case O_MFCR: R(exdec->opvalue[0]) = CR(); break;
+    case O_MTLR: LR() = R(exdec->opvalue[0]); break;
+    case O_MTCTR: CTR() = R(exdec->opvalue[0]); break;
+    case O_MTXER: XER() = R(exdec->opvalue[0]); break;
+    case O_MOVE: R(exdec->opvalue[0]) = rd(1); break;
+    case O_LIS: R(exdec->opvalue[0]) = rd(1) << 16; break;
+    case O_MFSPR: R(exdec->opvalue[0]) = readspr(exdec->opvalue[1]); break;
+    case O_MTSPR: writespr(exdec->opvalue[0], R(exdec->opvalue[1])); break;
+    case O_MFDCR: R(exdec->opvalue[0]) = exdec->opvalue[1]; break;
     case O_MTCRF: {
-      uint32_t fxm = d.opvalue[0], m = 0;
+      uint32_t fxm = exdec->opvalue[0], m = 0;
       for (int i = 0; i < 8; i++)
         if (fxm & (0x80u >> i)) m |= 0xF0000000u >> (4 * i);
-      CR() = (CR() & ~m) | (R(d.opvalue[1]) & m);
+      CR() = (CR() & ~m) | (R(exdec->opvalue[1]) & m);
       break;
     }
-    case O_MCRF: setcrf(d.opfield[0], CR() >> (28 - 4 * d.opfield[1])); break;
+    case O_MCRF: setcrf(exdec->opfield[0], CR() >> (28 - 4 * exdec->opfield[1])); break;
     default: break;
   }
 }
 
 void g_negate(void) {
-  uint32_t x = rd(d.rec16 ? 0 : 1), r;
+  uint32_t x = rd(exdec->rec16 ? 0 : 1), r;
   if (op() == O_NOT) {
     r = ~x;
   } else {
     // The architecture leaves CA alone here, also for nego.
     r = 0u - x;
-    if (d.flags & OPF_OE) setov(x == 0x80000000u);
+    if (exdec->flags & OPF_OE) setov(x == 0x80000000u);
   }
   wr(0, r);
   record(r);
 }
 
 void g_extend(void) {
-  uint32_t x = rd(d.rec16 ? 0 : 1), r;
-  if (d.flags & OPF_BYTE)
-    r = d.flags & OPF_SIGN ? (uint32_t)(int32_t)(int8_t)x : x & 0xFF;
+  uint32_t x = rd(exdec->rec16 ? 0 : 1), r;
+  if (exdec->flags & OPF_BYTE)
+    r = exdec->flags & OPF_SIGN ? (uint32_t)(int32_t)(int8_t)x : x & 0xFF;
   else
-    r = d.flags & OPF_SIGN ? (uint32_t)(int32_t)(int16_t)x : x & 0xFFFF;
+    r = exdec->flags & OPF_SIGN ? (uint32_t)(int32_t)(int16_t)x : x & 0xFFFF;
   wr(0, r);
   record(r);
 }
@@ -484,32 +489,32 @@ void g_muldiv(void) {
     }
   }
   wr(0, r);
-  if (d.flags & OPF_OE) setov(ov);
+  if (exdec->flags & OPF_OE) setov(ov);
   record(r);
 }
 
 void g_rotate(void) {
   Op o = op();
   uint32_t s, n;
-  if (d.rec16)
+  if (exdec->rec16)
     s = rd(0), n = rd(1);
   else
-    s = rd(1), n = d.nops > 2 ? rd(2) : 0;
+    s = rd(1), n = exdec->nops > 2 ? rd(2) : 0;
   uint32_t r;
   switch (o) {
     case O_RLWINM:
-    case O_RLWNM: r = rotl(s, n) & rotmask(d.opvalue[3], d.opvalue[4]); break;
+    case O_RLWNM: r = rotl(s, n) & rotmask(exdec->opvalue[3], exdec->opvalue[4]); break;
     case O_RLWIMI: {
-      uint32_t m = rotmask(d.opvalue[3], d.opvalue[4]);
-      r = (rotl(s, n) & m) | (R(d.opvalue[0]) & ~m);
+      uint32_t m = rotmask(exdec->opvalue[3], exdec->opvalue[4]);
+      r = (rotl(s, n) & m) | (R(exdec->opvalue[0]) & ~m);
       break;
     }
     case O_ROTL: r = rotl(s, n); break;
     // The register forms shift by six bits: 32 to 63 shift everything out.
-    case O_SLW: n &= d.opclass[d.rec16 ? 1 : 2] == OPC_REG ? 63 : 31, r = n > 31 ? 0 : s << n; break;
-    case O_SRW: n &= d.opclass[d.rec16 ? 1 : 2] == OPC_REG ? 63 : 31, r = n > 31 ? 0 : s >> n; break;
+    case O_SLW: n &= exdec->opclass[exdec->rec16 ? 1 : 2] == OPC_REG ? 63 : 31, r = n > 31 ? 0 : s << n; break;
+    case O_SRW: n &= exdec->opclass[exdec->rec16 ? 1 : 2] == OPC_REG ? 63 : 31, r = n > 31 ? 0 : s >> n; break;
     case O_SRAW: {
-      n &= d.opclass[d.rec16 ? 1 : 2] == OPC_REG ? 63 : 31;
+      n &= exdec->opclass[exdec->rec16 ? 1 : 2] == OPC_REG ? 63 : 31;
       bool neg = (int32_t)s < 0;
       if (n > 31) {
         r = neg ? 0xFFFFFFFF : 0;
@@ -527,7 +532,7 @@ void g_rotate(void) {
 }
 
 void g_vlemultiple(void) {
-  uint32_t ea = d.opvalue[0];
+  uint32_t ea = addrof(0);
   static const int gprs[] = {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};   // r0, r3 to r12
   static const int sprs[] = {REG_CR, REG_LR, REG_CTR, REG_XER};
   switch (op()) {
@@ -543,7 +548,7 @@ void g_spe(void) {
   Op o = op();
   if (o >= O_EFSCMPGT && o <= O_EFSCMPEQ) {
     // Without a CR field the compare names rA,rB alone and writes cr0.
-    int s = d.opclass[0] == OPC_REG && d.opvalue[0] == REG_CR ? 1 : 0;
+    int s = exdec->opclass[0] == OPC_REG && exdec->opvalue[0] == REG_CR ? 1 : 0;
     float a = tofloat(rd(s)), b = tofloat(rd(s + 1));
     bool r = o == O_EFSCMPGT ? a > b : o == O_EFSCMPLT ? a < b : a == b;
     setcrf(crfield(), r ? CR_GT : 0);
@@ -585,86 +590,209 @@ void (*const execbuiltin[NGROUPS])(void) = {
     g_move, g_negate, g_extend, g_store, g_muldiv, g_rotate, g_vlemultiple, g_spe,
 };
 
-namespace {
-// Register indexes into regs of an operand slot that names a general register.
-inline bool gpr(const DecodeState &s, int i) { return s.opclass[i] == OPC_REG && s.opvalue[i] >= 1 && s.opvalue[i] <= 32; }
-inline uint8_t gx(const DecodeState &s, int i) { return (uint8_t)(s.opvalue[i] - 1); }
-}  // namespace
-
 void (*exechandlers[NGROUPS])(void) = {
     nullptr, g_add, g_sub, g_logical, g_load, g_vlebit, g_compare, g_branch, g_system,
     g_move, g_negate, g_extend, g_store, g_muldiv, g_rotate, g_vlemultiple, g_spe,
 };
 
 
-// The frequent instructions of compiled code in a form that needs no operand
-// slots: the same results as their group's handler, with the operands
-// decoded once. Record, overflow and carrying forms stay with the handlers.
-bool fastop(const DecodeState &s, FastOp *f) {
-  *f = FastOp{};
+
+namespace {
+
+// Register indexes into regs of an operand slot that names a general register.
+inline bool gpr(const DecodeState &s, int i) { return s.opclass[i] == OPC_REG && s.opvalue[i] >= 1 && s.opvalue[i] <= 32; }
+inline uint8_t gx(const DecodeState &s, int i) { return (uint8_t)(s.opvalue[i] - 1); }
+
+// The handlers of the frequent instructions: each does what its group's
+// handler does for that one form, from the operands kept in the entry. All
+// of them are four bytes long.
+uint32_t xadd(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = r[e.b] + r[e.c]; return pc + 4; }
+uint32_t xaddi(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = r[e.b] + e.imm; return pc + 4; }
+uint32_t xli(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = e.imm; return pc + 4; }
+uint32_t xsubf(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = r[e.c] - r[e.b]; return pc + 4; }
+uint32_t xand(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = r[e.b] & r[e.c]; return pc + 4; }
+uint32_t xor_(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = r[e.b] | r[e.c]; return pc + 4; }
+uint32_t xxor(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = r[e.b] ^ r[e.c]; return pc + 4; }
+uint32_t xandc(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = r[e.b] & ~r[e.c]; return pc + 4; }
+uint32_t xnor(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = ~(r[e.b] | r[e.c]); return pc + 4; }
+uint32_t xori(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = r[e.b] | e.imm; return pc + 4; }
+uint32_t xxori(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = r[e.b] ^ e.imm; return pc + 4; }
+uint32_t xmullw(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = r[e.b] * r[e.c]; return pc + 4; }
+uint32_t xrlwinm(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = rotl(r[e.b], e.c) & e.imm; return pc + 4; }
+uint32_t xmflr(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = r[REG_LR - 1]; return pc + 4; }
+uint32_t xmfctr(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = r[REG_CTR - 1]; return pc + 4; }
+uint32_t xmtlr(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[REG_LR - 1] = r[e.a]; return pc + 4; }
+uint32_t xmtctr(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[REG_CTR - 1] = r[e.a]; return pc + 4; }
+
+inline uint32_t compared(bool lt, bool gt) { return (lt ? CR_LT : gt ? CR_GT : CR_EQ) | so(); }
+uint32_t xcmpw(const ExecEntry &e, uint32_t *r, uint32_t pc) {
+  int32_t x = (int32_t)r[e.b], y = (int32_t)r[e.c];
+  setcrf(e.a, compared(x < y, x > y));
+  return pc + 4;
+}
+uint32_t xcmpwi(const ExecEntry &e, uint32_t *r, uint32_t pc) {
+  int32_t x = (int32_t)r[e.b], y = (int32_t)e.imm;
+  setcrf(e.a, compared(x < y, x > y));
+  return pc + 4;
+}
+uint32_t xcmplw(const ExecEntry &e, uint32_t *r, uint32_t pc) {
+  uint32_t x = r[e.b], y = r[e.c];
+  setcrf(e.a, compared(x < y, x > y));
+  return pc + 4;
+}
+uint32_t xcmplwi(const ExecEntry &e, uint32_t *r, uint32_t pc) {
+  uint32_t x = r[e.b], y = e.imm;
+  setcrf(e.a, compared(x < y, x > y));
+  return pc + 4;
+}
+
+// Branches: BO in a, BI in b, link in c.
+inline uint32_t branchto(const ExecEntry &e, uint32_t *r, uint32_t pc, uint32_t target, bool taken) {
+  if (e.c) r[REG_LR - 1] = pc + 4;
+  if (!taken) return pc + 4;
+  r[REG_PC - 1] = target;
+  cycles(1);
+  return target;
+}
+inline bool condition(const ExecEntry &e, uint32_t *r) {
+  unsigned bo = e.a;
+  bool taken = true;
+  if (!(bo & 4)) {
+    uint32_t ctr = --r[REG_CTR - 1];
+    taken = (bo & 2) ? ctr == 0 : ctr != 0;
+  }
+  if (!(bo & 16) && crbit(e.b) != ((bo & 8) != 0)) taken = false;
+  return taken;
+}
+uint32_t xb(const ExecEntry &e, uint32_t *r, uint32_t pc) { return branchto(e, r, pc, e.imm, true); }
+uint32_t xbdnz(const ExecEntry &e, uint32_t *r, uint32_t pc) { return branchto(e, r, pc, e.imm, --r[REG_CTR - 1] != 0); }
+uint32_t xbc(const ExecEntry &e, uint32_t *r, uint32_t pc) { return branchto(e, r, pc, e.imm, condition(e, r)); }
+uint32_t xbclr(const ExecEntry &e, uint32_t *r, uint32_t pc) {
+  uint32_t target = r[REG_LR - 1] & ~3u;
+  return branchto(e, r, pc, target, condition(e, r));
+}
+uint32_t xbcctr(const ExecEntry &e, uint32_t *r, uint32_t pc) {
+  uint32_t target = r[REG_CTR - 1] & ~3u;
+  return branchto(e, r, pc, target, condition(e, r));
+}
+
+// Loads and stores with displacement: rD/rS in a, the base in b.
+uint32_t xlwz(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = HookedReadLong(r[e.b] + e.imm); return pc + 4; }
+uint32_t xlhz(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = HookedReadWord(r[e.b] + e.imm); return pc + 4; }
+uint32_t xlha(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = (uint32_t)(int32_t)(int16_t)HookedReadWord(r[e.b] + e.imm); return pc + 4; }
+uint32_t xlbz(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = HookedReadByte(r[e.b] + e.imm); return pc + 4; }
+uint32_t xstw(const ExecEntry &e, uint32_t *r, uint32_t pc) { HookedWriteLong(r[e.b] + e.imm, r[e.a]); return pc + 4; }
+uint32_t xsth(const ExecEntry &e, uint32_t *r, uint32_t pc) { HookedWriteWord(r[e.b] + e.imm, (uint16_t)r[e.a]); return pc + 4; }
+uint32_t xstb(const ExecEntry &e, uint32_t *r, uint32_t pc) { HookedWriteByte(r[e.b] + e.imm, (uint8_t)r[e.a]); return pc + 4; }
+// The update forms: the base receives the address after the access.
+uint32_t xlwzu(const ExecEntry &e, uint32_t *r, uint32_t pc) {
+  uint32_t ea = r[e.b] + e.imm;
+  r[e.a] = HookedReadLong(ea);
+  r[e.b] = ea;
+  return pc + 4;
+}
+uint32_t xstwu(const ExecEntry &e, uint32_t *r, uint32_t pc) {
+  uint32_t ea = r[e.b] + e.imm;
+  HookedWriteLong(ea, r[e.a]);
+  r[e.b] = ea;
+  return pc + 4;
+}
+
+inline bool use(ExecEntry &e, ExecFn fn, uint8_t a, uint8_t b = 0, uint8_t c = 0, uint32_t imm = 0) {
+  e.fn = fn, e.a = a, e.b = b, e.c = c, e.imm = imm;
+  return true;
+}
+
+}  // namespace
+
+// The frequent instructions of compiled code: record, overflow and carrying
+// forms stay with the group handlers.
+bool fastop(const DecodeState &s, ExecEntry &e) {
   if (s.rec16 || !fastbuiltin(s.group) || (s.flags & (OPF_OE | OPF_RC))) return false;
   Op o = (Op)s.op;
   bool regs3 = s.nops == 3 && gpr(s, 0) && gpr(s, 1) && gpr(s, 2);
   bool regimm = s.nops == 3 && gpr(s, 0) && gpr(s, 1) && s.opclass[2] == OPC_IMM;
-  f->a = gx(s, 0);
+  uint8_t a = gx(s, 0);
   switch (s.group) {
     case GRP_ADD:
-      if (o == O_ADD && regs3) return f->kind = F_ADD, f->b = gx(s, 1), f->c = gx(s, 2), true;
+      if (o == O_ADD && regs3) return use(e, xadd, a, gx(s, 1), gx(s, 2));
       if ((o == O_ADDI || o == O_ADDIS) && regimm) {
-        f->imm = o == O_ADDIS ? s.opvalue[2] << 16 : s.opvalue[2];
+        uint32_t imm = o == O_ADDIS ? s.opvalue[2] << 16 : s.opvalue[2];
         // (rA|0): r0 as the base reads 0.
-        if ((s.flags & OPF_UPDATE) && s.opvalue[1] == 1) return f->kind = F_LI, true;
-        return f->kind = F_ADDI, f->b = gx(s, 1), true;
+        if ((s.flags & OPF_UPDATE) && s.opvalue[1] == 1) return use(e, xli, a, 0, 0, imm);
+        return use(e, xaddi, a, gx(s, 1), 0, imm);
       }
       return false;
     case GRP_SUB:
-      if (o == O_SUBF && regs3) return f->kind = F_SUBF, f->b = gx(s, 1), f->c = gx(s, 2), true;
+      if (o == O_SUBF && regs3) return use(e, xsubf, a, gx(s, 1), gx(s, 2));
       return false;
     case GRP_LOGICAL: {
       if (!gpr(s, 0) || s.nops != 3) return false;
-      uint8_t k = o == O_AND ? F_AND : o == O_OR ? F_OR : o == O_XOR ? F_XOR : o == O_ANDC ? F_ANDC : o == O_NOR ? F_NOR : 0;
-      if (k && regs3) return f->kind = k, f->b = gx(s, 1), f->c = gx(s, 2), true;
+      ExecFn fn = o == O_AND ? xand : o == O_OR ? xor_ : o == O_XOR ? xxor : o == O_ANDC ? xandc : o == O_NOR ? xnor : nullptr;
+      if (fn && regs3) return use(e, fn, a, gx(s, 1), gx(s, 2));
       if ((o == O_OR || o == O_XOR || o == O_ORIS || o == O_XORIS) && regimm) {
-        f->imm = o == O_ORIS || o == O_XORIS ? s.opvalue[2] << 16 : s.opvalue[2];
-        return f->kind = o == O_OR || o == O_ORIS ? F_ORI : F_XORI, f->b = gx(s, 1), true;
+        uint32_t imm = o == O_ORIS || o == O_XORIS ? s.opvalue[2] << 16 : s.opvalue[2];
+        return use(e, o == O_OR || o == O_ORIS ? xori : xxori, a, gx(s, 1), 0, imm);
       }
       return false;
     }
+    case GRP_MULDIV:
+      if (o == O_MULLW && regs3) return use(e, xmullw, a, gx(s, 1), gx(s, 2));
+      return false;
+    case GRP_ROTATE:
+      if (o == O_RLWINM && s.nops == 5 && gpr(s, 0) && gpr(s, 1) && s.opclass[2] == OPC_IMM)
+        return use(e, xrlwinm, a, gx(s, 1), (uint8_t)(s.opvalue[2] & 31), rotmask(s.opvalue[3], s.opvalue[4]));
+      return false;
+    case GRP_MOVE:
+      if (s.nops != 1 || !gpr(s, 0)) return false;
+      if (o == O_MFLR) return use(e, xmflr, a);
+      if (o == O_MFCTR) return use(e, xmfctr, a);
+      if (o == O_MTLR) return use(e, xmtlr, a);
+      if (o == O_MTCTR) return use(e, xmtctr, a);
+      return false;
     case GRP_COMPARE: {
       if (o != O_CMP && o != O_CMPL) return false;
       int x = s.nops - 2, y = s.nops - 1;
       if (x < 0 || !gpr(s, x)) return false;
-      f->a = (uint8_t)(s.opclass[0] == OPC_REG && s.opvalue[0] == REG_CR ? s.opfield[0] : 0);
-      f->b = gx(s, x);
+      uint8_t field = (uint8_t)(s.opclass[0] == OPC_REG && s.opvalue[0] == REG_CR ? s.opfield[0] : 0);
       bool sig = o == O_CMP;
-      if (gpr(s, y)) return f->kind = sig ? F_CMPW : F_CMPLW, f->c = gx(s, y), true;
-      if (s.opclass[y] == OPC_IMM) return f->kind = sig ? F_CMPWI : F_CMPLWI, f->imm = s.opvalue[y], true;
+      if (gpr(s, y)) return use(e, sig ? xcmpw : xcmplw, field, gx(s, x), gx(s, y));
+      if (s.opclass[y] == OPC_IMM) return use(e, sig ? xcmpwi : xcmplwi, field, gx(s, x), 0, s.opvalue[y]);
       return false;
     }
     case GRP_BRANCH: {
       if (s.vle) return false;
       uint32_t w = s.value, primary = w >> 26;
-      f->a = primary == 18 ? 20 : (w >> 21) & 31;   // BO
-      f->b = primary == 18 ? 0 : (w >> 16) & 31;   // BI
-      f->c = (s.flags & OPF_UPDATE) ? 1 : 0;        // link
-      if (primary == 19) return f->kind = ((w >> 1) & 0x3FF) == 16 ? F_BCLR : F_BCCTR, true;
+      uint8_t bo = (uint8_t)(primary == 18 ? 20 : (w >> 21) & 31), bi = (uint8_t)(primary == 18 ? 0 : (w >> 16) & 31);
+      uint8_t link = (s.flags & OPF_UPDATE) ? 1 : 0;
+      if (primary == 19) return use(e, ((w >> 1) & 0x3FF) == 16 ? xbclr : xbcctr, bo, bi, link);
       if (s.nops < 1 || s.opclass[s.nops - 1] != OPC_ADDR) return false;
-      return f->kind = F_BC, f->imm = s.opvalue[s.nops - 1], true;
+      uint32_t target = s.opvalue[s.nops - 1];
+      // Branch always, and bdnz (decrement, branch while CTR is not 0).
+      if ((bo & 0x14) == 0x14) return use(e, xb, bo, bi, link, target);
+      if ((bo & 0x16) == 0x10 && !link) return use(e, xbdnz, bo, bi, link, target);
+      return use(e, xbc, bo, bi, link, target);
     }
     case GRP_LOAD:
     case GRP_STORE: {
-      // D(rA) with a base register, no update: the size by the flags.
-      if (o != O_NONE || (s.flags & OPF_UPDATE) || s.nops != 2 || !gpr(s, 0) || s.memslot != 1) return false;
-      f->b = (uint8_t)(s.membase - 1);
-      f->imm = s.opvalue[1];   // the displacement: decodes kept for execution hold it unadded
+      // D(rA) with a base register: the size by the flags.
+      if (o != O_NONE || s.nops < 2 || !gpr(s, 0) || s.memslot != 1) return false;
+      uint8_t base = (uint8_t)(s.membase - 1);
+      uint32_t disp = s.opvalue[1];   // decodes kept for execution hold it unadded
       bool load = s.group == GRP_LOAD;
-      if (s.flags & OPF_BYTE) f->kind = load ? F_LBZ : F_STB;
-      else if (s.flags & OPF_HALF) f->kind = load ? ((s.flags & OPF_SIGN) ? F_LHA : F_LHZ) : F_STH;
-      else f->kind = load ? F_LWZ : F_STW;
-      return true;
+      if (s.flags & OPF_UPDATE) {
+        // Only the word forms, with the base apart from the loaded register.
+        if ((s.flags & (OPF_BYTE | OPF_HALF)) || s.nops != 2 || (load && base == a)) return false;
+        return use(e, load ? xlwzu : xstwu, a, base, 0, disp);
+      }
+      if (s.nops != 2) return false;
+      ExecFn fn;
+      if (s.flags & OPF_BYTE) fn = load ? xlbz : xstb;
+      else if (s.flags & OPF_HALF) fn = load ? ((s.flags & OPF_SIGN) ? xlha : xlhz) : xsth;
+      else fn = load ? xlwz : xstw;
+      return use(e, fn, a, base, 0, disp);
     }
     default:
       return false;
   }
 }
-

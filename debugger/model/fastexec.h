@@ -1,12 +1,118 @@
-// The execution of the frequent instructions from their compact decode,
-// inline for the simulator's hot path, and the register and condition
-// helpers that the execution handlers share with it.
+// The kept decodes of the simulator's hot path and the register and
+// condition helpers that the execution handlers share with them.
 #pragma once
 #include <cstdint>
 
-#include "frame/callbacks.h"
+#include <cstring>
+
 #include "model/decode.h"
+#include "model/memfast.h"
 #include "model/target.h"
+
+// A decode kept for execution, by address: the frequent instructions run
+// through a handler made for them alone, with their operands decoded once;
+// the others through their group's handler from the full decode kept beside.
+// An entry serves only the same instruction word under the same VLE choice,
+// so code written since and a moved VLE boundary decode afresh.
+struct ExecEntry;
+// Runs the entry's instruction at pc once the cycle is counted and the PC
+// moved on; answers the PC after it.
+typedef uint32_t (*ExecFn)(const ExecEntry &e, uint32_t *r, uint32_t pc);
+struct alignas(32) ExecEntry {
+  ExecFn fn;                   // null while the entry is empty
+  uint32_t addr, value, next;  // key: address and instruction word; the next address
+  uint32_t imm;                // immediate, displacement, mask or branch target
+  uint8_t a, b, c;             // register indexes (or BO, BI, link; CR field; shift)
+  uint8_t vle;                 // 1 when decoded as VLE
+  uint8_t lookups;             // memory lookups of its fetch: 4, 2 (VLE 16-bit) or 6
+  uint8_t group;
+  uint16_t mnemonic;
+};
+
+// The kept decodes, by bits 1 to 13 of the address.
+enum { NDCACHE = 8192 };
+extern ExecEntry dcache[NDCACHE];
+
+// What callers read after an executed instruction.
+inline void executed(uint32_t addr, uint32_t next, uint16_t mnemonic, uint32_t value) {
+  DecodeState &d = decstate;
+  d.addr = addr, d.next = next, d.mnemonic = mnemonic, d.value = value;
+}
+
+// The kept entry of the instruction at pc, when it still holds: the same
+// word is in the block of the last fetch, under the same VLE choice, and no
+// break check wants the fetch byte by byte. The fetch's lookups are then
+// counted as the byte accesses would have been.
+__attribute__((always_inline)) inline bool fetchkept(const ExecEntry &e, uint32_t pc) {
+  MemBlock *b = memimage.fetchlast;
+  uint32_t off = pc & (MEMBLOCKSIZE - 1);
+  if (e.addr != pc || !e.fn || !b || b->addr != pc - off || e.vle != (pc >= tgtstate.vlebound) || memchecked())
+    return false;
+  const uint8_t *p = b->data + off;
+  if (e.lookups == 2) {
+    if (off > MEMBLOCKSIZE - 2 || (uint32_t)(p[0] << 8 | p[1]) != e.value) return false;
+  } else {
+    uint32_t w;
+    if (off > MEMBLOCKSIZE - 4) return false;
+    memcpy(&w, p, 4);
+    if (__builtin_bswap32(w) != e.value) return false;
+  }
+  memimage.usecount = (uint16_t)(memimage.usecount + e.lookups);
+  b->stamp = (int16_t)(uint16_t)(memimage.usecount - 1);
+  engstate.fetchskip = 0;
+  return true;
+}
+
+// Whether every group's handler is the built-in one: the kept entries may
+// then run their own.
+bool keptbuiltin(void);
+
+// Runs up to count instructions from core 0's PC as count executing decodes
+// would, and stops early after an instruction for which stop(new PC)
+// answers true, or at an unknown instruction (decstate.mnemonic 0, not
+// counted). Answers the instructions executed. Nothing between the
+// instructions reads the decoder's state: it is set once, for the last.
+template <class Stop>
+__attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
+  const bool builtin = keptbuiltin();
+  uint32_t *r = tgtstate.regs[0];
+  uint32_t n = 0, pc = r[REG_PC - 1];
+  const ExecEntry *last = nullptr;
+  while (n < count) {
+    const ExecEntry &e = dcache[(pc >> 1) & (NDCACHE - 1)];
+    if (__builtin_expect(builtin && fetchkept(e, pc), 1)) {
+      engstate.hitnum = 0;
+      if (tgtstate.time) ++*tgtstate.time;
+      r[REG_PC - 1] = e.next;
+      pc = e.fn(e, r, pc);
+      last = &e;
+    } else {
+      last = nullptr;
+      decodeexec(pc);
+      if (!decstate.mnemonic) break;
+      pc = r[REG_PC - 1];
+    }
+    n++;
+    if (stop(pc)) break;
+  }
+  if (last) executed(last->addr, last->next, last->mnemonic, last->value);
+  return n;
+}
+
+// What the built-in group handlers read: the decode being executed (decstate
+// or a kept one, never copied) and its memory operand's effective address.
+extern const DecodeState *exdec;
+extern uint32_t execea;
+
+// Makes e run the decode s through a handler of its own when s is one of the
+// frequent instructions and its group's handler is the built-in one. False
+// leaves e.fn alone.
+bool fastop(const DecodeState &s, ExecEntry &e);
+
+// Whether the group's handler is still the built-in one (a test or probe may
+// put its own in its place; it then sees decstate as before).
+extern void (*const execbuiltin[NGROUPS])(void);
+inline bool fastbuiltin(unsigned group) { return exechandlers[group] == execbuiltin[group]; }
 
 namespace execfast {
 
@@ -32,62 +138,4 @@ inline uint32_t so(void) { return XER() & XER_SO ? CR_SO : 0; }
 // A CR bit counted from the most significant bit.
 inline bool crbit(unsigned bit) { return (CR() >> (31 - (bit & 31))) & 1; }
 
-__attribute__((always_inline)) inline void runfast(const FastOp &f) {
-  uint32_t *r = regs;
-  switch (f.kind) {
-    case F_ADD: r[f.a] = r[f.b] + r[f.c]; break;
-    case F_ADDI: r[f.a] = r[f.b] + f.imm; break;
-    case F_LI: r[f.a] = f.imm; break;
-    case F_SUBF: r[f.a] = r[f.c] - r[f.b]; break;
-    case F_AND: r[f.a] = r[f.b] & r[f.c]; break;
-    case F_OR: r[f.a] = r[f.b] | r[f.c]; break;
-    case F_XOR: r[f.a] = r[f.b] ^ r[f.c]; break;
-    case F_ANDC: r[f.a] = r[f.b] & ~r[f.c]; break;
-    case F_NOR: r[f.a] = ~(r[f.b] | r[f.c]); break;
-    case F_ORI: r[f.a] = r[f.b] | f.imm; break;
-    case F_XORI: r[f.a] = r[f.b] ^ f.imm; break;
-    case F_CMPW:
-    case F_CMPWI:
-    case F_CMPLW:
-    case F_CMPLWI: {
-      uint32_t x = r[f.b], y = f.kind == F_CMPW || f.kind == F_CMPLW ? r[f.c] : f.imm;
-      bool lt, gt;
-      if (f.kind == F_CMPW || f.kind == F_CMPWI) lt = (int32_t)x < (int32_t)y, gt = (int32_t)x > (int32_t)y;
-      else lt = x < y, gt = x > y;
-      setcrf(f.a, (lt ? CR_LT : gt ? CR_GT : CR_EQ) | so());
-      break;
-    }
-    case F_BC:
-    case F_BCLR:
-    case F_BCCTR: {
-      unsigned bo = f.a;
-      uint32_t target = f.kind == F_BC ? f.imm : (f.kind == F_BCLR ? LR() : CTR()) & ~3u;
-      bool taken = true;
-      if (!(bo & 4)) {
-        uint32_t ctr = --CTR();
-        taken = (bo & 2) ? ctr == 0 : ctr != 0;
-      }
-      if (!(bo & 16) && crbit(f.b) != ((bo & 8) != 0)) taken = false;
-      if (f.c) LR() = decstate.next;
-      if (taken) {
-        r[REG_PC - 1] = target;
-        cycles(1);
-      }
-      break;
-    }
-    case F_LWZ: r[f.a] = HookedReadLong(r[f.b] + f.imm); break;
-    case F_LHZ: r[f.a] = HookedReadWord(r[f.b] + f.imm); break;
-    case F_LHA: r[f.a] = (uint32_t)(int32_t)(int16_t)HookedReadWord(r[f.b] + f.imm); break;
-    case F_LBZ: r[f.a] = HookedReadByte(r[f.b] + f.imm); break;
-    case F_STW: HookedWriteLong(r[f.b] + f.imm, r[f.a]); break;
-    case F_STH: HookedWriteWord(r[f.b] + f.imm, (uint16_t)r[f.a]); break;
-    case F_STB: HookedWriteByte(r[f.b] + f.imm, (uint8_t)r[f.a]); break;
-    default: break;
-  }
-}
-
 }  // namespace execfast
-
-// Whether the group's handler is still the built-in one.
-extern void (*const execbuiltin[NGROUPS])(void);
-inline bool fastbuiltin(unsigned group) { return exechandlers[group] == execbuiltin[group]; }

@@ -31,14 +31,10 @@ std::vector<int32_t> firstform;   // per mnemonic index, -1 for none
 unsigned width(const IsaOperand &op) { return IsaWidth(op); }
 
 // The instructions that load, add or subtract a high half take it signed or
-// unsigned: the generator writes lis r3,65535 for 0xFFFF0000, and subis
-// r3,-32768 for subtracting 0x80000000. (e_lis written by its own name stays
-// unsigned; lis in VLE code takes both.)
-bool high_half(const IsaRow &row) {
-  for (const char *n : {"lis", "addis", "e_add2is", "subis", "e_sub2is"})
-    if (strcmp(row.name, n) == 0) return true;
-  return false;
-}
+// unsigned (the facts' high): the generator writes lis r3,65535 for
+// 0xFFFF0000, and subis r3,-32768 for subtracting 0x80000000. (e_lis written
+// by its own name stays unsigned; lis in VLE code takes both.)
+bool high_half(const IsaRow &row) { return row.flags & ISA_F_HIGH; }
 
 // What an operand of the facts accepts as a form's operand kind.
 uint8_t kind_of(const IsaRow &row, const IsaOperand &op) {
@@ -72,14 +68,9 @@ uint8_t kind_of(const IsaRow &row, const IsaOperand &op) {
 }
 
 // VLE 32-bit rows whose split 16-bit immediate has relocation items of its
-// own; the other split immediates (compares, multiplies, and2i) take only
-// numbers.
-bool split_relocatable(const IsaRow &row) {
-  static const char *const names[] = {"e_lis", "e_add2is", "e_or2is", "e_or2i", "e_add2i."};
-  for (const char *n : names)
-    if (strcmp(row.name, n) == 0) return true;
-  return false;
-}
+// own (the facts' reloc); the other split immediates (compares, multiplies,
+// and2i) take only numbers.
+bool split_relocatable(const IsaRow &row) { return row.flags & ISA_F_RELOC; }
 
 // The operand that may also take a relocatable expression: a 16-bit
 // immediate or a 16-bit displacement, and the 20-bit value of e_li.

@@ -130,6 +130,30 @@ TEST(RunCommands, GoStopsAtBreakpointsAndUnknownWords) {
   for (const Case &c : cases) EXPECT_EQ(results(q.tev(c.cmds)), c.want) << c.cmds;
 }
 
+// Without line records a go runs its instructions in stretches: it must stop
+// where one by one it would, at event addresses, after data event hits, and
+// go on from there.
+TEST(RunCommands, GoWithoutLineRecordsStopsAlike) {
+  Q bare("");
+  const std::string bp14 = "***** breakpoint at absolute address: 0x1014    \n";
+  const std::string bp18 = "***** breakpoint at absolute address: 0x1018    \n";
+  const std::string ill = "***** illegal instruction at 0x0000101c\n";
+  const std::string watch = "***** watchpoint: *(int *)0x2004 (write) \n";
+  struct Case {
+    const char *cmds;
+    std::string want;
+  } cases[] = {
+      {"b @0x1014 {x $r3}\ngo\ngo\nx $pc\n", bp14 + "    $r3 = 0x2\n" + bp14 + "    $r3 = 0x4\n    $pc = 0x1014\n"},
+      {"b @0x1014 {go}\ngo\nx $r3\n", bp14 + bp14 + bp14 + ill + "    $r3 = 0x6\n"},
+      // Every write is seen, also inside a stretch; a watch on a word never
+      // written stays silent.
+      {"dw /T:W *(int *)0x2004\ngo\nx $pc\n", watch + watch + watch + ill + "    $pc = 0x101c\n"},
+      {"dw /T:W *(int *)0x2000\nb @0x1018\ngo\nx $r3\ngo\nx $r3\n", bp18 + "    $r3 = 0x2\n" + bp18 + "    $r3 = 0x4\n"},
+      {"go\nx $pc\nx $ctr\n", ill + "    $pc = 0x101c\n    $ctr = 0x0\n"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(results(bare.tev(c.cmds)), c.want) << c.cmds;
+}
+
 TEST(RunCommands, CtrlCEndsAGo) {
   TempDir dir;
   writefile(dir.file("l.s"), " xdef _main\n xdef __vle__\n_main: b _main\n__vle__:\n");

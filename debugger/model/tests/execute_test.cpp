@@ -199,6 +199,11 @@ TEST_F(Execute, KeptDecodesRunAsTheHandlers) {
       {BOOKE, 0x4e800021}, {BOOKE, 0x4e800420}, {BOOKE, 0x4d820020}, {BOOKE, 0x80650004}, {BOOKE, 0xa065fffe},
       {BOOKE, 0xa8650002}, {BOOKE, 0x88650003}, {BOOKE, 0x90850008}, {BOOKE, 0xb0850006}, {BOOKE, 0x98850001},
       {VLE, 0x1c64fff9},   {VLE, 0x50650004},
+      // rlwinm with a mask and with a wrapped one, mullw, the link and count
+      // register moves, the word update forms and bdnzl.
+      {BOOKE, 0x548328f8}, {BOOKE, 0x54832f06}, {BOOKE, 0x7c6429d6}, {BOOKE, 0x7c6802a6}, {BOOKE, 0x7c8803a6},
+      {BOOKE, 0x7c8903a6}, {BOOKE, 0x7c6902a6}, {BOOKE, 0x84650004}, {BOOKE, 0x9485fff8}, {BOOKE, 0x94a5fff8},
+      {BOOKE, 0x42000009},
   };
   std::mt19937 rng(61);
   const uint32_t DATA = 0x8000;
