@@ -1,0 +1,32 @@
+// The driver's settings file: its words read as options, the compiler
+// macros defined from it and those it selects applied.
+#include "driver.h"
+#include "fuzzkit.h"
+
+namespace {
+
+// The driver ends a bad settings file through toolexit: back to the harness.
+struct Ended {};
+[[noreturn]] void ended(int) { throw Ended{}; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  fuzzkit::workdir();
+  setprogname("tqppc");
+  toolexithook = ended;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  std::string path = fuzzkit::put("t.tqf", data, size);
+  init_options();
+  driveropts.cfgfile = path.c_str();
+  try {
+    read_configuration();
+    apply_macros();
+  } catch (const Ended &) {
+  }
+  release_configuration();
+  return 0;
+}
