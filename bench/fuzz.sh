@@ -83,7 +83,7 @@ export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for t in "${targets[@]}"; do
   if [ -d "fuzz/regress/$t" ] && [ -n "$(ls -A "fuzz/regress/$t")" ]; then
-    if ! "$build/fuzz/$t" -runs=0 fuzz/regress/$t/* >"$build/$t.regress.log" 2>&1; then
+    if ! "$build/fuzz/$t" -runs=0 "$src"/fuzz/regress/$t/* >"$build/$t.regress.log" 2>&1; then
       echo "fuzz: $t: a regression fixture fails (see $build/$t.regress.log)"
       status=1
     fi
