@@ -12,10 +12,6 @@
 
 namespace {
 
-// The parser ends a failed run through toolexit: back to the harness.
-struct Ended {};
-[[noreturn]] void ended(int) { throw Ended{}; }
-
 // Devices and the process's own files are no source: reading /dev/zero or
 // /dev/stdin would only wait.
 bool readable(const uint8_t *data, size_t size) {
@@ -30,7 +26,7 @@ bool readable(const uint8_t *data, size_t size) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzzkit::workdir();
   unsetenv("TQPPC");
-  toolexithook = ended;
+  toolexithook = fuzzkit::ended;
   return 0;
 }
 
@@ -50,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   resetparser();
   try {
     parsermain((int)argv.size() - 1, argv.data());
-  } catch (const Ended &) {
+  } catch (const fuzzkit::Ended &) {
   }
   return 0;
 }

@@ -3,18 +3,10 @@
 #include "driver.h"
 #include "fuzzkit.h"
 
-namespace {
-
-// The driver ends a bad settings file through toolexit: back to the harness.
-struct Ended {};
-[[noreturn]] void ended(int) { throw Ended{}; }
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzzkit::workdir();
   setprogname("tqppc");
-  toolexithook = ended;
+  toolexithook = fuzzkit::ended;
   return 0;
 }
 
@@ -25,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   try {
     read_configuration();
     apply_macros();
-  } catch (const Ended &) {
+  } catch (const fuzzkit::Ended &) {
   }
   release_configuration();
   return 0;

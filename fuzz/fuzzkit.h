@@ -58,4 +58,9 @@ inline bool harmless(const uint8_t *data, size_t size) {
   return true;
 }
 
+// The tools' readers end a failed run through toolexit; this hook turns that
+// back into a return to the harness, which catches Ended.
+struct Ended {};
+[[noreturn]] inline void ended(int) { throw Ended{}; }
+
 }  // namespace fuzzkit
