@@ -25,6 +25,21 @@ struct {
   POINT pt{};
   DWORD time = 0;
 } lastpress;
+// TrackMouseEvent's window: it hears WM_MOUSELEAVE once the pointer leaves
+// its client area.
+HWND tracked;
+
+// The pointer is now over target (null: nowhere), in its client area or
+// not: a tracked window it left hears of it. Lock held.
+void leavecheck(HWND target, bool client) {
+  if (!tracked || (target == tracked && client)) return;
+  HWND t = tracked;
+  tracked = nullptr;
+  if (WndRec *w = wndl(t)) {
+    queue(w->thread).posted.push_back(MSG{t, WM_MOUSELEAVE, 0, 0, now_ms(), script.mouse});
+    wake();
+  }
+}
 
 }  // namespace
 
@@ -89,7 +104,10 @@ static bool takeone(std::unique_lock<std::recursive_mutex> &lk) {
   }
   bool captured = capturewnd && wndl(capturewnd);
   HWND target = captured ? capturewnd : shownat(pt);
-  if (!target) return false;
+  if (!target) {
+    leavecheck(nullptr, false);
+    return false;
+  }
   static const UINT downs[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
   static const int bits[3] = {MK_LBUTTON, MK_RBUTTON, MK_MBUTTON};
   int b = e.button < 0 || e.button > 2 ? 0 : e.button;
@@ -136,6 +154,8 @@ static bool takeone(std::unique_lock<std::recursive_mutex> &lk) {
   POINT org = clientorigin(target);
   POINT c{pt.x - org.x, pt.y - org.y};
   bool client = captured || hit == HTCLIENT;
+  // A drag that holds the capture stays in the window it started in.
+  if (!captured) leavecheck(target, client);
   if (e.kind == 1) {
     held |= bits[b];
     // A second press soon enough, near enough, on the same window is a
@@ -236,6 +256,40 @@ void resetinput() {
   raw.clear();
   held = 0;
   lastpress.valid = false;
+  tracked = nullptr;
 }
 
 }  // namespace wa
+
+using namespace wa;
+
+BOOL TrackMouseEvent(LPTRACKMOUSEEVENT tme) {
+  if (!tme || tme->cbSize < sizeof(TRACKMOUSEEVENT)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::recursive_mutex> g(mx);
+  if (tme->dwFlags & TME_QUERY) {
+    tme->dwFlags = tracked ? TME_LEAVE : 0;
+    tme->hwndTrack = tracked;
+    tme->dwHoverTime = 0;
+    return TRUE;
+  }
+  if (!(tme->dwFlags & TME_LEAVE)) return TRUE;
+  if (tme->dwFlags & TME_CANCEL) {
+    if (tracked == tme->hwndTrack) tracked = nullptr;
+    return TRUE;
+  }
+  if (!wndl(tme->hwndTrack)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  // One window at a time is tracked; one the pointer is not over hears at once.
+  tracked = tme->hwndTrack;
+  POINT c = script.mouse, org = clientorigin(tracked);
+  RECT cr{};
+  GetClientRect(tracked, &cr);
+  bool over = script.undermouse == tracked && PtInRect(&cr, POINT{c.x - org.x, c.y - org.y});
+  if (!over) leavecheck(nullptr, false);
+  return TRUE;
+}

@@ -3329,3 +3329,19 @@ int MenuItemFromPoint(HWND hwnd, HMENU menu, POINT screenpt);
 #define KF_EXTENDED 0x0100
 #define KF_REPEAT 0x4000
 #define KF_UP 0x8000
+
+// Leaving a window, for programs that track the pointer to end a hover look.
+#define WM_MOUSELEAVE 0x02A3
+#define TME_LEAVE 0x00000002
+#define TME_QUERY 0x40000000
+#define TME_CANCEL 0x80000000
+typedef struct tagTRACKMOUSEEVENT {
+  DWORD cbSize;
+  DWORD dwFlags;
+  HWND hwndTrack;
+  DWORD dwHoverTime;
+} TRACKMOUSEEVENT, *LPTRACKMOUSEEVENT;
+// TME_LEAVE: one WM_MOUSELEAVE when the pointer leaves the window's client
+// area (at once when it is not there); TME_CANCEL ends that, TME_QUERY
+// fills in what is tracked.
+BOOL TrackMouseEvent(LPTRACKMOUSEEVENT tme);

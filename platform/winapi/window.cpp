@@ -1614,7 +1614,10 @@ HCURSOR SetCursor(HCURSOR c) {
   std::lock_guard<std::recursive_mutex> g(mx);
   HCURSOR old = current_cursor;
   current_cursor = c;
-  rec.cursors.push_back(c);
+  // The cursors shown in turn: every move of the pointer sets one, and a run
+  // that lasts must not keep them all.
+  if (rec.cursors.empty() || rec.cursors.back() != c) rec.cursors.push_back(c);
+  if (rec.cursors.size() > 256) rec.cursors.erase(rec.cursors.begin(), rec.cursors.begin() + 128);
   return old;
 }
 HCURSOR GetCursor() {

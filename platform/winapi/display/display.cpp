@@ -59,7 +59,8 @@ struct DisplayState {
   DWORD looked = 0;                   // when a busy GUI thread last looked at the desktop
   HWND main = nullptr;
   std::string title;                  // shown, CP1252
-  int cursor = -1;
+  int cursor = -2;                    // the kind shown (-1 a program's own, -2 none yet)
+  HCURSOR image = nullptr;            // the program's own cursor shown
   bool visible = true;                // the native window shows
   bool minimised = false;
   int buttons = 0;                    // MK_ bits of the buttons the desktop holds
@@ -160,9 +161,9 @@ HWND mainwindow() {
   return any;
 }
 
-int cursorkind() {
-  if (cursorshowcount() < 0) return display::CUR_HIDDEN;
-  HCURSOR c = GetCursor();
+// The desktop cursor for the layer's: a stock one by its kind, -1 for a
+// program's own (an icon picture).
+int cursorkind(HCURSOR c) {
   static const struct {
     UINT id;
     int kind;
@@ -173,7 +174,28 @@ int cursorkind() {
                {32650, display::CUR_APPSTARTING}};
   for (const auto &s : stock)
     if (c == stockcursor(s.id)) return s.kind;
-  return display::CUR_ARROW;   // a program's own cursor shows as the arrow
+  return -1;
+}
+
+// Shows the cursor the layer has now when it changed.
+void showcursor() {
+  HCURSOR c = GetCursor();
+  int kind = cursorshowcount() < 0 ? display::CUR_HIDDEN : c ? cursorkind(c) : display::CUR_ARROW;
+  if (kind == dsp.cursor && (kind >= 0 || c == dsp.image)) return;
+  dsp.cursor = kind;
+  dsp.image = kind < 0 ? c : nullptr;
+  IconImage img{};
+  if (kind >= 0 || !iconpicture(c, &img) || img.cx <= 0 || img.cy <= 0) {
+    dsp.be->setcursor(kind >= 0 ? kind : display::CUR_ARROW);   // an unknown handle shows the arrow
+    return;
+  }
+  // Each pixel as large as the screen shows it; the point at the middle, as
+  // the layer's icon pictures carry none.
+  int s = dsp.scale, w = img.cx * s, h = img.cy * s;
+  std::vector<uint32_t> px((size_t)w * h);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) px[(size_t)y * w + x] = img.argb[(size_t)(y / s) * img.cx + x / s];
+  dsp.be->setimage(px.data(), w, h, w / 2, h / 2);
 }
 
 // Shows what changed since the last time: the title, the cursor, the
@@ -205,11 +227,7 @@ void present() {
     dsp.minimised = true;
     be->minimise();
   }
-  int c = cursorkind();
-  if (c != dsp.cursor) {
-    dsp.cursor = c;
-    be->setcursor(c);
-  }
+  showcursor();
   std::string clip;
   bool clipped;
   {
@@ -390,18 +408,6 @@ void posttext(const Event &ev) {
   for (char c : tocp1252(ev.text)) PostMessage(f, WM_CHAR, (WPARAM)(unsigned char)c, 1);
 }
 
-void postwheel(const Event &ev) {
-  HWND f = GetFocus();
-  if (!f) f = GetActiveWindow();
-  if (!f) return;
-  WPARAM keys = dsp.buttons;
-  if (ev.mods & display::MOD_SHIFT) keys |= MK_SHIFT;
-  if (ev.mods & display::MOD_CTRL) keys |= MK_CONTROL;
-  int x = unscale(ev.x), y = unscale(ev.y);
-  PostMessage(f, WM_MOUSEWHEEL, MAKEWPARAM(keys, (WORD)(short)(ev.wheel * WHEEL_DELTA)),
-              MAKELPARAM((WORD)(short)x, (WORD)(short)y));
-}
-
 bool tryopen() {
   std::lock_guard<std::mutex> o(dsp.openmx);
   if (dsp.on) return curthread() == dsp.gui;
@@ -528,7 +534,7 @@ bool displaytakeinput(std::unique_lock<std::recursive_mutex> &) {
   case display::EV_MOTION: queuemouse(unscale(ev.x), unscale(ev.y), 0, 0); break;
   case display::EV_PRESS: queuemouse(unscale(ev.x), unscale(ev.y), 1, ev.button); break;
   case display::EV_RELEASE: queuemouse(unscale(ev.x), unscale(ev.y), 2, ev.button); break;
-  case display::EV_WHEEL: postwheel(ev); break;
+  case display::EV_WHEEL: queuemouse(unscale(ev.x), unscale(ev.y), 3, ev.wheel * WHEEL_DELTA); break;
   case display::EV_LEAVE:
     // The pointer is nowhere on the screen: hovering ends. A drag goes on.
     if (!dsp.buttons) queuemouse(-1, -1, 0, 0);
@@ -581,6 +587,8 @@ void resetdisplay() {
   dsp.main = nullptr;
   dsp.resized = false;
   dsp.buttons = 0;
+  dsp.cursor = -2;
+  dsp.image = nullptr;
   for (auto &k : dsp.async) k = 0;
   std::lock_guard<std::recursive_mutex> g(mx);
   dsp.input.clear();

@@ -70,6 +70,9 @@ struct Backend {
   bool (*poll)(Event &ev);
   void (*wake)();                       // any thread: the waiting wait returns
   void (*setcursor)(int cursor);
+  // A program's own cursor: w x h pixels 0xAARRGGBB (alpha 0 transparent),
+  // the point at (hotx, hoty); shown until the next setcursor or setimage.
+  void (*setimage)(const uint32_t *argb, int w, int h, int hotx, int hoty);
   bool (*getclipboard)(std::string &utf8);
   void (*setclipboard)(const std::string &utf8);
   void (*settitle)(const char *utf8);

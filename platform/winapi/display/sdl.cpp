@@ -21,9 +21,16 @@ struct SdlState {
   SDL_Surface *surf = nullptr;   // the window's surface; null after a resize
   Uint32 wakeevent = (Uint32)-1;
   SDL_Cursor *cursors[CUR_COUNT] = {};
-  int shown = -1;                // the cursor shown
+  int shown = -1;                // the cursor shown; -1 for none or a program's own
+  SDL_Cursor *image = nullptr;   // a program's own cursor shown
 };
 SdlState sdl;
+
+// Frees the program's own cursor once another one shows.
+void dropimage() {
+  if (sdl.image) SDL_FreeCursor(sdl.image);
+  sdl.image = nullptr;
+}
 
 SDL_Surface *surface() {
   if (!sdl.surf && sdl.win) sdl.surf = SDL_GetWindowSurface(sdl.win);
@@ -232,6 +239,10 @@ bool open(int w, int h, const char *title, std::string &why) {
 
 void close() {
   if (!sdl.win) return;
+  if (sdl.image) {
+    SDL_SetCursor(SDL_GetDefaultCursor());
+    dropimage();
+  }
   for (SDL_Cursor *&c : sdl.cursors) {
     if (c) SDL_FreeCursor(c);
     c = nullptr;
@@ -337,6 +348,22 @@ void setcursor(int c) {
   if (!sdl.cursors[c]) sdl.cursors[c] = SDL_CreateSystemCursor(kinds[c]);
   if (sdl.cursors[c]) SDL_SetCursor(sdl.cursors[c]);
   SDL_ShowCursor(SDL_ENABLE);
+  dropimage();
+}
+
+void setimage(const uint32_t *argb, int w, int h, int hotx, int hoty) {
+  SDL_Surface *s = SDL_CreateRGBSurfaceWithFormatFrom((void *)argb, w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Cursor *c = s ? SDL_CreateColorCursor(s, hotx, hoty) : nullptr;
+  if (s) SDL_FreeSurface(s);
+  if (!c) {
+    setcursor(CUR_ARROW);   // the desktop cannot show it: the arrow, not nothing
+    return;
+  }
+  SDL_SetCursor(c);
+  SDL_ShowCursor(SDL_ENABLE);
+  dropimage();
+  sdl.image = c;
+  sdl.shown = -1;
 }
 
 bool getclipboard(std::string &utf8) {
@@ -371,9 +398,27 @@ void setvisible(bool shown) {
 }
 int mods() { return modsof(SDL_GetModState()); }
 
-const Backend backend = {"sdl2",    open,         close,        copy,     show,     wait,       poll,      wake,
-                         setcursor, getclipboard, setclipboard, settitle, size,     setsize,    setminimum, minimise,
-                         setvisible, mods};
+const Backend backend = {
+    .name = "sdl2",
+    .open = open,
+    .close = close,
+    .copy = copy,
+    .show = show,
+    .wait = wait,
+    .poll = poll,
+    .wake = wake,
+    .setcursor = setcursor,
+    .setimage = setimage,
+    .getclipboard = getclipboard,
+    .setclipboard = setclipboard,
+    .settitle = settitle,
+    .size = size,
+    .setsize = setsize,
+    .setminimum = setminimum,
+    .minimise = minimise,
+    .setvisible = setvisible,
+    .mods = mods,
+};
 
 }  // namespace
 

@@ -64,7 +64,8 @@ class Display : public ::testing::Test {
     testkit::writefile(dir.file("scenario.sh"), ". " + testkit::quote(helpers()) + "\n" + scenario);
     std::string run = xvfb ? "xvfb-run -a -s '-screen 0 1280x1024x24' bash scenario.sh" : "bash scenario.sh";
     testkit::RunResult r =
-        testkit::run("cd " + testkit::quote(dir.path()) + " && PROBE=" + testkit::quote(probe()) + " timeout 240 " + run);
+        testkit::run("cd " + testkit::quote(dir.path()) + " && PROBE=" + testkit::quote(probe()) +
+                     " DESK=" + testkit::quote(DESKPROBE) + " XPEEK=" + testkit::quote(XPEEK) + " timeout 240 " + run);
     EXPECT_EQ(0, r.status) << r.out << r.err;
     EXPECT_EQ("", file("steps.txt")) << "log:\n" << file("log.txt") << "errors:\n" << file("err.txt");
   }
@@ -172,6 +173,37 @@ TEST_F(Display, ScaleShowsEachPixelAsABlockAndDividesThePointer) {
   ASSERT_EQ(2u, xs.size()) << file("log.txt");
   EXPECT_EQ(10, xs[1] - xs[0]);
   EXPECT_EQ(5, ys[1] - ys[0]);
+}
+
+TEST_F(Display, ThePointerCursorsWheelAndCloseBoxReachTheProgram) {
+  if (!*XPEEK) GTEST_SKIP() << "the X11 and XFixes headers were missing at build time";
+  // The left half of the probe's window shows its own cursor, the right half
+  // the I-beam; the pointer then leaves the native window, and the close box
+  // (what a window manager sends for it) ends the program.
+  Drive("wait 60000\nquit\n",
+        "xdotool mousemove 1000 1000\n"
+        "startdesk s.txt\n"
+        // cursor FILE own|other: the cursor shown, once it is the probe's own or another.
+        "cursor() { for i in $(seq 1 30); do \"$XPEEK\" cursor 7 11 > $1;\n"
+        "  if grep -q '^32 32 16 16 ' $1; then [ $2 = own ] && return; else [ $2 = other ] && return; fi; sleep 0.1; done; }\n"
+        "window && xdotool mousemove $((X + 50)) $((Y + 150)) && waitmatch '^move '\n"
+        "cursor own.txt own\n"
+        "xdotool mousemove $((X + 300)) $((Y + 150)) && waitmatch '^move 2'\n"
+        "cursor ibeam.txt other\n"
+        "xdotool click 4 && waitmatch '^wheel 120 '\n"
+        "xdotool click 5 && waitmatch '^wheel -120 '\n"
+        "xdotool mousemove 1000 1000 && waitlog leave\n"
+        "\"$XPEEK\" close $WINDOW && waitlog close\n"
+        "finish\n");
+  EXPECT_EQ("0\n", file("rc.txt")) << file("err.txt");
+  // The picture as the program drew it, its point in the middle.
+  EXPECT_EQ("32 32 16 16 0xff0000ff\n", file("own.txt"));
+  EXPECT_EQ(std::string::npos, file("ibeam.txt").find("32 32 16 16 ")) << file("ibeam.txt");
+  std::string log = file("log.txt");
+  // The wheel comes where the pointer is, in screen pixels, 120 a notch.
+  EXPECT_NE(std::string::npos, log.find("wheel 120 300 150\nwheel -120 300 150\n")) << log;
+  EXPECT_EQ(1u, count(log, "leave\n")) << log;
+  EXPECT_EQ(1u, count(log, "close\n")) << log;
 }
 
 TEST_F(Display, UnusableScaleAndScreenAreReportedOnceAndTheDefaultsUsed) {

@@ -19,6 +19,7 @@ LRESULT CALLBACK MouseProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_LBUTTONUP: name = "up"; break;
   case WM_LBUTTONDBLCLK: name = "dbl"; break;
   case WM_RBUTTONDOWN: name = "rdown"; break;
+  case WM_MOUSELEAVE: name = "leave"; break;
   }
   if (name)
     got.push_back(harness::Text(h) + " " + name + " " + std::to_string(GET_X_LPARAM(lp)) + "," +
@@ -54,6 +55,48 @@ TEST_F(Mouse, TheWindowUnderThePointGetsClientCoordinates) {
   POINT p;
   GetCursorPos(&p);
   EXPECT_EQ(p.x, 180);
+}
+
+// A tracked window hears once that the pointer left its client area: for a
+// child on top of it, another window, or nowhere; at once when the pointer
+// is not there; never after a cancel.
+TEST_F(Mouse, ATrackedWindowHearsOnceThatThePointerLeft) {
+  TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, top, 0};
+  struct Case {
+    std::vector<POINT> moves;
+    bool cancel;
+    std::vector<std::string> want;
+  } cases[] = {
+      {{{180, 150}, {115, 112}, {130, 150}}, false, {"top move 80,50", "top leave 0,0", "kid move 5,2", "top move 30,50"}},
+      {{{180, 150}, {-1, -1}, {20, 20}}, false, {"top move 80,50", "top leave 0,0"}},
+      {{{180, 150}, {190, 150}}, true, {"top move 80,50", "top move 90,50"}},
+  };
+  for (const Case &c : cases) {
+    harness::MouseMoveAt(c.moves[0].x, c.moves[0].y);
+    harness::Pump();
+    got.clear();
+    ASSERT_TRUE(TrackMouseEvent(&t));
+    TRACKMOUSEEVENT q{sizeof q, TME_QUERY, nullptr, 0};
+    ASSERT_TRUE(TrackMouseEvent(&q));
+    EXPECT_EQ(q.hwndTrack, top);
+    EXPECT_EQ(q.dwFlags, (DWORD)TME_LEAVE);
+    if (c.cancel) {
+      TRACKMOUSEEVENT off{sizeof off, TME_LEAVE | TME_CANCEL, top, 0};
+      ASSERT_TRUE(TrackMouseEvent(&off));
+    }
+    for (size_t i = 0; i < c.moves.size(); i++) harness::MouseMoveAt(c.moves[i].x, c.moves[i].y);
+    harness::Pump();
+    EXPECT_EQ(got, c.want);
+  }
+  // Asked while the pointer is elsewhere: at once.
+  harness::MouseMoveAt(20, 20);
+  harness::Pump();
+  got.clear();
+  ASSERT_TRUE(TrackMouseEvent(&t));
+  harness::Pump();
+  EXPECT_EQ(got, std::vector<std::string>{"top leave 0,0"});
+  TRACKMOUSEEVENT bad{sizeof bad, TME_LEAVE, (HWND)(uintptr_t)0x7777, 0};
+  EXPECT_FALSE(TrackMouseEvent(&bad));
 }
 
 TEST_F(Mouse, ThePointIsLookedUpWhenTheProgramTakesTheInput) {
