@@ -62,11 +62,16 @@ int GetTevWindowsStyle(void) {
 void SetTevWindowsStyle(int style) {
   static const int ids[] = {TILE_FREE, TILE_CASCADE, TILE_HORIZONTAL, TILE_VERTICAL};
   if (style < 1 || style > 4) return;
-  // The Windows menu's own items do the arranging and the check marks.
+  int id = ids[style - 1];
+  // The Windows menu's own items do the arranging.
   if (guiwnds.mainwnd)
-    SendMessage(guiwnds.mainwnd, WM_COMMAND, (WPARAM)ids[style - 1], 0);
+    SendMessage(guiwnds.mainwnd, WM_COMMAND, (WPARAM)id, 0);
   else
-    lookcfg.tilestyle = ids[style - 1];
+    lookcfg.tilestyle = id;
+  HMENU bar = guiwnds.mainwnd ? GetMenu(guiwnds.mainwnd) : nullptr;
+  if (!bar) return;
+  for (int item = TILE_CASCADE; item <= TILE_FREE; item++)
+    CheckMenuItem(bar, (UINT)item, MF_BYCOMMAND | (item == id ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void DeleteSourceBrowser(HWND view) { deleteview(view); }
