@@ -179,4 +179,38 @@ TEST(ExtensionHost, AnimationLink) {
   EXPECT_EQ(lines(log, "amc"), "amc init 1\namc running\namc bkpt 1\namc stopped\namc comminit\namc close\n");
 }
 
+// The Extensions menu's dialogs driven as a user drives them: the calls of
+// a start-up extension, loading an available one (once), closing it and
+// loading it again; the boxes when a list is empty.
+TEST(ExtensionHost, Dialogs) {
+  Host h;
+  for (const char *m : {"trace", "avail", "five"}) h.put(m, "ext");
+  RunResult r = h.tev("trace on\ntraces\n",
+                      "menu 1351\n"
+                      "dialog CURREXTENSIONS\n  select 208 List\n  select 200 Fixture trace\n  press 205\n"
+                      "  press 102\n"
+                      "dialog CALLS\n  select 200 traces\n  press 102\n"
+                      "menu 1350\n"
+                      "dialog EXTENSIONS\n  select 200 Fixture five\n  select 200 Fixture avail\n  press 100\n"
+                      "  press 100\n  press 102\n"
+                      "menu 1351\n"
+                      "dialog CURREXTENSIONS\n  select 200 Fixture avail\n  press 206\n  press 102\n"
+                      "menu 1350\n"
+                      "dialog EXTENSIONS\n  select 200 Fixture avail\n  press 101\n"
+                      "quit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  // A module loaded at start is not offered.
+  EXPECT_EQ(r.err, "script: script:12: no entry 'Fixture five' in control 200\n");
+  // Loaded, refused a second time, closed, loaded again and closed at exit.
+  EXPECT_EQ(lines(h.log(), "avail"),
+            "avail check PPC 1\navail init main 1 api 1 self avail.so\navail close\n"
+            "avail init main 1 api 1 self avail.so\navail close\n");
+
+  h.extenpath("");
+  r = h.tev("", "menu 1350\nmenu 1351\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(has(r.err, "Warning: No avalaible extensions\n")) << r.err;
+  EXPECT_TRUE(has(r.err, "Warning: No Loaded Extensions\n")) << r.err;
+}
+
 }  // namespace
