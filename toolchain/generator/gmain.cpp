@@ -296,16 +296,20 @@ int generatormain(int argc, char **argv) {
   }
   FILE *out = stdout;
   if (genopts.outname) {
+    // Named before it exists, so that a Ctrl-C right after the open still
+    // finds it; intrfile refuses a device or a link named by -o.
+    intrfile(0, genopts.outname);
     out = fopen(genopts.outname, "w");
     if (!out) {
+      intrfile(0, nullptr);
       failure("can't create output file ", genopts.outname);
       fclose(in);
       return 1;
     }
     diagstate.result = out;
     diagstate.discard = plainfile(genopts.outname);
-    // Ctrl-C leaves no partial text behind.
-    if (diagstate.discard) intrfile(0, genopts.outname);
+    // Ctrl-C leaves no partial text behind, but never removes a device.
+    if (!diagstate.discard) intrfile(0, nullptr);
   }
   if (genopts.errname) {
     diagstate.out = fopen(genopts.errname, "w");

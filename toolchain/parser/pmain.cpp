@@ -71,8 +71,12 @@ bool openoutputs(void) {
   if (mode) {
     pfiles.outpath = popt.outname;
     slashes(pfiles.outpath);
+    // Named before it exists, so that a Ctrl-C right after the open still
+    // finds it; intrfile refuses a device or a link named by -o.
+    intrfile(0, pfiles.outpath.c_str());
     pfiles.out = fopen(pfiles.outpath.c_str(), mode);
     if (!pfiles.out) {
+      intrfile(0, nullptr);
       failure("can't create ", popt.outname);
       if (diagstate.out) discard(diagstate.out, pfiles.errpath);
       diagstate.out = nullptr;
@@ -80,7 +84,7 @@ bool openoutputs(void) {
     }
     pfiles.ownout = true;
     pfiles.outregular = plainfile(pfiles.outpath.c_str());
-    if (pfiles.outregular) intrfile(0, pfiles.outpath.c_str());
+    if (!pfiles.outregular) intrfile(0, nullptr);
   }
   return true;
 }

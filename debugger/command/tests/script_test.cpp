@@ -253,11 +253,16 @@ TEST(Pause, WaitsTheGivenTimeOrForALine) {
   EXPECT_EQ(b.r.status, 0);
 }
 
-// Ctrl-C ends an endless loop; it is tested on each turn.
+// Ctrl-C ends an endless loop; it is tested on each turn. The signal is sent
+// only once tev has shown it is running (its handler is in place): a Ctrl-C
+// before that is ignored by a background job and the loop would never end.
 TEST(Statements, CtrlCEndsLoops) {
   for (const char *loop : {"while (1) {x /q 1}", "do x /q 1; while (1);"}) {
     Batch b;
-    b.run(std::string(loop) + "\nx 2\n", " & pid=$!; sleep 0.5; kill -INT $pid; wait $pid");
+    std::string ready = quote(b.dir.file("ready.txt"));
+    b.run("fopen /c:1 ready.txt\nfwrite /c:1 \"up\"; fclose 1\n" + std::string(loop) + "\nx 2\n",
+          " & pid=$!; i=0; until [ -s " + ready + " ] || [ $i -ge 400 ]; do sleep 0.05; i=$((i+1)); done;"
+          " sleep 0.2; kill -INT $pid; wait $pid");
     std::string name = loop[0] == 'w' ? "while" : "do";
     EXPECT_EQ(b.r.out, "#error: " + name + ": interrupted\n") << loop;
     EXPECT_EQ(b.r.status, 2);

@@ -104,7 +104,7 @@ TEST(ParserProgram, InterruptRemovesTheOutput) {
   // output open until the interrupt arrives.
   ASSERT_EQ(mkfifo(d.file("a.c").c_str(), 0600), 0);
   std::string script = "cd " + quote(d.path()) + " || exit; " + tpppc() +
-                       " -o out.tq a.c & p=$!; n=0; while [ ! -e out.tq ] && [ $n -lt 500 ]; do sleep 0.01; n=$((n+1)); done;"
+                       " -o out.tq a.c & p=$!; n=0; while [ ! -e out.tq ] && [ $n -lt 2000 ]; do sleep 0.01; n=$((n+1)); done;"
                        " kill -INT $p; wait $p; echo $?";
   auto r = run(script);
   EXPECT_EQ(r.out, "2\n");
