@@ -17,6 +17,7 @@
 #include "frame/tevapi.h"
 #include "model/hooks.h"
 #include "model/valfmt.h"
+#include "views/search.h"
 #include "views/viewsvc.h"
 
 MainMenus mainmenus;
@@ -227,9 +228,7 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
       if (active) SendMessage(active, WM_COMMAND, wp, lp);
       return 0;
     }
-    case 126:
-      if (lp && IsWindow((HWND)lp)) DestroyWindow((HWND)lp);
-      return 0;
+    case 126: CloseSearchDialog((HWND)lp); return 0;
     case 190: case 191: case 192: case 193: arrange(id); return 0;
     case 201: run("go"); return 0;
     case 203: run("step"); return 0;
