@@ -213,4 +213,20 @@ TEST(ExtensionHost, Dialogs) {
   EXPECT_TRUE(has(r.err, "Warning: No Loaded Extensions\n")) << r.err;
 }
 
+// Extensions > Extensions Path: OK probes the directories the path gained;
+// a module already available is not probed again; a text that names no
+// directory is refused.
+TEST(ExtensionHost, EditedPathIsSearched) {
+  Host h;
+  h.put("avail", "ext");
+  h.put("five", "ext2");
+  std::string ext = h.dir.file("ext"), ext2 = h.dir.file("ext2");
+  RunResult r = h.tev("", "menu 1352\ndialog PATHEDIT\n  set 107 " + h.dir.file("nodir") + "\n  press 102\n  set 107 " +
+                              ext2 + "\n  press 102\n  press 109\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(has(r.err, "Not a directory: " + h.dir.file("nodir"))) << r.err;
+  EXPECT_EQ(lines(h.log(), "avail"), "avail check PPC 1\n");
+  EXPECT_EQ(lines(h.log(), "five"), "five check PPC 1\nfive init main 1 api 1 self five.so\nfive close\n");
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "frame/mainframe.h"
+#include "views/pathedit.h"
 
 ExtLists extlists;
 
@@ -202,6 +203,16 @@ int LoadExtension(ExtensionInfo *info, const char *path, int atstart) {
   freeloaded(ext);
   FreeLibrary(mod);
   return 0;
+}
+
+void EditExtensionPath(void) {
+  std::string path = pathcfg.extpath ? pathcfg.extpath : "", edited;
+  if (!EditPathList(guiwnds.mainwnd, path, edited)) return;
+  free(pathcfg.extpath);
+  pathcfg.extpath = strdup(edited.c_str());
+  // New modules join the list or load at once; known ones are left alone.
+  SearchExtensionPath();
+  LeftStatus(" Command");
 }
 
 void SearchExtensions(void) {
