@@ -19,12 +19,24 @@ function(tq_module name subdir)
   set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${TQ_BIN_DIR}/${subdir})
 endfunction()
 
-# tq_gtest(name sources... LIBS libs...): a GoogleTest executable registered with CTest.
-# Tests run with the build folder as working directory and know where programs lie.
+# tq_gtest(name sources... LIBS libs... PROPERTIES props...): a GoogleTest executable
+# registered with CTest. Tests run with the build folder as working directory and know
+# where programs lie. They run headless whatever the desktop (TQ_DISPLAY=none: a display
+# test asks for its own); a sanitized build leaves out what the desktop libraries leak.
 function(tq_gtest name)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} tqtestkit GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
+                       PROPERTIES ${T_PROPERTIES})
+  # The environment is set once the tests are known: gtest_discover_tests
+  # flattens a list given among its properties.
+  set(env "TQ_DISPLAY=none")
+  if(TQ_SANITIZE)
+    list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/platform/winapi/display/lsan.supp")
+  endif()
+  set(envfile ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake)
+  file(WRITE ${envfile} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${envfile})
 endfunction()

@@ -62,6 +62,19 @@ bool setcliptext(HWND owner, const std::string &text) {
   return ok;
 }
 
+// [display] The desktop's text, newer than the clipboard's, replaces it.
+void clipadopt(const std::string &cp1252) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  if (clip.open && clip.thread != curthread()) return;   // another thread is at work on it
+  if (clip.block) globals.erase((uintptr_t)clip.block);
+  clip.block = (HGLOBAL)newid();
+  std::vector<char> &b = globals[(uintptr_t)clip.block];
+  b.assign(cp1252.begin(), cp1252.end());
+  b.push_back('\0');
+  clip.hastext = true;
+  clip.owner = nullptr;
+}
+
 }  // namespace wa
 
 using namespace wa;
@@ -107,14 +120,17 @@ size_t GlobalSize(HGLOBAL mem) {
 }
 
 BOOL OpenClipboard(HWND owner) {
-  std::lock_guard<std::recursive_mutex> g(mx);
-  if (clip.open && clip.thread != curthread()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    if (clip.open && clip.thread != curthread()) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    clip.open = true;
+    clip.thread = curthread();
+    clip.opener = owner;
   }
-  clip.open = true;
-  clip.thread = curthread();
-  clip.opener = owner;
+  displayclipopened();   // [display] what was copied on the desktop since
   return TRUE;
 }
 BOOL CloseClipboard() {
@@ -156,6 +172,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
   if (clip.block && clip.block != data) globals.erase((uintptr_t)clip.block);
   clip.block = data;
   clip.hastext = true;
+  displayclipset(t);   // [display] the desktop's clipboard gets it too
   return data;
 }
 HANDLE GetClipboardData(UINT format) {
@@ -164,6 +181,7 @@ HANDLE GetClipboardData(UINT format) {
   return clip.block;
 }
 BOOL IsClipboardFormatAvailable(UINT format) {
+  if (istext(format)) displayclipopened();   // [display]
   std::lock_guard<std::recursive_mutex> g(mx);
   return istext(format) && clip.hastext;
 }

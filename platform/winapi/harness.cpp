@@ -34,6 +34,7 @@ void Reset() {
   resetprinting();
   resetscreen();
   resetcaret();
+  resetdisplay();   // tests of the harness run headless, whatever the desktop
   resetprocfailures();
   std::lock_guard<std::recursive_mutex> g(mx);
   rec = Record();

@@ -311,6 +311,7 @@ std::vector<TextRun> textruns(HWND h);                       // h's client pixel
 std::vector<TextRow> textrows(const std::vector<TextRun> &runs);
 unsigned cp1252uni(unsigned char c);                         // 0 for the five bytes CP1252 leaves undefined
 std::string textescape(const std::string &cp1252);           // UTF-8; \r \n \t \\ \xHH
+void pututf8(std::string &out, unsigned u);                  // one character below 0x10000 as UTF-8
 std::string textlines(HWND h);                               // "row" lines, then "run" lines
 bool writewindowpng(HWND h, const std::string &path);        // via a temporary name beside path
 bool writebitmappng(HBITMAP b, const std::string &path);
@@ -531,4 +532,32 @@ bool procfailure(const char *name);
 void failprocaddress(const std::string &name);
 void resetprocfailures();
 
+}  // namespace wa
+
+namespace wa {
+// ------------------------------------------------------------ the display
+// The native window on the desktop (display/display.cpp). Only the GUI
+// thread, the one that shows the first top-level window, presents and
+// waits there; other threads wake it.
+bool displayready();                 // applies the mode rule; true on the GUI thread of an open display
+void displaywait(DWORD ms);          // presents, then waits up to ms for the desktop or a wake
+void displaypoll();                  // a busy thread's look at the desktop (PeekMessage), every few ms
+bool waitinput(DWORD most = INFINITE);   // a modal loop with nothing to do waits once; false headless
+void displaywake();                  // another thread queued, drew or invalidated something
+bool displaytakeinput(std::unique_lock<std::recursive_mutex> &lk);   // lock held: the desktop's next input
+void displayclipopened();            // OpenClipboard: takes the desktop's text when it changed
+void displayclipset(const std::string &cp1252);   // the program set CF_TEXT
+bool displayasynckey(int vk, SHORT *state);       // the desktop's key now; false headless
+void resetdisplay();                 // closes the native window: the harness runs headless
+DWORD idletimeout();                 // lock held: ms until this thread's next timer or script action
+// Lock held: fn sees the kept picture (0x00RRGGBB) and what changed since
+// the last call (screen.cpp).
+void screenpresent(const std::function<void(const DWORD *px, int w, int h, const std::vector<RECT> &changed)> &fn);
+void setscreensize(int w, int h);    // the desktop resized the screen
+RECT maximisedrect(HWND h);          // where a maximised top-level window lies (window.cpp)
+int cursorshowcount();               // ShowCursor's count (window.cpp)
+void clipadopt(const std::string &cp1252);   // the desktop's text becomes the clipboard's (clipboard.cpp)
+// Ours, in a key message's HIWORD(lParam): the desktop delivers the key's
+// text apart, so TranslateMessage makes only control characters of it.
+#define KF_DESKTOP 0x0200
 }  // namespace wa

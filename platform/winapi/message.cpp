@@ -24,6 +24,7 @@ static std::atomic<size_t> timercount{0};
 void wake() {
   epoch.fetch_add(1, std::memory_order_release);
   cv.notify_all();
+  displaywake();   // [display] a GUI thread waiting on the desktop
 }
 
 Queue &queue(DWORD thread) {
@@ -160,8 +161,11 @@ static void runsent(std::unique_lock<std::recursive_mutex> &lk, Queue &q) {
 static bool fetch(std::unique_lock<std::recursive_mutex> &lk, MSG *m, HWND hwnd, UINT first, UINT last, bool remove) {
   Queue &q = queue(curthread());
   runsent(lk, q);
-  // Raw mouse input becomes messages when the queue has run dry.
-  if (q.posted.empty()) takerawmouse(lk);
+  // Raw mouse input becomes messages when the queue has run dry, then the
+  // desktop's input [display], one event at a time: each goes where the
+  // focus and the mouse are once everything before it was taken.
+  while (q.posted.empty() && (takerawmouse(lk) || displaytakeinput(lk))) {
+  }
   for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
     if (!isdescendant(hwnd, it->hwnd) || !inrange(it->message, first, last)) continue;
     *m = *it;
@@ -177,6 +181,13 @@ static bool fetch(std::unique_lock<std::recursive_mutex> &lk, MSG *m, HWND hwnd,
         k |= 0x80;
       } else if (m->message == WM_KEYUP || m->message == WM_SYSKEYUP) {
         k &= ~0x80;
+      }
+      // [display] Shift, Control and Alt also set their left or right code.
+      bool key = m->message == WM_KEYDOWN || m->message == WM_SYSKEYDOWN || m->message == WM_KEYUP ||
+                 m->message == WM_SYSKEYUP;
+      if (key && m->wParam >= VK_SHIFT && m->wParam <= VK_MENU) {
+        bool right = m->wParam == VK_SHIFT ? ((m->lParam >> 16) & 0xFF) == 0x36 : ((m->lParam >> 16) & KF_EXTENDED) != 0;
+        script.keys[VK_LSHIFT + 2 * (m->wParam - VK_SHIFT) + right] = k;
       }
     }
     return true;
@@ -228,6 +239,10 @@ static bool fetch(std::unique_lock<std::recursive_mutex> &lk, MSG *m, HWND hwnd,
   return false;
 }
 
+static DWORD nexttimeout();
+// [display] How long an idle GUI thread may wait. Lock held.
+DWORD idletimeout() { return std::min(nexttimeout(), scriptidle()); }
+
 static DWORD nexttimeout() {
   DWORD t = now_ms(), best = INFINITE;
   DWORD self = curthread();
@@ -270,6 +285,7 @@ BOOL PeekMessage(LPMSG m, HWND hwnd, UINT first, UINT last, UINT remove) {
   // Nothing came since this thread last found its queue empty: answer at
   // once. Run loops peek between every two instructions.
   static thread_local uint64_t emptyat = 0;
+  displaypoll();   // [display] a busy GUI thread still shows and takes input
   if (!timercount.load(std::memory_order_relaxed) && epoch.load(std::memory_order_acquire) == emptyat) return FALSE;
   for (;;) {
     {
@@ -291,6 +307,7 @@ BOOL GetMessage(LPMSG m, HWND hwnd, UINT first, UINT last) {
   if (!m) return -1;
   for (;;) {
     bool got;
+    bool desktop = displayready();   // [display]
     {
       std::unique_lock<std::recursive_mutex> lk(mx);
       got = fetch(lk, m, hwnd, first, last, true);
@@ -308,6 +325,12 @@ BOOL GetMessage(LPMSG m, HWND hwnd, UINT first, UINT last) {
           continue;
         }
         DWORD to = std::min(nexttimeout(), idle);
+        if (desktop) {
+          // [display] The GUI thread waits on the desktop; wake() reaches it there.
+          lk.unlock();
+          displaywait(to);
+          continue;
+        }
         if (to == INFINITE) cv.wait(lk);
         else cv.wait_for(lk, std::chrono::milliseconds(to));
         continue;
@@ -320,6 +343,7 @@ BOOL GetMessage(LPMSG m, HWND hwnd, UINT first, UINT last) {
 }
 
 BOOL WaitMessage() {
+  bool desktop = displayready();   // [display]
   std::unique_lock<std::recursive_mutex> lk(mx);
   MSG m;
   if (fetch(lk, &m, nullptr, 0, 0, false)) return TRUE;
@@ -335,6 +359,11 @@ BOOL WaitMessage() {
     return TRUE;
   }
   DWORD to = std::min(nexttimeout(), idle);
+  if (desktop) {
+    lk.unlock();
+    displaywait(to);   // [display]
+    return TRUE;
+  }
   if (to == INFINITE) cv.wait(lk);
   else cv.wait_for(lk, std::chrono::milliseconds(to));
   return TRUE;
@@ -493,6 +522,9 @@ BOOL TranslateMessage(const MSG *m) {
   bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0, caps = GetKeyState(VK_CAPITAL) & 1;
   int c = keychar(m->wParam, shift, ctrl, caps);
   if (c < 0) return FALSE;
+  // [display] The desktop's text comes as its own WM_CHARs: of its keys only
+  // the control characters and Alt's menu letters come from here.
+  if ((HIWORD(m->lParam) & KF_DESKTOP) && m->message == WM_KEYDOWN && c >= ' ' && c != 127) return FALSE;
   MSG ch = *m;
   ch.message = m->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
   ch.wParam = (WPARAM)c;

@@ -158,6 +158,7 @@ void screendirty(RECT r) {
   r.bottom = std::min<LONG>(r.bottom, scr.h);
   if (r.right <= r.left || r.bottom <= r.top) return;
   addrect(scr.dirty, r);
+  displaywake();   // [display] drawn on another thread: the GUI thread presents it
 }
 void screendirtywindow(HWND h) {
   WndRec *w = wndl(h);
@@ -270,6 +271,25 @@ std::vector<TextRun> screenruns() {
     prev = &c;
   }
   return out;
+}
+
+// ------------------------------------------------------- [display] hooks
+void screenpresent(const std::function<void(const DWORD *px, int w, int h, const std::vector<RECT> &changed)> &fn) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  if (!composedirty()) return;
+  std::vector<RECT> changed;
+  changed.swap(scr.changed);
+  fn(scr.pic.px.data(), scr.pic.w, scr.pic.h, changed);
+}
+
+void setscreensize(int w, int h) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  readsize();
+  if (w == scr.w && h == scr.h) return;
+  scr.w = w;
+  scr.h = h;
+  scr.dirty.assign(1, RECT{0, 0, w, h});
+  scr.changed.clear();
 }
 
 void resetscreen() {

@@ -812,6 +812,7 @@ void scriptdialogidle(HWND dlg) {
     if (any) return;   // still open: the next wait cancels it
   }
   if (dialogended(dlg)) return;
+  if (waitinput()) return;   // [display] a person answers it
   // Headless, nobody else could answer it.
   say(std::string("no answer for ") + kindname(kind) + " \"" + (caption.empty() ? name : caption) + "\"");
   HWND cancel = GetDlgItem(dlg, IDCANCEL);

@@ -278,6 +278,8 @@ void trackloop(HWND h, int bar, POINT screen) {
       continue;
     }
     if (runidle()) continue;
+    // [display] A person holds the button: wait for the mouse, or the next repeat.
+    if (waitinput(thumb ? INFINITE : (DWORD)std::max<int32_t>(0, (int32_t)(next - now_ms())))) continue;
     // Headless, no more input can come: the press ends here.
     break;
   }

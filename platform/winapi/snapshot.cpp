@@ -121,7 +121,17 @@ static void nodelines(std::string &out, HWND h) {
   });
 }
 
-static std::string windowtext(HWND h) {
+// The lines that the window's owner answers (a toolbar's tooltips, a tree's
+// callback texts): asking may change what the program shows.
+static std::string askedlines(HWND h) {
+  std::string out, cls(256, '\0');
+  cls.resize(GetClassName(h, cls.data(), (int)cls.size()));
+  if (strcasecmp(cls.c_str(), TOOLBARCLASSNAME) == 0) buttonlines(out, h);
+  if (istreeview(h)) nodelines(out, h);
+  return out;
+}
+
+static std::string windowtext(HWND h, const std::string &asked) {
   std::string cls(256, '\0');
   cls.resize(GetClassName(h, cls.data(), (int)cls.size()));
   int n = GetWindowTextLength(h);
@@ -137,9 +147,8 @@ static std::string windowtext(HWND h) {
   HMENU bar = (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD) ? nullptr : GetMenu(h);
   if (bar) menulines(out, bar, "");
   itemlines(out, h);
-  if (strcasecmp(cls.c_str(), TOOLBARCLASSNAME) == 0) buttonlines(out, h);
   if (strcasecmp(cls.c_str(), STATUSCLASSNAME) == 0) partlines(out, h);
-  if (istreeview(h)) nodelines(out, h);
+  out += asked;
   return out;
 }
 
@@ -232,6 +241,12 @@ bool writesnapshot(const std::string &dir) {
     for (HWND k : children(h)) todo.push_back(k);
   }
   std::sort(all.begin(), all.end(), [](HWND a, HWND b) { return (uintptr_t)a < (uintptr_t)b; });
+  // The owners answer first, so that screen.png shows what their answers
+  // drew too (a program may log the question): the screen the snapshot
+  // leaves behind is the one it wrote.
+  std::map<HWND, std::string> asked;
+  for (HWND h : all)
+    if (IsWindow(h) && IsWindowVisible(h)) asked[h] = askedlines(h);
   for (HWND h : all)
     if (IsWindowVisible(h)) UpdateWindow(h);
   std::string why;
@@ -248,7 +263,7 @@ bool writesnapshot(const std::string &dir) {
     cls.resize(GetClassName(h, cls.data(), (int)cls.size()));
     int n = ++counts[lower(cls)];
     if (!IsWindowVisible(h)) continue;
-    ok = writefile(dir + "/" + filename(cls) + "-" + std::to_string(n) + ".txt", windowtext(h), why);
+    ok = writefile(dir + "/" + filename(cls) + "-" + std::to_string(n) + ".txt", windowtext(h, asked[h]), why);
   }
   if (!ok) {
     fprintf(stderr, "snapshot: cannot write %s: %s\n", dir.c_str(), why.c_str());

@@ -125,6 +125,19 @@ std::vector<TextRow> textrows(const std::vector<TextRun> &runs) {
   return rows;
 }
 
+void pututf8(std::string &out, unsigned u) {
+  if (u < 0x80) {
+    out += (char)u;
+  } else if (u < 0x800) {
+    out += (char)(0xC0 | (u >> 6));
+    out += (char)(0x80 | (u & 0x3F));
+  } else {
+    out += (char)(0xE0 | (u >> 12));
+    out += (char)(0x80 | ((u >> 6) & 0x3F));
+    out += (char)(0x80 | (u & 0x3F));
+  }
+}
+
 std::string textescape(const std::string &in) {
   std::string out;
   out.reserve(in.size());
@@ -140,15 +153,8 @@ std::string textescape(const std::string &in) {
       char b[8];
       snprintf(b, sizeof b, "\\x%02x", c);
       out += b;
-    } else if (u < 0x80) {
-      out += (char)u;
-    } else if (u < 0x800) {
-      out += (char)(0xC0 | (u >> 6));
-      out += (char)(0x80 | (u & 0x3F));
     } else {
-      out += (char)(0xE0 | (u >> 12));
-      out += (char)(0x80 | ((u >> 6) & 0x3F));
-      out += (char)(0x80 | (u & 0x3F));
+      pututf8(out, u);
     }
   }
   return out;

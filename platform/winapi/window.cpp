@@ -988,6 +988,13 @@ static RECT minrect(WndRec *w) {
   return RECT{-32000, -32000, -32000 + cx, -32000 + cy};
 }
 
+// [display] where a maximised window goes when the screen changes size
+RECT wa::maximisedrect(HWND h) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  WndRec *w = wndl(h);
+  return w ? maxrect(w) : RECT{};
+}
+
 BOOL ShowWindow(HWND h, int cmd) {
   bool was, show;
   RECT target{};
@@ -1581,7 +1588,11 @@ SHORT GetKeyState(int vk) {
   BYTE k = script.keys[vk & 0xFF];
   return (SHORT)(((k & 0x80) ? 0x8000 : 0) | (k & 1));
 }
-SHORT GetAsyncKeyState(int vk) { return (SHORT)(GetKeyState(vk) & 0x8000); }
+SHORT GetAsyncKeyState(int vk) {
+  SHORT now;
+  if (displayasynckey(vk, &now)) return now;   // [display] the key as it is on the desktop
+  return (SHORT)(GetKeyState(vk) & 0x8000);
+}
 
 static HCURSOR current_cursor;
 HCURSOR SetCursor(HCURSOR c) {
@@ -1599,6 +1610,11 @@ static int cursorcount;   // the cursor shows while this is 0 or more
 int ShowCursor(BOOL show) {
   std::lock_guard<std::recursive_mutex> g(mx);
   return show ? ++cursorcount : --cursorcount;
+}
+// [display] the count the native window's cursor follows
+int wa::cursorshowcount() {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  return cursorcount;
 }
 BOOL MessageBeep(UINT type) {
   std::lock_guard<std::recursive_mutex> g(mx);

@@ -30,6 +30,7 @@ bool modalstep(MSG *m, bool (*idle)(void *), void *arg) {
       scriptrunidle();
       continue;
     }
+    if (waitinput()) continue;   // [display] a person at the desktop goes on
     // Headless, no person will answer: the loop ends as if let go.
     return false;
   }

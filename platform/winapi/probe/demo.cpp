@@ -81,6 +81,9 @@ LRESULT CALLBACK frameproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     // The bars take their bands; the MDI client gets what lies between them.
     if (demost.bars.toolbar) demo::PlaceBars(h, demost.bars, demost.client);
     return 0;
+  case WM_DISPLAYCHANGE:
+    logline("displaychange " + std::to_string(LOWORD(lp)) + " " + std::to_string(HIWORD(lp)));
+    break;
   case WM_NOTIFY:
     return demo::Notify((NMHDR *)lp, logline);
   case WM_DESTROY:

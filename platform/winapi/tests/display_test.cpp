@@ -1,0 +1,264 @@
+// winprobe demo on a desktop: under Xvfb, with input from xdotool and
+// screenshots from xwd, the native window shows the composed screen pixel
+// for pixel and feeds keys, text, clicks, size and the clipboard to the
+// layer. Each scenario runs from the display.sh helpers in a folder of its own.
+#include "harness.h"
+#include "testkit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string probe() { return testkit::tooldir() + "/winprobe"; }
+std::string helpers() { return testkit::srcdir() + "/platform/winapi/tests/fixtures/display.sh"; }
+
+std::vector<std::string> lines(const std::string &text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+size_t count(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<DWORD> px;
+};
+Picture load(const std::string &path) {
+  Picture p;
+  if (!harness::ReadPng(path, &p.w, &p.h, &p.px)) p.w = p.h = 0;
+  return p;
+}
+// Pixels of a that differ from b shown scale times larger; -1 when a
+// picture is missing or the sizes do not fit.
+long differing(const std::string &big, const std::string &small, int scale = 1) {
+  Picture a = load(big), b = load(small);
+  if (!a.w || !b.w || a.w != b.w * scale || a.h != b.h * scale) return -1;
+  long n = 0;
+  for (int y = 0; y < a.h; y++)
+    for (int x = 0; x < a.w; x++)
+      if ((a.px[(size_t)y * a.w + x] & 0xFFFFFF) != (b.px[(size_t)(y / scale) * b.w + x / scale] & 0xFFFFFF)) n++;
+  return n;
+}
+
+class Display : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char *tool : {"xvfb-run", "Xvfb", "xauth", "xdotool", "xwd", "convert", "compare"})
+      if (!testkit::havetool(tool)) GTEST_SKIP() << tool << " is not installed (setup.sh installs it)";
+  }
+  // Runs a scenario with the helpers, under Xvfb unless told otherwise; the
+  // scenario's answer script is s.txt.
+  void Drive(const std::string &script, const std::string &scenario, bool xvfb = true) {
+    testkit::writefile(dir.file("s.txt"), script);
+    testkit::writefile(dir.file("scenario.sh"), ". " + testkit::quote(helpers()) + "\n" + scenario);
+    std::string run = xvfb ? "xvfb-run -a -s '-screen 0 1280x1024x24' bash scenario.sh" : "bash scenario.sh";
+    testkit::RunResult r =
+        testkit::run("cd " + testkit::quote(dir.path()) + " && PROBE=" + testkit::quote(probe()) + " timeout 240 " + run);
+    EXPECT_EQ(0, r.status) << r.out << r.err;
+    EXPECT_EQ("", file("steps.txt")) << "log:\n" << file("log.txt") << "errors:\n" << file("err.txt");
+  }
+  std::string file(const std::string &name) { return testkit::readfile(dir.file(name)); }
+  testkit::TempDir dir;
+};
+
+TEST_F(Display, TheWindowShowsTheScreenAndTakesKeysAndText) {
+  Drive("wait 300\nsnap s1\nwait 30000\nquit\n",
+        "xdotool mousemove 0 0\n"
+        "start s.txt\n"
+        "waitfor s1/screen.png && shot shot1.png s1/screen.png\n"
+        "xdotool key F5 && waitlog 'keydown 0x74'\n"
+        "xdotool type abc && waitlog 'char 0x63'\n"
+        "xdotool key ctrl+b && waitlog 'char 0x02'\n"
+        // The tool maps 'é' to a spare key for the keystroke only: the delay
+        // lets a loaded machine take the key before it is mapped back.
+        "xdotool type --delay 1000 é && waitlog 'char 0xe9'\n"
+        "xdotool key alt+F4\n"
+        "finish\n");
+  EXPECT_EQ("0\n", file("rc.txt")) << file("err.txt");
+  EXPECT_EQ("", file("err.txt"));
+  EXPECT_EQ(0, differing(dir.file("shot1.png"), dir.file("s1/screen.png")));
+  // Typed text comes once a key, after the key, in order; Ctrl+letter from the key.
+  std::vector<std::string> typed;
+  for (const std::string &l : lines(file("log.txt")))
+    if (l.rfind("keydown ", 0) == 0 || l.rfind("char ", 0) == 0) typed.push_back(l);
+  EXPECT_EQ((std::vector<std::string>{"keydown 0x74", "keydown 0x41", "char 0x61", "keydown 0x42", "char 0x62",
+                                      "keydown 0x43", "char 0x63", "keydown 0x11 ctrl", "keydown 0x42 ctrl",
+                                      "char 0x02", "char 0xe9"}),
+            typed);
+
+  // Headless, the same script draws the same screen.
+  testkit::writefile(dir.file("h.txt"), "wait 300\nsnap h1\nquit\n");
+  testkit::RunResult r = testkit::run("cd " + testkit::quote(dir.path()) + " && TQ_DISPLAY=none TQ_SCRIPT=h.txt timeout 20 " +
+                                      testkit::quote(probe()) + " demo");
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(0, differing(dir.file("h1/screen.png"), dir.file("s1/screen.png")));
+}
+
+TEST_F(Display, AClickOnTheMenuBarOpensItsPopup) {
+  Drive("wait 300\nsnap s1\nwait 4000\nsnap s2\nwait 30000\nquit\n",
+        "xdotool mousemove 0 0\n"
+        "start s.txt\n"
+        // The frame lies at 0,0: its menu bar's first item is under the
+        // 4-pixel border and the 19-pixel caption.
+        "waitfor s1/screen.png && window && xdotool mousemove $((X + 20)) $((Y + 32)) click 1\n"
+        "waitfor s2/screen.png && shot shot2.png s2/screen.png\n"
+        "xdotool key x && waitlog 'command 109 0'\n"
+        "finish\n");
+  EXPECT_EQ("0\n", file("rc.txt")) << file("err.txt");
+  EXPECT_TRUE(testkit::exists(dir.file("s2/#32768-1.txt")));
+  EXPECT_EQ(0, differing(dir.file("shot2.png"), dir.file("s2/screen.png")));
+  EXPECT_GT(differing(dir.file("s2/screen.png"), dir.file("s1/screen.png")), 0);
+}
+
+TEST_F(Display, ResizingTheNativeWindowResizesTheScreen) {
+  // A double click on the caption maximises the frame first.
+  Drive("wait 300\nsnap s1\nwait 3000\nsnap s2\nwait 30000\nquit\n",
+        "xdotool mousemove 0 0\n"
+        "start s.txt\n"
+        "waitfor s1/screen.png\n"
+        "window && xdotool mousemove $((X + 300)) $((Y + 10)) click --repeat 2 --delay 80 1\n"
+        "waitlog 'size 1024 730'\n"
+        "xdotool windowsize $WINDOW 800 600 && waitlog 'displaychange 800 600'\n"
+        "waitfor s2/screen.png && shot shot2.png s2/screen.png\n"
+        "xdotool windowsize $WINDOW 100 100\n"
+        "window && echo $WIDTH $HEIGHT > small.txt\n"
+        "xdotool key alt+F4\n"
+        "finish\n");
+  EXPECT_EQ("0\n", file("rc.txt"));
+  std::string log = file("log.txt");
+  // The maximised frame takes the new size before it hears of the change.
+  EXPECT_NE(std::string::npos, log.find("size 1024 730\nsize 800 562\ndisplaychange 800 600\n")) << log;
+  Picture s2 = load(dir.file("s2/screen.png"));
+  EXPECT_EQ(800, s2.w);
+  EXPECT_EQ(600, s2.h);
+  EXPECT_EQ(0, differing(dir.file("shot2.png"), dir.file("s2/screen.png")));
+  EXPECT_NE(std::string::npos, file("s2/DEMOFRAME-1.txt").find("\nrect -4 -4 804 604\n"));
+  EXPECT_EQ("320 240\n", file("small.txt")) << "the screen is never smaller than 320 x 240";
+}
+
+TEST_F(Display, ScaleShowsEachPixelAsABlockAndDividesThePointer) {
+  // Two clicks 21 and 11 native pixels apart land 10 and 5 screen pixels apart.
+  Drive("wait 300\nsnap s1\nwait 30000\nquit\n",
+        "xdotool mousemove 0 0\n"
+        "start s.txt TQ_SCREEN=400x300 TQ_SCALE=2\n"
+        "waitfor s1/screen.png && convert s1/screen.png -scale 200% big.png && shot shot1.png big.png\n"
+        "read l t r b <<< \"$(awk '/^rect/ {print $2, $3, $4, $5; exit}' s1/DEMOLOG-1.txt)\"\n"
+        "cx=$((X + l + r)) cy=$((Y + t + b))\n"
+        "xdotool mousemove $cx $cy click 1 && sleep 0.6 && xdotool mousemove $((cx + 21)) $((cy + 11)) click 1\n"
+        "for i in $(seq 1 100); do [ \"$(grep -c '^mouse up 0' log.txt)\" = 2 ] && break; sleep 0.05; done\n"
+        "xdotool key alt+F4\n"
+        "finish\n");
+  EXPECT_EQ("0\n", file("rc.txt"));
+  EXPECT_EQ(0, differing(dir.file("shot1.png"), dir.file("s1/screen.png"), 2));
+  std::vector<int> xs, ys;
+  for (const std::string &l : lines(file("log.txt"))) {
+    int x, y;
+    if (sscanf(l.c_str(), "mouse down 0 %d %d", &x, &y) == 2) {
+      xs.push_back(x);
+      ys.push_back(y);
+    }
+  }
+  ASSERT_EQ(2u, xs.size()) << file("log.txt");
+  EXPECT_EQ(10, xs[1] - xs[0]);
+  EXPECT_EQ(5, ys[1] - ys[0]);
+}
+
+TEST_F(Display, UnusableScaleAndScreenAreReportedOnceAndTheDefaultsUsed) {
+  Drive("wait 300\nsnap s1\nwait 30000\nquit\n",
+        "start s.txt TQ_SCREEN=10x10 TQ_SCALE=7\n"
+        "waitfor s1/screen.png && window && echo $WIDTH $HEIGHT > size.txt\n"
+        "xdotool key alt+F4\n"
+        "finish\n");
+  EXPECT_EQ("0\n", file("rc.txt"));
+  EXPECT_EQ("1024 768\n", file("size.txt"));
+  std::string err = file("err.txt");
+  EXPECT_EQ(1u, count(err, "TQ_SCALE=7: not a whole number from 1 to 4; using 1\n")) << err;
+  EXPECT_EQ(1u, count(err, "TQ_SCREEN=10x10: ")) << err;
+}
+
+TEST_F(Display, TheClipboardGoesThroughTheDesktop) {
+  // One demo copies its text; another, started after, pastes it from the desktop.
+  testkit::writefile(dir.file("b.txt"), "wait 300\nmenu 202\nquit\n");
+  Drive("wait 300\nmenu 201\nwait 30000\nquit\n",
+        "start s.txt\n"
+        "waitlog 'command 201 0'\n"
+        "timeout 20 env TQ_SCRIPT=b.txt \"$PROBE\" demo > b.log 2>&1\n"
+        // The keyboard went with the second window: back to the first.
+        "window && xdotool windowfocus $WINDOW && xdotool key alt+F4\n"
+        "finish\n");
+  EXPECT_EQ("0\n", file("rc.txt"));
+  EXPECT_NE(std::string::npos, file("b.log").find("\npaste winprobe demo\n")) << file("b.log");
+}
+
+TEST_F(Display, IdleCostsNoTimeToSpeakOf) {
+  // CPU time over 5 seconds of waiting, in clock ticks (100 a second).
+  Drive("wait 300\nsnap s1\nwait 30000\nquit\n",
+        "start s.txt\n"
+        "waitfor s1/screen.png && sleep 0.5\n"
+        "ticks() { awk '{print $14 + $15}' /proc/$demo/stat; }\n"
+        "t0=$(ticks); sleep 5; echo $(( $(ticks) - t0 )) > ticks.txt\n"
+        "xdotool key alt+F4\n"
+        "finish\n");
+  EXPECT_EQ("0\n", file("rc.txt"));
+  int ticks = atoi(file("ticks.txt").c_str());
+  EXPECT_LT(ticks, 10) << "at most 2 % of one core";
+}
+
+TEST_F(Display, ADisplayThatGoesAwayEndsTheProgram) {
+  Drive("wait 60000\nquit\n",
+        "Xvfb -displayfd 3 -screen 0 800x600x24 3> dpy.txt 2> xvfb.txt &\n"
+        "xvfb=$!\n"
+        "for i in $(seq 1 100); do [ -s dpy.txt ] && break; sleep 0.05; done\n"
+        "export DISPLAY=:$(cat dpy.txt)\n"
+        "start s.txt\n"
+        "window\n"
+        "kill $xvfb\n"
+        "finish\n",
+        false);
+  EXPECT_NE("hung\n", file("rc.txt"));
+  EXPECT_NE("0\n", file("rc.txt"));
+}
+
+// Without a desktop to reach, or told not to, a program runs headless; one
+// that shows no window never tries.
+TEST(DisplayMode, UnreachableOrRefusedDisplaysLeaveTheRunHeadless) {
+  testkit::TempDir dir;
+  testkit::writefile(dir.file("s.txt"), "wait 100\nsnap s1\nquit\n");
+  testkit::writefile(dir.file("c.cmd"), "quit\n");
+  std::string demo = "env TQ_SCRIPT=s.txt " + testkit::quote(probe()) + " demo";
+  std::string tev = testkit::quote(testkit::bindir() + "/tev") + " -c -i c.cmd";
+  struct Case {
+    std::string env, command;
+    bool says;
+  } cases[] = {
+      {"DISPLAY=:4999", demo, true},
+      {"DISPLAY=:4999 TQ_DISPLAY=none", demo, false},
+      {"DISPLAY=:4999", tev, false},
+  };
+  for (const Case &c : cases) {
+    testkit::RunResult r = testkit::run("cd " + testkit::quote(dir.path()) + " && rm -rf s1 && env -u TQ_DISPLAY -u WAYLAND_DISPLAY " +
+                                        c.env + " timeout 20 " + c.command);
+    EXPECT_EQ(0, r.status) << c.env << " " << c.command << "\n" << r.err;
+    size_t says = count(r.err, "display: cannot open the display: ");
+    EXPECT_EQ(c.says ? 1u : 0u, says) << c.env << " " << c.command << "\n" << r.err;
+    if (c.says) {
+      EXPECT_NE(std::string::npos, r.err.find("; running without one\n")) << r.err;
+    }
+    if (c.command == demo) {
+      EXPECT_TRUE(testkit::exists(dir.file("s1/screen.png"))) << c.env;
+    }
+  }
+}
+
+}  // namespace
