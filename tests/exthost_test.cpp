@@ -121,7 +121,7 @@ TEST(ExtensionHost, ExportsCalledByAnExtension) {
   RunResult r = h.tev(
       "api exec 64 x 1+2\napi exec 64 nosuch 1\napi exec 1 x 1+2\napi ids\napi path srcdir2 srcdir\n"
       "api path srcdir srcdir\napi style 3\napi style 5\napi style 1\napi regs 1\napi regs 1\napi regs 0\n"
-      "api event break @0x1004\napi misc\ncmdwin /s\nquit\n");
+      "api event break @0x1004\napi misc\napi button\ncmdwin /s\nquit\n");
   EXPECT_EQ(r.status, 0) << r.err;
   std::string log = h.log();
   EXPECT_TRUE(has(log, "api exec 1 [    1+2 = 3\n]\n")) << log;
@@ -137,6 +137,9 @@ TEST(ExtensionHost, ExportsCalledByAnExtension) {
   EXPECT_EQ(lines(log, "api regs"), "api regs checked 193 310\napi regs checked 193 310\napi regs checked 193\n");
   EXPECT_TRUE(has(log, "api event number 1\n")) << log;
   EXPECT_TRUE(has(log, "api misc select (nil)\n")) << log;
+  // An added button: enabled, a check button, command 1000; no box.
+  EXPECT_TRUE(has(log, "api button 1\n")) << log;
+  EXPECT_TRUE(has(h.snap("ToolbarWindow32-1.txt"), " 1000 4 2 ")) << h.snap("ToolbarWindow32-1.txt");
 }
 
 // StartTargetCode runs "go" on a worker thread and returns at once; the GUI

@@ -42,7 +42,7 @@ void say(const char *format, ...) {
   fclose(f);
 }
 
-HINSTANCE tevmodule;
+HINSTANCE tevmodule, selfmodule;
 
 // An export of tev, bound by name from the module InitExtension was given.
 template <typename F>
@@ -121,6 +121,10 @@ void apicommand(const char *line) {
     int ran = API(GetCycleCount)() != cycles;
     API(StopExecution)();
     say("run %d refused %d [%s] stopped %d ran %d", running, r, buf, !API(IsTargetRunning)(), ran);
+  } else if (what == "button") {
+    static const DWORD picture[16 * 16] = {};
+    RegisterBitmapResource(selfmodule, "FIXBUTTON", 16, 16, picture);
+    say("button %d", (int)API(AddButtonToBar)(selfmodule, "FIXBUTTON"));
   } else if (what == "misc") {
     API(LoadTargetFile)(nullptr);
     say("misc select %p", (const void *)API(SelectSourceFile)());
@@ -134,6 +138,7 @@ void apicommand(const char *line) {
 
 EXPORT int InitExtension(HWND mainwnd, HINSTANCE tev, HINSTANCE self) {
   tevmodule = tev;
+  selfmodule = self;
   char own[4096] = "";
   GetModuleFileName(self, own, sizeof own);
   const char *base = strrchr(own, '/');
