@@ -60,11 +60,12 @@ int digits(int64_t n) {
   return d;
 }
 
-// The columns in front of a source view's text: the line number and a blank,
-// then the address or coverage field.
+// The columns in front of a source view's text: the line number and a blank
+// (or the coverage icon), then the address or else a coverage figure.
 int32_t textstart(const TextViewState *v, int32_t line) {
   if (!(v->kind & VIEW_SOURCE)) return 0;
-  return digits(line) + 1 + ExtraColumns(v);
+  int32_t field = v->addrcol ? 9 : (v->colmode == COLS_TIMING || v->colmode == COLS_EXECUTIONS) ? v->countwidth + 1 : 0;
+  return digits(line) + 1 + field;
 }
 
 // Brings columns start..end of the view's text into the visible columns.
@@ -159,6 +160,17 @@ void closedialog(HWND dlg, SearchRecord *r) {
     CloseSearchDialog(dlg);
 }
 
+// The text field takes Enter as Find Next and Escape as Cancel: the frame's
+// message loop gives a modeless dialog no keyboard handling of its own.
+WNDPROC editproc;
+LRESULT CALLBACK SearchFieldProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if ((msg == WM_KEYDOWN && (wp == VK_RETURN || wp == VK_ESCAPE)) || (msg == WM_CHAR && (wp == '\r' || wp == 27))) {
+    if (msg == WM_KEYDOWN) PostMessage(GetParent(h), WM_COMMAND, wp == VK_RETURN ? IDOK : IDCANCEL, 0);
+    return 0;
+  }
+  return CallWindowProc(editproc, h, msg, wp, lp);
+}
+
 INT_PTR CALLBACK SearchDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   SearchRecord *r = msg == WM_INITDIALOG ? (SearchRecord *)lp : dialogrecord(dlg);
   switch (msg) {
@@ -167,7 +179,11 @@ INT_PTR CALLBACK SearchDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     CheckRadioButton(dlg, SEARCH_UP, SEARCH_DOWN, r->direction);
     SetDlgItemText(dlg, SEARCH_TEXT, r->text ? r->text : "");
     EnableWindow(GetDlgItem(dlg, SEARCH_FINDNEXT), r->text != nullptr);
-    SetFocus(GetDlgItem(dlg, SEARCH_TEXT));
+    if (HWND field = GetDlgItem(dlg, SEARCH_TEXT)) {
+      WNDPROC old = (WNDPROC)SetWindowLongPtr(field, GWLP_WNDPROC, (LONG_PTR)SearchFieldProc);
+      if (old != SearchFieldProc) editproc = old;
+      SetFocus(field);
+    }
     return FALSE;
   case WM_CLOSE:
     closedialog(dlg, r);

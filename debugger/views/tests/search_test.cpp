@@ -73,13 +73,14 @@ TEST_F(Search, DialogDownUpResetAndReports) {
   }
   EXPECT_EQ(boxes, "Info:  MATCH NOT FOUND |");
 
-  // An empty field (Find Next is greyed, Enter still asks) beeps and
+  // An empty field (Find Next is greyed, Enter in the field still asks) beeps and
   // searches with the text it had.
   harness::Press(dlg, SEARCH_DOWN);
   SetDlgItemText(dlg, SEARCH_TEXT, "");
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, SEARCH_FINDNEXT)));
   size_t beeps = harness::Beeps().size();
-  SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  SendMessage(GetDlgItem(dlg, SEARCH_TEXT), WM_KEYDOWN, VK_RETURN, 0);
+  harness::Pump();
   EXPECT_EQ(harness::Beeps().size(), beeps + 1);
   EXPECT_EQ(at(p.pane), "2:9-11");
   // Find again brings the open dialog back instead of a second one.
@@ -102,9 +103,9 @@ TEST_F(Search, DialogDownUpResetAndReports) {
   char field[16] = "";
   GetDlgItemText(dlg, SEARCH_TEXT, field, sizeof field);
   EXPECT_STREQ(field, "end");
-  // Closed with an empty field, the record keeps no text.
+  // Closed (Escape in the field) with an empty field, the record keeps no text.
   SetDlgItemText(dlg, SEARCH_TEXT, "");
-  SendMessage(dlg, WM_CLOSE, 0, 0);
+  SendMessage(GetDlgItem(dlg, SEARCH_TEXT), WM_KEYDOWN, VK_ESCAPE, 0);
   harness::Pump();
   EXPECT_FALSE(IsWindow(dlg));
   EXPECT_EQ(FindViewSearch(p.pane), nullptr);
@@ -125,12 +126,20 @@ TEST_F(Search, MatchIsBroughtIntoView) {
   // The text starts after "50 " (Iconic adds no column): the match starts
   // at view column 153, and three columns before it become the first.
   EXPECT_EQ(p.v.firstcol, 150);
-  // With an address column the text starts 9 columns further right.
-  p.command(SEARCH_RESET);
+  // The address column (9) or a coverage figure (its width 5 plus 1) puts
+  // the text further right; the icons take the blank's place.
+  struct Columns {
+    int addrcol, colmode, first;
+  } columns[] = {{1, COLS_ICONIC, 159}, {0, COLS_EXECUTIONS, 156}, {0, COLS_TIMING, 156}, {0, COLS_NONE, 150}};
+  for (const Columns &c : columns) {
+    p.command(SEARCH_RESET);
+    p.v.addrcol = c.addrcol;
+    p.v.colmode = c.colmode;
+    p.v.firstcol = 0;
+    p.command(SEARCH_NEXT);
+    EXPECT_EQ(p.v.firstcol, c.first) << c.addrcol << " " << c.colmode;
+  }
   p.v.addrcol = 1;
-  p.v.firstcol = 0;
-  p.command(SEARCH_NEXT);
-  EXPECT_EQ(p.v.firstcol, 159);
   // A match that is visible already leaves the columns alone.
   p.command(SEARCH_RESET);
   p.v.firstcol = 140;
