@@ -26,7 +26,7 @@ void ResyncCallTracking(void) { trackstate.resync = 1; }
 
 void ClearProgramState(void) {
   freemonitors();
-  CloseBrowserViews(1);
+  CloseBrowserViews(0);
   CloseAggregateWindows();
   rmevent(-1, 0);
   ClearCallFrames();

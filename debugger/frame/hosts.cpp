@@ -219,6 +219,16 @@ LRESULT hostproc(HWND host, UINT msg, WPARAM wp, LPARAM lp, uint32_t corebit, in
   case WM_DESTROY:
     if (!(flags & H_MAINSRC)) destroyhost(host);
     break;
+  case WM_COMMAND:
+    // Save, Refresh and Print of the main menu reach the active view.
+    if (LOWORD(wp) >= 118 && LOWORD(wp) <= 121) {
+      if (HWND p = pane(host, 0)) SendMessage(p, WM_COMMAND, wp, lp);
+      return 0;
+    }
+    break;
+  case VM_KEY:
+    if (HWND p = pane(host, 0)) return SendMessage(p, VM_KEY, wp, lp);
+    break;
   }
   return DefMDIChildProc(host, msg, wp, lp);
 }

@@ -161,7 +161,7 @@ bool pending(int id) {
     case 180: case 181: case 182: case 183: case 184: case 189:
     case 202: case 206: case 212: case 213: case 301: case 310: case 320: case 330: case 335:
     case 336: case 340: case 360: case 382: case 383: case 384: case 620: case 621:
-    case 622: case 625: case 626: case 630: case 631: case 632: case 640: case 650: case 670:
+    case 622: case 626: case 630: case 631: case 632: case 640: case 650: case 670:
     case 671: case 672: case 703: case 804: case 805: case 806: case 807:
       return true;
   }
@@ -297,6 +297,7 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
       CodeMemoryUpdate(0);
       return 0;
     case 10010: case 10011: case 10012: case 10013: case 10014: coverage(id); return 0;
+    case 625: ChooseSourceFile(); return 0;
     case 13001: case 13002: case 13003: helpfile(id); return 0;
     case 14000: ShowWebPage(); return 0;
   }
@@ -425,10 +426,20 @@ void SetMainTitle(const char *text) {
 }
 
 void CreateMainSourceView(int create, int atstart) {
-  // The main source view comes with the source views; until then there is
-  // none, and the frame shows its MDI client empty.
-  (void)create;
-  (void)atstart;
+  if (!create) {
+    if (guiwnds.srcwnd) CloseBrowserViews(1);
+    return;
+  }
+  if (guiwnds.srcwnd) return;
+  // At start it fills the MDI client (the frame's client area between the
+  // bars); in the free arrangement it then goes to its saved place.
+  RECT r{0, 0, 0, 0};
+  if (atstart && guiwnds.mdiclient) GetClientRect(guiwnds.mdiclient, &r);
+  const RECT *place = atstart && r.right > 0 && r.bottom > 0 ? &r : nullptr;
+  CreateSourceWindow(guiwnds.mainwnd, place, lookcfg.fonts[FONT_SRC].font, lookcfg.fonts[FONT_SRC].color);
+  const RECT &s = lookcfg.srcrect;
+  if (guiwnds.srcwnd && lookcfg.tilestyle == TILE_FREE && s.left != RECT_UNSET)
+    MoveWindow(guiwnds.srcwnd, s.left, s.top, s.right - s.left, s.bottom - s.top, TRUE);
 }
 
 int CreateMainWindow(void) {

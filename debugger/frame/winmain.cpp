@@ -11,6 +11,7 @@
 #include "command/engine.h"
 #include "command/events.h"
 #include "command/messages.h"
+#include "command/runloop.h"
 #include "frame/config.h"
 #include "frame/customctl.h"
 #include "frame/exthost.h"
@@ -82,7 +83,7 @@ ATOM RegisterMemoryStandIn(void) { return registerall({"MEMWIN"}, DefWindowProc,
 ATOM RegisterMonitorStandIn(void) { return registerall({"MONWIN", "MONTREE"}, DefWindowProc, 2); }
 ATOM RegisterStackStandIn(void) { return registerall({"STACKWIN"}, DefWindowProc, 2); }
 ATOM RegisterAsmStandIn(void) { return registerall({"ASMWIN"}, DefWindowProc, 2); }
-ATOM RegisterSourceStandIn(void) { return registerall({"TEVWIN"}, DefWindowProc, 2); }
+ATOM RegisterSourceViews(void) { return (ATOM)RegisterSourceViewClass(); }
 ATOM RegisterStructStandIn(void) { return registerall({"STRUCTWIN", "STRUCTTREE"}, PlainChildProc, 2); }
 ATOM RegisterListStandIn(void) { return registerall({"LISTWIN"}, PlainChildProc, 2); }
 ATOM RegisterVarsStandIn(void) {
@@ -106,7 +107,7 @@ std::vector<ClassRegistration> registrations(void) {
       {"Can't Register MONITOR Class ", RegisterMonitorStandIn},
       {"Can't Register STACK Class ", RegisterStackStandIn},
       {"Can't Register ASM Class ", RegisterAsmStandIn},
-      {"Can't Register TEVWND Class ", RegisterSourceStandIn},
+      {"Can't Register TEVWND Class ", RegisterSourceViews},
       {"Can't Register STRUCT Class ", RegisterStructStandIn},
       {"Can't Register LIST Class ", RegisterListStandIn},
       {"Can't Register VARS Class ", RegisterVarsStandIn},
@@ -165,6 +166,9 @@ void loadpopups(void) {
 }
 
 void shutdown(void) {
+  // A go that ran on the worker thread has ended (the frame closes only
+  // while nothing runs); its thread is joined before the debugger goes.
+  WaitRunThread();
   closeoutfile();
   CloseExtensions();
   guiwnds.mainwnd = nullptr;
@@ -191,8 +195,9 @@ void shutdown(void) {
   exitengine();
   rmevent(-1, 0);
   delmonitor(-1);
-  unregisterall({"TEVVARS", "VARTREE", "TEVLOCS", "LOCSTREE", "TEVGLOBS", "GLOBSTREE", "TEVWIN", "STRUCTWIN",
+  unregisterall({"TEVVARS", "VARTREE", "TEVLOCS", "LOCSTREE", "TEVGLOBS", "GLOBSTREE", "STRUCTWIN",
                  "STRUCTTREE", "LISTWIN"});
+  UnregisterSourceViewClass();
   for (HBITMAP &b : coverbitmaps) {
     if (b) DeleteObject(b);
     b = nullptr;

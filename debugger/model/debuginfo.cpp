@@ -20,6 +20,7 @@
 #include "model/target.h"
 #include "winapi.h"
 #include "toolchain/assembler/objfmt.h"
+#include "views/viewsvc.h"
 
 DebugReader dbgread;
 
@@ -792,6 +793,7 @@ void freedebug(int flag) {
     dbgmodel.lastpopped[core] = dbgmodel.curframe[core] = nullptr;
   }
   if (!flag) return;
+  ProgramModelFreed();
   while (FileRecord *f = dbgmodel.filechain) {
     dbgmodel.filechain = f->next;
     freefile(f);

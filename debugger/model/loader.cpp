@@ -97,6 +97,7 @@ static void freelinelist(LineRecord *r) {
 }
 
 void freeprog(void) {
+  ProgramModelFreed();
   while (SectionRecord *s = dbgmodel.sectionlist) dbgmodel.sectionlist = (SectionRecord *)FreeNode(s, s->next);
   freelinelist(dbgmodel.linelist);
   freelinelist(dbgmodel.optlist);
@@ -397,11 +398,11 @@ static void parselines(LineRecord *r, char *nums) {
   if (*p == '-') {
     p++;
     r->line2 = (uint16_t)decnum(&p, 7);
-    r->col2 = r->col1;
-    if (*p == '.') {
-      p++;
-      r->col2 = (uint16_t)decnum(&p, 7);
-    }
+  }
+  // The last column may follow the first without a last line ("16.2.15").
+  if (*p == '.') {
+    p++;
+    r->col2 = (uint16_t)decnum(&p, 7);
   }
 }
 

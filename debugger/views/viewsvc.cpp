@@ -5,19 +5,9 @@
 #include <cstring>
 #include <unistd.h>
 
-void (*viewprobe)(const char *what, const char *text);
-
-void UpdateViews(void) {
-  if (viewprobe) viewprobe("update", "");
-}
 void SetMemoryWindowsRunning(int) {}
-void RefreshCorePane(int) {}
-void ApplyDeferredViewRequests(void) {}
 void RefreshAfterTargetChange(int) {}
-void UpdateEventMarks(void *) {}
-void UpdateEventsHook(int) {}
 void ExpireAggregateWindows(void) {}
-
 
 const char *GetProcessIdText(void) {
   static char text[16];
@@ -25,26 +15,9 @@ const char *GetProcessIdText(void) {
   return text;
 }
 
-void CreateSourcePanes(void) {}
 void CreateDisassemblyPanes(void) {}
 void CreateStackPanes(void) {}
 void ReopenRegistersWindow(void) {}
-void CloseBrowserViews(int) {}
-void FreeMainSourceText(void) {}
-void ReloadSourceViews(void) {}
-void ResetSourcePositions(void) {}
-void RepaintSourceViews(void) {
-  if (viewprobe) viewprobe("repaint", "source");
-}
-void RecolorSourceViews(void) {
-  if (viewprobe) viewprobe("recolor", "source");
-}
-void SetSourceViewsFont(void) {
-  if (viewprobe) viewprobe("font", "source");
-}
-void SetBrowserViewsFont(void) {
-  if (viewprobe) viewprobe("font", "browser");
-}
 void SetDisassemblyFont(void) {
   if (viewprobe) viewprobe("font", "disassembly");
 }

@@ -1,8 +1,10 @@
 // Services of the views that the engine, the command language and the frame
-// call. The views come later: until then these answer as a debugger without
-// any open view would (nothing shown, nothing to refresh).
+// call. Views that are not built yet answer as a debugger without them
+// would (nothing shown, nothing to refresh).
 #pragma once
 #include <cstdint>
+
+#include "winapi.h"
 
 struct FileRecord;
 struct FunctionRecord;
@@ -18,6 +20,26 @@ void RefreshAfterTargetChange(int pcchanged);
 void UpdateEventMarks(void *event);
 void UpdateEventsHook(int flag);
 void ExpireAggregateWindows(void);
+// Hooks of the refresh that do nothing: at start-up and before a load, and
+// after the events changed.
+void ResetSourceCache(void);
+// The program model is being freed (every load and reload, and at exit):
+// the views forget every record of it they hold.
+void ProgramModelFreed(void);
+
+// Per core: the file whose text the main source pane holds, and the file and
+// function that held the PC at the last refresh (the browsers' defaults).
+extern FileRecord *shownfile[2];
+extern FileRecord *pcfile[2];
+extern FunctionRecord *pcfunction[2];
+
+// The main title: "Tev (program)  function():file:line ".
+void UpdateMainTitle(const char *file, const char *function, int line);
+// Blanks a main source pane (the PC has no line information).
+void ClearSourcePane(HWND pane);
+// Shows a file in a main source pane at the line, loading its text.
+void SetPaneFile(HWND pane, FileRecord *file, int line);
+void ShowViewLine(HWND pane, int line);
 
 // The button bar while the target runs (Stop enabled, the run buttons
 // greyed) and after; the memory windows told that the target runs.
@@ -43,7 +65,26 @@ void ReadPathSettings(void);
 const char *GetProcessIdText(void);
 
 // Windows of the views.
+// The TEVWIN class and the menus of its panes (CSRC_MENU, GENERIC_MENU2).
+int RegisterSourceViewClass(void);
+void UnregisterSourceViewClass(void);
+// The main source window "Source" (TEVCHOST) in the MDI client, at rect
+// (null: the default place), with one pane per core.
+void CreateSourceWindow(HWND frame, const RECT *rect, HFONT font, COLORREF colour);
 void CreateSourcePanes(void);
+// A text view: "Browser: " and the name for kind 1 (source), "Frame
+// Browser: " for 513, the name itself otherwise; its pane, or null.
+HWND CreateTextView(const char *name, int kind);
+// The open text view of that kind and file (activated), or null.
+HWND FindTextView(const char *name, int kind);
+// The browser of a file (an open one unchanged; line centred when given),
+// and of a function's file at the function or, with a line, at that line.
+HWND BrowseSourceFile(const char *file, int line);
+int BrowseSourceFunction(const char *function, const char *file, int line);
+void RepaintBrowsers(void);
+// "&Any Source": any source file in a browser.
+void ChooseSourceFile(void);
+void RegisterViewMenus(HINSTANCE inst);
 void CreateDisassemblyPanes(void);
 void CreateStackPanes(void);
 void ReopenRegistersWindow(void);
@@ -56,6 +97,9 @@ void RepaintSourceViews(void);
 // The appearance changed: colours of the source views, the fonts of the
 // views, the memory windows (1: the font changed) and the code memory views.
 void RecolorSourceViews(void);
+// By the colour's menu id: 411 the source views, 414 and 415 the events
+// browser too (0: both).
+void RecolorSourceViews(int id);
 void SetSourceViewsFont(void);
 void SetBrowserViewsFont(void);
 void SetDisassemblyFont(void);

@@ -132,6 +132,17 @@ TEST_F(HostFrames, KeysCharactersAndScrollingReachPaneZero) {
   EXPECT_EQ(f10asked, 1);
 }
 
+// Save, Refresh and Print of the main menu (118-121) go to pane 0, other
+// commands stay in the host.
+TEST_F(HostFrames, MainMenuCommandsReachPaneZero) {
+  for (const char *cls : {"TEVHOST", "TEVCHOST", "LISTHOST"}) {
+    panelog().clear();
+    HWND h = host(cls, 1);
+    for (int id : {117, 118, 121, 122}) SendMessage(h, WM_COMMAND, id, 0);
+    EXPECT_EQ(panelog(), (std::vector<std::string>{"pane0 command 118", "pane0 command 121"})) << cls;
+  }
+}
+
 TEST_F(HostFrames, RegistersHostCharactersAndMinimumSize) {
   static bool pane0selected;
   regpanes.selected = [](HWND p) { return harness::Text(p) == "pane0" ? (int)pane0selected : 1; };

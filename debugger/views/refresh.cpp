@@ -1,0 +1,183 @@
+// The central refresh after every command and every stop: each core's main
+// source pane moves to the PC and loads the file it needs, with the main
+// title, the code memory windows, the stack window and the disassembly
+// driven from the same position. Also the forgetting of the program model
+// when it is freed, and the refresh a worker thread asks for.
+#include <cstring>
+#include <string>
+
+#include "command/lookups.h"
+#include "command/runstate.h"
+#include "frame/gui.h"
+#include "frame/mainframe.h"
+#include "frame/tevapi.h"
+#include "model/loader.h"
+#include "model/scopes.h"
+#include "model/target.h"
+#include "views/search.h"
+#include "views/srcfile.h"
+#include "views/srcview.h"
+#include "views/viewsvc.h"
+
+FileRecord *shownfile[2];
+FileRecord *pcfile[2];
+FunctionRecord *pcfunction[2];
+
+void (*viewprobe)(const char *what, const char *text);
+
+int PcHasLines(int core) {
+  // The answer for one PC and one model stays: painting asks per paint.
+  static uint32_t lastpc[2], lastepoch[2] = {~0u, ~0u};
+  static int last[2];
+  core = core ? 1 : 0;
+  uint32_t pc = corepc(core);
+  if (lastepoch[core] != dbgmodel.lineepoch || lastpc[core] != pc) {
+    lastepoch[core] = dbgmodel.lineepoch;
+    lastpc[core] = pc;
+    last[core] = dbgmodel.linelist && infuncaddr(pc);
+  }
+  return last[core];
+}
+
+void UpdateMainTitle(const char *file, const char *function, int line) {
+  std::string t = "Tev";
+  if (!loadstate.cancel) {
+    t += ' ';
+    if (loadstate.execname) {
+      t += '(';
+      t += loadstate.execname;
+      t += ')';
+      if (function && file) {
+        t += "  ";
+        if (strcmp(function, ".")) t += std::string(function) + "():";
+        t += file;
+        t += ':';
+        t += std::to_string((unsigned)line);
+        t += ' ';
+      }
+    }
+  }
+  SetMainTitle(t.c_str());
+}
+
+void ClearSourcePane(HWND pane) {
+  if (!pane) return;
+  srcviews.shown = 0;
+  SetScrollRange(pane, SB_VERT, 0, 0, TRUE);
+  SetScrollRange(pane, SB_HORZ, 0, 0, TRUE);
+  if (TextViewState *v = PaneState(pane)) v->scrolling = 0;
+  InvalidateRect(pane, nullptr, TRUE);
+}
+
+void SetPaneFile(HWND pane, FileRecord *file, int line) {
+  TextViewState *v = PaneState(pane);
+  if (!v || !file) return;
+  SetPaneText(v, nullptr);
+  std::string found;
+  SetPaneText(v, LoadFileRecordSource(file, 1, &found));
+  v->filekind = (uint16_t)SourceFileKind(file->name);
+  v->pcline = 0;
+  v->name = file->name;
+  SendMessage(pane, VM_LAYOUT, 0, line);
+  SendMessage(pane, VM_UPDATESCROLL, 0, 0);
+  InvalidateRect(pane, nullptr, TRUE);
+}
+
+namespace {
+
+// The pane shows the file at the line: moved when it holds the file, else
+// loaded.
+void showposition(HWND pane, int core, FileRecord *file, int line) {
+  if (!pane || !file) return;
+  bool same = shownfile[core] == file && srcviews.shownepoch[core] == dbgmodel.lineepoch;
+  if (same) {
+    ShowViewLine(pane, line);
+    if (!srcviews.shown) {
+      SendMessage(pane, VM_UPDATESCROLL, 0, 0);
+      InvalidateRect(pane, nullptr, TRUE);
+    }
+  } else {
+    SetPaneFile(pane, file, line);
+  }
+  shownfile[core] = file;
+  srcviews.shownepoch[core] = dbgmodel.lineepoch;
+}
+
+}  // namespace
+
+void RefreshCorePane(int core) {
+  core = core ? 1 : 0;
+  HWND pane = srcviews.mainpane[core];
+  uint32_t pc = corepc(core);
+  int lines = PcHasLines(core);
+  if (core == 0) runstate.pcoutside = !lines;
+  CallFrame *frame = dbgmodel.curframe[core];
+  if (!lines) {
+    if (!frame) UpdateMainTitle(nullptr, nullptr, 0);
+    if (!runstate.asmwinon) ShowDisassemblyWindow(1);
+    ClearSourcePane(pane);
+    if (pane) UpdateWindow(pane);
+    return;
+  }
+  FileRecord *file = nullptr;
+  FunctionRecord *func = nullptr;
+  int line = 0;
+  if (!frame) {
+    LineRecord *r = findline(pc);
+    if (!r || !r->func) return;
+    func = r->func;
+    file = func->file;
+    line = r->line1;
+    if (!runstate.asmwinon) ShowDisassemblyWindow(1);
+  } else {
+    // The stack window follows a new newest frame.
+    if (frame == dbgmodel.callstack[core] &&
+        (srcviews.stackframe[core] != frame || srcviews.stackepoch[core] != dbgmodel.lineepoch)) {
+      srcviews.stackframe[core] = frame;
+      srcviews.stackepoch[core] = dbgmodel.lineepoch;
+      UpdateStackWindow(1);
+    }
+    func = frame->func;
+    if (!func) return;
+    file = func->file;
+    // Code of an included file: the current source names the file.
+    if (frame->line && frame->line->text[0] && file && strcmp(frame->line->text, file->name))
+      if (FileRecord *inc = findfile(frame->line->text)) file = inc;
+    line = (int)frame->curline;
+  }
+  if (!file) return;
+  showposition(pane, core, file, line);
+  srcviews.shown = 1;
+  pcfunction[core] = func;
+  pcfile[core] = file;
+  RepaintPanes();
+  UpdateMainTitle(file->name, func->name, line);
+  if (runstate.asmwinon) RedrawDisassemblyWindow();
+}
+
+void UpdateViews(void) {
+  if (viewprobe) viewprobe("update", "");
+  // A run on another thread asks the GUI thread to refresh: no view is
+  // touched from the worker.
+  if (srcviews.guithread && GetCurrentThreadId() != srcviews.guithread) {
+    if (HWND pane = srcviews.mainpane[0]) PostMessage(pane, SV_REFRESH, 0, 0);
+    return;
+  }
+  RefreshCorePane(0);
+  if (tgtstate.corefeat & 0x20) RefreshCorePane(1);
+}
+
+void ProgramModelFreed(void) {
+  for (int core = 0; core < 2; core++) {
+    shownfile[core] = nullptr;
+    pcfile[core] = nullptr;
+    pcfunction[core] = nullptr;
+    srcviews.snap[core].valid = 0;
+    srcviews.stackframe[core] = nullptr;
+  }
+}
+
+void ResetSourceCache(void) {}
+void UpdateEventsHook(int) {}
+void ApplyDeferredViewRequests(void) {}
+

@@ -1,0 +1,63 @@
+// The source views inside the views module: the TEVWIN pane (srcpane.cpp),
+// the source windows and the browsers (srcwin.cpp) and the central refresh
+// (refresh.cpp) share this state and these helpers.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "frame/textview.h"
+#include "model/program.h"
+#include "winapi.h"
+
+// The frame of a core as the panes last saw it while the target was stopped:
+// a copy, so that a paint during a run shows the position of the last stop.
+struct FrameSnapshot {
+  int valid;
+  CallFrame frame;
+};
+
+struct SourceViews {
+  HWND mainpane[2];         // the panes of the main source window, per core
+  int shown;                // a main pane shows a position (cleared by the blanking)
+  uint32_t shownepoch[2];   // the model generation shownfile belongs to
+  FrameSnapshot snap[2];
+  HWND wheeltarget;         // the main pane last pressed: the wheel scrolls it
+  int registered;
+  DWORD guithread;          // the thread that made the main source window
+  // The last frame the stack window was told about, per core, and the model
+  // generation it belongs to.
+  CallFrame *stackframe[2];
+  uint32_t stackepoch[2];
+};
+extern SourceViews srcviews;
+
+// Private message of the pane: the refresh that another thread asked for.
+enum { SV_REFRESH = WM_USER + 60 };
+
+// The metrics of a font as the pane draws it.
+TEXTMETRIC PaneTextMetrics(HWND pane, HFONT font);
+// The pane's record, or null.
+TextViewState *PaneState(HWND pane);
+// The host of a pane, and its MDI client.
+inline HWND PaneHost(HWND pane) { return pane ? GetParent(pane) : nullptr; }
+// Every TEVWIN pane of the MDI client's children (pane 0, then pane 1 of
+// each host), in the children's order.
+std::vector<HWND> TextPanes(void);
+
+// Repaints the source views without erasing (the PC highlight moves).
+void RepaintPanes(void);
+// The PC of core lies in known code (line records or a function's range).
+int PcHasLines(int core);
+// A pane record with the text of a loaded file; takes ownership of text.
+void SetPaneText(TextViewState *v, char *text);
+// Creates a TEVWIN pane in host (hidden until shown), with its menu bar.
+HWND CreatePane(HWND host, TextViewState *v, const char *menu, int lower);
+// The column modes of a view as its menu shows them.
+void CheckColumnMenu(HWND pane, TextViewState *v);
+// Event of the source line (code events of kind 't'), or null.
+struct EventRecord;
+EventRecord *FindLineEvent(int line, const char *file);
+void HighlightEventLines(EventRecord *event, HWND pane);
+void PrintSourceView(HWND pane);
+const char *SourceViewPrintLine(int restart, void *pane, void *user);
+void ApplyViewColumns(HWND pane);

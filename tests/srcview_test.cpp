@@ -1,0 +1,229 @@
+// The source views of the windowed debugger, run headless: the main source
+// window after start-up, loads and stops (its rows, colours at given cells
+// and the main title), the assembler program without frames, the columns of
+// a pane, the browsers of "&Any Source", and the refresh after a run on the
+// worker thread. Cells are 8 pixels wide and 15 high (the default font).
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testkit.h"
+
+using namespace testkit;
+
+namespace {
+
+// Line numbers of main.c matter to the tests: main's statements on 14-18,
+// three statements on line 17.
+const char kMainC[] =
+    "/* sums */\n"                              // 1
+    "#define LIMIT 3\n"                         // 2
+    "typedef int count_t;\n"                    // 3
+    "int total;\n"                              // 4
+    "int add(int a, int b)\n"                   // 5
+    "{\n"                                       // 6
+    "\treturn a + b;   // the sum\n"            // 7
+    "}\n"                                       // 8
+    "#if 0\n"                                   // 9
+    "\tn = strlen(p);\n"                        // 10
+    "#endif\n"                                  // 11
+    "int main(void)\n"                          // 12
+    "{\n"                                       // 13
+    "\tcount_t i;\n"                            // 14
+    "\tint s = 0;\n"                            // 15
+    "\tfor (i = 0; i < LIMIT; i++) s = add(s, i);\n"   // 16
+    "\ttotal = s; s++; total = s;\n"            // 17
+    "\treturn s;\n"                             // 18
+    "}\n";                                      // 19
+
+struct Run {
+  int x, y;
+  std::string fg, bg, text;
+};
+
+// The runs of a snapshot file.
+std::vector<Run> runsof(const std::string &snap) {
+  std::vector<Run> runs;
+  std::istringstream in(snap);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, 4, "run ")) continue;
+    std::istringstream f(line.substr(4));
+    Run r;
+    f >> r.x >> r.y >> r.fg >> r.bg;
+    std::getline(f, r.text);
+    if (!r.text.empty() && r.text[0] == ' ') r.text.erase(0, 1);
+    runs.push_back(r);
+  }
+  return runs;
+}
+
+// The run that draws the cell at column col of row (from the pane's top).
+Run cell(const std::string &snap, int row, int col) {
+  for (const Run &r : runsof(snap))
+    if (r.y == row * 15 && col * 8 >= r.x && col * 8 < r.x + 8 * (int)r.text.size()) return r;
+  return Run{-1, -1, "-", "-", ""};
+}
+
+// "fg/bg" of a cell.
+std::string colours(const std::string &snap, int row, int col) {
+  Run r = cell(snap, row, col);
+  return r.fg + "/" + r.bg;
+}
+
+std::string rowtext(const std::string &snap, int row) {
+  std::string key = "row " + std::to_string(row * 15) + " ";
+  size_t p = snap.find("\n" + key);
+  if (p == std::string::npos) return "-";
+  size_t e = snap.find('\n', p + 1);
+  return snap.substr(p + 1 + key.size(), e - p - 1 - key.size());
+}
+
+std::string title(const std::string &snap) {
+  size_t p = snap.find("\ntitle ");
+  if (p == std::string::npos) return "-";
+  size_t e = snap.find('\n', p + 1);
+  return snap.substr(p + 7, e - p - 7);
+}
+
+struct Debugger {
+  TempDir dir;
+  Debugger() { run("mkdir -p " + quote(dir.file("settings"))); }
+  std::string bin(const char *tool) { return quote(bindir() + "/" + tool); }
+  RunResult in(const std::string &cmd) { return run("cd " + quote(dir.path()) + " && " + cmd); }
+  // main.c with its start-up code, linked to prog.out.
+  void cprogram() {
+    writefile(dir.file("main.c"), kMainC);
+    writefile(dir.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
+    RunResult r = in(bin("tqppc") + " +debug -p-xx -p-ns -p-sr main.c && " + bin("tappc") + " start.s && " + bin("tlppc") +
+                     " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .bss=0x10000 start.o main.o");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+  // tev -b -v with the command file, headless; the script snaps into snap/
+  // after the command file and quits.
+  RunResult tev(const std::string &commands, const std::string &args = "prog.out", const std::string &script = "") {
+    writefile(dir.file("c.in"), commands);
+    writefile(dir.file("script"), script.empty() ? "snap snap\nquit\n" : script);
+    run("rm -rf " + quote(dir.file("snap")) + " && mkdir " + quote(dir.file("snap")));
+    return in("TQ_DISPLAY=none TQ_SETTINGS_DIR=settings TQ_SNAPSHOT=snap TQ_SCRIPT=script timeout 60 " + bin("tev") +
+              " -b -v -i c.in " + args);
+  }
+  std::string snap(const std::string &name) { return readfile(dir.file("snap/" + name)); }
+};
+
+TEST(SourceViews, MainWindowAfterStartAndLoad) {
+  Debugger d;
+  d.cprogram();
+  // No program: after a command the title ends in a blank.
+  RunResult r = d.tev("x 1\n", "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(title(d.snap("TEV-1.txt")), "Tev ");
+  std::string host = d.snap("TEVCHOST-1.txt");
+  EXPECT_EQ(title(host), "Source");
+  EXPECT_FALSE(exists(d.dir.file("snap/TEVWIN-2.txt")));
+  // Loaded, the PC in start-up code without line records: a blank pane.
+  r = d.tev("");
+  EXPECT_EQ(title(d.snap("TEV-1.txt")), "Tev (prog.out)");
+  EXPECT_EQ(rowtext(d.snap("TEVWIN-1.txt"), 0), "-");
+}
+
+TEST(SourceViews, StopInMainShowsTheFileColouredWithTheStatement) {
+  Debugger d;
+  d.cprogram();
+  RunResult r = d.tev("x /q $r1 = 0x80000\nb main.c:15\nbreak /s 1\nb main.c:18\ngo main.c:17\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(title(d.snap("TEV-1.txt")), "Tev (prog.out)  main():main.c:17 ");
+  std::string p = d.snap("TEVWIN-1.txt");
+  // The number, one cell, the text with its tabs at 4.
+  EXPECT_EQ(rowtext(p, 6), "7 " "    return a + b;   // the sum") << p;
+  EXPECT_EQ(rowtext(p, 16), "17     total = s; s++; total = s;");
+  // The statement at the PC (columns 1-10 of the line, after the tab) white
+  // on "Source", the rest in the pane's colours.
+  EXPECT_EQ(colours(p, 16, 7), "ffffff/0000ff");
+  EXPECT_EQ(cell(p, 16, 7).text, "total = s;");
+  EXPECT_EQ(colours(p, 16, 18), "000000/ffffff");
+  // Syntax colours: keywords, comments, library calls, preprocessor words,
+  // defines of the file, typedefs.
+  EXPECT_EQ(colours(p, 6, 7), "0000ff/ffffff");     // return
+  EXPECT_EQ(colours(p, 6, 22), "008000/ffffff");    // // the sum
+  EXPECT_EQ(colours(p, 9, 12), "ff0000/ffffff");    // strlen(
+  EXPECT_EQ(colours(p, 8, 3), "828282/ffffff");     // #if
+  EXPECT_EQ(colours(p, 15, 24), "804000/ffffff");   // LIMIT
+  EXPECT_EQ(colours(p, 2, 15), "ff8040/ffffff");    // count_t
+  // Line numbers: grey without code, white on BkptOn / BkptOff with an
+  // enabled / disabled code event, else the pane's colour.
+  EXPECT_EQ(colours(p, 0, 0), "808080/ffffff");
+  EXPECT_EQ(colours(p, 14, 0), "ffffff/00ff00");
+  EXPECT_EQ(colours(p, 17, 0), "ffffff/ff0000");
+  EXPECT_EQ(colours(p, 15, 0), "000000/ffffff");
+}
+
+// Assembler sources have line records but no call frames: the line record
+// at or before the PC gives the file and the whole line.
+TEST(SourceViews, AssemblerProgramShowsTheLineOfThePc) {
+  Debugger d;
+  writefile(d.dir.file("a.s"), " xdef _start\n_start:\n li r3,1\n li r4,2\n add r5,r3,r4 ; the sum\n nop\n");
+  RunResult r = d.in(d.bin("tappc") + " -x a.s && " + d.bin("tlppc") + " -o a.out -e _start -b .text=0x1000 a.o");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  r = d.tev("istep 2\n", "a.out");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(title(d.snap("TEV-1.txt")), "Tev (a.out)  a.s:5 ");
+  std::string p = d.snap("TEVWIN-1.txt");
+  EXPECT_EQ(rowtext(p, 4), "5  add r5,r3,r4 ; the sum");
+  // The whole line, comment included, white on "Source".
+  EXPECT_EQ(colours(p, 4, 3), "ffffff/0000ff");
+  EXPECT_EQ(colours(p, 4, 20), "ffffff/0000ff");
+  EXPECT_EQ(colours(p, 0, 3), "0000ff/ffffff");   // xdef: a directive
+}
+
+// The end of a go on the worker thread of "start" is refreshed by the GUI
+// thread.
+TEST(SourceViews, RunOnTheWorkerThreadRefreshesTheMainPane) {
+  Debugger d;
+  d.cprogram();
+  RunResult r = d.tev("x /q $r1 = 0x80000\nb main.c:17\ninternals\nstart\n", "prog.out", "wait 1000\nsnap snap\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(title(d.snap("TEV-1.txt")), "Tev (prog.out)  main():main.c:17 ");
+  EXPECT_EQ(colours(d.snap("TEVWIN-1.txt"), 16, 7), "ffffff/0000ff");
+}
+
+// Executions, Address and None of the pane's Show menu.
+TEST(SourceViews, ColumnsOfThePane) {
+  Debugger d;
+  d.cprogram();
+  RunResult r = d.tev("x /q $r1 = 0x80000\ngo main.c:17\n", "prog.out",
+                      "menu 10012 TEVWIN\nsnap s1\nmenu 10014 TEVWIN\nsnap s2\nmenu 10013 TEVWIN\nsnap s3\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string execs = readfile(d.dir.file("s1/TEVWIN-1.txt"));
+  // Line 15 ran once (green), line 18 not yet (red); a line without code
+  // gets blanks.
+  EXPECT_EQ(rowtext(execs, 14), "15 00001     int s = 0;") << execs;
+  EXPECT_EQ(colours(execs, 14, 4), "008000/ffffff");
+  EXPECT_EQ(rowtext(execs, 17), "18 00000     return s;");
+  EXPECT_EQ(colours(execs, 17, 4), "ff0000/ffffff");
+  EXPECT_EQ(rowtext(execs, 0), "1       /* sums */");
+  std::string addr = readfile(d.dir.file("s2/TEVWIN-1.txt"));
+  EXPECT_EQ(rowtext(addr, 16), "17 0000105c     total = s; s++; total = s;") << addr;
+  std::string none = readfile(d.dir.file("s3/TEVWIN-1.txt"));
+  EXPECT_EQ(rowtext(none, 16), "17     total = s; s++; total = s;");
+}
+
+// "&Any Source": a browser of the chosen file, once.
+TEST(SourceViews, AnySourceOpensOneBrowser) {
+  Debugger d;
+  writefile(d.dir.file("t.c"), "int x;\n\tint y; /* z */\n");
+  std::string file = d.dir.file("t.c");
+  RunResult r = d.tev("", "", "file " + file + "\nmenu 625\nfile " + file + "\nmenu 625\nsnap snap\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string host = d.snap("TEVHOST-1.txt");
+  EXPECT_EQ(title(host), "Browser: " + file);
+  EXPECT_FALSE(exists(d.dir.file("snap/TEVHOST-2.txt")));
+  std::string p = d.snap("TEVWIN-2.txt");
+  EXPECT_EQ(rowtext(p, 1), "2     int y; /* z */");
+  EXPECT_EQ(colours(p, 1, 6), "0000ff/ffffff");
+  EXPECT_EQ(colours(p, 1, 14), "008000/ffffff");
+}
+
+}  // namespace
