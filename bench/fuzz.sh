@@ -6,14 +6,17 @@
 # A crash, hang or sanitizer report leaves its input in
 # $FUZZ_BUILD/artifacts/TARGET/ and makes the script exit 1: fix it and keep
 # the input in fuzz/regress/TARGET/ under a name that says what it was.
-#   bench/fuzz.sh [SECONDS]        FUZZ_BUILD (default build-fuzz), FUZZ_JOBS (4)
+#   bench/fuzz.sh [SECONDS]        FUZZ_BUILD (default build-fuzz), FUZZ_JOBS (4),
+#                                  FUZZ_PARALLEL (targets run at once, 1)
 # Exit code 77 when clang or libFuzzer is missing.
 set -u
 seconds=${1:-600}
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$src/build-fuzz}
 jobs=${FUZZ_JOBS:-4}
-targets=(fuzz_asm fuzz_irfile fuzz_printf fuzz_tevcmd fuzz_cmdfile fuzz_loader fuzz_ini)
+parallel=${FUZZ_PARALLEL:-1}
+targets=(fuzz_asm fuzz_irfile fuzz_printf fuzz_tevcmd fuzz_cmdfile fuzz_loader fuzz_ini fuzz_csource fuzz_tqf
+  fuzz_lineeng)
 
 if ! command -v clang++ >/dev/null || ! command -v clang >/dev/null; then
   echo "fuzz: skipped: clang is not installed"
@@ -64,7 +67,10 @@ done
 printf 'S00600004844521B\nS1130000285F245F2212226A000424290008237C2A\nS9030000FC\n' > "$seeds/fuzz_loader/s.srec"
 printf ':10010000214601360121470136007EFE09D2190140\n:00000001FF\n' > "$seeds/fuzz_loader/i.hex"
 rm -rf "$work"
-for t in tevcmd printf ini; do cp fuzz/seeds/$t/* "$seeds/fuzz_$t/" 2>/dev/null; done
+for t in tevcmd printf ini tqf lineeng; do cp fuzz/seeds/$t/* "$seeds/fuzz_$t/" 2>/dev/null; done
+for f in $(git ls-files '*.c' 2>/dev/null); do
+  [ "$(stat -c %s "$f")" -lt 32768 ] && cp "$f" "$seeds/fuzz_csource/$(echo "$f" | tr / _)"
+done
 cp fuzz/seeds/tevcmd/* "$seeds/fuzz_cmdfile/"
 cat fuzz/seeds/tevcmd/* > "$seeds/fuzz_cmdfile/all.cmd"
 for t in "${targets[@]}"; do
@@ -77,26 +83,41 @@ export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for t in "${targets[@]}"; do
   if [ -d "fuzz/regress/$t" ] && [ -n "$(ls -A "fuzz/regress/$t")" ]; then
-    if ! "$build/fuzz/$t" -runs=0 fuzz/regress/$t/* >"$build/$t.regress.log" 2>&1; then
+    if ! "$build/fuzz/$t" -runs=0 "$src"/fuzz/regress/$t/* >"$build/$t.regress.log" 2>&1; then
       echo "fuzz: $t: a regression fixture fails (see $build/$t.regress.log)"
       status=1
     fi
   fi
 done
 
-for t in "${targets[@]}"; do
-  corpus=$build/corpus/$t
+# One target's run; its verdict goes to $build/$t.verdict.
+fuzzone() {
+  local t=$1 corpus=$build/corpus/$1 rc execs
   mkdir -p "$corpus" "$build/artifacts/$t"
   "$build/fuzz/$t" "$corpus" "$seeds/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
     -max_len=16384 -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/" >"$build/$t.log" 2>&1
   rc=$?
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/$t.log" | tail -1)
   if [ $rc -ne 0 ]; then
-    echo "fuzz: $t: FAILED after ${execs:-?} executions (exit $rc; log $build/$t.log)"
-    grep -m3 -E 'ERROR|runtime error|deadly signal|timeout' "$build/$t.log"
-    status=1
-  else
-    echo "fuzz: $t: ${execs:-?} executions in ${seconds} s, no crash"
+    { echo "fuzz: $t: FAILED after ${execs:-?} executions (exit $rc; log $build/$t.log)"
+      grep -m3 -E 'ERROR|runtime error|deadly signal|timeout' "$build/$t.log"; } >"$build/$t.verdict"
+    return 1
   fi
+  echo "fuzz: $t: ${execs:-?} executions in ${seconds} s, no crash" >"$build/$t.verdict"
+}
+
+running=0
+for t in "${targets[@]}"; do
+  fuzzone "$t" &
+  running=$((running + 1))
+  if [ $running -ge "$parallel" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+done
+wait
+for t in "${targets[@]}"; do
+  cat "$build/$t.verdict"
+  grep -q FAILED "$build/$t.verdict" && status=1
 done
 exit $status

@@ -10,7 +10,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 8192 || !fuzzkit::harmless(data, size)) return 0;
-  docmdfile(fuzzkit::put("t.cmd", data, size).c_str());
-  runstate.stopflag = 0;
+  std::string path = fuzzkit::put("t.cmd", data, size);
+  fuzzkit::watchdog(true);
+  docmdfile(path.c_str());
+  fuzzkit::watchdog(false);
   return 0;
 }

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   memcpy(&n, data, 4);
   std::string format((const char *)data + 4, size - 4);
   FmtArg args[] = {{FmtArg::INT, n, 0, nullptr}, {FmtArg::TEXT, 0, 0, "text"}, {FmtArg::DBL, 0, (double)n / 7, nullptr},
-                   {FmtArg::INT, -n, 0, nullptr}, {FmtArg::TEXT, 0, 0, ""}, {FmtArg::DBL, 0, 1e300, nullptr}};
+                   {FmtArg::INT, (int32_t)(0u - (uint32_t)n), 0, nullptr}, {FmtArg::TEXT, 0, 0, ""}, {FmtArg::DBL, 0, 1e300, nullptr}};
   char buf[4097];
   fmtbufargs(buf, 4096, format.c_str(), args, 6);
   return 0;

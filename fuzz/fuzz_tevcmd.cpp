@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 4096 || !fuzzkit::harmless(data, size)) return 0;
   std::string line((const char *)data, size);
   if (line.find('\0') != std::string::npos) return 0;
+  fuzzkit::watchdog(true);
   docmdline(line.c_str(), 1);
-  runstate.stopflag = 0;
+  fuzzkit::watchdog(false);
   return 0;
 }

@@ -6,19 +6,30 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ftw.h>
 #include <string>
 #include <unistd.h>
 
 namespace fuzzkit {
 
-// A private folder made once, the working directory from then on, so that
-// whatever a reader writes stays inside it.
-inline const std::string &workdir() {
+inline std::string &workpath() {
   static std::string dir;
+  return dir;
+}
+
+inline int removeentry(const char *path, const struct stat *, int, struct FTW *) { return remove(path); }
+
+inline void removeworkdir() { nftw(workpath().c_str(), removeentry, 16, FTW_DEPTH | FTW_PHYS); }
+
+// A private folder made once, the working directory from then on, so that
+// whatever a reader writes stays inside it; removed when the process ends.
+inline const std::string &workdir() {
+  std::string &dir = workpath();
   if (dir.empty()) {
     char tmpl[] = "/tmp/tqfuzz.XXXXXX";
     if (!mkdtemp(tmpl)) abort();
     dir = tmpl;
+    atexit(removeworkdir);
     if (chdir(dir.c_str()) != 0) abort();
     setenv("TEMP", dir.c_str(), 1);
     setenv("TQ_SETTINGS_DIR", dir.c_str(), 1);
@@ -46,5 +57,10 @@ inline bool harmless(const uint8_t *data, size_t size) {
     if (s.find(w) != std::string::npos) return false;
   return true;
 }
+
+// The tools' readers end a failed run through toolexit; this hook turns that
+// back into a return to the harness, which catches Ended.
+struct Ended {};
+[[noreturn]] inline void ended(int) { throw Ended{}; }
 
 }  // namespace fuzzkit

@@ -8,6 +8,9 @@
 #include "frame/frame.h"
 #include "fuzzkit.h"
 
+#include <csignal>
+#include <sys/time.h>
+
 namespace fuzzkit {
 
 inline void discard(const char *, int) {}
@@ -17,6 +20,25 @@ inline void startengine() {
   SetOutputWindow(discard);
   initengine();
   cmdstate.quietmode = 1;
+}
+
+// Loops of the command languages run until Ctrl-C, as a user's would: one
+// input gets a second of processor time, then a Ctrl-C.
+inline void interrupt(int) {
+  runstate.interrupted = 1;
+  runstate.stopflag = 1;
+}
+
+inline void watchdog(bool on) {
+  static bool installed;
+  if (!installed) {
+    signal(SIGVTALRM, interrupt);
+    installed = true;
+  }
+  itimerval t{};
+  t.it_value.tv_sec = on ? 1 : 0;
+  setitimer(ITIMER_VIRTUAL, &t, nullptr);
+  if (!on) runstate.interrupted = runstate.stopflag = 0;
 }
 
 }  // namespace fuzzkit

@@ -37,26 +37,31 @@ struct Inputs {
     writefile(d.file("good.s"), " xdef f\nf: blr\n");
     writefile(d.file("bad.s"), " nosuch r1\n");
     writefile(d.file("bad.ir"), "not an intermediate file");
+    // Optimizer input whose first function fails (a branch to no label).
+    writefile(d.file("badlabel.s"), ";\tfile a.c\n;\n;\n\tswitch\t.text\n_g:\nFL:\n\tbne\tL7\n\tblr\nFL:\n\tend\n");
     in(d, bin("tpppc") + " -o good.ir good.c && " + bin("tappc") + " good.s");
   }
 };
 
 // What a failing run writes to an output never destroys the thing named:
-// a device stays a device, and the output of a failed run is gone.
+// a device stays a device, and the output of a failed run is gone; a run
+// that fails before it writes leaves an existing file as it was.
 TEST(HostileOutputs, FailedRunsKeepDevicesAndLeaveNoFile) {
   Inputs i;
   // A null device of our own, so that a fault cannot take the system's.
   if (in(i.d, "mknod -m 666 mynull c 1 3").status != 0) GTEST_SKIP() << "mknod not permitted here";
   struct Case {
     const char *tool, *args;
-    bool removes;   // a failed run removes a regular file of that name
+    bool removes;   // a failed run removes a regular file of that name, else leaves it whole
   } cases[] = {
       {"tlppc", "-b .text=0x1000 -o OUT bad.s", true},
       {"tlppc", "-b .text=0x1000 -o good.x -m OUT good.o nothere.o", true},
       {"tpppc", "-o OUT bad.c", true},
       {"tgppc", "-o OUT bad.ir", true},
       {"tappc", "-o OUT bad.s", false},
+      {"tappc", "-o OUT nothere.s", false},
       {"toppc", "-o OUT nothere.s", false},
+      {"toppc", "-o OUT badlabel.s", false},
   };
   for (const Case &c : cases) {
     std::string args = c.args;
@@ -65,14 +70,14 @@ TEST(HostileOutputs, FailedRunsKeepDevicesAndLeaveNoFile) {
     RunResult r = in(i.d, bin(c.tool) + " " + withdev);
     EXPECT_EQ(r.status, 1) << c.tool << " " << withdev << r.err;
     EXPECT_TRUE(ischardev(i.d.file("mynull"))) << c.tool << " " << withdev;
-    if (!c.removes) continue;
     // A regular file of the same run is removed, even an earlier good one.
     std::string withfile = args;
     withfile.replace(args.find("OUT"), 3, "out.x");
     writefile(i.d.file("out.x"), "an earlier output");
     r = in(i.d, bin(c.tool) + " " + withfile);
     EXPECT_EQ(r.status, 1) << c.tool << " " << withfile;
-    EXPECT_FALSE(exists(i.d.file("out.x"))) << c.tool << " " << withfile;
+    if (c.removes) EXPECT_FALSE(exists(i.d.file("out.x"))) << c.tool << " " << withfile;
+    else EXPECT_EQ(readfile(i.d.file("out.x")), "an earlier output") << c.tool << " " << withfile;
   }
 }
 

@@ -67,14 +67,28 @@ static Range readrange(void) {
 
 static int unitsize(char unit) { return unit == 'l' ? 4 : unit == 'w' ? 2 : 1; }
 
+// A listing over a large range ends at Ctrl-C or the Stop button, as the
+// debugger's dump does; a stop left from before does not count.
+static void clearstop(void) {
+  if (!runstate.interrupted) runstate.stopflag = 0;
+}
+
+static bool stopped(void) {
+  PumpPendingMessages();
+  return runstate.stopflag || runstate.interrupted;
+}
+
 void cmd_display(void) {
   std::string letters = cmdletters("bwl");
   if (!letters.empty()) engcmd.unit = letters.back();
   Range r = readrange();
   uint32_t addr = r.hasstart ? r.start : engcmd.addr;
   if (r.hascount) engcmd.dcount = r.count;
-  uint32_t bytes = r.hasend ? r.end - addr + 1 : (uint32_t)engcmd.dcount;
-  for (uint32_t done = 0; done < bytes; done += 16, addr += 16) {
+  // Counted wider than the addresses: a range up to the last address wraps.
+  uint64_t bytes = r.hasend ? (uint64_t)(uint32_t)(r.end - addr) + 1 : (uint32_t)engcmd.dcount;
+  clearstop();
+  for (uint64_t done = 0; done < bytes; done += 16, addr += 16) {
+    if (done && stopped()) break;
     unsigned char b[16];
     getbytes(b, addr, 16);
     lprintf("0x%+08hl   ", addr);
@@ -93,7 +107,6 @@ void cmd_display(void) {
     }
     chars[16] = 0;
     lprintf("  %p\n", chars);
-    PumpPendingMessages();
   }
   engcmd.addr = addr;
 }
@@ -211,7 +224,9 @@ void cmd_examine(void) {
   bool bycount = !r.hasend || r.hascount || (r.hasend && r.end == 0);
   int lines = engcmd.ecount;
   char text[DECTEXTSIZE];
-  while (bycount ? lines > 0 : addr <= r.end) {
+  clearstop();
+  for (bool first = true; bycount ? lines > 0 : addr <= r.end; first = false) {
+    if (!first && stopped()) break;
     labelline(addr);
     const char *mark = "    ";
     if (!englisting) {
@@ -229,9 +244,10 @@ void cmd_examine(void) {
         lprintf("  ");
     }
     lprintf(" %p\n", text);
+    uint32_t was = addr;
     addr += len;
     lines--;
-    PumpPendingMessages();
+    if (addr < was) break;   // past the last address
   }
   engcmd.addr = addr;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "command/dispatch.h"
 #include "command/engine.h"
@@ -78,25 +79,29 @@ void putevent(const EventRecord *ev) {
 // ---------------------------------------------------------------------------
 // The list.
 
-// Inserts a zeroed record at the first free number.
+// Inserts a zeroed record at the first free number. The search starts after
+// the run of numbers without a gap, so that adding many events stays linear.
 static EventRecord *newevent(int kind, int count, int user, int watch, int enabled) {
-  EventRecord **link = &evstate.eventlist;
-  int n = 1;
+  EventRecord *run = evstate.numbered;
+  EventRecord **link = run ? &run->next : &evstate.eventlist;
+  int32_t n = run ? run->number + 1 : 1;
   while (*link && (*link)->number == n) {
     link = &(*link)->next;
     n++;
   }
   EventRecord *ev = (EventRecord *)AllocNode(sizeof(EventRecord), *link);
   *link = ev;
-  ev->number = (int16_t)n;
+  evstate.numbered = ev;
+  ev->number = n;
   ev->kind = (uint8_t)kind;
   ev->cls = 'C';
   ev->count = ev->left = count > 0 ? (uint32_t)count : 1;
   ev->user = user ? 1 : 0;
+  if (!user) evstate.internals++;
   ev->watch = watch ? 1 : 0;
   ev->enabled = enabled ? 1 : 0;
   ev->action = noaction;
-  evstate.lastbkptnum = (int16_t)n;
+  evstate.lastbkptnum = n;
   return ev;
 }
 
@@ -139,10 +144,64 @@ static EventRecord *findnumber(int number) {
   return nullptr;
 }
 
+// The absolute and symbol events by location ('a' and the address, 's' and
+// the name), so that a new event finds an old one at its place without a walk
+// of the list. Each key holds the first such event in the list and how many
+// share the key (several only while a reload re-creates events).
+struct PlaceEntry {
+  EventRecord *first;
+  int count;
+};
+static std::unordered_map<std::string, PlaceEntry> places;
+
+static bool hasplace(const EventRecord *ev) { return ev->cls == 'C' && (ev->kind == 'a' || ev->kind == 's'); }
+
+static std::string placekey(int kind, uint32_t addr, const char *name) {
+  if (kind == 's') return std::string("s") + name;
+  return std::string("a") + std::string((const char *)&addr, sizeof addr);
+}
+
+static std::string placekey(const EventRecord *ev) { return placekey(ev->kind, ev->address, (const char *)ev->object); }
+
+static EventRecord *findplace(int kind, uint32_t addr, const char *name) {
+  auto it = places.find(placekey(kind, addr, name));
+  return it == places.end() ? nullptr : it->second.first;
+}
+
+// Called once the record's location is set; the record is in the list.
+static void addplace(EventRecord *ev) {
+  PlaceEntry &e = places[placekey(ev)];
+  if (!e.count++ || e.first->number > ev->number) e.first = ev;
+}
+
+static void dropplace(EventRecord *ev) {
+  auto it = places.find(placekey(ev));
+  if (it == places.end()) return;
+  if (--it->second.count == 0) {
+    places.erase(it);
+    return;
+  }
+  if (it->second.first != ev) return;
+  // The next one in list order takes its place.
+  for (EventRecord *o = ev->next; o; o = o->next)
+    if (o->kind == ev->kind && hasplace(o) && placekey(o) == it->first) {
+      it->second.first = o;
+      return;
+    }
+}
+
 static void unlink(EventRecord *ev) {
-  EventRecord **link = &evstate.eventlist;
-  while (*link != ev) link = &(*link)->next;
+  EventRecord **link = &evstate.eventlist, *prev = nullptr;
+  while (*link != ev) {
+    prev = *link;
+    link = &prev->next;
+  }
   *link = ev->next;
+  // The list is sorted by number: a record of the gapless run leaves the run
+  // ending at the one before it.
+  if (evstate.numbered && ev->number <= evstate.numbered->number) evstate.numbered = prev;
+  if (hasplace(ev)) dropplace(ev);
+  if (!ev->user) evstate.internals--;
   evstate.dataevhit = nullptr;
   if (ev->kind == 't') UpdateEventsHook(1);
   UpdateEventMarks(ev);
@@ -172,12 +231,13 @@ int rmevent(int number, int report) {
 void freeevents(void) {
   while (evstate.eventlist) unlink(evstate.eventlist);
   evstate = EventState{};
+  places.clear();
 }
 
 void purgeinternal(void) {
   EventRecord **link = &evstate.eventlist;
   bool any = false;
-  while (*link) {
+  while (*link && evstate.internals) {
     if ((*link)->user) {
       link = &(*link)->next;
       continue;
@@ -293,17 +353,9 @@ static const char *finishevent(EventRecord *ev, const char *text) {
   return text;
 }
 
-EventRecord *findabsevent(uint32_t addr) {
-  for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next)
-    if (ev->kind == 'a' && ev->address == addr) return ev;
-  return nullptr;
-}
+EventRecord *findabsevent(uint32_t addr) { return findplace('a', addr, nullptr); }
 
-EventRecord *findsymevent(const char *name) {
-  for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next)
-    if (ev->kind == 's' && !strcmp((char *)ev->object, name)) return ev;
-  return nullptr;
-}
+EventRecord *findsymevent(const char *name) { return findplace('s', 0, name); }
 
 EventRecord *findvalueevent(const char *text) {
   for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next)
@@ -321,6 +373,7 @@ const char *setabsevent(const char *text, uint32_t addr, int count, int user, in
   if (EventRecord *ev = evstate.remaking ? nullptr : findabsevent(addr)) return updateevent(ev, text, count);
   EventRecord *ev = newevent('a', count, user, watch, enabled);
   ev->address = addr;
+  addplace(ev);
   return finishevent(ev, text);
 }
 
@@ -331,6 +384,7 @@ const char *setsymevent(const char *text, const char *name, int count, int user,
   EventRecord *ev = newevent('s', count, user, watch, enabled);
   ev->address = sym ? sym->value : 0;
   ev->object = strdup(name);
+  addplace(ev);
   return finishevent(ev, text);
 }
 

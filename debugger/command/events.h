@@ -20,7 +20,7 @@ struct EventRecord {
   uint8_t kind;             // 'a' 's' 'l' 't' 'd' (class C), 'A' 'R' 'W' (class D)
   uint8_t cls;              // 'C' or 'D'
   uint8_t watch;            // fires without stopping the run
-  int16_t number;
+  int32_t number;
   uint32_t address;         // 'a' the code address; 's' the symbol's value
   uint32_t count;           // fire on every count-th match
   uint32_t left;            // matches still to go
@@ -36,7 +36,9 @@ struct EventRecord {
 
 struct EventState {
   EventRecord *eventlist;
-  int16_t lastbkptnum;
+  EventRecord *numbered;    // the last of the events numbered 1, 2, 3 ... without a gap
+  int internals;            // internal events in the list (every command purges them)
+  int32_t lastbkptnum;
   EventRecord *dataevhit;   // the data event hit by the last executed access
   int eventerror;           // 75, 76, 77 or 85 after a failed code event; 0 after success
   int changed;              // the events-changed mark (255 after a change)

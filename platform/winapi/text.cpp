@@ -58,10 +58,12 @@ void drawglyph(Target &t, const Glyph &g, int ox, int baseline, DWORD fg, const 
   bool simple = t.clip->size() == 1;
   Surface &s = *t.s;
   for (int y = ya; y < yb; y++) {
-    const uint8_t *cov = &g.cov[(size_t)(y - y0) * g.w - x0];
+    // The glyph row, indexed from the glyph's left edge: a pointer moved
+    // back by x0 could point before the array.
+    const uint8_t *cov = g.cov.data() + (size_t)(y - y0) * g.w;
     DWORD *row = &s.px[(size_t)y * s.w];
     for (int x = xa; x < xb; x++) {
-      unsigned a = cov[x];
+      unsigned a = cov[x - x0];
       if (!a || (!simple && !t.inclip(x, y))) continue;
       if (s.mono) {
         if (a >= 128) row[x] = monoof(fg);

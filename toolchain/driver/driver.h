@@ -62,6 +62,9 @@ extern DriverState driverstate;
 void init_options(void);
 void parse_command_line(int *argc, char ***argv);
 void read_configuration(void);
+// Frees what read_configuration made (the options point into it), for a
+// program that reads several settings files in one process.
+void release_configuration(void);
 void apply_macros(void);
 
 // Runs the steps of one operand; returns nonzero when the file failed.

@@ -121,11 +121,12 @@ static void define_macros(void) {
     m->fields = fields;
     compilermacros = m;
   }
-  if (bad) exit(1);
+  if (bad) toolexit(1);
 }
 
 // The configuration file's words, which the options point into for the run.
 static char **configwords;
+static int configcount;
 
 void read_configuration(void) {
   std::string path = driveropts.cfgfile ? driveropts.cfgfile : driverstate.dir + driverstate.base + ".tqf";
@@ -134,8 +135,9 @@ void read_configuration(void) {
     std::string s = err;
     s += '\n';
     errout(s.c_str(), s.size());
-    exit(1);
+    toolexit(1);
   }
+  configcount = count;
   // The option parser skips its first word, the program's name.
   std::vector<char *> args;
   args.push_back(progname);
@@ -164,9 +166,23 @@ void read_configuration(void) {
             (const char *)nullptr);
   if (argc > 0) {
     message("invalid option %s in configuration file\n", argv[0]);
-    exit(1);
+    toolexit(1);
   }
   define_macros();
+}
+
+void release_configuration(void) {
+  while (CompilerMacro *m = compilermacros) {
+    compilermacros = m->next;
+    if (m->nfields) free(m->fields[0]);
+    free(m->fields);
+    free((void *)m->name);
+    free(m);
+  }
+  for (int i = 0; i < configcount; i++) free(configwords[i]);
+  free(configwords);
+  configwords = nullptr;
+  configcount = 0;
 }
 
 // Appends one option word of a macro to its tool's list.
@@ -221,5 +237,5 @@ void apply_macros(void) {
       if (!addoption(lists[f], m->fields[f], tools[f])) bad = true;
     }
   }
-  if (bad) exit(1);
+  if (bad) toolexit(1);
 }

@@ -191,6 +191,20 @@ static void CheckWritten(FILE *out) {
   if (ferror(out)) OptFatal("can't write ", optstate.outName ? optstate.outName : "standard output");
 }
 
+// The -o file is opened at the first text written: a run that fails before
+// has neither emptied nor removed what the name held.
+static void OpenOutput() {
+  const char *name = optstate.outName;
+  // Ctrl-C removes a partial output, but never a device named by -o.
+  intrfile(0, name);
+  outfile = fopen(name, "w");
+  if (!outfile) {
+    intrfile(0, nullptr);
+    OptFatal("can't create ", name);
+  }
+  outCreated = true;
+}
+
 int OptimizerMain(int argc, char **argv) {
   catchintr();
   toolversion = kVersion;
@@ -218,24 +232,18 @@ int OptimizerMain(int argc, char **argv) {
       errout(s.c_str(), s.size());
       exit(1);
     }
-    // Ctrl-C removes a partial output, but never a device named by -o.
-    intrfile(0, o.outName);
-    outfile = fopen(o.outName, "w");
-    if (!outfile) {
-      intrfile(0, nullptr);
-      OptFatal("can't create ", o.outName);
-    }
-    outCreated = true;
   } else {
     outfile = stdout;
   }
   while (ReadFunction(in)) {
     OptimizeFunction();
     Reorder();
+    if (!outfile) OpenOutput();
     WriteFunction(outfile);
     CheckWritten(outfile);
   }
   if (ferror(in)) OptFatal("can't read ", argv[0]);
+  if (!outfile) OpenOutput();
   fclose(in);
   if (o.stats) {
     std::string s = "opt: " + std::to_string(o.destructions) + " destructions, " +

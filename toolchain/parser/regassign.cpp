@@ -181,7 +181,7 @@ int try_register(Symbol *s) { return giveregister(s, s->cls == SC_REGISTER && !(
 
 void make_addrtemps(Stmt *b) {
   if (!makescalls() || (popt.a & 4)) return;
-  static Name *regname = intern("reg", 3);
+  Name *regname = intern("reg", 3);   // the name table is per unit: no static copy
   for (int made = 0; made < 18; made++) {
     Symbol *best = nullptr;
     for (Symbol *s = b->locals; s; s = s->next)

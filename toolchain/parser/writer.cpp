@@ -262,5 +262,5 @@ void fatalend(void) {
     pfiles.out = nullptr;
   }
   finishoutputs();
-  exit(1);
+  toolexit(1);
 }

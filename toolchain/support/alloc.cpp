@@ -7,12 +7,19 @@
 #include <cstring>
 #include <unistd.h>
 
+void (*toolexithook)(int code);
+
+void toolexit(int code) {
+  if (toolexithook) toolexithook(code);
+  exit(code);
+}
+
 void *newblock(size_t size, void *link) {
   if (size < sizeof(void *)) size = sizeof(void *);
   void *b = calloc(1, size);
   if (!b) {
     errout("no memory\n");
-    exit(1);
+    toolexit(1);
   }
   *(void **)b = link;
   return b;

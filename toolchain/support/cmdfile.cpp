@@ -196,7 +196,7 @@ void addenvpaths(argword *list, const char *name) {
     size_t len = e ? (size_t)(e - v) : strlen(v);
     if (list[0] <= 0) {
       errout("too many pathnames\n");
-      exit(1);
+      toolexit(1);
     }
     size_t keep = len;
     if (keep > 0 && isdirsep((unsigned char)v[keep - 1])) keep--;

@@ -90,7 +90,7 @@ struct Parser {
       s += '\n';
     }
     errout(s.c_str(), s.size());
-    exit(1);
+    toolexit(1);
   }
 
   [[noreturn]] void version() {
@@ -104,7 +104,7 @@ struct Parser {
     s += platformname;
     s += "\n";
     errout(s.c_str(), s.size());
-    exit(1);
+    toolexit(1);
   }
 
   // Takes the value of a "#" or "*" mark: the rest of the word when it is not
@@ -132,7 +132,7 @@ struct Parser {
           argword *list = (argword *)r.var;
           if (--list[0] < 0) {
             errout("argument list overflow\n");
-            exit(1);
+            toolexit(1);
           }
           list[list[0] + 1] = stored;
         } else if (!numfirst && str) {
@@ -152,14 +152,14 @@ struct Parser {
           s.append(src, (size_t)(end - src) + 1);
           s += '\n';
           errout(s.c_str(), s.size());
-          exit(1);
+          toolexit(1);
         }
         if (scanoverflow) {
           std::string s = "number out of range: ";
           s.append(src, (size_t)(end - src));
           s += '\n';
           errout(s.c_str(), s.size());
-          exit(1);
+          toolexit(1);
         }
         value = n;
         t = end;
@@ -200,7 +200,7 @@ struct Parser {
         s += text;
         s += '\n';
         errout(s.c_str(), s.size());
-        exit(1);
+        toolexit(1);
       }
       seen = true;
       text = after;

@@ -25,7 +25,7 @@ void toomanyfiles(void) {
   std::string s = progname;
   s += ": too many expanded filenames\n";
   errout(s.c_str(), s.size());
-  exit(1);
+  toolexit(1);
 }
 
 // "*" and "?" as the file search matches them: case-insensitive, a "*" spans

@@ -52,6 +52,12 @@ FILE *openinput(const char *path, const char *mode);
 // given) and returns true.
 bool stdoutfailed(const char *tool);
 
+// Ends the tool with the exit code. A program that runs a tool's reader
+// inside itself (a fuzz target) sets the hook, which must not return, to get
+// control back instead of ending.
+[[noreturn]] void toolexit(int code);
+extern void (*toolexithook)(int code);
+
 // Checked allocation: "no memory" and exit code 1 when memory runs out.
 void *newblock(size_t size, void *link);
 void *freeblock(void *block, void *value);

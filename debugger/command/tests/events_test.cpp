@@ -85,6 +85,32 @@ TEST(EventCommands, NumbersSwitchesAndUpdates) {
             "(4)    p.s:5  {} (user) (count = 1, left = 1) (on)\n");
 }
 
+// More events than 16 bits count: numbers go on past 65535, a freed number
+// is taken again first, and a second event at an address updates the first.
+TEST(EventCommands, ManyEventsKeepTheirNumbers) {
+  Program p;
+  const int n = 70000;
+  std::string cmds;
+  char line[32];
+  for (int i = 0; i < n; i++) {
+    snprintf(line, sizeof line, "w @0x%x\n", 0x100000 + i);
+    cmds += line;
+  }
+  cmds += "del 2\ndel 69999\nw @0x9\nw @0x7\nw @0x8\nw @0x100002 {x 1}\ndel 70001\nw @0x5\nw\n";
+  RunResult r = p.tev(cmds);
+  auto listed = [&](int number) {
+    std::string key = "(" + std::to_string(number) + ")   ";
+    size_t at = r.out.find("\n" + key);
+    return at == std::string::npos ? std::string() : r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1);
+  };
+  EXPECT_EQ(listed(2), "(2)    at absolute address: 0x9         {} (user) (count = 1, left = 1) (on)");
+  EXPECT_EQ(listed(69999), "(69999)    at absolute address: 0x7         {} (user) (count = 1, left = 1) (on)");
+  EXPECT_EQ(listed(70000), "(70000)    at absolute address: 0x11116f    {} (user) (count = 1, left = 1) (on)");
+  EXPECT_EQ(listed(70001), "(70001)    at absolute address: 0x5         {} (user) (count = 1, left = 1) (on)");
+  EXPECT_EQ(listed(3), "(3)    at absolute address: 0x100002    {x 1} (user) (count = 1, left = 1) (on)");
+  EXPECT_EQ(listed(70002), "");
+}
+
 TEST(EventCommands, Errors) {
   struct Case {
     const char *cmds, *out;

@@ -1,0 +1,75 @@
+// The line-mode engine: its lines read from standard input as
+// `isaprobe engine` reads them, with statements, functions, breaks and the
+// line editor, on the engine's memory and registers (a fresh engine each
+// input).
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "command/engine.h"
+#include "tevfuzz.h"
+
+namespace {
+
+EngineCmdState startcmd;
+
+bool wordchar(char c) { return isalnum((unsigned char)c) || c == '_' || c == '.'; }
+
+// The commands that reach files ("<" input, ">" output, "h" log, "c" load,
+// "w" write) are not run: an input is refused when one of those letters could
+// begin a statement. A word there is also the start of an assignment or of
+// "while", which are let through.
+bool harmless(const std::string &s) {
+  char before = ';';   // the last character that is not blank
+  for (size_t i = 0; i < s.size(); i++) {
+    char c = s[i];
+    if (c == ' ' || c == '\t' || c == '\r') continue;
+    bool atstart = strchr(";{}()!*\n", before) != nullptr;
+    if (atstart && (c == '<' || c == '>')) return false;
+    if (wordchar(c) && !(i && wordchar(s[i - 1]))) {
+      size_t end = i;
+      while (end < s.size() && wordchar(s[end])) end++;
+      std::string word = s.substr(i, end - i);
+      size_t next = s.find_first_not_of(" \t", end);
+      bool assigns = next != std::string::npos && s[next] == '=' && (next + 1 >= s.size() || s[next + 1] != '=');
+      if ((atstart || word == "else") && strchr("hcw", c) && word != "while" && !assigns) return false;
+      // After else the next word begins a statement too.
+      before = word == "else" ? ';' : 'a';
+      i = end - 1;
+      continue;
+    }
+    before = c;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  fuzzkit::startengine();
+  cmdstate.incmdfile = 1;
+  engio.quietconsole = 1;
+  startcmd = engcmd;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  std::string text((const char *)data, size);
+  if (size > 4096 || text.find('\0') != std::string::npos || !harmless(text)) return 0;
+  if (!freopen(fuzzkit::put("t.in", data, size).c_str(), "r", stdin)) abort();
+  fuzzkit::watchdog(true);
+  while (!engconsoleended() && !runstate.interrupted && !cmdstate.quitting && !engcmd.quitrequest) engrun(nullptr, 1);
+  engcmd = startcmd;
+  engreset(RST_MEM | RST_SYMS | RST_REGS | RST_BRKS);
+  freeengfuncs();
+  // The engine's own "." symbols stay; the input's go.
+  std::vector<std::string> dotted;
+  for (EngineSymbol *s = engstate.symlist; s; s = s->next)
+    if (strcmp(s->name, ".time") && strcmp(s->name, ".xtime") && strcmp(s->name, ".nbins") && strcmp(s->name, ".merr"))
+      dotted.push_back(s->name);
+  for (const std::string &n : dotted) remsym(n.c_str());
+  fuzzkit::watchdog(false);
+  return 0;
+}
