@@ -107,8 +107,8 @@ TEST(TevApi, StubReportsItsName) {
   Preloaded p;
   ASSERT_EQ(p.r.status, 0) << p.r.out << p.r.err;
   RunResult &r = p.tev("stub");
-  EXPECT_EQ(p.probed(), "bound 193\nmain window (nil)\n");
-  EXPECT_EQ(r.err, "Error: not available yet: GetTevMainWindow\n");
+  EXPECT_EQ(p.probed(), "bound 193\nmain window (nil)\ninterrupts (nil)\n");
+  EXPECT_EQ(r.err, "Error: not available yet: LoadInterrupts\n");
   EXPECT_EQ(r.status, 1);
 }
 

@@ -12,6 +12,7 @@
 #include "command/messages.h"
 #include "command/runstate.h"
 #include "frame/callbacks.h"
+#include "frame/exthost.h"
 #include "frame/frame.h"
 #include "model/callstack.h"
 #include "model/program.h"
@@ -716,6 +717,7 @@ EventRecord *checkevents(CallFrame *frame, LineRecord *line) {
     ev->left = ev->count;
   }
   CallEventFunctions(number);
+  AnimationBkptCheck(number);
   if (!ev) return &gone;
   if (!ev->user) {
     rmevent(number, 1);

@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "frame/frame.h"
@@ -23,6 +24,13 @@ void puterr(const char *s1, ...) {
   va_end(ap);
   cmdstate.errors++;
   if (cmdstate.incmdfile) {
+    // A command that an extension runs with its output captured hands the
+    // error to the extension, in a command file too.
+    if (outstate.capmsgon) {
+      std::string joined;
+      for (const char *s : texts) joined += s;
+      if (CaptureErrorText(joined.c_str())) return;
+    }
     // Each error is a line of its own, whether or not its texts end one.
     WriteOutput("#error: ", 8);
     bool ended = false;

@@ -17,8 +17,6 @@
 bool ProgramHasLines(void) { return dbgmodel.linelist != nullptr; }
 bool ProgramHasFrame(void) { return dbgmodel.curframe[0] != nullptr; }
 void PurgeInternalEvents(void) { purgeinternal(); }
-// No extension is loaded yet, so no extension command word begins a line.
-int CallExtensionCommand(const char *) { return 0; }
 bool SourceLineAddress(const char *file, int line, int column, uint32_t *addr) {
   if (!dbgmodel.linelist) return false;
   *addr = lineaddr(*file ? file : nullptr, (uint32_t)line, column ? column : -1);

@@ -118,6 +118,14 @@ void StepTargetCode(int count) {
 void StopExecution(void) {
   runstate.stopflag = 1;
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // From another thread the worker's go is ended when this returns, so that
+  // the caller's next command is not refused. Messages the worker sends
+  // meanwhile are answered.
+  while (RunThreadActive()) {
+    PumpPendingMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  WaitRunThread();
 }
 
 const char *cmd_start(const char *, int) {

@@ -63,24 +63,8 @@ int SetStopFlag(int value) {
   return value;
 }
 
-NOTYET(int, ExecTevCommand, (const char *, char *, int), 0)
-NOTYET(int, CheckEvent, (void), 0)
-NOTYETV(LoadTargetFile, (const char *))
-NOTYETV(NotifyBkptChanged, (void))
 
 // ---- Menus, ids, paths and appearance.
-int AllocateMenuIDs(int count) {
-  int first = extstate.nextmenuid;
-  extstate.nextmenuid += count;
-  return first;
-}
-
-int AllocateMessageIDs(int count) {
-  int first = extstate.nextmsgid;
-  extstate.nextmsgid += count;
-  return first;
-}
-
 int GetMenuInsertPos(void) { return extstate.menuinspos++; }
 int GetFileMenuPosition(void) { return 0; }
 int GetEventsMenuPosition(void) { return 1; }
@@ -94,18 +78,6 @@ int GetExtensionsMenuPosition(void) { return 8; }
 int GetHelpMenuPosition(void) { return 9; }
 const char *GetINIFileName(void) { return "DUZUZAD.INI"; }
 
-NOTYET(int, GetExtensionsMenuInsertPos, (void), 0)
-NOTYET(int, GetMenuPosition, (const char *), 0)
-NOTYET(HMENU, GetFunctionPopupMenu, (void), nullptr)
-NOTYET(HMENU, GetVariablePopupMenu, (void), nullptr)
-NOTYET(char *, GetTevPath, (void), nullptr)
-NOTYETV(SetTevPath, (const char *))
-NOTYETV(AppendToPath, (const char *))
-NOTYETV(AddPath, (const char *))
-NOTYETV(PrependToPath, (const char *))
-NOTYETV(EditTevPath, (void))
-NOTYET(const char *, GetTevDir, (void), nullptr)
-NOTYET(const char *, GetTevInstallDir, (void), nullptr)
 // Only the low byte of the index counts; past the table it is entry 1.
 COLORREF GetTevColor(int index) {
   unsigned n = (unsigned)index & 0xff;
@@ -116,13 +88,6 @@ int GetTevTabWidth(void) { return lookcfg.tabwidth; }
 HFONT GetTevFontObject(void) { return lookcfg.fonts[FONT_BROWSER].font; }
 
 // ---- Windows and views.
-NOTYET(HWND, GetTevMainWindow, (void), nullptr)
-NOTYET(HWND, GetTevMDIWindow, (void), nullptr)
-NOTYET(HWND, GetTevBtnBarWindow, (void), nullptr)
-NOTYET(LRESULT, SetTevWindow, (int), 0)
-NOTYET(LRESULT, SetTevSubWindow, (HWND, int), 0)
-NOTYET(int, GetTevWindowsStyle, (void), 0)
-NOTYETV(SetTevWindowsStyle, (int))
 NOTYET(HWND, BrowseFile, (const char *, int), nullptr)
 NOTYET(HWND, BrowseFunction, (const char *, const char *, int), nullptr)
 NOTYET(HWND, CreateSourceBrowser, (const char *), nullptr)
@@ -130,22 +95,9 @@ NOTYET(HWND, CreateFileBrowser, (void), nullptr)
 NOTYET(HWND, CreateFunctionBrowser, (void), nullptr)
 NOTYET(HWND, CreateMemoryCodeBrowser, (const char *, uint32_t), nullptr)
 NOTYET(HWND, CreateMemoryDataBrowser, (const char *, uint32_t, int, int, int, int), nullptr)
-NOTYETV(DeleteSourceBrowser, (HWND))
-NOTYETV(DeleteFileBrowser, (HWND))
-NOTYETV(DeleteFunctionBrowser, (HWND))
-NOTYETV(DeleteMemoryBrowser, (HWND))
-NOTYETV(UpdateCodeMemoryWindows, (void))
-NOTYETV(UpdateDataMemoryWindows, (void))
 NOTYETV(ApplicationTreeDisplay, (int))
-NOTYETV(AssemblerDisplay, (int))
-NOTYETV(SetAssemblerWindow, (int))
-NOTYETV(RegistersDisplay, (int))
-NOTYETV(SetRegistersWindow, (int))
-NOTYETV(StackDisplay, (int))
-NOTYETV(SetStackWindow, (int))
 NOTYET(const char *, SelectSourceFile, (void), nullptr)
 NOTYET(const char *, SelectSourceFunction, (void), nullptr)
-NOTYET(LRESULT, AddButtonToBar, (HINSTANCE, const char *), 0)
 NOTYET(int, TevCodeMemUpdate, (int), 0)
 NOTYET(int, TevDataMemUpdate, (int), 0)
 NOTYETV(BrowserListFiles, (HWND, int, int))

@@ -33,6 +33,9 @@ struct OutState {
   int autocmd;   // output opens a closed command window
   int textresults;   // structures and arrays print as text, not in a window
   size_t cmdcount;   // characters put into the command window since its text was replaced
+  // An extension's captured command takes its error texts: the last one.
+  int capmsgon;
+  char *capmsg;
 };
 extern OutState outstate;
 

@@ -15,6 +15,7 @@ struct GuiWindows {
   // The popups the views show: the first submenus of VARPOPUP, ASMPOPUP and
   // LBLPOPUP as the main frame loaded them.
   HMENU varpopup, asmpopup, lblpopup;
+  HMENU funcpopup;   // FUNCPOPUP's, offered to extensions
 };
 extern GuiWindows guiwnds;
 // The module whose resources the frame registers and loads.

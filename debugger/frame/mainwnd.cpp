@@ -10,6 +10,7 @@
 #include "command/runloop.h"
 #include "command/runstate.h"
 #include "frame/config.h"
+#include "frame/exthost.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "frame/mainframe.h"
@@ -161,8 +162,7 @@ bool pending(int id) {
     case 202: case 206: case 212: case 213: case 301: case 310: case 320: case 330: case 335:
     case 336: case 340: case 360: case 382: case 383: case 384: case 620: case 621:
     case 622: case 626: case 630: case 631: case 632: case 640: case 650: case 670:
-    case 671: case 672: case 703: case 804: case 805: case 806: case 807: case 1350: case 1351:
-    case 1352: case 9200: case 9201:
+    case 671: case 672: case 703: case 804: case 805: case 806: case 807:
       return true;
   }
   return false;
@@ -284,6 +284,11 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case 1310: EditKeyBindings(); return 0;
+    case 1350: ShowAvailableExtensions(); return 0;
+    case 1352: EditExtensionPath(); return 0;
+    case 1351: ShowLoadedExtensions(); return 0;
+    case 9200: ConnectAnimation(); return 0;
+    case 9201: DisconnectAnimation(); return 0;
     case 10000:
       lookcfg.syntaxcolor = !lookcfg.syntaxcolor;
       check(mainmenus.show, 10000, lookcfg.syntaxcolor);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/exthost.h"
 #include "frame/mainframe.h"
 
 const char *const popupnames[12] = {"DATAPOPUP", "GDATAPOPUP", "MONPOPUP",    "RBKPTPOPUP", "BKPTPOPUP", "CLINEPOPUP",
@@ -574,4 +575,5 @@ void RegisterTevResources(HINSTANCE inst) {
   registericon(inst, "TEVIcon", 0x2040C0, "TEV");
   registericon(inst, "CMDIcon", 0x303030, ">");
   registerbitmaps(inst);
+  RegisterExtensionResources(inst);
 }

@@ -6,6 +6,7 @@
 #include "command/runstate.h"
 #include "frame/callbacks.h"
 #include "frame/config.h"
+#include "frame/exthost.h"
 #include "frame/gui.h"
 #include "frame/mainframe.h"
 #include "frame/tevapi.h"
@@ -27,10 +28,6 @@ void enablepos(HMENU menu, int pos, UINT how) {
   if (menu) EnableMenuItem(menu, pos, MF_BYPOSITION | how);
 }
 
-// The animation link is told when the target starts and stops; until the
-// link is there nobody listens.
-void AnimationNotice(int) {}
-
 HCURSOR savedcursor;
 
 }  // namespace
@@ -38,6 +35,11 @@ HCURSOR savedcursor;
 int SetRunState(int running, int flag) {
   (void)flag;
   CallStatusFunctions(running);
+  // On the thread of the run, as the status callbacks.
+  if (running)
+    AnimationRunning();
+  else
+    AnimationStopped();
   runstate.running = running;
   // The worker thread of "start" changes no window: the frame's own thread
   // greys and restores the interface when it takes the message.
@@ -71,7 +73,6 @@ void ApplyRunState(int running) {
   SetRunButtons(running);
   SetMemoryWindowsRunning(running);
   SetCursor(running ? waitcursor() : arrowcursor());
-  AnimationNotice(running);
   if (bar) DrawMenuBar(guiwnds.mainwnd);
 }
 

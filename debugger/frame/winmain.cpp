@@ -14,6 +14,7 @@
 #include "command/runloop.h"
 #include "frame/config.h"
 #include "frame/customctl.h"
+#include "frame/exthost.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"
@@ -161,17 +162,7 @@ void loadpopups(void) {
   guiwnds.varpopup = GetSubMenu(popupmenus[9], 0);
   guiwnds.asmpopup = GetSubMenu(popupmenus[10], 0);
   guiwnds.lblpopup = GetSubMenu(popupmenus[11], 0);
-}
-
-void searchextensions(void) {
-  static const char *const folders[] = {"IOREGS", "INTERRUPTS", "ANALYZER", "AUTOLOAD",
-                                        "EXTENSIONS", "GRAPHICS", "KERNELS", "PANELS"};
-  CursorWait();
-  EnableWindow(guiwnds.mainwnd, FALSE);
-  for (const char *f : folders) LeftStatus(("Searching " + std::string(f)).c_str());
-  LeftStatus(" Command");
-  EnableWindow(guiwnds.mainwnd, TRUE);
-  CursorStd();
+  guiwnds.funcpopup = GetSubMenu(popupmenus[6], 0);
 }
 
 void shutdown(void) {
@@ -179,6 +170,7 @@ void shutdown(void) {
   // while nothing runs); its thread is joined before the debugger goes.
   WaitRunThread();
   closeoutfile();
+  CloseExtensions();
   guiwnds.mainwnd = nullptr;
   guiwnds.cmdwnd = nullptr;
   guiwnds.cmdedit = nullptr;
@@ -195,7 +187,7 @@ void shutdown(void) {
     if (m) DestroyMenu(m);
     m = nullptr;
   }
-  guiwnds.varpopup = guiwnds.asmpopup = guiwnds.lblpopup = nullptr;
+  guiwnds.varpopup = guiwnds.asmpopup = guiwnds.lblpopup = guiwnds.funcpopup = nullptr;
   ReleaseConfiguration();
   WriteKeyBindings();
   memfileclose();
@@ -371,9 +363,10 @@ int TevWinMain(const char *cmdline, int showcmd) {
   // 18-21: the F1 filter, the instruction set, the status, the extensions.
   filterhook = SetWindowsHookEx(WH_MSGFILTER, MsgFilterHook, nullptr, GetCurrentThreadId());
   vlesetup(0);
+  InitAnimationLink();
   LeftStatus("Command");
   if (firstlower(readoption("OPTIONS", "AUTOCMD", "NO")) == 'y') outstate.autocmd = 1;
-  searchextensions();
+  SearchExtensions();
   // 22-24: the command line, the start-up command file, the File menu.
   std::string program = ApplyOptions(cmdline);
   if (!program.empty() && guiwnds.mainwnd) SendMessage(guiwnds.mainwnd, WM_COMMAND, 102, (LPARAM)program.c_str());

@@ -9,7 +9,7 @@
 //          read hook on every address that counts; a read hook on 0x2008
 //          that writes 0x55 there first; a per-step callback that
 //          unregisters itself; a status callback that reports at the stop.
-//   stub   calls GetTevMainWindow at the load.
+//   stub   calls GetTevMainWindow and the stub LoadInterrupts at the load.
 #include <dlfcn.h>
 
 #include <cinttypes>
@@ -70,7 +70,11 @@ void onstatus(int running) {
 }
 
 void stubload(const char *, int phase) {
-  if (phase == 1) say("main window %p\n", (void *)API(GetTevMainWindow)());
+  if (phase == 1) {
+    // Batch runs have no main window, and answer so without an error.
+    say("main window %p\n", (void *)API(GetTevMainWindow)());
+    say("interrupts %p\n", (void *)API(LoadInterrupts)("x"));
+  }
 }
 
 __attribute__((constructor)) void probe(void) {

@@ -10,8 +10,14 @@
 #include <vector>
 
 #include "command/dispatch.h"
+#include "command/events.h"
+#include "command/messages.h"
+#include "command/runloop.h"
+#include "command/runstate.h"
 #include "enginetest.h"
 #include "frame/callbacks.h"
+#include "frame/exthost.h"
+#include "frame/frame.h"
 #include "frame/tevapi.h"
 #include "model/callstack.h"
 #include "model/hooks.h"
@@ -318,11 +324,137 @@ TEST_F(ApiTest, IdsPositionsAndStubs) {
   EXPECT_EQ(IsTargetRunning(), 0);
 
   // A stub says so, as an error, and answers the miss.
-  EXPECT_EQ(GetTevMainWindow(), nullptr);
-  EXPECT_EQ(boxes, "Error: not available yet: GetTevMainWindow|");
+  // Ids stay within the 16 bits of WM_COMMAND, message numbers below the
+  // registered ones; a request past the end reserves nothing.
+  extstate.nextmenuid = 65530;
+  EXPECT_EQ(AllocateMenuIDs(7), 0);
+  EXPECT_EQ(AllocateMenuIDs(6), 65530);
+  EXPECT_EQ(AllocateMenuIDs(1), 0);
+  extstate.nextmsgid = 0xBFFE;
+  EXPECT_EQ(AllocateMessageIDs(3), 0);
+  EXPECT_EQ(AllocateMessageIDs(2), 0xBFFE);
+  EXPECT_EQ(AllocateMessageIDs(-1), 0);
+
+  EXPECT_EQ(LoadInterrupts("x"), nullptr);
+  EXPECT_EQ(boxes, "Error: not available yet: LoadInterrupts|");
   // Without a status bar the status texts go nowhere.
   EXPECT_EQ(LeftStatus("x"), 0);
-  EXPECT_EQ(boxes, "Error: not available yet: GetTevMainWindow|");
+  EXPECT_EQ(boxes, "Error: not available yet: LoadInterrupts|");
+}
+
+// Commands of an extension with their output and errors captured.
+TEST_F(ApiTest, ExecTevCommandCapturesOutputAndErrors) {
+  load();
+  cmdstate.quietmode = 0;
+  out.clear();
+  char buf[64];
+  EXPECT_EQ(ExecTevCommand("x 1+2", buf, sizeof buf), 1);
+  EXPECT_STREQ(buf, "    1+2 = 3\n");
+  EXPECT_EQ(out, "");
+
+  // A failure: its text, no box, textresults as it was; inside a command
+  // file too, where errors are otherwise lines of the output.
+  for (int incmdfile : {0, 1}) {
+    cmdstate.incmdfile = incmdfile;
+    outstate.textresults = 0;
+    EXPECT_EQ(ExecTevCommand("nosuch 1", buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "unknown command: nosuch 1\n");
+    EXPECT_EQ(outstate.textresults, 0);
+    EXPECT_EQ(boxes, "");
+    EXPECT_EQ(out, "");
+  }
+  cmdstate.incmdfile = 0;
+  // Cut to the buffer; a buffer of one byte gets the empty text.
+  char small[9];
+  EXPECT_EQ(ExecTevCommand("x 1+2", small, sizeof small), 1);
+  EXPECT_STREQ(small, "    1+2 ");
+  char one[1] = {'z'};
+  EXPECT_EQ(ExecTevCommand("x 1+2", one, 1), 1);
+  EXPECT_EQ(one[0], 0);
+  // Without a buffer the output and the error box are the usual ones.
+  EXPECT_EQ(ExecTevCommand("x 2*3", nullptr, 0), 1);
+  EXPECT_EQ(out, "    2*3 = 6\n");
+  EXPECT_EQ(ExecTevCommand("nosuch", nullptr, 0), 1);
+  EXPECT_EQ(boxes, "Error: unknown command: nosuch\n|");
+}
+
+// An extension's command that runs a captured command itself: the outer
+// capture goes on with the outer command's output and its own error.
+char inner[64];
+int innerresult;
+void nestcall(const char *line) {
+  putmsg("before\n", nullptr);
+  innerresult = ExecTevCommand(strstr(line, "bad") ? "nosuch" : "x 4+4", inner, sizeof inner);
+  putmsg("after\n", nullptr);
+  if (strstr(line, "fail")) puterr("outer failed", nullptr);
+}
+
+TEST_F(ApiTest, ExecTevCommandNested) {
+  load();
+  cmdstate.quietmode = 0;
+  ExtensionInfo info{};
+  info.command = (char *)"nest";
+  info.wordlen = 4;
+  info.call = nestcall;
+  LoadedExtension ext{};
+  ext.info = &info;
+  extlists.extloaded = &ext;
+  char buf[64];
+  EXPECT_EQ(ExecTevCommand("nest", buf, sizeof buf), 1);
+  EXPECT_STREQ(buf, "before\nafter\n");
+  EXPECT_EQ(innerresult, 1);
+  EXPECT_STREQ(inner, "    4+4 = 8\n");
+  EXPECT_EQ(ExecTevCommand("nest bad fail", buf, sizeof buf), 0);
+  EXPECT_STREQ(buf, "outer failed");
+  EXPECT_EQ(innerresult, 0);
+  EXPECT_STREQ(inner, "unknown command: nosuch\n");
+  EXPECT_EQ(ExecTevCommand("nest bad", buf, sizeof buf), 1);
+  EXPECT_STREQ(buf, "before\nafter\n");
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(boxes, "");
+  // The lines joined the history.
+  ASSERT_NE(ext.history, nullptr);
+  EXPECT_STREQ(ext.history->line, "nest");
+  extlists.extloaded = nullptr;
+  for (HistoryEntry *h = ext.history; h;) {
+    HistoryEntry *next = h->next;
+    free(h->line);
+    free(h);
+    h = next;
+  }
+}
+
+// Events by command, the event check, and the run exports that do nothing
+// while the target runs.
+TEST_F(ApiTest, EventsLoadsAndStepsWhileRunning) {
+  load();
+  int n = AddEventByCommand("break main");
+  EXPECT_GT(n, 0);
+  EXPECT_EQ(n, GetLastBkptNum());
+  EXPECT_EQ(AddEventByCommand("x 1"), n);   // no event made: unchanged
+  EXPECT_EQ(CheckEvent(), 0);
+  char here[32];
+  snprintf(here, sizeof here, "break @%#x", ReadPC());
+  EXPECT_EQ(AddEventByCommand(here), n + 1);
+  EXPECT_EQ(CheckEvent(), 1);   // an event at the PC
+
+  LoadTargetFile(nullptr);
+  EXPECT_NE(dbgmodel.filechain, nullptr);
+  uint32_t pc = ReadPC();
+  uint32_t cycles = GetCycleCount();
+  out.clear();
+  runstate.running = 1;
+  StepCode(3);
+  StepTargetCode(3);
+  AnimateTargetCode();
+  ExecTargetCode();
+  StartTargetCode();
+  runstate.running = 0;
+  EXPECT_EQ(ReadPC(), pc);
+  EXPECT_EQ(GetCycleCount(), cycles);
+  EXPECT_EQ(out, "");
+  NotifyBkptChanged();
+  EXPECT_EQ(evstate.changed, 1);
 }
 
 }  // namespace
