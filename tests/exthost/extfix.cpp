@@ -173,12 +173,16 @@ EXPORT const char *GetCommandOptions(void) { return FIX_OPTIONS; }
 #endif
 
 #ifndef FIX_NOCALL
-EXPORT void CallExtension(const char *line) {
+EXPORT int CallExtension(const char *line) {
   say("call %s", line);
 #ifdef FIX_API
   apicommand(line);
 #endif
+  return 1;
 }
 #endif
 
-EXPORT void CloseExtension(void) { say("close"); }
+EXPORT int CloseExtension(void) {
+  say("close");
+  return 1;
+}

@@ -382,11 +382,12 @@ TEST_F(ApiTest, ExecTevCommandCapturesOutputAndErrors) {
 // capture goes on with the outer command's output and its own error.
 char inner[64];
 int innerresult;
-void nestcall(const char *line) {
+int nestcall(const char *line) {
   putmsg("before\n", nullptr);
   innerresult = ExecTevCommand(strstr(line, "bad") ? "nosuch" : "x 4+4", inner, sizeof inner);
   putmsg("after\n", nullptr);
   if (strstr(line, "fail")) puterr("outer failed", nullptr);
+  return 1;
 }
 
 TEST_F(ApiTest, ExecTevCommandNested) {

@@ -28,8 +28,8 @@ ExtensionInfo *info(const char *desc, const char *help, const char *version, con
 }
 
 int closed;
-void closeone(void) { closed++; }
-void takeline(const char *) {}
+int closeone(void) { return ++closed; }
+int takeline(const char *) { return 1; }
 
 struct ExtDialogs : ::testing::Test {
   void SetUp() override {
