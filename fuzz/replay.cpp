@@ -1,9 +1,11 @@
 // A fuzz target without libFuzzer, for the test suite of any compiler: runs
 // every input file given (files, or the files of folders), then inputs
-// mutated from them until the time is up. A crash ends the process, with the
+// mutated from them until the time is up or -r runs are done. The runs of
+// one seed are always the same sequence, so a cap on their number keeps the
+// test alike on fast and slow machines. A crash ends the process, with the
 // sanitizers' report in a sanitizer build; the input that ran last is kept in
 // the file named by -l, so a failure can be run again.
-//   TARGET [-t SECONDS] [-s SEED] [-l LASTFILE] [-n MAXLEN] FILE|DIR...
+//   TARGET [-t SECONDS] [-r RUNS] [-s SEED] [-l LASTFILE] [-n MAXLEN] FILE|DIR...
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -127,15 +129,17 @@ double now() {
 
 int main(int argc, char **argv) {
   double seconds = 3;
+  long maxruns = -1;   // no limit but the time
   unsigned seed = 1;
   size_t maxlen = 16384;
   const char *lastfile = nullptr;
   std::vector<std::string> paths;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
-    if ((a == "-t" || a == "-s" || a == "-l" || a == "-n") && i + 1 < argc) {
+    if ((a == "-t" || a == "-s" || a == "-l" || a == "-n" || a == "-r") && i + 1 < argc) {
       const char *v = argv[++i];
       if (a == "-t") seconds = atof(v);
+      else if (a == "-r") maxruns = strtol(v, nullptr, 0);
       else if (a == "-s") seed = (unsigned)strtoul(v, nullptr, 0);
       else if (a == "-n") maxlen = (size_t)strtoul(v, nullptr, 0);
       else lastfile = v;
@@ -160,7 +164,7 @@ int main(int argc, char **argv) {
   std::mt19937 rng(seed);
   long runs = 0;
   double end = now() + seconds;
-  while (now() < end) {
+  while (now() < end && runs != maxruns) {
     std::string in = mutate(inputs, rng, maxlen);
     keep(lastfile, in);
     LLVMFuzzerTestOneInput((const uint8_t *)in.data(), in.size());

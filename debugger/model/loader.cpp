@@ -6,6 +6,7 @@
 #include "model/loader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -648,7 +649,12 @@ int readdbgrecs(int fd, uint32_t count, uint32_t bytes, uint32_t offset) {
   loadopen("DEBUG SYMBOLS", count);
   dbgmodel.hasdebug = 1;
   std::vector<LineRecord *> lines, strings;
-  lines.reserve(count);
+  // The count comes from the file: room only for the records it can hold.
+  struct stat st;
+  uint64_t fit = fstat(fd, &st) == 0 && (uint64_t)st.st_size > offset
+                     ? ((uint64_t)st.st_size - offset) / OBJ_DEBUG_FIXED
+                     : 0;
+  lines.reserve((size_t)std::min<uint64_t>(count, fit));
   // What was read stays in the lists whatever ends the reading.
   auto stop = [&](int result) {
     placelines(lines);
