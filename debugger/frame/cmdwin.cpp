@@ -24,7 +24,6 @@ const char kPrompt[] = "Tev>";
 
 struct CmdWindow {
   HWND host;
-  int promptcol;   // characters between the line's start and the caret
   ATOM atom;       // WINCMD, while registered
   bool mainreg;    // MAINCMD is registered
   // The last command lines, newest first, and the one shown last (-1 none).
@@ -57,7 +56,17 @@ void ShowHistoryLine(HWND edit, const std::string &text) {
   SendMessage(edit, EM_SETSEL, start, end);
   std::string line = kPrompt + text;
   SendMessage(edit, EM_REPLACESEL, 0, (LPARAM)line.c_str());
-  cmdwin.promptcol = (int)text.size() + PROMPTLEN;
+}
+
+// Where the caret stands in the last line, asked of the edit itself: a
+// count kept here went wrong on keys that give no character (Escape) or
+// more than one (a paste).
+int caretcolumn(HWND edit) {
+  DWORD start = 0, end = 0;
+  SendMessage(edit, EM_GETSEL, (WPARAM)&start, (LPARAM)&end);
+  int count = (int)SendMessage(edit, EM_GETLINECOUNT, 0, 0);
+  int last = (int)SendMessage(edit, EM_LINEINDEX, count - 1, 0);
+  return (int)start - last;
 }
 
 std::string lastline(HWND edit) {
@@ -77,7 +86,6 @@ std::string lastline(HWND edit) {
 
 void writeprompt(void) {
   WriteCommandWindow(kPrompt);
-  cmdwin.promptcol = PROMPTLEN;
 }
 
 // Enter: the last line runs when it was typed; a forwarded Enter only ends
@@ -111,19 +119,14 @@ void enter(HWND edit, bool typed) {
 }
 
 LRESULT character(HWND h, WPARAM ch, LPARAM lp, bool typed) {
-  if (ch == '\b') {
-    if (cmdwin.promptcol <= PROMPTLEN) {
-      ErrorBeep();
-      return 0;
-    }
-    cmdwin.promptcol--;
-    return editproc(h, WM_CHAR, ch, lp);
+  if (ch == '\b' && caretcolumn(h) <= PROMPTLEN) {
+    ErrorBeep();
+    return 0;
   }
   if (ch == '\r') {
     enter(h, typed);
     return 0;
   }
-  cmdwin.promptcol++;
   return editproc(h, WM_CHAR, ch, lp);
 }
 
@@ -168,16 +171,10 @@ LRESULT CALLBACK WinCmdProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           if (down) ErrorBeep();
           return 0;
         case VK_LEFT:
-          if (down) {
-            if (cmdwin.promptcol <= PROMPTLEN) {
-              ErrorBeep();
-              return 0;
-            }
-            cmdwin.promptcol--;
+          if (down && caretcolumn(h) <= PROMPTLEN) {
+            ErrorBeep();
+            return 0;
           }
-          break;
-        case VK_RIGHT:
-          if (down) cmdwin.promptcol++;
           break;
         case VK_UP:
           if (down && !cmdwin.history.empty() && cmdwin.cursor + 1 < (int)cmdwin.history.size()) {

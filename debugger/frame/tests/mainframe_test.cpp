@@ -482,6 +482,14 @@ TEST_F(Frame, CommandWindow) {
     harness::Pump();
     EXPECT_EQ(harness::Beeps().size(), 6u);
     EXPECT_EQ(edittext(), "Tev>x 1+2\r\n    1+2 = 3\r\nTev>");
+    // A key that gives no character moves nothing: the prompt still stays.
+    harness::ClearRecords();
+    harness::Char(27);
+    harness::Char('a');
+    for (int i = 0; i < 3; i++) harness::Char('\b');
+    harness::Pump();
+    EXPECT_EQ(harness::Beeps().size(), 2u);
+    EXPECT_EQ(edittext(), "Tev>x 1+2\r\n    1+2 = 3\r\nTev>");
 
     // An empty line runs nothing and is not kept.
     typeline("");
