@@ -119,11 +119,13 @@ TEST(ExtensionHost, ExportsCalledByAnExtension) {
   Host h;
   h.put("api", "ext");
   RunResult r = h.tev(
-      "api exec 64 x 1+2\napi exec 64 nosuch 1\napi exec 1 x 1+2\napi ids\napi path srcdir2 srcdir\n"
+      "api browse " + h.dir.file("p.s") + "\napi exec 64 x 1+2\napi exec 64 nosuch 1\napi exec 1 x 1+2\napi ids\napi path srcdir2 srcdir\n"
       "api path srcdir srcdir\napi style 3\napi style 5\napi style 1\napi regs 1\napi regs 1\napi regs 0\n"
       "api event break @0x1004\napi misc\napi button\ncmdwin /s\nquit\n");
   EXPECT_EQ(r.status, 0) << r.err;
   std::string log = h.log();
+  // BrowseFile and CreateSourceBrowser share one browser per file.
+  EXPECT_TRUE(has(log, "api browse 1 1 1 [Browser: " + h.dir.file("p.s") + "]\n")) << log;
   EXPECT_TRUE(has(log, "api exec 1 [    1+2 = 3\n]\n")) << log;
   EXPECT_TRUE(has(log, "api exec 0 [unknown command: nosuch 1\n]\n")) << log;
   EXPECT_TRUE(has(log, "api exec 1 []\n")) << log;

@@ -88,9 +88,9 @@ int GetTevTabWidth(void) { return lookcfg.tabwidth; }
 HFONT GetTevFontObject(void) { return lookcfg.fonts[FONT_BROWSER].font; }
 
 // ---- Windows and views.
-NOTYET(HWND, BrowseFile, (const char *, int), nullptr)
+HWND BrowseFile(const char *file, int line) { return file ? BrowseSourceFile(file, line) : nullptr; }
 NOTYET(HWND, BrowseFunction, (const char *, const char *, int), nullptr)
-NOTYET(HWND, CreateSourceBrowser, (const char *), nullptr)
+HWND CreateSourceBrowser(const char *title) { return title ? BrowseSourceFile(title, 0) : nullptr; }
 NOTYET(HWND, CreateFileBrowser, (void), nullptr)
 NOTYET(HWND, CreateFunctionBrowser, (void), nullptr)
 NOTYET(HWND, CreateMemoryCodeBrowser, (const char *, uint32_t), nullptr)

@@ -125,6 +125,12 @@ void apicommand(const char *line) {
     static const DWORD picture[16 * 16] = {};
     RegisterBitmapResource(selfmodule, "FIXBUTTON", 16, 16, picture);
     say("button %d", (int)API(AddButtonToBar)(selfmodule, "FIXBUTTON"));
+  } else if (what == "browse") {
+    // api browse FILE: a browser opened, then the same one found again
+    HWND a = API(BrowseFile)(rest, 3), b = API(BrowseFile)(rest, 0), c = API(CreateSourceBrowser)(rest);
+    char title[256] = "";
+    if (a) GetWindowText(GetParent(a), title, sizeof title);
+    say("browse %d %d %d [%s]", a != nullptr, a == b, a == c, title);
   } else if (what == "misc") {
     API(LoadTargetFile)(nullptr);
     say("misc select %p", (const void *)API(SelectSourceFile)());
