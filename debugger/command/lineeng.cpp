@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "command/engine.h"
 #include "command/messages.h"
@@ -503,6 +504,17 @@ static void runlist(void) {
   }
 }
 
+// A function's body may be replaced or removed by a command that the body
+// itself runs: bodies dropped while any function runs are kept until the
+// outermost call returns, since the running cursor points into them.
+static int runningcalls;
+static std::vector<TextLine *> droppedbodies;
+
+static void dropbody(TextLine *lines) {
+  if (runningcalls) droppedbodies.push_back(lines);
+  else freelines(lines);
+}
+
 static void callfunction(EngineFunc *f, bool exec) {
   ArgFrame frame = {};
   int save = executing;
@@ -526,7 +538,12 @@ static void callfunction(EngineFunc *f, bool exec) {
   args = &frame;
   curline = f->lines;
   cur = f->lines ? f->lines->text : "";
+  runningcalls++;
   runlist();
+  if (--runningcalls == 0) {
+    for (TextLine *lines : droppedbodies) freelines(lines);
+    droppedbodies.clear();
+  }
   cur = callercur;
   curline = callerline;
   args = callerargs;
@@ -649,7 +666,7 @@ EngineFunc *defengfunc(const char *name, TextLine *lines) {
     strcpy(f->name, name);
     *link = f;
   } else {
-    freelines(f->lines);
+    dropbody(f->lines);
   }
   f->lines = lines;
   if (!strcmp(name, ".ftime")) engstate.ftime = 1;
@@ -661,7 +678,7 @@ void remengfunc(const char *name) {
     if (strcmp((*link)->name, name) != 0) continue;
     EngineFunc *f = *link;
     *link = f->next;
-    freelines(f->lines);
+    dropbody(f->lines);
     FreeNode(f, nullptr);
     if (!strcmp(name, ".ftime")) engstate.ftime = 0;
     return;
@@ -671,7 +688,7 @@ void remengfunc(const char *name) {
 void freeengfuncs(void) {
   while (EngineFunc *f = engfuncs) {
     engfuncs = f->next;
-    freelines(f->lines);
+    dropbody(f->lines);
     FreeNode(f, nullptr);
   }
   engstate.ftime = 0;
