@@ -125,7 +125,7 @@ TEST(ExtensionHost, ExportsCalledByAnExtension) {
   EXPECT_EQ(r.status, 0) << r.err;
   std::string log = h.log();
   // BrowseFile and CreateSourceBrowser share one browser per file.
-  EXPECT_TRUE(has(log, "api browse 1 1 1 [Browser: " + h.dir.file("p.s") + "]\n")) << log;
+  EXPECT_TRUE(has(log, "api browse 1 1 1 [Browser: " + h.dir.file("p.s") + "]\napi browse function 1\n")) << log;
   EXPECT_TRUE(has(log, "api exec 1 [    1+2 = 3\n]\n")) << log;
   EXPECT_TRUE(has(log, "api exec 0 [unknown command: nosuch 1\n]\n")) << log;
   EXPECT_TRUE(has(log, "api exec 1 []\n")) << log;

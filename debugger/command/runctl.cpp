@@ -55,7 +55,7 @@ void flushpartial(void) {
   partial.clear();
 }
 
-void rungothread(void) {
+void RunGoThread(void) {
   onworker = true;
   docmd("go", 1);
   runstate.keepstop = 0;   // a go refused before its loop leaves nothing behind
@@ -85,7 +85,7 @@ void StartTargetCode(void) {
   // begins: the loop must keep it rather than clear it.
   runstate.stopflag = 0;
   runstate.keepstop = 1;
-  worker = std::thread(rungothread);
+  worker = std::thread(RunGoThread);
   // Returns once the worker's go marked the target running (or ended).
   while (workon && !runstate.running) std::this_thread::sleep_for(std::chrono::microseconds(100));
 }

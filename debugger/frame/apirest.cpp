@@ -89,7 +89,9 @@ HFONT GetTevFontObject(void) { return lookcfg.fonts[FONT_BROWSER].font; }
 
 // ---- Windows and views.
 HWND BrowseFile(const char *file, int line) { return file ? BrowseSourceFile(file, line) : nullptr; }
-NOTYET(HWND, BrowseFunction, (const char *, const char *, int), nullptr)
+HWND BrowseFunction(const char *function, const char *file, int line) {
+  return function ? BrowseFunctionView(function, file, line) : nullptr;
+}
 HWND CreateSourceBrowser(const char *title) { return title ? BrowseSourceFile(title, 0) : nullptr; }
 NOTYET(HWND, CreateFileBrowser, (void), nullptr)
 NOTYET(HWND, CreateFunctionBrowser, (void), nullptr)

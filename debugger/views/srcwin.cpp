@@ -327,22 +327,24 @@ HWND BrowseSourceFile(const char *file, int line) {
   return pane;
 }
 
-int BrowseSourceFunction(const char *function, const char *file, int line) {
+// The browser of a function's file, opened or moved to the function; the
+// view, or null when the function or its file is unknown.
+HWND BrowseFunctionView(const char *function, const char *file, int line) {
   FunctionRecord *f = findfunc(function, file);
-  if (!f) return 0;
+  if (!f) return nullptr;
   if (!file) file = f->file ? f->file->name : nullptr;
-  if (!file) return 0;
+  if (!file) return nullptr;
   int top = f->firstline < 4 ? (int)f->firstline : (int)f->firstline - 2;
   if (HWND open = FindTextView(file, VIEW_SOURCE)) {
     SendMessage(open, VM_SETTOPLINE, 0, top);
-    return 1;
+    return open;
   }
   HWND pane = CreateTextView(file, line ? VIEW_SOURCE | VIEW_FRAME : VIEW_SOURCE);
   if (!pane) {
     puterr("Can't create window for: ", function, nullptr);
-    return 0;
+    return nullptr;
   }
-  if (!loadbrowser(pane, file)) return 0;
+  if (!loadbrowser(pane, file)) return nullptr;
   line &= 0xffff;
   if (line)
     SendMessage(pane, VM_CENTERLINE, 0, line);
@@ -353,7 +355,11 @@ int BrowseSourceFunction(const char *function, const char *file, int line) {
   UpdateWindow(pane);
   SetFocus(pane);
   if (line) SendMessage(pane, VM_SELECTLINE, line, 0);
-  return 1;
+  return pane;
+}
+
+int BrowseSourceFunction(const char *function, const char *file, int line) {
+  return BrowseFunctionView(function, file, line) != nullptr;
 }
 
 void ChooseSourceFile(void) {

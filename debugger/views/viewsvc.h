@@ -81,6 +81,7 @@ HWND FindTextView(const char *name, int kind);
 // and of a function's file at the function or, with a line, at that line.
 HWND BrowseSourceFile(const char *file, int line);
 int BrowseSourceFunction(const char *function, const char *file, int line);
+HWND BrowseFunctionView(const char *function, const char *file, int line);   // the view, or null
 void RepaintBrowsers(void);
 // "&Any Source": any source file in a browser.
 void ChooseSourceFile(void);

@@ -131,6 +131,7 @@ void apicommand(const char *line) {
     char title[256] = "";
     if (a) GetWindowText(GetParent(a), title, sizeof title);
     say("browse %d %d %d [%s]", a != nullptr, a == b, a == c, title);
+    say("browse function %d", API(BrowseFunction)("nosuch", nullptr, 0) == nullptr);
   } else if (what == "misc") {
     API(LoadTargetFile)(nullptr);
     say("misc select %p", (const void *)API(SelectSourceFile)());
