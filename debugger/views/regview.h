@@ -42,6 +42,14 @@ struct RegisterWindow {
 };
 extern RegisterWindow regview;
 
+// The colour codes of the characters drawn: unchanged, changed since the
+// text before, and the fixed red and blue of the pairs 0x01 0x02 and 0x01
+// 0x03.
+enum { C_PLAIN, C_CHANGED, C_RED, C_BLUE };
+// The colour code of each character of text (by its index; colour pairs and
+// line ends keep C_PLAIN) against the text drawn before.
+void CompareRegisterText(const std::string &old, const char *text, std::vector<uint8_t> *colour);
+
 // The private message of a pane: another thread asks for a new text.
 enum { RV_REFRESH = WM_USER + 61 };
 

@@ -27,8 +27,6 @@ RegisterWindow regview;
 namespace {
 
 const COLORREF BLACK = RGB(0, 0, 0), CHANGED = RGB(0, 0, 255), FIXEDRED = RGB(255, 0, 0), FIXEDBLUE = RGB(0, 0, 255);
-// The colour codes kept per character.
-enum { C_PLAIN, C_CHANGED, C_RED, C_BLUE };
 enum { PANEID = 1200, TEXTSIZE = 1000 };
 
 bool twopanes() { return (tgtstate.corefeat & 0x10) != 0; }
@@ -49,22 +47,8 @@ HWND paneof(int core) { return core ? regview.pane1 : guiwnds.regwnd; }
 bool taketext(int core, const char *text, int force) {
   std::string &old = regview.drawn[core];
   if (!force && old == text) return false;
-  std::vector<uint8_t> colour(strlen(text), C_PLAIN);
-  size_t j = 0;
-  int fixed = 0;
-  for (size_t i = 0; text[i]; i++) {
-    if (text[i] == 1 && text[i + 1]) {
-      fixed = text[i + 1] == 2 ? C_RED : text[i + 1] == 3 ? C_BLUE : 0;
-      i++;
-      if (j + 1 < old.size() && old[j] == 1) j += 2;
-      continue;
-    }
-    if (j + 1 < old.size() && old[j] == 1) j += 2;
-    if (text[i] != '\n') colour[i] = fixed ? fixed : j < old.size() && old[j] != text[i] ? C_CHANGED : C_PLAIN;
-    if (j < old.size()) j++;
-  }
+  CompareRegisterText(old, text, &regview.changed[core]);
   old = text;
-  regview.changed[core] = std::move(colour);
   return true;
 }
 
@@ -284,6 +268,25 @@ HWND makepane(HWND host, int core) {
 }
 
 }  // namespace
+
+void CompareRegisterText(const std::string &old, const char *text, std::vector<uint8_t> *colour) {
+  colour->assign(strlen(text), C_PLAIN);
+  size_t j = 0;
+  uint8_t fixed = 0;
+  for (size_t i = 0; text[i]; i++) {
+    // A colour pair takes no cell; one at the same place of the old text
+    // is passed over with it.
+    if (text[i] == 1 && text[i + 1]) {
+      fixed = (uint8_t)(text[i + 1] == 2 ? C_RED : text[i + 1] == 3 ? C_BLUE : C_PLAIN);
+      i++;
+      if (j + 1 < old.size() && old[j] == 1) j += 2;
+      continue;
+    }
+    if (j + 1 < old.size() && old[j] == 1) j += 2;
+    if (text[i] != '\n') (*colour)[i] = fixed ? fixed : (uint8_t)(j < old.size() && old[j] != text[i] ? C_CHANGED : C_PLAIN);
+    if (j < old.size()) j++;
+  }
+}
 
 RegisterPaneState *RegisterPane(HWND pane) {
   return pane ? (RegisterPaneState *)GetWindowLongPtr(pane, WW_PANE_STATE) : nullptr;

@@ -261,6 +261,7 @@ LRESULT CALLBACK StackWndProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_VSCROLL: vscroll(pane, LOWORD(wp), (int16_t)HIWORD(wp)); return 0;
   case WM_KEYDOWN: keydown(pane, (int)wp); return 0;
   case WM_CHAR: return 0;
+  case WM_LBUTTONDOWN: SetFocus(pane); return 0;
   case WM_LBUTTONDBLCLK:
   case WM_RBUTTONDOWN: click(pane, (int16_t)HIWORD(lp)); return 0;
   case SW_UPDATE: UpdateStackWindow((int)wp); return 0;
