@@ -19,6 +19,7 @@
 #include "model/scopes.h"
 #include "model/target.h"
 #include "views/regview.h"
+#include "views/srcview.h"
 #include "views/viewsvc.h"
 #include "views/viewwin.h"
 
@@ -295,12 +296,7 @@ RegisterPaneState *RegisterPane(HWND pane) {
 int RegisterPaneCore(HWND pane) { return pane && pane != guiwnds.regwnd && pane == regview.pane1 ? 1 : 0; }
 
 void RegisterCellSize(HWND pane, int *w, int *h) {
-  HDC dc = GetDC(pane);
-  HGDIOBJ old = regfont() ? SelectObject(dc, regfont()) : nullptr;
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  if (old) SelectObject(dc, old);
-  ReleaseDC(pane, dc);
+  TEXTMETRIC tm = PaneTextMetrics(pane, regfont());
   *w = tm.tmAveCharWidth > 0 ? tm.tmAveCharWidth : 1;
   *h = tm.tmHeight > 0 ? tm.tmHeight : 1;
 }

@@ -24,6 +24,7 @@
 #include "model/hooks.h"
 #include "model/program.h"
 #include "model/target.h"
+#include "views/srcview.h"
 #include "views/viewsvc.h"
 #include "views/viewwin.h"
 
@@ -86,13 +87,7 @@ void freeentries(StackEntry *e) {
 }
 
 int lineheight(HWND pane) {
-  HDC dc = GetDC(pane);
-  HFONT font = lookcfg.fonts[FONT_STACK].font;
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  if (old) SelectObject(dc, old);
-  ReleaseDC(pane, dc);
+  TEXTMETRIC tm = PaneTextMetrics(pane, lookcfg.fonts[FONT_STACK].font);
   return tm.tmHeight > 0 ? tm.tmHeight : 1;
 }
 
