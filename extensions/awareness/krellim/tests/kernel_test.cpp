@@ -153,3 +153,45 @@ TEST(Kernel, RefusalsLeaveSelectForAnotherTry) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole road in tev itself: the debugger's own evaluator on a program
+// with debug information, its menus and its snapshot.
+TEST(Kernel, OsekInTevOnAProgram) {
+  TempDir dir;
+  writefile(dir.file("k.c"), "unsigned short prio = 5;\nunsigned char st = 1;\nfloat ratio = 1.5;\n"
+                             "int main(void) { return prio + st; }\n");
+  RunResult r = testkit::run("cd " + quote(dir.path()) + " && " + quote(testkit::bindir() + "/tqppc") +
+                             " +debug k.c && " + quote(testkit::bindir() + "/tlppc") +
+                             " -o k.out -b .text=0x1000 -b .data=0x2000 -b .sconst=0x3000 k.o");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  writefile(dir.file("k.ort"),
+            "IMPLEMENTATION demo {\n"
+            "  TASK { UINT16 PRIO, \"priority\"; ENUM \"unsigned char\" [ \"RUNNING\" = 0, \"READY\" = 1 ] STATE;\n"
+            "         ADDRESS STACK; FLOAT RATIO; };\n"
+            "};\n"
+            "TASK t1 { PRIO = \"prio\"; STATE = \"st\"; STACK = \"4096\"; RATIO = \"ratio\"; };\n");
+  auto tev = [&](const std::string &script) {
+    writefile(dir.file("script"), script);
+    testkit::run("rm -rf " + quote(dir.file("snap")));
+    return testkit::run("cd " + quote(dir.path()) + " && TQ_DISPLAY=none TQ_SETTINGS_DIR=. TQ_SCRIPT=script timeout 60 " +
+                        quote(testkit::bindir() + "/tev") + " -b k.out");
+  };
+  // The id of "Select" as the debugger gave it.
+  r = tev("snap " + dir.file("snap") + "\nquit\n");
+  std::string frame = testkit::readfile(dir.file("snap/TEV-1.txt"));
+  size_t at = frame.find(" - Select\n");
+  ASSERT_NE(at, std::string::npos) << frame << r.err;
+  size_t start = frame.rfind(' ', at - 1) + 1;
+  int select = std::stoi(frame.substr(start, at - start));
+  r = tev("menu " + std::to_string(select) + "\n" + choose("OSEK") + "file " + dir.file("k.ort") + "\nmenu " +
+          std::to_string(select + 10) + "\nsnap " + dir.file("snap") + "\nquit\n");
+  EXPECT_EQ(lines(testkit::readfile(dir.file("snap/OSEKTREE-1.txt")), "node"),
+            "node 0 TASK\nnode 1 t1\nnode 2 priority: 5\nnode 2 STATE: READY\nnode 2 STACK: 0x1000\n"
+            "node 2 RATIO: 1.500000e+00\n")
+      << r.err;
+  EXPECT_EQ(testkit::readfile(dir.file("ORTICHK.LOG")), "");
+}
+
+}  // namespace
