@@ -323,37 +323,26 @@ void OrtiBox(const std::string &text) {
 
 const char *OrtiTypeWord(int kind) { return kind >= 1 && kind <= ORTI_CTYPE ? typewords[kind] : ""; }
 
+namespace {
+// Deletes a list, giving each node to inner first.
+template <typename T, typename F>
+void freelist(T *n, F inner) {
+  while (n) {
+    T *next = n->next;
+    inner(n);
+    delete n;
+    n = next;
+  }
+}
+void nothing(void *) {}
+}  // namespace
+
 void FreeOrtiModel(void) {
-  for (OrtiObjectType *t = ortimodel.types; t;) {
-    for (OrtiAttribute *a = t->attributes; a;) {
-      OrtiAttribute *n = a->next;
-      delete a;
-      a = n;
-    }
-    for (OrtiInstance *i = t->instances; i;) {
-      for (OrtiValue *v = i->values; v;) {
-        OrtiValue *n = v->next;
-        delete v;
-        v = n;
-      }
-      OrtiInstance *n = i->next;
-      delete i;
-      i = n;
-    }
-    OrtiObjectType *n = t->next;
-    delete t;
-    t = n;
-  }
-  for (OrtiEnum *e = ortimodel.enums; e;) {
-    for (OrtiEnumItem *i = e->items; i;) {
-      OrtiEnumItem *n = i->next;
-      delete i;
-      i = n;
-    }
-    OrtiEnum *n = e->next;
-    delete e;
-    e = n;
-  }
+  freelist(ortimodel.types, [](OrtiObjectType *t) {
+    freelist(t->attributes, nothing);
+    freelist(t->instances, [](OrtiInstance *i) { freelist(i->values, nothing); });
+  });
+  freelist(ortimodel.enums, [](OrtiEnum *e) { freelist(e->items, nothing); });
   ortimodel = OrtiModel{};
 }
 

@@ -2,6 +2,7 @@
 // bits so that every H and L a file may hold has a defined result: a width
 // of 32 or more is the whole register, a shift of 32 or more leaves nothing,
 // and L above H is an empty field.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,9 +85,10 @@ bool blank(char c) { return c == ' ' || c == '\t'; }
 
 // A hexadecimal number at p (after blanks), p moved past it.
 uint32_t hexat(const char *&p) {
-  char *end;
-  uint32_t v = (uint32_t)strtoul(p, &end, 16);
-  p = end;
+  while (blank(*p)) p++;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && isxdigit((unsigned char)p[2])) p += 2;
+  uint32_t v = 0;
+  for (; isxdigit((unsigned char)*p); p++) v = v << 4 | (uint32_t)(isdigit((unsigned char)*p) ? *p - '0' : (*p | 0x20) - 'a' + 10);
   return v;
 }
 
@@ -155,22 +157,22 @@ void ParseIodLines(FILE *f, IoModule *m, void (*added)(IoModule *, IoRegister *,
   }
 }
 
-void FreeIoRegisters(IoRegister *r) {
-  while (r) {
-    for (IoBitField *f = r->fields; f;) {
-      for (IoFieldValue *v = f->values; v;) {
-        IoFieldValue *n = v->next;
-        delete v;
-        v = n;
-      }
-      IoBitField *n = f->next;
-      delete f;
-      f = n;
-    }
-    IoRegister *n = r->next;
-    delete r;
-    r = n;
+namespace {
+template <typename T, typename F>
+void freelist(T *n, F inner) {
+  while (n) {
+    T *next = n->next;
+    inner(n);
+    delete n;
+    n = next;
   }
+}
+}  // namespace
+
+void FreeIoRegisters(IoRegister *r) {
+  freelist(r, [](IoRegister *x) {
+    freelist(x->fields, [](IoBitField *f) { freelist(f->values, [](IoFieldValue *) {}); });
+  });
 }
 
 std::string RegisterLabel(const IoRegister *r) {

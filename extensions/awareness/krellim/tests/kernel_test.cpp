@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "awaretest.h"
 #include "benchrun.h"
 
 using testkit::quote;
@@ -14,18 +15,7 @@ using testkit::writefile;
 
 namespace {
 
-// The lines of out that begin with prefix, in order.
-std::string lines(const std::string &out, const std::string &prefix) {
-  std::string got;
-  size_t at = 0;
-  while (at < out.size()) {
-    size_t end = out.find('\n', at);
-    if (end == std::string::npos) end = out.size();
-    if (out.compare(at, prefix.size(), prefix) == 0) got += out.substr(at, end - at) + "\n";
-    at = end + 1;
-  }
-  return got;
-}
+using awaretest::lines;
 
 // The "Kernel" popup of each menubar listing, with its items.
 std::string kernelmenu(const std::string &out) {
@@ -160,11 +150,8 @@ namespace {
 // with debug information, its menus and its snapshot.
 TEST(Kernel, OsekInTevOnAProgram) {
   TempDir dir;
-  writefile(dir.file("k.c"), "unsigned short prio = 5;\nunsigned char st = 1;\nfloat ratio = 1.5;\n"
-                             "int main(void) { return prio + st; }\n");
-  RunResult r = testkit::run("cd " + quote(dir.path()) + " && " + quote(testkit::bindir() + "/tqppc") +
-                             " +debug k.c && " + quote(testkit::bindir() + "/tlppc") +
-                             " -o k.out -b .text=0x1000 -b .data=0x2000 -b .sconst=0x3000 k.o");
+  RunResult r = awaretest::buildprogram(dir, "unsigned short prio = 5;\nunsigned char st = 1;\nfloat ratio = 1.5;\n"
+                                             "int main(void) { return prio + st; }\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   writefile(dir.file("k.ort"),
             "IMPLEMENTATION demo {\n"

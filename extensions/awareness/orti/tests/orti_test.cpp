@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "testkit.h"
+#include "awaretest.h"
 
 using testkit::quote;
 using testkit::readfile;
@@ -143,11 +143,8 @@ class OrtiCheck : public ::testing::Test {
   TempDir dir;
   std::string program;
   void SetUp() override {
-    writefile(dir.file("k.c"), "int tcb_prio = 3;\nunsigned char tcb_st = 1;\nint stack[4];\n"
-                               "int main(void) { return tcb_prio + tcb_st; }\n");
-    RunResult r = testkit::run("cd " + quote(dir.path()) + " && " + quote(testkit::bindir() + "/tqppc") +
-                               " +debug k.c && " + quote(testkit::bindir() + "/tlppc") +
-                               " -o k.out -b .text=0x1000 -b .data=0x2000 -b .sconst=0x3000 k.o");
+    RunResult r = awaretest::buildprogram(dir, "int tcb_prio = 3;\nunsigned char tcb_st = 1;\nint stack[4];\n"
+                                               "int main(void) { return tcb_prio + tcb_st; }\n");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     program = dir.file("k.out");
   }

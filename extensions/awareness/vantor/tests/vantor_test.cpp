@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "awaretest.h"
 #include "benchrun.h"
 
 using testkit::quote;
@@ -14,17 +15,7 @@ using testkit::writefile;
 
 namespace {
 
-std::string lines(const std::string &out, const std::string &prefix) {
-  std::string got;
-  size_t at = 0;
-  while (at < out.size()) {
-    size_t end = out.find('\n', at);
-    if (end == std::string::npos) end = out.size();
-    if (out.compare(at, prefix.size(), prefix) == 0) got += out.substr(at, end - at) + "\n";
-    at = end + 1;
-  }
-  return got;
-}
+using awaretest::lines;
 
 std::string vantor() { return testkit::bindir() + "/IOREGS/vantor.so"; }
 
