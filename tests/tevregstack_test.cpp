@@ -1,6 +1,7 @@
 // The registers and stack windows of the windowed debugger, run headless
 // with a command file and an answer script: the register text and its
-// change marks, the in-place edits and WINREGUPDATE, the stack entries drawn
+// change marks, the in-place edits and WINREGUPDATE, saving and printing the
+// register text, the stack entries drawn
 // bottom-aligned, scrolled, saved and printed, and the frame browser of a
 // double click. Cells are 8 pixels wide and 15 high (the default font).
 #include <gtest/gtest.h>
@@ -182,7 +183,8 @@ TEST(RegistersWindow, SaveWritesTheTextAndALineEnd) {
   Debugger d;
   std::string file = d.dir.file("regs.reg");
   RunResult r = d.tev("wregs\nb f\ngo\n", "menu 118 REGWIN\nfile " + file + "\nsnap s1\n" +
-                                              "menu 118 REGWIN\nfile " + d.dir.file("none/x.reg") + "\nquit\n");
+                                              "menu 118 REGWIN\nfile " + d.dir.file("none/x.reg") + "\n" +
+                                              "menu 121 REGWIN\nprint ok\nquit\n");
   EXPECT_EQ(r.status, 0) << r.err;
   std::string saved = readfile(file);
   std::vector<std::string> rows = d.snap("s1/REGWIN-1.txt").texts();
@@ -191,6 +193,10 @@ TEST(RegistersWindow, SaveWritesTheTextAndALineEnd) {
   for (size_t i = 0; i < rows.size(); i++) expected += rows[i] + (i == 9 ? "\n\n" : i + 1 < rows.size() ? "\n" : "");
   EXPECT_EQ(saved, expected + "\n");
   EXPECT_NE(r.err.find("Can't write " + d.dir.file("none/x.reg")), std::string::npos) << r.err;
+  // Print: the same lines under "Registers".
+  std::string pdf = readfile(d.dir.file("print/Printing_Registers.pdf"));
+  EXPECT_NE(pdf.find(rows[3]), std::string::npos) << rows[3];
+  EXPECT_NE(pdf.find("Cycles:"), std::string::npos);
 }
 
 TEST(StackWindow, EntriesSaveAndPrintAndTheFrameBrowser) {
