@@ -280,9 +280,20 @@ void SetProgramDir(void) {
   tevdir = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
+// Keys for a modeless dialog (the search dialogs) move between its controls
+// and press its buttons, as in a modal one.
+static bool modelessdialogmessage(MSG *msg) {
+  HWND root = msg->hwnd ? GetAncestor(msg->hwnd, GA_ROOT) : nullptr;
+  if (!root || root == guiwnds.mainwnd) return false;
+  char cls[16] = "";
+  GetClassName(root, cls, sizeof cls);
+  return strcmp(cls, "#32770") == 0 && IsDialogMessage(root, msg);
+}
+
 int PumpMDIMessages(void) {
   MSG msg;
   while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (modelessdialogmessage(&msg)) continue;
     if (guiwnds.mdiclient && TranslateMDISysAccel(guiwnds.mdiclient, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessage(&msg);
@@ -388,6 +399,7 @@ int TevWinMain(const char *cmdline, int showcmd) {
       break;
     }
     WinSetFakeIo();
+    if (modelessdialogmessage(&msg)) continue;
     if (guiwnds.mdiclient && TranslateMDISysAccel(guiwnds.mdiclient, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessage(&msg);
