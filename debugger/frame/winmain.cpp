@@ -12,6 +12,7 @@
 #include "command/events.h"
 #include "command/messages.h"
 #include "command/runloop.h"
+#include "command/runstate.h"
 #include "frame/config.h"
 #include "frame/customctl.h"
 #include "frame/exthost.h"
@@ -392,7 +393,14 @@ int TevWinMain(const char *cmdline, int showcmd) {
   // 25: the message loop, until the frame is gone.
   MSG msg{};
   int code = 0;
+  bool interruptseen = false;
   while (guiwnds.mainwnd) {
+    // A Ctrl-C outside a run ends the debugger as Exit does.
+    if (runstate.interrupted && !runstate.running && !interruptseen) {
+      interruptseen = true;
+      SendMessage(guiwnds.mainwnd, WM_COMMAND, 117, 0);
+      continue;
+    }
     int r = GetMessage(&msg, nullptr, 0, 0);
     if (r <= 0) {
       code = r == 0 ? (int)msg.wParam : 0;
