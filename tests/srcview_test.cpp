@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "harness.h"
 #include "testkit.h"
 
 using namespace testkit;
@@ -158,6 +159,18 @@ TEST(SourceViews, StopInMainShowsTheFileColouredWithTheStatement) {
   EXPECT_EQ(colours(p, 14, 0), "ffffff/00ff00");
   EXPECT_EQ(colours(p, 17, 0), "ffffff/ff0000");
   EXPECT_EQ(colours(p, 15, 0), "000000/ffffff");
+  // The snapshot taken as the main window closes shows the pane on the
+  // screen as it was left, not the windows the closing tears down first.
+  int left = 0, top = 0;
+  ASSERT_EQ(sscanf(p.c_str() + p.find("\nrect ") + 6, "%d %d", &left, &top), 2) << p;
+  int w = 0, h = 0;
+  std::vector<DWORD> px;
+  ASSERT_TRUE(harness::ReadPng(d.dir.file("snap/screen.png"), &w, &h, &px));
+  // A corner of the cell, where no glyph reaches.
+  auto at = [&](int row, int col) { return px[(size_t)(top + row * 15 + 1) * w + left + col * 8 + 1]; };
+  EXPECT_EQ(at(16, 7), 0x0000FFu);   // the statement at the PC
+  EXPECT_EQ(at(16, 30), 0xFFFFFFu);
+  EXPECT_EQ(at(14, 0), 0x00FF00u);   // the enabled event's line number
 }
 
 // Assembler sources have line records but no call frames: the line record

@@ -119,4 +119,22 @@ TEST(TevSearch, FindsShowsReportsAndPrints) {
   EXPECT_EQ(pdf.find('\x01'), std::string::npos);
 }
 
+// The search dialog is modeless: its keys still move between its controls
+// and press its buttons.
+TEST(TevSearch, DialogKeysWorkInTheModelessDialog) {
+  Session s;
+  RunResult r = s.tev("menu 127 TEVWIN\n"
+                      "type total\n"
+                      "key tab\n"      // away from the text
+                      "type zz\n"
+                      "snap s1\n"
+                      "key escape\n"   // Cancel
+                      "snap s2\n"
+                      "quit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string edit = readfile(s.dir.file("s1/EDIT-1.txt"));
+  EXPECT_NE(edit.find("\ntitle total\n"), std::string::npos) << edit;
+  EXPECT_FALSE(exists(s.dir.file("s2/#32770-1.txt")));
+}
+
 }  // namespace

@@ -91,18 +91,23 @@ static void onwindowinterrupt(int) {
 
 static void interruptwatcher(void) {
   for (;;) {
-    while (sem_wait(&interruptsem) != 0) {
-    }
+    // Woken by the handler, and now and then besides: the flag is what
+    // counts, and the message loop acts on it.
+    timespec until;
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_nsec += 100 * 1000 * 1000;
+    if (until.tv_nsec >= 1000000000) until.tv_sec++, until.tv_nsec -= 1000000000;
+    sem_timedwait(&interruptsem, &until);
+    if (!runstate.interrupted) continue;
     if (runstate.running) {
       // Only a Ctrl-C during the shutdown ends the debugger at once.
       runstate.stopflag = 1;
       runstate.interrupted = 0;
       continue;
     }
-    // A Ctrl-C during start-up ends the debugger as soon as its window can
-    // take the command, instead of being lost.
-    while (!guiwnds.mainwnd) usleep(20000);
-    PostMessage(guiwnds.mainwnd, WM_COMMAND, 117, 0);
+    // A Ctrl-C outside a run (start-up included) ends the debugger: the
+    // message loop sees the flag once it wakes.
+    if (HWND main = guiwnds.mainwnd) PostMessage(main, WM_NULL, 0, 0);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "command/events.h"
 #include "command/messages.h"
 #include "command/runloop.h"
+#include "command/runstate.h"
 #include "frame/config.h"
 #include "frame/customctl.h"
 #include "frame/exthost.h"
@@ -280,9 +281,20 @@ void SetProgramDir(void) {
   tevdir = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
+// Keys for a modeless dialog (the search dialogs) move between its controls
+// and press its buttons, as in a modal one.
+static bool modelessdialogmessage(MSG *msg) {
+  HWND root = msg->hwnd ? GetAncestor(msg->hwnd, GA_ROOT) : nullptr;
+  if (!root || root == guiwnds.mainwnd) return false;
+  char cls[16] = "";
+  GetClassName(root, cls, sizeof cls);
+  return strcmp(cls, "#32770") == 0 && IsDialogMessage(root, msg);
+}
+
 int PumpMDIMessages(void) {
   MSG msg;
   while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (modelessdialogmessage(&msg)) continue;
     if (guiwnds.mdiclient && TranslateMDISysAccel(guiwnds.mdiclient, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessage(&msg);
@@ -381,13 +393,21 @@ int TevWinMain(const char *cmdline, int showcmd) {
   // 25: the message loop, until the frame is gone.
   MSG msg{};
   int code = 0;
+  bool interruptseen = false;
   while (guiwnds.mainwnd) {
+    // A Ctrl-C outside a run ends the debugger as Exit does.
+    if (runstate.interrupted && !runstate.running && !interruptseen) {
+      interruptseen = true;
+      SendMessage(guiwnds.mainwnd, WM_COMMAND, 117, 0);
+      continue;
+    }
     int r = GetMessage(&msg, nullptr, 0, 0);
     if (r <= 0) {
       code = r == 0 ? (int)msg.wParam : 0;
       break;
     }
     WinSetFakeIo();
+    if (modelessdialogmessage(&msg)) continue;
     if (guiwnds.mdiclient && TranslateMDISysAccel(guiwnds.mdiclient, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessage(&msg);

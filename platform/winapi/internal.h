@@ -366,6 +366,7 @@ bool loadscript(const std::string &text, const std::string &file, std::string &e
 void scriptstart();                        // reads TQ_SCRIPT once; a bad script ends the program
 void scriptcreated(WndRec *w);             // a window was made (lock held)
 void scriptdestroying(HWND h);             // DestroyWindow was called, before WM_DESTROY
+void scriptclosing(HWND h, bool done);     // WM_CLOSE reaches h's procedure (done: it returned)
 bool scriptbox(const std::string &caption, int &answer);   // the next `box` answer
 void scriptnobox(const std::string &caption);
 bool scriptpopup(UINT &id, HWND owner);    // the next `popup` answer; says so when there is none

@@ -378,11 +378,19 @@ DWORD CheckMenuItem(HMENU m, UINT item, UINT flags) {
 }
 BOOL CheckMenuRadioItem(HMENU m, UINT first, UINT last, UINT check, UINT flags) {
   std::lock_guard<std::recursive_mutex> g(mx);
+  // By command the group is looked for in the popups too, as the other
+  // by-command calls do: the group lies in the menu holding its first item.
+  if (!(flags & MF_BYPOSITION)) {
+    HMENU owner = nullptr;
+    if (!finditem(m, first, flags, &owner) || !owner) return FALSE;
+    m = owner;
+  }
   MenuRec *r = menu(m);
   if (!r) return FALSE;
   bool found = false;
   for (size_t i = 0; i < r->items.size(); i++) {
     MenuItem &it = r->items[i];
+    if (!(flags & MF_BYPOSITION) && (it.type & MF_POPUP)) continue;
     UINT key = (flags & MF_BYPOSITION) ? (UINT)i : it.id;
     if (key < first || key > last) continue;
     if (key == check) {

@@ -84,7 +84,11 @@ LRESULT callhooks(int id, int code, WPARAM wp, LPARAM lp) {
 
 LRESULT callproc(WNDPROC proc, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (!proc) return 0;
-  return proc(h, msg, wp, lp);
+  if (msg != WM_CLOSE) return proc(h, msg, wp, lp);
+  scriptclosing(h, false);
+  LRESULT r = proc(h, msg, wp, lp);
+  scriptclosing(h, true);
+  return r;
 }
 
 // --------------------------------------------------------------- timers

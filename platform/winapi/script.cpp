@@ -722,6 +722,19 @@ static void snaponce(HWND h) {
 
 void scriptdestroying(HWND h) { snaponce(h); }
 
+// A program closing its main window may first close or hide its child
+// windows; the snapshot shows the windows as the user left them, so it is
+// taken when the close reaches the main window. A close the program refused
+// (the window is still there) leaves the snapshot to a later close.
+void scriptclosing(HWND h, bool done) {
+  if (!done) {
+    snaponce(h);
+    return;
+  }
+  std::lock_guard<std::recursive_mutex> g(mx);
+  if (h == st.mainwnd && wndl(h) && !wndl(h)->destroying) st.snapped = false;
+}
+
 void snapshotexit() {
   HWND m;
   {

@@ -73,6 +73,9 @@ struct ApiTest : EngineTest {
   void TearDown() override {
     freeprog();
     freedebug(1);
+    // The loaded file's name outlives the program; the next test starts without one.
+    free(loadstate.execname);
+    loadstate.execname = nullptr;
     std::filesystem::current_path(cwd);
     EngineTest::TearDown();
   }

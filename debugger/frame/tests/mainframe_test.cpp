@@ -314,6 +314,12 @@ TEST_F(Frame, CommandsOfTheMenus) {
     EXPECT_EQ(varformat.item, 634);
     EXPECT_TRUE(GetMenuState(bar(), 634, MF_BYCOMMAND) & MF_CHECKED);
     EXPECT_FALSE(GetMenuState(bar(), 633, MF_BYCOMMAND) & MF_CHECKED);
+    // The arrangement items of Windows are one radio group.
+    for (int id : {191, 190}) {
+      SendMessage(h, WM_COMMAND, id, 0);
+      for (int other = 190; other <= 193; other++)
+        EXPECT_EQ((GetMenuState(bar(), other, MF_BYCOMMAND) & MF_CHECKED) != 0, other == id) << id << " " << other;
+    }
 
     SendMessage(h, WM_COMMAND, 462, 0);
     EXPECT_NE(ini().find("DefIntFormat=Hexadecimal"), std::string::npos);

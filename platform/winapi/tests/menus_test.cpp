@@ -104,6 +104,13 @@ TEST_F(Menus, ItemsRelabelledGreyedCheckedAndWalked) {
   EXPECT_EQ(EnableMenuItem(bar, 999, MF_GRAYED), (DWORD)-1);
   EXPECT_EQ(CheckMenuItem(bar, IDM_RADIX_DEC, MF_CHECKED), (DWORD)MF_UNCHECKED);
   EXPECT_EQ(CheckMenuItem(bar, IDM_RADIX_HEX, MF_UNCHECKED), (DWORD)MF_CHECKED);
+  // A radio group named by command from the bar is found in its popup.
+  EXPECT_TRUE(CheckMenuRadioItem(bar, IDM_RADIX_HEX, IDM_RADIX_DEC, IDM_RADIX_HEX, MF_BYCOMMAND));
+  EXPECT_EQ(GetMenuState(bar, IDM_RADIX_HEX, MF_BYCOMMAND) & MF_CHECKED, (UINT)MF_CHECKED);
+  EXPECT_EQ(GetMenuState(bar, IDM_RADIX_DEC, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  EXPECT_FALSE(CheckMenuRadioItem(bar, 990, 999, 995, MF_BYCOMMAND));
+  EXPECT_EQ(CheckMenuItem(bar, IDM_RADIX_DEC, MF_CHECKED), (DWORD)MF_UNCHECKED);
+  EXPECT_EQ(CheckMenuItem(bar, IDM_RADIX_HEX, MF_UNCHECKED), (DWORD)MF_CHECKED);
   EXPECT_TRUE(ModifyMenu(bar, IDM_OPEN, MF_BYCOMMAND | MF_STRING, IDM_OPEN, "&Load..."));
   EXPECT_TRUE(InsertMenu(file, IDM_EXIT, MF_BYCOMMAND, 104, "&Print"));
   EXPECT_TRUE(DeleteMenu(file, 1, MF_BYPOSITION));
