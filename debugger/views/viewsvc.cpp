@@ -5,7 +5,6 @@
 #include <cstring>
 #include <unistd.h>
 
-void SetMemoryWindowsRunning(int) {}
 void RefreshAfterTargetChange(int) {}
 void ExpireAggregateWindows(void) {}
 
@@ -24,11 +23,6 @@ void SetDisassemblyFont(void) {
 void SetMonitorFont(void) {
   if (viewprobe) viewprobe("font", "monitor");
 }
-void UpdateMemoryWindows(int font) {
-  if (viewprobe) viewprobe("memory", font ? "1" : "0");
-}
-void CodeMemoryUpdate(int) {}
-void FreeMemoryAddressDefaults(void) {}
 void ShowDisassemblyWindow(int) {}
 void RedrawDisassemblyWindow(void) {}
 void ShowRegistersWindow(int) {}
