@@ -95,13 +95,9 @@ HWND BrowseFunction(const char *function, const char *file, int line) {
 HWND CreateSourceBrowser(const char *title) { return title ? BrowseSourceFile(title, 0) : nullptr; }
 NOTYET(HWND, CreateFileBrowser, (void), nullptr)
 NOTYET(HWND, CreateFunctionBrowser, (void), nullptr)
-NOTYET(HWND, CreateMemoryCodeBrowser, (const char *, uint32_t), nullptr)
-NOTYET(HWND, CreateMemoryDataBrowser, (const char *, uint32_t, int, int, int, int), nullptr)
 NOTYETV(ApplicationTreeDisplay, (int))
 NOTYET(const char *, SelectSourceFile, (void), nullptr)
 NOTYET(const char *, SelectSourceFunction, (void), nullptr)
-NOTYET(int, TevCodeMemUpdate, (int), 0)
-NOTYET(int, TevDataMemUpdate, (int), 0)
 NOTYETV(BrowserListFiles, (HWND, int, int))
 NOTYETV(BrowserListFuncs, (HWND, int, const char *))
 NOTYETV(BrowserListVars, (HWND, int, const char *))

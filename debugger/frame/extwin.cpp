@@ -77,8 +77,6 @@ void DeleteFileBrowser(HWND view) { deleteview(view); }
 void DeleteFunctionBrowser(HWND view) { deleteview(view); }
 void DeleteMemoryBrowser(HWND view) { deleteview(view); }
 
-void UpdateCodeMemoryWindows(void) { CodeMemoryUpdate(1); }
-void UpdateDataMemoryWindows(void) { UpdateMemoryWindows(0); }
 
 void AssemblerDisplay(int show) { display(&runstate.asmwinon, show, ShowDisassemblyWindow); }
 

@@ -18,6 +18,7 @@
 #include "frame/tevapi.h"
 #include "model/hooks.h"
 #include "model/valfmt.h"
+#include "views/memwin.h"
 #include "views/search.h"
 #include "views/srcfile.h"
 #include "views/viewsvc.h"
@@ -161,7 +162,7 @@ bool pending(int id) {
     case 101: case 103: case 104: case 130: case 131: case 132: case 133: case 134: case 146:
     case 180: case 181: case 182: case 183: case 184: case 189:
     case 202: case 206: case 212: case 213: case 301: case 320: case 335:
-    case 336: case 340: case 360: case 382: case 383: case 384: case 620: case 621:
+    case 336: case 340: case 382: case 383: case 384: case 620: case 621:
     case 622: case 626: case 630: case 631: case 632: case 640: case 650: case 670:
     case 671: case 672: case 703: case 804: case 805: case 806: case 807:
       return true;
@@ -254,6 +255,7 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
       return 0;
     case 211: run("mstep"); return 0;
     case 216: run("mcstep"); return 0;
+    case 360: OpenMemoryWindowDialog(guiwnds.mainwnd); return 0;
     case 300: {
       HWND pane = guiwnds.cmdwnd ? nullptr : ShowCommandWindow(1);
       if (guiwnds.cmdwnd && !pane) ShowCommandWindow(0);

@@ -25,6 +25,7 @@
 #include "model/decode.h"
 #include "model/monitors.h"
 #include "model/target.h"
+#include "views/memwin.h"
 #include "views/viewsvc.h"
 
 std::string tevdir;
@@ -79,7 +80,10 @@ ATOM RegisterMainClass(void) {
 
 ATOM RegisterHosts(void) { return (ATOM)RegisterHostClasses(); }
 ATOM RegisterChildMenus(void) { return (ATOM)RegisterChildMenuClass(); }
-ATOM RegisterMemoryStandIn(void) { return registerall({"MEMWIN"}, DefWindowProc, 2); }
+ATOM RegisterMemoryWindows(void) {
+  InitMemoryAddressDefaults();
+  return (ATOM)AddMemoryWindowClass();
+}
 ATOM RegisterMonitorStandIn(void) { return registerall({"MONWIN", "MONTREE"}, DefWindowProc, 2); }
 ATOM RegisterAsmStandIn(void) { return registerall({"ASMWIN"}, DefWindowProc, 2); }
 ATOM RegisterSourceViews(void) { return (ATOM)RegisterSourceViewClass(); }
@@ -102,7 +106,7 @@ std::vector<ClassRegistration> registrations(void) {
       {"Can't Register HOSTMENU Class ", RegisterChildMenus},
       {"Can't Register REGISTER Class ", []() { return (ATOM)RegisterRegistersWindowClass(); }},
       {"Can't Register COMMAND Class ", RegisterCommandWindowClass},
-      {"Can't Register MEMORY Class ", RegisterMemoryStandIn},
+      {"Can't Register MEMORY Class ", RegisterMemoryWindows},
       {"Can't Register MONITOR Class ", RegisterMonitorStandIn},
       {"Can't Register STACK Class ", []() { return (ATOM)RegisterStackWindowClass(); }},
       {"Can't Register ASM Class ", RegisterAsmStandIn},
@@ -180,7 +184,7 @@ void shutdown(void) {
   unregisterall({"ASMWIN", "MONWIN", "MONTREE", "TEV"});
   UnregisterChildMenuClass();
   UnregisterHostClasses();
-  unregisterall({"MEMWIN"});
+  RemoveMemoryWindowClass();
   UnregisterCustomControls();
   unregisterall({"SYMBWIN"});
   UnregisterGaugeClass();

@@ -15,6 +15,7 @@
 #include "model/scopes.h"
 #include "model/target.h"
 #include "views/search.h"
+#include "views/memwin.h"
 #include "views/srcfile.h"
 #include "views/srcview.h"
 #include "views/viewsvc.h"
@@ -165,6 +166,7 @@ void UpdateViews(void) {
   }
   RefreshCorePane(0);
   if (tgtstate.corefeat & 0x20) RefreshCorePane(1);
+  TevCodeMemUpdate(0);
 }
 
 void ProgramModelFreed(void) {

@@ -16,6 +16,7 @@
 #include "frame/mainframe.h"
 #include "frame/tevapi.h"
 #include "model/target.h"
+#include "views/memwin.h"
 #include "views/srcfile.h"
 #include "views/srcview.h"
 #include "views/viewsvc.h"
@@ -295,6 +296,7 @@ void UpdateEventMarks(void *event) {
     eventmarks(pane, v, e);
   }
   if (e && (e->kind == 'a' || e->kind == 's')) RedrawDisassemblyWindow();
+  MarkCodeMemoryEvents();
 }
 
 // ---------------------------------------------------------------- browsers

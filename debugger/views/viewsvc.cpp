@@ -5,7 +5,6 @@
 #include <cstring>
 #include <unistd.h>
 
-void SetMemoryWindowsRunning(int) {}
 void ExpireAggregateWindows(void) {}
 
 const char *GetProcessIdText(void) {
@@ -21,11 +20,6 @@ void SetDisassemblyFont(void) {
 void SetMonitorFont(void) {
   if (viewprobe) viewprobe("font", "monitor");
 }
-void UpdateMemoryWindows(int font) {
-  if (viewprobe) viewprobe("memory", font ? "1" : "0");
-}
-void CodeMemoryUpdate(int) {}
-void FreeMemoryAddressDefaults(void) {}
 void ShowDisassemblyWindow(int) {}
 void RedrawDisassemblyWindow(void) {}
 void OpenAggregateWindow(ValueNode *, const char *, int) {}
