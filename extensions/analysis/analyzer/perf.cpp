@@ -230,7 +230,7 @@ void paintperf(HWND pane, HDC dc, PaneView *v, const RECT &update) {
     // The grid: a line at each bar column's left edge, then dotted red tenths.
     RECT rc;
     GetClientRect(pane, &rc);
-    int top = v->top <= 3 ? (3 - v->top) * lh : 0;
+    int top = v->top <= 4 ? (4 - v->top) * lh : 0;
     int bottom = std::min((int)rc.bottom, (v->lines - v->top) * lh);
     if (bottom > top) {
       for (int column = 0; column < 2; column++) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "benchrun.h"
+#include "harness.h"
 #include "testkit.h"
 
 using namespace testkit;
@@ -274,6 +275,25 @@ TEST(Analyzer, PerformanceBarsAndLinks) {
   std::vector<std::string> p = rows(t.snap("PERFWIN-2.txt"));
   ASSERT_EQ(p.size(), 4u) << t.snap("PERFWIN-2.txt");
   EXPECT_TRUE(has(p[1], "init()"));
+  // The file view, on top: the name column is 4 + 7 characters (88
+  // pixels), a bar a quarter of the 1024-pixel screen (256); init's calls
+  // bar (line 5, y 60) is a third of it, filled red.
+  int w = 0, h = 0;
+  std::vector<DWORD> px;
+  ASSERT_TRUE(harness::ReadPng(t.dir.file("snap/screen.png"), &w, &h, &px));
+  int left = 0, top = 0;
+  std::string snap = t.snap("PERFWIN-2.txt");
+  ASSERT_EQ(sscanf(snap.substr(snap.find("rect ")).c_str(), "rect %d %d", &left, &top), 2) << snap;
+  // Client pixels inside the pane's 1-pixel border.
+  auto at = [&](int x, int y) { return px[(size_t)(top + 1 + y) * w + left + 1 + x] & 0xffffff; };
+  EXPECT_EQ(at(88 + 40, 60 + 7), 0xff0000u);
+  EXPECT_EQ(at(88 + 100, 60 + 7), 0xffffffu);
+  // The cycles bar of the loop (y 75), which took most of them, reaches past half.
+  int cycles = 88 + 3 * 8 + 256;
+  EXPECT_EQ(at(cycles + 140, 75 + 7), 0xff0000u);
+  // The grid's left line in black at each bar column, over the bars.
+  EXPECT_EQ(at(88, 97), 0x000000u);
+  EXPECT_EQ(at(cycles, 97), 0x000000u);
 }
 
 TEST(Analyzer, ChronologyReportAndView) {
