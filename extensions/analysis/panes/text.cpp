@@ -53,7 +53,10 @@ void PaneDrawText(HWND, HDC dc, PaneView *v, const RECT &update, int tab, bool l
         continue;
       }
       if (c == '\r') continue;
-      if (links && c >= 0x13 && c <= 0x1a) continue;
+      if (links && c >= 0x13 && c <= 0x1a) {
+        if (c == PB_LINK && p + 1 < end) p++;   // the kind letter
+        continue;
+      }
       int width = 1;
       char shown = (char)c;
       if (links && c == '\t' && tab > 0) {

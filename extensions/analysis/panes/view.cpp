@@ -231,6 +231,7 @@ int columns(const char *&p, const char *end, int tab, bool links) {
       if (p + 1 < end) p++;
     } else if (c == '\r') {
     } else if (links && ((c >= 0x13 && c <= 0x1a) || c == 0x0e || c == 0x0f)) {
+      if (c == PB_LINK && p + 1 < end && p[1] != '\n') p++;   // the kind letter
     } else if (c == '\t' && tab > 0) {
       col = (col / tab + 1) * tab;
     } else {
