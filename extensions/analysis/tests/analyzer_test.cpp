@@ -97,6 +97,10 @@ struct Tev {
     return run("cd " + quote(dir.path()) + " && " + env + " timeout 60 " + quote(bindir() + "/tev") +
                " -b -v -i c.in m.out");
   }
+  // The test extension "simple PATH EXPORT" along the extension path.
+  void simplecaller() {
+    writefile(dir.file("settings/DUZUZAD.INI"), "[Options]\nExtenPath=" + testdir() + "/simplecall\n");
+  }
   std::string file(const std::string &name) { return readfile(dir.file(name)); }
   std::string snap(const std::string &name) { return readfile(dir.file("snap/" + name)); }
   // A script line that answers the next save dialog with that file.
@@ -145,6 +149,16 @@ TEST(AnalyzerBench, EmptyReportsAndCancelledChoices) {
   EXPECT_TRUE(exists(dir.file("r.cvg")));
   EXPECT_EQ(readfile(dir.file("r.cvg")), "");
   EXPECT_EQ(readfile(dir.file("r.chr")), "\n\r                     Chronology Data \n\r");
+}
+
+TEST(AnalyzerBench, CoverageWindowPrintsThroughTheTemporaryFile) {
+  TempDir dir;
+  // The listing goes to "TEV-TEMP.TEV" in the current folder.
+  RunResult r = RunBench("", "load " + analyzer() + "\ninit\nmenu 30011\ncommand COVERWIN 40011\n",
+                         "cd " + quote(dir.path()) + " &&");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(has(r.out, "TevPrintFile Code Coverage\n")) << r.out;
+  EXPECT_TRUE(exists(dir.file("TEV-TEMP.TEV")));
 }
 
 TEST(AnalyzerBench, UnwritableReportFile) {
@@ -339,6 +353,91 @@ TEST(Analyzer, CommandWordDoesNothingAndLoadClosesWindows) {
   EXPECT_TRUE(has(t.snap("WINCMD-1.txt"), "load m.out")) << t.snap("WINCMD-1.txt");
   for (const char *w : {"COVERWIN-1.txt", "PERFWIN-1.txt", "COVERHOST-1.txt", "PERFHOST-1.txt"})
     EXPECT_FALSE(exists(t.dir.file(std::string("snap/") + w))) << w;
+}
+
+// ---- cover and perf
+
+TEST(SimpleWindows, OpenOnTheBenchAndRefuseWithoutTheirApi) {
+  RunResult r = RunBench("", "dll " + bindir() + "/cover.so ShowSimpleCoverage\ndll " + bindir() +
+                                 "/perf.so ShowSimplePerformance\nwindows\nshow SysHeader32\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(has(r.out, "dll 1\ndll 1\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "Coverage Information\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "Performance Information\n")) << r.out;
+  for (const char *w : {"window SCOVERHOST-1 ", "window SCTREE-1 ", "window SCOVERWIN-2 ", "window SCCHILDMENU-1 ",
+                        "window STIMEHOST-1 ", "window STTREE-1 ", "window STIMEWIN-2 ", "window STCHILDMENU-1 "})
+    EXPECT_TRUE(has(r.out, w)) << w;
+  EXPECT_TRUE(has(r.out, "run 6 4 000000 - Object\n")) << r.out;
+  EXPECT_TRUE(has(r.out, " - Percent\n") && has(r.out, " - Graphics\n")) << r.out;
+  // A name of either group missing: the library refuses its attach.
+  for (const char *missing : {"GetFileChain", "MDIUpdate"}) {
+    r = RunBench(std::string("-x ") + missing, "dll " + bindir() + "/cover.so ShowSimpleCoverage\nwindows\n");
+    EXPECT_TRUE(has(r.out, "dll failed\n")) << missing << r.out;
+    EXPECT_FALSE(has(r.out, "SCOVERHOST")) << r.out;
+  }
+}
+
+TEST(SimpleWindows, CoverageSharesBarsAndReport) {
+  Tev t;
+  t.simplecaller();
+  // The tree has the focus after a click on m.c; '+' expands it.
+  RunResult r = t.tev("go\nsimple " + bindir() + "/cover.so ShowSimpleCoverage\n",
+                      "click SCTREE 5 5\nkey 0x6b\nmenu 100 SCOVERHOST\n" + t.save("s.cvg"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(has(t.snap("SCOVERHOST-1.txt"), "title Coverage Information\n"));
+  // Every function but main ran whole; main's line 20 never ran (5 of 6).
+  EXPECT_EQ(t.file("s.cvg"),
+            "  m.c   093.75%\n     init()   100.00%\n     loop()   100.00%\n     main()   083.33%\n"
+            "  start.s   100.00%\n     .()   100.00%\n");
+  std::vector<std::string> p = rows(t.snap("SCOVERWIN-1.txt"));
+  ASSERT_EQ(p.size(), 5u) << t.snap("SCOVERWIN-1.txt");
+  EXPECT_EQ(p[0], "   093.75%");
+  EXPECT_EQ(p[3], "   083.33%");
+  // The bars: init's frame filled to its right end, main's not.
+  int w = 0, h = 0;
+  std::vector<DWORD> px;
+  ASSERT_TRUE(harness::ReadPng(t.dir.file("snap/screen.png"), &w, &h, &px));
+  std::string snap = t.snap("SCOVERWIN-2.txt");
+  int left = 0, top = 0, right = 0;
+  ASSERT_EQ(sscanf(snap.substr(snap.find("rect ")).c_str(), "rect %d %d %d", &left, &top, &right), 3) << snap;
+  auto at = [&](int x, int y) { return px[(size_t)(top + y) * w + left + x] & 0xffffff; };
+  int end = right - left - 4;
+  EXPECT_EQ(at(end - 3, 16 + 8), 0xff0000u);   // init
+  EXPECT_EQ(at(end - 3, 48 + 8), 0xffffffu);   // main
+  EXPECT_EQ(at(10, 48 + 8), 0xff0000u);
+}
+
+TEST(SimpleWindows, PerformanceSharesAndTheLoadClosesTheWindow) {
+  Tev t;
+  t.simplecaller();
+  std::string perf = "simple " + bindir() + "/perf.so ShowSimplePerformance\n";
+  RunResult r = t.tev("go\ncmdwin /s\n" + perf, "menu 100 STIMEHOST\n" + t.save("p.prf"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(has(t.snap("STIMEHOST-1.txt"), "title Performance Information\n"));
+  // Shares of all cycles: the file's is the sum of its functions'.
+  std::string report = t.file("p.prf");
+  std::vector<std::string> l = reportlines(report);
+  ASSERT_GE(l.size(), 4u) << report;
+  double file = 0, sum = 0, one = 0;
+  ASSERT_EQ(sscanf(l[0].c_str(), "  m.c   %lf%%", &file), 1) << report;
+  for (int i = 1; i <= 3; i++) {
+    char name[16];
+    ASSERT_EQ(sscanf(l[i].c_str(), "     %15[a-z]()   %lf%%", name, &one), 2) << l[i];
+    sum += one;
+  }
+  EXPECT_NEAR(file, sum, 0.02);
+  EXPECT_GT(file, 90.0);
+  EXPECT_TRUE(has(report, "     loop()   0")) << report;
+  // Before any run no function has cycles: every share is 0. A load typed
+  // into the command window then closes the window.
+  run("rm -f " + quote(t.dir.file("snap")) + "/*");
+  r = t.tev("cmdwin /s\n" + perf, "menu 100 STIMEHOST\n" + t.save("z.prf") +
+                                   "click WINCMD 10 10\ntype load m.out\nkey 13\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(t.file("z.prf"), "  m.c   000.00%\n     init()   000.00%\n     loop()   000.00%\n     main()   000.00%\n"
+                             "  start.s   000.00%\n     .()   000.00%\n");
+  EXPECT_TRUE(has(t.snap("WINCMD-1.txt"), "load m.out")) << t.snap("WINCMD-1.txt");
+  EXPECT_FALSE(exists(t.dir.file("snap/STIMEHOST-1.txt")));
 }
 
 }  // namespace
