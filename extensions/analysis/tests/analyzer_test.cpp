@@ -344,6 +344,8 @@ TEST(Analyzer, CommandWordDoesNothingAndLoadClosesWindows) {
   std::string cmd = t.snap("WINCMD-1.txt");
   EXPECT_TRUE(has(cmd, "unknown command: nosuch y")) << cmd;
   EXPECT_FALSE(has(cmd, "unknown command: Performance")) << cmd;
+  // From build/bin the analyzer is the first extension with a popup.
+  EXPECT_TRUE(has(t.snap("TEV-1.txt"), "\nmenu 9 -1 popup &Analyzer\n")) << t.snap("TEV-1.txt");
   for (const char *w : {"COVERWIN-1.txt", "PERFWIN-1.txt", "PERFWIN-2.txt"})
     EXPECT_TRUE(exists(t.dir.file(std::string("snap/") + w))) << w;
   // The same windows, then a load typed into the command window.
