@@ -2,6 +2,7 @@
 // counters the debugger keeps while it simulates.
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "panes.h"
@@ -60,10 +61,15 @@ extern const ExtWindowKind analyzerkinds[2];   // PERFWIN, COVERWIN
 bool FileTakenForLines(const FileRecord *f);
 bool FileTakenForFunctions(const FileRecord *f);
 bool FunctionTaken(const FunctionRecord *fn);   // not the file scope, not '.'
-// Asks for a report file with the save dialog; false when cancelled.
-bool AskReportFile(const char *filter, const char *ext, const char *title, bool explorer, std::string &path);
-// Opens it for writing; null after the box "Can't write " with the path.
-FILE *OpenReport(const std::string &path);
+// Asks for a report file with the save dialog and writes the text that
+// build gives into it, under the wait cursor. Nothing happens when the dialog
+// is cancelled; a file that cannot be created gives the box "Can't write "
+// with the path, and nothing is written.
+struct ReportFile {
+  const char *filter, *ext, *title;
+  bool explorer;
+};
+void WriteReport(const ReportFile &kind, const std::function<std::string()> &build);
 // printf into a string.
 std::string Format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // Sends a newly built text to its pane and shows it.

@@ -90,27 +90,23 @@ void BuildChronologyText(HWND, PerfPane *p) {
 }
 
 void WriteChronologyReport(int scope, const char *name) {
-  std::string path;
-  if (!AskReportFile("Chronology Files(*.chr)\0*.chr\0All Files(*.*)\0*.*\0", "chr", "Save Chronology Data", true, path))
-    return;
-  FILE *fp = OpenReport(path);
-  if (!fp) return;
-  tev.CursorWait();
-  std::string s = "\n\r                     Chronology Data \n\r";
-  auto file = [&](const FileRecord *f) {
-    s += std::string("\n\r     File: ") + f->name + "\n\r";
-    for (FunctionRecord *fn = f->functions; fn; fn = fn->next)
-      if (FunctionTaken(fn)) functionreport(s, fn);
-  };
-  if (scope == 1) {
-    for (FileRecord *f = tev.GetFileChain(); f; f = f->next)
-      if (!(f->flags & 1)) file(f);
-  } else if (scope == 2) {
-    if (FileRecord *f = name ? tev.GetFileInfo(name) : nullptr) file(f);
-  } else if (FunctionRecord *fn = name ? tev.GetFunctionInfo(name, nullptr) : nullptr) {
-    functionreport(s, fn);
-  }
-  fwrite(s.data(), 1, s.size(), fp);
-  tev.CursorStd();
-  fclose(fp);
+  static const ReportFile chr = {"Chronology Files(*.chr)\0*.chr\0All Files(*.*)\0*.*\0", "chr", "Save Chronology Data",
+                                 true};
+  WriteReport(chr, [&] {
+    std::string s = "\n\r                     Chronology Data \n\r";
+    auto file = [&](const FileRecord *f) {
+      s += std::string("\n\r     File: ") + f->name + "\n\r";
+      for (FunctionRecord *fn = f->functions; fn; fn = fn->next)
+        if (FunctionTaken(fn)) functionreport(s, fn);
+    };
+    if (scope == 1) {
+      for (FileRecord *f = tev.GetFileChain(); f; f = f->next)
+        if (!(f->flags & 1)) file(f);
+    } else if (scope == 2) {
+      if (FileRecord *f = name ? tev.GetFileInfo(name) : nullptr) file(f);
+    } else if (FunctionRecord *fn = name ? tev.GetFunctionInfo(name, nullptr) : nullptr) {
+      functionreport(s, fn);
+    }
+    return s;
+  });
 }

@@ -217,14 +217,8 @@ void OpenCoverage(int kind, const char *name) {
 }
 
 void WriteCoverageReport(int offset, const char *name) {
-  std::string path;
-  if (!AskReportFile("Cover Files(*.cvg)\0*.cvg\0All Files(*.*)\0*.*\0", "cvg", "Save Coverage Data", false, path))
-    return;
-  FILE *fp = OpenReport(path);
-  if (!fp) return;
-  tev.CursorWait();
-  writefile(fp, buildreport(offset, name, REPORT, analyzer.addsource));
-  tev.CursorStd();
+  static const ReportFile cvg = {"Cover Files(*.cvg)\0*.cvg\0All Files(*.*)\0*.*\0", "cvg", "Save Coverage Data", false};
+  WriteReport(cvg, [&] { return buildreport(offset, name, REPORT, analyzer.addsource); });
 }
 
 void PrintCoverage(int offset, const char *name) {

@@ -421,13 +421,9 @@ void ZeroPerformance(void) {
     for (FunctionRecord *fn = f->functions; fn && fn->next; fn = fn->next) fn->calls = fn->cycles = 0;
 }
 
-void WritePerformanceReport(const char *file, int sort) {
-  std::string path;
-  if (!AskReportFile("Perf Files(*.prf)\0*.prf\0All Files(*.*)\0*.*\0", "prf", "Save Performance Data", true, path))
-    return;
-  FILE *fp = OpenReport(path);
-  if (!fp) return;
-  tev.CursorWait();
+namespace {
+
+std::string performancereport(const char *file, int sort) {
   uint64_t calls = 0, cycles = 0;
   for (FileRecord *f = tev.GetFileChain(); f; f = f->next) {
     if (!FileTakenForFunctions(f) || (file && strcmp(f->name, file) != 0)) continue;
@@ -466,7 +462,12 @@ void WritePerformanceReport(const char *file, int sort) {
       for (FunctionRecord *fn = sorted; fn; fn = fn->nameless) row(fn, true);
     }
   }
-  fwrite(s.data(), 1, s.size(), fp);
-  tev.CursorStd();
-  fclose(fp);
+  return s;
+}
+
+}  // namespace
+
+void WritePerformanceReport(const char *file, int sort) {
+  static const ReportFile prf = {"Perf Files(*.prf)\0*.prf\0All Files(*.*)\0*.*\0", "prf", "Save Performance Data", true};
+  WriteReport(prf, [&] { return performancereport(file, sort); });
 }

@@ -182,27 +182,29 @@ std::string Format(const char *fmt, ...) {
   return s;
 }
 
-bool AskReportFile(const char *filter, const char *ext, const char *title, bool explorer, std::string &path) {
+void WriteReport(const ReportFile &kind, const std::function<std::string()> &build) {
   char name[512] = "";
   OPENFILENAME of = {};
   of.lStructSize = sizeof of;
   of.hwndOwner = kitext.mainwnd;
-  of.lpstrFilter = filter;
+  of.lpstrFilter = kind.filter;
   of.nFilterIndex = 1;
   of.lpstrFile = name;
   of.nMaxFile = 510;
-  of.lpstrTitle = title;
-  of.lpstrDefExt = ext;
-  of.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | (explorer ? OFN_EXPLORER : 0);
-  if (!GetSaveFileName(&of)) return false;
-  path = name;
-  return true;
-}
-
-FILE *OpenReport(const std::string &path) {
-  FILE *f = fopen(path.c_str(), "w+");
-  if (!f) MessageBox(nullptr, path.c_str(), "Can't write ", MB_OK);
-  return f;
+  of.lpstrTitle = kind.title;
+  of.lpstrDefExt = kind.ext;
+  of.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | (kind.explorer ? OFN_EXPLORER : 0);
+  if (!GetSaveFileName(&of)) return;
+  FILE *fp = fopen(name, "w+");
+  if (!fp) {
+    MessageBox(nullptr, name, "Can't write ", MB_OK);
+    return;
+  }
+  tev.CursorWait();
+  std::string text = build();
+  fwrite(text.data(), 1, text.size(), fp);
+  fclose(fp);
+  tev.CursorStd();
 }
 
 void ShowBuiltText(HWND host, HWND pane, UINT layout) {

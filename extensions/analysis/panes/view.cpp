@@ -101,44 +101,16 @@ void PaneSetTop(HWND pane, PaneView *v, int line) {
   if (v->painted) repaint(pane);
 }
 
-void PaneHScroll(HWND pane, PaneView *v, int code, int pos, bool scroll) {
-  int last = std::max(0, v->widest - v->viscols);
-  int page = std::max(1, visiblecols(v));
-  int to = v->hoff;
-  switch (code) {
-    case SB_LINELEFT: if (to > 0) to--; break;
-    case SB_LINERIGHT: if (to < last) to++; break;
-    case SB_PAGELEFT: to -= std::min(to, page); break;
-    case SB_PAGERIGHT: to += std::max(0, std::min(page, last - to)); break;
-    case SB_THUMBPOSITION: to = std::clamp(pos, 0, last); break;
-    case SB_LEFT: to = 0; break;
-    case SB_RIGHT: if (to < last) to = last; break;
-    case SB_ENDSCROLL: UpdateWindow(pane); return;
-    default: return;
-  }
-  if (to == v->hoff) return;
-  int d = v->hoff - to;
-  v->hoff = to;
-  SetScrollPos(pane, SB_HORZ, v->hoff, TRUE);
-  if (scroll && (code == SB_LINELEFT || code == SB_LINERIGHT || code == SB_PAGELEFT || code == SB_PAGERIGHT)) {
-    shift(pane, v, d, 0);
-    // A client not a whole number of columns wide: its last part column
-    // comes from no scroll.
-    if (d < 0 && v->charw > 0 && v->clientw % v->charw) {
-      RECT strip;
-      GetClientRect(pane, &strip);
-      strip.left = (LONG)std::max(0, (v->clientw / v->charw - 1) * v->charw);
-      InvalidateRect(pane, &strip, FALSE);
-    }
-  } else {
-    repaint(pane);
-  }
-}
+namespace {
 
-void PaneVScroll(HWND pane, PaneView *v, int code, int pos, bool scroll) {
-  int last = std::max(0, v->lines - v->vislines);
-  int page = std::max(1, visiblelines(v));
-  int to = v->top;
+// One scroll step along either axis: the first visible column or the top
+// line. The request codes of both axes share their numbers (line, page,
+// thumb, end).
+void scrollaxis(HWND pane, PaneView *v, bool across, int code, int pos, bool scroll) {
+  int &at = across ? v->hoff : v->top;
+  int last = std::max(0, across ? v->widest - v->viscols : v->lines - v->vislines);
+  int page = std::max(1, across ? visiblecols(v) : visiblelines(v));
+  int to = at;
   switch (code) {
     case SB_LINEUP: if (to > 0) to--; break;
     case SB_LINEDOWN: if (to < last) to++; break;
@@ -150,13 +122,29 @@ void PaneVScroll(HWND pane, PaneView *v, int code, int pos, bool scroll) {
     case SB_ENDSCROLL: UpdateWindow(pane); return;
     default: return;
   }
-  if (to == v->top) return;
-  int d = v->top - to;
-  v->top = to;
-  SetScrollPos(pane, SB_VERT, v->top, TRUE);
-  if (scroll && code != SB_THUMBPOSITION && code != SB_TOP && code != SB_BOTTOM) shift(pane, v, 0, d);
-  else repaint(pane);
+  if (to == at) return;
+  int d = at - to;
+  at = to;
+  SetScrollPos(pane, across ? SB_HORZ : SB_VERT, at, TRUE);
+  if (!scroll || code > SB_PAGEDOWN) {
+    repaint(pane);
+    return;
+  }
+  shift(pane, v, across ? d : 0, across ? 0 : d);
+  // A client not a whole number of columns wide: its last part column
+  // comes from no scroll.
+  if (across && d < 0 && v->charw > 0 && v->clientw % v->charw) {
+    RECT strip;
+    GetClientRect(pane, &strip);
+    strip.left = (LONG)std::max(0, (v->clientw / v->charw - 1) * v->charw);
+    InvalidateRect(pane, &strip, FALSE);
+  }
 }
+
+}  // namespace
+
+void PaneHScroll(HWND pane, PaneView *v, int code, int pos, bool scroll) { scrollaxis(pane, v, true, code, pos, scroll); }
+void PaneVScroll(HWND pane, PaneView *v, int code, int pos, bool scroll) { scrollaxis(pane, v, false, code, pos, scroll); }
 
 void PaneKey(HWND pane, int vk) {
   int vcode = -1;
