@@ -1,6 +1,8 @@
 // The views' services as a debugger without open views sees them.
 #include "views/viewsvc.h"
 
+#include "frame/frame.h"
+
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -46,4 +48,16 @@ int RefreshGlobalsValues(void) { return 0; }
 int RefreshLocalsValues(void) { return 0; }
 void BuildProjectTrees(int) {}
 void DestroyProjectTrees(void) {}
-void MonitorSourceSelection(void) {}
+
+// The memory windows and the event dialog are not built yet: they say so.
+static void notyet(const char *what) { InfoBox("not available yet: ", what, nullptr); }
+HWND CreateMemoryWindow(int, int, int, int, int, uint32_t, const char *, int) {
+  notyet("Show Code");
+  return nullptr;
+}
+void ConfigureCodeMemoryWindow(const char *) { notyet("Show Data"); }
+void ConfigureDataMemoryWindow(const char *) { notyet("Show Data"); }
+int EditEvent(HWND, int, EventRecord *) {
+  notyet("Edit");
+  return 0;
+}

@@ -128,3 +128,12 @@ int RefreshLocalsValues(void);
 void BuildProjectTrees(int fill);
 void DestroyProjectTrees(void);
 void MonitorSourceSelection(void);
+// The memory windows and the event dialog as the popups open them: a code
+// memory window (kind 717) at an address, the configuration dialogs of a
+// code or data memory window on a name, the event dialog on an event.
+HWND CreateMemoryWindow(int kind, int perline, int ascii, int unit, int format, uint32_t start, const char *title,
+                        int running);
+void ConfigureCodeMemoryWindow(const char *name);
+void ConfigureDataMemoryWindow(const char *name);
+struct EventRecord;
+int EditEvent(HWND window, int id, EventRecord *event);
