@@ -67,13 +67,6 @@ std::string captured(const std::string &line) {
   return out;
 }
 
-// The identifier a word starts with: "s" of "s.a[2]", "p" of "*p".
-std::string rootname(const char *word) {
-  while (*word == '*') word++;
-  std::string s = word;
-  return s.substr(0, s.find_first_of(".[]-"));
-}
-
 bool isregheld(int storage) {
   switch (storage) {
   case 4: case 5: case 7: case 13: case 15: case 22: case 23: case 24: return true;
@@ -109,7 +102,7 @@ void info(const char *text) {
   FunctionRecord *func = nullptr;
   FileRecord *file = nullptr;
   CallFrame *frame = nullptr;
-  VarRecord *v = FindVariableInScope(rootname(SelectionWord()).c_str(), &func, &file, &frame);
+  VarRecord *v = FindVariableInScope(LeadingName(SelectionWord()).c_str(), &func, &file, &frame);
   if (!v) return;
   infobox("Info", "at " + location(v, frame) + " " + nonull(vardecl(v)) + " (in " + nonull(file ? file->name : nullptr) + ")",
           0);

@@ -31,6 +31,9 @@ void SetSourceSelection(const std::string &prefix, const std::string &word);
 // The expression text and the word, or null when nothing is selected.
 const char *SelectionText(void);
 const char *SelectionWord(void);
+// The identifier a word starts with, leading '*' left out: "s" of "s.a[2]",
+// "p" of "*p", "a" of "a + b".
+std::string LeadingName(const char *word);
 
 // TextViewClick: p1 and p2 are client points, keys the mouse key state
 // (MK_SHIFT, MK_CONTROL), msg 0 for a drag, else the mouse message.

@@ -135,8 +135,7 @@ void selectword(HWND pane, TextViewState *v, int line, const std::string &word, 
   FileRecord *file = findfile(v->name.c_str());
   std::string prefix;
   // The variable a word names is its leading identifier ("s" of "s.a[2]").
-  size_t idend = word.find_first_of(".[]-");
-  std::string root = word.substr(0, idend);
+  std::string root = LeadingName(word.c_str());
   FunctionRecord *in = nullptr;
   for (FunctionRecord *f = file ? file->functions : nullptr; f; f = f->next) {
     if (!f->name || f->name[0] == '.') continue;
@@ -261,6 +260,13 @@ void eventpick(HWND pane, TextViewState *v, POINT p, int keys, UINT msg) {
 POINT pointof(LPARAM lp) { return POINT{(int16_t)LOWORD(lp), (int16_t)HIWORD(lp)}; }
 
 }  // namespace
+
+std::string LeadingName(const char *word) {
+  while (*word == '*') word++;
+  const char *e = word;
+  while ((*e >= 'a' && *e <= 'z') || (*e >= 'A' && *e <= 'Z') || (*e >= '0' && *e <= '9') || *e == '_' || *e == '$') e++;
+  return std::string(word, e);
+}
 
 EventRecord *PickedEvent(void) {
   for (EventRecord *e = evstate.eventlist; e; e = e->next)

@@ -1,0 +1,300 @@
+// Clicks in a TEVWIN pane in-process over the layer's harness, on a C
+// program made by the tool chain and loaded: dragging with its inverted
+// rectangle and the selection it makes, "Illegal Selection", the W key, the
+// texts and states of the popups, keyword help, the event pick of the
+// events browser, and the message pump's Stop and Escape.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "command/dispatch.h"
+#include "command/events.h"
+#include "command/runstate.h"
+#include "enginetest.h"
+#include "frame/config.h"
+#include "frame/gui.h"
+#include "frame/mainframe.h"
+#include "frame/callbacks.h"
+#include "frame/tevapi.h"
+#include "harness.h"
+#include "model/target.h"
+#include "views/popups.h"
+#include "views/srcview.h"
+#include "views/viewsvc.h"
+
+using namespace testkit;
+
+namespace {
+
+// Rows are lines - 1; the text of lines 1-9 starts at column 6.
+const char kMainC[] =
+    "/* sums */\n"              // 1
+    "int x;\n"                  // 2
+    "int f(int a, int b)\n"     // 3
+    "{\n"                       // 4
+    "\tint r = a + b;\n"        // 5: 'a' at column 14, 'b' at 18
+    "\tx = r;\n"                // 6: 'x' at column 6
+    "\treturn r;\n"             // 7
+    "}\n"                       // 8
+    "int main(void)\n"          // 9
+    "{\n"                       // 10
+    "\tint s;\n"                // 11
+    "\ts = f(1, 2);\n"          // 12: 'f' at column 11
+    "\treturn s;\n"             // 13
+    "}\n";                      // 14
+
+LRESULT CALLBACK parentproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProc(h, msg, wp, lp); }
+
+LPARAM cellpoint(int col, int row) { return MAKELPARAM(col * 8 + 4, row * 15 + 7); }
+
+struct Clicks : EngineTest {
+  inline static TempDir *build;
+  HWND parent = nullptr, pane = nullptr;
+  TextViewState *v = nullptr;
+
+  static void SetUpTestSuite() {
+    build = new TempDir;
+    writefile(build->file("main.c"), kMainC);
+    writefile(build->file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
+    auto bin = [](const char *tool) { return quote(bindir() + "/" + tool); };
+    RunResult r = run("cd " + quote(build->path()) + " && " + bin("tqppc") + " +debug -p-xx -p-ns -p-sr main.c && " +
+                      bin("tappc") + " start.s && " + bin("tlppc") +
+                      " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .bss=0x10000 start.o main.o");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+  static void TearDownTestSuite() { delete build; }
+
+  void SetUp() override {
+    EngineTest::SetUp();
+    setenv("TQ_SETTINGS_DIR", temp.path().c_str(), 1);
+    harness::Reset();
+    ReadConfiguration();
+    RegisterTevResources(FrameInstance());
+    ASSERT_TRUE(RegisterSourceViewClass());
+    auto first = [](const char *name) { return GetSubMenu(LoadMenu(FrameInstance(), name), 0); };
+    guiwnds.varpopup = first("VARPOPUP");
+    guiwnds.funcpopup = first("FUNCPOPUP");
+    guiwnds.asmpopup = first("ASMPOPUP");
+    guiwnds.lblpopup = first("LBLPOPUP");
+    guiwnds.clinepopup = first("CLINEPOPUP");
+    guiwnds.bkptpopup = first("BKPTPOPUP");
+    guiwnds.fmtpopup = first("FMTPOPUP");
+    WNDCLASS wc{};
+    wc.lpfnWndProc = parentproc;
+    wc.lpszClassName = "PANEHOST";
+    RegisterClass(&wc);
+    parent = CreateWindow("PANEHOST", "p", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    v = new TextViewState{};
+    v->kind = VIEW_SOURCE;
+    v->name = "main.c";
+    v->filekind = SRC_C;
+    pane = CreatePane(parent, v, "CSRC_MENU", 0);
+    ASSERT_TRUE(pane);
+    v->colmode = 0;
+    MoveWindow(pane, 0, 0, 400, 300, TRUE);
+    SendMessage(pane, VM_SETFONT, (WPARAM)lookcfg.fonts[FONT_SRC].font, 0);
+    ShowWindow(pane, SW_SHOW);
+    SetPaneText(v, strdup(kMainC));
+    SendMessage(pane, VM_LAYOUT, 0, 0);
+    harness::Pump();
+    docmd(("load " + build->file("prog.out")).c_str(), 0);
+    docmd("b main.c:6", 0);
+    docmd("go", 0);
+    docmd("del", 0);
+    boxes.clear();
+    out.clear();
+  }
+  void TearDown() override {
+    DestroyWindow(parent);
+    freeevents();
+    guiwnds = GuiWindows{};
+    unsetenv("TQ_SETTINGS_DIR");
+    EngineTest::TearDown();
+  }
+  void drag(int col1, int row1, int col2, int row2) {
+    SendMessage(pane, WM_LBUTTONDOWN, MK_LBUTTON, cellpoint(col1, row1));
+    SendMessage(pane, WM_MOUSEMOVE, MK_LBUTTON, cellpoint(col2, row2));
+    SendMessage(pane, WM_LBUTTONUP, 0, cellpoint(col2, row2));
+  }
+  void rightclick(int col, int row, int keys = 0) {
+    SendMessage(pane, WM_RBUTTONDOWN, MK_RBUTTON | keys, cellpoint(col, row));
+    harness::Pump();
+  }
+  std::string selection() {
+    const char *text = nullptr, *word = nullptr;
+    if (!GetSourceSelection(nullptr, &text, &word)) return "-";
+    return std::string(text) + "|" + word;
+  }
+};
+
+// The items of the next popup as "id text" with " grey" for greyed items;
+// the popup is dismissed.
+struct PopupSeen {
+  std::vector<std::string> items;
+  HMENU menu = nullptr;
+  void expect() {
+    harness::OnPopup([this](HMENU m, HWND) {
+      menu = m;
+      for (const harness::MenuEntry &e : harness::MenuItems(m))
+        if (!(e.flags & (MF_SEPARATOR | MF_POPUP)))
+          items.push_back(std::to_string(e.id) + " " + e.text + (e.flags & MF_GRAYED ? " grey" : ""));
+      return 0u;
+    });
+  }
+  bool has(const std::string &item) const {
+    for (const std::string &s : items)
+      if (s == item) return true;
+    return false;
+  }
+};
+
+TEST_F(Clicks, DragInvertsItsCellsAndSelectsFromStartToEnd) {
+  HDC dc = GetDC(pane);
+  // A white pixel inside the cells of the drag, before, during and after.
+  COLORREF before = GetPixel(dc, 14 * 8 + 1, 4 * 15 + 14);
+  SendMessage(pane, WM_LBUTTONDOWN, MK_LBUTTON, cellpoint(14, 4));
+  SendMessage(pane, WM_MOUSEMOVE, MK_LBUTTON, cellpoint(18, 4));
+  COLORREF during = GetPixel(dc, 14 * 8 + 1, 4 * 15 + 14);
+  PopupSeen seen;
+  seen.expect();
+  SendMessage(pane, WM_LBUTTONUP, 0, cellpoint(18, 4));
+  COLORREF after = GetPixel(dc, 14 * 8 + 1, 4 * 15 + 14);
+  ReleaseDC(pane, dc);
+  EXPECT_EQ(before, RGB(255, 255, 255));
+  EXPECT_EQ(during, RGB(0, 0, 0));
+  EXPECT_EQ(after, before);
+  // "a + b" of line 5, in the scope of f.
+  EXPECT_EQ(selection(), "f():a + b|a + b");
+}
+
+TEST_F(Clicks, SelectionsOverTwoLinesOrFromTheNumberAreIllegal) {
+  drag(14, 4, 6, 5);
+  EXPECT_EQ(boxes, "Error: Illegal Selection|");
+  boxes.clear();
+  drag(0, 4, 10, 4);
+  EXPECT_EQ(boxes, "Error: Illegal Selection|");
+}
+
+TEST_F(Clicks, DoubleClickWithWHeldSetsAWatchpoint) {
+  harness::SetKeyState('W', true);
+  SendMessage(pane, WM_LBUTTONDBLCLK, MK_LBUTTON, cellpoint(0, 4));
+  harness::SetKeyState('W', false);
+  ASSERT_TRUE(evstate.eventlist);
+  EXPECT_TRUE(evstate.eventlist->watch);
+  EXPECT_EQ(evstate.eventlist->first, 5u);
+  EXPECT_EQ(evstate.eventlist->next, nullptr);
+}
+
+TEST_F(Clicks, VariablePopupTextsAndStates) {
+  // A register parameter: the break items are grey, Update is not.
+  PopupSeen a;
+  a.expect();
+  rightclick(14, 4);
+  EXPECT_TRUE(a.has("901 &Evaluate...  f():a")) << ::testing::PrintToString(a.items);
+  EXPECT_TRUE(a.has("902 &Monitor...    f():a"));
+  EXPECT_TRUE(a.has("903 &Info.....     f():a"));
+  EXPECT_TRUE(a.has("906 &Update...     f():a"));
+  EXPECT_TRUE(a.has("913 &Access Break... f():a grey"));
+  EXPECT_TRUE(a.has("915 &Write Break...    f():a grey"));
+  // A global of the file in a browser: "main.c:x", breaks enabled.
+  PopupSeen x;
+  x.expect();
+  rightclick(6, 5);
+  EXPECT_EQ(selection(), "main.c:x|x");
+  EXPECT_TRUE(x.has("914 &Read Break...    main.c:x")) << ::testing::PrintToString(x.items);
+  // A function: FUNCPOPUP with Info alone.
+  PopupSeen f;
+  f.expect();
+  rightclick(11, 11);
+  EXPECT_EQ(f.menu, guiwnds.funcpopup);
+  EXPECT_EQ(f.items, std::vector<std::string>{"903 &Info.....     f()"});
+}
+
+TEST_F(Clicks, KeywordsOpenTheirHelpAndUnknownWordsAreReported) {
+  PopupSeen none;
+  none.expect();
+  rightclick(6, 4);   // "int"
+  EXPECT_TRUE(none.items.empty());
+  std::vector<harness::HelpCall> help = harness::HelpCalls();
+  ASSERT_EQ(help.size(), 1u);
+  EXPECT_EQ(help[0].file, "CPOP.HLP");
+  rightclick(5, 0);   // "sums" in the comment
+  EXPECT_EQ(boxes, "Error: Can't access sums|");
+  harness::OnPopup(nullptr);
+}
+
+TEST_F(Clicks, LinePopupFollowsTheLinesEvent) {
+  PopupSeen without;
+  without.expect();
+  rightclick(0, 4);
+  EXPECT_TRUE(without.has("804 &Set Breakpoint"));
+  EXPECT_TRUE(without.has("801 &On/Off grey"));
+  EXPECT_TRUE(without.has("803 &Edit grey"));
+  EXPECT_TRUE(without.has("820 Address &of"));
+  // The popup's command on the clicked line.
+  SendMessage(pane, WM_COMMAND, 804, 0);
+  ASSERT_TRUE(evstate.eventlist);
+  EXPECT_EQ(evstate.eventlist->first, 5u);
+  PopupSeen with;
+  with.expect();
+  rightclick(0, 4);
+  EXPECT_TRUE(with.has("804 &Set Breakpoint grey"));
+  EXPECT_TRUE(with.has("802 &Delete"));
+  EXPECT_EQ(selectedevent, evstate.eventlist);
+  // Ctrl deletes it without a popup; the picked event is forgotten.
+  rightclick(0, 4, MK_CONTROL);
+  EXPECT_EQ(evstate.eventlist, nullptr);
+  EXPECT_EQ(PickedEvent(), nullptr);
+}
+
+TEST_F(Clicks, EventsBrowserPicksTheNthUserEvent) {
+  v->kind = VIEW_EVENTS;
+  setabsevent("", 0x1000, 1, 1, 0, 1);
+  setabsevent("", 0x1004, 1, 0, 0, 1);   // internal: not listed
+  setabsevent("", 0x1008, 1, 1, 0, 1);
+  PopupSeen seen;
+  seen.expect();
+  rightclick(2, 1);
+  ASSERT_TRUE(selectedevent);
+  EXPECT_EQ(selectedevent->number, 3);
+  EXPECT_TRUE(seen.has("808 &Show grey")) << ::testing::PrintToString(seen.items);
+  rightclick(2, 1, MK_SHIFT);
+  EXPECT_FALSE(evstate.eventlist->next->enabled);
+  rightclick(2, 0, MK_CONTROL);
+  ASSERT_TRUE(evstate.eventlist);
+  EXPECT_EQ(evstate.eventlist->number, 3);
+  EXPECT_EQ(evstate.eventlist->next, nullptr);
+}
+
+// Escape typed during a run: the per-step callback queues it after the
+// third instruction.
+HWND escapeto;
+int steps;
+void typeescape(uint32_t) {
+  if (++steps == 3) PostMessage(escapeto, WM_CHAR, 27, 0);
+}
+
+TEST_F(Clicks, StopAndEscapeEndARunAndAreNotDispatched) {
+  docmd("zero", 0);
+  escapeto = pane;
+  steps = 0;
+  void *cb = RegisterCBFunction(typeescape);
+  docmd("go", 0);
+  UnRegisterCBFunction(cb);
+  // Stopped at once: without the Escape the go runs on to the end.
+  EXPECT_GE(steps, 3);
+  EXPECT_LE(steps, 4);
+  EXPECT_EQ(runstate.running, 0);
+  // The pane never saw the Escape (it beeps at every character).
+  EXPECT_TRUE(harness::Beeps().empty());
+  runstate.stopflag = 0;
+  PostMessage(pane, WM_COMMAND, 1, 0);
+  PumpPendingMessages();
+  EXPECT_EQ(runstate.stopflag, 1);
+  runstate.stopflag = 0;
+}
+
+}  // namespace
