@@ -269,6 +269,52 @@ TEST_F(Clicks, EventsBrowserPicksTheNthUserEvent) {
   EXPECT_EQ(evstate.eventlist->next, nullptr);
 }
 
+TEST_F(Clicks, AssemblerWordsGetTheSymbolPopupAndItsCommands) {
+  const char start[] = " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n";
+  SetPaneText(v, strdup(start));
+  v->name = "start.s";
+  v->filekind = SRC_ASM;
+  SendMessage(pane, VM_LAYOUT, 0, 0);
+  // "_main" on line 4 (" bl _main"): ASMPOPUP on the engine symbol.
+  PopupSeen seen;
+  seen.expect();
+  rightclick(8, 3);
+  EXPECT_EQ(seen.menu, guiwnds.asmpopup);
+  EXPECT_TRUE(seen.has("920 Address &of _main")) << ::testing::PrintToString(seen.items);
+  SendMessage(pane, WM_COMMAND, 920, 0);
+  SendMessage(pane, WM_COMMAND, 921, 0);
+  SendMessage(pane, WM_COMMAND, 934, 0);
+  std::string shown;
+  for (const harness::Box &b : harness::MessageBoxes()) shown += b.caption + ": " + b.text + "|";
+  EXPECT_EQ(shown, "Address of: _main: &_main = 0x1024    |Evaluate _main: [_main].b = 0x38      |");
+  EXPECT_EQ(boxes, "Error: !MF MF CAS DATA EVT SUR SYMB |");
+  // The word update: a byte written at the symbol's value.
+  harness::OnDialog([](HWND dlg) {
+    SetDlgItemText(dlg, 704, "0x12");
+    harness::Press(dlg, 701);
+  });
+  SendMessage(pane, WM_COMMAND, 924, 0);
+  EXPECT_EQ(getbyte(0x1024), 0x12);
+  // A directive shows its help and opens no popup.
+  boxes.clear();
+  PopupSeen none;
+  none.expect();
+  rightclick(3, 1);   // "xdef"
+  EXPECT_TRUE(none.items.empty());
+  harness::OnPopup(nullptr);
+}
+
+TEST_F(Clicks, TheMainSourceWindowWheelScrollsThePaneLastPressed) {
+  HWND other = CreatePane(parent, new TextViewState{}, "CSRC_MENU", 1);
+  guiwnds.srcwnd = parent;
+  srcviews.mainpane[0] = other;
+  EXPECT_EQ(SourceWheelTarget(), other);
+  SendMessage(pane, WM_LBUTTONDOWN, MK_LBUTTON, cellpoint(1, 1));
+  SendMessage(pane, WM_LBUTTONUP, 0, cellpoint(1, 1));
+  EXPECT_EQ(SourceWheelTarget(), pane);
+  srcviews.mainpane[0] = nullptr;
+}
+
 // Escape typed during a run: the per-step callback queues it after the
 // third instruction.
 HWND escapeto;
