@@ -15,32 +15,12 @@ using namespace tevrun;
 
 namespace {
 
-// f on lines 3-8, called as f(1, 2) from main on line 12. Rows of the pane
-// are lines - 1; with the number, its cell and a TAB of four, the text of
-// lines 1-9 starts at column 6 ('a' of line 5 at column 14, 'x' of line 6 at
-// column 6), of lines 10-14 at column 7 ('f' of line 12 at column 11).
-const char kMainC[] =
-    "/* sums */\n"              // 1
-    "int x;\n"                  // 2
-    "int f(int a, int b)\n"     // 3
-    "{\n"                       // 4
-    "\tint r = a + b;\n"        // 5
-    "\tx = r;\n"                // 6
-    "\treturn r;\n"             // 7
-    "}\n"                       // 8
-    "int main(void)\n"          // 9
-    "{\n"                       // 10
-    "\tint s;\n"                // 11
-    "\ts = f(1, 2);\n"          // 12
-    "\treturn s;\n"             // 13
-    "}\n";                      // 14
-
 // The point of a cell (column, row) of the pane.
 std::string at(int col, int row) { return std::to_string(col * 8 + 4) + " " + std::to_string(row * 15 + 7); }
 
 struct Clicks : ::testing::Test {
   Debugger d;
-  void SetUp() override { d.cprogram(kMainC); }
+  void SetUp() override { d.cprogram(kCallProgram); }
   // Stops in f at line 6 (a = 1, b = 2), then runs the script.
   RunResult tev(const std::string &script) {
     return d.tev("record rec.txt\nb main.c:6\ngo\ndel\n", "prog.out", script + "snap snap\nquit\n");

@@ -15,6 +15,27 @@ namespace tevrun {
 
 using testkit::RunResult;
 
+// A C program for the click tests: f on lines 3-8, called as f(1, 2) from
+// main on line 12. In a pane (rows are lines - 1), with the number, its
+// cell and a TAB of four, the text of lines 1-9 starts at column 6 ('a' of
+// line 5 at column 14, 'x' of line 6 at column 6), of lines 10-14 at column
+// 7 ('f' of line 12 at column 11).
+inline const char kCallProgram[] =
+    "/* sums */\n"              // 1
+    "int x;\n"                  // 2
+    "int f(int a, int b)\n"     // 3
+    "{\n"                       // 4
+    "\tint r = a + b;\n"        // 5
+    "\tx = r;\n"                // 6
+    "\treturn r;\n"             // 7
+    "}\n"                       // 8
+    "int main(void)\n"          // 9
+    "{\n"                       // 10
+    "\tint s;\n"                // 11
+    "\ts = f(1, 2);\n"          // 12
+    "\treturn s;\n"             // 13
+    "}\n";                      // 14
+
 struct Run {
   int x, y;
   std::string fg, bg, text;

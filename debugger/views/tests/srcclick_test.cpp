@@ -20,6 +20,8 @@
 #include "frame/callbacks.h"
 #include "frame/tevapi.h"
 #include "harness.h"
+#include "panetest.h"
+#include "tevrun.h"
 #include "model/target.h"
 #include "views/popups.h"
 #include "views/srcview.h"
@@ -29,41 +31,17 @@ using namespace testkit;
 
 namespace {
 
-// Rows are lines - 1; the text of lines 1-9 starts at column 6.
-const char kMainC[] =
-    "/* sums */\n"              // 1
-    "int x;\n"                  // 2
-    "int f(int a, int b)\n"     // 3
-    "{\n"                       // 4
-    "\tint r = a + b;\n"        // 5: 'a' at column 14, 'b' at 18
-    "\tx = r;\n"                // 6: 'x' at column 6
-    "\treturn r;\n"             // 7
-    "}\n"                       // 8
-    "int main(void)\n"          // 9
-    "{\n"                       // 10
-    "\tint s;\n"                // 11
-    "\ts = f(1, 2);\n"          // 12: 'f' at column 11
-    "\treturn s;\n"             // 13
-    "}\n";                      // 14
-
-LRESULT CALLBACK parentproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProc(h, msg, wp, lp); }
-
+// The rows of main.c are its lines - 1; see tevrun.h for the columns.
 LPARAM cellpoint(int col, int row) { return MAKELPARAM(col * 8 + 4, row * 15 + 7); }
 
 struct Clicks : EngineTest {
-  inline static TempDir *build;
+  inline static tevrun::Debugger *build;
   HWND parent = nullptr, pane = nullptr;
   TextViewState *v = nullptr;
 
   static void SetUpTestSuite() {
-    build = new TempDir;
-    writefile(build->file("main.c"), kMainC);
-    writefile(build->file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
-    auto bin = [](const char *tool) { return quote(bindir() + "/" + tool); };
-    RunResult r = run("cd " + quote(build->path()) + " && " + bin("tqppc") + " +debug -p-xx -p-ns -p-sr main.c && " +
-                      bin("tappc") + " start.s && " + bin("tlppc") +
-                      " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .bss=0x10000 start.o main.o");
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    build = new tevrun::Debugger;
+    build->cprogram(tevrun::kCallProgram);
   }
   static void TearDownTestSuite() { delete build; }
 
@@ -71,9 +49,11 @@ struct Clicks : EngineTest {
     EngineTest::SetUp();
     setenv("TQ_SETTINGS_DIR", temp.path().c_str(), 1);
     harness::Reset();
-    ReadConfiguration();
-    RegisterTevResources(FrameInstance());
-    ASSERT_TRUE(RegisterSourceViewClass());
+    TestSourcePane t;
+    t.make("main.c", 400, 300);
+    parent = t.parent, pane = t.pane, v = t.v;
+    ASSERT_TRUE(pane);
+    v->filekind = SRC_C;
     auto first = [](const char *name) { return GetSubMenu(LoadMenu(FrameInstance(), name), 0); };
     guiwnds.varpopup = first("VARPOPUP");
     guiwnds.funcpopup = first("FUNCPOPUP");
@@ -82,25 +62,10 @@ struct Clicks : EngineTest {
     guiwnds.clinepopup = first("CLINEPOPUP");
     guiwnds.bkptpopup = first("BKPTPOPUP");
     guiwnds.fmtpopup = first("FMTPOPUP");
-    WNDCLASS wc{};
-    wc.lpfnWndProc = parentproc;
-    wc.lpszClassName = "PANEHOST";
-    RegisterClass(&wc);
-    parent = CreateWindow("PANEHOST", "p", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
-    v = new TextViewState{};
-    v->kind = VIEW_SOURCE;
-    v->name = "main.c";
-    v->filekind = SRC_C;
-    pane = CreatePane(parent, v, "CSRC_MENU", 0);
-    ASSERT_TRUE(pane);
-    v->colmode = 0;
-    MoveWindow(pane, 0, 0, 400, 300, TRUE);
-    SendMessage(pane, VM_SETFONT, (WPARAM)lookcfg.fonts[FONT_SRC].font, 0);
-    ShowWindow(pane, SW_SHOW);
-    SetPaneText(v, strdup(kMainC));
+    SetPaneText(v, strdup(tevrun::kCallProgram));
     SendMessage(pane, VM_LAYOUT, 0, 0);
     harness::Pump();
-    docmd(("load " + build->file("prog.out")).c_str(), 0);
+    docmd(("load " + build->dir.file("prog.out")).c_str(), 0);
     docmd("b main.c:6", 0);
     docmd("go", 0);
     docmd("del", 0);
