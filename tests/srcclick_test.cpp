@@ -61,10 +61,14 @@ TEST_F(Clicks, LineNumbersSetRunAndSwitchEvents) {
   EXPECT_EQ(colours(readfile(d.dir.file("s1/TEVWIN-1.txt")), 4, 0), "ffffff/00ff00");
 }
 
-TEST_F(Clicks, ShiftDoubleClickShowsTheLineAddress) {
-  RunResult r = tev("click TEVWIN " + at(0, 4) + " double shift\n");
+TEST_F(Clicks, LineAddressAndLineCounts) {
+  // Shift and a double click on the number: the line's address; with the
+  // Executions column a right click on a line's figures: its counts.
+  RunResult r = tev("click TEVWIN " + at(0, 4) + " double shift\n" + "menu 10012 TEVWIN\n" +
+                    "click TEVWIN " + at(3, 4) + " right\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("Address of: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(": main.c:5 1 Execution(s) "), std::string::npos) << r.err;
   EXPECT_EQ(recorded(), "");
 }
 

@@ -280,6 +280,27 @@ TEST_F(Clicks, TheMainSourceWindowWheelScrollsThePaneLastPressed) {
   srcviews.mainpane[0] = nullptr;
 }
 
+TEST_F(Clicks, UpdateDialogStaysInsideTheScreen) {
+  int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  RECT near{}, corner{};
+  auto seen = [](RECT *r) {
+    harness::OnDialog([r](HWND dlg) {
+      GetWindowRect(dlg, r);
+      harness::Press(dlg, 702);
+    });
+  };
+  popuppoint = POINT{100, 200};
+  seen(&near);
+  EXPECT_EQ(ShowVariableUpdateDialog(pane, "x"), 0);
+  EXPECT_EQ(near.left, 100);
+  EXPECT_EQ(near.top, 218);
+  popuppoint = POINT{sw - 2, sh - 2};
+  seen(&corner);
+  ShowVariableUpdateDialog(pane, "x");
+  EXPECT_EQ(corner.right, sw - 5);
+  EXPECT_EQ(corner.bottom, sh - 5);
+}
+
 // Escape typed during a run: the per-step callback queues it after the
 // third instruction.
 HWND escapeto;
