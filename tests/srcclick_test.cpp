@@ -92,12 +92,18 @@ TEST_F(Clicks, WordsGetTheirScopeAndPopups) {
 }
 
 TEST_F(Clicks, UpdateDialogWritesTheVariable) {
-  // Update shows the value, OK runs "updat"; Shift evaluates at once.
+  // Update shows the value, OK runs "updat"; Shift evaluates at once;
+  // Format shows the value in hexadecimal, which OK then writes.
   RunResult r = tev("click TEVWIN " + at(14, 4) + " right\npopup 906\n" +
                     "dialog WINCVARUPDATE\n  set 704 7\n  press 701\nwait 600\n" +
-                    "click TEVWIN " + at(14, 4) + " right shift\n");
+                    "click TEVWIN " + at(14, 4) + " right shift\nwait 600\n" +
+                    "click TEVWIN " + at(14, 4) + " right\npopup 906\npopup 714\n" +
+                    "dialog WINCVARUPDATE\n  press 705\n  press 701\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(recorded(), "eval f():a\nupdat f():a=7\neval f():a\n") << r.err;
+  EXPECT_EQ(recorded(),
+            "eval f():a\nupdat f():a=7\neval f():a\n"
+            "eval f():a\neval /x f():a\nupdat f():a= 0x00000007\n")
+      << r.err;
   EXPECT_NE(r.err.find("Evaluate: f():a:     f():a = 7\n"), std::string::npos) << r.err;
 }
 

@@ -67,6 +67,26 @@ std::string captured(const std::string &line) {
   return out;
 }
 
+// The record of a text pane (a source view or a list window); null for the
+// panes of other views, whose records are of other kinds.
+TextViewState *textview(HWND pane) {
+  char cls[16] = "";
+  if (!pane || !GetClassName(pane, cls, sizeof cls)) return nullptr;
+  return strcmp(cls, "TEVWIN") && strcmp(cls, "LISTWIN") ? nullptr : PaneState(pane);
+}
+
+// Evaluates the selection as the popups do: an '=' in it ends the
+// expression, so that opening a popup never assigns.
+ValueNode *evaluate(const char *text, int *err, int fetch) {
+  const char *cursor = text;
+  *err = 0;
+  int saved = noassign;
+  noassign = 1;
+  ValueNode *node = xexpr(&cursor, err, fetch);
+  noassign = saved;
+  return node;
+}
+
 bool isregheld(int storage) {
   switch (storage) {
   case 4: case 5: case 7: case 13: case 15: case 22: case 23: case 24: return true;
@@ -218,7 +238,7 @@ VarRecord *FindVariableInScope(const char *name, FunctionRecord **function, File
 
 // ------------------------------------------------------------ word popups
 void SourceWordPopup(HWND pane, int x, int y, int keys) {
-  TextViewState *v = PaneState(pane);
+  TextViewState *v = textview(pane);
   if (!v) return;
   if (v->filekind == SRC_C) VariablePopup(pane, x, y, keys);
   else if (v->filekind == SRC_ASM) ShowWordPopup(pane, x, y, keys, 1);
@@ -227,7 +247,7 @@ void SourceWordPopup(HWND pane, int x, int y, int keys) {
 void ShowWordPopup(HWND pane, int x, int y, int keys, int checkfile) {
   const char *text = SelectionText(), *word = SelectionWord();
   if (!text || !*text) return;
-  TextViewState *v = checkfile ? PaneState(pane) : nullptr;
+  TextViewState *v = checkfile ? textview(pane) : nullptr;
   if (mnemhelp(word) || asmdirhelp(word, pane, 1)) return;
   bool externvar = v && findfilevar(word, v->name.c_str(), 6);
   EngineSymbol *sym = externvar ? nullptr : rensym(text);
@@ -250,9 +270,8 @@ void VariablePopup(HWND pane, int x, int y, int keys) {
   popuppoint = POINT{x, y};
   ClientToScreen(pane, &popuppoint);
   FunctionRecord *func = findfunc(text, nullptr);
-  const char *cursor = text;
   int err = 0;
-  ValueNode *node = xexpr(&cursor, &err, 0);
+  ValueNode *node = evaluate(text, &err, 0);
   popvalue = PopupValue{};
   std::string nodetext;
   if (node) {
@@ -261,7 +280,7 @@ void VariablePopup(HWND pane, int x, int y, int keys) {
     xfree(node);
   }
   if (err == XE_NOACCESS && !func) {
-    TextViewState *v = PaneState(pane);
+    TextViewState *v = textview(pane);
     FileRecord *file = v ? findfile(v->name.c_str()) : nullptr;
     if (cwordhelp(word, pane, 1) || clibhelp(word, pane, 1, keys)) return;
     if (file && (ShowDefinePopup(file, word, pane, 1) || IsTypedefName(file, word, pane, 1))) return;
@@ -347,9 +366,8 @@ void LabelCommand(HWND pane, int id) {
     puterr(NOOP, nullptr);
     return;
   }
-  const char *cursor = text;
   int err = 0;
-  ValueNode *node = xexpr(&cursor, &err, 1);
+  ValueNode *node = evaluate(text, &err, 1);
   if (!node) return;
   std::string name = node->text ? node->text : text;
   uint32_t value = node->address;

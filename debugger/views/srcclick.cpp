@@ -380,7 +380,8 @@ void ShowLineCounts(HWND pane, LineRecord *r) {
 // Ids of the line popup that belong to the pane: the clicked line's
 // breakpoint and its address.
 int LinePopupCommand(HWND pane, int id) {
-  if (!pane) pane = clickedpane;
+  char cls[16] = "";
+  if (!pane || !GetClassName(pane, cls, sizeof cls) || strcmp(cls, "TEVWIN")) pane = clickedpane;
   TextViewState *v = PaneState(pane);
   if (!v || !(v->kind & VIEW_SOURCE)) return 0;
   int line = v->clickline ? v->clickline : clickedline;

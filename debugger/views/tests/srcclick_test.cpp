@@ -12,6 +12,7 @@
 
 #include "command/dispatch.h"
 #include "command/events.h"
+#include "command/expr.h"
 #include "command/runstate.h"
 #include "enginetest.h"
 #include "frame/config.h"
@@ -133,6 +134,19 @@ TEST_F(Clicks, DragInvertsItsCellsAndSelectsFromStartToEnd) {
   EXPECT_EQ(after, before);
   // "a + b" of line 5, in the scope of f.
   EXPECT_EQ(selection(), "f():a + b|a + b");
+}
+
+TEST_F(Clicks, OpeningAPopupNeverAssigns) {
+  docmd("u x = 5", 0);
+  PopupSeen seen;
+  seen.expect();
+  drag(6, 5, 10, 5);   // "x = r"
+  EXPECT_EQ(selection(), "main.c:x = r|x = r");
+  int isdouble = 0;
+  int32_t x = 0;
+  double d;
+  EXPECT_EQ(Expression(1, "x", &isdouble, &x, &d), 0);
+  EXPECT_EQ(x, 5);
 }
 
 TEST_F(Clicks, SelectionsOverTwoLinesOrFromTheNumberAreIllegal) {
