@@ -5,14 +5,15 @@
 // worker thread. Cells are 8 pixels wide and 15 high (the default font).
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "harness.h"
 #include "testkit.h"
+#include "tevrun.h"
 
 using namespace testkit;
+using namespace tevrun;
 
 namespace {
 
@@ -39,84 +40,9 @@ const char kMainC[] =
     "\treturn s;\n"                             // 18
     "}\n";                                      // 19
 
-struct Run {
-  int x, y;
-  std::string fg, bg, text;
-};
-
-// The runs of a snapshot file.
-std::vector<Run> runsof(const std::string &snap) {
-  std::vector<Run> runs;
-  std::istringstream in(snap);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, 4, "run ")) continue;
-    std::istringstream f(line.substr(4));
-    Run r;
-    f >> r.x >> r.y >> r.fg >> r.bg;
-    std::getline(f, r.text);
-    if (!r.text.empty() && r.text[0] == ' ') r.text.erase(0, 1);
-    runs.push_back(r);
-  }
-  return runs;
-}
-
-// The run that draws the cell at column col of row (from the pane's top).
-Run cell(const std::string &snap, int row, int col) {
-  for (const Run &r : runsof(snap))
-    if (r.y == row * 15 && col * 8 >= r.x && col * 8 < r.x + 8 * (int)r.text.size()) return r;
-  return Run{-1, -1, "-", "-", ""};
-}
-
-// "fg/bg" of a cell.
-std::string colours(const std::string &snap, int row, int col) {
-  Run r = cell(snap, row, col);
-  return r.fg + "/" + r.bg;
-}
-
-std::string rowtext(const std::string &snap, int row) {
-  std::string key = "row " + std::to_string(row * 15) + " ";
-  size_t p = snap.find("\n" + key);
-  if (p == std::string::npos) return "-";
-  size_t e = snap.find('\n', p + 1);
-  return snap.substr(p + 1 + key.size(), e - p - 1 - key.size());
-}
-
-std::string title(const std::string &snap) {
-  size_t p = snap.find("\ntitle ");
-  if (p == std::string::npos) return "-";
-  size_t e = snap.find('\n', p + 1);
-  return snap.substr(p + 7, e - p - 7);
-}
-
-struct Debugger {
-  TempDir dir;
-  Debugger() { run("mkdir -p " + quote(dir.file("settings"))); }
-  std::string bin(const char *tool) { return quote(bindir() + "/" + tool); }
-  RunResult in(const std::string &cmd) { return run("cd " + quote(dir.path()) + " && " + cmd); }
-  // main.c with its start-up code, linked to prog.out.
-  void cprogram() {
-    writefile(dir.file("main.c"), kMainC);
-    writefile(dir.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
-    RunResult r = in(bin("tqppc") + " +debug -p-xx -p-ns -p-sr main.c && " + bin("tappc") + " start.s && " + bin("tlppc") +
-                     " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .bss=0x10000 start.o main.o");
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-  }
-  // tev -b -v with the command file, headless; the script snaps into snap/
-  // after the command file and quits.
-  RunResult tev(const std::string &commands, const std::string &args = "prog.out", const std::string &script = "") {
-    writefile(dir.file("c.in"), commands);
-    writefile(dir.file("script"), script.empty() ? "snap snap\nquit\n" : script);
-    run("rm -rf " + quote(dir.file("snap")) + " && mkdir " + quote(dir.file("snap")));
-    return in("TQ_DISPLAY=none TQ_SETTINGS_DIR=settings TQ_SNAPSHOT=snap TQ_SCRIPT=script timeout 60 " + bin("tev") +
-              " -b -v -i c.in " + args);
-  }
-  std::string snap(const std::string &name) { return readfile(dir.file("snap/" + name)); }
-};
-
 TEST(SourceViews, MainWindowAfterStartAndLoad) {
   Debugger d;
-  d.cprogram();
+  d.cprogram(kMainC);
   // No program: after a command the title ends in a blank.
   RunResult r = d.tev("x 1\n", "");
   EXPECT_EQ(r.status, 0) << r.err;
@@ -132,7 +58,7 @@ TEST(SourceViews, MainWindowAfterStartAndLoad) {
 
 TEST(SourceViews, StopInMainShowsTheFileColouredWithTheStatement) {
   Debugger d;
-  d.cprogram();
+  d.cprogram(kMainC);
   RunResult r = d.tev("x /q $r1 = 0x80000\nb main.c:15\nbreak /s 1\nb main.c:18\ngo main.c:17\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(title(d.snap("TEV-1.txt")), "Tev (prog.out)  main():main.c:17 ");
@@ -195,7 +121,7 @@ TEST(SourceViews, AssemblerProgramShowsTheLineOfThePc) {
 // thread.
 TEST(SourceViews, RunOnTheWorkerThreadRefreshesTheMainPane) {
   Debugger d;
-  d.cprogram();
+  d.cprogram(kMainC);
   RunResult r = d.tev("x /q $r1 = 0x80000\nb main.c:17\ninternals\nstart\n", "prog.out", "wait 1000\nsnap snap\nquit\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(title(d.snap("TEV-1.txt")), "Tev (prog.out)  main():main.c:17 ");
@@ -205,7 +131,7 @@ TEST(SourceViews, RunOnTheWorkerThreadRefreshesTheMainPane) {
 // Executions, Address and None of the pane's Show menu.
 TEST(SourceViews, ColumnsOfThePane) {
   Debugger d;
-  d.cprogram();
+  d.cprogram(kMainC);
   RunResult r = d.tev("x /q $r1 = 0x80000\ngo main.c:17\n", "prog.out",
                       "menu 10012 TEVWIN\nsnap s1\nmenu 10014 TEVWIN\nsnap s2\nmenu 10013 TEVWIN\nsnap s3\nquit\n");
   EXPECT_EQ(r.status, 0) << r.err;

@@ -98,18 +98,17 @@ static int nexttok(void) {
   // A '.' after the name is a member access; before a ':' it belongs to a
   // file name ("file.c:name"). The location reader takes any '.' as a name
   // character, so it reads the name up to the member's '.'.
+  // The location reader is given the name alone: it would read on over an
+  // operator that follows without a blank ("f():a=7").
   size_t k = 0, dot = 0;
-  for (; p[k] && (isalnum((unsigned char)p[k]) || strchr("$@_./\\:", p[k])); k++) {
+  for (; p[k] && (isalnum((unsigned char)p[k]) || strchr("$@_./\\:", p[k]) || (p[k] == '(' && p[k + 1] == ')'));
+       k++) {
+    if (p[k] == '(') k++;
     if (p[k] == '.' && !dot) dot = k;
     if (p[k] == ':') dot = 0;
   }
-  const char *rest;
-  if (dot) {
-    std::string word(p, dot);
-    rest = p + (parseloc(word.c_str(), &ev.loc) - word.c_str());
-  } else {
-    rest = parseloc(p, &ev.loc);
-  }
+  std::string word(p, dot ? dot : k);
+  const char *rest = p + (parseloc(word.c_str(), &ev.loc) - word.c_str());
   if (!ev.loc.given || (!ev.loc.symbol && !ev.loc.func) || rest == p) {
     seterror(XE_BADVAR);
     return T_END;

@@ -130,9 +130,6 @@ const char *AnalyzeString(const char *text, LocSpec *where) {
 const char *GetTargetFileName(void) { return loadstate.execname ? loadstate.execname : ""; }
 const char *GetExecName(void) { return GetTargetFileName(); }
 
-// No source view keeps a selection yet: nothing is known.
-int GetSourceSelection(void *, const char **, const char **) { return 0; }
-
 int GetFileLineRange(const char *file, uint32_t *first, uint32_t *last) {
   FileRecord *f = GetFileInfo(file);
   if (!f || !first || !last) return 0;

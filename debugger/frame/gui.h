@@ -16,6 +16,7 @@ struct GuiWindows {
   // LBLPOPUP as the main frame loaded them.
   HMENU varpopup, asmpopup, lblpopup;
   HMENU funcpopup;   // FUNCPOPUP's, offered to extensions
+  HMENU bkptpopup, clinepopup, fmtpopup;   // BKPTPOPUP's, CLINEPOPUP's and FMTPOPUP's
 };
 extern GuiWindows guiwnds;
 // The module whose resources the frame registers and loads.

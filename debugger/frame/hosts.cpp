@@ -12,6 +12,7 @@
 #include "frame/gui.h"
 #include "frame/tevapi.h"
 #include "model/target.h"
+#include "views/popups.h"
 
 HostKeyHandlers hostkeys = {FunctionKey, nullptr};
 RegisterPaneQueries regpanes;
@@ -207,7 +208,10 @@ LRESULT hostproc(HWND host, UINT msg, WPARAM wp, LPARAM lp, uint32_t corebit, in
     break;
   case WM_MOUSEWHEEL:
     if (flags & H_WHEEL) {
+      // The main source window scrolls the pane last pressed.
       HWND p = pane(host, 0);
+      if (flags & H_MAINSRC)
+        if (HWND t = SourceWheelTarget(); t && GetParent(t) == host) p = t;
       int units = GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA;
       for (int i = units < 0 ? -units : units; p && i > 0; i--) {
         SendMessage(p, WM_VSCROLL, units > 0 ? SB_LINEUP : SB_LINEDOWN, 0);

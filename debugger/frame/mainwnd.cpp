@@ -19,6 +19,7 @@
 #include "model/hooks.h"
 #include "model/valfmt.h"
 #include "views/memwin.h"
+#include "views/popups.h"
 #include "views/search.h"
 #include "views/srcfile.h"
 #include "views/viewsvc.h"
@@ -164,7 +165,7 @@ bool pending(int id) {
     case 202: case 206: case 212: case 213: case 301: case 320: case 335:
     case 336: case 340: case 382: case 383: case 384: case 620: case 621:
     case 622: case 626: case 630: case 631: case 632: case 640: case 650: case 670:
-    case 671: case 672: case 703: case 804: case 805: case 806: case 807:
+    case 671: case 672: case 805: case 806: case 807:
       return true;
   }
   return false;
@@ -303,6 +304,10 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
       return 0;
     case 10010: case 10011: case 10012: case 10013: case 10014: coverage(id); return 0;
     case 625: ChooseSourceFile(); return 0;
+    // The popups' commands that key bindings and menus may send here: the
+    // picked event, the last clicked line, the source selection.
+    case 703: MonitorSourceSelection(); return 0;
+    case 801: case 802: case 803: case 804: case 808: case 820: PopupCommand(nullptr, id); return 0;
     case 13001: case 13002: case 13003: helpfile(id); return 0;
     case 14000: ShowWebPage(); return 0;
   }

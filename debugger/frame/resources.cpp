@@ -420,6 +420,27 @@ const DLGTEMPLATE kKeyBind = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME
                               (int)(sizeof kKeyBindItems / sizeof *kKeyBindItems),
                               kKeyBindItems};
 
+// The update dialogs of the word popups: WINAVARUPDATE for assembler
+// symbols, WINCVARUPDATE (with "&Format") for C variables.
+const DWORD kUpdButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+const DLGITEMTEMPLATE kAVarUpdateItems[] = {
+    {"EDIT", "", 704, 8, 8, 140, 12, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0},
+    {"BUTTON", "&Ok", 701, 8, 28, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
+    {"BUTTON", "&Cancel", 702, 98, 28, 50, 14, kUpdButton, 0},
+};
+const DLGTEMPLATE kAVarUpdate = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER,
+                                 0, 0, 0, 156, 50, "Update", nullptr, nullptr, "MS Sans Serif", 8,
+                                 (int)(sizeof kAVarUpdateItems / sizeof *kAVarUpdateItems), kAVarUpdateItems};
+const DLGITEMTEMPLATE kCVarUpdateItems[] = {
+    {"EDIT", "", 704, 8, 8, 170, 12, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0},
+    {"BUTTON", "&Ok", 701, 8, 28, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
+    {"BUTTON", "&Format", 705, 68, 28, 50, 14, kUpdButton, 0},
+    {"BUTTON", "&Cancel", 702, 128, 28, 50, 14, kUpdButton, 0},
+};
+const DLGTEMPLATE kCVarUpdate = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+                                 0, 0, 0, 186, 50, "Update", nullptr, nullptr, "MS Sans Serif", 8,
+                                 (int)(sizeof kCVarUpdateItems / sizeof *kCVarUpdateItems), kCVarUpdateItems};
+
 // ------------------------------------------------------------ the images
 // Small images of our own, drawn into 16 by 16 pixels (32 by 32 for icons)
 // over the button face, which the bar maps to its own 3D colour.
@@ -597,6 +618,8 @@ void RegisterTevResources(HINSTANCE inst) {
   registeroutline(inst, "GENERIC_MENU2", kGenericMenu2);
   RegisterDialogResource(inst, "WINREGUPDATE", &kRegUpdate);
   RegisterDialogResource(inst, "KEYBIND", &kKeyBind);
+  RegisterDialogResource(inst, "WINAVARUPDATE", &kAVarUpdate);
+  RegisterDialogResource(inst, "WINCVARUPDATE", &kCVarUpdate);
   registericon(inst, "AAAIcon", 0x2040C0, "T");
   registericon(inst, "TEVIcon", 0x2040C0, "TEV");
   registericon(inst, "CMDIcon", 0x303030, ">");

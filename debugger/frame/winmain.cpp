@@ -166,6 +166,9 @@ void loadpopups(void) {
   guiwnds.asmpopup = GetSubMenu(popupmenus[10], 0);
   guiwnds.lblpopup = GetSubMenu(popupmenus[11], 0);
   guiwnds.funcpopup = GetSubMenu(popupmenus[6], 0);
+  guiwnds.bkptpopup = GetSubMenu(popupmenus[4], 0);
+  guiwnds.clinepopup = GetSubMenu(popupmenus[5], 0);
+  guiwnds.fmtpopup = GetSubMenu(popupmenus[7], 0);
 }
 
 void shutdown(void) {

@@ -18,6 +18,7 @@
 #include "frame/tevapi.h"
 #include "model/scopes.h"
 #include "model/target.h"
+#include "views/popups.h"
 #include "views/search.h"
 #include "views/srcview.h"
 #include "views/viewsvc.h"
@@ -474,7 +475,7 @@ void destroy(HWND pane) {
   SetWindowLongPtr(pane, WW_PANE_STATE, 0);
   for (HWND &m : srcviews.mainpane)
     if (m == pane) m = nullptr;
-  if (srcviews.wheeltarget == pane) srcviews.wheeltarget = nullptr;
+  ForgetPaneClicks(pane);
   if (v) {
     FreeDisplayBuffer(&v->text);
     delete v;
@@ -517,9 +518,14 @@ LRESULT CALLBACK SourcePaneProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_HSCROLL:
     if (v) hscroll(pane, v, LOWORD(wp), (int16_t)HIWORD(wp));
     return 0;
-  case WM_LBUTTONDOWN:
-    if (GetParent(pane) == guiwnds.srcwnd) srcviews.wheeltarget = pane;
+  case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK:
+  case WM_MOUSEMOVE:
+  case WM_NCHITTEST: {
+    // Clicks, drags and the popups they open (srcclick.cpp).
+    LRESULT r;
+    if (SourcePaneMouse(pane, msg, wp, lp, &r)) return r;
     break;
+  }
   case SV_REFRESH: UpdateViews(); return 0;
   case VM_UPDATESCROLL:
     if (v) updatescroll(pane, v);
@@ -534,6 +540,7 @@ LRESULT CALLBACK SourcePaneProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
     case 127: case 128: case 129: ViewSearch(pane, id); return 0;
     case 10010: case 10011: case 10012: case 10013: case 10014: columns(pane, v, id); return 0;
     }
+    if (PopupCommand(pane, id)) return 0;
     break;
   }
   default:

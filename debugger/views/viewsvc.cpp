@@ -1,6 +1,8 @@
 // The views' services as a debugger without open views sees them.
 #include "views/viewsvc.h"
 
+#include "frame/frame.h"
+
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -29,4 +31,10 @@ int RefreshGlobalsValues(void) { return 0; }
 int RefreshLocalsValues(void) { return 0; }
 void BuildProjectTrees(int) {}
 void DestroyProjectTrees(void) {}
-void MonitorSourceSelection(void) {}
+
+// The event dialog is not built yet: it says so.
+static void notyet(const char *what) { InfoBox("not available yet: ", what, nullptr); }
+int EditEvent(HWND, int, EventRecord *) {
+  notyet("Edit");
+  return 0;
+}

@@ -137,3 +137,6 @@ int RefreshLocalsValues(void);
 void BuildProjectTrees(int fill);
 void DestroyProjectTrees(void);
 void MonitorSourceSelection(void);
+// The event dialog as the popups open it on an event.
+struct EventRecord;
+int EditEvent(HWND window, int id, EventRecord *event);

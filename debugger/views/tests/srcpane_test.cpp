@@ -16,6 +16,7 @@
 #include "frame/mainframe.h"
 #include "frame/tevapi.h"
 #include "harness.h"
+#include "panetest.h"
 #include "model/program.h"
 #include "model/target.h"
 #include "views/search.h"
@@ -23,8 +24,6 @@
 #include "views/viewsvc.h"
 
 namespace {
-
-LRESULT CALLBACK parentproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProc(h, msg, wp, lp); }
 
 struct Pane : EngineTest {
   HWND parent = nullptr, pane = nullptr;
@@ -36,24 +35,11 @@ struct Pane : EngineTest {
     EngineTest::SetUp();
     setenv("TQ_SETTINGS_DIR", temp.path().c_str(), 1);
     harness::Reset();
-    ReadConfiguration();
-    RegisterTevResources(FrameInstance());
-    ASSERT_TRUE(RegisterSourceViewClass());
-    WNDCLASS wc{};
-    wc.lpfnWndProc = parentproc;
-    wc.lpszClassName = "PANEHOST";
-    RegisterClass(&wc);
     // Ten lines of 15 pixels, fifty columns of 8.
-    parent = CreateWindow("PANEHOST", "p", WS_POPUP | WS_VISIBLE, 0, 0, 400, 150, nullptr, nullptr, nullptr, nullptr);
-    v = new TextViewState{};
-    v->kind = VIEW_SOURCE;
-    v->name = "t.c";
-    pane = CreatePane(parent, v, "CSRC_MENU", 0);
+    TestSourcePane t;
+    t.make("t.c", 400, 150);
+    parent = t.parent, pane = t.pane, v = t.v;
     ASSERT_TRUE(pane);
-    v->colmode = 0;
-    MoveWindow(pane, 0, 0, 400, 150, TRUE);
-    SendMessage(pane, VM_SETFONT, (WPARAM)lookcfg.fonts[FONT_SRC].font, 0);
-    ShowWindow(pane, SW_SHOW);
     lookcfg.syntaxcolor = 1;
   }
   void TearDown() override {

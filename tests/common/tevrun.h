@@ -1,0 +1,114 @@
+// Runs of the windowed debugger headless for the view tests: a C program
+// built the real way, tev -b -v with a command file, an answer script and
+// snapshots, and readers of the snapshot files (rows, runs, colours at a
+// cell, the title). Cells are 8 pixels wide and 15 high (the default font).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testkit.h"
+
+namespace tevrun {
+
+using testkit::RunResult;
+
+// A C program for the click tests: f on lines 3-8, called as f(1, 2) from
+// main on line 12. In a pane (rows are lines - 1), with the number, its
+// cell and a TAB of four, the text of lines 1-9 starts at column 6 ('a' of
+// line 5 at column 14, 'x' of line 6 at column 6), of lines 10-14 at column
+// 7 ('f' of line 12 at column 11).
+inline const char kCallProgram[] =
+    "/* sums */\n"              // 1
+    "int x;\n"                  // 2
+    "int f(int a, int b)\n"     // 3
+    "{\n"                       // 4
+    "\tint r = a + b;\n"        // 5
+    "\tx = r;\n"                // 6
+    "\treturn r;\n"             // 7
+    "}\n"                       // 8
+    "int main(void)\n"          // 9
+    "{\n"                       // 10
+    "\tint s;\n"                // 11
+    "\ts = f(1, 2);\n"          // 12
+    "\treturn s;\n"             // 13
+    "}\n";                      // 14
+
+struct Run {
+  int x, y;
+  std::string fg, bg, text;
+};
+
+// The runs of a snapshot file.
+inline std::vector<Run> runsof(const std::string &snap) {
+  std::vector<Run> runs;
+  std::istringstream in(snap);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, 4, "run ")) continue;
+    std::istringstream f(line.substr(4));
+    Run r;
+    f >> r.x >> r.y >> r.fg >> r.bg;
+    std::getline(f, r.text);
+    if (!r.text.empty() && r.text[0] == ' ') r.text.erase(0, 1);
+    runs.push_back(r);
+  }
+  return runs;
+}
+
+// The run that draws the cell at column col of row (from the pane's top).
+inline Run cell(const std::string &snap, int row, int col) {
+  for (const Run &r : runsof(snap))
+    if (r.y == row * 15 && col * 8 >= r.x && col * 8 < r.x + 8 * (int)r.text.size()) return r;
+  return Run{-1, -1, "-", "-", ""};
+}
+
+// "fg/bg" of a cell.
+inline std::string colours(const std::string &snap, int row, int col) {
+  Run r = cell(snap, row, col);
+  return r.fg + "/" + r.bg;
+}
+
+inline std::string rowtext(const std::string &snap, int row) {
+  std::string key = "row " + std::to_string(row * 15) + " ";
+  size_t p = snap.find("\n" + key);
+  if (p == std::string::npos) return "-";
+  size_t e = snap.find('\n', p + 1);
+  return snap.substr(p + 1 + key.size(), e - p - 1 - key.size());
+}
+
+inline std::string title(const std::string &snap) {
+  size_t p = snap.find("\ntitle ");
+  if (p == std::string::npos) return "-";
+  size_t e = snap.find('\n', p + 1);
+  return snap.substr(p + 7, e - p - 7);
+}
+
+struct Debugger {
+  testkit::TempDir dir;
+  Debugger() { testkit::run("mkdir -p " + testkit::quote(dir.file("settings"))); }
+  std::string bin(const char *tool) { return testkit::quote(testkit::bindir() + "/" + tool); }
+  RunResult in(const std::string &cmd) { return testkit::run("cd " + testkit::quote(dir.path()) + " && " + cmd); }
+  // main.c of the given text with its start-up code, linked to prog.out.
+  void cprogram(const char *mainc) {
+    testkit::writefile(dir.file("main.c"), mainc);
+    testkit::writefile(dir.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
+    RunResult r = in(bin("tqppc") + " +debug -p-xx -p-ns -p-sr main.c && " + bin("tappc") + " start.s && " + bin("tlppc") +
+                     " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .bss=0x10000 start.o main.o");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+  // tev -b -v with the command file, headless; the script snaps into snap/
+  // after the command file and quits.
+  RunResult tev(const std::string &commands, const std::string &args = "prog.out", const std::string &script = "") {
+    testkit::writefile(dir.file("c.in"), commands);
+    testkit::writefile(dir.file("script"), script.empty() ? "snap snap\nquit\n" : script);
+    testkit::run("rm -rf " + testkit::quote(dir.file("snap")) + " && mkdir " + testkit::quote(dir.file("snap")));
+    return in("TQ_DISPLAY=none TQ_SETTINGS_DIR=settings TQ_SNAPSHOT=snap TQ_SCRIPT=script timeout 60 " + bin("tev") +
+              " -b -v -i c.in " + args);
+  }
+  std::string snap(const std::string &name) { return testkit::readfile(dir.file("snap/" + name)); }
+};
+
+}  // namespace tevrun
