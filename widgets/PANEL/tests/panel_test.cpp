@@ -276,3 +276,30 @@ TEST(PanelWindow, ClosingEndsAnItemItsLibraryLeftStanding) {
   EXPECT_EQ(lines(r.out, {"LeftStatus FixA", "window FIXA", "window PANEL"}),
             "LeftStatus FixA delete KEEP\nLeftStatus FixA delete B\nwindow PANEL-1 44 44 812 620 760 530 Panel\n");
 }
+
+// In tev: loaded from the EXTENSIONS dialog, the items found under the
+// program's folder, a new panel with an item, and "panel" in a command file
+// taken without a word.
+TEST(PanelInTev, LoadedFromTheExtensionsDialog) {
+  TempDir dir;
+  for (const char *d : {"bin/PANELS/ITEMS", "settings", "snap"}) run("mkdir -p " + quote(dir.file(d)));
+  std::string items = tooldir() + "/panelfix/PANELS/ITEMS/";
+  RunResult r = run("cp " + quote(bindir() + "/tev") + " " + quote(dir.file("bin")) + " && cp " +
+                    quote(bindir() + "/PANELS/panel.so") + " " + quote(dir.file("bin/PANELS")) + " && cp " +
+                    quote(items + "fixa.so") + " " + quote(items + "fixb.so") + " " +
+                    quote(dir.file("bin/PANELS/ITEMS")));
+  ASSERT_EQ(r.status, 0) << r.err;
+  writefile(dir.file("c.in"), "cmdwin /s\n");
+  writefile(dir.file("p.in"), "panel\nmess \"after panel\\n\"\n");
+  writefile(dir.file("script"), "menu 1350\ndialog EXTENSIONS\n  select 200 Interactive Panel creation\n  press 101\n"
+                                "menu 30000\nmenu 1004 PANEL\nmenu 139 MAINCMD\nfile " + dir.file("p.in") +
+                                "\nsnap " + dir.file("snap") + "\nquit\n");
+  r = run("cd " + quote(dir.path()) + " && TQ_DISPLAY=none TQ_SETTINGS_DIR=settings TQ_SCRIPT=script timeout 60 "
+          "bin/tev -b -v -i c.in");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string panel = readfile(dir.file("snap/PANEL-1.txt"));
+  EXPECT_TRUE(has(panel, "title Panel\n")) << panel;
+  EXPECT_TRUE(has(panel, "menu 3.0 1005 - FixB\nmenu 3.1 1004 - FixA\n")) << panel;
+  EXPECT_TRUE(exists(dir.file("snap/FIXA-1.txt")));
+  EXPECT_TRUE(has(readfile(dir.file("snap/WINCMD-1.txt")), "title Tev>after panel\\r\\n\n"));
+}
