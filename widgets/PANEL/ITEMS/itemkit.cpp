@@ -66,13 +66,14 @@ bool ItemCommonMessage(HWND item, UINT msg, LPARAM lp, HMENU popup, ItemDeletePr
 
 // ---- box styles
 DWORD ItemStyle(int box, bool visible) {
-  return itemboxes[boxindex(box)].style | WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | (visible ? WS_VISIBLE : 0);
+  return itemboxes[boxindex(box)].style | WS_CHILD | WS_CLIPSIBLINGS | (visible ? WS_VISIBLE : 0);
 }
 
 DWORD ItemExStyle(int box) { return itemboxes[boxindex(box)].exstyle; }
 
 // ---- the PROPERTIES dialog
-void ItemRegisterProperties(HINSTANCE self, const DLGITEMTEMPLATE *own, int count, short cx, short cy) {
+void ItemRegisterProperties(HINSTANCE self, const char *caption, const DLGITEMTEMPLATE *own, int count, short cx,
+                            short cy) {
   const DWORD label = WS_CHILD | WS_VISIBLE | SS_LEFT;
   const DWORD edit = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
   const DWORD spin = WS_CHILD | WS_VISIBLE | UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS;
@@ -103,7 +104,7 @@ void ItemRegisterProperties(HINSTANCE self, const DLGITEMTEMPLATE *own, int coun
   items.push_back({"BUTTON", "Cancel", IDC_PROPCANCEL, (short)(cx - 48), (short)(cy - 20), 42, 14, button, 0});
   templates.push_back(std::move(items));
   const std::vector<DLGITEMTEMPLATE> &kept = templates.back();
-  DLGTEMPLATE dlg = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 30, 30, cx, cy, "Properties", nullptr,
+  DLGTEMPLATE dlg = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 30, 30, cx, cy, caption, nullptr,
                      nullptr, "MS Sans Serif", 8, (int)kept.size(), kept.data()};
   RegisterDialogResource(self, "PROPERTIES", &dlg);
 }
@@ -189,6 +190,12 @@ HBRUSH ItemColorBrush(HDC dc, COLORREF color) {
   return b;
 }
 
+// ---- painting
+void ItemRepaint(HWND item) {
+  InvalidateRect(item, nullptr, TRUE);
+  if (GetWindowThreadProcessId(item, nullptr) == GetCurrentThreadId()) UpdateWindow(item);
+}
+
 // ---- replacing a window
 void ItemReplaceWindow(HWND old, HWND created) {
   SetWindowLongPtr(created, WW_ITEM_RECORD, GetWindowLongPtr(old, WW_ITEM_RECORD));
@@ -210,6 +217,21 @@ bool ItemKeyValue(const std::string &line, const char *key, std::string &value) 
   size_t n = strlen(key);
   if (line.compare(0, n, key) != 0) return false;
   value = line.substr(n);
+  return true;
+}
+
+bool ItemLineNumbers(ItemLines &lines, const char *key, long *values, int count) {
+  std::string line, value;
+  if (!ItemNextLine(lines, line)) return false;
+  if (!ItemKeyValue(line, key, value)) return true;
+  std::vector<long> got(count);
+  size_t at = 0;
+  for (int i = 0; i < count; i++) {
+    size_t comma = i + 1 < count ? value.find(',', at) : value.size();
+    if (comma == std::string::npos || !ItemParseNumber(value.substr(at, comma - at), &got[i])) return true;
+    at = comma + 1;
+  }
+  for (int i = 0; i < count; i++) values[i] = got[i];
   return true;
 }
 

@@ -46,10 +46,11 @@ enum {
 struct ItemPlace {
   int x, y, cx, cy, box;
 };
-// Registers "PROPERTIES": the common controls at the top left, then the
-// library's own controls; cx, cy the dialog's size (dialog units, at least
-// 180 by 100; OK and Cancel go to its bottom right).
-void ItemRegisterProperties(HINSTANCE self, const DLGITEMTEMPLATE *own, int count, short cx, short cy);
+// Registers "PROPERTIES" under the caption: the common controls at the top
+// left, then the library's own controls; cx, cy the dialog's size (dialog
+// units, at least 180 by 100; OK and Cancel go to its bottom right).
+void ItemRegisterProperties(HINSTANCE self, const char *caption, const DLGITEMTEMPLATE *own, int count, short cx,
+                            short cy);
 // WM_INITDIALOG: the place into the edits, the spin ranges 0 to 1500, the
 // box names into the combo box.
 void ItemPropertiesInit(HWND dlg, const ItemPlace &place);
@@ -69,6 +70,11 @@ bool ItemChooseColor(HWND owner, COLORREF *color);
 // the brush to paint it with (kept per colour by the library).
 HBRUSH ItemColorBrush(HDC dc, COLORREF color);
 
+// ---- painting
+// Repaints at once on the item's own thread; from another thread (a run on
+// the debugger's worker) it only invalidates, and the GUI thread paints.
+void ItemRepaint(HWND item);
+
 // ---- replacing a window
 // The record moves from old to created, the panel hears WM_ITEMREPLACED
 // (old, created), and old is destroyed.
@@ -85,6 +91,10 @@ bool ItemNextLine(ItemLines &lines, std::string &line);
 bool ItemKeyValue(const std::string &line, const char *key, std::string &value);
 // A number of the value: decimal, "0x" hexadecimal, leading 0 octal.
 bool ItemParseNumber(const std::string &text, long *value);
+// The next line as key and count comma-separated numbers: false when the
+// block has ended; values change only when the key and every number match
+// (otherwise the settings stay as the library last held them).
+bool ItemLineNumbers(ItemLines &lines, const char *key, long *values, int count);
 // Screen coordinates (as saved) into the panel's client coordinates and back.
 POINT ItemToClient(HWND panel, POINT screen);
 RECT ItemScreenRect(HWND item);
