@@ -151,3 +151,8 @@ int KitCloseExtension(void);
 void KitMenuSelect(int id);
 LRESULT CALLBACK KitHookMenuProc(int code, WPARAM wp, LPARAM lp);
 LRESULT CALLBACK KitGetMsgProc(int code, WPARAM wp, LPARAM lp);
+// Pieces of the steps for an extension that orders them its own way: the
+// menu renumbering, and the callbacks that grey the remembered item.
+void KitRenumberMenu(HMENU menu, int base);
+void KitStatusCallback(int running);
+void KitLoadCallback(const char *file, int phase);

@@ -6,15 +6,13 @@
 
 KitState kitext;
 
-namespace {
-
 // Ids of the items with text move up by the base; separators (no text) keep
 // theirs. Texts are only measured, never copied.
-void renumber(HMENU menu, int base) {
+void KitRenumberMenu(HMENU menu, int base) {
   int n = GetMenuItemCount(menu);
   for (int i = 0; i < n; i++) {
     if (HMENU sub = GetSubMenu(menu, i)) {
-      renumber(sub, base);
+      KitRenumberMenu(sub, base);
       continue;
     }
     if (GetMenuString(menu, i, nullptr, 0, MF_BYPOSITION) <= 0) continue;
@@ -27,20 +25,22 @@ void renumber(HMENU menu, int base) {
   }
 }
 
+namespace {
+
 void setstate(int grayed) {
   HMENU popup = GetSubMenu(GetMenu(kitext.mainwnd), kitext.menupos);
   if (popup) EnableMenuItem(popup, kitext.itemindex, MF_BYPOSITION | (grayed ? MF_GRAYED : MF_ENABLED));
 }
 
-// Only sets a menu state: it may come from the worker thread of a run.
-void statuscallback(int running) { setstate(running == 1); }
+}  // namespace
 
-void loadcallback(const char *file, int phase) {
+// Only sets a menu state: it may come from the worker thread of a run.
+void KitStatusCallback(int running) { setstate(running == 1); }
+
+void KitLoadCallback(const char *file, int phase) {
   if (kitext.params->load) kitext.params->load(file, phase);
   setstate(phase == 0);
 }
-
-}  // namespace
 
 LRESULT CALLBACK KitGetMsgProc(int code, WPARAM wp, LPARAM lp) {
   // Only a message being removed: a loop that merely looks at the queue must
@@ -96,13 +96,13 @@ int KitInitExtension(const ExtSkeleton *p, HWND mainwnd, HINSTANCE tevmodule, HI
   HMENU mainmenu = GetMenu(mainwnd);
   int pos = tev.GetMenuPosition(p->sharedtitle);
   if (pos == -1) {
-    renumber(loaded, kitext.base);
+    KitRenumberMenu(loaded, kitext.base);
     kitext.itemindex = 0;
     kitext.menupos = tev.GetMenuInsertPos();
     InsertMenu(mainmenu, kitext.menupos, MF_BYPOSITION | MF_POPUP, (UINT_PTR)loaded, p->sharedtitle);
   } else {
     HMENU own = GetSubMenu(loaded, 0);
-    renumber(own, kitext.base);
+    KitRenumberMenu(own, kitext.base);
     int len = GetMenuString(loaded, 0, nullptr, 0, MF_BYPOSITION);
     std::string title(len > 0 ? len : 0, '\0');
     if (len > 0) GetMenuString(loaded, 0, title.data(), len + 1, MF_BYPOSITION);
@@ -120,8 +120,8 @@ int KitInitExtension(const ExtSkeleton *p, HWND mainwnd, HINSTANCE tevmodule, HI
   DWORD thread = GetCurrentThreadId();
   if (!kitext.msghook) kitext.msghook = SetWindowsHookEx(WH_GETMESSAGE, KitGetMsgProc, self, thread);
   if (!kitext.filterhook) kitext.filterhook = SetWindowsHookEx(WH_MSGFILTER, KitHookMenuProc, self, thread);
-  kitext.statuscb = tev.RegisterStatusFunction(statuscallback);
-  kitext.loadcb = tev.RegisterLoadFunction(loadcallback);
+  kitext.statuscb = tev.RegisterStatusFunction(KitStatusCallback);
+  kitext.loadcb = tev.RegisterLoadFunction(KitLoadCallback);
   if (p->initmenu) p->initmenu();
   kitext.initialised = 1;
   return 1;
