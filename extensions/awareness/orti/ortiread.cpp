@@ -166,6 +166,20 @@ void version() {
   fflush(stdout);
 }
 
+// An attribute's name and its optional ", description"; the word after them
+// is left in rd.token.
+void namedescription(OrtiAttribute *a) {
+  word();
+  a->name = rd.token;
+  word();
+  if (rd.token == ",") {
+    std::string d = quoted();
+    a->hasdescription = !d.empty();
+    a->description = unquote(d);
+    word();
+  }
+}
+
 // "[" items "]" name [, description] ";" after ENUM and its base.
 void enumeration(OrtiAttribute *a) {
   OrtiEnum *e = new OrtiEnum{};
@@ -205,15 +219,7 @@ void enumeration(OrtiAttribute *a) {
     if (rd.token == "]") break;
     fail(301, "Missing ']' for ENUM: ", rd.token);
   }
-  word();
-  a->name = rd.token;
-  word();
-  if (rd.token == ",") {
-    std::string d = quoted();
-    a->hasdescription = !d.empty();
-    a->description = unquote(d);
-    word();
-  }
+  namedescription(a);
   if (rd.token != ";") fail(302, "Missing ';' for ENUM: ", rd.token);
 }
 
@@ -231,15 +237,7 @@ void declaration(OrtiObjectType *t) {
   if (code == ORTI_UINT64 || code == ORTI_INT64) return;   // kind 0, no name
   a->kind = code;
   if (code == ORTI_ENUM) return enumeration(a);
-  word();
-  a->name = rd.token;
-  word();
-  if (rd.token == ",") {
-    std::string d = quoted();
-    a->hasdescription = !d.empty();
-    a->description = unquote(d);
-    word();
-  }
+  namedescription(a);
   if (rd.token != ";") fail(1000, "Wrong type specification", currentline());
 }
 

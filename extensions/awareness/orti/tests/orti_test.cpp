@@ -182,6 +182,17 @@ TEST_F(OrtiCheck, FailuresAreLoggedInModelOrderWithOneBox) {
   EXPECT_EQ(r.err.find("ERRORS IN ORTI FILE", first + 10), std::string::npos) << r.err;
 }
 
+// Logs that cannot be made: the parse goes on without ORTI.LOG; the check
+// shows each failure in a box of its own instead of the closing one.
+TEST_F(OrtiCheck, LogsThatCannotBeCreated) {
+  testkit::run("mkdir " + quote(dir.file("ORTI.LOG")) + " " + quote(dir.file("ORTICHK.LOG")));
+  RunResult r = orti(dir, "IMPLEMENTATION x { T { UINT8 A; }; }; T t { A = \"tcb_prio\"; A = \"nothere\"; };\n",
+                     program);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(awaretest::lines(r.err, "Error: "),
+            "Error: Can't create ORTI.LOG\nError: AT Line:1 ERROR EVALUATING ITEMVAL:  nothere\n");
+}
+
 TEST(AwareProbe, BadArgumentsGiveTheUsage) {
   for (const char *args : {"", "orti", "field 7 4", "field 7 4 zz", "field 7 4 1 2 3", "nothing"}) {
     RunResult r = testkit::run(quote(testkit::tooldir() + "/awareprobe") + " " + args);

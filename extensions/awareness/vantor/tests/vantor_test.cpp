@@ -155,6 +155,15 @@ TEST(Vantor, EditingFreezingAndRefresh) {
             "node 2 Mode   Other mode 0x4\nnode 2 Low   Low value 0x2\nnode 2 Prescaler   <0x0>\nnode 2 Pair   <0x1>\n");
 }
 
+// A long line is one line: no piece of it declares a register of its own.
+TEST(Vantor, LongLinesAreReadWhole) {
+  IoFolder io;
+  io.add("long.iod", "Long\nW 0," + std::string(505, 'x') + "W 4,Fake\r\n E 3,0,Low\n");
+  RunResult r = io.bench(choose("Long", "0"), "menu 1360\ntree IOREGTREE\n");
+  EXPECT_EQ(lines(r.out, "node"), "node 0 Long\nnode 1 [00000000] " + std::string(505, 'x') +
+                                      "W 4,Fake    <0x0>\nnode 2 Low   <0x0>\n");
+}
+
 TEST(Vantor, DemoDescriptionLoads) {
   RunResult r = RunBench("-d " + quote(testkit::bindir()), "load " + vantor() + "\ninit\n");
   EXPECT_EQ(lines(r.out, "init"), "init 1\n");
