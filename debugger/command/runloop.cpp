@@ -778,6 +778,7 @@ const char *runloop(const char *args) {
   // The memory accessors run the engine's break checks while the target runs.
   uint8_t savedcheck = engstate.checkon;
   engstate.checkon = 1;
+  memtrust(1);
   buildindexes();
   while (!runstate.stopflag) {
     if (!runstate.animating && !runstate.rungo) {
@@ -827,6 +828,7 @@ const char *runloop(const char *args) {
   }
   illegalhook = savedhook;
   engstate.checkon = savedcheck;
+  memtrust(0);
   if (illegalseen) {
     char text[48];
     snprintf(text, sizeof text, "***** illegal instruction at 0x%08x\n", (unsigned)illegaladdr);
