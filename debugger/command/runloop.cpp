@@ -271,10 +271,9 @@ inline void bookline(const LineGroup &g, uint32_t pc, uint32_t spent) {
 }
 
 // Executes the instruction at core 0's PC with everything around it: the
-// pump, the engine's break check, the per-step callbacks and the cycle books.
-// Nothing here allocates.
-inline void execone(void) {
-  pump();
+// engine's break check, the per-step callbacks and the cycle books (execone
+// looks at the message queue first). Nothing here allocates.
+inline void execpumped(void) {
   uint32_t pc = getpc();
   // Without breaks or a time break the check answers nothing.
   if (engstate.brklist || tgtstate.btime) brkcheck(pc, 5);
@@ -288,6 +287,11 @@ inline void execone(void) {
   if (dbgmodel.linelist) linestats(pc, before);
   if (runstate.traceinstr) traceinstr(pc);
   bookframe(nowcycles() - before);
+}
+
+inline void execone(void) {
+  pump();
+  execpumped();
 }
 
 // Whether the instructions of a go may run in one stretch: nothing wants a
@@ -351,9 +355,13 @@ void stretchdone(uint32_t n, uint32_t spent) {
   bookframe(spent);
 }
 
+// A stretch starts with the pump like execone; when that brings a stop
+// request or a change that rules the stretch out, the instruction runs on
+// its own (the turn goes on from its new PC: returning without one would
+// have the PC's records taken again).
 void runstretch(void) {
   pump();
-  if (runstate.stopflag) return;
+  if (runstate.stopflag || !stretchable()) return execpumped();
   uint32_t before = nowcycles();
   void (*matcher)(uint32_t, int) = spanmatcher();
   uint32_t n = runkeptwhile(pumpdue, [](uint32_t pc) {
@@ -448,7 +456,7 @@ bool lineeventat(const LineRecord *stmt) {
 
 void runlines(void) {
   pump();
-  if (runstate.stopflag) return;
+  if (runstate.stopflag || !linestretchable()) return execpumped();
   size_t ngroups;
   const LineGroup *groups = linegroups(&ngroups);
   if (!turnsbuilt || turnsepoch != dbgmodel.lineepoch || ngroups != groupturns.size()) {
