@@ -158,6 +158,12 @@ const LineGroup *lookupat(uint32_t addr) {
   return &*(it - 1);
 }
 
+const LineGroup *linegroups(size_t *count) {
+  ready();
+  *count = ix.groups.size();
+  return ix.groups.data();
+}
+
 LineRecord *findline(uint32_t addr) {
   const LineGroup *g = lookupat(addr);
   if (!g) return nullptr;

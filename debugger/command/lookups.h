@@ -4,6 +4,7 @@
 // from an index of the line records by address, built on first use after a
 // load, never by walking the list.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct FileRecord;
@@ -74,6 +75,9 @@ struct LineGroup {
 };
 // The entry of the highest address not above addr, or null.
 const LineGroup *lookupat(uint32_t addr);
+// The whole index, ascending (its size in *count), for a walk that follows
+// the PC itself; valid until the line records change.
+const LineGroup *linegroups(size_t *count);
 // Builds the index now when the line records changed since it was built
 // (a run does this before its first instruction).
 void lookupsready(void);

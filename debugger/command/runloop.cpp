@@ -48,6 +48,11 @@ void onillegal(int, uint32_t, uint32_t addr) {
 // events); with a label event the query runs at every instruction.
 std::vector<uint32_t> eventaddrs;
 bool queryall;
+// Value-change events: the check at the end of each turn has to look at
+// them whatever the PC.
+bool turnchecks;
+// Line events: they match at the end of a turn by the line reached.
+std::vector<const EventRecord *> lineevents;
 // A bit per address slot (the address's bits 2 to 13, as a VLE halfword
 // shares its word's slot): clear where no event address falls, so most
 // instructions skip the search.
@@ -78,21 +83,28 @@ void buildeventindex(void) {
   seen.resize(i);
   built = true;
   eventaddrs.clear();
-  queryall = false;
+  lineevents.clear();
+  queryall = turnchecks = false;
   for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next) {
     if (!ev->enabled || ev->cls != 'C') continue;
     if (ev->kind == 'a' || ev->kind == 's') eventaddrs.push_back(ev->address);
     if (ev->kind == 'l') queryall = true;
+    if (ev->kind == 'd') turnchecks = true;
+    if (ev->kind == 't') lineevents.push_back(ev);
   }
   std::sort(eventaddrs.begin(), eventaddrs.end());
   memset(eventslots, 0, sizeof eventslots);
   for (uint32_t a : eventaddrs) eventslots[eventslot(a) >> 6] |= 1ull << (eventslot(a) & 63);
 }
 
+inline bool slotmarked(uint32_t pc) {
+  unsigned slot = eventslot(pc);
+  return eventslots[slot >> 6] >> (slot & 63) & 1;
+}
+
 inline bool mayhit(uint32_t pc) {
   if (queryall || evstate.dataevhit) return true;
-  unsigned slot = eventslot(pc);
-  return (eventslots[slot >> 6] >> (slot & 63) & 1) && std::binary_search(eventaddrs.begin(), eventaddrs.end(), pc);
+  return slotmarked(pc) && std::binary_search(eventaddrs.begin(), eventaddrs.end(), pc);
 }
 
 // The last turn's final arrival was already counted by the per-instruction
@@ -237,11 +249,31 @@ void tracesource(LineRecord *r) {
   if (const char *text = GetSrcLine(r->text, r->line1, 1)) putmsg("    ", text, "\n", nullptr);
 }
 
+// The cycles of instructions run in the top frame's function.
+inline void bookframe(uint32_t spent) {
+  if (CallFrame *top = dbgmodel.callstack[0])
+    if (FunctionRecord *f = top->func) {
+      f->cycles += spent;
+      if (TimingNode *t = (TimingNode *)f->timing) t->own += spent;
+    }
+}
+
+// The line statistics of an instruction at pc that took spent cycles, in
+// the index entry g of its address or the one before.
+inline void bookline(const LineGroup &g, uint32_t pc, uint32_t spent) {
+  if (g.addr == pc && g.counted) {
+    g.counted->count++;
+    g.counted->cycles += spent;
+    if (g.startonly) g.startonly->count++;
+  } else if (g.holder) {
+    g.holder->cycles += spent;
+  }
+}
+
 // Executes the instruction at core 0's PC with everything around it: the
-// pump, the engine's break check, the per-step callbacks and the cycle books.
-// Nothing here allocates.
-inline void execone(void) {
-  pump();
+// engine's break check, the per-step callbacks and the cycle books (execone
+// looks at the message queue first). Nothing here allocates.
+inline void execpumped(void) {
   uint32_t pc = getpc();
   // Without breaks or a time break the check answers nothing.
   if (engstate.brklist || tgtstate.btime) brkcheck(pc, 5);
@@ -254,12 +286,12 @@ inline void execone(void) {
   // Without line records there is nothing to book or look up.
   if (dbgmodel.linelist) linestats(pc, before);
   if (runstate.traceinstr) traceinstr(pc);
-  uint32_t spent = nowcycles() - before;
-  if (CallFrame *top = dbgmodel.callstack[0])
-    if (FunctionRecord *f = top->func) {
-      f->cycles += spent;
-      if (TimingNode *t = (TimingNode *)f->timing) t->own += spent;
-    }
+  bookframe(nowcycles() - before);
+}
+
+inline void execone(void) {
+  pump();
+  execpumped();
 }
 
 // Whether the instructions of a go may run in one stretch: nothing wants a
@@ -315,25 +347,160 @@ void (*spanmatcher(void))(uint32_t, int) {
   return installed;
 }
 
+// After a stretch of n instructions: the pump's count (the pump before it
+// counted the first) and the cycles of the top frame.
+void stretchdone(uint32_t n, uint32_t spent) {
+  pumpdue = n ? pumpdue - (n - 1) : pumpdue;
+  if (pumpdue == 0) pumpdue = 1;
+  bookframe(spent);
+}
+
+// A stretch starts with the pump like execone; when that brings a stop
+// request or a change that rules the stretch out, the instruction runs on
+// its own (the turn goes on from its new PC: returning without one would
+// have the PC's records taken again).
 void runstretch(void) {
   pump();
-  if (runstate.stopflag) return;
+  if (runstate.stopflag || !stretchable()) return execpumped();
   uint32_t before = nowcycles();
   void (*matcher)(uint32_t, int) = spanmatcher();
   uint32_t n = runkeptwhile(pumpdue, [](uint32_t pc) {
-    unsigned slot = eventslot(pc);
-    return (eventslots[slot >> 6] >> (slot & 63) & 1) || evstate.dataevhit || runstate.stopflag.load(std::memory_order_relaxed);
+    return slotmarked(pc) || evstate.dataevhit || runstate.stopflag.load(std::memory_order_relaxed);
   });
   dataeventmatcher = matcher;
-  // The pump above counted the stretch's first instruction.
-  pumpdue = n ? pumpdue - (n - 1) : pumpdue;
-  if (pumpdue == 0) pumpdue = 1;
-  uint32_t spent = nowcycles() - before;
-  if (CallFrame *top = dbgmodel.callstack[0])
-    if (FunctionRecord *f = top->func) {
-      f->cycles += spent;
-      if (TimingNode *t = (TimingNode *)f->timing) t->own += spent;
+  stretchdone(n, nowcycles() - before);
+}
+
+// A go over line records in one stretch. Most line records a run reaches
+// only move the current frame's line: the turn that ends there changes
+// nothing else, so the stretch does that itself and runs on. It ends, with
+// the new PC left to the turn as execone would leave it, at a record that
+// does more (a function start, entry or exit, a function not tracked), where
+// an event may hit, on a data event hit or a stop request, and at the next
+// look at the message queue.
+enum : uint8_t { TURN_NONE, TURN_LINE, TURN_MORE };
+struct GroupTurn {
+  LineRecord *stmt;   // the statement the call tracking is given
+  LineRecord *line;   // TURN_LINE: the line the frame moves to
+  uint8_t how;
+};
+std::vector<GroupTurn> groupturns;
+uint32_t turnsepoch;
+bool turnsbuilt;
+
+void buildturns(const LineGroup *groups, size_t n) {
+  groupturns.assign(n, GroupTurn{});
+  for (size_t i = 0; i < n; i++) {
+    GroupTurn &t = groupturns[i];
+    t.stmt = groups[i].stmt;
+    t.how = TURN_NONE;
+    for (LineRecord *r = t.stmt; r && r->addr == groups[i].addr; r = r->next) {
+      if (r->kind == DK_START || r->kind == DK_ENTRY || r->kind == DK_QUIT) t.how = TURN_MORE;
+      if (r->kind == DK_LINE) t.line = r;
     }
+    if (t.how == TURN_NONE && t.line) t.how = TURN_LINE;
+  }
+  turnsepoch = dbgmodel.lineepoch;
+  turnsbuilt = true;
+}
+
+// The index entry of pc from the one of the instruction before: the same or
+// the next on a straight path, a remembered one after a jump.
+struct Follow {
+  const LineGroup *groups;
+  size_t n;
+  struct Jump {
+    uint32_t pc;
+    uint32_t at;
+  } jumps[256];
+};
+Follow follow;
+const uint32_t NOGROUP = UINT32_MAX;
+
+inline uint32_t followpc(uint32_t i, uint32_t pc) {
+  const LineGroup *g = follow.groups;
+  size_t n = follow.n;
+  if (i < n && pc >= g[i].addr) {
+    if (i + 1 == n || pc < g[i + 1].addr) return i;
+    if (i + 2 == n || pc < g[i + 2].addr) return i + 1;
+  }
+  Follow::Jump &j = follow.jumps[(pc >> 1) & 255];
+  if (j.pc == pc && j.at != NOGROUP - 1) return j.at;
+  const LineGroup *it =
+      std::upper_bound(g, g + n, pc, [](uint32_t a, const LineGroup &e) { return a < e.addr; });
+  j.pc = pc;
+  j.at = it == g ? NOGROUP : (uint32_t)(it - 1 - g);
+  return j.at;
+}
+
+// Whether a go may run over line records in one stretch: what its turns
+// would do besides is the call tracking and the end-of-turn event check,
+// and neither must want more than a line's frame update.
+inline bool linestretchable(void) {
+  return dbgmodel.linelist && runstate.rungo && !runstate.countsteps && !runstate.instrstep && !runstate.stepover &&
+         !runstate.animating && !runstate.tracecalls && !runstate.traceinstr && !runstate.exitrec[0] &&
+         !runstate.pendexit[0] && !runstate.pendexit[1] && !(runstate.resetflags & 0x2) && !extstate.cbfuncs && !extstate.memhooks &&
+         !engstate.brklist && !tgtstate.btime && !tgtstate.corefeat && !queryall && !turnchecks;
+}
+
+// Whether a line event may match at the end of a turn at stmt (by its lines
+// and function: the event check itself decides).
+bool lineeventat(const LineRecord *stmt) {
+  for (const EventRecord *ev : lineevents) {
+    if (ev->first && (stmt->line1 < ev->first || stmt->line1 > ev->last)) continue;
+    if (ev->func && ev->func != stmt->func) continue;
+    return true;
+  }
+  return false;
+}
+
+void runlines(void) {
+  pump();
+  if (runstate.stopflag || !linestretchable()) return execpumped();
+  size_t ngroups;
+  const LineGroup *groups = linegroups(&ngroups);
+  if (!turnsbuilt || turnsepoch != dbgmodel.lineepoch || ngroups != groupturns.size()) {
+    buildturns(groups, ngroups);
+    follow.groups = groups;
+    follow.n = ngroups;
+    for (auto &j : follow.jumps) j = {0, NOGROUP - 1};
+  }
+  const uint32_t start = nowcycles();
+  uint32_t before = start, pc = getpc();
+  uint32_t at = followpc(NOGROUP, pc);
+  const uint32_t budget = pumpdue;
+  uint32_t done = 0;
+  bool turned = false;
+  // Nothing in the stretch changes the frames or whether they are tracked.
+  CallFrame *top = tgthascore(0) && !tgtnotrack() ? dbgmodel.callstack[0] : nullptr;
+  void (*matcher)(uint32_t, int) = spanmatcher();
+  uint32_t n = runkeptwhile(budget, [&](uint32_t next) {
+    uint32_t now = nowcycles();
+    if (at != NOGROUP) bookline(groups[at], pc, now - before);
+    before = now;
+    pc = next;
+    at = followpc(at, next);
+    if (++done == budget || slotmarked(next) || evstate.dataevhit ||
+        runstate.stopflag.load(std::memory_order_relaxed))
+      return true;
+    if (at == NOGROUP || groups[at].addr != next) return false;
+    const GroupTurn &t = groupturns[at];
+    if (t.how == TURN_MORE || (t.stmt && t.stmt->func && !t.stmt->func->on)) return true;
+    if (t.how == TURN_LINE) {
+      if (!lineevents.empty() && lineeventat(t.stmt)) return true;
+      if (top) framemoveline(top, t.line);
+      turned = true;
+    }
+    return false;
+  });
+  dataeventmatcher = matcher;
+  stretchdone(n, nowcycles() - start);
+  if (turned) {
+    // What the ends of those turns left behind.
+    runstate.entryline[0] = nullptr;
+    ExpireAggregateWindows();
+    dbgmodel.curframe[0] = dbgmodel.callstack[0];
+  }
 }
 
 // The check at the end of a turn: never the query, also without a frame.
@@ -398,15 +565,7 @@ int exitframe(int core) {
 
 void linestats(uint32_t pc, uint32_t cyclesbefore) {
   uint32_t spent = nowcycles() - cyclesbefore;
-  const LineGroup *g = lookupat(pc);
-  if (!g) return;
-  if (g->addr == pc && g->counted) {
-    g->counted->count++;
-    g->counted->cycles += spent;
-    if (g->startonly) g->startonly->count++;
-  } else if (g->holder) {
-    g->holder->cycles += spent;
-  }
+  if (const LineGroup *g = lookupat(pc)) bookline(*g, pc, spent);
 }
 
 int trackcalls(LineRecord *record) {
@@ -516,6 +675,8 @@ LineRecord *runline(void) {
   while (!runstate.stopflag) {
     if (stretchable())
       runstretch();
+    else if (linestretchable())
+      runlines();
     else
       execone();
     if (illegalseen) break;
@@ -625,6 +786,7 @@ const char *runloop(const char *args) {
   // The memory accessors run the engine's break checks while the target runs.
   uint8_t savedcheck = engstate.checkon;
   engstate.checkon = 1;
+  memtrust(1);
   buildindexes();
   while (!runstate.stopflag) {
     if (!runstate.animating && !runstate.rungo) {
@@ -674,6 +836,7 @@ const char *runloop(const char *args) {
   }
   illegalhook = savedhook;
   engstate.checkon = savedcheck;
+  memtrust(0);
   if (illegalseen) {
     char text[48];
     snprintf(text, sizeof text, "***** illegal instruction at 0x%08x\n", (unsigned)illegaladdr);

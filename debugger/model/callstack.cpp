@@ -137,17 +137,5 @@ void markframe(uint32_t fp, int core) {
 void framesetline(LineRecord *r, int core) {
   if (!tgthascore(core) || tgtnotrack()) return;
   CallFrame *t = dbgmodel.callstack[core];
-  if (!t || !r) return;
-  t->line = r;
-  uint32_t l1 = r->line1, c1 = r->col1;
-  uint32_t l2 = r->line2 > l1 + 1 ? r->line2 - 1u : l1;
-  if (c1 || l1 != t->curline || trackstate.resync) {
-    t->curline = l1;
-    t->curcol = c1;
-    t->endcol = l1 == l2 ? r->col2 : 1024;
-    trackstate.resync = 0;
-  } else if (t->endline) {
-    return;
-  }
-  t->endline = l2;
+  if (t && r) framemoveline(t, r);
 }

@@ -18,6 +18,22 @@ int callenter(uint32_t key, LineRecord *line, int core);
 int callexit(int core);
 void markframe(uint32_t fp, int core);
 void framesetline(LineRecord *line, int core);
+// framesetline's move of frame t to line r, for a caller that made its
+// checks once for many lines.
+inline void framemoveline(CallFrame *t, LineRecord *r) {
+  t->line = r;
+  uint32_t l1 = r->line1, c1 = r->col1;
+  uint32_t l2 = r->line2 > l1 + 1 ? r->line2 - 1u : l1;
+  if (c1 || l1 != t->curline || trackstate.resync) {
+    t->curline = l1;
+    t->curcol = c1;
+    t->endcol = l1 == l2 ? r->col2 : 1024;
+    trackstate.resync = 0;
+  } else if (t->endline) {
+    return;
+  }
+  t->endline = l2;
+}
 uint32_t framebase(void);
 uint32_t spreg(void);
 void clearrun(void);

@@ -21,7 +21,11 @@ inline MemBlock *memlasthit(uint32_t addr, int n, MemBlock *b = memimage.last) {
 // The block a fetch went through, for the next fetch.
 inline void fetchfound(uint32_t addr) {
   MemBlock *b = memimage.last;
-  if (b && b->addr == (addr & ~(uint32_t)(MEMBLOCKSIZE - 1))) memimage.fetchlast = b;
+  if (b && b->addr == (addr & ~(uint32_t)(MEMBLOCKSIZE - 1)) && memimage.fetchlast != b) {
+    // The entry left behind keeps the stamps the fast path gave it.
+    if (MemBlock *was = memimage.fetchlast) memimage.stamps[was - memimage.cache] = was->stamp;
+    memimage.fetchlast = b;
+  }
 }
 
 // getlong, answered here when the word lies in the block of the last fetch

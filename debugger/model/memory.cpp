@@ -3,9 +3,12 @@
 // a block is found through the last hit or a chain by block number; the chains
 // only speed up the lookups and never change which entry is used or evicted.
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "command/engine.h"
@@ -16,7 +19,9 @@
 #include "model/util.h"
 #include "views/viewsvc.h"
 
-MemImage memimage = {nullptr, 0, {}, 0, 0, -1, {}, nullptr, {}, {}, {}, {}, nullptr, 0};
+MemImage memimage = {nullptr, 0, {}, 0, 0, -1, {}, nullptr, {}, {}, {}, {}, nullptr, 0, nullptr, nullptr, 0, {}, 0};
+
+static const size_t MAPSIZE = (size_t)MEMMAXBLOCKS * MEMBLOCKSIZE;
 
 static inline unsigned cachebucket(uint32_t blockaddr) { return (blockaddr >> 9) & 1023; }
 static inline unsigned rowbucket(uint32_t blockaddr) { return (blockaddr >> 9) & 4095; }
@@ -25,6 +30,7 @@ static void clearcache(void) {
   for (int i = 0; i < memimage.ncache; i++) memimage.cache[i].state = 0;
   memset(memimage.cachehead, 0xFF, sizeof memimage.cachehead);
   memimage.last = memimage.fetchlast = nullptr;
+  memimage.nused = 0;
 }
 
 static void cleartable(void) {
@@ -37,16 +43,94 @@ void memcacheinit(int count) {
   if (count < 1) count = 1;
   if (count > MEMMAXBLOCKS) count = MEMMAXBLOCKS;
   memimage.cache = (MemBlock *)calloc((size_t)count, sizeof(MemBlock));
-  memimage.ncache = memimage.cache ? count : 0;
+  memimage.own = (uint8_t *)calloc((size_t)count, MEMBLOCKSIZE);
+  if (!memimage.cache || !memimage.own) {
+    memcachefree();
+    return;
+  }
+  memimage.ncache = count;
+  for (int i = 0; i < count; i++) memimage.cache[i].data = memimage.own + (size_t)i * MEMBLOCKSIZE;
+  for (int16_t &s : memimage.stamps) s = INT16_MAX;
   clearcache();
   cleartable();
 }
 
 void memcachefree(void) {
   free(memimage.cache);
+  free(memimage.own);
   memimage.cache = nullptr;
+  memimage.own = nullptr;
   memimage.ncache = 0;
   memimage.last = memimage.fetchlast = nullptr;
+}
+
+// A truncation of the mapped file met by an access (the target's own, in the
+// middle of an instruction): the file gets its length back, the access goes
+// on over zeros, and the next block read reports it. An access that fails
+// again at the same place is not ours to mend.
+static struct sigaction oldbus;
+static volatile sig_atomic_t truncated;
+static void *volatile lastfault;
+
+static void onbus(int sig, siginfo_t *info, void *context) {
+  uint8_t *at = (uint8_t *)info->si_addr;
+  if (memimage.map && at >= memimage.map && at < memimage.map + MAPSIZE && at != lastfault &&
+      ftruncate(memimage.fd, (off_t)MAPSIZE) == 0) {
+    lastfault = at;
+    truncated = 1;
+    return;
+  }
+  sigaction(SIGBUS, &oldbus, nullptr);
+  (void)sig;
+  (void)context;
+}
+
+// Maps the image file whole when it can be given its full length with the
+// disk space reserved (a write through the mapping can then not fail); else
+// the blocks go through reads and writes.
+static void mapfile(void) {
+  if (memimage.fd < 0 || posix_fallocate(memimage.fd, 0, (off_t)MAPSIZE) != 0) return;
+  void *m = mmap(nullptr, MAPSIZE, PROT_READ | PROT_WRITE, MAP_SHARED, memimage.fd, 0);
+  if (m == MAP_FAILED) return;
+  memimage.map = (uint8_t *)m;
+  static bool installed;
+  if (!installed) {
+    struct sigaction sa = {};
+    sa.sa_sigaction = onbus;
+    sa.sa_flags = SA_SIGINFO;
+    sigemptyset(&sa.sa_mask);
+    installed = sigaction(SIGBUS, &sa, &oldbus) == 0;
+  }
+}
+
+// Back to the entries' own buffers, keeping what the cached blocks hold.
+static void unmapfile(void) {
+  if (!memimage.map) return;
+  for (int i = 0; i < memimage.ncache; i++) {
+    MemBlock &b = memimage.cache[i];
+    uint8_t *own = memimage.own + (size_t)i * MEMBLOCKSIZE;
+    if (b.state) memcpy(own, b.data, MEMBLOCKSIZE);
+    b.data = own;
+  }
+  munmap(memimage.map, MAPSIZE);
+  memimage.map = nullptr;
+  lastfault = nullptr;
+}
+
+// Whether the file still holds the mapped blocks whole: the length it had
+// back, and the short read reported, when not.
+static bool filewhole(void) {
+  struct stat st;
+  bool whole = !truncated && fstat(memimage.fd, &st) == 0 && st.st_size >= (off_t)MAPSIZE;
+  if (whole) return true;
+  truncated = 0;
+  if (ftruncate(memimage.fd, (off_t)MAPSIZE) != 0) unmapfile();
+  return false;
+}
+
+void memtrust(int on) {
+  memimage.trusted = on;
+  if (!on && memimage.map && !filewhole()) puterr(GetErrorText(MSG_READ_ERROR), " bloc", nullptr);
 }
 
 void memfileopen(void) {
@@ -65,10 +149,12 @@ void memfileopen(void) {
   memimage.path = dir + GetProcessIdText() + ".tev";
   memimage.fd = open(memimage.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (memimage.fd < 0) puterr("can't open: ", memimage.path.c_str(), "\n", nullptr);
+  mapfile();
 }
 
 void memfileclose(void) {
   if (memimage.fd < 0) return;
+  unmapfile();
   close(memimage.fd);
   memimage.fd = -1;
   unlink(memimage.path.c_str());
@@ -104,22 +190,45 @@ static bool placefailed(int err) {
   return err == EBADF || err == EINVAL || err == ENXIO || err == EOVERFLOW || err == ESPIPE;
 }
 
+// The stamp copy of an entry that the fast paths may have stamped.
+static inline void syncstamp(const MemBlock *b) {
+  if (b) memimage.stamps[b - memimage.cache] = b->stamp;
+}
+
+// The index of the smallest stamp when it lies below limit, else 0: the
+// first of equals, as a walk of the table keeping a running minimum that
+// starts at limit finds it. The copies run on in groups of 16 (those beyond
+// the cache hold the largest stamp), so both walks go 16 at a time.
+__attribute__((target_clones("avx2", "default"), optimize("tree-vectorize"))) static int oldeststamp(
+    const int16_t *stamps, int n, int limit) {
+  int groups = (n + 15) / 16;
+  int16_t m[16];
+  for (int16_t &v : m) v = INT16_MAX;
+  for (int g = 0; g < groups; g++)
+    for (int j = 0; j < 16; j++) m[j] = stamps[16 * g + j] < m[j] ? stamps[16 * g + j] : m[j];
+  int16_t min = INT16_MAX;
+  for (int16_t v : m) min = v < min ? v : min;
+  if (min >= limit) return 0;
+  for (int g = 0;; g++) {
+    int hit = 0;
+    for (int j = 0; j < 16; j++) hit |= stamps[16 * g + j] == min;
+    if (!hit) continue;
+    int i = 16 * g;
+    while (stamps[i] != min) i++;
+    return i;
+  }
+}
+
 // The entry to reuse: the first free one, else the one with the smallest
 // stamp read as signed against a minimum that starts at the use counter; a
-// dirty one is written back first.
+// dirty one is written back first. Entries are only ever freed all together,
+// so the free ones are those beyond the ones in use.
 static MemBlock *memvictim(void) {
-  MemBlock *cache = memimage.cache;
-  MemBlock *choice = nullptr;
-  for (int i = 0; i < memimage.ncache; i++)
-    if (cache[i].state == 0) return &cache[i];
-  int min = memimage.usecount;
-  for (int i = 0; i < memimage.ncache; i++)
-    if (cache[i].stamp < min) {
-      min = cache[i].stamp;
-      choice = &cache[i];
-    }
-  if (!choice) choice = &cache[0];
-  if (choice->state & 2) {
+  if (memimage.nused < memimage.ncache) return &memimage.cache[memimage.nused++];
+  syncstamp(memimage.last);
+  syncstamp(memimage.fetchlast);
+  MemBlock *choice = &memimage.cache[oldeststamp(memimage.stamps, memimage.ncache, memimage.usecount)];
+  if ((choice->state & 2) && !memimage.map) {
     // One call places and writes the block.
     ssize_t put = pwrite(memimage.fd, choice->data, MEMBLOCKSIZE, (off_t)choice->fileoff);
     if (put < 0 && placefailed(errno)) puterr(GetErrorText(MSG_SEEK_ERROR), " write", nullptr);
@@ -133,7 +242,11 @@ static MemBlock *memvictim(void) {
 
 static inline MemBlock *stamped(MemBlock *b) {
   b->stamp = (int16_t)memimage.usecount++;
-  memimage.last = b;
+  memimage.stamps[b - memimage.cache] = b->stamp;
+  if (memimage.last != b) {
+    syncstamp(memimage.last);
+    memimage.last = b;
+  }
   return b;
 }
 
@@ -152,16 +265,31 @@ static MemBlock *lookup(uint32_t addr, bool create) {
     }
   }
   b = memvictim();
-  if (row < 0) {
+  int idx = (int)(b - memimage.cache);
+  bool fresh = row < 0;
+  if (fresh) {
     row = memimage.count++;
     memimage.table[row] = blockaddr;
     unsigned rb = rowbucket(blockaddr);
     memimage.rownext[row] = memimage.rowhead[rb];
     memimage.rowhead[rb] = (int16_t)row;
+  }
+  off_t off = (off_t)row * MEMBLOCKSIZE;
+  if (fresh) {
+    b->data = memimage.map ? memimage.map + off : memimage.own + (size_t)idx * MEMBLOCKSIZE;
     memset(b->data, 0, MEMBLOCKSIZE);
     b->state = 3;
+  } else if (memimage.map && (memimage.trusted || filewhole())) {
+    b->data = memimage.map + off;
+    b->state = 1;
+  } else if (memimage.map) {
+    // The file lost blocks and has its length back: what it still held,
+    // zeros after it.
+    puterr(GetErrorText(MSG_READ_ERROR), " bloc", nullptr);
+    b->data = memimage.map + off;
+    b->state = 1;
   } else {
-    off_t off = (off_t)row * MEMBLOCKSIZE;
+    b->data = memimage.own + (size_t)idx * MEMBLOCKSIZE;
     ssize_t got = pread(memimage.fd, b->data, MEMBLOCKSIZE, off);
     if (got < 0 && placefailed(errno)) puterr(GetErrorText(MSG_SEEK_ERROR), " read", nullptr);
     if (got < MEMBLOCKSIZE) {
@@ -174,7 +302,6 @@ static MemBlock *lookup(uint32_t addr, bool create) {
   }
   b->addr = blockaddr;
   b->fileoff = (uint32_t)row * MEMBLOCKSIZE;
-  int idx = (int)(b - memimage.cache);
   unsigned cb = cachebucket(blockaddr);
   memimage.cachenext[idx] = memimage.cachehead[cb];
   memimage.cachehead[cb] = (int16_t)idx;
@@ -187,6 +314,7 @@ static MemBlock *lookup(uint32_t addr, bool create) {
 static inline void restamp(MemBlock *b, int more) {
   memimage.usecount = (uint16_t)(memimage.usecount + more);
   b->stamp = (int16_t)(uint16_t)(memimage.usecount - 1);
+  memimage.stamps[b - memimage.cache] = b->stamp;
 }
 
 // n lookups of the block of addr: null when reading a block never written.

@@ -6,13 +6,16 @@
 
 enum { MEMBLOCKSIZE = 512, MEMMAXBLOCKS = 2048, MEMCACHEDEFAULT = 124 };
 
-// One cache entry.
+// One cache entry. Its 512 data bytes lie in the image file's mapping at
+// the block's offset while the file is mapped (written back as they are
+// written), else in a buffer of the entry's own that reads and writes of the
+// file fill and empty.
 struct MemBlock {
   uint32_t addr;      // target address of the first byte, a multiple of 512
   uint32_t fileoff;   // offset in the image file (block index x 512)
   uint8_t state;      // 0 free, 1 clean, 3 new or written (bit value 2 = dirty)
   int16_t stamp;      // use counter at the last lookup
-  uint8_t data[MEMBLOCKSIZE];
+  uint8_t *data;      // MEMBLOCKSIZE bytes
 };
 
 struct MemImage {
@@ -34,6 +37,15 @@ struct MemImage {
   // data accesses of compiled code do not send every fetch to the chains.
   MemBlock *fetchlast;
   int overflows;                  // blocks refused because the image was full
+  // The image file mapped whole (MEMMAXBLOCKS blocks), or null: a block
+  // then moves between the cache and the file without a system call.
+  uint8_t *map;
+  uint8_t *own;                   // the entries' own data while it is not mapped
+  int nused;                      // entries in use: they are taken in table order
+  // The entries' stamps side by side for the choice of a victim; those of
+  // last and fetchlast may lag (the fast paths stamp only the entry).
+  int16_t stamps[MEMMAXBLOCKS];
+  int trusted;                    // a run: the file is the simulator's alone
 };
 extern MemImage memimage;
 
@@ -42,6 +54,10 @@ void memcachefree(void);
 void memfileopen(void);
 void memfileclose(void);
 void memreset(void);            // every entry free, no blocks: memory reads 0
+// While a run is on, nothing but the simulator touches the image file, so a
+// block read from the mapping need not look at the file's size first; the
+// end of the run looks once (and a truncation meanwhile reads as zeros).
+void memtrust(int on);
 // The entry of the block holding addr, created when absent; null when the
 // image is full (reported as "memory file overflow").
 MemBlock *memblock(uint32_t addr);

@@ -488,3 +488,104 @@ TEST_F(RunTest, WorkerOutputKeepsItsLines) {
   EXPECT_GT(lines, 200u);
   EXPECT_EQ(runstate.running, 0);
 }
+
+namespace {
+
+// C: main fills data, then calls sum twice, which calls sq in its loop.
+const char *const kC =
+    "int data[16];\n"
+    "int acc;\n"
+    "int sq(int v)\n"
+    "{\n"
+    "    return v * v;\n"
+    "}\n"
+    "int sum(int n)\n"
+    "{\n"
+    "    int i, s = 0;\n"
+    "    for (i = 0; i < n; i++)\n"
+    "        s += sq(data[i]);\n"
+    "    return s;\n"
+    "}\n"
+    "int main(void)\n"
+    "{\n"
+    "    int i;\n"
+    "    for (i = 0; i < 16; i++)\n"
+    "        data[i] = i + 1;\n"
+    "    acc = sum(16);\n"
+    "    acc = acc + sum(4);\n"
+    "    return acc;\n"
+    "}\n";
+
+// What a run leaves: every record's count and cycles, every function's
+// books, the frames with their lines, the registers and the cycle counter.
+std::string runbooks(void) {
+  std::string s;
+  char item[160];
+  for (LineRecord *r = dbgmodel.linelist; r; r = r->next) {
+    snprintf(item, sizeof item, "%x@%x:%u/%u ", (unsigned)r->kind, (unsigned)r->addr, (unsigned)r->count,
+             (unsigned)r->cycles);
+    s += item;
+    if (FunctionRecord *f = r->kind == DK_START ? r->func : nullptr) {
+      snprintf(item, sizeof item, "[%s %u %u %u-%u %u-%u] ", f->name, (unsigned)f->calls, (unsigned)f->cycles,
+               (unsigned)f->mincycles, (unsigned)f->maxcycles, (unsigned)f->mincyclesall, (unsigned)f->maxcyclesall);
+      s += item;
+    }
+  }
+  s += "\n";
+  for (CallFrame *c = dbgmodel.callstack[0]; c; c = c->next) {
+    snprintf(item, sizeof item, "%s %x %u.%u-%u.%u|", c->func ? c->func->name : "?", c->line ? (unsigned)c->line->addr : 0,
+             (unsigned)c->curline, (unsigned)c->curcol, (unsigned)c->endline, (unsigned)c->endcol);
+    s += item;
+  }
+  s += dbgmodel.curframe[0] == dbgmodel.callstack[0] ? " current\n" : " other current\n";
+  for (int i = 1; i <= REG_PC; i++) s += std::to_string(getreg(i)) + " ";
+  s += std::to_string(tgtstate.time ? *tgtstate.time : 0) + "\n";
+  return s;
+}
+
+void nostep(uint32_t) {}
+
+}  // namespace
+
+// A go over the line records of compiled code moves from line to line in
+// stretches: its stops, messages, books and frames are those of a go that
+// looks at every instruction on its own (as it does for a per-step
+// callback).
+TEST_F(RunTest, GoOverLinesAsOneByOne) {
+  TempDir d;
+  writefile(d.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
+  writefile(d.file("c.c"), kC);
+  RunResult r = run("cd " + quote(d.path()) + " && " + quote(bindir() + "/tqppc") + " +debug -p-ns -p-sr c.c && " +
+                    quote(bindir() + "/tappc") + " -x start.s && " + quote(bindir() + "/tlppc") +
+                    " -o c.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .data=0x10000 start.o c.o");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const char *cases[] = {
+      "go\nx acc\n",
+      "b sum\ngo\nx n\ngo\nx n\ngo\n",
+      "b c.c:11 {x s}\ngo\ngo\ngo\ndelete 1\ngo\n",
+      "b /C:3 c.c:11\ngo\nx i\ngo\nx i\ndelete 1\ngo\n",
+      "b sq {go}\ngo\n",
+      "dw /T:W acc\ngo\n",
+      "w acc\ngo\n",
+  };
+  for (const char *cmds : cases) {
+    std::string seen[2];
+    for (int onebyone = 0; onebyone < 2; onebyone++) {
+      TearDown();
+      SetUp();
+      Loaded l(d.path(), "c.out");
+      void *h = onebyone ? RegisterCBFunction(nostep) : nullptr;
+      out.clear();
+      for (const char *at = cmds; *at;) {
+        const char *end = strchr(at, '\n');
+        docmd(std::string(at, (size_t)(end - at)).c_str(), 1);
+        at = end + 1;
+        seen[onebyone] += out + runbooks();
+        out.clear();
+      }
+      if (h) UnRegisterCBFunction(h);
+    }
+    EXPECT_EQ(seen[0], seen[1]) << cmds;
+    EXPECT_NE(seen[0].find("***** illegal instruction"), std::string::npos) << cmds << seen[0];
+  }
+}

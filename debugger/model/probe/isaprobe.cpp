@@ -224,6 +224,7 @@ static int runone(int argc, char **argv, FILE *msgs) {
     if (boundgiven || !formatted) tgtstate.vlebound = bound;
     for (auto &s : sets) setreg(s.first, s.second);
     runmemfill();
+    memtrust(1);
     for (uint32_t n = 0; n < count;) {
       bool unknown;
       if (!extstate.cbfuncs) {
@@ -244,6 +245,7 @@ static int runone(int argc, char **argv, FILE *msgs) {
         break;
       }
     }
+    memtrust(0);
     for (int r = 1; r <= NREGS; r++) printf("%s=%08x\n", regname(r), getreg(r));
     printf("time=%u\n", tgtstate.time ? *tgtstate.time : 0);
     runmemdump();

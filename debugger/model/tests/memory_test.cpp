@@ -142,6 +142,31 @@ TEST_F(MemoryTest, ShortReadIsZeroFilled) {
   for (int i = 100; i < 512; i++) ASSERT_EQ(b->data[i], 0) << i;
 }
 
+// While a run trusts the image, a block is read without a look at the file:
+// a truncation meanwhile reads as zeros (also where the file no longer
+// reaches the block's page at all) and is reported once at the run's end.
+TEST_F(MemoryTest, TruncationDuringARunReadsZerosAndIsReportedAfter) {
+  memcacheinit(1);
+  memfileopen();
+  putbyte(1, 0x55);
+  putbyte(512 * 20 + 1, 0x66);   // evicts block 0 to the file
+  uint8_t onfile = 0;
+  ASSERT_EQ(pread(memimage.fd, &onfile, 1, 1), 1);
+  EXPECT_EQ(onfile, 0x55);
+  memtrust(1);
+  ASSERT_EQ(ftruncate(memimage.fd, 0), 0);
+  EXPECT_EQ(getbyte(1), 0);
+  EXPECT_EQ(getbyte(512 * 20 + 1), 0);
+  EXPECT_EQ(boxes, "");
+  memtrust(0);
+  EXPECT_EQ(boxes, "Error: read error bloc|");
+  // Written again, the blocks hold what they are given.
+  putbyte(1, 0x77);
+  EXPECT_EQ(getbyte(512 * 20 + 1), 0);
+  EXPECT_EQ(getbyte(1), 0x77);
+  EXPECT_EQ(boxes, "Error: read error bloc|");
+}
+
 TEST_F(MemoryTest, BulkCopiesTakeLargeCounts) {
   std::vector<uint8_t> in(70000), out(70000);
   for (size_t i = 0; i < in.size(); i++) in[i] = (uint8_t)(i * 7 + 1);
