@@ -252,11 +252,14 @@ static void structbody(TypeRec *t, uint16_t mods) {
             warned = true;
           }
           const TypeRec *mt = d.type;
-          if (isaggregate(mt->code) && mt->tag && (mt->tag->flags & SF_DEFINING))
+          // A structure cannot hold itself: such a member is left out, or the
+          // type would contain itself and every walk of it would never end.
+          if (isaggregate(mt->code) && mt->tag && (mt->tag->flags & SF_DEFINING)) {
             report("embedded usage of tag name %.*s", namelen(mt->tag), namechars(mt->tag));
-          else if (mt->code == TY_ENUM && !mt->members)
-            report("incomplete enum type");
-          member(l, d, false);
+          } else {
+            if (mt->code == TY_ENUM && !mt->members) report("incomplete enum type");
+            member(l, d, false);
+          }
         } else if (got) {
           report("missing member name");
         } else if (!popt.sa) {
