@@ -61,7 +61,8 @@ TEST(TevGui, StartsRunsTheCommandFileAndWritesItsSettings) {
   EXPECT_TRUE(hasrow(cmd, "$pc = 0x1000", "")) << cmd;
   std::string main = g.snap("TEV-1.txt");
   EXPECT_NE(main.find("class TEV\ntitle Tev"), std::string::npos) << main.substr(0, 200);
-  EXPECT_NE(main.find("menu 9 -1 popup,rightjustify &Help"), std::string::npos);
+  // Help stays last, right-justified, after the popups the extensions insert.
+  EXPECT_NE(main.find(" -1 popup,rightjustify &Help"), std::string::npos);
   EXPECT_NE(g.snap("ToolbarWindow32-1.txt").find("button 17 320 4 2 Toggle Disasembly Window"), std::string::npos);
   EXPECT_NE(g.snap("msctls_statusbar32-1.txt").find("class msctls_statusbar32"), std::string::npos);
   std::string ini = g.settings();
