@@ -196,6 +196,11 @@ void bitfield(Layout &l, const DeclSpec &d) {
   }
 }
 
+bool incompleteaggregate(const TypeRec *t) {
+  while (t->code == TY_ARRAY && t->base) t = t->base;
+  return isaggregate(t->code) && !t->members;
+}
+
 void member(Layout &l, const DeclSpec &d, bool anonymous) {
   if (d.type->code == TY_FUNC) report("invalid function member");
   if (l.used) l.closeunit();
@@ -211,7 +216,10 @@ void member(Layout &l, const DeclSpec &d, bool anonymous) {
       if (d.type->code == TY_UNION && !first) c->flags |= SF_ANONUNION;
       first = false;
     }
-  } else {
+  } else if (!incompleteaggregate(d.type)) {
+    // A member of a structure not yet complete is left out (its size is
+    // reported unknown): completed later it could come to hold the structure
+    // that holds it, and every walk of the type would never end.
     l.add(d.name, d.type, d.mods, at);
   }
   if (l.isunion) {
