@@ -30,7 +30,8 @@ int failed(const char *text) {
   return 1;
 }
 
-// Paints nothing: the icons the launcher carries as its resources.
+// The launcher's two icon resources (a blue and white check), as its
+// program file carries them.
 void registericons(HINSTANCE self) {
   enum { N = 32 };
   static DWORD pixels[N * N];

@@ -208,6 +208,9 @@ bool parsestep(const std::string &s, int line, Step &step, std::string &why) {
   } else if (verb == "select") {
     step.kind = S_SELECT;
     step.text = trimright(rest(s, i));
+    // In double quotes an entry keeps the blanks it ends with.
+    if (step.text.size() >= 2 && step.text.front() == '"' && step.text.back() == '"')
+      step.text = step.text.substr(1, step.text.size() - 2);
   } else if (verb == "press") {
     step.kind = S_PRESS;
   } else {

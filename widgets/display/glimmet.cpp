@@ -3,14 +3,7 @@
 
 namespace {
 
-HBRUSH on, off;
-
-void brushes(void) {
-  on = CreateSolidBrush(0x4040ff);
-  off = CreateSolidBrush(0xa0a80);
-}
-
-void paint(HDC dc, int w, int h, uint32_t address) { PaintLeds(dc, w, h, 8, 25, tev.ReadByte(address), on, off); }
+void paint(HDC dc, int w, int h, uint32_t address) { PaintLeds(dc, w, h, 8, 25, tev.ReadByte(address)); }
 
 }  // namespace
 
@@ -19,4 +12,4 @@ const WidgetKind widgetkind = {
     "8 BITS LED DISPLAY ",
     "THIS EXTENSION DISPLAY an 8 bit data\r\n in the form of 8 LEDS\r\nThis extension can handle several displays. "
     "Once started you create an additionnal display through a command line such as glimmet <addresse>\r\n",
-    false, true, TRUE, 0x4040ff, brushes, paint, nullptr};
+    false, true, TRUE, 0x4040ff, MakeLampBrushes, paint, nullptr};

@@ -4,14 +4,7 @@
 
 namespace {
 
-HBRUSH on, off;
-
-void brushes(void) {
-  on = CreateSolidBrush(0x4040ff);
-  off = CreateSolidBrush(0xa0a80);
-}
-
-void paint(HDC dc, int w, int h, uint32_t address) { PaintLeds(dc, w, h, 16, 49, tev.ReadWord(address), on, off); }
+void paint(HDC dc, int w, int h, uint32_t address) { PaintLeds(dc, w, h, 16, 49, tev.ReadWord(address)); }
 
 }  // namespace
 
@@ -20,4 +13,4 @@ const WidgetKind widgetkind = {
     "16 BITS LED DISPLAY ",
     "THIS EXTENSION DISPLAY a 16 bit data\r\n in the form of 16 LEDS\r\nThis extension can handle several displays. "
     "Once started you createan additionnal display through a command line such as glimmex <addresse>\r\n",
-    false, false, TRUE, 0x4040ff, brushes, paint, nullptr};
+    false, false, TRUE, 0x4040ff, MakeLampBrushes, paint, nullptr};

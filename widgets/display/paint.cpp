@@ -16,11 +16,20 @@ void PaintBar(HDC dc, int w, int h, unsigned v, HBRUSH brush) {
   LineTo(dc, 5, 5);
 }
 
-void PaintLeds(HDC dc, int w, int h, int n, int div, uint32_t value, HBRUSH on, HBRUSH off) {
+namespace {
+HBRUSH lampon, lampoff;
+}  // namespace
+
+void MakeLampBrushes(void) {
+  lampon = CreateSolidBrush(0x4040ff);
+  lampoff = CreateSolidBrush(0xa0a80);
+}
+
+void PaintLeds(HDC dc, int w, int h, int n, int div, uint32_t value) {
   int m = std::min(h / 4, w / div);
   HGDIOBJ old = GetCurrentObject(dc, OBJ_BRUSH);
   for (int i = 0; i < n; i++) {
-    SelectObject(dc, (value >> (n - 1 - i) & 1) ? on : off);
+    SelectObject(dc, (value >> (n - 1 - i) & 1) ? lampon : lampoff);
     Ellipse(dc, m + 3 * m * i, m, m + 3 * m * i + 2 * m, 3 * m);
   }
   SelectObject(dc, old);

@@ -38,9 +38,11 @@ extern const WidgetKind widgetkind;
 // What the widgets paint.
 // A bar of value v (0-255) in the client area w x h, filled with brush.
 void PaintBar(HDC dc, int w, int h, unsigned v, HBRUSH brush);
-// A row of n lamps, the most significant bit of value on the left; m's
-// divisor of the width is div.
-void PaintLeds(HDC dc, int w, int h, int n, int div, uint32_t value, HBRUSH on, HBRUSH off);
+// A row of n lamps, the most significant bit of value on the left, lit with
+// the lamp brushes; m's divisor of the width is div.
+void PaintLeds(HDC dc, int w, int h, int n, int div, uint32_t value);
+// The lamp brushes of glimmet and glimmex: on and off.
+void MakeLampBrushes(void);
 
 // The widget module's own instance.
 HINSTANCE WidgetInstance(void);

@@ -13,18 +13,7 @@ namespace {
 std::string widget(const char *name) { return testkit::bindir() + "/GRAPHICS/" + name + ".so"; }
 std::string start(const char *name) { return "load " + widget(name) + "\ninit\n"; }
 
-// The lines of out that begin with prefix, in order.
-std::string lines(const std::string &out, const std::string &prefix) {
-  std::string got;
-  size_t at = 0;
-  while (at < out.size()) {
-    size_t end = out.find('\n', at);
-    if (end == std::string::npos) end = out.size();
-    if (out.compare(at, prefix.size(), prefix) == 0) got += out.substr(at, end - at) + "\n";
-    at = end + 1;
-  }
-  return got;
-}
+std::string lines(const std::string &out, const std::string &prefix) { return BenchLines(out, prefix); }
 
 struct Kind {
   const char *name, *cls, *description;

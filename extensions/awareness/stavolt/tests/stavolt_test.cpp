@@ -32,4 +32,27 @@ TEST(Stavolt, RefusesADebuggerWithoutItsApi) {
   EXPECT_NE(r.out.find("init 1\n"), std::string::npos) << r.out;
 }
 
+// Loaded in tev from the Extensions dialog, its word takes the lines that
+// begin with it exactly, silently; another spelling stays unknown.
+TEST(Stavolt, TakesItsWordInTev) {
+  using namespace testkit;
+  TempDir dir;
+  run("mkdir -p " + quote(dir.file("bin/EXTENSIONS")) + " " + quote(dir.file("settings")));
+  ASSERT_EQ(run("cp " + quote(bindir() + "/tev") + " " + quote(dir.file("bin/tev")) + " && cp " +
+                quote(bindir() + "/EXTENSIONS/stavolt.so") + " " + quote(dir.file("bin/EXTENSIONS")))
+                .status,
+            0);
+  writefile(dir.file("c.in"), "cmdwin /s\n");
+  writefile(dir.file("st.cmd"), "Stavolt\nStavolt any words\nstavolt\nmess \"done\\n\"\n");
+  writefile(dir.file("script"), "menu 1350\ndialog EXTENSIONS\n  select 200 \"Statechart Stavolt Interface \"\n"
+                                "  press 100\n  press 102\ntype input st.cmd\nkey 13\nsnap snap\nquit\n");
+  RunResult r = run("cd " + quote(dir.path()) + " && TQ_DISPLAY=none TEMP=. TQ_SETTINGS_DIR=settings TQ_SCRIPT=script "
+                    "timeout 60 bin/tev -b -v -i c.in");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string cmd = readfile(dir.file("snap/WINCMD-1.txt"));
+  EXPECT_NE(cmd.find("row 0 Tev>input st.cmd\nrow 15 #error: unknown command: stavolt\nrow 30 done\n"),
+            std::string::npos)
+      << cmd;
+}
+
 }  // namespace
