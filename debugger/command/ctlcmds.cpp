@@ -6,6 +6,7 @@
 
 #include "command/commands.h"
 #include "command/dispatch.h"
+#include "command/engine.h"
 #include "command/messages.h"
 #include "command/runstate.h"
 #include "frame/frame.h"
@@ -106,7 +107,9 @@ const char *cmd_regs(const char *args, int) {
 }
 
 void refreshregs(void) {
-  char buf[512];
-  regdump(buf);
+  char buf[2000];
+  FormatRegisterText(buf);
+  // A second registers pane shows core 1's text after the first one's NUL.
+  if (tgtstate.corefeat & 0x10) FormatCoreRegisterText(buf + strlen(buf) + 1, 1);
   DrawRegisterText(buf, 0);
 }

@@ -153,5 +153,7 @@ struct EngineCmdState {
 extern EngineCmdState engcmd;
 // The register text of the register view and the engine's r command.
 void FormatRegisterText(char *buf);
+// The same text over the registers and counters of a core (0 or 1).
+void FormatCoreRegisterText(char *buf, int core);
 // Sets the call tracking's re-synchronisation flag.
 void ResyncCallTracking(void);

@@ -9,6 +9,7 @@
 #include "command/runstate.h"
 #include "frame/frame.h"
 #include "model/decode.h"
+#include "model/hooks.h"
 #include "model/opcodes.h"
 #include "model/pattern.h"
 #include "model/target.h"
@@ -295,8 +296,11 @@ void cmd_assemble(void) {
   engcmd.addr = addr;
 }
 
-void FormatRegisterText(char *buf) {
-  const uint32_t *r = tgtstate.regs[0];
+void FormatRegisterText(char *buf) { FormatCoreRegisterText(buf, 0); }
+
+void FormatCoreRegisterText(char *buf, int core) {
+  core = core ? 1 : 0;
+  const uint32_t *r = tgtstate.regs[core];
   int n = fmtbuf(buf, 1000,
                  " r0:%+08hl   r8:%+08hl  r16:%+08hl  r24:%+08hl\n r1:%+08hl   r9:%+08hl  r17:%+08hl  r25:%+08hl\n"
                  " r2:%+08hl  r10:%+08hl  r18:%+08hl  r26:%+08hl\n r3:%+08hl  r11:%+08hl  r19:%+08hl  r27:%+08hl\n"
@@ -307,8 +311,8 @@ void FormatRegisterText(char *buf) {
                  r[27], r[4], r[12], r[20], r[28], r[5], r[13], r[21], r[29], r[6], r[14], r[22], r[30], r[7], r[15],
                  r[23], r[31], r[REG_XER - 1], r[REG_CR - 1], r[REG_CTR - 1], r[REG_LR - 1], r[REG_PC - 1]);
   uint32_t instr = tgtstate.nbins ? *tgtstate.nbins : 0;
-  uint32_t cycles = tgtstate.time ? *tgtstate.time : 0;
-  n += fmtbuf(buf + n, 1000 - n, "\n   Instr.: %+010ul\n   Cycles: %+010ul %+010ul ", instr, runstate.lastcycles[0],
+  uint32_t cycles = core ? cyclecount(0, 1) : tgtstate.time ? *tgtstate.time : 0;
+  n += fmtbuf(buf + n, 1000 - n, "\n   Instr.: %+010ul\n   Cycles: %+010ul %+010ul ", instr, runstate.lastcycles[core],
               cycles);
   buf[n] = 0;
 }

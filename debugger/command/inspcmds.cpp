@@ -26,9 +26,6 @@
 #include "views/viewsvc.h"
 #include "winconsole.h"
 
-// The stack window's shown flag, kept here while the window lives in the views.
-static int stackwinon;
-
 static const char *failed(void) {
   cmdstate.norefresh = 1;
   return nullstr;
@@ -57,8 +54,7 @@ const char *cmd_wregs(const char *args, int) {
 }
 
 const char *cmd_wstack(const char *args, int) {
-  stackwinon = !stackwinon;
-  ShowStackWindow(stackwinon);
+  ShowStackWindow(!StackWindowShown());
   UpdateStackWindow(1);
   return args;
 }

@@ -245,6 +245,9 @@ static int doload(const char *file, const char *entry, int symbolsonly) {
   // debugged at source level, and nothing else tells the user so.
   if (!dbgmodel.linelist) putmsg(GetErrorText(MSG_NO_DEBUG_SYMBOL_TABLE), "\n", nullptr);
   CreateSourcePanes();
+  // The second-core word may have changed: the open views take their panes anew.
+  CreateStackPanes();
+  if (runstate.regwinon) ReopenRegistersWindow();
   EnableProgramMenus(1);
   if (entrypoint(entry)) setpc(runstate.entrypc);
   runstate.tracecalls = runstate.traceinstr = 0;

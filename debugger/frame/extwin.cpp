@@ -26,8 +26,6 @@ void display(int *flag, int show, void (*showview)(int)) {
   }
 }
 
-int stackwinon;
-
 void deleteview(HWND view) {
   HWND host = hostof(view);
   if (!host) return;
@@ -99,12 +97,12 @@ void SetRegistersWindow(int cmd) {
 }
 
 void StackDisplay(int show) {
-  display(&stackwinon, show, ShowStackWindow);
+  if (!show != !StackWindowShown()) ShowStackWindow(show);
   UpdateStackWindow(0);
 }
 
 void SetStackWindow(int cmd) {
-  if (stackwinon) syscommand(hostof(guiwnds.stackwnd), cmd);
+  if (StackWindowShown()) syscommand(hostof(guiwnds.stackwnd), cmd);
 }
 
 // Every added button sends command 1000: the frame gives it no meaning of

@@ -91,7 +91,7 @@ struct HostClass {
 
 // In the order of registration.
 const HostClass hostclasses[] = {
-    {"HOSTWIN", HostWndProc, "DATAIcon", 0},       {"STACKHOST", DualHostWndProc, "STACKIcon", 0x01},
+    {"HOSTWIN", HostWndProc, "DATAIcon", 0},       {"STACKHOST", StackHostWndProc, "STACKIcon", 0x40},
     {"MONHOST", HostWndProc, "MONIcon", 0},        {"REGHOST", RegHostWndProc, "REGIcon", 0x10},
     {"LISTHOST", HostWndProc, "LISTIcon", 0},      {"MEMHOST", HostWndProc, "DATAIcon", 0},
     {"VUSEHOST", HostWndProc, "STATIcon", 0},      {"ASMHOST", DualHostWndProc, "DISAIcon", 0x01},
@@ -237,6 +237,7 @@ LRESULT hostproc(HWND host, UINT msg, WPARAM wp, LPARAM lp, uint32_t corebit, in
 
 LRESULT CALLBACK HostWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return hostproc(h, msg, wp, lp, 0, H_WHEEL); }
 LRESULT CALLBACK DualHostWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return hostproc(h, msg, wp, lp, 0x01, 0); }
+LRESULT CALLBACK StackHostWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return hostproc(h, msg, wp, lp, 0x40, 0); }
 LRESULT CALLBACK RegHostWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return hostproc(h, msg, wp, lp, 0x10, H_REGS);
 }

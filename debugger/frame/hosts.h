@@ -39,6 +39,7 @@ void RegisterHostIcons(HINSTANCE instance);
 
 LRESULT CALLBACK HostWndProc(HWND host, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT CALLBACK DualHostWndProc(HWND host, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT CALLBACK StackHostWndProc(HWND host, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT CALLBACK RegHostWndProc(HWND host, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT CALLBACK SrcHostWndProc(HWND host, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT CALLBACK GlobHostWndProc(HWND host, UINT msg, WPARAM wp, LPARAM lp);

@@ -307,6 +307,29 @@ const char kCmdMenu[] =
     "  139 File &Input...\n"
     "  140 File &Output...\n";
 
+// The bars of the registers window (Refresh, Save, Print) and of the stack
+// window and the text views (Save, Print), and WINREGUPDATE, the dialog that
+// takes one value for a register (and an address for a memory window).
+const char kGenericMenu1[] =
+    "119 Refresh\n"
+    "118 Save\n"
+    "121 Print\n";
+const char kGenericMenu2[] =
+    "118 Save\n"
+    "121 Print\n";
+
+const DWORD kRegButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+const DLGITEMTEMPLATE kRegUpdateItems[] = {
+    {"EDIT", "", 704, 12, 12, 140, 12, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0},
+    {"BUTTON", "&Ok", 701, 12, 32, 44, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
+    {"BUTTON", "&Cancel", 702, 60, 32, 44, 14, kRegButton, 0},
+    {"BUTTON", "&Symbol", 707, 108, 32, 44, 14, kRegButton, 0},
+    {"BUTTON", "&C Function", 708, 156, 32, 52, 14, kRegButton, 0},
+};
+const DLGTEMPLATE kRegUpdate = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER,
+                                0, 0, 0, 220, 56, "Update", nullptr, nullptr, "MS Sans Serif", 8,
+                                (int)(sizeof kRegUpdateItems / sizeof *kRegUpdateItems), kRegUpdateItems};
+
 struct Outline {
   int depth;
   MENUITEMDEF def;
@@ -570,6 +593,9 @@ void RegisterTevResources(HINSTANCE inst) {
     registeroutline(inst, popupnames[i], outlines[i]);
   }
   registeroutline(inst, "CMD_MENU", kCmdMenu);
+  registeroutline(inst, "GENERIC_MENU1", kGenericMenu1);
+  registeroutline(inst, "GENERIC_MENU2", kGenericMenu2);
+  RegisterDialogResource(inst, "WINREGUPDATE", &kRegUpdate);
   RegisterDialogResource(inst, "KEYBIND", &kKeyBind);
   registericon(inst, "AAAIcon", 0x2040C0, "T");
   registericon(inst, "TEVIcon", 0x2040C0, "TEV");

@@ -78,10 +78,8 @@ ATOM RegisterMainClass(void) {
 
 ATOM RegisterHosts(void) { return (ATOM)RegisterHostClasses(); }
 ATOM RegisterChildMenus(void) { return (ATOM)RegisterChildMenuClass(); }
-ATOM RegisterRegistersStandIn(void) { return registerall({"REGWIN"}, DefWindowProc, 2); }
 ATOM RegisterMemoryStandIn(void) { return registerall({"MEMWIN"}, DefWindowProc, 2); }
 ATOM RegisterMonitorStandIn(void) { return registerall({"MONWIN", "MONTREE"}, DefWindowProc, 2); }
-ATOM RegisterStackStandIn(void) { return registerall({"STACKWIN"}, DefWindowProc, 2); }
 ATOM RegisterAsmStandIn(void) { return registerall({"ASMWIN"}, DefWindowProc, 2); }
 ATOM RegisterSourceViews(void) { return (ATOM)RegisterSourceViewClass(); }
 ATOM RegisterStructStandIn(void) { return registerall({"STRUCTWIN", "STRUCTTREE"}, PlainChildProc, 2); }
@@ -101,11 +99,11 @@ std::vector<ClassRegistration> registrations(void) {
       {"Can't Register TEV Class ", RegisterMainClass},
       {"Can't Register HOST Class ", RegisterHosts},
       {"Can't Register HOSTMENU Class ", RegisterChildMenus},
-      {"Can't Register REGISTER Class ", RegisterRegistersStandIn},
+      {"Can't Register REGISTER Class ", []() { return (ATOM)RegisterRegistersWindowClass(); }},
       {"Can't Register COMMAND Class ", RegisterCommandWindowClass},
       {"Can't Register MEMORY Class ", RegisterMemoryStandIn},
       {"Can't Register MONITOR Class ", RegisterMonitorStandIn},
-      {"Can't Register STACK Class ", RegisterStackStandIn},
+      {"Can't Register STACK Class ", []() { return (ATOM)RegisterStackWindowClass(); }},
       {"Can't Register ASM Class ", RegisterAsmStandIn},
       {"Can't Register TEVWND Class ", RegisterSourceViews},
       {"Can't Register STRUCT Class ", RegisterStructStandIn},
@@ -176,7 +174,9 @@ void shutdown(void) {
   guiwnds.cmdedit = nullptr;
   guiwnds.srcwnd = nullptr;
   guiwnds.stackwnd = nullptr;
-  unregisterall({"ASMWIN", "STACKWIN", "MONWIN", "MONTREE", "REGWIN", "TEV"});
+  UnregisterStackWindowClass();
+  UnregisterRegistersWindowClass();
+  unregisterall({"ASMWIN", "MONWIN", "MONTREE", "TEV"});
   UnregisterChildMenuClass();
   UnregisterHostClasses();
   unregisterall({"MEMWIN"});

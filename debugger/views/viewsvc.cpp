@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 void SetMemoryWindowsRunning(int) {}
-void RefreshAfterTargetChange(int) {}
 void ExpireAggregateWindows(void) {}
 
 const char *GetProcessIdText(void) {
@@ -16,8 +15,6 @@ const char *GetProcessIdText(void) {
 }
 
 void CreateDisassemblyPanes(void) {}
-void CreateStackPanes(void) {}
-void ReopenRegistersWindow(void) {}
 void SetDisassemblyFont(void) {
   if (viewprobe) viewprobe("font", "disassembly");
 }
@@ -31,14 +28,6 @@ void CodeMemoryUpdate(int) {}
 void FreeMemoryAddressDefaults(void) {}
 void ShowDisassemblyWindow(int) {}
 void RedrawDisassemblyWindow(void) {}
-void ShowRegistersWindow(int) {}
-void DrawRegisterText(const char *, int) {}
-int EditRegisterDialog(int) { return 0; }
-void ShowStackWindow(int) {}
-void UpdateStackWindow(int) {}
-void PushCallFrame(int) {}
-void PopCallFrame(int) {}
-void ClearCallFrames(void) {}
 void OpenAggregateWindow(ValueNode *, const char *, int) {}
 void CloseAggregateWindows(void) {}
 int RebuildGlobalsWindow(int) { return 1; }

@@ -111,6 +111,15 @@ void CodeMemoryUpdate(int flag);
 void FreeMemoryAddressDefaults(void);
 void ShowDisassemblyWindow(int on);
 void RedrawDisassemblyWindow(void);
+// The registers window (REGWIN panes in a REGHOST) and the stack window
+// (STACKWIN panes in a STACKHOST): their classes, registered at start-up and
+// unregistered (closing the window) at the end.
+int RegisterRegistersWindowClass(void);
+void UnregisterRegistersWindowClass(void);
+int RegisterStackWindowClass(void);
+void UnregisterStackWindowClass(void);
+// The stack window is shown.
+int StackWindowShown(void);
 void ShowRegistersWindow(int on);
 void DrawRegisterText(const char *text, int flag);
 int EditRegisterDialog(int num);

@@ -87,7 +87,7 @@ TEST_F(HostFrames, OnePaneLayout) {
 
 TEST_F(HostFrames, TwoPaneLayout) {
   int b = GetSystemMetrics(SM_CYMENU);
-  tgtstate.corefeat = 0x01;
+  tgtstate.corefeat = 0x40;
   HWND h = host("STACKHOST", 2);
   for (int height : {300, 301}) {
     MoveWindow(h, 0, 0, 400, height, TRUE);
@@ -241,7 +241,7 @@ TEST_F(HostFrames, ClosingAndDestruction) {
 
   // Others close; destruction takes panes and bars and re-tiles.
   lookcfg.tilestyle = TILE_VERTICAL;
-  tgtstate.corefeat = 0x01;
+  tgtstate.corefeat = 0x40;
   HWND keep = host("MEMHOST");
   HWND gone = host("STACKHOST", 2);
   MDIUpdate();

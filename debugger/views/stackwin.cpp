@@ -1,0 +1,448 @@
+// The stack window: per core the entries that mirror the tracked call stack
+// (the function's name with its arguments, made when the call is entered),
+// and the STACKHOST frame whose STACKWIN panes draw them as a stack, the
+// oldest call at the bottom; scrolling, keys, the double click that opens a
+// frame browser, Save and Print.
+//
+// A run of "start" pushes and pops entries on its worker thread while the
+// panes may paint on the GUI thread: the lists are taken under a lock, and
+// nothing is painted or created from the worker.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "command/inspect.h"
+#include "command/runstate.h"
+#include "frame/config.h"
+#include "frame/gui.h"
+#include "frame/hosts.h"
+#include "frame/mainframe.h"
+#include "frame/tevapi.h"
+#include "model/hooks.h"
+#include "model/program.h"
+#include "model/target.h"
+#include "views/srcview.h"
+#include "views/viewsvc.h"
+#include "views/viewwin.h"
+
+// One entry, newest first per core; the names and the frame are the
+// program model's and the call tracking's, not owned.
+struct StackEntry {
+  StackEntry *link;
+  const char *function;
+  const char *file;
+  CallFrame *frame;
+  uint32_t line;
+  char text[];
+};
+
+struct StackViewState {
+  int open;
+  StackEntry *entries[2];
+  StackEntry *selected[2];   // per core the entry drawn at the top
+  HWND host;
+  HWND pane1;
+  int32_t offset[2];         // lines scrolled down from the bottom-aligned place
+  int32_t maximum[2];        // lines that do not fit, as the last paint found
+  int registered;
+  int rebuilding;            // CreateStackPanes replaces the panes: no close
+  DWORD guithread;
+};
+static StackViewState stackview;
+
+namespace {
+
+enum { MAXTEXT = 511, PANEID = 1300 };
+// Private message of a pane: a refresh that another thread asked for.
+enum { SW_UPDATE = WM_USER + 62 };
+
+std::mutex stackmx;
+
+bool twocores() { return (tgtstate.corefeat & 0x40) != 0; }
+bool hidden(const StackEntry *e) { return e->text[0] == '.'; }
+int coreof(HWND pane) { return pane && pane != guiwnds.stackwnd && pane == stackview.pane1 ? 1 : 0; }
+HWND paneof(int core) { return core ? stackview.pane1 : guiwnds.stackwnd; }
+bool onguithread() { return !stackview.guithread || GetCurrentThreadId() == stackview.guithread; }
+
+// Benchmarks compare the run with entries that hold only the function's
+// name ("TQ_STACK_TEXT=0").
+bool withparameters() {
+  static int on = -1;
+  if (on < 0) {
+    const char *v = getenv("TQ_STACK_TEXT");
+    on = !(v && !strcmp(v, "0"));
+  }
+  return on;
+}
+
+void freeentries(StackEntry *e) {
+  while (e) {
+    StackEntry *next = e->link;
+    free(e);
+    e = next;
+  }
+}
+
+int lineheight(HWND pane) {
+  TEXTMETRIC tm = PaneTextMetrics(pane, lookcfg.fonts[FONT_STACK].font);
+  return tm.tmHeight > 0 ? tm.tmHeight : 1;
+}
+
+int clientheight(HWND pane) {
+  RECT r;
+  GetClientRect(pane, &r);
+  return r.bottom;
+}
+
+// The entries a pane draws, top first.
+std::vector<StackEntry *> drawn(int core) {
+  std::vector<StackEntry *> list;
+  for (StackEntry *e = stackview.selected[core]; e; e = e->link)
+    if (!hidden(e)) list.push_back(e);
+  return list;
+}
+
+void paint(HWND pane) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(pane, &ps);
+  int core = coreof(pane);
+  bool iconic = IsIconic(GetParent(pane)) || (guiwnds.mainwnd && IsIconic(guiwnds.mainwnd));
+  std::lock_guard<std::mutex> g(stackmx);
+  if (!stackview.selected[core] || iconic) {
+    EndPaint(pane, &ps);
+    return;
+  }
+  HFONT font = lookcfg.fonts[FONT_STACK].font;
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  int h = lineheight(pane), ch = clientheight(pane);
+  std::vector<StackEntry *> list = drawn(core);
+  int n = (int)list.size();
+  int maximum = n - ch / h;
+  if (maximum < 0) maximum = 0;
+  stackview.maximum[core] = maximum;
+  if (stackview.offset[core] > maximum) stackview.offset[core] = maximum;
+  SetScrollRange(pane, SB_VERT, 0, maximum, FALSE);
+  SetScrollPos(pane, SB_VERT, maximum - stackview.offset[core], TRUE);
+  SetBkMode(dc, OPAQUE);
+  SetBkColor(dc, RGB(255, 255, 255));
+  SetTextColor(dc, lookcfg.fonts[FONT_STACK].color);
+  int y = ch - n * h + stackview.offset[core] * h;
+  for (StackEntry *e : list) {
+    if (y + h > ps.rcPaint.top && y < ps.rcPaint.bottom) TextOut(dc, 0, y, e->text, (int)strlen(e->text));
+    y += h;
+  }
+  if (old) SelectObject(dc, old);
+  EndPaint(pane, &ps);
+}
+
+void vscroll(HWND pane, int code, int thumb) {
+  int core = coreof(pane);
+  int h = lineheight(pane), page = clientheight(pane) / h;
+  int32_t &offset = stackview.offset[core];
+  int maximum = stackview.maximum[core], old = offset;
+  switch (code) {
+  case SB_LINEUP: if (offset < maximum) offset++; break;
+  case SB_LINEDOWN: if (offset > 0) offset--; break;
+  case SB_PAGEUP: if (offset < maximum) offset += std::min(page, maximum - offset); break;
+  case SB_PAGEDOWN: if (offset > 0) offset -= std::min(page, (int)offset); break;
+  case SB_THUMBPOSITION:
+    offset = maximum - thumb;
+    if (offset < 0) offset = 0;
+    InvalidateRect(pane, nullptr, TRUE);
+    break;
+  case SB_TOP: if (offset < maximum) offset = maximum, InvalidateRect(pane, nullptr, TRUE); break;
+  case SB_BOTTOM: if (offset > 0) offset = 0, InvalidateRect(pane, nullptr, TRUE); break;
+  case SB_ENDSCROLL: UpdateWindow(pane); return;
+  default: return;
+  }
+  if (offset != old && code != SB_THUMBPOSITION && code != SB_TOP && code != SB_BOTTOM)
+    ScrollWindow(pane, 0, (offset - old) * h, nullptr, nullptr);
+  SetScrollPos(pane, SB_VERT, maximum - offset, TRUE);
+}
+
+void keydown(HWND pane, int vk) {
+  int code;
+  switch (vk) {
+  case VK_PRIOR: code = SB_PAGEUP; break;
+  case VK_NEXT: code = SB_PAGEDOWN; break;
+  case VK_END: code = SB_BOTTOM; break;
+  case VK_HOME: code = SB_TOP; break;
+  case VK_UP: code = SB_LINEUP; break;
+  case VK_DOWN: code = SB_LINEDOWN; break;
+  case VK_LEFT: case VK_RIGHT: return;
+  default:
+    if (vk >= VK_F1 && vk <= VK_F12) return;
+    ErrorBeep();
+    return;
+  }
+  SendMessage(pane, WM_VSCROLL, code, 0);
+  SendMessage(pane, WM_VSCROLL, SB_ENDSCROLL, 0);
+}
+
+// The frame browser of the clicked entry's frame at its current line.
+void click(HWND pane, int y) {
+  if (runstate.running) {
+    ErrorBeep();
+    return;
+  }
+  int core = coreof(pane);
+  std::string function, file;
+  uint32_t line = 0;
+  {
+    std::lock_guard<std::mutex> g(stackmx);
+    std::vector<StackEntry *> list = drawn(core);
+    int h = lineheight(pane);
+    int bottom = clientheight(pane) - (int)list.size() * h + stackview.offset[core] * h;
+    StackEntry *hit = nullptr;
+    for (StackEntry *e : list) {
+      bottom += h;
+      if (bottom >= y) {
+        hit = e;
+        break;
+      }
+    }
+    if (!hit) return;
+    function = hit->function ? hit->function : "";
+    file = hit->file ? hit->file : "";
+    line = hit->line;
+    // The frame's line now, while the frame is still on the call stack.
+    for (CallFrame *c = dbgmodel.callstack[core]; c; c = c->next)
+      if (c == hit->frame) line = c->curline;
+  }
+  BrowseSourceFunction(function.c_str(), file.empty() ? nullptr : file.c_str(), (int)line);
+}
+
+std::string savetext(int core) {
+  std::lock_guard<std::mutex> g(stackmx);
+  std::string text = "\n\t\tStack Layout\n\n";
+  for (StackEntry *e = stackview.entries[core]; e; e = e->link)
+    if (!hidden(e)) text += std::string("\t") + e->text + "\n";
+  return text;
+}
+
+void print(void) {
+  std::vector<std::string> lines;
+  {
+    std::lock_guard<std::mutex> g(stackmx);
+    for (StackEntry *e = stackview.entries[0]; e; e = e->link)
+      if (!hidden(e)) lines.push_back(std::string(e->text) + "\n");
+  }
+  PrintViewLines("STACK LAYOUT", lines);
+}
+
+void panegone(HWND pane) {
+  if (pane == guiwnds.stackwnd) guiwnds.stackwnd = nullptr;
+  if (pane == stackview.pane1) stackview.pane1 = nullptr;
+  if (stackview.rebuilding) return;
+  // The host goes with its panes, whoever closes it.
+  HWND host = stackview.host;
+  stackview.host = nullptr;
+  if (!stackview.open) return;
+  if (HMENU bar = guiwnds.mainwnd ? GetMenu(guiwnds.mainwnd) : nullptr) CheckMenuItem(bar, 330, MF_BYCOMMAND | MF_UNCHECKED);
+  KeepHostRect(host, &lookcfg.stackrect);
+  CheckBarButton(330, 0);
+  stackview.open = 0;
+  stackview.offset[0] = stackview.offset[1] = 0;
+  stackview.maximum[0] = stackview.maximum[1] = 0;
+}
+
+LRESULT CALLBACK StackWndProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+  case WM_PAINT: paint(pane); return 0;
+  case WM_SIZE: stackview.offset[coreof(pane)] = 0; break;
+  case WM_VSCROLL: vscroll(pane, LOWORD(wp), (int16_t)HIWORD(wp)); return 0;
+  case WM_KEYDOWN: keydown(pane, (int)wp); return 0;
+  case WM_CHAR: return 0;
+  case WM_LBUTTONDOWN: SetFocus(pane); return 0;
+  case WM_LBUTTONDBLCLK:
+  case WM_RBUTTONDOWN: click(pane, (int16_t)HIWORD(lp)); return 0;
+  case SW_UPDATE: UpdateStackWindow((int)wp); return 0;
+  case WM_COMMAND:
+    switch (LOWORD(wp)) {
+    case 118:
+      SaveViewText(guiwnds.stackwnd, "Stack Files(*.mon)\0*.stk\0All Files(*.*)\0*.*\0", "Save Stack",
+                   savetext(coreof(pane)));
+      return 0;
+    case 121: print(); return 0;
+    }
+    break;
+  case WM_DESTROY: panegone(pane); return 0;
+  }
+  return DefWindowProc(pane, msg, wp, lp);
+}
+
+HWND makepane(HWND host, int core) {
+  HWND pane = CreateWindowEx(0, "STACKWIN", nullptr, WS_CHILD | WS_CLIPSIBLINGS | WS_VSCROLL, 0, 0, 0, 0, host,
+                             (HMENU)(INT_PTR)(PANEID + core), FrameInstance(), nullptr);
+  if (!pane) return nullptr;
+  HWND bar = CreateChildMenuBar(host, LoadMenu(FrameInstance(), "GENERIC_MENU2"), core);
+  SetWindowLongPtr(pane, WW_PANE_MENUBAR, (LONG_PTR)bar);
+  SetWindowLongPtr(host, core ? WW_HOST_PANE1 : WW_HOST_PANE0, (LONG_PTR)pane);
+  return pane;
+}
+
+void destroypanes(HWND host) {
+  stackview.rebuilding = 1;
+  for (int i = 0; i < 2; i++) {
+    HWND p = (HWND)GetWindowLongPtr(host, i ? WW_HOST_PANE1 : WW_HOST_PANE0);
+    if (!p) continue;
+    if (HWND bar = (HWND)GetWindowLongPtr(p, WW_PANE_MENUBAR)) DestroyWindow(bar);
+    DestroyWindow(p);
+    SetWindowLongPtr(host, i ? WW_HOST_PANE1 : WW_HOST_PANE0, 0);
+  }
+  stackview.rebuilding = 0;
+}
+
+}  // namespace
+
+void PushCallFrame(int core) {
+  core = core ? 1 : 0;
+  CallFrame *frame = dbgmodel.callstack[core];
+  if (!frame || !frame->func) return;
+  FunctionRecord *f = frame->func;
+  const char *text = withparameters() ? stackentrytext(frame, core) : f->name;
+  size_t len = strnlen(text, MAXTEXT);
+  StackEntry *e = (StackEntry *)malloc(sizeof(StackEntry) + len + 1);
+  if (!e) return;
+  memcpy(e->text, text, len);
+  e->text[len] = 0;
+  e->function = f->name;
+  e->file = f->file ? f->file->name : nullptr;
+  e->frame = frame;
+  e->line = frame->curline;
+  {
+    std::lock_guard<std::mutex> g(stackmx);
+    e->link = stackview.entries[core];
+    stackview.entries[core] = e;
+  }
+  UpdateStackWindow(1);
+}
+
+void PopCallFrame(int core) {
+  core = core ? 1 : 0;
+  {
+    std::lock_guard<std::mutex> g(stackmx);
+    StackEntry *e = stackview.entries[core];
+    if (!e) return;
+    stackview.entries[core] = e->link;
+    // The selection never names a freed entry, even while the panes wait
+    // for the end of a run.
+    if (stackview.selected[core] == e) stackview.selected[core] = e->link;
+    free(e);
+  }
+  UpdateStackWindow(1);
+}
+
+// The call frames themselves are the call tracking's: it frees them.
+void ClearCallFrames(void) {
+  bool freed = false;
+  {
+    std::lock_guard<std::mutex> g(stackmx);
+    for (int core = 0; core < 2; core++) {
+      if (!stackview.entries[core]) continue;
+      freeentries(stackview.entries[core]);
+      stackview.entries[core] = nullptr;
+      stackview.selected[core] = nullptr;
+      freed = true;
+    }
+  }
+  if (!freed || !stackview.open || !onguithread()) return;
+  for (int core = 0; core < 2; core++)
+    if (HWND p = paneof(core)) InvalidateRect(p, nullptr, TRUE);
+}
+
+void UpdateStackWindow(int selecttop) {
+  if (!stackview.open || !stackview.host || runstate.running) return;
+  if (!onguithread()) {
+    if (HWND p = guiwnds.stackwnd) PostMessage(p, SW_UPDATE, (WPARAM)selecttop, 0);
+    return;
+  }
+  for (int core = 0; core < 2; core++) {
+    if (core == 1 && !(twocores() && tgthascore(1))) break;
+    stackview.offset[core] = 0;
+    {
+      std::lock_guard<std::mutex> g(stackmx);
+      if (selecttop) {
+        stackview.selected[core] = stackview.entries[core];
+      } else {
+        for (StackEntry *e = stackview.entries[core]; e; e = e->link)
+          if (e->frame == dbgmodel.curframe[core]) {
+            stackview.selected[core] = e;
+            break;
+          }
+      }
+    }
+    if (HWND p = (HWND)GetWindowLongPtr(stackview.host, core ? WW_HOST_PANE1 : WW_HOST_PANE0))
+      InvalidateRect(p, nullptr, TRUE);
+  }
+}
+
+void ShowStackWindow(int on) {
+  if (!on) {
+    HWND host = stackview.host;
+    guiwnds.stackwnd = nullptr;
+    stackview.host = nullptr;
+    if (!host || !IsWindow(host)) return;
+    if (guiwnds.mdiclient)
+      SendMessage(guiwnds.mdiclient, WM_MDIDESTROY, (WPARAM)host, 0);
+    else
+      DestroyWindow(host);
+    stackview.open = 0;
+    stackview.pane1 = nullptr;
+    return;
+  }
+  if (stackview.host) return;
+  stackview.guithread = GetCurrentThreadId();
+  HWND host = CreateViewHost("STACKHOST", "Stack", &lookcfg.stackrect);
+  if (!host) return;
+  stackview.host = host;
+  CreateStackPanes();
+  MDIUpdate();
+  ShowWindow(host, SW_SHOW);
+  if (guiwnds.mdiclient) SendMessage(guiwnds.mdiclient, WM_MDIACTIVATE, (WPARAM)host, 0);
+}
+
+void CreateStackPanes(void) {
+  HWND host = stackview.host;
+  if (!host) return;
+  destroypanes(host);
+  guiwnds.stackwnd = stackview.pane1 = nullptr;
+  if (twocores()) stackview.pane1 = makepane(host, 1);
+  guiwnds.stackwnd = makepane(host, 0);
+  LayoutHost(host);
+  for (HWND p : {guiwnds.stackwnd, stackview.pane1})
+    if (p) {
+      ShowWindow(p, SW_SHOW);
+      UpdateWindow(p);
+    }
+  stackview.open = guiwnds.stackwnd != nullptr;
+  if (HMENU bar = guiwnds.mainwnd ? GetMenu(guiwnds.mainwnd) : nullptr)
+    CheckMenuItem(bar, 330, MF_BYCOMMAND | (stackview.open ? MF_CHECKED : MF_UNCHECKED));
+  CheckBarButton(330, stackview.open);
+}
+
+int StackWindowShown(void) { return stackview.open; }
+
+int RegisterStackWindowClass(void) {
+  WNDCLASS wc{};
+  wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = StackWndProc;
+  wc.cbWndExtra = WW_PANE_WORDS;
+  wc.hInstance = FrameInstance();
+  wc.hIcon = LoadIcon(FrameInstance(), "STACKIcon");
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+  wc.lpszClassName = "STACKWIN";
+  stackview.registered = RegisterClass(&wc) != 0;
+  return stackview.registered;
+}
+
+void UnregisterStackWindowClass(void) {
+  if (!stackview.registered) return;
+  ShowStackWindow(0);
+  UnregisterClass("STACKWIN", FrameInstance());
+  stackview.registered = 0;
+}

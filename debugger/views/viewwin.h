@@ -1,0 +1,22 @@
+// What the single-instance windows of the views (registers, stack) share:
+// their MDI host at the remembered place, the place kept when they close,
+// saving a text through the save dialog and printing lines.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "winapi.h"
+
+// A host frame (MDI child of the client) at the saved rectangle when the
+// arrangement is free and one was saved, else at the default place; null
+// without an MDI client or when it cannot be made.
+HWND CreateViewHost(const char *cls, const char *title, const RECT *saved);
+// The host's rectangle relative to the MDI client, as the next opening in
+// the free arrangement takes it.
+void KeepHostRect(HWND host, RECT *saved);
+// The save dialog (owner, filter pairs ending in an empty name, title);
+// the text is written to the file chosen. Answers 0 on cancel; an
+// unwritable file is reported with "Can't write " and its name.
+int SaveViewText(HWND owner, const char *filter, const char *title, const std::string &text);
+// TevPrintFile of the lines under the title.
+void PrintViewLines(const char *title, const std::vector<std::string> &lines);
