@@ -7,7 +7,8 @@
 # $FUZZ_BUILD/artifacts/TARGET/ and makes the script exit 1: fix it and keep
 # the input in fuzz/regress/TARGET/ under a name that says what it was.
 #   bench/fuzz.sh [SECONDS]        FUZZ_BUILD (default build-fuzz), FUZZ_JOBS (4),
-#                                  FUZZ_PARALLEL (targets run at once, 1)
+#                                  FUZZ_PARALLEL (targets run at once, 1),
+#                                  FUZZ_TARGETS (the targets to run, default all)
 # Exit code 77 when clang or libFuzzer is missing.
 set -u
 seconds=${1:-600}
@@ -15,8 +16,12 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$src/build-fuzz}
 jobs=${FUZZ_JOBS:-4}
 parallel=${FUZZ_PARALLEL:-1}
-targets=(fuzz_asm fuzz_irfile fuzz_printf fuzz_tevcmd fuzz_cmdfile fuzz_loader fuzz_ini fuzz_csource fuzz_tqf
+all=(fuzz_asm fuzz_irfile fuzz_printf fuzz_tevcmd fuzz_cmdfile fuzz_loader fuzz_ini fuzz_csource fuzz_tqf
   fuzz_lineeng)
+read -r -a targets <<<"${FUZZ_TARGETS:-${all[*]}}"
+for t in "${targets[@]}"; do
+  [[ " ${all[*]} " == *" $t "* ]] || { echo "fuzz: no target $t (targets: ${all[*]})"; exit 2; }
+done
 
 if ! command -v clang++ >/dev/null || ! command -v clang >/dev/null; then
   echo "fuzz: skipped: clang is not installed"
@@ -41,7 +46,7 @@ cmake --build "$build" -j"$jobs" --target fuzz_all >"$build/fuzz-build.log" 2>&1
 # Seed corpora, made afresh from the fixtures of the source tree.
 seeds=$build/seeds
 rm -rf "$seeds"
-for t in "${targets[@]}"; do mkdir -p "$seeds/$t"; done
+for t in "${all[@]}"; do mkdir -p "$seeds/$t"; done
 cd "$src"
 small() { find "$@" -type f -size -32k 2>/dev/null; }
 n=0

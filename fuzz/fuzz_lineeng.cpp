@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 4096 || text.find('\0') != std::string::npos || !harmless(text)) return 0;
   if (!freopen(fuzzkit::put("t.in", data, size).c_str(), "r", stdin)) abort();
   fuzzkit::watchdog(true);
-  while (!engconsoleended() && !runstate.interrupted && !cmdstate.quitting && !engcmd.quitrequest) engrun(nullptr, 1);
+  // The end check reads a line ahead: it comes last, so none is left over.
+  while (!runstate.interrupted && !cmdstate.quitting && !engcmd.quitrequest && !engconsoleended()) engrun(nullptr, 1);
   engcmd = startcmd;
   engreset(RST_MEM | RST_SYMS | RST_REGS | RST_BRKS);
   freeengfuncs();

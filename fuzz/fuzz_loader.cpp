@@ -6,11 +6,17 @@
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzzkit::startengine();
+  // Debug information that does not hang together ends the debugger, as it
+  // should: here that end is a return to the harness.
+  SetExitHook(fuzzkit::ended);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string path = fuzzkit::put("t.out", data, size);
-  docmd(("load " + path).c_str(), 1);
+  try {
+    docmd(("load " + path).c_str(), 1);
+  } catch (const fuzzkit::Ended &) {
+  }
   return 0;
 }

@@ -39,7 +39,7 @@ const Program kPrograms[] = {
     {"zeroleft", 0},         {"gotoinside", 0},        {"fieldmask", 0},
     {"overlapresult", 0},    {"protodefs", 0},         {"constptr", 0},
     {"elided", 0},           {"rescan", 0},            {"memberindex", 0},
-    {"volatileloop", 0},     {"copyloop", 0},
+    {"volatileloop", 0},     {"copyloop", 0},          {"localunion", 0},
 };
 
 void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }

@@ -10,6 +10,7 @@
 #include "command/dispatch.h"
 #include "command/engine.h"
 #include "command/messages.h"
+#include "command/runstate.h"
 #include "frame/frame.h"
 #include "model/target.h"
 #include "model/util.h"
@@ -223,7 +224,14 @@ void cmd_write(void) {
     if (!f) return (void)lprintf("%p %p\n", GetErrorText(MSG_CANT_OPEN), name);
     bool ok = true;
     unsigned char block[512];
+    ClearStopRequest();
     for (int32_t done = 0; done < count && ok;) {
+      // Up to 2 GB: Ctrl-C ends it, and the part written goes.
+      if (done % (64 * 512) == 0 && StopRequested()) {
+        fclose(f);
+        unlink(name);
+        return (void)puterr("w: interrupted\n", nullptr);
+      }
       int n = count - done > 512 ? 512 : count - done;
       getbytes(block, start + done, n);
       ok = fwrite(block, 1, n, f) == (size_t)n;

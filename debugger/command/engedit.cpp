@@ -153,8 +153,7 @@ void deleterange(Editor &e) {
   for (int i = 0; i < e.n && *link; i++) {
     TextLine *t = *link;
     *link = t->next;
-    t->next = nullptr;
-    freelines(t);
+    freeline(t);
     e.count--;
   }
   e.cur = e.count ? e.first : 0;
@@ -257,8 +256,7 @@ bool substitute(Editor &e, const char *p) {
     TextLine **link = linkof(e, number);
     TextLine *old = *link;
     *link = newline(old->next, out.c_str());
-    old->next = nullptr;
-    freelines(old);
+    freeline(old);
     t = *link;
     e.cur = number;
     printline(number, t->text);

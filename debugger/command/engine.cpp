@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "command/messages.h"
 #include "frame/frame.h"
@@ -17,8 +18,33 @@ TextLine *newline(TextLine *next, const char *text) {
   return l;
 }
 
+// Lines let go while the interpreter runs a list are kept until no list
+// runs: the running cursor may stand on them. A line let go alone keeps its
+// link, so a run standing on it goes on with the line that followed.
+static int runninglists;
+static std::vector<TextLine *> keptlines;
+
 void freelines(TextLine *list) {
-  while (list) list = (TextLine *)FreeNode(list, list->next);
+  if (!runninglists) {
+    while (list) list = (TextLine *)FreeNode(list, list->next);
+    return;
+  }
+  for (; list; list = list->next) keptlines.push_back(list);
+}
+
+void freeline(TextLine *line) {
+  if (runninglists)
+    keptlines.push_back(line);
+  else
+    FreeNode(line, nullptr);
+}
+
+void beginlistrun(void) { runninglists++; }
+
+void endlistrun(void) {
+  if (--runninglists) return;
+  for (TextLine *l : keptlines) FreeNode(l, nullptr);
+  keptlines.clear();
 }
 
 // The counter a special name binds, or null for any other name.
@@ -163,7 +189,7 @@ EngineBreak *addbreak(unsigned flags, uint32_t low, uint32_t high, TextLine *blo
   EngineBreak *b = (EngineBreak *)AllocNode(sizeof(EngineBreak), *link);
   *link = b;
   b->flags = (uint16_t)flags;
-  b->number = (int16_t)(after ? after->number + 1 : 1);
+  b->number = after ? after->number + 1 : 1;
   b->low = low;
   b->high = high;
   b->block = block;

@@ -11,7 +11,13 @@ struct TextLine {
   char text[];
 };
 TextLine *newline(TextLine *next, const char *text);
+// Lines let go while the interpreter runs a list (between beginlistrun and
+// endlistrun) are freed when the outermost run ends: a function or a block
+// may replace, edit or remove the lines it is running.
 void freelines(TextLine *list);
+void freeline(TextLine *line);   // one line of a list; what follows it stays
+void beginlistrun(void);
+void endlistrun(void);
 
 // EngineSymbol is a record of the extension API (frame/tevapi.h).
 #define TEVAPI_DATA_ONLY
@@ -24,7 +30,7 @@ enum { BRK_READ = 1, BRK_WRITE = 2, BRK_ANY = 4, BRK_REMOVED = 8 };
 struct EngineBreak {
   EngineBreak *next;
   uint16_t flags;        // BRK_*
-  int16_t number;
+  int32_t number;        // 1, 2, 3 ...: as many as memory holds
   uint32_t low, high;    // inclusive range
   TextLine *block;       // command block, or null
 };
@@ -33,7 +39,7 @@ struct EngineState {
   EngineSymbol *symlist;   // ascending by value; "." names are passed over
   EngineBreak *brklist;    // ascending by number
   EngineBreak *brkrun;     // last node of the run of numbers 1, 2, 3 ...
-  int16_t hitnum;          // the break that hit (cleared before each instruction)
+  int32_t hitnum;          // the break that hit (cleared before each instruction)
   uint32_t hitaddr;
   uint8_t checking;        // a check is running
   uint8_t checkon;         // the memory accessors check breaks (set during runs)
@@ -75,6 +81,8 @@ void engreset(int mask);
 // ---- the engine's input and output
 // The console is a line source: in a batch run standard input (an empty line
 // at its end), in the windowed debugger a prompt of the frame.
+// A reader stores a line of at most size - 2 characters without its '\n'
+// and answers their count, or -1 when the console has no more lines.
 typedef int (*ConsoleReader)(char *buf, int size);
 struct EngineIo {
   FILE *input;          // the engine input file ("<"), or null for the console
@@ -90,7 +98,7 @@ extern EngineIo engio;
 // One line of the engine input: a console line gets '\n' and a NUL, a file
 // line keeps its '\n'; answers the characters stored.
 int engread(char *buf, int size);
-bool engconsoleended(void);   // standard input has nothing more
+bool engconsoleended(void);   // the console reader has no more lines
 void lprintf(const char *format, ...);
 void conprintf(const char *format, ...);
 void putch(int c);

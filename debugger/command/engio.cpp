@@ -1,5 +1,6 @@
 // The line-mode engine's input and output: the console or a file, the log
 // file, and the output routines.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +18,7 @@ static int stdinreader(char *buf, int size) {
   if (size < 3) return 0;
   if (!fgets(buf, size - 1, stdin)) {
     buf[0] = 0;
-    return 0;
+    return -1;
   }
   int n = (int)strlen(buf);
   if (n && buf[n - 1] == '\n') buf[--n] = 0;
@@ -26,12 +27,31 @@ static int stdinreader(char *buf, int size) {
 
 EngineIo engio = {nullptr, nullptr, nullptr, nullptr, stdinreader, 0, 0};
 
+// The end check asks the installed reader for the next line, which the next
+// read then hands out: whoever reads the console also says when it ends.
+static std::string pending;
+static bool havepending;
+
 bool engconsoleended(void) {
-  if (engio.input) return false;
-  int c = getc(stdin);
-  if (c == EOF) return true;
-  ungetc(c, stdin);
+  if (engio.input || havepending) return false;
+  char buf[4096];
+  int n = engio.console(buf, sizeof buf);
+  if (n < 0) return true;
+  pending.assign(buf, (size_t)n);
+  havepending = true;
   return false;
+}
+
+// The next console line without its '\n' in buf: the line read ahead or a
+// new one; a line longer than the buffer is cut and its rest comes next.
+static int consoleline(char *buf, int size) {
+  if (!havepending) return engio.console(buf, size);
+  size_t n = std::min(pending.size(), (size_t)size - 2);
+  memcpy(buf, pending.data(), n);
+  buf[n] = 0;
+  pending.erase(0, n);
+  havepending = n && !pending.empty();
+  return (int)n;
 }
 
 int engread(char *buf, int size) {
@@ -47,7 +67,12 @@ int engread(char *buf, int size) {
       engio.input = nullptr;
     }
   } else {
-    n = engio.console(buf, size);
+    if (size < 3) {
+      buf[0] = 0;
+      return 0;
+    }
+    n = consoleline(buf, size);
+    if (n < 0) n = 0;   // the console has ended: an empty line
     if (n > size - 2) n = size - 2;
     buf[n++] = '\n';
     buf[n] = 0;

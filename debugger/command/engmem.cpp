@@ -68,16 +68,6 @@ static Range readrange(void) {
 
 static int unitsize(char unit) { return unit == 'l' ? 4 : unit == 'w' ? 2 : 1; }
 
-// A listing over a large range ends at Ctrl-C or the Stop button, as the
-// debugger's dump does; a stop left from before does not count.
-static void clearstop(void) {
-  if (!runstate.interrupted) runstate.stopflag = 0;
-}
-
-static bool stopped(void) {
-  PumpPendingMessages();
-  return runstate.stopflag || runstate.interrupted;
-}
 
 void cmd_display(void) {
   std::string letters = cmdletters("bwl");
@@ -87,9 +77,9 @@ void cmd_display(void) {
   if (r.hascount) engcmd.dcount = r.count;
   // Counted wider than the addresses: a range up to the last address wraps.
   uint64_t bytes = r.hasend ? (uint64_t)(uint32_t)(r.end - addr) + 1 : (uint32_t)engcmd.dcount;
-  clearstop();
+  ClearStopRequest();
   for (uint64_t done = 0; done < bytes; done += 16, addr += 16) {
-    if (done && stopped()) break;
+    if (done && StopRequested()) break;
     unsigned char b[16];
     getbytes(b, addr, 16);
     lprintf("0x%+08hl   ", addr);
@@ -225,9 +215,9 @@ void cmd_examine(void) {
   bool bycount = !r.hasend || r.hascount || (r.hasend && r.end == 0);
   int lines = engcmd.ecount;
   char text[DECTEXTSIZE];
-  clearstop();
+  ClearStopRequest();
   for (bool first = true; bycount ? lines > 0 : addr <= r.end; first = false) {
-    if (!first && stopped()) break;
+    if (!first && StopRequested()) break;
     labelline(addr);
     const char *mark = "    ";
     if (!englisting) {

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "command/engine.h"
 #include "command/messages.h"
@@ -495,6 +494,7 @@ static EngineFunc *findengfunc(const char *name) {
 
 // Runs the lines of a list from the cursor to their end.
 static void runlist(void) {
+  beginlistrun();
   while (!aborting && !returning && atstatement()) {
     if (*cur == '}') {
       cur++;
@@ -502,17 +502,7 @@ static void runlist(void) {
     }
     statement(true);
   }
-}
-
-// A function's body may be replaced or removed by a command that the body
-// itself runs: bodies dropped while any function runs are kept until the
-// outermost call returns, since the running cursor points into them.
-static int runningcalls;
-static std::vector<TextLine *> droppedbodies;
-
-static void dropbody(TextLine *lines) {
-  if (runningcalls) droppedbodies.push_back(lines);
-  else freelines(lines);
+  endlistrun();
 }
 
 static void callfunction(EngineFunc *f, bool exec) {
@@ -538,12 +528,7 @@ static void callfunction(EngineFunc *f, bool exec) {
   args = &frame;
   curline = f->lines;
   cur = f->lines ? f->lines->text : "";
-  runningcalls++;
   runlist();
-  if (--runningcalls == 0) {
-    for (TextLine *lines : droppedbodies) freelines(lines);
-    droppedbodies.clear();
-  }
   cur = callercur;
   curline = callerline;
   args = callerargs;
@@ -666,7 +651,7 @@ EngineFunc *defengfunc(const char *name, TextLine *lines) {
     strcpy(f->name, name);
     *link = f;
   } else {
-    dropbody(f->lines);
+    freelines(f->lines);
   }
   f->lines = lines;
   if (!strcmp(name, ".ftime")) engstate.ftime = 1;
@@ -678,7 +663,7 @@ void remengfunc(const char *name) {
     if (strcmp((*link)->name, name) != 0) continue;
     EngineFunc *f = *link;
     *link = f->next;
-    dropbody(f->lines);
+    freelines(f->lines);
     FreeNode(f, nullptr);
     if (!strcmp(name, ".ftime")) engstate.ftime = 0;
     return;
@@ -688,7 +673,7 @@ void remengfunc(const char *name) {
 void freeengfuncs(void) {
   while (EngineFunc *f = engfuncs) {
     engfuncs = f->next;
-    dropbody(f->lines);
+    freelines(f->lines);
     FreeNode(f, nullptr);
   }
   engstate.ftime = 0;

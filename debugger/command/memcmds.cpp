@@ -42,17 +42,18 @@ const char *readoptions(const char *p, OptionTaker take, void *user) {
 // ---------------------------------------------------------------------------
 // Dump lines and fill.
 
-// A dump or fill over a large range ends on the stop request (Ctrl-C, the
-// Stop button) as a go does; asked every so many steps, not at each.
-static void clearstop(void) {
+void ClearStopRequest(void) {
   if (!runstate.interrupted) runstate.stopflag = 0;
 }
 
-static bool stoprequested(uint32_t step) {
-  if (step % 4096) return false;
+bool StopRequested(void) {
   PumpPendingMessages();
   return runstate.stopflag || runstate.interrupted;
 }
+
+// A dump or fill over a large range ends on the stop request as a go does;
+// asked every so many steps, not at each.
+static bool stoprequested(uint32_t step) { return step % 4096 == 0 && StopRequested(); }
 
 void DumpMemoryLines(uint32_t start, uint32_t end, int unit, int format, int ascii) {
   if (unit != 1 && unit != 2 && unit != 4) unit = 1;
@@ -63,7 +64,7 @@ void DumpMemoryLines(uint32_t start, uint32_t end, int unit, int format, int asc
   std::string fmt = "%+0" + std::to_string(width) + conv[format - 1];
   std::string line;
   char field[48];
-  clearstop();
+  ClearStopRequest();
   for (uint32_t a = start, n = 1;; a += 16, n++) {
     line.assign(field, (size_t)fmtbuf(field, sizeof field, "%+08hl ", a));
     for (int i = 0; i < 16; i += unit) {
@@ -90,7 +91,7 @@ void FillTargetMemory(uint32_t from, uint32_t to, int unit, int verify, int32_t 
   if (unit != 1 && unit != 2 && unit != 4) return;
   std::minstd_rand gen;
   if (random) gen.seed((unsigned)std::chrono::steady_clock::now().time_since_epoch().count());
-  clearstop();
+  ClearStopRequest();
   // A full memory image is reported once, by the first write that fails.
   int overflows = memimage.overflows;
   for (uint32_t a = from, n = 1; a <= to; a += unit, n++) {

@@ -35,3 +35,8 @@ struct RunState {
   char entryfunc[64];         // where the program starts ("_main" unless a symbol says)
 };
 extern RunState runstate;
+
+// Long listings and writers end on the stop request (Ctrl-C, the Stop
+// button) as a go does: a stop left from before does not count.
+void ClearStopRequest(void);
+bool StopRequested(void);   // pumps messages first

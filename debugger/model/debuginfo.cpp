@@ -3,6 +3,7 @@
 // descriptors, cross references and defines.
 #include "model/debuginfo.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,11 +55,19 @@ static void fillimage(void) {
   dbgimage.fd = loadstate.fd;
   dbgimage.base = loadstate.debugbase;
   dbgimage.size = loadstate.debugsize;
-  dbgimage.bytes.assign(loadstate.debugsize, 0);
+  // The size comes from the file: only what the file holds is reserved (a
+  // size of 4 GB in a small file must not take 4 GB of memory).
+  struct stat st;
+  uint32_t want = loadstate.debugsize;
+  if (fstat(loadstate.fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    uint64_t filesize = st.st_size > 0 ? (uint64_t)st.st_size : 0;
+    uint64_t room = filesize > loadstate.debugbase ? filesize - loadstate.debugbase : 0;
+    want = (uint32_t)std::min<uint64_t>(want, room);
+  }
+  dbgimage.bytes.assign(want, 0);
   uint32_t have = 0;
-  while (have < loadstate.debugsize) {
-    ssize_t got = pread(loadstate.fd, dbgimage.bytes.data() + have, loadstate.debugsize - have,
-                        (off_t)loadstate.debugbase + have);
+  while (have < want) {
+    ssize_t got = pread(loadstate.fd, dbgimage.bytes.data() + have, want - have, (off_t)loadstate.debugbase + have);
     if (got <= 0) break;
     have += (uint32_t)got;
   }

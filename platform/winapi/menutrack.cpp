@@ -400,6 +400,14 @@ void mouse(const MSG &m) {
   if (up && !(l.copy[index].type & MF_POPUP)) choose(depth, index);
 }
 
+bool menukey(WPARAM vk) {
+  switch (vk) {
+  case VK_MENU: case VK_F10: case VK_ESCAPE: case VK_UP: case VK_DOWN: case VK_RETURN: case VK_RIGHT: case VK_LEFT:
+    return true;
+  }
+  return false;
+}
+
 void keys(const MSG &m) {
   size_t deep = tk.levels.size() - 1;
   Level &l = tk.levels[deep];
@@ -504,7 +512,9 @@ void run() {
       continue;
     }
     if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
-      TranslateMessage(&m);
+      // The keys the menu moves with give no character: Return choosing an
+      // item must not reach the focus window as typed text once the menu ends.
+      if (!menukey(m.wParam)) TranslateMessage(&m);
       keys(m);
       continue;
     }

@@ -867,15 +867,23 @@ bool scriptactionsleft() {
   return !st.actions.empty();
 }
 
+// Alt as the keys given so far leave it. The key state follows a key only
+// once its message is taken, and a script posts Alt and the key it holds
+// down in one go: Alt+F must still come as WM_SYSKEYDOWN, or no menu opens.
+static bool altgiven;
+
 void resetscript() {
   std::lock_guard<std::recursive_mutex> g(mx);
   st = State();
+  altgiven = false;
 }
 
 // ------------------------------------------------------------------ input
 void inputkey(int vk, bool down) {
+  if (vk == VK_MENU) altgiven = down;
+  bool altdown = altgiven || GetKeyState(VK_MENU) < 0;
   HWND f = GetFocus();
-  bool sys = GetKeyState(VK_MENU) < 0 || (down && vk == VK_MENU);
+  bool sys = altdown;
   if (!f) {
     f = GetActiveWindow();
     sys = true;
@@ -883,7 +891,7 @@ void inputkey(int vk, bool down) {
   if (vk == VK_F10 || vk == VK_MENU) sys = true;
   if (!f) return;
   // A key given while Alt is down says so in bit 29.
-  LPARAM alt = (GetKeyState(VK_MENU) < 0 || (down && vk == VK_MENU)) ? (LPARAM)KF_ALTDOWN << 16 : 0;
+  LPARAM alt = altdown ? (LPARAM)KF_ALTDOWN << 16 : 0;
   if (down) PostMessage(f, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1 | alt);
   else PostMessage(f, sys ? WM_SYSKEYUP : WM_KEYUP, vk, (LPARAM)0xC0000001 | alt);
 }

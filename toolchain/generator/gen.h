@@ -255,6 +255,7 @@ struct ExprNode {
   int32_t value = 0;       // a leaf's offset or constant
   const char *name = "";   // a leaf's name text
   uint8_t reg = 0, index = 0, indir = 0;
+  bool escaped = false;    // a structure local whose address the function takes
   uint32_t flags = 0;      // a leaf's flags
 };
 

@@ -298,7 +298,9 @@ ExprNode *gettree(int narrow) {
   if (op == 0) {
     n->value = (int32_t)getlong(nullptr);
     int cls = getbyte();
-    n->indir = (uint8_t)getbyte();
+    int memory = getbyte();
+    n->indir = (uint8_t)(memory & ~IRM_ESCAPED);
+    n->escaped = (memory & IRM_ESCAPED) != 0;
     classify(n, cls, sflags, pflags);
     // A function whose address is taken is named for the call records.
     if (code(n) == IRT_PTR && (pflags & SF_CODE) && cls == 0 && !n->indir && *n->name &&
@@ -365,11 +367,11 @@ ExprNode *gettree(int narrow) {
         ExprNode *r = n->right;
         while (r->op == 168) r = r->right;
         // The callee builds its result in place only in a local of this
-        // function: an object reached by name or pointer may overlap what
-        // the callee reads, so the result is first a value in the call's
-        // own slot and then copied.
+        // function whose address is never taken: an object reached by name
+        // or pointer may overlap what the callee reads, so the result is
+        // first a value in the call's own slot and then copied.
         const ExprNode *to = n->left;
-        bool local = to->op == 0 && to->reg == REG_FRAME && !*to->name;
+        bool local = to->op == 0 && to->reg == REG_FRAME && !*to->name && !to->escaped;
         if (iscall(r) && r->third && r->third->reg == 95 && local) {
           r->third = n->left;
           n = r;

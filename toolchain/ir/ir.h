@@ -259,6 +259,12 @@ enum {
   IRK_REG = 4,       // register variable: IRK_REG + register number, always above 4
 };
 
+// The memory byte of a leaf: IRM_MEMORY when the leaf is the object itself,
+// not its address. IRM_ESCAPED marks a structure or union local whose address
+// the function takes, so that a call may reach it; readers that do not know
+// the bit take the object bit alone.
+enum { IRM_MEMORY = 1, IRM_ESCAPED = 2 };
+
 struct IrTree {
   uint8_t op = 0;
   IrType type;

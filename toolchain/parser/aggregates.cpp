@@ -196,6 +196,11 @@ void bitfield(Layout &l, const DeclSpec &d) {
   }
 }
 
+bool incompleteaggregate(const TypeRec *t) {
+  while (t->code == TY_ARRAY && t->base) t = t->base;
+  return isaggregate(t->code) && !t->members;
+}
+
 void member(Layout &l, const DeclSpec &d, bool anonymous) {
   if (d.type->code == TY_FUNC) report("invalid function member");
   if (l.used) l.closeunit();
@@ -211,7 +216,10 @@ void member(Layout &l, const DeclSpec &d, bool anonymous) {
       if (d.type->code == TY_UNION && !first) c->flags |= SF_ANONUNION;
       first = false;
     }
-  } else {
+  } else if (!incompleteaggregate(d.type)) {
+    // A member of a structure not yet complete is left out (its size is
+    // reported unknown): completed later it could come to hold the structure
+    // that holds it, and every walk of the type would never end.
     l.add(d.name, d.type, d.mods, at);
   }
   if (l.isunion) {
@@ -252,11 +260,14 @@ static void structbody(TypeRec *t, uint16_t mods) {
             warned = true;
           }
           const TypeRec *mt = d.type;
-          if (isaggregate(mt->code) && mt->tag && (mt->tag->flags & SF_DEFINING))
+          // A structure cannot hold itself: such a member is left out, or the
+          // type would contain itself and every walk of it would never end.
+          if (isaggregate(mt->code) && mt->tag && (mt->tag->flags & SF_DEFINING)) {
             report("embedded usage of tag name %.*s", namelen(mt->tag), namechars(mt->tag));
-          else if (mt->code == TY_ENUM && !mt->members)
-            report("incomplete enum type");
-          member(l, d, false);
+          } else {
+            if (mt->code == TY_ENUM && !mt->members) report("incomplete enum type");
+            member(l, d, false);
+          }
         } else if (got) {
           report("missing member name");
         } else if (!popt.sa) {

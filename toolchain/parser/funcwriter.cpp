@@ -115,6 +115,9 @@ static void writeleaf(ExprNode *n) {
     bool named = s->cls == SC_NONE || s->cls == SC_STATIC || s->cls == SC_EXTERN || s->cls == SC_ALIAS;
     bool reg = s->cls == SC_REGISTER;
     uint8_t kind = s->cls == SC_AUTO ? IRK_LOCAL : s->cls == SC_ARG ? IRK_ARG : reg ? (uint8_t)(IRK_REG + s->mods) : 0;
+    // A structure local whose address is taken may be read by a callee: the
+    // generator then builds no structure result in it directly.
+    if (s->cls == SC_AUTO && (s->flags & 0x400) && memory && isaggregate(n->type->code)) memory |= IRM_ESCAPED;
     irputleaf(irout, irtype(n->type, reg ? 0 : s->mods), named ? symname(s) : IrName{},
               (uint32_t)((named ? 0 : s->value) + n->value), kind, reg ? 0 : memory);
     return;

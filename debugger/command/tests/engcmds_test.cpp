@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "command/runstate.h"
 #include "enginetest.h"
 
 namespace {
@@ -64,7 +68,53 @@ TEST_F(LineEditor, Substitutions) {
   freelines(list);
 }
 
+// A console reader of the frame's kind: its lines, then the end. Neither the
+// end check nor the editor may read standard input behind its back.
+std::vector<std::string> consolelines;
+int listreader(char *buf, int size) {
+  if (consolelines.empty()) return -1;
+  std::string line = consolelines.front();
+  consolelines.erase(consolelines.begin());
+  int n = std::min((int)line.size(), size - 2);
+  memcpy(buf, line.data(), (size_t)n);
+  buf[n] = 0;
+  return n;
+}
+
+TEST_F(LineEditor, ReadsThroughTheInstalledConsole) {
+  ConsoleReader saved = engio.console;
+  engio.console = listreader;
+  engio.quietconsole = 1;
+  consolelines = {"i", "a", "b", ".", "1,$p"};   // no q: the console's end ends the editor
+  TextLine *list = nullptr;
+  lineedit(&list);
+  EXPECT_EQ(out, "1 \ta\n2 \tb\n");
+  EXPECT_EQ(textof(list), "a|b|");
+  EXPECT_TRUE(engconsoleended());
+  consolelines = {"xd 7"};
+  EXPECT_FALSE(engconsoleended());   // the line read ahead is the next one read
+  out.clear();
+  engrun(nullptr, 1);
+  EXPECT_EQ(out, "7\n");
+  EXPECT_TRUE(engconsoleended());
+  engio.console = saved;
+  freelines(list);
+}
+
 using EngineCommands = EngineTest;
+
+// w m writes up to 2 GB: a Ctrl-C ends it and leaves no partial file.
+TEST_F(EngineCommands, MemoryWriteStopsOnCtrlC) {
+  cmdstate.incmdfile = 1;
+  std::string file = temp.file("m.bin");
+  runstate.interrupted = 1;
+  engrun(("wm " + file + " 0,#0x1000000").c_str(), 1);
+  runstate.interrupted = 0;
+  EXPECT_EQ(out, "#error: w: interrupted\n");
+  EXPECT_FALSE(testkit::exists(file));
+  engrun(("wm " + file + " 0,#0x100").c_str(), 1);
+  EXPECT_EQ(testkit::readfile(file).size(), 0x100u);
+}
 
 struct Script {
   std::string text, expected;
@@ -104,6 +154,10 @@ TEST(EngineCommandsProbe, MemoryListingsAndBreaks) {
            "\n#error: symbol not found\n0\n"},
       {"h\nh log.txt\nxd 1\nh\nh -\nh\n< nofile\n", "-\n1\nlog.txt\n-\n#error: cannot redirect\n"},
       {"z q\n", "#error: unknown command\n"},
+      // A function deletes its own lines while it runs: the run goes on with
+      // the lines it had, and they are freed once it ends.
+      {"vf f\ni\nxd 1\nvf f\nxd 2\n.\nq\nf\n1,$d\nq\nxd 3\nlf\n", "1\n2\n3\n"},
+      {"vf g\ni\nvf g\nxd 5\n.\nq\ng\n1s/g/h/\n2s/5/6/\nq\ng\nq\n", "1 \tvf h\n2 \txd 6\n5\n6\n"},
   };
   for (const Script &c : cases) {
     testkit::TempDir dir;

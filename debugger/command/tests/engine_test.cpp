@@ -99,6 +99,15 @@ TEST_F(Engine, BreakNumbers) {
   EXPECT_EQ(addbreak(BRK_READ, 7, 7, nullptr)->number, 3);
   rembreak(99);
   EXPECT_EQ(breaks(), "1 2 3 ");
+  // Numbers go past 16 bits; a freed one is used again, and a hit reports it.
+  EngineBreak *last = nullptr;
+  for (int i = 4; i <= 40000; i++) last = addbreak(BRK_READ, 0x100000 + i, 0x100000 + i, nullptr);
+  EXPECT_EQ(last->number, 40000);
+  rembreak(33000);
+  EXPECT_EQ(addbreak(BRK_READ, 0x9000, 0x9000, nullptr)->number, 33000);
+  engstate.hitnum = 0;
+  EXPECT_EQ(brkcheck(0x9000, ACC_READ), 33000);
+  engstate.hitnum = 0;
 }
 
 TEST_F(Engine, BreakCheckByKind) {

@@ -306,6 +306,21 @@ TEST_F(Script, ActionsRunWhenTheProgramWaitsAndFailuresAreReported) {
   EXPECT_GE(ms, 30);
 }
 
+// Keys that open the menu bar: Alt+F (given in one go, Alt still untaken
+// when F is given) and F10 Down show the popup in a later snapshot, and
+// Return chooses its first item.
+TEST_F(Script, KeysOpenTheMenuBarsPopup) {
+  testkit::TempDir dir;
+  Load("key f alt\nsnap " + dir.file("a") + "\nkey Return\nkey F10\nkey Down\nsnap " + dir.file("b") +
+       "\nkey Return\nquit\n");
+  got.clear();
+  MakeMain();
+  EXPECT_EQ(0, RunLoop());
+  EXPECT_EQ((std::vector<std::string>{"command 5", "command 5", "close"}), got);
+  EXPECT_TRUE(testkit::exists(dir.file("a/#32768-1.txt")));
+  EXPECT_TRUE(testkit::exists(dir.file("b/#32768-1.txt")));
+}
+
 TEST_F(Script, AnUnreadableOrBadScriptEndsTheProgramBeforeItsFirstWindow) {
   testkit::TempDir dir;
   testkit::writefile(dir.file("s"), "box no\nbogus\n");

@@ -181,6 +181,15 @@ TEST(Declarations, Messages) {
       {"int f(a, b);", "", "#error tpppc a.c:1(10) useless argument list\n"},
       {"int f(void)[3];", "", "#error tpppc a.c:1(13) invalid function return type\n"},
       {"struct s { struct s x; };", "", "#error tpppc a.c:1(20) embedded usage of tag name s\n"},
+      // The member is left out: a type holding itself made every walk of it endless.
+      {"struct s { struct s x; int a; } v; int f(void) { return sizeof v; }", "",
+       "#error tpppc a.c:1(20) embedded usage of tag name s\n"},
+      {"struct X { struct E e; };\nstruct E { struct X x; } v;", "",
+       "#error tpppc a.c:1(20) struct/union size unknown\n#error tpppc a.c:2(20) struct/union size unknown\n"
+       "#error tpppc a.c:2 struct/union size unknown\n"},
+      {"struct s { int a; }; struct s { struct s x; } v;", "",
+       "#error tpppc a.c:1(30) redefined tag name s\n#error tpppc a.c:1(41) embedded usage of tag name s\n"
+       "#error tpppc a.c:1 struct/union size unknown\n"},
       {"struct s { int a; int a; };", "", "#error tpppc a.c:1(22) redefined member a\n"},
       {"struct s { int a; }; struct s { int b; };", "", "#error tpppc a.c:1(30) redefined tag name s\n"},
       {"struct { int f(void); } v;", "", "#error tpppc a.c:1(19) invalid function member\n"},

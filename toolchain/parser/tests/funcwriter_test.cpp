@@ -247,3 +247,21 @@ TEST(FunctionWriter, ErrorsWriteNoStatements) {
 }
 
 }  // namespace
+
+namespace {
+
+// A structure local whose address is taken carries IRM_ESCAPED in its
+// leaves (memory byte 3): a callee may read it, so the generator builds no
+// structure result in it directly. One never taken keeps 1.
+TEST(FunctionWriter, StructureLocalsWhoseAddressIsTakenAreMarked) {
+  UnitRun r = compileunit(
+      "struct s { int a[4]; }; struct s *p; struct s rp(void);\n"
+      "void f(void){ struct s v, w; p = &v; v = rp(); w = rp(); }\n",
+      kPinned);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string b = body(r.records);
+  EXPECT_NE(b.find("(leaf struct(16) #0 -16 4 3)"), std::string::npos) << b;
+  EXPECT_NE(b.find("(leaf struct(16) #0 -32 4 1)"), std::string::npos) << b;
+}
+
+}  // namespace
