@@ -81,6 +81,7 @@ enum {
   H_WHEEL = 1,     // the wheel scrolls pane 0
   H_MAINSRC = 2,   // the main source view: never closed, nothing torn down
   H_REGS = 4,      // the registers view: characters may go to pane 1, a minimum size
+  H_STACK = 8,     // the stack view: at least two lines high, at most twice the screen wide
 };
 
 struct HostClass {
@@ -142,6 +143,22 @@ void registerminsize(HWND host, MINMAXINFO *mi) {
   mi->ptMinTrackSize.y = barheight() + height + 2 * border;
 }
 
+// The stack window keeps two lines of its font between the caption and the
+// scroll arrow.
+void stackminmax(MINMAXINFO *mi) {
+  if (!mi) return;
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = lookcfg.fonts[FONT_STACK].font ? SelectObject(dc, lookcfg.fonts[FONT_STACK].font) : nullptr;
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  int arrow = lookcfg.arrowh > 0 ? lookcfg.arrowh : GetSystemMetrics(SM_CYVSCROLL);
+  int caption = lookcfg.captionh > 0 ? lookcfg.captionh : GetSystemMetrics(SM_CYCAPTION);
+  mi->ptMinTrackSize.y = arrow + 2 * tm.tmHeight + caption;
+  mi->ptMaxTrackSize.x = 2 * GetSystemMetrics(SM_CXSCREEN);
+}
+
 void destroyhost(HWND host) {
   MDIUpdate();
   for (int i = 0; i < 2; i++) {
@@ -200,9 +217,10 @@ LRESULT hostproc(HWND host, UINT msg, WPARAM wp, LPARAM lp, uint32_t corebit, in
     return r;
   }
   case WM_GETMINMAXINFO:
-    if (flags & H_REGS) {
+    if (flags & (H_REGS | H_STACK)) {
       LRESULT r = DefMDIChildProc(host, msg, wp, lp);
-      registerminsize(host, (MINMAXINFO *)lp);
+      if (flags & H_REGS) registerminsize(host, (MINMAXINFO *)lp);
+      else stackminmax((MINMAXINFO *)lp);
       return r;
     }
     break;
@@ -241,7 +259,9 @@ LRESULT hostproc(HWND host, UINT msg, WPARAM wp, LPARAM lp, uint32_t corebit, in
 
 LRESULT CALLBACK HostWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return hostproc(h, msg, wp, lp, 0, H_WHEEL); }
 LRESULT CALLBACK DualHostWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return hostproc(h, msg, wp, lp, 0x01, 0); }
-LRESULT CALLBACK StackHostWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return hostproc(h, msg, wp, lp, 0x40, 0); }
+LRESULT CALLBACK StackHostWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  return hostproc(h, msg, wp, lp, 0x40, H_STACK);
+}
 LRESULT CALLBACK RegHostWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return hostproc(h, msg, wp, lp, 0x10, H_REGS);
 }

@@ -178,6 +178,19 @@ TEST_F(HostFrames, RegistersHostCharactersAndMinimumSize) {
   MINMAXINFO mi{};
   SendMessage(h, WM_GETMINMAXINFO, 0, (LPARAM)&mi);
   EXPECT_EQ(mi.ptMinTrackSize.x, GetSystemMetrics(SM_CXMINTRACK));
+  // The stack window: two lines of its font between caption and arrow, at
+  // most twice the screen wide.
+  lookcfg.arrowh = 17;
+  lookcfg.captionh = 18;
+  lookcfg.fonts[FONT_STACK].font = nullptr;   // the system font, as a DC starts
+  HDC dc = GetDC(nullptr);
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  ReleaseDC(nullptr, dc);
+  MINMAXINFO smi{};
+  SendMessage(host("STACKHOST", 1), WM_GETMINMAXINFO, 0, (LPARAM)&smi);
+  EXPECT_EQ(smi.ptMinTrackSize.y, 17 + 2 * tm.tmHeight + 18);
+  EXPECT_EQ(smi.ptMaxTrackSize.x, 2 * GetSystemMetrics(SM_CXSCREEN));
 }
 
 TEST_F(HostFrames, WheelScrollsListAndSourceHostsOnly) {
