@@ -182,65 +182,26 @@ struct DialogRun {
   const char *name;
 };
 
-INT_PTR CALLBACK NewMemoryWindowDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+// TEVMEM_CONF (newwindow: with the Code and Data choice) and the
+// configuration dialogs share their Size, Format and Ascii groups, the help
+// context they set and their ends.
+INT_PTR formatdialog(HWND dlg, UINT msg, WPARAM wp, LPARAM lp, bool newwindow) {
   DialogRun *r = (DialogRun *)GetWindowLongPtr(dlg, DWLP_USER);
-  switch (msg) {
-  case WM_INITDIALOG:
-    r = (DialogRun *)lp;
-    SetWindowLongPtr(dlg, DWLP_USER, (LONG_PTR)r);
-    r->savedhelp = dlghelpid;
-    dlghelpid = 4;
-    CheckRadioButton(dlg, ID_CODE, ID_DATA, memsettings.type);
-    enableformat(dlg, memsettings.type != MEMWIN_CODE);
-    SetDlgItemText(dlg, ID_ADDR, withoutdata(memsettings.datatext).c_str());
-    r->choice = FormatChoice{memsettings.ascii, memsettings.unit, memsettings.format};
-    checkformat(dlg, r->choice);
+  auto end = [&](int result) {
+    dlghelpid = r->savedhelp;
+    EndDialog(dlg, result);
     return TRUE;
-  case WM_COMMAND: {
-    int id = LOWORD(wp);
-    if (formatbutton(r->choice, id)) return TRUE;
-    if (id == ID_CODE || id == ID_DATA) {
-      memsettings.type = (int16_t)id;
-      enableformat(dlg, id == ID_DATA);
-      return TRUE;
-    }
-    if (id == ID_OK) {
-      memsettings.ascii = r->choice.ascii;
-      memsettings.unit = r->choice.unit;
-      memsettings.format = r->choice.format;
-      std::string text = itemtext(dlg, ID_ADDR);
-      uint32_t addr = 0;
-      if (text.empty() || !addressof(text, &addr, false)) return TRUE;
-      if (memsettings.type == MEMWIN_CODE) {
-        memsettings.codestart = addr;
-        memsettings.codetext = "code:" + text;
-      } else {
-        memsettings.datastart = addr;
-        memsettings.datatext = "data:" + text;
-      }
-      dlghelpid = r->savedhelp;
-      EndDialog(dlg, 1);
-      return TRUE;
-    }
-    if (id == ID_CANCEL || id == IDCANCEL) {
-      dlghelpid = r->savedhelp;
-      EndDialog(dlg, 0);
-      return TRUE;
-    }
-    return FALSE;
-  }
-  }
-  return FALSE;
-}
-
-INT_PTR CALLBACK MemoryConfigDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
-  DialogRun *r = (DialogRun *)GetWindowLongPtr(dlg, DWLP_USER);
+  };
   switch (msg) {
   case WM_INITDIALOG:
     r = (DialogRun *)lp;
     SetWindowLongPtr(dlg, DWLP_USER, (LONG_PTR)r);
     r->savedhelp = dlghelpid;
-    dlghelpid = 5;
+    dlghelpid = newwindow ? 4 : 5;
+    if (newwindow) {
+      CheckRadioButton(dlg, ID_CODE, ID_DATA, memsettings.type);
+      enableformat(dlg, memsettings.type != MEMWIN_CODE);
+    }
     r->choice = FormatChoice{memsettings.ascii, memsettings.unit, memsettings.format};
     checkformat(dlg, r->choice);
     if (r->name) memsettings.datatext = std::string("data:") + r->name;
@@ -249,30 +210,40 @@ INT_PTR CALLBACK MemoryConfigDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp
   case WM_COMMAND: {
     int id = LOWORD(wp);
     if (formatbutton(r->choice, id)) return TRUE;
+    if (newwindow && (id == ID_CODE || id == ID_DATA)) {
+      memsettings.type = (int16_t)id;
+      enableformat(dlg, id == ID_DATA);
+      return TRUE;
+    }
     if (id == ID_OK || id == ID_ASMOK) {
       memsettings.ascii = r->choice.ascii;
       memsettings.unit = r->choice.unit;
       memsettings.format = r->choice.format;
-      if (GetDlgItem(dlg, ID_ADDR)) {
-        std::string text = itemtext(dlg, ID_ADDR);
-        uint32_t addr = 0;
-        if (text.empty() || !addressof(text, &addr, id == ID_ASMOK)) return TRUE;
+      if (!GetDlgItem(dlg, ID_ADDR)) return end(1);
+      std::string text = itemtext(dlg, ID_ADDR);
+      uint32_t addr = 0;
+      if (text.empty() || !addressof(text, &addr, id == ID_ASMOK)) return TRUE;
+      if (newwindow && memsettings.type == MEMWIN_CODE) {
+        memsettings.codestart = addr;
+        memsettings.codetext = "code:" + text;
+      } else {
         memsettings.datastart = addr;
         memsettings.datatext = "data:" + text;
       }
-      dlghelpid = r->savedhelp;
-      EndDialog(dlg, 1);
-      return TRUE;
+      return end(1);
     }
-    if (id == ID_CANCEL || id == IDCANCEL) {
-      dlghelpid = r->savedhelp;
-      EndDialog(dlg, 0);
-      return TRUE;
-    }
+    if (id == ID_CANCEL || id == IDCANCEL) return end(0);
     return FALSE;
   }
   }
   return FALSE;
+}
+
+INT_PTR CALLBACK NewMemoryWindowDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  return formatdialog(dlg, msg, wp, lp, true);
+}
+INT_PTR CALLBACK MemoryConfigDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  return formatdialog(dlg, msg, wp, lp, false);
 }
 
 // The fill dialog's result and the defaults it remembers.

@@ -336,34 +336,9 @@ static void drawnow(HWND pane) {
   ReleaseDC(pane, dc);
 }
 
-static int refreshkind(int kind, int flag) {
-  for (HWND pane : MemoryPanes()) {
-    MemoryViewState *s = MemoryState(pane);
-    if (s->kind != kind) continue;
-    // The end of a run on the worker thread: the GUI thread draws.
-    if (memguithread && GetCurrentThreadId() != memguithread) {
-      PostMessage(pane, MW_REFRESH, (WPARAM)flag, 0);
-      continue;
-    }
-    if (flag) {
-      if (kind == MEMKIND_DATA) MeasureMemoryWindow(pane, s);
-      s->rebuild = 1;
-      InvalidateRect(pane, nullptr, TRUE);
-      UpdateWindow(pane);
-    } else {
-      s->rebuild = 0;
-      drawnow(pane);
-    }
-  }
-  return 1;
-}
-
-// The refresh posted from the worker thread, on the GUI thread.
-int MemoryRefreshMessage(HWND pane, UINT msg, WPARAM wp) {
-  if (msg != MW_REFRESH) return 0;
-  MemoryViewState *s = MemoryState(pane);
-  if (!s) return 1;
-  if (wp) {
+// A nonzero flag renews the remembered values; 0 draws at once against them.
+static void refreshpane(HWND pane, MemoryViewState *s, int flag) {
+  if (flag) {
     if (s->kind == MEMKIND_DATA) MeasureMemoryWindow(pane, s);
     s->rebuild = 1;
     InvalidateRect(pane, nullptr, TRUE);
@@ -372,6 +347,25 @@ int MemoryRefreshMessage(HWND pane, UINT msg, WPARAM wp) {
     s->rebuild = 0;
     drawnow(pane);
   }
+}
+
+static int refreshkind(int kind, int flag) {
+  for (HWND pane : MemoryPanes()) {
+    MemoryViewState *s = MemoryState(pane);
+    if (s->kind != kind) continue;
+    // The end of a run on the worker thread: the GUI thread draws.
+    if (memguithread && GetCurrentThreadId() != memguithread)
+      PostMessage(pane, MW_REFRESH, (WPARAM)flag, 0);
+    else
+      refreshpane(pane, s, flag);
+  }
+  return 1;
+}
+
+// The refresh posted from the worker thread, on the GUI thread.
+int MemoryRefreshMessage(HWND pane, UINT msg, WPARAM wp) {
+  if (msg != MW_REFRESH) return 0;
+  if (MemoryViewState *s = MemoryState(pane)) refreshpane(pane, s, (int)wp);
   return 1;
 }
 
