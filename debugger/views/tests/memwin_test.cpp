@@ -253,6 +253,13 @@ TEST_F(MemoryWindows, CodeLinesClicksAndScrolling) {
     harness::Pump();
     harness::SetKeyState(VK_CONTROL, false);
     EXPECT_EQ(findabsevent(0x1004), nullptr);
+    // With W held the click sets a watchpoint.
+    harness::SetKeyState('W', true);
+    harness::Click(pane, 2, 2 * 15 + 2, 0, true);
+    harness::Pump();
+    harness::SetKeyState('W', false);
+    ASSERT_NE(findabsevent(0x1008), nullptr);
+    EXPECT_TRUE(findabsevent(0x1008)->watch);
     // Down by the first instruction's length; up stops at address 0.
     SendMessage(pane, WM_VSCROLL, SB_LINEDOWN, 0);
     EXPECT_EQ(MemoryState(pane)->start, 0x1004u);
