@@ -72,7 +72,7 @@ struct LinePainter {
   SIZE cell;
   int y;
   int hoffset;
-  std::string run;
+  std::string &run;   // the caller's buffer, reused from line to line
   int runcol = 0;
   COLORREF runfg = 0, runbg = 0;
   void flush() {
@@ -284,8 +284,9 @@ void DrawMemoryWindow(HWND pane, HDC dc) {
       addr += (uint32_t)s->bpl;
     }
     // Colours as the characters are drawn.
-    LinePainter p{dc, cell, row * (int)cell.cy, s->hoffset, {}, 0, 0, 0};
-    p.run.reserve(line.size() + (size_t)padcols);
+    static std::string runbuf;
+    runbuf.clear();
+    LinePainter p{dc, cell, row * (int)cell.cy, s->hoffset, runbuf, 0, 0, 0};
     COLORREF fg = fgdefault, bg = WHITE;
     bool ispcline = code && ispc(lineaddr);
     bool obey = !code || (lookcfg.syntaxcolor && !ispcline);
