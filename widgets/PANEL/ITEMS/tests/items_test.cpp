@@ -72,10 +72,65 @@ TEST(LedItem, PasteShowsTheCopiedColoursAndStaysOffUntilActivated) {
 
 TEST(LedItem, AddedThroughItsDialogWhichWantsAnAddress) {
   ItemBench b;
-  RunResult r = b.run(kPanel, "command PANEL 1004\ncommand PANEL 1000\nwrite 0x10 2\npixel LED 9 9\nwindows\n",
+  // Added by its kind's place in the registry (gage, label, led, ostrel).
+  RunResult r = b.run(kPanel, "command PANEL 1005\ncommand PANEL 1000\nwrite 0x10 2\npixel LED 9 9\nwindows\n",
                       "dialog PROPERTIES\n  set 1001\n  press 1002\n  set 1001 0x10\n  set 1019 0x3\n  press 1002\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   // 30 by 30 at (0, 0), raised: a client of 22 by 22 and a lamp of (3, 3) to (15, 15).
   EXPECT_EQ(lines(r.out, {"window LED", "pixel"}), "pixel 9 9 FF4040\nwindow LED-1 104 162 134 192 22 22 \n");
+}
+
+namespace {
+
+std::string label(int left, int fixed, int box, int align, const char *text, int width = 80) {
+  return "[Label (Text)\nSIZE=" + std::to_string(left) + ",162," + std::to_string(width) + ",30\nFIXED=0x" +
+         std::to_string(fixed) + "\nSTYLE=0x" + (box == 2 ? "44040000" : "44000000") + "\nBOXSTYLE=0x" +
+         std::to_string(box) + "\nEXSTYLE=0x0\nLSTYLE=0x" + std::to_string(align) +
+         "\nBACKCOLOR=0xff0000\nTEXTCOLOR=0xff\nFONT.NAME=\"Courier\",-12,0,0,0,400,0,0,0,0,0,0,0,49\nLABEL=" + text +
+         "\n]\n";
+}
+
+}  // namespace
+
+TEST(LabelItem, PlacesItsTextByAlignmentAndSavesItsBlock) {
+  ItemBench b;
+  // "Right" is centred at the top; a text wider than the item starts at the left edge.
+  std::string file = kPanel + label(104, 0, 0, 2, "Hi there") + label(104, 0, 0, 0, "Hi there") +
+                     label(104, 1, 0, 1, "Hi there") + label(104, 0, 0, 0, "a text far too wide", 40);
+  RunResult r = b.run(file, "show LABEL\nshow LABEL#2\nshow LABEL#3\nshow LABEL#4\npixel LABEL 1 1\n"
+                            "command PANEL 1002\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  // 7 pixels a character, 12 rows: "Hi there" is 56 by 12.
+  EXPECT_EQ(lines(r.out, {"run "}),
+            "run 12 0 ff0000 0000ff Hi there\nrun 12 8 ff0000 0000ff Hi there\nrun 0 0 ff0000 0000ff Hi there\n"
+            "run 0 8 ff0000 0000ff a text\n");  // clipped on the right
+  EXPECT_EQ(lines(r.out, {"pixel"}), "pixel 1 1 0000FF\n");
+  EXPECT_EQ(b.saved(), file);
+}
+
+TEST(LabelItem, FixedLabelStaysUntilItsDialogFreesIt) {
+  ItemBench b;
+  // A raised label at (0, 0) on the panel: its frame's bottom edge is y = 29.
+  std::string file = kPanel + label(104, 1, 2, 0, "Pinned", 30);
+  RunResult r = b.run(file, "click LABEL 5 5\ndrag LABEL 5 5 15 5\nkey PANEL 0x27\ndrag PANEL 15 29 15 39\nwindows\n"
+                            "click LABEL 5 5 right\ndrag LABEL 5 5 15 5\nwindows\n",
+                      // The dialog wants a text; "Moveable" frees the label.
+                      "popup 40003\ndialog PROPERTIES\n  set 1001\n  press 1002\n  set 1001 Free\n  press 1027\n"
+                      "  press 1002\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines(r.out, {"window LABEL"}),
+            "window LABEL-1 104 162 134 192 22 22 \nwindow LABEL-1 114 162 144 192 22 22 \n");
+}
+
+TEST(LabelItem, PasteKeepsTextColoursAndFontAndIsMoveable) {
+  ItemBench b;
+  std::string file = kPanel + label(104, 0, 0, 2, "Hi there");
+  RunResult r = b.run(file, "click LABEL 5 5\nchar PANEL 3\nclick PANEL 100 60 right\nchar PANEL 22\n"
+                            "show LABEL#2\ncommand PANEL 1002\n", "popup 0\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines(r.out, {"run "}), "run 12 0 ff0000 0000ff Hi there\n");
+  std::string pasted = label(204, 0, 0, 2, "Hi there");
+  pasted.replace(pasted.find("162"), 3, "222");
+  EXPECT_EQ(b.saved(), file + pasted);
 }
