@@ -134,3 +134,63 @@ TEST(LabelItem, PasteKeepsTextColoursAndFontAndIsMoveable) {
   pasted.replace(pasted.find("162"), 3, "222");
   EXPECT_EQ(b.saved(), file + pasted);
 }
+
+namespace {
+
+std::string ostrel(int top, int type, const std::string &source) {
+  return "[8-Bit Leds Display\nSIZE=104," + std::to_string(top) + ",140,30\nTYPE=0x" + std::to_string(type) +
+         "\nBOXSTYLE=0x0\nSTYLE=0x54000000\nEXSTYLE=0x0\nONCOLOR=0x4040ff\nOFFCOLOR=0xa0a80\n" + source + "\n]\n";
+}
+
+}  // namespace
+
+TEST(OstrelItem, LampsFollowMemoryRegisterAndExpressionAndSaveTheirBlocks) {
+  ItemBench b;
+  // m = min(30 / 4, 140 / 25) = 5: lamp i is centred at (10 + 15 i, 10), bit 7 on the left.
+  std::string file = kPanel + ostrel(162, 1, "ADDRESS=0x2000") + ostrel(192, 2, "REGSEL=r3") +
+                     ostrel(222, 0, "EXPRSEL=r3 + 1") + ostrel(252, 0, "EXPRSEL=no such");
+  RunResult r = b.run(file, "reg r3 0x40\ncommand PANEL 1000\nwrite 0x2000 0x81\n"
+                            "pixel OSTREL 10 10\npixel OSTREL 25 10\npixel OSTREL 115 10\n"
+                            "reg r3 0x80\nstep\npixel OSTREL#2 10 10\npixel OSTREL#2 25 10\n"
+                            "pixel OSTREL#3 10 10\npixel OSTREL#3 115 10\npixel OSTREL#4 55 10\ncallbacks\n"
+                            "command PANEL 1002\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines(r.out, {"pixel"}),
+            "pixel 10 10 FF4040\npixel 25 10 800A0A\npixel 115 10 FF4040\n"
+            "pixel 10 10 FF4040\npixel 25 10 800A0A\npixel 10 10 FF4040\npixel 115 10 FF4040\n"
+            // A text that does not evaluate lights every lamp.
+            "pixel 55 10 FF4040\n");
+  EXPECT_EQ(lines(r.out, {"callbacks"}), "callbacks step 3 event 0 load 1 reset 0 status 1 update 0 session 0 hooks 1\n");
+  EXPECT_EQ(b.saved(), file);
+}
+
+TEST(OstrelItem, DeletingAnActiveStepItemDropsItsCallback) {
+  ItemBench b;
+  std::string file = kPanel + ostrel(162, 2, "REGSEL=r3");
+  RunResult r = b.run(file, "reg r3 1\ncommand PANEL 1000\ncallbacks\nclick OSTREL 5 5 right\ncallbacks\n",
+                      "popup 40002\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines(r.out, {"callbacks"}),
+            "callbacks step 1 event 0 load 1 reset 0 status 1 update 0 session 0 hooks 0\n"
+            "callbacks step 0 event 0 load 1 reset 0 status 1 update 0 session 0 hooks 0\n");
+}
+
+TEST(OstrelItem, DialogOffersVariableSourcesOnlyWithEightBitVariables) {
+  ItemBench b;
+  // No 8-bit variable: neither "8-bit Variable" nor "Expression" is offered.
+  RunResult r = b.run(kPanel, "command PANEL 1006\n",
+                      "dialog PROPERTIES\n  select 1014 8-bit Variable\n  select 1014 Expression\n  press 1002\n");
+  EXPECT_NE(r.err.find("no entry '8-bit Variable' in control 1014"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("no entry 'Expression' in control 1014"), std::string::npos) << r.err;
+  r = b.run(kPanel, "sym flag 0x3000 1\npoke 0x3000 0x01\ncommand PANEL 1006\ncommand PANEL 1000\nwrite 0x3000 0x03\n"
+                    "pixel OSTREL 115 10\npixel OSTREL 100 10\npixel OSTREL 85 10\ncommand PANEL 1002\n",
+            "dialog PROPERTIES\n  set 1001\n  press 1002\n  select 1014 8-bit Variable\n  set 1005 0\n"
+            "  set 1007 0\n  press 1002\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  // 140 by 30 raised: a client of 132 by 22, m = 5.
+  EXPECT_EQ(lines(r.out, {"pixel"}), "pixel 115 10 FF4040\npixel 100 10 FF4040\npixel 85 10 800A0A\n");
+  EXPECT_NE(b.saved().find("TYPE=0x3\nBOXSTYLE=0x2\nSTYLE=0x54040000\nEXSTYLE=0x0\nONCOLOR=0x4040ff\n"
+                           "OFFCOLOR=0xa0a80\nVARSEL=flag\n]\n"),
+            std::string::npos)
+      << b.saved();
+}
