@@ -73,7 +73,7 @@ TEST(LedItem, PasteShowsTheCopiedColoursAndStaysOffUntilActivated) {
 TEST(LedItem, AddedThroughItsDialogWhichWantsAnAddress) {
   ItemBench b;
   // Added by its kind's place in the registry (gage, label, led, ostrel).
-  RunResult r = b.run(kPanel, "command PANEL 1005\ncommand PANEL 1000\nwrite 0x10 2\npixel LED 9 9\nwindows\n",
+  RunResult r = b.run(kPanel, "command PANEL 1006\ncommand PANEL 1000\nwrite 0x10 2\npixel LED 9 9\nwindows\n",
                       "dialog PROPERTIES\n  set 1001\n  press 1002\n  set 1001 0x10\n  set 1019 0x3\n  press 1002\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -178,11 +178,11 @@ TEST(OstrelItem, DeletingAnActiveStepItemDropsItsCallback) {
 TEST(OstrelItem, DialogOffersVariableSourcesOnlyWithEightBitVariables) {
   ItemBench b;
   // No 8-bit variable: neither "8-bit Variable" nor "Expression" is offered.
-  RunResult r = b.run(kPanel, "command PANEL 1006\n",
+  RunResult r = b.run(kPanel, "command PANEL 1007\n",
                       "dialog PROPERTIES\n  select 1014 8-bit Variable\n  select 1014 Expression\n  press 1002\n");
   EXPECT_NE(r.err.find("no entry '8-bit Variable' in control 1014"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("no entry 'Expression' in control 1014"), std::string::npos) << r.err;
-  r = b.run(kPanel, "sym flag 0x3000 1\npoke 0x3000 0x01\ncommand PANEL 1006\ncommand PANEL 1000\nwrite 0x3000 0x03\n"
+  r = b.run(kPanel, "sym flag 0x3000 1\npoke 0x3000 0x01\ncommand PANEL 1007\ncommand PANEL 1000\nwrite 0x3000 0x03\n"
                     "pixel OSTREL 115 10\npixel OSTREL 100 10\npixel OSTREL 85 10\ncommand PANEL 1002\n",
             "dialog PROPERTIES\n  set 1001\n  press 1002\n  select 1014 8-bit Variable\n  set 1005 0\n"
             "  set 1007 0\n  press 1002\n");
@@ -193,4 +193,63 @@ TEST(OstrelItem, DialogOffersVariableSourcesOnlyWithEightBitVariables) {
                            "OFFCOLOR=0xa0a80\nVARSEL=flag\n]\n"),
             std::string::npos)
       << b.saved();
+}
+
+namespace {
+
+// A gage block: SIZE holds left, right, top and bottom.
+std::string gage(int top, int width, int height, int fill, int type, int flags, const char *range,
+                 const std::string &rest) {
+  int left = 104;
+  return "[Gage\nSIZE=" + std::to_string(left) + "," + std::to_string(left + width) + "," + std::to_string(top) +
+         "," + std::to_string(top + height) + "\nBOXSTYLE=0x0\nSTYLE=0x44000000\nEXSTYLE=0x0\nFILLSTYLE=0x" +
+         std::to_string(fill) + "\nTYPE=0x" + std::to_string(type) + "\nSHOWVAL=" + std::to_string(flags & 1) +
+         "\nUNDERFLOW=" + std::to_string((flags >> 1) & 1) + "\nOVERFLOW=" + std::to_string((flags >> 2) & 1) +
+         "\nBACKCOLOR=0xffffff\nGAGECOLOR=0x4040ff\nOVERCOLOR=0xfa\nTEXTCOLOR=0x0\nUNDERCOLOR=0xfa0000\n" + range +
+         "FONT.NAME=\"Courier\",-12,0," + (fill >= 2 ? "900,900" : "0,0") + ",400,0,0,0,0,0,0,0,49\n" + rest + "]\n";
+}
+
+const char kByteRange[] = "MINVAL=0x0\nMAXVAL=0xff\n";
+
+}  // namespace
+
+TEST(GageItem, FillsByValueRangeAndDirectionAndSavesItsBlock) {
+  ItemBench b;
+  std::string file =
+      kPanel + gage(162, 100, 30, 0, 0, 0, kByteRange, "ADDRESS=0x2000\n") +
+      // Underflow lamp flag: below 0x10 the bar is empty and gives up the top third to the lamp.
+      gage(192, 100, 30, 0, 0, 2, "MINVAL=0x10\nMAXVAL=0x20\n", "ADDRESS=0x2001\n") +
+      // Upwards, with the number in the turned font.
+      gage(222, 30, 100, 2, 0, 1, kByteRange, "ADDRESS=0x2002\n") +
+      // An expression that does not evaluate reads 0xffffffff: a full bar.
+      gage(322, 100, 30, 1, 3, 0, kByteRange, "ADDRESS=0x0\nEXPRSEL=no such thing\n");
+  RunResult r = b.run(file, "poke 0x2000 128\npoke 0x2002 255\ncommand PANEL 1000\n"
+                            "pixel GAGE 49 15\npixel GAGE 50 15\npixel GAGE#2 50 15\npixel GAGE#2 4 5\n"
+                            "pixel GAGE#3 2 1\npixel GAGE#3 2 98\npixel GAGE#4 1 15\nwrite 0x2000 0\npixel GAGE 1 15\n"
+                            "write 0x2001 0x30\npixel GAGE#2 50 15\ncommand PANEL 1002\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines(r.out, {"pixel"}),
+            "pixel 49 15 FF4040\npixel 50 15 FFFFFF\npixel 50 15 FFFFFF\npixel 4 5 0000FA\n"
+            "pixel 2 1 FF4040\npixel 2 98 FF4040\npixel 1 15 FF4040\npixel 1 15 FFFFFF\npixel 50 15 FF4040\n");
+  EXPECT_EQ(b.saved(), file);
+}
+
+TEST(GageItem, DialogWantsARangeAndAnAddress) {
+  ItemBench b;
+  RunResult r = b.run(kPanel, "command PANEL 1004\ncommand PANEL 1002\n",
+                      "dialog PROPERTIES\n  set 1033 5\n  set 1037 5\n  press 1002\n  set 1037 4\n  press 1002\n"
+                      "  set 1037 6\n  set 1001\n  press 1002\n  set 1001 0x10\n  press 1002\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(b.saved().find("MINVAL=0x5\nMAXVAL=0x6\n"), std::string::npos) << b.saved();
+  EXPECT_NE(b.saved().find("ADDRESS=0x10\n]\n"), std::string::npos) << b.saved();
+}
+
+TEST(GageItem, SelectionsComeOnlyFromTheirOwnBlock) {
+  ItemBench b;
+  std::string file = kPanel + gage(162, 100, 30, 0, 4, 0, kByteRange, "ADDRESS=0x0\nREGSEL=r3\n") +
+                     gage(192, 100, 30, 0, 4, 0, kByteRange, "ADDRESS=0x0\n");
+  RunResult r = b.run(file, "command PANEL 1002\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(b.saved(), file);
 }
