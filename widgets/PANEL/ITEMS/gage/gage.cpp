@@ -11,8 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "../label/fontline.h"
+#include "fontline.h"
 #include "itemkit.h"
+#include "itemsource.h"
 
 namespace {
 
@@ -97,29 +98,14 @@ GageRecord *rec(HWND h) { return (GageRecord *)ItemRecord(h); }
 bool vertical(int fill) { return fill == 2 || fill == 3; }
 bool byhook(int type) { return type != T_EXPRESSION && type != T_REGISTER; }
 
-// A floating result as an unsigned 32-bit value, saturated: negative and
-// NaN give 0, values past the range 0xffffffff.
-uint32_t saturate(double d) {
-  if (!(d > 0)) return 0;
-  if (d >= 4294967295.0) return 0xffffffffu;
-  return (uint32_t)d;
-}
-
 uint32_t readvalue(const GageRecord *r) {
   switch (r->type) {
     case T_BYTE: return tev.ReadByte(r->address) & 0xff;
     case T_WORD: return tev.ReadWord(r->address) & 0xffff;
     case T_LONG: return tev.ReadLong(r->address);
     case T_REGISTER: return r->reg ? tev.ReadNamedRegister(r->reg) : 0;
-    default: {
-      const char *text = r->type == T_EXPRESSION ? r->expr : r->var;
-      int isdouble = 0;
-      int32_t v32 = 0;
-      double v64 = 0;
-      // A text that does not evaluate reads all ones: the gage overflows.
-      if (!text || tev.Expression(1, text, &isdouble, &v32, &v64) != 0) return 0xffffffffu;
-      return isdouble ? saturate(v64) : (uint32_t)v32;
-    }
+    // A text that does not evaluate reads all ones: the gage overflows.
+    default: return ItemEvaluate(r->type == T_EXPRESSION ? r->expr : r->var);
   }
 }
 
@@ -332,30 +318,8 @@ void defaultrange(HWND dlg, int size) {
   SetDlgItemText(dlg, GC_MAX, size == 1 ? "255" : size == 2 ? "65535" : "4294967295");
 }
 
-bool fillnames(HWND dlg, int id, char *list, const std::string &chosen) {
-  if (!list) return false;
-  bool any = false;
-  int sel = 0;
-  for (const char *p = list; *p; p += strlen(p) + 1) {
-    int at = (int)SendDlgItemMessage(dlg, id, CB_ADDSTRING, 0, (LPARAM)p);
-    if (chosen == p) sel = at;
-    any = true;
-  }
-  free(list);
-  SendDlgItemMessage(dlg, id, CB_SETCURSEL, (WPARAM)sel, 0);
-  return any;
-}
-
-std::string comboname(HWND dlg, int id) {
-  char t[1024] = "";
-  int at = (int)SendDlgItemMessage(dlg, id, CB_GETCURSEL, 0, 0);
-  if (at >= 0 && SendDlgItemMessage(dlg, id, CB_GETLBTEXTLEN, (WPARAM)at, 0) < (LRESULT)sizeof t)
-    SendDlgItemMessage(dlg, id, CB_GETLBTEXT, (WPARAM)at, (LPARAM)t);
-  return t;
-}
-
 int chosentype(HWND dlg) {
-  std::string t = comboname(dlg, GC_TYPE);
+  std::string t = ItemComboText(dlg, GC_TYPE);
   for (int i = 0; i < 6; i++)
     if (t == typenames[i]) return i;
   return T_BYTE;
@@ -418,11 +382,11 @@ INT_PTR CALLBACK GageDialog(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       for (const char *s : fillstyles) SendDlgItemMessage(dlg, GC_FILL, CB_ADDSTRING, 0, (LPARAM)s);
       SendDlgItemMessage(dlg, GC_FILL, CB_SETCURSEL, (WPARAM)work.fill, 0);
       for (int t = T_BYTE; t <= T_LONG; t++) SendDlgItemMessage(dlg, GC_TYPE, CB_ADDSTRING, 0, (LPARAM)typenames[t]);
-      if (fillnames(dlg, GC_VARLIST, tev.GetVarList(nullptr), work.var)) {
+      if (ItemFillNames(dlg, GC_VARLIST, tev.GetVarList(nullptr), work.var)) {
         SendDlgItemMessage(dlg, GC_TYPE, CB_ADDSTRING, 0, (LPARAM)typenames[T_EXPRESSION]);
         SendDlgItemMessage(dlg, GC_TYPE, CB_ADDSTRING, 0, (LPARAM)typenames[T_VARIABLE]);
       }
-      if (fillnames(dlg, GC_REGLIST, tev.GetRegisterList(), work.reg))
+      if (ItemFillNames(dlg, GC_REGLIST, tev.GetRegisterList(), work.reg))
         SendDlgItemMessage(dlg, GC_TYPE, CB_ADDSTRING, 0, (LPARAM)typenames[T_REGISTER]);
       int at = (int)SendDlgItemMessage(dlg, GC_TYPE, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)typenames[work.type]);
       if (at < 0) {
@@ -453,13 +417,13 @@ INT_PTR CALLBACK GageDialog(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
           if (HIWORD(wp) != CBN_SELCHANGE) return TRUE;
           int t = chosentype(dlg);
           showfield(dlg, t);
-          defaultrange(dlg, sizeoftype(t, comboname(dlg, t == T_REGISTER ? GC_REGLIST : GC_VARLIST)));
+          defaultrange(dlg, sizeoftype(t, ItemComboText(dlg, t == T_REGISTER ? GC_REGLIST : GC_VARLIST)));
           return TRUE;
         }
         case GC_REGLIST:
         case GC_VARLIST:
           if (HIWORD(wp) == CBN_SELCHANGE)
-            defaultrange(dlg, sizeoftype(id == GC_REGLIST ? T_REGISTER : T_VARIABLE, comboname(dlg, id)));
+            defaultrange(dlg, sizeoftype(id == GC_REGLIST ? T_REGISTER : T_VARIABLE, ItemComboText(dlg, id)));
           return TRUE;
         case GC_SHOWYES:
         case GC_UNDERYES:
@@ -515,8 +479,8 @@ INT_PTR CALLBACK GageDialog(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
           work.max = mx;
           if (type <= T_LONG) work.address = (uint32_t)address;
           if (type == T_EXPRESSION) work.expr = text, work.hasexpr = true;
-          if (type == T_REGISTER) work.reg = comboname(dlg, GC_REGLIST), work.hasreg = true;
-          if (type == T_VARIABLE) work.var = comboname(dlg, GC_VARLIST), work.hasvar = true;
+          if (type == T_REGISTER) work.reg = ItemComboText(dlg, GC_REGLIST), work.hasreg = true;
+          if (type == T_VARIABLE) work.var = ItemComboText(dlg, GC_VARLIST), work.hasvar = true;
           EndDialog(dlg, 1);
           return TRUE;
         }

@@ -3,7 +3,6 @@
 // memory or of an 8-bit variable (followed by a memory hook) or the low
 // byte of a register or an expression (evaluated after every step).
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "itemkit.h"
+#include "itemsource.h"
 
 namespace {
 
@@ -62,25 +62,11 @@ const DLGITEMTEMPLATE kOwn[] = {
 
 OstrelRecord *rec(HWND h) { return (OstrelRecord *)ItemRecord(h); }
 
-// A floating result as an unsigned 32-bit value, saturated: negative and
-// NaN give 0, values past the range 0xffffffff.
-uint32_t saturate(double d) {
-  if (!(d > 0)) return 0;
-  if (d >= 4294967295.0) return 0xffffffffu;
-  return (uint32_t)d;
-}
-
 uint8_t readvalue(const OstrelRecord *r) {
   switch (r->type) {
     case T_REGISTER: return r->reg ? (uint8_t)tev.ReadNamedRegister(r->reg) : 0;
-    case T_EXPRESSION: {
-      int isdouble = 0;
-      int32_t v32 = 0;
-      double v64 = 0;
-      // A text that does not evaluate reads all ones: every lamp lights.
-      if (!r->expr || tev.Expression(1, r->expr, &isdouble, &v32, &v64) != 0) return 0xff;
-      return (uint8_t)(isdouble ? saturate(v64) : (uint32_t)v32);
-    }
+    // A text that does not evaluate reads all ones: every lamp lights.
+    case T_EXPRESSION: return (uint8_t)ItemEvaluate(r->expr);
     default: return tev.ReadByte(r->address);
   }
 }
@@ -185,22 +171,6 @@ void paint(HWND h) {
   EndPaint(h, &ps);
 }
 
-// The names of a name list (NUL-separated, an empty name at the end) into
-// a combo box, the list freed; the chosen one (or the first) selected.
-bool fillnames(HWND dlg, int id, char *list, const std::string &chosen) {
-  if (!list) return false;
-  bool any = false;
-  int sel = 0;
-  for (const char *p = list; *p; p += strlen(p) + 1) {
-    int at = (int)SendDlgItemMessage(dlg, id, CB_ADDSTRING, 0, (LPARAM)p);
-    if (chosen == p) sel = at;
-    any = true;
-  }
-  free(list);
-  SendDlgItemMessage(dlg, id, CB_SETCURSEL, (WPARAM)sel, 0);
-  return any;
-}
-
 int chosentype(HWND dlg) {
   char t[64] = "";
   int at = (int)SendDlgItemMessage(dlg, OSC_TYPE, CB_GETCURSEL, 0, 0);
@@ -220,25 +190,17 @@ void showfield(HWND dlg, int type) {
   SetDlgItemText(dlg, OSC_TEXT, type == T_EXPRESSION ? work.expr.c_str() : b);
 }
 
-std::string comboname(HWND dlg, int id) {
-  char t[1024] = "";
-  int at = (int)SendDlgItemMessage(dlg, id, CB_GETCURSEL, 0, 0);
-  if (at >= 0 && SendDlgItemMessage(dlg, id, CB_GETLBTEXTLEN, (WPARAM)at, 0) < (LRESULT)sizeof t)
-    SendDlgItemMessage(dlg, id, CB_GETLBTEXT, (WPARAM)at, (LPARAM)t);
-  return t;
-}
-
 INT_PTR CALLBACK OstrelDialog(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_INITDIALOG: {
       ItemPropertiesInit(dlg, work.place);
       SendDlgItemMessage(dlg, OSC_TEXT, EM_LIMITTEXT, 1022, 0);
       SendDlgItemMessage(dlg, OSC_TYPE, CB_ADDSTRING, 0, (LPARAM)typenames[T_MEMORY]);
-      if (fillnames(dlg, OSC_VARLIST, tev.GetSizedVarList(nullptr, 1), work.var)) {
+      if (ItemFillNames(dlg, OSC_VARLIST, tev.GetSizedVarList(nullptr, 1), work.var)) {
         SendDlgItemMessage(dlg, OSC_TYPE, CB_ADDSTRING, 0, (LPARAM)typenames[T_EXPRESSION]);
         SendDlgItemMessage(dlg, OSC_TYPE, CB_ADDSTRING, 0, (LPARAM)typenames[T_VARIABLE]);
       }
-      if (fillnames(dlg, OSC_REGLIST, tev.GetRegisterList(), work.reg))
+      if (ItemFillNames(dlg, OSC_REGLIST, tev.GetRegisterList(), work.reg))
         SendDlgItemMessage(dlg, OSC_TYPE, CB_ADDSTRING, 0, (LPARAM)typenames[T_REGISTER]);
       int at = (int)SendDlgItemMessage(dlg, OSC_TYPE, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)typenames[work.type]);
       if (at < 0) {
@@ -284,8 +246,8 @@ INT_PTR CALLBACK OstrelDialog(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
           work.type = type;
           if (type == T_EXPRESSION) work.expr = text, work.hasexpr = true;
           if (type == T_MEMORY) work.address = (uint32_t)address;
-          if (type == T_REGISTER) work.reg = comboname(dlg, OSC_REGLIST), work.hasreg = true;
-          if (type == T_VARIABLE) work.var = comboname(dlg, OSC_VARLIST), work.hasvar = true;
+          if (type == T_REGISTER) work.reg = ItemComboText(dlg, OSC_REGLIST), work.hasreg = true;
+          if (type == T_VARIABLE) work.var = ItemComboText(dlg, OSC_VARLIST), work.hasvar = true;
           EndDialog(dlg, 1);
           return TRUE;
         }
