@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 #include "panes.h"
@@ -39,8 +40,10 @@ struct Panes : ::testing::Test {
                           self, nullptr);
     font = CreateFont(-13, 0, 0, 0, 400, 0, 0, 0, 0, 1, 2, 1, 49, "Courier");
   }
+  std::vector<void *> records;   // the panes' records, freed after their windows
   void TearDown() override {
     harness::Reset();
+    for (void *r : records) free(r);
     if (font) DeleteObject(font);
     tev = TevFuncTable{};
   }
@@ -48,6 +51,7 @@ struct Panes : ::testing::Test {
   // holding the text and measured.
   HWND pane(const char *cls, const std::string &text, int width = 400, int height = 375) {
     void *record = calloc(1, strcmp(cls, "XREFWIN") == 0 ? sizeof(XrefPane) : sizeof(UsagePane));
+    records.push_back(record);
     HWND p = CreateWindowEx(0, cls, "", WS_CHILD | WS_VISIBLE, 0, 0, width, height, host, nullptr,
                             GetModuleHandle(nullptr), nullptr);
     SetWindowLongPtr(p, WW_EXTPANE_RECORD, (LONG_PTR)record);

@@ -388,7 +388,17 @@ std::string escaped(const char *text) {
   return s;
 }
 
+// The variables `sym` made, freed at every way out.
+static void freesyms(void) {
+  for (VarRecord *v : bench.vars) {
+    free(v->name);
+    free(v);
+  }
+  bench.vars.clear();
+}
+
 int main(int argc, char **argv) {
+  atexit(freesyms);
   int opt;
   std::vector<std::string> fails;
   std::string exe = argv[0];
