@@ -34,7 +34,9 @@ function(tq_gtest name)
   # flattens a list given among its properties.
   set(env "TQ_DISPLAY=none")
   if(TQ_SANITIZE)
-    list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/platform/winapi/display/lsan.supp")
+    # The statistics of the suppressions used would land in standard error,
+    # which tests compare.
+    list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/platform/winapi/display/lsan.supp:print_suppressions=0")
   endif()
   set(envfile ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake)
   file(WRITE ${envfile} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\nendif()\n")
