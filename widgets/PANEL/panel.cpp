@@ -109,6 +109,8 @@ KIT_EXPORT int CallExtension(const char *) { return 1; }
 // Only the callbacks go: the menu, hooks and class stay until tev exits.
 KIT_EXPORT int CloseExtension(void) {
   if (!kitext.initialised) return 0;
+  // The panels' windows run this library's code: they go before it does.
+  DestroyPanels();
   tev.UnRegisterLoadFunction(kitext.loadcb);
   tev.UnRegisterStatusFunction(kitext.statuscb);
   kitext.loadcb = kitext.statuscb = nullptr;

@@ -64,6 +64,8 @@ ItemType *FindItemType(const char *name);
 // ---- panel windows
 int RegisterPanelClass(void);
 HWND CreatePanel(const RECT *rect, const char *title);
+// Destroys every open panel with its items (the extension is closing).
+void DestroyPanels(void);
 // A new node at the tail of the panel's item list.
 void AddPanelItem(HWND panel, ItemType *type, HWND item);
 // Binds the kind and adds one item of it through ItemAdd.

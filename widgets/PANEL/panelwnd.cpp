@@ -286,6 +286,18 @@ LRESULT CALLBACK PanelWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
+void DestroyPanels(void) {
+  while (PanelState *ps = panelext.panels) {
+    if (IsWindow(ps->panel)) DestroyWindow(ps->panel);
+    // A panel whose window was already gone is dropped by hand.
+    if (panelext.panels == ps) {
+      unlinkstate(ps);
+      free(ps->copyblock);
+      free(ps);
+    }
+  }
+}
+
 PanelItemNode *PanelItems(HWND panel) { return (PanelItemNode *)GetWindowLongPtr(panel, WW_PANEL_ITEMS); }
 
 int RegisterPanelClass(void) {
