@@ -49,6 +49,15 @@ const DWORD kDialog = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CE
       {"BUTTON", "On", ID_ASCIION, x + 144, y + 10, 32, 10, kRadio | WS_GROUP | WS_TABSTOP, 0}, \
       {"BUTTON", "Off", ID_ASCIIOFF, x + 144, y + 22, 32, 10, kRadio, 0}
 
+// OK (its id given) and Cancel side by side at y.
+#define OK_CANCEL(okid, y)                                                                        \
+  {"BUTTON", "OK", okid, 40, y, 50, 14, kChild | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0}, \
+      {"BUTTON", "Cancel", ID_CANCEL, 100, y, 50, 14, kButton, 0}
+// The address field across the whole width of the configuration dialogs.
+#define WIDE_ADDRESS                                                     \
+  {"BUTTON", "Address", ID_ADDRLABEL, 6, 4, 182, 26, kGroup, 0}, \
+      {"EDIT", "", ID_ADDR, 12, 14, 170, 12, kEdit, 0}
+
 const DLGITEMTEMPLATE kMemConfItems[] = {
     {"BUTTON", "Address", ID_ADDRLABEL, 6, 4, 120, 26, kGroup, 0},
     {"EDIT", "", ID_ADDR, 12, 14, 108, 12, kEdit, 0},
@@ -56,29 +65,24 @@ const DLGITEMTEMPLATE kMemConfItems[] = {
     {"BUTTON", "Code", ID_CODE, 138, 14, 24, 10, kRadio | WS_GROUP | WS_TABSTOP, 0},
     {"BUTTON", "Data", ID_DATA, 162, 14, 24, 10, kRadio, 0},
     FORMAT_GROUPS(6, 34),
-    {"BUTTON", "OK", ID_OK, 40, 102, 50, 14, kChild | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0},
-    {"BUTTON", "Cancel", ID_CANCEL, 100, 102, 50, 14, kButton, 0},
+    OK_CANCEL(ID_OK, 102),
 };
 const DLGTEMPLATE kMemConf = {kDialog, 0, 0, 0, 194, 122, "Dialog", nullptr, nullptr, "MS Sans Serif", 8,
                               (int)(sizeof kMemConfItems / sizeof *kMemConfItems), kMemConfItems};
 
 const DLGITEMTEMPLATE kDataConfItems[] = {
-    {"BUTTON", "Address", ID_ADDRLABEL, 6, 4, 182, 26, kGroup, 0},
-    {"EDIT", "", ID_ADDR, 12, 14, 170, 12, kEdit, 0},
+    WIDE_ADDRESS,
     FORMAT_GROUPS(6, 34),
-    {"BUTTON", "OK", ID_OK, 40, 102, 50, 14, kChild | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0},
-    {"BUTTON", "Cancel", ID_CANCEL, 100, 102, 50, 14, kButton, 0},
+    OK_CANCEL(ID_OK, 102),
 };
 const DLGTEMPLATE kDataConf = {kDialog, 0, 0, 0, 194, 122, "Memory Window Configuration", nullptr, nullptr,
                                "MS Sans Serif", 8, (int)(sizeof kDataConfItems / sizeof *kDataConfItems),
                                kDataConfItems};
 
 const DLGITEMTEMPLATE kAsmDataConfItems[] = {
-    {"BUTTON", "Address", ID_ADDRLABEL, 6, 4, 182, 26, kGroup, 0},
-    {"EDIT", "", ID_ADDR, 12, 14, 170, 12, kEdit, 0},
+    WIDE_ADDRESS,
     FORMAT_GROUPS(6, 34),
-    {"BUTTON", "OK", ID_ASMOK, 40, 102, 50, 14, kChild | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0},
-    {"BUTTON", "Cancel", ID_CANCEL, 100, 102, 50, 14, kButton, 0},
+    OK_CANCEL(ID_ASMOK, 102),
 };
 const DLGTEMPLATE kAsmDataConf = {kDialog, 0, 0, 0, 194, 122, "Memory Window Configuration", nullptr, nullptr,
                                   "MS Sans Serif", 8, (int)(sizeof kAsmDataConfItems / sizeof *kAsmDataConfItems),
@@ -86,8 +90,7 @@ const DLGTEMPLATE kAsmDataConf = {kDialog, 0, 0, 0, 194, 122, "Memory Window Con
 
 const DLGITEMTEMPLATE kDataFmtItems[] = {
     FORMAT_GROUPS(6, 4),
-    {"BUTTON", "OK", ID_OK, 40, 72, 50, 14, kChild | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0},
-    {"BUTTON", "Cancel", ID_CANCEL, 100, 72, 50, 14, kButton, 0},
+    OK_CANCEL(ID_OK, 72),
 };
 const DLGTEMPLATE kDataFmt = {kDialog, 0, 0, 0, 194, 92, "Memory Window Configuration", nullptr, nullptr,
                               "MS Sans Serif", 8, (int)(sizeof kDataFmtItems / sizeof *kDataFmtItems),
