@@ -178,6 +178,7 @@ void SetMemoryHScroll(HWND pane, MemoryViewState *s) {
     ShowScrollBar(host, SB_HORZ, TRUE);
   } else {
     SetScrollRange(host, SB_HORZ, 0, 0, TRUE);
+    ShowScrollBar(host, SB_HORZ, FALSE);
     s->hoffset = 0;
   }
 }
@@ -458,6 +459,7 @@ HWND CreateMemoryWindow(int kind, int bpl, int ascii, int unit, int format, uint
   // The vertical bar only serves as buttons and page areas.
   SetScrollRange(host, SB_VERT, 0, 2, FALSE);
   SetScrollPos(host, SB_VERT, 1, FALSE);
+  ShowScrollBar(host, SB_VERT, TRUE);
   s->rebuild = 1;
   s->editmode = MEMEDIT_NONE;
   LayoutHost(host);

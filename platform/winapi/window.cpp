@@ -1573,14 +1573,27 @@ BOOL GetScrollRange(HWND h, int bar, LPINT minpos, LPINT maxpos) {
   return TRUE;
 }
 BOOL ShowScrollBar(HWND h, int bar, BOOL show) {
-  std::lock_guard<std::recursive_mutex> g(mx);
-  WndRec *w = wndl(h);
-  if (!w) return FALSE;
-  if (bar == SB_BOTH) {
-    w->sb[0].shown = w->sb[1].shown = show;
-  } else if (ScrollState *s = scrollof(w, bar)) {
-    s->shown = show;
+  bool changed = false;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    WndRec *w = wndl(h);
+    if (!w) return FALSE;
+    if (bar == SB_BOTH) {
+      w->sb[0].shown = w->sb[1].shown = show;
+    } else if (ScrollState *s = scrollof(w, bar)) {
+      s->shown = show;
+    }
+    // A window's own bars are its style bits: showing or hiding one changes
+    // its frame and so its client area.
+    if (bar != SB_CTL) {
+      DWORD bits = bar == SB_BOTH ? (WS_HSCROLL | WS_VSCROLL) : bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL;
+      DWORD style = show ? (w->style | bits) : (w->style & ~bits);
+      changed = style != w->style;
+      w->style = style;
+    }
   }
+  if (changed)
+    SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   return TRUE;
 }
 BOOL EnableScrollBar(HWND h, UINT bar, UINT arrows) {
