@@ -15,6 +15,7 @@
 #include "model/util.h"
 #include "model/valfmt.h"
 #include "views/memwin.h"
+#include "views/seldlg.h"
 #include "views/viewsvc.h"
 
 namespace {
@@ -365,8 +366,15 @@ INT_PTR CALLBACK MemoryAddressDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM l
       EndDialog(dlg, 0);
       return TRUE;
     }
-    // Symbol and C Function pick from the selection dialogs, which the
-    // browsers bring; until then the dialog stays as it is.
+    if (id == ID_SYMBOL || id == ID_FUNCTION) {
+      uint32_t addr = 0;
+      if (!ChooseAddress(dlg, id == ID_FUNCTION, &addr)) return TRUE;
+      *r->address = addr;
+      r->taken = selectedname;
+      dlghelpid = r->savedhelp;
+      EndDialog(dlg, 1);
+      return TRUE;
+    }
     return FALSE;
   }
   }

@@ -13,7 +13,9 @@
 #include "frame/tevapi.h"
 #include "model/target.h"
 #include "model/util.h"
+#include "model/valfmt.h"
 #include "views/regview.h"
+#include "views/seldlg.h"
 #include "views/viewsvc.h"
 
 namespace {
@@ -256,10 +258,11 @@ INT_PTR CALLBACK RegUpdateProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       EndDialog(dlg, 0);
       return TRUE;
     case RU_SYMBOL:
-    case RU_FUNCTION:
-      // The symbol and function choosers are not part of this debugger yet.
-      ErrorBeep();
+    case RU_FUNCTION: {
+      uint32_t value = 0;
+      if (ChooseAddress(dlg, LOWORD(wp) == RU_FUNCTION, &value)) SetDlgItemText(dlg, RU_EDIT, hexstr3(value));
       return TRUE;
+    }
     }
     break;
   }

@@ -1,0 +1,116 @@
+// The selection dialogs, the events browser and the event editors of a
+// headless tev on a two-file C program (main.c: main and f; util.c: g and
+// h), driven by answer scripts. What the dialogs ran is read from the record
+// file, the views from the snapshots.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "testkit.h"
+#include "tevrun.h"
+
+using namespace testkit;
+using namespace tevrun;
+
+namespace {
+
+const char kMainC[] =
+    "int total;\n"                 // 1
+    "int flag;\n"                  // 2
+    "int g(int n);\n"              // 3
+    "int f(int a)\n"               // 4
+    "{\n"                          // 5
+    "\ttotal = total + a;\n"       // 6
+    "\treturn total;\n"            // 7
+    "}\n"                          // 8
+    "int main(void)\n"             // 9
+    "{\n"                          // 10
+    "\tint i;\n"                   // 11
+    "\tfor (i = 0; i < 3; i++)\n"  // 12
+    "\t\tf(i);\n"                  // 13
+    "\tflag = g(2);\n"             // 14
+    "\treturn total;\n"            // 15
+    "}\n";                         // 16
+
+const char kUtilC[] =
+    "int count;\n"                 // 1
+    "int h(int n)\n"               // 2
+    "{\n"                          // 3
+    "\treturn n * 2;\n"            // 4
+    "}\n"                          // 5
+    "int g(int n)\n"               // 6
+    "{\n"                          // 7
+    "\tcount = h(n);\n"            // 8
+    "\treturn count;\n"            // 9
+    "}\n";                         // 10
+
+struct Browse : ::testing::Test {
+  Debugger d;
+  void SetUp() override {
+    writefile(d.dir.file("main.c"), kMainC);
+    writefile(d.dir.file("util.c"), kUtilC);
+    writefile(d.dir.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
+    RunResult r = d.in(d.bin("tqppc") + " +debug -p-xx -p-ns -p-sr main.c util.c && " + d.bin("tappc") +
+                       " start.s && " + d.bin("tlppc") +
+                       " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .data=0x10000"
+                       " start.o main.o util.o");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+  // The command file records what runs from then on.
+  RunResult tev(const std::string &commands, const std::string &script) {
+    return d.tev("record rec.txt\n" + commands, "prog.out", script + "snap snap\nquit\n");
+  }
+  std::string recorded(const std::string &commands) {
+    std::string rec = readfile(d.dir.file("rec.txt"));
+    return rec.compare(0, commands.size(), commands) == 0 ? rec.substr(commands.size()) : rec;
+  }
+  // The titles of the snapshot's windows of a class.
+  std::vector<std::string> titles(const std::string &cls) {
+    std::vector<std::string> out;
+    if (DIR *dir = opendir(d.dir.file("snap").c_str())) {
+      while (dirent *e = readdir(dir)) {
+        std::string n = e->d_name;
+        if (n.compare(0, cls.size() + 1, cls + "-") == 0) out.push_back(title(d.snap(n)));
+      }
+      closedir(dir);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+// x = 8 * column + 4, y = 15 * row + 7: the middle of a cell.
+std::string dblclick(const char *cls, int col, int row) {
+  return std::string("click ") + cls + " " + std::to_string(col * 8 + 4) + " " + std::to_string(row * 15 + 7) +
+         " double\n";
+}
+
+TEST_F(Browse, FileAndFunctionBrowsersOpenTheChosenSource) {
+  // Stopped in g: Default chooses util.c and g.
+  RunResult r = tev("b g\ngo\n",
+                    "menu 620\ndialog FILEBROWSER\n  select 610 main.c\n  press 601\n"
+                    "menu 622\ndialog FUNCBROWSER\n  press 603\n  press 601\n"
+                    "menu 620\ndialog FILEBROWSER\n  press 602\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(titles("TEVHOST"), (std::vector<std::string>{"Browser: main.c", "Browser: util.c"})) << r.err;
+}
+
+TEST_F(Browse, RegisterDialogTakesSymbolsAndFunctionsFromTheChoosers) {
+  // r3 from the function h, r4 from its symbol _h: the same address.
+  RunResult r = tev("wregs\n",
+                    dblclick("REGWIN", 1, 3) + "dialog WINREGUPDATE\n  press 708\n  press 701\n" +
+                        "dialog FUNCSELECT\n  set 611 h\n  press 609\n" + dblclick("REGWIN", 1, 4) +
+                        "dialog WINREGUPDATE\n  press 707\n  press 701\n" +
+                        "dialog SYMBSELECT\n  select 612 _h\n  press 614\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string regs = d.snap("REGWIN-1.txt");
+  std::string r3 = rowtext(regs, 3).substr(4, 8), r4 = rowtext(regs, 4).substr(4, 8);
+  EXPECT_EQ(r3, r4) << regs;
+  EXPECT_NE(r3, "00000000") << regs;
+}
+
+}  // namespace
