@@ -121,7 +121,9 @@ TEST(ExtensionHost, ExportsCalledByAnExtension) {
   RunResult r = h.tev(
       "api browse " + h.dir.file("p.s") + "\napi exec 64 x 1+2\napi exec 64 nosuch 1\napi exec 1 x 1+2\napi ids\napi path srcdir2 srcdir\n"
       "api path srcdir srcdir\napi style 3\napi style 5\napi style 1\napi regs 1\napi regs 1\napi regs 0\n"
-      "api event break @0x1004\napi misc\napi button\ncmdwin /s\nquit\n");
+      "api event break @0x1004\napi misc\napi button\ncmdwin /s\nquit\n",
+      // SelectSourceFile's dialog, cancelled.
+      "dialog FILEBROWSER\n  press 602\n");
   EXPECT_EQ(r.status, 0) << r.err;
   std::string log = h.log();
   // BrowseFile and CreateSourceBrowser share one browser per file.

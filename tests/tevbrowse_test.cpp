@@ -60,15 +60,23 @@ struct Browse : ::testing::Test {
                        " start.o main.o util.o");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
   }
-  // The command file records what runs from then on.
+  // The command file records what runs from then on; printing goes to
+  // print/.
   RunResult tev(const std::string &commands, const std::string &script) {
-    return d.tev("record rec.txt\n" + commands, "prog.out", script + "snap snap\nquit\n");
+    writefile(d.dir.file("c.in"), "record rec.txt\n" + commands);
+    writefile(d.dir.file("script"), script + "snap snap\nquit\n");
+    run("rm -rf " + quote(d.dir.file("snap")) + " " + quote(d.dir.file("print")) + " && mkdir " +
+        quote(d.dir.file("snap")) + " " + quote(d.dir.file("print")));
+    return d.in("TQ_DISPLAY=none TQ_SETTINGS_DIR=settings TQ_SNAPSHOT=snap TQ_PRINT_DIR=print TQ_SCRIPT=script "
+                "timeout 60 " + d.bin("tev") + " -b -v -i c.in prog.out");
   }
   std::string recorded(const std::string &commands) {
     std::string rec = readfile(d.dir.file("rec.txt"));
     return rec.compare(0, commands.size(), commands) == 0 ? rec.substr(commands.size()) : rec;
   }
-  // The titles of the snapshot's windows of a class.
+  // A window's file of a snapshot the script took.
+  std::string shot(const std::string &name) { return readfile(d.dir.file(name)); }
+  // The titles of the last snapshot's windows of a class.
   std::vector<std::string> titles(const std::string &cls) {
     std::vector<std::string> out;
     if (DIR *dir = opendir(d.dir.file("snap").c_str())) {
@@ -111,6 +119,47 @@ TEST_F(Browse, RegisterDialogTakesSymbolsAndFunctionsFromTheChoosers) {
   std::string r3 = rowtext(regs, 3).substr(4, 8), r4 = rowtext(regs, 4).substr(4, 8);
   EXPECT_EQ(r3, r4) << regs;
   EXPECT_NE(r3, "00000000") << regs;
+}
+
+const char kEvents[] = "b main():12:15\nb h():4\nbreak /s 2\ndbreak /T:W flag\n";
+const char kLine1[] = "(1)  B  main.c main():12:15  {} (user) (count = 1, left = 1) (on) ";
+const char kLine2[] = "(2)  B  util.c h():4  {} (user) (count = 1, left = 1) (off)";
+const char kLine3[] = "(3)  B  flag (write)   {} (user) (count = 1, left = 1) (on) ";
+
+TEST_F(Browse, EventsBrowserListsSavesPrintsAndFollowsChanges) {
+  std::string saved = d.dir.file("ev.bkp");
+  // Shift and a right click on a row switch its event at once.
+  RunResult r = tev(kEvents, "menu 621\nsnap s1\nmenu 118 TEVWIN#2\nfile " + saved +
+                                 "\nmenu 121 TEVWIN#2\nprint ok\nclick TEVWIN#2 20 7 right shift\nwait 300\n"
+                                 "menu 621\nsnap s2\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string s1 = shot("s1/TEVWIN-2.txt");
+  EXPECT_EQ(title(shot("s1/TEVHOST-1.txt")), "BREAKPOINTS");
+  EXPECT_EQ(rowtext(s1, 0).substr(0, sizeof kLine1 - 1), kLine1) << s1;
+  EXPECT_EQ(rowtext(s1, 1).substr(0, sizeof kLine2 - 1), kLine2) << s1;
+  EXPECT_EQ(rowtext(s1, 2).substr(0, sizeof kLine3 - 1), kLine3) << s1;
+  EXPECT_EQ(rowtext(s1, 3), "-");
+  // White on the mark's colour, out to the right edge.
+  EXPECT_EQ(colours(s1, 0, 0), "ffffff/ff0000");
+  EXPECT_EQ(colours(s1, 1, 0), "ffffff/00ff00");
+  EXPECT_EQ(colours(s1, 0, 75), "ffffff/ff0000");
+  EXPECT_EQ(readfile(saved), std::string("\n\tEvents\n\n") + kLine1 + "\n" + kLine2 + "\n" + kLine3 + "\n");
+  std::string pdf = readfile(d.dir.file("print/Printing_BREAKPOINTS.pdf"));
+  EXPECT_NE(pdf.find("util.c h"), std::string::npos);
+  // The switch reached the open browser; a second request opens another.
+  EXPECT_EQ(recorded(kEvents), "break /s 1\n");
+  std::string s2 = shot("s2/TEVWIN-2.txt");
+  EXPECT_EQ(colours(s2, 0, 0), "ffffff/00ff00") << s2;
+  EXPECT_NE(rowtext(s2, 0).find("(off)"), std::string::npos) << s2;
+  EXPECT_EQ(rowtext(shot("s2/TEVWIN-3.txt"), 0), rowtext(s2, 0));
+  EXPECT_EQ(titles("TEVHOST"), (std::vector<std::string>{"BREAKPOINTS", "BREAKPOINTS"}));
+}
+
+TEST_F(Browse, NoEventsNoBrowser) {
+  RunResult r = tev("", "menu 621\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("NO DEFINED EVENTS"), std::string::npos) << r.err;
+  EXPECT_TRUE(titles("TEVHOST").empty());
 }
 
 }  // namespace

@@ -327,7 +327,7 @@ static const char *updateevent(EventRecord *ev, const char *text, int count) {
     ev->action = action;
   }
   putevent(ev);
-  if (ev->kind == 'a' || ev->kind == 's' || ev->kind == 't') UpdateEventMarks(ev);
+  UpdateEventMarks(ev);
   evstate.changed = 255;
   return text;
 }
@@ -335,14 +335,16 @@ static const char *updateevent(EventRecord *ev, const char *text, int count) {
 // The common end of a new event: its action, the announcement and the marks.
 static const char *finishevent(EventRecord *ev, const char *text) {
   if (char *action = takeaction(&text)) ev->action = action;
+  // Every change reaches the views: the events browser lists every kind.
   if (evstate.remaking) {
-    if (ev->kind == 'a' || ev->kind == 's' || ev->kind == 't') UpdateEventMarks(ev);
+    UpdateEventMarks(ev);
     return text;
   }
   evstate.changed = 255;
   if (!ev->user) return text;
   if (ev->kind == 'd' || ev->kind == 'l') {
     putevent(ev);
+    UpdateEventMarks(ev);
     return text;
   }
   if (!cmdstate.quietmode) {

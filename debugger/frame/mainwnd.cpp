@@ -18,6 +18,7 @@
 #include "frame/tevapi.h"
 #include "model/hooks.h"
 #include "model/valfmt.h"
+#include "views/eventviews.h"
 #include "views/memwin.h"
 #include "views/popups.h"
 #include "views/search.h"
@@ -164,7 +165,7 @@ bool pending(int id) {
     case 101: case 103: case 104: case 130: case 131: case 132: case 133: case 134: case 146:
     case 180: case 181: case 182: case 183: case 184: case 189:
     case 202: case 206: case 212: case 213: case 301: case 320: case 335:
-    case 336: case 340: case 382: case 383: case 384: case 621:
+    case 336: case 340: case 382: case 383: case 384:
     case 626: case 630: case 631: case 632: case 640: case 650: case 670:
     case 671: case 672: case 805: case 806: case 807:
       return true;
@@ -305,6 +306,7 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
       return 0;
     case 10010: case 10011: case 10012: case 10013: case 10014: coverage(id); return 0;
     case 625: ChooseSourceFile(); return 0;
+    case 621: BrowseEvents(); return 0;
     // The selection dialogs, then the browser of what was chosen.
     case 620:
       if (RunSelectionDialog("FILEBROWSER", h) && selectedname[0]) BrowseSourceFile(selectedname, 0);

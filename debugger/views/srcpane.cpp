@@ -18,6 +18,7 @@
 #include "frame/tevapi.h"
 #include "model/scopes.h"
 #include "model/target.h"
+#include "views/eventviews.h"
 #include "views/popups.h"
 #include "views/search.h"
 #include "views/srcview.h"
@@ -225,6 +226,7 @@ void paint(HWND pane) {
     int x = 0;
     int skip = v->firstcol;
     COLORREF txt = v->textcolor;
+    COLORREF linebg = WHITE;   // an events browser line: its mark's colour to the right edge
     bool pcl = pcshown && lineno == pc.line;
     bool semi = false;
     if (pcl) {
@@ -313,7 +315,10 @@ void paint(HWND pane) {
         continue;
       }
       if (c == DB_EVENTON || c == DB_EVENTOFF) {
-        if (v->kind & VIEW_EVENTS) txt = c == DB_EVENTON ? lookcfg.bkptoncolor : lookcfg.bkptoffcolor;
+        if (v->kind & VIEW_EVENTS) {
+          txt = WHITE;
+          linebg = c == DB_EVENTON ? lookcfg.bkptoncolor : lookcfg.bkptoffcolor;
+        }
         p++;
         continue;
       }
@@ -332,7 +337,7 @@ void paint(HWND pane) {
         else if (stmt) hlon = semis == pc.col;
       }
       COLORREF fg = selon || hlon ? WHITE : txt;
-      COLORREF bg = selon ? BLACK : hlon ? lookcfg.srccolor : WHITE;
+      COLORREF bg = selon ? BLACK : hlon ? lookcfg.srccolor : linebg;
       int cols = c == '\t' ? tab - disp % tab : 1;
       for (int i = 0; i < cols; i++, disp++) {
         COLORREF b = sline && disp >= match->column && disp < match->endcolumn ? ColorTable[18] : bg;
@@ -346,6 +351,7 @@ void paint(HWND pane) {
       raw++;
       if (c == ';') semis++;
     }
+    for (; linebg != WHITE && x < client.right; x += cw) runs.put(x, ' ', txt, linebg);
     runs.flush();
     y += lh;
   }
@@ -534,8 +540,12 @@ LRESULT CALLBACK SourcePaneProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
     if (!v) break;
     int id = LOWORD(wp);
     switch (id) {
+    case 118:
+      if (v->kind & VIEW_EVENTS) SaveEventList(pane);
+      return 0;
     case 121:
       if (v->kind & VIEW_SOURCE) PrintSourceView(pane);
+      else if (v->kind & VIEW_EVENTS) PrintEventList(pane);
       return 0;
     case 127: case 128: case 129: ViewSearch(pane, id); return 0;
     case 10010: case 10011: case 10012: case 10013: case 10014: columns(pane, v, id); return 0;

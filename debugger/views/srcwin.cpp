@@ -16,6 +16,7 @@
 #include "frame/mainframe.h"
 #include "frame/tevapi.h"
 #include "model/target.h"
+#include "views/eventviews.h"
 #include "views/memwin.h"
 #include "views/srcfile.h"
 #include "views/srcview.h"
@@ -267,10 +268,8 @@ void ShowViewLine(HWND pane, int line) {
 // The line-number strip of an event's lines in one view.
 static void eventmarks(HWND pane, TextViewState *v, EventRecord *e) {
   if (v->kind & VIEW_EVENTS) {
-    // The events browser's text is built with the event lists; until then
-    // its lines only show again.
-    SendMessage(pane, VM_LAYOUT, 0, 0);
-    InvalidateRect(pane, nullptr, TRUE);
+    // Every change of any event: the browser lists them all.
+    RebuildEventsBrowser(pane);
     return;
   }
   if (!(v->kind & VIEW_SOURCE) || !e || e->kind != 't' || !e->object) return;
