@@ -162,4 +162,75 @@ TEST_F(Browse, NoEventsNoBrowser) {
   EXPECT_TRUE(titles("TEVHOST").empty());
 }
 
+TEST_F(Browse, CodeEditorBuildsCommandsAndRefusesBadSpecifications) {
+  // Whole, then On Entry (remembered from the dialog before); the checks in
+  // their order ("Missing File/Func Specification" can never come: a Start
+  // without function and file meets an earlier check first), each in a box with the dialog kept (unanswered, so that
+  // the box shows on standard error); a symbol; a file and its start; a
+  // suspended new event.
+  RunResult r = tev("",
+                    "menu 805\ndialog BKPTEDIT\n  select 611 main\n  check 101 1\n  press 150\n"
+                    "menu 805\ndialog BKPTEDIT\n  select 611 f\n  check 102 1\n  press 150\n"
+                    "menu 805\ndialog BKPTEDIT\n  press 150\n  set 119 0x1000\n  set 610 main.c\n  press 150\n"
+                    "  set 610 \n  set 111 5\n  press 150\n  set 119 \n  set 111 \n  set 610 main.c\n  set 113 7\n"
+                    "  press 150\n  set 610 \n  set 113 \n  set 119 12x\n  press 150\n"
+                    "  set 119 0x1000\n  set 109 5\n  set 117 print i\n  check 141 1\n  select 115 Suspended\n"
+                    "  press 150\n"
+                    "menu 805\ndialog BKPTEDIT\n  set 119 _h\n  press 150\n"
+                    "menu 805\ndialog BKPTEDIT\n  select 610 util.c\n  set 111 8\n  press 150\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(recorded(""),
+            "break  main():9:16 {}\n"
+            "break  f():4:4 {}\n"
+            "watch /C:5 @0x1000 {print i}\n"
+            "break /s 3\n"
+            "break   _h {}\n"
+            "break  util.c:8 {}\n")
+      << r.err;
+  const char *const order[] = {"Missing Specification", "Illegal Address AND File/Func Specification",
+                               "Illegal Address AND Start/End Specification", "Missing START specification",
+                               "Incorrect Address Specification"};
+  size_t at = 0;
+  for (const char *m : order) {
+    at = r.err.find(std::string("Error: ") + m, at);
+    EXPECT_NE(at, std::string::npos) << m << "\n" << r.err;
+  }
+}
+
+TEST_F(Browse, EditingFromTheBrowserReplacesOrKeepsTheEvent) {
+  // Row 0: an edit replaces the event; row 1: an edit the event commands
+  // refuse gives the event back; row 0 again: On/off acts at once, even
+  // when the dialog is then cancelled.
+  RunResult r = tev("b main():12:15\nb h():4\n",
+                    "menu 621\nclick TEVWIN#2 20 7 right\npopup 803\n"
+                    "dialog BKPTEDIT\n  set 113 14\n  press 150\n"
+                    "click TEVWIN#2 20 22 right\npopup 803\n"
+                    "dialog BKPTEDIT\n  set 111 99\n  set 113 \n  press 150\n"
+                    "click TEVWIN#2 20 7 right\npopup 803\n"
+                    "dialog BKPTEDIT\n  press 801\n  press 151\n"
+                    "snap s1\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(recorded("b main():12:15\nb h():4\n"),
+            "break /C:1 main():12:14 {}\n"
+            "break /C:1 h():99 {}\n"
+            "break h():4\n")
+      << r.err;
+  std::string s1 = shot("s1/TEVWIN-2.txt");
+  EXPECT_EQ(rowtext(s1, 0).substr(0, 27), "(1)  B  main.c main():12:14") << s1;
+  EXPECT_NE(rowtext(s1, 0).find("(off)"), std::string::npos) << s1;
+  EXPECT_EQ(rowtext(s1, 1).substr(0, 20), "(2)  B  util.c h():4") << s1;
+  EXPECT_EQ(rowtext(s1, 2), "-");
+}
+
+TEST_F(Browse, DataEditorBreaksOnTheChosenVariable) {
+  RunResult r = tev("",
+                    "menu 806\ndialog BKPTDEDIT\n  select 610 main.c\n  select 615 flag\n  press 150\n"
+                    "menu 806\ndialog BKPTDEDIT\n  press 150\n  press 151\n"
+                    "menu 806\ndialog BKPTDEDIT\n  select 615 count\n  set 109 3\n  check 141 1\n"
+                    "  select 115 Suspended\n  press 150\n"
+                    "menu 807\ndialog BKPTTEDIT\n  press 150\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(recorded(""), "dbreak /T:A  flag {}\ndwatch /T:A /C:3 count {}\ndbreak /s 2\n") << r.err;
+}
+
 }  // namespace

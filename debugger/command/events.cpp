@@ -300,18 +300,21 @@ std::string eventlocation(const EventRecord *ev, bool saved) {
 
 // Written so that reading the line back makes the same event: a disabled
 // event gets /i and a data event its access kind.
+std::string eventcommand(const EventRecord *ev) {
+  std::string s = ev->cls == 'D' ? "d" : "";
+  s += ev->watch ? "watch " : "break ";
+  if (!ev->enabled) s += "/i ";
+  if (ev->cls == 'D' && ev->kind != 'A') s += std::string("/T:") + (char)ev->kind + " ";
+  if (ev->count > 1) s += "/C:" + std::to_string(ev->count) + " ";
+  s += eventlocation(ev, true);
+  if (*ev->action) s += std::string(" {") + ev->action + "}";
+  return s;
+}
+
 void saveevents(FILE *file) {
   for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next) {
     if (!ev->user) continue;
-    std::string s = ev->cls == 'D' ? "d" : "";
-    s += ev->watch ? "watch " : "break ";
-    if (!ev->enabled) s += "/i ";
-    if (ev->cls == 'D' && ev->kind != 'A') s += std::string("/T:") + (char)ev->kind + " ";
-    if (ev->count > 1) s += "/C:" + std::to_string(ev->count) + " ";
-    s += eventlocation(ev, true);
-    if (*ev->action) s += std::string(" {") + ev->action + "}";
-    s += "\n";
-    fputs(s.c_str(), file);
+    fputs((eventcommand(ev) + "\n").c_str(), file);
   }
 }
 

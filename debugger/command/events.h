@@ -84,6 +84,9 @@ void putevent(const EventRecord *ev);
 // The location text that reads back as the event's location.
 std::string eventlocation(const EventRecord *ev, bool saved);
 
+// The command that makes the event again, as "write /e" writes it.
+std::string eventcommand(const EventRecord *ev);
+
 // Kept across a reload: the user events as location texts.
 void keepevents(void);
 void remakeevents(void);

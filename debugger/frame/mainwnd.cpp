@@ -167,7 +167,7 @@ bool pending(int id) {
     case 202: case 206: case 212: case 213: case 301: case 320: case 335:
     case 336: case 340: case 382: case 383: case 384:
     case 626: case 630: case 631: case 632: case 640: case 650: case 670:
-    case 671: case 672: case 805: case 806: case 807:
+    case 671: case 672:
       return true;
   }
   return false;
@@ -307,6 +307,7 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
     case 10010: case 10011: case 10012: case 10013: case 10014: coverage(id); return 0;
     case 625: ChooseSourceFile(); return 0;
     case 621: BrowseEvents(); return 0;
+    case 805: case 806: case 807: EditEvent(h, id, nullptr); return 0;
     // The selection dialogs, then the browser of what was chosen.
     case 620:
       if (RunSelectionDialog("FILEBROWSER", h) && selectedname[0]) BrowseSourceFile(selectedname, 0);

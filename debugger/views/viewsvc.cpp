@@ -32,9 +32,3 @@ int RefreshLocalsValues(void) { return 0; }
 void BuildProjectTrees(int) {}
 void DestroyProjectTrees(void) {}
 
-// The event dialog is not built yet: it says so.
-static void notyet(const char *what) { InfoBox("not available yet: ", what, nullptr); }
-int EditEvent(HWND, int, EventRecord *) {
-  notyet("Edit");
-  return 0;
-}

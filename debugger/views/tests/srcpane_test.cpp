@@ -168,9 +168,11 @@ TEST_F(Pane, PcHighlightByColumnsAndByStatement) {
 TEST_F(Pane, EventsBrowserMarksAndPrintedLines) {
   v->kind = VIEW_EVENTS;
   show("\x0fon\n\x0eoff\n");
-  EXPECT_EQ(row(0), "on");
-  EXPECT_EQ(at(0, 0), "0000ff/ffffff");   // BkptOn
-  EXPECT_EQ(at(1, 0), "00ff00/ffffff");   // BkptOff
+  EXPECT_EQ(row(0).substr(0, 3), "on ");
+  // White on the mark's colour, out to the right edge.
+  EXPECT_EQ(at(0, 0), "ffffff/0000ff");   // BkptOn
+  EXPECT_EQ(at(1, 0), "ffffff/00ff00");   // BkptOff
+  EXPECT_EQ(at(1, 20), "ffffff/00ff00");
   show("\x01\x05int\x15" "Fname\x1a x\r\nsecond\n");
   EXPECT_STREQ(SourceViewPrintLine(1, pane, nullptr), "intname x");
   EXPECT_STREQ(SourceViewPrintLine(0, pane, nullptr), "second");
