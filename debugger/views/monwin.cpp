@@ -374,7 +374,8 @@ void rightbutton(HWND tree, LPARAM lp, WPARAM keys) {
 }
 
 LRESULT CALLBACK MonitorTreeProc(HWND tree, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_RBUTTONDOWN) {
+  // A quick second press is a double click: the right button all the same.
+  if (msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK) {
     rightbutton(tree, lp, wp);
     return 0;
   }
