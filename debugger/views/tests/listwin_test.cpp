@@ -165,9 +165,10 @@ TEST_F(ListWindows, FunctionListSwitchesActivationInPlace) {
                                      " (on)   extern int main() at 0x102c", "", "",
                                      "Functions in file: util.c", " (on)   extern int g(a) at 0x1074",
                                      " (on)   extern int h(b, a) at 0x1080"};
-    for (size_t i = 0; i < want.size(); i++) {
-      if (!want[i].empty()) EXPECT_EQ(row(list, (int)i), want[i]) << i;
-    }
+    for (size_t i = 0; i < want.size(); i++)
+      if (!want[i].empty()) {
+        EXPECT_EQ(row(list, (int)i), want[i]) << i;
+      }
     EXPECT_EQ(fgat(list, 7, 3), (long)ColorTable[12]);
     EXPECT_EQ(fgat(list, 7, 8), (long)ColorTable[3]);
     EXPECT_EQ(fgat(list, 7, 19), (long)ColorTable[2]);
