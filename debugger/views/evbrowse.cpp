@@ -12,6 +12,7 @@
 #include "model/program.h"
 #include "model/valfmt.h"
 #include "views/eventviews.h"
+#include "views/listwin.h"
 #include "views/srcview.h"
 #include "views/viewsvc.h"
 #include "views/viewwin.h"
@@ -118,10 +119,7 @@ void BrowseEvents(void) {
     SendMessage(guiwnds.mdiclient, WM_MDIDESTROY, (WPARAM)PaneHost(pane), 0);
     return;
   }
-  SendMessage(pane, VM_LAYOUT, 0, 0);
-  InvalidateRect(pane, nullptr, TRUE);
-  ShowWindow(pane, SW_SHOWNOACTIVATE);
-  UpdateWindow(pane);
+  ShowListText(pane);
 }
 
 void RebuildEventsBrowser(HWND pane) {
