@@ -184,6 +184,12 @@ TEST_F(ListWindows, FunctionListSwitchesActivationInPlace) {
     harness::Pump();
     EXPECT_EQ(g->on, 1);
     EXPECT_EQ(row(list, 7), " (on)   extern int g(a) at 0x1074");
+    // A function without result type or parameter texts shows both empty.
+    char *rettype = g->rettype, *params = g->params;
+    g->rettype = g->params = nullptr;
+    HWND bare = OpenFunctionListWindow("util.c");
+    g->rettype = rettype, g->params = params;
+    EXPECT_EQ(row(bare, 2), " (on)   g() at 0x1074");
     // A function name opens the browser of the heading's file.
     dblclick(list, 19, 8);
     EXPECT_TRUE(harness::FindOne("TEVHOST", "Browser: util.c"));
