@@ -300,6 +300,38 @@ TEST_F(ListWindows, ApplicationMapHasALinePerSection) {
   });
 }
 
+void *nomemory(void *, size_t) { return nullptr; }
+
+// No window, or no memory for the text: each list says so and leaves no
+// window behind.
+TEST_F(ListWindows, FailuresAreReportedAndLeaveNoWindow) {
+  start([] {
+    struct Case {
+      int id;
+      const char *cls, *nowindow, *nomemory;
+    } cases[] = {
+        {640, "LISTHOST", "Can't create window for File Browser", "Not Enough Memory for File Browsing"},
+        {650, "LISTHOST", "Can't create window for Function Browser", "Not Enough Memory for Function Browsing"},
+        {672, "LISTWIN", "Can't create window for Symbols", "Not Enough Memory for Symbol Browsing"},
+        {130, "LISTWIN", "Can't create window for Mapping", "Not Enough Memory for Application Mapping"},
+    };
+    for (const Case &c : cases) {
+      harness::ClearRecords();
+      harness::FailCreateWindow(c.cls);
+      SendMessage(guiwnds.mainwnd, WM_COMMAND, c.id, 0);
+      SetDisplayRealloc(nomemory);
+      SendMessage(guiwnds.mainwnd, WM_COMMAND, c.id, 0);
+      SetDisplayRealloc(nullptr);
+      harness::Pump();
+      std::string said;
+      for (const harness::Box &b : harness::MessageBoxes()) said += b.text + "|";
+      EXPECT_NE(said.find(c.nowindow), std::string::npos) << said;
+      EXPECT_NE(said.find(c.nomemory), std::string::npos) << said;
+      EXPECT_TRUE(harness::FindWindows("LISTWIN").empty()) << c.id;
+    }
+  });
+}
+
 // A list window of a made-up text, narrow and low enough to scroll.
 HWND madelist(const std::string &text, int lines) {
   HWND list = CreateListWindow("made", LIST_NAMED, 0, nullptr);
