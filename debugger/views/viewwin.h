@@ -16,7 +16,9 @@ HWND CreateViewHost(const char *cls, const char *title, const RECT *saved);
 void KeepHostRect(HWND host, RECT *saved);
 // The save dialog (owner, filter pairs ending in an empty name, title);
 // the text is written to the file chosen. Answers 0 on cancel; an
-// unwritable file is reported with "Can't write " and its name.
-int SaveViewText(HWND owner, const char *filter, const char *title, const std::string &text);
+// unwritable file is reported with "Can't write " and its name. defext: the
+// extension a name without one gets (null: none).
+int SaveViewText(HWND owner, const char *filter, const char *title, const std::string &text,
+                 const char *defext = nullptr);
 // TevPrintFile of the lines under the title.
 void PrintViewLines(const char *title, const std::vector<std::string> &lines);
