@@ -185,6 +185,7 @@ void openwindow(ScopeWindow &w) {
     return;
   }
   *w.open = 1;
+  if (&w == &scopewin.globals) scopewin.refill = 0;
   if (HMENU bar = guiwnds.mainwnd ? GetMenu(guiwnds.mainwnd) : nullptr)
     CheckMenuItem(bar, (UINT)w.id, MF_BYCOMMAND | MF_CHECKED);
   CheckBarButton(w.id, 1);
@@ -279,6 +280,7 @@ void ToggleGlobalsWindow(void) { toggle(scopewin.globals); }
 int RefreshLocalsValues(void) {
   ScopeWindow &w = scopewin.locals;
   if (!*w.open) return 0;
+  reopenfortwocores(w);
   for (int core = 0; core < 2; core++) {
     VarPaneState *s = VariablePaneOf(paneof(w, core));
     if (!s) continue;
@@ -295,7 +297,7 @@ int RefreshLocalsValues(void) {
 int RefreshGlobalsValues(void) {
   ScopeWindow &w = scopewin.globals;
   if (!*w.open) return 0;
-  if (scopewin.refill) {
+  if (scopewin.refill || (twocores(w) && tgthascore(1) && !w.pane1)) {
     RebuildGlobalsWindow(1);
     return 1;
   }

@@ -563,7 +563,7 @@ void LocateVariable(const VarRecord *rec, uint32_t *addr, int32_t *cls) {
 // ------------------------------------------------------------------ items
 HTREEITEM InsertVariableRecord(VarPaneState *state, HTREEITEM parent, VarRecord *rec, uint32_t addr, int32_t cls,
                                HTREEITEM after) {
-  VarItem *it = new VarItem{rec, addr, cls, {}, nullptr};
+  VarItem *it = new VarItem{rec, addr, cls, {}, nullptr, 0};
   AppendPaneText(state, nullptr);
   BuildVariableLabel(state, it);
   HTREEITEM item = insertitem(state->tree, parent, after, state->text.c_str(), it);
@@ -655,9 +655,9 @@ void RefreshVariableItems(VarPaneState *state, uint32_t base, HTREEITEM item) {
     if (inarray) {
       it->addr = base + offset;
       offset += elemsize;
-    } else if (it->rec->cls == DT_SC_MEMBER) {
+    } else if (it->rec->cls == DT_SC_MEMBER && parent) {
       it->addr = base + (uint32_t)it->rec->value;
-    } else {
+    } else if (!it->fixed) {
       LocateVariable(it->rec, &it->addr, &it->cls);
     }
     rebuild(state, c, it);

@@ -50,6 +50,7 @@ struct VarPaneState {
   FileRecord *file;         // the file the pane was filled from (file browser)
   HMENU popup;              // the "Data" popup the pane's items show
   std::string text;         // the item text being built
+  void *user;               // the owning view's own data
 };
 typedef VarPaneState LocalsViewState;
 typedef VarPaneState VariablesViewState;
@@ -64,6 +65,7 @@ struct VarItem {
   int32_t cls;              // the storage class the value is read and written with
   TgtValue value;           // the last value formatted (a double for floating types)
   VarElement *elem;         // the element record this item owns, or null
+  uint8_t fixed;            // a top-level item at an address of its own: refreshes keep it
 };
 
 // Makes a zeroed record for a pane of a core showing a tree.
