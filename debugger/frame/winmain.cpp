@@ -26,6 +26,7 @@
 #include "model/decode.h"
 #include "model/monitors.h"
 #include "model/target.h"
+#include "views/listwin.h"
 #include "views/memwin.h"
 #include "views/viewsvc.h"
 
@@ -89,7 +90,6 @@ ATOM RegisterMonitorStandIn(void) { return registerall({"MONWIN", "MONTREE"}, De
 ATOM RegisterAsmStandIn(void) { return registerall({"ASMWIN"}, DefWindowProc, 2); }
 ATOM RegisterSourceViews(void) { return (ATOM)RegisterSourceViewClass(); }
 ATOM RegisterStructStandIn(void) { return registerall({"STRUCTWIN", "STRUCTTREE"}, PlainChildProc, 2); }
-ATOM RegisterListStandIn(void) { return registerall({"LISTWIN"}, PlainChildProc, 2); }
 ATOM RegisterVarsStandIn(void) {
   coverbitmaps[0] = LoadBitmap(FrameInstance(), "COVERONMAP");
   coverbitmaps[1] = LoadBitmap(FrameInstance(), "COVEROFFMAP");
@@ -113,12 +113,12 @@ std::vector<ClassRegistration> registrations(void) {
       {"Can't Register ASM Class ", RegisterAsmStandIn},
       {"Can't Register TEVWND Class ", RegisterSourceViews},
       {"Can't Register STRUCT Class ", RegisterStructStandIn},
-      {"Can't Register LIST Class ", RegisterListStandIn},
+      {"Can't Register LIST Class ", []() { return (ATOM)RegisterListWindowClass(); }},
       {"Can't Register VARS Class ", RegisterVarsStandIn},
       {"Can't Register SCOPE Class ", RegisterScopeWindows},
   };
   r.insert(r.end(), customctlregs, customctlregs + NCUSTOMCTLS);
-  r.push_back({"Can't Register SYMBOL Class ", RegisterSymbolStandIn});
+  r.push_back({"Can't Register SYMBOL Class ", []() { return (ATOM)RegisterSymbolWindowClass(); }});
   r.push_back(gaugereg);
   r.push_back({"Can't Register TREE Classes ", RegisterTreeStandIn});
   return r;
@@ -192,7 +192,7 @@ void shutdown(void) {
   UnregisterHostClasses();
   RemoveMemoryWindowClass();
   UnregisterCustomControls();
-  unregisterall({"SYMBWIN"});
+  UnregisterSymbolWindowClass();
   UnregisterGaugeClass();
   for (HMENU &m : popupmenus) {
     if (m) DestroyMenu(m);
@@ -207,7 +207,8 @@ void shutdown(void) {
   rmevent(-1, 0);
   delmonitor(-1);
   unregisterall({"TEVVARS", "VARTREE", "TEVLOCS", "LOCSTREE", "TEVGLOBS", "GLOBSTREE", "STRUCTWIN",
-                 "STRUCTTREE", "LISTWIN"});
+                 "STRUCTTREE"});
+  UnregisterListWindowClass();
   UnregisterSourceViewClass();
   for (HBITMAP &b : coverbitmaps) {
     if (b) DeleteObject(b);

@@ -20,5 +20,8 @@ void KeepHostRect(HWND host, RECT *saved);
 // extension a name without one gets (null: none).
 int SaveViewText(HWND owner, const char *filter, const char *title, const std::string &text,
                  const char *defext = nullptr);
+// Writes the text to the file; "Can't write " and the name when it cannot
+// be written whole (nothing is left then). 1 when written.
+int WriteViewText(const char *name, const std::string &text);
 // TevPrintFile of the lines under the title.
 void PrintViewLines(const char *title, const std::vector<std::string> &lines);
