@@ -96,7 +96,6 @@ ATOM RegisterVarsStandIn(void) {
   return (ATOM)RegisterVariablesWindowClass();
 }
 ATOM RegisterScopeWindows(void) { return (ATOM)RegisterLocalsGlobalsClasses(); }
-ATOM RegisterSymbolStandIn(void) { return registerall({"SYMBWIN"}, DefWindowProc, 0); }
 ATOM RegisterTreeStandIn(void) { return registerall({"TEVTREE", "PHOSTWIN"}, DefWindowProc, 2); }
 
 // The 25 registrations of start-up, in their order.
