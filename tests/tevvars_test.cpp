@@ -157,6 +157,62 @@ TEST(GlobalsWindow, SaveWritesTheTreeAsShown) {
   EXPECT_EQ(readfile(d.dir.file("l.var")), "f()\n\ta = 3     at reg. R3 \n\tb = 4     at reg. R4 \n");
 }
 
+TEST(GlobalsWindow, MenuItemClosesItAndReleasesItsButton) {
+  Vars d;
+  d.layout("Globals=YES\n");
+  RunResult r = d.run("", "menu 336\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string frame = d.snap("TEV-1.txt"), bar = d.snap("ToolbarWindow32-1.txt");
+  EXPECT_NE(frame.find(" 336 - &Globals"), std::string::npos);
+  EXPECT_NE(bar.find("button 22 336 4 2 "), std::string::npos) << bar;
+  EXPECT_EQ(d.snap("GLOBSTREE-1.txt"), "");
+}
+
+// Values of the other kinds of types, each alone in a program.
+TEST(GlobalsWindow, ValueTextsOfEnumerationsFloatsCharsAndPointers) {
+  struct Case {
+    const char *decl, *text;
+  } cases[] = {
+      {"enum colour { RED, GREEN } c = GREEN;", "c = GREEN"},
+      {"enum colour { RED, GREEN } c = 7;", "c = 7"},
+      {"double v = 2.5;", "v = 2.5"},
+      {"double v = 0.00125;", "v = 0.00125"},
+      {"double v = 1e20;", "v = 1.0e20"},
+      {"float v = -3.0;", "v = -3.0"},
+      {"char v = -3;", "v = -3"},
+      {"char *p;", "p =  NULL"},
+  };
+  for (const Case &c : cases) {
+    Vars d;
+    writefile(d.dir.file("main.c"), std::string(c.decl) + "\nint main(void)\n{\n\treturn 0;\n}\n");
+    RunResult b = d.in(d.bin("tqppc") + " +debug -p-ns -p-sr main.c && " + d.bin("tlppc") +
+                       " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .data=0x2000 start.o main.o");
+    ASSERT_EQ(b.status, 0) << b.err;
+    d.layout("Globals=YES\n");
+    RunResult r = d.run("", "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string row = treerow(d.snap("GLOBSTREE-1.txt"), 1);
+    EXPECT_EQ(row.substr(0, row.find("     at")), c.text) << c.decl;
+  }
+}
+
+// String on a char pointer shows the text it points at; on an int pointer
+// the item is grey and choosing it does nothing.
+TEST(GlobalsWindow, StringFormatOnPointers) {
+  Vars d;
+  writefile(d.dir.file("main.c"), "char s[4] = \"abc\";\nchar *p = s;\nint *q = (int *)s;\nint main(void)\n{\n\treturn 0;\n}\n");
+  RunResult b = d.in(d.bin("tqppc") + " +debug -p-ns -p-sr main.c && " + d.bin("tlppc") +
+                     " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .data=0x2000 start.o main.o");
+  ASSERT_EQ(b.status, 0) << b.err;
+  d.layout("Globals=YES\n");
+  // Rows: 1 q, 2 p, 3 s.
+  RunResult r = d.run("", "popup 349\n" + rightclick("GLOBSTREE", 2) + "popup 349\n" + rightclick("GLOBSTREE", 1));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string g = d.snap("GLOBSTREE-1.txt");
+  EXPECT_EQ(treerow(g, 1), "q = 0x2000     at 0x2008     ");
+  EXPECT_EQ(treerow(g, 2), "p = \"abc\"     at 0x2004     ");
+}
+
 TEST(VariablesBrowser, ShowsDeclarationsByTheFormatChoice) {
   Vars d;
   RunResult r = d.run("b f\ngo\n", "menu 635\nmenu 632\nmenu 632\nmenu 633\nmenu 630\n");

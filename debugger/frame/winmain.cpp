@@ -22,12 +22,12 @@
 #include "frame/mainframe.h"
 #include "frame/tevapi.h"
 #include "model/debuginfo.h"
-#include "views/varviews.h"
 #include "model/decode.h"
 #include "model/monitors.h"
 #include "model/target.h"
 #include "views/listwin.h"
 #include "views/memwin.h"
+#include "views/varviews.h"
 #include "views/viewsvc.h"
 
 std::string tevdir;
