@@ -27,6 +27,7 @@
 #include "model/target.h"
 #include "views/listwin.h"
 #include "views/memwin.h"
+#include "views/monwin.h"
 #include "views/varviews.h"
 #include "views/viewsvc.h"
 
@@ -86,7 +87,7 @@ ATOM RegisterMemoryWindows(void) {
   InitMemoryAddressDefaults();
   return (ATOM)AddMemoryWindowClass();
 }
-ATOM RegisterMonitorStandIn(void) { return registerall({"MONWIN", "MONTREE"}, DefWindowProc, 2); }
+ATOM RegisterMonitorWindow(void) { return (ATOM)AddMonitorWindowClass(); }
 ATOM RegisterAsmStandIn(void) { return registerall({"ASMWIN"}, DefWindowProc, 2); }
 ATOM RegisterSourceViews(void) { return (ATOM)RegisterSourceViewClass(); }
 ATOM RegisterStructStandIn(void) { return registerall({"STRUCTWIN", "STRUCTTREE"}, PlainChildProc, 2); }
@@ -107,7 +108,7 @@ std::vector<ClassRegistration> registrations(void) {
       {"Can't Register REGISTER Class ", []() { return (ATOM)RegisterRegistersWindowClass(); }},
       {"Can't Register COMMAND Class ", RegisterCommandWindowClass},
       {"Can't Register MEMORY Class ", RegisterMemoryWindows},
-      {"Can't Register MONITOR Class ", RegisterMonitorStandIn},
+      {"Can't Register MONITOR Class ", RegisterMonitorWindow},
       {"Can't Register STACK Class ", []() { return (ATOM)RegisterStackWindowClass(); }},
       {"Can't Register ASM Class ", RegisterAsmStandIn},
       {"Can't Register TEVWND Class ", RegisterSourceViews},
@@ -186,7 +187,8 @@ void shutdown(void) {
   UnregisterVariablesWindowClass();
   UnregisterLocalsGlobalsClasses();
   UnregisterRegistersWindowClass();
-  unregisterall({"ASMWIN", "MONWIN", "MONTREE", "TEV"});
+  RemoveMonitorWindowClass();
+  unregisterall({"ASMWIN", "TEV"});
   UnregisterChildMenuClass();
   UnregisterHostClasses();
   RemoveMemoryWindowClass();
