@@ -318,6 +318,13 @@ const char kGenericMenu2[] =
     "118 Save\n"
     "121 Print\n";
 
+// The bars of the monitor window and of the aggregate windows.
+const char kMonMenu[] = "118 Save\n";
+const char kStructMenu[] =
+    "Status\n"
+    "  147 Auto Remove\n"
+    "  148 Manual Remove (Frozen)\n";
+
 const DWORD kRegButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 const DLGITEMTEMPLATE kRegUpdateItems[] = {
     {"EDIT", "", 704, 12, 12, 140, 12, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0},
@@ -633,6 +640,8 @@ void RegisterTevResources(HINSTANCE inst) {
   registeroutline(inst, "CMD_MENU", kCmdMenu);
   registeroutline(inst, "GENERIC_MENU1", kGenericMenu1);
   registeroutline(inst, "GENERIC_MENU2", kGenericMenu2);
+  registeroutline(inst, "MON_MENU", kMonMenu);
+  registeroutline(inst, "STRUCT_MENU", kStructMenu);
   RegisterDialogResource(inst, "WINREGUPDATE", &kRegUpdate);
   RegisterDialogResource(inst, "KEYBIND", &kKeyBind);
   RegisterDialogResource(inst, "WINAVARUPDATE", &kAVarUpdate);

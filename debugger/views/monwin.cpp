@@ -440,11 +440,6 @@ LRESULT CALLBACK MonitorWindowProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
 int windowopen(void) { return monwindow.shown; }
 void createwindow(void) { ShowMonitorWindow(1); }
 
-void fatalclass(const char *text, int code) {
-  MessageBox(nullptr, text, "Error", MB_OK | MB_ICONWARNING | MB_TASKMODAL | MB_SETFOREGROUND);
-  ExitDebugger(code);
-}
-
 }  // namespace
 
 std::string MonitorText(MonitorEntry *entry) {
@@ -547,7 +542,7 @@ int AddMonitorWindowClass(void) {
   HINSTANCE inst = FrameInstance();
   WNDCLASS wc{};
   if (!GetClassInfo(nullptr, WC_TREEVIEW, &wc)) {
-    fatalclass(" CANT GET TREEVIEW ", 2);
+    ViewClassFatal(" CANT GET TREEVIEW ", 2);
     return 0;
   }
   monwindow.treeproc = wc.lpfnWndProc;
@@ -557,7 +552,7 @@ int AddMonitorWindowClass(void) {
   wc.lpszClassName = "MONTREE";
   wc.lpfnWndProc = MonitorTreeProc;
   if (!RegisterClass(&wc)) {
-    fatalclass(" CANT REGISTER MONTREE ", 3);
+    ViewClassFatal(" CANT REGISTER MONTREE ", 3);
     return 0;
   }
   monwindow.treeregistered = 1;
@@ -572,8 +567,6 @@ int AddMonitorWindowClass(void) {
   pc.lpszClassName = "MONWIN";
   if (!RegisterClass(&pc)) return 0;
   monwindow.registered = 1;
-  static const MENUITEMDEF menu[] = {{MF_END, 118, "Save"}};
-  RegisterMenuResource(inst, "MON_MENU", menu);
   monwindow.popupmenu = LoadMenu(inst, "MONPOPUP");
   monviews.windowopen = windowopen;
   monviews.createwindow = createwindow;

@@ -84,3 +84,8 @@ void PrintViewLines(const char *title, const std::vector<std::string> &lines) {
   PrintSource source{&lines, 0};
   TevPrintFile(title, nextline, &source, nullptr);
 }
+
+void ViewClassFatal(const char *text, int code) {
+  MessageBox(nullptr, text, "Error", MB_OK | MB_ICONWARNING | MB_TASKMODAL | MB_SETFOREGROUND);
+  ExitDebugger(code);
+}

@@ -23,5 +23,8 @@ int SaveViewText(HWND owner, const char *filter, const char *title, const std::s
 // Writes the text to the file; "Can't write " and the name when it cannot
 // be written whole (nothing is left then). 1 when written.
 int WriteViewText(const char *name, const std::string &text);
+// A window class a view cannot do without is missing: the text in an
+// "Error" box, then the debugger ends with the code.
+void ViewClassFatal(const char *text, int code);
 // TevPrintFile of the lines under the title.
 void PrintViewLines(const char *title, const std::vector<std::string> &lines);
