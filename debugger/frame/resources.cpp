@@ -54,9 +54,9 @@ const char kMainMenu[] =
     "  360 &Memory...\n"
     "  -\n"
     "  &Variables\n"
-    "    630 In &Function\n"
-    "    631 In F&ile\n"
-    "    632 &All\n"
+    "    630 in &Current function\n"
+    "    631 in current &File\n"
+    "    632 in &Global list\n"
     "    F&ormat\n"
     "      633 &Brief\n"
     "      634 &Standard|c\n"
@@ -336,6 +336,23 @@ const DLGITEMTEMPLATE kRegUpdateItems[] = {
 const DLGTEMPLATE kRegUpdate = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER,
                                 0, 0, 0, 220, 56, "Update", nullptr, nullptr, "MS Sans Serif", 8,
                                 (int)(sizeof kRegUpdateItems / sizeof *kRegUpdateItems), kRegUpdateItems};
+
+// The variable trees: the browsers' bar (Save, then the refresh choice),
+// the locals and globals panes' bar (Save), and WINVARUPDATE, the dialog
+// that takes a new value for a tree item.
+const char kVarMenu[] =
+    "118 &Save\n"
+    "147 &Auto Refresh\n"
+    "148 &Frozen\n";
+const char kLocsMenu[] = "118 &Save\n";
+const DLGITEMTEMPLATE kVarUpdateItems[] = {
+    {"EDIT", "", 704, 12, 12, 132, 12, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0},
+    {"BUTTON", "&Ok", 701, 12, 32, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
+    {"BUTTON", "&Cancel", 702, 94, 32, 50, 14, kRegButton, 0},
+};
+const DLGTEMPLATE kVarUpdate = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+                                0, 0, 0, 156, 56, "Update", nullptr, nullptr, "MS Sans Serif", 8,
+                                (int)(sizeof kVarUpdateItems / sizeof *kVarUpdateItems), kVarUpdateItems};
 
 struct Outline {
   int depth;
@@ -629,6 +646,9 @@ void RegisterTevResources(HINSTANCE inst) {
   RegisterDialogResource(inst, "KEYBIND", &kKeyBind);
   RegisterDialogResource(inst, "WINAVARUPDATE", &kAVarUpdate);
   RegisterDialogResource(inst, "WINCVARUPDATE", &kCVarUpdate);
+  registeroutline(inst, "VAR_MENU", kVarMenu);
+  registeroutline(inst, "LOCS_MENU", kLocsMenu);
+  RegisterDialogResource(inst, "WINVARUPDATE", &kVarUpdate);
   registericon(inst, "AAAIcon", 0x2040C0, "T");
   registericon(inst, "TEVIcon", 0x2040C0, "TEV");
   registericon(inst, "CMDIcon", 0x303030, ">");

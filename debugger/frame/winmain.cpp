@@ -22,6 +22,7 @@
 #include "frame/mainframe.h"
 #include "frame/tevapi.h"
 #include "model/debuginfo.h"
+#include "views/varviews.h"
 #include "model/decode.h"
 #include "model/monitors.h"
 #include "model/target.h"
@@ -93,9 +94,9 @@ ATOM RegisterStructStandIn(void) { return registerall({"STRUCTWIN", "STRUCTTREE"
 ATOM RegisterVarsStandIn(void) {
   coverbitmaps[0] = LoadBitmap(FrameInstance(), "COVERONMAP");
   coverbitmaps[1] = LoadBitmap(FrameInstance(), "COVEROFFMAP");
-  return registerall({"TEVVARS", "VARTREE"}, DefWindowProc, 2);
+  return (ATOM)RegisterVariablesWindowClass();
 }
-ATOM RegisterScopeStandIn(void) { return registerall({"TEVLOCS", "LOCSTREE", "TEVGLOBS", "GLOBSTREE"}, DefWindowProc, 2); }
+ATOM RegisterScopeWindows(void) { return (ATOM)RegisterLocalsGlobalsClasses(); }
 ATOM RegisterTreeStandIn(void) { return registerall({"TEVTREE", "PHOSTWIN"}, DefWindowProc, 2); }
 
 // The 25 registrations of start-up, in their order.
@@ -114,7 +115,7 @@ std::vector<ClassRegistration> registrations(void) {
       {"Can't Register STRUCT Class ", RegisterStructStandIn},
       {"Can't Register LIST Class ", []() { return (ATOM)RegisterListWindowClass(); }},
       {"Can't Register VARS Class ", RegisterVarsStandIn},
-      {"Can't Register SCOPE Class ", RegisterScopeStandIn},
+      {"Can't Register SCOPE Class ", RegisterScopeWindows},
   };
   r.insert(r.end(), customctlregs, customctlregs + NCUSTOMCTLS);
   r.push_back({"Can't Register SYMBOL Class ", []() { return (ATOM)RegisterSymbolWindowClass(); }});
@@ -183,6 +184,8 @@ void shutdown(void) {
   guiwnds.srcwnd = nullptr;
   guiwnds.stackwnd = nullptr;
   UnregisterStackWindowClass();
+  UnregisterVariablesWindowClass();
+  UnregisterLocalsGlobalsClasses();
   UnregisterRegistersWindowClass();
   RemoveMonitorWindowClass();
   unregisterall({"ASMWIN", "TEV"});

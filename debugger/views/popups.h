@@ -75,6 +75,9 @@ VarRecord *FindVariableInScope(const char *name, FunctionRecord **function, File
 
 // The screen point of the last word popup: WINCVARUPDATE is placed from it.
 extern POINT popuppoint;
+// A dialog placed with its top-left at a screen point, 18 pixels lower,
+// kept inside the screen (the update dialogs at the click).
+void PlaceDialogBelow(HWND dlg, POINT at);
 // WINCVARUPDATE on an expression: 1 after OK.
 int ShowVariableUpdateDialog(HWND owner, const char *text);
 // WINAVARUPDATE: writes a byte (924), halfword (925) or word (926) at the

@@ -18,6 +18,7 @@
 #include "views/memwin.h"
 #include "views/srcfile.h"
 #include "views/srcview.h"
+#include "views/varviews.h"
 #include "views/viewsvc.h"
 
 FileRecord *shownfile[2];
@@ -167,9 +168,13 @@ void UpdateViews(void) {
   RefreshCorePane(0);
   if (tgtstate.corefeat & 0x20) RefreshCorePane(1);
   TevCodeMemUpdate(0);
+  UpdateVariableWindows();
 }
 
 void ProgramModelFreed(void) {
+  // No variable item may keep a record of the model that goes.
+  CloseVariablesWindows();
+  ForgetScopeVariables();
   for (int core = 0; core < 2; core++) {
     shownfile[core] = nullptr;
     pcfile[core] = nullptr;

@@ -88,19 +88,6 @@ INT_PTR CALLBACK SymbolUpdateDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   return FALSE;
 }
 
-// The dialog's top-left at the popup point, 18 pixels lower, kept 5 pixels
-// inside the right and bottom edges of the screen.
-void placedialog(HWND dlg) {
-  RECT r;
-  GetWindowRect(dlg, &r);
-  int w = r.right - r.left, h = r.bottom - r.top;
-  int x = popuppoint.x, y = popuppoint.y + 18;
-  int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  if (x + w > sw - 5) x = sw - 5 - w;
-  if (y + h > sh - 5) y = sh - 5 - h;
-  MoveWindow(dlg, x, y, w, h, TRUE);
-}
-
 INT_PTR CALLBACK VariableUpdateDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   VariableUpdate *u = (VariableUpdate *)GetWindowLongPtr(dlg, DWLP_USER);
   switch (msg) {
@@ -108,7 +95,7 @@ INT_PTR CALLBACK VariableUpdateDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
     u = (VariableUpdate *)lp;
     SetWindowLongPtr(dlg, DWLP_USER, (LONG_PTR)u);
     u->help = EnterDialogHelp(3);
-    placedialog(dlg);
+    PlaceDialogBelow(dlg, popuppoint);
     SetWindowText(dlg, (std::string("Update  ") + u->text).c_str());
     SetDlgItemText(dlg, ID_EDIT, evaluated(std::string("eval ") + u->text).c_str());
     return TRUE;
@@ -148,6 +135,19 @@ INT_PTR CALLBACK VariableUpdateDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
 }
 
 }  // namespace
+
+// The dialog's top-left at the point, 18 pixels lower, kept 5 pixels inside
+// the right and bottom edges of the screen.
+void PlaceDialogBelow(HWND dlg, POINT at) {
+  RECT r;
+  GetWindowRect(dlg, &r);
+  int w = r.right - r.left, h = r.bottom - r.top;
+  int x = at.x, y = at.y + 18;
+  int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  if (x + w > sw - 5) x = sw - 5 - w;
+  if (y + h > sh - 5) y = sh - 5 - h;
+  MoveWindow(dlg, x, y, w, h, TRUE);
+}
 
 int ShowVariableUpdateDialog(HWND owner, const char *text) {
   if (!text) return 0;

@@ -23,9 +23,6 @@ void ShowDisassemblyWindow(int) {}
 void RedrawDisassemblyWindow(void) {}
 void OpenAggregateWindow(ValueNode *, const char *, int) {}
 void CloseAggregateWindows(void) {}
-int RebuildGlobalsWindow(int) { return 1; }
-int RefreshGlobalsValues(void) { return 0; }
-int RefreshLocalsValues(void) { return 0; }
 void BuildProjectTrees(int) {}
 void DestroyProjectTrees(void) {}
 

@@ -131,6 +131,13 @@ void ClearCallFrames(void);
 void PrintCallStack(void);
 void OpenAggregateWindow(ValueNode *value, const char *text, int format);
 void CloseAggregateWindows(void);
+// The variable windows (varviews.h): after a command or a stop the
+// browsers follow their refresh rule, the globals and then the locals are
+// rewritten in place (the locals rebuilt for a new frame). Around a load the
+// globals are emptied (0) and filled again (1), and a window whose second
+// core appeared is reopened with its second pane. 0 from the refreshes when
+// the window is closed.
+void UpdateVariableWindows(void);
 int RebuildGlobalsWindow(int fill);
 int RefreshGlobalsValues(void);
 int RefreshLocalsValues(void);

@@ -1,0 +1,176 @@
+// The variable trees of the windowed debugger, run headless: the globals
+// and locals windows (opened by the layout of the settings file, so they
+// exist before the program is loaded and are filled after the load), their
+// items, expanding, the popup's formats and Update, saving, and the
+// variables browsers. Tree rows are 16 pixels high, the first at y = 1.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tevrun.h"
+#include "testkit.h"
+
+using namespace testkit;
+
+namespace {
+
+const char kProgram[] =
+    "int g = 5;\n"                        // 1
+    "struct { int x; int y; } pt;\n"      // 2
+    "char name[8] = \"hello\";\n"         // 3
+    "int arr[3] = {7, 8, 9};\n"           // 4
+    "int f(int a, int b)\n"               // 5
+    "{\n"                                 // 6
+    "\tint t[2];\n"                       // 7
+    "\tt[0] = a;\n"                       // 8
+    "\tt[1] = b;\n"                       // 9
+    "\tg = t[0] + t[1];\n"                // 10
+    "\treturn g;\n"                       // 11
+    "}\n"                                 // 12
+    "int main(void)\n"                    // 13
+    "{\n"                                 // 14
+    "\tpt.x = 1;\n"                       // 15
+    "\tpt.y = 2;\n"                       // 16
+    "\treturn f(3, 4);\n"                 // 17
+    "}\n";                                // 18
+
+struct Vars : tevrun::Debugger {
+  Vars() {
+    writefile(dir.file("main.c"), kProgram);
+    writefile(dir.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
+    RunResult r = in(bin("tqppc") + " +debug -p-xx -p-ns -p-sr main.c && " + bin("tappc") + " start.s && " +
+                     bin("tlppc") +
+                     " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .data=0x2000 start.o main.o");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+  }
+  // The windows that the layout opens at start.
+  void layout(const std::string &keys) { writefile(dir.file("settings/DUZUZAD.INI"), "[LayOut]\n" + keys); }
+  RunResult run(const std::string &commands, const std::string &script) {
+    return tev(commands, "prog.out", script + "snap snap\nquit\n");
+  }
+};
+
+// Rows of a tree snapshot: row n at y = 16 n + 1.
+std::string treerow(const std::string &snap, int n) {
+  std::string key = "\nrow " + std::to_string(16 * n + 1) + " ";
+  size_t p = snap.find(key);
+  if (p == std::string::npos) return "-";
+  size_t e = snap.find('\n', p + 1);
+  std::string t = snap.substr(p + key.size(), e - p - key.size());
+  return t.substr(t.find_first_not_of(' '));
+}
+
+std::string dblclick(int row) { return "click GLOBSTREE 70 " + std::to_string(16 * row + 8) + " double\n"; }
+std::string rightclick(const char *tree, int row) {
+  return std::string("click ") + tree + " 90 " + std::to_string(16 * row + 8) + " right\n";
+}
+
+// The globals rows (file scope records in the order the model holds them):
+// 0 main.c, 1 arr, 2 name, 3 pt, 4 g.
+TEST(GlobalsWindow, ListsFileScopeVariablesWithValueAndLocation) {
+  Vars d;
+  d.layout("Globals=YES\nLocals=YES\n");
+  RunResult r = d.run("b f\ngo\n", dblclick(3));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string g = d.snap("GLOBSTREE-1.txt");
+  EXPECT_EQ(treerow(g, 0), "main.c");
+  EXPECT_EQ(treerow(g, 1), "arr     at 0x200c     ");
+  EXPECT_EQ(treerow(g, 2), "name     at 0x2004     ");
+  EXPECT_EQ(treerow(g, 3), "pt     at 0x2018     ");
+  // Members at the structure's address plus their offsets.
+  EXPECT_EQ(treerow(g, 4), "x = 1     at 0x2018     ");
+  EXPECT_EQ(treerow(g, 5), "y = 2     at 0x201c     ");
+  EXPECT_EQ(treerow(g, 6), "g = 5     at 0x2000     ");
+  // At the function's entry only the parameters, in their registers.
+  std::string l = d.snap("LOCSTREE-1.txt");
+  EXPECT_EQ(treerow(l, 0), "f()");
+  EXPECT_EQ(treerow(l, 1), "a = 3     at reg. R3 ");
+  EXPECT_EQ(treerow(l, 2), "b = 4     at reg. R4 ");
+  EXPECT_EQ(treerow(l, 3), "-");
+  EXPECT_EQ(tevrun::title(d.snap("TEVGHOST-1.txt")), "Globals");
+  EXPECT_EQ(tevrun::title(d.snap("TEVOHOST-1.txt")), "Locals");
+}
+
+TEST(LocalsWindow, RebuildsWithTheLocalsOnceTheFrameIsSetUp) {
+  Vars d;
+  d.layout("Locals=YES\n");
+  RunResult r = d.run("b f\ngo\nstep\nstep\n", "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string l = d.snap("LOCSTREE-1.txt");
+  EXPECT_EQ(treerow(l, 0), "f()");
+  EXPECT_EQ(treerow(l, 3).substr(0, 8), "t     at");
+  // No frame: an empty pane.
+  r = d.run("", "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(treerow(d.snap("LOCSTREE-1.txt"), 0), "-");
+}
+
+TEST(GlobalsWindow, ArraysExpandIntoElementsAndTakeFormats) {
+  Vars d;
+  d.layout("Globals=YES\n");
+  RunResult r = d.run("go\n",
+                      // Expand arr, collapse and expand it again: once, no placeholder.
+                      dblclick(1) + dblclick(1) + dblclick(1) +
+                      // Hexadecimal on the expanded array reaches every element.
+                      "popup 348\n" + rightclick("GLOBSTREE", 1) +
+                      // Hexadecimal on g alone.
+                      "popup 348\n" + rightclick("GLOBSTREE", 7) +
+                      // String on the character array: its text, no elements.
+                      "popup 349\n" + rightclick("GLOBSTREE", 5) + "snap snap1\n" +
+                      // Decimal on g, then Update g to 0x21 through the dialog.
+                      "popup 346\n" + rightclick("GLOBSTREE", 7) + "popup 350\n" + "dialog WINVARUPDATE\n  set 704 0x21\n  press 701\n" +
+                      rightclick("GLOBSTREE", 7) +
+                      // Update with a text that does not evaluate: the dialog stays.
+                      "popup 350\ndialog WINVARUPDATE\n  set 704 nosuchname\n  press 701\n  press 702\n" +
+                      rightclick("GLOBSTREE", 7));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string g = readfile(d.dir.file("snap1/GLOBSTREE-1.txt"));
+  EXPECT_EQ(treerow(g, 1), "arr     at 0x200c     ");
+  EXPECT_EQ(treerow(g, 2), "arr[0] = 0x7     at 0x200c     ");
+  EXPECT_EQ(treerow(g, 3), "arr[1] = 0x8     at 0x2010     ");
+  EXPECT_EQ(treerow(g, 4), "arr[2] = 0x9     at 0x2014     ");
+  EXPECT_EQ(treerow(g, 5), "name = \"hello\"     at 0x2004     ");
+  EXPECT_EQ(treerow(g, 6), "pt     at 0x2018     ");
+  EXPECT_EQ(treerow(g, 7), "g = 0x7     at 0x2000     ");
+  EXPECT_EQ(treerow(g, 8), "-");
+  // The text that does not evaluate stored nothing.
+  std::string after = d.snap("GLOBSTREE-1.txt");
+  EXPECT_EQ(treerow(after, 7), "g = 33     at 0x2000     ");
+}
+
+TEST(GlobalsWindow, SaveWritesTheTreeAsShown) {
+  Vars d;
+  d.layout("Globals=YES\nLocals=YES\n");
+  std::string out = d.dir.file("g.var");
+  RunResult r = d.run("b f\ngo\n", dblclick(3) + "file " + d.dir.file("g") + "\nmenu 118 TEVGLOBS\nfile " +
+                                       d.dir.file("l.var") + "\nmenu 118 TEVLOCS\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The default extension; a collapsed array has no lines below it.
+  EXPECT_EQ(readfile(out),
+            "main.c\n"
+            "\tarr     at 0x200c     \n"
+            "\tname     at 0x2004     \n"
+            "\tpt     at 0x2018     \n"
+            "\t\tx = 1     at 0x2018     \n"
+            "\t\ty = 2     at 0x201c     \n"
+            "\tg = 5     at 0x2000     \n");
+  EXPECT_EQ(readfile(d.dir.file("l.var")), "f()\n\ta = 3     at reg. R3 \n\tb = 4     at reg. R4 \n");
+}
+
+TEST(VariablesBrowser, ShowsDeclarationsByTheFormatChoice) {
+  Vars d;
+  RunResult r = d.run("b f\ngo\n", "menu 635\nmenu 632\nmenu 632\nmenu 633\nmenu 630\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string app = d.snap("VARTREE-1.txt");
+  EXPECT_EQ(treerow(app, 0), "main.c");
+  EXPECT_EQ(treerow(app, 4), "at 0x2000     int g = 5");
+  // A second request opened nothing.
+  EXPECT_EQ(d.snap("VARTREE-3.txt"), "");
+  EXPECT_EQ(tevrun::title(d.snap("TEVVHOST-1.txt")), "Application Variables Browser");
+  std::string fn = d.snap("VARTREE-2.txt");
+  EXPECT_EQ(treerow(fn, 0), "f()");
+  EXPECT_EQ(treerow(fn, 1), "argument int a");
+  EXPECT_EQ(tevrun::title(d.snap("TEVVHOST-2.txt")), "Current Function Variables Browser");
+}
+
+}  // namespace
