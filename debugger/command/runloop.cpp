@@ -673,6 +673,9 @@ LineRecord *runline(void) {
   arrivalcounted = false;
   LineRecord *at = nullptr;
   while (!runstate.stopflag) {
+    // The aggregate windows of the last stop go before any instruction runs,
+    // also where a stretch checks no event.
+    ExpireAggregateWindows();
     if (stretchable())
       runstretch();
     else if (linestretchable())
