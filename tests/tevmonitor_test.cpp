@@ -148,3 +148,109 @@ TEST(MonitorWindow, SaveWritesTheShownTreeAndReopeningKeepsTheMonitors) {
 }
 
 }  // namespace
+
+namespace {
+
+const char kAggregates[] =
+    "enum color { RED, GREEN = 5 };\n"
+    "struct rec { int a; char tag[4]; char *name; enum color c; int v[2]; };\n"
+    "char text[4] = \"xyz\";\n"
+    "struct rec r1 = { 3, \"ab\", text, GREEN, { 10, 20 } };\n"
+    "int arr[3];\n"
+    "int main(void)\n"
+    "{\n"
+    "\tarr[1] = 6;\n"
+    "\treturn 0;\n"
+    "}\n";
+
+struct AggregateRun : Debugger {
+  AggregateRun() { cprogram(kAggregates); }
+  RunResult tev(const std::string &commands, const std::string &script = "") {
+    return Debugger::tev(commands, "prog.out", script);
+  }
+  std::string window(const std::string &folder, const std::string &file) { return readfile(dir.file(folder + "/" + file)); }
+  std::string tree(const std::string &folder, int n = 1) {
+    return nodes(window(folder, "STRUCTTREE-" + std::to_string(n) + ".txt"));
+  }
+  bool shown(const std::string &folder, const char *file) { return exists(dir.file(folder + "/" + file)); }
+};
+
+// "     at ADDRESS " as the labels begin: hexstr's 10-character field.
+std::string at(uint32_t addr) {
+  char b[32];
+  snprintf(b, sizeof b, "     at 0x%-8x ", addr);
+  return b;
+}
+
+// A point on an item's label in an aggregate tree (rows 16 pixels high).
+std::string on(int n, int row, const char *how) {
+  return "click STRUCTTREE#" + std::to_string(n) + " 60 " + std::to_string(row * 16 + 9) + " " + how + "\n";
+}
+
+TEST(AggregateWindow, AnEvaluatedStructureOrArrayOpensAWindow) {
+  AggregateRun d;
+  RunResult r = d.tev("x r1\nx /x r1\nx arr\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string title = tevrun::title(d.window("snap", "MONHOST-1.txt"));
+  ASSERT_EQ(title.size(), 26u) << title;
+  EXPECT_EQ(title.substr(0, 5), "r1  [");
+  EXPECT_EQ(title.substr(15), "] (Time: 0)");
+  uint32_t base = (uint32_t)std::stoul(title.substr(5, 10), nullptr, 16);
+  // Location, declaration, value; structures and arrays closed under their
+  // placeholder; the enumerator by its name.
+  std::string t1 = d.tree("snap", 1);
+  EXPECT_EQ(t1.substr(0, t1.find("*name")), "0 " + at(base) + "struct rec r1\n" + "1 " + at(base) + "int a = 3\n" +
+                                                 "1 " + at(base + 4) + "signed char tag[4]\n2 Dummy\n" + "1 " +
+                                                 at(base + 8) + "signed char ");
+  EXPECT_NE(t1.find("1 " + at(base + 12) + "(char) enum color c = GREEN\n"), std::string::npos) << t1;
+  EXPECT_NE(t1.find("1 " + at(base + 16) + "int v[2]\n2 Dummy\n"), std::string::npos) << t1;
+  // With /x the members come in hexadecimal; the enumerator keeps its name.
+  std::string t2 = d.tree("snap", 2);
+  EXPECT_NE(t2.find("int a = 0x3\n"), std::string::npos) << t2;
+  EXPECT_NE(t2.find("enum color c = GREEN\n"), std::string::npos) << t2;
+  std::string t3 = d.tree("snap", 3);
+  std::string arrtitle = tevrun::title(d.window("snap", "MONHOST-3.txt"));
+  uint32_t a = (uint32_t)std::stoul(arrtitle.substr(6, 10), nullptr, 16);
+  EXPECT_EQ(t3, "0 " + at(a) + "int arr[3]\n1 " + at(a) + "int arr[0] = 0\n1 " + at(a + 4) + "int arr[1] = 0\n1 " +
+                    at(a + 8) + "int arr[2] = 0\n");
+}
+
+TEST(AggregateWindow, PopupFormatsStringsAndUpdates) {
+  AggregateRun d;
+  // Rows: r1 0, a 1, tag 2, name 3, c 4, v 5.
+  std::string script = on(1, 2, "right") + "popup 349\n" +   // tag as a string
+                       on(1, 1, "right") + "popup 349\n" +   // grey for an int
+                       on(1, 3, "right") + "popup 349\n" +   // the string a char pointer points at
+                       on(1, 1, "right") + "popup 350\n" + "dialog WINVARUPDATE\n  set 704 42\n  press 701\n" +
+                       "snap s1\nquit\n";
+  RunResult r = d.tev("x r1\n", script);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string t = d.tree("s1");
+  EXPECT_NE(t.find("int a = 42\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("signed char tag[4] = \"ab\"\n1"), std::string::npos) << t;   // no children left
+  EXPECT_NE(t.find("signed char *name = \"xyz\"\n"), std::string::npos) << t;
+}
+
+TEST(AggregateWindow, TheNextInstructionRemovesOrFreezesThem) {
+  AggregateRun d;
+  // arr in Manual Remove, closed; a run to the end; arr opened again reads
+  // the target as it is now.
+  RunResult r = d.tev("x r1\nx arr\n", "menu 148 STRUCTWIN#2\n" + on(2, 0, "double") + "menu 201\nwait 200\n" +
+                                           on(1, 0, "double") + "snap s1\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(d.shown("s1", "STRUCTTREE-2.txt"));
+  EXPECT_NE(d.tree("s1").find("int arr[1] = 6\n"), std::string::npos) << d.tree("s1");
+  std::string bar;
+  for (int i = 1; i <= 4; i++) bar += d.window("s1", "CHILDMENU-" + std::to_string(i) + ".txt");
+  EXPECT_NE(bar.find("Frozen - Manual Remove"), std::string::npos);
+  EXPECT_EQ(bar.find("Auto Remove"), std::string::npos);
+  // A step removes those in Auto Remove; so does a run on the worker thread,
+  // and a load.
+  for (const char *cmd : {"istep\n", "internals\nstart\n", "load prog.out\n"}) {
+    r = d.tev(std::string("x r1\nx arr\n") + cmd, "wait 300\nsnap s2\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(d.shown("s2", "STRUCTWIN-1.txt")) << cmd;
+  }
+}
+
+}  // namespace

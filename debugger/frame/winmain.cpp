@@ -27,6 +27,7 @@
 #include "model/target.h"
 #include "views/listwin.h"
 #include "views/memwin.h"
+#include "views/aggwin.h"
 #include "views/monwin.h"
 #include "views/varviews.h"
 #include "views/viewsvc.h"
@@ -44,7 +45,6 @@ HBITMAP coverbitmaps[2];
 // The classes whose views are not built yet are registered under their
 // names with a plain procedure, so that the start-up order and its failure
 // texts hold already.
-LRESULT CALLBACK PlainChildProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return DefMDIChildProc(h, msg, wp, lp); }
 
 bool registerplain(const char *name, WNDPROC proc, int words) {
   WNDCLASS wc{};
@@ -90,7 +90,7 @@ ATOM RegisterMemoryWindows(void) {
 ATOM RegisterMonitorWindow(void) { return (ATOM)AddMonitorWindowClass(); }
 ATOM RegisterAsmStandIn(void) { return registerall({"ASMWIN"}, DefWindowProc, 2); }
 ATOM RegisterSourceViews(void) { return (ATOM)RegisterSourceViewClass(); }
-ATOM RegisterStructStandIn(void) { return registerall({"STRUCTWIN", "STRUCTTREE"}, PlainChildProc, 2); }
+ATOM RegisterAggregateWindows(void) { return (ATOM)RegisterAggregateWindowClass(); }
 ATOM RegisterVarsStandIn(void) {
   coverbitmaps[0] = LoadBitmap(FrameInstance(), "COVERONMAP");
   coverbitmaps[1] = LoadBitmap(FrameInstance(), "COVEROFFMAP");
@@ -112,7 +112,7 @@ std::vector<ClassRegistration> registrations(void) {
       {"Can't Register STACK Class ", []() { return (ATOM)RegisterStackWindowClass(); }},
       {"Can't Register ASM Class ", RegisterAsmStandIn},
       {"Can't Register TEVWND Class ", RegisterSourceViews},
-      {"Can't Register STRUCT Class ", RegisterStructStandIn},
+      {"Can't Register STRUCT Class ", RegisterAggregateWindows},
       {"Can't Register LIST Class ", []() { return (ATOM)RegisterListWindowClass(); }},
       {"Can't Register VARS Class ", RegisterVarsStandIn},
       {"Can't Register SCOPE Class ", RegisterScopeWindows},
@@ -188,6 +188,7 @@ void shutdown(void) {
   UnregisterLocalsGlobalsClasses();
   UnregisterRegistersWindowClass();
   RemoveMonitorWindowClass();
+  UnregisterAggregateWindowClass();
   unregisterall({"ASMWIN", "TEV"});
   UnregisterChildMenuClass();
   UnregisterHostClasses();
@@ -207,8 +208,7 @@ void shutdown(void) {
   exitengine();
   rmevent(-1, 0);
   delmonitor(-1);
-  unregisterall({"TEVVARS", "VARTREE", "TEVLOCS", "LOCSTREE", "TEVGLOBS", "GLOBSTREE", "STRUCTWIN",
-                 "STRUCTTREE"});
+  unregisterall({"TEVVARS", "VARTREE", "TEVLOCS", "LOCSTREE", "TEVGLOBS", "GLOBSTREE"});
   UnregisterListWindowClass();
   UnregisterSourceViewClass();
   for (HBITMAP &b : coverbitmaps) {

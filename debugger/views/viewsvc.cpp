@@ -7,7 +7,6 @@
 #include <cstring>
 #include <unistd.h>
 
-void ExpireAggregateWindows(void) {}
 
 const char *GetProcessIdText(void) {
   static char text[16];
@@ -21,8 +20,6 @@ void SetDisassemblyFont(void) {
 }
 void ShowDisassemblyWindow(int) {}
 void RedrawDisassemblyWindow(void) {}
-void OpenAggregateWindow(ValueNode *, const char *, int) {}
-void CloseAggregateWindows(void) {}
 void BuildProjectTrees(int) {}
 void DestroyProjectTrees(void) {}
 
