@@ -103,6 +103,5 @@ NOTYETV(BrowserListFuncs, (HWND, int, const char *))
 NOTYETV(BrowserListVars, (HWND, int, const char *))
 NOTYET(InterruptEntry *, LoadInterrupts, (const char *), nullptr)
 NOTYETV(ShowInterrupts, (void))
-NOTYET(INT_PTR, MemHookProc, (HWND, UINT, WPARAM, LPARAM), 0)
 
 }  // extern "C"

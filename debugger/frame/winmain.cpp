@@ -85,7 +85,6 @@ ATOM RegisterMemoryWindows(void) {
   return (ATOM)AddMemoryWindowClass();
 }
 ATOM RegisterMonitorStandIn(void) { return registerall({"MONWIN", "MONTREE"}, DefWindowProc, 2); }
-ATOM RegisterAsmStandIn(void) { return registerall({"ASMWIN"}, DefWindowProc, 2); }
 ATOM RegisterSourceViews(void) { return (ATOM)RegisterSourceViewClass(); }
 ATOM RegisterStructStandIn(void) { return registerall({"STRUCTWIN", "STRUCTTREE"}, PlainChildProc, 2); }
 ATOM RegisterListStandIn(void) { return registerall({"LISTWIN"}, PlainChildProc, 2); }
@@ -109,7 +108,7 @@ std::vector<ClassRegistration> registrations(void) {
       {"Can't Register MEMORY Class ", RegisterMemoryWindows},
       {"Can't Register MONITOR Class ", RegisterMonitorStandIn},
       {"Can't Register STACK Class ", []() { return (ATOM)RegisterStackWindowClass(); }},
-      {"Can't Register ASM Class ", RegisterAsmStandIn},
+      {"Can't Register ASM Class ", []() { return (ATOM)RegisterDisassemblyWindowClass(); }},
       {"Can't Register TEVWND Class ", RegisterSourceViews},
       {"Can't Register STRUCT Class ", RegisterStructStandIn},
       {"Can't Register LIST Class ", RegisterListStandIn},
@@ -184,7 +183,8 @@ void shutdown(void) {
   guiwnds.stackwnd = nullptr;
   UnregisterStackWindowClass();
   UnregisterRegistersWindowClass();
-  unregisterall({"ASMWIN", "MONWIN", "MONTREE", "TEV"});
+  UnregisterDisassemblyWindowClass();
+  unregisterall({"MONWIN", "MONTREE", "TEV"});
   UnregisterChildMenuClass();
   UnregisterHostClasses();
   RemoveMemoryWindowClass();

@@ -15,15 +15,9 @@ const char *GetProcessIdText(void) {
   return text;
 }
 
-void CreateDisassemblyPanes(void) {}
-void SetDisassemblyFont(void) {
-  if (viewprobe) viewprobe("font", "disassembly");
-}
 void SetMonitorFont(void) {
   if (viewprobe) viewprobe("font", "monitor");
 }
-void ShowDisassemblyWindow(int) {}
-void RedrawDisassemblyWindow(void) {}
 void OpenAggregateWindow(ValueNode *, const char *, int) {}
 void CloseAggregateWindows(void) {}
 int RebuildGlobalsWindow(int) { return 1; }
