@@ -27,6 +27,10 @@ const char kProgram[] =
     " nop\n"
     " dc.l 0\n";
 
+// The window opened at the load stays behind the source window; closed and
+// opened again by the user it comes to the front, where clicks reach it.
+const char kFront[] = "disa\ndisa\n";
+
 void assemble(Debugger &d, const std::string &source, const std::string &text = ".text=0x1000") {
   testkit::writefile(d.dir.file("p.s"), source);
   RunResult r = d.in(d.bin("tappc") + " -x p.s && " + d.bin("tlppc") + " -o prog.out -booke -e _start -b " + text + " p.o");
@@ -117,7 +121,7 @@ TEST(DisassemblyWindow, KeysRunStepsAndScrollByInstructions) {
   assemble(d, kProgram);
   // A left click gives the pane the focus; "i" and "s" step, "A" is ignored,
   // Down scrolls one instruction forward.
-  RunResult r = d.tev("", "prog.out", "click ASMWIN " + at(30, 0) + "\ntype iAs\nkey DOWN\nsnap snap\nquit\n");
+  RunResult r = d.tev(kFront, "prog.out", "click ASMWIN " + at(30, 0) + "\ntype iAs\nkey DOWN\nsnap snap\nquit\n");
   ASSERT_EQ(r.status, 0) << r.err;
   std::string s = d.snap("ASMWIN-1.txt");
   EXPECT_EQ(rowtext(s, 0).substr(0, 8), "00001004");
@@ -127,7 +131,7 @@ TEST(DisassemblyWindow, KeysRunStepsAndScrollByInstructions) {
 TEST(DisassemblyWindow, ScrollingBackNeverGoesBelowZero) {
   Debugger d;
   assemble(d, kProgram, ".text=0x4");
-  RunResult r = d.tev("", "prog.out", "click ASMWIN " + at(30, 0) + "\nkey UP\nkey UP\nsnap snap\nquit\n");
+  RunResult r = d.tev(kFront, "prog.out", "click ASMWIN " + at(30, 0) + "\nkey UP\nkey UP\nsnap snap\nquit\n");
   ASSERT_EQ(r.status, 0) << r.err;
   std::string s = d.snap("ASMWIN-1.txt");
   EXPECT_EQ(rowtext(s, 0).substr(0, 8), "00000000");
@@ -138,7 +142,7 @@ TEST(DisassemblyWindow, AddressClicksSetSwitchAndDeleteEvents) {
   Debugger d;
   assemble(d, kProgram);
   std::string a = "click ASMWIN " + at(3, 1);
-  RunResult r = d.tev("", "prog.out",
+  RunResult r = d.tev(kFront, "prog.out",
                       a + " right\n" + a + " double\nsnap s1\n" + a + " right shift\nsnap s2\n" + a +
                           " right ctrl\nsnap s3\n" + "click ASMWIN " + at(3, 2) + " double\nsnap s4\nquit\n");
   ASSERT_EQ(r.status, 0) << r.err;

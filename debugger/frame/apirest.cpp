@@ -101,7 +101,5 @@ NOTYET(const char *, SelectSourceFunction, (void), nullptr)
 NOTYETV(BrowserListFiles, (HWND, int, int))
 NOTYETV(BrowserListFuncs, (HWND, int, const char *))
 NOTYETV(BrowserListVars, (HWND, int, const char *))
-NOTYET(InterruptEntry *, LoadInterrupts, (const char *), nullptr)
-NOTYETV(ShowInterrupts, (void))
 
 }  // extern "C"

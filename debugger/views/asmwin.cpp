@@ -466,10 +466,22 @@ void RefreshDisassemblyWindow(void) {
     uint32_t pc = corepc(core);
     if (s->linecount == 0 || !DisassemblyShowsAddress(pane, pc) || !covers(pane, s)) {
       BuildDisassemblyLines(pane, pc, 0);
-    } else if (!sourceline(pc, &s->srcstart, &s->srcend)) {
-      s->srcstart = s->srcend = pc;
+      InvalidateRect(pane, nullptr, FALSE);
+    } else {
+      // Only the highlight moves: the rows whose colours change are redrawn.
+      uint32_t oldpc = s->shownpc, oldstart = s->srcstart, oldend = s->srcend;
+      if (!sourceline(pc, &s->srcstart, &s->srcend)) s->srcstart = s->srcend = pc;
+      RECT rc;
+      GetClientRect(pane, &rc);
+      for (int i = 0; i < s->linecount && (size_t)i < s->addrs.size(); i++) {
+        uint32_t a = s->addrs[i];
+        bool was = a >= oldstart && a < oldend, now = a >= s->srcstart && a < s->srcend;
+        if ((a == oldpc) == (a == pc) && was == now) continue;
+        RECT row{0, i * s->lineh, rc.right, (i + 1) * s->lineh};
+        InvalidateRect(pane, &row, FALSE);
+      }
     }
-    InvalidateRect(pane, nullptr, FALSE);
+    s->shownpc = pc;
     UpdateWindow(pane);
   }
 }
@@ -519,11 +531,15 @@ void ShowDisassemblyWindow(int show) {
   if (!guiwnds.mdiclient) return;
   if (show) {
     if (guiwnds.asmwnd) return;
+    // Shown without taking the activation from the view that has it.
+    HWND active = (HWND)SendMessage(guiwnds.mdiclient, WM_MDIGETACTIVE, 0, 0);
     CreateDisassemblyHost();
     if (guiwnds.asmwnd) {
       ShowWindow(asmview.host, SW_SHOWNOACTIVATE);
       CheckBarButton(320, 1);
     }
+    if (active && active != asmview.host && IsWindow(active))
+      SendMessage(guiwnds.mdiclient, WM_MDIACTIVATE, (WPARAM)active, 0);
     return;
   }
   if (!guiwnds.asmwnd && !asmview.host) return;
@@ -537,9 +553,12 @@ void ShowDisassemblyWindow(int show) {
   runstate.asmwinon = 0;
 }
 
+// The user's toggle brings the window to the front; the refresh that opens
+// it by itself leaves the activation where it is.
 void ToggleDisassemblyWindow(void) {
   runstate.asmwinon = !runstate.asmwinon;
   ShowDisassemblyWindow(runstate.asmwinon);
+  if (asmview.host && guiwnds.mdiclient) SendMessage(guiwnds.mdiclient, WM_MDIACTIVATE, (WPARAM)asmview.host, 0);
 }
 
 void StopAndShowDisassembly(void) {
@@ -590,7 +609,10 @@ int RegisterDisassemblyWindowClass(void) {
   if (!asmview.registered) return 0;
   static const MENUITEMDEF menu[] = {{MF_END, ID_DUMP, "Dump"}};
   RegisterMenuResource(FrameInstance(), "GENERIC_MENU3", menu);
+  // The dialogs of the run commands and the interrupt table come with it.
   RegisterDumpDialogs(FrameInstance());
+  RegisterExecutionEditors(FrameInstance());
+  RegisterInterruptDialog(FrameInstance());
   return 1;
 }
 

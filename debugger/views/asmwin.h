@@ -21,6 +21,7 @@ struct DisassemblyViewState {
   std::vector<std::string> lines;   // per line its text with colour pairs
   uint8_t core;
   int lineh, cellw, maxw;       // the font's line height, average and widest character
+  uint32_t shownpc;             // the PC the last refresh highlighted
 };
 
 DisassemblyViewState *DisassemblyState(HWND pane);

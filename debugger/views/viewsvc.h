@@ -126,6 +126,11 @@ void UnregisterStackWindowClass(void);
 int RegisterDisassemblyWindowClass(void);
 void UnregisterDisassemblyWindowClass(void);
 void ToggleDisassemblyWindow(void);
+// Go Till (202), Step Until (206), Go To and Step To Function Entry (212,
+// 213): the dialog, then the command it builds.
+void ShowExecutionEditor(int id);
+void RegisterExecutionEditors(HINSTANCE inst);
+void RegisterInterruptDialog(HINSTANCE inst);
 // The stack window is shown.
 int StackWindowShown(void);
 void ShowRegistersWindow(int on);
