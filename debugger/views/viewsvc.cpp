@@ -15,9 +15,6 @@ const char *GetProcessIdText(void) {
   return text;
 }
 
-void SetMonitorFont(void) {
-  if (viewprobe) viewprobe("font", "monitor");
-}
 void OpenAggregateWindow(ValueNode *, const char *, int) {}
 void CloseAggregateWindows(void) {}
 int RebuildGlobalsWindow(int) { return 1; }

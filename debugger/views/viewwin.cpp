@@ -45,7 +45,7 @@ void KeepHostRect(HWND host, RECT *saved) {
   *saved = RECT{r.left - c.left - 1, r.top - c.top - 1, r.right - c.left - 1, r.bottom - c.top - 1};
 }
 
-int SaveViewText(HWND owner, const char *filter, const char *title, const std::string &text) {
+int SaveViewText(HWND owner, const char *filter, const char *title, const std::string &text, const char *defext) {
   char name[512] = "";
   OPENFILENAME ofn{};
   ofn.lStructSize = sizeof ofn;
@@ -55,12 +55,18 @@ int SaveViewText(HWND owner, const char *filter, const char *title, const std::s
   ofn.lpstrFile = name;
   ofn.nMaxFile = 510;
   ofn.lpstrTitle = title;
+  ofn.lpstrDefExt = defext;
   ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   if (!GetSaveFileName(&ofn)) return 0;
+  WriteViewText(name, text);
+  return 1;
+}
+
+int WriteViewText(const char *name, const std::string &text) {
   FILE *f = fopen(name, "w");
   if (!f) {
     puterr("Can't write ", name, nullptr);
-    return 1;
+    return 0;
   }
   CursorWait();
   bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
@@ -71,7 +77,7 @@ int SaveViewText(HWND owner, const char *filter, const char *title, const std::s
     remove(name);
     puterr("Can't write ", name, nullptr);
   }
-  return 1;
+  return ok;
 }
 
 void PrintViewLines(const char *title, const std::vector<std::string> &lines) {
