@@ -239,33 +239,25 @@ bool WriteSRecords(FILE *f, uint32_t from, uint32_t to) {
   return put(f, end, strlen(end));
 }
 
-void DumpCodeMemory(HWND pane) {
+// A memory window's range (its first address to its last) asked for and
+// written by the writer of the kind.
+static void dumppane(HWND pane, int kind) {
   MemoryViewState *s = MemoryState(pane);
   if (runstate.running || !s) return;
   std::string file;
-  if (!AskDumpFile(DUMP_CODE, s->start, s->end - 1, &file)) return;
-  DumpRange r = dumprange;
-  WriteDumpFile(file, [r](FILE *f) { return WriteCodeDump(f, r.from, r.to); });
-}
-
-void DumpDataMemory(HWND pane) {
-  MemoryViewState *s = MemoryState(pane);
-  if (runstate.running || !s) return;
-  std::string file;
-  if (!AskDumpFile(DUMP_DATA, s->start, s->end - 1, &file)) return;
+  if (!AskDumpFile(kind, s->start, s->end - 1, &file)) return;
   DumpRange r = dumprange;
   int unit = s->unit, format = s->format, bpl = s->bpl, ascii = s->ascii;
-  WriteDumpFile(file, [=](FILE *f) { return WriteDataDump(f, r.from, r.to, unit, format, bpl, ascii); });
+  WriteDumpFile(file, [=](FILE *f) {
+    if (kind == DUMP_CODE) return WriteCodeDump(f, r.from, r.to);
+    if (kind == DUMP_DATA) return WriteDataDump(f, r.from, r.to, unit, format, bpl, ascii);
+    return WriteSRecords(f, r.from, r.to);
+  });
 }
 
-void WriteSRecordFile(HWND pane) {
-  MemoryViewState *s = MemoryState(pane);
-  if (runstate.running || !s) return;
-  std::string file;
-  if (!AskDumpFile(DUMP_SREC, s->start, s->end - 1, &file)) return;
-  DumpRange r = dumprange;
-  WriteDumpFile(file, [r](FILE *f) { return WriteSRecords(f, r.from, r.to); });
-}
+void DumpCodeMemory(HWND pane) { dumppane(pane, DUMP_CODE); }
+void DumpDataMemory(HWND pane) { dumppane(pane, DUMP_DATA); }
+void WriteSRecordFile(HWND pane) { dumppane(pane, DUMP_SREC); }
 
 void DumpMemoryWindow(HWND pane) {
   MemoryViewState *s = MemoryState(pane);
