@@ -103,13 +103,13 @@ TEST(TevApi, PreloadedModuleBindsAndRegistersBeforeMain) {
   EXPECT_NE(r.out.find("***** illegal instruction at 0x00001024\n"), std::string::npos) << r.out;
 }
 
-TEST(TevApi, StubReportsItsName) {
+TEST(TevApi, MissingInterruptFileIsReported) {
   Preloaded p;
   ASSERT_EQ(p.r.status, 0) << p.r.out << p.r.err;
   RunResult &r = p.tev("stub");
   EXPECT_EQ(p.probed(), "bound 193\nmain window (nil)\ninterrupts (nil)\n");
-  EXPECT_EQ(r.err, "Error: not available yet: LoadInterrupts\n");
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Can't open INTERRUPT file : x\n");
+  EXPECT_EQ(r.status, 0);
 }
 
 }  // namespace

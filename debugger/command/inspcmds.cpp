@@ -60,8 +60,7 @@ const char *cmd_wstack(const char *args, int) {
 }
 
 const char *cmd_disa(const char *args, int) {
-  runstate.asmwinon = !runstate.asmwinon;
-  ShowDisassemblyWindow(runstate.asmwinon);
+  ToggleDisassemblyWindow();
   return args;
 }
 

@@ -18,6 +18,13 @@ const char *readoptions(const char *p, OptionTaker take, void *user);
 
 // Memory.
 void DumpMemoryLines(uint32_t start, uint32_t end, int unit, int format, int ascii);
+// What the dump lines and the data dump files share: the formatter's text of
+// one value (unit 1, 2 or 4; format 1 binary, 2 octal, 3 decimal, 4
+// hexadecimal) with its blank, a unit read from target memory (bytes and
+// halfwords unsigned), and the character column's character of a byte.
+const char *DumpValueFormat(int unit, int format);
+int32_t DumpUnitValue(uint32_t addr, int unit);
+char DumpAsciiChar(uint8_t byte);
 void FillTargetMemory(uint32_t from, uint32_t to, int unit, int verify, int32_t value, int random);
 const char *cmd_dump(const char *args, int verbose);
 const char *cmd_fill(const char *args, int verbose);

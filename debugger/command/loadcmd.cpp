@@ -248,6 +248,7 @@ static int doload(const char *file, const char *entry, int symbolsonly) {
   // The second-core word may have changed: the open views take their panes anew.
   CreateStackPanes();
   if (runstate.regwinon) ReopenRegistersWindow();
+  if (runstate.asmwinon) CreateDisassemblyPanes();
   EnableProgramMenus(1);
   if (entrypoint(entry)) setpc(runstate.entrypc);
   runstate.tracecalls = runstate.traceinstr = 0;

@@ -55,28 +55,37 @@ bool StopRequested(void) {
 // asked every so many steps, not at each.
 static bool stoprequested(uint32_t step) { return step % 4096 == 0 && StopRequested(); }
 
-void DumpMemoryLines(uint32_t start, uint32_t end, int unit, int format, int ascii) {
+const char *DumpValueFormat(int unit, int format) {
   if (unit != 1 && unit != 2 && unit != 4) unit = 1;
   if (format < 1 || format > 4) format = 4;
-  static const char *const conv[] = {"zl ", "ol ", "l ", "hl "};
-  static const int widths[4][3] = {{8, 16, 32}, {3, 6, 12}, {3, 5, 12}, {2, 4, 8}};
-  int width = widths[format - 1][unit == 1 ? 0 : unit == 2 ? 1 : 2];
-  std::string fmt = "%+0" + std::to_string(width) + conv[format - 1];
+  static const char *const formats[4][3] = {{"%+08zl ", "%+016zl ", "%+032zl "},
+                                            {"%+03ol ", "%+06ol ", "%+012ol "},
+                                            {"%+03l ", "%+05l ", "%+012l "},
+                                            {"%+02hl ", "%+04hl ", "%+08hl "}};
+  return formats[format - 1][unit == 1 ? 0 : unit == 2 ? 1 : 2];
+}
+
+int32_t DumpUnitValue(uint32_t addr, int unit) {
+  return unit == 1 ? getbyte(addr) : unit == 2 ? getword(addr) : (int32_t)getlong(addr);
+}
+
+char DumpAsciiChar(uint8_t byte) {
+  char c = (char)(byte & 0x7f);
+  return c < 0x20 || c == 0x7f ? '.' : c;
+}
+
+void DumpMemoryLines(uint32_t start, uint32_t end, int unit, int format, int ascii) {
+  if (unit != 1 && unit != 2 && unit != 4) unit = 1;
+  const char *fmt = DumpValueFormat(unit, format);
   std::string line;
   char field[48];
   ClearStopRequest();
   for (uint32_t a = start, n = 1;; a += 16, n++) {
     line.assign(field, (size_t)fmtbuf(field, sizeof field, "%+08hl ", a));
-    for (int i = 0; i < 16; i += unit) {
-      int32_t v = unit == 1 ? getbyte(a + i) : unit == 2 ? getword(a + i) : (int32_t)getlong(a + i);
-      line.append(field, (size_t)fmtbuf(field, sizeof field, fmt.c_str(), v));
-    }
-    if (ascii) {
-      for (int i = 0; i < 16; i++) {
-        char c = (char)(getbyte(a + i) & 0x7f);
-        line += c < 0x20 || c == 0x7f ? '.' : c;
-      }
-    }
+    for (int i = 0; i < 16; i += unit)
+      line.append(field, (size_t)fmtbuf(field, sizeof field, fmt, DumpUnitValue(a + i, unit)));
+    if (ascii)
+      for (int i = 0; i < 16; i++) line += DumpAsciiChar(getbyte(a + i));
     putmsg(line.c_str(), "\n", nullptr);
     // The last line of the address space ends the dump instead of wrapping.
     if (end - a < 16) break;

@@ -94,8 +94,5 @@ HWND BrowseFunction(const char *function, const char *file, int line) {
 }
 HWND CreateSourceBrowser(const char *title) { return title ? BrowseSourceFile(title, 0) : nullptr; }
 NOTYETV(ApplicationTreeDisplay, (int))
-NOTYET(InterruptEntry *, LoadInterrupts, (const char *), nullptr)
-NOTYETV(ShowInterrupts, (void))
-NOTYET(INT_PTR, MemHookProc, (HWND, UINT, WPARAM, LPARAM), 0)
 
 }  // extern "C"

@@ -167,8 +167,7 @@ bool pending(int id) {
   switch (id) {
     case 101: case 103: case 104: case 131: case 132: case 133: case 134: case 146:
     case 180: case 181: case 182: case 183: case 184: case 189:
-    case 202: case 206: case 212: case 213: case 301: case 320:
-    case 626: case 670:
+    case 301: case 626: case 670:
       return true;
   }
   return false;
@@ -238,6 +237,8 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
     case 126: CloseSearchDialog((HWND)lp); return 0;
     case 310: RegistersDisplay(!runstate.regwinon); return 0;
     case 330: cmd_wstack("", 0); return 0;
+    case 320: ToggleDisassemblyWindow(); return 0;
+    case 202: case 206: case 212: case 213: ShowExecutionEditor(id); return 0;
     case 340: ShowMonitorWindow(!guiwnds.monwnd); return 0;
     case 335: ToggleLocalsWindow(); return 0;
     case 336: ToggleGlobalsWindow(); return 0;
@@ -453,7 +454,14 @@ void LayoutMainWindow(int withbars) {
 }
 
 void SetMainTitle(const char *text) {
-  if (guiwnds.mainwnd) SetWindowText(guiwnds.mainwnd, text ? text : "");
+  if (!guiwnds.mainwnd) return;
+  // The refresh after every step sets the same title again: an unchanged
+  // title repaints no frame.
+  const char *t = text ? text : "";
+  char now[1024];
+  int n = GetWindowText(guiwnds.mainwnd, now, sizeof now);
+  if (n < (int)sizeof now - 1 && !strcmp(now, t)) return;
+  SetWindowText(guiwnds.mainwnd, t);
 }
 
 void CreateMainSourceView(int create, int atstart) {

@@ -447,7 +447,14 @@ const char *GetTargetProcessor(void);   // "PPC"
 int GetExecutionType(void);             // 1: simulation
 int GetTargetAddressSize(void);         // 8 hexadecimal digits
 int GetTargetIntSize(void);             // 4 bytes
-struct InterruptEntry;
+// A node of the interrupt table LoadInterrupts answers; extensions walk it
+// up to the node whose description is null. It stays valid until the next
+// load that succeeds.
+struct InterruptEntry {
+  InterruptEntry *link;
+  char *description;
+  int32_t vector;
+};
 InterruptEntry *LoadInterrupts(const char *file);
 void ShowInterrupts(void);
 INT_PTR MemHookProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);

@@ -88,7 +88,6 @@ ATOM RegisterMemoryWindows(void) {
   return (ATOM)AddMemoryWindowClass();
 }
 ATOM RegisterMonitorWindow(void) { return (ATOM)AddMonitorWindowClass(); }
-ATOM RegisterAsmStandIn(void) { return registerall({"ASMWIN"}, DefWindowProc, 2); }
 ATOM RegisterSourceViews(void) { return (ATOM)RegisterSourceViewClass(); }
 ATOM RegisterAggregateWindows(void) { return (ATOM)RegisterAggregateWindowClass(); }
 ATOM RegisterVarsStandIn(void) {
@@ -110,7 +109,7 @@ std::vector<ClassRegistration> registrations(void) {
       {"Can't Register MEMORY Class ", RegisterMemoryWindows},
       {"Can't Register MONITOR Class ", RegisterMonitorWindow},
       {"Can't Register STACK Class ", []() { return (ATOM)RegisterStackWindowClass(); }},
-      {"Can't Register ASM Class ", RegisterAsmStandIn},
+      {"Can't Register ASM Class ", []() { return (ATOM)RegisterDisassemblyWindowClass(); }},
       {"Can't Register TEVWND Class ", RegisterSourceViews},
       {"Can't Register STRUCT Class ", RegisterAggregateWindows},
       {"Can't Register LIST Class ", []() { return (ATOM)RegisterListWindowClass(); }},
@@ -187,9 +186,10 @@ void shutdown(void) {
   UnregisterVariablesWindowClass();
   UnregisterLocalsGlobalsClasses();
   UnregisterRegistersWindowClass();
+  UnregisterDisassemblyWindowClass();
   RemoveMonitorWindowClass();
   UnregisterAggregateWindowClass();
-  unregisterall({"ASMWIN", "TEV"});
+  unregisterall({"TEV"});
   UnregisterChildMenuClass();
   UnregisterHostClasses();
   RemoveMemoryWindowClass();

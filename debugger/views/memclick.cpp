@@ -47,6 +47,3 @@ void MemoryWordClick(HWND pane, const std::string &word, int x, int y, WPARAM ke
 }
 
 int MemoryPopupCommand(HWND pane, int id) { return PopupCommand(pane, id); }
-
-void DumpMemoryWindow(HWND) {}
-void WriteMemoryWindowSRecords(HWND) {}

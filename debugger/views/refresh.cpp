@@ -118,6 +118,7 @@ void RefreshCorePane(int core) {
     if (!frame) UpdateMainTitle(nullptr, nullptr, 0);
     if (!runstate.asmwinon) ShowDisassemblyWindow(1);
     ClearSourcePane(pane);
+    if (core == 0) RefreshDisassemblyWindow();
     if (pane) UpdateWindow(pane);
     return;
   }
@@ -125,12 +126,13 @@ void RefreshCorePane(int core) {
   FunctionRecord *func = nullptr;
   int line = 0;
   if (!frame) {
+    if (!runstate.asmwinon) ShowDisassemblyWindow(1);
+    if (core == 0) RefreshDisassemblyWindow();
     LineRecord *r = findline(pc);
     if (!r || !r->func) return;
     func = r->func;
     file = func->file;
     line = r->line1;
-    if (!runstate.asmwinon) ShowDisassemblyWindow(1);
   } else {
     // The stack window follows a new newest frame.
     if (frame == dbgmodel.callstack[core] &&
@@ -154,7 +156,8 @@ void RefreshCorePane(int core) {
   pcfile[core] = file;
   RepaintPanes();
   UpdateMainTitle(file->name, func->name, line);
-  if (runstate.asmwinon) RedrawDisassemblyWindow();
+  // Both disassembly panes follow their cores from core 0's refresh.
+  if (runstate.asmwinon && core == 0 && frame) RefreshDisassemblyWindow();
 }
 
 void UpdateViews(void) {

@@ -294,7 +294,7 @@ void UpdateEventMarks(void *event) {
     if ((v->kind & VIEW_MAIN) && !srcviews.shown) continue;
     eventmarks(pane, v, e);
   }
-  if (e && (e->kind == 'a' || e->kind == 's')) RedrawDisassemblyWindow();
+  if (e && (e->kind == 'a' || e->kind == 's')) RedrawDisassemblyMarks();
   MarkCodeMemoryEvents();
 }
 

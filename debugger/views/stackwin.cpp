@@ -286,13 +286,7 @@ HWND makepane(HWND host, int core) {
 
 void destroypanes(HWND host) {
   stackview.rebuilding = 1;
-  for (int i = 0; i < 2; i++) {
-    HWND p = (HWND)GetWindowLongPtr(host, i ? WW_HOST_PANE1 : WW_HOST_PANE0);
-    if (!p) continue;
-    if (HWND bar = (HWND)GetWindowLongPtr(p, WW_PANE_MENUBAR)) DestroyWindow(bar);
-    DestroyWindow(p);
-    SetWindowLongPtr(host, i ? WW_HOST_PANE1 : WW_HOST_PANE0, 0);
-  }
+  DestroyHostPanes(host);
   stackview.rebuilding = 0;
 }
 

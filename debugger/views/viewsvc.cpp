@@ -14,12 +14,6 @@ const char *GetProcessIdText(void) {
   return text;
 }
 
-void CreateDisassemblyPanes(void) {}
-void SetDisassemblyFont(void) {
-  if (viewprobe) viewprobe("font", "disassembly");
-}
-void ShowDisassemblyWindow(int) {}
-void RedrawDisassemblyWindow(void) {}
 void BuildProjectTrees(int) {}
 void DestroyProjectTrees(void) {}
 

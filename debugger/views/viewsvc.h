@@ -111,6 +111,10 @@ void CodeMemoryUpdate(int flag);
 void FreeMemoryAddressDefaults(void);
 void ShowDisassemblyWindow(int on);
 void RedrawDisassemblyWindow(void);
+// The disassembly panes move to their cores' PCs (after a stop), and
+// repaint their address fields (after an event change).
+void RefreshDisassemblyWindow(void);
+void RedrawDisassemblyMarks(void);
 // The registers window (REGWIN panes in a REGHOST) and the stack window
 // (STACKWIN panes in a STACKHOST): their classes, registered at start-up and
 // unregistered (closing the window) at the end.
@@ -118,6 +122,15 @@ int RegisterRegistersWindowClass(void);
 void UnregisterRegistersWindowClass(void);
 int RegisterStackWindowClass(void);
 void UnregisterStackWindowClass(void);
+// The disassembly window's ASMWIN class, its Dump menu and dialogs.
+int RegisterDisassemblyWindowClass(void);
+void UnregisterDisassemblyWindowClass(void);
+void ToggleDisassemblyWindow(void);
+// Go Till (202), Step Until (206), Go To and Step To Function Entry (212,
+// 213): the dialog, then the command it builds.
+void ShowExecutionEditor(int id);
+void RegisterExecutionEditors(HINSTANCE inst);
+void RegisterInterruptDialog(HINSTANCE inst);
 // The stack window is shown.
 int StackWindowShown(void);
 void ShowRegistersWindow(int on);

@@ -37,6 +37,16 @@ HWND CreateViewHost(const char *cls, const char *title, const RECT *saved) {
   return (HWND)SendMessage(guiwnds.mdiclient, WM_MDICREATE, 0, (LPARAM)&mc);
 }
 
+void DestroyHostPanes(HWND host) {
+  for (int i = 0; i < 2; i++) {
+    HWND p = (HWND)GetWindowLongPtr(host, i ? WW_HOST_PANE1 : WW_HOST_PANE0);
+    if (!p) continue;
+    if (HWND bar = (HWND)GetWindowLongPtr(p, WW_PANE_MENUBAR)) DestroyWindow(bar);
+    DestroyWindow(p);
+    SetWindowLongPtr(host, i ? WW_HOST_PANE1 : WW_HOST_PANE0, 0);
+  }
+}
+
 void KeepHostRect(HWND host, RECT *saved) {
   if (!host || !guiwnds.mdiclient || !saved) return;
   RECT r, c;

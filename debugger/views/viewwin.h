@@ -11,6 +11,9 @@
 // arrangement is free and one was saved, else at the default place; null
 // without an MDI client or when it cannot be made.
 HWND CreateViewHost(const char *cls, const char *title, const RECT *saved);
+// Destroys the host's panes (words WW_HOST_PANE0 and 1) with their menu
+// bars and clears the words.
+void DestroyHostPanes(HWND host);
 // The host's rectangle relative to the MDI client, as the next opening in
 // the free arrangement takes it.
 void KeepHostRect(HWND host, RECT *saved);

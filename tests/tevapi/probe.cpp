@@ -9,7 +9,7 @@
 //          read hook on every address that counts; a read hook on 0x2008
 //          that writes 0x55 there first; a per-step callback that
 //          unregisters itself; a status callback that reports at the stop.
-//   stub   calls GetTevMainWindow and the stub LoadInterrupts at the load.
+//   stub   calls GetTevMainWindow and LoadInterrupts of a missing file at the load.
 #include <dlfcn.h>
 
 #include <cinttypes>

@@ -338,11 +338,11 @@ TEST_F(ApiTest, IdsPositionsAndStubs) {
   EXPECT_EQ(AllocateMessageIDs(2), 0xBFFE);
   EXPECT_EQ(AllocateMessageIDs(-1), 0);
 
+  // A missing interrupt file answers null (its box is the platform's own).
   EXPECT_EQ(LoadInterrupts("x"), nullptr);
-  EXPECT_EQ(boxes, "Error: not available yet: LoadInterrupts|");
   // Without a status bar the status texts go nowhere.
   EXPECT_EQ(LeftStatus("x"), 0);
-  EXPECT_EQ(boxes, "Error: not available yet: LoadInterrupts|");
+  EXPECT_EQ(boxes, "");
 }
 
 // Commands of an extension with their output and errors captured.

@@ -1,0 +1,181 @@
+// The disassembly window of the windowed debugger run headless: the lines
+// and their colours, the highlight that follows the PC, the keys, clicks and
+// scrolling, and the code dump of its Dump menu. Cells are 8 pixels wide and
+// 15 high (the default font).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <sys/stat.h>
+
+#include "tevrun.h"
+
+using namespace tevrun;
+using testkit::readfile;
+using testkit::RunResult;
+
+namespace {
+
+// Book E code at 0x1000 with line records, one instruction a line.
+const char kProgram[] =
+    " xdef _start\n"
+    "_start: li r3,1\n"
+    " addi r3,r3,1\n"
+    " li r4,0x2000\n"
+    " stb r3,2(r4)\n"
+    " nop\n"
+    " nop\n"
+    " dc.l 0\n";
+
+// The window opened at the load stays behind the source window; closed and
+// opened again by the user it comes to the front, where clicks reach it.
+const char kFront[] = "disa\ndisa\n";
+
+void assemble(Debugger &d, const std::string &source, const std::string &text = ".text=0x1000") {
+  testkit::writefile(d.dir.file("p.s"), source);
+  RunResult r = d.in(d.bin("tappc") + " -x p.s && " + d.bin("tlppc") + " -o prog.out -booke -e _start -b " + text + " p.o");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+}
+
+int rows(const std::string &snap) {
+  int n = 0;
+  while (rowtext(snap, n) != "-") n++;
+  return n;
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// x = 8 * column + 4, y = 15 * row + 7: the middle of a cell.
+std::string at(int col, int row) { return std::to_string(col * 8 + 4) + " " + std::to_string(row * 15 + 7); }
+
+TEST(DisassemblyWindow, OpensForCodeWithoutFrameAndColoursTheLines) {
+  Debugger d;
+  assemble(d, kProgram);
+  RunResult r = d.tev("b @0x1008\nistep\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(title(d.snap("ASMHOST-1.txt")), "Disassembly");
+  std::string s = d.snap("ASMWIN-1.txt");
+  EXPECT_EQ(trimmed(rowtext(s, 0)), "00001000 addi      r3,r0,1");
+  EXPECT_EQ(trimmed(rowtext(s, 3)), "0000100c stb       r3,2(r4)");
+  EXPECT_EQ(trimmed(rowtext(s, 6)), "00001018 ????     (0x00000000)");
+  // Mnemonic in ColorTable[11], operands in the text colour, on white.
+  EXPECT_EQ(colours(s, 0, 9), "ff0000/ffffff");
+  EXPECT_EQ(colours(s, 0, 20), "000000/ffffff");
+  // The PC's row from the blank after the address on: white on Instruction.
+  EXPECT_EQ(colours(s, 1, 7), "000000/ffffff");
+  EXPECT_EQ(colours(s, 1, 8), "ffffff/0000ff");
+  EXPECT_EQ(colours(s, 1, 9), "ffffff/0000ff");
+  EXPECT_EQ(colours(s, 1, 60), "ffffff/0000ff");
+  // An enabled event's address on BkptOn.
+  EXPECT_EQ(colours(s, 2, 0), "000000/ff0000");
+  EXPECT_EQ(colours(s, 2, 9), "ff0000/ffffff");
+}
+
+TEST(DisassemblyWindow, OtherInstructionsOfThePcLineOnAssembler) {
+  Debugger d;
+  d.cprogram(kCallProgram);
+  // f's frame exists: the window opens only when asked.
+  RunResult r = d.tev("b f\ngo\ndisa\nistep\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string s = d.snap("ASMWIN-1.txt");
+  // The PC (0x1010) starts the line x = r's instructions: lwz, add, stw.
+  EXPECT_EQ(trimmed(rowtext(s, 1)).substr(0, 12), "00001010 lwz");
+  EXPECT_EQ(colours(s, 1, 9), "ffffff/0000ff");
+  EXPECT_EQ(colours(s, 2, 8), "000000/ffff00");
+  EXPECT_EQ(colours(s, 2, 9), "ff0000/ffff00");
+  EXPECT_EQ(colours(s, 3, 20), "000000/ffff00");
+  EXPECT_EQ(colours(s, 4, 9), "ff0000/ffffff");
+}
+
+TEST(DisassemblyWindow, HighlightMovesUntilThePcLineLeavesThePane) {
+  Debugger d;
+  std::string source = " xdef _start\n_start: nop\n";
+  for (int i = 0; i < 80; i++) source += " nop\n";
+  assemble(d, source);
+  // Fresh settings for each run: the same window size every time.
+  auto fresh = [&d] { d.in("rm -rf settings && mkdir settings"); };
+  ASSERT_EQ(d.tev("").status, 0);
+  int n = rows(d.snap("ASMWIN-1.txt"));
+  ASSERT_GT(n, 5);
+  // The PC's line ends before the last row: only the highlight moves.
+  fresh();
+  ASSERT_EQ(d.tev("istep " + std::to_string(n - 3) + "\n").status, 0);
+  std::string s = d.snap("ASMWIN-1.txt");
+  EXPECT_EQ(rowtext(s, 0).substr(0, 8), "00001000");
+  EXPECT_EQ(colours(s, n - 3, 9), "ffffff/0000ff");
+  // Its next line would be the last row: the pane starts at the PC.
+  fresh();
+  ASSERT_EQ(d.tev("istep " + std::to_string(n - 2) + "\n").status, 0);
+  s = d.snap("ASMWIN-1.txt");
+  char pc[16];
+  snprintf(pc, sizeof pc, "%08x", 0x1000 + 4 * (n - 2));
+  EXPECT_EQ(rowtext(s, 0).substr(0, 8), pc);
+  EXPECT_EQ(colours(s, 0, 9), "ffffff/0000ff");
+}
+
+TEST(DisassemblyWindow, KeysRunStepsAndScrollByInstructions) {
+  Debugger d;
+  assemble(d, kProgram);
+  // A left click gives the pane the focus; "i" and "s" step, "A" is ignored,
+  // Down scrolls one instruction forward.
+  RunResult r = d.tev(kFront, "prog.out", "click ASMWIN " + at(30, 0) + "\ntype iAs\nkey DOWN\nsnap snap\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string s = d.snap("ASMWIN-1.txt");
+  EXPECT_EQ(rowtext(s, 0).substr(0, 8), "00001004");
+  EXPECT_EQ(colours(s, 1, 9), "ffffff/0000ff");   // the PC at 0x1008
+}
+
+TEST(DisassemblyWindow, ScrollingBackNeverGoesBelowZero) {
+  Debugger d;
+  assemble(d, kProgram, ".text=0x4");
+  RunResult r = d.tev(kFront, "prog.out", "click ASMWIN " + at(30, 0) + "\nkey UP\nkey UP\nsnap snap\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string s = d.snap("ASMWIN-1.txt");
+  EXPECT_EQ(rowtext(s, 0).substr(0, 8), "00000000");
+  EXPECT_EQ(rowtext(s, 1).substr(0, 17), "00000004 addi    ");
+}
+
+TEST(DisassemblyWindow, AddressClicksSetSwitchAndDeleteEvents) {
+  Debugger d;
+  assemble(d, kProgram);
+  std::string a = "click ASMWIN " + at(3, 1);
+  RunResult r = d.tev(kFront, "prog.out",
+                      a + " right\n" + a + " double\nsnap s1\n" + a + " right shift\nsnap s2\n" + a +
+                          " right ctrl\nsnap s3\n" + "click ASMWIN " + at(3, 2) + " double\nsnap s4\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(colours(d.snap("../s1/ASMWIN-1.txt"), 1, 0), "000000/ff0000");
+  EXPECT_EQ(colours(d.snap("../s2/ASMWIN-1.txt"), 1, 0), "000000/00ff00");
+  EXPECT_EQ(colours(d.snap("../s3/ASMWIN-1.txt"), 1, 0), "000000/ffffff");
+  // A double click on an address without an event sets one too.
+  EXPECT_EQ(colours(d.snap("../s4/ASMWIN-1.txt"), 2, 0), "000000/ff0000");
+}
+
+TEST(DisassemblyWindow, DumpWritesTheRangeInclusiveAndRefusesABadField) {
+  Debugger d;
+  assemble(d, kProgram);
+  std::string dump = "menu 122 ASMWIN\ndialog TEVMEM_CDUMP\n";
+  RunResult r = d.tev("", "prog.out", dump + "  set 721 0x1000\n  set 723 4104\nfile out.mem\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readfile(d.dir.file("out.mem")),
+            "00001000  38600001          addi      r3,r0,1\n"
+            "00001004  38630001          addi      r3,r3,1\n"
+            "00001008  38802000          addi      r4,r0,0x2000\n");
+  // From and To start as the pane's first and last address.
+  d.in("rm -rf settings && mkdir settings");
+  r = d.tev("", "prog.out", "menu 122 ASMWIN\nfile all.mem\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string all = readfile(d.dir.file("all.mem"));
+  int n = rows(d.snap("ASMWIN-1.txt"));
+  EXPECT_EQ((int)std::count(all.begin(), all.end(), '\n'), n);
+  EXPECT_EQ(all.substr(0, 10), "00001000  ");
+  // "12x" is no number: the dialog stays and the script's file is refused.
+  r = d.tev("", "prog.out", dump + "  set 723 12x\nfile bad.mem\nquit\n");
+  struct stat st;
+  EXPECT_NE(stat(d.dir.file("bad.mem").c_str(), &st), 0);
+  EXPECT_NE(r.err.find("no answer"), std::string::npos) << r.err;
+}
+
+}  // namespace
