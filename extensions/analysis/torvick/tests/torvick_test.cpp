@@ -147,6 +147,20 @@ struct Tev {
   }
 };
 
+// The snapshot's screen, read at the client pixels of one window (inside
+// its 1-pixel border).
+struct Screen {
+  int w = 0, h = 0, left = 0, top = 0;
+  std::vector<DWORD> px;
+  bool read(Tev &t, const std::string &window) {
+    std::string snap = t.snap(window);
+    size_t rect = snap.find("rect ");
+    return harness::ReadPng(t.dir.file("snap/screen.png"), &w, &h, &px) && rect != std::string::npos &&
+           sscanf(snap.c_str() + rect, "rect %d %d", &left, &top) == 2;
+  }
+  DWORD at(int x, int y) const { return px[(size_t)(top + 1 + y) * w + left + 1 + x] & 0xffffff; }
+};
+
 // ---- the bench: no program
 
 TEST(TorvickBench, EntriesBrowseMenuHelpAndStatus) {
@@ -216,15 +230,10 @@ TEST(Torvick, ConnectorLines) {
   Tev t;
   RunResult r = t.tev("xref add()\n", "");
   ASSERT_EQ(r.status, 0) << r.err;
-  int w = 0, h = 0;
-  std::vector<DWORD> px;
-  ASSERT_TRUE(harness::ReadPng(t.dir.file("snap/screen.png"), &w, &h, &px));
-  std::string snap = t.snap("XREFWIN-1.txt");
-  int left = 0, top = 0;
-  ASSERT_EQ(sscanf(snap.substr(snap.find("rect ")).c_str(), "rect %d %d", &left, &top), 2) << snap;
-  // Client pixels inside the pane's border; characters 8 wide, lines 15
-  // high, so row r's middle is 15 r + 7.
-  auto at = [&](int x, int y) { return px[(size_t)(top + 1 + y) * w + left + 1 + x] & 0xffffff; };
+  // Characters 8 wide, lines 15 high, so row r's middle is 15 r + 7.
+  Screen screen;
+  ASSERT_TRUE(screen.read(t, "XREFWIN-1.txt"));
+  auto at = [&](int x, int y) { return screen.at(x, y); };
   // Left: the callers' column at 6 columns (left width 4 + 2) from the first
   // caller's row to the last, ticks half a column leftwards, and the item's
   // stub three columns rightwards.
@@ -256,13 +265,9 @@ TEST(Torvick, FollowingLinks) {
   EXPECT_FALSE(t.shown("XREFHOST-3.txt"));
   // add's window is on top again: its item stub shows where c3's window
   // would cover it.
-  int w = 0, h = 0;
-  std::vector<DWORD> px;
-  ASSERT_TRUE(harness::ReadPng(t.dir.file("snap/screen.png"), &w, &h, &px));
-  std::string snap = t.snap("XREFWIN-1.txt");
-  int left = 0, top = 0;
-  ASSERT_EQ(sscanf(snap.substr(snap.find("rect ")).c_str(), "rect %d %d", &left, &top), 2) << snap;
-  EXPECT_EQ(px[(size_t)(top + 1 + 22) * w + left + 1 + 60] & 0xffffff, 0u);
+  Screen screen;
+  ASSERT_TRUE(screen.read(t, "XREFWIN-1.txt"));
+  EXPECT_EQ(screen.at(60, 22), 0u);
 
   // In a variable window a function link browses the function, a file link
   // the file; neither opens a diagram.
