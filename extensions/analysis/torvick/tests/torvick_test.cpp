@@ -253,6 +253,35 @@ TEST(Torvick, ConnectorLines) {
   EXPECT_EQ(at(152, 30), 0xffffffu);
 }
 
+TEST(Torvick, ScrollingMovesTextAndLinesTogether) {
+  Tev t;
+  // hub is called by f00 to f39: 40 rows, more than the pane shows.
+  std::string c = "int n;\nvoid hub(void)\n{\n    n++;\n}\n";
+  for (int i = 0; i < 40; i++) {
+    char f[64];
+    snprintf(f, sizeof f, "void f%02d(void)\n{\n    hub();\n}\n", i);
+    c += f;
+  }
+  writefile(t.dir.file("h.c"), c + "int main(void)\n{\n    return n;\n}\n");
+  std::string b = bindir() + "/";
+  ASSERT_EQ(run("cd " + quote(t.dir.path()) + " && " + quote(b + "tqppc") + " +debug h.c && " + quote(b + "tlppc") +
+                " -o m.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .bss=0x10000 start.o h.o")
+                .status,
+            0);
+  RunResult r = t.tev("xref hub()\n", "key 0x28\nkey 0x28\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> shown = rows(t.snap("XREFWIN-1.txt"));
+  ASSERT_GE(shown.size(), 19u) << t.snap("XREFWIN-1.txt");
+  EXPECT_EQ(shown[0], " f02()");
+  EXPECT_EQ(shown[18], " f20()     hub()");
+  // The item's stub (left width 5, so from 7 columns on) is on row 20 - 2.
+  Screen screen;
+  ASSERT_TRUE(screen.read(t, "XREFWIN-1.txt"));
+  EXPECT_EQ(screen.at(70, 18 * 15 + 7), 0u);
+  EXPECT_EQ(screen.at(70, 20 * 15 + 7), 0xffffffu);
+  EXPECT_EQ(screen.at(56, 10 * 15 + 7), 0u);
+}
+
 TEST(Torvick, FollowingLinks) {
   Tev t;
   // add's diagram: shift + double click on c1 browses c1; a right click on
