@@ -488,7 +488,9 @@ static void fncrossrefs(uint32_t e, FunctionRecord *f) {
   if (!dbgmodel.hasxref || !f->name[0]) return;
   uint32_t block = getdbgword(e + DT_FN_XREF);
   if (!block) return;
-  uint32_t offs[2] = {getdbgword(block), getdbgword(block + 4)};
+  // The block holds the two counts, each word after its list's names: the
+  // .dstring records of a list lie at the address of its count.
+  const uint32_t offs[2] = {0, 4};
   uint8_t **lists[2] = {&f->xref1, &f->xref2};
   uint32_t *counts[2] = {&f->xrefcount1, &f->xrefcount2};
   for (int k = 0; k < 2; k++) {
@@ -498,10 +500,13 @@ static void fncrossrefs(uint32_t e, FunctionRecord *f) {
     for (LineRecord *const *at = range.first; at != range.second; ++at) {
       LineRecord *s = *at;
       size_t len = strlen(s->text);
-      if (len == 0 || len > 256) continue;
+      if (len < 2 || len > 256) continue;
+      // Each entry: the length n, the n characters and a NUL; the longest
+      // callee name is the largest n of the callee list.
       out += (char)(len - 1);
       out.append(s->text + 1, len - 1);
-      if (len > f->xreflongest) f->xreflongest = (uint32_t)len;
+      out += '\0';
+      if (k == 0 && len - 1 > f->xreflongest) f->xreflongest = (uint32_t)(len - 1);
       n++;
     }
     out += '\0';
