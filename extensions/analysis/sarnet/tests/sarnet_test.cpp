@@ -135,6 +135,18 @@ TEST(Sarnet, CommandFormsAndRefusals) {
             "0 m.c\n1 extern int count\n1 static int hidden\n1 extern int total\n1 extern int unused\n0 start.s\n");
 }
 
+// The dialog lists the traced variables; "Remove" stops the one chosen.
+TEST(Sarnet, DialogRemovesATrace) {
+  Program p(program);
+  ASSERT_TRUE(p.ok);
+  RunResult r = p.tev("vartrace total\nvartrace count\n",
+                      "dialog Select Variable\n  select 1000 count\n  press 1002\n  press 1\n"
+                      "menu 30026\n" + browse());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(has(r.err, "no answer for dialog \"Select Variable\"")) << r.err;
+  EXPECT_EQ(nodes(p.snap("VUSETREE-1.txt")), "0 m.c\n1 extern int total\n0 start.s\n");
+}
+
 // A file's report takes the accessed variables when it opens and every
 // traced one when it is saved; eleven reads and writes run past a block.
 TEST(Sarnet, FileReportAndLongTrace) {

@@ -102,6 +102,10 @@ TEST(VindarBench, RawAndDisassemblyViewsFormatAsTheyPaint) {
   EXPECT_EQ(trimmed(first[1]), "     Entry 00002:     0x1004      Cycles: 6");
   EXPECT_EQ(trimmed(last.back()), "     Entry 00250:     0x13e4      Cycles: 750");
   EXPECT_FALSE(has(r.out, "Raw Software Trace (done)")) << r.out;
+  // Colours 1 (black), 2 (red), 3 (blue) and 4 (green) of the debugger's table.
+  for (const char *run : {" 000000 ffffff Entry \n", " ff0000 ffffff 00001\n", " 0000ff ffffff 0x1000      \n",
+                          " 000000 ffffff Cycles: \n", " 008000 ffffff 3\n"})
+    EXPECT_TRUE(has(r.out.substr(0, end1), run)) << run;
 
   std::vector<std::string> raw = lines(readfile(dir.file("raw.trc")));
   ASSERT_EQ(raw.size(), 250u);
