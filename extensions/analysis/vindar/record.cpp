@@ -167,6 +167,18 @@ void command(int offset) {
   } else if (offset == CT_RESET) reset();
 }
 
+// The recording outlives a program load, but its line symbols point into
+// the program model that the load frees: before the load they are
+// forgotten (the steps stay, without source), and the views that format
+// from them close.
+void load(const char *, int phase) {
+  if (phase != 0) return;
+  CloseTraceViews();
+  for (CodeTraceBlock *b = &vindar.first; b; b = b->next)
+    for (uint32_t i = 0; i < b->used; i++) b->lines[i] = nullptr;
+  vindar.source = 0;
+}
+
 const ExtSkeleton skeleton = {KIT_BIND_DEBUG | KIT_SIMULATION_ONLY,
                               "&Analyzer",
                               MAKEINTRESOURCE(102),
@@ -175,7 +187,7 @@ const ExtSkeleton skeleton = {KIT_BIND_DEBUG | KIT_SIMULATION_ONLY,
                               help,
                               &tracekind,
                               1,
-                              nullptr,
+                              load,
                               nullptr};
 
 }  // namespace

@@ -217,6 +217,23 @@ TEST(Vindar, SourceAndMixedFormsOfARecordedRun) {
   EXPECT_EQ(mrows[at + 1].substr(6, 5), "     ") << mrows[at + 1];
 }
 
+// A load frees the line symbols the recording pointed to: the steps stay,
+// without their source lines.
+TEST(Vindar, RecordingOutlivesALoadWithoutItsSource) {
+  Program p(program);
+  ASSERT_TRUE(p.ok);
+  int base = vindarbase();
+  RunResult r = p.tev("ctrace /start\ngo\nctrace /stop\nctrace /source\nload m.out\nctrace /mixed\n",
+                      "menu " + std::to_string(base + 7) + "\n" + p.save("disa.trc") + "menu " +
+                          std::to_string(base + 9) + "\n" + p.save("mixed.trc"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_GT(lines(p.file("disa.trc")).size(), 10u);
+  EXPECT_EQ(p.file("mixed.trc"), p.file("disa.trc"));
+  // The source view closed with the load; the mixed view holds the steps.
+  EXPECT_TRUE(has(titleof(p.snap("TRACEHOST-1.txt")), "Mixed Software Trace")) << p.snap("TRACEHOST-1.txt");
+  EXPECT_FALSE(exists(p.dir.file("snap/TRACEHOST-2.txt")));
+}
+
 // The three extensions after the analyzer: ids in load order, the menu items
 // appended after separators.
 TEST(Vindar, LoadsAtStartAfterTheAnalyzer) {
