@@ -12,6 +12,7 @@
 #include "model/monitors.h"
 #include "model/program.h"
 #include "model/values.h"
+#include "views/listwin.h"
 #include "views/viewsvc.h"
 
 bool ProgramHasLines(void) { return dbgmodel.linelist != nullptr; }
@@ -27,6 +28,7 @@ void ResyncCallTracking(void) { trackstate.resync = 1; }
 void ClearProgramState(void) {
   freemonitors();
   CloseBrowserViews(0);
+  CloseListWindows();
   CloseAggregateWindows();
   rmevent(-1, 0);
   ClearCallFrames();

@@ -93,8 +93,6 @@ HWND BrowseFunction(const char *function, const char *file, int line) {
   return function ? BrowseFunctionView(function, file, line) : nullptr;
 }
 HWND CreateSourceBrowser(const char *title) { return title ? BrowseSourceFile(title, 0) : nullptr; }
-NOTYET(HWND, CreateFileBrowser, (void), nullptr)
-NOTYET(HWND, CreateFunctionBrowser, (void), nullptr)
 NOTYETV(ApplicationTreeDisplay, (int))
 NOTYET(const char *, SelectSourceFile, (void), nullptr)
 NOTYET(const char *, SelectSourceFunction, (void), nullptr)

@@ -18,6 +18,7 @@
 #include "frame/tevapi.h"
 #include "model/hooks.h"
 #include "model/valfmt.h"
+#include "views/listwin.h"
 #include "views/memwin.h"
 #include "views/popups.h"
 #include "views/search.h"
@@ -160,12 +161,12 @@ bool allowedbesideworker(int id) {
 // sessions and layouts, or the extension host.
 bool pending(int id) {
   switch (id) {
-    case 101: case 103: case 104: case 130: case 131: case 132: case 133: case 134: case 146:
+    case 101: case 103: case 104: case 131: case 132: case 133: case 134: case 146:
     case 180: case 181: case 182: case 183: case 184: case 189:
     case 202: case 206: case 212: case 213: case 301: case 320: case 335:
     case 336: case 340: case 382: case 383: case 384: case 620: case 621:
-    case 622: case 626: case 630: case 631: case 632: case 640: case 650: case 670:
-    case 671: case 672: case 805: case 806: case 807:
+    case 622: case 626: case 630: case 631: case 632: case 670:
+    case 805: case 806: case 807:
       return true;
   }
   return false;
@@ -304,6 +305,10 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
       return 0;
     case 10010: case 10011: case 10012: case 10013: case 10014: coverage(id); return 0;
     case 625: ChooseSourceFile(); return 0;
+    case 130: ShowApplicationMap(); return 0;
+    case 640: OpenFileListWindow(); return 0;
+    case 650: OpenFunctionListWindow(nullptr); return 0;
+    case 671: case 672: ListSymbols(id); return 0;
     // The popups' commands that key bindings and menus may send here: the
     // picked event, the last clicked line, the source selection.
     case 703: MonitorSourceSelection(); return 0;

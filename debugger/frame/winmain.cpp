@@ -25,6 +25,7 @@
 #include "model/decode.h"
 #include "model/monitors.h"
 #include "model/target.h"
+#include "views/listwin.h"
 #include "views/memwin.h"
 #include "views/viewsvc.h"
 
@@ -88,14 +89,12 @@ ATOM RegisterMonitorStandIn(void) { return registerall({"MONWIN", "MONTREE"}, De
 ATOM RegisterAsmStandIn(void) { return registerall({"ASMWIN"}, DefWindowProc, 2); }
 ATOM RegisterSourceViews(void) { return (ATOM)RegisterSourceViewClass(); }
 ATOM RegisterStructStandIn(void) { return registerall({"STRUCTWIN", "STRUCTTREE"}, PlainChildProc, 2); }
-ATOM RegisterListStandIn(void) { return registerall({"LISTWIN"}, PlainChildProc, 2); }
 ATOM RegisterVarsStandIn(void) {
   coverbitmaps[0] = LoadBitmap(FrameInstance(), "COVERONMAP");
   coverbitmaps[1] = LoadBitmap(FrameInstance(), "COVEROFFMAP");
   return registerall({"TEVVARS", "VARTREE"}, DefWindowProc, 2);
 }
 ATOM RegisterScopeStandIn(void) { return registerall({"TEVLOCS", "LOCSTREE", "TEVGLOBS", "GLOBSTREE"}, DefWindowProc, 2); }
-ATOM RegisterSymbolStandIn(void) { return registerall({"SYMBWIN"}, DefWindowProc, 0); }
 ATOM RegisterTreeStandIn(void) { return registerall({"TEVTREE", "PHOSTWIN"}, DefWindowProc, 2); }
 
 // The 25 registrations of start-up, in their order.
@@ -112,12 +111,12 @@ std::vector<ClassRegistration> registrations(void) {
       {"Can't Register ASM Class ", RegisterAsmStandIn},
       {"Can't Register TEVWND Class ", RegisterSourceViews},
       {"Can't Register STRUCT Class ", RegisterStructStandIn},
-      {"Can't Register LIST Class ", RegisterListStandIn},
+      {"Can't Register LIST Class ", []() { return (ATOM)RegisterListWindowClass(); }},
       {"Can't Register VARS Class ", RegisterVarsStandIn},
       {"Can't Register SCOPE Class ", RegisterScopeStandIn},
   };
   r.insert(r.end(), customctlregs, customctlregs + NCUSTOMCTLS);
-  r.push_back({"Can't Register SYMBOL Class ", RegisterSymbolStandIn});
+  r.push_back({"Can't Register SYMBOL Class ", []() { return (ATOM)RegisterSymbolWindowClass(); }});
   r.push_back(gaugereg);
   r.push_back({"Can't Register TREE Classes ", RegisterTreeStandIn});
   return r;
@@ -189,7 +188,7 @@ void shutdown(void) {
   UnregisterHostClasses();
   RemoveMemoryWindowClass();
   UnregisterCustomControls();
-  unregisterall({"SYMBWIN"});
+  UnregisterSymbolWindowClass();
   UnregisterGaugeClass();
   for (HMENU &m : popupmenus) {
     if (m) DestroyMenu(m);
@@ -204,7 +203,8 @@ void shutdown(void) {
   rmevent(-1, 0);
   delmonitor(-1);
   unregisterall({"TEVVARS", "VARTREE", "TEVLOCS", "LOCSTREE", "TEVGLOBS", "GLOBSTREE", "STRUCTWIN",
-                 "STRUCTTREE", "LISTWIN"});
+                 "STRUCTTREE"});
+  UnregisterListWindowClass();
   UnregisterSourceViewClass();
   for (HBITMAP &b : coverbitmaps) {
     if (b) DeleteObject(b);

@@ -124,30 +124,6 @@ void updatescroll(HWND pane, TextViewState *v) {
 }
 
 // ---------------------------------------------------------------- painting
-// Characters go out in runs of one colour pair, each character one cell.
-// What lies beyond a line's end is the background that the erase painted:
-// the repaints that keep the text (a moved PC highlight) do not erase.
-struct Runs {
-  HDC dc;
-  int y, cw;
-  Runs(HDC d, int top, int width) : dc(d), y(top), cw(width) {}
-  int x0 = 0;
-  COLORREF fg = 0, bg = 0;
-  std::string text;
-  void put(int x, char c, COLORREF f, COLORREF b) {
-    if (!text.empty() && (f != fg || b != bg || x != x0 + (int)text.size() * cw)) flush();
-    if (text.empty()) x0 = x, fg = f, bg = b;
-    text += c;
-  }
-  void flush() {
-    if (text.empty()) return;
-    SetTextColor(dc, fg);
-    SetBkColor(dc, bg);
-    TextOut(dc, x0, y, text.data(), (int)text.size());
-    text.clear();
-  }
-};
-
 // Where the PC lies for a pane: its file, line and columns.
 struct PcPos {
   const char *file;
@@ -217,7 +193,7 @@ void paint(HWND pane) {
   int lineno = row + v->topline + 1;
   v->pcline = pcshown ? pc.line : 0;
   const unsigned char *p = (const unsigned char *)FindTextLine(v->text.text, lineno);
-  Runs runs{dc, y, cw};
+  TextRuns runs{dc, y, cw};
   HDC memdc = nullptr;
   int extra = v->addrcol ? 9 : (v->colmode == COLS_TIMING || v->colmode == COLS_EXECUTIONS) ? 6 : 0;
   for (; p && y < ps.rcPaint.bottom && y < client.bottom; lineno++) {
@@ -356,82 +332,6 @@ void paint(HWND pane) {
   SetScrollPos(pane, SB_VERT, v->topline, TRUE);
 }
 
-// --------------------------------------------------------------- scrolling
-void vscroll(HWND pane, TextViewState *v, int code, int thumb) {
-  Metrics m = metricsof(pane, v->font);
-  int old = v->topline, top = old;
-  int maxtop = std::max(v->linecount - v->vislines, 0);
-  switch (code) {
-  case SB_LINEUP: if (top > 0) top--; break;
-  case SB_LINEDOWN: if (top < v->linecount - v->vislines) top++; break;
-  case SB_PAGEUP: top -= std::min(top, v->clienth / m.lh); break;
-  case SB_PAGEDOWN: top += std::max(std::min(v->clienth / m.lh, v->linecount - v->vislines - top), 0); break;
-  case SB_THUMBPOSITION: top = thumb; break;
-  case SB_TOP: top = 0; break;
-  case SB_BOTTOM: if (top < maxtop) top = maxtop; break;
-  case SB_ENDSCROLL: UpdateWindow(pane); return;
-  default: return;
-  }
-  if (top == old && code != SB_THUMBPOSITION) return;
-  v->topline = top;
-  if (code == SB_THUMBPOSITION || code == SB_TOP || code == SB_BOTTOM) {
-    InvalidateRect(pane, nullptr, TRUE);
-  } else {
-    ScrollWindow(pane, 0, (old - top) * m.lh, nullptr, nullptr);
-  }
-  SetScrollPos(pane, SB_VERT, v->topline, TRUE);
-}
-
-void hscroll(HWND pane, TextViewState *v, int code, int thumb) {
-  Metrics m = metricsof(pane, v->font);
-  int old = v->firstcol, col = old;
-  int maxcol = std::max(v->totalcols - v->viscols, 0);
-  switch (code) {
-  case SB_LINELEFT: if (col > 0) col--; break;
-  case SB_LINERIGHT: if (col < v->totalcols - v->viscols) col++; break;
-  case SB_PAGELEFT: col -= std::min(col, v->clientw / m.cw); break;
-  case SB_PAGERIGHT: col += std::max(std::min(v->clientw / m.cw, v->totalcols - v->viscols - col), 0); break;
-  case SB_THUMBPOSITION: col = thumb; break;
-  case SB_LEFT: col = 0; break;
-  case SB_RIGHT: col = maxcol; break;
-  case SB_ENDSCROLL: UpdateWindow(pane); return;
-  default: return;
-  }
-  if (col == old && code != SB_THUMBPOSITION) return;
-  v->firstcol = col;
-  if (code == SB_THUMBPOSITION || code == SB_LEFT || code == SB_RIGHT) {
-    InvalidateRect(pane, nullptr, TRUE);
-  } else {
-    ScrollWindow(pane, (old - col) * m.cw, 0, nullptr, nullptr);
-    // The partial column at the right edge is drawn again.
-    if (v->clientw % m.cw) {
-      RECT edge{(v->clientw / m.cw - 1) * m.cw, 0, v->clientw, v->clienth};
-      InvalidateRect(pane, &edge, FALSE);
-    }
-  }
-  SetScrollPos(pane, SB_HORZ, v->firstcol, TRUE);
-}
-
-void keydown(HWND pane, int vk) {
-  int msg = WM_VSCROLL, code;
-  switch (vk) {
-  case VK_PRIOR: code = SB_PAGEUP; break;
-  case VK_NEXT: code = SB_PAGEDOWN; break;
-  case VK_END: code = SB_BOTTOM; break;
-  case VK_HOME: code = SB_TOP; break;
-  case VK_LEFT: msg = WM_HSCROLL, code = SB_LINELEFT; break;
-  case VK_UP: code = SB_LINEUP; break;
-  case VK_DOWN: code = SB_LINEDOWN; break;
-  case VK_RIGHT:
-    SendMessage(pane, WM_VSCROLL, SB_ENDSCROLL, 0);
-    SendMessage(pane, WM_HSCROLL, SB_LINERIGHT, 0);
-    return;
-  default: return;
-  }
-  SendMessage(pane, msg, code, 0);
-  SendMessage(pane, WM_VSCROLL, SB_ENDSCROLL, 0);
-}
-
 // Typed characters: the run keys in the main source pane of core 0 only.
 void typed(HWND pane, int ch) {
   if (!ismain(pane)) {
@@ -509,14 +409,14 @@ LRESULT CALLBACK SourcePaneProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_CLOSE:
     if (ismain(pane)) return 0;
     break;
-  case WM_KEYDOWN: keydown(pane, (int)wp); return 0;
+  case WM_KEYDOWN: ScrollTextKey(pane, (int)wp); return 0;
   case WM_CHAR: typed(pane, (int)wp); return 0;
   case VM_KEY: typed(pane, (int)wp); return 0;
   case WM_VSCROLL:
-    if (v) vscroll(pane, v, LOWORD(wp), (int16_t)HIWORD(wp));
+    if (v) ScrollTextLines(pane, pane, v, LOWORD(wp), (int16_t)HIWORD(wp));
     return 0;
   case WM_HSCROLL:
-    if (v) hscroll(pane, v, LOWORD(wp), (int16_t)HIWORD(wp));
+    if (v) ScrollTextColumns(pane, pane, v, LOWORD(wp), (int16_t)HIWORD(wp));
     return 0;
   case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK:
   case WM_MOUSEMOVE:
@@ -571,6 +471,83 @@ TEXTMETRIC PaneTextMetrics(HWND pane, HFONT font) {
 }
 
 TextViewState *PaneState(HWND pane) { return pane ? (TextViewState *)GetWindowLongPtr(pane, WW_PANE_STATE) : nullptr; }
+
+// --------------------------------------------------------------- scrolling
+void ScrollTextLines(HWND pane, HWND bars, TextViewState *v, int code, int thumb) {
+  Metrics m = metricsof(pane, v->font);
+  int old = v->topline, top = old;
+  int maxtop = std::max(v->linecount - v->vislines, 0);
+  switch (code) {
+  case SB_LINEUP: if (top > 0) top--; break;
+  case SB_LINEDOWN: if (top < v->linecount - v->vislines) top++; break;
+  case SB_PAGEUP: top -= std::min(top, v->clienth / m.lh); break;
+  case SB_PAGEDOWN: top += std::max(std::min(v->clienth / m.lh, v->linecount - v->vislines - top), 0); break;
+  case SB_THUMBPOSITION: top = thumb; break;
+  case SB_TOP: top = 0; break;
+  case SB_BOTTOM: if (top < maxtop) top = maxtop; break;
+  case SB_ENDSCROLL: UpdateWindow(pane); return;
+  default: return;
+  }
+  if (top == old && code != SB_THUMBPOSITION) return;
+  v->topline = top;
+  if (code == SB_THUMBPOSITION || code == SB_TOP || code == SB_BOTTOM) {
+    InvalidateRect(pane, nullptr, TRUE);
+  } else {
+    ScrollWindow(pane, 0, (old - top) * m.lh, nullptr, nullptr);
+  }
+  SetScrollPos(bars, SB_VERT, v->topline, TRUE);
+}
+
+void ScrollTextColumns(HWND pane, HWND bars, TextViewState *v, int code, int thumb) {
+  Metrics m = metricsof(pane, v->font);
+  int old = v->firstcol, col = old;
+  int maxcol = std::max(v->totalcols - v->viscols, 0);
+  switch (code) {
+  case SB_LINELEFT: if (col > 0) col--; break;
+  case SB_LINERIGHT: if (col < v->totalcols - v->viscols) col++; break;
+  case SB_PAGELEFT: col -= std::min(col, v->clientw / m.cw); break;
+  case SB_PAGERIGHT: col += std::max(std::min(v->clientw / m.cw, v->totalcols - v->viscols - col), 0); break;
+  case SB_THUMBPOSITION: col = thumb; break;
+  case SB_LEFT: col = 0; break;
+  case SB_RIGHT: col = maxcol; break;
+  case SB_ENDSCROLL: UpdateWindow(pane); return;
+  default: return;
+  }
+  if (col == old && code != SB_THUMBPOSITION) return;
+  v->firstcol = col;
+  if (code == SB_THUMBPOSITION || code == SB_LEFT || code == SB_RIGHT) {
+    InvalidateRect(pane, nullptr, TRUE);
+  } else {
+    ScrollWindow(pane, (old - col) * m.cw, 0, nullptr, nullptr);
+    // The partial column at the right edge is drawn again.
+    if (v->clientw % m.cw) {
+      RECT edge{(v->clientw / m.cw - 1) * m.cw, 0, v->clientw, v->clienth};
+      InvalidateRect(pane, &edge, FALSE);
+    }
+  }
+  SetScrollPos(bars, SB_HORZ, v->firstcol, TRUE);
+}
+
+void ScrollTextKey(HWND pane, int vk) {
+  int msg = WM_VSCROLL, code;
+  switch (vk) {
+  case VK_PRIOR: code = SB_PAGEUP; break;
+  case VK_NEXT: code = SB_PAGEDOWN; break;
+  case VK_END: code = SB_BOTTOM; break;
+  case VK_HOME: code = SB_TOP; break;
+  case VK_LEFT: msg = WM_HSCROLL, code = SB_LINELEFT; break;
+  case VK_UP: code = SB_LINEUP; break;
+  case VK_DOWN: code = SB_LINEDOWN; break;
+  case VK_RIGHT:
+    SendMessage(pane, WM_VSCROLL, SB_ENDSCROLL, 0);
+    SendMessage(pane, WM_HSCROLL, SB_LINERIGHT, 0);
+    return;
+  default: return;
+  }
+  SendMessage(pane, msg, code, 0);
+  SendMessage(pane, WM_VSCROLL, SB_ENDSCROLL, 0);
+}
+
 
 int RegisterSourceViewClass(void) {
   WNDCLASS wc{};

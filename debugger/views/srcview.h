@@ -3,6 +3,7 @@
 // (refresh.cpp) share this state and these helpers.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "frame/textview.h"
@@ -36,6 +37,36 @@ enum { SV_REFRESH = WM_USER + 60 };
 
 // The metrics of a font as the pane draws it.
 TEXTMETRIC PaneTextMetrics(HWND pane, HFONT font);
+// Scrolling a text pane by lines or by columns (the codes of WM_VSCROLL and
+// WM_HSCROLL); bars is the window that shows the pane's scroll bars (the
+// pane itself, or the host of a list). The keys that scroll a pane.
+void ScrollTextLines(HWND pane, HWND bars, TextViewState *v, int code, int thumb);
+void ScrollTextColumns(HWND pane, HWND bars, TextViewState *v, int code, int thumb);
+void ScrollTextKey(HWND pane, int vk);
+// Characters go out in runs of one colour pair, each character one cell.
+// What lies beyond a line's end is the background that the erase painted:
+// the repaints that keep the text (a moved PC highlight) do not erase.
+struct TextRuns {
+  HDC dc;
+  int y, cw;
+  TextRuns(HDC d, int top, int width) : dc(d), y(top), cw(width) {}
+  int x0 = 0;
+  COLORREF fg = 0, bg = 0;
+  std::string text;
+  void put(int x, char c, COLORREF f, COLORREF b) {
+    if (!text.empty() && (f != fg || b != bg || x != x0 + (int)text.size() * cw)) flush();
+    if (text.empty()) x0 = x, fg = f, bg = b;
+    text += c;
+  }
+  void flush() {
+    if (text.empty()) return;
+    SetTextColor(dc, fg);
+    SetBkColor(dc, bg);
+    TextOut(dc, x0, y, text.data(), (int)text.size());
+    text.clear();
+  }
+};
+
 // The pane's record, or null.
 TextViewState *PaneState(HWND pane);
 // The host of a pane, and its MDI client.

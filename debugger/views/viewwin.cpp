@@ -57,10 +57,15 @@ int SaveViewText(HWND owner, const char *filter, const char *title, const std::s
   ofn.lpstrTitle = title;
   ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   if (!GetSaveFileName(&ofn)) return 0;
+  WriteViewText(name, text);
+  return 1;
+}
+
+int WriteViewText(const char *name, const std::string &text) {
   FILE *f = fopen(name, "w");
   if (!f) {
     puterr("Can't write ", name, nullptr);
-    return 1;
+    return 0;
   }
   CursorWait();
   bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
@@ -71,7 +76,7 @@ int SaveViewText(HWND owner, const char *filter, const char *title, const std::s
     remove(name);
     puterr("Can't write ", name, nullptr);
   }
-  return 1;
+  return ok;
 }
 
 void PrintViewLines(const char *title, const std::vector<std::string> &lines) {

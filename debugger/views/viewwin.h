@@ -18,5 +18,8 @@ void KeepHostRect(HWND host, RECT *saved);
 // the text is written to the file chosen. Answers 0 on cancel; an
 // unwritable file is reported with "Can't write " and its name.
 int SaveViewText(HWND owner, const char *filter, const char *title, const std::string &text);
+// Writes the text to the file; "Can't write " and the name when it cannot
+// be written whole (nothing is left then). 1 when written.
+int WriteViewText(const char *name, const std::string &text);
 // TevPrintFile of the lines under the title.
 void PrintViewLines(const char *title, const std::vector<std::string> &lines);
