@@ -78,6 +78,8 @@ TEST_F(Clicks, WordsGetTheirScopeAndPopups) {
   // main source pane); a word that names nothing.
   RunResult r = tev("click TEVWIN " + at(14, 4) + " right\npopup 901\nwait 600\n" +
                     "click TEVWIN " + at(14, 4) + " right ctrl\nwait 600\n" +
+                    // The monitor window that opened would take the next clicks.
+                    "menu 340\n" +
                     "click TEVWIN " + at(11, 11) + " right\npopup 903\nwait 600\n" +
                     "click TEVWIN " + at(6, 5) + " right\npopup 903\nwait 600\n" +
                     "click TEVWIN " + at(5, 0) + " right\n");

@@ -20,6 +20,7 @@
 #include "model/valfmt.h"
 #include "views/listwin.h"
 #include "views/memwin.h"
+#include "views/monwin.h"
 #include "views/popups.h"
 #include "views/search.h"
 #include "views/srcfile.h"
@@ -164,7 +165,7 @@ bool pending(int id) {
     case 101: case 103: case 104: case 131: case 132: case 133: case 134: case 146:
     case 180: case 181: case 182: case 183: case 184: case 189:
     case 202: case 206: case 212: case 213: case 301: case 320: case 335:
-    case 336: case 340: case 382: case 383: case 384: case 620: case 621:
+    case 336: case 382: case 383: case 384: case 620: case 621:
     case 622: case 626: case 630: case 631: case 632: case 670:
     case 805: case 806: case 807:
       return true;
@@ -236,6 +237,7 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
     case 126: CloseSearchDialog((HWND)lp); return 0;
     case 310: RegistersDisplay(!runstate.regwinon); return 0;
     case 330: cmd_wstack("", 0); return 0;
+    case 340: ShowMonitorWindow(!guiwnds.monwnd); return 0;
     case 440:
       // The main panes load their files again along the path as it is now.
       ShowPathDialog();

@@ -27,6 +27,7 @@
 #include "model/target.h"
 #include "views/listwin.h"
 #include "views/memwin.h"
+#include "views/monwin.h"
 #include "views/viewsvc.h"
 
 std::string tevdir;
@@ -85,7 +86,7 @@ ATOM RegisterMemoryWindows(void) {
   InitMemoryAddressDefaults();
   return (ATOM)AddMemoryWindowClass();
 }
-ATOM RegisterMonitorStandIn(void) { return registerall({"MONWIN", "MONTREE"}, DefWindowProc, 2); }
+ATOM RegisterMonitorWindow(void) { return (ATOM)AddMonitorWindowClass(); }
 ATOM RegisterAsmStandIn(void) { return registerall({"ASMWIN"}, DefWindowProc, 2); }
 ATOM RegisterSourceViews(void) { return (ATOM)RegisterSourceViewClass(); }
 ATOM RegisterStructStandIn(void) { return registerall({"STRUCTWIN", "STRUCTTREE"}, PlainChildProc, 2); }
@@ -106,7 +107,7 @@ std::vector<ClassRegistration> registrations(void) {
       {"Can't Register REGISTER Class ", []() { return (ATOM)RegisterRegistersWindowClass(); }},
       {"Can't Register COMMAND Class ", RegisterCommandWindowClass},
       {"Can't Register MEMORY Class ", RegisterMemoryWindows},
-      {"Can't Register MONITOR Class ", RegisterMonitorStandIn},
+      {"Can't Register MONITOR Class ", RegisterMonitorWindow},
       {"Can't Register STACK Class ", []() { return (ATOM)RegisterStackWindowClass(); }},
       {"Can't Register ASM Class ", RegisterAsmStandIn},
       {"Can't Register TEVWND Class ", RegisterSourceViews},
@@ -183,7 +184,8 @@ void shutdown(void) {
   guiwnds.stackwnd = nullptr;
   UnregisterStackWindowClass();
   UnregisterRegistersWindowClass();
-  unregisterall({"ASMWIN", "MONWIN", "MONTREE", "TEV"});
+  RemoveMonitorWindowClass();
+  unregisterall({"ASMWIN", "TEV"});
   UnregisterChildMenuClass();
   UnregisterHostClasses();
   RemoveMemoryWindowClass();

@@ -20,12 +20,38 @@ static char storedformat(int f) {
 }
 
 static void freeentry(MonitorEntry *m) {
-  while (MonitorEntry *c = m->expand) {
-    m->expand = c->sibling;
+  freemoncopies(m);
+  free(m->text);
+  free(m->expr);
+  FreeNode(m, nullptr);
+}
+
+void freemoncopies(MonitorEntry *parent) {
+  while (MonitorEntry *c = parent->expand) {
+    parent->expand = c->sibling;
     freeentry(c);
   }
-  free(m->text);
-  FreeNode(m, nullptr);
+}
+
+MonitorEntry *copymonitor(MonitorEntry *parent, const char *expr) {
+  MonitorEntry *c = (MonitorEntry *)AllocNode(sizeof(MonitorEntry), nullptr);
+  *c = *parent;
+  c->next = nullptr;
+  c->text = nullptr;
+  c->number = 0;
+  c->item = nullptr;
+  c->expand = c->sibling = nullptr;
+  c->expr = strdup(expr);
+  MonitorEntry **link = &parent->expand;
+  while (*link) link = &(*link)->sibling;
+  *link = c;
+  return c;
+}
+
+void setmonexpr(MonitorEntry *m, const char *expr) {
+  char *copy = strdup(expr);
+  free(m->expr);
+  m->expr = copy;
 }
 
 static MonitorEntry *newentry(const char *expr, int format) {
@@ -36,9 +62,8 @@ static MonitorEntry *newentry(const char *expr, int format) {
     link = &(*link)->next;
     n++;
   }
-  size_t len = strlen(expr);
-  MonitorEntry *m = (MonitorEntry *)AllocNode(offsetof(MonitorEntry, expr) + len + 1, *link);
-  memcpy(m->expr, expr, len + 1);
+  MonitorEntry *m = (MonitorEntry *)AllocNode(sizeof(MonitorEntry), *link);
+  m->expr = strdup(expr);
   m->number = n;
   m->on = 1;
   m->format = storedformat(format);

@@ -17,7 +17,7 @@ struct MonitorEntry {
   uint8_t cls;              // storage class of the last result
   void *item;               // the monitor tree item
   MonitorEntry *expand, *sibling;   // expansion copies of the window
-  char expr[];
+  char *expr;               // the expression (heap): the window may lengthen it
 };
 
 struct MonitorState {
@@ -50,4 +50,11 @@ void savemonitors(FILE *file);
 void monupdate(void);
 void monrefresh(int direction);
 MonitorEntry *findmonitem(void *item);
+// Expansion copies of the monitor window: a copy of the parent with its own
+// expression, number 0, no text and no copies of its own, appended to the
+// parent's list; freemoncopies frees a parent's copies at every depth.
+MonitorEntry *copymonitor(MonitorEntry *parent, const char *expr);
+void freemoncopies(MonitorEntry *parent);
+// Replaces an entry's expression text.
+void setmonexpr(MonitorEntry *m, const char *expr);
 const char *monformat(void *item);

@@ -19,9 +19,6 @@ void CreateDisassemblyPanes(void) {}
 void SetDisassemblyFont(void) {
   if (viewprobe) viewprobe("font", "disassembly");
 }
-void SetMonitorFont(void) {
-  if (viewprobe) viewprobe("font", "monitor");
-}
 void ShowDisassemblyWindow(int) {}
 void RedrawDisassemblyWindow(void) {}
 void OpenAggregateWindow(ValueNode *, const char *, int) {}

@@ -45,7 +45,7 @@ void KeepHostRect(HWND host, RECT *saved) {
   *saved = RECT{r.left - c.left - 1, r.top - c.top - 1, r.right - c.left - 1, r.bottom - c.top - 1};
 }
 
-int SaveViewText(HWND owner, const char *filter, const char *title, const std::string &text) {
+int SaveViewText(HWND owner, const char *filter, const char *title, const std::string &text, const char *defext) {
   char name[512] = "";
   OPENFILENAME ofn{};
   ofn.lStructSize = sizeof ofn;
@@ -55,6 +55,7 @@ int SaveViewText(HWND owner, const char *filter, const char *title, const std::s
   ofn.lpstrFile = name;
   ofn.nMaxFile = 510;
   ofn.lpstrTitle = title;
+  ofn.lpstrDefExt = defext;
   ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   if (!GetSaveFileName(&ofn)) return 0;
   WriteViewText(name, text);

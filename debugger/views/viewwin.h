@@ -16,8 +16,10 @@ HWND CreateViewHost(const char *cls, const char *title, const RECT *saved);
 void KeepHostRect(HWND host, RECT *saved);
 // The save dialog (owner, filter pairs ending in an empty name, title);
 // the text is written to the file chosen. Answers 0 on cancel; an
-// unwritable file is reported with "Can't write " and its name.
-int SaveViewText(HWND owner, const char *filter, const char *title, const std::string &text);
+// unwritable file is reported with "Can't write " and its name. A name
+// without an extension takes defext (no dot) when one is given.
+int SaveViewText(HWND owner, const char *filter, const char *title, const std::string &text,
+                 const char *defext = nullptr);
 // Writes the text to the file; "Can't write " and the name when it cannot
 // be written whole (nothing is left then). 1 when written.
 int WriteViewText(const char *name, const std::string &text);
