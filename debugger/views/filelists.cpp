@@ -101,10 +101,7 @@ HWND openlist(const char *title, int flags, const char *name, const char *what) 
 std::string headingfile(HWND list, int64_t line) {
   std::string file;
   for (int64_t n = 1; n < line; n++) {
-    LRESULT width = SendMessage(list, VM_LINEWIDTH, (WPARAM)n, 0);
-    if (width <= 0) continue;
-    std::string s((size_t)width, '\0');
-    s.resize((size_t)SendMessage(list, VM_GETLINE, (WPARAM)n, (LPARAM)s.data()));
+    std::string s = ListLine(list, n);
     size_t at = s.find("\x15L");
     if (at == std::string::npos) continue;
     size_t end = s.find('\x1a', at);
@@ -125,10 +122,7 @@ void toggle(HWND list, int y) {
   TextViewState *v = ListState(list);
   if (!v) return;
   int64_t line = (int64_t)v->topline + 1 + y / lineheight(list);
-  LRESULT width = SendMessage(list, VM_LINEWIDTH, (WPARAM)line, 0);
-  if (width <= 0) return;
-  std::string s((size_t)width, '\0');
-  s.resize((size_t)SendMessage(list, VM_GETLINE, (WPARAM)line, (LPARAM)s.data()));
+  std::string s = ListLine(list, line);
   size_t at = s.find("\x15" "E");
   if (at == std::string::npos) return;
   size_t end = s.find('\x1a', at);

@@ -59,75 +59,6 @@ Cell cellof(HWND list, HFONT font) {
 int tabwidth() { return GetTevTabWidth() > 0 ? GetTevTabWidth() : 1; }
 COLORREF colour(unsigned n) { return ColorTable[n < NCOLORS ? n : 1]; }
 
-// ------------------------------------------------------------ scroll bars
-void updatescroll(HWND list, TextViewState *v) {
-  if (v->scrolling) return;
-  v->scrolling = 1;
-  HWND bars = barsof(list, v);
-  Cell c = cellof(list, v->font);
-  auto setbar = [&](int bar, int max) {
-    SetScrollRange(bars, bar, 0, max, TRUE);
-    ShowScrollBar(bars, bar, max > 0);
-    if (bars != list) LayoutHost(bars);
-  };
-  auto take = [&]() {
-    RECT r;
-    GetClientRect(list, &r);
-    v->clienth = r.bottom;
-    v->clientw = r.right;
-    v->vislines = r.bottom / c.h;
-    v->viscols = r.right / c.w;
-  };
-  if (!v->text.text) {
-    setbar(SB_VERT, 0);
-    setbar(SB_HORZ, 0);
-    v->scrolling = 0;
-    return;
-  }
-  take();
-  if (v->totalcols <= v->viscols && v->linecount <= v->vislines) {
-    v->topline = 0;
-    v->firstcol = 0;
-    setbar(SB_VERT, 0);
-    setbar(SB_HORZ, 0);
-    take();
-    InvalidateRect(list, nullptr, TRUE);
-    v->scrolling = 0;
-    return;
-  }
-  if (v->vislines < v->linecount) {
-    setbar(SB_VERT, 1);
-    take();
-  }
-  if (v->viscols < v->totalcols) {
-    setbar(SB_HORZ, 1);
-    take();
-    // The horizontal bar may take the last line that fitted.
-    if (v->vislines < v->linecount) {
-      setbar(SB_VERT, 1);
-      take();
-    }
-  }
-  bool repaint = false;
-  if (v->totalcols && v->linecount) {
-    if (v->linecount - v->topline < v->vislines) {
-      v->topline = std::max(v->linecount - v->vislines, 0);
-      repaint = true;
-    }
-    if (v->totalcols - v->firstcol < v->viscols) {
-      v->firstcol = std::max(v->totalcols - v->viscols, 0);
-      repaint = true;
-    }
-    setbar(SB_VERT, std::max(v->linecount - v->vislines, 0));
-    setbar(SB_HORZ, std::max(v->totalcols - v->viscols, 0));
-    SetScrollPos(bars, SB_VERT, v->topline, TRUE);
-    SetScrollPos(bars, SB_HORZ, v->firstcol, TRUE);
-    take();
-  }
-  if (repaint) InvalidateRect(list, nullptr, TRUE);
-  v->scrolling = 0;
-}
-
 // ---------------------------------------------------------------- painting
 // Colour pairs switch the colour, marks and link letters draw nothing; what
 // lies right of a line's text is background.
@@ -190,15 +121,17 @@ void paint(HWND list) {
 }
 
 // ------------------------------------------------------------------ clicks
-// The line of a list as VM_GETLINE gives it, in a buffer of its width.
-std::string lineof(HWND list, int64_t line) {
-  LRESULT width = SendMessage(list, VM_LINEWIDTH, (WPARAM)line, 0);
-  std::string s((size_t)std::max<LRESULT>(width, 0), '\0');
-  if (width > 0) s.resize((size_t)SendMessage(list, VM_GETLINE, (WPARAM)line, (LPARAM)s.data()));
-  return s;
-}
-
 bool wordchar(unsigned char c) { return isalnum(c) || c == '_' || c == '$'; }
+
+// The bytes of the in-band item at i (a colour pair, a link mark with its
+// letter, a hidden field, a mark), or 0 for a byte that is shown.
+size_t inband(const std::string &s, size_t i) {
+  unsigned char c = (unsigned char)s[i];
+  if (c == DB_COLOR || c == DB_LINK) return 2;
+  if (c == DB_HIDDEN) return i + 1 < s.size() && s[i + 1] == 'H' ? 10 : 6;
+  if (c == '\r' || c == DB_EVENTON || c == DB_EVENTOFF || (c >= DB_MARKFIRST && c <= DB_MARKLAST)) return 1;
+  return 0;
+}
 
 // What lies under a column of a line: the link that holds it (its type
 // letter and target), else the identifier there.
@@ -219,26 +152,10 @@ Hit hitat(const std::string &s, int64_t target, int tab) {
   size_t wordfrom = std::string::npos;
   for (size_t i = 0; i < s.size();) {
     unsigned char c = (unsigned char)s[i];
-    if (c == DB_COLOR) {
-      i += 2;
-      continue;
-    }
-    if (c == DB_LINK) {
-      linkstart = i + 1 < s.size() ? i + 1 : std::string::npos;
-      i += 2;
-      continue;
-    }
-    if (c == DB_HIDDEN) {
-      i += (i + 1 < s.size() && s[i + 1] == 'H') ? 10 : 6;
-      continue;
-    }
-    if (c == 0x1a) {
-      linkstart = std::string::npos;
-      i++;
-      continue;
-    }
-    if (c == '\r' || c == DB_EVENTON || c == DB_EVENTOFF || (c >= DB_MARKFIRST && c <= DB_MARKLAST)) {
-      i++;
+    if (size_t n = inband(s, i)) {
+      if (c == DB_LINK) linkstart = i + 1 < s.size() ? i + 1 : std::string::npos;
+      else if (c == DB_MARKLAST) linkstart = std::string::npos;
+      i += n;
       continue;
     }
     int64_t width = c == '\t' ? tab - col % tab : 1;
@@ -246,10 +163,9 @@ Hit hitat(const std::string &s, int64_t target, int tab) {
       if (linkstart != std::string::npos) {
         char type = s[linkstart];
         // A blank ends the clickable part of a link, except in file names.
-        bool inlink = c != ' ' || type == 'F' || type == 'L';
-        // Only a blank between the letter and the click ends it.
-        if (inlink && type != 'F' && type != 'L')
-          for (size_t k = linkstart + 1; k < i; k++)
+        bool inlink = true;
+        if (type != 'F' && type != 'L')
+          for (size_t k = linkstart + 1; k <= i; k++)
             if (s[k] == ' ') inlink = false;
         if (inlink) {
           size_t end = s.find('\x1a', linkstart);
@@ -273,22 +189,12 @@ Hit hitat(const std::string &s, int64_t target, int tab) {
   std::reverse(before.begin(), before.end());
   std::string after;
   for (size_t i = wordfrom; i < s.size();) {
-    unsigned char c = (unsigned char)s[i];
-    if (c == DB_COLOR || c == DB_LINK) {
-      i += 2;
+    if (size_t n = inband(s, i)) {
+      i += n;
       continue;
     }
-    if (c == DB_HIDDEN) {
-      i += (i + 1 < s.size() && s[i + 1] == 'H') ? 10 : 6;
-      continue;
-    }
-    if (c == 0x1a) {
-      i++;
-      continue;
-    }
-    if (!wordchar(c)) break;
-    after += (char)c;
-    i++;
+    if (!wordchar((unsigned char)s[i])) break;
+    after += s[i++];
   }
   hit.word = before + after;
   return hit;
@@ -297,7 +203,7 @@ Hit hitat(const std::string &s, int64_t target, int tab) {
 void click(HWND list, TextViewState *v, int x, int y, int keys) {
   Cell c = cellof(list, v->font);
   int64_t line = (int64_t)v->topline + y / c.h + 1;
-  std::string s = lineof(list, line);
+  std::string s = ListLine(list, line);
   if (s.empty()) return;
   int64_t col = (int64_t)v->firstcol + (x >= 0 ? x / c.w : -1);
   Hit hit = hitat(s, col, tabwidth());
@@ -388,7 +294,7 @@ LRESULT CALLBACK ListWndProc(HWND list, UINT msg, WPARAM wp, LPARAM lp) {
     }
     break;
   case VM_UPDATESCROLL:
-    if (v) updatescroll(list, v);
+    if (v) UpdateTextScrollBars(list, v, barsof(list, v), 1);
     return 0;
   case VM_REPAINT:
     InvalidateRect(list, nullptr, TRUE);
@@ -405,6 +311,13 @@ LRESULT CALLBACK ListWndProc(HWND list, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 }  // namespace
+
+std::string ListLine(HWND list, int64_t line) {
+  LRESULT width = SendMessage(list, VM_LINEWIDTH, (WPARAM)line, 0);
+  std::string s((size_t)std::max<LRESULT>(width, 0), '\0');
+  if (width > 0) s.resize((size_t)SendMessage(list, VM_GETLINE, (WPARAM)line, (LPARAM)s.data()));
+  return s;
+}
 
 TextViewState *ListState(HWND list) { return islistwin(list) ? PaneState(list) : nullptr; }
 

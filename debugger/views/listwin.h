@@ -25,6 +25,9 @@ enum : uint16_t { LISTF_FUNCTIONS = 1, LISTF_FILES = 2 };
 HWND CreateListWindow(const char *title, int kind, int listflags, const char *name);
 // A list window's record, or null for any other window.
 TextViewState *ListState(HWND list);
+// A line of a list (1-based) as VM_GETLINE gives it, in a buffer sized by
+// VM_LINEWIDTH; empty when there is no such line.
+std::string ListLine(HWND list, int64_t line);
 // Measures the list's new text and shows the window without activating it.
 void ShowListText(HWND list);
 // Destroys a list window (with its host for a named list).

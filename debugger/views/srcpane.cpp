@@ -61,68 +61,6 @@ HBITMAP coverbitmap(int on) {
   return maps[on];
 }
 
-// ------------------------------------------------------------ scroll bars
-void updatescroll(HWND pane, TextViewState *v) {
-  if (v->scrolling) return;
-  v->scrolling = 1;
-  Metrics m = metricsof(pane, v->font);
-  RECT r;
-  if (!v->text.text) {
-    SetScrollRange(pane, SB_VERT, 0, 0, TRUE);
-    SetScrollRange(pane, SB_HORZ, 0, 0, TRUE);
-    v->scrolling = 0;
-    return;
-  }
-  auto take = [&]() {
-    GetClientRect(pane, &r);
-    v->clienth = r.bottom;
-    v->clientw = r.right;
-    v->vislines = r.bottom / m.lh;
-    v->viscols = r.right / m.cw;
-  };
-  take();
-  if (v->totalcols <= v->viscols && v->linecount <= v->vislines) {
-    v->topline = 0;
-    v->firstcol = 0;
-    SetScrollRange(pane, SB_VERT, 0, 0, TRUE);
-    SetScrollRange(pane, SB_HORZ, 0, 0, TRUE);
-    take();
-    InvalidateRect(pane, nullptr, TRUE);
-    v->scrolling = 0;
-    return;
-  }
-  if (v->vislines < v->linecount) {
-    SetScrollRange(pane, SB_VERT, 0, 1, FALSE);
-    take();
-  }
-  if (v->viscols < v->totalcols) {
-    SetScrollRange(pane, SB_HORZ, 0, 1, FALSE);
-    take();
-    if (v->vislines < v->linecount) {
-      SetScrollRange(pane, SB_VERT, 0, 1, FALSE);
-      take();
-    }
-  }
-  bool repaint = false;
-  if (v->totalcols && v->linecount) {
-    if (v->linecount - v->topline < v->vislines) {
-      v->topline = std::max(v->linecount - v->vislines, 0);
-      repaint = true;
-    }
-    if (v->totalcols - v->firstcol < v->viscols) {
-      v->firstcol = std::max(v->totalcols - v->viscols, 0);
-      repaint = true;
-    }
-    SetScrollRange(pane, SB_HORZ, 0, std::max(v->totalcols - v->viscols, 0), TRUE);
-    SetScrollRange(pane, SB_VERT, 0, std::max(v->linecount - v->vislines, 0), TRUE);
-    SetScrollPos(pane, SB_HORZ, v->firstcol, TRUE);
-    SetScrollPos(pane, SB_VERT, v->topline, TRUE);
-    take();
-  }
-  if (repaint) InvalidateRect(pane, nullptr, TRUE);
-  v->scrolling = 0;
-}
-
 // ---------------------------------------------------------------- painting
 // Where the PC lies for a pane: its file, line and columns.
 struct PcPos {
@@ -428,7 +366,7 @@ LRESULT CALLBACK SourcePaneProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
   }
   case SV_REFRESH: UpdateViews(); return 0;
   case VM_UPDATESCROLL:
-    if (v) updatescroll(pane, v);
+    if (v) UpdateTextScrollBars(pane, v, pane, 0);
     return 0;
   case WM_COMMAND: {
     if (!v) break;
@@ -471,6 +409,77 @@ TEXTMETRIC PaneTextMetrics(HWND pane, HFONT font) {
 }
 
 TextViewState *PaneState(HWND pane) { return pane ? (TextViewState *)GetWindowLongPtr(pane, WW_PANE_STATE) : nullptr; }
+
+// ------------------------------------------------------------ scroll bars
+void UpdateTextScrollBars(HWND pane, TextViewState *v, HWND bars, int show) {
+  if (v->scrolling) return;
+  v->scrolling = 1;
+  Metrics m = metricsof(pane, v->font);
+  auto setbar = [&](int bar, int max, BOOL redraw) {
+    SetScrollRange(bars, bar, 0, max, redraw);
+    if (!show) return;
+    // Showing or hiding a bar changes the client area; a host lays its
+    // panes out again.
+    ShowScrollBar(bars, bar, max > 0);
+    if (bars != pane) LayoutHost(bars);
+  };
+  auto take = [&]() {
+    RECT r;
+    GetClientRect(pane, &r);
+    v->clienth = r.bottom;
+    v->clientw = r.right;
+    v->vislines = r.bottom / m.lh;
+    v->viscols = r.right / m.cw;
+  };
+  if (!v->text.text) {
+    setbar(SB_VERT, 0, TRUE);
+    setbar(SB_HORZ, 0, TRUE);
+    v->scrolling = 0;
+    return;
+  }
+  take();
+  if (v->totalcols <= v->viscols && v->linecount <= v->vislines) {
+    v->topline = 0;
+    v->firstcol = 0;
+    setbar(SB_VERT, 0, TRUE);
+    setbar(SB_HORZ, 0, TRUE);
+    take();
+    InvalidateRect(pane, nullptr, TRUE);
+    v->scrolling = 0;
+    return;
+  }
+  if (v->vislines < v->linecount) {
+    setbar(SB_VERT, 1, FALSE);
+    take();
+  }
+  if (v->viscols < v->totalcols) {
+    setbar(SB_HORZ, 1, FALSE);
+    take();
+    // The horizontal bar may take the last line that fitted.
+    if (v->vislines < v->linecount) {
+      setbar(SB_VERT, 1, FALSE);
+      take();
+    }
+  }
+  bool repaint = false;
+  if (v->totalcols && v->linecount) {
+    if (v->linecount - v->topline < v->vislines) {
+      v->topline = std::max(v->linecount - v->vislines, 0);
+      repaint = true;
+    }
+    if (v->totalcols - v->firstcol < v->viscols) {
+      v->firstcol = std::max(v->totalcols - v->viscols, 0);
+      repaint = true;
+    }
+    setbar(SB_HORZ, std::max(v->totalcols - v->viscols, 0), TRUE);
+    setbar(SB_VERT, std::max(v->linecount - v->vislines, 0), TRUE);
+    SetScrollPos(bars, SB_HORZ, v->firstcol, TRUE);
+    SetScrollPos(bars, SB_VERT, v->topline, TRUE);
+    take();
+  }
+  if (repaint) InvalidateRect(pane, nullptr, TRUE);
+  v->scrolling = 0;
+}
 
 // --------------------------------------------------------------- scrolling
 void ScrollTextLines(HWND pane, HWND bars, TextViewState *v, int code, int thumb) {

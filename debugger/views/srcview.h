@@ -37,6 +37,10 @@ enum { SV_REFRESH = WM_USER + 60 };
 
 // The metrics of a font as the pane draws it.
 TEXTMETRIC PaneTextMetrics(HWND pane, HFONT font);
+// Measures the visible lines and columns of a text pane and sets its scroll
+// bars, which bars shows (the pane itself, or the host of a list); with show
+// the bars also appear and go as they are needed.
+void UpdateTextScrollBars(HWND pane, TextViewState *v, HWND bars, int show);
 // Scrolling a text pane by lines or by columns (the codes of WM_VSCROLL and
 // WM_HSCROLL); bars is the window that shows the pane's scroll bars (the
 // pane itself, or the host of a list). The keys that scroll a pane.

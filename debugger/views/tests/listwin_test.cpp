@@ -184,6 +184,12 @@ TEST_F(ListWindows, FunctionListSwitchesActivationInPlace) {
     harness::Pump();
     EXPECT_EQ(g->on, 1);
     EXPECT_EQ(row(list, 7), " (on)   extern int g(a) at 0x1074");
+    // A function without result type or parameter texts shows both empty.
+    char *rettype = g->rettype, *params = g->params;
+    g->rettype = g->params = nullptr;
+    HWND bare = OpenFunctionListWindow("util.c");
+    g->rettype = rettype, g->params = params;
+    EXPECT_EQ(row(bare, 2), " (on)   g() at 0x1074");
     // A function name opens the browser of the heading's file.
     dblclick(list, 19, 8);
     EXPECT_TRUE(harness::FindOne("TEVHOST", "Browser: util.c"));
@@ -291,6 +297,38 @@ TEST_F(ListWindows, ApplicationMapHasALinePerSection) {
     strcpy(s.name, ".x");
     EXPECT_STREQ(PadSectionName(&s), ".x              ");
     EXPECT_STREQ(HexAddressText(0x1ffff, 8), "0x0001ffff");
+  });
+}
+
+void *nomemory(void *, size_t) { return nullptr; }
+
+// No window, or no memory for the text: each list says so and leaves no
+// window behind.
+TEST_F(ListWindows, FailuresAreReportedAndLeaveNoWindow) {
+  start([] {
+    struct Case {
+      int id;
+      const char *cls, *nowindow, *nomemory;
+    } cases[] = {
+        {640, "LISTHOST", "Can't create window for File Browser", "Not Enough Memory for File Browsing"},
+        {650, "LISTHOST", "Can't create window for Function Browser", "Not Enough Memory for Function Browsing"},
+        {672, "LISTWIN", "Can't create window for Symbols", "Not Enough Memory for Symbol Browsing"},
+        {130, "LISTWIN", "Can't create window for Mapping", "Not Enough Memory for Application Mapping"},
+    };
+    for (const Case &c : cases) {
+      harness::ClearRecords();
+      harness::FailCreateWindow(c.cls);
+      SendMessage(guiwnds.mainwnd, WM_COMMAND, c.id, 0);
+      SetDisplayRealloc(nomemory);
+      SendMessage(guiwnds.mainwnd, WM_COMMAND, c.id, 0);
+      SetDisplayRealloc(nullptr);
+      harness::Pump();
+      std::string said;
+      for (const harness::Box &b : harness::MessageBoxes()) said += b.text + "|";
+      EXPECT_NE(said.find(c.nowindow), std::string::npos) << said;
+      EXPECT_NE(said.find(c.nomemory), std::string::npos) << said;
+      EXPECT_TRUE(harness::FindWindows("LISTWIN").empty()) << c.id;
+    }
   });
 }
 
