@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace benchkit {
@@ -30,11 +31,23 @@ inline std::string tempdir(const char *name) {
   return mkdtemp(templ.data()) ? templ : "";
 }
 
-// Seconds a shell command took, or -1 when it failed.
-inline double timed(const std::string &cmd) {
+// CPU seconds (user and system) of the children waited for so far, the
+// shell's own children included.
+inline double childcpu() {
+  struct rusage u;
+  if (getrusage(RUSAGE_CHILDREN, &u) != 0) return 0;
+  return (double)u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + (double)u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
+// Seconds a shell command took, or -1 when it failed; with cpu, also the CPU
+// seconds it used, which the other work of a loaded machine does not inflate
+// as much as the wall time.
+inline double timed(const std::string &cmd, double *cpu = nullptr) {
+  double c0 = childcpu();
   auto t0 = std::chrono::steady_clock::now();
   int rc = system(cmd.c_str());
   auto t1 = std::chrono::steady_clock::now();
+  if (cpu) *cpu = childcpu() - c0;
   if (rc != 0) return -1;
   return std::chrono::duration<double>(t1 - t0).count();
 }
@@ -66,38 +79,54 @@ inline double report(const char *who, int width, double secs, uint64_t instrs) {
 
 // Two shell commands timed in turns, runs times each, so that the load of a
 // shared machine falls on both alike: the median of each command's times and
-// the median of the differences (second less first), in seconds; false when
-// a run failed.
+// the median of the differences (second less first), in seconds, as wall
+// time and as CPU time (user and system); false when a run failed.
 struct Paired {
   double first, second, difference;
+  double firstcpu, secondcpu, differencecpu;
 };
 inline bool paired(const std::string &a, const std::string &b, int runs, Paired &out) {
-  std::vector<double> ta, tb, td;
+  std::vector<double> ta, tb, td, ca, cb, cd;
   for (int i = 0; i < runs; i++) {
-    double x = timed(a), y = timed(b);
+    double cx, cy;
+    double x = timed(a, &cx), y = timed(b, &cy);
     if (x < 0 || y < 0) return false;
     ta.push_back(x);
     tb.push_back(y);
     td.push_back(y - x);
+    ca.push_back(cx);
+    cb.push_back(cy);
+    cd.push_back(cy - cx);
   }
   auto median = [](std::vector<double> &v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
-  out = {median(ta), median(tb), median(td)};
+  out = {median(ta), median(tb), median(td), median(ca), median(cb), median(cd)};
   return true;
 }
 
 // The median of runs timings of a shell command in seconds, -1 when a run
-// failed.
-inline double median(const std::string &cmd, int runs) {
-  std::vector<double> t;
+// failed; with cpu, also the median of its CPU seconds.
+inline double median(const std::string &cmd, int runs, double *cpu = nullptr) {
+  std::vector<double> t, c;
   for (int i = 0; i < runs; i++) {
-    t.push_back(timed(cmd));
+    double used;
+    t.push_back(timed(cmd, &used));
+    c.push_back(used);
     if (t.back() < 0) return -1;
   }
   std::sort(t.begin(), t.end());
+  std::sort(c.begin(), c.end());
+  if (cpu) *cpu = c[c.size() / 2];
   return t[t.size() / 2];
+}
+
+// The load average of the last minute, -1 when unknown: the benchmarks print
+// it, as a figure from a shared machine means little without it.
+inline double loadavg() {
+  double l[1];
+  return getloadavg(l, 1) == 1 ? l[0] : -1;
 }
 
 // Whether a program is found along PATH.

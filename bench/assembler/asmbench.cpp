@@ -1,10 +1,13 @@
-// asmbench [LINES]: writes a file of compiler-like code (200,000 lines unless
-// told): functions with a frame, loads and stores, arithmetic, rotates,
-// compares, conditional branches forward and backward and calls, in the text
-// both tappc and GNU as read. Times tappc and, when it is installed,
-// powerpc-linux-gnu-as -me500 on it (nine runs each, in turns, medians), checks
-// that both wrote the same .text bytes, and prints the lines per second of
-// each and their ratio. A benchmark, not a test: ctest does not run it.
+// asmbench [-r TAPPC] [-k FILE] [LINES]: writes a file of compiler-like code
+// (200,000 lines unless told): functions with a frame, loads and stores,
+// arithmetic, rotates, compares, conditional branches forward and backward
+// and calls, in the text both tappc and GNU as read. Times tappc and, when it
+// is installed, powerpc-linux-gnu-as -me500 on it (nine runs each, in turns,
+// medians of the wall and of the CPU time), checks that both wrote the same
+// .text bytes, and prints the lines per second of each and their ratio. With
+// -r, an older tappc is timed the same way and its object file compared with
+// the new one's byte for byte; -k only writes the source to FILE. The load
+// average comes first. A benchmark, not a test: ctest does not run it.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -86,29 +89,62 @@ std::string textof(const std::string &obj) {
   return "";
 }
 
-void rate(const char *who, double secs, long lines) {
+// One line per assembler: wall and CPU time (the median of the runs) and the
+// lines per second by each.
+void rate(const char *who, double secs, double cpu, long lines) {
   if (secs < 0) {
     printf("%-8s failed\n", who);
     return;
   }
-  printf("%-8s %ld lines in %.1f ms: %.2f million lines per second\n", who, lines, secs * 1e3, lines / secs / 1e6);
+  printf("%-8s %ld lines in %.1f ms (%.1f ms CPU): %.2f million lines per second (%.2f by CPU time)\n", who, lines,
+         secs * 1e3, cpu * 1e3, lines / secs / 1e6, cpu > 0 ? lines / cpu / 1e6 : 0.0);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  long want = argc > 1 ? atol(argv[1]) : 200000;
-  if (want < 100 || want > 20000000) {
-    fprintf(stderr, "usage: asmbench [LINES] (100 to 20000000)\n");
-    return 1;
+  long want = 200000;
+  std::string ref, keep;
+  for (int i = 1; i < argc; i++) {
+    if (!strcmp(argv[i], "-r") && i + 1 < argc) {
+      ref = argv[++i];
+    } else if (!strcmp(argv[i], "-k") && i + 1 < argc) {
+      keep = argv[++i];
+    } else {
+      want = atol(argv[i]);
+      if (want < 100 || want > 20000000) {
+        fprintf(stderr, "usage: asmbench [-r TAPPC] [-k FILE] [LINES] (100 to 20000000)\n");
+        return 1;
+      }
+    }
   }
+  long lines;
+  std::string code = source(want, &lines);
+  if (!keep.empty()) return benchkit::writetext(keep, code) ? 0 : 1;
   std::string d = benchkit::tempdir("asmbench");
   if (d.empty()) return 1;
-  long lines;
-  if (!benchkit::writetext(d + "/code.s", source(want, &lines))) return 1;
-  std::string mine = std::string(TAPPC) + " -o " + d + "/tappc.o " + d + "/code.s";
+  if (!benchkit::writetext(d + "/code.s", code)) return 1;
+  printf("load average %.2f\n", benchkit::loadavg());
+  // The object files name themselves and the date in .info.: the same name
+  // in two folders and a pinned date let two assemblers' files be compared.
+  system(("mkdir " + d + "/mine " + d + "/ref").c_str());
+  std::string mine = "cd " + d + "/mine && SOURCE_DATE_EPOCH=0 " + TAPPC + " -o code.o ../code.s";
+  if (!ref.empty()) {
+    std::string older = "cd " + d + "/ref && SOURCE_DATE_EPOCH=0 " + ref + " -o code.o ../code.s";
+    benchkit::Paired p;
+    if (benchkit::paired(older, mine, RUNS, p)) {
+      rate("tappc", p.second, p.secondcpu, lines);
+      rate("older", p.first, p.firstcpu, lines);
+      printf("tappc's lines per second: %.2f of the older one's (%.2f by CPU time)\n", p.first / p.second,
+             p.secondcpu > 0 ? p.firstcpu / p.secondcpu : 0.0);
+      printf("object files: %s\n", readfile(d + "/ref/code.o") == readfile(d + "/mine/code.o") ? "the same" : "DIFFERENT");
+    } else {
+      printf("a run failed\n");
+    }
+  }
   if (!benchkit::have("powerpc-linux-gnu-as") || !benchkit::have("powerpc-linux-gnu-objcopy")) {
-    rate("tappc", benchkit::median(mine, RUNS), lines);
+    double cpu = 0, secs = benchkit::median(mine, RUNS, &cpu);
+    rate("tappc", secs, cpu, lines);
     printf("%-8s skipped: powerpc-linux-gnu-as or powerpc-linux-gnu-objcopy is not installed\n", "GNU as");
   } else {
     // In turns, so that the load of a shared machine falls on both alike.
@@ -117,11 +153,12 @@ int main(int argc, char **argv) {
     if (!benchkit::paired(mine, gnu, RUNS, p)) {
       printf("a run failed\n");
     } else {
-      rate("tappc", p.first, lines);
-      rate("GNU as", p.second, lines);
-      printf("tappc's lines per second: %.2f of GNU as's\n", p.second / p.first);
+      rate("tappc", p.first, p.firstcpu, lines);
+      rate("GNU as", p.second, p.secondcpu, lines);
+      printf("tappc's lines per second: %.2f of GNU as's (%.2f by CPU time)\n", p.second / p.first,
+             p.firstcpu > 0 ? p.secondcpu / p.firstcpu : 0.0);
     }
-    std::string text = textof(readfile(d + "/tappc.o"));
+    std::string text = textof(readfile(d + "/mine/code.o"));
     bool same = system(("powerpc-linux-gnu-objcopy -O binary -j .text " + d + "/gnu.o " + d + "/gnu.bin").c_str()) ==
                     0 &&
                 !text.empty() && text == readfile(d + "/gnu.bin");

@@ -1,12 +1,14 @@
-// loadbench [-r TEV] [LINES...]: builds generated C programs of the given
+// loadbench [-r TEV] [-k DIR] [LINES...]: builds generated C programs of the given
 // sizes (2,000, 10,000, 20,000 and 100,000 lines unless told) with debug
 // information through the driver (+debug) and tlppc, and times tev -c -v
 // loading each and quitting, in turns with tev starting without a program
 // (nine of each, medians). Prints per program its debug records, the whole
 // run, the load alone (the run less the start) and the load per line, then the per-line load of the largest
 // program against the one of 10,000 lines (a linear load keeps that ratio
-// near 1). With -r, a second tev (an older build, say) is timed on the same
-// files, and each load is also given as a share of that one's.
+// near 1). Every figure is given as wall time and as CPU time (user and
+// system), after the load average. With -r, a second tev (an older build,
+// say) is timed on the same files, and each load is also given as a share of
+// that one's; -k keeps the programs in DIR.
 // A benchmark, not a test: ctest does not run it.
 #include <cstdio>
 #include <cstring>
@@ -90,27 +92,33 @@ std::string build(const std::string &dir, int lines) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::string ref;
+  std::string ref, keep;
   std::vector<int> sizes;
   for (int i = 1; i < argc; i++) {
     if (!strcmp(argv[i], "-r") && i + 1 < argc) {
       ref = argv[++i];
       continue;
     }
+    if (!strcmp(argv[i], "-k") && i + 1 < argc) {
+      keep = argv[++i];
+      continue;
+    }
     int n = atoi(argv[i]);
     if (n < 100 || n > 1000000) {
-      fprintf(stderr, "usage: loadbench [-r TEV] [LINES...] (100 to 1000000 each)\n");
+      fprintf(stderr, "usage: loadbench [-r TEV] [-k DIR] [LINES...] (100 to 1000000 each)\n");
       return 1;
     }
     sizes.push_back(n);
   }
   if (sizes.empty()) sizes = {2000, 10000, 20000, 100000};
-  std::string d = benchkit::tempdir("loadbench");
-  if (d.empty()) return 1;
+  std::string d = keep.empty() ? benchkit::tempdir("loadbench") : keep;
+  if (d.empty() || system(("mkdir -p " + d).c_str()) != 0) return 1;
   benchkit::writetext(d + "/quit.cmd", "quit\n");
+  printf("load average %.2f\n", benchkit::loadavg());
   std::vector<std::string> tevs = {TEV};
   if (!ref.empty()) tevs.push_back(ref);
-  double per10k = 0, perlast = 0;
+  // Per line at 10,000 lines and at the largest size, by wall and CPU time.
+  double per10k[2] = {0, 0}, perlast[2] = {0, 0};
   int last = 0;
   for (int lines : sizes) {
     std::string dir = d + "/" + std::to_string(lines);
@@ -120,7 +128,7 @@ int main(int argc, char **argv) {
       printf("%7d lines: could not be built\n", lines);
       continue;
     }
-    double mine = 0;
+    double mine[2] = {0, 0};
     for (size_t t = 0; t < tevs.size(); t++) {
       // The load is the run with the program less the run without, timed in turns.
       std::string run = "cd " + dir + " && " + tevs[t] + " -c -v -i " + d + "/quit.cmd";
@@ -129,23 +137,27 @@ int main(int argc, char **argv) {
         printf("%7d lines: failed: %s %s\n", lines, run.c_str(), prog.c_str());
         continue;
       }
-      double load = p.difference;
-      printf("%7d lines, %6u debug records, %s: %7.1f ms run, %7.1f ms load, %6.2f us per line", lines,
-             debugrecords(dir + "/" + prog), t ? "reference" : "tev      ", p.second * 1e3, load * 1e3,
-             load / lines * 1e6);
+      double load[2] = {p.difference, p.differencecpu};
+      printf("%7d lines, %6u debug records, %s: %7.1f ms run, %7.1f ms load (%6.1f ms CPU), %6.2f us per line "
+             "(%5.2f CPU)",
+             lines, debugrecords(dir + "/" + prog), t ? "reference" : "tev      ", p.second * 1e3, load[0] * 1e3,
+             load[1] * 1e3, load[0] / lines * 1e6, load[1] / lines * 1e6);
       if (t == 0) {
-        mine = load;
-        if (lines == 10000) per10k = load / lines;
-        perlast = load / lines;
+        for (int k = 0; k < 2; k++) {
+          mine[k] = load[k];
+          if (lines == 10000) per10k[k] = load[k] / lines;
+          perlast[k] = load[k] / lines;
+        }
         last = lines;
-      } else if (load > 0) {
-        printf(", tev's load %.2f of it", mine / load);
+      } else if (load[0] > 0 && load[1] > 0) {
+        printf(", tev's load %.2f of it (%.2f by CPU time)", mine[0] / load[0], mine[1] / load[1]);
       }
       printf("\n");
     }
   }
-  if (per10k > 0 && last != 10000)
-    printf("load per line, %d lines against 10000 lines: %.2f\n", last, perlast / per10k);
-  system(("rm -rf " + d).c_str());
+  if (per10k[0] > 0 && per10k[1] > 0 && last != 10000)
+    printf("load per line, %d lines against 10000 lines: %.2f (%.2f by CPU time)\n", last, perlast[0] / per10k[0],
+           perlast[1] / per10k[1]);
+  if (keep.empty()) system(("rm -rf " + d).c_str());
   return 0;
 }

@@ -1,8 +1,11 @@
 // Engine symbols, the counter symbols, engine start-up and the break list.
 #include "command/engine.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "command/messages.h"
@@ -93,6 +96,67 @@ EngineSymbol *defsym(const char *name, uint32_t value) {
     *slot = &s->value;
   else
     setvlebound(name, 1, value);
+  return s;
+}
+
+// The batch of symbatchdef: symbols of names without a leading "." defined
+// while the list held only "." names, in the order of their latest
+// definition (a redefined one leaves a null behind), with their places.
+static struct {
+  bool on;
+  std::vector<EngineSymbol *> syms;
+  std::unordered_map<std::string_view, size_t> at;
+} symbatch;
+
+void symbatchbegin(void) {
+  symbatch.on = true;
+  for (EngineSymbol *s = engstate.symlist; s && symbatch.on; s = s->next)
+    if (s->name[0] != '.') symbatch.on = false;
+}
+
+// defsym would have put each of them after every "." name and after the
+// symbols of its value or below defined before it: behind the list, in a
+// stable order of values.
+void symbatchend(void) {
+  if (!symbatch.on) return;
+  symbatch.on = false;
+  std::vector<EngineSymbol *> order;
+  order.reserve(symbatch.syms.size());
+  for (EngineSymbol *s : symbatch.syms)
+    if (s) order.push_back(s);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const EngineSymbol *a, const EngineSymbol *b) { return a->value < b->value; });
+  EngineSymbol **link = &engstate.symlist;
+  while (*link) link = &(*link)->next;
+  for (EngineSymbol *s : order) {
+    *link = s;
+    link = &s->next;
+  }
+  *link = nullptr;
+  symbatch.syms.clear();
+  symbatch.at.clear();
+}
+
+EngineSymbol *symbatchdef(const char *name, uint32_t value) {
+  if (symbatch.on && name[0] == '.') symbatchend();   // its place depends on the others
+  if (!symbatch.on) return defsym(name, value);
+  EngineSymbol *s;
+  auto found = symbatch.at.find(std::string_view(name));
+  if (found != symbatch.at.end()) {
+    s = symbatch.syms[found->second];
+    symbatch.syms[found->second] = nullptr;
+    s->order = nullptr;
+    s->section = s->flags = s->kind = 0;
+    found->second = symbatch.syms.size();
+  } else {
+    size_t len = strlen(name);
+    s = (EngineSymbol *)AllocNode(offsetof(EngineSymbol, name) + len + 1, nullptr);
+    memcpy(s->name, name, len + 1);
+    symbatch.at.emplace(std::string_view(s->name, len), symbatch.syms.size());
+  }
+  symbatch.syms.push_back(s);
+  s->value = value;
+  setvlebound(name, 1, value);
   return s;
 }
 

@@ -56,6 +56,12 @@ struct EngineState {
 extern EngineState engstate;
 
 EngineSymbol *defsym(const char *name, uint32_t value);
+// Many definitions in a row (a program's symbol table): symbatchdef defines
+// like defsym, and the list is in defsym's order again after symbatchend.
+// Nothing may walk or change the list in between.
+void symbatchbegin(void);
+EngineSymbol *symbatchdef(const char *name, uint32_t value);
+void symbatchend(void);
 int remsym(const char *name);
 extern "C" EngineSymbol *rensym(const char *name);
 EngineSymbol *nearsym(uint32_t addr);

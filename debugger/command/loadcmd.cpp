@@ -158,9 +158,18 @@ static FunctionRecord *filescope(FileRecord *file, LineRecord *start) {
 
 static bool builddebuginfo(void) {
   FileRecord *current = nullptr;
+  // The file of the records before: the records of one file's code follow
+  // each other, and a walk of the file chain for each would grow with files
+  // times records. Forgotten at each file record, which may free a file.
+  FileRecord *last = nullptr;
+  auto fileof = [&last](const char *name) {
+    if (!last || strcmp(last->name, name) != 0) last = findfile(name);
+    return last;
+  };
   for (LineRecord *r = dbgmodel.linelist; r; r = r->next) {
     switch (r->kind) {
       case DK_FILE: {
+        last = nullptr;
         dbgread.optrec = nullptr;
         for (LineRecord *o = dbgmodel.optlist; o; o = o->next)
           if (!strcmp(o->text, r->text)) dbgread.optrec = o;
@@ -173,7 +182,7 @@ static bool builddebuginfo(void) {
       }
       case DK_LINE:
         if (!current || strcmp(current->name, r->text) != 0) {
-          if (FileRecord *f = findfile(r->text)) {
+          if (FileRecord *f = fileof(r->text)) {
             if (r->line1 > f->lastline) f->lastline = r->line1;
           } else {
             placeholder(r->text, r->line1);
@@ -181,10 +190,10 @@ static bool builddebuginfo(void) {
         }
         break;
       case DK_START:
-        if (FileRecord *f = findfile(r->text)) f->flags = (f->flags | FF_STARTS) & ~FF_ENTRIES;
+        if (FileRecord *f = fileof(r->text)) f->flags = (f->flags | FF_STARTS) & ~FF_ENTRIES;
         break;
       case DK_ENTRY:
-        if (FileRecord *f = findfile(r->text)) f->flags = (f->flags | FF_ENTRIES | FF_NAMED) & ~FF_STARTS;
+        if (FileRecord *f = fileof(r->text)) f->flags = (f->flags | FF_ENTRIES | FF_NAMED) & ~FF_STARTS;
         break;
       default:
         break;

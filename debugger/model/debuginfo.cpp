@@ -75,18 +75,28 @@ static void fillimage(void) {
   dbgimage.valid = true;
 }
 
-int getdbgbytes(void *buf, uint32_t addr, uint32_t n) {
-  memset(buf, 0, n);
+// The n bytes of the section at addr in the image, or null (and the tables
+// marked malformed) when they lie outside what the file delivered.
+static const uint8_t *dbgat(uint32_t addr, uint32_t n) {
   if (loadstate.fd < 0 || addr > loadstate.debugsize || n > loadstate.debugsize - addr) {
     dbgread.bad = 1;
-    return 0;
+    return nullptr;
   }
   fillimage();
   if (addr > dbgimage.have || n > dbgimage.have - addr) {
     dbgread.bad = 1;
+    return nullptr;
+  }
+  return dbgimage.bytes.data() + addr;
+}
+
+int getdbgbytes(void *buf, uint32_t addr, uint32_t n) {
+  const uint8_t *p = dbgat(addr, n);
+  if (!p) {
+    memset(buf, 0, n);
     return 0;
   }
-  memcpy(buf, dbgimage.bytes.data() + addr, n);
+  memcpy(buf, p, n);
   return 1;
 }
 
@@ -108,12 +118,14 @@ uint8_t getdbgbyte(uint32_t addr) {
   return b;
 }
 
-// The name at addr: up to 512 bytes, cut at the section's end.
+// The name at addr: up to 512 bytes, cut at the section's end. Read in
+// place: names are most of the reads, and a copy of 512 bytes each was
+// much of a large program's load.
 static std::string readname(uint32_t addr, uint32_t *after) {
-  char buf[MAXNAME];
   uint32_t n = MAXNAME;
   if (addr < loadstate.debugsize && loadstate.debugsize - addr < n) n = loadstate.debugsize - addr;
-  if (!getdbgbytes(buf, addr, n)) return std::string();
+  const char *buf = (const char *)dbgat(addr, n);
+  if (!buf) return std::string();
   size_t len = strnlen(buf, n);
   if (len == n) dbgread.bad = 1;   // no terminating zero within reach
   *after = addr + (uint32_t)len + 1;

@@ -336,9 +336,7 @@ void applymodules(void) {
   }
 }
 
-int readsyms(int fd, uint32_t bytes) {
-  while (LocalSym *l = loadstate.localsyms) loadstate.localsyms = (LocalSym *)FreeNode(l, l->next);
-  loadopen("STANDARD SYMBOLS", bytes);
+static int readsymtable(int fd, uint32_t bytes) {
   uint32_t used = 0;
   while (used < bytes) {
     if (loadstate.cancel) return 0;
@@ -358,7 +356,7 @@ int readsyms(int fd, uint32_t bytes) {
         puterr("Bad section number of symbol: ", name, nullptr);
         return 0;
       }
-      EngineSymbol *sym = defsym(name, value + delta);
+      EngineSymbol *sym = symbatchdef(name, value + delta);
       sym->flags = flags;
       sym->section = section;
       if (flags & 1) sym->kind = 5;
@@ -370,9 +368,20 @@ int readsyms(int fd, uint32_t bytes) {
       loadstate.localsyms = l;
     }
   }
-  // defsym keeps the engine list in ascending value with the "." names passed
-  // over, which is the order the loader's re-sort would give.
   return 1;
+}
+
+int readsyms(int fd, uint32_t bytes) {
+  while (LocalSym *l = loadstate.localsyms) loadstate.localsyms = (LocalSym *)FreeNode(l, l->next);
+  loadopen("STANDARD SYMBOLS", bytes);
+  // Defined as a batch: one by one, each definition would walk the list
+  // by name and by value. The list ends in ascending value with the "."
+  // names passed over, which is the order the loader's re-sort would give;
+  // what was read before a failure stays defined.
+  symbatchbegin();
+  int ok = readsymtable(fd, bytes);
+  symbatchend();
+  return ok;
 }
 
 // Up to max decimal digits at *p.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "enginetest.h"
 #include "model/util.h"
@@ -56,6 +57,51 @@ TEST_F(Engine, RedefinitionKeepsTheSymbol) {
   EXPECT_EQ(a->kind, 0);
   EXPECT_EQ(a->section, 0);
   EXPECT_EQ(names(), ".time=0 .xtime=0 .nbins=0 .merr=0 b=512 a=768 ");
+}
+
+// A program's symbol table is defined as a batch: the list must come out as
+// defsym one by one makes it, redefinitions, equal values and "." names
+// included, and a redefined symbol must stay the same record.
+TEST_F(Engine, BatchDefinesAsDefsymDoes) {
+  struct Def {
+    const char *name;
+    uint32_t value;
+  };
+  const std::vector<std::vector<Def>> cases = {
+      {{"c", 0x300}, {"a", 0x100}, {"b", 0x100}, {"z", 0}, {"d", 0x100}},
+      {{"a", 0x100}, {"b", 0x200}, {"a", 0x300}, {"c", 0x200}, {"b", 0x50}},
+      {{"a", 0x100}, {".mid", 0x80}, {"b", 0x40}, {"c", 0x100}, {"a", 0x10}},
+      {{".first", 0x10}, {"x", 5}, {"y", 5}},
+  };
+  for (size_t i = 0; i < cases.size(); i++) {
+    auto clear = [&] {
+      for (const Def &d : cases[i]) remsym(d.name);
+    };
+    std::vector<EngineSymbol *> one;
+    for (const Def &d : cases[i]) one.push_back(defsym(d.name, d.value));
+    std::string want = names();
+    clear();
+    symbatchbegin();
+    std::vector<EngineSymbol *> batch;
+    for (const Def &d : cases[i]) {
+      batch.push_back(symbatchdef(d.name, d.value));
+      EXPECT_EQ(batch.back()->kind, 0) << "case " << i << " " << d.name;   // a redefinition clears it
+      batch.back()->kind = 5;
+    }
+    symbatchend();
+    EXPECT_EQ(names(), want) << "case " << i;
+    for (size_t k = 0; k < batch.size(); k++) {
+      EXPECT_EQ(rensym(cases[i][k].name), batch[k]) << "case " << i << " " << cases[i][k].name;
+    }
+    clear();
+  }
+  // A list that already holds other names: each definition goes through defsym.
+  defsym("held", 0x150);
+  symbatchbegin();
+  symbatchdef("a", 0x200);
+  symbatchdef("b", 0x100);
+  symbatchend();
+  EXPECT_EQ(names(), ".time=0 .xtime=0 .nbins=0 .merr=0 b=256 held=336 a=512 ");
 }
 
 TEST_F(Engine, CounterSymbolsRebind) {
