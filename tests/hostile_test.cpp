@@ -179,9 +179,13 @@ TEST(HostileSignals, EndWithTwoAndLeaveNothing) {
   };
   for (const Case &c : cases) {
     writefile(i.d.file("out.x"), "stale");
-    std::string script = "rm -f fifo; mkfifo fifo && { (cat " + std::string(c.feed) +
-                         "; sleep 5) > fifo & feeder=$!; TEMP=$PWD " + bin(c.tool) + " " + c.args +
-                         " < /dev/null & pid=$!; sleep 0.7; kill -" + c.sig +
+    // The feeder's fifo opens once the tool opened its input, after its
+    // start-up: the signal is sent only then (a slow start, sanitized or
+    // under load, would otherwise take it before the tool's handlers exist).
+    std::string script = "rm -f fifo fed; mkfifo fifo && { (cat " + std::string(c.feed) +
+                         "; : > fed; sleep 5) > fifo & feeder=$!; TEMP=$PWD " + bin(c.tool) + " " + c.args +
+                         " < /dev/null & pid=$!; n=0; while [ ! -e fed ] && [ $n -lt 600 ]; do sleep 0.05;"
+                         " n=$((n+1)); done; sleep 0.3; kill -" + c.sig +
                          " $pid; wait $pid; st=$?; kill $feeder 2>/dev/null; exit $st; }";
     RunResult r = in(i.d, script);
     EXPECT_EQ(r.status, 2) << c.name << ": " << r.err;

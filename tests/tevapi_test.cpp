@@ -40,7 +40,9 @@ TEST(TevApi, ExportsExactlyTheListedNames) {
     // Versioned names are the C library's data copied into the executable;
     // weak (W, V) and unique (u) ones are the C++ library's template code and
     // data, which the linker always shares with that library.
-    else if (name.find('@') == std::string::npos && type != "W" && type != "V" && type != "u")
+    // A sanitized build adds the sanitizer runtime's own flags.
+    else if (name.find('@') == std::string::npos && type != "W" && type != "V" && type != "u" &&
+             name.rfind("__asan_", 0) != 0 && name.rfind("__ubsan_", 0) != 0 && name.rfind("__lsan_", 0) != 0)
       others.insert(name);
   }
   for (const std::string &n : want) EXPECT_TRUE(functions.count(n)) << n << " is not exported as a C function";

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <dirent.h>
+#include <set>
 #include <sys/stat.h>
 
 namespace wa {
@@ -230,6 +232,31 @@ static bool writefile(const std::string &path, const std::string &text, std::str
   return ok;
 }
 
+// A window file of an earlier snapshot into the same folder, for a window
+// that is gone or hidden now, would read as if it were still there: the
+// files this snapshot did not write go, when they are window files (a name
+// ending "-<n>.txt" and a first line "class ").
+static void removestale(const std::string &dir, const std::set<std::string> &written) {
+  DIR *d = opendir(dir.c_str());
+  if (!d) return;
+  while (dirent *e = readdir(d)) {
+    std::string name = e->d_name;
+    size_t dash = name.rfind('-');
+    if (name.size() < 6 || name.compare(name.size() - 4, 4, ".txt") != 0 || dash == std::string::npos ||
+        dash + 1 >= name.size() - 4 || written.count(name))
+      continue;
+    if (name.find_first_not_of("0123456789", dash + 1) != name.size() - 4) continue;
+    std::string path = dir + "/" + name;
+    char head[6] = {};
+    if (FILE *f = fopen(path.c_str(), "rb")) {
+      size_t n = fread(head, 1, sizeof head, f);
+      fclose(f);
+      if (n == sizeof head && memcmp(head, "class ", 6) == 0) unlink(path.c_str());
+    }
+  }
+  closedir(d);
+}
+
 bool writesnapshot(const std::string &dir) {
   // Every window, in creation order, numbered per class as CLASS#n counts them.
   std::vector<HWND> all, todo = children(nullptr);
@@ -256,6 +283,7 @@ bool writesnapshot(const std::string &dir) {
     why = std::string("screen.png: ") + strerror(errno ? errno : EIO);
   }
   std::map<std::string, int> counts;
+  std::set<std::string> written;
   for (HWND h : all) {
     if (!ok) break;
     if (!IsWindow(h)) continue;
@@ -263,8 +291,11 @@ bool writesnapshot(const std::string &dir) {
     cls.resize(GetClassName(h, cls.data(), (int)cls.size()));
     int n = ++counts[lower(cls)];
     if (!IsWindowVisible(h)) continue;
-    ok = writefile(dir + "/" + filename(cls) + "-" + std::to_string(n) + ".txt", windowtext(h, asked[h]), why);
+    std::string name = filename(cls) + "-" + std::to_string(n) + ".txt";
+    ok = writefile(dir + "/" + name, windowtext(h, asked[h]), why);
+    written.insert(name);
   }
+  if (ok) removestale(dir, written);
   if (!ok) {
     fprintf(stderr, "snapshot: cannot write %s: %s\n", dir.c_str(), why.c_str());
     fflush(stderr);

@@ -25,7 +25,11 @@ TypeRec *aggregate(int keyword, uint16_t mods, DeclSpec &d) {
     if (!tag) tag = lookup(tagname, syms.tagscope, nullptr);
     if (tag && tag->type->code == kind) {
       if (current) {
-        if (body && tag->type->members) report("redefined tag name %.*s", tagname->length, tagname->chars);
+        // A body for a tag whose body is being read (struct s { struct s {
+        // ...} x; }) is a redefinition too: taken as the outer type, the
+        // inner body would complete it and the outer one add a member of it.
+        if (body && (tag->type->members || (tag->flags & SF_DEFINING)))
+          report("redefined tag name %.*s", tagname->length, tagname->chars);
         else type = tag->type;
       } else if (!body) {
         type = tag->type;

@@ -364,6 +364,14 @@ TEST_F(Script, SnapshotsWriteEachVisibleWindowWithItsMenuAndItems) {
   EXPECT_EQ(768, hh);
   EXPECT_EQ(0x008080u, px[700 * 1024 + 900]) << "the desktop";
   EXPECT_NE(std::string::npos, testkit::readfile(out + "/LISTBOX-1.txt").find("item 0 caf\xC3\xA9\\tx\nitem 1 two\n"));
+  // A window hidden since, and a file of nobody's, after a second snapshot
+  // into the same folder: the window's old file goes, the other stays.
+  testkit::writefile(out + "/notes-1.txt", "kept\n");
+  ShowWindow(list, SW_HIDE);
+  ASSERT_TRUE(harness::WriteSnapshot(out));
+  EXPECT_FALSE(testkit::exists(out + "/LISTBOX-1.txt")) << "a stale window file would show the list as there";
+  EXPECT_TRUE(testkit::exists(out + "/SCRIPTMAIN-1.txt"));
+  EXPECT_EQ("kept\n", testkit::readfile(out + "/notes-1.txt"));
   testkit::writefile(dir.file("file"), "");
   testing::internal::CaptureStderr();
   EXPECT_FALSE(harness::WriteSnapshot(dir.file("file")));

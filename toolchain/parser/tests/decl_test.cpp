@@ -190,6 +190,8 @@ TEST(Declarations, Messages) {
       {"struct s { int a; }; struct s { struct s x; } v;", "",
        "#error tpppc a.c:1(30) redefined tag name s\n#error tpppc a.c:1(41) embedded usage of tag name s\n"
        "#error tpppc a.c:1 struct/union size unknown\n"},
+      {"struct s { struct s { int a; } x; } v; int f(void) { return sizeof v; }", "",
+       "#error tpppc a.c:1(20) redefined tag name s\n"},
       {"struct s { int a; int a; };", "", "#error tpppc a.c:1(22) redefined member a\n"},
       {"struct s { int a; }; struct s { int b; };", "", "#error tpppc a.c:1(30) redefined tag name s\n"},
       {"struct { int f(void); } v;", "", "#error tpppc a.c:1(19) invalid function member\n"},
