@@ -121,6 +121,13 @@ TEST_F(Browse, RegisterDialogTakesSymbolsAndFunctionsFromTheChoosers) {
   EXPECT_NE(r3, "00000000") << regs;
 }
 
+TEST_F(Browse, SymbolBrowserRunsItsDialog) {
+  RunResult r = tev("", "menu 670\ndialog SYMBBROWSER\n  select 612 _h\n  press 601\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("not available yet"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("no answer"), std::string::npos) << r.err;
+}
+
 const char kEvents[] = "b main():12:15\nb h():4\nbreak /s 2\ndbreak /T:W flag\n";
 const char kLine1[] = "(1)  B  main.c main():12:15  {} (user) (count = 1, left = 1) (on) ";
 const char kLine2[] = "(2)  B  util.c h():4  {} (user) (count = 1, left = 1) (off)";

@@ -167,7 +167,7 @@ bool pending(int id) {
   switch (id) {
     case 101: case 103: case 104: case 131: case 132: case 133: case 134: case 146:
     case 180: case 181: case 182: case 183: case 184: case 189:
-    case 301: case 626: case 670:
+    case 301: case 626:
       return true;
   }
   return false;
@@ -326,6 +326,7 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
     case 640: OpenFileListWindow(); return 0;
     case 650: OpenFunctionListWindow(nullptr); return 0;
     case 671: case 672: ListSymbols(id); return 0;
+    case 670: ShowSymbolBrowser(); return 0;
     // The popups' commands that key bindings and menus may send here: the
     // picked event, the last clicked line, the source selection.
     case 703: MonitorSourceSelection(); return 0;

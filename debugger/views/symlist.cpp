@@ -16,6 +16,7 @@
 #include "model/program.h"
 #include "model/scopes.h"
 #include "views/listwin.h"
+#include "views/seldlg.h"
 
 namespace {
 
@@ -114,6 +115,15 @@ void ListSymbols(int id) {
     ShowListText(list);
   }
   CursorStd();
+}
+
+void ShowSymbolBrowser(void) {
+  // The dialog's owner is a hidden window of its own, so that it stays
+  // apart from the MDI views while it runs.
+  HWND owner = CreateWindow("SYMBWIN", "", WS_OVERLAPPED, CW_USEDEFAULT, CW_USEDEFAULT, 10, 10, nullptr, nullptr,
+                            FrameInstance(), nullptr);
+  RunSelectionDialog("SYMBBROWSER", owner);
+  if (owner) DestroyWindow(owner);
 }
 
 int RegisterSymbolWindowClass(void) {
