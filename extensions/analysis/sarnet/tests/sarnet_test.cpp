@@ -69,6 +69,11 @@ std::string nodes(const std::string &snap) {
   return out;
 }
 
+// The menu bar of the usage report: the source window's is the first and
+// the disassembly window's the second (it opens at the load, the start-up
+// code having no call frame).
+const std::string reportbar = "CHILDMENU#3";
+
 // An entry line of a report file.
 const std::regex entry(" at 0x[0-9a-f]+ ([0-9]+) Cycles  (READ |WRITE)( Line: ([0-9]+) in: (.*))?");
 
@@ -76,8 +81,8 @@ TEST(Sarnet, ReportOfAVariableReadTwiceAndWrittenOnce) {
   Program p(program);
   ASSERT_TRUE(p.ok);
   RunResult r = p.tev("vartrace total\nvartrace  total\ngo\n",
-                      browse() + rightclick(0) + "popup 40004\nmenu 40007 CHILDMENU#2\n" + p.save("total") +
-                          "menu 40008 CHILDMENU#2\n");
+                      browse() + rightclick(0) + "popup 40004\nmenu 40007 " + reportbar + "\n" + p.save("total") +
+                          "menu 40008 " + reportbar + "\n");
   ASSERT_EQ(r.status, 0) << r.err;
   std::string text = p.file("total.use");
   std::vector<std::string> l = lines(text);
@@ -153,7 +158,7 @@ TEST(Sarnet, FileReportAndLongTrace) {
   Program p(program);
   ASSERT_TRUE(p.ok);
   RunResult r = p.tev("vartrace m.c:\ngo\n", "menu 30027\nclick VUSETREE 40 5 right\npopup 40005\n"
-                                             "menu 40007 CHILDMENU#2\n" + p.save("file.use"));
+                                             "menu 40007 " + reportbar + "\n" + p.save("file.use"));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(titleof(p.snap("VUSEHOST-1.txt")), "Variable Usage for: m.c");
   std::string win = p.snap("VUSEWIN-1.txt");
@@ -184,8 +189,8 @@ TEST(Sarnet, RemovedTraceAndProgramLoad) {
   Program p(program);
   ASSERT_TRUE(p.ok);
   RunResult r = p.tev("vartrace total\ngo\n", browse() + rightclick(0) + "popup 40004\nmenu 30027\n" +
-                                                  rightclick(0, 120) + "popup 1002\nmenu 40006 CHILDMENU#2\n"
-                                                  "menu 40007 CHILDMENU#2\n");
+                                                  rightclick(0, 120) + "popup 1002\nmenu 40006 " + reportbar + "\n"
+                                                  "menu 40007 " + reportbar + "\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(has(r.err, "Variable Trace: No Usage information \nscript: no answer for box \"Variable Trace\"\n"
                          "Variable Trace: No Usage information \n"))
@@ -196,7 +201,7 @@ TEST(Sarnet, RemovedTraceAndProgramLoad) {
   // After a load the old trace and its hook are gone: a new trace of the
   // same variable records each access once.
   r = p.tev("vartrace total\nvartrace count\nload m.out\nvartrace total\ngo\n",
-            browse() + rightclick(0) + "popup 40004\nmenu 40007 CHILDMENU#2\n" + p.save("again.use"));
+            browse() + rightclick(0) + "popup 40004\nmenu 40007 " + reportbar + "\n" + p.save("again.use"));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(nodes(p.snap("VUSETREE-1.txt")), "0 m.c\n1 extern int total\n0 start.s\n");
   EXPECT_TRUE(has(p.file("again.use"), "(READS: 2, WRITES: 1, Total: 3)")) << p.file("again.use");
