@@ -175,6 +175,7 @@ struct WndRec {
   bool hidden_by_owner = false;
   // The window manager's state of the frame.
   bool ncinvalid = false;    // the non-client area waits for WM_NCPAINT
+  bool nccaption = false;    // of which only the caption text changed
   bool ncactive = false;     // drawn active, as the last WM_NCACTIVATE said
 };
 WndRec *wnd(HWND h);           // null when not a live window; takes the lock
@@ -462,8 +463,10 @@ struct NcParts {
 NcParts ncparts(const WndRec *w);      // lock held
 RECT windowinsets(const WndRec *w);    // the non-client thickness with every menu bar row; lock held
 POINT windoworigin_l(const WndRec *w); // the window's top-left corner on the screen; lock held
-void ncinvalidate(HWND h);             // the frame waits for WM_NCPAINT
-void ncpaint(HWND h);                  // DefWindowProc's WM_NCPAINT
+void ncinvalidate(HWND h, bool captiononly = false);   // the frame waits for WM_NCPAINT
+// DefWindowProc's WM_NCPAINT (invalidated: as ncinvalidate asked), or a
+// whole repaint of the frame.
+void ncpaint(HWND h, bool invalidated = false);
 LRESULT nchittest(HWND h, POINT screen);
 LRESULT ncdefault(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool *handled);   // DefWindowProc's share
 HFONT captionfont();

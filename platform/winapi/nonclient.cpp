@@ -149,13 +149,14 @@ bool menubaritem(const WndRec *w, int index, RECT *rc) {
   return rc->right > rc->left;
 }
 
-void ncinvalidate(HWND h) {
+void ncinvalidate(HWND h, bool captiononly) {
   {
     std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) return;
     RECT in = windowinsets(w);
     if (!in.left && !in.top && !in.right && !in.bottom) return;   // nothing outside the client area
+    w->nccaption = captiononly && hascaption(w) && (!w->ncinvalid || w->nccaption);
     w->ncinvalid = true;
     paintpending = true;
   }
@@ -287,7 +288,7 @@ int mdibarboxat(HWND frame, POINT screen, HWND *child) {
   return -1;
 }
 
-void ncpaint(HWND h) {
+void ncpaint(HWND h, bool invalidated) {
   HDC dc = GetWindowDC(h);
   if (!dc) return;
   bool scrollbars = false;
@@ -299,6 +300,10 @@ void ncpaint(HWND h) {
       return;
     }
     w->ncinvalid = false;
+    // A new title alone (a debugger sets one at every step) repaints the
+    // caption band only, not the whole frame and menu bar.
+    bool captiononly = invalidated && w->nccaption;
+    w->nccaption = false;
     NcParts p = ncparts(w);
     int W = w->rect.right - w->rect.left, H = w->rect.bottom - w->rect.top;
     RECT all{0, 0, W, H};
@@ -307,7 +312,8 @@ void ncpaint(HWND h) {
     int saved = SaveDC(dc);
     ExcludeClipRect(dc, p.client.left, p.client.top, p.client.right, p.client.bottom);
     int f = p.frame;
-    if (f > 0) {
+    if (captiononly) IntersectClipRect(dc, p.caption.left, p.caption.top, p.caption.right, p.caption.bottom);
+    if (f > 0 && !captiononly) {
       if ((w->style & WS_THICKFRAME) || (w->style & WS_DLGFRAME) || (w->exstyle & WS_EX_DLGMODALFRAME)) {
         fill(dc, all, p.thick ? (w->ncactive ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER) : COLOR_3DFACE);
         RECT e = all;
@@ -345,17 +351,19 @@ void ncpaint(HWND h) {
       }
       inner.top = p.caption.bottom;
     }
-    if (p.menubar.bottom > p.menubar.top) {
-      drawmenubar(w, dc, p);
-      inner.top = p.menubar.bottom;
+    if (!captiononly) {
+      if (p.menubar.bottom > p.menubar.top) {
+        drawmenubar(w, dc, p);
+        inner.top = p.menubar.bottom;
+      }
+      if (w->exstyle & WS_EX_CLIENTEDGE) {
+        RECT e = inner;
+        DrawEdge(dc, &e, EDGE_SUNKEN, BF_RECT);
+      }
+      if (p.sizebox.right > p.sizebox.left) fill(dc, p.sizebox, COLOR_3DFACE);
     }
-    if (w->exstyle & WS_EX_CLIENTEDGE) {
-      RECT e = inner;
-      DrawEdge(dc, &e, EDGE_SUNKEN, BF_RECT);
-    }
-    if (p.sizebox.right > p.sizebox.left) fill(dc, p.sizebox, COLOR_3DFACE);
     RestoreDC(dc, saved);
-    scrollbars = (w->style & (WS_VSCROLL | WS_HSCROLL)) != 0;
+    scrollbars = !captiononly && (w->style & (WS_VSCROLL | WS_HSCROLL)) != 0;
   }
   if (scrollbars) ncdrawscrollbars(h, dc);
   ReleaseDC(h, dc);

@@ -499,6 +499,7 @@ HWND CreateWindowEx(DWORD exstyle, LPCSTR clsname, LPCSTR title, DWORD style, in
     w->rect = RECT{x, y, x + cx, y + cy};
     w->normal = w->rect;
     w->ncinvalid = true;
+    w->nccaption = false;
     // The window starts hidden; WS_VISIBLE is applied after WM_CREATE.
     w->style &= ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
     c->windows++;
@@ -1268,7 +1269,7 @@ BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
       else if (after == HWND_NOTOPMOST) w->exstyle &= ~WS_EX_TOPMOST;
       screendirtyall();
     }
-    if (flags & SWP_FRAMECHANGED) w->ncinvalid = true;
+    if (flags & SWP_FRAMECHANGED) w->ncinvalid = true, w->nccaption = false;
   }
   setrect(h, r, false);
   if (flags & SWP_SHOWWINDOW) ShowWindow(h, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
@@ -1706,14 +1707,18 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return TRUE;
   }
   case WM_SETTEXT: {
+    bool caption;
     {
       std::lock_guard<std::recursive_mutex> g(mx);
       WndRec *w = wndl(h);
       if (!w) return FALSE;
       w->title = lp ? (const char *)lp : "";
+      caption = (w->style & WS_CAPTION) == WS_CAPTION;
     }
-    InvalidateRect(h, nullptr, TRUE);
-    ncinvalidate(h);
+    // A window with a caption shows its text there; others may paint it in
+    // their client area.
+    if (!caption) InvalidateRect(h, nullptr, TRUE);
+    ncinvalidate(h, true);
     return TRUE;
   }
   case WM_GETTEXT: {
@@ -1771,7 +1776,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return TRUE;
   }
   case WM_NCPAINT:
-    ncpaint(h);
+    ncpaint(h, true);
     return 0;
   case WM_NCCALCSIZE:
     return 0;
