@@ -64,32 +64,10 @@ CallFrame *frameof(int core) { return dbgmodel.curframe[core ? 1 : 0]; }
 void fillglobals(VarPaneState *s) {
   CallFrame *f = frameof(s->core);
   s->validflag = f ? f->locals : 0;
-  for (FileRecord *file = dbgmodel.filechain; file; file = file->next) {
-    if (filecore(file) != s->core) continue;
-    FunctionRecord *scope = filescope(file);
-    if (!scope) continue;
-    HTREEITEM header = nullptr;
-    for (VarRecord *v = scope->vars; v && v < scope->varsend && v->name; v++) {
-      if (v->cls != DT_SC_STATIC && v->cls != DT_SC_EXTERN) continue;
-      if (!header) header = InsertHeaderItem(s, TVI_ROOT, file->name);
-      if (!header) break;
-      uint32_t addr;
-      int32_t cls;
-      LocateVariable(v, &addr, &cls);
-      InsertVariableRecord(s, header, v, addr, cls, TVI_LAST);
-    }
-    if (!header) continue;
-    SortVariableChildren(s->tree, header);
-    SendMessage(s->tree, TVM_EXPAND, TVE_EXPAND, (LPARAM)header);
-  }
-}
-
-// Rebuilds a pane from the model as it is now.
-void refill(VarPaneState *s, void (*fill)(VarPaneState *)) {
-  ShowWindow(s->tree, SW_HIDE);
-  ClearVariablePane(s);
-  fill(s);
-  ShowWindow(s->tree, SW_SHOW);
+  for (FileRecord *file = dbgmodel.filechain; file; file = file->next)
+    if (filecore(file) == s->core)
+      InsertFileScopeVariables(s, TVI_ROOT, file,
+                               [](const VarRecord *v) { return v->cls == DT_SC_STATIC || v->cls == DT_SC_EXTERN; });
 }
 
 LRESULT CALLBACK ScopePaneProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
@@ -215,19 +193,6 @@ void reopenfortwocores(ScopeWindow &w) {
   }
 }
 
-int registerpane(const char *name) {
-  WNDCLASS wc{};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = ScopePaneProc;
-  wc.cbWndExtra = WW_PANE_WORDS;
-  wc.hInstance = FrameInstance();
-  wc.hIcon = LoadIcon(FrameInstance(), "VIEWIcon");
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-  wc.lpszClassName = name;
-  return RegisterClass(&wc) != 0;
-}
-
 }  // namespace
 
 void FillLocalsPane(VarPaneState *s) {
@@ -256,7 +221,7 @@ void FillLocalsPane(VarPaneState *s) {
 
 int RegisterLocalsGlobalsClasses(void) {
   for (ScopeWindow *w : {&scopewin.locals, &scopewin.globals})
-    if (RegisterVariableTreeClass(w->treeclass) != 1 || !registerpane(w->paneclass)) return 0;
+    if (RegisterVariableTreeClass(w->treeclass) != 1 || !RegisterVariablePaneClass(w->paneclass, ScopePaneProc)) return 0;
   if (!scopewin.popupmenu) scopewin.popupmenu = LoadMenu(FrameInstance(), "GDATAPOPUP");
   scopewin.registered = 1;
   return 1;
@@ -289,7 +254,7 @@ int RefreshLocalsValues(void) {
     if (f && f == s->frame && f->func == s->func && valid == s->validflag)
       RefreshVariableItems(s, 0, TVI_ROOT);
     else
-      refill(s, FillLocalsPane);
+      RefillVariablePane(s, FillLocalsPane);
   }
   return 1;
 }
@@ -311,7 +276,7 @@ int RebuildGlobalsWindow(int fillnow) {
   reopenfortwocores(scopewin.globals);
   for (int core = 0; core < 2; core++)
     if (VarPaneState *s = VariablePaneOf(paneof(scopewin.globals, core)))
-      refill(s, fillnow ? fillglobals : [](VarPaneState *) {});
+      RefillVariablePane(s, fillnow ? fillglobals : [](VarPaneState *) {});
   reopenfortwocores(scopewin.locals);
   return 1;
 }

@@ -40,47 +40,19 @@ bool twocores() { return (tgtstate.corefeat & 0x80) && tgthascore(1); }
 HWND hostpane(HWND host, int core) { return (HWND)GetWindowLongPtr(host, core ? WW_HOST_PANE1 : WW_HOST_PANE0); }
 
 void fillapplication(VarPaneState *s) {
-  for (FileRecord *file = dbgmodel.filechain; file; file = file->next) {
-    if (filecore(file) != s->core) continue;
-    FunctionRecord *scope = filescope(file);
-    if (!scope) continue;
-    HTREEITEM header = nullptr;
-    for (VarRecord *v = scope->vars; v && v < scope->varsend && v->name; v++) {
-      if (v->cls != DT_SC_EXTERN) continue;
-      if (!header) header = InsertHeaderItem(s, TVI_ROOT, file->name);
-      if (!header) break;
-      uint32_t addr;
-      int32_t cls;
-      LocateVariable(v, &addr, &cls);
-      InsertVariableRecord(s, header, v, addr, cls, TVI_LAST);
-    }
-    if (!header) continue;
-    SortVariableChildren(s->tree, header);
-    SendMessage(s->tree, TVM_EXPAND, TVE_EXPAND, (LPARAM)header);
-  }
+  for (FileRecord *file = dbgmodel.filechain; file; file = file->next)
+    if (filecore(file) == s->core)
+      InsertFileScopeVariables(s, TVI_ROOT, file, [](const VarRecord *v) { return v->cls == DT_SC_EXTERN; });
 }
 
 void fillfile(VarPaneState *s) {
   CallFrame *f = dbgmodel.curframe[s->core];
   s->validflag = f ? f->locals : 0;
   if (!f || !f->func || !f->func->file) return;
-  FileRecord *file = f->func->file;
-  s->file = file;
-  FunctionRecord *scope = filescope(file);
-  if (!scope) return;
-  HTREEITEM header = nullptr;
-  for (VarRecord *v = scope->vars; v && v < scope->varsend && v->name; v++) {
-    if (v->cls == DT_SC_TYPEDEF || v->cls == DT_SC_LOCAL || v->cls == DT_SC_GLOBAL) continue;
-    if (!header) header = InsertHeaderItem(s, s->parent, file->name);
-    if (!header) return;
-    uint32_t addr;
-    int32_t cls;
-    LocateVariable(v, &addr, &cls);
-    InsertVariableRecord(s, header, v, addr, cls, TVI_LAST);
-  }
-  if (!header) return;
-  SortVariableChildren(s->tree, header);
-  SendMessage(s->tree, TVM_EXPAND, TVE_EXPAND, (LPARAM)header);
+  s->file = f->func->file;
+  InsertFileScopeVariables(s, s->parent, s->file, [](const VarRecord *v) {
+    return v->cls != DT_SC_TYPEDEF && v->cls != DT_SC_LOCAL && v->cls != DT_SC_GLOBAL;
+  });
 }
 
 void fillpane(VarPaneState *s) {
@@ -92,12 +64,7 @@ void fillpane(VarPaneState *s) {
     FillLocalsPane(s);
 }
 
-void rebuild(VarPaneState *s) {
-  ShowWindow(s->tree, SW_HIDE);
-  ClearVariablePane(s);
-  fillpane(s);
-  ShowWindow(s->tree, SW_SHOW);
-}
+void rebuild(VarPaneState *s) { RefillVariablePane(s, fillpane); }
 
 // The refresh rule of one pane.
 void refreshpane(VarPaneState *s) {
@@ -203,19 +170,6 @@ template <class F> void eachpane(F f) {
         if (HWND p = hostpane(host, core)) f(p, VariablePaneOf(p));
 }
 
-int registerclass(const char *name, WNDPROC proc) {
-  WNDCLASS wc{};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = proc;
-  wc.cbWndExtra = WW_PANE_WORDS;
-  wc.hInstance = FrameInstance();
-  wc.hIcon = LoadIcon(FrameInstance(), "VIEWIcon");
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-  wc.lpszClassName = name;
-  return RegisterClass(&wc) != 0;
-}
-
 }  // namespace
 
 void OpenVariablesBrowser(int scope, int showvalues, int showlocations) {
@@ -265,7 +219,7 @@ void UpdateVariableWindows(void) {
 }
 
 int RegisterVariablesWindowClass(void) {
-  if (RegisterVariableTreeClass("VARTREE") != 1 || !registerclass("TEVVARS", VarsPaneProc)) return 0;
+  if (RegisterVariableTreeClass("VARTREE") != 1 || !RegisterVariablePaneClass("TEVVARS", VarsPaneProc)) return 0;
   if (!varbrowse.popupmenu) varbrowse.popupmenu = LoadMenu(FrameInstance(), "DATAPOPUP");
   varbrowse.registered = 1;
   return 1;

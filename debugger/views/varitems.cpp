@@ -16,6 +16,7 @@
 #include "frame/gui.h"
 #include "frame/tevapi.h"
 #include "model/program.h"
+#include "model/scopes.h"
 #include "model/util.h"
 #include "model/valfmt.h"
 #include "views/popups.h"
@@ -688,6 +689,46 @@ int CALLBACK CompareVariableItems(LPARAM first, LPARAM second, LPARAM) {
 void SortVariableChildren(HWND tree, HTREEITEM item) {
   TVSORTCB cb{item, CompareVariableItems, 0};
   SendMessage(tree, TVM_SORTCHILDRENCB, 0, (LPARAM)&cb);
+}
+
+HTREEITEM InsertFileScopeVariables(VarPaneState *state, HTREEITEM parent, FileRecord *file,
+                                   bool (*take)(const VarRecord *)) {
+  FunctionRecord *scope = filescope(file);
+  if (!scope) return nullptr;
+  HTREEITEM header = nullptr;
+  for (VarRecord *v = scope->vars; v && v < scope->varsend && v->name; v++) {
+    if (!take(v)) continue;
+    if (!header) header = InsertHeaderItem(state, parent, file->name);
+    if (!header) return nullptr;
+    uint32_t addr;
+    int32_t cls;
+    LocateVariable(v, &addr, &cls);
+    InsertVariableRecord(state, header, v, addr, cls, TVI_LAST);
+  }
+  if (!header) return nullptr;
+  SortVariableChildren(state->tree, header);
+  SendMessage(state->tree, TVM_EXPAND, TVE_EXPAND, (LPARAM)header);
+  return header;
+}
+
+void RefillVariablePane(VarPaneState *state, void (*fill)(VarPaneState *)) {
+  ShowWindow(state->tree, SW_HIDE);
+  ClearVariablePane(state);
+  fill(state);
+  ShowWindow(state->tree, SW_SHOW);
+}
+
+int RegisterVariablePaneClass(const char *name, WNDPROC proc) {
+  WNDCLASS wc{};
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = WW_PANE_WORDS;
+  wc.hInstance = FrameInstance();
+  wc.hIcon = LoadIcon(FrameInstance(), "VIEWIcon");
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+  wc.lpszClassName = name;
+  return RegisterClass(&wc) != 0;
 }
 
 void SetVariableChildFormats(VarPaneState *state, const char *format, HTREEITEM item, int deep) {

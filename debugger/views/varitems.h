@@ -112,6 +112,15 @@ void RefreshVariableItems(VarPaneState *state, uint32_t base, HTREEITEM item);
 // Deletes every item; the saved frame, function, file and flag become 0 and
 // the current parent the root.
 void ClearVariablePane(VarPaneState *state);
+// The file-scope variables of a file that take accepts, under a header item
+// of the file's name below parent, sorted and expanded: answers the header,
+// or null when none was taken (or the header could not be made).
+HTREEITEM InsertFileScopeVariables(VarPaneState *state, HTREEITEM parent, FileRecord *file,
+                                   bool (*take)(const VarRecord *));
+// Empties the pane and fills it again as the model is now, hidden meanwhile.
+void RefillVariablePane(VarPaneState *state, void (*fill)(VarPaneState *));
+// Registers a pane class of the variable windows (the parent of a tree).
+int RegisterVariablePaneClass(const char *name, WNDPROC proc);
 // Sorts the children of an item into the order of their records.
 void SortVariableChildren(HWND tree, HTREEITEM item);
 int CALLBACK CompareVariableItems(LPARAM first, LPARAM second, LPARAM parameter);
