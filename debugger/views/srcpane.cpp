@@ -372,7 +372,7 @@ LRESULT CALLBACK SourcePaneProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
   }
   case SV_REFRESH: UpdateViews(); return 0;
   case VM_UPDATESCROLL:
-    if (v) UpdateTextScrollBars(pane, v, pane, 0);
+    if (v) UpdateTextScrollBars(pane, v, pane, 1);
     return 0;
   case WM_COMMAND: {
     if (!v) break;

@@ -112,7 +112,11 @@ TEST_F(Pane, ScrolledColumnsTakeTheNumberFirst) {
   InvalidateRect(pane, nullptr, TRUE);
   harness::Pump();
   EXPECT_EQ(v->topline, 99);
-  EXPECT_EQ(row(0), std::string("ijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz").substr(0, 50));
+  // The columns of the client area, the scroll bars shown beside it.
+  RECT rc;
+  GetClientRect(pane, &rc);
+  EXPECT_TRUE(GetWindowLongPtr(pane, GWL_STYLE) & WS_VSCROLL) << "120 lines do not fit: the bar shows";
+  EXPECT_EQ(row(0), std::string("ijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz").substr(0, rc.right / 8));
   // One digit: the number, the cell and ten columns of text go.
   SendMessage(pane, VM_SETTOPLINE, 0, 0);
   v->firstcol = 12;
