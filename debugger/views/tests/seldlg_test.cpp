@@ -15,9 +15,10 @@ namespace {
 
 struct Model {
   FileRecord files[3]{};
-  FunctionRecord funcs[7]{};
+  // Nine functions: each file's own and its file-scope record.
+  FunctionRecord funcs[9]{};
   VarRecord vars[3][4]{};
-  LineRecord starts[7]{};
+  LineRecord starts[9]{};
   std::vector<std::string> keep;
 
   char *text(const std::string &s) {
