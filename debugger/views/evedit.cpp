@@ -174,7 +174,7 @@ void opencode(HWND dlg, EventRecord *e) {
   CheckRadioButton(dlg, EV_WHOLE, EV_ONENTRY, editstate.range);
 }
 
-// The first specification error of the fields, or null.
+// The first fault in what the fields name (the message the box shows), or null.
 const char *codeerror(const std::string &file, const std::string &func, const std::string &addr,
                       const std::string &start, const std::string &end) {
   bool place = !file.empty() || !func.empty();
