@@ -10,6 +10,7 @@
 
 #include "frame/exthost.h"
 #include "frame/mainframe.h"
+#include "views/loaddlg.h"
 
 const char *const popupnames[12] = {"DATAPOPUP", "GDATAPOPUP", "MONPOPUP",    "RBKPTPOPUP", "BKPTPOPUP", "CLINEPOPUP",
                                     "FUNCPOPUP", "FMTPOPUP",   "MINFMTPOPUP", "VARPOPUP",   "ASMPOPUP",  "LBLPOPUP"};
@@ -654,4 +655,5 @@ void RegisterTevResources(HINSTANCE inst) {
   registericon(inst, "CMDIcon", 0x303030, ">");
   registerbitmaps(inst);
   RegisterExtensionResources(inst);
+  RegisterLoadDialogs(inst);
 }
