@@ -191,6 +191,8 @@ void reloadsections(const std::vector<SectionRecord *> &chosen) {
   objread(-1, nullptr, 0);
   ShowFileLoadProgress(0, nullptr);
   close(fd);
+  // The views show the memory as it is now.
+  UpdateViews();
 }
 
 INT_PTR CALLBACK SegmentListProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
