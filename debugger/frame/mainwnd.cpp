@@ -27,6 +27,7 @@
 #include "views/popups.h"
 #include "views/search.h"
 #include "views/seldlg.h"
+#include "views/session.h"
 #include "views/srcfile.h"
 #include "views/varviews.h"
 #include "views/viewsvc.h"
@@ -141,7 +142,7 @@ void helpfile(int id) {
 // Commands refused while the program runs.
 bool refusedwhilerunning(int id) {
   switch (id) {
-    case 101: case 102: case 103: case 104: case 107: case 109: case 110: case 117: case 146:
+    case 101: case 102: case 103: case 104: case 107: case 109: case 110: case 117: case 131: case 146:
     case 201: case 202: case 203: case 204: case 205: case 206: case 207: case 208: case 209:
     case 210: case 211: case 212: case 213: case 216:
       return true;
@@ -155,11 +156,9 @@ bool allowedbesideworker(int id) {
   return id == 1 || id == 112 || id == 113 || (id >= 190 && id <= 193) || id == 300 || id == 390 || id >= 25000;
 }
 
-// The ids whose window or dialog comes with the project browser, sessions
-// and layouts.
+// The ids whose window comes with the project browser.
 bool pending(int id) {
   switch (id) {
-    case 131: case 132: case 133: case 134:
     case 301: case 626:
       return true;
   }
@@ -250,6 +249,8 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case 126: CloseSearchDialog((HWND)lp); return 0;
+    case 131: case 132: SessionFileCommand(id, 1); return 0;
+    case 133: case 134: SessionFileCommand(id, 0); return 0;
     case 310: RegistersDisplay(!runstate.regwinon); return 0;
     case 330: cmd_wstack("", 0); return 0;
     case 320: ToggleDisassemblyWindow(); return 0;
