@@ -136,11 +136,16 @@ TEST(TevLoad, RecentFilesMoveToTheHeadAndKeepFive) {
       {"b.out", "menu 189\n", {"b.out", "sub/a.out", "a.out", "p1", "p2"}},
   };
   for (const Step &s : steps) {
-    RunResult r = t.gui(s.script, s.args);
+    // Reload keeps the events and monitors of the program it loads again.
+    bool reload = std::string(s.script) == "menu 189\n";
+    RunResult r = t.gui(reload ? "menu 189\nmenu 621\n" : s.script, s.args, reload ? "b f\nmonit x\n" : "");
     ASSERT_EQ(r.status, 0) << s.args << s.script << r.err;
     EXPECT_EQ(t.recent(), s.files) << s.args << " " << s.script;
   }
   EXPECT_EQ(t.title(), "Tev (b.out)");
+  EXPECT_NE(t.snap("MONTREE-1.txt").find("x = 0"), std::string::npos) << t.snap("MONTREE-1.txt");
+  RunResult events = t.in("grep -h 'row 0 (1)  B at Absolute address: 0x100c' snap/*.txt");
+  EXPECT_EQ(events.status, 0) << events.out;
   EXPECT_EQ(t.recentmenu(), "0 separator \n180 - &1 b.out\n181 - &2 sub/a.out\n182 - &3 a.out\n183 - &4 p1\n"
                             "184 - &5 p2\n");
 }
