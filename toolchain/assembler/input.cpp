@@ -11,22 +11,31 @@ namespace {
 
 enum { LINE_MAX_CHARS = 511, PATH_MAX_CHARS = 510, CLINE_MAX_CHARS = 501, MAX_NESTING = 200 };
 
+// A file's text is read once per source file assembled: every pass after
+// the first takes its lines from memory.
 struct FileRec {
   char *name;            // as opened, after the directory search
   long line;             // lines read from it in this pass
+  bool loaded;           // text and starts hold the file
+  std::string text;      // its lines, each ended by a 0 byte
+  std::vector<uint32_t> starts;   // where each line begins in text
+  std::vector<LineMemo> memos;    // by line, once a pass asked for one
 };
 
 struct Input {
-  FILE *fp;              // null for an expansion
+  bool file;             // false for an expansion
   int rec;               // its file record
   bool ended;            // `end` was seen
+  size_t next;           // the file's next line to read
   void *expansion;       // the expansion record of a macro or repeat
 };
 
 std::vector<FileRec> files;
 std::vector<Input> stack;
 int curfile = -1;        // record of the innermost file input
-char linebuf[LINE_MAX_CHARS + 1];
+bool fromfile;           // the last line came from a file (not an expansion)
+int fromrec;             // and this one
+size_t fromline;         // at this index of its lines
 
 // `.sfile`
 bool sfileon;
@@ -67,7 +76,7 @@ char *keep_name(const char *text, size_t len) {
 // end-of-pass messages name its last line.
 void refresh_curfile() {
   for (size_t i = stack.size(); i-- > 0;)
-    if (stack[i].fp) {
+    if (stack[i].file) {
       curfile = stack[i].rec;
       return;
     }
@@ -85,36 +94,30 @@ void add_dependency(const char *name) {
   depscol += word.size() + 1;
 }
 
-// Reads one line of at most 511 characters; a longer line comes in pieces.
-// '\r' before '\n' is dropped.
-bool read_line(FILE *fp, size_t *len) {
-  size_t n = 0;
-  int c = getc_unlocked(fp);
-  if (c == EOF) return false;
-  while (c != EOF && c != '\n') {
-    if (c == '\r') {
-      int d = getc_unlocked(fp);
-      if (d == '\n') break;
-      if (d != EOF) ungetc(d, fp);
+// Splits a file's bytes into its lines: at most 511 characters each, a
+// longer line coming in pieces (a line of exactly 511 is one line, not one
+// and an empty one); '\r' before '\n' is dropped.
+void split_lines(const std::string &bytes, FileRec &f) {
+  f.text.clear();
+  f.starts.clear();
+  f.text.reserve(bytes.size() + bytes.size() / 16 + 1);
+  const char *b = bytes.data();
+  size_t i = 0, n = bytes.size();
+  while (i < n) {
+    f.starts.push_back((uint32_t)f.text.size());
+    const char *nl = (const char *)memchr(b + i, '\n', n - i);
+    size_t j = nl ? (size_t)(nl - b) : n;
+    size_t e = nl && j > i && b[j - 1] == '\r' ? j - 1 : j;
+    if (e - i > LINE_MAX_CHARS) {
+      f.text.append(b + i, LINE_MAX_CHARS);
+      i += LINE_MAX_CHARS;
+    } else {
+      f.text.append(b + i, e - i);
+      i = nl ? j + 1 : n;
     }
-    linebuf[n++] = (char)c;
-    if (n == LINE_MAX_CHARS) {
-      // A line of exactly the maximum is one line, not one and an empty one.
-      int d = getc_unlocked(fp);
-      if (d == '\r') {
-        int e = getc_unlocked(fp);
-        if (e != '\n' && e != EOF) ungetc(e, fp);
-        if (e != '\n') ungetc('\r', fp);
-      } else if (d != '\n' && d != EOF) {
-        ungetc(d, fp);
-      }
-      break;
-    }
-    c = getc_unlocked(fp);
+    f.text += '\0';
   }
-  linebuf[n] = 0;
-  *len = n;
-  return true;
+  f.loaded = true;
 }
 
 // The next C source line to show, as a comment line; null when none.
@@ -163,8 +166,6 @@ bool deps_failed() { return depsfailed; }
 const std::string &deps_text() { return deps; }
 
 void input_reset_pass() {
-  for (Input &in : stack)
-    if (in.fp) fclose(in.fp);
   stack.clear();
   curfile = -1;
   sfileon = false;
@@ -182,6 +183,7 @@ void input_reset_file() {
   input_reset_pass();
   for (FileRec &f : files) free(f.name);
   files.clear();
+  fromfile = false;
   for (char *s : names) free(s);
   names.clear();
 }
@@ -216,19 +218,26 @@ bool open_source(const char *name) {
     if (asmopts.md && asmpass.pass == 0) depsfailed = true;
     return false;
   }
-  // Every pass reads the whole source: fewer, larger reads.
-  setvbuf(fp, nullptr, _IOFBF, 1 << 16);
   int rec = -1;
   for (size_t i = 0; i < files.size() && rec < 0; i++)
     if (path == files[i].name) rec = (int)i;
   if (rec < 0) {
     if (asmopts.md && asmpass.pass == 0) add_dependency(path.c_str());
-    files.push_back({keep_name(path.c_str(), path.size()), 0});
+    files.push_back({keep_name(path.c_str(), path.size()), 0, false, {}, {}, {}});
     names.pop_back();   // owned by the record
     rec = (int)files.size() - 1;
   }
-  files[(size_t)rec].line = 0;
-  stack.push_back({fp, rec, false, nullptr});
+  FileRec &f = files[(size_t)rec];
+  if (!f.loaded) {
+    std::string bytes;
+    char buf[1 << 16];
+    size_t got;
+    while ((got = fread(buf, 1, sizeof buf, fp)) > 0) bytes.append(buf, got);
+    split_lines(bytes, f);
+  }
+  fclose(fp);
+  f.line = 0;
+  stack.push_back({true, rec, false, 0, nullptr});
   curfile = rec;
   return true;
 }
@@ -250,21 +259,28 @@ bool open_include(const char *name, size_t len) {
 }
 
 const char *next_line(size_t *len) {
+  fromfile = false;
   if (asmpass.listpass && csrc.left > 0)
     if (const char *l = next_csource(len)) return l;
   while (!stack.empty()) {
     Input &in = stack.back();
-    if (!in.fp) {
+    if (!in.file) {
       if (const char *l = expand_next_line(in.expansion, len)) {
         asmpass.gline++;
         return l;
       }
-    } else if (!in.ended && read_line(in.fp, len)) {
-      files[(size_t)in.rec].line++;
+    } else if (!in.ended && in.next < files[(size_t)in.rec].starts.size()) {
+      FileRec &f = files[(size_t)in.rec];
+      size_t at = f.starts[in.next++];
+      size_t end = in.next < f.starts.size() ? f.starts[in.next] : f.text.size();
+      f.line++;
       asmpass.gline++;
-      return linebuf;
+      *len = end - at - 1;
+      fromfile = true;
+      fromrec = in.rec;
+      fromline = in.next - 1;
+      return f.text.data() + at;
     }
-    if (in.fp) fclose(in.fp);
     stack.pop_back();
     refresh_curfile();
   }
@@ -273,15 +289,22 @@ const char *next_line(size_t *len) {
 
 void input_end_file() {
   for (size_t i = stack.size(); i-- > 0;)
-    if (stack[i].fp) {
+    if (stack[i].file) {
       stack[i].ended = true;
       return;
     }
 }
 
-bool input_from_expansion() { return !stack.empty() && !stack.back().fp; }
+bool input_from_expansion() { return !stack.empty() && !stack.back().file; }
 
-void push_expansion(void *expansion) { stack.push_back({nullptr, -1, false, expansion}); }
+void push_expansion(void *expansion) { stack.push_back({false, -1, false, 0, expansion}); }
+
+LineMemo *line_memo() {
+  if (!fromfile) return nullptr;
+  FileRec &f = files[(size_t)fromrec];
+  if (f.memos.empty()) f.memos.assign(f.starts.size(), LineMemo{});
+  return &f.memos[fromline];
+}
 
 long current_line() { return curfile < 0 ? 0 : files[(size_t)curfile].line; }
 const char *current_file() { return curfile < 0 ? "command_line" : files[(size_t)curfile].name; }
