@@ -326,14 +326,18 @@ enum : uint16_t {
   LM_SPLIT = 0x01, LM_LABEL = 0x02, LM_OP = 0x04, LM_COLON = 0x08, LM_BADLOCAL = 0x10,
   LM_FOUND = 0x20, LM_RECORD = 0x40, LM_OVERFLOW = 0x80, LM_INSN = 0x100, LM_VLE = 0x200,
 };
+// Fresh pages are much of a large file's cost: one record of 16 bytes a
+// line holds its length in the file and its memo.
 struct LineMemo {
-  const Keyword *k;      // the operation's keyword (LM_FOUND)
   uint32_t word;         // the instruction (LM_INSN)
-  uint16_t labeloff, labellen, opoff, oplen, restoff;
   uint16_t flags;
-  char suffix;
-  uint8_t length;        // 2 or 4 (LM_INSN)
-  uint8_t radix;         // the default radix its numbers were read in
+  uint16_t kw;           // the operation's keyword, by its place among the directives and mnemonics (LM_FOUND)
+  uint64_t linelen : 9;  // the line's characters (at most 511)
+  uint64_t lineend : 2;  // and those of its line end: 0, 1 ("\n") or 2 ("\r\n")
+  uint64_t labellen : 9, opoff : 9, oplen : 9, restoff : 9;   // the label begins at the first non-blank
+  uint64_t radix : 5;    // the default radix its numbers were read in
+  uint64_t length : 3;   // 2 or 4 (LM_INSN)
+  uint64_t suffix : 8;
 };
 // The memo of the line just read, null when it came from an expansion or a
 // listing's C source.

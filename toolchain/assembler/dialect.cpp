@@ -398,7 +398,7 @@ namespace {
 Split memo_split(const LineMemo &m, const char *line) {
   Split r = {nullptr, nullptr, line + m.restoff, m.labellen, m.oplen, (m.flags & LM_COLON) != 0,
              (m.flags & LM_BADLOCAL) != 0};
-  if (m.flags & LM_LABEL) r.label = line + m.labeloff;
+  if (m.flags & LM_LABEL) r.label = skipblanks(line);
   if (m.flags & LM_OP) r.op = line + m.opoff;
   return r;
 }
@@ -407,21 +407,21 @@ void keep_split(LineMemo &m, const Split &sp, const char *line) {
   m.flags |= LM_SPLIT | (sp.colon ? LM_COLON : 0) | (sp.badlocal ? LM_BADLOCAL : 0);
   if (sp.label) {
     m.flags |= LM_LABEL;
-    m.labeloff = (uint16_t)(sp.label - line);
-    m.labellen = (uint16_t)sp.labellen;
+    m.labellen = sp.labellen;
   }
   if (sp.op) {
     m.flags |= LM_OP;
-    m.opoff = (uint16_t)(sp.op - line);
-    m.oplen = (uint16_t)sp.oplen;
+    m.opoff = (uint64_t)(sp.op - line);
+    m.oplen = sp.oplen;
   }
-  m.restoff = (uint16_t)(sp.rest - line);
+  m.restoff = (uint64_t)(sp.rest - line);
 }
 
 // An instruction whose operands read no symbol, no location and no section,
 // and that gave no error up to the end of its line, encodes alike in every
 // pass: its word is kept (the end of the line is checked by the caller's
 // end_statement, after which the memo counts).
+enum : uint16_t { NOKEYWORD = 0xFFFF };
 LineMemo *pendingmemo;
 unsigned pendingdiag;
 
@@ -432,7 +432,7 @@ void encode_memo(LineMemo *memo, const Keyword *k, const char *op, size_t oplen)
   if (!memo || !ok || out.hasreloc || varying_reads != reads || diag_calls != diags) return;
   memo->word = out.word;
   memo->length = out.length;
-  memo->radix = (uint8_t)asmpass.radix;
+  memo->radix = (uint64_t)asmpass.radix;
   memo->flags = (uint16_t)((memo->flags & ~LM_VLE) | (asmpass.vle ? LM_VLE : 0));
   pendingmemo = memo;
   pendingdiag = diags;
@@ -498,12 +498,15 @@ void process_line(const char *line, size_t len) {
   stmt_oplen = oplen;
   Lookup found;
   if (memo && (memo->flags & LM_FOUND)) {
-    found = {memo->k, {memo->suffix, 0, 0}, (memo->flags & LM_RECORD) != 0, (memo->flags & LM_OVERFLOW) != 0};
+    const Keyword *mk = memo->kw == NOKEYWORD ? nullptr : kwpool + memo->kw;
+    found = {mk, {(char)memo->suffix, 0, 0}, (memo->flags & LM_RECORD) != 0, (memo->flags & LM_OVERFLOW) != 0};
   } else {
     found = find_operation(op, oplen);
-    if (memo) {
-      memo->k = found.k;
-      memo->suffix = found.suffix[0];
+    // Entries beyond the pool are macros, which a memo never serves.
+    bool inpool = !found.k || (found.k >= kwpool && found.k < kwpool + kwpoolused);
+    if (memo && inpool) {
+      memo->kw = found.k ? (uint16_t)(found.k - kwpool) : (uint16_t)NOKEYWORD;
+      memo->suffix = (unsigned char)found.suffix[0];
       memo->flags |= LM_FOUND | (found.record ? LM_RECORD : 0) | (found.overflow ? LM_OVERFLOW : 0);
     }
   }
@@ -533,8 +536,8 @@ void process_line(const char *line, size_t len) {
   } else if (k->flags & KW_INSN) {
     leave_offset();
     line_record();
-    if (memo && (memo->flags & LM_INSN) && memo->radix == asmpass.radix && ((memo->flags & LM_VLE) != 0) == asmpass.vle) {
-      replay_instruction(memo->length, memo->word);
+    if (memo && (memo->flags & LM_INSN) && (int)memo->radix == asmpass.radix && ((memo->flags & LM_VLE) != 0) == asmpass.vle) {
+      replay_instruction((uint8_t)memo->length, memo->word);
       stmt_skiprest = true;
     } else {
       encode_memo(memo, k, op, oplen);

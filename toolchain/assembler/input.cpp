@@ -1,6 +1,9 @@
 // Source input: the stack of files (and, later, expansions), line counters,
 // the include search, make dependencies, `.sfile` and the C source lines
 // that `.source` shows in the listing.
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -11,15 +14,20 @@ namespace {
 
 enum { LINE_MAX_CHARS = 511, PATH_MAX_CHARS = 510, CLINE_MAX_CHARS = 501, MAX_NESTING = 200 };
 
-// A file's text is read once per source file assembled: every pass after
-// the first takes its lines from memory.
+// A file is read once per source file assembled (mapped where it can be:
+// fresh pages are much of a large file's cost) and split into its lines;
+// every pass takes its lines from there.
 struct FileRec {
   char *name;            // as opened, after the directory search
   long line;             // lines read from it in this pass
-  bool loaded;           // text and starts hold the file
-  std::string text;      // its lines, each ended by a 0 byte
-  std::vector<uint32_t> starts;   // where each line begins in text
-  std::vector<LineMemo> memos;    // by line, once a pass asked for one
+  bool loaded;           // its text and lines are there
+  const char *map;       // the mapped file, or null
+  size_t mapsize;
+  std::vector<char> owned;         // the file read, when it could not be mapped
+  LineMemo *lines;       // nlines records, one a line
+  size_t nlines;
+  const char *text() const { return map ? map : owned.data(); }
+  size_t size() const { return map ? mapsize : owned.size(); }
 };
 
 struct Input {
@@ -27,12 +35,14 @@ struct Input {
   int rec;               // its file record
   bool ended;            // `end` was seen
   size_t next;           // the file's next line to read
+  size_t offset;         // where it begins
   void *expansion;       // the expansion record of a macro or repeat
 };
 
 std::vector<FileRec> files;
 std::vector<Input> stack;
 int curfile = -1;        // record of the innermost file input
+char linebuf[LINE_MAX_CHARS + 1];
 bool fromfile;           // the last line came from a file (not an expansion)
 int fromrec;             // and this one
 size_t fromline;         // at this index of its lines
@@ -94,29 +104,65 @@ void add_dependency(const char *name) {
   depscol += word.size() + 1;
 }
 
-// Splits a file's bytes into its lines: at most 511 characters each, a
-// longer line coming in pieces (a line of exactly 511 is one line, not one
-// and an empty one); '\r' before '\n' is dropped.
-void split_lines(const std::string &bytes, FileRec &f) {
-  f.text.clear();
-  f.starts.clear();
-  f.text.reserve(bytes.size() + bytes.size() / 16 + 1);
-  const char *b = bytes.data();
-  size_t i = 0, n = bytes.size();
-  while (i < n) {
-    f.starts.push_back((uint32_t)f.text.size());
-    const char *nl = (const char *)memchr(b + i, '\n', n - i);
-    size_t j = nl ? (size_t)(nl - b) : n;
-    size_t e = nl && j > i && b[j - 1] == '\r' ? j - 1 : j;
-    if (e - i > LINE_MAX_CHARS) {
-      f.text.append(b + i, LINE_MAX_CHARS);
-      i += LINE_MAX_CHARS;
-    } else {
-      f.text.append(b + i, e - i);
-      i = nl ? j + 1 : n;
+void load_file(FILE *fp, FileRec &f) {
+  struct stat st;
+  int fd = fileno(fp);
+  f.map = nullptr;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    void *m = mmap(nullptr, (size_t)st.st_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (m != MAP_FAILED) {
+      f.map = (const char *)m;
+      f.mapsize = (size_t)st.st_size;
     }
-    f.text += '\0';
   }
+  if (!f.map) {
+    size_t have = 0, got;
+    f.owned.resize(1 << 16);
+    while ((got = fread(f.owned.data() + have, 1, f.owned.size() - have, fp)) > 0) {
+      have += got;
+      if (have == f.owned.size()) f.owned.resize(have * 2);
+    }
+    f.owned.resize(have);
+  }
+}
+
+// Splits a file into its lines: at most 511 characters each, a longer line
+// coming in pieces (a line of exactly 511 is one line, not one and an empty
+// one); '\r' before '\n' is dropped. The records are mapped in one call
+// with their pages made at once: page by page, first touches cost more
+// than what the records save.
+void split_lines(FileRec &f) {
+  const char *b = f.text();
+  size_t n = f.size();
+  auto each = [&](auto &&take) {
+    for (size_t i = 0; i < n;) {
+      const char *nl = (const char *)memchr(b + i, '\n', n - i);
+      size_t j = nl ? (size_t)(nl - b) : n;
+      size_t e = nl && j > i && b[j - 1] == '\r' ? j - 1 : j;
+      size_t len = e - i, end = nl ? j + 1 - e : 0;
+      if (len > LINE_MAX_CHARS) len = LINE_MAX_CHARS, end = 0;
+      take(len, end);
+      i += len + end;
+    }
+  };
+  size_t count = 0;
+  each([&](size_t, size_t) { count++; });
+  f.nlines = 0;
+  f.lines = nullptr;
+  if (count) {
+    void *m = mmap(nullptr, count * sizeof(LineMemo), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
+                   -1, 0);
+    if (m == MAP_FAILED) {
+      errout("no memory\n");
+      exit(1);
+    }
+    f.lines = (LineMemo *)m;
+  }
+  each([&](size_t len, size_t end) {
+    LineMemo &l = f.lines[f.nlines++];
+    l.linelen = len;
+    l.lineend = end;
+  });
   f.loaded = true;
 }
 
@@ -181,7 +227,11 @@ void input_reset_pass() {
 
 void input_reset_file() {
   input_reset_pass();
-  for (FileRec &f : files) free(f.name);
+  for (FileRec &f : files) {
+    free(f.name);
+    if (f.map) munmap((void *)f.map, f.mapsize);
+    if (f.lines) munmap(f.lines, f.nlines * sizeof(LineMemo));
+  }
   files.clear();
   fromfile = false;
   for (char *s : names) free(s);
@@ -223,21 +273,18 @@ bool open_source(const char *name) {
     if (path == files[i].name) rec = (int)i;
   if (rec < 0) {
     if (asmopts.md && asmpass.pass == 0) add_dependency(path.c_str());
-    files.push_back({keep_name(path.c_str(), path.size()), 0, false, {}, {}, {}});
+    files.push_back({keep_name(path.c_str(), path.size()), 0, false, nullptr, 0, {}, nullptr, 0});
     names.pop_back();   // owned by the record
     rec = (int)files.size() - 1;
   }
   FileRec &f = files[(size_t)rec];
   if (!f.loaded) {
-    std::string bytes;
-    char buf[1 << 16];
-    size_t got;
-    while ((got = fread(buf, 1, sizeof buf, fp)) > 0) bytes.append(buf, got);
-    split_lines(bytes, f);
+    load_file(fp, f);
+    split_lines(f);
   }
   fclose(fp);
   f.line = 0;
-  stack.push_back({true, rec, false, 0, nullptr});
+  stack.push_back({true, rec, false, 0, 0, nullptr});
   curfile = rec;
   return true;
 }
@@ -269,17 +316,19 @@ const char *next_line(size_t *len) {
         asmpass.gline++;
         return l;
       }
-    } else if (!in.ended && in.next < files[(size_t)in.rec].starts.size()) {
+    } else if (!in.ended && in.next < files[(size_t)in.rec].nlines) {
       FileRec &f = files[(size_t)in.rec];
-      size_t at = f.starts[in.next++];
-      size_t end = in.next < f.starts.size() ? f.starts[in.next] : f.text.size();
+      const LineMemo &l = f.lines[in.next++];
+      memcpy(linebuf, f.text() + in.offset, l.linelen);
+      linebuf[l.linelen] = 0;
+      in.offset += l.linelen + l.lineend;
       f.line++;
       asmpass.gline++;
-      *len = end - at - 1;
+      *len = l.linelen;
       fromfile = true;
       fromrec = in.rec;
       fromline = in.next - 1;
-      return f.text.data() + at;
+      return linebuf;
     }
     stack.pop_back();
     refresh_curfile();
@@ -297,13 +346,11 @@ void input_end_file() {
 
 bool input_from_expansion() { return !stack.empty() && !stack.back().file; }
 
-void push_expansion(void *expansion) { stack.push_back({false, -1, false, 0, expansion}); }
+void push_expansion(void *expansion) { stack.push_back({false, -1, false, 0, 0, expansion}); }
 
 LineMemo *line_memo() {
   if (!fromfile) return nullptr;
-  FileRec &f = files[(size_t)fromrec];
-  if (f.memos.empty()) f.memos.assign(f.starts.size(), LineMemo{});
-  return &f.memos[fromline];
+  return &files[(size_t)fromrec].lines[fromline];
 }
 
 long current_line() { return curfile < 0 ? 0 : files[(size_t)curfile].line; }
