@@ -81,7 +81,8 @@ TEST(TevSession, ReportsFilesItCannotUse) {
 // A session read in the windowed debugger (through -s): the main window, the
 // views and the memory windows (free arrangement) go to their places, a
 // negative coordinate comes back, the monitor window stays closed although
-// a monitor was made, and saving again writes the same places.
+// a monitor was made, and saving again writes the same places. Memory
+// window lines of an unknown kind or without an address make no window.
 TEST(TevSession, RestoresWindowsAndMemoryWindows) {
   tevrun::Debugger d;
   d.cprogram(tevrun::kCallProgram);
@@ -90,7 +91,7 @@ TEST(TevSession, RestoresWindowsAndMemoryWindows) {
       "Stack=YES,4294967291,30,200,250\nMonitors=NO\nRegisters=NO\n";
   const std::string data = "[Data]\n1=C,1000,100,500,50,250\n2=D,10000,16,0,4,4,20,380,300,450\n";
   writefile(d.dir.file("in.ssn"), "[Load]\nFile=prog.out\n[Options]\nTile=FREE\n" + windows +
-                                      "[Data]\n1=C,1000,100,500,50,250\n2=D,0x10000,16,0,4,4,20,380,300,450\n"
+                                      "[Data]\n1=C,1000,100,500,50,250\n2=D,0x10000,16,0,4,4,20,380,300,450\n3=X,1\n4=C,zz\n"
                                       "[Events]\n1=break  main.c:12\n[Monitors]\n1=monit x\n");
   RunResult r = d.tev("session /s out.ssn\n", "-s in.ssn");
   EXPECT_EQ(r.status, 0) << r.err;

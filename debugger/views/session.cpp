@@ -279,6 +279,7 @@ void opendatawindows(const char *file) {
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
     char *end;
     uint32_t addr = (uint32_t)strtoul(p, &end, 16);
+    if (end == p) continue;
     LONG num[8] = {};
     int want = kind == 'C' ? 4 : 8;
     int got = readnumbers(*end ? end + 1 : end, num, want);
