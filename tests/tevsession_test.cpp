@@ -149,6 +149,18 @@ TEST(TevSession, LayoutReadPlacesOnlyTheWindows) {
   EXPECT_EQ(out.find("[Monitors]"), std::string::npos) << out;
 }
 
+// A minimised frame (-m) is written at the place it comes back to, not at
+// its place off the screen.
+TEST(TevSession, MinimisedFrameKeepsItsPlace) {
+  tevrun::Debugger d;
+  writefile(d.dir.file("settings/DUZUZAD.INI"), "[TevWindow]\nLeft=30\nTop=40\nRight=830\nBottom=640\n");
+  writefile(d.dir.file("c.in"), "layout /s m.lyt\nquit\n");
+  RunResult r = d.in("TQ_DISPLAY=none TQ_SETTINGS_DIR=settings timeout 60 " + d.bin("tev") + " -m -v -i c.in");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(readfile(d.dir.file("m.lyt")).find("\nTev=YES,30,40,830,640\n"), std::string::npos)
+      << readfile(d.dir.file("m.lyt"));
+}
+
 // File > Save Session and Save Layout append the extension to a name
 // without one and keep the name and folder; Load Session and Load Layout
 // read them; a cancelled dialog does nothing.

@@ -134,8 +134,10 @@ std::string buildsession(int session) {
   // the file readable and moves nothing when it is read.
   std::string tev = "NO";
   if (guiwnds.mainwnd) {
-    RECT r;
-    GetWindowRect(guiwnds.mainwnd, &r);
+    // A minimised frame lies far off the screen: its place is the one it
+    // comes back to.
+    RECT r = lookcfg.mainrect;
+    if (!IsIconic(guiwnds.mainwnd)) GetWindowRect(guiwnds.mainwnd, &r);
     tev = "YES," + numbers({r.left, r.top, r.right, r.bottom});
   }
   ini.put("Windows", "Tev", tev);
