@@ -90,13 +90,13 @@ TEST(TevSession, RestoresWindowsAndMemoryWindows) {
       "[Windows]\nTev=YES,10,20,900,700\nSource=YES,5,6,400,300\nDisassembly=NO\nCommand=YES,10,20,300,200\n"
       "Stack=YES,4294967291,30,200,250\nMonitors=NO\nRegisters=NO\n";
   const std::string data = "[Data]\n1=C,1000,100,500,50,250\n2=D,10000,16,0,4,4,20,380,300,450\n";
-  writefile(d.dir.file("in.ssn"), "[Load]\nFile=prog.out\n[Options]\nTile=FREE\n" + windows +
+  writefile(d.dir.file("in.ssn"), "[Load]\nFile=prog.out\n[Options]\nPath=src|.\nTile=FREE\n" + windows +
                                       "[Data]\n1=C,1000,100,500,50,250\n2=D,0x10000,16,0,4,4,20,380,300,450\n3=X,1\n4=C,zz\n"
                                       "[Events]\n1=break  main.c:12\n[Monitors]\n1=monit x\n");
   RunResult r = d.tev("session /s out.ssn\n", "-s in.ssn");
   EXPECT_EQ(r.status, 0) << r.err;
   std::string out = readfile(d.dir.file("out.ssn"));
-  EXPECT_NE(out.find("Tile=FREE\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("[Load]\nFile=prog.out\n[Options]\nPath=src|.\nTile=FREE\n"), std::string::npos) << out;
   // Without a call frame the refresh after the command opens the
   // disassembly window: only its line differs.
   std::string back = out.substr(out.find("[Windows]"));
