@@ -81,7 +81,8 @@ TEST(TevSession, ReportsFilesItCannotUse) {
 // A session read in the windowed debugger (through -s): the main window, the
 // views and the memory windows (free arrangement) go to their places, a
 // negative coordinate comes back, the monitor window stays closed although
-// a monitor was made, and saving again writes the same places.
+// a monitor was made, and saving again writes the same places. Memory
+// window lines of an unknown kind or without an address make no window.
 TEST(TevSession, RestoresWindowsAndMemoryWindows) {
   tevrun::Debugger d;
   d.cprogram(tevrun::kCallProgram);
@@ -89,13 +90,13 @@ TEST(TevSession, RestoresWindowsAndMemoryWindows) {
       "[Windows]\nTev=YES,10,20,900,700\nSource=YES,5,6,400,300\nDisassembly=NO\nCommand=YES,10,20,300,200\n"
       "Stack=YES,4294967291,30,200,250\nMonitors=NO\nRegisters=NO\n";
   const std::string data = "[Data]\n1=C,1000,100,500,50,250\n2=D,10000,16,0,4,4,20,380,300,450\n";
-  writefile(d.dir.file("in.ssn"), "[Load]\nFile=prog.out\n[Options]\nTile=FREE\n" + windows +
-                                      "[Data]\n1=C,1000,100,500,50,250\n2=D,0x10000,16,0,4,4,20,380,300,450\n"
+  writefile(d.dir.file("in.ssn"), "[Load]\nFile=prog.out\n[Options]\nPath=src|.\nTile=FREE\n" + windows +
+                                      "[Data]\n1=C,1000,100,500,50,250\n2=D,0x10000,16,0,4,4,20,380,300,450\n3=X,1\n4=C,zz\n"
                                       "[Events]\n1=break  main.c:12\n[Monitors]\n1=monit x\n");
   RunResult r = d.tev("session /s out.ssn\n", "-s in.ssn");
   EXPECT_EQ(r.status, 0) << r.err;
   std::string out = readfile(d.dir.file("out.ssn"));
-  EXPECT_NE(out.find("Tile=FREE\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("[Load]\nFile=prog.out\n[Options]\nPath=src|.\nTile=FREE\n"), std::string::npos) << out;
   // Without a call frame the refresh after the command opens the
   // disassembly window: only its line differs.
   std::string back = out.substr(out.find("[Windows]"));
@@ -146,6 +147,18 @@ TEST(TevSession, LayoutReadPlacesOnlyTheWindows) {
   EXPECT_EQ(out.find("[Data]"), std::string::npos) << out;
   EXPECT_EQ(out.find("[Events]"), std::string::npos) << out;
   EXPECT_EQ(out.find("[Monitors]"), std::string::npos) << out;
+}
+
+// A minimised frame (-m) is written at the place it comes back to, not at
+// its place off the screen.
+TEST(TevSession, MinimisedFrameKeepsItsPlace) {
+  tevrun::Debugger d;
+  writefile(d.dir.file("settings/DUZUZAD.INI"), "[TevWindow]\nLeft=30\nTop=40\nRight=830\nBottom=640\n");
+  writefile(d.dir.file("c.in"), "layout /s m.lyt\nquit\n");
+  RunResult r = d.in("TQ_DISPLAY=none TQ_SETTINGS_DIR=settings timeout 60 " + d.bin("tev") + " -m -v -i c.in");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(readfile(d.dir.file("m.lyt")).find("\nTev=YES,30,40,830,640\n"), std::string::npos)
+      << readfile(d.dir.file("m.lyt"));
 }
 
 // File > Save Session and Save Layout append the extension to a name

@@ -134,8 +134,10 @@ std::string buildsession(int session) {
   // the file readable and moves nothing when it is read.
   std::string tev = "NO";
   if (guiwnds.mainwnd) {
-    RECT r;
-    GetWindowRect(guiwnds.mainwnd, &r);
+    // A minimised frame lies far off the screen: its place is the one it
+    // comes back to.
+    RECT r = lookcfg.mainrect;
+    if (!IsIconic(guiwnds.mainwnd)) GetWindowRect(guiwnds.mainwnd, &r);
     tev = "YES," + numbers({r.left, r.top, r.right, r.bottom});
   }
   ini.put("Windows", "Tev", tev);
@@ -279,6 +281,7 @@ void opendatawindows(const char *file) {
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
     char *end;
     uint32_t addr = (uint32_t)strtoul(p, &end, 16);
+    if (end == p) continue;
     LONG num[8] = {};
     int want = kind == 'C' ? 4 : 8;
     int got = readnumbers(*end ? end + 1 : end, num, want);
