@@ -215,8 +215,7 @@ static void showcaret(HWND h) {
   if (multi && (st & WS_VSCROLL)) {
     SCROLLINFO si{};
     si.cbSize = sizeof si;
-    // The bar stays, greyed while the text fits.
-    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
     si.nMax = nlines - 1 + visiblerows(k) - 1;
     si.nPage = visiblerows(k);
     si.nPos = first;

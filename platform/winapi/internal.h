@@ -67,7 +67,7 @@ struct ScrollState {
   int min = 0, max = 100;
   UINT page = 0;
   int pos = 0, track = 0;
-  bool enabled = true;
+  bool shown = true, enabled = true;
   UINT arrows = 0;       // ESB_DISABLE_LTUP / ESB_DISABLE_RTDN from EnableScrollBar
   int pressed = -1;      // the part held down while tracking (SB_LINEUP..SB_PAGEDOWN, SB_THUMBTRACK), else -1
   bool tracking = false; // the thumb follows the mouse at `track`

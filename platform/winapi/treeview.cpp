@@ -221,6 +221,7 @@ void updatescroll(HWND h, TreeState *t) {
   si.nPage = (UINT)page;
   si.nPos = t->top;
   SetScrollInfo(h, SB_VERT, &si, TRUE);
+  ShowScrollBar(h, SB_VERT, n > page);
   RECT rc;
   GetClientRect(h, &rc);
   int maxleft = std::max(0, t->extent - (int)rc.right);
@@ -232,6 +233,7 @@ void updatescroll(HWND h, TreeState *t) {
   si.nPage = (UINT)std::max(0, (int)rc.right);
   si.nPos = t->left;
   SetScrollInfo(h, SB_HORZ, &si, TRUE);
+  ShowScrollBar(h, SB_HORZ, t->extent > rc.right);
 }
 void setleft(HWND h, TreeState *t, int left) {
   RECT rc;

@@ -1269,12 +1269,7 @@ BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
       else if (after == HWND_NOTOPMOST) w->exstyle &= ~WS_EX_TOPMOST;
       screendirtyall();
     }
-  }
-  if (flags & SWP_FRAMECHANGED) {
-    // A new frame (a scroll bar shown or hidden) is painted whole, and so is
-    // the client area, which it may have made larger.
-    ncinvalidate(h);
-    InvalidateRect(h, nullptr, TRUE);
+    if (flags & SWP_FRAMECHANGED) w->ncinvalid = true, w->nccaption = false;
   }
   setrect(h, r, false);
   if (flags & SWP_SHOWWINDOW) ShowWindow(h, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
@@ -1502,40 +1497,11 @@ static int clamppos(const ScrollState &s, int pos) {
   if (hi < s.min) hi = s.min;
   return std::max(s.min, std::min(pos, hi));
 }
-// Whether the range leaves anything to scroll: a page counts off its end.
-static bool scrolls(const ScrollState &s) { return s.max - (s.page ? (int)s.page - 1 : 0) > s.min; }
-// Lock held. Whether a window's own bar shows (its style bit).
-static bool barshown(WndRec *w, int bar) { return w->style & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL); }
-// Shows or hides bars (SB_BOTH both of a window's own), with what that
-// gives: a window's own bars are style bits whose change changes the frame
-// and so the client area; a SCROLLBAR control is a window of its own.
-static BOOL showbars(HWND h, int bar, bool show) {
-  if (bar == SB_CTL) {
-    if (!IsWindow(h)) return FALSE;
-    ShowWindow(h, show ? SW_SHOWNA : SW_HIDE);
-    return TRUE;
-  }
-  bool changed = false;
-  {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    WndRec *w = wndl(h);
-    if (!w || bar < SB_HORZ || bar > SB_BOTH) return FALSE;
-    DWORD bits = bar == SB_BOTH ? (WS_HSCROLL | WS_VSCROLL) : bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL;
-    DWORD style = show ? (w->style | bits) : (w->style & ~bits);
-    changed = style != w->style;
-    w->style = style;
-  }
-  if (changed)
-    SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  return TRUE;
-}
 int SetScrollInfo(HWND h, int bar, const SCROLLINFO *si, BOOL redraw) {
   int pos;
-  int show = -1;   // a window's own bar to show (1) or hide (0)
   {
     std::lock_guard<std::recursive_mutex> g(mx);
-    WndRec *w = wndl(h);
-    ScrollState *s = scrollof(w, bar);
+    ScrollState *s = scrollof(wndl(h), bar);
     if (!s || !si) return 0;
     // A bar whose range, page and position stay as they were looks the
     // same: it is not drawn again (an edit control sets its bars on every
@@ -1551,15 +1517,8 @@ int SetScrollInfo(HWND h, int bar, const SCROLLINFO *si, BOOL redraw) {
     pos = s->pos;
     if (s->min == before.min && s->max == before.max && s->page == before.page && s->pos == before.pos)
       redraw = FALSE;
-    // A new range or page shows a window's own bar when there is something
-    // to scroll and hides it when not, unless the caller keeps it, greyed.
-    if (bar != SB_CTL && (si->fMask & (SIF_RANGE | SIF_PAGE))) {
-      bool want = scrolls(*s) || ((si->fMask & SIF_DISABLENOSCROLL) && barshown(w, bar));
-      if (want != barshown(w, bar)) show = want;
-    }
   }
-  if (show >= 0) showbars(h, bar, show);
-  else if (redraw) scrollbarchanged(h, bar);
+  if (redraw) scrollbarchanged(h, bar);
   return pos;
 }
 BOOL GetScrollInfo(HWND h, int bar, LPSCROLLINFO si) {
@@ -1593,20 +1552,17 @@ int GetScrollPos(HWND h, int bar) {
   return s ? s->pos : 0;
 }
 BOOL SetScrollRange(HWND h, int bar, int minpos, int maxpos, BOOL redraw) {
-  int show = -1;
   {
     std::lock_guard<std::recursive_mutex> g(mx);
-    WndRec *w = wndl(h);
-    ScrollState *s = scrollof(w, bar);
+    ScrollState *s = scrollof(wndl(h), bar);
     if (!s) return FALSE;
     s->min = minpos;
     s->max = maxpos;
     s->pos = clamppos(*s, s->pos);
-    // An empty range hides a window's own bar, any other shows it.
-    if (bar != SB_CTL && scrolls(*s) != barshown(w, bar)) show = scrolls(*s);
+    // An empty range hides a window's scroll bar, as on the platform.
+    if (bar != SB_CTL) s->shown = minpos != maxpos;
   }
-  if (show >= 0) showbars(h, bar, show);
-  else if (redraw) scrollbarchanged(h, bar);
+  if (redraw) scrollbarchanged(h, bar);
   return TRUE;
 }
 BOOL GetScrollRange(HWND h, int bar, LPINT minpos, LPINT maxpos) {
@@ -1617,7 +1573,30 @@ BOOL GetScrollRange(HWND h, int bar, LPINT minpos, LPINT maxpos) {
   if (maxpos) *maxpos = s->max;
   return TRUE;
 }
-BOOL ShowScrollBar(HWND h, int bar, BOOL show) { return showbars(h, bar, show); }
+BOOL ShowScrollBar(HWND h, int bar, BOOL show) {
+  bool changed = false;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    WndRec *w = wndl(h);
+    if (!w) return FALSE;
+    if (bar == SB_BOTH) {
+      w->sb[0].shown = w->sb[1].shown = show;
+    } else if (ScrollState *s = scrollof(w, bar)) {
+      s->shown = show;
+    }
+    // A window's own bars are its style bits: showing or hiding one changes
+    // its frame and so its client area.
+    if (bar != SB_CTL) {
+      DWORD bits = bar == SB_BOTH ? (WS_HSCROLL | WS_VSCROLL) : bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL;
+      DWORD style = show ? (w->style | bits) : (w->style & ~bits);
+      changed = style != w->style;
+      w->style = style;
+    }
+  }
+  if (changed)
+    SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return TRUE;
+}
 BOOL EnableScrollBar(HWND h, UINT bar, UINT arrows) {
   std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);

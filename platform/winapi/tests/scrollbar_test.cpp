@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -203,51 +202,15 @@ TEST_F(Bars, TheBarIsDrawnWithItsThumbSizedByThePage) {
   EXPECT_EQ(windowpixel(top, 190, 60), GetSysColor(COLOR_SCROLLBAR));
   EXPECT_EQ(windowpixel(top, 190, 150), GetSysColor(COLOR_3DFACE));
 
-  // An empty range hides the bar; shown again, once the frame is painted,
-  // it has no thumb, grey arrows and is unavailable.
+  // An empty range: no thumb, grey arrows, the bar unavailable.
   SetScrollRange(top, SB_VERT, 0, 0, TRUE);
   ShowScrollBar(top, SB_VERT, TRUE);
-  harness::Pump();
   EXPECT_EQ(windowpixel(top, 190, 150), GetSysColor(COLOR_SCROLLBAR));
   EXPECT_EQ(windowpixel(top, 192, 8), GetSysColor(COLOR_GRAYTEXT));
   ASSERT_TRUE(GetScrollBarInfo(top, OBJID_VSCROLL, &sbi));
   EXPECT_TRUE(sbi.rgstate[0] & STATE_SYSTEM_UNAVAILABLE);
   EXPECT_EQ(sbi.xyThumbTop, 0);
   EXPECT_FALSE(GetScrollBarInfo(top, 12345, &sbi));
-}
-
-// A window's own bar shows while its range leaves something to scroll, by
-// whichever call sets the range, and its client area follows.
-TEST_F(Bars, TheRangeShowsAndHidesTheWindowsOwnBar) {
-  auto info = [&](UINT mask, int min, int max, UINT page) {
-    SCROLLINFO si{sizeof si, mask, min, max, page, 0, 0};
-    SetScrollInfo(top, SB_VERT, &si, TRUE);
-  };
-  struct Step {
-    const char *what;
-    std::function<void()> act;
-    bool shown;
-  } steps[] = {
-      {"empty range", [&] { SetScrollRange(top, SB_VERT, 5, 5, FALSE); }, false},
-      {"a range", [&] { SetScrollRange(top, SB_VERT, 0, 10, FALSE); }, true},
-      {"a page over the whole range", [&] { info(SIF_RANGE | SIF_PAGE, 0, 9, 10); }, false},
-      {"only a position", [&] { SetScrollPos(top, SB_VERT, 3, TRUE); }, false},
-      {"a page that leaves some", [&] { info(SIF_PAGE, 0, 0, 5); }, true},
-      {"kept greyed", [&] { info(SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL, 0, 9, 10); }, true},
-      {"hidden by hand", [&] { ShowScrollBar(top, SB_VERT, FALSE); }, false},
-      {"greyed keeps it hidden", [&] { info(SIF_RANGE | SIF_DISABLENOSCROLL, 0, 0, 0); }, false},
-      {"shown by hand", [&] { ShowScrollBar(top, SB_VERT, TRUE); }, true},
-  };
-  for (const Step &s : steps) {
-    s.act();
-    RECT c;
-    GetClientRect(top, &c);
-    EXPECT_EQ(s.shown, (GetWindowLongPtr(top, GWL_STYLE) & WS_VSCROLL) != 0) << s.what;
-    EXPECT_EQ(s.shown ? 184 : 200, c.right) << s.what;
-  }
-  // The other bar follows its own range.
-  SetScrollRange(top, SB_HORZ, 0, 3, TRUE);
-  EXPECT_TRUE(GetWindowLongPtr(top, GWL_STYLE) & WS_HSCROLL);
 }
 
 // ------------------------------------------------------ SCROLLBAR controls
@@ -310,16 +273,6 @@ TEST_F(Control, TheParentsBrushFillsTheTrack) {
   ASSERT_TRUE(GetScrollBarInfo(bar, OBJID_CLIENT, &sbi));
   EXPECT_EQ(sbi.xyThumbBottom, 120 - 16);
   EXPECT_FALSE(GetScrollBarInfo(top, OBJID_CLIENT, &sbi));
-}
-
-// A control is a window: ShowScrollBar shows and hides it, its range never does.
-TEST_F(Control, ShowScrollBarShowsTheControlAndItsRangeLeavesItShown) {
-  SendMessage(bar, SBM_SETRANGE, 0, 0);
-  EXPECT_TRUE(IsWindowVisible(bar));
-  ShowScrollBar(bar, SB_CTL, FALSE);
-  EXPECT_FALSE(IsWindowVisible(bar));
-  ShowScrollBar(bar, SB_CTL, TRUE);
-  EXPECT_TRUE(IsWindowVisible(bar));
 }
 
 // ------------------------------------------------------------------ caret
