@@ -80,23 +80,11 @@ std::vector<std::string> list(const std::string &dir) {
   return names;
 }
 
-static std::vector<std::string> lines(const std::string &s) {
-  std::vector<std::string> v;
-  size_t at = 0;
-  while (at < s.size()) {
-    size_t nl = s.find('\n', at);
-    if (nl == std::string::npos) nl = s.size();
-    v.push_back(s.substr(at, nl - at));
-    at = nl + 1;
-  }
-  return v;
-}
-
 std::string differ(const Case &c, const std::string &section, const std::string &got) {
   auto s = c.sections.find(section);
   std::string want = s == c.sections.end() ? "" : s->second;
   if (want == got) return "";
-  std::vector<std::string> w = lines(want), g = lines(got);
+  std::vector<std::string> w = testkit::lines(want), g = testkit::lines(got);
   size_t i = 0;
   while (i < w.size() && i < g.size() && w[i] == g[i]) i++;
   auto li = c.sectionline.find(section);

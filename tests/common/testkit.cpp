@@ -96,4 +96,36 @@ std::string goldendiff(const std::string &path, const std::string &now) {
   return "now: " + rest(now) + "\nkept: " + rest(kept);
 }
 
+std::vector<std::string> lines(const std::string &text) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return out;
+}
+
+std::vector<std::string> rows(const std::string &snap, bool trim) {
+  std::vector<std::string> out;
+  for (std::string l : lines(snap))
+    if (l.compare(0, 4, "row ") == 0) {
+      l = l.substr(l.find(' ', 4) + 1);
+      if (trim) l.erase(l.find_last_not_of(' ') + 1);
+      out.push_back(l);
+    }
+  return out;
+}
+
+std::string runcolor(const std::string &snap, const std::string &text) {
+  for (const std::string &l : lines(snap))
+    if (l.compare(0, 4, "run ") == 0 && l.find(text) != std::string::npos) {
+      size_t a = l.find(' ', 4), b = l.find(' ', a + 1);
+      return l.substr(b + 1, 6);
+    }
+  return "";
+}
+
 }  // namespace testkit

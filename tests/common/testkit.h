@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace testkit {
 
@@ -43,6 +44,16 @@ bool havetool(const std::string &name);          // found along PATH
 // the first line where they part ("now: ...\nkept: ..."). TQ_WRITE_GOLDEN=1
 // rewrites the file first, after a change that is meant.
 std::string goldendiff(const std::string &path, const std::string &now);
+
+// The lines of a text, without their '\n'.
+std::vector<std::string> lines(const std::string &text);
+
+// Readers of the snapshot files that TQ_SNAPSHOT and `snap` write.
+// Their text rows, "row Y " taken off; with trim, trailing blanks too.
+std::vector<std::string> rows(const std::string &snap, bool trim = false);
+// The foreground colour (RRGGBB) of the first run whose line holds the
+// text, or "" when none does.
+std::string runcolor(const std::string &snap, const std::string &text);
 
 // One instruction line of `objdump -d` ("  1000:\t38 60 00 00 \tli      r3,0 # c"):
 // its address, mnemonic and operands, with symbol and comment tails cut.

@@ -34,24 +34,6 @@ std::vector<std::string> reportlines(const std::string &text) {
   return out;
 }
 
-// The snapshot's text rows, "row Y " taken off.
-std::vector<std::string> rows(const std::string &snap) {
-  std::vector<std::string> out;
-  for (const std::string &l : reportlines(snap))
-    if (l.compare(0, 4, "row ") == 0) out.push_back(l.substr(l.find(' ', 4) + 1));
-  return out;
-}
-
-// The colour of a run that holds the text, or "" when none does.
-std::string runcolor(const std::string &snap, const std::string &text) {
-  for (const std::string &l : reportlines(snap))
-    if (l.compare(0, 4, "run ") == 0 && has(l, text)) {
-      size_t a = l.find(' ', 4), b = l.find(' ', a + 1);
-      return l.substr(b + 1, 6);
-    }
-  return "";
-}
-
 // m.c: init, loop and main each called once; line 20 never runs.
 const char *program =
     "int total;\n"

@@ -18,12 +18,6 @@ namespace {
 std::string probe() { return testkit::tooldir() + "/winprobe"; }
 std::string helpers() { return testkit::srcdir() + "/platform/winapi/tests/fixtures/display.sh"; }
 
-std::vector<std::string> lines(const std::string &text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
 size_t count(const std::string &text, const std::string &what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
@@ -91,7 +85,7 @@ TEST_F(Display, TheWindowShowsTheScreenAndTakesKeysAndText) {
   EXPECT_EQ(0, differing(dir.file("shot1.png"), dir.file("s1/screen.png")));
   // Typed text comes once a key, after the key, in order; Ctrl+letter from the key.
   std::vector<std::string> typed;
-  for (const std::string &l : lines(file("log.txt")))
+  for (const std::string &l : testkit::lines(file("log.txt")))
     if (l.rfind("keydown ", 0) == 0 || l.rfind("char ", 0) == 0) typed.push_back(l);
   EXPECT_EQ((std::vector<std::string>{"keydown 0x74", "keydown 0x41", "char 0x61", "keydown 0x42", "char 0x62",
                                       "keydown 0x43", "char 0x63", "keydown 0x11 ctrl", "keydown 0x42 ctrl",
@@ -163,7 +157,7 @@ TEST_F(Display, ScaleShowsEachPixelAsABlockAndDividesThePointer) {
   EXPECT_EQ("0\n", file("rc.txt"));
   EXPECT_EQ(0, differing(dir.file("shot1.png"), dir.file("s1/screen.png"), 2));
   std::vector<int> xs, ys;
-  for (const std::string &l : lines(file("log.txt"))) {
+  for (const std::string &l : testkit::lines(file("log.txt"))) {
     int x, y;
     if (sscanf(l.c_str(), "mouse down 0 %d %d", &x, &y) == 2) {
       xs.push_back(x);

@@ -19,40 +19,6 @@ std::string torvick() { return bindir() + "/ANALYZER/torvick.so"; }
 
 bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
-std::vector<std::string> lines(const std::string &text) {
-  std::vector<std::string> out;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    out.push_back(text.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return out;
-}
-
-// The snapshot's text rows, "row Y " and trailing blanks taken off.
-std::vector<std::string> rows(const std::string &snap) {
-  std::vector<std::string> out;
-  for (std::string l : lines(snap))
-    if (l.compare(0, 4, "row ") == 0) {
-      l = l.substr(l.find(' ', 4) + 1);
-      l.erase(l.find_last_not_of(' ') + 1);
-      out.push_back(l);
-    }
-  return out;
-}
-
-// The colour of the first run that holds the text, or "".
-std::string runcolor(const std::string &snap, const std::string &text) {
-  for (const std::string &l : lines(snap))
-    if (l.compare(0, 4, "run ") == 0 && has(l, text)) {
-      size_t a = l.find(' ', 4), b = l.find(' ', a + 1);
-      return l.substr(b + 1, 6);
-    }
-  return "";
-}
-
 // m.c and b.c: add is called by c1 (b.c), c3 and c2 and calls leaf; main
 // calls init and loop; useext calls ext, which only start.s defines.
 const char *msource =
@@ -213,16 +179,16 @@ TEST(Torvick, FunctionDiagramLayoutReuseAndRefusals) {
   EXPECT_FALSE(t.shown("XREFHOST-4.txt"));
   // 3 callers and 1 callee: callers on rows 0 to 2 in file order, the item
   // and its callee on row 1.
-  std::vector<std::string> add = rows(t.snap("XREFWIN-1.txt"));
+  std::vector<std::string> add = rows(t.snap("XREFWIN-1.txt"), true);
   EXPECT_EQ(add, (std::vector<std::string>{" c1()", " c3()     add()     leaf()", " c2()"}))
       << t.snap("XREFWIN-1.txt");
   EXPECT_EQ(runcolor(t.snap("XREFWIN-1.txt"), "c1"), "008000");
   EXPECT_EQ(runcolor(t.snap("XREFWIN-1.txt"), "leaf"), "008000");
   // No callers, two callees: the callees on rows 0 and 1, the item on row 1.
-  EXPECT_EQ(rows(t.snap("XREFWIN-2.txt")), (std::vector<std::string>{"                   init()",
+  EXPECT_EQ(rows(t.snap("XREFWIN-2.txt"), true), (std::vector<std::string>{"                   init()",
                                                                       "        main()     loop()"}));
   // A callee without a function record is a link without colours.
-  EXPECT_EQ(rows(t.snap("XREFWIN-3.txt")), (std::vector<std::string>{"        useext()     ext()"}));
+  EXPECT_EQ(rows(t.snap("XREFWIN-3.txt"), true), (std::vector<std::string>{"        useext()     ext()"}));
   EXPECT_NE(runcolor(t.snap("XREFWIN-3.txt"), "ext()"), "008000");
 }
 
@@ -270,7 +236,7 @@ TEST(Torvick, ScrollingMovesTextAndLinesTogether) {
             0);
   RunResult r = t.tev("xref hub()\n", "key 0x28\nkey 0x28\n");
   ASSERT_EQ(r.status, 0) << r.err;
-  std::vector<std::string> shown = rows(t.snap("XREFWIN-1.txt"));
+  std::vector<std::string> shown = rows(t.snap("XREFWIN-1.txt"), true);
   ASSERT_GE(shown.size(), 19u) << t.snap("XREFWIN-1.txt");
   EXPECT_EQ(shown[0], " f02()");
   EXPECT_EQ(shown[18], " f20()     hub()");
@@ -303,7 +269,7 @@ TEST(Torvick, FollowingLinks) {
   run("rm -f " + quote(t.dir.file("snap")) + "/*");
   r = t.tev("xref total\n", "click XREFWIN 52 7 double\nclick XREFWIN 12 22 double\n");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(rows(t.snap("XREFWIN-1.txt")),
+  EXPECT_EQ(rows(t.snap("XREFWIN-1.txt"), true),
             (std::vector<std::string>{" c1():b.c", " loop():m.c", " init():m.c     total", " main():m.c"}));
   EXPECT_TRUE(has(t.snap("TEVHOST-1.txt"), "title Browser: b.c\n"));
   EXPECT_TRUE(has(t.snap("TEVHOST-2.txt"), "title Browser: m.c\n"));
@@ -362,7 +328,7 @@ TEST(Torvick, DialogsAndBrowseMenu) {
   EXPECT_TRUE(has(t.snap("XREFHOST-1.txt"), "title Cross Reference for: add()\n"));
   EXPECT_TRUE(has(r.err, "No Cross References for : b.c\n")) << r.err;
   EXPECT_TRUE(has(t.snap("XREFHOST-2.txt"), "title Cross Reference for: count\n"));
-  EXPECT_EQ(rows(t.snap("XREFWIN-2.txt")), (std::vector<std::string>{" leaf():m.c     count"}));
+  EXPECT_EQ(rows(t.snap("XREFWIN-2.txt"), true), (std::vector<std::string>{" leaf():m.c     count"}));
   EXPECT_FALSE(t.shown("XREFHOST-3.txt"));
   // Browse ends with a separator and "Cross References", whose ids follow
   // analyzer's block (and sarnet's).

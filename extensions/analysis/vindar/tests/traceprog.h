@@ -13,27 +13,6 @@ using namespace testkit;
 
 inline bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
-// The lines of a text, without their '\n'.
-inline std::vector<std::string> lines(const std::string &text) {
-  std::vector<std::string> out;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    out.push_back(text.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return out;
-}
-
-// A snapshot's text rows, "row Y " taken off.
-inline std::vector<std::string> rows(const std::string &snap) {
-  std::vector<std::string> out;
-  for (const std::string &l : lines(snap))
-    if (l.compare(0, 4, "row ") == 0) out.push_back(l.substr(l.find(' ', 4) + 1));
-  return out;
-}
-
 inline std::string titleof(const std::string &snap) {
   for (const std::string &l : lines(snap))
     if (l.compare(0, 6, "title ") == 0) return l.substr(6);

@@ -12,14 +12,6 @@ namespace {
 
 const std::string head = "load " + bindir() + "/ANALYZER/vindar.so\ninit\n";
 
-// The rows of a window the bench's `show` printed ("row Y " taken off).
-std::vector<std::string> shown(const std::string &out) {
-  std::vector<std::string> got;
-  for (const std::string &l : lines(out))
-    if (l.compare(0, 4, "row ") == 0) got.push_back(l.substr(l.find(' ', 4) + 1));
-  return got;
-}
-
 std::string trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
@@ -95,7 +87,7 @@ TEST(VindarBench, RawAndDisassemblyViewsFormatAsTheyPaint) {
   ASSERT_EQ(r.status, 0) << r.err;
   size_t end1 = r.out.find("class TRACEWIN", r.out.find("class TRACEWIN") + 1);
   size_t disa = r.out.find("call 1", end1);
-  std::vector<std::string> first = shown(r.out.substr(0, end1)), last = shown(r.out.substr(end1, disa - end1));
+  std::vector<std::string> first = rows(r.out.substr(0, end1)), last = rows(r.out.substr(end1, disa - end1));
   ASSERT_FALSE(first.empty());
   ASSERT_FALSE(last.empty());
   EXPECT_EQ(trimmed(first[0]), "     Entry 00001:     0x1000      Cycles: 3");
@@ -118,7 +110,7 @@ TEST(VindarBench, RawAndDisassemblyViewsFormatAsTheyPaint) {
   std::vector<std::string> d = lines(readfile(dir.file("disa.trc")));
   ASSERT_EQ(d.size(), 250u);
   EXPECT_EQ(d[0], "0x1000    .long 0x00000000");
-  std::vector<std::string> drows = shown(before);
+  std::vector<std::string> drows = rows(before);
   ASSERT_FALSE(drows.empty());
   EXPECT_EQ(trimmed(drows[0]), "0x1000     .long 0x00000000");
 }
