@@ -110,6 +110,17 @@ enum IsaOp : uint8_t {
 // effective address back into the base register.
 enum : uint8_t { ISA_X_BYTE = 1, ISA_X_HALF = 2, ISA_X_SIGN = 4, ISA_X_UPDATE = 8 };
 
+// How the assembler shapes a row's forms (the facts' notwo, cr0, samereg,
+// ashigh, recform and asmlast; powerpc.isa's header says what each means).
+enum : uint8_t {
+  ISA_A_NOTWO = 0x01,    // no two-operand form: the registers address memory
+  ISA_A_CR0 = 0x02,      // a VLE compare also written without its CR field
+  ISA_A_SAMEREG = 0x04,  // under its Book E name also with its register twice
+  ISA_A_ASHIGH = 0x08,   // under its Book E name the unsigned 16-bit immediate is a high half
+  ISA_A_RECFORM = 0x10,  // a record form already: a written "." adds nothing
+  ISA_A_LAST = 0x20,     // tried after every other form of its name
+};
+
 struct IsaField {
   uint8_t pos;    // least significant bit of the field, counted from bit 0 of the word
   uint8_t width;  // 0 for an unused slot
@@ -146,6 +157,8 @@ struct IsaRow {
   const char *nodecode;       // why the simulator's tables leave the row out, or nullptr
   const char *nodecodebooke;  // why the Book E table leaves it out (VLE code has it), or nullptr
   const char *noasm;          // why the assembler takes no form from it, or nullptr
+  uint8_t asmflags;           // ISA_A_*
+  const char *also;           // a further mnemonic the assembler takes the row under, or nullptr
 };
 
 // An operand value: the number, and for memory kinds the base register.

@@ -34,7 +34,8 @@ struct Op {
 };
 
 struct Row {
-  std::string name, as, show, nodecode, nodecodebooke, noasm;
+  std::string name, as, show, nodecode, nodecodebooke, noasm, also;
+  int asmflags = 0;
   int xgroup = ISA_G_NONE, xop = ISA_OP_NONE, xflags = 0;
   bool listed = true;
   uint32_t match = 0, mask = 0, flags = 0;
@@ -73,6 +74,11 @@ const std::map<std::string, uint32_t> flagnames = {
     {"efs", ISA_F_EFS},     {"efd", ISA_F_EFD},   {"fp", ISA_F_FP},       {"ppc64", ISA_F_PPC64},
     {"alias", ISA_F_ALIAS}, {"neg", ISA_F_NEG},   {"link", ISA_F_LINK}, {"noe500", ISA_F_NOE500},
     {"high", ISA_F_HIGH},   {"reloc", ISA_F_RELOC},
+};
+
+const std::map<std::string, int> asmflagnames = {
+    {"notwo", ISA_A_NOTWO},   {"cr0", ISA_A_CR0},         {"samereg", ISA_A_SAMEREG},
+    {"ashigh", ISA_A_ASHIGH}, {"recform", ISA_A_RECFORM}, {"asmlast", ISA_A_LAST},
 };
 
 const char *const groupnames[] = {
@@ -284,6 +290,12 @@ int main(int argc, char **argv) {
         r.nodecodebooke = reason(a, 15);
       } else if (a.rfind("noasm=", 0) == 0) {
         r.noasm = reason(a, 6);
+      } else if (a.rfind("also=", 0) == 0) {
+        if (!r.also.empty()) fail("at most one also=");
+        r.also = a.substr(5);
+        if (r.also.empty()) fail("also= needs a name");
+      } else if (asmflagnames.count(a)) {
+        r.asmflags |= asmflagnames.at(a);
       } else if (a == "nolist") {
         r.listed = false;
       } else if (a.rfind("conv=", 0) == 0) {
@@ -332,6 +344,19 @@ int main(int argc, char **argv) {
       fail("nodecode-booke= is for a decoded row of both Book E and VLE code");
     if (r.xflags && r.xgroup == ISA_G_NONE) fail("access flags without x=");
     if (!r.show.empty() && r.xgroup == ISA_G_NONE) fail("show= without x=");
+    // The assembler's shaping flags only on the rows they can shape.
+    bool vle32 = (r.flags & ISA_F_VLE) && !(r.flags & ISA_F_BOOKE) && r.length == 4;
+    auto kindof = [&r](size_t i) { return i < r.ops.size() ? r.ops[i].def->kind : (int)ISA_NONE; };
+    if ((r.asmflags & ISA_A_CR0) && (!vle32 || r.ops.size() < 3 || kindof(0) != ISA_CRF))
+      fail("cr0 is for a VLE 32-bit row whose CR field comes before two more operands");
+    if ((r.asmflags & ISA_A_SAMEREG) &&
+        (!vle32 || r.as.empty() || r.ops.size() != 2 || kindof(0) != ISA_GPR ||
+         (kindof(1) != ISA_SIMM && kindof(1) != ISA_UIMM)))
+      fail("samereg is for a VLE 32-bit row with as= of a register and an immediate");
+    if ((r.asmflags & ISA_A_ASHIGH) && (r.as.empty() || r.ops.size() != 2 || kindof(1) != ISA_UIMM))
+      fail("ashigh is for a row with as= of a register and an unsigned immediate");
+    if (!r.noasm.empty() && (r.asmflags || !r.also.empty()))
+      fail("row '" + r.name + "' is noasm and shaped for the assembler");
     rows.push_back(r);
   }
   if (rows.empty()) fail("no rows");
@@ -354,6 +379,12 @@ int main(int argc, char **argv) {
     std::sort(v->begin(), v->end());
     v->erase(std::unique(v->begin(), v->end()), v->end());
   }
+  // also= names a mnemonic some row already gives the assembler.
+  for (const Row &r : rows)
+    if (!r.also.empty() && !std::binary_search(asmnames.begin(), asmnames.end(), r.also)) {
+      lineno = r.line;
+      fail("also=" + r.also + " names no mnemonic of the assembler");
+    }
   // A name kept out of the list by one row and in it by another is a slip.
   for (const Row &r : rows)
     if (!r.listed && std::binary_search(listed.begin(), listed.end(), r.name)) {
@@ -389,7 +420,7 @@ int main(int argc, char **argv) {
     auto text = [](const std::string &t) { return t.empty() ? std::string("nullptr") : cstr(t); };
     out << "}, " << r.line << ", " << r.xgroup << ", " << r.xop << ", " << r.xflags << ", " << (r.listed ? 1 : 0)
         << ", " << text(r.show) << ", " << text(r.nodecode) << ", " << text(r.nodecodebooke) << ", " << text(r.noasm)
-        << "},\n";
+        << ", " << r.asmflags << ", " << text(r.also) << "},\n";
   }
   out << "};\nconst size_t isa_table_count = " << rows.size() << ";\n\n";
 

@@ -10,6 +10,9 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "command/engine.h"
 #include "command/messages.h"
@@ -198,26 +201,60 @@ static inline void syncstamp(const MemBlock *b) {
 // The index of the smallest stamp when it lies below limit, else 0: the
 // first of equals, as a walk of the table keeping a running minimum that
 // starts at limit finds it. The copies run on in groups of 16 (those beyond
-// the cache hold the largest stamp), so both walks go 16 at a time.
-__attribute__((target_clones("avx2", "default"), optimize("tree-vectorize"))) static int oldeststamp(
-    const int16_t *stamps, int n, int limit) {
+// the cache hold the largest stamp), so both walks go a vector at a time:
+// the minimum of all, then the first vector that holds it. Every miss of a
+// large working set comes here, so the walks are written out in vector
+// instructions rather than left to the compiler.
+#if defined(__x86_64__) || defined(__SSE2__)
+__attribute__((target("avx2"))) static int oldeststamp_avx2(const int16_t *stamps, int n, int limit) {
   int groups = (n + 15) / 16;
-  int16_t m[16];
-  for (int16_t &v : m) v = INT16_MAX;
-  for (int g = 0; g < groups; g++)
-    for (int j = 0; j < 16; j++) m[j] = stamps[16 * g + j] < m[j] ? stamps[16 * g + j] : m[j];
-  int16_t min = INT16_MAX;
-  for (int16_t v : m) min = v < min ? v : min;
+  const __m256i *v = (const __m256i *)stamps;
+  __m256i m = _mm256_loadu_si256(v);
+  for (int g = 1; g < groups; g++) m = _mm256_min_epi16(m, _mm256_loadu_si256(v + g));
+  __m128i h = _mm_min_epi16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
+  // phminposuw finds the smallest unsigned lane: flip the sign bit for a signed one.
+  __m128i bias = _mm_set1_epi16((int16_t)0x8000);
+  int min = (int16_t)(_mm_cvtsi128_si32(_mm_minpos_epu16(_mm_xor_si128(h, bias))) ^ 0x8000);
   if (min >= limit) return 0;
+  __m256i want = _mm256_set1_epi16((int16_t)min);
   for (int g = 0;; g++) {
-    int hit = 0;
-    for (int j = 0; j < 16; j++) hit |= stamps[16 * g + j] == min;
-    if (!hit) continue;
-    int i = 16 * g;
-    while (stamps[i] != min) i++;
-    return i;
+    unsigned hit = (unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_loadu_si256(v + g), want));
+    if (hit) return 16 * g + __builtin_ctz(hit) / 2;
   }
 }
+
+static int oldeststamp_sse2(const int16_t *stamps, int n, int limit) {
+  int groups = (n + 7) / 8;
+  const __m128i *v = (const __m128i *)stamps;
+  __m128i m = _mm_loadu_si128(v);
+  for (int g = 1; g < groups; g++) m = _mm_min_epi16(m, _mm_loadu_si128(v + g));
+  m = _mm_min_epi16(m, _mm_shuffle_epi32(m, 0x4E));
+  m = _mm_min_epi16(m, _mm_shuffle_epi32(m, 0xB1));
+  m = _mm_min_epi16(m, _mm_shufflelo_epi16(m, 0xB1));
+  int min = (int16_t)_mm_cvtsi128_si32(m);
+  if (min >= limit) return 0;
+  __m128i want = _mm_set1_epi16((int16_t)min);
+  for (int g = 0;; g++) {
+    unsigned hit = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(v + g), want));
+    if (hit) return 8 * g + __builtin_ctz(hit) / 2;
+  }
+}
+
+static int oldeststamp(const int16_t *stamps, int n, int limit) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 ? oldeststamp_avx2(stamps, n, limit) : oldeststamp_sse2(stamps, n, limit);
+}
+#else
+static int oldeststamp(const int16_t *stamps, int n, int limit) {
+  int min = limit, at = 0;
+  for (int i = 0; i < n; i++)
+    if (stamps[i] < min) {
+      min = stamps[i];
+      at = i;
+    }
+  return at;
+}
+#endif
 
 // The entry to reuse: the first free one, else the one with the smallest
 // stamp read as signed against a minimum that starts at the use counter; a
@@ -250,11 +287,10 @@ static inline MemBlock *stamped(MemBlock *b) {
   return b;
 }
 
-static MemBlock *lookup(uint32_t addr, bool create) {
-  uint32_t blockaddr = addr & ~(uint32_t)(MEMBLOCKSIZE - 1);
-  if (!memimage.ncache) return nullptr;
-  MemBlock *b = cachedentry(blockaddr);
-  if (b) return stamped(b);
+// A block not in the cache: an entry is reused for it. Apart from the hits,
+// so that a hit does not pay for this one's registers.
+static __attribute__((noinline)) MemBlock *lookupmiss(uint32_t blockaddr, bool create) {
+  MemBlock *b;
   int row = tablerow(blockaddr);
   if (row < 0) {
     if (!create) return nullptr;
@@ -306,6 +342,13 @@ static MemBlock *lookup(uint32_t addr, bool create) {
   memimage.cachenext[idx] = memimage.cachehead[cb];
   memimage.cachehead[cb] = (int16_t)idx;
   return stamped(b);
+}
+
+static inline MemBlock *lookup(uint32_t addr, bool create) {
+  uint32_t blockaddr = addr & ~(uint32_t)(MEMBLOCKSIZE - 1);
+  if (!memimage.ncache) return nullptr;
+  if (MemBlock *b = cachedentry(blockaddr)) return stamped(b);
+  return lookupmiss(blockaddr, create);
 }
 
 

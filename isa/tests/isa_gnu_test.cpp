@@ -210,15 +210,21 @@ bool shortform(const Sample &s, const std::string &got) {
 }
 
 void build(Sample &s) {
-  const IsaRow &r = *s.row;
-  s.word = IsaEncode(r, s.val, s.variant);
+  s.word = IsaEncode(*s.row, s.val, s.variant);
+  // The assembler's VLE form of a Book E name (extzb, la in VLE code) is
+  // written for GNU as the VLE instruction the word is, with the operands
+  // the word holds: its fixed bits must be that instruction's.
+  const IsaRow *vle = (s.row->asmflags & ISA_A_LAST) ? IsaDecode(s.word, s.row->length, true, false, nullptr) : nullptr;
+  const IsaRow &r = vle ? *vle : *s.row;
+  IsaValue val[5];
+  for (unsigned i = 0; i < r.nop; ++i) val[i] = vle ? IsaExtract(r, i, s.word) : s.val[i];
   std::string gas, shown;
   for (unsigned i = 0; i < r.nop; ++i) {
-    gas += (i ? "," : "") + operandtext(r, i, s.val[i], s.addr, s.word, true);
-    shown += (i ? "," : "") + operandtext(r, i, s.val[i], s.addr, s.word, false);
+    gas += (i ? "," : "") + operandtext(r, i, val[i], s.addr, s.word, true);
+    shown += (i ? "," : "") + operandtext(r, i, val[i], s.addr, s.word, false);
   }
   std::string m = mnemonic(r, s.variant);
-  if (const GnuDiff *d = gnudiff(r.name)) {
+  if (const GnuDiff *d = vle ? nullptr : gnudiff(r.name)) {
     s.text = std::string(d->gnuname) + " " + gas + d->extra;
     s.expect = std::string(d->gnuname) + " " + shown + d->shown;
   } else {

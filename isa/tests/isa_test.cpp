@@ -409,6 +409,12 @@ TEST(IsaGen, FaultyFactsStopTheBuild) {
       {head + "addi 38000000 FC000000 rD,rA,SI nodecode=\"a reason\" byte\n", ":5: access flags without x="},
       {head + "addi 38000000 FC000000 rD,rA,SI x=add nolist\naddi 38000000 FC000000 rD,rA,SI x=add\n",
        ":5: nolist on 'addi', which another row lists"},
+      // The assembler's shaping flags only where they can shape.
+      {head + "addi 38000000 FC000000 rD,rA,SI x=add cr0\n", ":5: cr0 is for a VLE 32-bit row"},
+      {head + "addi 38000000 FC000000 rD,rA,SI x=add samereg\n", ":5: samereg is for a VLE 32-bit row with as="},
+      {head + "addi 38000000 FC000000 rD,rA,SI x=add also=subi\n", ":5: also=subi names no mnemonic of the assembler"},
+      {head + "addi 38000000 FC000000 rD,rA,SI x=add notwo noasm=\"why\"\n",
+       ":5: row 'addi' is noasm and shaped for the assembler"},
       {"# nothing\n", ":1: no rows"},
   };
   testkit::TempDir td;

@@ -6,14 +6,15 @@
 // whose 16-bit immediate or displacement may be relocatable gets a second
 // form that takes any expression there (and e_li one that takes a relocatable
 // 20-bit value). The field positions stay those of the facts row. Rows
-// shaped here from facts rows give the forms the generated code writes that
-// the facts lack: two-operand and one-operand shapes, VLE compares without
-// a CR field, and the Book E names of VLE instructions written as Book E code
-// writes them (extzb rA,rS, oris rA,rS,v, ori rA,rA,v).
+// shaped here from facts rows, as the facts' shaping flags say, give the
+// forms the generated code writes that the facts lack: two-operand and
+// one-operand shapes, VLE compares without a CR field, and VLE immediates of
+// one register written with it twice (ori rA,rA,v).
 #include <algorithm>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "encode.h"
@@ -28,18 +29,29 @@ std::vector<AsmForm> formstore;
 std::deque<IsaRow> shortrows;     // rows made here for the two-operand forms
 std::vector<int32_t> firstform;   // per mnemonic index, -1 for none
 
+// The rows that the facts give a further mnemonic (also=), by that name.
+struct AlsoRef {
+  std::string_view name;
+  uint32_t row;
+};
+std::vector<AlsoRef> alsorows;
+
 unsigned width(const IsaOperand &op) { return IsaWidth(op); }
 
 // The instructions that load, add or subtract a high half take it signed or
 // unsigned (the facts' high): the generator writes lis r3,65535 for
 // 0xFFFF0000, and subis r3,-32768 for subtracting 0x80000000. (e_lis written
-// by its own name stays unsigned; lis in VLE code takes both.)
-bool high_half(const IsaRow &row) { return row.flags & ISA_F_HIGH; }
+// by its own name stays unsigned; lis in VLE code takes both: the facts'
+// ashigh.) An SCI8 constant read as a high half is oris rA,rS,v in VLE code.
+bool high_half(const IsaRow &row, bool viaas) {
+  return (row.flags & ISA_F_HIGH) || (viaas && (row.asmflags & ISA_A_ASHIGH));
+}
 
 // What an operand of the facts accepts as a form's operand kind.
-uint8_t kind_of(const IsaRow &row, const IsaOperand &op) {
+uint8_t kind_of(const IsaRow &row, const IsaOperand &op, bool viaas) {
   unsigned w = width(op);
-  if ((op.kind == ISA_SIMM || op.kind == ISA_UIMM) && w == 16 && high_half(row)) return OK_HI16;
+  if ((op.kind == ISA_SIMM || op.kind == ISA_UIMM) && w == 16 && high_half(row, viaas)) return OK_HI16;
+  if (op.kind == ISA_SCI8 && high_half(row, viaas)) return OK_SCI8HI;
   switch (op.kind) {
     case ISA_GPR: return OK_GPR;
     case ISA_GPR0: return op.ncopy ? OK_GPRNZ : OK_GPR;   // doubled into a field that reads r0 as 0
@@ -99,18 +111,16 @@ uint16_t flags_of(const IsaRow &row) {
     if (row.op[i].kind == ISA_MEMSD4) f |= row.op[i].scale == 4 ? FF_SD4X4 : row.op[i].scale == 2 ? FF_SD4X2 : 0;
   if (row.oebit != 0xFF) f |= FF_OE;
   // A name written with its "." (andi., stwcx.) and the simplified names of
-  // andi. and andis. (extzb, extzh) are record forms already: "." is allowed
-  // and adds nothing.
+  // andi. (extzb, extzh: the facts' recform) are record forms already: "." is
+  // allowed and adds nothing.
   size_t n = strlen(row.name);
-  uint32_t primary = row.match >> 26;
-  bool booke = row.flags & ISA_F_BOOKE;
-  if (row.rcbit != 0xFF || row.name[n - 1] == '.' || (booke && row.length == 4 && (primary == 28 || primary == 29)))
-    f |= FF_RC;
+  if (row.rcbit != 0xFF || row.name[n - 1] == '.' || (row.asmflags & ISA_A_RECFORM)) f |= FF_RC;
   if (row.flags & ISA_F_NEG) f |= FF_NEG;
   return f;
 }
 
-// Order within a mnemonic: 16-bit VLE forms, VLE 32-bit forms, the rest.
+// Order within a mnemonic: 16-bit VLE forms, VLE 32-bit forms, the rest
+// (the facts' asmlast rows come after all of them).
 int length_group(const IsaRow &row) {
   if (row.flags & ISA_F_VLE16) return 0;
   return (row.flags & ISA_F_VLE) && !(row.flags & ISA_F_BOOKE) ? 1 : 2;
@@ -132,18 +142,13 @@ void find_rows(const std::string &name, bool byas, std::vector<uint32_t> &all, s
 // mulli rX,rX,5, neg rX for neg rX,rX, as generated code and the VLE short
 // forms write them: the row with its first operand written into the second
 // operand's field as well. Where that field reads r0 as the value 0 (addi),
-// the doubled register must not be r0. Loads, stores and the cache and TLB
-// operations address memory through those registers and get none.
-bool addresses_memory(const char *name) {
-  for (const char *p : {"l", "st", "evl", "evst", "dc", "ic", "tlb", "ec"})
-    if (strncmp(name, p, strlen(p)) == 0) return true;
-  return false;
-}
-
+// the doubled register must not be r0. Rows the facts mark notwo (loads,
+// stores and the cache and TLB operations, which address memory through
+// those registers) get none.
 const IsaRow *short_shape(const IsaRow &row) {
   const IsaOperand &a = row.op[0], &b = row.op[1];
   if (row.nop < 2 || a.kind != ISA_GPR || (b.kind != ISA_GPR && b.kind != ISA_GPR0) || b.nfield != 1 ||
-      a.ncopy + 1 + b.ncopy > 2 || addresses_memory(row.name))
+      a.ncopy + 1 + b.ncopy > 2 || (row.asmflags & ISA_A_NOTWO))
     return nullptr;
   IsaRow r = row;
   r.op[0].kind = b.kind;
@@ -157,11 +162,10 @@ const IsaRow *short_shape(const IsaRow &row) {
 }
 
 // The VLE 32-bit compares name their CR field first; as in Book E code
-// (cmpw r3,r4) it may be left out for cr0: the row without that operand.
+// (cmpw r3,r4) it may be left out for cr0 (the facts' cr0): the row without
+// that operand.
 const IsaRow *without_crfield(const IsaRow &row) {
-  if (!(row.flags & ISA_F_VLE) || (row.flags & (ISA_F_VLE16 | ISA_F_BOOKE)) || row.nop < 3 ||
-      row.op[0].kind != ISA_CRF || !strstr(row.name, "cmp"))
-    return nullptr;
+  if (!(row.asmflags & ISA_A_CR0) || row.nop < 3) return nullptr;
   IsaRow r = row;
   for (unsigned i = 0; i + 1 < row.nop; ++i) r.op[i] = row.op[i + 1];
   r.op[row.nop - 1] = IsaOperand{};
@@ -172,12 +176,10 @@ const IsaRow *without_crfield(const IsaRow &row) {
 
 // VLE has some immediates only in two-operand forms (e_or2i, e_add2is,
 // e_mull2i ...): Book E code writes them ori rA,rA,v, which those forms take
-// when both registers are the same: the row with its register written twice.
+// when both registers are the same (the facts' samereg): the row with its
+// register written twice.
 const IsaRow *same_register_shape(const IsaRow &row) {
-  if (!(row.flags & ISA_F_VLE) || (row.flags & (ISA_F_VLE16 | ISA_F_BOOKE)) || row.nop != 2 ||
-      row.op[0].kind != ISA_GPR || (row.op[1].kind != ISA_SIMM && row.op[1].kind != ISA_UIMM) ||
-      strstr(row.name, "cmp") || strcmp(row.name, "e_li") == 0 || strcmp(row.name, "e_lis") == 0)
-    return nullptr;
+  if (!(row.asmflags & ISA_A_SAMEREG) || row.nop != 2) return nullptr;
   IsaRow r = row;
   r.op[2] = row.op[1];
   r.op[1] = row.op[0];
@@ -186,81 +188,19 @@ const IsaRow *same_register_shape(const IsaRow &row) {
   return &shortrows.back();
 }
 
-void add_form(uint16_t mnemonic, const IsaRow &row, uint16_t extraflags) {
+void add_form(uint16_t mnemonic, const IsaRow &row, uint16_t extraflags, bool viaas) {
   AsmForm f{};
   f.mnemonic = mnemonic;
   f.flags = (uint16_t)(flags_of(row) | extraflags);
   f.opcode = row.match;
   f.row = &row;
-  for (unsigned i = 0; i < row.nop; ++i) {
-    f.kinds[i] = kind_of(row, row.op[i]);
-    if (f.kinds[i] == OK_U16 && strcmp(mnemonic_names[mnemonic - 1], "lis") == 0) f.kinds[i] = OK_HI16;
-  }
+  for (unsigned i = 0; i < row.nop; ++i) f.kinds[i] = kind_of(row, row.op[i], viaas);
   formstore.push_back(f);
   int slot = relocatable_slot(row);
   if (slot >= 0) {
     f.kinds[slot] = f.kinds[slot] == OK_S20 ? OK_ABS : OK_REL16;
     formstore.push_back(f);
   }
-}
-
-// Names that also take the rows of other names: the word compares written
-// either way (cmpwi r3,0 and cmpi r3,0; VLE files its compares under cmpi,
-// cmpli, cmp and cmpl), la, whose VLE form for a value is e_li, and the
-// rotates rlwi and rlw, which Book E code writes rotlwi and rotlw.
-struct AlsoRows {
-  const char *name;
-  const char *also[3];
-};
-const AlsoRows also_rows[] = {
-    {"cmpwi", {"se_cmpi", "e_cmp16i", "e_cmpi"}},
-    {"cmplwi", {"se_cmpli", "e_cmpl16i", "e_cmpli"}},
-    {"cmpw", {"se_cmp"}},
-    {"cmplw", {"se_cmpl"}},
-    {"cmpi", {"cmpwi"}},
-    {"cmpli", {"cmplwi"}},
-    {"cmp", {"cmpw"}},
-    {"cmpl", {"cmplw"}},
-    {"la", {"e_li"}},
-    {"rlwi", {"rotlwi"}},
-    {"rlw", {"rotlw"}},
-    {"rotlwi", {"e_rlwi"}},
-    {"rotlw", {"e_rlw"}},
-};
-
-// VLE has the zero extensions only as 16-bit forms of one short-set
-// register: extzb rA,rS (and extzb on any other register) is e_rlwinm with
-// the byte or halfword mask, as the generator writes it in VLE code.
-void add_vle_extz(uint16_t mnemonic, bool half) {
-  uint32_t rows[8];
-  const IsaRow *table = IsaRows();
-  if (IsaFind("e_rlwinm", false, rows, 8) == 0) return;
-  IsaRow r = table[rows[0]];
-  unsigned mb = half ? 16 : 24;
-  r.match |= mb << 6 | 31u << 1;   // SH 0, MB, ME 31
-  r.mask |= 0x1Fu << 11 | 0x1Fu << 6 | 0x1Fu << 1;
-  for (unsigned i = 2; i < r.nop; ++i) r.op[i] = IsaOperand{};
-  r.nop = 2;
-  shortrows.push_back(r);
-  add_form(mnemonic, shortrows.back(), 0);
-  if (const IsaRow *one = short_shape(shortrows.back())) add_form(mnemonic, *one, FF_TWOOP);
-}
-
-// VLE has the high-half logical immediates only as two-operand forms
-// (e_or2is, e_and2is.); oris, xoris and andis of two registers are the SCI8
-// forms with the value shifted into the high half, where it fits. xoris has
-// no two-operand form there: xoris rA,v is one of these too.
-void add_vle_high_sci8(uint16_t mnemonic, const char *vlename, bool twooperand) {
-  uint32_t rows[8];
-  const IsaRow *table = IsaRows();
-  if (IsaFind(vlename, false, rows, 8) == 0) return;
-  const IsaRow &row = table[rows[0]];
-  size_t at = formstore.size();
-  add_form(mnemonic, row, 0);
-  if (const IsaRow *two = twooperand ? short_shape(row) : nullptr) add_form(mnemonic, *two, FF_TWOOP);
-  for (size_t k = at; k < formstore.size(); ++k)
-    for (uint8_t &kind : formstore[k].kinds)
-      if (kind == OK_SCI8) kind = OK_SCI8HI;
 }
 
 // A record-only VLE instruction (e_add2i.) reached through a Book E name
@@ -271,61 +211,46 @@ bool record_only(const IsaRow &row, bool viaas) {
   return viaas && row.name[n - 1] == '.' && !(row.as && row.as[strlen(row.as) - 1] == '.');
 }
 
-// la has no VLE instruction of its own: besides e_li for a value (20 bits,
-// or a relocatable one) it is e_add16i for a displacement with its base
-// register, shaped like the Book E la row.
-void add_vle_la(uint16_t mnemonic, const IsaRow &booke) {
-  uint32_t rows[8];
-  const IsaRow *table = IsaRows();
-  if (IsaFind("e_add16i", false, rows, 8) == 0) return;
-  IsaRow r = table[rows[0]];
-  r.op[1] = booke.op[1];
-  r.op[2] = IsaOperand{};
-  r.nop = 2;
-  shortrows.push_back(r);
-  add_form(mnemonic, shortrows.back(), 0);
-}
-
 void add_rows(uint16_t mnemonic, const std::string &name) {
   std::vector<uint32_t> all, viaas;
   find_rows(name, false, all, viaas);
   find_rows(name, true, all, viaas);
-  for (const AlsoRows &a : also_rows)
-    if (name == a.name)
-      for (const char *v : a.also)
-        if (v) find_rows(v, false, all, viaas);
+  for (const AlsoRef &a : alsorows)
+    if (name == a.name && std::find(all.begin(), all.end(), a.row) == all.end()) all.push_back(a.row);
   const IsaRow *table = IsaRows();
   std::sort(all.begin(), all.end(), [table](uint32_t a, uint32_t b) {
     int ga = length_group(table[a]), gb = length_group(table[b]);
     return ga != gb ? ga < gb : a < b;
   });
-  for (uint32_t r : all) {
+  auto reachedviaas = [&viaas](uint32_t r) { return std::find(viaas.begin(), viaas.end(), r) != viaas.end(); };
+  // One row's form and its two-operand shape.
+  auto add_row = [&](uint32_t r) {
     const IsaRow &row = table[r];
-    bool rconly = record_only(row, std::find(viaas.begin(), viaas.end(), r) != viaas.end());
-    add_form(mnemonic, row, rconly ? FF_RCONLY : 0);
+    bool as = reachedviaas(r);
+    uint16_t rconly = record_only(row, as) ? FF_RCONLY : 0;
+    add_form(mnemonic, row, rconly, as);
     if (!(row.flags & ISA_F_VLE16))
-      if (const IsaRow *two = short_shape(row)) add_form(mnemonic, *two, (uint16_t)(FF_TWOOP | (rconly ? FF_RCONLY : 0)));
-  }
+      if (const IsaRow *two = short_shape(row)) add_form(mnemonic, *two, (uint16_t)(FF_TWOOP | rconly), as);
+  };
+  for (uint32_t r : all)
+    if (!(table[r].asmflags & ISA_A_LAST)) add_row(r);
   // After them: compares without a CR field (so that e_cmp16i comes before
   // the SCI8 compare) and the two-operand VLE forms with their register
   // twice (after the forms of two registers).
   for (uint32_t r : all) {
     const IsaRow &row = table[r];
-    if (const IsaRow *cr0 = without_crfield(row)) add_form(mnemonic, *cr0, FF_CR0);
-    if (std::find(viaas.begin(), viaas.end(), r) == viaas.end()) continue;
+    if (const IsaRow *cr0 = without_crfield(row)) add_form(mnemonic, *cr0, FF_CR0, false);
+    if (!reachedviaas(r)) continue;
     if (const IsaRow *three = same_register_shape(row)) {
       size_t at = formstore.size();
-      add_form(mnemonic, *three, (uint16_t)(FF_SAMEREG | (record_only(row, true) ? FF_RCONLY : 0)));
+      add_form(mnemonic, *three, (uint16_t)(FF_SAMEREG | (record_only(row, true) ? FF_RCONLY : 0)), true);
       for (size_t k = at; k < formstore.size(); ++k) formstore[k].kinds[1] = OK_SAMEGPR;
     }
   }
-  if (name == "extzb" || name == "extzh") add_vle_extz(mnemonic, name == "extzh");
-  if (name == "oris") add_vle_high_sci8(mnemonic, "e_ori", false);
-  if (name == "xoris") add_vle_high_sci8(mnemonic, "e_xori", true);
-  if (name == "andis") add_vle_high_sci8(mnemonic, "e_andi", false);
+  // Last, the VLE instructions a Book E name stands for in VLE code (extzb
+  // as e_rlwinm, oris as e_ori of a high half, la as e_add16i).
   for (uint32_t r : all)
-    if (name == "la" && table[r].flags & ISA_F_BOOKE && table[r].nop == 2 && table[r].op[1].kind == ISA_MEM)
-      add_vle_la(mnemonic, table[r]);
+    if (table[r].asmflags & ISA_A_LAST) add_row(r);
 }
 
 }  // namespace
@@ -334,6 +259,8 @@ void build_forms() {
   if (asmforms) return;
   firstform.assign(mnemonic_count, -1);
   formstore.reserve(2048);
+  for (uint32_t r = 0; r < IsaRowCount(); ++r)
+    if (const char *also = IsaRows()[r].also) alsorows.push_back({also, r});
   for (size_t i = 0; i < mnemonic_count; ++i) {
     size_t before = formstore.size();
     add_rows((uint16_t)(i + 1), mnemonic_names[i]);

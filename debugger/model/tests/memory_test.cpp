@@ -227,62 +227,65 @@ TEST_F(MemoryTest, MatchesAMapModel) {
 }
 
 // The cache chooses and stamps entries exactly as a plain scan of the table
-// does, byte by byte, whatever shortcuts the accessors take.
+// does, byte by byte, whatever shortcuts the accessors take; with a cache of
+// a few entries and with one that spans several of the victim scan's vectors.
 TEST_F(MemoryTest, CacheStateMatchesPlainScan) {
-  const int n = 5;
-  memcacheinit(n);
-  memfileopen();
-  struct Entry {
-    uint32_t addr = 0;
-    int state = 0;
-    int16_t stamp = 0;
-  } ref[n];
-  std::vector<uint32_t> table;
-  uint16_t counter = 0;
-  auto lookup = [&](uint32_t a, bool write) {
-    uint32_t block = a & ~511u;
-    for (Entry &e : ref)
-      if (e.state && e.addr == block) {
-        e.stamp = (int16_t)counter++;
-        if (write) e.state = 3;
-        return;
-      }
-    bool known = std::find(table.begin(), table.end(), block) != table.end();
-    if (!known && !write) return;   // reading a block never written
-    Entry *victim = nullptr;
-    for (Entry &e : ref)
-      if (!e.state && !victim) victim = &e;
-    if (!victim) {
-      int min = counter;
+  for (int n : {5, 37}) {
+    memcacheinit(n);
+    memfileopen();
+    struct Entry {
+      uint32_t addr = 0;
+      int state = 0;
+      int16_t stamp = 0;
+    };
+    std::vector<Entry> ref((size_t)n);
+    std::vector<uint32_t> table;
+    uint16_t counter = memimage.usecount;
+    auto lookup = [&](uint32_t a, bool write) {
+      uint32_t block = a & ~511u;
       for (Entry &e : ref)
-        if (e.stamp < min) {
-          min = e.stamp;
-          victim = &e;
+        if (e.state && e.addr == block) {
+          e.stamp = (int16_t)counter++;
+          if (write) e.state = 3;
+          return;
         }
-    }
-    if (!known) table.push_back(block);
-    victim->state = known ? 1 : 3;
-    if (write) victim->state = 3;
-    victim->addr = block;
-    victim->stamp = (int16_t)counter++;
-  };
-  std::mt19937 rng(5);
-  for (int i = 0; i < 40000; i++) {
-    uint32_t a = rng() % (12 * 512);
-    if (rng() % 3 == 0) a |= 508 + rng() % 4;   // near the end of a block
-    int width = 1 << (rng() % 3);
-    bool write = rng() % 2;
-    uint32_t v = rng();
-    if (width == 1) write ? (void)putbyte(a, (uint8_t)v) : (void)getbyte(a);
-    if (width == 2) write ? putword(a, (uint16_t)v) : (void)getword(a);
-    if (width == 4) write ? putlong(a, v) : (void)getlong(a);
-    for (int k = 0; k < width; k++) lookup(a + (uint32_t)k, write);
-    ASSERT_EQ(memimage.usecount, counter) << i;
-    for (int e = 0; e < n; e++) {
-      ASSERT_EQ(memimage.cache[e].state, ref[e].state) << i << " entry " << e;
-      if (!ref[e].state) continue;
-      ASSERT_EQ(memimage.cache[e].addr, ref[e].addr) << i << " entry " << e;
-      ASSERT_EQ(memimage.cache[e].stamp, ref[e].stamp) << i << " entry " << e;
+      bool known = std::find(table.begin(), table.end(), block) != table.end();
+      if (!known && !write) return;   // reading a block never written
+      Entry *victim = nullptr;
+      for (Entry &e : ref)
+        if (!e.state && !victim) victim = &e;
+      if (!victim) {
+        int min = counter;
+        for (Entry &e : ref)
+          if (e.stamp < min) {
+            min = e.stamp;
+            victim = &e;
+          }
+      }
+      if (!known) table.push_back(block);
+      victim->state = known ? 1 : 3;
+      if (write) victim->state = 3;
+      victim->addr = block;
+      victim->stamp = (int16_t)counter++;
+    };
+    std::mt19937 rng((unsigned)n);
+    for (int i = 0; i < 40000; i++) {
+      uint32_t a = rng() % ((uint32_t)(n + 7) * 512);
+      if (rng() % 3 == 0) a |= 508 + rng() % 4;   // near the end of a block
+      int width = 1 << (rng() % 3);
+      bool write = rng() % 2;
+      uint32_t v = rng();
+      if (width == 1) write ? (void)putbyte(a, (uint8_t)v) : (void)getbyte(a);
+      if (width == 2) write ? putword(a, (uint16_t)v) : (void)getword(a);
+      if (width == 4) write ? putlong(a, v) : (void)getlong(a);
+      for (int k = 0; k < width; k++) lookup(a + (uint32_t)k, write);
+      ASSERT_EQ(memimage.usecount, counter) << i;
+      for (int e = 0; e < n; e++) {
+        ASSERT_EQ(memimage.cache[e].state, ref[e].state) << i << " entry " << e;
+        if (!ref[e].state) continue;
+        ASSERT_EQ(memimage.cache[e].addr, ref[e].addr) << i << " entry " << e;
+        ASSERT_EQ(memimage.cache[e].stamp, ref[e].stamp) << i << " entry " << e;
+      }
     }
   }
 }

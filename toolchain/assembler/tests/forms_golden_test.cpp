@@ -51,7 +51,7 @@ TEST(FormTable, SameAsKept) {
 }
 
 // Every row not marked noasm is a form of its own name (and of its Book E
-// name); a noasm row's name is no mnemonic of the assembler.
+// name and its also= name); a noasm row's name is no mnemonic of the assembler.
 TEST(FormTable, EveryRowReachedOrMarked) {
   build_forms();
   auto bare = [](std::string n) {
@@ -72,6 +72,9 @@ TEST(FormTable, EveryRowReachedOrMarked) {
     EXPECT_TRUE(formof(bare(row.name), i)) << row.name << " facts line " << row.line;
     if (row.as) {
       EXPECT_TRUE(formof(bare(row.as), i)) << row.as << " facts line " << row.line;
+    }
+    if (row.also) {
+      EXPECT_TRUE(formof(row.also, i)) << row.also << " facts line " << row.line;
     }
   }
 }

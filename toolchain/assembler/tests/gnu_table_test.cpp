@@ -75,6 +75,14 @@ bool vle_without_gnu(const AsmForm &f) {
 
 bool vle_only(const AsmForm &f) { return (f.flags & FF_VLE) && !(f.flags & FF_ALSO_BOOKE); }
 
+// The name GNU knows a form's row by: a Book E name's VLE form (extzb as
+// e_rlwinm, la as e_add16i) is the VLE instruction its fixed bits make.
+const char *gnu_row_name(const IsaRow &row) {
+  if (!(row.asmflags & ISA_A_LAST)) return row.name;
+  const IsaRow *vle = IsaDecode(row.match, row.length, true, false, nullptr);
+  return vle ? vle->name : row.name;
+}
+
 struct Sample {
   size_t form;
   std::string ours, gnu;
@@ -262,19 +270,20 @@ std::vector<Sample> make_samples(bool vle) {
     if (vle_only(f) != vle || (vle && vle_without_gnu(f))) continue;
     const IsaRow &row = *f.row;
     const char *name = mnemonic_names[f.mnemonic - 1];
+    const char *rowname = gnu_row_name(row);
     for (int k = 0; k < 3; ++k) {
       std::string sfx;
       if (k == 1 && (f.flags & FF_RC)) sfx = ".";
       if (k == 2) sfx = (f.flags & FF_OE) ? "o" : (f.flags & FF_RC) ? "." : "";
-      std::string gname = row.name;
+      std::string gname = rowname;
       if (gname.back() == '.') gname.pop_back();
       gname += sfx;
-      if ((f.flags & FF_RC) && strchr(row.name, '.') && sfx.empty()) gname += ".";
+      if ((f.flags & FF_RC) && strchr(rowname, '.') && sfx.empty()) gname += ".";
       Sample s;
       s.form = fi;
       s.ours = std::string(name) + sfx;
       s.many = (row.flags & (ISA_F_FP | ISA_F_PPC64 | ISA_F_NOE500)) != 0;
-      s.booke_name = vle && strcmp(name, row.name) != 0 && name + std::string(".") != row.name;
+      s.booke_name = vle && strcmp(name, rowname) != 0 && name + std::string(".") != rowname;
       if ((f.flags & FF_RCONLY) && sfx.empty()) s.ours += ".";
       std::vector<Pick> ops;
       for (unsigned i = 0; i < 5 && f.kinds[i]; ++i) ops.push_back(operand(f, i, k, vle));
@@ -302,7 +311,7 @@ std::vector<Sample> make_samples(bool vle) {
       for (size_t i = 0; i < gnuops.size(); ++i) gops += (i ? "," : "") + gnuops[i];
       const auto &owns = vle ? own_vle_mnemonics : own_mnemonics;
       auto own = owns.find(name);
-      if (own != owns.end() && (!vle || !strcmp(row.name, "e_rlwinm"))) {
+      if (own != owns.end() && (!vle || !strcmp(rowname, "e_rlwinm"))) {
         s.gnu = own->second;
         for (size_t i = 0; i < gnuops.size(); ++i) s.gnu = replace_all(s.gnu, "%" + std::to_string(i), gnuops[i]);
       } else {
