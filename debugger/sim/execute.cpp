@@ -1,14 +1,14 @@
 // The execution handlers: one per group of the instruction tables, reading the
-// operand slots that decode left. Executed loads and stores go through the
-// hooked data access so that memory hooks and data watchpoints see them. Every
+// operand slots that decode left. Executed loads and stores reach memory
+// through the host's hooked data access whenever memory hooks, data
+// watchpoints or the break check want to see them. Every
 // executed instruction comes through here: no allocation, no table search.
 #include <cmath>
 #include <cstring>
 
-#include "frame/callbacks.h"
-#include "model/decode.h"
-#include "model/fastexec.h"
-#include "model/target.h"
+#include "sim/decode.h"
+#include "sim/fastexec.h"
+#include "sim/simhost.h"
 
 using namespace execfast;
 
@@ -34,18 +34,18 @@ inline Op op(void) { return (Op)exdec->op; }
 
 // Data access sized by the record's flags.
 inline uint32_t memread(uint32_t ea) {
-  if (exdec->flags & OPF_BYTE) return HookedReadByte(ea);
-  if (exdec->flags & OPF_HALF) return HookedReadWord(ea);
-  return HookedReadLong(ea);
+  if (exdec->flags & OPF_BYTE) return simreadbyte(ea);
+  if (exdec->flags & OPF_HALF) return simreadword(ea);
+  return simreadlong(ea);
 }
 
 inline void memwrite(uint32_t ea, uint32_t v) {
   if (exdec->flags & OPF_BYTE)
-    HookedWriteByte(ea, (uint8_t)v);
+    simwritebyte(ea, (uint8_t)v);
   else if (exdec->flags & OPF_HALF)
-    HookedWriteWord(ea, (uint16_t)v);
+    simwriteword(ea, (uint16_t)v);
   else
-    HookedWriteLong(ea, v);
+    simwritelong(ea, v);
 }
 
 // An address operand's value: the memory operand's is its effective address.
@@ -274,7 +274,7 @@ void g_load(void) {
   Op o = op();
   if (o == O_LMW) {
     uint32_t n = 0;
-    for (uint32_t r = exdec->opvalue[0]; r <= 32; r++, n++, ea += 4) R(r) = HookedReadLong(ea);
+    for (uint32_t r = exdec->opvalue[0]; r <= 32; r++, n++, ea += 4) R(r) = simreadlong(ea);
     cycles(n);
     return;
   }
@@ -294,7 +294,7 @@ void g_store(void) {
   Op o = op();
   if (o == O_STMW) {
     uint32_t n = 0;
-    for (uint32_t r = exdec->opvalue[0]; r <= 32; r++, n++, ea += 4) HookedWriteLong(ea, R(r));
+    for (uint32_t r = exdec->opvalue[0]; r <= 32; r++, n++, ea += 4) simwritelong(ea, R(r));
     cycles(n);
     return;
   }
@@ -369,7 +369,7 @@ void g_branch(void) {
   // is taken, as the architecture has it.
   if (exdec->flags & OPF_UPDATE) LR() = exdec->next;
   if (taken) {
-    setpc(target);
+    regs[REG_PC - 1] = target;
     cycles(1);
   }
 }
@@ -536,10 +536,10 @@ void g_vlemultiple(void) {
   static const int gprs[] = {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};   // r0, r3 to r12
   static const int sprs[] = {REG_CR, REG_LR, REG_CTR, REG_XER};
   switch (op()) {
-    case O_LMVGPRW: for (int r : gprs) R(r) = HookedReadLong(ea), ea += 4; break;
-    case O_LMVSPRW: for (int r : sprs) R(r) = HookedReadLong(ea), ea += 4; break;
-    case O_STMVGPRW: for (int r : gprs) HookedWriteLong(ea, R(r)), ea += 4; break;
-    case O_STMVSPRW: for (int r : sprs) HookedWriteLong(ea, R(r)), ea += 4; break;
+    case O_LMVGPRW: for (int r : gprs) R(r) = simreadlong(ea), ea += 4; break;
+    case O_LMVSPRW: for (int r : sprs) R(r) = simreadlong(ea), ea += 4; break;
+    case O_STMVGPRW: for (int r : gprs) simwritelong(ea, R(r)), ea += 4; break;
+    case O_STMVSPRW: for (int r : sprs) simwritelong(ea, R(r)), ea += 4; break;
     default: break;
   }
 }
@@ -677,23 +677,23 @@ uint32_t xbcctr(const ExecEntry &e, uint32_t *r, uint32_t pc) {
 }
 
 // Loads and stores with displacement: rD/rS in a, the base in b.
-uint32_t xlwz(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = HookedReadLong(r[e.b] + e.imm); return pc + 4; }
-uint32_t xlhz(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = HookedReadWord(r[e.b] + e.imm); return pc + 4; }
-uint32_t xlha(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = (uint32_t)(int32_t)(int16_t)HookedReadWord(r[e.b] + e.imm); return pc + 4; }
-uint32_t xlbz(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = HookedReadByte(r[e.b] + e.imm); return pc + 4; }
-uint32_t xstw(const ExecEntry &e, uint32_t *r, uint32_t pc) { HookedWriteLong(r[e.b] + e.imm, r[e.a]); return pc + 4; }
-uint32_t xsth(const ExecEntry &e, uint32_t *r, uint32_t pc) { HookedWriteWord(r[e.b] + e.imm, (uint16_t)r[e.a]); return pc + 4; }
-uint32_t xstb(const ExecEntry &e, uint32_t *r, uint32_t pc) { HookedWriteByte(r[e.b] + e.imm, (uint8_t)r[e.a]); return pc + 4; }
+uint32_t xlwz(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = simreadlong(r[e.b] + e.imm); return pc + 4; }
+uint32_t xlhz(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = simreadword(r[e.b] + e.imm); return pc + 4; }
+uint32_t xlha(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = (uint32_t)(int32_t)(int16_t)simreadword(r[e.b] + e.imm); return pc + 4; }
+uint32_t xlbz(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = simreadbyte(r[e.b] + e.imm); return pc + 4; }
+uint32_t xstw(const ExecEntry &e, uint32_t *r, uint32_t pc) { simwritelong(r[e.b] + e.imm, r[e.a]); return pc + 4; }
+uint32_t xsth(const ExecEntry &e, uint32_t *r, uint32_t pc) { simwriteword(r[e.b] + e.imm, (uint16_t)r[e.a]); return pc + 4; }
+uint32_t xstb(const ExecEntry &e, uint32_t *r, uint32_t pc) { simwritebyte(r[e.b] + e.imm, (uint8_t)r[e.a]); return pc + 4; }
 // The update forms: the base receives the address after the access.
 uint32_t xlwzu(const ExecEntry &e, uint32_t *r, uint32_t pc) {
   uint32_t ea = r[e.b] + e.imm;
-  r[e.a] = HookedReadLong(ea);
+  r[e.a] = simreadlong(ea);
   r[e.b] = ea;
   return pc + 4;
 }
 uint32_t xstwu(const ExecEntry &e, uint32_t *r, uint32_t pc) {
   uint32_t ea = r[e.b] + e.imm;
-  HookedWriteLong(ea, r[e.a]);
+  simwritelong(ea, r[e.a]);
   r[e.b] = ea;
   return pc + 4;
 }

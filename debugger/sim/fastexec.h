@@ -5,9 +5,8 @@
 
 #include <cstring>
 
-#include "model/decode.h"
-#include "model/memfast.h"
-#include "model/target.h"
+#include "sim/decode.h"
+#include "sim/simhost.h"
 
 // A decode kept for execution, by address: the frequent instructions run
 // through a handler made for them alone, with their operands decoded once;
@@ -33,6 +32,11 @@ struct alignas(32) ExecEntry {
 enum { NDCACHE = 8192 };
 extern ExecEntry dcache[NDCACHE];
 
+// One cycle counted, when there is a counter.
+inline void simtick(void) {
+  if (uint32_t *t = *simhost.time) ++*t;
+}
+
 // What callers read after an executed instruction.
 inline void executed(uint32_t addr, uint32_t next, uint16_t mnemonic, uint32_t value) {
   DecodeState &d = decstate;
@@ -44,9 +48,9 @@ inline void executed(uint32_t addr, uint32_t next, uint16_t mnemonic, uint32_t v
 // break check wants the fetch byte by byte. The fetch's lookups are then
 // counted as the byte accesses would have been.
 __attribute__((always_inline)) inline bool fetchkept(const ExecEntry &e, uint32_t pc) {
-  MemBlock *b = memimage.fetchlast;
+  MemBlock *b = *simhost.fetchlast;
   uint32_t off = pc & (MEMBLOCKSIZE - 1);
-  if (e.addr != pc || !e.fn || !b || b->addr != pc - off || e.vle != (pc >= tgtstate.vlebound) || memchecked())
+  if (e.addr != pc || !e.fn || !b || b->addr != pc - off || e.vle != (pc >= *simhost.vlebound) || simchecked())
     return false;
   const uint8_t *p = b->data + off;
   if (e.lookups == 2) {
@@ -57,9 +61,10 @@ __attribute__((always_inline)) inline bool fetchkept(const ExecEntry &e, uint32_
     memcpy(&w, p, 4);
     if (__builtin_bswap32(w) != e.value) return false;
   }
-  memimage.usecount = (uint16_t)(memimage.usecount + e.lookups);
-  b->stamp = (int16_t)(uint16_t)(memimage.usecount - 1);
-  engstate.fetchskip = 0;
+  uint16_t count = (uint16_t)(*simhost.usecount + e.lookups);
+  *simhost.usecount = count;
+  b->stamp = (int16_t)(uint16_t)(count - 1);
+  *simhost.fetchskip = 0;
   return true;
 }
 
@@ -75,14 +80,14 @@ bool keptbuiltin(void);
 template <class Stop>
 __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
   const bool builtin = keptbuiltin();
-  uint32_t *r = tgtstate.regs[0];
+  uint32_t *r = simhost.regs;
   uint32_t n = 0, pc = r[REG_PC - 1];
   const ExecEntry *last = nullptr;
   while (n < count) {
     const ExecEntry &e = dcache[(pc >> 1) & (NDCACHE - 1)];
     if (__builtin_expect(builtin && fetchkept(e, pc), 1)) {
-      engstate.hitnum = 0;
-      if (tgtstate.time) ++*tgtstate.time;
+      *simhost.hitnum = 0;
+      simtick();
       r[REG_PC - 1] = e.next;
       pc = e.fn(e, r, pc);
       last = &e;
@@ -119,13 +124,13 @@ namespace execfast {
 const uint32_t XER_SO = 0x80000000, XER_OV = 0x40000000, XER_CA = 0x20000000;
 const uint32_t CR_LT = 8, CR_GT = 4, CR_EQ = 2, CR_SO = 1;
 
-inline uint32_t *const regs = tgtstate.regs[0];
+inline uint32_t *const regs = simhost.regs;
 inline uint32_t &LR() { return regs[REG_LR - 1]; }
 inline uint32_t &CTR() { return regs[REG_CTR - 1]; }
 inline uint32_t &CR() { return regs[REG_CR - 1]; }
 inline uint32_t &XER() { return regs[REG_XER - 1]; }
 inline void cycles(uint32_t n) {
-  if (tgtstate.time) *tgtstate.time += n;
+  if (uint32_t *t = *simhost.time) *t += n;
 }
 
 inline void setcrf(unsigned field, uint32_t bits) {

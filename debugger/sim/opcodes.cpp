@@ -3,7 +3,7 @@
 // access flags and shown names, masks, matches and operand fields all come
 // from the facts. An index by the opcode fields keeps each search to the
 // few records that can match.
-#include "model/opcodes.h"
+#include "sim/opcodes.h"
 
 #include <cstring>
 #include <string>
