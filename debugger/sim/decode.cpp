@@ -319,11 +319,6 @@ inline void rungroup(const DecodeState &st) {
   exdec = outer, execea = outerea;
 }
 
-// The handler of a kept decode without one of its own.
-uint32_t rungeneric(const ExecEntry &e, uint32_t *r, uint32_t) {
-  rungroup(dstate[&e - dcache]);
-  return r[REG_PC - 1];
-}
 
 // Decodes the instruction at addr for the kept entries and runs it. Answers
 // its length; decstate.mnemonic 0 tells an unknown one (reported).
@@ -337,7 +332,7 @@ __attribute__((noinline)) int decodemiss(uint32_t addr) {
   ExecEntry &e = dcache[(addr >> 1) & (NDCACHE - 1)];
   DecodeState &st = dstate[&e - dcache];
   st = d;
-  e.fn = rungeneric;
+  e.op = X_GROUP;
   e.addr = addr, e.value = w, e.next = d.next, e.mnemonic = d.mnemonic, e.vle = vle, e.group = d.group;
   e.lookups = (uint8_t)(!vle ? 4 : is16 ? 2 : 6);
   fastop(st, e);
@@ -354,16 +349,29 @@ __attribute__((always_inline)) inline int execone(uint32_t addr) {
   *simhost.hitnum = 0;
   const ExecEntry &e = dcache[(addr >> 1) & (NDCACHE - 1)];
   // A handler of its own stands in for the group's only while that is the built-in one.
-  if (!fetchkept(e, addr) || (e.fn != rungeneric && !fastbuiltin(e.group))) return decodemiss(addr);
+  if (!fetchkept(e, addr) || (e.op != X_GROUP && !fastbuiltin(e.group))) return decodemiss(addr);
   uint32_t *r = simhost.regs;
   simtick();
   r[REG_PC - 1] = e.next;
-  e.fn(e, r, addr);
+  runop(e.op, e.a, e.b, e.c, e.imm, e, r, addr);
   executed(addr, e.next, e.mnemonic, e.value);
   return (int)(e.next - addr);
 }
 
 }  // namespace
+
+uint32_t dcachebound;
+
+__attribute__((noinline)) void keptbound(uint32_t bound) {
+  for (ExecEntry &e : dcache) e.op = X_EMPTY;
+  dcachebound = bound;
+}
+
+// The handler of a kept decode without a case of its own.
+uint32_t rungeneric(const ExecEntry &e) {
+  rungroup(dstate[&e - dcache]);
+  return simhost.regs[REG_PC - 1];
+}
 
 // Execution alone, the simulator's hot path.
 __attribute__((noinline)) int decodeexec(uint32_t addr) { return execone(addr); }
@@ -375,7 +383,7 @@ bool keptbuiltin(void) {
 }
 
 uint32_t decoderun(uint32_t count) {
-  return runkeptwhile(count, [](uint32_t) { return false; });
+  return runkeptwhile<true>(count, [](uint32_t) { return false; });
 }
 
 int decodefull(uint32_t addr, int flags, char *buf) {

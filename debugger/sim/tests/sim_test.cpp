@@ -68,7 +68,7 @@ struct Sim : ::testing::Test {
     memset(regs, 0, sizeof regs);
     cycles = 0, usecount = 0, misses = hooked = 0, illegal = illegalat = 0;
     memhooks = nullptr;
-    for (ExecEntry &e : dcache) e.fn = nullptr;
+    for (ExecEntry &e : dcache) e.op = X_EMPTY;
     illegalhook = onillegal;
   }
 };
