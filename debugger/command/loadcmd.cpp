@@ -16,7 +16,7 @@
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "model/debuginfo.h"
-#include "model/decode.h"
+#include "sim/decode.h"
 #include "model/hooks.h"
 #include "model/loader.h"
 #include "model/program.h"

@@ -20,8 +20,8 @@
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "model/callstack.h"
-#include "model/decode.h"
-#include "model/fastexec.h"
+#include "sim/decode.h"
+#include "sim/fastexec.h"
 #include "model/hooks.h"
 #include "model/monitors.h"
 #include "model/program.h"
@@ -364,7 +364,9 @@ void runstretch(void) {
   if (runstate.stopflag || !stretchable()) return execpumped();
   uint32_t before = nowcycles();
   void (*matcher)(uint32_t, int) = spanmatcher();
-  uint32_t n = runkeptwhile(pumpdue, [](uint32_t pc) {
+  // The stop tests run after every instruction: inline in the loop, as
+  // its own code, they keep what they read in registers.
+  uint32_t n = runkeptwhile(pumpdue, [](uint32_t pc) __attribute__((always_inline)) {
     return slotmarked(pc) || evstate.dataevhit || runstate.stopflag.load(std::memory_order_relaxed);
   });
   dataeventmatcher = matcher;
@@ -474,7 +476,7 @@ void runlines(void) {
   // Nothing in the stretch changes the frames or whether they are tracked.
   CallFrame *top = tgthascore(0) && !tgtnotrack() ? dbgmodel.callstack[0] : nullptr;
   void (*matcher)(uint32_t, int) = spanmatcher();
-  uint32_t n = runkeptwhile(budget, [&](uint32_t next) {
+  uint32_t n = runkeptwhile(budget, [&](uint32_t next) __attribute__((always_inline)) {
     uint32_t now = nowcycles();
     if (at != NOGROUP) bookline(groups[at], pc, now - before);
     before = now;

@@ -7,7 +7,7 @@
 
 #include "frame/tevapi.h"
 #include "model/callstack.h"
-#include "model/decode.h"
+#include "sim/decode.h"
 #include "model/hooks.h"
 #include "model/target.h"
 

@@ -22,7 +22,7 @@
 #include "frame/mainframe.h"
 #include "frame/tevapi.h"
 #include "model/debuginfo.h"
-#include "model/decode.h"
+#include "sim/decode.h"
 #include "model/monitors.h"
 #include "model/target.h"
 #include "views/listwin.h"

@@ -4,19 +4,9 @@
 #include <cstdint>
 #include <string>
 
-enum { MEMBLOCKSIZE = 512, MEMMAXBLOCKS = 2048, MEMCACHEDEFAULT = 124 };
+#include "sim/simhost.h"
 
-// One cache entry. Its 512 data bytes lie in the image file's mapping at
-// the block's offset while the file is mapped (written back as they are
-// written), else in a buffer of the entry's own that reads and writes of the
-// file fill and empty.
-struct MemBlock {
-  uint32_t addr;      // target address of the first byte, a multiple of 512
-  uint32_t fileoff;   // offset in the image file (block index x 512)
-  uint8_t state;      // 0 free, 1 clean, 3 new or written (bit value 2 = dirty)
-  int16_t stamp;      // use counter at the last lookup
-  uint8_t *data;      // MEMBLOCKSIZE bytes
-};
+enum { MEMMAXBLOCKS = 2048, MEMCACHEDEFAULT = 124 };
 
 struct MemImage {
   MemBlock *cache;
@@ -75,9 +65,6 @@ void putint(uint32_t addr, uint32_t value);
 void getbytes(void *buf, uint32_t addr, uint32_t count);
 void putbytes(uint32_t addr, const void *buf, uint32_t count);
 
-// Registers: numbers 1..37 are r0..r31, lr, ctr, cr, xer, pc; adding 0x80
-// selects core 1's bank.
-enum { NREGS = 37, REG_LR = 33, REG_CTR = 34, REG_CR = 35, REG_XER = 36, REG_PC = 37, REG_CORE1 = 0x80 };
 enum { REGBLOCKSIZE = NREGS * 4 };
 
 struct TargetState {
@@ -113,3 +100,7 @@ int regdump(char *buf);   // buf holds 512 bytes
 // Called whenever an engine symbol is defined or removed: ".vle" sets the VLE
 // boundary.
 void setvlebound(const char *name, int defined, uint32_t value);
+
+// The VLE boundary after a load: "__vle__" when the program defines it, else 0
+// (all code VLE). With 0, only the boundary is cleared (start-up).
+void vlesetup(int flag);

@@ -16,7 +16,7 @@
 #include "frame/hosts.h"
 #include "frame/mainframe.h"
 #include "frame/tevapi.h"
-#include "model/decode.h"
+#include "sim/decode.h"
 #include "model/scopes.h"
 #include "model/target.h"
 #include "views/memdump.h"

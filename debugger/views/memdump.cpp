@@ -13,7 +13,7 @@
 #include "frame/gui.h"
 #include "frame/mainframe.h"
 #include "frame/tevapi.h"
-#include "model/decode.h"
+#include "sim/decode.h"
 #include "model/target.h"
 #include "model/util.h"
 #include "model/valfmt.h"

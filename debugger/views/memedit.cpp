@@ -10,7 +10,7 @@
 #include "frame/callbacks.h"
 #include "frame/gui.h"
 #include "frame/tevapi.h"
-#include "model/decode.h"
+#include "sim/decode.h"
 #include "model/target.h"
 #include "model/util.h"
 #include "model/valfmt.h"

@@ -15,7 +15,7 @@
 #include "frame/hosts.h"
 #include "frame/mainframe.h"
 #include "frame/tevapi.h"
-#include "model/decode.h"
+#include "sim/decode.h"
 #include "model/hooks.h"
 #include "model/monitors.h"
 #include "model/target.h"

@@ -39,7 +39,7 @@
 
 #include "command/engine.h"
 #include "frame/callbacks.h"
-#include "model/decode.h"
+#include "sim/decode.h"
 #include "model/target.h"
 #include "model/util.h"
 #include "support.h"

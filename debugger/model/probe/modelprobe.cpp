@@ -6,7 +6,7 @@
 #include "command/engine.h"
 #include "frame/frame.h"
 #include "model/debuginfo.h"
-#include "model/decode.h"
+#include "sim/decode.h"
 #include "model/loader.h"
 #include "model/program.h"
 #include "model/target.h"

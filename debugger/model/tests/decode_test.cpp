@@ -6,7 +6,7 @@
 #include <string>
 
 #include "enginetest.h"
-#include "model/decode.h"
+#include "sim/decode.h"
 
 namespace {
 

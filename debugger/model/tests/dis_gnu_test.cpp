@@ -29,8 +29,8 @@
 
 #include "enginetest.h"
 #include "isa.h"
-#include "model/decode.h"
-#include "model/opcodes.h"
+#include "sim/decode.h"
+#include "sim/opcodes.h"
 
 namespace {
 

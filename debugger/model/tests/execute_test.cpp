@@ -10,7 +10,7 @@
 
 #include "enginetest.h"
 #include "frame/callbacks.h"
-#include "model/decode.h"
+#include "sim/decode.h"
 
 namespace {
 

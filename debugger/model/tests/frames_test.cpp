@@ -7,7 +7,7 @@
 #include "command/runstate.h"
 #include "dbgimage.h"
 #include "model/callstack.h"
-#include "model/decode.h"
+#include "sim/decode.h"
 #include "model/hooks.h"
 #include "model/scopes.h"
 #include "model/values.h"

@@ -1,7 +1,7 @@
 // Target hooks: pending interrupts, the VLE boundary and second-core word
 // after a load, the cycle counters and the help word lookups.
 #include "harness.h"
-#include "model/decode.h"
+#include "sim/decode.h"
 #include "model/hooks.h"
 #include "modeltest.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "isa.h"
-#include "model/opcodes.h"
+#include "sim/opcodes.h"
 #include "testkit.h"
 
 namespace {

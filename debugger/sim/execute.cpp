@@ -1,14 +1,14 @@
 // The execution handlers: one per group of the instruction tables, reading the
-// operand slots that decode left. Executed loads and stores go through the
-// hooked data access so that memory hooks and data watchpoints see them. Every
+// operand slots that decode left. Executed loads and stores reach memory
+// through the host's hooked data access whenever memory hooks, data
+// watchpoints or the break check want to see them. Every
 // executed instruction comes through here: no allocation, no table search.
 #include <cmath>
 #include <cstring>
 
-#include "frame/callbacks.h"
-#include "model/decode.h"
-#include "model/fastexec.h"
-#include "model/target.h"
+#include "sim/decode.h"
+#include "sim/fastexec.h"
+#include "sim/simhost.h"
 
 using namespace execfast;
 
@@ -34,18 +34,18 @@ inline Op op(void) { return (Op)exdec->op; }
 
 // Data access sized by the record's flags.
 inline uint32_t memread(uint32_t ea) {
-  if (exdec->flags & OPF_BYTE) return HookedReadByte(ea);
-  if (exdec->flags & OPF_HALF) return HookedReadWord(ea);
-  return HookedReadLong(ea);
+  if (exdec->flags & OPF_BYTE) return simreadbyte(ea);
+  if (exdec->flags & OPF_HALF) return simreadword(ea);
+  return simreadlong(ea);
 }
 
 inline void memwrite(uint32_t ea, uint32_t v) {
   if (exdec->flags & OPF_BYTE)
-    HookedWriteByte(ea, (uint8_t)v);
+    simwritebyte(ea, (uint8_t)v);
   else if (exdec->flags & OPF_HALF)
-    HookedWriteWord(ea, (uint16_t)v);
+    simwriteword(ea, (uint16_t)v);
   else
-    HookedWriteLong(ea, v);
+    simwritelong(ea, v);
 }
 
 // An address operand's value: the memory operand's is its effective address.
@@ -132,11 +132,6 @@ inline unsigned crfield(void) { return exdec->opclass[0] == OPC_REG && exdec->op
 inline uint32_t rotmask(unsigned mb, unsigned me) {
   uint32_t a = 0xFFFFFFFFu >> (mb & 31), b = 0xFFFFFFFFu << (31 - (me & 31));
   return (mb & 31) <= (me & 31) ? a & b : a | b;
-}
-
-inline uint32_t rotl(uint32_t v, unsigned n) {
-  n &= 31;
-  return n ? v << n | v >> (32 - n) : v;
 }
 
 inline float tofloat(uint32_t v) {
@@ -274,7 +269,7 @@ void g_load(void) {
   Op o = op();
   if (o == O_LMW) {
     uint32_t n = 0;
-    for (uint32_t r = exdec->opvalue[0]; r <= 32; r++, n++, ea += 4) R(r) = HookedReadLong(ea);
+    for (uint32_t r = exdec->opvalue[0]; r <= 32; r++, n++, ea += 4) R(r) = simreadlong(ea);
     cycles(n);
     return;
   }
@@ -294,7 +289,7 @@ void g_store(void) {
   Op o = op();
   if (o == O_STMW) {
     uint32_t n = 0;
-    for (uint32_t r = exdec->opvalue[0]; r <= 32; r++, n++, ea += 4) HookedWriteLong(ea, R(r));
+    for (uint32_t r = exdec->opvalue[0]; r <= 32; r++, n++, ea += 4) simwritelong(ea, R(r));
     cycles(n);
     return;
   }
@@ -369,7 +364,7 @@ void g_branch(void) {
   // is taken, as the architecture has it.
   if (exdec->flags & OPF_UPDATE) LR() = exdec->next;
   if (taken) {
-    setpc(target);
+    regs[REG_PC - 1] = target;
     cycles(1);
   }
 }
@@ -536,10 +531,10 @@ void g_vlemultiple(void) {
   static const int gprs[] = {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};   // r0, r3 to r12
   static const int sprs[] = {REG_CR, REG_LR, REG_CTR, REG_XER};
   switch (op()) {
-    case O_LMVGPRW: for (int r : gprs) R(r) = HookedReadLong(ea), ea += 4; break;
-    case O_LMVSPRW: for (int r : sprs) R(r) = HookedReadLong(ea), ea += 4; break;
-    case O_STMVGPRW: for (int r : gprs) HookedWriteLong(ea, R(r)), ea += 4; break;
-    case O_STMVSPRW: for (int r : sprs) HookedWriteLong(ea, R(r)), ea += 4; break;
+    case O_LMVGPRW: for (int r : gprs) R(r) = simreadlong(ea), ea += 4; break;
+    case O_LMVSPRW: for (int r : sprs) R(r) = simreadlong(ea), ea += 4; break;
+    case O_STMVGPRW: for (int r : gprs) simwritelong(ea, R(r)), ea += 4; break;
+    case O_STMVSPRW: for (int r : sprs) simwritelong(ea, R(r)), ea += 4; break;
     default: break;
   }
 }
@@ -603,103 +598,8 @@ namespace {
 inline bool gpr(const DecodeState &s, int i) { return s.opclass[i] == OPC_REG && s.opvalue[i] >= 1 && s.opvalue[i] <= 32; }
 inline uint8_t gx(const DecodeState &s, int i) { return (uint8_t)(s.opvalue[i] - 1); }
 
-// The handlers of the frequent instructions: each does what its group's
-// handler does for that one form, from the operands kept in the entry. All
-// of them are four bytes long.
-uint32_t xadd(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = r[e.b] + r[e.c]; return pc + 4; }
-uint32_t xaddi(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = r[e.b] + e.imm; return pc + 4; }
-uint32_t xli(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = e.imm; return pc + 4; }
-uint32_t xsubf(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = r[e.c] - r[e.b]; return pc + 4; }
-uint32_t xand(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = r[e.b] & r[e.c]; return pc + 4; }
-uint32_t xor_(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = r[e.b] | r[e.c]; return pc + 4; }
-uint32_t xxor(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = r[e.b] ^ r[e.c]; return pc + 4; }
-uint32_t xandc(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = r[e.b] & ~r[e.c]; return pc + 4; }
-uint32_t xnor(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = ~(r[e.b] | r[e.c]); return pc + 4; }
-uint32_t xori(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = r[e.b] | e.imm; return pc + 4; }
-uint32_t xxori(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = r[e.b] ^ e.imm; return pc + 4; }
-uint32_t xmullw(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = r[e.b] * r[e.c]; return pc + 4; }
-uint32_t xrlwinm(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = rotl(r[e.b], e.c) & e.imm; return pc + 4; }
-uint32_t xmflr(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = r[REG_LR - 1]; return pc + 4; }
-uint32_t xmfctr(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = r[REG_CTR - 1]; return pc + 4; }
-uint32_t xmtlr(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[REG_LR - 1] = r[e.a]; return pc + 4; }
-uint32_t xmtctr(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[REG_CTR - 1] = r[e.a]; return pc + 4; }
-
-inline uint32_t compared(bool lt, bool gt) { return (lt ? CR_LT : gt ? CR_GT : CR_EQ) | so(); }
-uint32_t xcmpw(const ExecEntry &e, uint32_t *r, uint32_t pc) {
-  int32_t x = (int32_t)r[e.b], y = (int32_t)r[e.c];
-  setcrf(e.a, compared(x < y, x > y));
-  return pc + 4;
-}
-uint32_t xcmpwi(const ExecEntry &e, uint32_t *r, uint32_t pc) {
-  int32_t x = (int32_t)r[e.b], y = (int32_t)e.imm;
-  setcrf(e.a, compared(x < y, x > y));
-  return pc + 4;
-}
-uint32_t xcmplw(const ExecEntry &e, uint32_t *r, uint32_t pc) {
-  uint32_t x = r[e.b], y = r[e.c];
-  setcrf(e.a, compared(x < y, x > y));
-  return pc + 4;
-}
-uint32_t xcmplwi(const ExecEntry &e, uint32_t *r, uint32_t pc) {
-  uint32_t x = r[e.b], y = e.imm;
-  setcrf(e.a, compared(x < y, x > y));
-  return pc + 4;
-}
-
-// Branches: BO in a, BI in b, link in c.
-inline uint32_t branchto(const ExecEntry &e, uint32_t *r, uint32_t pc, uint32_t target, bool taken) {
-  if (e.c) r[REG_LR - 1] = pc + 4;
-  if (!taken) return pc + 4;
-  r[REG_PC - 1] = target;
-  cycles(1);
-  return target;
-}
-inline bool condition(const ExecEntry &e, uint32_t *r) {
-  unsigned bo = e.a;
-  bool taken = true;
-  if (!(bo & 4)) {
-    uint32_t ctr = --r[REG_CTR - 1];
-    taken = (bo & 2) ? ctr == 0 : ctr != 0;
-  }
-  if (!(bo & 16) && crbit(e.b) != ((bo & 8) != 0)) taken = false;
-  return taken;
-}
-uint32_t xb(const ExecEntry &e, uint32_t *r, uint32_t pc) { return branchto(e, r, pc, e.imm, true); }
-uint32_t xbdnz(const ExecEntry &e, uint32_t *r, uint32_t pc) { return branchto(e, r, pc, e.imm, --r[REG_CTR - 1] != 0); }
-uint32_t xbc(const ExecEntry &e, uint32_t *r, uint32_t pc) { return branchto(e, r, pc, e.imm, condition(e, r)); }
-uint32_t xbclr(const ExecEntry &e, uint32_t *r, uint32_t pc) {
-  uint32_t target = r[REG_LR - 1] & ~3u;
-  return branchto(e, r, pc, target, condition(e, r));
-}
-uint32_t xbcctr(const ExecEntry &e, uint32_t *r, uint32_t pc) {
-  uint32_t target = r[REG_CTR - 1] & ~3u;
-  return branchto(e, r, pc, target, condition(e, r));
-}
-
-// Loads and stores with displacement: rD/rS in a, the base in b.
-uint32_t xlwz(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = HookedReadLong(r[e.b] + e.imm); return pc + 4; }
-uint32_t xlhz(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = HookedReadWord(r[e.b] + e.imm); return pc + 4; }
-uint32_t xlha(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = (uint32_t)(int32_t)(int16_t)HookedReadWord(r[e.b] + e.imm); return pc + 4; }
-uint32_t xlbz(const ExecEntry &e, uint32_t *r, uint32_t pc) { r[e.a] = HookedReadByte(r[e.b] + e.imm); return pc + 4; }
-uint32_t xstw(const ExecEntry &e, uint32_t *r, uint32_t pc) { HookedWriteLong(r[e.b] + e.imm, r[e.a]); return pc + 4; }
-uint32_t xsth(const ExecEntry &e, uint32_t *r, uint32_t pc) { HookedWriteWord(r[e.b] + e.imm, (uint16_t)r[e.a]); return pc + 4; }
-uint32_t xstb(const ExecEntry &e, uint32_t *r, uint32_t pc) { HookedWriteByte(r[e.b] + e.imm, (uint8_t)r[e.a]); return pc + 4; }
-// The update forms: the base receives the address after the access.
-uint32_t xlwzu(const ExecEntry &e, uint32_t *r, uint32_t pc) {
-  uint32_t ea = r[e.b] + e.imm;
-  r[e.a] = HookedReadLong(ea);
-  r[e.b] = ea;
-  return pc + 4;
-}
-uint32_t xstwu(const ExecEntry &e, uint32_t *r, uint32_t pc) {
-  uint32_t ea = r[e.b] + e.imm;
-  HookedWriteLong(ea, r[e.a]);
-  r[e.b] = ea;
-  return pc + 4;
-}
-
-inline bool use(ExecEntry &e, ExecFn fn, uint8_t a, uint8_t b = 0, uint8_t c = 0, uint32_t imm = 0) {
-  e.fn = fn, e.a = a, e.b = b, e.c = c, e.imm = imm;
+inline bool use(ExecEntry &e, uint8_t op, uint8_t a, uint8_t b = 0, uint8_t c = 0, uint32_t imm = 0) {
+  e.op = op, e.a = a, e.b = b, e.c = c, e.imm = imm;
   return true;
 }
 
@@ -715,40 +615,40 @@ bool fastop(const DecodeState &s, ExecEntry &e) {
   uint8_t a = gx(s, 0);
   switch (s.group) {
     case GRP_ADD:
-      if (o == O_ADD && regs3) return use(e, xadd, a, gx(s, 1), gx(s, 2));
+      if (o == O_ADD && regs3) return use(e, X_ADD, a, gx(s, 1), gx(s, 2));
       if ((o == O_ADDI || o == O_ADDIS) && regimm) {
         uint32_t imm = o == O_ADDIS ? s.opvalue[2] << 16 : s.opvalue[2];
         // (rA|0): r0 as the base reads 0.
-        if ((s.flags & OPF_UPDATE) && s.opvalue[1] == 1) return use(e, xli, a, 0, 0, imm);
-        return use(e, xaddi, a, gx(s, 1), 0, imm);
+        if ((s.flags & OPF_UPDATE) && s.opvalue[1] == 1) return use(e, X_LI, a, 0, 0, imm);
+        return use(e, X_ADDI, a, gx(s, 1), 0, imm);
       }
       return false;
     case GRP_SUB:
-      if (o == O_SUBF && regs3) return use(e, xsubf, a, gx(s, 1), gx(s, 2));
+      if (o == O_SUBF && regs3) return use(e, X_SUBF, a, gx(s, 1), gx(s, 2));
       return false;
     case GRP_LOGICAL: {
       if (!gpr(s, 0) || s.nops != 3) return false;
-      ExecFn fn = o == O_AND ? xand : o == O_OR ? xor_ : o == O_XOR ? xxor : o == O_ANDC ? xandc : o == O_NOR ? xnor : nullptr;
+      uint8_t fn = o == O_AND ? X_AND : o == O_OR ? X_OR : o == O_XOR ? X_XOR : o == O_ANDC ? X_ANDC : o == O_NOR ? X_NOR : X_EMPTY;
       if (fn && regs3) return use(e, fn, a, gx(s, 1), gx(s, 2));
       if ((o == O_OR || o == O_XOR || o == O_ORIS || o == O_XORIS) && regimm) {
         uint32_t imm = o == O_ORIS || o == O_XORIS ? s.opvalue[2] << 16 : s.opvalue[2];
-        return use(e, o == O_OR || o == O_ORIS ? xori : xxori, a, gx(s, 1), 0, imm);
+        return use(e, o == O_OR || o == O_ORIS ? X_ORI : X_XORI, a, gx(s, 1), 0, imm);
       }
       return false;
     }
     case GRP_MULDIV:
-      if (o == O_MULLW && regs3) return use(e, xmullw, a, gx(s, 1), gx(s, 2));
+      if (o == O_MULLW && regs3) return use(e, X_MULLW, a, gx(s, 1), gx(s, 2));
       return false;
     case GRP_ROTATE:
       if (o == O_RLWINM && s.nops == 5 && gpr(s, 0) && gpr(s, 1) && s.opclass[2] == OPC_IMM)
-        return use(e, xrlwinm, a, gx(s, 1), (uint8_t)(s.opvalue[2] & 31), rotmask(s.opvalue[3], s.opvalue[4]));
+        return use(e, X_RLWINM, a, gx(s, 1), (uint8_t)(s.opvalue[2] & 31), rotmask(s.opvalue[3], s.opvalue[4]));
       return false;
     case GRP_MOVE:
       if (s.nops != 1 || !gpr(s, 0)) return false;
-      if (o == O_MFLR) return use(e, xmflr, a);
-      if (o == O_MFCTR) return use(e, xmfctr, a);
-      if (o == O_MTLR) return use(e, xmtlr, a);
-      if (o == O_MTCTR) return use(e, xmtctr, a);
+      if (o == O_MFLR) return use(e, X_MFLR, a);
+      if (o == O_MFCTR) return use(e, X_MFCTR, a);
+      if (o == O_MTLR) return use(e, X_MTLR, a);
+      if (o == O_MTCTR) return use(e, X_MTCTR, a);
       return false;
     case GRP_COMPARE: {
       if (o != O_CMP && o != O_CMPL) return false;
@@ -756,8 +656,8 @@ bool fastop(const DecodeState &s, ExecEntry &e) {
       if (x < 0 || !gpr(s, x)) return false;
       uint8_t field = (uint8_t)(s.opclass[0] == OPC_REG && s.opvalue[0] == REG_CR ? s.opfield[0] : 0);
       bool sig = o == O_CMP;
-      if (gpr(s, y)) return use(e, sig ? xcmpw : xcmplw, field, gx(s, x), gx(s, y));
-      if (s.opclass[y] == OPC_IMM) return use(e, sig ? xcmpwi : xcmplwi, field, gx(s, x), 0, s.opvalue[y]);
+      if (gpr(s, y)) return use(e, sig ? X_CMPW : X_CMPLW, field, gx(s, x), gx(s, y));
+      if (s.opclass[y] == OPC_IMM) return use(e, sig ? X_CMPWI : X_CMPLWI, field, gx(s, x), 0, s.opvalue[y]);
       return false;
     }
     case GRP_BRANCH: {
@@ -765,13 +665,13 @@ bool fastop(const DecodeState &s, ExecEntry &e) {
       uint32_t w = s.value, primary = w >> 26;
       uint8_t bo = (uint8_t)(primary == 18 ? 20 : (w >> 21) & 31), bi = (uint8_t)(primary == 18 ? 0 : (w >> 16) & 31);
       uint8_t link = (s.flags & OPF_UPDATE) ? 1 : 0;
-      if (primary == 19) return use(e, ((w >> 1) & 0x3FF) == 16 ? xbclr : xbcctr, bo, bi, link);
+      if (primary == 19) return use(e, ((w >> 1) & 0x3FF) == 16 ? X_BCLR : X_BCCTR, bo, bi, link);
       if (s.nops < 1 || s.opclass[s.nops - 1] != OPC_ADDR) return false;
       uint32_t target = s.opvalue[s.nops - 1];
       // Branch always, and bdnz (decrement, branch while CTR is not 0).
-      if ((bo & 0x14) == 0x14) return use(e, xb, bo, bi, link, target);
-      if ((bo & 0x16) == 0x10 && !link) return use(e, xbdnz, bo, bi, link, target);
-      return use(e, xbc, bo, bi, link, target);
+      if ((bo & 0x14) == 0x14) return use(e, X_B, bo, bi, link, target);
+      if ((bo & 0x16) == 0x10 && !link) return use(e, X_BDNZ, bo, bi, link, target);
+      return use(e, X_BC, bo, bi, link, target);
     }
     case GRP_LOAD:
     case GRP_STORE: {
@@ -783,13 +683,13 @@ bool fastop(const DecodeState &s, ExecEntry &e) {
       if (s.flags & OPF_UPDATE) {
         // Only the word forms, with the base apart from the loaded register.
         if ((s.flags & (OPF_BYTE | OPF_HALF)) || s.nops != 2 || (load && base == a)) return false;
-        return use(e, load ? xlwzu : xstwu, a, base, 0, disp);
+        return use(e, load ? X_LWZU : X_STWU, a, base, 0, disp);
       }
       if (s.nops != 2) return false;
-      ExecFn fn;
-      if (s.flags & OPF_BYTE) fn = load ? xlbz : xstb;
-      else if (s.flags & OPF_HALF) fn = load ? ((s.flags & OPF_SIGN) ? xlha : xlhz) : xsth;
-      else fn = load ? xlwz : xstw;
+      uint8_t fn;
+      if (s.flags & OPF_BYTE) fn = load ? X_LBZ : X_STB;
+      else if (s.flags & OPF_HALF) fn = load ? ((s.flags & OPF_SIGN) ? X_LHA : X_LHZ) : X_STH;
+      else fn = load ? X_LWZ : X_STW;
       return use(e, fn, a, base, 0, disp);
     }
     default:

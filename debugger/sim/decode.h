@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "model/opcodes.h"
+#include "sim/opcodes.h"
 
 enum { DEC_TEXT = 1, DEC_EXEC = 2, DECTEXTSIZE = 512 };
 
@@ -50,7 +50,3 @@ inline int decode(uint32_t addr, int flags, char *buf) {
 // instruction without a table row is to be executed.
 extern void (*exechandlers[NGROUPS])(void);
 extern void (*illegalhook)(int code, uint32_t value, uint32_t addr);
-
-// The VLE boundary after a load: "__vle__" when the program defines it, else 0
-// (all code VLE). With 0, only the boundary is cleared (start-up).
-void vlesetup(int flag);

@@ -3,7 +3,7 @@
 // access flags and shown names, masks, matches and operand fields all come
 // from the facts. An index by the opcode fields keeps each search to the
 // few records that can match.
-#include "model/opcodes.h"
+#include "sim/opcodes.h"
 
 #include <cstring>
 #include <string>
@@ -212,16 +212,24 @@ void buildindex(Index &ix, const std::vector<Rec> &recs, const uint32_t *head, u
     ix.shift[p] = (uint8_t)bestpos;
     ix.width[p] = (uint8_t)bestlen;
     ix.slotbase[p] = (uint32_t)ix.slotstart.size();
-    uint32_t wmask = ((1u << bestlen) - 1) << bestpos;
-    for (uint32_t k = 0; k < (1u << bestlen); k++) {
-      ix.slotstart.push_back((uint32_t)ix.cand.size());
-      uint32_t v = k << bestpos;
-      for (uint32_t i : mine) {
-        uint32_t m = recs[i].mask & wmask;
-        if ((v & m) == (recs[i].match & m)) ix.cand.push_back((int32_t)i);
+    // Each record goes to the slots whose bits it fits: the bits it fixes in
+    // the window, with every value of those it leaves free. Taken in list
+    // order, every slot's run keeps the list order.
+    const uint32_t nslots = 1u << bestlen, window = nslots - 1;
+    auto each = [&](uint32_t i, auto &&put) {
+      uint32_t m = (recs[i].mask >> bestpos) & window, fixed = (recs[i].match >> bestpos) & m, free = window & ~m;
+      for (uint32_t sub = free;; sub = (sub - 1) & free) {
+        put(fixed | sub);
+        if (!sub) break;
       }
-      ix.cand.push_back(-1);
-    }
+    };
+    std::vector<uint32_t> at(nslots + 1, 0);   // counts, then where each run goes
+    for (uint32_t i : mine) each(i, [&](uint32_t k) { at[k + 1]++; });
+    for (uint32_t k = 0; k < nslots; k++) at[k + 1] += at[k] + 1;   // each run ends with -1
+    const uint32_t start = (uint32_t)ix.cand.size();
+    for (uint32_t k = 0; k < nslots; k++) ix.slotstart.push_back(start + at[k]);
+    ix.cand.resize(start + at[nslots], -1);
+    for (uint32_t i : mine) each(i, [&](uint32_t k) { ix.cand[start + at[k]++] = (int32_t)i; });
   }
 }
 
@@ -339,7 +347,11 @@ Built build(void) {
   return b;
 }
 
-const Built built = build();
+// Made on first use: a program that never decodes does not pay for it.
+const Built &built(void) {
+  static const Built b = build();
+  return b;
+}
 
 template <typename Rec>
 inline const Rec *lookup(const Index &ix, const std::vector<Rec> &recs, uint32_t word, unsigned top) {
@@ -354,20 +366,20 @@ inline const Rec *lookup(const Index &ix, const std::vector<Rec> &recs, uint32_t
 
 }  // namespace
 
-const OpcodeTables &opcodetables(void) { return built.heads; }
+const OpcodeTables &opcodetables(void) { return built().heads; }
 
-const OpcodeRecord *findbooke(uint32_t word) { return lookup(built.booke.index, built.booke.recs, word, 26); }
-const OpcodeRecord *findvle32(uint32_t word) { return lookup(built.vle32.index, built.vle32.recs, word, 26); }
-const OpcodeRecord16 *findvle16(uint16_t half) { return lookup(built.vle16.index, built.vle16.recs, half, 10); }
+const OpcodeRecord *findbooke(uint32_t word) { return lookup(built().booke.index, built().booke.recs, word, 26); }
+const OpcodeRecord *findvle32(uint32_t word) { return lookup(built().vle32.index, built().vle32.recs, word, 26); }
+const OpcodeRecord16 *findvle16(uint16_t half) { return lookup(built().vle16.index, built().vle16.recs, half, 10); }
 
 uint32_t opsource(const OpcodeRecord *rec) {
-  for (const Table *t : {&built.booke, &built.vle32})
+  for (const Table *t : {&built().booke, &built().vle32})
     if (rec >= t->recs.data() && rec < t->recs.data() + t->recs.size()) return t->rows[(size_t)(rec - t->recs.data())];
   return 0;
 }
 
 uint32_t opsource16(const OpcodeRecord16 *rec) {
-  const Table16 &t = built.vle16;
+  const Table16 &t = built().vle16;
   if (rec >= t.recs.data() && rec < t.recs.data() + t.recs.size()) return t.rows[(size_t)(rec - t.recs.data())];
   return 0;
 }

@@ -1,17 +1,15 @@
 // decode: finds the record of the instruction at an address, extracts its
 // operands into the decoder slots, writes the disassembly text and runs the
 // execution handler of the record's group.
-#include "model/decode.h"
+#include "sim/decode.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
-#include "command/engine.h"
 #include "isa.h"
-#include "model/fastexec.h"
-#include "model/memfast.h"
-#include "model/target.h"
-#include "model/util.h"
+#include "sim/fastexec.h"
+#include "sim/simhost.h"
 
 DecodeState decstate;
 void (*illegalhook)(int code, uint32_t value, uint32_t addr);
@@ -30,62 +28,54 @@ inline int32_t sext(uint32_t v, unsigned bits) {
 
 inline int vlereg(unsigned code) { return IsaRxToGpr(code & 15); }
 
-// The earliest defined engine symbol (not a "." one) with exactly this value.
-const char *exactname(uint32_t value) {
-  for (EngineSymbol *s = engstate.symlist; s; s = s->next) {
-    if (s->name[0] == '.') continue;
-    if (s->value == value) return s->name;
-    if (s->value > value) break;
-  }
-  return nullptr;
-}
+// The name the host gives an address or number, or null.
+inline const char *exactname(uint32_t value) { return simhost.symname ? simhost.symname(value) : nullptr; }
 
+const char *const gprnames[32] = {"r0",  "r1",  "r2",  "r3",  "r4",  "r5",  "r6",  "r7",  "r8",  "r9",  "r10",
+                                  "r11", "r12", "r13", "r14", "r15", "r16", "r17", "r18", "r19", "r20", "r21",
+                                  "r22", "r23", "r24", "r25", "r26", "r27", "r28", "r29", "r30", "r31"};
+// A general register by its register number (1 for r0).
+inline const char *regname(int num) { return gprnames[(num - 1) & 31]; }
+
+// The disassembly text, cut at DECTEXTSIZE - 1 characters.
 struct Text {
   char *buf;
   int len;
-  void add(const char *format, ...) {
+  __attribute__((format(printf, 2, 3))) void add(const char *format, ...) {
     va_list ap;
     va_start(ap, format);
-    struct Sink {
-      Text *t;
-      static void put(void *user, const char *bytes, int count) {
-        Text *t = (Text *)user;
-        int room = DECTEXTSIZE - 1 - t->len;
-        if (count > room) count = room;
-        if (count > 0) memcpy(t->buf + t->len, bytes, (size_t)count);
-        if (count > 0) t->len += count;
-      }
-    };
-    vformat(Sink::put, this, format, ap);
+    int room = DECTEXTSIZE - len;
+    int n = room > 0 ? vsnprintf(buf + len, (size_t)room, format, ap) : 0;
     va_end(ap);
+    if (n > 0) len += n < room ? n : room - 1;
   }
 };
 
 void immtext(Text &t, int32_t v) {
-  if (const char *name = exactname((uint32_t)v)) t.add("%p", name);
-  else if (v >= -999 && v <= 999) t.add("%l", v);
-  else t.add("0x%hl", v);
+  if (const char *name = exactname((uint32_t)v)) t.add("%s", name);
+  else if (v >= -999 && v <= 999) t.add("%d", v);
+  else t.add("0x%x", (uint32_t)v);
 }
 
 void reltext(Text &t, uint32_t target) {
-  if (const char *name = exactname(target)) t.add("%p", name);
-  else t.add("0x%+08hl", target);
+  if (const char *name = exactname(target)) t.add("%s", name);
+  else t.add("0x%08x", target);
 }
 
 void abstext(Text &t, uint32_t target) {
-  if (const char *name = exactname(target)) t.add("%p", name);
-  else t.add("0x%hl", target);
+  if (const char *name = exactname(target)) t.add("%s", name);
+  else t.add("0x%x", target);
 }
 
 // disp(rN); through r2 a displacement that names a symbol from "__sdata" on.
 void memtext(Text &t, int32_t disp, int reg) {
-  if (reg == 2)
-    if (EngineSymbol *sdata = rensym("__sdata"))
-      if (const char *name = exactname(sdata->value + (uint32_t)disp)) {
-        t.add("%p(%p)", name, regname(reg + 1));
-        return;
-      }
-  t.add("%l(%p)", disp, regname(reg + 1));
+  uint32_t sdata;
+  if (reg == 2 && simhost.sdatabase && simhost.sdatabase(&sdata))
+    if (const char *name = exactname(sdata + (uint32_t)disp)) {
+      t.add("%s(%s)", name, regname(reg + 1));
+      return;
+    }
+  t.add("%d(%s)", disp, regname(reg + 1));
 }
 
 // Extracts operand i of kind kind at shift s into the slots; writes its text.
@@ -101,13 +91,13 @@ int operand(int i, unsigned kind, unsigned s, uint32_t w, bool vle, bool exec, T
   switch (kind) {
     case OPK_GPR:
       cls = OPC_REG, v = ((w >> s) & 31) + 1;
-      if (t) t->add("%p", regname((int)v));
+      if (t) t->add("%s", regname((int)v));
       break;
     case OPK_VLEREG: {
       unsigned code = (w >> s) & 15;
       bool alt = (d.mnemonic == MN_MTAR && i == 0) || (d.mnemonic == MN_MFAR && i == 1);
       cls = OPC_REG, v = (uint32_t)(alt ? (int)code + 8 : vlereg(code)) + 1;
-      if (t) t->add("%p", regname((int)v));
+      if (t) t->add("%s", regname((int)v));
       break;
     }
     case OPK_CRF:
@@ -116,7 +106,7 @@ int operand(int i, unsigned kind, unsigned s, uint32_t w, bool vle, bool exec, T
       unsigned field = kind == OPK_CRF ? (w >> (s + 2)) & 7 : kind == OPK_CRF2 ? (w >> s) & 3 : (w >> s) & 7;
       cls = OPC_REG, v = REG_CR;
       d.opfield[i] = (uint8_t)field;
-      if (t) t->add("cr%i", (int32_t)field);
+      if (t) t->add("cr%u", field);
       break;
     }
     case OPK_SIMM:
@@ -151,7 +141,7 @@ int operand(int i, unsigned kind, unsigned s, uint32_t w, bool vle, bool exec, T
           break;
         }
       }
-      if (t) t->add("%l", (int32_t)v);
+      if (t) t->add("%d", (int32_t)v);
       break;
     case OPK_ABS:
     case OPK_ABS16:
@@ -197,7 +187,7 @@ int operand(int i, unsigned kind, unsigned s, uint32_t w, bool vle, bool exec, T
         unsigned width = kind & 31;
         v = (w >> s) & ((1u << width) - 1);
         if ((kind & 0xC0) == OPK_SFIELD) v = (uint32_t)sext(v, width);
-        if (t) t->add("%l", (int32_t)v);
+        if (t) t->add("%d", (int32_t)v);
       } else {
         cls = 0;   // a kind without an operand: nothing, the shift is still used
       }
@@ -263,12 +253,9 @@ bool decodeops(uint32_t w, bool vle, bool is16, bool exec, Text *t) {
     if (kinds[i]) nops = i + 1;
   d.nops = (uint8_t)nops;
   if (t) {
-    char name[16];
-    int n = fmtbuf(name, sizeof name - 3, "%p", mnemonics[d.mnemonic]);
-    if (d.flags & OPF_OE) name[n++] = 'o';
-    if (d.flags & OPF_RC) name[n++] = '.';
-    name[n] = 0;
-    t->add("%- 9p ", name);
+    char name[24];
+    snprintf(name, sizeof name, "%s%s%s", mnemonics[d.mnemonic], d.flags & OPF_OE ? "o" : "", d.flags & OPF_RC ? "." : "");
+    t->add("%-9s ", name);
   }
   const uint8_t *shifts = opshifts[d.flags & OPF_GROUP];
   unsigned slot = 0;
@@ -285,14 +272,14 @@ bool decodeops(uint32_t w, bool vle, bool is16, bool exec, Text *t) {
 // The instruction at addr: its word (or halfword) and how to read it.
 __attribute__((always_inline)) inline uint32_t fetch(uint32_t addr, bool vle, bool *is16) {
   *is16 = false;
-  if (!vle) return fetchlong(addr);
+  if (!vle) return simfetchlong(addr);
   static const bool *const has16 = opcodetables().has16;
-  uint32_t w = fetchword(addr);
+  uint32_t w = simfetchword(addr);
   if (has16[w >> 12]) {
     *is16 = true;
     return w;
   }
-  return fetchlong(addr);
+  return simfetchlong(addr);
 }
 
 // An unknown instruction: its text, and when executing the illegal-instruction
@@ -300,15 +287,14 @@ __attribute__((always_inline)) inline uint32_t fetch(uint32_t addr, bool vle, bo
 int unknown(uint32_t addr, uint32_t w, bool is16, bool exec, char *buf) {
   int digits = is16 ? 4 : 8;
   if (buf) {
-    int n = fmtbuf(buf, DECTEXTSIZE - 1, "%- 9p(0x%+0nh)", mnemonics[0], digits, w);
-    buf[n] = 0;
+    snprintf(buf, DECTEXTSIZE, "%-9s(0x%0*x)", mnemonics[0], digits, w);
   }
   if (exec && illegalhook) illegalhook(16, w, addr);
   return digits / 2;
 }
 
 // The effective address of a decode's memory operand, from its displacement.
-inline uint32_t memea(const DecodeState &s) { return s.opvalue[s.memslot] + tgtstate.regs[0][s.membase - 1]; }
+inline uint32_t memea(const DecodeState &s) { return s.opvalue[s.memslot] + simhost.regs[s.membase - 1]; }
 
 // Runs the decode st (decstate, or a kept one) through its group's handler,
 // once the cycle is counted and the PC moved on. The built-in handlers read
@@ -333,30 +319,25 @@ inline void rungroup(const DecodeState &st) {
   exdec = outer, execea = outerea;
 }
 
-// The handler of a kept decode without one of its own.
-uint32_t rungeneric(const ExecEntry &e, uint32_t *r, uint32_t) {
-  rungroup(dstate[&e - dcache]);
-  return r[REG_PC - 1];
-}
 
 // Decodes the instruction at addr for the kept entries and runs it. Answers
 // its length; decstate.mnemonic 0 tells an unknown one (reported).
 __attribute__((noinline)) int decodemiss(uint32_t addr) {
   DecodeState &d = decstate;
   d.addr = d.next = addr;
-  const bool vle = addr >= tgtstate.vlebound;
+  const bool vle = addr >= *simhost.vlebound;
   bool is16;
   uint32_t w = fetch(addr, vle, &is16);
   if (!decodeops(w, vle, is16, true, nullptr)) return unknown(addr, w, is16, true, nullptr);
   ExecEntry &e = dcache[(addr >> 1) & (NDCACHE - 1)];
   DecodeState &st = dstate[&e - dcache];
   st = d;
-  e.fn = rungeneric;
+  e.op = X_GROUP;
   e.addr = addr, e.value = w, e.next = d.next, e.mnemonic = d.mnemonic, e.vle = vle, e.group = d.group;
   e.lookups = (uint8_t)(!vle ? 4 : is16 ? 2 : 6);
   fastop(st, e);
-  if (tgtstate.time) ++*tgtstate.time;
-  tgtstate.regs[0][REG_PC - 1] = st.next;
+  simtick();
+  simhost.regs[REG_PC - 1] = st.next;
   rungroup(st);
   executed(addr, st.next, st.mnemonic, w);
   return (int)(st.next - addr);
@@ -365,19 +346,32 @@ __attribute__((noinline)) int decodemiss(uint32_t addr) {
 // One instruction executed: a kept decode runs through its entry's handler,
 // else the instruction is decoded afresh and kept.
 __attribute__((always_inline)) inline int execone(uint32_t addr) {
-  engstate.hitnum = 0;
+  *simhost.hitnum = 0;
   const ExecEntry &e = dcache[(addr >> 1) & (NDCACHE - 1)];
   // A handler of its own stands in for the group's only while that is the built-in one.
-  if (!fetchkept(e, addr) || (e.fn != rungeneric && !fastbuiltin(e.group))) return decodemiss(addr);
-  uint32_t *r = tgtstate.regs[0];
-  if (tgtstate.time) ++*tgtstate.time;
+  if (!fetchkept(e, addr) || (e.op != X_GROUP && !fastbuiltin(e.group))) return decodemiss(addr);
+  uint32_t *r = simhost.regs;
+  simtick();
   r[REG_PC - 1] = e.next;
-  e.fn(e, r, addr);
+  runop(e.op, e.a, e.b, e.c, e.imm, e, r, addr);
   executed(addr, e.next, e.mnemonic, e.value);
   return (int)(e.next - addr);
 }
 
 }  // namespace
+
+uint32_t dcachebound;
+
+__attribute__((noinline)) void keptbound(uint32_t bound) {
+  for (ExecEntry &e : dcache) e.op = X_EMPTY;
+  dcachebound = bound;
+}
+
+// The handler of a kept decode without a case of its own.
+uint32_t rungeneric(const ExecEntry &e) {
+  rungroup(dstate[&e - dcache]);
+  return simhost.regs[REG_PC - 1];
+}
 
 // Execution alone, the simulator's hot path.
 __attribute__((noinline)) int decodeexec(uint32_t addr) { return execone(addr); }
@@ -389,15 +383,15 @@ bool keptbuiltin(void) {
 }
 
 uint32_t decoderun(uint32_t count) {
-  return runkeptwhile(count, [](uint32_t) { return false; });
+  return runkeptwhile<true>(count, [](uint32_t) { return false; });
 }
 
 int decodefull(uint32_t addr, int flags, char *buf) {
   DecodeState &d = decstate;
   const bool text = (flags & DEC_TEXT) && buf, exec = (flags & DEC_EXEC) != 0;
   d.addr = d.next = addr;
-  if (exec) engstate.hitnum = 0;
-  const bool vle = addr >= tgtstate.vlebound;
+  if (exec) *simhost.hitnum = 0;
+  const bool vle = addr >= *simhost.vlebound;
   bool is16;
   uint32_t w = fetch(addr, vle, &is16);
   Text t = {buf, 0};
@@ -416,15 +410,9 @@ int decodefull(uint32_t addr, int flags, char *buf) {
   // run is set again.
   uint32_t a = d.addr, n = d.next, value = d.value;
   uint16_t mnemonic = d.mnemonic;
-  if (tgtstate.time) ++*tgtstate.time;
-  tgtstate.regs[0][REG_PC - 1] = n;
+  simtick();
+  simhost.regs[REG_PC - 1] = n;
   rungroup(d);
   executed(a, n, mnemonic, value);
   return (int)(n - a);
-}
-
-void vlesetup(int flag) {
-  tgtstate.vlebound = 0;
-  if (!flag) return;
-  if (EngineSymbol *s = rensym("__vle__")) tgtstate.vlebound = s->value;
 }

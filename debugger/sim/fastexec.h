@@ -1,0 +1,304 @@
+// The kept decodes of the simulator's hot path and the register and
+// condition helpers that the execution handlers share with them.
+#pragma once
+#include <cstdint>
+
+#include <cstring>
+
+#include "sim/decode.h"
+#include "sim/simhost.h"
+
+// A decode kept for execution, by address: the frequent instructions run
+// inline through a case made for them alone, with their operands decoded
+// once; the others through their group's handler from the full decode kept
+// beside. An entry serves only the same instruction word under the same VLE
+// choice, so code written since and a moved VLE boundary decode afresh.
+enum : uint8_t {
+  X_EMPTY,    // nothing kept
+  // These touch registers alone.
+  X_ADD, X_ADDI, X_LI, X_SUBF, X_AND, X_OR, X_XOR, X_ANDC, X_NOR, X_ORI, X_XORI, X_MULLW, X_RLWINM,
+  X_MFLR, X_MFCTR, X_MTLR, X_MTCTR, X_CMPW, X_CMPWI, X_CMPLW, X_CMPLWI,
+  X_B, X_BDNZ, X_BC, X_BCLR, X_BCCTR,
+  // From here on the host may be called (a watched access or a miss).
+  X_LWZ, X_LHZ, X_LHA, X_LBZ, X_STW, X_STH, X_STB, X_LWZU, X_STWU,
+  X_GROUP,    // the group's handler with the kept full decode
+  X_HOST = X_LWZ
+};
+struct alignas(32) ExecEntry {
+  uint32_t addr, value, next;  // key: address and instruction word; the next address
+  uint32_t imm;                // immediate, displacement, mask or branch target
+  uint8_t op;                  // X_*
+  uint8_t a, b, c;             // register indexes (or BO, BI, link; CR field; shift)
+  uint8_t vle;                 // 1 when decoded as VLE
+  uint8_t lookups;             // memory lookups of its fetch: 4, 2 (VLE 16-bit) or 6
+  uint8_t group;
+  uint16_t mnemonic;
+};
+
+// The kept decodes, by bits 1 to 13 of the address.
+enum { NDCACHE = 8192 };
+extern ExecEntry dcache[NDCACHE];
+
+// One cycle counted, when there is a counter.
+inline void simtick(void) {
+  if (uint32_t *t = *simhost.time) ++*t;
+}
+
+// What callers read after an executed instruction.
+inline void executed(uint32_t addr, uint32_t next, uint16_t mnemonic, uint32_t value) {
+  DecodeState &d = decstate;
+  d.addr = addr, d.next = next, d.mnemonic = mnemonic, d.value = value;
+}
+
+// The kept word still in the fetched block's bytes at p.
+__attribute__((always_inline)) inline bool sameword(uint8_t lookups, uint32_t value, const uint8_t *p, uint32_t off) {
+  if (lookups == 2) return off <= MEMBLOCKSIZE - 2 && simbe16(p) == value;
+  uint32_t w;
+  if (off > MEMBLOCKSIZE - 4) return false;
+  memcpy(&w, p, 4);
+  return __builtin_bswap32(w) == value;
+}
+
+// The kept entry of the instruction at pc, when it still holds: the same
+// word is in the block of the last fetch, under the same VLE choice, and no
+// break check wants the fetch byte by byte. The fetch's lookups are then
+// counted as the byte accesses would have been.
+__attribute__((always_inline)) inline bool fetchkept(const ExecEntry &e, uint32_t pc) {
+  MemBlock *b = *simhost.fetchlast;
+  uint32_t off = pc & (MEMBLOCKSIZE - 1);
+  if (e.addr != pc || !e.op || !b || b->addr != pc - off || e.vle != (pc >= *simhost.vlebound) || simchecked() ||
+      !sameword(e.lookups, e.value, b->data + off, off))
+    return false;
+  uint16_t count = (uint16_t)(*simhost.usecount + e.lookups);
+  *simhost.usecount = count;
+  b->stamp = (int16_t)(uint16_t)(count - 1);
+  *simhost.fetchskip = 0;
+  return true;
+}
+
+// The VLE boundary every kept entry was decoded under; keptbound(b) empties
+// them all when b differs, so that a run need not compare each entry's VLE
+// choice.
+extern uint32_t dcachebound;
+void keptbound(uint32_t bound);
+
+// Whether every group's handler is the built-in one: the kept entries may
+// then run their own.
+bool keptbuiltin(void);
+
+// Runs a kept entry of op X_GROUP: its group's handler with the full decode.
+// Answers the PC after it.
+uint32_t rungeneric(const ExecEntry &e);
+
+namespace execfast {
+
+const uint32_t XER_SO = 0x80000000, XER_OV = 0x40000000, XER_CA = 0x20000000;
+const uint32_t CR_LT = 8, CR_GT = 4, CR_EQ = 2, CR_SO = 1;
+
+inline uint32_t *const regs = simhost.regs;
+inline uint32_t &LR() { return regs[REG_LR - 1]; }
+inline uint32_t &CTR() { return regs[REG_CTR - 1]; }
+inline uint32_t &CR() { return regs[REG_CR - 1]; }
+inline uint32_t &XER() { return regs[REG_XER - 1]; }
+inline void cycles(uint32_t n) {
+  if (uint32_t *t = *simhost.time) *t += n;
+}
+
+inline void setcrf(unsigned field, uint32_t bits) {
+  unsigned shift = 28 - 4 * field;
+  CR() = (CR() & ~(0xFu << shift)) | (bits & 0xF) << shift;
+}
+
+inline uint32_t so(void) { return XER() & XER_SO ? CR_SO : 0; }
+
+// A CR bit counted from the most significant bit.
+inline bool crbit(unsigned bit) { return (CR() >> (31 - (bit & 31))) & 1; }
+
+inline uint32_t rotl(uint32_t v, unsigned n) {
+  n &= 31;
+  return n ? v << n | v >> (32 - n) : v;
+}
+
+inline uint32_t compared(bool lt, bool gt) { return (lt ? CR_LT : gt ? CR_GT : CR_EQ) | so(); }
+
+// Branches: BO in a, BI in b, link in c.
+__attribute__((always_inline)) inline uint32_t branchto(uint8_t link, uint32_t *r, uint32_t pc, uint32_t target,
+                                                        bool taken) {
+  if (link) r[REG_LR - 1] = pc + 4;
+  if (!taken) return pc + 4;
+  r[REG_PC - 1] = target;
+  cycles(1);
+  return target;
+}
+
+__attribute__((always_inline)) inline bool condition(unsigned bo, unsigned bi, uint32_t *r) {
+  bool taken = true;
+  if (!(bo & 4)) {
+    uint32_t ctr = --r[REG_CTR - 1];
+    taken = (bo & 2) ? ctr == 0 : ctr != 0;
+  }
+  if (!(bo & 16) && crbit(bi) != ((bo & 8) != 0)) taken = false;
+  return taken;
+}
+
+}  // namespace execfast
+
+// Runs the entry's instruction at pc once the cycle is counted and the PC
+// moved on; answers the PC after it. Each case does what its group's handler
+// does for that one form; all of them are four bytes long.
+// The operands come as values read before any register is written: a store
+// to a register could otherwise be taken to change the entry. kept is the
+// entry itself, for the group handler.
+__attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uint8_t rb, uint8_t rc, uint32_t imm,
+                                                     const ExecEntry &kept, uint32_t *r, uint32_t pc) {
+  using namespace execfast;
+  struct {
+    uint8_t a, b, c;
+    uint32_t imm;
+  } const e = {ra, rb, rc, imm};
+  switch (op) {
+    case X_ADD: r[e.a] = r[e.b] + r[e.c]; break;
+    case X_ADDI: r[e.a] = r[e.b] + e.imm; break;
+    case X_LI: r[e.a] = e.imm; break;
+    case X_SUBF: r[e.a] = r[e.c] - r[e.b]; break;
+    case X_AND: r[e.a] = r[e.b] & r[e.c]; break;
+    case X_OR: r[e.a] = r[e.b] | r[e.c]; break;
+    case X_XOR: r[e.a] = r[e.b] ^ r[e.c]; break;
+    case X_ANDC: r[e.a] = r[e.b] & ~r[e.c]; break;
+    case X_NOR: r[e.a] = ~(r[e.b] | r[e.c]); break;
+    case X_ORI: r[e.a] = r[e.b] | e.imm; break;
+    case X_XORI: r[e.a] = r[e.b] ^ e.imm; break;
+    case X_MULLW: r[e.a] = r[e.b] * r[e.c]; break;
+    case X_RLWINM: r[e.a] = rotl(r[e.b], e.c) & e.imm; break;
+    case X_MFLR: r[e.a] = r[REG_LR - 1]; break;
+    case X_MFCTR: r[e.a] = r[REG_CTR - 1]; break;
+    case X_MTLR: r[REG_LR - 1] = r[e.a]; break;
+    case X_MTCTR: r[REG_CTR - 1] = r[e.a]; break;
+    case X_CMPW: {
+      int32_t x = (int32_t)r[e.b], y = (int32_t)r[e.c];
+      setcrf(e.a, compared(x < y, x > y));
+      break;
+    }
+    case X_CMPWI: {
+      int32_t x = (int32_t)r[e.b], y = (int32_t)e.imm;
+      setcrf(e.a, compared(x < y, x > y));
+      break;
+    }
+    case X_CMPLW: {
+      uint32_t x = r[e.b], y = r[e.c];
+      setcrf(e.a, compared(x < y, x > y));
+      break;
+    }
+    case X_CMPLWI: {
+      uint32_t x = r[e.b], y = e.imm;
+      setcrf(e.a, compared(x < y, x > y));
+      break;
+    }
+    case X_B: return branchto(e.c, r, pc, e.imm, true);
+    case X_BDNZ: return branchto(e.c, r, pc, e.imm, --r[REG_CTR - 1] != 0);
+    case X_BC: return branchto(e.c, r, pc, e.imm, condition(e.a, e.b, r));
+    case X_BCLR: return branchto(e.c, r, pc, r[REG_LR - 1] & ~3u, condition(e.a, e.b, r));
+    case X_BCCTR: return branchto(e.c, r, pc, r[REG_CTR - 1] & ~3u, condition(e.a, e.b, r));
+    // Loads and stores with displacement: rD/rS in a, the base in b.
+    case X_LWZ: r[e.a] = simreadlong(r[e.b] + e.imm); break;
+    case X_LHZ: r[e.a] = simreadword(r[e.b] + e.imm); break;
+    case X_LHA: r[e.a] = (uint32_t)(int32_t)(int16_t)simreadword(r[e.b] + e.imm); break;
+    case X_LBZ: r[e.a] = simreadbyte(r[e.b] + e.imm); break;
+    case X_STW: simwritelong(r[e.b] + e.imm, r[e.a]); break;
+    case X_STH: simwriteword(r[e.b] + e.imm, (uint16_t)r[e.a]); break;
+    case X_STB: simwritebyte(r[e.b] + e.imm, (uint8_t)r[e.a]); break;
+    // The update forms: the base receives the address after the access.
+    case X_LWZU: {
+      uint32_t ea = r[e.b] + e.imm;
+      r[e.a] = simreadlong(ea);
+      r[e.b] = ea;
+      break;
+    }
+    case X_STWU: {
+      uint32_t ea = r[e.b] + e.imm;
+      simwritelong(ea, r[e.a]);
+      r[e.b] = ea;
+      break;
+    }
+    case X_GROUP: return rungeneric(kept);
+    default: __builtin_unreachable();   // X_EMPTY never runs
+  }
+  return pc + 4;
+}
+
+// Runs up to count instructions from core 0's PC as count executing decodes
+// would, and stops early after an instruction for which stop(new PC)
+// answers true, or at an unknown instruction (decstate.mnemonic 0, not
+// counted). Answers the instructions executed. Nothing between the
+// instructions reads the decoder's state: it is set once, for the last.
+// What only the host changes (the block of the last fetch, the VLE boundary,
+// the break check, the cycle counter) is taken once and again after each
+// instruction that may have called the host, and after stop unless it is
+// Pure (it then touches nothing of the host's).
+template <bool Pure = false, class Stop>
+__attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
+  uint32_t *const r = simhost.regs;
+  uint16_t *const usecount = simhost.usecount;
+  MemBlock *const *const fetchlast = simhost.fetchlast;
+  const bool builtin = keptbuiltin();
+  uint32_t n = 0, pc = r[REG_PC - 1];
+  const ExecEntry *last = nullptr;
+  while (n < count) {
+    MemBlock *const b = *fetchlast;
+    uint32_t *const t = *simhost.time;
+    if (*simhost.vlebound != dcachebound) keptbound(*simhost.vlebound);
+    const bool kept = builtin && b && !simchecked();
+    const uint32_t base = kept ? b->addr : 0;
+    const uint8_t *const data = kept ? b->data : nullptr;
+    if (kept) {
+      // What a kept fetch clears; only the host sets them again.
+      *simhost.hitnum = 0;
+      *simhost.fetchskip = 0;
+    }
+    while (kept) {
+      const ExecEntry &at = dcache[(pc >> 1) & (NDCACHE - 1)];
+      // Read once: the stores below could otherwise be taken to change it.
+      const uint32_t key = at.addr, value = at.value, next = at.next, imm = at.imm;
+      const uint8_t op = at.op, ra = at.a, rb = at.b, rc = at.c, lookups = at.lookups;
+      const uint32_t off = pc - base;
+      if (__builtin_expect(key != pc || !op || !sameword(lookups, value, data + off, off), 0)) break;
+      const uint16_t c = (uint16_t)(*usecount + lookups);
+      *usecount = c;
+      b->stamp = (int16_t)(uint16_t)(c - 1);
+      if (t) ++*t;
+      r[REG_PC - 1] = next;
+      pc = runop(op, ra, rb, rc, imm, at, r, pc);
+      last = &at;
+      ++n;
+      // stop sees every instruction, the last of the count too.
+      if (stop(pc) || n >= count) goto done;
+      if (op >= X_HOST || (!Pure && *fetchlast != b)) goto again;
+    }
+    // Not kept, or not kept any more: decoded afresh (and kept).
+    last = nullptr;
+    decodeexec(pc);
+    if (!decstate.mnemonic) break;
+    pc = r[REG_PC - 1];
+    n++;
+    if (stop(pc)) break;
+  again:;
+  }
+done:
+  if (last) executed(last->addr, last->next, last->mnemonic, last->value);
+  return n;
+}
+
+// Makes e run the decode s through a case of its own when s is one of the
+// frequent instructions and its group's handler is the built-in one. False
+// leaves e.op alone.
+bool fastop(const DecodeState &s, ExecEntry &e);
+
+// What the built-in group handlers read: the decode being executed (decstate
+// or a kept one, never copied) and its memory operand's effective address.
+extern const DecodeState *exdec;
+extern uint32_t execea;
+
+// Whether the group's handler is still the built-in one (a test or probe may
+// put its own in its place; it then sees decstate as before).
+extern void (*const execbuiltin[NGROUPS])(void);
+inline bool fastbuiltin(unsigned group) { return exechandlers[group] == execbuiltin[group]; }

@@ -1,0 +1,169 @@
+// What the simulator asks of the program that hosts it: the register bank it
+// runs on, the cycle counter, target memory, the names shown for addresses
+// and the illegal-instruction hook. The host defines simhost, constant
+// initialised. Instruction fetch and data access read and write the blocks of
+// the host's memory cache that the last fetch and the last access found in
+// place; only a miss, or an access that something watches, calls back.
+#pragma once
+#include <cstdint>
+
+// Registers: numbers 1..37 are r0..r31, lr, ctr, cr, xer, pc; adding 0x80
+// selects core 1's bank.
+enum { NREGS = 37, REG_LR = 33, REG_CTR = 34, REG_CR = 35, REG_XER = 36, REG_PC = 37, REG_CORE1 = 0x80 };
+
+enum { MEMBLOCKSIZE = 512 };
+
+// One entry of the host's memory cache. Its 512 data bytes lie in the image
+// file's mapping at the block's offset while the file is mapped (written back
+// as they are written), else in a buffer of the entry's own that reads and
+// writes of the file fill and empty.
+struct MemBlock {
+  uint32_t addr;      // target address of the first byte, a multiple of 512
+  uint32_t fileoff;   // offset in the image file (block index x 512)
+  uint8_t state;      // 0 free, 1 clean, 3 new or written (bit value 2 = dirty)
+  int16_t stamp;      // use counter at the last lookup
+  uint8_t *data;      // MEMBLOCKSIZE bytes
+};
+
+struct EngineBreak;
+struct MemHookNode;
+
+struct SimHost {
+  uint32_t *regs;               // core 0's bank, register n at regs[n - 1]
+  uint32_t *const *time;        // the cycle counter, null while there is none
+  const uint32_t *vlebound;     // code from here on is VLE
+  int32_t *hitnum;              // the break hit, cleared before each instruction
+
+  // Target memory. Every byte looked up advances the use counter and stamps
+  // its block with it (the cache evicts the smallest stamp): a hit on the
+  // block of the last fetch or data access does that here.
+  MemBlock *const *fetchlast, *const *datalast;
+  uint16_t *usecount;
+  uint8_t *fetchskip;           // cleared by an access that does not go byte by byte
+  // Something watches accesses: the break check while it is on and a break
+  // exists, memory hooks, the data-event match. Accesses then call back.
+  const uint8_t *checkon;
+  EngineBreak *const *brklist;
+  MemHookNode *const *memhooks;
+  void (*const *dataevents)(uint32_t addr, int access);
+  // Misses: the fetch (which remembers its block for the next one) and the
+  // data accesses with everything that watches them.
+  uint32_t (*fetchlong)(uint32_t addr);
+  uint16_t (*fetchword)(uint32_t addr);
+  uint8_t (*readbyte)(uint32_t addr);
+  uint16_t (*readword)(uint32_t addr);
+  uint32_t (*readlong)(uint32_t addr);
+  void (*writebyte)(uint32_t addr, uint8_t value);
+  void (*writeword)(uint32_t addr, uint16_t value);
+  void (*writelong)(uint32_t addr, uint32_t value);
+
+  // Operand texts: the name for an address or number (null for none), and
+  // the small-data base that r2 displacements count from (false for none).
+  const char *(*symname)(uint32_t value);
+  bool (*sdatabase)(uint32_t *value);
+};
+extern SimHost simhost;
+
+// The break check needs the fetch and the accesses byte by byte.
+inline bool simchecked(void) { return *simhost.checkon && *simhost.brklist; }
+// Nothing sees a data access but memory.
+inline bool simplaindata(void) { return !simchecked() && !*simhost.memhooks && !*simhost.dataevents; }
+
+// n byte lookups of the block b when it holds addr: the use counter and the
+// block's stamp end as the host's lookups would leave them.
+__attribute__((always_inline)) inline MemBlock *simhit(MemBlock *b, uint32_t addr, unsigned n) {
+  if (!b || b->addr != (addr & ~(uint32_t)(MEMBLOCKSIZE - 1))) return nullptr;
+  uint16_t count = *simhost.usecount;
+  b->stamp = (int16_t)(uint16_t)(count + n - 1);
+  *simhost.usecount = (uint16_t)(count + n);
+  return b;
+}
+
+inline uint32_t simbe32(const uint8_t *d) { return (uint32_t)d[0] << 24 | (uint32_t)d[1] << 16 | (uint32_t)d[2] << 8 | d[3]; }
+inline uint16_t simbe16(const uint8_t *d) { return (uint16_t)(d[0] << 8 | d[1]); }
+
+// The instruction fetch: a word or halfword from the block of the last fetch,
+// else from the host (which keeps the block it found for the next fetch).
+inline uint32_t simfetchlong(uint32_t addr) {
+  uint32_t off = addr & (MEMBLOCKSIZE - 1);
+  if (off <= MEMBLOCKSIZE - 4 && !simchecked())
+    if (MemBlock *b = simhit(*simhost.fetchlast, addr, 4)) {
+      *simhost.fetchskip = 0;
+      return simbe32(b->data + off);
+    }
+  return simhost.fetchlong(addr);
+}
+
+inline uint16_t simfetchword(uint32_t addr) {
+  uint32_t off = addr & (MEMBLOCKSIZE - 1);
+  if (off <= MEMBLOCKSIZE - 2 && !simchecked())
+    if (MemBlock *b = simhit(*simhost.fetchlast, addr, 2)) {
+      *simhost.fetchskip = 0;
+      return simbe16(b->data + off);
+    }
+  return simhost.fetchword(addr);
+}
+
+// The data accesses of executed instructions: from the block of the last
+// access while nothing watches them, else through the host's hooked access.
+inline uint32_t simreadlong(uint32_t addr) {
+  uint32_t off = addr & (MEMBLOCKSIZE - 1);
+  if (off <= MEMBLOCKSIZE - 4 && simplaindata())
+    if (MemBlock *b = simhit(*simhost.datalast, addr, 4)) {
+      *simhost.fetchskip = 0;
+      return simbe32(b->data + off);
+    }
+  return simhost.readlong(addr);
+}
+
+inline uint16_t simreadword(uint32_t addr) {
+  uint32_t off = addr & (MEMBLOCKSIZE - 1);
+  if (off <= MEMBLOCKSIZE - 2 && simplaindata())
+    if (MemBlock *b = simhit(*simhost.datalast, addr, 2)) {
+      *simhost.fetchskip = 0;
+      return simbe16(b->data + off);
+    }
+  return simhost.readword(addr);
+}
+
+inline uint8_t simreadbyte(uint32_t addr) {
+  if (simplaindata())
+    if (MemBlock *b = simhit(*simhost.datalast, addr, 1)) {
+      *simhost.fetchskip = 0;
+      return b->data[addr & (MEMBLOCKSIZE - 1)];
+    }
+  return simhost.readbyte(addr);
+}
+
+inline void simwritelong(uint32_t addr, uint32_t v) {
+  uint32_t off = addr & (MEMBLOCKSIZE - 1);
+  if (off <= MEMBLOCKSIZE - 4 && simplaindata())
+    if (MemBlock *b = simhit(*simhost.datalast, addr, 4)) {
+      uint8_t *d = b->data + off;
+      d[0] = (uint8_t)(v >> 24), d[1] = (uint8_t)(v >> 16), d[2] = (uint8_t)(v >> 8), d[3] = (uint8_t)v;
+      b->state = 3;
+      return;
+    }
+  simhost.writelong(addr, v);
+}
+
+inline void simwriteword(uint32_t addr, uint16_t v) {
+  uint32_t off = addr & (MEMBLOCKSIZE - 1);
+  if (off <= MEMBLOCKSIZE - 2 && simplaindata())
+    if (MemBlock *b = simhit(*simhost.datalast, addr, 2)) {
+      b->data[off] = (uint8_t)(v >> 8), b->data[off + 1] = (uint8_t)v;
+      b->state = 3;
+      return;
+    }
+  simhost.writeword(addr, v);
+}
+
+inline void simwritebyte(uint32_t addr, uint8_t v) {
+  if (simplaindata())
+    if (MemBlock *b = simhit(*simhost.datalast, addr, 1)) {
+      b->data[addr & (MEMBLOCKSIZE - 1)] = v;
+      b->state = 3;
+      return;
+    }
+  simhost.writebyte(addr, v);
+}
