@@ -23,6 +23,7 @@
 #include "views/memwin.h"
 #include "views/monwin.h"
 #include "views/popups.h"
+#include "views/projwin.h"
 #include "views/search.h"
 #include "views/seldlg.h"
 #include "views/srcfile.h"
@@ -167,7 +168,6 @@ bool pending(int id) {
   switch (id) {
     case 101: case 103: case 104: case 131: case 132: case 133: case 134: case 146:
     case 180: case 181: case 182: case 183: case 184: case 189:
-    case 301: case 626:
       return true;
   }
   return false;
@@ -238,6 +238,8 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
     case 310: RegistersDisplay(!runstate.regwinon); return 0;
     case 330: cmd_wstack("", 0); return 0;
     case 320: ToggleDisassemblyWindow(); return 0;
+    case 301: ToggleProjectWindow(); return 0;
+    case 626: BuildProjectTrees(1); return 0;
     case 202: case 206: case 212: case 213: ShowExecutionEditor(id); return 0;
     case 340: ShowMonitorWindow(!guiwnds.monwnd); return 0;
     case 335: ToggleLocalsWindow(); return 0;
@@ -444,7 +446,16 @@ void LayoutMainWindow(int withbars) {
   int top = bars.buttonh;
   int usable = c.bottom - c.top - bars.buttonh - bars.statush;
   if (usable < 0) usable = 0;
-  if (guiwnds.mdiclient) MoveWindow(guiwnds.mdiclient, 0, top, w, usable + 1, TRUE);
+  // The project browser keeps its own width at the left; the MDI client
+  // takes the rest.
+  int left = 0;
+  if (guiwnds.projwnd && !guiwnds.projhidden) {
+    RECT p;
+    GetWindowRect(guiwnds.projwnd, &p);
+    left = p.right - p.left;
+    MoveWindow(guiwnds.projwnd, 0, top, left, usable + 1, TRUE);
+  }
+  if (guiwnds.mdiclient) MoveWindow(guiwnds.mdiclient, left, top, w - left, usable + 1, TRUE);
   if (withbars) {
     if (bars.statusbar) {
       MoveWindow(bars.statusbar, 0, c.bottom - bars.statush, w, bars.statush, TRUE);
@@ -510,6 +521,7 @@ int CreateMainWindow(void) {
   int show = startstate.showcmd;
   if (full && startstate.visible) show = SW_SHOWMAXIMIZED;
   ShowWindow(h, show);
+  CreateProjectWindow();
   LayoutMainWindow(1);
   PumpMDIMessages();
   if (startstate.visible)

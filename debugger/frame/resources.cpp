@@ -10,6 +10,7 @@
 
 #include "frame/exthost.h"
 #include "frame/mainframe.h"
+#include "views/projwin.h"
 
 const char *const popupnames[12] = {"DATAPOPUP", "GDATAPOPUP", "MONPOPUP",    "RBKPTPOPUP", "BKPTPOPUP", "CLINEPOPUP",
                                     "FUNCPOPUP", "FMTPOPUP",   "MINFMTPOPUP", "VARPOPUP",   "ASMPOPUP",  "LBLPOPUP"};
@@ -653,5 +654,6 @@ void RegisterTevResources(HINSTANCE inst) {
   registericon(inst, "TEVIcon", 0x2040C0, "TEV");
   registericon(inst, "CMDIcon", 0x303030, ">");
   registerbitmaps(inst);
+  RegisterProjectResources(inst);
   RegisterExtensionResources(inst);
 }
