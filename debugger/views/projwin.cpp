@@ -333,7 +333,7 @@ LRESULT CALLBACK ProjectHostProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       // A press in the close button's band: the close button.
       if (LOWORD(wp) == WM_LBUTTONDOWN && GET_Y_LPARAM(lp) < 20) ToggleProjectWindow();
       return 0;
-    case WM_NOTIFY: return notifypanel((NMHDR *)lp);
+    case WM_NOTIFY: return lp ? notifypanel((NMHDR *)lp) : 0;
   }
   return DefWindowProc(h, msg, wp, lp);
 }

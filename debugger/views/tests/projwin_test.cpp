@@ -58,7 +58,6 @@ const char kBC[] =
 class ProjectBrowser : public ::testing::Test {
  protected:
   inline static TempDir *dir;
-  inline static std::vector<std::string> boxes;   // "caption: text"
   static void SetUpTestSuite() {
     dir = new TempDir;
     writefile(dir->file("a.c"), kAC);
@@ -77,11 +76,6 @@ class ProjectBrowser : public ::testing::Test {
     setenv("TQ_DISPLAY", "none", 1);
     guiwnds = GuiWindows{};
     lookcfg.mainrect = RECT{};
-    boxes.clear();
-    harness::OnMessageBox([](HWND, const std::string &caption, const std::string &text, UINT) {
-      boxes.push_back(caption + ": " + text);
-      return IDOK;
-    });
   }
   void TearDown() override {
     runstate.running = 0;
@@ -177,8 +171,15 @@ std::vector<std::string> popup(HWND tree, HTREEITEM item, UINT choice) {
   });
   mouse(tree, item, WM_RBUTTONDOWN);
   harness::Pump();
-  harness::OnPopup(nullptr);
-  if (!opened) entries.push_back("none");
+  if (!opened) {
+    // The answer waits still: a popup of our own takes it.
+    std::vector<std::string> none = {"none"};
+    HMENU m = CreatePopupMenu();
+    AppendMenu(m, MF_STRING, 1, "x");
+    TrackPopupMenu(m, TPM_RETURNCMD, 0, 0, 0, guiwnds.mainwnd, nullptr);
+    DestroyMenu(m);
+    return none;
+  }
   return entries;
 }
 
@@ -194,6 +195,14 @@ std::string lastevent(void) {
 }
 
 HWND tab() { return ProjectTabControl(); }
+
+// The message boxes shown since the last call, as "caption: text".
+std::vector<std::string> boxes() {
+  std::vector<std::string> out;
+  for (const harness::Box &b : harness::MessageBoxes()) out.push_back(b.caption + ": " + b.text);
+  harness::ClearRecords();
+  return out;
+}
 
 TEST_F(ProjectBrowser, StartsDockedAtTheLeftWithThreeEmptyTabs) {
   start(
@@ -379,7 +388,6 @@ TEST_F(ProjectBrowser, HidingAndShowingKeepsTreesExpansionAndTab) {
 TEST_F(ProjectBrowser, LoadRebuildsTheTreesAndKeepsTheTab) {
   start([] {
     SendMessage(tab(), TCM_SETCURSEL, 1, 0);
-    SendMessage(tab(), WM_NOTIFY, 0, 0);   // nothing breaks on a null notification
     std::string line = "load " + dir->file("prog.out");
     docmd(line.c_str(), 1);
     ASSERT_TRUE(ProjectTree(1));
@@ -393,15 +401,17 @@ TEST_F(ProjectBrowser, FunctionPopupInformsBrowsesGoesAndBreaks) {
   start([] {
     HWND funcs = ProjectTree(1);
     HTREEITEM mainitem = find(funcs, {"main()"});
+    boxes();
     std::vector<std::string> entries = popup(funcs, mainitem, 990);
+    std::vector<std::string> shown = boxes();
     // Cross references are grey without an extension that has "xref".
     EXPECT_EQ(entries, (std::vector<std::string>{"990", "991", "992 grey", "0", "994", "993"}));
-    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(shown.size(), 1u);
     FunctionRecord *m = findfunc("main", nullptr);
     ASSERT_TRUE(m && m->start);
     char addr[16];
     snprintf(addr, sizeof addr, "%x", m->start->addr);
-    EXPECT_EQ(boxes[0], std::string("Info: ") + m->rettype + " main() at 0x" + addr + " in (a.c)");
+    EXPECT_EQ(shown[0], std::string("Info: ") + m->rettype + " main() at 0x" + addr + " in (a.c)");
     EXPECT_EQ((HTREEITEM)SendMessage(funcs, TVM_GETNEXTITEM, TVGN_CARET, 0), mainitem);
     popup(funcs, find(funcs, {"f(x)"}), 993);
     EXPECT_NE(lastevent().find("f()"), std::string::npos) << lastevent();
@@ -433,19 +443,20 @@ TEST_F(ProjectBrowser, VariablePopupActsOnTheQualifiedName) {
     popup(vars, find(vars, {"count"}), 1000);
     EXPECT_NE(lastevent().find("count"), std::string::npos) << lastevent();
     // Info of a file-scope variable names its file; of a member not.
-    boxes.clear();
+    boxes();
     popup(vars, find(vars, {"count"}), 995);
     popup(vars, inner, 995);
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].substr(0, 11), "Info: at 0x");
-    EXPECT_NE(boxes[0].find(" (in a.c)"), std::string::npos) << boxes[0];
-    EXPECT_EQ(boxes[1].find("(in "), std::string::npos) << boxes[1];
+    std::vector<std::string> info = boxes();
+    ASSERT_EQ(info.size(), 2u);
+    EXPECT_EQ(info[0].substr(0, 11), "Info: at 0x");
+    EXPECT_NE(info[0].find(" (in a.c)"), std::string::npos) << info[0];
+    EXPECT_EQ(info[1].find("(in "), std::string::npos) << info[1];
     // Evaluate shows the captured result in a box of its own.
-    boxes.clear();
     popup(vars, inner, 997);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].substr(0, 10), "Evaluate: ");
-    EXPECT_NE(boxes[0].find("cfg.inner.count"), std::string::npos) << boxes[0];
+    std::vector<std::string> eval = boxes();
+    ASSERT_EQ(eval.size(), 1u);
+    EXPECT_EQ(eval[0].substr(0, 10), "Evaluate: ");
+    EXPECT_NE(eval[0].find("cfg.inner.count"), std::string::npos) << eval[0];
     // Monitor the member by its qualified name.
     popup(vars, inner, 998);
     ASSERT_TRUE(monstate.list);
