@@ -60,11 +60,11 @@ struct Preloaded {
               " xdef _main\n xdef __vle__\n_main:\n li r7,0x2000\n li r3,2\n li r4,3\n mtctr r4\n"
               "loop: stw r3,4(r7)\n addi r3,r3,2\n bdnz loop\n lwz r5,8(r7)\n stw r5,12(r7)\n dc.l 0\n"
               "__vle__:\n switch .data\n dc.l 0,0,0,0\n");
-    writefile(dir.file("c.in"), "go\n");
     r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " p.s && " +
             quote(bindir() + "/tlppc") + " -o p.out -b .text=0x1000 -b .data=0x2000 p.o");
   }
-  RunResult &tev(const std::string &mode) {
+  RunResult &tev(const std::string &mode, const std::string &commands = "go\n") {
+    writefile(dir.file("c.in"), commands);
     // A sanitized tev wants its runtime first among the preloaded modules.
     std::string asan = run("ldd " + quote(bindir() + "/tev") + " | awk '/libasan/ {print $3}'").out;
     while (!asan.empty() && asan.back() == '\n') asan.pop_back();
@@ -112,6 +112,17 @@ TEST(TevApi, MissingInterruptFileIsReported) {
   EXPECT_EQ(p.probed(), "bound 193\nmain window (nil)\ninterrupts (nil)\n");
   EXPECT_EQ(r.err, "Can't open INTERRUPT file : x\n");
   EXPECT_EQ(r.status, 0);
+}
+
+// Session callbacks follow the writing (0) and the reading (1) of a session
+// file, not of a layout; what a callback keeps in the file stays there.
+TEST(TevApi, SessionCallbacks) {
+  Preloaded p;
+  ASSERT_EQ(p.r.status, 0) << p.r.out << p.r.err;
+  RunResult &r = p.tev("session", "session /s s.ssn\nlayout /s l.lyt\nsession /l s.ssn\nlayout /l l.lyt\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(p.probed(), "bound 193\nsession ./s.ssn 0\nsession ./s.ssn 1\n");
+  EXPECT_NE(readfile(p.dir.file("s.ssn")).find("[Probe]\nKept=1\n"), std::string::npos);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@ const char *cmd_record(const char *args, int verbose);
 const char *cmd_input(const char *args, int verbose);
 const char *cmd_output(const char *args, int verbose);
 const char *cmd_rem(const char *args, int verbose);
+const char *cmd_session(const char *args, int verbose);
+const char *cmd_layout(const char *args, int verbose);
 const char *cmd_quit(const char *args, int verbose);
 const char *cmd_regs(const char *args, int verbose);
 
@@ -32,6 +34,8 @@ const char *cmd_load(const char *args, int verbose);
 struct LineRecord;
 LineRecord *lineat(uint32_t addr);
 void resetcalls(void);
+// Empties one core's tracked call stack and its selected frame.
+void resetcorecalls(int core);
 int entrypoint(const char *arg);
 // Empties what refers to the old program: monitors, views, events, frames.
 void ClearProgramState(void);

@@ -1,5 +1,5 @@
 // Control, file and register commands: internals, status, stop, path,
-// record, input, output, comments, quit and r.
+// record, input, output, comments, session, layout, quit and r.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,6 +12,7 @@
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "model/target.h"
+#include "views/session.h"
 #include "views/viewsvc.h"
 
 RunState runstate;
@@ -91,6 +92,46 @@ const char *cmd_output(const char *args, int) {
 }
 
 const char *cmd_rem(const char *, int) { return nullstr; }
+
+// session and layout: [/S or /L] file. The name runs to the end of the
+// command; one without a folder separator is taken in the current folder.
+static const char *sessioncommand(const char *args, int session) {
+  int load = 0;
+  const char *p = args;
+  while (*p == '/' && !filenameword(p)) {
+    for (p++; *p && !isblankch(*p) && *p != '/'; p++) {
+      char c = (char)(*p | 0x20);
+      if (c != 's' && c != 'l') return badoption(p);
+      load = c == 'l';
+    }
+    p = skipblanks(p);
+  }
+  std::string name = namearg(p, strlen(p));
+  if (name.empty()) {
+    puterr(GetErrorText(MSG_MISSING_INPUT_FILE_NAME), "\n", nullptr);
+    cmdstate.norefresh = 1;
+    return nullstr;
+  }
+  name = SessionFileName(name);
+  if (load) {
+    FILE *f = fopen(name.c_str(), "r");
+    if (f) {
+      fclose(f);
+      LoadSessionFile(name.c_str(), session);
+      return nullstr;
+    }
+    puterr(session ? "Can't Open Session File: " : "Can't Open Layout File: ", name.c_str(), "\n", nullptr);
+  } else if (SaveSessionFile(name.c_str(), session)) {
+    return nullstr;
+  } else {
+    puterr(session ? "Can't Write Session File: " : "Can't Write Layout File: ", name.c_str(), "\n", nullptr);
+  }
+  cmdstate.norefresh = 1;
+  return nullstr;
+}
+
+const char *cmd_session(const char *args, int) { return sessioncommand(args, 1); }
+const char *cmd_layout(const char *args, int) { return sessioncommand(args, 0); }
 
 const char *cmd_quit(const char *args, int) {
   runstate.stopflag = 1;

@@ -117,8 +117,8 @@ static const CommandEntry cmdtable[] = {
     ROW("remove", 0, cmd_remove),
     ROW("pause", 0, cmd_pause),
     ROW("reset", 0, cmd_reset),
-    ROW("session", 0, nullptr),
-    ROW("layout", 0, nullptr),
+    ROW("session", 0, cmd_session),
+    ROW("layout", 0, cmd_layout),
     {nullptr, 0, 0, nullptr},
 };
 

@@ -26,17 +26,19 @@
 #include "toolchain/assembler/objfmt.h"
 #include "views/viewsvc.h"
 
-void resetcalls(void) {
-  for (int core = 0; core < 2; core++) {
-    while (CallFrame *c = dbgmodel.callstack[core]) {
-      if (c->func && c->func->name && !strcmp(c->func->name, ".")) c->func->on = 0;
-      dbgmodel.callstack[core] = (CallFrame *)FreeNode(c, c->next);
-    }
-    dbgmodel.curframe[core] = nullptr;
-    runstate.exitrec[core] = nullptr;
-    runstate.entryline[core] = nullptr;
-    runstate.pendexit[core] = 0;
+void resetcorecalls(int core) {
+  while (CallFrame *c = dbgmodel.callstack[core]) {
+    if (c->func && c->func->name && !strcmp(c->func->name, ".")) c->func->on = 0;
+    dbgmodel.callstack[core] = (CallFrame *)FreeNode(c, c->next);
   }
+  dbgmodel.curframe[core] = nullptr;
+  runstate.exitrec[core] = nullptr;
+  runstate.entryline[core] = nullptr;
+  runstate.pendexit[core] = 0;
+}
+
+void resetcalls(void) {
+  for (int core = 0; core < 2; core++) resetcorecalls(core);
   runstate.instrstep = 0;
   runstate.resetflags = 0;
 }

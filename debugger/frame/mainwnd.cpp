@@ -26,6 +26,7 @@
 #include "views/projwin.h"
 #include "views/search.h"
 #include "views/seldlg.h"
+#include "views/session.h"
 #include "views/srcfile.h"
 #include "views/varviews.h"
 #include "views/viewsvc.h"
@@ -148,7 +149,7 @@ void helpfile(int id) {
 // Commands refused while the program runs.
 bool refusedwhilerunning(int id) {
   switch (id) {
-    case 101: case 102: case 103: case 104: case 107: case 109: case 110: case 117: case 146:
+    case 101: case 102: case 103: case 104: case 107: case 109: case 110: case 117: case 131: case 146:
     case 201: case 202: case 203: case 204: case 205: case 206: case 207: case 208: case 209:
     case 210: case 211: case 212: case 213: case 216:
       return true;
@@ -166,7 +167,7 @@ bool allowedbesideworker(int id) {
 // sessions and layouts, or the extension host.
 bool pending(int id) {
   switch (id) {
-    case 101: case 103: case 104: case 131: case 132: case 133: case 134: case 146:
+    case 101: case 103: case 104: case 146:
     case 180: case 181: case 182: case 183: case 184: case 189:
       return true;
   }
@@ -235,6 +236,8 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case 126: CloseSearchDialog((HWND)lp); return 0;
+    case 131: case 132: SessionFileCommand(id, 1); return 0;
+    case 133: case 134: SessionFileCommand(id, 0); return 0;
     case 310: RegistersDisplay(!runstate.regwinon); return 0;
     case 330: cmd_wstack("", 0); return 0;
     case 320: ToggleDisassemblyWindow(); return 0;

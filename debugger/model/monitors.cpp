@@ -141,13 +141,18 @@ void freemonitors(void) {
   }
 }
 
-void savemonitors(FILE *file) {
-  for (MonitorEntry *m = monstate.list; m; m = m->next) {
-    if (m->format && m->format != ' ')
-      fprintf(file, "monit /%c %s\n", tolower((unsigned char)m->format), m->expr);
-    else
-      fprintf(file, "monit %s\n", m->expr);
+std::string monitorcommand(const MonitorEntry *m) {
+  std::string s = "monit ";
+  if (m->format && m->format != ' ') {
+    s += '/';
+    s += (char)tolower((unsigned char)m->format);
+    s += ' ';
   }
+  return s + (m->expr ? m->expr : "");
+}
+
+void savemonitors(FILE *file) {
+  for (MonitorEntry *m = monstate.list; m; m = m->next) fprintf(file, "%s\n", monitorcommand(m).c_str());
 }
 
 void monupdate(void) {

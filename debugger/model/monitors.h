@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 struct MonitorEntry {
   MonitorEntry *next;
@@ -47,6 +48,8 @@ int delmonitor(int n);
 int delmonexpr(const char *expr);
 void freemonitors(void);
 void savemonitors(FILE *file);
+// The command that makes the monitor again, without a line end.
+std::string monitorcommand(const MonitorEntry *m);
 void monupdate(void);
 void monrefresh(int direction);
 MonitorEntry *findmonitem(void *item);

@@ -19,6 +19,7 @@
 #include "model/hooks.h"
 #include "model/monitors.h"
 #include "model/target.h"
+#include "views/session.h"
 #include "views/viewsvc.h"
 
 MemoryDialogSettings memsettings;
@@ -434,6 +435,11 @@ HWND CreateMemoryWindow(int kind, int bpl, int ascii, int unit, int format, uint
     return nullptr;
   }
   MDIUpdate();
+  // A session file being read places its windows in the free arrangement.
+  if (sessionstate.placemem && lookcfg.tilestyle == TILE_FREE) {
+    const RECT &r = sessionstate.memrect;
+    MoveWindow(host, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+  }
   HWND pane = CreateWindowEx(0, "MEMWIN", nullptr, WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, host,
                              (HMENU)(INT_PTR)PANEID, FrameInstance(), nullptr);
   if (!pane) {

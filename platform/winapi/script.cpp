@@ -9,12 +9,13 @@
 #include <fstream>
 #include <sstream>
 #include <strings.h>
+#include <unistd.h>
 
 namespace wa {
 
 namespace {
 
-enum ActKind { A_MENU, A_KEY, A_TYPE, A_CLICK, A_SNAP, A_WAIT, A_QUIT, A_LETGO };   // A_LETGO: a click's modifiers
+enum ActKind { A_MENU, A_KEY, A_TYPE, A_CLICK, A_SNAP, A_WAIT, A_WAITFOR, A_QUIT, A_LETGO };   // A_LETGO: a click's modifiers
 struct Action {
   ActKind kind;
   int line = 0;
@@ -24,7 +25,7 @@ struct Action {
   int x = 0, y = 0;
   bool right = false, dbl = false, shift = false, ctrl = false, alt = false;
   int vk = 0;
-  std::string text;   // type (CP1252), snap
+  std::string text;   // type (CP1252), snap, waitfor
   DWORD ms = 0;
 };
 
@@ -356,6 +357,10 @@ bool parsestatement(const std::string &s, int line, State &out, std::string &why
     a.kind = A_WAIT;
     a.ms = (DWORD)v;
     if (!noextra()) return false;
+  } else if (verb == "waitfor") {
+    a.kind = A_WAITFOR;
+    a.text = trimright(rest(s, i));
+    if (a.text.empty()) return why = "'waitfor' needs a path", false;
   } else if (verb == "quit") {
     a.kind = A_QUIT;
     if (!noextra()) return false;
@@ -641,6 +646,8 @@ void runaction(const Action &a) {
     st.waiting = true;
     return;
   }
+  case A_WAITFOR:   // held until its file existed
+    return;
   case A_QUIT:
     PostMessage(target, WM_CLOSE, 0, 0);
     return;
@@ -843,6 +850,9 @@ void scriptdialogidle(HWND dlg) {
 
 DWORD scriptidle() {
   if (st.actions.empty()) return INFINITE;
+  // Something outside (a test driving the program) says when to go on by
+  // making the file; looked for some 50 times a second.
+  if (st.actions.front().kind == A_WAITFOR && access(st.actions.front().text.c_str(), F_OK) != 0) return 20;
   if (!st.waiting) return 0;
   int32_t left = (int32_t)(st.due - now_ms());
   if (left > 0) return (DWORD)left;

@@ -91,11 +91,14 @@ struct Debugger {
   Debugger() { testkit::run("mkdir -p " + testkit::quote(dir.file("settings"))); }
   std::string bin(const char *tool) { return testkit::quote(testkit::bindir() + "/" + tool); }
   RunResult in(const std::string &cmd) { return testkit::run("cd " + testkit::quote(dir.path()) + " && " + cmd); }
-  // main.c of the given text with its start-up code, linked to prog.out.
-  void cprogram(const char *mainc) {
+  // main.c of the given text with its start-up code, linked to prog.out;
+  // with startlines the start-up code has its debug records too (start.s
+  // is then the source shown at the entry).
+  void cprogram(const char *mainc, bool startlines = false) {
     testkit::writefile(dir.file("main.c"), mainc);
     testkit::writefile(dir.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
-    RunResult r = in(bin("tqppc") + " +debug -p-xx -p-ns -p-sr main.c && " + bin("tappc") + " start.s && " + bin("tlppc") +
+    RunResult r = in(bin("tqppc") + " +debug -p-xx -p-ns -p-sr main.c && " + bin("tappc") + (startlines ? " -x" : "") +
+                     " start.s && " + bin("tlppc") +
                      " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .bss=0x10000 start.o main.o");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
   }

@@ -10,6 +10,8 @@
 //          that writes 0x55 there first; a per-step callback that
 //          unregisters itself; a status callback that reports at the stop.
 //   stub   calls GetTevMainWindow and LoadInterrupts of a missing file at the load.
+//   session  a session callback that reports each call and, after a write,
+//          keeps a key of its own in the file.
 #include <dlfcn.h>
 
 #include <cinttypes>
@@ -77,6 +79,15 @@ void stubload(const char *, int phase) {
   }
 }
 
+void onsession(const char *file, int read) {
+  say("session %s %d\n", file, read);
+  if (read) return;
+  if (FILE *f = fopen(file, "a")) {
+    fputs("[Probe]\nKept=1\n", f);
+    fclose(f);
+  }
+}
+
 __attribute__((constructor)) void probe(void) {
   const char *list = getenv("TEVPROBE_NAMES");
   const char *mode = getenv("TEVPROBE");
@@ -106,6 +117,8 @@ __attribute__((constructor)) void probe(void) {
     API(RegisterStatusFunction)(onstatus);
   } else if (strcmp(mode, "stub") == 0) {
     API(RegisterLoadFunction)(stubload);
+  } else if (strcmp(mode, "session") == 0) {
+    API(RegisterSessionFunction)(onsession);
   }
 }
 

@@ -49,7 +49,7 @@ TEST(Batch, CommandsAndTheirErrors) {
       {"internals rows", "status\ninternals\nstatus\ninternals off\nstatus\n",
        "#error: unknown command: status\nSTOPPED\n#error: unknown command: status\n", 1},
       {"comments", "* anything\nrem more\n; a comment line\n", "", 0},
-      {"not built yet", "layout\n", "#error: not implemented: layout\n", 1},
+      {"a layout without a file", "layout\n", "#error: missing input file name \n", 1},
       {"needs a program", "files\n", "#error: no C source defined\n", 1},
       {"quit ends the run", "r\nquit\nr\n", kRegs, 0},
       {"missing command file", "input nofile\n", "#error: nofile: cannot redirect\n", 1},

@@ -332,11 +332,11 @@ TEST_F(Frame, CommandsOfTheMenus) {
     // A view that is not built yet says so; F1 and the help items ask for
     // the help files of the program's folder.
     harness::ClearRecords();
-    SendMessage(h, WM_COMMAND, 131, 0);
+    SendMessage(h, WM_COMMAND, 146, 0);
     std::vector<harness::Box> boxes = harness::MessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Info");
-    EXPECT_EQ(boxes[0].text, "not available yet: Load Session");
+    EXPECT_EQ(boxes[0].text, "not available yet: Reload Segment");
     SendMessage(h, WM_KEYDOWN, VK_F1, 0);
     SendMessage(h, WM_COMMAND, 13003, 0);
     std::vector<harness::HelpCall> help = harness::HelpCalls();

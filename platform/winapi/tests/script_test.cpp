@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -50,6 +51,7 @@ TEST_F(Script, BadLinesAreRefusedWithTheirLineAndReason) {
       {"print maybe\n", "script:1: 'print' needs 'ok' or 'cancel'"},
       {"file\n", "script:1: 'file' needs a path or 'cancel'"},
       {"wait soon\n", "script:1: 'wait' needs milliseconds"},
+      {"waitfor \n", "script:1: 'waitfor' needs a path"},
       {"quit now\n", "script:1: unexpected 'now'"},
   };
   for (auto &c : cases) {
@@ -304,6 +306,27 @@ TEST_F(Script, ActionsRunWhenTheProgramWaitsAndFailuresAreReported) {
             got);
   EXPECT_EQ("script: script:2: menu item 6 is greyed\nscript: script:8: no window SCRIPTKID#3\n", err);
   EXPECT_GE(ms, 30);
+}
+
+// A test driving the program from outside holds the actions with a file:
+// nothing after `waitfor` runs before the file is there.
+TEST_F(Script, WaitforHoldsTheActionsUntilItsFileExists) {
+  testkit::TempDir dir;
+  std::string flag = dir.file("go now");
+  Load("menu 5\nwaitfor " + flag + "\nmenu 5\nquit\n");
+  got.clear();
+  MakeMain();
+  std::thread maker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    testkit::writefile(flag, "");
+  });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(0, RunLoop());
+  maker.join();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ((std::vector<std::string>{"command 5", "command 5", "close"}), got);
+  EXPECT_GE(ms, 200);
+  EXPECT_LT(ms, 5000);
 }
 
 // Keys that open the menu bar: Alt+F (given in one go, Alt still untaken

@@ -1,0 +1,112 @@
+// tev on a real desktop: under Xvfb, `tev prog.out` shows its frame in a
+// native window, and xdotool walks a person's path with the mouse and the
+// keyboard. At chosen moments the run snaps (its answer script waits for a
+// file the scenario makes), and a screenshot of the native window must equal
+// the snapshot's screen.png pixel for pixel. Skips without the X tools.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "testkit.h"
+#include "tevrun.h"
+
+using namespace testkit;
+using namespace tevrun;
+
+namespace {
+
+// The pixels of two pictures that differ; -1 when one is missing or the
+// sizes differ.
+long differing(const std::string &a, const std::string &b) {
+  int aw = 0, ah = 0, bw = 0, bh = 0;
+  std::vector<DWORD> ap, bp;
+  if (!harness::ReadPng(a, &aw, &ah, &ap) || !harness::ReadPng(b, &bw, &bh, &bp) || aw != bw || ah != bh) return -1;
+  long n = 0;
+  for (size_t i = 0; i < ap.size(); i++)
+    if ((ap[i] & 0xFFFFFF) != (bp[i] & 0xFFFFFF)) n++;
+  return n;
+}
+
+// The registers window's row that holds the text, or "-".
+std::string regrow(const std::string &snap, const std::string &text) {
+  for (int row = 0; row < 12; row++)
+    if (rowtext(snap, row).find(text) != std::string::npos) return rowtext(snap, row);
+  return "-";
+}
+
+class RealDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char *tool : {"xvfb-run", "Xvfb", "xauth", "xdotool", "xwd", "convert", "compare"})
+      if (!havetool(tool)) GTEST_SKIP() << tool << " is not installed (setup.sh installs it)";
+    d.cprogram(kCallProgram, true);
+  }
+  // Runs the path under Xvfb with an answer script that snaps into each of
+  // the moments when the path asks for it.
+  void Walk(const std::vector<std::string> &moments, const std::string &path) {
+    std::string script;
+    for (const std::string &m : moments) script += "waitfor " + m + ".go\nsnap " + m + "\n";
+    writefile(d.dir.file("s.txt"), script);
+    writefile(d.dir.file("path.sh"), ". " + quote(srcdir() + "/tests/realdisplay_test.sh") + "\n" + path);
+    RunResult r = d.in("HELPERS=" + quote(srcdir() + "/platform/winapi/tests/fixtures/display.sh") +
+                       " TEV=" + quote(bindir() + "/tev") +
+                       " timeout 240 xvfb-run -a -s '-screen 0 1280x1024x24' bash path.sh");
+    EXPECT_EQ(0, r.status) << r.out << r.err;
+    EXPECT_EQ("", file("steps.txt")) << "tev's standard error:\n" << file("err.txt");
+    EXPECT_EQ("0\n", file("rc.txt"));
+    EXPECT_EQ("", file("err.txt"));
+  }
+  std::string file(const std::string &name) { return readfile(d.dir.file(name)); }
+  Debugger d;
+};
+
+TEST_F(RealDisplay, APersonSetsABreakpointRunsStepsAndWatchesTheRegisters) {
+  // Where the batch mode's step from the breakpoint stops.
+  RunResult batch = d.in("printf 'b start.s:4\\ngo\\nstep\\nx /x $pc\\n' > b.in && TQ_SETTINGS_DIR=settings " +
+                         d.bin("tev") + " -c -v -i b.in prog.out");
+  size_t at = batch.out.find("$pc = 0x");
+  ASSERT_NE(std::string::npos, at) << batch.out << batch.err;
+  std::string pc = batch.out.substr(at + 8, 8);
+
+  Walk({"s0", "s1", "s2", "s3"},
+       "starttev prog.out\n"
+       "window && title '^Tev \\(prog\\.out\\)  start\\.s:3'\n"
+       "moment s0\n"
+       // The registers window from the button bar.
+       "at $(button 310) click 1\n"
+       "moment s1\n"
+       // A double click on the number of line 4 sets a breakpoint; Go runs to it.
+       "at $(cell s0/TEVWIN-1.txt 0 3) click --repeat 2 --delay 80 1\n"
+       "at $(button 201) click 1\n"
+       "title 'start\\.s:4 *$'\n"
+       "moment s2\n"
+       // Debug > Step from the keyboard: Alt, then the menu's letter, then the item's.
+       "xdotool key alt && xdotool key d && xdotool key s\n"
+       "title 'main\\(\\):main\\.c:12 *$'\n"
+       "moment s3\n"
+       "shot last.png\n"
+       "xdotool key alt+F4\n"
+       "finish\n");
+
+  EXPECT_FALSE(exists(d.dir.file("s0/REGWIN-1.txt")));
+  std::string s1 = file("s1/REGWIN-1.txt"), s2 = file("s2/REGWIN-1.txt"), s3 = file("s3/REGWIN-1.txt");
+  EXPECT_EQ("      lr:00000000  pc:00001000", regrow(s1, "pc:"));
+  EXPECT_NE(std::string::npos, regrow(s1, " r1:").find(" r1:00000000 "));
+  EXPECT_EQ("      lr:00000000  pc:00001004", regrow(s2, "pc:"));
+  EXPECT_NE(std::string::npos, regrow(s2, " r1:").find(" r1:00020000 ")) << s2;
+  EXPECT_EQ("      lr:00001008  pc:" + pc, regrow(s3, "pc:"));
+
+  // Line 4 holds the breakpoint (its number white on red) and the PC (its
+  // text on blue); the step shows main.c at line 12.
+  std::string src2 = file("s2/TEVWIN-1.txt");
+  EXPECT_EQ("ffffff/ff0000", colours(src2, 3, 0));
+  EXPECT_EQ("ffffff/0000ff", colours(src2, 3, 3));
+  EXPECT_EQ("12     s = f(1, 2);", rowtext(file("s3/TEVWIN-1.txt"), 11));
+
+  // The snapshot taken as the window closed shows what the desktop showed last.
+  EXPECT_EQ(0, differing(d.dir.file("last.png"), d.dir.file("end/screen.png")));
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+# A person's path through tev on a desktop, run by realdisplay_test.cpp under
+# Xvfb in a folder that holds prog.out (start.s and main.c with their debug
+# records) and the answer script s.txt. The display helpers (HELPERS) give
+# waitfor, shot, window and finish; TEV names the debugger.
+. "$HELPERS"
+NAME='Tev \(prog\.out\).*'
+
+# starttev ARG...: tev on the desktop with a settings folder of its own; the
+# snapshot taken as the main window closes lands in end/.
+starttev() {
+  env TQ_SETTINGS_DIR=settings TQ_SNAPSHOT=end TQ_SCRIPT=s.txt "$TEV" "$@" > log.txt 2> err.txt &
+  demo=$!
+}
+
+# moment N: tev snaps into N/ (its script waits for N.go); the native window
+# then shows the same pixels.
+moment() {
+  touch "$1.go"
+  waitfor "$1/screen.png" && shot "$1.png" "$1/screen.png"
+}
+
+# title REGEX: until the native window's title matches (10 s).
+title() {
+  local i
+  for i in $(seq 1 200); do
+    xdotool getwindowname "$WINDOW" 2>/dev/null | grep -qE -- "$1" && return 0
+    sleep 0.05
+  done
+  note "no title like $1: $(xdotool getwindowname "$WINDOW" 2>/dev/null)"
+  return 1
+}
+
+# at X Y [CLICK...]: the pointer to the screen point (X, Y) of the layer's
+# screen, which the native window shows at its own top left corner.
+at() {
+  local x=$1 y=$2
+  shift 2
+  xdotool mousemove $((X + x)) $((Y + y)) "$@"
+}
+
+# button ID: the screen point at the middle of the button bar's button of
+# that command, from moment s0's snapshot (buttons 24 pixels wide,
+# separators 8, from the bar's left edge).
+button() {
+  awk -v id="$1" '/^rect / {l = $2; t = $3; b = $5}
+    /^button / {w = $5 % 2 ? 8 : 24; if ($3 == id) {print l + x + int(w / 2), int((t + b) / 2); exit} x += w}' \
+    s0/ToolbarWindow32-1.txt
+}
+
+# cell FILE COL ROW: the screen point at the middle of a text cell (8 x 15
+# pixels) of the window of that snapshot file.
+cell() {
+  awk -v c="$2" -v r="$3" '/^rect / {print $2 + c * 8 + 4, $3 + r * 15 + 7; exit}' "$1"
+}

@@ -1,0 +1,177 @@
+// Session and layout files end to end: the commands session and layout in
+// tev -c (the texts written, the reading back, the errors), and in a
+// headless windowed tev the places of the windows and memory windows, the
+// option -s and the File menu's dialogs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tevrun.h"
+#include "testkit.h"
+
+using namespace testkit;
+
+namespace {
+
+const char kNoWindows[] =
+    "[Windows]\nTev=NO\nSource=NO\nDisassembly=NO\nCommand=NO\nStack=NO\nMonitors=NO\nRegisters=NO\n";
+
+struct Batch : tevrun::Debugger {
+  Batch() { cprogram(tevrun::kCallProgram); }
+  RunResult tevc(const std::string &commands) {
+    writefile(dir.file("c.in"), commands);
+    return in("TQ_SETTINGS_DIR=settings " + bin("tev") + " -c -v -i c.in prog.out");
+  }
+};
+
+// Events as the session writes them (two blanks before a location without a
+// count; a data event as "write /e" writes it), monitors without their line
+// end, the loaded program and the path; a layout keeps only the arrangement
+// and the windows. An older file's keys do not survive.
+TEST(TevSession, WritesSessionsAndLayouts) {
+  Batch b;
+  writefile(b.dir.file("s.ssn"), "[Extra]\nOld=1\n");
+  RunResult r = b.tevc(
+      "b main.c:12\nb /i /C:3 @0x1000 {x $r3}\ndw /T:W x\nmonit /x x\nmonit x+1\npath \"src\"\n"
+      "session /s s.ssn\nlayout l.lyt\n");
+  // The load's own line end, then nothing.
+  EXPECT_EQ(r.out, "\n");
+  EXPECT_EQ(readfile(b.dir.file("s.ssn")), std::string("[Load]\nFile=prog.out\n[Options]\nPath=src\nTile=CASCADE\n") +
+                                               kNoWindows +
+                                               "[Events]\n1=break  main.c:12\n2=break /i /C:3 @0x1000 {x $r3}\n"
+                                               "3=dwatch /T:W x\n[Monitors]\n1=monit /x x\n2=monit x+1\n");
+  EXPECT_EQ(readfile(b.dir.file("l.lyt")), std::string("[Options]\nTile=CASCADE\n") + kNoWindows);
+  std::string ini = readfile(b.dir.file("settings/DUZUZAD.INI"));
+  EXPECT_NE(ini.find("[Session]\nFile=s.ssn\nDirectory=.\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("[Layout]\nFile=l.lyt\nDirectory=.\n"), std::string::npos) << ini;
+
+  // Read back into a debugger without a program: the program, the events
+  // (with echo) and the monitors come back.
+  writefile(b.dir.file("c.in"), "session /l s.ssn\nwrite w.cmd\n");
+  r = b.in("TQ_SETTINGS_DIR=settings " + b.bin("tev") + " -c -i c.in");
+  EXPECT_EQ(r.out.find("#error"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("entry point at 0x00001000"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("(2)   at absolute address: 0x1000      {x $r3}"), std::string::npos) << r.out;
+  EXPECT_EQ(readfile(b.dir.file("w.cmd")),
+            "break main.c:12\nbreak /i /C:3 @0x1000 {x $r3}\ndwatch /T:W x\nmonit /x x\nmonit x+1\n");
+}
+
+TEST(TevSession, ReportsFilesItCannotUse) {
+  Batch b;
+  b.in("mkdir sub");
+  RunResult r = b.tevc(
+      "b main.c:12\n"
+      "session /s nodir/x.ssn\nlayout /s nodir/x.lyt\nsession sub\n"
+      "session /l s1\nlayout /l s1\nsession /l main.c\nsession /q x\nlayout\n"
+      "write /e w.cmd\n");
+  EXPECT_EQ(r.out,
+            "\n#error: Can't Write Session File: nodir/x.ssn\n"
+            "#error: Can't Write Layout File: nodir/x.lyt\n"
+            "#error: Can't Write Session File: ./sub\n"
+            "#error: Can't Open Session File: ./s1\n"
+            "#error: Can't Open Layout File: ./s1\n"
+            "#error: File: ./main.c Not a Session file\n"
+            "#error: Unknown Option q x\n"
+            "#error: missing input file name \n");
+  // The refused file changed nothing; no temporary file stays behind.
+  EXPECT_EQ(readfile(b.dir.file("w.cmd")), "break main.c:12\n");
+  EXPECT_EQ(b.in("ls -A sub; ls | grep tmp").out, "");
+}
+
+// A session read in the windowed debugger (through -s): the main window, the
+// views and the memory windows (free arrangement) go to their places, a
+// negative coordinate comes back, the monitor window stays closed although
+// a monitor was made, and saving again writes the same places.
+TEST(TevSession, RestoresWindowsAndMemoryWindows) {
+  tevrun::Debugger d;
+  d.cprogram(tevrun::kCallProgram);
+  const std::string windows =
+      "[Windows]\nTev=YES,10,20,900,700\nSource=YES,5,6,400,300\nDisassembly=NO\nCommand=YES,10,20,300,200\n"
+      "Stack=YES,4294967291,30,200,250\nMonitors=NO\nRegisters=NO\n";
+  const std::string data = "[Data]\n1=C,1000,100,500,50,250\n2=D,10000,16,0,4,4,20,380,300,450\n";
+  writefile(d.dir.file("in.ssn"), "[Load]\nFile=prog.out\n[Options]\nTile=FREE\n" + windows +
+                                      "[Data]\n1=C,1000,100,500,50,250\n2=D,0x10000,16,0,4,4,20,380,300,450\n"
+                                      "[Events]\n1=break  main.c:12\n[Monitors]\n1=monit x\n");
+  RunResult r = d.tev("session /s out.ssn\n", "-s in.ssn");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string out = readfile(d.dir.file("out.ssn"));
+  EXPECT_NE(out.find("Tile=FREE\n"), std::string::npos) << out;
+  // Without a call frame the refresh after the command opens the
+  // disassembly window: only its line differs.
+  std::string back = out.substr(out.find("[Windows]"));
+  size_t dis = back.find("Disassembly=");
+  back.replace(dis, back.find('\n', dis) - dis, "Disassembly=NO");
+  EXPECT_EQ(back, windows + data + "[Events]\n1=break  main.c:12\n[Monitors]\n1=monit x\n");
+
+  auto rect = [&](const std::string &file) {
+    std::string s = d.snap(file);
+    size_t p = s.find("\nrect ");
+    return p == std::string::npos ? std::string("-") : s.substr(p + 6, s.find('\n', p + 1) - p - 6);
+  };
+  EXPECT_EQ(rect("TEV-1.txt"), "10 20 900 700");
+  // The client offsets: a frame at client (x, y) lies at the MDI client's
+  // screen corner plus one plus (x, y).
+  int ml = 0, mt = 0;
+  ASSERT_EQ(sscanf(rect("MDICLIENT-1.txt").c_str(), "%d %d", &ml, &mt), 2);
+  auto at = [&](int l, int t, int w, int h) {
+    return std::to_string(ml + 1 + l) + " " + std::to_string(mt + 1 + t) + " " + std::to_string(ml + 1 + l + w) + " " +
+           std::to_string(mt + 1 + t + h);
+  };
+  EXPECT_EQ(rect("CMDHOST-1.txt"), at(10, 20, 289, 179));
+  EXPECT_EQ(rect("STACKHOST-1.txt"), at(-5, 30, 204, 219));
+  EXPECT_EQ(rect("TEVCHOST-1.txt"), at(5, 6, 394, 293));
+  EXPECT_EQ(tevrun::title(d.snap("MEMHOST-1.txt")), "code:0x1000");
+  EXPECT_EQ(rect("MEMHOST-1.txt"), at(100, 50, 400, 200));
+  EXPECT_EQ(tevrun::title(d.snap("MEMHOST-2.txt")), "data:0x10000");
+  EXPECT_EQ(rect("MEMHOST-2.txt"), at(20, 300, 360, 150));
+  EXPECT_FALSE(exists(d.dir.file("snap/MONHOST-1.txt")));
+}
+
+// A layout read ignores the program, the memory windows, events and monitors
+// of the file; the file's views still open and move.
+TEST(TevSession, LayoutReadPlacesOnlyTheWindows) {
+  tevrun::Debugger d;
+  writefile(d.dir.file("in.ssn"),
+            "[Load]\nFile=nothing.out\n[Options]\nPath=nowhere\nTile=FREE\n[Windows]\nTev=YES,0,0,800,600\n"
+            "Command=YES,10,20,300,200\n[Data]\n1=C,1000,100,500,50,250\n[Events]\n1=break @0x1000\n"
+            "[Monitors]\n1=monit 1\n");
+  RunResult r = d.tev("layout /l in.ssn\nsession /s out.ssn\n", "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::string out = readfile(d.dir.file("out.ssn"));
+  EXPECT_EQ(out.find("[Load]"), std::string::npos) << out;
+  EXPECT_EQ(out.find("nowhere"), std::string::npos) << out;
+  EXPECT_NE(out.find("Tile=FREE\n[Windows]\nTev=YES,0,0,800,600\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Command=YES,10,20,300,200\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("[Data]"), std::string::npos) << out;
+  EXPECT_EQ(out.find("[Events]"), std::string::npos) << out;
+  EXPECT_EQ(out.find("[Monitors]"), std::string::npos) << out;
+}
+
+// File > Save Session and Save Layout append the extension to a name
+// without one and keep the name and folder; Load Session and Load Layout
+// read them; a cancelled dialog does nothing.
+TEST(TevSession, FileMenuDialogs) {
+  tevrun::Debugger d;
+  d.cprogram(tevrun::kCallProgram);
+  RunResult r = d.tev("", "prog.out",
+                      "file cancel\nmenu 134\n"
+                      "file mine\nmenu 132\n"
+                      "file lay\nmenu 134\n"
+                      "file mine.ssn\nmenu 131\n"
+                      "file lay\nmenu 133\n"
+                      "snap snap\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(readfile(d.dir.file("mine.ssn")).find("[Load]\nFile=prog.out\n"), std::string::npos);
+  EXPECT_NE(readfile(d.dir.file("lay.lyt")).find("[Windows]\nTev=YES,"), std::string::npos);
+  EXPECT_EQ(d.in("ls | grep -c -e '\\.lyt' -e '\\.ssn'").out, "2\n");
+  std::string ini = readfile(d.dir.file("settings/DUZUZAD.INI"));
+  std::string folder = d.in("pwd -P").out;
+  folder.pop_back();
+  EXPECT_NE(ini.find("[Session]\nFile=mine.ssn\nDirectory=" + folder + "\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("[Layout]\nFile=lay.lyt\nDirectory=" + folder + "\n"), std::string::npos) << ini;
+  EXPECT_EQ(r.err.find("Not a Session file"), std::string::npos) << r.err;
+  EXPECT_NE(tevrun::title(d.snap("TEV-1.txt")).find("prog.out"), std::string::npos);
+}
+
+}  // namespace
