@@ -455,7 +455,7 @@ void LayoutMainWindow(int withbars) {
   if (guiwnds.projwnd && !guiwnds.projhidden) {
     RECT p;
     GetWindowRect(guiwnds.projwnd, &p);
-    left = p.right - p.left;
+    left = p.right - p.left < w ? p.right - p.left : w;
     MoveWindow(guiwnds.projwnd, 0, top, left, usable + 1, TRUE);
   }
   if (guiwnds.mdiclient) MoveWindow(guiwnds.mdiclient, left, top, w - left, usable + 1, TRUE);

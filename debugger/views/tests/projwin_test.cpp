@@ -532,3 +532,33 @@ TEST_F(ProjectBrowser, UpdateDialogWritesTheVariable) {
 }
 
 }  // namespace
+
+namespace {
+
+int exitcode;
+
+TEST_F(ProjectBrowser, RegistrationFailuresReportAndEnd) {
+  RegisterTevResources(FrameInstance());
+  exitcode = -1;
+  ExitHook old = SetExitHook([](int code) { exitcode = code; });
+  ASSERT_EQ(RegisterProjectWindowClass(), 1);
+  UnregisterProjectWindowClass();
+  // PHOSTWIN refused: 0, and start-up reports it.
+  harness::FailRegisterClass("PHOSTWIN");
+  EXPECT_EQ(RegisterProjectWindowClass(), 0);
+  EXPECT_EQ(exitcode, -1);
+  UnregisterProjectWindowClass();
+  // TEVTREE refused: its box, then the end with code 3.
+  harness::ClearRecords();
+  harness::FailRegisterClass("TEVTREE");
+  EXPECT_EQ(RegisterProjectWindowClass(), 0);
+  EXPECT_EQ(exitcode, 3);
+  std::vector<harness::Box> shown = harness::MessageBoxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].caption, "Error");
+  EXPECT_EQ(shown[0].text, " CANT REGISTER TEVTREE ");
+  UnregisterProjectWindowClass();
+  SetExitHook(old);
+}
+
+}  // namespace
