@@ -57,6 +57,8 @@ void build(void) {
   ix.tables.clear();
   ix.byfile.clear();
   LineRecord *lastline = nullptr, *laststmt = nullptr, *holder = nullptr;
+  const char *filetext = nullptr;
+  std::vector<LineRecord *> *filerecs = nullptr;
   // Sized once: growing a vector of a large program's groups step by step
   // costs more in copies and fresh pages than the walk that counts them.
   size_t ngroups = 0;
@@ -74,7 +76,14 @@ void build(void) {
       if (islinekind(r->kind)) lastline = r;
       if (isstmtkind(r->kind) && r->kind != DK_QUIT) laststmt = r;
       if (r->kind == DK_TABLE) ix.tables[r->fname ? r->fname : ""].push_back(r);
-      if (issrckind(r->kind)) ix.byfile[r->text].push_back(r);
+      if (issrckind(r->kind)) {
+        // Runs of records of one file are the rule: no hash for those.
+        if (!filetext || strcmp(filetext, r->text) != 0) {
+          filetext = r->text;
+          filerecs = &ix.byfile[r->text];
+        }
+        filerecs->push_back(r);
+      }
       if (statskipped(r->kind)) continue;
       counts = true;
       if (!g.counted && islinekind(r->kind)) {

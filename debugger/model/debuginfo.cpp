@@ -100,36 +100,42 @@ int getdbgbytes(void *buf, uint32_t addr, uint32_t n) {
   return 1;
 }
 
+// Words are read in place: they are most of the reader's calls.
 uint32_t getdbgword(uint32_t addr) {
-  uint8_t b[4];
-  getdbgbytes(b, addr, 4);
-  return dt_getword(b);
+  const uint8_t *p = dbgat(addr, 4);
+  return p ? dt_getword(p) : 0;
 }
 
 uint32_t getdbgtype(uint32_t addr) {
-  uint8_t b[4];
-  getdbgbytes(b, addr, 4);
-  return dt_gettype(b);
+  static const uint8_t zero[4] = {0, 0, 0, 0};
+  const uint8_t *p = dbgat(addr, 4);
+  return dt_gettype(p ? p : zero);
 }
 
 uint8_t getdbgbyte(uint32_t addr) {
-  uint8_t b = 0;
-  getdbgbytes(&b, addr, 1);
-  return b;
+  const uint8_t *p = dbgat(addr, 1);
+  return p ? *p : 0;
 }
 
 // The name at addr: up to 512 bytes, cut at the section's end. Read in
 // place: names are most of the reads, and a copy of 512 bytes each was
 // much of a large program's load.
-static std::string readname(uint32_t addr, uint32_t *after) {
+static const char *namein(uint32_t addr, uint32_t *after, size_t *len) {
   uint32_t n = MAXNAME;
   if (addr < loadstate.debugsize && loadstate.debugsize - addr < n) n = loadstate.debugsize - addr;
   const char *buf = (const char *)dbgat(addr, n);
-  if (!buf) return std::string();
-  size_t len = strnlen(buf, n);
-  if (len == n) dbgread.bad = 1;   // no terminating zero within reach
-  *after = addr + (uint32_t)len + 1;
-  return std::string(buf, len);
+  *len = 0;
+  if (!buf) return nullptr;
+  *len = strnlen(buf, n);
+  if (*len == n) dbgread.bad = 1;   // no terminating zero within reach
+  *after = addr + (uint32_t)*len + 1;
+  return buf;
+}
+
+static std::string readname(uint32_t addr, uint32_t *after) {
+  size_t len;
+  const char *buf = namein(addr, after, &len);
+  return buf ? std::string(buf, len) : std::string();
 }
 
 int dbgstrlen(uint32_t addr) {
@@ -147,15 +153,16 @@ const char *getdbgtext(uint32_t addr) {
 
 char *getdbgstr(uint32_t addr, int withclass) {
   uint32_t after = addr;
-  std::string s = readname(addr, &after);
-  char *p = (char *)calloc(s.size() + 8, 1);
-  memcpy(p, s.data(), s.size());
+  size_t len = 0;
+  const char *name = namein(addr, &after, &len);
+  char *p = (char *)calloc(len + 8, 1);
+  if (len) memcpy(p, name, len);
   if (withclass) {
     uint8_t cls = getdbgbyte(after);
-    p[s.size() + 1] = (char)cls;
+    p[len + 1] = (char)cls;
     if (dt_hasextra(cls)) {
       uint32_t extra = getdbgword(after + 1);
-      memcpy(p + s.size() + 2, &extra, 4);
+      memcpy(p + len + 2, &extra, 4);
     }
   }
   return p;

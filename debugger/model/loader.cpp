@@ -21,6 +21,7 @@
 #include "command/messages.h"
 #include "frame/frame.h"
 #include "model/debuginfo.h"
+#include "model/memfast.h"
 #include "model/program.h"
 #include "model/target.h"
 #include "model/util.h"
@@ -58,6 +59,13 @@ int objread(int fd, void *buf, int n) {
   uint8_t *out = (uint8_t *)buf;
   int done = 0;
   while (done < n) {
+    if (rdbuf.pos == rdbuf.len && n - done >= (int)sizeof rdbuf.buf) {
+      // Section data: straight into the caller's buffer, no copy.
+      ssize_t got = read(fd, out + done, (size_t)(n - done));
+      if (got <= 0) break;
+      done += (int)got;
+      continue;
+    }
     if (rdbuf.pos == rdbuf.len) {
       ssize_t got = read(fd, rdbuf.buf, sizeof rdbuf.buf);
       if (got <= 0) break;
@@ -78,12 +86,41 @@ static int objseek(int fd, uint32_t offset) {
   return lseek(fd, (off_t)offset, SEEK_SET) == (off_t)offset;
 }
 
-int loadbytes(int fd, uint32_t addr, uint32_t n) {
-  uint8_t buf[512];
+// Stores section data a memory block at a time, the cache's stamps ending
+// as byte stores would leave them; with data breakpoints armed every byte
+// goes through putbytes, which checks them.
+static void storebytes(uint32_t addr, const uint8_t *p, uint32_t n) {
   while (n) {
-    int k = n < sizeof buf ? (int)n : (int)sizeof buf;
-    if (objread(fd, buf, k) != k) return 0;
-    putbytes(addr, buf, (uint32_t)k);
+    if (memchecked()) {
+      putbytes(addr, p, n);
+      return;
+    }
+    uint32_t off = addr & (MEMBLOCKSIZE - 1);
+    uint32_t k = std::min<uint32_t>(n, MEMBLOCKSIZE - off);
+    // k lookups of the block, as k stores of a byte each would make.
+    MemBlock *b = memlasthit(addr, (int)k);
+    if (!b) {
+      b = memblock(addr);
+      if (!b) return;   // the image is full: reported once
+      if (k > 1) memlasthit(addr, (int)k - 1);
+    }
+    memcpy(b->data + off, p, k);
+    b->state = 3;
+    addr += k;
+    p += k;
+    n -= k;
+  }
+}
+
+int loadbytes(int fd, uint32_t addr, uint32_t n) {
+  static std::vector<uint8_t> buf(1u << 16);
+  while (n) {
+    int k = n < buf.size() ? (int)n : (int)buf.size();
+    if (objread(fd, buf.data(), k) != k) return 0;
+    // In pieces of 512 from the section's start: a full image is reported
+    // once for each piece, as it always was.
+    for (int at = 0; at < k; at += 512)
+      storebytes(addr + (uint32_t)at, buf.data() + at, (uint32_t)std::min(512, k - at));
     addr += (uint32_t)k;
     n -= (uint32_t)k;
   }
@@ -505,9 +542,12 @@ static void placelines(std::vector<LineRecord *> &recs) {
     all.push_back(recs[i]);
     if (i > 0 && recs[i - 1]->addr == recs[i]->addr) prevsame[old + i] = recs[i - 1];
   }
-  std::vector<size_t> order(all.size());
-  for (size_t i = 0; i < order.size(); i++) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return all[a]->addr < all[b]->addr; });
+  // Address above position: a plain sort of the keys is the stable sort by
+  // address, and records that come in address order need none.
+  std::vector<uint64_t> order(all.size());
+  for (size_t i = 0; i < order.size(); i++) order[i] = (uint64_t)all[i]->addr << 32 | i;
+  if (!std::is_sorted(order.begin(), order.end())) std::sort(order.begin(), order.end());
+  for (uint64_t &o : order) o &= 0xFFFFFFFFu;
   std::vector<LineRecord *> out, run;
   out.reserve(all.size());
   for (size_t i = 0; i < order.size();) {

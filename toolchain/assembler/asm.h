@@ -72,6 +72,9 @@ void side_line(const char *text, size_t len);   // a line of the +v file
 
 // ----------------------------------------------------------- diagnostics
 
+// Calls of report_error and report_forced, counted in every pass (the first
+// pass prints few): a line that had none may be taken from its memo.
+extern unsigned diag_calls;
 void report_error(const char *fmt, size_t len = 0, const char *arg = "");
 void report_forced(const char *fmt, size_t len = 0, const char *arg = "");
 bool print_error();
@@ -263,6 +266,9 @@ struct ExprValue {
 };
 
 inline bool isreloc(const ExprValue &v) { return v.marker != RM_ABS; }
+// Counts what an operand read that a later pass may see otherwise: symbols,
+// "*", the location and section an instruction form was chosen by.
+extern unsigned varying_reads;
 void expression(ExprValue &v);
 bool abs_expression(int32_t &value);   // reports "relocatable expression not allowed"
 bool fits_byte(const ExprValue &v);
@@ -312,6 +318,30 @@ long report_line();          // with `.sfile` in force, its line
 const char *report_file();
 long source_lines();         // lines read from the source named on the command line
 bool input_from_expansion();
+// What the first pass learnt of a line of a file, so that later passes
+// neither split it into its words nor look its operation up again, nor, for
+// an instruction of registers and numbers alone, read and encode its
+// operands: its words and keyword, and such an instruction's encoding.
+enum : uint16_t {
+  LM_SPLIT = 0x01, LM_LABEL = 0x02, LM_OP = 0x04, LM_COLON = 0x08, LM_BADLOCAL = 0x10,
+  LM_FOUND = 0x20, LM_RECORD = 0x40, LM_OVERFLOW = 0x80, LM_INSN = 0x100, LM_VLE = 0x200,
+};
+// Fresh pages are much of a large file's cost: one record of 16 bytes a
+// line holds its length in the file and its memo.
+struct LineMemo {
+  uint32_t word;         // the instruction (LM_INSN)
+  uint16_t flags;
+  uint16_t kw;           // the operation's keyword, by its place among the directives and mnemonics (LM_FOUND)
+  uint64_t linelen : 9;  // the line's characters (at most 511)
+  uint64_t lineend : 2;  // and those of its line end: 0, 1 ("\n") or 2 ("\r\n")
+  uint64_t labellen : 9, opoff : 9, oplen : 9, restoff : 9;   // the label begins at the first non-blank
+  uint64_t radix : 5;    // the default radix its numbers were read in
+  uint64_t length : 3;   // 2 or 4 (LM_INSN)
+  uint64_t suffix : 8;
+};
+// The memo of the line just read, null when it came from an expansion or a
+// listing's C source.
+LineMemo *line_memo();
 void push_expansion(void *expansion);   // a macro or repeat becomes the current input
 void input_end_file();
 void set_sfile(const char *name, size_t len, long line);
@@ -340,7 +370,12 @@ extern const char *stmt_op;  // the operation word as written
 extern size_t stmt_oplen;
 
 bool write_object();
-void encode_instruction(const Keyword *k, const char *word, size_t wordlen);
+// False after an error; else the instruction's length and word, and whether
+// it has a relocation item, in *out when given.
+struct InsnOut;
+bool encode_instruction(const Keyword *k, const char *word, size_t wordlen, InsnOut *done = nullptr);
+// Emits an instruction of no relocation item as encode_instruction did.
+void replay_instruction(uint8_t length, uint32_t word);
 
 // -------------------------------------------------------------- macros
 
@@ -353,6 +388,7 @@ const char *expand_next_line(void *expansion, size_t *len);   // null at its end
 bool expansion_unshadow();             // the line just expanded held "\\"
 const Keyword *keyword_shadowed(const Keyword *k);   // the entry a macro shadows, else k
 void keyword_remove_macros();
+bool macros_defined();
 void macros_reset_pass();
 void macros_end_pass();      // reports a body left open
 void drop_macros();

@@ -89,14 +89,20 @@ static void note(const char *fmt, size_t len, const char *arg, bool forced) {
   else pending.arg.assign(arg);
 }
 
+unsigned diag_calls;
+
 void report_error(const char *fmt, size_t len, const char *arg) {
+  diag_calls++;
   if (asmpass.pass == 0) return;
   note(fmt, len, arg, false);
 }
 
 // Errors that the first pass reports already. Later passes note them too,
 // for the listing, but do not print or count them again.
-void report_forced(const char *fmt, size_t len, const char *arg) { note(fmt, len, arg, true); }
+void report_forced(const char *fmt, size_t len, const char *arg) {
+  diag_calls++;
+  note(fmt, len, arg, true);
+}
 
 bool error_pending() { return pending.fmt != nullptr; }
 

@@ -393,6 +393,53 @@ Split split_statement(const char *line, bool args) {
 
 }  // namespace
 
+namespace {
+
+Split memo_split(const LineMemo &m, const char *line) {
+  Split r = {nullptr, nullptr, line + m.restoff, m.labellen, m.oplen, (m.flags & LM_COLON) != 0,
+             (m.flags & LM_BADLOCAL) != 0};
+  if (m.flags & LM_LABEL) r.label = skipblanks(line);
+  if (m.flags & LM_OP) r.op = line + m.opoff;
+  return r;
+}
+
+void keep_split(LineMemo &m, const Split &sp, const char *line) {
+  m.flags |= LM_SPLIT | (sp.colon ? LM_COLON : 0) | (sp.badlocal ? LM_BADLOCAL : 0);
+  if (sp.label) {
+    m.flags |= LM_LABEL;
+    m.labellen = sp.labellen;
+  }
+  if (sp.op) {
+    m.flags |= LM_OP;
+    m.opoff = (uint64_t)(sp.op - line);
+    m.oplen = sp.oplen;
+  }
+  m.restoff = (uint64_t)(sp.rest - line);
+}
+
+// An instruction whose operands read no symbol, no location and no section,
+// and that gave no error up to the end of its line, encodes alike in every
+// pass: its word is kept (the end of the line is checked by the caller's
+// end_statement, after which the memo counts).
+enum : uint16_t { NOKEYWORD = 0xFFFF };
+LineMemo *pendingmemo;
+unsigned pendingdiag;
+
+void encode_memo(LineMemo *memo, const Keyword *k, const char *op, size_t oplen) {
+  unsigned reads = varying_reads, diags = diag_calls;
+  InsnOut out;
+  bool ok = encode_instruction(k, op, oplen, &out);
+  if (!memo || !ok || out.hasreloc || varying_reads != reads || diag_calls != diags) return;
+  memo->word = out.word;
+  memo->length = out.length;
+  memo->radix = (uint64_t)asmpass.radix;
+  memo->flags = (uint16_t)((memo->flags & ~LM_VLE) | (asmpass.vle ? LM_VLE : 0));
+  pendingmemo = memo;
+  pendingdiag = diags;
+}
+
+}  // namespace
+
 void process_line(const char *line, size_t len) {
   stmt_skiprest = false;
   lex_start(line);
@@ -417,7 +464,13 @@ void process_line(const char *line, size_t len) {
     side_line(line + 1, len - 1);
     return;
   }
-  Split sp = split_statement(line, !active);
+  // A line of a file read in a file without macros (whose keyword table the
+  // passes do not change) is split and looked up once.
+  LineMemo *memo = active && !unshadowed && !macros_defined() ? line_memo() : nullptr;
+  Split sp;
+  if (memo && (memo->flags & LM_SPLIT)) sp = memo_split(*memo, line);
+  else sp = split_statement(line, false);
+  if (memo && !(memo->flags & LM_SPLIT)) keep_split(*memo, sp, line);
   const char *label = sp.label, *op = sp.op;
   size_t labellen = sp.labellen, oplen = sp.oplen;
   bool colon = sp.colon;
@@ -443,7 +496,20 @@ void process_line(const char *line, size_t len) {
   }
   stmt_op = op;
   stmt_oplen = oplen;
-  Lookup found = find_operation(op, oplen);
+  Lookup found;
+  if (memo && (memo->flags & LM_FOUND)) {
+    const Keyword *mk = memo->kw == NOKEYWORD ? nullptr : kwpool + memo->kw;
+    found = {mk, {(char)memo->suffix, 0, 0}, (memo->flags & LM_RECORD) != 0, (memo->flags & LM_OVERFLOW) != 0};
+  } else {
+    found = find_operation(op, oplen);
+    // Entries beyond the pool are macros, which a memo never serves.
+    bool inpool = !found.k || (found.k >= kwpool && found.k < kwpool + kwpoolused);
+    if (memo && inpool) {
+      memo->kw = found.k ? (uint16_t)(found.k - kwpool) : (uint16_t)NOKEYWORD;
+      memo->suffix = (unsigned char)found.suffix[0];
+      memo->flags |= LM_FOUND | (found.record ? LM_RECORD : 0) | (found.overflow ? LM_OVERFLOW : 0);
+    }
+  }
   const Keyword *k = found.k;
   if (k && unshadowed) k = keyword_shadowed(k);
   if (!k) {
@@ -470,12 +536,21 @@ void process_line(const char *line, size_t len) {
   } else if (k->flags & KW_INSN) {
     leave_offset();
     line_record();
-    encode_instruction(k, op, oplen);
+    if (memo && (memo->flags & LM_INSN) && (int)memo->radix == asmpass.radix && ((memo->flags & LM_VLE) != 0) == asmpass.vle) {
+      replay_instruction((uint8_t)memo->length, memo->word);
+      stmt_skiprest = true;
+    } else {
+      encode_memo(memo, k, op, oplen);
+    }
   } else if (k->flags & KW_MACRO) {
     start_expansion(k, found.suffix[0]);
   } else if (k->handler) {
     k->handler(k, label, labellen);
   }
   end_statement();
+  if (pendingmemo) {
+    if (diag_calls == pendingdiag) pendingmemo->flags |= LM_INSN;
+    pendingmemo = nullptr;
+  }
   list_line(line, len);
 }

@@ -148,6 +148,7 @@ bool read_operands(Operand *ops, unsigned &count, State &state) {
 // Whether the expression is a location of the current section (or, in an
 // absolute section, an absolute address), so that a displacement is known.
 bool in_current_section(const Operand &o) {
+  varying_reads++;
   if (o.cls == OC_ABS) return (cursect->attr & SA_ABS) != 0;
   return o.cls == OC_REL && o.v.section != 0 && o.v.section == cursect->number && o.v.marker != RM_ABS;
 }
@@ -196,6 +197,7 @@ bool kind_fits(const AsmForm &f, unsigned i, const Operand *ops, State state) {
       return abs || o.cls == OC_REL;
     case OK_BR24:
     case OK_VBR24: {
+      varying_reads++;
       if (o.cls != OC_REL && !(abs && (cursect->attr & SA_ABS))) return false;
       if (!in_current_section(o)) return true;
       int64_t d = displacement(o);
@@ -531,7 +533,7 @@ bool assemble_instruction(const AsmForm *first, bool record, bool overflow, Insn
   return true;
 }
 
-void encode_instruction(const Keyword *k, const char *word, size_t wordlen) {
+bool encode_instruction(const Keyword *k, const char *word, size_t wordlen, InsnOut *done) {
   // The operation word may carry "." (record form) and before it "o"
   // (overflow form); the keyword names the mnemonic itself.
   size_t n = wordlen;
@@ -542,14 +544,23 @@ void encode_instruction(const Keyword *k, const char *word, size_t wordlen) {
   if (n != k->namelen) {
     report_error("syntax error");
     stmt_skiprest = true;
-    return;
+    return false;
   }
   leave_offset();
   InsnOut out;
   if (!assemble_instruction((const AsmForm *)k->data, record, overflow, out)) {
     for (unsigned i = 0; i < sizing; i += 2) emit_half(0);   // the first pass stores nothing
     stmt_skiprest = true;
-    return;
+    return false;
   }
+  emit_instruction(out);
+  if (done) *done = out;
+  return true;
+}
+
+void replay_instruction(uint8_t length, uint32_t word) {
+  InsnOut out{};
+  out.length = length;
+  out.word = word;
   emit_instruction(out);
 }

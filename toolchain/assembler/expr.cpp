@@ -7,6 +7,8 @@
 
 bool lex_binary(Token &t);
 
+unsigned varying_reads;
+
 namespace {
 
 int level(int kind) {
@@ -105,6 +107,7 @@ void apply_function(Func f, ExprValue &v) {
 }
 
 void symbol_term(ExprValue &v, Symbol *s) {
+  varying_reads++;
   if (s->kind & SK_TEXT) {
     if (push_literal(s->text)) term(v);
     else absolute(v, 0);
@@ -148,6 +151,7 @@ void term(ExprValue &v) {
       v.sym = t.sym;
       return;
     case '*': {
+      varying_reads++;
       v.value = here();
       v.sym = nullptr;
       if (cursect->attr & SA_ABS) {

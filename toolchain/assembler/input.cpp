@@ -1,6 +1,9 @@
 // Source input: the stack of files (and, later, expansions), line counters,
 // the include search, make dependencies, `.sfile` and the C source lines
 // that `.source` shows in the listing.
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -11,15 +14,28 @@ namespace {
 
 enum { LINE_MAX_CHARS = 511, PATH_MAX_CHARS = 510, CLINE_MAX_CHARS = 501, MAX_NESTING = 200 };
 
+// A file is read once per source file assembled (mapped where it can be:
+// fresh pages are much of a large file's cost) and split into its lines;
+// every pass takes its lines from there.
 struct FileRec {
   char *name;            // as opened, after the directory search
   long line;             // lines read from it in this pass
+  bool loaded;           // its text and lines are there
+  const char *map;       // the mapped file, or null
+  size_t mapsize;
+  std::vector<char> owned;         // the file read, when it could not be mapped
+  LineMemo *lines;       // nlines records, one a line
+  size_t nlines;
+  const char *text() const { return map ? map : owned.data(); }
+  size_t size() const { return map ? mapsize : owned.size(); }
 };
 
 struct Input {
-  FILE *fp;              // null for an expansion
+  bool file;             // false for an expansion
   int rec;               // its file record
   bool ended;            // `end` was seen
+  size_t next;           // the file's next line to read
+  size_t offset;         // where it begins
   void *expansion;       // the expansion record of a macro or repeat
 };
 
@@ -27,6 +43,9 @@ std::vector<FileRec> files;
 std::vector<Input> stack;
 int curfile = -1;        // record of the innermost file input
 char linebuf[LINE_MAX_CHARS + 1];
+bool fromfile;           // the last line came from a file (not an expansion)
+int fromrec;             // and this one
+size_t fromline;         // at this index of its lines
 
 // `.sfile`
 bool sfileon;
@@ -67,7 +86,7 @@ char *keep_name(const char *text, size_t len) {
 // end-of-pass messages name its last line.
 void refresh_curfile() {
   for (size_t i = stack.size(); i-- > 0;)
-    if (stack[i].fp) {
+    if (stack[i].file) {
       curfile = stack[i].rec;
       return;
     }
@@ -85,36 +104,66 @@ void add_dependency(const char *name) {
   depscol += word.size() + 1;
 }
 
-// Reads one line of at most 511 characters; a longer line comes in pieces.
-// '\r' before '\n' is dropped.
-bool read_line(FILE *fp, size_t *len) {
-  size_t n = 0;
-  int c = getc_unlocked(fp);
-  if (c == EOF) return false;
-  while (c != EOF && c != '\n') {
-    if (c == '\r') {
-      int d = getc_unlocked(fp);
-      if (d == '\n') break;
-      if (d != EOF) ungetc(d, fp);
+void load_file(FILE *fp, FileRec &f) {
+  struct stat st;
+  int fd = fileno(fp);
+  f.map = nullptr;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    void *m = mmap(nullptr, (size_t)st.st_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (m != MAP_FAILED) {
+      f.map = (const char *)m;
+      f.mapsize = (size_t)st.st_size;
     }
-    linebuf[n++] = (char)c;
-    if (n == LINE_MAX_CHARS) {
-      // A line of exactly the maximum is one line, not one and an empty one.
-      int d = getc_unlocked(fp);
-      if (d == '\r') {
-        int e = getc_unlocked(fp);
-        if (e != '\n' && e != EOF) ungetc(e, fp);
-        if (e != '\n') ungetc('\r', fp);
-      } else if (d != '\n' && d != EOF) {
-        ungetc(d, fp);
-      }
-      break;
-    }
-    c = getc_unlocked(fp);
   }
-  linebuf[n] = 0;
-  *len = n;
-  return true;
+  if (!f.map) {
+    size_t have = 0, got;
+    f.owned.resize(1 << 16);
+    while ((got = fread(f.owned.data() + have, 1, f.owned.size() - have, fp)) > 0) {
+      have += got;
+      if (have == f.owned.size()) f.owned.resize(have * 2);
+    }
+    f.owned.resize(have);
+  }
+}
+
+// Splits a file into its lines: at most 511 characters each, a longer line
+// coming in pieces (a line of exactly 511 is one line, not one and an empty
+// one); '\r' before '\n' is dropped. The records are mapped in one call
+// with their pages made at once: page by page, first touches cost more
+// than what the records save.
+void split_lines(FileRec &f) {
+  const char *b = f.text();
+  size_t n = f.size();
+  auto each = [&](auto &&take) {
+    for (size_t i = 0; i < n;) {
+      const char *nl = (const char *)memchr(b + i, '\n', n - i);
+      size_t j = nl ? (size_t)(nl - b) : n;
+      size_t e = nl && j > i && b[j - 1] == '\r' ? j - 1 : j;
+      size_t len = e - i, end = nl ? j + 1 - e : 0;
+      if (len > LINE_MAX_CHARS) len = LINE_MAX_CHARS, end = 0;
+      take(len, end);
+      i += len + end;
+    }
+  };
+  size_t count = 0;
+  each([&](size_t, size_t) { count++; });
+  f.nlines = 0;
+  f.lines = nullptr;
+  if (count) {
+    void *m = mmap(nullptr, count * sizeof(LineMemo), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
+                   -1, 0);
+    if (m == MAP_FAILED) {
+      errout("no memory\n");
+      exit(1);
+    }
+    f.lines = (LineMemo *)m;
+  }
+  each([&](size_t len, size_t end) {
+    LineMemo &l = f.lines[f.nlines++];
+    l.linelen = len;
+    l.lineend = end;
+  });
+  f.loaded = true;
 }
 
 // The next C source line to show, as a comment line; null when none.
@@ -163,8 +212,6 @@ bool deps_failed() { return depsfailed; }
 const std::string &deps_text() { return deps; }
 
 void input_reset_pass() {
-  for (Input &in : stack)
-    if (in.fp) fclose(in.fp);
   stack.clear();
   curfile = -1;
   sfileon = false;
@@ -180,8 +227,13 @@ void input_reset_pass() {
 
 void input_reset_file() {
   input_reset_pass();
-  for (FileRec &f : files) free(f.name);
+  for (FileRec &f : files) {
+    free(f.name);
+    if (f.map) munmap((void *)f.map, f.mapsize);
+    if (f.lines) munmap(f.lines, f.nlines * sizeof(LineMemo));
+  }
   files.clear();
+  fromfile = false;
   for (char *s : names) free(s);
   names.clear();
 }
@@ -216,19 +268,23 @@ bool open_source(const char *name) {
     if (asmopts.md && asmpass.pass == 0) depsfailed = true;
     return false;
   }
-  // Every pass reads the whole source: fewer, larger reads.
-  setvbuf(fp, nullptr, _IOFBF, 1 << 16);
   int rec = -1;
   for (size_t i = 0; i < files.size() && rec < 0; i++)
     if (path == files[i].name) rec = (int)i;
   if (rec < 0) {
     if (asmopts.md && asmpass.pass == 0) add_dependency(path.c_str());
-    files.push_back({keep_name(path.c_str(), path.size()), 0});
+    files.push_back({keep_name(path.c_str(), path.size()), 0, false, nullptr, 0, {}, nullptr, 0});
     names.pop_back();   // owned by the record
     rec = (int)files.size() - 1;
   }
-  files[(size_t)rec].line = 0;
-  stack.push_back({fp, rec, false, nullptr});
+  FileRec &f = files[(size_t)rec];
+  if (!f.loaded) {
+    load_file(fp, f);
+    split_lines(f);
+  }
+  fclose(fp);
+  f.line = 0;
+  stack.push_back({true, rec, false, 0, 0, nullptr});
   curfile = rec;
   return true;
 }
@@ -250,21 +306,30 @@ bool open_include(const char *name, size_t len) {
 }
 
 const char *next_line(size_t *len) {
+  fromfile = false;
   if (asmpass.listpass && csrc.left > 0)
     if (const char *l = next_csource(len)) return l;
   while (!stack.empty()) {
     Input &in = stack.back();
-    if (!in.fp) {
+    if (!in.file) {
       if (const char *l = expand_next_line(in.expansion, len)) {
         asmpass.gline++;
         return l;
       }
-    } else if (!in.ended && read_line(in.fp, len)) {
-      files[(size_t)in.rec].line++;
+    } else if (!in.ended && in.next < files[(size_t)in.rec].nlines) {
+      FileRec &f = files[(size_t)in.rec];
+      const LineMemo &l = f.lines[in.next++];
+      memcpy(linebuf, f.text() + in.offset, l.linelen);
+      linebuf[l.linelen] = 0;
+      in.offset += l.linelen + l.lineend;
+      f.line++;
       asmpass.gline++;
+      *len = l.linelen;
+      fromfile = true;
+      fromrec = in.rec;
+      fromline = in.next - 1;
       return linebuf;
     }
-    if (in.fp) fclose(in.fp);
     stack.pop_back();
     refresh_curfile();
   }
@@ -273,15 +338,20 @@ const char *next_line(size_t *len) {
 
 void input_end_file() {
   for (size_t i = stack.size(); i-- > 0;)
-    if (stack[i].fp) {
+    if (stack[i].file) {
       stack[i].ended = true;
       return;
     }
 }
 
-bool input_from_expansion() { return !stack.empty() && !stack.back().fp; }
+bool input_from_expansion() { return !stack.empty() && !stack.back().file; }
 
-void push_expansion(void *expansion) { stack.push_back({nullptr, -1, false, expansion}); }
+void push_expansion(void *expansion) { stack.push_back({false, -1, false, 0, 0, expansion}); }
+
+LineMemo *line_memo() {
+  if (!fromfile) return nullptr;
+  return &files[(size_t)fromrec].lines[fromline];
+}
 
 long current_line() { return curfile < 0 ? 0 : files[(size_t)curfile].line; }
 const char *current_file() { return curfile < 0 ? "command_line" : files[(size_t)curfile].name; }

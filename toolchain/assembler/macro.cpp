@@ -419,6 +419,8 @@ void macros_end_pass() {
   recmode = REC_NONE;
 }
 
+bool macros_defined() { return !macros.empty(); }
+
 void macros_reset_pass() {
   // Expansions still open belong to the input stack that the pass drops.
   for (Expansion *e : active) delete e;

@@ -93,6 +93,29 @@ TEST(Input, LongLinesComeInPiecesOf511) {
             "#error tappc t.s:4\tfail 3\n");
 }
 
+// Sources are read once and split in memory: the line ends and counts of
+// every pass stay those of a line-by-line read.
+TEST(Input, LineEndsAndCounts) {
+  const std::string exact(511 - 7, ' ');
+  const struct {
+    std::string text, err;
+  } cases[] = {
+      {" fail 1\n fail 2", "t.s:1\tfail 1\n#error tappc t.s:2\tfail 2\n"},   // no final line end
+      {"\r\n\n\r\n fail 4\r\n", "t.s:4\tfail 4\n"},
+      {" fail 1" + exact + "\r\n fail 2\n", "t.s:1\tfail 1\n#error tappc t.s:2\tfail 2\n"},
+      {" fail 1" + exact + "\r fail 2\n fail 3\n",   // the lone '\r' opens the next piece
+       "t.s:1\tfail 1\n#error tappc t.s:3\tfail 3\n"},
+      {" fail 1\rjunk\n fail 2\n", "t.s:1\tfail 1\n#error tappc t.s:2\tfail 2\n"},
+      {"", ""},
+  };
+  for (const auto &c : cases) {
+    TempDir d;
+    writefile(d.file("t.s"), c.text);
+    asmtest::Result r = run_in(d, "t.s");
+    EXPECT_EQ(r.err, c.err.empty() ? "" : "#error tappc " + c.err) << testkit::quote(c.text);
+  }
+}
+
 TEST(Input, SourceDirectiveWorksInListingPassesOnly) {
   TempDir d;
   writefile(d.file("c.c"), "int a;\nint b;\n");

@@ -1,0 +1,75 @@
+// Later passes take each line of a file from what the first pass learnt of
+// it: the result must be what reading the line afresh gives.
+#include <gtest/gtest.h>
+
+#include "asmtest.h"
+
+using testkit::TempDir;
+using testkit::writefile;
+
+namespace {
+
+std::string text_of(const std::string &dump) {
+  size_t at = dump.find("\n  ");
+  return at == std::string::npos ? "" : dump.substr(at + 1);
+}
+
+// A short forward branch makes three passes: the code after it moves, a
+// condition on the distance turns false, and a number read under `base 16`
+// means another value than under base 10. Lines of an expansion are read
+// afresh in every pass: the same body from a file and from a repeat must
+// give the same bytes.
+TEST(Passes, LinesOfAFileAssembleAsReadAfresh) {
+  const std::string body =
+      " vle on\n"
+      "s:\n"
+      " bne f\n"
+      " li r3,10\n"
+      " add r3,r3,r4\n"
+      " if f-s>15\n"
+      " li r4,1\n"
+      " else\n"
+      " li r4,2\n"
+      " endif\n"
+      " base 16\n"
+      " li r5,10\n"
+      " base 0ah\n"
+      " mr r6,r7\n"
+      "f:\n"
+      " b s\n"
+      " vle off\n"
+      " li r3,200\n"
+      " addi r4,r4,-5\n";
+  TempDir d;
+  std::string fromfile = text_of(asmtest::assemble_dump(d, body));
+  std::string fromrepeat = text_of(asmtest::assemble_dump(d, " repeat 1\n" + body + " endr\n"));
+  EXPECT_EQ(fromfile,
+            "  00000000: E2 07 48 A3 7C 63 22 14 48 24 49 05 01 76 E8 F9\n"
+            "  00000010: 38 60 00 C8 38 84 FF FB\n");
+  EXPECT_EQ(fromfile, fromrepeat);
+}
+
+// One file included under another radix and another instruction mode.
+TEST(Passes, IncludedLineFollowsRadixAndMode) {
+  TempDir d;
+  writefile(d.file("w.s"), " li r3,10\n");
+  std::string dump = asmtest::assemble_dump(d,
+                                            " base 16\n include \"w.s\"\n base 0ah\n include \"w.s\"\n"
+                                            " vle on\n include \"w.s\"\n vle off\n include \"w.s\"\n");
+  EXPECT_EQ(text_of(dump), "  00000000: 38 60 00 10 38 60 00 0A 48 A3 38 60 00 0A\n");
+}
+
+// A line that gave an error is read afresh and reports it in its pass.
+TEST(Passes, ErrorsOfRepeatedLinesStay) {
+  TempDir d;
+  writefile(d.file("w.s"), " li r3,1 junk\n li r4,70000\n");
+  std::string err;
+  EXPECT_EQ(asmtest::assemble_dump(d, " include \"w.s\"\n include \"w.s\"\n", "-si", &err), "");
+  EXPECT_EQ(err,
+            "#error tappc w.s:1\tbad comment delimiter\n"
+            "#error tappc w.s:2\tbad addressing mode\n"
+            "#error tappc w.s:1\tbad comment delimiter\n"
+            "#error tappc w.s:2\tbad addressing mode\n");
+}
+
+}  // namespace
