@@ -24,6 +24,7 @@
 #include "model/util.h"
 #include "support.h"
 #include "toolchain/assembler/objfmt.h"
+#include "views/loaddlg.h"
 #include "views/viewsvc.h"
 
 void resetcorecalls(int core) {
@@ -241,7 +242,9 @@ static int doload(const char *file, const char *entry, int symbolsonly) {
   runstate.startcycles[0] = tgtstate.time ? *tgtstate.time : 0;
   symreset();
   runstate.running = 1;
+  ShowFileLoadProgress(1, file);
   int ok = loadprog(file, 0, symbolsonly);
+  ShowFileLoadProgress(0, nullptr);
   runstate.running = 0;
   if (!ok) return 0;
   vlesetup(1);
@@ -249,9 +252,17 @@ static int doload(const char *file, const char *entry, int symbolsonly) {
   for (uint32_t *counter : {tgtstate.time, tgtstate.xtime, tgtstate.nbins})
     if (counter) *counter = 0;
   if (loadstate.cancel) return 1;
-  if (!builddebuginfo()) return 0;
+  uint32_t records = 0;
+  for (LineRecord *r = dbgmodel.linelist; r; r = r->next) records++;
+  ShowDebugLoadProgress(1, records + 2 * dbgmodel.modules.count);
+  bool built = builddebuginfo();
+  if (!built || loadstate.cancel) {
+    ShowDebugLoadProgress(0, 0);
+    return built;
+  }
   checkconsistency();
   builddefines();
+  ShowDebugLoadProgress(0, 0);
   // Said in quiet mode too: a program without line records cannot be
   // debugged at source level, and nothing else tells the user so.
   if (!dbgmodel.linelist) putmsg(GetErrorText(MSG_NO_DEBUG_SYMBOL_TABLE), "\n", nullptr);
@@ -314,6 +325,8 @@ const char *cmd_load(const char *args, int) {
   ClearProgramState();
   CallLoadFunctions(file.c_str(), 0);
   ClearRunBookkeeping();
+  // Without /O: the Start From text, when one was given.
+  if (entry.empty()) entry = startfrom;
   int ok = doload(file.c_str(), entry.empty() ? nullptr : entry.c_str(), symbolsonly);
   if (loadstate.cancel) {
     freedebug(1);

@@ -47,11 +47,15 @@ void LayoutMainWindow(int withbars);
 void SetMainTitle(const char *text);
 LRESULT CALLBACK MainWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp);
+// Before a load, a restart or a reset: the disassembly window gives way when
+// there is no main source view, and both are repainted.
+void PrepareViewsForLoad(void);
 // The menu-bar popups as created, for the relabelling and the menu help.
 struct MainMenus {
   HMENU bar, file, events, browse, debug, setup, target, show, windows, extensions, help;
   HMENU variables, varformat, symbols, loadoption, colors, colorevents, syntax, fonts, intformat;
   HMENU srcinfo, coverage;
+  int recentfiles;   // the recent files are in the File menu
 };
 extern MainMenus mainmenus;
 // The variables browser's format: the checked item and its flags.

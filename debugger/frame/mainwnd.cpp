@@ -6,6 +6,7 @@
 
 #include "command/dispatch.h"
 #include "command/engine.h"
+#include "command/events.h"
 #include "command/inspect.h"
 #include "command/messages.h"
 #include "command/runloop.h"
@@ -20,6 +21,7 @@
 #include "model/valfmt.h"
 #include "views/eventviews.h"
 #include "views/listwin.h"
+#include "views/loaddlg.h"
 #include "views/memwin.h"
 #include "views/monwin.h"
 #include "views/popups.h"
@@ -66,24 +68,6 @@ void keepmenus(HMENU bar) {
   m.coverage = sub(m.srcinfo, 1);
 }
 
-// The item's label as the user reads it: no mnemonic marks, no key text.
-std::string itemtext(int id) {
-  char buf[256] = "";
-  if (mainmenus.bar) GetMenuString(mainmenus.bar, id, buf, sizeof buf, MF_BYCOMMAND);
-  std::string s;
-  for (const char *p = buf; *p && *p != '\b' && *p != '\t'; p++)
-    if (*p != '&') s += *p;
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  if (s.empty()) {
-    const char *help = MenuHelpText(id);
-    s = help ? help : std::to_string(id);
-  }
-  return s;
-}
-
-// An action whose window or dialog is not built yet says so.
-void notyet(int id) { InfoBox("not available yet: ", itemtext(id).c_str(), nullptr); }
-
 void check(HMENU m, int id, int on) {
   if (m) CheckMenuItem(m, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
 }
@@ -97,14 +81,6 @@ void run(const char *line) { docmd(line, 1); }
 HWND mdichildof(HWND h) {
   while (h && GetParent(h) && GetParent(h) != guiwnds.mdiclient) h = GetParent(h);
   return h;
-}
-
-// Before a load, a restart or a reset: the disassembly window gives way when
-// there is no main source view, and both are repainted.
-void prepareviews(void) {
-  if (!guiwnds.srcwnd && guiwnds.asmwnd) ShowWindow(mdichildof(guiwnds.asmwnd), SW_MINIMIZE);
-  RedrawDisassemblyWindow();
-  if (guiwnds.srcwnd) InvalidateRect(guiwnds.srcwnd, nullptr, FALSE);
 }
 
 void relabelloadoption(int code) {
@@ -163,18 +139,13 @@ bool allowedbesideworker(int id) {
   return id == 1 || id == 112 || id == 113 || (id >= 190 && id <= 193) || id == 300 || id == 390 || id >= 25000;
 }
 
-// The ids whose window or dialog comes with the views, the load dialogs,
-// sessions and layouts, or the extension host.
-bool pending(int id) {
-  switch (id) {
-    case 101: case 103: case 104: case 146:
-    case 180: case 181: case 182: case 183: case 184: case 189:
-      return true;
-  }
-  return false;
-}
-
 }  // namespace
+
+void PrepareViewsForLoad(void) {
+  if (!guiwnds.srcwnd && guiwnds.asmwnd) ShowWindow(mdichildof(guiwnds.asmwnd), SW_MINIMIZE);
+  RedrawDisassemblyWindow();
+  if (guiwnds.srcwnd) InvalidateRect(guiwnds.srcwnd, nullptr, FALSE);
+}
 
 LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
   int id = LOWORD(wp);
@@ -186,26 +157,38 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
     ErrorBeep();
     return 0;
   }
-  if (pending(id)) {
-    if (id == 101 || id == 103 || id == 104) prepareviews();
-    notyet(id);
-    return 0;
-  }
   switch (id) {
     case 1:
       SetFocus(h);
       breakin();
       runstate.stopflag = 1;
       return 0;
-    case 102: {
-      prepareviews();
-      const char *name = (const char *)lp;
-      if (name && *name) run(("load " + std::string(name)).c_str());
+    // The Load dialogs prepare the views once the user chose a file: a
+    // cancel changes nothing. Escape in Start From cancels too.
+    case 101: case 103: case 104:
+      startfrom.clear();
+      if (id == 104 && !ShowStartFromDialog()) return 0;
+      LoadProgramFile(id == 104 ? 103 : id, nullptr);
       return 0;
-    }
+    case 102:
+      startfrom.clear();
+      PrepareViewsForLoad();
+      LoadProgramFile(102, (const char *)lp);
+      return 0;
+    case 146: ShowSegmentList(); return 0;
+    case 180: case 181: case 182: case 183: case 184: LoadRecentFile(id); return 0;
+    case 189:
+      // Reload: the events and monitors come back on the program loaded anew.
+      if (runstate.running) return 0;
+      keepevents();
+      keepmonitors();
+      LoadRecentFile(180);
+      remakeevents();
+      remakemonitors();
+      return 0;
     case 107:
       CursorWait();
-      prepareviews();
+      PrepareViewsForLoad();
       run("zero");
       CursorStd();
       return 0;
@@ -260,9 +243,13 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
     case 203: run("step"); return 0;
     case 204: run("istep"); return 0;
     case 205: run("ostep"); return 0;
-    case 207: prepareviews(); run("go"); return 0;
-    case 208: prepareviews(); run("zero /r"); run("go"); return 0;
-    case 209: prepareviews(); run("zero /r"); return 0;
+    case 207:
+      startfrom.clear();
+      PrepareViewsForLoad();
+      run("go");
+      return 0;
+    case 208: PrepareViewsForLoad(); run("zero /r"); run("go"); return 0;
+    case 209: PrepareViewsForLoad(); run("zero /r"); return 0;
     case 210:
       runstate.animating = 1;
       run("step");
@@ -426,7 +413,12 @@ LRESULT CALLBACK MainWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SYSCOMMAND:
       if ((wp & 0xFFF0) == SC_CLOSE && runstate.running) return 0;
       break;
-    case WM_MENUSELECT: MenuSelectHelp(h, wp, (HMENU)lp); break;
+    case WM_MENUSELECT:
+      // The File popup gets its recent files the first time it opens.
+      if ((HMENU)lp == mainmenus.bar && LOWORD(wp) == 0 && HIWORD(wp) != 0xFFFF && (HIWORD(wp) & MF_POPUP))
+        FillRecentFilesMenu();
+      MenuSelectHelp(h, wp, (HMENU)lp);
+      break;
     case WM_COMMAND: return MainCommand(msg, h, wp, lp);
     case MAINMSG_F1HELP:
       if (wp == MSGF_MENU)

@@ -10,6 +10,7 @@
 
 #include "frame/exthost.h"
 #include "frame/mainframe.h"
+#include "views/loaddlg.h"
 #include "views/projwin.h"
 
 const char *const popupnames[12] = {"DATAPOPUP", "GDATAPOPUP", "MONPOPUP",    "RBKPTPOPUP", "BKPTPOPUP", "CLINEPOPUP",
@@ -656,4 +657,5 @@ void RegisterTevResources(HINSTANCE inst) {
   registerbitmaps(inst);
   RegisterProjectResources(inst);
   RegisterExtensionResources(inst);
+  RegisterLoadDialogs(inst);
 }

@@ -329,14 +329,14 @@ TEST_F(Frame, CommandsOfTheMenus) {
     EXPECT_NE(std::string(text).find("0xff"), std::string::npos) << text;
     SendMessage(h, WM_COMMAND, 460, 0);
 
-    // A view that is not built yet says so; F1 and the help items ask for
-    // the help files of the program's folder.
+    // Reload Segment without a program says so; F1 and the help items ask
+    // for the help files of the program's folder.
     harness::ClearRecords();
     SendMessage(h, WM_COMMAND, 146, 0);
     std::vector<harness::Box> boxes = harness::MessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, "Info");
-    EXPECT_EQ(boxes[0].text, "not available yet: Reload Segment");
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_EQ(boxes[0].text, "No Segment list available ");
     SendMessage(h, WM_KEYDOWN, VK_F1, 0);
     SendMessage(h, WM_COMMAND, 13003, 0);
     std::vector<harness::HelpCall> help = harness::HelpCalls();
