@@ -74,6 +74,8 @@ bool matchat(const std::string &snap, int row, int col) {
   return r.size() > 13 && r.compare(r.size() - 13, 13, " 00ff00 total") == 0 && runat(snap, row, col - 1) != r;
 }
 
+// The buttons count from the project browser's close button (BUTTON#1):
+// the search dialog's Up is BUTTON#3, Down BUTTON#4, Cancel BUTTON#6.
 TEST(TevSearch, FindsShowsReportsAndPrints) {
   Session s;
   RunResult r = s.tev("menu 128 TEVWIN\n"       // no search yet: nothing
@@ -83,17 +85,17 @@ TEST(TevSearch, FindsShowsReportsAndPrints) {
                       "menu 128 TEVWIN\n"       // line 5
                       "menu 128 TEVWIN\n"       // line 10
                       "snap s1\n"
-                      "click BUTTON#2 2 2\n"    // Up
+                      "click BUTTON#3 2 2\n"    // Up
                       "menu 128 TEVWIN\n"       // line 5
                       "snap s2\n"
                       "menu 128 TEVWIN\n"       // line 1
                       "menu 128 TEVWIN\n"       // nothing above: the box
                       "snap s3\n"
-                      "click BUTTON#3 2 2\n"    // Down
+                      "click BUTTON#4 2 2\n"    // Down
                       "menu 129 TEVWIN\n"       // from line 1 again
                       "menu 128 TEVWIN\n"
                       "snap s4\n"
-                      "click BUTTON#5 2 2\n"    // Cancel closes the dialog
+                      "click BUTTON#6 2 2\n"    // Cancel closes the dialog
                       "snap s5\n"
                       "menu 121\n"              // Print the active view
                       "print ok\n"

@@ -1,8 +1,5 @@
 // Extension API: the exports of execution control, menus, paths, windows,
-// views, the status bar and the interface services. Those whose state exists
-// answer from it; each of the others reports "not available yet: " and its
-// name as an error and answers 0 or null, until the window or service behind
-// it is built. tev itself never calls one of those.
+// views, the status bar and the interface services.
 #include <cstdint>
 
 #include "command/dispatch.h"
@@ -16,12 +13,6 @@
 #include "views/viewsvc.h"
 
 static_assert(VM_FIRSTEXTMSG == 1124, "the first message number of extensions");
-
-namespace {
-
-void notyet(const char *name) { puterr("not available yet: ", name, nullptr); }
-
-}  // namespace
 
 // The lowest pending interrupt, word 0 bit 0 first: 1..128, or 0.
 int FirstPendingInterrupt(const uint32_t *mask) {
@@ -37,14 +28,6 @@ void ClearPendingInterrupt(int number, uint32_t *mask) {
   if (!mask || number < 1 || number > 128) return;
   mask[(number - 1) / 32] &= ~(1u << ((number - 1) % 32));
 }
-
-#define NOTYET(ret, name, params, miss) \
-  ret name params {                     \
-    notyet(#name);                      \
-    return miss;                        \
-  }
-#define NOTYETV(name, params) \
-  void name params { notyet(#name); }
 
 extern "C" {
 
@@ -93,6 +76,5 @@ HWND BrowseFunction(const char *function, const char *file, int line) {
   return function ? BrowseFunctionView(function, file, line) : nullptr;
 }
 HWND CreateSourceBrowser(const char *title) { return title ? BrowseSourceFile(title, 0) : nullptr; }
-NOTYETV(ApplicationTreeDisplay, (int))
 
 }  // extern "C"

@@ -11,6 +11,8 @@ struct GuiWindows {
   WNDPROC cmdeditproc;   // the edit control's own procedure (under the command window's)
   // Single-instance views, null while closed.
   HWND srcwnd, asmwnd, regwnd, stackwnd, locwnd, globwnd, monwnd;
+  HWND projwnd;      // the project browser panel, docked at the left
+  int projhidden;    // 1 while the panel is hidden
   int locopen, globopen;   // the locals and globals windows are marked open
   // The popups the views show: the first submenus of VARPOPUP, ASMPOPUP and
   // LBLPOPUP as the main frame loaded them.

@@ -25,6 +25,7 @@
 #include "views/memwin.h"
 #include "views/monwin.h"
 #include "views/popups.h"
+#include "views/projwin.h"
 #include "views/search.h"
 #include "views/seldlg.h"
 #include "views/session.h"
@@ -66,24 +67,6 @@ void keepmenus(HMENU bar) {
   m.srcinfo = sub(m.show, 11);
   m.coverage = sub(m.srcinfo, 1);
 }
-
-// The item's label as the user reads it: no mnemonic marks, no key text.
-std::string itemtext(int id) {
-  char buf[256] = "";
-  if (mainmenus.bar) GetMenuString(mainmenus.bar, id, buf, sizeof buf, MF_BYCOMMAND);
-  std::string s;
-  for (const char *p = buf; *p && *p != '\b' && *p != '\t'; p++)
-    if (*p != '&') s += *p;
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  if (s.empty()) {
-    const char *help = MenuHelpText(id);
-    s = help ? help : std::to_string(id);
-  }
-  return s;
-}
-
-// An action whose window or dialog is not built yet says so.
-void notyet(int id) { InfoBox("not available yet: ", itemtext(id).c_str(), nullptr); }
 
 void check(HMENU m, int id, int on) {
   if (m) CheckMenuItem(m, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
@@ -156,15 +139,6 @@ bool allowedbesideworker(int id) {
   return id == 1 || id == 112 || id == 113 || (id >= 190 && id <= 193) || id == 300 || id == 390 || id >= 25000;
 }
 
-// The ids whose window comes with the project browser.
-bool pending(int id) {
-  switch (id) {
-    case 301: case 626:
-      return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void PrepareViewsForLoad(void) {
@@ -181,10 +155,6 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
   }
   if (runstate.running && refusedwhilerunning(id)) {
     ErrorBeep();
-    return 0;
-  }
-  if (pending(id)) {
-    notyet(id);
     return 0;
   }
   switch (id) {
@@ -254,6 +224,8 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
     case 310: RegistersDisplay(!runstate.regwinon); return 0;
     case 330: cmd_wstack("", 0); return 0;
     case 320: ToggleDisassemblyWindow(); return 0;
+    case 301: ToggleProjectWindow(); return 0;
+    case 626: BuildProjectTrees(1); return 0;
     case 202: case 206: case 212: case 213: ShowExecutionEditor(id); return 0;
     case 340: ShowMonitorWindow(!guiwnds.monwnd); return 0;
     case 335: ToggleLocalsWindow(); return 0;
@@ -469,7 +441,16 @@ void LayoutMainWindow(int withbars) {
   int top = bars.buttonh;
   int usable = c.bottom - c.top - bars.buttonh - bars.statush;
   if (usable < 0) usable = 0;
-  if (guiwnds.mdiclient) MoveWindow(guiwnds.mdiclient, 0, top, w, usable + 1, TRUE);
+  // The project browser keeps its own width at the left; the MDI client
+  // takes the rest.
+  int left = 0;
+  if (guiwnds.projwnd && !guiwnds.projhidden) {
+    RECT p;
+    GetWindowRect(guiwnds.projwnd, &p);
+    left = p.right - p.left < w ? p.right - p.left : w;
+    MoveWindow(guiwnds.projwnd, 0, top, left, usable + 1, TRUE);
+  }
+  if (guiwnds.mdiclient) MoveWindow(guiwnds.mdiclient, left, top, w - left, usable + 1, TRUE);
   if (withbars) {
     if (bars.statusbar) {
       MoveWindow(bars.statusbar, 0, c.bottom - bars.statush, w, bars.statush, TRUE);
@@ -535,6 +516,7 @@ int CreateMainWindow(void) {
   int show = startstate.showcmd;
   if (full && startstate.visible) show = SW_SHOWMAXIMIZED;
   ShowWindow(h, show);
+  CreateProjectWindow();
   LayoutMainWindow(1);
   PumpMDIMessages();
   if (startstate.visible)

@@ -11,6 +11,7 @@
 #include "frame/exthost.h"
 #include "frame/mainframe.h"
 #include "views/loaddlg.h"
+#include "views/projwin.h"
 
 const char *const popupnames[12] = {"DATAPOPUP", "GDATAPOPUP", "MONPOPUP",    "RBKPTPOPUP", "BKPTPOPUP", "CLINEPOPUP",
                                     "FUNCPOPUP", "FMTPOPUP",   "MINFMTPOPUP", "VARPOPUP",   "ASMPOPUP",  "LBLPOPUP"};
@@ -654,6 +655,7 @@ void RegisterTevResources(HINSTANCE inst) {
   registericon(inst, "TEVIcon", 0x2040C0, "TEV");
   registericon(inst, "CMDIcon", 0x303030, ">");
   registerbitmaps(inst);
+  RegisterProjectResources(inst);
   RegisterExtensionResources(inst);
   RegisterLoadDialogs(inst);
 }

@@ -29,6 +29,7 @@
 #include "views/memwin.h"
 #include "views/aggwin.h"
 #include "views/monwin.h"
+#include "views/projwin.h"
 #include "views/varviews.h"
 #include "views/viewsvc.h"
 
@@ -42,28 +43,6 @@ HMENU popupmenus[12];
 HBITMAP coverbitmaps[2];
 
 // ----------------------------------------------------------- registrations
-// The classes whose views are not built yet are registered under their
-// names with a plain procedure, so that the start-up order and its failure
-// texts hold already.
-
-bool registerplain(const char *name, WNDPROC proc, int words) {
-  WNDCLASS wc{};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = proc;
-  wc.cbWndExtra = words * (int)sizeof(LONG_PTR);
-  wc.hInstance = FrameInstance();
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-  wc.lpszClassName = name;
-  return RegisterClass(&wc) != 0;
-}
-
-ATOM registerall(std::initializer_list<const char *> names, WNDPROC proc, int words) {
-  for (const char *n : names)
-    if (!registerplain(n, proc, words)) return 0;
-  return 1;
-}
-
 void unregisterall(std::initializer_list<const char *> names) {
   for (const char *n : names) UnregisterClass(n, FrameInstance());
 }
@@ -96,7 +75,7 @@ ATOM RegisterVarsStandIn(void) {
   return (ATOM)RegisterVariablesWindowClass();
 }
 ATOM RegisterScopeWindows(void) { return (ATOM)RegisterLocalsGlobalsClasses(); }
-ATOM RegisterTreeStandIn(void) { return registerall({"TEVTREE", "PHOSTWIN"}, DefWindowProc, 2); }
+ATOM RegisterProjectClasses(void) { return (ATOM)RegisterProjectWindowClass(); }
 
 // The 25 registrations of start-up, in their order.
 std::vector<ClassRegistration> registrations(void) {
@@ -119,7 +98,7 @@ std::vector<ClassRegistration> registrations(void) {
   r.insert(r.end(), customctlregs, customctlregs + NCUSTOMCTLS);
   r.push_back({"Can't Register SYMBOL Class ", []() { return (ATOM)RegisterSymbolWindowClass(); }});
   r.push_back(gaugereg);
-  r.push_back({"Can't Register TREE Classes ", RegisterTreeStandIn});
+  r.push_back({"Can't Register TREE Classes ", RegisterProjectClasses});
   return r;
 }
 
@@ -216,7 +195,7 @@ void shutdown(void) {
     b = nullptr;
   }
   UnregisterCommandWindowClass();
-  unregisterall({"TEVTREE", "PHOSTWIN"});
+  UnregisterProjectWindowClass();
   unlink("TEV_TEMP.TEV");
   if (filterhook) UnhookWindowsHookEx(filterhook);
   filterhook = nullptr;

@@ -14,6 +14,4 @@ const char *GetProcessIdText(void) {
   return text;
 }
 
-void BuildProjectTrees(int) {}
-void DestroyProjectTrees(void) {}
 

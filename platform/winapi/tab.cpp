@@ -38,12 +38,23 @@ TabRec *tabrec(HWND h) {
 int naturalheight(HWND h, HFONT f) { return fontheightof(h, f) + 6; }
 
 // Places the tabs left to right; lock held.
+bool atbottom(HWND h) { return (GetWindowLongPtr(h, GWL_STYLE) & TCS_BOTTOM) != 0; }
+
+// The top of the row of tabs: below the page with TCS_BOTTOM.
+int rowtop(HWND h, int height) {
+  if (!atbottom(h)) return TOP;
+  RECT c;
+  GetClientRect(h, &c);
+  return c.bottom - TOP - height;
+}
+
 void place(HWND h, TabRec &r) {
   bool fixed = (GetWindowLongPtr(h, GWL_STYLE) & TCS_FIXEDWIDTH) != 0;
   int imw = 0, imh = 0;
   if (r.il) ImageList_GetIconSize(r.il, &imw, &imh);
   int height = r.size.cy > 0 ? r.size.cy : std::max(naturalheight(h, r.font), imh + 2 * r.padding.cy);
   r.rowh = height;
+  int top = rowtop(h, height);
   HDC dc = GetDC(h);
   HGDIOBJ old = SelectObject(dc, controlfont(r.font));
   int x = RAISE;
@@ -56,7 +67,7 @@ void place(HWND h, TabRec &r) {
       bool pic = r.il && t.image >= 0;
       w = 2 * r.padding.cx + ts.cx + (pic ? imw + (t.text.empty() ? 0 : r.padding.cx) : 0);
     }
-    t.rc = RECT{x, TOP, x + w, TOP + height};
+    t.rc = RECT{x, top, x + w, top + height};
     x += w;
   }
   SelectObject(dc, old);
@@ -140,7 +151,8 @@ void paint(HWND h) {
     f = r->font;
     pad = r->padding;
   }
-  RECT page{0, TOP + rowh, c.right, c.bottom};
+  bool bottom = atbottom(h);
+  RECT page = bottom ? RECT{0, 0, c.right, c.bottom - TOP - rowh} : RECT{0, TOP + rowh, c.right, c.bottom};
   DrawEdge(dc, &page, EDGE_RAISED, BF_RECT);
   HGDIOBJ oldf = SelectObject(dc, controlfont(f));
   SetBkMode(dc, TRANSPARENT);
@@ -153,11 +165,16 @@ void paint(HWND h) {
     if (i == sel) {
       // Raised, wider, and open to the page below.
       InflateRect(&rc, RAISE, 0);
-      rc.top -= RAISE;
-      rc.bottom += 1;
+      if (bottom) {
+        rc.bottom += RAISE;
+        rc.top -= 1;
+      } else {
+        rc.top -= RAISE;
+        rc.bottom += 1;
+      }
       FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
     }
-    DrawEdge(dc, &rc, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
+    DrawEdge(dc, &rc, EDGE_RAISED, bottom ? BF_LEFT | BF_BOTTOM | BF_RIGHT : BF_LEFT | BF_TOP | BF_RIGHT);
     RECT in = items[i].rc;
     in.left += pad.cx;
     in.right -= pad.cx;
@@ -232,6 +249,9 @@ LRESULT CALLBACK tabproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
   case WM_PAINT:
     paint(h);
+    return 0;
+  case WM_SIZE:
+    if (atbottom(h)) syncrects(h);   // the tabs follow the bottom edge
     return 0;
   case WM_ERASEBKGND:
     return 1;
@@ -438,8 +458,13 @@ LRESULT CALLBACK tabproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     int d = wp ? -1 : 1;
     rc->left += d * 2;
     rc->right -= d * 2;
-    rc->top += d * (top + 2);
-    rc->bottom -= d * 2;
+    if (atbottom(h)) {
+      rc->top += d * 2;
+      rc->bottom -= d * (top + 2);
+    } else {
+      rc->top += d * (top + 2);
+      rc->bottom -= d * 2;
+    }
     return 0;
   }
   case TCM_GETITEMRECT: {
