@@ -70,7 +70,7 @@ TEST_F(RealDisplay, APersonSetsABreakpointRunsStepsAndWatchesTheRegisters) {
   ASSERT_NE(std::string::npos, at) << batch.out << batch.err;
   std::string pc = batch.out.substr(at + 8, 8);
 
-  Walk({"s0", "s1", "s2", "s3"},
+  Walk({"s0", "s1", "s2", "s3", "s4"},
        "starttev prog.out\n"
        "window && title '^Tev \\(prog\\.out\\)  start\\.s:3'\n"
        "moment s0\n"
@@ -86,6 +86,11 @@ TEST_F(RealDisplay, APersonSetsABreakpointRunsStepsAndWatchesTheRegisters) {
        "xdotool key alt && xdotool key d && xdotool key s\n"
        "title 'main\\(\\):main\\.c:12 *$'\n"
        "moment s3\n"
+       // The project browser: a double click on main.c in the file tree
+       // browses that file.
+       "at $(item s0/TEVTREE-1.txt main.c) click --repeat 2 --delay 80 1\n"
+       "sleep 2\n"
+       "moment s4\n"
        "shot last.png\n"
        "xdotool key alt+F4\n"
        "finish\n");
@@ -104,6 +109,15 @@ TEST_F(RealDisplay, APersonSetsABreakpointRunsStepsAndWatchesTheRegisters) {
   EXPECT_EQ("ffffff/ff0000", colours(src2, 3, 0));
   EXPECT_EQ("ffffff/0000ff", colours(src2, 3, 3));
   EXPECT_EQ("12     s = f(1, 2);", rowtext(file("s3/TEVWIN-1.txt"), 11));
+
+  // The project browser lists both files from the start.
+  std::string tree = file("s0/TEVTREE-1.txt");
+  EXPECT_NE(std::string::npos, tree.find(" main.c\n")) << tree;
+  EXPECT_NE(std::string::npos, tree.find(" start.s\n")) << tree;
+  bool browsed = false;
+  for (int n = 1; n <= 4; n++)
+    browsed = browsed || title(file("s4/TEVHOST-" + std::to_string(n) + ".txt")).find("main.c") != std::string::npos;
+  EXPECT_TRUE(browsed) << "no source browser of main.c after the double click";
 
   // The snapshot taken as the window closed shows what the desktop showed last.
   EXPECT_EQ(0, differing(d.dir.file("last.png"), d.dir.file("end/screen.png")));

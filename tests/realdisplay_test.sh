@@ -52,3 +52,10 @@ button() {
 cell() {
   awk -v c="$2" -v r="$3" '/^rect / {print $2 + c * 8 + 4, $3 + r * 15 + 7; exit}' "$1"
 }
+
+# item FILE TEXT: the screen point on the first run of that text in a tree's
+# snapshot (runs are client pixels; the tree's sunken edge is 2 pixels).
+item() {
+  awk -v t="$2" '/^rect / {l = $2 + 2; tp = $3 + 2}
+    /^run / {s = $0; sub(/^run [^ ]+ [^ ]+ [^ ]+ [^ ]+ /, "", s); if (s == t) {print l + $2 + 8, tp + $3 + 7; exit}}' "$1"
+}
