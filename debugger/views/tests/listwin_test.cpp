@@ -23,6 +23,7 @@
 #include "model/program.h"
 #include "model/scopes.h"
 #include "testkit.h"
+#include "frametest.h"
 #include "views/listwin.h"
 
 using namespace testkit;
@@ -57,30 +58,11 @@ class ListWindows : public ::testing::Test {
   inline static TempDir *dir;
   static void SetUpTestSuite() {
     dir = new TempDir;
-    writefile(dir->file("main.c"), kMainC);
-    writefile(dir->file("util.c"), kUtilC);
-    writefile(dir->file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
-    RunResult r = run("cd " + quote(dir->path()) + " && " + quote(bindir() + "/tqppc") +
-                      " +debug -p-xx -p-ns -p-sr main.c util.c >/dev/null && " + quote(bindir() + "/tappc") +
-                      " start.s && " + quote(bindir() + "/tlppc") +
-                      " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .bss=0x10000 start.o main.o util.o");
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    buildcprogram(*dir, {{"main.c", kMainC}, {"util.c", kUtilC}});
   }
   static void TearDownTestSuite() { delete dir; }
-  void SetUp() override {
-    harness::Reset();
-    setenv("TQ_SETTINGS_DIR", dir->path().c_str(), 1);
-    setenv("TQ_DISPLAY", "none", 1);
-    guiwnds = GuiWindows{};
-    lookcfg.mainrect = RECT{};
-  }
-  void TearDown() override {
-    runstate.running = 0;
-    cmdstate.quitting = 0;
-    guiwnds = GuiWindows{};
-    harness::Reset();
-    unsetenv("TQ_SETTINGS_DIR");
-  }
+  void SetUp() override { framesetup(dir->path()); }
+  void TearDown() override { frameteardown(); }
   // The debugger on the program; body runs once the message loop waits.
   void start(std::function<void()> body) {
     std::string cmdline = "-b -v -p " + dir->path() + " " + dir->file("prog.out");

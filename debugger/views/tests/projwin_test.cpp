@@ -26,6 +26,7 @@
 #include "model/program.h"
 #include "model/target.h"
 #include "testkit.h"
+#include "frametest.h"
 #include "views/projwin.h"
 #include "views/viewsvc.h"
 
@@ -60,30 +61,11 @@ class ProjectBrowser : public ::testing::Test {
   inline static TempDir *dir;
   static void SetUpTestSuite() {
     dir = new TempDir;
-    writefile(dir->file("a.c"), kAC);
-    writefile(dir->file("b.c"), kBC);
-    writefile(dir->file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
-    RunResult r = run("cd " + quote(dir->path()) + " && " + quote(bindir() + "/tqppc") +
-                      " +debug -p-xx -p-ns -p-sr a.c b.c >/dev/null && " + quote(bindir() + "/tappc") +
-                      " start.s && " + quote(bindir() + "/tlppc") +
-                      " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .bss=0x10000 start.o a.o b.o");
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    buildcprogram(*dir, {{"a.c", kAC}, {"b.c", kBC}});
   }
   static void TearDownTestSuite() { delete dir; }
-  void SetUp() override {
-    harness::Reset();
-    setenv("TQ_SETTINGS_DIR", dir->path().c_str(), 1);
-    setenv("TQ_DISPLAY", "none", 1);
-    guiwnds = GuiWindows{};
-    lookcfg.mainrect = RECT{};
-  }
-  void TearDown() override {
-    runstate.running = 0;
-    cmdstate.quitting = 0;
-    guiwnds = GuiWindows{};
-    harness::Reset();
-    unsetenv("TQ_SETTINGS_DIR");
-  }
+  void SetUp() override { framesetup(dir->path()); }
+  void TearDown() override { frameteardown(); }
   // The debugger (on the program unless empty); body runs once the message
   // loop waits.
   void start(std::function<void()> body, bool program = true) {
