@@ -36,6 +36,12 @@ std::string regrow(const std::string &snap, const std::string &text) {
   return "-";
 }
 
+// The "rect" line of a snapshot file.
+std::string rectline(const std::string &snap) {
+  size_t at = snap.find("\nrect ");
+  return at == std::string::npos ? "-" : snap.substr(at + 1, snap.find('\n', at + 1) - at - 1);
+}
+
 class RealDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -91,6 +97,11 @@ TEST_F(RealDisplay, APersonSetsABreakpointRunsStepsAndWatchesTheRegisters) {
        "at $(item s0/TEVTREE-1.txt main.c) click --repeat 2 --delay 80 1\n"
        "sleep 2\n"
        "moment s4\n"
+       // File > Save Session (its letter is also Load and Start's: a second
+       // press moves on to it, Return chooses), a name typed into the dialog.
+       "xdotool key alt && xdotool key f && xdotool key s && xdotool key s && xdotool key Return\n"
+       "sleep 1 && xdotool type saved && xdotool key Return\n"
+       "waitfor saved.ssn\n"
        "shot last.png\n"
        "xdotool key alt+F4\n"
        "finish\n");
@@ -121,6 +132,19 @@ TEST_F(RealDisplay, APersonSetsABreakpointRunsStepsAndWatchesTheRegisters) {
 
   // The snapshot taken as the window closed shows what the desktop showed last.
   EXPECT_EQ(0, differing(d.dir.file("last.png"), d.dir.file("end/screen.png")));
+
+  // The saved session, reopened with -s, brings back the frame and the
+  // registers window where they were.
+  std::string saved = file("saved.ssn");
+  EXPECT_NE(std::string::npos, saved.find("[Windows]\nTev=YES,")) << saved;
+  Walk({"r0"},
+       "starttev -s saved.ssn\n"
+       "window && title '^Tev \\(prog\\.out\\)'\n"
+       "moment r0\n"
+       "xdotool key alt+F4\n"
+       "finish\n");
+  for (const char *w : {"TEV-1.txt", "REGWIN-1.txt"})
+    EXPECT_EQ(rectline(file(std::string("s4/") + w)), rectline(file(std::string("r0/") + w))) << w;
 }
 
 }  // namespace

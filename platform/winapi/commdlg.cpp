@@ -123,6 +123,7 @@ struct Binding {
   void (*init)(HWND, void *);
   HOOK hook;
   LPARAM request;   // what the hook's WM_INITDIALOG carries
+  int focus = 0;    // the control that takes the focus first, 0 the first tab stop
 };
 template <class T> static T *stateof(HWND dlg) {
   Binding *b = (Binding *)GetProp(dlg, kStateProp);
@@ -140,6 +141,10 @@ static bool prologue(HWND dlg, UINT msg, WPARAM wp, LPARAM lp, INT_PTR &r, void 
     SetProp(dlg, kStateProp, b);
     b->init(dlg, b->state);
     if (b->hook) b->hook(dlg, WM_INITDIALOG, wp, b->request);
+    // Posted: showing and activating the dialog would give the focus back
+    // to the first tab stop.
+    if (HWND first = b->focus ? GetDlgItem(dlg, b->focus) : nullptr)
+      if (GetWindowLong(first, GWL_STYLE) & WS_VISIBLE) PostMessage(dlg, WM_NEXTDLGCTL, (WPARAM)first, TRUE);
     r = TRUE;
     return true;
   }
@@ -385,7 +390,8 @@ static BOOL filedialog(LPOPENFILENAME o, bool save) {
     s.folder = joinpath(here, dirname_(initial));
   else
     s.folder = joinpath(here, ".");
-  Binding b{&s, initas<FileDlg, fileinit>, (o->Flags & OFN_ENABLEHOOK) ? o->lpfnHook : nullptr, (LPARAM)o};
+  // A person types the name first, as in every file dialog.
+  Binding b{&s, initas<FileDlg, fileinit>, (o->Flags & OFN_ENABLEHOOK) ? o->lpfnHook : nullptr, (LPARAM)o, edt1};
   INT_PTR r = runmodal(custom ? o->hInstance : nullptr, t, o->hwndOwner, fileproc, (LPARAM)&b,
                        custom ? o->lpTemplateName : nullptr, SK_FILE);
   if (r == -1) return lasterr = CDERR_DIALOGFAILURE, FALSE;
