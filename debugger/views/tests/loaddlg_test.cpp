@@ -18,6 +18,7 @@
 #include "model/program.h"
 #include "model/target.h"
 #include "testkit.h"
+#include "frametest.h"
 #include "views/loaddlg.h"
 
 using namespace testkit;
@@ -47,11 +48,7 @@ class LoadDialogs : public ::testing::Test {
  protected:
   TempDir dir;
   void SetUp() override {
-    harness::Reset();
-    setenv("TQ_SETTINGS_DIR", dir.path().c_str(), 1);
-    setenv("TQ_DISPLAY", "none", 1);
-    guiwnds = GuiWindows{};
-    lookcfg.mainrect = RECT{};
+    framesetup(dir.path());
     writefile(dir.file("s.s"), kSections);
     writefile(dir.file("main.c"), kProgram);
     writefile(dir.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
@@ -63,13 +60,7 @@ class LoadDialogs : public ::testing::Test {
                       "main.o");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
   }
-  void TearDown() override {
-    runstate.running = 0;
-    cmdstate.quitting = 0;
-    guiwnds = GuiWindows{};
-    harness::Reset();
-    unsetenv("TQ_SETTINGS_DIR");
-  }
+  void TearDown() override { frameteardown(); }
   // Starts the debugger on the program (none when empty); body runs once
   // the message loop waits, then the frame closes.
   void start(const std::string &program, std::function<void()> body) {

@@ -19,6 +19,7 @@
 #include "harness.h"
 #include "model/target.h"
 #include "testkit.h"
+#include "frametest.h"
 #include "views/memwin.h"
 
 using namespace testkit;
@@ -43,23 +44,13 @@ class MemoryWindows : public ::testing::Test {
  protected:
   TempDir dir;
   void SetUp() override {
-    harness::Reset();
-    setenv("TQ_SETTINGS_DIR", dir.path().c_str(), 1);
-    setenv("TQ_DISPLAY", "none", 1);
-    guiwnds = GuiWindows{};
-    lookcfg.mainrect = RECT{};
+    framesetup(dir.path());
     writefile(dir.file("p.s"), kProgram);
     RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " p.s && " +
                       quote(bindir() + "/tlppc") + " -o p.out -booke -e _start -b .text=0x1000 -b .d=0x2000 p.o");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
   }
-  void TearDown() override {
-    runstate.running = 0;
-    cmdstate.quitting = 0;
-    guiwnds = GuiWindows{};
-    harness::Reset();
-    unsetenv("TQ_SETTINGS_DIR");
-  }
+  void TearDown() override { frameteardown(); }
   // Starts the debugger on the program; body runs once the message loop
   // waits, then the frame closes.
   void start(std::function<void()> body) {
