@@ -12,7 +12,7 @@
 #include "frame/frame.h"
 #include "model/target.h"
 
-EngineState engstate;
+EngineState engstate = {nullptr, nullptr, nullptr, 0, 0, 0, 0, simmem.fetchskip, 0, nullptr, nullptr, nullptr, nullptr};
 
 TextLine *newline(TextLine *next, const char *text) {
   size_t len = strlen(text);
@@ -245,6 +245,7 @@ static void purgebreaks(void) {
       link = &prev->next;
     }
   }
+  watchchanged();
 }
 
 EngineBreak *addbreak(unsigned flags, uint32_t low, uint32_t high, TextLine *block) {
@@ -259,6 +260,7 @@ EngineBreak *addbreak(unsigned flags, uint32_t low, uint32_t high, TextLine *blo
   b->block = block;
   engstate.brkrun = b;
   while (b->next && b->next->number == b->number + 1) engstate.brkrun = b = b->next;
+  watchchanged();
   return *link;
 }
 
@@ -273,6 +275,7 @@ void rembreak(int number) {
     (*link)->flags |= BRK_REMOVED;
   else
     unlinkbreak(link, prev);
+  watchchanged();
 }
 
 void freebreaks(void) {
@@ -286,6 +289,7 @@ void freebreaks(void) {
     FreeNode(b, nullptr);
   }
   engstate.brkrun = nullptr;
+  watchchanged();
 }
 
 int brkcheck(uint32_t addr, int kind) {
@@ -306,8 +310,10 @@ int brkcheck(uint32_t addr, int kind) {
     defsym(".tbrk", (uint32_t)(kind & 3));
     if (node->block && engstate.checkon && engstate.runblock) {
       engstate.checkon = 0;
+      watchchanged();
       int ran = engstate.runblock(node);
       engstate.checkon = 1;
+      watchchanged();
       if (!ran) continue;
     }
     hit = node;

@@ -43,7 +43,7 @@ struct EngineState {
   uint32_t hitaddr;
   uint8_t checking;        // a check is running
   uint8_t checkon;         // the memory accessors check breaks (set during runs)
-  uint8_t fetchskip;       // the next getbyte skips its check (instruction fetch)
+  uint8_t &fetchskip;      // the next getbyte skips its check (instruction fetch; simmem.fetchskip)
   uint8_t ftime;           // an engine function ".ftime" exists
   TextLine *ftimeblock;    // the time break's block "{.ftime}"
   const char *cursor;      // the engine's parse cursor and current block line,

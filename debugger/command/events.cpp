@@ -748,5 +748,8 @@ static void matchdata(uint32_t addr, int access) {
 }
 
 static struct MatcherInstall {
-  MatcherInstall() { dataeventmatcher = matchdata; }
+  MatcherInstall() {
+    dataeventmatcher = matchdata;
+    watchchanged();
+  }
 } installmatcher;

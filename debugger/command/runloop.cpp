@@ -237,8 +237,10 @@ void traceinstr(uint32_t pc) {
   // Reading the instruction for its text is no data access of the target.
   uint8_t check = engstate.checkon;
   engstate.checkon = 0;
+  watchchanged();
   decode(pc, DEC_TEXT, text);
   engstate.checkon = check;
+  watchchanged();
   putmsg(regs, "    ", text, "\n", nullptr);
   if (runstate.regwinon) refreshregs();
 }
@@ -338,12 +340,14 @@ void (*spanmatcher(void))(uint32_t, int) {
   // Without data events an access would only clear the last hit.
   if (low > high && !evstate.dataevhit) {
     dataeventmatcher = nullptr;
+    watchchanged();
     return installed;
   }
   eventmatcher = installed;
   datalow = low > high ? 0 : (uint32_t)low;
   dataspan = low > high ? 0 : high - low;
   dataeventmatcher = spanmatch;
+  watchchanged();
   return installed;
 }
 
@@ -370,6 +374,7 @@ void runstretch(void) {
     return slotmarked(pc) || evstate.dataevhit || runstate.stopflag.load(std::memory_order_relaxed);
   });
   dataeventmatcher = matcher;
+  watchchanged();
   stretchdone(n, nowcycles() - before);
 }
 
@@ -496,6 +501,7 @@ void runlines(void) {
     return false;
   });
   dataeventmatcher = matcher;
+  watchchanged();
   stretchdone(n, nowcycles() - start);
   if (turned) {
     // What the ends of those turns left behind.
@@ -791,6 +797,7 @@ const char *runloop(const char *args) {
   // The memory accessors run the engine's break checks while the target runs.
   uint8_t savedcheck = engstate.checkon;
   engstate.checkon = 1;
+  watchchanged();
   memtrust(1);
   buildindexes();
   while (!runstate.stopflag) {
@@ -841,6 +848,7 @@ const char *runloop(const char *args) {
   }
   illegalhook = savedhook;
   engstate.checkon = savedcheck;
+  watchchanged();
   memtrust(0);
   if (illegalseen) {
     char text[48];

@@ -9,6 +9,7 @@
 ExtState extstate = {.cbfuncs = nullptr, .loadfuncs = nullptr, .eventfuncs = nullptr, .resetfuncs = nullptr,
                      .statusfuncs = nullptr, .sessionfuncs = nullptr, .updatefuncs = nullptr, .memhooks = nullptr,
                      .nextmenuid = 30000, .nextmsgid = 1124, .menuinspos = 9};
+void (*memhookschanged)(void);
 
 namespace {
 
@@ -78,13 +79,15 @@ void *RegisterSessionFunction(SessionFunction f) { return pushcallback(&extstate
 void *RegisterUpdateFunction(UpdateFunction f) { return pushcallback(&extstate.updatefuncs, (void (*)())f); }
 
 void *RegisterMemHook(uint32_t start, uint32_t length, uint32_t mask, uintptr_t param, MemHookFunction callback) {
-  return push(&extstate.memhooks, [&](MemHookNode *n) {
+  void *h = push(&extstate.memhooks, [&](MemHookNode *n) {
     n->start = start;
     n->end = start + length;
     n->param = param;
     n->mask = mask;
     n->callback = callback;
   });
+  if (memhookschanged) memhookschanged();
+  return h;
 }
 
 void UnRegisterCBFunction(void *h) { unregister(extstate.cbfuncs, h); }
@@ -135,4 +138,5 @@ void CallMemHooks(uint32_t addr, int access, int size) {
     if ((n->mask & (uint32_t)access) && (n->start == n->end || (addr >= n->start && addr < n->end)))
       n->callback(addr, size, access, n->param);
   });
+  if (!extstate.memhooks && memhookschanged) memhookschanged();
 }

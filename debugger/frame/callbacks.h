@@ -58,6 +58,10 @@ void ClearPendingInterrupt(int number, uint32_t *mask);
 // event module; while it is null, MatchDataEvent does nothing.
 extern void (*dataeventmatcher)(uint32_t addr, int access);
 
+// Called, when set, after the list of memory hooks gained or lost a node
+// (the simulator's host then looks again whether anything watches accesses).
+extern void (*memhookschanged)(void);
+
 // Registration (exported): the handle is the node, null when no node could be
 // allocated; unregistering marks it and the list's next dispatch frees it.
 extern "C" void *RegisterCBFunction(CBFunction callback);

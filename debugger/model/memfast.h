@@ -10,20 +10,20 @@
 // paths need not go byte by byte.
 inline bool memchecked(void) { return engstate.checkon && engstate.brklist; }
 
-inline MemBlock *memlasthit(uint32_t addr, int n, MemBlock *b = memimage.last) {
+inline MemBlock *memlasthit(uint32_t addr, int n, MemBlock *b = simmem.datalast) {
   if (!b || b->addr != (addr & ~(uint32_t)(MEMBLOCKSIZE - 1))) return nullptr;
-  uint16_t count = memimage.usecount;
+  uint16_t count = simmem.usecount;
   b->stamp = (int16_t)(uint16_t)(count + n - 1);
-  memimage.usecount = (uint16_t)(count + n);
+  simmem.usecount = (uint16_t)(count + n);
   return b;
 }
 
 // The block a fetch went through, for the next fetch.
 inline void fetchfound(uint32_t addr) {
-  MemBlock *b = memimage.last;
-  if (b && b->addr == (addr & ~(uint32_t)(MEMBLOCKSIZE - 1)) && memimage.fetchlast != b) {
+  MemBlock *b = simmem.datalast;
+  if (b && b->addr == (addr & ~(uint32_t)(MEMBLOCKSIZE - 1)) && simmem.fetchlast != b) {
     // The entry left behind keeps the stamps the fast path gave it.
-    if (MemBlock *was = memimage.fetchlast) memimage.stamps[was - memimage.cache] = was->stamp;
-    memimage.fetchlast = b;
+    if (MemBlock *was = simmem.fetchlast) memimage.stamps[was - memimage.cache] = was->stamp;
+    simmem.fetchlast = b;
   }
 }

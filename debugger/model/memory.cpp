@@ -22,7 +22,7 @@
 #include "model/util.h"
 #include "views/viewsvc.h"
 
-MemImage memimage = {nullptr, 0, {}, 0, 0, -1, {}, nullptr, {}, {}, {}, {}, nullptr, 0, nullptr, nullptr, 0, {}, 0};
+MemImage memimage = {nullptr, 0, {}, 0, simmem.usecount, -1, {}, {}, {}, {}, {}, 0, nullptr, nullptr, 0, {}, 0};
 
 static const size_t MAPSIZE = (size_t)MEMMAXBLOCKS * MEMBLOCKSIZE;
 
@@ -32,7 +32,7 @@ static inline unsigned rowbucket(uint32_t blockaddr) { return (blockaddr >> 9) &
 static void clearcache(void) {
   for (int i = 0; i < memimage.ncache; i++) memimage.cache[i].state = 0;
   memset(memimage.cachehead, 0xFF, sizeof memimage.cachehead);
-  memimage.last = memimage.fetchlast = nullptr;
+  simmem.datalast = simmem.fetchlast = nullptr;
   memimage.nused = 0;
 }
 
@@ -64,7 +64,7 @@ void memcachefree(void) {
   memimage.cache = nullptr;
   memimage.own = nullptr;
   memimage.ncache = 0;
-  memimage.last = memimage.fetchlast = nullptr;
+  simmem.datalast = simmem.fetchlast = nullptr;
 }
 
 // A truncation of the mapped file met by an access (the target's own, in the
@@ -262,9 +262,9 @@ static int oldeststamp(const int16_t *stamps, int n, int limit) {
 // so the free ones are those beyond the ones in use.
 static MemBlock *memvictim(void) {
   if (memimage.nused < memimage.ncache) return &memimage.cache[memimage.nused++];
-  syncstamp(memimage.last);
-  syncstamp(memimage.fetchlast);
-  MemBlock *choice = &memimage.cache[oldeststamp(memimage.stamps, memimage.ncache, memimage.usecount)];
+  syncstamp(simmem.datalast);
+  syncstamp(simmem.fetchlast);
+  MemBlock *choice = &memimage.cache[oldeststamp(memimage.stamps, memimage.ncache, simmem.usecount)];
   if ((choice->state & 2) && !memimage.map) {
     // One call places and writes the block.
     ssize_t put = pwrite(memimage.fd, choice->data, MEMBLOCKSIZE, (off_t)choice->fileoff);
@@ -272,17 +272,17 @@ static MemBlock *memvictim(void) {
     if (put != MEMBLOCKSIZE) putmsg(GetErrorText(MSG_MEMORY_FILE_OVERFLOW), " bloc", nullptr);
   }
   unhashentry(choice);
-  if (memimage.last == choice) memimage.last = nullptr;
-  if (memimage.fetchlast == choice) memimage.fetchlast = nullptr;
+  if (simmem.datalast == choice) simmem.datalast = nullptr;
+  if (simmem.fetchlast == choice) simmem.fetchlast = nullptr;
   return choice;
 }
 
 static inline MemBlock *stamped(MemBlock *b) {
-  b->stamp = (int16_t)memimage.usecount++;
+  b->stamp = (int16_t)simmem.usecount++;
   memimage.stamps[b - memimage.cache] = b->stamp;
-  if (memimage.last != b) {
-    syncstamp(memimage.last);
-    memimage.last = b;
+  if (simmem.datalast != b) {
+    syncstamp(simmem.datalast);
+    simmem.datalast = b;
   }
   return b;
 }
@@ -355,8 +355,8 @@ static inline MemBlock *lookup(uint32_t addr, bool create) {
 // n - 1 further lookups of an entry just found: the stamps and the counter end
 // as if each byte had been looked up on its own.
 static inline void restamp(MemBlock *b, int more) {
-  memimage.usecount = (uint16_t)(memimage.usecount + more);
-  b->stamp = (int16_t)(uint16_t)(memimage.usecount - 1);
+  simmem.usecount = (uint16_t)(simmem.usecount + more);
+  b->stamp = (int16_t)(uint16_t)(simmem.usecount - 1);
   memimage.stamps[b - memimage.cache] = b->stamp;
 }
 
@@ -373,8 +373,8 @@ MemBlock *memblock(uint32_t addr) { return lookupn(addr, 1, true); }
 MemBlock *memfind(uint32_t addr) { return lookupn(addr, 1, false); }
 
 uint8_t getbyte(uint32_t addr) {
-  if (engstate.fetchskip)
-    engstate.fetchskip = 0;
+  if (simmem.fetchskip)
+    simmem.fetchskip = 0;
   else if (memchecked())
     brkcheck(addr, 1);
   MemBlock *b = lookupn(addr, 1, false);
@@ -393,7 +393,7 @@ int putbyte(uint32_t addr, uint8_t value) {
 uint16_t getword(uint32_t addr) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (!memchecked() && off <= MEMBLOCKSIZE - 2) {
-    engstate.fetchskip = 0;
+    simmem.fetchskip = 0;
     MemBlock *b = lookupn(addr, 2, false);
     if (!b) return 0;
     return (uint16_t)(b->data[off] << 8 | b->data[off + 1]);
@@ -418,7 +418,7 @@ void putword(uint32_t addr, uint16_t value) {
 uint32_t getlong(uint32_t addr) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (!memchecked() && off <= MEMBLOCKSIZE - 4) {
-    engstate.fetchskip = 0;
+    simmem.fetchskip = 0;
     MemBlock *b = lookupn(addr, 4, false);
     if (!b) return 0;
     const uint8_t *d = b->data + off;

@@ -43,13 +43,21 @@ bool sdatabase(uint32_t *value) {
 }  // namespace
 
 SimHost simhost = {
-    tgtstate.regs[0], &tgtstate.time, &tgtstate.vlebound, &engstate.hitnum,
-    &memimage.fetchlast, &memimage.last, &memimage.usecount, &engstate.fetchskip,
-    &engstate.checkon, &engstate.brklist, &extstate.memhooks, &dataeventmatcher,
-    fetchlongmiss, fetchwordmiss,
+    tgtstate.regs[0], &tgtstate.time, &tgtstate.vlebound, &engstate.hitnum, fetchlongmiss, fetchwordmiss,
     HookedReadByte, HookedReadWord, HookedReadLong, HookedWriteByte, HookedWriteWord, HookedWriteLong,
     exactname, sdatabase,
 };
+
+void watchchanged(void) {
+  simmem.watch = (uint8_t)((engstate.checkon && engstate.brklist ? SIMWATCH_BREAKS : 0) |
+                           (extstate.memhooks || dataeventmatcher ? SIMWATCH_DATA : 0));
+}
+
+// The memory hooks' registry lies below the model: it tells of changes
+// through this.
+static struct WatchInstall {
+  WatchInstall() { memhookschanged = watchchanged; }
+} installwatch;
 
 void vlesetup(int flag) {
   tgtstate.vlebound = 0;

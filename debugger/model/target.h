@@ -13,19 +13,16 @@ struct MemImage {
   int ncache;
   uint32_t table[MEMMAXBLOCKS];   // block addresses in order of creation
   int16_t count;                  // used rows of table
-  uint16_t usecount;              // incremented on every lookup
+  uint16_t &usecount;             // incremented on every lookup (simmem.usecount)
   int fd;                         // the image file, or -1
   std::string path;
-  // Indexes that find a block without scanning: the entry of the last hit,
-  // chains of cache entries and of table rows by block number.
-  MemBlock *last;
+  // Indexes that find a block without scanning (beside simmem's blocks of
+  // the last lookup and the last fetch): chains of cache entries and of table
+  // rows by block number.
   int16_t cachehead[1024];
   int16_t cachenext[MEMMAXBLOCKS];
   int16_t rowhead[4096];
   int16_t rownext[MEMMAXBLOCKS];
-  // The entry of the last instruction fetch, apart from last so that the
-  // data accesses of compiled code do not send every fetch to the chains.
-  MemBlock *fetchlast;
   int overflows;                  // blocks refused because the image was full
   // The image file mapped whole (MEMMAXBLOCKS blocks), or null: a block
   // then moves between the cache and the file without a system call.
@@ -33,12 +30,17 @@ struct MemImage {
   uint8_t *own;                   // the entries' own data while it is not mapped
   int nused;                      // entries in use: they are taken in table order
   // The entries' stamps side by side for the choice of a victim; those of
-  // last and fetchlast may lag (the fast paths stamp only the entry).
+  // simmem's datalast and fetchlast may lag (the fast paths stamp only the
+  // entry).
   int16_t stamps[MEMMAXBLOCKS];
   int trusted;                    // a run: the file is the simulator's alone
 };
 extern MemImage memimage;
 
+// Sets simmem.watch from the engine's break check and breaks, the memory
+// hooks and the data-event match: whatever changes one of them calls it, or
+// the simulator's inline accesses would not see the change.
+void watchchanged(void);
 void memcacheinit(int count);   // allocates the cache (clamped to 1..2048)
 void memcachefree(void);
 void memfileopen(void);

@@ -12,6 +12,7 @@
 #include "sim/simhost.h"
 
 DecodeState decstate;
+SimMem simmem;
 void (*illegalhook)(int code, uint32_t value, uint32_t addr);
 
 namespace {

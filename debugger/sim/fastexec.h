@@ -64,15 +64,15 @@ __attribute__((always_inline)) inline bool sameword(uint8_t lookups, uint32_t va
 // break check wants the fetch byte by byte. The fetch's lookups are then
 // counted as the byte accesses would have been.
 __attribute__((always_inline)) inline bool fetchkept(const ExecEntry &e, uint32_t pc) {
-  MemBlock *b = *simhost.fetchlast;
+  MemBlock *b = simmem.fetchlast;
   uint32_t off = pc & (MEMBLOCKSIZE - 1);
   if (e.addr != pc || !e.op || !b || b->addr != pc - off || e.vle != (pc >= *simhost.vlebound) || simchecked() ||
       !sameword(e.lookups, e.value, b->data + off, off))
     return false;
-  uint16_t count = (uint16_t)(*simhost.usecount + e.lookups);
-  *simhost.usecount = count;
+  uint16_t count = (uint16_t)(simmem.usecount + e.lookups);
+  simmem.usecount = count;
   b->stamp = (int16_t)(uint16_t)(count - 1);
-  *simhost.fetchskip = 0;
+  simmem.fetchskip = 0;
   return true;
 }
 
@@ -238,13 +238,11 @@ __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uin
 template <bool Pure = false, class Stop>
 __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
   uint32_t *const r = simhost.regs;
-  uint16_t *const usecount = simhost.usecount;
-  MemBlock *const *const fetchlast = simhost.fetchlast;
   const bool builtin = keptbuiltin();
   uint32_t n = 0, pc = r[REG_PC - 1];
   const ExecEntry *last = nullptr;
   while (n < count) {
-    MemBlock *const b = *fetchlast;
+    MemBlock *const b = simmem.fetchlast;
     uint32_t *const t = *simhost.time;
     if (*simhost.vlebound != dcachebound) keptbound(*simhost.vlebound);
     const bool kept = builtin && b && !simchecked();
@@ -253,7 +251,7 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
     if (kept) {
       // What a kept fetch clears; only the host sets them again.
       *simhost.hitnum = 0;
-      *simhost.fetchskip = 0;
+      simmem.fetchskip = 0;
     }
     while (kept) {
       const ExecEntry &at = dcache[(pc >> 1) & (NDCACHE - 1)];
@@ -262,8 +260,8 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
       const uint8_t op = at.op, ra = at.a, rb = at.b, rc = at.c, lookups = at.lookups;
       const uint32_t off = pc - base;
       if (__builtin_expect(key != pc || !op || !sameword(lookups, value, data + off, off), 0)) break;
-      const uint16_t c = (uint16_t)(*usecount + lookups);
-      *usecount = c;
+      const uint16_t c = (uint16_t)(simmem.usecount + lookups);
+      simmem.usecount = c;
       b->stamp = (int16_t)(uint16_t)(c - 1);
       if (t) ++*t;
       r[REG_PC - 1] = next;
@@ -272,7 +270,7 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
       ++n;
       // stop sees every instruction, the last of the count too.
       if (stop(pc) || n >= count) goto done;
-      if (op >= X_HOST || (!Pure && *fetchlast != b)) goto again;
+      if (op >= X_HOST || (!Pure && simmem.fetchlast != b)) goto again;
     }
     // Not kept, or not kept any more: decoded afresh (and kept).
     last = nullptr;

@@ -25,8 +25,25 @@ struct MemBlock {
   uint8_t *data;      // MEMBLOCKSIZE bytes
 };
 
-struct EngineBreak;
-struct MemHookNode;
+// Target memory's state that every fetch and data access reads, in one
+// record of the simulator's: the host's memory cache keeps the blocks of the
+// last fetch and of its last lookup here, counts its lookups here, and keeps
+// watch up to date whenever something comes to watch accesses or stops.
+enum {
+  SIMWATCH_BREAKS = 1,   // the break check is on and a break exists: fetch and data go byte by byte
+  SIMWATCH_DATA = 2,     // memory hooks or the data-event match see every data access
+};
+struct SimMem {
+  MemBlock *fetchlast;   // the block of the last fetch, or null
+  MemBlock *datalast;    // the block of the host's last lookup, or null
+  // Every byte looked up advances the use counter and stamps its block with
+  // it (the cache evicts the smallest stamp): a hit on fetchlast or datalast
+  // does that here.
+  uint16_t usecount;
+  uint8_t fetchskip;     // cleared by an access that does not go byte by byte
+  uint8_t watch;         // SIMWATCH_* bits; while one is set the accesses it names call back
+};
+extern SimMem simmem;
 
 struct SimHost {
   uint32_t *regs;               // core 0's bank, register n at regs[n - 1]
@@ -34,18 +51,6 @@ struct SimHost {
   const uint32_t *vlebound;     // code from here on is VLE
   int32_t *hitnum;              // the break hit, cleared before each instruction
 
-  // Target memory. Every byte looked up advances the use counter and stamps
-  // its block with it (the cache evicts the smallest stamp): a hit on the
-  // block of the last fetch or data access does that here.
-  MemBlock *const *fetchlast, *const *datalast;
-  uint16_t *usecount;
-  uint8_t *fetchskip;           // cleared by an access that does not go byte by byte
-  // Something watches accesses: the break check while it is on and a break
-  // exists, memory hooks, the data-event match. Accesses then call back.
-  const uint8_t *checkon;
-  EngineBreak *const *brklist;
-  MemHookNode *const *memhooks;
-  void (*const *dataevents)(uint32_t addr, int access);
   // Misses: the fetch (which remembers its block for the next one) and the
   // data accesses with everything that watches them.
   uint32_t (*fetchlong)(uint32_t addr);
@@ -65,17 +70,17 @@ struct SimHost {
 extern SimHost simhost;
 
 // The break check needs the fetch and the accesses byte by byte.
-inline bool simchecked(void) { return *simhost.checkon && *simhost.brklist; }
+inline bool simchecked(void) { return simmem.watch & SIMWATCH_BREAKS; }
 // Nothing sees a data access but memory.
-inline bool simplaindata(void) { return !simchecked() && !*simhost.memhooks && !*simhost.dataevents; }
+inline bool simplaindata(void) { return !simmem.watch; }
 
 // n byte lookups of the block b when it holds addr: the use counter and the
 // block's stamp end as the host's lookups would leave them.
 __attribute__((always_inline)) inline MemBlock *simhit(MemBlock *b, uint32_t addr, unsigned n) {
   if (!b || b->addr != (addr & ~(uint32_t)(MEMBLOCKSIZE - 1))) return nullptr;
-  uint16_t count = *simhost.usecount;
+  uint16_t count = simmem.usecount;
   b->stamp = (int16_t)(uint16_t)(count + n - 1);
-  *simhost.usecount = (uint16_t)(count + n);
+  simmem.usecount = (uint16_t)(count + n);
   return b;
 }
 
@@ -87,8 +92,8 @@ inline uint16_t simbe16(const uint8_t *d) { return (uint16_t)(d[0] << 8 | d[1]);
 inline uint32_t simfetchlong(uint32_t addr) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (off <= MEMBLOCKSIZE - 4 && !simchecked())
-    if (MemBlock *b = simhit(*simhost.fetchlast, addr, 4)) {
-      *simhost.fetchskip = 0;
+    if (MemBlock *b = simhit(simmem.fetchlast, addr, 4)) {
+      simmem.fetchskip = 0;
       return simbe32(b->data + off);
     }
   return simhost.fetchlong(addr);
@@ -97,8 +102,8 @@ inline uint32_t simfetchlong(uint32_t addr) {
 inline uint16_t simfetchword(uint32_t addr) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (off <= MEMBLOCKSIZE - 2 && !simchecked())
-    if (MemBlock *b = simhit(*simhost.fetchlast, addr, 2)) {
-      *simhost.fetchskip = 0;
+    if (MemBlock *b = simhit(simmem.fetchlast, addr, 2)) {
+      simmem.fetchskip = 0;
       return simbe16(b->data + off);
     }
   return simhost.fetchword(addr);
@@ -109,8 +114,8 @@ inline uint16_t simfetchword(uint32_t addr) {
 inline uint32_t simreadlong(uint32_t addr) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (off <= MEMBLOCKSIZE - 4 && simplaindata())
-    if (MemBlock *b = simhit(*simhost.datalast, addr, 4)) {
-      *simhost.fetchskip = 0;
+    if (MemBlock *b = simhit(simmem.datalast, addr, 4)) {
+      simmem.fetchskip = 0;
       return simbe32(b->data + off);
     }
   return simhost.readlong(addr);
@@ -119,8 +124,8 @@ inline uint32_t simreadlong(uint32_t addr) {
 inline uint16_t simreadword(uint32_t addr) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (off <= MEMBLOCKSIZE - 2 && simplaindata())
-    if (MemBlock *b = simhit(*simhost.datalast, addr, 2)) {
-      *simhost.fetchskip = 0;
+    if (MemBlock *b = simhit(simmem.datalast, addr, 2)) {
+      simmem.fetchskip = 0;
       return simbe16(b->data + off);
     }
   return simhost.readword(addr);
@@ -128,8 +133,8 @@ inline uint16_t simreadword(uint32_t addr) {
 
 inline uint8_t simreadbyte(uint32_t addr) {
   if (simplaindata())
-    if (MemBlock *b = simhit(*simhost.datalast, addr, 1)) {
-      *simhost.fetchskip = 0;
+    if (MemBlock *b = simhit(simmem.datalast, addr, 1)) {
+      simmem.fetchskip = 0;
       return b->data[addr & (MEMBLOCKSIZE - 1)];
     }
   return simhost.readbyte(addr);
@@ -138,7 +143,7 @@ inline uint8_t simreadbyte(uint32_t addr) {
 inline void simwritelong(uint32_t addr, uint32_t v) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (off <= MEMBLOCKSIZE - 4 && simplaindata())
-    if (MemBlock *b = simhit(*simhost.datalast, addr, 4)) {
+    if (MemBlock *b = simhit(simmem.datalast, addr, 4)) {
       uint8_t *d = b->data + off;
       d[0] = (uint8_t)(v >> 24), d[1] = (uint8_t)(v >> 16), d[2] = (uint8_t)(v >> 8), d[3] = (uint8_t)v;
       b->state = 3;
@@ -150,7 +155,7 @@ inline void simwritelong(uint32_t addr, uint32_t v) {
 inline void simwriteword(uint32_t addr, uint16_t v) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (off <= MEMBLOCKSIZE - 2 && simplaindata())
-    if (MemBlock *b = simhit(*simhost.datalast, addr, 2)) {
+    if (MemBlock *b = simhit(simmem.datalast, addr, 2)) {
       b->data[off] = (uint8_t)(v >> 8), b->data[off + 1] = (uint8_t)v;
       b->state = 3;
       return;
@@ -160,7 +165,7 @@ inline void simwriteword(uint32_t addr, uint16_t v) {
 
 inline void simwritebyte(uint32_t addr, uint8_t v) {
   if (simplaindata())
-    if (MemBlock *b = simhit(*simhost.datalast, addr, 1)) {
+    if (MemBlock *b = simhit(simmem.datalast, addr, 1)) {
       b->data[addr & (MEMBLOCKSIZE - 1)] = v;
       b->state = 3;
       return;

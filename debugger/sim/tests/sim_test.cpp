@@ -16,14 +16,10 @@ namespace {
 enum { NBLOCKS = 16 };
 uint8_t bytes[NBLOCKS][MEMBLOCKSIZE];
 MemBlock blocks[NBLOCKS];
-MemBlock *fetchlast, *datalast;
-uint16_t usecount;
-uint8_t fetchskip, checkon;
 int32_t hitnum;
 uint32_t regs[NREGS], cycles, *timer = &cycles, vlebound = 0xFFFFFFFF;
-EngineBreak *brklist;
-MemHookNode *memhooks;
-void (*dataevents)(uint32_t, int);
+MemBlock *&fetchlast = simmem.fetchlast, *&datalast = simmem.datalast;
+uint16_t &usecount = simmem.usecount;
 int misses, hooked;
 
 // The host's lookup: every block is there; n byte lookups as one.
@@ -67,7 +63,7 @@ struct Sim : ::testing::Test {
     fetchlast = datalast = nullptr;
     memset(regs, 0, sizeof regs);
     cycles = 0, usecount = 0, misses = hooked = 0, illegal = illegalat = 0;
-    memhooks = nullptr;
+    simmem.watch = 0;
     for (ExecEntry &e : dcache) e.op = X_EMPTY;
     illegalhook = onillegal;
   }
@@ -81,9 +77,8 @@ std::string text(uint32_t addr) {
 
 }  // namespace
 
-SimHost simhost = {regs, &timer, &vlebound, &hitnum, &fetchlast, &datalast, &usecount, &fetchskip, &checkon,
-                   &brklist, &memhooks, &dataevents, fetchlong, fetchword, readbyte, readword, readlong,
-                   writebyte, writeword, writelong, symname, sdatabase};
+SimHost simhost = {regs,      &timer,    &vlebound, &hitnum,   fetchlong, fetchword, readbyte, readword,
+                   readlong,  writebyte, writeword, writelong, symname,   sdatabase};
 
 // A counted loop runs to the instruction no table knows, with its cycles
 // (one per instruction, one more per taken branch) and the fetch's lookups
@@ -129,7 +124,7 @@ TEST_F(Sim, WatchedAccessesCallTheHost) {
   decoderun(3);
   EXPECT_EQ(hooked, 1);   // the first access found the block
   EXPECT_EQ(simbe32(at(0x1208)), 0x11111111u);
-  memhooks = (MemHookNode *)&hooked;
+  simmem.watch = SIMWATCH_DATA;
   regs[REG_PC - 1] = 0x1000;
   decoderun(3);
   EXPECT_EQ(hooked, 4);
