@@ -395,6 +395,36 @@ TEST_F(Callbacks, MemoryHooksOnExecutedAccesses) {
   EXPECT_EQ(getreg(r(3)), 0x55020304u);
 }
 
+// The inline accesses learn of what watches them only through simmem.watch:
+// a break while the check is on, a memory hook, the data-event match. A hook
+// that a run's stretch adds between two loads is seen by the second; once
+// the last one is gone the loads stay inline again.
+TEST_F(Callbacks, WatchFollowsWhatWatchesAccesses) {
+  tgtstate.vlebound = BOOKE;
+  dataeventmatcher = nullptr;
+  engstate.checkon = 1;
+  watchchanged();
+  EXPECT_EQ(simmem.watch, 0);
+  addbreak(BRK_WRITE, 0x10, 0x10, nullptr);
+  EXPECT_EQ(simmem.watch, SIMWATCH_BREAKS);
+  freebreaks();
+  EXPECT_EQ(simmem.watch, 0);
+  engstate.checkon = 0;
+
+  // lwz r3,16(r4) twice: the first finds the block, the second hits it.
+  place(0x1000, "80640010 80640010");
+  putlong(0x3010, 0x01020304);
+  setreg(r(4), 0x3000);
+  step();
+  void *h = RegisterMemHook(0, 0, HOOK_READ, 2, hook);
+  EXPECT_EQ(simmem.watch, SIMWATCH_DATA);
+  step();
+  EXPECT_EQ(seen, "H3010/4/1/2:1 ");
+  UnRegisterMemHook(h);
+  CallMemHooks(0, HOOK_WRITE, 1);   // the walk frees it
+  EXPECT_EQ(simmem.watch, 0);
+}
+
 std::string isaprobe(const std::string &args) {
   auto res = testkit::run(testkit::tooldir() + "/isaprobe " + args);
   return std::to_string(res.status) + ":" + res.out + res.err;
