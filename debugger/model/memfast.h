@@ -18,12 +18,20 @@ inline MemBlock *memlasthit(uint32_t addr, int n, MemBlock *b = simmem.datalast)
   return b;
 }
 
+// The entry b stops being simmem's datalast or fetchlast: its victim key
+// may lag until the next choice of a victim.
+inline void memlag(const MemBlock *b) {
+  int n = memimage.nlagging;
+  if (n > MEMLAGMAX) return;
+  if (n < MEMLAGMAX) memimage.lagging[n] = (int16_t)(b - memimage.cache);
+  memimage.nlagging = n + 1;
+}
+
 // The block a fetch went through, for the next fetch.
 inline void fetchfound(uint32_t addr) {
   MemBlock *b = simmem.datalast;
   if (b && b->addr == (addr & ~(uint32_t)(MEMBLOCKSIZE - 1)) && simmem.fetchlast != b) {
-    // The entry left behind keeps the stamps the fast path gave it.
-    if (MemBlock *was = simmem.fetchlast) memimage.stamps[was - memimage.cache] = was->stamp;
+    if (MemBlock *was = simmem.fetchlast) memlag(was);
     simmem.fetchlast = b;
   }
 }

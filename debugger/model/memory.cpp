@@ -22,7 +22,7 @@
 #include "model/util.h"
 #include "views/viewsvc.h"
 
-MemImage memimage = {nullptr, 0, {}, 0, simmem.usecount, -1, {}, {}, {}, {}, {}, 0, nullptr, nullptr, 0, {}, 0};
+MemImage memimage = {nullptr, 0, {}, 0, simmem.usecount, -1, {}, {}, {}, {}, {}, {}, 0, nullptr, nullptr, 0, {}, {}, 0, 0};
 
 static const size_t MAPSIZE = (size_t)MEMMAXBLOCKS * MEMBLOCKSIZE;
 
@@ -34,6 +34,7 @@ static void clearcache(void) {
   memset(memimage.cachehead, 0xFF, sizeof memimage.cachehead);
   simmem.datalast = simmem.fetchlast = nullptr;
   memimage.nused = 0;
+  memimage.nlagging = MEMLAGMAX + 1;
 }
 
 static void cleartable(void) {
@@ -53,7 +54,7 @@ void memcacheinit(int count) {
   }
   memimage.ncache = count;
   for (int i = 0; i < count; i++) memimage.cache[i].data = memimage.own + (size_t)i * MEMBLOCKSIZE;
-  for (int16_t &s : memimage.stamps) s = INT16_MAX;
+  for (int32_t &k : memimage.keys) k = INT32_MAX;
   clearcache();
   cleartable();
 }
@@ -168,11 +169,22 @@ void memreset(void) {
   cleartable();
 }
 
-static void unhashentry(MemBlock *b) {
-  int idx = (int)(b - memimage.cache);
-  int16_t *link = &memimage.cachehead[cachebucket(b->addr)];
-  while (*link >= 0 && *link != idx) link = &memimage.cachenext[*link];
-  if (*link == idx) *link = memimage.cachenext[idx];
+static void hashentry(int idx, uint32_t blockaddr) {
+  int16_t *head = &memimage.cachehead[cachebucket(blockaddr)];
+  int16_t next = *head;
+  memimage.cachenext[idx] = next;
+  memimage.cacheprev[idx] = -1;
+  if (next >= 0) memimage.cacheprev[next] = (int16_t)idx;
+  *head = (int16_t)idx;
+}
+
+static void unhashentry(int idx, uint32_t blockaddr) {
+  int16_t prev = memimage.cacheprev[idx], next = memimage.cachenext[idx];
+  if (prev >= 0)
+    memimage.cachenext[prev] = next;
+  else
+    memimage.cachehead[cachebucket(blockaddr)] = next;
+  if (next >= 0) memimage.cacheprev[next] = prev;
 }
 
 static MemBlock *cachedentry(uint32_t blockaddr) {
@@ -193,68 +205,79 @@ static bool placefailed(int err) {
   return err == EBADF || err == EINVAL || err == ENXIO || err == EOVERFLOW || err == ESPIPE;
 }
 
-// The stamp copy of an entry that the fast paths may have stamped.
-static inline void syncstamp(const MemBlock *b) {
-  if (b) memimage.stamps[b - memimage.cache] = b->stamp;
+// The victim key of entry i: its stamp, read as signed, then its index.
+static inline int32_t memkey(int i) {
+  return (int32_t)((uint32_t)(uint16_t)memimage.cache[i].stamp << 16 | (uint32_t)i);
 }
 
-// The index of the smallest stamp when it lies below limit, else 0: the
-// first of equals, as a walk of the table keeping a running minimum that
-// starts at limit finds it. The copies run on in groups of 16 (those beyond
-// the cache hold the largest stamp), so both walks go a vector at a time:
-// the minimum of all, then the first vector that holds it. Every miss of a
-// large working set comes here, so the walks are written out in vector
-// instructions rather than left to the compiler.
+// The entry with the smallest key, when its stamp lies below limit, else 0:
+// the smallest stamp read as signed and the first of equals, as a walk of
+// the table keeping a running minimum that starts at limit finds it. Every
+// miss of a large working set comes here, so the keys go a vector at a
+// time, with no branch that depends on where the smallest lies.
 #if defined(__x86_64__) || defined(__SSE2__)
-__attribute__((target("avx2"))) static int oldeststamp_avx2(const int16_t *stamps, int n, int limit) {
-  int groups = (n + 15) / 16;
-  const __m256i *v = (const __m256i *)stamps;
-  __m256i m = _mm256_loadu_si256(v);
-  for (int g = 1; g < groups; g++) m = _mm256_min_epi16(m, _mm256_loadu_si256(v + g));
-  __m128i h = _mm_min_epi16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
-  // phminposuw finds the smallest unsigned lane: flip the sign bit for a signed one.
-  __m128i bias = _mm_set1_epi16((int16_t)0x8000);
-  int min = (int16_t)(_mm_cvtsi128_si32(_mm_minpos_epu16(_mm_xor_si128(h, bias))) ^ 0x8000);
-  if (min >= limit) return 0;
-  __m256i want = _mm256_set1_epi16((int16_t)min);
-  for (int g = 0;; g++) {
-    unsigned hit = (unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_loadu_si256(v + g), want));
-    if (hit) return 16 * g + __builtin_ctz(hit) / 2;
+__attribute__((target("avx2"))) static int oldestkey_avx2(int n, int limit) {
+  // Two running minimums, 16 keys a turn (the keys beyond the cache hold the
+  // largest key).
+  const __m256i *v = (const __m256i *)memimage.keys;
+  __m256i a = _mm256_load_si256(v), b = _mm256_load_si256(v + 1);
+  for (int g = 2; g < (n + 15) / 16 * 2; g += 2) {
+    a = _mm256_min_epi32(a, _mm256_load_si256(v + g));
+    b = _mm256_min_epi32(b, _mm256_load_si256(v + g + 1));
   }
+  a = _mm256_min_epi32(a, b);
+  __m128i m = _mm_min_epi32(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
+  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0x4E));
+  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0xB1));
+  int32_t key = _mm_cvtsi128_si32(m);
+  return (key >> 16) < limit ? key & 0xFFFF : 0;
 }
 
-static int oldeststamp_sse2(const int16_t *stamps, int n, int limit) {
-  int groups = (n + 7) / 8;
-  const __m128i *v = (const __m128i *)stamps;
-  __m128i m = _mm_loadu_si128(v);
-  for (int g = 1; g < groups; g++) m = _mm_min_epi16(m, _mm_loadu_si128(v + g));
-  m = _mm_min_epi16(m, _mm_shuffle_epi32(m, 0x4E));
-  m = _mm_min_epi16(m, _mm_shuffle_epi32(m, 0xB1));
-  m = _mm_min_epi16(m, _mm_shufflelo_epi16(m, 0xB1));
-  int min = (int16_t)_mm_cvtsi128_si32(m);
-  if (min >= limit) return 0;
-  __m128i want = _mm_set1_epi16((int16_t)min);
-  for (int g = 0;; g++) {
-    unsigned hit = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(v + g), want));
-    if (hit) return 8 * g + __builtin_ctz(hit) / 2;
-  }
+static inline __m128i min32_sse2(__m128i a, __m128i b) {
+  __m128i gt = _mm_cmpgt_epi32(a, b);
+  return _mm_or_si128(_mm_and_si128(gt, b), _mm_andnot_si128(gt, a));
 }
 
-static int oldeststamp(const int16_t *stamps, int n, int limit) {
+static int oldestkey_sse2(int n, int limit) {
+  const __m128i *v = (const __m128i *)memimage.keys;
+  __m128i a = _mm_load_si128(v), b = _mm_load_si128(v + 1);
+  for (int g = 2; g < (n + 7) / 8 * 2; g += 2) {
+    a = min32_sse2(a, _mm_load_si128(v + g));
+    b = min32_sse2(b, _mm_load_si128(v + g + 1));
+  }
+  __m128i m = min32_sse2(a, b);
+  m = min32_sse2(m, _mm_shuffle_epi32(m, 0x4E));
+  m = min32_sse2(m, _mm_shuffle_epi32(m, 0xB1));
+  int32_t key = _mm_cvtsi128_si32(m);
+  return (key >> 16) < limit ? key & 0xFFFF : 0;
+}
+
+static int oldestkey(int n, int limit) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2 ? oldeststamp_avx2(stamps, n, limit) : oldeststamp_sse2(stamps, n, limit);
+  return avx2 ? oldestkey_avx2(n, limit) : oldestkey_sse2(n, limit);
 }
 #else
-static int oldeststamp(const int16_t *stamps, int n, int limit) {
-  int min = limit, at = 0;
-  for (int i = 0; i < n; i++)
-    if (stamps[i] < min) {
-      min = stamps[i];
-      at = i;
-    }
-  return at;
+static int oldestkey(int n, int limit) {
+  int32_t min = INT32_MAX;
+  for (int i = 0; i < n; i++) min = std::min(min, memimage.keys[i]);
+  return (min >> 16) < limit ? min & 0xFFFF : 0;
 }
 #endif
+
+// The entry to reuse once every entry is in use (see oldestkey), its keys
+// brought up to date first.
+static int oldestentry(void) {
+  int32_t *keys = memimage.keys;
+  if (memimage.nlagging > MEMLAGMAX) {
+    for (int i = 0; i < memimage.ncache; i++) keys[i] = memkey(i);
+  } else {
+    for (int k = 0; k < memimage.nlagging; k++) keys[memimage.lagging[k]] = memkey(memimage.lagging[k]);
+    if (MemBlock *b = simmem.datalast) keys[b - memimage.cache] = memkey((int)(b - memimage.cache));
+    if (MemBlock *b = simmem.fetchlast) keys[b - memimage.cache] = memkey((int)(b - memimage.cache));
+  }
+  memimage.nlagging = 0;
+  return oldestkey(memimage.ncache, simmem.usecount);
+}
 
 // The entry to reuse: the first free one, else the one with the smallest
 // stamp read as signed against a minimum that starts at the use counter; a
@@ -262,16 +285,15 @@ static int oldeststamp(const int16_t *stamps, int n, int limit) {
 // so the free ones are those beyond the ones in use.
 static MemBlock *memvictim(void) {
   if (memimage.nused < memimage.ncache) return &memimage.cache[memimage.nused++];
-  syncstamp(simmem.datalast);
-  syncstamp(simmem.fetchlast);
-  MemBlock *choice = &memimage.cache[oldeststamp(memimage.stamps, memimage.ncache, simmem.usecount)];
+  int idx = oldestentry();
+  MemBlock *choice = &memimage.cache[idx];
   if ((choice->state & 2) && !memimage.map) {
     // One call places and writes the block.
     ssize_t put = pwrite(memimage.fd, choice->data, MEMBLOCKSIZE, (off_t)choice->fileoff);
     if (put < 0 && placefailed(errno)) puterr(GetErrorText(MSG_SEEK_ERROR), " write", nullptr);
     if (put != MEMBLOCKSIZE) putmsg(GetErrorText(MSG_MEMORY_FILE_OVERFLOW), " bloc", nullptr);
   }
-  unhashentry(choice);
+  unhashentry(idx, choice->addr);
   if (simmem.datalast == choice) simmem.datalast = nullptr;
   if (simmem.fetchlast == choice) simmem.fetchlast = nullptr;
   return choice;
@@ -279,9 +301,8 @@ static MemBlock *memvictim(void) {
 
 static inline MemBlock *stamped(MemBlock *b) {
   b->stamp = (int16_t)simmem.usecount++;
-  memimage.stamps[b - memimage.cache] = b->stamp;
   if (simmem.datalast != b) {
-    syncstamp(simmem.datalast);
+    if (simmem.datalast) memlag(simmem.datalast);
     simmem.datalast = b;
   }
   return b;
@@ -338,9 +359,7 @@ static __attribute__((noinline)) MemBlock *lookupmiss(uint32_t blockaddr, bool c
   }
   b->addr = blockaddr;
   b->fileoff = (uint32_t)row * MEMBLOCKSIZE;
-  unsigned cb = cachebucket(blockaddr);
-  memimage.cachenext[idx] = memimage.cachehead[cb];
-  memimage.cachehead[cb] = (int16_t)idx;
+  hashentry(idx, blockaddr);
   return stamped(b);
 }
 
@@ -357,7 +376,6 @@ static inline MemBlock *lookup(uint32_t addr, bool create) {
 static inline void restamp(MemBlock *b, int more) {
   simmem.usecount = (uint16_t)(simmem.usecount + more);
   b->stamp = (int16_t)(uint16_t)(simmem.usecount - 1);
-  memimage.stamps[b - memimage.cache] = b->stamp;
 }
 
 // n lookups of the block of addr: null when reading a block never written.

@@ -8,6 +8,10 @@
 
 enum { MEMMAXBLOCKS = 2048, MEMCACHEDEFAULT = 124 };
 
+// Entries whose victim key may lag behind their stamp, listed between two
+// choices of a victim; beyond this many every key is made again.
+enum { MEMLAGMAX = 32 };
+
 struct MemImage {
   MemBlock *cache;
   int ncache;
@@ -17,10 +21,12 @@ struct MemImage {
   int fd;                         // the image file, or -1
   std::string path;
   // Indexes that find a block without scanning (beside simmem's blocks of
-  // the last lookup and the last fetch): chains of cache entries and of table
-  // rows by block number.
+  // the last lookup and the last fetch): chains of cache entries by block
+  // number, linked both ways so that an evicted entry leaves its chain at
+  // once, and chains of table rows.
   int16_t cachehead[1024];
   int16_t cachenext[MEMMAXBLOCKS];
+  int16_t cacheprev[MEMMAXBLOCKS];   // -1 at the head of a chain
   int16_t rowhead[4096];
   int16_t rownext[MEMMAXBLOCKS];
   int overflows;                  // blocks refused because the image was full
@@ -29,10 +35,15 @@ struct MemImage {
   uint8_t *map;
   uint8_t *own;                   // the entries' own data while it is not mapped
   int nused;                      // entries in use: they are taken in table order
-  // The entries' stamps side by side for the choice of a victim; those of
-  // simmem's datalast and fetchlast may lag (the fast paths stamp only the
-  // entry).
-  int16_t stamps[MEMMAXBLOCKS];
+  // The choice of a victim: each entry's stamp and index as one number
+  // (stamp x 65536 + index), so that the smallest is the entry to reuse and
+  // the first of equal stamps; those beyond the cache hold the largest. The
+  // keys of simmem's datalast and fetchlast and of the entries in lagging
+  // may lag behind their stamps (the hits stamp only the entry): the choice
+  // brings them up to date first.
+  alignas(64) int32_t keys[MEMMAXBLOCKS];
+  int16_t lagging[MEMLAGMAX];
+  int nlagging;                   // above MEMLAGMAX: any key may lag
   int trusted;                    // a run: the file is the simulator's alone
 };
 extern MemImage memimage;
