@@ -14,13 +14,11 @@
 #include <immintrin.h>
 #endif
 
-#include "command/engine.h"
-#include "command/messages.h"
 #include "frame/frame.h"
 #include "model/memfast.h"
 #include "model/target.h"
+#include "model/targethost.h"
 #include "model/util.h"
-#include "views/viewsvc.h"
 
 MemImage memimage = {nullptr, 0, {}, 0, simmem.usecount, -1, {}, {}, {}, {}, {}, {}, 0, nullptr, nullptr, 0, {}, {}, 0, 0};
 
@@ -134,7 +132,7 @@ static bool filewhole(void) {
 
 void memtrust(int on) {
   memimage.trusted = on;
-  if (!on && memimage.map && !filewhole()) puterr(GetErrorText(MSG_READ_ERROR), " bloc", nullptr);
+  if (!on && memimage.map && !filewhole()) targethost.error(GetErrorText(MSG_READ_ERROR), " bloc", nullptr);
 }
 
 void memfileopen(void) {
@@ -150,9 +148,9 @@ void memfileopen(void) {
       if (!dir.empty() && dir.back() != '/') dir += '/';
       break;
     }
-  memimage.path = dir + GetProcessIdText() + ".tev";
+  memimage.path = dir + std::to_string((int)getpid()) + ".tev";
   memimage.fd = open(memimage.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (memimage.fd < 0) puterr("can't open: ", memimage.path.c_str(), "\n", nullptr);
+  if (memimage.fd < 0) targethost.error("can't open: ", memimage.path.c_str(), "\n", nullptr);
   mapfile();
 }
 
@@ -290,8 +288,8 @@ static MemBlock *memvictim(void) {
   if ((choice->state & 2) && !memimage.map) {
     // One call places and writes the block.
     ssize_t put = pwrite(memimage.fd, choice->data, MEMBLOCKSIZE, (off_t)choice->fileoff);
-    if (put < 0 && placefailed(errno)) puterr(GetErrorText(MSG_SEEK_ERROR), " write", nullptr);
-    if (put != MEMBLOCKSIZE) putmsg(GetErrorText(MSG_MEMORY_FILE_OVERFLOW), " bloc", nullptr);
+    if (put < 0 && placefailed(errno)) targethost.error(GetErrorText(MSG_SEEK_ERROR), " write", nullptr);
+    if (put != MEMBLOCKSIZE) targethost.message(GetErrorText(MSG_MEMORY_FILE_OVERFLOW), " bloc", nullptr);
   }
   unhashentry(idx, choice->addr);
   if (simmem.datalast == choice) simmem.datalast = nullptr;
@@ -317,7 +315,7 @@ static __attribute__((noinline)) MemBlock *lookupmiss(uint32_t blockaddr, bool c
     if (!create) return nullptr;
     if (memimage.count >= MEMMAXBLOCKS) {
       memimage.overflows++;
-      puterr(GetErrorText(MSG_MEMORY_FILE_OVERFLOW), nullptr);
+      targethost.error(GetErrorText(MSG_MEMORY_FILE_OVERFLOW), nullptr);
       return nullptr;
     }
   }
@@ -342,15 +340,15 @@ static __attribute__((noinline)) MemBlock *lookupmiss(uint32_t blockaddr, bool c
   } else if (memimage.map) {
     // The file lost blocks and has its length back: what it still held,
     // zeros after it.
-    puterr(GetErrorText(MSG_READ_ERROR), " bloc", nullptr);
+    targethost.error(GetErrorText(MSG_READ_ERROR), " bloc", nullptr);
     b->data = memimage.map + off;
     b->state = 1;
   } else {
     b->data = memimage.own + (size_t)idx * MEMBLOCKSIZE;
     ssize_t got = pread(memimage.fd, b->data, MEMBLOCKSIZE, off);
-    if (got < 0 && placefailed(errno)) puterr(GetErrorText(MSG_SEEK_ERROR), " read", nullptr);
+    if (got < 0 && placefailed(errno)) targethost.error(GetErrorText(MSG_SEEK_ERROR), " read", nullptr);
     if (got < MEMBLOCKSIZE) {
-      puterr(GetErrorText(MSG_READ_ERROR), " bloc", nullptr);
+      targethost.error(GetErrorText(MSG_READ_ERROR), " bloc", nullptr);
       // What was not read must not show the previous block's bytes.
       if (got < 0) got = 0;
       memset(b->data + got, 0, (size_t)(MEMBLOCKSIZE - got));
@@ -394,7 +392,7 @@ uint8_t getbyte(uint32_t addr) {
   if (simmem.fetchskip)
     simmem.fetchskip = 0;
   else if (memchecked())
-    brkcheck(addr, 1);
+    targethost.brkcheck(addr, 1);
   MemBlock *b = lookupn(addr, 1, false);
   return b ? b->data[addr & (MEMBLOCKSIZE - 1)] : 0;
 }
@@ -404,7 +402,7 @@ int putbyte(uint32_t addr, uint8_t value) {
   if (!b) return 0;
   b->data[addr & (MEMBLOCKSIZE - 1)] = value;
   b->state = 3;
-  if (memchecked()) brkcheck(addr, 2);
+  if (memchecked()) targethost.brkcheck(addr, 2);
   return 1;
 }
 
