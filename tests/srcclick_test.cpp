@@ -86,7 +86,7 @@ TEST_F(Clicks, WordsGetTheirScopeAndPopups) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(recorded(), "eval f():a\nmonit f():a\n") << r.err;
   EXPECT_NE(r.err.find("Evaluate: f():a:     f():a = "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("Info: extern int  f(b, a) at 0x"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Info: extern int  f(a, b) at 0x"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(" in (main.c)\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Info: at 0x1"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("extern int x (in main.c)\n"), std::string::npos) << r.err;

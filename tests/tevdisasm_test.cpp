@@ -153,6 +153,30 @@ TEST(DisassemblyWindow, AddressClicksSetSwitchAndDeleteEvents) {
   EXPECT_EQ(colours(d.snap("../s4/ASMWIN-1.txt"), 2, 0), "000000/ff0000");
 }
 
+// A function left without its call on the tracked stack (the PC placed past
+// its start) stops the run at its exit instead of running on through the
+// return to an address of nothing; the next go runs on from there.
+TEST(DisassemblyWindow, AnExitWithoutItsCallStopsTheRunThere) {
+  Debugger d;
+  d.cprogram(kCallProgram);
+  testkit::writefile(d.dir.file("c.in"), "x /x (int)f\nx /x (int)main\nupdat $pc=(int)f+8\ngo\nx /x $pc\ngo\n");
+  RunResult r = d.in(d.bin("tev") + " -c -v -i c.in prog.out");
+  unsigned f = 0, main = 0, pc = 0;
+  size_t at = r.out.find("(int)f = ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  f = (unsigned)std::stoul(r.out.substr(at + 9), nullptr, 16);
+  main = (unsigned)std::stoul(r.out.substr(r.out.find("(int)main = ") + 12), nullptr, 16);
+  at = r.out.rfind("$pc = ");   // the x after the first go
+  ASSERT_NE(at, std::string::npos) << r.out;
+  pc = (unsigned)std::stoul(r.out.substr(at + 6), nullptr, 16);
+  EXPECT_NE(r.out.find("EXITING non called function"), std::string::npos) << r.out;
+  EXPECT_GT(pc, f + 8) << r.out;
+  EXPECT_LT(pc, main) << r.out;
+  // Only the second go reaches the return to address 0.
+  at = r.out.find("***** illegal instruction at 0x00000000");
+  EXPECT_GT(at, r.out.rfind("$pc = ")) << r.out;
+}
+
 TEST(DisassemblyWindow, DumpWritesTheRangeInclusiveAndRefusesABadField) {
   Debugger d;
   assemble(d, kProgram);

@@ -157,6 +157,7 @@ const char kAggregates[] =
     "char text[4] = \"xyz\";\n"
     "struct rec r1 = { 3, \"ab\", text, GREEN, { 10, 20 } };\n"
     "int arr[3];\n"
+    "struct rec *none;\n"
     "int main(void)\n"
     "{\n"
     "\tarr[1] = 6;\n"
@@ -213,6 +214,18 @@ TEST(AggregateWindow, AnEvaluatedStructureOrArrayOpensAWindow) {
   uint32_t a = (uint32_t)std::stoul(arrtitle.substr(6, 10), nullptr, 16);
   EXPECT_EQ(t3, "0 " + at(a) + "int arr[3]\n1 " + at(a) + "int arr[0] = 0\n1 " + at(a + 4) + "int arr[1] = 0\n1 " +
                     at(a + 8) + "int arr[2] = 0\n");
+}
+
+// A structure read through a null pointer has nothing to show: an error in
+// the command window, and no window.
+TEST(AggregateWindow, AValueAtAddressZeroOpensNone) {
+  AggregateRun d;
+  RunResult r = d.tev("cmdwin /s\nx *none\nx none[0]\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string out = d.window("snap", "WINCMD-1.txt");
+  EXPECT_NE(out.find("#error: Object *none has NULL address"), std::string::npos) << out;
+  EXPECT_NE(out.find("#error: Object none[0] has NULL address"), std::string::npos) << out;
+  EXPECT_FALSE(d.shown("snap", "STRUCTWIN-1.txt"));
 }
 
 TEST(AggregateWindow, PopupFormatsStringsAndUpdates) {

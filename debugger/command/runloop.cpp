@@ -562,7 +562,13 @@ void popoffframes(void) {
 int exitframe(int core) {
   if (!tgthascore(core)) return 1;
   runstate.pendexit[core] = 0;
-  return callexit(core);
+  // An exit without its call (the PC came into the function past its start)
+  // leaves the tracked stack meaningless: stop by instructions, in the
+  // disassembly.
+  bool untracked = !dbgmodel.callstack[core] && !tgtnotrack();
+  int popped = callexit(core);
+  if (untracked) StopAndShowDisassembly();
+  return popped;
 }
 
 void linestats(uint32_t pc, uint32_t cyclesbefore) {

@@ -97,23 +97,24 @@ const RectKeys viewrects[] = {
 struct ColourKey {
   const char *key, *comment;
   COLORREF *colour;   // BkptOn and BkptOff fill the named colours only
+  int entry;          // the ColorTable index, -1 for a named colour
 };
 
 const ColourKey colourkeys[] = {
-    {"Assembler", "Assembler Highlihgt", &lookcfg.asmcolor},
-    {"BkptOn", "Active Breakpoints", &lookcfg.bkptoncolor},
-    {"BkptOff", "Suspended Breakpoints", &lookcfg.bkptoffcolor},
-    {"Source", "Source Highlight", &lookcfg.srccolor},
-    {"Instruction", "Instruction Highlight", &lookcfg.instrcolor},
-    {"C_Keyword", "C Keywords", &ColorTable[5]},
-    {"C_Library", "C Library functions", &ColorTable[6]},
-    {"Comments", "C Comments", &ColorTable[7]},
-    {"Memory", "Memory Data Window Highlight", &ColorTable[10]},
-    {"Assembler_Mnemonics", "Instruction Mnemonics Highlight", &ColorTable[11]},
-    {"Preprocessor", "Preprocessor Directives", &ColorTable[14]},
-    {"Defines", "Defines", &ColorTable[16]},
-    {"Typedefs", "Typedefs", &ColorTable[17]},
-    {"Search", "Search", &ColorTable[18]},
+    {"Assembler", "Assembler Highlihgt", &lookcfg.asmcolor, -1},
+    {"BkptOn", "Active Breakpoints", &lookcfg.bkptoncolor, -1},
+    {"BkptOff", "Suspended Breakpoints", &lookcfg.bkptoffcolor, -1},
+    {"Source", "Source Highlight", &lookcfg.srccolor, -1},
+    {"Instruction", "Instruction Highlight", &lookcfg.instrcolor, -1},
+    {"C_Keyword", "C Keywords", &ColorTable[5], 5},
+    {"C_Library", "C Library functions", &ColorTable[6], 6},
+    {"Comments", "C Comments", &ColorTable[7], 7},
+    {"Memory", "Memory Data Window Highlight", &ColorTable[10], 10},
+    {"Assembler_Mnemonics", "Instruction Mnemonics Highlight", &ColorTable[11], 11},
+    {"Preprocessor", "Preprocessor Directives", &ColorTable[14], 14},
+    {"Defines", "Defines", &ColorTable[16], 16},
+    {"Typedefs", "Typedefs", &ColorTable[17], 17},
+    {"Search", "Search", &ColorTable[18], 18},
 };
 
 // ------------------------------------------------------------------ fonts
@@ -246,7 +247,10 @@ void ReadConfiguration(void) {
     std::string v = readkey("Colors", k.key, d);
     int32_t n = 0;
     parselong(v.c_str(), (int)v.size(), &n, 1);
-    *k.colour = (COLORREF)n;
+    if (k.entry >= 0)
+      SetColorEntry(k.entry, (COLORREF)n);
+    else
+      *k.colour = (COLORREF)n;
   }
 
   RECT def{0, 0, c.screenw, c.screenh};

@@ -1,4 +1,5 @@
-// The output sink, the command window's text and the numbered message texts.
+// The output sink and the command window's text. The numbered message texts
+// lie with target memory (model/msgtext.cpp).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -6,27 +7,6 @@
 #include "command/messages.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
-
-static_assert(MSG_COUNT == 100, "messages.inc holds the texts 1 to 99");
-static const char *const messagetexts[MSG_COUNT - 1] = {
-#define MESSAGE(name, text) text,
-#include "messages.inc"
-#undef MESSAGE
-};
-
-const char *GetErrorText(int n) {
-  static char text[255];
-  if (n >= 1 && n < MSG_COUNT && messagetexts[n - 1])
-    snprintf(text, sizeof text, "%s", messagetexts[n - 1]);
-  else
-    snprintf(text, sizeof text, " **** Err %d ****", n);
-  return text;
-}
-
-int ReportError(int n) {
-  puterr(GetErrorText(n), nullptr);
-  return 1;
-}
 
 static OutputWindow outwindow;
 

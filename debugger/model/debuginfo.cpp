@@ -307,6 +307,29 @@ static void setvarscope(VarRecord *v, FunctionRecord *f, int depth = 0) {
 
 static bool isregclass(unsigned c) { return c == 4 || c == 5 || c == 20 || c == 21 || c == 22; }
 
+// The parameter text "a, b, c" and the parameter count, from the entries
+// ordered by offset: the tables list a block's names newest first, so their
+// own order would show int add(int a, int b) as add(b, a).
+static void argtext(FunctionRecord *f, const std::vector<VarRecord> &v) {
+  std::string text;
+  bool cut = false;
+  int count = 0;
+  for (const VarRecord &r : v) {
+    if (!dt_isparam(r.cls)) continue;
+    count++;
+    size_t add = strlen(r.name) + (text.empty() ? 0 : 2);
+    if (!cut && text.size() + add <= 504) {
+      if (!text.empty()) text += ", ";
+      text += r.name;
+    } else if (!cut) {
+      text += "...";
+      cut = true;
+    }
+  }
+  f->nparams = (uint8_t)(count > 255 ? 255 : count);
+  f->params = text.empty() ? emptytext : strdup(text.c_str());
+}
+
 static void readlocals(FunctionRecord *f, uint32_t list, uint32_t n) {
   std::vector<VarRecord> v(n);
   for (uint32_t i = 0; i < n && !dbgread.bad; i++) {
@@ -336,6 +359,7 @@ static void readlocals(FunctionRecord *f, uint32_t list, uint32_t n) {
     if (pa != pb) return pa;
     return pa && a.value < b.value;
   });
+  if (f->params) argtext(f, v);   // not for the file scope
   VarRecord *arr = (VarRecord *)calloc(n + 1, sizeof(VarRecord));
   uint32_t nstatics = 0;
   for (auto &r : v) nstatics += r.cls == DT_SC_LOCAL;
@@ -441,32 +465,6 @@ static int badinfo(void) {
   return 0;
 }
 
-// The parameter text "a, b, c" and the parameter count.
-static void argtext(FunctionRecord *f, uint32_t list) {
-  std::string text;
-  bool cut = false;
-  int count = 0;
-  for (uint32_t e = list; !dbgread.bad; e += DT_VAR_SIZE) {
-    uint32_t np = getdbgword(e + DT_VAR_NAME);
-    if (!np) break;
-    char *name = getdbgstr(np, 1);
-    if (dt_isparam(nameclass(name))) {
-      count++;
-      size_t add = strlen(name) + (text.empty() ? 0 : 2);
-      if (!cut && text.size() + add <= 504) {
-        if (!text.empty()) text += ", ";
-        text += name;
-      } else if (!cut) {
-        text += "...";
-        cut = true;
-      }
-    }
-    free(name);
-  }
-  f->nparams = (uint8_t)(count > 255 ? 255 : count);
-  f->params = text.empty() ? emptytext : strdup(text.c_str());
-}
-
 static int fndesc(uint32_t e, FunctionRecord *f) {
   uint32_t d = getdbgword(e + DT_FN_DERIV);
   if (dbgread.optrec && d) {
@@ -495,11 +493,7 @@ static int fndesc(uint32_t e, FunctionRecord *f) {
   }
   for (int i = 0; i < below; i++) text += "*";
   f->rettype = strdup(text.c_str());
-  uint32_t vars = getdbgword(e + DT_FN_VARS);
-  if (vars)
-    argtext(f, vars);
-  else
-    f->params = emptytext;
+  f->params = emptytext;   // the parameters come with the variables
   return 1;
 }
 

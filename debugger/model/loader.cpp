@@ -1,5 +1,6 @@
 // The program loader: raw images, S-records, Intel hex and linked object
-// files with their sections, symbols, module table and debug records.
+// files with their sections, symbols, module table and debug records, as
+// the program model. The records themselves are read by progfile.cpp.
 //
 // Malformed input never ends the debugger: every structural fault reports its
 // message through puterr and the load fails with an empty model.
@@ -21,7 +22,6 @@
 #include "command/messages.h"
 #include "frame/frame.h"
 #include "model/debuginfo.h"
-#include "model/memfast.h"
 #include "model/program.h"
 #include "model/target.h"
 #include "model/util.h"
@@ -42,90 +42,6 @@ void loadfield(int which, const char *text) {
 }
 
 static uint32_t be32(const uint8_t *p) { return dt_getword(p); }
-
-// ---------------------------------------------------------------------------
-// Reading the object file: a 512-byte read buffer in front of the handle.
-
-static struct {
-  uint8_t buf[512];
-  int pos, len;
-} rdbuf;
-
-int objread(int fd, void *buf, int n) {
-  if (fd < 0) {
-    rdbuf.pos = rdbuf.len = 0;
-    return 0;
-  }
-  uint8_t *out = (uint8_t *)buf;
-  int done = 0;
-  while (done < n) {
-    if (rdbuf.pos == rdbuf.len && n - done >= (int)sizeof rdbuf.buf) {
-      // Section data: straight into the caller's buffer, no copy.
-      ssize_t got = read(fd, out + done, (size_t)(n - done));
-      if (got <= 0) break;
-      done += (int)got;
-      continue;
-    }
-    if (rdbuf.pos == rdbuf.len) {
-      ssize_t got = read(fd, rdbuf.buf, sizeof rdbuf.buf);
-      if (got <= 0) break;
-      rdbuf.pos = 0;
-      rdbuf.len = (int)got;
-    }
-    int k = rdbuf.len - rdbuf.pos;
-    if (k > n - done) k = n - done;
-    memcpy(out + done, rdbuf.buf + rdbuf.pos, (size_t)k);
-    rdbuf.pos += k;
-    done += k;
-  }
-  return done;
-}
-
-static int objseek(int fd, uint32_t offset) {
-  objread(-1, nullptr, 0);
-  return lseek(fd, (off_t)offset, SEEK_SET) == (off_t)offset;
-}
-
-// Stores section data a memory block at a time, the cache's stamps ending
-// as byte stores would leave them; with data breakpoints armed every byte
-// goes through putbytes, which checks them.
-static void storebytes(uint32_t addr, const uint8_t *p, uint32_t n) {
-  while (n) {
-    if (memchecked()) {
-      putbytes(addr, p, n);
-      return;
-    }
-    uint32_t off = addr & (MEMBLOCKSIZE - 1);
-    uint32_t k = std::min<uint32_t>(n, MEMBLOCKSIZE - off);
-    // k lookups of the block, as k stores of a byte each would make.
-    MemBlock *b = memlasthit(addr, (int)k);
-    if (!b) {
-      b = memblock(addr);
-      if (!b) return;   // the image is full: reported once
-      if (k > 1) memlasthit(addr, (int)k - 1);
-    }
-    memcpy(b->data + off, p, k);
-    b->state = 3;
-    addr += k;
-    p += k;
-    n -= k;
-  }
-}
-
-int loadbytes(int fd, uint32_t addr, uint32_t n) {
-  static std::vector<uint8_t> buf(1u << 16);
-  while (n) {
-    int k = n < buf.size() ? (int)n : (int)buf.size();
-    if (objread(fd, buf.data(), k) != k) return 0;
-    // In pieces of 512 from the section's start: a full image is reported
-    // once for each piece, as it always was.
-    for (int at = 0; at < k; at += 512)
-      storebytes(addr + (uint32_t)at, buf.data() + at, (uint32_t)std::min(512, k - at));
-    addr += (uint32_t)k;
-    n -= (uint32_t)k;
-  }
-  return 1;
-}
 
 // ---------------------------------------------------------------------------
 // Freeing.
@@ -172,113 +88,10 @@ static int loadfailed(void) {
 // ---------------------------------------------------------------------------
 // Raw images and the text formats.
 
-uint32_t rawload(int fd) {
-  uint8_t buf[4096];
-  uint32_t addr = 0;
-  ssize_t got;
-  while ((got = read(fd, buf, sizeof buf)) > 0) {
-    putbytes(addr, buf, (uint32_t)got);
-    addr += (uint32_t)got;
-  }
-  return addr;
-}
-
-static int hexdigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// n hexadecimal digits at column col; false when the line is short or a
-// character is not a digit.
-static bool hexat(const std::string &line, size_t col, int n, uint32_t *out) {
-  if (col + (size_t)n > line.size()) return false;
-  uint32_t v = 0;
-  for (int i = 0; i < n; i++) {
-    int d = hexdigit(line[col + (size_t)i]);
-    if (d < 0) return false;
-    v = v << 4 | (uint32_t)d;
-  }
-  *out = v;
-  return true;
-}
-
-bool readtextline(FILE *f, std::string &line) {
-  line.clear();
-  int c;
-  while ((c = getc(f)) != EOF && c != '\n') line += (char)c;
-  if (c == EOF && line.empty()) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
-}
-
 static void textentry(uint32_t addr, int first) {
   defsym(".text", addr);
   putfmt(1, "T: 0x%hl\n", addr);
   loadstate.fileformat = (uint8_t)first;
-}
-
-// One line of S-records or Intel hex: 1 to go on, 0 when the file ends
-// here, -1 for a line of no known form.
-static int textline(const std::string &line, uint32_t *base, bool *entry) {
-  uint32_t count, addr, v;
-  if (line.empty() || line[0] == '$') return 1;
-  if (line[0] == 'S') {
-    if (line.size() < 2 || line[1] < '0' || line[1] > '9') return -1;
-    int t = line[1] - '0';
-    if (t == 0 || (t >= 4 && t <= 6)) return 1;
-    int digits = (t == 3 || t == 7) ? 8 : (t == 2 || t == 8) ? 6 : 4;
-    if (!hexat(line, 2, 2, &count) || !hexat(line, 4, digits, &addr)) return -1;
-    if (t >= 7) {
-      textentry(addr, 'S');
-      return 0;
-    }
-    if (count < (uint32_t)t + 2) return -1;
-    count -= (uint32_t)t + 2;
-    size_t col = 4 + (size_t)digits;
-    for (uint32_t i = 0; i < count; i++, col += 2) {
-      if (!hexat(line, col, 2, &v)) return -1;
-      putbyte(addr + i, (uint8_t)v);
-    }
-    return 1;
-  }
-  if (line[0] != ':') return -1;
-  uint32_t type;
-  if (!hexat(line, 1, 2, &count) || !hexat(line, 3, 4, &addr) || !hexat(line, 7, 2, &type)) return -1;
-  uint32_t data[4] = {0, 0, 0, 0};
-  if (type != 0) {
-    // The few bytes of the address and start records.
-    for (uint32_t i = 0; i < count && i < 4; i++)
-      if (!hexat(line, 9 + 2 * i, 2, &data[i])) return -1;
-  }
-  switch (type) {
-    case 0:
-      for (uint32_t i = 0; i < count; i++) {
-        if (!hexat(line, 9 + 2 * i, 2, &v)) return -1;
-        putbyte(*base + addr + i, (uint8_t)v);
-      }
-      return 1;
-    case 1:   // the end; without a start record its address is the entry
-      if (!*entry) textentry(addr, ':');
-      return 0;
-    case 2:
-      *base = (data[0] << 8 | data[1]) << 4;
-      return 1;
-    case 4:
-      *base = (data[0] << 8 | data[1]) << 16;
-      return 1;
-    case 3:
-      textentry(((data[0] << 8 | data[1]) << 4) + (data[2] << 8 | data[3]), ':');
-      *entry = true;
-      return 1;
-    case 5:
-      textentry(data[0] << 24 | data[1] << 16 | data[2] << 8 | data[3], ':');
-      *entry = true;
-      return 1;
-    default:
-      return -1;
-  }
 }
 
 static int textload(const char *name) {
@@ -292,15 +105,14 @@ static int textload(const char *name) {
   while (readtextline(f, line)) lines++;
   loadopen("Memory Records", lines);
   rewind(f);
-  uint32_t base = 0;
-  bool entry = false;
+  TextRecords rd = {0, false};
   while (readtextline(f, line)) {
     if (loadstate.cancel) {
       fclose(f);
       return 0;
     }
     loadstep(1);
-    int r = textline(line, &base, &entry);
+    int r = textline(line, &rd, textentry);
     if (r < 0) {
       fclose(f);
       puterr(GetErrorText(MSG_READ_ERROR), "S-record/Hex", nullptr);
@@ -326,39 +138,7 @@ static bool secdelta(unsigned section, uint32_t *delta) {
   return true;
 }
 
-int readmodules(int fd) {
-  free(dbgmodel.modules.records);
-  dbgmodel.modules = {0, nullptr};
-  uint8_t h[OBJ_HEADER_SIZE], s[OBJ_SYMBOL_FIXED];
-  if (!objseek(fd, 0) || objread(fd, h, sizeof h) != (int)sizeof h) return 0;
-  uint32_t symoff = be32(h + 8), symsize = be32(h + 12);
-  int ok = 1;
-  if (symsize != 0) {
-    if (!objseek(fd, symoff) || objread(fd, s, sizeof s) != (int)sizeof s) {
-      puterr(GetErrorText(MSG_READ_ERROR), " .init marker symbol", nullptr);
-      ok = 0;
-    } else if (s[4] == 0 && s[6] == 0) {
-      uint32_t count = s[5], offset = be32(s);
-      ModuleRecord *m = (ModuleRecord *)calloc(count ? count : 1, sizeof *m);
-      if (!objseek(fd, offset)) ok = 0;
-      for (uint32_t i = 0; ok && i < count; i++) {
-        uint8_t r[24];
-        if (objread(fd, r, sizeof r) != (int)sizeof r) {
-          puterr(GetErrorText(MSG_READ_ERROR), " module table", nullptr);
-          ok = 0;
-          break;
-        }
-        m[i].section = (uint8_t)(r[0] - 1);
-        memcpy(m[i].spare, r + 1, sizeof m[i].spare);
-        m[i].first = be32(r + 16);
-        m[i].second = be32(r + 20);
-      }
-      dbgmodel.modules = {count, m};
-    }
-  }
-  objseek(fd, OBJ_HEADER_SIZE);
-  return ok;
-}
+int readmodules(int fd) { return readmoduletable(fd, &dbgmodel.modules); }
 
 void applymodules(void) {
   for (uint32_t i = 0; i < dbgmodel.modules.count; i++) {
@@ -377,31 +157,20 @@ static int readsymtable(int fd, uint32_t bytes) {
   uint32_t used = 0;
   while (used < bytes) {
     if (loadstate.cancel) return 0;
-    uint8_t s[OBJ_SYMBOL_FIXED];
-    char name[256];
-    if (objread(fd, s, sizeof s) != (int)sizeof s || objread(fd, name, s[6]) != s[6]) {
-      puterr(GetErrorText(MSG_READ_ERROR), "symbole", nullptr);
-      return 0;
-    }
-    name[s[6]] = 0;
-    used += OBJ_SYMBOL_FIXED + s[6];
-    loadstep(OBJ_SYMBOL_FIXED + s[6]);
-    uint32_t value = be32(s), delta;
-    uint8_t flags = s[4], section = s[5];
-    if (flags) {
-      if (!secdelta(section, &delta)) {
-        puterr("Bad section number of symbol: ", name, nullptr);
-        return 0;
-      }
-      EngineSymbol *sym = symbatchdef(name, value + delta);
-      sym->flags = flags;
-      sym->section = section;
-      if (flags & 1) sym->kind = 5;
-    } else if (s[6]) {
-      LocalSym *l = (LocalSym *)AllocNode(offsetof(LocalSym, name) + s[6] + 1u, loadstate.localsyms);
-      l->value = value;
-      l->section = section;
-      memcpy(l->name, name, (size_t)s[6] + 1);
+    ObjSymbol s;
+    if (!readobjsymbol(fd, loadstate.secdelta, loadstate.nsections, &s)) return 0;
+    used += OBJ_SYMBOL_FIXED + s.len;
+    loadstep(OBJ_SYMBOL_FIXED + s.len);
+    if (s.flags) {
+      EngineSymbol *sym = symbatchdef(s.name, s.placed);
+      sym->flags = s.flags;
+      sym->section = s.section;
+      if (s.flags & 1) sym->kind = 5;
+    } else if (s.len) {
+      LocalSym *l = (LocalSym *)AllocNode(offsetof(LocalSym, name) + s.len + 1u, loadstate.localsyms);
+      l->value = s.value;
+      l->section = s.section;
+      memcpy(l->name, s.name, (size_t)s.len + 1);
       loadstate.localsyms = l;
     }
   }
@@ -751,50 +520,30 @@ int readdbgrecs(int fd, uint32_t count, uint32_t bytes, uint32_t offset) {
 }
 
 int objload(int fd, int symbolsonly) {
-  uint8_t h[OBJ_HEADER_SIZE];
-  if (!objseek(fd, 0) || objread(fd, h, sizeof h) != (int)sizeof h) {
-    puterr(GetErrorText(MSG_READ_ERROR), " header", nullptr);
-    return 0;
-  }
-  uint32_t symoff = be32(h + 8), symsize = be32(h + 12);
-  uint32_t dbgcount = be32(h + 16), dbgoff = be32(h + 20), dbgsize = be32(h + 24);
+  ObjHeader h;
+  if (!readobjheader(fd, &h)) return 0;
   if (!readmodules(fd)) return 0;
-  int n = h[3];
+  int n = h.nsections;
   loadstate.nsections = n;
   loadstate.secdelta = (uint32_t *)calloc((size_t)n + 1, sizeof(uint32_t));
   loadstate.secnames = (char **)calloc((size_t)n + 1, sizeof(char *));
-  for (uint32_t i = 0; i < dbgmodel.modules.count; i++)
-    if (dbgmodel.modules.records[i].section >= n) {
-      puterr("Bad section number in module table", nullptr);
-      return 0;
-    }
+  if (!modulesfit(&dbgmodel.modules, n)) return 0;
   uint32_t totals[4] = {0, 0, 0, 0}, firsts[4] = {0, 0, 0, 0};
   bool seen[4] = {false, false, false, false};
   static const char *const counted[4] = {".text", ".bsct", ".data", ".bss"};
   static const char *const symbols[4] = {".text", ".zpage", ".data", ".bss"};
   for (int i = 0; i < n; i++) {
-    uint8_t d[OBJ_SECTION_SIZE];
-    char name[16] = {0};
-    if (!objseek(fd, OBJ_HEADER_SIZE + OBJ_SECTION_SIZE * (uint32_t)i) || objread(fd, d, sizeof d) != (int)sizeof d) {
-      putmsg(GetErrorText(MSG_READ_ERROR), "section", "\n", nullptr);
-      puterr("Error loading segment: ", "", nullptr);
-      return 0;
-    }
-    int len = d[1] & 0x0F;
-    memcpy(name, d + 2, OBJ_SECTNAME_MAX);
-    if (len > OBJ_SECTNAME_MAX) {
-      puterr("Error loading segment: ", name, nullptr);
-      return 0;
-    }
-    name[len] = 0;
-    uint32_t dataoff = be32(d + 16), size = be32(d + 20), first = be32(d + 32), second = be32(d + 36);
-    if (dbgmodel.modules.count == 0 && (d[1] & 0x80)) second = first;
+    ObjSection sec;
+    if (!readobjsection(fd, i, dbgmodel.modules.count == 0, &sec)) return 0;
+    const char *name = sec.name;
+    int len = sec.len;
+    uint32_t dataoff = sec.dataoff, size = sec.size, first = sec.first, second = sec.second;
     bool debug = strcmp(name, ".debug") == 0, info = strcmp(name, ".info.") == 0;
     if (!debug && !info && size) {
       SectionRecord *s = (SectionRecord *)AllocNode(sizeof(SectionRecord), nullptr);
-      s->attr = d[0];
+      s->attr = sec.attr;
       s->num = (uint8_t)i;
-      memcpy(s->name, d + 2, OBJ_SECTNAME_MAX);
+      memcpy(s->name, sec.name, OBJ_SECTNAME_MAX);
       s->name[len] = 0;
       s->runaddr = first;
       s->loadaddr = second;
@@ -825,11 +574,7 @@ int objload(int fd, int symbolsonly) {
         loadstate.debugsize = size;
       } else if (!info && size && !symbolsonly) {
         loadfield(LP_SECTION, name);
-        if (!objseek(fd, dataoff) || !loadbytes(fd, first, size)) {
-          putmsg(GetErrorText(MSG_READ_ERROR), "section", "\n", nullptr);
-          puterr("Error loading segment: ", name, nullptr);
-          return 0;
-        }
+        if (!loadobjsection(fd, sec)) return 0;
       }
     }
   }
@@ -846,8 +591,8 @@ int objload(int fd, int symbolsonly) {
     if (!cmdstate.quietmode) putfmt(1, "  Z: 0x%hl (%l)", firsts[1], totals[1]);
   }
   if (!cmdstate.quietmode) putmsg("\n", nullptr);
-  if (!objseek(fd, symoff) || !readsyms(fd, symsize)) return 0;
-  return readdbgrecs(fd, dbgcount, dbgsize, dbgoff);
+  if (!objseek(fd, h.symoff) || !readsyms(fd, h.symsize)) return 0;
+  return readdbgrecs(fd, h.dbgcount, h.dbgsize, h.dbgoff);
 }
 
 int loadprog(const char *name, int raw, int symbolsonly) {

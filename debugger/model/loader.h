@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "model/progfile.h"
+
 struct LocalSym {
   LocalSym *next;
   uint32_t value;
@@ -47,16 +49,9 @@ void loadfield(int which, const char *text);
 
 int loadprog(const char *name, int raw, int symbolsonly);
 int objload(int fd, int symbolsonly);
-uint32_t rawload(int fd);
 int readsyms(int fd, uint32_t bytes);
 int readdbgrecs(int fd, uint32_t count, uint32_t bytes, uint32_t offset);
 int readmodules(int fd);
 void applymodules(void);
-int loadbytes(int fd, uint32_t addr, uint32_t n);
-int objread(int fd, void *buf, int n);
 void mergestarts(void);
 void freeprog(void);
-
-// One line of a text file without its line end ('\r' before '\n' dropped);
-// false at the end of the file.
-bool readtextline(FILE *f, std::string &line);

@@ -14,13 +14,11 @@
 #include <immintrin.h>
 #endif
 
-#include "command/engine.h"
-#include "command/messages.h"
 #include "frame/frame.h"
 #include "model/memfast.h"
 #include "model/target.h"
+#include "model/targethost.h"
 #include "model/util.h"
-#include "views/viewsvc.h"
 
 MemImage memimage = {nullptr, 0, {}, 0, 0, -1, {}, nullptr, {}, {}, {}, {}, nullptr, 0, nullptr, nullptr, 0, {}, 0};
 
@@ -133,7 +131,7 @@ static bool filewhole(void) {
 
 void memtrust(int on) {
   memimage.trusted = on;
-  if (!on && memimage.map && !filewhole()) puterr(GetErrorText(MSG_READ_ERROR), " bloc", nullptr);
+  if (!on && memimage.map && !filewhole()) targethost.error(GetErrorText(MSG_READ_ERROR), " bloc", nullptr);
 }
 
 void memfileopen(void) {
@@ -149,9 +147,9 @@ void memfileopen(void) {
       if (!dir.empty() && dir.back() != '/') dir += '/';
       break;
     }
-  memimage.path = dir + GetProcessIdText() + ".tev";
+  memimage.path = dir + std::to_string((int)getpid()) + ".tev";
   memimage.fd = open(memimage.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (memimage.fd < 0) puterr("can't open: ", memimage.path.c_str(), "\n", nullptr);
+  if (memimage.fd < 0) targethost.error("can't open: ", memimage.path.c_str(), "\n", nullptr);
   mapfile();
 }
 
@@ -268,8 +266,8 @@ static MemBlock *memvictim(void) {
   if ((choice->state & 2) && !memimage.map) {
     // One call places and writes the block.
     ssize_t put = pwrite(memimage.fd, choice->data, MEMBLOCKSIZE, (off_t)choice->fileoff);
-    if (put < 0 && placefailed(errno)) puterr(GetErrorText(MSG_SEEK_ERROR), " write", nullptr);
-    if (put != MEMBLOCKSIZE) putmsg(GetErrorText(MSG_MEMORY_FILE_OVERFLOW), " bloc", nullptr);
+    if (put < 0 && placefailed(errno)) targethost.error(GetErrorText(MSG_SEEK_ERROR), " write", nullptr);
+    if (put != MEMBLOCKSIZE) targethost.message(GetErrorText(MSG_MEMORY_FILE_OVERFLOW), " bloc", nullptr);
   }
   unhashentry(choice);
   if (memimage.last == choice) memimage.last = nullptr;
@@ -296,7 +294,7 @@ static __attribute__((noinline)) MemBlock *lookupmiss(uint32_t blockaddr, bool c
     if (!create) return nullptr;
     if (memimage.count >= MEMMAXBLOCKS) {
       memimage.overflows++;
-      puterr(GetErrorText(MSG_MEMORY_FILE_OVERFLOW), nullptr);
+      targethost.error(GetErrorText(MSG_MEMORY_FILE_OVERFLOW), nullptr);
       return nullptr;
     }
   }
@@ -321,15 +319,15 @@ static __attribute__((noinline)) MemBlock *lookupmiss(uint32_t blockaddr, bool c
   } else if (memimage.map) {
     // The file lost blocks and has its length back: what it still held,
     // zeros after it.
-    puterr(GetErrorText(MSG_READ_ERROR), " bloc", nullptr);
+    targethost.error(GetErrorText(MSG_READ_ERROR), " bloc", nullptr);
     b->data = memimage.map + off;
     b->state = 1;
   } else {
     b->data = memimage.own + (size_t)idx * MEMBLOCKSIZE;
     ssize_t got = pread(memimage.fd, b->data, MEMBLOCKSIZE, off);
-    if (got < 0 && placefailed(errno)) puterr(GetErrorText(MSG_SEEK_ERROR), " read", nullptr);
+    if (got < 0 && placefailed(errno)) targethost.error(GetErrorText(MSG_SEEK_ERROR), " read", nullptr);
     if (got < MEMBLOCKSIZE) {
-      puterr(GetErrorText(MSG_READ_ERROR), " bloc", nullptr);
+      targethost.error(GetErrorText(MSG_READ_ERROR), " bloc", nullptr);
       // What was not read must not show the previous block's bytes.
       if (got < 0) got = 0;
       memset(b->data + got, 0, (size_t)(MEMBLOCKSIZE - got));
@@ -373,10 +371,10 @@ MemBlock *memblock(uint32_t addr) { return lookupn(addr, 1, true); }
 MemBlock *memfind(uint32_t addr) { return lookupn(addr, 1, false); }
 
 uint8_t getbyte(uint32_t addr) {
-  if (engstate.fetchskip)
-    engstate.fetchskip = 0;
+  if (*simhost.fetchskip)
+    *simhost.fetchskip = 0;
   else if (memchecked())
-    brkcheck(addr, 1);
+    targethost.brkcheck(addr, 1);
   MemBlock *b = lookupn(addr, 1, false);
   return b ? b->data[addr & (MEMBLOCKSIZE - 1)] : 0;
 }
@@ -386,14 +384,14 @@ int putbyte(uint32_t addr, uint8_t value) {
   if (!b) return 0;
   b->data[addr & (MEMBLOCKSIZE - 1)] = value;
   b->state = 3;
-  if (memchecked()) brkcheck(addr, 2);
+  if (memchecked()) targethost.brkcheck(addr, 2);
   return 1;
 }
 
 uint16_t getword(uint32_t addr) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (!memchecked() && off <= MEMBLOCKSIZE - 2) {
-    engstate.fetchskip = 0;
+    *simhost.fetchskip = 0;
     MemBlock *b = lookupn(addr, 2, false);
     if (!b) return 0;
     return (uint16_t)(b->data[off] << 8 | b->data[off + 1]);
@@ -418,7 +416,7 @@ void putword(uint32_t addr, uint16_t value) {
 uint32_t getlong(uint32_t addr) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (!memchecked() && off <= MEMBLOCKSIZE - 4) {
-    engstate.fetchskip = 0;
+    *simhost.fetchskip = 0;
     MemBlock *b = lookupn(addr, 4, false);
     if (!b) return 0;
     const uint8_t *d = b->data + off;

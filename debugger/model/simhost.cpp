@@ -1,28 +1,18 @@
 // The simulator's host in the debugger: core 0's registers and the ".time"
 // counter of the target state, target memory's cache with its break check,
 // the hooked data access of memory hooks and data events, and the engine's
-// symbols for the operand texts.
+// symbols for the operand texts; and target memory's host: the engine's
+// break check and the command language's outputs.
 #include "sim/simhost.h"
 
 #include "command/engine.h"
+#include "command/messages.h"
 #include "frame/callbacks.h"
 #include "model/memfast.h"
 #include "model/target.h"
+#include "model/targethost.h"
 
 namespace {
-
-// A fetch that missed the block of the last one keeps the block it went to.
-uint32_t fetchlongmiss(uint32_t addr) {
-  uint32_t v = getlong(addr);
-  fetchfound(addr);
-  return v;
-}
-
-uint16_t fetchwordmiss(uint32_t addr) {
-  uint16_t v = getword(addr);
-  fetchfound(addr);
-  return v;
-}
 
 // The earliest defined engine symbol (not a "." one) with exactly this value.
 const char *exactname(uint32_t value) {
@@ -46,10 +36,12 @@ SimHost simhost = {
     tgtstate.regs[0], &tgtstate.time, &tgtstate.vlebound, &engstate.hitnum,
     &memimage.fetchlast, &memimage.last, &memimage.usecount, &engstate.fetchskip,
     &engstate.checkon, &engstate.brklist, &extstate.memhooks, &dataeventmatcher,
-    fetchlongmiss, fetchwordmiss,
+    memfetchlong, memfetchword,
     HookedReadByte, HookedReadWord, HookedReadLong, HookedWriteByte, HookedWriteWord, HookedWriteLong,
     exactname, sdatabase,
 };
+
+TargetHost targethost = {brkcheck, puterr, putmsg};
 
 void vlesetup(int flag) {
   tgtstate.vlebound = 0;

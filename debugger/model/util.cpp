@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-#include "frame/frame.h"
-
 char *catstr(char *dest, ...) {
   va_list ap;
   va_start(ap, dest);
@@ -37,33 +35,6 @@ int indexany(const char *text, const char *set) { return (int)strcspn(text, set)
 int fillbytes(void *buf, int count, int value) {
   if (count > 0) memset(buf, value, (size_t)count);
   return count;
-}
-
-void *freechain(void *node, void *stop) {
-  while (node && node != stop) node = FreeNode(node, *(void **)node);
-  return stop;
-}
-
-int getl(FILE *stream, char *buf, int size) {
-  if (!stream) {
-    fatalerr("getl error", nullptr);
-    return 0;
-  }
-  int n = 0;
-  while (n < size) {
-    int c = getc(stream);
-    if (c == EOF) break;
-    buf[n++] = (char)c;
-    if (c == '\n') break;
-  }
-  if (n < size) buf[n] = 0;
-  return n;
-}
-
-void fatalerr(const char *s1, const char *s2) {
-  fprintf(stderr, "Tev: %s%s\n", s1 ? s1 : "", s2 ? s2 : "");
-  fflush(stderr);
-  ExitDebugger(1);
 }
 
 // Digit value of a character in any base up to 36, or 99 for a non-digit.

@@ -36,9 +36,7 @@ void RedrawDisassemblyMarks(void);
 // flag for the core-0 pane.
 int DisassemblyShowsAddress(HWND pane, uint32_t address);
 void ToggleDisassemblyWindow(void);
-void StopAndShowDisassembly(void);
 void CreateDisassemblyHost(void);
-void SetColorEntry(int index, COLORREF colour);
 int RegisterDisassemblyWindowClass(void);
 void UnregisterDisassemblyWindowClass(void);
 void DumpDisassemblyToFile(HWND pane);

@@ -115,6 +115,12 @@ void RedrawDisassemblyWindow(void);
 // repaint their address fields (after an event change).
 void RefreshDisassemblyWindow(void);
 void RedrawDisassemblyMarks(void);
+// The run engine's answer to a function exit it cannot track: the run stops
+// by instructions with the disassembly shown.
+void StopAndShowDisassembly(void);
+// The view colour table's entry index (indices past the table are ignored);
+// the settings reader stores the [Colors] entries through it.
+void SetColorEntry(int index, COLORREF colour);
 // The registers window (REGWIN panes in a REGHOST) and the stack window
 // (STACKWIN panes in a STACKHOST): their classes, registered at start-up and
 // unregistered (closing the window) at the end.

@@ -1,4 +1,4 @@
-// isaprobe engine [PROGRAM]: runs the line-mode engine's interpreter on the
+// modelprobe engine [PROGRAM]: runs the line-mode engine's interpreter on the
 // lines of standard input, as the console without its prompts and echoes.
 #include <cstdio>
 #include <string>

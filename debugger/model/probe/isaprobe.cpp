@@ -1,4 +1,7 @@
-// isaprobe: looks inside the debugger's engine from the command line.
+// isaprobe: looks inside the debugger's simulator and target memory from the
+// command line. It links them without the engine; the subcommands that need
+// the engine or the program model (engine, load, model) are run by modelprobe,
+// which lies beside it, with the same arguments.
 //   isaprobe fmt [-n SIZE] FORMAT [ARG...]
 // formats the ARGs with the debugger's formatter into a buffer of SIZE bytes
 // (default 4096) and prints the result and a line end. An ARG that reads
@@ -19,38 +22,43 @@
 // makes the runs whose arguments the lines of standard input hold (tabs
 // between them), each from a fresh load, each followed by "end STATUS"; the
 // stop messages go to standard output, in their place.
-//   isaprobe engine [PROGRAM]
-// runs the line-mode engine on the lines of standard input (see engprobe.cpp).
-//   isaprobe load FILE
-// loads FILE as the debugger does and prints what the loader prints, then
-// "section NAME RUN LOAD SIZE" per section and "symbol NAME VALUE" per engine
-// symbol (numbers in hexadecimal).
-//   isaprobe model FILE
-// loads FILE with its debug information and prints the program model:
-// "file NAME kind KIND lines FIRST-LAST [duplicate]" per file record, below it
-// "  function NAME file FILE lines FIRST-LAST addr START-END" per function
-// (the file scope named "(file)"), below that
-// "    variable NAME class CLASS scope FUNCTION size BYTES type TYPEWORD".
+//   isaprobe engine|load|model ...
+// see modelprobe.cpp.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "command/engine.h"
-#include "frame/callbacks.h"
-#include "sim/decode.h"
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "model/progfile.h"
 #include "model/target.h"
 #include "model/util.h"
+#include "sim/decode.h"
 #include "support.h"
 
 // A buffer beyond this is surely a mistyped size, not a format to try.
 enum { MAXSIZE = 1 << 24 };
 
-int cmdengine(int argc, char **argv);
-int cmdload(int argc, char **argv);
-bool loadformatted(const char *name);
-int cmdmodel(int argc, char **argv);
+// Target memory as the engine's start makes it, with a cycle counter of the
+// probe's own in place of the engine's ".time"; and its end.
+static uint32_t cycles;
+
+static void starttarget(void) {
+  memcacheinit(MEMCACHEDEFAULT);
+  memfileopen();
+  cycles = 0;
+  tgtstate.time = &cycles;
+}
+
+static void endtarget(void) {
+  memfileclose();   // the memory image file goes with the probe
+  memcachefree();
+  tgtstate.time = nullptr;
+}
 
 static int usage(void) {
   fputs("usage: isaprobe fmt [-n SIZE] FORMAT [ARG...]\n"
@@ -136,7 +144,7 @@ static int cmddis(int argc, char **argv) {
     uint32_t v = (uint32_t)strtoul(h, nullptr, 16);
     for (size_t k = len / 2; k-- > 0;) bytes.push_back((uint8_t)(v >> (8 * k)));
   }
-  initengine();
+  starttarget();
   putbytes(addr, bytes.data(), (uint32_t)bytes.size());
   tgtstate.vlebound = bound;
   char text[DECTEXTSIZE];
@@ -152,8 +160,7 @@ static int cmddis(int argc, char **argv) {
     printf("%08x %s %s\n", a, hex.c_str(), text);
     a += (uint32_t)n;
   }
-  memfileclose();   // the memory image file goes with the probe
-  exitengine();
+  endtarget();
   return 0;
 }
 
@@ -211,47 +218,38 @@ static int runone(int argc, char **argv, FILE *msgs) {
     }
     sets.emplace_back(reg, v);
   }
-  initengine();
+  starttarget();
   memset(tgtstate.regs, 0, sizeof tgtstate.regs);   // each run of a batch starts as a fresh probe
   int status = 0;
-  bool formatted = loadformatted(image);
-  if (!formatted) putbytes(0, bytes.data(), (uint32_t)bytes.size());
+  ProgStart start;
+  bool formatted = progload(image, &start);
+  if (!formatted) {
+    memreset();   // nothing of a file that did not load stays
+    putbytes(0, bytes.data(), (uint32_t)bytes.size());
+  }
   if (!formatted && memimage.count * (uint32_t)MEMBLOCKSIZE < bytes.size()) {
     fprintf(stderr, "isaprobe: %s does not fit in target memory\n", image);
     status = 1;
   } else {
     // -v overrides the program's own "__vle__".
-    if (boundgiven || !formatted) tgtstate.vlebound = bound;
+    tgtstate.vlebound = boundgiven || !formatted ? bound : start.vlebound;
+    setpc(formatted ? start.pc : 0);
     for (auto &s : sets) setreg(s.first, s.second);
     runmemfill();
     memtrust(1);
-    for (uint32_t n = 0; n < count;) {
-      bool unknown;
-      if (!extstate.cbfuncs) {
-        // Nothing to call between instructions: run them in one go, up to
-        // the count or an unknown instruction.
-        n += decoderun(count - n);
-        unknown = n < count;
-      } else {
-        decode(tgtstate.regs[0][REG_PC - 1], DEC_EXEC, nullptr);
-        unknown = !decstate.mnemonic;
-        if (!unknown) CallCBFunctions(), n++;
-      }
-      if (unknown) {
-        // An unknown instruction leaves the PC on it.
-        uint32_t pc = tgtstate.regs[0][REG_PC - 1], value = decstate.value;
-        int digits = decode(pc, 0, nullptr) * 2;
-        fprintf(msgs, "isaprobe: stopped at 0x%08x: unknown instruction 0x%0*x\n", pc, digits, value);
-        break;
-      }
+    // Nothing to call between instructions: they run in one go, up to the
+    // count or an unknown instruction, which leaves the PC on it.
+    if (decoderun(count) < count) {
+      uint32_t pc = tgtstate.regs[0][REG_PC - 1], value = decstate.value;
+      int digits = decode(pc, 0, nullptr) * 2;
+      fprintf(msgs, "isaprobe: stopped at 0x%08x: unknown instruction 0x%0*x\n", pc, digits, value);
     }
     memtrust(0);
     for (int r = 1; r <= NREGS; r++) printf("%s=%08x\n", regname(r), getreg(r));
     printf("time=%u\n", tgtstate.time ? *tgtstate.time : 0);
     runmemdump();
   }
-  memfileclose();
-  exitengine();
+  endtarget();
   return status;
 }
 
@@ -290,18 +288,28 @@ static int cmdbatch(int argc, char **) {
   return worst;
 }
 
+// The engine's and the program model's subcommands: modelprobe, from the
+// folder of this program, in place of this process.
+static int forward(char **argv) {
+  std::vector<char> self(4096);
+  ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
+  std::string path = n > 0 ? std::string(self.data(), (size_t)n) : std::string(argv[0]);
+  size_t slash = path.rfind('/');
+  path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "modelprobe";
+  fflush(stdout);
+  execv(path.c_str(), argv);
+  fprintf(stderr, "isaprobe: can't run %s: %s\n", path.c_str(), strerror(errno));
+  return 1;
+}
+
 static int dispatch(int argc, char **argv) {
   if (argc < 2) return usage();
   if (strcmp(argv[1], "fmt") == 0) return cmdfmt(argc - 2, argv + 2);
   if (strcmp(argv[1], "dis") == 0) return cmddis(argc - 2, argv + 2);
   if (strcmp(argv[1], "run") == 0) return cmdrun(argc - 2, argv + 2);
   if (strcmp(argv[1], "batch") == 0) return cmdbatch(argc - 2, argv + 2);
-  if (strcmp(argv[1], "engine") == 0) return cmdengine(argc - 2, argv + 2);
-  if (strcmp(argv[1], "load") == 0 || strcmp(argv[1], "model") == 0) {
-    int r = (argv[1][0] == 'l' ? cmdload : cmdmodel)(argc - 2, argv + 2);
-    if (r < 0) fprintf(stderr, "usage: isaprobe %s FILE\n", argv[1]);
-    return r < 0 ? 1 : r;
-  }
+  if (strcmp(argv[1], "engine") == 0 || strcmp(argv[1], "load") == 0 || strcmp(argv[1], "model") == 0)
+    return forward(argv);
   fprintf(stderr, "isaprobe: unknown command %s\n", argv[1]);
   return usage();
 }

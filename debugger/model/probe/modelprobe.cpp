@@ -1,5 +1,18 @@
-// isaprobe load and isaprobe model: the loader's and the debug-information
-// reader's view of a program file, as text.
+// modelprobe: looks inside the debugger's engine and program model from the
+// command line. isaprobe runs it for these subcommands, named as itself: its
+// messages name the program it was started as.
+//   modelprobe engine [PROGRAM]
+// runs the line-mode engine on the lines of standard input (see engprobe.cpp).
+//   modelprobe load FILE
+// loads FILE as the debugger does and prints what the loader prints, then
+// "section NAME RUN LOAD SIZE" per section and "symbol NAME VALUE" per engine
+// symbol (numbers in hexadecimal).
+//   modelprobe model FILE
+// loads FILE with its debug information and prints the program model:
+// "file NAME kind KIND lines FIRST-LAST [duplicate]" per file record, below it
+// "  function NAME file FILE lines FIRST-LAST addr START-END" per function
+// (the file scope named "(file)"), below that
+// "    variable NAME class CLASS scope FUNCTION size BYTES type TYPEWORD".
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +23,7 @@
 #include "model/loader.h"
 #include "model/program.h"
 #include "model/target.h"
+#include "support.h"
 
 static void tostdout(const char *text, int length) { fwrite(text, 1, (size_t)length, stdout); }
 
@@ -69,23 +83,23 @@ int cmdmodel(int argc, char **argv) {
   return 0;
 }
 
-// isaprobe run: a program file in a format the loader knows by its first
-// byte, with the PC at its ".text" and the VLE bound of its "__vle__", as
-// the debugger takes them. False for anything else, which the probe
-// runs as a raw image; memory is left empty then.
-bool loadformatted(const char *name) {
-  FILE *f = fopen(name, "rb");
-  int first = f ? getc(f) : EOF;
-  if (f) fclose(f);
-  if (first != ':' && first != 'S' && first != 0xCC && first != 0xCD) return false;
-  if (!loadprog(name, 0, 0)) {
-    memreset();
-    return false;
+int cmdengine(int argc, char **argv);
+
+static int dispatch(int argc, char **argv, const char *self) {
+  if (argc >= 2 && strcmp(argv[1], "engine") == 0) return cmdengine(argc - 2, argv + 2);
+  if (argc >= 2 && (strcmp(argv[1], "load") == 0 || strcmp(argv[1], "model") == 0)) {
+    int r = (argv[1][0] == 'l' ? cmdload : cmdmodel)(argc - 2, argv + 2);
+    if (r < 0) fprintf(stderr, "usage: %s %s FILE\n", self, argv[1]);
+    return r < 0 ? 1 : r;
   }
-  EngineSymbol *text = rensym(".text");
-  setpc(text ? text->value : 0);
-  vlesetup(1);
-  freeprog();
-  freedebug(1);
-  return true;
+  fprintf(stderr, "usage: %s engine [PROGRAM]\n       %s load FILE\n       %s model FILE\n", self, self, self);
+  return 1;
+}
+
+// Output that could not be written is a failed run.
+int main(int argc, char **argv) {
+  const char *self = argc > 0 ? strrchr(argv[0], '/') : nullptr;
+  self = self ? self + 1 : argc > 0 ? argv[0] : "modelprobe";
+  int r = dispatch(argc, argv, self);
+  return stdoutfailed(self) ? 1 : r;
 }

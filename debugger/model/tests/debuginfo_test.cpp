@@ -94,7 +94,7 @@ TEST_F(DebugTest, FunctionsAndTheirVariables) {
   ASSERT_TRUE(f->start && f->entry && f->end);
   EXPECT_EQ(f->end->addr, 0x1020u);
   EXPECT_STREQ(f->rettype, "extern int *");
-  EXPECT_STREQ(f->params, "c, a, b");
+  EXPECT_STREQ(f->params, "b, a, c");   // by offset, as the variables
   EXPECT_EQ(f->nparams, 3);
   EXPECT_EQ(f->regflag, 1);
   EXPECT_EQ(f->on, 1);

@@ -1,4 +1,4 @@
-// The probe tool's fmt and dis commands, run as a program.
+// The probe tool's fmt and dis commands, run as a program, and what it links.
 #include <gtest/gtest.h>
 
 #include "testkit.h"
@@ -63,6 +63,30 @@ TEST(Isaprobe, Dis) {
       {"dis 0 4400G000", "1:isaprobe: bad instruction 4400G000 (4 or 8 hex digits)\n"},
   };
   for (const Case &c : cases) EXPECT_EQ(isaprobe(c.args), c.result) << c.args;
+}
+
+// isaprobe holds the simulator and target memory but nothing of the engine,
+// the frame or the platform layer; what needs them runs in modelprobe, under
+// isaprobe's name.
+TEST(Isaprobe, LinksNoEngine) {
+  if (testkit::run("command -v nm").status != 0) GTEST_SKIP() << "nm is not installed";
+  auto nm = testkit::run("nm -C " + testkit::quote(testkit::tooldir() + "/isaprobe"));
+  ASSERT_EQ(nm.status, 0) << nm.err;
+  auto defines = [&](const std::string &name) {
+    for (const char *kind : {" T ", " t ", " W "})
+      if (nm.out.find(kind + name + "(") != std::string::npos) return true;
+    return false;
+  };
+  for (const char *name : {"decoderun", "getlong", "progload", "fmtbufargs"}) EXPECT_TRUE(defines(name)) << name;
+  for (const char *name : {"initengine", "docmd", "puterr", "WriteOutput", "ErrorBox", "loadprog", "MessageBox",
+                           "CreateWindowEx", "GetMessage"})
+    EXPECT_FALSE(defines(name)) << name;
+
+  EXPECT_EQ(isaprobe("load"), "1:usage: isaprobe load FILE\n");
+  EXPECT_EQ(isaprobe("model a b"), "1:usage: isaprobe model FILE\n");
+  auto engine = testkit::run("echo 'x 2+3' | " + testkit::quote(testkit::tooldir() + "/isaprobe") + " engine");
+  EXPECT_EQ(engine.status, 0) << engine.err;
+  EXPECT_EQ(engine.out, "0x5\n");
 }
 
 }  // namespace

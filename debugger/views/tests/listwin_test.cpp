@@ -146,7 +146,7 @@ TEST_F(ListWindows, FunctionListSwitchesActivationInPlace) {
     std::vector<std::string> want = {"", "Functions in file: main.c", " (on)   extern int f(x) at 0x100c",
                                      " (on)   extern int main() at 0x102c", "", "",
                                      "Functions in file: util.c", " (on)   extern int g(a) at 0x1074",
-                                     " (on)   extern int h(b, a) at 0x1080"};
+                                     " (on)   extern int h(a, b) at 0x1080"};
     for (size_t i = 0; i < want.size(); i++)
       if (!want[i].empty()) {
         EXPECT_EQ(row(list, (int)i), want[i]) << i;
@@ -194,7 +194,7 @@ TEST_F(ListWindows, SavedAndPrintedLists) {
     EXPECT_EQ(readfile(fns),
               "\n\t\tFunction List\n\n"
               "\n\tFunctions in file: main.c\n\textern int f(x) at 0x100c    \n\textern int main() at 0x102c    \n\n"
-              "\n\tFunctions in file: util.c\n\textern int g(a) at 0x1074    \n\textern int h(b, a) at 0x1080    \n\n");
+              "\n\tFunctions in file: util.c\n\textern int g(a) at 0x1074    \n\textern int h(a, b) at 0x1080    \n\n");
     SendMessage(files, WM_COMMAND, 121, 0);
     SendMessage(funcs, WM_COMMAND, 121, 0);
     std::vector<harness::PrintedDoc> docs = harness::PrintedDocuments();

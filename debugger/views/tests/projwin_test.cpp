@@ -51,9 +51,9 @@ const char kAC[] =
     "}\n";
 const char kBC[] =
     "int total;\n"
-    "int g(int y)\n"
+    "int g(int y, int z)\n"
     "{\n"
-    "\treturn y * 2 + total;\n"
+    "\treturn y * 2 + z + total;\n"
     "}\n";
 
 class ProjectBrowser : public ::testing::Test {
@@ -244,11 +244,11 @@ TEST_F(ProjectBrowser, TreesListFilesFunctionsAndVariablesSorted) {
                                      "    ratio",
                                      "b.c",
                                      "  Functions",
-                                     "    g(y)",
+                                     "    g(y, z)",
                                      "  Variables",
                                      "    total"};
     EXPECT_EQ(nodes(files), want);
-    EXPECT_EQ(nodes(funcs), (std::vector<std::string>{"f(x)", "g(y)", "main()"}));
+    EXPECT_EQ(nodes(funcs), (std::vector<std::string>{"f(x)", "g(y, z)", "main()"}));
     EXPECT_EQ(nodes(vars), (std::vector<std::string>{"a[3][4]", "cfg", "  x", "  inner", "    count", "count", "pratio",
                                                      "ratio", "total"}));
     // A file marked duplicate and a compiler-made function appear nowhere
@@ -317,7 +317,7 @@ TEST_F(ProjectBrowser, TwoCoresFolderTheFilesAndFunctionsTabs) {
     EXPECT_EQ(f[0], " [z0]  Source Files");
     EXPECT_EQ(f[1], "  b.c");
     EXPECT_EQ(nodes(funcs),
-              (std::vector<std::string>{" [z0]  Functions", "  g(y)", " [z1]  Functions", "  f(x)", "  main()"}));
+              (std::vector<std::string>{" [z0]  Functions", "  g(y, z)", " [z1]  Functions", "  f(x)", "  main()"}));
     HTREEITEM core1 = find(files, {" [z0]  Source Files"}), core0 = find(files, {" [z1]  Source Files"});
     ASSERT_TRUE(core0 && core1);
     EXPECT_TRUE(expanded(files, core0));
@@ -458,7 +458,7 @@ TEST_F(ProjectBrowser, FilesTabPopupsFollowTheItem) {
     HTREEITEM vars = find(files, {"b.c", "Variables"});
     EXPECT_EQ(popup(files, vars, 0), std::vector<std::string>{"none"});
     EXPECT_EQ((HTREEITEM)SendMessage(files, TVM_GETNEXTITEM, TVGN_CARET, 0), vars);
-    EXPECT_EQ(popup(files, find(files, {"b.c", "Functions", "g(y)"}), 0).size(), 6u);
+    EXPECT_EQ(popup(files, find(files, {"b.c", "Functions", "g(y, z)"}), 0).size(), 6u);
     popup(files, find(files, {"b.c", "Variables", "total"}), 1002);
     EXPECT_NE(lastevent().find("total"), std::string::npos) << lastevent();
     popup(files, find(files, {"a.c", "Variables", "cfg", "inner", "count"}), 1001);
