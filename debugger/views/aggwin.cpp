@@ -355,16 +355,7 @@ int RegisterAggregateWindowClass(void) {
     return 0;
   }
   aggwindows.treeregistered = 1;
-  WNDCLASS wc{};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = AggregateWindowProc;
-  wc.cbWndExtra = WW_PANE_WORDS;
-  wc.hInstance = inst;
-  wc.hIcon = LoadIcon(inst, "VIEWIcon");
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-  wc.lpszClassName = "STRUCTWIN";
-  if (!RegisterClass(&wc)) return 0;
+  if (!RegisterPaneClass("STRUCTWIN", AggregateWindowProc, "VIEWIcon")) return 0;
   aggwindows.registered = 1;
   aggwindows.guithread = GetCurrentThreadId();
   aggwindows.datapopup = LoadMenu(inst, "DATAPOPUP");

@@ -590,16 +590,7 @@ void DumpDisassemblyToFile(HWND pane) {
 }
 
 int RegisterDisassemblyWindowClass(void) {
-  WNDCLASS wc{};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = DisassemblyWndProc;
-  wc.cbWndExtra = WW_PANE_WORDS;
-  wc.hInstance = FrameInstance();
-  wc.hIcon = LoadIcon(FrameInstance(), "DISAIcon");
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-  wc.lpszClassName = "ASMWIN";
-  asmview.registered = RegisterClass(&wc) != 0;
+  asmview.registered = RegisterPaneClass("ASMWIN", DisassemblyWndProc, "DISAIcon") != 0;
   if (!asmview.registered) return 0;
   static const MENUITEMDEF menu[] = {{MF_END, ID_DUMP, "Dump"}};
   RegisterMenuResource(FrameInstance(), "GENERIC_MENU3", menu);

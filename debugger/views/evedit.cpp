@@ -215,45 +215,29 @@ INT_PTR codeok(HWND dlg) {
   return runcommand(dlg, cmd + actionblock(dlg), "break /s ");
 }
 
-INT_PTR CALLBACK CodeEventDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-  case WM_INITDIALOG: {
-    EditorRun *r = (EditorRun *)lp;
-    SetWindowLongPtr(dlg, DWLP_USER, lp);
-    r->savedhelp = EnterDialogHelp(HELP_CODE);
-    opencode(dlg, r->event);
-    return TRUE;
-  }
-  case WM_PAINT: PaintDialogFrames(dlg); return TRUE;
-  case WM_COMMAND:
-    switch (LOWORD(wp)) {
-    case SEL_FILE:
-      if (HIWORD(wp) == CBN_SELCHANGE) {
-        std::string file = chosen(dlg, SEL_FILE);
-        SendDlgItemMessage(dlg, SEL_FUNCTION, CB_RESETCONTENT, 0, 0);
-        BrowserListFuncs(dlg, SEL_FUNCTION, file.c_str());
-        SetDlgItemText(dlg, EV_START, "");
-        SetDlgItemText(dlg, EV_END, "");
-      }
-      return TRUE;
-    case SEL_FUNCTION:
-      if (HIWORD(wp) == CBN_SELCHANGE) {
-        SetDlgItemText(dlg, SEL_FUNCTION, chosen(dlg, SEL_FUNCTION).c_str());
-        fillrange(dlg);
-      }
-      return TRUE;
-    case EV_WHOLE:
-    case EV_ONENTRY:
-      editstate.range = LOWORD(wp);
-      if (!DialogItemText(dlg, SEL_FUNCTION).empty()) fillrange(dlg);
-      return TRUE;
-    case EV_ONOFF: onoff(dlg); return TRUE;
-    case IDOK:
-    case EV_OK: return codeok(dlg);
-    case IDCANCEL:
-    case EV_CANCEL: return finish(dlg, 0);
+// The code editor's own fields.
+INT_PTR codefield(HWND dlg, WPARAM wp) {
+  switch (LOWORD(wp)) {
+  case SEL_FILE:
+    if (HIWORD(wp) == CBN_SELCHANGE) {
+      std::string file = chosen(dlg, SEL_FILE);
+      SendDlgItemMessage(dlg, SEL_FUNCTION, CB_RESETCONTENT, 0, 0);
+      BrowserListFuncs(dlg, SEL_FUNCTION, file.c_str());
+      SetDlgItemText(dlg, EV_START, "");
+      SetDlgItemText(dlg, EV_END, "");
     }
-    break;
+    return TRUE;
+  case SEL_FUNCTION:
+    if (HIWORD(wp) == CBN_SELCHANGE) {
+      SetDlgItemText(dlg, SEL_FUNCTION, chosen(dlg, SEL_FUNCTION).c_str());
+      fillrange(dlg);
+    }
+    return TRUE;
+  case EV_WHOLE:
+  case EV_ONENTRY:
+    editstate.range = LOWORD(wp);
+    if (!DialogItemText(dlg, SEL_FUNCTION).empty()) fillrange(dlg);
+    return TRUE;
   }
   return FALSE;
 }
@@ -309,57 +293,67 @@ INT_PTR dataok(HWND dlg) {
   return runcommand(dlg, cmd + actionblock(dlg), "dbreak /s ");
 }
 
-INT_PTR CALLBACK DataEventDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+// The data editor's own field: a file chosen lists its variables.
+INT_PTR datafield(HWND dlg, WPARAM wp) {
+  if (LOWORD(wp) != SEL_FILE) return FALSE;
+  if (HIWORD(wp) == CBN_SELCHANGE) {
+    EditorRun *r = runof(dlg);
+    r->file = chosen(dlg, SEL_FILE);
+    listvariables(dlg, r->file.c_str());
+  }
+  return TRUE;
+}
+
+// ---- The time editor: it opens and closes.
+void opentime(HWND dlg, EditorRun *) { SetWindowText(dlg, "Time Event Editor"); }
+INT_PTR timeok(HWND dlg) { return finish(dlg, 1); }
+
+// ---- What the three editors share: help, frames, On/off, Ok and Cancel.
+struct EditorKind {
+  int help;
+  void (*open)(HWND dlg, EditorRun *run);
+  INT_PTR (*ok)(HWND dlg);
+  INT_PTR (*field)(HWND dlg, WPARAM wp);   // the editor's own fields, or null
+  bool onoff;                              // the On/off button acts
+};
+const EditorKind codekind = {HELP_CODE, [](HWND d, EditorRun *r) { opencode(d, r->event); }, codeok, codefield, true};
+const EditorKind datakind = {HELP_DATA, opendata, dataok, datafield, true};
+const EditorKind timekind = {HELP_TIME, opentime, timeok, nullptr, false};
+
+INT_PTR editorproc(const EditorKind &k, HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
   case WM_INITDIALOG: {
     EditorRun *r = (EditorRun *)lp;
     SetWindowLongPtr(dlg, DWLP_USER, lp);
-    r->savedhelp = EnterDialogHelp(HELP_DATA);
-    opendata(dlg, r);
+    r->savedhelp = EnterDialogHelp(k.help);
+    k.open(dlg, r);
     return TRUE;
   }
   case WM_PAINT: PaintDialogFrames(dlg); return TRUE;
   case WM_COMMAND:
     switch (LOWORD(wp)) {
-    case SEL_FILE:
-      if (HIWORD(wp) == CBN_SELCHANGE) {
-        EditorRun *r = runof(dlg);
-        r->file = chosen(dlg, SEL_FILE);
-        listvariables(dlg, r->file.c_str());
-      }
+    case EV_ONOFF:
+      if (!k.onoff) break;
+      onoff(dlg);
       return TRUE;
-    case EV_ONOFF: onoff(dlg); return TRUE;
     case IDOK:
-    case EV_OK: return dataok(dlg);
+    case EV_OK: return k.ok(dlg);
     case IDCANCEL:
     case EV_CANCEL: return finish(dlg, 0);
     }
-    break;
+    return k.field ? k.field(dlg, wp) : FALSE;
   }
   return FALSE;
 }
 
-// ---- The time editor: it opens and closes.
+INT_PTR CALLBACK CodeEventDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  return editorproc(codekind, dlg, msg, wp, lp);
+}
+INT_PTR CALLBACK DataEventDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  return editorproc(datakind, dlg, msg, wp, lp);
+}
 INT_PTR CALLBACK TimeEventDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-  case WM_INITDIALOG: {
-    EditorRun *r = (EditorRun *)lp;
-    SetWindowLongPtr(dlg, DWLP_USER, lp);
-    r->savedhelp = EnterDialogHelp(HELP_TIME);
-    SetWindowText(dlg, "Time Event Editor");
-    return TRUE;
-  }
-  case WM_PAINT: PaintDialogFrames(dlg); return TRUE;
-  case WM_COMMAND:
-    switch (LOWORD(wp)) {
-    case IDOK:
-    case EV_OK: return finish(dlg, 1);
-    case IDCANCEL:
-    case EV_CANCEL: return finish(dlg, 0);
-    }
-    break;
-  }
-  return FALSE;
+  return editorproc(timekind, dlg, msg, wp, lp);
 }
 
 // ---- The templates.

@@ -21,6 +21,7 @@
 #include "views/popups.h"
 #include "views/srcfile.h"
 #include "views/srcview.h"
+#include "views/viewwin.h"
 
 namespace {
 
@@ -391,16 +392,7 @@ void CloseListWindows(void) {
 }
 
 int RegisterListWindowClass(void) {
-  WNDCLASS wc{};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = ListWndProc;
-  wc.cbWndExtra = WW_PANE_WORDS;
-  wc.hInstance = FrameInstance();
-  wc.hIcon = LoadIcon(FrameInstance(), "LISTIcon");
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-  wc.lpszClassName = "LISTWIN";
-  if (!RegisterClass(&wc)) return 0;
+  if (!RegisterPaneClass("LISTWIN", ListWndProc, "LISTIcon")) return 0;
   listwins.registered = 1;
   return 1;
 }

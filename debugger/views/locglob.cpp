@@ -72,18 +72,9 @@ void fillglobals(VarPaneState *s) {
 
 LRESULT CALLBACK ScopePaneProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
   VarPaneState *s = VariablePaneOf(pane);
+  LRESULT r;
+  if (VariablePaneMessage(pane, s, msg, wp, lp, &r)) return r;
   switch (msg) {
-  case WM_NOTIFY: {
-    LRESULT r;
-    if (VariableTreeNotify(s, (NMHDR *)lp, &r)) return r;
-    break;
-  }
-  case WM_SIZE:
-    if (s && s->tree) MoveWindow(s->tree, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
-    return 0;
-  case WM_COMMAND:
-    if (s && VariablePaneCommand(pane, s, LOWORD(wp))) return 0;
-    break;
   case WM_DESTROY: {
     ScopeWindow &w = windowof(pane);
     SetWindowLongPtr(pane, WW_PANE_STATE, 0);

@@ -21,6 +21,7 @@
 #include "model/target.h"
 #include "views/session.h"
 #include "views/viewsvc.h"
+#include "views/viewwin.h"
 
 MemoryDialogSettings memsettings;
 
@@ -490,16 +491,7 @@ void UpdateDataMemoryWindows(void) { TevDataMemUpdate(1); }
 static void datamemupdate(int flag) { TevDataMemUpdate(flag); }
 
 int AddMemoryWindowClass(void) {
-  WNDCLASS wc{};
-  wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-  wc.lpfnWndProc = MemoryWindowProc;
-  wc.cbWndExtra = WW_PANE_WORDS;
-  wc.hInstance = FrameInstance();
-  wc.hIcon = LoadIcon(FrameInstance(), "DATAIcon");
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-  wc.lpszClassName = "MEMWIN";
-  memclass = RegisterClass(&wc);
+  memclass = RegisterPaneClass("MEMWIN", MemoryWindowProc, "DATAIcon", CS_HREDRAW | CS_VREDRAW);
   if (!memclass) return 0;
   monviews.datamemupdate = datamemupdate;
   memguithread = GetCurrentThreadId();

@@ -556,16 +556,7 @@ int AddMonitorWindowClass(void) {
     return 0;
   }
   monwindow.treeregistered = 1;
-  WNDCLASS pc{};
-  pc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-  pc.lpfnWndProc = MonitorWindowProc;
-  pc.cbWndExtra = WW_PANE_WORDS;
-  pc.hInstance = inst;
-  pc.hIcon = LoadIcon(inst, "MONIcon");
-  pc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  pc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-  pc.lpszClassName = "MONWIN";
-  if (!RegisterClass(&pc)) return 0;
+  if (!RegisterPaneClass("MONWIN", MonitorWindowProc, "MONIcon", CS_HREDRAW | CS_VREDRAW)) return 0;
   monwindow.registered = 1;
   monwindow.popupmenu = LoadMenu(inst, "MONPOPUP");
   monviews.windowopen = windowopen;

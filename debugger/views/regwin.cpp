@@ -394,16 +394,7 @@ void RefreshAfterTargetChange(int recompute) {
 }
 
 int RegisterRegistersWindowClass(void) {
-  WNDCLASS wc{};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = RegistersWndProc;
-  wc.cbWndExtra = WW_PANE_WORDS;
-  wc.hInstance = FrameInstance();
-  wc.hIcon = LoadIcon(FrameInstance(), "REGIcon");
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-  wc.lpszClassName = "REGWIN";
-  regview.registered = RegisterClass(&wc) != 0;
+  regview.registered = RegisterPaneClass("REGWIN", RegistersWndProc, "REGIcon") != 0;
   return regview.registered;
 }
 

@@ -95,6 +95,18 @@ INT_PTR finish(HWND dlg, int result, bool forget) {
   return TRUE;
 }
 
+// A list of names: a selection takes the entry (a double click also
+// chooses it and ends the dialog), typing takes the field's text.
+INT_PTR pickname(HWND dlg, int id, WPARAM wp) {
+  if (HIWORD(wp) == CBN_SELCHANGE || HIWORD(wp) == CBN_DBLCLK) {
+    setselected(selectedentry(dlg, id));
+    if (HIWORD(wp) == CBN_DBLCLK) return finish(dlg, 1, false);
+  } else if (HIWORD(wp) == CBN_EDITCHANGE) {
+    setselected(DialogItemText(dlg, id));
+  }
+  return TRUE;
+}
+
 // The function list of combo box 611 for the file (all files for "*.*").
 void refillfunctions(HWND dlg, const char *file) {
   SendDlgItemMessage(dlg, SEL_FUNCTION, CB_RESETCONTENT, 0, 0);
@@ -271,14 +283,7 @@ INT_PTR CALLBACK FileBrowserDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
     case SEL_DEFAULT:
       if (pcfile[0] && pcfile[0]->name) SelectFileInList(dlg, pcfile[0]->name);
       return TRUE;
-    case SEL_FILE:
-      if (HIWORD(wp) == CBN_SELCHANGE || HIWORD(wp) == CBN_DBLCLK) {
-        setselected(selectedentry(dlg, SEL_FILE));
-        if (HIWORD(wp) == CBN_DBLCLK) return finish(dlg, 1, false);
-      } else if (HIWORD(wp) == CBN_EDITCHANGE) {
-        setselected(DialogItemText(dlg, SEL_FILE));
-      }
-      return TRUE;
+    case SEL_FILE: return pickname(dlg, SEL_FILE, wp);
     case IDOK:
     case SEL_OK: return finish(dlg, 1, false);
     case IDCANCEL:
@@ -312,14 +317,7 @@ INT_PTR CALLBACK FunctionBrowserDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM
         setselected(DialogItemText(dlg, SEL_FILE));
       }
       return TRUE;
-    case SEL_FUNCTION:
-      if (HIWORD(wp) == CBN_SELCHANGE || HIWORD(wp) == CBN_DBLCLK) {
-        setselected(selectedentry(dlg, SEL_FUNCTION));
-        if (HIWORD(wp) == CBN_DBLCLK) return finish(dlg, 1, false);
-      } else if (HIWORD(wp) == CBN_EDITCHANGE) {
-        setselected(DialogItemText(dlg, SEL_FUNCTION));
-      }
-      return TRUE;
+    case SEL_FUNCTION: return pickname(dlg, SEL_FUNCTION, wp);
     case SEL_SELECT: {
       std::string name = DialogItemText(dlg, SEL_FUNCTION);
       if (name.empty()) {

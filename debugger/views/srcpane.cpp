@@ -23,6 +23,7 @@
 #include "views/search.h"
 #include "views/srcview.h"
 #include "views/viewsvc.h"
+#include "views/viewwin.h"
 
 SourceViews srcviews;
 
@@ -569,16 +570,7 @@ void ScrollTextKey(HWND pane, int vk) {
 
 
 int RegisterSourceViewClass(void) {
-  WNDCLASS wc{};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = SourcePaneProc;
-  wc.cbWndExtra = WW_PANE_WORDS;
-  wc.hInstance = FrameInstance();
-  wc.hIcon = LoadIcon(FrameInstance(), "VIEWIcon");
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-  wc.lpszClassName = "TEVWIN";
-  srcviews.registered = RegisterClass(&wc) != 0;
+  srcviews.registered = RegisterPaneClass("TEVWIN", SourcePaneProc, "VIEWIcon") != 0;
   if (srcviews.registered) RegisterViewMenus(FrameInstance());
   return srcviews.registered;
 }

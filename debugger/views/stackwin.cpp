@@ -421,16 +421,7 @@ void CreateStackPanes(void) {
 int StackWindowShown(void) { return stackview.open; }
 
 int RegisterStackWindowClass(void) {
-  WNDCLASS wc{};
-  wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = StackWndProc;
-  wc.cbWndExtra = WW_PANE_WORDS;
-  wc.hInstance = FrameInstance();
-  wc.hIcon = LoadIcon(FrameInstance(), "STACKIcon");
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-  wc.lpszClassName = "STACKWIN";
-  stackview.registered = RegisterClass(&wc) != 0;
+  stackview.registered = RegisterPaneClass("STACKWIN", StackWndProc, "STACKIcon", CS_HREDRAW | CS_VREDRAW) != 0;
   return stackview.registered;
 }
 

@@ -88,23 +88,13 @@ void setrefresh(HWND pane, VarPaneState *s, int on) {
 
 LRESULT CALLBACK VarsPaneProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
   VarPaneState *s = VariablePaneOf(pane);
-  switch (msg) {
-  case WM_NOTIFY: {
-    LRESULT r;
-    if (VariableTreeNotify(s, (NMHDR *)lp, &r)) return r;
-    break;
-  }
-  case WM_SIZE:
-    if (s && s->tree) MoveWindow(s->tree, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
+  if (msg == WM_COMMAND && s && (LOWORD(wp) == 147 || LOWORD(wp) == 148)) {
+    setrefresh(pane, s, LOWORD(wp) == 147);
     return 0;
-  case WM_COMMAND:
-    if (!s) break;
-    if (LOWORD(wp) == 147 || LOWORD(wp) == 148) {
-      setrefresh(pane, s, LOWORD(wp) == 147);
-      return 0;
-    }
-    if (VariablePaneCommand(pane, s, LOWORD(wp))) return 0;
-    break;
+  }
+  LRESULT r;
+  if (VariablePaneMessage(pane, s, msg, wp, lp, &r)) return r;
+  switch (msg) {
   case WM_DESTROY:
     if (s) {
       int i = slot(s->scope);

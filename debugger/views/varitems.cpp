@@ -719,16 +719,7 @@ void RefillVariablePane(VarPaneState *state, void (*fill)(VarPaneState *)) {
 }
 
 int RegisterVariablePaneClass(const char *name, WNDPROC proc) {
-  WNDCLASS wc{};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = proc;
-  wc.cbWndExtra = WW_PANE_WORDS;
-  wc.hInstance = FrameInstance();
-  wc.hIcon = LoadIcon(FrameInstance(), "VIEWIcon");
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-  wc.lpszClassName = name;
-  return RegisterClass(&wc) != 0;
+  return RegisterPaneClass(name, proc, "VIEWIcon") != 0;
 }
 
 void SetVariableChildFormats(VarPaneState *state, const char *format, HTREEITEM item, int deep) {
@@ -769,6 +760,18 @@ int VariableTreeNotify(VarPaneState *state, NMHDR *hdr, LRESULT *result) {
   if (hdr->code == TVN_ITEMEXPANDING && state) {
     *result = ExpandVariableItem(state, (NMTREEVIEW *)hdr);
     return 1;
+  }
+  return 0;
+}
+
+int VariablePaneMessage(HWND pane, VarPaneState *state, UINT msg, WPARAM wp, LPARAM lp, LRESULT *result) {
+  *result = 0;
+  switch (msg) {
+  case WM_NOTIFY: return VariableTreeNotify(state, (NMHDR *)lp, result);
+  case WM_SIZE:
+    if (state && state->tree) MoveWindow(state->tree, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
+    return 1;
+  case WM_COMMAND: return state && VariablePaneCommand(pane, state, LOWORD(wp));
   }
   return 0;
 }

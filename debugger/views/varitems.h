@@ -12,10 +12,10 @@
 // only the display format lives there, shared by design. Header items (a
 // function or a file) and the placeholder "Dummy" carry no data.
 //
-// A view that owns such a tree hands its tree's WM_NOTIFY messages to
-// VariableTreeNotify (expanding, and the freeing of deleted items), its
-// WM_COMMAND messages to VariablePaneCommand, and creates the tree with
-// CreateVariableTree so that a right click opens the popup.
+// A view that owns such a tree hands its pane's messages to
+// VariablePaneMessage first (the tree's notifications, its size, the pane
+// commands), and creates the tree with CreateVariableTree so that a right
+// click opens the popup.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -138,6 +138,10 @@ int VariableTreeNotify(VarPaneState *state, NMHDR *hdr, LRESULT *result);
 void ShowVariablePopup(VarPaneState *state, POINT point);
 // The pane commands 344-350, 352, 701 and 118; 1 when taken.
 int VariablePaneCommand(HWND pane, VarPaneState *state, int id);
+// What every variable pane does alike: the tree's notifications
+// (VariableTreeNotify), the tree filling the pane on WM_SIZE, and the pane
+// commands. 1 when taken, with the window procedure's result in *result.
+int VariablePaneMessage(HWND pane, VarPaneState *state, UINT msg, WPARAM wp, LPARAM lp, LRESULT *result);
 // The lines of the *.var file: one tab per level, the item text, '\n'.
 std::string VariableTreeText(HWND tree);
 void SaveVariablePane(VarPaneState *state);

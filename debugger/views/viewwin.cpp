@@ -95,6 +95,19 @@ void PrintViewLines(const char *title, const std::vector<std::string> &lines) {
   TevPrintFile(title, nextline, &source, nullptr);
 }
 
+ATOM RegisterPaneClass(const char *name, WNDPROC proc, const char *icon, UINT style) {
+  WNDCLASS wc{};
+  wc.style = CS_DBLCLKS | style;
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = WW_PANE_WORDS;
+  wc.hInstance = FrameInstance();
+  wc.hIcon = LoadIcon(FrameInstance(), icon);
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+  wc.lpszClassName = name;
+  return RegisterClass(&wc);
+}
+
 void ViewClassFatal(const char *text, int code) {
   MessageBox(nullptr, text, "Error", MB_OK | MB_ICONWARNING | MB_TASKMODAL | MB_SETFOREGROUND);
   ExitDebugger(code);

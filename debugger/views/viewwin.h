@@ -29,5 +29,10 @@ int WriteViewText(const char *name, const std::string &text);
 // A window class a view cannot do without is missing: the text in an
 // "Error" box, then the debugger ends with the code.
 void ViewClassFatal(const char *text, int code);
+// A pane class of this module: window words for the pane's menu bar and
+// record, the icon resource, the arrow cursor and a white background;
+// double clicks always, with the extra style bits. Answers the class atom,
+// 0 when it is not registered.
+ATOM RegisterPaneClass(const char *name, WNDPROC proc, const char *icon, UINT style = 0);
 // TevPrintFile of the lines under the title.
 void PrintViewLines(const char *title, const std::vector<std::string> &lines);
