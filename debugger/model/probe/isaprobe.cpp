@@ -24,15 +24,14 @@
 // stop messages go to standard output, in their place.
 //   isaprobe engine|load|model ...
 // see modelprobe.cpp.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "model/progfile.h"
 #include "model/target.h"
@@ -205,7 +204,7 @@ static int runone(int argc, char **argv, FILE *msgs) {
     fprintf(stderr, "isaprobe: can't read %s\n", image);
     return 1;
   }
-  // The registers first: a bad one ends the probe before the engine starts.
+  // The registers first: a bad one ends the probe before target memory is made.
   std::vector<std::pair<int, uint32_t>> sets;
   for (; i < argc; i++) {
     const char *eq = strchr(argv[i], '=');
