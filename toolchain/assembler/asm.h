@@ -66,6 +66,7 @@ const char *datetext();
 int asm_main(int argc, char **argv);
 int assemble_file(const char *name);
 bool run_pass();
+void pass_start();           // what every pass resets
 void set_another();          // a label, equate or record changed in this pass
 bool value_changes_count();  // whether a change may ask for another pass now
 std::string info_own_line(); // the assembler's own ".info." line (no line end)

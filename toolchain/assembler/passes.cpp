@@ -87,8 +87,7 @@ static bool ext_is_tq(const char *name) {
   return dot && strncasecmp(dot, ".tq", 3) == 0;
 }
 
-bool run_pass() {
-  plan_start();
+void pass_start() {
   asmpass.runs++;
   asmpass.another = false;
   asmpass.listsuppress = false;
@@ -102,6 +101,11 @@ bool run_pass() {
   macros_reset_pass();
   cond_reset();
   asmpass.vle = asmopts.proc && (asmopts.proc[0] == 'v' || asmopts.proc[0] == 'V');
+}
+
+bool run_pass() {
+  plan_start();
+  pass_start();
   asmpass.info = "> ";
   asmpass.info += asmpass.objname;
   asmpass.info += ": ";

@@ -179,19 +179,7 @@ static bool advance(uint32_t n) {
 
 int run_sizing_pass() {
   save_symbols();
-  asmpass.runs++;
-  asmpass.another = false;
-  asmpass.listsuppress = false;
-  asmpass.localscope = 0;
-  asmpass.gline = 0;
-  asmpass.radix = 10;
-  asmpass.pending = 0;
-  sections_pass_start();
-  debug_pass_start();
-  input_reset_pass();
-  macros_reset_pass();
-  cond_reset();
-  asmpass.vle = asmopts.proc && (asmopts.proc[0] == 'v' || asmopts.proc[0] == 'V');
+  pass_start();
   bool followed = true;
   for (const Step &st : plan.steps) {
     if (st.before && !advance(st.before)) {
