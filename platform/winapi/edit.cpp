@@ -215,7 +215,8 @@ static void showcaret(HWND h) {
   if (multi && (st & WS_VSCROLL)) {
     SCROLLINFO si{};
     si.cbSize = sizeof si;
-    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    // The bar stays, greyed while the text fits.
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
     si.nMax = nlines - 1 + visiblerows(k) - 1;
     si.nPage = visiblerows(k);
     si.nPos = first;

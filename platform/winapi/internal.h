@@ -67,7 +67,7 @@ struct ScrollState {
   int min = 0, max = 100;
   UINT page = 0;
   int pos = 0, track = 0;
-  bool shown = true, enabled = true;
+  bool enabled = true;
   UINT arrows = 0;       // ESB_DISABLE_LTUP / ESB_DISABLE_RTDN from EnableScrollBar
   int pressed = -1;      // the part held down while tracking (SB_LINEUP..SB_PAGEDOWN, SB_THUMBTRACK), else -1
   bool tracking = false; // the thumb follows the mouse at `track`
@@ -177,7 +177,12 @@ struct WndRec {
   bool ncinvalid = false;    // the non-client area waits for WM_NCPAINT
   bool nccaption = false;    // of which only the caption text changed
   bool ncactive = false;     // drawn active, as the last WM_NCACTIVATE said
+  // The client area and frame insets as last laid out: a style changed
+  // since (a scroll bar bit) takes effect with SWP_FRAMECHANGED, which
+  // compares against these.
+  RECT framedclient{}, framedinsets{};
 };
+void noteframe(WndRec *w);   // lock held: the client area as it is now is the one laid out
 WndRec *wnd(HWND h);           // null when not a live window; takes the lock
 WndRec *wndl(HWND h);          // the same, with the lock already held
 extern std::vector<HWND> toplevel;   // top-level windows, z-order top first
@@ -190,8 +195,14 @@ RECT clientrect_of(const WndRec *w);  // in window coordinates of w's client: 0,
 POINT clientorigin(HWND h);           // the client area's origin in screen coordinates
 void nonclient(DWORD style, DWORD exstyle, bool menu, RECT &insets);   // left, top, right, bottom thickness
 LRESULT notifyparent(HWND ctl, UINT code);   // WM_COMMAND to the parent with the control's id
-void setrect(HWND h, RECT r, bool statechanged);
+// framechanged: the style changed the frame (a scroll bar shown or hidden),
+// which may change the client area though the window keeps its place.
+void setrect(HWND h, RECT r, bool statechanged, bool framechanged = false);
 #define SWP_STATECHANGED 0x8000   // ours: the minimised or maximised state changed
+#define SWP_CLIENTRESIZED 0x0800  // ours: the client area changed size, the window did not
+// The window's limits as WM_GETMINMAXINFO gives them: the defaults, then
+// whatever the window's procedure sets.
+MINMAXINFO minmaxinfo(HWND h);
 void destroyallwindows();
 void resetwindows();
 

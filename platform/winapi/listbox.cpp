@@ -143,7 +143,8 @@ static void updatebars(HWND h) {
     ListState *l = listl(h);
     if (!l) return;
     v.cbSize = hz.cbSize = sizeof v;
-    v.fMask = hz.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    // The list keeps the bars of its style, greyed while everything fits.
+    v.fMask = hz.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
     v.nMax = std::max(0, (int)l->items.size() - 1);
     v.nPage = fullrows(l, st, cr.bottom);
     v.nPos = l->top;

@@ -256,6 +256,7 @@ BOOL SetMenu(HWND h, HMENU m) {
     if (!w || (w->style & WS_CHILD)) return FALSE;
     if (m && !menu(m)) return FALSE;
     w->menu = m;
+    noteframe(w);
   }
   // The client area shrinks or grows by the bar.
   ncinvalidate(h);

@@ -568,10 +568,12 @@ LRESULT DispatchMessage(const MSG *m) {
     std::lock_guard<std::recursive_mutex> g(mx);
     proc = w->proc;
   }
+  int painted = m->message == WM_PAINT ? paintcount(m->hwnd) : 0;
   LRESULT r = callproc(proc, m->hwnd, m->message, m->wParam, m->lParam);
-  if (m->message == WM_PAINT) {
+  if (m->message == WM_PAINT && paintcount(m->hwnd) == painted) {
     // A window whose procedure did not validate itself would get WM_PAINT
-    // forever; the platform validates it here too.
+    // forever; the platform validates it here too. One that painted keeps
+    // what it invalidated meanwhile (a scroll bar it hid uncovers a strip).
     std::lock_guard<std::recursive_mutex> g(mx);
     if (WndRec *x = wndl(m->hwnd)) x->invalid = false;
   }

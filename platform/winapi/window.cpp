@@ -324,6 +324,11 @@ void nonclient(DWORD style, DWORD exstyle, bool menu, RECT &in) {
 
 static RECT insetsof(const WndRec *w) { return windowinsets(w); }
 
+void noteframe(WndRec *w) {
+  w->framedclient = clientrect_of(w);
+  w->framedinsets = insetsof(w);
+}
+
 RECT clientrect_of(const WndRec *w) {
   RECT in = insetsof(w);
   int cx = std::max<LONG>(0, w->rect.right - w->rect.left - in.left - in.right);
@@ -381,9 +386,9 @@ LRESULT notifyparent(HWND ctl, UINT code) {
 // Moves a window the platform's way: WM_WINDOWPOSCHANGING may adjust the
 // place, WM_WINDOWPOSCHANGED follows, and its default handling sends
 // WM_MOVE and WM_SIZE. A change of the minimised or maximised state always
-// gives a WM_SIZE.
-void setrect(HWND h, RECT r, bool statechanged) {
-  RECT old, oldclient;
+// gives a WM_SIZE, and so does a new frame that changes the client area.
+void setrect(HWND h, RECT r, bool statechanged, bool framechanged) {
+  RECT old, oldclient, oldin;
   UINT clsstyle;
   {
     std::lock_guard<std::recursive_mutex> g(mx);
@@ -391,29 +396,44 @@ void setrect(HWND h, RECT r, bool statechanged) {
     if (!w) return;
     old = w->rect;
     oldclient = clientrect_of(w);
+    oldin = insetsof(w);
     clsstyle = w->cls ? w->cls->style : 0;
+    // The frame the style asks for replaces the one drawn: the client
+    // area measured before the change is the one the window had.
+    if (framechanged) {
+      oldclient = w->framedclient;
+      oldin = w->framedinsets;
+    }
   }
   WINDOWPOS wp{h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE};
   if (old.left == r.left && old.top == r.top) wp.flags |= SWP_NOMOVE;
   if (old.right - old.left == r.right - r.left && old.bottom - old.top == r.bottom - r.top) wp.flags |= SWP_NOSIZE;
   if (statechanged) wp.flags |= SWP_STATECHANGED;
-  if ((wp.flags & SWP_NOMOVE) && (wp.flags & SWP_NOSIZE) && !statechanged) return;
+  if (framechanged) wp.flags |= SWP_FRAMECHANGED;
+  if ((wp.flags & SWP_NOMOVE) && (wp.flags & SWP_NOSIZE) && !statechanged && !framechanged) return;
   SendMessage(h, WM_WINDOWPOSCHANGING, 0, (LPARAM)&wp);
+  RECT nowclient, nowin;
   {
     std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     if (!w) return;
     screendirtywindow(h);
     w->rect = RECT{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
+    noteframe(w);
+    nowclient = w->framedclient;
+    nowin = w->framedinsets;
     screendirtywindow(h);
   }
-  if (!(wp.flags & SWP_NOSIZE) || statechanged) ncinvalidate(h);
+  bool clientsized = nowclient.right != oldclient.right || nowclient.bottom != oldclient.bottom;
+  bool clientmoved = nowin.left != oldin.left || nowin.top != oldin.top;
+  if ((wp.flags & SWP_NOSIZE) && clientsized) wp.flags |= SWP_CLIENTRESIZED;
+  if (!(wp.flags & SWP_NOSIZE) || statechanged || framechanged) ncinvalidate(h);
   SendMessage(h, WM_WINDOWPOSCHANGED, 0, (LPARAM)&wp);
-  if (statechanged) {
+  if (statechanged || clientmoved) {
     InvalidateRect(h, nullptr, TRUE);
-  } else if (!(wp.flags & SWP_NOSIZE)) {
+  } else if (clientsized) {
     // The whole client area with the class's redraw styles, else only what
-    // the new size uncovers.
+    // the new size uncovers (where a hidden scroll bar lay, say).
     RECT now;
     GetClientRect(h, &now);
     bool wider = now.right != oldclient.right, taller = now.bottom != oldclient.bottom;
@@ -436,6 +456,44 @@ void setrect(HWND h, RECT r, bool statechanged) {
 
 // ------------------------------------------------------------- windows
 static int defaultpos = 0;
+static RECT maxrect(WndRec *w);
+
+// Windows whose size the tracking limits bound: overlapped ones and those
+// with a sizing frame.
+static bool sizelimited(DWORD style) { return (style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD)); }
+
+// The defaults a window's WM_GETMINMAXINFO starts from: maximised it fills
+// the screen (a child its parent's client area) with its borders outside;
+// the tracking sizes come from the system metrics.
+static void defaultminmax(WndRec *w, MINMAXINFO &mi) {
+  RECT m = w ? maxrect(w) : RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  mi.ptMaxSize = POINT{m.right - m.left, m.bottom - m.top};
+  mi.ptMaxPosition = POINT{m.left, m.top};
+  // A window with a caption or a border keeps room for its caption; a
+  // sizing frame alone may close in to its own borders.
+  if (!w || (w->style & (WS_BORDER | WS_DLGFRAME))) {
+    mi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+  } else {
+    RECT in;
+    nonclient(w->style & ~(WS_VSCROLL | WS_HSCROLL), w->exstyle, false, in);
+    mi.ptMinTrackSize = POINT{in.left + in.right, in.top + in.bottom};
+  }
+  mi.ptMaxTrackSize = POINT{std::max<LONG>(GetSystemMetrics(SM_CXMAXTRACK), mi.ptMaxSize.x),
+                            std::max<LONG>(GetSystemMetrics(SM_CYMAXTRACK), mi.ptMaxSize.y)};
+}
+
+MINMAXINFO wa::minmaxinfo(HWND h) {
+  MINMAXINFO mi{};
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    defaultminmax(wndl(h), mi);
+  }
+  SendMessage(h, WM_GETMINMAXINFO, 0, (LPARAM)&mi);
+  // A minimum above the maximum leaves the minimum.
+  mi.ptMaxTrackSize.x = std::max(mi.ptMaxTrackSize.x, mi.ptMinTrackSize.x);
+  mi.ptMaxTrackSize.y = std::max(mi.ptMaxTrackSize.y, mi.ptMinTrackSize.y);
+  return mi;
+}
 
 HWND CreateWindowEx(DWORD exstyle, LPCSTR clsname, LPCSTR title, DWORD style, int x, int y, int cx, int cy,
                     HWND parent, HMENU menuorid, HINSTANCE inst, LPVOID param) {
@@ -522,19 +580,17 @@ HWND CreateWindowEx(DWORD exstyle, LPCSTR clsname, LPCSTR title, DWORD style, in
       wndl(h)->menu = m;
     }
   }
-  if ((style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD))) {
-    // An overlapped or sizable window is made no larger than its tracking limit.
-    MINMAXINFO mi{};
-    mi.ptMaxSize = POINT{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    mi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
-    mi.ptMaxTrackSize = mi.ptMaxSize;
-    SendMessage(h, WM_GETMINMAXINFO, 0, (LPARAM)&mi);
+  if (sizelimited(style)) {
+    // An overlapped or sizable window starts within its tracking limits.
+    MINMAXINFO mi = minmaxinfo(h);
+    cx = std::max<int>(mi.ptMinTrackSize.x, std::min<int>(cx, mi.ptMaxTrackSize.x));
+    cy = std::max<int>(mi.ptMinTrackSize.y, std::min<int>(cy, mi.ptMaxTrackSize.y));
     std::lock_guard<std::recursive_mutex> g(mx);
-    if (WndRec *w = wndl(h)) {
-      if (mi.ptMaxTrackSize.x > 0 && cx > mi.ptMaxTrackSize.x) cx = mi.ptMaxTrackSize.x;
-      if (mi.ptMaxTrackSize.y > 0 && cy > mi.ptMaxTrackSize.y) cy = mi.ptMaxTrackSize.y;
-      w->rect = w->normal = RECT{x, y, x + cx, y + cy};
-    }
+    if (WndRec *w = wndl(h)) w->rect = w->normal = RECT{x, y, x + cx, y + cy};
+  }
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    if (WndRec *w = wndl(h)) noteframe(w);
   }
   MDICREATESTRUCT mcs{};
   CREATESTRUCT cs{};
@@ -1269,9 +1325,10 @@ BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
       else if (after == HWND_NOTOPMOST) w->exstyle &= ~WS_EX_TOPMOST;
       screendirtyall();
     }
-    if (flags & SWP_FRAMECHANGED) w->ncinvalid = true, w->nccaption = false;
   }
-  setrect(h, r, false);
+  // A new frame (a scroll bar shown or hidden) is painted whole, and the
+  // window hears of a client area it changed.
+  setrect(h, r, false, (flags & SWP_FRAMECHANGED) != 0);
   if (flags & SWP_SHOWWINDOW) ShowWindow(h, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
   if (flags & SWP_HIDEWINDOW) ShowWindow(h, SW_HIDE);
   if (!(flags & (SWP_NOACTIVATE | SWP_HIDEWINDOW)) && !(GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD) && IsWindowVisible(h))
@@ -1497,11 +1554,40 @@ static int clamppos(const ScrollState &s, int pos) {
   if (hi < s.min) hi = s.min;
   return std::max(s.min, std::min(pos, hi));
 }
-int SetScrollInfo(HWND h, int bar, const SCROLLINFO *si, BOOL redraw) {
-  int pos;
+// Whether the range leaves anything to scroll: a page counts off its end.
+static bool scrolls(const ScrollState &s) { return s.max - (s.page ? (int)s.page - 1 : 0) > s.min; }
+// Lock held. Whether a window's own bar shows (its style bit).
+static bool barshown(const WndRec *w, int bar) { return w->style & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL); }
+// Shows or hides bars (SB_BOTH both of a window's own), with what that
+// gives: a window's own bars are style bits whose change changes the frame
+// and so the client area; a SCROLLBAR control is a window of its own.
+static BOOL showbars(HWND h, int bar, bool show) {
+  if (bar == SB_CTL) {
+    if (!IsWindow(h)) return FALSE;
+    ShowWindow(h, show ? SW_SHOWNA : SW_HIDE);
+    return TRUE;
+  }
+  bool changed = false;
   {
     std::lock_guard<std::recursive_mutex> g(mx);
-    ScrollState *s = scrollof(wndl(h), bar);
+    WndRec *w = wndl(h);
+    if (!w || bar < SB_HORZ || bar > SB_BOTH) return FALSE;
+    DWORD bits = bar == SB_BOTH ? (WS_HSCROLL | WS_VSCROLL) : bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL;
+    DWORD style = show ? (w->style | bits) : (w->style & ~bits);
+    changed = style != w->style;
+    w->style = style;
+  }
+  if (changed)
+    SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return TRUE;
+}
+int SetScrollInfo(HWND h, int bar, const SCROLLINFO *si, BOOL redraw) {
+  int pos;
+  int show = -1;   // a window's own bar to show (1) or hide (0)
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    WndRec *w = wndl(h);
+    ScrollState *s = scrollof(w, bar);
     if (!s || !si) return 0;
     // A bar whose range, page and position stay as they were looks the
     // same: it is not drawn again (an edit control sets its bars on every
@@ -1517,8 +1603,15 @@ int SetScrollInfo(HWND h, int bar, const SCROLLINFO *si, BOOL redraw) {
     pos = s->pos;
     if (s->min == before.min && s->max == before.max && s->page == before.page && s->pos == before.pos)
       redraw = FALSE;
+    // A new range or page shows a window's own bar when there is something
+    // to scroll and hides it when not, unless the caller keeps it, greyed.
+    if (bar != SB_CTL && (si->fMask & (SIF_RANGE | SIF_PAGE))) {
+      bool want = scrolls(*s) || ((si->fMask & SIF_DISABLENOSCROLL) && barshown(w, bar));
+      if (want != barshown(w, bar)) show = want;
+    }
   }
-  if (redraw) scrollbarchanged(h, bar);
+  if (show >= 0) showbars(h, bar, show);
+  else if (redraw) scrollbarchanged(h, bar);
   return pos;
 }
 BOOL GetScrollInfo(HWND h, int bar, LPSCROLLINFO si) {
@@ -1552,17 +1645,20 @@ int GetScrollPos(HWND h, int bar) {
   return s ? s->pos : 0;
 }
 BOOL SetScrollRange(HWND h, int bar, int minpos, int maxpos, BOOL redraw) {
+  int show = -1;
   {
     std::lock_guard<std::recursive_mutex> g(mx);
-    ScrollState *s = scrollof(wndl(h), bar);
+    WndRec *w = wndl(h);
+    ScrollState *s = scrollof(w, bar);
     if (!s) return FALSE;
     s->min = minpos;
     s->max = maxpos;
     s->pos = clamppos(*s, s->pos);
-    // An empty range hides a window's scroll bar, as on the platform.
-    if (bar != SB_CTL) s->shown = minpos != maxpos;
+    // An empty range hides a window's own bar, any other shows it.
+    if (bar != SB_CTL && scrolls(*s) != barshown(w, bar)) show = scrolls(*s);
   }
-  if (redraw) scrollbarchanged(h, bar);
+  if (show >= 0) showbars(h, bar, show);
+  else if (redraw) scrollbarchanged(h, bar);
   return TRUE;
 }
 BOOL GetScrollRange(HWND h, int bar, LPINT minpos, LPINT maxpos) {
@@ -1573,30 +1669,7 @@ BOOL GetScrollRange(HWND h, int bar, LPINT minpos, LPINT maxpos) {
   if (maxpos) *maxpos = s->max;
   return TRUE;
 }
-BOOL ShowScrollBar(HWND h, int bar, BOOL show) {
-  bool changed = false;
-  {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    WndRec *w = wndl(h);
-    if (!w) return FALSE;
-    if (bar == SB_BOTH) {
-      w->sb[0].shown = w->sb[1].shown = show;
-    } else if (ScrollState *s = scrollof(w, bar)) {
-      s->shown = show;
-    }
-    // A window's own bars are its style bits: showing or hiding one changes
-    // its frame and so its client area.
-    if (bar != SB_CTL) {
-      DWORD bits = bar == SB_BOTH ? (WS_HSCROLL | WS_VSCROLL) : bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL;
-      DWORD style = show ? (w->style | bits) : (w->style & ~bits);
-      changed = style != w->style;
-      w->style = style;
-    }
-  }
-  if (changed)
-    SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  return TRUE;
-}
+BOOL ShowScrollBar(HWND h, int bar, BOOL show) { return showbars(h, bar, show); }
 BOOL EnableScrollBar(HWND h, UINT bar, UINT arrows) {
   std::lock_guard<std::recursive_mutex> g(mx);
   WndRec *w = wndl(h);
@@ -1674,6 +1747,8 @@ int GetSystemMetrics(int i) {
   case SM_CXSIZE: case SM_CYSIZE: return 18;
   case SM_CXMINTRACK: return 112;
   case SM_CYMINTRACK: return 27;
+  case SM_CXMAXTRACK: return screenwidth() + 2 * GetSystemMetrics(SM_CXFRAME);
+  case SM_CYMAXTRACK: return screenheight() + 2 * GetSystemMetrics(SM_CYFRAME);
   case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
   case SM_CXEDGE: case SM_CYEDGE: return 2;
   }
@@ -1822,11 +1897,39 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (wp == VK_F4 && (GetKeyState(VK_MENU) & 0x8000)) PostMessage(GetAncestor(h, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
     return 0;
   case WM_GETMINMAXINFO: {
+    // The layer fills the defaults in before it asks, so that what a window
+    // sets before passing the message on stays; a caller's own empty
+    // record gets the defaults.
     MINMAXINFO *mi = (MINMAXINFO *)lp;
     if (mi) {
-      mi->ptMaxSize = POINT{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-      mi->ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
-      mi->ptMaxTrackSize = mi->ptMaxSize;
+      MINMAXINFO d{};
+      {
+        std::lock_guard<std::recursive_mutex> g(mx);
+        defaultminmax(wndl(h), d);
+      }
+      auto fill = [](POINT &p, POINT def) {
+        if (!p.x && !p.y) p = def;
+      };
+      fill(mi->ptMaxSize, d.ptMaxSize);
+      fill(mi->ptMinTrackSize, d.ptMinTrackSize);
+      fill(mi->ptMaxTrackSize, d.ptMaxTrackSize);
+    }
+    return 0;
+  }
+  case WM_WINDOWPOSCHANGING: {
+    // A new size keeps within the tracking limits the window gives; a
+    // minimised window is as small as it is, a maximised one as large.
+    WINDOWPOS *p = (WINDOWPOS *)lp;
+    if (!p || (p->flags & SWP_NOSIZE)) return 0;
+    DWORD style = (DWORD)GetWindowLongPtr(h, GWL_STYLE);
+    if (!sizelimited(style)) return 0;
+    if (style & WS_MAXIMIZE) return 0;   // maximised, it fills what it fills
+    MINMAXINFO mi = minmaxinfo(h);
+    p->cx = std::min<int>(p->cx, mi.ptMaxTrackSize.x);
+    p->cy = std::min<int>(p->cy, mi.ptMaxTrackSize.y);
+    if (!(style & WS_MINIMIZE)) {
+      p->cx = std::max<int>(p->cx, mi.ptMinTrackSize.x);
+      p->cy = std::max<int>(p->cy, mi.ptMinTrackSize.y);
     }
     return 0;
   }
@@ -1847,7 +1950,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     // WM_MOVE gives the client area's origin.
     if (!(p->flags & SWP_NOMOVE)) SendMessage(h, WM_MOVE, 0, MAKELPARAM(p->x + in.left, p->y + in.top));
-    if (!(p->flags & SWP_NOSIZE) || (p->flags & SWP_STATECHANGED)) {
+    if (!(p->flags & SWP_NOSIZE) || (p->flags & (SWP_STATECHANGED | SWP_CLIENTRESIZED))) {
       WPARAM kind = (style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : (style & WS_MINIMIZE) ? SIZE_MINIMIZED : SIZE_RESTORED;
       SendMessage(h, WM_SIZE, kind, MAKELPARAM(cr.right, cr.bottom));
     }

@@ -67,11 +67,7 @@ void sizemove(HWND h, int edge, POINT start, bool keyboard) {
   POINT porg;
   RECT orig = screenrect(h, &porg);
   MINMAXINFO mi{};
-  mi.ptMaxSize = POINT{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  mi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
-  mi.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXSCREEN) + 2 * GetSystemMetrics(SM_CXFRAME),
-                            GetSystemMetrics(SM_CYSCREEN) + 2 * GetSystemMetrics(SM_CYFRAME)};
-  if (edge) SendMessage(h, WM_GETMINMAXINFO, 0, (LPARAM)&mi);
+  if (edge) mi = minmaxinfo(h);
   SendMessage(h, WM_ENTERSIZEMOVE, 0, 0);
   SetCapture(h);
   POINT at = start;

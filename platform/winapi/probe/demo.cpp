@@ -126,6 +126,10 @@ LRESULT CALLBACK logproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     // The last lines that fit, the newest at the bottom once the window is full.
     size_t fit = (size_t)std::max<LONG>(1, r.bottom / LINEH);
     size_t first = demost.lines.size() > fit ? demost.lines.size() - fit : 0;
+    // The bar shows once lines have gone above the top, and stays at the
+    // bottom: its range is set while painting, as the debugger's views do.
+    SetScrollRange(h, SB_VERT, 0, (int)first, FALSE);
+    SetScrollPos(h, SB_VERT, (int)first, TRUE);
     for (size_t i = first; i < demost.lines.size(); i++)
       TextOut(dc, 0, (int)(i - first) * LINEH, demost.lines[i].c_str(), (int)demost.lines[i].size());
     SelectObject(dc, old);
@@ -236,7 +240,7 @@ bool build() {
                               nullptr, bar, inst, nullptr);
   if (!demost.frame || !demost.client) return false;
   ShowWindow(demost.frame, SW_SHOW);
-  MDICREATESTRUCT lm{"DEMOLOG", "Log", inst, 0, 0, 380, 240, WS_VISIBLE, 0};
+  MDICREATESTRUCT lm{"DEMOLOG", "Log", inst, 0, 0, 380, 240, WS_VISIBLE | WS_VSCROLL, 0};
   demost.logwnd = (HWND)SendMessage(demost.client, WM_MDICREATE, 0, (LPARAM)&lm);
   MDICREATESTRUCT cm{"DEMOCTLS", "Controls", inst, 380, 0, 380, 240, WS_VISIBLE, 0};
   demost.controls = (HWND)SendMessage(demost.client, WM_MDICREATE, 0, (LPARAM)&cm);

@@ -142,6 +142,35 @@ TEST_F(Display, ResizingTheNativeWindowResizesTheScreen) {
   EXPECT_EQ("320 240\n", file("small.txt")) << "the screen is never smaller than 320 x 240";
 }
 
+// The Log window's bar shows once its lines overflow and is hidden before:
+// the desktop shows each frame as the layer draws it, with no bar left
+// behind where the window's first paint hid it.
+TEST_F(Display, AScrollBarShownByItsRangeReachesTheDesktop) {
+  Drive("wait 300\nsnap s1\nwaitfor typed\nsnap s2\nwait 30000\nquit\n",
+        "xdotool mousemove 0 0\n"
+        "start s.txt\n"
+        "waitfor s1/screen.png && shot shot1.png s1/screen.png\n"
+        "xdotool type abcdefghijkl && waitlog 'char 0x6c' && touch typed\n"
+        "waitfor s2/screen.png && shot shot2.png s2/screen.png\n"
+        "xdotool key alt+F4\n"
+        "finish\n");
+  EXPECT_EQ("0\n", file("rc.txt"));
+  EXPECT_EQ(0, differing(dir.file("shot1.png"), dir.file("s1/screen.png")));
+  EXPECT_EQ(0, differing(dir.file("shot2.png"), dir.file("s2/screen.png")));
+  // Where the bar lies: inside the right border, halfway down.
+  int l = 0, t = 0, r = 0, b = 0;
+  std::string snap = file("s1/DEMOLOG-1.txt");
+  size_t at = snap.find("\nrect ");
+  ASSERT_NE(std::string::npos, at) << snap;
+  sscanf(snap.c_str() + at + 6, "%d %d %d %d", &l, &t, &r, &b);
+  int x = r - GetSystemMetrics(SM_CXFRAME) - 8, y = (t + b) / 2;
+  Picture one = load(dir.file("shot1.png")), two = load(dir.file("shot2.png"));
+  ASSERT_TRUE(one.w > x && two.w > x && one.h > y && two.h > y);
+  EXPECT_EQ(0xFFFFFFu, one.px[(size_t)y * one.w + x] & 0xFFFFFF);   // hidden: the white client area
+  EXPECT_NE(0xFFFFFFu, two.px[(size_t)y * two.w + x] & 0xFFFFFF);   // shown
+  EXPECT_NE(std::string::npos, file("s2/DEMOLOG-1.txt").find("\nrect " + std::to_string(l) + " "));
+}
+
 TEST_F(Display, ScaleShowsEachPixelAsABlockAndDividesThePointer) {
   // Two clicks 21 and 11 native pixels apart land 10 and 5 screen pixels apart.
   Drive("wait 300\nsnap s1\nwait 30000\nquit\n",

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -205,12 +206,166 @@ TEST_F(Bars, TheBarIsDrawnWithItsThumbSizedByThePage) {
   // An empty range: no thumb, grey arrows, the bar unavailable.
   SetScrollRange(top, SB_VERT, 0, 0, TRUE);
   ShowScrollBar(top, SB_VERT, TRUE);
+  harness::Pump();
   EXPECT_EQ(windowpixel(top, 190, 150), GetSysColor(COLOR_SCROLLBAR));
   EXPECT_EQ(windowpixel(top, 192, 8), GetSysColor(COLOR_GRAYTEXT));
   ASSERT_TRUE(GetScrollBarInfo(top, OBJID_VSCROLL, &sbi));
   EXPECT_TRUE(sbi.rgstate[0] & STATE_SYSTEM_UNAVAILABLE);
   EXPECT_EQ(sbi.xyThumbTop, 0);
   EXPECT_FALSE(GetScrollBarInfo(top, 12345, &sbi));
+}
+
+// ------------------------------------------------- showing and hiding bars
+std::vector<int> sizes;     // the client widths WM_SIZE gave
+bool hideinpaint = false;   // the window empties its range while it paints
+LRESULT CALLBACK SizedProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_SIZE) sizes.push_back(LOWORD(lp));
+  if (msg == WM_PAINT && hideinpaint) {
+    // As a view does that sets its range from what it draws.
+    PAINTSTRUCT ps;
+    BeginPaint(h, &ps);
+    SetScrollRange(h, SB_VERT, 0, 0, FALSE);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return DefWindowProc(h, msg, wp, lp);
+}
+
+class Shown : public ::testing::Test {
+ protected:
+  HWND top = nullptr;
+  void SetUp() override {
+    harness::Reset();
+    sizes.clear();
+    hideinpaint = false;
+    WNDCLASS wc{};
+    wc.lpfnWndProc = SizedProc;
+    wc.lpszClassName = "Sized";
+    wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+    ASSERT_TRUE(RegisterClass(&wc));
+    // At (100,100), 200x200, no border: the bar, when shown, covers window x 184..199.
+    top = CreateWindow("Sized", "top", WS_POPUP | WS_VISIBLE | WS_VSCROLL, 100, 100, 200, 200, nullptr, nullptr,
+                       nullptr, nullptr);
+    SetScrollRange(top, SB_VERT, 0, 100, TRUE);
+    harness::Pump();
+    sizes.clear();
+  }
+  bool hasbar() { return (GetWindowLongPtr(top, GWL_STYLE) & WS_VSCROLL) != 0; }
+  int clientwidth() {
+    RECT c;
+    GetClientRect(top, &c);
+    return c.right;
+  }
+};
+
+// A window's own bar shows while its range leaves something to scroll, by
+// whichever call sets the range; the client area and WM_SIZE follow.
+TEST_F(Shown, TheRangeShowsAndHidesTheWindowsOwnBar) {
+  auto info = [&](UINT mask, int min, int max, UINT page) {
+    SCROLLINFO si{sizeof si, mask, min, max, page, 0, 0};
+    SetScrollInfo(top, SB_VERT, &si, TRUE);
+  };
+  struct Step {
+    const char *what;
+    std::function<void()> act;
+    bool shown;
+  } steps[] = {
+      {"empty range", [&] { SetScrollRange(top, SB_VERT, 5, 5, FALSE); }, false},
+      {"a range", [&] { SetScrollRange(top, SB_VERT, 0, 10, FALSE); }, true},
+      {"a page over the whole range", [&] { info(SIF_RANGE | SIF_PAGE, 0, 9, 10); }, false},
+      {"only a position", [&] { SetScrollPos(top, SB_VERT, 3, TRUE); }, false},
+      {"a page that leaves some", [&] { info(SIF_PAGE, 0, 0, 5); }, true},
+      {"kept greyed", [&] { info(SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL, 0, 9, 10); }, true},
+      {"hidden by hand", [&] { ShowScrollBar(top, SB_VERT, FALSE); }, false},
+      {"greyed keeps it hidden", [&] { info(SIF_RANGE | SIF_DISABLENOSCROLL, 0, 0, 0); }, false},
+      {"shown by hand", [&] { ShowScrollBar(top, SB_VERT, TRUE); }, true},
+      {"both by hand", [&] { ShowScrollBar(top, SB_BOTH, FALSE); }, false},
+  };
+  bool was = true;
+  for (const Step &s : steps) {
+    sizes.clear();
+    s.act();
+    EXPECT_EQ(s.shown, hasbar()) << s.what;
+    EXPECT_EQ(s.shown ? 184 : 200, clientwidth()) << s.what;
+    // WM_SIZE when the client area changed, and only then.
+    EXPECT_EQ(sizes, s.shown == was ? std::vector<int>{} : std::vector<int>{clientwidth()}) << s.what;
+    was = s.shown;
+  }
+  // The other bar follows its own range.
+  SetScrollRange(top, SB_HORZ, 0, 3, TRUE);
+  EXPECT_TRUE(GetWindowLongPtr(top, GWL_STYLE) & WS_HSCROLL);
+  // A disabled bar stays shown and greyed: disabling is not hiding.
+  EnableScrollBar(top, SB_HORZ, ESB_DISABLE_BOTH);
+  EXPECT_TRUE(GetWindowLongPtr(top, GWL_STYLE) & WS_HSCROLL);
+  SCROLLBARINFO sbi{};
+  sbi.cbSize = sizeof sbi;
+  ASSERT_TRUE(GetScrollBarInfo(top, OBJID_HSCROLL, &sbi));
+  EXPECT_TRUE(sbi.rgstate[0] & STATE_SYSTEM_UNAVAILABLE);
+  ShowScrollBar(top, SB_HORZ, FALSE);
+  ASSERT_TRUE(GetScrollBarInfo(top, OBJID_HSCROLL, &sbi));
+  EXPECT_TRUE(sbi.rgstate[0] & STATE_SYSTEM_INVISIBLE);
+}
+
+// Hidden, the bar leaves no pixels behind: where it lay is client area,
+// painted by the window; shown again, the frame is painted with it, on the
+// window's picture and on the screen. Also when the window empties its
+// range while it paints.
+TEST_F(Shown, AHiddenBarLeavesNoPixelsAndAShownOneIsDrawn) {
+  const COLORREF white = RGB(255, 255, 255);
+  for (bool inpaint : {false, true}) {
+    SCOPED_TRACE(inpaint ? "hidden while painting" : "hidden");
+    SetScrollRange(top, SB_VERT, 0, 100, TRUE);
+    harness::Pump();
+    ASSERT_TRUE(hasbar());
+    EXPECT_EQ(windowpixel(top, 190, 150), GetSysColor(COLOR_SCROLLBAR));
+    EXPECT_EQ(harness::ScreenPixel(290, 250), GetSysColor(COLOR_SCROLLBAR));
+    if (inpaint) {
+      hideinpaint = true;
+      InvalidateRect(top, nullptr, FALSE);
+    } else {
+      SetScrollRange(top, SB_VERT, 0, 0, TRUE);
+    }
+    harness::Pump();
+    hideinpaint = false;
+    EXPECT_FALSE(hasbar());
+    EXPECT_EQ(windowpixel(top, 190, 150), white);
+    EXPECT_EQ(windowpixel(top, 192, 8), white);   // the arrow's glyph
+    EXPECT_EQ(harness::ScreenPixel(290, 250), white);
+    EXPECT_EQ(sizes.back(), 200);
+  }
+  // Shown again, the frame is painted without anyone asking.
+  SetScrollRange(top, SB_VERT, 0, 100, FALSE);
+  harness::Pump();
+  EXPECT_EQ(harness::ScreenPixel(290, 250), GetSysColor(COLOR_SCROLLBAR));
+  EXPECT_EQ(harness::ScreenPixel(292, 108), GetSysColor(COLOR_BTNTEXT));
+}
+
+// A style changed by hand takes effect with SWP_FRAMECHANGED: the frame is
+// painted, the window hears of its new client area, and a frame change that
+// leaves the client area as it was sends no WM_SIZE.
+TEST_F(Shown, AFrameChangeIsPaintedAndSizesTheClientArea) {
+  SetWindowLongPtr(top, GWL_STYLE, GetWindowLongPtr(top, GWL_STYLE) & ~WS_VSCROLL);
+  EXPECT_TRUE(sizes.empty());   // nothing yet: the frame is as it was laid out
+  const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+  int paints = harness::PaintCount(top);
+  SetWindowPos(top, nullptr, 0, 0, 0, 0, keep | SWP_FRAMECHANGED);
+  EXPECT_EQ(sizes, std::vector<int>{200});
+  RECT upd;
+  EXPECT_TRUE(GetUpdateRect(top, &upd, FALSE));
+  EXPECT_EQ(upd.left, 184);
+  harness::Pump();
+  EXPECT_GT(harness::PaintCount(top), paints);
+  EXPECT_EQ(harness::ScreenPixel(290, 250), RGB(255, 255, 255));
+  sizes.clear();
+  SetWindowPos(top, nullptr, 0, 0, 0, 0, keep | SWP_FRAMECHANGED);
+  SetWindowPos(top, nullptr, 0, 0, 0, 0, keep);
+  EXPECT_TRUE(sizes.empty());
+  // Put back, the bar is drawn once the queue is served.
+  SetWindowLongPtr(top, GWL_STYLE, GetWindowLongPtr(top, GWL_STYLE) | WS_VSCROLL);
+  SetWindowPos(top, nullptr, 0, 0, 0, 0, keep | SWP_FRAMECHANGED);
+  EXPECT_EQ(sizes, std::vector<int>{184});
+  harness::Pump();
+  EXPECT_EQ(harness::ScreenPixel(290, 250), GetSysColor(COLOR_SCROLLBAR));
 }
 
 // ------------------------------------------------------ SCROLLBAR controls
@@ -273,6 +428,16 @@ TEST_F(Control, TheParentsBrushFillsTheTrack) {
   ASSERT_TRUE(GetScrollBarInfo(bar, OBJID_CLIENT, &sbi));
   EXPECT_EQ(sbi.xyThumbBottom, 120 - 16);
   EXPECT_FALSE(GetScrollBarInfo(top, OBJID_CLIENT, &sbi));
+}
+
+// A control is a window: ShowScrollBar shows and hides it, its range never does.
+TEST_F(Control, ShowScrollBarShowsTheControlAndItsRangeLeavesItShown) {
+  SendMessage(bar, SBM_SETRANGE, 0, 0);
+  EXPECT_TRUE(IsWindowVisible(bar));
+  ShowScrollBar(bar, SB_CTL, FALSE);
+  EXPECT_FALSE(IsWindowVisible(bar));
+  ShowScrollBar(bar, SB_CTL, TRUE);
+  EXPECT_TRUE(IsWindowVisible(bar));
 }
 
 // ------------------------------------------------------------------ caret

@@ -210,6 +210,99 @@ TEST_F(Wm, SizingKeepsTheTrackingLimitsAndEscapePutsTheWindowBack) {
   EXPECT_EQ(r.bottom - r.top, 400);
 }
 
+// A window that sets only some limits and passes the message on, as the
+// platform's own example does: what it set holds, the rest keeps the defaults.
+POINT setmin{}, setmax{};
+LRESULT CALLBACK LimitsProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_GETMINMAXINFO) {
+    MINMAXINFO *mi = (MINMAXINFO *)lp;
+    if (setmin.x) mi->ptMinTrackSize = setmin;
+    if (setmax.x) mi->ptMaxTrackSize = setmax;
+  }
+  return DefWindowProc(h, msg, wp, lp);
+}
+
+TEST_F(Wm, TrackingLimitsAreTheWindowsOwnBothWaysAndBindProgramMovesToo) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = LimitsProc;
+  wc.lpszClassName = "WmLimits";
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  ASSERT_TRUE(RegisterClass(&wc));
+  EXPECT_EQ(GetSystemMetrics(SM_CXMINTRACK), 112);
+  EXPECT_EQ(GetSystemMetrics(SM_CYMINTRACK), 27);
+  struct Case {
+    const char *what;
+    POINT min, max;
+    int narrow, low, wide, widest;   // dragged in and out, set by the program
+  } cases[] = {
+      {"defaults", {}, {}, 112, 27, 901, 1032},
+      {"a smaller minimum", {40, 30}, {}, 40, 30, 901, 1032},
+      {"a larger minimum and a maximum", {200, 80}, {350, 260}, 200, 80, 350, 350},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    setmin = c.min;
+    setmax = c.max;
+    HWND h = CreateWindow("WmLimits", "Limits", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200, nullptr, nullptr,
+                          nullptr, nullptr);
+    harness::Pump();
+    // The right edge dragged far left, then the bottom edge far up.
+    harness::DragAt(398, 200, 0, 200);
+    harness::Pump();
+    RECT r = Rect(h);
+    harness::DragAt((r.left + r.right) / 2, r.bottom - 2, (r.left + r.right) / 2, 0);
+    harness::Pump();
+    r = Rect(h);
+    EXPECT_EQ(r.right - r.left, c.narrow);
+    EXPECT_EQ(r.bottom - r.top, c.low);
+    harness::DragAt(r.right - 1, r.bottom - 1, 1000, r.bottom - 1);   // the bottom-right corner
+    harness::Pump();
+    EXPECT_EQ(Rect(h).right - Rect(h).left, c.wide);
+    // The program's own moves keep to the same limits.
+    MoveWindow(h, 50, 50, 5, 5, TRUE);
+    r = Rect(h);
+    EXPECT_EQ(r.right - r.left, c.narrow);
+    EXPECT_EQ(r.bottom - r.top, c.low);
+    SetWindowPos(h, nullptr, 0, 0, 2000, 100, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(Rect(h).right - Rect(h).left, c.widest);
+    // Minimised, the window is as small as the minimised state makes it.
+    ShowWindow(h, SW_MINIMIZE);
+    EXPECT_EQ(Rect(h).bottom - Rect(h).top, GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME));
+    DestroyWindow(h);
+    HWND small = CreateWindow("WmLimits", "Small", WS_OVERLAPPEDWINDOW, 0, 0, 20, 10, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(Rect(small).right - Rect(small).left, c.narrow);
+    EXPECT_EQ(Rect(small).bottom - Rect(small).top, c.low);
+    DestroyWindow(small);
+  }
+  // A sizing frame without a caption closes in to its borders.
+  setmin = setmax = POINT{};
+  HWND bare = CreateWindow("WmLimits", "", WS_POPUP | WS_THICKFRAME | WS_VISIBLE, 100, 100, 30, 20, nullptr, nullptr,
+                           nullptr, nullptr);
+  EXPECT_EQ(Rect(bare).right - Rect(bare).left, 30);
+  harness::Pump();
+  harness::DragAt(128, 110, 0, 110);
+  harness::Pump();
+  EXPECT_EQ(Rect(bare).right - Rect(bare).left, 2 * GetSystemMetrics(SM_CXFRAME));
+  DestroyWindow(bare);
+  // A popup without a sizing frame, and a child, take any size.
+  HWND pop = CreateWindow("WmLimits", "", WS_POPUP, 0, 0, 20, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND kid = CreateWindow("WmLimits", "", WS_CHILD, 0, 0, 20, 10, pop, nullptr, nullptr, nullptr);
+  for (HWND w : {pop, kid}) {
+    EXPECT_EQ(Rect(w).right - Rect(w).left, 20);
+    MoveWindow(w, 0, 0, 5, 4, FALSE);
+    EXPECT_EQ(Rect(w).right - Rect(w).left, 5);
+  }
+  // A caller's own empty record gets the defaults; one it filled stays.
+  HWND framed = CreateWindow("WmLimits", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  MINMAXINFO mi{};
+  DefWindowProc(framed, WM_GETMINMAXINFO, 0, (LPARAM)&mi);
+  EXPECT_EQ(mi.ptMinTrackSize.x, 112);
+  EXPECT_EQ(mi.ptMaxTrackSize.x, GetSystemMetrics(SM_CXMAXTRACK));
+  mi.ptMinTrackSize = POINT{7, 8};
+  DefWindowProc(framed, WM_GETMINMAXINFO, 0, (LPARAM)&mi);
+  EXPECT_EQ(mi.ptMinTrackSize.x, 7);
+}
+
 TEST_F(Wm, CaptionBoxesActWhenLetGoOnThem) {
   HWND h = Frame(100, 100, 300, 200);
   // Pressed on the close box and let go elsewhere: nothing.
