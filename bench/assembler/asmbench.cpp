@@ -1,4 +1,4 @@
-// asmbench [-r TAPPC] [-k FILE] [LINES]: writes a file of compiler-like code
+// asmbench [-r TAPPC] [-k FILE] [-n NAME] [LINES]: writes a file of compiler-like code
 // (200,000 lines unless told): functions with a frame, loads and stores,
 // arithmetic, rotates, compares, conditional branches forward and backward
 // and calls, in the text both tappc and GNU as read. Times tappc and, when it
@@ -6,8 +6,11 @@
 // medians of the wall and of the CPU time), checks that both wrote the same
 // .text bytes, and prints the lines per second of each and their ratio. With
 // -r, an older tappc is timed the same way and its object file compared with
-// the new one's byte for byte; -k only writes the source to FILE. The load
-// average comes first. A benchmark, not a test: ctest does not run it.
+// the new one's byte for byte; -k only writes the source to FILE. -n gives
+// tappc a processor name: with one beginning with "v" the same code is VLE
+// code, whose short forward branches take many passes (GNU as is not timed
+// then). The load average comes first. A benchmark, not a test: ctest does
+// not run it.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -104,16 +107,18 @@ void rate(const char *who, double secs, double cpu, long lines) {
 
 int main(int argc, char **argv) {
   long want = 200000;
-  std::string ref, keep;
+  std::string ref, keep, proc;
   for (int i = 1; i < argc; i++) {
     if (!strcmp(argv[i], "-r") && i + 1 < argc) {
       ref = argv[++i];
     } else if (!strcmp(argv[i], "-k") && i + 1 < argc) {
       keep = argv[++i];
+    } else if (!strcmp(argv[i], "-n") && i + 1 < argc) {
+      proc = argv[++i];
     } else {
       want = atol(argv[i]);
       if (want < 100 || want > 20000000) {
-        fprintf(stderr, "usage: asmbench [-r TAPPC] [-k FILE] [LINES] (100 to 20000000)\n");
+        fprintf(stderr, "usage: asmbench [-r TAPPC] [-k FILE] [-n NAME] [LINES] (100 to 20000000)\n");
         return 1;
       }
     }
@@ -128,9 +133,10 @@ int main(int argc, char **argv) {
   // The object files name themselves and the date in .info.: the same name
   // in two folders and a pinned date let two assemblers' files be compared.
   system(("mkdir " + d + "/mine " + d + "/ref").c_str());
-  std::string mine = "cd " + d + "/mine && SOURCE_DATE_EPOCH=0 " + TAPPC + " -o code.o ../code.s";
+  std::string opts = proc.empty() ? " -o code.o ../code.s" : " -n " + proc + " -o code.o ../code.s";
+  std::string mine = "cd " + d + "/mine && SOURCE_DATE_EPOCH=0 " + TAPPC + opts;
   if (!ref.empty()) {
-    std::string older = "cd " + d + "/ref && SOURCE_DATE_EPOCH=0 " + ref + " -o code.o ../code.s";
+    std::string older = "cd " + d + "/ref && SOURCE_DATE_EPOCH=0 " + ref + opts;
     benchkit::Paired p;
     if (benchkit::paired(older, mine, RUNS, p)) {
       rate("tappc", p.second, p.secondcpu, lines);
@@ -142,10 +148,11 @@ int main(int argc, char **argv) {
       printf("a run failed\n");
     }
   }
-  if (!benchkit::have("powerpc-linux-gnu-as") || !benchkit::have("powerpc-linux-gnu-objcopy")) {
+  if (!proc.empty() || !benchkit::have("powerpc-linux-gnu-as") || !benchkit::have("powerpc-linux-gnu-objcopy")) {
     double cpu = 0, secs = benchkit::median(mine, RUNS, &cpu);
     rate("tappc", secs, cpu, lines);
-    printf("%-8s skipped: powerpc-linux-gnu-as or powerpc-linux-gnu-objcopy is not installed\n", "GNU as");
+    printf("%-8s skipped: %s\n", "GNU as",
+           proc.empty() ? "powerpc-linux-gnu-as or powerpc-linux-gnu-objcopy is not installed" : "a processor name was given");
   } else {
     // In turns, so that the load of a shared machine falls on both alike.
     std::string gnu = "powerpc-linux-gnu-as -me500 -mregnames -o " + d + "/gnu.o " + d + "/code.s";

@@ -37,6 +37,7 @@ enum { MAX_PASSES = 50 };
 
 struct PassState {
   int pass;              // 0 during the first pass
+  unsigned runs;         // passes begun over this run, sizing passes too
   bool another;          // a value changed: another pass follows
   bool listpass;         // this pass writes the listing
   bool deferredlist;     // the listing pass comes after the others (no -b)
@@ -65,6 +66,7 @@ const char *datetext();
 int asm_main(int argc, char **argv);
 int assemble_file(const char *name);
 bool run_pass();
+void pass_start();           // what every pass resets
 void set_another();          // a label, equate or record changed in this pass
 bool value_changes_count();  // whether a change may ask for another pass now
 std::string info_own_line(); // the assembler's own ".info." line (no line end)
@@ -344,6 +346,11 @@ struct LineMemo {
 LineMemo *line_memo();
 void push_expansion(void *expansion);   // a macro or repeat becomes the current input
 void input_end_file();
+// Where the line just read lies (false for an expansion), and the same
+// line made the line just read again, for a sizing pass.
+bool line_place(int *rec, uint32_t *index, uint64_t *offset);
+const char *seek_line(int rec, uint32_t index, uint64_t offset, long gline, size_t *len);
+void set_source_lines(long lines);
 void set_sfile(const char *name, size_t len, long line);
 void source_directive(const char *text, size_t len);
 bool deps_failed();
@@ -363,6 +370,11 @@ void cond_reset();
 
 // ----------------------------------------------------------- statements
 
+// What a statement did, for the notes of a sizing pass: nothing, only
+// bytes whose number no value changes (when nothing varying was read), or
+// anything else.
+enum StmtClass { SC_IDLE, SC_FIXED, SC_OTHER };
+
 void process_line(const char *line, size_t len);
 void end_statement();
 extern bool stmt_skiprest;   // the handler took the whole rest of the line
@@ -376,6 +388,35 @@ struct InsnOut;
 bool encode_instruction(const Keyword *k, const char *word, size_t wordlen, InsnOut *done = nullptr);
 // Emits an instruction of no relocation item as encode_instruction did.
 void replay_instruction(uint8_t length, uint32_t word);
+
+// ------------------------------------------------------- sizing passes
+
+// The state around one statement of a pass that notes its steps.
+struct PlanMark {
+  Section *sect;
+  int32_t loc;
+  unsigned reads, diags;
+  size_t blocks;
+  bool active, vle;
+  int radix, scope;
+  long gline;
+};
+void plan_start();           // a full pass begins: note its steps when it can
+void plan_end();
+void plan_drop();
+void plan_hold();             // the next full pass notes nothing
+bool plan_recording();
+bool plan_usable();          // the last full pass's notes can serve a sizing pass
+void plan_before(PlanMark &m);
+void plan_after(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelled);
+// Whether a value may still change after the pass that made the notes: it
+// asked for another pass, or it left the size of a statement or a value
+// read before its definition open.
+bool plan_unsure();
+// A pass from the notes: 1 when a value changed (the pass counted), 0 when
+// none did and -1 when the notes did not fit; then the symbols are as they
+// were before it and a full pass of the same number is to run.
+int run_sizing_pass();
 
 // -------------------------------------------------------------- macros
 

@@ -440,7 +440,14 @@ void encode_memo(LineMemo *memo, const Keyword *k, const char *op, size_t oplen)
 
 }  // namespace
 
-void process_line(const char *line, size_t len) {
+namespace {
+
+const Keyword *stmt_keyword;   // the keyword the statement ran, for the notes
+bool stmt_labelled;            // and whether it defined a label
+
+StmtClass process_statement(const char *line, size_t len) {
+  stmt_keyword = nullptr;
+  stmt_labelled = false;
   stmt_skiprest = false;
   lex_start(line);
   bool active = is_active();
@@ -454,15 +461,15 @@ void process_line(const char *line, size_t len) {
     lex_skiprest();
     print_error();
     list_line(line, len);
-    return;
+    return SC_OTHER;
   }
   if (asmopts.m && line[0] == '*') {
     list_line(line, len);
-    return;
+    return SC_IDLE;
   }
   if (asmopts.vfile && line[0] == '&') {
     side_line(line + 1, len - 1);
-    return;
+    return SC_IDLE;
   }
   // A line of a file read in a file without macros (whose keyword table the
   // passes do not change) is split and looked up once.
@@ -482,17 +489,18 @@ void process_line(const char *line, size_t len) {
     lex_set(sp.rest);
     end_statement();
     list_line(line, len);
-    return;
+    return sp.badlocal ? SC_OTHER : SC_IDLE;
   }
   lex_set(sp.rest);
   if (oplen == 0) {   // a label alone
     if (active && label) {
       define_label(label, labellen, colon);
       list_show_address();
+      stmt_labelled = true;
     }
     end_statement();
     list_line(line, len);
-    return;
+    return SC_IDLE;
   }
   stmt_op = op;
   stmt_oplen = oplen;
@@ -518,17 +526,19 @@ void process_line(const char *line, size_t len) {
     stmt_skiprest = true;
     end_statement();
     list_line(line, len);
-    return;
+    return SC_OTHER;
   }
+  stmt_keyword = k;
   if (!active && !(k->flags & KW_COND)) {
     lex_skiprest();
     list_line(line, len);
-    return;
+    return SC_IDLE;
   }
   list_keyword(k);
   if (label && !(k->flags & KW_LABELOBJ) && !is_section_entry(k)) {
     define_label(label, labellen, colon);
     list_show_address();
+    stmt_labelled = true;
   }
   if ((k->flags & KW_LABELOBJ) && !label) {
     report_error("missing label");
@@ -553,4 +563,19 @@ void process_line(const char *line, size_t len) {
     pendingmemo = nullptr;
   }
   list_line(line, len);
+  bool sized = (k->flags & KW_INSN) || k->handler == dir_dc || k->handler == dir_dcb || k->handler == dir_ds;
+  return sized ? SC_FIXED : SC_OTHER;
+}
+
+}  // namespace
+
+void process_line(const char *line, size_t len) {
+  if (!plan_recording()) {
+    process_statement(line, len);
+    return;
+  }
+  PlanMark m;
+  plan_before(m);
+  StmtClass cls = process_statement(line, len);
+  plan_after(m, cls, stmt_keyword, stmt_labelled);
 }

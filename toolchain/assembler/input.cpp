@@ -46,6 +46,7 @@ char linebuf[LINE_MAX_CHARS + 1];
 bool fromfile;           // the last line came from a file (not an expansion)
 int fromrec;             // and this one
 size_t fromline;         // at this index of its lines
+uint64_t fromoffset;     // which begins here in the file
 
 // `.sfile`
 bool sfileon;
@@ -319,6 +320,7 @@ const char *next_line(size_t *len) {
     } else if (!in.ended && in.next < files[(size_t)in.rec].nlines) {
       FileRec &f = files[(size_t)in.rec];
       const LineMemo &l = f.lines[in.next++];
+      fromoffset = in.offset;
       memcpy(linebuf, f.text() + in.offset, l.linelen);
       linebuf[l.linelen] = 0;
       in.offset += l.linelen + l.lineend;
@@ -351,6 +353,34 @@ void push_expansion(void *expansion) { stack.push_back({false, -1, false, 0, 0, 
 LineMemo *line_memo() {
   if (!fromfile) return nullptr;
   return &files[(size_t)fromrec].lines[fromline];
+}
+
+bool line_place(int *rec, uint32_t *index, uint64_t *offset) {
+  if (!fromfile) return false;
+  *rec = fromrec;
+  *index = (uint32_t)fromline;
+  *offset = fromoffset;
+  return true;
+}
+
+const char *seek_line(int rec, uint32_t index, uint64_t offset, long gline, size_t *len) {
+  FileRec &f = files[(size_t)rec];
+  const LineMemo &l = f.lines[index];
+  memcpy(linebuf, f.text() + offset, l.linelen);
+  linebuf[l.linelen] = 0;
+  f.line = (long)index + 1;
+  curfile = rec;
+  asmpass.gline = gline;
+  fromfile = true;
+  fromrec = rec;
+  fromline = index;
+  fromoffset = offset;
+  *len = l.linelen;
+  return linebuf;
+}
+
+void set_source_lines(long lines) {
+  if (!files.empty()) files[0].line = lines;
 }
 
 long current_line() { return curfile < 0 ? 0 : files[(size_t)curfile].line; }

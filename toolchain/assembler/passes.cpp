@@ -87,7 +87,8 @@ static bool ext_is_tq(const char *name) {
   return dot && strncasecmp(dot, ".tq", 3) == 0;
 }
 
-bool run_pass() {
+void pass_start() {
+  asmpass.runs++;
   asmpass.another = false;
   asmpass.listsuppress = false;
   asmpass.localscope = 0;
@@ -100,6 +101,11 @@ bool run_pass() {
   macros_reset_pass();
   cond_reset();
   asmpass.vle = asmopts.proc && (asmopts.proc[0] == 'v' || asmopts.proc[0] == 'V');
+}
+
+bool run_pass() {
+  plan_start();
+  pass_start();
   asmpass.info = "> ";
   asmpass.info += asmpass.objname;
   asmpass.info += ": ";
@@ -114,6 +120,7 @@ bool run_pass() {
       errwrite(s.data(), s.size());
       asmpass.errors++;
     }
+    plan_drop();
     asmpass.pass++;
     return false;
   }
@@ -135,6 +142,7 @@ bool run_pass() {
   debug_source_start();
   size_t len;
   while (const char *line = next_line(&len)) process_line(line, len);
+  plan_end();
   macros_end_pass();
   asmpass.lastlines = source_lines();
   debug_source_end();
@@ -202,8 +210,19 @@ int assemble_file(const char *name) {
       asmpass.errors++;
       break;
     }
+    // While values change, a pass from the notes of the last full pass
+    // serves; the pass that changes nothing runs in full and counts.
+    if (plan_usable()) {
+      int sized = plan_unsure() ? run_sizing_pass() : 0;
+      if (sized > 0) {
+        more = true;
+        continue;
+      }
+      if (sized == 0) plan_hold();
+    }
     more = run_pass();
   } while (more);
+  plan_drop();
   if (asmpass.deferredlist && asmpass.pass < MAX_PASSES) {
     asmpass.listpass = true;
     run_pass();

@@ -29,6 +29,8 @@ TEST(Golden, ObjectDumpsListingsAndErrors) {
       {"cgen", "-x -si", true, false},      // a source with its own directives keeps only those
       {"listing", "-c -si", false, true},   // line format, errors, expansions, .source, cross reference
       {"paging", "-l -ff -ft", false, true},
+      // a forward branch that settles moves an alignment, a condition, data and space
+      {"moves", "-c -si", true, true},
   };
   for (const Case &c : cases) {
     TempDir d;

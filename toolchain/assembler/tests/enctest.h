@@ -32,12 +32,12 @@ struct Traced {
 inline std::vector<Traced> *trace;
 
 inline std::vector<Emitted> *collected;
-inline int collectedpass;
+inline unsigned collectedrun;
 
 inline void collect(const InsnOut &out) {
-  if (asmpass.pass != collectedpass) {   // a later pass repeats the work
+  if (asmpass.runs != collectedrun) {   // a later pass repeats the work
     collected->clear();
-    collectedpass = asmpass.pass;
+    collectedrun = asmpass.runs;
   }
   if (trace) trace->push_back({asmpass.pass, current_line() - 1, out.length});
   std::string sym;
@@ -67,7 +67,7 @@ inline Run assemble(const std::string &source, bool absolute = false, const char
   enter_registers();
   asmpass.errfile = fopen(errs.c_str(), "w");
   collected = &run.insns;
-  collectedpass = -1;
+  collectedrun = asmpass.runs - 1;
   insn_watch = collect;
   assemble_file(src.c_str());
   insn_watch = nullptr;

@@ -72,4 +72,33 @@ TEST(Passes, ErrorsOfRepeatedLinesStay) {
             "#error tappc w.s:2\tbad addressing mode\n");
 }
 
+// A chain of forward branches, each one's target just beyond the next one:
+// the last one is long, and each pass lets one more see its size settle.
+// Later passes that follow the first pass's notes must end where full
+// passes ended, after the same number of passes (the bound included).
+std::string chain(int links) {
+  std::string s = " vle on\n";
+  for (int k = 1; k <= links; k++) {
+    s += "b" + std::to_string(k) + ": b t" + std::to_string(k) + "\n";
+    if (k > 1) s += "t" + std::to_string(k - 1) + ":\n";
+    s += " ds.b 246\n";
+  }
+  return s + " ds.b 1000\nt" + std::to_string(links) + ": blr\n";
+}
+
+TEST(Passes, ManyPassesEndAsBefore) {
+  TempDir d;
+  writefile(d.file("chain.s"), chain(48));   // 49 passes and the listing pass
+  asmtest::Result r = asmtest::run_in(d, "-l chain.s", "SOURCE_DATE_EPOCH=0 TZ=UTC");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(testkit::readfile(d.file("chain.ls")),
+            testkit::readfile(testkit::srcdir() + "/toolchain/assembler/tests/golden/chain.ls"));
+
+  writefile(d.file("long.s"), chain(50));
+  r = asmtest::run_in(d, "long.s");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "#error tappc long.s:0 values still change after 50 passes\n");
+  EXPECT_FALSE(testkit::exists(d.file("long.o")));
+}
+
 }  // namespace
