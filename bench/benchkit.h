@@ -122,6 +122,19 @@ inline double median(const std::string &cmd, int runs, double *cpu = nullptr) {
   return t[t.size() / 2];
 }
 
+// The shortest of runs timings of a shell command in seconds, -1 when a run
+// failed: on a shared machine other load only ever adds to a run's time, so
+// the best run is the figure that load disturbs least.
+inline double best(const std::string &cmd, int runs) {
+  double b = -1;
+  for (int i = 0; i < runs; i++) {
+    double t = timed(cmd);
+    if (t < 0) return -1;
+    if (b < 0 || t < b) b = t;
+  }
+  return b;
+}
+
 // The load average of the last minute, -1 when unknown: the benchmarks print
 // it, as a figure from a shared machine means little without it.
 inline double loadavg() {

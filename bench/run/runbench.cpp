@@ -4,6 +4,7 @@
 // assembled without and once with a line record on every instruction. go.cmd
 // sets two breakpoints the loop never reaches and a watchpoint on a word it
 // never touches. isaprobe run executes the same instructions for comparison.
+// Each is run five times and the best run counts.
 // A benchmark, not a test: ctest does not run it.
 #include <cstdio>
 #include <string>
@@ -11,7 +12,7 @@
 #include "../benchkit.h"
 
 using benchkit::report;
-using benchkit::timed;
+using benchkit::best;
 using benchkit::writetext;
 
 int main(int argc, char **argv) {
@@ -19,6 +20,7 @@ int main(int argc, char **argv) {
   if (!millions) return 1;
   uint32_t iters = (uint32_t)(millions * 1000000 / 5);
   uint64_t instrs = 4 + 5ull * iters;
+  const int runs = 5;
   std::string d = benchkit::tempdir("runbench");
   if (d.empty()) return 1;
 
@@ -35,8 +37,8 @@ int main(int argc, char **argv) {
                       0x81070000, 0x90670000, 0x38c60001, 0x4200fff0, 0};
   benchkit::writewords(d + "/loop.bin", words, sizeof words / sizeof *words);
 
-  double probe = report("isaprobe run", 22, timed(std::string(ISAPROBE) + " run -v 0xffffffff -n " +
-                                              std::to_string(instrs + 1) + " " + d + "/loop.bin >/dev/null 2>&1"),
+  double probe = report("isaprobe run", 22, best(std::string(ISAPROBE) + " run -v 0xffffffff -n " +
+                                              std::to_string(instrs + 1) + " " + d + "/loop.bin >/dev/null 2>&1", runs),
                         instrs);
   const char *modes[][2] = {{"", "go, no line records"}, {"-x", "go, line records"}};
   for (auto &m : modes) {
@@ -46,7 +48,7 @@ int main(int argc, char **argv) {
       printf("%-22s could not be built\n", m[1]);
       continue;
     }
-    double rate = report(m[1], 22, timed("cd " + d + " && " + TEV + " -c -v -i go.cmd loop.out >/dev/null 2>&1"), instrs);
+    double rate = report(m[1], 22, best("cd " + d + " && " + TEV + " -c -v -i go.cmd loop.out >/dev/null 2>&1", runs), instrs);
     if (probe > 0 && rate > 0) printf("%-22s %.2f of isaprobe run\n", "", rate / probe);
   }
   system(("rm -rf " + d).c_str());

@@ -1,8 +1,8 @@
 // simbench [MILLIONS]: times isaprobe run on a loop of add, xor, addi and bdnz
 // (200 million instructions unless told otherwise), checks the cycle count,
 // and times the same loop as a static program under qemu-ppc -cpu e500v2 when
-// powerpc-linux-gnu-gcc and qemu-ppc are there. Prints both times and the
-// instructions per second. A benchmark, not a test: ctest does not run it.
+// powerpc-linux-gnu-gcc and qemu-ppc are there. Prints both times (the best of
+// five runs each) and the instructions per second. A benchmark, not a test: ctest does not run it.
 #include <cstdio>
 #include <string>
 
@@ -31,8 +31,9 @@ int main(int argc, char **argv) {
                       0x7c841a78, 0x38c60001, 0x4200fff4, 0};
   benchkit::writewords(d + "/loop.bin", words, sizeof words / sizeof *words);
   std::string out = d + "/isaprobe.out";
-  double sim = timed(std::string(ISAPROBE) + " run -v 0xffffffff -n " + std::to_string(instrs + 1) + " " + d +
-                     "/loop.bin >" + out + " 2>/dev/null");
+  double sim = benchkit::best(std::string(ISAPROBE) + " run -v 0xffffffff -n " + std::to_string(instrs + 1) + " " +
+                                 d + "/loop.bin >" + out + " 2>/dev/null",
+                             5);
   benchkit::report("isaprobe run", 13, sim, instrs);
   // Every instruction counts one cycle, every taken branch one more.
   uint64_t cycles = instrs + iters - 1;
@@ -54,7 +55,7 @@ int main(int argc, char **argv) {
     if (timed("powerpc-linux-gnu-gcc -static -nostdlib -o " + d + "/loop " + d + "/loop.S") < 0) {
       printf("%-13s could not be built\n", "qemu-ppc");
     } else {
-      benchkit::report("qemu-ppc", 13, timed("qemu-ppc -cpu e500v2 " + d + "/loop"), instrs + 3);
+      benchkit::report("qemu-ppc", 13, benchkit::best("qemu-ppc -cpu e500v2 " + d + "/loop", 5), instrs + 3);
     }
   } else {
     printf("%-13s skipped: powerpc-linux-gnu-gcc or qemu-ppc is not installed\n", "qemu-ppc");

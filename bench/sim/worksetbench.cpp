@@ -7,7 +7,8 @@
 // the program. Both walks run the same instructions (the mask is a global),
 // so the ratio of their times less the start's is the ratio of their times
 // per instruction. The three run in turns with isaprobe run, five times each,
-// and the medians count, as wall time and as CPU time (user and system);
+// and the medians count, as wall time and as CPU time (user and system), and
+// the best runs' CPU times;
 // 1000 rounds of 8,192 steps unless told. The load average comes first.
 // A benchmark, not a test: ctest does not run it.
 #include <algorithm>
@@ -106,6 +107,10 @@ int main(int argc, char **argv) {
   if (w[1] > w[0] && c[1] > c[0])
     printf("%-7s %.2f times the time per instruction of 32 KB (wall), %.2f (CPU)\n", "512 KB",
            (w[2] - w[0]) / (w[1] - w[0]), (c[2] - c[0]) / (c[1] - c[0]));
+  // Other load only adds time, so the best runs show the cost the cache itself adds.
+  double b[3];
+  for (int k = 0; k < 3; k++) b[k] = cpu[k].front();
+  if (b[1] > b[0]) printf("%-7s %.2f times (best runs, CPU)\n", "512 KB", (b[2] - b[0]) / (b[1] - b[0]));
   system(("rm -rf " + d).c_str());
   return 0;
 }
