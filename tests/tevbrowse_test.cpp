@@ -50,16 +50,7 @@ const char kUtilC[] =
 
 struct Browse : ::testing::Test {
   Debugger d;
-  void SetUp() override {
-    writefile(d.dir.file("main.c"), kMainC);
-    writefile(d.dir.file("util.c"), kUtilC);
-    writefile(d.dir.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
-    RunResult r = d.in(d.bin("tqppc") + " +debug -p-xx -p-ns -p-sr main.c util.c && " + d.bin("tappc") +
-                       " start.s && " + d.bin("tlppc") +
-                       " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .data=0x10000"
-                       " start.o main.o util.o");
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-  }
+  void SetUp() override { d.cfiles({{"main.c", kMainC}, {"util.c", kUtilC}}, ".data=0x10000"); }
   // The command file records what runs from then on; printing goes to
   // print/.
   RunResult tev(const std::string &commands, const std::string &script) {

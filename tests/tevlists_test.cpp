@@ -15,15 +15,9 @@ namespace {
 
 // main.c (f, main) and util.c (g, h), compiled, assembled and linked.
 void twofiles(Debugger &d) {
-  writefile(d.dir.file("main.c"),
-            "int total;\nint g(int a);\nint h(int a, int b);\nint f(int x)\n{\n\treturn g(x) + 1;\n}\n"
-            "int main(void)\n{\n\ttotal = f(2);\n\treturn h(total, 3);\n}\n");
-  writefile(d.dir.file("util.c"), "int g(int a)\n{\n\treturn a * 2;\n}\nint h(int a, int b)\n{\n\treturn a + b;\n}\n");
-  writefile(d.dir.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
-  RunResult r = d.in(d.bin("tqppc") + " +debug -p-xx -p-ns -p-sr main.c util.c && " + d.bin("tappc") + " start.s && " +
-                     d.bin("tlppc") +
-                     " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .bss=0x10000 start.o main.o util.o");
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  d.cfiles({{"main.c", "int total;\nint g(int a);\nint h(int a, int b);\nint f(int x)\n{\n\treturn g(x) + 1;\n}\n"
+                       "int main(void)\n{\n\ttotal = f(2);\n\treturn h(total, 3);\n}\n"},
+            {"util.c", "int g(int a)\n{\n\treturn a * 2;\n}\nint h(int a, int b)\n{\n\treturn a + b;\n}\n"}});
 }
 
 TEST(TevLists, BrowseMenuListsAndTheirClicks) {

@@ -17,15 +17,9 @@ namespace {
 
 // a.c (f, main; count, cfg) and b.c (g; total), compiled, assembled, linked.
 void twofiles(Debugger &d) {
-  writefile(d.dir.file("a.c"),
-            "int count;\nstruct { int x; struct { int count; } inner; } cfg;\nint f(int x)\n{\n\treturn x + count;\n}\n"
-            "int main(void)\n{\n\tcount = f(2);\n\treturn count + cfg.inner.count;\n}\n");
-  writefile(d.dir.file("b.c"), "int total;\nint g(int y)\n{\n\treturn y * 2 + total;\n}\n");
-  writefile(d.dir.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
-  RunResult r = d.in(d.bin("tqppc") + " +debug -p-xx -p-ns -p-sr a.c b.c && " + d.bin("tappc") + " start.s && " +
-                     d.bin("tlppc") +
-                     " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .bss=0x10000 start.o a.o b.o");
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  d.cfiles({{"a.c", "int count;\nstruct { int x; struct { int count; } inner; } cfg;\nint f(int x)\n{\n\treturn x + count;\n}\n"
+                    "int main(void)\n{\n\tcount = f(2);\n\treturn count + cfg.inner.count;\n}\n"},
+            {"b.c", "int total;\nint g(int y)\n{\n\treturn y * 2 + total;\n}\n"}});
 }
 
 struct Rect {

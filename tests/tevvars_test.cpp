@@ -35,14 +35,7 @@ const char kProgram[] =
     "}\n";                                // 18
 
 struct Vars : tevrun::Debugger {
-  Vars() {
-    writefile(dir.file("main.c"), kProgram);
-    writefile(dir.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
-    RunResult r = in(bin("tqppc") + " +debug -p-xx -p-ns -p-sr main.c && " + bin("tappc") + " start.s && " +
-                     bin("tlppc") +
-                     " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .data=0x2000 start.o main.o");
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-  }
+  Vars() { cfiles({{"main.c", kProgram}}, ".data=0x2000"); }
   // The windows that the layout opens at start.
   void layout(const std::string &keys) { writefile(dir.file("settings/DUZUZAD.INI"), "[LayOut]\n" + keys); }
   RunResult run(const std::string &commands, const std::string &script) {

@@ -91,17 +91,26 @@ struct Debugger {
   Debugger() { testkit::run("mkdir -p " + testkit::quote(dir.file("settings"))); }
   std::string bin(const char *tool) { return testkit::quote(testkit::bindir() + "/" + tool); }
   RunResult in(const std::string &cmd) { return testkit::run("cd " + testkit::quote(dir.path()) + " && " + cmd); }
-  // main.c of the given text with its start-up code, linked to prog.out;
-  // with startlines the start-up code has its debug records too (start.s
-  // is then the source shown at the entry).
-  void cprogram(const char *mainc, bool startlines = false) {
-    testkit::writefile(dir.file("main.c"), mainc);
+  // The C files (name and text each) with the start-up code, compiled with
+  // debug information and linked in their order to prog.out, the data placed
+  // by place (a tlppc -b option); with startlines the start-up code has its
+  // debug records too (start.s is then the source shown at the entry).
+  void cfiles(const std::vector<std::pair<std::string, std::string>> &files,
+              const std::string &place = ".bss=0x10000", bool startlines = false) {
+    std::string sources, objects;
+    for (const auto &f : files) {
+      testkit::writefile(dir.file(f.first), f.second);
+      sources += " " + f.first;
+      objects += " " + f.first.substr(0, f.first.size() - 1) + "o";
+    }
     testkit::writefile(dir.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
-    RunResult r = in(bin("tqppc") + " +debug -p-xx -p-ns -p-sr main.c && " + bin("tappc") + (startlines ? " -x" : "") +
-                     " start.s && " + bin("tlppc") +
-                     " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .bss=0x10000 start.o main.o");
+    RunResult r = in(bin("tqppc") + " +debug -p-xx -p-ns -p-sr" + sources + " && " + bin("tappc") +
+                     (startlines ? " -x" : "") + " start.s && " + bin("tlppc") +
+                     " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b " + place + " start.o" + objects);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
   }
+  // main.c of the given text, as cfiles makes a program.
+  void cprogram(const char *mainc, bool startlines = false) { cfiles({{"main.c", mainc}}, ".bss=0x10000", startlines); }
   // tev -b -v with the command file, headless; the script snaps into snap/
   // after the command file and quits.
   RunResult tev(const std::string &commands, const std::string &args = "prog.out", const std::string &script = "") {
