@@ -18,20 +18,29 @@ inline MemBlock *memlasthit(uint32_t addr, int n, MemBlock *b = simmem.datalast)
   return b;
 }
 
-// The entry b stops being simmem's datalast or fetchlast: its victim key
-// may lag until the next choice of a victim.
-inline void memlag(const MemBlock *b) {
-  int n = memimage.nlagging;
-  if (n > MEMLAGMAX) return;
-  if (n < MEMLAGMAX) memimage.lagging[n] = (int16_t)(b - memimage.cache);
-  memimage.nlagging = n + 1;
+// The victim key of entry i: its stamp, read as signed, then its index.
+inline int32_t memkey(int i) {
+  return (int32_t)((uint32_t)(uint16_t)memimage.cache[i].stamp << 16 | (uint32_t)i);
+}
+
+// simmem's datalast or fetchlast moves from was to b. While an entry is
+// either, the hits stamp it without a look at its key, so its key is the
+// largest and the choice of a victim reads its stamp itself; the entry that
+// is neither any more gets its key back.
+inline void memhot(MemBlock *b, MemBlock *was, const MemBlock *other) {
+  int32_t *keys = memimage.keys;
+  if (was && was != other) {
+    int i = (int)(was - memimage.cache);
+    keys[i] = memkey(i);
+  }
+  if (b) keys[b - memimage.cache] = INT32_MAX;
 }
 
 // The block a fetch went through, for the next fetch.
 inline void fetchfound(uint32_t addr) {
   MemBlock *b = simmem.datalast;
   if (b && b->addr == (addr & ~(uint32_t)(MEMBLOCKSIZE - 1)) && simmem.fetchlast != b) {
-    if (MemBlock *was = simmem.fetchlast) memlag(was);
+    memhot(b, simmem.fetchlast, b);
     simmem.fetchlast = b;
   }
 }

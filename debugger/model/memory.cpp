@@ -20,7 +20,7 @@
 #include "model/targethost.h"
 #include "model/util.h"
 
-MemImage memimage = {nullptr, 0, {}, 0, simmem.usecount, -1, {}, {}, {}, {}, {}, {}, 0, nullptr, nullptr, 0, {}, {}, 0, 0};
+MemImage memimage = {nullptr, 0, {}, 0, simmem.usecount, -1, {}, {}, {}, {}, {}, {}, 0, nullptr, nullptr, 0, {}, 0};
 
 static const size_t MAPSIZE = (size_t)MEMMAXBLOCKS * MEMBLOCKSIZE;
 
@@ -32,7 +32,6 @@ static void clearcache(void) {
   memset(memimage.cachehead, 0xFF, sizeof memimage.cachehead);
   simmem.datalast = simmem.fetchlast = nullptr;
   memimage.nused = 0;
-  memimage.nlagging = MEMLAGMAX + 1;
 }
 
 static void cleartable(void) {
@@ -44,7 +43,8 @@ void memcacheinit(int count) {
   memcachefree();
   if (count < 1) count = 1;
   if (count > MEMMAXBLOCKS) count = MEMMAXBLOCKS;
-  memimage.cache = (MemBlock *)calloc((size_t)count, sizeof(MemBlock));
+  memimage.cache = (MemBlock *)aligned_alloc(alignof(MemBlock), (size_t)count * sizeof(MemBlock));
+  if (memimage.cache) memset((void *)memimage.cache, 0, (size_t)count * sizeof(MemBlock));
   memimage.own = (uint8_t *)calloc((size_t)count, MEMBLOCKSIZE);
   if (!memimage.cache || !memimage.own) {
     memcachefree();
@@ -203,32 +203,37 @@ static bool placefailed(int err) {
   return err == EBADF || err == EINVAL || err == ENXIO || err == EOVERFLOW || err == ESPIPE;
 }
 
-// The victim key of entry i: its stamp, read as signed, then its index.
-static inline int32_t memkey(int i) {
-  return (int32_t)((uint32_t)(uint16_t)memimage.cache[i].stamp << 16 | (uint32_t)i);
-}
-
-// The entry with the smallest key, when its stamp lies below limit, else 0:
-// the smallest stamp read as signed and the first of equals, as a walk of
-// the table keeping a running minimum that starts at limit finds it. Every
-// miss of a large working set comes here, so the keys go a vector at a
-// time, with no branch that depends on where the smallest lies.
+// The smallest key of the row: the smallest stamp read as signed and the
+// first of equals. Every miss of a large working set comes here, so the
+// keys go a vector at a time, with no branch that depends on where the
+// smallest lies.
 #if defined(__x86_64__) || defined(__SSE2__)
-__attribute__((target("avx2"))) static int oldestkey_avx2(int n, int limit) {
-  // Two running minimums, 16 keys a turn (the keys beyond the cache hold the
-  // largest key).
+__attribute__((target("avx2"))) static int32_t oldestkey_avx2(int n) {
+  // The keys beyond the cache hold the largest: the usual cache in one tree,
+  // a larger one in two running minimums, 16 keys a turn.
   const __m256i *v = (const __m256i *)memimage.keys;
-  __m256i a = _mm256_load_si256(v), b = _mm256_load_si256(v + 1);
-  for (int g = 2; g < (n + 15) / 16 * 2; g += 2) {
-    a = _mm256_min_epi32(a, _mm256_load_si256(v + g));
-    b = _mm256_min_epi32(b, _mm256_load_si256(v + g + 1));
+  __m256i a;
+  if (n <= 128) {
+#define L(g) _mm256_load_si256(v + (g))
+    __m256i a0 = _mm256_min_epi32(_mm256_min_epi32(L(0), L(1)), _mm256_min_epi32(L(2), L(3)));
+    __m256i a1 = _mm256_min_epi32(_mm256_min_epi32(L(4), L(5)), _mm256_min_epi32(L(6), L(7)));
+    __m256i a2 = _mm256_min_epi32(_mm256_min_epi32(L(8), L(9)), _mm256_min_epi32(L(10), L(11)));
+    __m256i a3 = _mm256_min_epi32(_mm256_min_epi32(L(12), L(13)), _mm256_min_epi32(L(14), L(15)));
+#undef L
+    a = _mm256_min_epi32(_mm256_min_epi32(a0, a1), _mm256_min_epi32(a2, a3));
+  } else {
+    a = _mm256_load_si256(v);
+    __m256i b = _mm256_load_si256(v + 1);
+    for (int g = 2; g < (n + 15) / 16 * 2; g += 2) {
+      a = _mm256_min_epi32(a, _mm256_load_si256(v + g));
+      b = _mm256_min_epi32(b, _mm256_load_si256(v + g + 1));
+    }
+    a = _mm256_min_epi32(a, b);
   }
-  a = _mm256_min_epi32(a, b);
   __m128i m = _mm_min_epi32(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
   m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0x4E));
   m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0xB1));
-  int32_t key = _mm_cvtsi128_si32(m);
-  return (key >> 16) < limit ? key & 0xFFFF : 0;
+  return _mm_cvtsi128_si32(m);
 }
 
 static inline __m128i min32_sse2(__m128i a, __m128i b) {
@@ -236,7 +241,7 @@ static inline __m128i min32_sse2(__m128i a, __m128i b) {
   return _mm_or_si128(_mm_and_si128(gt, b), _mm_andnot_si128(gt, a));
 }
 
-static int oldestkey_sse2(int n, int limit) {
+static int32_t oldestkey_sse2(int n) {
   const __m128i *v = (const __m128i *)memimage.keys;
   __m128i a = _mm_load_si128(v), b = _mm_load_si128(v + 1);
   for (int g = 2; g < (n + 7) / 8 * 2; g += 2) {
@@ -246,35 +251,30 @@ static int oldestkey_sse2(int n, int limit) {
   __m128i m = min32_sse2(a, b);
   m = min32_sse2(m, _mm_shuffle_epi32(m, 0x4E));
   m = min32_sse2(m, _mm_shuffle_epi32(m, 0xB1));
-  int32_t key = _mm_cvtsi128_si32(m);
-  return (key >> 16) < limit ? key & 0xFFFF : 0;
+  return _mm_cvtsi128_si32(m);
 }
 
-static int oldestkey(int n, int limit) {
+static int32_t oldestkey(int n) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2 ? oldestkey_avx2(n, limit) : oldestkey_sse2(n, limit);
+  return avx2 ? oldestkey_avx2(n) : oldestkey_sse2(n);
 }
 #else
-static int oldestkey(int n, int limit) {
+static int32_t oldestkey(int n) {
   int32_t min = INT32_MAX;
   for (int i = 0; i < n; i++) min = std::min(min, memimage.keys[i]);
-  return (min >> 16) < limit ? min & 0xFFFF : 0;
+  return min;
 }
 #endif
 
-// The entry to reuse once every entry is in use (see oldestkey), its keys
-// brought up to date first.
+// The entry to reuse once every entry is in use (see oldestkey). The keys
+// of datalast and fetchlast are the largest, so theirs are made here; the
+// row of keys is not written just before it is read, which would make the
+// vector loads wait for the stores or be done again.
 static int oldestentry(void) {
-  int32_t *keys = memimage.keys;
-  if (memimage.nlagging > MEMLAGMAX) {
-    for (int i = 0; i < memimage.ncache; i++) keys[i] = memkey(i);
-  } else {
-    for (int k = 0; k < memimage.nlagging; k++) keys[memimage.lagging[k]] = memkey(memimage.lagging[k]);
-    if (MemBlock *b = simmem.datalast) keys[b - memimage.cache] = memkey((int)(b - memimage.cache));
-    if (MemBlock *b = simmem.fetchlast) keys[b - memimage.cache] = memkey((int)(b - memimage.cache));
-  }
-  memimage.nlagging = 0;
-  return oldestkey(memimage.ncache, simmem.usecount);
+  int32_t key = oldestkey(memimage.ncache);
+  if (MemBlock *b = simmem.datalast) key = std::min(key, memkey((int)(b - memimage.cache)));
+  if (MemBlock *b = simmem.fetchlast) key = std::min(key, memkey((int)(b - memimage.cache)));
+  return (key >> 16) < simmem.usecount ? key & 0xFFFF : 0;
 }
 
 // The entry to reuse: the first free one, else the one with the smallest
@@ -300,7 +300,7 @@ static MemBlock *memvictim(void) {
 static inline MemBlock *stamped(MemBlock *b) {
   b->stamp = (int16_t)simmem.usecount++;
   if (simmem.datalast != b) {
-    if (simmem.datalast) memlag(simmem.datalast);
+    memhot(b, simmem.datalast, simmem.fetchlast);
     simmem.datalast = b;
   }
   return b;

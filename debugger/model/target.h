@@ -8,10 +8,6 @@
 
 enum { MEMMAXBLOCKS = 2048, MEMCACHEDEFAULT = 124 };
 
-// Entries whose victim key may lag behind their stamp, listed between two
-// choices of a victim; beyond this many every key is made again.
-enum { MEMLAGMAX = 32 };
-
 struct MemImage {
   MemBlock *cache;
   int ncache;
@@ -37,13 +33,9 @@ struct MemImage {
   int nused;                      // entries in use: they are taken in table order
   // The choice of a victim: each entry's stamp and index as one number
   // (stamp x 65536 + index), so that the smallest is the entry to reuse and
-  // the first of equal stamps; those beyond the cache hold the largest. The
-  // keys of simmem's datalast and fetchlast and of the entries in lagging
-  // may lag behind their stamps (the hits stamp only the entry): the choice
-  // brings them up to date first.
+  // the first of equal stamps; those beyond the cache, and simmem's datalast
+  // and fetchlast (whose stamps the hits move), hold the largest.
   alignas(64) int32_t keys[MEMMAXBLOCKS];
-  int16_t lagging[MEMLAGMAX];
-  int nlagging;                   // above MEMLAGMAX: any key may lag
   int trusted;                    // a run: the file is the simulator's alone
 };
 extern MemImage memimage;

@@ -17,7 +17,7 @@ enum { MEMBLOCKSIZE = 512 };
 // file's mapping at the block's offset while the file is mapped (written back
 // as they are written), else in a buffer of the entry's own that reads and
 // writes of the file fill and empty.
-struct MemBlock {
+struct alignas(32) MemBlock {
   uint32_t addr;      // target address of the first byte, a multiple of 512
   uint32_t fileoff;   // offset in the image file (block index x 512)
   uint8_t state;      // 0 free, 1 clean, 3 new or written (bit value 2 = dirty)

@@ -12,6 +12,7 @@
 
 #include "command/engine.h"
 #include "enginetest.h"
+#include "model/memfast.h"
 #include "model/target.h"
 
 namespace {
@@ -227,10 +228,11 @@ TEST_F(MemoryTest, MatchesAMapModel) {
 }
 
 // The cache chooses and stamps entries exactly as a plain scan of the table
-// does, byte by byte, whatever shortcuts the accessors take; with a cache of
-// a few entries and with one that spans several of the victim scan's vectors.
+// does, byte by byte, whatever shortcuts the accessors and the fetches take;
+// with a cache of a few entries, with one that spans several of the victim
+// scan's vectors and with one larger than the usual cache.
 TEST_F(MemoryTest, CacheStateMatchesPlainScan) {
-  for (int n : {5, 37}) {
+  for (int n : {5, 37, 130}) {
     memcacheinit(n);
     memfileopen();
     struct Entry {
@@ -275,9 +277,11 @@ TEST_F(MemoryTest, CacheStateMatchesPlainScan) {
       int width = 1 << (rng() % 3);
       bool write = rng() % 2;
       uint32_t v = rng();
-      if (width == 1) write ? (void)putbyte(a, (uint8_t)v) : (void)getbyte(a);
-      if (width == 2) write ? putword(a, (uint16_t)v) : (void)getword(a);
-      if (width == 4) write ? putlong(a, v) : (void)getlong(a);
+      bool fetch = !write && width > 1 && rng() % 4 == 0;
+      if (fetch) width == 2 ? (void)memfetchword(a) : (void)memfetchlong(a);
+      else if (width == 1) write ? (void)putbyte(a, (uint8_t)v) : (void)getbyte(a);
+      else if (width == 2) write ? putword(a, (uint16_t)v) : (void)getword(a);
+      else write ? putlong(a, v) : (void)getlong(a);
       for (int k = 0; k < width; k++) lookup(a + (uint32_t)k, write);
       ASSERT_EQ(memimage.usecount, counter) << i;
       for (int e = 0; e < n; e++) {
