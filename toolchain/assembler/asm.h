@@ -229,6 +229,14 @@ void lex_set(const char *p);
 void lex_skipblanks();
 void lex_skiprest();
 bool lex_at_end();                // only blanks and a comment remain
+struct LineMemo;
+// Kept tokens (a line of a file, after its operation word): the first pass
+// that reads the line keeps what its reads gave, later passes serve them.
+void lex_record(const char *line, bool insn);  // keep the tokens read from now on (insn: from its first symbol)
+bool lex_recorded();                           // tokens were kept since
+void lex_keep(LineMemo &m);                    // with the line (not for a word that replays)
+void lex_replay(const char *line, const LineMemo &m);   // serve the line's kept tokens
+void lex_forget();                             // a new source file
 extern bool lex_define_mode;      // `#define`: skip l/L/u/U after numbers
 bool push_literal(const char *text);
 // A string operand, or "missing string" and the rest of the line skipped.
@@ -323,15 +331,18 @@ bool input_from_expansion();
 // What the first pass learnt of a line of a file, so that later passes
 // neither split it into its words nor look its operation up again, nor, for
 // an instruction of registers and numbers alone, read and encode its
-// operands: its words and keyword, and such an instruction's encoding.
+// operands: its words and keyword, and such an instruction's encoding;
+// another line's operands are not read from the characters again either
+// (its tokens are kept, LM_TOKENS).
 enum : uint16_t {
   LM_SPLIT = 0x01, LM_LABEL = 0x02, LM_OP = 0x04, LM_COLON = 0x08, LM_BADLOCAL = 0x10,
   LM_FOUND = 0x20, LM_RECORD = 0x40, LM_OVERFLOW = 0x80, LM_INSN = 0x100, LM_VLE = 0x200,
+  LM_TOKENS = 0x400,
 };
 // Fresh pages are much of a large file's cost: one record of 16 bytes a
 // line holds its length in the file and its memo.
 struct LineMemo {
-  uint32_t word;         // the instruction (LM_INSN)
+  uint32_t word;         // the instruction (LM_INSN), or where its kept tokens lie (LM_TOKENS)
   uint16_t flags;
   uint16_t kw;           // the operation's keyword, by its place among the directives and mnemonics (LM_FOUND)
   uint64_t linelen : 9;  // the line's characters (at most 511)

@@ -429,7 +429,9 @@ void encode_memo(LineMemo *memo, const Keyword *k, const char *op, size_t oplen)
   unsigned reads = varying_reads, diags = diag_calls;
   InsnOut out;
   bool ok = encode_instruction(k, op, oplen, &out);
-  if (!memo || !ok || out.hasreloc || varying_reads != reads || diag_calls != diags) return;
+  // (A line whose tokens are kept read a symbol or "*": its word is where they lie.)
+  if (!memo || !ok || out.hasreloc || varying_reads != reads || diag_calls != diags || (memo->flags & LM_TOKENS))
+    return;
   memo->word = out.word;
   memo->length = out.length;
   memo->radix = (uint64_t)asmpass.radix;
@@ -540,6 +542,16 @@ StmtClass process_statement(const char *line, size_t len) {
     list_show_address();
     stmt_labelled = true;
   }
+  // The operands: read once, then served from the tokens kept.
+  LineMemo *keeping = nullptr;
+  if (memo && (memo->flags & (LM_TOKENS | LM_INSN)) != LM_INSN) {
+    if (memo->flags & LM_TOKENS) {
+      lex_replay(line, *memo);
+    } else {
+      lex_record(line, (k->flags & KW_INSN) != 0);
+      keeping = memo;
+    }
+  }
   if ((k->flags & KW_LABELOBJ) && !label) {
     report_error("missing label");
     stmt_skiprest = true;
@@ -562,6 +574,7 @@ StmtClass process_statement(const char *line, size_t len) {
     if (diag_calls == pendingdiag) pendingmemo->flags |= LM_INSN;
     pendingmemo = nullptr;
   }
+  if (keeping && lex_recorded()) lex_keep(*keeping);
   list_line(line, len);
   bool sized = (k->flags & KW_INSN) || k->handler == dir_dc || k->handler == dir_dcb || k->handler == dir_ds;
   return sized ? SC_FIXED : SC_OTHER;

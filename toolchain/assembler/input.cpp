@@ -234,6 +234,7 @@ void input_reset_file() {
     if (f.lines) munmap(f.lines, f.nlines * sizeof(LineMemo));
   }
   files.clear();
+  lex_forget();
   fromfile = false;
   for (char *s : names) free(s);
   names.clear();
