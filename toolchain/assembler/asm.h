@@ -132,6 +132,8 @@ unsigned namehash(const char *name, size_t len, bool lower);
 bool is_local_name(const char *name, size_t len);
 void reference_symbol(Symbol *s);
 void define_label(const char *name, size_t len, bool colon);
+// The same for the label's symbol when known (else found); returns it.
+Symbol *define_label_at(Symbol *s, const char *name, size_t len, bool colon);
 void define_cmdline(const char *entry);
 void number_sections_and_symbols();
 
@@ -233,8 +235,9 @@ struct LineMemo;
 // Kept tokens (a line of a file, after its operation word): the first pass
 // that reads the line keeps what its reads gave, later passes serve them.
 void lex_record(const char *line, bool insn);  // keep the tokens read from now on (insn: from its first symbol)
-bool lex_recorded();                           // tokens were kept since
 void lex_keep(LineMemo &m);                    // with the line (not for a word that replays)
+Symbol *lex_label(const LineMemo &m);          // the symbol of a label alone on its line (LM_LABELSYM)
+void lex_keep_label(LineMemo &m, Symbol *s);
 void lex_replay(const char *line, const LineMemo &m);   // serve the line's kept tokens
 void lex_forget();                             // a new source file
 extern bool lex_define_mode;      // `#define`: skip l/L/u/U after numbers
@@ -337,12 +340,12 @@ bool input_from_expansion();
 enum : uint16_t {
   LM_SPLIT = 0x01, LM_LABEL = 0x02, LM_OP = 0x04, LM_COLON = 0x08, LM_BADLOCAL = 0x10,
   LM_FOUND = 0x20, LM_RECORD = 0x40, LM_OVERFLOW = 0x80, LM_INSN = 0x100, LM_VLE = 0x200,
-  LM_TOKENS = 0x400,
+  LM_TOKENS = 0x400, LM_LABELSYM = 0x800,
 };
 // Fresh pages are much of a large file's cost: one record of 16 bytes a
 // line holds its length in the file and its memo.
 struct LineMemo {
-  uint32_t word;         // the instruction (LM_INSN), or where its kept tokens lie (LM_TOKENS)
+  uint32_t word;         // the instruction (LM_INSN), or where its kept tokens (LM_TOKENS) or label's symbol (LM_LABELSYM) lie
   uint16_t flags;
   uint16_t kw;           // the operation's keyword, by its place among the directives and mnemonics (LM_FOUND)
   uint64_t linelen : 9;  // the line's characters (at most 511)

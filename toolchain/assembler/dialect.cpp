@@ -444,6 +444,29 @@ void encode_memo(LineMemo *memo, const Keyword *k, const char *op, size_t oplen)
 
 namespace {
 
+// The operands are read once, then served from the tokens kept: the line
+// to keep them with, if any.
+inline LineMemo *tokens_begin(LineMemo *memo, const char *line, bool insn) {
+  if (!memo) return nullptr;
+  if (memo->flags & LM_TOKENS) {
+    lex_replay(line, *memo);
+    return nullptr;
+  }
+  lex_record(line, insn);
+  return memo;
+}
+
+// A label alone on its line: its symbol is found once.
+void label_line(LineMemo *memo, const char *label, size_t labellen, bool colon) {
+  if (memo && (memo->flags & LM_LABELSYM)) {
+    define_label_at(lex_label(*memo), label, labellen, colon);
+    return;
+  }
+  Symbol *s = define_label_at(nullptr, label, labellen, colon);
+  // A numeric local label's symbol is its scope's.
+  if (memo && !is_local_name(label, labellen)) lex_keep_label(*memo, s);
+}
+
 const Keyword *stmt_keyword;   // the keyword the statement ran, for the notes
 bool stmt_labelled;            // and whether it defined a label
 
@@ -496,7 +519,7 @@ StmtClass process_statement(const char *line, size_t len) {
   lex_set(sp.rest);
   if (oplen == 0) {   // a label alone
     if (active && label) {
-      define_label(label, labellen, colon);
+      label_line(memo, label, labellen, colon);
       list_show_address();
       stmt_labelled = true;
     }
@@ -542,16 +565,7 @@ StmtClass process_statement(const char *line, size_t len) {
     list_show_address();
     stmt_labelled = true;
   }
-  // The operands: read once, then served from the tokens kept.
   LineMemo *keeping = nullptr;
-  if (memo && (memo->flags & (LM_TOKENS | LM_INSN)) != LM_INSN) {
-    if (memo->flags & LM_TOKENS) {
-      lex_replay(line, *memo);
-    } else {
-      lex_record(line, (k->flags & KW_INSN) != 0);
-      keeping = memo;
-    }
-  }
   if ((k->flags & KW_LABELOBJ) && !label) {
     report_error("missing label");
     stmt_skiprest = true;
@@ -562,11 +576,13 @@ StmtClass process_statement(const char *line, size_t len) {
       replay_instruction((uint8_t)memo->length, memo->word);
       stmt_skiprest = true;
     } else {
+      keeping = tokens_begin(memo, line, true);
       encode_memo(memo, k, op, oplen);
     }
   } else if (k->flags & KW_MACRO) {
     start_expansion(k, found.suffix[0]);
   } else if (k->handler) {
+    keeping = tokens_begin(memo, line, false);
     k->handler(k, label, labellen);
   }
   end_statement();
@@ -574,7 +590,7 @@ StmtClass process_statement(const char *line, size_t len) {
     if (diag_calls == pendingdiag) pendingmemo->flags |= LM_INSN;
     pendingmemo = nullptr;
   }
-  if (keeping && lex_recorded()) lex_keep(*keeping);
+  if (keeping) lex_keep(*keeping);
   list_line(line, len);
   bool sized = (k->flags & KW_INSN) || k->handler == dir_dc || k->handler == dir_dcb || k->handler == dir_ds;
   return sized ? SC_FIXED : SC_OTHER;

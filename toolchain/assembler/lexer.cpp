@@ -169,15 +169,16 @@ union KeptRec {
   struct {
     uint32_t count;      // the tokens that follow
     int32_t radix;       // the default radix they were read in
-    uint64_t unused;
+    Symbol *label;       // or the symbol of a label alone on its line
   } head;
 };
 static_assert(sizeof(KeptRec) == 16, "a kept token is 16 bytes");
 
 // Armed: an instruction's line, kept from its first symbol or "*" on (one of
-// registers and numbers alone replays its word instead).
-enum { KEEP_NONE, KEEP_REPLAY, KEEP_ARMED, KEEP_RECORD };
-enum { LINE_TOKENS = 500, POS_LIMIT = 512 };
+// registers and numbers alone replays its word instead). The modes from
+// KEEP_REPLAY on leave the lexer's fast path.
+enum { KEEP_NONE, KEEP_ARMED, KEEP_REPLAY, KEEP_RECORD };
+enum { LINE_TOKENS = 500, POS_LIMIT = 512, T_LOCALNAME = 0x1000 };
 
 int keepmode;
 const char *keepbase;    // the line the positions count from
@@ -191,19 +192,21 @@ size_t arenaused, arenacap;
 KeptRec *replay;         // the tokens of the line being served
 unsigned replayn, replayi;
 
-void start_keeping() {
-  if (arenacap - arenaused < LINE_TOKENS + 1) {
-    size_t cap = arenacap ? arenacap * 2 : 1 << 16;
-    KeptRec *grown = (KeptRec *)realloc(arena, cap * sizeof(KeptRec));
-    if (!grown) {
-      errout("no memory\n");
-      exit(1);
-    }
-    arena = grown;
-    arenacap = cap;
+void grow_arena() {
+  size_t cap = arenacap ? arenacap * 2 : 1 << 16;
+  KeptRec *grown = (KeptRec *)realloc(arena, cap * sizeof(KeptRec));
+  if (!grown) {
+    errout("no memory\n");
+    exit(1);
   }
+  arena = grown;
+  arenacap = cap;
+}
+
+void start_keeping() {
+  if (arenacap - arenaused < LINE_TOKENS + 1) grow_arena();
   linehead = arenaused++;
-  arena[linehead].head = {0, asmpass.radix, 0};
+  arena[linehead].head = {0, asmpass.radix, nullptr};
   rawspoiled = false;
   rawerrors = lexerrors;
   keepmode = KEEP_RECORD;
@@ -215,19 +218,27 @@ inline void keep_token(const Token &t, const char *at) {
     return;
   }
   KeptToken &k = arena[arenaused++].tok;
-  k.kind = (uint16_t)t.kind;
+  // A register stays one and a symbol never becomes one; a numeric local
+  // label is marked, its symbol being the scope's.
+  k.kind = (uint16_t)(t.kind == T_NAME && *t.s >= '0' && *t.s <= '9' ? T_LOCALNAME : t.kind);
   k.from = (uint16_t)(at - keepbase);
   k.start = (uint16_t)(t.s - keepbase);
   k.end = (uint16_t)(cur - keepbase);
   k.bits = t.sym ? (uint64_t)(uintptr_t)t.sym : (uint64_t)(uint32_t)t.val;
 }
 
-inline void arm_fires() {
-  if (keepmode == KEEP_ARMED) start_keeping();
+[[gnu::noinline, gnu::cold]] void fire(const Token &t, const char *at) {
+  start_keeping();
+  keep_token(t, at);
 }
 
-// The lexer proper, inlined into next_token alone.
-[[gnu::always_inline]] inline int lex_token(Token &t) {
+inline void arm_fires(const Token &t, const char *at) {
+  if (keepmode == KEEP_ARMED) fire(t, at);
+}
+
+// The lexer proper.
+[[gnu::noinline]] int lex_token(Token &t) {
+  const char *at = cur;
   skip();
   t.sym = nullptr;
   t.val = 0;
@@ -249,7 +260,7 @@ inline void arm_fires() {
       t.kind = T_REG;
       t.val = t.sym->value;
     } else {
-      arm_fires();
+      arm_fires(t, at);
     }
     return t.kind;
   }
@@ -261,7 +272,7 @@ inline void arm_fires() {
       t.len = (size_t)(p + 1 - cur);
       cur = p + 1;
       t.sym = lookup_symbol(t.s, t.len);
-      arm_fires();
+      arm_fires(t, at);
       return t.kind;
     }
     lex_number(t);
@@ -296,52 +307,61 @@ inline void arm_fires() {
   t.kind = c == '=' ? T_EQ : c;
   t.len = 1;
   cur++;
-  if (c == '*') arm_fires();
+  if (c == '*') arm_fires(t, at);
   return t.kind;
 }
 
 inline bool covers(const KeptToken &k, size_t pos) { return k.from <= pos && pos <= k.start; }
 
-// The kept token read from where the lexer is, or null to read it.
-[[gnu::noinline]] bool replay_token(Token &t) {
+// The kept token read from where the lexer is, or false to read it.
+inline bool replay_token(Token &t) {
   size_t pos = (size_t)(cur - keepbase);
   if (litdepth || lex_define_mode || pos >= POS_LIMIT) return false;
-  KeptToken *k = nullptr;
+  KeptToken *k;
   if (replayi < replayn && covers(replay[replayi].tok, pos)) {
     k = &replay[replayi++].tok;
   } else {
-    for (unsigned i = 0; i < replayn && !k; i++)
-      if (covers(replay[i].tok, pos)) {
-        k = &replay[i].tok;
-        replayi = i + 1;
-      }
-    if (!k) return false;
+    unsigned i = 0;
+    while (i < replayn && !covers(replay[i].tok, pos)) i++;
+    if (i == replayn) return false;
+    k = &replay[i].tok;
+    replayi = i + 1;
   }
   t.s = keepbase + k->start;
+  t.len = (size_t)(k->end - k->start);
   cur = keepbase + k->end;
-  if (k->kind == T_NAME || k->kind == T_REG) {
-    t.len = k->end - k->start;
-    Symbol *s = k->sym;
-    if (isdigit((unsigned char)*t.s)) {
-      s = lookup_symbol(t.s, t.len);   // the scope decides a numeric local label's
-    } else if (!s) {
-      s = k->sym = lookup_symbol(t.s, t.len);
-    }
-    t.sym = s;
-    if (s && (s->kind & SK_REGISTER)) {
-      t.kind = T_REG;
-      t.val = s->value;
-    } else {
+  switch (k->kind) {
+    case T_NAME:
+      if (!k->sym) k->sym = lookup_symbol(t.s, t.len);
       t.kind = T_NAME;
+      t.sym = k->sym;
       t.val = 0;
-    }
-  } else {
-    t.kind = k->kind;
-    t.len = k->end - k->start - (k->kind == T_STR);
-    t.val = k->val;
-    t.sym = nullptr;
+      break;
+    case T_LOCALNAME:
+      t.kind = T_NAME;
+      t.sym = lookup_symbol(t.s, t.len);
+      t.val = 0;
+      break;
+    case T_REG:
+      t.kind = T_REG;
+      t.sym = k->sym;
+      t.val = k->sym->value;
+      break;
+    default:
+      t.kind = k->kind;
+      if (t.kind == T_STR) t.len--;   // the closing quote
+      t.val = k->val;
+      t.sym = nullptr;
   }
   return true;
+}
+
+[[gnu::noinline]] int kept_token(Token &t) {
+  if (keepmode == KEEP_REPLAY && replay_token(t)) return t.kind;
+  const char *at = cur;
+  int kind = lex_token(t);
+  if (keepmode == KEEP_RECORD) keep_token(t, at);
+  return kind;
 }
 
 }  // namespace
@@ -359,11 +379,8 @@ int next_token(Token &t) {
     t = back[--nback];
     return t.kind;
   }
-  if (keepmode == KEEP_REPLAY && replay_token(t)) return t.kind;
-  const char *at = cur;
-  int kind = lex_token(t);
-  if (keepmode == KEEP_RECORD) keep_token(t, at);
-  return kind;
+  if (keepmode >= KEEP_REPLAY) return kept_token(t);
+  return lex_token(t);
 }
 
 void lex_record(const char *line, bool insn) {
@@ -372,7 +389,15 @@ void lex_record(const char *line, bool insn) {
   else start_keeping();
 }
 
-bool lex_recorded() { return keepmode == KEEP_RECORD; }
+Symbol *lex_label(const LineMemo &m) { return arena[m.word].head.label; }
+
+void lex_keep_label(LineMemo &m, Symbol *s) {
+  if (arenacap - arenaused < LINE_TOKENS + 1) grow_arena();
+  if (arenaused > UINT32_MAX) return;
+  arena[arenaused].head = {0, 0, s};
+  m.word = (uint32_t)arenaused++;
+  m.flags |= LM_LABELSYM;
+}
 
 void lex_keep(LineMemo &m) {
   if (keepmode != KEEP_RECORD) return;
