@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <sys/mman.h>
 
 #include "asm.h"
 
@@ -192,14 +193,21 @@ size_t arenaused, arenacap;
 KeptRec *replay;         // the tokens of the line being served
 unsigned replayn, replayi;
 
+// The arena is mapped and grows by moving its pages, never by copying
+// them. Fresh pages touched one by one are much of a large file's cost: the
+// first mapping, a record for every line loaded so far, has its pages made
+// at once.
 void grow_arena() {
-  size_t cap = arenacap ? arenacap * 2 : 1 << 16;
-  KeptRec *grown = (KeptRec *)realloc(arena, cap * sizeof(KeptRec));
-  if (!grown) {
+  size_t first = lines_loaded();
+  size_t cap = arenacap ? arenacap * 2 : first > (1 << 12) ? first : 1 << 12;
+  void *m = arena ? mremap(arena, arenacap * sizeof(KeptRec), cap * sizeof(KeptRec), MREMAP_MAYMOVE)
+                  : mmap(nullptr, cap * sizeof(KeptRec), PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (m == MAP_FAILED) {
     errout("no memory\n");
     exit(1);
   }
-  arena = grown;
+  arena = (KeptRec *)m;
   arenacap = cap;
 }
 
@@ -217,6 +225,8 @@ inline void keep_token(const Token &t, const char *at) {
     rawspoiled = true;
     return;
   }
+  // A token read again after being pushed back is kept once.
+  if (arenaused - linehead > 1 && arena[arenaused - 1].tok.start == (uint16_t)(t.s - keepbase)) return;
   KeptToken &k = arena[arenaused++].tok;
   // A register stays one and a symbol never becomes one; a numeric local
   // label is marked, its symbol being the scope's.
@@ -426,7 +436,7 @@ void lex_replay(const char *line, const LineMemo &m) {
 }
 
 void lex_forget() {
-  free(arena);
+  if (arena) munmap(arena, arenacap * sizeof(KeptRec));
   arena = nullptr;
   arenaused = arenacap = 0;
   keepmode = KEEP_NONE;
