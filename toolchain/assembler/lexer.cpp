@@ -142,10 +142,11 @@ void lex_string(Token &t) {
   }
 }
 
-// Kept tokens. The pass that first reads a line of a file keeps the tokens
-// its operands gave, with where each read began; later passes serve them
-// by position instead of reading the characters again, and a name's symbol
-// is looked up once. What a token is depends only on the characters where
+// Kept tokens. The first sizing pass that reads a line of a file keeps the
+// tokens its operands gave, with where each read began; the passes after
+// it serve them by position instead of reading the characters again, and a
+// name's symbol is looked up once. (Keeping in the first pass already would
+// cost a file that settles in two passes more than serving saves it.) What a token is depends only on the characters where
 // it was read, the default radix (checked per line), `#define` mode
 // (checked per read) and the symbol of its name; so a line keeps nothing
 // when a lit text was read in it (positions are the line's only) or the
