@@ -146,9 +146,10 @@ void lex_string(Token &t) {
 // tokens its operands gave, with where each read began; the passes after
 // it serve them by position instead of reading the characters again, and a
 // name's symbol is looked up once. (Keeping in the first pass already would
-// cost a file that settles in two passes more than serving saves it.) What a token is depends only on the characters where
-// it was read, the default radix (checked per line), `#define` mode
-// (checked per read) and the symbol of its name; so a line keeps nothing
+// cost a file that settles in two passes more than serving saves it.)
+// What a token is depends only on the characters where it was read, the
+// default radix (checked per line), `#define` mode (checked per read) and
+// the symbol of its name; so a line keeps nothing
 // when a lit text was read in it (positions are the line's only) or the
 // lexer reported an error (which must come again), and a numeric local
 // label's symbol, which the scope decides, is looked up every time. A read
@@ -185,8 +186,8 @@ enum { LINE_TOKENS = 500, POS_LIMIT = 512, T_LOCALNAME = 0x1000 };
 int keepmode;
 const char *keepbase;    // the line the positions count from
 size_t linehead;         // the header of the line being kept
-bool rawspoiled;         // a lit text was read, or too many tokens
-unsigned rawerrors;      // the lexer's errors when the line began to be kept
+bool keepspoiled;         // a lit text was read, or too many tokens
+unsigned keeperrors;      // the lexer's errors when the line began to be kept
 // One arena for the source file's kept tokens: a header and the tokens of
 // each line, one after the other.
 KeptRec *arena;
@@ -216,14 +217,14 @@ void start_keeping() {
   if (arenacap - arenaused < LINE_TOKENS + 1) grow_arena();
   linehead = arenaused++;
   arena[linehead].head = {0, asmpass.radix, nullptr};
-  rawspoiled = false;
-  rawerrors = lexerrors;
+  keepspoiled = false;
+  keeperrors = lexerrors;
   keepmode = KEEP_RECORD;
 }
 
 inline void keep_token(const Token &t, const char *at) {
   if (arenaused - linehead > LINE_TOKENS) {
-    rawspoiled = true;
+    keepspoiled = true;
     return;
   }
   // A token read again after being pushed back is kept once.
@@ -417,7 +418,7 @@ void lex_keep(LineMemo &m) {
   // Out of the line (a lit text) the positions mean nothing; an error of
   // the lexer comes again in every pass; an instruction of registers and
   // numbers replays its word instead.
-  if (n == 0 || rawspoiled || rawerrors != lexerrors || (m.flags & LM_INSN) || linehead > UINT32_MAX) {
+  if (n == 0 || keepspoiled || keeperrors != lexerrors || (m.flags & LM_INSN) || linehead > UINT32_MAX) {
     arenaused = linehead;
     return;
   }
@@ -495,7 +496,7 @@ bool push_literal(const char *text) {
   litstack[litdepth++] = cur;
   cur = text;
   if (keepmode == KEEP_ARMED) start_keeping();
-  rawspoiled = true;   // kept positions are the line's only
+  keepspoiled = true;   // kept positions are the line's only
   return true;
 }
 
