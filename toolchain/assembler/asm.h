@@ -132,6 +132,8 @@ unsigned namehash(const char *name, size_t len, bool lower);
 bool is_local_name(const char *name, size_t len);
 void reference_symbol(Symbol *s);
 void define_label(const char *name, size_t len, bool colon);
+// The same for the label's symbol when known (else found); returns it.
+Symbol *define_label_at(Symbol *s, const char *name, size_t len, bool colon);
 void define_cmdline(const char *entry);
 void number_sections_and_symbols();
 
@@ -229,6 +231,16 @@ void lex_set(const char *p);
 void lex_skipblanks();
 void lex_skiprest();
 bool lex_at_end();                // only blanks and a comment remain
+struct LineMemo;
+// Kept tokens (a line of a file, after its operation word): the first
+// sizing pass that reads the line keeps what its reads gave, later passes
+// serve them.
+void lex_record(const char *line, bool insn);  // keep the tokens read from now on (insn: from its first symbol)
+void lex_keep(LineMemo &m);                    // with the line (not for a word that replays)
+Symbol *lex_label(const LineMemo &m);          // the symbol of a label alone on its line (LM_LABELSYM)
+void lex_keep_label(LineMemo &m, Symbol *s);
+void lex_replay(const char *line, const LineMemo &m);   // serve the line's kept tokens
+void lex_forget();                             // a new source file
 extern bool lex_define_mode;      // `#define`: skip l/L/u/U after numbers
 bool push_literal(const char *text);
 // A string operand, or "missing string" and the rest of the line skipped.
@@ -319,19 +331,23 @@ const char *current_file();
 long report_line();          // with `.sfile` in force, its line
 const char *report_file();
 long source_lines();         // lines read from the source named on the command line
+size_t lines_loaded();       // lines of the files loaded for this source file
 bool input_from_expansion();
 // What the first pass learnt of a line of a file, so that later passes
 // neither split it into its words nor look its operation up again, nor, for
 // an instruction of registers and numbers alone, read and encode its
-// operands: its words and keyword, and such an instruction's encoding.
+// operands: its words and keyword, and such an instruction's encoding;
+// once sizing passes run, another line's operands and a label's symbol
+// are kept too (LM_TOKENS, LM_LABELSYM).
 enum : uint16_t {
   LM_SPLIT = 0x01, LM_LABEL = 0x02, LM_OP = 0x04, LM_COLON = 0x08, LM_BADLOCAL = 0x10,
   LM_FOUND = 0x20, LM_RECORD = 0x40, LM_OVERFLOW = 0x80, LM_INSN = 0x100, LM_VLE = 0x200,
+  LM_TOKENS = 0x400, LM_LABELSYM = 0x800,
 };
 // Fresh pages are much of a large file's cost: one record of 16 bytes a
 // line holds its length in the file and its memo.
 struct LineMemo {
-  uint32_t word;         // the instruction (LM_INSN)
+  uint32_t word;         // the instruction (LM_INSN), or where its kept tokens (LM_TOKENS) or label's symbol (LM_LABELSYM) lie
   uint16_t flags;
   uint16_t kw;           // the operation's keyword, by its place among the directives and mnemonics (LM_FOUND)
   uint64_t linelen : 9;  // the line's characters (at most 511)
@@ -417,6 +433,7 @@ bool plan_unsure();
 // none did and -1 when the notes did not fit; then the symbols are as they
 // were before it and a full pass of the same number is to run.
 int run_sizing_pass();
+bool plan_sizing();           // a sizing pass is running
 
 // -------------------------------------------------------------- macros
 

@@ -429,7 +429,9 @@ void encode_memo(LineMemo *memo, const Keyword *k, const char *op, size_t oplen)
   unsigned reads = varying_reads, diags = diag_calls;
   InsnOut out;
   bool ok = encode_instruction(k, op, oplen, &out);
-  if (!memo || !ok || out.hasreloc || varying_reads != reads || diag_calls != diags) return;
+  // (A line whose tokens are kept read a symbol or "*": its word is where they lie.)
+  if (!memo || !ok || out.hasreloc || varying_reads != reads || diag_calls != diags || (memo->flags & LM_TOKENS))
+    return;
   memo->word = out.word;
   memo->length = out.length;
   memo->radix = (uint64_t)asmpass.radix;
@@ -441,6 +443,30 @@ void encode_memo(LineMemo *memo, const Keyword *k, const char *op, size_t oplen)
 }  // namespace
 
 namespace {
+
+// Operands read in a sizing pass are kept; later passes serve them: the
+// line to keep them with, if any.
+inline LineMemo *tokens_begin(LineMemo *memo, const char *line, bool insn) {
+  if (!memo) return nullptr;
+  if (memo->flags & LM_TOKENS) {
+    lex_replay(line, *memo);
+    return nullptr;
+  }
+  if (!plan_sizing()) return nullptr;
+  lex_record(line, insn);
+  return memo;
+}
+
+// A label alone on its line: its symbol, found in a sizing pass, is kept.
+void label_line(LineMemo *memo, const char *label, size_t labellen, bool colon) {
+  if (memo && (memo->flags & LM_LABELSYM)) {
+    define_label_at(lex_label(*memo), label, labellen, colon);
+    return;
+  }
+  Symbol *s = define_label_at(nullptr, label, labellen, colon);
+  // A numeric local label's symbol is its scope's.
+  if (memo && plan_sizing() && !is_local_name(label, labellen)) lex_keep_label(*memo, s);
+}
 
 const Keyword *stmt_keyword;   // the keyword the statement ran, for the notes
 bool stmt_labelled;            // and whether it defined a label
@@ -494,7 +520,7 @@ StmtClass process_statement(const char *line, size_t len) {
   lex_set(sp.rest);
   if (oplen == 0) {   // a label alone
     if (active && label) {
-      define_label(label, labellen, colon);
+      label_line(memo, label, labellen, colon);
       list_show_address();
       stmt_labelled = true;
     }
@@ -540,6 +566,7 @@ StmtClass process_statement(const char *line, size_t len) {
     list_show_address();
     stmt_labelled = true;
   }
+  LineMemo *keeping = nullptr;
   if ((k->flags & KW_LABELOBJ) && !label) {
     report_error("missing label");
     stmt_skiprest = true;
@@ -550,11 +577,13 @@ StmtClass process_statement(const char *line, size_t len) {
       replay_instruction((uint8_t)memo->length, memo->word);
       stmt_skiprest = true;
     } else {
+      keeping = tokens_begin(memo, line, true);
       encode_memo(memo, k, op, oplen);
     }
   } else if (k->flags & KW_MACRO) {
     start_expansion(k, found.suffix[0]);
   } else if (k->handler) {
+    keeping = tokens_begin(memo, line, false);
     k->handler(k, label, labellen);
   }
   end_statement();
@@ -562,6 +591,7 @@ StmtClass process_statement(const char *line, size_t len) {
     if (diag_calls == pendingdiag) pendingmemo->flags |= LM_INSN;
     pendingmemo = nullptr;
   }
+  if (keeping) lex_keep(*keeping);
   list_line(line, len);
   bool sized = (k->flags & KW_INSN) || k->handler == dir_dc || k->handler == dir_dcb || k->handler == dir_ds;
   return sized ? SC_FIXED : SC_OTHER;

@@ -67,6 +67,29 @@ void emit_half(uint32_t v) {
   }
 }
 
+void emit_code(uint32_t word, unsigned length) {
+  Section *s = cursect;
+  uint32_t loc = (uint32_t)s->loc;
+  // Listed bytes, and a section at its limit, go the long way.
+  if (asmpass.listpass || loc > SECTION_LIMIT || length > SECTION_LIMIT - loc) {
+    if (length == 4) emit_half(word >> 16);
+    emit_half(word & 0xFFFF);
+    return;
+  }
+  s->state |= SS_USED;
+  if (stores(s)) {
+    if (loc + length > s->datacap) s->data = (uint8_t *)grow(s->data, s->datacap, loc + length, 1024);
+    uint8_t *p = s->data + loc;
+    bool hilo = (s->attr & SA_HILO) != 0;
+    for (unsigned h = length; h; h -= 2, p += 2) {
+      uint32_t v = word >> (h - 2) * 8;
+      p[0] = (uint8_t)(hilo ? v >> 8 : v);
+      p[1] = (uint8_t)(hilo ? v : v >> 8);
+    }
+  }
+  s->loc = (int32_t)(loc + length);
+}
+
 void emit_word(uint32_t v) {
   Section *s = cursect;
   s->state |= SS_USED;

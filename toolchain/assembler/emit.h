@@ -35,6 +35,9 @@
 
 void emit_byte(uint8_t b);
 void emit_half(uint32_t v);    // two bytes in the section's byte order (hilo: high first)
+// An instruction of no relocation item, 2 or 4 bytes: its halves as
+// emit_half writes them, the high half first, with one test for room.
+void emit_code(uint32_t word, unsigned length);
 void emit_word(uint32_t v);    // four bytes in the section's byte order
 // A relocation item at the current location; `span` is the number of bytes
 // that the relocated field covers from there (the next advance counts from

@@ -468,6 +468,10 @@ bool encode_operand(const AsmForm &f, unsigned i, const Operand &o, State state,
 // instruction before it; an item of the low halfword between the halves.
 void emit_instruction(const InsnOut &out) {
   if (insn_watch) insn_watch(out);
+  if (!out.hasreloc) {
+    emit_code(out.word, out.length == 2 ? 2 : 4);
+    return;
+  }
   if (out.length == 2) {
     emit_half(out.word);
     return;

@@ -234,6 +234,7 @@ void input_reset_file() {
     if (f.lines) munmap(f.lines, f.nlines * sizeof(LineMemo));
   }
   files.clear();
+  lex_forget();
   fromfile = false;
   for (char *s : names) free(s);
   names.clear();
@@ -388,6 +389,12 @@ const char *current_file() { return curfile < 0 ? "command_line" : files[(size_t
 
 long report_line() { return sfileon ? sfilebase + (asmpass.gline - sfilegline - 1) : current_line(); }
 const char *report_file() { return sfileon ? sfilename : current_file(); }
+
+size_t lines_loaded() {
+  size_t n = 0;
+  for (const FileRec &f : files) n += f.nlines;
+  return n;
+}
 
 long source_lines() { return files.empty() ? 0 : files[0].line; }
 

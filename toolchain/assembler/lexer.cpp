@@ -1,8 +1,10 @@
 // The lexer: tokens straight out of the line buffer (or a lit text), no
 // copies; at most five tokens pushed back and five lit texts nested.
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <sys/mman.h>
 
 #include "asm.h"
 
@@ -55,6 +57,13 @@ bool isradixsuffix(int c, int *radix) {
   return false;
 }
 
+unsigned lexerrors;      // errors the lexer reported: a line with one keeps nothing
+
+void lex_error(const char *msg) {
+  lexerrors++;
+  report_error(msg);
+}
+
 // In a `#define` line the C suffixes of numbers are skipped.
 void skip_c_suffix() {
   if (lex_define_mode)
@@ -69,7 +78,7 @@ void lex_number(Token &t) {
   if (cur[0] == '0' && (cur[1] == 'x' || cur[1] == 'X')) {
     const char *p = cur + 2;
     while (isxdigit((unsigned char)*p)) p++;
-    if (p == cur + 2) report_error("bad constant");
+    if (p == cur + 2) lex_error("bad constant");
     else scannum(cur, &t.val, 16);
     cur = p;
     skip_c_suffix();
@@ -87,7 +96,7 @@ void lex_number(Token &t) {
   bool ok = digitsend > start;
   for (const char *q = start; q < digitsend && ok; q++)
     if (digitvalue((unsigned char)*q) >= radix) ok = false;
-  if (!ok) report_error("bad constant");
+  if (!ok) lex_error("bad constant");
   else scannum(start, &t.val, radix);
   cur = end;
   skip_c_suffix();
@@ -103,7 +112,7 @@ bool prefixed_number(Token &t, int radix) {
   t.s = cur;
   t.val = 0;
   if (q == p) {
-    report_error("bad constant");
+    lex_error("bad constant");
   } else {
     scannum(p, &t.val, radix);
   }
@@ -122,31 +131,126 @@ void lex_string(Token &t) {
   t.len = (size_t)(close - p);
   t.val = 0;
   if (*close != quote) {
-    report_error("bad string constant");
+    lex_error("bad string constant");
     cur = close;
   } else {
     cur = close + 1;
   }
   if (t.len > MAX_STRING) {
-    report_error("string constant too long");
+    lex_error("string constant too long");
     t.len = MAX_STRING;
   }
 }
 
-}  // namespace
+// Kept tokens. The first sizing pass that reads a line of a file keeps the
+// tokens its operands gave, with where each read began; the passes after
+// it serve them by position instead of reading the characters again, and a
+// name's symbol is looked up once. (Keeping in the first pass already would
+// cost a file that settles in two passes more than serving saves it.)
+// What a token is depends only on the characters where it was read, the
+// default radix (checked per line), `#define` mode (checked per read) and
+// the symbol of its name; so a line keeps nothing
+// when a lit text was read in it (positions are the line's only) or the
+// lexer reported an error (which must come again), and a numeric local
+// label's symbol, which the scope decides, is looked up every time. A read
+// from a position no kept token covers is lexed as ever, so a statement
+// that reads differently in a later pass stays right. Lines of macro and
+// repeat expansions have no memo and are lexed in every pass.
+// A kept token: its kind, where the read began, where the token begins and
+// ends (a string's closing quote included), and its value or, for a name,
+// its symbol (null while none exists).
+struct KeptToken {
+  uint16_t kind, from, start, end;
+  union {
+    int32_t val;
+    Symbol *sym;
+    uint64_t bits;
+  };
+};
+union KeptRec {
+  KeptToken tok;
+  struct {
+    uint32_t count;      // the tokens that follow
+    int32_t radix;       // the default radix they were read in
+    Symbol *label;       // or the symbol of a label alone on its line
+  } head;
+};
+static_assert(sizeof(KeptRec) == 16, "a kept token is 16 bytes");
 
-void lex_start(const char *text) {
-  cur = text;
-  lineend = text + strlen(text);
-  litdepth = 0;
-  nback = 0;
+// Armed: an instruction's line, kept from its first symbol or "*" on (one of
+// registers and numbers alone replays its word instead). The modes from
+// KEEP_REPLAY on leave the lexer's fast path.
+enum { KEEP_NONE, KEEP_ARMED, KEEP_REPLAY, KEEP_RECORD };
+enum { LINE_TOKENS = 500, POS_LIMIT = 512, T_LOCALNAME = 0x1000 };
+
+int keepmode;
+const char *keepbase;    // the line the positions count from
+size_t linehead;         // the header of the line being kept
+bool keepspoiled;         // a lit text was read, or too many tokens
+unsigned keeperrors;      // the lexer's errors when the line began to be kept
+// One arena for the source file's kept tokens: a header and the tokens of
+// each line, one after the other.
+KeptRec *arena;
+size_t arenaused, arenacap;
+KeptRec *replay;         // the tokens of the line being served
+unsigned replayn, replayi;
+
+// The arena is mapped and grows by moving its pages, never by copying
+// them. Fresh pages touched one by one are much of a large file's cost: the
+// first mapping, a record for every line loaded so far, has its pages made
+// at once.
+void grow_arena() {
+  size_t first = lines_loaded();
+  size_t cap = arenacap ? arenacap * 2 : first > (1 << 12) ? first : 1 << 12;
+  void *m = arena ? mremap(arena, arenacap * sizeof(KeptRec), cap * sizeof(KeptRec), MREMAP_MAYMOVE)
+                  : mmap(nullptr, cap * sizeof(KeptRec), PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (m == MAP_FAILED) {
+    errout("no memory\n");
+    exit(1);
+  }
+  arena = (KeptRec *)m;
+  arenacap = cap;
 }
 
-int next_token(Token &t) {
-  if (nback > 0) {
-    t = back[--nback];
-    return t.kind;
+void start_keeping() {
+  if (arenacap - arenaused < LINE_TOKENS + 1) grow_arena();
+  linehead = arenaused++;
+  arena[linehead].head = {0, asmpass.radix, nullptr};
+  keepspoiled = false;
+  keeperrors = lexerrors;
+  keepmode = KEEP_RECORD;
+}
+
+inline void keep_token(const Token &t, const char *at) {
+  if (arenaused - linehead > LINE_TOKENS) {
+    keepspoiled = true;
+    return;
   }
+  // A token read again after being pushed back is kept once.
+  if (arenaused - linehead > 1 && arena[arenaused - 1].tok.start == (uint16_t)(t.s - keepbase)) return;
+  KeptToken &k = arena[arenaused++].tok;
+  // A register stays one and a symbol never becomes one; a numeric local
+  // label is marked, its symbol being the scope's.
+  k.kind = (uint16_t)(t.kind == T_NAME && *t.s >= '0' && *t.s <= '9' ? T_LOCALNAME : t.kind);
+  k.from = (uint16_t)(at - keepbase);
+  k.start = (uint16_t)(t.s - keepbase);
+  k.end = (uint16_t)(cur - keepbase);
+  k.bits = t.sym ? (uint64_t)(uintptr_t)t.sym : (uint64_t)(uint32_t)t.val;
+}
+
+[[gnu::noinline, gnu::cold]] void fire(const Token &t, const char *at) {
+  start_keeping();
+  keep_token(t, at);
+}
+
+inline void arm_fires(const Token &t, const char *at) {
+  if (keepmode == KEEP_ARMED) fire(t, at);
+}
+
+// The lexer proper.
+[[gnu::noinline]] int lex_token(Token &t) {
+  const char *at = cur;
   skip();
   t.sym = nullptr;
   t.val = 0;
@@ -167,6 +271,8 @@ int next_token(Token &t) {
     if (t.sym && (t.sym->kind & SK_REGISTER)) {
       t.kind = T_REG;
       t.val = t.sym->value;
+    } else {
+      arm_fires(t, at);
     }
     return t.kind;
   }
@@ -178,6 +284,7 @@ int next_token(Token &t) {
       t.len = (size_t)(p + 1 - cur);
       cur = p + 1;
       t.sym = lookup_symbol(t.s, t.len);
+      arm_fires(t, at);
       return t.kind;
     }
     lex_number(t);
@@ -212,7 +319,129 @@ int next_token(Token &t) {
   t.kind = c == '=' ? T_EQ : c;
   t.len = 1;
   cur++;
+  if (c == '*') arm_fires(t, at);
   return t.kind;
+}
+
+inline bool covers(const KeptToken &k, size_t pos) { return k.from <= pos && pos <= k.start; }
+
+// The kept token read from where the lexer is, or false to read it.
+inline bool replay_token(Token &t) {
+  size_t pos = (size_t)(cur - keepbase);
+  if (litdepth || lex_define_mode || pos >= POS_LIMIT) return false;
+  KeptToken *k;
+  if (replayi < replayn && covers(replay[replayi].tok, pos)) {
+    k = &replay[replayi++].tok;
+  } else {
+    unsigned i = 0;
+    while (i < replayn && !covers(replay[i].tok, pos)) i++;
+    if (i == replayn) return false;
+    k = &replay[i].tok;
+    replayi = i + 1;
+  }
+  t.s = keepbase + k->start;
+  t.len = (size_t)(k->end - k->start);
+  cur = keepbase + k->end;
+  switch (k->kind) {
+    case T_NAME:
+      if (!k->sym) k->sym = lookup_symbol(t.s, t.len);
+      t.kind = T_NAME;
+      t.sym = k->sym;
+      t.val = 0;
+      break;
+    case T_LOCALNAME:
+      t.kind = T_NAME;
+      t.sym = lookup_symbol(t.s, t.len);
+      t.val = 0;
+      break;
+    case T_REG:
+      t.kind = T_REG;
+      t.sym = k->sym;
+      t.val = k->sym->value;
+      break;
+    default:
+      t.kind = k->kind;
+      if (t.kind == T_STR) t.len--;   // the closing quote
+      t.val = k->val;
+      t.sym = nullptr;
+  }
+  return true;
+}
+
+[[gnu::noinline]] int kept_token(Token &t) {
+  if (keepmode == KEEP_REPLAY && replay_token(t)) return t.kind;
+  const char *at = cur;
+  int kind = lex_token(t);
+  if (keepmode == KEEP_RECORD) keep_token(t, at);
+  return kind;
+}
+
+}  // namespace
+
+void lex_start(const char *text) {
+  cur = text;
+  lineend = text + strlen(text);
+  litdepth = 0;
+  nback = 0;
+  keepmode = KEEP_NONE;
+}
+
+int next_token(Token &t) {
+  if (nback > 0) {
+    t = back[--nback];
+    return t.kind;
+  }
+  if (keepmode >= KEEP_REPLAY) return kept_token(t);
+  return lex_token(t);
+}
+
+void lex_record(const char *line, bool insn) {
+  keepbase = line;
+  if (insn) keepmode = KEEP_ARMED;
+  else start_keeping();
+}
+
+Symbol *lex_label(const LineMemo &m) { return arena[m.word].head.label; }
+
+void lex_keep_label(LineMemo &m, Symbol *s) {
+  if (arenacap - arenaused < LINE_TOKENS + 1) grow_arena();
+  if (arenaused > UINT32_MAX) return;
+  arena[arenaused].head = {0, 0, s};
+  m.word = (uint32_t)arenaused++;
+  m.flags |= LM_LABELSYM;
+}
+
+void lex_keep(LineMemo &m) {
+  if (keepmode != KEEP_RECORD) return;
+  keepmode = KEEP_NONE;
+  size_t n = arenaused - linehead - 1;
+  // Out of the line (a lit text) the positions mean nothing; an error of
+  // the lexer comes again in every pass; an instruction of registers and
+  // numbers replays its word instead.
+  if (n == 0 || keepspoiled || keeperrors != lexerrors || (m.flags & LM_INSN) || linehead > UINT32_MAX) {
+    arenaused = linehead;
+    return;
+  }
+  arena[linehead].head.count = (uint32_t)n;
+  m.word = (uint32_t)linehead;
+  m.flags |= LM_TOKENS;
+}
+
+void lex_replay(const char *line, const LineMemo &m) {
+  KeptRec &h = arena[m.word];
+  if (h.head.radix != asmpass.radix) return;
+  keepbase = line;
+  replay = &h + 1;
+  replayn = h.head.count;
+  replayi = 0;
+  keepmode = KEEP_REPLAY;
+}
+
+void lex_forget() {
+  if (arena) munmap(arena, arenacap * sizeof(KeptRec));
+  arena = nullptr;
+  arenaused = arenacap = 0;
+  keepmode = KEEP_NONE;
 }
 
 void push_back(const Token &t) {
@@ -266,6 +495,8 @@ bool push_literal(const char *text) {
   }
   litstack[litdepth++] = cur;
   cur = text;
+  if (keepmode == KEEP_ARMED) start_keeping();
+  keepspoiled = true;   // kept positions are the line's only
   return true;
 }
 

@@ -177,9 +177,13 @@ static bool advance(uint32_t n) {
   return true;
 }
 
+static bool sizing;
+bool plan_sizing() { return sizing; }
+
 int run_sizing_pass() {
   save_symbols();
   pass_start();
+  sizing = true;
   bool followed = true;
   for (const Step &st : plan.steps) {
     if (st.before && !advance(st.before)) {
@@ -204,6 +208,7 @@ int run_sizing_pass() {
     sections_pass_end();
     cond_end_pass();
   }
+  sizing = false;
   input_reset_pass();
   bool another = followed && asmpass.another;
   drop_pass_errors();

@@ -214,24 +214,26 @@ static void changed() {
   if (asmpass.pass > 0 && value_changes_count()) set_another();
 }
 
-void define_label(const char *name, size_t len, bool colon) {
+void define_label(const char *name, size_t len, bool colon) { define_label_at(nullptr, name, len, colon); }
+
+Symbol *define_label_at(Symbol *s, const char *name, size_t len, bool colon) {
   bool local = is_local_name(name, len);
   if (!local && !(name[0] == '.' && len > 1 && isdigit((unsigned char)name[1]))) asmpass.localscope++;
-  Symbol *s = find_symbol(name, len);
+  if (!s) s = find_symbol(name, len);
   if (s->kind & SK_REGISTER) {
     report_error("bad symbol name: %.*s", len, name);
-    return;
+    return s;
   }
   if (s->kind & SK_CMDLINE || (s->kind & SK_TEXT)) {
     report_forced("symbol %.*s multiply defined", len, name);
-    return;
+    return s;
   }
   if (s->defpass == asmpass.pass) {   // a second definition in this pass
     if (asmpass.pass == 0 || asmpass.listpass) {
       s->kind |= SK_MULTIPLE;
       report_forced("symbol %.*s multiply defined", len, name);
     }
-    return;
+    return s;
   }
   // The listing shows the mark at every definition, the first one too.
   if ((s->kind & SK_MULTIPLE) && asmpass.listpass) report_forced("symbol %.*s multiply defined", len, name);
@@ -255,6 +257,7 @@ void define_label(const char *name, size_t len, bool colon) {
   s->defgline = asmpass.gline;
   s->file = report_file();
   s->line = report_line();
+  return s;
 }
 
 // One `-d` entry: name, optionally "=" and an absolute expression.

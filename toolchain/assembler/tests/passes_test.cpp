@@ -49,6 +49,48 @@ TEST(Passes, LinesOfAFileAssembleAsReadAfresh) {
   EXPECT_EQ(fromfile, fromrepeat);
 }
 
+// Passes that run again while sizes change serve a line's operands from
+// the tokens kept the first time: a forward name, "@l" and "@ha", "*",
+// strings, data of addresses and numbers under another radix read as the
+// characters do. A numeric local label is the scope's, so the same line of
+// a file included twice branches to its own label each time; a line that
+// used a lit text is read afresh. Short VLE branches make sizing passes.
+TEST(Passes, KeptTokensReadAsTheCharacters) {
+  TempDir d;
+  writefile(d.file("l.s"), "1$: nop\n bne 1$\n bne 2$\n2$: nop\n");
+  writefile(d.file("n.s"), " dc.b 10,z\n");
+  const struct {
+    const char *source, *text;
+  } cases[] = {
+      {" bne f\n lwz r3,x@l(r9)\n addis r3,r3,x@ha\n b *+8\n"
+       " include \"l.s\"\n include \"l.s\"\n"
+       " dc.l f,x+4\n dc.b \"ab\",10,0\n"
+       "t lit \"3+4\"\nz equ 2\n dc.b t*2\n"
+       " base 16\n include \"n.s\"\n base 0ah\n include \"n.s\"\n"
+       " dc.b 0,0,0\nf: nop\nx: dc.l 0\n",
+       "  00000000: 40 82 00 44 80 69 00 48 3C 63 00 00 48 00 00 08\n"
+       "  00000010: 60 00 00 00 40 82 FF FC 40 82 00 04 60 00 00 00\n"
+       "  00000020: 60 00 00 00 40 82 FF FC 40 82 00 04 60 00 00 00\n"
+       "  00000030: 00 00 00 44 00 00 00 4C 61 62 0A 00 0B 10 02 0A\n"
+       "  00000040: 02 00 00 00 60 00 00 00 00 00 00 00\n"
+       "  reloc 00000006 kind=0B ref=1 high=0000\n"
+       "  reloc 00000008 kind=0F ref=1 sub=15 addend=00000048\n"
+       "  reloc 00000030 kind=0C ref=1\n"
+       "  reloc 00000034 kind=0C ref=1\n"},
+      {" vle on\ns:\n bne f\n lwz r3,x@l(r9)\n e_add16i r3,r3,x@l\n dc.l f,x+4\n dc.b \"ab\",f-s,0\n"
+       " base 16\n dc.b 10,z\n base 0ah\n dc.b 10,z\nz equ 2\n bne 1$\n mr r6,r7\n1$: mr r6,r7\n"
+       "f: b s\nx: dc.l 0\n",
+       "  00000000: E2 10 50 69 00 22 1C 63 00 22 00 00 00 20 00 00\n"
+       "  00000010: 00 26 61 62 20 00 10 02 0A 02 E2 02 01 76 01 76\n"
+       "  00000020: E8 F0 00 00 00 00\n"
+       "  reloc 00000004 kind=0B ref=1 high=0000\n"
+       "  reloc 00000008 kind=0B ref=1 high=0000\n"
+       "  reloc 0000000A kind=0C ref=1\n"
+       "  reloc 0000000E kind=0C ref=1\n"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(text_of(asmtest::assemble_dump(d, c.source)), c.text) << c.source;
+}
+
 // One file included under another radix and another instruction mode.
 TEST(Passes, IncludedLineFollowsRadixAndMode) {
   TempDir d;
