@@ -232,9 +232,8 @@ void lex_skipblanks();
 void lex_skiprest();
 bool lex_at_end();                // only blanks and a comment remain
 struct LineMemo;
-// Kept tokens (a line of a file, after its operation word): the first
-// sizing pass that reads the line keeps what its reads gave, later passes
-// serve them.
+// Kept tokens (a line of a file, after its operation word): the first pass
+// that reads the line keeps what its reads gave, later passes serve them.
 void lex_record(const char *line, bool insn);  // keep the tokens read from now on (insn: from its first symbol)
 void lex_keep(LineMemo &m);                    // with the line (not for a word that replays)
 Symbol *lex_label(const LineMemo &m);          // the symbol of a label alone on its line (LM_LABELSYM)
@@ -337,8 +336,8 @@ bool input_from_expansion();
 // neither split it into its words nor look its operation up again, nor, for
 // an instruction of registers and numbers alone, read and encode its
 // operands: its words and keyword, and such an instruction's encoding;
-// once sizing passes run, another line's operands and a label's symbol
-// are kept too (LM_TOKENS, LM_LABELSYM).
+// another line's operands and a label's symbol are kept too, so that no
+// later pass reads them from the characters again (LM_TOKENS, LM_LABELSYM).
 enum : uint16_t {
   LM_SPLIT = 0x01, LM_LABEL = 0x02, LM_OP = 0x04, LM_COLON = 0x08, LM_BADLOCAL = 0x10,
   LM_FOUND = 0x20, LM_RECORD = 0x40, LM_OVERFLOW = 0x80, LM_INSN = 0x100, LM_VLE = 0x200,
@@ -433,7 +432,6 @@ bool plan_unsure();
 // none did and -1 when the notes did not fit; then the symbols are as they
 // were before it and a full pass of the same number is to run.
 int run_sizing_pass();
-bool plan_sizing();           // a sizing pass is running
 
 // -------------------------------------------------------------- macros
 

@@ -444,20 +444,19 @@ void encode_memo(LineMemo *memo, const Keyword *k, const char *op, size_t oplen)
 
 namespace {
 
-// Operands read in a sizing pass are kept; later passes serve them: the
-// line to keep them with, if any.
+// The operands are read once, then served from the tokens kept: the line
+// to keep them with, if any.
 inline LineMemo *tokens_begin(LineMemo *memo, const char *line, bool insn) {
   if (!memo) return nullptr;
   if (memo->flags & LM_TOKENS) {
     lex_replay(line, *memo);
     return nullptr;
   }
-  if (!plan_sizing()) return nullptr;
   lex_record(line, insn);
   return memo;
 }
 
-// A label alone on its line: its symbol, found in a sizing pass, is kept.
+// A label alone on its line: its symbol is found once.
 void label_line(LineMemo *memo, const char *label, size_t labellen, bool colon) {
   if (memo && (memo->flags & LM_LABELSYM)) {
     define_label_at(lex_label(*memo), label, labellen, colon);
@@ -465,7 +464,7 @@ void label_line(LineMemo *memo, const char *label, size_t labellen, bool colon) 
   }
   Symbol *s = define_label_at(nullptr, label, labellen, colon);
   // A numeric local label's symbol is its scope's.
-  if (memo && plan_sizing() && !is_local_name(label, labellen)) lex_keep_label(*memo, s);
+  if (memo && !is_local_name(label, labellen)) lex_keep_label(*memo, s);
 }
 
 const Keyword *stmt_keyword;   // the keyword the statement ran, for the notes

@@ -142,14 +142,12 @@ void lex_string(Token &t) {
   }
 }
 
-// Kept tokens. The first sizing pass that reads a line of a file keeps the
-// tokens its operands gave, with where each read began; the passes after
-// it serve them by position instead of reading the characters again, and a
-// name's symbol is looked up once. (Keeping in the first pass already would
-// cost a file that settles in two passes more than serving saves it.)
-// What a token is depends only on the characters where it was read, the
-// default radix (checked per line), `#define` mode (checked per read) and
-// the symbol of its name; so a line keeps nothing
+// Kept tokens. The pass that first reads a line of a file keeps the tokens
+// its operands gave, with where each read began; later passes serve them
+// by position instead of reading the characters again, and a name's symbol
+// is looked up once. What a token is depends only on the characters where
+// it was read, the default radix (checked per line), `#define` mode
+// (checked per read) and the symbol of its name; so a line keeps nothing
 // when a lit text was read in it (positions are the line's only) or the
 // lexer reported an error (which must come again), and a numeric local
 // label's symbol, which the scope decides, is looked up every time. A read
@@ -186,8 +184,8 @@ enum { LINE_TOKENS = 500, POS_LIMIT = 512, T_LOCALNAME = 0x1000 };
 int keepmode;
 const char *keepbase;    // the line the positions count from
 size_t linehead;         // the header of the line being kept
-bool keepspoiled;         // a lit text was read, or too many tokens
-unsigned keeperrors;      // the lexer's errors when the line began to be kept
+bool keepspoiled;        // a lit text was read, or too many tokens
+unsigned keeperrors;     // the lexer's errors when the line began to be kept
 // One arena for the source file's kept tokens: a header and the tokens of
 // each line, one after the other.
 KeptRec *arena;

@@ -177,13 +177,9 @@ static bool advance(uint32_t n) {
   return true;
 }
 
-static bool sizing;
-bool plan_sizing() { return sizing; }
-
 int run_sizing_pass() {
   save_symbols();
   pass_start();
-  sizing = true;
   bool followed = true;
   for (const Step &st : plan.steps) {
     if (st.before && !advance(st.before)) {
@@ -208,7 +204,6 @@ int run_sizing_pass() {
     sections_pass_end();
     cond_end_pass();
   }
-  sizing = false;
   input_reset_pass();
   bool another = followed && asmpass.another;
   drop_pass_errors();
