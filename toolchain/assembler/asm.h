@@ -331,6 +331,10 @@ long report_line();          // with `.sfile` in force, its line
 const char *report_file();
 long source_lines();         // lines read from the source named on the command line
 size_t lines_loaded();       // lines of the files loaded for this source file
+// Zeroed pages for a large table, made at once (in huge pages where the
+// system gives them); *bytes is rounded up to what was mapped. Null when
+// there is no memory.
+void *map_table(size_t *bytes);
 bool input_from_expansion();
 // What the first pass learnt of a line of a file, so that later passes
 // neither split it into its words nor look its operation up again, nor, for

@@ -26,6 +26,7 @@ struct FileRec {
   std::vector<char> owned;         // the file read, when it could not be mapped
   LineMemo *lines;       // nlines records, one a line
   size_t nlines;
+  size_t linesbytes;     // mapped for lines
   const char *text() const { return map ? map : owned.data(); }
   size_t size() const { return map ? mapsize : owned.size(); }
 };
@@ -151,9 +152,9 @@ void split_lines(FileRec &f) {
   f.nlines = 0;
   f.lines = nullptr;
   if (count) {
-    void *m = mmap(nullptr, count * sizeof(LineMemo), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
-                   -1, 0);
-    if (m == MAP_FAILED) {
+    f.linesbytes = count * sizeof(LineMemo);
+    void *m = map_table(&f.linesbytes);
+    if (!m) {
       errout("no memory\n");
       exit(1);
     }
@@ -203,6 +204,32 @@ const char *next_csource(size_t *len) {
 
 }  // namespace
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// Fresh pages are much of a large file's cost, and on some machines each
+// page fault is dear: a table of a megabyte or more goes in huge pages when
+// the system gives them, and every table has its pages made in one call.
+void *map_table(size_t *bytes) {
+  const size_t huge = (size_t)2 << 20;
+  if (*bytes < huge / 2) {
+    void *m = mmap(nullptr, *bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    return m == MAP_FAILED ? nullptr : m;
+  }
+  size_t want = (*bytes + huge - 1) & ~(huge - 1);
+  void *m = mmap(nullptr, want + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) return nullptr;
+  // Aligned to a huge page, the rest given back.
+  uintptr_t base = (uintptr_t)m, at = (base + huge - 1) & ~(uintptr_t)(huge - 1);
+  if (at > base) munmap(m, at - base);
+  if (base + huge > at) munmap((void *)(at + want), base + huge - at);
+  madvise((void *)at, want, MADV_HUGEPAGE);
+  madvise((void *)at, want, MADV_POPULATE_WRITE);   // an older system faults them in as used
+  *bytes = want;
+  return (void *)at;
+}
+
 void deps_start(const std::string &objname) {
   deps = objname + ":";
   depscol = deps.size();
@@ -231,7 +258,7 @@ void input_reset_file() {
   for (FileRec &f : files) {
     free(f.name);
     if (f.map) munmap((void *)f.map, f.mapsize);
-    if (f.lines) munmap(f.lines, f.nlines * sizeof(LineMemo));
+    if (f.lines) munmap(f.lines, f.linesbytes);
   }
   files.clear();
   lex_forget();
@@ -275,7 +302,7 @@ bool open_source(const char *name) {
     if (path == files[i].name) rec = (int)i;
   if (rec < 0) {
     if (asmopts.md && asmpass.pass == 0) add_dependency(path.c_str());
-    files.push_back({keep_name(path.c_str(), path.size()), 0, false, nullptr, 0, {}, nullptr, 0});
+    files.push_back({keep_name(path.c_str(), path.size()), 0, false, nullptr, 0, {}, nullptr, 0, 0});
     names.pop_back();   // owned by the record
     rec = (int)files.size() - 1;
   }

@@ -200,9 +200,15 @@ unsigned replayn, replayi;
 void grow_arena() {
   size_t first = lines_loaded();
   size_t cap = arenacap ? arenacap * 2 : first > (1 << 12) ? first : 1 << 12;
-  void *m = arena ? mremap(arena, arenacap * sizeof(KeptRec), cap * sizeof(KeptRec), MREMAP_MAYMOVE)
-                  : mmap(nullptr, cap * sizeof(KeptRec), PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  void *m;
+  if (arena) {
+    m = mremap(arena, arenacap * sizeof(KeptRec), cap * sizeof(KeptRec), MREMAP_MAYMOVE);
+  } else {
+    size_t bytes = cap * sizeof(KeptRec);
+    m = map_table(&bytes);
+    if (!m) m = MAP_FAILED;
+    cap = bytes / sizeof(KeptRec);
+  }
   if (m == MAP_FAILED) {
     errout("no memory\n");
     exit(1);
