@@ -8,10 +8,11 @@
 // so the ratio of their times less the start's is the ratio of their times
 // per instruction. The three run in turns with isaprobe run, five times each,
 // and the medians count, as wall time and as CPU time (user and system), and
-// the best runs' CPU times;
+// the best runs' CPU times; every run on the processor the bench starts on;
 // 1000 rounds of 8,192 steps unless told. The load average comes first.
 // A benchmark, not a test: ctest does not run it.
 #include <algorithm>
+#include <sched.h>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -59,6 +60,15 @@ int main(int argc, char **argv) {
   std::string d = benchkit::tempdir("worksetbench");
   if (d.empty()) return 1;
   printf("load average %.2f\n", benchkit::loadavg());
+  // A ratio of two times: both walks run on one processor, since on a
+  // shared machine one processor can be much slower than another for a while.
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  int at = sched_getcpu();
+  if (at >= 0) {
+    CPU_SET(at, &one);
+    if (sched_setaffinity(0, sizeof one, &one) == 0) printf("every run on processor %d\n", at);
+  }
   writetext(d + "/start.s", " xref _main\n xdef _start\n_start:\n lis r1,2\n bl _main\n dc.l 0\n");
   std::string as = std::string(TAPPC) + " start.s >/dev/null";
   if (system(("cd " + d + " && " + as).c_str()) != 0) {
