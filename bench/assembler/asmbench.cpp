@@ -1,5 +1,5 @@
 // asmbench [-r TAPPC] [-k FILE] [-n NAME] [LINES]: writes a file of compiler-like code
-// (200,000 lines unless told): functions with a frame, loads and stores,
+// (200,000 lines unless told; 50,000 as VLE): functions with a frame, loads and stores,
 // arithmetic, rotates, compares, conditional branches forward and backward
 // and calls, in the text both tappc and GNU as read. Times tappc and, when it
 // is installed, powerpc-linux-gnu-as -me500 on it (nine runs each, in turns,
@@ -9,7 +9,7 @@
 // the new one's byte for byte; -k only writes the source to FILE. -n gives
 // tappc a processor name: with one beginning with "v" the same code is VLE
 // code, whose short forward branches take many passes (GNU as is not timed
-// then). The load average comes first. A benchmark, not a test: ctest does
+// then; at 200,000 lines the file reaches the bound of 50 passes). The load average comes first. A benchmark, not a test: ctest does
 // not run it.
 #include <cstdio>
 #include <cstring>
@@ -106,7 +106,7 @@ void rate(const char *who, double secs, double cpu, long lines) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  long want = 200000;
+  long want = 0;
   std::string ref, keep, proc;
   for (int i = 1; i < argc; i++) {
     if (!strcmp(argv[i], "-r") && i + 1 < argc) {
@@ -123,6 +123,7 @@ int main(int argc, char **argv) {
       }
     }
   }
+  if (!want) want = !proc.empty() && (proc[0] == 'v' || proc[0] == 'V') ? 50000 : 200000;
   long lines;
   std::string code = source(want, &lines);
   if (!keep.empty()) return benchkit::writetext(keep, code) ? 0 : 1;
