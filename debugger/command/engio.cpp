@@ -106,10 +106,9 @@ void putch(int c) {
 }
 
 void warnmsg(const char *s1, ...) {
-  std::string text;
   va_list ap;
   va_start(ap, s1);
-  for (const char *s = s1; s; s = va_arg(ap, const char *)) text += s;
+  std::string text = jointexts(s1, ap);
   va_end(ap);
   WarningBox(text.c_str());
 }

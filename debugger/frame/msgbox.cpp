@@ -10,17 +10,12 @@
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "frame/tevapi.h"
+#include "model/util.h"
 
 namespace {
 
 MessageBoxHook boxhook;
 ErrorCapture errcapture;
-
-std::string jointexts(const char *first, va_list ap) {
-  std::string s;
-  for (const char *t = first; t; t = va_arg(ap, const char *)) s += t;
-  return s;
-}
 
 int showbox(HWND owner, const char *caption, std::string text, UINT type) {
   if (boxhook) {

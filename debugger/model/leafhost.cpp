@@ -12,6 +12,7 @@
 #include "model/memfast.h"
 #include "model/target.h"
 #include "model/targethost.h"
+#include "model/util.h"
 
 namespace {
 
@@ -22,10 +23,9 @@ EngineBreak *brklist;
 int nobreaks(uint32_t, int) { return 0; }
 
 void errorline(const char *s1, ...) {
-  std::string text;
   va_list ap;
   va_start(ap, s1);
-  for (const char *s = s1; s; s = va_arg(ap, const char *)) text += s;
+  std::string text = jointexts(s1, ap);
   va_end(ap);
   while (!text.empty() && text.back() == '\n') text.pop_back();
   fprintf(stderr, "Error: %s\n", text.c_str());

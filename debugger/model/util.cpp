@@ -13,6 +13,12 @@ char *catstr(char *dest, ...) {
   return dest;
 }
 
+std::string jointexts(const char *first, va_list ap) {
+  std::string s;
+  for (const char *t = first; t; t = va_arg(ap, const char *)) s += t;
+  return s;
+}
+
 int copybuf(void *dest, const void *src, int count) {
   if (count > 0) memmove(dest, src, (size_t)count);
   return count;

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Texts and buffers.
+std::string jointexts(const char *first, va_list ap);   // first and the texts of ap up to a null pointer
 char *catstr(char *dest, ...);   // texts ended by a null pointer; returns the end NUL
 int copybuf(void *dest, const void *src, int count);
 int bufeq(const void *a, const void *b, int count);
