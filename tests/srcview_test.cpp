@@ -115,6 +115,57 @@ TEST(SourceViews, AssemblerProgramShowsTheLineOfThePc) {
   EXPECT_EQ(colours(p, 4, 3), "ffffff/0000ff");
   EXPECT_EQ(colours(p, 4, 20), "ffffff/0000ff");
   EXPECT_EQ(colours(p, 0, 3), "0000ff/ffffff");   // xdef: a directive
+  EXPECT_EQ(colours(p, 2, 3), "ff0000/ffffff");   // li: a mnemonic, in its colour
+  EXPECT_EQ(colours(p, 2, 6), "000000/ffffff");   // its operands
+}
+
+// The row of a pane that shows the line with this number.
+int rowofline(const std::string &snap, int line) {
+  for (int row = 0; row < 100; row++)
+    if (rowtext(snap, row).compare(0, std::to_string(line).size() + 1, std::to_string(line) + " ") == 0) return row;
+  return -1;
+}
+
+// The example program stopped at each part of its for statement: the part
+// at the PC is highlighted, whichever it is, and the line keeps its syntax
+// colours beside it. Columns: the number, a cell, then the line's text.
+TEST(SourceViews, EveryPartOfAForStatementAtThePcIsHighlighted) {
+  Debugger d;
+  d.cfiles({{"sensor.c", readfile(srcdir() + "/examples/sensor.c")}}, ".data=0x10000");
+  // At the test (i < len;), then two steps on at the increment (i++).
+  RunResult r = d.tev("b total\ngo\nstep 3\n", "prog.out", "snap snap/test\nmenu 203\nmenu 203\nsnap snap/increment\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  struct Case {
+    const char *snap;
+    int lit, unlit;   // a cell of the part at the PC, and one of another part
+  } cases[] = {{"test", 3 + 16, 3 + 25}, {"increment", 3 + 25, 3 + 16}};
+  for (const Case &c : cases) {
+    std::string p = d.snap(std::string(c.snap) + "/TEVWIN-1.txt");
+    EXPECT_EQ(title(d.snap(std::string(c.snap) + "/TEV-1.txt")), "Tev (prog.out)  total():sensor.c:38 ");
+    int row = rowofline(p, 38);
+    ASSERT_GE(row, 0) << p;
+    EXPECT_EQ(colours(p, row, c.lit), "ffffff/0000ff") << c.snap;
+    EXPECT_EQ(colours(p, row, c.unlit), "000000/ffffff") << c.snap;
+    EXPECT_EQ(colours(p, row, 3 + 4), "0000ff/ffffff") << c.snap;   // for
+  }
+}
+
+// At the end of the example program the PC is on the data word after the
+// call of main, a line without a record: the title names no line, the
+// source shows no highlight, the disassembly window shows the PC, and the
+// status bar says why the target stopped until the next command.
+TEST(SourceViews, EndOfTheProgramShowsThePcAndWhyItStopped) {
+  Debugger d;
+  d.cfiles({{"sensor.c", readfile(srcdir() + "/examples/sensor.c")}}, ".data=0x10000", true);
+  RunResult r = d.tev("go\n", "prog.out", "snap snap/end\nmenu 300\ntype x 1\nkey RETURN\nsnap snap/next\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(title(d.snap("end/TEV-1.txt")), "Tev (prog.out)");
+  std::string asmwin = d.snap("end/ASMWIN-1.txt");
+  EXPECT_NE(asmwin.find("00001008"), std::string::npos) << asmwin;
+  std::string status = d.snap("end/msctls_statusbar32-1.txt");
+  EXPECT_NE(status.find("***** illegal instruction at 0x00001008"), std::string::npos) << status;
+  EXPECT_EQ(d.snap("next/msctls_statusbar32-1.txt").find("illegal instruction"), std::string::npos);
+  EXPECT_NE(d.snap("next/msctls_statusbar32-1.txt").find(" Command"), std::string::npos);
 }
 
 // The end of a go on the worker thread of "start" is refreshed by the GUI

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "testkit.h"
 
@@ -56,7 +57,7 @@ TEST(TevGui, StartsRunsTheCommandFileAndWritesItsSettings) {
   RunResult r = g.tev("-b -v -i c.in q.out");
   EXPECT_EQ(r.status, 0) << r.err;
   std::string cmd = g.snap("WINCMD-1.txt");
-  EXPECT_TRUE(hasrow(cmd, "Tev>", "1+2 = 3")) << cmd;
+  EXPECT_TRUE(hasrow(cmd, "1+2 = 3", "")) << cmd;
   // The program word after the options was loaded.
   EXPECT_TRUE(hasrow(cmd, "$pc = 0x1000", "")) << cmd;
   std::string main = g.snap("TEV-1.txt");
@@ -120,6 +121,77 @@ TEST(TevGui, InterruptEndsInOrder) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(g.settings().find("[KeyBindings]"), std::string::npos);
   EXPECT_EQ(run("ls " + quote(g.dir.path()) + "/*.tev 2>/dev/null").out, "");
+}
+
+// The rows of a snapshot file, in order.
+std::vector<std::string> rows(const std::string &snap) {
+  std::vector<std::string> out;
+  for (size_t pos = 0; (pos = snap.find("\nrow ", pos)) != std::string::npos;) {
+    size_t end = snap.find('\n', pos + 1);
+    std::string row = snap.substr(pos + 5, end - pos - 5);
+    out.push_back(row.substr(row.find(' ') + 1));
+    pos = end;
+  }
+  return out;
+}
+
+// Text that comes while the prompt waits (the stop message of a Go from the
+// menu) goes on its own line, and the prompt follows it, keeping what was
+// typed; the next command then runs as typed. With a prompt written before
+// any command, the output of the start-up file goes above it too.
+TEST(TevGui, MessagesGoAboveTheWaitingPrompt) {
+  Gui g;
+  writefile(g.dir.file("c.in"), "cmdwin /s\nx 1+2\n");
+  RunResult r = g.tev("-b -v -i c.in q.out", "type x 4\nsnap snap/s1\nmenu 201\nsnap snap/s2\ntype *5\nkey RETURN\nsnap snap/s3\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> s1 = rows(g.snap("s1/WINCMD-1.txt"));
+  ASSERT_EQ(s1.size(), 2u) << g.snap("s1/WINCMD-1.txt");
+  EXPECT_EQ(s1[0], "    1+2 = 3");
+  EXPECT_EQ(s1[1], "Tev>x 4");
+  std::vector<std::string> s2 = rows(g.snap("s2/WINCMD-1.txt"));
+  ASSERT_EQ(s2.size(), 3u) << g.snap("s2/WINCMD-1.txt");
+  EXPECT_EQ(s2[1].substr(0, 33), "***** illegal instruction at 0x00") << s2[1];
+  EXPECT_EQ(s2[2], "Tev>x 4");
+  std::vector<std::string> s3 = rows(g.snap("s3/WINCMD-1.txt"));
+  ASSERT_EQ(s3.size(), 5u) << g.snap("s3/WINCMD-1.txt");
+  EXPECT_EQ(s3[2], "Tev>x 4*5");
+  EXPECT_EQ(s3[3], "    4*5 = 20");
+  EXPECT_EQ(s3[4], "Tev>");
+}
+
+// Escape typed just before a go stops it as it starts, as Stop does: the
+// program does not run to its end. Without it the same go runs to the end.
+TEST(TevGui, EscapeTypedBeforeGoStopsIt) {
+  Gui g;
+  writefile(g.dir.file("c.in"), "cmdwin /s\n");
+  for (bool escape : {true, false}) {
+    run("rm -rf " + quote(g.dir.path()) + "/snap/*");
+    // Enter and Escape typed at once; without Escape, the same go typed.
+    std::string go = escape ? "type go\r\x1b\n" : "type go\nkey RETURN\n";
+    RunResult r = g.tev("-b -v -i c.in q.out", go + "type x $pc\nkey RETURN\nsnap snap/s1\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string cmd = g.snap("s1/WINCMD-1.txt");
+    EXPECT_EQ(hasrow(cmd, "$pc = 0x1000", ""), escape) << cmd;
+    EXPECT_EQ(hasrow(cmd, "illegal instruction", ""), !escape) << cmd;
+  }
+}
+
+// fill and mm typed in the command window: an open data memory window
+// shows the bytes written at once.
+TEST(TevGui, FillAndMmShowInTheMemoryWindows) {
+  Gui g;
+  std::string script =
+      "menu 360\ndialog TEVMEM_CONF\n  press 729\n  set 704 0x2000\n  press 701\n"
+      "menu 300\ntype fill /B 0x2000 0x2003 0x77\nkey RETURN\nsnap snap/s1\n"
+      "type mm /B 0x2004 0x66\nkey RETURN\nsnap snap/s2\nquit\n";
+  RunResult r = g.tev("-b -v q.out", script);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> s1 = rows(g.snap("s1/MEMWIN-1.txt"));
+  ASSERT_FALSE(s1.empty()) << g.snap("s1/MEMWIN-1.txt");
+  EXPECT_EQ(s1[0].substr(0, 28), "00002000 7777 7777 0000 0000");
+  std::vector<std::string> s2 = rows(g.snap("s2/MEMWIN-1.txt"));
+  ASSERT_FALSE(s2.empty());
+  EXPECT_EQ(s2[0].substr(0, 28), "00002000 7777 7777 6600 0000");
 }
 
 }  // namespace

@@ -147,6 +147,37 @@ TEST(MonitorWindow, SaveWritesTheShownTreeAndReopeningKeepsTheMonitors) {
                           "0 counter = 0\n");
 }
 
+// A load drops the monitors and their items with them, structures opened
+// into copies too; File > Exit then ends cleanly: exit code 0, the settings
+// written, no memory image left.
+TEST(MonitorWindow, LoadDropsTheMonitorsAndExitEndsClean) {
+  for (const char *expr : {"counter", "cfg"}) {
+    MonitorRun d;
+    RunResult r = d.tev(std::string("monit ") + expr + "\nload prog.out\n", "snap s1\nmenu 117\n");
+    EXPECT_EQ(r.status, 0) << expr << r.err;
+    EXPECT_EQ(d.tree("s1"), "") << expr;
+    EXPECT_NE(readfile(d.dir.file("settings/DUZUZAD.INI")).find("[KeyBindings]"), std::string::npos) << expr;
+    EXPECT_EQ(run("ls " + quote(d.dir.path()) + "/*.tev 2>/dev/null").out, "") << expr;
+  }
+}
+
+// A local of a function that has no active frame has no value: the monitor
+// says so (by its register, for a register variable), x reports the error;
+// once the function runs, both show a value.
+TEST(MonitorWindow, LocalsOfAFunctionWithoutAFrameAreOutOfScope) {
+  MonitorRun d;
+  RunResult r = d.tev("cmdwin /s\nmonit f():r\nx f():r\n", "snap s1\nmenu 300\nmenu 300\ntype b f\nkey RETURN\n"
+                      "type go\nkey RETURN\ntype step 3\nkey RETURN\ntype x f():r\nkey RETURN\nsnap s2\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string t1 = d.tree("s1");
+  EXPECT_TRUE(t1.compare(0, 16, "0 f():r = reg. R") == 0 || t1 == "0 f():r   <not in scope>\n") << t1;
+  std::string cmd = d.window("s1", "WINCMD-1.txt");
+  EXPECT_NE(cmd.find("not an addressable variable: f():r"), std::string::npos) << cmd;
+  EXPECT_EQ(d.tree("s2").substr(0, 10), "0 f():r = ") << d.tree("s2");
+  EXPECT_EQ(d.tree("s2").find("reg."), std::string::npos) << d.tree("s2");
+  EXPECT_NE(d.window("s2", "WINCMD-1.txt").find("    f():r = "), std::string::npos);
+}
+
 }  // namespace
 
 namespace {

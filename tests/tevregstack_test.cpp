@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -197,6 +198,45 @@ TEST(RegistersWindow, SaveWritesTheTextAndALineEnd) {
   std::string pdf = readfile(d.dir.file("print/Printing_Registers.pdf"));
   EXPECT_NE(pdf.find(rows[3]), std::string::npos) << rows[3];
   EXPECT_NE(pdf.find("Cycles:"), std::string::npos);
+}
+
+// "Instr.:" counts the instructions the target executed, as the second
+// cycle counter does from the load on; zero clears it.
+TEST(RegistersWindow, InstructionCounterCountsAndZeroClearsIt) {
+  Debugger d;
+  RunResult r = d.tev("wregs\nb f\ngo\nistep 2\n", "snap s1\nmenu 300\ntype zero\nkey RETURN\nsnap s2\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  Snap s1 = d.snap("s1/REGWIN-1.txt");
+  std::string counted = s1.row(11).substr(11, 10);
+  EXPECT_EQ(counted, s1.row(12).substr(22, 10)) << s1.row(11) << "\n" << s1.row(12);
+  EXPECT_NE(counted, "0000000000");
+  EXPECT_EQ(d.snap("s2/REGWIN-1.txt").row(11), "   Instr.: 0000000000");
+}
+
+// Tiled, the registers window takes the place the tiling gives it, beside
+// the disassembly window rather than over it, and scrolls its text.
+TEST(RegistersWindow, TilingGivesItsPlaceAndScrollBars) {
+  Debugger d;
+  RunResult r = d.tev("wregs\n", "menu 191\nsnap s1\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  auto rect = [&](const char *file) {
+    std::string s = readfile(d.dir.file(std::string("s1/") + file));
+    struct {
+      long left = 0, top = 0, right = 0, bottom = 0;
+    } rc;
+    size_t p = s.find("\nrect ");
+    if (p != std::string::npos) sscanf(s.c_str() + p + 6, "%ld %ld %ld %ld", &rc.left, &rc.top, &rc.right, &rc.bottom);
+    return rc;
+  };
+  auto regs = rect("REGHOST-1.txt"), dis = rect("ASMHOST-1.txt"), mdi = rect("MDICLIENT-1.txt");
+  ASSERT_GT(dis.bottom, dis.top);
+  ASSERT_GT(regs.bottom, regs.top);
+  // No overlap: one lies wholly above the other.
+  EXPECT_TRUE(regs.bottom <= dis.top || dis.bottom <= regs.top)
+      << regs.top << "-" << regs.bottom << " " << dis.top << "-" << dis.bottom;
+  EXPECT_LE(regs.bottom, mdi.bottom);
+  // Smaller than its 13 rows: the rows past the bottom are not drawn.
+  EXPECT_LT(d.snap("s1/REGWIN-1.txt").texts().size(), 12u);
 }
 
 TEST(StackWindow, EntriesSaveAndPrintAndTheFrameBrowser) {

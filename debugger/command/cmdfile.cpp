@@ -8,6 +8,7 @@
 #include "command/runstate.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
+#include "model/monitors.h"
 #include "support.h"
 #include "views/viewsvc.h"
 
@@ -70,6 +71,7 @@ int docmdfile(const char *name) {
   free(line);
   fclose(f);
   cmdstate.incmdfile--;
+  if (!cmdstate.incmdfile) monflush();
   if (closewanted) CloseMainWindow();
   return 1;
 }

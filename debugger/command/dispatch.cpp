@@ -184,7 +184,10 @@ static const char *refuse(const char *line) {
 }
 
 const char *runcmd(const char *line, int verbose) {
+  // Only a stop typed just before this command may stop the run it starts.
+  runstate.stopbefore = 0;
   PumpPendingMessages();
+  CommandStatus();
   cmdstate.norefresh = 0;
   if (RunThreadActive() && !asksorstops(findcmd(line))) return refuse(line);
   const char *rest;

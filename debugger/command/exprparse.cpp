@@ -513,13 +513,30 @@ static void climb(ValueNode *left, int minprec) {
   }
 }
 
-static void fromvar(ValueNode *node, const VarRecord *var, CallFrame *frame) {
+static void copyvar(ValueNode *node, const VarRecord *var) {
   node->first = var->owner;
   node->deriv = var->deriv;
   node->ownsderiv = 0;
   node->ptrclass = (int16_t)var->attr;
   node->type = var->type;
   node->core = var->core;
+}
+
+// A variable of a function with no active frame (or not yet in scope in
+// it): nothing to read. A register variable keeps its register and class
+// so that its register can be named.
+static void outofscope(ValueNode *node, const VarRecord *var) {
+  copyvar(node, var);
+  int c = var->cls;
+  bool reg = c == 4 || c == 5 || c == 7 || c >= 22;
+  node->storage = (uint8_t)(reg ? c : (int)VS_MEMORY);
+  node->address = c == 7 ? var->value2 : reg ? (uint32_t)var->value : 0;
+  node->value2 = var->value2;
+  seterror(XE_NOTADDR);
+}
+
+static void fromvar(ValueNode *node, const VarRecord *var, CallFrame *frame) {
+  copyvar(node, var);
   int c = var->cls;
   if (c == 18 || c == 19) {
     node->type = DT_TC_ULONG;
@@ -612,7 +629,10 @@ static void nameprimary(ValueNode *node) {
   CallFrame *frame = nullptr;
   VarRecord *var = ev.fetch ? findvar(&where, &frame) : findscopevar(&where, &frame);
   if (var) {
-    fromvar(node, var, frame);
+    if (!frame && framevar(var) && !(frame = activeframe(var)))
+      outofscope(node, var);
+    else
+      fromvar(node, var, frame);
     return;
   }
   if (scopeerror) {

@@ -238,6 +238,7 @@ const char *cmd_fill(const char *args, int) {
   if (end < start) return failed(" Wrong Range for FILL ");
   if (!o.random && !numberarg(&p, &value)) return failed(" Missing Filler Value ");
   FillTargetMemory(start, end, o.unit, o.verify, (int32_t)value, o.random);
+  UpdateMemoryWindows(1);
   return p;
 }
 
@@ -251,5 +252,6 @@ const char *cmd_mm(const char *args, int) {
   if (*p == ',') p++;
   if (!numberarg(&p, &value)) return failed(" Missing Value ");
   FillTargetMemory(addr, addr, o.unit, 0, (int32_t)value, 0);
+  UpdateMemoryWindows(1);
   return p;
 }

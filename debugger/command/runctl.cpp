@@ -149,6 +149,7 @@ const char *cmd_quitrun(const char *args, int verbose) {
 const char *cmd_zero(const char *args, int) {
   runstate.tracecalls = runstate.traceinstr = 0;
   ClearCallFrames();
+  if (tgtstate.nbins) *tgtstate.nbins = 0;
   for (LineRecord *r = dbgmodel.linelist; r; r = r->next) r->count = 0;
   for (FileRecord *file = dbgmodel.filechain; file; file = file->next)
     for (FunctionRecord *f = file->functions; f && f->next; f = f->next) f->cycles = 0;

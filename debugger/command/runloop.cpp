@@ -791,8 +791,10 @@ const char *runloop(const char *args) {
   if (runstate.inrun++) return args;
   // start cleared the request itself before its worker began: a stop given
   // since then must end this run, not be forgotten.
-  if (!runstate.keepstop.exchange(0)) runstate.stopflag = 0;
+  if (!runstate.keepstop.exchange(0) && !runstate.stopbefore) runstate.stopflag = 0;
+  runstate.stopbefore = 0;
   SetStatusText(runstate.countsteps ? " Stepping " : " Running ");
+  StartRunMessages();
   if (!runstate.countsteps) runstate.entryline[0] = runstate.entryline[1] = nullptr;
   runstate.startcycles[0] = nowcycles();
   runstate.stepcount = 0;
@@ -856,6 +858,9 @@ const char *runloop(const char *args) {
   engstate.checkon = savedcheck;
   watchchanged();
   memtrust(0);
+  // The simulator counts one cycle per instruction: the instruction counter
+  // takes this run's share.
+  if (tgtstate.nbins) *tgtstate.nbins += nowcycles() - runstate.startcycles[0];
   if (illegalseen) {
     char text[48];
     snprintf(text, sizeof text, "***** illegal instruction at 0x%08x\n", (unsigned)illegaladdr);
@@ -863,7 +868,7 @@ const char *runloop(const char *args) {
     illegalseen = 0;
   }
   if (runstate.regwinon && !runstate.instrstep) refreshregs();
-  SetStatusText("Command");
+  SetStatusText(RunEndStatus());
   if (runstate.instrstep && !runstate.asmwinon) ShowDisassemblyWindow(1);
   runstate.stepover = 0;
   runstate.inrun = 0;

@@ -11,6 +11,7 @@ struct RunState {
   std::atomic<int> stopflag;   // the stop request, polled once per instruction
   std::atomic<int> interrupted;  // Ctrl-C in a batch run: no further command line runs
   std::atomic<int> keepstop;   // start: the run loop keeps a stop asked before it began
+  int stopbefore;              // the pump of the command under way took a stop: its run keeps it
   int rungo;                   // go, tgo, tigo: the repeat count is not decremented
   int countsteps;              // step commands: a counted step with a refresh between
   int instrstep;               // each turn executes one instruction

@@ -85,12 +85,15 @@ std::string lastline(HWND edit) {
 }
 
 void writeprompt(void) {
+  SetPromptWaiting(0);
   WriteCommandWindow(kPrompt);
+  SetPromptWaiting(1);
 }
 
 // Enter: the last line runs when it was typed; a forwarded Enter only ends
 // the line.
 void enter(HWND edit, bool typed) {
+  SetPromptWaiting(0);
   std::string text = lastline(edit);
   int end = GetWindowTextLength(edit);
   SendMessage(edit, EM_SETSEL, end, end);

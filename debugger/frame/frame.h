@@ -59,6 +59,17 @@ OutputWindow SetOutputWindow(OutputWindow window);
 // last replaced, the next line replaces the whole text.
 enum { CMDWINDOWLIMIT = 53248 };
 void WriteCommandWindow(const char *text);
+// The prompt just written waits for a command (1), or a command began (0):
+// text written while it waits goes on lines of its own before the prompt's.
+void SetPromptWaiting(int waiting);
+// The messages of a run while the command window is closed (its stop
+// message): StartRunMessages forgets the last; RunEndStatus answers the
+// left status text at the run's end, the last message line when there was
+// one, else "Command"; CommandStatus puts "Command" back for the next
+// command.
+void StartRunMessages(void);
+const char *RunEndStatus(void);
+void CommandStatus(void);
 
 // The message boxes. Texts are joined whole. Without a display a box prints
 // its caption and text on the error output and takes its default button.

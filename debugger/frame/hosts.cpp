@@ -132,10 +132,12 @@ void layout(HWND host, uint32_t corebit) {
   }
 }
 
-// The registers view may not be made smaller than its text.
+// The registers view may not be made smaller than its text, unless a
+// tiling or a cascade gives it its place: it scrolls then.
 void registerminsize(HWND host, MINMAXINFO *mi) {
   HWND p0 = pane(host, 0);
   SIZE text{};
+  if (lookcfg.tilestyle != TILE_FREE) return;
   if (!mi || !p0 || !regpanes.textsize || !regpanes.textsize(p0, &text)) return;
   int border = lookcfg.frameh > 0 ? lookcfg.frameh : GetSystemMetrics(SM_CYFRAME);
   int height = pane(host, 1) && twopanes(0x10) ? 2 * text.cy : text.cy;

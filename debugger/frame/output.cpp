@@ -5,8 +5,10 @@
 #include <string>
 
 #include "command/messages.h"
+#include "command/runstate.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
+#include "views/viewsvc.h"
 
 static OutputWindow outwindow;
 
@@ -18,12 +20,92 @@ OutputWindow SetOutputWindow(OutputWindow window) {
 
 OutState outstate;
 
+// While the prompt waits: where its line starts, and where the text written
+// meanwhile goes (-1: nothing written yet) with whether its line is done.
+static struct {
+  int promptline = -1;
+  int at = -1;
+  bool linedone;
+} waiting;
+
+static WNDPROC cmdeditproc(HWND edit) {
+  return guiwnds.cmdeditproc ? guiwnds.cmdeditproc : (WNDPROC)GetWindowLongPtr(edit, GWLP_WNDPROC);
+}
+
+static int lastlinestart(HWND edit) {
+  int count = (int)SendMessage(edit, EM_GETLINECOUNT, 0, 0);
+  return (int)SendMessage(edit, EM_LINEINDEX, count - 1, 0);
+}
+
+void SetPromptWaiting(int on) {
+  HWND edit = guiwnds.cmdedit;
+  waiting.promptline = on && edit ? lastlinestart(edit) : -1;
+  waiting.at = -1;
+}
+
+// A line break at a position of the edit text; answers the position after it.
+static int breakat(HWND edit, int pos) {
+  SendMessage(edit, EM_SETSEL, pos, pos);
+  CallWindowProc(cmdeditproc(edit), edit, WM_CHAR, '\r', 0);
+  DWORD start = 0, end = 0;
+  SendMessage(edit, EM_GETSEL, (WPARAM)&start, (LPARAM)&end);
+  return (int)start;
+}
+
+// Text that comes while the prompt waits (a stop message of a run started
+// from a menu) goes on its own lines above the prompt's line, which keeps
+// what was typed on it and the caret.
+static void writebeforeprompt(HWND edit, const char *text, size_t length) {
+  int total = GetWindowTextLength(edit);
+  DWORD selstart = 0, selend = 0;
+  SendMessage(edit, EM_GETSEL, (WPARAM)&selstart, (LPARAM)&selend);
+  int fromend = total - (int)selend;
+  if (outstate.cmdcount > CMDWINDOWLIMIT) {
+    // The edit control never fills up: its text starts again at the prompt.
+    std::string all((size_t)total + 1, 0);
+    GetWindowText(edit, all.data(), total + 1);
+    all.resize((size_t)total);
+    SetWindowText(edit, all.substr((size_t)lastlinestart(edit)).c_str());
+    outstate.cmdcount = 0;
+    waiting.promptline = 0;
+    waiting.at = -1;
+    total = GetWindowTextLength(edit);
+  }
+  const char *end = text + length;
+  while (text < end) {
+    const char *nl = (const char *)memchr(text, '\n', end - text);
+    const char *stop = nl ? nl : end;
+    if (waiting.at < 0) {
+      // A line of its own: the prompt's line moves one down.
+      breakat(edit, waiting.promptline);
+      waiting.at = waiting.promptline;
+      waiting.linedone = false;
+    } else if (waiting.linedone) {
+      waiting.at = breakat(edit, waiting.at);
+      waiting.linedone = false;
+    }
+    if (stop > text) {
+      std::string piece(text, stop);
+      SendMessage(edit, EM_SETSEL, waiting.at, waiting.at);
+      SendMessage(edit, EM_REPLACESEL, 0, (LPARAM)piece.c_str());
+      waiting.at += (int)piece.size();
+      outstate.cmdcount += piece.size();
+    }
+    if (nl) waiting.linedone = true;
+    text = nl ? nl + 1 : end;
+  }
+  waiting.promptline = lastlinestart(edit);
+  int now = GetWindowTextLength(edit) - fromend;
+  SendMessage(edit, EM_SETSEL, now, now);
+}
+
 // Line by line: the Enter that ends a line goes to the edit control's own
 // procedure, so that it breaks the line and runs no command.
 static void writecmdwindow(const char *text, size_t length) {
   HWND edit = guiwnds.cmdedit;
   if (!edit) return;
-  WNDPROC proc = guiwnds.cmdeditproc ? guiwnds.cmdeditproc : (WNDPROC)GetWindowLongPtr(edit, GWLP_WNDPROC);
+  if (waiting.promptline >= 0) return writebeforeprompt(edit, text, length);
+  WNDPROC proc = cmdeditproc(edit);
   static std::string line;
   const char *end = text + length;
   while (text < end) {
@@ -87,6 +169,41 @@ void WinSetFakeIo(void) {
 
 void WinStopFakeIo(void) { outstate.command.on = 0; }
 
+static struct {
+  std::string line, partial;   // the last whole line, the line being written
+  bool shown;                  // the status bar shows it
+} runmessage;
+
+void StartRunMessages(void) {
+  runmessage.line.clear();
+  runmessage.partial.clear();
+}
+
+const char *RunEndStatus(void) {
+  if (runmessage.line.empty() || guiwnds.cmdwnd) return "Command";
+  runmessage.shown = true;
+  return runmessage.line.c_str();
+}
+
+void CommandStatus(void) {
+  if (!runmessage.shown) return;
+  runmessage.shown = false;
+  SetStatusText("Command");
+}
+
+// A run's text that no window takes: its last line is kept.
+static void keeprunmessage(const char *text, int length) {
+  for (const char *end = text + length; text < end; text++) {
+    if (*text != '\n') {
+      runmessage.partial += *text;
+      continue;
+    }
+    size_t from = runmessage.partial.find_first_not_of(' ');
+    if (from != std::string::npos) runmessage.line = runmessage.partial.substr(from);
+    runmessage.partial.clear();
+  }
+}
+
 void WriteOutput(const char *text, int length) {
   if (length <= 0) return;
   if (outstate.monitor.on) return capappend(outstate.monitor, text, length);
@@ -98,6 +215,7 @@ void WriteOutput(const char *text, int length) {
     // Without a command window the text is dropped, and the redirection
     // file gets no copy either, unless AUTOCMD opens the window.
     if (!guiwnds.cmdwnd) {
+      if (runstate.inrun) keeprunmessage(text, length);
       if (!outstate.autocmd) return;
       if (guiwnds.mainwnd) SendMessage(guiwnds.mainwnd, WM_COMMAND, 300, 0);
     }

@@ -27,7 +27,10 @@ inline void framemoveline(CallFrame *t, LineRecord *r) {
   if (c1 || l1 != t->curline || trackstate.resync) {
     t->curline = l1;
     t->curcol = c1;
-    t->endcol = l1 == l2 ? r->col2 : 1024;
+    // An end on a later line gives no column of this one, and a record
+    // without an end (the loader copies the first column) none at all: the
+    // highlight then runs to the end of the line.
+    t->endcol = r->line2 == l1 && r->col2 != c1 ? r->col2 : 1024;
     trackstate.resync = 0;
   } else if (t->endline) {
     return;

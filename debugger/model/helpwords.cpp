@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "model/hooks.h"
+#include "sim/opcodes.h"
 #include "winapi.h"
 
 int (*helpmessage)(void *owner, const char *caption, const char *const *texts);
@@ -310,8 +311,17 @@ int asmdirhelp(const char *word, void *window, int show) {
   return 0;
 }
 
+// The mnemonics the disassembler and the line assembler know, with their
+// record (".") and overflow ("o") forms: the index in the mnemonic list.
 int mnemhelp(const char *word) {
   char buf[512];
-  if (!lowered(word, buf)) return 0;
-  return 0;   // this target's mnemonic help list is empty
+  if (!lowered(word, buf) || !*buf) return 0;
+  size_t n = strlen(buf);
+  if (n > 1 && buf[n - 1] == '.') buf[--n] = 0;
+  if (int i = findmnemonic(buf)) return i;
+  if (n > 1 && buf[n - 1] == 'o') {
+    buf[n - 1] = 0;
+    return findmnemonic(buf);
+  }
+  return 0;
 }

@@ -134,8 +134,11 @@ int delmonexpr(const char *expr) {
   return 0;
 }
 
+// The window's items go with their entries: an item left behind would name
+// freed memory at the next refresh or when the window closes.
 void freemonitors(void) {
   while (MonitorEntry *m = monstate.list) {
+    if (monviews.removeitem) monviews.removeitem(m);
     monstate.list = m->next;
     freeentry(m);
   }
@@ -163,6 +166,10 @@ void monupdate(void) {
   if (monviews.registersupdate) monviews.registersupdate();
   CallUpdateFunctions(4);
   monstate.pending = 0;
+}
+
+void monflush(void) {
+  if (monviews.flushitems) monviews.flushitems();
 }
 
 void monrefresh(int direction) {

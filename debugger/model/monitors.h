@@ -36,6 +36,7 @@ struct MonitorViews {
   void (*insertitems)(MonitorEntry *entry);
   void (*removeitem)(MonitorEntry *entry);
   void (*updateitems)(void);
+  void (*flushitems)(void);   // a refresh the window put off, now
   void (*datamemupdate)(int flag);
   void (*variablesupdate)(void);
   void (*registersupdate)(void);
@@ -52,6 +53,8 @@ void savemonitors(FILE *file);
 std::string monitorcommand(const MonitorEntry *m);
 void monupdate(void);
 void monrefresh(int direction);
+// The end of a command file: the window's refresh it put off comes now.
+void monflush(void);
 MonitorEntry *findmonitem(void *item);
 // Expansion copies of the monitor window: a copy of the parent with its own
 // expression, number 0, no text and no copies of its own, appended to the

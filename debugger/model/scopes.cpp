@@ -281,6 +281,26 @@ VarRecord *findvar(const LocSpec *where, CallFrame **frame) {
   return findscopevar(where, frame);
 }
 
+int framevar(const VarRecord *v) {
+  switch (v->cls) {
+    case 2: case 3: case 4: case 5: case 7:
+    case 20: case 21: case 22: case 23: case 24:
+      return 1;
+  }
+  return 0;
+}
+
+CallFrame *activeframe(const VarRecord *v) {
+  for (int core = 0; core < 2; core++)
+    for (CallFrame *c = dbgmodel.callstack[core]; c; c = c->next) {
+      if (c->func != v->owner) continue;
+      scopeflag = c->locals;
+      if (findblockvar(c->func, v->name) == v) return c;
+    }
+  scopeflag = 1;
+  return nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Frames.
 

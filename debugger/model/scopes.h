@@ -22,6 +22,12 @@ int locissymbol(const LocSpec *where);
 VarRecord *findblockvar(FunctionRecord *func, const char *name);
 VarRecord *findscopevar(const LocSpec *where, CallFrame **frame);
 VarRecord *findvar(const LocSpec *where, CallFrame **frame);
+// A parameter, automatic or register variable: it has a value only in an
+// active frame of its function.
+int framevar(const VarRecord *v);
+// The newest frame in which such a variable is in scope (the scope flag set
+// from it), or null.
+CallFrame *activeframe(const VarRecord *v);
 VarRecord *findfilevar(const char *name, const char *file, int cls);
 VarRecord *findglobal(const char *name);
 FunctionRecord *filescope(const FileRecord *file);

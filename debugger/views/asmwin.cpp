@@ -547,6 +547,11 @@ void ShowDisassemblyWindow(int show) {
   runstate.asmwinon = 0;
 }
 
+void RaiseDisassemblyWindow(void) {
+  if (!asmview.host) return;
+  SetWindowPos(asmview.host, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 // The user's toggle brings the window to the front; the refresh that opens
 // it by itself leaves the activation where it is.
 void ToggleDisassemblyWindow(void) {

@@ -193,6 +193,7 @@ void reloadsections(const std::vector<SectionRecord *> &chosen) {
   close(fd);
   // The views show the memory as it is now.
   UpdateViews();
+  UpdateMemoryWindows(1);
 }
 
 INT_PTR CALLBACK SegmentListProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {

@@ -133,7 +133,10 @@ void EditMemoryDigit(HWND pane, MemoryViewState *s, int c) {
     s->curcol++;
   }
   if (s->editmode) InvertMemoryCursor(pane, s);
-  if (written) CallUpdateFunctions(2);
+  if (written) {
+    CallUpdateFunctions(2);
+    RefreshOtherMemoryWindows(pane);
+  }
 }
 
 void EditMemoryAscii(HWND pane, MemoryViewState *s, int c) {
@@ -166,6 +169,7 @@ void EditMemoryAscii(HWND pane, MemoryViewState *s, int c) {
     if (s->editline >= s->end) s->editmode = MEMEDIT_NONE;
   }
   if (s->editmode) InvertMemoryCursor(pane, s);
+  RefreshOtherMemoryWindows(pane);
 }
 
 void MoveMemoryEditCursor(HWND pane, int key) {

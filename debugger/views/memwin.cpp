@@ -373,6 +373,11 @@ int MemoryRefreshMessage(HWND pane, UINT msg, WPARAM wp) {
   return 1;
 }
 
+void RefreshOtherMemoryWindows(HWND edited) {
+  for (HWND pane : MemoryPanes())
+    if (pane != edited) refreshpane(pane, MemoryState(pane), 1);
+}
+
 int TevCodeMemUpdate(int flag) { return refreshkind(MEMKIND_CODE, flag); }
 int TevDataMemUpdate(int flag) { return refreshkind(MEMKIND_DATA, flag); }
 

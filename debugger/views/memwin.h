@@ -58,6 +58,8 @@ MemoryViewState *MemoryState(HWND pane);
 std::vector<HWND> MemoryPanes(void);
 void DrawMemoryWindow(HWND pane, HDC dc);
 void MarkCodeMemoryEvents(void);
+// After an edit in one memory window: every other one reads memory anew.
+void RefreshOtherMemoryWindows(HWND edited);
 void CloseMemoryWindows(void);
 int AddMemoryWindowClass(void);
 void RemoveMemoryWindowClass(void);

@@ -25,7 +25,7 @@
 
 namespace {
 
-enum { PANEID = 1100, MW_REFRESH = WM_APP + 0x42 };
+enum { PANEID = 1100, MW_REFRESH = WM_APP + 0x42, REFRESHTIMER = 1, MINGAP = 40 };
 
 // The window's globals: one monitor window at most.
 struct MonitorWindow {
@@ -43,6 +43,13 @@ struct MonitorWindow {
   int pickerror;
   uint8_t pickstorage;
   uint32_t picktype, pickreg, pickreg2;
+  // While a command file runs the tree is refreshed at most once per gap,
+  // four times what the last refresh took: a file that adds many monitors
+  // then spends a bounded share of its time refreshing instead of a time
+  // that grows with the square of their number. A refresh put off is owed:
+  // it follows on a timer, and at the latest when the file ends.
+  DWORD lastrefresh, gap;
+  bool owed;
 };
 MonitorWindow monwindow;
 
@@ -396,6 +403,7 @@ void panegone(HWND pane) {
   KeepHostRect(GetParent(pane), &lookcfg.monrect);
   monwindow.host = monwindow.pane = monwindow.tree = nullptr;
   monwindow.shown = 0;
+  monwindow.owed = false;
   monwindow.picked = nullptr;
   guiwnds.monwnd = nullptr;
   CheckBarButton(340, 0);
@@ -429,6 +437,10 @@ LRESULT CALLBACK MonitorWindowProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
     return 0;
   case MW_REFRESH:
     UpdateMonitorItems();
+    return 0;
+  case WM_TIMER:
+    if (wp != REFRESHTIMER) break;
+    FlushMonitorItems();
     return 0;
   case WM_DESTROY:
     if (pane == monwindow.pane) panegone(pane);
@@ -508,7 +520,24 @@ void UpdateMonitorItems(void) {
     PostMessage(monwindow.pane, MW_REFRESH, 0, 0);
     return;
   }
+  DWORD now = GetTickCount();
+  if (cmdstate.incmdfile > 0 && now - monwindow.lastrefresh < monwindow.gap) {
+    if (!monwindow.owed) SetTimer(monwindow.pane, REFRESHTIMER, monwindow.gap, nullptr);
+    monwindow.owed = true;
+    return;
+  }
+  if (monwindow.owed) KillTimer(monwindow.pane, REFRESHTIMER);
+  monwindow.owed = false;
   for (MonitorEntry *m = monstate.list; m; m = m->next) updateitem(m);
+  monwindow.lastrefresh = GetTickCount();
+  DWORD took = monwindow.lastrefresh - now;
+  monwindow.gap = took * 4 > (DWORD)MINGAP ? took * 4 : (DWORD)MINGAP;
+}
+
+void FlushMonitorItems(void) {
+  if (!monwindow.owed) return;
+  monwindow.lastrefresh = GetTickCount() - monwindow.gap;
+  UpdateMonitorItems();
 }
 
 void DeleteMonitorItem(MonitorEntry *entry) {
@@ -564,6 +593,7 @@ int AddMonitorWindowClass(void) {
   monviews.insertitems = InsertMonitorItems;
   monviews.removeitem = DeleteMonitorItem;
   monviews.updateitems = UpdateMonitorItems;
+  monviews.flushitems = FlushMonitorItems;
   return 1;
 }
 
@@ -574,6 +604,7 @@ void RemoveMonitorWindowClass(void) {
   monviews.insertitems = nullptr;
   monviews.removeitem = nullptr;
   monviews.updateitems = nullptr;
+  monviews.flushitems = nullptr;
   if (monwindow.popupmenu) DestroyMenu(monwindow.popupmenu);
   monwindow.popupmenu = nullptr;
   if (monwindow.registered) UnregisterClass("MONWIN", FrameInstance());

@@ -13,8 +13,12 @@ struct MonitorEntry;
 HWND ShowMonitorWindow(int show);
 // One entry's item at the end of the top level, or (null) every monitor's.
 void InsertMonitorItems(MonitorEntry *entry);
-// Every monitor's item evaluated anew (nothing while the window is closed).
+// Every monitor's item evaluated anew (nothing while the window is closed);
+// while a command file runs, at most once per a gap that grows with the
+// time a refresh takes (the refresh is then owed).
 void UpdateMonitorItems(void);
+// The owed refresh, if any, at once.
+void FlushMonitorItems(void);
 // The entry's item and its children leave the tree.
 void DeleteMonitorItem(MonitorEntry *entry);
 // Start-up and exit: 1 when MONWIN is registered. A tree class that cannot

@@ -14,6 +14,7 @@ int PumpPendingMessages(void) {
         (msg.message == WM_CHAR && msg.wParam == 27)) {
       breakin();
       runstate.stopflag = 1;
+      if (!runstate.inrun) runstate.stopbefore = 1;
       runstate.freerun = 0;
       runstate.running = 0;
       if (guiwnds.mainwnd) SetFocus(guiwnds.mainwnd);

@@ -27,6 +27,14 @@ FunctionRecord *pcfunction[2];
 
 void (*viewprobe)(const char *what, const char *text);
 
+// An assembler source's line record stands for the one statement of its
+// line: a PC past it (on a data word after the last instruction, say) lies
+// on a line without a record of its own.
+static bool pastasmline(uint32_t pc) {
+  LineRecord *r = findline(pc);
+  return r && r->addr != pc && r->text[0] && SourceFileKind(r->text) == SRC_ASM;
+}
+
 int PcHasLines(int core) {
   // The answer for one PC and one model stays: painting asks per paint.
   static uint32_t lastpc[2], lastepoch[2] = {~0u, ~0u};
@@ -36,7 +44,7 @@ int PcHasLines(int core) {
   if (lastepoch[core] != dbgmodel.lineepoch || lastpc[core] != pc) {
     lastepoch[core] = dbgmodel.lineepoch;
     lastpc[core] = pc;
-    last[core] = dbgmodel.linelist && infuncaddr(pc);
+    last[core] = dbgmodel.linelist && infuncaddr(pc) && !pastasmline(pc);
   }
   return last[core];
 }
@@ -115,13 +123,19 @@ void RefreshCorePane(int core) {
   if (core == 0) runstate.pcoutside = !lines;
   CallFrame *frame = dbgmodel.curframe[core];
   if (!lines) {
-    if (!frame) UpdateMainTitle(nullptr, nullptr, 0);
+    // A frame whose function the PC left names no line for it either.
+    if (!frame || infuncaddr(pc)) UpdateMainTitle(nullptr, nullptr, 0);
     if (!runstate.asmwinon) ShowDisassemblyWindow(1);
+    // A line without its record: the disassembly shows where the PC is.
+    // Once per place: the user may put another window in front meanwhile.
+    if (core == 0 && pc != srcviews.raisedpc && pastasmline(pc)) RaiseDisassemblyWindow();
+    if (core == 0) srcviews.raisedpc = pc;
     ClearSourcePane(pane);
     if (core == 0) RefreshDisassemblyWindow();
     if (pane) UpdateWindow(pane);
     return;
   }
+  if (core == 0) srcviews.raisedpc = ~0u;
   FileRecord *file = nullptr;
   FunctionRecord *func = nullptr;
   int line = 0;

@@ -28,7 +28,7 @@ RegisterWindow regview;
 namespace {
 
 const COLORREF BLACK = RGB(0, 0, 0), CHANGED = RGB(0, 0, 255), FIXEDRED = RGB(255, 0, 0), FIXEDBLUE = RGB(0, 0, 255);
-enum { PANEID = 1200, TEXTSIZE = 1000 };
+enum { PANEID = 1200, TEXTSIZE = 1000, TEXTROWS = 13, TEXTCOLS = 57 };
 
 bool twopanes() { return (tgtstate.corefeat & 0x10) != 0; }
 HFONT regfont() { return lookcfg.fonts[FONT_REG].font; }
@@ -105,11 +105,53 @@ void formatall(char *buf) {
   if (twopanes()) FormatCoreRegisterText(buf + strlen(buf) + 1, 1);
 }
 
+// The text's first shown cell: the scroll bars' positions.
+POINT scrolled(HWND pane) { return POINT{GetScrollPos(pane, SB_HORZ), GetScrollPos(pane, SB_VERT)}; }
+
+// A pane smaller than its text (as a tiling makes it) scrolls: the bars
+// show while there is something to scroll.
+void fitscroll(HWND pane) {
+  int w, h;
+  RegisterCellSize(pane, &w, &h);
+  RECT r;
+  GetClientRect(pane, &r);
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE, 0, TEXTROWS - 1, (UINT)(r.bottom / h), 0, 0};
+  SetScrollInfo(pane, SB_VERT, &si, TRUE);
+  si.nMax = TEXTCOLS - 1;
+  si.nPage = (UINT)(r.right / w);
+  SetScrollInfo(pane, SB_HORZ, &si, TRUE);
+}
+
+void scroll(HWND pane, int bar, int code) {
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+  GetScrollInfo(pane, bar, &si);
+  int pos = si.nPos, last = si.nMax - (int)si.nPage + 1;
+  switch (code) {
+  case SB_LINEUP: pos--; break;
+  case SB_LINEDOWN: pos++; break;
+  case SB_PAGEUP: pos -= (int)si.nPage; break;
+  case SB_PAGEDOWN: pos += (int)si.nPage; break;
+  case SB_THUMBTRACK: case SB_THUMBPOSITION: pos = si.nTrackPos; break;
+  case SB_TOP: pos = 0; break;
+  case SB_BOTTOM: pos = last; break;
+  default: return;
+  }
+  if (pos > last) pos = last;
+  if (pos < 0) pos = 0;
+  if (pos == si.nPos) return;
+  SetScrollPos(pane, bar, pos, TRUE);
+  InvalidateRect(pane, nullptr, TRUE);
+}
+
 void paint(HWND pane) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(pane, &ps);
   RegisterPaneState *s = RegisterPane(pane);
   HGDIOBJ old = regfont() ? SelectObject(dc, regfont()) : nullptr;
+  int w, h;
+  RegisterCellSize(pane, &w, &h);
+  POINT first = scrolled(pane);
+  SetWindowOrgEx(dc, first.x * w, first.y * h, nullptr);
   if (s && s->repaint) {
     char buf[2 * TEXTSIZE];
     formatall(buf);
@@ -168,7 +210,8 @@ void doubleclick(HWND pane, int x, int y) {
   }
   int w, h;
   RegisterCellSize(pane, &w, &h);
-  int row = y / h, col = x / w;
+  POINT first = scrolled(pane);
+  int row = y / h + first.y, col = x / w + first.x;
   if (row >= 15) return;
   // Typed characters go to the pane last clicked.
   for (int core = 0; core < 2; core++)
@@ -215,6 +258,9 @@ LRESULT CALLBACK RegistersWndProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
     return 1;
   }
   case WM_LBUTTONDBLCLK: doubleclick(pane, (int16_t)LOWORD(lp), (int16_t)HIWORD(lp)); return 0;
+  case WM_SIZE: fitscroll(pane); return 0;
+  case WM_VSCROLL: scroll(pane, SB_VERT, LOWORD(wp)); return 0;
+  case WM_HSCROLL: scroll(pane, SB_HORZ, LOWORD(wp)); return 0;
   case WM_CHAR:
     if (regview.counteredit)
       CounterEditChar(pane, (int)wp);

@@ -284,10 +284,12 @@ void SetSourceSelection(const std::string &prefix, const std::string &word) {
 const char *SelectionText(void) { return selection.set ? selection.text.c_str() : nullptr; }
 const char *SelectionWord(void) { return selection.set ? selection.text.c_str() + selection.word : nullptr; }
 
+// Nothing is stored unless there is a selection to give.
 int GetSourceSelection(void *, const char **text, const char **word) {
-  if (text) *text = SelectionText();
-  if (word) *word = SelectionWord();
-  return selection.set && text && word;
+  if (!selection.set || !text || !word) return 0;
+  *text = SelectionText();
+  *word = SelectionWord();
+  return 1;
 }
 
 void TextViewClick(HWND pane, POINT p1, POINT p2, int keys, UINT msg) {

@@ -143,14 +143,20 @@ void paint(HWND pane) {
     COLORREF txt = v->textcolor;
     COLORREF linebg = WHITE;   // an events browser line: its mark's colour to the right edge
     bool pcl = pcshown && lineno == pc.line;
-    bool semi = false;
+    // The PC line's ';' count and raw length: a statement number or a column
+    // range that names nothing on the line highlights the whole line.
+    int semitotal = 0, rawlen = 0;
+    unsigned char lastch = 0;   // the last character that is no blank
     if (pcl) {
       for (const unsigned char *q = p; *q && *q != '\n'; q++) {
         if (*q == DB_COLOR && q[1]) {
           q++;
-        } else if (*q == ';') {
-          semi = true;
-          break;
+        } else if (*q == DB_LINK && q[1]) {
+          q++;
+        } else if (*q != '\r' && *q != DB_EVENTON && *q != DB_EVENTOFF && (*q < DB_MARKFIRST || *q > DB_MARKLAST)) {
+          rawlen++;
+          if (*q == ';') semitotal++;
+          if (*q != ' ' && *q != '\t') lastch = *q;
         }
       }
     }
@@ -202,8 +208,10 @@ void paint(HWND pane) {
     // The text of the line.
     int disp = 0, raw = 0, semis = 0;
     bool sel = lineno == v->selline, selon = false;
-    bool stmt = pcl && pc.endcol == 0 && pc.col != 0 && semi;
-    bool whole = pcl && pc.endcol == 0 && !stmt;
+    bool stmt = pcl && pc.endcol == 0 && pc.col > 0 &&
+                (semitotal > pc.col || (semitotal == pc.col && lastch != ';'));
+    bool range = pcl && pc.endcol != 0 && pc.col < rawlen && pc.col <= pc.endcol;
+    bool whole = pcl && !stmt && !range;
     bool hlon = whole;
     bool sline = match && match->line == lineno;
     for (;;) {
@@ -224,9 +232,8 @@ void paint(HWND pane) {
           break;
         }
         p += 2;
-        bool forbid = sel || !lookcfg.syntaxcolor ||
-                      (pcl && (whole || (stmt && hlon) || (pc.endcol && raw <= pc.endcol)));
-        if (!forbid) txt = ColorTable[n < NCOLORS ? n : 1];
+        // The highlight draws white; the colours go on beside it.
+        if (!sel && lookcfg.syntaxcolor) txt = ColorTable[n < NCOLORS ? n : 1];
         continue;
       }
       if (c == DB_EVENTON || c == DB_EVENTOFF) {
@@ -247,10 +254,8 @@ void paint(HWND pane) {
         if (disp == v->selcol) selon = true;
         if (disp == v->selend) selon = false;
       }
-      if (pcl) {
-        if (pc.endcol) hlon = raw >= pc.col && raw <= pc.endcol;
-        else if (stmt) hlon = semis == pc.col;
-      }
+      if (range) hlon = raw >= pc.col && raw <= pc.endcol;
+      else if (stmt) hlon = semis == pc.col;
       COLORREF fg = selon || hlon ? WHITE : txt;
       COLORREF bg = selon ? BLACK : hlon ? lookcfg.srccolor : linebg;
       int cols = c == '\t' ? tab - disp % tab : 1;

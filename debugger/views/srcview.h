@@ -29,6 +29,7 @@ struct SourceViews {
   // generation it belongs to.
   CallFrame *stackframe[2];
   uint32_t stackepoch[2];
+  uint32_t raisedpc = ~0u;  // the PC without a line the disassembly was raised for
 };
 extern SourceViews srcviews;
 

@@ -132,6 +132,8 @@ void UnregisterStackWindowClass(void);
 int RegisterDisassemblyWindowClass(void);
 void UnregisterDisassemblyWindowClass(void);
 void ToggleDisassemblyWindow(void);
+// The disassembly window before the other views, the activation left alone.
+void RaiseDisassemblyWindow(void);
 // Go Till (202), Step Until (206), Go To and Step To Function Entry (212,
 // 213): the dialog, then the command it builds.
 void ShowExecutionEditor(int id);

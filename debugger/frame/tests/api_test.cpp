@@ -228,6 +228,11 @@ TEST_F(ApiTest, MissesAndNullArguments) {
   EXPECT_EQ(AnalyzeString(nullptr, nullptr), nullptr);
   EXPECT_EQ(GetLineDebugSymbol(nullptr), nullptr);
   EXPECT_EQ(GetSourceSelection(nullptr, nullptr, nullptr), 0);
+  // Without a selection the caller's outputs keep what they held.
+  const char *file = "kept", *word = "kept";
+  EXPECT_EQ(GetSourceSelection(nullptr, &file, &word), 0);
+  EXPECT_STREQ(file, "kept");
+  EXPECT_STREQ(word, "kept");
   EXPECT_EQ(boxes, "");
 }
 

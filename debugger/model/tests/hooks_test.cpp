@@ -2,6 +2,7 @@
 // after a load, the cycle counters and the help word lookups.
 #include "harness.h"
 #include "sim/decode.h"
+#include "sim/opcodes.h"
 #include "model/hooks.h"
 #include "modeltest.h"
 
@@ -121,7 +122,12 @@ TEST_F(HelpTest, KeywordsAndDirectives) {
   EXPECT_EQ(shown[0], "Assembler Directive:\n\n\x01\x01" "abs\x01\x05" "Absolute Section");
   EXPECT_EQ(asmdirhelp("zz", nullptr, 1), 0);
   EXPECT_EQ(asmdirhelp(std::string(600, 'a').c_str(), nullptr, 1), 0);
-  EXPECT_EQ(mnemhelp("add"), 0);
+  // Mnemonics come from the disassembler's list, in any case and with their
+  // record and overflow forms; other words are none.
+  EXPECT_EQ(mnemhelp("add"), findmnemonic("add"));
+  EXPECT_NE(mnemhelp("add"), 0);
+  for (const char *w : {"LIS", "bl", "add.", "addo", "e_add16i", "se_mr", "stwu"}) EXPECT_NE(mnemhelp(w), 0) << w;
+  for (const char *w : {"", "xdef", "main", "r1", "."}) EXPECT_EQ(mnemhelp(w), 0) << w;
 }
 
 TEST_F(HelpTest, LibraryFunctions) {

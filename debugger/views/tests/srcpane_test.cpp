@@ -151,6 +151,10 @@ TEST_F(Pane, PcHighlightByColumnsAndByStatement) {
       {2, 0, "     xxx"},    // after the second ';' up to the next one
       {0, 0, "xxxxxxxx"},    // the whole line
       {3, 4, "   xx   "},    // raw columns 3 to 4
+      {6, 1024, "      xx"},  // a statement that ends on a later line
+      {3, 0, "xxxxxxxx"},    // no statement after the third ';': the whole line
+      {9, 0, "xxxxxxxx"},    // no ninth ';'
+      {20, 30, "xxxxxxxx"},  // columns beyond the line's end
   };
   for (const Case &c : cases) {
     pcat(1, c.col, c.endcol);
@@ -161,6 +165,15 @@ TEST_F(Pane, PcHighlightByColumnsAndByStatement) {
     free(rec);
     rec = nullptr;
   }
+  // Colours stay beside the highlight: the keyword before it and the text
+  // after it.
+  pcat(1, 4, 5);
+  show("\x01\x05" "for\x01\x01 (i;\x01\x05" "int\n");
+  EXPECT_EQ(at(0, 2), "ff0000/ffffff");   // f
+  EXPECT_EQ(at(0, 6), "ffffff/ff0000");   // (
+  EXPECT_EQ(at(0, 9), "ff0000/ffffff");   // i of int
+  free(rec);
+  rec = nullptr;
   // Without a frame the line record at or before the PC gives the whole line.
   pcat(2, 0, 0);
   dbgmodel.curframe[0] = nullptr;
