@@ -40,6 +40,7 @@ const Program kPrograms[] = {
     {"overlapresult", 0},    {"protodefs", 0},         {"constptr", 0},
     {"elided", 0},           {"rescan", 0},            {"memberindex", 0},
     {"volatileloop", 0},     {"copyloop", 0},          {"localunion", 0},
+    {"gotoloop", 0},         {"narrowassign", 0},      {"knowncompare", 0},
 };
 
 void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }

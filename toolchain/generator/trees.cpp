@@ -100,6 +100,14 @@ static int assignform(int op) {
 
 static bool isregvar(const ExprNode *n) { return isregleaf(n) && n->reg >= 15; }
 
+// True when an operation of a's type yields fewer bytes than b holds: a cast
+// cut it ((unsigned char)(r - 1) into an int r), so that r op= y, which
+// keeps r's width, is not the same.
+static bool narrower(const ExprNode *a, const ExprNode *b) {
+  static const uint8_t width[16] = {0, 1, 1, 2, 2, 2, 4, 4, 4, 4, 8, 4, 0, 1, 0, 0};
+  return width[code(a)] < width[code(b)];
+}
+
 // r = expression using r: the assignment forms and comma splits.
 static ExprNode *regassign(ExprNode *a) {
   ExprNode *r = a->left;
@@ -107,6 +115,7 @@ static ExprNode *regassign(ExprNode *a) {
   ExprNode *cur = a;
   for (;;) {
     ExprNode *e = cur->right;
+    if (e && narrower(e, r)) return top;
     int form = e ? assignform(e->op) : 0;
     if (!form || !usesreg(e, r->reg) || usesreg(e->right, r->reg)) {
       if (e && (e->op == 67 || e->op == 108) && isregleaf(e->left) && e->left->reg == r->reg) {

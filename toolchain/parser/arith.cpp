@@ -199,6 +199,7 @@ static ExprNode *foldint(ExprNode *n, TypeRec *type) {
   }
   ExprNode *c = mkconst(nullptr, (int32_t)r);
   c->type = type;
+  c->flags |= (a->flags | b->flags) & NF_KNOWN;
   fitconst(c, type);
   return c;
 }

@@ -122,6 +122,14 @@ static ExprNode *sameright(ExprNode *n, int op) {
   }
 }
 
+// True when storing an operation's result of type t into a target of type
+// to gives what the compound assignment gives: a cast may have cut the
+// operation to a narrower type ((unsigned char)(x - 1) into an int x).
+static bool keepsvalue(const TypeRec *t, const TypeRec *to) {
+  if (typesequal(t, to)) return true;
+  return t->code <= CODE_INTEGRAL && to->code <= CODE_INTEGRAL && sizeoftype(t) >= sizeoftype(to);
+}
+
 ExprNode *assignment(ExprNode *n) {
   ExprNode *l = n->left;
   if (!l || !n->right) return n;
@@ -142,7 +150,7 @@ ExprNode *assignment(ExprNode *n) {
   bool rewritten = false;
   if (op == OP_ASSIGN) {
     ExprNode *x = r->op == OP_CONV && typesequal(r->type, l->type) ? r->left : r;
-    if (isbinaryop(x->op) && rewritable(x->op)) {
+    if (isbinaryop(x->op) && rewritable(x->op) && keepsvalue(x->type, l->type)) {
       ExprNode *other = nullptr;
       if (sametree(x->left, l, 0)) other = x->right;
       else if (commutative(x->op) && sametree(x->right, l, 0)) other = x->left;

@@ -42,7 +42,9 @@ enum : uint8_t {
 
 // Node flags.
 enum : uint8_t {
-  NF_RETYPED = 0x01, NF_NOTLV = 0x04, NF_UNION = 0x08, NF_VARARGS = 0x10,
+  NF_RETYPED = 0x01,
+  NF_KNOWN = 0x02,   // a constant that stands for a variable's known value
+  NF_NOTLV = 0x04, NF_UNION = 0x08, NF_VARARGS = 0x10,
   NF_VOLATILE = 0x20, NF_TAIL = 0x40,
   NF_ENTRYTRUE = 0x80,   // a loop test known to hold on entry
 };

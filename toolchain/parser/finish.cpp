@@ -176,15 +176,19 @@ static void finishexpr(Stmt *s) {
   s->expr = narrow(e, nullptr);
 }
 
+// A statement a goto or a case enters, directly or inside.
+static bool entered(const Stmt *s) { return s && (s->flags & (SF_CASE | SF_LABELLED)); }
+
 static void finishloop(Stmt *s) {
   s->init = narrow(s->init, nullptr);
   s->expr = narrow(s->expr, nullptr);
   if (s->kind == SK_FOR && s->init && s->expr) {
     int k = first_trip_test(s->init, s->expr);
-    if (k == 1) s->expr = mkconst(nullptr, 0);
+    // A body entered by a goto runs the real test after its first trip.
+    if (k == 1 && !entered(s->body)) s->expr = mkconst(nullptr, 0);
     else if (k == 2) s->expr->flags |= NF_ENTRYTRUE;
   }
-  if (s->expr && isintconst(s->expr) && s->expr->value == 0 && !(s->body->flags & SF_LABELLED)) {
+  if (s->expr && isintconst(s->expr) && s->expr->value == 0 && !entered(s->body)) {
     if (s->init) {
       s->kind = SK_EXPR;
       s->expr = s->init;
@@ -210,7 +214,7 @@ void finish_stmt(Stmt *s) {
       s->expr = narrow(s->expr, nullptr);
       if (isintconst(s->expr)) {
         Stmt *keep = s->expr->value ? s->body : s->alt, *drop = s->expr->value ? s->alt : s->body;
-        if (!drop || !(drop->flags & SF_LABELLED)) {
+        if (!entered(drop)) {
           s->kind = SK_PLAIN;
           s->expr = nullptr;
           s->body = keep;
@@ -227,7 +231,7 @@ void finish_stmt(Stmt *s) {
       break;
     case SK_WHILE:
       s->expr = narrow(s->expr, nullptr);
-      if (isintconst(s->expr) && s->expr->value == 0 && !(s->body->flags & SF_LABELLED)) {
+      if (isintconst(s->expr) && s->expr->value == 0 && !entered(s->body)) {
         s->kind = SK_PLAIN;
         s->expr = nullptr;
         s->body = nullptr;

@@ -411,7 +411,24 @@ static void writedo(Stmt *s) {
   }
 }
 
+// A loop whose test is the constant 0 is kept only when a label inside its
+// body is entered by a goto or a case: the body is jumped over, and leaving
+// it (at its end, by break or by continue after a for loop's increment)
+// leaves the loop.
+static void writeskipped(Stmt *s) {
+  uint16_t X = (uint16_t)newlabel(), K = s->incr ? (uint16_t)newlabel() : X;
+  writejump(X);
+  writestmt(s->body, K, X);
+  if (s->incr) {
+    writelabel(IR_LABEL, K, s->line);
+    writepos(s, 3);
+    writeexpr(s->incr);
+  }
+  writelabel(IR_LABEL, X, 0);
+}
+
 static void writewhile(Stmt *s) {
+  if (isintconst(s->expr) && s->expr->value == 0) return writeskipped(s);
   uint16_t T = (uint16_t)newlabel(), K = (uint16_t)newlabel();
   if (isintconst(s->expr)) {
     writelabel(IR_LABEL, T, lineof(s->body));
@@ -460,7 +477,7 @@ static void writefor(Stmt *s) {
     if (s->flags & SF_BROKEN) writelabel(IR_LABEL, X, 0);
     return;
   }
-  if (s->expr && s->expr->value == 0) return;
+  if (s->expr && s->expr->value == 0) return writeskipped(s);
   writelabel(IR_LABEL, T, lineof(s->body));
   uint16_t Q = s->incr ? (uint16_t)newlabel() : T;
   writestmt(s->body, Q, K);

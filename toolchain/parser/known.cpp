@@ -54,6 +54,7 @@ ExprNode *copyvalue(const ExprNode *v, TypeRec *type) {
   *c = *v;
   c->link = link;
   c->nextknown = nullptr;
+  if (isconstvalue(c)) c->flags |= NF_KNOWN;
   if (isbitfieldtype(c->type)) c->type = &ty_int;
   return convert(c, type);
 }

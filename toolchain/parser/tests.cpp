@@ -37,23 +37,27 @@ bool holds(int op, int cmp) {   // cmp: -1 less, 0 equal, 1 greater
   }
 }
 
-// Both scalar constants: the mode decides how signs compare.
+// True when a comparison of l with r is made in unsigned int after the usual
+// arithmetic conversions.
+bool unsignedcompare(const TypeRec *l, const TypeRec *r) {
+  return unsignedafterpromotion(l) || unsignedafterpromotion(r);
+}
+
+// Both scalar constants: the mode decides how signs compare. Values the
+// parser substituted for variables compare as the variables would, after
+// the usual arithmetic conversions.
 ExprNode *foldconstants(ExprNode *n, ExprNode *l, ExprNode *r) {
-  bool lu = isunsigned(l->type) || l->type->code == TY_PTR, ru = isunsigned(r->type) || r->type->code == TY_PTR;
+  bool lp = l->type->code == TY_PTR, rp = r->type->code == TY_PTR;
+  bool lu = isunsigned(l->type) || lp, ru = isunsigned(r->type) || rp;
   int mode;
   if (popt.sa) mode = lu || ru ? 3 : 0;
+  else if ((l->flags | r->flags) & NF_KNOWN) mode = unsignedcompare(l->type, r->type) || lp || rp ? 3 : 0;
   else mode = (lu || l->value >= 0 ? 2 : 0) | (ru || r->value >= 0 ? 1 : 0);
   int cmp;
   if (mode == 0) cmp = l->value < r->value ? -1 : l->value > r->value;
   else if (mode == 3) cmp = (uint32_t)l->value < (uint32_t)r->value ? -1 : (uint32_t)l->value > (uint32_t)r->value;
   else cmp = mode == 1 ? -1 : 1;   // the negative signed side is below every value of the other
   return boolconst(n, holds(n->op, cmp));
-}
-
-// True when a comparison of l with r is made in unsigned int after the usual
-// arithmetic conversions.
-bool unsignedcompare(const TypeRec *l, const TypeRec *r) {
-  return unsignedafterpromotion(l) || unsignedafterpromotion(r);
 }
 
 // A comparison decided by the range of the left operand's type, or null.
