@@ -221,7 +221,8 @@ TEST(HostileNesting, DeepInputsEndWithAMessage) {
     std::string text;
     const char *message;
   } cases[] = {
-      {"sum", "tpppc", "int f(int a) { return a\n" + repeat("+ a\n", 10000) + "; }\n", "expression nested too deeply"},
+      {"sum", "tpppc", "int f(int a) { return a\n" + repeat("+ a\n", 10000) + "; }\n", "expression too large"},
+      {"commas", "tpppc", "int f(int a) { return a\n" + repeat(", a\n", 10000) + "; }\n", "expression too large"},
       {"parens", "tpppc", "int x =\n" + repeat("(\n", 50000) + "1\n" + repeat(")\n", 50000) + ";\n",
        "expression nested too deeply"},
       {"unary", "tpppc", "int f(int a) { return\n" + repeat("-\n", 50000) + "a; }\n", "expression nested too deeply"},

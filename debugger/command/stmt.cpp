@@ -198,7 +198,10 @@ Status command(Frame &f, bool run) {
 }
 
 Status block(Frame &f, bool run) {
-  if (f.blocks >= MAXBLOCKS) return syntax("{}: ");
+  if (f.blocks >= MAXBLOCKS) {
+    puterr("{}: blocks nested too deeply\n", nullptr);
+    return FAIL;
+  }
   f.p++;
   f.blocks++;
   Status s = OK;

@@ -128,7 +128,9 @@ void remove_outputs(const LinkOptions &o) {
     if (out->empty()) continue;
     bool input = false;
     for (const std::string &in : o.inputs) input = input || same_file(in, *out);
-    if (!input) dropoutput(out->c_str());
+    // Nor a file the user may not write: the link refused to replace it.
+    bool locked = access(out->c_str(), F_OK) == 0 && access(out->c_str(), W_OK) != 0;
+    if (!input && !locked) dropoutput(out->c_str());
   }
 }
 

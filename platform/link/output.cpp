@@ -46,6 +46,11 @@ bool write_through(const std::string &name, const std::string &bytes) {
 
 bool replace_file(const std::string &name, const std::string &bytes) {
   if (!ownedoutput(name.c_str())) return write_through(name, bytes);
+  // A file the user may not write is not replaced behind its back.
+  if (access(name.c_str(), F_OK) == 0 && access(name.c_str(), W_OK) != 0) {
+    link_error("can't create " + name + ": " + strerror(errno));
+    return false;
+  }
   std::string tmp = name + ".XXXXXX";
   int fd = mkstemp(tmp.data());
   if (fd < 0) {

@@ -88,6 +88,10 @@ void line_prefix(const char *file, long line, std::string &out);
 void file_error(const char *name, const char *msg);   // prefix + msg on stderr
 void errwrite(const char *text, size_t len);          // the error output
 void flush_pass_errors();                              // at the end of a pass
+// Counted errors wait for the end of the file, so that they come out in the
+// order of their statements (gline: the global line count of the statement).
+void hold_error(long gline, std::string text);
+void write_file_errors();
 void drop_pass_errors();
 std::string format_message(const char *fmt, size_t len, const char *arg);
 
@@ -112,6 +116,7 @@ struct Symbol {
   long defgline;         // global line count at the definition
   const char *file;      // file and line of the definition or first reference
   long line;
+  long refgline;         // global line count at the first reference while undefined
   int number;            // symbol number, 0 when none
   int32_t datasize;
   Symbol *alias;         // the symbol an alias stands for
@@ -183,6 +188,8 @@ void dir_dc(const Keyword *k, const char *label, size_t labellen);
 void dir_dcb(const Keyword *k, const char *label, size_t labellen);
 void dir_ds(const Keyword *k, const char *label, size_t labellen);
 void dir_even(const Keyword *k, const char *label, size_t labellen);
+// Pads the current section with the fill byte to a multiple of 4.
+void align_word();
 void dir_info(const Keyword *k, const char *label, size_t labellen);
 void dir_offset(const Keyword *k, const char *label, size_t labellen);
 void dir_org(const Keyword *k, const char *label, size_t labellen);

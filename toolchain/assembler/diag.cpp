@@ -1,8 +1,11 @@
 // Statement errors: noted once per statement, printed with file and line,
 // held back for the whole pass so that a pass that a later value change
 // repeats prints nothing of its own.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 #include "asm.h"
 
@@ -15,7 +18,18 @@ struct PendingError {
 };
 
 PendingError pending;
-std::string passerrors;  // printed errors of this pass, not yet written
+
+// An error line with the place of its statement in the pass (the global
+// line count): the first pass finds some errors and a later pass the rest,
+// and the file's errors are written in the order of their statements.
+struct HeldError {
+  long gline;
+  std::string text;
+};
+std::vector<HeldError> passerrors;   // printed errors of this pass, not yet counted
+std::vector<HeldError> fileerrors;   // counted errors of the file, not yet written
+
+void write_held() { write_file_errors(); }
 
 }  // namespace
 
@@ -44,7 +58,17 @@ void errwrite(const char *text, size_t len) {
   }
 }
 
+// A temporary file of the driver is shown as the user's source; its lines
+// are no lines of that source (0: no line).
+static const char *shown(const char *file, long *line) {
+  const char *src = shownsource(file);
+  if (!src) return file;
+  if (line) *line = 0;
+  return src;
+}
+
 void file_prefix(const char *name, std::string &out) {
+  name = shown(name, nullptr);
   if (asmopts.ge) {
     out += name;
     out += ":1 ";
@@ -58,6 +82,7 @@ void file_prefix(const char *name, std::string &out) {
 }
 
 void line_prefix(const char *file, long line, std::string &out) {
+  file = shown(file, &line);
   if (asmopts.ge) {
     out += file;
     out += ':';
@@ -117,19 +142,36 @@ bool print_error() {
   // The deferred listing pass repeats a pass whose errors are already out;
   // its errors belong in the listing only.
   if (asmpass.listpass && asmpass.deferredlist) return true;
-  std::string &s = passerrors;
+  std::string s;
   line_prefix(report_file(), report_line(), s);
   s += msg;
   s += '\n';
+  passerrors.push_back({asmpass.gline, std::move(s)});
   asmpass.pending++;
   return true;
 }
 
 void flush_pass_errors() {
-  if (!passerrors.empty()) errwrite(passerrors.data(), passerrors.size());
+  for (HeldError &e : passerrors) hold_error(e.gline, std::move(e.text));
   passerrors.clear();
   asmpass.errors += asmpass.pending;
   asmpass.pending = 0;
+}
+
+void hold_error(long gline, std::string text) {
+  // Whatever way the run ends, what was found is written.
+  static bool registered = false;
+  if (!registered) registered = atexit(write_held) == 0;
+  fileerrors.push_back({gline, std::move(text)});
+}
+
+void write_file_errors() {
+  std::stable_sort(fileerrors.begin(), fileerrors.end(),
+                   [](const HeldError &a, const HeldError &b) { return a.gline < b.gline; });
+  std::string all;
+  for (const HeldError &e : fileerrors) all += e.text;
+  fileerrors.clear();
+  if (!all.empty()) errwrite(all.data(), all.size());
 }
 
 void drop_pass_errors() {

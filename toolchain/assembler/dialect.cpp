@@ -89,7 +89,12 @@ const char *stmt_op;
 size_t stmt_oplen;
 
 // `vle on` and `vle off`: the instruction mode of the encoder.
-static void dir_vle(const Keyword *, const char *, size_t) { on_off_operand(asmpass.vle); }
+static void dir_vle(const Keyword *, const char *, size_t) {
+  bool was = asmpass.vle;
+  on_off_operand(asmpass.vle);
+  // Book E instructions are words: after VLE halfwords they start on one.
+  if (was && !asmpass.vle) align_word();
+}
 
 static void dir_tabs(const Keyword *, const char *, size_t) { stmt_skiprest = true; }
 

@@ -2,6 +2,7 @@
 // building the instruction with its relocation item.
 #include <cctype>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "emit.h"
@@ -240,6 +241,77 @@ const AsmForm *choose_form(const AsmForm *first, const Operand *ops, unsigned co
     return f;
   }
   return nullptr;
+}
+
+// The numbers an immediate kind takes as written (no @ suffix), with its
+// name for messages; false for kinds that are no single range.
+bool kind_range(const AsmForm &f, unsigned i, int64_t &lo, int64_t &hi, const char *&what) {
+  bool neg = f.flags & FF_NEG;   // the written value is negated into the field
+  switch (f.kinds[i]) {
+    case OK_S16: lo = -32768; hi = 32767; what = "a signed 16-bit immediate"; break;
+    case OK_U16: lo = 0; hi = 65535; what = "an unsigned 16-bit immediate"; break;
+    case OK_HI16: lo = -32768; hi = 65535; what = "a 16-bit high half"; break;
+    case OK_U5: {
+      unsigned w = IsaWidth(f.row->op[i]);
+      lo = 0;
+      hi = w > 5 && w < 32 ? (1 << w) - 1 : 31;
+      what = w > 5 ? "a 6-bit field" : "a 5-bit field";
+      break;
+    }
+    case OK_1TO32: lo = 1; hi = 32; what = "a count of 1 to 32"; break;
+    case OK_S5: lo = -16; hi = 15; what = "a signed 5-bit immediate"; break;
+    case OK_U7: lo = 0; hi = 127; what = "an unsigned 7-bit immediate"; break;
+    case OK_U8: lo = 0; hi = 255; what = "an unsigned 8-bit immediate"; break;
+    case OK_SPR: lo = 0; hi = 1023; what = "a special register number"; break;
+    case OK_S20: lo = -524288; hi = 524287; what = "a signed 20-bit immediate"; break;
+    default: return false;
+  }
+  if (neg && (f.kinds[i] == OK_S16 || f.kinds[i] == OK_HI16)) {
+    int64_t l = lo;
+    lo = -hi;
+    hi = -l;
+  }
+  return true;
+}
+
+// When no form fits only because a number is out of range: the number and
+// the range of the form that misses it by the least, as the rest of the
+// message; empty otherwise.
+std::string range_miss(const AsmForm *first, const Operand *ops, unsigned count, State state, bool record,
+                       bool overflow) {
+  std::string best;
+  if (!first || state != ST_NONE) return best;
+  int64_t bestdist = 0;
+  for (const AsmForm *f = first; f < asmforms + asmformcount && f->mnemonic == first->mnemonic; ++f) {
+    if (!form_usable(f, record, overflow)) continue;
+    unsigned n = 0;
+    while (n < MAX_OPERANDS && f->kinds[n]) ++n;
+    if (n != count) continue;
+    int missed = -1;
+    int64_t lo = 0, hi = 0;
+    const char *what = nullptr;
+    bool other = false;
+    for (unsigned i = 0; i < count && !other; ++i) {
+      if (kind_fits(*f, i, ops, state)) continue;
+      int64_t l, h;
+      const char *w;
+      if (missed >= 0 || ops[i].cls != OC_ABS || !kind_range(*f, i, l, h, w)) {
+        other = true;
+      } else {
+        missed = (int)i;
+        lo = l;
+        hi = h;
+        what = w;
+      }
+    }
+    if (other || missed < 0) continue;
+    int64_t v = ops[missed].v.value;
+    int64_t dist = v < lo ? lo - v : v - hi;
+    if (!best.empty() && dist >= bestdist) continue;
+    bestdist = dist;
+    best = std::to_string(v) + " does not fit " + what + " (" + std::to_string(lo) + ".." + std::to_string(hi) + ")";
+  }
+  return best;
 }
 
 const char *mnemonic_of(const AsmForm &f) { return mnemonic_names[f.mnemonic - 1]; }
@@ -525,7 +597,9 @@ bool assemble_instruction(const AsmForm *first, bool record, bool overflow, Insn
   const AsmForm *f = choose_form(first, ops, count, state, record, overflow);
   if (!f) {
     if (asmpass.pass == 0) sizing = forward_length(first, ops, count, record, overflow);
-    report_error("bad addressing mode");
+    std::string miss = asmpass.pass ? range_miss(first, ops, count, state, record, overflow) : std::string();
+    if (miss.empty()) report_error("bad addressing mode");
+    else report_error("bad addressing mode: %s", 0, miss.c_str());
     return false;
   }
   IsaValue vals[MAX_OPERANDS];

@@ -303,6 +303,7 @@ void list_finish() {
   fclose(lst);
   lst = nullptr;
   intrfile(1, nullptr);
+  intrfile(0, nullptr);   // the object file, kept named until now
 }
 
 // ------------------------------------------------------------ directives

@@ -12,6 +12,11 @@
 namespace {
 
 enum { MAX_ARGS = 62, MAX_ADJACENT_QUOTED = 35, MAX_DEPTH = 200 };
+// An expanded line longer than this is dropped (a source line holds 511
+// characters: only an argument that doubles from level to level gets near
+// it), and nested
+// repeats may run their bodies at most this many times together.
+enum { MAX_EXPANDED = 8192, MAX_REPEAT_PRODUCT = 1 << 20 };
 
 struct MacroDef {
   std::string name;
@@ -32,6 +37,7 @@ struct Expansion {
   bool repeat, listed;                 // listed: a repeat switched mlist on
   bool savedmlist;
   int left;                            // iterations after this one
+  int count;                           // a repeat's iterations in all
   bool ended;
   unsigned number;
   std::string line;
@@ -51,6 +57,8 @@ std::vector<std::string> reclines;
 int reccount;
 std::vector<std::string> recitems;
 std::string recparam;
+
+void abandon_expansions();
 
 bool is_handler(const Keyword *k, DirHandler h) { return k && !(k->flags & KW_MACRO) && k->handler == h; }
 
@@ -108,7 +116,7 @@ void expand(Expansion &e, const std::string &src) {
     return;
   }
   const char *p = src.c_str();
-  while (*p) {
+  while (*p && out.size() <= MAX_EXPANDED) {
     if (*p != '\\' || !p[1]) {
       out += *p++;
       continue;
@@ -155,6 +163,11 @@ void expand(Expansion &e, const std::string &src) {
       p += 2;
     }
   }
+  if (out.size() > MAX_EXPANDED) {
+    out.clear();   // a cut line would be the next level's argument
+    report_forced("expanded line too long");
+    abandon_expansions();
+  }
 }
 
 void push(Expansion *e) {
@@ -179,6 +192,17 @@ void end_expansion(Expansion *e) {
   delete e;
 }
 
+// After an expansion outgrew its bounds: every expansion under way ends, so
+// that the same bound is not met again at each level or iteration.
+void abandon_expansions() {
+  if (active.empty()) return;
+  for (Expansion *a : active) {
+    a->ended = true;
+    a->left = 0;
+  }
+  unwind_to(active.front()->condmark);
+}
+
 bool in_macro_expansion() {
   for (const Expansion *e : active)
     if (!e->repeat) return true;
@@ -188,6 +212,14 @@ bool in_macro_expansion() {
 void start_repeat(std::vector<std::string> &&body, int count, std::vector<std::string> &&items, std::string &&param,
                   bool listmode) {
   if (count <= 0 || body.empty()) return;
+  int64_t product = count;
+  for (size_t i = 0; i < active.size() && product <= MAX_REPEAT_PRODUCT; i++)
+    if (active[i]->repeat) product *= active[i]->count;
+  if (product > MAX_REPEAT_PRODUCT) {
+    report_forced("nested repeat counts too large");
+    abandon_expansions();
+    return;
+  }
   Expansion *e = new Expansion();
   e->ownlines = std::move(body);
   e->lines = &e->ownlines;
@@ -196,6 +228,7 @@ void start_repeat(std::vector<std::string> &&body, int count, std::vector<std::s
   if (listmode) e->args = std::move(items);
   e->repeat = true;
   e->left = count - 1;
+  e->count = count;
   // A repeat written in the source lists its iterations.
   if (!in_macro_expansion()) {
     e->listed = true;

@@ -190,6 +190,7 @@ bool write_object() {
     if (regular) dropoutput(name);
     return false;
   }
-  intrfile(0, nullptr);
+  // A run stopped while the listing is still being written leaves neither.
+  if (!listing_open()) intrfile(0, nullptr);
   return true;
 }

@@ -160,7 +160,7 @@ bool run_pass() {
   return asmpass.another;
 }
 
-int assemble_file(const char *name) {
+static int assemble_passes(const char *name) {
   asmpass.srcname = name;
   asmpass.objname = asmopts.ofile ? asmopts.ofile : replace_ext(name, ".o");
   if (ext_is_tq(name)) asmpass.xdebug = false;
@@ -199,7 +199,7 @@ int assemble_file(const char *name) {
     if (deps_failed()) return asmpass.errors ? asmpass.errors : 1;
     std::string s = deps_text() + "\n";
     fwrite(s.data(), 1, s.size(), stdout);
-    return stdoutfailed(nullptr) ? 1 : 0;
+    return stdoutfailed(progname) ? 1 : 0;
   }
   number_sections_and_symbols();
   asmpass.listpass = asmopts.l && asmopts.b;
@@ -235,6 +235,12 @@ int assemble_file(const char *name) {
   list_finish();
   asmpass.listpass = false;
   return asmpass.errors;
+}
+
+int assemble_file(const char *name) {
+  int errors = assemble_passes(name);
+  write_file_errors();
+  return errors;
 }
 
 int asm_main(int argc, char **argv) {
@@ -320,6 +326,7 @@ int asm_main(int argc, char **argv) {
     define_cmdline(argentry(o.d, ARGLIST_CAP, i));
     if (print_error()) {
       flush_pass_errors();
+      write_file_errors();
       badsymbol = true;
       failed = 1;
     }

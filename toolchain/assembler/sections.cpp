@@ -139,7 +139,7 @@ int sections_overflow() {
   std::string line;
   line_prefix(current_file(), current_line(), line);
   line += "too many sections\n";
-  errwrite(line.data(), line.size());
+  hold_error(asmpass.gline, std::move(line));
   asmpass.errors++;
   return 0;
 }
@@ -377,6 +377,8 @@ void dir_align(const Keyword *, const char *, size_t) {
   }
   align_to(n, fill);
 }
+
+void align_word() { align_to(4, fillbyte()); }
 
 void dir_even(const Keyword *, const char *, size_t) {
   uint8_t fill;

@@ -138,6 +138,7 @@ void reference_symbol(Symbol *s) {
   if (!(s->flags & SYM_DEFINED) && !s->file) {
     s->file = report_file();
     s->line = report_line();
+    s->refgline = asmpass.gline;
   }
   if (asmopts.u && asmpass.pass > 0 && !(s->flags & SYM_DEFINED) && !(s->flags & SYM_PUBLIC))
     report_error("symbol %.*s not defined", s->namelen, s->name);
@@ -489,7 +490,7 @@ static void first_pass_error(const Symbol *s, const std::string &msg) {
   line_prefix(s->file ? s->file : current_file(), s->line, line);
   line += msg;
   line += '\n';
-  errwrite(line.data(), line.size());
+  hold_error(s->defpass >= 0 ? s->defgline : s->refgline, std::move(line));
 }
 
 void number_sections_and_symbols() {

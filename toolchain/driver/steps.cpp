@@ -338,6 +338,12 @@ int run_file(const char *source) {
   std::string asmtext = f.basepath + ".s";
   if (overwrites(o.onlyasm ? asmtext : object, f)) return 1;
   maketemps();
+  // The steps after the parser read temporary files: their messages name
+  // the source through this instead.
+  setenv("TQSOURCE", source, 1);
+  struct Unset {
+    ~Unset() { unsetenv("TQSOURCE"); }
+  } unset;
   const std::string &t1 = driverstate.tmp1, &t2 = driverstate.tmp2;
   if (runstep('p', t1, source, f)) return 1;
   if (runstep('g', o.onlyasm && o.noopt ? asmtext : t2, t1, f)) return 1;

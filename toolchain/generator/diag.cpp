@@ -18,15 +18,16 @@ void error(const char *message, const char *detail) {
   diagstate.errors = 1;
   std::string s;
   const char *func = shownfunc(diagstate.func);
+  const std::string &file = diagstate.file.empty() ? diagstate.source : diagstate.file;
   if (genopts.ge) {
-    s += diagstate.file;
+    s += file;
     s += ':';
     s += numtext(diagstate.line, -10);
     s += ":1: ";
   } else {
     s += "#error ";
     s += progname;
-    s += diagstate.file;
+    s += file;
     s += ':';
     s += numtext(diagstate.line, -10);
     s += '\t';

@@ -62,6 +62,7 @@ struct DiagState {
   int errors = 0;          // any error sets it; the run then ends with 1
   FILE *out = nullptr;     // the +e file, else null for the standard error
   std::string file;        // current source file, with a blank in front
+  std::string source;      // the same for messages before any file record
   int32_t line = 0;        // current source line
   std::string func;        // current function's name as its record gave it
   FILE *result = nullptr;  // the -o file while it is open

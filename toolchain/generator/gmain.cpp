@@ -323,6 +323,9 @@ int generatormain(int argc, char **argv) {
   setinput(in);
   setoutput(out);
 
+  // The driver's temporary input is named as the user's source.
+  if (const char *src = shownsource(inname)) inname = src;
+  if (shownsource(argv[0])) diagstate.source = std::string(" ") + inname;
   readheader(inname);
   fileloop();
   endoutput();

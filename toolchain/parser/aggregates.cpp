@@ -1,5 +1,7 @@
 // Structures, unions and enumerations: tags, member layout with bit
 // fields and anonymous members, enumeration constants and their types.
+#include <algorithm>
+
 #include "decl.h"
 
 static void enumbody(TypeRec *e);
@@ -236,7 +238,11 @@ void member(Layout &l, const DeclSpec &d, bool anonymous) {
 
 }  // namespace
 
+static int structnest;
+
 static void structbody(TypeRec *t, uint16_t mods) {
+  NestLevel level(structnest);
+  nestlimit(level, MAXSTRUCTDEPTH, "structure");
   Layout l{t, t->code == TY_UNION, (mods & M_PACKED) != 0, 0, 0, 0, 0, 0, nullptr, nullptr};
   l.tail = &l.members;
   Symbol *tag = t->tag;
@@ -302,6 +308,11 @@ static void structbody(TypeRec *t, uint16_t mods) {
     if (!l.isunion) l.size = l.offset;
   }
   t->members = l.members;
+  int depth = 0;
+  for (const Symbol *m = l.members; m; m = m->next)
+    if (m->type) depth = std::max(depth, (int)m->type->depth);
+  if (++depth > MAXTYPEDEPTH) toodeep("structure");
+  t->depth = (uint16_t)depth;
   if (l.size > 1 && !l.packed) l.size = alignup(l.size, t);
   t->size = (uint32_t)l.size;
   if (tag) tag->flags &= ~SF_DEFINING;

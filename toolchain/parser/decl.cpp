@@ -1,6 +1,7 @@
 // Declarations: specifiers, declarators, parameter lists and external
 // declarations, with the @ modifiers, the default memory spaces, address
 // placement and the pragmas space, section and attribute.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -253,7 +254,11 @@ static bool innerdeclarator(void) {
 
 // Reads a declarator into ops, in the order the derivations apply to the
 // specifier's type (nearest first).
+static int declnest;
+
 static int parsedecl(DeclSpec &d, std::vector<Deriv> &ops) {
+  NestLevel level(declnest);
+  nestlimit(level, MAXDECLDEPTH, "declarator");
   std::vector<Deriv> ptrs, sufs, inner;
   LexToken t;
   for (;;) {
@@ -368,11 +373,22 @@ static void qualifiers(DeclSpec &d, TypeRec *t, TypeRec *typebits) {
   d.mods = (uint16_t)((d.mods & ~cv) | own);
 }
 
+// The deepest parameter type of a function.
+static int paramdepth(const TypeRec *fn) {
+  int depth = 0;
+  for (const Symbol *p = fn->params; p; p = p->nextparam)
+    if (p->type) depth = std::max(depth, (int)p->type->depth);
+  return depth;
+}
+
 int declarator(DeclSpec &d) {
   std::vector<Deriv> ops;
   int result = parsedecl(d, ops);
   TypeRec *typebits = d.type, *t = typebits;
+  int depth = typebits ? typebits->depth : 0;
   for (const Deriv &o : ops) {
+    if (o.code == TY_FUNC) depth = std::max(depth, paramdepth(o.fn));
+    if (++depth > MAXTYPEDEPTH) toodeep("declarator");
     switch (o.code) {
       case TY_PTR:
         t = newtype(TY_PTR, t);
@@ -396,6 +412,7 @@ int declarator(DeclSpec &d) {
         t = o.fn;
         break;
     }
+    t->depth = (uint16_t)depth;
   }
   qualifiers(d, t, typebits);
   // Pointers made here take the default space of their targets.
@@ -466,6 +483,7 @@ static void paramlist(TypeRec *fn) {
         if (p->type->code == TY_ARRAY || p->type->code == TY_FUNC) {
           TypeRec *target = p->type->code == TY_ARRAY ? p->type->base : p->type;
           TypeRec *ptr = newtype(TY_PTR, target);
+          ptr->depth = (uint16_t)(p->type->depth + (p->type->code == TY_FUNC ? 1 : 0));
           ptr->ptrmods = defaultspace(p->mods, DS_TARGET, target->code);
           p->type = ptr;
           p->mods = 0;

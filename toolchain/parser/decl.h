@@ -40,6 +40,7 @@ struct TypeRec {
   uint16_t ptrmods;      // pointer: its own modifier word
   uint8_t bitoffset;     // bit field
   uint8_t bitwidth;
+  uint16_t depth;        // levels of types below, counted where declarations make them
   uint32_t dim;          // array: dimension, 0 unknown
   Symbol *params;        // function: parameters in order (Symbol::nextparam)
   Symbol *tag;           // structure, union, enumeration: the tag symbol or null

@@ -111,6 +111,11 @@ void toodeep(const char *what) {
   fatalend();
 }
 
+void toolarge(const char *what) {
+  report("%s too large", 0, what);
+  fatalend();
+}
+
 void nestlimit(const NestLevel &level, int limit, const char *what) {
   if (level.over(limit)) toodeep(what);
 }

@@ -67,8 +67,10 @@ static int treedepth(const ExprNode *n, int limit) {
   return d + 1;
 }
 
+// Nesting is counted by the recursive descent: what is left here is a
+// chain of operators that is long rather than nested.
 static ExprNode *checkdepth(ExprNode *x) {
-  if (treedepth(x, MAXEXPRDEPTH) > MAXEXPRDEPTH) toodeep("expression");
+  if (treedepth(x, MAXTREEDEPTH) > MAXTREEDEPTH) toolarge("expression");
   return x;
 }
 
@@ -118,7 +120,8 @@ static bool sideeffectfree(ExprNode *n) { return sametree(n, n, 1); }
 ExprNode *expr(int unused) {
   ExprNode *x = assignexpr();
   if (!x) return nullptr;
-  for (;;) {
+  for (int terms = 1;; terms++) {
+    if (terms > MAXTREEDEPTH) toolarge("expression");
     LexToken t = nexttoken();
     if (t.code != T_COMMA) {
       pushback();

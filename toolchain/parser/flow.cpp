@@ -460,10 +460,14 @@ void share(const uint32_t *interfere, uint32_t read) {
 
 }  // namespace
 
+void resetflow(void) {
+  flowtable.count = 0;
+  flowtable.regions.clear();
+}
+
 void analyse_flow(Stmt *outermost) {
   FlowTable &t = flowtable;
-  t.count = 0;
-  t.regions.clear();
+  resetflow();
   if (popt.ns) return;
   select(outermost);
   if (!t.count && !fnstate.callcount) return;

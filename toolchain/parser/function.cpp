@@ -505,6 +505,7 @@ int define_function(Symbol *s) {
   exprstate.callcount = exprstate.opcount = 0;
   exprstate.loopdepth = 0;
   clearknown();
+  resetflow();
   TypeRec *rt = ft->base;
   if ((rt->code == TY_STRUCT || rt->code == TY_UNION) && !rt->members) report("incomplete return type");
   if (inlinefn) inline_definition_start(s);
@@ -542,6 +543,7 @@ int define_function(Symbol *s) {
   for (Stmt *b = stmtstate.blocks; b; b = b->nextblock) freesyms(b->locals, nullptr);
   for (Symbol *run : closedruns) freesyms(run, nullptr);
   closedruns.clear();
+  resetflow();
   stmtstate = StmtState{};
   releasestmts();
   releasenodes();

@@ -121,6 +121,8 @@ char *readlogical(int append) {
   int room = (int)(LINEBUF - (start - linebuf) - 1);
   linestate.nsplices = 0;
   if (linestate.endofinput) return nullptr;
+  // The rest of a line too long for the buffer was reported with its start.
+  bool rest = inmidline();
   char *p = start;
   for (;;) {
     char *e = readline(p, (size_t)room);
@@ -152,8 +154,8 @@ char *readlogical(int append) {
     p = e;
     break;
   }
-  if (room <= 0) report("line too long");
-  else if (p - start - 1 > LONGLINE) report("logical line too long");
+  if (!rest && room <= 0) report("line too long");
+  else if (!rest && p - start - 1 > LONGLINE) report("logical line too long");
   linestate.start = start;
   linestate.end = p;
   return start;

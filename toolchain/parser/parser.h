@@ -79,10 +79,21 @@ void report(const char *format, int number, int character);
 // "<what> nested too deeply", exit code 1 and no output file.
 void nestlimit(const NestLevel &level, int limit, const char *what);
 [[noreturn]] void toodeep(const char *what);
+// The same end for input that is not nested but too big: "<what> too large".
+[[noreturn]] void toolarge(const char *what);
 // Deeper than any real program, and a small part of the stack at the cost of
 // the parser's recursion per level. Expression trees also stay well within
 // what the intermediate file may hold (IR_MAXDEPTH).
 enum { MAXEXPRDEPTH = 2000, MAXSTMTDEPTH = 1000, MAXMACRODEPTH = 1000, MAXINCLUDEDEPTH = 200 };
+// Declarators inside declarators (parentheses, parameter lists) and
+// structure definitions inside structure definitions; and the levels of a
+// whole type (pointers, arrays, functions, members), which the walks of a
+// type (sizes, initialisers, debug tables) recurse through.
+// A tree deeper than MAXTREEDEPTH (a long chain of operators, a + b + c ...,
+// is as deep as it is long) is refused as too large, leaving room below
+// what the intermediate file may hold.
+enum { MAXTREEDEPTH = 3800 };
+enum { MAXDECLDEPTH = 500, MAXSTRUCTDEPTH = 500, MAXTYPEDEPTH = 1000 };
 // The prefix used when no input file is open, written to the standard error.
 void report_unplaced(const char *name, int iserror);
 // The same prefix as text.
@@ -118,6 +129,8 @@ extern SourceState srcstate;
 
 int openinput(const char *name, int search);
 char *readline(char *buffer, size_t room);
+// The last line read was cut by the room: the next read continues it.
+bool inmidline(void);
 long current_line(void);
 const char *current_file(void);
 void resetsource(void);

@@ -9,6 +9,7 @@
 #include "expr.h"
 #include "lexer.h"
 #include "parser.h"
+#include "regs.h"
 #include "writer.h"
 
 ParserOptions popt;
@@ -260,6 +261,7 @@ void resetparser(void) {
   resetdebug();
   resetsource();
   resetlines();
+  resetflow();
   diagstate = DiagState{};
   if (pfiles.ownout && pfiles.out) fclose(pfiles.out);
   pfiles = ParserFiles{};

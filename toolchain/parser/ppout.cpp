@@ -97,11 +97,21 @@ void preprocess(void) {
 static void startdependencies(void) {
   if (ppout.started) return;
   ppout.started = 1;
-  ppout.width = 1;
+  // Without -o the target is the object the source makes: its name with
+  // ".o" for the extension, as the assembler and the driver name it.
+  std::string target;
   if (popt.outname) {
-    fprintf(pfiles.out, "%s:", popt.outname);
-    ppout.width = strlen(popt.outname) + 1;
+    target = popt.outname;
+  } else if (popt.srcname) {
+    target = popt.srcname;
+    const char *sep = lastdirsep(popt.srcname);
+    size_t base = sep ? (size_t)(sep - popt.srcname) + 1 : 0;
+    size_t dot = target.rfind('.');
+    if (dot == std::string::npos || dot <= base) dot = target.size();
+    target.replace(dot, std::string::npos, ".o");
   }
+  fprintf(pfiles.out, "%s:", target.c_str());
+  ppout.width = target.size() + 1;
 }
 
 void adddependency(const char *name) {

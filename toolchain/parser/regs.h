@@ -34,6 +34,8 @@ struct FlowTable {
 extern FlowTable flowtable;
 
 void analyse_flow(Stmt *outermost);
+// Forgets the tracked locals: they point at symbols of one function only.
+void resetflow(void);
 
 uint32_t register_candidates(const TypeRec *type, uint32_t mask);
 int try_register(Symbol *s);

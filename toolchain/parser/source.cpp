@@ -16,6 +16,7 @@ struct InputFile {
   FileRecord *record;
   int fd;
   size_t pos, end;
+  bool midline;         // the last read stopped inside a physical line
   char buf[65536];
 };
 
@@ -75,6 +76,7 @@ int openinput(const char *name, int search) {
   InputFile *in = (InputFile *)newblock(sizeof(InputFile), srcstate.input);
   in->fd = fd;
   in->pos = in->end = 0;
+  in->midline = false;
   srcstate.input = in;
   if (popt.md) {
     bool seen = false;
@@ -145,8 +147,12 @@ char *readline(char *buffer, size_t room) {
     size_t n = copyline(in, buffer, limit);
     if (n > 0) {
       buffer[n] = 0;
-      in->record->lines++;
-      if (srcstate.lineset) srcstate.lineoverride++;
+      // The rest of a line cut by the room is still the same physical line.
+      if (!in->midline) {
+        in->record->lines++;
+        if (srcstate.lineset) srcstate.lineoverride++;
+      }
+      in->midline = buffer[n - 1] != '\n';
       return buffer + n;
     }
     close(in->fd);
@@ -165,6 +171,8 @@ char *readline(char *buffer, size_t room) {
     srcstate.current = srcstate.input->record;
   }
 }
+
+bool inmidline(void) { return srcstate.input && srcstate.input->midline; }
 
 long current_line(void) {
   if (srcstate.replaying) return srcstate.replayline;

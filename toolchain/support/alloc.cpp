@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unistd.h>
 
 void (*toolexithook)(int code);
@@ -14,13 +15,20 @@ void toolexit(int code) {
   exit(code);
 }
 
+static void dropintrfiles(void);
+
+// Every allocation that fails ends the tool the same way, also those of the
+// standard library (operator new): no half-written output stays behind.
+[[noreturn]] static void nomemory(void) {
+  errout("no memory\n");
+  dropintrfiles();
+  toolexit(1);
+}
+
 void *newblock(size_t size, void *link) {
   if (size < sizeof(void *)) size = sizeof(void *);
   void *b = calloc(1, size);
-  if (!b) {
-    errout("no memory\n");
-    toolexit(1);
-  }
+  if (!b) nomemory();
   *(void **)b = link;
   return b;
 }
@@ -35,13 +43,18 @@ void *freeblock(void *block, void *value) {
 static char intrnames[4][4096];
 static volatile sig_atomic_t intrused[4];
 
-static void onintr(int) {
+static void dropintrfiles(void) {
   for (int i = 0; i < 4; i++)
     if (intrused[i]) unlink(intrnames[i]);
+}
+
+static void onintr(int) {
+  dropintrfiles();
   _exit(2);
 }
 
 void catchintr(void) {
+  std::set_new_handler(nomemory);
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
   sa.sa_handler = onintr;

@@ -139,3 +139,11 @@ const char *fullpath(const char *name) {
   std::replace(result.begin(), result.end(), '\\', '/');
   return result.c_str();
 }
+
+const char *shownsource(const char *input) {
+  const char *src = getenv("TQSOURCE");
+  if (!src || !*src || !input) return nullptr;
+  size_t n = strlen(input);
+  if (n < 4 || (strcmp(input + n - 4, ".tq1") != 0 && strcmp(input + n - 4, ".tq2") != 0)) return nullptr;
+  return src;
+}

@@ -37,6 +37,8 @@ void errout(const char *text, size_t len);
 // Ends the tool with exit code 2 on Ctrl-C, SIGTERM or SIGHUP, first removing
 // the files named by intrfile (the handler only unlinks and exits). A name
 // that designates anything but a regular file or nothing is not taken.
+// From then on a failed operator new ends it like newblock: "no memory",
+// the intrfile files removed, exit code 1.
 void catchintr(void);
 void intrfile(int slot, const char *path);   // slot 0..3; null path clears it
 
@@ -93,6 +95,11 @@ void expandwild(int *argc, char ***argv);
 [[noreturn]] void toomanyfiles(void);
 
 const char *fullpath(const char *name);
+
+// The driver runs the later steps on its temporary files (".tq1", ".tq2")
+// and names the user's source in TQSOURCE: for such an input, the name that
+// messages show in its place; null for any other input.
+const char *shownsource(const char *input);
 
 // The one clock of every date and time a tool writes: SOURCE_DATE_EPOCH
 // (seconds since 1970) pins it so that outputs can be compared.

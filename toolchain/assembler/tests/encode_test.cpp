@@ -266,8 +266,9 @@ TEST(EncoderProgram, VleObjectHoldsShortForms) {
                      " b ext\n");
   testkit::RunResult r = tappc_odump(dir, "-n vle v.s", "v.o");
   ASSERT_EQ(r.status, 0) << r.err;
-  for (const char *want : {"  00000060: 00 00 00 00 78 00 00 00 C2 34 48 00 00 00\n  reloc 00000064 kind=1F ref=",
-                           " sub=14 addend=FFFFFF9C\n  reloc 0000006A kind=1F ref=", " sub=13 addend=FFFFFF96\n"})
+  // The Book E branch after `vle off` starts on a word.
+  for (const char *want : {"  00000060: 00 00 00 00 78 00 00 00 C2 34 00 00 48 00 00 00\n  reloc 00000064 kind=1F ref=",
+                           " sub=14 addend=FFFFFF9C\n  reloc 0000006C kind=1F ref=", " sub=13 addend=FFFFFF94\n"})
     EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
   EXPECT_NE(r.out.find("  00000000: E8 32 00 00"), std::string::npos) << r.out;
 }

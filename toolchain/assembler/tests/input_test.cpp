@@ -87,9 +87,9 @@ TEST(Input, LongLinesComeInPiecesOf511) {
   writefile(d.file("t.s"), exact + "\n" + longer + "\r\n fail 3\n");
   asmtest::Result r = run_in(d, "t.s");
   EXPECT_EQ(r.err,
-            "#error tappc t.s:3\tunknown instruction " + std::string(89, 'x') + "\n"
             "#error tappc t.s:1\tfail 1\n"
             "#error tappc t.s:2\tfail 2\n"
+            "#error tappc t.s:3\tunknown instruction " + std::string(89, 'x') + "\n"
             "#error tappc t.s:4\tfail 3\n");
 }
 

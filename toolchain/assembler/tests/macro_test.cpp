@@ -63,11 +63,11 @@ TEST(Macros, NamedParameters) {
       "bad macro \\ok,\\\n"
       " endm\n");
   EXPECT_EQ(r.err,
-            "#error tappc t.s:7\tmissing argument name\n"
             "#error tappc t.s:5\tfail 123\n"
             "#error tappc t.s:5\tunknown macro argument nope\n"
             "#error tappc t.s:6\tsyntax error\n"
-            "#error tappc t.s:6\tunknown macro argument nope\n");
+            "#error tappc t.s:6\tunknown macro argument nope\n"
+            "#error tappc t.s:7\tmissing argument name\n");
 }
 
 TEST(Macros, ShadowingDefinitionErrorsAndFiles) {
@@ -83,9 +83,9 @@ TEST(Macros, ShadowingDefinitionErrorsAndFiles) {
   writefile(d.file("b.s"), " nop\n");
   asmtest::Result r = run_in(d, "a.s b.s");
   EXPECT_EQ(r.err,
-            "#error tappc a.s:11\tsymbol nop multiply defined\n"
             "#error tappc a.s:8\tfail 1\n"
             "#error tappc a.s:9\tfail 2\n"
+            "#error tappc a.s:11\tsymbol nop multiply defined\n"
             "#error tappc a.s:13\tmisplaced endm directive\n");
   EXPECT_NE(asmtest::odump(d.file("b.o")).find("00000000: 60 00 00 00"), std::string::npos);
 }

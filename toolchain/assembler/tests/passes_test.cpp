@@ -91,14 +91,15 @@ TEST(Passes, KeptTokensReadAsTheCharacters) {
   for (const auto &c : cases) EXPECT_EQ(text_of(asmtest::assemble_dump(d, c.source)), c.text) << c.source;
 }
 
-// One file included under another radix and another instruction mode.
+// One file included under another radix and another instruction mode; the
+// Book E word after the VLE halfword starts on a word.
 TEST(Passes, IncludedLineFollowsRadixAndMode) {
   TempDir d;
   writefile(d.file("w.s"), " li r3,10\n");
   std::string dump = asmtest::assemble_dump(d,
                                             " base 16\n include \"w.s\"\n base 0ah\n include \"w.s\"\n"
                                             " vle on\n include \"w.s\"\n vle off\n include \"w.s\"\n");
-  EXPECT_EQ(text_of(dump), "  00000000: 38 60 00 10 38 60 00 0A 48 A3 38 60 00 0A\n");
+  EXPECT_EQ(text_of(dump), "  00000000: 38 60 00 10 38 60 00 0A 48 A3 00 00 38 60 00 0A\n");
 }
 
 // A line that gave an error is read afresh and reports it in its pass.
@@ -109,9 +110,9 @@ TEST(Passes, ErrorsOfRepeatedLinesStay) {
   EXPECT_EQ(asmtest::assemble_dump(d, " include \"w.s\"\n include \"w.s\"\n", "-si", &err), "");
   EXPECT_EQ(err,
             "#error tappc w.s:1\tbad comment delimiter\n"
-            "#error tappc w.s:2\tbad addressing mode\n"
+            "#error tappc w.s:2\tbad addressing mode: 70000 does not fit a signed 16-bit immediate (-32768..32767)\n"
             "#error tappc w.s:1\tbad comment delimiter\n"
-            "#error tappc w.s:2\tbad addressing mode\n");
+            "#error tappc w.s:2\tbad addressing mode: 70000 does not fit a signed 16-bit immediate (-32768..32767)\n");
 }
 
 // A chain of forward branches, each one's target just beyond the next one:

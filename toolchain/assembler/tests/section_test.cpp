@@ -69,11 +69,10 @@ TEST(Sections, DirectiveErrors) {
       "b: section bogus\n"         // 14
       "x: dc.w high(x)\n"          // 15
       " xdef r3,1$\n"              // 16
-      " section\n"                 // 17 forced in the first pass
+      " section\n"                 // 17 found by the first pass
       " ds.l $4000001\n");         // 18 more than a section may hold
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "#error tappc t.s:17\tmissing label\n"
             "#error tappc t.s:1\tillegal size\n"
             "#error tappc t.s:3\tcannot move back current pc\n"
             "#error tappc t.s:4\tmissing save directive\n"
@@ -89,6 +88,7 @@ TEST(Sections, DirectiveErrors) {
             "#error tappc t.s:14\tunknown attribute bogus\n"
             "#error tappc t.s:15\tbad relocatable expression\n"
             "#error tappc t.s:16\tbad symbol name: r3\n"
+            "#error tappc t.s:17\tmissing label\n"
             "#error tappc t.s:18\tsection too large\n");
   // -m takes a count of 0 and bytes out of range.
   EXPECT_EQ(assemble(" ds 0\n dc.b 256\n", "-m").err, "");

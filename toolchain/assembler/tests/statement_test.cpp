@@ -31,11 +31,10 @@ TEST(Statements, LayoutCommentsAndLookup) {
       " fail set\n");                   // 19 a directive keeps its operand
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            // reported by the first pass
-            "#error tappc t.s:9\tunknown instruction ds.x\n"
-            "#error tappc t.s:10\tunknown instruction frob\n"
             "#error tappc t.s:2\tbad comment delimiter\n"
             "#error tappc t.s:6\tfail 12\n"
+            "#error tappc t.s:9\tunknown instruction ds.x\n"
+            "#error tappc t.s:10\tunknown instruction frob\n"
             "#error tappc t.s:12\trelocatable expression not allowed\n"
             "#error tappc t.s:13\tmissing label\n"
             "#error tappc t.s:14\tbad symbol name: r3\n"
@@ -60,8 +59,8 @@ TEST(Statements, OldSyntaxLabelsInTheFirstColumn) {
   EXPECT_EQ(plain.err,
             "#error tappc t.s:1\tunknown instruction start\n"
             "#error tappc t.s:2\tunknown instruction start2\n"
-            "#error tappc t.s:5\tunknown instruction local2\n"
-            "#error tappc t.s:3\tbad comment delimiter\n");
+            "#error tappc t.s:3\tbad comment delimiter\n"
+            "#error tappc t.s:5\tunknown instruction local2\n");
 }
 
 TEST(Statements, DefinitionsAndTheirErrors) {
@@ -87,17 +86,17 @@ TEST(Statements, DefinitionsAndTheirErrors) {
       "l:\n");                    // 19
   EXPECT_EQ(r.err,
             "#error tappc t.s:2\tsymbol a multiply defined\n"
-            "#error tappc t.s:6\tsymbol b multiply defined\n"
-            "#error tappc t.s:18\tmissing label\n"
-            "#error tappc t.s:19\tsymbol l multiply defined\n"
-            "#error tappc t.s:17\tsymbol j not defined\n"
             "#error tappc t.s:5\tfail 2\n"
+            "#error tappc t.s:6\tsymbol b multiply defined\n"
             "#error tappc t.s:8\trelocatable expression not allowed\n"
             "#error tappc t.s:12\tfail 28\n"
             "#error tappc t.s:14\tfail 19\n"
             "#error tappc t.s:15\tinvalid bit number\n"
             "#error tappc t.s:16\tinvalid bit definition\n"
-            "#error tappc t.s:17\trecursive definition of symbol j\n");
+            "#error tappc t.s:17\tsymbol j not defined\n"
+            "#error tappc t.s:17\trecursive definition of symbol j\n"
+            "#error tappc t.s:18\tmissing label\n"
+            "#error tappc t.s:19\tsymbol l multiply defined\n");
 }
 
 TEST(Statements, TextSymbols) {
@@ -117,14 +116,14 @@ TEST(Statements, TextSymbols) {
       " fail used\n"              // 13
       "used lit \"1\"\n");        // 14
   EXPECT_EQ(r.err,
-            "#error tappc t.s:12\tsymbol two multiply defined\n"
-            "#error tappc t.s:14\tsymbol used multiply defined\n"
-            "#error tappc t.s:13\tsymbol used not defined\n"
             "#error tappc t.s:2\tfail 4\n"
             "#error tappc t.s:9\tfail 7\n"
             "#error tappc t.s:10\ttoo many embedded literals\n"
             "#error tappc t.s:11\tbad literal definition\n"
-            "#error tappc t.s:13\trelocatable expression not allowed\n");
+            "#error tappc t.s:12\tsymbol two multiply defined\n"
+            "#error tappc t.s:13\tsymbol used not defined\n"
+            "#error tappc t.s:13\trelocatable expression not allowed\n"
+            "#error tappc t.s:14\tsymbol used multiply defined\n");
 }
 
 TEST(Statements, NumericLocalLabelScopes) {
@@ -140,8 +139,8 @@ TEST(Statements, NumericLocalLabelScopes) {
       " fail 2$\n");   // 9
   EXPECT_EQ(r.err,
             "#error tappc t.s:5\tsymbol 1$ multiply defined\n"
-            "#error tappc t.s:9\tsymbol 2$ not defined\n"
             "#error tappc t.s:8\tfail 0\n"
+            "#error tappc t.s:9\tsymbol 2$ not defined\n"
             "#error tappc t.s:9\trelocatable expression not allowed\n");
 }
 
@@ -149,9 +148,9 @@ TEST(Statements, UndefinedSymbolsAtTheEndOfTheFirstPass) {
   const char *src = " fail undef1\n ifdef tested\n endif\n fail undef2+1\n";
   asmtest::Result r = assemble(src);
   EXPECT_EQ(r.err,
-            "#error tappc t.s:4\tsymbol undef2 not defined\n"
             "#error tappc t.s:1\tsymbol undef1 not defined\n"
             "#error tappc t.s:1\trelocatable expression not allowed\n"
+            "#error tappc t.s:4\tsymbol undef2 not defined\n"
             "#error tappc t.s:4\trelocatable expression not allowed\n");
   // -u reports them at every use instead.
   asmtest::Result u = assemble(src + std::string(" fail undef1\n"), "-u");

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "function.h"
+#include "regs.h"
 #include "unitfixture.h"
 
 namespace {
@@ -94,6 +95,23 @@ TEST_F(Functions, Messages) {
     EXPECT_NE(m.find(c.message), std::string::npos) << c.text;
     EXPECT_EQ(m.find("useless argument list"), std::string::npos) << c.text;
   }
+}
+
+// The tracked locals of the flow analysis belong to one function: after it
+// (and after a reset) none is left to be read once its symbols are freed,
+// also when the next function stops at an error.
+TEST_F(Functions, FlowTableIsEmptiedAfterEachFunction) {
+  declare("int f(int a) { int x; x = a * 3; return x + x + x; }\n");
+  EXPECT_EQ(flowtable.count, 0);
+  EXPECT_TRUE(flowtable.regions.empty());
+  flowtable.count = 1;
+  flowtable.regions.push_back(FlowRegion{nullptr, 0, -1});
+  restart();
+  EXPECT_EQ(flowtable.count, 0);
+  EXPECT_TRUE(flowtable.regions.empty());
+  declare("int f(int a) { int x; x = a * 3; return x + x; }\nint g(int b) { int y; y = b; return y + q; }\n");
+  EXPECT_NE(said().find("q"), std::string::npos);
+  EXPECT_EQ(flowtable.count, 0);
 }
 
 TEST_F(Functions, OldStyleWarnings) {

@@ -318,8 +318,9 @@ TEST(ParserOutput, MakeDependencies) {
   auto r = pp(d, src, "-md -i inc -o obj");
   EXPECT_EQ(r.out, "obj: t.c inc/one.h inc/two.h \"sp ace/s.h\"\n");
   EXPECT_EQ(r.status, 0);
+  // Without -o the target is the object the source makes.
   r = pp(d, src, "-md -i inc");
-  EXPECT_EQ(r.out, " t.c inc/one.h inc/two.h \"sp ace/s.h\"\n");
+  EXPECT_EQ(r.out, "t.o: t.c inc/one.h inc/two.h \"sp ace/s.h\"\n");
   // Folded before a name that would pass column 78; -xp keeps base names.
   std::string target(60, 'o');
   r = pp(d, src, "-md -xp -i inc -h forced.h -o " + target);

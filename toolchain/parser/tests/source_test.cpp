@@ -106,9 +106,10 @@ TEST_F(ParserSource, LinesCutByTheRoom) {
   EXPECT_EQ(std::string(buf, e), "abc");
   e = readline(buf, 5);   // "def\r\n": the '\r' is dropped before the cut
   EXPECT_EQ(std::string(buf, e), "def\n");
+  EXPECT_EQ(current_line(), 1);   // the rest of a cut line keeps its number
   e = readline(buf, 8);
   EXPECT_EQ(std::string(buf, e), "xy\n");
-  EXPECT_EQ(current_line(), 3);
+  EXPECT_EQ(current_line(), 2);
   EXPECT_EQ(readline(buf, 8), nullptr);
 }
 
