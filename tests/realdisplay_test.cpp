@@ -54,6 +54,10 @@ class RealDisplay : public ::testing::Test {
   void Walk(const std::vector<std::string> &moments, const std::string &path) {
     std::string script;
     for (const std::string &m : moments) script += "waitfor " + m + ".go\nsnap " + m + "\n";
+    Run(script, path);
+  }
+  // Runs the path under Xvfb with that answer script.
+  void Run(const std::string &script, const std::string &path) {
     writefile(d.dir.file("s.txt"), script);
     writefile(d.dir.file("path.sh"), ". " + quote(srcdir() + "/tests/realdisplay_test.sh") + "\n" + path);
     RunResult r = d.in("HELPERS=" + quote(srcdir() + "/platform/winapi/tests/fixtures/display.sh") +
@@ -145,6 +149,72 @@ TEST_F(RealDisplay, APersonSetsABreakpointRunsStepsAndWatchesTheRegisters) {
        "finish\n");
   for (const char *w : {"TEV-1.txt", "REGWIN-1.txt"})
     EXPECT_EQ(rectline(file(std::string("s4/") + w)), rectline(file(std::string("r0/") + w))) << w;
+}
+
+// The first snapshot file of that class in a moment's folder whose title
+// is title, or "".
+std::string snapof(const std::string &dir, const std::string &cls, const std::string &title) {
+  for (int n = 1; n <= 200; n++) {
+    std::string text = readfile(dir + "/" + cls + "-" + std::to_string(n) + ".txt");
+    if (text.find("\ntitle " + title + "\n") != std::string::npos) return text;
+  }
+  return "";
+}
+std::vector<int> rectof(const std::string &snap) {
+  int l, t, r, b;
+  std::string line = rectline(snap);
+  if (sscanf(line.c_str(), "rect %d %d %d %d", &l, &t, &r, &b) != 4) return {};
+  return {l, t, r, b};
+}
+
+// Show > Memory... shows its group boxes and the radio buttons inside them,
+// centred on the frame; a click on Data makes the window that opens a data
+// window. The panel's bar then takes a click on Activate, which opens no
+// popup: the panel is switched on and its item says Suspend.
+TEST_F(RealDisplay, APersonChoosesInTheMemoryDialogAndActivatesAPanel) {
+  Run("waitfor s0.go\nsnap s0\nmenu 360\ndialog TEVMEM_CONF\n  set 704 0x1000\n  snap m1\n"
+      "waitfor p.go\nmenu 1350\ndialog EXTENSIONS\n  select 200 Interactive Panel creation\n  press 101\n"
+      "menu 30000\nwaitfor p1.go\nsnap p1\nwaitfor p2.go\nsnap p2\n",
+      "starttev prog.out\n"
+      "window && title '^Tev \\(prog\\.out\\)'\n"
+      "moment s0\n"
+      "waitfor m1/screen.png && shot m1.png m1/screen.png\n"
+      // The Data radio button, from its snapshot file.
+      "data=$(grep -l '^title Data$' m1/BUTTON-*.txt | head -1)\n"
+      "at $(awk '/^rect / {print $2 + 6, int(($3 + $5) / 2); exit}' $data) click 1\n"
+      "sleep 0.5 && xdotool key Return && sleep 1\n"
+      "moment p1\n"
+      // Activate: the panel bar's first item, under the border and the caption.
+      "at $(awk '/^rect / {print $2 + 20, $3 + 32; exit}' p1/PANEL-1.txt) click 1\n"
+      "sleep 0.5\n"
+      "moment p2\n"
+      "window && xdotool windowfocus $WINDOW\n"
+      "at $(awk '/^rect / {print $2 + 200, $3 + 10; exit}' p2/TEV-1.txt) click 1 && xdotool key alt+F4\n"
+      "finish\n");
+  // The dialog is centred on the frame, its radio buttons drawn inside their
+  // groups: the chosen Code with its dot, Data white inside its ring.
+  std::string dlg = snapof(d.dir.file("m1"), "#32770", "Dialog");
+  std::vector<int> dr = rectof(dlg), fr = rectof(file("m1/TEV-1.txt"));
+  ASSERT_EQ(4u, dr.size()) << dlg;
+  ASSERT_EQ(4u, fr.size());
+  EXPECT_NEAR((fr[0] + fr[2]) / 2, (dr[0] + dr[2]) / 2, 1);
+  EXPECT_NEAR((fr[1] + fr[3]) / 2, (dr[1] + dr[3]) / 2, 1);
+  int w = 0, h = 0;
+  std::vector<DWORD> px;
+  ASSERT_TRUE(harness::ReadPng(d.dir.file("m1.png"), &w, &h, &px));
+  auto pixel = [&](const std::string &title, int dx) {
+    std::vector<int> r = rectof(snapof(d.dir.file("m1"), "BUTTON", title));
+    if (r.size() != 4) return (DWORD)0xBAD;
+    int x = r[0] + dx, y = (r[1] + r[3]) / 2;
+    return x >= 0 && y >= 0 && x < w && y < h ? px[(size_t)y * w + x] & 0xFFFFFF : (DWORD)0xBAD;
+  };
+  EXPECT_EQ(0x000000u, pixel("Code", 6));
+  EXPECT_EQ(0xFFFFFFu, pixel("Data", 3));
+  EXPECT_EQ(0xFFFFFFu, pixel("Byte", 3));
+  // What the click chose.
+  EXPECT_EQ("data:0x1000", title(snapof(d.dir.file("p1"), "MEMHOST", "data:0x1000")));
+  EXPECT_NE(std::string::npos, file("p1/PANEL-1.txt").find(" &Activate\n")) << file("p1/PANEL-1.txt");
+  EXPECT_NE(std::string::npos, file("p2/PANEL-1.txt").find(" &Suspend\n")) << file("p2/PANEL-1.txt");
 }
 
 }  // namespace

@@ -81,16 +81,20 @@ TEST(TevSession, ReportsFilesItCannotUse) {
 // A session read in the windowed debugger (through -s): the main window, the
 // views and the memory windows (free arrangement) go to their places, a
 // negative coordinate comes back, the monitor window stays closed although
-// a monitor was made, and saving again writes the same places. Memory
-// window lines of an unknown kind or without an address make no window.
+// a monitor was made, and saving again writes the same places (negative
+// ones signed, although a file of older versions holds their 32-bit two's
+// complement). Memory window lines of an unknown kind or without an address
+// make no window.
 TEST(TevSession, RestoresWindowsAndMemoryWindows) {
   tevrun::Debugger d;
   d.cprogram(tevrun::kCallProgram);
   const std::string windows =
-      "[Windows]\nTev=YES,10,20,900,700\nSource=YES,5,6,400,300\nDisassembly=NO\nCommand=YES,10,20,300,200\n"
-      "Stack=YES,4294967291,30,200,250\nMonitors=NO\nRegisters=NO\n";
+      "[Windows]\nTev=YES,10,20,900,700\nSource=YES,-2,6,400,300\nDisassembly=NO\nCommand=YES,10,20,300,200\n"
+      "Stack=YES,-5,30,200,250\nMonitors=NO\nRegisters=NO\n";
+  std::string older = windows;
+  older.replace(older.find("-5,"), 2, "4294967291");
   const std::string data = "[Data]\n1=C,1000,100,500,50,250\n2=D,10000,16,0,4,4,20,380,300,450\n";
-  writefile(d.dir.file("in.ssn"), "[Load]\nFile=prog.out\n[Options]\nPath=src|.\nTile=FREE\n" + windows +
+  writefile(d.dir.file("in.ssn"), "[Load]\nFile=prog.out\n[Options]\nPath=src|.\nTile=FREE\n" + older +
                                       "[Data]\n1=C,1000,100,500,50,250\n2=D,0x10000,16,0,4,4,20,380,300,450\n3=X,1\n4=C,zz\n"
                                       "[Events]\n1=break  main.c:12\n[Monitors]\n1=monit x\n");
   RunResult r = d.tev("session /s out.ssn\n", "-s in.ssn");
@@ -120,7 +124,7 @@ TEST(TevSession, RestoresWindowsAndMemoryWindows) {
   };
   EXPECT_EQ(rect("CMDHOST-1.txt"), at(10, 20, 289, 179));
   EXPECT_EQ(rect("STACKHOST-1.txt"), at(-5, 30, 204, 219));
-  EXPECT_EQ(rect("TEVCHOST-1.txt"), at(5, 6, 394, 293));
+  EXPECT_EQ(rect("TEVCHOST-1.txt"), at(-2, 6, 401, 293));
   EXPECT_EQ(tevrun::title(d.snap("MEMHOST-1.txt")), "code:0x1000");
   EXPECT_EQ(rect("MEMHOST-1.txt"), at(100, 50, 400, 200));
   EXPECT_EQ(tevrun::title(d.snap("MEMHOST-2.txt")), "data:0x10000");

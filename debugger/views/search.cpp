@@ -2,6 +2,7 @@
 // line-by-line search over the view's plain lines.
 #include "views/search.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -68,16 +69,22 @@ int32_t textstart(const TextViewState *v, int32_t line) {
   return digits(line) + 1 + field;
 }
 
-// Brings columns start..end of the view's text into the visible columns.
-void showcolumns(HWND view, int32_t line, int32_t column, int32_t endcolumn, bool up) {
-  auto *v = (TextViewState *)GetWindowLongPtr(view, WW_PANE_STATE);
-  if (!v) return;
+// The metrics of the view's font.
+TEXTMETRIC viewmetrics(HWND view, const TextViewState *v) {
   HDC dc = GetDC(view);
   HGDIOBJ old = v->font ? SelectObject(dc, v->font) : nullptr;
   TEXTMETRIC tm{};
   GetTextMetrics(dc, &tm);
   if (old) SelectObject(dc, old);
   ReleaseDC(view, dc);
+  return tm;
+}
+
+// Brings columns start..end of the view's text into the visible columns.
+void showcolumns(HWND view, int32_t line, int32_t column, int32_t endcolumn, bool up) {
+  auto *v = (TextViewState *)GetWindowLongPtr(view, WW_PANE_STATE);
+  if (!v) return;
+  TEXTMETRIC tm = viewmetrics(view, v);
   int charw = up ? tm.tmMaxCharWidth : tm.tmAveCharWidth;
   if (charw < 1) charw = 1;
   RECT rc;
@@ -87,6 +94,25 @@ void showcolumns(HWND view, int32_t line, int32_t column, int32_t endcolumn, boo
   if (start >= v->firstcol && end <= v->firstcol + visible) return;
   v->firstcol = start >= 4 ? start - 3 : start;
   SetScrollPos(view, SB_HORZ, v->firstcol, TRUE);
+}
+
+// The dialog leaves the line of the match free: it goes below the line, or
+// above it where the screen ends.
+void uncover(const SearchRecord *r) {
+  auto *v = (TextViewState *)GetWindowLongPtr(r->view, WW_PANE_STATE);
+  if (!v || !r->dialog || !IsWindow(r->dialog)) return;
+  int h = viewmetrics(r->view, v).tmHeight;
+  int row = r->line - 1 - v->topline;
+  RECT client;
+  GetClientRect(r->view, &client);
+  POINT at{0, row * h};
+  ClientToScreen(r->view, &at);
+  RECT line{at.x, at.y, at.x + client.right, at.y + h}, d, both;
+  GetWindowRect(r->dialog, &d);
+  if (!IntersectRect(&both, &line, &d)) return;
+  int dh = d.bottom - d.top, sh = GetSystemMetrics(SM_CYSCREEN);
+  int y = line.bottom + h + dh <= sh ? line.bottom + h : std::max<int>(0, line.top - h - dh);
+  SetWindowPos(r->dialog, nullptr, d.left, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Searches the record's text from its last match in its direction; a match
@@ -135,6 +161,7 @@ void searchview(SearchRecord *r) {
   showcolumns(r->view, r->line, r->column, r->endcolumn, up);
   SendMessage(r->view, VM_SHOWLINE, 0, (LPARAM)r->line);
   InvalidateRect(r->view, nullptr, TRUE);
+  uncover(r);
 }
 
 // Takes the dialog's text into the record: an empty field keeps the old text

@@ -57,12 +57,12 @@ POINT clientorigin(void) {
   return POINT{m.left, m.top};
 }
 
-// Negative coordinates go out as their 32-bit two's complement.
+// Coordinates go out signed: a window left of the client is at -4.
 std::string numbers(std::initializer_list<LONG> values) {
   std::string s;
   for (LONG v : values) {
     if (!s.empty()) s += ',';
-    s += std::to_string((uint32_t)v);
+    s += std::to_string((int32_t)v);
   }
   return s;
 }
@@ -210,12 +210,13 @@ std::string readvalue(const char *file, const char *section, const std::string &
 }
 
 // Up to count decimal numbers, each ended by one separator character;
-// written unsigned, read back signed. Answers how many were read.
+// signed, or as older files wrote them, their 32-bit two's complement
+// (4294967292 for -4). Answers how many were read.
 int readnumbers(const char *p, LONG *out, int count) {
   int n = 0;
   while (n < count && *p) {
     char *end;
-    unsigned long v = strtoul(p, &end, 10);
+    long long v = strtoll(p, &end, 10);
     if (end == p) break;
     out[n++] = (LONG)(int32_t)(uint32_t)v;
     p = *end ? end + 1 : end;

@@ -535,6 +535,13 @@ LRESULT CALLBACK comboproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     combokey(h, wp, msg == WM_SYSKEYDOWN);
     if (msg == WM_SYSKEYDOWN && wp != VK_DOWN && wp != VK_UP) return DefWindowProc(h, msg, wp, lp);
     return 0;
+  case WM_MOUSEWHEEL:
+    // The wheel comes to the focus, the combo box: an open list scrolls.
+    if (SendMessage(h, CB_GETDROPPEDSTATE, 0, 0)) {
+      if (HWND list = listof(h)) SendMessage(list, WM_MOUSEWHEEL, wp, lp);
+      return 0;
+    }
+    return DefWindowProc(h, msg, wp, lp);
   case WM_LBUTTONDOWN:
   case WM_LBUTTONDBLCLK: {
     if (!IsWindowEnabled(h)) return 0;

@@ -160,7 +160,7 @@ static bool prologue(HWND dlg, UINT msg, WPARAM wp, LPARAM lp, INT_PTR &r, void 
 }
 template <class T, void (*Init)(HWND, T &)> static void initas(HWND dlg, void *state) { Init(dlg, *(T *)state); }
 
-#define DLGSTYLE (DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE)
+#define DLGSTYLE (DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_CENTER)
 
 // ------------------------------------------------------------ open and save
 struct FileDlg {
@@ -216,8 +216,23 @@ static bool matches(const std::string &patterns, const std::string &name) {
   return false;
 }
 
+// "Look in": the chain of folders down to the current one, which is chosen,
+// then the home folder when it lies elsewhere.
+static void lookin(HWND dlg, const std::string &folder) {
+  SendDlgItemMessage(dlg, cmb2, CB_RESETCONTENT, 0, 0);
+  std::vector<std::string> chain{"/"};
+  for (size_t at = folder.find('/', 1); chain.back() != folder; at = folder.find('/', at + 1))
+    chain.push_back(at == std::string::npos ? folder : folder.substr(0, at));
+  for (const std::string &f : chain) SendDlgItemMessage(dlg, cmb2, CB_ADDSTRING, 0, (LPARAM)f.c_str());
+  SendDlgItemMessage(dlg, cmb2, CB_SETCURSEL, chain.size() - 1, 0);
+  const char *home = getenv("HOME");
+  if (home && *home && std::find(chain.begin(), chain.end(), std::string(home)) == chain.end())
+    SendDlgItemMessage(dlg, cmb2, CB_ADDSTRING, 0, (LPARAM)home);
+}
+
 static void filerefill(HWND dlg, FileDlg &s) {
   SetDlgItemText(dlg, stc1, s.folder.c_str());
+  lookin(dlg, s.folder);
   std::vector<std::string> dirs, files;
   listfolder(s.folder, &dirs, &files);
   SendDlgItemMessage(dlg, lst2, LB_RESETCONTENT, 0, 0);
@@ -234,9 +249,6 @@ static void fileinit(HWND dlg, FileDlg &s) {
   SetWindowText(dlg, o->lpstrTitle ? o->lpstrTitle : s.save ? "Save As" : "Open");
   for (auto &f : s.filters) SendDlgItemMessage(dlg, cmb1, CB_ADDSTRING, 0, (LPARAM)f.first.c_str());
   SendDlgItemMessage(dlg, cmb1, CB_SETCURSEL, s.filter, 0);
-  SendDlgItemMessage(dlg, cmb2, CB_ADDSTRING, 0, (LPARAM) "/");
-  const char *home = getenv("HOME");
-  if (home && *home && strcmp(home, "/") != 0) SendDlgItemMessage(dlg, cmb2, CB_ADDSTRING, 0, (LPARAM)home);
   std::string initial(o->lpstrFile, strnlen(o->lpstrFile, o->nMaxFile));
   std::replace(initial.begin(), initial.end(), '\\', '/');
   SetDlgItemText(dlg, edt1, basename_(initial).c_str());

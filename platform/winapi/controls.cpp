@@ -282,6 +282,11 @@ static void followfocus(HWND h, HWND to) {
   }
 }
 
+LRESULT CALLBACK buttonproc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+bool isgroupbox(const WndRec *w) {
+  return w && w->cls && (w->style & BS_TYPEMASK) == BS_GROUPBOX && w->cls->proc == buttonproc;
+}
+
 LRESULT CALLBACK buttonproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   DWORD st = styleof(h);
   DWORD type = st & BS_TYPEMASK;

@@ -229,11 +229,15 @@ static INT_PTR modalloop(HWND dlg, HWND owner) {
         continue;
       }
       // A message box takes its scripted answer first; what the harness
-      // queued for an idle moment comes before the dialog gives up.
+      // queued for an idle moment comes before the dialog gives up. On a
+      // display a box waits for the person; headless its default answers.
       if (boxanswer(dlg)) continue;
       if (runidle()) continue;
-      if (const BoxState *b = boxof(dlg)) EndDialog(dlg, headlessanswer(*b));
-      else idledialog(dlg);
+      if (const BoxState *b = boxof(dlg)) {
+        if (!modalwait()) EndDialog(dlg, headlessanswer(*b));
+      } else {
+        idledialog(dlg);
+      }
       idlesent = false;
       continue;
     }
@@ -283,11 +287,18 @@ static HWND createdialog(HINSTANCE inst, const DLGTEMPLATE *t, HWND owner, DLGPR
     x += o.x;
     y += o.y;
   }
-  if (style & DS_CENTER) {
-    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (owner) GetWindowRect(GetAncestor(owner, GA_ROOT), &area);
-    x = area.left + ((area.right - area.left) - (r.right - r.left)) / 2;
-    y = area.top + ((area.bottom - area.top) - (r.bottom - r.top)) / 2;
+  int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  if (!(style & WS_CHILD)) {
+    // A dialog without a place of its own is centred on its owner; every
+    // dialog stays on the screen.
+    if ((style & DS_CENTER) || (t->x == 0 && t->y == 0)) {
+      RECT area{0, 0, sw, sh};
+      if (owner) GetWindowRect(GetAncestor(owner, GA_ROOT), &area);
+      x = area.left + ((area.right - area.left) - (r.right - r.left)) / 2;
+      y = area.top + ((area.bottom - area.top) - (r.bottom - r.top)) / 2;
+    }
+    x = std::max(0, std::min(x, sw - (int)(r.right - r.left)));
+    y = std::max(0, std::min(y, sh - (int)(r.bottom - r.top)));
   }
   HMENU menu = t->menu ? LoadMenu(inst, t->menu) : nullptr;
   HWND h = CreateWindowEx(ex, t->cls ? t->cls : "#32770", t->caption ? t->caption : "", style, x, y,

@@ -183,6 +183,8 @@ struct WndRec {
   RECT framedclient{}, framedinsets{};
 };
 void noteframe(WndRec *w);   // lock held: the client area as it is now is the one laid out
+// A group box frames its siblings: it lies beneath them and shows beneath them.
+bool isgroupbox(const WndRec *w);
 WndRec *wnd(HWND h);           // null when not a live window; takes the lock
 WndRec *wndl(HWND h);          // the same, with the lock already held
 extern std::vector<HWND> toplevel;   // top-level windows, z-order top first
@@ -385,6 +387,9 @@ bool scriptpopup(UINT &id, HWND owner);    // the next `popup` answer; says so w
 void scriptdialogidle(HWND dlg);           // a modal dialog waits with no harness function for it
 DWORD scriptidle();                        // lock held: 0 when an action is due, else ms until one (INFINITE)
 void scriptrunidle();                      // runs the due action
+// [display] A modal loop with nothing queued: runs the script's due action
+// or waits for the person at the desktop. False headless: nobody will come.
+bool modalwait();
 bool scriptactionsleft();
 void scripterror(int line, const std::string &reason);
 void resetscript();

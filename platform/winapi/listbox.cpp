@@ -494,12 +494,24 @@ static void listmouse(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (combo && (styleof(combo) & 3) != CBS_SIMPLE) {
     // An open combo list has the capture: the item under the mouse is
     // highlighted, a release on one chooses it, a press outside leaves.
-    if (msg == WM_CAPTURECHANGED || (msg == WM_LBUTTONDOWN && !inside)) {
+    bool press = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK;
+    if (press && !inside) {
+      // The list's own scroll bar scrolls it and the list stays open.
+      POINT sp = p;
+      ClientToScreen(h, &sp);
+      LRESULT hit = SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM((WORD)(short)sp.x, (WORD)(short)sp.y));
+      if (hit == HTVSCROLL || hit == HTHSCROLL) {
+        nctrackscrollbar(h, hit == HTVSCROLL ? SB_VERT : SB_HORZ, sp);
+        if (IsWindow(combo) && SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0)) SetCapture(h);
+        return;
+      }
+    }
+    if (msg == WM_CAPTURECHANGED || (press && !inside)) {
       comboclose(combo, false);
       return;
     }
     if (!inside) return;
-    if (msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN) {
+    if (msg == WM_MOUSEMOVE || press) {
       bool change;
       {
         std::lock_guard<std::recursive_mutex> g(mx);

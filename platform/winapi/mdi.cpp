@@ -17,7 +17,10 @@ bool ismdiclient(HWND h) {
   return mdil(h) != nullptr;
 }
 
-// The window menu lists the children as "&1 title" after a separator.
+// The window menu lists the children as "&1 title" after a separator: the
+// first nine, then an entry that opens a list of them all.
+constexpr size_t MENUKIDS = 9;
+
 static void refreshwindowmenu(HWND client) {
   HMENU m;
   UINT first;
@@ -44,12 +47,13 @@ static void refreshwindowmenu(HWND client) {
   added = false;
   if (!kids.empty()) {
     AppendMenu(m, MF_SEPARATOR, 0, nullptr);
-    for (size_t i = 0; i < kids.size() && i < 9; i++) {
+    for (size_t i = 0; i < kids.size() && i < MENUKIDS; i++) {
       char title[256] = "";
       GetWindowText(kids[i], title, sizeof title);
       std::string label = "&" + std::to_string(i + 1) + " " + title;
       AppendMenu(m, MF_STRING | (kids[i] == active ? MF_CHECKED : 0), first + i, label.c_str());
     }
+    if (kids.size() > MENUKIDS) AppendMenu(m, MF_STRING, first + MENUKIDS, "&More Windows...");
     added = true;
   }
   std::lock_guard<std::recursive_mutex> g(mx);
@@ -392,6 +396,65 @@ WORD TileWindows(HWND parent, UINT how, const RECT *rc, UINT count, const HWND *
   return (WORD)n;
 }
 
+// "Select Window": every child by its title, the active one chosen.
+namespace {
+constexpr int SELECTLIST = 100;
+const DLGITEMTEMPLATE kSelectItems[] = {
+    {"STATIC", "Select &window:", -1, 6, 6, 160, 9, WS_CHILD | WS_VISIBLE | SS_LEFT, 0},
+    {"LISTBOX", "", SELECTLIST, 6, 16, 160, 92,
+     WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0},
+    {"BUTTON", "OK", IDOK, 28, 114, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
+    {"BUTTON", "Cancel", IDCANCEL, 94, 114, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0},
+};
+const DLGTEMPLATE kSelect = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 0, 0, 172, 134,
+                             "Select Window", nullptr, nullptr, "MS Sans Serif", 8,
+                             (int)(sizeof kSelectItems / sizeof *kSelectItems), kSelectItems};
+struct Select {
+  std::vector<HWND> kids;
+  HWND active;
+};
+INT_PTR CALLBACK selectproc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  auto *s = (Select *)GetWindowLongPtr(dlg, DWLP_USER);
+  switch (msg) {
+  case WM_INITDIALOG: {
+    SetWindowLongPtr(dlg, DWLP_USER, lp);
+    s = (Select *)lp;
+    HWND list = GetDlgItem(dlg, SELECTLIST);
+    for (size_t i = 0; i < s->kids.size(); i++) {
+      char title[256] = "";
+      GetWindowText(s->kids[i], title, sizeof title);
+      SendMessage(list, LB_ADDSTRING, 0, (LPARAM)title);
+      if (s->kids[i] == s->active) SendMessage(list, LB_SETCURSEL, i, 0);
+    }
+    SetFocus(list);
+    return FALSE;
+  }
+  case WM_COMMAND: {
+    int id = LOWORD(wp);
+    if (id == SELECTLIST && HIWORD(wp) == LBN_DBLCLK) id = IDOK;
+    if (id == IDOK) EndDialog(dlg, 1 + SendDlgItemMessage(dlg, SELECTLIST, LB_GETCURSEL, 0, 0));
+    else if (id == IDCANCEL) EndDialog(dlg, 0);
+    return TRUE;
+  }
+  }
+  return FALSE;
+}
+}  // namespace
+
+// The child chosen from the list of all, or null.
+static HWND selectwindow(HWND frame, HWND client) {
+  Select s;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    MdiState *m = mdil(client);
+    if (!m) return nullptr;
+    s.kids = m->kids;
+    s.active = m->active;
+  }
+  INT_PTR at = runmodal(nullptr, &kSelect, frame, selectproc, (LPARAM)&s, nullptr);
+  return at >= 1 && at <= (INT_PTR)s.kids.size() && IsWindow(s.kids[at - 1]) ? s.kids[at - 1] : nullptr;
+}
+
 static HWND clientof(HWND frame) {
   for (HWND k : children(frame))
     if (ismdiclient(k)) return k;
@@ -404,14 +467,17 @@ LRESULT DefFrameProc(HWND frame, HWND client, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_COMMAND: {
     UINT id = LOWORD(wp);
     HWND pick = nullptr, active = nullptr;
+    bool more = false;
     {
       std::lock_guard<std::recursive_mutex> g(mx);
       MdiState *s = mdil(client);
       if (s) {
         if (id >= s->idfirst && id < s->idfirst + s->kids.size()) pick = s->kids[id - s->idfirst];
         active = s->active;
+        more = id == s->idfirst + MENUKIDS && s->kids.size() > MENUKIDS;
       }
     }
+    if (more) pick = selectwindow(frame, client);
     if (pick) {
       if (IsIconic(pick)) ShowWindow(pick, SW_RESTORE);
       SendMessage(client, WM_MDIACTIVATE, (WPARAM)pick, 0);

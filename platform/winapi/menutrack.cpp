@@ -362,8 +362,8 @@ bool itemat(POINT p, size_t *depth, int *index) {
 }
 
 void mouse(const MSG &m) {
-  size_t depth;
-  int index;
+  size_t depth = 0;
+  int index = -1;
   bool on = itemat(m.pt, &depth, &index);
   bool down = m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_NCLBUTTONDOWN ||
               m.message == WM_NCRBUTTONDOWN || m.message == WM_MBUTTONDOWN || m.message == WM_NCMBUTTONDOWN ||
@@ -388,6 +388,9 @@ void mouse(const MSG &m) {
       sethot(0, index);
       if (open || down) opensub(0, false);
     }
+    // An item of the bar without a popup is a command: chosen where the
+    // button comes up, as in a popup.
+    if (up && index >= 0 && index == l.hot && !(l.copy[index].type & MF_POPUP)) choose(0, index);
     return;
   }
   if (index < 0) return;
@@ -429,9 +432,8 @@ void keys(const MSG &m) {
     }
     sethot(deep, firstselectable(l, l.hot < 0 ? (m.wParam == VK_DOWN ? -1 : 0) : l.hot, m.wParam == VK_DOWN ? 1 : -1));
     return;
-  case VK_RETURN:
-    if (!l.wnd) opensub(0, true);
-    else choose(deep, l.hot);
+  case VK_RETURN:   // on the bar: opens the item's popup, or chooses an item without one
+    choose(deep, l.hot);
     return;
   case VK_RIGHT:
   case VK_LEFT: {
@@ -483,11 +485,6 @@ void letter(const MSG &m) {
         break;
       }
     sethot(deep, next);
-    return;
-  }
-  if (!l.wnd) {
-    sethot(0, hits[0]);
-    opensub(0, true);
     return;
   }
   sethot(deep, hits[0]);

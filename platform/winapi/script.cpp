@@ -29,7 +29,7 @@ struct Action {
   DWORD ms = 0;
 };
 
-enum StepKind { S_SET, S_CHECK, S_SELECT, S_PRESS };
+enum StepKind { S_SET, S_CHECK, S_SELECT, S_PRESS, S_SNAP };
 struct Step {
   StepKind kind;
   int line;
@@ -194,6 +194,13 @@ bool parsestep(const std::string &s, int line, Step &step, std::string &why) {
   size_t i = 0;
   std::string verb, idw;
   word(s, i, verb);
+  step.line = line;
+  if (verb == "snap") {
+    step.kind = S_SNAP;
+    step.text = trimright(rest(s, i));
+    if (step.text.empty()) return why = "'snap' needs a folder", false;
+    return true;
+  }
   long long id;
   if (!word(s, i, idw) || !number(idw, id)) return why = "'" + verb + "' needs a control id", false;
   step.line = line;
@@ -556,7 +563,21 @@ void runstep(HWND dlg, const Step &s) {
     if (strcasecmp(cls.c_str(), "BUTTON") == 0) SendMessage(c, BM_CLICK, 0, 0);
     else SendMessage(dlg, WM_COMMAND, MAKEWPARAM(s.id, BN_CLICKED), (LPARAM)c);
     return;
+  case S_SNAP:
+    return;
   }
+}
+
+// A block's steps in the order they run: as written, except that a snap
+// written after a press still shows the dialog open, before the presses.
+std::vector<Step> steporder(const std::vector<Step> &steps) {
+  auto press = std::find_if(steps.begin(), steps.end(), [](const Step &s) { return s.kind == S_PRESS; });
+  std::vector<Step> out(steps.begin(), press);
+  for (auto it = press; it != steps.end(); ++it)
+    if (it->kind == S_SNAP) out.push_back(*it);
+  for (auto it = press; it != steps.end(); ++it)
+    if (it->kind != S_SNAP) out.push_back(*it);
+  return out;
 }
 
 const char *kindname(int kind) {
@@ -776,6 +797,7 @@ bool scriptpopup(UINT &id, HWND owner) {
       st.popups.pop_front();
       return true;
     }
+    if (!st.active) return false;   // nothing to say without a script
   }
   char title[256] = "";
   if (owner) GetWindowText(owner, title, sizeof title);
@@ -814,9 +836,10 @@ void scriptdialogidle(HWND dlg) {
         break;
       }
     }
-    for (auto &s : steps) {
+    for (auto &s : steporder(steps)) {
       if (dialogended(dlg)) break;
-      runstep(dlg, s);
+      if (s.kind == S_SNAP) writesnapshot(s.text);
+      else runstep(dlg, s);
     }
     if (kind && !dialogended(dlg)) {
       ScriptAnswer a;
@@ -835,7 +858,7 @@ void scriptdialogidle(HWND dlg) {
     if (any) return;   // still open: the next wait cancels it
   }
   if (dialogended(dlg)) return;
-  if (waitinput()) return;   // [display] a person answers it
+  if (modalwait()) return;   // [display] a person answers it
   // Headless, nobody else could answer it.
   say(std::string("no answer for ") + kindname(kind) + " \"" + (caption.empty() ? name : caption) + "\"");
   HWND cancel = GetDlgItem(dlg, IDCANCEL);
@@ -870,6 +893,20 @@ void scriptrunidle() {
   }
   runaction(a);
   wake();
+}
+
+bool modalwait() {
+  if (!displayready()) return false;
+  bool due;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    due = scriptidle() == 0;
+  }
+  if (due) {
+    scriptrunidle();
+    return true;
+  }
+  return waitinput();
 }
 
 bool scriptactionsleft() {

@@ -40,7 +40,8 @@ static bool resizesurface(Surface &s, int w, int h, DWORD fill) {
   } catch (const std::bad_alloc &) {
     return false;
   }
-  int cw = std::min(w, s.w), ch = std::min(h, s.h);
+  // A surface of no width or height holds no pixel to copy.
+  int cw = std::min(w, s.w), ch = cw > 0 ? std::min(h, s.h) : 0;
   for (int y = 0; y < ch; y++) memcpy(&px[(size_t)y * w], &s.px[(size_t)y * s.w], cw * sizeof(DWORD));
   s.px.swap(px);
   s.w = w;
@@ -113,12 +114,14 @@ void composeinto(HWND h, Surface &out, int x, int y, RECT clip) {
   RECT cc{std::max<LONG>(r.left, x + crc.left), std::max<LONG>(r.top, y + crc.top),
           std::min<LONG>(r.right, x + crc.right), std::min<LONG>(r.bottom, y + crc.bottom)};
   if (cc.right <= cc.left || cc.bottom <= cc.top) return;
+  // Group boxes go first wherever they lie: they never hide what they frame.
   std::vector<HWND> kids = w->kids;
-  for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-    WndRec *k = wndl(*it);
-    if (!k || !(k->style & WS_VISIBLE)) continue;
-    composeinto(*it, out, x + crc.left + k->rect.left, y + crc.top + k->rect.top, cc);
-  }
+  for (int pass = 0; pass < 2; pass++)
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+      WndRec *k = wndl(*it);
+      if (!k || !(k->style & WS_VISIBLE) || isgroupbox(k) != (pass == 0)) continue;
+      composeinto(*it, out, x + crc.left + k->rect.left, y + crc.top + k->rect.top, cc);
+    }
 }
 
 bool composewindow(HWND h, Surface &out) {
@@ -139,15 +142,16 @@ static COLORREF pixelat(HWND h, int x, int y) {   // x, y in h's window pixels
   WndRec *w = wndl(h);
   if (!s || !w || x < 0 || y < 0 || x >= s->w || y >= s->h) return CLR_INVALID;
   if (x >= crc.left && x < crc.right && y >= crc.top && y < crc.bottom)
-    for (HWND k : w->kids) {
-      WndRec *kw = wndl(k);
-      if (!kw || !(kw->style & WS_VISIBLE)) continue;
-      int kx = x - crc.left - kw->rect.left, ky = y - crc.top - kw->rect.top;
-      if (kx >= 0 && ky >= 0 && kx < kw->rect.right - kw->rect.left && ky < kw->rect.bottom - kw->rect.top) {
-        COLORREF c = pixelat(k, kx, ky);
-        if (c != CLR_INVALID) return c;
+    for (int pass = 0; pass < 2; pass++)
+      for (HWND k : w->kids) {
+        WndRec *kw = wndl(k);
+        if (!kw || !(kw->style & WS_VISIBLE) || isgroupbox(kw) != (pass == 1)) continue;
+        int kx = x - crc.left - kw->rect.left, ky = y - crc.top - kw->rect.top;
+        if (kx >= 0 && ky >= 0 && kx < kw->rect.right - kw->rect.left && ky < kw->rect.bottom - kw->rect.top) {
+          COLORREF c = pixelat(k, kx, ky);
+          if (c != CLR_INVALID) return c;
+        }
       }
-    }
   return tocolorref(s->px[(size_t)y * s->w + x]);
 }
 COLORREF composedpixel(HWND h, int x, int y) {

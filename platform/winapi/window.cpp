@@ -562,8 +562,13 @@ HWND CreateWindowEx(DWORD exstyle, LPCSTR clsname, LPCSTR title, DWORD style, in
     w->style &= ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
     c->windows++;
     if (style & WS_CHILD) {
+      // At the bottom, yet above the group boxes there, which frame the
+      // controls made after them.
       WndRec *p = wndl(parent);
-      p->kids.push_back(h);
+      auto at = p->kids.end();
+      if (!isgroupbox(w.get()))
+        while (at != p->kids.begin() && isgroupbox(wndl(*(at - 1)))) --at;
+      p->kids.insert(at, h);
     } else {
       toplevel.insert(toplevel.begin(), h);
     }
@@ -1121,7 +1126,11 @@ BOOL ShowWindow(HWND h, int cmd) {
     screendirtywindow(h);
   }
   if (show && !was) ncinvalidate(h);
-  if (move) setrect(h, target, true);   // the state changed
+  if (move) {
+    setrect(h, target, true);   // the state changed
+    // A maximised MDI child shows its icon and boxes on its frame's bar.
+    if ((GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_MDICHILD) && GetParent(h)) DrawMenuBar(GetParent(GetParent(h)));
+  }
   if (show && !was) InvalidateRect(h, nullptr, TRUE);
   bool activate = show && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE &&
                   cmd != SW_MINIMIZE && !(newstyle & WS_CHILD);

@@ -253,7 +253,9 @@ bool build() {
   for (const char *s : {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta"})
     SendMessage(list, LB_ADDSTRING, 0, (LPARAM)s);
   HWND combo = control("COMBOBOX", "", CBS_DROPDOWNLIST | WS_TABSTOP, 230, 10, 100, 120, 1005);
-  for (const char *s : {"one", "two", "three"}) SendMessage(combo, CB_ADDSTRING, 0, (LPARAM)s);
+  // More entries than its list shows at once: the list scrolls.
+  for (const char *s : {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven", "twelve"})
+    SendMessage(combo, CB_ADDSTRING, 0, (LPARAM)s);
   HWND sb = control("SCROLLBAR", "", SBS_VERT, 230, 40, 16, 80, 1006);
   SetScrollRange(sb, SB_CTL, 0, 10, TRUE);
   // Log takes the keyboard: it is the active child with the focus.
@@ -263,8 +265,9 @@ bool build() {
   return true;
 }
 
-// Runs what waits; answers once nothing is queued and no script action is left.
-void runidle() {
+// Runs what waits; answers once nothing is queued and no script action is
+// left, or, with stay on a display, once the person has closed the frame.
+void runidle(bool stay) {
   MSG m;
   for (;;) {
     if (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
@@ -276,7 +279,7 @@ void runidle() {
     }
     if (!demost.frame) return;
     if (wa::runidle()) continue;
-    if (wa::scriptactionsleft()) {
+    if (wa::scriptactionsleft() || (stay && wa::displayready())) {
       WaitMessage();
       continue;
     }
@@ -297,7 +300,7 @@ int rundemo(int argc, char **argv) {
     return 1;
   }
   demost.logging = true;
-  runidle();
+  runidle(out.empty());
   int rc = 0;
   if (demost.frame) {
     if (!out.empty() && !wa::writescreenpng(out)) {

@@ -90,6 +90,37 @@ TEST_F(CommonDialogs, NameWithoutExtensionTakesTheDefaultAndDotsResolve) {
   EXPECT_EQ(here, Cwd());
 }
 
+// The rectangle in a snapshot file: left, top, right, bottom.
+std::vector<int> SnapRect(const std::string &snap) {
+  int l, t, r, b;
+  size_t at = snap.find("\nrect ");
+  if (at == std::string::npos || sscanf(snap.c_str() + at + 6, "%d %d %d %d", &l, &t, &r, &b) != 4) return {};
+  return {l, t, r, b};
+}
+
+// The file dialog opens centred on its owner with "Look in" showing its
+// current folder; a `snap` in the dialog's answer shows it open, even when
+// written after the press that closes it.
+TEST_F(CommonDialogs, OpenIsCentredOnItsOwnerAndLooksInItsFolder) {
+  HWND owner = CreateWindow("STATIC", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 120, 700, 560, nullptr,
+                            nullptr, nullptr, nullptr);
+  ASSERT_TRUE(owner);
+  Script("dialog Open\n  press 2\n  snap open\n");
+  char buf[260] = "";
+  OPENFILENAME o = Ofn(buf, sizeof buf, OFN_NOCHANGEDIR);
+  o.hwndOwner = owner;
+  EXPECT_FALSE(GetOpenFileName(&o));
+  std::string dlg = testkit::readfile("open/#32770-1.txt");
+  ASSERT_NE(std::string::npos, dlg.find("\ntitle Open\n")) << dlg;
+  std::vector<int> r = SnapRect(dlg);
+  ASSERT_EQ(4u, r.size());
+  EXPECT_NEAR(100 + 700 / 2, (r[0] + r[2]) / 2, 1);
+  EXPECT_NEAR(120 + 560 / 2, (r[1] + r[3]) / 2, 1);
+  std::string lookin = testkit::readfile("open/COMBOBOX-1.txt");
+  EXPECT_NE(std::string::npos, lookin.find(" " + here + "\n")) << lookin;
+  DestroyWindow(owner);
+}
+
 TEST_F(CommonDialogs, AMissingFileKeepsTheDialogOpenUntilItIsCancelled) {
   Script("file nothere\n");
   char buf[260] = "";

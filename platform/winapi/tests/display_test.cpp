@@ -285,6 +285,133 @@ TEST_F(Display, ADisplayThatGoesAwayEndsTheProgram) {
   EXPECT_NE("0\n", file("rc.txt"));
 }
 
+// The first snapshot file in dir of that class whose title is title, or "".
+std::string snapof(const std::string &dir, const std::string &cls, const std::string &title) {
+  for (int n = 1; n <= 80; n++) {
+    std::string text = testkit::readfile(dir + "/" + cls + "-" + std::to_string(n) + ".txt");
+    if (text.find("\ntitle " + title + "\n") != std::string::npos) return text;
+  }
+  return "";
+}
+// The rectangle of a snapshot file: left, top, right, bottom.
+std::vector<int> rectof(const std::string &snap) {
+  int l = 0, t = 0, r = 0, b = 0;
+  size_t at = snap.find("\nrect ");
+  if (at == std::string::npos || sscanf(snap.c_str() + at + 6, "%d %d %d %d", &l, &t, &r, &b) != 4) return {};
+  return {l, t, r, b};
+}
+// The first text row of a snapshot file.
+std::string firstrow(const std::string &snap) {
+  size_t at = snap.find("\nrow ");
+  if (at == std::string::npos) return "-";
+  at = snap.find(' ', at + 5);
+  return snap.substr(at + 1, snap.find('\n', at) - at - 1);
+}
+
+// A message box on the desktop shows and waits for the person: the script's
+// `box` answer settles the first one at once, the second stays on the screen
+// (the run goes on with its script meanwhile) until Return takes its default
+// button. A box a person sees is not also written to standard error.
+TEST_F(Display, AMessageBoxWaitsForThePerson) {
+  Drive("box no\nwait 300\nmenu 304\nwait 300\nmenu 304\nwaitfor boxed\nsnap s1\nwait 30000\nquit\n",
+        "xdotool mousemove 0 0\n"
+        "start s.txt\n"
+        "waitlog 'box 7'\n"
+        "for i in $(seq 1 100); do [ \"$(grep -c '^command 304 ' log.txt)\" = 2 ] && break; sleep 0.05; done\n"
+        "sleep 1 && grep -c '^box ' log.txt > boxes.txt\n"
+        "touch boxed && waitfor s1/screen.png && shot shot1.png s1/screen.png\n"
+        "xdotool key Return && waitlog 'box 6'\n"
+        "xdotool key alt+F4\n"
+        "finish\n");
+  EXPECT_EQ("0\n", file("rc.txt"));
+  EXPECT_EQ("1\n", file("boxes.txt")) << "the second box was answered without the person";
+  EXPECT_EQ("", file("err.txt"));
+  EXPECT_NE("", snapof(dir.file("s1"), "#32770", "Message box"));
+  EXPECT_NE(std::string::npos, snapof(dir.file("s1"), "STATIC", "Continue?").find("\nrow ")) << "the box's text";
+  // The desktop shows the box as the snapshot has it.
+  EXPECT_EQ(0, differing(dir.file("shot1.png"), dir.file("s1/screen.png")));
+}
+
+// Without a script the demo stays on the desktop until its window is closed.
+TEST_F(Display, TheDemoStaysUntilItsWindowIsClosed) {
+  Drive("",
+        "start ''\n"
+        "window && sleep 1.5 && kill -0 $demo && touch alive\n"
+        "xdotool key alt+F4\n"
+        "finish\n");
+  EXPECT_TRUE(testkit::exists(dir.file("alive")));
+  EXPECT_EQ("0\n", file("rc.txt"));
+  EXPECT_EQ("", file("err.txt"));
+}
+
+// A drop-down list scrolls with a click on its arrow and with the wheel,
+// and stays open meanwhile; a press outside it closes it.
+TEST_F(Display, ADropDownListScrollsWithItsArrowAndTheWheel) {
+  Drive("wait 300\nsnap s1\nwaitfor open\nsnap s2\nwaitfor scrolled\nsnap s3\nwaitfor closed\nsnap s4\nwait 30000\nquit\n",
+        "xdotool mousemove 0 0\n"
+        "start s.txt\n"
+        "waitfor s1/screen.png && window\n"
+        "read l t r b <<< \"$(awk '/^rect/ {print $2, $3, $4, $5; exit}' s1/COMBOBOX-1.txt)\"\n"
+        "xdotool mousemove $((X + (l + r) / 2)) $((Y + (t + b) / 2)) click 1 && sleep 0.5 && touch open\n"
+        "waitfor s2/screen.png\n"
+        "read l t r b <<< \"$(awk '/^rect/ {print $2, $3, $4, $5; exit}' s2/ComboLBox-1.txt)\"\n"
+        // The down arrow at the bottom of the list's bar, then a notch of the wheel.
+        "xdotool mousemove $((X + r - 8)) $((Y + b - 8)) click 1 && sleep 0.5\n"
+        "xdotool mousemove $((X + l + 20)) $((Y + t + 20)) click 5 && sleep 0.5 && touch scrolled\n"
+        "waitfor s3/screen.png && shot shot3.png s3/screen.png\n"
+        "xdotool mousemove $((X + 20)) $((Y + 300)) click 1 && sleep 0.5 && touch closed\n"
+        "waitfor s4/screen.png\n"
+        "xdotool key alt+F4\n"
+        "finish\n");
+  EXPECT_EQ("0\n", file("rc.txt"));
+  EXPECT_EQ("one", firstrow(file("s2/ComboLBox-1.txt")));
+  // One line for the arrow, three for the notch.
+  EXPECT_EQ("five", firstrow(file("s3/ComboLBox-1.txt"))) << file("s3/ComboLBox-1.txt");
+  EXPECT_EQ(0, differing(dir.file("shot3.png"), dir.file("s3/screen.png")));
+  EXPECT_FALSE(testkit::exists(dir.file("s4/ComboLBox-1.txt")));
+}
+
+// The frame's bar shows a maximised child's boxes as soon as it is
+// maximised, and loses them as soon as it is restored, no menu opened.
+TEST_F(Display, TheBarFollowsAChildsMaximiseAndRestore) {
+  Drive("wait 300\nsnap s1\nwaitfor max\nsnap s2\nwaitfor restored\nsnap s3\nwait 30000\nquit\n",
+        "xdotool mousemove 0 0\n"
+        "start s.txt\n"
+        "waitfor s1/screen.png && shot shot1.png s1/screen.png\n"
+        "read l t r b <<< \"$(awk '/^rect/ {print $2, $3, $4, $5; exit}' s1/DEMOLOG-1.txt)\"\n"
+        "xdotool mousemove $((X + (l + r) / 2)) $((Y + t + 10)) click --repeat 2 --delay 80 1 && sleep 0.5 && touch max\n"
+        "waitfor s2/screen.png && shot shot2.png s2/screen.png\n"
+        // The bar's restore box: the middle one of the three 16-pixel boxes
+        // at the bar's right end (the frame is 800 pixels wide).
+        "xdotool mousemove $((X + 768)) $((Y + 32)) click 1 && sleep 0.5 && touch restored\n"
+        "waitfor s3/screen.png && shot shot3.png s3/screen.png\n"
+        "xdotool key alt+F4\n"
+        "finish\n");
+  EXPECT_EQ("0\n", file("rc.txt"));
+  EXPECT_EQ(0, differing(dir.file("shot2.png"), dir.file("s2/screen.png")));
+  EXPECT_EQ(0, differing(dir.file("shot3.png"), dir.file("s3/screen.png")));
+  ASSERT_EQ(4u, rectof(file("s2/DEMOLOG-1.txt")).size());
+  // The bar's row under the frame's caption: its right end holds the boxes'
+  // black strokes while the child is maximised, its left end the child's icon.
+  auto dark = [&](const std::string &png, int x0, int x1) {
+    Picture p = load(dir.file(png));
+    int n = 0;
+    for (int y = 24; y < 42 && y < p.h; y++)
+      for (int x = x0; x < x1 && x < p.w; x++)
+        if ((p.px[(size_t)y * p.w + x] & 0xFFFFFF) == 0) n++;
+    return n;
+  };
+  EXPECT_EQ(0, dark("shot1.png", 740, 796));
+  EXPECT_GT(dark("shot2.png", 740, 796), 10);
+  EXPECT_EQ(0, dark("shot3.png", 740, 796));
+  Picture one = load(dir.file("shot1.png")), two = load(dir.file("shot2.png"));
+  ASSERT_TRUE(one.w > 20 && two.w > 20);
+  int changed = 0;
+  for (int y = 25; y < 41; y++)
+    for (int x = 6; x < 22; x++) changed += one.px[(size_t)y * one.w + x] != two.px[(size_t)y * two.w + x];
+  EXPECT_GT(changed, 20) << "no icon at the bar's left end";
+}
+
 // Without a desktop to reach, or told not to, a program runs headless; one
 // that shows no window never tries.
 TEST(DisplayMode, UnreachableOrRefusedDisplaysLeaveTheRunHeadless) {

@@ -260,3 +260,26 @@ TEST_F(Mdi, MinimisedChildrenLineUpAlongTheBottomAndComeBackOnADoubleClick) {
 }
 
 }  // namespace
+
+namespace {
+
+// Past nine children the window menu offers the list of them all; the one
+// chosen there comes to the front.
+TEST_F(Mdi, MoreThanNineChildrenAreReachedThroughMoreWindows) {
+  for (int i = 1; i <= 11; i++) ASSERT_TRUE(Kid(("w" + std::to_string(i)).c_str()));
+  std::vector<std::string> labels = Labels();
+  ASSERT_EQ(12u, labels.size());   // Tile, the separator, nine children, More Windows
+  EXPECT_EQ("&9 w9", labels[10]);
+  EXPECT_EQ("&More Windows...", labels[11]);
+  std::string error;
+  ASSERT_TRUE(harness::LoadScript("dialog Select Window\n  select 100 w10\n  press 1\n", &error)) << error;
+  SendMessage(frame, WM_COMMAND, kFirstChild + 9, 0);
+  EXPECT_EQ("w10", harness::Text(Active()));
+  // With nine children or fewer the entry goes.
+  for (int i = 0; i < 2; i++) SendMessage(client, WM_MDIDESTROY, (WPARAM)Active(), 0);
+  labels = Labels();
+  ASSERT_EQ(11u, labels.size());
+  EXPECT_EQ(0u, labels.back().rfind("&9 ", 0)) << labels.back();
+}
+
+}  // namespace

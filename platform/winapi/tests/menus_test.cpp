@@ -149,11 +149,48 @@ TEST_F(Menus, PopupTrackingSendsItsMessagesAndTheChoice) {
   EXPECT_EQ(TrackPopupMenu(run, TPM_RETURNCMD | TPM_NONOTIFY, 0, 0, 0, owner, nullptr), IDM_GO);
   harness::Pump();
   EXPECT_TRUE(log.empty());
-  // Headless without an answer, and a greyed choice, both dismiss.
+  // Headless without an answer, and a greyed choice, both dismiss; without
+  // a script nothing speaks of one.
+  testing::internal::CaptureStderr();
   EXPECT_EQ(TrackPopupMenu(run, TPM_RETURNCMD, 0, 0, 0, owner, nullptr), 0);
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  std::string error;
+  ASSERT_TRUE(harness::LoadScript("# none\n", &error)) << error;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(TrackPopupMenu(run, TPM_RETURNCMD, 0, 0, 0, owner, nullptr), 0);
+  EXPECT_EQ("script: no answer for popup \"o\"\n", testing::internal::GetCapturedStderr());
   EnableMenuItem(run, IDM_STEP, MF_GRAYED);
   harness::ChoosePopup(IDM_STEP);
   EXPECT_EQ(TrackPopupMenu(run, TPM_RETURNCMD, 0, 0, 0, owner, nullptr), 0);
+}
+
+// An item of the bar that opens no popup is a command: a click on it, Return
+// on it highlighted and its letter choose it.
+TEST_F(Menus, ABarItemWithoutAPopupIsChosenLikeAPopupsItem) {
+  HMENU bar = GetMenu(owner);
+  AppendMenu(bar, MF_STRING, 77, "&Act");
+  DrawMenuBar(owner);
+  harness::Pump();
+  RECT r;
+  ASSERT_TRUE(GetMenuItemRect(owner, bar, (UINT)GetMenuItemCount(bar) - 1, &r));
+  log.clear();
+  harness::ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  harness::Pump();
+  EXPECT_EQ(log, (std::vector<std::string>{"enter", "initmenu", "select 77", "select close", "exit", "command 77"}));
+  // Alt highlights the first item; Left moves to the last, Return chooses it.
+  log.clear();
+  harness::Key(VK_MENU);
+  harness::WhenIdle([] {
+    harness::Key(VK_LEFT);
+    harness::Key(VK_RETURN);
+  });
+  harness::Pump();
+  EXPECT_EQ("command 77", log.empty() ? "-" : log.back());
+  log.clear();
+  harness::WhenIdle([] { harness::Char('a'); });
+  harness::Key(VK_MENU);
+  harness::Pump();
+  EXPECT_EQ("command 77", log.empty() ? "-" : log.back());
 }
 
 // The menu loop passes waiting messages through the MSGF_MENU filter.
