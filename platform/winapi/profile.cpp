@@ -55,10 +55,11 @@ static std::string trim(const std::string &s) {
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
-// One file as it was last read: its lines, what the file was then, and an
-// index of its sections and of their keys made when first asked. A lookup
-// then costs a stat of the file instead of a reading of it.
+// One file as it was last read or written: its text and lines, what the file
+// was then, and an index of its sections and of their keys made when first
+// asked. A lookup then costs a stat of the file instead of a parsing of it.
 struct ProfileText {
+  std::string raw;        // the file's bytes
   std::vector<std::string> lines;
   bool exists = false;
   bool refused = false;   // too large or no regular file: neither read nor written
@@ -90,37 +91,34 @@ static bool samefile(const struct stat &a, const struct stat &b) {
 }
 
 // A file changed within this span of its reading may change again with the
-// same time stamps (they are coarser than the clock): it is read again.
+// same time stamps (they are coarser than the clock): its bytes are read
+// again and compared.
 static const int64_t RACYNS = 100 * 1000 * 1000;
 
-static void readtext(const std::string &path, ProfileText &t) {
-  t = ProfileText{};
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  t.exists = true;
-  std::string text;
-  if (fstat(fd, &t.st) != 0 || !S_ISREG(t.st.st_mode) || t.st.st_size > WINAPI_PROFILE_MAXBYTES) {
-    t.refused = true;
-  } else {
-    // Read to a bound: a file that grows while it is read is refused too.
-    text.resize((size_t)WINAPI_PROFILE_MAXBYTES + 1);
-    size_t got = 0;
-    for (ssize_t n; got < text.size() && (n = read(fd, &text[got], text.size() - got)) != 0;) {
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        break;
-      }
-      got += (size_t)n;
+static bool settled(const struct stat &st, const timespec &readat) {
+  int64_t age = (int64_t)(readat.tv_sec - st.st_ctim.tv_sec) * 1000000000 + (readat.tv_nsec - st.st_ctim.tv_nsec);
+  return age > RACYNS;
+}
+
+// The file's bytes, up to the bound; false when it is refused.
+static bool readbytes(int fd, struct stat &st, std::string &text) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > WINAPI_PROFILE_MAXBYTES) return false;
+  // Read to a bound: a file that grows while it is read is refused too.
+  text.resize((size_t)WINAPI_PROFILE_MAXBYTES + 1);
+  size_t got = 0;
+  for (ssize_t n; got < text.size() && (n = read(fd, &text[got], text.size() - got)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
     }
-    text.resize(got);
-    t.refused = got > (size_t)WINAPI_PROFILE_MAXBYTES;
+    got += (size_t)n;
   }
-  close(fd);
-  if (t.refused) return;
-  int64_t age = (int64_t)(now.tv_sec - t.st.st_ctim.tv_sec) * 1000000000 + (now.tv_nsec - t.st.st_ctim.tv_nsec);
-  t.trusted = age > RACYNS;
+  text.resize(got);
+  return got <= (size_t)WINAPI_PROFILE_MAXBYTES;
+}
+
+static void parselines(ProfileText &t) {
+  const std::string &text = t.raw;
   size_t at = 0;
   while (at < text.size()) {
     size_t nl = text.find('\n', at);
@@ -132,21 +130,42 @@ static void readtext(const std::string &path, ProfileText &t) {
   }
 }
 
-// The file's text, read again only when the file changed since.
+// The file's text, parsed again only when its bytes changed.
 static ProfileText &loadtext(const std::string &path) {
   auto it = profiles.find(path);
-  if (it != profiles.end()) {
-    ProfileText &t = it->second;
-    struct stat st;
-    bool now = stat(path.c_str(), &st) == 0;
-    if (!now && !t.exists) return t;
-    if (now && t.exists && !t.refused && t.trusted && samefile(st, t.st)) return t;
-  } else {
+  if (it == profiles.end()) {
     if (profiles.size() >= PROFILECACHE) profiles.erase(profiles.begin());
     it = profiles.emplace(path, ProfileText{}).first;
   }
-  readtext(path, it->second);
-  return it->second;
+  ProfileText &t = it->second;
+  struct stat st;
+  bool now = stat(path.c_str(), &st) == 0;
+  if (!now && !t.exists) return t;
+  if (now && t.exists && !t.refused && t.trusted && samefile(st, t.st)) return t;
+  timespec readat;
+  clock_gettime(CLOCK_REALTIME, &readat);
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    t = ProfileText{};
+    return t;
+  }
+  std::string text;
+  bool ok = readbytes(fd, st, text);
+  close(fd);
+  if (ok && t.exists && !t.refused && text == t.raw) {
+    t.st = st;
+    t.trusted = settled(st, readat);
+    return t;
+  }
+  t = ProfileText{};
+  t.exists = true;
+  t.refused = !ok;
+  if (!ok) return t;
+  t.st = st;
+  t.trusted = settled(st, readat);
+  t.raw = std::move(text);
+  parselines(t);
+  return t;
 }
 
 static bool issection(const std::string &line, std::string &name) {
@@ -270,7 +289,7 @@ static bool linesforwrite(const std::string &path, std::vector<std::string> &lin
 
 // Writes through a temporary file and a rename so that a failure leaves the
 // old file whole; a link is written through and stays a link.
-static bool writelines(const std::string &path, const std::vector<std::string> &lines) {
+static bool writelines(const std::string &path, std::vector<std::string> &lines) {
   profiles.erase(path);
   std::vector<char> target(path.size() + PATH_MAX + 1);
   std::string file = LinkTarget(path.c_str(), target.data(), (DWORD)target.size());
@@ -301,6 +320,15 @@ static bool writelines(const std::string &path, const std::vector<std::string> &
   if (!ok || rename(tmp.c_str(), file.c_str()) != 0) {
     unlink(tmp.c_str());
     return false;
+  }
+  // What was written is what the next lookup finds, unless others change it.
+  ProfileText t;
+  if (stat(path.c_str(), &t.st) == 0) {
+    t.exists = true;
+    t.raw = std::move(text);
+    t.lines = std::move(lines);
+    if (profiles.size() >= PROFILECACHE) profiles.erase(profiles.begin());
+    profiles[path] = std::move(t);
   }
   return true;
 }
