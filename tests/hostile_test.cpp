@@ -117,6 +117,28 @@ TEST(HostileOutputs, StdoutWriteErrors) {
   }
 }
 
+// tev's output files on a full device: every failed write or close is an
+// error that names the file, and the run ends with 1. The device is the
+// test's own, in its folder.
+TEST(HostileOutputs, TevWritesOnAFullDevice) {
+  TempDir d;
+  if (in(d, "mknod -m 666 full c 1 7").status != 0) GTEST_SKIP() << "mknod not permitted here";
+  const std::string cases[] = {
+      "output full\nmess \"x\\n\"\n",
+      "fopen /c:1 full\nfwrite /c:1 \"x\\n\"\nfclose 1\n",
+      "record full\nx 1\n",
+      "b @0x1000\nwrite /e full\n",
+  };
+  for (const std::string &c : cases) {
+    writefile(d.file("t.cmd"), c);
+    RunResult r = in(d, "TEMP=. " + bin("tev") + " -c -v -i t.cmd");
+    EXPECT_EQ(r.status, 1) << c;
+    EXPECT_NE((r.out + r.err).find("Can't write full: No space left on device\n"), std::string::npos)
+        << c << ": " << r.out << r.err;
+    EXPECT_TRUE(ischardev(d.file("full"))) << c;
+  }
+}
+
 // A directory is not an empty file.
 TEST(HostileInputs, DirectoriesAreRefused) {
   Inputs i;
@@ -194,6 +216,23 @@ TEST(HostileSignals, EndWithTwoAndLeaveNothing) {
     }
     RunResult images = in(i.d, "ls *.tev 2>/dev/null");
     EXPECT_EQ(images.out, "") << c.name;
+  }
+}
+
+// SIGTERM and SIGHUP flush and close the file of output as Ctrl-C does: it
+// holds what standard output got.
+TEST(HostileSignals, OutputFileIsFlushed) {
+  TempDir d;
+  writefile(d.file("t.cmd"), "output o.txt\nmess \"END\\n\"\n");
+  for (const char *sig : {"TERM", "HUP", "INT"}) {
+    std::string script = "rm -f fifo fed o.txt; mkfifo fifo && { (cat t.cmd; : > fed; sleep 5) > fifo & feeder=$!; TEMP=. " +
+                         bin("tev") + " -c -v -i fifo < /dev/null > out.txt & pid=$!; n=0; while [ ! -e fed ] && [ $n -lt 600 ];"
+                         " do sleep 0.05; n=$((n+1)); done; sleep 0.3; kill -" + std::string(sig) +
+                         " $pid; wait $pid; st=$?; kill $feeder 2>/dev/null; exit $st; }";
+    RunResult r = in(d, script);
+    EXPECT_EQ(r.status, 2) << sig << ": " << r.err;
+    EXPECT_EQ(readfile(d.file("o.txt")), "END\n") << sig;
+    EXPECT_EQ(readfile(d.file("out.txt")), "END\n") << sig;
   }
 }
 
@@ -302,6 +341,31 @@ TEST(HostileTev, RangesCountsAndLines) {
             "#error: if: zero divide\n"
             "#error: NUL character in line: x 1\n"
             "    3 = 3\n");
+}
+
+// A program file with more data than the target memory holds: one message
+// for the load, naming what did not fit.
+TEST(HostileTev, MemoryOverflowReportedOncePerLoad) {
+  TempDir d;
+  std::string srec;
+  char line[64];
+  for (unsigned i = 0; i < 2100; i++) {
+    snprintf(line, sizeof line, "S306%08XAA00\n", i * 512);
+    srec += line;
+  }
+  writefile(d.file("big.s19"), srec);
+  writefile(d.file("t.cmd"), "load big.s19\n");
+  RunResult r = in(d, "TEMP=. " + bin("tev") + " -c -v -i t.cmd big.s19");
+  EXPECT_EQ(r.status, 1);
+  const std::string once = "memory file overflow: 0x00100000-0x001067ff\n";
+  std::string all = r.out + r.err;
+  size_t first = all.find(once);
+  ASSERT_NE(first, std::string::npos) << all.substr(0, 500);
+  EXPECT_NE(all.find(once, first + 1), std::string::npos);   // the second load
+  EXPECT_EQ(all.find(once, all.find(once, first + 1) + 1), std::string::npos);
+  size_t count = 0;
+  for (size_t at = 0; (at = all.find("overflow", at)) != std::string::npos; at++) count++;
+  EXPECT_EQ(count, 2u) << all.substr(0, 500);
 }
 
 // Ctrl-C ends a dump of the whole address space at once.

@@ -78,6 +78,71 @@ TEST(TevSession, ReportsFilesItCannotUse) {
   EXPECT_EQ(b.in("ls -A sub; ls | grep tmp").out, "");
 }
 
+// Session, layout and settings files named by links are written through:
+// the links stay, the files they name (made when missing) take the text.
+TEST(TevSession, WritesThroughLinks) {
+  Batch b;
+  b.in("mkdir keep && printf '[Old]\\nKey=1\\n' > keep/ini && ln -s keep/real.ssn s.ssn && ln -s keep/l.lyt l.lyt && "
+       "ln -s ../keep/ini settings/DUZUZAD.INI");
+  RunResult r = b.tevc("session /s s.ssn\nlayout /s l.lyt\n");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(b.in("find . -maxdepth 2 -type l | sort").out, "./l.lyt\n./s.ssn\n./settings/DUZUZAD.INI\n");
+  EXPECT_NE(readfile(b.dir.file("keep/real.ssn")).find("[Load]\nFile=prog.out\n"), std::string::npos);
+  EXPECT_NE(readfile(b.dir.file("keep/l.lyt")).find("[Windows]\n"), std::string::npos);
+  std::string ini = readfile(b.dir.file("keep/ini"));
+  EXPECT_EQ(ini.find("[Old]\nKey=1\n"), 0u) << ini;
+  EXPECT_NE(ini.find("[Layout]\nFile=l.lyt\n"), std::string::npos) << ini;
+}
+
+// Session and settings files beyond a sane size, or that are no regular
+// file, are refused with a message and read as nothing.
+TEST(TevSession, RefusesHugeFilesAndDevices) {
+  Batch b;
+  writefile(b.dir.file("big.ssn"), "[Windows]\nTev=YES\n[Events]\n1=b main.c:12\n" + std::string(5 << 20, ';'));
+  RunResult r = b.tevc("session /l big.ssn\nwrite /e w.cmd\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("#error: File: ./big.ssn is larger than 4 MB or no regular file: not read\n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(readfile(b.dir.file("w.cmd")), "");
+
+  // A settings file that is a pipe nobody writes: the windowed debugger
+  // starts all the same and says why the settings are not read.
+  tevrun::Debugger d;
+  ASSERT_EQ(d.in("mkfifo settings/DUZUZAD.INI").status, 0);
+  r = d.tev("", "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("Settings file DUZUZAD.INI is larger than 4 MB or no regular file: not read"), std::string::npos)
+      << r.err;
+}
+
+// A session file is a document people pass around: its [Events] and
+// [Monitors] run only the commands that set events and monitors. Any other
+// entry, and text after an entry's command, is reported and not run; the
+// good entries still take effect. Loaded through the command and through -s.
+TEST(TevSession, RunsOnlyEventAndMonitorEntries) {
+  Batch b;
+  writefile(b.dir.file("e.ssn"),
+            "[Load]\nFile=prog.out\n[Windows]\nTev=YES\n[Events]\n1=sys touch PWNED\n2=b main.c:12; sys touch PWNED2\n3=output out.txt\n"
+            "4=dbreak /T:W x\n5=if (1) sys touch PWNED3\n[Monitors]\n1=remove prog.out\n2=monit x\n3=  {sys touch PWNED4}\n");
+  const char *const damaged[] = {"[Events] 1=sys touch PWNED", "[Events] 2=b main.c:12; sys touch PWNED2",
+                                 "[Events] 3=output out.txt",   "[Events] 5=if (1) sys touch PWNED3",
+                                 "[Monitors] 1=remove prog.out", "[Monitors] 3={sys touch PWNED4}"};
+  for (const std::string &how : {std::string("-i c.in"), std::string("-s e.ssn -i c.in")}) {
+    bool command = how[1] == 'i';
+    writefile(b.dir.file("c.in"), command ? "session /l e.ssn\nwrite w.cmd\n" : "write w.cmd\n");
+    RunResult r = b.in("TQ_SETTINGS_DIR=settings " + b.bin("tev") + " -c -v " + how);
+    EXPECT_EQ(r.status, 1) << how;
+    // Inside a command file the errors are lines of the output, at start-up
+    // messages on standard error.
+    std::string want;
+    for (const char *d : damaged) want += std::string(command ? "#error: " : "Error: ") + "File: ./e.ssn damaged entry " + d + "\n";
+    EXPECT_NE((command ? r.out : r.err).find(want), std::string::npos) << how << ": " << r.out << r.err;
+    EXPECT_EQ(b.in("ls | grep -c -e PWNED -e out.txt").out, "0\n") << how;
+    EXPECT_TRUE(exists(b.dir.file("prog.out")));
+    EXPECT_EQ(readfile(b.dir.file("w.cmd")), "break main.c:12\ndbreak /T:W x\nmonit x\n") << how;
+  }
+}
+
 // A session read in the windowed debugger (through -s): the main window, the
 // views and the memory windows (free arrangement) go to their places, a
 // negative coordinate comes back, the monitor window stays closed although
@@ -130,6 +195,26 @@ TEST(TevSession, RestoresWindowsAndMemoryWindows) {
   EXPECT_EQ(tevrun::title(d.snap("MEMHOST-2.txt")), "data:0x10000");
   EXPECT_EQ(rect("MEMHOST-2.txt"), at(20, 300, 360, 150));
   EXPECT_FALSE(exists(d.dir.file("snap/MONHOST-1.txt")));
+}
+
+// Rectangles of any size in the settings and in a session file are held to
+// what a screen may have: the main window lands inside that range.
+TEST(TevSession, ExtremeRectanglesAreHeld) {
+  tevrun::Debugger d;
+  writefile(d.dir.file("settings/DUZUZAD.INI"),
+            "[TevWindow]\nLeft=-2147483648\nTop=2147483647\nRight=2147483647\nBottom=-2147483648\n");
+  writefile(d.dir.file("x.lyt"), "[Options]\nTile=FREE\n[Windows]\nTev=YES,2147483647,2147483648,4294967295,99999999999\n"
+                                 "Source=YES,2147483648,0,2147483647,4294967295\nCommand=YES,2147483647,0,2147483648,10\n");
+  RunResult r = d.tev("", "-s x.lyt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char *file : {"TEV-1.txt", "CMDHOST-1.txt", "TEVCHOST-1.txt"}) {
+    std::string s = d.snap(file);
+    size_t p = s.find("\nrect ");
+    ASSERT_NE(p, std::string::npos) << file;
+    long v[4];
+    ASSERT_EQ(sscanf(s.c_str() + p + 6, "%ld %ld %ld %ld", &v[0], &v[1], &v[2], &v[3]), 4) << file;
+    for (long x : v) EXPECT_LE(labs(x), 70000) << file << ": " << s.substr(p + 6, 40);
+  }
 }
 
 // A layout read ignores the program, the memory windows, events and monitors

@@ -1,5 +1,6 @@
 // File channels (fopen, fclose, rewind, remove, fwrite, fread) and pause.
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -151,9 +152,10 @@ const char *cmd_fclose(const char *args, int) {
       *link = c->next;
       break;
     }
-  fclose(c->file);
+  bool ok = fclose(c->file) == 0;
+  if (!ok) writefailed(c->name, errno);
   free(c);
-  return rest;
+  return ok ? rest : failed(rest);
 }
 
 const char *cmd_rewind(const char *args, int) {
@@ -177,7 +179,7 @@ const char *cmd_remove(const char *args, int) {
 void closechannels(void) {
   while (Channel *c = channels) {
     channels = c->next;
-    fclose(c->file);
+    if (fclose(c->file) != 0) writefailed(c->name, errno);
     free(c);
   }
 }
@@ -394,8 +396,12 @@ const char *cmd_fwrite(const char *text, int) {
     return failed(args);
   }
   // Nothing is written for a command that failed.
-  fwrite(out.data(), 1, out.size(), t.channel->file);
-  fflush(t.channel->file);
+  FILE *file = t.channel->file;
+  if (fwrite(out.data(), 1, out.size(), file) != out.size() || fflush(file) != 0) {
+    writefailed(t.channel->name, errno);
+    clearerr(file);
+    return failed(args);
+  }
   return args;
 }
 

@@ -1,4 +1,5 @@
 // Command files, output redirection and the record file.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -76,6 +77,13 @@ int docmdfile(const char *name) {
   return 1;
 }
 
+// The names of the redirection and record files, for the messages.
+static std::string redirname, recordname;
+
+void writefailed(const char *name, int err) {
+  puterr("Can't write ", name, ": ", strerror(err ? err : EIO), "\n", nullptr);
+}
+
 int setoutfile(const char *name, int append) {
   closeoutfile();
   while (*name && isblankch(*name)) name++;
@@ -85,38 +93,59 @@ int setoutfile(const char *name, int append) {
     puterr("Can't Open ", name, " for output redirection\n", nullptr);
     return 0;
   }
+  redirname = name;
   cmdstate.redirfile = f;
   cmdstate.redirout = 1;
   return 1;
 }
 
+// A write that fails ends the redirection before the error is reported,
+// so that the report itself goes to the window alone.
 void putoutfile(const char *text, int length) {
-  if (cmdstate.redirfile) fwrite(text, 1, length, cmdstate.redirfile);
+  FILE *f = cmdstate.redirfile;
+  if (!f || fwrite(text, 1, (size_t)length, f) == (size_t)length) return;
+  int err = errno;
+  cmdstate.redirfile = nullptr;
+  cmdstate.redirout = 0;
+  fclose(f);
+  writefailed(redirname.c_str(), err);
 }
 
 void closeoutfile(void) {
-  if (cmdstate.redirfile) fclose(cmdstate.redirfile);
+  FILE *f = cmdstate.redirfile;
   cmdstate.redirfile = nullptr;
   cmdstate.redirout = 0;
+  if (f && fclose(f) != 0) writefailed(redirname.c_str(), errno);
+}
+
+void recordline(const char *line) {
+  FILE *f = cmdstate.recordfile;
+  if (!f || (fputs(line, f) >= 0 && fputc('\n', f) != EOF && fflush(f) == 0)) return;
+  int err = errno;
+  cmdstate.recordfile = nullptr;
+  fclose(f);
+  writefailed(recordname.c_str(), err);
 }
 
 void setrecordfile(const char *name) {
   if (!*name) {
-    if (cmdstate.recordfile) fclose(cmdstate.recordfile);
+    FILE *f = cmdstate.recordfile;
     cmdstate.recordfile = nullptr;
+    if (f && fclose(f) != 0) writefailed(recordname.c_str(), errno);
     return;
   }
   if (cmdstate.recordfile) {
     puterr(GetErrorText(MSG_LOG_FILE_ALREADY_OPENED), "\n", nullptr);
     return;
   }
+  recordname = name;
   cmdstate.recordfile = fopen(name, "w");
   if (!cmdstate.recordfile) puterr(GetErrorText(MSG_CANNOT_CREATE_FILE), " ", name, "\n", nullptr);
 }
 
 void resetcmdstate(void) {
   closeoutfile();
-  if (cmdstate.recordfile) fclose(cmdstate.recordfile);
+  setrecordfile("");
   cmdstate = CmdState{};
   cmdstate.purgeinternal = 1;
 }

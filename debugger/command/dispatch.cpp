@@ -224,11 +224,7 @@ const char *runcmd(const char *line, int verbose) {
 }
 
 static void record(const char *line) {
-  if (cmdstate.recordfile && !cmdstate.inaction) {
-    fputs(line, cmdstate.recordfile);
-    fputc('\n', cmdstate.recordfile);
-    fflush(cmdstate.recordfile);
-  }
+  if (cmdstate.recordfile && !cmdstate.inaction) recordline(line);
 }
 
 const char *docmd(const char *line, int verbose) {

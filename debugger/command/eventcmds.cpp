@@ -1,6 +1,7 @@
 // The event commands: break, watch, dbreak, dwatch, delete, activ, deact and
 // write.
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "model/monitors.h"
 #include "model/program.h"
 #include "model/scopes.h"
+#include "support.h"
 
 static bool optend(char c) { return !c || isblankch(c) || c == ':' || c == ';' || c == '/'; }
 
@@ -381,7 +383,14 @@ int writestate(const char *letters, const char *file) {
   if (events) saveevents(f);
   if (mons) savemonitors(f);
   if (procs) saveprocs(f);
-  fclose(f);
+  // A file that lost part of its text is not left as if it were whole.
+  int err = fflush(f) == 0 && !ferror(f) ? 0 : errno ? errno : EIO;
+  if (fclose(f) != 0 && !err) err = errno;
+  if (err) {
+    writefailed(file, err);
+    dropoutput(file);
+    return 0;
+  }
   return 1;
 }
 

@@ -37,6 +37,11 @@ int setoutfile(const char *name, int append);
 void putoutfile(const char *text, int length);
 void closeoutfile(void);
 void setrecordfile(const char *name);
+// Writes a command line and its line end to the record file.
+void recordline(const char *line);
+// A write or close of an output file failed: an error that names the file
+// (the loss is never silent, and a batch run ends with 1).
+void writefailed(const char *name, int err);
 // Back to the state at start-up (files closed, modes off); for tests and the
 // end of a run.
 void resetcmdstate(void);

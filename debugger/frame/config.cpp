@@ -73,7 +73,7 @@ void readrect(const char *section, RECT &r, RECT def) {
     std::string v = readkey(section, sidekeys[i], d);
     int32_t n = 0;
     parseint(v.c_str(), (int)v.size(), &n, 10);
-    *sides(r, i) = n;
+    *sides(r, i) = ClampCoordinate(n);
   }
 }
 

@@ -23,6 +23,10 @@ struct ViewFont {
 enum { TILE_CASCADE = 190, TILE_HORIZONTAL = 191, TILE_VERTICAL = 192, TILE_FREE = 193 };
 // A left side of this value marks a rectangle that was never set.
 #define RECT_UNSET ((LONG)0x80000000)
+// Coordinates read from settings and session files are held to what a
+// screen may have, so that the sizes made from them stay in range.
+enum { COORD_MAX = 32767 };
+inline LONG ClampCoordinate(LONG v) { return v < -COORD_MAX ? -COORD_MAX : v > COORD_MAX ? COORD_MAX : v; }
 
 struct DebuggerConfig {
   int tilestyle;       // TILE_*

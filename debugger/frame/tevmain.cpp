@@ -16,9 +16,11 @@
 #include "command/messages.h"
 #include "command/runloop.h"
 #include "command/runstate.h"
+#include "command/script.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "frame/mainframe.h"
+#include "model/loader.h"
 #include "model/target.h"
 #include "support.h"
 #include "views/viewsvc.h"
@@ -34,8 +36,9 @@ static void removeimage(void) {
   if (!memimage.path.empty()) unlink(memimage.path.c_str());
 }
 
-// The first Ctrl-C stops the target as the Stop button does and ends the run
-// before the next line; a second one ends at once.
+// The first Ctrl-C, SIGTERM or SIGHUP stops the target as the Stop button
+// does, cancels a load and ends the run before the next line, so that the
+// output files are flushed and closed; a second one ends at once.
 static void oninterrupt(int) {
   if (runstate.interrupted) {
     removeimage();
@@ -43,10 +46,10 @@ static void oninterrupt(int) {
   }
   runstate.interrupted = 1;
   runstate.stopflag = 1;
+  loadstate.cancel = 1;
 }
 
-// SIGTERM, SIGHUP and a closed output pipe end the run at once, as a second
-// Ctrl-C does, leaving no memory image behind.
+// A closed output pipe ends the run at once, leaving no memory image behind.
 static void onterminate(int) {
   removeimage();
   _exit(2);
@@ -55,6 +58,7 @@ static void onterminate(int) {
 static void shutdown(void) {
   closeoutfile();
   setrecordfile("");
+  closechannels();
   exitengine();
   memfileclose();
   fflush(stdout);
@@ -76,16 +80,23 @@ static std::string joinwords(char **words, int count) {
 }
 
 // Ctrl-C in the windowed debugger: the Stop button while the target runs,
-// else File > Exit. The handler only wakes a thread that posts the command,
-// since no window function may run inside a signal handler.
+// else File > Exit; SIGTERM and SIGHUP stop the target and then exit. The
+// handler only wakes a thread that posts the command, since no window
+// function may run inside a signal handler.
 static sem_t interruptsem;
+static volatile sig_atomic_t terminating;
 
-static void onwindowinterrupt(int) {
-  if (runstate.interrupted) {
+static void onwindowinterrupt(int sig) {
+  if (runstate.interrupted || terminating) {
     removeimage();
     _exit(2);
   }
+  if (sig != SIGINT) {
+    terminating = 1;
+    runstate.stopflag = 1;
+  }
   runstate.interrupted = 1;
+  loadstate.cancel = 1;
   sem_post(&interruptsem);
 }
 
@@ -99,7 +110,7 @@ static void interruptwatcher(void) {
     if (until.tv_nsec >= 1000000000) until.tv_sec++, until.tv_nsec -= 1000000000;
     sem_timedwait(&interruptsem, &until);
     if (!runstate.interrupted) continue;
-    if (runstate.running) {
+    if (runstate.running && !terminating) {
       // Only a Ctrl-C during the shutdown ends the debugger at once.
       runstate.stopflag = 1;
       runstate.interrupted = 0;
@@ -117,7 +128,6 @@ static int windowed(int argc, char **argv) {
   struct sigaction sa = {};
   sa.sa_handler = onwindowinterrupt;
   sigaction(SIGINT, &sa, nullptr);
-  sa.sa_handler = onterminate;
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
   std::string line = JoinCommandLine(argc, argv);
@@ -146,9 +156,9 @@ int main(int argc, char **argv) {
   struct sigaction sa = {};
   sa.sa_handler = oninterrupt;
   sigaction(SIGINT, &sa, nullptr);
-  sa.sa_handler = onterminate;
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
+  sa.sa_handler = onterminate;
   sigaction(SIGPIPE, &sa, nullptr);
 
   if (char *cwd = getcwd(nullptr, 0)) {

@@ -11,6 +11,7 @@
 #include "command/engine.h"
 #include "command/events.h"
 #include "command/messages.h"
+#include "command/script.h"
 #include "command/runloop.h"
 #include "command/runstate.h"
 #include "frame/config.h"
@@ -155,6 +156,8 @@ void shutdown(void) {
   // while nothing runs); its thread is joined before the debugger goes.
   WaitRunThread();
   closeoutfile();
+  setrecordfile("");
+  closechannels();
   CloseExtensions();
   guiwnds.mainwnd = nullptr;
   guiwnds.cmdwnd = nullptr;
@@ -319,6 +322,9 @@ int TevWinMain(const char *cmdline, int showcmd) {
   // 1-3: the program's folder, the arrangement, the version texts.
   SetProgramDir();
   InitCommonControls();
+  // Such a file reads as empty: the settings start from their defaults.
+  if (ProfileFileRefused(INIFILE))
+    puterr("Settings file ", INIFILE, " is larger than 4 MB or no regular file: not read\n", nullptr);
   std::string tile = readoption("Options", "Tile", "Cascade");
   char t = firstlower(tile);
   lookcfg.tilestyle = t == 'h' ? TILE_HORIZONTAL : t == 'v' ? TILE_VERTICAL : t == 'f' ? TILE_FREE : TILE_CASCADE;

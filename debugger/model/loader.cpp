@@ -102,7 +102,7 @@ static int textload(const char *name) {
   }
   std::string line;
   uint32_t lines = 0;
-  while (readtextline(f, line)) lines++;
+  while (!loadstate.cancel && readtextline(f, line)) lines++;
   loadopen("Memory Records", lines);
   rewind(f);
   TextRecords rd = {0, false};
@@ -595,7 +595,7 @@ int objload(int fd, int symbolsonly) {
   return readdbgrecs(fd, h.dbgcount, h.dbgsize, h.dbgoff);
 }
 
-int loadprog(const char *name, int raw, int symbolsonly) {
+static int loadfile(const char *name, int raw, int symbolsonly) {
   loadstate.fileformat = FMT_NONE;
   loadstate.cancel = 0;
   freeprog();
@@ -643,4 +643,12 @@ int loadprog(const char *name, int raw, int symbolsonly) {
   close(fd);
   loadstate.fileformat = FMT_RAW;
   return 1;
+}
+
+int loadprog(const char *name, int raw, int symbolsonly) {
+  progstopped = [] { return loadstate.cancel != 0; };
+  memgatherbegin();
+  int ok = loadfile(name, raw, symbolsonly);
+  memgatherend();
+  return ok;
 }

@@ -4,6 +4,7 @@
 // only speed up the lookups and never change which entry is used or evicted.
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -315,7 +316,15 @@ static __attribute__((noinline)) MemBlock *lookupmiss(uint32_t blockaddr, bool c
     if (!create) return nullptr;
     if (memimage.count >= MEMMAXBLOCKS) {
       memimage.overflows++;
-      targethost.error(GetErrorText(MSG_MEMORY_FILE_OVERFLOW), nullptr);
+      if (!memimage.gathering) {
+        targethost.error(GetErrorText(MSG_MEMORY_FILE_OVERFLOW), nullptr);
+      } else {
+        uint32_t last = blockaddr + (MEMBLOCKSIZE - 1);
+        if (memimage.gathering == 1) memimage.refusedfrom = blockaddr, memimage.refusedto = last;
+        memimage.gathering = 2;
+        if (blockaddr < memimage.refusedfrom) memimage.refusedfrom = blockaddr;
+        if (last > memimage.refusedto) memimage.refusedto = last;
+      }
       return nullptr;
     }
   }
@@ -471,6 +480,21 @@ void getbytes(void *buf, uint32_t addr, uint32_t count) {
 
 void putbytes(uint32_t addr, const void *buf, uint32_t count) {
   const uint8_t *p = (const uint8_t *)buf;
-  for (uint32_t i = 0; i < count; i++)
-    if (!putbyte(addr + i, p[i])) return;   // the image is full: reported once
+  for (uint32_t i = 0; i < count; i++) {
+    if (putbyte(addr + i, p[i])) continue;
+    if (!memimage.gathering) return;   // the image is full: reported once
+    // Gathered: the rest of the block is refused as well; the next one may fit.
+    i += (MEMBLOCKSIZE - 1) - ((addr + i) & (MEMBLOCKSIZE - 1));
+  }
+}
+
+void memgatherbegin(void) { memimage.gathering = 1; }
+
+void memgatherend(void) {
+  bool refused = memimage.gathering == 2;
+  memimage.gathering = 0;
+  if (!refused) return;
+  char range[32];
+  snprintf(range, sizeof range, ": 0x%08x-0x%08x", memimage.refusedfrom, memimage.refusedto);
+  targethost.error(GetErrorText(MSG_MEMORY_FILE_OVERFLOW), range, nullptr);
 }

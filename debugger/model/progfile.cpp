@@ -78,20 +78,26 @@ static void storebytes(uint32_t addr, const uint8_t *p, uint32_t n) {
     MemBlock *b = memlasthit(addr, (int)k);
     if (!b) {
       b = memblock(addr);
-      if (!b) return;   // the image is full: reported once
-      if (k > 1) memlasthit(addr, (int)k - 1);
+      // The image is full: reported once, or gathered for the whole load.
+      if (!b && !memimage.gathering) return;
+      if (b && k > 1) memlasthit(addr, (int)k - 1);
     }
-    memcpy(b->data + off, p, k);
-    b->state = 3;
+    if (b) {
+      memcpy(b->data + off, p, k);
+      b->state = 3;
+    }
     addr += k;
     p += k;
     n -= k;
   }
 }
 
+bool (*progstopped)(void);
+
 int loadbytes(int fd, uint32_t addr, uint32_t n) {
   static std::vector<uint8_t> buf(1u << 16);
   while (n) {
+    if (progstopped && progstopped()) return 0;
     int k = n < buf.size() ? (int)n : (int)buf.size();
     if (objread(fd, buf.data(), k) != k) return 0;
     // In pieces of 512 from the section's start: a full image is reported
@@ -111,7 +117,7 @@ uint32_t rawload(int fd) {
   uint8_t buf[4096];
   uint32_t addr = 0;
   ssize_t got;
-  while ((got = read(fd, buf, sizeof buf)) > 0) {
+  while (!(progstopped && progstopped()) && (got = read(fd, buf, sizeof buf)) > 0) {
     putbytes(addr, buf, (uint32_t)got);
     addr += (uint32_t)got;
   }

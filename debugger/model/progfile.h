@@ -17,6 +17,9 @@ int objread(int fd, void *buf, int n);
 int objseek(int fd, uint32_t offset);
 // n bytes of the file into target memory from addr: 1 when all were read.
 int loadbytes(int fd, uint32_t addr, uint32_t n);
+// Asked between pieces of a file's data: true ends the load early (the
+// loader's cancel, set by Ctrl-C or the progress dialog).
+extern bool (*progstopped)(void);
 // The whole file into target memory from address 0: the bytes loaded.
 uint32_t rawload(int fd);
 

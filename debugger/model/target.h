@@ -37,6 +37,10 @@ struct MemImage {
   // and fetchlast (whose stamps the hits move), hold the largest.
   alignas(64) int32_t keys[MEMMAXBLOCKS];
   int trusted;                    // a run: the file is the simulator's alone
+  // While a load gathers them (1, 2 after a refusal), the refused blocks are
+  // not reported one by one: the first and last address refused are, once.
+  int gathering;
+  uint32_t refusedfrom, refusedto;
 };
 extern MemImage memimage;
 
@@ -56,6 +60,10 @@ void memtrust(int on);
 // The entry of the block holding addr, created when absent; null when the
 // image is full (reported as "memory file overflow").
 MemBlock *memblock(uint32_t addr);
+// A load reports a full image once, with the range that did not fit, instead
+// of once for each block refused.
+void memgatherbegin(void);
+void memgatherend(void);
 // The entry of an existing block, or null when the block was never written.
 MemBlock *memfind(uint32_t addr);
 

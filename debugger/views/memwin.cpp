@@ -464,6 +464,9 @@ HWND CreateMemoryWindow(int kind, int bpl, int ascii, int unit, int format, uint
     s->unit = unit;
     s->format = format;
     if (unitindex(unit) < 0 || s->bpl % unit) s->unit = 1;
+    // A line holds no more units than a window can show: a count from a
+    // file or an extension must not make lines of gigabytes.
+    if (s->bpl / s->unit > MEMMAXLINEUNITS) s->bpl = MEMMAXLINEUNITS * s->unit;
     if (format < MEMFMT_BIN || format > MEMFMT_HEX) s->format = MEMFMT_HEX;
     SetMemoryColumnWidths(s);
   }

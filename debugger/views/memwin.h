@@ -14,6 +14,7 @@ enum { MEMKIND_CODE = 8, MEMKIND_DATA = 16 };
 enum { MEMWIN_CODE = 717, MEMWIN_DATA = 729 };   // the Code and Data choices of the dialogs
 enum { MEMFMT_BIN = 1, MEMFMT_OCT, MEMFMT_DEC, MEMFMT_HEX };
 enum { MEMEDIT_NONE = 0, MEMEDIT_ASCII = 1, MEMEDIT_VALUE = 2 };
+enum { MEMMAXLINEUNITS = 256 };   // the most units a data line shows
 
 struct MemoryViewState {
   int rebuild;            // the next drawing renews the value array

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "command/commands.h"
 #include "command/dispatch.h"
 #include "command/events.h"
+#include "command/inspect.h"
 #include "command/messages.h"
 #include "frame/callbacks.h"
 #include "frame/config.h"
@@ -172,8 +174,10 @@ std::string buildsession(int session) {
 
 // The whole text goes to a temporary file beside the target, which then
 // takes the target's name: a failure leaves an older file whole and no
-// half-written one.
-bool writewhole(const std::string &file, const std::string &text) {
+// half-written one. A link is written through and stays a link.
+bool writewhole(const std::string &name, const std::string &text) {
+  std::vector<char> target(name.size() + PATH_MAX + 1);
+  std::string file = LinkTarget(name.c_str(), target.data(), (DWORD)target.size());
   struct stat st;
   bool exists = stat(file.c_str(), &st) == 0;
   if (exists && (!S_ISREG(st.st_mode) || access(file.c_str(), W_OK) != 0)) return false;
@@ -204,21 +208,21 @@ void keepfilename(const std::string &file, int session) {
 }
 
 std::string readvalue(const char *file, const char *section, const std::string &key, const char *def = "") {
-  std::vector<char> buf(65536);
+  static std::vector<char> buf(65536);
   GetPrivateProfileString(section, key.c_str(), def, buf.data(), (DWORD)buf.size(), file);
   return buf.data();
 }
 
 // Up to count decimal numbers, each ended by one separator character;
 // signed, or as older files wrote them, their 32-bit two's complement
-// (4294967292 for -4). Answers how many were read.
+// (4294967292 for -4), held to a screen's range. Answers how many were read.
 int readnumbers(const char *p, LONG *out, int count) {
   int n = 0;
   while (n < count && *p) {
     char *end;
     long long v = strtoll(p, &end, 10);
     if (end == p) break;
-    out[n++] = (LONG)(int32_t)(uint32_t)v;
+    out[n++] = ClampCoordinate((LONG)(int32_t)(uint32_t)v);
     p = *end ? end + 1 : end;
   }
   return n;
@@ -299,12 +303,33 @@ void opendatawindows(const char *file) {
   }
 }
 
-// Keys 1, 2, 3 ... up to the first empty value, each run as a command.
+// A session file is a document that people pass around: of its commands
+// only those that set events or monitors may run, never one that reaches the
+// shell, the file system or the target's program.
+bool allowedentry(const char *line) {
+  const CommandEntry *e = findcmd(skipblanks(line));
+  return e && (e->handler == cmd_break || e->handler == cmd_watch || e->handler == cmd_dbreak ||
+               e->handler == cmd_dwatch || e->handler == cmd_monit);
+}
+
+void damagedentry(const char *file, const char *section, int n, const char *value) {
+  puterr("File: ", file, " damaged entry [", section, "] ", std::to_string(n).c_str(), "=", value, "\n", nullptr);
+}
+
+// Keys 1, 2, 3 ... up to the first empty value, each run as one command;
+// any other command and any text after the command's end is reported and
+// not run.
 void runcommands(const char *file, const char *section, int echo) {
   for (int n = 1;; n++) {
     std::string v = readvalue(file, section, std::to_string(n));
     if (v.empty()) break;
-    docmd(v.c_str(), echo);
+    if (!allowedentry(v.c_str())) {
+      damagedentry(file, section, n, v.c_str());
+      continue;
+    }
+    const char *rest = skipblanks(docmd(v.c_str(), echo));
+    while (*rest == ';') rest = skipblanks(rest + 1);
+    if (*rest) damagedentry(file, section, n, v.c_str());
   }
 }
 
@@ -334,6 +359,10 @@ int SaveSessionFile(const char *file, int session) {
 void LoadSessionFile(const char *file, int session) {
   std::string path = SessionFileName(file);
   const char *f = path.c_str();
+  if (ProfileFileRefused(f)) {
+    puterr("File: ", file, " is larger than 4 MB or no regular file: not read\n", nullptr);
+    return;
+  }
   if (readvalue(f, "Windows", "Tev").empty()) {
     puterr("File: ", file, " Not a Session file", "\n", nullptr);
     return;

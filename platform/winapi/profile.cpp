@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cerrno>
+#include <climits>
+#include <ctime>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -52,62 +55,117 @@ static std::string trim(const std::string &s) {
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
-static std::vector<std::string> readlines(const std::string &path, bool &exists) {
+// One file as it was last read or written: its text and lines, what the file
+// was then, and an index of its sections and of their keys made when first
+// asked. A lookup then costs a stat of the file instead of a parsing of it.
+struct ProfileText {
+  std::string raw;        // the file's bytes
   std::vector<std::string> lines;
-  FILE *f = fopen(path.c_str(), "rb");
-  exists = f != nullptr;
-  if (!f) return lines;
-  std::string cur;
-  int c;
-  while ((c = fgetc(f)) != EOF) {
-    if (c == '\n') {
-      if (!cur.empty() && cur.back() == '\r') cur.pop_back();
-      lines.push_back(cur);
-      cur.clear();
-    } else {
-      cur += (char)c;
-    }
-  }
-  if (!cur.empty()) {
-    if (cur.back() == '\r') cur.pop_back();
-    lines.push_back(cur);
-  }
-  fclose(f);
-  return lines;
+  bool exists = false;
+  bool refused = false;   // too large or no regular file: neither read nor written
+  struct stat st {};
+  bool trusted = false;   // the file's last change lay well before the reading
+  struct Section {
+    int head, end;        // the header line and the first line after the body
+    bool indexed = false;
+    std::unordered_map<std::string, int> keys;   // lower-case key: its first line
+  };
+  bool indexed = false;
+  std::unordered_map<std::string, Section> sections;   // lower-case name: its first occurrence
+};
+
+static std::map<std::string, ProfileText> profiles;
+enum { PROFILECACHE = 8 };
+
+static std::string lowered(const std::string &s) {
+  std::string l = s;
+  for (char &c : l)
+    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+  return l;
 }
 
-// Writes through a temporary file and a rename so that a failure leaves the
-// old file whole.
-static bool writelines(const std::string &path, const std::vector<std::string> &lines) {
-  std::string tmp = path + ".tmpXXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) return false;
-  std::string text;
-  for (auto &l : lines) {
-    text += l;
-    text += '\n';
-  }
-  bool ok = true;
-  const char *p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n <= 0) {
-      ok = false;
+static bool samefile(const struct stat &a, const struct stat &b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// A file changed within this span of its reading may change again with the
+// same time stamps (they are coarser than the clock): its bytes are read
+// again and compared.
+static const int64_t RACYNS = 100 * 1000 * 1000;
+
+static bool settled(const struct stat &st, const timespec &readat) {
+  int64_t age = (int64_t)(readat.tv_sec - st.st_ctim.tv_sec) * 1000000000 + (readat.tv_nsec - st.st_ctim.tv_nsec);
+  return age > RACYNS;
+}
+
+// The file's bytes, up to the bound; false when it is refused.
+static bool readbytes(int fd, struct stat &st, std::string &text) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > WINAPI_PROFILE_MAXBYTES) return false;
+  // Read to a bound: a file that grows while it is read is refused too.
+  text.resize((size_t)WINAPI_PROFILE_MAXBYTES + 1);
+  size_t got = 0;
+  for (ssize_t n; got < text.size() && (n = read(fd, &text[got], text.size() - got)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
       break;
     }
-    p += n;
-    left -= (size_t)n;
+    got += (size_t)n;
   }
+  text.resize(got);
+  return got <= (size_t)WINAPI_PROFILE_MAXBYTES;
+}
+
+static void parselines(ProfileText &t) {
+  const std::string &text = t.raw;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t nl = text.find('\n', at);
+    size_t e = nl == std::string::npos ? text.size() : nl;
+    std::string line = text.substr(at, e - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (nl != std::string::npos || !line.empty()) t.lines.push_back(std::move(line));
+    at = e + 1;
+  }
+}
+
+// The file's text, parsed again only when its bytes changed.
+static ProfileText &loadtext(const std::string &path) {
+  auto it = profiles.find(path);
+  if (it == profiles.end()) {
+    if (profiles.size() >= PROFILECACHE) profiles.erase(profiles.begin());
+    it = profiles.emplace(path, ProfileText{}).first;
+  }
+  ProfileText &t = it->second;
   struct stat st;
-  if (stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
-  else fchmod(fd, 0644);
-  if (close(fd) != 0) ok = false;
-  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
-    unlink(tmp.c_str());
-    return false;
+  bool now = stat(path.c_str(), &st) == 0;
+  if (!now && !t.exists) return t;
+  if (now && t.exists && !t.refused && t.trusted && samefile(st, t.st)) return t;
+  timespec readat;
+  clock_gettime(CLOCK_REALTIME, &readat);
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    t = ProfileText{};
+    return t;
   }
-  return true;
+  std::string text;
+  bool ok = readbytes(fd, st, text);
+  close(fd);
+  if (ok && t.exists && !t.refused && text == t.raw) {
+    t.st = st;
+    t.trusted = settled(st, readat);
+    return t;
+  }
+  t = ProfileText{};
+  t.exists = true;
+  t.refused = !ok;
+  if (!ok) return t;
+  t.st = st;
+  t.trusted = settled(st, readat);
+  t.raw = std::move(text);
+  parselines(t);
+  return t;
 }
 
 static bool issection(const std::string &line, std::string &name) {
@@ -186,42 +244,150 @@ static DWORD copyvalue(const std::string &v, LPSTR buf, DWORD size) {
   return n;
 }
 
+// The first occurrence of each section, found in one pass over the lines.
+static ProfileText::Section *indexedsection(ProfileText &t, const char *section) {
+  if (!t.indexed) {
+    t.indexed = true;
+    std::string name;
+    ProfileText::Section *open = nullptr;
+    for (int i = 0; i < (int)t.lines.size(); i++) {
+      if (!issection(t.lines[i], name)) continue;
+      if (open) open->end = i;
+      ProfileText::Section sec;
+      sec.head = i;
+      sec.end = (int)t.lines.size();
+      auto added = t.sections.emplace(lowered(name), std::move(sec));
+      open = added.second ? &added.first->second : nullptr;
+    }
+  }
+  auto it = t.sections.find(lowered(section));
+  return it == t.sections.end() ? nullptr : &it->second;
+}
+
+// The line of a section's first entry of that key, or -1.
+static int indexedkey(const ProfileText &t, ProfileText::Section &sec, const std::string &key) {
+  if (!sec.indexed) {
+    sec.indexed = true;
+    for (int i = sec.head + 1; i < sec.end; i++) {
+      if (iscomment(t.lines[i])) continue;
+      std::string k, v;
+      splitkey(t.lines[i], k, v);
+      sec.keys.emplace(lowered(k), i);
+    }
+  }
+  auto it = sec.keys.find(lowered(key));
+  return it == sec.keys.end() ? -1 : it->second;
+}
+
+// The lines of a file about to change, or false when it may not be written.
+static bool linesforwrite(const std::string &path, std::vector<std::string> &lines) {
+  const ProfileText &t = loadtext(path);
+  if (t.refused) return false;
+  lines = t.lines;
+  return true;
+}
+
+// Writes through a temporary file and a rename so that a failure leaves the
+// old file whole; a link is written through and stays a link.
+static bool writelines(const std::string &path, std::vector<std::string> &lines) {
+  profiles.erase(path);
+  std::vector<char> target(path.size() + PATH_MAX + 1);
+  std::string file = LinkTarget(path.c_str(), target.data(), (DWORD)target.size());
+  std::string tmp = file + ".tmpXXXXXX";
+  int fd = mkstemp(tmp.data());
+  if (fd < 0) return false;
+  std::string text;
+  for (auto &l : lines) {
+    text += l;
+    text += '\n';
+  }
+  bool ok = true;
+  const char *p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= (size_t)n;
+  }
+  struct stat st;
+  if (stat(file.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
+  else fchmod(fd, 0644);
+  if (close(fd) != 0) ok = false;
+  if (!ok || rename(tmp.c_str(), file.c_str()) != 0) {
+    unlink(tmp.c_str());
+    return false;
+  }
+  // What was written is what the next lookup finds, unless others change it.
+  ProfileText t;
+  if (stat(path.c_str(), &t.st) == 0) {
+    t.exists = true;
+    t.raw = std::move(text);
+    t.lines = std::move(lines);
+    if (profiles.size() >= PROFILECACHE) profiles.erase(profiles.begin());
+    profiles[path] = std::move(t);
+  }
+  return true;
+}
+
 }  // namespace wa
 
 using namespace wa;
 
+const char *LinkTarget(LPCSTR path, LPSTR buf, DWORD size) {
+  std::string p = path ? path : "";
+  // As the system does, a chain of links ends after 40 of them.
+  for (int hops = 0; hops < 40; hops++) {
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::vector<char> to(PATH_MAX + 1);
+    ssize_t n = readlink(p.c_str(), to.data(), to.size() - 1);
+    if (n <= 0) break;
+    std::string next(to.data(), (size_t)n);
+    size_t cut = p.rfind('/');
+    if (next[0] != '/' && cut != std::string::npos) next = p.substr(0, cut + 1) + next;
+    p = next;
+  }
+  if (buf && size) {
+    size_t n = std::min<size_t>(p.size(), size - 1);
+    memcpy(buf, p.data(), n);
+    buf[n] = 0;
+  }
+  return buf;
+}
+
 DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf, DWORD size, LPCSTR file) {
   if (!file) file = WINAPI_PROFILE_FILE;
   std::lock_guard<std::mutex> g(profilemx);
-  bool exists;
-  std::vector<std::string> lines = readlines(profilepath(file, false), exists);
+  ProfileText &t = loadtext(profilepath(file, false));
   if (!section) {
     std::vector<std::string> names;
     std::string n;
-    for (auto &l : lines)
+    for (auto &l : t.lines)
       if (issection(l, n)) names.push_back(n);
     return copylist(names, buf, size);
   }
-  int head, end;
-  findsection(lines, section, head, end);
+  ProfileText::Section *sec = indexedsection(t, section);
   if (!key) {
     std::vector<std::string> keys;
-    if (head >= 0)
-      for (int i = head + 1; i < end; i++) {
-        if (iscomment(lines[i])) continue;
+    if (sec)
+      for (int i = sec->head + 1; i < sec->end; i++) {
+        if (iscomment(t.lines[i])) continue;
         std::string k, v;
-        splitkey(lines[i], k, v);
+        splitkey(t.lines[i], k, v);
         keys.push_back(k);
       }
     return copylist(keys, buf, size);
   }
-  if (head >= 0)
-    for (int i = head + 1; i < end; i++) {
-      if (iscomment(lines[i])) continue;
-      std::string k, v;
-      splitkey(lines[i], k, v);
-      if (strcasecmp(k.c_str(), trim(key).c_str()) == 0) return copyvalue(unquote(v), buf, size);
-    }
+  int line = sec ? indexedkey(t, *sec, trim(key)) : -1;
+  if (line >= 0) {
+    std::string k, v;
+    splitkey(t.lines[line], k, v);
+    return copyvalue(unquote(v), buf, size);
+  }
   // The default loses its trailing blanks, as on the platform.
   std::string d = def ? def : "";
   size_t e = d.find_last_not_of(" \t");
@@ -240,11 +406,11 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, INT def, LPCSTR file) {
 
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
   if (!file) file = WINAPI_PROFILE_FILE;
-  if (!section) return !key && !value;   // a flush request; nothing is cached
+  if (!section) return !key && !value;   // a flush request; every write is on file already
   std::lock_guard<std::mutex> g(profilemx);
   std::string path = profilepath(file, true);
-  bool exists;
-  std::vector<std::string> lines = readlines(path, exists);
+  std::vector<std::string> lines;
+  if (!linesforwrite(path, lines)) return FALSE;
   int head, end;
   findsection(lines, section, head, end);
   if (!key) {
@@ -281,17 +447,15 @@ DWORD GetPrivateProfileSection(LPCSTR section, LPSTR buf, DWORD size, LPCSTR fil
   if (!file) file = WINAPI_PROFILE_FILE;
   if (!section) return 0;
   std::lock_guard<std::mutex> g(profilemx);
-  bool exists;
-  std::vector<std::string> lines = readlines(profilepath(file, false), exists);
-  int head, end;
-  findsection(lines, section, head, end);
+  ProfileText &t = loadtext(profilepath(file, false));
+  ProfileText::Section *sec = indexedsection(t, section);
   std::vector<std::string> items;
-  if (head >= 0)
-    for (int i = head + 1; i < end; i++) {
-      if (iscomment(lines[i])) continue;
+  if (sec)
+    for (int i = sec->head + 1; i < sec->end; i++) {
+      if (iscomment(t.lines[i])) continue;
       std::string k, v;
-      splitkey(lines[i], k, v);
-      items.push_back(lines[i].find('=') == std::string::npos ? k : k + "=" + v);
+      splitkey(t.lines[i], k, v);
+      items.push_back(t.lines[i].find('=') == std::string::npos ? k : k + "=" + v);
     }
   return copylist(items, buf, size);
 }
@@ -301,8 +465,8 @@ BOOL WritePrivateProfileSection(LPCSTR section, LPCSTR data, LPCSTR file) {
   if (!section) return FALSE;
   std::lock_guard<std::mutex> g(profilemx);
   std::string path = profilepath(file, true);
-  bool exists;
-  std::vector<std::string> lines = readlines(path, exists);
+  std::vector<std::string> lines;
+  if (!linesforwrite(path, lines)) return FALSE;
   int head, end;
   findsection(lines, section, head, end);
   std::vector<std::string> body;
@@ -324,6 +488,12 @@ BOOL WritePrivateProfileSection(LPCSTR section, LPCSTR data, LPCSTR file) {
   lines.erase(lines.begin() + head + 1, lines.begin() + stop);
   lines.insert(lines.begin() + head + 1, body.begin(), body.end());
   return writelines(path, lines);
+}
+
+BOOL ProfileFileRefused(LPCSTR file) {
+  if (!file) file = WINAPI_PROFILE_FILE;
+  std::lock_guard<std::mutex> g(profilemx);
+  return loadtext(profilepath(file, false)).refused;
 }
 
 DWORD GetPrivateProfileSectionNames(LPSTR buf, DWORD size, LPCSTR file) {

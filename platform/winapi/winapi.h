@@ -1601,6 +1601,13 @@ DWORD GetProfileSection(LPCSTR section, LPSTR buf, DWORD size);
 BOOL WriteProfileSection(LPCSTR section, LPCSTR data);
 #define WINAPI_SETTINGS_ENV "TQ_SETTINGS_DIR"
 #define WINAPI_PROFILE_FILE "WIN.INI"
+// A profile file larger than this, or one that is no regular file (a
+// device, a pipe), is neither read nor written: it reads as an empty file
+// and every write to it fails.
+#define WINAPI_PROFILE_MAXBYTES (4L << 20)
+// Whether the profile file of that name (a bare name in the settings
+// folder) is such a file.
+BOOL ProfileFileRefused(LPCSTR file);
 
 // Modules.
 #define MODULE_SUFFIX ".so"
@@ -1628,6 +1635,10 @@ DWORD GetEnvironmentVariable(LPCSTR name, LPSTR buf, DWORD size);
 // spelling does not exist is looked up case-insensitively, part by part.
 // Answers the path with '/' separators (the resolved spelling when found).
 const char *ResolvePath(LPCSTR path, LPSTR buf, DWORD size);
+// The file that a symbolic link names, following a chain of links (the
+// target of a dangling link included); any other path as it stands. A writer
+// that replaces the file this answers keeps the link.
+const char *LinkTarget(LPCSTR path, LPSTR buf, DWORD size);
 BOOL MatchFilePattern(LPCSTR pattern, LPCSTR name);
 
 // Local memory: movable blocks behind handles, as an edit control's text buffer.

@@ -114,6 +114,22 @@ TEST_F(MemoryWindows, DataLinesInEveryFormat) {
     HWND pane = data(0x2000, 1, MEMFMT_HEX);
     EXPECT_EQ(MemoryState(pane)->linewidth, 42);
     EXPECT_EQ(harness::Text(GetParent(pane)), "data:t");
+    // A count of bytes per line from a file or an extension is held to
+    // what a window can show; the unit stays when the count fits it.
+    struct Extreme {
+      int bpl, unit, wantbpl, wantunit;
+    } extremes[] = {{2147483647, 1, MEMMAXLINEUNITS, 1},
+                    {2147483644, 4, MEMMAXLINEUNITS * 4, 4},
+                    {2147483647, 4, MEMMAXLINEUNITS, 1},
+                    {100000000, 2, MEMMAXLINEUNITS * 2, 2}};
+    for (const Extreme &e : extremes) {
+      HWND wide = data(0x2000, e.unit, MEMFMT_HEX, 1, e.bpl);
+      EXPECT_EQ(MemoryState(wide)->bpl, e.wantbpl) << e.bpl;
+      EXPECT_EQ(MemoryState(wide)->unit, e.wantunit) << e.bpl;
+      EXPECT_EQ(row(wide, 0).substr(0, 9), "00002000 ") << e.bpl;
+    }
+    HWND browser = CreateMemoryDataBrowser("data:b", 0x2000, 2147483647, 1, MEMFMT_HEX, 0);
+    EXPECT_EQ(MemoryState(browser)->bpl, MEMMAXLINEUNITS);
   });
 }
 

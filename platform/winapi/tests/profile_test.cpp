@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -121,6 +123,55 @@ TEST_F(Profile, BareNamesLiveInTheSettingsFolder) {
   // A folder that cannot be made fails the write and leaves nothing.
   setenv(WINAPI_SETTINGS_ENV, "/proc/none/such", 1);
   EXPECT_FALSE(WritePrivateProfileString("a", "b", "c", "X.INI"));
+}
+
+// The layer keeps what it read: a change made behind its back (by other code
+// of the process, at once and with the same size) is still seen, and so are
+// duplicate sections and keys as the first one of each.
+TEST_F(Profile, ChangesByOthersAreSeen) {
+  EXPECT_EQ(Get("Colors", "Text"), "0");
+  testkit::writefile(ini, "[Colors]\nText=1\n[colors]\nText=2\nMore=3\n");
+  EXPECT_EQ(Get("Colors", "Text"), "1");
+  EXPECT_EQ(Get("Colors", "More"), "dflt");
+  testkit::writefile(ini, "[Colors]\nText=4\n[colors]\nText=2\nMore=3\n");   // same size, same instant
+  EXPECT_EQ(Get("Colors", "Text"), "4");
+  EXPECT_TRUE(WritePrivateProfileString("Colors", "Text", "5", ini.c_str()));
+  EXPECT_EQ(Get("colors", "TEXT"), "5");
+  unlink(ini.c_str());
+  EXPECT_EQ(Get("Colors", "Text"), "dflt");
+}
+
+// Files beyond the bound and files that are no regular file read as empty
+// and are never written; a pipe does not block the reader.
+TEST_F(Profile, LargeFilesAndDevicesAreRefused) {
+  std::string big = "[Options]\nKey=1\n" + std::string(WINAPI_PROFILE_MAXBYTES, ';');
+  testkit::writefile(ini, big);
+  EXPECT_TRUE(ProfileFileRefused(ini.c_str()));
+  EXPECT_EQ(Get("Options", "Key"), "dflt");
+  EXPECT_FALSE(WritePrivateProfileString("Options", "Key", "2", ini.c_str()));
+  EXPECT_EQ(testkit::readfile(ini).size(), big.size());
+  std::string fifo = dir.file("fifo.ini");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_TRUE(ProfileFileRefused(fifo.c_str()));
+  EXPECT_EQ(GetPrivateProfileInt("a", "b", 7, fifo.c_str()), 7u);
+  EXPECT_FALSE(WritePrivateProfileString("a", "b", "c", fifo.c_str()));
+  EXPECT_FALSE(ProfileFileRefused(dir.file("none.ini").c_str()));
+}
+
+// A link is written through: it stays a link, and the file it names (made
+// when missing) takes the text.
+TEST_F(Profile, LinksAreWrittenThrough) {
+  ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("sub/real.ini", dir.file("link.ini").c_str()), 0);
+  ASSERT_EQ(symlink("link.ini", dir.file("chain.ini").c_str()), 0);
+  EXPECT_TRUE(WritePrivateProfileString("A", "k", "1", dir.file("chain.ini").c_str()));
+  EXPECT_TRUE(WritePrivateProfileString("A", "j", "2", dir.file("link.ini").c_str()));
+  struct stat st;
+  ASSERT_EQ(lstat(dir.file("link.ini").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(lstat(dir.file("chain.ini").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(testkit::readfile(dir.file("sub/real.ini")), "[A]\nk=1\nj=2\n");
 }
 
 }  // namespace
