@@ -34,6 +34,7 @@ const Program kPrograms[] = {
     {"initlocals", 282097},
     {"recursion", 2910911},  {"manyargs", 60303},      {"structval", 2407539},
     {"livecall", 1563558},   {"callloops", 100462261}, {"manylive", 12577},
+    {"copyrotate", 10378},
     // Programs that once came out wrong or were refused; each returns 0.
     {"convcompare", 0},      {"narrowmul", 0},         {"promotediv", 0},
     {"zeroleft", 0},         {"gotoinside", 0},        {"fieldmask", 0},

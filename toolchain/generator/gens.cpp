@@ -87,6 +87,23 @@ std::string loadcount(uint32_t n) {
   return "; lis r0," + u16(n >> 16) + "; ori r0," + u16(n);
 }
 
+// Registers of the operands that the generators' texts still read.
+RegSet operandregs(const ExprNode *node) {
+  RegSet own;
+  regclear(own);
+  for (const ExprNode *x : {node->left, node->right}) {
+    if (!x) continue;
+    regadd(own, x->loc.base);
+    regadd(own, x->loc.index);
+  }
+  return own;
+}
+
+// The node being generated, and its operands' registers whose values its
+// text reads for the last time (see generate).
+const ExprNode *current;
+RegSet spent;
+
 // Generator 4: a block copy of the node's structure size.
 bool gen4(ExprNode *node, RegSet &free) {
   ExprNode *L = node->left, *R = node->right;
@@ -115,7 +132,10 @@ bool gen4(ExprNode *node, RegSet &free) {
     return true;
   }
   bool copied = false;
-  for (ExprNode *x : {L, R}) {
+  // An address made of a base and an index frees one of them when it is
+  // formed: that one first, so that the other finds a register.
+  bool rfirst = R->loc.index && reghas(spent, R->loc.index);
+  for (ExprNode *x : {rfirst ? R : L, rfirst ? L : R}) {
     if (inscratch(x)) continue;
     if (!forcereg(x, free)) return false;
     if (x == L) copied = true;
@@ -338,7 +358,16 @@ void gen9(ExprNode *node, const TemplateEntry *entry) {
 
 bool forcereg(ExprNode *x, RegSet &free) {
   ExprNode reg;
-  if (!takereg(&reg, OC_SCRATCH, free, IRT_UINT, nullptr)) return false;
+  // With every scratch register taken (eight register parameters leave two,
+  // both holding a base and an index), the value may go into a register of
+  // its own address that no one reads after this text: add r12,r12,r11.
+  RegSet mine;
+  regclear(mine);
+  if (current)
+    for (int r : {(int)x->loc.base, (int)x->loc.index})
+      if (r && reghas(spent, r)) regadd(mine, r);
+  if (!takereg(&reg, OC_SCRATCH, free, IRT_UINT, nullptr) && !takereg(&reg, OC_SCRATCH, mine, IRT_UINT, nullptr))
+    return false;
   regdel(free, reg.loc.base);
   ExprNode op;
   initnode(&op, 136, IRT_UINT, 0, &reg, x);
@@ -364,7 +393,15 @@ bool forcereg(ExprNode *x, RegSet &free) {
   }
   std::string t = text;
   runtext(&op, t.c_str(), free);
+  Loc old = x->loc;
   x->loc = reg.loc;
+  // A spent register that no operand reads any more is free for the rest of
+  // the text.
+  if (current) {
+    RegSet still = operandregs(current);
+    for (int r : {(int)old.base, (int)old.index})
+      if (reghas(mine, r) && !reghas(still, r)) regadd(free, r);
+  }
   return true;
 }
 
@@ -394,18 +431,6 @@ static const TemplateEntry *generated(ExprNode *node, RegSet &free, const Templa
   return result();
 }
 
-// Registers of the operands that the generators' texts still read.
-static RegSet operandregs(const ExprNode *node) {
-  RegSet own;
-  regclear(own);
-  for (const ExprNode *x : {node->left, node->right}) {
-    if (!x) continue;
-    regadd(own, x->loc.base);
-    regadd(own, x->loc.index);
-  }
-  return own;
-}
-
 const TemplateEntry *generate(ExprNode *node, RegSet &free, const TemplateEntry *entry) {
   int param = (unsigned char)entry->text[0];
   text.clear();
@@ -416,7 +441,11 @@ const TemplateEntry *generate(ExprNode *node, RegSet &free, const TemplateEntry 
   RegSet own = operandregs(node);
   regand(own, free);
   regandnot(free, own);
+  spent = own;
+  current = node;
   const TemplateEntry *made = generated(node, free, entry, param);
+  current = nullptr;
+  regclear(spent);
   regor(free, own);
   return made;
 }
