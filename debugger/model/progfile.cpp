@@ -83,6 +83,7 @@ static void storebytes(uint32_t addr, const uint8_t *p, uint32_t n) {
     }
     memcpy(b->data + off, p, k);
     b->state = 3;
+    simcodewrite(addr, k);
     addr += k;
     p += k;
     n -= k;
