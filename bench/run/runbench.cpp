@@ -1,55 +1,113 @@
-// runbench [MILLIONS]: times tev -c -v -i go.cmd on a loop of integer
-// operations, one load and one store per pass and bdnz (200 million
-// instructions unless told otherwise) that ends at an unknown word, once
-// assembled without and once with a line record on every instruction. go.cmd
-// sets two breakpoints the loop never reaches and a watchpoint on a word it
-// never touches. isaprobe run executes the same instructions for comparison.
-// Each is run five times and the best run counts.
-// A benchmark, not a test: ctest does not run it.
+// runbench [MILLIONS]: the run loop's speed beside the simulator's on the
+// same program file. Two loops end at an unknown word after MILLIONS million
+// instructions (200 unless told): the integer loop of simbench (add, xor,
+// addi, bdnz) and a load/store loop (add, lwz, stw, addi, bdnz). Each is
+// assembled without and with a line record on every instruction and linked;
+// isaprobe run executes the linked file, and tev -c -v -i go.cmd runs it
+// with go. go.cmd sets two breakpoints the loop never reaches, one of them
+// 16 KB from the loop's first instruction (the same address modulo 16 KB).
+// The load/store loop also runs with a watchpoint on a word it never
+// touches, beside the same go without it. The commands of one comparison
+// run in turns, five times each, and the best run of each counts; the load
+// average is printed first. A benchmark, not a test: ctest does not run it.
 #include <cstdio>
 #include <string>
 
 #include "../benchkit.h"
 
-using benchkit::report;
-using benchkit::best;
 using benchkit::writetext;
+
+namespace {
+
+struct Timing {
+  std::string cmd;
+  double best = -1;
+};
+
+// Runs the commands in turns and keeps each one's best time.
+void inturns(std::vector<Timing *> all, int runs) {
+  for (int i = 0; i < runs; i++)
+    for (Timing *t : all) {
+      double s = benchkit::timed(t->cmd);
+      if (s >= 0 && (t->best < 0 || s < t->best)) t->best = s;
+    }
+}
+
+double rate(const char *who, const Timing &t, uint64_t instrs) { return benchkit::report(who, 34, t.best, instrs); }
+
+void ratio(const char *what, double a, double b) {
+  if (a > 0 && b > 0) printf("%-34s %.2f\n", what, a / b);
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
   uint64_t millions = benchkit::millions(argc, argv, "runbench");
   if (!millions) return 1;
-  uint32_t iters = (uint32_t)(millions * 1000000 / 5);
-  uint64_t instrs = 4 + 5ull * iters;
   const int runs = 5;
   std::string d = benchkit::tempdir("runbench");
   if (d.empty()) return 1;
+  if (FILE *l = fopen("/proc/loadavg", "r")) {
+    char text[64] = "";
+    if (fgets(text, sizeof text, l)) printf("load average: %s", text);
+    fclose(l);
+  }
 
-  char src[1024];
-  snprintf(src, sizeof src,
-           " xdef _main\n xdef __vle__\n xdef spare\n_main:\n lis r5,%u\n ori r5,r5,%u\n mtctr r5\n li r7,0x2000\n"
-           "loop: add r3,r3,r4\n lwz r8,0(r7)\n stw r3,0(r7)\n addi r6,r6,1\n bdnz loop\n dc.l 0\n__vle__:\n"
-           ".dat: section .data\n dc.l 0\nspare: dc.l 0\n",
-           iters >> 16, iters & 0xFFFF);
-  writetext(d + "/loop.s", src);
-  writetext(d + "/go.cmd", "b @0x3000\nb @0x3004\ndw /T:W *(int *)0x2004\ngo\n");
-  // The same instructions as an image for isaprobe.
-  uint32_t words[] = {0x3ca00000 | iters >> 16, 0x60a50000 | (iters & 0xFFFF), 0x7ca903a6, 0x38e02000, 0x7c632214,
-                      0x81070000, 0x90670000, 0x38c60001, 0x4200fff0, 0};
-  benchkit::writewords(d + "/loop.bin", words, sizeof words / sizeof *words);
-
-  double probe = report("isaprobe run", 22, best(std::string(ISAPROBE) + " run -v 0xffffffff -n " +
-                                              std::to_string(instrs + 1) + " " + d + "/loop.bin >/dev/null 2>&1", runs),
-                        instrs);
-  const char *modes[][2] = {{"", "go, no line records"}, {"-x", "go, line records"}};
-  for (auto &m : modes) {
-    std::string build = "cd " + d + " && " + TAPPC + " " + m[0] + " loop.s >/dev/null && " + TLPPC +
-                        " -o loop.out -b .text=0x1000 -b .dat=0x2000 loop.o >/dev/null";
-    if (system(build.c_str()) != 0) {
-      printf("%-22s could not be built\n", m[1]);
-      continue;
+  struct Loop {
+    const char *name;
+    const char *body;   // the loop's instructions, the last bdnz
+    unsigned length;    // instructions per pass
+  } loops[] = {
+      {"int", "loop: add r3,r3,r4\n xor r4,r4,r3\n addi r6,r6,1\n bdnz loop\n", 4},
+      {"ldst", "loop: add r3,r3,r4\n lwz r8,0(r7)\n stw r3,0(r7)\n addi r6,r6,1\n bdnz loop\n", 5},
+  };
+  writetext(d + "/go.cmd", "b @0x5010\nb @0x3004\ngo\n");
+  writetext(d + "/watch.cmd", "b @0x5010\nb @0x3004\ndw /T:W *(int *)0x2004\ngo\n");
+  for (const Loop &l : loops) {
+    uint32_t iters = (uint32_t)(millions * 1000000 / l.length);
+    uint64_t instrs = 4 + (uint64_t)l.length * iters;
+    char src[1024];
+    snprintf(src, sizeof src,
+             " xdef _main\n xdef __vle__\n_main:\n lis r5,%u\n ori r5,r5,%u\n mtctr r5\n li r7,0x2000\n%s"
+             " dc.l 0\n__vle__:\n.dat: section .data\n dc.l 0\n dc.l 0\n",
+             iters >> 16, iters & 0xFFFF, l.body);
+    writetext(d + "/" + l.name + ".s", src);
+    printf("%s loop (%u instructions a pass):\n", l.name, l.length);
+    Timing probe[2], go[2], watched[2];
+    std::vector<Timing *> all;
+    bool built[2] = {};
+    for (int x = 0; x < 2; x++) {
+      std::string base = d + "/" + l.name + (x ? "x" : "");
+      std::string build = "cd " + d + " && " + TAPPC + (x ? " -x" : "") + " -o " + base + ".o " + l.name +
+                          ".s >/dev/null && " + TLPPC + " -o " + base + ".out -b .text=0x1000 -b .dat=0x2000 " + base +
+                          ".o >/dev/null";
+      built[x] = system(build.c_str()) == 0;
+      if (!built[x]) continue;
+      probe[x].cmd = std::string(ISAPROBE) + " run -n " + std::to_string(instrs + 1) + " " + base + ".out >/dev/null 2>&1";
+      go[x].cmd = "cd " + d + " && " + TEV + " -c -v -i go.cmd " + base + ".out >/dev/null 2>&1";
+      watched[x].cmd = "cd " + d + " && " + TEV + " -c -v -i watch.cmd " + base + ".out >/dev/null 2>&1";
+      all.push_back(&probe[x]);
+      all.push_back(&go[x]);
+      if (l.length == 5 && x == 0) all.push_back(&watched[x]);
     }
-    double rate = report(m[1], 22, best("cd " + d + " && " + TEV + " -c -v -i go.cmd loop.out >/dev/null 2>&1", runs), instrs);
-    if (probe > 0 && rate > 0) printf("%-22s %.2f of isaprobe run\n", "", rate / probe);
+    inturns(all, runs);
+    for (int x = 0; x < 2; x++) {
+      const char *kind = x ? "line records" : "no line records";
+      if (!built[x]) {
+        printf("  %s: could not be built\n", kind);
+        continue;
+      }
+      std::string who = std::string("  isaprobe run, ") + kind;
+      double p = rate(who.c_str(), probe[x], instrs);
+      who = std::string("  go, ") + kind;
+      double g = rate(who.c_str(), go[x], instrs);
+      ratio("  go's share of isaprobe run", g, p);
+      if (l.length == 5 && x == 0) {
+        double w = rate("  go with a watchpoint", watched[x], instrs);
+        // The watchpoint's cost: how much longer go takes with it.
+        ratio("  watchpoint's cost (time ratio)", g, w);
+      }
+    }
   }
   system(("rm -rf " + d).c_str());
   return 0;

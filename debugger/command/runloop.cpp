@@ -53,11 +53,30 @@ bool queryall;
 bool turnchecks;
 // Line events: they match at the end of a turn by the line reached.
 std::vector<const EventRecord *> lineevents;
-// A bit per address slot (the address's bits 2 to 13, as a VLE halfword
-// shares its word's slot): clear where no event address falls, so most
-// instructions skip the search.
-uint64_t eventslots[64];
-inline unsigned eventslot(uint32_t pc) { return (pc >> 2) & 4095; }
+// The event addresses again as an open-addressed hash table (linear
+// probing, at most half full), so that the question "may an event hit at
+// this PC" costs the same however many events there are and wherever they
+// lie. An odd address is never a PC: 1 marks a free place.
+std::vector<uint32_t> eventtable(2, 1);
+uint32_t eventmask = 1, eventshift = 31;
+// The data events, for the span a stretch's accesses are tested against.
+std::vector<EventRecord *> dataevents;
+
+inline uint32_t eventhash(uint32_t pc) { return (pc * 0x9E3779B1u) >> eventshift; }
+
+void buildeventtable(void) {
+  uint32_t bits = 1;
+  while ((1u << bits) < 2 * eventaddrs.size() + 2) bits++;
+  eventtable.assign((size_t)1 << bits, 1);
+  eventmask = (1u << bits) - 1;
+  eventshift = 32 - bits;
+  for (uint32_t a : eventaddrs) {
+    if (a & 1) continue;
+    uint32_t i = eventhash(a);
+    while (eventtable[i] != 1 && eventtable[i] != a) i = (i + 1) & eventmask;
+    eventtable[i] = a;
+  }
+}
 
 void buildeventindex(void) {
   // The run rebuilds at every turn: only a change of what the index is made
@@ -84,27 +103,32 @@ void buildeventindex(void) {
   built = true;
   eventaddrs.clear();
   lineevents.clear();
+  dataevents.clear();
   queryall = turnchecks = false;
   for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next) {
+    if (ev->enabled && ev->cls == 'D') dataevents.push_back(ev);
     if (!ev->enabled || ev->cls != 'C') continue;
     if (ev->kind == 'a' || ev->kind == 's') eventaddrs.push_back(ev->address);
     if (ev->kind == 'l') queryall = true;
     if (ev->kind == 'd') turnchecks = true;
     if (ev->kind == 't') lineevents.push_back(ev);
   }
-  std::sort(eventaddrs.begin(), eventaddrs.end());
-  memset(eventslots, 0, sizeof eventslots);
-  for (uint32_t a : eventaddrs) eventslots[eventslot(a) >> 6] |= 1ull << (eventslot(a) & 63);
+  buildeventtable();
 }
 
-inline bool slotmarked(uint32_t pc) {
-  unsigned slot = eventslot(pc);
-  return eventslots[slot >> 6] >> (slot & 63) & 1;
+// Whether an 'a' or 's' event lies exactly at pc.
+inline bool eventat(uint32_t pc) {
+  const uint32_t *table = eventtable.data();
+  for (uint32_t i = eventhash(pc);; i = (i + 1) & eventmask) {
+    uint32_t a = table[i];
+    if (a == pc) return true;
+    if (a == 1) return false;
+  }
 }
 
 inline bool mayhit(uint32_t pc) {
   if (queryall || evstate.dataevhit) return true;
-  return slotmarked(pc) && std::binary_search(eventaddrs.begin(), eventaddrs.end(), pc);
+  return eventat(pc);
 }
 
 // The last turn's final arrival was already counted by the per-instruction
@@ -330,8 +354,7 @@ void (*spanmatcher(void))(uint32_t, int) {
   void (*installed)(uint32_t, int) = dataeventmatcher;
   if (!installed || extstate.memhooks) return installed;
   uint64_t low = UINT64_MAX, high = 0;
-  for (EventRecord *ev = evstate.eventlist; ev; ev = ev->next) {
-    if (!ev->enabled || ev->cls != 'D') continue;
+  for (EventRecord *ev : dataevents) {
     const ValueNode *node = (const ValueNode *)ev->object;
     uint64_t start = nodeaddr(node);
     low = std::min(low, start);
@@ -348,7 +371,21 @@ void (*spanmatcher(void))(uint32_t, int) {
   dataspan = low > high ? 0 : high - low;
   dataeventmatcher = spanmatch;
   watchchanged();
+  // The simulator keeps the accesses outside the span to itself: spanmatch
+  // would only clear a hit that is not there.
+  if (!evstate.dataevhit && dataspan < UINT32_MAX) {
+    simmem.spanlow = datalow;
+    simmem.spansize = (uint32_t)dataspan;
+    simmem.spanonly = 1;
+  }
   return installed;
+}
+
+// After a stretch: the matcher it found, every access seen again.
+void spanrestore(void (*matcher)(uint32_t, int)) {
+  simmem.spanonly = 0;
+  dataeventmatcher = matcher;
+  watchchanged();
 }
 
 // After a stretch of n instructions: the pump's count (the pump before it
@@ -370,11 +407,10 @@ void runstretch(void) {
   void (*matcher)(uint32_t, int) = spanmatcher();
   // The stop tests run after every instruction: inline in the loop, as
   // its own code, they keep what they read in registers.
-  uint32_t n = runkeptwhile(pumpdue, [](uint32_t pc) __attribute__((always_inline)) {
-    return slotmarked(pc) || evstate.dataevhit || runstate.stopflag.load(std::memory_order_relaxed);
+  uint32_t n = runkeptwhile(pumpdue, [](uint32_t pc, uint32_t) __attribute__((always_inline)) {
+    return eventat(pc) || evstate.dataevhit || runstate.stopflag.load(std::memory_order_relaxed);
   });
-  dataeventmatcher = matcher;
-  watchchanged();
+  spanrestore(matcher);
   stretchdone(n, nowcycles() - before);
 }
 
@@ -386,58 +422,80 @@ void runstretch(void) {
 // an event may hit, on a data event hit or a stop request, and at the next
 // look at the message queue.
 enum : uint8_t { TURN_NONE, TURN_LINE, TURN_MORE };
-struct GroupTurn {
-  LineRecord *stmt;   // the statement the call tracking is given
-  LineRecord *line;   // TURN_LINE: the line the frame moves to
+// What a stretch does at one address that has line records, from the index
+// entry of that address: the line statistics of an instruction there or
+// after it, and what reaching it means for the turn.
+struct GroupStep {
+  LineRecord *counted, *startonly, *holder;   // as in LineGroup
+  LineRecord *stmt;    // the statement the call tracking is given
+  LineRecord *line;    // TURN_LINE: the line the frame moves to
+  FunctionRecord *func;   // the statement's function
   uint8_t how;
 };
-std::vector<GroupTurn> groupturns;
+std::vector<GroupStep> groupsteps;
+// The index entry in force at each halfword of the code from the first
+// address with records to the last, with STEPEXACT where one starts: a
+// table lookup per instruction, whatever the jumps.
+const uint32_t NOGROUP = 0x7FFFFFFF, STEPEXACT = 0x80000000;
+std::vector<uint32_t> codesteps;
+uint32_t codelow;
+const LineGroup *stepgroups;
+size_t nstepgroups;
 uint32_t turnsepoch;
 bool turnsbuilt;
+// A code range beyond this many halfwords is looked up by a search.
+const size_t MAXCODESTEPS = 32u << 20;
 
 void buildturns(const LineGroup *groups, size_t n) {
-  groupturns.assign(n, GroupTurn{});
+  groupsteps.assign(n, GroupStep{});
   for (size_t i = 0; i < n; i++) {
-    GroupTurn &t = groupturns[i];
-    t.stmt = groups[i].stmt;
+    GroupStep &t = groupsteps[i];
+    const LineGroup &g = groups[i];
+    t.counted = g.counted, t.startonly = g.startonly, t.holder = g.holder;
+    t.stmt = g.stmt;
+    t.func = t.stmt ? t.stmt->func : nullptr;
     t.how = TURN_NONE;
-    for (LineRecord *r = t.stmt; r && r->addr == groups[i].addr; r = r->next) {
+    for (LineRecord *r = t.stmt; r && r->addr == g.addr; r = r->next) {
       if (r->kind == DK_START || r->kind == DK_ENTRY || r->kind == DK_QUIT) t.how = TURN_MORE;
       if (r->kind == DK_LINE) t.line = r;
     }
     if (t.how == TURN_NONE && t.line) t.how = TURN_LINE;
   }
+  stepgroups = groups;
+  nstepgroups = n;
+  codesteps.clear();
+  codelow = n ? groups[0].addr : 0;
+  size_t slots = n ? ((size_t)groups[n - 1].addr - codelow) / 2 + 1 : 0;
+  if (slots <= MAXCODESTEPS) {
+    codesteps.resize(slots);
+    for (size_t i = 0; i < n; i++) {
+      size_t from = (groups[i].addr - codelow) / 2, to = i + 1 < n ? (groups[i + 1].addr - codelow) / 2 : slots;
+      codesteps[from] = (uint32_t)i | STEPEXACT;
+      for (size_t k = from + 1; k < to; k++) codesteps[k] = (uint32_t)i;
+    }
+  }
   turnsepoch = dbgmodel.lineepoch;
   turnsbuilt = true;
 }
 
-// The index entry of pc from the one of the instruction before: the same or
-// the next on a straight path, a remembered one after a jump.
-struct Follow {
-  const LineGroup *groups;
-  size_t n;
-  struct Jump {
-    uint32_t pc;
-    uint32_t at;
-  } jumps[256];
-};
-Follow follow;
-const uint32_t NOGROUP = UINT32_MAX;
-
-inline uint32_t followpc(uint32_t i, uint32_t pc) {
-  const LineGroup *g = follow.groups;
-  size_t n = follow.n;
-  if (i < n && pc >= g[i].addr) {
-    if (i + 1 == n || pc < g[i + 1].addr) return i;
-    if (i + 2 == n || pc < g[i + 2].addr) return i + 1;
-  }
-  Follow::Jump &j = follow.jumps[(pc >> 1) & 255];
-  if (j.pc == pc && j.at != NOGROUP - 1) return j.at;
+// The index entry in force at pc, with STEPEXACT when its address is pc.
+__attribute__((noinline)) uint32_t searchstep(uint32_t pc) {
+  const LineGroup *g = stepgroups;
   const LineGroup *it =
-      std::upper_bound(g, g + n, pc, [](uint32_t a, const LineGroup &e) { return a < e.addr; });
-  j.pc = pc;
-  j.at = it == g ? NOGROUP : (uint32_t)(it - 1 - g);
-  return j.at;
+      std::upper_bound(g, g + nstepgroups, pc, [](uint32_t a, const LineGroup &e) { return a < e.addr; });
+  if (it == g) return NOGROUP;
+  uint32_t i = (uint32_t)(it - 1 - g);
+  return g[i].addr == pc ? i | STEPEXACT : i;
+}
+
+inline uint32_t stepat(uint32_t pc) {
+  if (__builtin_expect(!codesteps.empty() && !(pc & 1), 1)) {
+    uint32_t slot = (pc - codelow) >> 1;
+    if (slot < codesteps.size()) return codesteps[slot];
+    // Beyond the last address with records, or before the first.
+    return pc > codelow ? (uint32_t)nstepgroups - 1 : NOGROUP;
+  }
+  return searchstep(pc);
 }
 
 // Whether a go may run over line records in one stretch: what its turns
@@ -466,33 +524,39 @@ void runlines(void) {
   if (runstate.stopflag || !linestretchable()) return execpumped();
   size_t ngroups;
   const LineGroup *groups = linegroups(&ngroups);
-  if (!turnsbuilt || turnsepoch != dbgmodel.lineepoch || ngroups != groupturns.size()) {
+  if (!turnsbuilt || turnsepoch != dbgmodel.lineepoch || ngroups != groupsteps.size() || groups != stepgroups)
     buildturns(groups, ngroups);
-    follow.groups = groups;
-    follow.n = ngroups;
-    for (auto &j : follow.jumps) j = {0, NOGROUP - 1};
-  }
   const uint32_t start = nowcycles();
-  uint32_t before = start, pc = getpc();
-  uint32_t at = followpc(NOGROUP, pc);
+  uint32_t before = start;
+  uint32_t at = stepat(getpc());
   const uint32_t budget = pumpdue;
   uint32_t done = 0;
   bool turned = false;
   // Nothing in the stretch changes the frames or whether they are tracked.
   CallFrame *top = tgthascore(0) && !tgtnotrack() ? dbgmodel.callstack[0] : nullptr;
+  const GroupStep *const steps = groupsteps.data();
   void (*matcher)(uint32_t, int) = spanmatcher();
-  uint32_t n = runkeptwhile(budget, [&](uint32_t next) __attribute__((always_inline)) {
-    uint32_t now = nowcycles();
-    if (at != NOGROUP) bookline(groups[at], pc, now - before);
+  uint32_t n = runkeptwhile(budget, [&](uint32_t next, uint32_t now) __attribute__((always_inline)) {
+    // The statistics of the instruction just run, at the address at was taken for.
+    if (at != NOGROUP) {
+      const GroupStep &g = steps[at & ~STEPEXACT];
+      uint32_t spent = now - before;
+      if ((at & STEPEXACT) && g.counted) {
+        g.counted->count++;
+        g.counted->cycles += spent;
+        if (g.startonly) g.startonly->count++;
+      } else if (g.holder) {
+        g.holder->cycles += spent;
+      }
+    }
     before = now;
-    pc = next;
-    at = followpc(at, next);
-    if (++done == budget || slotmarked(next) || evstate.dataevhit ||
+    at = stepat(next);
+    if (++done == budget || eventat(next) || evstate.dataevhit ||
         runstate.stopflag.load(std::memory_order_relaxed))
       return true;
-    if (at == NOGROUP || groups[at].addr != next) return false;
-    const GroupTurn &t = groupturns[at];
-    if (t.how == TURN_MORE || (t.stmt && t.stmt->func && !t.stmt->func->on)) return true;
+    if (!(at & STEPEXACT) || at == NOGROUP) return false;
+    const GroupStep &t = steps[at & ~STEPEXACT];
+    if (t.how == TURN_MORE || (t.func && !t.func->on)) return true;
     if (t.how == TURN_LINE) {
       if (!lineevents.empty() && lineeventat(t.stmt)) return true;
       if (top) framemoveline(top, t.line);
@@ -500,8 +564,7 @@ void runlines(void) {
     }
     return false;
   });
-  dataeventmatcher = matcher;
-  watchchanged();
+  spanrestore(matcher);
   stretchdone(n, nowcycles() - start);
   if (turned) {
     // What the ends of those turns left behind.

@@ -411,6 +411,7 @@ int putbyte(uint32_t addr, uint8_t value) {
   if (!b) return 0;
   b->data[addr & (MEMBLOCKSIZE - 1)] = value;
   b->state = 3;
+  simcodewrite(addr, 1);
   if (memchecked()) targethost.brkcheck(addr, 2);
   return 1;
 }
@@ -435,6 +436,7 @@ void putword(uint32_t addr, uint16_t value) {
     b->data[off] = (uint8_t)(value >> 8);
     b->data[off + 1] = (uint8_t)value;
     b->state = 3;
+    simcodewrite(addr, 2);
     return;
   }
   if (putbyte(addr, (uint8_t)(value >> 8))) putbyte(addr + 1, (uint8_t)value);
@@ -464,6 +466,7 @@ void putlong(uint32_t addr, uint32_t value) {
     d[2] = (uint8_t)(value >> 8);
     d[3] = (uint8_t)value;
     b->state = 3;
+    simcodewrite(addr, 4);
     return;
   }
   putword(addr, (uint16_t)(value >> 16));

@@ -85,6 +85,7 @@ static void storebytes(uint32_t addr, const uint8_t *p, uint32_t n) {
     if (b) {
       memcpy(b->data + off, p, k);
       b->state = 3;
+      simcodewrite(addr, k);
     }
     addr += k;
     p += k;

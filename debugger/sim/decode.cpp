@@ -213,11 +213,149 @@ int operand(int i, unsigned kind, unsigned s, uint32_t w, bool vle, bool exec, T
 
 }  // namespace
 
-// Decodes kept for execution, by address (fastexec.h); each entry's full
+// Decodes kept for execution, per code page (fastexec.h); each entry's full
 // decode lies beside it, with its memory operand's displacement unadded.
 ExecEntry dcache[NDCACHE];
+uint64_t simcodebits[1u << 17];
+uint32_t coderun;
 namespace {
 DecodeState dstate[NDCACHE];
+
+// The pages' blocks and their order of use: a chain per hash bucket of the
+// block address, and the run in which each was last compared with memory.
+struct PageInfo {
+  uint32_t base;
+  uint32_t checked;
+  int16_t chain;
+  bool used;
+  uint64_t filled[PAGESLOTS / 64];   // slots with an entry
+};
+PageInfo pages[NCODEPAGES];
+int16_t pagehead[256];
+int pagehand;
+bool pagesready;
+ExecEntry *lastpage;
+
+inline unsigned pagebucket(uint32_t base) { return (base / MEMBLOCKSIZE) & 255; }
+inline ExecEntry *entries(int i) { return dcache + (size_t)i * PAGESLOTS; }
+inline int pageindex(const ExecEntry *e) { return (int)((e - dcache) / PAGESLOTS); }
+
+inline void markcode(uint32_t base, bool on) {
+  uint64_t bit = 1ull << ((base >> 9) & 63);
+  if (on)
+    simcodebits[base >> 15] |= bit;
+  else
+    simcodebits[base >> 15] &= ~bit;
+}
+
+void readypages(void) {
+  if (pagesready) return;
+  memset(pagehead, 0xFF, sizeof pagehead);
+  pagesready = true;
+}
+
+int pageof(uint32_t base) {
+  readypages();
+  for (int i = pagehead[pagebucket(base)]; i >= 0; i = pages[i].chain)
+    if (pages[i].base == base) return i;
+  return -1;
+}
+
+void emptyslot(int page, unsigned slot) {
+  pages[page].filled[slot / 64] &= ~(1ull << (slot % 64));
+  entries(page)[slot].op = X_EMPTY;
+}
+
+void emptypage(int i) {
+  PageInfo &p = pages[i];
+  for (unsigned w = 0; w < PAGESLOTS / 64; w++)
+    for (uint64_t bits = p.filled[w]; bits; bits &= bits - 1) entries(i)[w * 64 + __builtin_ctzll(bits)].op = X_EMPTY;
+  memset(p.filled, 0, sizeof p.filled);
+  if (p.used) markcode(p.base, false);
+}
+
+// A page for the block at base: a free one, else the next in turn.
+int newpage(uint32_t base) {
+  readypages();
+  int i = pagehand;
+  pagehand = (pagehand + 1) % NCODEPAGES;
+  PageInfo &p = pages[i];
+  if (p.used) {
+    emptypage(i);
+    for (int16_t *link = &pagehead[pagebucket(p.base)]; *link >= 0; link = &pages[*link].chain)
+      if (*link == i) {
+        *link = p.chain;
+        break;
+      }
+  }
+  p.base = base;
+  p.checked = coderun;
+  p.used = true;
+  p.chain = pagehead[pagebucket(base)];
+  pagehead[pagebucket(base)] = (int16_t)i;
+  return i;
+}
+
+// Keeps the decode st of the instruction at addr when it lies in its block whole.
+ExecEntry *keepslot(uint32_t addr, uint32_t next) {
+  uint32_t off = addr & (MEMBLOCKSIZE - 1), base = addr - off;
+  if (off + (next - addr) > MEMBLOCKSIZE) return nullptr;
+  int i = pageof(base);
+  if (i < 0) i = newpage(base);
+  unsigned slot = off / 2;
+  pages[i].filled[slot / 64] |= 1ull << (slot % 64);
+  markcode(base, true);
+  return &entries(i)[slot];
+}
+
+}  // namespace
+
+void simcodewritten(uint32_t addr, uint32_t n) {
+  // Each block the bytes touch; an instruction that begins up to three bytes
+  // before them reaches into them.
+  const uint32_t lastbyte = addr + n - 1;
+  for (uint32_t base = addr & ~(uint32_t)(MEMBLOCKSIZE - 1);; base += MEMBLOCKSIZE) {
+    int i = pageof(base);
+    if (i >= 0) {
+      uint32_t lo = addr >= base ? addr - base : 0, hi = lastbyte - base;
+      if (hi >= MEMBLOCKSIZE) hi = MEMBLOCKSIZE - 1;
+      for (uint32_t slot = (lo >= 3 ? lo - 3 : 0) / 2; slot <= hi / 2; slot++) emptyslot(i, slot);
+    }
+    if (lastbyte - base < MEMBLOCKSIZE) break;
+  }
+}
+
+ExecEntry *findpage(uint32_t base) {
+  if (lastpage && pages[pageindex(lastpage)].base == base && pages[pageindex(lastpage)].used) return lastpage;
+  int i = pageof(base);
+  if (i < 0) return nullptr;
+  return lastpage = entries(i);
+}
+
+ExecEntry *runpage(uint32_t base, const uint8_t *data) {
+  ExecEntry *e = findpage(base);
+  int i;
+  if (!e) {
+    i = newpage(base);
+    e = lastpage = entries(i);
+  } else {
+    i = pageindex(e);
+  }
+  PageInfo &p = pages[i];
+  if (p.checked != coderun) {
+    // Written meanwhile by someone who did not say so: decoded afresh.
+    p.checked = coderun;
+    for (unsigned w = 0; w < PAGESLOTS / 64; w++)
+      for (uint64_t bits = p.filled[w]; bits; bits &= bits - 1) {
+        unsigned slot = w * 64 + (unsigned)__builtin_ctzll(bits);
+        const ExecEntry &k = e[slot];
+        if (!k.op || !sameword(k.lookups, k.value, data + slot * 2, slot * 2)) emptyslot(i, slot);
+      }
+  }
+  return e;
+}
+
+namespace {
 
 // Finds the record of the fetched instruction and extracts its operands into
 // decstate (with the text when t is given). Answers false for an unknown one.
@@ -330,8 +468,11 @@ __attribute__((noinline)) int decodemiss(uint32_t addr) {
   bool is16;
   uint32_t w = fetch(addr, vle, &is16);
   if (!decodeops(w, vle, is16, true, nullptr)) return unknown(addr, w, is16, true, nullptr);
-  ExecEntry &e = dcache[(addr >> 1) & (NDCACHE - 1)];
-  DecodeState &st = dstate[&e - dcache];
+  static ExecEntry unkept;
+  static DecodeState unkeptstate;
+  ExecEntry *slot = keepslot(addr, d.next);
+  ExecEntry &e = slot ? *slot : unkept;
+  DecodeState &st = slot ? dstate[slot - dcache] : unkeptstate;
   st = d;
   e.op = X_GROUP;
   e.addr = addr, e.value = w, e.next = d.next, e.mnemonic = d.mnemonic, e.vle = vle, e.group = d.group;
@@ -348,13 +489,16 @@ __attribute__((noinline)) int decodemiss(uint32_t addr) {
 // else the instruction is decoded afresh and kept.
 __attribute__((always_inline)) inline int execone(uint32_t addr) {
   *simhost.hitnum = 0;
-  const ExecEntry &e = dcache[(addr >> 1) & (NDCACHE - 1)];
+  const ExecEntry *kept = fetchkept(addr);
   // A handler of its own stands in for the group's only while that is the built-in one.
-  if (!fetchkept(e, addr) || (e.op != X_GROUP && !fastbuiltin(e.group))) return decodemiss(addr);
+  if (!kept || (kept->op != X_GROUP && !fastbuiltin(kept->group))) return decodemiss(addr);
+  const ExecEntry &e = *kept;
   uint32_t *r = simhost.regs;
   simtick();
   r[REG_PC - 1] = e.next;
-  runop(e.op, e.a, e.b, e.c, e.imm, e, r, addr);
+  uint32_t extra = 0;
+  runop(e.op, e.a, e.b, e.c, e.imm, e, r, addr, extra);
+  if (extra) execfast::cycles(extra);
   executed(addr, e.next, e.mnemonic, e.value);
   return (int)(e.next - addr);
 }
@@ -364,7 +508,7 @@ __attribute__((always_inline)) inline int execone(uint32_t addr) {
 uint32_t dcachebound;
 
 __attribute__((noinline)) void keptbound(uint32_t bound) {
-  for (ExecEntry &e : dcache) e.op = X_EMPTY;
+  for (int i = 0; i < NCODEPAGES; i++) emptypage(i);
   dcachebound = bound;
 }
 
@@ -384,7 +528,7 @@ bool keptbuiltin(void) {
 }
 
 uint32_t decoderun(uint32_t count) {
-  return runkeptwhile<true>(count, [](uint32_t) { return false; });
+  return runkeptwhile(count, [](uint32_t, uint32_t) { return false; });
 }
 
 int decodefull(uint32_t addr, int flags, char *buf) {

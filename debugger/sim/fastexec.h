@@ -8,11 +8,14 @@
 #include "sim/decode.h"
 #include "sim/simhost.h"
 
-// A decode kept for execution, by address: the frequent instructions run
-// inline through a case made for them alone, with their operands decoded
-// once; the others through their group's handler from the full decode kept
-// beside. An entry serves only the same instruction word under the same VLE
-// choice, so code written since and a moved VLE boundary decode afresh.
+// A decode kept for execution: the frequent instructions run inline through
+// a case made for them alone, with their operands decoded once; the others
+// through their group's handler from the full decode kept beside. Decodes
+// are kept per code page (a 512-byte block of target memory), one entry per
+// halfword, made when an instruction first executes. A write into the page
+// drops the entries it touches (simcodewrite); a run compares each page's
+// entries with memory once before it uses them, for writers that tell no
+// one; and a moved VLE boundary empties them all.
 enum : uint8_t {
   X_EMPTY,    // nothing kept
   // These touch registers alone.
@@ -25,7 +28,7 @@ enum : uint8_t {
   X_HOST = X_LWZ
 };
 struct alignas(32) ExecEntry {
-  uint32_t addr, value, next;  // key: address and instruction word; the next address
+  uint32_t addr, value, next;  // address and instruction word; the next address
   uint32_t imm;                // immediate, displacement, mask or branch target
   uint8_t op;                  // X_*
   uint8_t a, b, c;             // register indexes (or BO, BI, link; CR field; shift)
@@ -35,9 +38,19 @@ struct alignas(32) ExecEntry {
   uint16_t mnemonic;
 };
 
-// The kept decodes, by bits 1 to 13 of the address.
-enum { NDCACHE = 8192 };
+// The code pages: NCODEPAGES of PAGESLOTS entries each, page after page in
+// dcache; a page that is needed when all are in use takes the place of the
+// one used longest ago.
+enum { PAGESLOTS = MEMBLOCKSIZE / 2, NCODEPAGES = 128, NDCACHE = NCODEPAGES * PAGESLOTS };
 extern ExecEntry dcache[NDCACHE];
+
+// A run's number: a page is compared with memory once per run.
+extern uint32_t coderun;
+// The entries of the page of the block at base, made when missing, compared
+// with the block's bytes at data once in this run.
+ExecEntry *runpage(uint32_t base, const uint8_t *data);
+// The page of the block at base, or null.
+ExecEntry *findpage(uint32_t base);
 
 // One cycle counted, when there is a counter.
 inline void simtick(void) {
@@ -59,28 +72,31 @@ __attribute__((always_inline)) inline bool sameword(uint8_t lookups, uint32_t va
   return __builtin_bswap32(w) == value;
 }
 
-// The kept entry of the instruction at pc, when it still holds: the same
-// word is in the block of the last fetch, under the same VLE choice, and no
-// break check wants the fetch byte by byte. The fetch's lookups are then
-// counted as the byte accesses would have been.
-__attribute__((always_inline)) inline bool fetchkept(const ExecEntry &e, uint32_t pc) {
-  MemBlock *b = simmem.fetchlast;
-  uint32_t off = pc & (MEMBLOCKSIZE - 1);
-  if (e.addr != pc || !e.op || !b || b->addr != pc - off || e.vle != (pc >= *simhost.vlebound) || simchecked() ||
-      !sameword(e.lookups, e.value, b->data + off, off))
-    return false;
-  uint16_t count = (uint16_t)(simmem.usecount + e.lookups);
-  simmem.usecount = count;
-  b->stamp = (int16_t)(uint16_t)(count - 1);
-  simmem.fetchskip = 0;
-  return true;
-}
-
 // The VLE boundary every kept entry was decoded under; keptbound(b) empties
 // them all when b differs, so that a run need not compare each entry's VLE
 // choice.
 extern uint32_t dcachebound;
 void keptbound(uint32_t bound);
+
+// The kept entry of the instruction at pc, when it still holds: the same
+// word is in the block of the last fetch, under the same VLE choice, and no
+// break check wants the fetch byte by byte. The fetch's lookups are then
+// counted as the byte accesses would have been.
+__attribute__((always_inline)) inline const ExecEntry *fetchkept(uint32_t pc) {
+  MemBlock *b = simmem.fetchlast;
+  uint32_t off = pc & (MEMBLOCKSIZE - 1);
+  if (!b || b->addr != pc - off || simchecked()) return nullptr;
+  if (*simhost.vlebound != dcachebound) keptbound(*simhost.vlebound);
+  const ExecEntry *page = findpage(pc - off);
+  if (!page) return nullptr;
+  const ExecEntry &e = page[off >> 1];
+  if (!e.op || !sameword(e.lookups, e.value, b->data + off, off)) return nullptr;
+  uint16_t count = (uint16_t)(simmem.usecount + e.lookups);
+  simmem.usecount = count;
+  b->stamp = (int16_t)(uint16_t)(count - 1);
+  simmem.fetchskip = 0;
+  return &e;
+}
 
 // Whether every group's handler is the built-in one: the kept entries may
 // then run their own.
@@ -122,12 +138,13 @@ inline uint32_t rotl(uint32_t v, unsigned n) {
 inline uint32_t compared(bool lt, bool gt) { return (lt ? CR_LT : gt ? CR_GT : CR_EQ) | so(); }
 
 // Branches: BO in a, BI in b, link in c.
+// A taken branch counts one cycle more in clock.
 __attribute__((always_inline)) inline uint32_t branchto(uint8_t link, uint32_t *r, uint32_t pc, uint32_t target,
-                                                        bool taken) {
+                                                        bool taken, uint32_t &clock) {
   if (link) r[REG_LR - 1] = pc + 4;
   if (!taken) return pc + 4;
   r[REG_PC - 1] = target;
-  cycles(1);
+  clock++;
   return target;
 }
 
@@ -148,9 +165,11 @@ __attribute__((always_inline)) inline bool condition(unsigned bo, unsigned bi, u
 // does for that one form; all of them are four bytes long.
 // The operands come as values read before any register is written: a store
 // to a register could otherwise be taken to change the entry. kept is the
-// entry itself, for the group handler.
+// entry itself, for the group handler. A taken branch adds its extra cycle
+// to clock; the group handlers count theirs themselves.
 __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uint8_t rb, uint8_t rc, uint32_t imm,
-                                                     const ExecEntry &kept, uint32_t *r, uint32_t pc) {
+                                                     const ExecEntry &kept, uint32_t *r, uint32_t pc,
+                                                     uint32_t &clock) {
   using namespace execfast;
   struct {
     uint8_t a, b, c;
@@ -194,11 +213,11 @@ __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uin
       setcrf(e.a, compared(x < y, x > y));
       break;
     }
-    case X_B: return branchto(e.c, r, pc, e.imm, true);
-    case X_BDNZ: return branchto(e.c, r, pc, e.imm, --r[REG_CTR - 1] != 0);
-    case X_BC: return branchto(e.c, r, pc, e.imm, condition(e.a, e.b, r));
-    case X_BCLR: return branchto(e.c, r, pc, r[REG_LR - 1] & ~3u, condition(e.a, e.b, r));
-    case X_BCCTR: return branchto(e.c, r, pc, r[REG_CTR - 1] & ~3u, condition(e.a, e.b, r));
+    case X_B: return branchto(e.c, r, pc, e.imm, true, clock);
+    case X_BDNZ: return branchto(e.c, r, pc, e.imm, --r[REG_CTR - 1] != 0, clock);
+    case X_BC: return branchto(e.c, r, pc, e.imm, condition(e.a, e.b, r), clock);
+    case X_BCLR: return branchto(e.c, r, pc, r[REG_LR - 1] & ~3u, condition(e.a, e.b, r), clock);
+    case X_BCCTR: return branchto(e.c, r, pc, r[REG_CTR - 1] & ~3u, condition(e.a, e.b, r), clock);
     // Loads and stores with displacement: rD/rS in a, the base in b.
     case X_LWZ: r[e.a] = simreadlong(r[e.b] + e.imm); break;
     case X_LHZ: r[e.a] = simreadword(r[e.b] + e.imm); break;
@@ -227,50 +246,76 @@ __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uin
 }
 
 // Runs up to count instructions from core 0's PC as count executing decodes
-// would, and stops early after an instruction for which stop(new PC)
-// answers true, or at an unknown instruction (decstate.mnemonic 0, not
-// counted). Answers the instructions executed. Nothing between the
-// instructions reads the decoder's state: it is set once, for the last.
-// What only the host changes (the block of the last fetch, the VLE boundary,
-// the break check, the cycle counter) is taken once and again after each
-// instruction that may have called the host, and after stop unless it is
-// Pure (it then touches nothing of the host's).
-template <bool Pure = false, class Stop>
+// would, and stops early after an instruction for which stop(new PC, cycle
+// counter) answers true, or at an unknown instruction (decstate.mnemonic 0,
+// not counted). Answers the instructions executed. The cycle counter given
+// to stop is the one the host would read then (0 without a counter).
+// Nothing between the instructions reads the decoder's state: it is set
+// once, for the last. The instructions that touch registers alone run one
+// after another from the page's entries with the PC, the cycle counter, the
+// use counter and the block's stamp kept in registers; all of them are
+// stored before an instruction that may call the host and at the end, so
+// stop must not look at them (nor at target memory). What only the host
+// changes (the block of the last fetch, the VLE boundary, the break check)
+// is taken again after each instruction that may have called it.
+template <class Stop>
 __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
   uint32_t *const r = simhost.regs;
   const bool builtin = keptbuiltin();
+  coderun++;
   uint32_t n = 0, pc = r[REG_PC - 1];
   const ExecEntry *last = nullptr;
   while (n < count) {
     MemBlock *const b = simmem.fetchlast;
-    uint32_t *const t = *simhost.time;
     if (*simhost.vlebound != dcachebound) keptbound(*simhost.vlebound);
-    const bool kept = builtin && b && !simchecked();
-    const uint32_t base = kept ? b->addr : 0;
-    const uint8_t *const data = kept ? b->data : nullptr;
-    if (kept) {
+    const uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
+    if (builtin && b && b->addr == base && !simchecked()) {
+      const ExecEntry *const page = runpage(base, b->data);
       // What a kept fetch clears; only the host sets them again.
       *simhost.hitnum = 0;
       simmem.fetchskip = 0;
-    }
-    while (kept) {
-      const ExecEntry &at = dcache[(pc >> 1) & (NDCACHE - 1)];
-      // Read once: the stores below could otherwise be taken to change it.
-      const uint32_t key = at.addr, value = at.value, next = at.next, imm = at.imm;
-      const uint8_t op = at.op, ra = at.a, rb = at.b, rc = at.c, lookups = at.lookups;
-      const uint32_t off = pc - base;
-      if (__builtin_expect(key != pc || !op || !sameword(lookups, value, data + off, off), 0)) break;
-      const uint16_t c = (uint16_t)(simmem.usecount + lookups);
-      simmem.usecount = c;
-      b->stamp = (int16_t)(uint16_t)(c - 1);
-      if (t) ++*t;
-      r[REG_PC - 1] = next;
-      pc = runop(op, ra, rb, rc, imm, at, r, pc);
-      last = &at;
-      ++n;
-      // stop sees every instruction, the last of the count too.
-      if (stop(pc) || n >= count) goto done;
-      if (op >= X_HOST || (!Pure && simmem.fetchlast != b)) goto again;
+      uint32_t *const t = *simhost.time;
+      uint32_t clock = t ? *t : 0;
+      uint16_t uses = simmem.usecount;
+      // The counters as the host would see them now.
+      auto store = [&]() __attribute__((always_inline)) {
+        if (t) *t = clock;
+        simmem.usecount = uses;
+        b->stamp = (int16_t)(uint16_t)(uses - 1);
+      };
+      bool again = false;   // taken up again from the host's state, not decoded afresh
+      for (;;) {
+        const uint32_t off = pc - base;
+        if (off >= MEMBLOCKSIZE) break;
+        const ExecEntry &at = page[off >> 1];
+        const uint8_t op = at.op;
+        if (__builtin_expect(!op, 0)) break;
+        uses = (uint16_t)(uses + at.lookups);
+        clock++;
+        last = &at;
+        ++n;
+        if (op >= X_HOST) {
+          // The host may look at everything meanwhile.
+          store();
+          r[REG_PC - 1] = at.next;
+          uint32_t extra = 0;
+          pc = runop(op, at.a, at.b, at.c, at.imm, at, r, pc, extra);
+          uint32_t *const now = *simhost.time;
+          if (now) *now += extra;
+          if (stop(pc, now ? *now : 0) || n >= count) goto done;
+          again = true;
+          break;
+        }
+        pc = runop(op, at.a, at.b, at.c, at.imm, at, r, pc, clock);
+        if (stop(pc, t ? clock : 0) || n >= count) {
+          store();
+          r[REG_PC - 1] = pc;
+          goto done;
+        }
+      }
+      if (again) continue;
+      store();
+      r[REG_PC - 1] = pc;
     }
     // Not kept, or not kept any more: decoded afresh (and kept).
     last = nullptr;
@@ -278,8 +323,7 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
     if (!decstate.mnemonic) break;
     pc = r[REG_PC - 1];
     n++;
-    if (stop(pc)) break;
-  again:;
+    if (stop(pc, *simhost.time ? **simhost.time : 0)) break;
   }
 done:
   if (last) executed(last->addr, last->next, last->mnemonic, last->value);

@@ -42,6 +42,10 @@ struct SimMem {
   uint16_t usecount;
   uint8_t fetchskip;     // cleared by an access that does not go byte by byte
   uint8_t watch;         // SIMWATCH_* bits; while one is set the accesses it names call back
+  // With watch SIMWATCH_DATA alone the host may set spanonly: only a data
+  // access that begins in [spanlow, spanlow + spansize) calls back then.
+  uint8_t spanonly;
+  uint32_t spanlow, spansize;
 };
 extern SimMem simmem;
 
@@ -69,10 +73,26 @@ struct SimHost {
 };
 extern SimHost simhost;
 
+// Code pages: the simulator keeps its decodes of executed instructions per
+// 512-byte block of code (fastexec.h). A bit per block tells which blocks
+// have kept decodes; a write there drops the decodes it touches, so that the
+// next execution decodes what was written. Every writer of target memory
+// calls simcodewrite: the simulator's own stores and the host's writers.
+extern uint64_t simcodebits[1u << 17];
+void simcodewritten(uint32_t addr, uint32_t n);
+inline void simcodewrite(uint32_t addr, uint32_t n) {
+  if (__builtin_expect(simcodebits[addr >> 15] >> ((addr >> 9) & 63) & 1, 0) ||
+      __builtin_expect(simcodebits[(addr + n - 1) >> 15] >> (((addr + n - 1) >> 9) & 63) & 1, 0))
+    simcodewritten(addr, n);
+}
+
 // The break check needs the fetch and the accesses byte by byte.
 inline bool simchecked(void) { return simmem.watch & SIMWATCH_BREAKS; }
-// Nothing sees a data access but memory.
-inline bool simplaindata(void) { return !simmem.watch; }
+// Nothing sees a data access at addr but memory.
+inline bool simplaindata(uint32_t addr) {
+  return !simmem.watch ||
+         (simmem.watch == SIMWATCH_DATA && simmem.spanonly && addr - simmem.spanlow >= simmem.spansize);
+}
 
 // n byte lookups of the block b when it holds addr: the use counter and the
 // block's stamp end as the host's lookups would leave them.
@@ -113,7 +133,7 @@ inline uint16_t simfetchword(uint32_t addr) {
 // access while nothing watches them, else through the host's hooked access.
 inline uint32_t simreadlong(uint32_t addr) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
-  if (off <= MEMBLOCKSIZE - 4 && simplaindata())
+  if (off <= MEMBLOCKSIZE - 4 && simplaindata(addr))
     if (MemBlock *b = simhit(simmem.datalast, addr, 4)) {
       simmem.fetchskip = 0;
       return simbe32(b->data + off);
@@ -123,7 +143,7 @@ inline uint32_t simreadlong(uint32_t addr) {
 
 inline uint16_t simreadword(uint32_t addr) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
-  if (off <= MEMBLOCKSIZE - 2 && simplaindata())
+  if (off <= MEMBLOCKSIZE - 2 && simplaindata(addr))
     if (MemBlock *b = simhit(simmem.datalast, addr, 2)) {
       simmem.fetchskip = 0;
       return simbe16(b->data + off);
@@ -132,7 +152,7 @@ inline uint16_t simreadword(uint32_t addr) {
 }
 
 inline uint8_t simreadbyte(uint32_t addr) {
-  if (simplaindata())
+  if (simplaindata(addr))
     if (MemBlock *b = simhit(simmem.datalast, addr, 1)) {
       simmem.fetchskip = 0;
       return b->data[addr & (MEMBLOCKSIZE - 1)];
@@ -142,33 +162,39 @@ inline uint8_t simreadbyte(uint32_t addr) {
 
 inline void simwritelong(uint32_t addr, uint32_t v) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
-  if (off <= MEMBLOCKSIZE - 4 && simplaindata())
+  if (off <= MEMBLOCKSIZE - 4 && simplaindata(addr))
     if (MemBlock *b = simhit(simmem.datalast, addr, 4)) {
       uint8_t *d = b->data + off;
       d[0] = (uint8_t)(v >> 24), d[1] = (uint8_t)(v >> 16), d[2] = (uint8_t)(v >> 8), d[3] = (uint8_t)v;
       b->state = 3;
+      simcodewrite(addr, 4);
       return;
     }
   simhost.writelong(addr, v);
+  simcodewrite(addr, 4);
 }
 
 inline void simwriteword(uint32_t addr, uint16_t v) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
-  if (off <= MEMBLOCKSIZE - 2 && simplaindata())
+  if (off <= MEMBLOCKSIZE - 2 && simplaindata(addr))
     if (MemBlock *b = simhit(simmem.datalast, addr, 2)) {
       b->data[off] = (uint8_t)(v >> 8), b->data[off + 1] = (uint8_t)v;
       b->state = 3;
+      simcodewrite(addr, 2);
       return;
     }
   simhost.writeword(addr, v);
+  simcodewrite(addr, 2);
 }
 
 inline void simwritebyte(uint32_t addr, uint8_t v) {
-  if (simplaindata())
+  if (simplaindata(addr))
     if (MemBlock *b = simhit(simmem.datalast, addr, 1)) {
       b->data[addr & (MEMBLOCKSIZE - 1)] = v;
       b->state = 3;
+      simcodewrite(addr, 1);
       return;
     }
   simhost.writebyte(addr, v);
+  simcodewrite(addr, 1);
 }

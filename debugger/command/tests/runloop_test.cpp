@@ -154,6 +154,22 @@ TEST(RunCommands, GoWithoutLineRecordsStopsAlike) {
   for (const Case &c : cases) EXPECT_EQ(results(bare.tev(c.cmds)), c.want) << c.cmds;
 }
 
+// A program that stores over an instruction it has already run: the next
+// pass runs the word it wrote, with and without line records, and a
+// breakpoint 16 KB away from the loop neither fires nor changes that.
+TEST(RunCommands, GoRunsCodeTheProgramWrote) {
+  const char *src =
+      " xdef _main\n xdef __vle__\n_main:\n li r3,0\n li r4,3\n mtctr r4\n li r6,0x1018\n"
+      " lis r7,0x3863\n ori r7,r7,0x0064\n"   // addi r3,r3,100
+      "patch: addi r3,r3,1\n stw r7,0(r6)\n bdnz patch\n dc.l 0\n__vle__:\n";
+  for (const char *debug : {"", "-xx"}) {
+    Built b("smc", src, debug);
+    EXPECT_EQ(results(b.tev("b @0x5018\ngo\nx $r3\n")),
+              "***** illegal instruction at 0x00001024\n    $r3 = 0xc9\n")
+        << debug;
+  }
+}
+
 TEST(RunCommands, CtrlCEndsAGo) {
   TempDir dir;
   writefile(dir.file("l.s"), " xdef _main\n xdef __vle__\n_main: b _main\n__vle__:\n");

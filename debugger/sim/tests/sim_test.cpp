@@ -113,6 +113,23 @@ TEST_F(Sim, CodeWrittenByTheProgramRunsAsWritten) {
   EXPECT_EQ(regs[5], 3u);
 }
 
+// A loop that stores over an instruction it has run: each later pass runs
+// the word stored, also where the run keeps its decodes.
+TEST_F(Sim, LoopRunsTheWordItWroteOverItself) {
+  // li r4,3; mtctr r4; patch: addi r3,r3,1; stw r7,0(r9); bdnz patch; (unknown)
+  put(0x1000, {0x38800003, 0x7c8903a6, 0x38630001, 0x90e90000, 0x4200fff8, 0});
+  regs[REG_PC - 1] = 0x1000, regs[9] = 0x1008, regs[7] = 0x38630064;   // addi r3,r3,100
+  decoderun(1000);
+  EXPECT_EQ(regs[3], 201u);
+  EXPECT_EQ(regs[REG_PC - 1], 0x1014u);
+  // Through the host's hooked store too.
+  put(0x1008, {0x38630001});
+  simmem.watch = SIMWATCH_DATA;
+  regs[REG_PC - 1] = 0x1000, regs[3] = 0;
+  decoderun(1000);
+  EXPECT_EQ(regs[3], 201u);
+}
+
 // With a memory hook present every data access goes to the host; without
 // one a hit on the last block stays here.
 TEST_F(Sim, WatchedAccessesCallTheHost) {
