@@ -156,7 +156,7 @@ TEST_F(RealDisplay, APersonSetsABreakpointRunsStepsAndWatchesTheRegisters) {
 std::string snapof(const std::string &dir, const std::string &cls, const std::string &title) {
   for (int n = 1; n <= 200; n++) {
     std::string text = readfile(dir + "/" + cls + "-" + std::to_string(n) + ".txt");
-    if (text.find("\ntitle " + title + "\n") != std::string::npos) return text;
+    if (text.find("\ntitle " + title) != std::string::npos) return text;
   }
   return "";
 }
@@ -168,21 +168,23 @@ std::vector<int> rectof(const std::string &snap) {
 }
 
 // Show > Memory... shows its group boxes and the radio buttons inside them,
-// centred on the frame; a click on Data makes the window that opens a data
-// window. The panel's bar then takes a click on Activate, which opens no
+// centred on the frame; a click on Code (Data is chosen at first) makes the
+// window that opens a code window. The panel's bar then takes a click on Activate, which opens no
 // popup: the panel is switched on and its item says Suspend.
 TEST_F(RealDisplay, APersonChoosesInTheMemoryDialogAndActivatesAPanel) {
-  Run("waitfor s0.go\nsnap s0\nmenu 360\ndialog TEVMEM_CONF\n  set 704 0x1000\n  snap m1\n"
+  Run("menu 360\ndialog TEVMEM_CONF\n  set 704 0x1000\n  snap m1\n"
       "waitfor p.go\nmenu 1350\ndialog EXTENSIONS\n  select 200 Interactive Panel creation\n  press 101\n"
-      "menu 30000\nwaitfor p1.go\nsnap p1\nwaitfor p2.go\nsnap p2\n",
+      "waitfor p1.go\nsnap p1\nwaitfor p2.go\nsnap p2\n",
       "starttev prog.out\n"
       "window && title '^Tev \\(prog\\.out\\)'\n"
-      "moment s0\n"
       "waitfor m1/screen.png && shot m1.png m1/screen.png\n"
-      // The Data radio button, from its snapshot file.
-      "data=$(grep -l '^title Data$' m1/BUTTON-*.txt | head -1)\n"
-      "at $(awk '/^rect / {print $2 + 6, int(($3 + $5) / 2); exit}' $data) click 1\n"
-      "sleep 0.5 && xdotool key Return && sleep 1\n"
+      // The Code radio button, from its snapshot file.
+      "code=$(grep -l '^title Code$' m1/BUTTON-*.txt | head -1)\n"
+      "at $(awk '/^rect / {print $2 + 6, int(($3 + $5) / 2); exit}' $code) click 1\n"
+      "sleep 0.5 && xdotool key Return && sleep 1 && touch p.go\n"
+      // Panel > New Panel, once the extension has put its menu on the bar
+      // (its item on the frame's bar at 576, its first entry below it).
+      "sleep 2 && at 576 28 click 1 && sleep 0.5 && at 600 48 click 1 && sleep 1\n"
       "moment p1\n"
       // Activate: the panel bar's first item, under the border and the caption.
       "at $(awk '/^rect / {print $2 + 20, $3 + 32; exit}' p1/PANEL-1.txt) click 1\n"
@@ -192,7 +194,7 @@ TEST_F(RealDisplay, APersonChoosesInTheMemoryDialogAndActivatesAPanel) {
       "at $(awk '/^rect / {print $2 + 200, $3 + 10; exit}' p2/TEV-1.txt) click 1 && xdotool key alt+F4\n"
       "finish\n");
   // The dialog is centred on the frame, its radio buttons drawn inside their
-  // groups: the chosen Code with its dot, Data white inside its ring.
+  // groups: the chosen Data with its dot, Code white inside its ring.
   std::string dlg = snapof(d.dir.file("m1"), "#32770", "Dialog");
   std::vector<int> dr = rectof(dlg), fr = rectof(file("m1/TEV-1.txt"));
   ASSERT_EQ(4u, dr.size()) << dlg;
@@ -208,11 +210,11 @@ TEST_F(RealDisplay, APersonChoosesInTheMemoryDialogAndActivatesAPanel) {
     int x = r[0] + dx, y = (r[1] + r[3]) / 2;
     return x >= 0 && y >= 0 && x < w && y < h ? px[(size_t)y * w + x] & 0xFFFFFF : (DWORD)0xBAD;
   };
-  EXPECT_EQ(0x000000u, pixel("Code", 6));
-  EXPECT_EQ(0xFFFFFFu, pixel("Data", 3));
+  EXPECT_EQ(0x000000u, pixel("Data", 6));
+  EXPECT_EQ(0xFFFFFFu, pixel("Code", 3));
   EXPECT_EQ(0xFFFFFFu, pixel("Byte", 3));
   // What the click chose.
-  EXPECT_EQ("data:0x1000", title(snapof(d.dir.file("p1"), "MEMHOST", "data:0x1000")));
+  EXPECT_EQ("code:0x1000 ", title(snapof(d.dir.file("p1"), "MEMHOST", "code:")));
   EXPECT_NE(std::string::npos, file("p1/PANEL-1.txt").find(" &Activate\n")) << file("p1/PANEL-1.txt");
   EXPECT_NE(std::string::npos, file("p2/PANEL-1.txt").find(" &Suspend\n")) << file("p2/PANEL-1.txt");
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "testkit.h"
 
@@ -114,6 +116,21 @@ TEST(TevSearch, FindsShowsReportsAndPrints) {
   EXPECT_EQ(r.err.find("MATCH NOT FOUND", box + 8), std::string::npos) << r.err;
   EXPECT_TRUE(exists(s.dir.file("s4/#32770-1.txt")));
   EXPECT_FALSE(exists(s.dir.file("s5/#32770-1.txt")));
+  // The dialog never covers the line of the match it shows (15 pixels a row
+  // from the pane's top).
+  auto rect = [&](const std::string &file) {
+    std::string text = readfile(s.dir.file(file));
+    int l = 0, t = 0, r = 0, b = 0;
+    size_t at = text.find("\nrect ");
+    if (at != std::string::npos) sscanf(text.c_str() + at + 6, "%d %d %d %d", &l, &t, &r, &b);
+    return std::vector<int>{l, t, r, b};
+  };
+  for (auto [snapdir, row] : {std::pair<const char *, int>{"s1", 9}, {"s2", 4}, {"s3", 0}, {"s4", 0}}) {
+    std::vector<int> pane = rect(std::string(snapdir) + "/TEVWIN-1.txt"), dlg = rect(std::string(snapdir) + "/#32770-1.txt");
+    int top = pane[1] + row * 15, bottom = top + 15;
+    EXPECT_TRUE(dlg[3] <= top || dlg[1] >= bottom) << snapdir << ": dialog " << dlg[1] << ".." << dlg[3] << ", line "
+                                                   << top << ".." << bottom;
+  }
   // The printed document holds the view's lines without colours or marks.
   std::string pdf = readfile(s.dir.file("print/Printing_Source_File.pdf"));
   EXPECT_NE(pdf.find("(int total;) Tj"), std::string::npos) << r.err;
