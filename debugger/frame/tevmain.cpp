@@ -131,7 +131,9 @@ static int windowed(int argc, char **argv) {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
   std::string line = JoinCommandLine(argc, argv);
-  return TevWinMain(line.c_str(), SW_SHOWNORMAL);
+  int code = TevWinMain(line.c_str(), SW_SHOWNORMAL);
+  // Ended by a signal: not a success, as in the batch mode.
+  return terminating ? 2 : code;
 }
 
 int main(int argc, char **argv) {
