@@ -152,6 +152,13 @@ TEST(ToolMessages, Driver) {
   r = in(d, bin("tqppc") + " -co nodir g.c");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "#error tappc g.c:0 can't create nodir/g.o\n");
+  // The optimizer's, on a temporary file the driver names (another input
+  // keeps its own name).
+  const std::string bad = ";\tfile a.c\n;\n;\n\tswitch\t.text\n_g:\nFL:\n\tbne\tL7\n\tblr\nFL:\n\tend\n";
+  writefile(d.file("x.tq2"), bad);
+  writefile(d.file("x.s"), bad);
+  EXPECT_EQ(in(d, "TQSOURCE=a.c " + bin("toppc") + " -o y.tq1 x.tq2").err, "toppc: a.c: bad branch label L7\n");
+  EXPECT_EQ(in(d, "TQSOURCE=a.c " + bin("toppc") + " -o y.s x.s").err, "toppc: bad branch label L7\n");
 }
 
 // Nesting that the parser recurses on, and types as deep as it, end with a
