@@ -112,6 +112,23 @@ TEST(ToolMessages, Assembler) {
   }
 }
 
+// Memory that runs out inside the C++ library (a macro body of many lines)
+// ends with the tools' own message.
+TEST(ToolMessages, MemoryRunningOutSaysSo) {
+  TempDir d;
+  std::string body;
+  for (int i = 0; i < 300000; i++) body += " nop ; a comment that makes the body larger " + std::to_string(i) + "\n";
+  writefile(d.file("big.s"), "m macro\n" + body + " endm\n");
+  writefile(d.file("small.s"), " nop\n");
+  const std::string limit = "ulimit -v 40000; ";
+  // A runtime that reserves more than that at start (a sanitizer's) cannot run here.
+  if (in(d, limit + bin("tappc") + " small.s").status != 0) GTEST_SKIP() << "tappc needs more than 40 MB to start";
+  RunResult r = in(d, limit + bin("tappc") + " big.s");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "no memory\n");
+  EXPECT_FALSE(exists(d.file("big.o")));
+}
+
 // Book E code after VLE code starts on a word: `vle off` pads.
 TEST(ToolMessages, BookECodeAfterVleIsWordAligned) {
   TempDir d;
@@ -135,6 +152,13 @@ TEST(ToolMessages, Driver) {
   r = in(d, bin("tqppc") + " -co nodir g.c");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "#error tappc g.c:0 can't create nodir/g.o\n");
+  // The optimizer's, on a temporary file the driver names (another input
+  // keeps its own name).
+  const std::string bad = ";\tfile a.c\n;\n;\n\tswitch\t.text\n_g:\nFL:\n\tbne\tL7\n\tblr\nFL:\n\tend\n";
+  writefile(d.file("x.tq2"), bad);
+  writefile(d.file("x.s"), bad);
+  EXPECT_EQ(in(d, "TQSOURCE=a.c " + bin("toppc") + " -o y.tq1 x.tq2").err, "toppc: a.c: bad branch label L7\n");
+  EXPECT_EQ(in(d, "TQSOURCE=a.c " + bin("toppc") + " -o y.s x.s").err, "toppc: bad branch label L7\n");
 }
 
 // Nesting that the parser recurses on, and types as deep as it, end with a

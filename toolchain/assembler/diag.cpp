@@ -1,6 +1,7 @@
 // Statement errors: noted once per statement, printed with file and line,
 // held back for the whole pass so that a pass that a later value change
-// repeats prints nothing of its own.
+// repeats prints nothing of its own, and written when the file is done, in
+// the order of their statements.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

@@ -230,7 +230,7 @@ void OptimizeFunction() {
   if (changes > limit) {
     std::string name = "(unnamed)";
     if (optstate.entryLabel) name.assign(optstate.entryLabel->text, LabelNameLength(optstate.entryLabel));
-    std::string s = std::string(progname) + ": warning: " + name +
+    std::string s = OptMessagePrefix() + "warning: " + name +
                     ": the rules did not settle; the function is written as it stands\n";
     errout(s.c_str(), s.size());
   }

@@ -315,6 +315,9 @@ void Reorder();
 int ReadFunction(FILE *in);
 void WriteFunction(FILE *out);
 [[noreturn]] void OptFatal(const char *message, const char *arg);
+// "toppc: ", and the source's name after it when the input is a driver's
+// temporary file (TQSOURCE).
+std::string OptMessagePrefix();
 void ResetOptimizer();      // fresh per-file state (tests)
 void ResetFunction();       // frees the current list
 int OptimizerMain(int argc, char **argv);

@@ -15,9 +15,20 @@ static const char kDate[] = "16 Nov 2011";
 static FILE *outfile;
 static bool outCreated;   // the -o file exists and is ours to remove
 
-void OptFatal(const char *message, const char *arg) {
+static const char *shownsrc;   // the source the driver's input stands for
+
+std::string OptMessagePrefix() {
   std::string s = progname;
   s += ": ";
+  if (shownsrc) {
+    s += shownsrc;
+    s += ": ";
+  }
+  return s;
+}
+
+void OptFatal(const char *message, const char *arg) {
+  std::string s = OptMessagePrefix();
   s += message;
   if (arg) s += arg;
   s += '\n';
@@ -49,6 +60,7 @@ void ResetFunction() {
 
 void ResetOptimizer() {
   ResetFunction();
+  shownsrc = nullptr;
   optstate = OptState{};
   optstate.ruleName = "";
   InitIndexSlots();
@@ -219,6 +231,7 @@ int OptimizerMain(int argc, char **argv) {
             "x      keep registers for debug", &o.keepDebugRegs,
             (const char *)nullptr);
   if (argc < 1) return 0;
+  shownsrc = shownsource(argv[0]);
   FILE *in = fopen(argv[0], "r");
   struct stat st;
   if (!in || fstat(fileno(in), &st) != 0 || S_ISDIR(st.st_mode)) OptFatal("can't open ", argv[0]);
