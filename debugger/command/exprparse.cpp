@@ -629,7 +629,9 @@ static void nameprimary(ValueNode *node) {
   CallFrame *frame = nullptr;
   VarRecord *var = ev.fetch ? findvar(&where, &frame) : findscopevar(&where, &frame);
   if (var) {
-    if (!frame && framevar(var) && !(frame = activeframe(var)))
+    // Only a value read needs the frame: an evaluation for the type and the
+    // storage alone takes the variable as it is declared.
+    if (ev.fetch && !frame && framevar(var) && !(frame = activeframe(var)))
       outofscope(node, var);
     else
       fromvar(node, var, frame);

@@ -152,6 +152,7 @@ TEST_F(HostFrames, RegistersHostCharactersAndMinimumSize) {
   };
   int b = GetSystemMetrics(SM_CYMENU), frame = GetSystemMetrics(SM_CYFRAME);
   lookcfg.frameh = frame;
+  lookcfg.tilestyle = TILE_FREE;
   HWND h = host("REGHOST", 2);
   struct {
     uint32_t corefeat;
@@ -173,11 +174,16 @@ TEST_F(HostFrames, RegistersHostCharactersAndMinimumSize) {
     EXPECT_EQ(mi.ptMinTrackSize.x, 300);
     EXPECT_EQ(mi.ptMinTrackSize.y, c.minh);
   }
-  // Without the register text's size the default limits stay.
-  regpanes.textsize = nullptr;
+  // Tiled or cascaded, and without the register text's size, the default
+  // limits stay: the pane scrolls instead.
   MINMAXINFO mi{};
-  SendMessage(h, WM_GETMINMAXINFO, 0, (LPARAM)&mi);
-  EXPECT_EQ(mi.ptMinTrackSize.x, GetSystemMetrics(SM_CXMINTRACK));
+  for (int style : {(int)TILE_HORIZONTAL, (int)TILE_CASCADE, (int)TILE_FREE}) {
+    lookcfg.tilestyle = style;
+    if (style == TILE_FREE) regpanes.textsize = nullptr;
+    mi = MINMAXINFO{};
+    SendMessage(h, WM_GETMINMAXINFO, 0, (LPARAM)&mi);
+    EXPECT_EQ(mi.ptMinTrackSize.x, GetSystemMetrics(SM_CXMINTRACK)) << style;
+  }
   // The stack window: two lines of its font between caption and arrow, at
   // most twice the screen wide.
   lookcfg.arrowh = 17;

@@ -285,5 +285,6 @@ TEST(PanelInTev, LoadedFromTheExtensionsDialog) {
   EXPECT_TRUE(has(panel, "title Panel\n")) << panel;
   EXPECT_TRUE(has(panel, "menu 3.0 1005 - FixB\nmenu 3.1 1004 - FixA\n")) << panel;
   EXPECT_TRUE(exists(dir.file("snap/FIXA-1.txt")));
-  EXPECT_TRUE(has(readfile(dir.file("snap/WINCMD-1.txt")), "title Tev>after panel\\r\\n\n"));
+  // The command file's output goes above the prompt that waits.
+  EXPECT_TRUE(has(readfile(dir.file("snap/WINCMD-1.txt")), "title after panel\\r\\nTev>\n"));
 }
