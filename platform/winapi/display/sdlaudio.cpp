@@ -12,6 +12,20 @@ namespace {
 SDL_AudioDeviceID device;
 SDL_AudioSpec spec;   // the format the device was opened for
 bool started;         // the audio subsystem is up
+// Why the audio cannot start, and under which SDL_AUDIODRIVER: tried once
+// for a driver, not at every sound.
+std::string broken, brokenfor;
+
+std::string driver() {
+  const char *d = SDL_getenv("SDL_AUDIODRIVER");
+  return d ? d : "";
+}
+
+bool fail(std::string &why) {
+  why = broken = SDL_GetError();
+  brokenfor = driver();
+  return false;
+}
 
 // Under the device's lock: what plays and how far it got.
 std::vector<uint8_t> samples;
@@ -34,11 +48,13 @@ void feed(void *, Uint8 *out, int len) {
 }
 
 bool play(const uint8_t *pcm, size_t bytes, int rate, int channels, int bits, bool loop, std::string &why) {
+  if (!broken.empty() && brokenfor == driver()) {
+    why = broken;
+    return false;
+  }
+  broken.clear();
   if (!started) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      why = SDL_GetError();
-      return false;
-    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(why);
     started = true;
   }
   SDL_AudioFormat format = bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
@@ -54,10 +70,7 @@ bool play(const uint8_t *pcm, size_t bytes, int rate, int channels, int bits, bo
     want.samples = 1024;
     want.callback = feed;
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &spec, 0);
-    if (!device) {
-      why = SDL_GetError();
-      return false;
-    }
+    if (!device) return fail(why);
   }
   SDL_LockAudioDevice(device);
   samples.assign(pcm, pcm + bytes);
