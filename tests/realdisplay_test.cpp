@@ -219,4 +219,42 @@ TEST_F(RealDisplay, APersonChoosesInTheMemoryDialogAndActivatesAPanel) {
   EXPECT_NE(std::string::npos, file("p2/PANEL-1.txt").find(" &Suspend\n")) << file("p2/PANEL-1.txt");
 }
 
+TEST_F(RealDisplay, APersonOpensTheHelpScrollsGoesBackAndClosesIt) {
+  // F2 bound to the library help, whose contents is long enough to scroll.
+  writefile(d.dir.file("settings/DUZUZAD.INI"), "[KeyBindings]\n<F2>=13003,0,0,0\n");
+  Walk({"h0", "h1", "h2", "h3", "h4"},
+       "starttev prog.out\n"
+       "window && title '^Tev \\(prog\\.out\\)'\n"
+       "xdotool key F1 && sleep 1\n"
+       "moment h0\n"
+       // A topic from the list at the left, then Back.
+       "at $(item h0/LISTBOX-1.txt Commands) click 1 && sleep 1\n"
+       "moment h1\n"
+       "at $(middle h0 '&Back') click 1 && sleep 1\n"
+       "moment h2\n"
+       // The library help in the same window (F2 with the frame active),
+       // scrolled by the wheel.
+       "at $(middle h0 '' msctls_statusbar32) click 1 && xdotool key F2 && sleep 1\n"
+       "at $(middle h0 '' TQHelpText) click 5 click 5 click 5 && sleep 1\n"
+       "moment h3\n"
+       "at $(middle h0 'C&lose') click 1 && sleep 1\n"
+       "moment h4\n"
+       "xdotool key alt+F4\n"
+       "finish\n");
+  EXPECT_EQ("Tev Help", title(file("h0/TQHelp-1.txt")));
+  // The first row of the topic's text is its title.
+  auto first = [&](const char *snap) {
+    std::vector<std::string> r = rows(file(snap), true);
+    return r.empty() ? std::string("-") : r[0].substr(std::min(r[0].find_first_not_of(' '), r[0].size()));
+  };
+  EXPECT_EQ("Contents", first("h0/TQHelpText-1.txt"));
+  EXPECT_EQ("Commands", first("h1/TQHelpText-1.txt"));
+  EXPECT_EQ("Contents", first("h2/TQHelpText-1.txt"));
+  EXPECT_EQ("C Library Help", title(file("h3/TQHelp-1.txt")));
+  std::string scrolled = first("h3/TQHelpText-1.txt");
+  EXPECT_NE("Contents", scrolled);
+  EXPECT_NE(std::string::npos, scrolled.find("("));   // a declaration of the list
+  EXPECT_FALSE(exists(d.dir.file("h4/TQHelp-1.txt")));
+}
+
 }  // namespace

@@ -59,3 +59,18 @@ item() {
   awk -v t="$2" '/^rect / {l = $2 + 2; tp = $3 + 2}
     /^run / {s = $0; sub(/^run [^ ]+ [^ ]+ [^ ]+ [^ ]+ /, "", s); if (s == t) {print l + $2 + 8, tp + $3 + 7; exit}}' "$1"
 }
+
+# middle MOMENT TITLE [CLASS]: the screen point at the middle of the window
+# of that class (BUTTON by default) and title in the moment's snapshot; an
+# empty title takes the first window of the class.
+middle() {
+  local f
+  for f in "$1"/"${3:-BUTTON}"-*.txt; do
+    if [ -z "$2" ] || grep -qxF "title $2" "$f"; then
+      awk '/^rect / {print int(($2 + $4) / 2), int(($3 + $5) / 2); exit}' "$f"
+      return 0
+    fi
+  done
+  note "no window titled $2 in $1"
+  echo 0 0
+}

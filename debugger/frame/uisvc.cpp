@@ -123,6 +123,26 @@ void trackpopup(HMENU menu, UINT item, HWND window, int x, int y, const char *na
   TrackPopupMenu(menu, TPM_LEFTBUTTON, p.x, p.y, 0, window, nullptr);
 }
 
+// The default value of HKEY_CLASSES_ROOT http\shell\open\command, or "".
+std::string browsercommand() {
+  static const char *const keys[] = {"http", "shell", "open", "command"};
+  HKEY key = HKEY_CLASSES_ROOT;
+  for (const char *k : keys) {
+    HKEY sub;
+    LONG r = RegOpenKeyEx(key, k, 0, KEY_ALL_ACCESS, &sub);
+    if (key != HKEY_CLASSES_ROOT) RegCloseKey(key);
+    if (r != ERROR_SUCCESS) return "";
+    key = sub;
+  }
+  char cmd[1024] = "";
+  DWORD size = sizeof cmd - 1;
+  LONG r = RegQueryValueEx(key, nullptr, nullptr, nullptr, (LPBYTE)cmd, &size);
+  RegCloseKey(key);
+  if (r != ERROR_SUCCESS) return "";
+  cmd[sizeof cmd - 1] = 0;
+  return cmd;
+}
+
 }  // namespace
 
 void ShowLabelPopup(HWND window, int x, int y, const char *label) {
@@ -152,32 +172,21 @@ void DrawFrame3D(HDC dc, const RECT *r, int sunken) {
 }
 
 void ShowWebPage(void) {
-  // The browser command is the one the system registers for "http"; without
-  // it (no registry here) the command does nothing.
-  static const char *const keys[] = {"http", "shell", "open", "command"};
-  HKEY key = HKEY_CLASSES_ROOT;
-  for (const char *k : keys) {
-    HKEY sub;
-    LONG r = RegOpenKeyEx(key, k, 0, KEY_ALL_ACCESS, &sub);
-    if (key != HKEY_CLASSES_ROOT) RegCloseKey(key);
-    if (r != ERROR_SUCCESS) return;
-    key = sub;
-  }
-  char cmd[1024] = "";
-  DWORD size = sizeof cmd - 1;
-  LONG r = RegQueryValueEx(key, nullptr, nullptr, nullptr, (LPBYTE)cmd, &size);
-  RegCloseKey(key);
-  if (r != ERROR_SUCCESS) return;
-  cmd[sizeof cmd - 1] = 0;
   static const char *const pages[] = {"https://tqsuite.example/", "https://tqsuite.example/fr/",
                                       "https://tqsuite.example/de/"};
   int country = (int)GetProfileInt("intl", "iCountry", -1);
   const char *page = pages[country == 33 ? 1 : country == 49 ? 2 : 0];
-  std::string command = cmd;
-  size_t dash = command.rfind('-');
-  if (dash != std::string::npos) command.erase(dash);
-  command += page;
-  WinExec(command.c_str(), SW_SHOWNORMAL);
+  // The browser command is the one the system registers for "http"; without
+  // one the address is shown, so that a person can still go there.
+  std::string command = browsercommand();
+  if (!command.empty()) {
+    size_t dash = command.rfind('-');
+    if (dash != std::string::npos) command.erase(dash);
+    command += page;
+    if (WinExec(command.c_str(), SW_SHOWNORMAL) > 31) return;
+  }
+  std::string text = std::string("No web browser was found. The web site is at\n") + page;
+  MessageBox(guiwnds.mainwnd, text.c_str(), "Web Site", MB_OK | MB_ICONINFORMATION);
 }
 
 WORD EnterDialogHelp(WORD id) {

@@ -256,7 +256,7 @@ std::vector<HelpCall> HelpCalls() {
 std::vector<Sound> Sounds() {
   std::lock_guard<std::recursive_mutex> g(mx);
   std::vector<Sound> out;
-  for (auto &s : rec.sounds) out.push_back(Sound{s.name, s.flags});
+  for (auto &s : rec.sounds) out.push_back(Sound{s.name, s.flags, s.heard});
   return out;
 }
 std::vector<Box> MessageBoxes() {

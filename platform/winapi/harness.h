@@ -85,6 +85,7 @@ struct HelpCall {
 struct Sound {
   std::string name;
   DWORD flags;
+  bool heard;   // an audio device took it
 };
 std::vector<UINT> Beeps();
 std::vector<HCURSOR> Cursors();

@@ -292,7 +292,7 @@ struct Record {
   std::vector<HCURSOR> cursors;
   struct Help { std::string file; UINT cmd; ULONG_PTR data; std::string key; };
   std::vector<Help> help;
-  struct Sound { std::string name; DWORD flags; };
+  struct Sound { std::string name; DWORD flags; bool heard; };
   std::vector<Sound> sounds;
   struct Box { HWND owner; std::string caption, text; UINT type; int answer; };
   std::vector<Box> boxes;
@@ -572,6 +572,9 @@ void displayclipopened();            // OpenClipboard: takes the desktop's text 
 void displayclipset(const std::string &cp1252);   // the program set CF_TEXT
 bool displayasynckey(int vk, SHORT *state);       // the desktop's key now; false headless
 void resetdisplay();                 // closes the native window: the harness runs headless
+bool displayshown();                 // any thread: a native window presents the screen
+// A module beside the layer's library and its entry point; null with the reason.
+void *loadbeside(const std::string &file, const char *entry, std::string &why);
 DWORD idletimeout();                 // lock held: ms until this thread's next timer or script action
 // Lock held: fn sees the kept picture (0x00RRGGBB) and what changed since
 // the last call (screen.cpp).

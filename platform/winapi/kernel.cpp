@@ -620,36 +620,3 @@ BOOL CopyFile(LPCSTR from, LPCSTR to, BOOL failIfExists) {
   return TRUE;
 }
 
-// ------------------------------------------- sound, help and registry
-BOOL PlaySound(LPCSTR sound, HMODULE, DWORD flags) {
-  std::string name = !sound ? "" : (flags & SND_MEMORY) || IS_INTRESOURCE(sound) ? "<memory>" : sound;
-  {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    rec.sounds.push_back(Record::Sound{name, flags});
-  }
-  // Recorded either way; a sound file that is not there cannot play.
-  if (sound && (flags & SND_FILENAME) && !(flags & SND_MEMORY) && !IS_INTRESOURCE(sound)) {
-    char buf[4096];
-    struct stat st;
-    if (stat(ResolvePath(sound, buf, sizeof buf), &st) != 0 || !S_ISREG(st.st_mode)) {
-      SetLastError(ERROR_FILE_NOT_FOUND);
-      return FALSE;
-    }
-  }
-  return TRUE;
-}
-
-BOOL WinHelp(HWND, LPCSTR file, UINT cmd, ULONG_PTR data) {
-  std::lock_guard<std::recursive_mutex> g(mx);
-  Record::Help hc{file ? file : "", cmd, data, ""};
-  if ((cmd == HELP_KEY || cmd == HELP_PARTIALKEY || cmd == HELP_COMMAND) && data) hc.key = (const char *)data;
-  rec.help.push_back(hc);
-  return TRUE;
-}
-
-LONG RegOpenKeyEx(HKEY, LPCSTR, DWORD, REGSAM, PHKEY out) {
-  if (out) *out = nullptr;
-  return ERROR_FILE_NOT_FOUND;
-}
-LONG RegQueryValueEx(HKEY, LPCSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD) { return ERROR_INVALID_HANDLE; }
-LONG RegCloseKey(HKEY) { return ERROR_INVALID_HANDLE; }

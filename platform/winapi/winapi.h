@@ -1181,6 +1181,7 @@ struct STRINGDEF {
 #define ERROR_WRITE_FAULT 29L
 #define ERROR_ACCESS_DENIED 5L
 #define ERROR_INVALID_HANDLE 6L
+#define ERROR_INVALID_DATA 13L
 #define ERROR_NOT_ENOUGH_MEMORY 8L
 #define ERROR_NO_MORE_FILES 18L
 #define ERROR_NOT_SUPPORTED 50L
@@ -1343,6 +1344,7 @@ typedef COMMTIMEOUTS *LPCOMMTIMEOUTS;
 #define KEY_QUERY_VALUE 0x0001
 #define KEY_READ 0x20019
 #define KEY_ALL_ACCESS 0xF003F
+#define REG_SZ 1
 typedef DWORD REGSAM;
 
 // ------------------------------------------------------------ functions

@@ -1730,11 +1730,6 @@ int wa::cursorshowcount() {
   std::lock_guard<std::recursive_mutex> g(mx);
   return cursorcount;
 }
-BOOL MessageBeep(UINT type) {
-  std::lock_guard<std::recursive_mutex> g(mx);
-  rec.beeps.push_back(type);
-  return TRUE;
-}
 
 int GetSystemMetrics(int i) {
   switch (i) {

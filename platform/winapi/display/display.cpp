@@ -15,29 +15,33 @@
 
 #include <dlfcn.h>
 
-namespace wa::display {
-const Backend *loadbackend(const char *name, std::string &why) {
+namespace wa {
+void *loadbeside(const std::string &file, const char *entry, std::string &why) {
   // Beside this library, wherever the build put it.
   Dl_info self{};
   std::string dir = ".";
-  if (dladdr((void *)&loadbackend, &self) && self.dli_fname) {
+  if (dladdr((void *)&loadbeside, &self) && self.dli_fname) {
     dir = self.dli_fname;
     size_t slash = dir.rfind('/');
     dir = slash == std::string::npos ? "." : dir.substr(0, slash);
   }
-  std::string path = dir + "/tqdisplay-" + name + ".so";
+  std::string path = dir + "/" + file;
   void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
     const char *e = dlerror();
     why = e ? e : "cannot load " + path;
     return nullptr;
   }
-  auto entry = (BackendEntry)dlsym(module, TQ_DISPLAY_ENTRY);
-  if (!entry) {
-    why = path + " has no " TQ_DISPLAY_ENTRY;
-    return nullptr;
-  }
-  return entry();
+  void *fn = dlsym(module, entry);
+  if (!fn) why = path + " has no " + entry;
+  return fn;
+}
+}  // namespace wa
+
+namespace wa::display {
+const Backend *loadbackend(const char *name, std::string &why) {
+  auto entry = (BackendEntry)loadbeside(std::string("tqdisplay-") + name + ".so", TQ_DISPLAY_ENTRY, why);
+  return entry ? entry() : nullptr;
 }
 }  // namespace wa::display
 
@@ -463,6 +467,8 @@ bool tryopen() {
 }  // namespace
 
 // ------------------------------------------------------ the layer's hooks
+bool displayshown() { return dsp.on.load(std::memory_order_acquire); }
+
 bool displayready() {
   if (dsp.on.load(std::memory_order_acquire)) return curthread() == dsp.gui.load(std::memory_order_relaxed);
   if (dsp.decided.load(std::memory_order_acquire)) return false;

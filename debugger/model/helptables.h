@@ -1,0 +1,34 @@
+// The help word tables: C keywords, preprocessor directives, the C library
+// and the assembler's directives. The source views look words up in them and
+// the help file generator writes the C help files from them.
+#pragma once
+#include <cstddef>
+
+struct HelpWord {
+  int context;        // topic of the keyword popups, 0 for none
+  const char *word;
+  const char *text;   // category, a blank line, the description
+};
+
+struct LibWord {
+  int context;        // topic of the library help file
+  const char *ret;    // return type text, colour codes around type words
+  const char *name;
+  const char *args;
+  const char *text;
+};
+
+struct DirWord {
+  const char *word;
+  const char *syntax;   // null when the directive takes nothing
+  const char *text;
+};
+
+extern const HelpWord ckeywords[];
+extern const size_t nckeywords;
+extern const HelpWord ppwords[];
+extern const size_t nppwords;
+extern const LibWord clib[];
+extern const size_t nclib;
+extern const DirWord asmdirs[];
+extern const size_t nasmdirs;
