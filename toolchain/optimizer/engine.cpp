@@ -63,6 +63,7 @@ void DropUseLines() {
 }
 
 static const uint32_t kArgRegs = 0x7F8;   // r3 to r10
+static const uint32_t kPoolReg = 0x4;     // r2
 
 static void ReadDebugRegs() {
   optstate.debugRegs = 0xFFFFC000u;   // r14 to r31
@@ -101,6 +102,9 @@ void EntryPass() {
         n->kind |= KIND_KEEP;
         continue;
       }
+      // The prologue's last step points r2 at the literal pool; the
+      // parameter copies the debug tables name follow it.
+      if (n->defGpr == kPoolReg && !(n->useGpr & ~kPoolReg) && !(n->defSpecial & SP_MEMORY)) continue;
       if (n->prev != dentry) MoveAfter(dentry, n->prev);
       break;
     }
