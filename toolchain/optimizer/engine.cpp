@@ -94,9 +94,11 @@ void EntryPass() {
   InsnNode *dentry = optstate.dentry;
   if (dentry) {
     ReadDebugRegs();
+    uint32_t written = 0;   // a register written here no longer holds a parameter
     for (InsnNode *n = dentry->next; n; n = n->next) {
       if (!(n->kind & KIND_INSN)) continue;
-      bool argCopy = (n->kind & KIND_ROW) == ix_mr && n->useGpr && !(n->useGpr & ~kArgRegs);
+      bool argCopy = (n->kind & KIND_ROW) == ix_mr && n->useGpr && !(n->useGpr & (~kArgRegs | written));
+      written |= n->defGpr;
       bool frameLoad = (n->useSpecial & SP_MEMORY) && !(n->defSpecial & SP_MEMORY) && (n->useGpr & 2);
       if ((n->defGpr & optstate.debugRegs) && (argCopy || frameLoad)) {
         n->kind |= KIND_KEEP;
