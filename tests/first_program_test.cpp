@@ -81,4 +81,38 @@ TEST(FirstProgram, StackLinesStayWholeWhileParametersMove) {
   EXPECT_NE(r.out.find("    corrupt = 1\n"), std::string::npos) << r.out;
 }
 
+// An optimised leaf function that reaches a global through the literal
+// pool: the prologue points r2 at the pool before the parameters are copied
+// into the registers the debug tables name, and the copies stay, so the
+// debugger shows what the parameters hold, with and without the options
+// that keep each variable in a place of its own.
+TEST(FirstProgram, OptimizedLeafParametersShowTheirValues) {
+  TempDir d;
+  testkit::writefile(d.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
+  testkit::writefile(d.file("emit.c"),
+                     "int sent;\n"
+                     "void emit(int c, int k)\n"
+                     "{\n"
+                     "    sent += c * k;\n"
+                     "}\n"
+                     "int main(void)\n"
+                     "{\n"
+                     "    emit(5, 3);\n"
+                     "    return sent;\n"
+                     "}\n");
+  testkit::writefile(d.file("e.cmd"), "b emit\ngo\nstack\nx c\nx k\nstep\nx c\nquit\n");
+  std::string bin = testkit::bindir() + "/";
+  for (const char *opts : {"", "-p-ns -p-sr "}) {
+    RunResult r = in(d, bin + "tqppc +debug " + opts + "emit.c && " + bin + "tappc start.s && " + bin +
+                            "tlppc -o e.out -booke -e _start -b .text=0x1000 -b .sconst=0x3000 -b .bss=0x10000 "
+                            "start.o emit.o");
+    ASSERT_EQ(r.status, 0) << opts << r.out << r.err;
+    r = in(d, bin + "tev -c -i e.cmd e.out");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("stack\nemit(c=5,k=3)\nmain()\nx c\n    c = 5\nx k\n    k = 3\nstep\n"), std::string::npos)
+        << opts << r.out;
+    EXPECT_NE(r.out.rfind("x c\n    c = 5\nquit"), std::string::npos) << opts << r.out;
+  }
+}
+
 }  // namespace

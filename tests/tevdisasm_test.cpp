@@ -81,13 +81,15 @@ TEST(DisassemblyWindow, OtherInstructionsOfThePcLineOnAssembler) {
   RunResult r = d.tev("b f\ngo\ndisa\nistep\n");
   ASSERT_EQ(r.status, 0) << r.err;
   std::string s = d.snap("ASMWIN-1.txt");
-  // The PC (0x1010) starts the line x = r's instructions: lwz, add, stw.
-  EXPECT_EQ(trimmed(rowtext(s, 1)).substr(0, 12), "00001010 lwz");
+  // f's entry copies its parameters into the registers the debug tables
+  // name: the PC (0x1010) is on the second copy, the first (0x100c) is the
+  // other instruction of its line, the line after it is not.
+  EXPECT_EQ(trimmed(rowtext(s, 1)).substr(0, 12), "00001010 mr ") << s;
   EXPECT_EQ(colours(s, 1, 9), "ffffff/0000ff");
-  EXPECT_EQ(colours(s, 2, 8), "000000/ffff00");
-  EXPECT_EQ(colours(s, 2, 9), "ff0000/ffff00");
-  EXPECT_EQ(colours(s, 3, 20), "000000/ffff00");
-  EXPECT_EQ(colours(s, 4, 9), "ff0000/ffffff");
+  EXPECT_EQ(colours(s, 0, 8), "000000/ffff00");
+  EXPECT_EQ(colours(s, 0, 9), "ff0000/ffff00");
+  EXPECT_EQ(colours(s, 0, 20), "000000/ffff00");
+  EXPECT_EQ(colours(s, 2, 9), "ff0000/ffffff");
 }
 
 TEST(DisassemblyWindow, HighlightMovesUntilThePcLineLeavesThePane) {

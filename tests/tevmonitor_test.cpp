@@ -81,7 +81,7 @@ TEST(MonitorWindow, MonitorsOpenIntoTheirMembersAndElements) {
 TEST(MonitorWindow, ItemsFollowStopsAndGoOutOfScope) {
   MonitorRun d;
   // Inside f once r is set, then on to the end of the program (Go).
-  RunResult r = d.tev("b f\ngo\nstep 3\nmonit r\nmonit arr\n", "snap s1\nmenu 201\nsnap s2\nquit\n");
+  RunResult r = d.tev("b f\ngo\nstep 2\nmonit r\nmonit arr\n", "snap s1\nmenu 201\nsnap s2\nquit\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(d.tree("s1").substr(0, 6), "0 r = ");
   EXPECT_EQ(d.tree("s1").find("not in scope"), std::string::npos);

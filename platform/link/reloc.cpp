@@ -61,7 +61,8 @@ struct FieldInfo {
 FieldInfo operand_field(const IsaRow &row, const IsaOperand &op) {
   unsigned w = IsaWidth(op);
   int64_t smin = -(int64_t(1) << (w - 1)), smax = (int64_t(1) << (w - 1)) - 1, umax = (int64_t(1) << w) - 1;
-  std::string mnem = std::string(" field of ") + (row.as ? row.as : row.name);
+  // VLE rows by their own names: e_add16i, not the Book E name it is shown as.
+  std::string mnem = std::string(" field of ") + row.name;
   std::string bits = std::to_string(w) + "-bit";
   switch (op.kind) {
     case ISA_BD:
@@ -213,12 +214,12 @@ bool patch_insn(const Item &it, bool vle, Want w, int64_t value, bool part, cons
 // The instruction whose low halfword a 16-bit item fills, and the operand
 // there: a 16-bit immediate or displacement, or the target of an absolute
 // conditional branch (bits 2 to 15, beside AA and LK). Code of the -vle
-// section is tried as VLE first.
+// section is read as VLE only; other code as Book E first, then as VLE.
 const IsaRow *half_operand(const Item &it, unsigned &opi) {
   if (!(it.sect->attr & SA_CODE) || !(it.sect->attr & SA_HILO) || it.offset < 2 || (it.offset & 1)) return nullptr;
   uint32_t word = getfield(it, 4, -2);
   bool vle = it.sect->out >= 0 && cur->outs[(size_t)it.sect->out].name == cur->opt.vlesect;
-  for (int pass = 0; pass < 2; pass++, vle = !vle) {
+  for (int pass = 0; pass < (vle ? 1 : 2); pass++, vle = !vle) {
     const IsaRow *row = IsaDecode(word, 4, vle, false, nullptr);
     if (!row) continue;
     for (unsigned i = 0; i < row->nop; i++) {

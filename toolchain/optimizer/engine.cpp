@@ -63,6 +63,7 @@ void DropUseLines() {
 }
 
 static const uint32_t kArgRegs = 0x7F8;   // r3 to r10
+static const uint32_t kPoolReg = 0x4;     // r2
 
 static void ReadDebugRegs() {
   optstate.debugRegs = 0xFFFFC000u;   // r14 to r31
@@ -93,14 +94,19 @@ void EntryPass() {
   InsnNode *dentry = optstate.dentry;
   if (dentry) {
     ReadDebugRegs();
+    uint32_t written = 0;   // a register written here no longer holds a parameter
     for (InsnNode *n = dentry->next; n; n = n->next) {
       if (!(n->kind & KIND_INSN)) continue;
-      bool argCopy = (n->kind & KIND_ROW) == ix_mr && n->useGpr && !(n->useGpr & ~kArgRegs);
+      bool argCopy = (n->kind & KIND_ROW) == ix_mr && n->useGpr && !(n->useGpr & (~kArgRegs | written));
+      written |= n->defGpr;
       bool frameLoad = (n->useSpecial & SP_MEMORY) && !(n->defSpecial & SP_MEMORY) && (n->useGpr & 2);
       if ((n->defGpr & optstate.debugRegs) && (argCopy || frameLoad)) {
         n->kind |= KIND_KEEP;
         continue;
       }
+      // The prologue's last step points r2 at the literal pool; the
+      // parameter copies the debug tables name follow it.
+      if (n->defGpr == kPoolReg && !(n->useGpr & ~kPoolReg) && !(n->defSpecial & SP_MEMORY)) continue;
       if (n->prev != dentry) MoveAfter(dentry, n->prev);
       break;
     }

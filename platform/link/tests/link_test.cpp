@@ -163,9 +163,9 @@ TEST(LinkRelocations, FieldRanges) {
       // VLE: the 20-bit immediate of e_li and the 24-bit branch.
       {" vle on\n e_li r3,x\n", "$7FFFF", "70 7F 3F FF"},
       {" vle on\n e_li r3,x\n", "$FFF80000", "70 60 40 00"},
-      {" vle on\n e_li r3,x\n", "$80000", "does not fit the signed 20-bit field of li (-0x80000..0x7FFFF)"},
+      {" vle on\n e_li r3,x\n", "$80000", "does not fit the signed 20-bit field of e_li (-0x80000..0x7FFFF)"},
       {" vle on\n e_b x\n", "$FFFFFE", "78 FF FF FE"},
-      {" vle on\n e_b x\n", "$1000000", "does not fit the branch displacement field of b (from 0x00000000) "
+      {" vle on\n e_b x\n", "$1000000", "does not fit the branch displacement field of e_b (from 0x00000000) "
                                         "(-0x1000000..0xFFFFFE)"},
       // Halves that take a part of any value.
       {" lis r3,x@ha\n addi r3,r3,x@l\n", "$FFFF8000", "3C 60 00 00 38 63 80 00"},
@@ -196,6 +196,32 @@ TEST(LinkRelocations, FieldRanges) {
     EXPECT_NE(r.err.find(c.expect), std::string::npos) << c.code << c.value << "\n" << r.err;
     EXPECT_EQ(r.err.rfind("tlppc: k1.o: ", 0), 0u) << r.err;
     EXPECT_FALSE(testkit::exists(d.file("k.out")));
+  }
+}
+
+// In the -vle section a 16-bit field is named by the VLE instruction that
+// holds it, never by what the same bits mean in Book E code (e_add16i reads
+// as mulli there).
+TEST(LinkRelocations, VleFieldsNamedByTheirVleInstruction) {
+  struct Case {
+    const char *code, *name;
+  } cases[] = {
+      {" e_add16i r3,r3,x\n", "e_add16i"},
+      {" e_lwz r3,x(r4)\n", "e_lwz"},
+      {" e_stw r3,x(r4)\n", "e_stw"},
+      {" e_lbz r3,x(r4)\n", "e_lbz"},
+  };
+  for (const Case &c : cases) {
+    TempDir d;
+    std::string msg;
+    ASSERT_TRUE(assemble(d, {{"k1", std::string(" xref x\n vle on\n") + c.code}, {"k2", " xdef x\nx equ $8000\n"}}, &msg))
+        << c.code << msg;
+    testkit::RunResult r = link(d, "-o k.out -vle .text k1.o k2.o");
+    EXPECT_EQ(r.status, 1) << c.code;
+    EXPECT_EQ(r.err, std::string("tlppc: k1.o: .text at offset 0x00000002: value 0x00008000 (x, absolute) does not fit the "
+                                 "signed 16-bit field of ") +
+                         c.name + " (-0x8000..0x7FFF)\n")
+        << c.code;
   }
 }
 

@@ -456,6 +456,13 @@ TEST_F(Opt, EntryPassKeepsParameterCopiesAndMovesTheDentryLine) {
       {"\t.dentry\t\"a.c~f:-0.0.31074.0\"", "\tmr\tr11,r3\n\tmr\tr31,r4\n",
        "mr r11,r3 [keep]\n\t.dentry\t\"a.c~f:-0.0.31074.0\"\nmr r31,r4\n",
        (0xFFFFC000u | R(11) | R(12)) & ~(R(30) | R(31))},
+      // The prologue points r2 at the literal pool before the copies.
+      {"\t.dentry\t\"a.c~f:-4.4.0.0\"", "\tla\tr2,L6\n\tmr\tr31,r3\n\tlwz\tr4,0(r2)\n",
+       "la r2,L6\nmr r31,r3 [keep]\n\t.dentry\t\"a.c~f:-4.4.0.0\"\nlwz r4,0(r2)\n", 0xFFFFC000u},
+      // A copy of a register the walk already wrote is the body's: r = a.
+      {"\t.dentry\t\"a.c~f:-4.4.29923.0\"", "\tmr\tr8,r4\n\tmr\tr7,r3\n\tmr\tr9,r7\n",
+       "mr r8,r4 [keep]\nmr r7,r3 [keep]\n\t.dentry\t\"a.c~f:-4.4.29923.0\"\nmr r9,r7\n",
+       (0xFFFFC000u | R(7) | R(8) | R(9)) & ~(R(29) | R(30) | R(31))},
       // An interrupt function's "+" before the stack adjustment.
       {"\t.dentry\t\"a.c~f:-68.+68.0.0\"", "\tmr\tr31,r11\n", "\t.dentry\t\"a.c~f:-68.+68.0.0\"\nmr r31,r11\n",
        0xFFFFC000u},
