@@ -528,7 +528,7 @@ bool keptbuiltin(void) {
 }
 
 uint32_t decoderun(uint32_t count) {
-  return runkeptwhile(count, [](uint32_t, uint32_t) { return false; });
+  return runkeptwhile(count, [](uint32_t, uint32_t, bool) { return false; });
 }
 
 int decodefull(uint32_t addr, int flags, char *buf) {

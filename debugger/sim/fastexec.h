@@ -247,9 +247,11 @@ __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uin
 
 // Runs up to count instructions from core 0's PC as count executing decodes
 // would, and stops early after an instruction for which stop(new PC, cycle
-// counter) answers true, or at an unknown instruction (decstate.mnemonic 0,
-// not counted). Answers the instructions executed. The cycle counter given
-// to stop is the one the host would read then (0 without a counter).
+// counter, host) answers true, or at an unknown instruction
+// (decstate.mnemonic 0, not counted). Answers the instructions executed.
+// The cycle counter given to stop is the one the host would read then (0
+// without a counter); host is false when the instruction cannot have called
+// the host.
 // Nothing between the instructions reads the decoder's state: it is set
 // once, for the last. The instructions that touch registers alone run one
 // after another from the page's entries with the PC, the cycle counter, the
@@ -302,12 +304,12 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
           pc = runop(op, at.a, at.b, at.c, at.imm, at, r, pc, extra);
           uint32_t *const now = *simhost.time;
           if (now) *now += extra;
-          if (stop(pc, now ? *now : 0) || n >= count) goto done;
+          if (stop(pc, now ? *now : 0, true) || n >= count) goto done;
           again = true;
           break;
         }
         pc = runop(op, at.a, at.b, at.c, at.imm, at, r, pc, clock);
-        if (stop(pc, t ? clock : 0) || n >= count) {
+        if (stop(pc, t ? clock : 0, false) || n >= count) {
           store();
           r[REG_PC - 1] = pc;
           goto done;
@@ -323,7 +325,7 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
     if (!decstate.mnemonic) break;
     pc = r[REG_PC - 1];
     n++;
-    if (stop(pc, *simhost.time ? **simhost.time : 0)) break;
+    if (stop(pc, *simhost.time ? **simhost.time : 0, true)) break;
   }
 done:
   if (last) executed(last->addr, last->next, last->mnemonic, last->value);
