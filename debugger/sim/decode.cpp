@@ -218,6 +218,7 @@ int operand(int i, unsigned kind, unsigned s, uint32_t w, bool vle, bool exec, T
 ExecEntry dcache[NDCACHE];
 uint64_t simcodebits[1u << 17];
 uint32_t coderun;
+uint32_t pagereuses;
 namespace {
 DecodeState dstate[NDCACHE];
 
@@ -281,6 +282,7 @@ int newpage(uint32_t base) {
   pagehand = (pagehand + 1) % NCODEPAGES;
   PageInfo &p = pages[i];
   if (p.used) {
+    pagereuses++;
     emptypage(i);
     for (int16_t *link = &pagehead[pagebucket(p.base)]; *link >= 0; link = &pages[*link].chain)
       if (*link == i) {
