@@ -22,9 +22,11 @@ namespace {
 enum { RUNS = 9, FILELINES = 10000 };
 
 // One C source of about n lines: functions with a structure, a loop, a
-// condition and arithmetic each, around a global array of the file; the
-// first file also has main. Each file stays well below the parser's limit
-// of labels per unit.
+// condition and arithmetic each, over an array they are given (a global of
+// the file, which main passes); the first file also has main. Each file
+// stays well below the parser's limit of labels per unit. A function that
+// named the global itself would add its address to the constant pool, and
+// past about 160,000 lines the pools would not fit below 0x8000.
 std::string csource(int file, int n) {
   std::string s = "int g" + std::to_string(file) + "[16];\n";
   int lines = 1;
@@ -32,7 +34,7 @@ std::string csource(int file, int n) {
   for (int f = 0; lines + 20 < n; f++) {
     snprintf(buf, sizeof buf,
              "struct s%d_%d { int a; char b; short c; };\n"
-             "int f%d_%d(int a, int b)\n"
+             "int f%d_%d(int a, int b, int *g)\n"
              "{\n"
              "    int i, s;\n"
              "    struct s%d_%d v;\n"
@@ -41,7 +43,7 @@ std::string csource(int file, int n) {
              "    v.b = (char)b;\n"
              "    for (i = 0; i < a; i++) {\n"
              "        if (i & 1)\n"
-             "            s += g%d[i & 15] * b;\n"
+             "            s += g[i & 15] * b;\n"
              "        else\n"
              "            s -= i + v.a;\n"
              "    }\n"
@@ -51,11 +53,11 @@ std::string csource(int file, int n) {
              "    return s + v.b + v.c;\n"
              "}\n"
              "\n",
-             file, f, file, f, file, f, file);
+             file, f, file, f, file, f);
     s += buf;
     lines += 20;
   }
-  if (file == 0) s += "int main(void)\n{\n    return f0_0(3, 4);\n}\n";
+  if (file == 0) s += "int main(void)\n{\n    return f0_0(3, 4, g0);\n}\n";
   return s;
 }
 
@@ -83,8 +85,9 @@ std::string build(const std::string &dir, int lines) {
     if (system(("cd " + dir + " && " + TQPPC + " +debug " + name + ".c >/dev/null").c_str()) != 0) return "";
     objs += " " + name + ".o";
   }
-  // The literal pools and the arrays lie where 16-bit addresses reach them.
-  std::string link = "cd " + dir + " && " + TLPPC + " -o p.out -b .sconst=0 -b .bss=0x7000 -b .text=0x10000" + objs +
+  // The constant pools lie where 16-bit addresses reach them; .bss follows
+  // .text.
+  std::string link = "cd " + dir + " && " + TLPPC + " -o p.out -b .sconst=0 -b .text=0x10000" + objs +
                      " >/dev/null";
   return system(link.c_str()) == 0 ? "p.out" : "";
 }

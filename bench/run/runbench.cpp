@@ -8,8 +8,9 @@
 // 16 KB from the loop's first instruction (the same address modulo 16 KB).
 // The load/store loop also runs with a watchpoint on a word it never
 // touches, beside the same go without it. The commands of one comparison
-// run in turns, five times each, and the best run of each counts; the load
-// average is printed first. A benchmark, not a test: ctest does not run it.
+// run in turns, five times each, and the best run of each counts (by wall
+// time, the figure judged, and by CPU time beside it); the load average is
+// printed first. A benchmark, not a test: ctest does not run it.
 #include <cstdio>
 #include <string>
 
@@ -21,19 +22,30 @@ namespace {
 
 struct Timing {
   std::string cmd;
-  double best = -1;
+  double best = -1, bestcpu = -1;   // wall and CPU (user and system) seconds
 };
 
-// Runs the commands in turns and keeps each one's best time.
+// Runs the commands in turns and keeps each one's best wall and CPU time.
 void inturns(std::vector<Timing *> all, int runs) {
   for (int i = 0; i < runs; i++)
     for (Timing *t : all) {
-      double s = benchkit::timed(t->cmd);
-      if (s >= 0 && (t->best < 0 || s < t->best)) t->best = s;
+      double cpu;
+      double s = benchkit::timed(t->cmd, &cpu);
+      if (s < 0) continue;
+      if (t->best < 0 || s < t->best) t->best = s;
+      if (t->bestcpu < 0 || cpu < t->bestcpu) t->bestcpu = cpu;
     }
 }
 
-double rate(const char *who, const Timing &t, uint64_t instrs) { return benchkit::report(who, 34, t.best, instrs); }
+// The wall-time rate (the figure judged); the CPU-time rate beside it, which
+// a loaded machine disturbs less.
+double rate(const char *who, const Timing &t, uint64_t instrs) {
+  double r = benchkit::report(who, 34, t.best, instrs);
+  if (t.bestcpu > 0) printf("%-34s CPU %.3f s: %.1f million instructions per second\n", "", t.bestcpu, instrs / t.bestcpu / 1e6);
+  return r;
+}
+
+double cpurate(const Timing &t, uint64_t instrs) { return t.bestcpu > 0 ? instrs / t.bestcpu / 1e6 : 0; }
 
 void ratio(const char *what, double a, double b) {
   if (a > 0 && b > 0) printf("%-34s %.2f\n", what, a / b);
@@ -102,10 +114,12 @@ int main(int argc, char **argv) {
       who = std::string("  go, ") + kind;
       double g = rate(who.c_str(), go[x], instrs);
       ratio("  go's share of isaprobe run", g, p);
+      ratio("  the same by CPU time", cpurate(go[x], instrs), cpurate(probe[x], instrs));
       if (l.length == 5 && x == 0) {
         double w = rate("  go with a watchpoint", watched[x], instrs);
         // The watchpoint's cost: how much longer go takes with it.
         ratio("  watchpoint's cost (time ratio)", g, w);
+        ratio("  the same by CPU time", cpurate(go[x], instrs), cpurate(watched[x], instrs));
       }
     }
   }

@@ -58,6 +58,10 @@ std::vector<const EventRecord *> lineevents;
 // this PC" costs the same however many events there are and wherever they
 // lie. An odd address is never a PC: 1 marks a free place.
 std::vector<uint32_t> eventtable(2, 1);
+// A bit per address slot (the address's bits 1 to 12): clear where no event
+// address falls, so that most instructions answer without the table.
+uint64_t eventslots[64];
+inline unsigned eventslot(uint32_t pc) { return (pc >> 1) & 4095; }
 uint32_t eventmask = 1, eventshift = 31;
 // The data events, for the span a stretch's accesses are tested against.
 std::vector<EventRecord *> dataevents;
@@ -70,8 +74,10 @@ void buildeventtable(void) {
   eventtable.assign((size_t)1 << bits, 1);
   eventmask = (1u << bits) - 1;
   eventshift = 32 - bits;
+  memset(eventslots, 0, sizeof eventslots);
   for (uint32_t a : eventaddrs) {
     if (a & 1) continue;
+    eventslots[eventslot(a) >> 6] |= 1ull << (eventslot(a) & 63);
     uint32_t i = eventhash(a);
     while (eventtable[i] != 1 && eventtable[i] != a) i = (i + 1) & eventmask;
     eventtable[i] = a;
@@ -118,6 +124,8 @@ void buildeventindex(void) {
 
 // Whether an 'a' or 's' event lies exactly at pc.
 inline bool eventat(uint32_t pc) {
+  unsigned slot = eventslot(pc);
+  if (__builtin_expect(!(eventslots[slot >> 6] >> (slot & 63) & 1), 1)) return false;
   const uint32_t *table = eventtable.data();
   for (uint32_t i = eventhash(pc);; i = (i + 1) & eventmask) {
     uint32_t a = table[i];
@@ -407,8 +415,9 @@ void runstretch(void) {
   void (*matcher)(uint32_t, int) = spanmatcher();
   // The stop tests run after every instruction: inline in the loop, as
   // its own code, they keep what they read in registers.
-  uint32_t n = runkeptwhile(pumpdue, [](uint32_t pc, uint32_t) __attribute__((always_inline)) {
-    return eventat(pc) || evstate.dataevhit || runstate.stopflag.load(std::memory_order_relaxed);
+  // Only an instruction that called the host can have hit a data event.
+  uint32_t n = runkeptwhile(pumpdue, [](uint32_t pc, uint32_t, bool host) __attribute__((always_inline)) {
+    return eventat(pc) || (host && evstate.dataevhit) || runstate.stopflag.load(std::memory_order_relaxed);
   });
   spanrestore(matcher);
   stretchdone(n, nowcycles() - before);
@@ -536,7 +545,7 @@ void runlines(void) {
   CallFrame *top = tgthascore(0) && !tgtnotrack() ? dbgmodel.callstack[0] : nullptr;
   const GroupStep *const steps = groupsteps.data();
   void (*matcher)(uint32_t, int) = spanmatcher();
-  uint32_t n = runkeptwhile(budget, [&](uint32_t next, uint32_t now) __attribute__((always_inline)) {
+  uint32_t n = runkeptwhile(budget, [&](uint32_t next, uint32_t now, bool host) __attribute__((always_inline)) {
     // The statistics of the instruction just run, at the address at was taken for.
     if (at != NOGROUP) {
       const GroupStep &g = steps[at & ~STEPEXACT];
@@ -551,7 +560,7 @@ void runlines(void) {
     }
     before = now;
     at = stepat(next);
-    if (++done == budget || eventat(next) || evstate.dataevhit ||
+    if (++done == budget || eventat(next) || (host && evstate.dataevhit) ||
         runstate.stopflag.load(std::memory_order_relaxed))
       return true;
     if (!(at & STEPEXACT) || at == NOGROUP) return false;

@@ -218,6 +218,7 @@ int operand(int i, unsigned kind, unsigned s, uint32_t w, bool vle, bool exec, T
 ExecEntry dcache[NDCACHE];
 uint64_t simcodebits[1u << 17];
 uint32_t coderun;
+uint32_t pagereuses;
 namespace {
 DecodeState dstate[NDCACHE];
 
@@ -281,6 +282,7 @@ int newpage(uint32_t base) {
   pagehand = (pagehand + 1) % NCODEPAGES;
   PageInfo &p = pages[i];
   if (p.used) {
+    pagereuses++;
     emptypage(i);
     for (int16_t *link = &pagehead[pagebucket(p.base)]; *link >= 0; link = &pages[*link].chain)
       if (*link == i) {
@@ -528,7 +530,7 @@ bool keptbuiltin(void) {
 }
 
 uint32_t decoderun(uint32_t count) {
-  return runkeptwhile(count, [](uint32_t, uint32_t) { return false; });
+  return runkeptwhile(count, [](uint32_t, uint32_t, bool) { return false; });
 }
 
 int decodefull(uint32_t addr, int flags, char *buf) {

@@ -46,6 +46,9 @@ extern ExecEntry dcache[NDCACHE];
 
 // A run's number: a page is compared with memory once per run.
 extern uint32_t coderun;
+// Counts the pages given to another block: a run that holds a page sees
+// whether it still belongs to its block.
+extern uint32_t pagereuses;
 // The entries of the page of the block at base, made when missing, compared
 // with the block's bytes at data once in this run.
 ExecEntry *runpage(uint32_t base, const uint8_t *data);
@@ -247,9 +250,11 @@ __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uin
 
 // Runs up to count instructions from core 0's PC as count executing decodes
 // would, and stops early after an instruction for which stop(new PC, cycle
-// counter) answers true, or at an unknown instruction (decstate.mnemonic 0,
-// not counted). Answers the instructions executed. The cycle counter given
-// to stop is the one the host would read then (0 without a counter).
+// counter, host) answers true, or at an unknown instruction
+// (decstate.mnemonic 0, not counted). Answers the instructions executed.
+// The cycle counter given to stop is the one the host would read then (0
+// without a counter); host is false when the instruction cannot have called
+// the host.
 // Nothing between the instructions reads the decoder's state: it is set
 // once, for the last. The instructions that touch registers alone run one
 // after another from the page's entries with the PC, the cycle counter, the
@@ -271,6 +276,7 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
     const uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
     if (builtin && b && b->addr == base && !simchecked()) {
       const ExecEntry *const page = runpage(base, b->data);
+      const uint32_t reuses = pagereuses;
       // What a kept fetch clears; only the host sets them again.
       *simhost.hitnum = 0;
       simmem.fetchskip = 0;
@@ -302,12 +308,23 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
           pc = runop(op, at.a, at.b, at.c, at.imm, at, r, pc, extra);
           uint32_t *const now = *simhost.time;
           if (now) *now += extra;
-          if (stop(pc, now ? *now : 0) || n >= count) goto done;
-          again = true;
-          break;
+          if (stop(pc, now ? *now : 0, true) || n >= count) goto done;
+          // A load or store that left the fetch's block, the page, the VLE
+          // boundary, the break check and the counter as they were goes on
+          // here, with what the host may have changed taken again.
+          if (op == X_GROUP || simmem.fetchlast != b || pagereuses != reuses || simchecked() || now != t ||
+              *simhost.vlebound != dcachebound) {
+            again = true;
+            break;
+          }
+          clock = t ? *t : 0;
+          uses = simmem.usecount;
+          *simhost.hitnum = 0;
+          simmem.fetchskip = 0;
+          continue;
         }
         pc = runop(op, at.a, at.b, at.c, at.imm, at, r, pc, clock);
-        if (stop(pc, t ? clock : 0) || n >= count) {
+        if (stop(pc, t ? clock : 0, false) || n >= count) {
           store();
           r[REG_PC - 1] = pc;
           goto done;
@@ -323,7 +340,7 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
     if (!decstate.mnemonic) break;
     pc = r[REG_PC - 1];
     n++;
-    if (stop(pc, *simhost.time ? **simhost.time : 0)) break;
+    if (stop(pc, *simhost.time ? **simhost.time : 0, true)) break;
   }
 done:
   if (last) executed(last->addr, last->next, last->mnemonic, last->value);

@@ -131,7 +131,7 @@ inline uint16_t simfetchword(uint32_t addr) {
 
 // The data accesses of executed instructions: from the block of the last
 // access while nothing watches them, else through the host's hooked access.
-inline uint32_t simreadlong(uint32_t addr) {
+__attribute__((always_inline)) inline uint32_t simreadlong(uint32_t addr) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (off <= MEMBLOCKSIZE - 4 && simplaindata(addr))
     if (MemBlock *b = simhit(simmem.datalast, addr, 4)) {
@@ -141,7 +141,7 @@ inline uint32_t simreadlong(uint32_t addr) {
   return simhost.readlong(addr);
 }
 
-inline uint16_t simreadword(uint32_t addr) {
+__attribute__((always_inline)) inline uint16_t simreadword(uint32_t addr) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (off <= MEMBLOCKSIZE - 2 && simplaindata(addr))
     if (MemBlock *b = simhit(simmem.datalast, addr, 2)) {
@@ -151,7 +151,7 @@ inline uint16_t simreadword(uint32_t addr) {
   return simhost.readword(addr);
 }
 
-inline uint8_t simreadbyte(uint32_t addr) {
+__attribute__((always_inline)) inline uint8_t simreadbyte(uint32_t addr) {
   if (simplaindata(addr))
     if (MemBlock *b = simhit(simmem.datalast, addr, 1)) {
       simmem.fetchskip = 0;
@@ -160,7 +160,7 @@ inline uint8_t simreadbyte(uint32_t addr) {
   return simhost.readbyte(addr);
 }
 
-inline void simwritelong(uint32_t addr, uint32_t v) {
+__attribute__((always_inline)) inline void simwritelong(uint32_t addr, uint32_t v) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (off <= MEMBLOCKSIZE - 4 && simplaindata(addr))
     if (MemBlock *b = simhit(simmem.datalast, addr, 4)) {
@@ -174,7 +174,7 @@ inline void simwritelong(uint32_t addr, uint32_t v) {
   simcodewrite(addr, 4);
 }
 
-inline void simwriteword(uint32_t addr, uint16_t v) {
+__attribute__((always_inline)) inline void simwriteword(uint32_t addr, uint16_t v) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (off <= MEMBLOCKSIZE - 2 && simplaindata(addr))
     if (MemBlock *b = simhit(simmem.datalast, addr, 2)) {
@@ -187,7 +187,7 @@ inline void simwriteword(uint32_t addr, uint16_t v) {
   simcodewrite(addr, 2);
 }
 
-inline void simwritebyte(uint32_t addr, uint8_t v) {
+__attribute__((always_inline)) inline void simwritebyte(uint32_t addr, uint8_t v) {
   if (simplaindata(addr))
     if (MemBlock *b = simhit(simmem.datalast, addr, 1)) {
       b->data[addr & (MEMBLOCKSIZE - 1)] = v;
