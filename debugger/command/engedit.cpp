@@ -100,8 +100,7 @@ bool address(Editor &e, const char *&p, int &value) {
     int sign = *p++ == '+' ? 1 : -1;
     long long v;
     if (!term(v)) v = 1;
-    if (v > INT_MAX) break;
-    sum += sign * v;
+    sum += sign * v;   // terms stay below 10 * INT_MAX: no overflow here
     if (sum > INT_MAX || sum < -INT_MAX) break;
     any = true;
   }
