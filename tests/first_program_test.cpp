@@ -189,12 +189,12 @@ TEST(FirstProgram, GnuLayoutColumnsCountFromOne) {
   }
 }
 
-// A gcc user's "-o prog" is no optimizer option: the driver says what -o
+// A gcc user's "-o prog.out" is no optimizer option: the driver says what -o
 // is for and who links, before any step runs.
 TEST(FirstProgram, DriverExplainsItsDashO) {
   TempDir d;
   testkit::writefile(d.file("a.c"), "int x;\n");
-  for (const char *o : {"x.out", "prog", "out"}) {
+  for (const char *o : {"x.out", "bin/prog"}) {
     RunResult r = in(d, bin("tqppc") + " -o " + o + " a.c");
     EXPECT_EQ(r.status, 1) << o;
     EXPECT_EQ(r.out, "") << o;

@@ -67,7 +67,7 @@ void read_configuration(void);
 void release_configuration(void);
 void apply_macros(void);
 // Ends the driver with a word of help when an optimizer option given with
-// -o cannot be one (a gcc user's "-o prog"): the optimizer would refuse it.
+// -o is a file name (a gcc user's "-o prog.out"): the optimizer would refuse it.
 void check_optimizer_options(void);
 
 // Runs the steps of one operand; returns nonzero when the file failed.

@@ -240,21 +240,15 @@ void apply_macros(void) {
   if (bad) toolexit(1);
 }
 
-// The optimizer's flags c, v and x may run together and end in d with its
-// list; its o names its output, which the driver sets itself.
-static bool optimizerword(const char *w) {
-  if (*w == '&') w++;
-  if (*w == '-') w++;
-  if (!*w) return false;
-  while (*w && strchr("cvx", *w)) w++;
-  return !*w || *w == 'd';
-}
+// A file name, which no optimizer option is: its flags are letters, its
+// d list letters and digits.
+static bool filenameword(const char *w) { return strpbrk(w, "./") != nullptr; }
 
 void check_optimizer_options(void) {
   const argword *list = driveropts.optopts;
   for (int i = 0, n = argcount(list, ARGLIST_CAP); i < n; i++) {
     const char *w = argentry(list, ARGLIST_CAP, i);
-    if (optimizerword(w)) continue;
+    if (!filenameword(w)) continue;
     std::string s = progname;
     s += ": -o ";
     s += w;
