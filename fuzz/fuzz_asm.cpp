@@ -4,6 +4,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string src = fuzzkit::put("t.s", data, size);
+  // Each input from the state of a fresh tappc: a file's pass state, its
+  // macros and its symbols are the file's alone.
+  asmpass = PassState{};
   asmopts = AsmOptions{};
   asmopts.d[0] = ARGLIST_CAP;
   asmopts.i[0] = ARGLIST_CAP;
@@ -14,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fclose(asmpass.errfile);
   asmpass.errfile = nullptr;
   drop_file_symbols();
+  drop_macros();
   input_reset_file();
   return 0;
 }

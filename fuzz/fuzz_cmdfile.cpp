@@ -5,6 +5,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzzkit::startengine();
+  fuzzkit::markclean();
   return 0;
 }
 
@@ -14,5 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzkit::watchdog(true);
   docmdfile(path.c_str());
   fuzzkit::watchdog(false);
+  fuzzkit::freshstate();
   return 0;
 }

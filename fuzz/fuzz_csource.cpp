@@ -8,6 +8,7 @@
 
 #include "fuzzkit.h"
 #include "parser.h"
+#include "regs.h"
 #include "support.h"
 
 namespace {
@@ -44,6 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (std::string &w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   resetparser();
+  // The register allocation's table of tracked locals still names the last
+  // function's symbols, which the reset has freed: no input sees another's.
+  flowtable.count = 0;
+  flowtable.regions.clear();
   try {
     parsermain((int)argv.size() - 1, argv.data());
   } catch (const fuzzkit::Ended &) {

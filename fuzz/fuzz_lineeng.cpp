@@ -13,8 +13,6 @@
 
 namespace {
 
-EngineCmdState startcmd;
-
 bool wordchar(char c) { return isalnum((unsigned char)c) || c == '_' || c == '.'; }
 
 // The commands that reach files ("<" input, ">" output, "h" log, "c" load,
@@ -51,7 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzzkit::startengine();
   cmdstate.incmdfile = 1;
   engio.quietconsole = 1;
-  startcmd = engcmd;
+  fuzzkit::markclean();
   return 0;
 }
 
@@ -62,15 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzkit::watchdog(true);
   // The end check reads a line ahead: it comes last, so none is left over.
   while (!runstate.interrupted && !cmdstate.quitting && !engcmd.quitrequest && !engconsoleended()) engrun(nullptr, 1);
-  engcmd = startcmd;
-  engreset(RST_MEM | RST_SYMS | RST_REGS | RST_BRKS);
-  freeengfuncs();
-  // The engine's own "." symbols stay; the input's go.
-  std::vector<std::string> dotted;
-  for (EngineSymbol *s = engstate.symlist; s; s = s->next)
-    if (strcmp(s->name, ".time") && strcmp(s->name, ".xtime") && strcmp(s->name, ".nbins") && strcmp(s->name, ".merr"))
-      dotted.push_back(s->name);
-  for (const std::string &n : dotted) remsym(n.c_str());
   fuzzkit::watchdog(false);
+  fuzzkit::freshstate();
   return 0;
 }

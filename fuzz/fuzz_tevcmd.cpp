@@ -6,9 +6,19 @@
 
 #include "tevfuzz.h"
 
+namespace {
+
+// A program named by TQ_FUZZ_PROGRAM is loaded before every input.
+void loadprogram() {
+  if (const char *prog = getenv("TQ_FUZZ_PROGRAM")) docmd(("load " + std::string(prog)).c_str(), 1);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzzkit::startengine();
-  if (const char *prog = getenv("TQ_FUZZ_PROGRAM")) docmd(("load " + std::string(prog)).c_str(), 1);
+  fuzzkit::markclean();
+  loadprogram();
   return 0;
 }
 
@@ -19,5 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzkit::watchdog(true);
   docmdline(line.c_str(), 1);
   fuzzkit::watchdog(false);
+  fuzzkit::freshstate();
+  loadprogram();
   return 0;
 }

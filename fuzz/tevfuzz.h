@@ -1,15 +1,22 @@
 // Shared by the fuzz targets of the debugger: its engine started once, with
 // the command window's text dropped and no echo of command-file lines.
 #pragma once
+#include "command/commands.h"
 #include "command/dispatch.h"
 #include "command/engine.h"
+#include "command/events.h"
 #include "command/messages.h"
 #include "command/runstate.h"
+#include "command/script.h"
 #include "frame/frame.h"
 #include "fuzzkit.h"
+#include "model/monitors.h"
 
 #include <csignal>
+#include <map>
+#include <string>
 #include <sys/time.h>
+#include <vector>
 
 namespace fuzzkit {
 
@@ -20,6 +27,52 @@ inline void startengine() {
   SetOutputWindow(discard);
   initengine();
   cmdstate.quietmode = 1;
+}
+
+// The state every input starts from, taken by markclean at the end of the
+// target's set-up and brought back by freshstate after each input.
+struct CleanState {
+  CmdState cmd;
+  EngineCmdState eng;
+  std::map<std::string, uint32_t> symbols;
+};
+
+inline CleanState &clean() {
+  static CleanState c;
+  return c;
+}
+
+inline void markclean() {
+  CleanState &c = clean();
+  c.cmd = cmdstate;
+  c.eng = engcmd;
+  c.symbols.clear();
+  for (EngineSymbol *s = engstate.symlist; s; s = s->next) c.symbols[s->name] = s->value;
+}
+
+// Takes away what an input made: events, monitors, procedures, engine
+// functions and breaks, the symbols it defined (user variables among them),
+// open files and modes, the call stacks, target memory and registers. A
+// target that loaded a program runs its load again.
+inline void freshstate() {
+  CleanState &c = clean();
+  freeevents();
+  freemonitors();
+  delprocs(nullptr);
+  freeengfuncs();
+  engreset(RST_MEM | RST_REGS | RST_BRKS);
+  std::vector<std::string> made;
+  for (EngineSymbol *s = engstate.symlist; s; s = s->next)
+    if (!c.symbols.count(s->name)) made.push_back(s->name);
+  for (const std::string &n : made) remsym(n.c_str());
+  for (const auto &[name, value] : c.symbols) {
+    EngineSymbol *s = rensym(name.c_str());
+    if (!s || s->value != value) defsym(name.c_str(), value);
+  }
+  resetcalls();
+  resetcmdstate();
+  cmdstate = c.cmd;
+  engcmd = c.eng;
 }
 
 // Loops of the command languages run until Ctrl-C, as a user's would: one

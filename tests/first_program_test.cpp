@@ -1,8 +1,12 @@
 // A first program from C to a debug session, the way the README tells it:
 // the examples folder built with make from a clean copy and debugged with
 // tev, and the call stack of a C program whose parameters move between
-// registers and save slots while it is stepped.
+// registers and save slots while it is stepped. Then the command line as a
+// newcomer meets it: usage texts, a tev without a display, a loop that
+// fails, error columns and breakpoints on the statements of a switch.
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include "testkit.h"
 
@@ -113,6 +117,181 @@ TEST(FirstProgram, OptimizedLeafParametersShowTheirValues) {
         << opts << r.out;
     EXPECT_NE(r.out.rfind("x c\n    c = 5\nquit"), std::string::npos) << opts << r.out;
   }
+}
+
+std::string bin(const std::string &tool) { return testkit::bindir() + "/" + tool; }
+
+// Every program of the suite answers -help with its usage and -vers with its
+// version line on the error output, and ends with 1 without doing anything
+// else; tev does so in both modes, without a window or a display.
+TEST(FirstProgram, HelpAndVersionOfEveryProgram) {
+  struct Case {
+    const char *cmd;
+    const char *start;   // the error output begins so
+    const char *holds;   // and holds this
+  } cases[] = {
+      {"tqppc -help", "Ferrow Software PPC C Cross Compiler V", "\nusage: tqppc [options] files\n"},
+      {"tpppc -help", "Ferrow Software ", "\nusage: tpppc [options] "},
+      {"tgppc -help", "Ferrow Software ", "\nusage: tgppc [options] "},
+      {"toppc -help", "Ferrow Software ", "\nusage: toppc [options] "},
+      {"tappc -help", "Ferrow Software ", "\nusage: tappc [options] "},
+      {"tlppc -help", "Ferrow Software PPC Linker V1.0\n", "\nusage: tlppc -o OUTPUT "},
+      {"tqppc -vers", "Ferrow Software PPC C Cross Compiler V4.3.4 - ", " - Linux\n"},
+      {"tpppc -vers", "Ferrow Software ", " - Linux\n"},
+      {"tgppc -vers", "Ferrow Software ", " - Linux\n"},
+      {"toppc -vers", "Ferrow Software ", " - Linux\n"},
+      {"tappc -vers", "Ferrow Software ", " - Linux\n"},
+      {"tlppc -vers", "Ferrow Software PPC Linker V1.0 - Linux\n", ""},
+      {"tev -help", "Ferrow Software Tev for PPC SIMULATION\nusage: tev [options] [PROGRAM]", "TQ_DISPLAY=none"},
+      {"tev -c -help", "Ferrow Software Tev for PPC SIMULATION\nusage: tev [options] [PROGRAM]", "\n    -c "},
+      {"tev -b -help x.out", "Ferrow Software Tev", "\n    -i FILE "},
+  };
+  for (const Case &c : cases) {
+    RunResult r = testkit::run("env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 " + testkit::bindir() + "/" + c.cmd);
+    EXPECT_EQ(r.status, 1) << c.cmd;
+    EXPECT_EQ(r.out, "") << c.cmd;
+    EXPECT_EQ(r.err.rfind(c.start, 0), 0u) << c.cmd << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.holds), std::string::npos) << c.cmd << "\n" << r.err;
+    if (std::string(c.cmd).find("-vers") != std::string::npos) {
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.cmd << ": one line";
+    }
+  }
+}
+
+// Without a desktop the window could be seen and answered by nobody: tev
+// says so in one line and ends, unless a headless run was asked for.
+TEST(FirstProgram, TevWithoutADisplaySaysSoAndEnds) {
+  TempDir d;
+  std::string clean = "cd " + quote(d.path()) +
+                      " && env -u DISPLAY -u WAYLAND_DISPLAY -u TQ_DISPLAY -u TQ_SCRIPT -u TQ_SNAPSHOT "
+                      "TQ_SETTINGS_DIR=. timeout 20 " + bin("tev");
+  for (const char *args : {"", " -b prog.out"}) {
+    RunResult r = testkit::run(clean + args);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "tev: no display found: set DISPLAY to show the window, or run tev -c for batch mode "
+              "(TQ_DISPLAY=none runs the window headless)\n");
+  }
+  // Asked for, the headless window runs its command file and ends.
+  testkit::writefile(d.file("q.cmd"), "mess \"ran\\n\"\nquit\n");
+  RunResult r = testkit::run("cd " + quote(d.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY TQ_DISPLAY=none "
+                             "TQ_SETTINGS_DIR=. timeout 20 " + bin("tev") + " -b -i q.cmd");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("no display"), std::string::npos) << r.err;
+}
+
+// A loop whose body fails ends with the error reported once; the command
+// file goes on with its next line.
+TEST(FirstProgram, LoopsEndOnAFailingBody) {
+  TempDir d;
+  struct Case {
+    const char *loop;
+    const char *error;   // the one error line
+  } cases[] = {
+      {"while (1) nosuch", "#error: unknown command: nosuch"},
+      {"do nosuch while (1);", "#error: unknown command: nosuch while (1);"},
+      {"while (1) {x 1; x 1 +}", "#error: syntax error: 1 +"},
+      {"while (1) {x nosuchvar}", "#error: variable can't be accessed: nosuchvar"},
+      {"x /q .i = 0; while (.i < 5) {x /q .i = .i + 1; while (1) nosuch}", "#error: unknown command: nosuch}"},
+  };
+  for (const Case &c : cases) {
+    const char *loop = c.loop;
+    testkit::writefile(d.file("l.cmd"), std::string(loop) + "\nmess \"next %d\\n\", 7\n");
+    auto start = std::chrono::steady_clock::now();
+    RunResult r = in(d, "timeout 20 " + bin("tev") + " -c -v -i l.cmd");
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 1) << loop;
+    std::vector<std::string> errors;
+    for (const std::string &line : testkit::lines(r.out))
+      if (line.rfind("#error", 0) == 0) errors.push_back(line);
+    EXPECT_EQ(errors, std::vector<std::string>{c.error}) << loop << "\n" << r.out.substr(0, 400);
+    EXPECT_NE(r.out.find("next 7\n"), std::string::npos) << loop;
+    EXPECT_LT(seconds, 5) << loop;
+  }
+}
+
+// Errors in the gnu layout count columns from 1, as editors do: the name in
+// column 12 is reported there by the parser and through the driver.
+TEST(FirstProgram, GnuLayoutColumnsCountFromOne) {
+  TempDir d;
+  testkit::writefile(d.file("col.c"), "int f(void)\n{\n    return nosuch;\n}\n");
+  for (const char *cmd : {"tpppc -ge -o col.ir col.c", "tqppc -eg -s col.c"}) {
+    RunResult r = in(d, bin(cmd));
+    EXPECT_EQ(r.status, 1) << cmd;
+    EXPECT_NE(r.err.find("col.c:3:12: "), std::string::npos) << cmd << "\n" << r.err;
+  }
+}
+
+// A gcc user's "-o prog.out" is no optimizer option: the driver says what -o
+// is for and who links, before any step runs.
+TEST(FirstProgram, DriverExplainsItsDashO) {
+  TempDir d;
+  testkit::writefile(d.file("a.c"), "int x;\n");
+  for (const char *o : {"x.out", "bin/prog"}) {
+    RunResult r = in(d, bin("tqppc") + " -o " + o + " a.c");
+    EXPECT_EQ(r.status, 1) << o;
+    EXPECT_EQ(r.out, "") << o;
+    EXPECT_EQ(r.err, std::string("tqppc: -o ") + o +
+                         ": -o passes options to the optimizer (-oc, -ov, -ox, -od...); tlppc links objects into a "
+                         "program (tlppc -o PROGRAM ... FILE.o)\n");
+    EXPECT_FALSE(testkit::exists(d.file("a.o"))) << o;
+  }
+  RunResult r = in(d, bin("tqppc") + " -ox -o c a.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(testkit::exists(d.file("a.o")));
+}
+
+// The statement after a case, a default or a label, on a line of its own,
+// has that line: a breakpoint there takes, stops there, and tgo lists it.
+TEST(FirstProgram, StatementsAfterCaseLabelsHaveTheirOwnLines) {
+  TempDir d;
+  testkit::writefile(d.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
+  testkit::writefile(d.file("sw.c"),
+                     "int hits;\n"               // 1
+                     "int classify(int v)\n"     // 2
+                     "{\n"                       // 3
+                     "    switch (v) {\n"        // 4
+                     "    case 1:\n"             // 5
+                     "        hits += 1;\n"      // 6
+                     "        break;\n"          // 7
+                     "    case 2:\n"             // 8
+                     "        hits += 2;\n"      // 9
+                     "        break;\n"          // 10
+                     "    default:\n"            // 11
+                     "        hits += 3;\n"      // 12
+                     "    }\n"                   // 13
+                     "    again:\n"              // 14
+                     "    if (hits > 100)\n"     // 15
+                     "        goto again;\n"     // 16
+                     "    return hits;\n"        // 17
+                     "}\n"                       // 18
+                     "int main(void)\n"          // 19
+                     "{\n"                       // 20
+                     "    classify(1);\n"        // 21
+                     "    classify(2);\n"        // 22
+                     "    classify(5);\n"        // 23
+                     "    return 0;\n"           // 24
+                     "}\n");
+  RunResult r = in(d, bin("tqppc") + " +debug sw.c && " + bin("tappc") + " start.s && " + bin("tlppc") +
+                          " -o sw.out -booke -e _start -b .text=0x1000 -b .sconst=0x3000 -b .bss=0x10000 start.o sw.o");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  testkit::writefile(d.file("b.cmd"), "b sw.c:6\nb sw.c:9\nb sw.c:12\nb sw.c:15\ngo\ngo\ngo\ngo\ngo\ngo\n");
+  r = in(d, bin("tev") + " -c -v -i b.cmd sw.out");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("#error"), std::string::npos) << r.out;
+  std::vector<std::string> stops;
+  for (const std::string &line : testkit::lines(r.out))
+    if (line.rfind("***** breakpoint", 0) == 0) stops.push_back(line.substr(17));
+  EXPECT_EQ(stops, (std::vector<std::string>{"sw.c:6", "sw.c:15", "sw.c:9", "sw.c:15", "sw.c:12", "sw.c:15"}))
+      << r.out;
+  testkit::writefile(d.file("t.cmd"), "tgo\n");
+  r = in(d, bin("tev") + " -c -v -i t.cmd sw.out");
+  EXPECT_EQ(r.status, 0) << r.out;
+  for (const char *line : {"sw.c:6 |", "sw.c:9 |", "sw.c:12 |", "sw.c:15 |"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  for (const char *line : {"sw.c:5 |", "sw.c:8 |", "sw.c:11 |", "sw.c:14 |"})
+    EXPECT_EQ(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The line-mode engine's line editor: edits a list of text lines (engine
 // functions, break blocks, procedures) with ed-like commands.
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -27,6 +28,7 @@ struct Editor {
   int first = 0, n = 0; // the addressed range
   int pagesize = 16;
   int emptycount = 16;   // lines an empty command prints
+  bool toobig = false;   // the command's address was out of range (reported)
 };
 
 bool console(void) { return !engio.input && !engio.quietconsole; }
@@ -61,12 +63,22 @@ TextLine **linkof(Editor &e, int number) {
 void printline(int number, const char *text) { lprintf("%- 2i\t%p\n", number, text); }
 
 // One address: terms joined by + and -; a missing term counts 1, a missing
-// first term starts from the current line.
+// first term starts from the current line. A number or sum beyond the line
+// numbers' range is reported by name and makes the address fail.
 bool address(Editor &e, const char *&p, int &value) {
-  auto term = [&](int &v) -> bool {
+  const char *start = p;
+  auto toobig = [&](const char *end) {
+    puterr(GetErrorText(MSG_VALUE_TOO_LARGE), ": ", std::string(start, (size_t)(end - start)).c_str(), "\n",
+           nullptr);
+    e.toobig = true;
+  };
+  auto term = [&](long long &v) -> bool {
     if (isdigit((unsigned char)*p)) {
       v = 0;
-      while (isdigit((unsigned char)*p)) v = v * 10 + (*p++ - '0');
+      while (isdigit((unsigned char)*p)) {
+        if (v <= INT_MAX) v = v * 10 + (*p - '0');
+        p++;
+      }
       return true;
     }
     if (*p == '$') {
@@ -81,14 +93,24 @@ bool address(Editor &e, const char *&p, int &value) {
     }
     return false;
   };
-  bool any = term(value);
-  if (!any) value = e.cur;
-  while (*p == '+' || *p == '-') {
-    int sign = *p++ == '+' ? 1 : -1, v;
+  long long sum;
+  bool any = term(sum);
+  if (!any) sum = e.cur;
+  while (!e.toobig && (*p == '+' || *p == '-')) {
+    int sign = *p++ == '+' ? 1 : -1;
+    long long v;
     if (!term(v)) v = 1;
-    value += sign * v;
+    sum += sign * v;   // terms stay below 10 * INT_MAX: no overflow here
+    if (sum > INT_MAX || sum < -INT_MAX) break;
     any = true;
   }
+  if (sum > INT_MAX || sum < -INT_MAX) {
+    while (isdigit((unsigned char)*p) || *p == '+' || *p == '-' || *p == '$' || *p == '.') p++;
+    toobig(p);
+    value = 0;
+    return true;
+  }
+  value = (int)sum;
   return any;
 }
 
@@ -98,7 +120,7 @@ bool range(Editor &e, const char *&p) {
     e.first = e.cur + 1;
     e.n = e.emptycount;
     if (e.first > e.count) return false;
-    if (e.first + e.n - 1 > e.count) e.n = e.count - e.first + 1;
+    if ((long long)e.first + e.n - 1 > e.count) e.n = e.count - e.first + 1;
     return true;
   }
   int a;
@@ -107,16 +129,16 @@ bool range(Editor &e, const char *&p) {
   e.n = 1;
   bool valid = !(a < 0 || a > e.count || (a == 0 && e.cur != 0));
   if (e.count == 0 && a == 1) valid = true;
-  if (*p == ',') {
+  if (*p == ',' && !e.toobig) {
     p++;
     int b;
     address(e, p, b);
     given = true;
     if (b < 0 || b > e.count || b - a + 1 <= 0) valid = false;
-    e.n = b - a + 1;
+    e.n = valid ? b - a + 1 : 1;
   }
   if (given) e.emptycount = 1;
-  return valid;
+  return valid && !e.toobig;
 }
 
 void insertlines(Editor &e, const char *inlinetext) {
@@ -282,8 +304,10 @@ void lineedit(TextLine **head) {
       continue;
     }
     const char *p = cmd.c_str();
+    e.toobig = false;
     bool valid = range(e, p);
     char letter = *p;
+    if (e.toobig) continue;
     if (!(valid || e.count == 0 || letter == 'q')) {
       lprintf("?\n");
       continue;
@@ -293,17 +317,17 @@ void lineedit(TextLine **head) {
     bool ok = true;
     switch (letter) {
       case 'a':
-        e.cur = e.first + 1;
+        e.cur++;
         insertlines(e, p + 1);
         break;
       case 'i':
-        e.cur = e.first;
+        e.cur = e.count ? e.first : 0;
         insertlines(e, p + 1);
         break;
       case 'c':
         if (e.count == 0 || e.cur != 0) {
           if (e.count) deleterange(e);
-          e.cur = e.first;
+          e.cur = e.count ? e.first : 0;
           insertlines(e, p + 1);
         } else {
           ok = false;
@@ -315,12 +339,19 @@ void lineedit(TextLine **head) {
         if (e.count && e.first > e.count) e.cur = e.first;
         break;
       case 'n': {
-        int size = 0;
-        for (p++; isdigit((unsigned char)*p); p++) size = size * 10 + (*p - '0');
-        if (size) e.pagesize = size;
+        long long size = 0;
+        const char *digits = ++p;
+        for (; isdigit((unsigned char)*p); p++)
+          if (size <= INT_MAX) size = size * 10 + (*p - '0');
+        if (size > INT_MAX) {
+          puterr(GetErrorText(MSG_VALUE_TOO_LARGE), ": ", std::string(digits, (size_t)(p - digits)).c_str(), "\n",
+                 nullptr);
+          continue;
+        }
+        if (size) e.pagesize = (int)size;
         e.n = e.pagesize;
         e.emptycount = e.pagesize;
-        if (e.first + e.n - 1 > e.count) e.n = e.count - e.first + 1;
+        if ((long long)e.first + e.n - 1 > e.count) e.n = e.count - e.first + 1;
         ok = printrange(e);
         break;
       }

@@ -177,6 +177,10 @@ bool stopped(void) {
   return runstate.stopflag || runstate.interrupted;
 }
 
+// A loop whose body reported an error ends: the error would only repeat,
+// turn after turn.
+bool failed(int errorsbefore) { return cmdstate.errors != errorsbefore; }
+
 Status statement(Frame &f, bool run);
 
 Status command(Frame &f, bool run) {
@@ -205,6 +209,7 @@ Status block(Frame &f, bool run) {
   f.p++;
   f.blocks++;
   Status s = OK;
+  int errors = cmdstate.errors;
   for (;;) {
     const char *p = more(f);
     if (*p == '}') {
@@ -212,9 +217,14 @@ Status block(Frame &f, bool run) {
       break;
     }
     if (!*p) {
-      s = f.returned ? RETURN : syntax(run ? "{}: " : "if: ");
+      // A failed command may have taken the rest of the line, the brace
+      // with it: its own error says what went wrong.
+      if (f.returned) s = RETURN;
+      else if (run && failed(errors)) s = FAIL;
+      else s = syntax(run ? "{}: " : "if: ");
       break;
     }
+    errors = cmdstate.errors;
     s = statement(f, run);
     if (s != OK) break;
   }
@@ -257,8 +267,10 @@ Status whilestatement(Frame &f, bool run) {
     restore(f, start);
     bool truth = false;
     if (int e = condition(f, true, &truth)) return failwith("while: ", e);
+    int errors = cmdstate.errors;
     Status s = governed(f, truth, "while: ");
     if (s != OK || !truth) return s;
+    if (failed(errors)) return FAIL;
     if (stopped()) {
       puterr("while: interrupted\n", nullptr);
       return FAIL;
@@ -272,8 +284,10 @@ Status dostatement(Frame &f, bool run) {
   if (run && !runstate.interrupted) runstate.stopflag = 0;
   for (;;) {
     restore(f, start);
+    int errors = cmdstate.errors;
     Status s = governed(f, run, "do: ");
     if (s != OK) return s;
+    if (run && failed(errors)) return FAIL;
     const char *p = more(f);
     if (!isword(p, "while")) return syntax("do: ");
     f.p = p + 5;

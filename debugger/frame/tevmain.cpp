@@ -122,7 +122,57 @@ static void interruptwatcher(void) {
   }
 }
 
+static const char usagetext[] =
+    "Ferrow Software Tev for PPC SIMULATION\n"
+    "usage: tev [options] [PROGRAM]        the debugger in a window\n"
+    "       tev -c [options] [PROGRAM]     batch mode: no window, the output on standard output\n"
+    "    -c          batch mode: message boxes print on standard error and take their default\n"
+    "    -b          no splash window\n"
+    "    -m          no splash window; the main window starts minimised\n"
+    "    -v          quiet: command files run without echo\n"
+    "    -i FILE     run this command file after start-up\n"
+    "    -p PATH     source path, folders separated by '|'\n"
+    "    -s FILE     read this session file at start-up\n"
+    "    -r          run the command \"remote\"\n"
+    "    -help       this text\n"
+    "PROGRAM is loaded with \"load\"; a quoted argument may hold blanks.\n"
+    "environment:\n"
+    "    DISPLAY, WAYLAND_DISPLAY   the desktop that shows the window\n"
+    "    TQ_DISPLAY=none            run the window headless, on a desktop or without one\n"
+    "    TQ_SCRIPT=FILE             answers for the dialogs and actions (runs headless)\n"
+    "    TQ_SNAPSHOT=DIR            write the screen into DIR when the main window closes\n"
+    "    TQ_SETTINGS_DIR=DIR        the folder of DUZUZAD.INI and the other settings\n";
+
+// Asked among the options, -help prints the usage and ends as the tool
+// chain's -help does, before any window or engine exists.
+static bool askshelp(int argc, char **argv) {
+  for (int i = 1; i < argc && argv[i][0] == '-'; i++) {
+    if (!strcmp(argv[i], "-help") || !strcmp(argv[i], "--help")) return true;
+    if (argv[i][1] && !argv[i][2] && strchr("ips", argv[i][1])) i++;   // the option's argument
+  }
+  return false;
+}
+
+static bool isset(const char *name) {
+  const char *v = getenv(name);
+  return v && *v;
+}
+
+// The window needs a desktop, unless a headless run was asked for; without
+// either nobody could see or answer it.
+static bool nodisplay(void) {
+  const char *mode = getenv("TQ_DISPLAY");
+  if ((mode && !strcmp(mode, "none")) || isset("TQ_SCRIPT") || isset("TQ_SNAPSHOT")) return false;
+  return !isset("DISPLAY") && !isset("WAYLAND_DISPLAY");
+}
+
 static int windowed(int argc, char **argv) {
+  if (nodisplay()) {
+    fputs("tev: no display found: set DISPLAY to show the window, or run tev -c for batch mode "
+          "(TQ_DISPLAY=none runs the window headless)\n",
+          stderr);
+    return 1;
+  }
   sem_init(&interruptsem, 0, 0);
   std::thread(interruptwatcher).detach();
   struct sigaction sa = {};
@@ -137,6 +187,10 @@ static int windowed(int argc, char **argv) {
 }
 
 int main(int argc, char **argv) {
+  if (askshelp(argc, argv)) {
+    fputs(usagetext, stderr);
+    return 1;
+  }
   bool batch = false;
   for (int i = 1; i < argc && argv[i][0] == '-'; i++)
     if (strcmp(argv[i], "-c") == 0) batch = true;

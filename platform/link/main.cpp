@@ -36,6 +36,8 @@ const char usage[] =
     "  -booke              defines __vle__ above all code (a Book E program)\n"
     "  -sdata SECTION      defines __sdata at the start of a section\n";
 
+const char banner[] = "PPC Linker";
+
 bool number(const char *s, uint32_t &v) {
   if (!*s || *s == '-') return false;
   errno = 0;
@@ -79,9 +81,14 @@ bool parse(int argc, char **argv, LinkOptions &o) {
         return false;
       }
       o.bases.push_back({b.substr(0, eq), addr});
-    } else if (a == "-help" || a == "--help") {
-      fputs(usage, stdout);
-      exit(0);
+    } else if (a.rfind("-help", 0) == 0 || a == "--help") {
+      // As every tool of the chain: the banner and the usage, exit code 1.
+      putbanner(banner);
+      errout("\n");
+      errout(usage);
+      exit(1);
+    } else if (a.rfind("-vers", 0) == 0) {
+      putversion(banner);
     } else if (a.size() > 1 && a[0] == '-') {
       link_error("unknown option " + a);
       return false;
@@ -138,6 +145,7 @@ void remove_outputs(const LinkOptions &o) {
 
 int main(int argc, char **argv) {
   catchintr();
+  toolversion = "V1.0";
   Link l;
   if (parse(argc, argv, l.opt) && link(l)) return 0;
   remove_outputs(l.opt);

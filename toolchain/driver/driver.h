@@ -66,6 +66,9 @@ void read_configuration(void);
 // program that reads several settings files in one process.
 void release_configuration(void);
 void apply_macros(void);
+// Ends the driver with a word of help when an optimizer option given with
+// -o is a file name (a gcc user's "-o prog.out"): the optimizer would refuse it.
+void check_optimizer_options(void);
 
 // Runs the steps of one operand; returns nonzero when the file failed.
 int run_file(const char *name);

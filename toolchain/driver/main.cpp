@@ -40,6 +40,7 @@ int main(int argc, char **argv) {
   const char *argv0 = argc > 0 ? argv[0] : "tqppc";
   init_options();
   parse_command_line(&argc, &argv);
+  check_optimizer_options();
   locate_driver(argv0);
   read_configuration();
   apply_macros();

@@ -239,3 +239,22 @@ void apply_macros(void) {
   }
   if (bad) toolexit(1);
 }
+
+// A file name, which no optimizer option is: its flags are letters, its
+// d list letters and digits.
+static bool filenameword(const char *w) { return strpbrk(w, "./") != nullptr; }
+
+void check_optimizer_options(void) {
+  const argword *list = driveropts.optopts;
+  for (int i = 0, n = argcount(list, ARGLIST_CAP); i < n; i++) {
+    const char *w = argentry(list, ARGLIST_CAP, i);
+    if (!filenameword(w)) continue;
+    std::string s = progname;
+    s += ": -o ";
+    s += w;
+    s += ": -o passes options to the optimizer (-oc, -ov, -ox, -od...); tlppc links objects into a program "
+         "(tlppc -o PROGRAM ... FILE.o)\n";
+    errout(s.c_str(), s.size());
+    toolexit(1);
+  }
+}

@@ -74,7 +74,8 @@ static void deliver(const char *format, int number, const char *text, int charac
       int column = t->column & 0x7FFF;   // the top bit marks an assembly block's first line
       if (diagstate.errors > 0 && line == diagstate.lastline && column == diagstate.lastcolumn) return;
       if (popt.ge) {
-        appendf(msg, "%s:%ld:%d:%s ", file, line, column, field);
+        // Editors and IDEs count the columns of this layout from 1.
+        appendf(msg, "%s:%ld:%d:%s ", file, line, column + 1, field);
       } else {
         appendf(msg, "#%s %s %s:%ld(%d", what, progname, file, line, column);
         if (t->length >= 2) appendf(msg, "+%d) ", (int)t->length);

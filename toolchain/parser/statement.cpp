@@ -184,6 +184,13 @@ static void labelprefix(Stmt *s) {
       }
       s->flags |= SF_LABELLED;
     } else {
+      // A statement on a line of its own after its labels starts on that
+      // line: its code is that line's, not the label's.
+      if (s->label && t.code && t.line != s->line) {
+        s->line = t.line;
+        s->col = (uint16_t)(t.column & 0x7FFF);
+        s->file = current_file();
+      }
       pushback();
       return;
     }

@@ -54,6 +54,20 @@ void putbanner(const char *text) {
   errout(s.c_str(), s.size());
 }
 
+void putversion(const char *banner) {
+  putbanner(banner);
+  std::string s;
+  if (tooldate) {
+    s += " - ";
+    s += tooldate;
+  }
+  s += " - ";
+  s += platformname;
+  s += "\n";
+  errout(s.c_str(), s.size());
+  toolexit(1);
+}
+
 namespace {
 
 struct OptRow {
@@ -93,19 +107,7 @@ struct Parser {
     toolexit(1);
   }
 
-  [[noreturn]] void version() {
-    putbanner(banner);
-    std::string s;
-    if (tooldate) {
-      s += " - ";
-      s += tooldate;
-    }
-    s += " - ";
-    s += platformname;
-    s += "\n";
-    errout(s.c_str(), s.size());
-    toolexit(1);
-  }
+  [[noreturn]] void version() { putversion(banner); }
 
   // Takes the value of a "#" or "*" mark: the rest of the word when it is not
   // empty, else the next word (consumed), else the empty rest.

@@ -27,6 +27,8 @@ extern char progname[9];
 
 void parseopts(int *argc, char ***argv, const char *banner, const char *operands, ...);
 void putbanner(const char *text);
+// The -vers line (banner, version, date, platform); ends the tool with code 1.
+[[noreturn]] void putversion(const char *banner);
 void setprogname(const char *path);
 void optshook(void);
 

@@ -94,6 +94,11 @@ TEST(EngineProbe, ScriptsPrintExactly) {
       {"k = 1\nk k\nxd k\n", "#error: symbol not found\n0\n"},
       {"\"%% %c %h %o %q\\n\", 65, 255, 8\n", "% A 0xff 010 %q\n"},
       {"* comment\n! nothing\nj\n", "#error: unknown command\n"},
+      // The line editor names a number beyond its field and does nothing.
+      {"vf f\ni\nxd 1\nxd 2\n.\n1,777777777777777777777777p\n2147483647+2147483647p\n1+99999999999p\n"
+       "n99999999999\n1,2p\nq\n",
+       "#error: value too large: 777777777777777777777777\n#error: value too large: 2147483647+2147483647\n"
+       "#error: value too large: 1+99999999999\n#error: value too large: 99999999999\n1 \txd 1\n2 \txd 2\n"},
   };
   for (const Case &c : cases) {
     testkit::TempDir dir;

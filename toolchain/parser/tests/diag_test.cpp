@@ -34,8 +34,8 @@ TEST_F(ParserDiag, Layouts) {
       {0, true, 2, "W1bad %s", "#warning tpppc F:12(4+2) "},
       {0, false, 0, "bad %s", "#error tpppc F:2 "},
       {0, false, 0, "W3bad %s", "#warning tpppc F:2 "},
-      {1, true, 3, "bad %s", "F:12:4: "},
-      {1, true, 3, "W7bad %s", "F:12:4: warning: "},
+      {1, true, 3, "bad %s", "F:12:5: "},   // columns from 1 here
+      {1, true, 3, "W7bad %s", "F:12:5: warning: "},
       {1, false, 0, "bad %s", "F:2:1: "},
       {1, false, 0, "W2bad %s", "F:2:1: warning: "},
   };
