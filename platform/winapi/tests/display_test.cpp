@@ -118,13 +118,13 @@ TEST_F(Display, AClickOnTheMenuBarOpensItsPopup) {
 
 TEST_F(Display, ResizingTheNativeWindowResizesTheScreen) {
   // A double click on the caption maximises the frame first.
-  Drive("wait 300\nsnap s1\nwait 3000\nsnap s2\nwait 30000\nquit\n",
+  Drive("wait 300\nsnap s1\nwaitfor resized\nsnap s2\nwait 30000\nquit\n",
         "xdotool mousemove 0 0\n"
         "start s.txt\n"
         "waitfor s1/screen.png\n"
         "window && xdotool mousemove $((X + 300)) $((Y + 10)) click --repeat 2 --delay 80 1\n"
         "waitlog 'size 1024 730'\n"
-        "xdotool windowsize $WINDOW 800 600 && waitlog 'displaychange 800 600'\n"
+        "xdotool windowsize $WINDOW 800 600 && waitlog 'displaychange 800 600' && touch resized\n"
         "waitfor s2/screen.png && shot shot2.png s2/screen.png\n"
         "xdotool windowsize $WINDOW 100 100\n"
         "window && echo $WIDTH $HEIGHT > small.txt\n"
