@@ -167,7 +167,7 @@ TEST(MonitorWindow, LoadDropsTheMonitorsAndExitEndsClean) {
 TEST(MonitorWindow, LocalsOfAFunctionWithoutAFrameAreOutOfScope) {
   MonitorRun d;
   RunResult r = d.tev("cmdwin /s\nmonit f():r\nx f():r\n", "snap s1\nmenu 300\nmenu 300\ntype b f\nkey RETURN\n"
-                      "type go\nkey RETURN\ntype step 3\nkey RETURN\ntype x f():r\nkey RETURN\nsnap s2\nquit\n");
+                      "type go\nkey RETURN\ntype step 2\nkey RETURN\ntype x f():r\nkey RETURN\nsnap s2\nquit\n");
   EXPECT_EQ(r.status, 0) << r.err;
   std::string t1 = d.tree("s1");
   EXPECT_TRUE(t1.compare(0, 16, "0 f():r = reg. R") == 0 || t1 == "0 f():r   <not in scope>\n") << t1;

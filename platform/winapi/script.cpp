@@ -58,6 +58,7 @@ struct State {
   HWND mainwnd = nullptr;
   bool mainseen = false;
   bool snapped = false;   // TQ_SNAPSHOT written
+  DWORD loadedat = 0;     // when the script was loaded
 };
 State st;
 
@@ -696,6 +697,7 @@ bool loadscript(const std::string &text, const std::string &file, std::string &e
   parsed.mainwnd = st.mainwnd;
   parsed.mainseen = st.mainseen;
   parsed.snapped = st.snapped;
+  parsed.loadedat = now_ms();
   st = std::move(parsed);
   wake();
   return true;
@@ -876,6 +878,12 @@ DWORD scriptidle() {
   // Something outside (a test driving the program) says when to go on by
   // making the file; looked for some 50 times a second.
   if (st.actions.front().kind == A_WAITFOR && access(st.actions.front().text.c_str(), F_OK) != 0) return 20;
+  // An action for the main window waits until the program has made it: on a
+  // display the actions also run while a start-up box or splash waits.
+  const Action &front = st.actions.front();
+  if ((front.kind == A_MENU || front.kind == A_CLICK || front.kind == A_QUIT) && front.cls.empty() &&
+      !st.mainseen && (int32_t)(now_ms() - st.loadedat) < 10000)
+    return 20;
   if (!st.waiting) return 0;
   int32_t left = (int32_t)(st.due - now_ms());
   if (left > 0) return (DWORD)left;
