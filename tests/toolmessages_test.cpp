@@ -45,7 +45,9 @@ void runcases(const char *program, const char *input, const std::vector<Case> &c
     writefile(d.file(input), c.file);
     RunResult r = in(d, bin(program) + " " + c.cmd);
     EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err.substr(0, 300);
-    if (!c.first.empty()) EXPECT_EQ(firstline(r.err), c.first) << c.name;
+    if (!c.first.empty()) {
+      EXPECT_EQ(firstline(r.err), c.first) << c.name;
+    }
   }
 }
 

@@ -21,7 +21,7 @@
 #include "model/targethost.h"
 #include "model/util.h"
 
-MemImage memimage = {nullptr, 0, {}, 0, simmem.usecount, -1, {}, {}, {}, {}, {}, {}, 0, nullptr, nullptr, 0, {}, 0};
+MemImage memimage = {nullptr, 0, {}, 0, simmem.usecount, -1, {}, {}, {}, {}, {}, {}, 0, nullptr, nullptr, 0, {}, 0, 0, 0, 0};
 
 static const size_t MAPSIZE = (size_t)MEMMAXBLOCKS * MEMBLOCKSIZE;
 
