@@ -1,13 +1,33 @@
-// cmdwinbench [LINES]: times the windowed tev, headless, running a command
-// file that opens the command window and prints LINES lines into it (20,000
-// unless told otherwise), then quits; the same file through tev -c (output to
-// standard output) is timed beside it. A benchmark, not a test: ctest does
-// not run it.
+// cmdwinbench [LINES]: what a line printed into the open command window of
+// the windowed tev (headless) costs beside the same line printed by tev -c
+// to standard output. Each mode runs the same command file twice over, once
+// printing LINES lines (20,000 unless told otherwise) and once printing none,
+// in turns, five times; the median of the differences is the cost of the
+// lines alone, without the start-up, the load of the settings and the quit,
+// which differ between the modes and are no part of a line's cost. The
+// figure judged is the CPU time per line (the wall time is shown beside it):
+// "ok" when a line into the window costs at most 10 times a batch line,
+// else "TOO SLOW" and exit code 1. A benchmark, not a test: ctest does not
+// run it.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "../benchkit.h"
+
+namespace {
+
+const int kRuns = 5;
+const double kMostTimes = 10;
+
+// The command file: the command window opened, count lines printed.
+bool writecmds(const std::string &path, long count) {
+  char text[200];
+  snprintf(text, sizeof text, "cmdwin /s\nx /q .i = 0; while (.i < %ld) { x .i; x /q .i = .i + 1 }\nquit\n", count);
+  return benchkit::writetext(path, text);
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
   long lines = argc > 1 ? strtol(argv[1], nullptr, 10) : 20000;
@@ -17,19 +37,32 @@ int main(int argc, char **argv) {
   }
   std::string d = benchkit::tempdir("cmdwinbench");
   if (d.empty()) return 1;
-  std::string cmds = d + "/lines.in";
-  FILE *f = fopen(cmds.c_str(), "w");
-  if (!f) return 1;
-  fprintf(f, "cmdwin /s\nx /q .i = 0; while (.i < %ld) { x .i; x /q .i = .i + 1 }\nquit\n", lines);
-  fclose(f);
+  if (!writecmds(d + "/none.in", 0) || !writecmds(d + "/lines.in", lines)) {
+    printf("cmdwinbench: cannot write the command files in %s\n", d.c_str());
+    return 1;
+  }
   std::string env = "cd " + d + " && TQ_DISPLAY=none TEMP=. TQ_SETTINGS_DIR=" + d + " ";
-  double gui = benchkit::timed(env + TEV " -b -v -i lines.in");
-  double batch = benchkit::timed(env + TEV " -c -v -i lines.in >/dev/null");
+  std::string gui = env + TEV " -b -v -i ";
+  std::string batch = env + TEV " -c -v -i ";
+  benchkit::Paired g{}, b{};
+  bool ok = benchkit::paired(gui + "none.in", gui + "lines.in", kRuns, g) &&
+            benchkit::paired(batch + "none.in >/dev/null", batch + "lines.in >/dev/null", kRuns, b);
   system(("rm -rf " + d).c_str());
-  if (gui < 0 || batch < 0) {
+  if (!ok) {
     printf("cmdwinbench: a run failed\n");
     return 1;
   }
-  printf("%ld lines into the command window: %.3f s (tev -c to standard output: %.3f s)\n", lines, gui, batch);
-  return 0;
+  auto us = [lines](double secs) { return secs / (double)lines * 1e6; };
+  printf("%ld lines, medians of %d runs each, start-up subtracted (a run printing no line), load %.2f\n", lines,
+         kRuns, benchkit::loadavg());
+  printf("  command window: %.3f s with start-up, %.1f us a line (CPU %.1f us)\n", g.second, us(g.difference),
+         us(g.differencecpu));
+  printf("  tev -c:         %.3f s with start-up, %.1f us a line (CPU %.1f us)\n", b.second, us(b.difference),
+         us(b.differencecpu));
+  double batchline = b.differencecpu > 0 ? b.differencecpu : 1e-9;
+  double ratio = g.differencecpu / batchline;
+  bool fast = ratio <= kMostTimes;
+  printf("a line into the command window costs %.1f times a batch line (at most %.0f): %s\n", ratio, kMostTimes,
+         fast ? "ok" : "TOO SLOW");
+  return fast ? 0 : 1;
 }

@@ -32,8 +32,8 @@ struct CmdWindow {
   // Painting while commands write: at most one paint per PAINTGAP ms while
   // a command file or a typed command runs; a paint put off is owed.
   bool typedbusy;
-  bool owed;
-  DWORD lastpaint;
+  bool owed, owedframe, timer;
+  DWORD lastpaint, lastframe;
 };
 CmdWindow cmdwin;
 
@@ -133,30 +133,46 @@ LRESULT character(HWND h, WPARAM ch, LPARAM lp, bool typed) {
   return editproc(h, WM_CHAR, ch, lp);
 }
 
-// A long command file prints faster than anyone reads: the window is
+// A long command file prints faster than anyone reads: the window (its
+// text, and its frame with the scroll bars that every line moves) is
 // painted at most every PAINTGAP ms while commands run, and the paint put
 // off follows on a timer or when the commands end.
 LRESULT paint(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   DWORD now = GetTickCount();
   bool busy = cmdstate.incmdfile > 0 || cmdwin.typedbusy;
-  if (busy && now - cmdwin.lastpaint < PAINTGAP) {
-    ValidateRect(h, nullptr);
-    if (!cmdwin.owed) SetTimer(h, PAINTTIMER, PAINTGAP, nullptr);
-    cmdwin.owed = true;
+  bool frame = msg == WM_NCPAINT;
+  DWORD &last = frame ? cmdwin.lastframe : cmdwin.lastpaint;
+  if (busy && now - last < PAINTGAP) {
+    if (frame) {
+      cmdwin.owedframe = true;
+    } else {
+      ValidateRect(h, nullptr);
+      cmdwin.owed = true;
+    }
+    if (!cmdwin.timer) SetTimer(h, PAINTTIMER, PAINTGAP, nullptr);
+    cmdwin.timer = true;
     return 0;
   }
-  cmdwin.lastpaint = now;
+  last = now;
   return editproc(h, msg, wp, lp);
+}
+
+// The paints put off: the text, and the frame when it was owed too.
+void repaintowed(HWND edit, UINT now) {
+  KillTimer(edit, PAINTTIMER);
+  cmdwin.timer = false;
+  if (cmdwin.owedframe) RedrawWindow(edit, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | now);
+  else if (cmdwin.owed) RedrawWindow(edit, nullptr, nullptr, RDW_INVALIDATE | now);
+  cmdwin.owed = cmdwin.owedframe = false;
 }
 
 LRESULT CALLBACK WinCmdProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_PAINT: return paint(h, msg, wp, lp);
+    case WM_PAINT:
+    case WM_NCPAINT: return paint(h, msg, wp, lp);
     case WM_TIMER:
       if (wp != PAINTTIMER) break;
-      KillTimer(h, PAINTTIMER);
-      if (cmdwin.owed) InvalidateRect(h, nullptr, FALSE);
-      cmdwin.owed = false;
+      repaintowed(h, 0);
       return 0;
     case WM_LBUTTONDOWN: return 0;   // the caret stays behind the prompt
     case WM_SYSKEYDOWN:
@@ -254,11 +270,8 @@ std::string readcmdfile(const char *key) {
 
 void FlushCommandWindow(void) {
   HWND edit = guiwnds.cmdedit;
-  if (!edit || !cmdwin.owed) return;
-  KillTimer(edit, PAINTTIMER);
-  cmdwin.owed = false;
-  InvalidateRect(edit, nullptr, FALSE);
-  UpdateWindow(edit);
+  if (!edit || !(cmdwin.owed || cmdwin.owedframe)) return;
+  repaintowed(edit, RDW_UPDATENOW);
 }
 
 void SetCommandFont(void) {
@@ -305,7 +318,7 @@ HWND ShowCommandWindow(int show) {
   SetWindowLongPtr(pane, WW_PANE_MENUBAR, (LONG_PTR)bar);
   SetWindowLongPtr(host, WW_HOST_PANE0, (LONG_PTR)pane);
   LayoutHost(host);
-  cmdwin.owed = false;
+  cmdwin.owed = cmdwin.owedframe = cmdwin.timer = false;
   cmdwin.host = host;
   guiwnds.cmdwnd = pane;
   CheckBarButton(300, 1);

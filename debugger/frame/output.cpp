@@ -28,10 +28,6 @@ static struct {
   bool linedone;
 } waiting;
 
-static WNDPROC cmdeditproc(HWND edit) {
-  return guiwnds.cmdeditproc ? guiwnds.cmdeditproc : (WNDPROC)GetWindowLongPtr(edit, GWLP_WNDPROC);
-}
-
 static int lastlinestart(HWND edit) {
   int count = (int)SendMessage(edit, EM_GETLINECOUNT, 0, 0);
   return (int)SendMessage(edit, EM_LINEINDEX, count - 1, 0);
@@ -43,13 +39,13 @@ void SetPromptWaiting(int on) {
   waiting.at = -1;
 }
 
-// A line break at a position of the edit text; answers the position after it.
-static int breakat(HWND edit, int pos) {
+// Puts text at a position of the edit text in one change (a line at a time
+// would move the caret and the scroll bars for each); its line breaks go in
+// as the edit's own.
+static void insertat(HWND edit, int pos, const std::string &text) {
+  if (text.empty()) return;
   SendMessage(edit, EM_SETSEL, pos, pos);
-  CallWindowProc(cmdeditproc(edit), edit, WM_CHAR, '\r', 0);
-  DWORD start = 0, end = 0;
-  SendMessage(edit, EM_GETSEL, (WPARAM)&start, (LPARAM)&end);
-  return (int)start;
+  SendMessage(edit, EM_REPLACESEL, 0, (LPARAM)text.c_str());
 }
 
 // Text that comes while the prompt waits (a stop message of a run started
@@ -69,62 +65,66 @@ static void writebeforeprompt(HWND edit, const char *text, size_t length) {
     outstate.cmdcount = 0;
     waiting.promptline = 0;
     waiting.at = -1;
-    total = GetWindowTextLength(edit);
   }
+  if (length == 0) return;
+  // The first text since the prompt was written starts a line of its own,
+  // and the prompt's line moves one down; later text goes on where the last
+  // ended.
+  bool first = waiting.at < 0;
+  int at = first ? waiting.promptline : waiting.at;
+  bool linedone = !first && waiting.linedone;
+  std::string ins;
   const char *end = text + length;
   while (text < end) {
     const char *nl = (const char *)memchr(text, '\n', end - text);
     const char *stop = nl ? nl : end;
-    if (waiting.at < 0) {
-      // A line of its own: the prompt's line moves one down.
-      breakat(edit, waiting.promptline);
-      waiting.at = waiting.promptline;
-      waiting.linedone = false;
-    } else if (waiting.linedone) {
-      waiting.at = breakat(edit, waiting.at);
-      waiting.linedone = false;
-    }
-    if (stop > text) {
-      std::string piece(text, stop);
-      SendMessage(edit, EM_SETSEL, waiting.at, waiting.at);
-      SendMessage(edit, EM_REPLACESEL, 0, (LPARAM)piece.c_str());
-      waiting.at += (int)piece.size();
-      outstate.cmdcount += piece.size();
-    }
-    if (nl) waiting.linedone = true;
+    if (linedone) ins += "\r\n";
+    ins.append(text, stop);
+    outstate.cmdcount += stop - text;
+    linedone = nl != nullptr;
     text = nl ? nl + 1 : end;
   }
+  waiting.at = at + (int)ins.size();
+  waiting.linedone = linedone;
+  if (first) ins += "\r\n";
+  insertat(edit, at, ins);
   waiting.promptline = lastlinestart(edit);
   int now = GetWindowTextLength(edit) - fromend;
   SendMessage(edit, EM_SETSEL, now, now);
 }
 
-// Line by line: the Enter that ends a line goes to the edit control's own
-// procedure, so that it breaks the line and runs no command.
+// At the end of the text: the lines go in together, each ended as the
+// edit's own Enter ends it, until the text must start again.
 static void writecmdwindow(const char *text, size_t length) {
   HWND edit = guiwnds.cmdedit;
   if (!edit) return;
   if (waiting.promptline >= 0) return writebeforeprompt(edit, text, length);
-  WNDPROC proc = cmdeditproc(edit);
-  static std::string line;
+  std::string ins;
+  auto flush = [&]() {
+    if (ins.empty()) return;
+    SendMessage(edit, EM_SETSEL, (WPARAM)-1, 0);
+    SendMessage(edit, EM_REPLACESEL, 0, (LPARAM)ins.c_str());
+    ins.clear();
+  };
   const char *end = text + length;
   while (text < end) {
     const char *nl = (const char *)memchr(text, '\n', end - text);
     const char *stop = nl ? nl : end;
-    line.assign(text, stop);
     if (outstate.cmdcount > CMDWINDOWLIMIT) {
       // The edit control never fills up: its text starts again.
+      flush();
+      std::string line(text, stop);
       SetWindowText(edit, line.c_str());
       SendMessage(edit, EM_SETSEL, line.size(), line.size());
       outstate.cmdcount = 0;
     } else {
-      SendMessage(edit, EM_SETSEL, (WPARAM)-1, 0);
-      SendMessage(edit, EM_REPLACESEL, 0, (LPARAM)line.c_str());
+      ins.append(text, stop);
     }
-    if (nl) CallWindowProc(proc, edit, WM_CHAR, '\r', 0);
-    outstate.cmdcount += line.size();
+    if (nl) ins += "\r\n";
+    outstate.cmdcount += stop - text;
     text = nl ? nl + 1 : end;
   }
+  flush();
 }
 
 void WriteCommandWindow(const char *text) {

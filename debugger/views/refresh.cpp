@@ -73,6 +73,13 @@ void UpdateMainTitle(const char *file, const char *function, int line) {
 void ClearSourcePane(HWND pane) {
   if (!pane) return;
   srcviews.shown = 0;
+  // Blank already: a command that leaves the PC without a line (every
+  // command before a program is loaded) repaints nothing.
+  int low = 0, high = 0, hlow = 0, hhigh = 0;
+  GetScrollRange(pane, SB_VERT, &low, &high);
+  GetScrollRange(pane, SB_HORZ, &hlow, &hhigh);
+  if (srcviews.blankpane == pane && !low && !high && !hlow && !hhigh) return;
+  srcviews.blankpane = pane;
   SetScrollRange(pane, SB_VERT, 0, 0, TRUE);
   SetScrollRange(pane, SB_HORZ, 0, 0, TRUE);
   if (TextViewState *v = PaneState(pane)) v->scrolling = 0;
@@ -82,6 +89,7 @@ void ClearSourcePane(HWND pane) {
 void SetPaneFile(HWND pane, FileRecord *file, int line) {
   TextViewState *v = PaneState(pane);
   if (!v || !file) return;
+  if (srcviews.blankpane == pane) srcviews.blankpane = nullptr;
   SetPaneText(v, nullptr);
   std::string found;
   SetPaneText(v, LoadFileRecordSource(file, 1, &found));
@@ -102,6 +110,7 @@ void showposition(HWND pane, int core, FileRecord *file, int line) {
   bool same = shownfile[core] == file && srcviews.shownepoch[core] == dbgmodel.lineepoch;
   if (same) {
     ShowViewLine(pane, line);
+    if (srcviews.blankpane == pane) srcviews.blankpane = nullptr;
     if (!srcviews.shown) {
       SendMessage(pane, VM_UPDATESCROLL, 0, 0);
       InvalidateRect(pane, nullptr, TRUE);
@@ -111,6 +120,40 @@ void showposition(HWND pane, int core, FileRecord *file, int line) {
   }
   shownfile[core] = file;
   srcviews.shownepoch[core] = dbgmodel.lineepoch;
+}
+
+// What the source panes draw of a core beside their texts: the PC's place
+// and frame, and the execution counts behind the coverage marks and
+// figures. A command that changes none of it (a print, say) leaves the
+// panes as they are.
+uint64_t panestamp(int core) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint64_t x) { h = (h ^ x) * 1099511628211ull; };
+  mix(corepc(core));
+  mix(dbgmodel.lineepoch);
+  mix(runstate.running);
+  if (CallFrame *f = dbgmodel.curframe[core]) {
+    mix((uintptr_t)f);
+    mix((uintptr_t)f->line);
+    mix(f->curline);
+    mix(f->curcol);
+    mix(f->endcol);
+  }
+  for (uint32_t *counter : {tgtstate.time, tgtstate.nbins})
+    mix(counter ? *counter : 0);
+  for (LineRecord *r = dbgmodel.linelist; r; r = r->next) {
+    mix(r->count);
+    mix(r->cycles);
+  }
+  return h;
+}
+
+bool panesmoved(int core) {
+  uint64_t now = panestamp(core);
+  if (srcviews.painted[core] && srcviews.stamp[core] == now) return false;
+  srcviews.stamp[core] = now;
+  srcviews.painted[core] = true;
+  return true;
 }
 
 }  // namespace
@@ -132,7 +175,6 @@ void RefreshCorePane(int core) {
     if (core == 0) srcviews.raisedpc = pc;
     ClearSourcePane(pane);
     if (core == 0) RefreshDisassemblyWindow();
-    if (pane) UpdateWindow(pane);
     return;
   }
   if (core == 0) srcviews.raisedpc = ~0u;
@@ -168,7 +210,7 @@ void RefreshCorePane(int core) {
   srcviews.shown = 1;
   pcfunction[core] = func;
   pcfile[core] = file;
-  RepaintPanes();
+  if (panesmoved(core)) RepaintPanes();
   UpdateMainTitle(file->name, func->name, line);
   // Both disassembly panes follow their cores from core 0's refresh.
   if (runstate.asmwinon && core == 0 && frame) RefreshDisassemblyWindow();
@@ -198,6 +240,7 @@ void ProgramModelFreed(void) {
     pcfunction[core] = nullptr;
     srcviews.snap[core].valid = 0;
     srcviews.stackframe[core] = nullptr;
+    srcviews.painted[core] = false;
   }
 }
 

@@ -220,7 +220,18 @@ static void showcaret(HWND h) {
     si.nMax = nlines - 1 + visiblerows(k) - 1;
     si.nPage = visiblerows(k);
     si.nPos = first;
-    SetScrollInfo(h, SB_VERT, &si, TRUE);
+    // The bar is drawn with the frame at the next paint: text that comes a
+    // line at a time moves it for every line.
+    SCROLLINFO was{};
+    was.cbSize = sizeof was;
+    was.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    GetScrollInfo(h, SB_VERT, &was);
+    SetScrollInfo(h, SB_VERT, &si, FALSE);
+    SCROLLINFO now = was;
+    GetScrollInfo(h, SB_VERT, &now);
+    if ((now.nMin != was.nMin || now.nMax != was.nMax || now.nPage != was.nPage || now.nPos != was.nPos) &&
+        IsWindowVisible(h))
+      ncinvalidate(h);
   }
   if (GetFocus() == h) SetCaretPos(at.x, at.y);
 }
