@@ -168,6 +168,24 @@ TEST(SourceViews, EndOfTheProgramShowsThePcAndWhyItStopped) {
   EXPECT_NE(d.snap("next/msctls_statusbar32-1.txt").find(" Command"), std::string::npos);
 }
 
+// Stopped in total() of the example, the PC's line (38) stays in view when
+// the windows are tiled, cascaded and tiled again around the Source window,
+// as it does after a step.
+TEST(SourceViews, ThePcLineStaysInViewWhenTheWindowsAreArranged) {
+  Debugger d;
+  d.cfiles({{"sensor.c", readfile(srcdir() + "/examples/sensor.c")}}, ".data=0x10000", true);
+  RunResult r = d.tev("b total\ngo\nstep 2\n", "prog.out",
+                      "menu 310\nmenu 330\nmenu 340\nmenu 300\nmenu 191\nsnap snap/h\n"
+                      "menu 190\nsnap snap/c\nmenu 192\nsnap snap/v\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char *arranged : {"h", "c", "v"}) {
+    std::string pane = d.snap(std::string(arranged) + "/TEVWIN-1.txt");
+    int row = rowofline(pane, 38);
+    ASSERT_GE(row, 0) << arranged << "\n" << pane;
+    EXPECT_NE(pane.find("ffffff 0000ff for"), std::string::npos) << arranged << "\n" << pane;
+  }
+}
+
 // The end of a go on the worker thread of "start" is refreshed by the GUI
 // thread.
 TEST(SourceViews, RunOnTheWorkerThreadRefreshesTheMainPane) {

@@ -118,6 +118,25 @@ TEST(DisassemblyWindow, HighlightMovesUntilThePcLineLeavesThePane) {
   EXPECT_EQ(colours(s, 0, 9), "ffffff/0000ff");
 }
 
+TEST(DisassemblyWindow, TheEndOfTheProgramMarksOnlyThePc) {
+  Debugger d;
+  d.cprogram(kCallProgram, true);
+  // Stepped onto the call of main, the call is the PC's line; at the end
+  // the PC is on the word after it, which no line holds: the call is no
+  // longer marked, whether the pane was rebuilt or only its marks moved.
+  for (const char *commands : {"disa\nistep\ngo\n", "disa\ngo\n"}) {
+    ASSERT_EQ(d.tev(commands).status, 0) << commands;
+    std::string s = d.snap("ASMWIN-1.txt");
+    int pcrow = -1;
+    for (int row = 0; rowtext(s, row) != "-"; row++) {
+      if (rowtext(s, row).substr(0, 8) == "00001008") pcrow = row;
+      for (int col : {8, 9, 20}) EXPECT_NE(colours(s, row, col).substr(7), "ffff00") << commands << s;
+    }
+    ASSERT_GE(pcrow, 0) << commands << s;
+    EXPECT_EQ(colours(s, pcrow, 9), "ffffff/0000ff") << commands;
+  }
+}
+
 TEST(DisassemblyWindow, KeysRunStepsAndScrollByInstructions) {
   Debugger d;
   assemble(d, kProgram);

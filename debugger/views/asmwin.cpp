@@ -22,6 +22,7 @@
 #include "views/memdump.h"
 #include "views/memwin.h"
 #include "views/popups.h"
+#include "views/srcview.h"
 #include "views/viewsvc.h"
 #include "views/viewwin.h"
 
@@ -419,7 +420,9 @@ void BuildDisassemblyLines(HWND pane, uint32_t address, int keep) {
     s->top = address;
   } else {
     LineRecord *r = nullptr, *next = nullptr;
-    if (infuncaddr(corepc(s->core)) && (r = findline(address)) && (next = nextline(address, 0))) {
+    // A PC without a line of its own (the word after an assembler line's
+    // one statement, where a program ends) lies in no source line.
+    if (PcHasLines(s->core) && (r = findline(address)) && (next = nextline(address, 0))) {
       s->top = s->srcstart = r->addr;
       s->srcend = next->addr;
     } else {
@@ -464,7 +467,7 @@ void RefreshDisassemblyWindow(void) {
     } else {
       // Only the highlight moves: the rows whose colours change are redrawn.
       uint32_t oldpc = s->shownpc, oldstart = s->srcstart, oldend = s->srcend;
-      if (!sourceline(pc, &s->srcstart, &s->srcend)) s->srcstart = s->srcend = pc;
+      if (!PcHasLines(core) || !sourceline(pc, &s->srcstart, &s->srcend)) s->srcstart = s->srcend = pc;
       RECT rc;
       GetClientRect(pane, &rc);
       for (int i = 0; i < s->linecount && (size_t)i < s->addrs.size(); i++) {

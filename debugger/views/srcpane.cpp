@@ -282,6 +282,15 @@ void paint(HWND pane) {
   SetScrollPos(pane, SB_VERT, v->topline, TRUE);
 }
 
+// A main pane that shows the PC keeps its line in view when it is tiled,
+// cascaded or resized, as a step does.
+void keeppcline(HWND pane, TextViewState *v) {
+  PcPos pc{};
+  if (!(v->kind & VIEW_MAIN) || !srcviews.shown || !v->text.text || v->vislines <= 0) return;
+  if (!pcposition(coreof(v), &pc) || v->name != pc.file) return;
+  ShowViewLine(pane, pc.line);
+}
+
 // Typed characters: the run keys in the main source pane of core 0 only.
 void typed(HWND pane, int ch) {
   if (!ismain(pane)) {
@@ -347,6 +356,7 @@ LRESULT CALLBACK SourcePaneProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
       SendMessage(pane, VM_UPDATESCROLL, 0, 0);
       v->clienth = HIWORD(lp);
       v->clientw = LOWORD(lp);
+      keeppcline(pane, v);
     }
     return 0;
   case WM_ERASEBKGND: {
