@@ -353,7 +353,8 @@ LRESULT CALLBACK SourcePaneProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_DESTROY: destroy(pane); return 0;
   case WM_SIZE:
     if (v) {
-      SendMessage(pane, VM_UPDATESCROLL, 0, 0);
+      // A blanked main pane keeps its bars empty until it shows a place.
+      if (srcviews.blankpane != pane) SendMessage(pane, VM_UPDATESCROLL, 0, 0);
       v->clienth = HIWORD(lp);
       v->clientw = LOWORD(lp);
       keeppcline(pane, v);
