@@ -167,6 +167,55 @@ std::vector<int> rectof(const std::string &snap) {
   return {l, t, r, b};
 }
 
+// Stopped in total() of the example, a person opens more windows and tiles
+// them: the Source pane, smaller now, still shows the PC's line (38). Go
+// then runs to the end, where the PC is on the word after the call of main:
+// the disassembly marks that word alone, and the blank Source pane has no
+// scroll bars.
+TEST_F(RealDisplay, APersonTilesTheWindowsAndRunsToTheEnd) {
+  d.cfiles({{"sensor.c", readfile(srcdir() + "/examples/sensor.c")}}, ".data=0x10000", true);
+  writefile(d.dir.file("st.in"), "b total\ngo\nstep 2\n");
+  Walk({"s0", "s1", "s2"},
+       "starttev -i st.in prog.out\n"
+       "window && title 'total\\(\\):sensor\\.c:38 *$'\n"
+       "moment s0\n"
+       "at $(button 310) click 1 && at $(button 330) click 1 && at $(button 300) click 1 && at $(button 320) click 1\n"
+       // Windows > Horizontal Tile from the keyboard.
+       "xdotool key alt && xdotool key w && xdotool key h\n"
+       "sleep 1\n"
+       "moment s1\n"
+       "at $(button 201) click 1\n"
+       "title '^Tev \\(prog\\.out\\) *$'\n"
+       "sleep 1\n"
+       "moment s2\n"
+       "xdotool key alt+F4\n"
+       "finish\n");
+  std::string src1 = file("s1/TEVWIN-1.txt");
+  int row = -1;
+  for (int r = 0; rowtext(src1, r) != "-"; r++)
+    if (rowtext(src1, r).compare(0, 3, "38 ") == 0) row = r;
+  ASSERT_GE(row, 0) << src1;
+  EXPECT_EQ("ffffff/0000ff", colours(src1, row, 8)) << src1;
+
+  std::string asm2 = file("s2/ASMWIN-1.txt");
+  int pcrow = -1;
+  for (int r = 0; rowtext(asm2, r) != "-"; r++) {
+    if (rowtext(asm2, r).compare(0, 8, "00001008") == 0) pcrow = r;
+    EXPECT_EQ(std::string::npos, colours(asm2, r, 9).find("/ffff00")) << asm2;
+  }
+  ASSERT_GE(pcrow, 0) << asm2;
+  EXPECT_EQ("ffffff/0000ff", colours(asm2, pcrow, 9));
+  // The blank pane: no text, and white where its vertical bar stood.
+  EXPECT_EQ("-", rowtext(file("s2/TEVWIN-1.txt"), 0));
+  std::vector<int> pane = rectof(file("s2/TEVWIN-1.txt"));
+  ASSERT_EQ(4u, pane.size());
+  int w = 0, h = 0;
+  std::vector<DWORD> px;
+  ASSERT_TRUE(harness::ReadPng(d.dir.file("s2/screen.png"), &w, &h, &px));
+  int x = pane[2] - 8, y = (pane[1] + pane[3]) / 2;
+  EXPECT_EQ(0xFFFFFFu, px[(size_t)y * w + x] & 0xFFFFFF) << "at " << x << "," << y;
+}
+
 // Show > Memory... shows its group boxes and the radio buttons inside them,
 // centred on the frame; a click on Code (Data is chosen at first) makes the
 // window that opens a code window. The panel's bar then takes a click on Activate, which opens no
