@@ -9,11 +9,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -R "$here/../examples/." "$work/"
 make -s -C "$work" BIN="$build/bin" sensor.out > /dev/null
-mkdir -p "$work/settings"
 
-# shot NAME SCRIPT-LINES...: runs tev on sensor.out with the script, then the snap.
+# shot NAME SCRIPT-LINES...: runs tev on sensor.out with the script, then the snap,
+# with settings of its own (the windows one picture opens are not the next one's).
 shot() {
   local name=$1; shift
+  rm -rf "$work/settings" && mkdir -p "$work/settings"
   {
     printf '%s\n' "$@"
     printf 'snap %s/snap-%s\nquit\n' "$work" "$name"
@@ -27,5 +28,6 @@ shot() {
 # The frame after a breakpoint in total and two steps: source, registers, stack, monitors.
 printf 'b total\ngo\nstep 2\nmonit s, i\n' > "$work/start.cmd"
 shot session "menu 310" "menu 330" "menu 340" "menu 300" "type input start.cmd" "key 0x0D" "wait 300" "menu 191"
-# The disassembly window beside the source.
-shot disassembly "menu 320" "menu 192"
+# The disassembly window beside the source (the load at the entry, which has no
+# frame, opens it: the menu would close it again).
+shot disassembly "menu 192"
