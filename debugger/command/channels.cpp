@@ -35,12 +35,6 @@ Channel *findchannel(int32_t n) {
   return nullptr;
 }
 
-// An error ends the command; the statement after its ';' still runs.
-const char *failed(const char *rest) {
-  cmdstate.norefresh = 1;
-  return commandend(rest);
-}
-
 // A channel number: decimal, at most 10 characters.
 const char *number(const char *p, int32_t *n) {
   char digits[12];
@@ -114,10 +108,10 @@ const char *cmd_fopen(const char *args, int) {
   int32_t n = 0;
   bool given = false;
   const char *p = channeloptions(args, &append, &n, &given);
-  if (!p) return failed(args);
+  if (!p) return commandfailed(args);
   if (findchannel(n)) {
     puterr("Channel ", std::to_string(n).c_str(), " already used\n", nullptr);
-    return failed(p);
+    return commandfailed(p);
   }
   const char *rest;
   std::string name = filename(p, &rest);
@@ -128,12 +122,12 @@ const char *cmd_fopen(const char *args, int) {
   FILE *f = fopen(name.c_str(), append ? "a+" : exists ? "r+" : "w+");
   if (!f) {
     puterr("Can't Open:", name.c_str(), "\n", nullptr);
-    return failed(rest);
+    return commandfailed(rest);
   }
   Channel *c = (Channel *)malloc(sizeof(Channel) + name.size() + 1);
   if (!c) {
     fclose(f);
-    return failed(rest);
+    return commandfailed(rest);
   }
   c->file = f;
   c->number = n;
@@ -146,7 +140,7 @@ const char *cmd_fopen(const char *args, int) {
 const char *cmd_fclose(const char *args, int) {
   const char *rest;
   Channel *c = namedchannel(args, &rest);
-  if (!c) return failed(rest);
+  if (!c) return commandfailed(rest);
   for (Channel **link = &channels; *link; link = &(*link)->next)
     if (*link == c) {
       *link = c->next;
@@ -155,13 +149,13 @@ const char *cmd_fclose(const char *args, int) {
   bool ok = fclose(c->file) == 0;
   if (!ok) writefailed(c->name, errno);
   free(c);
-  return ok ? rest : failed(rest);
+  return ok ? rest : commandfailed(rest);
 }
 
 const char *cmd_rewind(const char *args, int) {
   const char *rest;
   Channel *c = namedchannel(args, &rest);
-  if (!c) return failed(rest);
+  if (!c) return commandfailed(rest);
   rewind(c->file);
   return rest;
 }
@@ -171,7 +165,7 @@ const char *cmd_remove(const char *args, int) {
   std::string name = filename(args, &rest);
   if (remove(name.c_str()) != 0) {
     puterr("Can't remove file: ", name.c_str(), "\n", nullptr);
-    return failed(rest);
+    return commandfailed(rest);
   }
   return rest;
 }
@@ -298,7 +292,7 @@ int formatcount(const char *f, size_t *i) {
 const char *cmd_fwrite(const char *text, int) {
   Transfer t;
   const char *rest;
-  if (!transferstart(text, &t, &rest)) return failed(rest);
+  if (!transferstart(text, &t, &rest)) return commandfailed(rest);
   const char *f = t.format.c_str();
   const char *args = t.args;
   std::string out;
@@ -334,7 +328,7 @@ const char *cmd_fwrite(const char *text, int) {
     };
     if (f[i] == '*') {
       i++;
-      if (!starvalue(&width)) return failed(args);
+      if (!starvalue(&width)) return commandfailed(args);
       if (width < 0) {
         directive += '-';
         width = width == INT_MIN ? INT_MAX : -width;
@@ -346,7 +340,7 @@ const char *cmd_fwrite(const char *text, int) {
       i++;
       if (f[i] == '*') {
         i++;
-        if (!starvalue(&precision)) return failed(args);
+        if (!starvalue(&precision)) return commandfailed(args);
       } else {
         precision = formatcount(f, &i);
       }
@@ -366,7 +360,7 @@ const char *cmd_fwrite(const char *text, int) {
     if (precision >= 0) directive += ".*";
     directive += conv == 'p' ? 'x' : conv;
     ValueNode *v = takearg();
-    if (!v) return failed(args);
+    if (!v) return commandfailed(args);
     bool ok;
     int w = width < 0 ? 0 : width, pr = precision < 0 ? 0 : precision;
     auto put = [&](auto value) {
@@ -387,20 +381,20 @@ const char *cmd_fwrite(const char *text, int) {
     xfree(v);
     if (!ok) {
       formaterror(f + start);
-      return failed(args);
+      return commandfailed(args);
     }
   }
   args = skipblanks(args);
   if (!argsended(args)) {
     puterr("Too many arguments: ", args, "\n", nullptr);
-    return failed(args);
+    return commandfailed(args);
   }
   // Nothing is written for a command that failed.
   FILE *file = t.channel->file;
   if (fwrite(out.data(), 1, out.size(), file) != out.size() || fflush(file) != 0) {
     writefailed(t.channel->name, errno);
     clearerr(file);
-    return failed(args);
+    return commandfailed(args);
   }
   return args;
 }
@@ -581,7 +575,7 @@ bool store(const char **args, char conv, char length, const std::string &text) {
 const char *cmd_fread(const char *text, int) {
   Transfer t;
   const char *rest;
-  if (!transferstart(text, &t, &rest)) return failed(rest);
+  if (!transferstart(text, &t, &rest)) return commandfailed(rest);
   FILE *file = t.channel->file;
   // Escapes are decoded first, so that they work inside sets too; the
   // messages quote the format as written.
@@ -667,17 +661,17 @@ const char *cmd_fread(const char *text, int) {
       i = start;
       break;
     }
-    if (!suppress && !store(&args, conv, length, in.text)) return failed(args);
+    if (!suppress && !store(&args, conv, length, in.text)) return commandfailed(args);
     i = next;
   }
   if (i < decoded.size()) {
     formaterror(t.format.c_str() + written[i]);
-    return failed(args);
+    return commandfailed(args);
   }
   args = skipblanks(args);
   if (!argsended(args)) {
     puterr("Too many arguments: ", args, "\n", nullptr);
-    return failed(args);
+    return commandfailed(args);
   }
   return args;
 }
@@ -725,7 +719,7 @@ const char *cmd_pause(const char *args, int) {
   if (guiwnds.mainwnd) SetCursor(LoadCursor(nullptr, IDC_WAIT));
   // Slept in short steps so that Ctrl-C ends a long pause.
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0);
-  while (!runstate.interrupted) {
+  while (!runstate.interrupted && !runstate.termstopped) {
     auto now = std::chrono::steady_clock::now();
     if (now >= until) break;
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(20)));

@@ -3,13 +3,16 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "command/dispatch.h"
 #include "command/messages.h"
 #include "command/runstate.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
+#include "model/hooks.h"
 #include "model/monitors.h"
+#include "model/target.h"
 #include "support.h"
 #include "views/viewsvc.h"
 
@@ -55,19 +58,33 @@ int docmdfile(const char *name) {
   char *line = nullptr;
   size_t cap = 0;
   ssize_t len;
+  bool terminal = isatty(fileno(f));
   // Lines are read whole whatever their length: a cut line would run as
   // two commands.
   while (!cmdstate.quitting && !runstate.interrupted && (len = getline(&line, &cap, f)) > 0) {
-    if (!cmdstate.quietmode) {
+    // A terminal shows what was typed already.
+    if (!cmdstate.quietmode && !terminal) {
       WriteOutput(line, (int)len);
       if (line[len - 1] != '\n') WriteOutput("\n", 1);
     }
     if (len && line[len - 1] == '\n') line[--len] = 0;
     if (len && line[len - 1] == '\r') line[--len] = 0;
+    uint32_t cycles = cyclecount(0, 0);
+    if (terminal) runstate.termcommand = 1;
     // A NUL would end the line early and run what stands before it.
     if (strlen(line) < (size_t)len) puterr("NUL character in line: ", line, "\n", nullptr);
     else docmdline(line, 1);
+    if (terminal) {
+      runstate.termcommand = 0;
+      if (runstate.termstopped.exchange(0) && cyclecount(0, 0) != cycles) {
+        char text[48];
+        snprintf(text, sizeof text, "***** stopped at 0x%08x\n", (unsigned)getpc());
+        putmsg(text, nullptr);
+      }
+    }
     closewanted |= PumpCommandFileMessages();
+    // Ctrl-C at the terminal also ends the command file its line started.
+    if (!terminal && runstate.termstopped) break;
   }
   free(line);
   fclose(f);

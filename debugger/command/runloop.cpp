@@ -63,6 +63,8 @@ std::vector<uint32_t> eventtable(2, 1);
 uint64_t eventslots[64];
 inline unsigned eventslot(uint32_t pc) { return (pc >> 1) & 4095; }
 uint32_t eventmask = 1, eventshift = 31;
+// Changes whenever the event addresses are gathered anew.
+uint32_t eventsversion;
 // The data events, for the span a stretch's accesses are tested against.
 std::vector<EventRecord *> dataevents;
 
@@ -74,6 +76,7 @@ void buildeventtable(void) {
   eventtable.assign((size_t)1 << bits, 1);
   eventmask = (1u << bits) - 1;
   eventshift = 32 - bits;
+  eventsversion++;
   memset(eventslots, 0, sizeof eventslots);
   for (uint32_t a : eventaddrs) {
     if (a & 1) continue;
@@ -389,6 +392,24 @@ void (*spanmatcher(void))(uint32_t, int) {
   return installed;
 }
 
+// The simulator's look addresses are the event addresses of the index
+// while a run lasts.
+uint32_t lookversion;
+bool looking;
+
+void lookatevents(void) {
+  if (looking && lookversion == eventsversion) return;
+  simlooks(eventaddrs.data(), eventaddrs.size());
+  lookversion = eventsversion;
+  looking = true;
+}
+
+void lookatnothing(void) {
+  if (!looking) return;
+  simlooks(nullptr, 0);
+  looking = false;
+}
+
 // After a stretch: the matcher it found, every access seen again.
 void spanrestore(void (*matcher)(uint32_t, int)) {
   simmem.spanonly = 0;
@@ -408,16 +429,18 @@ void stretchdone(uint32_t n, uint32_t spent) {
 // request or a change that rules the stretch out, the instruction runs on
 // its own (the turn goes on from its new PC: returning without one would
 // have the PC's records taken again).
-void runstretch(void) {
+__attribute__((noinline)) void runstretch(void) {
   pump();
   if (runstate.stopflag || !stretchable()) return execpumped();
   uint32_t before = nowcycles();
   void (*matcher)(uint32_t, int) = spanmatcher();
-  // The stop tests run after every instruction: inline in the loop, as
-  // its own code, they keep what they read in registers.
-  // Only an instruction that called the host can have hit a data event.
-  uint32_t n = runkeptwhile(pumpdue, [](uint32_t pc, uint32_t, bool host) __attribute__((always_inline)) {
-    return eventat(pc) || (host && evstate.dataevhit) || runstate.stopflag.load(std::memory_order_relaxed);
+  lookatevents();
+  // The addresses where an event may hit are the simulator's look
+  // addresses. Only an instruction that called the host can have hit a data
+  // event, or asked to stop: other stop requests (another thread, a signal)
+  // wait for the stretch's end, at most PUMPEVERY instructions.
+  uint32_t n = runkeptwhile<true>(pumpdue, [](uint32_t, uint32_t, bool host) __attribute__((always_inline)) {
+    return host && (evstate.dataevhit || runstate.stopflag.load(std::memory_order_relaxed));
   });
   spanrestore(matcher);
   stretchdone(n, nowcycles() - before);
@@ -430,91 +453,113 @@ void runstretch(void) {
 // does more (a function start, entry or exit, a function not tracked), where
 // an event may hit, on a data event hit or a stop request, and at the next
 // look at the message queue.
-enum : uint8_t { TURN_NONE, TURN_LINE, TURN_MORE };
-// What a stretch does at one address that has line records, from the index
-// entry of that address: the line statistics of an instruction there or
-// after it, and what reaching it means for the turn.
-struct GroupStep {
-  LineRecord *counted, *startonly, *holder;   // as in LineGroup
-  LineRecord *stmt;    // the statement the call tracking is given
-  LineRecord *line;    // TURN_LINE: the line the frame moves to
-  FunctionRecord *func;   // the statement's function
-  uint8_t how;
+//
+// What the stretch needs at an address is one word of a table over the
+// code, a halfword a slot: the statistics cell the instruction there books
+// into, whether a group of records starts there, whether reaching it ends
+// the stretch (a record that does more than a line move, an event's
+// address). The common instruction thus does one load and one test besides
+// its booking.
+enum : uint32_t {
+  STEPEXACT = 0x80000000,   // a group of records starts here
+  STEPMORE = 0x40000000,    // its turn does more than move the frame's line
+  STEPEVENT = 0x20000000,   // an 'a' or 's' event lies here, or a line event may match
+  STEPLOOK = STEPMORE | STEPEVENT,
+  STEPCELL = 0x1FFFFFFF,
 };
-std::vector<GroupStep> groupsteps;
-// The index entry in force at each halfword of the code from the first
-// address with records to the last, with STEPEXACT where one starts: a
-// table lookup per instruction, whatever the jumps.
-const uint32_t NOGROUP = 0x7FFFFFFF, STEPEXACT = 0x80000000;
+// Statistics cells: 0 books nowhere; group i's own instruction books into
+// cell 2i+1 (count and cycles), those after it up to the next group into
+// 2i+2 (cycles alone). A stretch adds into dense counters, a count in the
+// high half and cycles in the low one (a stretch of at most PUMPEVERY
+// instructions cannot carry into the count), and hands them to the line
+// records when it ends.
+struct StatCell {
+  LineRecord *counted, *startonly, *cycles;
+};
+std::vector<StatCell> statcells;
+std::vector<uint64_t> statacc;
+std::vector<uint32_t> stattouched;
+// Per group, what a stretch reaching it exactly looks at: the line its
+// frame moves to (null when none), that line's number and whether it has a
+// column, and the on flag of the statement's function (a command may change
+// it between two stretches; a group without a function points at one that
+// is always on).
+struct GroupMove {
+  LineRecord *line;
+  const uint8_t *on;
+  uint32_t line1;
+  uint32_t column;
+};
+const uint8_t alwayson = 1;
+std::vector<GroupMove> groupmoves;
+std::vector<LineRecord *> groupstmts;   // for the line events' test
+// The table, a word per halfword from the first address with records to the
+// last; an odd PC, or one outside, is looked up by a search.
 std::vector<uint32_t> codesteps;
-uint32_t codelow;
+uint32_t codelow, codeslots;
 const LineGroup *stepgroups;
 size_t nstepgroups;
 uint32_t turnsepoch;
 bool turnsbuilt;
+// The slots marked STEPEVENT, and the event index the marks came from.
+std::vector<uint32_t> markedslots;
+uint32_t markedversion;
 // A code range beyond this many halfwords is looked up by a search.
 const size_t MAXCODESTEPS = 32u << 20;
 
+inline uint32_t exactcell(size_t group) { return (uint32_t)(2 * group + 1); }
+inline uint32_t aftercell(size_t group) { return (uint32_t)(2 * group + 2); }
+inline size_t groupofcell(uint32_t cell) { return (cell - 1) >> 1; }
+
 void buildturns(const LineGroup *groups, size_t n) {
-  groupsteps.assign(n, GroupStep{});
+  groupmoves.assign(n, GroupMove{nullptr, &alwayson, 0, 0});
+  groupstmts.assign(n, nullptr);
+  statcells.assign(2 * n + 1, StatCell{});
+  statacc.assign(2 * n + 1, 0);
+  std::vector<uint32_t> exact(n);
   for (size_t i = 0; i < n; i++) {
-    GroupStep &t = groupsteps[i];
     const LineGroup &g = groups[i];
-    t.counted = g.counted, t.startonly = g.startonly, t.holder = g.holder;
-    t.stmt = g.stmt;
-    t.func = t.stmt ? t.stmt->func : nullptr;
-    t.how = TURN_NONE;
-    for (LineRecord *r = t.stmt; r && r->addr == g.addr; r = r->next) {
-      if (r->kind == DK_START || r->kind == DK_ENTRY || r->kind == DK_QUIT) t.how = TURN_MORE;
-      if (r->kind == DK_LINE) t.line = r;
+    GroupMove &m = groupmoves[i];
+    bool more = false;
+    for (LineRecord *r = g.stmt; r && r->addr == g.addr; r = r->next) {
+      if (r->kind == DK_START || r->kind == DK_ENTRY || r->kind == DK_QUIT) more = true;
+      if (r->kind == DK_LINE) m.line = r;
     }
-    if (t.how == TURN_NONE && t.line) t.how = TURN_LINE;
+    // A line whose end reads as line 0 sets no end of its own in the frame:
+    // its turn moves the frame (see movedframe).
+    if (m.line && m.line->line1 == 0 && m.line->line2 <= 1) more = true;
+    if (more) m.line = nullptr;
+    if (m.line) m.line1 = m.line->line1, m.column = m.line->col1;
+    if (g.stmt && g.stmt->func) m.on = &g.stmt->func->on;
+    groupstmts[i] = g.stmt;
+    // An instruction at the group's address without a record to count books
+    // its cycles where those after it go.
+    if (g.counted)
+      statcells[exactcell(i)] = {g.counted, g.startonly, g.counted};
+    else
+      statcells[exactcell(i)] = {nullptr, nullptr, g.holder};
+    statcells[aftercell(i)] = {nullptr, nullptr, g.holder};
+    exact[i] = exactcell(i) | STEPEXACT | (more ? (uint32_t)STEPMORE : 0u);
   }
   stepgroups = groups;
   nstepgroups = n;
   codesteps.clear();
+  markedslots.clear();
   codelow = n ? groups[0].addr : 0;
   size_t slots = n ? ((size_t)groups[n - 1].addr - codelow) / 2 + 1 : 0;
+  codeslots = 0;
   if (slots <= MAXCODESTEPS) {
     codesteps.resize(slots);
     for (size_t i = 0; i < n; i++) {
       size_t from = (groups[i].addr - codelow) / 2, to = i + 1 < n ? (groups[i + 1].addr - codelow) / 2 : slots;
-      codesteps[from] = (uint32_t)i | STEPEXACT;
-      for (size_t k = from + 1; k < to; k++) codesteps[k] = (uint32_t)i;
+      codesteps[from] = exact[i];
+      for (size_t k = from + 1; k < to; k++) codesteps[k] = aftercell(i);
     }
+    codeslots = (uint32_t)slots;
   }
   turnsepoch = dbgmodel.lineepoch;
   turnsbuilt = true;
-}
-
-// The index entry in force at pc, with STEPEXACT when its address is pc.
-__attribute__((noinline)) uint32_t searchstep(uint32_t pc) {
-  const LineGroup *g = stepgroups;
-  const LineGroup *it =
-      std::upper_bound(g, g + nstepgroups, pc, [](uint32_t a, const LineGroup &e) { return a < e.addr; });
-  if (it == g) return NOGROUP;
-  uint32_t i = (uint32_t)(it - 1 - g);
-  return g[i].addr == pc ? i | STEPEXACT : i;
-}
-
-inline uint32_t stepat(uint32_t pc) {
-  if (__builtin_expect(!codesteps.empty() && !(pc & 1), 1)) {
-    uint32_t slot = (pc - codelow) >> 1;
-    if (slot < codesteps.size()) return codesteps[slot];
-    // Beyond the last address with records, or before the first.
-    return pc > codelow ? (uint32_t)nstepgroups - 1 : NOGROUP;
-  }
-  return searchstep(pc);
-}
-
-// Whether a go may run over line records in one stretch: what its turns
-// would do besides is the call tracking and the end-of-turn event check,
-// and neither must want more than a line's frame update.
-inline bool linestretchable(void) {
-  return dbgmodel.linelist && runstate.rungo && !runstate.countsteps && !runstate.instrstep && !runstate.stepover &&
-         !runstate.animating && !runstate.tracecalls && !runstate.traceinstr && !runstate.exitrec[0] &&
-         !runstate.pendexit[0] && !runstate.pendexit[1] && !(runstate.resetflags & 0x2) && !extstate.cbfuncs && !extstate.memhooks &&
-         !engstate.brklist && !tgtstate.btime && !tgtstate.corefeat && !queryall && !turnchecks;
+  markedversion = eventsversion - 1;
 }
 
 // Whether a line event may match at the end of a turn at stmt (by its lines
@@ -528,54 +573,156 @@ bool lineeventat(const LineRecord *stmt) {
   return false;
 }
 
-void runlines(void) {
+// The table's word for pc where the table does not answer: an odd PC, one
+// outside the range the table covers, or any when the range was too large.
+__attribute__((noinline)) uint32_t searchstep(uint32_t pc) {
+  const LineGroup *g = stepgroups;
+  const LineGroup *it =
+      std::upper_bound(g, g + nstepgroups, pc, [](uint32_t a, const LineGroup &e) { return a < e.addr; });
+  uint32_t look = eventat(pc) ? (uint32_t)STEPEVENT : 0u;
+  if (it == g) return look;
+  size_t i = (size_t)(it - 1 - g);
+  if (g[i].addr != pc) return aftercell(i) | look;
+  uint32_t word = exactcell(i) | STEPEXACT | look;
+  if (!groupmoves[i].line) word |= STEPMORE;
+  if (!lineevents.empty() && groupstmts[i] && lineeventat(groupstmts[i])) word |= STEPEVENT;
+  return word;
+}
+
+inline uint32_t stepat(uint32_t pc) {
+  // Rotated, an odd offset lies beyond every slot.
+  uint32_t off = pc - codelow, slot = off >> 1 | off << 31;
+  if (__builtin_expect(slot < codeslots, 1)) return codesteps[slot];
+  return searchstep(pc);
+}
+
+// The table's event marks follow the event index: the events' addresses,
+// and the groups where a line event may match.
+void markevents(void) {
+  if (markedversion == eventsversion) return;
+  markedversion = eventsversion;
+  for (uint32_t slot : markedslots) codesteps[slot] &= ~STEPEVENT;
+  markedslots.clear();
+  auto mark = [](uint32_t slot) {
+    codesteps[slot] |= STEPEVENT;
+    markedslots.push_back(slot);
+  };
+  for (uint32_t a : eventaddrs) {
+    uint32_t off = a - codelow;
+    if (!(off & 1) && off / 2 < codeslots) mark(off / 2);
+  }
+  if (!lineevents.empty() && codeslots)
+    for (size_t i = 0; i < nstepgroups; i++)
+      if (groupstmts[i] && lineeventat(groupstmts[i])) mark((stepgroups[i].addr - codelow) / 2);
+}
+
+// Hands what a stretch counted to the line records.
+void bookcells(const uint32_t *touched, uint32_t n) {
+  for (uint32_t k = 0; k < n; k++) {
+    uint32_t c = touched[k];
+    uint64_t acc = statacc[c];
+    statacc[c] = 0;
+    const StatCell &cell = statcells[c];
+    uint32_t count = (uint32_t)(acc >> 32), cycles = (uint32_t)acc;
+    if (cell.counted) cell.counted->count += count;
+    if (cell.startonly) cell.startonly->count += count;
+    if (cell.cycles) cell.cycles->cycles += cycles;
+  }
+}
+
+// Whether a go may run over line records in one stretch: what its turns
+// would do besides is the call tracking and the end-of-turn event check,
+// and neither must want more than a line's frame update.
+inline bool linestretchable(void) {
+  return dbgmodel.linelist && runstate.rungo && !runstate.countsteps && !runstate.instrstep && !runstate.stepover &&
+         !runstate.animating && !runstate.tracecalls && !runstate.traceinstr && !runstate.exitrec[0] &&
+         !runstate.pendexit[0] && !runstate.pendexit[1] && !(runstate.resetflags & 0x2) && !extstate.cbfuncs && !extstate.memhooks &&
+         !engstate.brklist && !tgtstate.btime && !tgtstate.corefeat && !queryall && !turnchecks;
+}
+
+// The frame's lines of a stretch: moving the frame to each line reached one
+// after another leaves it as moving it to only two of them does. A move
+// starts the frame's line afresh when the line has a column, lies on
+// another line than the one before or the frame asks to resynchronise;
+// otherwise it only takes the record (and the line's end, when the frame
+// has none yet). So the frame ends as the last fresh start (made fresh
+// again) followed by the last line leaves it, or, without a fresh start,
+// as the first line followed by the last does. Lines whose end reads as 0
+// end the stretch, so that every end taken is one.
+struct FrameMoves {
+  LineRecord *fresh = nullptr, *first = nullptr, *last = nullptr;
+  uint32_t line;   // the frame's line number now; an impossible one asks for a fresh start
+
+  explicit FrameMoves(const CallFrame *t) : line(trackstate.resync ? ~0u : t->curline) {}
+  __attribute__((always_inline)) void move(const GroupMove &m) {
+    if (m.column || m.line1 != line) fresh = m.line;
+    if (!first) first = m.line;
+    line = m.line1;
+    last = m.line;
+  }
+  void apply(CallFrame *t) const {
+    if (!last) return;
+    LineRecord *from = first;
+    if (fresh) {
+      trackstate.resync = 1;
+      from = fresh;
+    }
+    framemoveline(t, from);
+    if (last != from) framemoveline(t, last);
+  }
+};
+
+__attribute__((noinline)) void runlines(void) {
   pump();
   if (runstate.stopflag || !linestretchable()) return execpumped();
   size_t ngroups;
   const LineGroup *groups = linegroups(&ngroups);
-  if (!turnsbuilt || turnsepoch != dbgmodel.lineepoch || ngroups != groupsteps.size() || groups != stepgroups)
+  if (!turnsbuilt || turnsepoch != dbgmodel.lineepoch || ngroups != groupmoves.size() || groups != stepgroups)
     buildturns(groups, ngroups);
+  markevents();
   const uint32_t start = nowcycles();
   uint32_t before = start;
-  uint32_t at = stepat(getpc());
+  uint32_t cell = stepat(getpc()) & STEPCELL;
   const uint32_t budget = pumpdue;
-  uint32_t done = 0;
-  bool turned = false;
+  bool moved = false;
   // Nothing in the stretch changes the frames or whether they are tracked.
   CallFrame *top = tgthascore(0) && !tgtnotrack() ? dbgmodel.callstack[0] : nullptr;
-  const GroupStep *const steps = groupsteps.data();
+  static const CallFrame noframe{};
+  FrameMoves frame(top ? top : &noframe);
+  const GroupMove *const moves = groupmoves.data();
+  uint64_t *const acc = statacc.data();
+  // Each instruction touches at most one cell not touched before.
+  if (stattouched.size() < budget) stattouched.resize(budget);
+  uint32_t *const touched = stattouched.data();
+  uint32_t ntouched = 0;
   void (*matcher)(uint32_t, int) = spanmatcher();
-  uint32_t n = runkeptwhile(budget, [&](uint32_t next, uint32_t now, bool host) __attribute__((always_inline)) {
-    // The statistics of the instruction just run, at the address at was taken for.
-    if (at != NOGROUP) {
-      const GroupStep &g = steps[at & ~STEPEXACT];
-      uint32_t spent = now - before;
-      if ((at & STEPEXACT) && g.counted) {
-        g.counted->count++;
-        g.counted->cycles += spent;
-        if (g.startonly) g.startonly->count++;
-      } else if (g.holder) {
-        g.holder->cycles += spent;
-      }
-    }
+  // Only an instruction that called the host can have hit a data event or
+  // asked to stop; other stop requests wait for the stretch's end.
+  uint32_t n = runkeptwhile<false>(budget, [&](uint32_t next, uint32_t now, bool host) __attribute__((always_inline)) {
+    // The statistics of the instruction just run, in the cell its address
+    // was taken for.
+    uint64_t old = acc[cell];
+    acc[cell] = old + ((uint64_t)1 << 32 | (uint32_t)(now - before));
+    if (__builtin_expect(!old, 0)) touched[ntouched++] = cell;
     before = now;
-    at = stepat(next);
-    if (++done == budget || eventat(next) || (host && evstate.dataevhit) ||
-        runstate.stopflag.load(std::memory_order_relaxed))
-      return true;
-    if (!(at & STEPEXACT) || at == NOGROUP) return false;
-    const GroupStep &t = steps[at & ~STEPEXACT];
-    if (t.how == TURN_MORE || (t.func && !t.func->on)) return true;
-    if (t.how == TURN_LINE) {
-      if (!lineevents.empty() && lineeventat(t.stmt)) return true;
-      if (top) framemoveline(top, t.line);
-      turned = true;
+    uint32_t word = stepat(next);
+    cell = word & STEPCELL;
+    if (host && (evstate.dataevhit || runstate.stopflag.load(std::memory_order_relaxed))) return true;
+    if (word < STEPEVENT) return false;
+    if (word & STEPLOOK) return true;
+    const GroupMove &m = moves[groupofcell(cell)];
+    if (!*m.on) return true;
+    if (m.line) {
+      if (top) frame.move(m);
+      moved = true;
     }
     return false;
   });
   spanrestore(matcher);
+  if (top) frame.apply(top);
+  bookcells(touched, ntouched);
   stretchdone(n, nowcycles() - start);
-  if (turned) {
+  if (moved) {
     // What the ends of those turns left behind.
     runstate.entryline[0] = nullptr;
     ExpireAggregateWindows();
@@ -926,6 +1073,7 @@ const char *runloop(const char *args) {
       runstate.running = 1;
     }
   }
+  lookatnothing();
   illegalhook = savedhook;
   engstate.checkon = savedcheck;
   watchchanged();

@@ -10,6 +10,11 @@ struct RunState {
   std::atomic<int> running;    // the target is executing
   std::atomic<int> stopflag;   // the stop request, polled once per instruction
   std::atomic<int> interrupted;  // Ctrl-C in a batch run: no further command line runs
+  // Commands typed at a terminal: a Ctrl-C while one runs stops it, as the
+  // Stop button does, and the next line is read; one while the terminal is
+  // read, or a second one before the first took effect, ends the run.
+  std::atomic<int> termcommand;  // a line read from a terminal runs
+  std::atomic<int> termstopped;  // Ctrl-C stopped it: files it started end too
   std::atomic<int> keepstop;   // start: the run loop keeps a stop asked before it began
   int stopbefore;              // the pump of the command under way took a stop: its run keeps it
   int rungo;                   // go, tgo, tigo: the repeat count is not decremented

@@ -35,6 +35,9 @@ bool isnamech(char c);
 // (quoted texts and the command's own braces, such as an event's action,
 // passed over).
 const char *commandend(const char *p);
+// The end of a command that failed at rest: no view refresh, and the
+// statement after it (its ';', or the rest of the enclosing block) still runs.
+const char *commandfailed(const char *rest);
 
 // File channels: numbered open files of the command language.
 const char *cmd_fopen(const char *args, int verbose);

@@ -125,6 +125,11 @@ const char *commandend(const char *p) {
   return p;
 }
 
+const char *commandfailed(const char *rest) {
+  cmdstate.norefresh = 1;
+  return commandend(rest);
+}
+
 namespace {
 
 // The matching ')' of the '(' at p, or null.

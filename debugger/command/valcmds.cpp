@@ -7,6 +7,7 @@
 #include "command/engine.h"
 #include "command/expr.h"
 #include "command/messages.h"
+#include "command/script.h"
 #include "frame/frame.h"
 #include "model/monitors.h"
 #include "model/target.h"
@@ -17,12 +18,6 @@ static std::string argtext(const char *p) {
   size_t n = strcspn(p, ",;}");
   while (n && isblankch(p[n - 1])) n--;
   return std::string(p, n);
-}
-
-static const char *failed(const char *rest) {
-  cmdstate.norefresh = 1;
-  const char *semi = strchr(rest, ';');
-  return semi ? semi : nullstr;
 }
 
 // An engine symbol's memory as a byte, halfword or word.
@@ -56,7 +51,7 @@ const char *cmd_eval(const char *args, int) {
     if (*p == 'F' || *p == 'f') {
       if (p[1] != ':') {
         puterr(" Wrong option ", opt, "\n", nullptr);
-        return failed(opt);
+        return commandfailed(opt);
       }
       switch (p[2]) {
         case 'B': case 'b': fsize = 1; break;
@@ -64,7 +59,7 @@ const char *cmd_eval(const char *args, int) {
         case 'L': case 'l': fsize = 4; break;
         default:
           puterr("Wrong Format for /F: ", p + 2, "\n", nullptr);
-          return failed(p);
+          return commandfailed(p);
       }
       p += 3;
     } else {
@@ -95,7 +90,7 @@ const char *cmd_eval(const char *args, int) {
         if (!s) {
           puterr(GetErrorText(error), ": ", node->text, "\n", nullptr);
           xfree(node);
-          return failed(q);
+          return commandfailed(q);
         }
         if (!quiet) putsymbol(s, format);
         p += strcspn(p, ",;}");

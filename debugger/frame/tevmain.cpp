@@ -38,11 +38,18 @@ static void removeimage(void) {
 
 // The first Ctrl-C, SIGTERM or SIGHUP stops the target as the Stop button
 // does, cancels a load and ends the run before the next line, so that the
-// output files are flushed and closed; a second one ends at once.
-static void oninterrupt(int) {
+// output files are flushed and closed; a second one ends at once. A Ctrl-C
+// while a command typed at a terminal runs only stops that command.
+static void oninterrupt(int sig) {
   if (runstate.interrupted) {
     removeimage();
     _exit(2);
+  }
+  // A command typed at a terminal stops, and the terminal is read again.
+  if (sig == SIGINT && runstate.termcommand && !runstate.termstopped) {
+    runstate.termstopped = 1;
+    runstate.stopflag = 1;
+    return;
   }
   runstate.interrupted = 1;
   runstate.stopflag = 1;

@@ -3,9 +3,11 @@
 // execution handler of the record's group.
 #include "sim/decode.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "isa.h"
 #include "sim/fastexec.h"
@@ -264,15 +266,27 @@ int pageof(uint32_t base) {
 
 void emptyslot(int page, unsigned slot) {
   pages[page].filled[slot / 64] &= ~(1ull << (slot % 64));
-  entries(page)[slot].op = X_EMPTY;
+  setkeptop(entries(page)[slot], X_EMPTY);
 }
 
 void emptypage(int i) {
   PageInfo &p = pages[i];
   for (unsigned w = 0; w < PAGESLOTS / 64; w++)
-    for (uint64_t bits = p.filled[w]; bits; bits &= bits - 1) entries(i)[w * 64 + __builtin_ctzll(bits)].op = X_EMPTY;
+    for (uint64_t bits = p.filled[w]; bits; bits &= bits - 1) setkeptop(entries(i)[w * 64 + __builtin_ctzll(bits)], X_EMPTY);
   memset(p.filled, 0, sizeof p.filled);
   if (p.used) markcode(p.base, false);
+}
+
+// The look addresses, ascending, even ones only (no PC is odd).
+std::vector<uint32_t> looks;
+
+inline void mark(ExecEntry &e, bool on) { e.op = (uint8_t)(on ? e.op | X_LOOK : e.op & ~X_LOOK); }
+
+// Marks (or unmarks) the look addresses within the page i's block.
+void markpagelooks(int i, bool on) {
+  uint32_t base = pages[i].base;
+  for (auto it = std::lower_bound(looks.begin(), looks.end(), base); it != looks.end() && *it - base < MEMBLOCKSIZE; ++it)
+    mark(entries(i)[(*it - base) / 2], on);
 }
 
 // A page for the block at base: a free one, else the next in turn.
@@ -283,6 +297,7 @@ int newpage(uint32_t base) {
   PageInfo &p = pages[i];
   if (p.used) {
     pagereuses++;
+    markpagelooks(i, false);
     emptypage(i);
     for (int16_t *link = &pagehead[pagebucket(p.base)]; *link >= 0; link = &pages[*link].chain)
       if (*link == i) {
@@ -295,6 +310,7 @@ int newpage(uint32_t base) {
   p.used = true;
   p.chain = pagehead[pagebucket(base)];
   pagehead[pagebucket(base)] = (int16_t)i;
+  markpagelooks(i, true);
   return i;
 }
 
@@ -327,6 +343,34 @@ void simcodewritten(uint32_t addr, uint32_t n) {
   }
 }
 
+bool simlooking;
+uint64_t simlookslots[64];
+
+void simlooks(const uint32_t *addrs, size_t n) {
+  auto markall = [](bool on) {
+    for (uint32_t a : looks) {
+      uint32_t base = a & ~(uint32_t)(MEMBLOCKSIZE - 1);
+      int i = pageof(base);
+      if (i >= 0) mark(entries(i)[(a - base) / 2], on);
+    }
+  };
+  markall(false);
+  looks.clear();
+  for (size_t k = 0; k < n; k++)
+    if (!(addrs[k] & 1)) looks.push_back(addrs[k]);
+  std::sort(looks.begin(), looks.end());
+  looks.erase(std::unique(looks.begin(), looks.end()), looks.end());
+  memset(simlookslots, 0, sizeof simlookslots);
+  for (uint32_t a : looks) {
+    unsigned slot = (a >> 1) & 4095;
+    simlookslots[slot >> 6] |= 1ull << (slot & 63);
+  }
+  markall(true);
+  simlooking = !looks.empty();
+}
+
+bool simlookedslow(uint32_t addr) { return std::binary_search(looks.begin(), looks.end(), addr); }
+
 ExecEntry *findpage(uint32_t base) {
   if (lastpage && pages[pageindex(lastpage)].base == base && pages[pageindex(lastpage)].used) return lastpage;
   int i = pageof(base);
@@ -351,7 +395,7 @@ ExecEntry *runpage(uint32_t base, const uint8_t *data) {
       for (uint64_t bits = p.filled[w]; bits; bits &= bits - 1) {
         unsigned slot = w * 64 + (unsigned)__builtin_ctzll(bits);
         const ExecEntry &k = e[slot];
-        if (!k.op || !sameword(k.lookups, k.value, data + slot * 2, slot * 2)) emptyslot(i, slot);
+        if (!keptop(k) || !sameword(k.lookups, k.value, data + slot * 2, slot * 2)) emptyslot(i, slot);
       }
   }
   return e;
@@ -476,7 +520,7 @@ __attribute__((noinline)) int decodemiss(uint32_t addr) {
   ExecEntry &e = slot ? *slot : unkept;
   DecodeState &st = slot ? dstate[slot - dcache] : unkeptstate;
   st = d;
-  e.op = X_GROUP;
+  setkeptop(e, X_GROUP);
   e.addr = addr, e.value = w, e.next = d.next, e.mnemonic = d.mnemonic, e.vle = vle, e.group = d.group;
   e.lookups = (uint8_t)(!vle ? 4 : is16 ? 2 : 6);
   fastop(st, e);
@@ -493,13 +537,13 @@ __attribute__((always_inline)) inline int execone(uint32_t addr) {
   *simhost.hitnum = 0;
   const ExecEntry *kept = fetchkept(addr);
   // A handler of its own stands in for the group's only while that is the built-in one.
-  if (!kept || (kept->op != X_GROUP && !fastbuiltin(kept->group))) return decodemiss(addr);
+  if (!kept || (keptop(*kept) != X_GROUP && !fastbuiltin(kept->group))) return decodemiss(addr);
   const ExecEntry &e = *kept;
   uint32_t *r = simhost.regs;
   simtick();
   r[REG_PC - 1] = e.next;
   uint32_t extra = 0;
-  runop(e.op, e.a, e.b, e.c, e.imm, e, r, addr, extra);
+  runop(keptop(e), e.a, e.b, e.c, e.imm, e, r, addr, extra);
   if (extra) execfast::cycles(extra);
   executed(addr, e.next, e.mnemonic, e.value);
   return (int)(e.next - addr);
@@ -530,7 +574,7 @@ bool keptbuiltin(void) {
 }
 
 uint32_t decoderun(uint32_t count) {
-  return runkeptwhile(count, [](uint32_t, uint32_t, bool) { return false; });
+  return runkeptwhile<false>(count, [](uint32_t, uint32_t, bool) { return false; });
 }
 
 int decodefull(uint32_t addr, int flags, char *buf) {

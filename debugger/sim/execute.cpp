@@ -599,7 +599,8 @@ inline bool gpr(const DecodeState &s, int i) { return s.opclass[i] == OPC_REG &&
 inline uint8_t gx(const DecodeState &s, int i) { return (uint8_t)(s.opvalue[i] - 1); }
 
 inline bool use(ExecEntry &e, uint8_t op, uint8_t a, uint8_t b = 0, uint8_t c = 0, uint32_t imm = 0) {
-  e.op = op, e.a = a, e.b = b, e.c = c, e.imm = imm;
+  setkeptop(e, op);
+  e.a = a, e.b = b, e.c = c, e.imm = imm;
   return true;
 }
 

@@ -1,8 +1,8 @@
 // The kept decodes of the simulator's hot path and the register and
 // condition helpers that the execution handlers share with them.
 #pragma once
+#include <cstddef>
 #include <cstdint>
-
 #include <cstring>
 
 #include "sim/decode.h"
@@ -25,12 +25,15 @@ enum : uint8_t {
   // From here on the host may be called (a watched access or a miss).
   X_LWZ, X_LHZ, X_LHA, X_LBZ, X_STW, X_STH, X_STB, X_LWZU, X_STWU,
   X_GROUP,    // the group's handler with the kept full decode
-  X_HOST = X_LWZ
+  X_HOST = X_LWZ,
+  // Added to the op of the entry of a look address (simlooks), whatever it
+  // holds: the test for an empty entry catches both.
+  X_LOOK = 0x80
 };
 struct alignas(32) ExecEntry {
   uint32_t addr, value, next;  // address and instruction word; the next address
   uint32_t imm;                // immediate, displacement, mask or branch target
-  uint8_t op;                  // X_*
+  uint8_t op;                  // X_*, with X_LOOK at a look address
   uint8_t a, b, c;             // register indexes (or BO, BI, link; CR field; shift)
   uint8_t vle;                 // 1 when decoded as VLE
   uint8_t lookups;             // memory lookups of its fetch: 4, 2 (VLE 16-bit) or 6
@@ -38,11 +41,35 @@ struct alignas(32) ExecEntry {
   uint16_t mnemonic;
 };
 
+// The op an entry keeps, and keeping another in its place.
+inline uint8_t keptop(const ExecEntry &e) { return (uint8_t)(e.op & ~X_LOOK); }
+inline void setkeptop(ExecEntry &e, uint8_t op) { e.op = (uint8_t)((e.op & X_LOOK) | op); }
+
 // The code pages: NCODEPAGES of PAGESLOTS entries each, page after page in
 // dcache; a page that is needed when all are in use takes the place of the
 // one used longest ago.
 enum { PAGESLOTS = MEMBLOCKSIZE / 2, NCODEPAGES = 128, NDCACHE = NCODEPAGES * PAGESLOTS };
 extern ExecEntry dcache[NDCACHE];
+
+// Look addresses: a run by runkeptwhile ends in front of the instruction at
+// one of them, unless that is the first it runs, as if its stop had answered
+// true after the instruction before. A host whose stop would ask "does
+// something wait at this PC" for a few addresses names them here instead:
+// the entries of those addresses carry the mark (pages made later get it
+// too), so the instructions elsewhere pay nothing for the question. The
+// addresses replace the earlier ones; none (n 0) ends the marking.
+void simlooks(const uint32_t *addrs, size_t n);
+// Whether addr is a look address; for the instructions that run without a
+// kept entry.
+extern bool simlooking;
+extern uint64_t simlookslots[64];
+bool simlookedslow(uint32_t addr);
+inline bool simlooked(uint32_t addr) {
+  if (__builtin_expect(!simlooking, 1)) return false;
+  unsigned slot = (addr >> 1) & 4095;
+  if (__builtin_expect(!(simlookslots[slot >> 6] >> (slot & 63) & 1), 1)) return false;
+  return simlookedslow(addr);
+}
 
 // A run's number: a page is compared with memory once per run.
 extern uint32_t coderun;
@@ -93,7 +120,7 @@ __attribute__((always_inline)) inline const ExecEntry *fetchkept(uint32_t pc) {
   const ExecEntry *page = findpage(pc - off);
   if (!page) return nullptr;
   const ExecEntry &e = page[off >> 1];
-  if (!e.op || !sameword(e.lookups, e.value, b->data + off, off)) return nullptr;
+  if (!keptop(e) || !sameword(e.lookups, e.value, b->data + off, off)) return nullptr;
   uint16_t count = (uint16_t)(simmem.usecount + e.lookups);
   simmem.usecount = count;
   b->stamp = (int16_t)(uint16_t)(count - 1);
@@ -250,8 +277,9 @@ __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uin
 
 // Runs up to count instructions from core 0's PC as count executing decodes
 // would, and stops early after an instruction for which stop(new PC, cycle
-// counter, host) answers true, or at an unknown instruction
-// (decstate.mnemonic 0, not counted). Answers the instructions executed.
+// counter, host) answers true, in front of a look address (not the first
+// instruction's), or at an unknown instruction (decstate.mnemonic 0, not
+// counted). Answers the instructions executed.
 // The cycle counter given to stop is the one the host would read then (0
 // without a counter); host is false when the instruction cannot have called
 // the host.
@@ -263,7 +291,9 @@ __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uin
 // stop must not look at them (nor at target memory). What only the host
 // changes (the block of the last fetch, the VLE boundary, the break check)
 // is taken again after each instruction that may have called it.
-template <class Stop>
+// Without Looks the look addresses are not looked at: their instructions run
+// as decoded afresh.
+template <bool Looks, class Stop>
 __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
   uint32_t *const r = simhost.regs;
   const bool builtin = keptbuiltin();
@@ -294,8 +324,18 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
         const uint32_t off = pc - base;
         if (off >= MEMBLOCKSIZE) break;
         const ExecEntry &at = page[off >> 1];
-        const uint8_t op = at.op;
-        if (__builtin_expect(!op, 0)) break;
+        uint8_t op = at.op;
+        // Empty, or at a look address.
+        if (__builtin_expect((int8_t)op <= 0, 0)) {
+          if (!Looks) break;
+          if (op && n) {
+            store();
+            r[REG_PC - 1] = pc;
+            goto done;
+          }
+          op = (uint8_t)(op & ~X_LOOK);
+          if (!op) break;
+        }
         uses = (uint16_t)(uses + at.lookups);
         clock++;
         last = &at;
@@ -335,6 +375,7 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
       r[REG_PC - 1] = pc;
     }
     // Not kept, or not kept any more: decoded afresh (and kept).
+    if (Looks && n && simlooked(pc)) break;
     last = nullptr;
     decodeexec(pc);
     if (!decstate.mnemonic) break;

@@ -166,6 +166,7 @@ template <class... A> int emit(const char *format, const A &...a) {
   }
 }
 void putch(int c);             // one byte unchanged; negative flushes
+void endlines(void);           // the last lines held back by putch
 void putbytes(const char *text, size_t n);
 void setoutput(FILE *fp);      // also makes the stream unbuffered
 void resetwriter(void);        // formatter, sections, routines to start

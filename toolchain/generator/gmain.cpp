@@ -244,6 +244,7 @@ static void endoutput(void) {
   if (hdrflags & IRF_DEBUG) spacetable();
   rtref(nullptr);
   putend();
+  endlines();
   putch(-1);
   // A text cut short by a full disk must not end the run as a success.
   bool bad = ferror(outstate.fp) != 0;

@@ -27,13 +27,41 @@ static void flushout(void) {
   outstate.fill = 0;
 }
 
+static void putbyte(uint8_t c) {
+  if (outstate.fill >= OUTBUF) flushout();
+  outstate.buf[outstate.fill++] = c;
+}
+
+static void putlines(const char *text, size_t n, void *) {
+  for (size_t i = 0; i < n; i++) putbyte((uint8_t)text[i]);
+}
+
+// With full debug information the text passes line by line through the
+// filter that drops the line records of statements without code. The
+// line-only form keeps every record: its function line may stand right
+// before the first statement's.
+static CodelessLineFilter codeless(putlines, nullptr);
+static std::string pendingline;
+
 void putch(int c) {
   if (c < 0) {
     flushout();
     return;
   }
-  if (outstate.fill >= OUTBUF) flushout();
-  outstate.buf[outstate.fill++] = (uint8_t)c;
+  if (!debugon() || lineonly()) {
+    putbyte((uint8_t)c);
+    return;
+  }
+  pendingline += (char)c;
+  if (c != '\n') return;
+  codeless.line(pendingline.data(), pendingline.size());
+  pendingline.clear();
+}
+
+void endlines(void) {
+  if (!pendingline.empty()) codeless.line(pendingline.data(), pendingline.size());
+  pendingline.clear();
+  codeless.flush();
 }
 
 void putbytes(const char *text, size_t n) {

@@ -229,7 +229,10 @@ InsnNode *ParseLine(const char *text) {
   auto other = [&]() {
     n->kind = KIND_OTHER;
     SetNodeText(n, line, end);
-    if (strncmp(line + p, ".dentry", 7) == 0) optstate.dentry = n;
+    if (strncmp(line + p, ".dentry", 7) == 0) {
+      optstate.dentry = n;
+      optstate.debugEntries = 1;
+    }
     return n;
   };
   char c = line[p];

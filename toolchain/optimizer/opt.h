@@ -144,6 +144,7 @@ struct OptState {
   int otherLines;          // other lines read, for the header comment
   int infoLines;           // bare "\t.info" lines written
   int vle;                 // VLE flag
+  int debugEntries;        // a ".dentry" line was read: full debug information
   int labelCounter;        // labels created (LC001 ...)
   int fileEnded;
   // per function

@@ -8,6 +8,7 @@
 
 #include "opt.h"
 #include "support.h"
+#include "textlib.h"
 
 static const char kVersion[] = "V4.3.4";
 static const char kDate[] = "16 Nov 2011";
@@ -165,11 +166,6 @@ int ReadFunction(FILE *in) {
   return lines;
 }
 
-static void PutLine(FILE *out, const std::string &s) {
-  fwrite(s.data(), 1, s.size(), out);
-  putc('\n', out);
-}
-
 static void WriteInfoBlock(FILE *out) {
   std::string s = "\t.info\n\t.info\t\"";
   s += progname;
@@ -186,15 +182,29 @@ static void WriteInfoBlock(FILE *out) {
   fwrite(s.data(), 1, s.size(), out);
 }
 
+static void PutText(const char *text, size_t n, void *out) { fwrite(text, 1, n, (FILE *)out); }
+
 void WriteFunction(FILE *out) {
+  // A statement whose code the rules removed keeps no line record: the
+  // debugger would show it where the next statement's code runs. Only with
+  // full debug information (a ".dentry" line), not the line-only form.
+  CodelessLineFilter codeless(PutText, out);
   for (InsnNode *n = optstate.head; n;) {
     InsnNode *next = n->next;
-    if ((n->kind & KIND_OTHER) && strcmp(n->text, "\t.info") == 0 && ++optstate.infoLines == 2) WriteInfoBlock(out);
+    if ((n->kind & KIND_OTHER) && strcmp(n->text, "\t.info") == 0 && ++optstate.infoLines == 2) {
+      codeless.flush();
+      WriteInfoBlock(out);
+    }
     n->next = n->prev = nullptr;
     WriteNode(n);
-    if (!linebuf.empty() && linebuf.compare(0, 2, "XL") != 0) PutLine(out, linebuf);
+    if (!linebuf.empty() && linebuf.compare(0, 2, "XL") != 0) {
+      linebuf += '\n';
+      if (optstate.debugEntries) codeless.line(linebuf.data(), linebuf.size());
+      else PutText(linebuf.data(), linebuf.size(), out);
+    }
     n = next;
   }
+  codeless.flush();
   optstate.head = optstate.tail = nullptr;
   ResetFunction();
 }

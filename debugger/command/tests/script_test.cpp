@@ -10,6 +10,13 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
 #include "testkit.h"
 
 using namespace testkit;
@@ -267,6 +274,74 @@ TEST(Statements, CtrlCEndsLoops) {
     EXPECT_EQ(b.r.out, "#error: " + name + ": interrupted\n") << loop;
     EXPECT_EQ(b.r.status, 2);
   }
+}
+
+// tev -c reading its commands from a terminal, driven as a person would.
+struct Terminal {
+  pid_t pid = -1;
+  int fd = -1;
+  std::string out;
+  Terminal(const std::string &dir, const std::vector<std::string> &args) {
+    pid = forkpty(&fd, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      std::vector<char *> argv;
+      for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  ~Terminal() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (fd >= 0) close(fd);
+  }
+  void type(const std::string &keys) { EXPECT_EQ(write(fd, keys.data(), keys.size()), (ssize_t)keys.size()); }
+  // Reads until the text has been shown, or the time is up.
+  bool waitfor(const std::string &text, double seconds = 10) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds((int)(seconds * 1000));
+    while (out.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buf[512];
+      ssize_t n = read(fd, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, (size_t)n);
+    }
+    return out.find(text) != std::string::npos;
+  }
+  int status() {
+    int st = 0;
+    waitpid(pid, &st, 0);
+    pid = -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+};
+
+// At a terminal Ctrl-C stops a go that never ends, as the Stop button does,
+// and the next line typed runs; a Ctrl-C at the prompt ends tev with 2.
+TEST(Statements, CtrlCAtATerminalStopsTheGoAndReadsOn) {
+  TempDir d;
+  writefile(d.file("spin.s"), " xdef _start\n_start: addi r3,r3,1\n b _start\n");
+  RunResult a = testkit::run("cd " + quote(d.path()) + " && " + quote(bindir() + "/tappc") + " spin.s && " +
+                             quote(bindir() + "/tlppc") + " -o spin.lnk -booke -e _start -b .text=0x1000 spin.o");
+  ASSERT_EQ(a.status, 0) << a.out << a.err;
+  Terminal t(d.path(), {bindir() + "/tev", "-c", "-i", "/dev/stdin", "spin.lnk"});
+  ASSERT_GT(t.pid, 0);
+  ASSERT_TRUE(t.waitfor("entry point")) << t.out;
+  t.type("go\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  t.type("\x03");
+  ASSERT_TRUE(t.waitfor("***** stopped at 0x0000100")) << t.out;
+  t.type("x $r3 > 1000\n");
+  EXPECT_TRUE(t.waitfor("$r3 > 1000 = 1")) << t.out;
+  // Typed lines are not shown a second time.
+  EXPECT_EQ(t.out.find("go\r\ngo"), std::string::npos) << t.out;
+  t.type("\x03");
+  EXPECT_EQ(t.status(), 2) << t.out;
 }
 
 }  // namespace

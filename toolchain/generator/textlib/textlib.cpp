@@ -1,7 +1,9 @@
 // Number texts and line concatenation shared by the generator and the optimizer.
 #include "textlib.h"
 
+#include <cctype>
 #include <cstdarg>
+#include <cstring>
 
 static char numbuf[40];
 
@@ -48,4 +50,63 @@ size_t catshort(std::string &dst, const char *text, int32_t number, const char *
 
 size_t catlong(std::string &dst, const char *text, int32_t number, const char *tail) {
   return catstr(dst, text, numtext(number, -10), tail, (const char *)nullptr);
+}
+
+namespace {
+
+enum LineRole { ROLE_DLINE, ROLE_NOCODE, ROLE_OTHER };
+
+bool directive(const char *p, const char *end, const char *word) {
+  size_t n = strlen(word);
+  return (size_t)(end - p) > n && memcmp(p, word, n) == 0 && (p[n] == ' ' || p[n] == '\t');
+}
+
+bool spacech(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+LineRole role(const char *text, size_t n) {
+  const char *p = text, *end = text + n;
+  while (p < end && spacech(*p)) p++;
+  if (p == end || *p == ';' || *p == '/') return ROLE_NOCODE;
+  if (directive(p, end, ".dline")) return ROLE_DLINE;
+  if (directive(p, end, ".dentry") || directive(p, end, ".source")) return ROLE_NOCODE;
+  // A label alone (a comment may follow it); "OFST: set 8" and a label with
+  // an instruction are other lines.
+  const char *q = p;
+  while (q < end && (isalnum((unsigned char)*q) || *q == '_' || *q == '.')) q++;
+  if (q == p) return ROLE_OTHER;
+  while (q < end && (*q == ' ' || *q == '\t')) q++;
+  if (q == end || *q != ':') return ROLE_OTHER;
+  for (q++; q < end && spacech(*q); q++) {
+  }
+  return q == end || *q == ';' || *q == '/' ? ROLE_NOCODE : ROLE_OTHER;
+}
+
+}  // namespace
+
+void CodelessLineFilter::line(const char *text, size_t n) {
+  switch (role(text, n)) {
+    case ROLE_DLINE:
+      if (!held_.empty()) {
+        // The held record made no code: only the lines after it stay.
+        size_t first = held_.find('\n');
+        std::string rest = first == std::string::npos ? std::string() : held_.substr(first + 1);
+        if (!rest.empty()) sink_(rest.data(), rest.size(), context_);
+      }
+      held_.assign(text, n);
+      return;
+    case ROLE_NOCODE:
+      if (held_.empty()) break;
+      held_.append(text, n);
+      return;
+    case ROLE_OTHER:
+      flush();
+      break;
+  }
+  sink_(text, n, context_);
+}
+
+void CodelessLineFilter::flush() {
+  if (held_.empty()) return;
+  sink_(held_.data(), held_.size(), context_);
+  held_.clear();
 }

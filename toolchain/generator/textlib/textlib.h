@@ -19,3 +19,27 @@ size_t catstr(std::string &dst, const char *text, ...);
 size_t catshort(std::string &dst, const char *text, int32_t number, const char *tail);
 // The same with all 32 bits of the number.
 size_t catlong(std::string &dst, const char *text, int32_t number, const char *tail);
+
+// Line records only for statements that made code. A ".dline" line that
+// reaches the next ".dline" with nothing in between but labels, blank and
+// comment lines, ".dentry" and ".source" marks a statement without code of
+// its own (a "break" that falls through to the end of its switch, a store the
+// optimizer removed): its record would share its address with the next
+// statement's, and the debugger would report a line that never ran where the
+// next one's code runs. Such a line is dropped; every other line passes on
+// unchanged and in order to the sink.
+class CodelessLineFilter {
+ public:
+  using Sink = void (*)(const char *text, size_t n, void *context);
+  CodelessLineFilter(Sink sink, void *context) : sink_(sink), context_(context) {}
+  // One whole line, its line end included when it has one.
+  void line(const char *text, size_t n);
+  // Writes the lines held back: at the end of the text, or where what
+  // follows is not seen by the filter.
+  void flush();
+
+ private:
+  Sink sink_;
+  void *context_;
+  std::string held_;   // a ".dline" line and the lines after it that make no code
+};

@@ -132,6 +132,34 @@ TEST(Toppc, InsideFunctions) {
   }
 }
 
+// A statement whose code a rule removed keeps no line record: it would
+// share the next statement's address. Line-only debug information (no
+// .dentry) keeps every record, its function line among them.
+TEST(Toppc, StatementsWithoutCodeLoseTheirLineRecords) {
+  TempDir dir;
+  std::string body = "\t.dline\t\"a.c:3\"\n\t.dentry\t\"a.c~f:-0.0.0.0\"\n\t.dline\t\"a.c:4\"\n\tli\tr4,0\n"
+                     "\t.dline\t\"a.c:5\"\n\tli\tr4,1\n\tmr\tr3,r4\n\tuse\t(r3)\n\tblr\n";
+  std::string lineonly = body;
+  lineonly.erase(lineonly.find("\t.dentry"), lineonly.find("\t.dline\t\"a.c:4") - lineonly.find("\t.dentry"));
+  struct {
+    std::string in, args;
+    std::vector<std::string> records;
+  } cases[] = {
+      {body, "", {"\t.dline\t\"a.c:5\""}},
+      {body, "-c", {"\t.dline\t\"a.c:5\""}},
+      {lineonly, "", {"\t.dline\t\"a.c:3\"", "\t.dline\t\"a.c:4\"", "\t.dline\t\"a.c:5\""}},
+  };
+  for (auto &c : cases) {
+    auto r = Optimize(dir, Func("_f", c.in), c.args);
+    EXPECT_EQ(r.r.status, 0) << r.r.err;
+    std::vector<std::string> records;
+    for (const std::string &line : testkit::lines(r.r.out))
+      if (line.rfind("\t.dline", 0) == 0) records.push_back(line);
+    EXPECT_EQ(records, c.records) << c.args << "\n" << r.r.out;
+    EXPECT_NE(r.r.out.find("\tli\tr4,1\n"), std::string::npos) << r.r.out;
+  }
+}
+
 TEST(Toppc, BadBranchLabelEndsTheRunAfterEarlierFunctions) {
   TempDir dir;
   std::string in = std::string(kHeadIn) + Func("_f", "\tblr\n") + Func("_g", "\tbne\tL7\n\tblr\n") +
