@@ -295,11 +295,12 @@ TEST(FirstProgram, StatementsAfterCaseLabelsHaveTheirOwnLines) {
     EXPECT_EQ(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
-// A statement without code of its own keeps no line record: the last
-// case's break falls through to the end of the switch, and the optimizer
-// drops the dead "v = 0". Before, each shared its address with the next
-// statement, and tgo listed the earlier break (line 15) after every break,
-// and the per-line counts went to it in place of the return.
+// A statement without code of its own keeps no line record: the break laid
+// out last falls through to the end of the switch, and the optimizer drops
+// the dead "v = 0". Before, each shared its address with the next statement:
+// tgo listed that break (line 14) after every other break and "v = 0" in
+// place of the switch, never the return, and the per-line counts went to
+// them in place of the statements that ran.
 TEST(FirstProgram, TgoListsOnlyLinesThatRan) {
   TempDir d;
   testkit::writefile(d.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
@@ -318,36 +319,49 @@ TEST(FirstProgram, TgoListsOnlyLinesThatRan) {
                      "    case 2:\n"             // 12
                      "        v = 30;\n"         // 13
                      "        break;\n"          // 14
-                     "    }\n"                   // 15
-                     "    return v;\n"           // 16
-                     "}\n"                       // 17
-                     "int main(void)\n"          // 18
-                     "{\n"                       // 19
-                     "    r = pick(1);\n"        // 20
-                     "    r = r + pick(2);\n"    // 21
-                     "    return r;\n"           // 22
+                     "    default:\n"            // 15
+                     "        v = 40;\n"         // 16
+                     "        break;\n"          // 17
+                     "    }\n"                   // 18
+                     "    return v;\n"           // 19
+                     "}\n"                       // 20
+                     "int main(void)\n"          // 21
+                     "{\n"                       // 22
+                     "    r = pick(1);\n"        // 23
+                     "    r = r + pick(2);\n"    // 24
+                     "    return r;\n"           // 25
                      "}\n");
   testkit::writefile(d.file("t.cmd"), "tgo\nperf pick()\n");
-  for (const char *opts : {"", "-no "}) {
+  // The lines from the first one checked on, in the order tgo lists them.
+  const struct {
+    const char *opts;
+    int first;
+    std::vector<int> reached;
+  } variants[] = {
+      {"", 4, {5, 10, 11, 19, 5, 13, 19}},
+      {"-p-ns -p-sr ", 4, {5, 10, 11, 19, 5, 13, 19}},
+      {"-no ", 7, {10, 11, 19, 13, 19}},
+  };
+  for (const auto &v : variants) {
+    const char *opts = v.opts;
     SCOPED_TRACE(opts);
     RunResult r = in(d, bin("tqppc") + " +debug " + opts + "sw.c && " + bin("tappc") + " start.s && " + bin("tlppc") +
                             " -o sw.out -booke -e _start -b .text=0x1000 -b .sconst=0x3000 -b .bss=0x10000 start.o sw.o");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     r = in(d, bin("tev") + " -c -v -i t.cmd sw.out");
     EXPECT_EQ(r.status, 0) << r.out;
-    // The lines of the switch and after it, in the order tgo lists them.
     std::vector<int> reached;
     std::map<int, int> counts;   // perf's count of each line that has one
     for (const std::string &line : testkit::lines(r.out)) {
       int n = 0, count = 0;
-      if (sscanf(line.c_str(), "    sw.c:%d |", &n) == 1 && n >= 7 && n <= 16) reached.push_back(n);
+      if (sscanf(line.c_str(), "    sw.c:%d |", &n) == 1 && n >= v.first && n <= 19) reached.push_back(n);
       size_t bar = line.find("% | ");
       if (bar != std::string::npos && sscanf(line.c_str(), "%d", &count) == 1 &&
-          sscanf(line.c_str() + bar + 4, "%d", &n) == 1 && n >= 7 && n <= 16)
+          sscanf(line.c_str() + bar + 4, "%d", &n) == 1 && n >= 7 && n <= 19)
         counts[n] = count;
     }
-    EXPECT_EQ(reached, (std::vector<int>{10, 11, 16, 13, 16})) << r.out;
-    EXPECT_EQ(counts, (std::map<int, int>{{10, 1}, {11, 1}, {13, 1}, {16, 2}})) << r.out;
+    EXPECT_EQ(reached, v.reached) << r.out;
+    EXPECT_EQ(counts, (std::map<int, int>{{10, 1}, {11, 1}, {13, 1}, {19, 2}})) << r.out;
   }
 }
 

@@ -86,6 +86,23 @@ TEST(TevGui, IllegalOptionLoadsNothingAndRunsTheFile) {
   EXPECT_TRUE(hasrow(g.snap("WINCMD-1.txt"), "$pc = 0x0", "")) << g.snap("WINCMD-1.txt");
 }
 
+// The output command's file takes the output while no command window is
+// open, as it does in batch mode; the window stays closed.
+TEST(TevGui, TheOutputFileTakesTheOutputWithTheWindowClosed) {
+  Gui g;
+  writefile(g.dir.file("c.in"), "output o.txt\nx 1+2\nx $pc\noutput\nquit\n");
+  RunResult r = g.tev("-b -v -i c.in q.out");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(exists(g.dir.file("snap/WINCMD-1.txt")));
+  RunResult batch = run("cd " + quote(g.dir.path()) + " && mv o.txt gui.txt && TQ_SETTINGS_DIR=settings " +
+                        quote(bindir() + "/tev") + " -c -v -i c.in q.out >/dev/null");
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  std::string gui = readfile(g.dir.file("gui.txt"));
+  EXPECT_NE(gui.find("1+2 = 3"), std::string::npos) << gui;
+  EXPECT_NE(gui.find("$pc = 0x1000"), std::string::npos) << gui;
+  EXPECT_EQ(gui, readfile(g.dir.file("o.txt")));
+}
+
 // A quoted command file name with a blank; [OPTIONS] STARTFILE without -i,
 // and nothing when it is empty.
 TEST(TevGui, StartCommandFiles) {

@@ -58,7 +58,8 @@ int docmdfile(const char *name) {
   char *line = nullptr;
   size_t cap = 0;
   ssize_t len;
-  bool terminal = isatty(fileno(f));
+  // Typed at a terminal in the batch mode (no main window): see termcommand.
+  bool terminal = !guiwnds.mainwnd && isatty(fileno(f));
   // Lines are read whole whatever their length: a cut line would run as
   // two commands.
   while (!cmdstate.quitting && !runstate.interrupted && (len = getline(&line, &cap, f)) > 0) {

@@ -211,15 +211,15 @@ void WriteOutput(const char *text, int length) {
   if (outstate.command.on) return capappend(outstate.command, text, length);
   if (outwindow) {
     outwindow(text, length);
-  } else {
-    // Without a command window the text is dropped, and the redirection
-    // file gets no copy either, unless AUTOCMD opens the window.
-    if (!guiwnds.cmdwnd) {
-      if (runstate.inrun) keeprunmessage(text, length);
-      if (!outstate.autocmd) return;
-      if (guiwnds.mainwnd) SendMessage(guiwnds.mainwnd, WM_COMMAND, 300, 0);
-    }
+  } else if (guiwnds.cmdwnd || outstate.autocmd) {
+    // AUTOCMD opens a closed command window for the text.
+    if (!guiwnds.cmdwnd && guiwnds.mainwnd) SendMessage(guiwnds.mainwnd, WM_COMMAND, 300, 0);
     writecmdwindow(text, (size_t)length);
+  } else if (runstate.inrun) {
+    // No window shows the text; the status bar shows a run's last line.
+    keeprunmessage(text, length);
   }
+  // The file asked for gets the output whether or not a window shows it:
+  // a redirection that stayed empty while the window was closed lost it.
   if (cmdstate.redirout) putoutfile(text, length);
 }

@@ -53,6 +53,8 @@ TEST(Batch, CommandsAndTheirErrors) {
       {"needs a program", "files\n", "#error: no C source defined\n", 1},
       {"quit ends the run", "r\nquit\nr\n", kRegs, 0},
       {"missing command file", "input nofile\n", "#error: nofile: cannot redirect\n", 1},
+      {"a command file without a name", "input\ninput ;r\n",
+       std::string("#error: missing input file name \n#error: missing input file name \n") + kRegs, 1},
   };
   for (const Case &c : cases) {
     Batch b;

@@ -90,8 +90,9 @@ TEST_F(Frame, OutputRouting) {
   TempDir d;
   std::string out = d.file("out.txt");
   ASSERT_EQ(setoutfile(out.c_str(), 0), 1);
-  // Closed window, no AUTOCMD: dropped, the redirection file too.
-  putmsg("lost\n", nullptr);
+  // Closed window, no AUTOCMD: shown nowhere, but the redirection file
+  // takes it.
+  putmsg("unshown\n", nullptr);
   EXPECT_EQ(guiwnds.cmdwnd, nullptr);
   // A capture takes the text even while redirecting.
   char *cap = WinitFakeIo();
@@ -104,7 +105,7 @@ TEST_F(Frame, OutputRouting) {
   ASSERT_NE(guiwnds.cmdwnd, nullptr);
   EXPECT_EQ(edittext(), "shown\r\n");
   closeoutfile();
-  EXPECT_EQ(readfile(out), "shown\n");
+  EXPECT_EQ(readfile(out), "unshown\nshown\n");
 }
 
 // -------------------------------------------------------------- the boxes

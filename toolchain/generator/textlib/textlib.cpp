@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdarg>
+#include <cstddef>
 #include <cstring>
 
 static char numbuf[40];
@@ -54,7 +55,7 @@ size_t catlong(std::string &dst, const char *text, int32_t number, const char *t
 
 namespace {
 
-enum LineRole { ROLE_DLINE, ROLE_NOCODE, ROLE_OTHER };
+enum LineRole { ROLE_DLINE, ROLE_ENTRY, ROLE_NOCODE, ROLE_OTHER };
 
 bool directive(const char *p, const char *end, const char *word) {
   size_t n = strlen(word);
@@ -68,7 +69,8 @@ LineRole role(const char *text, size_t n) {
   while (p < end && spacech(*p)) p++;
   if (p == end || *p == ';' || *p == '/') return ROLE_NOCODE;
   if (directive(p, end, ".dline")) return ROLE_DLINE;
-  if (directive(p, end, ".dentry") || directive(p, end, ".source")) return ROLE_NOCODE;
+  if (directive(p, end, ".dentry")) return ROLE_ENTRY;
+  if (directive(p, end, ".source")) return ROLE_NOCODE;
   // A label alone (a comment may follow it); "OFST: set 8" and a label with
   // an instruction are other lines.
   const char *q = p;
@@ -84,29 +86,34 @@ LineRole role(const char *text, size_t n) {
 }  // namespace
 
 void CodelessLineFilter::line(const char *text, size_t n) {
-  switch (role(text, n)) {
-    case ROLE_DLINE:
-      if (!held_.empty()) {
-        // The held record made no code: only the lines after it stay.
-        size_t first = held_.find('\n');
-        std::string rest = first == std::string::npos ? std::string() : held_.substr(first + 1);
-        if (!rest.empty()) sink_(rest.data(), rest.size(), context_);
+  LineRole r = role(text, n);
+  if (r == ROLE_DLINE && !held_.empty()) {
+    // The held record made no code: the new one takes its place, ahead of
+    // a function entry record.
+    held_.erase(held_.begin() + (std::ptrdiff_t)dline_);
+    dline_ = held_.size();
+    for (size_t i = 0; i < held_.size(); i++)
+      if (role(held_[i].data(), held_[i].size()) == ROLE_ENTRY) {
+        dline_ = i;
+        break;
       }
-      held_.assign(text, n);
-      return;
-    case ROLE_NOCODE:
-      if (held_.empty()) break;
-      held_.append(text, n);
-      return;
-    case ROLE_OTHER:
-      flush();
-      break;
+    held_.insert(held_.begin() + (std::ptrdiff_t)dline_, std::string(text, n));
+    return;
   }
+  if (r == ROLE_DLINE) {
+    held_.emplace_back(text, n);
+    dline_ = 0;
+    return;
+  }
+  if (r != ROLE_OTHER && !held_.empty()) {
+    held_.emplace_back(text, n);
+    return;
+  }
+  flush();
   sink_(text, n, context_);
 }
 
 void CodelessLineFilter::flush() {
-  if (held_.empty()) return;
-  sink_(held_.data(), held_.size(), context_);
+  for (const std::string &l : held_) sink_(l.data(), l.size(), context_);
   held_.clear();
 }

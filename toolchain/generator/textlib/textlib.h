@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Text of a 32-bit value in a base; a negative base means signed (a "-" for
 // negative values), base 0 means 10; digits above 9 are lower-case letters.
@@ -26,7 +27,9 @@ size_t catlong(std::string &dst, const char *text, int32_t number, const char *t
 // its own (a "break" that falls through to the end of its switch, a store the
 // optimizer removed): its record would share its address with the next
 // statement's, and the debugger would report a line that never ran where the
-// next one's code runs. Such a line is dropped; every other line passes on
+// next one's code runs. Such a line is dropped, and the next ".dline" takes
+// its place ahead of a ".dentry" between them, the order the generator writes
+// a function's first line and its entry in. Every other line passes on
 // unchanged and in order to the sink.
 class CodelessLineFilter {
  public:
@@ -41,5 +44,7 @@ class CodelessLineFilter {
  private:
   Sink sink_;
   void *context_;
-  std::string held_;   // a ".dline" line and the lines after it that make no code
+  // A ".dline" line and the lines around it that make no code, in order.
+  std::vector<std::string> held_;
+  size_t dline_ = 0;   // where in held_ the ".dline" stands
 };

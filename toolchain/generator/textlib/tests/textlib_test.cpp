@@ -62,10 +62,13 @@ TEST(Textlib, CodelessStatementsLoseTheirLineRecords) {
       // A break that falls through to the end of the switch, before a label.
       {"\t.dline\t\"a.c:15\"\nL54:\n\t.dline\t\"a.c:20\"\n\tmr\tr3,r6\n",
        "L54:\n\t.dline\t\"a.c:20\"\n\tmr\tr3,r6\n"},
-      // Comments, blank lines, .dentry and .source make no code either.
+      // Comments, blank lines, .dentry and .source make no code either; the
+      // line record that stays comes before the function entry record.
       {"\t.dline\t\"a.c:5\"\n;***** li r6,0\n\n\t.dentry\t\"a.c~f:-0.0.0.0\"\n\t.source\t\"a.c:6\"\n"
        "\t.dline\t\"a.c:6\"\n\tor.\tr3,r5,r5\n",
-       ";***** li r6,0\n\n\t.dentry\t\"a.c~f:-0.0.0.0\"\n\t.source\t\"a.c:6\"\n\t.dline\t\"a.c:6\"\n\tor.\tr3,r5,r5\n"},
+       ";***** li r6,0\n\n\t.dline\t\"a.c:6\"\n\t.dentry\t\"a.c~f:-0.0.0.0\"\n\t.source\t\"a.c:6\"\n\tor.\tr3,r5,r5\n"},
+      {"\t.source\t\"a.c:5\"\n\t.dline\t\"a.c:5\"\n\t.source\t\"a.c:6\"\n\t.dline\t\"a.c:6\"\n\tblr\n",
+       "\t.source\t\"a.c:5\"\n\t.source\t\"a.c:6\"\n\t.dline\t\"a.c:6\"\n\tblr\n"},
       // Three in a row keep the last.
       {"\t.dline\t\"a.c:1\"\n\t.dline\t\"a.c:2\"\n\t.dline\t\"a.c:3\"\n\tblr\n", "\t.dline\t\"a.c:3\"\n\tblr\n"},
       // Code, data, an equate or another record between them keeps both.
