@@ -155,10 +155,8 @@ void plan_end() {
   if (!plan.recording) return;
   plan.recording = false;
   plan.endgline = asmpass.gline;
-  plan.steps.shrink_to_fit();
   plan.movesok = moves_fit();
   if (!plan.movesok) plan.moves.clear();
-  plan.moves.shrink_to_fit();
 }
 
 void plan_drop() {
@@ -264,6 +262,12 @@ void plan_after(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelle
   // An instruction that found no form yet, a count of space, a directive
   // (equate, condition, alignment...) that read a value.
   if (!quiet && (cls != SC_FIXED || !moved || k->handler == dir_ds || k->handler == dir_dcb)) plan.unsure = true;
+  // Room for a step on every line at once: the notes are never copied to
+  // fresh pages as they grow, and pages no step reaches are never touched.
+  if (plan.steps.capacity() == 0) {
+    plan.steps.reserve(lines_loaded());
+    if (plan.movesok) plan.moves.reserve(lines_loaded());
+  }
   if (plan.movesok) {
     Move mv{};
     mv.before = plan.tail;
