@@ -660,7 +660,9 @@ bool assemble_instruction(const AsmForm *first, bool record, bool overflow, Insn
   branch_tried = false;
   const AsmForm *f = choose_form(first, ops, count, state, record, overflow);
   if (branch_tried && asmpass.pass == 0) asmpass.branches++;
-  if (plan_recording()) {
+  // Only an instruction that tried a branch displacement can be a branch
+  // that the notes keep.
+  if (branch_tried && plan_recording()) {
     note_branch(first, ops, count, state, record, overflow);
     branch_note.failed = !f;
   }

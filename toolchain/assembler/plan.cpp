@@ -32,20 +32,24 @@ struct Step {
 // branch to a label (or to a symbol never defined), padding to a boundary,
 // a switch of the instruction mode; all in one section. Such a pass makes
 // the choices a pass over the lines would make, without reading them.
-enum : uint8_t { MS_NOP, MS_ALIGN, MS_LABEL, MS_BRANCH, MS_LABELBRANCH };
+enum : uint8_t { MS_NOP, MS_ALIGN, MS_LABEL, MS_BRANCH };
 struct Move {
   uint32_t before;       // fixed bytes before it
-  uint8_t kind;          // MS_*
-  uint8_t count;         // forms of a branch
   uint32_t size;         // fixed bytes of a label's statement; the boundary of MS_ALIGN
-  Symbol *label;
-  Symbol *target;
+  Symbol *sym;           // the label, or the branch's target
+  uint8_t kind;          // MS_*
+  uint8_t forms;         // a branch's forms, by their place in formsets
+};
+// The forms of branches, each list once (a few mnemonics and modes).
+struct FormSet {
+  uint8_t count;
   BranchForm forms[4];
 };
 
 struct Plan {
   std::vector<Step> steps;
   std::vector<Move> moves;
+  std::vector<FormSet> formsets;
   bool movesok;          // every step has its move
   bool movesoff;         // a pass in memory met what only the lines can say
   uint32_t tail;         // fixed bytes after the last step
@@ -115,6 +119,7 @@ void restore_symbols() {
 void plan_start() {
   plan.steps.clear();
   plan.moves.clear();
+  plan.formsets.clear();
   plan.movesok = !asmopts.a;
   if (asmpass.pass == 0) plan.movesoff = false;
   plan.tail = 0;
@@ -131,23 +136,23 @@ void plan_start() {
 // label defined once, by its move; every branch to such a label or to a
 // symbol that nothing defines.
 static bool moves_fit() {
-  if (!plan.movesok || plan.moves.size() != plan.steps.size() || plan.movesoff) return false;
+  if (!plan.movesok || plan.movesoff) return false;
   Section *s = sectlist;
   if (!s || (s->attr & SA_ABS) || cursect != s) return false;
   for (const Step &st : plan.steps)
     if (st.sect != s) return false;
   bool fit = true;
   for (Move &m : plan.moves)
-    if (m.label) {
-      if (m.label->defpass == -3 || m.label->section != s->number || (m.label->flags & SYM_ABSOLUTE)) fit = false;
-      else m.label->defpass = -3;   // marked: seen once
+    if (m.kind == MS_LABEL) {
+      if (m.sym->defpass == -3 || m.sym->section != s->number || (m.sym->flags & SYM_ABSOLUTE)) fit = false;
+      else m.sym->defpass = -3;   // marked: seen once
     }
   for (Move &m : plan.moves)
-    if (m.target && m.target->defpass != -3 && ((m.target->flags & SYM_DEFINED) || m.target->defpass != -1))
+    if (m.kind == MS_BRANCH && m.sym->defpass != -3 && ((m.sym->flags & SYM_DEFINED) || m.sym->defpass != -1))
       fit = false;
   int pass = asmpass.pass;
   for (Move &m : plan.moves)
-    if (m.label) m.label->defpass = pass;
+    if (m.kind == MS_LABEL) m.sym->defpass = pass;
   return fit;
 }
 
@@ -194,40 +199,55 @@ namespace {
 
 bool is_vle_directive(const Keyword *k) { return k && k->namelen == 3 && strncasecmp(k->name, "vle", 3) == 0; }
 
-// The move of a step just noted, when a pass in memory can make it.
-bool note_move(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelled, Move &mv) {
+// The place of a branch's forms in formsets; -1 when there are too many lists.
+int formset_of(const BranchNote &n) {
+  for (size_t i = 0; i < plan.formsets.size(); i++) {
+    const FormSet &f = plan.formsets[i];
+    if (f.count == n.count && memcmp(f.forms, n.forms, n.count * sizeof n.forms[0]) == 0) return (int)i;
+  }
+  if (plan.formsets.size() > UINT8_MAX) return -1;
+  FormSet f{};
+  f.count = n.count;
+  memcpy(f.forms, n.forms, sizeof f.forms);
+  plan.formsets.push_back(f);
+  return (int)plan.formsets.size() - 1;
+}
+
+// The moves of a step just noted, when a pass in memory can make them: a
+// labelled branch is a label of no bytes and the branch.
+bool note_move(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelled) {
   unsigned reads = varying_reads - m.reads, diags = diag_calls - m.diags;
   if (cursect != m.sect || block_mark() != m.blocks || is_active() != m.active || asmpass.radix != m.radix ||
       (labelled && !label_seen))
     return false;
-  mv.label = labelled ? label_seen : nullptr;
+  Move mv{plan.tail, 0, nullptr, MS_NOP, 0};
   if (branch_note.valid && k && (k->flags & KW_INSN)) {
     // A branch that fits no form (as a forward one in the first pass), or
     // whose displacement is odd: its one error, which the displacement made.
-    if (diags != (branch_note.failed ? 1u : 0u)) return false;
-    mv.kind = labelled ? MS_LABELBRANCH : MS_BRANCH;
-    mv.target = branch_note.target;
-    mv.count = branch_note.count;
-    memcpy(mv.forms, branch_note.forms, sizeof mv.forms);
+    int set = formset_of(branch_note);
+    if (diags != (branch_note.failed ? 1u : 0u) || set < 0) return false;
+    if (labelled) {
+      plan.moves.push_back({mv.before, 0, label_seen, MS_LABEL, 0});
+      mv.before = 0;
+    }
+    plan.moves.push_back({mv.before, 0, branch_note.target, MS_BRANCH, (uint8_t)set});
     return true;
   }
   if (diags) return false;
   if (labelled) {
     if (reads || cls == SC_OTHER || (uint32_t)cursect->loc < (uint32_t)m.loc) return false;
     mv.kind = MS_LABEL;
+    mv.sym = label_seen;
     mv.size = (uint32_t)cursect->loc - (uint32_t)m.loc;
-    return true;
-  }
-  if (reads == 1 && align_seen > 0 && k && (k->handler == dir_align || k->handler == dir_even || is_vle_directive(k))) {
+  } else if (reads == 1 && align_seen > 0 && k &&
+             (k->handler == dir_align || k->handler == dir_even || is_vle_directive(k))) {
     mv.kind = MS_ALIGN;
     mv.size = (uint32_t)align_seen;
-    return true;
+  } else if (reads || !(is_vle_directive(k) || (k && k->handler == dir_xdef)) || cursect->loc != m.loc) {
+    return false;
   }
-  if (!reads && (is_vle_directive(k) || (k && k->handler == dir_xdef)) && cursect->loc == m.loc) {
-    mv.kind = MS_NOP;
-    return true;
-  }
-  return false;
+  plan.moves.push_back(mv);
+  return true;
 }
 
 }  // namespace
@@ -268,12 +288,7 @@ void plan_after(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelle
     plan.steps.reserve(lines_loaded());
     if (plan.movesok) plan.moves.reserve(lines_loaded());
   }
-  if (plan.movesok) {
-    Move mv{};
-    mv.before = plan.tail;
-    if (note_move(m, cls, k, labelled, mv)) plan.moves.push_back(mv);
-    else plan.movesok = false;
-  }
+  if (plan.movesok && !note_move(m, cls, k, labelled)) plan.movesok = false;
   plan.steps.push_back({cursect, (uint32_t)offset, index, plan.tail, (uint16_t)block_mark(), is_active()});
   plan.tail = 0;
 }
@@ -336,8 +351,8 @@ int run_moves() {
       default:
         break;
     }
-    if (mv.kind != MS_BRANCH) {
-      Symbol *l = mv.label;
+    if (mv.kind == MS_LABEL) {
+      Symbol *l = mv.sym;
       int32_t value = (int32_t)(loc + start);
       // After an error of this pass a change counts only in the second pass.
       if (l->value != value && (pass == 1 || !failed)) {
@@ -347,19 +362,18 @@ int run_moves() {
       labelswere.push_back({l, l->value, l->defpass});
       l->value = value;
       l->defpass = pass;
-      if (mv.kind == MS_LABEL) {
-        if (!grow(loc, mv.size)) return undo_moves(), -1;
-        continue;
-      }
+      if (!grow(loc, mv.size)) return undo_moves(), -1;
+      continue;
     }
     // The first form whose displacement range takes the target: a label of
     // this pass when defined before, else of the pass before.
-    const Symbol *t = mv.target;
+    const Symbol *t = mv.sym;
+    const FormSet &set = plan.formsets[mv.forms];
     bool near = t->section != 0 && t->section == number;
     int64_t d = (int64_t)t->value - (int64_t)(int32_t)(loc + start);
     const BranchForm *f = nullptr;
-    for (unsigned i = 0; i < mv.count && !f; i++) {
-      const BranchForm &c = mv.forms[i];
+    for (unsigned i = 0; i < set.count && !f; i++) {
+      const BranchForm &c = set.forms[i];
       bool fits;
       switch (c.kind) {
         case OK_BR8: fits = near && d >= -256 && d <= 255; break;
