@@ -459,7 +459,7 @@ struct BranchForm {
 };
 struct BranchNote {
   bool valid;
-  bool failed;           // no form fitted (a forward branch of the first pass)
+  bool failed;           // no form fitted, or the displacement was odd: its error
   uint8_t count;
   Symbol *target;
   BranchForm forms[4];
