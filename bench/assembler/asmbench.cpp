@@ -1,16 +1,17 @@
 // asmbench [-r TAPPC] [-k FILE] [-n NAME] [LINES]: writes a file of compiler-like code
-// (200,000 lines unless told; 50,000 as VLE): functions with a frame, loads and stores,
+// (200,000 lines unless told): functions with a frame, loads and stores,
 // arithmetic, rotates, compares, conditional branches forward and backward
 // and calls, in the text both tappc and GNU as read. Times tappc and, when it
-// is installed, powerpc-linux-gnu-as -me500 on it (nine runs each, in turns,
+// is installed, powerpc-linux-gnu-as on it (nine runs each, in turns,
 // medians of the wall and of the CPU time), checks that both wrote the same
 // .text bytes, and prints the lines per second of each and their ratio. With
 // -r, an older tappc is timed the same way and its object file compared with
 // the new one's byte for byte; -k only writes the source to FILE. -n gives
-// tappc a processor name: with one beginning with "v" the same code is VLE
-// code, whose short forward branches take many passes (GNU as is not timed
-// then; at 200,000 lines the file reaches the bound of 50 passes). The load average comes first. A benchmark, not a test: ctest does
-// not run it.
+// tappc a processor name: with one beginning with "v" the code is VLE code,
+// each instruction named in its VLE form except the branches, whose short or
+// long form tappc chooses over its passes; GNU as (-mvle) reads the same
+// text with each branch named in the form tappc chose. The load average
+// comes first. A benchmark, not a test: ctest does not run it.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -58,6 +59,74 @@ std::string source(long want, long *lines) {
   }
   *lines = n;
   return s;
+}
+
+// The same code as VLE code: what tappc makes of the lines above in VLE
+// mode, each instruction written as the VLE form it becomes; the branches
+// keep their plain names ("b", "ble", "bne", "bl"), whose form tappc chooses
+// by the distance.
+std::string vlesource(long want, long *lines) {
+  std::string s;
+  s.reserve((size_t)want * 22);
+  Rand r;
+  long n = 0;
+  char buf[2048];
+  for (int f = 0; n < want; f++) {
+    int len = snprintf(buf, sizeof buf,
+                       "_f%d:\n\te_stwu\tr1,-32(r1)\n\tse_mflr\tr0\n\tse_stw\tr0,36(r1)\n\tse_stw\tr31,28(r1)\n"
+                       "\tse_mr\tr31,r3\n\te_li\tr11,0\n",
+                       f);
+    s.append(buf, (size_t)len);
+    n += 7;
+    for (int b = 0; b < 4; b++) {
+      int cmp = r(100), off = 4 * r(21), add = 1 + r(9), slot = 8 + 4 * r(5);
+      len = snprintf(buf, sizeof buf,
+                     "\t%s\tr3,%d\n\tble\tL%d_%d_e\n"
+                     "L%d_%d:\n\t%s\tr5,%d(r31)\n\te_add16i\tr11,r11,%d\n\tadd\tr12,r12,r5\n"
+                     "\te_rlwinm\tr6,r11,2,0,29\n\tlwzx\tr7,r6,r5\n\tmullw\tr7,r7,r10\n\tse_stw\tr7,%d(r1)\n"
+                     "\tcmpw\tcr1,r7,r12\n\tbne\tcr1,L%d_%d\n\tbl\t_f%d\n"
+                     "L%d_%d_e:\n\textsb\tr5,r5\n\tsubf\tr3,r4,r3\n",
+                     cmp < 32 ? "se_cmpi" : "e_cmp16i", cmp, f, b, f, b, off < 64 ? "se_lwz" : "e_lwz", off, add,
+                     slot, f, b, f > 0 ? f - 1 : 0, f, b);
+      s.append(buf, (size_t)len);
+      n += 16;
+    }
+    s += "\tse_lwz\tr31,28(r1)\n\tse_lwz\tr0,36(r1)\n\tse_mtlr\tr0\n\tse_addi\tr1,32\n\tse_blr\n";
+    n += 5;
+  }
+  *lines = n;
+  return s;
+}
+
+// The VLE source for GNU as: each branch named in the form tappc chose, as
+// its .text shows (a 16-bit branch has 0xE in its top four bits), every
+// other line as it is. Empty when the text does not match the lines.
+std::string gnuvle(const std::string &code, const std::string &text) {
+  std::string out = "\t.text\n";
+  out.reserve(code.size() + code.size() / 8);
+  size_t at = 0;
+  for (size_t p = 0; p < code.size();) {
+    size_t e = code.find('\n', p);
+    if (e == std::string::npos) e = code.size();
+    std::string line = code.substr(p, e - p);
+    p = e + 1;
+    if (line.empty() || line[0] != '\t') {
+      out += line + "\n";
+      continue;
+    }
+    size_t w = line.find('\t', 1);
+    std::string op = line.substr(1, w == std::string::npos ? std::string::npos : w - 1);
+    bool branch = op == "b" || op == "ble" || op == "bne" || op == "bl";
+    size_t length = op.compare(0, 3, "se_") == 0 ? 2 : 4;
+    if (branch) {
+      if (at >= text.size()) return "";
+      length = ((unsigned char)text[at] >> 4) == 0xE ? 2 : 4;
+      line = "\t" + std::string(length == 2 ? "se_" : "e_") + line.substr(1);
+    }
+    at += length;
+    out += line + "\n";
+  }
+  return at == text.size() ? out : "";
 }
 
 std::string readfile(const std::string &path) {
@@ -123,9 +192,10 @@ int main(int argc, char **argv) {
       }
     }
   }
-  if (!want) want = !proc.empty() && (proc[0] == 'v' || proc[0] == 'V') ? 50000 : 200000;
+  bool vle = !proc.empty() && (proc[0] == 'v' || proc[0] == 'V');
+  if (!want) want = 200000;
   long lines;
-  std::string code = source(want, &lines);
+  std::string code = vle ? vlesource(want, &lines) : source(want, &lines);
   if (!keep.empty()) return benchkit::writetext(keep, code) ? 0 : 1;
   std::string d = benchkit::tempdir("asmbench");
   if (d.empty()) return 1;
@@ -149,14 +219,26 @@ int main(int argc, char **argv) {
       printf("a run failed\n");
     }
   }
-  if (!proc.empty() || !benchkit::have("powerpc-linux-gnu-as") || !benchkit::have("powerpc-linux-gnu-objcopy")) {
+  // GNU as reads the Book E code as it is, the VLE code with each branch in
+  // the form tappc chose: tappc runs once first to say which.
+  std::string gnusrc = d + "/code.s", why;
+  if (!benchkit::have("powerpc-linux-gnu-as") || !benchkit::have("powerpc-linux-gnu-objcopy")) {
+    why = "powerpc-linux-gnu-as or powerpc-linux-gnu-objcopy is not installed";
+  } else if (vle) {
+    gnusrc = d + "/gnu.s";
+    std::string text = system(mine.c_str()) == 0 ? textof(readfile(d + "/mine/code.o")) : "";
+    std::string g = text.empty() ? "" : gnuvle(code, text);
+    if (g.empty()) why = "tappc's .text does not follow the lines";
+    else if (!benchkit::writetext(gnusrc, g)) return 1;
+  }
+  if (!why.empty()) {
     double cpu = 0, secs = benchkit::median(mine, RUNS, &cpu);
     rate("tappc", secs, cpu, lines);
-    printf("%-8s skipped: %s\n", "GNU as",
-           proc.empty() ? "powerpc-linux-gnu-as or powerpc-linux-gnu-objcopy is not installed" : "a processor name was given");
+    printf("%-8s skipped: %s\n", "GNU as", why.c_str());
   } else {
     // In turns, so that the load of a shared machine falls on both alike.
-    std::string gnu = "powerpc-linux-gnu-as -me500 -mregnames -o " + d + "/gnu.o " + d + "/code.s";
+    std::string gnu = std::string("powerpc-linux-gnu-as ") + (vle ? "-mvle" : "-me500") + " -mregnames -o " + d +
+                      "/gnu.o " + gnusrc;
     benchkit::Paired p;
     if (!benchkit::paired(mine, gnu, RUNS, p)) {
       printf("a run failed\n");

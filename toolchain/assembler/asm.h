@@ -33,6 +33,9 @@ extern const char asmbuilddate[];
 
 // ------------------------------------------------------------ pass state
 
+// Passes end with an error when values still change after this many and
+// two more for each branch whose size a displacement chooses: each pass can
+// settle as little as one of them.
 enum { MAX_PASSES = 50 };
 
 struct PassState {
@@ -43,6 +46,7 @@ struct PassState {
   bool deferredlist;     // the listing pass comes after the others (no -b)
   bool listsuppress;     // a value changed: nothing more is listed in this pass
   int errors;            // errors counted for the current source file
+  long branches;         // instructions of the first pass whose form a displacement chose
   int pending;           // errors of this pass not yet committed
   long gline;            // global line counter of the pass
   int localscope;        // scope of numeric local labels
@@ -443,6 +447,28 @@ bool plan_unsure();
 // none did and -1 when the notes did not fit; then the symbols are as they
 // were before it and a full pass of the same number is to run.
 int run_sizing_pass();
+
+// What the encoder learnt of the instruction just read while a full pass
+// notes its steps: whether it is a branch to a label named alone (besides
+// registers) and the forms that could take it, in the order they are tried;
+// only the target's displacement chooses among them.
+struct BranchForm {
+  uint8_t kind;          // the operand kind of the target: a branch displacement
+  uint8_t length;        // 2 or 4
+  uint8_t align;         // what the displacement must be a multiple of
+};
+struct BranchNote {
+  bool valid;
+  bool failed;           // no form fitted, or the displacement was odd: its error
+  uint8_t count;
+  Symbol *target;
+  BranchForm forms[4];
+};
+extern BranchNote branch_note;
+// The alignment the statement just run padded to (`align`, `even`, `vle off`).
+extern int32_t align_seen;
+// The label the statement just run defined.
+extern Symbol *label_seen;
 
 // -------------------------------------------------------------- macros
 

@@ -27,11 +27,14 @@ struct Operand {
   uint8_t cls;
   uint8_t reg;           // register number, or the base register of class 140
   ExprValue v;
+  Symbol *plain;         // the symbol when the operand is its name alone
 };
 
 enum { MAX_OPERANDS = 5 };
 
 bool in_short_set(unsigned r) { return IsaShortGpr(r); }
+
+bool branch_tried;   // a form of the instruction took a branch displacement
 
 uint8_t register_class(int32_t value, uint8_t *num) {
   if (value >= REG_R0 && value < REG_CR0) {
@@ -98,6 +101,7 @@ bool read_operands(Operand *ops, unsigned &count, State &state) {
     Operand &o = ops[count++];
     o.v = ExprValue{};
     o.reg = 0;
+    o.plain = nullptr;
     Token t;
     next_token(t);
     if (t.kind == T_REG && at_operand_end()) {
@@ -106,6 +110,7 @@ bool read_operands(Operand *ops, unsigned &count, State &state) {
       push_back(t);
       lex_skipblanks();
       const char *p = lex_pos();
+      State was = state;
       if (*p == '.') {
         if (state != ST_NONE) {
           report_error("unexpected @ suffix");
@@ -118,6 +123,13 @@ bool read_operands(Operand *ops, unsigned &count, State &state) {
       if (!read_suffix(state)) return false;
       o.cls = isreloc(o.v) ? OC_REL : OC_ABS;
       lex_skipblanks();
+      o.plain = nullptr;
+      if (t.kind == T_NAME && state == ST_NONE && was == ST_NONE && t.s == p && o.v.sym &&
+          !(o.v.sym->kind & (SK_TEXT | SK_ALIAS))) {
+        const char *after = t.s + t.len;
+        while (*after == ' ' || *after == '\t') after++;
+        if (after == lex_pos() && *after != '(') o.plain = o.v.sym;
+      }
       if (*lex_pos() == '(') {
         lex_set(lex_pos() + 1);
         Token r;
@@ -199,6 +211,7 @@ bool kind_fits(const AsmForm &f, unsigned i, const Operand *ops, State state) {
     case OK_BR24:
     case OK_VBR24: {
       varying_reads++;
+      branch_tried = true;
       if (o.cls != OC_REL && !(abs && (cursect->attr & SA_ABS))) return false;
       if (!in_current_section(o)) return true;
       int64_t d = displacement(o);
@@ -206,6 +219,7 @@ bool kind_fits(const AsmForm &f, unsigned i, const Operand *ops, State state) {
     }
     case OK_BR16:
     case OK_BR8: {
+      branch_tried = true;
       if (!in_current_section(o)) return false;
       int64_t d = displacement(o);
       return f.kinds[i] == OK_BR16 ? d >= -32768 && d <= 32767 : d >= -256 && d <= 255;
@@ -394,6 +408,7 @@ bool branch(const AsmForm &f, unsigned i, const Operand &o, IsaValue &val, InsnO
   int64_t d = displacement(o);
   unsigned align = kind == OK_BR8 || kind == OK_VBR24 || (f.flags & FF_VLE) ? 2 : 4;
   if (d % align) {
+    branch_note.failed = true;
     report_error("value too large");
     return false;
   }
@@ -587,14 +602,70 @@ unsigned forward_length(const AsmForm *first, const Operand *ops, unsigned count
 
 }  // namespace
 
+BranchNote branch_note;
+
+namespace {
+
+bool register_operand(uint8_t cls) {
+  return cls == OC_GPR || cls == OC_GPRS || cls == OC_CRF || cls == OC_FPR || cls == OC_PC;
+}
+
+// For the notes of a sizing pass: when the instruction is a branch to a
+// label named alone, besides registers, the forms that could take it, in
+// table order. Whether a register fits a form is the same in every pass; so
+// only the target's displacement chooses among these.
+void note_branch(const AsmForm *first, const Operand *ops, unsigned count, State state, bool record,
+                 bool overflow) {
+  BranchNote &n = branch_note;
+  n.valid = false;
+  n.count = 0;
+  if (!first || state != ST_NONE) return;
+  unsigned target = MAX_OPERANDS;
+  for (unsigned i = 0; i < count; ++i) {
+    if (register_operand(ops[i].cls)) continue;
+    if (target != MAX_OPERANDS || ops[i].cls != OC_REL || !ops[i].plain) return;
+    target = i;
+  }
+  if (target == MAX_OPERANDS) return;
+  for (const AsmForm *f = first; f < asmforms + asmformcount && f->mnemonic == first->mnemonic; ++f) {
+    if (!form_usable(f, record, overflow)) continue;
+    unsigned i = 0;
+    while (i < count && i < MAX_OPERANDS && f->kinds[i] && (i == target || kind_fits(*f, i, ops, state))) ++i;
+    if (i < count || (i < MAX_OPERANDS && f->kinds[i])) continue;
+    uint8_t kind = f->kinds[target];
+    if (kind != OK_BR8 && kind != OK_BR16 && kind != OK_BR24 && kind != OK_VBR24) {
+      // A relocatable operand fits another kind alike in every pass.
+      if (kind_fits(*f, target, ops, state)) return;
+      continue;
+    }
+    if (n.count == sizeof n.forms / sizeof n.forms[0]) return;
+    uint8_t align = kind == OK_BR8 || kind == OK_VBR24 || (f->flags & FF_VLE) ? 2 : 4;
+    n.forms[n.count++] = {kind, (uint8_t)f->row->length, align};
+  }
+  if (n.count == 0) return;
+  n.target = ops[target].plain;
+  n.valid = true;
+}
+
+}  // namespace
+
 bool assemble_instruction(const AsmForm *first, bool record, bool overflow, InsnOut &out) {
   Operand ops[MAX_OPERANDS];
   unsigned count = 0;
   State state = ST_NONE;
   out = InsnOut{};
   sizing = 0;
+  branch_note.valid = false;
   if (!read_operands(ops, count, state)) return false;
+  branch_tried = false;
   const AsmForm *f = choose_form(first, ops, count, state, record, overflow);
+  if (branch_tried && asmpass.pass == 0) asmpass.branches++;
+  // Only an instruction that tried a branch displacement can be a branch
+  // that the notes keep.
+  if (branch_tried && plan_recording()) {
+    note_branch(first, ops, count, state, record, overflow);
+    branch_note.failed = !f;
+  }
   if (!f) {
     if (asmpass.pass == 0) sizing = forward_length(first, ops, count, record, overflow);
     std::string miss = asmpass.pass ? range_miss(first, ops, count, state, record, overflow) : std::string();

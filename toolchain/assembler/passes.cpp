@@ -174,6 +174,7 @@ static int assemble_passes(const char *name) {
   asmpass.pass = 0;
   asmpass.errors = 0;
   asmpass.pending = 0;
+  asmpass.branches = 0;
   asmpass.deferredlist = asmopts.l && !asmopts.b;
   asmpass.listpass = false;
 
@@ -189,6 +190,7 @@ static int assemble_passes(const char *name) {
       asmpass.pass = 0;
       asmpass.errors = 0;
       asmpass.pending = 0;
+      asmpass.branches = 0;
       run_pass();
       sections_overflow();
     }
@@ -204,9 +206,10 @@ static int assemble_passes(const char *name) {
   number_sections_and_symbols();
   asmpass.listpass = asmopts.l && asmopts.b;
   bool more;
+  long bound = MAX_PASSES + 2 * asmpass.branches;
   do {
-    if (asmpass.pass >= MAX_PASSES) {
-      file_error(name, "values still change after 50 passes\n");
+    if (asmpass.pass >= bound) {
+      file_error(name, ("values still change after " + std::to_string(bound) + " passes\n").c_str());
       asmpass.errors++;
       break;
     }
@@ -223,7 +226,7 @@ static int assemble_passes(const char *name) {
     more = run_pass();
   } while (more);
   plan_drop();
-  if (asmpass.deferredlist && asmpass.pass < MAX_PASSES) {
+  if (asmpass.deferredlist && asmpass.pass < bound) {
     asmpass.listpass = true;
     run_pass();
   }

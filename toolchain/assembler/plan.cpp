@@ -7,9 +7,12 @@
 // the fixed sizes in between. Such a pass decides exactly what a full pass
 // would: whether a value changed. The pass that finds nothing changed is
 // run again in full from the same symbol values, and writes the output.
+#include <cstring>
+#include <strings.h>
 #include <vector>
 
 #include "emit.h"
+#include "encode.h"
 
 namespace {
 
@@ -25,8 +28,30 @@ struct Step {
   bool active;           // whether lines after it are assembled
 };
 
+// The same steps when each is one a pass in memory can follow: a label, a
+// branch to a label (or to a symbol never defined), padding to a boundary,
+// a switch of the instruction mode; all in one section. Such a pass makes
+// the choices a pass over the lines would make, without reading them.
+enum : uint8_t { MS_NOP, MS_ALIGN, MS_LABEL, MS_BRANCH };
+struct Move {
+  uint32_t before;       // fixed bytes before it
+  uint32_t size;         // fixed bytes of a label's statement; the boundary of MS_ALIGN
+  Symbol *sym;           // the label, or the branch's target
+  uint8_t kind;          // MS_*
+  uint8_t forms;         // a branch's forms, by their place in formsets
+};
+// The forms of branches, each list once (a few mnemonics and modes).
+struct FormSet {
+  uint8_t count;
+  BranchForm forms[4];
+};
+
 struct Plan {
   std::vector<Step> steps;
+  std::vector<Move> moves;
+  std::vector<FormSet> formsets;
+  bool movesok;          // every step has its move
+  bool movesoff;         // a pass in memory met what only the lines can say
   uint32_t tail;         // fixed bytes after the last step
   bool recording;        // the pass being run notes its steps
   bool ok;               // the notes describe the whole pass
@@ -93,6 +118,10 @@ void restore_symbols() {
 
 void plan_start() {
   plan.steps.clear();
+  plan.moves.clear();
+  plan.formsets.clear();
+  plan.movesok = !asmopts.a;
+  if (asmpass.pass == 0) plan.movesoff = false;
   plan.tail = 0;
   // A listing written in this pass, line debug records and a header file
   // are left to full passes.
@@ -103,16 +132,44 @@ void plan_start() {
   plan.pass = asmpass.pass;
 }
 
+// Whether the moves noted can serve: one section, not absolute; every
+// label defined once, by its move; every branch to such a label or to a
+// symbol that nothing defines.
+static bool moves_fit() {
+  if (!plan.movesok || plan.movesoff) return false;
+  Section *s = sectlist;
+  if (!s || (s->attr & SA_ABS) || cursect != s) return false;
+  for (const Step &st : plan.steps)
+    if (st.sect != s) return false;
+  bool fit = true;
+  for (Move &m : plan.moves)
+    if (m.kind == MS_LABEL) {
+      if (m.sym->defpass == -3 || m.sym->section != s->number || (m.sym->flags & SYM_ABSOLUTE)) fit = false;
+      else m.sym->defpass = -3;   // marked: seen once
+    }
+  for (Move &m : plan.moves)
+    if (m.kind == MS_BRANCH && m.sym->defpass != -3 && ((m.sym->flags & SYM_DEFINED) || m.sym->defpass != -1))
+      fit = false;
+  int pass = asmpass.pass;
+  for (Move &m : plan.moves)
+    if (m.kind == MS_LABEL) m.sym->defpass = pass;
+  return fit;
+}
+
 void plan_end() {
   if (!plan.recording) return;
   plan.recording = false;
   plan.endgline = asmpass.gline;
-  plan.steps.shrink_to_fit();
+  plan.movesok = moves_fit();
+  if (!plan.movesok) plan.moves.clear();
 }
 
 void plan_drop() {
   plan.steps.clear();
   plan.steps.shrink_to_fit();
+  plan.moves.clear();
+  plan.moves.shrink_to_fit();
+  plan.movesok = false;
   plan.ok = plan.recording = false;
 }
 
@@ -133,7 +190,67 @@ void plan_before(PlanMark &m) {
   m.radix = asmpass.radix;
   m.scope = asmpass.localscope;
   m.gline = asmpass.gline;
+  label_seen = nullptr;
+  align_seen = 0;
+  branch_note.valid = false;
 }
+
+namespace {
+
+bool is_vle_directive(const Keyword *k) { return k && k->namelen == 3 && strncasecmp(k->name, "vle", 3) == 0; }
+
+// The place of a branch's forms in formsets; -1 when there are too many lists.
+int formset_of(const BranchNote &n) {
+  for (size_t i = 0; i < plan.formsets.size(); i++) {
+    const FormSet &f = plan.formsets[i];
+    if (f.count == n.count && memcmp(f.forms, n.forms, n.count * sizeof n.forms[0]) == 0) return (int)i;
+  }
+  if (plan.formsets.size() > UINT8_MAX) return -1;
+  FormSet f{};
+  f.count = n.count;
+  memcpy(f.forms, n.forms, sizeof f.forms);
+  plan.formsets.push_back(f);
+  return (int)plan.formsets.size() - 1;
+}
+
+// The moves of a step just noted, when a pass in memory can make them: a
+// labelled branch is a label of no bytes and the branch.
+bool note_move(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelled) {
+  unsigned reads = varying_reads - m.reads, diags = diag_calls - m.diags;
+  if (cursect != m.sect || block_mark() != m.blocks || is_active() != m.active || asmpass.radix != m.radix ||
+      (labelled && !label_seen))
+    return false;
+  Move mv{plan.tail, 0, nullptr, MS_NOP, 0};
+  if (branch_note.valid && k && (k->flags & KW_INSN)) {
+    // A branch that fits no form (as a forward one in the first pass), or
+    // whose displacement is odd: its one error, which the displacement made.
+    int set = formset_of(branch_note);
+    if (diags != (branch_note.failed ? 1u : 0u) || set < 0) return false;
+    if (labelled) {
+      plan.moves.push_back({mv.before, 0, label_seen, MS_LABEL, 0});
+      mv.before = 0;
+    }
+    plan.moves.push_back({mv.before, 0, branch_note.target, MS_BRANCH, (uint8_t)set});
+    return true;
+  }
+  if (diags) return false;
+  if (labelled) {
+    if (reads || cls == SC_OTHER || (uint32_t)cursect->loc < (uint32_t)m.loc) return false;
+    mv.kind = MS_LABEL;
+    mv.sym = label_seen;
+    mv.size = (uint32_t)cursect->loc - (uint32_t)m.loc;
+  } else if (reads == 1 && align_seen > 0 && k &&
+             (k->handler == dir_align || k->handler == dir_even || is_vle_directive(k))) {
+    mv.kind = MS_ALIGN;
+    mv.size = (uint32_t)align_seen;
+  } else if (reads || !(is_vle_directive(k) || (k && k->handler == dir_xdef)) || cursect->loc != m.loc) {
+    return false;
+  }
+  plan.moves.push_back(mv);
+  return true;
+}
+
+}  // namespace
 
 void plan_after(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelled) {
   int rec;
@@ -165,6 +282,13 @@ void plan_after(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelle
   // An instruction that found no form yet, a count of space, a directive
   // (equate, condition, alignment...) that read a value.
   if (!quiet && (cls != SC_FIXED || !moved || k->handler == dir_ds || k->handler == dir_dcb)) plan.unsure = true;
+  // Room for a step on every line at once: the notes are never copied to
+  // fresh pages as they grow, and pages no step reaches are never touched.
+  if (plan.steps.capacity() == 0) {
+    plan.steps.reserve(lines_loaded());
+    if (plan.movesok) plan.moves.reserve(lines_loaded());
+  }
+  if (plan.movesok && !note_move(m, cls, k, labelled)) plan.movesok = false;
   plan.steps.push_back({cursect, (uint32_t)offset, index, plan.tail, (uint16_t)block_mark(), is_active()});
   plan.tail = 0;
 }
@@ -177,7 +301,116 @@ static bool advance(uint32_t n) {
   return true;
 }
 
+namespace {
+
+struct LabelWas {
+  Symbol *s;
+  int32_t value;
+  int defpass;
+};
+std::vector<LabelWas> labelswere;
+
+void undo_moves() {
+  for (const LabelWas &w : labelswere) {
+    w.s->value = w.value;
+    w.s->defpass = w.defpass;
+  }
+  labelswere.clear();
+}
+
+inline bool grow(uint32_t &loc, uint32_t n) {
+  if (loc > SECTION_LIMIT || n > SECTION_LIMIT - loc) return false;
+  loc += n;
+  return true;
+}
+
+// A sizing pass in memory: the same values, the same forms and the same
+// verdict as a pass over the lines of the notes. A branch that fits no form
+// is an error there: it emits nothing, and after it a change counts only
+// while another pass is asked for already (or in the second pass). -1 when
+// the lines must say the rest (a section outgrowing its limit).
+int run_moves() {
+  const Section *sect = sectlist;
+  const uint32_t start = (uint32_t)sect->start;
+  const uint16_t number = (uint16_t)sect->number;
+  const int pass = asmpass.pass;
+  uint32_t loc = 0;
+  bool another = false;
+  bool failed = false;   // an error of this pass is counted (no change before it)
+  labelswere.clear();
+  for (const Move &mv : plan.moves) {
+    if (!grow(loc, mv.before)) return undo_moves(), -1;
+    switch (mv.kind) {
+      case MS_NOP:
+        continue;
+      case MS_ALIGN: {
+        uint32_t at = (loc + start) % mv.size;
+        if (at && !grow(loc, mv.size - at)) return undo_moves(), -1;
+        continue;
+      }
+      default:
+        break;
+    }
+    if (mv.kind == MS_LABEL) {
+      Symbol *l = mv.sym;
+      int32_t value = (int32_t)(loc + start);
+      // After an error of this pass a change counts only in the second pass.
+      if (l->value != value && (pass == 1 || !failed)) {
+        another = true;
+        failed = false;   // the next pass reports it
+      }
+      labelswere.push_back({l, l->value, l->defpass});
+      l->value = value;
+      l->defpass = pass;
+      if (!grow(loc, mv.size)) return undo_moves(), -1;
+      continue;
+    }
+    // The first form whose displacement range takes the target: a label of
+    // this pass when defined before, else of the pass before.
+    const Symbol *t = mv.sym;
+    const FormSet &set = plan.formsets[mv.forms];
+    bool near = t->section != 0 && t->section == number;
+    int64_t d = (int64_t)t->value - (int64_t)(int32_t)(loc + start);
+    const BranchForm *f = nullptr;
+    for (unsigned i = 0; i < set.count && !f; i++) {
+      const BranchForm &c = set.forms[i];
+      bool fits;
+      switch (c.kind) {
+        case OK_BR8: fits = near && d >= -256 && d <= 255; break;
+        case OK_BR16: fits = near && d >= -32768 && d <= 32767; break;
+        case OK_VBR24: fits = !near || (d >= -0x1000000 && d <= 0xFFFFFF); break;
+        default: fits = !near || (d >= -0x2000000 && d <= 0x1FFFFFF); break;
+      }
+      if (fits) f = &c;
+    }
+    // An external beyond what a relocation item can number: the lines say it.
+    if (f && !near && t->number > 0xFFFF) return undo_moves(), -1;
+    if (!f || (near && d % f->align)) {
+      // Reported, and nothing emitted.
+      failed |= !another;
+      continue;
+    }
+    if (!grow(loc, f->length)) return undo_moves(), -1;
+  }
+  if (!grow(loc, plan.tail)) return undo_moves(), -1;
+  if (!another) {
+    undo_moves();
+    return 0;
+  }
+  labelswere.clear();
+  asmpass.pass++;
+  return 1;
+}
+
+}  // namespace
+
 int run_sizing_pass() {
+  // No error counted yet: every change counts, as in a pass over the lines.
+  if (plan.movesok && !plan.movesoff && asmpass.errors == 0) {
+    int r = run_moves();
+    if (r >= 0) return r;
+    plan.movesoff = true;
+  }
   save_symbols();
   pass_start();
   bool followed = true;

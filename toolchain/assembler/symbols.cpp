@@ -208,6 +208,8 @@ void reset_symbols() {
   clear_table();
 }
 
+Symbol *label_seen;
+
 bool value_changes_count() { return asmpass.pass == 1 || asmpass.errors + asmpass.pending == 0; }
 
 // A later pass found a value different from the previous pass.
@@ -258,6 +260,7 @@ Symbol *define_label_at(Symbol *s, const char *name, size_t len, bool colon) {
   s->defgline = asmpass.gline;
   s->file = report_file();
   s->line = report_line();
+  label_seen = s;
   return s;
 }
 

@@ -2,6 +2,8 @@
 // it: the result must be what reading the line afresh gives.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "asmtest.h"
 
 using testkit::TempDir;
@@ -136,12 +138,141 @@ TEST(Passes, ManyPassesEndAsBefore) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(testkit::readfile(d.file("chain.ls")),
             testkit::readfile(testkit::srcdir() + "/toolchain/assembler/tests/golden/chain.ls"));
+}
 
-  writefile(d.file("long.s"), chain(50));
-  r = asmtest::run_in(d, "long.s");
+// The bytes of the first section in a dump.
+std::string bytes_of(const std::string &dump) {
+  std::string out;
+  std::istringstream in(text_of(dump));
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) break;
+    std::istringstream hex(line.substr(colon + 1));
+    std::string b;
+    while (hex >> b) out += (char)std::stoi(b, nullptr, 16);
+  }
+  return out;
+}
+
+// .text of a VLE source as GNU as assembles it, "" when it fails.
+std::string gnu_vle_text(const TempDir &d, const std::string &source) {
+  writefile(d.file("gnu.s"), source);
+  testkit::RunResult r = testkit::run("cd " + testkit::quote(d.path()) +
+                                      " && powerpc-linux-gnu-as -mvle -mregnames -o gnu.o gnu.s"
+                                      " && powerpc-linux-gnu-objcopy -O binary -j .text gnu.o gnu.bin");
+  return r.status == 0 ? testkit::readfile(d.file("gnu.bin")) : "";
+}
+
+// A chain long enough that each pass settling one more link once ran into
+// the bound of passes: it assembles, every link short but the last, as GNU
+// as encodes the same forms. A file whose values never settle still ends
+// with the error, after a bound that grows with its branches.
+TEST(Passes, LongChainsSettle) {
+  const int links = 120;
+  TempDir d;
+  writefile(d.file("long.s"), chain(links));
+  asmtest::Result r = asmtest::run_in(d, "-si long.s");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string text = bytes_of(asmtest::odump(d.file("long.o")));
+  EXPECT_EQ(text.size(), (size_t)(links - 1) * 2 + 4 + links * 246 + 1000 + 2);
+
+  writefile(d.file("never.s"),
+            " vle on\ns: b t\n if t-s<256\n ds.b 300\n endif\nt: blr\n");
+  r = asmtest::run_in(d, "never.s");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "#error tappc long.s:0 values still change after 50 passes\n");
-  EXPECT_FALSE(testkit::exists(d.file("long.o")));
+  EXPECT_EQ(r.err, "#error tappc never.s:0 values still change after 52 passes\n");
+  EXPECT_FALSE(testkit::exists(d.file("never.o")));
+
+  if (!testkit::havetool("powerpc-linux-gnu-as") || !testkit::havetool("powerpc-linux-gnu-objcopy"))
+    GTEST_SKIP() << "GNU binutils for PowerPC are not installed: the chain is not compared with GNU as";
+  std::string gnu = "\t.text\n";
+  for (int k = 1; k <= links; k++) {
+    gnu += "b" + std::to_string(k) + ": " + (k < links ? "se_b" : "e_b") + " t" + std::to_string(k) + "\n";
+    if (k > 1) gnu += "t" + std::to_string(k - 1) + ":\n";
+    gnu += " .space 246\n";
+  }
+  gnu += " .space 1000\nt" + std::to_string(links) + ": se_blr\n";
+  EXPECT_EQ(text, gnu_vle_text(d, gnu));
+}
+
+// A random file of labels and branches of every kind (forward and backward,
+// conditional, to an external, out of reach, to an odd address), fixed
+// instructions, space, alignment and switches of the instruction mode.
+std::string random_code(unsigned seed) {
+  uint32_t state = seed * 2654435761u + 1;
+  auto rnd = [&](unsigned n) {
+    state = state * 1103515245u + 12345u;
+    return (unsigned)((state >> 8) % n);
+  };
+  static const unsigned sizes[] = {20, 60, 200, 600};
+  unsigned n = sizes[rnd(4)], nlabels = n / (3 + rnd(6)) + 3;
+  std::vector<unsigned> order(nlabels);
+  for (unsigned i = 0; i < nlabels; i++) order[i] = i;
+  for (unsigned i = nlabels - 1; i > 0; i--) std::swap(order[i], order[rnd(i + 1)]);
+  auto label = [](unsigned i) { return "L" + std::to_string(i); };
+  bool vle = rnd(5) != 0;
+  std::string s = rnd(3) == 0 ? " xref ext1,ext2\n" : "";
+  if (vle) s += " vle on\n";
+  static const char *const branches[] = {"b", "beq", "bne", "bl", "bgt", "ble", "bdnz", "bne cr1,", "b", "b"};
+  for (unsigned i = 0; i < n; i++) {
+    unsigned r = rnd(100);
+    if (r < 18 && !order.empty()) {
+      std::string l = label(order.back());
+      order.pop_back();
+      unsigned how = rnd(10);
+      s += l + (how < 3 ? ": add r3,r4,r5\n" : how < 5 ? ": b " + label(rnd(nlabels)) + "\n" : ":\n");
+    } else if (r < 55) {
+      std::string m = branches[rnd(10)];
+      bool far = (m == "b" || m == "bl") && rnd(20) == 0;
+      std::string target = far ? (rnd(2) ? "ext1" : "ext2") : label(rnd(nlabels));
+      s += " " + m + (m.back() == ',' ? "" : " ") + target + "\n";
+    } else if (r < 70) {
+      static const char *const vleops[] = {" se_add r3,r4", " e_add16i r3,r3,5", " li r3,5", " nop", " add r3,r4,r5"};
+      s += std::string(vle ? vleops[rnd(5)] : vleops[2 + rnd(3)]) + "\n";
+    } else if (r < 80) {
+      static const unsigned space[] = {2, 4, 10, 40, 100, 200, 240, 250, 1000, 8};
+      unsigned k = rnd(25) == 0 ? 30000 : space[rnd(10)];
+      s += " ds.b " + std::to_string(vle ? k : (k + 3) / 4 * 4) + "\n";
+    } else if (r < 85) {
+      s += " align " + std::to_string(2 << rnd(4)) + "\n";
+    } else if (r < 87) {
+      s += rnd(20) ? " dc.b 1\n dc.b 2\n" : " dc.b 1\n";
+    } else if (r < 89) {
+      s += vle ? " vle off\n" : " vle on\n";
+      vle = !vle;
+    } else {
+      s += (vle ? " e_li r3," : " li r3,") + std::to_string(rnd(100)) + "\n";
+    }
+  }
+  while (!order.empty()) {
+    s += label(order.back()) + ":\n";
+    order.pop_back();
+  }
+  return s;
+}
+
+// Later passes made in memory from the notes of the first pass end where
+// passes over the lines end: the same bytes, values and errors. (With a
+// header file, even an empty one, every pass reads the lines.)
+TEST(Passes, PassesInMemoryEndAsPassesOverTheLines) {
+  TempDir d;
+  writefile(d.file("empty.s"), "");
+  int clean = 0;
+  for (unsigned seed = 1; seed <= 30; seed++) {
+    writefile(d.file("r.s"), random_code(seed));
+    for (const char *mode : {"", "-n vle "}) {
+      std::string opts = std::string("-si ") + mode;
+      asmtest::Result mem = asmtest::run_in(d, opts + "-o mem.o r.s");
+      asmtest::Result lines = asmtest::run_in(d, opts + "-h empty.s -o lines.o r.s");
+      EXPECT_EQ(mem.status, lines.status) << seed << mode;
+      EXPECT_EQ(mem.err, lines.err) << seed << mode;
+      if (mem.status || lines.status) continue;
+      clean++;
+      EXPECT_EQ(asmtest::odump(d.file("mem.o")), asmtest::odump(d.file("lines.o"))) << seed << mode;
+    }
+  }
+  EXPECT_GT(clean, 10);
 }
 
 }  // namespace
