@@ -291,8 +291,7 @@ __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uin
 // stop must not look at them (nor at target memory). What only the host
 // changes (the block of the last fetch, the VLE boundary, the break check)
 // is taken again after each instruction that may have called it.
-// Without Looks the look addresses are not looked at: their instructions run
-// as decoded afresh.
+// Without Looks the look addresses are not looked at.
 template <bool Looks, class Stop>
 __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
   uint32_t *const r = simhost.regs;
@@ -324,18 +323,9 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
         const uint32_t off = pc - base;
         if (off >= MEMBLOCKSIZE) break;
         const ExecEntry &at = page[off >> 1];
-        uint8_t op = at.op;
-        // Empty, or at a look address.
-        if (__builtin_expect((int8_t)op <= 0, 0)) {
-          if (!Looks) break;
-          if (op && n) {
-            store();
-            r[REG_PC - 1] = pc;
-            goto done;
-          }
-          op = (uint8_t)(op & ~X_LOOK);
-          if (!op) break;
-        }
+        const uint8_t op = at.op;
+        // Empty, or at a look address: decided below.
+        if (__builtin_expect((int8_t)op <= 0, 0)) break;
         uses = (uint16_t)(uses + at.lookups);
         clock++;
         last = &at;
@@ -374,7 +364,8 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
       store();
       r[REG_PC - 1] = pc;
     }
-    // Not kept, or not kept any more: decoded afresh (and kept).
+    // Not kept, not kept any more, or at a look address: decoded afresh (and
+    // kept), or its kept entry run on its own.
     if (Looks && n && simlooked(pc)) break;
     last = nullptr;
     decodeexec(pc);
