@@ -387,7 +387,7 @@ void (*spanmatcher(void))(uint32_t, int) {
   if (!evstate.dataevhit && dataspan < UINT32_MAX) {
     simmem.spanlow = datalow;
     simmem.spansize = (uint32_t)dataspan;
-    simmem.spanonly = 1;
+    if (simmem.watch == SIMWATCH_DATA) simmem.watch |= SIMWATCH_SPAN;
   }
   return installed;
 }
@@ -412,7 +412,7 @@ void lookatnothing(void) {
 
 // After a stretch: the matcher it found, every access seen again.
 void spanrestore(void (*matcher)(uint32_t, int)) {
-  simmem.spanonly = 0;
+  simmem.watch &= (uint8_t)~SIMWATCH_SPAN;
   dataeventmatcher = matcher;
   watchchanged();
 }
