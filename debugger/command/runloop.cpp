@@ -736,8 +736,9 @@ __attribute__((noinline)) void runlines(void) {
   // Nothing in the stretch changes the frames or whether they are tracked.
   CallFrame *top = tgthascore(0) && !tgtnotrack() ? dbgmodel.callstack[0] : nullptr;
   // A frame without a line end takes the end of the next line reached: that
-  // move runs on its own.
-  if (top && !top->endline) return execpumped();
+  // move runs on its own. Without a cycle counter the stretch would have no
+  // cycles to count by.
+  if ((top && !top->endline) || !tgtstate.time) return execpumped();
   const uint32_t start = nowcycles();
   FrameMoves frame(top);
   // Each instruction touches at most one cell not touched before.

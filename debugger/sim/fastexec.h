@@ -280,9 +280,9 @@ __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uin
 // counter, host) answers true, in front of a look address (not the first
 // instruction's), or at an unknown instruction (decstate.mnemonic 0, not
 // counted). Answers the instructions executed.
-// The cycle counter given to stop is the one the host would read then (0
-// without a counter); host is false when the instruction cannot have called
-// the host.
+// The cycle counter given to stop is the one the host would read then (any
+// number without a counter); host is false when the instruction cannot have
+// called the host.
 // Nothing between the instructions reads the decoder's state: it is set
 // once, for the last. The instructions that touch registers alone run one
 // after another from the page's entries with the PC, the cycle counter, the
@@ -354,7 +354,7 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
           continue;
         }
         pc = runop(op, at.a, at.b, at.c, at.imm, at, r, pc, clock);
-        if (stop(pc, t ? clock : 0, false) || n >= count) {
+        if (stop(pc, clock, false) || n >= count) {
           store();
           r[REG_PC - 1] = pc;
           goto done;
