@@ -427,13 +427,16 @@ void stretchdone(uint32_t n, uint32_t spent) {
 
 // Runs up to count instructions, up to an address where an event may hit
 // (the simulator's look addresses), a data event hit or a stop request.
-// Only an instruction that called the host can have hit a data event, or
-// asked to stop: other stop requests (another thread, a signal) wait for the
-// stretch's end, at most PUMPEVERY instructions. On its own, the loop keeps
-// what it counts in registers.
+// Only an instruction that called the host can have hit a data event, or,
+// with memory hooks (Hooked), had a hook ask to stop: other stop requests
+// (another thread, a signal) wait for the stretch's end, at most PUMPEVERY
+// instructions. On its own, the loop keeps what it counts in registers; the
+// stop flag's atomic read would keep it from doing so, and is left out
+// where nothing in the stretch can set the flag.
+template <bool Hooked>
 __attribute__((noinline)) uint32_t runevents(uint32_t count) {
   return runkeptwhile<true>(count, [](uint32_t, uint32_t, bool host) __attribute__((always_inline)) {
-    return host && (evstate.dataevhit || runstate.stopflag.load(std::memory_order_relaxed));
+    return host && (evstate.dataevhit || (Hooked && runstate.stopflag.load(std::memory_order_relaxed)));
   });
 }
 
@@ -447,7 +450,7 @@ __attribute__((noinline)) void runstretch(void) {
   uint32_t before = nowcycles();
   void (*matcher)(uint32_t, int) = spanmatcher();
   lookatevents();
-  uint32_t n = runevents(pumpdue);
+  uint32_t n = extstate.memhooks ? runevents<true>(pumpdue) : runevents<false>(pumpdue);
   spanrestore(matcher);
   stretchdone(n, nowcycles() - before);
 }
@@ -679,12 +682,12 @@ struct FrameMoves {
 
 // Runs up to count instructions over the line records, booking their
 // statistics and following the frame's line, up to a record that does more,
-// an address where an event may hit, a data event hit or a stop request
-// (only an instruction that called the host can have hit a data event or
-// asked to stop; other stop requests wait for the stretch's end). The
-// statistics go to touched's cells; answers the instructions run. On its
-// own, the loop keeps what it counts in registers; with Tracked the frame's
-// line is followed.
+// an address where an event may hit or a data event hit (only an instruction
+// that called the host can have hit one; without memory hooks nothing in
+// the stretch asks to stop, and stop requests from elsewhere wait for the
+// stretch's end). The statistics go to touched's cells; answers the
+// instructions run. On its own, the loop keeps what it counts in registers;
+// with Tracked the frame's line is followed.
 template <bool Tracked>
 __attribute__((noinline)) uint32_t runlinesfor(uint32_t count, FrameMoves &frame, uint32_t *touched,
                                                uint32_t &ntouched) {
@@ -704,7 +707,7 @@ __attribute__((noinline)) uint32_t runlinesfor(uint32_t count, FrameMoves &frame
     before = now;
     uint32_t word = stepat(next);
     cell = word & STEPCELL;
-    if (host && (evstate.dataevhit || runstate.stopflag.load(std::memory_order_relaxed))) return true;
+    if (host && evstate.dataevhit) return true;
     if (word < STEPEVENT) return false;
     if (word & STEPLOOK) return true;
     // The functions' on flags stay as they are in the stretch: each is
