@@ -717,8 +717,8 @@ __attribute__((noinline)) uint32_t runlinesfor(uint32_t count, FrameMoves &frame
       if (!m.func->on) return true;
       func = m.func;
     }
-    if (m.line) {
-      if (Tracked) f.track(m);
+    if (Tracked && m.line) {
+      f.track(m);
       f.last = m.line;
     }
     return false;
@@ -755,7 +755,9 @@ __attribute__((noinline)) void runlines(void) {
   if (top) frame.apply(top);
   bookcells(stattouched.data(), ntouched);
   stretchdone(n, nowcycles() - start);
-  if (frame.last) {
+  // Without a tracked frame the lines reached are not followed: the turns'
+  // ends leave the same behind whether one was reached or not.
+  if (frame.last || !top) {
     // What the ends of those turns left behind.
     runstate.entryline[0] = nullptr;
     ExpireAggregateWindows();
