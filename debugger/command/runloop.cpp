@@ -489,13 +489,12 @@ std::vector<StatCell> statcells;
 std::vector<uint64_t> statacc;
 std::vector<uint32_t> stattouched;
 // Per group, by its exact cell, what a stretch reaching it exactly looks
-// at: the line its frame moves to (null when none), that line's number and
-// whether it has a column, and the statement's function, whose on flag a
-// command may change between two stretches (a group without a function has
-// one that is always on).
+// at: the statement's function, whose on flag a command may change between
+// two stretches (a group without a function has one that is always on), and
+// for a tracked frame the line its frame moves to (null when none), that
+// line's number and whether it has a column.
 struct GroupMove {
   LineRecord *line;
-  FunctionRecord *func;
   uint32_t line1;
   uint32_t column;
 };
@@ -504,6 +503,7 @@ FunctionRecord alwayson = [] {
   f.on = 1;
   return f;
 }();
+std::vector<FunctionRecord *> groupfuncs;
 std::vector<GroupMove> groupmoves;
 std::vector<LineRecord *> groupstmts;   // for the line events' test
 // The table, a word per halfword from the first address with records to the
@@ -524,7 +524,8 @@ inline uint32_t exactcell(size_t group) { return (uint32_t)(2 * group + 1); }
 inline uint32_t aftercell(size_t group) { return (uint32_t)(2 * group + 2); }
 
 void buildturns(const LineGroup *groups, size_t n) {
-  groupmoves.assign(2 * n + 1, GroupMove{nullptr, &alwayson, 0, 0});
+  groupmoves.assign(2 * n + 1, GroupMove{nullptr, 0, 0});
+  groupfuncs.assign(2 * n + 1, &alwayson);
   groupstmts.assign(n, nullptr);
   statcells.assign(2 * n + 1, StatCell{});
   statacc.assign(2 * n + 1, 0);
@@ -542,7 +543,7 @@ void buildturns(const LineGroup *groups, size_t n) {
     if (m.line && m.line->line1 == 0 && m.line->line2 <= 1) more = true;
     if (more) m.line = nullptr;
     if (m.line) m.line1 = m.line->line1, m.column = m.line->col1;
-    if (g.stmt && g.stmt->func) m.func = g.stmt->func;
+    if (g.stmt && g.stmt->func) groupfuncs[exactcell(i)] = g.stmt->func;
     groupstmts[i] = g.stmt;
     // An instruction at the group's address without a record to count books
     // its cycles where those after it go.
@@ -694,6 +695,7 @@ __attribute__((noinline)) uint32_t runlinesfor(uint32_t count, FrameMoves &frame
   uint32_t before = nowcycles();
   uint32_t cell = stepat(getpc()) & STEPCELL;
   const GroupMove *const moves = groupmoves.data();
+  FunctionRecord *const *const funcs = groupfuncs.data();
   uint64_t *const acc = statacc.data();
   uint32_t nt = 0;
   FrameMoves f = frame;
@@ -712,14 +714,17 @@ __attribute__((noinline)) uint32_t runlinesfor(uint32_t count, FrameMoves &frame
     if (word & STEPLOOK) return true;
     // The functions' on flags stay as they are in the stretch: each is
     // looked at when the lines go over to it.
-    const GroupMove &m = moves[cell];
-    if (m.func != func) {
-      if (!m.func->on) return true;
-      func = m.func;
+    FunctionRecord *const at = funcs[cell];
+    if (at != func) {
+      if (!at->on) return true;
+      func = at;
     }
-    if (Tracked && m.line) {
-      f.track(m);
-      f.last = m.line;
+    if (Tracked) {
+      const GroupMove &m = moves[cell];
+      if (m.line) {
+        f.track(m);
+        f.last = m.line;
+      }
     }
     return false;
   });
