@@ -387,7 +387,7 @@ void (*spanmatcher(void))(uint32_t, int) {
   if (!evstate.dataevhit && dataspan < UINT32_MAX) {
     simmem.spanlow = datalow;
     simmem.spansize = (uint32_t)dataspan;
-    simmem.spanonly = 1;
+    if (simmem.watch == SIMWATCH_DATA) simmem.watch |= SIMWATCH_SPAN;
   }
   return installed;
 }
@@ -412,7 +412,7 @@ void lookatnothing(void) {
 
 // After a stretch: the matcher it found, every access seen again.
 void spanrestore(void (*matcher)(uint32_t, int)) {
-  simmem.spanonly = 0;
+  simmem.watch &= (uint8_t)~SIMWATCH_SPAN;
   dataeventmatcher = matcher;
   watchchanged();
 }
@@ -425,6 +425,21 @@ void stretchdone(uint32_t n, uint32_t spent) {
   bookframe(spent);
 }
 
+// Runs up to count instructions, up to an address where an event may hit
+// (the simulator's look addresses), a data event hit or a stop request.
+// Only an instruction that called the host can have hit a data event, or,
+// with memory hooks (Hooked), had a hook ask to stop: other stop requests
+// (another thread, a signal) wait for the stretch's end, at most PUMPEVERY
+// instructions. On its own, the loop keeps what it counts in registers; the
+// stop flag's atomic read would keep it from doing so, and is left out
+// where nothing in the stretch can set the flag.
+template <bool Hooked>
+__attribute__((noinline)) uint32_t runevents(uint32_t count) {
+  return runkeptwhile<true>(count, [](uint32_t, uint32_t, bool host) __attribute__((always_inline)) {
+    return host && (evstate.dataevhit || (Hooked && runstate.stopflag.load(std::memory_order_relaxed)));
+  });
+}
+
 // A stretch starts with the pump like execone; when that brings a stop
 // request or a change that rules the stretch out, the instruction runs on
 // its own (the turn goes on from its new PC: returning without one would
@@ -435,13 +450,7 @@ __attribute__((noinline)) void runstretch(void) {
   uint32_t before = nowcycles();
   void (*matcher)(uint32_t, int) = spanmatcher();
   lookatevents();
-  // The addresses where an event may hit are the simulator's look
-  // addresses. Only an instruction that called the host can have hit a data
-  // event, or asked to stop: other stop requests (another thread, a signal)
-  // wait for the stretch's end, at most PUMPEVERY instructions.
-  uint32_t n = runkeptwhile<true>(pumpdue, [](uint32_t, uint32_t, bool host) __attribute__((always_inline)) {
-    return host && (evstate.dataevhit || runstate.stopflag.load(std::memory_order_relaxed));
-  });
+  uint32_t n = extstate.memhooks ? runevents<true>(pumpdue) : runevents<false>(pumpdue);
   spanrestore(matcher);
   stretchdone(n, nowcycles() - before);
 }
@@ -479,18 +488,22 @@ struct StatCell {
 std::vector<StatCell> statcells;
 std::vector<uint64_t> statacc;
 std::vector<uint32_t> stattouched;
-// Per group, what a stretch reaching it exactly looks at: the line its
-// frame moves to (null when none), that line's number and whether it has a
-// column, and the on flag of the statement's function (a command may change
-// it between two stretches; a group without a function points at one that
-// is always on).
+// Per group, by its exact cell, what a stretch reaching it exactly looks
+// at: the statement's function, whose on flag a command may change between
+// two stretches (a group without a function has one that is always on), and
+// for a tracked frame the line its frame moves to (null when none), that
+// line's number and whether it has a column.
 struct GroupMove {
   LineRecord *line;
-  const uint8_t *on;
   uint32_t line1;
   uint32_t column;
 };
-const uint8_t alwayson = 1;
+FunctionRecord alwayson = [] {
+  FunctionRecord f{};
+  f.on = 1;
+  return f;
+}();
+std::vector<FunctionRecord *> groupfuncs;
 std::vector<GroupMove> groupmoves;
 std::vector<LineRecord *> groupstmts;   // for the line events' test
 // The table, a word per halfword from the first address with records to the
@@ -509,28 +522,28 @@ const size_t MAXCODESTEPS = 32u << 20;
 
 inline uint32_t exactcell(size_t group) { return (uint32_t)(2 * group + 1); }
 inline uint32_t aftercell(size_t group) { return (uint32_t)(2 * group + 2); }
-inline size_t groupofcell(uint32_t cell) { return (cell - 1) >> 1; }
 
 void buildturns(const LineGroup *groups, size_t n) {
-  groupmoves.assign(n, GroupMove{nullptr, &alwayson, 0, 0});
+  groupmoves.assign(2 * n + 1, GroupMove{nullptr, 0, 0});
+  groupfuncs.assign(2 * n + 1, &alwayson);
   groupstmts.assign(n, nullptr);
   statcells.assign(2 * n + 1, StatCell{});
   statacc.assign(2 * n + 1, 0);
   std::vector<uint32_t> exact(n);
   for (size_t i = 0; i < n; i++) {
     const LineGroup &g = groups[i];
-    GroupMove &m = groupmoves[i];
+    GroupMove &m = groupmoves[exactcell(i)];
     bool more = false;
     for (LineRecord *r = g.stmt; r && r->addr == g.addr; r = r->next) {
       if (r->kind == DK_START || r->kind == DK_ENTRY || r->kind == DK_QUIT) more = true;
       if (r->kind == DK_LINE) m.line = r;
     }
     // A line whose end reads as line 0 sets no end of its own in the frame:
-    // its turn moves the frame (see movedframe).
+    // its turn moves the frame (see FrameMoves).
     if (m.line && m.line->line1 == 0 && m.line->line2 <= 1) more = true;
     if (more) m.line = nullptr;
     if (m.line) m.line1 = m.line->line1, m.column = m.line->col1;
-    if (g.stmt && g.stmt->func) m.on = &g.stmt->func->on;
+    if (g.stmt && g.stmt->func) groupfuncs[exactcell(i)] = g.stmt->func;
     groupstmts[i] = g.stmt;
     // An instruction at the group's address without a record to count books
     // its cycles where those after it go.
@@ -584,7 +597,7 @@ __attribute__((noinline)) uint32_t searchstep(uint32_t pc) {
   size_t i = (size_t)(it - 1 - g);
   if (g[i].addr != pc) return aftercell(i) | look;
   uint32_t word = exactcell(i) | STEPEXACT | look;
-  if (!groupmoves[i].line) word |= STEPMORE;
+  if (!groupmoves[exactcell(i)].line) word |= STEPMORE;
   if (!lineevents.empty() && groupstmts[i] && lineeventat(groupstmts[i])) word |= STEPEVENT;
   return word;
 }
@@ -644,85 +657,112 @@ inline bool linestretchable(void) {
 // after another leaves it as moving it to only two of them does. A move
 // starts the frame's line afresh when the line has a column, lies on
 // another line than the one before or the frame asks to resynchronise;
-// otherwise it only takes the record (and the line's end, when the frame
-// has none yet). So the frame ends as the last fresh start (made fresh
-// again) followed by the last line leaves it, or, without a fresh start,
-// as the first line followed by the last does. Lines whose end reads as 0
-// end the stretch, so that every end taken is one.
+// otherwise it only takes the record (the frame's line end stays, as a
+// stretch only starts with one; see runlines). So the frame ends as the last
+// fresh start (made fresh again) followed by the last line leaves it, or,
+// without a fresh start, as the last line does. Lines whose end reads as 0
+// end the stretch, so that every end a move sets is one.
 struct FrameMoves {
-  LineRecord *fresh = nullptr, *first = nullptr, *last = nullptr;
+  LineRecord *fresh = nullptr, *last = nullptr;
   uint32_t line;   // the frame's line number now; an impossible one asks for a fresh start
 
-  explicit FrameMoves(const CallFrame *t) : line(trackstate.resync ? ~0u : t->curline) {}
-  __attribute__((always_inline)) void move(const GroupMove &m) {
+  explicit FrameMoves(const CallFrame *t) : line(!t || trackstate.resync ? ~0u : t->curline) {}
+  __attribute__((always_inline)) void track(const GroupMove &m) {
     if (m.column || m.line1 != line) fresh = m.line;
-    if (!first) first = m.line;
     line = m.line1;
-    last = m.line;
   }
   void apply(CallFrame *t) const {
     if (!last) return;
-    LineRecord *from = first;
     if (fresh) {
       trackstate.resync = 1;
-      from = fresh;
+      framemoveline(t, fresh);
     }
-    framemoveline(t, from);
-    if (last != from) framemoveline(t, last);
+    if (last != fresh) framemoveline(t, last);
   }
 };
+
+// Runs up to count instructions over the line records, booking their
+// statistics and following the frame's line, up to a record that does more,
+// an address where an event may hit or a data event hit (only an instruction
+// that called the host can have hit one; without memory hooks nothing in
+// the stretch asks to stop, and stop requests from elsewhere wait for the
+// stretch's end). The statistics go to touched's cells; answers the
+// instructions run. On its own, the loop keeps what it counts in registers;
+// with Tracked the frame's line is followed.
+template <bool Tracked>
+__attribute__((noinline)) uint32_t runlinesfor(uint32_t count, FrameMoves &frame, uint32_t *touched,
+                                               uint32_t &ntouched) {
+  uint32_t before = nowcycles();
+  uint32_t cell = stepat(getpc()) & STEPCELL;
+  const GroupMove *const moves = groupmoves.data();
+  FunctionRecord *const *const funcs = groupfuncs.data();
+  uint64_t *const acc = statacc.data();
+  uint32_t nt = 0;
+  FrameMoves f = frame;
+  const FunctionRecord *func = nullptr;
+  uint32_t n = runkeptwhile<false>(count, [&](uint32_t next, uint32_t now, bool host) __attribute__((always_inline)) {
+    // The statistics of the instruction just run, in the cell its address
+    // was taken for.
+    uint64_t old = acc[cell];
+    acc[cell] = old + ((uint64_t)1 << 32 | (uint32_t)(now - before));
+    if (__builtin_expect(!old, 0)) touched[nt++] = cell;
+    before = now;
+    uint32_t word = stepat(next);
+    cell = word & STEPCELL;
+    if (host && evstate.dataevhit) return true;
+    if (word < STEPEVENT) return false;
+    if (word & STEPLOOK) return true;
+    // The functions' on flags stay as they are in the stretch: each is
+    // looked at when the lines go over to it.
+    FunctionRecord *const at = funcs[cell];
+    if (at != func) {
+      if (!at->on) return true;
+      func = at;
+    }
+    if (Tracked) {
+      const GroupMove &m = moves[cell];
+      if (m.line) {
+        f.track(m);
+        f.last = m.line;
+      }
+    }
+    return false;
+  });
+  frame = f;
+  ntouched = nt;
+  return n;
+}
 
 __attribute__((noinline)) void runlines(void) {
   pump();
   if (runstate.stopflag || !linestretchable()) return execpumped();
   size_t ngroups;
   const LineGroup *groups = linegroups(&ngroups);
-  if (!turnsbuilt || turnsepoch != dbgmodel.lineepoch || ngroups != groupmoves.size() || groups != stepgroups)
+  if (!turnsbuilt || turnsepoch != dbgmodel.lineepoch || 2 * ngroups + 1 != groupmoves.size() || groups != stepgroups)
     buildturns(groups, ngroups);
   markevents();
-  const uint32_t start = nowcycles();
-  uint32_t before = start;
-  uint32_t cell = stepat(getpc()) & STEPCELL;
-  const uint32_t budget = pumpdue;
-  bool moved = false;
   // Nothing in the stretch changes the frames or whether they are tracked.
   CallFrame *top = tgthascore(0) && !tgtnotrack() ? dbgmodel.callstack[0] : nullptr;
-  static const CallFrame noframe{};
-  FrameMoves frame(top ? top : &noframe);
-  const GroupMove *const moves = groupmoves.data();
-  uint64_t *const acc = statacc.data();
+  // A frame without a line end takes the end of the next line reached: that
+  // move runs on its own. Without a cycle counter the stretch would have no
+  // cycles to count by.
+  if ((top && !top->endline) || !tgtstate.time) return execpumped();
+  const uint32_t start = nowcycles();
+  FrameMoves frame(top);
   // Each instruction touches at most one cell not touched before.
+  const uint32_t budget = pumpdue;
   if (stattouched.size() < budget) stattouched.resize(budget);
-  uint32_t *const touched = stattouched.data();
   uint32_t ntouched = 0;
   void (*matcher)(uint32_t, int) = spanmatcher();
-  // Only an instruction that called the host can have hit a data event or
-  // asked to stop; other stop requests wait for the stretch's end.
-  uint32_t n = runkeptwhile<false>(budget, [&](uint32_t next, uint32_t now, bool host) __attribute__((always_inline)) {
-    // The statistics of the instruction just run, in the cell its address
-    // was taken for.
-    uint64_t old = acc[cell];
-    acc[cell] = old + ((uint64_t)1 << 32 | (uint32_t)(now - before));
-    if (__builtin_expect(!old, 0)) touched[ntouched++] = cell;
-    before = now;
-    uint32_t word = stepat(next);
-    cell = word & STEPCELL;
-    if (host && (evstate.dataevhit || runstate.stopflag.load(std::memory_order_relaxed))) return true;
-    if (word < STEPEVENT) return false;
-    if (word & STEPLOOK) return true;
-    const GroupMove &m = moves[groupofcell(cell)];
-    if (!*m.on) return true;
-    if (m.line) {
-      if (top) frame.move(m);
-      moved = true;
-    }
-    return false;
-  });
+  uint32_t n = top ? runlinesfor<true>(budget, frame, stattouched.data(), ntouched)
+                   : runlinesfor<false>(budget, frame, stattouched.data(), ntouched);
   spanrestore(matcher);
   if (top) frame.apply(top);
-  bookcells(touched, ntouched);
+  bookcells(stattouched.data(), ntouched);
   stretchdone(n, nowcycles() - start);
-  if (moved) {
+  // Without a tracked frame the lines reached are not followed: the turns'
+  // ends leave the same behind whether one was reached or not.
+  if (frame.last || !top) {
     // What the ends of those turns left behind.
     runstate.entryline[0] = nullptr;
     ExpireAggregateWindows();

@@ -8,7 +8,9 @@ struct RunState {
   // The only coordination with the worker thread of "start": both flags are
   // read and written from either thread.
   std::atomic<int> running;    // the target is executing
-  std::atomic<int> stopflag;   // the stop request, polled once per instruction
+  // The stop request: polled after every instruction that ran anything able
+  // to set it, else at the end of a go's stretch (at most 2048 instructions).
+  std::atomic<int> stopflag;
   std::atomic<int> interrupted;  // Ctrl-C in a batch run: no further command line runs
   // Commands typed at a terminal: a Ctrl-C while one runs stops it, as the
   // Stop button does, and the next line is read; one while the terminal is

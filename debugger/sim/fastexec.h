@@ -280,9 +280,9 @@ __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uin
 // counter, host) answers true, in front of a look address (not the first
 // instruction's), or at an unknown instruction (decstate.mnemonic 0, not
 // counted). Answers the instructions executed.
-// The cycle counter given to stop is the one the host would read then (0
-// without a counter); host is false when the instruction cannot have called
-// the host.
+// The cycle counter given to stop is the one the host would read then (any
+// number without a counter); host is false when the instruction cannot have
+// called the host.
 // Nothing between the instructions reads the decoder's state: it is set
 // once, for the last. The instructions that touch registers alone run one
 // after another from the page's entries with the PC, the cycle counter, the
@@ -291,8 +291,7 @@ __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uin
 // stop must not look at them (nor at target memory). What only the host
 // changes (the block of the last fetch, the VLE boundary, the break check)
 // is taken again after each instruction that may have called it.
-// Without Looks the look addresses are not looked at: their instructions run
-// as decoded afresh.
+// Without Looks the look addresses are not looked at.
 template <bool Looks, class Stop>
 __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
   uint32_t *const r = simhost.regs;
@@ -324,18 +323,9 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
         const uint32_t off = pc - base;
         if (off >= MEMBLOCKSIZE) break;
         const ExecEntry &at = page[off >> 1];
-        uint8_t op = at.op;
-        // Empty, or at a look address.
-        if (__builtin_expect((int8_t)op <= 0, 0)) {
-          if (!Looks) break;
-          if (op && n) {
-            store();
-            r[REG_PC - 1] = pc;
-            goto done;
-          }
-          op = (uint8_t)(op & ~X_LOOK);
-          if (!op) break;
-        }
+        const uint8_t op = at.op;
+        // Empty, or at a look address: decided below.
+        if (__builtin_expect((int8_t)op <= 0, 0)) break;
         uses = (uint16_t)(uses + at.lookups);
         clock++;
         last = &at;
@@ -364,7 +354,7 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
           continue;
         }
         pc = runop(op, at.a, at.b, at.c, at.imm, at, r, pc, clock);
-        if (stop(pc, t ? clock : 0, false) || n >= count) {
+        if (stop(pc, clock, false) || n >= count) {
           store();
           r[REG_PC - 1] = pc;
           goto done;
@@ -374,7 +364,8 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
       store();
       r[REG_PC - 1] = pc;
     }
-    // Not kept, or not kept any more: decoded afresh (and kept).
+    // Not kept, not kept any more, or at a look address: decoded afresh (and
+    // kept), or its kept entry run on its own.
     if (Looks && n && simlooked(pc)) break;
     last = nullptr;
     decodeexec(pc);

@@ -32,6 +32,9 @@ struct alignas(32) MemBlock {
 enum {
   SIMWATCH_BREAKS = 1,   // the break check is on and a break exists: fetch and data go byte by byte
   SIMWATCH_DATA = 2,     // memory hooks or the data-event match see every data access
+  // Added by the host to SIMWATCH_DATA alone: only a data access that
+  // begins in [spanlow, spanlow + spansize) calls back then.
+  SIMWATCH_SPAN = 4,
 };
 struct SimMem {
   MemBlock *fetchlast;   // the block of the last fetch, or null
@@ -42,10 +45,7 @@ struct SimMem {
   uint16_t usecount;
   uint8_t fetchskip;     // cleared by an access that does not go byte by byte
   uint8_t watch;         // SIMWATCH_* bits; while one is set the accesses it names call back
-  // With watch SIMWATCH_DATA alone the host may set spanonly: only a data
-  // access that begins in [spanlow, spanlow + spansize) calls back then.
-  uint8_t spanonly;
-  uint32_t spanlow, spansize;
+  uint32_t spanlow, spansize;   // with SIMWATCH_SPAN
 };
 extern SimMem simmem;
 
@@ -90,8 +90,8 @@ inline void simcodewrite(uint32_t addr, uint32_t n) {
 inline bool simchecked(void) { return simmem.watch & SIMWATCH_BREAKS; }
 // Nothing sees a data access at addr but memory.
 inline bool simplaindata(uint32_t addr) {
-  return !simmem.watch ||
-         (simmem.watch == SIMWATCH_DATA && simmem.spanonly && addr - simmem.spanlow >= simmem.spansize);
+  const uint8_t watch = simmem.watch;
+  return !watch || (watch == (SIMWATCH_DATA | SIMWATCH_SPAN) && addr - simmem.spanlow >= simmem.spansize);
 }
 
 // n byte lookups of the block b when it holds addr: the use counter and the

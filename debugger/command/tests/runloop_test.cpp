@@ -605,3 +605,102 @@ TEST_F(RunTest, GoOverLinesAsOneByOne) {
     EXPECT_NE(seen[0].find("***** illegal instruction"), std::string::npos) << cmds << seen[0];
   }
 }
+
+// Events set, removed or written over while the target stands still: a go
+// without and with line records stops at a breakpoint set on code it has
+// already run, runs past one deleted, and one on an instruction the
+// debugger wrote over still stops and runs the new word.
+TEST(RunCommands, GoFollowsEventsChangedBetweenRuns) {
+  const std::string bp10 = "***** breakpoint at absolute address: 0x1010    \n";
+  const std::string bp14 = "***** breakpoint at absolute address: 0x1014    \n";
+  const std::string bp18 = "***** breakpoint at absolute address: 0x1018    \n";
+  const std::string ill = "***** illegal instruction at 0x0000101c\n";
+  struct Case {
+    const char *cmds;
+    std::string want;
+  } cases[] = {
+      {"b @0x1018\ngo\nb @0x1010\ngo\nx $pc\nx $r3\n", bp18 + bp10 + "    $pc = 0x1010\n    $r3 = 0x2\n"},
+      {"b @0x1014\ngo\ndelete 1\ngo\nx $r3\n", bp14 + ill + "    $r3 = 0x6\n"},
+      // addi r3,r3,3 in place of addi r3,r3,2.
+      {"b @0x1010\ngo\nmm /l 0x1010 0x38630003\ngo\nx $r3\ngo\nx $r3\n",
+       bp10 + bp10 + "    $r3 = 0x3\n" + bp10 + "    $r3 = 0x6\n"},
+  };
+  // The program itself writes addi r3,r3,100 over the instruction at the
+  // breakpoint in its first pass (then into data): every pass stops there.
+  const char *smc =
+      " xdef _main\n xdef __vle__\n_main:\n li r3,0\n li r4,4\n mtctr r4\n li r6,0x1018\n"
+      " lis r7,0x3863\n ori r7,r7,0x0064\n"
+      "patch: addi r3,r3,1\n stw r7,0(r6)\n li r6,0x2000\n bdnz patch\n dc.l 0\n__vle__:\n";
+  const std::string bp = "***** breakpoint at absolute address: 0x1018    \n";
+  for (const char *debug : {"", "-xx"}) {
+    Q q(debug);
+    for (const Case &c : cases) EXPECT_EQ(results(q.tev(c.cmds)), c.want) << debug << "\n" << c.cmds;
+    Built b("smc", smc, debug);
+    EXPECT_EQ(results(b.tev("b @0x1018 {go}\ngo\nx $r3\n")),
+              bp + bp + bp + bp + "***** illegal instruction at 0x00001028\n    $r3 = 0x12d\n")
+        << debug;
+  }
+}
+
+namespace {
+
+// A loop of 4096 passes whose records move the frame's line in every way: a
+// record of line 5 that ends at line 8 and two more of line 5 without a
+// column (0x100c, 0x1010, 0x1014), line 6 with columns, at another column
+// and twice without one (0x1018, 0x101c, 0x1020, 0x1024), line 7 ending at
+// line 9 and a record of line 7 again (0x1028, 0x102c); line 10 (0x1030) is
+// the word 0 after the loop.
+const char *const kLines =
+    "\tswitch .text\n_main:\n"
+    "\t.dstart \"t.s~main:1-20\"\n\t.dentry \"t.s~main:-16.0.0.0\"\n\tli r1,0x7000\n"
+    "\t.dline \"t.s:3\"\n\tli r4,4096\n\t.dline \"t.s:4\"\n\tmtctr r4\nloop:\n"
+    "\t.dline \"t.s:5-8\"\n\taddi r3,r3,1\n\t.dline \"t.s:5\"\n\taddi r3,r3,1\n\t.dline \"t.s:5\"\n\taddi r3,r3,1\n"
+    "\t.dline \"t.s:6.3-6.9\"\n\taddi r3,r3,1\n\t.dline \"t.s:6.12\"\n\taddi r3,r3,1\n"
+    "\t.dline \"t.s:6\"\n\taddi r3,r3,1\n\t.dline \"t.s:6\"\n\taddi r3,r3,1\n"
+    "\t.dline \"t.s:7-9\"\n\taddi r3,r3,1\n\t.dline \"t.s:7\"\n\tbdnz loop\n"
+    "\t.dline \"t.s:10\"\n\tdc.l 0\n\t.dendfn \"t.s~main:20\"\n__vle__:\n\txdef _main\n\txdef __vle__\n"
+    "\tswitch .debug\n\tdc.l 0\nLfile:\n\t.dfile \"t.s\"\n\tdc.l Lfname,Lmain\n"
+    "Lfname:\tdc.b \"t.s\",0,$8c\nLmname:\tdc.b \"main\",0,6\n"
+    "\t.dtable \"t.s~main\"\nLmain:\tdc.l Lscope,Lfile,Lmname,1,20,$18000080,0,0\n"
+    "Lscope:\tdc.l 0,Lfile,0,1,20,0,0,0\n";
+
+}  // namespace
+
+// Stretches end anywhere among those records (at their budget, at events):
+// the frame's line, column and ends after each command are those of a go
+// that looks at every instruction, also after the frame was asked to
+// resynchronise ("resync" below).
+TEST_F(RunTest, GoMovesTheFrameAsOneByOne) {
+  Built p("t", kLines, "");
+  const char *cases[] = {
+      "go\n",
+      // A stop on a record that only takes over the line shows what the
+      // stretch before it left.
+      "b /C:1000 @0x1014\ngo\ndelete 1\ngo\n",
+      "b /C:1000 @0x1024\ngo\nresync\ngo\ndelete 1\nresync\ngo\n",
+      "b @0x102c {go}\ngo\n",
+  };
+  for (const char *cmds : cases) {
+    std::string seen[2];
+    for (int onebyone = 0; onebyone < 2; onebyone++) {
+      TearDown();
+      SetUp();
+      Loaded l(p.dir.path(), "t.out");
+      void *h = onebyone ? RegisterCBFunction(nostep) : nullptr;
+      out.clear();
+      for (const char *at = cmds; *at;) {
+        std::string cmd(at, (size_t)(strchr(at, '\n') - at));
+        at += cmd.size() + 1;
+        if (cmd == "resync")
+          ResyncCallTracking();
+        else
+          docmd(cmd.c_str(), 1);
+        seen[onebyone] += out + runbooks();
+        out.clear();
+      }
+      if (h) UnRegisterCBFunction(h);
+    }
+    EXPECT_EQ(seen[0], seen[1]) << cmds;
+    EXPECT_NE(seen[0].find("***** illegal instruction"), std::string::npos) << cmds << seen[0];
+  }
+}
