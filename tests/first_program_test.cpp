@@ -365,4 +365,38 @@ TEST(FirstProgram, TgoListsOnlyLinesThatRan) {
   }
 }
 
+// A call's first line shares its address with the function's entry record:
+// tgo and tigo list it after the function's start, as they list the
+// caller's lines.
+TEST(FirstProgram, TgoListsTheFirstLineOfACalledFunction) {
+  TempDir d;
+  testkit::writefile(d.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
+  testkit::writefile(d.file("leaf.c"),
+                     "int r;\n"               // 1
+                     "int one(void)\n"        // 2
+                     "{\n"                    // 3
+                     "    return 1;\n"        // 4
+                     "}\n"                    // 5
+                     "int main(void)\n"       // 6
+                     "{\n"                    // 7
+                     "    r = one();\n"       // 8
+                     "    r = r + 2;\n"       // 9
+                     "    return r;\n"        // 10
+                     "}\n");
+  RunResult r = in(d, bin("tqppc") + " +debug leaf.c && " + bin("tappc") + " start.s && " + bin("tlppc") +
+                          " -o leaf.out -booke -e _start -b .text=0x1000 -b .sconst=0x3000 -b .bss=0x10000 start.o leaf.o");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (const char *cmd : {"tgo", "tigo"}) {
+    SCOPED_TRACE(cmd);
+    testkit::writefile(d.file("t.cmd"), std::string(cmd) + "\n");
+    r = in(d, bin("tev") + " -c -v -i t.cmd leaf.out");
+    std::vector<int> listed;
+    for (const std::string &line : testkit::lines(r.out)) {
+      int n = 0;
+      if (sscanf(line.c_str(), "    leaf.c:%d |", &n) == 1) listed.push_back(n);
+    }
+    EXPECT_EQ(listed, (std::vector<int>{6, 8, 2, 4, 9, 10})) << r.out;
+  }
+}
+
 }  // namespace

@@ -282,7 +282,11 @@ void traceinstr(uint32_t pc) {
 
 // tgo and tigo: the source text of a line or function start reached.
 void tracesource(LineRecord *r) {
-  if (!runstate.tracecalls || !r || (r->kind != DK_LINE && r->kind != DK_START)) return;
+  if (!runstate.tracecalls || !r) return;
+  // The line the frame takes: of several records at one address (a
+  // function's entry, then its first line) the statement's.
+  if (r->kind != DK_START) r = findkind(r, DK_LINE);
+  if (!r) return;
   if (const char *text = GetSrcLine(r->text, r->line1, 1)) putmsg("    ", text, "\n", nullptr);
 }
 
@@ -1086,7 +1090,13 @@ const char *runloop(const char *args) {
     if (LineRecord *pending = runstate.entryline[0]) {
       runstate.entryline[0] = nullptr;
       framesetline(pending, 0);
-      line = runstate.instrstep ? stepinstr() : pending;
+      if (runstate.instrstep) {
+        line = stepinstr();
+      } else {
+        // A call's first line is reached without running an instruction.
+        tracesource(pending);
+        line = pending;
+      }
     } else {
       line = runstate.instrstep ? stepinstr() : runline();
     }
