@@ -10,7 +10,11 @@
 // touches, beside the same go without it. The commands of one comparison
 // run in turns, five times each, and the best run of each counts (by wall
 // time, the figure judged, and by CPU time beside it); the load average is
-// printed first. A benchmark, not a test: ctest does not run it.
+// printed first. The judged figures end in "ok" or "TOO SLOW": on the
+// integer loop go's share at least 0.85 without line records and 0.5 with
+// them; the watchpoint costing at most 1.05 times the go without it. The
+// exit code is 1 after a figure too slow or a loop that could not be built.
+// A benchmark, not a test: ctest does not run it.
 #include <cstdio>
 #include <string>
 
@@ -51,6 +55,13 @@ void ratio(const char *what, double a, double b) {
   if (a > 0 && b > 0) printf("%-34s %.2f\n", what, a / b);
 }
 
+// A judged figure: its verdict beside it; false when it misses its bound.
+bool judged(const char *what, double value, double bound, bool atleast) {
+  bool ok = value > 0 && (atleast ? value >= bound : value <= bound);
+  printf("%-34s %.2f (%s %.2f): %s\n", what, value, atleast ? "at least" : "at most", bound, ok ? "ok" : "TOO SLOW");
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -75,6 +86,7 @@ int main(int argc, char **argv) {
   };
   writetext(d + "/go.cmd", "b @0x5010\nb @0x3004\ngo\n");
   writetext(d + "/watch.cmd", "b @0x5010\nb @0x3004\ndw /T:W *(int *)0x2004\ngo\n");
+  bool good = true;
   for (const Loop &l : loops) {
     uint32_t iters = (uint32_t)(millions * 1000000 / l.length);
     uint64_t instrs = 4 + (uint64_t)l.length * iters;
@@ -107,22 +119,26 @@ int main(int argc, char **argv) {
       const char *kind = x ? "line records" : "no line records";
       if (!built[x]) {
         printf("  %s: could not be built\n", kind);
+        good = false;
         continue;
       }
       std::string who = std::string("  isaprobe run, ") + kind;
       double p = rate(who.c_str(), probe[x], instrs);
       who = std::string("  go, ") + kind;
       double g = rate(who.c_str(), go[x], instrs);
-      ratio("  go's share of isaprobe run", g, p);
+      if (l.length == 4)
+        good &= judged("  go's share of isaprobe run", p > 0 ? g / p : 0, x ? 0.5 : 0.85, true);
+      else
+        ratio("  go's share of isaprobe run", g, p);
       ratio("  the same by CPU time", cpurate(go[x], instrs), cpurate(probe[x], instrs));
       if (l.length == 5 && x == 0) {
         double w = rate("  go with a watchpoint", watched[x], instrs);
         // The watchpoint's cost: how much longer go takes with it.
-        ratio("  watchpoint's cost (time ratio)", g, w);
+        good &= judged("  watchpoint's cost (time ratio)", w > 0 ? g / w : 0, 1.05, false);
         ratio("  the same by CPU time", cpurate(go[x], instrs), cpurate(watched[x], instrs));
       }
     }
   }
   system(("rm -rf " + d).c_str());
-  return 0;
+  return good ? 0 : 1;
 }
