@@ -376,6 +376,7 @@ static void define_equate(const char *name, size_t len, const ExprValue &v, bool
 // Reads expr[:bit] and defines the equate.
 static void equate_operand(const char *label, size_t labellen, bool set) {
   ExprValue v;
+  unsigned reads = varying_reads;
   expression(v);
   bool bitdef = false;
   Token t;
@@ -400,7 +401,12 @@ static void equate_operand(const char *label, size_t labellen, bool set) {
   } else {
     push_back(t);
   }
+  unsigned diags = diag_calls;
   define_equate(label, labellen, v, set, bitdef);
+  if (Symbol *s = lookup_symbol(label, labellen)) {
+    if (reads == varying_reads && diags == diag_calls && !isreloc(v)) s->kind |= SK_STEADY;
+    else s->kind &= (uint16_t)~SK_STEADY;
+  }
 }
 
 void dir_equ(const Keyword *k, const char *label, size_t labellen) {
