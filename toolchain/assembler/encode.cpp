@@ -672,11 +672,11 @@ bool assemble_instruction(const AsmForm *first, bool record, bool overflow, Insn
     note_branch(first, ops, count, state, record, overflow);
     branch_note.failed = !f;
   }
-  // A relocatable operand fits a form alike in every pass; a number read
-  // from a symbol or the location may not.
+  // A relocatable operand (or offset) fits a form alike in every pass; a
+  // number read from a symbol or the location may not.
   insn_value_free = f && !branch_tried && state != ST_AUTO;
   for (unsigned i = 0; i < count && insn_value_free; ++i)
-    if (ops[i].varies && ops[i].cls != OC_REL) insn_value_free = false;
+    if (ops[i].varies && !isreloc(ops[i].v)) insn_value_free = false;
   if (!f) {
     if (asmpass.pass == 0) sizing = forward_length(first, ops, count, record, overflow);
     std::string miss = asmpass.pass ? range_miss(first, ops, count, state, record, overflow) : std::string();
