@@ -1,4 +1,4 @@
-// asmbench [-r TAPPC] [-k FILE] [-n NAME] [LINES]: writes a file of compiler-like code
+// asmbench [-r TAPPC] [-k FILE] [-f FILE] [-n NAME] [-x] [LINES]: writes a file of compiler-like code
 // (200,000 lines unless told): functions with a frame, loads and stores,
 // arithmetic, rotates, compares, conditional branches forward and backward
 // and calls, in the text both tappc and GNU as read. Times tappc and, when it
@@ -10,8 +10,11 @@
 // tappc a processor name: with one beginning with "v" the code is VLE code,
 // each instruction named in its VLE form except the branches, whose short or
 // long form tappc chooses over its passes; GNU as (-mvle) reads the same
-// text with each branch named in the form tappc chose. The load average
-// comes first. A benchmark, not a test: ctest does not run it.
+// text with each branch named in the form tappc chose. -x has tappc write
+// line debug records. -f times tappc (and with -r the older one) on a file
+// of its own, compiled code for one, in place of the generated one; GNU as
+// does not read that. The load average comes first. A benchmark, not a
+// test: ctest does not run it.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -176,26 +179,41 @@ void rate(const char *who, double secs, double cpu, long lines) {
 
 int main(int argc, char **argv) {
   long want = 0;
-  std::string ref, keep, proc;
+  std::string ref, keep, proc, given;
+  bool xdebug = false;
   for (int i = 1; i < argc; i++) {
     if (!strcmp(argv[i], "-r") && i + 1 < argc) {
       ref = argv[++i];
     } else if (!strcmp(argv[i], "-k") && i + 1 < argc) {
       keep = argv[++i];
+    } else if (!strcmp(argv[i], "-f") && i + 1 < argc) {
+      given = argv[++i];
+    } else if (!strcmp(argv[i], "-x")) {
+      xdebug = true;
     } else if (!strcmp(argv[i], "-n") && i + 1 < argc) {
       proc = argv[++i];
     } else {
       want = atol(argv[i]);
       if (want < 100 || want > 20000000) {
-        fprintf(stderr, "usage: asmbench [-r TAPPC] [-k FILE] [-n NAME] [LINES] (100 to 20000000)\n");
+        fprintf(stderr, "usage: asmbench [-r TAPPC] [-k FILE] [-f FILE] [-n NAME] [-x] [LINES] (100 to 20000000)\n");
         return 1;
       }
     }
   }
   bool vle = !proc.empty() && (proc[0] == 'v' || proc[0] == 'V');
   if (!want) want = 200000;
-  long lines;
-  std::string code = vle ? vlesource(want, &lines) : source(want, &lines);
+  long lines = 0;
+  std::string code;
+  if (!given.empty()) {
+    code = readfile(given);
+    if (code.empty()) {
+      fprintf(stderr, "asmbench: can't read %s\n", given.c_str());
+      return 1;
+    }
+    for (char c : code) lines += c == '\n';
+  } else {
+    code = vle ? vlesource(want, &lines) : source(want, &lines);
+  }
   if (!keep.empty()) return benchkit::writetext(keep, code) ? 0 : 1;
   std::string d = benchkit::tempdir("asmbench");
   if (d.empty()) return 1;
@@ -204,7 +222,7 @@ int main(int argc, char **argv) {
   // The object files name themselves and the date in .info.: the same name
   // in two folders and a pinned date let two assemblers' files be compared.
   system(("mkdir " + d + "/mine " + d + "/ref").c_str());
-  std::string opts = proc.empty() ? " -o code.o ../code.s" : " -n " + proc + " -o code.o ../code.s";
+  std::string opts = (proc.empty() ? "" : " -n " + proc) + (xdebug ? " -x" : "") + " -o code.o ../code.s";
   std::string mine = "cd " + d + "/mine && SOURCE_DATE_EPOCH=0 " + TAPPC + opts;
   if (!ref.empty()) {
     std::string older = "cd " + d + "/ref && SOURCE_DATE_EPOCH=0 " + ref + opts;
@@ -222,7 +240,9 @@ int main(int argc, char **argv) {
   // GNU as reads the Book E code as it is, the VLE code with each branch in
   // the form tappc chose: tappc runs once first to say which.
   std::string gnusrc = d + "/code.s", why;
-  if (!benchkit::have("powerpc-linux-gnu-as") || !benchkit::have("powerpc-linux-gnu-objcopy")) {
+  if (!given.empty()) {
+    why = "the file is not generated";
+  } else if (!benchkit::have("powerpc-linux-gnu-as") || !benchkit::have("powerpc-linux-gnu-objcopy")) {
     why = "powerpc-linux-gnu-as or powerpc-linux-gnu-objcopy is not installed";
   } else if (vle) {
     gnusrc = d + "/gnu.s";

@@ -106,6 +106,7 @@ enum : uint16_t {
   SK_CMDLINE = 0x001, SK_SET = 0x002, SK_REGISTER = 0x004, SK_TESTED = 0x008,
   SK_ALIAS = 0x010, SK_DEBUG = 0x020, SK_LOCAL = 0x040, SK_BITDEF = 0x080,
   SK_TEXT = 0x100, SK_MULTIPLE = 0x200,
+  SK_STEADY = 0x400,   // an equate of numbers alone: the same value wherever its definition precedes
 };
 
 struct Symbol {
@@ -293,6 +294,9 @@ inline bool isreloc(const ExprValue &v) { return v.marker != RM_ABS; }
 // Counts what an operand read that a later pass may see otherwise: symbols,
 // "*", the location and section an instruction form was chosen by.
 extern unsigned varying_reads;
+// Of those, the reads of an equate of numbers alone defined before in the
+// pass: every pass reads the same value there.
+extern unsigned steady_reads;
 void expression(ExprValue &v);
 bool abs_expression(int32_t &value);   // reports "relocatable expression not allowed"
 bool fits_byte(const ExprValue &v);
@@ -465,6 +469,9 @@ struct BranchNote {
   BranchForm forms[4];
 };
 extern BranchNote branch_note;
+// Whether the instruction just read chose its form from no value a pass
+// can change (only relocatable operands, or none, were read from symbols).
+extern bool insn_value_free;
 // The alignment the statement just run padded to (`align`, `even`, `vle off`).
 extern int32_t align_seen;
 // The label the statement just run defined.

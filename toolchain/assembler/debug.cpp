@@ -206,6 +206,7 @@ void dir_debug(const Keyword *k, const char *, size_t) {
   if (asmpass.xdebug && asmpass.pass == 0 && kind != DK_CALL && current_line() != 0) {
     // A source with debug directives of its own (generated C) keeps only those.
     asmpass.xdebug = false;
+    plan_drop();   // the notes so far saw records and words this drops
     size_t keep = 0;
     for (size_t i = 0; i < cursor; i++)
       if (recs[i].kind == DK_CALL) recs[keep++] = recs[i];

@@ -28,6 +28,7 @@ struct Operand {
   uint8_t reg;           // register number, or the base register of class 140
   ExprValue v;
   Symbol *plain;         // the symbol when the operand is its name alone
+  bool varies;           // its value was read from a symbol or the location
 };
 
 enum { MAX_OPERANDS = 5 };
@@ -102,6 +103,7 @@ bool read_operands(Operand *ops, unsigned &count, State &state) {
     o.v = ExprValue{};
     o.reg = 0;
     o.plain = nullptr;
+    o.varies = false;
     Token t;
     next_token(t);
     if (t.kind == T_REG && at_operand_end()) {
@@ -119,7 +121,9 @@ bool read_operands(Operand *ops, unsigned &count, State &state) {
         state = ST_AUTO;
         lex_set(p + 1);
       }
+      unsigned reads = varying_reads, steady = steady_reads;
       expression(o.v);
+      o.varies = varying_reads - reads != steady_reads - steady;
       if (!read_suffix(state)) return false;
       o.cls = isreloc(o.v) ? OC_REL : OC_ABS;
       lex_skipblanks();
@@ -603,6 +607,7 @@ unsigned forward_length(const AsmForm *first, const Operand *ops, unsigned count
 }  // namespace
 
 BranchNote branch_note;
+bool insn_value_free;
 
 namespace {
 
@@ -656,6 +661,7 @@ bool assemble_instruction(const AsmForm *first, bool record, bool overflow, Insn
   out = InsnOut{};
   sizing = 0;
   branch_note.valid = false;
+  insn_value_free = false;
   if (!read_operands(ops, count, state)) return false;
   branch_tried = false;
   const AsmForm *f = choose_form(first, ops, count, state, record, overflow);
@@ -666,6 +672,11 @@ bool assemble_instruction(const AsmForm *first, bool record, bool overflow, Insn
     note_branch(first, ops, count, state, record, overflow);
     branch_note.failed = !f;
   }
+  // A relocatable operand (or offset) fits a form alike in every pass; a
+  // number read from a symbol or the location may not.
+  insn_value_free = f && !branch_tried && state != ST_AUTO;
+  for (unsigned i = 0; i < count && insn_value_free; ++i)
+    if (ops[i].varies && !isreloc(ops[i].v)) insn_value_free = false;
   if (!f) {
     if (asmpass.pass == 0) sizing = forward_length(first, ops, count, record, overflow);
     std::string miss = asmpass.pass ? range_miss(first, ops, count, state, record, overflow) : std::string();

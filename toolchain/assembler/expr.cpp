@@ -8,6 +8,7 @@
 bool lex_binary(Token &t);
 
 unsigned varying_reads;
+unsigned steady_reads;
 
 namespace {
 
@@ -108,6 +109,7 @@ void apply_function(Func f, ExprValue &v) {
 
 void symbol_term(ExprValue &v, Symbol *s) {
   varying_reads++;
+  if ((s->kind & SK_STEADY) && s->defpass == asmpass.pass) steady_reads++;
   if (s->kind & SK_TEXT) {
     if (push_literal(s->text)) term(v);
     else absolute(v, 0);

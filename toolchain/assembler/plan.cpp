@@ -30,12 +30,16 @@ struct Step {
 
 // The same steps when each is one a pass in memory can follow: a label, a
 // branch to a label (or to a symbol never defined), padding to a boundary,
-// a switch of the instruction mode; all in one section. Such a pass makes
-// the choices a pass over the lines would make, without reading them.
-enum : uint8_t { MS_NOP, MS_ALIGN, MS_LABEL, MS_BRANCH };
+// a switch of section or of the instruction mode, and statements whose size
+// no value can change though they read one (data words, instructions of
+// relocatable operands, debug directives). Such a pass makes the choices a
+// pass over the lines would make, without reading them. Moves need no
+// place in the file, so lines of a header, of line records and of debug
+// directives are noted too.
+enum : uint8_t { MS_NOP, MS_ALIGN, MS_LABEL, MS_BRANCH, MS_SECTION };
 struct Move {
   uint32_t before;       // fixed bytes before it
-  uint32_t size;         // fixed bytes of a label's statement; the boundary of MS_ALIGN
+  uint32_t size;         // fixed bytes of its statement; the boundary of MS_ALIGN; the section of MS_SECTION
   Symbol *sym;           // the label, or the branch's target
   uint8_t kind;          // MS_*
   uint8_t forms;         // a branch's forms, by their place in formsets
@@ -50,11 +54,13 @@ struct Plan {
   std::vector<Step> steps;
   std::vector<Move> moves;
   std::vector<FormSet> formsets;
+  std::vector<Section *> sects;   // the sections moves switch to; the first current at the start
   bool movesok;          // every step has its move
   bool movesoff;         // a pass in memory met what only the lines can say
   uint32_t tail;         // fixed bytes after the last step
   bool recording;        // the pass being run notes its steps
-  bool ok;               // the notes describe the whole pass
+  bool reserved;         // room for the notes is taken
+  bool ok;               // the steps describe the whole pass
   bool hold;             // the next full pass notes nothing
   bool unsure;           // a size or a value read early may change
   int pass;              // the pass that made them
@@ -120,13 +126,16 @@ void plan_start() {
   plan.steps.clear();
   plan.moves.clear();
   plan.formsets.clear();
-  plan.movesok = !asmopts.a;
+  plan.sects.assign(1, sectlist);
+  plan.reserved = false;
   if (asmpass.pass == 0) plan.movesoff = false;
   plan.tail = 0;
-  // A listing written in this pass, line debug records and a header file
-  // are left to full passes.
-  plan.ok = !plan.hold && !asmpass.listpass && !asmpass.xdebug && !asmopts.header;
-  plan.recording = plan.ok;
+  // A listing written in this pass is left to full passes; line debug
+  // records and a header file to moves.
+  bool notes = !plan.hold && !asmpass.listpass && sectlist;
+  plan.movesok = notes && !asmopts.a && !asmopts.header;
+  plan.ok = notes && !asmpass.xdebug && !asmopts.header;
+  plan.recording = plan.ok || plan.movesok;
   plan.hold = false;
   plan.unsure = false;
   plan.pass = asmpass.pass;
@@ -137,13 +146,14 @@ void plan_start() {
 // symbol that nothing defines.
 static bool moves_fit() {
   if (!plan.movesok || plan.movesoff) return false;
-  Section *s = sectlist;
-  if (!s || (s->attr & SA_ABS) || cursect != s) return false;
-  for (const Step &st : plan.steps)
-    if (st.sect != s) return false;
+  for (const Section *s : plan.sects)
+    if ((s->attr & SA_ABS) || s->newreq >= 0) return false;
   bool fit = true;
+  const Section *s = plan.sects[0];
   for (Move &m : plan.moves)
-    if (m.kind == MS_LABEL) {
+    if (m.kind == MS_SECTION) {
+      s = plan.sects[m.size];
+    } else if (m.kind == MS_LABEL) {
       if (m.sym->defpass == -3 || m.sym->section != s->number || (m.sym->flags & SYM_ABSOLUTE)) fit = false;
       else m.sym->defpass = -3;   // marked: seen once
     }
@@ -162,6 +172,7 @@ void plan_end() {
   plan.endgline = asmpass.gline;
   plan.movesok = moves_fit();
   if (!plan.movesok) plan.moves.clear();
+  if (!plan.ok) plan.steps.clear();
 }
 
 void plan_drop() {
@@ -169,6 +180,7 @@ void plan_drop() {
   plan.steps.shrink_to_fit();
   plan.moves.clear();
   plan.moves.shrink_to_fit();
+  plan.sects.clear();
   plan.movesok = false;
   plan.ok = plan.recording = false;
 }
@@ -176,7 +188,7 @@ void plan_drop() {
 void plan_hold() { plan.hold = true; }
 
 bool plan_recording() { return plan.recording; }
-bool plan_usable() { return plan.ok && !plan.recording; }
+bool plan_usable() { return (plan.ok || plan.movesok) && !plan.recording; }
 bool plan_unsure() { return plan.unsure || plan.pass > 0; }
 
 void plan_before(PlanMark &m) {
@@ -193,6 +205,7 @@ void plan_before(PlanMark &m) {
   label_seen = nullptr;
   align_seen = 0;
   branch_note.valid = false;
+  insn_value_free = false;
 }
 
 namespace {
@@ -213,14 +226,55 @@ int formset_of(const BranchNote &n) {
   return (int)plan.formsets.size() - 1;
 }
 
+// The index of a section in the sections of the moves; -1 when too many.
+int sect_index(Section *s) {
+  for (size_t i = 0; i < plan.sects.size(); i++)
+    if (plan.sects[i] == s) return (int)i;
+  if (plan.sects.size() > UINT16_MAX) return -1;
+  plan.sects.push_back(s);
+  return (int)plan.sects.size() - 1;
+}
+
+// Statements that make no bytes and define nothing a value can change.
+bool no_bytes(const Keyword *k) {
+  if (!k) return false;
+  if (k->flags & KW_DEBUG) return (k->flags & 0xFF) != DK_OPT;
+  return is_vle_directive(k) || k->handler == dir_xdef || k->handler == dir_info || k->handler == dir_end ||
+         k->handler == dir_switch || k->handler == dir_section || k->handler == dir_equ;
+}
+
+// Whether the bytes a statement made are as many in every pass, whatever
+// the values it read: data words (a byte's range depends on its value, a
+// string's padding on the location), instructions whose form no number
+// read chose, a debug word in ".debug".
+bool size_fixed(const PlanMark &m, StmtClass cls, const Keyword *k, unsigned reads) {
+  if (!reads) return cls != SC_OTHER || no_bytes(k);
+  if (!k || align_seen) return false;
+  if (k->flags & KW_INSN) return insn_value_free;
+  if (k->handler == dir_dc) return (k->flags & 0xFF) != 1;
+  if (k->flags & KW_DEBUG)
+    return (k->flags & 0xFF) == DK_OPT && cursect->loc - m.loc == 4 && strcmp(cursect->name, ".debug") == 0;
+  return false;
+}
+
 // The moves of a step just noted, when a pass in memory can make them: a
 // labelled branch is a label of no bytes and the branch.
 bool note_move(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelled) {
   unsigned reads = varying_reads - m.reads, diags = diag_calls - m.diags;
-  if (cursect != m.sect || block_mark() != m.blocks || is_active() != m.active || asmpass.radix != m.radix ||
+  if (block_mark() != m.blocks || is_active() != m.active || asmpass.radix != m.radix ||
       (labelled && !label_seen))
     return false;
   Move mv{plan.tail, 0, nullptr, MS_NOP, 0};
+  if (cursect != m.sect) {
+    // A switch of section: the one left keeps its location.
+    if (labelled || reads || diags || !k || (k->handler != dir_switch && k->handler != dir_section) ||
+        m.sect->loc != m.loc)
+      return false;
+    int i = sect_index(cursect);
+    if (i < 0) return false;
+    plan.moves.push_back({mv.before, (uint32_t)i, nullptr, MS_SECTION, 0});
+    return true;
+  }
   if (branch_note.valid && k && (k->flags & KW_INSN)) {
     // A branch that fits no form (as a forward one in the first pass), or
     // whose displacement is odd: its one error, which the displacement made.
@@ -234,17 +288,16 @@ bool note_move(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelled
     return true;
   }
   if (diags) return false;
-  if (labelled) {
-    if (reads || cls == SC_OTHER || (uint32_t)cursect->loc < (uint32_t)m.loc) return false;
-    mv.kind = MS_LABEL;
-    mv.sym = label_seen;
-    mv.size = (uint32_t)cursect->loc - (uint32_t)m.loc;
-  } else if (reads == 1 && align_seen > 0 && k &&
-             (k->handler == dir_align || k->handler == dir_even || is_vle_directive(k))) {
+  if (!labelled && reads == 1 && align_seen > 0 && k &&
+      (k->handler == dir_align || k->handler == dir_even || is_vle_directive(k))) {
     mv.kind = MS_ALIGN;
     mv.size = (uint32_t)align_seen;
-  } else if (reads || !(is_vle_directive(k) || (k && k->handler == dir_xdef)) || cursect->loc != m.loc) {
-    return false;
+  } else {
+    if ((uint32_t)cursect->loc < (uint32_t)m.loc || !size_fixed(m, cls, k, reads)) return false;
+    if (labelled && cls == SC_OTHER) return false;
+    mv.kind = labelled ? MS_LABEL : MS_NOP;
+    mv.sym = labelled ? label_seen : nullptr;
+    mv.size = (uint32_t)cursect->loc - (uint32_t)m.loc;
   }
   plan.moves.push_back(mv);
   return true;
@@ -253,15 +306,25 @@ bool note_move(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelled
 }  // namespace
 
 void plan_after(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelled) {
-  int rec;
-  uint32_t index;
-  uint64_t offset;
-  // Expansions, included files, text symbols and debug records make what a
-  // pass reads differ from the notes.
-  if (!line_place(&rec, &index, &offset) || rec != 0 || m.gline != (long)index + 1 || offset > UINT32_MAX ||
-      block_mark() > UINT16_MAX || recording() || macros_defined() ||
-      (k && ((k->flags & (KW_MACRO | KW_DEBUG)) || k->handler == dir_include || k->handler == dir_lit ||
+  // Expansions, included files and text symbols make what a pass reads
+  // differ from the notes; lines that are not the file's own, and debug
+  // records, leave only the moves.
+  if (recording() || macros_defined() ||
+      (k && ((k->flags & KW_MACRO) || k->handler == dir_include || k->handler == dir_lit ||
              k->handler == dir_macro || k->handler == dir_repeat || k->handler == dir_repeatl))) {
+    plan_drop();
+    return;
+  }
+  int rec;
+  uint32_t index = 0;
+  uint64_t offset = 0;
+  if (plan.ok && (!line_place(&rec, &index, &offset) || rec != 0 || m.gline != (long)index + 1 ||
+                  offset > UINT32_MAX || block_mark() > UINT16_MAX || (k && (k->flags & KW_DEBUG)))) {
+    plan.ok = false;
+    plan.steps.clear();
+    plan.steps.shrink_to_fit();
+  }
+  if (!plan.ok && !plan.movesok) {
     plan_drop();
     return;
   }
@@ -284,12 +347,21 @@ void plan_after(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelle
   if (!quiet && (cls != SC_FIXED || !moved || k->handler == dir_ds || k->handler == dir_dcb)) plan.unsure = true;
   // Room for a step on every line at once: the notes are never copied to
   // fresh pages as they grow, and pages no step reaches are never touched.
-  if (plan.steps.capacity() == 0) {
-    plan.steps.reserve(lines_loaded());
+  if (!plan.reserved) {
+    plan.reserved = true;
+    if (plan.ok) plan.steps.reserve(lines_loaded());
     if (plan.movesok) plan.moves.reserve(lines_loaded());
   }
-  if (plan.movesok && !note_move(m, cls, k, labelled)) plan.movesok = false;
-  plan.steps.push_back({cursect, (uint32_t)offset, index, plan.tail, (uint16_t)block_mark(), is_active()});
+  if (plan.movesok && !note_move(m, cls, k, labelled)) {
+    plan.movesok = false;
+    plan.moves.clear();
+    plan.moves.shrink_to_fit();
+    if (!plan.ok) {
+      plan_drop();
+      return;
+    }
+  }
+  if (plan.ok) plan.steps.push_back({cursect, (uint32_t)offset, index, plan.tail, (uint16_t)block_mark(), is_active()});
   plan.tail = 0;
 }
 
@@ -330,9 +402,12 @@ inline bool grow(uint32_t &loc, uint32_t n) {
 // while another pass is asked for already (or in the second pass). -1 when
 // the lines must say the rest (a section outgrowing its limit).
 int run_moves() {
-  const Section *sect = sectlist;
-  const uint32_t start = (uint32_t)sect->start;
-  const uint16_t number = (uint16_t)sect->number;
+  // Each section's location; the current one's is kept in loc.
+  static std::vector<uint32_t> locs;
+  locs.assign(plan.sects.size(), 0);
+  size_t cur = 0;
+  uint32_t start = (uint32_t)plan.sects[0]->start;
+  uint16_t number = (uint16_t)plan.sects[0]->number;
   const int pass = asmpass.pass;
   uint32_t loc = 0;
   bool another = false;
@@ -342,7 +417,17 @@ int run_moves() {
     if (!grow(loc, mv.before)) return undo_moves(), -1;
     switch (mv.kind) {
       case MS_NOP:
+        if (!grow(loc, mv.size)) return undo_moves(), -1;
         continue;
+      case MS_SECTION: {
+        locs[cur] = loc;
+        cur = mv.size;
+        loc = locs[cur];
+        const Section *s = plan.sects[cur];
+        start = (uint32_t)s->start;
+        number = (uint16_t)s->number;
+        continue;
+      }
       case MS_ALIGN: {
         uint32_t at = (loc + start) % mv.size;
         if (at && !grow(loc, mv.size - at)) return undo_moves(), -1;
@@ -411,6 +496,7 @@ int run_sizing_pass() {
     if (r >= 0) return r;
     plan.movesoff = true;
   }
+  if (!plan.ok) return -1;
   save_symbols();
   pass_start();
   bool followed = true;

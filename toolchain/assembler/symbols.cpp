@@ -305,25 +305,26 @@ void define_cmdline(const char *entry) {
 
 // ------------------------------------------------ equ, set, #define, lit
 
-// Defines an equate from an expression already read (and its bit number).
-static void define_equate(const char *name, size_t len, const ExprValue &v, bool set, bool bitdef) {
+// Defines an equate from an expression already read (and its bit number);
+// the symbol, or null when nothing was defined.
+static Symbol *define_equate(const char *name, size_t len, const ExprValue &v, bool set, bool bitdef) {
   if (set && isreloc(v)) {
     report_error("relocatable expression not allowed");
-    return;
+    return nullptr;
   }
   Symbol *s = find_symbol(name, len);
   if (s->kind & SK_REGISTER) {
     report_error("bad symbol name: %.*s", len, name);
-    return;
+    return nullptr;
   }
   bool redefinable = set && (s->kind & SK_SET);
   if (s->kind & (SK_CMDLINE | SK_TEXT) ||
       (asmpass.pass == 0 && (s->flags & SYM_DEFINED) && !redefinable)) {
     if (asmpass.pass == 0) s->kind |= SK_MULTIPLE;
     report_forced("symbol %.*s multiply defined", len, name);
-    return;
+    return nullptr;
   }
-  if (s->defpass == asmpass.pass && !redefinable) return;   // reported in the first pass
+  if (s->defpass == asmpass.pass && !redefinable) return nullptr;   // reported in the first pass
   int32_t oldvalue = s->value;
   uint16_t oldsection = s->section;
   Symbol *oldalias = s->alias;
@@ -352,7 +353,7 @@ static void define_equate(const char *name, size_t len, const ExprValue &v, bool
     // Based on an external: the equate stands for that symbol.
     if (v.sym == s) {
       report_error("recursive definition of symbol %.*s", len, name);
-      return;
+      return nullptr;
     }
     s->flags = keep | SYM_DEFINED;
     s->section = 0;
@@ -371,11 +372,13 @@ static void define_equate(const char *name, size_t len, const ExprValue &v, bool
   s->defgline = asmpass.gline;
   s->file = report_file();
   s->line = report_line();
+  return s;
 }
 
 // Reads expr[:bit] and defines the equate.
 static void equate_operand(const char *label, size_t labellen, bool set) {
   ExprValue v;
+  unsigned reads = varying_reads;
   expression(v);
   bool bitdef = false;
   Token t;
@@ -400,7 +403,10 @@ static void equate_operand(const char *label, size_t labellen, bool set) {
   } else {
     push_back(t);
   }
-  define_equate(label, labellen, v, set, bitdef);
+  if (Symbol *s = define_equate(label, labellen, v, set, bitdef)) {
+    if (reads == varying_reads && !isreloc(v)) s->kind |= SK_STEADY;
+    else s->kind &= (uint16_t)~SK_STEADY;
+  }
 }
 
 void dir_equ(const Keyword *k, const char *label, size_t labellen) {

@@ -198,7 +198,11 @@ TEST(Passes, LongChainsSettle) {
 
 // A random file of labels and branches of every kind (forward and backward,
 // conditional, to an external, out of reach, to an odd address), fixed
-// instructions, space, alignment and switches of the instruction mode.
+// instructions, space, alignment and switches of the instruction mode; in
+// half the files also what compiled code holds: data of labels in other
+// sections, equates of the frame size read by instructions whose form
+// their value chooses, instructions of relocatable operands, debug
+// directives and branches to labels of another section.
 std::string random_code(unsigned seed) {
   uint32_t state = seed * 2654435761u + 1;
   auto rnd = [&](unsigned n) {
@@ -212,11 +216,17 @@ std::string random_code(unsigned seed) {
   for (unsigned i = nlabels - 1; i > 0; i--) std::swap(order[i], order[rnd(i + 1)]);
   auto label = [](unsigned i) { return "L" + std::to_string(i); };
   bool vle = rnd(5) != 0;
+  bool compiled = rnd(2) == 0, differences = compiled && rnd(4) == 0;
   std::string s = rnd(3) == 0 ? " xref ext1,ext2\n" : "";
+  // Compiled code is in a section of its own after the first.
+  std::string code = compiled && rnd(2) ? ".vtext" : ".text";
+  if (compiled) s += ".sconst: section .text,-long\n" + (code == ".text" ? " switch .text\n" : code + ": section .text\n");
   if (vle) s += " vle on\n";
+  unsigned data = 0;   // data labels D0... defined so far
+  auto any_label = [&]() { return data && rnd(3) == 0 ? "D" + std::to_string(rnd(data)) : label(rnd(nlabels)); };
   static const char *const branches[] = {"b", "beq", "bne", "bl", "bgt", "ble", "bdnz", "bne cr1,", "b", "b"};
   for (unsigned i = 0; i < n; i++) {
-    unsigned r = rnd(100);
+    unsigned r = rnd(compiled ? 125 : 100);
     if (r < 18 && !order.empty()) {
       std::string l = label(order.back());
       order.pop_back();
@@ -241,8 +251,28 @@ std::string random_code(unsigned seed) {
     } else if (r < 89) {
       s += vle ? " vle off\n" : " vle on\n";
       vle = !vle;
-    } else {
+    } else if (r < 100) {
       s += (vle ? " e_li r3," : " li r3,") + std::to_string(rnd(100)) + "\n";
+    } else if (r < 106) {
+      s += std::string(" switch ") + (rnd(2) ? ".data" : ".sconst") + "\nD" + std::to_string(data++) +
+           ": dc.l " + any_label() + "," + any_label() + "\n dc.w " + any_label() + "\n dc.b \"ab\",0\n";
+      s += rnd(2) ? " ds.l 3\n" : " align 4\n";
+      s += " switch " + code + "\n";
+    } else if (r < 112) {
+      // The frame size: se_li or e_li, addi or a pair, as its value says.
+      s += "OFST: set " + std::to_string(rnd(3) ? rnd(200) : 20000) + "\n";
+      s += vle ? (rnd(2) ? " li r3,OFST\n" : " addi r3,r1,OFST+4\n") : " addi r3,r1,OFST\n";
+    } else if (r < 115) {
+      // A difference of labels is a number that a pass can change: the
+      // form of li depends on it, and the passes are left to the lines.
+      if (differences && rnd(4) == 0) s += " li r3," + label(rnd(nlabels)) + "-" + label(rnd(nlabels)) + "\n";
+      else s += " la r3," + any_label() + "\n";
+    } else if (r < 118) {
+      s += " dc.l " + any_label() + "\n";
+    } else if (r < 121) {
+      s += " .dline \"r.c:" + std::to_string(i) + "\"\n";
+    } else if (data) {
+      s += " b D" + std::to_string(rnd(data)) + "\n";
     }
   }
   while (!order.empty()) {
@@ -261,7 +291,7 @@ TEST(Passes, PassesInMemoryEndAsPassesOverTheLines) {
   int clean = 0;
   for (unsigned seed = 1; seed <= 30; seed++) {
     writefile(d.file("r.s"), random_code(seed));
-    for (const char *mode : {"", "-n vle "}) {
+    for (const char *mode : {"", "-n vle ", seed % 2 ? "-x " : "-n vle -xx "}) {
       std::string opts = std::string("-si ") + mode;
       asmtest::Result mem = asmtest::run_in(d, opts + "-o mem.o r.s");
       asmtest::Result lines = asmtest::run_in(d, opts + "-h empty.s -o lines.o r.s");
