@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -140,6 +141,19 @@ inline double best(const std::string &cmd, int runs) {
 inline double loadavg() {
   double l[1];
   return getloadavg(l, 1) == 1 ? l[0] : -1;
+}
+
+// Keeps this process and the children it starts on the processor it runs
+// on now, and returns its number (-1 when that failed): a ratio of two
+// times means more when both ran on one processor, since on a shared
+// machine one processor can be much slower than another for a while.
+inline int staysonecpu() {
+  int at = sched_getcpu();
+  if (at < 0) return -1;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(at, &one);
+  return sched_setaffinity(0, sizeof one, &one) == 0 ? at : -1;
 }
 
 // Whether a program is found along PATH.

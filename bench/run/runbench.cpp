@@ -10,7 +10,8 @@
 // touches, beside the same go without it. The commands of one comparison
 // run in turns, five times each, and the best run of each counts (by wall
 // time, the figure judged, and by CPU time beside it); the load average is
-// printed first. The judged figures end in "ok" or "TOO SLOW": on the
+// printed first, and every run is made on the processor the bench starts
+// on. The judged figures end in "ok" or "TOO SLOW": on the
 // integer loop go's share at least 0.85 without line records and 0.5 with
 // them; the watchpoint costing at most 1.05 times the go without it. The
 // exit code is 1 after a figure too slow or a loop that could not be built.
@@ -75,6 +76,9 @@ int main(int argc, char **argv) {
     if (fgets(text, sizeof text, l)) printf("load average: %s", text);
     fclose(l);
   }
+  // The ratios compare runs on one processor.
+  int at = benchkit::staysonecpu();
+  if (at >= 0) printf("every run on processor %d\n", at);
 
   struct Loop {
     const char *name;

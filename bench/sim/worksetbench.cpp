@@ -60,15 +60,9 @@ int main(int argc, char **argv) {
   std::string d = benchkit::tempdir("worksetbench");
   if (d.empty()) return 1;
   printf("load average %.2f\n", benchkit::loadavg());
-  // A ratio of two times: both walks run on one processor, since on a
-  // shared machine one processor can be much slower than another for a while.
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  int at = sched_getcpu();
-  if (at >= 0) {
-    CPU_SET(at, &one);
-    if (sched_setaffinity(0, sizeof one, &one) == 0) printf("every run on processor %d\n", at);
-  }
+  // A ratio of two times: both walks run on one processor.
+  int at = benchkit::staysonecpu();
+  if (at >= 0) printf("every run on processor %d\n", at);
   writetext(d + "/start.s", " xref _main\n xdef _start\n_start:\n lis r1,2\n bl _main\n dc.l 0\n");
   std::string as = std::string(TAPPC) + " start.s >/dev/null";
   if (system(("cd " + d + " && " + as).c_str()) != 0) {
