@@ -107,8 +107,13 @@ int main(int argc, char **argv) {
       continue;
     }
     int n = atoi(argv[i]);
-    if (n < 100 || n > 1000000) {
-      fprintf(stderr, "usage: loadbench [-r TEV] [-k DIR] [LINES...] (100 to 1000000 each)\n");
+    // About 8.4 bytes of code a line, linked at 0x10000: past 115,000 lines
+    // the program no longer fits the debugger's 1 MB of target memory
+    // (2048 blocks of 512 bytes) and tev refuses it ("memory file overflow").
+    if (n < 100 || n > 115000) {
+      fprintf(stderr,
+              "usage: loadbench [-r TEV] [-k DIR] [LINES...] (100 to 115000 each: a larger program does not fit "
+              "the debugger's 1 MB of target memory)\n");
       return 1;
     }
     sizes.push_back(n);
