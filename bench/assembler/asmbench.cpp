@@ -33,42 +33,23 @@ struct Rand {
   }
 };
 
-std::string source(long want, long *lines) {
-  std::string s;
-  s.reserve((size_t)want * 20);
-  Rand r;
-  long n = 0;
-  char buf[2048];
-  for (int f = 0; n < want; f++) {
-    int len = snprintf(buf, sizeof buf,
-                       "_f%d:\n\tstwu\tr1,-32(r1)\n\tmflr\tr0\n\tstw\tr0,36(r1)\n\tstw\tr31,28(r1)\n"
-                       "\tmr\tr31,r3\n\tli\tr11,0\n",
-                       f);
-    s.append(buf, (size_t)len);
-    n += 7;
-    for (int b = 0; b < 4; b++) {
-      len = snprintf(buf, sizeof buf,
-                     "\tcmpwi\tr3,%d\n\tble\tL%d_%d_e\n"
-                     "L%d_%d:\n\tlwz\tr5,%d(r31)\n\taddi\tr11,r11,%d\n\tadd\tr12,r12,r5\n"
-                     "\trlwinm\tr6,r11,2,0,29\n\tlwzx\tr7,r6,r5\n\tmullw\tr7,r7,r10\n\tstw\tr7,%d(r1)\n"
-                     "\tcmpw\tcr1,r7,r12\n\tbne\tcr1,L%d_%d\n\tbl\t_f%d\n"
-                     "L%d_%d_e:\n\textsb\tr5,r5\n\tsubf\tr3,r4,r3\n",
-                     r(100), f, b, f, b, 4 * r(21), 1 + r(9), 8 + 4 * r(5), f, b, f > 0 ? f - 1 : 0, f, b);
-      s.append(buf, (size_t)len);
-      n += 16;
-    }
-    s += "\tlwz\tr31,28(r1)\n\tlwz\tr0,36(r1)\n\tmtlr\tr0\n\taddi\tr1,r1,32\n\tblr\n";
-    n += 5;
-  }
-  *lines = n;
-  return s;
-}
+// The mnemonics of the generated code: Book E, or what tappc makes of the
+// same lines in VLE mode, each instruction written as the VLE form it
+// becomes; the branches keep their plain names ("b", "ble", "bne", "bl"),
+// whose form tappc chooses by the distance.
+struct Forms {
+  const char *stwu, *mflr, *stw, *mr, *li, *addi, *rlwinm, *stwslot, *epilogue;
+  const char *cmp(int v) const { return vle ? (v < 32 ? "se_cmpi" : "e_cmp16i") : "cmpwi"; }
+  const char *lwz(int off) const { return vle ? (off < 64 ? "se_lwz" : "e_lwz") : "lwz"; }
+  bool vle;
+};
 
-// The same code as VLE code: what tappc makes of the lines above in VLE
-// mode, each instruction written as the VLE form it becomes; the branches
-// keep their plain names ("b", "ble", "bne", "bl"), whose form tappc chooses
-// by the distance.
-std::string vlesource(long want, long *lines) {
+const Forms BOOKE = {"stwu", "mflr", "stw", "mr", "li", "addi", "rlwinm", "stw",
+                     "\tlwz\tr31,28(r1)\n\tlwz\tr0,36(r1)\n\tmtlr\tr0\n\taddi\tr1,r1,32\n\tblr\n", false};
+const Forms VLE = {"e_stwu", "se_mflr", "se_stw", "se_mr", "e_li", "e_add16i", "e_rlwinm", "se_stw",
+                   "\tse_lwz\tr31,28(r1)\n\tse_lwz\tr0,36(r1)\n\tse_mtlr\tr0\n\tse_addi\tr1,32\n\tse_blr\n", true};
+
+std::string source(long want, long *lines, const Forms &m) {
   std::string s;
   s.reserve((size_t)want * 22);
   Rand r;
@@ -76,25 +57,25 @@ std::string vlesource(long want, long *lines) {
   char buf[2048];
   for (int f = 0; n < want; f++) {
     int len = snprintf(buf, sizeof buf,
-                       "_f%d:\n\te_stwu\tr1,-32(r1)\n\tse_mflr\tr0\n\tse_stw\tr0,36(r1)\n\tse_stw\tr31,28(r1)\n"
-                       "\tse_mr\tr31,r3\n\te_li\tr11,0\n",
-                       f);
+                       "_f%d:\n\t%s\tr1,-32(r1)\n\t%s\tr0\n\t%s\tr0,36(r1)\n\t%s\tr31,28(r1)\n"
+                       "\t%s\tr31,r3\n\t%s\tr11,0\n",
+                       f, m.stwu, m.mflr, m.stw, m.stw, m.mr, m.li);
     s.append(buf, (size_t)len);
     n += 7;
     for (int b = 0; b < 4; b++) {
       int cmp = r(100), off = 4 * r(21), add = 1 + r(9), slot = 8 + 4 * r(5);
       len = snprintf(buf, sizeof buf,
                      "\t%s\tr3,%d\n\tble\tL%d_%d_e\n"
-                     "L%d_%d:\n\t%s\tr5,%d(r31)\n\te_add16i\tr11,r11,%d\n\tadd\tr12,r12,r5\n"
-                     "\te_rlwinm\tr6,r11,2,0,29\n\tlwzx\tr7,r6,r5\n\tmullw\tr7,r7,r10\n\tse_stw\tr7,%d(r1)\n"
+                     "L%d_%d:\n\t%s\tr5,%d(r31)\n\t%s\tr11,r11,%d\n\tadd\tr12,r12,r5\n"
+                     "\t%s\tr6,r11,2,0,29\n\tlwzx\tr7,r6,r5\n\tmullw\tr7,r7,r10\n\t%s\tr7,%d(r1)\n"
                      "\tcmpw\tcr1,r7,r12\n\tbne\tcr1,L%d_%d\n\tbl\t_f%d\n"
                      "L%d_%d_e:\n\textsb\tr5,r5\n\tsubf\tr3,r4,r3\n",
-                     cmp < 32 ? "se_cmpi" : "e_cmp16i", cmp, f, b, f, b, off < 64 ? "se_lwz" : "e_lwz", off, add,
-                     slot, f, b, f > 0 ? f - 1 : 0, f, b);
+                     m.cmp(cmp), cmp, f, b, f, b, m.lwz(off), off, m.addi, add, m.rlwinm, m.stwslot, slot, f, b,
+                     f > 0 ? f - 1 : 0, f, b);
       s.append(buf, (size_t)len);
       n += 16;
     }
-    s += "\tse_lwz\tr31,28(r1)\n\tse_lwz\tr0,36(r1)\n\tse_mtlr\tr0\n\tse_addi\tr1,32\n\tse_blr\n";
+    s += m.epilogue;
     n += 5;
   }
   *lines = n;
@@ -212,7 +193,7 @@ int main(int argc, char **argv) {
     }
     for (char c : code) lines += c == '\n';
   } else {
-    code = vle ? vlesource(want, &lines) : source(want, &lines);
+    code = source(want, &lines, vle ? VLE : BOOKE);
   }
   if (!keep.empty()) return benchkit::writetext(keep, code) ? 0 : 1;
   std::string d = benchkit::tempdir("asmbench");
