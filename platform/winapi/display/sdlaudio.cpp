@@ -10,7 +10,7 @@
 namespace {
 
 SDL_AudioDeviceID device;
-SDL_AudioSpec spec;   // the format the device was opened for
+SDL_AudioSpec opened;   // the format the device was opened for
 bool started;         // the audio subsystem is up
 // Why the audio cannot start, and under which SDL_AUDIODRIVER: tried once
 // for a driver, not at every sound.
@@ -44,7 +44,7 @@ void feed(void *, Uint8 *out, int len) {
       else finished = true;
     }
   }
-  if (done < want) SDL_memset(out + done, spec.silence, want - done);
+  if (done < want) SDL_memset(out + done, opened.silence, want - done);
 }
 
 bool play(const uint8_t *pcm, size_t bytes, int rate, int channels, int bits, bool loop, std::string &why) {
@@ -58,7 +58,7 @@ bool play(const uint8_t *pcm, size_t bytes, int rate, int channels, int bits, bo
     started = true;
   }
   SDL_AudioFormat format = bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
-  if (device && (spec.freq != rate || spec.channels != channels || spec.format != format)) {
+  if (device && (opened.freq != rate || opened.channels != channels || opened.format != format)) {
     SDL_CloseAudioDevice(device);
     device = 0;
   }
@@ -69,7 +69,7 @@ bool play(const uint8_t *pcm, size_t bytes, int rate, int channels, int bits, bo
     want.channels = (Uint8)channels;
     want.samples = 1024;
     want.callback = feed;
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &spec, 0);
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &opened, 0);
     if (!device) return fail(why);
   }
   SDL_LockAudioDevice(device);
