@@ -141,9 +141,24 @@ uint64_t panestamp(int core) {
   }
   for (uint32_t *counter : {tgtstate.time, tgtstate.nbins})
     mix(counter ? *counter : 0);
-  for (LineRecord *r = dbgmodel.linelist; r; r = r->next) {
-    mix(r->count);
-    mix(r->cycles);
+  // Only the counts of the lines a pane shows: a walk of every line record
+  // after every command costs more than the repaint it saves in a large
+  // program.
+  for (HWND pane : TextPanes()) {
+    TextViewState *v = PaneState(pane);
+    if (!v || !(v->kind & VIEW_SOURCE) || v->addrcol ||
+        (v->colmode != COLS_ICONIC && v->colmode != COLS_TIMING && v->colmode != COLS_EXECUTIONS))
+      continue;
+    FileRecord *file = v->name.empty() ? nullptr : findfile(v->name.c_str());
+    mix((uintptr_t)pane);
+    mix((uintptr_t)file);
+    mix((uint64_t)v->topline);
+    if (file)
+      for (int line = v->topline + 1; line <= v->topline + v->vislines + 1; line++) {
+        LineRecord *r = GetLineMatch(file, line);
+        mix(r ? r->count : ~0ull);
+        mix(r ? r->cycles : 0);
+      }
   }
   return h;
 }
