@@ -101,6 +101,10 @@ HelpFile clibhelp() {
   HelpFile f;
   f.title = "C Library Help";
   HelpTopic contents{0, "Contents", {}};
+  // A reader must not take the list for a library that ships with the suite.
+  contents.lines.push_back("No C library comes with this suite: a program supplies the functions it "
+                           "calls. This help describes the standard C library, for reference.");
+  contents.lines.push_back("");
   contents.lines.push_back("The functions of the C library, " + std::to_string(nclib) +
                            " in all. Choose one in the list at the left.");
   contents.lines.push_back("");
