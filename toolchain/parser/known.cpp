@@ -212,6 +212,20 @@ ExprNode *operand(ExprNode *n) {
         default: return n;
       }
     }
+    if ((p->kind & LK_LIT) && p->lit->wide) {
+      // A character of a wide string: a whole element read as an int.
+      const Literal *l = p->lit;
+      int32_t at = p->value;
+      if (at < 0 || at > (int32_t)l->length || at % 4 || sizeoftype(n->type) != 4) return n;
+      int32_t v = 0;
+      if (at < (int32_t)l->length)
+        v = (int32_t)((uint32_t)l->bytes[at] << 24 | (uint32_t)l->bytes[at + 1] << 16 | (uint32_t)l->bytes[at + 2] << 8 |
+                      l->bytes[at + 3]);
+      ExprNode *k = mkconst(nullptr, v);
+      k->type = n->type;
+      if (l->uses) p->lit->uses--;
+      return k;
+    }
     if ((p->kind & LK_LIT) && !isfloatcode(p->type->code) && p->value >= 0 && p->value <= (int32_t)p->lit->length) {
       ExprNode *k = mkconst(nullptr, p->value < (int32_t)p->lit->length ? (int8_t)p->lit->bytes[p->value] : 0);
       k->type = n->type;

@@ -61,9 +61,9 @@ Name *intern(const char *text, size_t length) {
   return (Name *)t->payload;
 }
 
-Literal *addliteral(const void *bytes, size_t length) {
+Literal *addliteral(const void *bytes, size_t length, bool wide) {
   for (Literal *l = lexstate.pool; l; l = l->next) {
-    if (l->length == length && l->owner == lexstate.owner && memcmp(l->bytes, bytes, length) == 0) {
+    if (l->length == length && l->wide == wide && l->owner == lexstate.owner && memcmp(l->bytes, bytes, length) == 0) {
       l->uses++;
       return l;
     }
@@ -75,6 +75,7 @@ Literal *addliteral(const void *bytes, size_t length) {
   l->label = 0;
   l->length = (uint16_t)length;
   l->sizeset = l->writtenset = 0;
+  l->wide = wide;
   memcpy(l->bytes, bytes, length);
   lexstate.pool = l;
   return l;

@@ -516,7 +516,11 @@ Stmt *parse_statement(Stmt *loop, Stmt *brk, Stmt *previous) {
     default:
       pushback();
       if (startsdeclaration(t)) {
+        // At the declaration itself, not at the token before it.
+        const LexToken *was = diagstate.cur;
+        diagstate.cur = &t;
         report("misplaced local declaration");
+        diagstate.cur = was;
         lexstate.resync = T_SEMI;
         expect(T_SEMI);
         lexstate.resync = 0;

@@ -237,10 +237,21 @@ void writeliterals(void) {
     } else if (!(l->writtenset & LIT_STRING)) {
       l->writtenset |= LIT_STRING;
       irputbyte(irout, IR_DATA);
-      irputbyte(irout, 0);
+      irputbyte(irout, l->wide ? 2 : 0);   // a wide string's ints on a word boundary
       irputword(irout, 0);
       irputname(irout, nullptr, 0, l->label, 0);
-      if (l->length) {
+      if (l->wide) {
+        // The int elements and the int 0 that ends them.
+        for (uint32_t i = 0; i + 4 <= l->length; i += 4) {
+          irputbyte(irout, IR_INT);
+          irputbyte(irout, 4);
+          irputlong(irout, (uint32_t)l->bytes[i] << 24 | (uint32_t)l->bytes[i + 1] << 16 |
+                               (uint32_t)l->bytes[i + 2] << 8 | l->bytes[i + 3]);
+        }
+        irputbyte(irout, IR_INT);
+        irputbyte(irout, 4);
+        irputlong(irout, 0);
+      } else if (l->length) {
         irputstring(irout, l->bytes, l->length);
       } else {
         irputbyte(irout, IR_INT);
