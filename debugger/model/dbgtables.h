@@ -86,7 +86,7 @@ enum {
 // Bit 16 marks a field declared signed, whose value spreads its top bit.
 enum : uint32_t { DT_BITFIELD_SIGNED = 0x10000 };
 inline uint32_t dt_bitfield(unsigned width, unsigned offset, bool issigned = false) {
-  return (width & 0xFF) | (offset & 0xFF) << 8 | (issigned ? DT_BITFIELD_SIGNED : 0);
+  return (width & 0xFF) | (offset & 0xFF) << 8 | (issigned ? (uint32_t)DT_BITFIELD_SIGNED : 0u);
 }
 inline unsigned dt_bitwidth(uint32_t word) { return word & 0xFF; }
 inline unsigned dt_bitoffset(uint32_t word) { return word >> 8 & 0xFF; }

@@ -172,6 +172,23 @@ static void writesigned(ExprNode *n, int w) {
   fieldplace = saved;
 }
 
+// An unsigned field narrower than 32 bits promotes to int, but the
+// intermediate file's 32-bit field is unsigned: where the sign decides the
+// result (an ordered comparison, /, %, >>), its value goes through an int.
+static bool signdecides(int op) {
+  return op == OP_LT || op == OP_GE || op == OP_GT || op == OP_LE || op == OP_DIV || op == OP_MOD || op == OP_SHR;
+}
+
+static void writeoperand(ExprNode *x, bool discard) {
+  const TypeRec *t = x->type;
+  if (t->code == TY_BF32 && !t->bitsigned && t->bitwidth < 32 && x != fieldplace) {
+    ExprNode *c = mknode(OP_CONV, x, nullptr);
+    c->type = &ty_int;
+    x = c;
+  }
+  writetree(x, discard);
+}
+
 // Writes the target of an assignment: its bits, never its value.
 static void writeplace(ExprNode *n, bool discard) {
   const ExprNode *saved = fieldplace;
@@ -304,13 +321,17 @@ static void writetree(ExprNode *n, bool discard) {
   irputnode(irout, op, irtype(n->type, 0));
   bool leftdiscard = n->op == OP_COMMA ? true : (n->op == OP_COND || n->op == OP_ANDAND || n->op == OP_OROR) ? false : discard;
   bool store = n->op == OP_ASSIGN || iscompound(n->op) || n->op == OP_POSTINC || n->op == OP_POSTDEC;
+  bool sign = signdecides(n->op);
   if (store) writeplace(n->left, leftdiscard);
+  else if (sign) writeoperand(n->left, leftdiscard);
   else writetree(n->left, leftdiscard);
   if (n->op == OP_COND) {
     writetree(n->mid, discard);
     writetree(n->right, discard);
   } else if (store) {
     writetree(n->right, false);
+  } else if (sign) {
+    writeoperand(n->right, discard);
   } else if (isbinaryop(n->op) || n->op == OP_COMMA) {
     writetree(n->right, discard);
   }
@@ -400,8 +421,9 @@ static void writejumpif(ExprNode *t, uint16_t label, int sense) {
   static const uint8_t code[] = {IR_JUMPIF_LT, IR_JUMPIF_GE, IR_JUMPIF_GT, IR_JUMPIF_LE, IR_JUMPIF_EQ, IR_JUMPIF_NE};
   irputbyte(irout, code[op - OP_LT]);
   irputword(irout, label);
-  writetree(t->left, false);
-  writetree(t->right, false);
+  bool sign = isrelation(t->op) && signdecides(t->op);
+  if (sign) writeoperand(t->left, false), writeoperand(t->right, false);
+  else writetree(t->left, false), writetree(t->right, false);
 }
 
 // ---------------------------------------------------------------- statements
