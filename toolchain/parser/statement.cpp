@@ -521,9 +521,12 @@ Stmt *parse_statement(Stmt *loop, Stmt *brk, Stmt *previous) {
         diagstate.cur = &t;
         report("misplaced local declaration");
         diagstate.cur = was;
-        lexstate.resync = T_SEMI;
-        expect(T_SEMI);
-        lexstate.resync = 0;
+        // The declaration is skipped up to its ";" without a word more.
+        for (LexToken k = nexttoken(); k.code != T_SEMI; k = nexttoken())
+          if (k.code == T_END) {
+            pushback();
+            break;
+          }
         break;
       }
       s->expr = expr(1);
