@@ -143,8 +143,7 @@ static bool widestring(TypeRec **slot, Keep *k) {
   ExprNode *agg = kept(k, TY_ARRAY, n * 4);
   Keep inner{agg ? &agg->left : nullptr};
   for (uint32_t i = 0; i < n; i++) {
-    const uint8_t *b = l->bytes + 4 * i;
-    uint32_t v = i < len ? (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | b[3] : 0;
+    uint32_t v = widechar(l, i);
     writeint(4, v);
     if (agg) keepvalue(&inner, mkconst(nullptr, (int32_t)v), t->base);
   }

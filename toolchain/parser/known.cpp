@@ -217,11 +217,7 @@ ExprNode *operand(ExprNode *n) {
       const Literal *l = p->lit;
       int32_t at = p->value;
       if (at < 0 || at > (int32_t)l->length || at % 4 || sizeoftype(n->type) != 4) return n;
-      int32_t v = 0;
-      if (at < (int32_t)l->length)
-        v = (int32_t)((uint32_t)l->bytes[at] << 24 | (uint32_t)l->bytes[at + 1] << 16 | (uint32_t)l->bytes[at + 2] << 8 |
-                      l->bytes[at + 3]);
-      ExprNode *k = mkconst(nullptr, v);
+      ExprNode *k = mkconst(nullptr, (int32_t)widechar(l, (uint32_t)at / 4));
       k->type = n->type;
       if (l->uses) p->lit->uses--;
       return k;

@@ -111,6 +111,8 @@ void freerecording(RecordedToken *run);
 Name *intern(const char *text, size_t length);
 TrieNode *trie(TrieNode **root, const char *text, size_t length);
 Literal *addliteral(const void *bytes, size_t length, bool wide = false);
+// Character i of a wide string; 0 past its end.
+uint32_t widechar(const Literal *l, uint32_t i);
 
 double scaleten(double value, int exponent);
 void convertnumber(LexToken &token, const PpToken *pp);

@@ -81,6 +81,12 @@ Literal *addliteral(const void *bytes, size_t length, bool wide) {
   return l;
 }
 
+uint32_t widechar(const Literal *l, uint32_t i) {
+  if (i >= l->length / 4u) return 0;
+  const uint8_t *b = l->bytes + 4 * i;
+  return (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | b[3];
+}
+
 void resetnames(void) {
   while (arenablocks) arenablocks = freeblock(arenablocks, *(void **)arenablocks);
   arenafree = nullptr;

@@ -242,15 +242,11 @@ void writeliterals(void) {
       irputname(irout, nullptr, 0, l->label, 0);
       if (l->wide) {
         // The int elements and the int 0 that ends them.
-        for (uint32_t i = 0; i + 4 <= l->length; i += 4) {
+        for (uint32_t i = 0; i <= l->length / 4; i++) {
           irputbyte(irout, IR_INT);
           irputbyte(irout, 4);
-          irputlong(irout, (uint32_t)l->bytes[i] << 24 | (uint32_t)l->bytes[i + 1] << 16 |
-                               (uint32_t)l->bytes[i + 2] << 8 | l->bytes[i + 3]);
+          irputlong(irout, widechar(l, i));
         }
-        irputbyte(irout, IR_INT);
-        irputbyte(irout, 4);
-        irputlong(irout, 0);
       } else if (l->length) {
         irputstring(irout, l->bytes, l->length);
       } else {
