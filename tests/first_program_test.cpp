@@ -137,9 +137,9 @@ TEST(FirstProgram, SignedBitFieldsShowTheirSign) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   r = in(d, bin("tev") + " -c -i s.cmd s.out");
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("x gs\n{a=-1, b=-4, c=15, d=-1073741824, u=7}\n"
-                       "x ks\n{a=-1, b=-2, c=-3, d=-4, u=5}\n"
-                       "x *p\n{a=-1, b=-1, c=-7, d=-2, u=0}\n"
+  EXPECT_NE(r.out.find("x gs\n{a=-1, b=-4, c=15, d=-1073741824, u=7, e=-2147483648}\n"
+                       "x ks\n{a=-1, b=-2, c=-3, d=-4, u=5, e=-5}\n"
+                       "x *p\n{a=-1, b=-1, c=-7, d=-2, u=0, e=-2}\n"
                        "x p->c\n    p->c = -7\n"
                        "x gs.b + 1\n    gs.b + 1 = -3\n"),
             std::string::npos)

@@ -172,16 +172,17 @@ static void writesigned(ExprNode *n, int w) {
   fieldplace = saved;
 }
 
-// An unsigned field narrower than 32 bits promotes to int, but the
-// intermediate file's 32-bit field is unsigned: where the sign decides the
-// result (an ordered comparison, /, %, >>), its value goes through an int.
+// An unsigned field narrower than 32 bits promotes to int, and a signed one
+// of 32 bits is an int, but the intermediate file's 32-bit field is
+// unsigned: where the sign decides the result (an ordered comparison, /, %,
+// >>), its value goes through an int.
 static bool signdecides(int op) {
   return op == OP_LT || op == OP_GE || op == OP_GT || op == OP_LE || op == OP_DIV || op == OP_MOD || op == OP_SHR;
 }
 
 static void writeoperand(ExprNode *x, bool discard) {
   const TypeRec *t = x->type;
-  if (t->code == TY_BF32 && !t->bitsigned && t->bitwidth < 32 && x != fieldplace) {
+  if (t->code == TY_BF32 && (t->bitsigned ? t->bitwidth == 32 : t->bitwidth < 32) && x != fieldplace) {
     ExprNode *c = mknode(OP_CONV, x, nullptr);
     c->type = &ty_int;
     x = c;
@@ -283,7 +284,7 @@ static ExprNode *inplace(ExprNode *n, uint8_t *op) {
 }
 
 static void writetree(ExprNode *n, bool discard) {
-  if (int w = signedwidth(n)) {
+  if (int w = discard ? 0 : signedwidth(n)) {
     writesigned(n, w);
     return;
   }
