@@ -122,6 +122,30 @@ TEST(FirstProgram, OptimizedLeafParametersShowTheirValues) {
 
 std::string bin(const std::string &tool) { return testkit::bindir() + "/" + tool; }
 
+// Bit fields declared signed show their sign in x, in whole structures, in
+// members reached through a pointer and in expressions; an unsigned field
+// beside them stays unsigned. The program is the pipeline's, whose values
+// the cross gcc confirms.
+TEST(FirstProgram, SignedBitFieldsShowTheirSign) {
+  TempDir d;
+  testkit::writefile(d.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
+  testkit::writefile(d.file("s.c"), testkit::readfile(testkit::srcdir() + "/tests/pipeline/signedfields.c"));
+  testkit::writefile(d.file("s.cmd"), "b value\ngo\nx gs\nx ks\nx *p\nx p->c\nx gs.b + 1\nquit\n");
+  RunResult r = in(d, bin("tqppc") + " +debug s.c && " + bin("tappc") + " start.s && " + bin("tlppc") +
+                          " -o s.out -booke -e _start -b .text=0x1000 -b .sconst=0x3000 -b .data=0x8000"
+                          " -b .bss=0x10000 start.o s.o");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  r = in(d, bin("tev") + " -c -i s.cmd s.out");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("x gs\n{a=-1, b=-4, c=15, d=-1073741824, u=7, e=-2147483648}\n"
+                       "x ks\n{a=-1, b=-2, c=-3, d=-4, u=5, e=-5}\n"
+                       "x *p\n{a=-1, b=-1, c=-7, d=-2, u=0, e=-2}\n"
+                       "x p->c\n    p->c = -7\n"
+                       "x gs.b + 1\n    gs.b + 1 = -3\n"),
+            std::string::npos)
+      << r.out;
+}
+
 // Every program of the suite answers -help with its usage and -vers with its
 // version line on the error output, and ends with 1 without doing anything
 // else; tev does so in both modes, without a window or a display.

@@ -42,6 +42,8 @@ const Program kPrograms[] = {
     {"elided", 0},           {"rescan", 0},            {"memberindex", 0},
     {"volatileloop", 0},     {"copyloop", 0},          {"localunion", 0},
     {"gotoloop", 0},         {"narrowassign", 0},      {"knowncompare", 0},
+    {"foldwide", 0},         {"narrowunary", 0},       {"signedfields", 0},
+    {"fieldpromote", 0},     {"widestrings", 0},
 };
 
 void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }

@@ -83,11 +83,14 @@ enum {
 // A function's derivation data: the attribute word (with a .dopt record), then
 // one word per level below the function level, then for a structure or union
 // return type the descriptor pointer.
-inline uint32_t dt_bitfield(unsigned width, unsigned offset) {
-  return (width & 0xFF) | (offset & 0xFF) << 8;
+// Bit 16 marks a field declared signed, whose value spreads its top bit.
+enum : uint32_t { DT_BITFIELD_SIGNED = 0x10000 };
+inline uint32_t dt_bitfield(unsigned width, unsigned offset, bool issigned = false) {
+  return (width & 0xFF) | (offset & 0xFF) << 8 | (issigned ? (uint32_t)DT_BITFIELD_SIGNED : 0u);
 }
 inline unsigned dt_bitwidth(uint32_t word) { return word & 0xFF; }
 inline unsigned dt_bitoffset(uint32_t word) { return word >> 8 & 0xFF; }
+inline bool dt_bitsigned(uint32_t word) { return (word & DT_BITFIELD_SIGNED) != 0; }
 
 // Attribute map: the address of a .dopt record points at 16 words; word i
 // holds the target's attribute bits that debugger bit 0x8000 >> i stands for.

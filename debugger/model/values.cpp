@@ -28,7 +28,11 @@ static uint32_t field(uint32_t unit, const DerivWord *deriv) {
   uint32_t w = deriv ? (uint32_t)deriv[0] : 0;
   unsigned width = dt_bitwidth(w), off = dt_bitoffset(w);
   uint32_t mask = width >= 32 ? 0xFFFFFFFF : (1u << width) - 1;
-  return off >= 32 ? 0 : unit >> off & mask;
+  if (off >= 32) return 0;
+  uint32_t v = unit >> off & mask;
+  // A signed field spreads its top bit.
+  if (dt_bitsigned(w) && width > 0 && width < 32) v = (v ^ (1u << (width - 1))) - (1u << (width - 1));
+  return v;
 }
 
 static uint32_t withfield(uint32_t unit, uint32_t value, const DerivWord *deriv) {

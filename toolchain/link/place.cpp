@@ -13,6 +13,14 @@ uint32_t alignment(const std::string &name) { return name == ".info." ? 1 : 4; }
 
 uint32_t align_up(uint64_t v, uint32_t a) { return (uint32_t)((v + a - 1) / a * a); }
 
+// The alignment a section's contents ask of its address: Book E
+// instructions are words, VLE instructions halfwords, an "even" section's
+// objects halfwords.
+uint32_t placement(const Link &l, const OutSection &o) {
+  if (o.attr & SA_CODE) return o.name == l.opt.vlesect ? 2 : 4;
+  return (o.attr & SA_EVEN) ? 2 : 1;
+}
+
 bool unloaded(const std::string &name) { return name == ".debug" || name == ".info."; }
 
 int find_out(const Link &l, const std::string &name) {
@@ -72,6 +80,12 @@ bool place_sections(Link &l) {
     if (!l.outs[(size_t)o].loaded) {
       // The debugger reads .debug's pointers as offsets from its start.
       link_error("section " + name + " is never loaded: it stays at address 0");
+      return false;
+    }
+    uint32_t need = placement(l, l.outs[(size_t)o]);
+    if (addr % need) {
+      link_error("section " + name + " placed at " + hex32(addr) + ": its contents need an address aligned to " +
+                 std::to_string(need));
       return false;
     }
     l.outs[(size_t)o].addr = addr;

@@ -190,6 +190,7 @@ void bitfield(Layout &l, const DeclSpec &d) {
       TypeRec *bt = newtype(bits == 8 ? TY_BF8 : bits == 16 ? TY_BF16 : TY_BF32, nullptr);
       bt->bitoffset = (uint8_t)(popt.rb ? bits - l.used - width : l.used);
       bt->bitwidth = (uint8_t)width;
+      bt->bitsigned = d.hadsigned;   // a plain int field stays unsigned
       l.add(d.name, bt, d.mods, l.unitstart);
     }
     l.used += (int)width;

@@ -12,6 +12,7 @@
 // ---------------------------------------------------------------- helpers
 
 bool isunsigned(const TypeRec *t) {
+  if (issignedfield(t)) return false;
   switch (t->code) {
     case TY_UCHAR: case TY_BF8: case TY_USHORT: case TY_BF16: case TY_UINT: case TY_BF32: case TY_ULONG: case 67:
       return true;

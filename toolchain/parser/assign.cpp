@@ -130,9 +130,22 @@ static bool keepsvalue(const TypeRec *t, const TypeRec *to) {
   return t->code <= CODE_INTEGRAL && to->code <= CODE_INTEGRAL && sizeoftype(t) >= sizeoftype(to);
 }
 
+// The operations whose low bits depend on the bits above a field's width:
+// a signed field must read its value (sign spread) before them.
+static bool needsvalue(int op) {
+  return op == OP_DIVASG || op == OP_MODASG || op == OP_SHRASG || op == OP_DIV || op == OP_MOD || op == OP_SHR;
+}
+
 ExprNode *assignment(ExprNode *n) {
   ExprNode *l = n->left;
   if (!l || !n->right) return n;
+  // f /= v on a signed field is f = f / v: the field's own store keeps the
+  // bits of the quotient of its value.
+  if (issignedfield(l->type) && needsvalue(n->op) && sametree(l, l, 1)) {
+    ExprNode *x = binary(mknode(n->op - 0x10, copytree(l), n->right));
+    n->op = OP_ASSIGN;
+    n->right = x;
+  }
   int op = n->op == OP_POSTINC ? (int)OP_ADDASG : n->op == OP_POSTDEC ? (int)OP_SUBASG : (int)n->op;
   if (l->op == OP_LEAF && (l->kind & LK_SYM)) {
     Symbol *s = l->sym;
@@ -150,7 +163,8 @@ ExprNode *assignment(ExprNode *n) {
   bool rewritten = false;
   if (op == OP_ASSIGN) {
     ExprNode *x = r->op == OP_CONV && typesequal(r->type, l->type) ? r->left : r;
-    if (isbinaryop(x->op) && rewritable(x->op) && keepsvalue(x->type, l->type)) {
+    if (isbinaryop(x->op) && rewritable(x->op) && keepsvalue(x->type, l->type) &&
+        !(issignedfield(l->type) && needsvalue(x->op))) {
       ExprNode *other = nullptr;
       if (sametree(x->left, l, 0)) other = x->right;
       else if (commutative(x->op) && sametree(x->right, l, 0)) other = x->left;

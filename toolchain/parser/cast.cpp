@@ -6,6 +6,7 @@
 
 // The value of an integer constant as a real, by its type's signedness.
 double intasreal(const ExprNode *e) {
+  if (issignedfield(e->type)) return (double)e->value;
   switch (e->type->code) {
     case TY_UCHAR: case TY_BF8: return (double)(uint8_t)e->value;
     case TY_USHORT: case TY_BF16: return (double)(uint16_t)e->value;

@@ -86,39 +86,58 @@ void convertchar(LexToken &token, const PpToken *pp) {
   token.value = (int32_t)value;
 }
 
+// The literal of a string (and the strings joined to it) is built here
+// first, so that only the finished literal enters the pool. Nested input
+// switches each get their own. A wide string holds each character as the
+// 4 bytes of an int, most significant first; a narrow string joined to a
+// wide one widens.
+static std::string scratch[4];
+static bool scratchwide[4];
+
+static void putwide(std::string &to, uint32_t c) {
+  for (int shift = 24; shift >= 0; shift -= 8) to += (char)(c >> shift);
+}
+
 // The bytes of a string token, appended to to.
 static void stringbytes(std::string &to, const PpToken *pp) {
   const char *p = pp->text, *end = pp->text + pp->len;
-  if (p < end && *p == 'L') p++;
+  bool &wide = scratchwide[&to - scratch];
+  if (p < end && *p == 'L') {
+    p++;
+    if (!wide) {
+      std::string narrow = to;
+      to.clear();
+      for (char c : narrow) putwide(to, (uint8_t)c);
+      wide = true;
+    }
+  }
   if (p < end) p++;
   while (p < end && *p != '"') {
     uint32_t c;
     p = character(p, end, c);
-    to += (char)c;
+    if (wide) putwide(to, c);
+    else to += (char)c;
   }
 }
 
-// The literal of a string (and the strings joined to it) is built here
-// first, so that only the finished literal enters the pool. Nested input
-// switches each get their own.
-static std::string scratch[4];
-
 std::string &stringbuffer(void) {
-  std::string &s = scratch[lexstate.switched < 4 ? lexstate.switched : 3];
-  s.clear();
-  return s;
+  int at = lexstate.switched < 4 ? lexstate.switched : 3;
+  scratch[at].clear();
+  scratchwide[at] = false;
+  return scratch[at];
 }
 
 void appendstring(std::string &to, const PpToken *pp) { stringbytes(to, pp); }
 
 void finishstring(LexToken &token, const std::string &bytes) {
   size_t n = bytes.size();
+  bool wide = scratchwide[&bytes - scratch];
   if (n > 0xFFFF) {
     report("string constant too long");
-    n = 0xFFFF;
+    n = wide ? 0xFFFC : 0xFFFF;
   }
   token.code = T_STRING;
-  token.value = (intptr_t)addliteral(bytes.data(), n);
+  token.value = (intptr_t)addliteral(bytes.data(), n, wide);
 }
 
 void decodestring(LexToken &token, const PpToken *pp) {

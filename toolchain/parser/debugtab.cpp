@@ -190,7 +190,7 @@ static void typedescription(const TypeRec *t, int pass, Symbol *s) {
   if (!b || cut) return;
   if (isbitfieldtype(b)) {
     if (n == 0) openblock(s);
-    word(dt_bitfield(b->bitwidth, b->bitoffset));
+    word(dt_bitfield(b->bitwidth, b->bitoffset, b->bitsigned));
   } else if (isaggregate(b->code) || b->code == TY_ENUM) {
     if (n == 0) openblock(s);
     descriptor((TypeRec *)b);

@@ -40,6 +40,7 @@ struct TypeRec {
   uint16_t ptrmods;      // pointer: its own modifier word
   uint8_t bitoffset;     // bit field
   uint8_t bitwidth;
+  uint8_t bitsigned;     // bit field declared signed: loads sign-extend
   uint16_t depth;        // levels of types below, counted where declarations make them
   uint32_t dim;          // array: dimension, 0 unknown
   Symbol *params;        // function: parameters in order (Symbol::nextparam)
@@ -54,6 +55,8 @@ struct TypeRec {
 inline bool isbitfieldtype(const TypeRec *t) {
   return t->code == TY_BF8 || t->code == TY_BF16 || t->code == TY_BF32 || t->code == 67;
 }
+// A bit field declared signed (a plain int field is unsigned).
+inline bool issignedfield(const TypeRec *t) { return isbitfieldtype(t) && t->bitsigned; }
 // The width in bits of an integral type: a bit-field's width, else its size.
 int widthof(const TypeRec *t);
 

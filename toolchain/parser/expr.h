@@ -75,6 +75,7 @@ struct ExprNode {
 ExprNode *newnode(int op);
 // A new operator node over two operands.
 ExprNode *mknode(int op, ExprNode *left, ExprNode *right);
+ExprNode *copytree(const ExprNode *n);   // a tree of its own for a second place
 // A leaf of variable s read as type.
 ExprNode *varleaf(Symbol *s, TypeRec *type);
 // A node that lives for the run (the kept initial values of const objects).

@@ -458,8 +458,9 @@ ExprNode *unaryexpr(int prev) {
       n = newnode(OP_LEAF);
       n->kind = LK_LIT;
       n->lit = l;
-      n->type = newtype(TY_ARRAY, popt.u ? &ty_uchar : &ty_char);
-      n->type->dim = (uint32_t)l->length + 1;
+      // A wide string is an array of int, the wide character type.
+      n->type = newtype(TY_ARRAY, l->wide ? &ty_int : popt.u ? &ty_uchar : &ty_char);
+      n->type->dim = l->wide ? (uint32_t)l->length / 4 + 1 : (uint32_t)l->length + 1;
       break;
     }
     case C_FLOAT: case C_DOUBLE:

@@ -210,7 +210,8 @@ TypeRec *promote(TypeRec *t, int widenfloat) {
   switch (t->code) {
     case 1: case TY_CHAR: case TY_UCHAR: case TY_BF8: case TY_SHORT: case TY_USHORT: case TY_BF16:
       return &ty_int;
-    case TY_BF32: return &ty_uint;
+    // A field whose values all fit an int promotes to int.
+    case TY_BF32: return t->bitwidth < 32 || t->bitsigned ? &ty_int : &ty_uint;
     case 67: return &ty_ulong;
     case TY_FLOAT: return widenfloat && !popt.f ? &ty_double : t;
     case TY_PTR: return widenfloat && (t->ptrmods & M_SPACE) != M_FAR ? &ty_uint : t;
@@ -225,7 +226,12 @@ void fitconst(ExprNode *n, const TypeRec *t) {
     case TY_UCHAR: n->value = (uint8_t)n->value; break;
     case TY_SHORT: n->value = (int16_t)n->value; break;
     case TY_USHORT: n->value = (uint16_t)n->value; break;
-    default: break;
+    default:
+      if (issignedfield(t) && t->bitwidth < 32) {
+        uint32_t sign = 1u << (t->bitwidth - 1);
+        n->value = (int32_t)((((uint32_t)n->value & (2 * sign - 1)) ^ sign) - sign);
+      }
+      break;
   }
 }
 

@@ -135,7 +135,67 @@ static void writeleaf(ExprNode *n) {
     }
     return;
   }
-  irputleaf(irout, irtype(n->type, 0), IrName{}, (uint32_t)n->value, 0, memory);
+  // A constant of a signed field's type already holds the field's value.
+  irputleaf(irout, irtype(issignedfield(n->type) ? &ty_int : n->type, 0), IrName{}, (uint32_t)n->value, 0, memory);
+}
+
+// ---------------------------------------------------------------- signed bit fields
+
+// The intermediate file knows bit fields as unsigned only: the value of a
+// field declared signed is written as its bits shifted to the top of an int
+// and back, so that the sign spreads. The field's own place (an assignment's
+// target) is written as it is.
+static const ExprNode *fieldplace;     // the node being written as bits
+static const ExprNode *storedvalue;    // a statement's store whose value nobody uses
+
+// The width of the signed field whose value n gives, or 0.
+static int signedwidth(const ExprNode *n) {
+  if (n == fieldplace || n == storedvalue || isintconst(n)) return 0;
+  const TypeRec *t = n->op == OP_POSTINC || n->op == OP_POSTDEC ? n->left->type : n->type;
+  return issignedfield(t) && t->bitwidth < 32 ? t->bitwidth : 0;
+}
+
+static ExprNode *intconst(int32_t v) {
+  ExprNode *k = mkconst(nullptr, v);
+  k->type = &ty_int;
+  return k;
+}
+
+static void writesigned(ExprNode *n, int w) {
+  ExprNode *up = mknode(OP_SHL, n, intconst(32 - w));
+  up->type = &ty_int;
+  ExprNode *down = mknode(OP_SHR, up, intconst(32 - w));
+  down->type = &ty_int;
+  const ExprNode *saved = fieldplace;
+  fieldplace = n;
+  writetree(down, false);
+  fieldplace = saved;
+}
+
+// An unsigned field narrower than 32 bits promotes to int, and a signed one
+// of 32 bits is an int, but the intermediate file's 32-bit field is
+// unsigned: where the sign decides the result (an ordered comparison, /, %,
+// >>), its value goes through an int.
+static bool signdecides(int op) {
+  return op == OP_LT || op == OP_GE || op == OP_GT || op == OP_LE || op == OP_DIV || op == OP_MOD || op == OP_SHR;
+}
+
+static void writeoperand(ExprNode *x, bool discard) {
+  const TypeRec *t = x->type;
+  if (t->code == TY_BF32 && (t->bitsigned ? t->bitwidth == 32 : t->bitwidth < 32) && x != fieldplace) {
+    ExprNode *c = mknode(OP_CONV, x, nullptr);
+    c->type = &ty_int;
+    x = c;
+  }
+  writetree(x, discard);
+}
+
+// Writes the target of an assignment: its bits, never its value.
+static void writeplace(ExprNode *n, bool discard) {
+  const ExprNode *saved = fieldplace;
+  fieldplace = n;
+  writetree(n, discard);
+  fieldplace = saved;
 }
 
 static bool isnamed(const ExprNode *n, const char *name) {
@@ -216,10 +276,18 @@ static ExprNode *inplace(ExprNode *n, uint8_t *op) {
     *op = IROP_COMPLSELF;
   else
     return nullptr;
+  // A cast may have given the operation a narrower type than the target's:
+  // x = (unsigned char)-x stores the cut value, which -x in place would not.
+  if (r->type->code <= CODE_INTEGRAL && n->type->code <= CODE_INTEGRAL && widthof(r->type) < widthof(n->type))
+    return nullptr;
   return sametree(r->left, n->left, 0) ? n->left : nullptr;
 }
 
 static void writetree(ExprNode *n, bool discard) {
+  if (int w = discard ? 0 : signedwidth(n)) {
+    writesigned(n, w);
+    return;
+  }
   switch (n->op) {
     case OP_LEAF:
       writeleaf(n);
@@ -233,7 +301,7 @@ static void writetree(ExprNode *n, bool discard) {
   uint8_t self = 0;
   if (ExprNode *l = inplace(n, &self)) {
     irputnode(irout, self, irtype(n->type, 0));
-    writetree(l, discard);
+    writeplace(l, discard);
     return;
   }
   if (n->op == OP_CONV && n->type->code == TY_VOID) {
@@ -253,12 +321,18 @@ static void writetree(ExprNode *n, bool discard) {
   }
   irputnode(irout, op, irtype(n->type, 0));
   bool leftdiscard = n->op == OP_COMMA ? true : (n->op == OP_COND || n->op == OP_ANDAND || n->op == OP_OROR) ? false : discard;
-  writetree(n->left, leftdiscard);
+  bool store = n->op == OP_ASSIGN || iscompound(n->op) || n->op == OP_POSTINC || n->op == OP_POSTDEC;
+  bool sign = signdecides(n->op);
+  if (store) writeplace(n->left, leftdiscard);
+  else if (sign) writeoperand(n->left, leftdiscard);
+  else writetree(n->left, leftdiscard);
   if (n->op == OP_COND) {
     writetree(n->mid, discard);
     writetree(n->right, discard);
-  } else if (n->op == OP_ASSIGN || iscompound(n->op) || n->op == OP_POSTINC || n->op == OP_POSTDEC) {
+  } else if (store) {
     writetree(n->right, false);
+  } else if (sign) {
+    writeoperand(n->right, discard);
   } else if (isbinaryop(n->op) || n->op == OP_COMMA) {
     writetree(n->right, discard);
   }
@@ -279,7 +353,9 @@ static void writeexpr(ExprNode *e) {
   e = writeprefix(e);
   if (!e) return;
   irputbyte(irout, IR_EXPR);
+  storedvalue = e;
   writetree(e, false);
+  storedvalue = nullptr;
 }
 
 // The value assigned to the function result (kind 1) or the switch temporary (kind 2).
@@ -346,8 +422,9 @@ static void writejumpif(ExprNode *t, uint16_t label, int sense) {
   static const uint8_t code[] = {IR_JUMPIF_LT, IR_JUMPIF_GE, IR_JUMPIF_GT, IR_JUMPIF_LE, IR_JUMPIF_EQ, IR_JUMPIF_NE};
   irputbyte(irout, code[op - OP_LT]);
   irputword(irout, label);
-  writetree(t->left, false);
-  writetree(t->right, false);
+  bool sign = isrelation(t->op) && signdecides(t->op);
+  if (sign) writeoperand(t->left, false), writeoperand(t->right, false);
+  else writetree(t->left, false), writetree(t->right, false);
 }
 
 // ---------------------------------------------------------------- statements

@@ -119,6 +119,37 @@ void scalar(TypeRec *t, Keep *k) {
   if (brace) expect(T_RBRACE);
 }
 
+// An array of the wide character type (int) from a wide string: its
+// characters and the 0 that ends them, the rest 0. False, with nothing
+// read, when the string is not wide.
+static bool widestring(TypeRec **slot, Keep *k) {
+  LexToken s = nexttoken();
+  const Literal *l = (const Literal *)s.value;
+  if (!l->wide) {
+    pushback();
+    return false;
+  }
+  TypeRec *t = *slot;
+  uint32_t len = l->length / 4, n = t->dim;
+  if (!n) {
+    TypeRec *c = newtype(TY_ARRAY, t->base);
+    c->dim = n = len + 1;
+    *slot = c;
+  }
+  if (len > n) {
+    report("string too long");
+    return true;
+  }
+  ExprNode *agg = kept(k, TY_ARRAY, n * 4);
+  Keep inner{agg ? &agg->left : nullptr};
+  for (uint32_t i = 0; i < n; i++) {
+    uint32_t v = widechar(l, i);
+    writeint(4, v);
+    if (agg) keepvalue(&inner, mkconst(nullptr, (int32_t)v), t->base);
+  }
+  return true;
+}
+
 void array(TypeRec **slot, bool braces, bool ownbrace, Keep *k) {
   TypeRec *t = *slot;
   TypeRec *e = t->base;
@@ -144,6 +175,10 @@ void array(TypeRec **slot, bool braces, bool ownbrace, Keep *k) {
       writebytes(l->bytes, len);
       if (n > len + 1) writespace(n - len - 1);
     }
+    if (brace) expect(T_RBRACE);
+    return;
+  }
+  if (sizeoftype(e) == 4 && ec <= CODE_INTEGRAL && peek() == T_STRING && widestring(slot, k)) {
     if (brace) expect(T_RBRACE);
     return;
   }
@@ -225,7 +260,11 @@ void aggregatedata(TypeRec *t, bool braces, Keep *k) {
       uint32_t w = m->type->bitwidth;
       uint32_t mask = w >= 32 ? 0xFFFFFFFFu : (1u << w) - 1;
       bits |= ((uint32_t)v & mask) << m->type->bitoffset;
-      if (ik) keepvalue(ik, mkconst(nullptr, (int32_t)((uint32_t)v & mask)), m->type);
+      if (ik) {
+        ExprNode *kv = mkconst(nullptr, (int32_t)((uint32_t)v & mask));
+        fitconst(kv, m->type);   // a signed field keeps its value, sign spread
+        keepvalue(ik, kv, m->type);
+      }
     } else {
       flush();
       if (at > written) space(ik, at - written);

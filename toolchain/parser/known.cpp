@@ -212,6 +212,16 @@ ExprNode *operand(ExprNode *n) {
         default: return n;
       }
     }
+    if ((p->kind & LK_LIT) && p->lit->wide) {
+      // A character of a wide string: a whole element read as an int.
+      const Literal *l = p->lit;
+      int32_t at = p->value;
+      if (at < 0 || at > (int32_t)l->length || at % 4 || sizeoftype(n->type) != 4) return n;
+      ExprNode *k = mkconst(nullptr, (int32_t)widechar(l, (uint32_t)at / 4));
+      k->type = n->type;
+      if (l->uses) p->lit->uses--;
+      return k;
+    }
     if ((p->kind & LK_LIT) && !isfloatcode(p->type->code) && p->value >= 0 && p->value <= (int32_t)p->lit->length) {
       ExprNode *k = mkconst(nullptr, p->value < (int32_t)p->lit->length ? (int8_t)p->lit->bytes[p->value] : 0);
       k->type = n->type;

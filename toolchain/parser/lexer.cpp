@@ -175,6 +175,7 @@ static void record(int slot) {
   r->length = t.length;
   r->value = t.value;
   r->bytes = (uint32_t)extra;
+  r->wide = t.code == T_STRING && ((const Literal *)t.value)->wide;
   if (extra) memcpy(r + 1, copy, extra);
   *lexstate.tail = r;
   lexstate.tail = &r->next;
@@ -200,7 +201,7 @@ static void replay(LexToken &t) {
     memcpy(text, r + 1, r->bytes);
     t.value = (intptr_t)text;
   } else if (r->code == T_STRING) {
-    t.value = (intptr_t)addliteral(r + 1, r->bytes);
+    t.value = (intptr_t)addliteral(r + 1, r->bytes, r->wide);
   }
 }
 

@@ -55,6 +55,7 @@ struct Literal {
   uint16_t label;     // 0 until the writer needs one
   uint16_t length;
   uint8_t sizeset, writtenset;
+  uint8_t wide;       // a wide string: 4 bytes (an int, most significant first) a character
   uint8_t bytes[1];   // a string without its final NUL, or a real as 8 bytes
 };
 
@@ -69,6 +70,7 @@ struct RecordedToken {
   uint16_t length;
   intptr_t value;
   uint32_t bytes;     // length of the private copy that follows the record
+  bool wide;          // the copy is a wide string's
 };
 
 enum LexMode { LEX_NORMAL, LEX_RECORD, LEX_REPLAY };
@@ -108,7 +110,9 @@ void freerecording(RecordedToken *run);
 
 Name *intern(const char *text, size_t length);
 TrieNode *trie(TrieNode **root, const char *text, size_t length);
-Literal *addliteral(const void *bytes, size_t length);
+Literal *addliteral(const void *bytes, size_t length, bool wide = false);
+// Character i of a wide string; 0 past its end.
+uint32_t widechar(const Literal *l, uint32_t i);
 
 double scaleten(double value, int exponent);
 void convertnumber(LexToken &token, const PpToken *pp);

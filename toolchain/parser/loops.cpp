@@ -120,8 +120,6 @@ ExprNode *append(ExprNode *list, ExprNode *e) {
   return c;
 }
 
-namespace {
-
 // A tree of its own for a second place (the count beside the guard).
 ExprNode *copytree(const ExprNode *n) {
   if (!n) return nullptr;
@@ -136,6 +134,8 @@ ExprNode *copytree(const ExprNode *n) {
   c->right = copytree(n->right);
   return c;
 }
+
+namespace {
 
 // Every variable read in e loses the weight of one loop level per read.
 void lowerreads(const ExprNode *e, int by) {

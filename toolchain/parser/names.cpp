@@ -61,9 +61,9 @@ Name *intern(const char *text, size_t length) {
   return (Name *)t->payload;
 }
 
-Literal *addliteral(const void *bytes, size_t length) {
+Literal *addliteral(const void *bytes, size_t length, bool wide) {
   for (Literal *l = lexstate.pool; l; l = l->next) {
-    if (l->length == length && l->owner == lexstate.owner && memcmp(l->bytes, bytes, length) == 0) {
+    if (l->length == length && l->wide == wide && l->owner == lexstate.owner && memcmp(l->bytes, bytes, length) == 0) {
       l->uses++;
       return l;
     }
@@ -75,9 +75,16 @@ Literal *addliteral(const void *bytes, size_t length) {
   l->label = 0;
   l->length = (uint16_t)length;
   l->sizeset = l->writtenset = 0;
+  l->wide = wide;
   memcpy(l->bytes, bytes, length);
   lexstate.pool = l;
   return l;
+}
+
+uint32_t widechar(const Literal *l, uint32_t i) {
+  if (i >= l->length / 4u) return 0;
+  const uint8_t *b = l->bytes + 4 * i;
+  return (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | b[3];
 }
 
 void resetnames(void) {

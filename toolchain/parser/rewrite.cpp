@@ -44,12 +44,25 @@ int log2of(uint32_t v) {
   return k;
 }
 
-bool isonebitfield(const ExprNode *x) { return isbitfieldtype(x->type) && x->type->bitwidth == 1; }
+// An unsigned one-bit field: 0 or 1.
+bool isonebitfield(const ExprNode *x) {
+  return isbitfieldtype(x->type) && x->type->bitwidth == 1 && !x->type->bitsigned;
+}
+
+// x fills the whole of the result's width: a mask of its bits keeps it.
+bool fullwidth(const ExprNode *x, const TypeRec *type) { return widthof(x->type) == 8 * (int)sizeoftype(type); }
 
 // x holds fewer bits than a value of the type: its result is truncated.
 bool narrower(const ExprNode *x, const TypeRec *type) { return widthof(x->type) < widthof(type); }
 
 uint32_t maskof(int w) { return w >= 32 ? 0xFFFFFFFFu : (1u << w) - 1; }
+
+// The product of two divisors as a divisor of the same type, exactly.
+bool divisorsfit(uint32_t x, uint32_t v, bool uns) {
+  if (uns) return (uint64_t)x * v <= 0xFFFFFFFFu;
+  int64_t p = (int64_t)(int32_t)x * (int32_t)v;
+  return p >= INT32_MIN && p <= INT32_MAX;
+}
 
 }  // namespace
 
@@ -192,7 +205,7 @@ ExprNode *constantright(ExprNode *n) {
       if (n2 > 0 && (xuns || runs)) return binary(mknode(OP_AND, x, constant((int32_t)(uv - 1), type)));
       break;
     case OP_AND: {
-      if ((uv & m) == m && (sizeoftype(x->type) == sizeoftype(type) || xuns)) return asvalue(x, type);
+      if ((uv & m) == m && (fullwidth(x, type) || xuns)) return asvalue(x, type);
       int c = x->type->code;
       int k2 = log2of(uv + 1);
       if ((c == TY_BF8 || c == TY_BF16 || c == TY_BF32) && k2 > 0 && uv < m) {
@@ -209,7 +222,7 @@ ExprNode *constantright(ExprNode *n) {
       if (v >= 8 * (int32_t)sizeoftype(promote(x->type, 0))) return after(x, constant(0, type));
       break;
     case OP_OR:
-      if ((uv & m) == m && (sizeoftype(x->type) == sizeoftype(type) || (xuns && !(uv & ~m))))
+      if ((uv & m) == m && (fullwidth(x, type) || (xuns && !(uv & ~m))))
         return after(x, constant((int32_t)m, type));
       break;
     case OP_MUL:
@@ -269,8 +282,11 @@ ExprNode *reassociate(ExprNode *n) {
   uint32_t V = (uint32_t)vk->value, X = (uint32_t)xk->value;
   int op = n->op, in = l->op;
   bool sametype = typesequal(l->type, type);
+  bool uns = isunsigned(type) || isunsigned(l->type);
   if (op == OP_DIV && in == OP_MUL) {
-    if (V == 0 || ((int32_t)V == -1 && !isunsigned(type))) return nullptr;
+    // Unsigned, y * X wraps where y * (X / V) does not: (y * 6u) / 3u is
+    // not y * 2u.
+    if (uns || V == 0 || (int32_t)V == -1) return nullptr;
     uint32_t q, rem;
     foldvalue(OP_DIV, X, V, type, false, &q);
     foldvalue(OP_MOD, X, V, type, false, &rem);
@@ -280,6 +296,9 @@ ExprNode *reassociate(ExprNode *n) {
     return survive(l, xk, type);
   }
   if (sametype && ((op == OP_MUL && in == OP_MUL) || (op == OP_DIV && in == OP_DIV))) {
+    // Two divisions are one only while the product of the divisors fits:
+    // a / 65536 / 65536 is not a division by 0.
+    if (op == OP_DIV && !divisorsfit(X, V, uns)) return nullptr;
     xk->value = (int32_t)(X * V);
     fitconst(xk, type);
     return survive(l, xk, type);
@@ -293,6 +312,14 @@ ExprNode *reassociate(ExprNode *n) {
     return sum;
   }
   if ((op == OP_SHL || op == OP_SHR) && in == op) {
+    // Counts out of range are the target's to take modulo 32; in range,
+    // a total of 32 or more shifts every bit out (the sign fills an
+    // arithmetic shift), which one shift by the total would not do.
+    if (X >= 32 || V >= 32) return nullptr;
+    if (X + V >= 32) {
+      if (op == OP_SHL || isunsigned(l->type)) return after(y, constant(0, type));
+      V = 31 - X;
+    }
     xk->value = (int32_t)(X + V);
     return survive(l, xk, type);
   }
@@ -304,7 +331,7 @@ ExprNode *reassociate(ExprNode *n) {
     sum->flags |= NF_NOTLV;
     return sum;
   }
-  if (op == OP_AND && in == OP_SHR && integral(y->type)) {
+  if (op == OP_AND && in == OP_SHR && integral(y->type) && !issignedfield(y->type)) {
     // The bits a right shift leaves: a mask that keeps them all is dropped.
     int W = widthof(y->type);
     uint32_t g = W <= (int)X ? 0 : maskof(W - (int)X);

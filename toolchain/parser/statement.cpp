@@ -516,10 +516,17 @@ Stmt *parse_statement(Stmt *loop, Stmt *brk, Stmt *previous) {
     default:
       pushback();
       if (startsdeclaration(t)) {
+        // At the declaration itself, not at the token before it.
+        const LexToken *was = diagstate.cur;
+        diagstate.cur = &t;
         report("misplaced local declaration");
-        lexstate.resync = T_SEMI;
-        expect(T_SEMI);
-        lexstate.resync = 0;
+        diagstate.cur = was;
+        // The declaration is skipped up to its ";" without a word more.
+        for (LexToken k = nexttoken(); k.code != T_SEMI; k = nexttoken())
+          if (k.code == T_END) {
+            pushback();
+            break;
+          }
         break;
       }
       s->expr = expr(1);

@@ -50,7 +50,8 @@ ExprNode *foldconstants(ExprNode *n, ExprNode *l, ExprNode *r) {
   bool lp = l->type->code == TY_PTR, rp = r->type->code == TY_PTR;
   bool lu = isunsigned(l->type) || lp, ru = isunsigned(r->type) || rp;
   int mode;
-  if (popt.sa) mode = lu || ru ? 3 : 0;
+  // Under -sa as C has it: a type that promotes to int compares as int.
+  if (popt.sa) mode = unsignedcompare(l->type, r->type) || lp || rp ? 3 : 0;
   else if ((l->flags | r->flags) & NF_KNOWN) mode = unsignedcompare(l->type, r->type) || lp || rp ? 3 : 0;
   else mode = (lu || l->value >= 0 ? 2 : 0) | (ru || r->value >= 0 ? 1 : 0);
   int cmp;
@@ -133,7 +134,7 @@ ExprNode *relation(ExprNode *n) {
   if (isscalarconst(r) && !isscalarconst(l)) {
     int32_t q = r->value;
     int lc = l->type->code;
-    if ((lc == TY_BF8 || lc == TY_BF16 || lc == TY_BF32) && l->type->bitwidth == 1 && q == 1) {
+    if ((lc == TY_BF8 || lc == TY_BF16 || lc == TY_BF32) && l->type->bitwidth == 1 && !l->type->bitsigned && q == 1) {
       static const struct { uint8_t from, to; } flip[] = {
           {OP_LT, OP_EQ}, {OP_NE, OP_EQ}, {OP_GT, OP_LT}, {OP_LE, OP_GE}, {OP_GE, OP_NE}, {OP_EQ, OP_NE}};
       for (const auto &f : flip)

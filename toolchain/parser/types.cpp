@@ -193,7 +193,7 @@ int typesequal(const TypeRec *a, const TypeRec *b) {
         if (!sameparams(a, b)) return 0;
         break;
       case TY_BF8: case TY_BF16: case TY_BF32:
-        return a->bitoffset == b->bitoffset && a->bitwidth == b->bitwidth;
+        return a->bitoffset == b->bitoffset && a->bitwidth == b->bitwidth && a->bitsigned == b->bitsigned;
       default:
         break;
     }

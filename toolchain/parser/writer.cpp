@@ -237,10 +237,17 @@ void writeliterals(void) {
     } else if (!(l->writtenset & LIT_STRING)) {
       l->writtenset |= LIT_STRING;
       irputbyte(irout, IR_DATA);
-      irputbyte(irout, 0);
+      irputbyte(irout, l->wide ? 2 : 0);   // a wide string's ints on a word boundary
       irputword(irout, 0);
       irputname(irout, nullptr, 0, l->label, 0);
-      if (l->length) {
+      if (l->wide) {
+        // The int elements and the int 0 that ends them.
+        for (uint32_t i = 0; i <= l->length / 4; i++) {
+          irputbyte(irout, IR_INT);
+          irputbyte(irout, 4);
+          irputlong(irout, widechar(l, i));
+        }
+      } else if (l->length) {
         irputstring(irout, l->bytes, l->length);
       } else {
         irputbyte(irout, IR_INT);

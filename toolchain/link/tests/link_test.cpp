@@ -285,6 +285,7 @@ TEST(LinkErrors, BadInputLeavesNoOutput) {
       {"a.o b.o b2.o", "tlppc: symbol b defined in b.o and b2.o\n"},
       {"a.o b.o d.o -b .data=4", "tlppc: sections .text (0x00000000-0x00000007) and .data (0x00000004-0x00000007) overlap\n"},
       {"a.o b.o -b .text", "tlppc: bad placement .text (SECTION=ADDRESS)\n"},
+      {"a.o b.o -b .text=0x1002", "tlppc: section .text placed at 0x00001002: its contents need an address aligned to 4\n"},
       {"a.o b.o -b .info.=0x100", "tlppc: section .info. is never loaded: it stays at address 0\n"},
       {"a.o b.o -e start", "tlppc: entry symbol start not defined\n"},
       {"a.o b.o -booke -vle .text", "tlppc: -vle and -booke exclude each other\n"},

@@ -202,6 +202,9 @@ TEST(ComparedUnits, SizesAndConditions) {
   } cases[] = {
       {"char a[(-1 < 1u) + 1];", "", "\"a\" space=0x0000 size=2"},
       {"char a[(-1 < 1u) + 1];", "-sa", "\"a\" space=0x0000 size=1"},
+      // A type that promotes to int compares as int under -sa too.
+      {"char a[(-1 < (unsigned short)1) + 1];", "-sa", "\"a\" space=0x0000 size=2"},
+      {"char a[(-1 < (unsigned char)1) + 1];", "-sa", "\"a\" space=0x0000 size=2"},
       {"char a[sizeof(int) == 4 ? 3 : 1];", "", "\"a\" space=0x0000 size=3"},
       {"enum { K = 5 };\n#if K == 5\nchar a[2];\n#else\nchar a[1];\n#endif", "", "\"a\" space=0x0000 size=2"},
       {"enum { K = 5 };\n#if K == 5\nchar a[2];\n#else\nchar a[1];\n#endif", "-sa", "\"a\" space=0x0000 size=1"},

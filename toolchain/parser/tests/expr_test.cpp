@@ -184,11 +184,17 @@ TEST_F(Expressions, Helpers) {
   EXPECT_EQ(k->value, 0x1FF);
   popt.cc = 0;
 
-  TypeRec bf16{}, bf32{};
+  // A field promotes to int unless it is an unsigned field of 32 bits.
+  TypeRec bf16{}, bf32{}, bf31{}, sbf32{};
   bf16.code = TY_BF16;
-  bf32.code = TY_BF32;
+  bf32.code = bf31.code = sbf32.code = TY_BF32;
+  bf32.bitwidth = sbf32.bitwidth = 32;
+  bf31.bitwidth = 31;
+  sbf32.bitsigned = 1;
   EXPECT_EQ(promote(&bf16, 0), &ty_int);
   EXPECT_EQ(promote(&bf32, 0), &ty_uint);
+  EXPECT_EQ(promote(&bf31, 0), &ty_int);
+  EXPECT_EQ(promote(&sbf32, 0), &ty_int);
   EXPECT_EQ(promote(&ty_float, 1), &ty_double);
   EXPECT_EQ(promote(&ty_float, 0), &ty_float);
   EXPECT_EQ(promote(type("en"), 0), &ty_int);

@@ -197,7 +197,9 @@ TEST_F(Lexer, StringsAndThePool) {
   EXPECT_EQ(v[5].column, 28);
   EXPECT_EQ(((const Literal *)v[0].value)->uses, 1);
   EXPECT_EQ(v[6].code, T_SEMI);
-  EXPECT_EQ(bytes(v[7]), "ABw");
+  // An ordinary string joined to a wide one widens: an int a character.
+  EXPECT_EQ(bytes(v[7]), std::string("\0\0\0A\0\0\0B\0\0\0w", 12));
+  EXPECT_TRUE(((const Literal *)v[7].value)->wide);
   EXPECT_EQ(v[7].line, 6u);
   // Only whole literals enter the pool: no record of a part.
   EXPECT_EQ(poolsize(), 3);

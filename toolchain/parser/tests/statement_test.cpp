@@ -188,6 +188,10 @@ TEST_F(Statements, Messages) {
     std::string m = said();
     EXPECT_NE(m.find(c.message), std::string::npos) << c.text << "\n" << m;
   }
+  // A declaration after a statement is named at its own line and column.
+  restart();
+  declare("void f(void) { int a;\n  a = 1;\n  int b; }");
+  EXPECT_EQ(said(), "#error tpppc u.c:3(2+3) misplaced local declaration\n");
   // A file-level static function that is called and never defined.
   restart();
   declare("static int g(void); int f(void) { return g(); }");
