@@ -89,6 +89,33 @@ TEST(DebugBuild, ReturnAndParameterTypesLoadAndShowTheirValues) {
     }
 }
 
+// A file table whose function chain points outside the section: the
+// tables are refused with the record and offset that were wrong, and the
+// program still loads, starts at its entry point and runs to its result.
+TEST(DebugBuild, DamagedTablesAreRefusedByRecordAndTheProgramStillRuns) {
+  TempDir d;
+  std::string out = debug(d, "struct s { int p; };\nstruct s g = { 42 };\nint main(void) { return g.p; }\n", "", "");
+  RunResult r = in(d, testkit::tooldir() + "/odump c.out");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The section's data offset and the address of c.c's file table in it.
+  size_t sec = r.out.find(" .debug= ");
+  size_t rec = r.out.find("kind=40 section=2 \"c.c\"");
+  ASSERT_TRUE(sec != std::string::npos && rec != std::string::npos) << r.out;
+  unsigned long data = strtoul(r.out.c_str() + r.out.find("data=", sec) + 5, nullptr, 10);
+  unsigned long table = strtoul(r.out.c_str() + r.out.rfind("debug ", rec) + 6, nullptr, 16);
+  std::string bytes = testkit::readfile(d.file("c.out"));
+  ASSERT_GT(bytes.size(), data + table + 8);
+  bytes.replace(data + table + 4, 4, std::string("\x7f\xff\xff\x00", 4));
+  testkit::writefile(d.file("bad.out"), bytes);
+  testkit::writefile(d.file("bad.cmd"), "go\nx $r3\nquit\n");
+  r = in(d, testkit::bindir() + "/tev -c -i bad.cmd bad.out");
+  EXPECT_NE(r.err.find("Error: Malformed debug information: c.c: function entry at 0x7fffff00: address 0x7fffff08 "
+                       "lies outside the .debug section"),
+            std::string::npos)
+      << r.err;
+  expectlines(r.out, {"entry point at 0x00001000", "    $r3 = 0x2a"}, "damaged tables");
+}
+
 // work's parameter comes in r3 and work calls leaf with 300 in r3: the
 // stack shows the 100 work was given, in both calls of leaf, and so does x
 // in work's frame.
