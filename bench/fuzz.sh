@@ -17,7 +17,7 @@ build=${FUZZ_BUILD:-$src/build-fuzz}
 jobs=${FUZZ_JOBS:-4}
 parallel=${FUZZ_PARALLEL:-1}
 all=(fuzz_asm fuzz_irfile fuzz_printf fuzz_tevcmd fuzz_cmdfile fuzz_loader fuzz_ini fuzz_csource fuzz_tqf
-  fuzz_lineeng)
+  fuzz_lineeng fuzz_debuginfo)
 read -r -a targets <<<"${FUZZ_TARGETS:-${all[*]}}"
 for t in "${targets[@]}"; do
   [[ " ${all[*]} " == *" $t "* ]] || { echo "fuzz: no target $t (targets: ${all[*]})"; exit 2; }
@@ -69,6 +69,8 @@ for f in tests/pipeline/start.s toolchain/assembler/tests/golden/*.s; do
     "$build/bin/tlppc" -b .text=0x1000 -o "$b.out" "$b.o" >/dev/null 2>&1 &&
     cp "$b.out" "$seeds/fuzz_loader/" && cp "$b.o" "$seeds/fuzz_loader/")
 done
+# Programs built for debugging, for the debug reader.
+sh "$src/fuzz/debugseeds.sh" "$build/bin" "$src" "$seeds/fuzz_debuginfo" >/dev/null 2>&1
 printf 'S00600004844521B\nS1130000285F245F2212226A000424290008237C2A\nS9030000FC\n' > "$seeds/fuzz_loader/s.srec"
 printf ':10010000214601360121470136007EFE09D2190140\n:00000001FF\n' > "$seeds/fuzz_loader/i.hex"
 rm -rf "$work"

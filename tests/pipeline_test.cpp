@@ -68,7 +68,7 @@ struct Variant {
   const char *name;
   bool optimize;       // through toppc
   bool vle;            // every function VLE code (vle.h put in front)
-  bool debug = false;  // tpppc -x and tappc -x, as the driver's +debug
+  bool debug = false;  // tpppc -x, toppc -x and tappc -x, as the driver's +debug
   bool driver = false; // tqppc with its shipped settings file, as a user runs it
 };
 
@@ -118,7 +118,7 @@ void compile(const TempDir &d, const std::string &src, const Variant &v) {
   if (r.status != 0) return;
   std::string text = "p.s";
   if (v.optimize) {
-    r = in(d, bin("toppc") + "-o opt.s p.s");
+    r = in(d, bin("toppc") + (v.debug ? "-x " : "") + "-o opt.s p.s");
     EXPECT_TRUE(quiet("toppc", r));
     if (r.status != 0) return;
     text = "opt.s";

@@ -613,8 +613,9 @@ static void nameprimary(ValueNode *node) {
   const std::string &fname = func.empty() ? sym : func;
   if (func.empty() || sym.empty()) {
     if (FunctionRecord *f = findfunc(fname.c_str(), file.empty() ? nullptr : file.c_str())) {
-      uint32_t derivs = (f->type & 0xFFFFFF00u) >> 4 & 0xFFFFFF00u;
-      node->type = derivs | 0x60000000u | basecode(f->type);
+      // A pointer to the function: its own type word has the function level on top.
+      uint32_t ptr = dt_derive(f->type, DT_DERIV_PTR);
+      node->type = ptr ? ptr : f->type;
       node->core = f->core;
       node->address = f->start ? f->start->addr : 0;
       node->value.u = node->address;

@@ -256,12 +256,19 @@ static int doload(const char *file, const char *entry, int symbolsonly) {
   for (LineRecord *r = dbgmodel.linelist; r; r = r->next) records++;
   ShowDebugLoadProgress(1, records + 2 * dbgmodel.modules.count);
   bool built = builddebuginfo();
-  if (!built || loadstate.cancel) {
+  if (loadstate.cancel) {
     ShowDebugLoadProgress(0, 0);
     return built;
   }
-  checkconsistency();
-  builddefines();
+  if (built) {
+    checkconsistency();
+    builddefines();
+  } else {
+    // Tables that do not hang together were refused (the message said
+    // where): the program loads without debug information and starts at its
+    // entry point, as one built without it.
+    freedebug(1);
+  }
   ShowDebugLoadProgress(0, 0);
   // Said in quiet mode too: a program without line records cannot be
   // debugged at source level, and nothing else tells the user so.

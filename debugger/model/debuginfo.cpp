@@ -19,6 +19,7 @@
 #include "model/hooks.h"
 #include "model/loader.h"
 #include "model/target.h"
+#include "model/valfmt.h"
 #include "winapi.h"
 #include "toolchain/assembler/objfmt.h"
 #include "views/viewsvc.h"
@@ -27,6 +28,39 @@ DebugReader dbgread;
 
 // Deeper nesting of type descriptors than this is a cycle in malformed tables.
 enum { MAXTYPEDEPTH = 64, MAXNAME = 512 };
+
+// ---------------------------------------------------------------------------
+// Faults.
+
+static std::string hex(uint32_t v) {
+  char b[16];
+  snprintf(b, sizeof b, "0x%x", v);
+  return b;
+}
+
+// Marks the tables malformed; the first fault is the one reported, with the
+// record that was being read.
+static void fault(const std::string &what) {
+  if (!dbgread.bad) {
+    dbgread.fault = dbgread.record ? std::string(dbgread.record) + " at " + hex(dbgread.recordat) + ": " : "";
+    dbgread.fault += what;
+  }
+  dbgread.bad = 1;
+}
+
+// The record being read while it lives; the enclosing one again after it.
+struct Reading {
+  const char *record;
+  uint32_t at;
+  Reading(const char *what, uint32_t addr) : record(dbgread.record), at(dbgread.recordat) {
+    dbgread.record = what;
+    dbgread.recordat = addr;
+  }
+  ~Reading() {
+    dbgread.record = record;
+    dbgread.recordat = at;
+  }
+};
 
 // ---------------------------------------------------------------------------
 // Image access.
@@ -79,12 +113,12 @@ static void fillimage(void) {
 // marked malformed) when they lie outside what the file delivered.
 static const uint8_t *dbgat(uint32_t addr, uint32_t n) {
   if (loadstate.fd < 0 || addr > loadstate.debugsize || n > loadstate.debugsize - addr) {
-    dbgread.bad = 1;
+    fault("address " + hex(addr) + " lies outside the .debug section (" + hex(loadstate.debugsize) + " bytes)");
     return nullptr;
   }
   fillimage();
   if (addr > dbgimage.have || n > dbgimage.have - addr) {
-    dbgread.bad = 1;
+    fault("address " + hex(addr) + " lies beyond the end of the file");
     return nullptr;
   }
   return dbgimage.bytes.data() + addr;
@@ -127,7 +161,7 @@ static const char *namein(uint32_t addr, uint32_t *after, size_t *len) {
   *len = 0;
   if (!buf) return nullptr;
   *len = strnlen(buf, n);
-  if (*len == n) dbgread.bad = 1;   // no terminating zero within reach
+  if (*len == n) fault("the name at " + hex(addr) + " has no terminating zero");
   *after = addr + (uint32_t)*len + 1;
   return buf;
 }
@@ -224,15 +258,16 @@ static TypeDesc *readtypedesc(uint32_t p, uint8_t core) {
   uint32_t tagptr = getdbgword(p + DT_TYPE_TAG);
   if (tagptr)
     if (TypeDesc *t = findtypedesc(p)) return t;
+  Reading reading("type descriptor", p);
   if (++dbgread.depth > MAXTYPEDEPTH) {
-    dbgread.bad = 1;
+    fault("type descriptors nest deeper than " + std::to_string(MAXTYPEDEPTH) + " levels (a cycle)");
     dbgread.depth--;
     return nullptr;
   }
   uint32_t m = p + DT_TYPE_MEMBERS;
   uint32_t n = countentries(m);
   if (dbgread.bad || n > 0xFFFF) {
-    dbgread.bad = 1;
+    fault("more than 65535 members");
     dbgread.depth--;
     return nullptr;
   }
@@ -281,6 +316,7 @@ static DerivWord *readderiv(uint32_t d, uint32_t type, uint16_t *attr, uint8_t c
 
 // One VarEntry-form entry: name with class, value, type word, derivation.
 static void readvar(VarRecord *v, uint32_t addr, uint8_t core) {
+  Reading reading("variable entry", addr);
   v->name = getdbgstr(getdbgword(addr + DT_VAR_NAME), 1);
   v->cls = nameclass(v->name);
   v->core = core;
@@ -465,33 +501,41 @@ static int badinfo(void) {
   return 0;
 }
 
+// The type word below its top level.
+static uint32_t droptop(uint32_t type) { return (type & 0xFFu) | ((type & 0xFFFFFF00u) << 2 & 0xFFFFFF00u); }
+
 static int fndesc(uint32_t e, FunctionRecord *f) {
   uint32_t d = getdbgword(e + DT_FN_DERIV);
-  if (dbgread.optrec && d) {
-    f->attr = (uint16_t)attrtodebugger(getdbgword(d));
-    d += 4;
+  if (getdbgword(e + DT_FN_NEXT) == 0) {   // the file scope
+    if (dbgread.optrec && d) f->attr = (uint16_t)attrtodebugger(getdbgword(d));
+    return 1;
   }
-  if (getdbgword(e + DT_FN_NEXT) == 0) return 1;   // the file scope
-  f->type = getdbgtype(e + DT_FN_TYPE);
+  // The function's own type word has the function level on top, and its
+  // derivation data describes the levels below it, the return type, as a
+  // variable's data describes its type. Tables written without the function
+  // level hold the return type's word alone; a function never returns a
+  // function, so a word whose top level is not one is such a return type.
+  uint32_t type = getdbgtype(e + DT_FN_TYPE);
+  uint32_t ret = type;
+  if (dt_levels(type) && dt_step(type, 0) == DT_DERIV_FUNC)
+    ret = droptop(type);
+  else if (uint32_t own = dt_derive(type, DT_DERIV_FUNC))
+    type = own;
+  f->type = type;
   uint32_t np = getdbgword(e + DT_FN_NAME);
   uint8_t cls = np ? getdbgbyte(np + (uint32_t)dbgstrlen(np) + 1) : 0;
-  int levels = dt_levels(f->type);
-  int below = levels > 0 ? levels - 1 : 0;
-  unsigned code = f->type & 0xFF;
-  const char *tname = typenameof(code);
-  if (!tname) return badinfo();
+  if (!typenameof(ret & 0xFF)) return badinfo();
+  // The return type is read as a nameless variable of that type: its
+  // structure, union or enumeration is the shared TypeDesc of its tag.
+  VarRecord r{};
+  r.name = emptytext;
+  r.type = ret;
+  r.deriv = readderiv(d, ret, &r.attr, f->core);
+  f->attr = r.attr;
   std::string text = classwords[cls <= DT_SC_LAST ? cls : 0];
-  text += tname;
-  text += " ";
-  if (code == DT_TC_STRUCT && d) {
-    uint32_t desc = getdbgword(d + 4u * (uint32_t)below);
-    uint32_t tag = desc ? getdbgword(desc + DT_TYPE_TAG) : 0;
-    if (tag) {
-      text += getdbgtext(tag);
-      text += " ";
-    }
-  }
-  for (int i = 0; i < below; i++) text += "*";
+  if (!dbgread.bad) text += vardecl(&r);   // "int ", "struct s *", "struct s *(*)()"
+  free(r.deriv);
+  if (text.empty() || (text.back() != ' ' && text.back() != '*')) text += " ";
   f->rettype = strdup(text.c_str());
   f->params = emptytext;   // the parameters come with the variables
   return 1;
@@ -600,6 +644,9 @@ int loaddebug(LineRecord *dfile) {
   uint32_t a = dfile->addr;
   dbgread.bad = 0;
   dbgread.depth = 0;
+  dbgread.fault.clear();
+  dbgread.record = nullptr;
+  Reading reading("file table", a);
   FileRecord *file = (FileRecord *)AllocNode(sizeof(FileRecord), nullptr);
   file->name = getdbgstr(getdbgword(a + DT_FILE_NAME), 1);
   uint8_t kind = nameclass(file->name);
@@ -609,7 +656,7 @@ int loaddebug(LineRecord *dfile) {
   if (file->core) tgtstate.corefeat = 0xFFFFFFEF;
   if (dbgread.bad) {
     freefile(file);
-    return malformed("");
+    return malformed(dbgread.fault.c_str());
   }
   if (FileRecord *old = findfile(file->name)) {
     if (old->flags & FF_PLACEHOLDER) {
@@ -635,8 +682,9 @@ int loaddebug(LineRecord *dfile) {
   uint32_t limit = loadstate.debugsize / DT_FN_FIRST + 1;
   for (uint32_t e = getdbgword(a + DT_FILE_FUNCS); e && !dbgread.bad; e = getdbgword(e + DT_FN_NEXT)) {
     if (loadstate.cancel) break;
+    Reading entry("function entry", e);
     if (limit-- == 0) {
-      dbgread.bad = 1;
+      fault("the chain of function entries loops");
       break;
     }
     FunctionRecord *f = (FunctionRecord *)AllocNode(sizeof(FunctionRecord), nullptr);
@@ -721,7 +769,7 @@ int loaddebug(LineRecord *dfile) {
   if (dbgread.bad) {
     std::string name = file->name;
     discardfile(file);
-    return malformed(name.c_str());
+    return malformed((name + ": " + dbgread.fault).c_str());
   }
   if (last) {
     file->firstline = last->firstline;

@@ -4,6 +4,7 @@
 // pointer outside it is malformed input and fails the load.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "model/program.h"
 
@@ -12,6 +13,12 @@ struct DebugReader {
   LineRecord *optrec;    // the option record of the file being read, or null
   int bad;               // a read left the section: the tables are malformed
   int depth;             // nesting of type descriptors being read
+  // The record being read (a text such as "function entry") and its offset,
+  // and, once a read failed, that record and what was wrong: the message
+  // that refuses the tables names them.
+  const char *record;
+  uint32_t recordat;
+  std::string fault;
 };
 extern DebugReader dbgread;
 

@@ -236,6 +236,11 @@ uint32_t varwhere(const VarRecord *v, CallFrame *frames, int *where) {
   int valid = frame ? frame->locals : 0;
   scopeflag = saved;
   if (!frame) return 0;
+  // A parameter copied to a register of its own is copied by the code
+  // before the function's first statement: until the frame reaches a line
+  // of its own, that register holds something else and the parameter is
+  // still where it came in.
+  bool copied = valid && frame->line && frame->line->kind == DK_LINE;
   uint32_t fp = frame->fp;
   switch (cls) {
     case 4:
@@ -247,8 +252,8 @@ uint32_t varwhere(const VarRecord *v, CallFrame *frames, int *where) {
     case 5:
       // Before the prologue the parameter is still in its save slot; then
       // in its second register.
-      *where = valid ? 4 : 2;
-      return valid ? v->value2 : fp + (uint32_t)v->value;
+      *where = copied ? 4 : 2;
+      return copied ? v->value2 : fp + (uint32_t)v->value;
     case 7:
       // Once the prologue has stored it, the parameter lives in its save
       // slot in the argument area, at the frame base plus its offset (the
@@ -257,7 +262,7 @@ uint32_t varwhere(const VarRecord *v, CallFrame *frames, int *where) {
       *where = valid ? 2 : 7;
       return valid ? fp + (uint32_t)v->value : v->value2;
     case 22:
-      return valid ? (uint32_t)v->value : v->value2;
+      return copied ? (uint32_t)v->value : v->value2;
     default:
       return fp;
   }

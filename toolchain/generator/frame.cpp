@@ -167,6 +167,16 @@ const std::string &prologue(void) {
   for (const ParamRec *p = rs.paramlist; p; p = p->link)
     if (p->inslot && p->reg) regdel(rs.keptparams, (int)p->reg);
   regandnot(rs.untouched, rs.regvars);
+  // With debug information every parameter that comes in a register gets a
+  // place of its own for the whole function: its slot, stored at entry and
+  // kept by the optimizer. A register the code leaves alone is still the
+  // next call's argument register, and the debugger must not read a later
+  // call's argument as the parameter.
+  bool homes = debugon() && !lineonly() && !interrupt() && regany(rs.params);
+  if (homes) {
+    fn.frameuse |= FU_STOREPARAMS;
+    regclear(rs.keptparams);
+  }
   rs.argsize -= (uint32_t)rs.paramend;
   if (!(fn.frameuse & FU_TEMP)) {
     frame = 0;
@@ -229,10 +239,12 @@ const std::string &prologue(void) {
       if ((hdrflags & IRF_FLOATREGS) && (p->type == IRT_FLOAT || p->type == IRT_DOUBLE)) continue;
       if (reg >= REG_PAIR && reg <= REG_PAIRLAST) {
         emit(" stw %p,OFST+%l(r1);", physreg(reg - 61), p->offset);
+        if (homes && !genopts.no) emit("VL:;");
         emit(" stw %p,OFST+%l(r1);", physreg(reg - 60), p->offset + 4);
       } else {
         emit(" stw %p,OFST+%l(r1);", physreg(reg), p->offset & ~3);
       }
+      if (homes && !genopts.no) emit("VL:;");
     }
   }
 

@@ -162,8 +162,10 @@ static void descriptor(TypeRec *a) {
 }
 
 // The type data of s: pass 0 its type block (and the descriptors it needs),
-// pass 1 the type word and the address of the block.
-static void typedescription(const TypeRec *t, int pass, Symbol *s) {
+// pass 1 the type word and the address of the block. For a function t is
+// its return type: the block describes it, and the type word gets the
+// function level on top.
+static void typedescription(const TypeRec *t, int pass, Symbol *s, bool function = false) {
   if (pass == 0) s->typelabel = 0;
   uint32_t tw = 0;
   int n = 0;
@@ -183,6 +185,7 @@ static void typedescription(const TypeRec *t, int pass, Symbol *s) {
   bool cut = b && (b->code == TY_PTR || b->code == TY_FUNC || b->code == TY_ARRAY);
   if (pass == 1) {
     if (b && !cut) tw |= basecode(b);
+    if (function && dt_derive(tw, DT_DERIV_FUNC)) tw = dt_derive(tw, DT_DERIV_FUNC);
     word(dt_typeasword(tw));
     addrof(s->typelabel);
     return;
@@ -358,7 +361,7 @@ void debugfunctionbody(const FunctionState &f) {
   word((uint32_t)f.declline);
   word(f.body->endline);
   if (popt.asp) word(f.fn->mods);
-  typedescription(f.fn->type->base, 1, f.fn);
+  typedescription(f.fn->type->base, 1, f.fn, true);
   localstables(stmtstate.blocks);
 }
 

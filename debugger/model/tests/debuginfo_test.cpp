@@ -267,6 +267,42 @@ TEST_F(DebugTest, DefinesFromStringRecords) {
             " DEFINES for a.c\n Define Name: N#ANSWER is: 42\n DEFINES for b.c\n Define Name: N#THREE is: (1+2)\n");
 }
 
+// A function's type word has the function level on top and its derivation
+// data describes the return type; tables that hold the return type's word
+// alone read the same. Each return type reads its own descriptor.
+TEST_F(DebugTest, ReturnTypesWithAndWithoutTheFunctionLevel) {
+  const uint32_t FUNC = 0x80000000, STRUCTPTRPTR = 0x50000048, FNPTR = 0x64000048;   // struct **, (*)() of struct *
+  struct Case {
+    uint32_t type;
+    std::vector<uint32_t> deriv;   // the descriptor is added for codes 72-78
+    const char *rettype;
+  } cases[] = {
+      {STRUCTPTR, {0}, "extern struct point *"},
+      {FUNC | 0x10000048, {0}, "extern struct point *"},
+      {STRUCTPTRPTR, {0, 0}, "extern struct point **"},
+      {0x40000049, {0}, "extern union point *"},
+      {0x4000004D, {0}, "extern (int) enum point *"},
+      {72, {}, "extern struct point "},
+      {FNPTR, {0, 0, 0}, "extern struct point *(*)() "},
+      {INTPTR, {0}, "extern int *"},
+  };
+  for (const Case &c : cases) {
+    Program p;
+    Image &im = p.im;
+    uint32_t desc = typedesc(im, "point", {{"x", 0, 0, 24}}, 4);
+    std::vector<uint32_t> words = c.deriv;
+    if (dt_hasdesc(c.type & 0xFF)) words.push_back(desc);
+    uint32_t d = words.empty() ? 0 : im.deriv(words);
+    p.addfile("r.c", file(im, "r.c", DT_KIND_C, {{"g", 6, 1, 2, c.type, d, 0}, {"", 0, 1, 2, 0, 0, 0}}));
+    p.recs = {{0x1000, 0x20, 1, "r.c~g:1-2"}, {0x1010, 0x10, 1, "r.c~g:2"}};
+    ASSERT_EQ(loadprogram(p), 1) << std::hex << c.type << boxes;
+    FunctionRecord *g = func("g");
+    ASSERT_TRUE(g);
+    EXPECT_STREQ(g->rettype, c.rettype) << std::hex << c.type;
+    EXPECT_EQ(dt_step(g->type, 0), (unsigned)DT_DERIV_FUNC) << std::hex << c.type;
+  }
+}
+
 TEST_F(DebugTest, MalformedTablesFailTheLoad) {
   struct Case {
     const char *what;
@@ -279,7 +315,9 @@ TEST_F(DebugTest, MalformedTablesFailTheLoad) {
     uint32_t t = file(p.im, "m.c", DT_KIND_C, {{"", 0, 1, 2, 0, 0, 0}});
     p.im.patch(t + 4, 0x7FFFFF00);
     p.addfile("m.c", t);
-    cases.push_back({"pointer outside", p, "Error: Malformed debug information: m.c|"});
+    cases.push_back({"pointer outside", p,
+                     "Error: Malformed debug information: m.c: function entry at 0x7fffff00: address 0x7fffff08 "
+                     "lies outside the .debug section (0x35 bytes)|"});
   }
   {
     Program p;   // a name without its terminating zero at the end of the section
@@ -288,7 +326,9 @@ TEST_F(DebugTest, MalformedTablesFailTheLoad) {
     p.im.b += "unterminated";
     p.im.patch(t, n);
     p.addfile("m.c", t);
-    cases.push_back({"unterminated name", p, "Error: Malformed debug information: |"});
+    cases.push_back({"unterminated name", p,
+                     "Error: Malformed debug information: file table at 0x9: the name at 0x35 has no terminating "
+                     "zero|"});
   }
   {
     Program p;   // a structure that contains itself, untagged
@@ -301,7 +341,9 @@ TEST_F(DebugTest, MalformedTablesFailTheLoad) {
     im.patch(deriv, d);
     uint32_t vars = varlist(im, {{"v", 6, 0, 72, im.deriv({d})}});
     p.addfile("m.c", file(im, "m.c", DT_KIND_C, {{"", 0, 1, 2, 0, 0, vars}}));
-    cases.push_back({"descriptor cycle", p, "Error: Malformed debug information: m.c|"});
+    cases.push_back({"descriptor cycle", p,
+                     "Error: Malformed debug information: m.c: type descriptor at 0xc: type descriptors nest deeper "
+                     "than 64 levels (a cycle)|"});
   }
   {
     Program p;   // a function type code that no table knows

@@ -55,7 +55,7 @@ TEST(DebugTables, FunctionRecordAndFileScope) {
       "IR_ADDR32 name=#9 offset=0\n"
       "IR_INT size=4 value=1\n"
       "IR_INT size=4 value=1\n"
-      "IR_INT size=4 value=402653184\n"       // 0x18000000
+      "IR_INT size=4 value=402653312\n"       // 0x18000080: function returning int
       "IR_ADDR32 name=#11 offset=0\n"
       "IR_ADDR32 name=#0 offset=0\n"          // no locals
       "IR_ADDR32 name=#15 offset=0\n"

@@ -1,0 +1,191 @@
+// Programs built for debugging as docs/toolchain.md builds them
+// (tqppc +debug -p-ns -p-sr), with the optimizer and without it (-no),
+// loaded and run in tev: every value the debugger shows is the program's
+// own. Return and parameter types of every form the tables describe, a
+// parameter whose register a later call reuses, and a variable whose store
+// an optimizer without -x would have removed.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testkit.h"
+
+namespace {
+
+using testkit::quote;
+using testkit::RunResult;
+using testkit::TempDir;
+
+RunResult in(const TempDir &d, const std::string &cmd) { return testkit::run("cd " + quote(d.path()) + " && " + cmd); }
+
+const char *const kOptimizer[] = {"", "-no "};
+
+// Builds c.c as the guide does (with extra driver options) and runs the
+// command file in tev; the session's output, or a failure.
+std::string debug(const TempDir &d, const std::string &source, const std::string &cmds, const char *opts) {
+  std::string bin = testkit::bindir() + "/";
+  testkit::writefile(d.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
+  testkit::writefile(d.file("c.c"), source);
+  testkit::writefile(d.file("c.cmd"), cmds + "quit\n");
+  RunResult r = in(d, bin + "tqppc +debug -p-ns -p-sr " + opts + "c.c && " + bin + "tappc -x start.s && " + bin +
+                          "tlppc -o c.out -booke -e _start -b .text=0x1000 -b "
+                          ".sconst=0x7000 -b .data=0x10000 "
+                          "start.o c.o");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  r = in(d, bin + "tev -c -i c.cmd c.out");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  return r.out + r.err;
+}
+
+// Runs the commands on src built with the optimizer and without it; check
+// gets each session's output and the build's name.
+template <typename F>
+void bothbuilds(const std::string &src, const std::string &cmds, F check) {
+  for (const char *opt : kOptimizer) {
+    TempDir d;
+    check(debug(d, src, cmds, opt), std::string(*opt ? "without the optimizer" : "optimized"));
+  }
+}
+
+void expectlines(const std::string &out, std::initializer_list<std::string> lines, const std::string &what) {
+  for (const std::string &line : lines)
+    EXPECT_NE(out.find(line + "\n"), std::string::npos) << what << ": missing \"" << line << "\" in\n" << out;
+}
+
+// A function of each return type sits in the file beside one that takes
+// the type as its parameter; the file's debug information loads (the entry
+// point is set) and the parameter shows the value it was given.
+TEST(DebugBuild, ReturnAndParameterTypesLoadAndShowTheirValues) {
+  const std::string common =
+      "struct s { int p; };\n"
+      "union u { int i; };\n"
+      "enum e { RED, GREEN, BLUE };\n"
+      "typedef struct s S;\n"
+      "struct s g = { 42 };\n"
+      "struct s *gp = &g;\n"
+      "union u gu = { 7 };\n"
+      "enum e ge = BLUE;\n"
+      "struct s *arr[2] = { &g, 0 };\n"
+      "struct s *get(void) { return &g; }\n";
+  struct Case {
+    const char *what, *function, *param, *arg, *body, *decl, *show, *value;
+  } cases[] = {
+      {"pointer to struct", "struct s *ret(void) { return &g; }", "struct s *a", "ret()", "a->p",
+       "extern struct s *ret()", "*a", "{p=42}"},
+      {"pointer to pointer to struct", "struct s **ret(void) { return &gp; }", "struct s **a", "ret()", "(*a)->p",
+       "extern struct s **ret()", "**a", "{p=42}"},
+      {"typedef'd struct pointer", "S *ret(void) { return &g; }", "S *a", "ret()", "a->p", "extern struct s *ret()",
+       "*a", "{p=42}"},
+      {"union pointer", "union u *ret(void) { return &gu; }", "union u *a", "ret()", "a->i", "extern union u *ret()",
+       "*a", "{i=7}"},
+      {"enum pointer", "enum e *ret(void) { return &ge; }", "enum e *a", "ret()", "*a", "extern (char) enum e *ret()",
+       "*a", "    *a = BLUE"},
+      {"array of struct pointers", "struct s **ret(void) { return arr; }", "struct s *a[2]", "ret()", "a[0]->p",
+       "extern struct s **ret()", "*a[0]", "{p=42}"},
+      {"function pointer returning a struct pointer", "struct s *(*ret(void))(void) { return get; }",
+       "struct s *(*a)(void)", "ret()", "a()->p", "extern struct s *(*)() ret()", "a", "    a = (get)"},
+      {"static function", "static struct s *ret(struct s *q) { return q; }", "struct s *a", "ret(&g)", "a->p",
+       "static struct s *ret(q)", "a->p", "    a->p = 42"},
+  };
+  for (const Case &c : cases)
+    for (const char *opt : kOptimizer) {
+      TempDir d;
+      std::string src = common + c.function + "\nint use(" + c.param + ") { return " + c.body +
+                        "; }\nint main(void) { return use(" + c.arg + "); }\n";
+      std::string what = std::string(c.what) + (*opt ? " without the optimizer" : "");
+      std::string out = debug(d, src, std::string("funcs /v c.c\nb use\ngo\nx ") + c.show + "\n", opt);
+      EXPECT_EQ(out.find("Malformed"), std::string::npos) << what << "\n" << out;
+      expectlines(out, {"entry point at 0x00001000", c.value}, what);
+      EXPECT_NE(out.find(std::string("\n (on)   ") + c.decl + " at 0x"), std::string::npos) << what << "\n" << out;
+    }
+}
+
+// A file table whose function chain points outside the section: the
+// tables are refused with the record and offset that were wrong, and the
+// program still loads, starts at its entry point and runs to its result.
+TEST(DebugBuild, DamagedTablesAreRefusedByRecordAndTheProgramStillRuns) {
+  TempDir d;
+  std::string out = debug(d,
+                          "struct s { int p; };\nstruct s g = { 42 };\nint "
+                          "main(void) { return g.p; }\n",
+                          "", "");
+  RunResult r = in(d, testkit::tooldir() + "/odump c.out");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The section's data offset and the address of c.c's file table in it.
+  size_t sec = r.out.find(" .debug= ");
+  size_t rec = r.out.find("kind=40 section=2 \"c.c\"");
+  ASSERT_TRUE(sec != std::string::npos && rec != std::string::npos) << r.out;
+  unsigned long data = strtoul(r.out.c_str() + r.out.find("data=", sec) + 5, nullptr, 10);
+  unsigned long table = strtoul(r.out.c_str() + r.out.rfind("debug ", rec) + 6, nullptr, 16);
+  std::string bytes = testkit::readfile(d.file("c.out"));
+  ASSERT_GT(bytes.size(), data + table + 8);
+  bytes.replace(data + table + 4, 4, std::string("\x7f\xff\xff\x00", 4));
+  testkit::writefile(d.file("bad.out"), bytes);
+  testkit::writefile(d.file("bad.cmd"), "go\nx $r3\nquit\n");
+  r = in(d, testkit::bindir() + "/tev -c -i bad.cmd bad.out");
+  EXPECT_NE(r.err.find("Error: Malformed debug information: c.c: function "
+                       "entry at 0x7fffff00: address 0x7fffff08 "
+                       "lies outside the .debug section"),
+            std::string::npos)
+      << r.err;
+  expectlines(r.out, {"entry point at 0x00001000", "    $r3 = 0x2a"}, "damaged tables");
+}
+
+// work's parameter comes in r3 and work calls leaf with 300 in r3: the
+// stack shows the 100 work was given, in both calls of leaf, and so does x
+// in work's frame.
+TEST(DebugBuild, ParameterKeepsItsPlaceAcrossCalls) {
+  const std::string src =
+      "int sink;\n"
+      "int leaf(int x)\n"
+      "{\n"
+      "    sink = x;\n"
+      "    return x + 1;\n"
+      "}\n"
+      "int work(int a)\n"
+      "{\n"
+      "    sink = a;\n"
+      "    return leaf(300) + leaf(7);\n"
+      "}\n"
+      "int main(void)\n"
+      "{\n"
+      "    return work(100);\n"
+      "}\n";
+  bothbuilds(src, "b leaf\ngo\nstack\ngo\nstack\nmove /u\nx a\ngo\nx $r3\n",
+             [](const std::string &out, const std::string &what) {
+               expectlines(out,
+                           {"leaf(x=300)\nwork(a=100)\nmain()", "leaf(x=7)\nwork(a=100)\nmain()", "    a = 100",
+                            "    $r3 = 0x135"},  // the program's own result: 301 + 8
+                           what);
+             });
+}
+
+// r is stored and returned at once: without -x the optimizer keeps r's
+// value only in r3 and r's own register keeps an old value. Each return
+// shows the r of that activation, and the program ends with 5! = 120.
+TEST(DebugBuild, VariableShowsTheValueItWasGiven) {
+  const std::string src =
+      "int fact(int n)\n"
+      "{\n"
+      "    int r;\n"
+      "    if (n <= 1)\n"
+      "        return 1;\n"
+      "    r = n * fact(n - 1);\n"
+      "    return r;\n"
+      "}\n"
+      "int main(void)\n"
+      "{\n"
+      "    return fact(5);\n"
+      "}\n";
+  bothbuilds(
+      src, "b c.c:7\ngo\nx r\ngo\nx r\ngo\nx r\ngo\nx r\ngo\nx $r3\n",
+      [](const std::string &out, const std::string &what) {
+        size_t at = 0;
+        for (const char *v : {"    r = 2\n", "    r = 6\n", "    r = 24\n", "    r = 120\n", "    $r3 = 0x78\n"}) {
+          at = out.find(v, at);
+          ASSERT_NE(at, std::string::npos) << what << ": missing " << v << " in order\n" << out;
+        }
+      });
+}
+
+}  // namespace
