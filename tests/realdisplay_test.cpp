@@ -92,9 +92,10 @@ TEST_F(RealDisplay, APersonSetsABreakpointRunsStepsAndWatchesTheRegisters) {
        "at $(button 201) click 1\n"
        "title 'start\\.s:4 *$'\n"
        "moment s2\n"
-       // Debug > Step from the keyboard: Alt, then the menu's letter, then the item's.
+       // Debug > Step from the keyboard: Alt, then the menu's letter, then the item's:
+       // into main, at its entry (main keeps s in a register it saves there).
        "xdotool key alt && xdotool key d && xdotool key s\n"
-       "title 'main\\(\\):main\\.c:12 *$'\n"
+       "title 'main\\(\\):main\\.c:9 *$'\n"
        "moment s3\n"
        // The project browser: a double click on main.c in the file tree
        // browses that file.
@@ -119,7 +120,7 @@ TEST_F(RealDisplay, APersonSetsABreakpointRunsStepsAndWatchesTheRegisters) {
   EXPECT_EQ("      lr:00001008  pc:" + pc, regrow(s3, "pc:"));
 
   // Line 4 holds the breakpoint (its number white on red) and the PC (its
-  // text on blue); the step shows main.c at line 12.
+  // text on blue); the step shows main.c.
   std::string src2 = file("s2/TEVWIN-1.txt");
   EXPECT_EQ("ffffff/ff0000", colours(src2, 3, 0));
   EXPECT_EQ("ffffff/0000ff", colours(src2, 3, 3));

@@ -213,7 +213,7 @@ TEST(SourceViews, ColumnsOfThePane) {
   EXPECT_EQ(colours(execs, 17, 4), "ff0000/ffffff");
   EXPECT_EQ(rowtext(execs, 0), "1       /* sums */");
   std::string addr = readfile(d.dir.file("s2/TEVWIN-1.txt"));
-  EXPECT_EQ(rowtext(addr, 16), "17 0000105c     total = s; s++; total = s;") << addr;
+  EXPECT_EQ(rowtext(addr, 16), "17 0000106c     total = s; s++; total = s;") << addr;
   std::string none = readfile(d.dir.file("s3/TEVWIN-1.txt"));
   EXPECT_EQ(rowtext(none, 16), "17     total = s; s++; total = s;");
 }

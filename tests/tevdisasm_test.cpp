@@ -81,15 +81,20 @@ TEST(DisassemblyWindow, OtherInstructionsOfThePcLineOnAssembler) {
   RunResult r = d.tev("b f\ngo\ndisa\nistep\n");
   ASSERT_EQ(r.status, 0) << r.err;
   std::string s = d.snap("ASMWIN-1.txt");
-  // f's entry copies its parameters into the registers the debug tables
-  // name: the PC (0x1010) is on the second copy, the first (0x100c) is the
-  // other instruction of its line, the line after it is not.
-  EXPECT_EQ(trimmed(rowtext(s, 1)).substr(0, 12), "00001010 mr ") << s;
+  // f's entry stores its parameters to their slots and copies them into
+  // the registers the debug tables name, all before its first line: the PC
+  // (0x1010) is on the first store, the frame's adjustment (0x100c) and the
+  // stores and copies after it are the other instructions of its line
+  // (0x100c to 0x1020), the first line's code (0x1024) is not.
+  EXPECT_EQ(trimmed(rowtext(s, 1)).substr(0, 12), "00001010 stw") << s;
   EXPECT_EQ(colours(s, 1, 9), "ffffff/0000ff");
-  EXPECT_EQ(colours(s, 0, 8), "000000/ffff00");
-  EXPECT_EQ(colours(s, 0, 9), "ff0000/ffff00");
-  EXPECT_EQ(colours(s, 0, 20), "000000/ffff00");
-  EXPECT_EQ(colours(s, 2, 9), "ff0000/ffffff");
+  for (int row : {0, 2, 5}) {
+    EXPECT_EQ(colours(s, row, 8), "000000/ffff00") << row;
+    EXPECT_EQ(colours(s, row, 9), "ff0000/ffff00") << row;
+    EXPECT_EQ(colours(s, row, 20), "000000/ffff00") << row;
+  }
+  EXPECT_EQ(trimmed(rowtext(s, 6)).substr(0, 11), "00001024 mr") << s;
+  EXPECT_EQ(colours(s, 6, 9), "ff0000/ffffff");
 }
 
 TEST(DisassemblyWindow, HighlightMovesUntilThePcLineLeavesThePane) {

@@ -32,11 +32,11 @@ TEST(TevLists, BrowseMenuListsAndTheirClicks) {
   EXPECT_EQ(rowtext(files, 1), "         main.c         ");
   EXPECT_EQ(colours(files, 1, 9), "008000/ffffff");   // ColorTable[4]
   std::string funcs = d.snap("LISTWIN-2.txt");
-  EXPECT_EQ(rowtext(funcs, 7), " (off)  extern int g(a) at 0x1074    ");
+  EXPECT_EQ(rowtext(funcs, 7), " (off)  extern int g(a) at 0x107c    ");
   EXPECT_EQ(colours(funcs, 7, 3), "00ff00/ffffff");   // ColorTable[13]
   std::string syms = d.snap("LISTWIN-3.txt");
   EXPECT_EQ(title(syms), "Symbols");
-  EXPECT_EQ(rowtext(syms, 3), "  0x00001074  _g in segment .text in: util.c  ");
+  EXPECT_EQ(rowtext(syms, 3), "  0x0000107c  _g in segment .text in: util.c  ");
   std::string map = d.snap("LISTWIN-4.txt");
   EXPECT_EQ(title(map), "Map");
   EXPECT_EQ(rowtext(map, 2), "  .bss             0x00010000  0x00010003 (4 bytes) ");

@@ -144,9 +144,9 @@ TEST_F(ListWindows, FunctionListSwitchesActivationInPlace) {
     ASSERT_TRUE(list);
     EXPECT_EQ(harness::Text(GetParent(list)), "Function Browser");
     std::vector<std::string> want = {"", "Functions in file: main.c", " (on)   extern int f(x) at 0x100c",
-                                     " (on)   extern int main() at 0x102c", "", "",
-                                     "Functions in file: util.c", " (on)   extern int g(a) at 0x1074",
-                                     " (on)   extern int h(a, b) at 0x1080"};
+                                     " (on)   extern int main() at 0x1034", "", "",
+                                     "Functions in file: util.c", " (on)   extern int g(a) at 0x107c",
+                                     " (on)   extern int h(a, b) at 0x1094"};
     for (size_t i = 0; i < want.size(); i++)
       if (!want[i].empty()) {
         EXPECT_EQ(row(list, (int)i), want[i]) << i;
@@ -159,19 +159,19 @@ TEST_F(ListWindows, FunctionListSwitchesActivationInPlace) {
     size_t width = rawline(list, 8).size();
     dblclick(list, 3, 7);
     EXPECT_EQ(g->on, 0);
-    EXPECT_EQ(row(list, 7), " (off)  extern int g(a) at 0x1074");
+    EXPECT_EQ(row(list, 7), " (off)  extern int g(a) at 0x107c");
     EXPECT_EQ(fgat(list, 7, 3), (long)ColorTable[13]);
     EXPECT_EQ(rawline(list, 8).size(), width);
     SendMessage(list, WM_RBUTTONDOWN, MK_RBUTTON, cell(3, 7));
     harness::Pump();
     EXPECT_EQ(g->on, 1);
-    EXPECT_EQ(row(list, 7), " (on)   extern int g(a) at 0x1074");
+    EXPECT_EQ(row(list, 7), " (on)   extern int g(a) at 0x107c");
     // A function without result type or parameter texts shows both empty.
     char *rettype = g->rettype, *params = g->params;
     g->rettype = g->params = nullptr;
     HWND bare = OpenFunctionListWindow("util.c");
     g->rettype = rettype, g->params = params;
-    EXPECT_EQ(row(bare, 2), " (on)   g() at 0x1074");
+    EXPECT_EQ(row(bare, 2), " (on)   g() at 0x107c");
     // A function name opens the browser of the heading's file.
     dblclick(list, 19, 8);
     EXPECT_TRUE(harness::FindOne("TEVHOST", "Browser: util.c"));
@@ -193,8 +193,8 @@ TEST_F(ListWindows, SavedAndPrintedLists) {
     SendMessage(funcs, WM_COMMAND, 118, 0);
     EXPECT_EQ(readfile(fns),
               "\n\t\tFunction List\n\n"
-              "\n\tFunctions in file: main.c\n\textern int f(x) at 0x100c    \n\textern int main() at 0x102c    \n\n"
-              "\n\tFunctions in file: util.c\n\textern int g(a) at 0x1074    \n\textern int h(a, b) at 0x1080    \n\n");
+              "\n\tFunctions in file: main.c\n\textern int f(x) at 0x100c    \n\textern int main() at 0x1034    \n\n"
+              "\n\tFunctions in file: util.c\n\textern int g(a) at 0x107c    \n\textern int h(a, b) at 0x1094    \n\n");
     SendMessage(files, WM_COMMAND, 121, 0);
     SendMessage(funcs, WM_COMMAND, 121, 0);
     std::vector<harness::PrintedDoc> docs = harness::PrintedDocuments();
@@ -203,7 +203,7 @@ TEST_F(ListWindows, SavedAndPrintedLists) {
     EXPECT_EQ(docs[1].name, " Printing Functions List");
     std::string printed;
     for (const std::string &l : docs[1].pages.at(0)) printed += l + "|";
-    EXPECT_NE(printed.find("Functions in file: util.c|extern int g(a) at 0x1074"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Functions in file: util.c|extern int g(a) at 0x107c"), std::string::npos) << printed;
     // Printed from memory: nothing is left in the current folder.
     EXPECT_FALSE(exists("TEV_TEMP.TEV"));
   });
@@ -223,9 +223,9 @@ TEST_F(ListWindows, SymbolListByNameWithSectionsFilesAndPopup) {
     std::vector<std::string> want = {"  0x00001000  __stext  absolute",
                                      "  0x00007004  __vle__  absolute",
                                      "  0x0000100c  _f in segment .text in: main.c",
-                                     "  0x00001074  _g in segment .text in: util.c",
-                                     "  0x00001080  _h in segment .text in: util.c",
-                                     "  0x0000102c  _main in segment .text in: main.c",
+                                     "  0x0000107c  _g in segment .text in: util.c",
+                                     "  0x00001094  _h in segment .text in: util.c",
+                                     "  0x00001034  _main in segment .text in: main.c",
                                      "  0x00001000  _start in segment .text",
                                      "  0x00010000  _total in segment .bss in: main.c",
                                      "  0x00000010  dup  absolute",
@@ -248,7 +248,7 @@ TEST_F(ListWindows, SymbolListByNameWithSectionsFilesAndPopup) {
     harness::ClearRecords();
     SendMessage(list, WM_COMMAND, 920, 0);
     ASSERT_EQ(harness::MessageBoxes().size(), 1u);
-    EXPECT_EQ(harness::MessageBoxes()[0].text, "&_g = 0x1074    ");
+    EXPECT_EQ(harness::MessageBoxes()[0].text, "&_g = 0x107c    ");
     // A file link opens the file.
     dblclick(list, 40, 3);
     EXPECT_TRUE(harness::FindOne("TEVHOST", "Browser: util.c"));
@@ -269,7 +269,7 @@ TEST_F(ListWindows, ApplicationMapHasALinePerSection) {
     harness::Pump();
     HWND list = harness::FindOne("LISTWIN", "Map");
     ASSERT_TRUE(list);
-    EXPECT_EQ(row(list, 0), "  .text            0x00001000  0x00001093 (148 bytes)");
+    EXPECT_EQ(row(list, 0), "  .text            0x00001000  0x000010b7 (184 bytes)");
     EXPECT_EQ(row(list, 2), "  .bss             0x00010000  0x00010003 (4 bytes)");
     EXPECT_EQ(fgat(list, 0, 2), (long)ColorTable[3]);
     EXPECT_EQ(fgat(list, 0, 44), (long)ColorTable[2]);

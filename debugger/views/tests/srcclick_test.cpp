@@ -265,7 +265,7 @@ TEST_F(Clicks, AssemblerWordsGetTheSymbolPopupAndItsCommands) {
   SendMessage(pane, WM_COMMAND, 934, 0);
   std::string shown;
   for (const harness::Box &b : harness::MessageBoxes()) shown += b.caption + ": " + b.text + "|";
-  EXPECT_EQ(shown, "Address of: _main: &_main = 0x102c    |Evaluate _main: [_main].b = 0x38      |");
+  EXPECT_EQ(shown, "Address of: _main: &_main = 0x1040    |Evaluate _main: [_main].b = 0x38      |");
   EXPECT_EQ(boxes, "Error: !MF MF CAS DATA EVT SUR SYMB |");
   // The word update: a byte written at the symbol's value.
   harness::OnDialog([](HWND dlg) {
@@ -273,7 +273,7 @@ TEST_F(Clicks, AssemblerWordsGetTheSymbolPopupAndItsCommands) {
     harness::Press(dlg, 701);
   });
   SendMessage(pane, WM_COMMAND, 924, 0);
-  EXPECT_EQ(getbyte(0x102c), 0x12);
+  EXPECT_EQ(getbyte(0x1040), 0x12);
   // A directive shows its help and opens no popup.
   boxes.clear();
   PopupSeen none;

@@ -194,11 +194,12 @@ TEST(AnalyserFile, TablesWithoutCode) {
   EXPECT_TRUE(has(r.records, "IR_INT size=4 value=0\nIR_INT size=4 value=1\nIR_DSTRING text=1:\"x\"\nIR_DEFLABEL"));
   // The function's own name entry has no line.
   EXPECT_TRUE(has(r.records, "IR_BYTES bytes=1:\"f\"\nIR_INT size=1 value=6\nIR_DEFLABEL"));
-  EXPECT_FALSE(has(r.records, "IR_INT size=4 value=2048\nIR_INT size=4 value=402653184\n"));
+  EXPECT_FALSE(has(r.records, "IR_INT size=4 value=2048\nIR_INT size=4 value=402653312\n"));
 
   r = compileunit(text, "-asp");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(has(r.records, "IR_INT size=4 value=2048\nIR_INT size=4 value=402653184\n")) << r.records;
+  // -asp: f's modifier word in front of its type word (function returning int).
+  EXPECT_TRUE(has(r.records, "IR_INT size=4 value=2048\nIR_INT size=4 value=402653312\n")) << r.records;
 
   // The counts need a repositionable output: a pipe fails the run.
   testkit::TempDir d;
