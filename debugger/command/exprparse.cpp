@@ -561,6 +561,13 @@ static void fromvar(ValueNode *node, const VarRecord *var, CallFrame *frame) {
     node->address = varaddr(var, frame);
     node->storage = (uint8_t)(c == 5 ? (int)VS_MEMORY : c);
   }
+  // An outer frame's register variable: its value lies where a newer frame
+  // saved the register.
+  if (frame && c != 12 && isregclass(node->storage)) {
+    int cls = node->storage;
+    node->address = frameplace(frame, &cls, node->address);
+    node->storage = (uint8_t)cls;
+  }
   if (ev.fetch) fetchvalue(node);
 }
 
