@@ -540,6 +540,8 @@ void buildturns(const LineGroup *groups, size_t n) {
     bool more = false;
     for (LineRecord *r = g.stmt; r && r->addr == g.addr; r = r->next) {
       if (r->kind == DK_START || r->kind == DK_ENTRY || r->kind == DK_QUIT) more = true;
+      // An assembler routine's label: its turn may enter it.
+      if (isroutine(r->func) && r->func->start && r->func->start->addr == r->addr) more = true;
       if (r->kind == DK_LINE) m.line = r;
     }
     // A line whose end reads as line 0 sets no end of its own in the frame:
@@ -654,7 +656,8 @@ inline bool linestretchable(void) {
   return dbgmodel.linelist && runstate.rungo && !runstate.countsteps && !runstate.instrstep && !runstate.stepover &&
          !runstate.animating && !runstate.tracecalls && !runstate.traceinstr && !runstate.exitrec[0] &&
          !runstate.pendexit[0] && !runstate.pendexit[1] && !(runstate.resetflags & 0x2) && !extstate.cbfuncs && !extstate.memhooks &&
-         !engstate.brklist && !tgtstate.btime && !tgtstate.corefeat && !queryall && !turnchecks;
+         !engstate.brklist && !tgtstate.btime && !tgtstate.corefeat && !queryall && !turnchecks &&
+         !(dbgmodel.callstack[0] && isroutine(dbgmodel.callstack[0]->func));
 }
 
 // The frame's lines of a stretch: moving the frame to each line reached one
@@ -800,6 +803,33 @@ bool returned(uint32_t pc) {
   return true;
 }
 
+// Assembler routines have no records for their entry and exit. One is
+// entered when a call, or a tail call, from a tracked frame reaches its
+// label; it has returned when a record outside it is reached with r1 back
+// where it was at the call (a call out of it reaches a function start).
+int routinecalls(LineRecord *record, int core) {
+  int changes = 0;
+  CallFrame *top = dbgmodel.callstack[core];
+  if (top && isroutine(top->func) && record->func != top->func && !findkind(record, DK_START) &&
+      coresp(core) >= top->entrysp && callexit(core))
+    changes++;
+  FunctionRecord *f = record->func;
+  top = dbgmodel.callstack[core];
+  if (!top || !isroutine(f) || !f->start || record->addr != f->start->addr) return changes;
+  // Its own label reached again at the same r1: a loop, not a call.
+  if (top->func == f && top->entrysp == coresp(core)) return changes;
+  if (CallFrame *ended = tailframe(core)) {
+    poptiming(ended->func);
+    callexit(core);
+  }
+  // The label's line is reached with the entry: no turn reports it again.
+  if (callenterfunc(f, core)) {
+    f->calls++;
+    changes++;
+  }
+  return changes;
+}
+
 void completependingexits(void) {
   for (int core = 0; core < 2; core++)
     if (runstate.pendexit[core] && tgtcoreready(core)) exitframe(core);
@@ -870,6 +900,7 @@ int trackcalls(LineRecord *record) {
   int changes = 0, entered = 0;
   uint32_t addr = record->addr;
   if (!findkind(record, DK_QUIT)) completeexitrec(core);
+  changes = routinecalls(record, core);
   if (record->func && !record->func->on) {
     callenter(addr, record, core);
     return 1;

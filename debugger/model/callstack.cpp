@@ -81,9 +81,24 @@ static FunctionRecord *keyfunc(uint32_t key) {
   return nullptr;
 }
 
+static int enter(FunctionRecord *f, LineRecord *line, int core);
+
 int callenter(uint32_t key, LineRecord *line, int core) {
   if (!tgthascore(core) || tgtnotrack()) return 0;
-  FunctionRecord *f = line ? line->func : keyfunc(key);
+  return enter(line ? line->func : keyfunc(key), line, core);
+}
+
+int callenterfunc(FunctionRecord *f, int core) {
+  if (!tgthascore(core) || tgtnotrack()) return 0;
+  return enter(f, nullptr, core);
+}
+
+int isroutine(const FunctionRecord *f) {
+  return f && f->file && (f->file->kind == DT_KIND_ASM || f->file->kind == DT_KIND_ASM1) && f->name && f->name[0] &&
+         f->name[0] != '.';
+}
+
+static int enter(FunctionRecord *f, LineRecord *line, int core) {
   if (!f) return 0;
   LineRecord *e = f->entry;
   int32_t first = e ? e->line1 : 0, second = e ? e->line2 : 0;

@@ -15,6 +15,11 @@ struct TrackState {
 extern TrackState trackstate;
 
 int callenter(uint32_t key, LineRecord *line, int core);
+// Enters a function that has no entry record of its own (an assembler
+// routine) at its start.
+int callenterfunc(FunctionRecord *f, int core);
+// An assembler routine: a global label of an assembler file's code.
+int isroutine(const FunctionRecord *f);
 int callexit(int core);
 void markframe(uint32_t fp, int core);
 void framesetline(LineRecord *line, int core);
