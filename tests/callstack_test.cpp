@@ -54,6 +54,8 @@ struct Case {
   std::vector<std::string> asmfiles;
 };
 
+void PrintTo(const Case &c, std::ostream *os) { *os << c.expected; }
+
 class CallStack : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CallStack, CommandFilePrintsTheProgramsValues) {
