@@ -9,6 +9,7 @@
 
 #include "command/engine.h"
 #include "command/expr.h"
+#include "model/callstack.h"
 #include "model/hooks.h"
 #include "model/scopes.h"
 #include "model/target.h"
@@ -619,7 +620,9 @@ static void nameprimary(ValueNode *node) {
   }
   const std::string &fname = func.empty() ? sym : func;
   if (func.empty() || sym.empty()) {
-    if (FunctionRecord *f = findfunc(fname.c_str(), file.empty() ? nullptr : file.c_str())) {
+    // An assembler routine's name is its label, whose value is its address.
+    FunctionRecord *f = findfunc(fname.c_str(), file.empty() ? nullptr : file.c_str());
+    if (f && !isroutine(f)) {
       uint32_t derivs = (f->type & 0xFFFFFF00u) >> 4 & 0xFFFFFF00u;
       node->type = derivs | 0x60000000u | basecode(f->type);
       node->core = f->core;
