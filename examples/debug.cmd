@@ -7,6 +7,7 @@ x s
 x len
 x samples[3]
 finish
+step
 x last.value
 x last.id
 go

@@ -9,6 +9,7 @@
 
 #include "command/engine.h"
 #include "command/expr.h"
+#include "model/callstack.h"
 #include "model/hooks.h"
 #include "model/scopes.h"
 #include "model/target.h"
@@ -561,6 +562,13 @@ static void fromvar(ValueNode *node, const VarRecord *var, CallFrame *frame) {
     node->address = varaddr(var, frame);
     node->storage = (uint8_t)(c == 5 ? (int)VS_MEMORY : c);
   }
+  // An outer frame's register variable: its value lies where a newer frame
+  // saved the register.
+  if (frame && c != 12 && isregclass(node->storage)) {
+    int cls = node->storage;
+    node->address = frameplace(frame, &cls, node->address);
+    node->storage = (uint8_t)cls;
+  }
   if (ev.fetch) fetchvalue(node);
 }
 
@@ -612,7 +620,9 @@ static void nameprimary(ValueNode *node) {
   }
   const std::string &fname = func.empty() ? sym : func;
   if (func.empty() || sym.empty()) {
-    if (FunctionRecord *f = findfunc(fname.c_str(), file.empty() ? nullptr : file.c_str())) {
+    // An assembler routine's name is its label, whose value is its address.
+    FunctionRecord *f = findfunc(fname.c_str(), file.empty() ? nullptr : file.c_str());
+    if (f && !isroutine(f)) {
       // A pointer to the function: its own type word has the function level on top.
       uint32_t ptr = dt_derive(f->type, DT_DERIV_PTR);
       node->type = ptr ? ptr : f->type;

@@ -1,10 +1,12 @@
 // The load command and the load sequence: a program file replaces the whole
 // program model; the entry point and the call-stack reset.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "command/commands.h"
 #include "command/dispatch.h"
@@ -144,6 +146,8 @@ static FunctionRecord *filescope(FileRecord *file, LineRecord *start) {
   fn->params = emptytext;
   fn->on = 1;
   fn->spare4 = 0xFFFFFFFF;
+  // Frames of it stamp the chronology like any other.
+  fn->chrono = fn->chronocur = (ChronologyBlock *)AllocNode(sizeof(ChronologyBlock), nullptr);
   fn->firstline = 1;
   fn->start = start;
   uint32_t last = 1;
@@ -157,6 +161,60 @@ static FunctionRecord *filescope(FileRecord *file, LineRecord *start) {
   fn->lastline = last;
   file->functions = fn;
   return fn;
+}
+
+// An assembler file's code is one file-scope function: each global code
+// label in it begins a routine of its own, named after the label, so that
+// the call stack, finish and funcs know it. The file-scope function becomes
+// the first routine when a label stands at its start; the line records take
+// the routine they lie in.
+static void asmroutines(FunctionRecord *scope) {
+  LineRecord *start = scope->start, *end = scope->end;
+  if (!start || !end) return;
+  std::vector<EngineSymbol *> labels;
+  for (EngineSymbol *s = engstate.symlist; s; s = s->next)
+    if ((s->flags & (SYM_PUBLIC | SYM_CODE | SYM_ABSOLUTE)) == (SYM_PUBLIC | SYM_CODE) && s->value >= start->addr &&
+        s->value < end->addr && s->name[0] != '.')
+      labels.push_back(s);
+  std::stable_sort(labels.begin(), labels.end(),
+                   [](const EngineSymbol *a, const EngineSymbol *b) { return a->value < b->value; });
+  FunctionRecord *prev = nullptr, **link = &scope->next;
+  for (size_t i = 0; i < labels.size(); i++) {
+    if (i && labels[i]->value == labels[i - 1]->value) continue;
+    LineRecord *first = start;
+    while (first != end && first->addr < labels[i]->value) first = first->next;
+    if (first == end) break;
+    FunctionRecord *fn = scope;
+    if (first != start) {
+      fn = (FunctionRecord *)AllocNode(sizeof(FunctionRecord), *link);
+      fn->file = scope->file;
+      fn->params = emptytext;
+      fn->on = 1;
+      fn->spare4 = 0xFFFFFFFF;
+      fn->chrono = fn->chronocur = (ChronologyBlock *)AllocNode(sizeof(ChronologyBlock), nullptr);
+      fn->start = first;
+      fn->end = end;
+      *link = fn;
+      link = &fn->next;
+      if (prev) prev->end = first;
+    }
+    free(fn->name);
+    fn->name = strdup(labels[i]->name);
+    prev = fn;
+  }
+  // Each record belongs to the routine of the last label at or before it.
+  FunctionRecord *fn = scope;
+  uint32_t low = ~0u, high = 0;
+  for (LineRecord *r = start; r && r != end; r = r->next) {
+    if (fn->next && fn->next->start == r) {
+      fn->firstline = low, fn->lastline = high;
+      fn = fn->next;
+      low = ~0u, high = 0;
+    }
+    if (r->kind == DK_LINE) low = std::min<uint32_t>(low, r->line1), high = std::max<uint32_t>(high, r->line1);
+    r->func = fn;
+  }
+  if (prev) fn->firstline = low, fn->lastline = high;
 }
 
 static bool builddebuginfo(void) {
@@ -219,6 +277,7 @@ static void checkconsistency(void) {
     for (FunctionRecord *fn = f->functions; fn && fn->next; fn = fn->next)
       if (fn->name[0] != '.') funcs.emplace(std::string(f->name) + '\0' + fn->name, fn);
   FunctionRecord *fn = nullptr;
+  std::vector<FunctionRecord *> routines;
   for (LineRecord *r = dbgmodel.linelist; r; r = r->next) {
     if (r->kind == DK_START) {
       auto it = funcs.find(std::string(r->text) + '\0' + (r->fname ? r->fname : ""));
@@ -231,10 +290,12 @@ static void checkconsistency(void) {
           return;
         }
         fn = filescope(file, r);
+        if (file->kind == DT_KIND_ASM || file->kind == DT_KIND_ASM1) routines.push_back(fn);
       }
     }
     r->func = fn;
   }
+  for (FunctionRecord *scope : routines) asmroutines(scope);
 }
 
 static int doload(const char *file, const char *entry, int symbolsonly) {

@@ -540,6 +540,8 @@ void buildturns(const LineGroup *groups, size_t n) {
     bool more = false;
     for (LineRecord *r = g.stmt; r && r->addr == g.addr; r = r->next) {
       if (r->kind == DK_START || r->kind == DK_ENTRY || r->kind == DK_QUIT) more = true;
+      // An assembler routine's label: its turn may enter it.
+      if (isroutine(r->func) && r->func->start && r->func->start->addr == r->addr) more = true;
       if (r->kind == DK_LINE) m.line = r;
     }
     // A line whose end reads as line 0 sets no end of its own in the frame:
@@ -654,7 +656,8 @@ inline bool linestretchable(void) {
   return dbgmodel.linelist && runstate.rungo && !runstate.countsteps && !runstate.instrstep && !runstate.stepover &&
          !runstate.animating && !runstate.tracecalls && !runstate.traceinstr && !runstate.exitrec[0] &&
          !runstate.pendexit[0] && !runstate.pendexit[1] && !(runstate.resetflags & 0x2) && !extstate.cbfuncs && !extstate.memhooks &&
-         !engstate.brklist && !tgtstate.btime && !tgtstate.corefeat && !queryall && !turnchecks;
+         !engstate.brklist && !tgtstate.btime && !tgtstate.corefeat && !queryall && !turnchecks &&
+         !(dbgmodel.callstack[0] && isroutine(dbgmodel.callstack[0]->func));
 }
 
 // The frame's lines of a stretch: moving the frame to each line reached one
@@ -781,6 +784,52 @@ EventRecord *endcheck(LineRecord *line) {
   return checkevents(frame ? frame : &noframe, line);
 }
 
+// finish: the function has returned when the PC stands at its return
+// address with r1 back where it was at the call (a deeper activation of the
+// same function returns there with r1 lower). The frames that returned go,
+// also those whose exit left no record behind (assembler routines), and the
+// caller takes the line at the return address.
+bool returned(uint32_t pc) {
+  if (pc != runstate.finishpc || spreg() != runstate.finishsp) return false;
+  runstate.finishing = 0;
+  runstate.finished = 1;
+  runstate.pendexit[0] = 0;
+  runstate.exitrec[0] = nullptr;
+  while (CallFrame *top = dbgmodel.callstack[0]) {
+    if (!top->entrysp || top->entrysp > runstate.finishsp) break;
+    if (!callexit(0)) break;
+  }
+  if (LineRecord *r = dbgmodel.linelist ? lineat(pc) : nullptr) trackcalls(r);
+  return true;
+}
+
+// Assembler routines have no records for their entry and exit. One is
+// entered when a call, or a tail call, from a tracked frame reaches its
+// label; it has returned when a record outside it is reached with r1 back
+// where it was at the call (a call out of it reaches a function start).
+int routinecalls(LineRecord *record, int core) {
+  int changes = 0;
+  CallFrame *top = dbgmodel.callstack[core];
+  if (top && isroutine(top->func) && record->func != top->func && !findkind(record, DK_START) &&
+      coresp(core) >= top->entrysp && callexit(core))
+    changes++;
+  FunctionRecord *f = record->func;
+  top = dbgmodel.callstack[core];
+  if (!top || !isroutine(f) || !f->start || record->addr != f->start->addr) return changes;
+  // Its own label reached again at the same r1: a loop, not a call.
+  if (top->func == f && top->entrysp == coresp(core)) return changes;
+  if (CallFrame *ended = tailframe(core)) {
+    poptiming(ended->func);
+    callexit(core);
+  }
+  // The label's line is reached with the entry: no turn reports it again.
+  if (callenterfunc(f, core)) {
+    f->calls++;
+    changes++;
+  }
+  return changes;
+}
+
 void completependingexits(void) {
   for (int core = 0; core < 2; core++)
     if (runstate.pendexit[core] && tgtcoreready(core)) exitframe(core);
@@ -851,6 +900,7 @@ int trackcalls(LineRecord *record) {
   int changes = 0, entered = 0;
   uint32_t addr = record->addr;
   if (!findkind(record, DK_QUIT)) completeexitrec(core);
+  changes = routinecalls(record, core);
   if (record->func && !record->func->on) {
     callenter(addr, record, core);
     return 1;
@@ -860,6 +910,11 @@ int trackcalls(LineRecord *record) {
     switch (r->kind) {
       case DK_START:
         if (FunctionRecord *f = r->func; f && r->fname && *r->fname) {
+          // A tail call: the function that branched here has ended.
+          if (CallFrame *ended = tailframe(core)) {
+            poptiming(ended->func);
+            callexit(core);
+          }
           f->calls++;
           pushtiming(f);
           LineRecord *table = findtable(r->text, f->name);
@@ -962,6 +1017,10 @@ LineRecord *runline(void) {
     if (illegalseen) break;
     uint32_t pc = getpc();
     LineRecord *r = dbgmodel.linelist ? lineat(pc) : nullptr;
+    if (runstate.finishing && returned(pc)) {
+      at = r;
+      break;
+    }
     EventRecord *ev = mayhit(pc) ? checkevents(nullptr, nullptr) : nullptr;
     if (ev || runstate.stopflag) {
       if (!r) {
@@ -985,6 +1044,20 @@ LineRecord *runline(void) {
   dbgmodel.curframe[0] = dbgmodel.callstack[0];
   runstate.lastcycles[0] = nowcycles() - runstate.startcycles[0];
   return at;
+}
+
+// Where a finish stopped: the caller's frame and line, and the address.
+static void finishedat(void) {
+  char text[64];
+  snprintf(text, sizeof text, " at 0x%08x\n", (unsigned)getpc());
+  CallFrame *c = dbgmodel.callstack[0];
+  if (c && c->func && c->func->name[0] != '.') {
+    char line[16];
+    snprintf(line, sizeof line, "%u", c->curline);
+    putmsg("***** returned to ", c->func->name, "():", line, text, nullptr);
+  } else {
+    putmsg("***** returned", text, nullptr);
+  }
 }
 
 // The target of a run command: a repeat count, or a place that becomes an
@@ -1105,7 +1178,7 @@ const char *runloop(const char *args) {
     arrivalcounted = false;
     EventRecord *ev = endcheck(line);
     buildeventindex();
-    bool hit = (ev && !ev->watch) || (runstate.instrstep && !runstate.countsteps);
+    bool hit = (ev && !ev->watch) || (runstate.instrstep && !runstate.countsteps) || runstate.finished;
     if (hit) {
       if (runstate.inrun == 1) break;
       // An action block issued a run command: the run goes on in its mode.
@@ -1137,6 +1210,8 @@ const char *runloop(const char *args) {
     putmsg(text, nullptr);
     illegalseen = 0;
   }
+  if (runstate.finished) finishedat();
+  runstate.finishing = runstate.finished = 0;
   if (runstate.regwinon && !runstate.instrstep) refreshregs();
   SetStatusText(RunEndStatus());
   if (runstate.instrstep && !runstate.asmwinon) ShowDisassemblyWindow(1);
@@ -1224,4 +1299,15 @@ static const char *stepover(const char *args, int flag, int depth) {
 }
 
 const char *cmd_ostep(const char *args, int) { return stepover(args, 1, 0); }
-const char *cmd_finish(const char *args, int) { return stepover(args, 0, 1); }
+
+// finish ends where the newest frame's function returns to its caller, at
+// the return address, also in the middle of the caller's line.
+const char *cmd_finish(const char *args, int) {
+  if (!runstate.inrun) {
+    CallFrame *top = dbgmodel.callstack[0];
+    runstate.finishing = top && top->retaddr;
+    runstate.finished = 0;
+    if (top) runstate.finishpc = top->retaddr, runstate.finishsp = top->entrysp;
+  }
+  return stepover(args, 0, 1);
+}

@@ -24,6 +24,10 @@ struct RunState {
   int instrstep;               // each turn executes one instruction
   int stepover;                // ostep and finish while the PC lies in known code
   int16_t calldepth;           // calls entered below the starting function
+  // finish: the return address and stack pointer that end it, and whether
+  // the run got there.
+  uint32_t finishpc, finishsp;
+  int finishing, finished;
   int steprepeat;              // repeat count; 32000 means no limit
   int animating;
   int inrun;                   // 0 idle, 1 in the run loop, above 1: keep running

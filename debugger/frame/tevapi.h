@@ -153,6 +153,9 @@ struct CallFrame {
   uint8_t marks;
   uint32_t curline, curcol, endline, endcol;
   uint32_t fp, sp;
+  // Where the call came from: r1 and the link register when the function
+  // was entered at its start (0 when the frame was taken up at a line).
+  uint32_t entrysp, retaddr;
 };
 
 // A parsed location (AnalyzeString): the texts lie in a buffer of the

@@ -15,6 +15,11 @@ struct TrackState {
 extern TrackState trackstate;
 
 int callenter(uint32_t key, LineRecord *line, int core);
+// Enters a function that has no entry record of its own (an assembler
+// routine) at its start.
+int callenterfunc(FunctionRecord *f, int core);
+// An assembler routine: a global label of an assembler file's code.
+int isroutine(const FunctionRecord *f);
 int callexit(int core);
 void markframe(uint32_t fp, int core);
 void framesetline(LineRecord *line, int core);
@@ -37,6 +42,16 @@ inline void framemoveline(CallFrame *t, LineRecord *r) {
   }
   t->endline = l2;
 }
+// r1 of a core.
+uint32_t coresp(int core);
+// The newest frame of the core when the function being entered replaces it:
+// its function ended in a branch to another (a tail call), which leaves r1
+// and the link register as they were when it was entered; else null.
+CallFrame *tailframe(int core);
+// Where the frames newer than frame keep frame's value of general register
+// gpr (r13 to r31): the save slot of the oldest of them whose prologue has
+// stored it, or 0 when the register itself still holds the value.
+uint32_t savedslot(const CallFrame *frame, int gpr);
 uint32_t framebase(void);
 uint32_t spreg(void);
 void clearrun(void);

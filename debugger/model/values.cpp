@@ -10,6 +10,7 @@
 #include "command/messages.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
+#include "model/callstack.h"
 #include "model/hooks.h"
 #include "model/loader.h"
 #include "model/scopes.h"
@@ -223,11 +224,21 @@ void putvalue(const TgtValue *v, uint32_t where, uint32_t type, int cls, const D
   }
 }
 
-uint32_t varwhere(const VarRecord *v, CallFrame *frames, int *where) {
+uint32_t frameplace(const CallFrame *frame, int *cls, uint32_t where) {
+  if (!frame || !isregclass(*cls) || where > 36) return where;
+  // Register n of a variable is r(36 - n).
+  uint32_t slot = savedslot(frame, 36 - (int)where);
+  if (!slot) return where;
+  *cls = 2;
+  return slot;
+}
+
+// The place by the variable's class alone; *found the frame that holds it.
+static uint32_t varplace(const VarRecord *v, CallFrame *frames, int *where, CallFrame **found) {
   int cls = v->cls;
   *where = cls;
   if (cls == 1 || cls == 6 || cls == 8 || cls == 12) return (uint32_t)v->value;
-  CallFrame *frame = nullptr;
+  CallFrame *&frame = *found;
   int saved = scopeflag;
   for (CallFrame *f = frames; f && !frame; f = f->next) {
     scopeflag = f->locals;
@@ -268,9 +279,16 @@ uint32_t varwhere(const VarRecord *v, CallFrame *frames, int *where) {
   }
 }
 
+uint32_t varwhere(const VarRecord *v, CallFrame *frames, int *where) {
+  CallFrame *frame = nullptr;
+  uint32_t at = varplace(v, frames, where, &frame);
+  return frameplace(frame, where, at);
+}
+
 uint32_t varaddr(const VarRecord *v, CallFrame *frames) {
   int where;
-  return varwhere(v, frames, &where);
+  CallFrame *frame = nullptr;
+  return varplace(v, frames, &where, &frame);
 }
 
 const char *regvarname(int reg, int reg2, int code, int cls) {

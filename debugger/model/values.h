@@ -27,8 +27,14 @@ void ieeefromd(double x, uint8_t *bytes, int dbl);
 
 uint32_t varaddr(const VarRecord *var, CallFrame *frames);
 // The same, and in *where the class to read it with: a parameter moves
-// between its register and its save slot when the prologue has run.
+// between its register and its save slot when the prologue has run, and an
+// outer frame's register variable lies where a newer frame saved the
+// register (frameplace).
 uint32_t varwhere(const VarRecord *var, CallFrame *frames, int *where);
+// A register place (cls a register class, where its number) of frame's
+// variable: the save slot where a newer frame keeps the register's value
+// for it, with *cls a memory class, or the register itself.
+uint32_t frameplace(const CallFrame *frame, int *cls, uint32_t where);
 const char *regvarname(int reg, int reg2, int code, int cls);
 
 int srcline(const LineRecord *r);

@@ -555,8 +555,8 @@ void LocateVariable(const VarRecord *rec, uint32_t *addr, int32_t *cls) {
   int where = rec->cls;
   *addr = varwhere(rec, dbgmodel.curframe[rec->core ? 1 : 0], &where);
   // The parameters held in a register the whole time name it in their value.
-  if (rec->cls == DT_SC_REGISTER || rec->cls == DT_SC_ARGREG20 || rec->cls == DT_SC_ARGREG23 ||
-      rec->cls == DT_SC_ARGREG24)
+  if (where == rec->cls && (rec->cls == DT_SC_REGISTER || rec->cls == DT_SC_ARGREG20 || rec->cls == DT_SC_ARGREG23 ||
+                            rec->cls == DT_SC_ARGREG24))
     *addr = (uint32_t)rec->value;
   *cls = where;
 }

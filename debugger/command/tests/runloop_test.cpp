@@ -416,8 +416,10 @@ TEST(RunCommands, StepsOverAndOutOfCalls) {
     const char *cmds, *want;
   } cases[] = {
       {"step\nostep\nx $pc\n", "    $pc = 0x1008\n"},
-      // The second step stops in f's first line, where finish starts.
-      {"step\nstep\nx $pc\nfinish\nx $pc\n", "    $pc = 0x1010\n    $pc = 0x1008\n"},
+      // The second step stops in f's first line, where finish starts; it
+      // ends at the return address and says so.
+      {"step\nstep\nx $pc\nfinish\nx $pc\n",
+       "    $pc = 0x1010\n***** returned to main():4 at 0x00001008\n    $pc = 0x1008\n"},
       {"deact f\nstep\nstep\nx $pc\n", "    $pc = 0x1008\n"},
       {"step\nstep\ndeact *\n", "#error: main(): function in stack frame\n#error: f(): function in stack frame\n"},
   };

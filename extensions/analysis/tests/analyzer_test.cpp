@@ -372,7 +372,7 @@ TEST(SimpleWindows, CoverageSharesBarsAndReport) {
   // Every function but main ran whole; main's line 20 never ran (5 of 6).
   EXPECT_EQ(t.file("s.cvg"),
             "  m.c   093.75%\n     init()   100.00%\n     loop()   100.00%\n     main()   083.33%\n"
-            "  start.s   100.00%\n     .()   100.00%\n");
+            "  start.s   100.00%\n     _start()   100.00%\n");
   std::vector<std::string> p = rows(t.snap("SCOVERWIN-1.txt"));
   ASSERT_EQ(p.size(), 5u) << t.snap("SCOVERWIN-1.txt");
   EXPECT_EQ(p[0], "   093.75%");
@@ -419,7 +419,7 @@ TEST(SimpleWindows, PerformanceSharesAndTheLoadClosesTheWindow) {
                                    "click WINCMD 10 10\ntype load m.out\nkey 13\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(t.file("z.prf"), "  m.c   000.00%\n     init()   000.00%\n     loop()   000.00%\n     main()   000.00%\n"
-                             "  start.s   000.00%\n     .()   000.00%\n");
+                             "  start.s   000.00%\n     _start()   000.00%\n");
   EXPECT_TRUE(has(t.snap("WINCMD-1.txt"), "load m.out")) << t.snap("WINCMD-1.txt");
   EXPECT_FALSE(exists(t.dir.file("snap/STIMEHOST-1.txt")));
 }

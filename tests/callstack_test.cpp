@@ -1,0 +1,115 @@
+// The call stack of real programs built as docs/toolchain.md says
+// (tqppc +debug -p-ns -p-sr), with and without the optimizer: each program
+// of tests/callstack runs its command file in tev -c and must print the
+// expected text, every value of which the program itself computes. The
+// stack window of the windowed debugger, run headless, shows the same.
+//   tailcall:  last calls that the optimizer turns into jumps, finish
+//   recursion: register variables of outer frames, finish mid-line
+//   routine:   assembler routines as frames of their own
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tevrun.h"
+#include "testkit.h"
+
+namespace {
+
+using testkit::RunResult;
+
+std::string fixture(const std::string &name) { return testkit::srcdir() + "/tests/callstack/" + name; }
+
+// Builds PROGRAM.c (and the assembler files) with start-up code into
+// prog.out in the debugger's folder; opts go to the driver.
+void build(tevrun::Debugger &d, const std::string &program, const std::string &opts,
+           const std::vector<std::string> &asmfiles = {}) {
+  std::string objects;
+  for (const std::string &f : asmfiles) {
+    testkit::writefile(d.dir.file(f), testkit::readfile(fixture(f)));
+    objects += " " + f.substr(0, f.size() - 1) + "o";
+  }
+  testkit::writefile(d.dir.file(program + ".c"), testkit::readfile(fixture(program + ".c")));
+  testkit::writefile(d.dir.file("start.s"), testkit::readfile(testkit::srcdir() + "/examples/start.s"));
+  std::string assemble;
+  for (const std::string &f : asmfiles) assemble += " && " + d.bin("tappc") + " -x " + f;
+  RunResult r = d.in(d.bin("tqppc") + " +debug -p-ns -p-sr " + opts + program + ".c && " + d.bin("tappc") +
+                     " start.s" + assemble + " && " + d.bin("tlppc") +
+                     " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .bss=0x10000 start.o " +
+                     program + ".o" + objects + " 2>/dev/null");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+}
+
+// tev -c -v with the program's command file.
+RunResult batch(tevrun::Debugger &d, const std::string &program) {
+  testkit::writefile(d.dir.file("c.cmd"), testkit::readfile(fixture(program + ".cmd")));
+  return d.in(d.bin("tev") + " -c -v -i c.cmd prog.out");
+}
+
+struct Case {
+  const char *program;
+  const char *opts;       // for the driver
+  const char *expected;   // tests/callstack/<expected>.expected
+  std::vector<std::string> asmfiles;
+};
+
+void PrintTo(const Case &c, std::ostream *os) { *os << c.expected; }
+
+class CallStack : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CallStack, CommandFilePrintsTheProgramsValues) {
+  const Case &c = GetParam();
+  tevrun::Debugger d;
+  build(d, c.program, c.opts, c.asmfiles);
+  if (HasFatalFailure()) return;
+  RunResult r = batch(d, c.program);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, testkit::readfile(fixture(std::string(c.expected) + ".expected")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, CallStack,
+                         ::testing::Values(Case{"tailcall", "", "tailcall", {}},
+                                           Case{"tailcall", "-no ", "tailcall-no", {}},
+                                           Case{"recursion", "", "recursion", {}},
+                                           Case{"recursion", "-no ", "recursion-no", {}},
+                                           Case{"routine", "", "routine", {"addasm.s"}}),
+                         [](const ::testing::TestParamInfo<Case> &i) {
+                           std::string n = i.param.expected;
+                           for (char &ch : n)
+                             if (ch == '-') ch = '_';
+                           return n;
+                         });
+
+// The text rows of a window's snapshot, top down.
+std::vector<std::string> rows(const std::string &snap) {
+  std::vector<std::string> out;
+  std::istringstream in(snap);
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.compare(0, 4, "row ")) out.push_back(line.substr(line.find(' ', 4) + 1));
+  return out;
+}
+
+// The stack window shows each frame's parameters from where the frames
+// below saved them, and an assembler routine under its label.
+TEST(CallStackWindow, OuterFramesAndRoutines) {
+  for (const char *opts : {"", "-no "}) {
+    SCOPED_TRACE(opts);
+    tevrun::Debugger d;
+    build(d, "recursion", opts);
+    if (HasFatalFailure()) return;
+    RunResult r = d.tev("wstack\nb recursion.c:9\ngo\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(rows(d.snap("STACKWIN-1.txt")),
+              (std::vector<std::string>{"fact(n=1)", "fact(n=2)", "fact(n=3)", "fact(n=4)", "fact(n=5)", "main()"}));
+  }
+  tevrun::Debugger d;
+  build(d, "routine", "", {"addasm.s"});
+  if (HasFatalFailure()) return;
+  RunResult r = d.tev("wstack\nb _asum\ngo\nstep\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(rows(d.snap("STACKWIN-1.txt")), (std::vector<std::string>{"_asum()", "main()"}));
+}
+
+}  // namespace
