@@ -82,6 +82,39 @@ ExecEntry *runpage(uint32_t base, const uint8_t *data);
 // The page of the block at base, or null.
 ExecEntry *findpage(uint32_t base);
 
+// Blocks: the kept entries of one page from an address up to and with the
+// first branch (or BLOCKMAX of them, or the page's end, or an entry that is
+// empty or at a look address), copied in order so that a run goes from one
+// to the next without finding each in its page. A block holds while its
+// page's generation is the one it was made under: every change of the
+// page's entries (made, dropped, marked, the page given to another block)
+// moves the generation on.
+enum { BLOCKMAX = 16, NKEPTBLOCKS = 8192 };
+struct BlockInsn {
+  uint8_t op, a, b, c;   // as the entry's
+  uint32_t imm;
+  uint32_t next;         // the address after it
+  uint16_t uses;         // the fetch lookups of the block up to and with it
+  uint16_t count;        // the block's instructions up to and with it
+  const ExecEntry *e;
+};
+struct KeptBlock {
+  uint32_t pc, gen;       // its first address; its page's generation when made
+  uint16_t n, uses;       // instructions and fetch lookups; n 0 for no block
+  BlockInsn insn[BLOCKMAX + 1];   // ended by one of op X_EMPTY
+};
+extern KeptBlock keptblocks[NKEPTBLOCKS];
+extern uint32_t pagegen[NCODEPAGES];
+// The block of the entries of page from pc (made afresh when missing or
+// stale; its n is 0 when pc's entry cannot begin one).
+const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page);
+__attribute__((always_inline)) inline const KeptBlock *keptblock(uint32_t pc, const ExecEntry *page,
+                                                                 uint32_t gen) {
+  const KeptBlock &k = keptblocks[((pc >> 1) ^ (pc >> 14)) & (NKEPTBLOCKS - 1)];
+  if (__builtin_expect(k.pc == pc && k.gen == gen, 1)) return &k;
+  return makeblock(pc, page);
+}
+
 // One cycle counted, when there is a counter.
 inline void simtick(void) {
   if (uint32_t *t = *simhost.time) ++*t;
@@ -190,6 +223,53 @@ __attribute__((always_inline)) inline bool condition(unsigned bo, unsigned bi, u
 
 }  // namespace execfast
 
+// Runs an instruction that touches registers alone (X_ADD to X_CMPLWI) with
+// its operands.
+__attribute__((always_inline)) inline void aluop(uint8_t op, uint8_t a, uint8_t b, uint8_t c, uint32_t imm,
+                                                 uint32_t *r) {
+  using namespace execfast;
+  switch (op) {
+    case X_ADD: r[a] = r[b] + r[c]; break;
+    case X_ADDI: r[a] = r[b] + imm; break;
+    case X_LI: r[a] = imm; break;
+    case X_SUBF: r[a] = r[c] - r[b]; break;
+    case X_AND: r[a] = r[b] & r[c]; break;
+    case X_OR: r[a] = r[b] | r[c]; break;
+    case X_XOR: r[a] = r[b] ^ r[c]; break;
+    case X_ANDC: r[a] = r[b] & ~r[c]; break;
+    case X_NOR: r[a] = ~(r[b] | r[c]); break;
+    case X_ORI: r[a] = r[b] | imm; break;
+    case X_XORI: r[a] = r[b] ^ imm; break;
+    case X_MULLW: r[a] = r[b] * r[c]; break;
+    case X_RLWINM: r[a] = rotl(r[b], c) & imm; break;
+    case X_MFLR: r[a] = r[REG_LR - 1]; break;
+    case X_MFCTR: r[a] = r[REG_CTR - 1]; break;
+    case X_MTLR: r[REG_LR - 1] = r[a]; break;
+    case X_MTCTR: r[REG_CTR - 1] = r[a]; break;
+    case X_CMPW: {
+      int32_t x = (int32_t)r[b], y = (int32_t)r[c];
+      setcrf(a, compared(x < y, x > y));
+      break;
+    }
+    case X_CMPWI: {
+      int32_t x = (int32_t)r[b], y = (int32_t)imm;
+      setcrf(a, compared(x < y, x > y));
+      break;
+    }
+    case X_CMPLW: {
+      uint32_t x = r[b], y = r[c];
+      setcrf(a, compared(x < y, x > y));
+      break;
+    }
+    case X_CMPLWI: {
+      uint32_t x = r[b], y = imm;
+      setcrf(a, compared(x < y, x > y));
+      break;
+    }
+    default: __builtin_unreachable();
+  }
+}
+
 // Runs the entry's instruction at pc once the cycle is counted and the PC
 // moved on; answers the PC after it. Each case does what its group's handler
 // does for that one form; all of them are four bytes long.
@@ -205,44 +285,11 @@ __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uin
     uint8_t a, b, c;
     uint32_t imm;
   } const e = {ra, rb, rc, imm};
+  if (op - 1u < X_B - 1u) {
+    aluop(op, ra, rb, rc, imm, r);
+    return pc + 4;
+  }
   switch (op) {
-    case X_ADD: r[e.a] = r[e.b] + r[e.c]; break;
-    case X_ADDI: r[e.a] = r[e.b] + e.imm; break;
-    case X_LI: r[e.a] = e.imm; break;
-    case X_SUBF: r[e.a] = r[e.c] - r[e.b]; break;
-    case X_AND: r[e.a] = r[e.b] & r[e.c]; break;
-    case X_OR: r[e.a] = r[e.b] | r[e.c]; break;
-    case X_XOR: r[e.a] = r[e.b] ^ r[e.c]; break;
-    case X_ANDC: r[e.a] = r[e.b] & ~r[e.c]; break;
-    case X_NOR: r[e.a] = ~(r[e.b] | r[e.c]); break;
-    case X_ORI: r[e.a] = r[e.b] | e.imm; break;
-    case X_XORI: r[e.a] = r[e.b] ^ e.imm; break;
-    case X_MULLW: r[e.a] = r[e.b] * r[e.c]; break;
-    case X_RLWINM: r[e.a] = rotl(r[e.b], e.c) & e.imm; break;
-    case X_MFLR: r[e.a] = r[REG_LR - 1]; break;
-    case X_MFCTR: r[e.a] = r[REG_CTR - 1]; break;
-    case X_MTLR: r[REG_LR - 1] = r[e.a]; break;
-    case X_MTCTR: r[REG_CTR - 1] = r[e.a]; break;
-    case X_CMPW: {
-      int32_t x = (int32_t)r[e.b], y = (int32_t)r[e.c];
-      setcrf(e.a, compared(x < y, x > y));
-      break;
-    }
-    case X_CMPWI: {
-      int32_t x = (int32_t)r[e.b], y = (int32_t)e.imm;
-      setcrf(e.a, compared(x < y, x > y));
-      break;
-    }
-    case X_CMPLW: {
-      uint32_t x = r[e.b], y = r[e.c];
-      setcrf(e.a, compared(x < y, x > y));
-      break;
-    }
-    case X_CMPLWI: {
-      uint32_t x = r[e.b], y = e.imm;
-      setcrf(e.a, compared(x < y, x > y));
-      break;
-    }
     case X_B: return branchto(e.c, r, pc, e.imm, true, clock);
     case X_BDNZ: return branchto(e.c, r, pc, e.imm, --r[REG_CTR - 1] != 0, clock);
     case X_BC: return branchto(e.c, r, pc, e.imm, condition(e.a, e.b, r), clock);
@@ -291,8 +338,11 @@ __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uin
 // stop must not look at them (nor at target memory). What only the host
 // changes (the block of the last fetch, the VLE boundary, the break check)
 // is taken again after each instruction that may have called it.
-// Without Looks the look addresses are not looked at.
-template <bool Looks, class Stop>
+// Without Looks the look addresses are not looked at. With Blocks, stop
+// must answer false whenever host is false: it is then not asked at all,
+// and the instructions run block by block (KeptBlock) with the counters
+// added once per block.
+template <bool Looks, bool Blocks, class Stop>
 __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
   uint32_t *const r = simhost.regs;
   const bool builtin = keptbuiltin();
@@ -306,51 +356,107 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
     if (builtin && b && b->addr == base && !simchecked()) {
       const ExecEntry *const page = runpage(base, b->data);
       const uint32_t reuses = pagereuses;
+      const uint32_t *const gen = &pagegen[(page - dcache) / PAGESLOTS];
       // What a kept fetch clears; only the host sets them again.
       *simhost.hitnum = 0;
       simmem.fetchskip = 0;
       uint32_t *const t = *simhost.time;
       uint32_t clock = t ? *t : 0;
       uint16_t uses = simmem.usecount;
+      // The fetch's block's stamp: the use counter at the last fetch's
+      // last lookup, unless a data access looked the block up since.
+      uint16_t stamp = (uint16_t)b->stamp;
       // The counters as the host would see them now.
       auto store = [&]() __attribute__((always_inline)) {
         if (t) *t = clock;
         simmem.usecount = uses;
-        b->stamp = (int16_t)(uint16_t)(uses - 1);
+        b->stamp = (int16_t)stamp;
       };
-      bool again = false;   // taken up again from the host's state, not decoded afresh
+      // After an instruction that may have called the host (op, at the
+      // entry at, which answered pc): false when the run must stop; again
+      // when it goes on only from the host's state taken afresh (a load or
+      // store that left the fetch's block, the page, the VLE boundary, the
+      // break check and the counter as they were goes on here).
+      bool again = false;
+      auto hostop = [&](uint8_t op, const ExecEntry &at, uint8_t ra, uint8_t rb, uint8_t rc, uint32_t imm)
+                        __attribute__((always_inline)) {
+        const uint32_t genbefore = *gen;
+        // The host may look at everything meanwhile.
+        store();
+        r[REG_PC - 1] = at.next;
+        uint32_t extra = 0;
+        pc = runop(op, ra, rb, rc, imm, at, r, pc, extra);
+        uint32_t *const now = *simhost.time;
+        if (now) *now += extra;
+        if (stop(pc, now ? *now : 0, true) || n >= count) return false;
+        if (simmem.fetchlast != b || pagereuses != reuses || simchecked() || now != t ||
+            *simhost.vlebound != dcachebound || (Blocks && *gen != genbefore)) {
+          again = true;
+          return true;
+        }
+        clock = t ? *t : 0;
+        uses = simmem.usecount;
+        stamp = (uint16_t)b->stamp;
+        *simhost.hitnum = 0;
+        simmem.fetchskip = 0;
+        return true;
+      };
       for (;;) {
         const uint32_t off = pc - base;
         if (off >= MEMBLOCKSIZE) break;
+        if constexpr (Blocks) {
+          // Near the count's end the instructions run one at a time.
+          const KeptBlock *const k = count - n > BLOCKMAX ? keptblock(pc, page, *gen) : nullptr;
+          if (k && k->n) {
+            const BlockInsn *x = k->insn;
+            uint32_t n0 = n, clock0 = clock;
+            uint16_t uses0 = uses;
+            for (;;) {
+              uint8_t op;
+              while ((op = x->op) - 1u < X_B - 1u) {
+                aluop(op, x->a, x->b, x->c, x->imm, r);
+                x++;
+              }
+              if (op == X_EMPTY) {
+                // Past the block's last instruction.
+                n = n0 + k->n, clock = clock0 + k->n, uses = (uint16_t)(uses0 + k->uses);
+                stamp = (uint16_t)(uses - 1);
+                last = x[-1].e;
+                pc = x[-1].next;
+                break;
+              }
+              n = n0 + x->count, clock = clock0 + x->count, uses = (uint16_t)(uses0 + x->uses);
+              stamp = (uint16_t)(uses - 1);
+              last = x->e;
+              pc = x->next - 4;   // (a handler of a group finds its own)
+              if (op < X_HOST) {
+                // A branch, the block's last.
+                pc = runop(op, x->a, x->b, x->c, x->imm, *x->e, r, pc, clock);
+                break;
+              }
+              if (!hostop(op, *x->e, x->a, x->b, x->c, x->imm)) goto done;
+              if (again) goto left;
+              // A handler that went elsewhere ends the block, as does its
+              // last instruction (nothing was fetched after it).
+              if (pc != x->next || x[1].op == X_EMPTY) break;
+              n0 = n - x->count, clock0 = clock - x->count, uses0 = (uint16_t)(uses - x->uses);
+              x++;
+            }
+            continue;
+          }
+        }
         const ExecEntry &at = page[off >> 1];
         const uint8_t op = at.op;
         // Empty, or at a look address: decided below.
         if (__builtin_expect((int8_t)op <= 0, 0)) break;
         uses = (uint16_t)(uses + at.lookups);
+        stamp = (uint16_t)(uses - 1);
         clock++;
         last = &at;
         ++n;
         if (op >= X_HOST) {
-          // The host may look at everything meanwhile.
-          store();
-          r[REG_PC - 1] = at.next;
-          uint32_t extra = 0;
-          pc = runop(op, at.a, at.b, at.c, at.imm, at, r, pc, extra);
-          uint32_t *const now = *simhost.time;
-          if (now) *now += extra;
-          if (stop(pc, now ? *now : 0, true) || n >= count) goto done;
-          // A load or store that left the fetch's block, the page, the VLE
-          // boundary, the break check and the counter as they were goes on
-          // here, with what the host may have changed taken again.
-          if (op == X_GROUP || simmem.fetchlast != b || pagereuses != reuses || simchecked() || now != t ||
-              *simhost.vlebound != dcachebound) {
-            again = true;
-            break;
-          }
-          clock = t ? *t : 0;
-          uses = simmem.usecount;
-          *simhost.hitnum = 0;
-          simmem.fetchskip = 0;
+          if (!hostop(op, at, at.a, at.b, at.c, at.imm)) goto done;
+          if (again) break;
           continue;
         }
         pc = runop(op, at.a, at.b, at.c, at.imm, at, r, pc, clock);
@@ -360,6 +466,7 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
           goto done;
         }
       }
+    left: __attribute__((unused));
       if (again) continue;
       store();
       r[REG_PC - 1] = pc;
