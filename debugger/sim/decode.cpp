@@ -415,7 +415,8 @@ const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page) {
     at = e.next;
     if (e.op >= X_B && e.op < X_HOST) break;
   }
-  k.insn[n].op = X_EMPTY;
+  // The end mark: the block's counts, its last entry and the address after it.
+  if (n) k.insn[n] = {X_EMPTY, 0, 0, 0, 0, k.insn[n - 1].next, uses, n, k.insn[n - 1].e};
   k.n = n, k.uses = uses;
   return &k;
 }

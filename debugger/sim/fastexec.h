@@ -101,7 +101,7 @@ struct BlockInsn {
 struct KeptBlock {
   uint32_t pc, gen;       // its first address; its page's generation when made
   uint16_t n, uses;       // instructions and fetch lookups; n 0 for no block
-  BlockInsn insn[BLOCKMAX + 1];   // ended by one of op X_EMPTY
+  BlockInsn insn[BLOCKMAX + 1];   // ended by a mark of op X_EMPTY with the block's counts
 };
 extern KeptBlock keptblocks[NKEPTBLOCKS];
 extern uint32_t pagegen[NCODEPAGES];
@@ -223,49 +223,42 @@ __attribute__((always_inline)) inline bool condition(unsigned bo, unsigned bi, u
 
 }  // namespace execfast
 
+// The cases of the instructions that touch registers alone (X_ADD to
+// X_CMPLWI) on the registers r with the operands a, b, c and imm, each
+// followed by then.
+#define KEPT_ALU_CASES(a, b, c, imm, then)                  \
+  case X_ADD: r[a] = r[b] + r[c]; then;                     \
+  case X_ADDI: r[a] = r[b] + (imm); then;                   \
+  case X_LI: r[a] = (imm); then;                            \
+  case X_SUBF: r[a] = r[c] - r[b]; then;                    \
+  case X_AND: r[a] = r[b] & r[c]; then;                     \
+  case X_OR: r[a] = r[b] | r[c]; then;                      \
+  case X_XOR: r[a] = r[b] ^ r[c]; then;                     \
+  case X_ANDC: r[a] = r[b] & ~r[c]; then;                   \
+  case X_NOR: r[a] = ~(r[b] | r[c]); then;                  \
+  case X_ORI: r[a] = r[b] | (imm); then;                    \
+  case X_XORI: r[a] = r[b] ^ (imm); then;                   \
+  case X_MULLW: r[a] = r[b] * r[c]; then;                   \
+  case X_RLWINM: r[a] = execfast::rotl(r[b], c) & (imm); then; \
+  case X_MFLR: r[a] = r[REG_LR - 1]; then;                  \
+  case X_MFCTR: r[a] = r[REG_CTR - 1]; then;                \
+  case X_MTLR: r[REG_LR - 1] = r[a]; then;                  \
+  case X_MTCTR: r[REG_CTR - 1] = r[a]; then;                \
+  case X_CMPW:                                              \
+    execfast::setcrf(a, execfast::compared((int32_t)r[b] < (int32_t)r[c], (int32_t)r[b] > (int32_t)r[c])); \
+    then;                                                   \
+  case X_CMPWI:                                             \
+    execfast::setcrf(a, execfast::compared((int32_t)r[b] < (int32_t)(imm), (int32_t)r[b] > (int32_t)(imm))); \
+    then;                                                   \
+  case X_CMPLW: execfast::setcrf(a, execfast::compared(r[b] < r[c], r[b] > r[c])); then; \
+  case X_CMPLWI: execfast::setcrf(a, execfast::compared(r[b] < (imm), r[b] > (imm))); then
+
 // Runs an instruction that touches registers alone (X_ADD to X_CMPLWI) with
 // its operands.
 __attribute__((always_inline)) inline void aluop(uint8_t op, uint8_t a, uint8_t b, uint8_t c, uint32_t imm,
                                                  uint32_t *r) {
-  using namespace execfast;
   switch (op) {
-    case X_ADD: r[a] = r[b] + r[c]; break;
-    case X_ADDI: r[a] = r[b] + imm; break;
-    case X_LI: r[a] = imm; break;
-    case X_SUBF: r[a] = r[c] - r[b]; break;
-    case X_AND: r[a] = r[b] & r[c]; break;
-    case X_OR: r[a] = r[b] | r[c]; break;
-    case X_XOR: r[a] = r[b] ^ r[c]; break;
-    case X_ANDC: r[a] = r[b] & ~r[c]; break;
-    case X_NOR: r[a] = ~(r[b] | r[c]); break;
-    case X_ORI: r[a] = r[b] | imm; break;
-    case X_XORI: r[a] = r[b] ^ imm; break;
-    case X_MULLW: r[a] = r[b] * r[c]; break;
-    case X_RLWINM: r[a] = rotl(r[b], c) & imm; break;
-    case X_MFLR: r[a] = r[REG_LR - 1]; break;
-    case X_MFCTR: r[a] = r[REG_CTR - 1]; break;
-    case X_MTLR: r[REG_LR - 1] = r[a]; break;
-    case X_MTCTR: r[REG_CTR - 1] = r[a]; break;
-    case X_CMPW: {
-      int32_t x = (int32_t)r[b], y = (int32_t)r[c];
-      setcrf(a, compared(x < y, x > y));
-      break;
-    }
-    case X_CMPWI: {
-      int32_t x = (int32_t)r[b], y = (int32_t)imm;
-      setcrf(a, compared(x < y, x > y));
-      break;
-    }
-    case X_CMPLW: {
-      uint32_t x = r[b], y = r[c];
-      setcrf(a, compared(x < y, x > y));
-      break;
-    }
-    case X_CMPLWI: {
-      uint32_t x = r[b], y = imm;
-      setcrf(a, compared(x < y, x > y));
-      break;
-    }
+    KEPT_ALU_CASES(a, b, c, imm, break);
     default: __builtin_unreachable();
   }
 }
@@ -406,42 +399,61 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
         if (off >= MEMBLOCKSIZE) break;
         if constexpr (Blocks) {
           // Near the count's end the instructions run one at a time.
-          const KeptBlock *const k = count - n > BLOCKMAX ? keptblock(pc, page, *gen) : nullptr;
+          const KeptBlock *k = count - n > BLOCKMAX ? keptblock(pc, page, *gen) : nullptr;
           if (k && k->n) {
+          block:
+            // n, clock and uses stay as they were at the block's start (less
+            // what ran before a load or store in it) until the block ends.
             const BlockInsn *x = k->insn;
-            uint32_t n0 = n, clock0 = clock;
-            uint16_t uses0 = uses;
             for (;;) {
-              uint8_t op;
-              while ((op = x->op) - 1u < X_B - 1u) {
-                aluop(op, x->a, x->b, x->c, x->imm, r);
-                x++;
+              const uint8_t op = x->op;
+              switch (op) {
+                KEPT_ALU_CASES(x->a, x->b, x->c, x->imm, x++; continue);
+                case X_EMPTY:
+                  // Past the block's last instruction: the end mark holds
+                  // the block's counts.
+                  pc = x->next;
+                  goto ended;
+                case X_B:
+                  if (x->c) r[REG_LR - 1] = x->next;
+                  pc = x->imm, clock++;
+                  goto ended;
+                case X_BDNZ:
+                  if (--r[REG_CTR - 1]) pc = x->imm, clock++;
+                  else pc = x->next;
+                  goto ended;
+                case X_BC: case X_BCLR: case X_BCCTR:
+                  pc = runop(op, x->a, x->b, x->c, x->imm, *x->e, r, x->next - 4, clock);
+                  goto ended;
+                case X_LWZ: case X_LHZ: case X_LHA: case X_LBZ: case X_STW: case X_STH: case X_STB: case X_LWZU:
+                case X_STWU: case X_GROUP:
+                  break;
+                default: __builtin_unreachable();
               }
-              if (op == X_EMPTY) {
-                // Past the block's last instruction.
-                n = n0 + k->n, clock = clock0 + k->n, uses = (uint16_t)(uses0 + k->uses);
-                stamp = (uint16_t)(uses - 1);
-                last = x[-1].e;
-                pc = x[-1].next;
-                break;
-              }
-              n = n0 + x->count, clock = clock0 + x->count, uses = (uint16_t)(uses0 + x->uses);
+              // A load, a store or a group's handler: the counters as they
+              // are after its fetch.
+              n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
               stamp = (uint16_t)(uses - 1);
               last = x->e;
               pc = x->next - 4;   // (a handler of a group finds its own)
-              if (op < X_HOST) {
-                // A branch, the block's last.
-                pc = runop(op, x->a, x->b, x->c, x->imm, *x->e, r, pc, clock);
-                break;
-              }
               if (!hostop(op, *x->e, x->a, x->b, x->c, x->imm)) goto done;
               if (again) goto left;
               // A handler that went elsewhere ends the block, as does its
               // last instruction (nothing was fetched after it).
-              if (pc != x->next || x[1].op == X_EMPTY) break;
-              n0 = n - x->count, clock0 = clock - x->count, uses0 = (uint16_t)(uses - x->uses);
+              if (pc != x->next || x[1].op == X_EMPTY) goto leftblock;
+              n -= x->count, clock -= x->count, uses = (uint16_t)(uses - x->uses);
               x++;
             }
+          ended:
+            n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
+            stamp = (uint16_t)(uses - 1);
+            last = x->e;
+            // The next block of the page straight on (a loop's own first).
+            if (pc - base < MEMBLOCKSIZE && count - n > BLOCKMAX) {
+              if (pc != k->pc) k = keptblock(pc, page, *gen);
+              if (k->n) goto block;
+            }
+          leftblock:
             continue;
           }
         }
