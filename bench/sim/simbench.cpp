@@ -166,7 +166,7 @@ int main(int argc, char **argv) {
   writetext(d + "/start.s", " xref _main\n xdef _start\n_start:\n lis r1,2\n bl _main\n dc.l 0\n");
   writetext(d + "/prog.c", csource);
   std::string build = "cd " + d + " && " + TAPPC + " start.s >/dev/null && " + TQPPC + " prog.c >/dev/null && " +
-                      TLPPC + " -o prog.out -booke -e _start -b .text=0x1000 -b .data=0x10000 start.o prog.o >/dev/null";
+                      TLPPC + " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .data=0x10000 start.o prog.o >/dev/null";
   if (system(build.c_str()) != 0) {
     printf("compiled C could not be built\n");
     return 1;
