@@ -19,11 +19,11 @@
 enum : uint8_t {
   X_EMPTY,    // nothing kept
   // These touch registers alone.
-  X_ADD, X_ADDI, X_LI, X_SUBF, X_AND, X_OR, X_XOR, X_ANDC, X_NOR, X_ORI, X_XORI, X_MULLW, X_RLWINM,
+  X_ADD, X_ADDI, X_LI, X_SUBF, X_AND, X_OR, X_XOR, X_ANDC, X_NOR, X_ORI, X_XORI, X_MULLW, X_MULLI, X_RLWINM,
   X_MFLR, X_MFCTR, X_MTLR, X_MTCTR, X_CMPW, X_CMPWI, X_CMPLW, X_CMPLWI,
   X_B, X_BDNZ, X_BC, X_BCLR, X_BCCTR,
   // From here on the host may be called (a watched access or a miss).
-  X_LWZ, X_LHZ, X_LHA, X_LBZ, X_STW, X_STH, X_STB, X_LWZU, X_STWU,
+  X_LWZ, X_LHZ, X_LHA, X_LBZ, X_STW, X_STH, X_STB, X_LWZU, X_STWU, X_LWZX, X_STWX,
   X_GROUP,    // the group's handler with the kept full decode
   X_HOST = X_LWZ,
   // Added to the op of the entry of a look address (simlooks), whatever it
@@ -239,6 +239,7 @@ __attribute__((always_inline)) inline bool condition(unsigned bo, unsigned bi, u
   case X_ORI: r[a] = r[b] | (imm); then;                    \
   case X_XORI: r[a] = r[b] ^ (imm); then;                   \
   case X_MULLW: r[a] = r[b] * r[c]; then;                   \
+  case X_MULLI: r[a] = r[b] * (imm); then;                  \
   case X_RLWINM: r[a] = execfast::rotl(r[b], c) & (imm); then; \
   case X_MFLR: r[a] = r[REG_LR - 1]; then;                  \
   case X_MFCTR: r[a] = r[REG_CTR - 1]; then;                \
@@ -309,6 +310,9 @@ __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uin
       r[e.b] = ea;
       break;
     }
+    // The indexed word forms: rD/rS in a, the base in b, the index in c.
+    case X_LWZX: r[e.a] = simreadlong(r[e.b] + r[e.c]); break;
+    case X_STWX: simwritelong(r[e.b] + r[e.c], r[e.a]); break;
     case X_GROUP: return rungeneric(kept);
     default: __builtin_unreachable();   // X_EMPTY never runs
   }
@@ -426,7 +430,7 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
                   pc = runop(op, x->a, x->b, x->c, x->imm, *x->e, r, x->next - 4, clock);
                   goto ended;
                 case X_LWZ: case X_LHZ: case X_LHA: case X_LBZ: case X_STW: case X_STH: case X_STB: case X_LWZU:
-                case X_STWU: case X_GROUP:
+                case X_STWU: case X_LWZX: case X_STWX: case X_GROUP:
                   break;
                 default: __builtin_unreachable();
               }

@@ -172,21 +172,24 @@ namespace {
 // A generated program of the frequent instructions and some others, at
 // 0x1000 (over four code pages), with counted loops, forward branches over
 // a compare, calls of routines placed after it, loads and stores into
-// 0x1800..0x1BFF (r1, and r2 for the update forms), ended by a word no table
-// knows. r12 counts the loops and is written by nothing else.
+// 0x1800..0x1BFF (r1, and r2 for the update forms, r13 the index of the
+// indexed ones), ended by a word no table knows. r12 counts the loops and is
+// written by nothing else.
 std::vector<uint32_t> program(std::mt19937 &rng) {
   auto pick = [&](unsigned n) { return (uint32_t)(rng() % n); };
   auto dst = [&] { return 3 + pick(9); };   // r3..r11
   auto src = [&] { return pick(12); };      // r0..r11
   auto rrr = [&](uint32_t op) { return op | dst() << 21 | src() << 16 | src() << 11; };
+  // The logical forms write the register in the second field.
+  auto logical = [&](uint32_t op) { return op | src() << 21 | dst() << 16 | src() << 11; };
   auto plain = [&]() -> uint32_t {
     uint32_t d = 4 * pick(0xF0);
-    switch (pick(22)) {
+    switch (pick(23)) {
       case 0: return rrr(0x7C000214);                                      // add
-      case 1: return rrr(0x7C000278);                                      // xor
+      case 1: return logical(0x7C000278);                                  // xor
       case 2: return rrr(0x7C000050);                                      // subf
-      case 3: return rrr(0x7C000038);                                      // and
-      case 4: return rrr(0x7C000378);                                      // or
+      case 3: return logical(0x7C000038);                                  // and
+      case 4: return logical(0x7C000378);                                  // or
       case 5: return rrr(0x7C0001D6);                                      // mullw
       case 6: return 0x38000000 | dst() << 21 | src() << 16 | pick(0x10000);   // addi (li from r0)
       case 7: return 0x60000000 | src() << 21 | dst() << 16 | pick(0x10000);   // ori
@@ -203,13 +206,14 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
       case 18: return (pick(2) ? 0xA0010000 : 0xA8010000) | dst() << 21 | (d + 2 * pick(2));   // lhz, lha
       case 19: return (pick(2) ? 0xB0010000 : 0x98010000) | src() << 21 | (d + pick(2));       // sth, stb
       case 20: return 0x88010000 | dst() << 21 | (d + pick(4));           // lbz
+      case 21: return 0x1C000000 | dst() << 21 | src() << 16 | pick(0x10000);   // mulli
       default: return 0x7C000026 | dst() << 21;                            // mfcr
     }
   };
   std::vector<uint32_t> code, calls;   // calls: the places of bl, patched below
   int nsegments = 20 + (int)pick(40);
   for (int s = 0; s < nsegments; s++) {
-    switch (pick(6)) {
+    switch (pick(7)) {
       case 0: {   // a counted loop
         code.push_back(0x39800001 + pick(5));   // li r12,1..5
         code.push_back(0x7D8903A6);             // mtctr r12
@@ -232,6 +236,10 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
       case 3:   // the update forms, r2 set afresh after
         code.push_back((pick(2) ? 0x84020004 : 0x94020004) | dst() << 21);   // lwzu, stwu
         code.push_back(0x60220040);   // ori r2,r1,0x40
+        break;
+      case 4:   // the indexed forms: li r13,offset; lwzx or stwx with r1 and r13
+        code.push_back(0x39A00000 | 4 * pick(0xF0));
+        code.push_back((pick(2) ? 0x7C00002E : 0x7C00012E) | dst() << 21 | 1 << 16 | 13 << 11);
         break;
       default:
         for (uint32_t k = 1 + pick(6); k--;) code.push_back(plain());
