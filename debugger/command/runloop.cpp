@@ -439,7 +439,7 @@ void stretchdone(uint32_t n, uint32_t spent) {
 // where nothing in the stretch can set the flag.
 template <bool Hooked>
 __attribute__((noinline)) uint32_t runevents(uint32_t count) {
-  return runkeptwhile<true>(count, [](uint32_t, uint32_t, bool host) __attribute__((always_inline)) {
+  return runkeptwhile<true, true>(count, [](uint32_t, uint32_t, bool host) __attribute__((always_inline)) {
     return host && (evstate.dataevhit || (Hooked && runstate.stopflag.load(std::memory_order_relaxed)));
   });
 }
@@ -707,7 +707,7 @@ __attribute__((noinline)) uint32_t runlinesfor(uint32_t count, FrameMoves &frame
   uint32_t nt = 0;
   FrameMoves f = frame;
   const FunctionRecord *func = nullptr;
-  uint32_t n = runkeptwhile<false>(count, [&](uint32_t next, uint32_t now, bool host) __attribute__((always_inline)) {
+  uint32_t n = runkeptwhile<false, false>(count, [&](uint32_t next, uint32_t now, bool host) __attribute__((always_inline)) {
     // The statistics of the instruction just run, in the cell its address
     // was taken for.
     uint64_t old = acc[cell];

@@ -221,6 +221,8 @@ ExecEntry dcache[NDCACHE];
 uint64_t simcodebits[1u << 17];
 uint32_t coderun;
 uint32_t pagereuses;
+KeptBlock keptblocks[NKEPTBLOCKS];
+uint32_t pagegen[NCODEPAGES];
 namespace {
 DecodeState dstate[NDCACHE];
 
@@ -238,6 +240,18 @@ int16_t pagehead[256];
 int pagehand;
 bool pagesready;
 ExecEntry *lastpage;
+uint32_t gencount;
+
+// The page i's entries changed: its blocks no longer hold. The generations
+// count on across all pages, so that none is ever used twice.
+inline void touchpage(int i) {
+  if (++gencount == 0) {
+    // Wrapped: every block made so far is forgotten.
+    memset(keptblocks, 0, sizeof keptblocks);
+    gencount = 1;
+  }
+  pagegen[i] = gencount;
+}
 
 inline unsigned pagebucket(uint32_t base) { return (base / MEMBLOCKSIZE) & 255; }
 inline ExecEntry *entries(int i) { return dcache + (size_t)i * PAGESLOTS; }
@@ -265,11 +279,13 @@ int pageof(uint32_t base) {
 }
 
 void emptyslot(int page, unsigned slot) {
+  touchpage(page);
   pages[page].filled[slot / 64] &= ~(1ull << (slot % 64));
   setkeptop(entries(page)[slot], X_EMPTY);
 }
 
 void emptypage(int i) {
+  touchpage(i);
   PageInfo &p = pages[i];
   for (unsigned w = 0; w < PAGESLOTS / 64; w++)
     for (uint64_t bits = p.filled[w]; bits; bits &= bits - 1) setkeptop(entries(i)[w * 64 + __builtin_ctzll(bits)], X_EMPTY);
@@ -280,7 +296,12 @@ void emptypage(int i) {
 // The look addresses, ascending, even ones only (no PC is odd).
 std::vector<uint32_t> looks;
 
-inline void mark(ExecEntry &e, bool on) { e.op = (uint8_t)(on ? e.op | X_LOOK : e.op & ~X_LOOK); }
+inline void mark(ExecEntry &e, bool on) {
+  uint8_t op = (uint8_t)(on ? e.op | X_LOOK : e.op & ~X_LOOK);
+  if (op == e.op) return;
+  e.op = op;
+  touchpage(pageindex(&e));
+}
 
 // Marks (or unmarks) the look addresses within the page i's block.
 void markpagelooks(int i, bool on) {
@@ -305,6 +326,7 @@ int newpage(uint32_t base) {
         break;
       }
   }
+  touchpage(i);
   p.base = base;
   p.checked = coderun;
   p.used = true;
@@ -321,6 +343,7 @@ ExecEntry *keepslot(uint32_t addr, uint32_t next) {
   int i = pageof(base);
   if (i < 0) i = newpage(base);
   unsigned slot = off / 2;
+  touchpage(i);
   pages[i].filled[slot / 64] |= 1ull << (slot % 64);
   markcode(base, true);
   return &entries(i)[slot];
@@ -376,6 +399,26 @@ ExecEntry *findpage(uint32_t base) {
   int i = pageof(base);
   if (i < 0) return nullptr;
   return lastpage = entries(i);
+}
+
+const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page) {
+  const uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
+  KeptBlock &k = keptblocks[((pc >> 1) ^ (pc >> 14)) & (NKEPTBLOCKS - 1)];
+  k.pc = pc, k.gen = pagegen[pageindex(page)];
+  uint16_t n = 0, uses = 0;
+  for (uint32_t at = pc; n < BLOCKMAX && at - base < MEMBLOCKSIZE;) {
+    const ExecEntry &e = page[(at - base) / 2];
+    if ((int8_t)e.op <= 0) break;
+    uses = (uint16_t)(uses + e.lookups);
+    n++;
+    k.insn[n - 1] = {e.op, e.a, e.b, e.c, e.imm, e.next, uses, n, &e};
+    at = e.next;
+    if (e.op >= X_B && e.op < X_HOST) break;
+  }
+  // The end mark: the block's counts, its last entry and the address after it.
+  if (n) k.insn[n] = {X_EMPTY, 0, 0, 0, 0, k.insn[n - 1].next, uses, n, k.insn[n - 1].e};
+  k.n = n, k.uses = uses;
+  return &k;
 }
 
 ExecEntry *runpage(uint32_t base, const uint8_t *data) {
@@ -505,14 +548,40 @@ inline void rungroup(const DecodeState &st) {
 }
 
 
-// Decodes the instruction at addr for the kept entries and runs it. Answers
-// its length; decstate.mnemonic 0 tells an unknown one (reported).
+// Runs the kept entry e of the instruction at addr, its fetch counted.
+__attribute__((always_inline)) inline int runkept(uint32_t addr, const ExecEntry &e) {
+  uint32_t *r = simhost.regs;
+  simtick();
+  r[REG_PC - 1] = e.next;
+  uint32_t extra = 0;
+  runop(keptop(e), e.a, e.b, e.c, e.imm, e, r, addr, extra);
+  if (extra) execfast::cycles(extra);
+  executed(addr, e.next, e.mnemonic, e.value);
+  return (int)(e.next - addr);
+}
+
+// Whether the kept entry e may run in place of a decode (a handler of its
+// own stands in for the group's only while that is the built-in one).
+inline bool keptruns(const ExecEntry &e) { return keptop(e) == X_GROUP || fastbuiltin(e.group); }
+
+// The instruction at addr when its kept entry was not found through the
+// block of the last fetch (another block, a data access that moved the
+// host's cache, a page compared afresh): fetched as a decode fetches it,
+// then run from its kept entry when that holds the word fetched, else
+// decoded afresh and kept. Answers its length; decstate.mnemonic 0 tells
+// an unknown one (reported).
 __attribute__((noinline)) int decodemiss(uint32_t addr) {
   DecodeState &d = decstate;
   d.addr = d.next = addr;
   const bool vle = addr >= *simhost.vlebound;
   bool is16;
   uint32_t w = fetch(addr, vle, &is16);
+  if (*simhost.vlebound != dcachebound) keptbound(*simhost.vlebound);
+  const uint32_t off = addr & (MEMBLOCKSIZE - 1);
+  if (const ExecEntry *page = findpage(addr - off)) {
+    const ExecEntry &e = page[off / 2];
+    if (keptop(e) && e.value == w && e.lookups == (is16 ? 2 : vle ? 6 : 4) && keptruns(e)) return runkept(addr, e);
+  }
   if (!decodeops(w, vle, is16, true, nullptr)) return unknown(addr, w, is16, true, nullptr);
   static ExecEntry unkept;
   static DecodeState unkeptstate;
@@ -536,17 +605,8 @@ __attribute__((noinline)) int decodemiss(uint32_t addr) {
 __attribute__((always_inline)) inline int execone(uint32_t addr) {
   *simhost.hitnum = 0;
   const ExecEntry *kept = fetchkept(addr);
-  // A handler of its own stands in for the group's only while that is the built-in one.
-  if (!kept || (keptop(*kept) != X_GROUP && !fastbuiltin(kept->group))) return decodemiss(addr);
-  const ExecEntry &e = *kept;
-  uint32_t *r = simhost.regs;
-  simtick();
-  r[REG_PC - 1] = e.next;
-  uint32_t extra = 0;
-  runop(keptop(e), e.a, e.b, e.c, e.imm, e, r, addr, extra);
-  if (extra) execfast::cycles(extra);
-  executed(addr, e.next, e.mnemonic, e.value);
-  return (int)(e.next - addr);
+  if (!kept || !keptruns(*kept)) return decodemiss(addr);
+  return runkept(addr, *kept);
 }
 
 }  // namespace
@@ -574,7 +634,7 @@ bool keptbuiltin(void) {
 }
 
 uint32_t decoderun(uint32_t count) {
-  return runkeptwhile<false>(count, [](uint32_t, uint32_t, bool) { return false; });
+  return runkeptwhile<false, true>(count, [](uint32_t, uint32_t, bool) { return false; });
 }
 
 int decodefull(uint32_t addr, int flags, char *buf) {

@@ -639,6 +639,7 @@ bool fastop(const DecodeState &s, ExecEntry &e) {
     }
     case GRP_MULDIV:
       if (o == O_MULLW && regs3) return use(e, X_MULLW, a, gx(s, 1), gx(s, 2));
+      if (o == O_MULLW && regimm) return use(e, X_MULLI, a, gx(s, 1), 0, s.opvalue[2]);
       return false;
     case GRP_ROTATE:
       if (o == O_RLWINM && s.nops == 5 && gpr(s, 0) && gpr(s, 1) && s.opclass[2] == OPC_IMM)
@@ -676,6 +677,11 @@ bool fastop(const DecodeState &s, ExecEntry &e) {
     }
     case GRP_LOAD:
     case GRP_STORE: {
+      // lwzx and stwx with a base register other than r0 (which reads 0).
+      const uint32_t xo = (s.value >> 1) & 0x3FF;
+      if (s.rec && s.value >> 26 == 31 && (xo == 23 || xo == 151) && s.nops == 3 && gpr(s, 0) && gpr(s, 1) &&
+          gpr(s, 2) && s.opvalue[1] != 1)
+        return use(e, xo == 23 ? X_LWZX : X_STWX, a, gx(s, 1), gx(s, 2));
       // D(rA) with a base register: the size by the flags.
       if (o != O_NONE || s.nops < 2 || !gpr(s, 0) || s.memslot != 1) return false;
       uint8_t base = (uint8_t)(s.membase - 1);

@@ -19,11 +19,11 @@
 enum : uint8_t {
   X_EMPTY,    // nothing kept
   // These touch registers alone.
-  X_ADD, X_ADDI, X_LI, X_SUBF, X_AND, X_OR, X_XOR, X_ANDC, X_NOR, X_ORI, X_XORI, X_MULLW, X_RLWINM,
+  X_ADD, X_ADDI, X_LI, X_SUBF, X_AND, X_OR, X_XOR, X_ANDC, X_NOR, X_ORI, X_XORI, X_MULLW, X_MULLI, X_RLWINM,
   X_MFLR, X_MFCTR, X_MTLR, X_MTCTR, X_CMPW, X_CMPWI, X_CMPLW, X_CMPLWI,
   X_B, X_BDNZ, X_BC, X_BCLR, X_BCCTR,
   // From here on the host may be called (a watched access or a miss).
-  X_LWZ, X_LHZ, X_LHA, X_LBZ, X_STW, X_STH, X_STB, X_LWZU, X_STWU,
+  X_LWZ, X_LHZ, X_LHA, X_LBZ, X_STW, X_STH, X_STB, X_LWZU, X_STWU, X_LWZX, X_STWX,
   X_GROUP,    // the group's handler with the kept full decode
   X_HOST = X_LWZ,
   // Added to the op of the entry of a look address (simlooks), whatever it
@@ -81,6 +81,39 @@ extern uint32_t pagereuses;
 ExecEntry *runpage(uint32_t base, const uint8_t *data);
 // The page of the block at base, or null.
 ExecEntry *findpage(uint32_t base);
+
+// Blocks: the kept entries of one page from an address up to and with the
+// first branch (or BLOCKMAX of them, or the page's end, or an entry that is
+// empty or at a look address), copied in order so that a run goes from one
+// to the next without finding each in its page. A block holds while its
+// page's generation is the one it was made under: every change of the
+// page's entries (made, dropped, marked, the page given to another block)
+// moves the generation on.
+enum { BLOCKMAX = 16, NKEPTBLOCKS = 8192 };
+struct BlockInsn {
+  uint8_t op, a, b, c;   // as the entry's
+  uint32_t imm;
+  uint32_t next;         // the address after it
+  uint16_t uses;         // the fetch lookups of the block up to and with it
+  uint16_t count;        // the block's instructions up to and with it
+  const ExecEntry *e;
+};
+struct KeptBlock {
+  uint32_t pc, gen;       // its first address; its page's generation when made
+  uint16_t n, uses;       // instructions and fetch lookups; n 0 for no block
+  BlockInsn insn[BLOCKMAX + 1];   // ended by a mark of op X_EMPTY with the block's counts
+};
+extern KeptBlock keptblocks[NKEPTBLOCKS];
+extern uint32_t pagegen[NCODEPAGES];
+// The block of the entries of page from pc (made afresh when missing or
+// stale; its n is 0 when pc's entry cannot begin one).
+const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page);
+__attribute__((always_inline)) inline const KeptBlock *keptblock(uint32_t pc, const ExecEntry *page,
+                                                                 uint32_t gen) {
+  const KeptBlock &k = keptblocks[((pc >> 1) ^ (pc >> 14)) & (NKEPTBLOCKS - 1)];
+  if (__builtin_expect(k.pc == pc && k.gen == gen, 1)) return &k;
+  return makeblock(pc, page);
+}
 
 // One cycle counted, when there is a counter.
 inline void simtick(void) {
@@ -190,6 +223,47 @@ __attribute__((always_inline)) inline bool condition(unsigned bo, unsigned bi, u
 
 }  // namespace execfast
 
+// The cases of the instructions that touch registers alone (X_ADD to
+// X_CMPLWI) on the registers r with the operands a, b, c and imm, each
+// followed by then.
+#define KEPT_ALU_CASES(a, b, c, imm, then)                  \
+  case X_ADD: r[a] = r[b] + r[c]; then;                     \
+  case X_ADDI: r[a] = r[b] + (imm); then;                   \
+  case X_LI: r[a] = (imm); then;                            \
+  case X_SUBF: r[a] = r[c] - r[b]; then;                    \
+  case X_AND: r[a] = r[b] & r[c]; then;                     \
+  case X_OR: r[a] = r[b] | r[c]; then;                      \
+  case X_XOR: r[a] = r[b] ^ r[c]; then;                     \
+  case X_ANDC: r[a] = r[b] & ~r[c]; then;                   \
+  case X_NOR: r[a] = ~(r[b] | r[c]); then;                  \
+  case X_ORI: r[a] = r[b] | (imm); then;                    \
+  case X_XORI: r[a] = r[b] ^ (imm); then;                   \
+  case X_MULLW: r[a] = r[b] * r[c]; then;                   \
+  case X_MULLI: r[a] = r[b] * (imm); then;                  \
+  case X_RLWINM: r[a] = execfast::rotl(r[b], c) & (imm); then; \
+  case X_MFLR: r[a] = r[REG_LR - 1]; then;                  \
+  case X_MFCTR: r[a] = r[REG_CTR - 1]; then;                \
+  case X_MTLR: r[REG_LR - 1] = r[a]; then;                  \
+  case X_MTCTR: r[REG_CTR - 1] = r[a]; then;                \
+  case X_CMPW:                                              \
+    execfast::setcrf(a, execfast::compared((int32_t)r[b] < (int32_t)r[c], (int32_t)r[b] > (int32_t)r[c])); \
+    then;                                                   \
+  case X_CMPWI:                                             \
+    execfast::setcrf(a, execfast::compared((int32_t)r[b] < (int32_t)(imm), (int32_t)r[b] > (int32_t)(imm))); \
+    then;                                                   \
+  case X_CMPLW: execfast::setcrf(a, execfast::compared(r[b] < r[c], r[b] > r[c])); then; \
+  case X_CMPLWI: execfast::setcrf(a, execfast::compared(r[b] < (imm), r[b] > (imm))); then
+
+// Runs an instruction that touches registers alone (X_ADD to X_CMPLWI) with
+// its operands.
+__attribute__((always_inline)) inline void aluop(uint8_t op, uint8_t a, uint8_t b, uint8_t c, uint32_t imm,
+                                                 uint32_t *r) {
+  switch (op) {
+    KEPT_ALU_CASES(a, b, c, imm, break);
+    default: __builtin_unreachable();
+  }
+}
+
 // Runs the entry's instruction at pc once the cycle is counted and the PC
 // moved on; answers the PC after it. Each case does what its group's handler
 // does for that one form; all of them are four bytes long.
@@ -205,44 +279,11 @@ __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uin
     uint8_t a, b, c;
     uint32_t imm;
   } const e = {ra, rb, rc, imm};
+  if (op - 1u < X_B - 1u) {
+    aluop(op, ra, rb, rc, imm, r);
+    return pc + 4;
+  }
   switch (op) {
-    case X_ADD: r[e.a] = r[e.b] + r[e.c]; break;
-    case X_ADDI: r[e.a] = r[e.b] + e.imm; break;
-    case X_LI: r[e.a] = e.imm; break;
-    case X_SUBF: r[e.a] = r[e.c] - r[e.b]; break;
-    case X_AND: r[e.a] = r[e.b] & r[e.c]; break;
-    case X_OR: r[e.a] = r[e.b] | r[e.c]; break;
-    case X_XOR: r[e.a] = r[e.b] ^ r[e.c]; break;
-    case X_ANDC: r[e.a] = r[e.b] & ~r[e.c]; break;
-    case X_NOR: r[e.a] = ~(r[e.b] | r[e.c]); break;
-    case X_ORI: r[e.a] = r[e.b] | e.imm; break;
-    case X_XORI: r[e.a] = r[e.b] ^ e.imm; break;
-    case X_MULLW: r[e.a] = r[e.b] * r[e.c]; break;
-    case X_RLWINM: r[e.a] = rotl(r[e.b], e.c) & e.imm; break;
-    case X_MFLR: r[e.a] = r[REG_LR - 1]; break;
-    case X_MFCTR: r[e.a] = r[REG_CTR - 1]; break;
-    case X_MTLR: r[REG_LR - 1] = r[e.a]; break;
-    case X_MTCTR: r[REG_CTR - 1] = r[e.a]; break;
-    case X_CMPW: {
-      int32_t x = (int32_t)r[e.b], y = (int32_t)r[e.c];
-      setcrf(e.a, compared(x < y, x > y));
-      break;
-    }
-    case X_CMPWI: {
-      int32_t x = (int32_t)r[e.b], y = (int32_t)e.imm;
-      setcrf(e.a, compared(x < y, x > y));
-      break;
-    }
-    case X_CMPLW: {
-      uint32_t x = r[e.b], y = r[e.c];
-      setcrf(e.a, compared(x < y, x > y));
-      break;
-    }
-    case X_CMPLWI: {
-      uint32_t x = r[e.b], y = e.imm;
-      setcrf(e.a, compared(x < y, x > y));
-      break;
-    }
     case X_B: return branchto(e.c, r, pc, e.imm, true, clock);
     case X_BDNZ: return branchto(e.c, r, pc, e.imm, --r[REG_CTR - 1] != 0, clock);
     case X_BC: return branchto(e.c, r, pc, e.imm, condition(e.a, e.b, r), clock);
@@ -269,6 +310,9 @@ __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uin
       r[e.b] = ea;
       break;
     }
+    // The indexed word forms: rD/rS in a, the base in b, the index in c.
+    case X_LWZX: r[e.a] = simreadlong(r[e.b] + r[e.c]); break;
+    case X_STWX: simwritelong(r[e.b] + r[e.c], r[e.a]); break;
     case X_GROUP: return rungeneric(kept);
     default: __builtin_unreachable();   // X_EMPTY never runs
   }
@@ -291,8 +335,11 @@ __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uin
 // stop must not look at them (nor at target memory). What only the host
 // changes (the block of the last fetch, the VLE boundary, the break check)
 // is taken again after each instruction that may have called it.
-// Without Looks the look addresses are not looked at.
-template <bool Looks, class Stop>
+// Without Looks the look addresses are not looked at. With Blocks, stop
+// must answer false whenever host is false: it is then not asked at all,
+// and the instructions run block by block (KeptBlock) with the counters
+// added once per block.
+template <bool Looks, bool Blocks, class Stop>
 __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
   uint32_t *const r = simhost.regs;
   const bool builtin = keptbuiltin();
@@ -306,51 +353,126 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
     if (builtin && b && b->addr == base && !simchecked()) {
       const ExecEntry *const page = runpage(base, b->data);
       const uint32_t reuses = pagereuses;
+      const uint32_t *const gen = &pagegen[(page - dcache) / PAGESLOTS];
       // What a kept fetch clears; only the host sets them again.
       *simhost.hitnum = 0;
       simmem.fetchskip = 0;
       uint32_t *const t = *simhost.time;
       uint32_t clock = t ? *t : 0;
       uint16_t uses = simmem.usecount;
+      // The fetch's block's stamp: the use counter at the last fetch's
+      // last lookup, unless a data access looked the block up since.
+      uint16_t stamp = (uint16_t)b->stamp;
       // The counters as the host would see them now.
       auto store = [&]() __attribute__((always_inline)) {
         if (t) *t = clock;
         simmem.usecount = uses;
-        b->stamp = (int16_t)(uint16_t)(uses - 1);
+        b->stamp = (int16_t)stamp;
       };
-      bool again = false;   // taken up again from the host's state, not decoded afresh
+      // After an instruction that may have called the host (op, at the
+      // entry at, which answered pc): false when the run must stop; again
+      // when it goes on only from the host's state taken afresh (a load or
+      // store that left the fetch's block, the page, the VLE boundary, the
+      // break check and the counter as they were goes on here).
+      bool again = false;
+      auto hostop = [&](uint8_t op, const ExecEntry &at, uint8_t ra, uint8_t rb, uint8_t rc, uint32_t imm)
+                        __attribute__((always_inline)) {
+        const uint32_t genbefore = *gen;
+        // The host may look at everything meanwhile.
+        store();
+        r[REG_PC - 1] = at.next;
+        uint32_t extra = 0;
+        pc = runop(op, ra, rb, rc, imm, at, r, pc, extra);
+        uint32_t *const now = *simhost.time;
+        if (now) *now += extra;
+        if (stop(pc, now ? *now : 0, true) || n >= count) return false;
+        if (simmem.fetchlast != b || pagereuses != reuses || simchecked() || now != t ||
+            *simhost.vlebound != dcachebound || (Blocks && *gen != genbefore)) {
+          again = true;
+          return true;
+        }
+        clock = t ? *t : 0;
+        uses = simmem.usecount;
+        stamp = (uint16_t)b->stamp;
+        *simhost.hitnum = 0;
+        simmem.fetchskip = 0;
+        return true;
+      };
       for (;;) {
         const uint32_t off = pc - base;
         if (off >= MEMBLOCKSIZE) break;
+        if constexpr (Blocks) {
+          // Near the count's end the instructions run one at a time.
+          const KeptBlock *k = count - n > BLOCKMAX ? keptblock(pc, page, *gen) : nullptr;
+          if (k && k->n) {
+          block:
+            // n, clock and uses stay as they were at the block's start (less
+            // what ran before a load or store in it) until the block ends.
+            const BlockInsn *x = k->insn;
+            for (;;) {
+              const uint8_t op = x->op;
+              switch (op) {
+                KEPT_ALU_CASES(x->a, x->b, x->c, x->imm, x++; continue);
+                case X_EMPTY:
+                  // Past the block's last instruction: the end mark holds
+                  // the block's counts.
+                  pc = x->next;
+                  goto ended;
+                case X_B:
+                  if (x->c) r[REG_LR - 1] = x->next;
+                  pc = x->imm, clock++;
+                  goto ended;
+                case X_BDNZ:
+                  if (--r[REG_CTR - 1]) pc = x->imm, clock++;
+                  else pc = x->next;
+                  goto ended;
+                case X_BC: case X_BCLR: case X_BCCTR:
+                  pc = runop(op, x->a, x->b, x->c, x->imm, *x->e, r, x->next - 4, clock);
+                  goto ended;
+                case X_LWZ: case X_LHZ: case X_LHA: case X_LBZ: case X_STW: case X_STH: case X_STB: case X_LWZU:
+                case X_STWU: case X_LWZX: case X_STWX: case X_GROUP:
+                  break;
+                default: __builtin_unreachable();
+              }
+              // A load, a store or a group's handler: the counters as they
+              // are after its fetch.
+              n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
+              stamp = (uint16_t)(uses - 1);
+              last = x->e;
+              pc = x->next - 4;   // (a handler of a group finds its own)
+              if (!hostop(op, *x->e, x->a, x->b, x->c, x->imm)) goto done;
+              if (again) goto left;
+              // A handler that went elsewhere ends the block, as does its
+              // last instruction (nothing was fetched after it).
+              if (pc != x->next || x[1].op == X_EMPTY) goto leftblock;
+              n -= x->count, clock -= x->count, uses = (uint16_t)(uses - x->uses);
+              x++;
+            }
+          ended:
+            n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
+            stamp = (uint16_t)(uses - 1);
+            last = x->e;
+            // The next block of the page straight on (a loop's own first).
+            if (pc - base < MEMBLOCKSIZE && count - n > BLOCKMAX) {
+              if (pc != k->pc) k = keptblock(pc, page, *gen);
+              if (k->n) goto block;
+            }
+          leftblock:
+            continue;
+          }
+        }
         const ExecEntry &at = page[off >> 1];
         const uint8_t op = at.op;
         // Empty, or at a look address: decided below.
         if (__builtin_expect((int8_t)op <= 0, 0)) break;
         uses = (uint16_t)(uses + at.lookups);
+        stamp = (uint16_t)(uses - 1);
         clock++;
         last = &at;
         ++n;
         if (op >= X_HOST) {
-          // The host may look at everything meanwhile.
-          store();
-          r[REG_PC - 1] = at.next;
-          uint32_t extra = 0;
-          pc = runop(op, at.a, at.b, at.c, at.imm, at, r, pc, extra);
-          uint32_t *const now = *simhost.time;
-          if (now) *now += extra;
-          if (stop(pc, now ? *now : 0, true) || n >= count) goto done;
-          // A load or store that left the fetch's block, the page, the VLE
-          // boundary, the break check and the counter as they were goes on
-          // here, with what the host may have changed taken again.
-          if (op == X_GROUP || simmem.fetchlast != b || pagereuses != reuses || simchecked() || now != t ||
-              *simhost.vlebound != dcachebound) {
-            again = true;
-            break;
-          }
-          clock = t ? *t : 0;
-          uses = simmem.usecount;
-          *simhost.hitnum = 0;
-          simmem.fetchskip = 0;
+          if (!hostop(op, at, at.a, at.b, at.c, at.imm)) goto done;
+          if (again) break;
           continue;
         }
         pc = runop(op, at.a, at.b, at.c, at.imm, at, r, pc, clock);
@@ -360,6 +482,7 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
           goto done;
         }
       }
+    left: __attribute__((unused));
       if (again) continue;
       store();
       r[REG_PC - 1] = pc;

@@ -204,6 +204,8 @@ TEST_F(Execute, KeptDecodesRunAsTheHandlers) {
       {BOOKE, 0x548328f8}, {BOOKE, 0x54832f06}, {BOOKE, 0x7c6429d6}, {BOOKE, 0x7c6802a6}, {BOOKE, 0x7c8803a6},
       {BOOKE, 0x7c8903a6}, {BOOKE, 0x7c6902a6}, {BOOKE, 0x84650004}, {BOOKE, 0x9485fff8}, {BOOKE, 0x94a5fff8},
       {BOOKE, 0x42000009},
+      // mulli, and lwzx and stwx (base and index r5).
+      {BOOKE, 0x1c64fff9}, {BOOKE, 0x7c652c2e}, {BOOKE, 0x7c852d2e},
   };
   std::mt19937 rng(61);
   const uint32_t DATA = 0x8000;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ uint32_t regs[NREGS], cycles, *timer = &cycles, vlebound = 0xFFFFFFFF;
 MemBlock *&fetchlast = simmem.fetchlast, *&datalast = simmem.datalast;
 uint16_t &usecount = simmem.usecount;
 int misses, hooked;
+// A data access of the host that forgets the block of the last fetch, as a
+// host whose cache evicts it would.
+bool dataforgets;
 
 // The host's lookup: every block is there; n byte lookups as one.
 MemBlock *lookup(uint32_t addr, unsigned n) {
@@ -34,13 +38,18 @@ uint8_t *at(uint32_t addr) { return &bytes[(addr / MEMBLOCKSIZE) % NBLOCKS][addr
 
 uint32_t fetchlong(uint32_t a) { return simbe32((fetchlast = lookup(a, 4))->data + a % MEMBLOCKSIZE); }
 uint16_t fetchword(uint32_t a) { return simbe16((fetchlast = lookup(a, 2))->data + a % MEMBLOCKSIZE); }
-uint8_t readbyte(uint32_t a) { return hooked++, datalast = lookup(a, 1), *at(a); }
-uint16_t readword(uint32_t a) { return hooked++, datalast = lookup(a, 2), simbe16(at(a)); }
-uint32_t readlong(uint32_t a) { return hooked++, datalast = lookup(a, 4), simbe32(at(a)); }
-void writebyte(uint32_t a, uint8_t v) { hooked++, datalast = lookup(a, 1), *at(a) = v; }
-void writeword(uint32_t a, uint16_t v) { hooked++, datalast = lookup(a, 2), at(a)[0] = (uint8_t)(v >> 8), at(a)[1] = (uint8_t)v; }
+MemBlock *datalookup(uint32_t addr, unsigned n) {
+  hooked++;
+  if (dataforgets) fetchlast = nullptr;
+  return datalast = lookup(addr, n);
+}
+uint8_t readbyte(uint32_t a) { return datalookup(a, 1), *at(a); }
+uint16_t readword(uint32_t a) { return datalookup(a, 2), simbe16(at(a)); }
+uint32_t readlong(uint32_t a) { return datalookup(a, 4), simbe32(at(a)); }
+void writebyte(uint32_t a, uint8_t v) { datalookup(a, 1), *at(a) = v; }
+void writeword(uint32_t a, uint16_t v) { datalookup(a, 2), at(a)[0] = (uint8_t)(v >> 8), at(a)[1] = (uint8_t)v; }
 void writelong(uint32_t a, uint32_t v) {
-  hooked++, datalast = lookup(a, 4);
+  datalookup(a, 4);
   for (int k = 0; k < 4; k++) at(a)[k] = (uint8_t)(v >> (24 - 8 * k));
 }
 const char *symname(uint32_t v) { return v == 0x1100 ? "target" : nullptr; }
@@ -64,6 +73,7 @@ struct Sim : ::testing::Test {
     memset(regs, 0, sizeof regs);
     cycles = 0, usecount = 0, misses = hooked = 0, illegal = illegalat = 0;
     simmem.watch = 0;
+    dataforgets = false;
     for (ExecEntry &e : dcache) e.op = X_EMPTY;
     illegalhook = onillegal;
   }
@@ -155,4 +165,168 @@ TEST_F(Sim, TextsNameRegistersAndAddresses) {
   EXPECT_EQ(text(0x1008), "lwz       r3,16(r9)");
   EXPECT_EQ(text(0x100C), "addi      r3,r0,0xfffffc18");
   EXPECT_EQ(text(0x1010), "????     (0xffffffff)");
+}
+
+namespace {
+
+// A generated program of the frequent instructions and some others, at
+// 0x1000 (over four code pages), with counted loops, forward branches over
+// a compare, calls of routines placed after it, loads and stores into
+// 0x1800..0x1BFF (r1, and r2 for the update forms, r13 the index of the
+// indexed ones), ended by a word no table knows. r12 counts the loops and is
+// written by nothing else.
+std::vector<uint32_t> program(std::mt19937 &rng) {
+  auto pick = [&](unsigned n) { return (uint32_t)(rng() % n); };
+  auto dst = [&] { return 3 + pick(9); };   // r3..r11
+  auto src = [&] { return pick(12); };      // r0..r11
+  auto rrr = [&](uint32_t op) { return op | dst() << 21 | src() << 16 | src() << 11; };
+  // The logical forms write the register in the second field.
+  auto logical = [&](uint32_t op) { return op | src() << 21 | dst() << 16 | src() << 11; };
+  auto plain = [&]() -> uint32_t {
+    uint32_t d = 4 * pick(0xF0);
+    switch (pick(23)) {
+      case 0: return rrr(0x7C000214);                                      // add
+      case 1: return logical(0x7C000278);                                  // xor
+      case 2: return rrr(0x7C000050);                                      // subf
+      case 3: return logical(0x7C000038);                                  // and
+      case 4: return logical(0x7C000378);                                  // or
+      case 5: return rrr(0x7C0001D6);                                      // mullw
+      case 6: return 0x38000000 | dst() << 21 | src() << 16 | pick(0x10000);   // addi (li from r0)
+      case 7: return 0x60000000 | src() << 21 | dst() << 16 | pick(0x10000);   // ori
+      case 8: return 0x54000000 | src() << 21 | dst() << 16 | pick(32) << 11 | pick(32) << 6 | pick(32) << 1;
+      case 9: return 0x7C000000 | pick(8) << 23 | src() << 16 | src() << 11;    // cmpw
+      case 10: return 0x2C000000 | pick(8) << 23 | src() << 16 | pick(0x10000);  // cmpwi
+      case 11: return 0x7C000670 | src() << 21 | dst() << 16 | pick(32) << 11;  // srawi (its group's handler)
+      case 12: return rrr(0x7C000014);                                     // addc (its group's handler)
+      case 13: return rrr(0x7C000215);                                     // add. (its group's handler)
+      case 14: return 0x7C0902A6 | dst() << 21;                            // mfctr
+      case 15: return 0x7C0802A6 | dst() << 21;                            // mflr
+      case 16: return 0x80010000 | dst() << 21 | d;                        // lwz
+      case 17: return 0x90010000 | src() << 21 | d;                        // stw
+      case 18: return (pick(2) ? 0xA0010000 : 0xA8010000) | dst() << 21 | (d + 2 * pick(2));   // lhz, lha
+      case 19: return (pick(2) ? 0xB0010000 : 0x98010000) | src() << 21 | (d + pick(2));       // sth, stb
+      case 20: return 0x88010000 | dst() << 21 | (d + pick(4));           // lbz
+      case 21: return 0x1C000000 | dst() << 21 | src() << 16 | pick(0x10000);   // mulli
+      default: return 0x7C000026 | dst() << 21;                            // mfcr
+    }
+  };
+  std::vector<uint32_t> code, calls;   // calls: the places of bl, patched below
+  int nsegments = 20 + (int)pick(40);
+  for (int s = 0; s < nsegments; s++) {
+    switch (pick(7)) {
+      case 0: {   // a counted loop
+        code.push_back(0x39800001 + pick(5));   // li r12,1..5
+        code.push_back(0x7D8903A6);             // mtctr r12
+        size_t top = code.size();
+        for (uint32_t k = 1 + pick(8); k--;) code.push_back(plain());
+        code.push_back(0x42000000 | ((uint32_t)(4 * (top - code.size())) & 0xFFFC));   // bdnz
+        break;
+      }
+      case 1: {   // a compare and a branch over a few
+        code.push_back(0x2C000000 | src() << 16 | pick(8));
+        uint32_t skip = 1 + pick(3), cond[] = {12 << 21 | 2 << 16, 4 << 21 | 2 << 16, 12 << 21};
+        code.push_back(0x40000000 | cond[pick(3)] | 4 * (skip + 1));
+        while (skip--) code.push_back(plain());
+        break;
+      }
+      case 2:   // a call
+        calls.push_back((uint32_t)code.size());
+        code.push_back(pick(4));   // the routine's number, for now
+        break;
+      case 3:   // the update forms, r2 set afresh after
+        code.push_back((pick(2) ? 0x84020004 : 0x94020004) | dst() << 21);   // lwzu, stwu
+        code.push_back(0x60220040);   // ori r2,r1,0x40
+        break;
+      case 4:   // the indexed forms: li r13,offset; lwzx or stwx with r1 and r13
+        code.push_back(0x39A00000 | 4 * pick(0xF0));
+        code.push_back((pick(2) ? 0x7C00002E : 0x7C00012E) | dst() << 21 | 1 << 16 | 13 << 11);
+        break;
+      default:
+        for (uint32_t k = 1 + pick(6); k--;) code.push_back(plain());
+    }
+  }
+  code.push_back(0);   // unknown: the end
+  // Four routines, each a few instructions and blr.
+  std::vector<uint32_t> starts;
+  for (int k = 0; k < 4; k++) {
+    starts.push_back((uint32_t)code.size());
+    for (uint32_t i = 1 + pick(6); i--;) code.push_back(plain());
+    code.push_back(0x4E800020);
+  }
+  for (uint32_t at : calls) code[at] = 0x48000001 | ((4 * (starts[code[at]] - at)) & 0x03FFFFFC);
+  return code;
+}
+
+struct Outcome {
+  std::vector<uint32_t> regs;   // and cycles, lookups, misses, hooked accesses, instructions, last decode
+  std::vector<uint8_t> memory;
+};
+
+}  // namespace
+
+// Runs generated programs twice from the same state: run as the simulator
+// runs them (blocks, kept entries, in runs of varying length) and decoded
+// afresh one instruction at a time. Both must leave the same registers,
+// cycles, lookups, host calls and memory, under each of the host's ways:
+// nothing watching, every data access watched, look addresses marked, a
+// data access that forgets the fetch's block, the break check on.
+TEST_F(Sim, RunsAsOneInstructionAtATime) {
+  struct Way {
+    const char *name;
+    uint8_t watch;
+    bool looks, forgets;
+  } ways[] = {{"plain", 0, false, false},
+              {"watched", SIMWATCH_DATA, false, false},
+              {"looks", 0, true, false},
+              {"forgets", 0, false, true},
+              {"checked", SIMWATCH_BREAKS, false, false}};
+  std::mt19937 rng(119);
+  for (int seed = 0; seed < 40; seed++) {
+    std::vector<uint32_t> code = program(rng);
+    ASSERT_LE(code.size() * 4, 0x800u);
+    uint32_t init[NREGS];
+    for (uint32_t &v : init) v = rng() % 3 ? rng() % 64 : rng();
+    init[1] = 0x1800, init[2] = 0x1840, init[REG_PC - 1] = 0x1000;
+    std::vector<uint8_t> data(0x400);
+    for (uint8_t &b : data) b = (uint8_t)rng();
+    std::vector<uint32_t> looks;
+    for (int k = 0; k < 6; k++) looks.push_back(0x1000 + 4 * (uint32_t)(rng() % code.size()));
+    std::vector<uint32_t> chunks;
+    for (int k = 0; k < 64; k++) chunks.push_back(rng() % 4 ? 1 + rng() % 40 : 1000);
+    for (const Way &w : ways) {
+      auto run = [&](bool fast) {
+        SetUp();
+        put(0x1000, code);
+        memcpy(at(0x1800), data.data(), data.size());
+        memcpy(regs, init, sizeof regs);
+        simmem.watch = w.watch;
+        dataforgets = w.forgets;
+        if (w.looks) simlooks(looks.data(), looks.size());
+        uint32_t n = 0;
+        if (fast) {
+          for (size_t k = 0;; k++) {
+            uint32_t want = chunks[k % chunks.size()], got = decoderun(want);
+            n += got;
+            if (got < want || n > 100000) break;
+          }
+        } else {
+          while (n <= 100000 && (decodefull(regs[REG_PC - 1], DEC_EXEC, nullptr), decstate.mnemonic)) n++;
+        }
+        simlooks(nullptr, 0);
+        Outcome o;
+        o.regs.assign(regs, regs + NREGS);
+        for (uint32_t v : {cycles, (uint32_t)usecount, (uint32_t)misses, (uint32_t)hooked, n, decstate.addr,
+                           decstate.next, (uint32_t)decstate.mnemonic, decstate.value})
+          o.regs.push_back(v);
+        for (const MemBlock &b : blocks) o.regs.push_back((uint32_t)(uint16_t)b.stamp);
+        o.memory.assign(at(0x1800), at(0x1800) + data.size());
+        return o;
+      };
+      Outcome one = run(false), fast = run(true);
+      ASSERT_LT(one.regs[NREGS + 4], 100000u) << "program " << seed << " does not end";
+      for (size_t k = 0; k < one.regs.size(); k++)
+        ASSERT_EQ(fast.regs[k], one.regs[k]) << "item " << k << " of program " << seed << ", " << w.name;
+      ASSERT_EQ(fast.memory, one.memory) << "program " << seed << ", " << w.name;
+    }
+  }
 }
