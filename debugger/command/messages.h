@@ -30,6 +30,11 @@ void putmsg(const char *s1, ...);
 void putfmt(int inl, const char *format, ...);
 // A counted text into the sink unchanged.
 void puttext(const char *text, int length);
+// The error of a text that should name a place (a run target, a breakpoint's
+// location): a plain name that names nothing is said to be unknown as every
+// kind of place, not only as a variable; other errors give their own text.
+// After the error, tail (may be null) tells what the command takes.
+void putplaceerror(int error, const char *text, const char *tail);
 
 // Command files, output redirection and the record file.
 int docmdfile(const char *name);
