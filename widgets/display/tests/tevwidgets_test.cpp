@@ -123,7 +123,8 @@ TEST(WidgetsInTev, StoresOverTheWatchedByteReachIt) {
     std::string cmd = t.snap("WINCMD-1.txt");
     EXPECT_TRUE(has(cmd, std::string("*(unsigned char *)") + c.watched + " = 193")) << c.store << "\n" << cmd;
     EXPECT_EQ(pixel(t, "Klaxo-2.txt", 95, 10), "FF4040") << c.store;
-    EXPECT_EQ(pixel(t, "Klaxo-1.txt", 5, 20), "64F03C") << c.store;
+    // The part of the first display that the second leaves uncovered.
+    EXPECT_EQ(pixel(t, "Klaxo-1.txt", 10, 10), "FFFFFF") << c.store;
   }
 }
 
@@ -131,9 +132,10 @@ TEST(WidgetsInTev, StoresOverTheWatchedByteReachIt) {
 // wrote once the views are refreshed.
 TEST(WidgetsInTev, MmAndFillReachTheDisplay) {
   Tev t;
-  RunResult r = t.tev({"klaxo 0x2000", "mm /b 0x2000, 200", "klaxo 0x2002", "fill /l 0x2000, 1, 0x00c8c8c8"});
+  // Both displays open on 0: a white bar but for its first 5 pixels.
+  RunResult r = t.tev({"klaxo 0x2002", "fill /l 0x2000, 4 0x00c8c8c8", "klaxo 0x2000", "mm /b 0x2000, 200"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(pixel(t, "Klaxo-1.txt", 95, 10), "FF4040");
+  EXPECT_EQ(pixel(t, "Klaxo-1.txt", 10, 10), "FF4040");
   EXPECT_EQ(pixel(t, "Klaxo-2.txt", 95, 10), "FF4040");
 }
 
