@@ -49,6 +49,8 @@ static FILE *opencmdfile(const char *name) {
   return f;
 }
 
+static int runcmdlines(FILE *f);
+
 int docmdfile(const char *name) {
   if (cmdstate.incmdfile >= MAXCMDDEPTH) {
     puterr("input: too deeply nested\n", nullptr);
@@ -59,6 +61,15 @@ int docmdfile(const char *name) {
     puterr("can't open command file ", name, ": ", strerror(errno), "\n", nullptr);
     return 0;
   }
+  runcmdlines(f);
+  fclose(f);
+  return 1;
+}
+
+int docmdstdin(void) { return runcmdlines(stdin); }
+
+// The lines of an open command file, run as docmdfile runs them.
+static int runcmdlines(FILE *f) {
   cmdstate.incmdfile++;
   int closewanted = 0;
   char *line = nullptr;
@@ -94,7 +105,6 @@ int docmdfile(const char *name) {
     if (!terminal && runstate.termstopped) break;
   }
   free(line);
-  fclose(f);
   cmdstate.incmdfile--;
   if (!cmdstate.incmdfile) monflush();
   if (closewanted) CloseMainWindow();

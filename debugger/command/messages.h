@@ -16,6 +16,7 @@ struct CmdState {
   FILE *redirfile;
   FILE *recordfile;
   int errors;          // errors reported so far (a batch run ends with 1 after any)
+  void (*commanddone)(void);   // called after each command outside a run (the batch mode's monitors)
 };
 extern CmdState cmdstate;
 
@@ -38,6 +39,8 @@ void putplaceerror(int error, const char *text, const char *tail);
 
 // Command files, output redirection and the record file.
 int docmdfile(const char *name);
+// The commands of standard input, as a command file's.
+int docmdstdin(void);
 int setoutfile(const char *name, int append);
 void putoutfile(const char *text, int length);
 void closeoutfile(void);
