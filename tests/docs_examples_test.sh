@@ -56,7 +56,7 @@ failed=0
 cd "$work"
 for block in "$work"/.blocks/*.sh; do
   name=$(basename "$block" .sh)
-  out=$(bash -e "$block" 2> "$work/.stderr")
+  out=$(bash -e "$block" 2> "$work/.stderr" < /dev/null)
   rc=$?
   if [ $rc -ne 0 ]; then
     echo "FAIL: $guide example $name exited $rc"

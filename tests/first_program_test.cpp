@@ -424,3 +424,80 @@ TEST(FirstProgram, TgoListsTheFirstLineOfACalledFunction) {
 }
 
 }  // namespace
+
+namespace {
+
+// The example program built as the README says, in d.
+void buildexample(const TempDir &d) {
+  RunResult r = in(d, "cp " + quote(testkit::srcdir() + "/examples/sensor.c") + " " +
+                          quote(testkit::srcdir() + "/examples/start.s") + " . && " + bin("tqppc") +
+                          " +debug -p-ns -p-sr sensor.c && " + bin("tappc") + " -x start.s && " + bin("tlppc") +
+                          " -o sensor.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .data=0x10000 "
+                          "start.o sensor.o");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+}
+
+}  // namespace
+
+// What a newcomer types in a first hour gets a message that says what is
+// wrong; nothing runs on a refused target.
+TEST(FirstProgram, FirstHourMessagesSayWhatIsWrong) {
+  TempDir d;
+  buildexample(d);
+  struct Case {
+    const char *cmds, *want;
+  } cases[] = {
+      {"b totl\n", "#error: no function, line, label or variable named totl\n"},
+      {"db total\n", "#error: db and dw take a variable, not a function: total (b stops at a function)\n"},
+      {"x last.nosuch\n", "#error: unknown field: last.nosuch\n"},
+      {"input nosuch.cmd\n", "#error: can't open command file nosuch.cmd: No such file or directory\n"},
+      {"step abc\nx $pc\n",
+       "#error: no function, line, label or variable named abc; step takes a count of 1 or more or a place to run "
+       "to (FUNCTION, FILE:LINE, FUNCTION():LINE, a label, @ADDRESS)\n    $pc = 0x1000\n"},
+      // After a reset the program starts again from its entry point.
+      {"b total\ngo\nzero /r\nx $pc\nx $r1\ngo\nx last.id\n",
+       "***** breakpoint at absolute address: 0x1060    \n    $pc = 0x1000\n    $r1 = 0x0\n"
+       "***** breakpoint at absolute address: 0x1060    \n    last.id = 1\n"},
+  };
+  for (const Case &c : cases) {
+    testkit::writefile(d.file("t.cmd"), c.cmds);
+    RunResult r = in(d, bin("tev") + " -c -v -i t.cmd sensor.out");
+    EXPECT_EQ(r.out, c.want) << c.cmds;
+  }
+}
+
+// tev -c without -i runs the commands piped into it; monitors, which have
+// no window there, print their lines after each command that ran the
+// target or changed them.
+TEST(FirstProgram, BatchReadsPipedCommandsAndPrintsMonitors) {
+  TempDir d;
+  buildexample(d);
+  RunResult r = in(d, "printf 'monit last, samples[1]\\nb total\\ngo\\nx /q last.id = 5\\nx len\\nfinish\\n' | " + bin("tev") +
+                          " -c -v sensor.out");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "last = {id=0, value=0, level=0}\n"
+            "samples[1] = 0\n"
+            "***** breakpoint at absolute address: 0x1060    \n"
+            "last = {id=1, value=0, level=0}\n"
+            "samples[1] = 4\n"
+            "last = {id=5, value=0, level=0}\n"
+            "samples[1] = 4\n"
+            "    len = 8\n"
+            "last = {id=5, value=92, level=0}\n"
+            "samples[1] = 4\n");
+}
+
+// A program directly under / is a file, not an option (a test that may
+// write there, as root may).
+TEST(FirstProgram, LoadTakesAProgramDirectlyUnderTheRoot) {
+  TempDir d;
+  buildexample(d);
+  std::string name = "/tq-load-" + std::to_string(getpid()) + ".out";
+  if (in(d, "cp sensor.out " + name).status != 0) GTEST_SKIP() << "/ is not writable here";
+  testkit::writefile(d.file("t.cmd"), "load " + name + "\nx $pc\n");
+  RunResult r = in(d, bin("tev") + " -c -v -i t.cmd");
+  testkit::run("rm -f " + name);
+  EXPECT_EQ(r.out, "    $pc = 0x1000\n") << r.err;
+  EXPECT_EQ(r.status, 0);
+}

@@ -148,7 +148,7 @@ TEST(HostileInputs, DirectoriesAreRefused) {
   } cases[] = {
       {bin("tappc") + " dir", "can't open dir\n"},
       {bin("tev") + " -c dir", "Error: DBCOM: can't open: dir\n"},
-      {bin("tev") + " -c -i dir", "Error: dir: cannot redirect\n"},
+      {bin("tev") + " -c -i dir", "Error: can't open command file dir: Is a directory\n"},
   };
   for (const Case &c : cases) {
     RunResult r = in(i.d, c.cmd);

@@ -234,4 +234,31 @@ TEST(SourceViews, AnySourceOpensOneBrowser) {
   EXPECT_EQ(colours(p, 1, 14), "008000/ffffff");
 }
 
+// After a run or step the disassembly window comes to the front only when
+// the PC has no line record: not at the load (the start-up code has no
+// records here), nor on a C line, but on an instruction of the start-up
+// code. The caption's colour tells which window lies on top there.
+TEST(SourceViews, DisassemblyComesForwardOnlyWhereThePcHasNoLine) {
+  Debugger d;
+  d.cfiles({{"sensor.c", readfile(srcdir() + "/examples/sensor.c")}}, ".data=0x10000");
+  struct Case {
+    const char *cmds;
+    bool front;
+  } cases[] = {{"", false}, {"b total\ngo\nstep 6\n", false}, {"istep\n", true}, {"b total\ngo\nistep\n", false}};
+  for (const Case &c : cases) {
+    // Fresh settings: no window layout of the run before.
+    d.in("rm -rf settings && mkdir settings");
+    RunResult r = d.tev(c.cmds);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string host = d.snap("ASMHOST-1.txt");
+    int left = 0, top = 0;
+    ASSERT_EQ(sscanf(host.c_str() + host.find("\nrect ") + 6, "%d %d", &left, &top), 2) << c.cmds << host;
+    int w = 0, h = 0;
+    std::vector<DWORD> px;
+    ASSERT_TRUE(harness::ReadPng(d.dir.file("snap/screen.png"), &w, &h, &px));
+    DWORD caption = px[(size_t)(top + 10) * w + left + 150] & 0xFFFFFF;
+    EXPECT_EQ(caption == 0x808080u || caption == 0x000080u, c.front) << c.cmds << std::hex << caption;
+  }
+}
+
 }  // namespace

@@ -200,17 +200,24 @@ TEST(RegistersWindow, SaveWritesTheTextAndALineEnd) {
   EXPECT_NE(pdf.find("Cycles:"), std::string::npos);
 }
 
-// "Instr.:" counts the instructions the target executed, as the second
-// cycle counter does from the load on; zero clears it.
-TEST(RegistersWindow, InstructionCounterCountsAndZeroClearsIt) {
+// "Instr.:" counts the instructions the target executed, whatever they
+// cost: a loop of 100 turns runs 1 + 3 x 100 = 301 instructions, and its 99
+// taken branches cost a cycle more each. A step adds its instructions; zero
+// clears the count but not the cycles.
+TEST(RegistersWindow, InstructionCounterCountsInstructionsAndZeroClearsIt) {
   Debugger d;
-  RunResult r = d.tev("wregs\nb f\ngo\nistep 2\n", "snap s1\nmenu 300\ntype zero\nkey RETURN\nsnap s2\nquit\n");
+  writefile(d.dir.file("loop.s"), " xdef _start\n_start: li r3,0\nloop: addi r3,r3,1\n cmpwi r3,100\n blt loop\n dc.l 0\n");
+  RunResult r = d.in(d.bin("tappc") + " loop.s && " + d.bin("tlppc") + " -o prog.out -booke -e _start -b .text=0x1000 loop.o");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  r = d.tev("wregs\nistep 4\n", "snap s1\nmenu 300\ntype go\nkey RETURN\nsnap s2\ntype zero\nkey RETURN\nsnap s3\nquit\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  Snap s1 = d.snap("s1/REGWIN-1.txt");
-  std::string counted = s1.row(11).substr(11, 10);
-  EXPECT_EQ(counted, s1.row(12).substr(22, 10)) << s1.row(11) << "\n" << s1.row(12);
-  EXPECT_NE(counted, "0000000000");
-  EXPECT_EQ(d.snap("s2/REGWIN-1.txt").row(11), "   Instr.: 0000000000");
+  // li, addi, cmpwi and the taken blt: 4 instructions, 5 cycles.
+  EXPECT_EQ(d.snap("s1/REGWIN-1.txt").row(11), "   Instr.: 0000000004");
+  EXPECT_EQ(d.snap("s1/REGWIN-1.txt").row(12), "   Cycles: 0000000005 0000000005 ");
+  EXPECT_EQ(d.snap("s2/REGWIN-1.txt").row(11), "   Instr.: 0000000301");
+  EXPECT_EQ(d.snap("s2/REGWIN-1.txt").row(12), "   Cycles: 0000000395 0000000400 ");
+  EXPECT_EQ(d.snap("s3/REGWIN-1.txt").row(11), "   Instr.: 0000000000");
+  EXPECT_EQ(d.snap("s3/REGWIN-1.txt").row(12).substr(22), "0000000400 ");
 }
 
 // Tiled, the registers window takes the place the tiling gives it, beside

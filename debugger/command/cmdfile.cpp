@@ -21,11 +21,16 @@
 enum { MAXCMDDEPTH = 32 };
 
 // Opens a command file as named, else from each directory of the source path.
+// errno tells why the file as named could not be opened.
 static FILE *opencmdfile(const char *name) {
   FILE *f = openinput(name, "r");
   if (f) return f;
+  int err = errno;
   char *path = CopySourcePath();
-  if (!path) return nullptr;
+  if (!path) {
+    errno = err;
+    return nullptr;
+  }
   for (char *dir = path; *dir && !f;) {
     char *bar = strchr(dir, '|');
     if (bar) *bar = 0;
@@ -40,8 +45,11 @@ static FILE *opencmdfile(const char *name) {
     dir = bar + 1;
   }
   free(path);
+  if (!f) errno = err;
   return f;
 }
+
+static int runcmdlines(FILE *f);
 
 int docmdfile(const char *name) {
   if (cmdstate.incmdfile >= MAXCMDDEPTH) {
@@ -50,9 +58,18 @@ int docmdfile(const char *name) {
   }
   FILE *f = opencmdfile(name);
   if (!f) {
-    puterr(name, ": ", GetErrorText(MSG_CANNOT_REDIRECT), "\n", nullptr);
+    puterr("can't open command file ", name, ": ", strerror(errno), "\n", nullptr);
     return 0;
   }
+  runcmdlines(f);
+  fclose(f);
+  return 1;
+}
+
+int docmdstdin(void) { return runcmdlines(stdin); }
+
+// The lines of an open command file, run as docmdfile runs them.
+static int runcmdlines(FILE *f) {
   cmdstate.incmdfile++;
   int closewanted = 0;
   char *line = nullptr;
@@ -88,7 +105,6 @@ int docmdfile(const char *name) {
     if (!terminal && runstate.termstopped) break;
   }
   free(line);
-  fclose(f);
   cmdstate.incmdfile--;
   if (!cmdstate.incmdfile) monflush();
   if (closewanted) CloseMainWindow();

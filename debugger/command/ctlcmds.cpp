@@ -73,8 +73,8 @@ const char *cmd_record(const char *args, int) {
 const char *cmd_input(const char *args, int) {
   size_t len = strcspn(args, "\t;}");
   std::string name = namearg(args, len);
-  // As session and write say it: "cannot redirect" after an empty name
-  // would not tell what is missing.
+  // As session and write say it: an open error after an empty name would
+  // not tell what is missing.
   if (name.empty()) puterr(GetErrorText(MSG_MISSING_INPUT_FILE_NAME), "\n", nullptr);
   if (name.empty() || !docmdfile(name.c_str())) cmdstate.norefresh = 1;
   return args + len;

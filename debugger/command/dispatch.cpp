@@ -159,6 +159,7 @@ static const char *aftercommand(const char *result, char first, int extension) {
   }
   if (cmdstate.purgeinternal) PurgeInternalEvents();
   if (runstate.regwinon) refreshregs();
+  if (cmdstate.commanddone && !runstate.inrun && !cmdstate.inaction) cmdstate.commanddone();
   return result;
 }
 

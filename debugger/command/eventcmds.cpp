@@ -9,6 +9,7 @@
 #include "command/commands.h"
 #include "command/dispatch.h"
 #include "command/events.h"
+#include "command/expr.h"
 #include "command/messages.h"
 #include "command/script.h"
 #include "frame/frame.h"
@@ -94,7 +95,7 @@ static const char *exprlocation(const char *start, const char *p, int count, int
   ValueNode *node = nodeeval(&cur, &error, 1);
   if (!node || error) {
     std::string text(start, (size_t)(cur > start ? cur - start : strlen(start)));
-    puterr(GetErrorText(error ? error : 59), ": ", text.c_str(), "\n", nullptr);
+    putplaceerror(error ? error : 59, text.c_str(), nullptr);
     if (node) nodefree(node);
     return nullptr;
   }
@@ -222,6 +223,10 @@ static const char *datacmd(const char *args, int verbose, int watch) {
     if (!node || error) {
       puterr("Incorrect argument for Variable break\n", nullptr);
       if (node) nodefree(node);
+    } else if (nodestorage(node) == VS_VALUE && topstep(node->type) == 1 && dt_step(node->type, 1) == DT_DERIV_FUNC) {
+      // Its code is no data: a code breakpoint is what stops there.
+      puterr("db and dw take a variable, not a function: ", nodetext(node), " (b stops at a function)\n", nullptr);
+      nodefree(node);
     } else if (nodestorage(node) != 1 && nodestorage(node) != 6) {
       puterr("Illegal argument for Variable break (dynamic allocation)\n", nullptr);
       nodefree(node);

@@ -1,6 +1,7 @@
 // Errors, messages and formatted output into the sink.
 #include "command/messages.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -68,3 +69,18 @@ void putfmt(int inl, const char *format, ...) {
 }
 
 void puttext(const char *text, int length) { WriteOutput(text, length); }
+
+static bool plainname(const char *text) {
+  if (!(isalpha((unsigned char)*text) || *text == '_')) return false;
+  while (isalnum((unsigned char)*text) || *text == '_') text++;
+  return !*text;
+}
+
+void putplaceerror(int error, const char *text, const char *tail) {
+  std::string why;
+  if (error == MSG_VARIABLE_NOT_ACCESSIBLE && plainname(text))
+    why = std::string("no function, line, label or variable named ") + text;
+  else
+    why = std::string(GetErrorText(error)) + ": " + text;
+  puterr(why.c_str(), tail ? tail : "", "\n", nullptr);
+}

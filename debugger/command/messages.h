@@ -16,6 +16,7 @@ struct CmdState {
   FILE *redirfile;
   FILE *recordfile;
   int errors;          // errors reported so far (a batch run ends with 1 after any)
+  void (*commanddone)(void);   // called after each command outside a run (the batch mode's monitors)
 };
 extern CmdState cmdstate;
 
@@ -30,9 +31,16 @@ void putmsg(const char *s1, ...);
 void putfmt(int inl, const char *format, ...);
 // A counted text into the sink unchanged.
 void puttext(const char *text, int length);
+// The error of a text that should name a place (a run target, a breakpoint's
+// location): a plain name that names nothing is said to be unknown as every
+// kind of place, not only as a variable; other errors give their own text.
+// After the error, tail (may be null) tells what the command takes.
+void putplaceerror(int error, const char *text, const char *tail);
 
 // Command files, output redirection and the record file.
 int docmdfile(const char *name);
+// The commands of standard input, as a command file's.
+int docmdstdin(void);
 int setoutfile(const char *name, int append);
 void putoutfile(const char *text, int length);
 void closeoutfile(void);

@@ -176,12 +176,16 @@ const char *cmd_zero(const char *args, int) {
     p = skipblanks(p);
   }
   if (runstate.entryset) setpc(runstate.entrypc);
-  if (runstate.resetflags & 0x1) runstate.resetflags = 3;
+  bool resetvector = runstate.resetflags & 0x1;
+  if (resetvector) runstate.resetflags = 3;
   if (runstate.resetflags & 0x2) {
     // Done now: the next instruction must not reset again what the user sets
     // in between.
     runstate.resetflags &= ~0x2;
     resetregs();
+    // The registers start from zero, the PC where the program starts, as
+    // after a load: the reset vector's for a program entered through it.
+    if (runstate.entryset && !resetvector) setpc(runstate.entrypc);
   }
   resetcalls();
   if (dbgmodel.linelist)

@@ -27,6 +27,7 @@
 #include "model/program.h"
 #include "model/scopes.h"
 #include "model/target.h"
+#include "model/util.h"
 #include "toolchain/assembler/objfmt.h"
 #include "views/viewsvc.h"
 #include "winapi.h"
@@ -161,6 +162,12 @@ void uncountarrival(uint32_t pc) {
 }
 
 inline uint32_t nowcycles(void) { return tgtstate.time ? *tgtstate.time : 0; }
+
+// The instruction counter (".nbins", "Instr.:") counts executed instructions:
+// a taken branch costs more cycles than one, but is one instruction.
+inline void countexecuted(uint32_t n) {
+  if (tgtstate.nbins) *tgtstate.nbins += n;
+}
 
 // Per-call timing: pushed at each function start, popped at its exit record.
 // The figure including callees is the cycles between the two, so only the
@@ -328,6 +335,7 @@ inline void execpumped(void) {
   if (dbgmodel.linelist) linestats(pc, before);
   if (runstate.traceinstr) traceinstr(pc);
   bookframe(nowcycles() - before);
+  countexecuted(1);
 }
 
 inline void execone(void) {
@@ -424,6 +432,7 @@ void spanrestore(void (*matcher)(uint32_t, int)) {
 // After a stretch of n instructions: the pump's count (the pump before it
 // counted the first) and the cycles of the top frame.
 void stretchdone(uint32_t n, uint32_t spent) {
+  countexecuted(n);
   pumpdue = n ? pumpdue - (n - 1) : pumpdue;
   if (pumpdue == 0) pumpdue = 1;
   bookframe(spent);
@@ -1062,12 +1071,26 @@ static void finishedat(void) {
 
 // The target of a run command: a repeat count, or a place that becomes an
 // internal event with count 1. Answers false when the target is refused.
-static bool runtarget(const char *&args) {
+static bool runtarget(const char *&args, const char *word) {
   const char *p = skipblanks(args);
   if (!*p || *p == ';' || *p == '}') {
     if (!runstate.inrun) runstate.steprepeat = runstate.countsteps ? 1 : 32000;
     args = p;
     return true;
+  }
+  // What the command takes, after a target it refuses.
+  std::string takes = std::string("; ") + word +
+                      " takes a count of 1 or more or a place to run to (FUNCTION, FILE:LINE, FUNCTION():LINE, a "
+                      "label, @ADDRESS)";
+  // A count below 1 would run to the end of the program (a negative one as
+  // an address past the code).
+  int32_t signedcount;
+  size_t wordlen = strcspn(p, " \t;}");
+  if ((*p == '-' || *p == '0') && parselong(p, (int)wordlen, &signedcount, 1) == (int)wordlen &&
+      (*p == '-' || signedcount == 0)) {
+    std::string text(p, wordlen);
+    puterr("not a count of 1 or more: ", text.c_str(), takes.c_str(), "\n", nullptr);
+    return false;
   }
   LocSpec loc;
   const char *after = parseloc(p, &loc);
@@ -1092,7 +1115,7 @@ static bool runtarget(const char *&args) {
     ValueNode *node = nodeeval(&cur, &error, 1);
     if (!node || error) {
       std::string text(p, (size_t)(cur > p ? cur - p : strlen(p)));
-      puterr(GetErrorText(error ? error : 59), ": ", text.c_str(), "\n", nullptr);
+      putplaceerror(error ? error : 59, text.c_str(), takes.c_str());
       if (node) nodefree(node);
       return false;
     }
@@ -1114,8 +1137,8 @@ static bool runtarget(const char *&args) {
   return true;
 }
 
-const char *runloop(const char *args) {
-  if (!runtarget(args)) {
+const char *runloop(const char *args, const char *word) {
+  if (!runtarget(args, word)) {
     if (!runstate.inrun) SetRunState(0, 0);
     return nullstr;
   }
@@ -1201,9 +1224,6 @@ const char *runloop(const char *args) {
   engstate.checkon = savedcheck;
   watchchanged();
   memtrust(0);
-  // The simulator counts one cycle per instruction: the instruction counter
-  // takes this run's share.
-  if (tgtstate.nbins) *tgtstate.nbins += nowcycles() - runstate.startcycles[0];
   if (illegalseen) {
     char text[48];
     snprintf(text, sizeof text, "***** illegal instruction at 0x%08x\n", (unsigned)illegaladdr);
@@ -1217,6 +1237,7 @@ const char *runloop(const char *args) {
   if (runstate.instrstep && !runstate.asmwinon) ShowDisassemblyWindow(1);
   runstate.stepover = 0;
   runstate.inrun = 0;
+  runstate.runsended++;
   SetRunState(0, 0);
   monupdate();
   UpdateStackWindow(1);
@@ -1236,7 +1257,7 @@ const char *cmd_go(const char *args, int) {
     runstate.countsteps = 0;
     runstate.steprepeat = 32000;
   }
-  return runloop(args);
+  return runloop(args, "go");
 }
 
 const char *cmd_step(const char *args, int) {
@@ -1250,7 +1271,7 @@ const char *cmd_step(const char *args, int) {
     runstate.countsteps = 1;
     runstate.steprepeat = 32000;
   }
-  return runloop(args);
+  return runloop(args, "step");
 }
 
 const char *cmd_istep(const char *args, int) {
@@ -1264,7 +1285,7 @@ const char *cmd_istep(const char *args, int) {
     runstate.countsteps = 1;
     runstate.steprepeat = 32000;
   }
-  return runloop(args);
+  return runloop(args, "istep");
 }
 
 // tgo and tigo: a go that prints the source lines reached, and with tigo
@@ -1277,7 +1298,7 @@ static const char *tracego(const char *args, int instr) {
   runstate.countsteps = 0;
   runstate.instrstep = 0;
   runstate.stepover = 0;
-  return runloop(args);
+  return runloop(args, instr ? "tigo" : "tgo");
 }
 
 const char *cmd_tgo(const char *args, int) { return tracego(args, 0); }
@@ -1295,7 +1316,7 @@ static const char *stepover(const char *args, int flag, int depth) {
   runstate.stepover = infuncaddr(getpc()) ? 1 : 0;
   runstate.calldepth = (int16_t)depth;
   if (!runstate.inrun) runstate.steprepeat = 32000;
-  return runloop(args);
+  return runloop(args, depth ? "finish" : "ostep");
 }
 
 const char *cmd_ostep(const char *args, int) { return stepover(args, 1, 0); }

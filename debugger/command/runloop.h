@@ -5,7 +5,7 @@
 
 struct LineRecord;
 
-const char *runloop(const char *args);
+const char *runloop(const char *args, const char *word);
 LineRecord *runline(void);
 LineRecord *stepinstr(void);
 int trackcalls(LineRecord *record);

@@ -18,6 +18,7 @@ struct RunState {
   std::atomic<int> termcommand;  // a line read from a terminal runs
   std::atomic<int> termstopped;  // Ctrl-C stopped it: files it started end too
   std::atomic<int> keepstop;   // start: the run loop keeps a stop asked before it began
+  std::atomic<unsigned> runsended;  // runs and steps ended so far: what a view does once per run
   int stopbefore;              // the pump of the command under way took a stop: its run keeps it
   int rungo;                   // go, tgo, tigo: the repeat count is not decremented
   int countsteps;              // step commands: a counted step with a refresh between

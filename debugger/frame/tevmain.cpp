@@ -9,6 +9,7 @@
 #include <string>
 #include <semaphore.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "command/dispatch.h"
@@ -20,9 +21,12 @@
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "frame/mainframe.h"
+#include "model/hooks.h"
 #include "model/loader.h"
+#include "model/monitors.h"
 #include "model/target.h"
 #include "support.h"
+#include "views/monwin.h"
 #include "views/viewsvc.h"
 
 static void tostdout(const char *text, int length) {
@@ -75,6 +79,22 @@ static void shutdown(void) {
 static void batchfatal(int code) {
   shutdown();
   exit(code ? code : 1);
+}
+
+// The monitors have no window here: after a command that ran the target
+// or changed what a monitor shows, each monitor's line is printed, as the
+// Monitors window would show it.
+static void printmonitors(void) {
+  static std::vector<std::string> shown;
+  static uint32_t cycles;
+  std::vector<std::string> now;
+  for (MonitorEntry *m = monstate.list; m; m = m->next) now.push_back(MonitorLine(m));
+  uint32_t c = cyclecount(0, 0);
+  bool ran = c != cycles;
+  cycles = c;
+  if (now == shown && !(ran && !now.empty())) return;
+  shown = now;
+  for (const std::string &line : now) putmsg(line.c_str(), "\n", nullptr);
 }
 
 static std::string joinwords(char **words, int count) {
@@ -215,6 +235,7 @@ int main(int argc, char **argv) {
   SetExitHook(batchfatal);
   // No aggregate window exists here: structures and arrays print inline.
   outstate.textresults = 1;
+  cmdstate.commanddone = printmonitors;
   initengine();
   struct sigaction sa = {};
   sa.sa_handler = oninterrupt;
@@ -260,6 +281,9 @@ int main(int argc, char **argv) {
     docmd(line.c_str(), 1);
   }
   if (!badopt && startfile && !runstate.interrupted && !cmdstate.quitting) docmdfile(startfile);
+  // Without -i, commands piped or redirected in are read; a terminal is
+  // read only when asked (-i /dev/stdin).
+  if (!badopt && !startfile && !isatty(STDIN_FILENO) && !runstate.interrupted && !cmdstate.quitting) docmdstdin();
 
   // A go of "start" still running keeps the program until it stops.
   WaitRunThread();

@@ -102,7 +102,7 @@ void evaluate(MonitorEntry *m, Evaluation &e, int fetch) {
 }
 
 // The text of an evaluated entry, through the monitor capture.
-std::string entrytext(MonitorEntry *m, Evaluation &e) {
+std::string entrytext(MonitorEntry *m, Evaluation &e, bool inlined = false) {
   ValueNode *node = e.node ? e.node : &e.cell;
   bool regvar = e.error == XE_NOTADDR && isregclass(node->storage);
   std::string text;
@@ -111,7 +111,7 @@ std::string entrytext(MonitorEntry *m, Evaluation &e) {
   } else if (regvar) {
     text = std::string(m->expr) + " = " +
            regvarname((int)node->address, (int)node->value2, basecode(node->type), node->storage);
-  } else if ((isstructure(e.type) || isarray(e.type)) && !(formatof(m) == 'S' && ischararray(e.type))) {
+  } else if (!inlined && (isstructure(e.type) || isarray(e.type)) && !(formatof(m) == 'S' && ischararray(e.type))) {
     text = m->expr;
   } else {
     char *buf = StartMonitorCapture();
@@ -458,6 +458,12 @@ std::string MonitorText(MonitorEntry *entry) {
   Evaluation e;
   evaluate(entry, e, 1);
   return entrytext(entry, e);
+}
+
+std::string MonitorLine(MonitorEntry *entry) {
+  Evaluation e;
+  evaluate(entry, e, 1);
+  return entrytext(entry, e, true);
 }
 
 HWND ShowMonitorWindow(int show) {

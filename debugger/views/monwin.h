@@ -29,3 +29,6 @@ void CloseMonitorWindow(void);
 // The item text of an entry (evaluating it): "expr = value", the bare
 // expression of a structure, union or array, "expr   <not in scope>".
 std::string MonitorText(MonitorEntry *entry);
+// The same on one line: a structure's members or an array's elements
+// follow the expression as "x" shows them (the batch mode's monitors).
+std::string MonitorLine(MonitorEntry *entry);

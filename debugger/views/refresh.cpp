@@ -184,15 +184,16 @@ void RefreshCorePane(int core) {
     // A frame whose function the PC left names no line for it either.
     if (!frame || infuncaddr(pc)) UpdateMainTitle(nullptr, nullptr, 0);
     if (!runstate.asmwinon) ShowDisassemblyWindow(1);
-    // A line without its record: the disassembly shows where the PC is.
-    // Once per place: the user may put another window in front meanwhile.
-    if (core == 0 && pc != srcviews.raisedpc && pastasmline(pc)) RaiseDisassemblyWindow();
-    if (core == 0) srcviews.raisedpc = pc;
+    // A run or step that ended where no line record is: the disassembly
+    // shows where the PC is and comes to the front. Once per run: the user
+    // may put another window in front meanwhile; a load is no run.
+    if (core == 0 && srcviews.raisedrun != runstate.runsended) RaiseDisassemblyWindow();
+    if (core == 0) srcviews.raisedrun = runstate.runsended;
     ClearSourcePane(pane);
     if (core == 0) RefreshDisassemblyWindow();
     return;
   }
-  if (core == 0) srcviews.raisedpc = ~0u;
+  if (core == 0) srcviews.raisedrun = runstate.runsended;
   FileRecord *file = nullptr;
   FunctionRecord *func = nullptr;
   int line = 0;

@@ -29,7 +29,7 @@ struct SourceViews {
   // generation it belongs to.
   CallFrame *stackframe[2];
   uint32_t stackepoch[2];
-  uint32_t raisedpc = ~0u;  // the PC without a line the disassembly was raised for
+  unsigned raisedrun = 0;  // the run (runstate.runsended) whose end the disassembly was raised for
   HWND blankpane;           // the main pane that was blanked and shows nothing since
   // What the panes were last repainted for after a refresh, per core.
   uint64_t stamp[2];

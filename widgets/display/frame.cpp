@@ -31,10 +31,22 @@ struct WidgetState {
   std::string name;   // the symbol of the display being opened; empty for a bare address
   HICON icon;
   std::atomic<WidgetNode *> nodes{nullptr};
+  void *update;   // the data views' refresh callback, while a display is open
 };
 WidgetState widgetstate;
 
-bool watches(const WidgetNode *n, uint32_t addr) { return addr - n->address < widgetkind.hooklength; }
+// Whether a store of size bytes at addr changes a byte the display watches:
+// a word stored over the watched byte changes it as a byte store would.
+bool watches(const WidgetNode *n, uint32_t addr, int size) {
+  uint64_t start = addr, end = start + (uint32_t)(size > 0 ? size : 1);
+  return start < (uint64_t)n->address + widgetkind.hooklength && n->address < end;
+}
+
+// The hook's range: the watched bytes and the three before them, where a
+// word store that reaches the watched bytes begins (the hooks test only an
+// access's first address).
+enum { WIDESTSTORE = 4 };
+uint32_t hookstart(uint32_t address) { return address >= WIDESTSTORE - 1 ? address - (WIDESTSTORE - 1) : 0; }
 
 // At once on the window's own thread; from another one (a run on the
 // debugger's worker thread) the layer wakes the window's thread to paint.
@@ -43,13 +55,27 @@ void repaint(HWND h) {
   if (GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId()) UpdateWindow(h);
 }
 
-void WidgetHook(uint32_t addr, int, int, uintptr_t) {
+void WidgetHook(uint32_t addr, int size, int, uintptr_t) {
   for (WidgetNode *n = widgetstate.nodes.load(std::memory_order_acquire); n; n = n->next) {
     HWND h = n->window.load(std::memory_order_acquire);
-    if (!h || !watches(n, addr)) continue;
-    if (widgetkind.alarm) widgetkind.alarm(addr);
+    if (!h || !watches(n, addr, size)) continue;
+    if (widgetkind.alarm) widgetkind.alarm(n->address);
     repaint(h);
   }
+}
+
+// The debugger's own writes (mm, fill, an assignment, a memory window's
+// edit) call no memory hook: every display shows memory again when the data
+// views are refreshed.
+void WidgetUpdate(int) {
+  for (WidgetNode *n = widgetstate.nodes.load(std::memory_order_acquire); n; n = n->next)
+    if (HWND h = n->window.load(std::memory_order_acquire)) repaint(h);
+}
+
+bool anyopen(void) {
+  for (WidgetNode *n = widgetstate.nodes.load(std::memory_order_acquire); n; n = n->next)
+    if (n->window.load(std::memory_order_acquire)) return true;
+  return false;
 }
 
 void paint(HWND h) {
@@ -79,6 +105,10 @@ LRESULT CALLBACK WidgetWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           if (n->hook) tev.UnRegisterMemHook(n->hook);
           n->hook = nullptr;
         }
+      if (widgetstate.update && !anyopen()) {
+        tev.UnRegisterUpdateFunction(widgetstate.update);
+        widgetstate.update = nullptr;
+      }
       break;
     case WM_SIZE: repaint(h); break;
     case WM_PAINT: paint(h); return 0;
@@ -282,6 +312,8 @@ KIT_EXPORT int CallExtension(const char *line) {
   HWND h = CreateWidgetWindow(address);
   if (!h) return 0;   // no display, so nothing to hook
   n->window.store(h);
-  n->hook = tev.RegisterMemHook(address, widgetkind.hooklength, 2, 0, WidgetHook);
+  uint32_t start = hookstart(address);
+  n->hook = tev.RegisterMemHook(start, address - start + widgetkind.hooklength, 2, 0, WidgetHook);
+  if (!widgetstate.update) widgetstate.update = tev.RegisterUpdateFunction(WidgetUpdate);
   return 1;
 }

@@ -106,6 +106,8 @@ TEST(RunCommands, GoStopsAtBreakpointsAndUnknownWords) {
   const std::string bp = "***** breakpoint at absolute address: 0x1014    \n";
   const std::string ill = "***** illegal instruction at 0x0000101c\n";
   const std::string watch = "***** watchpoint: total (write) \n";
+  const std::string takes =
+      " takes a count of 1 or more or a place to run to (FUNCTION, FILE:LINE, FUNCTION():LINE, a label, @ADDRESS)\n";
   struct Case {
     const char *cmds;
     std::string want;
@@ -125,7 +127,12 @@ TEST(RunCommands, GoStopsAtBreakpointsAndUnknownWords) {
       // A load from an action block would replace the program under the run.
       {"b @0x1014 {load q.out}\ngo\nx $pc\n", bp + "#error: target running: load q.out\n    $pc = 0x1014\n"},
       {"b @0x1014 {zero;reset}\ngo\n", bp + "#error: target running: zero\n#error: target running: reset\n"},
-      {"go nowhere\nx $pc\n", "#error: variable can't be accessed: nowhere\n    $pc = 0x1000\n"},
+      // A target that is no count of 1 or more and no place is refused with
+      // what the command takes; nothing runs.
+      {"go nowhere\nstep -1\nstep 0\nistep -0x10\nx $pc\n",
+       "#error: no function, line, label or variable named nowhere; go" + takes +
+           "#error: not a count of 1 or more: -1; step" + takes + "#error: not a count of 1 or more: 0; step" + takes +
+           "#error: not a count of 1 or more: -0x10; istep" + takes + "    $pc = 0x1000\n"},
   };
   for (const Case &c : cases) EXPECT_EQ(results(q.tev(c.cmds)), c.want) << c.cmds;
 }
@@ -385,10 +392,10 @@ TEST(RunCommands, CountedStepsZeroResetAndStart) {
   } cases[] = {
       // A further step executes the branch and stays on it.
       {"step 3\nx $pc\nstep\nx $pc\n", "    $pc = 0x100c\n    $pc = 0x100c\n"},
-      // zero puts the PC back to the entry; reset also the registers, from
-      // the reset vector at 4 where nothing is loaded.
-      {"istep 2\nx /q $r3 = 9\nzero\nx $pc\nx $r3\nreset\nx $pc\nx $r3\nzero /q\n",
-       "    $pc = 0x1000\n    $r3 = 0x9\n    $pc = 0x0\n    $r3 = 0x0\n#error: Unknown Option q\n"},
+      // zero puts the PC back to the entry; reset (zero /r) also clears the
+      // registers, and the PC is the entry again, as after a load.
+      {"istep 2\nx /q $r3 = 9\nzero\nx $pc\nx $r3\nreset\nx $pc\nx $r3\nistep\nzero /r\nx $pc\nzero /q\n",
+       "    $pc = 0x1000\n    $r3 = 0x9\n    $pc = 0x1000\n    $r3 = 0x0\n    $pc = 0x1000\n#error: Unknown Option q\n"},
   };
   for (const Case &c : cases) EXPECT_EQ(results(p.tev(c.cmds)), c.want) << c.cmds;
   // While start's go runs, the other commands are refused.

@@ -52,7 +52,7 @@ TEST(Batch, CommandsAndTheirErrors) {
       {"a layout without a file", "layout\n", "#error: missing input file name \n", 1},
       {"needs a program", "files\n", "#error: no C source defined\n", 1},
       {"quit ends the run", "r\nquit\nr\n", kRegs, 0},
-      {"missing command file", "input nofile\n", "#error: nofile: cannot redirect\n", 1},
+      {"missing command file", "input nofile\n", "#error: can't open command file nofile: No such file or directory\n", 1},
       {"a command file without a name", "input\ninput ;r\n",
        std::string("#error: missing input file name \n#error: missing input file name \n") + kRegs, 1},
   };
@@ -143,7 +143,7 @@ TEST(Batch, InterruptEndsTheRunWithCode2) {
 TEST(Batch, StartErrorsGoToTheErrorOutput) {
   TempDir dir;
   RunResult r = run(quote(bindir() + "/tev") + " -c -i nofile");
-  EXPECT_EQ(r.err, "Error: nofile: cannot redirect\n");
+  EXPECT_EQ(r.err, "Error: can't open command file nofile: No such file or directory\n");
   EXPECT_EQ(r.status, 1);
 
   r = run(quote(bindir() + "/tev") + " -c -q prog.out");

@@ -15,17 +15,20 @@ using namespace testkit;
 
 namespace {
 
+// A program that counts a byte up with stb.
+const char kByteCounter[] =
+    " xdef _start\n_start: li r4,0x2000\n li r3,0\nloop: stb r3,0(r4)\n addi r3,r3,1\n b loop\n"
+    " switch .data\ncounter: dc.b 0\n xdef counter\n";
+
 struct Tev {
   TempDir dir;
-  Tev() {
+  explicit Tev(const std::string &source = kByteCounter) {
     run("mkdir -p " + quote(dir.file("bin/GRAPHICS")) + " " + quote(dir.file("settings")));
     EXPECT_EQ(run("cp " + quote(bindir() + "/tev") + " " + quote(dir.file("bin/tev"))).status, 0);
     for (const char *w : {"klaxo", "glimmet"})
       EXPECT_EQ(run("cp " + quote(bindir() + "/GRAPHICS/" + w + ".so") + " " + quote(dir.file("bin/GRAPHICS"))).status,
                 0);
-    writefile(dir.file("p.s"),
-              " xdef _start\n_start: li r4,0x2000\n li r3,0\nloop: stb r3,0(r4)\n addi r3,r3,1\n b loop\n"
-              " switch .data\ncounter: dc.b 0\n xdef counter\n");
+    writefile(dir.file("p.s"), source);
     RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " -xx p.s && " +
                       quote(bindir() + "/tlppc") + " -o p.out -booke -e _start -b .text=0x1000 -b .data=0x2000 p.o");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -97,6 +100,43 @@ TEST(WidgetsInTev, HooksOnTheWorkerThread) {
                        "status", "x counter"});
   expectstoppedat193(t, r, "[0x2000]");
   EXPECT_TRUE(has(t.snap("WINCMD-1.txt"), "STOPPED")) << t.snap("WINCMD-1.txt");
+}
+
+// The low byte of a word (0x2003) or of the second of two words (0x2007)
+// counted up by stores wider than a byte: each store reaches the display,
+// which stops the run at 193. A display of another byte of the word stays
+// at 0 (green).
+TEST(WidgetsInTev, StoresOverTheWatchedByteReachIt) {
+  struct Case {
+    const char *store, *watched;
+  } cases[] = {
+      {" stw r3,0(r4)", "0x2003"},
+      {" sth r3,2(r4)", "0x2003"},
+      {" mr r31,r3\n stmw r30,0(r4)", "0x2007"},
+  };
+  for (const Case &c : cases) {
+    Tev t(std::string(" xdef _start\n_start: li r4,0x2000\n li r3,0\n li r30,0\nloop:") + c.store +
+          "\n addi r3,r3,1\n b loop\n switch .data\ncounter: dc.l 0,0\n xdef counter\n");
+    RunResult r = t.tev({std::string("klaxo 0x2001"), std::string("klaxo ") + c.watched, "go",
+                         std::string("x *(unsigned char *)") + c.watched});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string cmd = t.snap("WINCMD-1.txt");
+    EXPECT_TRUE(has(cmd, std::string("*(unsigned char *)") + c.watched + " = 193")) << c.store << "\n" << cmd;
+    EXPECT_EQ(pixel(t, "Klaxo-2.txt", 95, 10), "FF4040") << c.store;
+    // The part of the first display that the second leaves uncovered.
+    EXPECT_EQ(pixel(t, "Klaxo-1.txt", 10, 10), "FFFFFF") << c.store;
+  }
+}
+
+// mm and fill write without the simulator: the display shows what they
+// wrote once the views are refreshed.
+TEST(WidgetsInTev, MmAndFillReachTheDisplay) {
+  Tev t;
+  // Both displays open on 0: a white bar but for its first 5 pixels.
+  RunResult r = t.tev({"klaxo 0x2002", "fill /l 0x2000, 4 0x00c8c8c8", "klaxo 0x2000", "mm /b 0x2000, 200"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(pixel(t, "Klaxo-1.txt", 10, 10), "FF4040");
+  EXPECT_EQ(pixel(t, "Klaxo-2.txt", 95, 10), "FF4040");
 }
 
 }  // namespace
