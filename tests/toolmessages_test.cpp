@@ -56,8 +56,14 @@ TEST(ToolMessages, Parser) {
       // A line over the buffer is one physical line, reported once.
       {"long line", "/*" + repeat("x", 100000) + "*/\nint w = v;\n", "-o t.ir t.c", 1,
        "#error tpppc t.c:1 line too long"},
-      {"line at the limit", "/*" + repeat("x", 20473) + "*/\nint w;\n", "-o t.ir t.c", 0, ""},
-      {"line past the limit", "/*" + repeat("x", 20474) + "*/\nint w;\n", "-o t.ir t.c", 1,
+      // A line of 16384 characters is read; a longer one is an error, and
+      // from 20478 on its rest is cut off as well.
+      {"line at the limit", "/*" + repeat("x", 16380) + "*/\nint w;\n", "-o t.ir t.c", 0, ""},
+      {"line past the limit", "/*" + repeat("x", 16381) + "*/\nint w;\n", "-o t.ir t.c", 1,
+       "#error tpppc t.c:1 logical line too long"},
+      {"line past the buffer", "/*" + repeat("x", 20473) + "*/\nint w;\n", "-o t.ir t.c", 1,
+       "#error tpppc t.c:1 logical line too long"},
+      {"line cut", "/*" + repeat("x", 20474) + "*/\nint w;\n", "-o t.ir t.c", 1,
        "#error tpppc t.c:1 line too long"},
       // A flat chain of operators is not nested; only its length is bounded,
       // and a chain past it ends at the operator that goes past, whatever

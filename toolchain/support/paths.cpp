@@ -10,9 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-// A Linux file name may hold any byte but '/' and NUL: a backslash is one of
-// its characters, not a folder separator.
-int isdirsep(int c) { return c == '/'; }
+int isdirsep(int c) { return c == '\\' || c == '/'; }
 
 const char *lastdirsep(const char *path) {
   const char *last = nullptr;
@@ -79,6 +77,7 @@ void expandwild(int *argcp, char ***argvp) {
     const char *sep = lastdirsep(op);
     std::string dirpart = sep ? std::string(op, (size_t)(sep - op) + 1) : std::string();
     const char *pattern = sep ? sep + 1 : op;
+    std::replace(dirpart.begin(), dirpart.end(), '\\', '/');
     DIR *d = opendir(dirpart.empty() ? "." : dirpart.c_str());
     if (!d) continue;   // nothing matches: the operand is dropped
     std::vector<std::string> names;
@@ -137,6 +136,7 @@ const char *fullpath(const char *name) {
   result.assign(cwd, 0, pos);
   result += '/';
   result += rest;
+  std::replace(result.begin(), result.end(), '\\', '/');
   return result.c_str();
 }
 
