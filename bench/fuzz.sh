@@ -87,6 +87,8 @@ done
 # The regression fixtures first: each must run clean.
 status=0
 export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
+# Headless whatever DISPLAY says: a message box would wait for a click.
+export TQ_DISPLAY=none
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for t in "${targets[@]}"; do
   if [ -d "fuzz/regress/$t" ] && [ -n "$(ls -A "fuzz/regress/$t")" ]; then

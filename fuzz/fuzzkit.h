@@ -10,7 +10,13 @@
 #include <string>
 #include <unistd.h>
 
+#include "reaper.h"
+
 namespace fuzzkit {
+
+// Every target runs headless whatever DISPLAY says: a message box of the
+// debugger would wait for a click that never comes.
+inline const bool headless = (setenv("TQ_DISPLAY", "none", 1), true);
 
 inline std::string &workpath() {
   static std::string dir;
@@ -22,7 +28,8 @@ inline int removeentry(const char *path, const struct stat *, int, struct FTW *)
 inline void removeworkdir() { nftw(workpath().c_str(), removeentry, 16, FTW_DEPTH | FTW_PHYS); }
 
 // A private folder made once, the working directory from then on, so that
-// whatever a reader writes stays inside it; removed when the process ends.
+// whatever a reader writes stays inside it; removed when the process ends,
+// however it ends.
 inline const std::string &workdir() {
   std::string &dir = workpath();
   if (dir.empty()) {
@@ -30,6 +37,7 @@ inline const std::string &workdir() {
     if (!mkdtemp(tmpl)) abort();
     dir = tmpl;
     atexit(removeworkdir);
+    reaper::watch(dir);   // also when the run is killed
     if (chdir(dir.c_str()) != 0) abort();
     setenv("TEMP", dir.c_str(), 1);
     setenv("TQ_SETTINGS_DIR", dir.c_str(), 1);

@@ -128,6 +128,7 @@ double now() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  setenv("TQ_DISPLAY", "none", 1);   // headless whatever DISPLAY says
   double seconds = 3;
   long maxruns = -1;   // no limit but the time
   unsigned seed = 1;

@@ -100,6 +100,85 @@ TEST(HostileOutputs, FullDeviceFailsAndLinksAreWrittenThrough) {
   EXPECT_NE(readfile(i.d.file("real.map")).find("f"), std::string::npos);
 }
 
+// The assembler's listing, side file and error file are outputs like the
+// object: one that cannot be created or written whole (a full device, a
+// file size limit) is a message and exit code 1, and neither it nor the
+// object is left. The listing is large enough to pass the buffers.
+TEST(HostileOutputs, AssemblerSideOutputsAreChecked) {
+  TempDir d;
+  std::string text = "&hw\n";
+  for (int i = 0; i < 20000; i++) text += " addi r3,r3," + std::to_string(i % 100) + "\n";
+  writefile(d.file("g.s"), text);
+  writefile(d.file("e.s"), " nosuch\n");
+  writefile(d.file("g.c"), "int f(int a) { return a + 1; }\n");
+  struct Case {
+    const char *cmd, *message, *leftover;
+  } cases[] = {
+      {"tappc +l /dev/full g.s", "#error tappc g.s:0 can't write /dev/full: No space left on device", ""},
+      {"tappc +l nodir/g.ls g.s", "#error tappc g.s:0 can't create nodir/g.ls", ""},
+      {"ulimit -f 200; tappc -l g.s", "#error tappc g.s:0 can't write g.ls: File too large", "g.ls"},
+      {"tappc +v /dev/full g.s", "#error tappc g.s:0 can't write /dev/full: No space left on device", ""},
+      {"tappc +v nodir/hw.v g.s", "#error tappc g.s:0 can't create nodir/hw.v", ""},
+      {"tappc +e /dev/full e.s", "tappc: can't write /dev/full: No space left on device", ""},
+      {"tqppc -l -cl nodir g.c", "can't create nodir/g.ls", ""},
+  };
+  for (const Case &c : cases) {
+    std::string cmd = c.cmd;
+    size_t at = cmd.find("tappc");
+    if (at == std::string::npos) at = cmd.find("tqppc");
+    cmd.replace(at, 5, bin(cmd.substr(at, 5)));
+    RunResult r = in(d, "(" + cmd + ")");
+    EXPECT_EQ(r.status, 1) << c.cmd << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.cmd << ": " << r.err;
+    EXPECT_FALSE(exists(d.file("g.o"))) << c.cmd;
+    if (*c.leftover) EXPECT_FALSE(exists(d.file(c.leftover))) << c.cmd;
+  }
+  // Written whole, they are kept.
+  EXPECT_EQ(in(d, bin("tappc") + " -l +v hw.v g.s").status, 0);
+  EXPECT_NE(readfile(d.file("g.ls")).find("addi"), std::string::npos);
+  EXPECT_EQ(readfile(d.file("hw.v")), "hw\n");
+}
+
+// Source names holding a quote, a newline or a backslash compile and
+// assemble under the names given, through the driver's steps.
+TEST(HostileInputs, FileNamesOfAnyBytes) {
+  TempDir d;
+  for (const std::string name : {"d\"q", "nl\nx", "b\\s", "sp ace"}) {
+    writefile(d.file(name + ".c"), "int f(int a) { return a + 1; }\n");
+    writefile(d.file(name + "2.s"), " xdef g\ng: blr\n");
+    RunResult r = in(d, bin("tqppc") + " " + quote(name + ".c") + " " + quote(name + "2.s"));
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_TRUE(exists(d.file(name + ".o"))) << name;
+    EXPECT_TRUE(exists(d.file(name + "2.o"))) << name;
+  }
+}
+
+// A probe that runs out of memory ends as the tools do.
+TEST(HostileInputs, ProbeWithoutMemorySaysSo) {
+  TempDir d;
+  RunResult r = in(d, "head -c 100000000 /dev/zero > big.o; ulimit -v 60000; " + tool("odump") + " big.o");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "no memory\n");
+}
+
+// A fuzz target killed outright leaves no folder behind.
+TEST(HostileSignals, KilledFuzzRunLeavesNoFolder) {
+  TempDir d;
+  writefile(d.file("seed.ini"), "[a]\nb=c\n");
+  std::string fuzz = quote(testdir() + "/fuzz_ini");
+  RunResult r = in(d, fuzz + " -t 60 seed.ini > /dev/null 2>&1 & p=$!; i=0; "
+                      "while [ \"$(readlink /proc/$p/cwd)\" = \"$PWD\" ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
+                      "w=$(readlink /proc/$p/cwd); kill -KILL $p; wait $p; echo \"$w\"");
+  std::string work = r.out.substr(0, r.out.find('\n'));
+  ASSERT_NE(work.find("/tqfuzz."), std::string::npos) << r.out;
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; i++) {
+    gone = !exists(work);
+    if (!gone) usleep(50000);
+  }
+  EXPECT_TRUE(gone) << work;
+}
+
 // Standard output that cannot be written is a failed run with a message.
 TEST(HostileOutputs, StdoutWriteErrors) {
   Inputs i;

@@ -56,10 +56,40 @@ TEST(ToolMessages, Parser) {
       // A line over the buffer is one physical line, reported once.
       {"long line", "/*" + repeat("x", 100000) + "*/\nint w = v;\n", "-o t.ir t.c", 1,
        "#error tpppc t.c:1 line too long"},
-      // A flat chain of operators is not nested; only its length is bounded.
-      {"flat sum", "int f(int a) { return a\n" + repeat("+ a\n", 2000) + "; }\n", "-o t.ir t.c", 0, ""},
-      {"long sum", "int f(int a) { return a\n" + repeat("+ a\n", 5000) + "; }\n", "-o t.ir t.c", 1,
-       "#error tpppc t.c:5001(2) expression too large"},
+      // A line of 16384 characters is read; a longer one is an error, and
+      // from 20478 on its rest is cut off as well.
+      {"line at the limit", "/*" + repeat("x", 16380) + "*/\nint w;\n", "-o t.ir t.c", 0, ""},
+      {"line past the limit", "/*" + repeat("x", 16381) + "*/\nint w;\n", "-o t.ir t.c", 1,
+       "#error tpppc t.c:1 logical line too long"},
+      {"line past the buffer", "/*" + repeat("x", 20473) + "*/\nint w;\n", "-o t.ir t.c", 1,
+       "#error tpppc t.c:1 logical line too long"},
+      {"line cut", "/*" + repeat("x", 20474) + "*/\nint w;\n", "-o t.ir t.c", 1,
+       "#error tpppc t.c:1 line too long"},
+      // A flat chain of operators is not nested; only its length is bounded,
+      // and a chain past it ends at the operator that goes past, whatever
+      // follows.
+      {"sum at the limit", "int f(int a) { return a\n" + repeat("+ a\n", 3799) + "; }\n", "-o t.ir t.c", 0, ""},
+      {"sum past the limit", "int f(int a) { return a\n" + repeat("+ a\n", 3800) + "; }\n", "-o t.ir t.c", 1,
+       "#error tpppc t.c:3801(0) expression too large"},
+      {"long sum compared", "int f(int a) { return a\n" + repeat("+ a\n", 200000) + "== a; }\n", "-o t.ir t.c", 1,
+       "#error tpppc t.c:3801(0) expression too large"},
+      {"long sum tested", "int f(int a) { return a\n" + repeat("+ a\n", 200000) + "? 1 : 2; }\n", "-o t.ir t.c",
+       1, "#error tpppc t.c:3801(0) expression too large"},
+      {"comparisons at the limit", "int f(int a) { return a\n" + repeat("== a\n", 3799) + "; }\n", "-o t.ir t.c", 0,
+       ""},
+      {"long comparisons", "int f(int a) { return a\n" + repeat("== a\n", 100000) + "; }\n", "-o t.ir t.c", 1,
+       "#error tpppc t.c:3801(0+2) expression too large"},
+      {"long relations", "int f(int a) { return a\n" + repeat("< a\n", 200000) + "; }\n", "-o t.ir t.c", 1,
+       "#error tpppc t.c:3801(0) expression too large"},
+      // && and || group from the right: their chains nest.
+      {"ands at the limit", "int f(int a) { return a\n" + repeat("&& a\n", 1999) + "; }\n", "-o t.ir t.c", 0, ""},
+      {"ands past the limit", "int f(int a) { return a\n" + repeat("&& a\n", 200000) + "; }\n", "-o t.ir t.c", 1,
+       "#error tpppc t.c:2001(0+2) expression nested too deeply"},
+      {"ors past the limit", "int f(int a) { return a\n" + repeat("|| a\n", 2000) + "; }\n", "-o t.ir t.c", 1,
+       "#error tpppc t.c:2001(0+2) expression nested too deeply"},
+      {"declarator at the limit", "int " + repeat("(", 500) + "x" + repeat(")", 500) + ";\n", "-o t.ir t.c", 0, ""},
+      {"declarator past the limit", "int " + repeat("(", 501) + "x" + repeat(")", 501) + ";\n", "-o t.ir t.c", 1,
+       "#error tpppc t.c:1(504) declarator nested too deeply"},
   };
   runcases("tpppc", "t.c", cases);
   TempDir d;
@@ -100,8 +130,18 @@ TEST(ToolMessages, Assembler) {
        "#error tappc t.s:5\tnested repeat counts too large"},
   };
   runcases("tappc", "t.s", cases);
-  // Each of these ends with that one message, whichever pass finds what.
   TempDir d;
+  // Lines are read whole up to the limit, and one past it is one message at
+  // its own line: the lines after it keep their numbers.
+  writefile(d.file("l.s"), " nop ;" + repeat("c", 600) + "\n dc.b " + repeat("1,", 2000) + "1\n nop ;" +
+                               repeat("c", 8186) + "\n nop ;" + repeat("c", 8187) + "\n nosuch\n");
+  RunResult lr = in(d, bin("tappc") + " -l l.s");
+  EXPECT_EQ(lr.err, "#error tappc l.s:4\tline too long\n#error tappc l.s:5\tunknown instruction nosuch\n");
+  EXPECT_EQ(lr.status, 1);
+  writefile(d.file("ok.s"), " nop ;" + repeat("c", 8186) + "\n dc.b " + repeat("7,", 3000) + "7\n");
+  EXPECT_EQ(in(d, bin("tappc") + " ok.s").status, 0);
+  EXPECT_EQ(readfile(d.file("ok.o")).find(std::string(3001, '\7')) != std::string::npos, true);
+  // Each of these ends with that one message, whichever pass finds what.
   writefile(d.file("o.s"), " li r3,x\n nosuch r1\n li r4,y\n");
   EXPECT_EQ(in(d, bin("tappc") + " o.s").err,
             "#error tappc o.s:1\tsymbol x not defined\n#error tappc o.s:2\tunknown instruction nosuch\n"

@@ -14,28 +14,37 @@ extern char **environ;
 static volatile sig_atomic_t caught;       // the signal caught, or 0
 static volatile sig_atomic_t childpid;     // the program being waited for, or 0
 
-static void onsignal(int sig) {
+// Signals the process was started with ignored (a job started in the
+// background by a shell without job control): the terminal's interrupt of
+// the whole group stays ignored, but one sent to the process (kill) counts.
+static volatile sig_atomic_t startignored[NSIG];
+
+static void onsignal(int sig, siginfo_t *info, void *) {
+  if (sig > 0 && sig < NSIG && startignored[sig] && info && info->si_code == SI_KERNEL) return;
   int saved = errno;
   if (!caught) caught = sig;
   pid_t pid = (pid_t)childpid;
-  if (pid > 0) kill(pid, sig);
+  // The program keeps ignoring what was ignored at start: it is told to
+  // end by SIGTERM instead.
+  if (pid > 0) kill(pid, startignored[sig] ? SIGTERM : sig);
   errno = saved;
 }
 
-// The signals caught; one the process was started with ignored stays ignored,
-// as a program run in the background expects.
+// The signals whose default the started program gets: those not ignored at
+// start, which the program keeps ignoring (its own handlers aside).
 static sigset_t handled;
 
 void CatchInterrupt(void) {
   struct sigaction sa, old;
   memset(&sa, 0, sizeof sa);
-  sa.sa_handler = onsignal;
+  sa.sa_sigaction = onsignal;
+  sa.sa_flags = SA_SIGINFO;
   sigemptyset(&sa.sa_mask);
   sigemptyset(&handled);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) startignored[sig] = 1;
+    else sigaddset(&handled, sig);
     sigaction(sig, &sa, nullptr);
-    sigaddset(&handled, sig);
   }
 }
 

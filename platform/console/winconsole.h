@@ -10,9 +10,10 @@ enum {
   SPAWN_SIGNALLED = -2,   // the program was ended by a signal
 };
 
-// Installs handlers for SIGINT, SIGTERM and SIGHUP (those not ignored at
-// start) that only record the signal and pass it on to the program SpawnWait
-// is waiting for, so that the caller can clean up before it ends.
+// Installs handlers for SIGINT, SIGTERM and SIGHUP that only record the
+// signal and pass it on to the program SpawnWait is waiting for, so that the
+// caller can clean up before it ends. A signal ignored at start (a job put in
+// the background) still ignores the terminal's, but not one sent by kill.
 void CatchInterrupt(void);
 // The signal caught since CatchInterrupt, or 0.
 int Interrupted(void);

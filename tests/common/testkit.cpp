@@ -1,4 +1,5 @@
 #include "testkit.h"
+#include "reaper.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,7 @@ TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "tqtest.XXXXXX").string();
   if (!mkdtemp(tmpl.data())) std::abort();
   path_ = tmpl;
+  reaper::watch(path_);
 }
 
 TempDir::~TempDir() {

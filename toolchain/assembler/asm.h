@@ -91,6 +91,7 @@ void file_prefix(const char *name, std::string &out);
 void line_prefix(const char *file, long line, std::string &out);
 void file_error(const char *name, const char *msg);   // prefix + msg on stderr
 void errwrite(const char *text, size_t len);          // the error output
+extern int errfilefailed;   // the error (errno) that stopped writes to the +e file, or 0
 void flush_pass_errors();                              // at the end of a pass
 // Counted errors wait for the end of the file, so that they come out in the
 // order of their statements (gline: the global line count of the statement).
@@ -361,6 +362,7 @@ enum : uint16_t {
   LM_SPLIT = 0x01, LM_LABEL = 0x02, LM_OP = 0x04, LM_COLON = 0x08, LM_BADLOCAL = 0x10,
   LM_FOUND = 0x20, LM_RECORD = 0x40, LM_OVERFLOW = 0x80, LM_INSN = 0x100, LM_VLE = 0x200,
   LM_TOKENS = 0x400, LM_LABELSYM = 0x800,
+  LM_LONG = 0x1000,      // longer than linelen holds: the length is in word, no memo kept
 };
 // Fresh pages are much of a large file's cost: one record of 16 bytes a
 // line holds its length in the file and its memo.
@@ -368,7 +370,7 @@ struct LineMemo {
   uint32_t word;         // the instruction (LM_INSN), or where its kept tokens (LM_TOKENS) or label's symbol (LM_LABELSYM) lie
   uint16_t flags;
   uint16_t kw;           // the operation's keyword, by its place among the directives and mnemonics (LM_FOUND)
-  uint64_t linelen : 9;  // the line's characters (at most 511)
+  uint64_t linelen : 9;  // the line's characters (at most 511; see LM_LONG)
   uint64_t lineend : 2;  // and those of its line end: 0, 1 ("\n") or 2 ("\r\n")
   uint64_t labellen : 9, opoff : 9, oplen : 9, restoff : 9;   // the label begins at the first non-blank
   uint64_t radix : 5;    // the default radix its numbers were read in

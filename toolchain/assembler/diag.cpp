@@ -3,6 +3,7 @@
 // repeats prints nothing of its own, and written when the file is done, in
 // the order of their statements.
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -50,13 +51,15 @@ std::string format_message(const char *fmt, size_t len, const char *arg) {
   return s;
 }
 
+int errfilefailed;
+
 void errwrite(const char *text, size_t len) {
-  if (asmpass.errfile) {
-    fwrite(text, 1, len, asmpass.errfile);
-    fflush(asmpass.errfile);
-  } else {
-    errout(text, len);
+  if (asmpass.errfile && !errfilefailed) {
+    if (fwrite(text, 1, len, asmpass.errfile) == len && fflush(asmpass.errfile) == 0) return;
+    errfilefailed = errno ? errno : EIO;
   }
+  // Messages the error file did not take go to the error output.
+  errout(text, len);
 }
 
 // A temporary file of the driver is shown as the user's source; its lines

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -12,7 +13,10 @@
 
 namespace {
 
-enum { LINE_MAX_CHARS = 511, PATH_MAX_CHARS = 510, CLINE_MAX_CHARS = 501, MAX_NESTING = 200 };
+// A line's memo holds at most MEMO_MAX_CHARS; a longer one, up to
+// LINE_MAX_CHARS, is read whole without a memo; a line longer still is
+// refused at its own line.
+enum { MEMO_MAX_CHARS = 511, LINE_MAX_CHARS = 8192, PATH_MAX_CHARS = 510, CLINE_MAX_CHARS = 501, MAX_NESTING = 200 };
 
 // A file is read once per source file assembled (mapped where it can be:
 // fresh pages are much of a large file's cost) and split into its lines;
@@ -44,7 +48,7 @@ std::vector<FileRec> files;
 std::vector<Input> stack;
 int curfile = -1;        // record of the innermost file input
 char linebuf[LINE_MAX_CHARS + 1];
-bool fromfile;           // the last line came from a file (not an expansion)
+bool fromfile;           // the last line came from a file with its memo (not an expansion)
 int fromrec;             // and this one
 size_t fromline;         // at this index of its lines
 uint64_t fromoffset;     // which begins here in the file
@@ -106,6 +110,8 @@ void add_dependency(const char *name) {
   depscol += word.size() + 1;
 }
 
+size_t linelength(const LineMemo &l) { return l.flags & LM_LONG ? l.word : l.linelen; }
+
 void load_file(FILE *fp, FileRec &f) {
   struct stat st;
   int fd = fileno(fp);
@@ -128,9 +134,8 @@ void load_file(FILE *fp, FileRec &f) {
   }
 }
 
-// Splits a file into its lines: at most 511 characters each, a longer line
-// coming in pieces (a line of exactly 511 is one line, not one and an empty
-// one); '\r' before '\n' is dropped. The records are mapped in one call
+// Splits a file into its lines; '\r' before '\n' is dropped. A line longer
+// than its memo holds keeps its length in the memo's word (LM_LONG). The records are mapped in one call
 // with their pages made at once: page by page, first touches cost more
 // than what the records save.
 void split_lines(FileRec &f) {
@@ -142,7 +147,6 @@ void split_lines(FileRec &f) {
       size_t j = nl ? (size_t)(nl - b) : n;
       size_t e = nl && j > i && b[j - 1] == '\r' ? j - 1 : j;
       size_t len = e - i, end = nl ? j + 1 - e : 0;
-      if (len > LINE_MAX_CHARS) len = LINE_MAX_CHARS, end = 0;
       take(len, end);
       i += len + end;
     }
@@ -162,7 +166,12 @@ void split_lines(FileRec &f) {
   }
   each([&](size_t len, size_t end) {
     LineMemo &l = f.lines[f.nlines++];
-    l.linelen = len;
+    if (len > MEMO_MAX_CHARS) {
+      l.flags = LM_LONG;
+      l.word = len > UINT32_MAX ? UINT32_MAX : (uint32_t)len;
+    } else {
+      l.linelen = len;
+    }
     l.lineend = end;
   });
   f.loaded = true;
@@ -267,7 +276,8 @@ void input_reset_file() {
   names.clear();
 }
 
-// Names may be written with either separator; files are opened with "/".
+// A name that does not open as it stands may have been written with '\\'
+// between its folders; a file whose name holds a '\\' opens as named.
 static void slashes(std::string &path) {
   for (char &c : path)
     if (c == '\\') c = '/';
@@ -275,8 +285,12 @@ static void slashes(std::string &path) {
 
 bool open_source(const char *name) {
   std::string path = name;
-  slashes(path);
   FILE *fp = openinput(path.c_str(), "r");
+  if (!fp && path.find('\\') != std::string::npos) {
+    slashes(path);
+    fp = openinput(path.c_str(), "r");
+    if (!fp) path = name;
+  }
   if (!fp && !isdirsep((unsigned char)name[0]) && asmpass.incdirs) {
     size_t namelen = strlen(name);
     for (int i = 0; i < argcount(asmpass.incdirs, asmpass.inccap) && !fp; i++) {
@@ -348,16 +362,23 @@ const char *next_line(size_t *len) {
     } else if (!in.ended && in.next < files[(size_t)in.rec].nlines) {
       FileRec &f = files[(size_t)in.rec];
       const LineMemo &l = f.lines[in.next++];
+      size_t n = linelength(l);
       fromoffset = in.offset;
-      memcpy(linebuf, f.text() + in.offset, l.linelen);
-      linebuf[l.linelen] = 0;
-      in.offset += l.linelen + l.lineend;
+      in.offset += n + l.lineend;
       f.line++;
       asmpass.gline++;
-      *len = l.linelen;
-      fromfile = true;
-      fromrec = in.rec;
-      fromline = in.next - 1;
+      if (n > LINE_MAX_CHARS) {
+        // Refused whole, as one empty statement at its own line.
+        report_forced("line too long");
+        n = 0;
+      } else {
+        fromfile = !(l.flags & LM_LONG);
+        fromrec = in.rec;
+        fromline = in.next - 1;
+      }
+      memcpy(linebuf, f.text() + fromoffset, n);
+      linebuf[n] = 0;
+      *len = n;
       return linebuf;
     }
     stack.pop_back();
@@ -394,8 +415,9 @@ bool line_place(int *rec, uint32_t *index, uint64_t *offset) {
 const char *seek_line(int rec, uint32_t index, uint64_t offset, long gline, size_t *len) {
   FileRec &f = files[(size_t)rec];
   const LineMemo &l = f.lines[index];
-  memcpy(linebuf, f.text() + offset, l.linelen);
-  linebuf[l.linelen] = 0;
+  size_t n = std::min(linelength(l), (size_t)LINE_MAX_CHARS);
+  memcpy(linebuf, f.text() + offset, n);
+  linebuf[n] = 0;
   f.line = (long)index + 1;
   curfile = rec;
   asmpass.gline = gline;
@@ -403,7 +425,7 @@ const char *seek_line(int rec, uint32_t index, uint64_t offset, long gline, size
   fromrec = rec;
   fromline = index;
   fromoffset = offset;
-  *len = l.linelen;
+  *len = n;
   return linebuf;
 }
 

@@ -2,6 +2,7 @@
 // address and first code bytes, errors under their lines, pages with
 // titles, and the cross reference at the end.
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <strings.h>
@@ -17,6 +18,8 @@ namespace {
 enum { MAX_BYTES = 40, SHOWN_BYTES = 4, DEFAULT_PLEN = 66 };
 
 FILE *lst;
+int lsterr;        // the first failed write of the listing, or 0
+bool lstrefused;   // the listing of this file could not be created
 
 struct LineState {
   int32_t addr;
@@ -48,7 +51,7 @@ int page;
 std::unordered_map<const Symbol *, std::vector<long>> xrefs;
 
 void out(const char *text, size_t len) {
-  if (lst) fwrite(text, 1, len, lst);
+  if (lst && !lsterr && len && fwrite(text, 1, len, lst) != len) lsterr = errno ? errno : EIO;
 }
 void out(const std::string &s) { out(s.data(), s.size()); }
 
@@ -123,6 +126,8 @@ void error_line(const std::string &msg) {
 void list_file_start() {
   titles.clear();
   subtitles.clear();
+  lsterr = 0;
+  lstrefused = false;
 }
 
 void list_pass_start() {
@@ -137,10 +142,17 @@ void list_pass_start() {
     fclose(lst);
     lst = nullptr;
   }
-  if (!asmpass.listpass) return;
+  if (!asmpass.listpass || lstrefused) return;
   intrfile(1, asmpass.lstname.c_str());   // Ctrl-C leaves no partial listing
   lst = fopen(asmpass.lstname.c_str(), "w");
-  if (!lst) file_error(asmpass.srcname, ("can't create " + asmpass.lstname + "\n").c_str());
+  if (!lst) {
+    // A listing asked for and not made fails the file: no object either.
+    std::string msg = "can't create " + asmpass.lstname + "\n";
+    intrfile(1, nullptr);
+    file_error(asmpass.srcname, msg.c_str());
+    lstrefused = true;
+    asmpass.errors++;
+  }
 }
 
 bool listing_open() { return lst != nullptr; }
@@ -300,8 +312,16 @@ void list_finish() {
     else
       while (pagelines < plen) out_line("\n");
   }
-  fclose(lst);
+  int err = closeoutput(lst);
+  if (lsterr) err = lsterr;
   lst = nullptr;
+  if (err) {
+    // A listing cut short fails the file: neither it nor the object stays.
+    file_error(asmpass.srcname, ("can't write " + asmpass.lstname + ": " + strerror(err) + "\n").c_str());
+    if (asmpass.errors == 0) dropoutput(asmpass.objname.c_str());
+    dropoutput(asmpass.lstname.c_str());
+    asmpass.errors++;
+  }
   intrfile(1, nullptr);
   intrfile(0, nullptr);   // the object file, kept named until now
 }

@@ -132,6 +132,7 @@ bool run_pass() {
       msg += asmopts.vfile;
       msg += '\n';
       file_error(asmpass.srcname, msg.c_str());
+      asmpass.errors++;
     }
   }
   if (asmopts.header && !open_source(asmopts.header)) {
@@ -151,7 +152,13 @@ bool run_pass() {
   cond_end_pass();
   list_pass_end();
   if (asmpass.sidefile) {
-    fclose(asmpass.sidefile);
+    struct stat st;
+    bool regular = fstat(fileno(asmpass.sidefile), &st) == 0 && S_ISREG(st.st_mode);
+    if (int err = closeoutput(asmpass.sidefile)) {
+      file_error(asmpass.srcname, (std::string("can't write ") + asmopts.vfile + ": " + strerror(err) + "\n").c_str());
+      if (regular) dropoutput(asmopts.vfile);
+      asmpass.errors++;
+    }
     asmpass.sidefile = nullptr;
   }
   if (asmpass.another) drop_pass_errors();
@@ -352,9 +359,20 @@ int asm_main(int argc, char **argv) {
     // Only a regular file is removed: +e /dev/null must survive a clean run.
     struct stat st;
     bool regular = fstat(fileno(asmpass.errfile), &st) == 0 && S_ISREG(st.st_mode);
-    fclose(asmpass.errfile);
+    int err = closeoutput(asmpass.errfile);
+    if (!errfilefailed) errfilefailed = err;
     asmpass.errfile = nullptr;
-    if (failed) {
+    if (errfilefailed) {
+      std::string s = progname;
+      s += ": can't write ";
+      s += o.efile;
+      s += ": ";
+      s += strerror(errfilefailed);
+      s += '\n';
+      errout(s.c_str(), s.size());
+      if (regular) unlink(o.efile);
+      failed = 1;
+    } else if (failed) {
       std::string s = "errors reported in ";
       s += o.efile;
       s += '\n';

@@ -132,6 +132,29 @@ void splitcommand(const std::string &cmd, std::string &program, std::vector<std:
   }
 }
 
+// A name as one quoted word of a command text, as splitcommand reads it
+// back: a quote inside is escaped, and backslashes before a quote or the
+// closing quote are doubled. Any other byte stands as it is.
+static void putquoted(std::string &cmd, const std::string &name) {
+  cmd += '"';
+  size_t slashes = 0;
+  for (char c : name) {
+    if (c == '\\') {
+      slashes++;
+      continue;
+    }
+    if (c == '"') {
+      cmd.append(2 * slashes + 1, '\\');
+    } else {
+      cmd.append(slashes, '\\');
+    }
+    slashes = 0;
+    cmd += c;
+  }
+  cmd.append(2 * slashes, '\\');
+  cmd += '"';
+}
+
 // Writers of one list entry into a command text.
 static void putword(std::string &cmd, const char *entry) {
   cmd += ' ';
@@ -140,12 +163,8 @@ static void putword(std::string &cmd, const char *entry) {
 }
 
 static void putinclude(std::string &cmd, const char *path) {
-  cmd += " -i \"";
-  cmd += path;
-  // A closing quote after a backslash would be taken as a literal quote.
-  size_t n = strlen(path);
-  if (n && path[n - 1] == '\\') cmd += '\\';
-  cmd += '"';
+  cmd += " -i ";
+  putquoted(cmd, path);
 }
 
 static void putdefine(std::string &cmd, const char *entry) {
@@ -190,9 +209,8 @@ static std::string command(char step, const std::string &out, const std::string 
   cmd += 't';
   cmd += step;
   cmd.append(driverstate.base, driverstate.base.size() < 2 ? driverstate.base.size() : 2, std::string::npos);
-  cmd += "\" -o \"";
-  cmd += out;
-  cmd += '"';
+  cmd += "\" -o ";
+  putquoted(cmd, out);
   switch (step) {
     case 'p':
       putlist(cmd, o.includes, putinclude);
@@ -216,21 +234,22 @@ static std::string command(char step, const std::string &out, const std::string 
       putlist(cmd, o.includes, putinclude);
       putlist(cmd, o.asmopts, putword);
       if (o.onlydeps) cmd += " -md";
-      if (o.listing && o.lstdir) cmd += " +l \"" + indir(o.lstdir, f, ".ls") + "\"";
+      if (o.listing && o.lstdir) {
+        cmd += " +l ";
+        putquoted(cmd, indir(o.lstdir, f, ".ls"));
+      }
       else if (o.listing) cmd += " -l";
       break;
   }
   if (step != 'o') {
     if (o.eclipse) cmd += " -ge";
     if (o.errfiles) {
-      cmd += " +e \"";
-      cmd += o.errdir ? indir(o.errdir, f, ".err") : f.basepath + ".err";
-      cmd += '"';
+      cmd += " +e ";
+      putquoted(cmd, o.errdir ? indir(o.errdir, f, ".err") : f.basepath + ".err");
     }
   }
-  cmd += " \"";
-  cmd += in;
-  cmd += '"';
+  cmd += ' ';
+  putquoted(cmd, in);
   return cmd;
 }
 

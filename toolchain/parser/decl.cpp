@@ -258,7 +258,8 @@ static int declnest;
 
 static int parsedecl(DeclSpec &d, std::vector<Deriv> &ops) {
   NestLevel level(declnest);
-  nestlimit(level, MAXDECLDEPTH, "declarator");
+  // The declarator itself and up to MAXDECLDEPTH levels inside it.
+  nestlimit(level, MAXDECLDEPTH + 1, "declarator");
   std::vector<Deriv> ptrs, sufs, inner;
   LexToken t;
   for (;;) {

@@ -81,6 +81,14 @@ ExprNode *varleaf(Symbol *s, TypeRec *type);
 // A node that lives for the run (the kept initial values of const objects).
 ExprNode *keepnode(int op);
 void releasenodes(void);
+// The pool as it stands: releaseto() hands back every node made after the
+// mark, for a part that keeps none of them (an initialiser's value, once
+// written).
+struct NodeMark {
+  ExprNode *cursor, *tail;
+};
+NodeMark nodemark(void);
+void releaseto(const NodeMark &m);
 void resetexpr(void);
 
 ExprNode *mkconst(ExprNode *node, int32_t value);

@@ -77,7 +77,12 @@ static ExprNode *checkdepth(ExprNode *x) {
 static ExprNode *climb(int left, ExprNode *x, ExprNode **pending) {
   NestLevel level(exprnest);
   nestlimit(level, MAXEXPRDEPTH, "expression");
+  // The terms of this chain, counted as they are read: a chain past the
+  // limit ends here, before the folding of each new operator walks a tree
+  // as deep as the chain is long.
+  int terms = 1;
   while (*pending && binds(left, (*pending)->op)) {
+    if (++terms > MAXTREEDEPTH) toolarge("expression");
     ExprNode *op = *pending;
     if (logical(op->op)) exprstate.conddepth++;
     ExprNode *right = unaryexpr(0);

@@ -50,6 +50,14 @@ ExprNode *varleaf(Symbol *s, TypeRec *type) {
 
 void releasenodes(void) { nodecursor = nodehead; }
 
+NodeMark nodemark(void) { return NodeMark{nodecursor, nodetail}; }
+
+void releaseto(const NodeMark &m) {
+  // With every node in use at the mark, those made since were appended.
+  if (m.cursor) nodecursor = m.cursor;
+  else nodecursor = m.tail ? m.tail->link : nodehead;
+}
+
 static ExprNode *kept;   // nodes outside the pool, chained through link
 
 ExprNode *keepnode(int op) {

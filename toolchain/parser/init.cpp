@@ -68,6 +68,13 @@ uint32_t realtoint(double x) {
 bool isaddress(const ExprNode *v) { return v->op == OP_LEAF && !(v->kind & LK_MEM) && (v->kind & (LK_SYM | LK_LIT)); }
 
 void scalar(TypeRec *t, Keep *k) {
+  // The value's nodes serve only until it is written (what is kept is kept
+  // apart): a large initialiser reuses the same few.
+  NodeMark mark = nodemark();
+  struct Release {
+    const NodeMark &m;
+    ~Release() { releaseto(m); }
+  } release{mark};
   bool brace = accept(T_LBRACE);
   ExprNode *v = assignexpr();
   if (!v) {

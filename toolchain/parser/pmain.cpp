@@ -17,11 +17,6 @@ ParserFiles pfiles;
 
 static void emptylist(argword *list) { list[0] = ARGLIST_CAP; }
 
-static void slashes(std::string &path) {
-  for (char &c : path)
-    if (c == '\\') c = '/';
-}
-
 // A failure before or after the input: the no-position prefix for the
 // source, then the text, on the standard error.
 static void failure(const char *text, const char *name = "") {
@@ -51,7 +46,6 @@ static void discard(FILE *f, const std::string &path) {
 bool openoutputs(void) {
   if (popt.errname) {
     pfiles.errpath = popt.errname;
-    slashes(pfiles.errpath);
     diagstate.out = fopen(pfiles.errpath.c_str(), "w");
     if (!diagstate.out) {
       failure("can't create ", popt.errname);
@@ -71,7 +65,6 @@ bool openoutputs(void) {
   }
   if (mode) {
     pfiles.outpath = popt.outname;
-    slashes(pfiles.outpath);
     // Named before it exists, so that a Ctrl-C right after the open still
     // finds it; intrfile refuses a device or a link named by -o.
     intrfile(0, pfiles.outpath.c_str());
@@ -225,12 +218,10 @@ int parsermain(int argc, char **argv) {
     popt.i[0]--;
     popt.i[popt.i[0] + 1] = (argword)dir;
   }
-  slashes(srcpath);
+  // A backslash is a character of a Linux file name: the source and the
+  // include folders are taken as named.
   popt.srcname = srcpath.c_str();
 
-  for (int k = ARGLIST_CAP; k > popt.i[0]; k--)
-    for (char *c = (char *)popt.i[k]; *c; c++)
-      if (*c == '\\') *c = '/';
   popt.dircap = ARGLIST_CAP;
   popt.dirlist = buildpathlist(popt.i, &popt.dircap);
 

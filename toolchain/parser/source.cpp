@@ -23,8 +23,8 @@ struct InputFile {
 // The longest directory plus name (and separator) the search joins.
 enum { MAXPATH = 510 };
 
-// Both separators are accepted; '/' is what the file system and the
-// messages get.
+// A name that does not open as it stands may have been written with '\\'
+// between its folders; a file whose name holds a '\\' opens as named.
 static void slashes(std::string &path) {
   for (char &c : path)
     if (c == '\\') c = '/';
@@ -50,8 +50,12 @@ int openinput(const char *name, int search) {
   for (InputFile *in = srcstate.input; in; in = in->below) depth++;
   if (depth >= MAXINCLUDEDEPTH) toodeep("#include");
   std::string path = name;
-  slashes(path);
   int fd = openread(path);
+  if (fd < 0 && path.find('\\') != std::string::npos) {
+    slashes(path);
+    fd = openread(path);
+    if (fd < 0) path = name;
+  }
   if (fd < 0 && search && !isdirsep((unsigned char)name[0]) && popt.dirlist) {
     size_t namelen = strlen(name);
     for (int i = popt.dircap; i > popt.dirlist[0] && fd < 0; i--) {

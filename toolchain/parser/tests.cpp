@@ -167,7 +167,9 @@ ExprNode *relation(ExprNode *n) {
       op = n->op;
     }
   }
-  if (pure(l) && sametree(l, r, 1)) return boolconst(n, op == OP_LE || op == OP_GE || op == OP_EQ);
+  // The comparison of the two sides first: it stops at the first difference,
+  // where the walk of pure() goes through all of a long left side.
+  if (sametree(l, r, 1) && pure(l)) return boolconst(n, op == OP_LE || op == OP_GE || op == OP_EQ);
   if ((op == OP_EQ || op == OP_NE) && isintconst(r) && l->op == OP_COND && isintconst(l->mid) && isintconst(l->right)) {
     bool ist = r->value == l->mid->value, isf = r->value == l->right->value;
     if (ist && !isf) return op == OP_EQ ? l->left : negcond(l->left);

@@ -62,6 +62,9 @@ void catchintr(void) {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
+  // A file size limit makes the write fail (EFBIG) instead of ending the
+  // tool with its output cut short: the write's check then removes it.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void intrfile(int slot, const char *path) {

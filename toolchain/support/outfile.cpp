@@ -45,6 +45,14 @@ bool stdoutfailed(const char *tool) {
   return true;
 }
 
+int closeoutput(FILE *fp) {
+  int err = 0;
+  if (fflush(fp) != 0) err = errno ? errno : EIO;
+  if (ferror(fp) && !err) err = EIO;
+  if (fclose(fp) != 0 && !err) err = errno ? errno : EIO;
+  return err;
+}
+
 FILE *openinput(const char *path, const char *mode) {
   // Linux opens a directory for reading and then reads nothing: refuse it
   // as a missing file would be.

@@ -50,6 +50,9 @@ bool plainfile(const char *path);
 bool ownedoutput(const char *path);
 void dropoutput(const char *path);           // removes path only when plainfile
 bool isdirectory(const char *path);
+// Closes an output: 0 when all that was written reached it, else the error
+// (errno) of the failed write, flush or close.
+int closeoutput(FILE *fp);
 // fopen for an input: a directory is refused (errno EISDIR).
 FILE *openinput(const char *path, const char *mode);
 // Flushes standard output; on a failed write says so (prefixed by tool when

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "orti.h"
 #include "winapi.h"
@@ -138,10 +139,19 @@ std::string unquote(const std::string &raw) { return raw.size() < 2 ? std::strin
 
 bool expect(const char *w) { return word() && rd.token == w; }
 
+// The last link of each list appended to in this parse, so that a list of
+// many objects grows in constant time per object; a link that is no longer
+// the end (or a list not seen yet) is found by walking.
+std::unordered_map<void *, void *> lastlinks;
+
 template <typename T>
 void append(T **head, T *node) {
-  while (*head) head = &(*head)->next;
-  *head = node;
+  T **slot = head;
+  auto it = lastlinks.find(head);
+  if (it != lastlinks.end() && !*(T **)it->second) slot = (T **)it->second;
+  while (*slot) slot = &(*slot)->next;
+  *slot = node;
+  lastlinks[head] = &node->next;
 }
 
 void version() {
@@ -336,6 +346,7 @@ void nothing(void *) {}
 }  // namespace
 
 void FreeOrtiModel(void) {
+  lastlinks.clear();
   freelist(ortimodel.types, [](OrtiObjectType *t) {
     freelist(t->attributes, nothing);
     freelist(t->instances, [](OrtiInstance *i) { freelist(i->values, nothing); });
@@ -348,6 +359,7 @@ int ReadOrtiFile(const char *path) {
   // A parse starts from an empty model: nothing of an earlier one survives.
   FreeOrtiModel();
   rd = OrtiReader{};
+  lastlinks.clear();
   rd.log = fopen("ORTI.LOG", "w");
   if (!rd.log) OrtiBox("Can't create ORTI.LOG");
   if (rd.log) fprintf(rd.log, "FILE: %s \n", path);

@@ -23,6 +23,7 @@
 // on the standard error and exit status 1.
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -202,7 +203,15 @@ static int dump(int argc, char **argv) {
 }
 
 // Output that could not be written is a failed run.
+// Memory that runs out ends it as it ends the tools: "no memory", exit 1.
 int main(int argc, char **argv) {
-  int r = dump(argc, argv);
+  int r;
+  try {
+    r = dump(argc, argv);
+  } catch (const std::bad_alloc &) {
+    fflush(stdout);
+    errout("no memory\n");
+    return 1;
+  }
   return stdoutfailed("odump") ? 1 : r;
 }

@@ -80,17 +80,18 @@ TEST(Input, SfileRedirectsFileAndLine) {
   EXPECT_EQ(g.err.substr(0, 18), "c.c:40:1: fail 1\nc");
 }
 
-TEST(Input, LongLinesComeInPiecesOf511) {
+// Lines are read whole, however long; the numbers of the lines after a long
+// one stay true.
+TEST(Input, LongLinesAreReadWhole) {
   TempDir d;
   std::string exact = " fail 1" + std::string(504, ' ');          // 511 characters
-  std::string longer = " fail 2" + std::string(504, ' ') + std::string(89, 'x');
+  std::string longer = " fail 2 ;" + std::string(600, 'x');
   writefile(d.file("t.s"), exact + "\n" + longer + "\r\n fail 3\n");
   asmtest::Result r = run_in(d, "t.s");
   EXPECT_EQ(r.err,
             "#error tappc t.s:1\tfail 1\n"
             "#error tappc t.s:2\tfail 2\n"
-            "#error tappc t.s:3\tunknown instruction " + std::string(89, 'x') + "\n"
-            "#error tappc t.s:4\tfail 3\n");
+            "#error tappc t.s:3\tfail 3\n");
 }
 
 // Sources are read once and split in memory: the line ends and counts of
@@ -103,8 +104,8 @@ TEST(Input, LineEndsAndCounts) {
       {" fail 1\n fail 2", "t.s:1\tfail 1\n#error tappc t.s:2\tfail 2\n"},   // no final line end
       {"\r\n\n\r\n fail 4\r\n", "t.s:4\tfail 4\n"},
       {" fail 1" + exact + "\r\n fail 2\n", "t.s:1\tfail 1\n#error tappc t.s:2\tfail 2\n"},
-      {" fail 1" + exact + "\r fail 2\n fail 3\n",   // the lone '\r' opens the next piece
-       "t.s:1\tfail 1\n#error tappc t.s:3\tfail 3\n"},
+      {" fail 1" + exact + "\r fail 2\n fail 3\n",   // a lone '\r' is one of the line's characters
+       "t.s:1\tfail 1\n#error tappc t.s:2\tfail 3\n"},
       {" fail 1\rjunk\n fail 2\n", "t.s:1\tfail 1\n#error tappc t.s:2\tfail 2\n"},
       {"", ""},
   };

@@ -190,12 +190,14 @@ TEST(Chain, InterruptEndsTheStepAndCleansUp) {
   EXPECT_TRUE(b.leftovers().empty());
   EXPECT_EQ(b.log().find("toppc"), std::string::npos);
 
-  // Started with interrupts ignored, as in the background, it keeps them so.
+  // Started with interrupts ignored, as in the background, an interrupt
+  // sent to it alone still ends it (the terminal's stays ignored).
   DriverBench bg;
   bg.step('g', 0, "kill -INT $PPID; sleep 0.2");
   auto r = testkit::run("cd " + testkit::quote(bg.dir.path()) + " && trap '' INT && ./tqppc a.c");
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(bg.log().find("tappc"), std::string::npos);
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(bg.log().find("tappc"), std::string::npos);
+  EXPECT_TRUE(bg.leftovers().empty());
 }
 
 TEST(Chain, NotifiesTheIde) {

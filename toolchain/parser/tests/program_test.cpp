@@ -44,7 +44,8 @@ TEST(ParserProgram, StartUpFailures) {
       {"-e -o no/x.i a.c", "#error tpppc a.c:0 can't create no/x.i\n"},
       {"+eno/e.txt -e a.c", "#error tpppc a.c:0 can't create no/e.txt\n"},
       {"-o out.tq missing.c", "#error tpppc missing.c:0 can't open missing.c\n"},
-      {"-o out.tq 'sub\\b.c'", "#error tpppc sub/b.c:0 can't open sub/b.c\n"},
+      // Neither as named nor with backslashes between folders: named as given.
+      {"-o out.tq 'sub\\b.c'", "#error tpppc sub\\b.c:0 can't open sub\\b.c\n"},
       {"-o out.tq -h x.h -h y.h a.c", "#error tpppc a.c:0 can't open y.h\n"},
   };
   for (const Case &c : cases) {
