@@ -20,9 +20,19 @@
 // instead of exhausting the stack.
 enum { MAXCMDDEPTH = 32 };
 
+// Far more than any command file a person writes.
+static const long long MAXCMDFILE = 64LL << 20;
+
+// A command file is a regular file of bounded size: a FIFO or a device could
+// block or never end. The standard input is the user's own stream.
+static FILE *openinputfile(const char *name) {
+  if (strcmp(name, "/dev/stdin") == 0) return openinput(name, "r");
+  return openregular(name, "r", MAXCMDFILE);
+}
+
 // Opens a command file as named, else from each directory of the source path.
 static FILE *opencmdfile(const char *name) {
-  FILE *f = openinput(name, "r");
+  FILE *f = openinputfile(name);
   if (f) return f;
   char *path = CopySourcePath();
   if (!path) return nullptr;
@@ -34,7 +44,7 @@ static FILE *opencmdfile(const char *name) {
       char last = full.back();
       if (last != '\\' && last != '/') full += '/';
       full += name;
-      f = openinput(full.c_str(), "r");
+      f = openinputfile(full.c_str());
     }
     if (!bar) break;
     dir = bar + 1;
@@ -53,6 +63,7 @@ int docmdfile(const char *name) {
     puterr(name, ": ", GetErrorText(MSG_CANNOT_REDIRECT), "\n", nullptr);
     return 0;
   }
+  if (!cmdstate.incmdfile) cmdstate.loadfailed = 0;
   cmdstate.incmdfile++;
   int closewanted = 0;
   char *line = nullptr;
@@ -62,7 +73,7 @@ int docmdfile(const char *name) {
   bool terminal = !guiwnds.mainwnd && isatty(fileno(f));
   // Lines are read whole whatever their length: a cut line would run as
   // two commands.
-  while (!cmdstate.quitting && !runstate.interrupted && (len = getline(&line, &cap, f)) > 0) {
+  while (!cmdstate.quitting && !runstate.interrupted && !cmdstate.loadfailed && (len = getline(&line, &cap, f)) > 0) {
     // A terminal shows what was typed already.
     if (!cmdstate.quietmode && !terminal) {
       WriteOutput(line, (int)len);
@@ -90,6 +101,7 @@ int docmdfile(const char *name) {
   free(line);
   fclose(f);
   cmdstate.incmdfile--;
+  if (!cmdstate.incmdfile && cmdstate.loadfailed) puterr("no program loaded: the rest of ", name, " is not run\n", nullptr);
   if (!cmdstate.incmdfile) monflush();
   if (closewanted) CloseMainWindow();
   return 1;
