@@ -36,7 +36,6 @@ static void tostdout(const char *text, int length) {
 // while a command typed at a terminal runs only stops that command.
 static void oninterrupt(int sig) {
   if (runstate.interrupted) _exit(2);
-  }
   // A command typed at a terminal stops, and the terminal is read again.
   if (sig == SIGINT && runstate.termcommand && !runstate.termstopped) {
     runstate.termstopped = 1;

@@ -115,7 +115,7 @@ static int textload(const char *name) {
     int r = textline(line, &rd, textentry);
     if (r < 0) {
       fclose(f);
-      puterr(name, ": ", GetErrorText(MSG_READ_ERROR), " S-record/Hex", nullptr);
+      puterr(GetErrorText(MSG_READ_ERROR), "S-record/Hex", nullptr);
       return loadfailed();
     }
     if (r == 0) break;

@@ -24,9 +24,12 @@ using MemoryTest = EngineTest;
 // the folder whatever way the process ends.
 TEST_F(MemoryTest, ImageIsANewNamelessFileThatFollowsNoLink) {
   memfileclose();
-  std::string victim = temp.path() + "/victim";
+  std::string folder = temp.path() + "/img";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  setenv("TEMP", folder.c_str(), 1);
+  std::string victim = folder + "/victim";
   testkit::writefile(victim, "keep");
-  std::string planted = temp.path() + "/" + std::to_string(getpid()) + ".tev";
+  std::string planted = folder + "/" + std::to_string(getpid()) + ".tev";
   ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
   memfileopen();
   ASSERT_GE(memimage.fd, 0);
@@ -37,7 +40,7 @@ TEST_F(MemoryTest, ImageIsANewNamelessFileThatFollowsNoLink) {
   putlong(0, 0x11223344);
   EXPECT_EQ(getlong(0), 0x11223344u);
   EXPECT_EQ(testkit::readfile(victim), "keep");
-  EXPECT_EQ(testkit::run("ls -A " + testkit::quote(temp.path())).out, std::to_string(getpid()) + ".tev\nvictim\n");
+  EXPECT_EQ(testkit::run("ls -A " + testkit::quote(folder)).out, std::to_string(getpid()) + ".tev\nvictim\n");
   EXPECT_EQ(boxes, "");
 }
 
