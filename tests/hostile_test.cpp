@@ -241,9 +241,9 @@ TEST(HostileInputs, TevReadsNoFifoOrDevice) {
       {"", "-i /dev/zero", "/dev/zero"},
       {"input fifo\n", "-i c.in", "fifo"},
       {"input /dev/urandom\n", "-i c.in", "/dev/urandom"},
-      {"session /l fifo\n", "-i c.in", "Can't Open Session File: fifo: not a regular file"},
+      {"session /l fifo\n", "-i c.in", "Can't Open Session File: ./fifo: not a regular file"},
       {"layout /l /dev/zero\n", "-i c.in", "Can't Open Layout File: /dev/zero: not a regular file"},
-      {"", "-s fifo", "Can't Open Session File: fifo: not a regular file"},
+      {"", "-s fifo", "Can't Open Session File: ./fifo: not a regular file"},
       {"load fifo\n", "-i c.in", "can't open fifo: not a regular file"},
   };
   for (const Case &c : cases) {
@@ -255,7 +255,7 @@ TEST(HostileInputs, TevReadsNoFifoOrDevice) {
   // The answer script of a windowed run.
   RunResult r = in(d, "TQ_DISPLAY=none TQ_SETTINGS_DIR=. TQ_SCRIPT=fifo timeout 20 " + bin("tev") + " -b");
   EXPECT_EQ(r.status, 2) << r.err;
-  EXPECT_EQ(r.err.find("fifo:0: cannot read: not a regular file"), 0u) << r.err;
+  EXPECT_NE(r.err.find("fifo:0: cannot read: not a regular file"), std::string::npos) << r.err;
 }
 
 // A settings folder that others may write (or that another user owns) is

@@ -139,7 +139,8 @@ TEST(TevSession, RunsOnlyEventAndMonitorEntries) {
     EXPECT_NE((command ? r.out : r.err).find(want), std::string::npos) << how << ": " << r.out << r.err;
     EXPECT_EQ(b.in("ls | grep -c -e PWNED -e out.txt").out, "0\n") << how;
     EXPECT_TRUE(exists(b.dir.file("prog.out")));
-    EXPECT_EQ(readfile(b.dir.file("w.cmd")), "break main.c:12\ndbreak /T:W x\nmonit x\n") << how;
+    // An entry that holds a refused command is refused whole.
+    EXPECT_EQ(readfile(b.dir.file("w.cmd")), "dbreak /T:W x\nmonit x\n") << how;
   }
 }
 

@@ -100,8 +100,8 @@ int docmdfile(const char *name) {
   }
   free(line);
   fclose(f);
+  if (cmdstate.incmdfile == 1 && cmdstate.loadfailed) puterr("no program loaded: the rest of ", name, " is not run\n", nullptr);
   cmdstate.incmdfile--;
-  if (!cmdstate.incmdfile && cmdstate.loadfailed) puterr("no program loaded: the rest of ", name, " is not run\n", nullptr);
   if (!cmdstate.incmdfile) monflush();
   if (closewanted) CloseMainWindow();
   return 1;

@@ -1,6 +1,7 @@
 // Control, file and register commands: internals, status, stop, path,
 // record, input, output, comments, session, layout, quit and r.
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -119,8 +120,9 @@ static const char *sessioncommand(const char *args, int session) {
   }
   name = SessionFileName(name);
   if (load) {
-    // Checked before it is opened: a FIFO or a device would block.
-    FILE *f = openregular(name.c_str(), "r", WINAPI_PROFILE_MAXBYTES);
+    // Checked before it is opened: a FIFO or a device would block. The
+    // reader says itself when the file is too large.
+    FILE *f = openregular(name.c_str(), "r", LLONG_MAX);
     if (f) {
       fclose(f);
       LoadSessionFile(name.c_str(), session);
