@@ -17,7 +17,7 @@ build=${FUZZ_BUILD:-$src/build-fuzz}
 jobs=${FUZZ_JOBS:-4}
 parallel=${FUZZ_PARALLEL:-1}
 all=(fuzz_asm fuzz_irfile fuzz_printf fuzz_tevcmd fuzz_cmdfile fuzz_loader fuzz_ini fuzz_csource fuzz_tqf
-  fuzz_lineeng fuzz_debuginfo)
+  fuzz_lineeng fuzz_debuginfo fuzz_session)
 read -r -a targets <<<"${FUZZ_TARGETS:-${all[*]}}"
 for t in "${targets[@]}"; do
   [[ " ${all[*]} " == *" $t "* ]] || { echo "fuzz: no target $t (targets: ${all[*]})"; exit 2; }
@@ -74,7 +74,8 @@ sh "$src/fuzz/debugseeds.sh" "$build/bin" "$src" "$seeds/fuzz_debuginfo" >/dev/n
 printf 'S00600004844521B\nS1130000285F245F2212226A000424290008237C2A\nS9030000FC\n' > "$seeds/fuzz_loader/s.srec"
 printf ':10010000214601360121470136007EFE09D2190140\n:00000001FF\n' > "$seeds/fuzz_loader/i.hex"
 rm -rf "$work"
-for t in tevcmd printf ini tqf lineeng; do cp fuzz/seeds/$t/* "$seeds/fuzz_$t/" 2>/dev/null; done
+for t in tevcmd printf ini tqf lineeng session; do cp fuzz/seeds/$t/* "$seeds/fuzz_$t/" 2>/dev/null; done
+cp fuzz/seeds/session/* "$seeds/fuzz_ini/"
 for f in $(git ls-files '*.c' 2>/dev/null); do
   [ "$(stat -c %s "$f")" -lt 32768 ] && cp "$f" "$seeds/fuzz_csource/$(echo "$f" | tr / _)"
 done

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -226,7 +227,7 @@ TEST(HostileInputs, DirectoriesAreRefused) {
     std::string cmd, err;
   } cases[] = {
       {bin("tappc") + " dir", "can't open dir\n"},
-      {bin("tev") + " -c dir", "Error: DBCOM: can't open: dir\n"},
+      {bin("tev") + " -c dir", "Error: can't open dir: Is a directory\n"},
       {bin("tev") + " -c -i dir", "Error: can't open command file dir: Is a directory\n"},
   };
   for (const Case &c : cases) {
@@ -257,6 +258,103 @@ TEST(HostileInputs, AbsoluteNamesInTevCommands) {
   EXPECT_NE(r.out.find("Unknown Option q"), std::string::npos) << r.out;
 }
 
+// tev loads only programs: a C source, an empty file, random bytes and a text
+// are refused with a message naming the file and what was expected, exit 1;
+// a missing file is named with the reason. A failed load ends the command
+// file run, and a program named on the command line that does not load
+// leaves the command file unrun. An object file that is not linked loads
+// with a warning that says so.
+TEST(HostileInputs, TevLoadsOnlyPrograms) {
+  Inputs i;
+  std::string random;
+  for (int k = 0; k < 100; k++) random += (char)(0x80 + (k * 37) % 61);
+  writefile(i.d.file("random.bin"), random);
+  writefile(i.d.file("empty.out"), "");
+  writefile(i.d.file("notes.txt"), "hello, these are notes\n");
+  const std::string expected = " (expected a linked object file, Motorola S-records or Intel hex)\n";
+  struct Case {
+    const char *file;
+    std::string err;
+  } cases[] = {
+      {"good.c", "Error: good.c: not a program file" + expected},
+      {"empty.out", "Error: empty.out: empty file, not a program file" + expected},
+      {"random.bin", "Error: random.bin: not a program file" + expected},
+      {"notes.txt", "Error: notes.txt: not a program file" + expected},
+      {"nosuch.out", "Error: can't open nosuch.out: No such file or directory\n"},
+  };
+  writefile(i.d.file("after.cmd"), "mess \"after\\n\"\n");
+  for (const Case &c : cases) {
+    RunResult r = in(i.d, bin("tev") + " -c -v " + c.file);
+    EXPECT_EQ(r.status, 1) << c.file;
+    EXPECT_EQ(r.err, c.err) << c.file;
+    r = in(i.d, bin("tev") + " -c -v -i after.cmd " + c.file);
+    EXPECT_EQ(r.status, 1) << c.file;
+    EXPECT_EQ(r.out, "") << c.file;
+    EXPECT_EQ(r.err, c.err + "Error: no program loaded: after.cmd is not run\n") << c.file;
+  }
+  writefile(i.d.file("t.cmd"), "load notes.txt\nmess \"after\\n\"\ngo\n");
+  RunResult r = in(i.d, bin("tev") + " -c -v -i t.cmd");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "#error: notes.txt: not a program file" + expected +
+                       "#error: no program loaded: the rest of t.cmd is not run\n");
+
+  writefile(i.d.file("call.s"), " xref g\n xdef f\nf: bl g\n blr\n");
+  ASSERT_EQ(in(i.d, bin("tappc") + " call.s").status, 0);
+  r = in(i.d, bin("tev") + " -c -v call.o");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("warning: call.o is an object file that is not linked: its relocations are not applied"),
+            std::string::npos)
+      << r.out;
+}
+
+// Every file tev reads by name is a regular file of bounded size, checked
+// before it is opened: a FIFO nobody writes and an endless device end at
+// once with a message, never block or grow.
+TEST(HostileInputs, TevReadsNoFifoOrDevice) {
+  TempDir d;
+  ASSERT_EQ(mkfifo(d.file("fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string commands, args, said;
+  } cases[] = {
+      {"", "-i fifo", "fifo"},
+      {"", "-i /dev/zero", "/dev/zero"},
+      {"input fifo\n", "-i c.in", "fifo"},
+      {"input /dev/urandom\n", "-i c.in", "/dev/urandom"},
+      {"session /l fifo\n", "-i c.in", "Can't Open Session File: ./fifo: not a regular file"},
+      {"layout /l /dev/zero\n", "-i c.in", "Can't Open Layout File: /dev/zero: not a regular file"},
+      {"", "-s fifo", "Can't Open Session File: ./fifo: not a regular file"},
+      {"load fifo\n", "-i c.in", "can't open fifo: not a regular file"},
+  };
+  for (const Case &c : cases) {
+    writefile(d.file("c.in"), c.commands);
+    RunResult r = in(d, "TQ_SETTINGS_DIR=. timeout 20 " + bin("tev") + " -c -v " + c.args);
+    EXPECT_EQ(r.status, 1) << c.commands << c.args << r.err;
+    EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << c.commands << c.args << r.out << r.err;
+  }
+  // The answer script of a windowed run.
+  RunResult r = in(d, "TQ_DISPLAY=none TQ_SETTINGS_DIR=. TQ_SCRIPT=fifo timeout 20 " + bin("tev") + " -b");
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("fifo:0: cannot read: not a regular file"), std::string::npos) << r.err;
+}
+
+// A settings folder that others may write (or that another user owns) is
+// never read: its start-up command file does not run, and it is said once.
+TEST(HostileInputs, SettingsFromASharedFolderAreNotUsed) {
+  TempDir d;
+  ASSERT_EQ(in(d, "mkdir shared && chmod 0777 shared").status, 0);
+  writefile(d.file("shared/DUZUZAD.INI"), "[OPTIONS]\nSTARTFILE=evil.cmd\n");
+  writefile(d.file("evil.cmd"), "sys touch PWNED\n");
+  writefile(d.file("script"), "quit\n");
+  RunResult r = in(d, "TQ_DISPLAY=none TQ_SETTINGS_DIR=shared TQ_SCRIPT=script timeout 60 " + bin("tev") + " -b");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(exists(d.file("PWNED")));
+  const std::string said = "settings: shared is not a folder of this user that only this user may change";
+  size_t at = r.err.find(said);
+  EXPECT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(said, at + 1), std::string::npos) << r.err;
+  EXPECT_EQ(readfile(d.file("shared/DUZUZAD.INI")), "[OPTIONS]\nSTARTFILE=evil.cmd\n");
+}
+
 // Signals end every tool with exit code 2 and nothing partial left. The input
 // is a pipe fed with part of a good input that then stays open, so the tool
 // waits inside its run with its outputs open.
@@ -275,8 +373,8 @@ TEST(HostileSignals, EndWithTwoAndLeaveNothing) {
       {"tgppc HUP", "part.ir", "tgppc", "-o out.s fifo", "HUP", "out.s"},
       {"tappc TERM", "part.s", "tappc", "-l -o out.o fifo", "TERM", "out.o"},
       {"tlppc INT", "good.o", "tlppc", "-o out.x fifo", "INT", "out.x"},
-      {"tev TERM", "pause.cmd", "tev", "-c -v -i fifo", "TERM", ""},
-      {"tev HUP", "pause.cmd", "tev", "-c -v -i fifo", "HUP", ""},
+      {"tev TERM", "pause.cmd", "tev", "-c -v -i /dev/stdin", "TERM", ""},
+      {"tev HUP", "pause.cmd", "tev", "-c -v -i /dev/stdin", "HUP", ""},
   };
   for (const Case &c : cases) {
     writefile(i.d.file("out.x"), "stale");
@@ -285,7 +383,9 @@ TEST(HostileSignals, EndWithTwoAndLeaveNothing) {
     // under load, would otherwise take it before the tool's handlers exist).
     std::string script = "rm -f fifo fed; mkfifo fifo && { (cat " + std::string(c.feed) +
                          "; : > fed; sleep 5) > fifo & feeder=$!; TEMP=$PWD " + bin(c.tool) + " " + c.args +
-                         " < /dev/null & pid=$!; n=0; while [ ! -e fed ] && [ $n -lt 600 ]; do sleep 0.05;"
+                         // tev reads its commands from the standard input: it
+                         // opens no FIFO by name.
+                         (strstr(c.args, "/dev/stdin") ? " < fifo" : " < /dev/null") + " & pid=$!; n=0; while [ ! -e fed ] && [ $n -lt 600 ]; do sleep 0.05;"
                          " n=$((n+1)); done; sleep 0.3; kill -" + c.sig +
                          " $pid; wait $pid; st=$?; kill $feeder 2>/dev/null; exit $st; }";
     RunResult r = in(i.d, script);
@@ -305,7 +405,7 @@ TEST(HostileSignals, OutputFileIsFlushed) {
   writefile(d.file("t.cmd"), "output o.txt\nmess \"END\\n\"\n");
   for (const char *sig : {"TERM", "HUP", "INT"}) {
     std::string script = "rm -f fifo fed o.txt; mkfifo fifo && { (cat t.cmd; : > fed; sleep 5) > fifo & feeder=$!; TEMP=. " +
-                         bin("tev") + " -c -v -i fifo < /dev/null > out.txt & pid=$!; n=0; while [ ! -e fed ] && [ $n -lt 600 ];"
+                         bin("tev") + " -c -v -i /dev/stdin < fifo > out.txt & pid=$!; n=0; while [ ! -e fed ] && [ $n -lt 600 ];"
                          " do sleep 0.05; n=$((n+1)); done; sleep 0.3; kill -" + std::string(sig) +
                          " $pid; wait $pid; st=$?; kill $feeder 2>/dev/null; exit $st; }";
     RunResult r = in(d, script);

@@ -139,8 +139,57 @@ TEST(TevSession, RunsOnlyEventAndMonitorEntries) {
     EXPECT_NE((command ? r.out : r.err).find(want), std::string::npos) << how << ": " << r.out << r.err;
     EXPECT_EQ(b.in("ls | grep -c -e PWNED -e out.txt").out, "0\n") << how;
     EXPECT_TRUE(exists(b.dir.file("prog.out")));
-    EXPECT_EQ(readfile(b.dir.file("w.cmd")), "break main.c:12\ndbreak /T:W x\nmonit x\n") << how;
+    // An entry that holds a refused command is refused whole.
+    EXPECT_EQ(readfile(b.dir.file("w.cmd")), "dbreak /T:W x\nmonit x\n") << how;
   }
+}
+
+// The blocks of a session file's events run only commands that stay inside
+// the debugger and the target, whatever way they are nested, and its
+// monitors do not assign. Each refused entry is reported once at load, the
+// rest loads, and running the program into the events makes no file and
+// removes none: in tev -c (command and -s) and in the window.
+TEST(TevSession, CommandBlocksStayConfined) {
+  Batch b;
+  writefile(b.dir.file("victim"), "keep");
+  writefile(b.dir.file("e.ssn"),
+            "[Load]\nFile=prog.out\n[Windows]\nTev=NO\n[Events]\n"
+            "1=break main.c:12 {sys touch PWNED}\n"
+            "2=break main.c:13 {if (1) {remove victim}}\n"
+            "3=watch main.c:5 {break main.c:6 {output out.txt}}\n"
+            "4=break f {do {session /l e.ssn} while (0);}\n"
+            "5=watch main.c:7 {x x = 40; mess \"seen %d\\n\", x}\n"
+            "[Monitors]\n1=monit $pc = 0x2000\n2=monit x = 99\n3=monit x\n");
+  const char *const damaged[] = {"[Events] 1=break main.c:12 {sys touch PWNED}",
+                                 "[Events] 2=break main.c:13 {if (1) {remove victim}}",
+                                 "[Events] 3=watch main.c:5 {break main.c:6 {output out.txt}}",
+                                 "[Events] 4=break f {do {session /l e.ssn} while (0);}",
+                                 "[Monitors] 1=monit $pc = 0x2000", "[Monitors] 2=monit x = 99"};
+  auto clean = [&](const std::string &how) {
+    EXPECT_EQ(b.in("ls | grep -c -e PWNED -e out.txt").out, "0\n") << how;
+    EXPECT_EQ(readfile(b.dir.file("victim")), "keep") << how;
+  };
+  for (const std::string &how : {std::string("-i c.in"), std::string("-s e.ssn -i c.in")}) {
+    bool command = how[1] == 'i';
+    writefile(b.dir.file("c.in"), std::string(command ? "session /l e.ssn\n" : "") + "go\nwrite w.cmd\n");
+    RunResult r = b.in("TQ_SETTINGS_DIR=settings " + b.bin("tev") + " -c -v " + how);
+    std::string all = r.out + r.err;
+    for (const char *d : damaged) {
+      std::string line = "File: ./e.ssn damaged entry " + std::string(d) + "\n";
+      size_t at = all.find(line);
+      EXPECT_NE(at, std::string::npos) << how << ": " << d << "\n" << all;
+      EXPECT_EQ(all.find(line, at + 1), std::string::npos) << how << ": reported twice: " << d;
+    }
+    // The confined action ran: it changed the target.
+    EXPECT_NE(r.out.find("seen 40\n"), std::string::npos) << how << ": " << r.out;
+    EXPECT_EQ(readfile(b.dir.file("w.cmd")), "watch main.c:7 {x x = 40; mess \"seen %d\\n\", x}\nmonit x\n") << how;
+    clean(how);
+  }
+  // In the window: the session through -s, then the program runs.
+  tevrun::Debugger &d = b;
+  RunResult r = d.tev("go\n", "-s e.ssn");
+  EXPECT_NE(r.err.find("damaged entry [Events] 1="), std::string::npos) << r.err;
+  clean("window");
 }
 
 // A session read in the windowed debugger (through -s): the main window, the

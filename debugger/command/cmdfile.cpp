@@ -20,10 +20,20 @@
 // instead of exhausting the stack.
 enum { MAXCMDDEPTH = 32 };
 
+// Far more than any command file a person writes.
+static const long long MAXCMDFILE = 64LL << 20;
+
+// A command file is a regular file of bounded size: a FIFO or a device could
+// block or never end. The standard input is the user's own stream.
+static FILE *openinputfile(const char *name) {
+  if (strcmp(name, "/dev/stdin") == 0) return openinput(name, "r");
+  return openregular(name, "r", MAXCMDFILE);
+}
+
 // Opens a command file as named, else from each directory of the source path.
 // errno tells why the file as named could not be opened.
 static FILE *opencmdfile(const char *name) {
-  FILE *f = openinput(name, "r");
+  FILE *f = openinputfile(name);
   if (f) return f;
   int err = errno;
   char *path = CopySourcePath();
@@ -39,7 +49,7 @@ static FILE *opencmdfile(const char *name) {
       char last = full.back();
       if (last != '\\' && last != '/') full += '/';
       full += name;
-      f = openinput(full.c_str(), "r");
+      f = openinputfile(full.c_str());
     }
     if (!bar) break;
     dir = bar + 1;
@@ -49,7 +59,7 @@ static FILE *opencmdfile(const char *name) {
   return f;
 }
 
-static int runcmdlines(FILE *f);
+static int runcmdlines(FILE *f, const char *name);
 
 int docmdfile(const char *name) {
   if (cmdstate.incmdfile >= MAXCMDDEPTH) {
@@ -61,15 +71,16 @@ int docmdfile(const char *name) {
     puterr("can't open command file ", name, ": ", strerror(errno), "\n", nullptr);
     return 0;
   }
-  runcmdlines(f);
+  runcmdlines(f, name);
   fclose(f);
   return 1;
 }
 
-int docmdstdin(void) { return runcmdlines(stdin); }
+int docmdstdin(void) { return runcmdlines(stdin, "standard input"); }
 
 // The lines of an open command file, run as docmdfile runs them.
-static int runcmdlines(FILE *f) {
+static int runcmdlines(FILE *f, const char *name) {
+  if (!cmdstate.incmdfile) cmdstate.loadfailed = 0;
   cmdstate.incmdfile++;
   int closewanted = 0;
   char *line = nullptr;
@@ -79,7 +90,7 @@ static int runcmdlines(FILE *f) {
   bool terminal = !guiwnds.mainwnd && isatty(fileno(f));
   // Lines are read whole whatever their length: a cut line would run as
   // two commands.
-  while (!cmdstate.quitting && !runstate.interrupted && (len = getline(&line, &cap, f)) > 0) {
+  while (!cmdstate.quitting && !runstate.interrupted && !cmdstate.loadfailed && (len = getline(&line, &cap, f)) > 0) {
     // A terminal shows what was typed already.
     if (!cmdstate.quietmode && !terminal) {
       WriteOutput(line, (int)len);
@@ -105,6 +116,7 @@ static int runcmdlines(FILE *f) {
     if (!terminal && runstate.termstopped) break;
   }
   free(line);
+  if (cmdstate.incmdfile == 1 && cmdstate.loadfailed) puterr("no program loaded: the rest of ", name, " is not run\n", nullptr);
   cmdstate.incmdfile--;
   if (!cmdstate.incmdfile) monflush();
   if (closewanted) CloseMainWindow();

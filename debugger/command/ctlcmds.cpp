@@ -1,5 +1,7 @@
 // Control, file and register commands: internals, status, stop, path,
 // record, input, output, comments, session, layout, quit and r.
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,6 +14,7 @@
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "model/target.h"
+#include "support.h"
 #include "views/session.h"
 #include "views/viewsvc.h"
 
@@ -117,13 +120,17 @@ static const char *sessioncommand(const char *args, int session) {
   }
   name = SessionFileName(name);
   if (load) {
-    FILE *f = fopen(name.c_str(), "r");
+    // Checked before it is opened: a FIFO or a device would block. The
+    // reader says itself when the file is too large.
+    FILE *f = openregular(name.c_str(), "r", LLONG_MAX);
     if (f) {
       fclose(f);
       LoadSessionFile(name.c_str(), session);
       return nullstr;
     }
-    puterr(session ? "Can't Open Session File: " : "Can't Open Layout File: ", name.c_str(), "\n", nullptr);
+    bool why = errno == ENODEV || errno == EFBIG;
+    puterr(session ? "Can't Open Session File: " : "Can't Open Layout File: ", name.c_str(), why ? ": " : "",
+           why ? inputerror(errno) : "", "\n", nullptr);
   } else if (SaveSessionFile(name.c_str(), session)) {
     return nullstr;
   } else {

@@ -143,6 +143,31 @@ const CommandEntry *findcmd(const char *word) {
   return nullptr;
 }
 
+static bool confinedhandler(CommandHandler h) {
+  static const CommandHandler confined[] = {
+      cmd_activ, cmd_deact,  cmd_cmdwin, cmd_break,  cmd_watch,  cmd_delete,   cmd_dbreak,   cmd_dwatch,
+      cmd_disa,  cmd_go,     cmd_start,  cmd_status, cmd_stoprun, cmd_tgo,     cmd_tigo,     cmd_move,
+      cmd_monit, cmd_maximize, cmd_minimize, cmd_files, cmd_funcs, cmd_print, cmd_regs,     cmd_wregs,
+      cmd_step,  cmd_istep,  cmd_ostep,  cmd_stack,  cmd_wstack, cmd_frame,    cmd_update,   cmd_vars,
+      cmd_eval,  cmd_zero,   cmd_mess,   cmd_perf,   cmd_rem,    cmd_dump,     cmd_fill,     cmd_finish,
+      cmd_mm,    cmd_reset,
+  };
+  for (CommandHandler c : confined)
+    if (c == h) return true;
+  return false;
+}
+
+bool confinedcommand(const char *line) {
+  line = skipblanks(line);
+  const char *end = line;
+  while (isnamech(*end)) end++;
+  // A procedure of that name would run in place of the command.
+  if (end > line && findproc(std::string(line, (size_t)(end - line)).c_str())) return false;
+  const CommandEntry *e = findcmd(line);
+  if (!e || !e->handler || !confinedhandler(e->handler)) return false;
+  return e->handler != cmd_monit || !assigns(line + e->length);
+}
+
 // Whether a program with line records is loaded, and whether core 0 has a
 // selected frame: the program model answers once it is loaded.
 static bool haslines(void) { return ProgramHasLines(); }
@@ -176,10 +201,10 @@ static bool replacestarget(const CommandEntry *e) {
   return e->handler == cmd_load || e->handler == cmd_zero || e->handler == cmd_reset;
 }
 
-static const char *refuse(const char *line) {
+static const char *refuse(const char *why, const char *line) {
   size_t n = strcspn(line, ";}");
   std::string text(line, n);
-  puterr("target running: ", text.c_str(), "\n", nullptr);
+  puterr(why, text.c_str(), "\n", nullptr);
   cmdstate.norefresh = 1;
   return aftercommand(line + n, 0, 0);
 }
@@ -190,7 +215,8 @@ const char *runcmd(const char *line, int verbose) {
   PumpPendingMessages();
   CommandStatus();
   cmdstate.norefresh = 0;
-  if (RunThreadActive() && !asksorstops(findcmd(line))) return refuse(line);
+  if (RunThreadActive() && !asksorstops(findcmd(line))) return refuse("target running: ", line);
+  if (cmdstate.confined && !confinedcommand(line)) return refuse("not allowed in a session file: ", line);
   const char *rest;
   if (callproc(line, verbose, &rest)) return rest;
   if (CallExtensionCommand(line)) return aftercommand(nullstr, 0, 1);
@@ -200,7 +226,7 @@ const char *runcmd(const char *line, int verbose) {
     cmdstate.norefresh = 1;
     return aftercommand(nullstr, 0, 0);
   }
-  if (runstate.inrun && replacestarget(e)) return refuse(line);
+  if (runstate.inrun && replacestarget(e)) return refuse("target running: ", line);
   if ((e->flags & CMD_NEEDSRC) && !haslines()) {
     puterr(GetErrorText(MSG_NO_C_SOURCE_DEFINED), "\n", nullptr);
     cmdstate.norefresh = 1;

@@ -25,6 +25,12 @@ struct CommandEntry {
 extern "C" const char *docmd(const char *line, int verbose);
 const char *runcmd(const char *line, int verbose);
 const CommandEntry *findcmd(const char *word);
+// Whether the command at line stays inside the debugger and the target, as
+// every command that a document (a session file) brings must: no shell, no
+// file read, written, removed or opened, no program loaded, no command file
+// or session run, no user procedure or extension command, and a monitor
+// without an assignment.
+bool confinedcommand(const char *line);
 void doblock(const char *text, int verbose);
 // Records a line once and runs every statement on it (a command file's line).
 void docmdline(const char *line, int verbose);

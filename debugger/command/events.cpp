@@ -101,6 +101,7 @@ static EventRecord *newevent(int kind, int count, int user, int watch, int enabl
   ev->watch = watch ? 1 : 0;
   ev->enabled = enabled ? 1 : 0;
   ev->action = noaction;
+  ev->confined = cmdstate.confined ? 1 : 0;
   evstate.lastbkptnum = n;
   return ev;
 }
@@ -328,6 +329,7 @@ static const char *updateevent(EventRecord *ev, const char *text, int count) {
   if (char *action = takeaction(&text)) {
     freeaction(ev);
     ev->action = action;
+    ev->confined = cmdstate.confined ? 1 : 0;
   }
   putevent(ev);
   UpdateEventMarks(ev);
@@ -656,6 +658,9 @@ static void runaction(const EventRecord *ev) {
   cmdstate.cmdcount = 0;
   cmdstate.purgeinternal = 0;
   std::string block = ev->action;   // the block may delete its own event
+  // An action that a session file brought runs only confined commands,
+  // whatever way around the check at load it came.
+  ConfinedScope scope(ev->confined);
   doblock(block.c_str(), (int)ev->user);
   cmdstate.purgeinternal = savedpurge;
   if (cmdstate.cmdcount == 0) cmdstate.norefresh = 0;

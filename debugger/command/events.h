@@ -32,6 +32,7 @@ struct EventRecord {
   FunctionRecord *func;
   uint32_t first, last;
   uint8_t *copy;            // 'd': the object's bytes as last seen
+  uint8_t confined;         // its action came from a document: it runs confined
 };
 
 struct EventState {

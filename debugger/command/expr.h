@@ -70,6 +70,9 @@ extern "C" int xfree(ValueNode *node);
 extern "C" int Expression(int fetch, const char *text, int *isdouble, int32_t *value32, double *value64);
 // While set, '=' ends an expression (the update command's own '=').
 extern int noassign;
+// Whether text holds an assignment, its operators read as the evaluator
+// reads them (quoted texts passed over).
+bool assigns(const char *text);
 
 // Printing.
 extern "C" void putresult(ValueNode *node, int format);

@@ -121,6 +121,24 @@ static int nexttok(void) {
   return T_NAME;
 }
 
+bool assigns(const char *text) {
+  for (const char *p = text; *p; p++) {
+    if (*p == '\'' || *p == '"') {
+      char q = *p;
+      while (p[1] && p[1] != q) p++;
+      if (!p[1]) break;
+      p++;
+    } else if (strchr("!<>=", *p) && p[1] == '=') {
+      p++;
+    } else if ((*p == '<' || *p == '>') && p[1] == *p) {
+      p++;   // a shift: "<<=" is a shift and an assignment, as nexttok reads it
+    } else if (*p == '=') {
+      return true;
+    }
+  }
+  return false;
+}
+
 static void pushback(int tok) {
   if (ev.pushed) {
     seterror(XE_INTERNAL);

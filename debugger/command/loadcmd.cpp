@@ -1,6 +1,7 @@
 // The load command and the load sequence: a program file replaces the whole
 // program model; the entry point and the call-stack reset.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,9 @@
 #include "toolchain/assembler/objfmt.h"
 #include "views/loaddlg.h"
 #include "views/viewsvc.h"
+
+// No program file is larger than the target's address space.
+static const long long MAXPROGRAMFILE = 1LL << 32;
 
 void resetcorecalls(int core) {
   while (CallFrame *c = dbgmodel.callstack[core]) {
@@ -383,10 +387,12 @@ const char *cmd_load(const char *args, int) {
     cmdstate.norefresh = 1;
     return nullstr;
   }
-  if (FILE *f = openinput(file.c_str(), "rb")) {
+  // Checked before it is read: a FIFO or a device would block the load.
+  if (FILE *f = openregular(file.c_str(), "rb", MAXPROGRAMFILE)) {
     fclose(f);
   } else {
-    puterr("DBCOM: ", GetErrorText(MSG_CANT_OPEN), file.c_str(), "\n", nullptr);
+    puterr("can't open ", file.c_str(), ": ", inputerror(errno), "\n", nullptr);
+    cmdstate.loadfailed = 1;
     cmdstate.norefresh = 1;
     return nullstr;
   }
@@ -396,6 +402,8 @@ const char *cmd_load(const char *args, int) {
   // Without /O: the Start From text, when one was given.
   if (entry.empty()) entry = startfrom;
   int ok = doload(file.c_str(), entry.empty() ? nullptr : entry.c_str(), symbolsonly);
+  // The commands after a failed load would run on no program, from address 0.
+  cmdstate.loadfailed = !ok && !loadstate.cancel;
   if (loadstate.cancel) {
     freedebug(1);
     ClearProgramState();

@@ -17,8 +17,19 @@ struct CmdState {
   FILE *recordfile;
   int errors;          // errors reported so far (a batch run ends with 1 after any)
   void (*commanddone)(void);   // called after each command outside a run (the batch mode's monitors)
+  int confined;        // commands a document brought run: only confined ones (confinedcommand)
+  int loadfailed;      // the last load failed: the command files running end
 };
 extern CmdState cmdstate;
+
+// Commands brought by a document run confined while one of these lives.
+struct ConfinedScope {
+  int n;
+  explicit ConfinedScope(int on) : n(on ? 1 : 0) { cmdstate.confined += n; }
+  ~ConfinedScope() { cmdstate.confined -= n; }
+  ConfinedScope(const ConfinedScope &) = delete;
+  ConfinedScope &operator=(const ConfinedScope &) = delete;
+};
 
 // The always-empty text that a handler answers when it used the whole line.
 extern const char nullstr[];

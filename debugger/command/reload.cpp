@@ -18,6 +18,7 @@ struct KeptEvent {
   uint32_t watch;
   uint32_t count;
   std::string text;    // location, then " {action}" and ';'
+  uint8_t confined;    // the action came from a document
 };
 
 struct KeptMonitor {
@@ -36,7 +37,7 @@ void keepevents(void) {
     std::string text = eventlocation(ev, false);
     if (*ev->action) text += std::string(" {") + ev->action + "}";
     text += ";";
-    keptevents.push_back({ev->cls, ev->enabled, ev->kind, ev->watch, ev->count, text});
+    keptevents.push_back({ev->cls, ev->enabled, ev->kind, ev->watch, ev->count, text, ev->confined});
   }
 }
 
@@ -45,6 +46,7 @@ void remakeevents(void) {
   evstate.remaking = 1;
   for (const KeptEvent &k : keptevents) {
     const char *text = k.text.c_str();
+    ConfinedScope scope(k.confined);
     LocSpec loc;
     const char *after = parseloc(text, &loc);
     if (!loc.given) continue;

@@ -35,6 +35,11 @@ bool isnamech(char c);
 // (quoted texts and the command's own braces, such as an event's action,
 // passed over).
 const char *commandend(const char *p);
+// Walks text as doblock would run it, running nothing, and asks allowed
+// about every command, also those of the blocks inside a command (an
+// event's action). False at the first command refused or a syntax error;
+// reports nothing.
+bool checkstatements(const char *text, bool (*allowed)(const char *command));
 // The end of a command that failed at rest: no view refresh, and the
 // statement after it (its ';', or the rest of the enclosing block) still runs.
 const char *commandfailed(const char *rest);

@@ -91,8 +91,12 @@ bool isword(const char *p, const char *word) {
   return strncmp(p, word, n) == 0 && !isnamech(p[n]);
 }
 
+// While a text is checked (checkstatements), the command it asks about;
+// nothing is reported then.
+bool (*checker)(const char *command) = nullptr;
+
 Status failwith(const char *name, int error) {
-  puterr(name, GetErrorText(error), "\n", nullptr);
+  if (!checker) puterr(name, GetErrorText(error), "\n", nullptr);
   return FAIL;
 }
 
@@ -188,9 +192,13 @@ bool failed(int errorsbefore) { return cmdstate.errors != errorsbefore; }
 
 Status statement(Frame &f, bool run);
 
+bool checkblocks(const char *from, const char *end);
+
 Status command(Frame &f, bool run) {
   if (!run) {
-    f.p = commandend(f.p);
+    const char *end = commandend(f.p);
+    if (checker && !isword(f.p, "return") && (!checker(f.p) || !checkblocks(f.p, end))) return FAIL;
+    f.p = end;
     if (*f.p == ';') f.p++;
     return OK;
   }
@@ -208,7 +216,7 @@ Status command(Frame &f, bool run) {
 
 Status block(Frame &f, bool run) {
   if (f.blocks >= MAXBLOCKS) {
-    puterr("{}: blocks nested too deeply\n", nullptr);
+    if (!checker) puterr("{}: blocks nested too deeply\n", nullptr);
     return FAIL;
   }
   f.p++;
@@ -253,7 +261,7 @@ Status ifstatement(Frame &f, bool run) {
   if (!isword(p, "else")) return OK;
   f.p = p + 4;
   if (!*more(f)) {
-    puterr("else: ", GetErrorText(MSG_INCORRECT_FUNCTION), "\n", nullptr);
+    if (!checker) puterr("else: ", GetErrorText(MSG_INCORRECT_FUNCTION), "\n", nullptr);
     return FAIL;
   }
   return statement(f, run && !truth);
@@ -316,7 +324,7 @@ Status statement(Frame &f, bool run) {
   static int stmtnest;
   NestLevel level(stmtnest);
   if (level.over(MAXSTMTNEST)) {
-    puterr("statement nested too deeply\n", nullptr);
+    if (!checker) puterr("statement nested too deeply\n", nullptr);
     return FAIL;
   }
   const char *p = more(f);
@@ -338,7 +346,39 @@ Status statement(Frame &f, bool run) {
   return command(f, run);
 }
 
+// Every brace block inside a command's text (an event's action, perhaps
+// holding another) is checked as statements of its own.
+bool checkblocks(const char *from, const char *end) {
+  for (const char *p = from; p < end; p++) {
+    if (*p == '"' || *p == '\'') {
+      p = skipquoted(p);
+      if (!*p) break;
+    } else if (*p == '{') {
+      // Its closing brace: the first one commandend meets after the
+      // statements inside.
+      const char *close = p + 1;
+      while (*(close = commandend(close)) == ';') close++;
+      if (!checkstatements(std::string(p + 1, close).c_str(), checker)) return false;
+      if (!*close) break;
+      p = close;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+bool checkstatements(const char *text, bool (*allowed)(const char *command)) {
+  bool (*saved)(const char *) = checker;
+  checker = allowed;
+  Frame f;
+  f.p = text;
+  bool ok = true;
+  // As doblock runs a block: up to its end or a closing brace.
+  while (ok && *more(f) && *f.p != '}') ok = statement(f, false) == OK;
+  checker = saved;
+  return ok;
+}
 
 const char *runstmt(const char *text, int verbose) {
   Frame f;

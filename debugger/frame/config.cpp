@@ -339,6 +339,28 @@ void SaveConfiguration(void) {
   writekey("Options", "LOAD_SYMB_ONLY", lookcfg.loadcode ? "N" : "Y");
 }
 
+// The settings of an exit (or of Save Configuration Now) reach the file in
+// one write at the end; a failed write is said, or they would be lost
+// without a word.
+static bool settingsbatch;
+
+void BeginSettingsBatch(void) {
+  if (settingsbatch) return;
+  settingsbatch = true;
+  BeginProfileBatch();
+}
+
+void EndSettingsBatch(void) {
+  if (!settingsbatch) return;
+  settingsbatch = false;
+  if (EndProfileBatch()) return;
+  char dir[1024] = "";
+  GetWindowsDirectory(dir, sizeof dir);
+  std::string text = std::string("Settings not saved: can't write " INIFILE) + (*dir ? std::string(" in ") + dir : "") +
+                     " (is the disk full or the folder not writable?)";
+  MessageBox(nullptr, text.c_str(), "Tev", MB_OK | MB_ICONEXCLAMATION);
+}
+
 void ReleaseConfiguration(void) {
   if (lookcfg.saveonexit) SaveConfiguration();
   FreeMemoryAddressDefaults();

@@ -64,6 +64,10 @@ void ApplyWindowLayout(void);
 void SaveWindowLayout(void);
 void SaveConfiguration(void);
 void ReleaseConfiguration(void);
+// Settings written between these two go to the file at once, at the end,
+// which says when they could not be written.
+void BeginSettingsBatch(void);
+void EndSettingsBatch(void);
 // The font of a [Fonts] key, its LOGFONT filled; null when NEWFONTS is not
 // set or the value does not parse.
 HFONT ReadFontSetting(const char *key, LOGFONT *lf);

@@ -201,9 +201,11 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
       DrawMenuBar(h);
       return 0;
     case 111: {
+      BeginSettingsBatch();
       SaveWindowLayout();
       if (!IsIconic(h)) GetWindowRect(h, &lookcfg.mainrect);
       SaveConfiguration();
+      EndSettingsBatch();
       return 0;
     }
     case 112:
@@ -350,6 +352,8 @@ LRESULT CALLBACK MainWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE: {
       if (runstate.running) return 0;
       FlushCommandWindow();
+      // Ended after the last settings of the exit (WinMain).
+      BeginSettingsBatch();
       SaveWindowLayout();
       if (guiwnds.srcwnd && guiwnds.mdiclient) {
         RECT c, s;

@@ -34,21 +34,12 @@ static void tostdout(const char *text, int length) {
   fflush(stdout);
 }
 
-// The memory image's name is set up before a handler can run, so the
-// handlers only read it.
-static void removeimage(void) {
-  if (!memimage.path.empty()) unlink(memimage.path.c_str());
-}
-
 // The first Ctrl-C, SIGTERM or SIGHUP stops the target as the Stop button
 // does, cancels a load and ends the run before the next line, so that the
 // output files are flushed and closed; a second one ends at once. A Ctrl-C
 // while a command typed at a terminal runs only stops that command.
 static void oninterrupt(int sig) {
-  if (runstate.interrupted) {
-    removeimage();
-    _exit(2);
-  }
+  if (runstate.interrupted) _exit(2);
   // A command typed at a terminal stops, and the terminal is read again.
   if (sig == SIGINT && runstate.termcommand && !runstate.termstopped) {
     runstate.termstopped = 1;
@@ -60,11 +51,9 @@ static void oninterrupt(int sig) {
   loadstate.cancel = 1;
 }
 
-// A closed output pipe ends the run at once, leaving no memory image behind.
-static void onterminate(int) {
-  removeimage();
-  _exit(2);
-}
+// A closed output pipe ends the run at once (the memory image has no name
+// to leave behind).
+static void onterminate(int) { _exit(2); }
 
 static void shutdown(void) {
   closeoutfile();
@@ -114,10 +103,7 @@ static sem_t interruptsem;
 static volatile sig_atomic_t terminating;
 
 static void onwindowinterrupt(int sig) {
-  if (runstate.interrupted || terminating) {
-    removeimage();
-    _exit(2);
-  }
+  if (runstate.interrupted || terminating) _exit(2);
   if (sig != SIGINT) {
     terminating = 1;
     runstate.stopflag = 1;
@@ -280,10 +266,18 @@ int main(int argc, char **argv) {
     std::string line = "load " + joinwords(argv + i, argc - i);
     docmd(line.c_str(), 1);
   }
-  if (!badopt && startfile && !runstate.interrupted && !cmdstate.quitting) docmdfile(startfile);
+  // A program that did not load would leave the command file running on
+  // nothing, from address 0.
+  if (!badopt && startfile && !runstate.interrupted && !cmdstate.quitting) {
+    if (cmdstate.loadfailed) puterr("no program loaded: ", startfile, " is not run\n", nullptr);
+    else docmdfile(startfile);
+  }
   // Without -i, commands piped or redirected in are read; a terminal is
   // read only when asked (-i /dev/stdin).
-  if (!badopt && !startfile && !isatty(STDIN_FILENO) && !runstate.interrupted && !cmdstate.quitting) docmdstdin();
+  if (!badopt && !startfile && !isatty(STDIN_FILENO) && !runstate.interrupted && !cmdstate.quitting) {
+    if (cmdstate.loadfailed) puterr("no program loaded: standard input is not run\n", nullptr);
+    else docmdstdin();
+  }
 
   // A go of "start" still running keeps the program until it stops.
   WaitRunThread();

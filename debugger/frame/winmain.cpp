@@ -183,8 +183,10 @@ void shutdown(void) {
     m = nullptr;
   }
   guiwnds.varpopup = guiwnds.asmpopup = guiwnds.lblpopup = guiwnds.funcpopup = nullptr;
+  BeginSettingsBatch();
   ReleaseConfiguration();
   WriteKeyBindings();
+  EndSettingsBatch();
   memfileclose();
   freedebug(1);
   exitengine();

@@ -529,7 +529,7 @@ int objload(int fd, int symbolsonly) {
   loadstate.secnames = (char **)calloc((size_t)n + 1, sizeof(char *));
   if (!modulesfit(&dbgmodel.modules, n)) return 0;
   uint32_t totals[4] = {0, 0, 0, 0}, firsts[4] = {0, 0, 0, 0};
-  bool seen[4] = {false, false, false, false};
+  bool seen[4] = {false, false, false, false}, unlinked = false;
   static const char *const counted[4] = {".text", ".bsct", ".data", ".bss"};
   static const char *const symbols[4] = {".text", ".zpage", ".data", ".bss"};
   for (int i = 0; i < n; i++) {
@@ -537,6 +537,7 @@ int objload(int fd, int symbolsonly) {
     if (!readobjsection(fd, i, dbgmodel.modules.count == 0, &sec)) return 0;
     const char *name = sec.name;
     int len = sec.len;
+    if (sec.relsize && sec.size) unlinked = true;
     uint32_t dataoff = sec.dataoff, size = sec.size, first = sec.first, second = sec.second;
     bool debug = strcmp(name, ".debug") == 0, info = strcmp(name, ".info.") == 0;
     if (!debug && !info && size) {
@@ -579,6 +580,10 @@ int objload(int fd, int symbolsonly) {
     }
   }
   applymodules();
+  // Relocations left: the assembler's output, not the linker's.
+  if (unlinked)
+    putmsg("warning: ", loadstate.execname, " is an object file that is not linked: its relocations are not applied,",
+           " so addresses and references in it may be wrong\n", nullptr);
   defsym(".tsize", totals[0]);
   if (seen[2]) defsym(".dsize", totals[2]);
   if (seen[3]) defsym(".bsize", totals[3]);
@@ -631,6 +636,14 @@ static int loadfile(const char *name, int raw, int symbolsonly) {
       if (!ok) return loadstate.cancel ? 0 : loadfailed();
       return 1;
     }
+  }
+  // No format found: a C source, a text or random bytes would load as an
+  // image and run as code. Only a caller that asks for an image gets one.
+  if (!raw) {
+    close(fd);
+    puterr(name, got == 1 ? ": not a program file" : ": empty file, not a program file",
+           " (expected a linked object file, Motorola S-records or Intel hex)\n", nullptr);
+    return loadfailed();
   }
   // A notice, not a failure: the image loads at address 0.
   putmsg(GetErrorText(MSG_ABSOLUTE_BANNER), "\n", nullptr);

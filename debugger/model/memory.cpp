@@ -149,9 +149,19 @@ void memfileopen(void) {
       if (!dir.empty() && dir.back() != '/') dir += '/';
       break;
     }
-  memimage.path = dir + std::to_string((int)getpid()) + ".tev";
-  memimage.fd = open(memimage.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (memimage.fd < 0) targethost.error("can't open: ", memimage.path.c_str(), "\n", nullptr);
+  // A new file under a name no one else can have chosen (O_EXCL: a planted
+  // link or file of that name is never opened), mode 0600, and at once
+  // without a name: the image goes with the process however it ends.
+  std::string base = dir + std::to_string((int)getpid()) + ".tev";
+  std::string name = base + "XXXXXX";
+  memimage.fd = mkostemp(name.data(), O_CLOEXEC);
+  if (memimage.fd < 0) {
+    targethost.error("can't open: ", base.c_str(), "\n", nullptr);
+  } else {
+    fchmod(memimage.fd, 0600);
+    unlink(name.c_str());
+  }
+  memimage.path.clear();
   mapfile();
 }
 
@@ -160,7 +170,6 @@ void memfileclose(void) {
   unmapfile();
   close(memimage.fd);
   memimage.fd = -1;
-  unlink(memimage.path.c_str());
 }
 
 void memreset(void) {

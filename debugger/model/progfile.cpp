@@ -291,6 +291,7 @@ bool readobjsection(int fd, int i, bool nomodules, ObjSection *s) {
   }
   s->name[s->len] = 0;
   s->dataoff = be32(d + 16), s->size = be32(d + 20), s->first = be32(d + 32), s->second = be32(d + 36);
+  s->relsize = (d[0] & SA_BSS) ? 0 : be32(d + 28);
   if (nomodules && (d[1] & 0x80)) s->second = s->first;
   return true;
 }

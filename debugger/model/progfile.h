@@ -56,6 +56,7 @@ struct ObjSection {
   uint8_t attr, len, flags;   // flags: the name-length byte
   char name[16];
   uint32_t dataoff, size, first, second;
+  uint32_t relsize;           // relocation bytes: nonzero only before linking
 };
 // Reads descriptor i (0-based); without a module table a name-length byte
 // with bit 7 set makes both addresses the first. False after a report.

@@ -15,7 +15,7 @@ struct MemImage {
   int16_t count;                  // used rows of table
   uint16_t &usecount;             // incremented on every lookup (simmem.usecount)
   int fd;                         // the image file, or -1
-  std::string path;
+  std::string path;                // unused: the image file has no name once open
   // Indexes that find a block without scanning (beside simmem's blocks of
   // the last lookup and the last fetch): chains of cache entries by block
   // number, linked both ways so that an evicted entry leaves its chain at

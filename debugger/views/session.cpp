@@ -19,6 +19,7 @@
 #include "command/events.h"
 #include "command/inspect.h"
 #include "command/messages.h"
+#include "command/script.h"
 #include "frame/callbacks.h"
 #include "frame/config.h"
 #include "frame/gui.h"
@@ -303,13 +304,18 @@ void opendatawindows(const char *file) {
   }
 }
 
-// A session file is a document that people pass around: of its commands
-// only those that set events or monitors may run, never one that reaches the
-// shell, the file system or the target's program.
-bool allowedentry(const char *line) {
+// A session file is a document that people pass around: an [Events] entry
+// only sets an event and a [Monitors] entry only sets a monitor, and every
+// command of an event's action stays inside the debugger and the target
+// (so does a monitor: no assignment).
+bool allowedentry(const char *section, const char *line) {
   const CommandEntry *e = findcmd(skipblanks(line));
-  return e && (e->handler == cmd_break || e->handler == cmd_watch || e->handler == cmd_dbreak ||
-               e->handler == cmd_dwatch || e->handler == cmd_monit);
+  if (!e) return false;
+  bool events = strcmp(section, "Events") == 0;
+  bool kind = events ? e->handler == cmd_break || e->handler == cmd_watch || e->handler == cmd_dbreak ||
+                           e->handler == cmd_dwatch
+                     : e->handler == cmd_monit;
+  return kind && checkstatements(line, confinedcommand);
 }
 
 void damagedentry(const char *file, const char *section, int n, const char *value) {
@@ -323,10 +329,12 @@ void runcommands(const char *file, const char *section, int echo) {
   for (int n = 1;; n++) {
     std::string v = readvalue(file, section, std::to_string(n));
     if (v.empty()) break;
-    if (!allowedentry(v.c_str())) {
+    if (!allowedentry(section, v.c_str())) {
       damagedentry(file, section, n, v.c_str());
       continue;
     }
+    // What the entry makes (an event's action) stays confined when it runs.
+    ConfinedScope scope(1);
     const char *rest = skipblanks(docmd(v.c_str(), echo));
     while (*rest == ';') rest = skipblanks(rest + 1);
     if (*rest) damagedentry(file, section, n, v.c_str());
@@ -349,7 +357,14 @@ int SaveSessionFile(const char *file, int session) {
   CursorWait();
   // A bare name would be a settings file to the profile functions.
   std::string path = SessionFileName(file);
-  bool ok = writewhole(path, buildsession(session));
+  std::string text = buildsession(session);
+  // Nothing is written that the reader would refuse.
+  if (text.size() > (size_t)WINAPI_PROFILE_MAXBYTES) {
+    puterr("File: ", file, " would be larger than 4 MB, more than a session file may hold: not written\n", nullptr);
+    CursorStd();
+    return 0;
+  }
+  bool ok = writewhole(path, text);
   if (ok && session) CallSessionFunctions(path.c_str(), 0);
   if (ok) keepfilename(file, session);
   CursorStd();

@@ -3,6 +3,7 @@
 // sections replaced in place, and bare file names in the settings folder.
 #include "internal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +11,9 @@
 #include <climits>
 #include <ctime>
 #include <fcntl.h>
+#include <pwd.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,13 +21,61 @@ namespace wa {
 
 static std::mutex profilemx;   // one writer at a time; files are small
 
+// Settings steer what the programs run at start: they are read and written
+// only in a folder of this user that no one else may write, below folders
+// that no one else may change (a shared folder with the sticky bit aside).
+// A folder not made yet is made for this user alone.
+static bool trustedfolder(const std::string &dir) {
+  std::string at = dir;
+  while (at.size() > 1 && at.back() == '/') at.pop_back();
+  for (bool own = true;; own = false) {
+    struct stat st;
+    if (stat(at.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return false;
+      bool mine = st.st_uid == geteuid(), sticky = (st.st_mode & S_ISVTX) && st.st_uid == 0;
+      if (own && (!mine || (st.st_mode & 022))) return false;
+      if (!own && ((!mine && st.st_uid != 0) || ((st.st_mode & 022) && !sticky))) return false;
+    }
+    size_t cut = at.rfind('/');
+    if (cut == std::string::npos || at.size() <= 1) return true;
+    at = cut == 0 ? "/" : at.substr(0, cut);
+  }
+}
+
+// A relative folder (tests name one) is judged with the folders above it.
+static bool usablefolder(const std::string &dir) {
+  if (dir.empty()) return false;
+  if (dir[0] == '/') return trustedfolder(dir);
+  std::vector<char> cwd(PATH_MAX + 1);
+  return getcwd(cwd.data(), cwd.size()) && trustedfolder(std::string(cwd.data()) + "/" + dir);
+}
+
+// The settings folder, or empty when none may be used: the override, the
+// XDG folder, the home folder of the environment, else that of the
+// password database.
 std::string settingsdir() {
-  const char *env = getenv(WINAPI_SETTINGS_ENV);
-  if (env && *env) return env;
-  const char *xdg = getenv("XDG_CONFIG_HOME");
-  if (xdg && *xdg) return std::string(xdg) + "/tq";
-  const char *home = getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") + "/.config/tq";
+  std::string dir;
+  const char *env = getenv(WINAPI_SETTINGS_ENV), *xdg = getenv("XDG_CONFIG_HOME"), *home = getenv("HOME");
+  if (env && *env) {
+    dir = env;
+  } else if (xdg && *xdg) {
+    dir = std::string(xdg) + "/tq";
+  } else if (home && *home) {
+    dir = std::string(home) + "/.config/tq";
+  } else if (const passwd *pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir) {
+    dir = std::string(pw->pw_dir) + "/.config/tq";
+  }
+  if (usablefolder(dir)) return dir;
+  // Said once for each folder refused; the programs go on with defaults.
+  static std::string told = "\n";
+  if (told != dir) {
+    told = dir;
+    if (dir.empty())
+      fprintf(stderr, "settings: no settings folder (no home folder): defaults are used, nothing is saved\n");
+    else
+      fprintf(stderr, "settings: %s is not a folder of this user that only this user may change: defaults are used, nothing is saved\n", dir.c_str());
+  }
+  return std::string();
 }
 
 static std::string profilepath(LPCSTR file, bool forwrite) {
@@ -33,15 +84,19 @@ static std::string profilepath(LPCSTR file, bool forwrite) {
     if (c == '\\') c = '/';
   if (f.find('/') == std::string::npos) {
     std::string dir = settingsdir();
+    if (dir.empty()) return dir;
     if (forwrite) {
-      // The settings folder is made on the first write, parents included.
+      // The settings folder is made on the first write, parents included,
+      // for this user alone.
       std::string part;
       for (size_t i = 0; i <= dir.size(); i++) {
         if (i == dir.size() || dir[i] == '/') {
-          if (!part.empty()) mkdir(part.c_str(), 0755);
+          if (!part.empty()) mkdir(part.c_str(), 0700);
         }
         if (i < dir.size()) part += dir[i];
       }
+      // Another user may have made one of them first.
+      if (!usablefolder(dir)) return std::string();
     }
     f = dir + "/" + f;
   }
@@ -103,10 +158,19 @@ static bool settled(const struct stat &st, const timespec &readat) {
 // The file's bytes, up to the bound; false when it is refused.
 static bool readbytes(int fd, struct stat &st, std::string &text) {
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > WINAPI_PROFILE_MAXBYTES) return false;
-  // Read to a bound: a file that grows while it is read is refused too.
-  text.resize((size_t)WINAPI_PROFILE_MAXBYTES + 1);
+  // Read to a bound: a file that grows while it is read is refused too. The
+  // buffer starts at the file's size (a byte more shows growth) and grows
+  // only when the file does.
+  const size_t bound = (size_t)WINAPI_PROFILE_MAXBYTES + 1;
+  text.resize((size_t)st.st_size + 1);
   size_t got = 0;
-  for (ssize_t n; got < text.size() && (n = read(fd, &text[got], text.size() - got)) != 0;) {
+  for (ssize_t n;;) {
+    if (got == text.size()) {
+      if (got >= bound) break;
+      text.resize(std::min(bound, text.size() * 2));
+    }
+    n = read(fd, &text[got], text.size() - got);
+    if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       break;
@@ -281,6 +345,7 @@ static int indexedkey(const ProfileText &t, ProfileText::Section &sec, const std
 
 // The lines of a file about to change, or false when it may not be written.
 static bool linesforwrite(const std::string &path, std::vector<std::string> &lines) {
+  if (path.empty()) return false;   // no settings folder may be used
   const ProfileText &t = loadtext(path);
   if (t.refused) return false;
   lines = t.lines;
@@ -359,10 +424,13 @@ const char *LinkTarget(LPCSTR path, LPSTR buf, DWORD size) {
   return buf;
 }
 
+static void notefirstread(const std::string &path, const char *section, const std::string &key, const std::string *value);
+
 DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf, DWORD size, LPCSTR file) {
   if (!file) file = WINAPI_PROFILE_FILE;
   std::lock_guard<std::mutex> g(profilemx);
-  ProfileText &t = loadtext(profilepath(file, false));
+  std::string path = profilepath(file, false);
+  ProfileText &t = loadtext(path);
   if (!section) {
     std::vector<std::string> names;
     std::string n;
@@ -386,8 +454,10 @@ DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf,
   if (line >= 0) {
     std::string k, v;
     splitkey(t.lines[line], k, v);
+    notefirstread(path, section, trim(key), &v);
     return copyvalue(unquote(v), buf, size);
   }
+  notefirstread(path, section, trim(key), nullptr);
   // The default loses its trailing blanks, as on the platform.
   std::string d = def ? def : "";
   size_t e = d.find_last_not_of(" \t");
@@ -404,19 +474,15 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, INT def, LPCSTR file) {
   return (UINT)strtol(buf, nullptr, 10);
 }
 
-BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
-  if (!file) file = WINAPI_PROFILE_FILE;
-  if (!section) return !key && !value;   // a flush request; every write is on file already
-  std::lock_guard<std::mutex> g(profilemx);
-  std::string path = profilepath(file, true);
-  std::vector<std::string> lines;
-  if (!linesforwrite(path, lines)) return FALSE;
+// Sets, adds or (value null) removes a key, or (key null) removes a
+// section; false when the lines stay as they were.
+static bool editkey(std::vector<std::string> &lines, const char *section, const char *key, const char *value) {
   int head, end;
   findsection(lines, section, head, end);
   if (!key) {
-    if (head < 0) return TRUE;
+    if (head < 0) return false;
     lines.erase(lines.begin() + head, lines.begin() + end);
-    return writelines(path, lines);
+    return true;
   }
   std::string tkey = trim(key);
   if (head >= 0) {
@@ -425,22 +491,126 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
       std::string k, v;
       splitkey(lines[i], k, v);
       if (strcasecmp(k.c_str(), tkey.c_str()) != 0) continue;
-      if (!value) lines.erase(lines.begin() + i);
-      else lines[i] = k + "=" + value;
-      return writelines(path, lines);
+      if (!value) {
+        lines.erase(lines.begin() + i);
+        return true;
+      }
+      std::string line = k + "=" + value;
+      if (line == lines[i]) return false;
+      lines[i] = line;
+      return true;
     }
-    if (!value) return TRUE;
+    if (!value) return false;
     // A new key goes after the section's last entry, before trailing blanks.
     int at = end;
     while (at > head + 1 && trim(lines[at - 1]).empty()) at--;
     lines.insert(lines.begin() + at, tkey + "=" + value);
-    return writelines(path, lines);
+    return true;
   }
-  if (!value) return TRUE;
+  if (!value) return false;
   if (!lines.empty() && !trim(lines.back()).empty()) lines.push_back("");
   lines.push_back("[" + std::string(section) + "]");
   lines.push_back(tkey + "=" + value);
+  return true;
+}
+
+// Read, change and write of a settings file by one process at a time: an
+// advisory lock on its folder (the file itself is replaced by each write).
+struct FolderLock {
+  int fd;
+  explicit FolderLock(const std::string &path) {
+    size_t cut = path.rfind('/');
+    std::string dir = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+    fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+      while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~FolderLock() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// Applies change to the file's lines as they are now and writes them when
+// they changed.
+template <class Change>
+static BOOL changefile(const std::string &path, Change change) {
+  FolderLock lock(path);
+  std::vector<std::string> lines;
+  if (!linesforwrite(path, lines)) return FALSE;
+  if (!change(lines)) return TRUE;
   return writelines(path, lines);
+}
+
+// The batch: the writes collected, and per file the value of each key when
+// this process first read it ("\x01" for a key the file did not hold).
+struct BatchWrite {
+  std::string path, section, key, value;
+  bool haskey, hasvalue;
+};
+static int batching;
+static std::vector<BatchWrite> batchwrites;
+static std::map<std::string, std::map<std::string, std::string>> firstread;
+
+static std::string batchkey(const char *section, const std::string &key) { return lowered(section) + '\n' + lowered(key); }
+
+static void notefirstread(const std::string &path, const char *section, const std::string &key, const std::string *value) {
+  auto &keys = firstread[path];
+  keys.emplace(batchkey(section, key), value ? *value : std::string("\x01"));
+}
+
+BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+  if (!file) file = WINAPI_PROFILE_FILE;
+  if (!section) return !key && !value;   // a flush request; every write is on file already
+  std::lock_guard<std::mutex> g(profilemx);
+  std::string path = profilepath(file, true);
+  if (path.empty()) return FALSE;
+  if (batching) {
+    batchwrites.push_back({path, section, key ? trim(key) : "", value ? value : "", key != nullptr, value != nullptr});
+    return TRUE;
+  }
+  BOOL ok = changefile(path, [&](std::vector<std::string> &lines) { return editkey(lines, section, key, value); });
+  if (ok && key) firstread[path][batchkey(section, trim(key))] = value ? trim(value) : "\x01";
+  return ok;
+}
+
+void BeginProfileBatch(void) {
+  std::lock_guard<std::mutex> g(profilemx);
+  batching++;
+}
+
+BOOL EndProfileBatch(void) {
+  std::lock_guard<std::mutex> g(profilemx);
+  if (batching == 0 || --batching > 0) return TRUE;
+  std::vector<BatchWrite> writes;
+  writes.swap(batchwrites);
+  std::vector<std::string> paths;
+  for (const BatchWrite &w : writes)
+    if (std::find(paths.begin(), paths.end(), w.path) == paths.end()) paths.push_back(w.path);
+  BOOL all = TRUE;
+  for (const std::string &path : paths) {
+    auto &seen = firstread[path];
+    BOOL ok = changefile(path, [&](std::vector<std::string> &lines) {
+      bool changed = false;
+      for (const BatchWrite &w : writes) {
+        if (w.path != path) continue;
+        if (w.haskey) {
+          // Unchanged here since it was read: what the file holds now stays.
+          auto it = seen.find(batchkey(w.section.c_str(), w.key));
+          std::string now = w.hasvalue ? trim(w.value) : "\x01";
+          if (it != seen.end() && it->second == now) continue;
+        }
+        changed |= editkey(lines, w.section.c_str(), w.haskey ? w.key.c_str() : nullptr, w.hasvalue ? w.value.c_str() : nullptr);
+      }
+      return changed;
+    });
+    if (ok) {
+      for (const BatchWrite &w : writes)
+        if (w.path == path && w.haskey) seen[batchkey(w.section.c_str(), w.key)] = w.hasvalue ? trim(w.value) : "\x01";
+    }
+    all = all && ok;
+  }
+  return all;
 }
 
 DWORD GetPrivateProfileSection(LPCSTR section, LPSTR buf, DWORD size, LPCSTR file) {
@@ -465,29 +635,30 @@ BOOL WritePrivateProfileSection(LPCSTR section, LPCSTR data, LPCSTR file) {
   if (!section) return FALSE;
   std::lock_guard<std::mutex> g(profilemx);
   std::string path = profilepath(file, true);
-  std::vector<std::string> lines;
-  if (!linesforwrite(path, lines)) return FALSE;
-  int head, end;
-  findsection(lines, section, head, end);
+  if (path.empty()) return FALSE;
   std::vector<std::string> body;
   for (const char *p = data; p && *p; p += strlen(p) + 1) body.push_back(p);
-  if (head < 0) {
-    if (!data) return TRUE;
-    if (!lines.empty() && !trim(lines.back()).empty()) lines.push_back("");
-    lines.push_back("[" + std::string(section) + "]");
-    lines.insert(lines.end(), body.begin(), body.end());
-    return writelines(path, lines);
-  }
-  if (!data) {
-    lines.erase(lines.begin() + head, lines.begin() + end);
-    return writelines(path, lines);
-  }
-  // The old entries go; blank lines that separate sections stay.
-  int stop = end;
-  while (stop > head + 1 && trim(lines[stop - 1]).empty()) stop--;
-  lines.erase(lines.begin() + head + 1, lines.begin() + stop);
-  lines.insert(lines.begin() + head + 1, body.begin(), body.end());
-  return writelines(path, lines);
+  return changefile(path, [&](std::vector<std::string> &lines) {
+    int head, end;
+    findsection(lines, section, head, end);
+    if (head < 0) {
+      if (!data) return false;
+      if (!lines.empty() && !trim(lines.back()).empty()) lines.push_back("");
+      lines.push_back("[" + std::string(section) + "]");
+      lines.insert(lines.end(), body.begin(), body.end());
+      return true;
+    }
+    if (!data) {
+      lines.erase(lines.begin() + head, lines.begin() + end);
+      return true;
+    }
+    // The old entries go; blank lines that separate sections stay.
+    int stop = end;
+    while (stop > head + 1 && trim(lines[stop - 1]).empty()) stop--;
+    lines.erase(lines.begin() + head + 1, lines.begin() + stop);
+    lines.insert(lines.begin() + head + 1, body.begin(), body.end());
+    return true;
+  });
 }
 
 BOOL ProfileFileRefused(LPCSTR file) {

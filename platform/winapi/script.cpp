@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wa {
@@ -703,6 +704,28 @@ bool loadscript(const std::string &text, const std::string &file, std::string &e
   return true;
 }
 
+// The script's text. It is a regular file of bounded size, checked before
+// it is opened: a FIFO would block the start, a device never end.
+static bool readscript(const char *file, std::string &text, std::string &why) {
+  const off_t maxbytes = 16 << 20;
+  struct stat st;
+  if (stat(file, &st) != 0) return why = strerror(errno), false;
+  if (!S_ISREG(st.st_mode) || st.st_size > maxbytes) return why = "not a regular file of at most 16 MB", false;
+  int fd = open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return why = strerror(errno), false;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!ok) why = "not a regular file of at most 16 MB";
+  char buf[65536];
+  for (ssize_t n; ok && (n = read(fd, buf, sizeof buf)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0 && (off_t)(text.size() + (size_t)n) <= maxbytes;
+    if (!ok) why = n < 0 ? strerror(errno) : "not a regular file of at most 16 MB";
+    else text.append(buf, (size_t)n);
+  }
+  close(fd);
+  return ok;
+}
+
 void scriptstart() {
   {
     std::lock_guard<std::recursive_mutex> g(mx);
@@ -717,15 +740,9 @@ void scriptstart() {
   }
   const char *file = getenv("TQ_SCRIPT");
   if (!file || !*file) return;
-  std::ifstream in(file, std::ios::binary);
-  std::string error;
-  if (!in) {
-    error = std::string(file) + ":0: cannot read: " + strerror(errno);
-  } else {
-    std::stringstream text;
-    text << in.rdbuf();
-    if (loadscript(text.str(), file, error)) return;
-  }
+  std::string error, text;
+  if (!readscript(file, text, error)) error = std::string(file) + ":0: cannot read: " + error;
+  else if (loadscript(text, file, error)) return;
   // Nothing may show before the script is known to be good.
   say(error);
   _exit(2);

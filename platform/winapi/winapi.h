@@ -1610,6 +1610,12 @@ BOOL WriteProfileSection(LPCSTR section, LPCSTR data);
 // Whether the profile file of that name (a bare name in the settings
 // folder) is such a file.
 BOOL ProfileFileRefused(LPCSTR file);
+// Between these two, WritePrivateProfileString only collects its writes;
+// the end writes each file once. A key written with the value it had when
+// this process first read it is left as it is on file, so that what another
+// process changed meanwhile stays. FALSE when a file could not be written.
+void BeginProfileBatch(void);
+BOOL EndProfileBatch(void);
 
 // Modules.
 #define MODULE_SUFFIX ".so"

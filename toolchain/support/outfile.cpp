@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,4 +62,33 @@ FILE *openinput(const char *path, const char *mode) {
     return nullptr;
   }
   return fopen(path, mode);
+}
+
+FILE *openregular(const char *path, const char *mode, long long maxbytes) {
+  struct stat st;
+  if (stat(path, &st) != 0) return nullptr;
+  auto refuse = [](const struct stat &s, long long max) {
+    errno = S_ISDIR(s.st_mode) ? EISDIR : !S_ISREG(s.st_mode) ? ENODEV : s.st_size > max ? EFBIG : 0;
+    return errno != 0;
+  };
+  if (refuse(st, maxbytes)) return nullptr;
+  // Without blocking: the name may have become a FIFO since.
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (fstat(fd, &st) != 0 || refuse(st, maxbytes)) {
+    int err = errno ? errno : ENODEV;
+    close(fd);
+    errno = err;
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE *f = fdopen(fd, mode);
+  if (!f) close(fd);
+  return f;
+}
+
+const char *inputerror(int err) {
+  if (err == ENODEV) return "not a regular file";
+  if (err == EFBIG) return "file too large";
+  return strerror(err);
 }

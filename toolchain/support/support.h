@@ -55,6 +55,12 @@ bool isdirectory(const char *path);
 int closeoutput(FILE *fp);
 // fopen for an input: a directory is refused (errno EISDIR).
 FILE *openinput(const char *path, const char *mode);
+// fopen for reading a file that must be a regular file of at most maxbytes:
+// a FIFO or device is never opened (it could block or never end). Null
+// otherwise, with errno EISDIR, ENODEV (no regular file) or EFBIG.
+FILE *openregular(const char *path, const char *mode, long long maxbytes);
+// The reason of a failed openregular or openinput, for a message.
+const char *inputerror(int err);
 // Flushes standard output; on a failed write says so (prefixed by tool when
 // given) and returns true.
 bool stdoutfailed(const char *tool);

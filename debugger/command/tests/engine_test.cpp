@@ -342,12 +342,12 @@ TEST(EngineExit, DefaultEndsTheProcessAndRemovesTheImage) {
       {
         initengine();
         putbyte(0, 1);
-        if (!testkit::exists(memimage.path)) exit(9);
+        if (memimage.fd < 0) exit(9);
         fatalerr("bad program file", nullptr);
       },
       testing::ExitedWithCode(1), "Tev: bad program file");
   unsetenv("TEMP");
-  // The child's image file (named by its own process id) is gone.
+  // The child left no image file.
   auto r = testkit::run("ls -A " + testkit::quote(temp.path()));
   EXPECT_EQ(r.out, "");
 }

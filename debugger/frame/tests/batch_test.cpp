@@ -187,9 +187,8 @@ TEST(BatchLoad, EntryPointsAndErrors) {
   size_t a = r.out.find(pcline("00001008")), b = r.out.find(pcline("00001010")), c = r.out.find(pcline("00001000"));
   EXPECT_TRUE(a != std::string::npos && b > a && c > b && c != std::string::npos) << r.out;
 
-  r = p.tev("load\nload nofile\nload /O:nosuch p.out\nr\nload /q p.out\nload /O p.out\n", "-v", "");
-  EXPECT_NE(r.out.find("#error: missing input file name \n#error: DBCOM: can't open: nofile\n"), std::string::npos)
-      << r.out;
+  r = p.tev("load\nload /O:nosuch p.out\nr\nload /q p.out\nload /O p.out\n", "-v", "");
+  EXPECT_NE(r.out.find("#error: missing input file name \n"), std::string::npos) << r.out;
   // A mistyped entry leaves the program loaded, without an entry point.
   EXPECT_NE(r.out.find("#error: invalid entry point: nosuch\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(pcline("00000000")), std::string::npos) << r.out;
@@ -204,10 +203,17 @@ TEST(BatchLoad, SummariesWithoutQuietMode) {
   EXPECT_NE(r.out.find("no debug symbol table\nentry point at 0x00001000\n\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.status, 0);
 
+  // A file of no program format is not loaded as an image: it would run as
+  // code from address 0. A failed load ends the command file.
   writefile(p.dir.file("raw.bin"), std::string(64, '\x60'));
   r = p.tev("", "", "raw.bin");
-  EXPECT_NE(r.out.find("***** absolute *****\n"), std::string::npos) << r.out;
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("***** absolute *****\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("raw.bin: not a program file"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  r = p.tev("load nofile\nr\n", "-v", "");
+  EXPECT_EQ(r.out, "#error: can't open nofile: No such file or directory\n"
+                   "#error: no program loaded: the rest of t.cmd is not run\n");
+  EXPECT_EQ(r.status, 1);
 }
 
 }  // namespace

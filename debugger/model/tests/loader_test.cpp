@@ -209,16 +209,25 @@ TEST_F(ModelTest, MalformedObjectsFailCleanly) {
   }
 }
 
+// A file of no program format (random bytes, a text, an empty file) is not
+// loaded: as an image it would run as code from address 0. Only the raw
+// flag loads an image.
 TEST_F(ModelTest, RawImages) {
-  ASSERT_EQ(load(std::string("\x12\x34\x56", 3), "img.bin"), 1);
-  EXPECT_EQ(boxes, "");   // a notice, not an error
+  const std::string expected = " (expected a linked object file, Motorola S-records or Intel hex)\n|";
+  EXPECT_EQ(load(std::string("\x12\x34\x56", 3), "img.bin"), 0);
+  EXPECT_EQ(boxes, "Error: " + temp.file("img.bin") + ": not a program file" + expected);
+  EXPECT_EQ(out, "");
+  boxes.clear();
+  EXPECT_EQ(load("", "empty.bin"), 0);
+  EXPECT_EQ(boxes, "Error: " + temp.file("empty.bin") + ": empty file, not a program file" + expected);
+  EXPECT_EQ(exits, "");
+  testkit::writefile(temp.file("img"), std::string("\x12\x34\x56", 3));
+  ASSERT_EQ(loadprog(temp.file("img").c_str(), 1, 0), 1);
   EXPECT_EQ(out, "***** absolute *****\nA: 0x0(3)\n");
   EXPECT_EQ(getbyte(1), 0x34);
   EXPECT_EQ(sym(".text"), 0u);
   EXPECT_EQ(sym(".tsize"), 3u);
   EXPECT_EQ(loadstate.fileformat, 'A');
-  ASSERT_EQ(load("", "empty.bin"), 1);
-  EXPECT_EQ(sym(".tsize"), 0u);
   // The raw flag loads an object file as an image.
   testkit::writefile(temp.file("o"), twosections().bytes());
   ASSERT_EQ(loadprog(temp.file("o").c_str(), 1, 0), 1);

@@ -19,22 +19,36 @@ namespace {
 
 using MemoryTest = EngineTest;
 
-TEST_F(MemoryTest, ImageFileInTempWithOwnerModeDeletedAtClose) {
-  std::string path = temp.path() + "/" + std::to_string(getpid()) + ".tev";
-  EXPECT_EQ(memimage.path, path);
-  struct stat st;
-  ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+// The image is a new file of mode 0600 that has no name once open: a link
+// planted under the old fixed name is never followed, and nothing stays in
+// the folder whatever way the process ends.
+TEST_F(MemoryTest, ImageIsANewNamelessFileThatFollowsNoLink) {
   memfileclose();
-  EXPECT_NE(stat(path.c_str(), &st), 0);
+  std::string folder = temp.path() + "/img";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  setenv("TEMP", folder.c_str(), 1);
+  std::string victim = folder + "/victim";
+  testkit::writefile(victim, "keep");
+  std::string planted = folder + "/" + std::to_string(getpid()) + ".tev";
+  ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+  memfileopen();
+  ASSERT_GE(memimage.fd, 0);
+  struct stat st;
+  ASSERT_EQ(fstat(memimage.fd, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_nlink, 0u);
+  putlong(0, 0x11223344);
+  EXPECT_EQ(getlong(0), 0x11223344u);
+  EXPECT_EQ(testkit::readfile(victim), "keep");
+  EXPECT_EQ(testkit::run("ls -A " + testkit::quote(folder)).out, std::to_string(getpid()) + ".tev\nvictim\n");
+  EXPECT_EQ(boxes, "");
 }
 
 TEST_F(MemoryTest, TempWithBackslashes) {
   memfileclose();
   setenv("TEMP", (temp.path() + "\\").c_str(), 1);
   memfileopen();
-  EXPECT_EQ(memimage.path, temp.path() + "/" + std::to_string(getpid()) + ".tev");
-  EXPECT_TRUE(testkit::exists(memimage.path));
+  EXPECT_GE(memimage.fd, 0);
   EXPECT_EQ(boxes, "");
 }
 

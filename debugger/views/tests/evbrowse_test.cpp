@@ -27,11 +27,11 @@ struct EventLines : ViewDialogs {
     // 3: lines 12-40 of main; 4: any line of main.c, off; 5: a symbol;
     // 6: an absolute watch with a count; 7: internal.
     EventRecord init[5] = {
-        {nullptr, 1, 't', 'C', 0, 3, 0, 0, 0, 0, none, 1, &file, &func, 12, 40, nullptr},
-        {nullptr, 0, 't', 'C', 0, 4, 0, 1, 1, 0, none, 1, &file, nullptr, 0, 0, nullptr},
-        {nullptr, 1, 's', 'C', 0, 5, 0x1234, 1, 1, 0, none, 1, symbol, nullptr, 0, 0, nullptr},
-        {nullptr, 1, 'a', 'C', 1, 6, 0x1000, 5, 2, 0, action, 1, nullptr, nullptr, 0, 0, nullptr},
-        {nullptr, 1, 'a', 'C', 0, 7, 0x2000, 1, 1, 0, none, 0, nullptr, nullptr, 0, 0, nullptr},
+        {nullptr, 1, 't', 'C', 0, 3, 0, 0, 0, 0, none, 1, &file, &func, 12, 40, nullptr, 0},
+        {nullptr, 0, 't', 'C', 0, 4, 0, 1, 1, 0, none, 1, &file, nullptr, 0, 0, nullptr, 0},
+        {nullptr, 1, 's', 'C', 0, 5, 0x1234, 1, 1, 0, none, 1, symbol, nullptr, 0, 0, nullptr, 0},
+        {nullptr, 1, 'a', 'C', 1, 6, 0x1000, 5, 2, 0, action, 1, nullptr, nullptr, 0, 0, nullptr, 0},
+        {nullptr, 1, 'a', 'C', 0, 7, 0x2000, 1, 1, 0, none, 0, nullptr, nullptr, 0, 0, nullptr, 0},
     };
     for (int i = 0; i < 5; i++) {
       ev[i] = init[i];

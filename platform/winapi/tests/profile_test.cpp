@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <pwd.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -172,6 +174,102 @@ TEST_F(Profile, LinksAreWrittenThrough) {
   ASSERT_EQ(lstat(dir.file("chain.ini").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(testkit::readfile(dir.file("sub/real.ini")), "[A]\nk=1\nj=2\n");
+}
+
+// Settings are read and written only in a folder of this user that no one
+// else may write: a folder others may write, or another user's, reads as
+// empty, takes no write, and is said once. Without HOME, XDG_CONFIG_HOME
+// and the override, the home folder of the password database holds them.
+TEST_F(Profile, SettingsOnlyInAFolderOfThisUser) {
+  std::string shared = dir.file("shared");
+  ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+  testkit::writefile(shared + "/DUZUZAD.INI", "[OPTIONS]\nSTARTFILE=evil.cmd\n");
+  std::string other = dir.file("other");
+  ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+  bool chowned = geteuid() == 0 && chown(other.c_str(), 65534, 65534) == 0;
+  for (const std::string &folder : {shared, other}) {
+    if (folder == other && !chowned) continue;
+    setenv(WINAPI_SETTINGS_ENV, folder.c_str(), 1);
+    testing::internal::CaptureStderr();
+    char buf[64];
+    EXPECT_EQ(GetPrivateProfileString("OPTIONS", "STARTFILE", "", buf, sizeof buf, "DUZUZAD.INI"), 0u) << folder;
+    EXPECT_FALSE(WritePrivateProfileString("OPTIONS", "K", "v", "DUZUZAD.INI")) << folder;
+    EXPECT_EQ(GetPrivateProfileInt("OPTIONS", "K", 5, "DUZUZAD.INI"), 5u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "settings: " + folder +
+                  " is not a folder of this user that only this user may change: defaults are used, nothing is saved\n");
+  }
+  EXPECT_EQ(testkit::readfile(shared + "/DUZUZAD.INI"), "[OPTIONS]\nSTARTFILE=evil.cmd\n");
+  EXPECT_FALSE(testkit::exists(other + "/DUZUZAD.INI"));
+
+  // A folder that the write makes is this user's alone.
+  setenv(WINAPI_SETTINGS_ENV, dir.file("made/tq").c_str(), 1);
+  EXPECT_TRUE(WritePrivateProfileString("A", "k", "1", "X.INI"));
+  struct stat st;
+  ASSERT_EQ(stat(dir.file("made/tq").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  unsetenv(WINAPI_SETTINGS_ENV);
+  unsetenv("XDG_CONFIG_HOME");
+  std::string home = getenv("HOME") ? getenv("HOME") : "";
+  unsetenv("HOME");
+  char where[4096] = "";
+  GetWindowsDirectory(where, sizeof where);
+  const passwd *pw = getpwuid(getuid());
+  ASSERT_NE(pw, nullptr);
+  EXPECT_EQ(std::string(where), std::string(pw->pw_dir) + "/.config/tq");
+  if (!home.empty()) setenv("HOME", home.c_str(), 1);
+}
+
+// A batch writes each file once at its end; a key it writes with the value
+// it first read keeps what another process wrote meanwhile. A file that
+// cannot be written fails the end.
+TEST_F(Profile, BatchWritesOnceAndKeepsOthersChanges) {
+  EXPECT_EQ(Get("Colors", "Text"), "0");
+  EXPECT_EQ(Get("Options", "Radix"), "16abc");
+  struct stat before, after;
+  ASSERT_EQ(stat(ini.c_str(), &before), 0);
+  BeginProfileBatch();
+  for (int i = 0; i < 50; i++) WritePrivateProfileString("Many", ("k" + std::to_string(i)).c_str(), "v", ini.c_str());
+  WritePrivateProfileString("Colors", "Text", "0", ini.c_str());      // as read: unchanged here
+  WritePrivateProfileString("Options", "Radix", "8", ini.c_str());    // changed here
+  ASSERT_EQ(stat(ini.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);   // nothing written yet
+  // Another process changes both keys meanwhile.
+  std::string text = testkit::readfile(ini);
+  text.replace(text.find("Text=0"), 6, "Text=7");
+  text.replace(text.find("Radix=16abc"), 11, "Radix=2");
+  testkit::writefile(ini + ".new", text);
+  ASSERT_EQ(rename((ini + ".new").c_str(), ini.c_str()), 0);
+  EXPECT_TRUE(EndProfileBatch());
+  EXPECT_EQ(Get("Colors", "Text"), "7");
+  EXPECT_EQ(Get("Options", "Radix"), "8");
+  EXPECT_EQ(Get("Many", "k49"), "v");
+  EXPECT_EQ(Get("Options", "Font"), "Courier New");
+
+  std::string big = "[A]\n" + std::string(WINAPI_PROFILE_MAXBYTES, ';');
+  testkit::writefile(ini, big);
+  BeginProfileBatch();
+  EXPECT_TRUE(WritePrivateProfileString("A", "k", "1", ini.c_str()));
+  EXPECT_FALSE(EndProfileBatch());
+  EXPECT_EQ(testkit::readfile(ini), big);
+}
+
+// Two processes writing keys of one file at once lose none of them.
+TEST_F(Profile, ConcurrentWritersLoseNothing) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  const char *who = child == 0 ? "child" : "parent";
+  bool ok = true;
+  for (int i = 0; i < 100; i++) ok &= WritePrivateProfileString(who, ("k" + std::to_string(i)).c_str(), "1", ini.c_str()) != 0;
+  if (child == 0) _exit(ok ? 0 : 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(status, 0);
+  for (const char *w : {"child", "parent"})
+    for (int i = 0; i < 100; i++) EXPECT_EQ(Get(w, ("k" + std::to_string(i)).c_str()), "1") << w << i;
 }
 
 }  // namespace
