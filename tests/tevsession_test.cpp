@@ -217,6 +217,51 @@ TEST(TevSession, ExtremeRectanglesAreHeld) {
   }
 }
 
+// Whatever rectangle a session or layout file gives the main window (tiny,
+// zero, negative, inverted, off the screen, huge), the frame comes out
+// usable: at least half the screen, on it, with the project panel and the
+// MDI client beside each other; read by -s and by "session /l" alike, and
+// without a crash (which would leave the memory image file behind).
+TEST(TevSession, AnyFrameRectangleGivesAUsableFrame) {
+  const struct {
+    const char *rect, *how;
+  } cases[] = {
+      {"0,0,10,10", "-s"},           {"0,0,10,10", "session"},     {"0,0,0,0", "layout"},
+      {"-500,-500,-100,-100", "-s"}, {"800,600,10,10", "-s"},      {"5000,5000,6000,6000", "-s"},
+      {"0,0,99999,99999", "-s"},     {"100,100,101,900", "layout"}, {"4294967295,0,10,4294967286", "-s"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.rect) + " " + c.how);
+    tevrun::Debugger d;
+    writefile(d.dir.file("f.ssn"), std::string("[Windows]\nTev=YES,") + c.rect + "\n");
+    std::string how = c.how;
+    RunResult r = how == "-s" ? d.tev("", "-s f.ssn") : d.tev(how + " /l f.ssn\n", "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    long v[4];
+    std::string s = d.snap("TEV-1.txt");
+    size_t p = s.find("\nrect ");
+    ASSERT_NE(p, std::string::npos);
+    ASSERT_EQ(sscanf(s.c_str() + p + 6, "%ld %ld %ld %ld", &v[0], &v[1], &v[2], &v[3]), 4);
+    EXPECT_GE(v[0], -4);
+    EXPECT_GE(v[1], -4);
+    EXPECT_LE(v[2], 1028);
+    EXPECT_LE(v[3], 772);
+    EXPECT_GE(v[2] - v[0], 512);
+    EXPECT_GE(v[3] - v[1], 384);
+    long panel[4], client[4];
+    s = d.snap("PHOSTWIN-1.txt");
+    p = s.find("\nrect ");
+    ASSERT_NE(p, std::string::npos);
+    ASSERT_EQ(sscanf(s.c_str() + p + 6, "%ld %ld %ld %ld", &panel[0], &panel[1], &panel[2], &panel[3]), 4);
+    s = d.snap("MDICLIENT-1.txt");
+    p = s.find("\nrect ");
+    ASSERT_EQ(sscanf(s.c_str() + p + 6, "%ld %ld %ld %ld", &client[0], &client[1], &client[2], &client[3]), 4);
+    EXPECT_EQ(panel[2], client[0]);
+    EXPECT_GT(client[2] - client[0], 100);
+    EXPECT_EQ(d.in("ls | grep -c '\\.tev$'").out, "0\n");
+  }
+}
+
 // A layout read ignores the program, the memory windows, events and monitors
 // of the file; the file's views still open and move.
 TEST(TevSession, LayoutReadPlacesOnlyTheWindows) {

@@ -1,6 +1,7 @@
 // The main frame: its creation and layout, its window procedure and the menu
 // commands, which mostly run command lines and otherwise call the part that
 // owns the action.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -434,6 +435,15 @@ LRESULT CALLBACK MainWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 void LayoutMainWindow(int withbars) {
   HWND h = guiwnds.mainwnd;
   if (!h) return;
+  // The panel's WM_SIZE lays the frame out again (a drag of its border
+  // moves the MDI client): a size this layout gave it must not start
+  // another layout, or a frame too narrow for the panel resizes it forever.
+  static bool laying;
+  if (laying) return;
+  laying = true;
+  struct Done {
+    ~Done() { laying = false; }
+  } done;
   InvalidateRect(h, nullptr, FALSE);
   RECT c;
   GetClientRect(h, &c);
@@ -488,12 +498,38 @@ void CreateMainSourceView(int create, int atstart) {
     MoveWindow(guiwnds.srcwnd, s.left, s.top, s.right - s.left, s.bottom - s.top, TRUE);
 }
 
+RECT FitMainRect(RECT r) {
+  const DebuggerConfig &c = lookcfg;
+  if (r.right < r.left) std::swap(r.left, r.right);
+  if (r.bottom < r.top) std::swap(r.top, r.bottom);
+  // Sizes as the frame's limits allow, borders outside the screen at most.
+  int fx = GetSystemMetrics(SM_CXFRAME), fy = GetSystemMetrics(SM_CYFRAME);
+  int minw = c.screenw / 2, minh = c.screenh / 2 + bars.statush;
+  int maxw = std::max(minw, (int)c.screenw + 2 * fx), maxh = std::max(minh, (int)c.screenh + 2 * fy);
+  int w = std::clamp((int)std::min<long>(r.right - (long)r.left, maxw), minw, maxw);
+  int h = std::clamp((int)std::min<long>(r.bottom - (long)r.top, maxh), minh, maxh);
+  int x = std::clamp((int)r.left, -fx, std::max(-fx, (int)c.screenw + fx - w));
+  int y = std::clamp((int)r.top, -fy, std::max(-fy, (int)c.screenh + fy - h));
+  return RECT{x, y, x + w, y + h};
+}
+
+void PlaceMainWindow(RECT r) {
+  HWND h = guiwnds.mainwnd;
+  if (!h) return;
+  r = FitMainRect(r);
+  RECT now;
+  GetWindowRect(h, &now);
+  if (EqualRect(&now, &r) && !IsIconic(h)) return;
+  // A place in a file is a restored frame's place.
+  if (IsZoomed(h) || IsIconic(h)) ShowWindow(h, SW_RESTORE);
+  MoveWindow(h, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
 int CreateMainWindow(void) {
   DebuggerConfig &c = lookcfg;
-  int w = c.mainrect.right - c.mainrect.left, hgt = c.mainrect.bottom - c.mainrect.top;
-  int x = c.mainrect.left, y = c.mainrect.top;
-  if (w < c.screenw / 2) w = c.screenw / 2;
-  if (hgt < c.screenh / 2) hgt = c.screenh / 2;
+  RECT fit = FitMainRect(c.mainrect);
+  int w = fit.right - fit.left, hgt = fit.bottom - fit.top;
+  int x = fit.left, y = fit.top;
   bool full = w >= c.screenw && hgt >= c.screenh;
   if (full) {
     w -= 20;

@@ -269,7 +269,7 @@ void applyviews(const char *file) {
 void applywindows(const char *file) {
   LONG r[4];
   std::string tev = readvalue(file, "Windows", "Tev");
-  if (guiwnds.mainwnd && readrect(tev, r)) MoveWindow(guiwnds.mainwnd, r[0], r[1], r[2] - r[0], r[3] - r[1], TRUE);
+  if (readrect(tev, r)) PlaceMainWindow(RECT{r[0], r[1], r[2], r[3]});
   placeview(guiwnds.srcwnd, readvalue(file, "Windows", "Source"));
   applyviews(file);
 }
