@@ -467,6 +467,31 @@ TEST_F(Frame, F1InDialogsAndMenus) {
   });
 }
 
+// An error box of a typed command belongs to the frame and holds it (and
+// every other window of the debugger) while it is up: a click on the
+// button bar cannot run a step beside it. The prompt then comes once.
+TEST_F(Frame, ErrorBoxOfATypedCommandHoldsTheFrame) {
+  start("-b -v", [this] {
+    SendMessage(guiwnds.mainwnd, WM_COMMAND, 300, 0);
+    ASSERT_NE(guiwnds.cmdedit, nullptr);
+    SetFocus(guiwnds.cmdedit);
+    bool frameenabled = true;
+    HWND owner = nullptr;
+    harness::OnMessageBox([&](HWND o, const std::string &, const std::string &, UINT) {
+      owner = o;
+      frameenabled = IsWindowEnabled(guiwnds.mainwnd);
+      return IDOK;
+    });
+    typeline("foo");
+    EXPECT_EQ(owner, guiwnds.mainwnd);
+    EXPECT_FALSE(frameenabled);
+    EXPECT_TRUE(IsWindowEnabled(guiwnds.mainwnd));
+    EXPECT_EQ(edittext(), "Tev>foo\r\nTev>");
+    typeline("x 1+2");
+    EXPECT_EQ(edittext(), "Tev>foo\r\nTev>x 1+2\r\n    1+2 = 3\r\nTev>");
+  });
+}
+
 TEST_F(Frame, CommandWindow) {
   start("-b -v", [this] {
     SendMessage(guiwnds.mainwnd, WM_COMMAND, 300, 0);
