@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "command/dispatch.h"
 #include "command/engine.h"
@@ -138,6 +139,27 @@ bool refusedwhilerunning(int id) {
 // may run beside it.
 bool allowedbesideworker(int id) {
   return id == 1 || id == 112 || id == 113 || (id >= 190 && id <= 193) || id == 300 || id == 390 || id >= 25000;
+}
+
+// Extensions open their panels, displays and boxes as windows of their own,
+// owned by nobody: activated, the frame would cover them and nothing would
+// bring them back. The frame takes them as its own, so they stay above it.
+void AdoptTopLevelWindows(HWND frame) {
+  struct Found {
+    HWND frame;
+    std::vector<HWND> windows;
+  } found{frame, {}};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND h, LPARAM lp) -> BOOL {
+        Found *f = (Found *)lp;
+        DWORD style = (DWORD)GetWindowLongPtr(h, GWL_STYLE);
+        if (h != f->frame && !GetWindow(h, GW_OWNER) && (style & WS_CAPTION) == WS_CAPTION && !(style & WS_CHILD))
+          f->windows.push_back(h);
+        return TRUE;
+      },
+      (LPARAM)&found);
+  for (HWND h : found.windows) SetWindowLongPtr(h, GWLP_HWNDPARENT, (LONG_PTR)frame);
 }
 
 }  // namespace
@@ -376,6 +398,7 @@ LRESULT CALLBACK MainWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_ACTIVATE:
       SetCursor(runstate.running ? lookcfg.wait : lookcfg.arrow);
+      if (LOWORD(wp) != WA_INACTIVE) AdoptTopLevelWindows(h);
       break;
     case WM_ERASEBKGND: return 0;
     case WM_SETCURSOR:

@@ -1406,7 +1406,12 @@ HWND WindowFromPoint(POINT pt) {
     if (script.undermouse && wndl(script.undermouse)) return script.undermouse;
   }
   HWND hit = nullptr;
-  for (HWND t : children(nullptr)) {
+  std::vector<HWND> front;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    front = zorder();   // as the screen shows them
+  }
+  for (HWND t : front) {
     RECT r;
     if (IsWindowVisible(t) && GetWindowRect(t, &r) && inside(r, pt)) {
       hit = t;

@@ -492,6 +492,21 @@ TEST_F(Frame, ErrorBoxOfATypedCommandHoldsTheFrame) {
   });
 }
 
+// A window an extension opens on its own (a panel, an alarm display) stays
+// above the frame when the frame is activated: the frame takes it as its own.
+TEST_F(Frame, ExtensionWindowsStayAboveTheActivatedFrame) {
+  start("-b -v", [] {
+    HWND panel = CreateWindowEx(0, "STATIC", "Panel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 200, 150, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(panel, nullptr);
+    SetActiveWindow(guiwnds.mainwnd);
+    harness::Pump();
+    EXPECT_EQ(GetWindow(panel, GW_OWNER), guiwnds.mainwnd);
+    EXPECT_EQ(GetAncestor(WindowFromPoint(POINT{200, 175}), GA_ROOT), panel);
+    DestroyWindow(panel);
+  });
+}
+
 TEST_F(Frame, CommandWindow) {
   start("-b -v", [this] {
     SendMessage(guiwnds.mainwnd, WM_COMMAND, 300, 0);
