@@ -214,7 +214,7 @@ TEST_F(Frame, ButtonBarAndTooltips) {
       int id;
       const char *text;
     } tips[] = {{101, "Load File"},
-                {320, "Toggle Disasembly Window"},
+                {320, "Toggle Disassembly Window"},
                 {1, "Stop Execution"},
                 {211, "Assembler Step Interrupts Masked"},
                 {216, "C Step Interrupts Masked"},
