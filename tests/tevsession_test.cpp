@@ -217,6 +217,35 @@ TEST(TevSession, ExtremeRectanglesAreHeld) {
   }
 }
 
+// A session saved, read and saved again is the same file, byte for byte, in
+// every arrangement: a window opened while the file is read no longer
+// arranges the ones already placed. A view the file closes is closed.
+TEST(TevSession, SaveLoadSaveKeepsEveryPlace) {
+  tevrun::Debugger d;
+  // Stopped in f(): with a frame at the PC no view opens by itself after
+  // the reading.
+  d.cprogram(tevrun::kCallProgram);
+  for (const char *tile : {"HORIZONTAL", "VERTICAL", "FREE", "CASCADE"}) {
+    SCOPED_TRACE(tile);
+    writefile(d.dir.file("in.ssn"), std::string("[Options]\nTile=") + tile +
+                                        "\n[Windows]\nTev=YES,-4,-4,1028,772\nSource=YES,272,226,546,454\n"
+                                        "Disassembly=NO\nCommand=YES,0,0,272,226\nStack=YES,546,0,819,226\n"
+                                        "Monitors=NO\nRegisters=YES,0,226,272,454\n"
+                                        "[Data]\n1=D,10000,16,1,4,4,545,818,226,454\n");
+    RunResult r = d.tev("b main.c:5\ngo\nsession /l in.ssn\nsession /s a.ssn\nsession /l a.ssn\nsession /s b.ssn\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string a = readfile(d.dir.file("a.ssn"));
+    EXPECT_EQ(a, readfile(d.dir.file("b.ssn")));
+    EXPECT_NE(a.find("Monitors=NO\n"), std::string::npos) << a;
+    // Free, the places are the file's (tiled, the disassembly window that
+    // the refresh opens at a stop arranges the windows anew).
+    if (std::string(tile) != "FREE") continue;
+    EXPECT_NE(a.find("Source=YES,272,226,546,454\n"), std::string::npos) << a;
+    EXPECT_NE(a.find("Stack=YES,546,0,819,226\n"), std::string::npos) << a;
+    EXPECT_NE(a.find("1=D,10000,16,1,4,4,545,818,226,454\n"), std::string::npos) << a;
+  }
+}
+
 // Whatever rectangle a session or layout file gives the main window (tiny,
 // zero, negative, inverted, off the screen, huge), the frame comes out
 // usable: at least half the screen, on it, with the project panel and the
