@@ -308,3 +308,44 @@ TEST_F(RealDisplay, APersonOpensTheHelpScrollsGoesBackAndClosesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A person types a wrong command into the command window and, with its
+// error box up, clicks C Step on the button bar: the box holds the frame
+// (nothing steps) and stays above it; closed with Return, the next line
+// runs after one prompt.
+TEST_F(RealDisplay, AnErrorBoxHoldsTheFrameAndThePromptStaysRight) {
+  Walk({"s0", "s1", "s2", "s3", "s4"},
+       "starttev prog.out\n"
+       "window && title '^Tev \\(prog\\.out\\)  start\\.s:3'\n"
+       "moment s0\n"
+       "at $(button 300) click 1\n"
+       "moment s1\n"
+       "xdotool type foo && xdotool key Return\n"
+       "moment s2\n"
+       "at $(button 203) click 1\n"
+       "sleep 0.5\n"
+       "moment s3\n"
+       "xdotool key Return && xdotool type 'x x' && xdotool key Return\n"
+       "moment s4\n"
+       "window && xdotool windowfocus $WINDOW\n"
+       "xdotool key alt+F4\n"
+       "finish\n");
+  EXPECT_NE("", snapof(d.dir.file("s2"), "#32770", "Error"));
+  EXPECT_NE("", snapof(d.dir.file("s3"), "#32770", "Error"));
+  EXPECT_EQ(title(file("s1/TEV-1.txt")), title(file("s3/TEV-1.txt")));
+  // The box lies above the frame: the screen shows the box's caption.
+  std::vector<int> box = rectof(snapof(d.dir.file("s3"), "#32770", "Error"));
+  ASSERT_EQ(4u, box.size());
+  int w = 0, h = 0;
+  std::vector<DWORD> px;
+  ASSERT_TRUE(harness::ReadPng(d.dir.file("s3/screen.png"), &w, &h, &px));
+  EXPECT_EQ(0x000080u, px[(size_t)(box[1] + 10) * w + box[0] + 40] & 0xFFFFFF);
+  std::string cmd = file("s4/WINCMD-1.txt");
+  EXPECT_EQ("Tev>foo", rowtext(cmd, 0)) << cmd;
+  EXPECT_EQ("Tev>x x", rowtext(cmd, 1)) << cmd;
+  EXPECT_EQ("Tev>", rowtext(cmd, 3)) << cmd;
+}
+
+}  // namespace

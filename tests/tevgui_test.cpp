@@ -66,7 +66,7 @@ TEST(TevGui, StartsRunsTheCommandFileAndWritesItsSettings) {
   EXPECT_NE(main.find(" -1 popup,rightjustify &Help"), std::string::npos);
   // The PC of the loaded program has no call frame: the disassembly window
   // is open and its button checked.
-  EXPECT_NE(g.snap("ToolbarWindow32-1.txt").find("button 17 320 5 2 Toggle Disasembly Window"), std::string::npos);
+  EXPECT_NE(g.snap("ToolbarWindow32-1.txt").find("button 17 320 5 2 Toggle Disassembly Window"), std::string::npos);
   EXPECT_NE(g.snap("msctls_statusbar32-1.txt").find("class msctls_statusbar32"), std::string::npos);
   std::string ini = g.settings();
   EXPECT_NE(ini.find("<F1>=13001,0,0,0"), std::string::npos) << ini;

@@ -266,6 +266,80 @@ TEST(TevSession, ExtremeRectanglesAreHeld) {
   }
 }
 
+// A session saved, read and saved again is the same file, byte for byte, in
+// every arrangement: a window opened while the file is read no longer
+// arranges the ones already placed. A view the file closes is closed.
+TEST(TevSession, SaveLoadSaveKeepsEveryPlace) {
+  tevrun::Debugger d;
+  // Stopped in f(): with a frame at the PC no view opens by itself after
+  // the reading.
+  d.cprogram(tevrun::kCallProgram);
+  for (const char *tile : {"HORIZONTAL", "VERTICAL", "FREE", "CASCADE"}) {
+    SCOPED_TRACE(tile);
+    writefile(d.dir.file("in.ssn"), std::string("[Options]\nTile=") + tile +
+                                        "\n[Windows]\nTev=YES,-4,-4,1028,772\nSource=YES,272,226,546,454\n"
+                                        "Disassembly=NO\nCommand=YES,0,0,272,226\nStack=YES,546,0,819,226\n"
+                                        "Monitors=NO\nRegisters=YES,0,226,272,454\n"
+                                        "[Data]\n1=D,10000,16,1,4,4,545,818,226,454\n");
+    RunResult r = d.tev("b main.c:5\ngo\nsession /l in.ssn\nsession /s a.ssn\nsession /l a.ssn\nsession /s b.ssn\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string a = readfile(d.dir.file("a.ssn"));
+    EXPECT_EQ(a, readfile(d.dir.file("b.ssn")));
+    EXPECT_NE(a.find("Monitors=NO\n"), std::string::npos) << a;
+    // Free, the places are the file's (tiled, the disassembly window that
+    // the refresh opens at a stop arranges the windows anew).
+    if (std::string(tile) != "FREE") continue;
+    EXPECT_NE(a.find("Source=YES,272,226,546,454\n"), std::string::npos) << a;
+    EXPECT_NE(a.find("Stack=YES,546,0,819,226\n"), std::string::npos) << a;
+    EXPECT_NE(a.find("1=D,10000,16,1,4,4,545,818,226,454\n"), std::string::npos) << a;
+  }
+}
+
+// Whatever rectangle a session or layout file gives the main window (tiny,
+// zero, negative, inverted, off the screen, huge), the frame comes out
+// usable: at least half the screen, on it, with the project panel and the
+// MDI client beside each other; read by -s and by "session /l" alike, and
+// without a crash (which would leave the memory image file behind).
+TEST(TevSession, AnyFrameRectangleGivesAUsableFrame) {
+  const struct {
+    const char *rect, *how;
+  } cases[] = {
+      {"0,0,10,10", "-s"},           {"0,0,10,10", "session"},     {"0,0,0,0", "layout"},
+      {"-500,-500,-100,-100", "-s"}, {"800,600,10,10", "-s"},      {"5000,5000,6000,6000", "-s"},
+      {"0,0,99999,99999", "-s"},     {"100,100,101,900", "layout"}, {"4294967295,0,10,4294967286", "-s"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.rect) + " " + c.how);
+    tevrun::Debugger d;
+    writefile(d.dir.file("f.ssn"), std::string("[Windows]\nTev=YES,") + c.rect + "\n");
+    std::string how = c.how;
+    RunResult r = how == "-s" ? d.tev("", "-s f.ssn") : d.tev(how + " /l f.ssn\n", "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    long v[4];
+    std::string s = d.snap("TEV-1.txt");
+    size_t p = s.find("\nrect ");
+    ASSERT_NE(p, std::string::npos);
+    ASSERT_EQ(sscanf(s.c_str() + p + 6, "%ld %ld %ld %ld", &v[0], &v[1], &v[2], &v[3]), 4);
+    EXPECT_GE(v[0], -4);
+    EXPECT_GE(v[1], -4);
+    EXPECT_LE(v[2], 1028);
+    EXPECT_LE(v[3], 772);
+    EXPECT_GE(v[2] - v[0], 512);
+    EXPECT_GE(v[3] - v[1], 384);
+    long panel[4], client[4];
+    s = d.snap("PHOSTWIN-1.txt");
+    p = s.find("\nrect ");
+    ASSERT_NE(p, std::string::npos);
+    ASSERT_EQ(sscanf(s.c_str() + p + 6, "%ld %ld %ld %ld", &panel[0], &panel[1], &panel[2], &panel[3]), 4);
+    s = d.snap("MDICLIENT-1.txt");
+    p = s.find("\nrect ");
+    ASSERT_EQ(sscanf(s.c_str() + p + 6, "%ld %ld %ld %ld", &client[0], &client[1], &client[2], &client[3]), 4);
+    EXPECT_EQ(panel[2], client[0]);
+    EXPECT_GT(client[2] - client[0], 100);
+    EXPECT_EQ(d.in("ls | grep -c '\\.tev$'").out, "0\n");
+  }
+}
+
 // A layout read ignores the program, the memory windows, events and monitors
 // of the file; the file's views still open and move.
 TEST(TevSession, LayoutReadPlacesOnlyTheWindows) {

@@ -38,7 +38,7 @@ const BarEntry barentries[26] = {
     {"PROJECTmap", 301, TBSTYLE_CHECK, "Toggle Project Window"},
     {"COMMANDmap", 300, TBSTYLE_CHECK, "Toggle Command Window"},
     {"", 0, TBSTYLE_SEP, nullptr},
-    {"DISAmap", 320, TBSTYLE_CHECK, "Toggle Disasembly Window"},
+    {"DISAmap", 320, TBSTYLE_CHECK, "Toggle Disassembly Window"},
     {"REGSmap", 310, TBSTYLE_CHECK, "Toggle Registers Window"},
     {"STACKmap", 330, TBSTYLE_CHECK, "Toggle Stack Window"},
     {"", 0, TBSTYLE_SEP, nullptr},

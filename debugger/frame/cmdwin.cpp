@@ -69,7 +69,7 @@ int caretcolumn(HWND edit) {
   return (int)start - last;
 }
 
-std::string lastline(HWND edit) {
+std::string rawlastline(HWND edit) {
   int count = (int)SendMessage(edit, EM_GETLINECOUNT, 0, 0);
   int index = (int)SendMessage(edit, EM_LINEINDEX, count - 1, 0);
   int length = (int)SendMessage(edit, EM_LINELENGTH, index, 0);
@@ -79,14 +79,21 @@ std::string lastline(HWND edit) {
   int got = (int)SendMessage(edit, EM_GETLINE, count - 1, (LPARAM)buf.data());
   if (got < 0) got = 0;
   if (got > length) got = length;
-  std::string text(buf.data(), (size_t)got);
+  return std::string(buf.data(), (size_t)got);
+}
+
+std::string lastline(HWND edit) {
+  std::string text = rawlastline(edit);
   if (text.compare(0, PROMPTLEN, kPrompt) == 0) text.erase(0, PROMPTLEN);
   return text;
 }
 
+// One prompt a line: a prompt that already waits (written while a box of
+// the command was up, say) is not written again, or the next line would run
+// with a prompt in front of it.
 void writeprompt(void) {
   SetPromptWaiting(0);
-  WriteCommandWindow(kPrompt);
+  if (!guiwnds.cmdedit || rawlastline(guiwnds.cmdedit) != kPrompt) WriteCommandWindow(kPrompt);
   SetPromptWaiting(1);
 }
 

@@ -44,6 +44,11 @@ enum {
 int CreateMainWindow(void);
 void CreateMainSourceView(int create, int atstart);
 void LayoutMainWindow(int withbars);
+// A frame rectangle from a file or the settings made usable: at least the
+// frame's smallest size, at most the screen's, and on the screen.
+RECT FitMainRect(RECT r);
+// Moves the main window to a rectangle as FitMainRect makes it (restored).
+void PlaceMainWindow(RECT r);
 void SetMainTitle(const char *text);
 LRESULT CALLBACK MainWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp);

@@ -1,8 +1,10 @@
 // The main frame: its creation and layout, its window procedure and the menu
 // commands, which mostly run command lines and otherwise call the part that
 // owns the action.
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "command/dispatch.h"
 #include "command/engine.h"
@@ -137,6 +139,27 @@ bool refusedwhilerunning(int id) {
 // may run beside it.
 bool allowedbesideworker(int id) {
   return id == 1 || id == 112 || id == 113 || (id >= 190 && id <= 193) || id == 300 || id == 390 || id >= 25000;
+}
+
+// Extensions open their panels, displays and boxes as windows of their own,
+// owned by nobody: activated, the frame would cover them and nothing would
+// bring them back. The frame takes them as its own, so they stay above it.
+void AdoptTopLevelWindows(HWND frame) {
+  struct Found {
+    HWND frame;
+    std::vector<HWND> windows;
+  } found{frame, {}};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND h, LPARAM lp) -> BOOL {
+        Found *f = (Found *)lp;
+        DWORD style = (DWORD)GetWindowLongPtr(h, GWL_STYLE);
+        if (h != f->frame && !GetWindow(h, GW_OWNER) && (style & WS_CAPTION) == WS_CAPTION && !(style & WS_CHILD))
+          f->windows.push_back(h);
+        return TRUE;
+      },
+      (LPARAM)&found);
+  for (HWND h : found.windows) SetWindowLongPtr(h, GWLP_HWNDPARENT, (LONG_PTR)frame);
 }
 
 }  // namespace
@@ -379,6 +402,7 @@ LRESULT CALLBACK MainWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_ACTIVATE:
       SetCursor(runstate.running ? lookcfg.wait : lookcfg.arrow);
+      if (LOWORD(wp) != WA_INACTIVE) AdoptTopLevelWindows(h);
       break;
     case WM_ERASEBKGND: return 0;
     case WM_SETCURSOR:
@@ -438,6 +462,15 @@ LRESULT CALLBACK MainWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 void LayoutMainWindow(int withbars) {
   HWND h = guiwnds.mainwnd;
   if (!h) return;
+  // The panel's WM_SIZE lays the frame out again (a drag of its border
+  // moves the MDI client): a size this layout gave it must not start
+  // another layout, or a frame too narrow for the panel resizes it forever.
+  static bool laying;
+  if (laying) return;
+  laying = true;
+  struct Done {
+    ~Done() { laying = false; }
+  } done;
   InvalidateRect(h, nullptr, FALSE);
   RECT c;
   GetClientRect(h, &c);
@@ -492,12 +525,38 @@ void CreateMainSourceView(int create, int atstart) {
     MoveWindow(guiwnds.srcwnd, s.left, s.top, s.right - s.left, s.bottom - s.top, TRUE);
 }
 
+RECT FitMainRect(RECT r) {
+  const DebuggerConfig &c = lookcfg;
+  if (r.right < r.left) std::swap(r.left, r.right);
+  if (r.bottom < r.top) std::swap(r.top, r.bottom);
+  // Sizes as the frame's limits allow, borders outside the screen at most.
+  int fx = GetSystemMetrics(SM_CXFRAME), fy = GetSystemMetrics(SM_CYFRAME);
+  int minw = c.screenw / 2, minh = c.screenh / 2 + bars.statush;
+  int maxw = std::max(minw, (int)c.screenw + 2 * fx), maxh = std::max(minh, (int)c.screenh + 2 * fy);
+  int w = std::clamp((int)std::min<long>(r.right - (long)r.left, maxw), minw, maxw);
+  int h = std::clamp((int)std::min<long>(r.bottom - (long)r.top, maxh), minh, maxh);
+  int x = std::clamp((int)r.left, -fx, std::max(-fx, (int)c.screenw + fx - w));
+  int y = std::clamp((int)r.top, -fy, std::max(-fy, (int)c.screenh + fy - h));
+  return RECT{x, y, x + w, y + h};
+}
+
+void PlaceMainWindow(RECT r) {
+  HWND h = guiwnds.mainwnd;
+  if (!h) return;
+  r = FitMainRect(r);
+  RECT now;
+  GetWindowRect(h, &now);
+  if (EqualRect(&now, &r) && !IsIconic(h)) return;
+  // A place in a file is a restored frame's place.
+  if (IsZoomed(h) || IsIconic(h)) ShowWindow(h, SW_RESTORE);
+  MoveWindow(h, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
 int CreateMainWindow(void) {
   DebuggerConfig &c = lookcfg;
-  int w = c.mainrect.right - c.mainrect.left, hgt = c.mainrect.bottom - c.mainrect.top;
-  int x = c.mainrect.left, y = c.mainrect.top;
-  if (w < c.screenw / 2) w = c.screenw / 2;
-  if (hgt < c.screenh / 2) hgt = c.screenh / 2;
+  RECT fit = FitMainRect(c.mainrect);
+  int w = fit.right - fit.left, hgt = fit.bottom - fit.top;
+  int x = fit.left, y = fit.top;
   bool full = w >= c.screenw && hgt >= c.screenh;
   if (full) {
     w -= 20;

@@ -17,7 +17,19 @@ namespace {
 MessageBoxHook boxhook;
 ErrorCapture errcapture;
 
+// A box nobody owns belongs to the window the user works in, or else to the
+// frame: it then stays above the frame and the frame takes no input while
+// it is up, whatever raised it.
+HWND boxowner(HWND owner) {
+  if (owner) return owner;
+  HWND active = GetActiveWindow();
+  if (active && IsWindowEnabled(active) && GetWindowThreadProcessId(active, nullptr) == GetCurrentThreadId())
+    return active;
+  return guiwnds.mainwnd;
+}
+
 int showbox(HWND owner, const char *caption, std::string text, UINT type) {
+  owner = boxowner(owner);
   if (boxhook) {
     boxhook(caption, text.c_str());
     return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
@@ -310,13 +322,12 @@ extern "C" int MyMultMessShow(HWND owner, int icon, int more, const char *captio
   ColourBox b{more, icon, caption, text.c_str()};
   // A box shown from inside another keeps the outer one's state for later.
   BoxState saved = boxes;
-  INT_PTR r = DialogBoxParam(FrameInstance(), more ? "CLRMESSMORE" : "CLRMESS", owner ? owner : guiwnds.mainwnd,
-                             ColourMessageProc, (LPARAM)&b);
+  owner = boxowner(owner);
+  INT_PTR r = DialogBoxParam(FrameInstance(), more ? "CLRMESSMORE" : "CLRMESS", owner, ColourMessageProc, (LPARAM)&b);
   if (r == -1) {
     // The resources went (a fresh instance): register them again once.
     InitMessageBoxes();
-    r = DialogBoxParam(FrameInstance(), more ? "CLRMESSMORE" : "CLRMESS", owner ? owner : guiwnds.mainwnd,
-                       ColourMessageProc, (LPARAM)&b);
+    r = DialogBoxParam(FrameInstance(), more ? "CLRMESSMORE" : "CLRMESS", owner, ColourMessageProc, (LPARAM)&b);
   }
   saved.infoicon = boxes.infoicon;
   saved.iconw = boxes.iconw;

@@ -140,7 +140,7 @@ void icon(HINSTANCE inst, const char *name, const char *const *rows, int size) {
 const MENUITEMDEF kFunctionPopup[] = {
     {MF_POPUP | MF_END, 0, "Function"},
     {0, 990, "&Info"},
-    {0, 991, "&Show Definiton"},
+    {0, 991, "&Show Definition"},
     {0, 992, "&Cross References"},
     {MF_SEPARATOR, 0, ""},
     {0, 994, "&Goto Function Entry"},

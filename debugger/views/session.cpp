@@ -257,22 +257,38 @@ void applytile(const std::string &tile) {
 }
 
 // Disassembly, Command, Stack, Monitors and Registers: a value beginning
-// with 'Y' opens the view and places it, anything else closes it.
-void applyviews(const char *file) {
+// with 'Y' opens the view, anything else closes it.
+void openviews(const char *file) {
   for (const SessionView &v : sessionviews) {
     std::string value = readvalue(file, "Windows", v.key, "NO");
     bool open = !value.empty() && value[0] == 'Y';
     if (open != (*v.pane != nullptr)) command(v.command);
-    if (open) placeview(*v.pane, value);
   }
+}
+
+// The memory windows a session opened, each with its place in the file.
+std::vector<std::pair<HWND, RECT>> memplaces;
+
+// Every window to its place in the file, once all are open: in a tile
+// arrangement each window that opens arranges the others again, so a place
+// given before the last one opened would not stay, and the file saved again
+// would differ from the one read.
+void placewindows(const char *file) {
+  placeview(guiwnds.srcwnd, readvalue(file, "Windows", "Source"));
+  for (const SessionView &v : sessionviews) {
+    std::string value = readvalue(file, "Windows", v.key, "NO");
+    if (!value.empty() && value[0] == 'Y') placeview(*v.pane, value);
+  }
+  for (const auto &[pane, r] : memplaces)
+    if (IsWindow(pane)) MoveWindow(frameof(pane), r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+  memplaces.clear();
 }
 
 void applywindows(const char *file) {
   LONG r[4];
   std::string tev = readvalue(file, "Windows", "Tev");
-  if (guiwnds.mainwnd && readrect(tev, r)) MoveWindow(guiwnds.mainwnd, r[0], r[1], r[2] - r[0], r[3] - r[1], TRUE);
-  placeview(guiwnds.srcwnd, readvalue(file, "Windows", "Source"));
-  applyviews(file);
+  if (readrect(tev, r)) PlaceMainWindow(RECT{r[0], r[1], r[2], r[3]});
+  openviews(file);
 }
 
 // [Data]: "C,addr,l,r,t,b" or "D,addr,bpl,ascii,unit,format,l,r,t,b".
@@ -296,10 +312,10 @@ void opendatawindows(const char *file) {
     sessionstate.memrect = RECT{rect[0], rect[2], rect[1], rect[3]};
     char title[32];
     snprintf(title, sizeof title, "%s:0x%x", kind == 'C' ? "code" : "data", addr);
-    if (kind == 'C')
-      CreateMemoryWindow(MEMWIN_CODE, 0, 0, 0, 0, addr, title);
-    else
-      CreateMemoryWindow(MEMWIN_DATA, (int)num[0], (int)num[1], (int)num[2], (int)num[3], addr, title);
+    HWND pane = kind == 'C'
+                    ? CreateMemoryWindow(MEMWIN_CODE, 0, 0, 0, 0, addr, title)
+                    : CreateMemoryWindow(MEMWIN_DATA, (int)num[0], (int)num[1], (int)num[2], (int)num[3], addr, title);
+    if (pane && sessionstate.placemem) memplaces.push_back({pane, sessionstate.memrect});
     sessionstate.placemem = 0;
   }
 }
@@ -393,15 +409,17 @@ void LoadSessionFile(const char *file, int session) {
   }
   applytile(readvalue(f, "Options", "Tile", "Cascade"));
   applywindows(f);
+  memplaces.clear();
   if (session) {
     opendatawindows(f);
     runcommands(f, "Events", 1);
     runcommands(f, "Monitors", 0);
     // A monitor or an event's command may have opened a view the file
     // has closed.
-    applyviews(f);
-    CallSessionFunctions(f, 1);
+    openviews(f);
   }
+  placewindows(f);
+  if (session) CallSessionFunctions(f, 1);
   sessionstate.loading = 0;
   CursorStd();
 }

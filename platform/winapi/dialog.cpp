@@ -724,9 +724,27 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
                 8,
                 0,
                 nullptr};
+  // A task-modal box holds every other top-level window of the thread while
+  // it is up, not only its owner.
+  std::vector<HWND> held;
+  if (type & MB_TASKMODAL) {
+    HWND root = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
+    std::vector<HWND> all;
+    {
+      std::lock_guard<std::recursive_mutex> g(mx);
+      all = toplevel;
+    }
+    for (HWND t : all)
+      if (t != root && IsWindowVisible(t) && IsWindowEnabled(t) &&
+          GetWindowThreadProcessId(t, nullptr) == GetCurrentThreadId())
+        held.push_back(t);
+    for (HWND t : held) EnableWindow(t, FALSE);
+  }
   makingbox = true;
   INT_PTR r = runmodal(GetModuleHandle(nullptr), &t, parent, boxproc, (LPARAM)&b, nullptr);
   makingbox = false;
+  for (HWND t : held)
+    if (IsWindow(t)) EnableWindow(t, TRUE);
   int answer = (int)r;
   if (r == -1) {
     // No window could be made for it: still seen, still answered.

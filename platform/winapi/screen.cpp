@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace wa {
 
@@ -111,13 +112,26 @@ int screenheight() {
   return scr.h;
 }
 
+// Top-level windows front first: the topmost ones, then the others; within
+// each, a window's owned windows lie above it (a box or a panel owned by the
+// frame never goes behind the frame when the frame is activated).
 std::vector<HWND> zorder() {
   std::vector<HWND> out;
   out.reserve(toplevel.size());
-  for (HWND t : toplevel)
-    if (WndRec *w = wndl(t); w && (w->exstyle & WS_EX_TOPMOST)) out.push_back(t);
-  for (HWND t : toplevel)
-    if (WndRec *w = wndl(t); w && !(w->exstyle & WS_EX_TOPMOST)) out.push_back(t);
+  for (bool topmost : {true, false}) {
+    std::vector<HWND> layer;
+    for (HWND t : toplevel)
+      if (WndRec *w = wndl(t); w && ((w->exstyle & WS_EX_TOPMOST) != 0) == topmost) layer.push_back(t);
+    std::vector<bool> placed(layer.size());
+    std::function<void(size_t)> place = [&](size_t i) {
+      placed[i] = true;
+      for (size_t j = 0; j < layer.size(); j++)
+        if (!placed[j] && wndl(layer[j])->owner == layer[i]) place(j);
+      out.push_back(layer[i]);
+    };
+    for (size_t i = 0; i < layer.size(); i++)
+      if (!placed[i]) place(i);
+  }
   return out;
 }
 

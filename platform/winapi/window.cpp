@@ -412,6 +412,11 @@ void setrect(HWND h, RECT r, bool statechanged, bool framechanged) {
   if (framechanged) wp.flags |= SWP_FRAMECHANGED;
   if ((wp.flags & SWP_NOMOVE) && (wp.flags & SWP_NOSIZE) && !statechanged && !framechanged) return;
   SendMessage(h, WM_WINDOWPOSCHANGING, 0, (LPARAM)&wp);
+  // What the window's limits left of the change decides what it is told: a
+  // size held at its limit is no new size, so that a WM_SIZE handler that
+  // asks again for the same size does not start the round once more.
+  if (old.left == wp.x && old.top == wp.y) wp.flags |= SWP_NOMOVE;
+  if (old.right - old.left == wp.cx && old.bottom - old.top == wp.cy) wp.flags |= SWP_NOSIZE;
   RECT nowclient, nowin;
   {
     std::lock_guard<std::recursive_mutex> g(mx);
@@ -1401,7 +1406,12 @@ HWND WindowFromPoint(POINT pt) {
     if (script.undermouse && wndl(script.undermouse)) return script.undermouse;
   }
   HWND hit = nullptr;
-  for (HWND t : children(nullptr)) {
+  std::vector<HWND> front;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    front = zorder();   // as the screen shows them
+  }
+  for (HWND t : front) {
     RECT r;
     if (IsWindowVisible(t) && GetWindowRect(t, &r) && inside(r, pt)) {
       hit = t;

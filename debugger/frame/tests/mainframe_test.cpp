@@ -214,7 +214,7 @@ TEST_F(Frame, ButtonBarAndTooltips) {
       int id;
       const char *text;
     } tips[] = {{101, "Load File"},
-                {320, "Toggle Disasembly Window"},
+                {320, "Toggle Disassembly Window"},
                 {1, "Stop Execution"},
                 {211, "Assembler Step Interrupts Masked"},
                 {216, "C Step Interrupts Masked"},
@@ -464,6 +464,46 @@ TEST_F(Frame, F1InDialogsAndMenus) {
     for (int c : commands)
       if (c < 0) help.push_back(-c - 1);
     EXPECT_EQ(help, std::vector<int>({MSGF_DIALOGBOX, MSGF_MENU}));
+  });
+}
+
+// An error box of a typed command belongs to the frame and holds it (and
+// every other window of the debugger) while it is up: a click on the
+// button bar cannot run a step beside it. The prompt then comes once.
+TEST_F(Frame, ErrorBoxOfATypedCommandHoldsTheFrame) {
+  start("-b -v", [this] {
+    SendMessage(guiwnds.mainwnd, WM_COMMAND, 300, 0);
+    ASSERT_NE(guiwnds.cmdedit, nullptr);
+    SetFocus(guiwnds.cmdedit);
+    bool frameenabled = true;
+    HWND owner = nullptr;
+    harness::OnMessageBox([&](HWND o, const std::string &, const std::string &, UINT) {
+      owner = o;
+      frameenabled = IsWindowEnabled(guiwnds.mainwnd);
+      return IDOK;
+    });
+    typeline("foo");
+    EXPECT_EQ(owner, guiwnds.mainwnd);
+    EXPECT_FALSE(frameenabled);
+    EXPECT_TRUE(IsWindowEnabled(guiwnds.mainwnd));
+    EXPECT_EQ(edittext(), "Tev>foo\r\nTev>");
+    typeline("x 1+2");
+    EXPECT_EQ(edittext(), "Tev>foo\r\nTev>x 1+2\r\n    1+2 = 3\r\nTev>");
+  });
+}
+
+// A window an extension opens on its own (a panel, an alarm display) stays
+// above the frame when the frame is activated: the frame takes it as its own.
+TEST_F(Frame, ExtensionWindowsStayAboveTheActivatedFrame) {
+  start("-b -v", [] {
+    HWND panel = CreateWindowEx(0, "STATIC", "Panel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 200, 150, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(panel, nullptr);
+    SetActiveWindow(guiwnds.mainwnd);
+    harness::Pump();
+    EXPECT_EQ(GetWindow(panel, GW_OWNER), guiwnds.mainwnd);
+    EXPECT_EQ(GetAncestor(WindowFromPoint(POINT{200, 175}), GA_ROOT), panel);
+    DestroyWindow(panel);
   });
 }
 

@@ -57,6 +57,8 @@ struct DisplayState {
   std::atomic<bool> decided{false};   // the mode rule has given its answer
   std::atomic<DWORD> gui{0};          // the thread that presents and waits
   std::atomic<bool> poked{false};     // a wake is on its way to the GUI thread
+  std::atomic<uint64_t> wakes{0};     // wakes asked for, counted before the poke
+  uint64_t wakesseen = 0;             // GUI thread: the count its last wait began with
   std::mutex openmx;                  // the decision and closing; taken before mx, never under it
   std::mutex wakemx;                  // waking against closing; nothing taken under it
   int scale = 1;
@@ -479,6 +481,15 @@ void displaywait(DWORD ms) {
   if (!guithread()) return;
   applysize();
   present();
+  // A wake that came after the caller last looked at its queue must not be
+  // lost, whatever became of its poke: the poke is let go first, then the
+  // count read; a waker counts first, then pokes. So either the count shows
+  // the wake here (no sleep), or the waker finds the poke let go and sends
+  // the event this wait will take.
+  dsp.poked.store(false);
+  uint64_t wakes = dsp.wakes.load();
+  if (wakes != dsp.wakesseen) ms = 0;
+  dsp.wakesseen = wakes;
   Event ev;
   if (dsp.be->wait(ms == INFINITE ? -1 : (int)std::min<DWORD>(ms, 0x7FFFFFFF), ev)) {
     pumpone(ev);
@@ -524,6 +535,7 @@ bool waitinput(DWORD most) {
 
 void displaywake() {
   if (!dsp.on.load(std::memory_order_relaxed) || curthread() == dsp.gui.load(std::memory_order_relaxed)) return;
+  dsp.wakes.fetch_add(1);
   if (dsp.poked.exchange(true)) return;
   std::lock_guard<std::mutex> g(dsp.wakemx);
   if (dsp.on) dsp.be->wake();

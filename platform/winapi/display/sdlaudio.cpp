@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <dlfcn.h>
+
 namespace {
 
 SDL_AudioDeviceID device;
@@ -47,6 +49,21 @@ void feed(void *, Uint8 *out, int len) {
   if (done < want) SDL_memset(out + done, opened.silence, want - done);
 }
 
+// The sound library the audio driver loads prints on standard error every
+// step of failing to find a sound card: eight lines at the first beep of a
+// machine without one. Its printer is silenced; the failure itself is kept
+// and answered like any other.
+void silentprinter(const char *, int, const char *, int, const char *, ...) {}
+void quietsoundlibrary() {
+  static bool done;
+  if (done) return;
+  done = true;
+  void *lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return;
+  using Printer = void (*)(const char *, int, const char *, int, const char *, ...);
+  if (auto set = (int (*)(Printer))dlsym(lib, "snd_lib_error_set_handler")) set(silentprinter);
+}
+
 bool play(const uint8_t *pcm, size_t bytes, int rate, int channels, int bits, bool loop, std::string &why) {
   if (!broken.empty() && brokenfor == driver()) {
     why = broken;
@@ -54,6 +71,7 @@ bool play(const uint8_t *pcm, size_t bytes, int rate, int channels, int bits, bo
   }
   broken.clear();
   if (!started) {
+    quietsoundlibrary();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(why);
     started = true;
   }

@@ -67,6 +67,14 @@ class Display : public ::testing::Test {
   testkit::TempDir dir;
 };
 
+// A paint, a posted message or a timer asked for by another thread wakes the
+// GUI thread waiting on the desktop at once, round after round.
+TEST_F(Display, RequestsFromAnotherThreadWakeTheWaitingGuiThread) {
+  Drive("", "env TQ_SCREEN=400x300 \"$DESK\" wake 300 > log.txt 2> err.txt; echo $? > rc.txt\n");
+  EXPECT_EQ("0\n", file("rc.txt")) << file("err.txt");
+  EXPECT_NE(std::string::npos, file("log.txt").find("wake slow=0\n")) << file("log.txt") << file("err.txt");
+}
+
 TEST_F(Display, TheWindowShowsTheScreenAndTakesKeysAndText) {
   Drive("wait 300\nsnap s1\nwait 30000\nquit\n",
         "xdotool mousemove 0 0\n"

@@ -330,7 +330,7 @@ void showfield(HWND dlg, int type) {
   ShowWindow(GetDlgItem(dlg, GC_TEXT), text ? SW_SHOW : SW_HIDE);
   ShowWindow(GetDlgItem(dlg, GC_REGLIST), type == T_REGISTER ? SW_SHOW : SW_HIDE);
   ShowWindow(GetDlgItem(dlg, GC_VARLIST), type == T_VARIABLE ? SW_SHOW : SW_HIDE);
-  SetDlgItemText(dlg, GC_FIELDLABEL, type <= T_LONG ? "Adress" : typenames[type]);
+  SetDlgItemText(dlg, GC_FIELDLABEL, type <= T_LONG ? "Address" : typenames[type]);
   char b[32];
   snprintf(b, sizeof b, "0x%x", work.address);
   if (text) SetDlgItemText(dlg, GC_TEXT, type == T_EXPRESSION ? work.expr.c_str() : b);

@@ -20,7 +20,7 @@ enum {
 };
 enum { T_EXPRESSION = 0, T_MEMORY = 1, T_REGISTER = 2, T_VARIABLE = 3 };
 const char *const typenames[4] = {"Expression", "Memory", "Register", "8-bit Variable"};
-const char *const fieldlabels[4] = {"Expression", "Adress", "Register", "8-bit Variable"};
+const char *const fieldlabels[4] = {"Expression", "Address", "Register", "8-bit Variable"};
 
 struct OstrelRecord {
   uint8_t shown, active, value, lastshown;
