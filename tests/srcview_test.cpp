@@ -108,7 +108,7 @@ TEST(SourceViews, AssemblerProgramShowsTheLineOfThePc) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   r = d.tev("istep 2\n", "a.out");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(title(d.snap("TEV-1.txt")), "Tev (a.out)  a.s:5 ");
+  EXPECT_EQ(title(d.snap("TEV-1.txt")), "Tev (a.out)  _start():a.s:5 ");
   std::string p = d.snap("TEVWIN-1.txt");
   EXPECT_EQ(rowtext(p, 4), "5  add r5,r3,r4 ; the sum");
   // The whole line, comment included, white on "Source".

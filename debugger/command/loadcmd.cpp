@@ -183,6 +183,7 @@ static void asmroutines(FunctionRecord *scope) {
   std::stable_sort(labels.begin(), labels.end(),
                    [](const EngineSymbol *a, const EngineSymbol *b) { return a->value < b->value; });
   FunctionRecord *prev = nullptr, **link = &scope->next;
+  std::vector<FunctionRecord *> made;   // the routines after the first, in order
   for (size_t i = 0; i < labels.size(); i++) {
     if (i && labels[i]->value == labels[i - 1]->value) continue;
     LineRecord *first = start;
@@ -200,6 +201,7 @@ static void asmroutines(FunctionRecord *scope) {
       fn->end = end;
       *link = fn;
       link = &fn->next;
+      made.push_back(fn);
       if (prev) prev->end = first;
     }
     free(fn->name);
@@ -208,11 +210,12 @@ static void asmroutines(FunctionRecord *scope) {
   }
   // Each record belongs to the routine of the last label at or before it.
   FunctionRecord *fn = scope;
+  size_t next = 0;
   uint32_t low = ~0u, high = 0;
   for (LineRecord *r = start; r && r != end; r = r->next) {
-    if (fn->next && fn->next->start == r) {
+    if (next < made.size() && made[next]->start == r) {
       fn->firstline = low, fn->lastline = high;
-      fn = fn->next;
+      fn = made[next++];
       low = ~0u, high = 0;
     }
     if (r->kind == DK_LINE) low = std::min<uint32_t>(low, r->line1), high = std::max<uint32_t>(high, r->line1);

@@ -251,6 +251,8 @@ int SourceFileKind(const char *name) {
   if (!name) return 4;
   if (FileRecord *file = findfile(name)) {
     FunctionRecord *first = file->functions;
+    // An assembler file's routines are named after their labels.
+    if (file->kind == 0x8a || file->kind == 0x8b) return SRC_ASM;
     return first && first->next && first->name && first->name[0] != '.' ? SRC_C : SRC_ASM;
   }
   size_t len = strlen(name);
