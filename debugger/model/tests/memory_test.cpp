@@ -40,7 +40,9 @@ TEST_F(MemoryTest, ImageIsANewNamelessFileThatFollowsNoLink) {
   putlong(0, 0x11223344);
   EXPECT_EQ(getlong(0), 0x11223344u);
   EXPECT_EQ(testkit::readfile(victim), "keep");
-  EXPECT_EQ(testkit::run("ls -A " + testkit::quote(folder)).out, std::to_string(getpid()) + ".tev\nvictim\n");
+  // (Output captures of the test kit may make their own folders there.)
+  EXPECT_EQ(testkit::run("ls -A " + testkit::quote(folder) + " | grep -v '^tqtest\\.'").out,
+            std::to_string(getpid()) + ".tev\nvictim\n");
   EXPECT_EQ(boxes, "");
 }
 
