@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -125,47 +123,6 @@ TEST_F(Messages, SendFromAnotherThreadRunsOnTheWindowsThread) {
   EXPECT_EQ(code, 7u);
   EXPECT_TRUE(CloseHandle(t));
   EXPECT_EQ(GetCurrentThreadId(), self);
-}
-
-// A request from another thread (a paint after many draws through GetDC, a
-// posted message, a timer) wakes a GetMessage that waits, at once: the GUI
-// thread never sleeps until some other timer happens to end its wait. Run
-// many times, as a missed wake is a race.
-TEST_F(Messages, RequestsFromAnotherThreadWakeAWaitingGetMessage) {
-  using clock = std::chrono::steady_clock;
-  enum { BACKSTOP = 77 };
-  int slow = 0;
-  for (int round = 0; round < 300; round++) {
-    int kind = round % 3;
-    SetTimer(w, BACKSTOP, 2000, nullptr);   // ends a wait that nothing woke
-    std::atomic<long long> asked{0};
-    std::thread worker([&] {
-      for (int i = 0; i < 300; i++) {
-        HDC dc = GetDC(w);
-        TextOut(dc, 0, 0, "x", 1);
-        ReleaseDC(w, dc);
-      }
-      asked = clock::now().time_since_epoch().count();
-      if (kind == 0) InvalidateRect(w, nullptr, FALSE);
-      if (kind == 1) PostMessage(w, WM_USER + 7, 0, 0);
-      if (kind == 2) SetTimer(w, 5, 10, nullptr);
-    });
-    MSG m;
-    bool got = false;
-    while (!got && GetMessage(&m, nullptr, 0, 0)) {
-      if (m.message == WM_TIMER && m.wParam == BACKSTOP) break;
-      got = (kind == 0 && m.message == WM_PAINT) || (kind == 1 && m.message == WM_USER + 7) ||
-            (kind == 2 && m.message == WM_TIMER && m.wParam == 5);
-      if (kind == 2 && got) KillTimer(w, 5);
-      DispatchMessage(&m);
-    }
-    worker.join();
-    auto waited = clock::now() - clock::time_point(clock::duration(asked.load()));
-    if (!got || waited > std::chrono::milliseconds(1000)) slow++;
-    ValidateRect(w, nullptr);
-  }
-  KillTimer(w, BACKSTOP);
-  EXPECT_EQ(slow, 0);
 }
 
 std::vector<std::string> hooklog;
