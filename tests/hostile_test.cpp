@@ -132,7 +132,9 @@ TEST(HostileOutputs, AssemblerSideOutputsAreChecked) {
     EXPECT_EQ(r.status, 1) << c.cmd << ": " << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.cmd << ": " << r.err;
     EXPECT_FALSE(exists(d.file("g.o"))) << c.cmd;
-    if (*c.leftover) EXPECT_FALSE(exists(d.file(c.leftover))) << c.cmd;
+    if (*c.leftover) {
+      EXPECT_FALSE(exists(d.file(c.leftover))) << c.cmd;
+    }
   }
   // Written whole, they are kept.
   EXPECT_EQ(in(d, bin("tappc") + " -l +v hw.v g.s").status, 0);
