@@ -277,9 +277,10 @@ TEST(AggregateWindow, PopupFormatsStringsAndUpdates) {
 
 TEST(AggregateWindow, TheNextInstructionRemovesOrFreezesThem) {
   AggregateRun d;
-  // arr in Manual Remove, closed; a run to the end; arr opened again reads
-  // the target as it is now.
-  RunResult r = d.tev("x r1\nx arr\n", "menu 148 STRUCTWIN#2\n" + on(2, 0, "double") + "menu 201\nwait 200\n" +
+  // arr in Manual Remove, closed; a run past the store; arr opened again
+  // reads the target as it is now. The run stops on a C line: a stop without
+  // a line record would bring the disassembly over the windows clicked.
+  RunResult r = d.tev("x r1\nx arr\nb main.c:10\n", "menu 148 STRUCTWIN#2\n" + on(2, 0, "double") + "menu 201\nwait 200\n" +
                                            on(1, 0, "double") + "snap s1\nquit\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(d.shown("s1", "STRUCTTREE-2.txt"));
