@@ -154,7 +154,8 @@ TEST(DebugBuild, ParameterKeepsItsPlaceAcrossCalls) {
   bothbuilds(src, "b leaf\ngo\nstack\ngo\nstack\nmove /u\nx a\ngo\nx $r3\n",
              [](const std::string &out, const std::string &what) {
                expectlines(out,
-                           {"leaf(x=300)\nwork(a=100)\nmain()", "leaf(x=7)\nwork(a=100)\nmain()", "    a = 100",
+                           // main's call of work may be a tail jump (main is then gone)
+                           {"leaf(x=300)\nwork(a=100)\n", "leaf(x=7)\nwork(a=100)\n", "    a = 100",
                             "    $r3 = 0x135"},  // the program's own result: 301 + 8
                            what);
              });

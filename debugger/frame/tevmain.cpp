@@ -274,10 +274,10 @@ int main(int argc, char **argv) {
   }
   // Without -i, commands piped or redirected in are read; a terminal is
   // read only when asked (-i /dev/stdin).
-  if (!badopt && !startfile && !isatty(STDIN_FILENO) && !runstate.interrupted && !cmdstate.quitting) {
-    if (cmdstate.loadfailed) puterr("no program loaded: standard input is not run\n", nullptr);
-    else docmdstdin();
-  }
+  // After a failed load the load's own error says what went wrong.
+  if (!badopt && !startfile && !isatty(STDIN_FILENO) && !runstate.interrupted && !cmdstate.quitting &&
+      !cmdstate.loadfailed)
+    docmdstdin();
 
   // A go of "start" still running keeps the program until it stops.
   WaitRunThread();
