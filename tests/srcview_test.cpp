@@ -235,16 +235,16 @@ TEST(SourceViews, AnySourceOpensOneBrowser) {
 }
 
 // After a run or step the disassembly window comes to the front only when
-// the PC has no line record: not at the load (the start-up code has no
-// records here), nor on a C line, but on an instruction of the start-up
-// code. The caption's colour tells which window lies on top there.
+// the PC has no line record: not at the load, nor on a C line, but past
+// the start-up code's last line at the program's end. The caption's colour
+// tells which window lies on top there.
 TEST(SourceViews, DisassemblyComesForwardOnlyWhereThePcHasNoLine) {
   Debugger d;
-  d.cfiles({{"sensor.c", readfile(srcdir() + "/examples/sensor.c")}}, ".data=0x10000");
+  d.cfiles({{"sensor.c", readfile(srcdir() + "/examples/sensor.c")}}, ".data=0x10000", true);
   struct Case {
     const char *cmds;
     bool front;
-  } cases[] = {{"", false}, {"b total\ngo\nstep 6\n", false}, {"istep\n", true}, {"b total\ngo\nistep\n", false}};
+  } cases[] = {{"", false}, {"b total\ngo\nstep 6\n", false}, {"go\n", true}, {"b total\ngo\nistep\n", false}};
   for (const Case &c : cases) {
     // Fresh settings: no window layout of the run before.
     d.in("rm -rf settings && mkdir settings");

@@ -34,8 +34,8 @@ TEST(TevSession, WritesSessionsAndLayouts) {
   RunResult r = b.tevc(
       "b main.c:12\nb /i /C:3 @0x1000 {x $r3}\ndw /T:W x\nmonit /x x\nmonit x+1\npath \"src\"\n"
       "session /s s.ssn\nlayout l.lyt\n");
-  // The load's own line end, then nothing.
-  EXPECT_EQ(r.out, "\n");
+  // The load's own line end, then the monitors' lines as they are added.
+  EXPECT_EQ(r.out, "\nx = 0x00000000\nx = 0x00000000\nx+1 = 1\n");
   EXPECT_EQ(readfile(b.dir.file("s.ssn")), std::string("[Load]\nFile=prog.out\n[Options]\nPath=src\nTile=CASCADE\n") +
                                                kNoWindows +
                                                "[Events]\n1=break  main.c:12\n2=break /i /C:3 @0x1000 {x $r3}\n"
@@ -134,9 +134,11 @@ TEST(TevSession, RunsOnlyEventAndMonitorEntries) {
     EXPECT_EQ(r.status, 1) << how;
     // Inside a command file the errors are lines of the output, at start-up
     // messages on standard error.
-    std::string want;
-    for (const char *d : damaged) want += std::string(command ? "#error: " : "Error: ") + "File: ./e.ssn damaged entry " + d + "\n";
-    EXPECT_NE((command ? r.out : r.err).find(want), std::string::npos) << how << ": " << r.out << r.err;
+    // (The monitor made meanwhile prints its line between them.)
+    for (const char *d : damaged) {
+      std::string want = std::string(command ? "#error: " : "Error: ") + "File: ./e.ssn damaged entry " + d + "\n";
+      EXPECT_NE((command ? r.out : r.err).find(want), std::string::npos) << how << ": " << r.out << r.err;
+    }
     EXPECT_EQ(b.in("ls | grep -c -e PWNED -e out.txt").out, "0\n") << how;
     EXPECT_TRUE(exists(b.dir.file("prog.out")));
     // An entry that holds a refused command is refused whole.

@@ -187,7 +187,7 @@ void RefreshCorePane(int core) {
     // A run or step that ended where no line record is: the disassembly
     // shows where the PC is and comes to the front. Once per run: the user
     // may put another window in front meanwhile; a load is no run.
-    if (core == 0 && srcviews.raisedrun != runstate.runsended) RaiseDisassemblyWindow();
+    if (core == 0 && srcviews.raisedrun != runstate.runsended && pastasmline(pc)) RaiseDisassemblyWindow();
     if (core == 0) srcviews.raisedrun = runstate.runsended;
     ClearSourcePane(pane);
     if (core == 0) RefreshDisassemblyWindow();

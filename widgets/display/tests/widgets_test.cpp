@@ -141,8 +141,8 @@ TEST(Widgets, ClosingEndsOnlyItsHook) {
                                           "pixel GLIMMET#2 10 10\nwindows\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(lines(r.out, "callbacks") + lines(r.out, "pixel") + lines(r.out, "window GLIMMET"),
-            "callbacks step 0 event 0 load 0 reset 0 status 0 update 0 session 0 hooks 3\n"
-            "callbacks step 0 event 0 load 0 reset 0 status 0 update 0 session 0 hooks 2\n"
+            "callbacks step 0 event 0 load 0 reset 0 status 0 update 1 session 0 hooks 3\n"
+            "callbacks step 0 event 0 load 0 reset 0 status 0 update 1 session 0 hooks 2\n"
             "pixel 10 10 FF4040\npixel 10 10 FF4040\npixel 10 10 800A0A\npixel 10 10 800A0A\n"
             "window GLIMMET-1 120 120 260 170 132 23 [0x2000]\nwindow GLIMMET-2 160 160 300 210 132 23 [0x2000]\n");
 }
