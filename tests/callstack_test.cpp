@@ -3,7 +3,8 @@
 // of tests/callstack runs its command file in tev -c and must print the
 // expected text, every value of which the program itself computes. The
 // stack window of the windowed debugger, run headless, shows the same.
-//   tailcall:  last calls that the optimizer turns into jumps, finish
+//   tailcall:  last calls (calls in a debug build, with or without the
+//              optimizer), finish
 //   recursion: register variables of outer frames, finish mid-line
 //   routine:   assembler routines as frames of their own
 #include <gtest/gtest.h>

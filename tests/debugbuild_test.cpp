@@ -155,7 +155,7 @@ TEST(DebugBuild, ParameterKeepsItsPlaceAcrossCalls) {
              [](const std::string &out, const std::string &what) {
                expectlines(out,
                            // main's call of work may be a tail jump (main is then gone)
-                           {"leaf(x=300)\nwork(a=100)\n", "leaf(x=7)\nwork(a=100)\n", "    a = 100",
+                           {"leaf(x=300)\nwork(a=100)", "leaf(x=7)\nwork(a=100)", "    a = 100",
                             "    $r3 = 0x135"},  // the program's own result: 301 + 8
                            what);
              });

@@ -456,8 +456,8 @@ TEST(FirstProgram, FirstHourMessagesSayWhatIsWrong) {
        "to (FUNCTION, FILE:LINE, FUNCTION():LINE, a label, @ADDRESS)\n    $pc = 0x1000\n"},
       // After a reset the program starts again from its entry point.
       {"b total\ngo\nzero /r\nx $pc\nx $r1\ngo\nx last.id\n",
-       "***** breakpoint at absolute address: 0x1060    \n    $pc = 0x1000\n    $r1 = 0x0\n"
-       "***** breakpoint at absolute address: 0x1060    \n    last.id = 1\n"},
+       "***** breakpoint at absolute address: 0x107c    \n    $pc = 0x1000\n    $r1 = 0x0\n"
+       "***** breakpoint at absolute address: 0x107c    \n    last.id = 1\n"},
   };
   for (const Case &c : cases) {
     testkit::writefile(d.file("t.cmd"), c.cmds);
@@ -478,13 +478,15 @@ TEST(FirstProgram, BatchReadsPipedCommandsAndPrintsMonitors) {
   EXPECT_EQ(r.out,
             "last = {id=0, value=0, level=0}\n"
             "samples[1] = 0\n"
-            "***** breakpoint at absolute address: 0x1060    \n"
+            "***** breakpoint at absolute address: 0x107c    \n"
             "last = {id=1, value=0, level=0}\n"
             "samples[1] = 4\n"
             "last = {id=5, value=0, level=0}\n"
             "samples[1] = 4\n"
             "    len = 8\n"
-            "last = {id=5, value=92, level=0}\n"
+            // finish stops where total returns, before main stores its result
+            "***** returned to main():50 at 0x00001120\n"
+            "last = {id=5, value=0, level=0}\n"
             "samples[1] = 4\n");
 }
 

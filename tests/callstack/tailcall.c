@@ -1,5 +1,6 @@
-/* Last calls: with the optimizer mid's call of leaf and down's call of
-   itself become jumps (tail calls); without it they are calls. */
+/* Last calls: an optimized build without debug information makes mid's
+   call of leaf and down's call of itself jumps (tail calls); a debug build
+   keeps every parameter in its slot, so they stay calls either way. */
 int trace;
 int leaf(int x)
 {
