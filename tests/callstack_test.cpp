@@ -7,6 +7,7 @@
 //              optimizer), finish
 //   recursion: register variables of outer frames, finish mid-line
 //   routine:   assembler routines as frames of their own
+//   hop:       an assembler routine whose last act jumps into a C function
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -74,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(Programs, CallStack,
                                            Case{"tailcall", "-no ", "tailcall-no", {}},
                                            Case{"recursion", "", "recursion", {}},
                                            Case{"recursion", "-no ", "recursion-no", {}},
-                                           Case{"routine", "", "routine", {"addasm.s"}}),
+                                           Case{"routine", "", "routine", {"addasm.s"}},
+                                           Case{"hop", "", "hop", {"hopasm.s"}},
+                                           Case{"hop", "-no ", "hop-no", {"hopasm.s"}}),
                          [](const ::testing::TestParamInfo<Case> &i) {
                            std::string n = i.param.expected;
                            for (char &ch : n)

@@ -82,7 +82,7 @@ TEST_F(RealDisplay, APersonSetsABreakpointRunsStepsAndWatchesTheRegisters) {
 
   Walk({"s0", "s1", "s2", "s3", "s4"},
        "starttev prog.out\n"
-       "window && title '^Tev \\(prog\\.out\\)  start\\.s:3'\n"
+       "window && title '^Tev \\(prog\\.out\\)  _start\\(\\):start\\.s:3'\n"
        "moment s0\n"
        // The registers window from the button bar.
        "at $(button 310) click 1\n"
@@ -318,7 +318,7 @@ namespace {
 TEST_F(RealDisplay, AnErrorBoxHoldsTheFrameAndThePromptStaysRight) {
   Walk({"s0", "s1", "s2", "s3", "s4"},
        "starttev prog.out\n"
-       "window && title '^Tev \\(prog\\.out\\)  start\\.s:3'\n"
+       "window && title '^Tev \\(prog\\.out\\)  _start\\(\\):start\\.s:3'\n"
        "moment s0\n"
        "at $(button 300) click 1\n"
        "moment s1\n"

@@ -1,6 +1,5 @@
-/* Last calls: an optimized build without debug information makes mid's
-   call of leaf and down's call of itself jumps (tail calls); a debug build
-   keeps every parameter in its slot, so they stay calls either way. */
+/* Last calls, which a debug build keeps as calls (parameters stay in their
+   slots); without debug information the optimizer makes them jumps. */
 int trace;
 int leaf(int x)
 {
