@@ -128,12 +128,13 @@ TEST(Batch, CommandFileAlongTheSourcePath) {
 }
 
 TEST(Batch, InterruptEndsTheRunWithCode2) {
-  // The command file is a pipe that stays open; once tev has answered a line
-  // it is waiting for the next, and Ctrl-C ends the run.
+  // The commands come through a pipe that stays open (a named pipe as a
+  // command file is refused); once tev has answered a line it is waiting for
+  // the next, and Ctrl-C ends the run.
   TempDir dir;
   std::string script =
       "cd " + quote(dir.path()) + " && mkfifo f && (" + quote(bindir() + "/tev") +
-      " -c -v -i f > out & p=$!; exec 3>f; printf 'internals\\nstatus\\n' >&3; i=0;"
+      " -c -v -i /dev/stdin < f > out & p=$!; exec 3>f; printf 'internals\\nstatus\\n' >&3; i=0;"
       " while ! grep -q STOPPED out && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done;"
       " kill -INT $p; wait $p; echo status=$?)";
   RunResult r = run(script);
