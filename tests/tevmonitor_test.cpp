@@ -162,7 +162,8 @@ TEST(MonitorWindow, LoadDropsTheMonitorsAndExitEndsClean) {
 }
 
 // A local of a function that has no active frame has no value: the monitor
-// says so (by its register, for a register variable), x reports the error;
+// says so (naming its register, for a register variable), x reports the
+// error;
 // once the function runs, both show a value.
 TEST(MonitorWindow, LocalsOfAFunctionWithoutAFrameAreOutOfScope) {
   MonitorRun d;
@@ -170,7 +171,7 @@ TEST(MonitorWindow, LocalsOfAFunctionWithoutAFrameAreOutOfScope) {
                       "type go\nkey RETURN\ntype step 2\nkey RETURN\ntype x f():r\nkey RETURN\nsnap s2\nquit\n");
   EXPECT_EQ(r.status, 0) << r.err;
   std::string t1 = d.tree("s1");
-  EXPECT_TRUE(t1.compare(0, 16, "0 f():r = reg. R") == 0 || t1 == "0 f():r   <not in scope>\n") << t1;
+  EXPECT_TRUE(t1.compare(0, 32, "0 f():r   <not in scope> (reg. R") == 0 || t1 == "0 f():r   <not in scope>\n") << t1;
   std::string cmd = d.window("s1", "WINCMD-1.txt");
   EXPECT_NE(cmd.find("not an addressable variable: f():r"), std::string::npos) << cmd;
   EXPECT_EQ(d.tree("s2").substr(0, 10), "0 f():r = ") << d.tree("s2");

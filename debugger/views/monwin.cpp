@@ -109,8 +109,10 @@ std::string entrytext(MonitorEntry *m, Evaluation &e, bool inlined = false) {
   if (e.error && !regvar) {
     text = std::string(m->expr) + "   <not in scope>";
   } else if (regvar) {
-    text = std::string(m->expr) + " = " +
-           regvarname((int)node->address, (int)node->value2, basecode(node->type), node->storage);
+    // A register variable of a function without a frame has no value: its
+    // register holds something else. Its place follows for reference.
+    text = std::string(m->expr) + "   <not in scope> (" +
+           regvarname((int)node->address, (int)node->value2, basecode(node->type), node->storage) + ")";
   } else if (!inlined && (isstructure(e.type) || isarray(e.type)) && !(formatof(m) == 'S' && ischararray(e.type))) {
     text = m->expr;
   } else {
