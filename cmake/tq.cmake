@@ -39,6 +39,12 @@ function(tq_gtest name)
     list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/platform/winapi/display/lsan.supp:print_suppressions=0")
   endif()
   set(envfile ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake)
-  file(WRITE ${envfile} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\nendif()\n")
+  # A test that hangs fails after TQ_TEST_TIMEOUT seconds instead of holding the
+  # whole run; a test that sets its own TIMEOUT keeps it.
+  set(timeout "TIMEOUT ${TQ_TEST_TIMEOUT}")
+  if("TIMEOUT" IN_LIST T_PROPERTIES)
+    set(timeout "")
+  endif()
+  file(WRITE ${envfile} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${env}\" ${timeout})\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${envfile})
 endfunction()
