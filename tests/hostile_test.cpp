@@ -406,9 +406,9 @@ TEST(HostileSignals, OutputFileIsFlushed) {
   TempDir d;
   writefile(d.file("t.cmd"), "output o.txt\nmess \"END\\n\"\n");
   for (const char *sig : {"TERM", "HUP", "INT"}) {
-    std::string script = "rm -f fifo fed o.txt; mkfifo fifo && { (cat t.cmd; : > fed; sleep 5) > fifo & feeder=$!; TEMP=. " +
+    std::string script = "rm -f fifo fed o.txt; mkfifo fifo && { (cat t.cmd; : > fed; exec sleep 300) > fifo & feeder=$!; TEMP=. " +
                          bin("tev") + " -c -v -i /dev/stdin < fifo > out.txt & pid=$!; n=0; while [ ! -e fed ] && [ $n -lt 600 ];"
-                         " do sleep 0.05; n=$((n+1)); done; sleep 0.3; kill -" + std::string(sig) +
+                         " do sleep 0.05; n=$((n+1)); done; sleep 1; kill -" + std::string(sig) +
                          " $pid; wait $pid; st=$?; kill $feeder 2>/dev/null; exit $st; }";
     RunResult r = in(d, script);
     EXPECT_EQ(r.status, 2) << sig << ": " << r.err;

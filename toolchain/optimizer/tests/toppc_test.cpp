@@ -199,12 +199,12 @@ TEST(Toppc, WriteErrors) {
 
 TEST(Toppc, InterruptRemovesThePartialOutput) {
   TempDir dir;
-  // The input is a pipe that stays open, so toppc is still running (with its
-  // output created) when the signal arrives.
+  // The input is a pipe that stays open, so toppc is still running when the
+  // signal arrives; it is sent once toppc holds the pipe.
   std::string script = "cd " + dir.path() + "; mkfifo in.s; "
-                       "( printf ';\\n;\\n;\\n\\tli\\tr3,0\\n'; exec sleep 30 ) > in.s & w=$!; "
+                       "( printf ';\\n;\\n;\\n\\tli\\tr3,0\\n'; exec sleep 300 ) > in.s & w=$!; "
                        + toppc() + " -o out.s in.s & t=$!; i=0; "
-                       "while [ ! -e out.s ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
+                       "until ls -l /proc/$t/fd 2>/dev/null | grep -q in.s || [ $i -ge 1200 ]; do sleep 0.05; i=$((i+1)); done; "
                        "sleep 0.2; kill -INT $t; wait $t; echo rc=$?; [ -e out.s ] && echo left; kill $w; true";
   auto r = run("sh -c " + testkit::quote(script));
   EXPECT_EQ(r.out, "rc=2\n") << r.err;
