@@ -180,12 +180,16 @@ TEST(RunCommands, GoRunsCodeTheProgramWrote) {
 TEST(RunCommands, CtrlCEndsAGo) {
   TempDir dir;
   writefile(dir.file("l.s"), " xdef _main\n xdef __vle__\n_main: b _main\n__vle__:\n");
-  writefile(dir.file("t.cmd"), "go\nx $pc\n");
+  // The command file says when it is about to go, so the signal is sent
+  // during the run however busy the machine.
+  writefile(dir.file("t.cmd"), "fopen /c:1 ready.txt\nfwrite /c:1 \"up\"; fclose 1\ngo\nx $pc\n");
   std::string cd = "cd " + quote(dir.path()) + " && ";
   RunResult r = run(cd + quote(bindir() + "/tappc") + " -x l.s && " + quote(bindir() + "/tlppc") +
                     " -o l.out -b .text=0x1000 l.o");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  r = run(cd + "timeout --preserve-status -s INT 1 " + quote(bindir() + "/tev") + " -c -v -i t.cmd l.out");
+  r = run("cd " + quote(dir.path()) + "; " + quote(bindir() + "/tev") + " -c -v -i t.cmd l.out & pid=$!; i=0; "
+              "until [ -s ready.txt ] || [ $i -ge 1200 ]; do sleep 0.05; i=$((i+1)); done; "
+              "sleep 0.3; kill -INT $pid; wait $pid");
   // The run ends and no further command line runs.
   EXPECT_EQ(r.status, 2) << r.out << r.err;
   EXPECT_EQ(r.out.find("$pc"), std::string::npos) << r.out;

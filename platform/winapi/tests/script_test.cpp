@@ -316,11 +316,11 @@ TEST_F(Script, WaitforHoldsTheActionsUntilItsFileExists) {
   Load("menu 5\nwaitfor " + flag + "\nmenu 5\nquit\n");
   got.clear();
   MakeMain();
+  auto start = std::chrono::steady_clock::now();
   std::thread maker([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     testkit::writefile(flag, "");
   });
-  auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(0, RunLoop());
   maker.join();
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
