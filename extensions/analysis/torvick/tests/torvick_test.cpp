@@ -280,12 +280,13 @@ TEST(Torvick, ReportsSavedAndPrinted) {
   Tev t;
   // Printing goes through TEV_TEMP.TEV in the current folder, which tev
   // removes at its end: the print is copied from the command window, opened
-  // last so that it lies on top.
+  // last so that it lies on top. The copy runs beside tev, so the script
+  // waits for it.
   RunResult r = t.tev("xref main()\nxref add()\nxref useext()\nxref ext()\nxref total\ncmdwin /s\n",
                       t.save(1, "main.xrf") + t.save(2, "add.xrf") + t.save(3, "useext.xrf") + t.save(4, "ext.xrf") +
                           t.save(5, "total.xrf") +
-                          "menu 65535 XREFWIN#2\nprint ok\nclick WINCMD 10 10\ntype sys cp TEV_TEMP.TEV printed\n"
-                          "key 13\n");
+                          "menu 65535 XREFWIN#2\nprint ok\nclick WINCMD 10 10\n"
+                          "type sys cp TEV_TEMP.TEV p.tmp && mv p.tmp printed\nkey 13\nwaitfor printed\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(t.file("main.xrf"),
             "\nmain():\n       References functions:\n            init() in m.c\n            loop() in m.c\n");
