@@ -156,6 +156,32 @@ TEST(HostileInputs, FileNamesOfAnyBytes) {
   }
 }
 
+// The same names built for debugging: the generated assembly carries them
+// in quoted directive strings, escaped, so a crafted name adds no statement
+// (the one here would add a trap), and tev shows each file's lines under the
+// name it has. A tab-indented line of the assembly is the generator's own.
+TEST(HostileInputs, DebugBuildsOfAnyNameShowTheirSource) {
+  TempDir d;
+  writefile(d.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
+  writefile(d.file("c.cmd"), "b add\ngo\ntgo\nquit\n");
+  ASSERT_EQ(in(d, bin("tappc") + " -x start.s").status, 0);
+  for (const std::string name : {"d\"q", "nl\nx", "b\\s", "sp ace", "hi\xff\xfe", "se;mi:1", "ap'o",
+                                 "i\"\n\ttrap\n .dfile \"y"}) {
+    std::string c = name + ".c";
+    writefile(d.file(c), "int add(int a, int b)\n{\n    int s = a + b;\n    return s;\n}\n"
+                         "int main(void)\n{\n    return add(2, 3);\n}\n");
+    RunResult r = in(d, bin("tqppc") + " +debug -p-ns -p-sr -s " + quote(c) + " && " + bin("tqppc") +
+                            " +debug -p-ns -p-sr " + quote(c) + " && " + bin("tlppc") +
+                            " -o c.out -booke -e _start -b .text=0x1000 start.o " + quote(name + ".o"));
+    ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_EQ(("\n" + readfile(d.file(name + ".s"))).find("\n\ttrap"), std::string::npos) << name;
+    r = in(d, bin("tev") + " -c -v -i c.cmd c.out");
+    EXPECT_EQ(r.status, 0) << name << ": " << r.out << r.err;
+    for (const char *line : {":3 |     int s = a + b;\n", ":4 |     return s;\n"})
+      EXPECT_NE(r.out.find("    " + c + line), std::string::npos) << name << ": " << r.out << r.err;
+  }
+}
+
 // A probe that runs out of memory ends as the tools do.
 TEST(HostileInputs, ProbeWithoutMemorySaysSo) {
   TempDir d;

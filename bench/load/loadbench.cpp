@@ -9,6 +9,11 @@
 // system), after the load average. With -r, a second tev (an older build,
 // say) is timed on the same files, and each load is also given as a share of
 // that one's; -k keeps the programs in DIR.
+// Beside gdb: when powerpc-linux-gnu-gcc and gdb are installed, the same
+// sources are built with -g and gdb -nx -batch -readnow reads them; tev's
+// whole run (start, load, quit) is timed in turns with gdb's, on the
+// processor the bench starts on, and judged by CPU time: at most 0.7 of
+// gdb's at every size ("ok", else "TOO SLOW" and exit code 1).
 // A benchmark, not a test: ctest does not run it.
 #include <cstdio>
 #include <cstring>
@@ -92,6 +97,17 @@ std::string build(const std::string &dir, int lines) {
   return system(link.c_str()) == 0 ? "p.out" : "";
 }
 
+// The same sources built by the cross gcc with DWARF for gdb: the ELF's
+// name in dir, or "" when the build failed.
+std::string buildgdb(const std::string &dir, int lines) {
+  int files = (lines + FILELINES - 1) / FILELINES;
+  std::string srcs;
+  for (int i = 0; i < files; i++) srcs += " p" + std::to_string(i) + ".c";
+  std::string cmd = "cd " + dir + " && powerpc-linux-gnu-gcc -g -O0 -nostdlib -static -e main -o p.elf" + srcs +
+                    " >/dev/null 2>&1";
+  return system(cmd.c_str()) == 0 ? "p.elf" : "";
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -123,6 +139,11 @@ int main(int argc, char **argv) {
   if (d.empty() || system(("mkdir -p " + d).c_str()) != 0) return 1;
   benchkit::writetext(d + "/quit.cmd", "quit\n");
   printf("load average %.2f\n", benchkit::loadavg());
+  int cpu = benchkit::staysonecpu();
+  if (cpu >= 0) printf("every run on processor %d\n", cpu);
+  bool gdb = benchkit::have("powerpc-linux-gnu-gcc") && benchkit::have("gdb");
+  if (!gdb) printf("beside gdb: skipped, powerpc-linux-gnu-gcc or gdb is not installed\n");
+  int status = 0;
   std::vector<std::string> tevs = {TEV};
   if (!ref.empty()) tevs.push_back(ref);
   // Per line at 10,000 lines and at the largest size, by wall and CPU time.
@@ -162,10 +183,31 @@ int main(int argc, char **argv) {
       }
       printf("\n");
     }
+    std::string elf = gdb ? buildgdb(dir, lines) : "";
+    if (gdb && elf.empty()) {
+      printf("%7d lines: gdb's program could not be built\n", lines);
+      status = 1;
+    } else if (gdb) {
+      std::string tevrun = "cd " + dir + " && " + TEV + " -c -v -i " + d + "/quit.cmd " + prog + " >/dev/null 2>&1";
+      std::string gdbrun = "cd " + dir + " && gdb -nx -batch -readnow " + elf + " >/dev/null 2>&1";
+      benchkit::Paired p;
+      if (!benchkit::paired(tevrun, gdbrun, RUNS, p)) {
+        printf("%7d lines: failed beside gdb\n", lines);
+        status = 1;
+        continue;
+      }
+      double share = p.firstcpu / p.secondcpu;
+      bool ok = share <= 0.7;
+      if (!ok) status = 1;
+      printf("%7d lines, beside gdb -readnow: tev %7.1f ms (%7.1f ms CPU), gdb %7.1f ms (%7.1f ms CPU): %.2f of "
+             "gdb's CPU time (%.2f of its wall time; at most 0.7): %s\n",
+             lines, p.first * 1e3, p.firstcpu * 1e3, p.second * 1e3, p.secondcpu * 1e3, share, p.first / p.second,
+             ok ? "ok" : "TOO SLOW");
+    }
   }
   if (per10k[0] > 0 && per10k[1] > 0 && last != 10000)
     printf("load per line, %d lines against 10000 lines: %.2f (%.2f by CPU time)\n", last, perlast[0] / per10k[0],
            perlast[1] / per10k[1]);
   if (keep.empty()) system(("rm -rf " + d).c_str());
-  return 0;
+  return status;
 }

@@ -1,4 +1,4 @@
-// The fast path of target memory: n lookups of the block last used, in one
+// The fast path of target memory: n lookups of a block recently used, in one
 // step (the simulator has its own for its fetch and data, sim/simhost.h). The stamps and the use
 // counter end as if each byte had been looked up on its own.
 #pragma once
@@ -10,7 +10,8 @@
 // paths need not go byte by byte.
 inline bool memchecked(void) { return *targethost.checkon && *targethost.brklist; }
 
-inline MemBlock *memlasthit(uint32_t addr, int n, MemBlock *b = simmem.datalast) {
+inline MemBlock *memlasthit(uint32_t addr, int n) {
+  MemBlock *b = simdatablock(addr);
   if (!b || b->addr != (addr & ~(uint32_t)(MEMBLOCKSIZE - 1))) return nullptr;
   uint16_t count = simmem.usecount;
   b->stamp = (int16_t)(uint16_t)(count + n - 1);
@@ -23,13 +24,16 @@ inline int32_t memkey(int i) {
   return (int32_t)((uint32_t)(uint16_t)memimage.cache[i].stamp << 16 | (uint32_t)i);
 }
 
-// simmem's datalast or fetchlast moves from was to b. While an entry is
-// either, the hits stamp it without a look at its key, so its key is the
-// largest and the choice of a victim reads its stamp itself; the entry that
-// is neither any more gets its key back.
-inline void memhot(MemBlock *b, MemBlock *was, const MemBlock *other) {
+// Whether the hits stamp b: it is simmem's fetchlast or in its datamap.
+inline bool memishot(const MemBlock *b) { return b == simmem.fetchlast || simdatablock(b->addr) == b; }
+
+// b has just become fetchlast or a block of datamap in place of was. While
+// an entry is hot the hits stamp it without a look at its key, so its key is
+// the largest and the choice of a victim reads its stamp itself; an entry
+// that is hot no more gets its key back.
+inline void memhot(MemBlock *b, MemBlock *was) {
   int32_t *keys = memimage.keys;
-  if (was && was != other) {
+  if (was && was != b && !memishot(was)) {
     int i = (int)(was - memimage.cache);
     keys[i] = memkey(i);
   }
@@ -38,10 +42,11 @@ inline void memhot(MemBlock *b, MemBlock *was, const MemBlock *other) {
 
 // The block a fetch went through, for the next fetch.
 inline void fetchfound(uint32_t addr) {
-  MemBlock *b = simmem.datalast;
+  MemBlock *b = simdatablock(addr);
   if (b && b->addr == (addr & ~(uint32_t)(MEMBLOCKSIZE - 1)) && simmem.fetchlast != b) {
-    memhot(b, simmem.fetchlast, b);
+    MemBlock *was = simmem.fetchlast;
     simmem.fetchlast = b;
+    memhot(b, was);
   }
 }
 

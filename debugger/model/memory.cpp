@@ -28,10 +28,15 @@ static const size_t MAPSIZE = (size_t)MEMMAXBLOCKS * MEMBLOCKSIZE;
 static inline unsigned cachebucket(uint32_t blockaddr) { return (blockaddr >> 9) & 1023; }
 static inline unsigned rowbucket(uint32_t blockaddr) { return (blockaddr >> 9) & 4095; }
 
+static void forgethot(void) {
+  simmem.fetchlast = nullptr;
+  for (MemBlock *&b : simmem.datamap) b = nullptr;
+}
+
 static void clearcache(void) {
   for (int i = 0; i < memimage.ncache; i++) memimage.cache[i].state = 0;
   memset(memimage.cachehead, 0xFF, sizeof memimage.cachehead);
-  simmem.datalast = simmem.fetchlast = nullptr;
+  forgethot();
   memimage.nused = 0;
 }
 
@@ -64,7 +69,7 @@ void memcachefree(void) {
   memimage.cache = nullptr;
   memimage.own = nullptr;
   memimage.ncache = 0;
-  simmem.datalast = simmem.fetchlast = nullptr;
+  forgethot();
 }
 
 // A truncation of the mapped file met by an access (the target's own, in the
@@ -277,12 +282,13 @@ static int32_t oldestkey(int n) {
 #endif
 
 // The entry to reuse once every entry is in use (see oldestkey). The keys
-// of datalast and fetchlast are the largest, so theirs are made here; the
+// of fetchlast and the blocks of datamap are the largest, so theirs are made here; the
 // row of keys is not written just before it is read, which would make the
 // vector loads wait for the stores or be done again.
 static int oldestentry(void) {
   int32_t key = oldestkey(memimage.ncache);
-  if (MemBlock *b = simmem.datalast) key = std::min(key, memkey((int)(b - memimage.cache)));
+  for (MemBlock *b : simmem.datamap)
+    if (b) key = std::min(key, memkey((int)(b - memimage.cache)));
   if (MemBlock *b = simmem.fetchlast) key = std::min(key, memkey((int)(b - memimage.cache)));
   return (key >> 16) < simmem.usecount ? key & 0xFFFF : 0;
 }
@@ -302,16 +308,18 @@ static MemBlock *memvictim(void) {
     if (put != MEMBLOCKSIZE) targethost.message(GetErrorText(MSG_MEMORY_FILE_OVERFLOW), " bloc", nullptr);
   }
   unhashentry(idx, choice->addr);
-  if (simmem.datalast == choice) simmem.datalast = nullptr;
+  if (simdatablock(choice->addr) == choice) simdatablock(choice->addr) = nullptr;
   if (simmem.fetchlast == choice) simmem.fetchlast = nullptr;
   return choice;
 }
 
 static inline MemBlock *stamped(MemBlock *b) {
   b->stamp = (int16_t)simmem.usecount++;
-  if (simmem.datalast != b) {
-    memhot(b, simmem.datalast, simmem.fetchlast);
-    simmem.datalast = b;
+  MemBlock *&way = simdatablock(b->addr);
+  if (way != b) {
+    MemBlock *was = way;
+    way = b;
+    memhot(b, was);
   }
   return b;
 }

@@ -2,7 +2,7 @@
 // runs on, the cycle counter, target memory, the names shown for addresses
 // and the illegal-instruction hook. The host defines simhost, constant
 // initialised. Instruction fetch and data access read and write the blocks of
-// the host's memory cache that the last fetch and the last access found in
+// the host's memory cache that the last fetch and the recent accesses found in
 // place; only a miss, or an access that something watches, calls back.
 #pragma once
 #include <cstdint>
@@ -36,18 +36,26 @@ enum {
   // begins in [spanlow, spanlow + spansize) calls back then.
   SIMWATCH_SPAN = 4,
 };
+enum { SIMDATAWAYS = 16 };
 struct SimMem {
   MemBlock *fetchlast;   // the block of the last fetch, or null
-  MemBlock *datalast;    // the block of the host's last lookup, or null
+  // The blocks of the host's last lookups, direct mapped by block number
+  // (simdataway): a program's stack, its data and its constants stay found
+  // while it goes from one to another. Each is null or holds its way.
+  MemBlock *datamap[SIMDATAWAYS];
   // Every byte looked up advances the use counter and stamps its block with
-  // it (the cache evicts the smallest stamp): a hit on fetchlast or datalast
-  // does that here.
+  // it (the cache evicts the smallest stamp): a hit on fetchlast or a block
+  // of datamap does that here.
   uint16_t usecount;
   uint8_t fetchskip;     // cleared by an access that does not go byte by byte
   uint8_t watch;         // SIMWATCH_* bits; while one is set the accesses it names call back
   uint32_t spanlow, spansize;   // with SIMWATCH_SPAN
 };
 extern SimMem simmem;
+
+inline unsigned simdataway(uint32_t addr) { return (addr / MEMBLOCKSIZE) & (SIMDATAWAYS - 1); }
+// The block of datamap that may hold addr.
+inline MemBlock *&simdatablock(uint32_t addr) { return simmem.datamap[simdataway(addr)]; }
 
 struct SimHost {
   uint32_t *regs;               // core 0's bank, register n at regs[n - 1]
@@ -129,12 +137,12 @@ inline uint16_t simfetchword(uint32_t addr) {
   return simhost.fetchword(addr);
 }
 
-// The data accesses of executed instructions: from the block of the last
+// The data accesses of executed instructions: from a block of a recent
 // access while nothing watches them, else through the host's hooked access.
 __attribute__((always_inline)) inline uint32_t simreadlong(uint32_t addr) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (off <= MEMBLOCKSIZE - 4 && simplaindata(addr))
-    if (MemBlock *b = simhit(simmem.datalast, addr, 4)) {
+    if (MemBlock *b = simhit(simdatablock(addr), addr, 4)) {
       simmem.fetchskip = 0;
       return simbe32(b->data + off);
     }
@@ -144,7 +152,7 @@ __attribute__((always_inline)) inline uint32_t simreadlong(uint32_t addr) {
 __attribute__((always_inline)) inline uint16_t simreadword(uint32_t addr) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (off <= MEMBLOCKSIZE - 2 && simplaindata(addr))
-    if (MemBlock *b = simhit(simmem.datalast, addr, 2)) {
+    if (MemBlock *b = simhit(simdatablock(addr), addr, 2)) {
       simmem.fetchskip = 0;
       return simbe16(b->data + off);
     }
@@ -153,7 +161,7 @@ __attribute__((always_inline)) inline uint16_t simreadword(uint32_t addr) {
 
 __attribute__((always_inline)) inline uint8_t simreadbyte(uint32_t addr) {
   if (simplaindata(addr))
-    if (MemBlock *b = simhit(simmem.datalast, addr, 1)) {
+    if (MemBlock *b = simhit(simdatablock(addr), addr, 1)) {
       simmem.fetchskip = 0;
       return b->data[addr & (MEMBLOCKSIZE - 1)];
     }
@@ -163,7 +171,7 @@ __attribute__((always_inline)) inline uint8_t simreadbyte(uint32_t addr) {
 __attribute__((always_inline)) inline void simwritelong(uint32_t addr, uint32_t v) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (off <= MEMBLOCKSIZE - 4 && simplaindata(addr))
-    if (MemBlock *b = simhit(simmem.datalast, addr, 4)) {
+    if (MemBlock *b = simhit(simdatablock(addr), addr, 4)) {
       uint8_t *d = b->data + off;
       d[0] = (uint8_t)(v >> 24), d[1] = (uint8_t)(v >> 16), d[2] = (uint8_t)(v >> 8), d[3] = (uint8_t)v;
       b->state = 3;
@@ -177,7 +185,7 @@ __attribute__((always_inline)) inline void simwritelong(uint32_t addr, uint32_t 
 __attribute__((always_inline)) inline void simwriteword(uint32_t addr, uint16_t v) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (off <= MEMBLOCKSIZE - 2 && simplaindata(addr))
-    if (MemBlock *b = simhit(simmem.datalast, addr, 2)) {
+    if (MemBlock *b = simhit(simdatablock(addr), addr, 2)) {
       b->data[off] = (uint8_t)(v >> 8), b->data[off + 1] = (uint8_t)v;
       b->state = 3;
       simcodewrite(addr, 2);
@@ -189,7 +197,7 @@ __attribute__((always_inline)) inline void simwriteword(uint32_t addr, uint16_t 
 
 __attribute__((always_inline)) inline void simwritebyte(uint32_t addr, uint8_t v) {
   if (simplaindata(addr))
-    if (MemBlock *b = simhit(simmem.datalast, addr, 1)) {
+    if (MemBlock *b = simhit(simdatablock(addr), addr, 1)) {
       b->data[addr & (MEMBLOCKSIZE - 1)] = v;
       b->state = 3;
       simcodewrite(addr, 1);

@@ -20,8 +20,10 @@
 
 namespace {
 
-// Opens a path as the platform layer spells it (either separator, any case).
+// Opens a path as it stands, else as the platform layer spells it (either
+// separator, any case): on Linux a backslash may be part of a file's name.
 FILE *openresolved(const std::string &path) {
+  if (FILE *f = fopen(path.c_str(), "rb")) return f;
   std::vector<char> buf(path.size() + 1);
   return fopen(ResolvePath(path.c_str(), buf.data(), (DWORD)buf.size()), "rb");
 }

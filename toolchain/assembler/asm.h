@@ -257,6 +257,9 @@ extern bool lex_define_mode;      // `#define`: skip l/L/u/U after numbers
 bool push_literal(const char *text);
 // A string operand, or "missing string" and the rest of the line skipped.
 bool string_operand(Token &t);
+// The bytes of a generated directive's string (a file name or a debug
+// text): "\xHH" stands for the byte HH, which the string could not hold.
+std::string escaped_bytes(const char *s, size_t len);
 // "on" or "off", else "syntax error".
 void on_off_operand(bool &sw);
 // The classes of name characters, by table: every character of a line is

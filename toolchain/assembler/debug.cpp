@@ -218,7 +218,8 @@ void dir_debug(const Keyword *k, const char *, size_t) {
     dbg->lastreloc = 0;
     dbg->state &= (uint8_t)~SS_USED;
   }
-  debug_record(t.s, t.len, kind);
+  std::string text = escaped_bytes(t.s, t.len);
+  debug_record(text.data(), text.size(), kind);
   if (kind != DK_OPT) return;
   Token comma;
   if (next_token(comma) != ',') {

@@ -482,7 +482,8 @@ void dir_sfile(const Keyword *, const char *, size_t) {
   }
   int32_t line;
   if (!abs_expression(line)) return;
-  set_sfile(t.s, t.len, line);
+  std::string name = escaped_bytes(t.s, t.len);
+  set_sfile(name.data(), name.size(), line);
 }
 
 // `.source file:first[-last]`: the C lines to show before the next line.
@@ -547,5 +548,6 @@ void dir_source(const Keyword *, const char *, size_t) {
     stmt_skiprest = true;
     return;
   }
-  source_directive(t.s, t.len);
+  std::string text = escaped_bytes(t.s, t.len);
+  source_directive(text.data(), text.size());
 }

@@ -512,6 +512,21 @@ bool string_operand(Token &t) {
   return false;
 }
 
+std::string escaped_bytes(const char *s, size_t len) {
+  std::string out;
+  out.reserve(len);
+  for (size_t i = 0; i < len; i++) {
+    if (s[i] == '\\' && i + 3 < len && s[i + 1] == 'x' && isxdigit((unsigned char)s[i + 2]) &&
+        isxdigit((unsigned char)s[i + 3])) {
+      out += (char)(digitvalue((unsigned char)s[i + 2]) << 4 | digitvalue((unsigned char)s[i + 3]));
+      i += 3;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
 void on_off_operand(bool &sw) {
   Token t;
   if (next_token(t) == T_NAME && t.len == 2 && strncasecmp(t.s, "on", 2) == 0) {

@@ -50,7 +50,7 @@ void asmtext(const char *text, size_t n) {
   std::string file = datastate.dir;
   if (!diagstate.file.empty()) file += diagstate.file.substr(1);
   bufputs(" .sfile ", (const char *)nullptr);
-  raw("\"" + file + "\"");
+  raw("\"" + quotedtext(file) + "\"");
   bufputs(",", numtext(diagstate.line, -10), ";", (const char *)nullptr);
   // A text ends at its zero byte when it has one (the _asm forms carry it).
   if (const void *z = memchr(text, 0, n)) n = (size_t)((const char *)z - text);

@@ -44,12 +44,12 @@ void sourceline(int32_t first, int32_t last) {
   if (genopts.f && first > blocks.highline) first = blocks.highline + 1;
   emit(" .source ");
   putch('"');
-  putbytes(datastate.dir.data(), datastate.dir.size());
+  putquoted(datastate.dir);
   // The file the statements name, else the current source file.
   if (blocks.file) {
-    putbytes(blocks.file->data(), blocks.file->size());
+    putquoted(*blocks.file);
   } else if (!diagstate.file.empty()) {
-    putbytes(diagstate.file.data() + 1, diagstate.file.size() - 1);
+    putquoted(diagstate.file.substr(1));
   }
   putch(':');
   const char *n = numtext(first, -10);

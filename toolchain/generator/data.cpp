@@ -256,7 +256,7 @@ static void datablock(void) {
 
 static void setfile(const std::string &file) {
   diagstate.file = " " + file;
-  datastate.vfile = "\6" + file + "\6";
+  datastate.vfile = "\6" + quotedtext(file) + "\6";
 }
 
 static void sourcefile(void) {
@@ -275,18 +275,17 @@ static void debugrecord(int code) {
   if (code == IR_DEFLABEL) {
     label(name);
   } else if (code == IR_DBGFUNC) {
-    // The file part goes out as it stands, whatever characters it holds.
     emit("%T");
-    putraw(barename);
+    putquoted(barename);
     emit(";");
   } else {
     if (diagstate.file.empty()) setfile(barename);
     if (!datastate.spacelabel) datastate.spacelabel = newlabel();
     emit("%O");
-    putraw(barename);
+    putquoted(barename);
     emit(":0\",%n;", datastate.spacelabel);
     emit("%G");
-    putraw(barename);
+    putquoted(barename);
     emit(";");
   }
 }
@@ -294,7 +293,7 @@ static void debugrecord(int code) {
 static void dstring(void) {
   std::string text = readtext((size_t)getbyte());
   emit("%S", "");
-  putraw(text);
+  putquoted(text);
   emit(";");
 }
 
@@ -324,8 +323,7 @@ static void fileasm(void) {
     if (!asmnewline) putch('\n');
     emit(" .sfile ");
     putch('"');
-    putraw(datastate.dir);
-    putraw(diagstate.file.empty() ? diagstate.file : diagstate.file.substr(1));
+    putquoted(datastate.dir + (diagstate.file.empty() ? diagstate.file : diagstate.file.substr(1)));
     putch('"');
     emit(",%l;", diagstate.line);
     asmline = false;

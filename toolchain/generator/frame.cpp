@@ -59,7 +59,7 @@ void writepool(void) {
 }
 
 // The name a debug directive gives: the plain function name or the file.
-static std::string vplain(void) { return "\6" + fn.plain + "\6"; }
+static std::string vplain(void) { return "\6" + quotedtext(fn.plain) + "\6"; }
 
 void dlinepos(void) {
   const PosRec &p = blocks.pos;

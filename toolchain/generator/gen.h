@@ -168,6 +168,8 @@ template <class... A> int emit(const char *format, const A &...a) {
 void putch(int c);             // one byte unchanged; negative flushes
 void endlines(void);           // the last lines held back by putch
 void putbytes(const char *text, size_t n);
+std::string quotedtext(const std::string &text);   // escaped for a directive's string
+void putquoted(const std::string &text);           // putbytes of quotedtext
 void setoutput(FILE *fp);      // also makes the stream unbuffered
 void resetwriter(void);        // formatter, sections, routines to start
 

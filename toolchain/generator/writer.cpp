@@ -68,6 +68,31 @@ void putbytes(const char *text, size_t n) {
   for (size_t i = 0; i < n; i++) putch((unsigned char)text[i]);
 }
 
+// A name or text inside a quoted directive string. A Linux file name may
+// hold any byte but zero: the quotes, the backslash and the control bytes
+// (a newline would end the statement and begin another) go as \xHH, which
+// the assembler reads back to the byte.
+std::string quotedtext(const std::string &text) {
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f || c == '"' || c == '\'' || c == '\\') {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += (char)c;
+    }
+  }
+  return out;
+}
+
+void putquoted(const std::string &text) {
+  std::string q = quotedtext(text);
+  putbytes(q.data(), q.size());
+}
+
 static void puttext(const char *text) {
   while (*text) putch((unsigned char)*text++);
 }

@@ -244,7 +244,8 @@ TEST_F(MemoryTest, MatchesAMapModel) {
 }
 
 // The cache chooses and stamps entries exactly as a plain scan of the table
-// does, byte by byte, whatever shortcuts the accessors and the fetches take;
+// does, byte by byte, whatever shortcuts the accessors, the simulator's
+// accessors and the fetches take;
 // with a cache of a few entries, with one that spans several of the victim
 // scan's vectors and with one larger than the usual cache.
 TEST_F(MemoryTest, CacheStateMatchesPlainScan) {
@@ -294,7 +295,12 @@ TEST_F(MemoryTest, CacheStateMatchesPlainScan) {
       bool write = rng() % 2;
       uint32_t v = rng();
       bool fetch = !write && width > 1 && rng() % 4 == 0;
+      // The simulator's own accessors, which hit the blocks it keeps.
+      bool sim = !fetch && rng() % 2 == 0;
       if (fetch) width == 2 ? (void)memfetchword(a) : (void)memfetchlong(a);
+      else if (sim && width == 1) write ? simwritebyte(a, (uint8_t)v) : (void)simreadbyte(a);
+      else if (sim && width == 2) write ? simwriteword(a, (uint16_t)v) : (void)simreadword(a);
+      else if (sim) write ? simwritelong(a, v) : (void)simreadlong(a);
       else if (width == 1) write ? (void)putbyte(a, (uint8_t)v) : (void)getbyte(a);
       else if (width == 2) write ? putword(a, (uint16_t)v) : (void)getword(a);
       else write ? putlong(a, v) : (void)getlong(a);

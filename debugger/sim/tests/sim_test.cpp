@@ -19,7 +19,7 @@ uint8_t bytes[NBLOCKS][MEMBLOCKSIZE];
 MemBlock blocks[NBLOCKS];
 int32_t hitnum;
 uint32_t regs[NREGS], cycles, *timer = &cycles, vlebound = 0xFFFFFFFF;
-MemBlock *&fetchlast = simmem.fetchlast, *&datalast = simmem.datalast;
+MemBlock *&fetchlast = simmem.fetchlast;
 uint16_t &usecount = simmem.usecount;
 int misses, hooked;
 // A data access of the host that forgets the block of the last fetch, as a
@@ -41,7 +41,7 @@ uint16_t fetchword(uint32_t a) { return simbe16((fetchlast = lookup(a, 2))->data
 MemBlock *datalookup(uint32_t addr, unsigned n) {
   hooked++;
   if (dataforgets) fetchlast = nullptr;
-  return datalast = lookup(addr, n);
+  return simdatablock(addr) = lookup(addr, n);
 }
 uint8_t readbyte(uint32_t a) { return datalookup(a, 1), *at(a); }
 uint16_t readword(uint32_t a) { return datalookup(a, 2), simbe16(at(a)); }
@@ -69,7 +69,8 @@ struct Sim : ::testing::Test {
   void SetUp() override {
     memset(bytes, 0, sizeof bytes);
     for (int i = 0; i < NBLOCKS; i++) blocks[i] = {(uint32_t)i * MEMBLOCKSIZE, 0, 1, 0, bytes[i]};
-    fetchlast = datalast = nullptr;
+    fetchlast = nullptr;
+    for (MemBlock *&b : simmem.datamap) b = nullptr;
     memset(regs, 0, sizeof regs);
     cycles = 0, usecount = 0, misses = hooked = 0, illegal = illegalat = 0;
     simmem.watch = 0;
