@@ -150,11 +150,10 @@ uint8_t savedcheck;
 void beginrun(void) {
   // start cleared the request itself before its worker began: a stop given
   // since then must end this run, not be forgotten.
-  if (!runstate.keepstop.exchange(0) && !runstate.stopbefore) {
-    runstate.stopflag = 0;
-    runstate.stopby = STOPBY_OTHER;
-  }
+  if (!runstate.keepstop.exchange(0) && !runstate.stopbefore) runstate.stopflag = 0;
   runstate.stopbefore = 0;
+  // Who asked counts only for a stop still asked for.
+  if (!runstate.stopflag) runstate.stopby = STOPBY_OTHER;
   runstop.begin();
   SetStatusText(runstate.countsteps ? " Stepping " : " Running ");
   StartRunMessages();
