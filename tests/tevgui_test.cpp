@@ -177,7 +177,8 @@ TEST(TevGui, MessagesGoAboveTheWaitingPrompt) {
 }
 
 // Escape typed just before a go stops it as it starts, as Stop does: the
-// program does not run to its end. Without it the same go runs to the end.
+// program does not run to its end, and the command window says so. Without
+// it the same go runs to the end.
 TEST(TevGui, EscapeTypedBeforeGoStopsIt) {
   Gui g;
   writefile(g.dir.file("c.in"), "cmdwin /s\n");
@@ -190,6 +191,8 @@ TEST(TevGui, EscapeTypedBeforeGoStopsIt) {
     std::string cmd = g.snap("s1/WINCMD-1.txt");
     EXPECT_EQ(hasrow(cmd, "$pc = 0x1000", ""), escape) << cmd;
     EXPECT_EQ(hasrow(cmd, "illegal instruction", ""), !escape) << cmd;
+    // The command window says why the run ended.
+    EXPECT_EQ(hasrow(cmd, "***** stopped by Escape at 0x00001000", ""), escape) << cmd;
   }
 }
 

@@ -116,7 +116,7 @@ void StepTargetCode(int count) {
 }
 
 void StopExecution(void) {
-  runstate.stopflag = 1;
+  AskStop(STOPBY_EXTENSION);
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   // From another thread the worker's go is ended when this returns, so that
   // the caller's next command is not refused. Messages the worker sends

@@ -11,6 +11,7 @@ struct RunState {
   // The stop request: polled after every instruction that ran anything able
   // to set it, else at the end of a go's stretch (at most 2048 instructions).
   std::atomic<int> stopflag;
+  std::atomic<uint8_t> stopby;   // who set stopflag (StopAsker): the run's end says so
   std::atomic<int> interrupted;  // Ctrl-C in a batch run: no further command line runs
   // Commands typed at a terminal: a Ctrl-C while one runs stops it, as the
   // Stop button does, and the next line is read; one while the terminal is
@@ -25,10 +26,6 @@ struct RunState {
   int instrstep;               // each turn executes one instruction
   int stepover;                // ostep and finish while the PC lies in known code
   int16_t calldepth;           // calls entered below the starting function
-  // finish: the return address and stack pointer that end it, and whether
-  // the run got there.
-  uint32_t finishpc, finishsp;
-  int finishing, finished;
   int steprepeat;              // repeat count; 32000 means no limit
   int animating;
   int inrun;                   // 0 idle, 1 in the run loop, above 1: keep running
@@ -48,6 +45,15 @@ struct RunState {
   char entryfunc[64];         // where the program starts ("_main" unless a symbol says)
 };
 extern RunState runstate;
+
+// Who asked for a stop: the Stop button, Escape or an extension is told at
+// the run's end that it ended the run; the other stops (the stop command,
+// Ctrl-C, quit, the debugger's own) say nothing there.
+enum StopAsker : uint8_t { STOPBY_OTHER, STOPBY_BUTTON, STOPBY_ESCAPE, STOPBY_EXTENSION };
+inline void AskStop(StopAsker who) {
+  runstate.stopby = who;
+  runstate.stopflag = 1;
+}
 
 // Long listings and writers end on the stop request (Ctrl-C, the Stop
 // button) as a go does: a stop left from before does not count.

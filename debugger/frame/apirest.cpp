@@ -42,6 +42,7 @@ void CheckForStop(void) { PumpPendingMessages(); }
 int GetStopFlag(void) { return runstate.stopflag; }
 
 int SetStopFlag(int value) {
+  if (value) runstate.stopby = STOPBY_EXTENSION;
   runstate.stopflag = value;
   return value;
 }

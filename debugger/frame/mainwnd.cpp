@@ -184,7 +184,7 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
     case 1:
       SetFocus(h);
       breakin();
-      runstate.stopflag = 1;
+      AskStop(STOPBY_BUTTON);
       return 0;
     // The Load dialogs prepare the views once the user chose a file: a
     // cancel changes nothing. Escape in Start From cancels too.

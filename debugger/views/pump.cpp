@@ -13,7 +13,7 @@ int PumpPendingMessages(void) {
     if ((msg.message == WM_COMMAND && LOWORD(msg.wParam) == 1) ||
         (msg.message == WM_CHAR && msg.wParam == 27)) {
       breakin();
-      runstate.stopflag = 1;
+      AskStop(msg.message == WM_CHAR ? STOPBY_ESCAPE : STOPBY_BUTTON);
       if (!runstate.inrun) runstate.stopbefore = 1;
       runstate.freerun = 0;
       runstate.running = 0;

@@ -18,6 +18,7 @@
 #include "enginetest.h"
 #include "frame/callbacks.h"
 #include "frame/frame.h"
+#include "frame/tevapi.h"
 #include "harness.h"
 #include "model/debuginfo.h"
 #include "model/loader.h"
@@ -344,16 +345,18 @@ TEST_F(RunTest, StatusTextsAndRefreshes) {
 
 namespace {
 
-int stepsbeforeescape, stepsrun;
-void escapeafter(uint32_t) {
-  if (++stepsrun == stepsbeforeescape) harness::Char(27);
+int stepsbeforestop, stepsrun;
+void (*stopper)(void);
+void stopafter(uint32_t) {
+  if (++stepsrun == stepsbeforestop) stopper();
 }
 
 }  // namespace
 
-// Escape typed into a window while a go runs ends it after the current
-// instruction.
-TEST_F(RunTest, EscapeEndsAGo) {
+// Escape typed into a window and the Stop button end a go after the
+// instruction that follows, an extension's stop after the current one, and
+// the run's end says which of them did.
+TEST_F(RunTest, StopsFromAWindowOrAnExtensionSayWhy) {
   TempDir dir;
   writefile(dir.file("l.s"), " xdef _main\n xdef __vle__\n_main: b _main\n__vle__:\n");
   RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " -x l.s && " +
@@ -369,14 +372,37 @@ TEST_F(RunTest, EscapeEndsAGo) {
                         nullptr);
   SetFocus(w);
   harness::Pump();
-  stepsbeforeescape = 1000;
-  stepsrun = 0;
-  void *h = RegisterCBFunction(escapeafter);
-  docmd("go", 1);
-  UnRegisterCBFunction(h);
-  EXPECT_EQ(stepsrun, 1001);
-  EXPECT_EQ(runstate.running, 0);
-  EXPECT_EQ(getpc(), 0x1000u);
+  static HWND target;
+  target = w;
+  struct Case {
+    const char *how;
+    void (*stop)(void);
+    int steps;
+    const char *said;
+  } cases[] = {
+      {"Escape", [] { harness::Char(27); }, 1001, "***** stopped by Escape at 0x00001000\n"},
+      {"Stop button", [] { PostMessage(target, WM_COMMAND, 1, 0); }, 1001,
+       "***** stopped by the Stop button at 0x00001000\n"},
+      {"StopExecution", [] { StopExecution(); }, 1000, "***** stopped by an extension at 0x00001000\n"},
+      {"SetStopFlag", [] { SetStopFlag(1); }, 1000, "***** stopped by an extension at 0x00001000\n"},
+  };
+  for (const Case &c : cases) {
+    stepsbeforestop = 1000;
+    stepsrun = 0;
+    stopper = c.stop;
+    out.clear();
+    void *h = RegisterCBFunction(stopafter);
+    docmd("go", 1);
+    UnRegisterCBFunction(h);
+    EXPECT_EQ(stepsrun, c.steps) << c.how;
+    EXPECT_EQ(runstate.running, 0) << c.how;
+    EXPECT_EQ(getpc(), 0x1000u) << c.how;
+    EXPECT_EQ(out, c.said) << c.how;
+  }
+  // A stop asked for before a later run does not speak for it.
+  out.clear();
+  docmd("istep 3", 1);
+  EXPECT_EQ(out.find("stopped"), std::string::npos) << out;
   DestroyWindow(w);
   harness::Reset();
 }
@@ -435,6 +461,11 @@ TEST(RunCommands, StepsOverAndOutOfCalls) {
       {"step\nstep\ndeact *\n", "#error: main(): function in stack frame\n#error: f(): function in stack frame\n"},
   };
   for (const Case &c : cases) EXPECT_EQ(results(p.tev(c.cmds)), c.want) << c.cmds;
+  // A finish whose target is refused leaves nothing behind: a later run
+  // does not end where f returns.
+  std::string refused = results(p.tev("step\nstep\nfinish nosuch\ntgo\nx $pc\n"));
+  EXPECT_EQ(refused.find("returned"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("***** illegal instruction at 0x0000100c\n    $pc = 0x100c\n"), std::string::npos) << refused;
   // A function start without its locals table ends the debugger.
   std::string src = kCalls;
   src.erase(src.find("\t.dtable \"t.s~f\"\n"), strlen("\t.dtable \"t.s~f\"\n"));

@@ -35,12 +35,14 @@ struct Tev {
     writefile(dir.file("c.in"), "cmdwin /s\n");
   }
   // Loads klaxo and glimmet from the dialog, types the lines into the
-  // command window (a "wait" is the script's), snaps and quits.
-  RunResult tev(const std::vector<std::string> &typed, const std::string &answers = "") {
+  // command window (a "wait" is the script's), runs the script lines then,
+  // snaps and quits.
+  RunResult tev(const std::vector<std::string> &typed, const std::string &answers = "", const std::string &then = "") {
     std::string script =
         "menu 1350\ndialog EXTENSIONS\n  select 200 \"8 BITS ALARM WARNING \"\n  press 100\n"
         "  select 200 \"8 BITS LED DISPLAY \"\n  press 100\n  press 102\n" + answers;
     for (const std::string &t : typed) script += t.compare(0, 5, "wait ") == 0 ? t + "\n" : "type " + t + "\nkey 13\n";
+    script += then;
     // The frame, where the lines were typed, lies over the displays: its
     // minimise button (screen 979, 8) shows them.
     writefile(dir.file("script"), script + "click TEV 979 -31\nsnap snap\nquit\n");
@@ -92,6 +94,22 @@ TEST(WidgetsInTev, FollowTheProgramAndStopIt) {
   RunResult r = t.tev({"glimmet", "glimmet 0x2000", "klaxo counter", "go", "x counter"},
                       "dialog GLIMMET\n  select 11 counter\n  press 1\n");
   expectstoppedat193(t, r, "counter [0x2000]");
+}
+
+// The run klaxo stopped says so: in the command window, and with that
+// closed in the status bar.
+TEST(WidgetsInTev, TheStopSaysItCameFromTheDisplay) {
+  const std::string said = "***** stopped by an extension at 0x0000100c";
+  Tev open;
+  RunResult r = open.tev({"klaxo counter", "go"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(has(open.snap("WINCMD-1.txt"), said)) << open.snap("WINCMD-1.txt");
+  // The command window closed (300), Go (201) from the menu.
+  Tev closed;
+  r = closed.tev({"klaxo counter"}, "", "menu 300\nmenu 201\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string status = closed.snap("msctls_statusbar32-1.txt");
+  EXPECT_TRUE(has(status, said)) << status;
 }
 
 TEST(WidgetsInTev, HooksOnTheWorkerThread) {

@@ -79,7 +79,7 @@ TEST(HaltorBench, Dialog) {
 }
 
 // In tev: loaded from the Extensions dialog; the dialog's function list
-// arms a break at the function's start, where the run stops.
+// arms a break at the function's start, where the run stops and says so.
 TEST(Haltor, FunctionBreakStopsTheRun) {
   TempDir dir;
   run("mkdir -p " + quote(dir.file("settings")));
@@ -100,11 +100,16 @@ TEST(Haltor, FunctionBreakStopsTheRun) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::string cmd = readfile(dir.file("snap/WINCMD-1.txt"));
   unsigned pc = 0, fn = 0;
-  size_t stop = cmd.find("\nrow 15 stopped "), f = cmd.find("\nrow 30 f ");
-  ASSERT_TRUE(stop != std::string::npos && f != std::string::npos) << cmd << r.err;
-  ASSERT_EQ(sscanf(cmd.c_str() + stop, "\nrow 15 stopped %x", &pc), 1);
-  ASSERT_EQ(sscanf(cmd.c_str() + f, "\nrow 30 f %x", &fn), 1);
+  // The run's end says the extension stopped it, where.
+  size_t said = cmd.find("\nrow 15 ***** stopped by an extension at "), stop = cmd.find("\nrow 30 stopped "),
+         f = cmd.find("\nrow 45 f ");
+  ASSERT_TRUE(said != std::string::npos && stop != std::string::npos && f != std::string::npos) << cmd << r.err;
+  unsigned at = 0;
+  ASSERT_EQ(sscanf(cmd.c_str() + said, "\nrow 15 ***** stopped by an extension at %x", &at), 1);
+  ASSERT_EQ(sscanf(cmd.c_str() + stop, "\nrow 30 stopped %x", &pc), 1);
+  ASSERT_EQ(sscanf(cmd.c_str() + f, "\nrow 45 f %x", &fn), 1);
   EXPECT_EQ(pc, fn) << cmd;
+  EXPECT_EQ(at, pc) << cmd;
   EXPECT_NE(pc, 0u) << cmd;
 }
 
