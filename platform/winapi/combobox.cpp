@@ -496,8 +496,6 @@ LRESULT onpaint(HWND h, UINT, WPARAM, LPARAM) {
   return 0;
 }
 
-LRESULT onerasebkgnd(HWND, UINT, WPARAM, LPARAM) { return 1; }
-
 LRESULT onenable(HWND h, UINT, WPARAM wp, LPARAM) {
   InvalidateRect(h, nullptr, FALSE);
   if (HWND list = listof(h)) EnableWindow(list, (BOOL)wp);
@@ -636,7 +634,7 @@ const MsgRoute routes[] = {
     {WM_DESTROY, ondestroy},
     {WM_SETFONT, onsetfont},
     {WM_PAINT, onpaint},
-    {WM_ERASEBKGND, onerasebkgnd},
+    {WM_ERASEBKGND, noerase},
     {WM_ENABLE, onenable},
     {WM_SETTEXT, onsettext},
     {WM_GETTEXT, ongettext},

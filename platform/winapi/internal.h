@@ -514,6 +514,26 @@ void opencontrol(HWND h, std::unordered_map<HWND, Rec> &recs, DWORD tipstyle, Se
   }
 }
 
+// WM_NCDESTROY: the control's record goes, then the default's work.
+template <class Rec>
+LRESULT closecontrol(std::unordered_map<HWND, Rec> &recs, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    recs.erase(h);
+  }
+  return DefWindowProc(h, msg, wp, lp);
+}
+
+// Every control of a kind forgotten, for a fresh start of the layer.
+template <class Rec>
+void forgetcontrols(std::unordered_map<HWND, Rec> &recs) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  recs.clear();
+}
+
+// WM_ERASEBKGND of a control that paints all of itself: nothing to erase.
+inline LRESULT noerase(HWND, UINT, WPARAM, LPARAM) { return 1; }
+
 // WM_DESTROY of a control with a tooltip: the tooltip goes with it.
 template <class Rec>
 void closecontroltip(HWND h, std::unordered_map<HWND, Rec> &recs) {

@@ -618,8 +618,6 @@ LRESULT onpaint(HWND h, UINT, WPARAM, LPARAM) {
   return 0;
 }
 
-LRESULT onerasebkgnd(HWND, UINT, WPARAM, LPARAM) { return 1; }
-
 LRESULT onsize(HWND h, UINT, WPARAM, LPARAM) {
   updatebars(h);
   return 0;
@@ -698,7 +696,7 @@ const MsgRoute routes[] = {
     {WM_CREATE, oncreate},
     {WM_SETFONT, onsetfont},
     {WM_PAINT, onpaint},
-    {WM_ERASEBKGND, onerasebkgnd},
+    {WM_ERASEBKGND, noerase},
     {WM_SIZE, onsize},
     {WM_ENABLE, onenable},
     {WM_LBUTTONDOWN, onmouse},

@@ -692,20 +692,12 @@ LRESULT oncreate(HWND h, UINT, WPARAM, LPARAM) {
   return 0;
 }
 
-LRESULT onncdestroy(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    listviews.erase(h);
-  }
-  return DefWindowProc(h, msg, wp, lp);
-}
+LRESULT onncdestroy(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return closecontrol(listviews, h, msg, wp, lp); }
 
 LRESULT onpaint(HWND h, UINT, WPARAM, LPARAM) {
   paint(h);
   return 0;
 }
-
-LRESULT onerasebkgnd(HWND, UINT, WPARAM, LPARAM) { return 1; }
 
 LRESULT onsize(HWND h, UINT, WPARAM, LPARAM) {
   relayout(h);
@@ -1074,7 +1066,7 @@ const MsgRoute routes[] = {
     {WM_CREATE, oncreate},
     {WM_NCDESTROY, onncdestroy},
     {WM_PAINT, onpaint},
-    {WM_ERASEBKGND, onerasebkgnd},
+    {WM_ERASEBKGND, noerase},
     {WM_SIZE, onsize},
     {WM_STYLECHANGED, onstylechanged},
     {WM_SETFONT, onsetfont},
@@ -1128,10 +1120,7 @@ const MsgRoute routes[] = {
 
 }  // namespace
 
-void resetlistviews() {
-  std::lock_guard<std::recursive_mutex> g(mx);
-  listviews.clear();
-}
+void resetlistviews() { forgetcontrols(listviews); }
 
 LRESULT CALLBACK listviewproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return routemessage(routes, h, msg, wp, lp); }
 

@@ -176,13 +176,7 @@ LRESULT oncreate(HWND h, UINT, WPARAM, LPARAM lp) {
   return 0;
 }
 
-LRESULT onncdestroy(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    statusbars.erase(h);
-  }
-  return DefWindowProc(h, msg, wp, lp);
-}
+LRESULT onncdestroy(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return closecontrol(statusbars, h, msg, wp, lp); }
 
 LRESULT onsize(HWND h, UINT, WPARAM, LPARAM) {
   layout(h);
@@ -193,8 +187,6 @@ LRESULT onpaint(HWND h, UINT, WPARAM, LPARAM) {
   paint(h);
   return 0;
 }
-
-LRESULT onerasebkgnd(HWND, UINT, WPARAM, LPARAM) { return 1; }
 
 LRESULT onsetfont(HWND h, UINT, WPARAM wp, LPARAM lp) {
   {
@@ -326,7 +318,7 @@ const MsgRoute routes[] = {
     {WM_NCDESTROY, onncdestroy},
     {WM_SIZE, onsize},
     {WM_PAINT, onpaint},
-    {WM_ERASEBKGND, onerasebkgnd},
+    {WM_ERASEBKGND, noerase},
     {WM_SETFONT, onsetfont},
     {WM_GETFONT, ongetfont},
     {WM_SETTEXT, onsettext},
@@ -347,10 +339,7 @@ const MsgRoute routes[] = {
 
 }  // namespace
 
-void resetstatusbars() {
-  std::lock_guard<std::recursive_mutex> g(mx);
-  statusbars.clear();
-}
+void resetstatusbars() { forgetcontrols(statusbars); }
 
 LRESULT CALLBACK statusbarproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return routemessage(routes, h, msg, wp, lp); }
 

@@ -220,13 +220,7 @@ LRESULT ondestroy(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProc(h, msg, wp, lp);
 }
 
-LRESULT onncdestroy(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    tabs.erase(h);
-  }
-  return DefWindowProc(h, msg, wp, lp);
-}
+LRESULT onncdestroy(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return closecontrol(tabs, h, msg, wp, lp); }
 
 LRESULT onpaint(HWND h, UINT, WPARAM, LPARAM) {
   paint(h);
@@ -237,8 +231,6 @@ LRESULT onsize(HWND h, UINT, WPARAM, LPARAM) {
   if (atbottom(h)) syncrects(h);   // the tabs follow the bottom edge
   return 0;
 }
-
-LRESULT onerasebkgnd(HWND, UINT, WPARAM, LPARAM) { return 1; }
 
 LRESULT onsetfont(HWND h, UINT, WPARAM wp, LPARAM) {
   {
@@ -474,7 +466,7 @@ const MsgRoute routes[] = {
     {WM_NCDESTROY, onncdestroy},
     {WM_PAINT, onpaint},
     {WM_SIZE, onsize},
-    {WM_ERASEBKGND, onerasebkgnd},
+    {WM_ERASEBKGND, noerase},
     {WM_SETFONT, onsetfont},
     {WM_GETFONT, ongetfont},
     {WM_NOTIFY, onnotify},
@@ -510,10 +502,7 @@ const MsgRoute routes[] = {
 
 }  // namespace
 
-void resettabs() {
-  std::lock_guard<std::recursive_mutex> g(mx);
-  tabs.clear();
-}
+void resettabs() { forgetcontrols(tabs); }
 
 LRESULT CALLBACK tabproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return routemessage(routes, h, msg, wp, lp); }
 

@@ -503,9 +503,8 @@ LRESULT onncdestroy(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   {
     std::lock_guard<std::recursive_mutex> g(mx);
     if (ToolbarRec *r = tbrec(h)) ImageList_Destroy(r->own);
-    toolbars.erase(h);
   }
-  return DefWindowProc(h, msg, wp, lp);
+  return closecontrol(toolbars, h, msg, wp, lp);
 }
 
 // WM_SIZE, TB_AUTOSIZE.
@@ -519,8 +518,6 @@ LRESULT onpaint(HWND h, UINT, WPARAM, LPARAM) {
   paint(h);
   return 0;
 }
-
-LRESULT onerasebkgnd(HWND, UINT, WPARAM, LPARAM) { return 1; }
 
 // WM_SETFONT, WM_GETFONT.
 LRESULT onfont(HWND h, UINT msg, WPARAM wp, LPARAM) {
@@ -746,7 +743,7 @@ const MsgRoute routes[] = {
     {WM_SIZE, onsize},
     {TB_AUTOSIZE, onsize},
     {WM_PAINT, onpaint},
-    {WM_ERASEBKGND, onerasebkgnd},
+    {WM_ERASEBKGND, noerase},
     {WM_SETFONT, onfont},
     {WM_GETFONT, onfont},
     {WM_NOTIFY, onnotify},
@@ -790,10 +787,7 @@ const MsgRoute routes[] = {
 
 }  // namespace
 
-void resettoolbars() {
-  std::lock_guard<std::recursive_mutex> g(mx);
-  toolbars.clear();
-}
+void resettoolbars() { forgetcontrols(toolbars); }
 
 LRESULT CALLBACK toolbarproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return routemessage(routes, h, msg, wp, lp); }
 
