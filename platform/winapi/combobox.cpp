@@ -393,308 +393,390 @@ void combokey(HWND h, WPARAM vk, bool alt) {
   }
 }
 
-}  // namespace
-
-LRESULT CALLBACK comboproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  DWORD st = styleof(h);
-  switch (msg) {
-  case WM_NCCREATE: {
+// ------------------------------------------------------ window messages
+LRESULT onnccreate(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  {
     std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     w->list = std::make_unique<ListState>();
     // Scroll bar styles are the list's: the field has none.
     w->style &= ~(WS_VSCROLL | WS_HSCROLL);
-    return DefWindowProc(h, msg, wp, lp);
   }
-  case WM_CREATE: {
-    const CREATESTRUCT *cs = (const CREATESTRUCT *)lp;
-    HFONT f;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      WndRec *w = wndl(h);
-      f = w ? w->font : nullptr;
-    }
-    int fh = fontheightof(h, f) + 2;
-    DWORD lbs = WS_VSCROLL | WS_BORDER | ((st & CBS_SORT) ? LBS_SORT : 0) | ((st & CBS_HASSTRINGS) ? LBS_HASSTRINGS : 0) |
-                ((st & CBS_OWNERDRAWFIXED) ? LBS_OWNERDRAWFIXED : 0) |
-                ((st & CBS_OWNERDRAWVARIABLE) ? LBS_OWNERDRAWVARIABLE : 0) |
-                ((st & CBS_DISABLENOSCROLL) ? LBS_DISABLENOSCROLL : 0);
-    if (st & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
-      // The owner says how high the field is: WM_MEASUREITEM for item -1.
-      MEASUREITEMSTRUCT mi{ODT_COMBOBOX, (UINT)GetDlgCtrlID(h), (UINT)-1, (UINT)cs->cx, (UINT)fh, 0};
-      if (HWND parent = GetParent(h)) SendMessage(parent, WM_MEASUREITEM, mi.CtlID, (LPARAM)&mi);
-      fh = std::max<int>(1, std::min<int>(mi.itemHeight, 255));
-    }
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      ListState *l = combol(h);
-      l->fieldheight = fh;
-      l->droppedheight = cs->cy;
-    }
-    HWND list;
-    if (simple(st)) {
-      int top = fh + 2 * EDGE;
-      list = CreateWindowEx(0, "ComboLBox", "", WS_CHILD | WS_VISIBLE | lbs, 0, top, cs->cx, std::max(0, cs->cy - top), h,
-                            (HMENU)1000, cs->hInstance, h);
-    } else {
-      list = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "ComboLBox", "", WS_POPUP | lbs, 0, 0, cs->cx, cs->cy,
-                            GetAncestor(h, GA_ROOT), nullptr, cs->hInstance, h);
-    }
-    if (!list) return -1;
-    if (f) SendMessage(list, WM_SETFONT, (WPARAM)f, FALSE);
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      combol(h)->list = list;
-    }
-    if (!simple(st)) SetWindowPos(h, nullptr, 0, 0, cs->cx, fh + 2 * EDGE, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    return 0;
+  return DefWindowProc(h, msg, wp, lp);
+}
+
+// The field's height, and the list: a child below the field for a simple
+// combo box, else a hidden topmost popup.
+LRESULT oncreate(HWND h, UINT, WPARAM, LPARAM lp) {
+  DWORD st = styleof(h);
+  const CREATESTRUCT *cs = (const CREATESTRUCT *)lp;
+  HFONT f;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    WndRec *w = wndl(h);
+    f = w ? w->font : nullptr;
   }
-  case WM_WINDOWPOSCHANGING: {
-    // A drop-down combo box stays its field high; the height asked is the open list's.
-    WINDOWPOS *pos = (WINDOWPOS *)lp;
-    if (pos && !(pos->flags & SWP_NOSIZE) && !simple(st) && listof(h)) {
-      int closed = closedheight(h);
-      if (pos->cy != closed) {
-        std::lock_guard<std::recursive_mutex> g(mx);
-        if (ListState *l = combol(h)) l->droppedheight = pos->cy;
-        pos->cy = closed;
-      }
-    }
-    return DefWindowProc(h, msg, wp, lp);
+  int fh = fontheightof(h, f) + 2;
+  DWORD lbs = WS_VSCROLL | WS_BORDER | ((st & CBS_SORT) ? LBS_SORT : 0) | ((st & CBS_HASSTRINGS) ? LBS_HASSTRINGS : 0) |
+              ((st & CBS_OWNERDRAWFIXED) ? LBS_OWNERDRAWFIXED : 0) |
+              ((st & CBS_OWNERDRAWVARIABLE) ? LBS_OWNERDRAWVARIABLE : 0) |
+              ((st & CBS_DISABLENOSCROLL) ? LBS_DISABLENOSCROLL : 0);
+  if (st & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
+    // The owner says how high the field is: WM_MEASUREITEM for item -1.
+    MEASUREITEMSTRUCT mi{ODT_COMBOBOX, (UINT)GetDlgCtrlID(h), (UINT)-1, (UINT)cs->cx, (UINT)fh, 0};
+    if (HWND parent = GetParent(h)) SendMessage(parent, WM_MEASUREITEM, mi.CtlID, (LPARAM)&mi);
+    fh = std::max<int>(1, std::min<int>(mi.itemHeight, 255));
   }
-  case WM_SIZE:
-    if (simple(st)) {
-      if (HWND list = listof(h)) {
-        int top = closedheight(h);
-        MoveWindow(list, 0, top, LOWORD(lp), std::max(0, HIWORD(lp) - top), TRUE);
-      }
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    ListState *l = combol(h);
+    l->fieldheight = fh;
+    l->droppedheight = cs->cy;
+  }
+  HWND list;
+  if (simple(st)) {
+    int top = fh + 2 * EDGE;
+    list = CreateWindowEx(0, "ComboLBox", "", WS_CHILD | WS_VISIBLE | lbs, 0, top, cs->cx, std::max(0, cs->cy - top), h,
+                          (HMENU)1000, cs->hInstance, h);
+  } else {
+    list = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "ComboLBox", "", WS_POPUP | lbs, 0, 0, cs->cx, cs->cy,
+                          GetAncestor(h, GA_ROOT), nullptr, cs->hInstance, h);
+  }
+  if (!list) return -1;
+  if (f) SendMessage(list, WM_SETFONT, (WPARAM)f, FALSE);
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    combol(h)->list = list;
+  }
+  if (!simple(st)) SetWindowPos(h, nullptr, 0, 0, cs->cx, fh + 2 * EDGE, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return 0;
+}
+
+// A drop-down combo box stays its field high; the height asked is the open list's.
+LRESULT onwindowposchanging(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  WINDOWPOS *pos = (WINDOWPOS *)lp;
+  if (pos && !(pos->flags & SWP_NOSIZE) && !simple(styleof(h)) && listof(h)) {
+    int closed = closedheight(h);
+    if (pos->cy != closed) {
+      std::lock_guard<std::recursive_mutex> g(mx);
+      if (ListState *l = combol(h)) l->droppedheight = pos->cy;
+      pos->cy = closed;
     }
-    return 0;
-  case WM_DESTROY:
+  }
+  return DefWindowProc(h, msg, wp, lp);
+}
+
+LRESULT onsize(HWND h, UINT, WPARAM, LPARAM lp) {
+  if (simple(styleof(h))) {
     if (HWND list = listof(h)) {
-      if (!simple(st)) DestroyWindow(list);
+      int top = closedheight(h);
+      MoveWindow(list, 0, top, LOWORD(lp), std::max(0, HIWORD(lp) - top), TRUE);
     }
-    return 0;
-  case WM_SETFONT: {
-    DefWindowProc(h, msg, wp, lp);
-    if (HWND list = listof(h)) SendMessage(list, WM_SETFONT, wp, lp);
-    if (lp) InvalidateRect(h, nullptr, FALSE);
-    return 0;
   }
-  case WM_PAINT:
-    combopaint(h);
-    return 0;
-  case WM_ERASEBKGND:
-    return 1;
-  case WM_ENABLE:
-    InvalidateRect(h, nullptr, FALSE);
-    if (HWND list = listof(h)) EnableWindow(list, (BOOL)wp);
-    return 0;
-  case WM_SETTEXT: {
-    const char *t = lp ? (const char *)lp : "";
-    if (!hasedit(st)) {
-      // Without an edit field the text must be one of the items.
-      HWND list = listof(h);
-      int at = list ? (int)SendMessage(list, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)t) : -1;
-      if (at < 0) return CB_ERR;
-      SendMessage(list, LB_SETCURSEL, at, 0);
-      setfield(h, at);
-      return TRUE;
-    }
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      ListState *l = combol(h);
-      if (!l) return CB_ERR;
-      l->edit = std::string(t).substr(0, l->editlimit);
-      l->editselstart = l->editselend = 0;
-    }
-    InvalidateRect(h, nullptr, FALSE);
+  return 0;
+}
+
+// The popup list is no child: it goes with the combo box.
+LRESULT ondestroy(HWND h, UINT, WPARAM, LPARAM) {
+  if (HWND list = listof(h)) {
+    if (!simple(styleof(h))) DestroyWindow(list);
+  }
+  return 0;
+}
+
+LRESULT onsetfont(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  DefWindowProc(h, msg, wp, lp);
+  if (HWND list = listof(h)) SendMessage(list, WM_SETFONT, wp, lp);
+  if (lp) InvalidateRect(h, nullptr, FALSE);
+  return 0;
+}
+
+LRESULT onpaint(HWND h, UINT, WPARAM, LPARAM) {
+  combopaint(h);
+  return 0;
+}
+
+LRESULT onenable(HWND h, UINT, WPARAM wp, LPARAM) {
+  InvalidateRect(h, nullptr, FALSE);
+  if (HWND list = listof(h)) EnableWindow(list, (BOOL)wp);
+  return 0;
+}
+
+LRESULT onsettext(HWND h, UINT, WPARAM, LPARAM lp) {
+  const char *t = lp ? (const char *)lp : "";
+  if (!hasedit(styleof(h))) {
+    // Without an edit field the text must be one of the items.
+    HWND list = listof(h);
+    int at = list ? (int)SendMessage(list, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)t) : -1;
+    if (at < 0) return CB_ERR;
+    SendMessage(list, LB_SETCURSEL, at, 0);
+    setfield(h, at);
     return TRUE;
   }
-  case WM_GETTEXT: {
+  {
     std::lock_guard<std::recursive_mutex> g(mx);
     ListState *l = combol(h);
-    char *buf = (char *)lp;
-    if (!l || !buf || !wp) return 0;
-    size_t n = std::min(l->edit.size(), (size_t)wp - 1);
-    memcpy(buf, l->edit.data(), n);
-    buf[n] = 0;
-    return (LRESULT)n;
+    if (!l) return CB_ERR;
+    l->edit = std::string(t).substr(0, l->editlimit);
+    l->editselstart = l->editselend = 0;
   }
-  case WM_GETTEXTLENGTH: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    ListState *l = combol(h);
-    return l ? (LRESULT)l->edit.size() : 0;
-  }
-  case WM_CHAR:
-    if (hasedit(st)) editchar(h, (int)(unsigned char)wp);
-    else if (HWND list = listof(h)) SendMessage(list, WM_CHAR, wp, lp);
-    return 0;
-  case WM_KEYDOWN:
-  case WM_SYSKEYDOWN:
-    combokey(h, wp, msg == WM_SYSKEYDOWN);
-    if (msg == WM_SYSKEYDOWN && wp != VK_DOWN && wp != VK_UP) return DefWindowProc(h, msg, wp, lp);
-    return 0;
-  case WM_MOUSEWHEEL:
-    // The wheel comes to the focus, the combo box: an open list scrolls.
-    if (SendMessage(h, CB_GETDROPPEDSTATE, 0, 0)) {
-      if (HWND list = listof(h)) SendMessage(list, WM_MOUSEWHEEL, wp, lp);
-      return 0;
-    }
-    return DefWindowProc(h, msg, wp, lp);
-  case WM_LBUTTONDOWN:
-  case WM_LBUTTONDBLCLK: {
-    if (!IsWindowEnabled(h)) return 0;
-    if (GetFocus() != h) SetFocus(h);
-    if (simple(st)) return 0;
-    POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-    RECT b = buttonrect(h);
-    // A drop-down list opens from anywhere on it, an edit field from its button.
-    if (!hasedit(st) || PtInRect(&b, p)) opencombo(h);
-    return 0;
-  }
-  case WM_SETFOCUS:
-    if (hasedit(st)) {
-      CreateCaret(h, nullptr, 1, fieldheight(h));
-      {
-        std::lock_guard<std::recursive_mutex> g(mx);
-        if (ListState *l = combol(h)) {
-          l->editselstart = 0;
-          l->editselend = (int)l->edit.size();
-        }
-      }
-      placecaret(h);
-      ShowCaret(h);
-    }
-    InvalidateRect(h, nullptr, FALSE);
-    notifyparent(h, CBN_SETFOCUS);
-    return 0;
-  case WM_KILLFOCUS:
-    closecombo(h, 2);
-    if (hasedit(st)) DestroyCaret();
-    InvalidateRect(h, nullptr, FALSE);
-    notifyparent(h, CBN_KILLFOCUS);
-    return 0;
-  case WM_COMMAND:
-    // The simple combo's list reports a double click.
-    if ((HWND)lp == listof(h) && HIWORD(wp) == LBN_DBLCLK) notifyparent(h, CBN_DBLCLK);
-    return 0;
-  case WM_DRAWITEM:
-  case WM_MEASUREITEM:
-    return GetParent(h) ? SendMessage(GetParent(h), msg, wp, lp) : 0;
-  case WM_GETDLGCODE: {
-    bool dropped;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      ListState *l = combol(h);
-      dropped = l && l->dropped;
-    }
-    // An open list takes Return and Escape from the dialog.
-    return DLGC_WANTCHARS | DLGC_WANTARROWS | (hasedit(st) ? DLGC_HASSETSEL : 0) | (dropped ? DLGC_WANTALLKEYS : 0);
-  }
-  }
-  if (msg < CB_GETEDITSEL || msg > CB_SETHORIZONTALEXTENT) return DefWindowProc(h, msg, wp, lp);
+  InvalidateRect(h, nullptr, FALSE);
+  return TRUE;
+}
 
-  HWND list = listof(h);
-  if (!list) return CB_ERR;
-  // The list holds the items: most messages are its own.
-  struct Pass {
-    UINT cb, lb;
-  };
-  static const Pass passes[] = {
-      {CB_ADDSTRING, LB_ADDSTRING},         {CB_INSERTSTRING, LB_INSERTSTRING},     {CB_DELETESTRING, LB_DELETESTRING},
-      {CB_GETCOUNT, LB_GETCOUNT},           {CB_GETLBTEXT, LB_GETTEXT},             {CB_GETLBTEXTLEN, LB_GETTEXTLEN},
-      {CB_FINDSTRING, LB_FINDSTRING},       {CB_FINDSTRINGEXACT, LB_FINDSTRINGEXACT}, {CB_GETITEMDATA, LB_GETITEMDATA},
-      {CB_GETCURSEL, LB_GETCURSEL},         {CB_GETHORIZONTALEXTENT, LB_GETHORIZONTALEXTENT},
-      {CB_SETHORIZONTALEXTENT, LB_SETHORIZONTALEXTENT},
-  };
-  for (const Pass &p : passes)
-    if (p.cb == msg) {
-      LRESULT r = SendMessage(list, p.lb, wp, lp);
-      if (msg == CB_DELETESTRING || msg == CB_INSERTSTRING || msg == CB_ADDSTRING) {
-        // The field's item may have moved.
-        std::lock_guard<std::recursive_mutex> g(mx);
-        if (ListState *l = combol(h)) l->startsel = (int)SendMessage(list, LB_GETCURSEL, 0, 0);
-      }
-      return r;
-    }
-  int i = (int)(INT_PTR)wp;
-  switch (msg) {
-  case CB_SETITEMDATA:
-    return SendMessage(list, LB_SETITEMDATA, wp, lp) == LB_ERR ? CB_ERR : CB_OKAY;
-  case CB_RESETCONTENT:
-    SendMessage(list, LB_RESETCONTENT, 0, 0);
+LRESULT ongettext(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  ListState *l = combol(h);
+  char *buf = (char *)lp;
+  if (!l || !buf || !wp) return 0;
+  size_t n = std::min(l->edit.size(), (size_t)wp - 1);
+  memcpy(buf, l->edit.data(), n);
+  buf[n] = 0;
+  return (LRESULT)n;
+}
+
+LRESULT ongettextlength(HWND h, UINT, WPARAM, LPARAM) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  ListState *l = combol(h);
+  return l ? (LRESULT)l->edit.size() : 0;
+}
+
+LRESULT onchar(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  if (hasedit(styleof(h))) editchar(h, (int)(unsigned char)wp);
+  else if (HWND list = listof(h)) SendMessage(list, WM_CHAR, wp, lp);
+  return 0;
+}
+
+// WM_KEYDOWN, WM_SYSKEYDOWN: Alt with other keys than the arrows is the default's too.
+LRESULT onkeydown(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  combokey(h, wp, msg == WM_SYSKEYDOWN);
+  if (msg == WM_SYSKEYDOWN && wp != VK_DOWN && wp != VK_UP) return DefWindowProc(h, msg, wp, lp);
+  return 0;
+}
+
+// The wheel comes to the focus, the combo box: an open list scrolls.
+LRESULT onmousewheel(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (SendMessage(h, CB_GETDROPPEDSTATE, 0, 0)) {
+    if (HWND list = listof(h)) SendMessage(list, WM_MOUSEWHEEL, wp, lp);
+    return 0;
+  }
+  return DefWindowProc(h, msg, wp, lp);
+}
+
+// WM_LBUTTONDOWN, WM_LBUTTONDBLCLK.
+LRESULT onbuttondown(HWND h, UINT, WPARAM, LPARAM lp) {
+  DWORD st = styleof(h);
+  if (!IsWindowEnabled(h)) return 0;
+  if (GetFocus() != h) SetFocus(h);
+  if (simple(st)) return 0;
+  POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  RECT b = buttonrect(h);
+  // A drop-down list opens from anywhere on it, an edit field from its button.
+  if (!hasedit(st) || PtInRect(&b, p)) opencombo(h);
+  return 0;
+}
+
+// The edit field takes the caret and selects its text.
+LRESULT onsetfocus(HWND h, UINT, WPARAM, LPARAM) {
+  if (hasedit(styleof(h))) {
+    CreateCaret(h, nullptr, 1, fieldheight(h));
     {
       std::lock_guard<std::recursive_mutex> g(mx);
       if (ListState *l = combol(h)) {
-        l->startsel = -1;
-        if (!hasedit(st)) l->edit.clear();
+        l->editselstart = 0;
+        l->editselend = (int)l->edit.size();
       }
     }
-    InvalidateRect(h, nullptr, FALSE);
-    return CB_OKAY;
-  case CB_SETCURSEL: {
-    LRESULT r = SendMessage(list, LB_SETCURSEL, wp, 0);
-    setfield(h, r == LB_ERR ? -1 : i);
-    return r == LB_ERR ? CB_ERR : r;
+    placecaret(h);
+    ShowCaret(h);
   }
-  case CB_SELECTSTRING: {
-    LRESULT r = SendMessage(list, LB_SELECTSTRING, wp, lp);
-    if (r >= 0) setfield(h, (int)r);
-    return r;
-  }
-  case CB_SHOWDROPDOWN:
-    if (wp) opencombo(h);
-    else closecombo(h, 2);
-    return TRUE;
-  case CB_GETDROPPEDSTATE: {
+  InvalidateRect(h, nullptr, FALSE);
+  notifyparent(h, CBN_SETFOCUS);
+  return 0;
+}
+
+LRESULT onkillfocus(HWND h, UINT, WPARAM, LPARAM) {
+  DWORD st = styleof(h);
+  closecombo(h, 2);
+  if (hasedit(st)) DestroyCaret();
+  InvalidateRect(h, nullptr, FALSE);
+  notifyparent(h, CBN_KILLFOCUS);
+  return 0;
+}
+
+// The simple combo's list reports a double click.
+LRESULT oncommand(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  if ((HWND)lp == listof(h) && HIWORD(wp) == LBN_DBLCLK) notifyparent(h, CBN_DBLCLK);
+  return 0;
+}
+
+// WM_DRAWITEM, WM_MEASUREITEM from the list go on to the owner.
+LRESULT onowneritem(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  return GetParent(h) ? SendMessage(GetParent(h), msg, wp, lp) : 0;
+}
+
+// An open list takes Return and Escape from the dialog.
+LRESULT ongetdlgcode(HWND h, UINT, WPARAM, LPARAM) {
+  bool dropped;
+  {
     std::lock_guard<std::recursive_mutex> g(mx);
     ListState *l = combol(h);
-    return l && l->dropped;
+    dropped = l && l->dropped;
   }
-  case CB_SETITEMHEIGHT: {
-    if (LOWORD(lp) == 0 || LOWORD(lp) > 255) return CB_ERR;
-    if (i != -1) return SendMessage(list, LB_SETITEMHEIGHT, wp, lp) == LB_ERR ? CB_ERR : 0;
-    // -1: the field's height, and the window's with it.
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      if (ListState *l = combol(h)) l->fieldheight = LOWORD(lp);
+  return DLGC_WANTCHARS | DLGC_WANTARROWS | (hasedit(styleof(h)) ? DLGC_HASSETSEL : 0) | (dropped ? DLGC_WANTALLKEYS : 0);
+}
+
+const MsgRoute routes[] = {
+    {WM_NCCREATE, onnccreate},
+    {WM_CREATE, oncreate},
+    {WM_WINDOWPOSCHANGING, onwindowposchanging},
+    {WM_SIZE, onsize},
+    {WM_DESTROY, ondestroy},
+    {WM_SETFONT, onsetfont},
+    {WM_PAINT, onpaint},
+    {WM_ERASEBKGND, noerase},
+    {WM_ENABLE, onenable},
+    {WM_SETTEXT, onsettext},
+    {WM_GETTEXT, ongettext},
+    {WM_GETTEXTLENGTH, ongettextlength},
+    {WM_CHAR, onchar},
+    {WM_KEYDOWN, onkeydown},
+    {WM_SYSKEYDOWN, onkeydown},
+    {WM_MOUSEWHEEL, onmousewheel},
+    {WM_LBUTTONDOWN, onbuttondown},
+    {WM_LBUTTONDBLCLK, onbuttondown},
+    {WM_SETFOCUS, onsetfocus},
+    {WM_KILLFOCUS, onkillfocus},
+    {WM_COMMAND, oncommand},
+    {WM_DRAWITEM, onowneritem},
+    {WM_MEASUREITEM, onowneritem},
+    {WM_GETDLGCODE, ongetdlgcode},
+};
+
+// ------------------------------------------------------- combo messages
+// A CB_ message's handler is given the list, which every one of them needs.
+using ComboHandler = LRESULT (*)(HWND h, HWND list, UINT msg, WPARAM wp, LPARAM lp);
+struct ComboRoute {
+  UINT msg;
+  ComboHandler fn;
+};
+
+// The list holds the items: most messages are its own.
+struct Pass {
+  UINT cb, lb;
+};
+const Pass passes[] = {
+    {CB_ADDSTRING, LB_ADDSTRING},         {CB_INSERTSTRING, LB_INSERTSTRING},     {CB_DELETESTRING, LB_DELETESTRING},
+    {CB_GETCOUNT, LB_GETCOUNT},           {CB_GETLBTEXT, LB_GETTEXT},             {CB_GETLBTEXTLEN, LB_GETTEXTLEN},
+    {CB_FINDSTRING, LB_FINDSTRING},       {CB_FINDSTRINGEXACT, LB_FINDSTRINGEXACT}, {CB_GETITEMDATA, LB_GETITEMDATA},
+    {CB_GETCURSEL, LB_GETCURSEL},         {CB_GETHORIZONTALEXTENT, LB_GETHORIZONTALEXTENT},
+    {CB_SETHORIZONTALEXTENT, LB_SETHORIZONTALEXTENT},
+};
+
+LRESULT onpass(HWND h, HWND list, UINT msg, WPARAM wp, LPARAM lp) {
+  UINT lb = 0;
+  for (const Pass &p : passes)
+    if (p.cb == msg) lb = p.lb;
+  LRESULT r = SendMessage(list, lb, wp, lp);
+  if (msg == CB_DELETESTRING || msg == CB_INSERTSTRING || msg == CB_ADDSTRING) {
+    // The field's item may have moved.
+    std::lock_guard<std::recursive_mutex> g(mx);
+    if (ListState *l = combol(h)) l->startsel = (int)SendMessage(list, LB_GETCURSEL, 0, 0);
+  }
+  return r;
+}
+
+LRESULT onsetitemdata(HWND, HWND list, UINT, WPARAM wp, LPARAM lp) {
+  return SendMessage(list, LB_SETITEMDATA, wp, lp) == LB_ERR ? CB_ERR : CB_OKAY;
+}
+
+LRESULT onresetcontent(HWND h, HWND list, UINT, WPARAM, LPARAM) {
+  SendMessage(list, LB_RESETCONTENT, 0, 0);
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    if (ListState *l = combol(h)) {
+      l->startsel = -1;
+      if (!hasedit(styleof(h))) l->edit.clear();
     }
-    RECT wr;
-    GetWindowRect(h, &wr);
-    if (!simple(st)) SetWindowPos(h, nullptr, 0, 0, wr.right - wr.left, closedheight(h), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    else SendMessage(h, WM_SIZE, 0, MAKELPARAM(wr.right - wr.left, wr.bottom - wr.top));
-    InvalidateRect(h, nullptr, FALSE);
-    return 0;
   }
-  case CB_GETITEMHEIGHT:
-    if (i == -1) return fieldheight(h);
-    return SendMessage(list, LB_GETITEMHEIGHT, wp, 0);
-  case CB_GETDROPPEDCONTROLRECT: {
-    if (!lp) return FALSE;
-    RECT wr;
-    GetWindowRect(h, &wr);
+  InvalidateRect(h, nullptr, FALSE);
+  return CB_OKAY;
+}
+
+LRESULT onsetcursel(HWND h, HWND list, UINT, WPARAM wp, LPARAM) {
+  LRESULT r = SendMessage(list, LB_SETCURSEL, wp, 0);
+  setfield(h, r == LB_ERR ? -1 : (int)(INT_PTR)wp);
+  return r == LB_ERR ? CB_ERR : r;
+}
+
+LRESULT onselectstring(HWND h, HWND list, UINT, WPARAM wp, LPARAM lp) {
+  LRESULT r = SendMessage(list, LB_SELECTSTRING, wp, lp);
+  if (r >= 0) setfield(h, (int)r);
+  return r;
+}
+
+LRESULT onshowdropdown(HWND h, HWND, UINT, WPARAM wp, LPARAM) {
+  if (wp) opencombo(h);
+  else closecombo(h, 2);
+  return TRUE;
+}
+
+LRESULT ongetdroppedstate(HWND h, HWND, UINT, WPARAM, LPARAM) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  ListState *l = combol(h);
+  return l && l->dropped;
+}
+
+// Item -1 is the field: its height, and the window's with it.
+LRESULT onsetitemheight(HWND h, HWND list, UINT, WPARAM wp, LPARAM lp) {
+  if (LOWORD(lp) == 0 || LOWORD(lp) > 255) return CB_ERR;
+  if ((int)(INT_PTR)wp != -1) return SendMessage(list, LB_SETITEMHEIGHT, wp, lp) == LB_ERR ? CB_ERR : 0;
+  {
     std::lock_guard<std::recursive_mutex> g(mx);
-    ListState *l = combol(h);
-    if (l && !simple(st)) wr.bottom = wr.top + std::max<int>(l->droppedheight, wr.bottom - wr.top);
-    *(RECT *)lp = wr;
-    return TRUE;
+    if (ListState *l = combol(h)) l->fieldheight = LOWORD(lp);
   }
-  }
+  RECT wr;
+  GetWindowRect(h, &wr);
+  if (!simple(styleof(h))) SetWindowPos(h, nullptr, 0, 0, wr.right - wr.left, closedheight(h), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  else SendMessage(h, WM_SIZE, 0, MAKELPARAM(wr.right - wr.left, wr.bottom - wr.top));
+  InvalidateRect(h, nullptr, FALSE);
+  return 0;
+}
+
+LRESULT ongetitemheight(HWND h, HWND list, UINT, WPARAM wp, LPARAM) {
+  if ((int)(INT_PTR)wp == -1) return fieldheight(h);
+  return SendMessage(list, LB_GETITEMHEIGHT, wp, 0);
+}
+
+LRESULT ongetdroppedcontrolrect(HWND h, HWND, UINT, WPARAM, LPARAM lp) {
+  if (!lp) return FALSE;
+  RECT wr;
+  GetWindowRect(h, &wr);
+  std::lock_guard<std::recursive_mutex> g(mx);
+  ListState *l = combol(h);
+  if (l && !simple(styleof(h))) wr.bottom = wr.top + std::max<int>(l->droppedheight, wr.bottom - wr.top);
+  *(RECT *)lp = wr;
+  return TRUE;
+}
+
+// CB_LIMITTEXT, CB_GETEDITSEL, CB_SETEDITSEL, CB_SETEXTENDEDUI,
+// CB_GETEXTENDEDUI: the field's own state.
+LRESULT onfield(HWND h, HWND, UINT msg, WPARAM wp, LPARAM lp) {
+  bool edit = hasedit(styleof(h));
   std::lock_guard<std::recursive_mutex> g(mx);
   ListState *l = combol(h);
   if (!l) return CB_ERR;
   switch (msg) {
   case CB_LIMITTEXT:
-    l->editlimit = i > 0 ? i : 0x7FFFFFFE;
+    l->editlimit = (int)(INT_PTR)wp > 0 ? (int)(INT_PTR)wp : 0x7FFFFFFE;
     return TRUE;
   case CB_GETEDITSEL:
-    if (!hasedit(st)) return CB_ERR;
+    if (!edit) return CB_ERR;
     if (wp) *(DWORD *)wp = l->editselstart;
     if (lp) *(DWORD *)lp = l->editselend;
     return MAKELRESULT(l->editselstart, l->editselend);
   case CB_SETEDITSEL: {
-    if (!hasedit(st)) return CB_ERR;
+    if (!edit) return CB_ERR;
     int a = (short)LOWORD(lp), b = (short)HIWORD(lp), len = (int)l->edit.size();
     if (a == -1) {
       l->editselstart = l->editselend;
@@ -708,6 +790,45 @@ LRESULT CALLBACK comboproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   case CB_GETEXTENDEDUI: return l->extendedui;
   }
   return CB_ERR;
+}
+
+const ComboRoute comboroutes[] = {
+    {CB_ADDSTRING, onpass},
+    {CB_INSERTSTRING, onpass},
+    {CB_DELETESTRING, onpass},
+    {CB_GETCOUNT, onpass},
+    {CB_GETLBTEXT, onpass},
+    {CB_GETLBTEXTLEN, onpass},
+    {CB_FINDSTRING, onpass},
+    {CB_FINDSTRINGEXACT, onpass},
+    {CB_GETITEMDATA, onpass},
+    {CB_GETCURSEL, onpass},
+    {CB_GETHORIZONTALEXTENT, onpass},
+    {CB_SETHORIZONTALEXTENT, onpass},
+    {CB_SETITEMDATA, onsetitemdata},
+    {CB_RESETCONTENT, onresetcontent},
+    {CB_SETCURSEL, onsetcursel},
+    {CB_SELECTSTRING, onselectstring},
+    {CB_SHOWDROPDOWN, onshowdropdown},
+    {CB_GETDROPPEDSTATE, ongetdroppedstate},
+    {CB_SETITEMHEIGHT, onsetitemheight},
+    {CB_GETITEMHEIGHT, ongetitemheight},
+    {CB_GETDROPPEDCONTROLRECT, ongetdroppedcontrolrect},
+    {CB_LIMITTEXT, onfield},
+    {CB_GETEDITSEL, onfield},
+    {CB_SETEDITSEL, onfield},
+    {CB_SETEXTENDEDUI, onfield},
+    {CB_GETEXTENDEDUI, onfield},
+};
+
+}  // namespace
+
+LRESULT CALLBACK comboproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg < CB_GETEDITSEL || msg > CB_SETHORIZONTALEXTENT) return routemessage(routes, h, msg, wp, lp);
+  // Without its list a combo box answers no CB_ message.
+  HWND list = listof(h);
+  const ComboRoute *r = list ? findroute(comboroutes, msg) : nullptr;
+  return r ? r->fn(h, list, msg, wp, lp) : CB_ERR;
 }
 
 }  // namespace wa

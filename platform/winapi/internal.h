@@ -465,6 +465,88 @@ constexpr UINT ILD_GREYED = 0x40000000;
 }  // namespace wa
 
 namespace wa {
+// ------------------------------------------------- control procedures
+// A control's procedure is a table of message -> handler, one small
+// function a message or message group; a group gives its handler a row per
+// message.
+using MsgHandler = LRESULT (*)(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+struct MsgRoute {
+  UINT msg;
+  MsgHandler fn;
+};
+// The row of rows (any record with a `msg`) that names msg, or null.
+template <class Row, size_t N>
+const Row *findroute(const Row (&rows)[N], UINT msg) {
+  for (const Row &r : rows)
+    if (r.msg == msg) return &r;
+  return nullptr;
+}
+// msg's handler answers; a message no row names goes to DefWindowProc.
+template <size_t N>
+LRESULT routemessage(const MsgRoute (&rows)[N], HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  const MsgRoute *r = findroute(rows, msg);
+  return r ? r->fn(h, msg, wp, lp) : DefWindowProc(h, msg, wp, lp);
+}
+
+// The record a control keeps for h in recs, or null; lock held.
+template <class Rec>
+Rec *controlrec(std::unordered_map<HWND, Rec> &recs, HWND h) {
+  auto it = recs.find(h);
+  return it == recs.end() ? nullptr : &it->second;
+}
+
+// The opening the tab control, toolbar, status bar and list view share
+// (WM_CREATE): a fresh record for h that `setup` fills under the lock, then,
+// when the style has `tipstyle`, a tooltip kept in the record's `tip`. The
+// tooltip is made outside the lock, as it sends messages of its own. The
+// caller places the control after.
+template <class Rec, class Setup>
+void opencontrol(HWND h, std::unordered_map<HWND, Rec> &recs, DWORD tipstyle, Setup setup) {
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    setup(recs[h] = Rec{});
+  }
+  if constexpr (requires(Rec &r) { r.tip; }) {
+    if (!tipstyle || !(GetWindowLongPtr(h, GWL_STYLE) & tipstyle)) return;
+    HWND tip = newtooltip(h);
+    std::lock_guard<std::recursive_mutex> g(mx);
+    if (Rec *r = controlrec(recs, h)) r->tip = tip;
+  }
+}
+
+// WM_NCDESTROY: the control's record goes, then the default's work.
+template <class Rec>
+LRESULT closecontrol(std::unordered_map<HWND, Rec> &recs, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    recs.erase(h);
+  }
+  return DefWindowProc(h, msg, wp, lp);
+}
+
+// Every control of a kind forgotten, for a fresh start of the layer.
+template <class Rec>
+void forgetcontrols(std::unordered_map<HWND, Rec> &recs) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  recs.clear();
+}
+
+// WM_ERASEBKGND of a control that paints all of itself: nothing to erase.
+inline LRESULT noerase(HWND, UINT, WPARAM, LPARAM) { return 1; }
+
+// WM_DESTROY of a control with a tooltip: the tooltip goes with it.
+template <class Rec>
+void closecontroltip(HWND h, std::unordered_map<HWND, Rec> &recs) {
+  HWND tip = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    if (Rec *r = controlrec(recs, h)) std::swap(tip, r->tip);
+  }
+  if (tip) DestroyWindow(tip);
+}
+}  // namespace wa
+
+namespace wa {
 // ------------------------------------------------------ window manager
 // Non-client parts of a window in its own window pixels (0,0 at its top-left
 // corner); empty rectangles for the parts it does not have.

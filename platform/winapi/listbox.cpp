@@ -566,109 +566,399 @@ static void listmouse(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-// ------------------------------------------------------------ procedure
-LRESULT CALLBACK listboxproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  DWORD st = styleof(h);
-  bool strings = hasstrings(st);
-  switch (msg) {
-  case WM_NCCREATE: {
+// ------------------------------------------------------ window messages
+namespace {
+
+LRESULT onnccreate(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  {
     std::lock_guard<std::recursive_mutex> g(mx);
     WndRec *w = wndl(h);
     w->list = std::make_unique<ListState>();
     // A combo box makes its list with itself as the creation parameter.
     const CREATESTRUCT *cs = (const CREATESTRUCT *)lp;
     if (cs && w->cls && ieq(w->cls->name.c_str(), "ComboLBox")) w->list->combo = (HWND)cs->lpCreateParams;
-    return DefWindowProc(h, msg, wp, lp);
   }
-  case WM_CREATE: {
-    int fh = fontheight(h);
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      if (ListState *l = listl(h)) l->itemheight = fh;
-    }
-    // A fixed owner-drawn list asks its item height once.
-    if ((st & LBS_OWNERDRAWFIXED) && !variable(st)) {
-      int ih = measure(h, 0, 0, fh);
-      std::lock_guard<std::recursive_mutex> g(mx);
-      if (ListState *l = listl(h)) {
-        l->itemheight = ih;
-        l->measured = true;
-      }
-    }
-    updatebars(h);
-    return 0;
-  }
-  case WM_SETFONT: {
-    DefWindowProc(h, msg, wp, lp);
-    if (!ownerdraw(st)) {
-      int fh = fontheight(h);
-      std::lock_guard<std::recursive_mutex> g(mx);
-      if (ListState *l = listl(h)) l->itemheight = fh;
-    }
-    if (lp) changed(h);
-    return 0;
-  }
-  case WM_PAINT:
-    listpaint(h);
-    return 0;
-  case WM_ERASEBKGND:
-    return 1;
-  case WM_SIZE:
-    updatebars(h);
-    return 0;
-  case WM_ENABLE:
-    InvalidateRect(h, nullptr, FALSE);
-    return 0;
-  case WM_LBUTTONDOWN:
-  case WM_LBUTTONDBLCLK:
-  case WM_LBUTTONUP:
-  case WM_MOUSEMOVE:
-  case WM_CAPTURECHANGED:
-    listmouse(h, msg, wp, lp);
-    return 0;
-  case WM_MOUSEACTIVATE:
-    // An open combo list never takes the activation from its dialog.
-    if (GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_TOPMOST) return MA_NOACTIVATE;
-    break;
-  case WM_KEYDOWN:
-    listkey(h, wp);
-    return 0;
-  case WM_CHAR:
-    listchar(h, (int)(unsigned char)wp);
-    return 0;
-  case WM_VSCROLL:
-  case WM_HSCROLL:
-    listscroll(h, msg == WM_VSCROLL ? SB_VERT : SB_HORZ, wp);
-    return 0;
-  case WM_MOUSEWHEEL: {
-    int lines = -(short)HIWORD(wp) / WHEEL_DELTA * 3;
-    for (int i = 0; i < std::abs(lines); i++) listscroll(h, SB_VERT, lines < 0 ? SB_LINEUP : SB_LINEDOWN);
-    return 0;
-  }
-  case WM_GETDLGCODE:
-    return DLGC_WANTARROWS | DLGC_WANTCHARS;
-  case WM_SETFOCUS:
-    InvalidateRect(h, nullptr, FALSE);
-    notify(h, LBN_SETFOCUS);
-    return 0;
-  case WM_KILLFOCUS:
-    InvalidateRect(h, nullptr, FALSE);
-    notify(h, LBN_KILLFOCUS);
-    return 0;
-  case LB_ITEMFROMPOINT: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    ListState *l = listl(h);
-    if (!l) return MAKELRESULT(0, 1);
-    RECT cr;
-    GetClientRect(h, &cr);
-    POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-    int at = itemat(l, st, p.y);
-    bool outside = !PtInRect(&cr, p) || at < 0 || itemrect(l, st, at, cr.right).bottom <= p.y;
-    return MAKELRESULT(std::max(at, 0), outside ? 1 : 0);
-  }
-  }
-  if (msg < LB_ADDSTRING || msg > LB_FINDSTRINGEXACT) return DefWindowProc(h, msg, wp, lp);
+  return DefWindowProc(h, msg, wp, lp);
+}
 
+LRESULT oncreate(HWND h, UINT, WPARAM, LPARAM) {
+  DWORD st = styleof(h);
+  int fh = fontheight(h);
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    if (ListState *l = listl(h)) l->itemheight = fh;
+  }
+  // A fixed owner-drawn list asks its item height once.
+  if ((st & LBS_OWNERDRAWFIXED) && !variable(st)) {
+    int ih = measure(h, 0, 0, fh);
+    std::lock_guard<std::recursive_mutex> g(mx);
+    if (ListState *l = listl(h)) {
+      l->itemheight = ih;
+      l->measured = true;
+    }
+  }
+  updatebars(h);
+  return 0;
+}
+
+LRESULT onsetfont(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  DWORD st = styleof(h);
+  DefWindowProc(h, msg, wp, lp);
+  if (!ownerdraw(st)) {
+    int fh = fontheight(h);
+    std::lock_guard<std::recursive_mutex> g(mx);
+    if (ListState *l = listl(h)) l->itemheight = fh;
+  }
+  if (lp) changed(h);
+  return 0;
+}
+
+LRESULT onpaint(HWND h, UINT, WPARAM, LPARAM) {
+  listpaint(h);
+  return 0;
+}
+
+LRESULT onsize(HWND h, UINT, WPARAM, LPARAM) {
+  updatebars(h);
+  return 0;
+}
+
+LRESULT onenable(HWND h, UINT, WPARAM, LPARAM) {
+  InvalidateRect(h, nullptr, FALSE);
+  return 0;
+}
+
+// WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_MOUSEMOVE, WM_CAPTURECHANGED.
+LRESULT onmouse(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  listmouse(h, msg, wp, lp);
+  return 0;
+}
+
+// An open combo list never takes the activation from its dialog.
+LRESULT onmouseactivate(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_TOPMOST) return MA_NOACTIVATE;
+  return DefWindowProc(h, msg, wp, lp);
+}
+
+LRESULT onkeydown(HWND h, UINT, WPARAM wp, LPARAM) {
+  listkey(h, wp);
+  return 0;
+}
+
+LRESULT onchar(HWND h, UINT, WPARAM wp, LPARAM) {
+  listchar(h, (int)(unsigned char)wp);
+  return 0;
+}
+
+// WM_VSCROLL, WM_HSCROLL.
+LRESULT onscroll(HWND h, UINT msg, WPARAM wp, LPARAM) {
+  listscroll(h, msg == WM_VSCROLL ? SB_VERT : SB_HORZ, wp);
+  return 0;
+}
+
+// Three lines a notch.
+LRESULT onmousewheel(HWND h, UINT, WPARAM wp, LPARAM) {
+  int lines = -(short)HIWORD(wp) / WHEEL_DELTA * 3;
+  for (int i = 0; i < std::abs(lines); i++) listscroll(h, SB_VERT, lines < 0 ? SB_LINEUP : SB_LINEDOWN);
+  return 0;
+}
+
+LRESULT ongetdlgcode(HWND, UINT, WPARAM, LPARAM) { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+
+LRESULT onsetfocus(HWND h, UINT, WPARAM, LPARAM) {
+  InvalidateRect(h, nullptr, FALSE);
+  notify(h, LBN_SETFOCUS);
+  return 0;
+}
+
+LRESULT onkillfocus(HWND h, UINT, WPARAM, LPARAM) {
+  InvalidateRect(h, nullptr, FALSE);
+  notify(h, LBN_KILLFOCUS);
+  return 0;
+}
+
+// The item under a point, and whether the point lies outside every item.
+LRESULT onitemfrompoint(HWND h, UINT, WPARAM, LPARAM lp) {
+  DWORD st = styleof(h);
+  std::lock_guard<std::recursive_mutex> g(mx);
+  ListState *l = listl(h);
+  if (!l) return MAKELRESULT(0, 1);
+  RECT cr;
+  GetClientRect(h, &cr);
+  POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  int at = itemat(l, st, p.y);
+  bool outside = !PtInRect(&cr, p) || at < 0 || itemrect(l, st, at, cr.right).bottom <= p.y;
+  return MAKELRESULT(std::max(at, 0), outside ? 1 : 0);
+}
+
+const MsgRoute routes[] = {
+    {WM_NCCREATE, onnccreate},
+    {WM_CREATE, oncreate},
+    {WM_SETFONT, onsetfont},
+    {WM_PAINT, onpaint},
+    {WM_ERASEBKGND, noerase},
+    {WM_SIZE, onsize},
+    {WM_ENABLE, onenable},
+    {WM_LBUTTONDOWN, onmouse},
+    {WM_LBUTTONDBLCLK, onmouse},
+    {WM_LBUTTONUP, onmouse},
+    {WM_MOUSEMOVE, onmouse},
+    {WM_CAPTURECHANGED, onmouse},
+    {WM_MOUSEACTIVATE, onmouseactivate},
+    {WM_KEYDOWN, onkeydown},
+    {WM_CHAR, onchar},
+    {WM_VSCROLL, onscroll},
+    {WM_HSCROLL, onscroll},
+    {WM_MOUSEWHEEL, onmousewheel},
+    {WM_GETDLGCODE, ongetdlgcode},
+    {WM_SETFOCUS, onsetfocus},
+    {WM_KILLFOCUS, onkillfocus},
+    {LB_ITEMFROMPOINT, onitemfrompoint},
+};
+
+// --------------------------------------------------------- list messages
+// What an LB_ message's handler works with; the lock is held.
+struct ListCall {
+  ListState *l;
+  UINT msg;
+  WPARAM wp;
+  LPARAM lp;
+  DWORD st;
+  bool strings;   // the items have texts
+  int n;          // the items
+  int i;          // wParam as an index
+  RECT cr;        // the client area
+  int measured;   // an added item's height as its owner said, -1 without
+};
+using ListHandler = LRESULT (*)(ListCall &c);
+// A row: the message, its handler, and whether the list repaints after
+// (every message that may change it, whatever it answers).
+struct ListRoute {
+  UINT msg;
+  ListHandler fn;
+  bool redraw;
+};
+
+bool inrange(const ListCall &c) { return c.i >= 0 && c.i < c.n; }
+
+// LB_ADDSTRING, LB_INSERTSTRING.
+LRESULT lbadd(ListCall &c) {
+  bool add = c.msg == LB_ADDSTRING;
+  LRESULT r = additem(c.l, c.lp, c.strings, add && (c.st & LBS_SORT), add ? -1 : c.i);
+  if (r >= 0 && c.measured > 0) c.l->items[r].height = c.measured;
+  return r;
+}
+
+LRESULT lbdelete(ListCall &c) { return deleteitem(c.l, c.i); }
+
+LRESULT lbreset(ListCall &c) {
+  c.l->items.clear();
+  c.l->cursel = -1;
+  c.l->top = c.l->caret = c.l->anchor = c.l->xoffset = 0;
+  return 0;
+}
+
+LRESULT lbgetcount(ListCall &c) { return c.n; }
+
+LRESULT lbgettext(ListCall &c) { return gettext(c.l, c.i, (char *)c.lp, c.strings); }
+
+// An item without a text is its data.
+LRESULT lbgettextlen(ListCall &c) {
+  if (!inrange(c)) return LB_ERR;
+  return c.strings ? (LRESULT)c.l->items[c.i].text.size() : (LRESULT)sizeof(LPARAM);
+}
+
+LRESULT lbsetcursel(ListCall &c) {
+  if (multisel(c.st)) return LB_ERR;
+  if (c.i < -1 || c.i >= c.n) {
+    c.l->cursel = -1;
+    return LB_ERR;
+  }
+  c.l->cursel = c.i;
+  if (c.i >= 0) {
+    c.l->caret = c.i;
+    showitem(c.l, c.st, c.i, c.cr.bottom);
+  }
+  // The platform answers an error for -1 although it clears the selection.
+  return c.i == -1 ? LB_ERR : c.i;
+}
+
+// A multiple-selection list answers its caret.
+LRESULT lbgetcursel(ListCall &c) {
+  if (multisel(c.st)) return c.n ? c.l->caret : LB_ERR;
+  return c.l->cursel;
+}
+
+// Item lParam (every item for -1) selected or not.
+LRESULT lbsetsel(ListCall &c) {
+  if (!multisel(c.st)) return LB_ERR;
+  int at = (int)c.lp;
+  if (at == -1) {
+    for (auto &it : c.l->items) it.sel = c.wp != 0;
+    return 0;
+  }
+  if (at < 0 || at >= c.n) return LB_ERR;
+  c.l->items[at].sel = c.wp != 0;
+  c.l->caret = at;
+  return 0;
+}
+
+LRESULT lbgetsel(ListCall &c) {
+  if (!inrange(c)) return LB_ERR;
+  return multisel(c.st) ? c.l->items[c.i].sel : (c.l->cursel == c.i);
+}
+
+LRESULT lbgetselcount(ListCall &c) {
+  if (!multisel(c.st)) return LB_ERR;
+  int count = 0;
+  for (auto &it : c.l->items) count += it.sel;
+  return count;
+}
+
+// The selected items' indexes, at most wParam of them.
+LRESULT lbgetselitems(ListCall &c) {
+  if (!multisel(c.st)) return LB_ERR;
+  int *out = (int *)c.lp, count = 0;
+  for (int k = 0; k < c.n && count < c.i && out; k++)
+    if (c.l->items[k].sel) out[count++] = k;
+  return count;
+}
+
+LRESULT lbselitemrange(ListCall &c) {
+  if (!multisel(c.st)) return LB_ERR;
+  int a = LOWORD(c.lp), b = HIWORD(c.lp);
+  for (int k = std::max(0, std::min(a, b)); k <= std::max(a, b) && k < c.n; k++) c.l->items[k].sel = c.wp != 0;
+  return 0;
+}
+
+// LB_FINDSTRING, LB_FINDSTRINGEXACT.
+LRESULT lbfind(ListCall &c) { return finditem(c.l, c.i, (const char *)c.lp, c.msg == LB_FINDSTRINGEXACT); }
+
+LRESULT lbselectstring(ListCall &c) {
+  int at = finditem(c.l, c.i, (const char *)c.lp, false);
+  if (at >= 0 && !multisel(c.st)) {
+    c.l->cursel = c.l->caret = at;
+    showitem(c.l, c.st, at, c.cr.bottom);
+  }
+  return at;
+}
+
+LRESULT lbgettopindex(ListCall &c) { return c.l->top; }
+
+LRESULT lbsettopindex(ListCall &c) {
+  if (c.i < 0 || (c.i >= c.n && c.n)) return LB_ERR;
+  c.l->top = c.i;
+  return 0;
+}
+
+LRESULT lbgethorizontalextent(ListCall &c) { return c.l->hextent; }
+
+LRESULT lbsethorizontalextent(ListCall &c) {
+  c.l->hextent = std::max(0, c.i);
+  c.l->xoffset = std::min(c.l->xoffset, std::max(0, c.l->hextent - (int)c.cr.right));
+  return 0;
+}
+
+LRESULT lbgetitemdata(ListCall &c) { return inrange(c) ? c.l->items[c.i].data : LB_ERR; }
+
+LRESULT lbsetitemdata(ListCall &c) {
+  if (!inrange(c)) return LB_ERR;
+  c.l->items[c.i].data = c.lp;
+  return 0;
+}
+
+LRESULT lbsetcaretindex(ListCall &c) {
+  if (!inrange(c)) return LB_ERR;
+  c.l->caret = c.i;
+  if (!LOWORD(c.lp)) showitem(c.l, c.st, c.i, c.cr.bottom);
+  return 0;
+}
+
+LRESULT lbgetcaretindex(ListCall &c) { return c.l->caret; }
+
+LRESULT lbsetanchorindex(ListCall &c) {
+  if (!inrange(c)) return LB_ERR;
+  c.l->anchor = c.i;
+  return 0;
+}
+
+LRESULT lbgetanchorindex(ListCall &c) { return c.l->anchor; }
+
+LRESULT lbgetitemheight(ListCall &c) {
+  if (variable(c.st) && !inrange(c)) return LB_ERR;
+  return itemh(c.l, c.st, c.i);
+}
+
+// A variable list's item, or the height of every item.
+LRESULT lbsetitemheight(ListCall &c) {
+  if (LOWORD(c.lp) == 0 || LOWORD(c.lp) > 255) return LB_ERR;
+  if (variable(c.st)) {
+    if (!inrange(c)) return LB_ERR;
+    c.l->items[c.i].height = LOWORD(c.lp);
+  } else {
+    c.l->itemheight = LOWORD(c.lp);
+  }
+  return 0;
+}
+
+LRESULT lbgetitemrect(ListCall &c) {
+  if (!inrange(c) || !c.lp) return LB_ERR;
+  *(RECT *)c.lp = itemrect(c.l, c.st, c.i, c.cr.right);
+  return 0;
+}
+
+// None: every 32 dialog units; one: every so many; more: each stop.
+LRESULT lbsettabstops(ListCall &c) {
+  c.l->tabs.clear();
+  if (c.i == 1 && c.lp) {
+    int every = std::max(1, *(const int *)c.lp);
+    for (int k = 1; k <= 64; k++) c.l->tabs.push_back(every * k);
+  } else if (c.i > 1 && c.lp) {
+    c.l->tabs.assign((const int *)c.lp, (const int *)c.lp + c.i);
+  }
+  return TRUE;
+}
+
+LRESULT lbsetcolumnwidth(ListCall &) { return 0; }
+
+const ListRoute listroutes[] = {
+    {LB_ADDSTRING, lbadd, true},
+    {LB_INSERTSTRING, lbadd, true},
+    {LB_DELETESTRING, lbdelete, true},
+    {LB_RESETCONTENT, lbreset, true},
+    {LB_GETCOUNT, lbgetcount, false},
+    {LB_GETTEXT, lbgettext, false},
+    {LB_GETTEXTLEN, lbgettextlen, false},
+    {LB_SETCURSEL, lbsetcursel, true},
+    {LB_GETCURSEL, lbgetcursel, false},
+    {LB_SETSEL, lbsetsel, true},
+    {LB_GETSEL, lbgetsel, false},
+    {LB_GETSELCOUNT, lbgetselcount, false},
+    {LB_GETSELITEMS, lbgetselitems, false},
+    {LB_SELITEMRANGE, lbselitemrange, true},
+    {LB_FINDSTRING, lbfind, false},
+    {LB_FINDSTRINGEXACT, lbfind, false},
+    {LB_SELECTSTRING, lbselectstring, true},
+    {LB_GETTOPINDEX, lbgettopindex, false},
+    {LB_SETTOPINDEX, lbsettopindex, true},
+    {LB_GETHORIZONTALEXTENT, lbgethorizontalextent, false},
+    {LB_SETHORIZONTALEXTENT, lbsethorizontalextent, true},
+    {LB_GETITEMDATA, lbgetitemdata, false},
+    {LB_SETITEMDATA, lbsetitemdata, true},
+    {LB_SETCARETINDEX, lbsetcaretindex, true},
+    {LB_GETCARETINDEX, lbgetcaretindex, false},
+    {LB_SETANCHORINDEX, lbsetanchorindex, true},
+    {LB_GETANCHORINDEX, lbgetanchorindex, false},
+    {LB_GETITEMHEIGHT, lbgetitemheight, false},
+    {LB_SETITEMHEIGHT, lbsetitemheight, true},
+    {LB_GETITEMRECT, lbgetitemrect, false},
+    {LB_SETTABSTOPS, lbsettabstops, true},
+    {LB_SETCOLUMNWIDTH, lbsetcolumnwidth, false},
+};
+
+// An LB_ message: its handler under the lock, then the repaint.
+LRESULT listmessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  DWORD st = styleof(h);
   // Adding an item to a variable owner-drawn list asks its height first.
   int measured = -1;
   if (variable(st) && (msg == LB_ADDSTRING || msg == LB_INSERTSTRING)) {
@@ -680,186 +970,26 @@ LRESULT CALLBACK listboxproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     measured = measure(h, at, lp, fontheight(h));
   }
-  LRESULT r = LB_ERR;
-  bool redraw = true;
+  const ListRoute *route = findroute(listroutes, msg);
+  LRESULT r;
   {
     std::lock_guard<std::recursive_mutex> g(mx);
     ListState *l = listl(h);
-    if (!l) return LB_ERR;
-    int n = (int)l->items.size();
-    int i = (int)(INT_PTR)wp;
-    RECT cr = clientrect_of(wndl(h));
-    switch (msg) {
-    case LB_ADDSTRING:
-    case LB_INSERTSTRING:
-      r = additem(l, lp, strings, msg == LB_ADDSTRING && (st & LBS_SORT), msg == LB_ADDSTRING ? -1 : i);
-      if (r >= 0 && measured > 0) l->items[r].height = measured;
-      break;
-    case LB_DELETESTRING: r = deleteitem(l, i); break;
-    case LB_RESETCONTENT:
-      l->items.clear();
-      l->cursel = -1;
-      l->top = l->caret = l->anchor = l->xoffset = 0;
-      r = 0;
-      break;
-    case LB_GETCOUNT: r = n; redraw = false; break;
-    case LB_GETTEXT: r = gettext(l, i, (char *)lp, strings); redraw = false; break;
-    case LB_GETTEXTLEN:
-      redraw = false;
-      if (i < 0 || i >= n) break;
-      r = strings ? (LRESULT)l->items[i].text.size() : (LRESULT)sizeof(LPARAM);
-      break;
-    case LB_SETCURSEL:
-      if (multisel(st)) break;
-      if (i < -1 || i >= n) {
-        l->cursel = -1;
-        break;
-      }
-      l->cursel = i;
-      if (i >= 0) {
-        l->caret = i;
-        showitem(l, st, i, cr.bottom);
-      }
-      // The platform answers an error for -1 although it clears the selection.
-      r = i == -1 ? LB_ERR : i;
-      break;
-    case LB_GETCURSEL:
-      redraw = false;
-      if (multisel(st)) r = n ? l->caret : LB_ERR;
-      else r = l->cursel;
-      break;
-    case LB_SETSEL: {
-      if (!multisel(st)) break;
-      int at = (int)lp;
-      if (at == -1) {
-        for (auto &it : l->items) it.sel = wp != 0;
-        r = 0;
-        break;
-      }
-      if (at < 0 || at >= n) break;
-      l->items[at].sel = wp != 0;
-      l->caret = at;
-      r = 0;
-      break;
-    }
-    case LB_GETSEL:
-      redraw = false;
-      if (i < 0 || i >= n) break;
-      r = multisel(st) ? l->items[i].sel : (l->cursel == i);
-      break;
-    case LB_GETSELCOUNT: {
-      redraw = false;
-      if (!multisel(st)) break;
-      int c = 0;
-      for (auto &it : l->items) c += it.sel;
-      r = c;
-      break;
-    }
-    case LB_GETSELITEMS: {
-      redraw = false;
-      if (!multisel(st)) break;
-      int *out = (int *)lp, c = 0;
-      for (int k = 0; k < n && c < i && out; k++)
-        if (l->items[k].sel) out[c++] = k;
-      r = c;
-      break;
-    }
-    case LB_SELITEMRANGE: {
-      if (!multisel(st)) break;
-      int a = LOWORD(lp), b = HIWORD(lp);
-      for (int k = std::max(0, std::min(a, b)); k <= std::max(a, b) && k < n; k++) l->items[k].sel = wp != 0;
-      r = 0;
-      break;
-    }
-    case LB_FINDSTRING: r = finditem(l, i, (const char *)lp, false); redraw = false; break;
-    case LB_FINDSTRINGEXACT: r = finditem(l, i, (const char *)lp, true); redraw = false; break;
-    case LB_SELECTSTRING: {
-      int at = finditem(l, i, (const char *)lp, false);
-      if (at >= 0 && !multisel(st)) {
-        l->cursel = l->caret = at;
-        showitem(l, st, at, cr.bottom);
-      }
-      r = at;
-      break;
-    }
-    case LB_GETTOPINDEX: r = l->top; redraw = false; break;
-    case LB_SETTOPINDEX:
-      if (i < 0 || (i >= n && n)) break;
-      l->top = i;
-      r = 0;
-      break;
-    case LB_GETHORIZONTALEXTENT: r = l->hextent; redraw = false; break;
-    case LB_SETHORIZONTALEXTENT:
-      l->hextent = std::max(0, i);
-      l->xoffset = std::min(l->xoffset, std::max(0, l->hextent - (int)cr.right));
-      r = 0;
-      break;
-    case LB_GETITEMDATA:
-      redraw = false;
-      if (i < 0 || i >= n) break;
-      r = l->items[i].data;
-      break;
-    case LB_SETITEMDATA:
-      if (i < 0 || i >= n) break;
-      l->items[i].data = lp;
-      r = 0;
-      break;
-    case LB_SETCARETINDEX:
-      if (i < 0 || i >= n) break;
-      l->caret = i;
-      if (!LOWORD(lp)) showitem(l, st, i, cr.bottom);
-      r = 0;
-      break;
-    case LB_GETCARETINDEX: r = l->caret; redraw = false; break;
-    case LB_SETANCHORINDEX:
-      if (i < 0 || i >= n) break;
-      l->anchor = i;
-      r = 0;
-      break;
-    case LB_GETANCHORINDEX: r = l->anchor; redraw = false; break;
-    case LB_GETITEMHEIGHT:
-      redraw = false;
-      if (variable(st) && (i < 0 || i >= n)) break;
-      r = itemh(l, st, i);
-      break;
-    case LB_SETITEMHEIGHT:
-      if (LOWORD(lp) == 0 || LOWORD(lp) > 255) break;
-      if (variable(st)) {
-        if (i < 0 || i >= n) break;
-        l->items[i].height = LOWORD(lp);
-      } else {
-        l->itemheight = LOWORD(lp);
-      }
-      r = 0;
-      break;
-    case LB_GETITEMRECT:
-      redraw = false;
-      if (i < 0 || i >= n || !lp) break;
-      *(RECT *)lp = itemrect(l, st, i, cr.right);
-      r = 0;
-      break;
-    case LB_SETTABSTOPS:
-      // None: every 32 dialog units; one: every so many; more: each stop.
-      l->tabs.clear();
-      if (i == 1 && lp) {
-        int every = std::max(1, *(const int *)lp);
-        for (int k = 1; k <= 64; k++) l->tabs.push_back(every * k);
-      } else if (i > 1 && lp) {
-        l->tabs.assign((const int *)lp, (const int *)lp + i);
-      }
-      r = TRUE;
-      break;
-    case LB_SETCOLUMNWIDTH:
-      r = 0;
-      redraw = false;
-      break;
-    default:
-      redraw = false;
-      break;
-    }
+    if (!l || !route) return LB_ERR;
+    ListCall c{l, msg, wp, lp, st, hasstrings(st), (int)l->items.size(), (int)(INT_PTR)wp, clientrect_of(wndl(h)),
+               measured};
+    r = route->fn(c);
   }
-  if (redraw) changed(h);
+  if (route->redraw) changed(h);
   return r;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ procedure
+LRESULT CALLBACK listboxproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg >= LB_ADDSTRING && msg <= LB_FINDSTRINGEXACT) return listmessage(h, msg, wp, lp);
+  return routemessage(routes, h, msg, wp, lp);
 }
 
 }  // namespace wa

@@ -39,10 +39,7 @@ struct LvRec {
 };
 std::unordered_map<HWND, LvRec> listviews;
 
-LvRec *lvrec(HWND h) {
-  auto it = listviews.find(h);
-  return it == listviews.end() ? nullptr : &it->second;
-}
+LvRec *lvrec(HWND h) { return controlrec(listviews, h); }
 // Item i of h's list, or null; lock held.
 LvItem *itemat(HWND h, int i) {
   LvRec *r = lvrec(h);
@@ -685,364 +682,446 @@ void relayout(HWND h) {
   InvalidateRect(h, nullptr, TRUE);
 }
 
-}  // namespace
-
-void resetlistviews() {
-  std::lock_guard<std::recursive_mutex> g(mx);
-  listviews.clear();
-}
-
-LRESULT CALLBACK listviewproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-  case WM_CREATE: {
-    int fh = fontheightof(h, nullptr);
-    std::lock_guard<std::recursive_mutex> g(mx);
-    LvRec &r = listviews[h] = LvRec{};
+// ------------------------------------------------------------ handlers
+LRESULT oncreate(HWND h, UINT, WPARAM, LPARAM) {
+  int fh = fontheightof(h, nullptr);
+  opencontrol(h, listviews, 0, [fh](LvRec &r) {
     r.bk = r.text = r.textbk = CLR_DEFAULT;
     r.fonth = fh;
-    return 0;
-  }
-  case WM_NCDESTROY: {
+  });
+  return 0;
+}
+
+LRESULT onncdestroy(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return closecontrol(listviews, h, msg, wp, lp); }
+
+LRESULT onpaint(HWND h, UINT, WPARAM, LPARAM) {
+  paint(h);
+  return 0;
+}
+
+LRESULT onsize(HWND h, UINT, WPARAM, LPARAM) {
+  relayout(h);
+  return 0;
+}
+
+// Another view: from the start again; items and selection stay.
+LRESULT onstylechanged(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (wp != (WPARAM)GWL_STYLE) return DefWindowProc(h, msg, wp, lp);
+  {
     std::lock_guard<std::recursive_mutex> g(mx);
-    listviews.erase(h);
-    break;
+    if (LvRec *r = lvrec(h)) r->org = POINT{0, 0};
   }
-  case WM_PAINT:
-    paint(h);
-    return 0;
-  case WM_ERASEBKGND:
-    return 1;
-  case WM_SIZE:
-  case WM_STYLECHANGED: {
-    if (msg == WM_STYLECHANGED) {
-      if (wp != (WPARAM)GWL_STYLE) break;
-      // Another view: from the start again; items and selection stay.
-      std::lock_guard<std::recursive_mutex> g(mx);
-      if (LvRec *r = lvrec(h)) r->org = POINT{0, 0};
-    }
-    relayout(h);
-    return 0;
+  relayout(h);
+  return 0;
+}
+
+LRESULT onsetfont(HWND h, UINT, WPARAM wp, LPARAM) {
+  int fh = fontheightof(h, (HFONT)wp);
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    LvRec *r = lvrec(h);
+    if (!r) return 0;
+    r->font = (HFONT)wp;
+    r->fonth = fh;
+    r->widest = 0;
+    for (LvItem &it : r->items) it.textw = -1;
+    r->unmeasured = true;
   }
-  case WM_SETFONT: {
-    int fh = fontheightof(h, (HFONT)wp);
+  relayout(h);
+  return 0;
+}
+
+LRESULT ongetfont(HWND h, UINT, WPARAM, LPARAM) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  LvRec *r = lvrec(h);
+  return (LRESULT)controlfont(r ? r->font : nullptr);
+}
+
+LRESULT ongetdlgcode(HWND, UINT, WPARAM, LPARAM) { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+
+// WM_SETFOCUS, WM_KILLFOCUS: the selection's look changes; the parent hears.
+LRESULT onfocus(HWND h, UINT msg, WPARAM, LPARAM) {
+  InvalidateRect(h, nullptr, TRUE);
+  NMHDR n{};
+  notifycontrol(h, nullptr, msg == WM_SETFOCUS ? (int)NM_SETFOCUS : (int)NM_KILLFOCUS, &n);
+  return 0;
+}
+
+// WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_LBUTTONDBLCLK.
+LRESULT onbuttondown(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (GetFocus() != h) SetFocus(h);
+  click(h, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, wp, msg == WM_RBUTTONDOWN);
+  if (msg == WM_LBUTTONDBLCLK) {
+    NMHDR n{};
+    notifycontrol(h, nullptr, (int)NM_DBLCLK, &n);
+  }
+  return 0;
+}
+
+// WM_LBUTTONUP, WM_RBUTTONUP.
+LRESULT onbuttonup(HWND h, UINT msg, WPARAM, LPARAM) {
+  NMHDR n{};
+  notifycontrol(h, nullptr, msg == WM_LBUTTONUP ? (int)NM_CLICK : (int)NM_RCLICK, &n);
+  return 0;
+}
+
+LRESULT onkeydown(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  keydown(h, wp, lp);
+  return 0;
+}
+
+LRESULT onchar(HWND h, UINT, WPARAM wp, LPARAM) {
+  if (wp > ' ' && wp < 256) letter(h, (int)wp);
+  return 0;
+}
+
+// WM_VSCROLL, WM_HSCROLL.
+LRESULT onscroll(HWND h, UINT msg, WPARAM wp, LPARAM) { return scroll(h, msg == WM_VSCROLL ? SB_VERT : SB_HORZ, wp); }
+
+LRESULT oninsertitem(HWND h, UINT, WPARAM, LPARAM lp) {
+  LRESULT i = insertitem(h, (const LVITEM *)lp);
+  if (i >= 0) updatescroll(h);
+  return i;
+}
+
+LRESULT ondeleteitem(HWND h, UINT, WPARAM wp, LPARAM) {
+  if (!deleteitem(h, (int)wp, true)) return FALSE;
+  relayout(h);
+  return TRUE;
+}
+
+// A nonzero answer spares the parent a note per item.
+LRESULT ondeleteallitems(HWND h, UINT, WPARAM, LPARAM) {
+  bool each = !notifyitem(h, LVN_DELETEALLITEMS, -1, 0, 0, 0, 0);
+  for (;;) {
+    int n;
     {
       std::lock_guard<std::recursive_mutex> g(mx);
       LvRec *r = lvrec(h);
-      if (!r) return 0;
-      r->font = (HFONT)wp;
-      r->fonth = fh;
-      r->widest = 0;
-      for (LvItem &it : r->items) it.textw = -1;
-      r->unmeasured = true;
+      n = r ? (int)r->items.size() : 0;
     }
-    relayout(h);
-    return 0;
+    if (!n || !deleteitem(h, n - 1, each)) break;
   }
-  case WM_GETFONT: {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  if (LvRec *r = lvrec(h)) {
+    r->org = POINT{0, 0};
+    r->widest = 0;
+  }
+  relayout(h);
+  return TRUE;
+}
+
+LRESULT ongetitemcount(HWND h, UINT, WPARAM, LPARAM) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  LvRec *r = lvrec(h);
+  return r ? (LRESULT)r->items.size() : 0;
+}
+
+LRESULT ongetitem(HWND h, UINT, WPARAM, LPARAM lp) {
+  LVITEM *it = (LVITEM *)lp;
+  std::lock_guard<std::recursive_mutex> g(mx);
+  const LvItem *x = it ? itemat(h, it->iItem) : nullptr;
+  if (!x) return FALSE;
+  if (it->mask & LVIF_TEXT) copytext(textof(*x, it->iSubItem), it->pszText, it->cchTextMax);
+  if (it->mask & LVIF_IMAGE) it->iImage = x->image;
+  if (it->mask & LVIF_PARAM) it->lParam = x->data;
+  if (it->mask & LVIF_STATE) it->state = x->state & it->stateMask;
+  return TRUE;
+}
+
+LRESULT onsetitem(HWND h, UINT, WPARAM, LPARAM lp) {
+  const LVITEM *it = (const LVITEM *)lp;
+  {
     std::lock_guard<std::recursive_mutex> g(mx);
-    LvRec *r = lvrec(h);
-    return (LRESULT)controlfont(r ? r->font : nullptr);
-  }
-  case WM_GETDLGCODE:
-    return DLGC_WANTARROWS | DLGC_WANTCHARS;
-  case WM_SETFOCUS:
-  case WM_KILLFOCUS: {
-    InvalidateRect(h, nullptr, TRUE);
-    NMHDR n{};
-    notifycontrol(h, nullptr, msg == WM_SETFOCUS ? (int)NM_SETFOCUS : (int)NM_KILLFOCUS, &n);
-    return 0;
-  }
-  case WM_LBUTTONDOWN:
-  case WM_RBUTTONDOWN:
-  case WM_LBUTTONDBLCLK: {
-    if (GetFocus() != h) SetFocus(h);
-    click(h, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, wp, msg == WM_RBUTTONDOWN);
-    if (msg == WM_LBUTTONDBLCLK) {
-      NMHDR n{};
-      notifycontrol(h, nullptr, (int)NM_DBLCLK, &n);
-    }
-    return 0;
-  }
-  case WM_LBUTTONUP:
-  case WM_RBUTTONUP: {
-    NMHDR n{};
-    notifycontrol(h, nullptr, msg == WM_LBUTTONUP ? (int)NM_CLICK : (int)NM_RCLICK, &n);
-    return 0;
-  }
-  case WM_KEYDOWN:
-    keydown(h, wp, lp);
-    return 0;
-  case WM_CHAR:
-    if (wp > ' ' && wp < 256) letter(h, (int)wp);
-    return 0;
-  case WM_VSCROLL:
-  case WM_HSCROLL:
-    return scroll(h, msg == WM_VSCROLL ? SB_VERT : SB_HORZ, wp);
-  case LVM_INSERTITEM: {
-    LRESULT i = insertitem(h, (const LVITEM *)lp);
-    if (i >= 0) updatescroll(h);
-    return i;
-  }
-  case LVM_DELETEITEM: {
-    if (!deleteitem(h, (int)wp, true)) return FALSE;
-    relayout(h);
-    return TRUE;
-  }
-  case LVM_DELETEALLITEMS: {
-    // A nonzero answer spares the parent a note per item.
-    bool each = !notifyitem(h, LVN_DELETEALLITEMS, -1, 0, 0, 0, 0);
-    for (;;) {
-      int n;
-      {
-        std::lock_guard<std::recursive_mutex> g(mx);
-        LvRec *r = lvrec(h);
-        n = r ? (int)r->items.size() : 0;
-      }
-      if (!n || !deleteitem(h, n - 1, each)) break;
-    }
-    std::lock_guard<std::recursive_mutex> g(mx);
-    if (LvRec *r = lvrec(h)) {
-      r->org = POINT{0, 0};
-      r->widest = 0;
-    }
-    relayout(h);
-    return TRUE;
-  }
-  case LVM_GETITEMCOUNT: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    LvRec *r = lvrec(h);
-    return r ? (LRESULT)r->items.size() : 0;
-  }
-  case LVM_GETITEM: {
-    LVITEM *it = (LVITEM *)lp;
-    std::lock_guard<std::recursive_mutex> g(mx);
-    const LvItem *x = it ? itemat(h, it->iItem) : nullptr;
+    LvItem *x = it ? itemat(h, it->iItem) : nullptr;
     if (!x) return FALSE;
-    if (it->mask & LVIF_TEXT) copytext(textof(*x, it->iSubItem), it->pszText, it->cchTextMax);
-    if (it->mask & LVIF_IMAGE) it->iImage = x->image;
-    if (it->mask & LVIF_PARAM) it->lParam = x->data;
-    if (it->mask & LVIF_STATE) it->state = x->state & it->stateMask;
-    return TRUE;
-  }
-  case LVM_SETITEM: {
-    const LVITEM *it = (const LVITEM *)lp;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      LvItem *x = it ? itemat(h, it->iItem) : nullptr;
-      if (!x) return FALSE;
-      if (it->mask & LVIF_TEXT) {
-        settextof(*x, it->iSubItem, it->pszText);
-        lvrec(h)->unmeasured = true;
-      }
-      if (it->iSubItem == 0) {
-        if (it->mask & LVIF_IMAGE) x->image = it->iImage;
-        if (it->mask & LVIF_PARAM) x->data = it->lParam;
-      }
-    }
-    if ((it->mask & LVIF_STATE) && it->iSubItem == 0 && !setstate(h, it->iItem, it->state, it->stateMask))
-      return FALSE;
-    if (it->mask & LVIF_TEXT) relayout(h);
-    else invalidateitem(h, it->iItem);
-    return TRUE;
-  }
-  case LVM_GETITEMTEXT: {
-    LVITEM *it = (LVITEM *)lp;
-    std::lock_guard<std::recursive_mutex> g(mx);
-    LvItem *x = itemat(h, (int)wp);
-    if (!x || !it || !it->pszText || it->cchTextMax <= 0) return 0;
-    copytext(textof(*x, it->iSubItem), it->pszText, it->cchTextMax);
-    return (LRESULT)strlen(it->pszText);
-  }
-  case LVM_SETITEMTEXT: {
-    const LVITEM *it = (const LVITEM *)lp;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      LvItem *x = itemat(h, (int)wp);
-      if (!x || !it || it->iSubItem < 0) return FALSE;
+    if (it->mask & LVIF_TEXT) {
       settextof(*x, it->iSubItem, it->pszText);
       lvrec(h)->unmeasured = true;
     }
-    relayout(h);
-    return TRUE;
+    if (it->iSubItem == 0) {
+      if (it->mask & LVIF_IMAGE) x->image = it->iImage;
+      if (it->mask & LVIF_PARAM) x->data = it->lParam;
+    }
   }
-  case LVM_GETITEMSTATE: {
+  if ((it->mask & LVIF_STATE) && it->iSubItem == 0 && !setstate(h, it->iItem, it->state, it->stateMask))
+    return FALSE;
+  if (it->mask & LVIF_TEXT) relayout(h);
+  else invalidateitem(h, it->iItem);
+  return TRUE;
+}
+
+LRESULT ongetitemtext(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  LVITEM *it = (LVITEM *)lp;
+  std::lock_guard<std::recursive_mutex> g(mx);
+  LvItem *x = itemat(h, (int)wp);
+  if (!x || !it || !it->pszText || it->cchTextMax <= 0) return 0;
+  copytext(textof(*x, it->iSubItem), it->pszText, it->cchTextMax);
+  return (LRESULT)strlen(it->pszText);
+}
+
+LRESULT onsetitemtext(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  const LVITEM *it = (const LVITEM *)lp;
+  {
     std::lock_guard<std::recursive_mutex> g(mx);
     LvItem *x = itemat(h, (int)wp);
-    return x ? x->state & (UINT)lp : 0;
+    if (!x || !it || it->iSubItem < 0) return FALSE;
+    settextof(*x, it->iSubItem, it->pszText);
+    lvrec(h)->unmeasured = true;
   }
-  case LVM_SETITEMSTATE: {
-    const LVITEM *it = (const LVITEM *)lp;
-    if (!it) return FALSE;
-    int i = (int)wp;
-    if (i != -1) return setstate(h, i, it->state, it->stateMask);
-    int n = (int)SendMessage(h, LVM_GETITEMCOUNT, 0, 0);
-    for (int k = 0; k < n; k++) setstate(h, k, it->state, it->stateMask);
-    return TRUE;
-  }
-  case LVM_GETNEXTITEM: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    LvRec *r = lvrec(h);
-    if (!r) return -1;
-    UINT want = ((lp & LVNI_SELECTED) ? LVIS_SELECTED : 0) | ((lp & LVNI_FOCUSED) ? LVIS_FOCUSED : 0);
-    for (int i = std::max(0, (int)wp + 1); i < (int)r->items.size(); i++)
-      if ((r->items[i].state & want) == want) return i;
-    return -1;
-  }
-  case LVM_GETSELECTEDCOUNT:
-    return (LRESULT)selected(h).size();
-  case LVM_FINDITEM: {
-    const LVFINDINFO *f = (const LVFINDINFO *)lp;
-    std::lock_guard<std::recursive_mutex> g(mx);
-    LvRec *r = lvrec(h);
-    if (!r || !f) return -1;
-    int n = (int)r->items.size();
-    int start = std::max(0, (int)wp + 1);
-    for (int i = start; i < n; i++)
-      if (matches(r->items[i], *f)) return i;
-    if (f->flags & LVFI_WRAP)
-      for (int i = 0; i < std::min(start, n); i++)
-        if (matches(r->items[i], *f)) return i;
-    return -1;
-  }
-  case LVM_SETIMAGELIST:
-  case LVM_GETIMAGELIST: {
-    LRESULT old;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      LvRec *r = lvrec(h);
-      if (!r) return 0;
-      HIMAGELIST *slot = wp == LVSIL_NORMAL ? &r->normal : wp == LVSIL_SMALL ? &r->small : wp == LVSIL_STATE ? &r->stateil : nullptr;
-      if (!slot) return 0;
-      old = (LRESULT)*slot;
-      if (msg == LVM_GETIMAGELIST) return old;
-      *slot = (HIMAGELIST)lp;
-    }
-    relayout(h);
-    return old;
-  }
-  case LVM_GETITEMRECT: {
-    RECT *out = (RECT *)lp;
-    if (!out) return FALSE;
-    Parts p;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      LvRec *r = lvrec(h);
-      if (!r || !getparts(h, *r, (int)wp, &p)) return FALSE;
-    }
-    switch (out->left) {
-    case LVIR_ICON: *out = p.icon; break;
-    case LVIR_LABEL: *out = p.label; break;
-    default: *out = p.bounds; break;
-    }
-    return TRUE;
-  }
-  case LVM_GETITEMPOSITION: {
-    POINT *out = (POINT *)lp;
-    std::lock_guard<std::recursive_mutex> g(mx);
-    LvRec *r = lvrec(h);
-    int i = (int)wp;
-    if (!r || !out || i < 0 || i >= (int)r->items.size()) return FALSE;
-    measure(h, *r);
-    RECT c = cellof(geometry(h, *r), *r, i);
-    *out = POINT{c.left, c.top};
-    return TRUE;
-  }
-  case LVM_HITTEST: {
-    LVHITTESTINFO *hi = (LVHITTESTINFO *)lp;
-    if (!hi) return -1;
-    hi->iItem = hittest(h, hi->pt, &hi->flags);
-    hi->iSubItem = 0;
-    return hi->iItem;
-  }
-  case LVM_ENSUREVISIBLE: {
-    if ((int)wp < 0 || (int)wp >= (int)SendMessage(h, LVM_GETITEMCOUNT, 0, 0)) return FALSE;
-    ensurevisible(h, (int)wp);
-    return TRUE;
-  }
-  case LVM_ARRANGE:
-    relayout(h);
-    return TRUE;
-  case LVM_GETITEMSPACING: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    LvRec *r = lvrec(h);
-    if (!r) return 0;
-    measure(h, *r);
-    SIZE c = wp ? smallcell(*r) : iconcell(*r);
-    return MAKELONG(c.cx, c.cy);
-  }
-  case LVM_GETTOPINDEX:
-  case LVM_GETCOUNTPERPAGE: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    LvRec *r = lvrec(h);
-    if (!r) return 0;
-    measure(h, *r);
-    Geometry ge = geometry(h, *r);
-    if (msg == LVM_GETTOPINDEX)
-      return ge.view == LIST ? (r->org.x / ge.cell.cx) * ge.perline : (r->org.y / ge.cell.cy) * ge.perline;
-    int lines = ge.view == LIST ? ge.client.right / ge.cell.cx : ge.client.bottom / ge.cell.cy;
-    return std::max(1, lines) * ge.perline;
-  }
-  case LVM_SETBKCOLOR:
-  case LVM_SETTEXTCOLOR:
-  case LVM_SETTEXTBKCOLOR: {
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      LvRec *r = lvrec(h);
-      if (!r) return FALSE;
-      (msg == LVM_SETBKCOLOR ? r->bk : msg == LVM_SETTEXTCOLOR ? r->text : r->textbk) = (COLORREF)lp;
-    }
-    InvalidateRect(h, nullptr, TRUE);
-    return TRUE;
-  }
-  case LVM_GETBKCOLOR:
-  case LVM_GETTEXTCOLOR:
-  case LVM_GETTEXTBKCOLOR: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    LvRec *r = lvrec(h);
-    if (!r) return CLR_NONE;
-    COLORREF c = msg == LVM_GETBKCOLOR ? r->bk : msg == LVM_GETTEXTCOLOR ? r->text : r->textbk;
-    if (c != CLR_DEFAULT) return c;
-    return msg == LVM_GETTEXTCOLOR ? GetSysColor(COLOR_WINDOWTEXT)
-           : msg == LVM_GETBKCOLOR || r->bk == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : r->bk;
-  }
-  case LVM_INSERTCOLUMN:
-  case LVM_SETCOLUMN:
-  case LVM_GETCOLUMN:
-  case LVM_DELETECOLUMN: {
-    // Kept for the report view, which shows as a list.
-    LVCOLUMN *c = (LVCOLUMN *)lp;
-    std::lock_guard<std::recursive_mutex> g(mx);
-    LvRec *r = lvrec(h);
-    int i = (int)wp;
-    if (!r || i < 0) return msg == LVM_INSERTCOLUMN ? -1 : FALSE;
-    int n = (int)r->columns.size();
-    if (msg == LVM_DELETECOLUMN) {
-      if (i >= n) return FALSE;
-      r->columns.erase(r->columns.begin() + i);
-      return TRUE;
-    }
-    if (!c) return msg == LVM_INSERTCOLUMN ? -1 : FALSE;
-    if (msg == LVM_INSERTCOLUMN) {
-      i = std::min(i, n);
-      r->columns.insert(r->columns.begin() + i, LvColumn{});
-    } else if (i >= n) {
-      return FALSE;
-    }
-    LvColumn &col = r->columns[i];
-    if (msg == LVM_GETCOLUMN) {
-      if (c->mask & LVCF_FMT) c->fmt = col.fmt;
-      if (c->mask & LVCF_WIDTH) c->cx = col.cx;
-      if (c->mask & LVCF_TEXT) copytext(col.text, c->pszText, c->cchTextMax);
-      if (c->mask & LVCF_SUBITEM) c->iSubItem = i;
-      return TRUE;
-    }
-    if (c->mask & LVCF_FMT) col.fmt = c->fmt;
-    if (c->mask & LVCF_WIDTH) col.cx = c->cx;
-    if (c->mask & LVCF_TEXT) col.text = c->pszText ? c->pszText : "";
-    return msg == LVM_INSERTCOLUMN ? i : TRUE;
-  }
-  }
-  return DefWindowProc(h, msg, wp, lp);
+  relayout(h);
+  return TRUE;
 }
+
+LRESULT ongetitemstate(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  LvItem *x = itemat(h, (int)wp);
+  return x ? x->state & (UINT)lp : 0;
+}
+
+// Item wp's state, or every item's for -1.
+LRESULT onsetitemstate(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  const LVITEM *it = (const LVITEM *)lp;
+  if (!it) return FALSE;
+  int i = (int)wp;
+  if (i != -1) return setstate(h, i, it->state, it->stateMask);
+  int n = (int)SendMessage(h, LVM_GETITEMCOUNT, 0, 0);
+  for (int k = 0; k < n; k++) setstate(h, k, it->state, it->stateMask);
+  return TRUE;
+}
+
+LRESULT ongetnextitem(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  LvRec *r = lvrec(h);
+  if (!r) return -1;
+  UINT want = ((lp & LVNI_SELECTED) ? LVIS_SELECTED : 0) | ((lp & LVNI_FOCUSED) ? LVIS_FOCUSED : 0);
+  for (int i = std::max(0, (int)wp + 1); i < (int)r->items.size(); i++)
+    if ((r->items[i].state & want) == want) return i;
+  return -1;
+}
+
+LRESULT ongetselectedcount(HWND h, UINT, WPARAM, LPARAM) { return (LRESULT)selected(h).size(); }
+
+LRESULT onfinditem(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  const LVFINDINFO *f = (const LVFINDINFO *)lp;
+  std::lock_guard<std::recursive_mutex> g(mx);
+  LvRec *r = lvrec(h);
+  if (!r || !f) return -1;
+  int n = (int)r->items.size();
+  int start = std::max(0, (int)wp + 1);
+  for (int i = start; i < n; i++)
+    if (matches(r->items[i], *f)) return i;
+  if (f->flags & LVFI_WRAP)
+    for (int i = 0; i < std::min(start, n); i++)
+      if (matches(r->items[i], *f)) return i;
+  return -1;
+}
+
+// LVM_SETIMAGELIST, LVM_GETIMAGELIST.
+LRESULT onimagelist(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT old;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    LvRec *r = lvrec(h);
+    if (!r) return 0;
+    HIMAGELIST *slot = wp == LVSIL_NORMAL ? &r->normal : wp == LVSIL_SMALL ? &r->small : wp == LVSIL_STATE ? &r->stateil : nullptr;
+    if (!slot) return 0;
+    old = (LRESULT)*slot;
+    if (msg == LVM_GETIMAGELIST) return old;
+    *slot = (HIMAGELIST)lp;
+  }
+  relayout(h);
+  return old;
+}
+
+LRESULT ongetitemrect(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  RECT *out = (RECT *)lp;
+  if (!out) return FALSE;
+  Parts p;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    LvRec *r = lvrec(h);
+    if (!r || !getparts(h, *r, (int)wp, &p)) return FALSE;
+  }
+  switch (out->left) {
+  case LVIR_ICON: *out = p.icon; break;
+  case LVIR_LABEL: *out = p.label; break;
+  default: *out = p.bounds; break;
+  }
+  return TRUE;
+}
+
+LRESULT ongetitemposition(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  POINT *out = (POINT *)lp;
+  std::lock_guard<std::recursive_mutex> g(mx);
+  LvRec *r = lvrec(h);
+  int i = (int)wp;
+  if (!r || !out || i < 0 || i >= (int)r->items.size()) return FALSE;
+  measure(h, *r);
+  RECT c = cellof(geometry(h, *r), *r, i);
+  *out = POINT{c.left, c.top};
+  return TRUE;
+}
+
+LRESULT onhittest(HWND h, UINT, WPARAM, LPARAM lp) {
+  LVHITTESTINFO *hi = (LVHITTESTINFO *)lp;
+  if (!hi) return -1;
+  hi->iItem = hittest(h, hi->pt, &hi->flags);
+  hi->iSubItem = 0;
+  return hi->iItem;
+}
+
+LRESULT onensurevisible(HWND h, UINT, WPARAM wp, LPARAM) {
+  if ((int)wp < 0 || (int)wp >= (int)SendMessage(h, LVM_GETITEMCOUNT, 0, 0)) return FALSE;
+  ensurevisible(h, (int)wp);
+  return TRUE;
+}
+
+LRESULT onarrange(HWND h, UINT, WPARAM, LPARAM) {
+  relayout(h);
+  return TRUE;
+}
+
+LRESULT ongetitemspacing(HWND h, UINT, WPARAM wp, LPARAM) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  LvRec *r = lvrec(h);
+  if (!r) return 0;
+  measure(h, *r);
+  SIZE c = wp ? smallcell(*r) : iconcell(*r);
+  return MAKELONG(c.cx, c.cy);
+}
+
+// LVM_GETTOPINDEX, LVM_GETCOUNTPERPAGE.
+LRESULT oninview(HWND h, UINT msg, WPARAM, LPARAM) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  LvRec *r = lvrec(h);
+  if (!r) return 0;
+  measure(h, *r);
+  Geometry ge = geometry(h, *r);
+  if (msg == LVM_GETTOPINDEX)
+    return ge.view == LIST ? (r->org.x / ge.cell.cx) * ge.perline : (r->org.y / ge.cell.cy) * ge.perline;
+  int lines = ge.view == LIST ? ge.client.right / ge.cell.cx : ge.client.bottom / ge.cell.cy;
+  return std::max(1, lines) * ge.perline;
+}
+
+// LVM_SETBKCOLOR, LVM_SETTEXTCOLOR, LVM_SETTEXTBKCOLOR.
+LRESULT onsetcolour(HWND h, UINT msg, WPARAM, LPARAM lp) {
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    LvRec *r = lvrec(h);
+    if (!r) return FALSE;
+    (msg == LVM_SETBKCOLOR ? r->bk : msg == LVM_SETTEXTCOLOR ? r->text : r->textbk) = (COLORREF)lp;
+  }
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+// LVM_GETBKCOLOR, LVM_GETTEXTCOLOR, LVM_GETTEXTBKCOLOR: the default is the system's.
+LRESULT ongetcolour(HWND h, UINT msg, WPARAM, LPARAM) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  LvRec *r = lvrec(h);
+  if (!r) return CLR_NONE;
+  COLORREF c = msg == LVM_GETBKCOLOR ? r->bk : msg == LVM_GETTEXTCOLOR ? r->text : r->textbk;
+  if (c != CLR_DEFAULT) return c;
+  return msg == LVM_GETTEXTCOLOR ? GetSysColor(COLOR_WINDOWTEXT)
+         : msg == LVM_GETBKCOLOR || r->bk == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : r->bk;
+}
+
+// LVM_INSERTCOLUMN, LVM_SETCOLUMN, LVM_GETCOLUMN, LVM_DELETECOLUMN: kept for
+// the report view, which shows as a list.
+LRESULT oncolumn(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  LVCOLUMN *c = (LVCOLUMN *)lp;
+  std::lock_guard<std::recursive_mutex> g(mx);
+  LvRec *r = lvrec(h);
+  int i = (int)wp;
+  if (!r || i < 0) return msg == LVM_INSERTCOLUMN ? -1 : FALSE;
+  int n = (int)r->columns.size();
+  if (msg == LVM_DELETECOLUMN) {
+    if (i >= n) return FALSE;
+    r->columns.erase(r->columns.begin() + i);
+    return TRUE;
+  }
+  if (!c) return msg == LVM_INSERTCOLUMN ? -1 : FALSE;
+  if (msg == LVM_INSERTCOLUMN) {
+    i = std::min(i, n);
+    r->columns.insert(r->columns.begin() + i, LvColumn{});
+  } else if (i >= n) {
+    return FALSE;
+  }
+  LvColumn &col = r->columns[i];
+  if (msg == LVM_GETCOLUMN) {
+    if (c->mask & LVCF_FMT) c->fmt = col.fmt;
+    if (c->mask & LVCF_WIDTH) c->cx = col.cx;
+    if (c->mask & LVCF_TEXT) copytext(col.text, c->pszText, c->cchTextMax);
+    if (c->mask & LVCF_SUBITEM) c->iSubItem = i;
+    return TRUE;
+  }
+  if (c->mask & LVCF_FMT) col.fmt = c->fmt;
+  if (c->mask & LVCF_WIDTH) col.cx = c->cx;
+  if (c->mask & LVCF_TEXT) col.text = c->pszText ? c->pszText : "";
+  return msg == LVM_INSERTCOLUMN ? i : TRUE;
+}
+
+const MsgRoute routes[] = {
+    {WM_CREATE, oncreate},
+    {WM_NCDESTROY, onncdestroy},
+    {WM_PAINT, onpaint},
+    {WM_ERASEBKGND, noerase},
+    {WM_SIZE, onsize},
+    {WM_STYLECHANGED, onstylechanged},
+    {WM_SETFONT, onsetfont},
+    {WM_GETFONT, ongetfont},
+    {WM_GETDLGCODE, ongetdlgcode},
+    {WM_SETFOCUS, onfocus},
+    {WM_KILLFOCUS, onfocus},
+    {WM_LBUTTONDOWN, onbuttondown},
+    {WM_RBUTTONDOWN, onbuttondown},
+    {WM_LBUTTONDBLCLK, onbuttondown},
+    {WM_LBUTTONUP, onbuttonup},
+    {WM_RBUTTONUP, onbuttonup},
+    {WM_KEYDOWN, onkeydown},
+    {WM_CHAR, onchar},
+    {WM_VSCROLL, onscroll},
+    {WM_HSCROLL, onscroll},
+    {LVM_INSERTITEM, oninsertitem},
+    {LVM_DELETEITEM, ondeleteitem},
+    {LVM_DELETEALLITEMS, ondeleteallitems},
+    {LVM_GETITEMCOUNT, ongetitemcount},
+    {LVM_GETITEM, ongetitem},
+    {LVM_SETITEM, onsetitem},
+    {LVM_GETITEMTEXT, ongetitemtext},
+    {LVM_SETITEMTEXT, onsetitemtext},
+    {LVM_GETITEMSTATE, ongetitemstate},
+    {LVM_SETITEMSTATE, onsetitemstate},
+    {LVM_GETNEXTITEM, ongetnextitem},
+    {LVM_GETSELECTEDCOUNT, ongetselectedcount},
+    {LVM_FINDITEM, onfinditem},
+    {LVM_SETIMAGELIST, onimagelist},
+    {LVM_GETIMAGELIST, onimagelist},
+    {LVM_GETITEMRECT, ongetitemrect},
+    {LVM_GETITEMPOSITION, ongetitemposition},
+    {LVM_HITTEST, onhittest},
+    {LVM_ENSUREVISIBLE, onensurevisible},
+    {LVM_ARRANGE, onarrange},
+    {LVM_GETITEMSPACING, ongetitemspacing},
+    {LVM_GETTOPINDEX, oninview},
+    {LVM_GETCOUNTPERPAGE, oninview},
+    {LVM_SETBKCOLOR, onsetcolour},
+    {LVM_SETTEXTCOLOR, onsetcolour},
+    {LVM_SETTEXTBKCOLOR, onsetcolour},
+    {LVM_GETBKCOLOR, ongetcolour},
+    {LVM_GETTEXTCOLOR, ongetcolour},
+    {LVM_GETTEXTBKCOLOR, ongetcolour},
+    {LVM_INSERTCOLUMN, oncolumn},
+    {LVM_SETCOLUMN, oncolumn},
+    {LVM_GETCOLUMN, oncolumn},
+    {LVM_DELETECOLUMN, oncolumn},
+};
+
+}  // namespace
+
+void resetlistviews() { forgetcontrols(listviews); }
+
+LRESULT CALLBACK listviewproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return routemessage(routes, h, msg, wp, lp); }
 
 }  // namespace wa

@@ -27,10 +27,7 @@ std::unordered_map<HWND, StatusRec> statusbars;
 const int maxparts = 256;
 const int gap = 2;   // between parts, and above them
 
-StatusRec *sbrec(HWND h) {
-  auto it = statusbars.find(h);
-  return it == statusbars.end() ? nullptr : &it->second;
-}
+StatusRec *sbrec(HWND h) { return controlrec(statusbars, h); }
 
 // Takes its place along the parent's bottom or top, the parent's width.
 void layout(HWND h) {
@@ -168,153 +165,183 @@ LRESULT textof(const StatusPart &p, char *buf) {
   return MAKELONG(std::min<size_t>(p.text.size(), 0xFFFF), p.type);
 }
 
-}  // namespace
-
-void resetstatusbars() {
-  std::lock_guard<std::recursive_mutex> g(mx);
-  statusbars.clear();
+// ------------------------------------------------------------ handlers
+// The window text is the first part's.
+LRESULT oncreate(HWND h, UINT, WPARAM, LPARAM lp) {
+  const CREATESTRUCT *cs = (const CREATESTRUCT *)lp;
+  opencontrol(h, statusbars, 0, [cs](StatusRec &r) {
+    if (cs && cs->lpszName) r.parts[0].text = cs->lpszName;
+  });
+  layout(h);
+  return 0;
 }
 
-LRESULT CALLBACK statusbarproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-  case WM_CREATE: {
-    const CREATESTRUCT *cs = (const CREATESTRUCT *)lp;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      StatusRec &r = statusbars[h] = StatusRec{};
-      if (cs && cs->lpszName) r.parts[0].text = cs->lpszName;
-    }
-    layout(h);
-    return 0;
-  }
-  case WM_NCDESTROY: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    statusbars.erase(h);
-    break;
-  }
-  case WM_SIZE:
-    layout(h);
-    return 0;
-  case WM_PAINT:
-    paint(h);
-    return 0;
-  case WM_ERASEBKGND:
-    return 1;
-  case WM_SETFONT: {
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      StatusRec *r = sbrec(h);
-      if (!r) return 0;
-      r->font = (HFONT)wp;
-    }
-    if (LOWORD(lp)) {
-      layout(h);
-      InvalidateRect(h, nullptr, TRUE);
-    }
-    return 0;
-  }
-  case WM_GETFONT: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    StatusRec *r = sbrec(h);
-    return (LRESULT)controlfont(r ? r->font : nullptr);
-  }
-  case WM_SETTEXT:
-    SendMessage(h, SB_SETTEXT, 0, lp);
-    break;
-  case SB_SETPARTS: {
-    int n = (int)wp;
-    const int *edges = (const int *)lp;
-    if (n < 1 || n > maxparts || !edges) return FALSE;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      StatusRec *r = sbrec(h);
-      if (!r) return FALSE;
-      r->rights.assign(edges, edges + n);
-      r->parts.resize(n);
-    }
-    InvalidateRect(h, nullptr, TRUE);
-    return TRUE;
-  }
-  case SB_GETPARTS: {
+LRESULT onncdestroy(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return closecontrol(statusbars, h, msg, wp, lp); }
+
+LRESULT onsize(HWND h, UINT, WPARAM, LPARAM) {
+  layout(h);
+  return 0;
+}
+
+LRESULT onpaint(HWND h, UINT, WPARAM, LPARAM) {
+  paint(h);
+  return 0;
+}
+
+LRESULT onsetfont(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  {
     std::lock_guard<std::recursive_mutex> g(mx);
     StatusRec *r = sbrec(h);
     if (!r) return 0;
-    if (int *out = (int *)lp)
-      for (int i = 0; i < (int)wp && i < (int)r->rights.size(); i++) out[i] = r->rights[i];
-    return (LRESULT)r->rights.size();
+    r->font = (HFONT)wp;
   }
-  case SB_SETTEXT: {
-    int i = (int)(wp & 0xFF);
-    StatusPart p;
-    p.type = (UINT)(wp & 0xFF00);
-    if (p.type & SBT_OWNERDRAW) p.data = lp;
-    else if (lp) p.text = (const char *)lp;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      StatusRec *r = sbrec(h);
-      if (!r) return FALSE;
-      if (i == SB_SIMPLEID) r->simple = std::move(p);
-      else if (i < (int)r->parts.size()) r->parts[i] = std::move(p);
-      else return FALSE;
-    }
-    invalidatepart(h, i);
-    return TRUE;
-  }
-  case SB_GETTEXT:
-  case SB_GETTEXTLENGTH: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    StatusRec *r = sbrec(h);
-    int i = (int)(wp & 0xFF);
-    if (!r) return 0;
-    const StatusPart *p = i == SB_SIMPLEID ? &r->simple : i < (int)r->parts.size() ? &r->parts[i] : nullptr;
-    if (!p) return 0;
-    if (msg == SB_GETTEXTLENGTH) return MAKELONG(std::min<size_t>(p->text.size(), 0xFFFF), p->type);
-    return textof(*p, (char *)lp);
-  }
-  case SB_GETRECT: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    StatusRec *r = sbrec(h);
-    return r && lp && partrect(h, *r, (int)wp, (RECT *)lp);
-  }
-  case SB_GETBORDERS: {
-    if (int *b = (int *)lp) {
-      b[0] = 0;
-      b[1] = gap;
-      b[2] = gap;
-      return TRUE;
-    }
-    return FALSE;
-  }
-  case SB_SETMINHEIGHT: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    if (StatusRec *r = sbrec(h)) r->minheight = std::clamp((int)wp, 0, 4096);
-    return 0;
-  }
-  case SB_SIMPLE: {
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      StatusRec *r = sbrec(h);
-      if (!r) return 0;
-      r->simplemode = wp != 0;
-    }
+  if (LOWORD(lp)) {
+    layout(h);
     InvalidateRect(h, nullptr, TRUE);
-    return 0;
   }
-  case SB_ISSIMPLE: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    StatusRec *r = sbrec(h);
-    return r && r->simplemode;
-  }
-  case WM_LBUTTONUP:
-  case WM_RBUTTONUP:
-  case WM_LBUTTONDBLCLK: {
-    NMHDR n{};
-    notifycontrol(h, nullptr, msg == WM_LBUTTONUP ? (int)NM_CLICK : msg == WM_RBUTTONUP ? (int)NM_RCLICK : (int)NM_DBLCLK, &n);
-    return 0;
-  }
-  }
+  return 0;
+}
+
+LRESULT ongetfont(HWND h, UINT, WPARAM, LPARAM) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  StatusRec *r = sbrec(h);
+  return (LRESULT)controlfont(r ? r->font : nullptr);
+}
+
+LRESULT onsettext(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  SendMessage(h, SB_SETTEXT, 0, lp);
   return DefWindowProc(h, msg, wp, lp);
 }
+
+LRESULT onsetparts(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  int n = (int)wp;
+  const int *edges = (const int *)lp;
+  if (n < 1 || n > maxparts || !edges) return FALSE;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    StatusRec *r = sbrec(h);
+    if (!r) return FALSE;
+    r->rights.assign(edges, edges + n);
+    r->parts.resize(n);
+  }
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT ongetparts(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  StatusRec *r = sbrec(h);
+  if (!r) return 0;
+  if (int *out = (int *)lp)
+    for (int i = 0; i < (int)wp && i < (int)r->rights.size(); i++) out[i] = r->rights[i];
+  return (LRESULT)r->rights.size();
+}
+
+LRESULT onsbsettext(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  int i = (int)(wp & 0xFF);
+  StatusPart p;
+  p.type = (UINT)(wp & 0xFF00);
+  if (p.type & SBT_OWNERDRAW) p.data = lp;
+  else if (lp) p.text = (const char *)lp;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    StatusRec *r = sbrec(h);
+    if (!r) return FALSE;
+    if (i == SB_SIMPLEID) r->simple = std::move(p);
+    else if (i < (int)r->parts.size()) r->parts[i] = std::move(p);
+    else return FALSE;
+  }
+  invalidatepart(h, i);
+  return TRUE;
+}
+
+// SB_GETTEXT, SB_GETTEXTLENGTH.
+LRESULT onsbgettext(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  StatusRec *r = sbrec(h);
+  int i = (int)(wp & 0xFF);
+  if (!r) return 0;
+  const StatusPart *p = i == SB_SIMPLEID ? &r->simple : i < (int)r->parts.size() ? &r->parts[i] : nullptr;
+  if (!p) return 0;
+  if (msg == SB_GETTEXTLENGTH) return MAKELONG(std::min<size_t>(p->text.size(), 0xFFFF), p->type);
+  return textof(*p, (char *)lp);
+}
+
+LRESULT ongetrect(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  StatusRec *r = sbrec(h);
+  return r && lp && partrect(h, *r, (int)wp, (RECT *)lp);
+}
+
+LRESULT ongetborders(HWND, UINT, WPARAM, LPARAM lp) {
+  if (int *b = (int *)lp) {
+    b[0] = 0;
+    b[1] = gap;
+    b[2] = gap;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+LRESULT onsetminheight(HWND h, UINT, WPARAM wp, LPARAM) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  if (StatusRec *r = sbrec(h)) r->minheight = std::clamp((int)wp, 0, 4096);
+  return 0;
+}
+
+LRESULT onsimple(HWND h, UINT, WPARAM wp, LPARAM) {
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    StatusRec *r = sbrec(h);
+    if (!r) return 0;
+    r->simplemode = wp != 0;
+  }
+  InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT onissimple(HWND h, UINT, WPARAM, LPARAM) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  StatusRec *r = sbrec(h);
+  return r && r->simplemode;
+}
+
+// WM_LBUTTONUP, WM_RBUTTONUP, WM_LBUTTONDBLCLK: the parent hears of the click.
+LRESULT onclick(HWND h, UINT msg, WPARAM, LPARAM) {
+  NMHDR n{};
+  notifycontrol(h, nullptr, msg == WM_LBUTTONUP ? (int)NM_CLICK : msg == WM_RBUTTONUP ? (int)NM_RCLICK : (int)NM_DBLCLK, &n);
+  return 0;
+}
+
+const MsgRoute routes[] = {
+    {WM_CREATE, oncreate},
+    {WM_NCDESTROY, onncdestroy},
+    {WM_SIZE, onsize},
+    {WM_PAINT, onpaint},
+    {WM_ERASEBKGND, noerase},
+    {WM_SETFONT, onsetfont},
+    {WM_GETFONT, ongetfont},
+    {WM_SETTEXT, onsettext},
+    {SB_SETPARTS, onsetparts},
+    {SB_GETPARTS, ongetparts},
+    {SB_SETTEXT, onsbsettext},
+    {SB_GETTEXT, onsbgettext},
+    {SB_GETTEXTLENGTH, onsbgettext},
+    {SB_GETRECT, ongetrect},
+    {SB_GETBORDERS, ongetborders},
+    {SB_SETMINHEIGHT, onsetminheight},
+    {SB_SIMPLE, onsimple},
+    {SB_ISSIMPLE, onissimple},
+    {WM_LBUTTONUP, onclick},
+    {WM_RBUTTONUP, onclick},
+    {WM_LBUTTONDBLCLK, onclick},
+};
+
+}  // namespace
+
+void resetstatusbars() { forgetcontrols(statusbars); }
+
+LRESULT CALLBACK statusbarproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return routemessage(routes, h, msg, wp, lp); }
 
 }  // namespace wa
 

@@ -30,10 +30,7 @@ struct TabRec {
 std::unordered_map<HWND, TabRec> tabs;
 const int TOP = 2, RAISE = 2;
 
-TabRec *tabrec(HWND h) {
-  auto it = tabs.find(h);
-  return it == tabs.end() ? nullptr : &it->second;
-}
+TabRec *tabrec(HWND h) { return controlrec(tabs, h); }
 
 int naturalheight(HWND h, HFONT f) { return fontheightof(h, f) + 6; }
 
@@ -211,279 +208,302 @@ void setitem(TabItem &t, const TCITEM *it) {
   if (it->mask & TCIF_STATE) t.state = (t.state & ~it->dwStateMask) | (it->dwState & it->dwStateMask);
 }
 
-}  // namespace
-
-void resettabs() {
-  std::lock_guard<std::recursive_mutex> g(mx);
-  tabs.clear();
+// ------------------------------------------------------------ handlers
+LRESULT oncreate(HWND h, UINT, WPARAM, LPARAM) {
+  opencontrol(h, tabs, TCS_TOOLTIPS, [](TabRec &) {});
+  syncrects(h);
+  return 0;
 }
 
-LRESULT CALLBACK tabproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-  case WM_CREATE: {
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      tabs[h] = TabRec{};
-    }
-    if (GetWindowLongPtr(h, GWL_STYLE) & TCS_TOOLTIPS) {
-      HWND tip = newtooltip(h);
-      std::lock_guard<std::recursive_mutex> g(mx);
-      if (TabRec *r = tabrec(h)) r->tip = tip;
-    }
-    syncrects(h);
-    return 0;
-  }
-  case WM_DESTROY: {
-    HWND tip = nullptr;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      if (TabRec *r = tabrec(h)) std::swap(tip, r->tip);
-    }
-    if (tip) DestroyWindow(tip);
-    break;
-  }
-  case WM_NCDESTROY: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    tabs.erase(h);
-    break;
-  }
-  case WM_PAINT:
-    paint(h);
-    return 0;
-  case WM_SIZE:
-    if (atbottom(h)) syncrects(h);   // the tabs follow the bottom edge
-    return 0;
-  case WM_ERASEBKGND:
-    return 1;
-  case WM_SETFONT: {
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      TabRec *r = tabrec(h);
-      if (!r) return 0;
-      r->font = (HFONT)wp;
-    }
-    syncrects(h);
-    return 0;
-  }
-  case WM_GETFONT: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    TabRec *r = tabrec(h);
-    return (LRESULT)controlfont(r ? r->font : nullptr);
-  }
-  case WM_NOTIFY: {
-    // The tooltip asks the tab control's parent, by tab index.
-    HWND parent = GetParent(h);
-    return parent ? SendMessage(parent, WM_NOTIFY, wp, lp) : 0;
-  }
-  case WM_GETDLGCODE:
-    return DLGC_WANTARROWS;
-  case WM_SETFOCUS:
-  case WM_KILLFOCUS:
-    InvalidateRect(h, nullptr, TRUE);
-    return 0;
-  case WM_MOUSEMOVE:
-  case WM_LBUTTONDOWN:
-  case WM_LBUTTONDBLCLK:
-  case WM_LBUTTONUP:
-  case WM_RBUTTONDOWN:
-  case WM_RBUTTONUP: {
-    HWND tip;
-    int hit;
-    POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      TabRec *r = tabrec(h);
-      if (!r) return 0;
-      tip = r->tip;
-      hit = hittest(*r, p, nullptr);
-    }
-    relaytotip(tip, h, msg, wp, lp);
-    if ((msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) && hit >= 0) {
-      if (!(GetWindowLongPtr(h, GWL_STYLE) & TCS_FOCUSNEVER)) SetFocus(h);
-      choose(h, hit);
-    } else if (msg == WM_LBUTTONUP || msg == WM_RBUTTONUP) {
-      NMHDR n{};
-      notifycontrol(h, nullptr, msg == WM_LBUTTONUP ? (int)NM_CLICK : (int)NM_RCLICK, &n);
-    }
-    return 0;
-  }
-  case WM_KEYDOWN: {
-    if (wp != VK_LEFT && wp != VK_RIGHT) break;
-    NMTCKEYDOWN k{};
-    k.wVKey = (WORD)wp;
-    k.flags = (UINT)HIWORD(lp);
-    notifycontrol(h, nullptr, (int)TCN_KEYDOWN, &k.hdr);
-    int to;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      TabRec *r = tabrec(h);
-      if (!r) return 0;
-      to = r->cursel + (wp == VK_LEFT ? -1 : 1);
-    }
-    choose(h, to);
-    return 0;
-  }
-  case TCM_INSERTITEM: {
-    const TCITEM *it = (const TCITEM *)lp;
-    int i = (int)wp;
-    if (!it || i < 0) return -1;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      TabRec *r = tabrec(h);
-      if (!r) return -1;
-      i = std::min(i, (int)r->items.size());
-      TabItem t;
-      setitem(t, it);
-      r->items.insert(r->items.begin() + i, std::move(t));
-      if (r->cursel < 0) r->cursel = 0;
-      else if (r->cursel >= i) r->cursel++;
-    }
-    syncrects(h);
-    return i;
-  }
-  case TCM_DELETEITEM:
-  case TCM_DELETEALLITEMS: {
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      TabRec *r = tabrec(h);
-      int i = (int)wp;
-      if (!r) return FALSE;
-      if (msg == TCM_DELETEALLITEMS) {
-        r->items.clear();
-        r->cursel = -1;
-      } else {
-        if (i < 0 || i >= (int)r->items.size()) return FALSE;
-        r->items.erase(r->items.begin() + i);
-        if (r->cursel == i) r->cursel = r->items.empty() ? -1 : std::min(i, (int)r->items.size() - 1);
-        else if (r->cursel > i) r->cursel--;
-      }
-    }
-    syncrects(h);
-    return TRUE;
-  }
-  case TCM_GETITEM:
-  case TCM_SETITEM: {
-    TCITEM *it = (TCITEM *)lp;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      TabRec *r = tabrec(h);
-      int i = (int)wp;
-      if (!r || !it || i < 0 || i >= (int)r->items.size()) return FALSE;
-      if (msg == TCM_GETITEM) {
-        getitem(r->items[i], it);
-        return TRUE;
-      }
-      setitem(r->items[i], it);
-    }
-    syncrects(h);
-    return TRUE;
-  }
-  case TCM_GETITEMCOUNT: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    TabRec *r = tabrec(h);
-    return r ? (LRESULT)r->items.size() : 0;
-  }
-  case TCM_GETCURSEL:
-  case TCM_GETCURFOCUS: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    TabRec *r = tabrec(h);
-    return r ? r->cursel : -1;
-  }
-  case TCM_SETCURSEL: {
-    int old;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      TabRec *r = tabrec(h);
-      int i = (int)wp;
-      if (!r || i < 0 || i >= (int)r->items.size()) return -1;
-      old = r->cursel;
-      r->cursel = i;
-    }
-    InvalidateRect(h, nullptr, TRUE);
-    return old;
-  }
-  case TCM_SETITEMSIZE: {
-    LRESULT old;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      TabRec *r = tabrec(h);
-      if (!r) return 0;
-      old = MAKELONG(r->size.cx, r->size.cy > 0 ? r->size.cy : naturalheight(h, r->font));
-      r->size = SIZE{LOWORD(lp), HIWORD(lp)};
-    }
-    syncrects(h);
-    return old;
-  }
-  case TCM_SETPADDING: {
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      TabRec *r = tabrec(h);
-      if (!r) return 0;
-      r->padding = SIZE{LOWORD(lp), HIWORD(lp)};
-    }
-    syncrects(h);
-    return 0;
-  }
-  case TCM_SETIMAGELIST: {
-    LRESULT old;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      TabRec *r = tabrec(h);
-      if (!r) return 0;
-      old = (LRESULT)r->il;
-      r->il = (HIMAGELIST)lp;
-    }
-    syncrects(h);
-    return old;
-  }
-  case TCM_GETIMAGELIST:
-  case TCM_GETTOOLTIPS:
-  case TCM_GETROWCOUNT: {
+LRESULT ondestroy(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  closecontroltip(h, tabs);
+  return DefWindowProc(h, msg, wp, lp);
+}
+
+LRESULT onncdestroy(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return closecontrol(tabs, h, msg, wp, lp); }
+
+LRESULT onpaint(HWND h, UINT, WPARAM, LPARAM) {
+  paint(h);
+  return 0;
+}
+
+LRESULT onsize(HWND h, UINT, WPARAM, LPARAM) {
+  if (atbottom(h)) syncrects(h);   // the tabs follow the bottom edge
+  return 0;
+}
+
+LRESULT onsetfont(HWND h, UINT, WPARAM wp, LPARAM) {
+  {
     std::lock_guard<std::recursive_mutex> g(mx);
     TabRec *r = tabrec(h);
     if (!r) return 0;
-    return msg == TCM_GETIMAGELIST ? (LRESULT)r->il : msg == TCM_GETTOOLTIPS ? (LRESULT)r->tip : 1;
+    r->font = (HFONT)wp;
   }
-  case TCM_ADJUSTRECT: {
-    RECT *rc = (RECT *)lp;
-    if (!rc) return 0;
-    int top;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      TabRec *r = tabrec(h);
-      if (!r) return 0;
-      top = TOP + r->rowh;
-    }
-    // The page lies below the tabs, inside its raised border.
-    int d = wp ? -1 : 1;
-    rc->left += d * 2;
-    rc->right -= d * 2;
-    if (atbottom(h)) {
-      rc->top += d * 2;
-      rc->bottom -= d * (top + 2);
-    } else {
-      rc->top += d * (top + 2);
-      rc->bottom -= d * 2;
-    }
-    return 0;
+  syncrects(h);
+  return 0;
+}
+
+LRESULT ongetfont(HWND h, UINT, WPARAM, LPARAM) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  TabRec *r = tabrec(h);
+  return (LRESULT)controlfont(r ? r->font : nullptr);
+}
+
+// The tooltip asks the tab control's parent, by tab index.
+LRESULT onnotify(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  HWND parent = GetParent(h);
+  return parent ? SendMessage(parent, WM_NOTIFY, wp, lp) : 0;
+}
+
+LRESULT ongetdlgcode(HWND, UINT, WPARAM, LPARAM) { return DLGC_WANTARROWS; }
+
+// WM_SETFOCUS, WM_KILLFOCUS: the focus rectangle comes or goes.
+LRESULT onfocus(HWND h, UINT, WPARAM, LPARAM) {
+  InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
+// The mouse: the tooltip hears it all, a left press picks a tab.
+LRESULT onmouse(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  HWND tip;
+  int hit;
+  POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    TabRec *r = tabrec(h);
+    if (!r) return 0;
+    tip = r->tip;
+    hit = hittest(*r, p, nullptr);
   }
-  case TCM_GETITEMRECT: {
+  relaytotip(tip, h, msg, wp, lp);
+  if ((msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) && hit >= 0) {
+    if (!(GetWindowLongPtr(h, GWL_STYLE) & TCS_FOCUSNEVER)) SetFocus(h);
+    choose(h, hit);
+  } else if (msg == WM_LBUTTONUP || msg == WM_RBUTTONUP) {
+    NMHDR n{};
+    notifycontrol(h, nullptr, msg == WM_LBUTTONUP ? (int)NM_CLICK : (int)NM_RCLICK, &n);
+  }
+  return 0;
+}
+
+// Left and right move to the next tab; other keys are the default's.
+LRESULT onkeydown(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (wp != VK_LEFT && wp != VK_RIGHT) return DefWindowProc(h, msg, wp, lp);
+  NMTCKEYDOWN k{};
+  k.wVKey = (WORD)wp;
+  k.flags = (UINT)HIWORD(lp);
+  notifycontrol(h, nullptr, (int)TCN_KEYDOWN, &k.hdr);
+  int to;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    TabRec *r = tabrec(h);
+    if (!r) return 0;
+    to = r->cursel + (wp == VK_LEFT ? -1 : 1);
+  }
+  choose(h, to);
+  return 0;
+}
+
+LRESULT oninsertitem(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  const TCITEM *it = (const TCITEM *)lp;
+  int i = (int)wp;
+  if (!it || i < 0) return -1;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    TabRec *r = tabrec(h);
+    if (!r) return -1;
+    i = std::min(i, (int)r->items.size());
+    TabItem t;
+    setitem(t, it);
+    r->items.insert(r->items.begin() + i, std::move(t));
+    if (r->cursel < 0) r->cursel = 0;
+    else if (r->cursel >= i) r->cursel++;
+  }
+  syncrects(h);
+  return i;
+}
+
+// TCM_DELETEITEM, TCM_DELETEALLITEMS.
+LRESULT ondeleteitem(HWND h, UINT msg, WPARAM wp, LPARAM) {
+  {
     std::lock_guard<std::recursive_mutex> g(mx);
     TabRec *r = tabrec(h);
     int i = (int)wp;
-    if (!r || !lp || i < 0 || i >= (int)r->items.size()) return FALSE;
-    *(RECT *)lp = r->items[i].rc;
-    return TRUE;
+    if (!r) return FALSE;
+    if (msg == TCM_DELETEALLITEMS) {
+      r->items.clear();
+      r->cursel = -1;
+    } else {
+      if (i < 0 || i >= (int)r->items.size()) return FALSE;
+      r->items.erase(r->items.begin() + i);
+      if (r->cursel == i) r->cursel = r->items.empty() ? -1 : std::min(i, (int)r->items.size() - 1);
+      else if (r->cursel > i) r->cursel--;
+    }
   }
-  case TCM_HITTEST: {
-    TCHITTESTINFO *hi = (TCHITTESTINFO *)lp;
+  syncrects(h);
+  return TRUE;
+}
+
+// TCM_GETITEM, TCM_SETITEM.
+LRESULT onitem(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  TCITEM *it = (TCITEM *)lp;
+  {
     std::lock_guard<std::recursive_mutex> g(mx);
     TabRec *r = tabrec(h);
-    if (!r || !hi) return -1;
-    return hittest(*r, hi->pt, &hi->flags);
+    int i = (int)wp;
+    if (!r || !it || i < 0 || i >= (int)r->items.size()) return FALSE;
+    if (msg == TCM_GETITEM) {
+      getitem(r->items[i], it);
+      return TRUE;
+    }
+    setitem(r->items[i], it);
   }
-  }
-  return DefWindowProc(h, msg, wp, lp);
+  syncrects(h);
+  return TRUE;
 }
+
+LRESULT ongetitemcount(HWND h, UINT, WPARAM, LPARAM) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  TabRec *r = tabrec(h);
+  return r ? (LRESULT)r->items.size() : 0;
+}
+
+// TCM_GETCURSEL, TCM_GETCURFOCUS.
+LRESULT ongetcursel(HWND h, UINT, WPARAM, LPARAM) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  TabRec *r = tabrec(h);
+  return r ? r->cursel : -1;
+}
+
+LRESULT onsetcursel(HWND h, UINT, WPARAM wp, LPARAM) {
+  int old;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    TabRec *r = tabrec(h);
+    int i = (int)wp;
+    if (!r || i < 0 || i >= (int)r->items.size()) return -1;
+    old = r->cursel;
+    r->cursel = i;
+  }
+  InvalidateRect(h, nullptr, TRUE);
+  return old;
+}
+
+// TCM_SETITEMSIZE, TCM_SETPADDING, TCM_SETIMAGELIST: the tabs are placed
+// anew; the answer is the old size, 0, or the old list.
+LRESULT onsetlook(HWND h, UINT msg, WPARAM, LPARAM lp) {
+  LRESULT old = 0;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    TabRec *r = tabrec(h);
+    if (!r) return 0;
+    if (msg == TCM_SETITEMSIZE) {
+      old = MAKELONG(r->size.cx, r->size.cy > 0 ? r->size.cy : naturalheight(h, r->font));
+      r->size = SIZE{LOWORD(lp), HIWORD(lp)};
+    } else if (msg == TCM_SETPADDING) {
+      r->padding = SIZE{LOWORD(lp), HIWORD(lp)};
+    } else {
+      old = (LRESULT)r->il;
+      r->il = (HIMAGELIST)lp;
+    }
+  }
+  syncrects(h);
+  return old;
+}
+
+// TCM_GETIMAGELIST, TCM_GETTOOLTIPS, TCM_GETROWCOUNT.
+LRESULT ongetpart(HWND h, UINT msg, WPARAM, LPARAM) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  TabRec *r = tabrec(h);
+  if (!r) return 0;
+  return msg == TCM_GETIMAGELIST ? (LRESULT)r->il : msg == TCM_GETTOOLTIPS ? (LRESULT)r->tip : 1;
+}
+
+LRESULT onadjustrect(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  RECT *rc = (RECT *)lp;
+  if (!rc) return 0;
+  int top;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    TabRec *r = tabrec(h);
+    if (!r) return 0;
+    top = TOP + r->rowh;
+  }
+  // The page lies below the tabs, inside its raised border.
+  int d = wp ? -1 : 1;
+  rc->left += d * 2;
+  rc->right -= d * 2;
+  if (atbottom(h)) {
+    rc->top += d * 2;
+    rc->bottom -= d * (top + 2);
+  } else {
+    rc->top += d * (top + 2);
+    rc->bottom -= d * 2;
+  }
+  return 0;
+}
+
+LRESULT ongetitemrect(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  TabRec *r = tabrec(h);
+  int i = (int)wp;
+  if (!r || !lp || i < 0 || i >= (int)r->items.size()) return FALSE;
+  *(RECT *)lp = r->items[i].rc;
+  return TRUE;
+}
+
+LRESULT onhittest(HWND h, UINT, WPARAM, LPARAM lp) {
+  TCHITTESTINFO *hi = (TCHITTESTINFO *)lp;
+  std::lock_guard<std::recursive_mutex> g(mx);
+  TabRec *r = tabrec(h);
+  if (!r || !hi) return -1;
+  return hittest(*r, hi->pt, &hi->flags);
+}
+
+const MsgRoute routes[] = {
+    {WM_CREATE, oncreate},
+    {WM_DESTROY, ondestroy},
+    {WM_NCDESTROY, onncdestroy},
+    {WM_PAINT, onpaint},
+    {WM_SIZE, onsize},
+    {WM_ERASEBKGND, noerase},
+    {WM_SETFONT, onsetfont},
+    {WM_GETFONT, ongetfont},
+    {WM_NOTIFY, onnotify},
+    {WM_GETDLGCODE, ongetdlgcode},
+    {WM_SETFOCUS, onfocus},
+    {WM_KILLFOCUS, onfocus},
+    {WM_MOUSEMOVE, onmouse},
+    {WM_LBUTTONDOWN, onmouse},
+    {WM_LBUTTONDBLCLK, onmouse},
+    {WM_LBUTTONUP, onmouse},
+    {WM_RBUTTONDOWN, onmouse},
+    {WM_RBUTTONUP, onmouse},
+    {WM_KEYDOWN, onkeydown},
+    {TCM_INSERTITEM, oninsertitem},
+    {TCM_DELETEITEM, ondeleteitem},
+    {TCM_DELETEALLITEMS, ondeleteitem},
+    {TCM_GETITEM, onitem},
+    {TCM_SETITEM, onitem},
+    {TCM_GETITEMCOUNT, ongetitemcount},
+    {TCM_GETCURSEL, ongetcursel},
+    {TCM_GETCURFOCUS, ongetcursel},
+    {TCM_SETCURSEL, onsetcursel},
+    {TCM_SETITEMSIZE, onsetlook},
+    {TCM_SETPADDING, onsetlook},
+    {TCM_SETIMAGELIST, onsetlook},
+    {TCM_GETIMAGELIST, ongetpart},
+    {TCM_GETTOOLTIPS, ongetpart},
+    {TCM_GETROWCOUNT, ongetpart},
+    {TCM_ADJUSTRECT, onadjustrect},
+    {TCM_GETITEMRECT, ongetitemrect},
+    {TCM_HITTEST, onhittest},
+};
+
+}  // namespace
+
+void resettabs() { forgetcontrols(tabs); }
+
+LRESULT CALLBACK tabproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return routemessage(routes, h, msg, wp, lp); }
 
 }  // namespace wa

@@ -33,10 +33,7 @@ std::unordered_map<HWND, ToolbarRec> toolbars;
 const int TOPGAP = 2, BOTTOMGAP = 4, SEPWIDTH = 8;
 const COLORREF MASKCOLOUR = RGB(255, 0, 255);
 
-ToolbarRec *tbrec(HWND h) {
-  auto it = toolbars.find(h);
-  return it == toolbars.end() ? nullptr : &it->second;
-}
+ToolbarRec *tbrec(HWND h) { return controlrec(toolbars, h); }
 
 int indexof(const ToolbarRec &r, int id) {
   for (int i = 0; i < (int)r.buttons.size(); i++)
@@ -489,249 +486,310 @@ LRESULT buttonquery(HWND h, int id, BYTE bits) {
   return i >= 0 && (r->buttons[i].state & bits) ? TRUE : FALSE;
 }
 
-}  // namespace
-
-void resettoolbars() {
-  std::lock_guard<std::recursive_mutex> g(mx);
-  toolbars.clear();
+// ------------------------------------------------------------ handlers
+// The toolbar's owner is its parent until TB_SETPARENT.
+LRESULT oncreate(HWND h, UINT, WPARAM, LPARAM) {
+  opencontrol(h, toolbars, TBSTYLE_TOOLTIPS, [h](ToolbarRec &r) { r.owner = GetParent(h); });
+  layout(h);
+  return 0;
 }
 
-LRESULT CALLBACK toolbarproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-  case WM_CREATE: {
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      ToolbarRec &r = toolbars[h] = ToolbarRec{};
-      r.owner = GetParent(h);
-    }
-    if (GetWindowLongPtr(h, GWL_STYLE) & TBSTYLE_TOOLTIPS) {
-      HWND tip = newtooltip(h);
-      std::lock_guard<std::recursive_mutex> g(mx);
-      if (ToolbarRec *r = tbrec(h)) r->tip = tip;
-    }
-    layout(h);
-    return 0;
-  }
-  case WM_DESTROY: {
-    HWND tip = nullptr;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      if (ToolbarRec *r = tbrec(h)) {
-        tip = r->tip;
-        r->tip = nullptr;
-      }
-    }
-    if (tip) DestroyWindow(tip);
-    break;
-  }
-  case WM_NCDESTROY: {
+LRESULT ondestroy(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  closecontroltip(h, toolbars);
+  return DefWindowProc(h, msg, wp, lp);
+}
+
+LRESULT onncdestroy(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  {
     std::lock_guard<std::recursive_mutex> g(mx);
     if (ToolbarRec *r = tbrec(h)) ImageList_Destroy(r->own);
-    toolbars.erase(h);
-    break;
   }
-  case WM_SIZE:
-  case TB_AUTOSIZE:
-    layout(h);
-    synctools(h);
-    return 0;
-  case WM_PAINT:
-    paint(h);
-    return 0;
-  case WM_ERASEBKGND:
-    return 1;
-  case WM_SETFONT:
-  case WM_GETFONT: {
+  return closecontrol(toolbars, h, msg, wp, lp);
+}
+
+// WM_SIZE, TB_AUTOSIZE.
+LRESULT onsize(HWND h, UINT, WPARAM, LPARAM) {
+  layout(h);
+  synctools(h);
+  return 0;
+}
+
+LRESULT onpaint(HWND h, UINT, WPARAM, LPARAM) {
+  paint(h);
+  return 0;
+}
+
+// WM_SETFONT, WM_GETFONT.
+LRESULT onfont(HWND h, UINT msg, WPARAM wp, LPARAM) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  ToolbarRec *r = tbrec(h);
+  if (!r) return 0;
+  if (msg == WM_SETFONT) r->font = (HFONT)wp;
+  return msg == WM_GETFONT ? (LRESULT)controlfont(r->font) : 0;
+}
+
+// What the tooltip asks goes to the toolbar's owner.
+LRESULT onnotify(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  HWND owner;
+  {
     std::lock_guard<std::recursive_mutex> g(mx);
     ToolbarRec *r = tbrec(h);
-    if (!r) return 0;
-    if (msg == WM_SETFONT) r->font = (HFONT)wp;
-    return msg == WM_GETFONT ? (LRESULT)controlfont(r->font) : 0;
+    owner = r ? r->owner : nullptr;
   }
-  case WM_NOTIFY: {
-    // What the tooltip asks goes to the toolbar's owner.
-    HWND owner;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      ToolbarRec *r = tbrec(h);
-      owner = r ? r->owner : nullptr;
-    }
-    return owner ? SendMessage(owner, WM_NOTIFY, wp, lp) : 0;
-  }
-  case WM_MOUSEMOVE:
-  case WM_LBUTTONDOWN:
-  case WM_LBUTTONDBLCLK:
-  case WM_LBUTTONUP:
-  case WM_RBUTTONDOWN:
-  case WM_RBUTTONUP: {
-    HWND tip;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      ToolbarRec *r = tbrec(h);
-      tip = r ? r->tip : nullptr;
-    }
-    relaytotip(tip, h, msg, wp, lp);
-    POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-    if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) press(h, p);
-    else if (msg == WM_MOUSEMOVE) drag(h, p);
-    else if (msg == WM_LBUTTONUP) release(h, p, false);
-    return 0;
-  }
-  case WM_CANCELMODE:
-    release(h, POINT{-1, -1}, true);
-    return 0;
-  case TB_BUTTONSTRUCTSIZE: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    if (ToolbarRec *r = tbrec(h)) r->structsize = (UINT)wp;
-    return 0;
-  }
-  case TB_ADDBITMAP:
-    return addbitmap(h, (const TBADDBITMAP *)lp);
-  case TB_ADDBUTTONS:
-  case TB_INSERTBUTTON: {
-    if (!lp) return FALSE;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      ToolbarRec *r = tbrec(h);
-      if (!r) return FALSE;
-      int n = msg == TB_ADDBUTTONS ? (int)wp : 1;
-      if (n < 0) return FALSE;
-      auto add = readbuttons(*r, (const BYTE *)lp, n);
-      int at = msg == TB_ADDBUTTONS ? (int)r->buttons.size() : (int)wp;
-      if (at < 0 || at > (int)r->buttons.size()) at = (int)r->buttons.size();
-      if (r->pressed >= at) r->pressed += n;
-      r->buttons.insert(r->buttons.begin() + at, add.begin(), add.end());
-    }
-    rebuild(h);
-    return TRUE;
-  }
-  case TB_DELETEBUTTON: {
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      ToolbarRec *r = tbrec(h);
-      int i = (int)wp;
-      if (!r || i < 0 || i >= (int)r->buttons.size()) return FALSE;
-      r->buttons.erase(r->buttons.begin() + i);
-      if (r->pressed == i) r->pressed = -1;
-      else if (r->pressed > i) r->pressed--;
-    }
-    rebuild(h);
-    return TRUE;
-  }
-  case TB_BUTTONCOUNT: {
+  return owner ? SendMessage(owner, WM_NOTIFY, wp, lp) : 0;
+}
+
+// The mouse: the tooltip hears it all, the left button presses buttons.
+LRESULT onmouse(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  HWND tip;
+  {
     std::lock_guard<std::recursive_mutex> g(mx);
     ToolbarRec *r = tbrec(h);
-    return r ? (LRESULT)r->buttons.size() : 0;
+    tip = r ? r->tip : nullptr;
   }
-  case TB_GETBUTTON: {
+  relaytotip(tip, h, msg, wp, lp);
+  POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) press(h, p);
+  else if (msg == WM_MOUSEMOVE) drag(h, p);
+  else if (msg == WM_LBUTTONUP) release(h, p, false);
+  return 0;
+}
+
+LRESULT oncancelmode(HWND h, UINT, WPARAM, LPARAM) {
+  release(h, POINT{-1, -1}, true);
+  return 0;
+}
+
+LRESULT onbuttonstructsize(HWND h, UINT, WPARAM wp, LPARAM) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  if (ToolbarRec *r = tbrec(h)) r->structsize = (UINT)wp;
+  return 0;
+}
+
+LRESULT onaddbitmap(HWND h, UINT, WPARAM, LPARAM lp) { return addbitmap(h, (const TBADDBITMAP *)lp); }
+
+// TB_ADDBUTTONS, TB_INSERTBUTTON.
+LRESULT onaddbuttons(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!lp) return FALSE;
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    ToolbarRec *r = tbrec(h);
+    if (!r) return FALSE;
+    int n = msg == TB_ADDBUTTONS ? (int)wp : 1;
+    if (n < 0) return FALSE;
+    auto add = readbuttons(*r, (const BYTE *)lp, n);
+    int at = msg == TB_ADDBUTTONS ? (int)r->buttons.size() : (int)wp;
+    if (at < 0 || at > (int)r->buttons.size()) at = (int)r->buttons.size();
+    if (r->pressed >= at) r->pressed += n;
+    r->buttons.insert(r->buttons.begin() + at, add.begin(), add.end());
+  }
+  rebuild(h);
+  return TRUE;
+}
+
+LRESULT ondeletebutton(HWND h, UINT, WPARAM wp, LPARAM) {
+  {
     std::lock_guard<std::recursive_mutex> g(mx);
     ToolbarRec *r = tbrec(h);
     int i = (int)wp;
-    TBBUTTON *out = (TBBUTTON *)lp;
-    if (!r || !out || i < 0 || i >= (int)r->buttons.size()) return FALSE;
-    const TbButton &b = r->buttons[i];
-    *out = TBBUTTON{};
-    out->iBitmap = b.image;
-    out->idCommand = b.id;
-    out->fsState = b.state;
-    out->fsStyle = b.style;
-    out->dwData = b.data;
-    out->iString = b.str;
-    return TRUE;
+    if (!r || i < 0 || i >= (int)r->buttons.size()) return FALSE;
+    r->buttons.erase(r->buttons.begin() + i);
+    if (r->pressed == i) r->pressed = -1;
+    else if (r->pressed > i) r->pressed--;
   }
-  case TB_COMMANDTOINDEX: {
+  rebuild(h);
+  return TRUE;
+}
+
+LRESULT onbuttoncount(HWND h, UINT, WPARAM, LPARAM) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  ToolbarRec *r = tbrec(h);
+  return r ? (LRESULT)r->buttons.size() : 0;
+}
+
+LRESULT ongetbutton(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  ToolbarRec *r = tbrec(h);
+  int i = (int)wp;
+  TBBUTTON *out = (TBBUTTON *)lp;
+  if (!r || !out || i < 0 || i >= (int)r->buttons.size()) return FALSE;
+  const TbButton &b = r->buttons[i];
+  *out = TBBUTTON{};
+  out->iBitmap = b.image;
+  out->idCommand = b.id;
+  out->fsState = b.state;
+  out->fsStyle = b.style;
+  out->dwData = b.data;
+  out->iString = b.str;
+  return TRUE;
+}
+
+LRESULT oncommandtoindex(HWND h, UINT, WPARAM wp, LPARAM) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  ToolbarRec *r = tbrec(h);
+  return r ? indexof(*r, (int)wp) : -1;
+}
+
+// TB_GETITEMRECT (by index), TB_GETRECT (by command id).
+LRESULT ongetrect(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  ToolbarRec *r = tbrec(h);
+  int i = !r ? -1 : msg == TB_GETRECT ? indexof(*r, (int)wp) : (int)wp;
+  if (!r || !lp || i < 0 || i >= (int)r->buttons.size()) return FALSE;
+  *(RECT *)lp = r->buttons[i].rc;
+  return TRUE;
+}
+
+LRESULT onsetstate(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  int i;
+  BYTE old;
+  {
     std::lock_guard<std::recursive_mutex> g(mx);
     ToolbarRec *r = tbrec(h);
-    return r ? indexof(*r, (int)wp) : -1;
+    i = r ? indexof(*r, (int)wp) : -1;
+    if (i < 0) return FALSE;
+    old = r->buttons[i].state;
+    r->buttons[i].state = (BYTE)LOWORD(lp);
+    if (old == r->buttons[i].state) return TRUE;
   }
-  case TB_GETITEMRECT:
-  case TB_GETRECT: {
+  if ((old ^ (BYTE)LOWORD(lp)) & (TBSTATE_HIDDEN | TBSTATE_WRAP)) rebuild(h);
+  else invalidatebutton(h, i);
+  return TRUE;
+}
+
+LRESULT ongetstate(HWND h, UINT, WPARAM wp, LPARAM) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  ToolbarRec *r = tbrec(h);
+  int i = r ? indexof(*r, (int)wp) : -1;
+  return i < 0 ? -1 : r->buttons[i].state;
+}
+
+// A button's state bits, each with the message that sets it and the one
+// that asks for it.
+struct StateBit {
+  UINT set, ask;
+  BYTE bit;
+};
+const StateBit statebits[] = {
+    {TB_CHECKBUTTON, TB_ISBUTTONCHECKED, TBSTATE_CHECKED},
+    {TB_ENABLEBUTTON, TB_ISBUTTONENABLED, TBSTATE_ENABLED},
+    {TB_PRESSBUTTON, TB_ISBUTTONPRESSED, TBSTATE_PRESSED},
+    {TB_HIDEBUTTON, TB_ISBUTTONHIDDEN, TBSTATE_HIDDEN},
+    {TB_INDETERMINATE, TB_ISBUTTONINDETERMINATE, TBSTATE_INDETERMINATE},
+};
+
+// TB_CHECKBUTTON, TB_ENABLEBUTTON, ...: one bit of button wp on or off.
+LRESULT onsetbit(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  for (const StateBit &s : statebits)
+    if (s.set == msg) return setbits(h, (int)wp, s.bit, LOWORD(lp) != 0);
+  return FALSE;
+}
+
+// TB_ISBUTTONCHECKED, TB_ISBUTTONENABLED, ...
+LRESULT onaskbit(HWND h, UINT msg, WPARAM wp, LPARAM) {
+  for (const StateBit &s : statebits)
+    if (s.ask == msg) return buttonquery(h, (int)wp, s.bit);
+  return FALSE;
+}
+
+// TB_SETBUTTONSIZE, TB_SETBITMAPSIZE.
+LRESULT onsetsize(HWND h, UINT msg, WPARAM, LPARAM lp) {
+  int cx = LOWORD(lp), cy = HIWORD(lp);
+  if (cx <= 0 || cy <= 0) return FALSE;
+  {
     std::lock_guard<std::recursive_mutex> g(mx);
     ToolbarRec *r = tbrec(h);
-    int i = !r ? -1 : msg == TB_GETRECT ? indexof(*r, (int)wp) : (int)wp;
-    if (!r || !lp || i < 0 || i >= (int)r->buttons.size()) return FALSE;
-    *(RECT *)lp = r->buttons[i].rc;
-    return TRUE;
-  }
-  case TB_SETSTATE: {
-    int i;
-    BYTE old;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      ToolbarRec *r = tbrec(h);
-      i = r ? indexof(*r, (int)wp) : -1;
-      if (i < 0) return FALSE;
-      old = r->buttons[i].state;
-      r->buttons[i].state = (BYTE)LOWORD(lp);
-      if (old == r->buttons[i].state) return TRUE;
-    }
-    if ((old ^ (BYTE)LOWORD(lp)) & (TBSTATE_HIDDEN | TBSTATE_WRAP)) rebuild(h);
-    else invalidatebutton(h, i);
-    return TRUE;
-  }
-  case TB_GETSTATE: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    ToolbarRec *r = tbrec(h);
-    int i = r ? indexof(*r, (int)wp) : -1;
-    return i < 0 ? -1 : r->buttons[i].state;
-  }
-  case TB_CHECKBUTTON: return setbits(h, (int)wp, TBSTATE_CHECKED, LOWORD(lp) != 0);
-  case TB_ENABLEBUTTON: return setbits(h, (int)wp, TBSTATE_ENABLED, LOWORD(lp) != 0);
-  case TB_PRESSBUTTON: return setbits(h, (int)wp, TBSTATE_PRESSED, LOWORD(lp) != 0);
-  case TB_HIDEBUTTON: return setbits(h, (int)wp, TBSTATE_HIDDEN, LOWORD(lp) != 0);
-  case TB_INDETERMINATE: return setbits(h, (int)wp, TBSTATE_INDETERMINATE, LOWORD(lp) != 0);
-  case TB_ISBUTTONCHECKED: return buttonquery(h, (int)wp, TBSTATE_CHECKED);
-  case TB_ISBUTTONENABLED: return buttonquery(h, (int)wp, TBSTATE_ENABLED);
-  case TB_ISBUTTONPRESSED: return buttonquery(h, (int)wp, TBSTATE_PRESSED);
-  case TB_ISBUTTONHIDDEN: return buttonquery(h, (int)wp, TBSTATE_HIDDEN);
-  case TB_ISBUTTONINDETERMINATE: return buttonquery(h, (int)wp, TBSTATE_INDETERMINATE);
-  case TB_SETBUTTONSIZE:
-  case TB_SETBITMAPSIZE: {
-    int cx = LOWORD(lp), cy = HIWORD(lp);
-    if (cx <= 0 || cy <= 0) return FALSE;
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      ToolbarRec *r = tbrec(h);
-      if (!r) return FALSE;
-      if (msg == TB_SETBUTTONSIZE) r->button = SIZE{cx, cy};
-      else {
-        r->bitmap = SIZE{cx, cy};
-        // Pictures already added keep their size; an empty list takes the new one.
-        if (r->own && ImageList_GetImageCount(r->own) == 0) {
-          ImageList_Destroy(r->own);
-          r->own = nullptr;
-        }
+    if (!r) return FALSE;
+    if (msg == TB_SETBUTTONSIZE) r->button = SIZE{cx, cy};
+    else {
+      r->bitmap = SIZE{cx, cy};
+      // Pictures already added keep their size; an empty list takes the new one.
+      if (r->own && ImageList_GetImageCount(r->own) == 0) {
+        ImageList_Destroy(r->own);
+        r->own = nullptr;
       }
     }
-    if (msg == TB_SETBUTTONSIZE) {
-      layout(h);
-      synctools(h);
-      InvalidateRect(h, nullptr, TRUE);
-    }
-    return TRUE;
   }
-  case TB_GETTOOLTIPS:
-  case TB_SETTOOLTIPS:
-  case TB_SETPARENT:
-  case TB_SETIMAGELIST:
-  case TB_GETIMAGELIST: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    ToolbarRec *r = tbrec(h);
-    if (!r) return 0;
-    LRESULT old = 0;
-    switch (msg) {
-    case TB_GETTOOLTIPS: return (LRESULT)r->tip;
-    case TB_SETTOOLTIPS: r->tip = (HWND)wp; return 0;
-    case TB_SETPARENT: old = (LRESULT)r->owner; r->owner = (HWND)wp; return old;
-    case TB_SETIMAGELIST: old = (LRESULT)(r->set ? r->set : r->own); r->set = (HIMAGELIST)lp; break;
-    case TB_GETIMAGELIST: return (LRESULT)(r->set ? r->set : r->own);
-    }
+  if (msg == TB_SETBUTTONSIZE) {
+    layout(h);
+    synctools(h);
     InvalidateRect(h, nullptr, TRUE);
-    return old;
   }
-  }
-  return DefWindowProc(h, msg, wp, lp);
+  return TRUE;
 }
+
+// TB_GETTOOLTIPS, TB_SETTOOLTIPS, TB_SETPARENT, TB_SETIMAGELIST,
+// TB_GETIMAGELIST: the windows and pictures the toolbar works with.
+LRESULT onparts(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  ToolbarRec *r = tbrec(h);
+  if (!r) return 0;
+  LRESULT old = 0;
+  switch (msg) {
+  case TB_GETTOOLTIPS: return (LRESULT)r->tip;
+  case TB_SETTOOLTIPS: r->tip = (HWND)wp; return 0;
+  case TB_SETPARENT: old = (LRESULT)r->owner; r->owner = (HWND)wp; return old;
+  case TB_SETIMAGELIST: old = (LRESULT)(r->set ? r->set : r->own); r->set = (HIMAGELIST)lp; break;
+  case TB_GETIMAGELIST: return (LRESULT)(r->set ? r->set : r->own);
+  }
+  InvalidateRect(h, nullptr, TRUE);
+  return old;
+}
+
+const MsgRoute routes[] = {
+    {WM_CREATE, oncreate},
+    {WM_DESTROY, ondestroy},
+    {WM_NCDESTROY, onncdestroy},
+    {WM_SIZE, onsize},
+    {TB_AUTOSIZE, onsize},
+    {WM_PAINT, onpaint},
+    {WM_ERASEBKGND, noerase},
+    {WM_SETFONT, onfont},
+    {WM_GETFONT, onfont},
+    {WM_NOTIFY, onnotify},
+    {WM_MOUSEMOVE, onmouse},
+    {WM_LBUTTONDOWN, onmouse},
+    {WM_LBUTTONDBLCLK, onmouse},
+    {WM_LBUTTONUP, onmouse},
+    {WM_RBUTTONDOWN, onmouse},
+    {WM_RBUTTONUP, onmouse},
+    {WM_CANCELMODE, oncancelmode},
+    {TB_BUTTONSTRUCTSIZE, onbuttonstructsize},
+    {TB_ADDBITMAP, onaddbitmap},
+    {TB_ADDBUTTONS, onaddbuttons},
+    {TB_INSERTBUTTON, onaddbuttons},
+    {TB_DELETEBUTTON, ondeletebutton},
+    {TB_BUTTONCOUNT, onbuttoncount},
+    {TB_GETBUTTON, ongetbutton},
+    {TB_COMMANDTOINDEX, oncommandtoindex},
+    {TB_GETITEMRECT, ongetrect},
+    {TB_GETRECT, ongetrect},
+    {TB_SETSTATE, onsetstate},
+    {TB_GETSTATE, ongetstate},
+    {TB_CHECKBUTTON, onsetbit},
+    {TB_ENABLEBUTTON, onsetbit},
+    {TB_PRESSBUTTON, onsetbit},
+    {TB_HIDEBUTTON, onsetbit},
+    {TB_INDETERMINATE, onsetbit},
+    {TB_ISBUTTONCHECKED, onaskbit},
+    {TB_ISBUTTONENABLED, onaskbit},
+    {TB_ISBUTTONPRESSED, onaskbit},
+    {TB_ISBUTTONHIDDEN, onaskbit},
+    {TB_ISBUTTONINDETERMINATE, onaskbit},
+    {TB_SETBUTTONSIZE, onsetsize},
+    {TB_SETBITMAPSIZE, onsetsize},
+    {TB_GETTOOLTIPS, onparts},
+    {TB_SETTOOLTIPS, onparts},
+    {TB_SETPARENT, onparts},
+    {TB_SETIMAGELIST, onparts},
+    {TB_GETIMAGELIST, onparts},
+};
+
+}  // namespace
+
+void resettoolbars() { forgetcontrols(toolbars); }
+
+LRESULT CALLBACK toolbarproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return routemessage(routes, h, msg, wp, lp); }
 
 }  // namespace wa
 
