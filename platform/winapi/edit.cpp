@@ -73,12 +73,9 @@ static HFONT editfont(HWND h) {
   WndRec *w = wndl(h);
   return controlfont(w ? w->font : nullptr);
 }
-static void measure(HWND h, HDC dc, EditLook &k) {
+// The client area and the style's part of the look.
+static void placelook(HWND h, EditLook &k) {
   DWORD st = styleof(h);
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  k.lh = std::max<int>(1, tm.tmHeight);
-  GetCharWidth32(dc, 0, 255, k.cw);
   RECT cr;
   GetClientRect(h, &cr);
   k.width = cr.right;
@@ -88,13 +85,40 @@ static void measure(HWND h, HDC dc, EditLook &k) {
   k.wrap = multi && !(st & (ES_AUTOHSCROLL | WS_HSCROLL));
   k.password = !multi && (st & ES_PASSWORD);
 }
+// dc has the control's font selected.
+static void measure(HWND h, HDC dc, EditLook &k) {
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  k.lh = std::max<int>(1, tm.tmHeight);
+  GetCharWidth32(dc, 0, 255, k.cw);
+  placelook(h, k);
+}
+// The look without drawing: the font is measured once, again only when
+// the control gets another font (a font handle is never reused).
 static bool lookof(HWND h, EditLook &k) {
+  HFONT font = editfont(h);
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    EditState *e = editl(h);
+    if (e && e->measured == font && e->charwidths.size() == 256) {
+      k.lh = e->lineheight;
+      std::copy(e->charwidths.begin(), e->charwidths.end(), k.cw);
+      placelook(h, k);
+      return true;
+    }
+  }
   HDC dc = GetDC(h);
   if (!dc) return false;
-  HGDIOBJ old = SelectObject(dc, editfont(h));
+  HGDIOBJ old = SelectObject(dc, font);
   measure(h, dc, k);
   SelectObject(dc, old);
   ReleaseDC(h, dc);
+  std::lock_guard<std::recursive_mutex> g(mx);
+  if (EditState *e = editl(h)) {
+    e->measured = font;
+    e->lineheight = k.lh;
+    e->charwidths.assign(k.cw, k.cw + 256);
+  }
   return true;
 }
 static int charw(const EditLook &k, unsigned char c) { return k.cw[k.password ? '*' : c]; }
@@ -124,15 +148,21 @@ static void rowsof(const EditLook &k, const char *p, int n, std::vector<int> &ro
   }
 }
 static int visiblerows(const EditLook &k) { return std::max(1, (k.height - k.top) / k.lh); }
+// How many rows line l of a multi-line text takes; rows gets where they
+// begin when it wraps. A text that does not wrap has a row a line.
+static int rowcount(const EditLook &k, const EditState *e, int l, std::vector<int> &rows) {
+  if (!k.wrap) return 1;
+  rowsof(k, e->text.data() + e->starts[l], linelen(e->text, e->starts, l), rows);
+  return (int)rows.size();
+}
 
 // The caret's place in the client area (x before scrolling), lock held.
-static POINT caretplace(const EditState *e, bool multi, const EditLook &k, int *row) {
+static POINT caretplace(const EditState *e, bool multi, const EditLook &k, int *row, std::vector<int> &rows) {
   const std::vector<int> &s = lines(e, multi);
   int pos = std::min<int>(e->selend, (int)e->text.size());
   int line = lineof(s, pos);
   const char *p = e->text.data() + s[line];
   int n = multi ? linelen(e->text, s, line) : (int)e->text.size();
-  std::vector<int> rows;
   rowsof(k, p, n, rows);
   int r = (int)(std::upper_bound(rows.begin(), rows.end(), pos - s[line]) - rows.begin()) - 1;
   // A wrap point shows the caret at the start of the next row.
@@ -154,7 +184,8 @@ static void showcaret(HWND h) {
     EditState *e = editl(h);
     if (!e) return;
     int row = 0;
-    POINT c = caretplace(e, multi, k, &row);
+    std::vector<int> rows;
+    POINT c = caretplace(e, multi, k, &row, rows);
     int room = std::max(1, k.width - 2 * k.left);
     if (!k.wrap) {
       int x = e->xoffset;
@@ -175,19 +206,15 @@ static void showcaret(HWND h) {
         moved = true;
       } else {
         // Rows from the first visible line down to the caret's.
-        std::vector<int> rows;
         int used = row + 1;
-        for (int l = line - 1; l >= e->firstline && used <= vis; l--) {
-          rowsof(k, e->text.data() + s[l], linelen(e->text, s, l), rows);
-          used += (int)rows.size();
-        }
+        for (int l = line - 1; l >= e->firstline && used <= vis; l--) used += rowcount(k, e, l, rows);
         if (used > vis) {
           int f = line;
           used = row + 1;
           while (f > 0) {
-            rowsof(k, e->text.data() + s[f - 1], linelen(e->text, s, f - 1), rows);
-            if (used + (int)rows.size() > vis) break;
-            used += (int)rows.size();
+            int n = rowcount(k, e, f - 1, rows);
+            if (used + n > vis) break;
+            used += n;
             f--;
           }
           if (f != e->firstline) {
@@ -197,12 +224,7 @@ static void showcaret(HWND h) {
         }
       }
       int y = 0;
-      std::vector<int> rows;
-      for (int l = e->firstline; l < line; l++) {
-        rowsof(k, e->text.data() + s[l], linelen(e->text, s, l), rows);
-        y += (int)rows.size();
-        if (y > vis) break;
-      }
+      for (int l = e->firstline; l < line && y <= vis; l++) y += rowcount(k, e, l, rows);
       at.y = k.top + (y + row) * k.lh;
       nlines = (int)s.size();
       first = e->firstline;
@@ -233,7 +255,9 @@ static void showcaret(HWND h) {
         IsWindowVisible(h))
       ncinvalidate(h);
   }
-  if (GetFocus() == h) SetCaretPos(at.x, at.y);
+  // Text written below the caret's line leaves the caret where it was.
+  POINT was;
+  if (GetFocus() == h && !(GetCaretPos(&was) && was.x == at.x && was.y == at.y)) SetCaretPos(at.x, at.y);
 }
 
 // The character position nearest a client point.
