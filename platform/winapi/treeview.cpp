@@ -48,6 +48,10 @@ struct TreeState {
   HTREEITEM lastpress = nullptr;
   DWORD lastpresstime = 0;
   HFONT bold = nullptr, boldof = nullptr;
+  // The row height from the font and image lists, measured once for each
+  // font: a device context for every insert cost more than the insert.
+  int rowh = 0;
+  HFONT rowhfont = nullptr;
 };
 
 TreeState *tv(HWND h) { return (TreeState *)GetWindowLongPtr(h, 0); }
@@ -87,8 +91,10 @@ int cmptext(const std::string &a, const std::string &b) {
 HFONT fontof(HWND h) { return controlfont((HFONT)SendMessage(h, WM_GETFONT, 0, 0)); }
 int rowheight(HWND h, TreeState *t) {
   if (t->itemheight > 0) return t->itemheight;
+  HFONT font = fontof(h);
+  if (t->rowh > 0 && t->rowhfont == font) return t->rowh;
   HDC dc = GetDC(h);
-  HGDIOBJ old = SelectObject(dc, fontof(h));
+  HGDIOBJ old = SelectObject(dc, font);
   TEXTMETRIC tm{};
   GetTextMetrics(dc, &tm);
   SelectObject(dc, old);
@@ -97,7 +103,8 @@ int rowheight(HWND h, TreeState *t) {
   int cx, cy;
   if (t->normal && ImageList_GetIconSize(t->normal, &cx, &cy)) ih = std::max(ih, cy);
   if (t->stateil && ImageList_GetIconSize(t->stateil, &cx, &cy)) ih = std::max(ih, cy);
-  return std::max(ih, 1);
+  t->rowhfont = font;
+  return t->rowh = std::max(ih, 1);
 }
 
 LRESULT notify(HWND h, UINT code, NMHDR *hdr) { return notifycontrol(h, nullptr, (int)code, hdr); }
@@ -163,21 +170,30 @@ void addvisible(TreeState *t, TvNode *p, int level) {
 }
 void updatescroll(HWND h, TreeState *t);
 int textwidth(HWND h, TvNode *n, HDC dc);
+// What every row's right edge is made of besides its level and text.
+struct RowParts {
+  int base = 0, images = 0, states = 0;
+  RowParts(HWND h, TreeState *t) {
+    int cx = 0, cy = 0;
+    if (t->normal && ImageList_GetIconSize(t->normal, &cx, &cy)) images = cx;
+    if (t->stateil && ImageList_GetIconSize(t->stateil, &cx, &cy)) states = cx;
+    base = (styleof(h) & TVS_LINESATROOT) ? t->indent : 0;
+  }
+  // Texts the parent hands out count once they have been drawn; dc, when
+  // given, has the font selected.
+  int rightedge(HWND h, TreeState *t, TvNode *n, HDC dc) const {
+    int w = n->textcb ? std::max(0, n->textw) : textwidth(h, n, dc);
+    int st = (n->state & TVIS_STATEIMAGEMASK) ? states : 0;
+    return base + n->level * t->indent + st + images + w;
+  }
+};
 // The right edge of the widest visible row, for the horizontal scroll bar.
-// Texts the parent hands out count once they have been drawn.
 void measure(HWND h, TreeState *t) {
-  int cx = 0, cy = 0, images = 0, states = 0;
-  if (t->normal && ImageList_GetIconSize(t->normal, &cx, &cy)) images = cx;
-  if (t->stateil && ImageList_GetIconSize(t->stateil, &cx, &cy)) states = cx;
-  int base = (styleof(h) & TVS_LINESATROOT) ? t->indent : 0;
+  RowParts parts(h, t);
   HDC dc = GetDC(h);
   HGDIOBJ old = SelectObject(dc, fontof(h));
   t->extent = 0;
-  for (TvNode *n : t->vis) {
-    int w = n->textcb ? std::max(0, n->textw) : textwidth(h, n, dc);
-    int st = (n->state & TVIS_STATEIMAGEMASK) ? states : 0;
-    t->extent = std::max(t->extent, base + n->level * t->indent + st + images + w);
-  }
+  for (TvNode *n : t->vis) t->extent = std::max(t->extent, parts.rightedge(h, t, n, dc));
   SelectObject(dc, old);
   ReleaseDC(h, dc);
 }
@@ -455,6 +471,47 @@ void sortkids(TvNode *p, const std::function<bool(TvNode *, TvNode *)> &less) {
   p->posvalid = 0;
 }
 
+// The last visible row of n's subtree: n, or the last of its open kids'.
+TvNode *lastrow(TvNode *n) {
+  while ((n->state & TVIS_EXPANDED) && !n->kids.empty()) n = n->kids.back();
+  return n;
+}
+
+// An item that lands after every visible row (a list filled in order)
+// joins the rows as it is, without laying them all out again; the picture
+// changes only when the row shows. Answers false when the rows must be
+// laid out again.
+bool appendrow(HWND h, TreeState *t, TvNode *n) {
+  TvNode *p = n->parent;
+  if (t->visdirty || !n->kids.empty()) return false;
+  bool shown = p == &t->root || ((p->state & TVIS_EXPANDED) && p->visgen == t->visgen);
+  if (!shown) return false;
+  int at = posof(n);
+  TvNode *before = at > 0 ? lastrow(p->kids[at - 1]) : p;
+  if (before == &t->root ? !t->vis.empty() : (t->vis.empty() || t->vis.back() != before)) return false;
+  // The parent had no kids: its button appears.
+  if (p != &t->root && p->kids.size() == 1) InvalidateRect(h, nullptr, TRUE);
+  n->level = p == &t->root ? 0 : p->level + 1;
+  n->visgen = t->visgen;
+  n->row = (int)t->vis.size();
+  t->vis.push_back(n);
+  t->extent = std::max(t->extent, RowParts(h, t).rightedge(h, t, n, nullptr));
+  updatescroll(h, t);
+  int ih = rowheight(h, t);
+  RECT rc;
+  GetClientRect(h, &rc);
+  int y = (n->row - t->top) * ih;
+  if (at > 0 && before != p->kids[at - 1]) {
+    // The open sibling's line now goes on down past its rows.
+    InvalidateRect(h, nullptr, TRUE);
+  } else if (y < rc.bottom) {
+    // The row and the one above it (its lines and the last row's end).
+    RECT row{0, std::max(0, y - ih), rc.right, y + ih};
+    InvalidateRect(h, &row, TRUE);
+  }
+  return true;
+}
+
 HTREEITEM insert(HWND h, TreeState *t, const TVINSERTSTRUCT *is) {
   if (!is) return nullptr;
   TvNode *p = parentnode(t, is->hParent);
@@ -497,6 +554,7 @@ HTREEITEM insert(HWND h, TreeState *t, const TVINSERTSTRUCT *is) {
   p->posvalid = std::min(p->posvalid, at);
   HTREEITEM r = n->h;
   t->items.emplace(r, std::move(own));
+  if (appendrow(h, t, n)) return r;
   if (p == &t->root || (p->state & TVIS_EXPANDED)) changed(h, t);
   else if (p->kids.size() == 1) InvalidateRect(h, nullptr, TRUE);   // its button appears
   return r;
@@ -1035,6 +1093,7 @@ LRESULT onsetimagelist(HWND h, TreeState *t, UINT, WPARAM wp, LPARAM lp) {
   HIMAGELIST &slot = wp == TVSIL_STATE ? t->stateil : t->normal;
   HIMAGELIST old = slot;
   if (wp == TVSIL_STATE || wp == TVSIL_NORMAL) slot = (HIMAGELIST)lp;
+  t->rowh = 0;
   changed(h, t);
   return (LRESULT)old;
 }
