@@ -226,6 +226,19 @@ void settop(HWND h, TreeState *t, int top) {
   }
   SetScrollPos(h, SB_VERT, t->top, TRUE);
 }
+// Sets a bar; a change is drawn with the frame at the next paint, so that
+// a tree filled an item at a time is not drawn at every item.
+void setbar(HWND h, int bar, const SCROLLINFO &si) {
+  SCROLLINFO was{}, now{};
+  was.cbSize = now.cbSize = sizeof was;
+  was.fMask = now.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  GetScrollInfo(h, bar, &was);
+  SetScrollInfo(h, bar, &si, FALSE);
+  GetScrollInfo(h, bar, &now);
+  if ((now.nMin != was.nMin || now.nMax != was.nMax || now.nPage != was.nPage || now.nPos != was.nPos) &&
+      IsWindowVisible(h))
+    ncinvalidate(h);
+}
 void updatescroll(HWND h, TreeState *t) {
   int n = (int)t->vis.size(), page = pagerows(h, t);
   if (t->top > std::max(0, n - page)) t->top = std::max(0, n - page);
@@ -236,7 +249,7 @@ void updatescroll(HWND h, TreeState *t) {
   si.nMax = std::max(0, n - 1);
   si.nPage = (UINT)page;
   si.nPos = t->top;
-  SetScrollInfo(h, SB_VERT, &si, TRUE);
+  setbar(h, SB_VERT, si);
   ShowScrollBar(h, SB_VERT, n > page);
   RECT rc;
   GetClientRect(h, &rc);
@@ -248,7 +261,7 @@ void updatescroll(HWND h, TreeState *t) {
   si.nMax = std::max(0, t->extent - 1);
   si.nPage = (UINT)std::max(0, (int)rc.right);
   si.nPos = t->left;
-  SetScrollInfo(h, SB_HORZ, &si, TRUE);
+  setbar(h, SB_HORZ, si);
   ShowScrollBar(h, SB_HORZ, t->extent > rc.right);
 }
 void setleft(HWND h, TreeState *t, int left) {
