@@ -6,8 +6,8 @@
 // lines alone, without the start-up, the load of the settings and the quit,
 // which differ between the modes and are no part of a line's cost. The
 // figure judged is the CPU time per line (the wall time is shown beside it):
-// "ok" when a line into the window costs at most 10 times a batch line,
-// else "TOO SLOW" and exit code 1. A benchmark, not a test: ctest does not
+// "ok" when a line into the window costs at most 3 times a batch line,
+// else "TOO SLOW" and exit code 1. Every run stays on one processor. A benchmark, not a test: ctest does not
 // run it.
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +18,7 @@
 namespace {
 
 const int kRuns = 5;
-const double kMostTimes = 10;
+const double kMostTimes = 3;
 
 // The command file: the command window opened, count lines printed.
 bool writecmds(const std::string &path, long count) {
@@ -35,6 +35,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "usage: cmdwinbench [LINES] (1 to 10000000)\n");
     return 1;
   }
+  int cpu = benchkit::staysonecpu();
   std::string d = benchkit::tempdir("cmdwinbench");
   if (d.empty()) return 1;
   if (!writecmds(d + "/none.in", 0) || !writecmds(d + "/lines.in", lines)) {
@@ -53,8 +54,8 @@ int main(int argc, char **argv) {
     return 1;
   }
   auto us = [lines](double secs) { return secs / (double)lines * 1e6; };
-  printf("%ld lines, medians of %d runs each, start-up subtracted (a run printing no line), load %.2f\n", lines,
-         kRuns, benchkit::loadavg());
+  printf("%ld lines, medians of %d runs each on processor %d, start-up subtracted (a run printing no line), load %.2f\n",
+         lines, kRuns, cpu, benchkit::loadavg());
   printf("  command window: %.3f s with start-up, %.1f us a line (CPU %.1f us)\n", g.second, us(g.difference),
          us(g.differencecpu));
   printf("  tev -c:         %.3f s with start-up, %.1f us a line (CPU %.1f us)\n", b.second, us(b.difference),

@@ -19,7 +19,7 @@
 
 namespace {
 
-enum { PANEID = 1100, EDITID = 1100, HISTORYMAX = 20, PROMPTLEN = 4, PAINTTIMER = 1, PAINTGAP = 40 };
+enum { PANEID = 1100, EDITID = 1100, HISTORYMAX = 20, PROMPTLEN = 4, PAINTTIMER = 1 };
 const char kPrompt[] = "Tev>";
 
 struct CmdWindow {
@@ -32,8 +32,7 @@ struct CmdWindow {
   // Painting while commands write: at most one paint per PAINTGAP ms while
   // a command file or a typed command runs; a paint put off is owed.
   bool typedbusy;
-  bool owed, owedframe, timer;
-  DWORD lastpaint, lastframe;
+  PaintGate gate;
 };
 CmdWindow cmdwin;
 
@@ -145,33 +144,11 @@ LRESULT character(HWND h, WPARAM ch, LPARAM lp, bool typed) {
 // painted at most every PAINTGAP ms while commands run, and the paint put
 // off follows on a timer or when the commands end.
 LRESULT paint(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  DWORD now = GetTickCount();
-  bool busy = cmdstate.incmdfile > 0 || cmdwin.typedbusy;
-  bool frame = msg == WM_NCPAINT;
-  DWORD &last = frame ? cmdwin.lastframe : cmdwin.lastpaint;
-  if (busy && now - last < PAINTGAP) {
-    if (frame) {
-      cmdwin.owedframe = true;
-    } else {
-      ValidateRect(h, nullptr);
-      cmdwin.owed = true;
-    }
-    if (!cmdwin.timer) SetTimer(h, PAINTTIMER, PAINTGAP, nullptr);
-    cmdwin.timer = true;
-    return 0;
-  }
-  last = now;
+  if (PutOffPaint(cmdwin.gate, h, msg, cmdstate.incmdfile > 0 || cmdwin.typedbusy, PAINTTIMER)) return 0;
   return editproc(h, msg, wp, lp);
 }
 
-// The paints put off: the text, and the frame when it was owed too.
-void repaintowed(HWND edit, UINT now) {
-  KillTimer(edit, PAINTTIMER);
-  cmdwin.timer = false;
-  if (cmdwin.owedframe) RedrawWindow(edit, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | now);
-  else if (cmdwin.owed) RedrawWindow(edit, nullptr, nullptr, RDW_INVALIDATE | now);
-  cmdwin.owed = cmdwin.owedframe = false;
-}
+void repaintowed(HWND edit, UINT now) { RepaintOwed(cmdwin.gate, edit, PAINTTIMER, now); }
 
 LRESULT CALLBACK WinCmdProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
@@ -277,7 +254,7 @@ std::string readcmdfile(const char *key) {
 
 void FlushCommandWindow(void) {
   HWND edit = guiwnds.cmdedit;
-  if (!edit || !(cmdwin.owed || cmdwin.owedframe)) return;
+  if (!edit || !(cmdwin.gate.owed || cmdwin.gate.owedframe)) return;
   repaintowed(edit, RDW_UPDATENOW);
 }
 
@@ -325,7 +302,7 @@ HWND ShowCommandWindow(int show) {
   SetWindowLongPtr(pane, WW_PANE_MENUBAR, (LONG_PTR)bar);
   SetWindowLongPtr(host, WW_HOST_PANE0, (LONG_PTR)pane);
   LayoutHost(host);
-  cmdwin.owed = cmdwin.owedframe = cmdwin.timer = false;
+  cmdwin.gate.owed = cmdwin.gate.owedframe = cmdwin.gate.timer = false;
   cmdwin.host = host;
   guiwnds.cmdwnd = pane;
   CheckBarButton(300, 1);

@@ -26,3 +26,31 @@ int PumpCommandFileMessages(void) {
   }
   return closewanted;
 }
+
+bool PutOffPaint(PaintGate &gate, HWND h, UINT msg, bool busy, UINT timerid) {
+  DWORD now = GetTickCount();
+  bool frame = msg == WM_NCPAINT;
+  DWORD &last = frame ? gate.lastframe : gate.lastpaint;
+  if (!busy || now - last >= PAINTGAP) {
+    last = now;
+    return false;
+  }
+  if (frame) {
+    gate.owedframe = true;
+  } else {
+    ValidateRect(h, nullptr);
+    gate.owed = true;
+  }
+  if (!gate.timer) SetTimer(h, timerid, PAINTGAP, nullptr);
+  gate.timer = true;
+  return true;
+}
+
+// The text, and the frame when it was owed too.
+void RepaintOwed(PaintGate &gate, HWND h, UINT timerid, UINT now) {
+  KillTimer(h, timerid);
+  gate.timer = false;
+  if (gate.owedframe) RedrawWindow(h, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | now);
+  else if (gate.owed) RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | now);
+  gate.owed = gate.owedframe = false;
+}

@@ -36,6 +36,21 @@ void CloseMainWindow(void);
 // frame is taken and not dispatched: answers 1 when one was taken.
 int PumpCommandFileMessages(void);
 
+// A window that commands write to faster than anyone reads (the command
+// window, the monitor tree) is painted at most every PAINTGAP ms while they
+// run: a paint put off is owed and follows on the window's timer or when
+// the commands end.
+enum { PAINTGAP = 40 };
+struct PaintGate {
+  bool owed, owedframe, timer;
+  DWORD lastpaint, lastframe;
+};
+// For a WM_PAINT or WM_NCPAINT of h: answers true when it is put off (busy:
+// commands run), false when the window paints now.
+bool PutOffPaint(PaintGate &gate, HWND h, UINT msg, bool busy, UINT timerid);
+// The paints put off, now: now is 0 or RDW_UPDATENOW.
+void RepaintOwed(PaintGate &gate, HWND h, UINT timerid, UINT now);
+
 // The "Error" box owned by a window (texts end with a null pointer); no
 // foreground request, no capture.
 void ErrorBoxFor(HWND owner, const char *text, ...);

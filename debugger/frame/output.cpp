@@ -87,10 +87,14 @@ static void writebeforeprompt(HWND edit, const char *text, size_t length) {
   waiting.at = at + (int)ins.size();
   waiting.linedone = linedone;
   if (first) ins += "\r\n";
+  // The caret goes to the text's place and back behind the prompt: hidden
+  // meanwhile, it is shown (and its place on the screen worked out) once.
+  HideCaret(edit);
   insertat(edit, at, ins);
   waiting.promptline = lastlinestart(edit);
   int now = GetWindowTextLength(edit) - fromend;
   SendMessage(edit, EM_SETSEL, now, now);
+  ShowCaret(edit);
 }
 
 // At the end of the text: the lines go in together, each ended as the

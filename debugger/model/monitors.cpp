@@ -5,7 +5,11 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "command/messages.h"
 #include "frame/callbacks.h"
@@ -13,6 +17,50 @@
 
 MonitorState monstate;
 MonitorViews monviews;
+
+// Indexes of the list, kept with it so that adding one of many monitors
+// costs no walk of the others: the entries by number (the list's order),
+// the numbers below the highest that are free, and the entries by their
+// expression (two entries may come to share one when the window lengthens
+// an expression; a lookup takes the lower number, as a walk of the list
+// would).
+namespace {
+std::map<int32_t, MonitorEntry *> bynumber;
+std::set<int32_t> freenumbers;
+std::unordered_multimap<std::string, MonitorEntry *> byexpr;
+
+MonitorEntry *findexpr(const char *expr) {
+  MonitorEntry *found = nullptr;
+  auto range = byexpr.equal_range(expr);
+  for (auto i = range.first; i != range.second; ++i)
+    if (!found || i->second->number < found->number) found = i->second;
+  return found;
+}
+
+void unindexexpr(MonitorEntry *m) {
+  auto range = byexpr.equal_range(m->expr);
+  for (auto i = range.first; i != range.second; ++i)
+    if (i->second == m) {
+      byexpr.erase(i);
+      return;
+    }
+}
+
+// The entry leaves the list (its predecessor's link given) and the indexes.
+void unlinkentry(MonitorEntry **link) {
+  MonitorEntry *m = *link;
+  *link = m->next;
+  unindexexpr(m);
+  bynumber.erase(m->number);
+  if (bynumber.empty() || m->number > bynumber.rbegin()->first) {
+    // The highest went: free numbers above the new highest are no gaps.
+    int32_t top = bynumber.empty() ? 0 : bynumber.rbegin()->first;
+    freenumbers.erase(freenumbers.upper_bound(top), freenumbers.end());
+  } else {
+    freenumbers.insert(m->number);
+  }
+}
+}  // namespace
 
 static char storedformat(int f) {
   if (f == 's' || f == 'c') return (char)toupper(f);
@@ -50,24 +98,34 @@ MonitorEntry *copymonitor(MonitorEntry *parent, const char *expr) {
 
 void setmonexpr(MonitorEntry *m, const char *expr) {
   char *copy = strdup(expr);
+  // Only entries of the list are indexed; an expansion copy is not.
+  bool listed = m->number > 0 && bynumber.count(m->number) && bynumber[m->number] == m;
+  if (listed) unindexexpr(m);
   free(m->expr);
   m->expr = copy;
+  if (listed) byexpr.emplace(m->expr, m);
 }
 
 static MonitorEntry *newentry(const char *expr, int format) {
-  // The lowest number not in use, and its place in the list.
+  // The lowest number not in use, and its place in the list: after the
+  // entry with the next lower number.
   int32_t n = 1;
-  MonitorEntry **link = &monstate.list;
-  while (*link && (*link)->number == n) {
-    link = &(*link)->next;
-    n++;
+  if (!freenumbers.empty()) {
+    n = *freenumbers.begin();
+    freenumbers.erase(freenumbers.begin());
+  } else if (!bynumber.empty()) {
+    n = bynumber.rbegin()->first + 1;
   }
+  auto below = bynumber.lower_bound(n);
+  MonitorEntry **link = below == bynumber.begin() ? &monstate.list : &std::prev(below)->second->next;
   MonitorEntry *m = (MonitorEntry *)AllocNode(sizeof(MonitorEntry), *link);
   m->expr = strdup(expr);
   m->number = n;
   m->on = 1;
   m->format = storedformat(format);
   *link = m;
+  bynumber.emplace(n, m);
+  byexpr.emplace(m->expr, m);
   return m;
 }
 
@@ -80,11 +138,10 @@ static void showentry(MonitorEntry *m) {
 }
 
 MonitorEntry *addmonitor(const char *expr, int format) {
-  for (MonitorEntry *m = monstate.list; m; m = m->next)
-    if (strcmp(m->expr, expr) == 0) {
-      m->format = storedformat(format);
-      return m;
-    }
+  if (MonitorEntry *m = findexpr(expr)) {
+    m->format = storedformat(format);
+    return m;
+  }
   MonitorEntry *m = newentry(expr, format);
   showentry(m);
   return m;
@@ -96,9 +153,7 @@ MonitorEntry *addmemmonitor(const char *addrtext, uint32_t value, int unitid) {
   std::string_view t(addrtext);
   char *expr = (char *)malloc(t.size() + 5);
   snprintf(expr, t.size() + 5, "[%s]%s", addrtext, suffix);
-  MonitorEntry *m = nullptr;
-  for (MonitorEntry *e = monstate.list; e && !m; e = e->next)
-    if (strcmp(e->expr, expr) == 0) m = e;
+  MonitorEntry *m = findexpr(expr);
   if (!m) {
     m = newentry(expr, 'x');
     showentry(m);
@@ -119,7 +174,7 @@ int delmonitor(int n) {
       continue;
     }
     if (monviews.removeitem) monviews.removeitem(m);
-    *link = m->next;
+    unlinkentry(link);
     freeentry(m);
     if (n != -1) return 1;
   }
@@ -129,9 +184,8 @@ int delmonitor(int n) {
 }
 
 int delmonexpr(const char *expr) {
-  for (MonitorEntry *m = monstate.list; m; m = m->next)
-    if (strcmp(m->expr, expr) == 0) return delmonitor(m->number);
-  return 0;
+  MonitorEntry *m = findexpr(expr);
+  return m ? delmonitor(m->number) : 0;
 }
 
 // The window's items go with their entries: an item left behind would name
@@ -139,7 +193,7 @@ int delmonexpr(const char *expr) {
 void freemonitors(void) {
   while (MonitorEntry *m = monstate.list) {
     if (monviews.removeitem) monviews.removeitem(m);
-    monstate.list = m->next;
+    unlinkentry(&monstate.list);
     freeentry(m);
   }
 }

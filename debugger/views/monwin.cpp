@@ -25,7 +25,7 @@
 
 namespace {
 
-enum { PANEID = 1100, MW_REFRESH = WM_APP + 0x42, REFRESHTIMER = 1, MINGAP = 40 };
+enum { PANEID = 1100, MW_REFRESH = WM_APP + 0x42, REFRESHTIMER = 1, TREEPAINTTIMER = 2, MINGAP = 40 };
 
 // The window's globals: one monitor window at most.
 struct MonitorWindow {
@@ -50,6 +50,9 @@ struct MonitorWindow {
   // it follows on a timer, and at the latest when the file ends.
   DWORD lastrefresh, gap;
   bool owed;
+  // A file that adds many monitors moves the tree's scroll bars at every
+  // one: the tree is painted at most every PAINTGAP ms while it runs.
+  PaintGate paintgate;
 };
 MonitorWindow monwindow;
 
@@ -388,6 +391,13 @@ LRESULT CALLBACK MonitorTreeProc(HWND tree, UINT msg, WPARAM wp, LPARAM lp) {
     rightbutton(tree, lp, wp);
     return 0;
   }
+  if ((msg == WM_PAINT || msg == WM_NCPAINT) &&
+      PutOffPaint(monwindow.paintgate, tree, msg, cmdstate.incmdfile > 0, TREEPAINTTIMER))
+    return 0;
+  if (msg == WM_TIMER && wp == TREEPAINTTIMER) {
+    RepaintOwed(monwindow.paintgate, tree, TREEPAINTTIMER, 0);
+    return 0;
+  }
   return CallWindowProc(monwindow.treeproc, tree, msg, wp, lp);
 }
 
@@ -493,6 +503,7 @@ HWND ShowMonitorWindow(int show) {
   monwindow.host = host;
   monwindow.pane = guiwnds.monwnd = pane;
   monwindow.guithread = GetCurrentThreadId();
+  monwindow.paintgate = PaintGate{};
   LayoutHost(host);
   ShowWindow(pane, SW_SHOW);
   CheckBarButton(340, 1);
@@ -543,6 +554,8 @@ void UpdateMonitorItems(void) {
 }
 
 void FlushMonitorItems(void) {
+  if (monwindow.tree && (monwindow.paintgate.owed || monwindow.paintgate.owedframe))
+    RepaintOwed(monwindow.paintgate, monwindow.tree, TREEPAINTTIMER, RDW_UPDATENOW);
   if (!monwindow.owed) return;
   monwindow.lastrefresh = GetTickCount() - monwindow.gap;
   UpdateMonitorItems();

@@ -73,12 +73,9 @@ static HFONT editfont(HWND h) {
   WndRec *w = wndl(h);
   return controlfont(w ? w->font : nullptr);
 }
-static void measure(HWND h, HDC dc, EditLook &k) {
+// The client area and the style's part of the look.
+static void placelook(HWND h, EditLook &k) {
   DWORD st = styleof(h);
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  k.lh = std::max<int>(1, tm.tmHeight);
-  GetCharWidth32(dc, 0, 255, k.cw);
   RECT cr;
   GetClientRect(h, &cr);
   k.width = cr.right;
@@ -88,13 +85,40 @@ static void measure(HWND h, HDC dc, EditLook &k) {
   k.wrap = multi && !(st & (ES_AUTOHSCROLL | WS_HSCROLL));
   k.password = !multi && (st & ES_PASSWORD);
 }
+// dc has the control's font selected.
+static void measure(HWND h, HDC dc, EditLook &k) {
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  k.lh = std::max<int>(1, tm.tmHeight);
+  GetCharWidth32(dc, 0, 255, k.cw);
+  placelook(h, k);
+}
+// The look without drawing: the font is measured once, again only when
+// the control gets another font (a font handle is never reused).
 static bool lookof(HWND h, EditLook &k) {
+  HFONT font = editfont(h);
+  {
+    std::lock_guard<std::recursive_mutex> g(mx);
+    EditState *e = editl(h);
+    if (e && e->measured == font && e->charwidths.size() == 256) {
+      k.lh = e->lineheight;
+      std::copy(e->charwidths.begin(), e->charwidths.end(), k.cw);
+      placelook(h, k);
+      return true;
+    }
+  }
   HDC dc = GetDC(h);
   if (!dc) return false;
-  HGDIOBJ old = SelectObject(dc, editfont(h));
+  HGDIOBJ old = SelectObject(dc, font);
   measure(h, dc, k);
   SelectObject(dc, old);
   ReleaseDC(h, dc);
+  std::lock_guard<std::recursive_mutex> g(mx);
+  if (EditState *e = editl(h)) {
+    e->measured = font;
+    e->lineheight = k.lh;
+    e->charwidths.assign(k.cw, k.cw + 256);
+  }
   return true;
 }
 static int charw(const EditLook &k, unsigned char c) { return k.cw[k.password ? '*' : c]; }
@@ -124,15 +148,21 @@ static void rowsof(const EditLook &k, const char *p, int n, std::vector<int> &ro
   }
 }
 static int visiblerows(const EditLook &k) { return std::max(1, (k.height - k.top) / k.lh); }
+// How many rows line l of a multi-line text takes; rows gets where they
+// begin when it wraps. A text that does not wrap has a row a line.
+static int rowcount(const EditLook &k, const EditState *e, int l, std::vector<int> &rows) {
+  if (!k.wrap) return 1;
+  rowsof(k, e->text.data() + e->starts[l], linelen(e->text, e->starts, l), rows);
+  return (int)rows.size();
+}
 
 // The caret's place in the client area (x before scrolling), lock held.
-static POINT caretplace(const EditState *e, bool multi, const EditLook &k, int *row) {
+static POINT caretplace(const EditState *e, bool multi, const EditLook &k, int *row, std::vector<int> &rows) {
   const std::vector<int> &s = lines(e, multi);
   int pos = std::min<int>(e->selend, (int)e->text.size());
   int line = lineof(s, pos);
   const char *p = e->text.data() + s[line];
   int n = multi ? linelen(e->text, s, line) : (int)e->text.size();
-  std::vector<int> rows;
   rowsof(k, p, n, rows);
   int r = (int)(std::upper_bound(rows.begin(), rows.end(), pos - s[line]) - rows.begin()) - 1;
   // A wrap point shows the caret at the start of the next row.
@@ -154,7 +184,8 @@ static void showcaret(HWND h) {
     EditState *e = editl(h);
     if (!e) return;
     int row = 0;
-    POINT c = caretplace(e, multi, k, &row);
+    std::vector<int> rows;
+    POINT c = caretplace(e, multi, k, &row, rows);
     int room = std::max(1, k.width - 2 * k.left);
     if (!k.wrap) {
       int x = e->xoffset;
@@ -175,19 +206,15 @@ static void showcaret(HWND h) {
         moved = true;
       } else {
         // Rows from the first visible line down to the caret's.
-        std::vector<int> rows;
         int used = row + 1;
-        for (int l = line - 1; l >= e->firstline && used <= vis; l--) {
-          rowsof(k, e->text.data() + s[l], linelen(e->text, s, l), rows);
-          used += (int)rows.size();
-        }
+        for (int l = line - 1; l >= e->firstline && used <= vis; l--) used += rowcount(k, e, l, rows);
         if (used > vis) {
           int f = line;
           used = row + 1;
           while (f > 0) {
-            rowsof(k, e->text.data() + s[f - 1], linelen(e->text, s, f - 1), rows);
-            if (used + (int)rows.size() > vis) break;
-            used += (int)rows.size();
+            int n = rowcount(k, e, f - 1, rows);
+            if (used + n > vis) break;
+            used += n;
             f--;
           }
           if (f != e->firstline) {
@@ -197,12 +224,7 @@ static void showcaret(HWND h) {
         }
       }
       int y = 0;
-      std::vector<int> rows;
-      for (int l = e->firstline; l < line; l++) {
-        rowsof(k, e->text.data() + s[l], linelen(e->text, s, l), rows);
-        y += (int)rows.size();
-        if (y > vis) break;
-      }
+      for (int l = e->firstline; l < line && y <= vis; l++) y += rowcount(k, e, l, rows);
       at.y = k.top + (y + row) * k.lh;
       nlines = (int)s.size();
       first = e->firstline;
@@ -233,7 +255,9 @@ static void showcaret(HWND h) {
         IsWindowVisible(h))
       ncinvalidate(h);
   }
-  if (GetFocus() == h) SetCaretPos(at.x, at.y);
+  // Text written below the caret's line leaves the caret where it was.
+  POINT was;
+  if (GetFocus() == h && !(GetCaretPos(&was) && was.x == at.x && was.y == at.y)) SetCaretPos(at.x, at.y);
 }
 
 // The character position nearest a client point.
@@ -502,131 +526,147 @@ static std::string selected(HWND h) {
   return e->text.substr(a, b - a);
 }
 
-LRESULT CALLBACK editproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  bool multi = styleof(h) & ES_MULTILINE;
-  switch (msg) {
-  case WM_NCCREATE: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    WndRec *w = wndl(h);
-    w->edit = std::make_unique<EditState>();
-    const CREATESTRUCT *cs = (const CREATESTRUCT *)lp;
-    if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) settext(w->edit.get(), cs->lpszName);
-    if (!multi) w->edit->limit = 0x7FFE;
+// ------------------------------------------------------------ messages
+// Each message has a handler of its own, found through the table below.
+typedef LRESULT (*EditHandler)(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+
+static bool ismulti(HWND h) { return styleof(h) & ES_MULTILINE; }
+
+// Runs f on the control's state with the lock held; none when it has none.
+template <class F>
+static LRESULT withedit(HWND h, LRESULT none, F f) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  EditState *e = editl(h);
+  return e ? f(e) : none;
+}
+
+static LRESULT onnccreate(HWND h, UINT, WPARAM, LPARAM lp) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  WndRec *w = wndl(h);
+  w->edit = std::make_unique<EditState>();
+  const CREATESTRUCT *cs = (const CREATESTRUCT *)lp;
+  if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) settext(w->edit.get(), cs->lpszName);
+  if (!ismulti(h)) w->edit->limit = 0x7FFE;
+  return TRUE;
+}
+
+static LRESULT onsettext(HWND h, UINT, WPARAM, LPARAM lp) {
+  bool had = withedit(h, FALSE, [lp](EditState *e) {
+    std::string t = lp ? (const char *)lp : "";
+    if ((int)t.size() > e->limit) t.resize(e->limit);
+    settext(e, std::move(t));
+    e->selstart = e->selend = 0;
+    e->xoffset = 0;
+    e->modified = false;
+    e->canundo = false;
+    e->firstline = 0;
     return TRUE;
+  });
+  if (!had) return FALSE;
+  // A multi-line edit does not report text set this way.
+  if (!ismulti(h)) {
+    notifyparent(h, EN_UPDATE);
+    notifyparent(h, EN_CHANGE);
   }
-  case WM_SETTEXT: {
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      EditState *e = editl(h);
-      if (!e) return FALSE;
-      std::string t = lp ? (const char *)lp : "";
-      if ((int)t.size() > e->limit) t.resize(e->limit);
-      settext(e, std::move(t));
-      e->selstart = e->selend = 0;
-      e->xoffset = 0;
-      e->modified = false;
-      e->canundo = false;
-      e->firstline = 0;
-    }
-    // A multi-line edit does not report text set this way.
-    if (!multi) {
-      notifyparent(h, EN_UPDATE);
-      notifyparent(h, EN_CHANGE);
-    }
-    InvalidateRect(h, nullptr, TRUE);
-    return TRUE;
-  }
-  case WM_GETTEXT: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    EditState *e = editl(h);
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+static LRESULT ongettext(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  return withedit(h, 0, [wp, lp](EditState *e) -> LRESULT {
     char *buf = (char *)lp;
-    if (!e || !buf || !wp) return 0;
+    if (!buf || !wp) return 0;
     size_t n = std::min(e->text.size(), (size_t)wp - 1);
     memcpy(buf, e->text.data(), n);
     buf[n] = 0;
     return (LRESULT)n;
-  }
-  case WM_GETTEXTLENGTH: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    EditState *e = editl(h);
-    return e ? (LRESULT)e->text.size() : 0;
-  }
-  case EM_GETSEL: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    EditState *e = editl(h);
-    if (!e) return 0;
+  });
+}
+
+static LRESULT ongettextlength(HWND h, UINT, WPARAM, LPARAM) {
+  return withedit(h, 0, [](EditState *e) { return (LRESULT)e->text.size(); });
+}
+
+static LRESULT ongetsel(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  return withedit(h, 0, [wp, lp](EditState *e) -> LRESULT {
     int a = std::min(e->selstart, e->selend), b = std::max(e->selstart, e->selend);
     if (wp) *(DWORD *)wp = a;
     if (lp) *(DWORD *)lp = b;
     return MAKELRESULT(std::min(a, 0xFFFF), std::min(b, 0xFFFF));
-  }
-  case EM_SETSEL: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    EditState *e = editl(h);
-    if (!e) return 0;
-    int len = (int)e->text.size();
-    int a = (int)(INT_PTR)wp, b = (int)lp;
-    if (a == -1) {
-      // Drops the selection and leaves the caret where it is.
-      e->selstart = e->selend;
-      InvalidateRect(h, nullptr, FALSE);
-      return 0;
-    }
-    if (b == -1 || b > len) b = len;
-    if (a < 0 || a > len) a = len;
-    if (b < 0) b = len;
-    e->selstart = a;
-    e->selend = b;
+  });
+}
+
+static LRESULT onsetsel(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  EditState *e = editl(h);
+  if (!e) return 0;
+  int len = (int)e->text.size();
+  int a = (int)(INT_PTR)wp, b = (int)lp;
+  if (a == -1) {
+    // Drops the selection and leaves the caret where it is.
+    e->selstart = e->selend;
     InvalidateRect(h, nullptr, FALSE);
-    showcaret(h);
     return 0;
   }
-  case EM_REPLACESEL:
-    // Read-only refuses the user, not the program.
-    editreplace(h, lp ? (const char *)lp : "", true, wp != 0);
-    return 0;
-  case EM_GETLINECOUNT: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    EditState *e = editl(h);
-    if (!e) return 1;
-    return multi ? (LRESULT)e->starts.size() : 1;
-  }
-  case EM_LINEINDEX: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    EditState *e = editl(h);
-    if (!e) return -1;
+  if (b == -1 || b > len) b = len;
+  if (a < 0 || a > len) a = len;
+  if (b < 0) b = len;
+  e->selstart = a;
+  e->selend = b;
+  InvalidateRect(h, nullptr, FALSE);
+  showcaret(h);
+  return 0;
+}
+
+static LRESULT onreplacesel(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  // Read-only refuses the user, not the program.
+  editreplace(h, lp ? (const char *)lp : "", true, wp != 0);
+  return 0;
+}
+
+static LRESULT ongetlinecount(HWND h, UINT, WPARAM, LPARAM) {
+  bool multi = ismulti(h);
+  return withedit(h, 1, [multi](EditState *e) { return multi ? (LRESULT)e->starts.size() : 1; });
+}
+
+static LRESULT onlineindex(HWND h, UINT, WPARAM wp, LPARAM) {
+  bool multi = ismulti(h);
+  return withedit(h, -1, [multi, wp](EditState *e) -> LRESULT {
     const std::vector<int> &s = lines(e, multi);
     int line = (int)(INT_PTR)wp;
     if (line == -1) line = lineof(s, e->selend);
     if (line < 0 || line >= (int)s.size()) return -1;
     return s[line];
-  }
-  case EM_LINEFROMCHAR: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    EditState *e = editl(h);
-    if (!e || !multi) return 0;
-    const std::vector<int> &s = e->starts;
+  });
+}
+
+static LRESULT onlinefromchar(HWND h, UINT, WPARAM wp, LPARAM) {
+  if (!ismulti(h)) return 0;
+  return withedit(h, 0, [wp](EditState *e) -> LRESULT {
     int pos = (int)(INT_PTR)wp;
     if (pos == -1) pos = e->selend;
     pos = std::min(pos, (int)e->text.size());
-    return lineof(s, pos);
-  }
-  case EM_LINELENGTH: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    EditState *e = editl(h);
-    if (!e) return 0;
+    return lineof(e->starts, pos);
+  });
+}
+
+static LRESULT onlinelength(HWND h, UINT, WPARAM wp, LPARAM) {
+  bool multi = ismulti(h);
+  return withedit(h, 0, [multi, wp](EditState *e) -> LRESULT {
     if (!multi) return (LRESULT)e->text.size();
     const std::vector<int> &s = e->starts;
     int pos = (int)(INT_PTR)wp;
     if (pos == -1) pos = e->selend;
     if (pos < 0 || pos > (int)e->text.size()) return 0;
     return linelen(e->text, s, lineof(s, pos));
-  }
-  case EM_GETLINE: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    EditState *e = editl(h);
+  });
+}
+
+static LRESULT ongetline(HWND h, UINT, WPARAM wp, LPARAM lp) {
+  bool multi = ismulti(h);
+  return withedit(h, 0, [multi, wp, lp](EditState *e) -> LRESULT {
     char *buf = (char *)lp;
-    if (!e || !buf) return 0;
+    if (!buf) return 0;
     WORD room;
     memcpy(&room, buf, sizeof room);   // the buffer's first word gives its size
     const std::vector<int> &s = lines(e, multi);
@@ -636,95 +676,105 @@ LRESULT CALLBACK editproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     memcpy(buf, e->text.data() + s[line], n);
     if (n < room) buf[n] = 0;
     return n;
-  }
-  case EM_LIMITTEXT: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    EditState *e = editl(h);
-    if (e) e->limit = wp ? (int)std::min<WPARAM>(wp, 0x7FFFFFFE) : (multi ? 0x7FFFFFFE : 0x7FFFFFFE);
+  });
+}
+
+static LRESULT onlimittext(HWND h, UINT, WPARAM wp, LPARAM) {
+  return withedit(h, 0, [wp](EditState *e) {
+    e->limit = wp ? (int)std::min<WPARAM>(wp, 0x7FFFFFFE) : 0x7FFFFFFE;
     return 0;
-  }
-  case EM_GETLIMITTEXT: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    EditState *e = editl(h);
-    return e ? e->limit : 0;
-  }
-  case EM_GETMODIFY: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    EditState *e = editl(h);
-    return e && e->modified;
-  }
-  case EM_SETMODIFY: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    if (EditState *e = editl(h)) e->modified = wp != 0;
+  });
+}
+
+static LRESULT ongetlimittext(HWND h, UINT, WPARAM, LPARAM) {
+  return withedit(h, 0, [](EditState *e) { return (LRESULT)e->limit; });
+}
+
+static LRESULT ongetmodify(HWND h, UINT, WPARAM, LPARAM) {
+  return withedit(h, 0, [](EditState *e) { return (LRESULT)e->modified; });
+}
+
+static LRESULT onsetmodify(HWND h, UINT, WPARAM wp, LPARAM) {
+  return withedit(h, 0, [wp](EditState *e) {
+    e->modified = wp != 0;
     return 0;
-  }
-  case EM_SETREADONLY:
-    SetWindowLongPtr(h, GWL_STYLE, wp ? (styleof(h) | ES_READONLY) : (styleof(h) & ~ES_READONLY));
+  });
+}
+
+static LRESULT onsetreadonly(HWND h, UINT, WPARAM wp, LPARAM) {
+  SetWindowLongPtr(h, GWL_STYLE, wp ? (styleof(h) | ES_READONLY) : (styleof(h) & ~ES_READONLY));
+  return TRUE;
+}
+
+static LRESULT oncanundo(HWND h, UINT, WPARAM, LPARAM) {
+  return withedit(h, 0, [](EditState *e) { return (LRESULT)e->canundo; });
+}
+
+static LRESULT onemptyundo(HWND h, UINT, WPARAM, LPARAM) {
+  return withedit(h, 0, [](EditState *e) {
+    e->canundo = false;
+    return 0;
+  });
+}
+
+static LRESULT onundo(HWND h, UINT, WPARAM, LPARAM) {
+  bool undone = withedit(h, FALSE, [](EditState *e) {
+    if (!e->canundo) return FALSE;
+    std::string back(e->text, e->undopos, e->undolen);
+    splice(e, e->undopos, e->undolen, e->undotext);
+    e->undolen = (int)e->undotext.size();
+    e->undotext = std::move(back);
+    e->selstart = e->selend = e->undopos + e->undolen;
+    e->modified = true;
     return TRUE;
-  case EM_CANUNDO: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    EditState *e = editl(h);
-    return e && e->canundo;
-  }
-  case EM_EMPTYUNDOBUFFER: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    if (EditState *e = editl(h)) e->canundo = false;
-    return 0;
-  }
-  case WM_UNDO:
-  case EM_UNDO: {
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      EditState *e = editl(h);
-      if (!e || !e->canundo) return FALSE;
-      std::string back(e->text, e->undopos, e->undolen);
-      splice(e, e->undopos, e->undolen, e->undotext);
-      e->undolen = (int)e->undotext.size();
-      e->undotext = std::move(back);
-      e->selstart = e->selend = e->undopos + e->undolen;
-      e->modified = true;
-    }
-    notifyparent(h, EN_CHANGE);
-    InvalidateRect(h, nullptr, FALSE);
-    showcaret(h);
-    return TRUE;
-  }
-  case EM_GETFIRSTVISIBLELINE: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    EditState *e = editl(h);
-    return e ? e->firstline : 0;
-  }
-  case EM_LINESCROLL: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    EditState *e = editl(h);
-    if (!e || !multi) return FALSE;
+  });
+  if (!undone) return FALSE;
+  notifyparent(h, EN_CHANGE);
+  InvalidateRect(h, nullptr, FALSE);
+  showcaret(h);
+  return TRUE;
+}
+
+static LRESULT ongetfirstvisibleline(HWND h, UINT, WPARAM, LPARAM) {
+  return withedit(h, 0, [](EditState *e) { return (LRESULT)e->firstline; });
+}
+
+static LRESULT onlinescroll(HWND h, UINT, WPARAM, LPARAM lp) {
+  if (!ismulti(h)) return FALSE;
+  return withedit(h, FALSE, [h, lp](EditState *e) {
     int n = (int)e->starts.size();
     e->firstline = std::max(0, std::min(n - 1, e->firstline + (int)lp));
     InvalidateRect(h, nullptr, FALSE);
     return TRUE;
-  }
-  case EM_SCROLLCARET:
-    showcaret(h);
-    return TRUE;
-  case EM_SCROLL:
-    return 0;
-  case EM_GETHANDLE: {
-    // The buffer holds the current text whenever the handle is asked for.
-    std::lock_guard<std::recursive_mutex> g(mx);
-    EditState *e = editl(h);
-    if (!e) return 0;
+  });
+}
+
+static LRESULT onscrollcaret(HWND h, UINT, WPARAM, LPARAM) {
+  showcaret(h);
+  return TRUE;
+}
+
+static LRESULT answerzero(HWND, UINT, WPARAM, LPARAM) { return 0; }
+static LRESULT answertrue(HWND, UINT, WPARAM, LPARAM) { return TRUE; }
+static LRESULT answerone(HWND, UINT, WPARAM, LPARAM) { return 1; }
+
+static LRESULT ongethandle(HWND h, UINT, WPARAM, LPARAM) {
+  // The buffer holds the current text whenever the handle is asked for.
+  return withedit(h, 0, [](EditState *e) {
     if (!localblock(e->buffer)) e->buffer = LocalAlloc(LMEM_MOVEABLE, e->text.size() + 1);
     std::vector<char> *b = localblock(e->buffer);
     if (b->size() < e->text.size() + 1) b->resize(e->text.size() + 1);
     std::copy(e->text.begin(), e->text.end(), b->begin());
     (*b)[e->text.size()] = 0;
     return (LRESULT)e->buffer;
-  }
-  case EM_SETHANDLE: {
-    std::lock_guard<std::recursive_mutex> g(mx);
-    EditState *e = editl(h);
+  });
+}
+
+static LRESULT onsethandle(HWND h, UINT, WPARAM wp, LPARAM) {
+  if (!ismulti(h)) return 0;
+  return withedit(h, 0, [wp](EditState *e) {
     std::vector<char> *b = localblock((HLOCAL)wp);
-    if (!e || !b || !multi) return 0;
+    if (!b) return 0;
     e->buffer = (HLOCAL)wp;
     settext(e, std::string(b->data(), std::find(b->begin(), b->end(), '\0') - b->begin()));
     e->selstart = e->selend = 0;
@@ -732,138 +782,213 @@ LRESULT CALLBACK editproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     e->modified = false;
     e->canundo = false;
     return 0;
-  }
-  case EM_SETTABSTOPS:
+  });
+}
+
+static LRESULT ongetrect(HWND h, UINT, WPARAM, LPARAM lp) {
+  if (lp) GetClientRect(h, (LPRECT)lp);
+  return 0;
+}
+
+static LRESULT onchar(HWND h, UINT, WPARAM wp, LPARAM) {
+  editchar(h, (int)(unsigned char)wp);
+  return 0;
+}
+
+static LRESULT onkeydown(HWND h, UINT, WPARAM wp, LPARAM) {
+  editkey(h, wp);
+  return 0;
+}
+
+static LRESULT onclear(HWND h, UINT, WPARAM, LPARAM) {
+  editreplace(h, "", true, true);
+  return 0;
+}
+
+static LRESULT oncopy(HWND h, UINT, WPARAM, LPARAM) {
+  if (!(styleof(h) & ES_PASSWORD)) setcliptext(h, selected(h));
+  return 0;
+}
+
+static LRESULT oncut(HWND h, UINT, WPARAM, LPARAM) {
+  if (styleof(h) & (ES_READONLY | ES_PASSWORD)) return 0;
+  if (setcliptext(h, selected(h))) editreplace(h, "", true, true);
+  return 0;
+}
+
+static LRESULT onpaste(HWND h, UINT, WPARAM, LPARAM) {
+  std::string t;
+  if ((styleof(h) & ES_READONLY) || !cliptext(t)) return 0;
+  if (!ismulti(h)) t.resize(t.find_first_of("\r\n") == std::string::npos ? t.size() : t.find_first_of("\r\n"));
+  editreplace(h, t, true, true);
+  return 0;
+}
+
+static LRESULT onbuttondown(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (GetFocus() != h) SetFocus(h);
+  int at = hitchar(h, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+  bool had = withedit(h, FALSE, [msg, wp, at](EditState *e) {
+    if (msg == WM_LBUTTONDBLCLK) {
+      // A double click selects the word under the mouse.
+      int a = at, b = at, n = (int)e->text.size();
+      while (a > 0 && wordchar(e->text[a - 1])) a--;
+      while (b < n && wordchar(e->text[b])) b++;
+      e->selstart = a;
+      e->selend = b;
+    } else {
+      e->selend = at;
+      if (!(wp & MK_SHIFT)) e->selstart = at;
+      e->selecting = true;
+    }
     return TRUE;
-  case EM_GETRECT:
-    if (lp) GetClientRect(h, (LPRECT)lp);
-    return 0;
-  case WM_CHAR:
-    editchar(h, (int)(unsigned char)wp);
-    return 0;
-  case WM_KEYDOWN:
-    editkey(h, wp);
-    return 0;
-  case WM_CLEAR:
-    editreplace(h, "", true, true);
-    return 0;
-  case WM_COPY:
-    if (!(styleof(h) & ES_PASSWORD)) setcliptext(h, selected(h));
-    return 0;
-  case WM_CUT:
-    if (styleof(h) & (ES_READONLY | ES_PASSWORD)) return 0;
-    if (setcliptext(h, selected(h))) editreplace(h, "", true, true);
-    return 0;
-  case WM_PASTE: {
-    std::string t;
-    if ((styleof(h) & ES_READONLY) || !cliptext(t)) return 0;
-    if (!multi) t.resize(t.find_first_of("\r\n") == std::string::npos ? t.size() : t.find_first_of("\r\n"));
-    editreplace(h, t, true, true);
-    return 0;
-  }
-  case WM_LBUTTONDOWN:
-  case WM_LBUTTONDBLCLK: {
-    if (GetFocus() != h) SetFocus(h);
-    int at = hitchar(h, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      EditState *e = editl(h);
-      if (!e) return 0;
-      if (msg == WM_LBUTTONDBLCLK) {
-        // A double click selects the word under the mouse.
-        int a = at, b = at, n = (int)e->text.size();
-        while (a > 0 && wordchar(e->text[a - 1])) a--;
-        while (b < n && wordchar(e->text[b])) b++;
-        e->selstart = a;
-        e->selend = b;
-      } else {
-        e->selend = at;
-        if (!(wp & MK_SHIFT)) e->selstart = at;
-        e->selecting = true;
-      }
+  });
+  if (!had) return 0;
+  if (msg == WM_LBUTTONDOWN) SetCapture(h);
+  InvalidateRect(h, nullptr, FALSE);
+  showcaret(h);
+  return 0;
+}
+
+// The mouse holding the selection moves its end; the release ends it there.
+static LRESULT onmousedrag(HWND h, UINT msg, WPARAM, LPARAM lp) {
+  bool holding = withedit(h, FALSE, [h, msg](EditState *e) {
+    if (!e->selecting) return FALSE;
+    if (msg == WM_LBUTTONUP) {
+      e->selecting = false;
+      if (capturewnd == h) capturewnd = nullptr;
     }
-    if (msg == WM_LBUTTONDOWN) SetCapture(h);
-    InvalidateRect(h, nullptr, FALSE);
-    showcaret(h);
+    return TRUE;
+  });
+  if (!holding) return 0;
+  int at = hitchar(h, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+  withedit(h, 0, [at](EditState *e) {
+    e->selend = at;
     return 0;
-  }
-  case WM_MOUSEMOVE:
-  case WM_LBUTTONUP:
-    // The mouse holding the selection moves its end; the release ends it there.
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      EditState *e = editl(h);
-      if (!e || !e->selecting) return 0;
-      if (msg == WM_LBUTTONUP) {
-        e->selecting = false;
-        if (capturewnd == h) capturewnd = nullptr;
-      }
+  });
+  InvalidateRect(h, nullptr, FALSE);
+  showcaret(h);
+  return 0;
+}
+
+static LRESULT onsetfocus(HWND h, UINT, WPARAM, LPARAM) {
+  EditLook k;
+  if (lookof(h, k)) CreateCaret(h, nullptr, 1, k.lh);
+  showcaret(h);
+  ShowCaret(h);
+  InvalidateRect(h, nullptr, FALSE);
+  notifyparent(h, EN_SETFOCUS);
+  return 0;
+}
+
+static LRESULT onkillfocus(HWND h, UINT, WPARAM, LPARAM) {
+  DestroyCaret();
+  InvalidateRect(h, nullptr, FALSE);
+  notifyparent(h, EN_KILLFOCUS);
+  return 0;
+}
+
+static LRESULT onpaint(HWND h, UINT, WPARAM, LPARAM) {
+  editpaint(h);
+  return 0;
+}
+
+static LRESULT onsize(HWND h, UINT, WPARAM, LPARAM) {
+  showcaret(h);
+  return 0;
+}
+
+static LRESULT onenable(HWND h, UINT, WPARAM, LPARAM) {
+  InvalidateRect(h, nullptr, FALSE);
+  return 0;
+}
+
+static LRESULT onvscroll(HWND h, UINT, WPARAM wp, LPARAM) {
+  EditLook k;
+  if (!ismulti(h) || !lookof(h, k)) return 0;
+  int vis = visiblerows(k);
+  bool moved = withedit(h, FALSE, [h, wp, vis](EditState *e) {
+    int f = e->firstline, n = (int)e->starts.size();
+    switch (LOWORD(wp)) {
+    case SB_LINEUP: f--; break;
+    case SB_LINEDOWN: f++; break;
+    case SB_PAGEUP: f -= vis; break;
+    case SB_PAGEDOWN: f += vis; break;
+    case SB_TOP: f = 0; break;
+    case SB_BOTTOM: f = n - 1; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: f = (short)HIWORD(wp); break;
+    default: return FALSE;
     }
-    {
-      int at = hitchar(h, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-      std::lock_guard<std::recursive_mutex> g(mx);
-      if (EditState *e = editl(h)) e->selend = at;
-    }
-    InvalidateRect(h, nullptr, FALSE);
-    showcaret(h);
-    return 0;
-  case WM_SETFOCUS: {
-    EditLook k;
-    if (lookof(h, k)) CreateCaret(h, nullptr, 1, k.lh);
-    showcaret(h);
-    ShowCaret(h);
-    InvalidateRect(h, nullptr, FALSE);
-    notifyparent(h, EN_SETFOCUS);
-    return 0;
-  }
-  case WM_KILLFOCUS:
-    DestroyCaret();
-    InvalidateRect(h, nullptr, FALSE);
-    notifyparent(h, EN_KILLFOCUS);
-    return 0;
-  case WM_PAINT:
-    editpaint(h);
-    return 0;
-  case WM_ERASEBKGND:
-    return 1;
-  case WM_SIZE:
-    showcaret(h);
-    return 0;
-  case WM_ENABLE:
-    InvalidateRect(h, nullptr, FALSE);
-    return 0;
-  case WM_VSCROLL: {
-    EditLook k;
-    if (!multi || !lookof(h, k)) return 0;
-    int vis = visiblerows(k);
-    {
-      std::lock_guard<std::recursive_mutex> g(mx);
-      EditState *e = editl(h);
-      if (!e) return 0;
-      int f = e->firstline, n = (int)e->starts.size();
-      switch (LOWORD(wp)) {
-      case SB_LINEUP: f--; break;
-      case SB_LINEDOWN: f++; break;
-      case SB_PAGEUP: f -= vis; break;
-      case SB_PAGEDOWN: f += vis; break;
-      case SB_TOP: f = 0; break;
-      case SB_BOTTOM: f = n - 1; break;
-      case SB_THUMBTRACK:
-      case SB_THUMBPOSITION: f = (short)HIWORD(wp); break;
-      default: return 0;
-      }
-      e->firstline = std::max(0, std::min(n - 1, f));
-      if (styleof(h) & WS_VSCROLL) SetScrollPos(h, SB_VERT, e->firstline, TRUE);
-    }
-    InvalidateRect(h, nullptr, FALSE);
-    return 0;
-  }
-  case WM_GETDLGCODE: {
-    LRESULT r = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-    if (multi) r |= DLGC_WANTALLKEYS;
-    return r;
-  }
-  }
+    e->firstline = std::max(0, std::min(n - 1, f));
+    if (styleof(h) & WS_VSCROLL) SetScrollPos(h, SB_VERT, e->firstline, TRUE);
+    return TRUE;
+  });
+  if (moved) InvalidateRect(h, nullptr, FALSE);
+  return 0;
+}
+
+static LRESULT ongetdlgcode(HWND h, UINT, WPARAM, LPARAM) {
+  LRESULT r = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+  if (ismulti(h)) r |= DLGC_WANTALLKEYS;
+  return r;
+}
+
+static const struct {
+  UINT msg;
+  EditHandler handler;
+} edithandlers[] = {
+    {WM_NCCREATE, onnccreate},
+    {WM_SETTEXT, onsettext},
+    {WM_GETTEXT, ongettext},
+    {WM_GETTEXTLENGTH, ongettextlength},
+    {EM_GETSEL, ongetsel},
+    {EM_SETSEL, onsetsel},
+    {EM_REPLACESEL, onreplacesel},
+    {EM_GETLINECOUNT, ongetlinecount},
+    {EM_LINEINDEX, onlineindex},
+    {EM_LINEFROMCHAR, onlinefromchar},
+    {EM_LINELENGTH, onlinelength},
+    {EM_GETLINE, ongetline},
+    {EM_LIMITTEXT, onlimittext},
+    {EM_GETLIMITTEXT, ongetlimittext},
+    {EM_GETMODIFY, ongetmodify},
+    {EM_SETMODIFY, onsetmodify},
+    {EM_SETREADONLY, onsetreadonly},
+    {EM_CANUNDO, oncanundo},
+    {EM_EMPTYUNDOBUFFER, onemptyundo},
+    {WM_UNDO, onundo},
+    {EM_UNDO, onundo},
+    {EM_GETFIRSTVISIBLELINE, ongetfirstvisibleline},
+    {EM_LINESCROLL, onlinescroll},
+    {EM_SCROLLCARET, onscrollcaret},
+    {EM_SCROLL, answerzero},
+    {EM_GETHANDLE, ongethandle},
+    {EM_SETHANDLE, onsethandle},
+    {EM_SETTABSTOPS, answertrue},
+    {EM_GETRECT, ongetrect},
+    {WM_CHAR, onchar},
+    {WM_KEYDOWN, onkeydown},
+    {WM_CLEAR, onclear},
+    {WM_COPY, oncopy},
+    {WM_CUT, oncut},
+    {WM_PASTE, onpaste},
+    {WM_LBUTTONDOWN, onbuttondown},
+    {WM_LBUTTONDBLCLK, onbuttondown},
+    {WM_MOUSEMOVE, onmousedrag},
+    {WM_LBUTTONUP, onmousedrag},
+    {WM_SETFOCUS, onsetfocus},
+    {WM_KILLFOCUS, onkillfocus},
+    {WM_PAINT, onpaint},
+    {WM_ERASEBKGND, answerone},
+    {WM_SIZE, onsize},
+    {WM_ENABLE, onenable},
+    {WM_VSCROLL, onvscroll},
+    {WM_GETDLGCODE, ongetdlgcode},
+};
+
+LRESULT CALLBACK editproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  for (const auto &r : edithandlers)
+    if (r.msg == msg) return r.handler(h, msg, wp, lp);
   return DefWindowProc(h, msg, wp, lp);
 }
 

@@ -88,6 +88,11 @@ struct EditState {
   std::vector<int> starts{0}; // where each line begins, mended at every change
   int xoffset = 0;            // pixels scrolled to the left
   bool selecting = false;     // the mouse holds the selection's end
+  // The font's measures as last taken: asking a device context for them
+  // at every write cost more than the write.
+  HFONT measured = nullptr;
+  int lineheight = 0;
+  std::vector<int> charwidths;   // of the 256 codes
 };
 std::vector<char> *localblock(HLOCAL mem);   // lock held
 

@@ -48,6 +48,10 @@ struct TreeState {
   HTREEITEM lastpress = nullptr;
   DWORD lastpresstime = 0;
   HFONT bold = nullptr, boldof = nullptr;
+  // The row height from the font and image lists, measured once for each
+  // font: a device context for every insert cost more than the insert.
+  int rowh = 0;
+  HFONT rowhfont = nullptr;
 };
 
 TreeState *tv(HWND h) { return (TreeState *)GetWindowLongPtr(h, 0); }
@@ -87,8 +91,10 @@ int cmptext(const std::string &a, const std::string &b) {
 HFONT fontof(HWND h) { return controlfont((HFONT)SendMessage(h, WM_GETFONT, 0, 0)); }
 int rowheight(HWND h, TreeState *t) {
   if (t->itemheight > 0) return t->itemheight;
+  HFONT font = fontof(h);
+  if (t->rowh > 0 && t->rowhfont == font) return t->rowh;
   HDC dc = GetDC(h);
-  HGDIOBJ old = SelectObject(dc, fontof(h));
+  HGDIOBJ old = SelectObject(dc, font);
   TEXTMETRIC tm{};
   GetTextMetrics(dc, &tm);
   SelectObject(dc, old);
@@ -97,7 +103,8 @@ int rowheight(HWND h, TreeState *t) {
   int cx, cy;
   if (t->normal && ImageList_GetIconSize(t->normal, &cx, &cy)) ih = std::max(ih, cy);
   if (t->stateil && ImageList_GetIconSize(t->stateil, &cx, &cy)) ih = std::max(ih, cy);
-  return std::max(ih, 1);
+  t->rowhfont = font;
+  return t->rowh = std::max(ih, 1);
 }
 
 LRESULT notify(HWND h, UINT code, NMHDR *hdr) { return notifycontrol(h, nullptr, (int)code, hdr); }
@@ -163,21 +170,30 @@ void addvisible(TreeState *t, TvNode *p, int level) {
 }
 void updatescroll(HWND h, TreeState *t);
 int textwidth(HWND h, TvNode *n, HDC dc);
+// What every row's right edge is made of besides its level and text.
+struct RowParts {
+  int base = 0, images = 0, states = 0;
+  RowParts(HWND h, TreeState *t) {
+    int cx = 0, cy = 0;
+    if (t->normal && ImageList_GetIconSize(t->normal, &cx, &cy)) images = cx;
+    if (t->stateil && ImageList_GetIconSize(t->stateil, &cx, &cy)) states = cx;
+    base = (styleof(h) & TVS_LINESATROOT) ? t->indent : 0;
+  }
+  // Texts the parent hands out count once they have been drawn; dc, when
+  // given, has the font selected.
+  int rightedge(HWND h, TreeState *t, TvNode *n, HDC dc) const {
+    int w = n->textcb ? std::max(0, n->textw) : textwidth(h, n, dc);
+    int st = (n->state & TVIS_STATEIMAGEMASK) ? states : 0;
+    return base + n->level * t->indent + st + images + w;
+  }
+};
 // The right edge of the widest visible row, for the horizontal scroll bar.
-// Texts the parent hands out count once they have been drawn.
 void measure(HWND h, TreeState *t) {
-  int cx = 0, cy = 0, images = 0, states = 0;
-  if (t->normal && ImageList_GetIconSize(t->normal, &cx, &cy)) images = cx;
-  if (t->stateil && ImageList_GetIconSize(t->stateil, &cx, &cy)) states = cx;
-  int base = (styleof(h) & TVS_LINESATROOT) ? t->indent : 0;
+  RowParts parts(h, t);
   HDC dc = GetDC(h);
   HGDIOBJ old = SelectObject(dc, fontof(h));
   t->extent = 0;
-  for (TvNode *n : t->vis) {
-    int w = n->textcb ? std::max(0, n->textw) : textwidth(h, n, dc);
-    int st = (n->state & TVIS_STATEIMAGEMASK) ? states : 0;
-    t->extent = std::max(t->extent, base + n->level * t->indent + st + images + w);
-  }
+  for (TvNode *n : t->vis) t->extent = std::max(t->extent, parts.rightedge(h, t, n, dc));
   SelectObject(dc, old);
   ReleaseDC(h, dc);
 }
@@ -210,6 +226,19 @@ void settop(HWND h, TreeState *t, int top) {
   }
   SetScrollPos(h, SB_VERT, t->top, TRUE);
 }
+// Sets a bar; a change is drawn with the frame at the next paint, so that
+// a tree filled an item at a time is not drawn at every item.
+void setbar(HWND h, int bar, const SCROLLINFO &si) {
+  SCROLLINFO was{}, now{};
+  was.cbSize = now.cbSize = sizeof was;
+  was.fMask = now.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  GetScrollInfo(h, bar, &was);
+  SetScrollInfo(h, bar, &si, FALSE);
+  GetScrollInfo(h, bar, &now);
+  if ((now.nMin != was.nMin || now.nMax != was.nMax || now.nPage != was.nPage || now.nPos != was.nPos) &&
+      IsWindowVisible(h))
+    ncinvalidate(h);
+}
 void updatescroll(HWND h, TreeState *t) {
   int n = (int)t->vis.size(), page = pagerows(h, t);
   if (t->top > std::max(0, n - page)) t->top = std::max(0, n - page);
@@ -220,7 +249,7 @@ void updatescroll(HWND h, TreeState *t) {
   si.nMax = std::max(0, n - 1);
   si.nPage = (UINT)page;
   si.nPos = t->top;
-  SetScrollInfo(h, SB_VERT, &si, TRUE);
+  setbar(h, SB_VERT, si);
   ShowScrollBar(h, SB_VERT, n > page);
   RECT rc;
   GetClientRect(h, &rc);
@@ -232,7 +261,7 @@ void updatescroll(HWND h, TreeState *t) {
   si.nMax = std::max(0, t->extent - 1);
   si.nPage = (UINT)std::max(0, (int)rc.right);
   si.nPos = t->left;
-  SetScrollInfo(h, SB_HORZ, &si, TRUE);
+  setbar(h, SB_HORZ, si);
   ShowScrollBar(h, SB_HORZ, t->extent > rc.right);
 }
 void setleft(HWND h, TreeState *t, int left) {
@@ -455,6 +484,47 @@ void sortkids(TvNode *p, const std::function<bool(TvNode *, TvNode *)> &less) {
   p->posvalid = 0;
 }
 
+// The last visible row of n's subtree: n, or the last of its open kids'.
+TvNode *lastrow(TvNode *n) {
+  while ((n->state & TVIS_EXPANDED) && !n->kids.empty()) n = n->kids.back();
+  return n;
+}
+
+// An item that lands after every visible row (a list filled in order)
+// joins the rows as it is, without laying them all out again; the picture
+// changes only when the row shows. Answers false when the rows must be
+// laid out again.
+bool appendrow(HWND h, TreeState *t, TvNode *n) {
+  TvNode *p = n->parent;
+  if (t->visdirty || !n->kids.empty()) return false;
+  bool shown = p == &t->root || ((p->state & TVIS_EXPANDED) && p->visgen == t->visgen);
+  if (!shown) return false;
+  int at = posof(n);
+  TvNode *before = at > 0 ? lastrow(p->kids[at - 1]) : p;
+  if (before == &t->root ? !t->vis.empty() : (t->vis.empty() || t->vis.back() != before)) return false;
+  // The parent had no kids: its button appears.
+  if (p != &t->root && p->kids.size() == 1) InvalidateRect(h, nullptr, TRUE);
+  n->level = p == &t->root ? 0 : p->level + 1;
+  n->visgen = t->visgen;
+  n->row = (int)t->vis.size();
+  t->vis.push_back(n);
+  t->extent = std::max(t->extent, RowParts(h, t).rightedge(h, t, n, nullptr));
+  updatescroll(h, t);
+  int ih = rowheight(h, t);
+  RECT rc;
+  GetClientRect(h, &rc);
+  int y = (n->row - t->top) * ih;
+  if (at > 0 && before != p->kids[at - 1]) {
+    // The open sibling's line now goes on down past its rows.
+    InvalidateRect(h, nullptr, TRUE);
+  } else if (y < rc.bottom) {
+    // The row and the one above it (its lines and the last row's end).
+    RECT row{0, std::max(0, y - ih), rc.right, y + ih};
+    InvalidateRect(h, &row, TRUE);
+  }
+  return true;
+}
+
 HTREEITEM insert(HWND h, TreeState *t, const TVINSERTSTRUCT *is) {
   if (!is) return nullptr;
   TvNode *p = parentnode(t, is->hParent);
@@ -497,6 +567,7 @@ HTREEITEM insert(HWND h, TreeState *t, const TVINSERTSTRUCT *is) {
   p->posvalid = std::min(p->posvalid, at);
   HTREEITEM r = n->h;
   t->items.emplace(r, std::move(own));
+  if (appendrow(h, t, n)) return r;
   if (p == &t->root || (p->state & TVIS_EXPANDED)) changed(h, t);
   else if (p->kids.size() == 1) InvalidateRect(h, nullptr, TRUE);   // its button appears
   return r;
@@ -907,6 +978,308 @@ void press(HWND h, TreeState *t, LPARAM lp, bool dbl) {
   notify(h, NM_CLICK, &hdr);
 }
 
+// ------------------------------------------------------------ messages
+// Each message has a handler of its own, found through the table below;
+// they run only on a tree that has its state.
+typedef LRESULT (*TreeHandler)(HWND h, TreeState *t, UINT msg, WPARAM wp, LPARAM lp);
+
+LRESULT ondestroy(HWND h, TreeState *t, UINT, WPARAM, LPARAM) {
+  while (!t->root.kids.empty()) deletenode(h, t, t->root.kids.back());
+  return 0;
+}
+
+LRESULT oninsertitem(HWND h, TreeState *t, UINT, WPARAM, LPARAM lp) {
+  return (LRESULT)insert(h, t, (const TVINSERTSTRUCT *)lp);
+}
+
+LRESULT ondeleteitem(HWND h, TreeState *t, UINT, WPARAM, LPARAM lp) {
+  HTREEITEM it = (HTREEITEM)lp;
+  if (it == TVI_ROOT || !it) {
+    while (!t->root.kids.empty()) deletenode(h, t, t->root.kids.back());
+    t->top = 0;
+    return TRUE;
+  }
+  TvNode *n = node(t, it);
+  if (!n) return FALSE;
+  if (t->editing == it) endedit(h, true);
+  if ((n = node(t, it))) deletenode(h, t, n);
+  return TRUE;
+}
+
+LRESULT onexpand(HWND h, TreeState *, UINT, WPARAM wp, LPARAM lp) {
+  return expand(h, (HTREEITEM)lp, (UINT)wp, TVC_UNKNOWN);
+}
+LRESULT ongetnextitem(HWND h, TreeState *t, UINT, WPARAM wp, LPARAM lp) {
+  return (LRESULT)nextitem(h, t, (UINT)wp, (HTREEITEM)lp);
+}
+LRESULT ongetitem(HWND h, TreeState *t, UINT, WPARAM, LPARAM lp) { return getitem(h, t, (TVITEM *)lp); }
+LRESULT onsetitem(HWND h, TreeState *t, UINT, WPARAM, LPARAM lp) { return setitem(h, t, (const TVITEM *)lp); }
+LRESULT ongetcount(HWND, TreeState *t, UINT, WPARAM, LPARAM) { return (LRESULT)t->items.size(); }
+
+LRESULT ongetvisiblecount(HWND h, TreeState *t, UINT, WPARAM, LPARAM) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  return rc.bottom / rowheight(h, t);
+}
+
+LRESULT ongetindent(HWND, TreeState *t, UINT, WPARAM, LPARAM) { return t->indent; }
+
+LRESULT onsetindent(HWND h, TreeState *t, UINT, WPARAM wp, LPARAM) {
+  t->indent = std::max(0, (int)wp);
+  InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT ongetitemheight(HWND h, TreeState *t, UINT, WPARAM, LPARAM) { return rowheight(h, t); }
+
+LRESULT onsetitemheight(HWND h, TreeState *t, UINT, WPARAM wp, LPARAM) {
+  int old = rowheight(h, t);
+  t->itemheight = (int)wp == -1 ? 0 : std::max(1, (int)wp);
+  changed(h, t);
+  return old;
+}
+
+LRESULT ongetitemrect(HWND h, TreeState *t, UINT, WPARAM wp, LPARAM lp) {
+  return itemrect(h, t, (RECT *)lp, wp != 0);
+}
+
+LRESULT onhittest(HWND h, TreeState *t, UINT, WPARAM, LPARAM lp) {
+  auto *hi = (TVHITTESTINFO *)lp;
+  if (!hi) return 0;
+  hi->hItem = hittest(h, t, hi->pt, &hi->flags);
+  return (LRESULT)hi->hItem;
+}
+
+LRESULT onselectitem(HWND h, TreeState *t, UINT, WPARAM wp, LPARAM lp) {
+  HTREEITEM it = (HTREEITEM)lp;
+  if (wp == TVGN_CARET) return select(h, it, TVC_UNKNOWN);
+  if (it && !node(t, it)) return FALSE;
+  if (wp == TVGN_FIRSTVISIBLE) {
+    ensurevisible(h, it);
+    TvNode *n = node(t, it);
+    if (n && isvisible(h, t, n)) settop(h, t, n->row);
+    return n != nullptr;
+  }
+  if (wp == TVGN_DROPHILITE) {
+    if (TvNode *o = node(t, t->drop)) o->state &= ~TVIS_DROPHILITED;
+    t->drop = it;
+    if (TvNode *n = node(t, it)) n->state |= TVIS_DROPHILITED;
+    InvalidateRect(h, nullptr, TRUE);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+LRESULT onensurevisible(HWND h, TreeState *t, UINT, WPARAM, LPARAM lp) {
+  if (!node(t, (HTREEITEM)lp)) return FALSE;
+  ensurevisible(h, (HTREEITEM)lp);
+  return TRUE;
+}
+
+LRESULT onsortchildren(HWND h, TreeState *t, UINT msg, WPARAM, LPARAM lp) {
+  const TVSORTCB *cb = msg == TVM_SORTCHILDRENCB ? (const TVSORTCB *)lp : nullptr;
+  if (msg == TVM_SORTCHILDRENCB && (!cb || !cb->lpfnCompare)) return FALSE;
+  HTREEITEM ph = cb ? cb->hParent : (HTREEITEM)lp;
+  TvNode *p = parentnode(t, ph);
+  if (!p) return FALSE;
+  if (cb) {
+    sortkids(p, [cb](TvNode *a, TvNode *b) { return cb->lpfnCompare(a->data, b->data, cb->lParam) < 0; });
+    p->kidssorted = false;
+  } else {
+    std::vector<std::pair<TvNode *, std::string>> keyed;   // callback texts asked once each
+    for (TvNode *k : p->kids) keyed.emplace_back(k, textof(h, k));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return cmptext(a.second, b.second) < 0; });
+    p = parentnode(t, ph);
+    if (!p || keyed.size() != p->kids.size()) return FALSE;   // changed under us
+    for (size_t i = 0; i < keyed.size(); i++) p->kids[i] = keyed[i].first;
+    p->posvalid = 0;
+    p->kidssorted = true;
+    for (TvNode *k : p->kids)
+      if (k->textcb) p->kidssorted = false;
+  }
+  changed(h, t);
+  return TRUE;
+}
+
+LRESULT onsetimagelist(HWND h, TreeState *t, UINT, WPARAM wp, LPARAM lp) {
+  HIMAGELIST &slot = wp == TVSIL_STATE ? t->stateil : t->normal;
+  HIMAGELIST old = slot;
+  if (wp == TVSIL_STATE || wp == TVSIL_NORMAL) slot = (HIMAGELIST)lp;
+  t->rowh = 0;
+  changed(h, t);
+  return (LRESULT)old;
+}
+
+LRESULT ongetimagelist(HWND, TreeState *t, UINT, WPARAM wp, LPARAM) {
+  return (LRESULT)(wp == TVSIL_STATE ? t->stateil : wp == TVSIL_NORMAL ? t->normal : nullptr);
+}
+
+LRESULT oneditlabel(HWND h, TreeState *, UINT, WPARAM, LPARAM lp) { return (LRESULT)beginedit(h, (HTREEITEM)lp); }
+LRESULT ongeteditcontrol(HWND, TreeState *t, UINT, WPARAM, LPARAM) { return (LRESULT)t->edit; }
+
+LRESULT onendeditlabelnow(HWND h, TreeState *t, UINT, WPARAM wp, LPARAM) {
+  bool was = t->edit != nullptr;
+  endedit(h, wp != 0);
+  return was;
+}
+
+LRESULT answerzero(HWND, TreeState *, UINT, WPARAM, LPARAM) { return 0; }
+LRESULT answerone(HWND, TreeState *, UINT, WPARAM, LPARAM) { return 1; }
+
+LRESULT onsetcolor(HWND h, TreeState *t, UINT msg, WPARAM, LPARAM lp) {
+  COLORREF &c = msg == TVM_SETBKCOLOR ? t->bk : t->fg;
+  COLORREF old = c;
+  c = (COLORREF)lp;
+  InvalidateRect(h, nullptr, TRUE);
+  return (LRESULT)(LONG)old;
+}
+
+LRESULT onpaint(HWND h, TreeState *t, UINT, WPARAM, LPARAM) {
+  paint(h, t);
+  return 0;
+}
+
+LRESULT ongetfont(HWND h, TreeState *, UINT msg, WPARAM wp, LPARAM lp) {
+  return (LRESULT)controlfont((HFONT)DefWindowProc(h, msg, wp, lp));
+}
+
+LRESULT onsetfont(HWND h, TreeState *t, UINT msg, WPARAM wp, LPARAM lp) {
+  DefWindowProc(h, msg, wp, lp);
+  for (auto &i : t->items) i.second->textw = -1;
+  changed(h, t);
+  return 0;
+}
+
+LRESULT onsize(HWND h, TreeState *t, UINT, WPARAM, LPARAM) {
+  updatescroll(h, t);
+  return 0;
+}
+
+LRESULT onvscroll(HWND h, TreeState *t, UINT, WPARAM wp, LPARAM) {
+  int page = pagerows(h, t), top = t->top;
+  switch (LOWORD(wp)) {
+  case SB_LINEUP: top--; break;
+  case SB_LINEDOWN: top++; break;
+  case SB_PAGEUP: top -= page; break;
+  case SB_PAGEDOWN: top += page; break;
+  case SB_THUMBTRACK:
+  case SB_THUMBPOSITION: top = HIWORD(wp); break;
+  case SB_TOP: top = 0; break;
+  case SB_BOTTOM: top = (int)visible(h, t).size(); break;
+  }
+  settop(h, t, top);
+  return 0;
+}
+
+LRESULT onhscroll(HWND h, TreeState *t, UINT, WPARAM wp, LPARAM) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  int left = t->left, line = 8;
+  switch (LOWORD(wp)) {
+  case SB_LINELEFT: left -= line; break;
+  case SB_LINERIGHT: left += line; break;
+  case SB_PAGELEFT: left -= rc.right; break;
+  case SB_PAGERIGHT: left += rc.right; break;
+  case SB_THUMBTRACK:
+  case SB_THUMBPOSITION: left = HIWORD(wp); break;
+  case SB_LEFT: left = 0; break;
+  case SB_RIGHT: left = t->extent; break;
+  }
+  setleft(h, t, left);
+  return 0;
+}
+
+LRESULT onmousewheel(HWND h, TreeState *t, UINT, WPARAM wp, LPARAM) {
+  settop(h, t, t->top - 3 * (short)HIWORD(wp) / WHEEL_DELTA);
+  return 0;
+}
+
+LRESULT ongetdlgcode(HWND, TreeState *, UINT, WPARAM, LPARAM) { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+
+LRESULT onkeydown(HWND h, TreeState *t, UINT, WPARAM wp, LPARAM) {
+  keydown(h, t, wp);
+  return 0;
+}
+
+LRESULT onchar(HWND h, TreeState *t, UINT, WPARAM wp, LPARAM) {
+  if (wp > ' ' && wp != '+' && wp != '-' && wp != '*') typed(h, t, (char)wp);
+  return 0;
+}
+
+LRESULT onbuttondown(HWND h, TreeState *t, UINT msg, WPARAM, LPARAM lp) {
+  press(h, t, lp, msg == WM_LBUTTONDBLCLK);
+  return 0;
+}
+
+LRESULT onrbuttondown(HWND h, TreeState *t, UINT, WPARAM, LPARAM lp) {
+  if (t->edit) endedit(h, false);
+  SetFocus(h);
+  NMHDR hdr{};
+  if (!notify(h, NM_RCLICK, &hdr)) {
+    POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+    ClientToScreen(h, &p);
+    SendMessage(h, WM_CONTEXTMENU, (WPARAM)h, MAKELPARAM(p.x, p.y));
+  }
+  return 0;
+}
+
+LRESULT onfocus(HWND h, TreeState *, UINT msg, WPARAM, LPARAM) {
+  NMHDR hdr{};
+  notify(h, msg == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS, &hdr);
+  InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
+const struct {
+  UINT msg;
+  TreeHandler handler;
+} treehandlers[] = {
+    {WM_DESTROY, ondestroy},
+    {TVM_INSERTITEM, oninsertitem},
+    {TVM_DELETEITEM, ondeleteitem},
+    {TVM_EXPAND, onexpand},
+    {TVM_GETNEXTITEM, ongetnextitem},
+    {TVM_GETITEM, ongetitem},
+    {TVM_SETITEM, onsetitem},
+    {TVM_GETCOUNT, ongetcount},
+    {TVM_GETVISIBLECOUNT, ongetvisiblecount},
+    {TVM_GETINDENT, ongetindent},
+    {TVM_SETINDENT, onsetindent},
+    {TVM_GETITEMHEIGHT, ongetitemheight},
+    {TVM_SETITEMHEIGHT, onsetitemheight},
+    {TVM_GETITEMRECT, ongetitemrect},
+    {TVM_HITTEST, onhittest},
+    {TVM_SELECTITEM, onselectitem},
+    {TVM_ENSUREVISIBLE, onensurevisible},
+    {TVM_SORTCHILDREN, onsortchildren},
+    {TVM_SORTCHILDRENCB, onsortchildren},
+    {TVM_SETIMAGELIST, onsetimagelist},
+    {TVM_GETIMAGELIST, ongetimagelist},
+    {TVM_EDITLABEL, oneditlabel},
+    {TVM_GETEDITCONTROL, ongeteditcontrol},
+    {TVM_ENDEDITLABELNOW, onendeditlabelnow},
+    {TVM_GETTOOLTIPS, answerzero},
+    {TVM_SETBKCOLOR, onsetcolor},
+    {TVM_SETTEXTCOLOR, onsetcolor},
+    {WM_PAINT, onpaint},
+    {WM_ERASEBKGND, answerone},
+    {WM_GETFONT, ongetfont},
+    {WM_SETFONT, onsetfont},
+    {WM_SIZE, onsize},
+    {WM_VSCROLL, onvscroll},
+    {WM_HSCROLL, onhscroll},
+    {WM_MOUSEWHEEL, onmousewheel},
+    {WM_GETDLGCODE, ongetdlgcode},
+    {WM_KEYDOWN, onkeydown},
+    {WM_CHAR, onchar},
+    {WM_LBUTTONDOWN, onbuttondown},
+    {WM_LBUTTONDBLCLK, onbuttondown},
+    {WM_RBUTTONDOWN, onrbuttondown},
+    {WM_SETFOCUS, onfocus},
+    {WM_KILLFOCUS, onfocus},
+};
+
 LRESULT CALLBACK treeproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   TreeState *t = tv(h);
   switch (msg) {
@@ -922,206 +1295,9 @@ LRESULT CALLBACK treeproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     return DefWindowProc(h, msg, wp, lp);
   }
-  if (!t) return DefWindowProc(h, msg, wp, lp);
-  switch (msg) {
-  case WM_DESTROY:
-    while (!t->root.kids.empty()) deletenode(h, t, t->root.kids.back());
-    return 0;
-  case TVM_INSERTITEM: return (LRESULT)insert(h, t, (const TVINSERTSTRUCT *)lp);
-  case TVM_DELETEITEM: {
-    HTREEITEM it = (HTREEITEM)lp;
-    if (it == TVI_ROOT || !it) {
-      while (!t->root.kids.empty()) deletenode(h, t, t->root.kids.back());
-      t->top = 0;
-      return TRUE;
-    }
-    TvNode *n = node(t, it);
-    if (!n) return FALSE;
-    if (t->editing == it) endedit(h, true);
-    if ((n = node(t, it))) deletenode(h, t, n);
-    return TRUE;
-  }
-  case TVM_EXPAND: return expand(h, (HTREEITEM)lp, (UINT)wp, TVC_UNKNOWN);
-  case TVM_GETNEXTITEM: return (LRESULT)nextitem(h, t, (UINT)wp, (HTREEITEM)lp);
-  case TVM_GETITEM: return getitem(h, t, (TVITEM *)lp);
-  case TVM_SETITEM: return setitem(h, t, (const TVITEM *)lp);
-  case TVM_GETCOUNT: return (LRESULT)t->items.size();
-  case TVM_GETVISIBLECOUNT: {
-    RECT rc;
-    GetClientRect(h, &rc);
-    return rc.bottom / rowheight(h, t);
-  }
-  case TVM_GETINDENT: return t->indent;
-  case TVM_SETINDENT:
-    t->indent = std::max(0, (int)wp);
-    InvalidateRect(h, nullptr, TRUE);
-    return 0;
-  case TVM_GETITEMHEIGHT: return rowheight(h, t);
-  case TVM_SETITEMHEIGHT: {
-    int old = rowheight(h, t);
-    t->itemheight = (int)wp == -1 ? 0 : std::max(1, (int)wp);
-    changed(h, t);
-    return old;
-  }
-  case TVM_GETITEMRECT: return itemrect(h, t, (RECT *)lp, wp != 0);
-  case TVM_HITTEST: {
-    auto *hi = (TVHITTESTINFO *)lp;
-    if (!hi) return 0;
-    hi->hItem = hittest(h, t, hi->pt, &hi->flags);
-    return (LRESULT)hi->hItem;
-  }
-  case TVM_SELECTITEM: {
-    HTREEITEM it = (HTREEITEM)lp;
-    if (wp == TVGN_CARET) return select(h, it, TVC_UNKNOWN);
-    if (it && !node(t, it)) return FALSE;
-    if (wp == TVGN_FIRSTVISIBLE) {
-      ensurevisible(h, it);
-      TvNode *n = node(t, it);
-      if (n && isvisible(h, t, n)) settop(h, t, n->row);
-      return n != nullptr;
-    }
-    if (wp == TVGN_DROPHILITE) {
-      if (TvNode *o = node(t, t->drop)) o->state &= ~TVIS_DROPHILITED;
-      t->drop = it;
-      if (TvNode *n = node(t, it)) n->state |= TVIS_DROPHILITED;
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    }
-    return FALSE;
-  }
-  case TVM_ENSUREVISIBLE:
-    if (!node(t, (HTREEITEM)lp)) return FALSE;
-    ensurevisible(h, (HTREEITEM)lp);
-    return TRUE;
-  case TVM_SORTCHILDREN:
-  case TVM_SORTCHILDRENCB: {
-    const TVSORTCB *cb = msg == TVM_SORTCHILDRENCB ? (const TVSORTCB *)lp : nullptr;
-    if (msg == TVM_SORTCHILDRENCB && (!cb || !cb->lpfnCompare)) return FALSE;
-    HTREEITEM ph = cb ? cb->hParent : (HTREEITEM)lp;
-    TvNode *p = parentnode(t, ph);
-    if (!p) return FALSE;
-    if (cb) {
-      sortkids(p, [cb](TvNode *a, TvNode *b) { return cb->lpfnCompare(a->data, b->data, cb->lParam) < 0; });
-      p->kidssorted = false;
-    } else {
-      std::vector<std::pair<TvNode *, std::string>> keyed;   // callback texts asked once each
-      for (TvNode *k : p->kids) keyed.emplace_back(k, textof(h, k));
-      std::stable_sort(keyed.begin(), keyed.end(),
-                       [](const auto &a, const auto &b) { return cmptext(a.second, b.second) < 0; });
-      p = parentnode(t, ph);
-      if (!p || keyed.size() != p->kids.size()) return FALSE;   // changed under us
-      for (size_t i = 0; i < keyed.size(); i++) p->kids[i] = keyed[i].first;
-      p->posvalid = 0;
-      p->kidssorted = true;
-      for (TvNode *k : p->kids)
-        if (k->textcb) p->kidssorted = false;
-    }
-    changed(h, t);
-    return TRUE;
-  }
-  case TVM_SETIMAGELIST: {
-    HIMAGELIST &slot = wp == TVSIL_STATE ? t->stateil : t->normal;
-    HIMAGELIST old = slot;
-    if (wp == TVSIL_STATE || wp == TVSIL_NORMAL) slot = (HIMAGELIST)lp;
-    changed(h, t);
-    return (LRESULT)old;
-  }
-  case TVM_GETIMAGELIST: return (LRESULT)(wp == TVSIL_STATE ? t->stateil : wp == TVSIL_NORMAL ? t->normal : nullptr);
-  case TVM_EDITLABEL: return (LRESULT)beginedit(h, (HTREEITEM)lp);
-  case TVM_GETEDITCONTROL: return (LRESULT)t->edit;
-  case TVM_ENDEDITLABELNOW: {
-    bool was = t->edit != nullptr;
-    endedit(h, wp != 0);
-    return was;
-  }
-  case TVM_GETTOOLTIPS: return 0;
-  case TVM_SETBKCOLOR:
-  case TVM_SETTEXTCOLOR: {
-    COLORREF &c = msg == TVM_SETBKCOLOR ? t->bk : t->fg;
-    COLORREF old = c;
-    c = (COLORREF)lp;
-    InvalidateRect(h, nullptr, TRUE);
-    return (LRESULT)(LONG)old;
-  }
-  case WM_PAINT:
-    paint(h, t);
-    return 0;
-  case WM_ERASEBKGND: return 1;
-  case WM_GETFONT: return (LRESULT)controlfont((HFONT)DefWindowProc(h, msg, wp, lp));
-  case WM_SETFONT: {
-    DefWindowProc(h, msg, wp, lp);
-    for (auto &i : t->items) i.second->textw = -1;
-    changed(h, t);
-    return 0;
-  }
-  case WM_SIZE:
-    updatescroll(h, t);
-    return 0;
-  case WM_VSCROLL: {
-    int page = pagerows(h, t), top = t->top;
-    switch (LOWORD(wp)) {
-    case SB_LINEUP: top--; break;
-    case SB_LINEDOWN: top++; break;
-    case SB_PAGEUP: top -= page; break;
-    case SB_PAGEDOWN: top += page; break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: top = HIWORD(wp); break;
-    case SB_TOP: top = 0; break;
-    case SB_BOTTOM: top = (int)visible(h, t).size(); break;
-    }
-    settop(h, t, top);
-    return 0;
-  }
-  case WM_HSCROLL: {
-    RECT rc;
-    GetClientRect(h, &rc);
-    int left = t->left, line = 8;
-    switch (LOWORD(wp)) {
-    case SB_LINELEFT: left -= line; break;
-    case SB_LINERIGHT: left += line; break;
-    case SB_PAGELEFT: left -= rc.right; break;
-    case SB_PAGERIGHT: left += rc.right; break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: left = HIWORD(wp); break;
-    case SB_LEFT: left = 0; break;
-    case SB_RIGHT: left = t->extent; break;
-    }
-    setleft(h, t, left);
-    return 0;
-  }
-  case WM_MOUSEWHEEL:
-    settop(h, t, t->top - 3 * (short)HIWORD(wp) / WHEEL_DELTA);
-    return 0;
-  case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-  case WM_KEYDOWN:
-    keydown(h, t, wp);
-    return 0;
-  case WM_CHAR:
-    if (wp > ' ' && wp != '+' && wp != '-' && wp != '*') typed(h, t, (char)wp);
-    return 0;
-  case WM_LBUTTONDOWN:
-  case WM_LBUTTONDBLCLK:
-    press(h, t, lp, msg == WM_LBUTTONDBLCLK);
-    return 0;
-  case WM_RBUTTONDOWN: {
-    if (t->edit) endedit(h, false);
-    SetFocus(h);
-    NMHDR hdr{};
-    if (!notify(h, NM_RCLICK, &hdr)) {
-      POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-      ClientToScreen(h, &p);
-      SendMessage(h, WM_CONTEXTMENU, (WPARAM)h, MAKELPARAM(p.x, p.y));
-    }
-    return 0;
-  }
-  case WM_SETFOCUS:
-  case WM_KILLFOCUS: {
-    NMHDR hdr{};
-    notify(h, msg == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS, &hdr);
-    InvalidateRect(h, nullptr, TRUE);
-    return 0;
-  }
-  }
+  if (t)
+    for (const auto &r : treehandlers)
+      if (r.msg == msg) return r.handler(h, t, msg, wp, lp);
   return DefWindowProc(h, msg, wp, lp);
 }
 
