@@ -1002,7 +1002,7 @@ LineRecord *stepinstr(void) {
   }
   dbgmodel.curframe[0] = dbgmodel.callstack[0];
   runstate.lastcycles[0] = nowcycles() - runstate.startcycles[0];
-  if (runstate.regwinon) refreshregs();
+  if (runstate.regwinon && RunViewDue(RUNVIEW_REGS)) refreshregs();
   return r;
 }
 
@@ -1177,7 +1177,7 @@ const char *runloop(const char *args, const char *word) {
     popoffframes();
     if (!runstate.rungo) {
       runstate.stepcount++;
-      stepstatus();
+      if (RunViewDue(RUNVIEW_STATUS)) stepstatus();
     }
     WinSetFakeIo();
     if (CallFrame *top = dbgmodel.callstack[0])
@@ -1212,7 +1212,7 @@ const char *runloop(const char *args, const char *word) {
     if ((runstate.stepover && runstate.calldepth > 0) ||
         (line && line->fname && *line->fname && line->func && !line->func->on)) {
       runstate.steprepeat++;
-    } else if (runstate.countsteps && runstate.steprepeat) {
+    } else if (runstate.countsteps && runstate.steprepeat && RunViewDue(RUNVIEW_STEP)) {
       if (runstate.regwinon && !runstate.instrstep) refreshregs();
       runstate.running = 0;
       UpdateViews();

@@ -350,7 +350,7 @@ void RegisterCellSize(HWND pane, int *w, int *h) {
 void RedrawRegisterPane(HWND pane) {
   if (!pane) return;
   InvalidateRect(pane, nullptr, FALSE);
-  UpdateWindow(pane);
+  if (RunPaintDue()) UpdateWindow(pane);
 }
 
 void DrawRegisterText(const char *text, int force) {
