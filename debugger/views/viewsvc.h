@@ -27,6 +27,11 @@ void UpdateViews(void);
 void RefreshCorePane(int core);
 void ApplyDeferredViewRequests(void);
 void RefreshAfterTargetChange(int pcchanged);
+// A view wrote target memory or registers (an edit in a memory window, a
+// variable's or a symbol's update): every view that shows them shows the new
+// values at once (memory and disassembly windows, registers, variables and
+// monitors). The memory pane being edited, when given, keeps its own drawing.
+void RefreshAfterTargetEdit(HWND edited);
 void UpdateEventMarks(void *event);
 void UpdateEventsHook(int flag);
 void ExpireAggregateWindows(void);
