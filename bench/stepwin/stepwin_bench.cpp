@@ -5,8 +5,8 @@
 // debugger (in-process, headless, with the source and disassembly windows,
 // the registers, locals and globals open; the time includes painting what
 // is left to paint at the end) and in the batch mode (a forked copy of this
-// process, without windows), from the same start, three times each; the
-// best time of each counts. Every run is made on the processor the bench
+// process, without windows, before and after the window), from the same
+// start, three times each; the best time of each counts. Every run is made on the processor the bench
 // starts on.
 //
 // The window may cost at most three times the batch time plus one refresh
@@ -16,6 +16,7 @@
 // the batch's. Each figure ends in "ok" or "TOO SLOW"; the exit code is 1
 // after a figure too slow or a program that could not be built.
 // A benchmark, not a test: ctest does not run it.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -128,11 +129,7 @@ bool batchfigures(double *best, const std::string &program) {
 int main() {
   std::string dir = benchkit::tempdir("stepwin_bench");
   if (dir.empty()) return 1;
-  if (FILE *l = fopen("/proc/loadavg", "r")) {
-    char text[64] = "";
-    if (fgets(text, sizeof text, l)) printf("load average: %s", text);
-    fclose(l);
-  }
+  printf("load average %.2f\n", benchkit::loadavg());
   int at = benchkit::staysonecpu();
   if (at >= 0) printf("every run on processor %d\n", at);
   benchkit::writetext(dir + "/loop.c", kProgram);
@@ -162,6 +159,11 @@ int main() {
   });
   std::string cmdline = "-b -v " + program;
   TevWinMain(cmdline.c_str(), SW_SHOWNORMAL);
+  // The batch figures again after the window's, the best of both: a busy
+  // spell of the machine during one of them does not set the bound.
+  double again[kCount];
+  if (batchfigures(again, program))
+    for (int i = 0; i < kCount; i++) batch[i] = std::min(batch[i], again[i]);
 
   double refresh = window[0] - batch[0];
   if (refresh < 0) refresh = 0;
