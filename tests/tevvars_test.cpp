@@ -222,4 +222,60 @@ TEST(VariablesBrowser, ShowsDeclarationsByTheFormatChoice) {
   EXPECT_EQ(tevrun::title(d.snap("TEVVHOST-2.txt")), "Current Function Variables Browser");
 }
 
+// A change of target memory or registers from one view shows in every other
+// view at once, without another command: g and f's static s lie in data
+// memory (0x2000 and 0x2004), s also in the locals, the parameter a in R6;
+// all three are monitored. The windows are tiled so that none covers another.
+const char kEdited[] =
+    "int g = 5;\n"
+    "int f(int a)\n"
+    "{\n"
+    "\tstatic int s = 7;\n"
+    "\ts = s + a;\n"
+    "\treturn s + g;\n"
+    "}\n"
+    "int main(void)\n"
+    "{\n"
+    "\treturn f(3);\n"
+    "}\n";
+
+// A data memory window of halfwords at 0x2000: "00002000 0000 0005 0000 0007".
+const char kDataWindow[] = "menu 360\ndialog TEVMEM_CONF\n  press 729\n  set 704 0x2000\n  press 701\nmenu 191\n";
+
+bool hasrow(const std::string &snap, const std::string &text) {
+  return snap.find(" " + text + "\n") != std::string::npos || snap.find(" " + text + " ") != std::string::npos;
+}
+
+TEST(TargetEdits, EveryViewShowsTheChangeAtOnce) {
+  struct Case {
+    const char *what, *script;
+    const char *g, *s, *a, *memory;
+  } cases[] = {
+      // Digits typed over the second and fourth halfwords.
+      {"memory window", "click MEMWIN 114 7 double\ntype 002a\nclick MEMWIN 194 7 double\ntype 0063\n", "42", "99",
+       "3", "00002000 0000 002a 0000 0063"},
+      // The locals' Update on s.
+      {"locals update", "popup 350\ndialog WINVARUPDATE\n  set 704 11\n  press 701\nclick LOCSTREE 90 40 right\n",
+       "5", "11", "3", "00002000 0000 0005 0000 000b"},
+      // R6's value typed in place in the registers window (row 6, columns 4-11).
+      {"register edit", "click REGWIN 34 97 double\ntype 00000009\nkey RETURN\n", "5", "7", "9",
+       "00002000 0000 0005 0000 0007"},
+  };
+  for (const Case &c : cases) {
+    Vars d;
+    d.cfiles({{"main.c", kEdited}}, ".data=0x2000");
+    d.layout("Globals=YES\nLocals=YES\nRegisters=YES\n");
+    RunResult r = d.run("b f\ngo\nstep\nmonit g\nmonit s\nmonit a\n", std::string(kDataWindow) + c.script);
+    ASSERT_EQ(r.status, 0) << c.what << r.err;
+    std::string g = std::string("g = ") + c.g, s = std::string("s = ") + c.s, a = std::string("a = ") + c.a;
+    EXPECT_EQ(treerow(d.snap("GLOBSTREE-1.txt"), 1), g + "     at 0x2000     ") << c.what;
+    std::string locals = d.snap("LOCSTREE-1.txt");
+    EXPECT_EQ(treerow(locals, 1), a + "     at reg. R6 ") << c.what;
+    EXPECT_EQ(treerow(locals, 2), s + "     at 0x2004     ") << c.what;
+    std::string mon = d.snap("MONTREE-1.txt");
+    EXPECT_TRUE(hasrow(mon, g) && hasrow(mon, s) && hasrow(mon, a)) << c.what << "\n" << mon;
+    EXPECT_EQ(tevrun::rowtext(d.snap("MEMWIN-1.txt"), 0).substr(0, 28), c.memory) << c.what;
+  }
+}
+
 }  // namespace

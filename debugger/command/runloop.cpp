@@ -201,7 +201,7 @@ bool runturn(void) {
   popoffframes();
   if (!runstate.rungo) {
     runstate.stepcount++;
-    stepstatus();
+    if (RunViewDue(RUNVIEW_STATUS)) stepstatus();
   }
   WinSetFakeIo();
   if (CallFrame *top = dbgmodel.callstack[0])
@@ -225,7 +225,7 @@ bool runturn(void) {
   if ((runstate.stepover && runstate.calldepth > 0) ||
       (line && line->fname && *line->fname && line->func && !line->func->on)) {
     runstate.steprepeat++;
-  } else if (runstate.countsteps && runstate.steprepeat) {
+  } else if (runstate.countsteps && runstate.steprepeat && RunViewDue(RUNVIEW_STEP)) {
     if (runstate.regwinon && !runstate.instrstep) refreshregs();
     runstate.running = 0;
     UpdateViews();

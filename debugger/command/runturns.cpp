@@ -527,7 +527,7 @@ LineRecord *stepinstr(void) {
     if (top && last && last->func == top->func && top->line != last) trackcalls(last);
   }
   turndone();
-  if (runstate.regwinon) refreshregs();
+  if (runstate.regwinon && RunViewDue(RUNVIEW_REGS)) refreshregs();
   return r;
 }
 

@@ -479,7 +479,7 @@ void RefreshDisassemblyWindow(void) {
       }
     }
     s->shownpc = pc;
-    UpdateWindow(pane);
+    if (RunPaintDue()) UpdateWindow(pane);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "model/util.h"
 #include "model/valfmt.h"
 #include "views/memwin.h"
+#include "views/viewsvc.h"
 
 namespace {
 
@@ -87,12 +88,14 @@ void StartMemoryEdit(HWND pane, MemoryViewState *s, int y, int column) {
   InvertMemoryCursor(pane, s);
 }
 
-void CommitMemoryEdit(MemoryViewState *s) {
-  if (s->typed && (size_t)s->editslot < s->values.size()) {
+void CommitMemoryEdit(HWND pane, MemoryViewState *s) {
+  bool written = s->typed && (size_t)s->editslot < s->values.size();
+  if (written) {
     writeunit(s->start + (uint32_t)(s->editslot * s->unit), s->values[s->editslot], s->unit);
     s->typed = 0;
   }
   CallUpdateFunctions(2);
+  if (written) RefreshAfterTargetEdit(pane);
 }
 
 void EditMemoryDigit(HWND pane, MemoryViewState *s, int c) {
@@ -135,7 +138,7 @@ void EditMemoryDigit(HWND pane, MemoryViewState *s, int c) {
   if (s->editmode) InvertMemoryCursor(pane, s);
   if (written) {
     CallUpdateFunctions(2);
-    RefreshOtherMemoryWindows(pane);
+    RefreshAfterTargetEdit(pane);
   }
 }
 
@@ -169,7 +172,7 @@ void EditMemoryAscii(HWND pane, MemoryViewState *s, int c) {
     if (s->editline >= s->end) s->editmode = MEMEDIT_NONE;
   }
   if (s->editmode) InvertMemoryCursor(pane, s);
-  RefreshOtherMemoryWindows(pane);
+  RefreshAfterTargetEdit(pane);
 }
 
 void MoveMemoryEditCursor(HWND pane, int key) {
@@ -181,7 +184,7 @@ void MoveMemoryEditCursor(HWND pane, int key) {
   switch (key) {
   case VK_LEFT:
     col--;
-    CommitMemoryEdit(s);
+    CommitMemoryEdit(pane, s);
     if (s->editmode == MEMEDIT_ASCII) {
       if (col == s->valwidth + 8) {
         col = s->valwidth + 9 + s->bpl - 1;
@@ -195,12 +198,12 @@ void MoveMemoryEditCursor(HWND pane, int key) {
     }
     break;
   case VK_UP:
-    CommitMemoryEdit(s);
+    CommitMemoryEdit(pane, s);
     y -= cell.cy;
     break;
   case VK_RIGHT:
     col++;
-    CommitMemoryEdit(s);
+    CommitMemoryEdit(pane, s);
     if (s->editmode == MEMEDIT_ASCII) {
       if (col == s->valwidth + 9 + s->bpl) {
         col = s->valwidth + 9;
@@ -214,7 +217,7 @@ void MoveMemoryEditCursor(HWND pane, int key) {
     }
     break;
   case VK_DOWN:
-    CommitMemoryEdit(s);
+    CommitMemoryEdit(pane, s);
     y += cell.cy;
     break;
   default:
@@ -386,7 +389,7 @@ LRESULT CALLBACK MemoryWindowProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
     return 0;
   case WM_KILLFOCUS:
     if (s) {
-      CommitMemoryEdit(s);
+      CommitMemoryEdit(pane, s);
       endedit(pane, s);
     }
     return 0;
@@ -403,7 +406,7 @@ LRESULT CALLBACK MemoryWindowProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_CHAR:
     if (!s) return 0;
     if (wp == '\r') {
-      if (s->kind == MEMKIND_DATA) CommitMemoryEdit(s);
+      if (s->kind == MEMKIND_DATA) CommitMemoryEdit(pane, s);
       endedit(pane, s);
     } else if (s->kind == MEMKIND_DATA) {
       if (s->editmode == MEMEDIT_VALUE) {

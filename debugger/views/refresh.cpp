@@ -15,7 +15,10 @@
 #include "model/scopes.h"
 #include "model/target.h"
 #include "views/search.h"
+#include "command/commands.h"
+#include "views/asmwin.h"
 #include "views/memwin.h"
+#include "views/monwin.h"
 #include "views/srcfile.h"
 #include "views/srcview.h"
 #include "views/varviews.h"
@@ -244,6 +247,19 @@ void UpdateViews(void) {
   if (tgtstate.corefeat & 0x20) RefreshCorePane(1);
   TevCodeMemUpdate(0);
   UpdateVariableWindows();
+}
+
+void RefreshAfterTargetEdit(HWND edited) {
+  RefreshOtherMemoryWindows(edited);
+  for (int core = 0; core < 2; core++)
+    if (HWND pane = DisassemblyPane(core))
+      if (DisassemblyViewState *s = DisassemblyState(pane)) {
+        BuildDisassemblyLines(pane, s->top, 1);
+        InvalidateRect(pane, nullptr, FALSE);
+      }
+  if (runstate.regwinon) refreshregs();
+  UpdateVariableWindows();
+  UpdateMonitorItems();
 }
 
 void ProgramModelFreed(void) {

@@ -350,7 +350,7 @@ void RegisterCellSize(HWND pane, int *w, int *h) {
 void RedrawRegisterPane(HWND pane) {
   if (!pane) return;
   InvalidateRect(pane, nullptr, FALSE);
-  UpdateWindow(pane);
+  if (RunPaintDue()) UpdateWindow(pane);
 }
 
 void DrawRegisterText(const char *text, int force) {
@@ -429,14 +429,16 @@ void ReopenRegistersWindow(void) {
 }
 
 void RefreshAfterTargetChange(int recompute) {
-  if (runstate.regwinon) refreshregs();
-  if (!recompute) return;
-  uint32_t pc = getpc();
-  runstate.pcoutside = !infuncaddr(pc);
-  ResyncCallTracking();
-  if (dbgmodel.linelist)
-    if (LineRecord *r = lineat(pc)) trackcalls(r);
-  UpdateViews();
+  if (recompute) {
+    uint32_t pc = getpc();
+    runstate.pcoutside = !infuncaddr(pc);
+    ResyncCallTracking();
+    if (dbgmodel.linelist)
+      if (LineRecord *r = lineat(pc)) trackcalls(r);
+    UpdateViews();
+  }
+  // Variables kept in registers and monitors of registers show the change.
+  RefreshAfterTargetEdit(nullptr);
 }
 
 int RegisterRegistersWindowClass(void) {

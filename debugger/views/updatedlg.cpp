@@ -13,6 +13,7 @@
 #include "model/util.h"
 #include "model/valfmt.h"
 #include "views/popups.h"
+#include "views/viewsvc.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ INT_PTR CALLBACK SymbolUpdateDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         if (u->id == 924) putbyte(u->value, (uint8_t)value);
         else if (u->id == 925) putword(u->value, (uint16_t)value);
         else putlong(u->value, (uint32_t)value);
-        TevDataMemUpdate(0);
+        RefreshAfterTargetEdit(nullptr);
       }
     }
     if (id == ID_OK || id == ID_CANCEL || id == IDCANCEL) {

@@ -21,6 +21,7 @@
 #include "model/valfmt.h"
 #include "views/popups.h"
 #include "views/viewwin.h"
+#include "views/viewsvc.h"
 
 struct VarElement {
   VarRecord rec;
@@ -289,6 +290,7 @@ void updateitem(HWND pane, VarPaneState *s, VarItem *it) {
   const VarRecord *r = it->rec;
   putvalue(&it->value, it->addr, r->type, it->cls, r->deriv);
   rebuild(s, popupsel.item, it);
+  RefreshAfterTargetEdit(nullptr);
 }
 
 void setformat(VarPaneState *s, int id) {

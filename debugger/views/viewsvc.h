@@ -13,10 +13,25 @@ struct ValueNode;
 // Refresh and the message pump. The pump answers the number of messages it
 // took from the queue.
 int PumpPendingMessages(void);
+// Whether the views may paint now: always, except while the target runs,
+// where they paint at most once a frame (the pump lets the paints through).
+int RunPaintDue(void);
+// Whether a run shows its state now in the views (RUNVIEW_STEP: the refresh
+// between counted steps), in the registers window (RUNVIEW_REGS: after an
+// instruction step) or in the status bar (RUNVIEW_STATUS: the turn count):
+// always without a window and while animating, else
+// once a frame. The command's own refresh at its end shows the last state.
+enum { RUNVIEW_STEP, RUNVIEW_REGS, RUNVIEW_STATUS, RUNVIEW_COUNT };
+int RunViewDue(int what);
 void UpdateViews(void);
 void RefreshCorePane(int core);
 void ApplyDeferredViewRequests(void);
 void RefreshAfterTargetChange(int pcchanged);
+// A view wrote target memory or registers (an edit in a memory window, a
+// variable's or a symbol's update): every view that shows them shows the new
+// values at once (memory and disassembly windows, registers, variables and
+// monitors). The memory pane being edited, when given, keeps its own drawing.
+void RefreshAfterTargetEdit(HWND edited);
 void UpdateEventMarks(void *event);
 void UpdateEventsHook(int flag);
 void ExpireAggregateWindows(void);
