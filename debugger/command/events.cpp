@@ -11,7 +11,7 @@
 #include "command/engine.h"
 #include "command/messages.h"
 #include "command/runstate.h"
-#include "frame/callbacks.h"
+#include "model/callbacks.h"
 #include "frame/exthost.h"
 #include "frame/frame.h"
 #include "model/callstack.h"

@@ -16,7 +16,7 @@
 #include "command/messages.h"
 #include "command/runstate.h"
 #include "command/runloop.h"
-#include "frame/callbacks.h"
+#include "model/callbacks.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "model/callstack.h"

@@ -53,3 +53,6 @@ extern RunState runstate;
 // button) as a go does: a stop left from before does not count.
 void ClearStopRequest(void);
 bool StopRequested(void);   // pumps messages first
+
+// Ends a run's stepping: no repeat, not in a run, the call stack resynced.
+void clearrun(void);

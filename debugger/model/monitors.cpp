@@ -7,9 +7,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "command/messages.h"
-#include "frame/callbacks.h"
-#include "frame/frame.h"
+#include "model/sink.h"
+#include "model/callbacks.h"
 
 MonitorState monstate;
 MonitorViews monviews;

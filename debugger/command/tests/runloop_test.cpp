@@ -16,7 +16,7 @@
 #include "command/runloop.h"
 #include "command/runstate.h"
 #include "enginetest.h"
-#include "frame/callbacks.h"
+#include "model/callbacks.h"
 #include "frame/frame.h"
 #include "harness.h"
 #include "model/debuginfo.h"
