@@ -10,12 +10,12 @@
 #include "command/dispatch.h"
 #include "command/engine.h"
 #include "command/messages.h"
+#include "command/notify.h"
 #include "command/runstate.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "model/target.h"
 #include "support.h"
-#include "views/session.h"
 #include "views/viewsvc.h"
 
 RunState runstate;
@@ -118,20 +118,20 @@ static const char *sessioncommand(const char *args, int session) {
     cmdstate.norefresh = 1;
     return nullstr;
   }
-  name = SessionFileName(name);
+  name = viewnotify.sessionname(name);
   if (load) {
     // Checked before it is opened: a FIFO or a device would block. The
     // reader says itself when the file is too large.
     FILE *f = openregular(name.c_str(), "r", LLONG_MAX);
     if (f) {
       fclose(f);
-      LoadSessionFile(name.c_str(), session);
+      viewnotify.loadsession(name.c_str(), session);
       return nullstr;
     }
     bool why = errno == ENODEV || errno == EFBIG;
     puterr(session ? "Can't Open Session File: " : "Can't Open Layout File: ", name.c_str(), why ? ": " : "",
            why ? inputerror(errno) : "", "\n", nullptr);
-  } else if (SaveSessionFile(name.c_str(), session)) {
+  } else if (viewnotify.savesession(name.c_str(), session)) {
     return nullstr;
   } else {
     puterr(session ? "Can't Write Session File: " : "Can't Write Layout File: ", name.c_str(), "\n", nullptr);

@@ -20,10 +20,7 @@ void beginlistrun(void);
 void endlistrun(void);
 
 // EngineSymbol is a record of the extension API (frame/tevapi.h).
-#define TEVAPI_DATA_ONLY
-#include "frame/msgnum.h"
-#include "frame/tevapi.h"
-#undef TEVAPI_DATA_ONLY
+#include "model/apirecords.h"
 
 enum { BRK_READ = 1, BRK_WRITE = 2, BRK_ANY = 4, BRK_REMOVED = 8 };
 

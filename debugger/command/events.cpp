@@ -10,8 +10,9 @@
 #include "command/dispatch.h"
 #include "command/engine.h"
 #include "command/messages.h"
+#include "command/notify.h"
 #include "command/runstate.h"
-#include "frame/callbacks.h"
+#include "model/callbacks.h"
 #include "frame/exthost.h"
 #include "frame/frame.h"
 #include "model/callstack.h"
@@ -20,7 +21,6 @@
 #include "model/target.h"
 #include "model/valfmt.h"
 #include "toolchain/assembler/objfmt.h"
-#include "views/viewsvc.h"
 
 EventState evstate;
 
@@ -204,8 +204,8 @@ static void unlink(EventRecord *ev) {
   if (hasplace(ev)) dropplace(ev);
   if (!ev->user) evstate.internals--;
   evstate.dataevhit = nullptr;
-  if (ev->kind == 't') UpdateEventsHook(1);
-  UpdateEventMarks(ev);
+  if (ev->kind == 't') viewnotify.eventshook(1);
+  viewnotify.eventchanged(ev);
   freeobject(ev);
   freeaction(ev);
   FreeNode(ev, nullptr);
@@ -256,8 +256,8 @@ int setenable(int letter, int number) {
     if (number == -1 ? !ev->user : ev->number != number) continue;
     found = true;
     ev->enabled = (uint8_t)on;
-    UpdateEventMarks(ev);
-    if (!on) UpdateEventsHook(1);
+    viewnotify.eventchanged(ev);
+    if (!on) viewnotify.eventshook(1);
   }
   if (!found && number != -1) {
     puterr(GetErrorText(MSG_BREAKPOINT_NOT_FOUND), "\n", nullptr);
@@ -332,7 +332,7 @@ static const char *updateevent(EventRecord *ev, const char *text, int count) {
     ev->confined = cmdstate.confined ? 1 : 0;
   }
   putevent(ev);
-  UpdateEventMarks(ev);
+  viewnotify.eventchanged(ev);
   evstate.changed = 255;
   return text;
 }
@@ -342,21 +342,21 @@ static const char *finishevent(EventRecord *ev, const char *text) {
   if (char *action = takeaction(&text)) ev->action = action;
   // Every change reaches the views: the events browser lists every kind.
   if (evstate.remaking) {
-    UpdateEventMarks(ev);
+    viewnotify.eventchanged(ev);
     return text;
   }
   evstate.changed = 255;
   if (!ev->user) return text;
   if (ev->kind == 'd' || ev->kind == 'l') {
     putevent(ev);
-    UpdateEventMarks(ev);
+    viewnotify.eventchanged(ev);
     return text;
   }
   if (!cmdstate.quietmode) {
     putmsg("(", std::to_string(ev->number).c_str(), ")  ", nullptr);
     putevent(ev);
   }
-  UpdateEventMarks(ev);
+  viewnotify.eventchanged(ev);
   return text;
 }
 
@@ -668,7 +668,7 @@ static void runaction(const EventRecord *ev) {
 }
 
 EventRecord *checkevents(CallFrame *frame, LineRecord *line) {
-  ExpireAggregateWindows();
+  viewnotify.aggregatesexpire();
   bool query = !frame && !line;
   if (EventRecord *hit = evstate.dataevhit) {
     if (query) return hit;

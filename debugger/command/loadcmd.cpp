@@ -15,7 +15,7 @@
 #include "command/lookups.h"
 #include "command/messages.h"
 #include "command/runstate.h"
-#include "frame/callbacks.h"
+#include "model/callbacks.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "model/debuginfo.h"

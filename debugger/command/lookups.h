@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "model/lookup.h"
+
 struct FileRecord;
 struct LineRecord;
 struct HWND__;
@@ -58,21 +60,8 @@ char *tgtstr(uint32_t addr);
 // stays valid until the next call.
 extern "C" char *GetSrcLine(const char *file, int line, int prefix);
 
-// The index, one entry per address that has line records, ascending. The run
-// loop reads it directly: lookupat is one binary search.
-struct LineGroup {
-  uint32_t addr;
-  LineRecord *first;       // the first record at addr
-  LineRecord *stmt;        // the statement that starts here (lineat)
-  // The line statistics of an executed instruction: one at addr counts for
-  // counted (and a function start right before it, startonly, gets the count
-  // only); one beyond addr, before the next entry, adds its cycles to holder.
-  LineRecord *counted, *startonly, *holder;
-  LineRecord *lastline;    // the last line or function start up to here
-  LineRecord *laststmt;    // the last entry, line or function start up to here
-  LineRecord *nextfrom[2]; // the first function end (0 only), line or start from here on
-  LineRecord *exitfrom;    // the first function exit from here on
-};
+// The index, one entry per address that has line records: LineGroup
+// (model/lookup.h).
 // The entry of the highest address not above addr, or null.
 const LineGroup *lookupat(uint32_t addr);
 // The whole index, ascending (its size in *count), for a walk that follows

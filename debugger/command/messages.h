@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdio>
 
+#include "model/sink.h"
+
 struct CmdState {
   int incmdfile;       // depth of running command files: errors become "#error: " lines
   int inaction;        // an event's action block runs: its lines are not recorded
@@ -34,12 +36,9 @@ struct ConfinedScope {
 // The always-empty text that a handler answers when it used the whole line.
 extern const char nullstr[];
 
-// Null-terminated lists of texts; each carries its own line end where wanted.
-void puterr(const char *s1, ...);
-void putmsg(const char *s1, ...);
-// Formats with the debugger's dialect into the sink. With inl 1 the
-// arguments follow; with 0 the one argument is a pointer to a va_list.
-void putfmt(int inl, const char *format, ...);
+// puterr, putmsg and putfmt are the program model's (model/sink.h): this
+// layer installs what they do. puterr's texts land here.
+void puterrtexts(const char *const *texts);
 // A counted text into the sink unchanged.
 void puttext(const char *text, int length);
 // The error of a text that should name a place (a run target, a breakpoint's

@@ -14,7 +14,7 @@
 #include "command/messages.h"
 #include "command/runloop.h"
 #include "command/runstate.h"
-#include "frame/callbacks.h"
+#include "model/callbacks.h"
 #include "frame/frame.h"
 #include "model/callstack.h"
 #include "model/monitors.h"

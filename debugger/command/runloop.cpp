@@ -17,6 +17,7 @@
 #include "command/runengine.h"
 #include "command/runloop.h"
 #include "command/runstate.h"
+#include "model/callbacks.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "model/callstack.h"

@@ -59,3 +59,6 @@ inline void AskStop(StopAsker who) {
 // button) as a go does: a stop left from before does not count.
 void ClearStopRequest(void);
 bool StopRequested(void);   // pumps messages first
+
+// Ends a run's stepping: no repeat, not in a run, the call stack resynced.
+void clearrun(void);

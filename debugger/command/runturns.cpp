@@ -17,7 +17,7 @@
 #include "command/messages.h"
 #include "command/runengine.h"
 #include "command/runloop.h"
-#include "frame/callbacks.h"
+#include "model/callbacks.h"
 #include "frame/gui.h"
 #include "model/callstack.h"
 #include "model/hooks.h"

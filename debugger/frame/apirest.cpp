@@ -6,7 +6,7 @@
 #include "command/events.h"
 #include "command/messages.h"
 #include "command/runstate.h"
-#include "frame/callbacks.h"
+#include "model/callbacks.h"
 #include "frame/config.h"
 #include "frame/frame.h"
 #include "frame/tevapi.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "frame/callbacks.h"
+#include "model/callbacks.h"
 #include "frame/gui.h"
 #include "frame/mainframe.h"
 #include "frame/tevapi.h"

@@ -1,21 +1,10 @@
 // Services of the debugger's frame that the engine and the command language
-// use: list nodes, the numbered message texts, the output sink, the error box
-// and the fatal end of the process.
+// use: the output sink and the message boxes. List nodes, the numbered
+// message texts, the error box and the fatal end lie below (model/sink.h).
 #pragma once
 #include <cstddef>
 
-#include "frame/msgnum.h"
-
-// A zeroed list node of size bytes whose first word is link. FreeNode frees a
-// node (null allowed) and answers link.
-void *AllocNode(size_t size, void *link);
-void *FreeNode(void *node, void *link);
-
-// Text n of the string table (1..99), or " **** Err n ****" when n has none.
-// The text lies in one static buffer that the next call overwrites.
-const char *GetErrorText(int n);   // n: an MSG_ number
-// puterr of text n; answers 1.
-int ReportError(int n);
+#include "model/sink.h"
 
 // The output sink of every command: an active capture (monitor, stack, or
 // the command capture of extensions), else the command window with a copy to
@@ -73,9 +62,7 @@ void CommandStatus(void);
 
 // The message boxes. Texts are joined whole. Without a display a box prints
 // its caption and text on the error output and takes its default button.
-// ErrorBox: caption "Error" (the list ends with a null pointer); a capturing
-// command execution of an extension takes the text first.
-void ErrorBox(const char *const *texts);
+// ErrorBox (model/sink.h) shows the "Error" box through the frame's.
 // Caption "Info"; answers 0.
 int InfoBox(const char *text, ...);
 // Caption "Error" with Yes and No: 1 for Yes, else 0.
@@ -90,13 +77,6 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 typedef int (*ErrorCapture)(const char *text);
 ErrorCapture SetErrorCapture(ErrorCapture capture);
 int CaptureErrorText(const char *text);
-
-// The fatal end of the debugger: ends the process with the code. Every fatal
-// condition (including fatalerr) comes here; a replaced hook lets tests watch
-// it without ending, and callers return when the hook does.
-void ExitDebugger(int code);
-typedef void (*ExitHook)(int code);
-ExitHook SetExitHook(ExitHook hook);
 
 // Hands the line to a loaded extension whose command word begins it: answers
 // 1 when one took it.

@@ -4,7 +4,6 @@
 #include "frame/frame.h"
 
 GuiWindows guiwnds;
-PathConfig pathcfg;
 
 HINSTANCE FrameInstance(void) { return guiwnds.hinst ? guiwnds.hinst : GetModuleHandle(nullptr); }
 

@@ -24,11 +24,8 @@ extern GuiWindows guiwnds;
 // The module whose resources the frame registers and loads.
 HINSTANCE FrameInstance(void);
 
-struct PathConfig {
-  char *srcpath;    // '|'-separated source directories (heap), or null
-  char *extpath;    // the extension path (heap), or null
-};
-extern PathConfig pathcfg;
+// The path settings (pathcfg) lie with the program model.
+#include "model/program.h"
 
 // Posts WM_CLOSE to the main frame.
 void CloseMainWindow(void);

@@ -55,12 +55,19 @@ ErrorCapture SetErrorCapture(ErrorCapture capture) {
 
 int CaptureErrorText(const char *text) { return errcapture ? errcapture(text) : 0; }
 
-void ErrorBox(const char *const *texts) {
+// ErrorBox (model/sink.h) of every layer shows this.
+static void errorbox(const char *const *texts) {
   std::string joined;
   for (; *texts; texts++) joined += *texts;
   if (CaptureErrorText(joined.c_str())) return;
   showbox(nullptr, "Error", joined, MB_OK | MB_ICONWARNING | MB_TASKMODAL | MB_SETFOREGROUND);
 }
+
+// Kept in every link by the frame library's link options.
+extern "C" const int tevframeboxes = [] {
+  modelsink.errorbox = errorbox;
+  return 1;
+}();
 
 void ErrorBoxFor(HWND owner, const char *text, ...) {
   va_list ap;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "command/runstate.h"
-#include "frame/callbacks.h"
+#include "model/callbacks.h"
 #include "frame/config.h"
 #include "frame/exthost.h"
 #include "frame/gui.h"

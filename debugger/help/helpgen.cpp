@@ -10,7 +10,7 @@
 #include <string>
 
 #include "helpfile.h"
-#include "model/helptables.h"
+#include "views/helptables.h"
 
 using wa::HelpFile;
 using wa::HelpTopic;

@@ -8,29 +8,20 @@
 #include <unordered_map>
 #include <vector>
 
-#include "command/engine.h"
-#include "command/lookups.h"
-#include "command/messages.h"
-#include "command/runstate.h"
-#include "frame/frame.h"
+#include "model/lookup.h"
+#include "model/sink.h"
 #include "model/hooks.h"
 #include "model/target.h"
+#include "model/targethost.h"
 #include "sim/decode.h"
 #include "toolchain/assembler/objfmt.h"
-#include "views/viewsvc.h"
 
 TrackState trackstate;
 
 uint32_t framebase(void) { return trackstate.framebase; }
 uint32_t spreg(void) { return getreg(2); }   // r1 of core 0
 
-void clearrun(void) {
-  runstate.steprepeat = 0;
-  runstate.inrun = 0;
-  trackstate.resync = 1;
-}
-
-LineRecord *stmtat(uint32_t addr) { return lineat(addr); }
+LineRecord *stmtat(uint32_t addr) { return modellookup.lineat(addr); }
 
 uint32_t coresp(int core) { return getreg(2 | (core ? REG_CORE1 : 0)); }
 
@@ -43,7 +34,7 @@ CallFrame *tailframe(int core) {
 
 // The first record of the kind at addr.
 static LineRecord *kindat(uint32_t addr, uint8_t kind) {
-  const LineGroup *g = lookupat(addr);
+  const LineGroup *g = modellookup.lookupat(addr);
   for (LineRecord *r = g && g->addr == addr ? g->first : nullptr; r && r->addr == addr; r = r->next)
     if (r->kind == kind) return r;
   return nullptr;
@@ -111,7 +102,6 @@ static int enter(FunctionRecord *f, LineRecord *line, int core) {
     fp = sp + (uint32_t)(first - second);
     if (top && top->func == f && top->sp == sp) return 0;
   }
-  if (runstate.stepover && f->name[0] != '.') runstate.calldepth++;
   if (trackstate.chronoon && top) exitstamp(top->func, core);
   CallFrame *c = (CallFrame *)AllocNode(sizeof(CallFrame), top);
   c->func = f;
@@ -130,7 +120,7 @@ static int enter(FunctionRecord *f, LineRecord *line, int core) {
     framesetline(l ? l : line, core);
   }
   trackstate.framebase = sp - (uint32_t)(second - first);
-  PushCallFrame(core);
+  modellookup.framepushed(core, f->name[0] != '.');
   return 1;
 }
 
@@ -145,14 +135,13 @@ int callexit(int core) {
     return 0;
   }
   if (trackstate.exitpending[core] && spreg() == c->sp) return 0;
-  if (runstate.stepover && c->func->name[0] != '.' && runstate.calldepth > 0) runstate.calldepth--;
   if (trackstate.chronoon) exitstamp(c->func, core);
   FreeNode(dbgmodel.lastpopped[core], nullptr);
   dbgmodel.lastpopped[core] = c;
   dbgmodel.callstack[core] = dbgmodel.curframe[core] = c->next;
   c->next = nullptr;
   if (trackstate.chronoon && dbgmodel.callstack[core]) entrystamp(dbgmodel.callstack[core]->func, core);
-  PopCallFrame(core);
+  modellookup.framepopped(core, c->func->name[0] != '.');
   return 1;
 }
 
@@ -213,8 +202,8 @@ int memof(const char *t, int32_t *disp) {
 // another write of r1, or the end of the function.
 Saves readsaves(uint32_t start, uint32_t end) {
   Saves sv{};
-  uint8_t check = engstate.checkon;
-  engstate.checkon = 0;
+  uint8_t check = *targethost.checkon;
+  *targethost.checkon = 0;
   watchchanged();
   int32_t delta = 0;
   uint32_t a = start;
@@ -268,7 +257,7 @@ Saves readsaves(uint32_t start, uint32_t end) {
     }
     a += (uint32_t)len;
   }
-  engstate.checkon = check;
+  *targethost.checkon = check;
   watchchanged();
   return sv;
 }

@@ -54,7 +54,6 @@ CallFrame *tailframe(int core);
 uint32_t savedslot(const CallFrame *frame, int gpr);
 uint32_t framebase(void);
 uint32_t spreg(void);
-void clearrun(void);
 
 // The statement record (kinds 0x01, 0x04, 0x08, 0x20) at an address, or null:
 // the one lineat answers.

@@ -14,15 +14,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "command/messages.h"
-#include "frame/frame.h"
+#include "model/sink.h"
 #include "model/hooks.h"
 #include "model/loader.h"
 #include "model/target.h"
 #include "model/valfmt.h"
 #include "winapi.h"
 #include "toolchain/assembler/objfmt.h"
-#include "views/viewsvc.h"
+#include "model/lookup.h"
 
 DebugReader dbgread;
 
@@ -868,7 +867,7 @@ void freedebug(int flag) {
     dbgmodel.lastpopped[core] = dbgmodel.curframe[core] = nullptr;
   }
   if (!flag) return;
-  ProgramModelFreed();
+  modellookup.modelfreed();
   while (FileRecord *f = dbgmodel.filechain) {
     dbgmodel.filechain = f->next;
     freefile(f);

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "command/engine.h"
+#include "model/lookup.h"
 #include "model/program.h"
 #include "model/target.h"
 
@@ -69,7 +69,7 @@ extern "C" void TGTRaiseInterrupt(uint32_t vector) {
 }
 
 void corefeatsetup(void) {
-  if (rensym("__stext0")) tgtstate.corefeat = 0xFFFFFF75;
+  if (modellookup.symbol("__stext0")) tgtstate.corefeat = 0xFFFFFF75;
 }
 
 void regvarfix(FunctionRecord *f) {

@@ -48,13 +48,3 @@ void regvarfix(FunctionRecord *func);
 // Registers of register variables: register 37 - n of core 0.
 uint32_t regread(int n);
 void regwrite(int n, uint32_t value);
-
-// Help words of the source views: each answers the word's length when found.
-// The coloured message box shows library and directive help; until the frame
-// installs it the box answers 0 (OK) unseen.
-extern int (*helpmessage)(void *owner, const char *caption, const char *const *texts);
-int cwordhelp(const char *word, void *window, int show);
-int ppwordhelp(const char *word, void *window, int show);
-int clibhelp(const char *word, void *window, int show, int flags);
-int asmdirhelp(const char *word, void *window, int show);
-int mnemhelp(const char *word);

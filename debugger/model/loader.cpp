@@ -18,15 +18,13 @@
 #include <vector>
 #include <algorithm>
 
-#include "command/engine.h"
-#include "command/messages.h"
-#include "frame/frame.h"
+#include "model/lookup.h"
+#include "model/sink.h"
 #include "model/debuginfo.h"
 #include "model/program.h"
 #include "model/target.h"
 #include "model/util.h"
 #include "toolchain/assembler/objfmt.h"
-#include "views/viewsvc.h"
 
 LoadState loadstate = {0, nullptr, -1, 0, 0, 0, nullptr, nullptr, nullptr, 0, 0};
 LoadSeam loadseam;
@@ -51,7 +49,7 @@ static void freelinelist(LineRecord *r) {
 }
 
 void freeprog(void) {
-  ProgramModelFreed();
+  modellookup.modelfreed();
   while (SectionRecord *s = dbgmodel.sectionlist) dbgmodel.sectionlist = (SectionRecord *)FreeNode(s, s->next);
   freelinelist(dbgmodel.linelist);
   freelinelist(dbgmodel.optlist);
@@ -89,7 +87,7 @@ static int loadfailed(void) {
 // Raw images and the text formats.
 
 static void textentry(uint32_t addr, int first) {
-  defsym(".text", addr);
+  modellookup.defsym(".text", addr);
   putfmt(1, "T: 0x%hl\n", addr);
   loadstate.fileformat = (uint8_t)first;
 }
@@ -162,10 +160,12 @@ static int readsymtable(int fd, uint32_t bytes) {
     used += OBJ_SYMBOL_FIXED + s.len;
     loadstep(OBJ_SYMBOL_FIXED + s.len);
     if (s.flags) {
-      EngineSymbol *sym = symbatchdef(s.name, s.placed);
-      sym->flags = s.flags;
-      sym->section = s.section;
-      if (s.flags & 1) sym->kind = 5;
+      // Without the engine (no lookups installed) there is no symbol to mark.
+      if (EngineSymbol *sym = modellookup.batchdef(s.name, s.placed)) {
+        sym->flags = s.flags;
+        sym->section = s.section;
+        if (s.flags & 1) sym->kind = 5;
+      }
     } else if (s.len) {
       LocalSym *l = (LocalSym *)AllocNode(offsetof(LocalSym, name) + s.len + 1u, loadstate.localsyms);
       l->value = s.value;
@@ -184,9 +184,9 @@ int readsyms(int fd, uint32_t bytes) {
   // by name and by value. The list ends in ascending value with the "."
   // names passed over, which is the order the loader's re-sort would give;
   // what was read before a failure stays defined.
-  symbatchbegin();
+  modellookup.batchbegin();
   int ok = readsymtable(fd, bytes);
-  symbatchend();
+  modellookup.batchend();
   return ok;
 }
 
@@ -565,7 +565,7 @@ int objload(int fd, int symbolsonly) {
       if (!seen[k]) {
         seen[k] = true;
         firsts[k] = first;
-        defsym(symbols[k], first);
+        modellookup.defsym(symbols[k], first);
       }
     }
     loadstate.secdelta[i] = first - second;
@@ -584,18 +584,18 @@ int objload(int fd, int symbolsonly) {
   if (unlinked)
     putmsg("warning: ", loadstate.execname, " is an object file that is not linked: its relocations are not applied,",
            " so addresses and references in it may be wrong\n", nullptr);
-  defsym(".tsize", totals[0]);
-  if (seen[2]) defsym(".dsize", totals[2]);
-  if (seen[3]) defsym(".bsize", totals[3]);
-  if (!cmdstate.quietmode) {
+  modellookup.defsym(".tsize", totals[0]);
+  if (seen[2]) modellookup.defsym(".dsize", totals[2]);
+  if (seen[3]) modellookup.defsym(".bsize", totals[3]);
+  if (!modellookup.quiet()) {
     putfmt(1, "    T: 0x%hl (%l)", firsts[0], totals[0]);
     putfmt(1, "  D: 0x%hl (%l)", firsts[2], totals[2]);
   }
   if (seen[1]) {
-    defsym(".zsize", totals[1]);
-    if (!cmdstate.quietmode) putfmt(1, "  Z: 0x%hl (%l)", firsts[1], totals[1]);
+    modellookup.defsym(".zsize", totals[1]);
+    if (!modellookup.quiet()) putfmt(1, "  Z: 0x%hl (%l)", firsts[1], totals[1]);
   }
-  if (!cmdstate.quietmode) putmsg("\n", nullptr);
+  if (!modellookup.quiet()) putmsg("\n", nullptr);
   if (!objseek(fd, h.symoff) || !readsyms(fd, h.symsize)) return 0;
   return readdbgrecs(fd, h.dbgcount, h.dbgsize, h.dbgoff);
 }
@@ -605,7 +605,7 @@ static int loadfile(const char *name, int raw, int symbolsonly) {
   loadstate.cancel = 0;
   freeprog();
   freedebug(1);
-  DestroyProjectTrees();
+  modellookup.treesdestroyed();
   int fd = open(name, O_RDONLY);
   if (fd < 0) {
     // The load command checks the file first; any other caller gets a failed
@@ -650,8 +650,8 @@ static int loadfile(const char *name, int raw, int symbolsonly) {
   lseek(fd, 0, SEEK_SET);
   uint32_t size = rawload(fd);
   putfmt(1, "A: 0x%hl(%l)\n", 0, size);
-  defsym(".text", 0);
-  defsym(".tsize", size);
+  modellookup.defsym(".text", 0);
+  modellookup.defsym(".tsize", size);
   setpc(0);
   close(fd);
   loadstate.fileformat = FMT_RAW;

@@ -15,7 +15,7 @@
 #include <immintrin.h>
 #endif
 
-#include "frame/frame.h"
+#include "model/sink.h"
 #include "model/memfast.h"
 #include "model/target.h"
 #include "model/targethost.h"

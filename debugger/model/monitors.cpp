@@ -11,9 +11,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "command/messages.h"
-#include "frame/callbacks.h"
-#include "frame/frame.h"
+#include "model/sink.h"
+#include "model/callbacks.h"
 
 MonitorState monstate;
 MonitorViews monviews;

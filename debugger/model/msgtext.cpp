@@ -1,15 +1,15 @@
-// The debugger's numbered message texts (frame/messages.inc). Target memory
+// The debugger's numbered message texts (messages.inc). Target memory
 // and the loader report with them too, so they lie with those, apart from
 // the frame: a program without the engine has them as well.
 #include <cstdio>
 
-#include "frame/frame.h"
+#include "model/sink.h"
 #include "model/targethost.h"
 
 static_assert(MSG_COUNT == 100, "messages.inc holds the texts 1 to 99");
 static const char *const messagetexts[MSG_COUNT - 1] = {
 #define MESSAGE(name, text) text,
-#include "frame/messages.inc"
+#include "model/messages.inc"
 #undef MESSAGE
 };
 

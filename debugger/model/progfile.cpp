@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "frame/frame.h"
+#include "model/sink.h"
 #include "model/dbgtables.h"
 #include "model/memfast.h"
 #include "model/program.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 DbgModel dbgmodel;
+PathConfig pathcfg;
 char emptytext[1];
 
 const char *const classwords[DT_SC_LAST + 1] = {

@@ -10,9 +10,7 @@
 
 #include "model/dbgtables.h"
 // The records themselves are part of the extension API.
-#define TEVAPI_DATA_ONLY
-#include "frame/tevapi.h"
-#undef TEVAPI_DATA_ONLY
+#include "model/apirecords.h"
 
 // File record flags.
 enum : uint32_t {
@@ -77,6 +75,13 @@ struct DbgModel {
   char *srcname;
 };
 extern DbgModel dbgmodel;
+
+// The search paths of the settings.
+struct PathConfig {
+  char *srcpath;    // '|'-separated source directories (heap), or null
+  char *extpath;    // the extension path (heap), or null
+};
+extern PathConfig pathcfg;
 
 // The shared empty text of functions without parameters.
 extern char emptytext[];

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frame/frame.h"
+#include "model/sink.h"
 #include "model/target.h"
 #include "model/util.h"
 

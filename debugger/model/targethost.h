@@ -12,7 +12,7 @@ struct EngineBreak;
 
 struct TargetHost {
   // The byte accesses check breaks while the flag is set and a break exists.
-  const uint8_t *checkon;
+  uint8_t *checkon;
   EngineBreak *const *brklist;
   // A byte access while the check flag is set and a break exists (kind 1
   // read, 2 write; see brkcheck of the engine).

@@ -2,7 +2,7 @@
 // its list nodes, and the reads that end the debugger when they fail.
 #include "model/util.h"
 
-#include "frame/frame.h"
+#include "model/sink.h"
 
 void *freechain(void *node, void *stop) {
   while (node && node != stop) node = FreeNode(node, *(void **)node);

@@ -6,8 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "command/messages.h"
-#include "frame/frame.h"
+#include "model/sink.h"
 #include "model/target.h"
 #include "model/util.h"
 #include "model/values.h"

@@ -6,10 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "command/lookups.h"
-#include "command/messages.h"
-#include "frame/frame.h"
-#include "frame/gui.h"
+#include "model/lookup.h"
+#include "model/sink.h"
+#include "model/program.h"
 #include "model/callstack.h"
 #include "model/hooks.h"
 #include "model/loader.h"
@@ -303,7 +302,7 @@ const char *regvarname(int reg, int reg2, int code, int cls) {
 }
 
 LineRecord *findlineat(uint32_t addr) {
-  LineRecord *r = findline(addr);
+  LineRecord *r = modellookup.findline(addr);
   return r && r->addr == addr ? r : nullptr;
 }
 

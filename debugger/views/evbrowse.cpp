@@ -7,7 +7,7 @@
 #include "frame/config.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
-#include "frame/msgnum.h"
+#include "model/msgnum.h"
 #include "frame/tevapi.h"
 #include "model/program.h"
 #include "model/valfmt.h"

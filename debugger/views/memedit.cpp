@@ -7,7 +7,7 @@
 
 #include "command/dispatch.h"
 #include "command/runstate.h"
-#include "frame/callbacks.h"
+#include "model/callbacks.h"
 #include "frame/gui.h"
 #include "frame/tevapi.h"
 #include "sim/decode.h"

@@ -9,7 +9,7 @@
 #include "command/events.h"
 #include "command/lookups.h"
 #include "command/runstate.h"
-#include "frame/callbacks.h"
+#include "model/callbacks.h"
 #include "frame/config.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"

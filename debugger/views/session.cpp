@@ -20,7 +20,7 @@
 #include "command/inspect.h"
 #include "command/messages.h"
 #include "command/script.h"
-#include "frame/callbacks.h"
+#include "model/callbacks.h"
 #include "frame/config.h"
 #include "frame/gui.h"
 #include "frame/mainframe.h"

@@ -11,7 +11,7 @@
 #include "command/events.h"
 #include "command/runstate.h"
 #include "enginetest.h"
-#include "frame/callbacks.h"
+#include "model/callbacks.h"
 #include "model/debuginfo.h"
 #include "model/loader.h"
 #include "model/monitors.h"

@@ -16,7 +16,7 @@
 #include "command/runloop.h"
 #include "command/runstate.h"
 #include "enginetest.h"
-#include "frame/callbacks.h"
+#include "model/callbacks.h"
 #include "frame/frame.h"
 #include "frame/tevapi.h"
 #include "harness.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "command/runstate.h"
-#include "frame/callbacks.h"
+#include "model/callbacks.h"
 #include "frame/config.h"
 #include "frame/gui.h"
 #include "frame/tevapi.h"

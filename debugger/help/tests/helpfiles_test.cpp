@@ -6,7 +6,7 @@
 #include <string>
 
 #include "helpfile.h"
-#include "model/helptables.h"
+#include "views/helptables.h"
 #include "testkit.h"
 
 using namespace testkit;

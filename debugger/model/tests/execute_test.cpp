@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "enginetest.h"
-#include "frame/callbacks.h"
+#include "model/callbacks.h"
 #include "sim/decode.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include "sim/decode.h"
 #include "sim/opcodes.h"
 #include "model/hooks.h"
+#include "views/helptables.h"
 #include "modeltest.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // structures and enumerations, declarations, lists and monitors.
 #include <cstdio>
 
-#include "frame/callbacks.h"
+#include "model/callbacks.h"
 #include "model/monitors.h"
 #include "model/valfmt.h"
 #include "modeltest.h"

@@ -18,7 +18,7 @@
 #include "frame/config.h"
 #include "frame/gui.h"
 #include "frame/mainframe.h"
-#include "frame/callbacks.h"
+#include "model/callbacks.h"
 #include "frame/tevapi.h"
 #include "harness.h"
 #include "panetest.h"

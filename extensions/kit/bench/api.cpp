@@ -9,7 +9,7 @@
 
 #include "bench.h"
 #include "frame/config.h"
-#include "frame/callbacks.h"
+#include "model/callbacks.h"
 
 BenchState bench;
 

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "bench.h"
-#include "frame/callbacks.h"
+#include "model/callbacks.h"
 #include "harness.h"
 
 namespace {

@@ -6,9 +6,7 @@
 #include <cstdint>
 
 // The callback types and the registrations are the extension API's.
-#define TEVAPI_DATA_ONLY
-#include "frame/tevapi.h"
-#undef TEVAPI_DATA_ONLY
+#include "model/apirecords.h"
 
 // Event, load, reset, status, session and update lists.
 struct CallbackNode {

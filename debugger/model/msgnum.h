@@ -5,7 +5,7 @@
 enum MessageNumber {
   MSG_NONE = 0,
 #define MESSAGE(name, text) MSG_##name,
-#include "frame/messages.inc"
+#include "model/messages.inc"
 #undef MESSAGE
   MSG_COUNT   // one past the last number
 };

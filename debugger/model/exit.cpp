@@ -1,7 +1,7 @@
 // The fatal end of the debugger, through one replaceable hook.
 #include <cstdlib>
 
-#include "frame/frame.h"
+#include "model/sink.h"
 #include "model/target.h"
 
 // The image file holds nothing worth keeping after a fatal end; leaving it in

@@ -1,7 +1,7 @@
 // The callback lists and their dispatchers, over nothing of the engine, so
 // that a host without the simulator (the extension bench) serves the same
 // registries.
-#include "frame/callbacks.h"
+#include "model/callbacks.h"
 
 #include <cstdlib>
 

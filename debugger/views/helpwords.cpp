@@ -3,9 +3,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "model/helptables.h"
-#include "model/hooks.h"
 #include "sim/opcodes.h"
+#include "views/helptables.h"
 #include "winapi.h"
 
 int (*helpmessage)(void *owner, const char *caption, const char *const *texts);

@@ -1,7 +1,7 @@
 // The hooked data access of the simulator: the loads and stores of executed
 // instructions reach target memory through these, so that memory hooks and
 // data watchpoints see every data access.
-#include "frame/callbacks.h"
+#include "model/callbacks.h"
 #include "model/target.h"
 
 void (*dataeventmatcher)(uint32_t addr, int access);

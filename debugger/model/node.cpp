@@ -1,7 +1,7 @@
 // List nodes: every list of the debugger begins its nodes with the link.
 #include <cstdlib>
 
-#include "frame/frame.h"
+#include "model/sink.h"
 #include "model/util.h"
 
 void *AllocNode(size_t size, void *link) {
