@@ -13,11 +13,17 @@
 // text with each branch named in the form tappc chose. -x has tappc write
 // line debug records. -f times tappc (and with -r the older one) on a file
 // of its own, compiled code for one, in place of the generated one; GNU as
-// does not read that. The load average comes first. A benchmark, not a
-// test: ctest does not run it.
+// does not read that. Several LINES measure several files in turn; each
+// prints the passes tappc made and, beside GNU as, a verdict by the CPU
+// times: "ok" when tappc reads at least as many lines per second as GNU as
+// -mvle (VLE) or 1.1 times as many as GNU as (Book E), else "TOO SLOW" and
+// exit code 1 (also when the encodings differ). Every run is made on the
+// processor the bench starts on. The load average comes first. A
+// benchmark, not a test: ctest does not run it.
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "../benchkit.h"
 
@@ -156,72 +162,72 @@ void rate(const char *who, double secs, double cpu, long lines) {
          secs * 1e3, cpu * 1e3, lines / secs / 1e6, cpu > 0 ? lines / cpu / 1e6 : 0.0);
 }
 
-}  // namespace
+// The passes tappc made of the file, as it prints them when asked; -1 when
+// unknown.
+int passes(const std::string &command) {
+  std::string cmd = "TQ_ASM_PASSES=count " + command.substr(command.find("&&") + 3) + " 2>&1";
+  cmd = command.substr(0, command.find("&&") + 3) + cmd;
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  char line[512];
+  int n = -1;
+  while (fgets(line, sizeof line, p))
+    if (const char *at = strstr(line, ": ")) n = atoi(at + 2);
+  pclose(p);
+  return n;
+}
 
-int main(int argc, char **argv) {
-  long want = 0;
+// One file measured: its lines, the passes, tappc beside an older one (-r)
+// and beside GNU as; false when a figure misses its goal or a file differs.
+struct Options {
   std::string ref, keep, proc, given;
   bool xdebug = false;
-  for (int i = 1; i < argc; i++) {
-    if (!strcmp(argv[i], "-r") && i + 1 < argc) {
-      ref = argv[++i];
-    } else if (!strcmp(argv[i], "-k") && i + 1 < argc) {
-      keep = argv[++i];
-    } else if (!strcmp(argv[i], "-f") && i + 1 < argc) {
-      given = argv[++i];
-    } else if (!strcmp(argv[i], "-x")) {
-      xdebug = true;
-    } else if (!strcmp(argv[i], "-n") && i + 1 < argc) {
-      proc = argv[++i];
-    } else {
-      want = atol(argv[i]);
-      if (want < 100 || want > 20000000) {
-        fprintf(stderr, "usage: asmbench [-r TAPPC] [-k FILE] [-f FILE] [-n NAME] [-x] [LINES] (100 to 20000000)\n");
-        return 1;
-      }
-    }
-  }
-  bool vle = !proc.empty() && (proc[0] == 'v' || proc[0] == 'V');
-  if (!want) want = 200000;
+};
+
+bool measure(const Options &o, long want) {
+  bool vle = !o.proc.empty() && (o.proc[0] == 'v' || o.proc[0] == 'V');
   long lines = 0;
   std::string code;
-  if (!given.empty()) {
-    code = readfile(given);
+  if (!o.given.empty()) {
+    code = readfile(o.given);
     if (code.empty()) {
-      fprintf(stderr, "asmbench: can't read %s\n", given.c_str());
-      return 1;
+      fprintf(stderr, "asmbench: can't read %s\n", o.given.c_str());
+      return false;
     }
     for (char c : code) lines += c == '\n';
   } else {
     code = source(want, &lines, vle ? VLE : BOOKE);
   }
-  if (!keep.empty()) return benchkit::writetext(keep, code) ? 0 : 1;
+  if (!o.keep.empty()) return benchkit::writetext(o.keep, code);
   std::string d = benchkit::tempdir("asmbench");
-  if (d.empty()) return 1;
-  if (!benchkit::writetext(d + "/code.s", code)) return 1;
-  printf("load average %.2f\n", benchkit::loadavg());
+  if (d.empty() || !benchkit::writetext(d + "/code.s", code)) return false;
   // The object files name themselves and the date in .info.: the same name
   // in two folders and a pinned date let two assemblers' files be compared.
   system(("mkdir " + d + "/mine " + d + "/ref").c_str());
-  std::string opts = (proc.empty() ? "" : " -n " + proc) + (xdebug ? " -x" : "") + " -o code.o ../code.s";
+  std::string opts = (o.proc.empty() ? "" : " -n " + o.proc) + (o.xdebug ? " -x" : "") + " -o code.o ../code.s";
   std::string mine = "cd " + d + "/mine && SOURCE_DATE_EPOCH=0 " + TAPPC + opts;
-  if (!ref.empty()) {
-    std::string older = "cd " + d + "/ref && SOURCE_DATE_EPOCH=0 " + ref + opts;
+  bool good = true;
+  printf("%ld lines: %d passes\n", lines, passes(mine));
+  if (!o.ref.empty()) {
+    std::string older = "cd " + d + "/ref && SOURCE_DATE_EPOCH=0 " + o.ref + opts;
     benchkit::Paired p;
     if (benchkit::paired(older, mine, RUNS, p)) {
       rate("tappc", p.second, p.secondcpu, lines);
       rate("older", p.first, p.firstcpu, lines);
       printf("tappc's lines per second: %.2f of the older one's (%.2f by CPU time)\n", p.first / p.second,
              p.secondcpu > 0 ? p.firstcpu / p.secondcpu : 0.0);
-      printf("object files: %s\n", readfile(d + "/ref/code.o") == readfile(d + "/mine/code.o") ? "the same" : "DIFFERENT");
+      bool same = readfile(d + "/ref/code.o") == readfile(d + "/mine/code.o");
+      printf("object files: %s\n", same ? "the same" : "DIFFERENT");
+      good &= same;
     } else {
       printf("a run failed\n");
+      good = false;
     }
   }
   // GNU as reads the Book E code as it is, the VLE code with each branch in
   // the form tappc chose: tappc runs once first to say which.
   std::string gnusrc = d + "/code.s", why;
-  if (!given.empty()) {
+  if (!o.given.empty()) {
     why = "the file is not generated";
   } else if (!benchkit::have("powerpc-linux-gnu-as") || !benchkit::have("powerpc-linux-gnu-objcopy")) {
     why = "powerpc-linux-gnu-as or powerpc-linux-gnu-objcopy is not installed";
@@ -230,7 +236,7 @@ int main(int argc, char **argv) {
     std::string text = system(mine.c_str()) == 0 ? textof(readfile(d + "/mine/code.o")) : "";
     std::string g = text.empty() ? "" : gnuvle(code, text);
     if (g.empty()) why = "tappc's .text does not follow the lines";
-    else if (!benchkit::writetext(gnusrc, g)) return 1;
+    else if (!benchkit::writetext(gnusrc, g)) return false;
   }
   if (!why.empty()) {
     double cpu = 0, secs = benchkit::median(mine, RUNS, &cpu);
@@ -243,18 +249,58 @@ int main(int argc, char **argv) {
     benchkit::Paired p;
     if (!benchkit::paired(mine, gnu, RUNS, p)) {
       printf("a run failed\n");
+      good = false;
     } else {
       rate("tappc", p.first, p.firstcpu, lines);
       rate("GNU as", p.second, p.secondcpu, lines);
-      printf("tappc's lines per second: %.2f of GNU as's (%.2f by CPU time)\n", p.second / p.first,
-             p.firstcpu > 0 ? p.secondcpu / p.firstcpu : 0.0);
+      double ratio = p.firstcpu > 0 ? p.secondcpu / p.firstcpu : 0.0, goal = vle ? 1.0 : 1.1;
+      printf("tappc's lines per second: %.2f of GNU as's (%.2f by CPU time, at least %.1f): %s\n", p.second / p.first,
+             ratio, goal, ratio >= goal ? "ok" : "TOO SLOW");
+      good &= ratio >= goal;
     }
     std::string text = textof(readfile(d + "/mine/code.o"));
     bool same = system(("powerpc-linux-gnu-objcopy -O binary -j .text " + d + "/gnu.o " + d + "/gnu.bin").c_str()) ==
                     0 &&
                 !text.empty() && text == readfile(d + "/gnu.bin");
     printf("encodings: %s (%zu bytes of .text)\n", same ? "the same" : "DIFFERENT", text.size());
+    good &= same;
   }
   system(("rm -rf " + d).c_str());
-  return 0;
+  return good;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  Options o;
+  std::vector<long> sizes;
+  for (int i = 1; i < argc; i++) {
+    if (!strcmp(argv[i], "-r") && i + 1 < argc) {
+      o.ref = argv[++i];
+    } else if (!strcmp(argv[i], "-k") && i + 1 < argc) {
+      o.keep = argv[++i];
+    } else if (!strcmp(argv[i], "-f") && i + 1 < argc) {
+      o.given = argv[++i];
+    } else if (!strcmp(argv[i], "-x")) {
+      o.xdebug = true;
+    } else if (!strcmp(argv[i], "-n") && i + 1 < argc) {
+      o.proc = argv[++i];
+    } else {
+      long want = atol(argv[i]);
+      if (want < 100 || want > 20000000) {
+        fprintf(stderr, "usage: asmbench [-r TAPPC] [-k FILE] [-f FILE] [-n NAME] [-x] [LINES...] (100 to 20000000)\n");
+        return 1;
+      }
+      sizes.push_back(want);
+    }
+  }
+  if (sizes.empty()) sizes.push_back(200000);
+  if (o.keep.empty()) {
+    printf("load average %.2f\n", benchkit::loadavg());
+    int cpu = benchkit::staysonecpu();
+    if (cpu >= 0) printf("every run on processor %d\n", cpu);
+  }
+  bool good = true;
+  for (long want : sizes) good &= measure(o, want);
+  return good ? 0 : 1;
 }

@@ -61,7 +61,20 @@ struct PassState {
   std::string info;      // text of ".info."; line ends stored as 0 bytes
   argword *incdirs;      // include directories, -i then TQLIB
   int inccap;
+  // Passes over one file by how they ran: in full, from the notes over the
+  // noted lines, from the notes in memory.
+  unsigned fullpasses, linepasses, memorypasses;
 };
+
+// How the passes of a file may run, from TQ_ASM_PASSES (words separated by
+// commas): "lines" has every pass read the lines, so that tests compare
+// the passes from the notes with full ones; "count" prints the passes of
+// each file on the standard error (the benchmarks read it).
+struct PassSwitches {
+  bool linesonly, count;
+};
+extern PassSwitches passswitches;
+void read_pass_switches(const char *text);
 extern PassState asmpass;
 
 // The date text of outputs, taken once per run; SOURCE_DATE_EPOCH pins it.
@@ -456,6 +469,32 @@ bool plan_unsure();
 // none did and -1 when the notes did not fit; then the symbols are as they
 // were before it and a full pass of the same number is to run.
 int run_sizing_pass();
+
+// Where each branch to a label stood in the last pass that counted, in the
+// order of the pass, and its target. A branch to a label not yet defined
+// in this pass measures the distance as that pass laid the code out: the
+// label's value and the branch's place come from the same layout, so sizes
+// that changed before the branch do not reach it as if they lay between
+// it and its target, and branches grow from short in a few passes whatever
+// the length of the file. A branch that stands elsewhere than in that pass
+// is a change, as a label's value is.
+struct BranchPlace {
+  const Symbol *target;
+  int32_t at;
+  uint8_t length;        // the bytes it took: 0 when no form fitted
+};
+// The distance from a branch of that place to a target of that value
+// (both of the last pass), were the branch of this length.
+inline int64_t place_reach(const BranchPlace &p, int32_t target, unsigned length) {
+  return (int64_t)target - p.at - p.length + length;
+}
+void places_reset();                  // a new source file
+void places_pass_start();
+void places_pass_end(bool keep);      // keep: this pass's places serve the next one
+// The place of the next branch in the last pass, null when unknown or when
+// that branch had another target (the statements changed).
+const BranchPlace *place_before(const Symbol *target);
+void place_note(const Symbol *target, int32_t at, uint8_t length);
 
 // What the encoder learnt of the instruction just read while a full pass
 // notes its steps: whether it is a branch to a label named alone (besides

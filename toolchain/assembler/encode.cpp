@@ -172,6 +172,23 @@ bool in_current_section(const Operand &o) {
 
 int64_t displacement(const Operand &o) { return (int64_t)o.v.value - (int64_t)here(); }
 
+// The place in the last pass of the branch being read, when known.
+const BranchPlace *branchplace;
+
+// The distance to a label not yet defined in this pass from where the
+// branch stood in the pass that gave the label its value, were the branch
+// of that length. A form fits when it takes this distance or the
+// displacement: sizes that changed before the branch then reach it at once
+// rather than one more branch each pass, and it stays short where the last
+// pass's layout or this one lets it. In the pass that writes the output
+// nothing moved, and the two are the same.
+int64_t reach(const Operand &o, unsigned length) {
+  const Symbol *t = o.plain;
+  if (branchplace && t == branchplace->target && t->defpass >= 0 && t->defpass != asmpass.pass)
+    return place_reach(*branchplace, t->value, length);
+  return displacement(o);
+}
+
 bool kind_fits(const AsmForm &f, unsigned i, const Operand *ops, State state) {
   const Operand &o = ops[i];
   const IsaRow &row = *f.row;
@@ -218,15 +235,19 @@ bool kind_fits(const AsmForm &f, unsigned i, const Operand *ops, State state) {
       branch_tried = true;
       if (o.cls != OC_REL && !(abs && (cursect->attr & SA_ABS))) return false;
       if (!in_current_section(o)) return true;
-      int64_t d = displacement(o);
-      return f.kinds[i] == OK_BR24 ? d >= -0x2000000 && d <= 0x1FFFFFF : d >= -0x1000000 && d <= 0xFFFFFF;
+      int64_t d = displacement(o), r = reach(o, f.row->length);
+      auto in = [&](int64_t x) {
+        return f.kinds[i] == OK_BR24 ? x >= -0x2000000 && x <= 0x1FFFFFF : x >= -0x1000000 && x <= 0xFFFFFF;
+      };
+      return in(d) || in(r);
     }
     case OK_BR16:
     case OK_BR8: {
       branch_tried = true;
       if (!in_current_section(o)) return false;
-      int64_t d = displacement(o);
-      return f.kinds[i] == OK_BR16 ? d >= -32768 && d <= 32767 : d >= -256 && d <= 255;
+      int64_t d = displacement(o), r = reach(o, f.row->length);
+      auto in = [&](int64_t x) { return f.kinds[i] == OK_BR16 ? x >= -32768 && x <= 32767 : x >= -256 && x <= 255; };
+      return in(d) || in(r);
     }
     case OK_MEM: return o.cls == OC_MEM;
     case OK_MEM8: return o.cls == OC_MEM && !isreloc(o.v) && val >= -128 && val <= 127;
@@ -615,6 +636,19 @@ bool register_operand(uint8_t cls) {
   return cls == OC_GPR || cls == OC_GPRS || cls == OC_CRF || cls == OC_FPR || cls == OC_PC;
 }
 
+// The operand of a branch to a label named alone, besides registers;
+// MAX_OPERANDS when the instruction has none such.
+unsigned label_operand(const Operand *ops, unsigned count, State state) {
+  if (state != ST_NONE) return MAX_OPERANDS;
+  unsigned target = MAX_OPERANDS;
+  for (unsigned i = 0; i < count; ++i) {
+    if (register_operand(ops[i].cls)) continue;
+    if (target != MAX_OPERANDS || ops[i].cls != OC_REL || !ops[i].plain) return MAX_OPERANDS;
+    target = i;
+  }
+  return target;
+}
+
 // For the notes of a sizing pass: when the instruction is a branch to a
 // label named alone, besides registers, the forms that could take it, in
 // table order. Whether a register fits a form is the same in every pass; so
@@ -624,14 +658,8 @@ void note_branch(const AsmForm *first, const Operand *ops, unsigned count, State
   BranchNote &n = branch_note;
   n.valid = false;
   n.count = 0;
-  if (!first || state != ST_NONE) return;
-  unsigned target = MAX_OPERANDS;
-  for (unsigned i = 0; i < count; ++i) {
-    if (register_operand(ops[i].cls)) continue;
-    if (target != MAX_OPERANDS || ops[i].cls != OC_REL || !ops[i].plain) return;
-    target = i;
-  }
-  if (target == MAX_OPERANDS) return;
+  unsigned target = label_operand(ops, count, state);
+  if (!first || target == MAX_OPERANDS) return;
   for (const AsmForm *f = first; f < asmforms + asmformcount && f->mnemonic == first->mnemonic; ++f) {
     if (!form_usable(f, record, overflow)) continue;
     unsigned i = 0;
@@ -654,17 +682,12 @@ void note_branch(const AsmForm *first, const Operand *ops, unsigned count, State
 
 }  // namespace
 
-bool assemble_instruction(const AsmForm *first, bool record, bool overflow, InsnOut &out) {
-  Operand ops[MAX_OPERANDS];
-  unsigned count = 0;
-  State state = ST_NONE;
-  out = InsnOut{};
-  sizing = 0;
-  branch_note.valid = false;
-  insn_value_free = false;
-  if (!read_operands(ops, count, state)) return false;
-  branch_tried = false;
-  const AsmForm *f = choose_form(first, ops, count, state, record, overflow);
+namespace {
+
+// The rest of an instruction once its form is chosen (f: null when none
+// fits): the notes of a sizing pass, the error, or the instruction built.
+bool build_instruction(const AsmForm *first, const AsmForm *f, const Operand *ops, unsigned count, State state,
+                       bool record, bool overflow, InsnOut &out) {
   if (branch_tried && asmpass.pass == 0) asmpass.branches++;
   // Only an instruction that tried a branch displacement can be a branch
   // that the notes keep.
@@ -691,6 +714,32 @@ bool assemble_instruction(const AsmForm *first, bool record, bool overflow, Insn
   out.length = row.length;
   out.word = IsaEncode(row, vals, (record ? (unsigned)ISA_V_RC : 0u) | (overflow ? (unsigned)ISA_V_OE : 0u));
   return true;
+}
+
+}  // namespace
+
+bool assemble_instruction(const AsmForm *first, bool record, bool overflow, InsnOut &out) {
+  Operand ops[MAX_OPERANDS];
+  unsigned count = 0;
+  State state = ST_NONE;
+  out = InsnOut{};
+  sizing = 0;
+  branch_note.valid = false;
+  insn_value_free = false;
+  if (!read_operands(ops, count, state)) return false;
+  branch_tried = false;
+  unsigned label = label_operand(ops, count, state);
+  const Symbol *target = label < count ? ops[label].plain : nullptr;
+  branchplace = target ? place_before(target) : nullptr;
+  int32_t at = here();
+  const AsmForm *f = choose_form(first, ops, count, state, record, overflow);
+  branchplace = nullptr;
+  bool branch = branch_tried && target;
+  if (branch && asmpass.pass > 0 && value_changes_count())
+    if (const BranchPlace *was = place_before(target); was && was->at != at) set_another();
+  bool ok = build_instruction(first, f, ops, count, state, record, overflow, out);
+  if (branch) place_note(target, at, ok ? out.length : (uint8_t)sizing);
+  return ok;
 }
 
 bool encode_instruction(const Keyword *k, const char *word, size_t wordlen, InsnOut *done) {

@@ -12,6 +12,18 @@
 
 AsmOptions asmopts;
 PassState asmpass;
+PassSwitches passswitches;
+
+void read_pass_switches(const char *text) {
+  passswitches = PassSwitches{};
+  for (const char *p = text; p && *p;) {
+    const char *e = strchr(p, ',');
+    size_t n = e ? (size_t)(e - p) : strlen(p);
+    if (n == 5 && strncmp(p, "lines", 5) == 0) passswitches.linesonly = true;
+    if (n == 5 && strncmp(p, "count", 5) == 0) passswitches.count = true;
+    p = e ? e + 1 : p + n;
+  }
+}
 
 const char asmversion[] = "V4.6.22";
 const char asmbuilddate[] = "12 Dec 2026";
@@ -96,6 +108,7 @@ void pass_start() {
   asmpass.radix = 10;
   asmpass.pending = 0;
   sections_pass_start();
+  places_pass_start();
   debug_pass_start();
   input_reset_pass();
   macros_reset_pass();
@@ -104,6 +117,7 @@ void pass_start() {
 }
 
 bool run_pass() {
+  asmpass.fullpasses++;
   plan_start();
   pass_start();
   asmpass.info = "> ";
@@ -163,6 +177,7 @@ bool run_pass() {
   }
   if (asmpass.another) drop_pass_errors();
   flush_pass_errors();
+  places_pass_end(true);
   asmpass.pass++;
   return asmpass.another;
 }
@@ -182,6 +197,8 @@ static int assemble_passes(const char *name) {
   asmpass.errors = 0;
   asmpass.pending = 0;
   asmpass.branches = 0;
+  asmpass.fullpasses = asmpass.linepasses = asmpass.memorypasses = 0;
+  places_reset();
   asmpass.deferredlist = asmopts.l && !asmopts.b;
   asmpass.listpass = false;
 
@@ -193,6 +210,7 @@ static int assemble_passes(const char *name) {
       drop_macros();
       reset_sections();
       set_regroup(k);
+      places_reset();
       input_reset_file();
       asmpass.pass = 0;
       asmpass.errors = 0;
@@ -244,6 +262,12 @@ static int assemble_passes(const char *name) {
   }
   list_finish();
   asmpass.listpass = false;
+  if (passswitches.count) {
+    std::string s = std::string(name) + ": " + std::to_string(asmpass.pass) + " passes: " +
+                    std::to_string(asmpass.fullpasses) + " full, " + std::to_string(asmpass.linepasses) +
+                    " over noted lines, " + std::to_string(asmpass.memorypasses) + " in memory\n";
+    errout(s.c_str(), s.size());
+  }
   return asmpass.errors;
 }
 
@@ -255,6 +279,7 @@ int assemble_file(const char *name) {
 
 int asm_main(int argc, char **argv) {
   catchintr();
+  read_pass_switches(getenv("TQ_ASM_PASSES"));
   // Blocks given back (a grown table's old array) serve the symbols made
   // after them instead of going back to the system and new pages being
   // mapped: fresh pages are much of a large file's cost.

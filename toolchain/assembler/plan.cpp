@@ -132,7 +132,7 @@ void plan_start() {
   plan.tail = 0;
   // A listing written in this pass is left to full passes; line debug
   // records and a header file to moves.
-  bool notes = !plan.hold && !asmpass.listpass && sectlist;
+  bool notes = !plan.hold && !asmpass.listpass && sectlist && !passswitches.linesonly;
   plan.movesok = notes && !asmopts.a && !asmopts.header;
   plan.ok = notes && !asmpass.xdebug && !asmopts.header;
   plan.recording = plan.ok || plan.movesok;
@@ -365,6 +365,44 @@ void plan_after(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelle
   plan.tail = 0;
 }
 
+namespace {
+
+struct Places {
+  std::vector<BranchPlace> before, now;
+  size_t next;           // the branch of this pass about to be noted
+};
+Places places;
+
+}  // namespace
+
+void places_reset() {
+  places.before.clear();
+  places.now.clear();
+  places.next = 0;
+}
+
+void places_pass_start() {
+  places.now.clear();
+  places.next = 0;
+}
+
+void places_pass_end(bool keep) {
+  if (keep) places.before.swap(places.now);
+  places.now.clear();
+  places.next = 0;
+}
+
+const BranchPlace *place_before(const Symbol *target) {
+  if (places.next >= places.before.size()) return nullptr;
+  const BranchPlace &p = places.before[places.next];
+  return p.target == target ? &p : nullptr;
+}
+
+void place_note(const Symbol *target, int32_t at, uint8_t length) {
+  places.now.push_back({target, at, length});
+  places.next++;
+}
+
 // The fixed bytes before a step or at the end.
 static bool advance(uint32_t n) {
   Section *s = cursect;
@@ -388,6 +426,7 @@ void undo_moves() {
     w.s->defpass = w.defpass;
   }
   labelswere.clear();
+  places_pass_end(false);
 }
 
 inline bool grow(uint32_t &loc, uint32_t n) {
@@ -413,6 +452,7 @@ int run_moves() {
   bool another = false;
   bool failed = false;   // an error of this pass is counted (no change before it)
   labelswere.clear();
+  places_pass_start();
   for (const Move &mv : plan.moves) {
     if (!grow(loc, mv.before)) return undo_moves(), -1;
     switch (mv.kind) {
@@ -455,22 +495,37 @@ int run_moves() {
     const Symbol *t = mv.sym;
     const FormSet &set = plan.formsets[mv.forms];
     bool near = t->section != 0 && t->section == number;
-    int64_t d = (int64_t)t->value - (int64_t)(int32_t)(loc + start);
+    int32_t at = (int32_t)(loc + start);
+    int64_t d = (int64_t)t->value - at;
+    // As the encoder measures it: a form fits by the displacement or by the
+    // distance from the last pass's place to a label not yet defined in this
+    // one; a branch that moved is a change.
+    const BranchPlace *was = place_before(t);
+    bool early = was && t->defpass >= 0 && t->defpass != pass;
+    if (was && was->at != at && (pass == 1 || !failed)) {
+      another = true;
+      failed = false;
+    }
     const BranchForm *f = nullptr;
     for (unsigned i = 0; i < set.count && !f; i++) {
       const BranchForm &c = set.forms[i];
-      bool fits;
-      switch (c.kind) {
-        case OK_BR8: fits = near && d >= -256 && d <= 255; break;
-        case OK_BR16: fits = near && d >= -32768 && d <= 32767; break;
-        case OK_VBR24: fits = !near || (d >= -0x1000000 && d <= 0xFFFFFF); break;
-        default: fits = !near || (d >= -0x2000000 && d <= 0x1FFFFFF); break;
-      }
+      int64_t r = early ? place_reach(*was, t->value, c.length) : d;
+      auto in = [&](int64_t x) {
+        switch (c.kind) {
+          case OK_BR8: return x >= -256 && x <= 255;
+          case OK_BR16: return x >= -32768 && x <= 32767;
+          case OK_VBR24: return x >= -0x1000000 && x <= 0xFFFFFF;
+          default: return x >= -0x2000000 && x <= 0x1FFFFFF;
+        }
+      };
+      bool fits = near ? in(d) || in(r) : c.kind != OK_BR8 && c.kind != OK_BR16;
       if (fits) f = &c;
     }
     // An external beyond what a relocation item can number: the lines say it.
     if (f && !near && t->number > 0xFFFF) return undo_moves(), -1;
-    if (!f || (near && d % f->align)) {
+    bool emitted = f && !(near && d % f->align);
+    place_note(t, at, emitted ? f->length : 0);
+    if (!emitted) {
       // Reported, and nothing emitted.
       failed |= !another;
       continue;
@@ -483,6 +538,7 @@ int run_moves() {
     return 0;
   }
   labelswere.clear();
+  places_pass_end(true);
   asmpass.pass++;
   return 1;
 }
@@ -492,11 +548,13 @@ int run_moves() {
 int run_sizing_pass() {
   // No error counted yet: every change counts, as in a pass over the lines.
   if (plan.movesok && !plan.movesoff && asmpass.errors == 0) {
+    asmpass.memorypasses++;
     int r = run_moves();
     if (r >= 0) return r;
     plan.movesoff = true;
   }
   if (!plan.ok) return -1;
+  asmpass.linepasses++;
   save_symbols();
   pass_start();
   bool followed = true;
@@ -525,6 +583,7 @@ int run_sizing_pass() {
   }
   input_reset_pass();
   bool another = followed && asmpass.another;
+  places_pass_end(another);
   drop_pass_errors();
   if (another) {
     saved.clear();

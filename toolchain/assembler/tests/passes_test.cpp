@@ -140,6 +140,144 @@ TEST(Passes, ManyPassesEndAsBefore) {
             testkit::readfile(testkit::srcdir() + "/toolchain/assembler/tests/golden/chain.ls"));
 }
 
+// Branches of VLE code take the short form wherever the distance it gives
+// allows, and only there: the sizes of the least layout, which growing
+// branches from short until each one's distance fits gives. A random file of
+// labels, short and long distances (many at a form's bound) and branches
+// forward and back ends with the labels' addresses as data; they must be
+// those of that layout.
+struct Layout {
+  std::string source;
+  std::vector<uint32_t> addresses;   // of the labels L0...
+};
+
+Layout least_layout(unsigned seed) {
+  uint32_t state = seed * 2246822519u + 7;
+  auto rnd = [&](unsigned n) {
+    state = state * 1103515245u + 12345u;
+    return (unsigned)((state >> 8) % n);
+  };
+  // Items: a label (size 0), a branch to a label, or bytes.
+  struct Item {
+    int label = -1, target = -1;
+    uint32_t bytes = 0;
+    bool fixed = false;
+  };
+  unsigned nlabels = 20 + rnd(120);
+  uint32_t total = 0;   // within the reach of a long conditional branch
+  std::vector<Item> items;
+  std::vector<unsigned> order(nlabels);
+  for (unsigned i = 0; i < nlabels; i++) order[i] = i;
+  for (unsigned i = nlabels - 1; i > 0; i--) std::swap(order[i], order[rnd(i + 1)]);
+  static const char *const ops[] = {"b", "bne", "bl", "beq cr1,"};
+  Layout out;
+  out.source = " vle on\n";
+  while (!order.empty()) {
+    unsigned r = rnd(10);
+    Item it;
+    if (r < 3) {
+      it.label = (int)order.back();
+      order.pop_back();
+      out.source += "L" + std::to_string(it.label) + ":\n";
+    } else if (r < 7) {
+      it.target = (int)rnd(nlabels);
+      std::string m = ops[rnd(4)];
+      it.fixed = m.back() == ',';   // a branch on another CR field has only its long form
+      out.source += " " + m + (m.back() == ',' ? "" : " ") + "L" + std::to_string(it.target) + "\n";
+    } else {
+      static const uint32_t sizes[] = {2, 10, 100, 200, 240, 246, 248, 250, 252, 254};
+      it.bytes = total < 24000 ? sizes[rnd(10)] : 2;
+      total += it.bytes;
+      out.source += " ds.b " + std::to_string(it.bytes) + "\n";
+    }
+    items.push_back(it);
+  }
+  // Growing from short until every distance fits.
+  std::vector<uint32_t> size(items.size());
+  for (size_t i = 0; i < items.size(); i++)
+    size[i] = items[i].target < 0 ? items[i].bytes : items[i].fixed ? 4 : 2;
+  std::vector<uint32_t> at(items.size()), label(nlabels);
+  for (bool grew = true; grew;) {
+    grew = false;
+    uint32_t loc = 0;
+    for (size_t i = 0; i < items.size(); i++) {
+      at[i] = loc;
+      if (items[i].label >= 0) label[items[i].label] = loc;
+      loc += size[i];
+    }
+    for (size_t i = 0; i < items.size(); i++) {
+      if (items[i].target < 0 || size[i] == 4) continue;
+      int64_t d = (int64_t)label[items[i].target] - at[i];
+      if (d < -256 || d > 255) size[i] = 4, grew = true;
+    }
+  }
+  out.source += " switch .data\n";
+  for (unsigned l = 0; l < nlabels; l++) out.source += " dc.l L" + std::to_string(l) + "\n";
+  out.addresses = label;
+  return out;
+}
+
+// The bytes of the first section in a dump.
+std::string bytes_of(const std::string &dump);
+
+TEST(Passes, BranchesTakeTheLeastLayout) {
+  TempDir d;
+  for (unsigned seed = 1; seed <= 40; seed++) {
+    Layout l = least_layout(seed);
+    writefile(d.file("l.s"), l.source);
+    for (const char *mode : {"", "TQ_ASM_PASSES=lines"}) {
+      asmtest::Result r = asmtest::run_in(d, "-si -o l.o l.s", mode);
+      ASSERT_EQ(r.status, 0) << seed << mode << r.err;
+      std::string dump = asmtest::odump(d.file("l.o"));
+      // The data section's words follow the code's bytes in the dump.
+      size_t data = dump.find(".data");
+      ASSERT_NE(data, std::string::npos) << dump;
+      std::string words = bytes_of(dump.substr(data));
+      ASSERT_EQ(words.size(), l.addresses.size() * 4) << seed << mode;
+      for (size_t i = 0; i < l.addresses.size(); i++) {
+        uint32_t w = (uint32_t)(unsigned char)words[4 * i] << 24 | (uint32_t)(unsigned char)words[4 * i + 1] << 16 |
+                     (uint32_t)(unsigned char)words[4 * i + 2] << 8 | (unsigned char)words[4 * i + 3];
+        ASSERT_EQ(w, l.addresses[i]) << "seed " << seed << " " << mode << " label L" << i;
+      }
+    }
+  }
+}
+
+// Functions of compiled VLE code, each calling the one before at about the
+// reach of a short branch: the passes are as many for a small file as for
+// one fifteen times its size.
+std::string functions(int count) {
+  std::string s = " vle on\n";
+  for (int f = 0; f < count; f++) {
+    std::string n = std::to_string(f);
+    s += "_f" + n + ":\n se_mflr r0\n";
+    for (int b = 0; b < 4; b++) {
+      std::string l = "L" + n + "_" + std::to_string(b);
+      s += " se_cmpi r3," + std::to_string((f * 7 + b) % 32) + "\n ble " + l + "e\n" + l +
+           ":\n se_lwz r5,4(r31)\n e_add16i r11,r11,4\n add r12,r12,r5\n e_rlwinm r6,r11,2,0,29\n"
+           " bne cr1," + l + "\n bl _f" + std::to_string(f ? f - 1 : 0) + "\n" + l + "e:\n";
+      if ((f + b) % 3 == 0) s += " ds.b " + std::to_string(2 * ((f * 13 + b) % 40) + 2) + "\n";
+    }
+    s += " se_blr\n";
+  }
+  return s;
+}
+
+int passes_of(const TempDir &d, const std::string &source) {
+  writefile(d.file("f.s"), source);
+  asmtest::Result r = asmtest::run_in(d, "-si f.s", "TQ_ASM_PASSES=count");
+  size_t at = r.err.find(": ");
+  return r.status == 0 && at != std::string::npos ? atoi(r.err.c_str() + at + 2) : -1;
+}
+
+TEST(Passes, PassesDoNotGrowWithTheFile) {
+  TempDir d;
+  int small = passes_of(d, functions(200)), large = passes_of(d, functions(3000));
+  EXPECT_GT(small, 1);
+  EXPECT_LE(small, 4);
+  EXPECT_EQ(large, small);
+}
+
 // The bytes of the first section in a dump.
 std::string bytes_of(const std::string &dump) {
   std::string out;
@@ -283,18 +421,16 @@ std::string random_code(unsigned seed) {
 }
 
 // Later passes made in memory from the notes of the first pass end where
-// passes over the lines end: the same bytes, values and errors. (With a
-// header file, even an empty one, every pass reads the lines.)
+// passes over the lines end: the same bytes, values and errors.
 TEST(Passes, PassesInMemoryEndAsPassesOverTheLines) {
   TempDir d;
-  writefile(d.file("empty.s"), "");
   int clean = 0;
   for (unsigned seed = 1; seed <= 30; seed++) {
     writefile(d.file("r.s"), random_code(seed));
     for (const char *mode : {"", "-n vle ", seed % 2 ? "-x " : "-n vle -xx "}) {
       std::string opts = std::string("-si ") + mode;
       asmtest::Result mem = asmtest::run_in(d, opts + "-o mem.o r.s");
-      asmtest::Result lines = asmtest::run_in(d, opts + "-h empty.s -o lines.o r.s");
+      asmtest::Result lines = asmtest::run_in(d, opts + "-o lines.o r.s", "TQ_ASM_PASSES=lines");
       EXPECT_EQ(mem.status, lines.status) << seed << mode;
       EXPECT_EQ(mem.err, lines.err) << seed << mode;
       if (mem.status || lines.status) continue;
