@@ -15,6 +15,9 @@ struct ValueNode;
 int PumpPendingMessages(void);
 void UpdateViews(void);
 void RefreshCorePane(int core);
+// Keeps the disassembly window closed at the present stop, as a session
+// file that says so wants, although the PC has no line record there.
+void HoldDisassemblyClosed(void);
 void ApplyDeferredViewRequests(void);
 void RefreshAfterTargetChange(int pcchanged);
 void UpdateEventMarks(void *event);
