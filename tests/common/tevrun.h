@@ -16,10 +16,10 @@ namespace tevrun {
 using testkit::RunResult;
 
 // A C program for the click tests: f on lines 3-8, called as f(1, 2) from
-// main on line 12. In a pane (rows are lines - 1), with the number, its
-// cell and a TAB of four, the text of lines 1-9 starts at column 6 ('a' of
-// line 5 at column 14, 'x' of line 6 at column 6), of lines 10-14 at column
-// 7 ('f' of line 12 at column 11).
+// main on line 12. In a pane (rows are lines - 1), with the number
+// right-aligned in two columns (the number of line 5 at column 1), its cell
+// and a TAB of four, the statements start at column 7 ('a' of line 5 at
+// column 15, 'x' of line 6 at column 7, 'f' of line 12 at column 11).
 inline const char kCallProgram[] =
     "/* sums */\n"              // 1
     "int x;\n"                  // 2
