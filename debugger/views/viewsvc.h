@@ -110,6 +110,10 @@ void SetDisassemblyFont(void);
 void SetMonitorFont(void);
 void SetCommandFont(void);
 void UpdateMemoryWindows(int font);
+// After a load: a memory window titled with a name or an expression of the
+// old program ("data:x") takes the address it shows as its title, for the
+// name may mean another place in the new program, or none.
+void RetitleMemoryWindows(void);
 void CodeMemoryUpdate(int flag);
 void FreeMemoryAddressDefaults(void);
 void ShowDisassemblyWindow(int on);
