@@ -156,22 +156,6 @@ TEST_F(RealDisplay, APersonSetsABreakpointRunsStepsAndWatchesTheRegisters) {
     EXPECT_EQ(rectline(file(std::string("s4/") + w)), rectline(file(std::string("r0/") + w))) << w;
 }
 
-// The first snapshot file of that class in a moment's folder whose title
-// is title, or "".
-std::string snapof(const std::string &dir, const std::string &cls, const std::string &title) {
-  for (int n = 1; n <= 200; n++) {
-    std::string text = readfile(dir + "/" + cls + "-" + std::to_string(n) + ".txt");
-    if (text.find("\ntitle " + title) != std::string::npos) return text;
-  }
-  return "";
-}
-std::vector<int> rectof(const std::string &snap) {
-  int l, t, r, b;
-  std::string line = rectline(snap);
-  if (sscanf(line.c_str(), "rect %d %d %d %d", &l, &t, &r, &b) != 4) return {};
-  return {l, t, r, b};
-}
-
 // Stopped in total() of the example, a person opens more windows and tiles
 // them: the Source pane, smaller now, still shows the PC's line (38). Go
 // then runs to the end, where the PC is on the word after the call of main:

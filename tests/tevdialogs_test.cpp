@@ -11,24 +11,10 @@
 #include "tevrun.h"
 
 using namespace testkit;
+using tevrun::rectof;
+using tevrun::snapof;
 
 namespace {
-
-std::vector<int> rectof(const std::string &snap) {
-  int l = 0, t = 0, r = 0, b = 0;
-  size_t at = snap.find("\nrect ");
-  if (at == std::string::npos || sscanf(snap.c_str() + at + 6, "%d %d %d %d", &l, &t, &r, &b) != 4) return {};
-  return {l, t, r, b};
-}
-
-// The first snapshot file of that class in dir whose title is title, or "".
-std::string snapof(const std::string &dir, const std::string &cls, const std::string &title) {
-  for (int n = 1; n <= 80; n++) {
-    std::string text = readfile(dir + "/" + cls + "-" + std::to_string(n) + ".txt");
-    if (text.find("\ntitle " + title + "\n") != std::string::npos) return text;
-  }
-  return "";
-}
 
 TEST(TevDialogs, OpenCentredTextsWholeStopGreyAndMemoryTitles) {
   tevrun::Debugger d;
