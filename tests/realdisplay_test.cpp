@@ -5,6 +5,7 @@
 // the snapshot's screen.png pixel for pixel. Skips without the X tools.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,18 +52,21 @@ class RealDisplay : public ::testing::Test {
   }
   // Runs the path under Xvfb with an answer script that snaps into each of
   // the moments when the path asks for it.
-  void Walk(const std::vector<std::string> &moments, const std::string &path) {
+  void Walk(const std::vector<std::string> &moments, const std::string &path, bool ownx = false) {
     std::string script;
     for (const std::string &m : moments) script += "waitfor " + m + ".go\nsnap " + m + "\n";
-    Run(script, path);
+    Run(script, path, ownx);
   }
-  // Runs the path under Xvfb with that answer script.
-  void Run(const std::string &script, const std::string &path) {
+  // Runs the path under Xvfb with that answer script; with ownx on a
+  // server of its own that picks a free display itself (-displayfd).
+  void Run(const std::string &script, const std::string &path, bool ownx = false) {
     writefile(d.dir.file("s.txt"), script);
-    writefile(d.dir.file("path.sh"), ". " + quote(srcdir() + "/tests/realdisplay_test.sh") + "\n" + path);
+    writefile(d.dir.file("path.sh"), ". " + quote(srcdir() + "/tests/realdisplay_test.sh") + "\n" +
+                                         (ownx ? "xdisplay || exit 1\n" : "") + path);
     RunResult r = d.in("HELPERS=" + quote(srcdir() + "/platform/winapi/tests/fixtures/display.sh") +
                        " TEV=" + quote(bindir() + "/tev") +
-                       " timeout 240 xvfb-run -a -s '-screen 0 1280x1024x24' bash path.sh");
+                       (ownx ? " timeout 240 bash path.sh < /dev/null"
+                             : " timeout 240 xvfb-run -a -s '-screen 0 1280x1024x24' bash path.sh"));
     EXPECT_EQ(0, r.status) << r.out << r.err;
     EXPECT_EQ("", file("steps.txt")) << "tev's standard error:\n" << file("err.txt");
     EXPECT_EQ("0\n", file("rc.txt"));
@@ -150,22 +154,6 @@ TEST_F(RealDisplay, APersonSetsABreakpointRunsStepsAndWatchesTheRegisters) {
        "finish\n");
   for (const char *w : {"TEV-1.txt", "REGWIN-1.txt"})
     EXPECT_EQ(rectline(file(std::string("s4/") + w)), rectline(file(std::string("r0/") + w))) << w;
-}
-
-// The first snapshot file of that class in a moment's folder whose title
-// is title, or "".
-std::string snapof(const std::string &dir, const std::string &cls, const std::string &title) {
-  for (int n = 1; n <= 200; n++) {
-    std::string text = readfile(dir + "/" + cls + "-" + std::to_string(n) + ".txt");
-    if (text.find("\ntitle " + title) != std::string::npos) return text;
-  }
-  return "";
-}
-std::vector<int> rectof(const std::string &snap) {
-  int l, t, r, b;
-  std::string line = rectline(snap);
-  if (sscanf(line.c_str(), "rect %d %d %d %d", &l, &t, &r, &b) != 4) return {};
-  return {l, t, r, b};
 }
 
 // Stopped in total() of the example, a person opens more windows and tiles
@@ -282,9 +270,11 @@ TEST_F(RealDisplay, APersonOpensTheHelpScrollsGoesBackAndClosesIt) {
        "moment h1\n"
        "at $(middle h0 '&Back') click 1 && sleep 1\n"
        "moment h2\n"
-       // The library help in the same window (F2 with the frame active),
-       // scrolled by the wheel.
+       // The library help in the same window (F2 with the frame active);
+       // with the focus in the topic list, the wheel over the text scrolls
+       // the text.
        "at $(middle h0 '' msctls_statusbar32) click 1 && xdotool key F2 && sleep 1\n"
+       "at $(item h0/LISTBOX-1.txt Contents) click 1 && sleep 0.5\n"
        "at $(middle h0 '' TQHelpText) click 5 click 5 click 5 && sleep 1\n"
        "moment h3\n"
        "at $(middle h0 'C&lose') click 1 && sleep 1\n"
@@ -297,13 +287,15 @@ TEST_F(RealDisplay, APersonOpensTheHelpScrollsGoesBackAndClosesIt) {
     std::vector<std::string> r = rows(file(snap), true);
     return r.empty() ? std::string("-") : r[0].substr(std::min(r[0].find_first_not_of(' '), r[0].size()));
   };
-  EXPECT_EQ("Contents", first("h0/TQHelpText-1.txt"));
+  // F1 in the source window: its topic.
+  EXPECT_EQ("The source windows", first("h0/TQHelpText-1.txt"));
   EXPECT_EQ("Commands", first("h1/TQHelpText-1.txt"));
-  EXPECT_EQ("Contents", first("h2/TQHelpText-1.txt"));
+  EXPECT_EQ("The source windows", first("h2/TQHelpText-1.txt"));
   EXPECT_EQ("C Library Help", title(file("h3/TQHelp-1.txt")));
   std::string scrolled = first("h3/TQHelpText-1.txt");
   EXPECT_NE("Contents", scrolled);
   EXPECT_NE(std::string::npos, scrolled.find("("));   // a declaration of the list
+  EXPECT_EQ("Contents", first("h3/LISTBOX-1.txt"));  // the list did not turn
   EXPECT_FALSE(exists(d.dir.file("h4/TQHelp-1.txt")));
 }
 
@@ -346,6 +338,69 @@ TEST_F(RealDisplay, AnErrorBoxHoldsTheFrameAndThePromptStaysRight) {
   EXPECT_EQ("Tev>foo", rowtext(cmd, 0)) << cmd;
   EXPECT_EQ("Tev>x x", rowtext(cmd, 1)) << cmd;
   EXPECT_EQ("Tev>", rowtext(cmd, 3)) << cmd;
+}
+
+}  // namespace
+
+namespace {
+
+// The child windows of a tiled client lie inside it, and together reach
+// its right and bottom edges (the client's border is one pixel).
+void expecttiled(const std::string &dir, const char *when) {
+  std::vector<int> client = rectof(readfile(dir + "/MDICLIENT-1.txt"));
+  ASSERT_EQ(4u, client.size()) << when;
+  int right = 0, bottom = 0, n = 0;
+  for (const char *host : {"TEVCHOST", "REGHOST", "ASMHOST"}) {
+    std::vector<int> r = rectof(readfile(dir + "/" + host + "-1.txt"));
+    if (r.size() != 4) continue;
+    n++;
+    EXPECT_GE(r[0], client[0]) << when << " " << host;
+    EXPECT_GE(r[1], client[1]) << when << " " << host;
+    EXPECT_LE(r[2], client[2]) << when << " " << host;
+    EXPECT_LE(r[3], client[3]) << when << " " << host;
+    right = std::max(right, r[2]);
+    bottom = std::max(bottom, r[3]);
+  }
+  EXPECT_GE(n, 2) << when;
+  EXPECT_EQ(client[2] - 1, right) << when;
+  EXPECT_EQ(client[3] - 1, bottom) << when;
+}
+
+// A person opens the registers with Alt+H (Show) and R, tiles the windows
+// with Alt+W and H, maximises the frame and restores it by double clicks on
+// its caption: the tiles follow the frame each time. Alt+L opens Help, whose
+// C opens the C language help.
+TEST_F(RealDisplay, MenuLettersAndATiledFrameThatIsMaximisedAndRestored) {
+  writefile(d.dir.file("settings/DUZUZAD.INI"), "[TevWindow]\nLeft=30\nTop=40\nRight=830\nBottom=640\n");
+  Walk({"s0", "s1", "s2", "s3", "s4"},
+       "starttev prog.out\n"
+       "window && title '^Tev \\(prog\\.out\\)'\n"
+       "moment s0\n"
+       "xdotool key alt+h && xdotool key r && sleep 1\n"
+       "xdotool key alt+w && xdotool key h && sleep 1\n"
+       "moment s1\n"
+       "caption=$(awk '/^rect / {print $2 + 300, $3 + 10; exit}' s0/TEV-1.txt)\n"
+       "at $caption click --repeat 2 --delay 80 1 && sleep 1\n"
+       "moment s2\n"
+       "at $(awk '/^rect / {print $2 + 300, $3 + 10; exit}' s2/TEV-1.txt) click --repeat 2 --delay 80 1 && sleep 1\n"
+       "moment s3\n"
+       "xdotool key alt+l && xdotool key c && sleep 1\n"
+       "moment s4\n"
+       "window && xdotool windowfocus $WINDOW\n"
+       "at $caption click 1 && xdotool key alt+F4\n"
+       "finish\n",
+       true);
+  EXPECT_FALSE(exists(d.dir.file("s0/REGHOST-1.txt")));
+  EXPECT_TRUE(exists(d.dir.file("s1/REGHOST-1.txt")));
+  expecttiled(d.dir.file("s1"), "tiled");
+  std::vector<int> small = rectof(file("s1/TEV-1.txt")), big = rectof(file("s2/TEV-1.txt"));
+  ASSERT_EQ(4u, small.size());
+  ASSERT_EQ(4u, big.size());
+  EXPECT_GT(big[2] - big[0], small[2] - small[0]) << "maximised";
+  expecttiled(d.dir.file("s2"), "maximised");
+  EXPECT_EQ(rectline(file("s1/TEV-1.txt")), rectline(file("s3/TEV-1.txt")));
+  expecttiled(d.dir.file("s3"), "restored");
+  EXPECT_EQ("C Language Help", title(file("s4/TQHelp-1.txt")));
 }
 
 }  // namespace

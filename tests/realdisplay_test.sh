@@ -5,6 +5,18 @@
 . "$HELPERS"
 NAME='Tev \(prog\.out\).*'
 
+# xdisplay: an X server of its own on a display it picks itself, ended when
+# the path ends; DISPLAY names it. Fails when the server does not come up.
+xdisplay() {
+  local i
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 3> xdisplay.txt 2> xvfb.txt &
+  xvfb=$!
+  trap 'kill $xvfb 2> /dev/null' EXIT
+  for i in $(seq 1 200); do [ -s xdisplay.txt ] && break; sleep 0.05; done
+  [ -s xdisplay.txt ] || { note "Xvfb did not start: $(cat xvfb.txt)"; return 1; }
+  export DISPLAY=:$(cat xdisplay.txt)
+}
+
 # starttev ARG...: tev on the desktop with a settings folder of its own; the
 # snapshot taken as the main window closes lands in end/.
 starttev() {

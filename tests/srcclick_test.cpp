@@ -38,15 +38,15 @@ TEST_F(Clicks, LineNumbersSetRunAndSwitchEvents) {
   // an event it switches the event; on a line without code nothing. The
   // right button: Ctrl deletes the line's event, the popup sets one, and
   // a greyed item does nothing.
-  RunResult r = tev("click TEVWIN " + at(0, 4) + " double\nwait 600\n" +
-                    "click TEVWIN " + at(0, 6) + " double ctrl\nwait 600\n" +
-                    "click TEVWIN " + at(0, 4) + " double\n" +
+  RunResult r = tev("click TEVWIN " + at(1, 4) + " double\nwait 600\n" +
+                    "click TEVWIN " + at(1, 6) + " double ctrl\nwait 600\n" +
+                    "click TEVWIN " + at(1, 4) + " double\n" +
                     "snap s1\n" +
-                    "click TEVWIN " + at(0, 0) + " double\nwait 600\n" +
-                    "click TEVWIN " + at(0, 4) + " right ctrl\nwait 600\n" +
-                    "click TEVWIN " + at(0, 6) + " right\npopup 804\nwait 600\n" +
-                    "click TEVWIN " + at(0, 2) + " right\npopup 801\nwait 600\n" +
-                    "click TEVWIN " + at(0, 6) + " right\npopup 802\n");
+                    "click TEVWIN " + at(1, 0) + " double\nwait 600\n" +
+                    "click TEVWIN " + at(1, 4) + " right ctrl\nwait 600\n" +
+                    "click TEVWIN " + at(1, 6) + " right\npopup 804\nwait 600\n" +
+                    "click TEVWIN " + at(1, 2) + " right\npopup 801\nwait 600\n" +
+                    "click TEVWIN " + at(1, 6) + " right\npopup 802\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(recorded(),
             "break main.c:5\n"
@@ -58,13 +58,13 @@ TEST_F(Clicks, LineNumbersSetRunAndSwitchEvents) {
       << r.err;
   // Event 1 was the command file's; the numbers fill the gaps. After the
   // switch the number of line 5 is white on "BkptOff".
-  EXPECT_EQ(colours(readfile(d.dir.file("s1/TEVWIN-1.txt")), 4, 0), "ffffff/00ff00");
+  EXPECT_EQ(colours(readfile(d.dir.file("s1/TEVWIN-1.txt")), 4, 1), "ffffff/00ff00");
 }
 
 TEST_F(Clicks, LineAddressAndLineCounts) {
   // Shift and a double click on the number: the line's address; with the
   // Executions column a right click on a line's figures: its counts.
-  RunResult r = tev("click TEVWIN " + at(0, 4) + " double shift\n" + "menu 10012 TEVWIN\n" +
+  RunResult r = tev("click TEVWIN " + at(1, 4) + " double shift\n" + "menu 10012 TEVWIN\n" +
                     "click TEVWIN " + at(3, 4) + " right\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("Address of: "), std::string::npos) << r.err;
@@ -76,13 +76,13 @@ TEST_F(Clicks, WordsGetTheirScopeAndPopups) {
   // a in f: "f():a"; Evaluate shows the captured eval, Ctrl monitors it;
   // Info on the function f and on the global x (the word alone in the
   // main source pane); a word that names nothing.
-  RunResult r = tev("click TEVWIN " + at(14, 4) + " right\npopup 901\nwait 600\n" +
-                    "click TEVWIN " + at(14, 4) + " right ctrl\nwait 600\n" +
+  RunResult r = tev("click TEVWIN " + at(15, 4) + " right\npopup 901\nwait 600\n" +
+                    "click TEVWIN " + at(15, 4) + " right ctrl\nwait 600\n" +
                     // The monitor window that opened would take the next clicks.
                     "menu 340\n" +
                     "click TEVWIN " + at(11, 11) + " right\npopup 903\nwait 600\n" +
-                    "click TEVWIN " + at(6, 5) + " right\npopup 903\nwait 600\n" +
-                    "click TEVWIN " + at(5, 0) + " right\n");
+                    "click TEVWIN " + at(7, 5) + " right\npopup 903\nwait 600\n" +
+                    "click TEVWIN " + at(6, 0) + " right\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(recorded(), "eval f():a\nmonit f():a\n") << r.err;
   EXPECT_NE(r.err.find("Evaluate: f():a:     f():a = "), std::string::npos) << r.err;
@@ -96,10 +96,10 @@ TEST_F(Clicks, WordsGetTheirScopeAndPopups) {
 TEST_F(Clicks, UpdateDialogWritesTheVariable) {
   // Update shows the value, OK runs "updat"; Shift evaluates at once;
   // Format shows the value in hexadecimal, which OK then writes.
-  RunResult r = tev("click TEVWIN " + at(14, 4) + " right\npopup 906\n" +
+  RunResult r = tev("click TEVWIN " + at(15, 4) + " right\npopup 906\n" +
                     "dialog WINCVARUPDATE\n  set 704 7\n  press 701\nwait 600\n" +
-                    "click TEVWIN " + at(14, 4) + " right shift\nwait 600\n" +
-                    "click TEVWIN " + at(14, 4) + " right\npopup 906\npopup 714\n" +
+                    "click TEVWIN " + at(15, 4) + " right shift\nwait 600\n" +
+                    "click TEVWIN " + at(15, 4) + " right\npopup 906\npopup 714\n" +
                     "dialog WINCVARUPDATE\n  press 705\n  press 701\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(recorded(),

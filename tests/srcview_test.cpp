@@ -63,8 +63,9 @@ TEST(SourceViews, StopInMainShowsTheFileColouredWithTheStatement) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(title(d.snap("TEV-1.txt")), "Tev (prog.out)  main():main.c:17 ");
   std::string p = d.snap("TEVWIN-1.txt");
-  // The number, one cell, the text with its tabs at 4.
-  EXPECT_EQ(rowtext(p, 6), "7 " "    return a + b;   // the sum") << p;
+  // The number right-aligned in two columns, one cell, the text with its
+  // tabs at 4.
+  EXPECT_EQ(rowtext(p, 6), " 7 " "    return a + b;   // the sum") << p;
   EXPECT_EQ(rowtext(p, 16), "17     total = s; s++; total = s;");
   // The statement at the PC (columns 1-10 of the line, after the tab) white
   // on "Source", the rest in the pane's colours.
@@ -74,7 +75,7 @@ TEST(SourceViews, StopInMainShowsTheFileColouredWithTheStatement) {
   // Syntax colours: keywords, comments, library calls, preprocessor words,
   // defines of the file, typedefs.
   EXPECT_EQ(colours(p, 6, 7), "0000ff/ffffff");     // return
-  EXPECT_EQ(colours(p, 6, 22), "008000/ffffff");    // // the sum
+  EXPECT_EQ(colours(p, 6, 23), "008000/ffffff");    // // the sum
   EXPECT_EQ(colours(p, 9, 12), "ff0000/ffffff");    // strlen(
   EXPECT_EQ(colours(p, 8, 3), "828282/ffffff");     // #if
   EXPECT_EQ(colours(p, 15, 24), "804000/ffffff");   // LIMIT
@@ -211,7 +212,8 @@ TEST(SourceViews, ColumnsOfThePane) {
   EXPECT_EQ(colours(execs, 14, 4), "008000/ffffff");
   EXPECT_EQ(rowtext(execs, 17), "18 00000     return s;");
   EXPECT_EQ(colours(execs, 17, 4), "ff0000/ffffff");
-  EXPECT_EQ(rowtext(execs, 0), "1       /* sums */");
+  // The numbers stand right-aligned in the columns of the last line's.
+  EXPECT_EQ(rowtext(execs, 0), " 1       /* sums */");
   std::string addr = readfile(d.dir.file("s2/TEVWIN-1.txt"));
   EXPECT_EQ(rowtext(addr, 16), "17 0000106c     total = s; s++; total = s;") << addr;
   std::string none = readfile(d.dir.file("s3/TEVWIN-1.txt"));

@@ -63,7 +63,7 @@ TEST(TevGui, StartsRunsTheCommandFileAndWritesItsSettings) {
   std::string main = g.snap("TEV-1.txt");
   EXPECT_NE(main.find("class TEV\ntitle Tev"), std::string::npos) << main.substr(0, 200);
   // Help stays last, right-justified, after the popups the extensions insert.
-  EXPECT_NE(main.find(" -1 popup,rightjustify &Help"), std::string::npos);
+  EXPECT_NE(main.find(" -1 popup,rightjustify He&lp"), std::string::npos);
   // The PC of the loaded program has no call frame: the disassembly window
   // is open and its button checked.
   EXPECT_NE(g.snap("ToolbarWindow32-1.txt").find("button 17 320 5 2 Toggle Disassembly Window"), std::string::npos);

@@ -24,14 +24,17 @@ std::vector<std::string> shown(const std::string &snap) {
   return out;
 }
 
+// F1 opens the usage help at the topic of the view it was pressed in; the
+// Help menu opens each file at its contents.
 TEST(TevHelp, F1AndTheHelpMenuOpenTheirFiles) {
   Debugger d;
   d.cprogram(kCallProgram);
   const struct {
     std::string action, title, topic;
   } cases[] = {
-      {"key 112", "Tev Help", "Contents"},
-      {"menu 13001", "Tev Help", "Contents"},
+      {"click TEVWIN 100 20\nkey 112", "Tev Help", "The source windows"},
+      {"menu 310\nkey 112", "Tev Help", "The other windows"},
+      {"menu 310\nmenu 13001", "Tev Help", "Contents"},
       {"menu 13002", "C Language Help", "Contents"},
       {"menu 13003", "C Library Help", "Contents"},
   };

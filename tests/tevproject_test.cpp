@@ -25,7 +25,7 @@ void twofiles(Debugger &d) {
 struct Rect {
   int left = -1, top = -1, right = -1, bottom = -1;
 };
-Rect rectof(const std::string &snap) {
+Rect panelrect(const std::string &snap) {
   Rect r;
   size_t p = snap.find("\nrect ");
   if (p != std::string::npos) std::istringstream(snap.substr(p + 6)) >> r.left >> r.top >> r.right >> r.bottom;
@@ -47,20 +47,20 @@ TEST(TevProject, PanelAtStartUpHidesAndComesBack) {
   auto shown = [&](const char *name) { return readfile(d.dir.file(std::string("shown/") + name)); };
   std::string panel = shown("PHOSTWIN-1.txt");
   EXPECT_EQ(title(panel), "Project");
-  Rect p = rectof(panel), mdi = rectof(shown("MDICLIENT-1.txt")), tev = rectof(shown("TEV-1.txt"));
+  Rect p = panelrect(panel), mdi = panelrect(shown("MDICLIENT-1.txt")), tev = panelrect(shown("TEV-1.txt"));
   EXPECT_EQ(mdi.left, p.right);
   EXPECT_EQ(p.bottom, mdi.bottom);
   EXPECT_GT(p.left, tev.left);
   // The tabs lie along the bottom of the tab control.
   std::string tabs = shown("SysTabControl32-1.txt");
-  Rect t = rectof(tabs);
+  Rect t = panelrect(tabs);
   auto files = runat(tabs, "Files");
   ASSERT_GE(files.second, 0) << tabs;
   EXPECT_GT(files.second, (t.bottom - t.top) / 2);
   // Hidden: no panel in the snapshot, the MDI client from the left edge.
   EXPECT_FALSE(exists(d.dir.file("hidden/PHOSTWIN-1.txt")));
-  EXPECT_EQ(rectof(readfile(d.dir.file("hidden/MDICLIENT-1.txt"))).left, p.left);
-  EXPECT_EQ(rectof(d.snap("MDICLIENT-1.txt")).left, p.right);
+  EXPECT_EQ(panelrect(readfile(d.dir.file("hidden/MDICLIENT-1.txt"))).left, p.left);
+  EXPECT_EQ(panelrect(d.snap("MDICLIENT-1.txt")).left, p.right);
 }
 
 TEST(TevProject, LoadTypedBuildsTreesThatClicksUse) {

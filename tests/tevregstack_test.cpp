@@ -271,7 +271,8 @@ TEST(StackWindow, EntriesSaveAndPrintAndTheFrameBrowser) {
   Snap host = d.snap("s3/TEVHOST-1.txt");
   EXPECT_EQ(host.title, "Frame Browser: main.c");
   std::vector<std::string> lines = d.snap("s3/TEVWIN-2.txt").texts();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "6     x = s;"), lines.end());
+  // The number right-aligned in the two columns of the file's last line.
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " 6     x = s;"), lines.end());
 }
 
 TEST(StackWindow, DeepStackIsCutAtTheTopAndScrolls) {

@@ -68,9 +68,9 @@ std::string runat(const std::string &snap, int row, int col) {
   return "-";
 }
 
-// "total" stands at column 6 of row 0 (line 1: the number, its cell,
-// "int "), at column 6 of row 4 (line 5, after a TAB to 4) and at column 7
-// of row 9 (line 10).
+// "total" stands at column 7 of row 0 (line 1: the number in two columns,
+// its cell, "int "), of row 4 (line 5, after a TAB to 4) and of row 9
+// (line 10).
 bool matchat(const std::string &snap, int row, int col) {
   std::string r = runat(snap, row, col);
   return r.size() > 13 && r.compare(r.size() - 13, 13, " 00ff00 total") == 0 && runat(snap, row, col - 1) != r;
@@ -105,11 +105,11 @@ TEST(TevSearch, FindsShowsReportsAndPrints) {
   EXPECT_EQ(r.status, 0) << r.err;
   std::string s1 = s.snap("s1"), s2 = s.snap("s2"), s3 = s.snap("s3"), s4 = s.snap("s4");
   EXPECT_TRUE(matchat(s1, 9, 7)) << s1;
-  EXPECT_FALSE(matchat(s1, 0, 6));
-  EXPECT_TRUE(matchat(s2, 4, 6)) << s2;
-  EXPECT_TRUE(matchat(s3, 0, 6)) << s3;
-  EXPECT_TRUE(matchat(s4, 0, 6)) << s4;
-  EXPECT_FALSE(matchat(s4, 4, 6));
+  EXPECT_FALSE(matchat(s1, 0, 7));
+  EXPECT_TRUE(matchat(s2, 4, 7)) << s2;
+  EXPECT_TRUE(matchat(s3, 0, 7)) << s3;
+  EXPECT_TRUE(matchat(s4, 0, 7)) << s4;
+  EXPECT_FALSE(matchat(s4, 4, 7));
   // The search said it found nothing once, and only then.
   size_t box = r.err.find("Info:  MATCH NOT FOUND \n");
   ASSERT_NE(box, std::string::npos) << r.err;

@@ -118,15 +118,17 @@ TEST(TevSession, RefusesHugeFilesAndDevices) {
 // A session file is a document people pass around: its [Events] and
 // [Monitors] run only the commands that set events and monitors. Any other
 // entry, and text after an entry's command, is reported and not run; the
-// good entries still take effect. Loaded through the command and through -s.
+// good entries still take effect. A line without '=' is no entry and is
+// reported too. Loaded through the command and through -s.
 TEST(TevSession, RunsOnlyEventAndMonitorEntries) {
   Batch b;
   writefile(b.dir.file("e.ssn"),
-            "[Load]\nFile=prog.out\n[Windows]\nTev=YES\n[Events]\n1=sys touch PWNED\n2=b main.c:12; sys touch PWNED2\n3=output out.txt\n"
-            "4=dbreak /T:W x\n5=if (1) sys touch PWNED3\n[Monitors]\n1=remove prog.out\n2=monit x\n3=  {sys touch PWNED4}\n");
+            "[Load]\nFile=prog.out\n[Windows]\nTev=YES\nSource YES\n[Events]\n1=sys touch PWNED\n2=b main.c:12; sys touch PWNED2\n3=output out.txt\n"
+            "4=dbreak /T:W x\n5=if (1) sys touch PWNED3\nb main.c:13\n; a comment\n[Monitors]\n1=remove prog.out\n2=monit x\n3=  {sys touch PWNED4}\n");
   const char *const damaged[] = {"[Events] 1=sys touch PWNED", "[Events] 2=b main.c:12; sys touch PWNED2",
                                  "[Events] 3=output out.txt",   "[Events] 5=if (1) sys touch PWNED3",
-                                 "[Monitors] 1=remove prog.out", "[Monitors] 3={sys touch PWNED4}"};
+                                 "[Monitors] 1=remove prog.out", "[Monitors] 3={sys touch PWNED4}",
+                                 "[Windows] Source YES",        "[Events] b main.c:13"};
   for (const std::string &how : {std::string("-i c.in"), std::string("-s e.ssn -i c.in")}) {
     bool command = how[1] == 'i';
     writefile(b.dir.file("c.in"), command ? "session /l e.ssn\nwrite w.cmd\n" : "write w.cmd\n");
@@ -217,12 +219,14 @@ TEST(TevSession, RestoresWindowsAndMemoryWindows) {
   EXPECT_EQ(r.status, 0) << r.err;
   std::string out = readfile(d.dir.file("out.ssn"));
   EXPECT_NE(out.find("[Load]\nFile=prog.out\n[Options]\nPath=src|.\nTile=FREE\n"), std::string::npos) << out;
-  // Without a call frame the refresh after the command opens the
-  // disassembly window: only its line differs.
-  std::string back = out.substr(out.find("[Windows]"));
-  size_t dis = back.find("Disassembly=");
-  back.replace(dis, back.find('\n', dis) - dis, "Disassembly=NO");
-  EXPECT_EQ(back, windows + data + "[Events]\n1=break  main.c:12\n[Monitors]\n1=monit x\n");
+  // The file closes the disassembly window, and the refresh after the
+  // command leaves it closed although the PC has no call frame.
+  EXPECT_EQ(out.substr(out.find("[Windows]")), windows + data + "[Events]\n1=break  main.c:12\n[Monitors]\n1=monit x\n");
+  // A step moves the PC: where it has no line record either, the window
+  // opens by itself again.
+  RunResult stepped = d.tev("istep\nsession /s stepped.ssn\n", "-s in.ssn");
+  EXPECT_EQ(stepped.status, 0) << stepped.err;
+  EXPECT_NE(readfile(d.dir.file("stepped.ssn")).find("\nDisassembly=YES,"), std::string::npos);
 
   auto rect = [&](const std::string &file) {
     std::string s = d.snap(file);

@@ -346,6 +346,7 @@ static int doload(const char *file, const char *entry, int symbolsonly) {
   CreateStackPanes();
   if (runstate.regwinon) ReopenRegistersWindow();
   if (runstate.asmwinon) CreateDisassemblyPanes();
+  RetitleMemoryWindows();
   EnableProgramMenus(1);
   if (entrypoint(entry)) setpc(runstate.entrypc);
   runstate.tracecalls = runstate.traceinstr = 0;

@@ -125,7 +125,8 @@ HWND CreateButtonBar(void) {
     TBBUTTON b{};
     b.idCommand = e.id;
     b.fsStyle = e.style;
-    b.fsState = TBSTATE_ENABLED;
+    // Stop has nothing to stop until a run starts (SetRunButtons).
+    b.fsState = e.id == 1 ? TBSTATE_INDETERMINATE : TBSTATE_ENABLED;
     if (e.style == TBSTYLE_SEP) {
       b.fsState = 0;
     } else if (!e.bitmap) {

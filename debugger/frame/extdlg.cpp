@@ -33,7 +33,7 @@ const DLGITEMTEMPLATE kAvailableItems[] = {
     {"BUTTON", "&Load and Done", CTL_LOADDONE, 194, 178, 60, 14, kButton, 0},
     {"BUTTON", "&Done", CTL_DONE, 258, 178, 36, 14, kButton, 0},
 };
-const DLGTEMPLATE kAvailable = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 30, 30, 300, 200,
+const DLGTEMPLATE kAvailable = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 0, 0, 300, 200,
                                 "Extensions", nullptr, nullptr, "MS Sans Serif", 8,
                                 (int)(sizeof kAvailableItems / sizeof *kAvailableItems), kAvailableItems};
 
@@ -53,7 +53,7 @@ const DLGITEMTEMPLATE kLoadedItems[] = {
     {"BUTTON", "Close Extension", CTL_CLOSE, 298, 162, 64, 14, WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0},
     {"BUTTON", "Done", CTL_DONE, 356, 206, 36, 14, kButton | BS_DEFPUSHBUTTON, 0},
 };
-const DLGTEMPLATE kLoaded = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 30, 30, 400, 226,
+const DLGTEMPLATE kLoaded = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 0, 0, 400, 226,
                              "Loaded Extensions", nullptr, nullptr, "MS Sans Serif", 8,
                              (int)(sizeof kLoadedItems / sizeof *kLoadedItems), kLoadedItems};
 
@@ -61,7 +61,7 @@ const DLGITEMTEMPLATE kCallsItems[] = {
     {"LISTBOX", "", CTL_LIST, 6, 6, 228, 120, kChild | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, 0},
     {"BUTTON", "Done", CTL_DONE, 100, 132, 40, 14, kButton | BS_DEFPUSHBUTTON, 0},
 };
-const DLGTEMPLATE kCalls = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 40, 40, 240, 152, "Calls",
+const DLGTEMPLATE kCalls = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 0, 0, 240, 152, "Calls",
                             nullptr, nullptr, "MS Sans Serif", 8,
                             (int)(sizeof kCallsItems / sizeof *kCallsItems), kCallsItems};
 

@@ -477,16 +477,24 @@ void EditKeyBindings(void) {
   if (DialogBox(FrameInstance(), "KEYBIND", guiwnds.mainwnd, KeyBindProc) == 1) WriteMenuKeyTexts();
 }
 
+namespace {
+// A key's command; the help from a key tells of the view the key was typed in.
+void runbinding(int id) {
+  if (id == 13001) ShowContextHelp();
+  else SendMessage(guiwnds.mainwnd, WM_COMMAND, id, 0);
+}
+}  // namespace
+
 extern "C" void FunctionKey(int vkey) {
   if (vkey < VK_F1 || vkey > VK_F12 || !guiwnds.mainwnd) return;
   int id = KeyBindingTable[vkey - VK_F1][currentstate()];
-  if (id) SendMessage(guiwnds.mainwnd, WM_COMMAND, id, 0);
+  if (id) runbinding(id);
 }
 
 int FunctionKeyF10(void) {
   int id = KeyBindingTable[9][currentstate()];
   if (!id || !guiwnds.mainwnd) return 0;
-  SendMessage(guiwnds.mainwnd, WM_COMMAND, id, 0);
+  runbinding(id);
   return 1;
 }
 

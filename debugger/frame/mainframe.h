@@ -114,6 +114,10 @@ void WriteKeyBindings(void);
 void WriteMenuKeyTexts(void);
 void EditKeyBindings(void);
 int FunctionKeyF10(void);
+// The usage help at the topic of the view that has the focus (a source
+// window, or one of the other views), else at its contents: what the help
+// key opens.
+void ShowContextHelp(void);
 extern "C" const char *KeyTextFor(int id);
 struct BindableCommand {
   int id;

@@ -124,6 +124,23 @@ void helpfile(int id) {
   WinHelp(guiwnds.mainwnd, path.c_str(), HELP_INDEX, 0);
 }
 
+// The usage help's topic of the focused window's view: 9 tells of the
+// source windows, 10 of the other views of the debugger; -1 none.
+int helptopic(void) {
+  static const struct {
+    const char *cls;
+    int topic;
+  } topics[] = {{"TEVCHOST", 9}, {"TEVHOST", 9},  {"ASMHOST", 10},  {"REGHOST", 10},  {"STACKHOST", 10}, {"MONHOST", 10},
+                {"CMDHOST", 10}, {"MEMHOST", 10}, {"TEVOHOST", 10}, {"TEVGHOST", 10}};
+  for (HWND h = GetFocus(); h && h != guiwnds.mainwnd; h = GetParent(h)) {
+    char cls[32] = "";
+    GetClassName(h, cls, sizeof cls);
+    for (const auto &t : topics)
+      if (!strcmp(cls, t.cls)) return t.topic;
+  }
+  return -1;
+}
+
 // Commands refused while the program runs.
 bool refusedwhilerunning(int id) {
   switch (id) {
@@ -397,6 +414,11 @@ LRESULT CALLBACK MainWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
       if (lp) {
         LayoutMainWindow(1);
+        // Tiled, the windows follow the frame to its new size (a restore, a
+        // maximise, a drag of its border): else they are cut, or leave the
+        // client half empty.
+        if (wp != SIZE_MINIMIZED && (lookcfg.tilestyle == TILE_HORIZONTAL || lookcfg.tilestyle == TILE_VERTICAL))
+          arrange(lookcfg.tilestyle);
         return 0;
       }
       break;
@@ -457,6 +479,12 @@ LRESULT CALLBACK MainWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case MAINMSG_RUNSTATE: ApplyRunState((int)wp); return 0;
   }
   return DefFrameProc(h, guiwnds.mdiclient, msg, wp, lp);
+}
+
+void ShowContextHelp(void) {
+  int topic = helptopic();
+  if (topic < 0) return helpfile(13001);
+  WinHelp(guiwnds.mainwnd, (tevdir + "TEVUSE.HLP").c_str(), HELP_CONTEXT, (ULONG_PTR)topic);
 }
 
 void LayoutMainWindow(int withbars) {

@@ -161,7 +161,7 @@ const char kMainMenu[] =
     "  1351 Show C&urrent Extensions\n"
     "  -\n"
     "  1360 &IO Registers|g\n"
-    "&Help|r\n"
+    "He&lp|r\n"
     "  13001 &Help on TEV Usage \b<F1>\n"
     "  13002 Help on &C Language\n"
     "  13003 Help on C &Library\n"
@@ -432,10 +432,10 @@ const DLGITEMTEMPLATE kKeyBindItems[] = {
     // Last, so that it lies under the controls it frames.
     {"GROUP3D", "Key Selection", 400, 8, 6, 236, 84, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0},
 };
-const DLGTEMPLATE kKeyBind = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+const DLGTEMPLATE kKeyBind = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER,
                               0,
-                              40,
-                              40,
+                              0,
+                              0,
                               252,
                               118,
                               "Key Bindings",

@@ -17,12 +17,6 @@ inline int32_t clamp32(int64_t v) { return (int32_t)std::clamp<int64_t>(v, INT32
 inline int tabof(int tabwidth) { return tabwidth < 1 ? 1 : tabwidth; }
 inline int64_t nextstop(int64_t col, int tab) { return (col / tab + 1) * tab; }
 
-int digits(int64_t n) {
-  int d = 1;
-  while (n >= 10) n /= 10, d++;
-  return d;
-}
-
 int lineheight(HWND pane, HFONT font) {
   HDC dc = GetDC(pane);
   HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
@@ -108,7 +102,7 @@ TextMeasure MeasureText(const char *text, int tabwidth, int linenumbers) {
   if (!text || !*text) return m;
   int tab = tabof(tabwidth);
   const unsigned char *p = (const unsigned char *)text;
-  int64_t prefix = linenumbers ? digits(1) + 1 : 0, col = 0;
+  int64_t col = 0;
   bool open = false;   // the current line has bytes
   for (;;) {
     unsigned c = *p++;
@@ -116,11 +110,10 @@ TextMeasure MeasureText(const char *text, int tabwidth, int linenumbers) {
     open = true;
     switch (c) {
     case '\n':
-      m.widest = std::max(m.widest, prefix + col);
+      m.widest = std::max(m.widest, col);
       m.lines++;
       col = 0;
       open = false;
-      if (linenumbers) prefix = digits(m.lines + 1) + 1;
       continue;
     case '\t': col = nextstop(col, tab); continue;
     case '\r':
@@ -139,9 +132,10 @@ TextMeasure MeasureText(const char *text, int tabwidth, int linenumbers) {
   }
   // A last line without LF is a line too, so that it can be scrolled to.
   if (open) {
-    m.widest = std::max(m.widest, prefix + col);
+    m.widest = std::max(m.widest, col);
     m.lines++;
   }
+  if (linenumbers && m.lines) m.widest += DecimalDigits(m.lines) + 1;
   return m;
 }
 
@@ -159,6 +153,14 @@ int32_t FitTopLine(int64_t line, int32_t linecount, int32_t vislines) {
   if ((int64_t)linecount - top < vislines) top = (int64_t)linecount - vislines;
   return clamp32(std::max<int64_t>(top, 0));
 }
+
+int DecimalDigits(int64_t n) {
+  int d = 1;
+  while (n >= 10) n /= 10, d++;
+  return d;
+}
+
+int32_t GutterDigits(const TextViewState *v) { return DecimalDigits(v->linecount); }
 
 int32_t ExtraColumns(const TextViewState *v) {
   int32_t extra = v->addrcol ? 9 : 0;

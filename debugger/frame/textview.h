@@ -77,7 +77,7 @@ enum { LINE_RAW, LINE_TABS, LINE_PLAIN };
 int64_t CopyTextLine(const char *text, int64_t line, int form, int tabwidth, char *buf);
 // Lines and widest line as the views measure them: TAB to the next tab
 // stop; CR, marks and colour pairs take no column. With line numbers each
-// line starts with its number's digits plus one.
+// line starts with as many digits as the last line's number has, plus one.
 struct TextMeasure {
   int64_t lines, widest;
 };
@@ -91,3 +91,9 @@ int32_t FitTopLine(int64_t line, int32_t linecount, int32_t vislines);
 // The extra columns of a source view: the address (9) and a coverage field
 // other than the icons (its width plus 1).
 int32_t ExtraColumns(const TextViewState *view);
+// The decimal digits of n (1 for 0 and below).
+int DecimalDigits(int64_t n);
+// The columns of a source view's line numbers: as many as its last line's
+// number has, so that the text starts in one column on every line; the
+// numbers stand right-aligned in them.
+int32_t GutterDigits(const TextViewState *view);

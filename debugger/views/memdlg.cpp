@@ -60,11 +60,12 @@ const DWORD kDialog = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CE
       {"EDIT", "", ID_ADDR, 12, 14, 170, 12, kEdit, 0}
 
 const DLGITEMTEMPLATE kMemConfItems[] = {
-    {"BUTTON", "Address", ID_ADDRLABEL, 6, 4, 120, 26, kGroup, 0},
-    {"EDIT", "", ID_ADDR, 12, 14, 108, 12, kEdit, 0},
-    {"BUTTON", "Type", -1, 132, 4, 56, 26, kGroup, 0},
-    {"BUTTON", "Code", ID_CODE, 138, 14, 24, 10, kRadio | WS_GROUP | WS_TABSTOP, 0},
-    {"BUTTON", "Data", ID_DATA, 162, 14, 24, 10, kRadio, 0},
+    {"BUTTON", "Address", ID_ADDRLABEL, 6, 4, 100, 26, kGroup, 0},
+    {"EDIT", "", ID_ADDR, 12, 14, 88, 12, kEdit, 0},
+    // Each choice as wide as its ring and its word.
+    {"BUTTON", "Type", -1, 112, 4, 76, 26, kGroup, 0},
+    {"BUTTON", "Code", ID_CODE, 118, 14, 32, 10, kRadio | WS_GROUP | WS_TABSTOP, 0},
+    {"BUTTON", "Data", ID_DATA, 152, 14, 32, 10, kRadio, 0},
     FORMAT_GROUPS(6, 34),
     OK_CANCEL(ID_OK, 102),
 };

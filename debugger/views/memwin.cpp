@@ -117,6 +117,23 @@ std::vector<HWND> MemoryPanes(void) {
   return panes;
 }
 
+void RetitleMemoryWindows(void) {
+  for (HWND pane : MemoryPanes()) {
+    HWND host = GetParent(pane);
+    char title[256];
+    GetWindowText(host, title, sizeof title);
+    // Only the dialogs' titles, "code:" or "data:" and what was typed; an
+    // address there stays true, and an extension's own title is its own.
+    if (strncmp(title, "code:", 5) && strncmp(title, "data:", 5)) continue;
+    char *end;
+    strtoul(title + 5, &end, 0);
+    if (title[5] && !*end) continue;
+    char now[32];
+    snprintf(now, sizeof now, "%.5s0x%x", title, (unsigned)MemoryState(pane)->start);
+    SetWindowText(host, now);
+  }
+}
+
 int FormatMemoryUnit(char *text, uint32_t value, int unit, int format) {
   int u = unitindex(unit);
   if (u < 0 || format < MEMFMT_BIN || format > MEMFMT_HEX) return 0;

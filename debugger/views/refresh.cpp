@@ -174,7 +174,18 @@ bool panesmoved(int core) {
   return true;
 }
 
+// The refresh opens the disassembly window by itself where the PC has no
+// source to show, unless a session closed it at this very stop.
+void opendisassembly(void) {
+  const auto &h = srcviews.asmhold;
+  if (h.on && h.pc == corepc(0) && h.epoch == dbgmodel.lineepoch && h.run == runstate.runsended) return;
+  srcviews.asmhold.on = false;
+  if (!runstate.asmwinon) ShowDisassemblyWindow(1);
+}
+
 }  // namespace
+
+void HoldDisassemblyClosed(void) { srcviews.asmhold = {true, corepc(0), dbgmodel.lineepoch, runstate.runsended}; }
 
 void RefreshCorePane(int core) {
   core = core ? 1 : 0;
@@ -186,7 +197,7 @@ void RefreshCorePane(int core) {
   if (!lines) {
     // A frame whose function the PC left names no line for it either.
     if (!frame || infuncaddr(pc)) UpdateMainTitle(nullptr, nullptr, 0);
-    if (!runstate.asmwinon) ShowDisassemblyWindow(1);
+    opendisassembly();
     // A run or step that ended where no line record is: the disassembly
     // shows where the PC is and comes to the front. Once per run: the user
     // may put another window in front meanwhile; a load is no run.
@@ -201,7 +212,7 @@ void RefreshCorePane(int core) {
   FunctionRecord *func = nullptr;
   int line = 0;
   if (!frame) {
-    if (!runstate.asmwinon) ShowDisassemblyWindow(1);
+    opendisassembly();
     if (core == 0) RefreshDisassemblyWindow();
     LineRecord *r = findline(pc);
     if (!r || !r->func) return;

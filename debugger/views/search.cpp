@@ -55,18 +55,12 @@ std::string_view plainline(HWND view, int32_t line, std::string &buf) {
   return std::string_view(buf.data(), (size_t)std::min<LRESULT>(n, room));
 }
 
-int digits(int64_t n) {
-  int d = 1;
-  while (n >= 10) n /= 10, d++;
-  return d;
-}
-
 // The columns in front of a source view's text: the line number and a blank
 // (or the coverage icon), then the address or else a coverage figure.
-int32_t textstart(const TextViewState *v, int32_t line) {
+int32_t textstart(const TextViewState *v) {
   if (!(v->kind & VIEW_SOURCE)) return 0;
   int32_t field = v->addrcol ? 9 : (v->colmode == COLS_TIMING || v->colmode == COLS_EXECUTIONS) ? v->countwidth + 1 : 0;
-  return digits(line) + 1 + field;
+  return GutterDigits(v) + 1 + field;
 }
 
 // The metrics of the view's font.
@@ -81,7 +75,7 @@ TEXTMETRIC viewmetrics(HWND view, const TextViewState *v) {
 }
 
 // Brings columns start..end of the view's text into the visible columns.
-void showcolumns(HWND view, int32_t line, int32_t column, int32_t endcolumn, bool up) {
+void showcolumns(HWND view, int32_t column, int32_t endcolumn, bool up) {
   auto *v = (TextViewState *)GetWindowLongPtr(view, WW_PANE_STATE);
   if (!v) return;
   TEXTMETRIC tm = viewmetrics(view, v);
@@ -90,7 +84,7 @@ void showcolumns(HWND view, int32_t line, int32_t column, int32_t endcolumn, boo
   RECT rc;
   GetClientRect(view, &rc);
   int32_t visible = (rc.right - rc.left) / charw;
-  int32_t start = textstart(v, line) + column, end = textstart(v, line) + endcolumn;
+  int32_t start = textstart(v) + column, end = textstart(v) + endcolumn;
   if (start >= v->firstcol && end <= v->firstcol + visible) return;
   v->firstcol = start >= 4 ? start - 3 : start;
   SetScrollPos(view, SB_HORZ, v->firstcol, TRUE);
@@ -158,7 +152,7 @@ void searchview(SearchRecord *r) {
   r->line = foundline;
   r->column = (int32_t)foundcol;
   r->endcolumn = (int32_t)(foundcol + what.size());
-  showcolumns(r->view, r->line, r->column, r->endcolumn, up);
+  showcolumns(r->view, r->column, r->endcolumn, up);
   SendMessage(r->view, VM_SHOWLINE, 0, (LPARAM)r->line);
   InvalidateRect(r->view, nullptr, TRUE);
   uncover(r);

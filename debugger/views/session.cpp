@@ -338,6 +338,18 @@ void damagedentry(const char *file, const char *section, int n, const char *valu
   puterr("File: ", file, " damaged entry [", section, "] ", std::to_string(n).c_str(), "=", value, "\n", nullptr);
 }
 
+// A line without '=' is no entry at all: the profile functions pass over
+// it, so it is said here rather than lost without a word.
+void reportbarelines(const char *file) {
+  std::vector<char> names(WINAPI_PROFILE_MAXBYTES + 2), body(WINAPI_PROFILE_MAXBYTES + 2);
+  DWORD n = GetPrivateProfileSectionNames(names.data(), (DWORD)names.size(), file);
+  for (const char *sect = names.data(); sect < names.data() + n && *sect; sect += strlen(sect) + 1) {
+    DWORD m = GetPrivateProfileSection(sect, body.data(), (DWORD)body.size(), file);
+    for (const char *line = body.data(); line < body.data() + m && *line; line += strlen(line) + 1)
+      if (!strchr(line, '=')) puterr("File: ", file, " damaged entry [", sect, "] ", line, "\n", nullptr);
+  }
+}
+
 // Keys 1, 2, 3 ... up to the first empty value, each run as one command;
 // any other command and any text after the command's end is reported and
 // not run.
@@ -398,6 +410,7 @@ void LoadSessionFile(const char *file, int session) {
     puterr("File: ", file, " Not a Session file", "\n", nullptr);
     return;
   }
+  reportbarelines(f);
   CursorWait();
   sessionstate.loading = 1;
   if (session) {
@@ -419,6 +432,8 @@ void LoadSessionFile(const char *file, int session) {
     openviews(f);
   }
   placewindows(f);
+  std::string dis = readvalue(f, "Windows", "Disassembly", "NO");
+  if (dis.empty() || dis[0] != 'Y') HoldDisassemblyClosed();
   if (session) CallSessionFunctions(f, 1);
   sessionstate.loading = 0;
   CursorStd();

@@ -66,12 +66,6 @@ void enddrag(void) {
   drag.rect = RECT{1, 1, 0, 0};
 }
 
-int digits(int n) {
-  int d = 1;
-  while (n >= 10) n /= 10, d++;
-  return d;
-}
-
 bool tokenbyte(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
          c == '.' || c == ']' || c == '[';
@@ -159,7 +153,7 @@ void sourceclick(HWND pane, TextViewState *v, POINT p1, POINT p2, int keys, UINT
   Cell c = cellof(pane, v);
   int line1 = v->topline + 1 + y1 / c.lh, line2 = v->topline + 1 + y2 / c.lh;
   if (line1 > v->linecount) return;
-  int nd = digits(line1);
+  int nd = GutterDigits(v);
   bool counts = v->colmode == COLS_TIMING || v->colmode == COLS_EXECUTIONS;
   if (msg && (v->addrcol || v->colmode == COLS_ICONIC || counts)) {
     int col = x2 / c.cw + v->firstcol;
@@ -173,7 +167,8 @@ void sourceclick(HWND pane, TextViewState *v, POINT p1, POINT p2, int keys, UINT
     }
   }
   // The analysis line: the number, its cell, the extra columns, the text.
-  std::string text = std::to_string(line1) + " ";
+  std::string number = std::to_string(line1);
+  std::string text = std::string(nd > (int)number.size() ? nd - number.size() : 0, ' ') + number + " ";
   text.append(v->addrcol ? 9 : counts ? 6 : 0, ' ');
   int64_t n = CopyTextLine(v->text.text, line1, LINE_TABS, GetTevTabWidth(), nullptr);
   size_t at = text.size();

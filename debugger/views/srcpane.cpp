@@ -163,7 +163,7 @@ void paint(HWND pane) {
     if (source) {
       LineRecord *rec = file ? GetLineMatch(file, lineno) : nullptr;
       char num[24];
-      int nd = snprintf(num, sizeof num, "%d", lineno);
+      int nd = snprintf(num, sizeof num, "%*d", (int)GutterDigits(v), lineno);
       COLORREF nf = v->textcolor, nb = WHITE;
       if (!rec) {
         nf = GetSysColor(COLOR_GRAYTEXT);
@@ -648,7 +648,7 @@ void HighlightEventLines(EventRecord *e, HWND pane) {
     if (row < 0) continue;
     if (row > v->vislines) break;
     char num[24];
-    int nd = snprintf(num, sizeof num, "%u", line);
+    int nd = snprintf(num, sizeof num, "%*u", (int)GutterDigits(v), line);
     if (v->firstcol >= nd) continue;
     SetTextColor(dc, !file || !hascode(file, (int)line) ? GetSysColor(COLOR_GRAYTEXT)
                      : e->enabled                       ? lookcfg.bkptoncolor

@@ -30,6 +30,13 @@ struct SourceViews {
   CallFrame *stackframe[2];
   uint32_t stackepoch[2];
   unsigned raisedrun = 0;  // the run (runstate.runsended) whose end the disassembly was raised for
+  // The stop at which a session closed the disassembly window: the refresh
+  // leaves it closed until the PC, the run or the program changes.
+  struct {
+    bool on;
+    uint32_t pc, epoch;
+    unsigned run;
+  } asmhold;
   HWND blankpane;           // the main pane that was blanked and shows nothing since
   // What the panes were last repainted for after a refresh, per core.
   uint64_t stamp[2];

@@ -280,8 +280,7 @@ static void eventmarks(HWND pane, TextViewState *v, EventRecord *e) {
   int top = v->topline + 1, bottom = v->topline + v->vislines + 1;
   if ((first < top || first > bottom) && (last < top || last > bottom)) return;
   TEXTMETRIC tm = PaneTextMetrics(pane, v->font);
-  int digits = (int)std::to_string(std::max(first, last)).size();
-  int cells = digits - v->firstcol;
+  int cells = GutterDigits(v) - v->firstcol;
   if (cells < 1) return;
   RECT strip{0, (first - top) * tm.tmHeight, cells * tm.tmAveCharWidth, (last - top + 1) * tm.tmHeight};
   InvalidateRect(pane, &strip, FALSE);

@@ -19,8 +19,8 @@ const DLGITEMTEMPLATE kSearchItems[] = {
     {"BUTTON", "Find &Next", SEARCH_FINDNEXT, 106, 28, 50, 14, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
     {"BUTTON", "&Cancel", SEARCH_CANCEL, 160, 28, 50, 14, kButton, 0},
 };
-const DLGTEMPLATE kSearch = {WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_MODALFRAME,
-                             0, 40, 40, 218, 60, "Search", nullptr, nullptr, "MS Sans Serif", 8,
+const DLGTEMPLATE kSearch = {WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_MODALFRAME | DS_CENTER,
+                             0, 0, 0, 218, 60, "Search", nullptr, nullptr, "MS Sans Serif", 8,
                              (int)(sizeof kSearchItems / sizeof *kSearchItems), kSearchItems};
 
 const DLGITEMTEMPLATE kAbortItems[] = {

@@ -25,6 +25,9 @@ enum { RUNVIEW_STEP, RUNVIEW_REGS, RUNVIEW_STATUS, RUNVIEW_COUNT };
 int RunViewDue(int what);
 void UpdateViews(void);
 void RefreshCorePane(int core);
+// Keeps the disassembly window closed at the present stop, as a session
+// file that says so wants, although the PC has no line record there.
+void HoldDisassemblyClosed(void);
 void ApplyDeferredViewRequests(void);
 void RefreshAfterTargetChange(int pcchanged);
 // A view wrote target memory or registers (an edit in a memory window, a
@@ -122,6 +125,10 @@ void SetDisassemblyFont(void);
 void SetMonitorFont(void);
 void SetCommandFont(void);
 void UpdateMemoryWindows(int font);
+// After a load: a memory window titled with a name or an expression of the
+// old program ("data:x") takes the address it shows as its title, for the
+// name may mean another place in the new program, or none.
+void RetitleMemoryWindows(void);
 void CodeMemoryUpdate(int flag);
 void FreeMemoryAddressDefaults(void);
 void ShowDisassemblyWindow(int on);

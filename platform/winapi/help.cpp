@@ -178,6 +178,9 @@ struct HelpWindow {
   int top = 0, lh = 16;
 };
 HelpWindow hw;   // one help window, as the platform keeps one
+// The list box's own procedure, under the topic list's; kept past the
+// window record, which is cleared before the list goes.
+WNDPROC listproc;
 
 int visiblelines() {
   RECT rc{};
@@ -249,6 +252,20 @@ bool commonkey(WPARAM vk) {
   }
 }
 
+// The wheel turns the pane under the pointer, the topics or the text,
+// wherever the focus is; null when the pointer is over neither.
+HWND wheelpane(LPARAM lp) {
+  POINT pt{(short)LOWORD(lp), (short)HIWORD(lp)};
+  for (HWND h = WindowFromPoint(pt); h; h = GetParent(h))
+    if (h == hw.topics || h == hw.text) return h;
+  return nullptr;
+}
+
+LRESULT CALLBACK topicsproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_MOUSEWHEEL && wheelpane(lp) == hw.text) return SendMessage(hw.text, msg, wp, lp);
+  return CallWindowProc(listproc, h, msg, wp, lp);
+}
+
 // The class has no brush of its own: each window fills its background.
 LRESULT erase(HWND h, HDC dc, int color) {
   RECT rc{};
@@ -283,7 +300,10 @@ LRESULT CALLBACK textproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     }
-    case WM_MOUSEWHEEL: scrollto(hw.top - GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA * 3); return 0;
+    case WM_MOUSEWHEEL:
+      if (wheelpane(lp) == hw.topics) return CallWindowProc(listproc, hw.topics, msg, wp, lp);
+      scrollto(hw.top - GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA * 3);
+      return 0;
     case WM_KEYDOWN: {
       int page = visiblelines();
       switch (wp) {
@@ -322,6 +342,7 @@ LRESULT CALLBACK helpproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       hw.text = CreateWindowEx(0, TEXTCLASS, "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 0, 0, 10,
                                10, h, (HMENU)ID_TEXT, inst, nullptr);
       SendMessage(hw.topics, WM_SETFONT, (WPARAM)hw.fonts.text, 0);
+      listproc = (WNDPROC)SetWindowLongPtr(hw.topics, GWLP_WNDPROC, (LONG_PTR)topicsproc);
       HDC dc = GetDC(h);
       hw.lh = lineheight(dc, hw.fonts.text) + 2;
       ReleaseDC(h, dc);
@@ -342,6 +363,10 @@ LRESULT CALLBACK helpproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_KEYDOWN:
       if (commonkey(wp)) return 0;
       break;
+    // From a button that has the focus.
+    case WM_MOUSEWHEEL:
+      if (HWND pane = wheelpane(lp)) return SendMessage(pane, msg, wp, lp);
+      return 0;
     case WM_DESTROY:
       hw.fonts.drop();
       hw = HelpWindow{};

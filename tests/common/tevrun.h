@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,10 +17,10 @@ namespace tevrun {
 using testkit::RunResult;
 
 // A C program for the click tests: f on lines 3-8, called as f(1, 2) from
-// main on line 12. In a pane (rows are lines - 1), with the number, its
-// cell and a TAB of four, the text of lines 1-9 starts at column 6 ('a' of
-// line 5 at column 14, 'x' of line 6 at column 6), of lines 10-14 at column
-// 7 ('f' of line 12 at column 11).
+// main on line 12. In a pane (rows are lines - 1), with the number
+// right-aligned in two columns (the number of line 5 at column 1), its cell
+// and a TAB of four, the statements start at column 7 ('a' of line 5 at
+// column 15, 'x' of line 6 at column 7, 'f' of line 12 at column 11).
 inline const char kCallProgram[] =
     "/* sums */\n"              // 1
     "int x;\n"                  // 2
@@ -84,6 +85,25 @@ inline std::string title(const std::string &snap) {
   if (p == std::string::npos) return "-";
   size_t e = snap.find('\n', p + 1);
   return snap.substr(p + 7, e - p - 7);
+}
+
+// The rectangle of a snapshot file: left, top, right, bottom; empty when
+// it has none.
+inline std::vector<int> rectof(const std::string &snap) {
+  int l = 0, t = 0, r = 0, b = 0;
+  size_t at = snap.find("\nrect ");
+  if (at == std::string::npos || sscanf(snap.c_str() + at + 6, "%d %d %d %d", &l, &t, &r, &b) != 4) return {};
+  return {l, t, r, b};
+}
+
+// The first snapshot file of that class in a folder whose title begins
+// with title, or "".
+inline std::string snapof(const std::string &dir, const std::string &cls, const std::string &title) {
+  for (int n = 1; n <= 200; n++) {
+    std::string text = testkit::readfile(dir + "/" + cls + "-" + std::to_string(n) + ".txt");
+    if (text.find("\ntitle " + title) != std::string::npos) return text;
+  }
+  return "";
 }
 
 struct Debugger {

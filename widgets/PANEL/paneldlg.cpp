@@ -15,7 +15,7 @@ enum { NAMESIZE = 1022 };
 
 const DWORD kChild = WS_CHILD | WS_VISIBLE;
 const DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
-const DWORD kDialog = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+const DWORD kDialog = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
 
 const DLGITEMTEMPLATE kItemsItems[] = {
     {"STATIC", "Version ", -1, 228, 20, 32, 8, kChild | SS_LEFT, 0},
@@ -25,7 +25,7 @@ const DLGITEMTEMPLATE kItemsItems[] = {
     {"BUTTON", "&Add", CTL_ADD, 228, 180, 50, 14, kButton | BS_DEFPUSHBUTTON, 0},
     {"BUTTON", "&Done", CTL_DONE, 284, 180, 50, 14, kButton, 0},
 };
-const DLGTEMPLATE kItems = {kDialog, 0, 20, 20, 340, 215, "Extensions", nullptr, nullptr, "MS Sans Serif", 8,
+const DLGTEMPLATE kItems = {kDialog, 0, 0, 0, 340, 215, "Extensions", nullptr, nullptr, "MS Sans Serif", 8,
                             (int)(sizeof kItemsItems / sizeof *kItemsItems), kItemsItems};
 
 const DLGITEMTEMPLATE kRenameItems[] = {
@@ -34,7 +34,7 @@ const DLGITEMTEMPLATE kRenameItems[] = {
     {"BUTTON", "&OK", CTL_RENAMEOK, 44, 30, 50, 14, kButton | BS_DEFPUSHBUTTON, 0},
     {"BUTTON", "&Cancel", CTL_RENAMECANCEL, 100, 30, 50, 14, kButton, 0},
 };
-const DLGTEMPLATE kRename = {kDialog, 0, 40, 40, 194, 52, "Rename Panel", nullptr, nullptr, "MS Sans Serif", 8,
+const DLGTEMPLATE kRename = {kDialog, 0, 0, 0, 194, 52, "Rename Panel", nullptr, nullptr, "MS Sans Serif", 8,
                              (int)(sizeof kRenameItems / sizeof *kRenameItems), kRenameItems};
 
 const MENUITEMDEF kPanelMenu[] = {

@@ -176,8 +176,10 @@ TEST(TextWalk, Measures) {
       {"\x0f\x0e\x13\x1a" "x\r\x01\x05" "y\n", 4, 0, 1, 2},
       // Colour pairs whose index is LF: one line of no columns.
       {"\x01\n\x01\n", 4, 0, 1, 0},
-      // Line numbers: digits plus one in front of each line, tab stops on the text.
+      // Line numbers: the last line's digits plus one in front of each line
+      // (line 1 of ten lines too), tab stops on the text.
       {"x\nx\nx\nx\nx\nx\nx\nx\nx\nx", 4, 1, 10, 4},
+      {"abcdef\nx\nx\nx\nx\nx\nx\nx\nx\nx", 4, 1, 10, 9},
       {"a\tb", 4, 1, 1, 7},
   };
   for (const Case &c : cases) {

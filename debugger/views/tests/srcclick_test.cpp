@@ -120,14 +120,14 @@ struct PopupSeen {
 TEST_F(Clicks, DragInvertsItsCellsAndSelectsFromStartToEnd) {
   HDC dc = GetDC(pane);
   // A white pixel inside the cells of the drag, before, during and after.
-  COLORREF before = GetPixel(dc, 14 * 8 + 1, 4 * 15 + 14);
-  SendMessage(pane, WM_LBUTTONDOWN, MK_LBUTTON, cellpoint(14, 4));
-  SendMessage(pane, WM_MOUSEMOVE, MK_LBUTTON, cellpoint(18, 4));
-  COLORREF during = GetPixel(dc, 14 * 8 + 1, 4 * 15 + 14);
+  COLORREF before = GetPixel(dc, 15 * 8 + 1, 4 * 15 + 14);
+  SendMessage(pane, WM_LBUTTONDOWN, MK_LBUTTON, cellpoint(15, 4));
+  SendMessage(pane, WM_MOUSEMOVE, MK_LBUTTON, cellpoint(19, 4));
+  COLORREF during = GetPixel(dc, 15 * 8 + 1, 4 * 15 + 14);
   PopupSeen seen;
   seen.expect();
-  SendMessage(pane, WM_LBUTTONUP, 0, cellpoint(18, 4));
-  COLORREF after = GetPixel(dc, 14 * 8 + 1, 4 * 15 + 14);
+  SendMessage(pane, WM_LBUTTONUP, 0, cellpoint(19, 4));
+  COLORREF after = GetPixel(dc, 15 * 8 + 1, 4 * 15 + 14);
   ReleaseDC(pane, dc);
   EXPECT_EQ(before, RGB(255, 255, 255));
   EXPECT_EQ(during, RGB(0, 0, 0));
@@ -140,7 +140,7 @@ TEST_F(Clicks, OpeningAPopupNeverAssigns) {
   docmd("u x = 5", 0);
   PopupSeen seen;
   seen.expect();
-  drag(6, 5, 10, 5);   // "x = r"
+  drag(7, 5, 11, 5);   // "x = r"
   EXPECT_EQ(selection(), "main.c:x = r|x = r");
   int isdouble = 0;
   int32_t x = 0;
@@ -150,16 +150,16 @@ TEST_F(Clicks, OpeningAPopupNeverAssigns) {
 }
 
 TEST_F(Clicks, SelectionsOverTwoLinesOrFromTheNumberAreIllegal) {
-  drag(14, 4, 6, 5);
+  drag(15, 4, 7, 5);
   EXPECT_EQ(boxes, "Error: Illegal Selection|");
   boxes.clear();
-  drag(0, 4, 10, 4);
+  drag(1, 4, 11, 4);
   EXPECT_EQ(boxes, "Error: Illegal Selection|");
 }
 
 TEST_F(Clicks, DoubleClickWithWHeldSetsAWatchpoint) {
   harness::SetKeyState('W', true);
-  SendMessage(pane, WM_LBUTTONDBLCLK, MK_LBUTTON, cellpoint(0, 4));
+  SendMessage(pane, WM_LBUTTONDBLCLK, MK_LBUTTON, cellpoint(1, 4));
   harness::SetKeyState('W', false);
   ASSERT_TRUE(evstate.eventlist);
   EXPECT_TRUE(evstate.eventlist->watch);
@@ -171,7 +171,7 @@ TEST_F(Clicks, VariablePopupTextsAndStates) {
   // A register parameter: the break items are grey, Update is not.
   PopupSeen a;
   a.expect();
-  rightclick(14, 4);
+  rightclick(15, 4);
   EXPECT_TRUE(a.has("901 &Evaluate...  f():a")) << ::testing::PrintToString(a.items);
   EXPECT_TRUE(a.has("902 &Monitor...    f():a"));
   EXPECT_TRUE(a.has("903 &Info.....     f():a"));
@@ -181,7 +181,7 @@ TEST_F(Clicks, VariablePopupTextsAndStates) {
   // A global of the file in a browser: "main.c:x", breaks enabled.
   PopupSeen x;
   x.expect();
-  rightclick(6, 5);
+  rightclick(7, 5);
   EXPECT_EQ(selection(), "main.c:x|x");
   EXPECT_TRUE(x.has("914 &Read Break...    main.c:x")) << ::testing::PrintToString(x.items);
   // A function: FUNCPOPUP with Info alone.
@@ -195,12 +195,12 @@ TEST_F(Clicks, VariablePopupTextsAndStates) {
 TEST_F(Clicks, KeywordsOpenTheirHelpAndUnknownWordsAreReported) {
   PopupSeen none;
   none.expect();
-  rightclick(6, 4);   // "int"
+  rightclick(7, 4);   // "int"
   EXPECT_TRUE(none.items.empty());
   std::vector<harness::HelpCall> help = harness::HelpCalls();
   ASSERT_EQ(help.size(), 1u);
   EXPECT_EQ(help[0].file, "CPOP.HLP");
-  rightclick(5, 0);   // "sums" in the comment
+  rightclick(6, 0);   // "sums" in the comment
   EXPECT_EQ(boxes, "Error: Can't access sums|");
   harness::OnPopup(nullptr);
 }
@@ -208,7 +208,7 @@ TEST_F(Clicks, KeywordsOpenTheirHelpAndUnknownWordsAreReported) {
 TEST_F(Clicks, LinePopupFollowsTheLinesEvent) {
   PopupSeen without;
   without.expect();
-  rightclick(0, 4);
+  rightclick(1, 4);
   EXPECT_TRUE(without.has("804 &Set Breakpoint"));
   EXPECT_TRUE(without.has("801 &On/Off grey"));
   EXPECT_TRUE(without.has("803 &Edit grey"));
@@ -219,12 +219,12 @@ TEST_F(Clicks, LinePopupFollowsTheLinesEvent) {
   EXPECT_EQ(evstate.eventlist->first, 5u);
   PopupSeen with;
   with.expect();
-  rightclick(0, 4);
+  rightclick(1, 4);
   EXPECT_TRUE(with.has("804 &Set Breakpoint grey"));
   EXPECT_TRUE(with.has("802 &Delete"));
   EXPECT_EQ(selectedevent, evstate.eventlist);
   // Ctrl deletes it without a popup; the picked event is forgotten.
-  rightclick(0, 4, MK_CONTROL);
+  rightclick(1, 4, MK_CONTROL);
   EXPECT_EQ(evstate.eventlist, nullptr);
   EXPECT_EQ(PickedEvent(), nullptr);
 }

@@ -117,12 +117,21 @@ TEST_F(Pane, ScrolledColumnsTakeTheNumberFirst) {
   GetClientRect(pane, &rc);
   EXPECT_TRUE(GetWindowLongPtr(pane, GWL_STYLE) & WS_VSCROLL) << "120 lines do not fit: the bar shows";
   EXPECT_EQ(row(0), std::string("ijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz").substr(0, rc.right / 8));
-  // One digit: the number, the cell and ten columns of text go.
+  // Line 6 the same: every number takes the three columns of the last
+  // line's, so the text does not jump a column at lines 10 and 100.
   SendMessage(pane, VM_SETTOPLINE, 0, 0);
   v->firstcol = 12;
   InvalidateRect(pane, nullptr, TRUE);
   harness::Pump();
-  EXPECT_EQ(row(5).substr(0, 5), "klmno");
+  EXPECT_EQ(row(5).substr(0, 5), "ijklm");
+  v->firstcol = 0;
+  InvalidateRect(pane, nullptr, TRUE);
+  harness::Pump();
+  EXPECT_EQ(row(5).substr(0, 6), "  6 ab");
+  SendMessage(pane, VM_SETTOPLINE, 0, 97);
+  harness::Pump();
+  EXPECT_EQ(row(1).substr(0, 6), " 99 ab");
+  EXPECT_EQ(row(2).substr(0, 6), "100 ab");
 }
 
 TEST_F(Pane, ColourCodesSelectionAndSyntaxSwitch) {

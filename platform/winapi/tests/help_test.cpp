@@ -129,6 +129,38 @@ TEST_F(Help, ContextOpensTheWindowWithItsTopicListBackAndClose) {
   EXPECT_TRUE(harness::MessageBoxes().empty());
 }
 
+// The wheel turns the pane under the pointer, the topic list or the text,
+// wherever the focus is.
+TEST_F(Help, WheelTurnsThePaneUnderThePointer) {
+  std::string many = ".help Many\n";
+  for (int t = 0; t < 60; t++) {
+    many += ".topic " + std::to_string(t) + " Topic " + std::to_string(t) + "\n";
+    for (int i = 1; i <= 80; i++) many += "Line " + std::to_string(i) + "\n";
+  }
+  writefile(file, many);
+  ASSERT_TRUE(WinHelp(nullptr, file.c_str(), HELP_INDEX, 0));
+  harness::Pump();
+  HWND text = harness::FindOne("TQHelpText"), list = harness::FindOne("LISTBOX");
+  ASSERT_TRUE(text && list);
+  auto wheel = [](HWND over, HWND focus) {
+    SetFocus(focus);
+    POINT p{20, 20};
+    ClientToScreen(over, &p);
+    harness::WheelAt(p.x, p.y, -WHEEL_DELTA);
+    harness::Pump();
+  };
+  wheel(text, list);
+  EXPECT_GT(GetScrollPos(text, SB_VERT), 0);
+  EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0);
+  int textpos = GetScrollPos(text, SB_VERT);
+  wheel(list, text);
+  EXPECT_GT(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0);
+  EXPECT_EQ(GetScrollPos(text, SB_VERT), textpos);
+  // From a button with the focus, the same.
+  wheel(text, harness::FindOne("BUTTON", "&Contents"));
+  EXPECT_GT(GetScrollPos(text, SB_VERT), textpos);
+}
+
 TEST_F(Help, PopupClosesOnAKeyAndOnAClick) {
   ASSERT_TRUE(WinHelp(nullptr, file.c_str(), HELP_CONTEXTPOPUP, 7));
   harness::Pump();

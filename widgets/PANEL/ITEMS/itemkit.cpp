@@ -104,7 +104,7 @@ void ItemRegisterProperties(HINSTANCE self, const char *caption, const DLGITEMTE
   items.push_back({"BUTTON", "Cancel", IDC_PROPCANCEL, (short)(cx - 48), (short)(cy - 20), 42, 14, button, 0});
   templates.push_back(std::move(items));
   const std::vector<DLGITEMTEMPLATE> &kept = templates.back();
-  DLGTEMPLATE dlg = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 30, 30, cx, cy, caption, nullptr,
+  DLGTEMPLATE dlg = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 0, 0, cx, cy, caption, nullptr,
                      nullptr, "MS Sans Serif", 8, (int)kept.size(), kept.data()};
   RegisterDialogResource(self, "PROPERTIES", &dlg);
 }

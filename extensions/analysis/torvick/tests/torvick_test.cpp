@@ -351,7 +351,7 @@ TEST(Torvick, SourcePopupItems) {
   EXPECT_TRUE(has(t.snap("XREFHOST-2.txt"), "title Cross Reference for: add()\n")) << r.err;
   // The same with a variable.
   run("rm -f " + quote(t.dir.file("snap")) + "/*");
-  r = t.tev("xref total\n", "click XREFWIN 68 22 double\nclick TEVWIN#2 52 97 right\npopup " + t.id(3) + "\n");
+  r = t.tev("xref total\n", "click XREFWIN 68 22 double\nclick TEVWIN#2 60 97 right\npopup " + t.id(3) + "\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(has(t.snap("XREFHOST-2.txt"), "title Cross Reference for: count\n")) << r.err;
 }

@@ -278,7 +278,8 @@ KIT_EXPORT int ItemInit(HINSTANCE tevmodule, HINSTANCE self) {
   WNDCLASS wc;
   if (!GetClassInfo(self, "LABEL", &wc) && !ItemRegisterClass(self, "LABEL", LabelProc)) return 0;
   ItemRegisterPopup(self);
-  ItemRegisterProperties(self, "Led ", kOwn, (int)(sizeof kOwn / sizeof *kOwn), 240, 115);
+  // Tall enough that OK and Cancel lie below the Fixed and Moveable choices.
+  ItemRegisterProperties(self, "Label", kOwn, (int)(sizeof kOwn / sizeof *kOwn), 240, 128);
   if (!popup && !(popup = LoadMenu(self, MAKEINTRESOURCE(101)))) return 0;
   return BindTevFuncsShort(tevmodule) && BindTevDebugFuncs(tevmodule);
 }
