@@ -221,9 +221,15 @@ bool open(int w, int h, const char *title, std::string &why) {
   // console's frame buffer, an off-screen driver).
   const char *x = getenv("DISPLAY");
   SDL_SetHint(SDL_HINT_VIDEODRIVER, x && *x ? "x11" : "wayland");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    why = SDL_GetError();
-    return false;
+  // A display server that is starting, or busy enough to refuse a
+  // connection for a moment, gets a few more tries before the program goes
+  // on without it.
+  for (int tries = 1; SDL_InitSubSystem(SDL_INIT_VIDEO) != 0; tries++) {
+    if (tries == 5) {
+      why = SDL_GetError();
+      return false;
+    }
+    SDL_Delay(250);
   }
   sdl.win = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
