@@ -11,7 +11,8 @@ namespace {
 // steps made stepping in the window many times slower than in batch. Input
 // and posted messages (Stop, Escape, timers) still come at once; the paints
 // wait in the queue for the next frame and the end of the run.
-const DWORD kRunFrameMs = 40;
+// The same frame as the windows that commands write to.
+const DWORD kRunFrameMs = PAINTGAP;
 DWORD lastpaint;
 bool paintnow;   // a step was refreshed: its pictures come at the next pump
 
