@@ -190,14 +190,16 @@ TEST(HostileInputs, ProbeWithoutMemorySaysSo) {
   EXPECT_EQ(r.err, "no memory\n");
 }
 
-// A fuzz target killed outright leaves no folder behind.
+// A fuzz target killed outright leaves no folder behind. Its folder is read
+// from /proc until it names one: a read during the exec may fail for a moment.
 TEST(HostileSignals, KilledFuzzRunLeavesNoFolder) {
   TempDir d;
   writefile(d.file("seed.ini"), "[a]\nb=c\n");
   std::string fuzz = quote(testdir() + "/fuzz_ini");
   RunResult r = in(d, fuzz + " -t 60 seed.ini > /dev/null 2>&1 & p=$!; i=0; "
-                      "while [ \"$(readlink /proc/$p/cwd)\" = \"$PWD\" ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
-                      "w=$(readlink /proc/$p/cwd); kill -KILL $p; wait $p; echo \"$w\"");
+                      "while [ $i -lt 200 ]; do w=$(readlink /proc/$p/cwd 2>/dev/null); "
+                      "case \"$w\" in */tqfuzz.*) break;; esac; sleep 0.05; i=$((i+1)); done; "
+                      "kill -KILL $p; wait $p; echo \"$w\"");
   std::string work = r.out.substr(0, r.out.find('\n'));
   ASSERT_NE(work.find("/tqfuzz."), std::string::npos) << r.out;
   bool gone = false;
