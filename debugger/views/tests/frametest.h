@@ -34,10 +34,12 @@ inline void buildcprogram(testkit::TempDir &dir, const std::vector<std::pair<std
   ASSERT_EQ(r.status, 0) << r.out << r.err;
 }
 
-// The debugger's settings in dir, no display, no windows left from before.
+// The debugger's settings in dir, printed documents there too (not in the
+// test's working folder), no display, no windows left from before.
 inline void framesetup(const std::string &settings) {
   harness::Reset();
   setenv("TQ_SETTINGS_DIR", settings.c_str(), 1);
+  setenv("TQ_PRINT_DIR", settings.c_str(), 1);
   setenv("TQ_DISPLAY", "none", 1);
   guiwnds = GuiWindows{};
   lookcfg.mainrect = RECT{};
@@ -49,4 +51,5 @@ inline void frameteardown() {
   guiwnds = GuiWindows{};
   harness::Reset();
   unsetenv("TQ_SETTINGS_DIR");
+  unsetenv("TQ_PRINT_DIR");
 }

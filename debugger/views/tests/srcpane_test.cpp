@@ -34,6 +34,7 @@ struct Pane : EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     setenv("TQ_SETTINGS_DIR", temp.path().c_str(), 1);
+    setenv("TQ_PRINT_DIR", temp.path().c_str(), 1);
     harness::Reset();
     // Ten lines of 15 pixels, fifty columns of 8.
     TestSourcePane t;
@@ -50,6 +51,7 @@ struct Pane : EngineTest {
     dbgmodel.lineepoch++;
     free(rec);
     unsetenv("TQ_SETTINGS_DIR");
+    unsetenv("TQ_PRINT_DIR");
     EngineTest::TearDown();
   }
   // Shows the text and paints it.
