@@ -165,36 +165,44 @@ MonitorEntry *addmemmonitor(const char *addrtext, uint32_t value, int unitid) {
   return m;
 }
 
-int delmonitor(int n) {
-  for (MonitorEntry **link = &monstate.list; *link;) {
-    MonitorEntry *m = *link;
-    if (n != -1 && m->number != n) {
-      link = &m->next;
-      continue;
-    }
-    if (monviews.removeitem) monviews.removeitem(m);
-    unlinkentry(link);
+// The window's items go with their entries: an item left behind would name
+// freed memory at the next refresh or when the window closes. They go last
+// first, which the tree does without moving the items before them.
+void freemonitors(void) {
+  if (monviews.removeitem)
+    for (auto i = bynumber.rbegin(); i != bynumber.rend(); ++i) monviews.removeitem(i->second);
+  bynumber.clear();
+  freenumbers.clear();
+  byexpr.clear();
+  while (MonitorEntry *m = monstate.list) {
+    monstate.list = m->next;
     freeentry(m);
-    if (n != -1) return 1;
   }
-  if (n == -1) return 1;
-  ReportError(MSG_MONITOR_NOT_FOUND);
-  return 0;
+}
+
+int delmonitor(int n) {
+  if (n == -1) {
+    freemonitors();
+    return 1;
+  }
+  auto found = bynumber.find(n);
+  if (found == bynumber.end()) {
+    ReportError(MSG_MONITOR_NOT_FOUND);
+    return 0;
+  }
+  // The list is in the order of the numbers: the predecessor is the entry
+  // with the next lower number.
+  MonitorEntry **link = found == bynumber.begin() ? &monstate.list : &std::prev(found)->second->next;
+  MonitorEntry *m = *link;
+  if (monviews.removeitem) monviews.removeitem(m);
+  unlinkentry(link);
+  freeentry(m);
+  return 1;
 }
 
 int delmonexpr(const char *expr) {
   MonitorEntry *m = findexpr(expr);
   return m ? delmonitor(m->number) : 0;
-}
-
-// The window's items go with their entries: an item left behind would name
-// freed memory at the next refresh or when the window closes.
-void freemonitors(void) {
-  while (MonitorEntry *m = monstate.list) {
-    if (monviews.removeitem) monviews.removeitem(m);
-    unlinkentry(&monstate.list);
-    freeentry(m);
-  }
 }
 
 std::string monitorcommand(const MonitorEntry *m) {

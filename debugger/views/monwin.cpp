@@ -402,16 +402,13 @@ LRESULT CALLBACK MonitorTreeProc(HWND tree, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void panegone(HWND pane) {
-  // The copies go with their items, whatever was open.
-  if (monwindow.tree)
-    while (HTREEITEM top = child(TVI_ROOT)) {
-      if (MonitorEntry *m = entryof(top)) {
-        freemoncopies(m);
-        m->item = nullptr;
-      }
-      SendMessage(monwindow.tree, TVM_DELETEITEM, 0, (LPARAM)top);
-    }
-  for (MonitorEntry *m = monstate.list; m; m = m->next) m->item = nullptr;
+  // The copies go with their items, whatever was open; the items go all at
+  // once (one by one from the first would move all the others each time).
+  for (MonitorEntry *m = monstate.list; m; m = m->next) {
+    freemoncopies(m);
+    m->item = nullptr;
+  }
+  if (monwindow.tree) SendMessage(monwindow.tree, TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT);
   KeepHostRect(GetParent(pane), &lookcfg.monrect);
   monwindow.host = monwindow.pane = monwindow.tree = nullptr;
   monwindow.shown = 0;

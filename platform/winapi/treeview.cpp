@@ -41,6 +41,7 @@ struct TreeState {
   HIMAGELIST normal = nullptr, stateil = nullptr;
   std::vector<TvNode *> vis;
   bool visdirty = true;
+  bool extentstale = false;   // the widest row grew narrower: measure again
   unsigned visgen = 1;
   HWND edit = nullptr;
   HTREEITEM editing = nullptr;
@@ -183,8 +184,12 @@ struct RowParts {
   // given, has the font selected.
   int rightedge(HWND h, TreeState *t, TvNode *n, HDC dc) const {
     int w = n->textcb ? std::max(0, n->textw) : textwidth(h, n, dc);
+    return lead(t, n) + w;
+  }
+  // Where the row's text begins, unscrolled.
+  int lead(TreeState *t, TvNode *n) const {
     int st = (n->state & TVIS_STATEIMAGEMASK) ? states : 0;
-    return base + n->level * t->indent + st + images + w;
+    return base + n->level * t->indent + st + images;
   }
 };
 // The right edge of the widest visible row, for the horizontal scroll bar.
@@ -193,6 +198,7 @@ void measure(HWND h, TreeState *t) {
   HDC dc = GetDC(h);
   HGDIOBJ old = SelectObject(dc, fontof(h));
   t->extent = 0;
+  t->extentstale = false;
   for (TvNode *n : t->vis) t->extent = std::max(t->extent, parts.rightedge(h, t, n, dc));
   SelectObject(dc, old);
   ReleaseDC(h, dc);
@@ -203,6 +209,9 @@ std::vector<TvNode *> &visible(HWND h, TreeState *t) {
     t->visgen++;
     t->vis.clear();
     addvisible(t, &t->root, 0);
+    measure(h, t);
+    updatescroll(h, t);
+  } else if (t->extentstale) {
     measure(h, t);
     updatescroll(h, t);
   }
@@ -265,6 +274,7 @@ void updatescroll(HWND h, TreeState *t) {
   ShowScrollBar(h, SB_HORZ, t->extent > rc.right);
 }
 void setleft(HWND h, TreeState *t, int left) {
+  visible(h, t);
   RECT rc;
   GetClientRect(h, &rc);
   left = std::max(0, std::min(left, t->extent - (int)rc.right));
@@ -593,24 +603,67 @@ BOOL getitem(HWND h, TreeState *t, TVITEM *it) {
   (void)h;
   return TRUE;
 }
+// Only an item's text changed: its row is drawn again and the width of the
+// rows follows it, without laying every row out again (a window that sets
+// the texts of thousands of items after every step stays cheap).
+void textchanged(HWND h, TreeState *t, TvNode *n, int oldw) {
+  if (t->visdirty) {
+    InvalidateRect(h, nullptr, TRUE);
+    return;
+  }
+  if (n->visgen != t->visgen) return;   // in no row: under a closed item
+  RowParts parts(h, t);
+  int neww = parts.rightedge(h, t, n, nullptr), oldedge = parts.lead(t, n) + std::max(0, oldw);
+  if (neww > t->extent) {
+    t->extent = neww;
+    updatescroll(h, t);
+  } else if (neww < oldedge && oldedge >= t->extent) {
+    // It may have been the widest: the next paint measures them all.
+    t->extentstale = true;
+    InvalidateRect(h, nullptr, TRUE);
+    return;
+  }
+  int ih = rowheight(h, t);
+  RECT rc;
+  GetClientRect(h, &rc);
+  int y = (n->row - t->top) * ih;
+  if (y + ih > 0 && y < rc.bottom) {
+    RECT row{0, y, rc.right, y + ih};
+    InvalidateRect(h, &row, TRUE);
+  }
+}
+
 BOOL setitem(HWND h, TreeState *t, const TVITEM *it) {
   TvNode *n = it ? node(t, it->hItem) : nullptr;
   if (!n) return FALSE;
+  bool text = false, other = false;
+  int oldw = n->textw;
   if (it->mask & TVIF_TEXT) {
-    n->textcb = it->pszText == LPSTR_TEXTCALLBACK;
-    n->text = (!n->textcb && it->pszText) ? it->pszText : "";
-    n->textw = -1;
-    n->parent->kidssorted = false;
+    bool cb = it->pszText == LPSTR_TEXTCALLBACK;
+    const char *s = (!cb && it->pszText) ? it->pszText : "";
+    // A text the parent hands out may have changed behind the same value.
+    if (cb || n->textcb || n->text != s) {
+      text = true;
+      n->textcb = cb;
+      n->text = s;
+      n->textw = -1;
+      n->parent->kidssorted = false;
+    }
   }
-  if (it->mask & TVIF_IMAGE) n->image = it->iImage;
-  if (it->mask & TVIF_SELECTEDIMAGE) n->selimage = it->iSelectedImage;
+  auto set = [&other](auto &field, auto value) {
+    if (field != value) other = true;
+    field = value;
+  };
+  if (it->mask & TVIF_IMAGE) set(n->image, it->iImage);
+  if (it->mask & TVIF_SELECTEDIMAGE) set(n->selimage, it->iSelectedImage);
   if (it->mask & TVIF_STATE) {
     UINT m = it->stateMask & ~TVIS_SELECTED;   // the selection moves with TVM_SELECTITEM only
-    n->state = (n->state & ~m) | (it->state & m);
+    set(n->state, (n->state & ~m) | (it->state & m));
   }
   if (it->mask & TVIF_PARAM) n->data = it->lParam;
-  if (it->mask & TVIF_CHILDREN) n->children = it->cChildren;
-  changed(h, t);
+  if (it->mask & TVIF_CHILDREN) set(n->children, it->cChildren);
+  if (other) changed(h, t);
+  else if (text) textchanged(h, t, n, oldw);
   return TRUE;
 }
 
@@ -1184,7 +1237,7 @@ LRESULT onhscroll(HWND h, TreeState *t, UINT, WPARAM wp, LPARAM) {
   case SB_THUMBTRACK:
   case SB_THUMBPOSITION: left = HIWORD(wp); break;
   case SB_LEFT: left = 0; break;
-  case SB_RIGHT: left = t->extent; break;
+  case SB_RIGHT: left = (visible(h, t), t->extent); break;
   }
   setleft(h, t, left);
   return 0;
