@@ -25,7 +25,7 @@
 
 namespace {
 
-enum { PANEID = 1100, MW_REFRESH = WM_APP + 0x42, REFRESHTIMER = 1, TREEPAINTTIMER = 2, MINGAP = 40 };
+enum { PANEID = 1100, MW_REFRESH = WM_APP + 0x42, REFRESHTIMER = 1, TREEPAINTTIMER = 2, FULLGAP = 500 };
 
 // The window's globals: one monitor window at most.
 struct MonitorWindow {
@@ -43,13 +43,15 @@ struct MonitorWindow {
   int pickerror;
   uint8_t pickstorage;
   uint32_t picktype, pickreg, pickreg2;
-  // While a command file runs the tree is refreshed at most once per gap,
-  // four times what the last refresh took: a file that adds many monitors
-  // then spends a bounded share of its time refreshing instead of a time
-  // that grows with the square of their number. A refresh put off is owed:
-  // it follows on a timer, and at the latest when the file ends.
+  // While a command file runs, a refresh is owed and follows on a timer:
+  // the monitors with a row on the page within PAINTGAP ms, all of them at
+  // most once per gap (four times what the last one took, at least
+  // FULLGAP ms) and when the file ends. A file that adds or steps past many
+  // monitors then spends next to nothing on rows nobody sees, instead of a
+  // time that grows with the square of their number.
   DWORD lastrefresh, gap;
-  bool owed;
+  bool owed;        // every item
+  bool owedshown;   // the items on the page (the timer is due in PAINTGAP)
   // A file that adds many monitors moves the tree's scroll bars at every
   // one: the tree is painted at most every PAINTGAP ms while it runs.
   PaintGate paintgate;
@@ -258,6 +260,49 @@ void updateitem(MonitorEntry *m) {
   }
 }
 
+void refreshall() {
+  if (monwindow.owed) KillTimer(monwindow.pane, REFRESHTIMER);
+  monwindow.owed = monwindow.owedshown = false;
+  DWORD now = GetTickCount();
+  for (MonitorEntry *m = monstate.list; m; m = m->next) updateitem(m);
+  monwindow.lastrefresh = GetTickCount();
+  DWORD took = monwindow.lastrefresh - now;
+  monwindow.gap = took * 4 > (DWORD)FULLGAP ? took * 4 : (DWORD)FULLGAP;
+}
+
+// The monitors with a row on the page, in order: the top-level entries of
+// the rows shown (a member's row stands for its monitor).
+std::vector<MonitorEntry *> shownentries() {
+  std::vector<MonitorEntry *> out;
+  HTREEITEM row = (HTREEITEM)SendMessage(monwindow.tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0);
+  // One more than the whole rows: the part of a row at the bottom.
+  int rows = (int)SendMessage(monwindow.tree, TVM_GETVISIBLECOUNT, 0, 0) + 1;
+  for (int i = 0; row && i < rows; i++) {
+    HTREEITEM top = row;
+    while (HTREEITEM up = (HTREEITEM)SendMessage(monwindow.tree, TVM_GETNEXTITEM, TVGN_PARENT, (LPARAM)top)) top = up;
+    MonitorEntry *m = entryof(top);
+    if (m && (out.empty() || out.back() != m)) out.push_back(m);
+    row = (HTREEITEM)SendMessage(monwindow.tree, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, (LPARAM)row);
+  }
+  return out;
+}
+
+// The timer of an owed refresh: everything when the gap has passed or the
+// file has ended, else the page now and the rest when the gap is over.
+void refreshowed() {
+  DWORD since = GetTickCount() - monwindow.lastrefresh;
+  if (!monwindow.owed) {
+    KillTimer(monwindow.pane, REFRESHTIMER);
+  } else if (cmdstate.incmdfile <= 0 || since >= monwindow.gap) {
+    refreshall();
+  } else {
+    if (monwindow.owedshown)
+      for (MonitorEntry *m : shownentries()) updateitem(m);
+    monwindow.owedshown = false;
+    SetTimer(monwindow.pane, REFRESHTIMER, monwindow.gap - since, nullptr);
+  }
+}
+
 void setformat(MonitorEntry *m, char letter) {
   m->format = letter;
   for (MonitorEntry *c = m->expand; c; c = c->sibling) setformat(c, letter);
@@ -287,6 +332,7 @@ void savelines(HTREEITEM item, int depth, std::string &out) {
 }
 
 void save(HWND pane) {
+  if (monwindow.owed) refreshall();   // the rows off the page too
   std::string text = "\n\t\tMonitors\n\n";
   savelines(child(TVI_ROOT), 0, text);
   SaveViewText(pane, "Usage Files(*.mon)\0*.mon\0All Files(*.*)\0*.*\0", "Save Monitors", text, "mon");
@@ -412,7 +458,7 @@ void panegone(HWND pane) {
   KeepHostRect(GetParent(pane), &lookcfg.monrect);
   monwindow.host = monwindow.pane = monwindow.tree = nullptr;
   monwindow.shown = 0;
-  monwindow.owed = false;
+  monwindow.owed = monwindow.owedshown = false;
   monwindow.picked = nullptr;
   guiwnds.monwnd = nullptr;
   CheckBarButton(340, 0);
@@ -449,7 +495,7 @@ LRESULT CALLBACK MonitorWindowProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
     return 0;
   case WM_TIMER:
     if (wp != REFRESHTIMER) break;
-    FlushMonitorItems();
+    refreshowed();
     return 0;
   case WM_DESTROY:
     if (pane == monwindow.pane) panegone(pane);
@@ -536,26 +582,20 @@ void UpdateMonitorItems(void) {
     PostMessage(monwindow.pane, MW_REFRESH, 0, 0);
     return;
   }
-  DWORD now = GetTickCount();
-  if (cmdstate.incmdfile > 0 && now - monwindow.lastrefresh < monwindow.gap) {
-    if (!monwindow.owed) SetTimer(monwindow.pane, REFRESHTIMER, monwindow.gap, nullptr);
-    monwindow.owed = true;
+  if (cmdstate.incmdfile > 0) {
+    // A timer already due for the page is left alone: set again at every
+    // command it would never come.
+    if (!monwindow.owedshown) SetTimer(monwindow.pane, REFRESHTIMER, PAINTGAP, nullptr);
+    monwindow.owed = monwindow.owedshown = true;
     return;
   }
-  if (monwindow.owed) KillTimer(monwindow.pane, REFRESHTIMER);
-  monwindow.owed = false;
-  for (MonitorEntry *m = monstate.list; m; m = m->next) updateitem(m);
-  monwindow.lastrefresh = GetTickCount();
-  DWORD took = monwindow.lastrefresh - now;
-  monwindow.gap = took * 4 > (DWORD)MINGAP ? took * 4 : (DWORD)MINGAP;
+  refreshall();
 }
 
 void FlushMonitorItems(void) {
   if (monwindow.tree && (monwindow.paintgate.owed || monwindow.paintgate.owedframe))
     RepaintOwed(monwindow.paintgate, monwindow.tree, TREEPAINTTIMER, RDW_UPDATENOW);
-  if (!monwindow.owed) return;
-  monwindow.lastrefresh = GetTickCount() - monwindow.gap;
-  UpdateMonitorItems();
+  if (monwindow.owed) refreshall();
 }
 
 void DeleteMonitorItem(MonitorEntry *entry) {
