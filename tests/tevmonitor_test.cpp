@@ -300,3 +300,33 @@ TEST(AggregateWindow, TheNextInstructionRemovesOrFreezesThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A command file that adds more monitors than the page shows and then
+// changes what they show: when it ends every row has the new value, in the
+// order of the numbers, and the page is still at the top.
+TEST(MonitorWindow, ACommandFileOfManyMonitorsEndsWithEveryRowCurrent) {
+  MonitorRun d;
+  std::string commands, expect;
+  for (int i = 0; i < 200; i++) {
+    commands += "monit counter+" + std::to_string(i) + "\n";
+    expect += "0 counter+" + std::to_string(i) + " = " + std::to_string(1000 + i) + "\n";
+  }
+  RunResult r = d.tev(commands + "u counter = 1000\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(d.tree("snap"), expect);
+  // The rows painted: the top of the page, with the new values (the
+  // bottom row may be cut off by the edge).
+  std::string snap = d.window("snap", "MONTREE-1.txt");
+  int shown = 0;
+  for (size_t p = 0; (p = snap.find("\nrow ", p)) != std::string::npos; shown++) {
+    size_t text = snap.find_first_not_of(' ', snap.find(' ', p + 5)), end = snap.find('\n', p + 1);
+    std::string want = "counter+" + std::to_string(shown) + " = " + std::to_string(1000 + shown);
+    EXPECT_EQ(want.compare(0, end - text, snap, text, end - text), 0) << snap.substr(p, end - p);
+    p = end;
+  }
+  EXPECT_GE(shown, 10);
+}
+
+}  // namespace

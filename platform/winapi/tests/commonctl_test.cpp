@@ -394,6 +394,46 @@ TEST_F(Tree, RowsWiderThanTheControlScrollSideways) {
   EXPECT_EQ(harness::Runs(tree)[0].x, x0 - 19);   // "short" at its own, unscrolled place
 }
 
+// A window that sets its items' texts after every step (the monitors):
+// the new text shows and the sideways range follows it as it grows and
+// shrinks back, and a text set again unchanged draws nothing.
+TEST_F(Tree, NewTextsShowAndTheSidewaysRangeFollowsThem) {
+  make(TVS_HASBUTTONS | TVS_LINESATROOT, 100, 120);
+  add("a");
+  HTREEITEM b = add("b");
+  add("c");
+  UpdateWindow(tree);
+  auto settext = [&](const char *s) {
+    TVITEM ti{};
+    ti.mask = TVIF_TEXT;
+    ti.hItem = b;
+    ti.pszText = (LPSTR)s;
+    EXPECT_TRUE(SendMessage(tree, TVM_SETITEM, 0, (LPARAM)&ti));
+    UpdateWindow(tree);
+  };
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_ALL;
+  auto range = [&] {
+    EXPECT_TRUE(GetScrollInfo(tree, SB_HORZ, &si));
+    return si.nMax + 1;
+  };
+  auto row = [&](size_t i) {
+    auto rows = harness::Rows(tree);
+    return i < rows.size() ? rows[i].text.substr(rows[i].text.find_first_not_of(' ')) : "(none)";
+  };
+  int painted = harness::PaintCount(tree);
+  settext("b");
+  EXPECT_EQ(harness::PaintCount(tree), painted);
+  settext("a name far too long for so narrow a tree");
+  EXPECT_EQ(row(1).substr(0, 14), "a name far too");   // the rest is past the edge
+  EXPECT_EQ(range(), rect(b, true).right);
+  settext("b = 2");
+  EXPECT_EQ(row(1), "b = 2");
+  EXPECT_LT(range(), 120);   // everything fits again
+  EXPECT_EQ(row(0) + row(2), "ac");
+}
+
 TEST_F(Tree, ASuperclassOfTheTreeWorksLikeIt) {
   WNDCLASS wc{};
   ASSERT_TRUE(GetClassInfo(nullptr, WC_TREEVIEW, &wc));
