@@ -49,10 +49,10 @@ struct TreeState {
   HTREEITEM lastpress = nullptr;
   DWORD lastpresstime = 0;
   HFONT bold = nullptr, boldof = nullptr;
-  // The row height from the font and image lists, measured once for each
-  // font: a device context for every insert cost more than the insert.
+  // The row height from the font and image lists, measured again only
+  // after a new font or image list: asking for the font at every insert
+  // cost more than the insert.
   int rowh = 0;
-  HFONT rowhfont = nullptr;
 };
 
 TreeState *tv(HWND h) { return (TreeState *)GetWindowLongPtr(h, 0); }
@@ -92,8 +92,8 @@ int cmptext(const std::string &a, const std::string &b) {
 HFONT fontof(HWND h) { return controlfont((HFONT)SendMessage(h, WM_GETFONT, 0, 0)); }
 int rowheight(HWND h, TreeState *t) {
   if (t->itemheight > 0) return t->itemheight;
+  if (t->rowh > 0) return t->rowh;
   HFONT font = fontof(h);
-  if (t->rowh > 0 && t->rowhfont == font) return t->rowh;
   HDC dc = GetDC(h);
   HGDIOBJ old = SelectObject(dc, font);
   TEXTMETRIC tm{};
@@ -104,7 +104,6 @@ int rowheight(HWND h, TreeState *t) {
   int cx, cy;
   if (t->normal && ImageList_GetIconSize(t->normal, &cx, &cy)) ih = std::max(ih, cy);
   if (t->stateil && ImageList_GetIconSize(t->stateil, &cx, &cy)) ih = std::max(ih, cy);
-  t->rowhfont = font;
   return t->rowh = std::max(ih, 1);
 }
 
@@ -169,7 +168,7 @@ void addvisible(TreeState *t, TvNode *p, int level) {
     if ((k->state & TVIS_EXPANDED) && !k->kids.empty()) addvisible(t, k, level + 1);
   }
 }
-void updatescroll(HWND h, TreeState *t);
+void updatescroll(HWND h, TreeState *t, bool sideways = true);
 int textwidth(HWND h, TvNode *n, HDC dc);
 // What every row's right edge is made of besides its level and text.
 struct RowParts {
@@ -248,7 +247,9 @@ void setbar(HWND h, int bar, const SCROLLINFO &si) {
       IsWindowVisible(h))
     ncinvalidate(h);
 }
-void updatescroll(HWND h, TreeState *t) {
+// The bars for the rows as laid out; sideways false: the sideways bar
+// needs no change (neither the widest row nor the upright bar changed).
+void updatescroll(HWND h, TreeState *t, bool sideways) {
   int n = (int)t->vis.size(), page = pagerows(h, t);
   if (t->top > std::max(0, n - page)) t->top = std::max(0, n - page);
   SCROLLINFO si{};
@@ -260,6 +261,7 @@ void updatescroll(HWND h, TreeState *t) {
   si.nPos = t->top;
   setbar(h, SB_VERT, si);
   ShowScrollBar(h, SB_VERT, n > page);
+  if (!sideways) return;
   RECT rc;
   GetClientRect(h, &rc);
   int maxleft = std::max(0, t->extent - (int)rc.right);
@@ -518,8 +520,10 @@ bool appendrow(HWND h, TreeState *t, TvNode *n) {
   n->visgen = t->visgen;
   n->row = (int)t->vis.size();
   t->vis.push_back(n);
-  t->extent = std::max(t->extent, RowParts(h, t).rightedge(h, t, n, nullptr));
-  updatescroll(h, t);
+  int edge = RowParts(h, t).rightedge(h, t, n, nullptr);
+  bool wider = edge > t->extent;
+  t->extent = std::max(t->extent, edge);
+  updatescroll(h, t, wider || (int)t->vis.size() == pagerows(h, t) + 1);
   int ih = rowheight(h, t);
   RECT rc;
   GetClientRect(h, &rc);
@@ -1199,6 +1203,7 @@ LRESULT ongetfont(HWND h, TreeState *, UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT onsetfont(HWND h, TreeState *t, UINT msg, WPARAM wp, LPARAM lp) {
   DefWindowProc(h, msg, wp, lp);
+  t->rowh = 0;
   for (auto &i : t->items) i.second->textw = -1;
   changed(h, t);
   return 0;
