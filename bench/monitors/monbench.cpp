@@ -1,7 +1,7 @@
 // monbench [COUNT]: what adding COUNT monitors (10,000 unless told
 // otherwise) costs the windowed tev, headless, with the monitor window open:
 // a command file of one "monit" line each, run in turns with the same file
-// adding none, three times; the median of the differences is the cost of
+// adding none, five times; the median of the differences is the cost of
 // the monitors alone, without the start-up and the quit. Half as many are
 // timed the same way to see how the cost grows. The figures judged are CPU
 // times, which the other work of a shared machine inflates least; every
@@ -19,7 +19,7 @@
 
 namespace {
 
-const int kRuns = 3;
+const int kRuns = 5;   // the start-up varies more than the monitors cost on a loaded machine
 const double kSecondsPer10000 = 0.5;
 const double kMostGrowth = 2.5;
 
