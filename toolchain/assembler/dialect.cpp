@@ -23,6 +23,11 @@ enum { KWBUCKETS = 4096 };
 Keyword *kwbucket[KWBUCKETS];
 Keyword *kwpool;          // directive and mnemonic entries, made once per run
 size_t kwpoolused, kwpoolsize;
+// The lengths and first letters (folded) of the entries that name what
+// they define (KW_LABELOBJ): the word after nearly every statement's first
+// one is none of them, and then needs no lookup.
+uint32_t labelobjlens;
+bool labelobjfirst[256];
 
 }  // namespace
 
@@ -53,6 +58,10 @@ void keyword_add(const char *name, uint16_t flags, DirHandler handler, const voi
   k->flags = flags;
   k->handler = handler;
   k->data = data;
+  if (flags & KW_LABELOBJ) {
+    labelobjlens |= 1u << (k->namelen < 31 ? k->namelen : 31);
+    labelobjfirst[fold((unsigned char)name[0])] = true;
+  }
   unsigned h = kwhash(name, k->namelen);
   k->next = kwbucket[h];
   kwbucket[h] = k;
@@ -81,6 +90,8 @@ void keyword_remove_macros() {
 void reset_keywords() {
   memset(kwbucket, 0, sizeof kwbucket);
   kwpoolused = 0;
+  labelobjlens = 0;
+  memset(labelobjfirst, 0, sizeof labelobjfirst);
 }
 
 // -------------------------------------------------- directives of here
@@ -376,7 +387,9 @@ Split split_statement(const char *line, bool args) {
   bool names_object = false;
   if (*q != ':' && q > end) {
     const char *w = scan_word(q);
-    const Keyword *next = keyword_find(q, (size_t)(w - q));
+    size_t n = (size_t)(w - q);
+    bool may = n > 0 && (labelobjlens >> (n < 31 ? n : 31) & 1) && labelobjfirst[fold((unsigned char)*q)];
+    const Keyword *next = may ? keyword_find(q, n) : nullptr;
     const Keyword *first = next && (next->flags & KW_LABELOBJ) ? keyword_find(p, (size_t)(end - p)) : nullptr;
     names_object = next && (next->flags & KW_LABELOBJ) && !(first && (first->flags & KW_PLAIN));
   }

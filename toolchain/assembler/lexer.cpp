@@ -470,6 +470,11 @@ const char *lex_pos() {
   return cur;
 }
 
+const char *lex_plain_text() {
+  if (nback > 0 || litdepth > 0 || lex_define_mode || keepmode >= KEEP_REPLAY) return nullptr;
+  return cur;
+}
+
 void lex_set(const char *p) {
   cur = p;
   nback = 0;
