@@ -369,8 +369,9 @@ int main(int argc, char **argv) {
     printf("%-8s %9s %12s %12s  %s\n", "code", "lines", "CPU ratio", "instr ratio", "verdict");
     for (const Result &r : results) {
       double goal = r.vle ? 1.0 : 1.1;
-      std::string instr = r.instrratio > 0 ? std::to_string(r.instrratio).substr(0, 4) : "-";
-      printf("%-8s %9ld %12.2f %12s  %s\n", r.vle ? "VLE" : "Book E", r.lines, r.cpuratio, instr.c_str(),
+      char instr[16] = "-";
+      if (r.instrratio > 0) snprintf(instr, sizeof instr, "%.2f", r.instrratio);
+      printf("%-8s %9ld %12.2f %12s  %s\n", r.vle ? "VLE" : "Book E", r.lines, r.cpuratio, instr,
              !r.same ? "DIFFERENT" : !r.measured ? "failed" : r.cpuratio >= goal ? "ok" : "TOO SLOW");
     }
   }

@@ -24,16 +24,19 @@ int nback;
 inline bool isblank_(int c) { return c == ' ' || c == '\t'; }
 inline int lower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
-// Skips blanks; at the end of a lit text, returns to where it was used.
-void skip() {
+[[gnu::noinline]] void skip_literal_ends() {
   for (;;) {
     while (isblank_((unsigned char)*cur)) cur++;
-    if (*cur == 0 && litdepth > 0) {
-      cur = litstack[--litdepth];
-      continue;
-    }
-    return;
+    if (*cur != 0 || litdepth == 0) return;
+    cur = litstack[--litdepth];
   }
+}
+
+// Skips blanks; at the end of a lit text, returns to where it was used.
+// Inline: nearly every token and statement end comes here.
+inline void skip() {
+  while (isblank_((unsigned char)*cur)) cur++;
+  if (*cur == 0 && litdepth > 0) skip_literal_ends();
 }
 
 bool at_eos(const char *p) {
