@@ -39,8 +39,23 @@ inline void skip() {
   if (*cur == 0 && litdepth > 0) skip_literal_ends();
 }
 
-bool at_eos(const char *p) {
-  return *p == 0 || *p == ';' || (p[0] == '/' && p[1] == '/') || *p == '\n' || *p == '\r';
+// What ends a statement's text, by table (every token and statement end
+// asks): 1 its end, a comment or a line end; 2 a "/", which ends it when
+// another follows.
+struct EndClasses {
+  uint8_t of[256];
+};
+constexpr EndClasses make_endclasses() {
+  EndClasses t{};
+  t.of[0] = t.of[(unsigned char)';'] = t.of[(unsigned char)'\n'] = t.of[(unsigned char)'\r'] = 1;
+  t.of[(unsigned char)'/'] = 2;
+  return t;
+}
+constexpr EndClasses endclasses = make_endclasses();
+
+inline bool at_eos(const char *p) {
+  uint8_t c = endclasses.of[(unsigned char)*p];
+  return c == 1 || (c == 2 && p[1] == '/');
 }
 
 int digitvalue(int c) {
