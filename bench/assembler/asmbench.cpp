@@ -319,6 +319,7 @@ bool measure(const Options &o, long want) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  setvbuf(stdout, nullptr, _IOLBF, 0);   // each result as it comes, also into a file
   Options o;
   std::vector<long> sizes;
   for (int i = 1; i < argc; i++) {
