@@ -1,24 +1,28 @@
-// asmbench [-r TAPPC] [-k FILE] [-f FILE] [-n NAME] [-x] [LINES]: writes a file of compiler-like code
-// (200,000 lines unless told): functions with a frame, loads and stores,
+// asmbench [-r TAPPC] [-k FILE] [-f FILE] [-n NAME] [-x] [-i] [LINES...]: writes
+// files of compiler-like code (25,000, 100,000, 200,000, 400,000 and 800,000
+// lines unless told): functions with a frame, loads and stores,
 // arithmetic, rotates, compares, conditional branches forward and backward
 // and calls, in the text both tappc and GNU as read. Times tappc and, when it
-// is installed, powerpc-linux-gnu-as on it (nine runs each, in turns,
+// is installed, powerpc-linux-gnu-as on each (nine runs each, in turns,
 // medians of the wall and of the CPU time), checks that both wrote the same
 // .text bytes, and prints the lines per second of each and their ratio. With
 // -r, an older tappc is timed the same way and its object file compared with
-// the new one's byte for byte; -k only writes the source to FILE. -n gives
-// tappc a processor name: with one beginning with "v" the code is VLE code,
-// each instruction named in its VLE form except the branches, whose short or
-// long form tappc chooses over its passes; GNU as (-mvle) reads the same
-// text with each branch named in the form tappc chose. -x has tappc write
-// line debug records. -f times tappc (and with -r the older one) on a file
-// of its own, compiled code for one, in place of the generated one; GNU as
-// does not read that. Several LINES measure several files in turn; each
-// prints the passes tappc made and, beside GNU as, a verdict by the CPU
-// times: "ok" when tappc reads at least as many lines per second as GNU as
-// -mvle (VLE) or 1.1 times as many as GNU as (Book E), else "TOO SLOW" and
-// exit code 1 (also when the encodings differ). Every run is made on the
-// processor the bench starts on. The load average comes first. A
+// the new one's byte for byte; -k only writes the source to FILE. Without
+// -n each size is measured as Book E code and as VLE code; -n gives tappc a
+// processor name and measures that one: with one beginning with "v" the code
+// is VLE code, each instruction named in its VLE form except the branches,
+// whose short or long form tappc chooses over its passes; GNU as (-mvle)
+// reads the same text with each branch named in the form tappc chose. -x has
+// tappc write line debug records. -i also counts the host instructions of
+// one run of each with valgrind's callgrind: exact whatever the load of the
+// machine, where the times are not. -f times tappc (and with -r the older
+// one) on a file of its own, compiled code for one, in place of the
+// generated one; GNU as does not read that. Each file prints the passes
+// tappc made and, beside GNU as, a verdict by the CPU times: "ok" when tappc
+// reads at least as many lines per second as GNU as -mvle (VLE) or 1.1 times
+// as many as GNU as (Book E), else "TOO SLOW" and exit code 1 (also when the
+// encodings differ); a table of the verdicts ends the run. Every run is made
+// on the processor the bench starts on. The load average comes first. A
 // benchmark, not a test: ctest does not run it.
 #include <cstdio>
 #include <cstring>
@@ -177,15 +181,43 @@ int passes(const std::string &command) {
   return n;
 }
 
+// The host instructions of one run of a command, as callgrind counts them;
+// 0 when the run failed. The program is the word after "&&" of the command.
+uint64_t hostinstructions(const std::string &command) {
+  size_t at = command.find("&& ");
+  at = at == std::string::npos ? 0 : at + 3;
+  while (command.compare(at, 1, " ") != 0 && command.find('=', at) < command.find(' ', at))
+    at = command.find(' ', at) + 1;   // past VAR=value settings
+  std::string cmd = command.substr(0, at) + "valgrind --tool=callgrind --callgrind-out-file=/dev/null " +
+                    command.substr(at) + " 2>&1 >/dev/null";
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p) return 0;
+  char line[512];
+  uint64_t n = 0;
+  while (fgets(line, sizeof line, p))
+    if (const char *c = strstr(line, "Collected : ")) n = strtoull(c + 12, nullptr, 10);
+  return pclose(p) == 0 ? n : 0;
+}
+
 // One file measured: its lines, the passes, tappc beside an older one (-r)
 // and beside GNU as; false when a figure misses its goal or a file differs.
 struct Options {
   std::string ref, keep, proc, given;
-  bool xdebug = false;
+  bool xdebug = false, count = false;
 };
+
+// What a measure found beside GNU as, for the table at the end.
+struct Result {
+  long lines = 0;
+  bool vle = false, measured = false, same = false;
+  double cpuratio = 0, instrratio = 0;
+};
+std::vector<Result> results;
 
 bool measure(const Options &o, long want) {
   bool vle = !o.proc.empty() && (o.proc[0] == 'v' || o.proc[0] == 'V');
+  Result res;
+  res.vle = vle;
   long lines = 0;
   std::string code;
   if (!o.given.empty()) {
@@ -198,6 +230,7 @@ bool measure(const Options &o, long want) {
   } else {
     code = source(want, &lines, vle ? VLE : BOOKE);
   }
+  res.lines = lines;
   if (!o.keep.empty()) return benchkit::writetext(o.keep, code);
   std::string d = benchkit::tempdir("asmbench");
   if (d.empty() || !benchkit::writetext(d + "/code.s", code)) return false;
@@ -207,7 +240,7 @@ bool measure(const Options &o, long want) {
   std::string opts = (o.proc.empty() ? "" : " -n " + o.proc) + (o.xdebug ? " -x" : "") + " -o code.o ../code.s";
   std::string mine = "cd " + d + "/mine && SOURCE_DATE_EPOCH=0 " + TAPPC + opts;
   bool good = true;
-  printf("%ld lines: %d passes\n", lines, passes(mine));
+  printf("%ld lines of %s code: %d passes\n", lines, vle ? "VLE" : "Book E", passes(mine));
   if (!o.ref.empty()) {
     std::string older = "cd " + d + "/ref && SOURCE_DATE_EPOCH=0 " + o.ref + opts;
     benchkit::Paired p;
@@ -257,6 +290,18 @@ bool measure(const Options &o, long want) {
       printf("tappc's lines per second: %.2f of GNU as's (%.2f by CPU time, at least %.1f): %s\n", p.second / p.first,
              ratio, goal, ratio >= goal ? "ok" : "TOO SLOW");
       good &= ratio >= goal;
+      res.measured = true;
+      res.cpuratio = ratio;
+      if (o.count) {
+        uint64_t a = hostinstructions(mine), b = hostinstructions(gnu);
+        if (a && b) {
+          res.instrratio = (double)b / (double)a;
+          printf("host instructions: tappc %.1f M, GNU as %.1f M: tappc's %.2f of GNU as's speed by them\n", a / 1e6,
+                 b / 1e6, res.instrratio);
+        } else {
+          printf("host instructions: a run under valgrind failed\n");
+        }
+      }
     }
     std::string text = textof(readfile(d + "/mine/code.o"));
     bool same = system(("powerpc-linux-gnu-objcopy -O binary -j .text " + d + "/gnu.o " + d + "/gnu.bin").c_str()) ==
@@ -264,6 +309,8 @@ bool measure(const Options &o, long want) {
                 !text.empty() && text == readfile(d + "/gnu.bin");
     printf("encodings: %s (%zu bytes of .text)\n", same ? "the same" : "DIFFERENT", text.size());
     good &= same;
+    res.same = same;
+    results.push_back(res);
   }
   system(("rm -rf " + d).c_str());
   return good;
@@ -272,6 +319,7 @@ bool measure(const Options &o, long want) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  setvbuf(stdout, nullptr, _IOLBF, 0);   // each result as it comes, also into a file
   Options o;
   std::vector<long> sizes;
   for (int i = 1; i < argc; i++) {
@@ -283,24 +331,50 @@ int main(int argc, char **argv) {
       o.given = argv[++i];
     } else if (!strcmp(argv[i], "-x")) {
       o.xdebug = true;
+    } else if (!strcmp(argv[i], "-i")) {
+      o.count = true;
     } else if (!strcmp(argv[i], "-n") && i + 1 < argc) {
       o.proc = argv[++i];
     } else {
       long want = atol(argv[i]);
       if (want < 100 || want > 20000000) {
-        fprintf(stderr, "usage: asmbench [-r TAPPC] [-k FILE] [-f FILE] [-n NAME] [-x] [LINES...] (100 to 20000000)\n");
+        fprintf(stderr,
+                "usage: asmbench [-r TAPPC] [-k FILE] [-f FILE] [-n NAME] [-x] [-i] [LINES...] (100 to 20000000)\n");
         return 1;
       }
       sizes.push_back(want);
     }
   }
-  if (sizes.empty()) sizes.push_back(200000);
+  if (sizes.empty()) sizes = {25000, 100000, 200000, 400000, 800000};
+  if (o.count && !benchkit::have("valgrind")) {
+    printf("host instructions not counted: valgrind is not installed\n");
+    o.count = false;
+  }
   if (o.keep.empty()) {
     printf("load average %.2f\n", benchkit::loadavg());
     int cpu = benchkit::staysonecpu();
     if (cpu >= 0) printf("every run on processor %d\n", cpu);
   }
+  // Without a processor name, Book E code and VLE code alike.
+  std::vector<std::string> procs = {o.proc};
+  if (o.proc.empty() && o.given.empty() && o.keep.empty()) procs.push_back("vle");
   bool good = true;
-  for (long want : sizes) good &= measure(o, want);
+  for (long want : sizes)
+    for (const std::string &proc : procs) {
+      Options one = o;
+      one.proc = proc;
+      good &= measure(one, want);
+      printf("\n");
+    }
+  if (results.size() > 1) {
+    printf("%-8s %9s %12s %12s  %s\n", "code", "lines", "CPU ratio", "instr ratio", "verdict");
+    for (const Result &r : results) {
+      double goal = r.vle ? 1.0 : 1.1;
+      char instr[16] = "-";
+      if (r.instrratio > 0) snprintf(instr, sizeof instr, "%.2f", r.instrratio);
+      printf("%-8s %9ld %12.2f %12s  %s\n", r.vle ? "VLE" : "Book E", r.lines, r.cpuratio, instr,
+             !r.same ? "DIFFERENT" : !r.measured ? "failed" : r.cpuratio >= goal ? "ok" : "TOO SLOW");
+    }
+  }
   return good ? 0 : 1;
 }

@@ -253,6 +253,11 @@ void lex_start(const char *text);
 int next_token(Token &t);
 void push_back(const Token &t);
 const char *lex_pos();            // the raw position (nothing pushed back)
+// Where the lexer stands, for a caller that reads a simple operand from the
+// line's characters itself and moves on with lex_set: null when the next
+// token is not read from them alone (a token pushed back, a lit text,
+// `#define` mode) or the line's tokens are being kept or served.
+const char *lex_plain_text();
 void lex_set(const char *p);
 void lex_skipblanks();
 void lex_skiprest();

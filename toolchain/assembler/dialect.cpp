@@ -23,6 +23,14 @@ enum { KWBUCKETS = 4096 };
 Keyword *kwbucket[KWBUCKETS];
 Keyword *kwpool;          // directive and mnemonic entries, made once per run
 size_t kwpoolused, kwpoolsize;
+// The lengths and first letters (folded) of the entries that name what
+// they define (KW_LABELOBJ): the word after nearly every statement's first
+// one is none of them, and then needs no lookup.
+uint32_t labelobjlens;
+bool labelobjfirst[256];
+// Changes whenever an entry comes or goes: what was looked up before is
+// looked up again.
+unsigned kwgeneration = 1;
 
 }  // namespace
 
@@ -53,9 +61,14 @@ void keyword_add(const char *name, uint16_t flags, DirHandler handler, const voi
   k->flags = flags;
   k->handler = handler;
   k->data = data;
+  if (flags & KW_LABELOBJ) {
+    labelobjlens |= 1u << (k->namelen < 31 ? k->namelen : 31);
+    labelobjfirst[fold((unsigned char)name[0])] = true;
+  }
   unsigned h = kwhash(name, k->namelen);
   k->next = kwbucket[h];
   kwbucket[h] = k;
+  kwgeneration++;
 }
 
 const Keyword *keyword_find(const char *name, size_t len) {
@@ -66,6 +79,7 @@ const Keyword *keyword_find(const char *name, size_t len) {
 
 // Macros go between files; what they shadowed is found again.
 void keyword_remove_macros() {
+  kwgeneration++;
   for (Keyword *&head : kwbucket)
     for (Keyword **k = &head; *k;) {
       if ((*k)->flags & KW_MACRO) {
@@ -79,8 +93,11 @@ void keyword_remove_macros() {
 }
 
 void reset_keywords() {
+  kwgeneration++;
   memset(kwbucket, 0, sizeof kwbucket);
   kwpoolused = 0;
+  labelobjlens = 0;
+  memset(labelobjfirst, 0, sizeof labelobjfirst);
 }
 
 // -------------------------------------------------- directives of here
@@ -297,7 +314,7 @@ struct Lookup {
 
 // The suffix rules: name.x of a plain directive is looked up whole; a
 // trailing "." is the record form and a trailing "o" the overflow form.
-Lookup find_operation(const char *op, size_t len) {
+Lookup lookup_operation(const char *op, size_t len) {
   Lookup r = {nullptr, {0, 0, 0}, false, false};
   if (len >= 3 && op[len - 2] == '.') {
     const Keyword *k = keyword_find(op, len - 2);
@@ -326,6 +343,31 @@ Lookup find_operation(const char *op, size_t len) {
     r.overflow = r.k != nullptr;
   }
   return r;
+}
+
+// A file names few operations, over and over: the last ones looked up are
+// kept by their characters (words of up to 8), while the table stays as it
+// was. Two to a slot, the newer first, so that two words of one slot do not
+// drive each other out.
+struct KeptLookup {
+  uint64_t word;
+  unsigned generation;
+  uint8_t len;
+  Lookup found;
+};
+KeptLookup keptlookups[256][2];
+
+Lookup find_operation(const char *op, size_t len) {
+  if (len == 0 || len > 8) return lookup_operation(op, len);
+  uint64_t word = 0;
+  for (size_t i = 0; i < len; i++) word |= (uint64_t)(unsigned char)op[i] << 8 * i;
+  uint64_t h = (word ^ word >> 31) * 0x9E3779B97F4A7C15u;
+  KeptLookup *slot = keptlookups[(h ^ h >> 29) >> 56];
+  for (int i = 0; i < 2; i++)
+    if (slot[i].generation == kwgeneration && slot[i].word == word && slot[i].len == len) return slot[i].found;
+  slot[1] = slot[0];
+  slot[0] = {word, kwgeneration, (uint8_t)len, lookup_operation(op, len)};
+  return slot[0].found;
 }
 
 bool is_section_entry(const Keyword *k) { return k->namelen == 7 && strncasecmp(k->name, "section", 7) == 0; }
@@ -376,7 +418,9 @@ Split split_statement(const char *line, bool args) {
   bool names_object = false;
   if (*q != ':' && q > end) {
     const char *w = scan_word(q);
-    const Keyword *next = keyword_find(q, (size_t)(w - q));
+    size_t n = (size_t)(w - q);
+    bool may = n > 0 && (labelobjlens >> (n < 31 ? n : 31) & 1) && labelobjfirst[fold((unsigned char)*q)];
+    const Keyword *next = may ? keyword_find(q, n) : nullptr;
     const Keyword *first = next && (next->flags & KW_LABELOBJ) ? keyword_find(p, (size_t)(end - p)) : nullptr;
     names_object = next && (next->flags & KW_LABELOBJ) && !(first && (first->flags & KW_PLAIN));
   }

@@ -90,6 +90,71 @@ bool read_suffix(State &state) {
   return true;
 }
 
+inline const char *skip_blanks(const char *p) {
+  while (*p == ' ' || *p == '\t') p++;
+  return p;
+}
+
+// A register's name at p: its value, and p moved past it.
+bool quick_register(const char *&p, int32_t &value) {
+  if (!isnamestart((unsigned char)*p)) return false;
+  const char *e = p + 1;
+  while (isnamechar((unsigned char)*e)) e++;
+  const Symbol *s = lookup_symbol(p, (size_t)(e - p));
+  if (!s || !(s->kind & SK_REGISTER)) return false;
+  value = s->value;
+  p = e;
+  return true;
+}
+
+// Most operands are a register alone or a decimal number (a "-" before it)
+// alone or before "(register)": they are read from the characters at once,
+// to the same operand and the same place in the line as the tokens and
+// expression() would give. False, with nothing read, for any other operand
+// (or a number of another radix, or one that could wrap): the reader
+// proper takes it, and reports what is wrong.
+bool quick_operand(Operand &o) {
+  const char *p = lex_plain_text();
+  if (!p || (asmpass.radix != 10 && asmpass.radix != 0)) return false;
+  p = skip_blanks(p);
+  auto at_end = [](const char *q) {
+    return *q == ',' || *q == 0 || *q == ';' || (q[0] == '/' && q[1] == '/') || *q == '\n' || *q == '\r';
+  };
+  int32_t value;
+  if (quick_register(p, value)) {
+    p = skip_blanks(p);
+    if (!at_end(p)) return false;
+    o.cls = register_class(value, &o.reg);
+    lex_set(p);
+    return true;
+  }
+  bool negative = *p == '-';
+  const char *d = p + negative;
+  if (!isdigit((unsigned char)*d)) return false;
+  uint32_t u = 0;
+  const char *e = d;
+  while (e - d < 9 && isdigit((unsigned char)*e)) u = u * 10 + (uint32_t)(*e++ - '0');
+  // A tenth digit, a radix suffix, a local label's "$": not a plain number.
+  if (isnamechar((unsigned char)*e)) return false;
+  p = skip_blanks(e);
+  uint8_t base = 0;
+  bool memory = *p == '(';
+  if (memory) {
+    p = skip_blanks(p + 1);
+    uint8_t cls;
+    if (!quick_register(p, value) || ((cls = register_class(value, &base)) != OC_GPR && cls != OC_GPRS)) return false;
+    p = skip_blanks(p);
+    if (*p != ')') return false;
+    p = skip_blanks(p + 1);
+  }
+  if (!at_end(p)) return false;
+  o.v.value = negative ? (int32_t)(0u - u) : (int32_t)u;
+  o.cls = memory ? OC_MEM : OC_ABS;
+  o.reg = base;
+  lex_set(p);
+  return true;
+}
+
 // Reads the operands; false after a reported error.
 bool read_operands(Operand *ops, unsigned &count, State &state) {
   count = 0;
@@ -104,6 +169,11 @@ bool read_operands(Operand *ops, unsigned &count, State &state) {
     o.reg = 0;
     o.plain = nullptr;
     o.varies = false;
+    if (quick_operand(o)) {
+      if (*lex_pos() != ',') return true;
+      lex_set(lex_pos() + 1);
+      continue;
+    }
     Token t;
     next_token(t);
     if (t.kind == T_REG && at_operand_end()) {
@@ -448,7 +518,6 @@ bool displacement_operand(const AsmForm &f, unsigned i, const Operand &o, State 
   const IsaOperand &op = f.row->op[i];
   val.base = o.cls == OC_MEM ? o.reg : 0;
   uint32_t v = (uint32_t)o.v.value;
-  bool hi = high_mnemonic(f);
   bool field16 = (op.kind == ISA_SIMM || op.kind == ISA_UIMM || op.kind == ISA_MEM) && IsaWidth(op) == 16 &&
                  op.scale <= 1;
   if (isreloc(o.v)) {
@@ -457,11 +526,11 @@ bool displacement_operand(const AsmForm &f, unsigned i, const Operand &o, State 
       return false;
     }
     if (!immediate_reloc(f, o, state, (f.flags & FF_VLE32) && op.nfield > 1, out)) return false;
-    val.v = (int32_t)half(v, state, hi);
+    val.v = (int32_t)half(v, state, high_mnemonic(f));
     return true;
   }
   if (state != ST_NONE && field16) {
-    val.v = (int32_t)half(v, state, hi);
+    val.v = (int32_t)half(v, state, high_mnemonic(f));
     return true;
   }
   int32_t d = o.v.value;

@@ -151,8 +151,10 @@ void split_lines(FileRec &f) {
       i += len + end;
     }
   };
-  size_t count = 0;
-  each([&](size_t, size_t) { count++; });
+  // A line ends at each '\n', and the last one also at the end of the text.
+  size_t count = n > 0 && b[n - 1] != '\n';
+  for (const char *p = b; p < b + n && (p = (const char *)memchr(p, '\n', (size_t)(b + n - p))) != nullptr; p++)
+    count++;
   f.nlines = 0;
   f.lines = nullptr;
   if (count) {

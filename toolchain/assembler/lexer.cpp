@@ -24,20 +24,38 @@ int nback;
 inline bool isblank_(int c) { return c == ' ' || c == '\t'; }
 inline int lower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
-// Skips blanks; at the end of a lit text, returns to where it was used.
-void skip() {
+[[gnu::noinline]] void skip_literal_ends() {
   for (;;) {
     while (isblank_((unsigned char)*cur)) cur++;
-    if (*cur == 0 && litdepth > 0) {
-      cur = litstack[--litdepth];
-      continue;
-    }
-    return;
+    if (*cur != 0 || litdepth == 0) return;
+    cur = litstack[--litdepth];
   }
 }
 
-bool at_eos(const char *p) {
-  return *p == 0 || *p == ';' || (p[0] == '/' && p[1] == '/') || *p == '\n' || *p == '\r';
+// Skips blanks; at the end of a lit text, returns to where it was used.
+// Inline: nearly every token and statement end comes here.
+inline void skip() {
+  while (isblank_((unsigned char)*cur)) cur++;
+  if (*cur == 0 && litdepth > 0) skip_literal_ends();
+}
+
+// What ends a statement's text, by table (every token and statement end
+// asks): 1 its end, a comment or a line end; 2 a "/", which ends it when
+// another follows.
+struct EndClasses {
+  uint8_t of[256];
+};
+constexpr EndClasses make_endclasses() {
+  EndClasses t{};
+  t.of[0] = t.of[(unsigned char)';'] = t.of[(unsigned char)'\n'] = t.of[(unsigned char)'\r'] = 1;
+  t.of[(unsigned char)'/'] = 2;
+  return t;
+}
+constexpr EndClasses endclasses = make_endclasses();
+
+inline bool at_eos(const char *p) {
+  uint8_t c = endclasses.of[(unsigned char)*p];
+  return c == 1 || (c == 2 && p[1] == '/');
 }
 
 int digitvalue(int c) {
@@ -467,6 +485,11 @@ const char *lex_pos() {
     cur = back[nback - 1].s;
     nback = 0;
   }
+  return cur;
+}
+
+const char *lex_plain_text() {
+  if (nback > 0 || litdepth > 0 || lex_define_mode || keepmode >= KEEP_REPLAY) return nullptr;
   return cur;
 }
 

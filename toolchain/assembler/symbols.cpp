@@ -26,8 +26,9 @@ size_t indexused;
 // instruction names two or three, so they skip the index.
 Symbol *gprs[2][32];
 
-// The register number of a name "r0" to "r31" (or "R..."), else -1.
-int gprnumber(const char *name, size_t len) {
+// The register number of a name "r0" to "r31" (or "R..."), else -1. Inline:
+// every name read is asked.
+[[gnu::always_inline]] inline int gprnumber(const char *name, size_t len) {
   if (len < 2 || len > 3 || (name[0] != 'r' && name[0] != 'R')) return -1;
   unsigned a = (unsigned char)name[1] - '0';
   if (a > 9) return -1;
