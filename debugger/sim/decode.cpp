@@ -401,22 +401,23 @@ ExecEntry *findpage(uint32_t base) {
   return lastpage = entries(i);
 }
 
-const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page) {
+const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const *runs) {
   const uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
   KeptBlock &k = keptblocks[((pc >> 1) ^ (pc >> 14)) & (NKEPTBLOCKS - 1)];
-  k.pc = pc, k.gen = pagegen[pageindex(page)];
+  k.pc = pc, k.gen = pagegen[pageindex(page)], k.runs = runs;
   uint16_t n = 0, uses = 0;
   for (uint32_t at = pc; n < BLOCKMAX && at - base < MEMBLOCKSIZE;) {
     const ExecEntry &e = page[(at - base) / 2];
     if ((int8_t)e.op <= 0) break;
     uses = (uint16_t)(uses + e.lookups);
     n++;
-    k.insn[n - 1] = {e.op, e.a, e.b, e.c, e.imm, e.next, uses, n, &e};
+    const uint8_t op = e.op == X_BDNZ && e.imm == pc ? (uint8_t)X_LOOPBDNZ : e.op;
+    k.insn[n - 1] = {runs[op], op, e.a, e.b, e.c, e.imm, e.next, uses, n, &e};
     at = e.next;
     if (e.op >= X_B && e.op < X_HOST) break;
   }
   // The end mark: the block's counts, its last entry and the address after it.
-  if (n) k.insn[n] = {X_EMPTY, 0, 0, 0, 0, k.insn[n - 1].next, uses, n, k.insn[n - 1].e};
+  if (n) k.insn[n] = {runs[X_EMPTY], X_EMPTY, 0, 0, 0, 0, k.insn[n - 1].next, uses, n, k.insn[n - 1].e};
   k.n = n, k.uses = uses;
   return &k;
 }

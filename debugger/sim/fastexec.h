@@ -16,11 +16,38 @@
 // drops the entries it touches (simcodewrite); a run compares each page's
 // entries with memory once before it uses them, for writers that tell no
 // one; and a moved VLE boundary empties them all.
+// The instructions that touch registers alone, each with what it does to
+// the registers r with the operands a, b, c and imm, in the order of their
+// ops (X_ADD to X_CMPLWI).
+#define KEPT_ALU_OPS(X, a, b, c, imm)                                          \
+  X(ADD, r[a] = r[b] + r[c])                                                   \
+  X(ADDI, r[a] = r[b] + (imm))                                                 \
+  X(LI, r[a] = (imm))                                                          \
+  X(SUBF, r[a] = r[c] - r[b])                                                  \
+  X(AND, r[a] = r[b] & r[c])                                                   \
+  X(OR, r[a] = r[b] | r[c])                                                    \
+  X(XOR, r[a] = r[b] ^ r[c])                                                   \
+  X(ANDC, r[a] = r[b] & ~r[c])                                                 \
+  X(NOR, r[a] = ~(r[b] | r[c]))                                                \
+  X(ORI, r[a] = r[b] | (imm))                                                  \
+  X(XORI, r[a] = r[b] ^ (imm))                                                 \
+  X(MULLW, r[a] = r[b] * r[c])                                                 \
+  X(MULLI, r[a] = r[b] * (imm))                                                \
+  X(RLWINM, r[a] = execfast::rotl(r[b], c) & (imm))                            \
+  X(MFLR, r[a] = r[REG_LR - 1])                                                \
+  X(MFCTR, r[a] = r[REG_CTR - 1])                                              \
+  X(MTLR, r[REG_LR - 1] = r[a])                                                \
+  X(MTCTR, r[REG_CTR - 1] = r[a])                                              \
+  X(CMPW, execfast::setcrf(a, execfast::compared((int32_t)r[b] < (int32_t)r[c], (int32_t)r[b] > (int32_t)r[c]))) \
+  X(CMPWI, execfast::setcrf(a, execfast::compared((int32_t)r[b] < (int32_t)(imm), (int32_t)r[b] > (int32_t)(imm)))) \
+  X(CMPLW, execfast::setcrf(a, execfast::compared(r[b] < r[c], r[b] > r[c])))  \
+  X(CMPLWI, execfast::setcrf(a, execfast::compared(r[b] < (imm), r[b] > (imm))))
+#define KEPT_OP_NAME(name, ...) X_##name,
+
 enum : uint8_t {
   X_EMPTY,    // nothing kept
   // These touch registers alone.
-  X_ADD, X_ADDI, X_LI, X_SUBF, X_AND, X_OR, X_XOR, X_ANDC, X_NOR, X_ORI, X_XORI, X_MULLW, X_MULLI, X_RLWINM,
-  X_MFLR, X_MFCTR, X_MTLR, X_MTCTR, X_CMPW, X_CMPWI, X_CMPLW, X_CMPLWI,
+  KEPT_ALU_OPS(KEPT_OP_NAME, , , , )
   X_B, X_BDNZ, X_BC, X_BCLR, X_BCCTR,
   // From here on the host may be called (a watched access or a miss).
   X_LWZ, X_LHZ, X_LHA, X_LBZ, X_STW, X_STH, X_STB, X_LWZU, X_STWU, X_LWZX, X_STWX,
@@ -89,8 +116,16 @@ ExecEntry *findpage(uint32_t base);
 // page's generation is the one it was made under: every change of the
 // page's entries (made, dropped, marked, the page given to another block)
 // moves the generation on.
+// Each instruction of a block keeps where its runner's code for its op
+// begins (the runner's table of them, by op): the runner goes from one
+// instruction to the next by that address, with no decision between them.
+// A block made for another runner is made again.
 enum { BLOCKMAX = 16, NKEPTBLOCKS = 8192 };
+// The block ops: the entries' ops, and a bdnz back to its block's first
+// instruction.
+enum : uint8_t { X_LOOPBDNZ = X_GROUP + 1, NBLOCKOPS };
 struct BlockInsn {
+  const void *run;       // the runner's code for op
   uint8_t op, a, b, c;   // as the entry's
   uint32_t imm;
   uint32_t next;         // the address after it
@@ -99,20 +134,22 @@ struct BlockInsn {
   const ExecEntry *e;
 };
 struct KeptBlock {
-  uint32_t pc, gen;       // its first address; its page's generation when made
-  uint16_t n, uses;       // instructions and fetch lookups; n 0 for no block
+  uint32_t pc, gen;            // its first address; its page's generation when made
+  const void *const *runs;     // the table of the runner it was made for
+  uint16_t n, uses;            // instructions and fetch lookups; n 0 for no block
   BlockInsn insn[BLOCKMAX + 1];   // ended by a mark of op X_EMPTY with the block's counts
 };
 extern KeptBlock keptblocks[NKEPTBLOCKS];
 extern uint32_t pagegen[NCODEPAGES];
-// The block of the entries of page from pc (made afresh when missing or
-// stale; its n is 0 when pc's entry cannot begin one).
-const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page);
+// The block of the entries of page from pc for the runner of the table runs
+// (made afresh when missing or stale; its n is 0 when pc's entry cannot
+// begin one).
+const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const *runs);
 __attribute__((always_inline)) inline const KeptBlock *keptblock(uint32_t pc, const ExecEntry *page,
-                                                                 uint32_t gen) {
+                                                                 uint32_t gen, const void *const *runs) {
   const KeptBlock &k = keptblocks[((pc >> 1) ^ (pc >> 14)) & (NKEPTBLOCKS - 1)];
-  if (__builtin_expect(k.pc == pc && k.gen == gen, 1)) return &k;
-  return makeblock(pc, page);
+  if (__builtin_expect(k.pc == pc && k.gen == gen && k.runs == runs, 1)) return &k;
+  return makeblock(pc, page, runs);
 }
 
 // One cycle counted, when there is a counter.
@@ -223,43 +260,14 @@ __attribute__((always_inline)) inline bool condition(unsigned bo, unsigned bi, u
 
 }  // namespace execfast
 
-// The cases of the instructions that touch registers alone (X_ADD to
-// X_CMPLWI) on the registers r with the operands a, b, c and imm, each
-// followed by then.
-#define KEPT_ALU_CASES(a, b, c, imm, then)                  \
-  case X_ADD: r[a] = r[b] + r[c]; then;                     \
-  case X_ADDI: r[a] = r[b] + (imm); then;                   \
-  case X_LI: r[a] = (imm); then;                            \
-  case X_SUBF: r[a] = r[c] - r[b]; then;                    \
-  case X_AND: r[a] = r[b] & r[c]; then;                     \
-  case X_OR: r[a] = r[b] | r[c]; then;                      \
-  case X_XOR: r[a] = r[b] ^ r[c]; then;                     \
-  case X_ANDC: r[a] = r[b] & ~r[c]; then;                   \
-  case X_NOR: r[a] = ~(r[b] | r[c]); then;                  \
-  case X_ORI: r[a] = r[b] | (imm); then;                    \
-  case X_XORI: r[a] = r[b] ^ (imm); then;                   \
-  case X_MULLW: r[a] = r[b] * r[c]; then;                   \
-  case X_MULLI: r[a] = r[b] * (imm); then;                  \
-  case X_RLWINM: r[a] = execfast::rotl(r[b], c) & (imm); then; \
-  case X_MFLR: r[a] = r[REG_LR - 1]; then;                  \
-  case X_MFCTR: r[a] = r[REG_CTR - 1]; then;                \
-  case X_MTLR: r[REG_LR - 1] = r[a]; then;                  \
-  case X_MTCTR: r[REG_CTR - 1] = r[a]; then;                \
-  case X_CMPW:                                              \
-    execfast::setcrf(a, execfast::compared((int32_t)r[b] < (int32_t)r[c], (int32_t)r[b] > (int32_t)r[c])); \
-    then;                                                   \
-  case X_CMPWI:                                             \
-    execfast::setcrf(a, execfast::compared((int32_t)r[b] < (int32_t)(imm), (int32_t)r[b] > (int32_t)(imm))); \
-    then;                                                   \
-  case X_CMPLW: execfast::setcrf(a, execfast::compared(r[b] < r[c], r[b] > r[c])); then; \
-  case X_CMPLWI: execfast::setcrf(a, execfast::compared(r[b] < (imm), r[b] > (imm))); then
-
 // Runs an instruction that touches registers alone (X_ADD to X_CMPLWI) with
 // its operands.
 __attribute__((always_inline)) inline void aluop(uint8_t op, uint8_t a, uint8_t b, uint8_t c, uint32_t imm,
                                                  uint32_t *r) {
   switch (op) {
-    KEPT_ALU_CASES(a, b, c, imm, break);
+#define KEPT_OP_CASE(name, ...) case X_##name: __VA_ARGS__; break;
+    KEPT_ALU_OPS(KEPT_OP_CASE, a, b, c, imm)
+#undef KEPT_OP_CASE
     default: __builtin_unreachable();
   }
 }
@@ -339,9 +347,12 @@ __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uin
 // must answer false whenever host is false: it is then not asked at all,
 // and the instructions run block by block (KeptBlock) with the counters
 // added once per block.
+// (The runner's code is not inlined into its callers: its table of code
+// addresses is its own.)
 template <bool Looks, bool Blocks, class Stop>
-__attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
+inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
   uint32_t *const r = simhost.regs;
+  const uint32_t nlimit = count > BLOCKMAX ? count - BLOCKMAX : 0;
   const bool builtin = keptbuiltin();
   coderun++;
   uint32_t n = 0, pc = r[REG_PC - 1];
@@ -402,61 +413,83 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
         const uint32_t off = pc - base;
         if (off >= MEMBLOCKSIZE) break;
         if constexpr (Blocks) {
+          // The code for each block op, by op (the block's instructions keep
+          // their entries' addresses).
+          static const void *const runs[NBLOCKOPS] = {
+#define KEPT_OP_LABEL(name, ...) &&t_##name,
+              &&t_end, KEPT_ALU_OPS(KEPT_OP_LABEL, , , , )
+#undef KEPT_OP_LABEL
+              &&t_b, &&t_bdnz, &&t_bc, &&t_bc, &&t_bc,
+              &&t_host, &&t_host, &&t_host, &&t_host, &&t_host, &&t_host, &&t_host, &&t_host, &&t_host, &&t_host,
+              &&t_host, &&t_host, &&t_loop};
+          static_assert(X_GROUP - X_LWZ == 11 && X_LOOPBDNZ == X_GROUP + 1, "a block op without its code");
           // Near the count's end the instructions run one at a time.
-          const KeptBlock *k = count - n > BLOCKMAX ? keptblock(pc, page, *gen) : nullptr;
+          const KeptBlock *k = n < nlimit ? keptblock(pc, page, *gen, runs) : nullptr;
           if (k && k->n) {
-          block:
             // n, clock and uses stay as they were at the block's start (less
             // what ran before a load or store in it) until the block ends.
-            const BlockInsn *x = k->insn;
-            for (;;) {
-              const uint8_t op = x->op;
-              switch (op) {
-                KEPT_ALU_CASES(x->a, x->b, x->c, x->imm, x++; continue);
-                case X_EMPTY:
-                  // Past the block's last instruction: the end mark holds
-                  // the block's counts.
-                  pc = x->next;
-                  goto ended;
-                case X_B:
-                  if (x->c) r[REG_LR - 1] = x->next;
-                  pc = x->imm, clock++;
-                  goto ended;
-                case X_BDNZ:
-                  if (--r[REG_CTR - 1]) pc = x->imm, clock++;
-                  else pc = x->next;
-                  goto ended;
-                case X_BC: case X_BCLR: case X_BCCTR:
-                  pc = runop(op, x->a, x->b, x->c, x->imm, *x->e, r, x->next - 4, clock);
-                  goto ended;
-                case X_LWZ: case X_LHZ: case X_LHA: case X_LBZ: case X_STW: case X_STH: case X_STB: case X_LWZU:
-                case X_STWU: case X_LWZX: case X_STWX: case X_GROUP:
-                  break;
-                default: __builtin_unreachable();
-              }
-              // A load, a store or a group's handler: the counters as they
-              // are after its fetch.
-              n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
-              stamp = (uint16_t)(uses - 1);
-              last = x->e;
-              pc = x->next - 4;   // (a handler of a group finds its own)
-              if (!hostop(op, *x->e, x->a, x->b, x->c, x->imm)) goto done;
-              if (again) goto left;
-              // A handler that went elsewhere ends the block, as does its
-              // last instruction (nothing was fetched after it).
-              if (pc != x->next || x[1].op == X_EMPTY) goto leftblock;
-              n -= x->count, clock -= x->count, uses = (uint16_t)(uses - x->uses);
-              x++;
+            const BlockInsn *x;
+          block:
+            x = k->insn;
+            goto *x->run;
+#define KEPT_OP_RUN(name, ...) \
+  t_##name : __VA_ARGS__;      \
+  x++;                         \
+  goto *x->run;
+            KEPT_ALU_OPS(KEPT_OP_RUN, x->a, x->b, x->c, x->imm)
+#undef KEPT_OP_RUN
+          t_end:
+            // Past the block's last instruction: the end mark holds the
+            // block's counts.
+            pc = x->next;
+            goto ended;
+          t_b:
+            if (x->c) r[REG_LR - 1] = x->next;
+            pc = x->imm, clock++;
+            goto ended;
+          t_bdnz:
+            if (--r[REG_CTR - 1]) pc = x->imm, clock++;
+            else pc = x->next;
+            goto ended;
+          t_bc:
+            pc = runop(x->op, x->a, x->b, x->c, x->imm, *x->e, r, x->next - 4, clock);
+            goto ended;
+          t_loop:
+            // Back to the block's start, again while the count allows.
+            if (__builtin_expect(--r[REG_CTR - 1] != 0, 1)) {
+              n += x->count, clock += x->count + 1u, uses = (uint16_t)(uses + x->uses);
+              if (__builtin_expect(n < nlimit, 1)) goto block;
+              pc = x->imm;
+              goto counted;
             }
-          ended:
+            pc = x->next;
+            goto ended;
+          t_host:
+            // A load, a store or a group's handler: the counters as they
+            // are after its fetch.
             n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
             stamp = (uint16_t)(uses - 1);
             last = x->e;
+            pc = x->next - 4;   // (a handler of a group finds its own)
+            if (!hostop(x->op, *x->e, x->a, x->b, x->c, x->imm)) goto done;
+            if (again) goto left;
+            // A handler that went elsewhere ends the block, as does its
+            // last instruction (nothing was fetched after it).
+            if (pc != x->next || x[1].op == X_EMPTY) goto leftblock;
+            n -= x->count, clock -= x->count, uses = (uint16_t)(uses - x->uses);
+            x++;
+            goto *x->run;
+          ended:
+            n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
+          counted:
             // The next block of the page straight on (a loop's own first).
-            if (pc - base < MEMBLOCKSIZE && count - n > BLOCKMAX) {
-              if (pc != k->pc) k = keptblock(pc, page, *gen);
+            if (n < nlimit && pc - base < MEMBLOCKSIZE) {
+              if (pc != k->pc) k = keptblock(pc, page, *gen, runs);
               if (k->n) goto block;
             }
+            // Its last instruction was fetched after anything else.
+            stamp = (uint16_t)(uses - 1);
+            last = x->e;
           leftblock:
             continue;
           }
