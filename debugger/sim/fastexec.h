@@ -420,9 +420,10 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
               &&t_end, KEPT_ALU_OPS(KEPT_OP_LABEL, , , , )
 #undef KEPT_OP_LABEL
               &&t_b, &&t_bdnz, &&t_bc, &&t_bc, &&t_bc,
-              &&t_host, &&t_host, &&t_host, &&t_host, &&t_host, &&t_host, &&t_host, &&t_host, &&t_host, &&t_host,
-              &&t_host, &&t_host, &&t_loop};
-          static_assert(X_GROUP - X_LWZ == 11 && X_LOOPBDNZ == X_GROUP + 1, "a block op without its code");
+              &&t_lwz, &&t_lhz, &&t_lha, &&t_lbz, &&t_stw, &&t_sth, &&t_stb, &&t_lwzu, &&t_stwu, &&t_lwzx, &&t_stwx,
+              &&t_host, &&t_loop};
+          static_assert(X_LWZ == X_BCCTR + 1 && X_GROUP - X_LWZ == 11 && X_LOOPBDNZ == X_GROUP + 1,
+                        "a block op without its code");
           // Near the count's end the instructions run one at a time.
           const KeptBlock *k = n < nlimit ? keptblock(pc, page, *gen, runs) : nullptr;
           if (k && k->n) {
@@ -464,6 +465,39 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
             }
             pc = x->next;
             goto ended;
+            // The loads and stores that find their data in a block of a
+            // recent access with nothing watching, and for a store no kept
+            // code there: the host is not called, and the block goes on.
+            // The others go the host's way (t_host). (When the data lies in
+            // the fetch's block, a fetch later in the block stamps it again:
+            // none is ever last in its block.)
+#define KEPT_DATA(load, size, ea, access)                                                        \
+  {                                                                                              \
+    const uint32_t at_ = (ea), off_ = at_ & (MEMBLOCKSIZE - 1);                                  \
+    if (off_ > MEMBLOCKSIZE - (size) || !simplaindata(at_)) goto t_host;                         \
+    if (!(load) && (simcodebits[at_ >> 15] >> ((at_ >> 9) & 63) & 1)) goto t_host;              \
+    MemBlock *const m_ = simdatablock(at_);                                                      \
+    if (!m_ || m_->addr != at_ - off_) goto t_host;                                   \
+    m_->stamp = (int16_t)(uint16_t)(uses + x->uses + (size) - 1);                                \
+    uses = (uint16_t)(uses + (size));                                                            \
+    uint8_t *const d_ = m_->data + off_;                                                         \
+    if (!(load)) m_->state = 3;                                                                  \
+    access;                                                                                      \
+    x++;                                                                                         \
+    goto *x->run;                                                                                \
+  }
+          t_lwz: KEPT_DATA(true, 4, r[x->b] + x->imm, r[x->a] = simbe32(d_))
+          t_lhz: KEPT_DATA(true, 2, r[x->b] + x->imm, r[x->a] = simbe16(d_))
+          t_lha: KEPT_DATA(true, 2, r[x->b] + x->imm, r[x->a] = (uint32_t)(int32_t)(int16_t)simbe16(d_))
+          t_lbz: KEPT_DATA(true, 1, r[x->b] + x->imm, r[x->a] = *d_)
+          t_stw: KEPT_DATA(false, 4, r[x->b] + x->imm, simputbe32(d_, r[x->a]))
+          t_sth: KEPT_DATA(false, 2, r[x->b] + x->imm, (d_[0] = (uint8_t)(r[x->a] >> 8), d_[1] = (uint8_t)r[x->a]))
+          t_stb: KEPT_DATA(false, 1, r[x->b] + x->imm, *d_ = (uint8_t)r[x->a])
+          t_lwzu: KEPT_DATA(true, 4, r[x->b] + x->imm, (r[x->a] = simbe32(d_), r[x->b] = at_))
+          t_stwu: KEPT_DATA(false, 4, r[x->b] + x->imm, (simputbe32(d_, r[x->a]), r[x->b] = at_))
+          t_lwzx: KEPT_DATA(true, 4, r[x->b] + r[x->c], r[x->a] = simbe32(d_))
+          t_stwx: KEPT_DATA(false, 4, r[x->b] + r[x->c], simputbe32(d_, r[x->a]))
+#undef KEPT_DATA
           t_host:
             // A load, a store or a group's handler: the counters as they
             // are after its fetch.
