@@ -212,30 +212,30 @@ const uint32_t XER_SO = 0x80000000, XER_OV = 0x40000000, XER_CA = 0x20000000;
 const uint32_t CR_LT = 8, CR_GT = 4, CR_EQ = 2, CR_SO = 1;
 
 inline uint32_t *const regs = simhost.regs;
-inline uint32_t &LR() { return regs[REG_LR - 1]; }
-inline uint32_t &CTR() { return regs[REG_CTR - 1]; }
-inline uint32_t &CR() { return regs[REG_CR - 1]; }
-inline uint32_t &XER() { return regs[REG_XER - 1]; }
+__attribute__((always_inline)) inline uint32_t &LR() { return regs[REG_LR - 1]; }
+__attribute__((always_inline)) inline uint32_t &CTR() { return regs[REG_CTR - 1]; }
+__attribute__((always_inline)) inline uint32_t &CR() { return regs[REG_CR - 1]; }
+__attribute__((always_inline)) inline uint32_t &XER() { return regs[REG_XER - 1]; }
 inline void cycles(uint32_t n) {
   if (uint32_t *t = *simhost.time) *t += n;
 }
 
-inline void setcrf(unsigned field, uint32_t bits) {
+__attribute__((always_inline)) inline void setcrf(unsigned field, uint32_t bits) {
   unsigned shift = 28 - 4 * field;
   CR() = (CR() & ~(0xFu << shift)) | (bits & 0xF) << shift;
 }
 
-inline uint32_t so(void) { return XER() & XER_SO ? CR_SO : 0; }
+__attribute__((always_inline)) inline uint32_t so(void) { return XER() & XER_SO ? CR_SO : 0; }
 
 // A CR bit counted from the most significant bit.
-inline bool crbit(unsigned bit) { return (CR() >> (31 - (bit & 31))) & 1; }
+__attribute__((always_inline)) inline bool crbit(unsigned bit) { return (CR() >> (31 - (bit & 31))) & 1; }
 
-inline uint32_t rotl(uint32_t v, unsigned n) {
+__attribute__((always_inline)) inline uint32_t rotl(uint32_t v, unsigned n) {
   n &= 31;
   return n ? v << n | v >> (32 - n) : v;
 }
 
-inline uint32_t compared(bool lt, bool gt) { return (lt ? CR_LT : gt ? CR_GT : CR_EQ) | so(); }
+__attribute__((always_inline)) inline uint32_t compared(bool lt, bool gt) { return (lt ? CR_LT : gt ? CR_GT : CR_EQ) | so(); }
 
 // Branches: BO in a, BI in b, link in c.
 // A taken branch counts one cycle more in clock.
