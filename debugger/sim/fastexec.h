@@ -343,10 +343,10 @@ __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uin
 // stop must not look at them (nor at target memory). What only the host
 // changes (the block of the last fetch, the VLE boundary, the break check)
 // is taken again after each instruction that may have called it.
-// Without Looks the look addresses are not looked at. With Blocks, stop
-// must answer false whenever host is false: it is then not asked at all,
-// and the instructions run block by block (KeptBlock) with the counters
-// added once per block.
+// Without Looks the look addresses are not looked at. The instructions
+// run block by block (KeptBlock) with the counters added once per block.
+// With Blocks, stop must answer false whenever host is false: it is then
+// not asked at all; without, it is asked after every instruction.
 // (The runner's code is not inlined into its callers: its table of code
 // addresses is its own.)
 template <bool Looks, bool Blocks, class Stop>
@@ -398,7 +398,7 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
         if (now) *now += extra;
         if (stop(pc, now ? *now : 0, true) || n >= count) return false;
         if (simmem.fetchlast != b || pagereuses != reuses || simchecked() || now != t ||
-            *simhost.vlebound != dcachebound || (Blocks && *gen != genbefore)) {
+            *simhost.vlebound != dcachebound || *gen != genbefore) {
           again = true;
           return true;
         }
@@ -412,7 +412,7 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
       for (;;) {
         const uint32_t off = pc - base;
         if (off >= MEMBLOCKSIZE) break;
-        if constexpr (Blocks) {
+        {
           // The code for each block op, by op (the block's instructions keep
           // their entries' addresses).
           static const void *const runs[NBLOCKOPS] = {
@@ -433,17 +433,27 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
           block:
             x = k->insn;
             goto *x->run;
+            // Without Blocks, stop is asked after each instruction (with the
+            // counters as they are after it).
+#define KEPT_ASK(next)                                                  \
+  if constexpr (!Blocks)                                                \
+    if (stop(next, clock + x->count, false)) {                          \
+      pc = next;                                                        \
+      goto askedstop;                                                   \
+    }
 #define KEPT_OP_RUN(name, ...) \
   t_##name : __VA_ARGS__;      \
+  KEPT_ASK(x->next)            \
   x++;                         \
   goto *x->run;
             KEPT_ALU_OPS(KEPT_OP_RUN, x->a, x->b, x->c, x->imm)
 #undef KEPT_OP_RUN
           t_end:
-            // Past the block's last instruction: the end mark holds the
-            // block's counts.
+            // Past the block's last instruction (which stop was asked
+            // after): the end mark holds the block's counts.
             pc = x->next;
-            goto ended;
+            n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
+            goto counted;
           t_b:
             if (x->c) r[REG_LR - 1] = x->next;
             pc = x->imm, clock++;
@@ -459,8 +469,10 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
             // Back to the block's start, again while the count allows.
             if (__builtin_expect(--r[REG_CTR - 1] != 0, 1)) {
               n += x->count, clock += x->count + 1u, uses = (uint16_t)(uses + x->uses);
-              if (__builtin_expect(n < nlimit, 1)) goto block;
               pc = x->imm;
+              if constexpr (!Blocks)
+                if (stop(pc, clock, false)) goto stopped;
+              if (__builtin_expect(n < nlimit, 1)) goto block;
               goto counted;
             }
             pc = x->next;
@@ -483,6 +495,7 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
     uint8_t *const d_ = m_->data + off_;                                                         \
     if (!(load)) m_->state = 3;                                                                  \
     access;                                                                                      \
+    KEPT_ASK(x->next)                                                                            \
     x++;                                                                                         \
     goto *x->run;                                                                                \
   }
@@ -513,8 +526,15 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
             n -= x->count, clock -= x->count, uses = (uint16_t)(uses - x->uses);
             x++;
             goto *x->run;
-          ended:
+          askedstop: __attribute__((unused));
+            // Stopped after x, inside its block.
             n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
+            goto stopped;
+          ended:
+            // After the branch that ends the block.
+            n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
+            if constexpr (!Blocks)
+              if (stop(pc, clock, false)) goto stopped;
           counted:
             // The next block of the page straight on (a loop's own first).
             if (n < nlimit && pc - base < MEMBLOCKSIZE) {
@@ -526,6 +546,13 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
             last = x->e;
           leftblock:
             continue;
+          stopped: __attribute__((unused));
+            stamp = (uint16_t)(uses - 1);
+            last = x->e;
+            store();
+            r[REG_PC - 1] = pc;
+            goto done;
+#undef KEPT_ASK
           }
         }
         const ExecEntry &at = page[off >> 1];

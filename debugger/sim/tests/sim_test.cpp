@@ -276,15 +276,27 @@ uint32_t otherrun(uint32_t count) {
   return runkeptwhile<true, true>(count, [](uint32_t pc, uint32_t, bool host) { return host && (pc & 0x1C) == 0x10; });
 }
 
+// A runner asked after every instruction (as the run over line records
+// is): each answer's PC and cycle counter go to seen; it stops at some PCs.
+std::vector<std::pair<uint32_t, uint32_t>> seen;
+uint32_t askingrun(uint32_t count) {
+  return runkeptwhile<false, false>(count, [](uint32_t pc, uint32_t now, bool) {
+    seen.emplace_back(pc, now);
+    return (pc & 0x3C) == 0x24;
+  });
+}
+
 }  // namespace
 
 // Runs generated programs twice from the same state: run as the simulator
 // runs them (blocks, kept entries, in runs of varying length, by turns of
-// two runners) and decoded
+// three runners) and decoded
 // afresh one instruction at a time. Both must leave the same registers,
 // cycles, lookups, host calls and memory, under each of the host's ways:
 // nothing watching, every data access watched, look addresses marked, a
-// data access that forgets the fetch's block, the break check on.
+// data access that forgets the fetch's block, the break check on. A runner
+// that asks after each instruction must see the PC and cycle counter that
+// one at a time leaves after it.
 TEST_F(Sim, RunsAsOneInstructionAtATime) {
   struct Way {
     const char *name;
@@ -309,6 +321,7 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
     std::vector<uint32_t> chunks;
     for (int k = 0; k < 64; k++) chunks.push_back(rng() % 4 ? 1 + rng() % 40 : 1000);
     for (const Way &w : ways) {
+      std::vector<std::pair<uint32_t, uint32_t>> after;   // PC and cycles after each instruction, one at a time
       auto run = [&](bool fast) {
         SetUp();
         put(0x1000, code);
@@ -320,14 +333,32 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
         uint32_t n = 0;
         if (fast) {
           for (size_t k = 0;; k++) {
-            uint32_t want = chunks[k % chunks.size()];
-            uint32_t got = k % 3 == 2 ? otherrun(want) : decoderun(want);
+            uint32_t want = chunks[k % chunks.size()], got;
+            if (k % 4 == 3) {
+              seen.clear();
+              got = askingrun(want);
+              // One answer for each instruction run, none after an unknown one.
+              EXPECT_EQ(seen.size(), got) << "program " << seed << ", " << w.name;
+              for (size_t i = 0; i < seen.size() && n + i < after.size(); i++)
+                if (seen[i] != after[n + i]) {
+                  ADD_FAILURE() << "PC " << seen[i].first << " and cycles " << seen[i].second << " after instruction "
+                                << n + i << " of program " << seed << ", " << w.name << "; one at a time "
+                                << after[n + i].first << " and " << after[n + i].second;
+                  break;
+                }
+            } else {
+              got = k % 4 == 2 ? otherrun(want) : decoderun(want);
+            }
             EXPECT_LE(got, want) << "program " << seed << ", " << w.name;
             n += got;
             if (!decstate.mnemonic || n > 100000) break;
           }
         } else {
-          while (n <= 100000 && (decodefull(regs[REG_PC - 1], DEC_EXEC, nullptr), decstate.mnemonic)) n++;
+          after.clear();
+          while (n <= 100000 && (decodefull(regs[REG_PC - 1], DEC_EXEC, nullptr), decstate.mnemonic)) {
+            after.emplace_back(regs[REG_PC - 1], cycles);
+            n++;
+          }
         }
         simlooks(nullptr, 0);
         Outcome o;
