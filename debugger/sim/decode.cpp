@@ -411,8 +411,15 @@ const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const
     if ((int8_t)e.op <= 0) break;
     uses = (uint16_t)(uses + e.lookups);
     n++;
-    const uint8_t op = e.op == X_BDNZ && e.imm == pc ? (uint8_t)X_LOOPBDNZ : e.op;
-    k.insn[n - 1] = {runs[op], op, e.a, e.b, e.c, e.imm, e.next, uses, n, &e};
+    uint8_t op = e.op, b = e.b;
+    if (op == X_BDNZ && e.imm == pc) {
+      op = X_LOOPBDNZ;
+    } else if (op == X_BC && !e.c && (e.a & 0x14) == 0x04) {
+      // BO: CTR left alone, the condition tested.
+      op = e.a & 8 ? X_BTRUE : X_BFALSE;
+      b = (uint8_t)(31 - (e.b & 31));
+    }
+    k.insn[n - 1] = {runs[op], op, e.a, b, e.c, e.imm, e.next, uses, n, &e};
     at = e.next;
     if (e.op >= X_B && e.op < X_HOST) break;
   }

@@ -121,9 +121,10 @@ ExecEntry *findpage(uint32_t base);
 // instruction to the next by that address, with no decision between them.
 // A block made for another runner is made again.
 enum { BLOCKMAX = 16, NKEPTBLOCKS = 8192 };
-// The block ops: the entries' ops, and a bdnz back to its block's first
-// instruction.
-enum : uint8_t { X_LOOPBDNZ = X_GROUP + 1, NBLOCKOPS };
+// The block ops: the entries' ops, a bdnz back to its block's first
+// instruction, and a bc that tests a CR bit alone (without link), taken
+// when the bit is set (X_BTRUE) or clear, with the bit's shift in b.
+enum : uint8_t { X_LOOPBDNZ = X_GROUP + 1, X_BTRUE, X_BFALSE, NBLOCKOPS };
 struct BlockInsn {
   const void *run;       // the runner's code for op
   uint8_t op, a, b, c;   // as the entry's
@@ -421,8 +422,9 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
 #undef KEPT_OP_LABEL
               &&t_b, &&t_bdnz, &&t_bc, &&t_bc, &&t_bc,
               &&t_lwz, &&t_lhz, &&t_lha, &&t_lbz, &&t_stw, &&t_sth, &&t_stb, &&t_lwzu, &&t_stwu, &&t_lwzx, &&t_stwx,
-              &&t_host, &&t_loop};
-          static_assert(X_LWZ == X_BCCTR + 1 && X_GROUP - X_LWZ == 11 && X_LOOPBDNZ == X_GROUP + 1,
+              &&t_host, &&t_loop, &&t_btrue, &&t_bfalse};
+          static_assert(X_LWZ == X_BCCTR + 1 && X_GROUP - X_LWZ == 11 && X_LOOPBDNZ == X_GROUP + 1 &&
+                            X_BFALSE + 1 == NBLOCKOPS,
                         "a block op without its code");
           // Near the count's end the instructions run one at a time.
           const KeptBlock *k = n < nlimit ? keptblock(pc, page, *gen, runs) : nullptr;
@@ -461,6 +463,14 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
           t_bdnz:
             if (--r[REG_CTR - 1]) pc = x->imm, clock++;
             else pc = x->next;
+            goto ended;
+          t_btrue:
+            if (r[REG_CR - 1] >> x->b & 1) pc = x->imm, clock++;
+            else pc = x->next;
+            goto ended;
+          t_bfalse:
+            if (r[REG_CR - 1] >> x->b & 1) pc = x->next;
+            else pc = x->imm, clock++;
             goto ended;
           t_bc:
             pc = runop(x->op, x->a, x->b, x->c, x->imm, *x->e, r, x->next - 4, clock);

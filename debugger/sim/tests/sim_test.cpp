@@ -212,27 +212,38 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
     }
   };
   std::vector<uint32_t> code, calls;   // calls: the places of bl, patched below
+  // A compare into a CR field and a branch on one of its bits over a few.
+  auto over = [&] {
+    uint32_t field = pick(8), skip = 1 + pick(3);
+    code.push_back(0x2C000000 | field << 23 | src() << 16 | pick(8));
+    code.push_back(0x40000000 | (pick(2) ? 12 : 4) << 21 | (4 * field + pick(3)) << 16 | 4 * (skip + 1));
+    while (skip--) code.push_back(plain());
+  };
+  auto call = [&] {
+    calls.push_back((uint32_t)code.size());
+    code.push_back(pick(4));   // the routine's number, for now
+  };
   int nsegments = 20 + (int)pick(40);
   for (int s = 0; s < nsegments; s++) {
     switch (pick(8)) {
-      case 0: {   // a counted loop
+      case 0: {   // a counted loop, some with branches and calls inside
         code.push_back(0x39800001 + (pick(4) ? pick(5) : pick(60)));   // li r12,1..60
         code.push_back(0x7D8903A6);             // mtctr r12
         size_t top = code.size();
-        for (uint32_t k = 1 + pick(8); k--;) code.push_back(plain());
+        for (uint32_t k = 1 + pick(8); k--;) {
+          uint32_t what = pick(8);
+          if (what == 0) over();
+          else if (what == 1) call();
+          else code.push_back(plain());
+        }
         code.push_back(0x42000000 | ((uint32_t)(4 * (top - code.size())) & 0xFFFC));   // bdnz
         break;
       }
-      case 1: {   // a compare and a branch over a few
-        code.push_back(0x2C000000 | src() << 16 | pick(8));
-        uint32_t skip = 1 + pick(3), cond[] = {12 << 21 | 2 << 16, 4 << 21 | 2 << 16, 12 << 21};
-        code.push_back(0x40000000 | cond[pick(3)] | 4 * (skip + 1));
-        while (skip--) code.push_back(plain());
+      case 1:   // a compare and a branch over a few
+        over();
         break;
-      }
       case 2:   // a call
-        calls.push_back((uint32_t)code.size());
-        code.push_back(pick(4));   // the routine's number, for now
+        call();
         break;
       case 3:   // the update forms, r2 set afresh after
         code.push_back((pick(2) ? 0x84020004 : 0x94020004) | dst() << 21);   // lwzu, stwu
