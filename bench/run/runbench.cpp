@@ -1,6 +1,8 @@
 // runbench [MILLIONS]: the run loop's speed beside the simulator's on the
 // same program file. Two loops end at an unknown word after MILLIONS million
-// instructions (200 unless told): the integer loop of simbench (add, xor,
+// instructions (1000 unless told: the simulator runs 200 million in a fifth
+// of a second, of which the programs' start, longer for tev than for
+// isaprobe, would be a large share): the integer loop of simbench (add, xor,
 // addi, bdnz) and a load/store loop (add, lwz, stw, addi, bdnz). Each is
 // assembled without and with a line record on every instruction and linked;
 // isaprobe run executes the linked file, and tev -c -v -i go.cmd runs it
@@ -66,7 +68,7 @@ bool judged(const char *what, double value, double bound, bool atleast) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  uint64_t millions = benchkit::millions(argc, argv, "runbench");
+  uint64_t millions = argc > 1 ? benchkit::millions(argc, argv, "runbench") : 1000;
   if (!millions) return 1;
   const int runs = 5;
   std::string d = benchkit::tempdir("runbench");

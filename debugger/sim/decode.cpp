@@ -401,22 +401,33 @@ ExecEntry *findpage(uint32_t base) {
   return lastpage = entries(i);
 }
 
-const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page) {
+const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const *runs) {
   const uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
   KeptBlock &k = keptblocks[((pc >> 1) ^ (pc >> 14)) & (NKEPTBLOCKS - 1)];
-  k.pc = pc, k.gen = pagegen[pageindex(page)];
+  k.pc = pc, k.gen = pagegen[pageindex(page)], k.runs = runs;
   uint16_t n = 0, uses = 0;
   for (uint32_t at = pc; n < BLOCKMAX && at - base < MEMBLOCKSIZE;) {
     const ExecEntry &e = page[(at - base) / 2];
     if ((int8_t)e.op <= 0) break;
     uses = (uint16_t)(uses + e.lookups);
     n++;
-    k.insn[n - 1] = {e.op, e.a, e.b, e.c, e.imm, e.next, uses, n, &e};
+    uint8_t op = e.op, b = e.b;
+    if (op == X_BDNZ && e.imm == pc) {
+      op = X_LOOPBDNZ;
+    } else if (op == X_BC && !e.c && (e.a & 0x14) == 0x04) {
+      // BO: CTR left alone, the condition tested.
+      op = e.a & 8 ? X_BTRUE : X_BFALSE;
+      b = (uint8_t)(31 - (e.b & 31));
+    }
+    k.insn[n - 1] = {runs[op], op, e.a, b, e.c, e.imm, e.next, uses, n, &e};
     at = e.next;
     if (e.op >= X_B && e.op < X_HOST) break;
   }
+  // A load or store last in the block goes the host's way, which leaves the
+  // fetch's stamp right when nothing is fetched after it in the block.
+  if (n && k.insn[n - 1].op >= X_HOST && k.insn[n - 1].op < X_GROUP) k.insn[n - 1].run = runs[X_GROUP];
   // The end mark: the block's counts, its last entry and the address after it.
-  if (n) k.insn[n] = {X_EMPTY, 0, 0, 0, 0, k.insn[n - 1].next, uses, n, k.insn[n - 1].e};
+  if (n) k.insn[n] = {runs[X_EMPTY], X_EMPTY, 0, 0, 0, 0, k.insn[n - 1].next, uses, n, k.insn[n - 1].e};
   k.n = n, k.uses = uses;
   return &k;
 }

@@ -16,11 +16,38 @@
 // drops the entries it touches (simcodewrite); a run compares each page's
 // entries with memory once before it uses them, for writers that tell no
 // one; and a moved VLE boundary empties them all.
+// The instructions that touch registers alone, each with what it does to
+// the registers r with the operands a, b, c and imm, in the order of their
+// ops (X_ADD to X_CMPLWI).
+#define KEPT_ALU_OPS(X, a, b, c, imm)                                          \
+  X(ADD, r[a] = r[b] + r[c])                                                   \
+  X(ADDI, r[a] = r[b] + (imm))                                                 \
+  X(LI, r[a] = (imm))                                                          \
+  X(SUBF, r[a] = r[c] - r[b])                                                  \
+  X(AND, r[a] = r[b] & r[c])                                                   \
+  X(OR, r[a] = r[b] | r[c])                                                    \
+  X(XOR, r[a] = r[b] ^ r[c])                                                   \
+  X(ANDC, r[a] = r[b] & ~r[c])                                                 \
+  X(NOR, r[a] = ~(r[b] | r[c]))                                                \
+  X(ORI, r[a] = r[b] | (imm))                                                  \
+  X(XORI, r[a] = r[b] ^ (imm))                                                 \
+  X(MULLW, r[a] = r[b] * r[c])                                                 \
+  X(MULLI, r[a] = r[b] * (imm))                                                \
+  X(RLWINM, r[a] = execfast::rotl(r[b], c) & (imm))                            \
+  X(MFLR, r[a] = r[REG_LR - 1])                                                \
+  X(MFCTR, r[a] = r[REG_CTR - 1])                                              \
+  X(MTLR, r[REG_LR - 1] = r[a])                                                \
+  X(MTCTR, r[REG_CTR - 1] = r[a])                                              \
+  X(CMPW, execfast::setcrf(a, execfast::compared((int32_t)r[b] < (int32_t)r[c], (int32_t)r[b] > (int32_t)r[c]))) \
+  X(CMPWI, execfast::setcrf(a, execfast::compared((int32_t)r[b] < (int32_t)(imm), (int32_t)r[b] > (int32_t)(imm)))) \
+  X(CMPLW, execfast::setcrf(a, execfast::compared(r[b] < r[c], r[b] > r[c])))  \
+  X(CMPLWI, execfast::setcrf(a, execfast::compared(r[b] < (imm), r[b] > (imm))))
+#define KEPT_OP_NAME(name, ...) X_##name,
+
 enum : uint8_t {
   X_EMPTY,    // nothing kept
   // These touch registers alone.
-  X_ADD, X_ADDI, X_LI, X_SUBF, X_AND, X_OR, X_XOR, X_ANDC, X_NOR, X_ORI, X_XORI, X_MULLW, X_MULLI, X_RLWINM,
-  X_MFLR, X_MFCTR, X_MTLR, X_MTCTR, X_CMPW, X_CMPWI, X_CMPLW, X_CMPLWI,
+  KEPT_ALU_OPS(KEPT_OP_NAME, , , , )
   X_B, X_BDNZ, X_BC, X_BCLR, X_BCCTR,
   // From here on the host may be called (a watched access or a miss).
   X_LWZ, X_LHZ, X_LHA, X_LBZ, X_STW, X_STH, X_STB, X_LWZU, X_STWU, X_LWZX, X_STWX,
@@ -89,8 +116,17 @@ ExecEntry *findpage(uint32_t base);
 // page's generation is the one it was made under: every change of the
 // page's entries (made, dropped, marked, the page given to another block)
 // moves the generation on.
+// Each instruction of a block keeps where its runner's code for its op
+// begins (the runner's table of them, by op): the runner goes from one
+// instruction to the next by that address, with no decision between them.
+// A block made for another runner is made again.
 enum { BLOCKMAX = 16, NKEPTBLOCKS = 8192 };
+// The block ops: the entries' ops, a bdnz back to its block's first
+// instruction, and a bc that tests a CR bit alone (without link), taken
+// when the bit is set (X_BTRUE) or clear, with the bit's shift in b.
+enum : uint8_t { X_LOOPBDNZ = X_GROUP + 1, X_BTRUE, X_BFALSE, NBLOCKOPS };
 struct BlockInsn {
+  const void *run;       // the runner's code for op
   uint8_t op, a, b, c;   // as the entry's
   uint32_t imm;
   uint32_t next;         // the address after it
@@ -99,20 +135,22 @@ struct BlockInsn {
   const ExecEntry *e;
 };
 struct KeptBlock {
-  uint32_t pc, gen;       // its first address; its page's generation when made
-  uint16_t n, uses;       // instructions and fetch lookups; n 0 for no block
+  uint32_t pc, gen;            // its first address; its page's generation when made
+  const void *const *runs;     // the table of the runner it was made for
+  uint16_t n, uses;            // instructions and fetch lookups; n 0 for no block
   BlockInsn insn[BLOCKMAX + 1];   // ended by a mark of op X_EMPTY with the block's counts
 };
 extern KeptBlock keptblocks[NKEPTBLOCKS];
 extern uint32_t pagegen[NCODEPAGES];
-// The block of the entries of page from pc (made afresh when missing or
-// stale; its n is 0 when pc's entry cannot begin one).
-const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page);
+// The block of the entries of page from pc for the runner of the table runs
+// (made afresh when missing or stale; its n is 0 when pc's entry cannot
+// begin one).
+const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const *runs);
 __attribute__((always_inline)) inline const KeptBlock *keptblock(uint32_t pc, const ExecEntry *page,
-                                                                 uint32_t gen) {
+                                                                 uint32_t gen, const void *const *runs) {
   const KeptBlock &k = keptblocks[((pc >> 1) ^ (pc >> 14)) & (NKEPTBLOCKS - 1)];
-  if (__builtin_expect(k.pc == pc && k.gen == gen, 1)) return &k;
-  return makeblock(pc, page);
+  if (__builtin_expect(k.pc == pc && k.gen == gen && k.runs == runs, 1)) return &k;
+  return makeblock(pc, page, runs);
 }
 
 // One cycle counted, when there is a counter.
@@ -175,30 +213,30 @@ const uint32_t XER_SO = 0x80000000, XER_OV = 0x40000000, XER_CA = 0x20000000;
 const uint32_t CR_LT = 8, CR_GT = 4, CR_EQ = 2, CR_SO = 1;
 
 inline uint32_t *const regs = simhost.regs;
-inline uint32_t &LR() { return regs[REG_LR - 1]; }
-inline uint32_t &CTR() { return regs[REG_CTR - 1]; }
-inline uint32_t &CR() { return regs[REG_CR - 1]; }
-inline uint32_t &XER() { return regs[REG_XER - 1]; }
+__attribute__((always_inline)) inline uint32_t &LR() { return regs[REG_LR - 1]; }
+__attribute__((always_inline)) inline uint32_t &CTR() { return regs[REG_CTR - 1]; }
+__attribute__((always_inline)) inline uint32_t &CR() { return regs[REG_CR - 1]; }
+__attribute__((always_inline)) inline uint32_t &XER() { return regs[REG_XER - 1]; }
 inline void cycles(uint32_t n) {
   if (uint32_t *t = *simhost.time) *t += n;
 }
 
-inline void setcrf(unsigned field, uint32_t bits) {
+__attribute__((always_inline)) inline void setcrf(unsigned field, uint32_t bits) {
   unsigned shift = 28 - 4 * field;
   CR() = (CR() & ~(0xFu << shift)) | (bits & 0xF) << shift;
 }
 
-inline uint32_t so(void) { return XER() & XER_SO ? CR_SO : 0; }
+__attribute__((always_inline)) inline uint32_t so(void) { return XER() & XER_SO ? CR_SO : 0; }
 
 // A CR bit counted from the most significant bit.
-inline bool crbit(unsigned bit) { return (CR() >> (31 - (bit & 31))) & 1; }
+__attribute__((always_inline)) inline bool crbit(unsigned bit) { return (CR() >> (31 - (bit & 31))) & 1; }
 
-inline uint32_t rotl(uint32_t v, unsigned n) {
+__attribute__((always_inline)) inline uint32_t rotl(uint32_t v, unsigned n) {
   n &= 31;
   return n ? v << n | v >> (32 - n) : v;
 }
 
-inline uint32_t compared(bool lt, bool gt) { return (lt ? CR_LT : gt ? CR_GT : CR_EQ) | so(); }
+__attribute__((always_inline)) inline uint32_t compared(bool lt, bool gt) { return (lt ? CR_LT : gt ? CR_GT : CR_EQ) | so(); }
 
 // Branches: BO in a, BI in b, link in c.
 // A taken branch counts one cycle more in clock.
@@ -223,43 +261,14 @@ __attribute__((always_inline)) inline bool condition(unsigned bo, unsigned bi, u
 
 }  // namespace execfast
 
-// The cases of the instructions that touch registers alone (X_ADD to
-// X_CMPLWI) on the registers r with the operands a, b, c and imm, each
-// followed by then.
-#define KEPT_ALU_CASES(a, b, c, imm, then)                  \
-  case X_ADD: r[a] = r[b] + r[c]; then;                     \
-  case X_ADDI: r[a] = r[b] + (imm); then;                   \
-  case X_LI: r[a] = (imm); then;                            \
-  case X_SUBF: r[a] = r[c] - r[b]; then;                    \
-  case X_AND: r[a] = r[b] & r[c]; then;                     \
-  case X_OR: r[a] = r[b] | r[c]; then;                      \
-  case X_XOR: r[a] = r[b] ^ r[c]; then;                     \
-  case X_ANDC: r[a] = r[b] & ~r[c]; then;                   \
-  case X_NOR: r[a] = ~(r[b] | r[c]); then;                  \
-  case X_ORI: r[a] = r[b] | (imm); then;                    \
-  case X_XORI: r[a] = r[b] ^ (imm); then;                   \
-  case X_MULLW: r[a] = r[b] * r[c]; then;                   \
-  case X_MULLI: r[a] = r[b] * (imm); then;                  \
-  case X_RLWINM: r[a] = execfast::rotl(r[b], c) & (imm); then; \
-  case X_MFLR: r[a] = r[REG_LR - 1]; then;                  \
-  case X_MFCTR: r[a] = r[REG_CTR - 1]; then;                \
-  case X_MTLR: r[REG_LR - 1] = r[a]; then;                  \
-  case X_MTCTR: r[REG_CTR - 1] = r[a]; then;                \
-  case X_CMPW:                                              \
-    execfast::setcrf(a, execfast::compared((int32_t)r[b] < (int32_t)r[c], (int32_t)r[b] > (int32_t)r[c])); \
-    then;                                                   \
-  case X_CMPWI:                                             \
-    execfast::setcrf(a, execfast::compared((int32_t)r[b] < (int32_t)(imm), (int32_t)r[b] > (int32_t)(imm))); \
-    then;                                                   \
-  case X_CMPLW: execfast::setcrf(a, execfast::compared(r[b] < r[c], r[b] > r[c])); then; \
-  case X_CMPLWI: execfast::setcrf(a, execfast::compared(r[b] < (imm), r[b] > (imm))); then
-
 // Runs an instruction that touches registers alone (X_ADD to X_CMPLWI) with
 // its operands.
 __attribute__((always_inline)) inline void aluop(uint8_t op, uint8_t a, uint8_t b, uint8_t c, uint32_t imm,
                                                  uint32_t *r) {
   switch (op) {
-    KEPT_ALU_CASES(a, b, c, imm, break);
+#define KEPT_OP_CASE(name, ...) case X_##name: __VA_ARGS__; break;
+    KEPT_ALU_OPS(KEPT_OP_CASE, a, b, c, imm)
+#undef KEPT_OP_CASE
     default: __builtin_unreachable();
   }
 }
@@ -335,13 +344,16 @@ __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uin
 // stop must not look at them (nor at target memory). What only the host
 // changes (the block of the last fetch, the VLE boundary, the break check)
 // is taken again after each instruction that may have called it.
-// Without Looks the look addresses are not looked at. With Blocks, stop
-// must answer false whenever host is false: it is then not asked at all,
-// and the instructions run block by block (KeptBlock) with the counters
-// added once per block.
+// Without Looks the look addresses are not looked at. The instructions
+// run block by block (KeptBlock) with the counters added once per block.
+// With Blocks, stop must answer false whenever host is false: it is then
+// not asked at all; without, it is asked after every instruction.
+// (The runner's code is not inlined into its callers: its table of code
+// addresses is its own.)
 template <bool Looks, bool Blocks, class Stop>
-__attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
+inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
   uint32_t *const r = simhost.regs;
+  const uint32_t nlimit = count > BLOCKMAX ? count - BLOCKMAX : 0;
   const bool builtin = keptbuiltin();
   coderun++;
   uint32_t n = 0, pc = r[REG_PC - 1];
@@ -387,7 +399,7 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
         if (now) *now += extra;
         if (stop(pc, now ? *now : 0, true) || n >= count) return false;
         if (simmem.fetchlast != b || pagereuses != reuses || simchecked() || now != t ||
-            *simhost.vlebound != dcachebound || (Blocks && *gen != genbefore)) {
+            *simhost.vlebound != dcachebound || *gen != genbefore) {
           again = true;
           return true;
         }
@@ -401,64 +413,156 @@ __attribute__((always_inline)) inline uint32_t runkeptwhile(uint32_t count, Stop
       for (;;) {
         const uint32_t off = pc - base;
         if (off >= MEMBLOCKSIZE) break;
-        if constexpr (Blocks) {
+        {
+          // The code for each block op, by op (the block's instructions keep
+          // their entries' addresses).
+          static const void *const runs[NBLOCKOPS] = {
+#define KEPT_OP_LABEL(name, ...) &&t_##name,
+              &&t_end, KEPT_ALU_OPS(KEPT_OP_LABEL, , , , )
+#undef KEPT_OP_LABEL
+              &&t_b, &&t_bdnz, &&t_bc, &&t_bc, &&t_bc,
+              &&t_lwz, &&t_lhz, &&t_lha, &&t_lbz, &&t_stw, &&t_sth, &&t_stb, &&t_lwzu, &&t_stwu, &&t_lwzx, &&t_stwx,
+              &&t_host, &&t_loop, &&t_btrue, &&t_bfalse};
+          static_assert(X_LWZ == X_BCCTR + 1 && X_GROUP - X_LWZ == 11 && X_LOOPBDNZ == X_GROUP + 1 &&
+                            X_BFALSE + 1 == NBLOCKOPS,
+                        "a block op without its code");
           // Near the count's end the instructions run one at a time.
-          const KeptBlock *k = count - n > BLOCKMAX ? keptblock(pc, page, *gen) : nullptr;
+          const KeptBlock *k = n < nlimit ? keptblock(pc, page, *gen, runs) : nullptr;
           if (k && k->n) {
-          block:
             // n, clock and uses stay as they were at the block's start (less
             // what ran before a load or store in it) until the block ends.
-            const BlockInsn *x = k->insn;
-            for (;;) {
-              const uint8_t op = x->op;
-              switch (op) {
-                KEPT_ALU_CASES(x->a, x->b, x->c, x->imm, x++; continue);
-                case X_EMPTY:
-                  // Past the block's last instruction: the end mark holds
-                  // the block's counts.
-                  pc = x->next;
-                  goto ended;
-                case X_B:
-                  if (x->c) r[REG_LR - 1] = x->next;
-                  pc = x->imm, clock++;
-                  goto ended;
-                case X_BDNZ:
-                  if (--r[REG_CTR - 1]) pc = x->imm, clock++;
-                  else pc = x->next;
-                  goto ended;
-                case X_BC: case X_BCLR: case X_BCCTR:
-                  pc = runop(op, x->a, x->b, x->c, x->imm, *x->e, r, x->next - 4, clock);
-                  goto ended;
-                case X_LWZ: case X_LHZ: case X_LHA: case X_LBZ: case X_STW: case X_STH: case X_STB: case X_LWZU:
-                case X_STWU: case X_LWZX: case X_STWX: case X_GROUP:
-                  break;
-                default: __builtin_unreachable();
-              }
-              // A load, a store or a group's handler: the counters as they
-              // are after its fetch.
-              n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
-              stamp = (uint16_t)(uses - 1);
-              last = x->e;
-              pc = x->next - 4;   // (a handler of a group finds its own)
-              if (!hostop(op, *x->e, x->a, x->b, x->c, x->imm)) goto done;
-              if (again) goto left;
-              // A handler that went elsewhere ends the block, as does its
-              // last instruction (nothing was fetched after it).
-              if (pc != x->next || x[1].op == X_EMPTY) goto leftblock;
-              n -= x->count, clock -= x->count, uses = (uint16_t)(uses - x->uses);
-              x++;
+            const BlockInsn *x;
+          block:
+            x = k->insn;
+            goto *x->run;
+            // Without Blocks, stop is asked after each instruction (with the
+            // counters as they are after it).
+#define KEPT_ASK(next)                                                  \
+  if constexpr (!Blocks)                                                \
+    if (stop(next, clock + x->count, false)) {                          \
+      pc = next;                                                        \
+      goto askedstop;                                                   \
+    }
+#define KEPT_OP_RUN(name, ...) \
+  t_##name : __VA_ARGS__;      \
+  KEPT_ASK(x->next)            \
+  x++;                         \
+  goto *x->run;
+            KEPT_ALU_OPS(KEPT_OP_RUN, x->a, x->b, x->c, x->imm)
+#undef KEPT_OP_RUN
+          t_end:
+            // Past the block's last instruction (which stop was asked
+            // after): the end mark holds the block's counts.
+            pc = x->next;
+            n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
+            goto counted;
+          t_b:
+            if (x->c) r[REG_LR - 1] = x->next;
+            pc = x->imm, clock++;
+            goto ended;
+          t_bdnz:
+            if (--r[REG_CTR - 1]) pc = x->imm, clock++;
+            else pc = x->next;
+            goto ended;
+          t_btrue:
+            if (r[REG_CR - 1] >> x->b & 1) pc = x->imm, clock++;
+            else pc = x->next;
+            goto ended;
+          t_bfalse:
+            if (r[REG_CR - 1] >> x->b & 1) pc = x->next;
+            else pc = x->imm, clock++;
+            goto ended;
+          t_bc:
+            pc = runop(x->op, x->a, x->b, x->c, x->imm, *x->e, r, x->next - 4, clock);
+            goto ended;
+          t_loop:
+            // Back to the block's start, again while the count allows.
+            if (__builtin_expect(--r[REG_CTR - 1] != 0, 1)) {
+              n += x->count, clock += x->count + 1u, uses = (uint16_t)(uses + x->uses);
+              pc = x->imm;
+              if constexpr (!Blocks)
+                if (stop(pc, clock, false)) goto stopped;
+              if (__builtin_expect(n < nlimit, 1)) goto block;
+              goto counted;
             }
-          ended:
+            pc = x->next;
+            goto ended;
+            // The loads and stores that find their data in a block of a
+            // recent access with nothing watching, and for a store no kept
+            // code there: the host is not called, and the block goes on.
+            // The others go the host's way (t_host). (When the data lies in
+            // the fetch's block, a fetch later in the block stamps it again:
+            // none is ever last in its block.)
+#define KEPT_DATA(load, size, ea, access)                                                        \
+  {                                                                                              \
+    const uint32_t at_ = (ea), off_ = at_ & (MEMBLOCKSIZE - 1);                                  \
+    if (off_ > MEMBLOCKSIZE - (size) || !simplaindata(at_)) goto t_host;                         \
+    if (!(load) && (simcodebits[at_ >> 15] >> ((at_ >> 9) & 63) & 1)) goto t_host;              \
+    MemBlock *const m_ = simdatablock(at_);                                                      \
+    if (!m_ || m_->addr != at_ - off_) goto t_host;                                   \
+    m_->stamp = (int16_t)(uint16_t)(uses + x->uses + (size) - 1);                                \
+    uses = (uint16_t)(uses + (size));                                                            \
+    uint8_t *const d_ = m_->data + off_;                                                         \
+    if (!(load)) m_->state = 3;                                                                  \
+    access;                                                                                      \
+    KEPT_ASK(x->next)                                                                            \
+    x++;                                                                                         \
+    goto *x->run;                                                                                \
+  }
+          t_lwz: KEPT_DATA(true, 4, r[x->b] + x->imm, r[x->a] = simbe32(d_))
+          t_lhz: KEPT_DATA(true, 2, r[x->b] + x->imm, r[x->a] = simbe16(d_))
+          t_lha: KEPT_DATA(true, 2, r[x->b] + x->imm, r[x->a] = (uint32_t)(int32_t)(int16_t)simbe16(d_))
+          t_lbz: KEPT_DATA(true, 1, r[x->b] + x->imm, r[x->a] = *d_)
+          t_stw: KEPT_DATA(false, 4, r[x->b] + x->imm, simputbe32(d_, r[x->a]))
+          t_sth: KEPT_DATA(false, 2, r[x->b] + x->imm, (d_[0] = (uint8_t)(r[x->a] >> 8), d_[1] = (uint8_t)r[x->a]))
+          t_stb: KEPT_DATA(false, 1, r[x->b] + x->imm, *d_ = (uint8_t)r[x->a])
+          t_lwzu: KEPT_DATA(true, 4, r[x->b] + x->imm, (r[x->a] = simbe32(d_), r[x->b] = at_))
+          t_stwu: KEPT_DATA(false, 4, r[x->b] + x->imm, (simputbe32(d_, r[x->a]), r[x->b] = at_))
+          t_lwzx: KEPT_DATA(true, 4, r[x->b] + r[x->c], r[x->a] = simbe32(d_))
+          t_stwx: KEPT_DATA(false, 4, r[x->b] + r[x->c], simputbe32(d_, r[x->a]))
+#undef KEPT_DATA
+          t_host:
+            // A load, a store or a group's handler: the counters as they
+            // are after its fetch.
             n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
             stamp = (uint16_t)(uses - 1);
             last = x->e;
+            pc = x->next - 4;   // (a handler of a group finds its own)
+            if (!hostop(x->op, *x->e, x->a, x->b, x->c, x->imm)) goto done;
+            if (again) goto left;
+            // A handler that went elsewhere ends the block, as does its
+            // last instruction (nothing was fetched after it).
+            if (pc != x->next || x[1].op == X_EMPTY) goto leftblock;
+            n -= x->count, clock -= x->count, uses = (uint16_t)(uses - x->uses);
+            x++;
+            goto *x->run;
+          askedstop: __attribute__((unused));
+            // Stopped after x, inside its block.
+            n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
+            goto stopped;
+          ended:
+            // After the branch that ends the block.
+            n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
+            if constexpr (!Blocks)
+              if (stop(pc, clock, false)) goto stopped;
+          counted:
             // The next block of the page straight on (a loop's own first).
-            if (pc - base < MEMBLOCKSIZE && count - n > BLOCKMAX) {
-              if (pc != k->pc) k = keptblock(pc, page, *gen);
+            if (n < nlimit && pc - base < MEMBLOCKSIZE) {
+              if (pc != k->pc) k = keptblock(pc, page, *gen, runs);
               if (k->n) goto block;
             }
+            // Its last instruction was fetched after anything else.
+            stamp = (uint16_t)(uses - 1);
+            last = x->e;
           leftblock:
             continue;
+          stopped: __attribute__((unused));
+            stamp = (uint16_t)(uses - 1);
+            last = x->e;
+            store();
+            r[REG_PC - 1] = pc;
+            goto done;
+#undef KEPT_ASK
           }
         }
         const ExecEntry &at = page[off >> 1];

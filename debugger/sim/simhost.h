@@ -6,6 +6,7 @@
 // place; only a miss, or an access that something watches, calls back.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 // Registers: numbers 1..37 are r0..r31, lr, ctr, cr, xer, pc; adding 0x80
 // selects core 1's bank.
@@ -53,9 +54,9 @@ struct SimMem {
 };
 extern SimMem simmem;
 
-inline unsigned simdataway(uint32_t addr) { return (addr / MEMBLOCKSIZE) & (SIMDATAWAYS - 1); }
+__attribute__((always_inline)) inline unsigned simdataway(uint32_t addr) { return (addr / MEMBLOCKSIZE) & (SIMDATAWAYS - 1); }
 // The block of datamap that may hold addr.
-inline MemBlock *&simdatablock(uint32_t addr) { return simmem.datamap[simdataway(addr)]; }
+__attribute__((always_inline)) inline MemBlock *&simdatablock(uint32_t addr) { return simmem.datamap[simdataway(addr)]; }
 
 struct SimHost {
   uint32_t *regs;               // core 0's bank, register n at regs[n - 1]
@@ -88,16 +89,16 @@ extern SimHost simhost;
 // calls simcodewrite: the simulator's own stores and the host's writers.
 extern uint64_t simcodebits[1u << 17];
 void simcodewritten(uint32_t addr, uint32_t n);
-inline void simcodewrite(uint32_t addr, uint32_t n) {
+__attribute__((always_inline)) inline void simcodewrite(uint32_t addr, uint32_t n) {
   if (__builtin_expect(simcodebits[addr >> 15] >> ((addr >> 9) & 63) & 1, 0) ||
       __builtin_expect(simcodebits[(addr + n - 1) >> 15] >> (((addr + n - 1) >> 9) & 63) & 1, 0))
     simcodewritten(addr, n);
 }
 
 // The break check needs the fetch and the accesses byte by byte.
-inline bool simchecked(void) { return simmem.watch & SIMWATCH_BREAKS; }
+__attribute__((always_inline)) inline bool simchecked(void) { return simmem.watch & SIMWATCH_BREAKS; }
 // Nothing sees a data access at addr but memory.
-inline bool simplaindata(uint32_t addr) {
+__attribute__((always_inline)) inline bool simplaindata(uint32_t addr) {
   const uint8_t watch = simmem.watch;
   return !watch || (watch == (SIMWATCH_DATA | SIMWATCH_SPAN) && addr - simmem.spanlow >= simmem.spansize);
 }
@@ -112,8 +113,16 @@ __attribute__((always_inline)) inline MemBlock *simhit(MemBlock *b, uint32_t add
   return b;
 }
 
-inline uint32_t simbe32(const uint8_t *d) { return (uint32_t)d[0] << 24 | (uint32_t)d[1] << 16 | (uint32_t)d[2] << 8 | d[3]; }
-inline uint16_t simbe16(const uint8_t *d) { return (uint16_t)(d[0] << 8 | d[1]); }
+__attribute__((always_inline)) inline uint32_t simbe32(const uint8_t *d) {
+  uint32_t w;
+  memcpy(&w, d, 4);
+  return __builtin_bswap32(w);
+}
+__attribute__((always_inline)) inline uint16_t simbe16(const uint8_t *d) { return (uint16_t)(d[0] << 8 | d[1]); }
+__attribute__((always_inline)) inline void simputbe32(uint8_t *d, uint32_t v) {
+  v = __builtin_bswap32(v);
+  memcpy(d, &v, 4);
+}
 
 // The instruction fetch: a word or halfword from the block of the last fetch,
 // else from the host (which keeps the block it found for the next fetch).
@@ -172,8 +181,7 @@ __attribute__((always_inline)) inline void simwritelong(uint32_t addr, uint32_t 
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (off <= MEMBLOCKSIZE - 4 && simplaindata(addr))
     if (MemBlock *b = simhit(simdatablock(addr), addr, 4)) {
-      uint8_t *d = b->data + off;
-      d[0] = (uint8_t)(v >> 24), d[1] = (uint8_t)(v >> 16), d[2] = (uint8_t)(v >> 8), d[3] = (uint8_t)v;
+      simputbe32(b->data + off, v);
       b->state = 3;
       simcodewrite(addr, 4);
       return;

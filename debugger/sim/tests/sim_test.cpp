@@ -174,8 +174,8 @@ namespace {
 // 0x1000 (over four code pages), with counted loops, forward branches over
 // a compare, calls of routines placed after it, loads and stores into
 // 0x1800..0x1BFF (r1, and r2 for the update forms, r13 the index of the
-// indexed ones), ended by a word no table knows. r12 counts the loops and is
-// written by nothing else.
+// indexed ones), loads of its own code (r14), ended by a word no table
+// knows. r12 counts the loops and is written by nothing else.
 std::vector<uint32_t> program(std::mt19937 &rng) {
   auto pick = [&](unsigned n) { return (uint32_t)(rng() % n); };
   auto dst = [&] { return 3 + pick(9); };   // r3..r11
@@ -212,27 +212,38 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
     }
   };
   std::vector<uint32_t> code, calls;   // calls: the places of bl, patched below
+  // A compare into a CR field and a branch on one of its bits over a few.
+  auto over = [&] {
+    uint32_t field = pick(8), skip = 1 + pick(3);
+    code.push_back(0x2C000000 | field << 23 | src() << 16 | pick(8));
+    code.push_back(0x40000000 | (pick(2) ? 12 : 4) << 21 | (4 * field + pick(3)) << 16 | 4 * (skip + 1));
+    while (skip--) code.push_back(plain());
+  };
+  auto call = [&] {
+    calls.push_back((uint32_t)code.size());
+    code.push_back(pick(4));   // the routine's number, for now
+  };
   int nsegments = 20 + (int)pick(40);
   for (int s = 0; s < nsegments; s++) {
-    switch (pick(7)) {
-      case 0: {   // a counted loop
-        code.push_back(0x39800001 + pick(5));   // li r12,1..5
+    switch (pick(8)) {
+      case 0: {   // a counted loop, some with branches and calls inside
+        code.push_back(0x39800001 + (pick(4) ? pick(5) : pick(60)));   // li r12,1..60
         code.push_back(0x7D8903A6);             // mtctr r12
         size_t top = code.size();
-        for (uint32_t k = 1 + pick(8); k--;) code.push_back(plain());
+        for (uint32_t k = 1 + pick(8); k--;) {
+          uint32_t what = pick(8);
+          if (what == 0) over();
+          else if (what == 1) call();
+          else code.push_back(plain());
+        }
         code.push_back(0x42000000 | ((uint32_t)(4 * (top - code.size())) & 0xFFFC));   // bdnz
         break;
       }
-      case 1: {   // a compare and a branch over a few
-        code.push_back(0x2C000000 | src() << 16 | pick(8));
-        uint32_t skip = 1 + pick(3), cond[] = {12 << 21 | 2 << 16, 4 << 21 | 2 << 16, 12 << 21};
-        code.push_back(0x40000000 | cond[pick(3)] | 4 * (skip + 1));
-        while (skip--) code.push_back(plain());
+      case 1:   // a compare and a branch over a few
+        over();
         break;
-      }
       case 2:   // a call
-        calls.push_back((uint32_t)code.size());
-        code.push_back(pick(4));   // the routine's number, for now
+        call();
         break;
       case 3:   // the update forms, r2 set afresh after
         code.push_back((pick(2) ? 0x84020004 : 0x94020004) | dst() << 21);   // lwzu, stwu
@@ -242,6 +253,12 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
         code.push_back(0x39A00000 | 4 * pick(0xF0));
         code.push_back((pick(2) ? 0x7C00002E : 0x7C00012E) | dst() << 21 | 1 << 16 | 13 << 11);
         break;
+      case 5: {   // loads from the code, whose block the fetch holds too
+        uint32_t forms[] = {0x800E0000, 0xA00E0000, 0x880E0000};   // lwz, lhz, lbz with r14
+        code.push_back(forms[pick(3)] | dst() << 21 | 4 * pick(0x100));
+        code.push_back(plain());
+        break;
+      }
       default:
         for (uint32_t k = 1 + pick(6); k--;) code.push_back(plain());
     }
@@ -263,14 +280,34 @@ struct Outcome {
   std::vector<uint8_t> memory;
 };
 
+// Another runner beside decoderun (as the debugger's run loop has): it stops
+// in front of look addresses, and after some of the instructions that may
+// have called the host. Blocks made for one are made again for the other.
+uint32_t otherrun(uint32_t count) {
+  return runkeptwhile<true, true>(count, [](uint32_t pc, uint32_t, bool host) { return host && (pc & 0x1C) == 0x10; });
+}
+
+// A runner asked after every instruction (as the run over line records
+// is): each answer's PC and cycle counter go to seen; it stops at some PCs.
+std::vector<std::pair<uint32_t, uint32_t>> seen;
+uint32_t askingrun(uint32_t count) {
+  return runkeptwhile<false, false>(count, [](uint32_t pc, uint32_t now, bool) {
+    seen.emplace_back(pc, now);
+    return (pc & 0x3C) == 0x24;
+  });
+}
+
 }  // namespace
 
 // Runs generated programs twice from the same state: run as the simulator
-// runs them (blocks, kept entries, in runs of varying length) and decoded
+// runs them (blocks, kept entries, in runs of varying length, by turns of
+// three runners) and decoded
 // afresh one instruction at a time. Both must leave the same registers,
 // cycles, lookups, host calls and memory, under each of the host's ways:
 // nothing watching, every data access watched, look addresses marked, a
-// data access that forgets the fetch's block, the break check on.
+// data access that forgets the fetch's block, the break check on. A runner
+// that asks after each instruction must see the PC and cycle counter that
+// one at a time leaves after it.
 TEST_F(Sim, RunsAsOneInstructionAtATime) {
   struct Way {
     const char *name;
@@ -287,7 +324,7 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
     ASSERT_LE(code.size() * 4, 0x800u);
     uint32_t init[NREGS];
     for (uint32_t &v : init) v = rng() % 3 ? rng() % 64 : rng();
-    init[1] = 0x1800, init[2] = 0x1840, init[REG_PC - 1] = 0x1000;
+    init[1] = 0x1800, init[2] = 0x1840, init[14] = 0x1000 + 4 * (uint32_t)(rng() % 0x100), init[REG_PC - 1] = 0x1000;
     std::vector<uint8_t> data(0x400);
     for (uint8_t &b : data) b = (uint8_t)rng();
     std::vector<uint32_t> looks;
@@ -295,6 +332,7 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
     std::vector<uint32_t> chunks;
     for (int k = 0; k < 64; k++) chunks.push_back(rng() % 4 ? 1 + rng() % 40 : 1000);
     for (const Way &w : ways) {
+      std::vector<std::pair<uint32_t, uint32_t>> after;   // PC and cycles after each instruction, one at a time
       auto run = [&](bool fast) {
         SetUp();
         put(0x1000, code);
@@ -306,12 +344,32 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
         uint32_t n = 0;
         if (fast) {
           for (size_t k = 0;; k++) {
-            uint32_t want = chunks[k % chunks.size()], got = decoderun(want);
+            uint32_t want = chunks[k % chunks.size()], got;
+            if (k % 4 == 3) {
+              seen.clear();
+              got = askingrun(want);
+              // One answer for each instruction run, none after an unknown one.
+              EXPECT_EQ(seen.size(), got) << "program " << seed << ", " << w.name;
+              for (size_t i = 0; i < seen.size() && n + i < after.size(); i++)
+                if (seen[i] != after[n + i]) {
+                  ADD_FAILURE() << "PC " << seen[i].first << " and cycles " << seen[i].second << " after instruction "
+                                << n + i << " of program " << seed << ", " << w.name << "; one at a time "
+                                << after[n + i].first << " and " << after[n + i].second;
+                  break;
+                }
+            } else {
+              got = k % 4 == 2 ? otherrun(want) : decoderun(want);
+            }
+            EXPECT_LE(got, want) << "program " << seed << ", " << w.name;
             n += got;
-            if (got < want || n > 100000) break;
+            if (!decstate.mnemonic || n > 100000) break;
           }
         } else {
-          while (n <= 100000 && (decodefull(regs[REG_PC - 1], DEC_EXEC, nullptr), decstate.mnemonic)) n++;
+          after.clear();
+          while (n <= 100000 && (decodefull(regs[REG_PC - 1], DEC_EXEC, nullptr), decstate.mnemonic)) {
+            after.emplace_back(regs[REG_PC - 1], cycles);
+            n++;
+          }
         }
         simlooks(nullptr, 0);
         Outcome o;
@@ -319,7 +377,7 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
         for (uint32_t v : {cycles, (uint32_t)usecount, (uint32_t)misses, (uint32_t)hooked, n, decstate.addr,
                            decstate.next, (uint32_t)decstate.mnemonic, decstate.value})
           o.regs.push_back(v);
-        for (const MemBlock &b : blocks) o.regs.push_back((uint32_t)(uint16_t)b.stamp);
+        for (const MemBlock &b : blocks) o.regs.push_back((uint32_t)(uint16_t)b.stamp << 8 | b.state);
         o.memory.assign(at(0x1800), at(0x1800) + data.size());
         return o;
       };
