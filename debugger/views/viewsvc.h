@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "command/notify.h"
 #include "winapi.h"
 
 struct FileRecord;
@@ -21,7 +22,7 @@ int RunPaintDue(void);
 // instruction step) or in the status bar (RUNVIEW_STATUS: the turn count):
 // always without a window and while animating, else
 // once a frame. The command's own refresh at its end shows the last state.
-enum { RUNVIEW_STEP, RUNVIEW_REGS, RUNVIEW_STATUS, RUNVIEW_COUNT };
+// The RUNVIEW_ values lie with the command language (command/notify.h).
 int RunViewDue(int what);
 void UpdateViews(void);
 void RefreshCorePane(int core);
@@ -77,8 +78,6 @@ char *LoadSourceFile(const char *name, int ask);
 // File kinds: C, assembler, plain text.
 enum { SRC_C = 1, SRC_ASM = 2, SRC_TEXT = 4 };
 int SourceFileKind(const char *name);
-void SetSourcePath(const char *text, int length);
-char *CopySourcePath(void);
 void ReadPathSettings(void);
 const char *GetProcessIdText(void);
 
