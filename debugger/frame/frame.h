@@ -1,6 +1,7 @@
-// Services of the debugger's frame that the engine and the command language
-// use: the output sink and the message boxes. List nodes, the numbered
-// message texts, the error box and the fatal end lie below (model/sink.h).
+// Services of the debugger's frame: the command window's text, the run's
+// messages in the status bar and the message boxes. The output sink lies with
+// the command language (command/output.h); list nodes, the numbered message
+// texts, the error box and the fatal end lie below (model/sink.h).
 #pragma once
 #include <cstddef>
 

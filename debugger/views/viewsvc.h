@@ -1,6 +1,7 @@
-// Services of the views that the engine, the command language and the frame
-// call. Views that are not built yet answer as a debugger without them
-// would (nothing shown, nothing to refresh).
+// Services of the views that the frame calls and that answer the command
+// language (command/notify.h, installed by viewsvc.cpp). Views that are not
+// built yet answer as a debugger without them would (nothing shown, nothing
+// to refresh).
 #pragma once
 #include <cstdint>
 
