@@ -1,39 +1,79 @@
 #!/usr/bin/env bash
-# Fails when a folder of the debugger includes a header of a folder above it.
-# The layers, lowest first: sim, model, command, then frame and views side by
-# side on top (they may include each other). Unit tests and probe tools are
-# programs over the whole debugger and are not checked.
-# Includes of a higher layer that are still to be removed are listed in
-# layering_known.txt ("file: header"); the check also fails when a listed
-# include is gone, so that the list only ever shrinks.
+# Fails when the debugger's folders do not point one way. The layers, lowest
+# first: sim, model, command, then frame and views on top, which are one
+# layer and one library (they may include each other). Unit tests and probe
+# tools are programs over the whole debugger and are not checked.
+#  - includes: a file may include headers of its own layer or lower ones;
+#  - links: a library of a folder links no library of a higher layer and no
+#    library that links it back, and no CMakeLists.txt lets the linker
+#    repeat libraries (LINK_INTERFACE_MULTIPLICITY) to hide a cycle.
 # usage: layering_test.sh SOURCE_DIR
 set -u
 src=$(cd "$1" && pwd)
-known="$src/tests/layering_known.txt"
 cd "$src/debugger" || exit 1
-found=$(mktemp)
-trap 'rm -f "$found"' EXIT
-find sim model command frame views \( -path "*/tests" -o -path "*/probe" \) -prune -o \
+status=0
+levels='BEGIN { lv["sim"] = 0; lv["model"] = 1; lv["command"] = 2; lv["frame"] = 3; lv["views"] = 3 }'
+
+includes=$(find sim model command frame views \( -path "*/tests" -o -path "*/probe" \) -prune -o \
   -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.inc' \) -print | sort |
-  xargs awk '
-    BEGIN { lv["sim"] = 0; lv["model"] = 1; lv["command"] = 2; lv["frame"] = 3; lv["views"] = 3 }
+  xargs awk "$levels"'
     /^[ \t]*#[ \t]*include[ \t]+"[a-z]+\/[^"]+"/ {
       h = $0; sub(/^[^"]*"/, "", h); sub(/".*$/, "", h)
       split(FILENAME, f, "/"); split(h, t, "/")
       if ((t[1] in lv) && lv[t[1]] > lv[f[1]]) print "debugger/" FILENAME ": " h
-    }' | sort > "$found"
-status=0
-listed=$(grep -v '^#' "$known" | grep -v '^$' | sort)
-new=$(comm -23 "$found" <(echo "$listed"))
-gone=$(comm -13 "$found" <(echo "$listed"))
-if [ -n "$new" ]; then
+    }')
+if [ -n "$includes" ]; then
   echo "A lower layer includes a higher one (sim < model < command < frame, views):"
-  echo "$new"
+  echo "$includes"
   status=1
 fi
-if [ -n "$gone" ]; then
-  echo "Listed in tests/layering_known.txt but no longer included: remove these lines:"
-  echo "$gone"
+
+# The libraries each folder defines take its layer; then every link between
+# two of them must go down or sideways, and no two may reach each other.
+links=$(awk "$levels"'
+  { text[FILENAME] = text[FILENAME] " " $0 }
+  END {
+    for (file in text) {
+      split(file, f, "/"); t = text[file]
+      while (match(t, /add_library\([A-Za-z0-9_]+/)) {
+        name = substr(t, RSTART + 12, RLENGTH - 12); t = substr(t, RSTART + RLENGTH)
+        if (t !~ /^[ \t]+ALIAS/) level[name] = lv[f[1]]
+      }
+    }
+    for (file in text) {
+      t = text[file]
+      while (match(t, /target_link_libraries\([^)]*\)/)) {
+        call = substr(t, RSTART + 22, RLENGTH - 23); t = substr(t, RSTART + RLENGTH)
+        n = split(call, w, /[ \t]+/)
+        a = w[1]; if (a == "") { a = w[2] }
+        if (!(a in level)) continue
+        for (i = 2; i <= n; i++) {
+          b = w[i]
+          if (!(b in level) || b == a) continue
+          reach[a, b] = 1
+          if (level[b] > level[a]) print "debugger/" file ": " a " links " b " of a higher layer"
+        }
+      }
+    }
+    for (k in level) for (a in level) for (b in level)
+      if (reach[a, k] && reach[k, b]) reach[a, b] = 1
+    for (a in level) for (b in level)
+      if (a < b && reach[a, b] && reach[b, a]) print a " and " b " link each other"
+  }' sim/CMakeLists.txt model/CMakeLists.txt command/CMakeLists.txt frame/CMakeLists.txt views/CMakeLists.txt)
+if [ -n "$links" ]; then
+  echo "The debugger's libraries link upwards or in a cycle:"
+  echo "$links"
+  status=1
+fi
+
+# The source tree's build files: the top level's, cmake/ and the folders it
+# adds (a build folder inside the tree is none of them).
+repeat=$(cd "$src" && grep -l LINK_INTERFACE_MULTIPLICITY CMakeLists.txt;
+  grep -rl --include=CMakeLists.txt --include='*.cmake' LINK_INTERFACE_MULTIPLICITY cmake \
+    $(sed -n 's/^add_subdirectory(\([^) ]*\).*/\1/p' CMakeLists.txt))
+if [ -n "$repeat" ]; then
+  echo "LINK_INTERFACE_MULTIPLICITY would hide a cycle of libraries:"
+  echo "$repeat"
   status=1
 fi
 exit $status

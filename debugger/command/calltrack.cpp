@@ -4,16 +4,15 @@
 #include "command/commands.h"
 #include "command/lookups.h"
 #include "command/messages.h"
+#include "command/notify.h"
 #include "command/runengine.h"
 #include "command/runloop.h"
-#include "frame/frame.h"
 #include "model/callstack.h"
 #include "model/hooks.h"
 #include "model/program.h"
 #include "model/scopes.h"
 #include "model/util.h"
 #include "toolchain/assembler/objfmt.h"
-#include "views/viewsvc.h"
 
 void pushtiming(FunctionRecord *f) {
   TimingNode *t = (TimingNode *)AllocNode(sizeof(TimingNode), f->timing);
@@ -104,7 +103,7 @@ int exitframe(int core) {
   // disassembly.
   bool untracked = !dbgmodel.callstack[core] && !tgtnotrack();
   int popped = callexit(core);
-  if (untracked) StopAndShowDisassembly();
+  if (untracked) uinotify.showwindow(WINDOW_DISASSEMBLY, WINDOW_UNTRACKED);
   return popped;
 }
 

@@ -12,10 +12,9 @@
 #include "command/dispatch.h"
 #include "command/expr.h"
 #include "command/messages.h"
+#include "command/notify.h"
 #include "command/runstate.h"
 #include "command/script.h"
-#include "frame/frame.h"
-#include "frame/gui.h"
 #include "model/target.h"
 #include "model/util.h"
 
@@ -686,7 +685,7 @@ namespace {
 // dispatched; a close request of the main window ends the wait and is posted
 // again for the loop that holds it.
 void waitkey(void) {
-  if (!guiwnds.mainwnd) {
+  if (!uinotify.mainwindow()) {
     int c;
     while ((c = getchar()) != EOF && c != '\n') {
     }
@@ -696,8 +695,8 @@ void waitkey(void) {
   BOOL got;
   while ((got = GetMessage(&m, nullptr, 0, 0)) > 0) {
     if (m.message == WM_KEYDOWN) return;
-    if (m.message == WM_CLOSE && m.hwnd == guiwnds.mainwnd) {
-      PostMessage(guiwnds.mainwnd, WM_CLOSE, m.wParam, m.lParam);
+    if (m.message == WM_CLOSE && m.hwnd == uinotify.mainwindow()) {
+      PostMessage(uinotify.mainwindow(), WM_CLOSE, m.wParam, m.lParam);
       return;
     }
     TranslateMessage(&m);
@@ -716,7 +715,7 @@ const char *cmd_pause(const char *args, int) {
   }
   int32_t ms;
   p += parselong(p, (int)strlen(p), &ms, 1);
-  if (guiwnds.mainwnd) SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  if (uinotify.mainwindow()) SetCursor(LoadCursor(nullptr, IDC_WAIT));
   // Slept in short steps so that Ctrl-C ends a long pause.
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0);
   while (!runstate.interrupted && !runstate.termstopped) {
@@ -724,6 +723,6 @@ const char *cmd_pause(const char *args, int) {
     if (now >= until) break;
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(20)));
   }
-  if (guiwnds.mainwnd) SetCursor(LoadCursor(nullptr, IDC_ARROW));
+  if (uinotify.mainwindow()) SetCursor(LoadCursor(nullptr, IDC_ARROW));
   return p;
 }

@@ -5,16 +5,16 @@
 #include <string>
 #include <unistd.h>
 
+#include "command/commands.h"
 #include "command/dispatch.h"
 #include "command/messages.h"
+#include "command/notify.h"
+#include "command/output.h"
 #include "command/runstate.h"
-#include "frame/frame.h"
-#include "frame/gui.h"
 #include "model/hooks.h"
 #include "model/monitors.h"
 #include "model/target.h"
 #include "support.h"
-#include "views/viewsvc.h"
 
 // Deep enough for any real nesting; a file that inputs itself stops here
 // instead of exhausting the stack.
@@ -87,7 +87,7 @@ static int runcmdlines(FILE *f, const char *name) {
   size_t cap = 0;
   ssize_t len;
   // Typed at a terminal in the batch mode (no main window): see termcommand.
-  bool terminal = !guiwnds.mainwnd && isatty(fileno(f));
+  bool terminal = !uinotify.mainwindow() && isatty(fileno(f));
   // Lines are read whole whatever their length: a cut line would run as
   // two commands.
   while (!cmdstate.quitting && !runstate.interrupted && !cmdstate.loadfailed && (len = getline(&line, &cap, f)) > 0) {
@@ -111,7 +111,7 @@ static int runcmdlines(FILE *f, const char *name) {
         putmsg(text, nullptr);
       }
     }
-    closewanted |= PumpCommandFileMessages();
+    closewanted |= uinotify.commandfilepump();
     // Ctrl-C at the terminal also ends the command file its line started.
     if (!terminal && runstate.termstopped) break;
   }
@@ -119,7 +119,7 @@ static int runcmdlines(FILE *f, const char *name) {
   if (cmdstate.incmdfile == 1 && cmdstate.loadfailed) puterr("no program loaded: the rest of ", name, " is not run\n", nullptr);
   cmdstate.incmdfile--;
   if (!cmdstate.incmdfile) monflush();
-  if (closewanted) CloseMainWindow();
+  if (closewanted) uinotify.quit();
   return 1;
 }
 

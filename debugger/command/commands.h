@@ -2,6 +2,7 @@
 // the debugger that the dispatcher calls after each command.
 #pragma once
 #include <cstdint>
+#include <string>
 
 const char *cmd_internals(const char *args, int verbose);
 const char *cmd_status(const char *args, int verbose);
@@ -15,6 +16,12 @@ const char *cmd_session(const char *args, int verbose);
 const char *cmd_layout(const char *args, int verbose);
 const char *cmd_quit(const char *args, int verbose);
 const char *cmd_regs(const char *args, int verbose);
+
+// The source path (pathcfg.srcpath): with a text, a leading '|' appends it,
+// a trailing one puts it in front, else it replaces the path; without one
+// the path is printed. CopySourcePath answers a heap copy, or null.
+void SetSourcePath(const char *text, int length);
+char *CopySourcePath(void);
 
 // "Unknown Option " and the rest of the text; answers nullstr.
 const char *badoption(const char *rest);
@@ -31,6 +38,10 @@ void PurgeInternalEvents(void);
 
 // The load sequence and its helpers.
 const char *cmd_load(const char *args, int verbose);
+// The text typed in the Start From dialog (empty: none): the load command's
+// entry argument when it names none. The main frame clears it before each
+// Load command.
+extern std::string startfrom;
 struct LineRecord;
 LineRecord *lineat(uint32_t addr);
 void resetcalls(void);

@@ -12,11 +12,9 @@
 #include "command/messages.h"
 #include "command/notify.h"
 #include "command/runstate.h"
-#include "frame/frame.h"
-#include "frame/gui.h"
+#include "model/program.h"
 #include "model/target.h"
 #include "support.h"
-#include "views/viewsvc.h"
 
 RunState runstate;
 
@@ -40,6 +38,31 @@ const char *cmd_stop(const char *, int) {
   runstate.stopflag = 1;
   return nullstr;
 }
+
+void SetSourcePath(const char *text, int length) {
+  if (!text || length <= 0) {
+    const char *cur = pathcfg.srcpath ? pathcfg.srcpath : "";
+    putmsg("\"", cur, "\"\n", nullptr);
+    return;
+  }
+  std::string add(text, length);
+  std::string cur = pathcfg.srcpath ? pathcfg.srcpath : "";
+  std::string path;
+  // A leading '|' appends to the current path, a trailing one puts the text
+  // in front of it. Joined to an empty path the entry stands alone: an empty
+  // entry at either end would end every search before it.
+  if (add.front() == '|')
+    path = cur.empty() ? add.substr(1) : cur + add;
+  else if (add.back() == '|')
+    path = cur.empty() ? add.substr(0, add.size() - 1) : add + cur;
+  else
+    path = add;
+  free(pathcfg.srcpath);
+  pathcfg.srcpath = strdup(path.c_str());
+  uinotify.refresh(REFRESH_SOURCEPATH, 0);
+}
+
+char *CopySourcePath(void) { return pathcfg.srcpath ? strdup(pathcfg.srcpath) : nullptr; }
 
 const char *cmd_path(const char *args, int) {
   if (!*args || *args == ';' || *args == '}') {
@@ -118,20 +141,20 @@ static const char *sessioncommand(const char *args, int session) {
     cmdstate.norefresh = 1;
     return nullstr;
   }
-  name = viewnotify.sessionname(name);
+  name = uinotify.sessionname(name);
   if (load) {
     // Checked before it is opened: a FIFO or a device would block. The
     // reader says itself when the file is too large.
     FILE *f = openregular(name.c_str(), "r", LLONG_MAX);
     if (f) {
       fclose(f);
-      viewnotify.loadsession(name.c_str(), session);
+      uinotify.loadsession(name.c_str(), session);
       return nullstr;
     }
     bool why = errno == ENODEV || errno == EFBIG;
     puterr(session ? "Can't Open Session File: " : "Can't Open Layout File: ", name.c_str(), why ? ": " : "",
            why ? inputerror(errno) : "", "\n", nullptr);
-  } else if (viewnotify.savesession(name.c_str(), session)) {
+  } else if (uinotify.savesession(name.c_str(), session)) {
     return nullstr;
   } else {
     puterr(session ? "Can't Write Session File: " : "Can't Write Layout File: ", name.c_str(), "\n", nullptr);
@@ -146,7 +169,7 @@ const char *cmd_layout(const char *args, int) { return sessioncommand(args, 0); 
 const char *cmd_quit(const char *args, int) {
   runstate.stopflag = 1;
   cmdstate.quitting = 1;
-  CloseMainWindow();
+  uinotify.quit();
   return args;
 }
 
@@ -162,5 +185,5 @@ void refreshregs(void) {
   FormatRegisterText(buf);
   // A second registers pane shows core 1's text after the first one's NUL.
   if (tgtstate.corefeat & 0x10) FormatCoreRegisterText(buf + strlen(buf) + 1, 1);
-  DrawRegisterText(buf, 0);
+  uinotify.registers(buf);
 }

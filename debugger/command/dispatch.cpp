@@ -11,12 +11,11 @@
 #include "command/expr.h"
 #include "command/inspect.h"
 #include "command/messages.h"
-#include "command/runstate.h"
 #include "command/runloop.h"
+#include "command/runstate.h"
 
+#include "command/notify.h"
 #include "command/script.h"
-#include "frame/frame.h"
-#include "views/viewsvc.h"
 
 const char nullstr[] = "";
 
@@ -178,8 +177,8 @@ static const char *aftercommand(const char *result, char first, int extension) {
   if (!cmdstate.norefresh) {
     cmdstate.cmdcount++;
     if (!runstate.inrun) {
-      if (!extension && first == 'g') ApplyDeferredViewRequests();
-      UpdateViews();
+      if (!extension && first == 'g') uinotify.refresh(REFRESH_DEFERRED, 0);
+      uinotify.refresh(REFRESH_ALL, 0);
     }
   }
   if (cmdstate.purgeinternal) PurgeInternalEvents();
@@ -212,14 +211,14 @@ static const char *refuse(const char *why, const char *line) {
 const char *runcmd(const char *line, int verbose) {
   // Only a stop typed just before this command may stop the run it starts.
   runstate.stopbefore = 0;
-  PumpPendingMessages();
-  CommandStatus();
+  uinotify.pump();
+  uinotify.commandstarts();
   cmdstate.norefresh = 0;
   if (RunThreadActive() && !asksorstops(findcmd(line))) return refuse("target running: ", line);
   if (cmdstate.confined && !confinedcommand(line)) return refuse("not allowed in a session file: ", line);
   const char *rest;
   if (callproc(line, verbose, &rest)) return rest;
-  if (CallExtensionCommand(line)) return aftercommand(nullstr, 0, 1);
+  if (uinotify.extensioncommand(line)) return aftercommand(nullstr, 0, 1);
   const CommandEntry *e = findcmd(line);
   if (!e) {
     puterr(GetErrorText(MSG_UNKNOWN_COMMAND), ": ", line, "\n", nullptr);

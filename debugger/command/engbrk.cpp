@@ -11,7 +11,6 @@
 #include "command/engine.h"
 #include "command/messages.h"
 #include "command/runstate.h"
-#include "frame/frame.h"
 #include "model/target.h"
 #include "model/util.h"
 

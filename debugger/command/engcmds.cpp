@@ -6,7 +6,6 @@
 
 #include "command/engine.h"
 #include "command/messages.h"
-#include "frame/frame.h"
 #include "model/target.h"
 #include "model/util.h"
 

@@ -7,7 +7,6 @@
 
 #include "command/engine.h"
 #include "command/messages.h"
-#include "frame/frame.h"
 #include "model/pattern.h"
 #include "model/util.h"
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "command/messages.h"
-#include "frame/frame.h"
 #include "model/target.h"
 
 EngineState engstate = {nullptr, nullptr, nullptr, 0, 0, 0, 0, simmem.fetchskip, 0, nullptr, nullptr, nullptr, nullptr};

@@ -9,7 +9,8 @@
 
 #include "command/engine.h"
 #include "command/messages.h"
-#include "frame/frame.h"
+#include "command/notify.h"
+#include "command/output.h"
 #include "model/util.h"
 
 // Standard input as the console. A line longer than the buffer is cut; its
@@ -110,7 +111,7 @@ void warnmsg(const char *s1, ...) {
   va_start(ap, s1);
   std::string text = jointexts(s1, ap);
   va_end(ap);
-  WarningBox(text.c_str());
+  uinotify.warning(text.c_str());
 }
 
 void breakin(void) { engio.breakin = 1; }

@@ -7,14 +7,12 @@
 #include "command/engine.h"
 #include "command/messages.h"
 #include "command/runstate.h"
-#include "frame/frame.h"
 #include "sim/decode.h"
 #include "model/hooks.h"
 #include "sim/opcodes.h"
 #include "model/pattern.h"
 #include "model/target.h"
 #include "model/util.h"
-#include "views/viewsvc.h"
 
 static const char *&cur = engstate.cursor;
 

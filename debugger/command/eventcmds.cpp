@@ -12,7 +12,6 @@
 #include "command/expr.h"
 #include "command/messages.h"
 #include "command/script.h"
-#include "frame/frame.h"
 #include "model/callstack.h"
 #include "model/monitors.h"
 #include "model/program.h"

@@ -13,8 +13,6 @@
 #include "command/notify.h"
 #include "command/runstate.h"
 #include "model/callbacks.h"
-#include "frame/exthost.h"
-#include "frame/frame.h"
 #include "model/callstack.h"
 #include "model/program.h"
 #include "model/scopes.h"
@@ -204,8 +202,8 @@ static void unlink(EventRecord *ev) {
   if (hasplace(ev)) dropplace(ev);
   if (!ev->user) evstate.internals--;
   evstate.dataevhit = nullptr;
-  if (ev->kind == 't') viewnotify.eventshook(1);
-  viewnotify.eventchanged(ev);
+  if (ev->kind == 't') uinotify.eventshook(1);
+  uinotify.eventchanged(ev);
   freeobject(ev);
   freeaction(ev);
   FreeNode(ev, nullptr);
@@ -256,8 +254,8 @@ int setenable(int letter, int number) {
     if (number == -1 ? !ev->user : ev->number != number) continue;
     found = true;
     ev->enabled = (uint8_t)on;
-    viewnotify.eventchanged(ev);
-    if (!on) viewnotify.eventshook(1);
+    uinotify.eventchanged(ev);
+    if (!on) uinotify.eventshook(1);
   }
   if (!found && number != -1) {
     puterr(GetErrorText(MSG_BREAKPOINT_NOT_FOUND), "\n", nullptr);
@@ -332,7 +330,7 @@ static const char *updateevent(EventRecord *ev, const char *text, int count) {
     ev->confined = cmdstate.confined ? 1 : 0;
   }
   putevent(ev);
-  viewnotify.eventchanged(ev);
+  uinotify.eventchanged(ev);
   evstate.changed = 255;
   return text;
 }
@@ -342,21 +340,21 @@ static const char *finishevent(EventRecord *ev, const char *text) {
   if (char *action = takeaction(&text)) ev->action = action;
   // Every change reaches the views: the events browser lists every kind.
   if (evstate.remaking) {
-    viewnotify.eventchanged(ev);
+    uinotify.eventchanged(ev);
     return text;
   }
   evstate.changed = 255;
   if (!ev->user) return text;
   if (ev->kind == 'd' || ev->kind == 'l') {
     putevent(ev);
-    viewnotify.eventchanged(ev);
+    uinotify.eventchanged(ev);
     return text;
   }
   if (!cmdstate.quietmode) {
     putmsg("(", std::to_string(ev->number).c_str(), ")  ", nullptr);
     putevent(ev);
   }
-  viewnotify.eventchanged(ev);
+  uinotify.eventchanged(ev);
   return text;
 }
 
@@ -668,7 +666,7 @@ static void runaction(const EventRecord *ev) {
 }
 
 EventRecord *checkevents(CallFrame *frame, LineRecord *line) {
-  viewnotify.aggregatesexpire();
+  uinotify.aggregatesexpire();
   bool query = !frame && !line;
   if (EventRecord *hit = evstate.dataevhit) {
     if (query) return hit;
@@ -727,7 +725,7 @@ EventRecord *checkevents(CallFrame *frame, LineRecord *line) {
     ev->left = ev->count;
   }
   CallEventFunctions(number);
-  AnimationBkptCheck(number);
+  uinotify.eventhit(number);
   if (!ev) return &gone;
   if (!ev->user) {
     rmevent(number, 1);

@@ -6,10 +6,10 @@
 
 #include "command/engine.h"
 #include "command/expr.h"
+#include "command/notify.h"
 #include "command/runstate.h"
 #include "model/target.h"
 #include "model/values.h"
-#include "views/viewsvc.h"
 
 // Enumerations count as int in binary operators.
 static uint32_t optype(uint32_t type) {
@@ -102,7 +102,7 @@ static void assign(ValueNode *left, const ValueNode *right) {
     case VS_REGISTER: {
       uint32_t pc = corepc(0);
       writereg((int)left->address, w.u);
-      RefreshAfterTargetChange(corepc(0) != pc);
+      uinotify.refresh(REFRESH_TARGET, corepc(0) != pc);
       break;
     }
     default: {

@@ -13,17 +13,15 @@
 #include "command/expr.h"
 #include "command/inspect.h"
 #include "command/messages.h"
+#include "command/notify.h"
+#include "command/output.h"
 #include "command/runstate.h"
-#include "frame/frame.h"
-#include "frame/gui.h"
-#include "frame/tevapi.h"
 #include "model/monitors.h"
 #include "model/scopes.h"
 #include "model/target.h"
 #include "model/util.h"
 #include "model/valfmt.h"
 #include "model/values.h"
-#include "views/viewsvc.h"
 #include "winconsole.h"
 
 static const char *failed(void) {
@@ -49,18 +47,18 @@ static int takeletter(void *user, char letter, const char **) {
 
 const char *cmd_wregs(const char *args, int) {
   runstate.regwinon = !runstate.regwinon;
-  ShowRegistersWindow(runstate.regwinon);
+  uinotify.showwindow(WINDOW_REGISTERS, runstate.regwinon);
   return args;
 }
 
 const char *cmd_wstack(const char *args, int) {
-  ShowStackWindow(!StackWindowShown());
-  UpdateStackWindow(1);
+  uinotify.showwindow(WINDOW_STACK, WINDOW_TOGGLE);
+  uinotify.callstack(STACK_CHANGED, 1);
   return args;
 }
 
 const char *cmd_disa(const char *args, int) {
-  ToggleDisassemblyWindow();
+  uinotify.showwindow(WINDOW_DISASSEMBLY, WINDOW_TOGGLE);
   return args;
 }
 
@@ -68,17 +66,17 @@ const char *cmd_cmdwin(const char *args, int) {
   Letters o{"HS", 0};
   const char *p = readoptions(args, takeletter, &o);
   if (!p) return nullstr;
-  if (o.last) CommandDisplay(o.last == 'S');
+  if (o.last) uinotify.showwindow(WINDOW_COMMAND, o.last == 'S');
   return p;
 }
 
 const char *cmd_maximize(const char *args, int) {
-  if (guiwnds.mainwnd) SendMessage(guiwnds.mainwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  if (HWND main = uinotify.mainwindow()) SendMessage(main, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
   return args;
 }
 
 const char *cmd_minimize(const char *args, int) {
-  if (guiwnds.mainwnd) SendMessage(guiwnds.mainwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  if (HWND main = uinotify.mainwindow()) SendMessage(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   return args;
 }
 
@@ -133,7 +131,7 @@ const char *cmd_move(const char *args, int) {
   LocSpec where;
   const char *rest = parseloc(p, &where);
   framemove(o.last ? o.last | 0x20 : ' ', where.given ? &where : nullptr);
-  UpdateStackWindow(0);
+  uinotify.callstack(STACK_CHANGED, 0);
   return rest;
 }
 
@@ -405,7 +403,7 @@ void RunSystemCommand(const char *text) {
     argv.push_back((char *)text);
   }
   argv.push_back(nullptr);
-  if (guiwnds.mainwnd) {
+  if (uinotify.mainwindow()) {
     // With a window the command runs beside the debugger; the platform's
     // start already goes through the shell.
     UINT rc = WinExec(text && *text ? text : "/bin/sh", SW_SHOW);

@@ -8,11 +8,10 @@
 
 #include "command/engine.h"
 #include "command/messages.h"
+#include "command/notify.h"
 #include "command/runstate.h"
-#include "frame/frame.h"
 #include "model/target.h"
 #include "model/util.h"
-#include "views/viewsvc.h"
 
 int englisting;
 EngineFunc *engfuncs;
@@ -538,7 +537,7 @@ static void callfunction(EngineFunc *f, bool exec) {
 
 static void statement(bool exec) {
   if (aborting || returning || !atstatement()) return;
-  PumpPendingMessages();
+  uinotify.pump();
   repeatletter = 0;
   char c = *cur;
   if (c == '{') return block(exec);

@@ -14,10 +14,9 @@
 #include "command/engine.h"
 #include "command/lookups.h"
 #include "command/messages.h"
+#include "command/notify.h"
 #include "command/runstate.h"
 #include "model/callbacks.h"
-#include "frame/frame.h"
-#include "frame/gui.h"
 #include "model/debuginfo.h"
 #include "sim/decode.h"
 #include "model/hooks.h"
@@ -27,8 +26,6 @@
 #include "model/util.h"
 #include "support.h"
 #include "toolchain/assembler/objfmt.h"
-#include "views/loaddlg.h"
-#include "views/viewsvc.h"
 
 // No program file is larger than the target's address space.
 static const long long MAXPROGRAMFILE = 1LL << 32;
@@ -305,14 +302,16 @@ static void checkconsistency(void) {
   for (FunctionRecord *scope : routines) asmroutines(scope);
 }
 
+std::string startfrom;
+
 static int doload(const char *file, const char *entry, int symbolsonly) {
   runstate.lastcycles[0] = 0;
   runstate.startcycles[0] = tgtstate.time ? *tgtstate.time : 0;
   symreset();
   runstate.running = 1;
-  ShowFileLoadProgress(1, file);
+  uinotify.loadprogress(PROGRESS_FILE, file, 0);
   int ok = loadprog(file, 0, symbolsonly);
-  ShowFileLoadProgress(0, nullptr);
+  uinotify.loadprogress(PROGRESS_END, nullptr, 0);
   runstate.running = 0;
   if (!ok) return 0;
   vlesetup(1);
@@ -322,10 +321,10 @@ static int doload(const char *file, const char *entry, int symbolsonly) {
   if (loadstate.cancel) return 1;
   uint32_t records = 0;
   for (LineRecord *r = dbgmodel.linelist; r; r = r->next) records++;
-  ShowDebugLoadProgress(1, records + 2 * dbgmodel.modules.count);
+  uinotify.loadprogress(PROGRESS_DEBUG, nullptr, records + 2 * dbgmodel.modules.count);
   bool built = builddebuginfo();
   if (loadstate.cancel) {
-    ShowDebugLoadProgress(0, 0);
+    uinotify.loadprogress(PROGRESS_END, nullptr, 0);
     return built;
   }
   if (built) {
@@ -337,17 +336,12 @@ static int doload(const char *file, const char *entry, int symbolsonly) {
     // entry point, as one built without it.
     freedebug(1);
   }
-  ShowDebugLoadProgress(0, 0);
+  uinotify.loadprogress(PROGRESS_END, nullptr, 0);
   // Said in quiet mode too: a program without line records cannot be
   // debugged at source level, and nothing else tells the user so.
   if (!dbgmodel.linelist) putmsg(GetErrorText(MSG_NO_DEBUG_SYMBOL_TABLE), "\n", nullptr);
-  CreateSourcePanes();
   // The second-core word may have changed: the open views take their panes anew.
-  CreateStackPanes();
-  if (runstate.regwinon) ReopenRegistersWindow();
-  if (runstate.asmwinon) CreateDisassemblyPanes();
-  RetitleMemoryWindows();
-  EnableProgramMenus(1);
+  uinotify.program(PROGRAM_LOADED);
   if (entrypoint(entry)) setpc(runstate.entrypc);
   runstate.tracecalls = runstate.traceinstr = 0;
   tgtloaded(0);
@@ -415,10 +409,10 @@ const char *cmd_load(const char *args, int) {
     resetcalls();
     symreset();
   } else if (ok) {
-    BuildProjectTrees(1);
+    uinotify.program(PROGRAM_READY);
     CallLoadFunctions(file.c_str(), 1);
   }
   if (runstate.regwinon) refreshregs();
-  UpdateStackWindow(1);
+  uinotify.callstack(STACK_CHANGED, 1);
   return nullstr;
 }

@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "command/messages.h"
-#include "frame/gui.h"
+#include "command/notify.h"
 #include "model/hooks.h"
 #include "model/program.h"
 #include "model/scopes.h"
 #include "model/target.h"
 #include "model/valfmt.h"
 #include "toolchain/assembler/objfmt.h"
-#include "views/srcfile.h"
 
 namespace {
 
@@ -322,7 +321,7 @@ void holdsource(const char *name) {
   if (!*name) return;
   // The views' search: the path, then the name; the PATH question outside
   // command files.
-  if (FILE *f = SearchSourceFile(name, "Can't open ", 1, nullptr)) held.hastext = ReadSourceWhole(f, name, held.text);
+  held.hastext = uinotify.sourcetext(name, held.text);
 }
 
 }  // namespace

@@ -10,11 +10,11 @@
 #include "command/expr.h"
 #include "command/inspect.h"
 #include "command/messages.h"
+#include "command/notify.h"
 #include "command/runstate.h"
 #include "model/target.h"
 #include "model/util.h"
 #include "model/valfmt.h"
-#include "views/viewsvc.h"
 
 static bool endsgroup(char c) { return (unsigned char)c < '!' || c == 0x7f || c == ':' || c == ';'; }
 
@@ -47,7 +47,7 @@ void ClearStopRequest(void) {
 }
 
 bool StopRequested(void) {
-  PumpPendingMessages();
+  uinotify.pump();
   return runstate.stopflag || runstate.interrupted;
 }
 
@@ -238,7 +238,7 @@ const char *cmd_fill(const char *args, int) {
   if (end < start) return failed(" Wrong Range for FILL ");
   if (!o.random && !numberarg(&p, &value)) return failed(" Missing Filler Value ");
   FillTargetMemory(start, end, o.unit, o.verify, (int32_t)value, o.random);
-  UpdateMemoryWindows(1);
+  uinotify.refresh(REFRESH_MEMORY, 0);
   return p;
 }
 
@@ -252,6 +252,6 @@ const char *cmd_mm(const char *args, int) {
   if (*p == ',') p++;
   if (!numberarg(&p, &value)) return failed(" Missing Value ");
   FillTargetMemory(addr, addr, o.unit, 0, (int32_t)value, 0);
-  UpdateMemoryWindows(1);
+  uinotify.refresh(REFRESH_MEMORY, 0);
   return p;
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "frame/frame.h"
+#include "command/output.h"
 #include "model/util.h"
 
 // Internal events are purged after each command unless an action block runs.

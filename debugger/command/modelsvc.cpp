@@ -5,15 +5,13 @@
 #include "command/commands.h"
 #include "command/engine.h"
 #include "command/events.h"
+#include "command/notify.h"
 #include "command/runloop.h"
 #include "command/runstate.h"
-#include "frame/frame.h"
 #include "model/callstack.h"
 #include "model/monitors.h"
 #include "model/program.h"
 #include "model/values.h"
-#include "views/listwin.h"
-#include "views/viewsvc.h"
 
 bool ProgramHasLines(void) { return dbgmodel.linelist != nullptr; }
 bool ProgramHasFrame(void) { return dbgmodel.curframe[0] != nullptr; }
@@ -27,12 +25,10 @@ void ResyncCallTracking(void) { trackstate.resync = 1; }
 
 void ClearProgramState(void) {
   freemonitors();
-  CloseBrowserViews(0);
-  CloseListWindows();
-  CloseAggregateWindows();
+  uinotify.program(PROGRAM_CLOSING);
   rmevent(-1, 0);
-  ClearCallFrames();
-  BuildProjectTrees(0);
+  uinotify.callstack(STACK_CLEARED, 0);
+  uinotify.program(PROGRAM_CLEARED);
 }
 
 void ClearRunBookkeeping(void) {

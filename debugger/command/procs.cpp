@@ -9,7 +9,6 @@
 #include "command/engine.h"
 #include "command/messages.h"
 #include "command/script.h"
-#include "frame/frame.h"
 
 Procedure *procs;
 

@@ -8,12 +8,12 @@
 
 #include "command/expr.h"
 #include "command/messages.h"
-#include "frame/frame.h"
+#include "command/notify.h"
+#include "command/output.h"
 #include "model/hooks.h"
 #include "model/target.h"
 #include "model/util.h"
 #include "model/valfmt.h"
-#include "views/viewsvc.h"
 
 enum { STRINGROOM = 1280 };
 // The line record kind of a function start.
@@ -214,7 +214,7 @@ static void putone(ValueNode *node, int format) {
   }
   if (fmt) return putnumber(node, fmt);
   if (aggregate && !outstate.monitor.on && !outstate.textresults) {
-    OpenAggregateWindow(node, node->text, format);
+    uinotify.aggregate(node, node->text, format);
     return;
   }
   if (!isderived(type) && (code == DT_TC_STRUCT || code == DT_TC_UNION)) return putmembers(node, format);

@@ -12,15 +12,15 @@
 #include "command/dispatch.h"
 #include "command/events.h"
 #include "command/messages.h"
+#include "command/notify.h"
+#include "command/output.h"
 #include "command/runloop.h"
 #include "command/runstate.h"
 #include "model/callbacks.h"
-#include "frame/frame.h"
 #include "model/callstack.h"
 #include "model/monitors.h"
 #include "model/program.h"
 #include "model/target.h"
-#include "views/viewsvc.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ void StopExecution(void) {
   // the caller's next command is not refused. Messages the worker sends
   // meanwhile are answered.
   while (RunThreadActive()) {
-    PumpPendingMessages();
+    uinotify.pump();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   WaitRunThread();
@@ -148,7 +148,7 @@ const char *cmd_quitrun(const char *args, int verbose) {
 
 const char *cmd_zero(const char *args, int) {
   runstate.tracecalls = runstate.traceinstr = 0;
-  ClearCallFrames();
+  uinotify.callstack(STACK_CLEARED, 0);
   if (tgtstate.nbins) *tgtstate.nbins = 0;
   for (LineRecord *r = dbgmodel.linelist; r; r = r->next) r->count = 0;
   for (FileRecord *file = dbgmodel.filechain; file; file = file->next)
@@ -191,7 +191,7 @@ const char *cmd_zero(const char *args, int) {
   if (dbgmodel.linelist)
     if (LineRecord *r = lineat(getpc())) trackcalls(r);
   clearrun();
-  UpdateStackWindow(1);
+  uinotify.callstack(STACK_CHANGED, 1);
   CallResetFunctions();
   return p;
 }

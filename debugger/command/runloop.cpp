@@ -14,12 +14,12 @@
 #include "command/events.h"
 #include "command/lookups.h"
 #include "command/messages.h"
+#include "command/notify.h"
+#include "command/output.h"
 #include "command/runengine.h"
 #include "command/runloop.h"
 #include "command/runstate.h"
 #include "model/callbacks.h"
-#include "frame/frame.h"
-#include "frame/gui.h"
 #include "model/callstack.h"
 #include "model/monitors.h"
 #include "model/program.h"
@@ -27,7 +27,6 @@
 #include "model/scopes.h"
 #include "model/util.h"
 #include "toolchain/assembler/objfmt.h"
-#include "views/viewsvc.h"
 #include "winapi.h"
 
 RunStop runstop;
@@ -126,7 +125,7 @@ void stepstatus(void) {
     n = snprintf(text, sizeof text, " Stepping: %u", (unsigned)runstate.stepcount);
   if (runstate.steptotal != 32000 && !runstate.stepover && !runstate.animating)
     snprintf(text + n, sizeof text - (size_t)n, " out of %u ", (unsigned)runstate.steptotal);
-  SetStatusText(text);
+  uinotify.status(text);
 }
 
 // A go pops the frames of functions switched on for one step only (the file
@@ -156,8 +155,7 @@ void beginrun(void) {
   // Who asked counts only for a stop still asked for.
   if (!runstate.stopflag) runstate.stopby = STOPBY_OTHER;
   runstop.begin();
-  SetStatusText(runstate.countsteps ? " Stepping " : " Running ");
-  StartRunMessages();
+  uinotify.runstarts(runstate.countsteps);
   if (!runstate.countsteps) runstate.entryline[0] = runstate.entryline[1] = nullptr;
   runstate.startcycles[0] = nowcycles();
   runstate.stepcount = 0;
@@ -202,7 +200,7 @@ bool runturn(void) {
   popoffframes();
   if (!runstate.rungo) {
     runstate.stepcount++;
-    if (RunViewDue(RUNVIEW_STATUS)) stepstatus();
+    if (uinotify.due(RUNVIEW_STATUS)) stepstatus();
   }
   WinSetFakeIo();
   if (CallFrame *top = dbgmodel.callstack[0])
@@ -219,17 +217,17 @@ bool runturn(void) {
       return false;
     }
     // An action block issued a run command: the run goes on in its mode.
-    SetStatusText(runstate.countsteps ? "Stepping" : "Running");
+    uinotify.status(runstate.countsteps ? "Stepping" : "Running");
     runstate.inrun = 1;
     return true;
   }
   if ((runstate.stepover && runstate.calldepth > 0) ||
       (line && line->fname && *line->fname && line->func && !line->func->on)) {
     runstate.steprepeat++;
-  } else if (runstate.countsteps && runstate.steprepeat && RunViewDue(RUNVIEW_STEP)) {
+  } else if (runstate.countsteps && runstate.steprepeat && uinotify.due(RUNVIEW_STEP)) {
     if (runstate.regwinon && !runstate.instrstep) refreshregs();
     runstate.running = 0;
-    UpdateViews();
+    uinotify.refresh(REFRESH_ALL, 0);
     runstate.running = 1;
   }
   return true;
@@ -282,14 +280,14 @@ void endrun(void) {
   tellstop();
   runstop.reset();
   if (runstate.regwinon && !runstate.instrstep) refreshregs();
-  SetStatusText(RunEndStatus());
-  if (runstate.instrstep && !runstate.asmwinon) ShowDisassemblyWindow(1);
+  uinotify.runstops();
+  if (runstate.instrstep && !runstate.asmwinon) uinotify.showwindow(WINDOW_DISASSEMBLY, WINDOW_SHOW);
   runstate.stepover = 0;
   runstate.inrun = 0;
   runstate.runsended++;
-  SetRunState(0, 0);
+  uinotify.running(0, 0);
   monupdate();
-  UpdateStackWindow(1);
+  uinotify.callstack(STACK_CHANGED, 1);
 }
 
 }  // namespace
@@ -299,7 +297,7 @@ const char *runloop(const char *args, const char *word) {
     if (!runstate.inrun) {
       // A finish whose target was refused leaves nothing for the next run.
       runstop.reset();
-      SetRunState(0, 0);
+      uinotify.running(0, 0);
     }
     return nullstr;
   }
@@ -320,7 +318,7 @@ const char *runloop(const char *args, const char *word) {
 static bool stepping(void) { return runstate.inrun && runstate.countsteps; }
 
 const char *cmd_go(const char *args, int) {
-  if (!runstate.inrun) SetRunState(1, 1);
+  if (!runstate.inrun) uinotify.running(1, 1);
   runstate.tracecalls = runstate.traceinstr = 0;
   runstate.rungo = 1;
   runstate.instrstep = 0;
@@ -333,7 +331,7 @@ const char *cmd_go(const char *args, int) {
 }
 
 const char *cmd_step(const char *args, int) {
-  if (!runstate.inrun) SetRunState(1, 0);
+  if (!runstate.inrun) uinotify.running(1, 0);
   runstate.tracecalls = runstate.traceinstr = 0;
   runstate.rungo = 0;
   runstate.instrstep = dbgmodel.linelist ? 0 : 1;
@@ -347,7 +345,7 @@ const char *cmd_step(const char *args, int) {
 }
 
 const char *cmd_istep(const char *args, int) {
-  if (!runstate.inrun) SetRunState(1, 0);
+  if (!runstate.inrun) uinotify.running(1, 0);
   runstate.tracecalls = runstate.traceinstr = 0;
   runstate.rungo = 0;
   runstate.instrstep = 1;
@@ -363,7 +361,7 @@ const char *cmd_istep(const char *args, int) {
 // tgo and tigo: a go that prints the source lines reached, and with tigo
 // every instruction executed.
 static const char *tracego(const char *args, int instr) {
-  if (!runstate.inrun) SetRunState(1, 1);
+  if (!runstate.inrun) uinotify.running(1, 1);
   runstate.tracecalls = 1;
   runstate.traceinstr = instr;
   runstate.rungo = 1;
@@ -380,7 +378,7 @@ const char *cmd_tigo(const char *args, int) { return tracego(args, 1); }
 // known code, turns inside deeper calls are not counted. With a target both
 // run until it is reached.
 static const char *stepover(const char *args, int flag, int depth) {
-  if (!runstate.inrun) SetRunState(1, flag);
+  if (!runstate.inrun) uinotify.running(1, flag);
   runstate.tracecalls = runstate.traceinstr = 0;
   runstate.rungo = 0;
   runstate.countsteps = 1;

@@ -15,10 +15,10 @@
 #include "command/linesteps.h"
 #include "command/lookups.h"
 #include "command/messages.h"
+#include "command/notify.h"
 #include "command/runengine.h"
 #include "command/runloop.h"
 #include "model/callbacks.h"
-#include "frame/gui.h"
 #include "model/callstack.h"
 #include "model/hooks.h"
 #include "model/program.h"
@@ -27,7 +27,6 @@
 #include "toolchain/assembler/objfmt.h"
 #include "sim/decode.h"
 #include "sim/fastexec.h"
-#include "views/viewsvc.h"
 #include "winapi.h"
 
 namespace {
@@ -131,7 +130,7 @@ inline void pump(void) {
   if (--turn.pumpdue && changes == turn.queueseen) return;
   turn.pumpdue = PUMPEVERY;
   turn.queueseen = changes;
-  if (PumpPendingMessages()) buildeventindex();
+  if (uinotify.pump()) buildeventindex();
 }
 
 // tigo: the register text (empty without a registers window), four blanks
@@ -386,7 +385,7 @@ __attribute__((noinline)) void runlines(void) {
   if (reached || !top) {
     // What the ends of those turns left behind.
     runstate.entryline[0] = nullptr;
-    ExpireAggregateWindows();
+    uinotify.aggregatesexpire();
     dbgmodel.curframe[0] = dbgmodel.callstack[0];
   }
 }
@@ -507,7 +506,7 @@ void linestats(uint32_t pc, uint32_t cyclesbefore) {
 
 LineRecord *stepinstr(void) {
   const int core = 0;
-  if (!runstate.asmwinon) ShowDisassemblyWindow(1);
+  if (!runstate.asmwinon) uinotify.showwindow(WINDOW_DISASSEMBLY, WINDOW_SHOW);
   completependingexits();
   resetifasked();
   execone();
@@ -527,7 +526,7 @@ LineRecord *stepinstr(void) {
     if (top && last && last->func == top->func && top->line != last) trackcalls(last);
   }
   turndone();
-  if (runstate.regwinon && RunViewDue(RUNVIEW_REGS)) refreshregs();
+  if (runstate.regwinon && uinotify.due(RUNVIEW_REGS)) refreshregs();
   return r;
 }
 
@@ -541,7 +540,7 @@ LineRecord *runline(void) {
   while (!runstate.stopflag) {
     // The aggregate windows of the last stop go before any instruction runs,
     // also where a stretch checks no event.
-    ExpireAggregateWindows();
+    uinotify.aggregatesexpire();
     runstep();
     if (runstop.illegal()) break;
     uint32_t pc = getpc();

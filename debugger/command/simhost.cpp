@@ -9,15 +9,15 @@
 #include "command/engine.h"
 #include "command/lookups.h"
 #include "command/messages.h"
+#include "command/notify.h"
+#include "command/output.h"
 #include "command/runstate.h"
-#include "frame/frame.h"
 #include "model/callbacks.h"
 #include "model/callstack.h"
 #include "model/lookup.h"
 #include "model/memfast.h"
 #include "model/target.h"
 #include "model/targethost.h"
-#include "views/viewsvc.h"
 
 namespace {
 
@@ -60,20 +60,23 @@ int quietmode(void) { return cmdstate.quietmode; }
 // Step-over counts the calls entered and left below the stepped line.
 void framepushed(int core, int function) {
   if (runstate.stepover && function) runstate.calldepth++;
-  PushCallFrame(core);
+  uinotify.callstack(STACK_PUSHED, core);
 }
 
 void framepopped(int core, int function) {
   if (runstate.stepover && function && runstate.calldepth > 0) runstate.calldepth--;
-  PopCallFrame(core);
+  uinotify.callstack(STACK_POPPED, core);
 }
+
+void modelfreed(void) { uinotify.program(PROGRAM_FREED); }
+void treesdestroyed(void) { uinotify.program(PROGRAM_TREESFREED); }
 
 struct ModelInstall {
   ModelInstall() {
     modelsink.error = puterrtexts;
     modelsink.write = WriteOutput;
     modellookup = {lineat, lookupat, findline, defsym, symbatchbegin, symbatchdef, symbatchend, rensym,
-                   quietmode, framepushed, framepopped, ProgramModelFreed, DestroyProjectTrees};
+                   quietmode, framepushed, framepopped, modelfreed, treesdestroyed};
     // The memory hooks' registry lies below the engine: it tells of changes
     // through this.
     memhookschanged = watchchanged;

@@ -14,8 +14,6 @@
 #include "command/inspect.h"
 #include "command/messages.h"
 #include "command/script.h"
-#include "frame/frame.h"
-#include "frame/gui.h"
 #include "model/scopes.h"
 #include "model/valfmt.h"
 #include "toolchain/assembler/objfmt.h"

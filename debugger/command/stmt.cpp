@@ -9,11 +9,10 @@
 #include "command/engine.h"
 #include "command/expr.h"
 #include "command/messages.h"
+#include "command/notify.h"
 #include "command/runstate.h"
 #include "command/script.h"
-#include "frame/frame.h"
 #include "nesting.h"
-#include "views/viewsvc.h"
 
 int procdepth;
 
@@ -182,7 +181,7 @@ int condition(Frame &f, bool run, bool *truth) {
 
 // Loops end on the stop request: Escape, the Stop button or Ctrl-C.
 bool stopped(void) {
-  PumpPendingMessages();
+  uinotify.pump();
   return runstate.stopflag || runstate.interrupted;
 }
 

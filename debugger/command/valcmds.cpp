@@ -8,7 +8,6 @@
 #include "command/expr.h"
 #include "command/messages.h"
 #include "command/script.h"
-#include "frame/frame.h"
 #include "model/monitors.h"
 #include "model/target.h"
 #include "model/util.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "command/commands.h"
 #include "model/callbacks.h"
 #include "frame/gui.h"
 #include "frame/mainframe.h"

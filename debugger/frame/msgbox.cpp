@@ -15,7 +15,6 @@
 namespace {
 
 MessageBoxHook boxhook;
-ErrorCapture errcapture;
 
 // A box nobody owns belongs to the window the user works in, or else to the
 // frame: it then stays above the frame and the frame takes no input while
@@ -46,14 +45,6 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
   boxhook = hook;
   return old;
 }
-
-ErrorCapture SetErrorCapture(ErrorCapture capture) {
-  ErrorCapture old = errcapture;
-  errcapture = capture;
-  return old;
-}
-
-int CaptureErrorText(const char *text) { return errcapture ? errcapture(text) : 0; }
 
 // ErrorBox (model/sink.h) of every layer shows this.
 static void errorbox(const char *const *texts) {

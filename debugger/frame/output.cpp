@@ -10,15 +10,6 @@
 #include "frame/gui.h"
 #include "views/viewsvc.h"
 
-static OutputWindow outwindow;
-
-OutputWindow SetOutputWindow(OutputWindow window) {
-  OutputWindow old = outwindow;
-  outwindow = window;
-  return old;
-}
-
-OutState outstate;
 
 // While the prompt waits: where its line starts, and where the text written
 // meanwhile goes (-1: nothing written yet) with whether its line is done.
@@ -135,43 +126,6 @@ void WriteCommandWindow(const char *text) {
   if (text) writecmdwindow(text, strlen(text));
 }
 
-// Captures are plain appends; text past the buffer's end is cut so the
-// buffer always ends in a NUL.
-static void capappend(Capture &c, const char *text, int length) {
-  int room = CAPTURESIZE - 1 - c.pos;
-  if (length > room) length = room > 0 ? room : 0;
-  memcpy(c.buf + c.pos, text, length);
-  c.pos += length;
-  c.buf[c.pos] = 0;
-}
-
-static char *startcapture(Capture &c) {
-  c.pos = 0;
-  c.buf[0] = 0;
-  c.on = 1;
-  return c.buf;
-}
-
-char *StartMonitorCapture(void) { return startcapture(outstate.monitor); }
-void StopMonitorCapture(void) { outstate.monitor.on = 0; }
-char *StartStackCapture(void) { return startcapture(outstate.stack); }
-void StopStackCapture(void) { outstate.stack.on = 0; }
-
-char *WinitFakeIo(void) {
-  Capture &c = outstate.command;
-  if (c.pos > CAPTURESIZE - 2) c.pos = CAPTURESIZE - 2;
-  c.buf[c.pos++] = 0;
-  c.buf[c.pos] = 0;
-  c.on = 1;
-  return c.buf + c.pos;
-}
-
-void WinSetFakeIo(void) {
-  outstate.command.pos = 0;
-  outstate.command.buf[0] = 0;
-}
-
-void WinStopFakeIo(void) { outstate.command.on = 0; }
 
 static struct {
   std::string line, partial;   // the last whole line, the line being written
@@ -208,22 +162,14 @@ static void keeprunmessage(const char *text, int length) {
   }
 }
 
-void WriteOutput(const char *text, int length) {
-  if (length <= 0) return;
-  if (outstate.monitor.on) return capappend(outstate.monitor, text, length);
-  if (outstate.stack.on) return capappend(outstate.stack, text, length);
-  if (outstate.command.on) return capappend(outstate.command, text, length);
-  if (outwindow) {
-    outwindow(text, length);
-  } else if (guiwnds.cmdwnd || outstate.autocmd) {
-    // AUTOCMD opens a closed command window for the text.
+// Text that no capture took: the command window shows it (AUTOCMD opens a
+// closed one for it), else a run keeps its last line for the status bar.
+void ShowOutput(const char *text, int length) {
+  if (guiwnds.cmdwnd || outstate.autocmd) {
     if (!guiwnds.cmdwnd && guiwnds.mainwnd) SendMessage(guiwnds.mainwnd, WM_COMMAND, 300, 0);
     writecmdwindow(text, (size_t)length);
   } else if (runstate.inrun) {
     // No window shows the text; the status bar shows a run's last line.
     keeprunmessage(text, length);
   }
-  // The file asked for gets the output whether or not a window shows it:
-  // a redirection that stayed empty while the window was closed lost it.
-  if (cmdstate.redirout) putoutfile(text, length);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "command/commands.h"
 #include "command/dispatch.h"
 #include "command/engine.h"
 #include "command/messages.h"

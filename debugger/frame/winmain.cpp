@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "command/commands.h"
 #include "command/dispatch.h"
 #include "command/engine.h"
 #include "command/events.h"

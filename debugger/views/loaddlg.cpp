@@ -26,8 +26,6 @@
 #include "views/srcview.h"
 #include "views/viewsvc.h"
 
-std::string startfrom;
-
 namespace {
 
 const int kRecentFirst = 180, kRecentCount = 5;

@@ -19,10 +19,8 @@ enum {
   PROG_ADDRLABEL = 106, PROG_ADDRESS = 107, PROG_SIZELABEL = 108, PROG_SIZE = 109, PROG_BAR = 150,
 };
 
-// The text typed in the Start From dialog (empty: none): the load command's
-// entry argument when it names none. The main frame clears it before each
-// Load command.
-extern std::string startfrom;
+// The Start From text lies with the load command (command/commands.h).
+#include "command/commands.h"
 
 // mode 101: the Load dialog, 103: the same titled "Load and Start", 102:
 // the given file. The old program's views close only once a file is chosen.

@@ -13,32 +13,6 @@
 #include "views/srcfile.h"
 #include "views/viewsvc.h"
 
-void SetSourcePath(const char *text, int length) {
-  if (!text || length <= 0) {
-    const char *cur = pathcfg.srcpath ? pathcfg.srcpath : "";
-    putmsg("\"", cur, "\"\n", nullptr);
-    return;
-  }
-  std::string add(text, length);
-  std::string cur = pathcfg.srcpath ? pathcfg.srcpath : "";
-  std::string path;
-  // A leading '|' appends to the current path, a trailing one puts the text
-  // in front of it. Joined to an empty path the entry stands alone: an empty
-  // entry at either end would end every search before it.
-  if (add.front() == '|')
-    path = cur.empty() ? add.substr(1) : cur + add;
-  else if (add.back() == '|')
-    path = cur.empty() ? add.substr(0, add.size() - 1) : add + cur;
-  else
-    path = add;
-  free(pathcfg.srcpath);
-  pathcfg.srcpath = strdup(path.c_str());
-  ReloadSourceViews();
-  UpdateViews();
-}
-
-char *CopySourcePath(void) { return pathcfg.srcpath ? strdup(pathcfg.srcpath) : nullptr; }
-
 void ReadPathSettings(void) {
   // Paths may be long: the whole value is read.
   std::vector<char> v(10238, 0);

@@ -1,9 +1,17 @@
-// The views' services as a debugger without open views sees them.
+// The views' services as a debugger without open views sees them, and what
+// the windows answer the command language.
 #include "views/viewsvc.h"
 
 #include "command/notify.h"
+#include "command/runstate.h"
+#include "frame/exthost.h"
 #include "frame/frame.h"
+#include "frame/gui.h"
+#include "frame/tevapi.h"
+#include "views/listwin.h"
+#include "views/loaddlg.h"
 #include "views/session.h"
+#include "views/srcfile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,10 +24,105 @@ const char *GetProcessIdText(void) {
   return text;
 }
 
-// What the command language tells the views (command/notify.h). Kept in
-// every link by the views library's link options.
+namespace {
+
+// The answers of the windows to the command language (command/notify.h).
+
+void runstarts(int counted) {
+  SetStatusText(counted ? " Stepping " : " Running ");
+  StartRunMessages();
+}
+
+void runstops(void) { SetStatusText(RunEndStatus()); }
+
+HWND mainwindow(void) { return guiwnds.mainwnd; }
+
+void refresh(int what, int arg) {
+  switch (what) {
+    case REFRESH_ALL: UpdateViews(); break;
+    case REFRESH_DEFERRED: ApplyDeferredViewRequests(); break;
+    case REFRESH_TARGET: RefreshAfterTargetChange(arg); break;
+    case REFRESH_MEMORY: UpdateMemoryWindows(1); break;
+    case REFRESH_SOURCEPATH:
+      ReloadSourceViews();
+      UpdateViews();
+      break;
+  }
+}
+
+void callstack(int change, int arg) {
+  switch (change) {
+    case STACK_PUSHED: PushCallFrame(arg); break;
+    case STACK_POPPED: PopCallFrame(arg); break;
+    case STACK_CLEARED: ClearCallFrames(); break;
+    case STACK_CHANGED: UpdateStackWindow(arg); break;
+  }
+}
+
+void showwindow(int which, int how) {
+  switch (which) {
+    case WINDOW_REGISTERS: ShowRegistersWindow(how); break;
+    case WINDOW_STACK: ShowStackWindow(!StackWindowShown()); break;
+    case WINDOW_DISASSEMBLY:
+      if (how == WINDOW_TOGGLE)
+        ToggleDisassemblyWindow();
+      else if (how == WINDOW_UNTRACKED)
+        StopAndShowDisassembly();
+      else
+        ShowDisassemblyWindow(1);
+      break;
+    case WINDOW_COMMAND: CommandDisplay(how); break;
+  }
+}
+
+void registers(const char *text) { DrawRegisterText(text, 0); }
+
+void program(int change) {
+  switch (change) {
+    case PROGRAM_CLOSING:
+      CloseBrowserViews(0);
+      CloseListWindows();
+      CloseAggregateWindows();
+      break;
+    case PROGRAM_CLEARED: BuildProjectTrees(0); break;
+    case PROGRAM_LOADED:
+      CreateSourcePanes();
+      CreateStackPanes();
+      if (runstate.regwinon) ReopenRegistersWindow();
+      if (runstate.asmwinon) CreateDisassemblyPanes();
+      RetitleMemoryWindows();
+      EnableProgramMenus(1);
+      break;
+    case PROGRAM_READY: BuildProjectTrees(1); break;
+    case PROGRAM_FREED: ProgramModelFreed(); break;
+    case PROGRAM_TREESFREED: DestroyProjectTrees(); break;
+  }
+}
+
+void loadprogress(int what, const char *name, uint32_t total) {
+  if (what == PROGRESS_FILE)
+    ShowFileLoadProgress(1, name);
+  else if (what == PROGRESS_DEBUG)
+    ShowDebugLoadProgress(1, total);
+  else
+    ShowFileLoadProgress(0, nullptr);
+}
+
+// The path, then the name; the PATH question outside command files.
+bool sourcetext(const char *name, std::string &text) {
+  FILE *f = SearchSourceFile(name, "Can't open ", 1, nullptr);
+  return f && ReadSourceWhole(f, name, text);
+}
+
+}  // namespace
+
+// Kept in every link by the library's link options.
 extern "C" const int tevviewsnotify = [] {
-  viewnotify = {UpdateEventMarks, UpdateEventsHook, ExpireAggregateWindows, SessionFileName, LoadSessionFile,
-                SaveSessionFile};
+  uinotify = {ShowOutput, SetStatusText, CommandStatus, runstarts, runstops, WarningBox,
+              SetRunState, mainwindow, CloseMainWindow, PumpCommandFileMessages, CallExtensionCommand,
+              AnimationBkptCheck,
+              PumpPendingMessages, RunViewDue, refresh, callstack, showwindow, registers, OpenAggregateWindow,
+              ExpireAggregateWindows, UpdateEventMarks, UpdateEventsHook, program, loadprogress, sourcetext,
+              SessionFileName, LoadSessionFile, SaveSessionFile};
   return 1;
 }();

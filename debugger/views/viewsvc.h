@@ -1,9 +1,11 @@
-// Services of the views that the engine, the command language and the frame
-// call. Views that are not built yet answer as a debugger without them
-// would (nothing shown, nothing to refresh).
+// Services of the views that the frame calls and that answer the command
+// language (command/notify.h, installed by viewsvc.cpp). Views that are not
+// built yet answer as a debugger without them would (nothing shown, nothing
+// to refresh).
 #pragma once
 #include <cstdint>
 
+#include "command/notify.h"
 #include "winapi.h"
 
 struct FileRecord;
@@ -21,7 +23,7 @@ int RunPaintDue(void);
 // instruction step) or in the status bar (RUNVIEW_STATUS: the turn count):
 // always without a window and while animating, else
 // once a frame. The command's own refresh at its end shows the last state.
-enum { RUNVIEW_STEP, RUNVIEW_REGS, RUNVIEW_STATUS, RUNVIEW_COUNT };
+// The RUNVIEW_ values lie with the command language (command/notify.h).
 int RunViewDue(int what);
 void UpdateViews(void);
 void RefreshCorePane(int core);
@@ -77,8 +79,6 @@ char *LoadSourceFile(const char *name, int ask);
 // File kinds: C, assembler, plain text.
 enum { SRC_C = 1, SRC_ASM = 2, SRC_TEXT = 4 };
 int SourceFileKind(const char *name);
-void SetSourcePath(const char *text, int length);
-char *CopySourcePath(void);
 void ReadPathSettings(void);
 const char *GetProcessIdText(void);
 

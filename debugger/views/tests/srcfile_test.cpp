@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "command/commands.h"
 #include "command/dispatch.h"
 #include "command/lookups.h"
 #include "enginetest.h"

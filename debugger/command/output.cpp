@@ -1,0 +1,80 @@
+// The output sink of the commands: the captures, the batch sink, the windows
+// through uinotify, and the copy to the redirection file.
+#include "command/output.h"
+
+#include <cstring>
+
+#include "command/messages.h"
+#include "command/notify.h"
+
+OutState outstate;
+
+static OutputWindow outwindow;
+
+OutputWindow SetOutputWindow(OutputWindow window) {
+  OutputWindow old = outwindow;
+  outwindow = window;
+  return old;
+}
+
+static ErrorCapture errcapture;
+
+ErrorCapture SetErrorCapture(ErrorCapture capture) {
+  ErrorCapture old = errcapture;
+  errcapture = capture;
+  return old;
+}
+
+int CaptureErrorText(const char *text) { return errcapture ? errcapture(text) : 0; }
+
+// Captures are plain appends; text past the buffer's end is cut so the
+// buffer always ends in a NUL.
+static void capappend(Capture &c, const char *text, int length) {
+  int room = CAPTURESIZE - 1 - c.pos;
+  if (length > room) length = room > 0 ? room : 0;
+  memcpy(c.buf + c.pos, text, length);
+  c.pos += length;
+  c.buf[c.pos] = 0;
+}
+
+static char *startcapture(Capture &c) {
+  c.pos = 0;
+  c.buf[0] = 0;
+  c.on = 1;
+  return c.buf;
+}
+
+char *StartMonitorCapture(void) { return startcapture(outstate.monitor); }
+void StopMonitorCapture(void) { outstate.monitor.on = 0; }
+char *StartStackCapture(void) { return startcapture(outstate.stack); }
+void StopStackCapture(void) { outstate.stack.on = 0; }
+
+char *WinitFakeIo(void) {
+  Capture &c = outstate.command;
+  if (c.pos > CAPTURESIZE - 2) c.pos = CAPTURESIZE - 2;
+  c.buf[c.pos++] = 0;
+  c.buf[c.pos] = 0;
+  c.on = 1;
+  return c.buf + c.pos;
+}
+
+void WinSetFakeIo(void) {
+  outstate.command.pos = 0;
+  outstate.command.buf[0] = 0;
+}
+
+void WinStopFakeIo(void) { outstate.command.on = 0; }
+
+void WriteOutput(const char *text, int length) {
+  if (length <= 0) return;
+  if (outstate.monitor.on) return capappend(outstate.monitor, text, length);
+  if (outstate.stack.on) return capappend(outstate.stack, text, length);
+  if (outstate.command.on) return capappend(outstate.command, text, length);
+  if (outwindow)
+    outwindow(text, length);
+  else
+    uinotify.output(text, length);
+  // The file asked for gets the output whether or not a window shows it:
+  // a redirection that stayed empty while the window was closed lost it.
+  if (cmdstate.redirout) putoutfile(text, length);
+}

@@ -1,0 +1,47 @@
+// The output sink of the commands and its captures. Text that none of them
+// takes goes up to the windows (command/notify.h).
+#pragma once
+#include <cstddef>
+
+// The output sink of every command: an active capture (monitor, stack, or
+// the command capture of extensions), else the batch sink or the windows
+// (uinotify.output), with a copy to the redirection file.
+void WriteOutput(const char *text, int length);
+
+enum { CAPTURESIZE = 20480 };
+struct Capture {
+  char buf[CAPTURESIZE];
+  int pos;   // write position; buf[pos] is always NUL
+  int on;
+};
+struct OutState {
+  Capture monitor, stack, command;
+  int autocmd;   // output opens a closed command window
+  int textresults;   // structures and arrays print as text, not in a window
+  size_t cmdcount;   // characters put into the command window since its text was replaced
+  // An extension's captured command takes its error texts: the last one.
+  int capmsgon;
+  char *capmsg;
+};
+extern OutState outstate;
+
+char *StartMonitorCapture(void);
+void StopMonitorCapture(void);
+char *StartStackCapture(void);
+void StopStackCapture(void);
+// The command capture of extensions: each WinitFakeIo starts a new text one
+// byte after the last; WinSetFakeIo empties the buffer (before every
+// message); WinStopFakeIo ends the capture, keeping the text.
+extern "C" char *WinitFakeIo(void);
+extern "C" void WinSetFakeIo(void);
+extern "C" void WinStopFakeIo(void);
+
+// The batch mode's command window: receives the text that the sink would
+// put into the command window. Null (the start) hands it to the windows.
+typedef void (*OutputWindow)(const char *text, int length);
+OutputWindow SetOutputWindow(OutputWindow window);
+// The taker of error texts while an extension's command execution captures
+// them: answers 1 when it took the text (no box is shown then).
+typedef int (*ErrorCapture)(const char *text);
+ErrorCapture SetErrorCapture(ErrorCapture capture);
+int CaptureErrorText(const char *text);
