@@ -13,6 +13,7 @@
 
 #include "command/messages.h"
 #include "frame/gui.h"
+#include "model/blocks.h"
 #include "model/hooks.h"
 #include "model/program.h"
 #include "model/scopes.h"
@@ -44,7 +45,7 @@ struct Index {
   bool built = false;
   uint32_t epoch = 0;
   LineRecord *head = nullptr;
-  std::vector<LineGroup> groups;
+  std::vector<LineGroup, BulkAllocator<LineGroup>> groups;
   // Locals tables by function name, in list order.
   std::unordered_map<std::string_view, std::vector<LineRecord *>> tables;
   // Line, end and start records by file text, each file's in ascending line
@@ -64,7 +65,7 @@ void build(void) {
   size_t ngroups = 0;
   for (LineRecord *r = dbgmodel.linelist; r; r = r->next)
     if (!r->next || r->next->addr != r->addr) ngroups++;
-  std::vector<LineGroup>().swap(ix.groups);
+  decltype(ix.groups)().swap(ix.groups);
   ix.groups.reserve(ngroups);
   for (LineRecord *r = dbgmodel.linelist; r;) {
     LineGroup g = {};

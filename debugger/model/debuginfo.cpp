@@ -884,9 +884,7 @@ void freedebug(int flag) {
   }
   while (FuncKey *k = dbgmodel.funckeys) dbgmodel.funckeys = (FuncKey *)FreeNode(k, k->next);
   dbgmodel.nameless = nullptr;
-  for (LineRecord **list : {&dbgmodel.linelist, &dbgmodel.optlist, &dbgmodel.strlist})
-    while (LineRecord *r = *list) *list = (LineRecord *)FreeNode(r, r->next);
-  dbgmodel.lineepoch++;
+  droplines();
   free(dbgmodel.srcname);
   dbgmodel.srcname = nullptr;
 }

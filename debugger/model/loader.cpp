@@ -18,6 +18,7 @@
 #include <vector>
 #include <algorithm>
 
+#include "model/blocks.h"
 #include "model/lookup.h"
 #include "model/sink.h"
 #include "model/debuginfo.h"
@@ -44,18 +45,22 @@ static uint32_t be32(const uint8_t *p) { return dt_getword(p); }
 // ---------------------------------------------------------------------------
 // Freeing.
 
-static void freelinelist(LineRecord *r) {
-  while (r) r = (LineRecord *)FreeNode(r, r->next);
+static RecordBlocks lineblocks;
+
+LineRecord *newlinerecord(size_t textlen) {
+  return (LineRecord *)lineblocks.alloc(offsetof(LineRecord, text) + textlen + 1);
+}
+
+void droplines(void) {
+  dbgmodel.linelist = dbgmodel.optlist = dbgmodel.strlist = nullptr;
+  lineblocks.release();
+  dbgmodel.lineepoch++;
 }
 
 void freeprog(void) {
   modellookup.modelfreed();
   while (SectionRecord *s = dbgmodel.sectionlist) dbgmodel.sectionlist = (SectionRecord *)FreeNode(s, s->next);
-  freelinelist(dbgmodel.linelist);
-  freelinelist(dbgmodel.optlist);
-  freelinelist(dbgmodel.strlist);
-  dbgmodel.linelist = dbgmodel.optlist = dbgmodel.strlist = nullptr;
-  dbgmodel.lineepoch++;
+  droplines();
   while (LocalSym *l = loadstate.localsyms) loadstate.localsyms = (LocalSym *)FreeNode(l, l->next);
   if (loadstate.secnames)
     for (int i = 0; i < loadstate.nsections; i++) free(loadstate.secnames[i]);
@@ -293,6 +298,32 @@ static bool endbefore(const LineRecord *r, const LineRecord *n) {
   return r->kind == DK_ENDFN && n->kind == DK_START && n->addr == r->addr && strcmp(n->text, r->text) != 0;
 }
 
+// The positions of the records in a stable order by address. A linked
+// program's records interleave the code's addresses with those of the debug
+// tables (a locals table per function): a byte-wise radix sort takes them
+// in four passes at most, without comparisons.
+static std::vector<uint32_t> byaddress(const std::vector<LineRecord *> &recs) {
+  size_t n = recs.size();
+  std::vector<uint32_t> order(n), keys(n), other(n);
+  bool sorted = true;
+  for (size_t i = 0; i < n; i++) {
+    order[i] = (uint32_t)i;
+    keys[i] = recs[i]->addr;
+    if (i && keys[i] < keys[i - 1]) sorted = false;
+  }
+  if (sorted) return order;
+  for (int shift = 0; shift < 32; shift += 8) {
+    size_t at[257] = {};
+    for (uint32_t k : keys) at[((k >> shift) & 0xFF) + 1]++;
+    // A byte that all the addresses share orders nothing.
+    if (std::find(at + 1, at + 257, n) != at + 257) continue;
+    for (int b = 0; b < 256; b++) at[b + 1] += at[b];
+    for (uint32_t i : order) other[at[(keys[i] >> shift) & 0xFF]++] = i;
+    order.swap(other);
+  }
+  return order;
+}
+
 // Places the records read, in reading order, into linelist as inserting
 // them one by one would: by address, after equal ones, except that a function
 // end goes before a function start of another text at its address, looked
@@ -311,12 +342,7 @@ static void placelines(std::vector<LineRecord *> &recs) {
     all.push_back(recs[i]);
     if (i > 0 && recs[i - 1]->addr == recs[i]->addr) prevsame[old + i] = recs[i - 1];
   }
-  // Address above position: a plain sort of the keys is the stable sort by
-  // address, and records that come in address order need none.
-  std::vector<uint64_t> order(all.size());
-  for (size_t i = 0; i < order.size(); i++) order[i] = (uint64_t)all[i]->addr << 32 | i;
-  if (!std::is_sorted(order.begin(), order.end())) std::sort(order.begin(), order.end());
-  for (uint64_t &o : order) o &= 0xFFFFFFFFu;
+  std::vector<uint32_t> order = byaddress(all);
   std::vector<LineRecord *> out, run;
   out.reserve(all.size());
   for (size_t i = 0; i < order.size();) {
@@ -370,7 +396,7 @@ static void placestrings(std::vector<LineRecord *> &recs) {
 // copied behind the text.
 static LineRecord *retext(LineRecord *r, const char *text) {
   size_t len = strlen(text), flen = r->fname ? strlen(r->fname) : 0;
-  LineRecord *c = (LineRecord *)AllocNode(offsetof(LineRecord, text) + len + flen + 2, r->next);
+  LineRecord *c = newlinerecord(len + flen + 1);
   memcpy((void *)c, r, offsetof(LineRecord, text));
   memcpy(c->text, text, len + 1);
   if (r->fname) {
@@ -388,8 +414,7 @@ void mergestarts(void) {
     if (!l || l->kind != DK_LINE || l->addr != s->addr || strcmp(l->text, s->text) == 0) continue;
     std::string text = l->text;
     LineRecord *c = retext(s, text.c_str());
-    *link = c;
-    FreeNode(s, nullptr);
+    *link = c;   // s stays in the blocks until the program goes
     // The end after the run of line records takes the same text.
     LineRecord **e = &c->next;
     while (*e && (*e)->kind == DK_LINE) e = &(*e)->next;
@@ -397,16 +422,12 @@ void mergestarts(void) {
       LineRecord *old = *e;
       LineRecord *ce = retext(old, text.c_str());
       *e = ce;
-      FreeNode(old, nullptr);
     }
   }
 }
 
-static void unlinkline(LineRecord **link) {
-  LineRecord *r = *link;
-  *link = r->next;
-  FreeNode(r, nullptr);
-}
+// The record stays in the blocks until the program goes.
+static void unlinkline(LineRecord **link) { *link = (*link)->next; }
 
 // Checks the structure of the line list and removes the records that repeat
 // an address or a line. False after reporting a fault.
@@ -473,6 +494,10 @@ int readdbgrecs(int fd, uint32_t count, uint32_t bytes, uint32_t offset) {
                      ? ((uint64_t)st.st_size - offset) / OBJ_DEBUG_FIXED
                      : 0;
   lines.reserve((size_t)std::min<uint64_t>(count, fit));
+  // All the records in one block: each takes its fixed part and at most its
+  // bytes in the file.
+  lineblocks.expect((size_t)(std::min<uint64_t>(bytes, fit * OBJ_DEBUG_FIXED) +
+                             std::min<uint64_t>(count, fit) * (offsetof(LineRecord, text) + 1)));
   // What was read stays in the lists whatever ends the reading.
   auto stop = [&](int result) {
     placelines(lines);
@@ -487,16 +512,16 @@ int readdbgrecs(int fd, uint32_t count, uint32_t bytes, uint32_t offset) {
       return stop(0);
     }
     loadstep(1);
-    LineRecord *r = (LineRecord *)AllocNode(offsetof(LineRecord, text) + h[6] + 1u, nullptr);
+    LineRecord *r = newlinerecord(h[6]);
     if (objread(fd, r->text, h[6]) != h[6]) {
-      FreeNode(r, nullptr);
+      lineblocks.unalloc(r);
       puterr(GetErrorText(MSG_READ_ERROR), " debug symbol", nullptr);
       return stop(0);
     }
     uint32_t delta;
     if (!secdelta(h[5], &delta)) {
       puterr("Bad section number of debug record: ", r->text, nullptr);
-      FreeNode(r, nullptr);
+      lineblocks.unalloc(r);
       return stop(0);
     }
     r->addr = be32(h) + delta;
