@@ -3,6 +3,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -12,32 +13,32 @@ namespace {
 
 // Below this, the heap serves: a mapping of its own costs a system call.
 const size_t MAPPED = 256 * 1024;
-const size_t HUGE = 2 * 1024 * 1024;
+const size_t HUGEPAGE = 2 * 1024 * 1024;
 const size_t PAGE = 4096;
 
-size_t mappedsize(size_t bytes) {
-  size_t unit = bytes >= HUGE ? HUGE : PAGE;
-  return (bytes + unit - 1) / unit * unit;
-}
+size_t mappedsize(size_t bytes) { return (bytes + PAGE - 1) / PAGE * PAGE; }
 
 }  // namespace
 
-void *bulkalloc(size_t bytes) {
+void *bulkalloc(size_t bytes, bool populate) {
   if (bytes < MAPPED) return calloc(1, bytes ? bytes : 1);
   size_t size = mappedsize(bytes);
-  if (size < HUGE) {
-    void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return p == MAP_FAILED ? nullptr : p;
-  }
-  // Huge pages need 2 MB alignment: map 2 MB more and trim both ends.
-  size_t span = size + HUGE;
+  // Huge pages need 2 MB alignment: map 2 MB more and trim both ends. The
+  // part of the last 2 MB that the size does not fill has small pages.
+  size_t span = size >= HUGEPAGE ? size + HUGEPAGE : size;
   void *m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (m == MAP_FAILED) return nullptr;
-  uintptr_t base = (uintptr_t)m, at = (base + HUGE - 1) & ~(uintptr_t)(HUGE - 1);
-  if (at > base) munmap(m, at - base);
-  if (base + span > at + size) munmap((void *)(at + size), base + span - (at + size));
-  // Only advice: without huge pages the memory works the same.
-  madvise((void *)at, size, MADV_HUGEPAGE);
+  uintptr_t base = (uintptr_t)m, at = base;
+  if (size >= HUGEPAGE) {
+    at = (base + HUGEPAGE - 1) & ~(uintptr_t)(HUGEPAGE - 1);
+    if (at > base) munmap(m, at - base);
+    if (base + span > at + size) munmap((void *)(at + size), base + span - (at + size));
+    // Only advice: without huge pages the memory works the same.
+    madvise((void *)at, size, MADV_HUGEPAGE);
+  }
+  // Memory that will all be written is mapped in one call rather than one
+  // fault per page; a kernel without the call faults it in as before.
+  if (populate) madvise((void *)at, size, MADV_POPULATE_WRITE);
   return (void *)at;
 }
 
@@ -58,11 +59,13 @@ void *RecordBlocks::alloc(size_t bytes) {
   bytes = rounded(bytes ? bytes : 1);
   const size_t header = rounded(sizeof(Block));
   if (!head || head->size - head->used < bytes) {
-    size_t size = header + bytes;
-    if (size < want) size = want;
-    if (size < MAPPED) size = MAPPED;
+    // Each block twice the one before, up to 16 MB: a program of any size
+    // takes a few blocks, a small one no more than it needs.
+    size_t size = head ? std::min(head->size * 2, (size_t)16 << 20) : MAPPED;
+    size = std::max({size, header + bytes, want});
     want = 0;
-    Block *b = (Block *)bulkalloc(size);
+    // Not mapped ahead: the last block is rarely full.
+    Block *b = (Block *)bulkalloc(size, false);
     if (!b) {
       // Callers use the record at once: running out of memory is fatal.
       fatalerr("out of memory", nullptr);

@@ -7,10 +7,12 @@
 #pragma once
 #include <cstddef>
 #include <new>
+#include <vector>
 
 // Zeroed memory of at least bytes bytes from the system, or null; bulkfree
-// gives it back (bytes as asked).
-void *bulkalloc(size_t bytes);
+// gives it back (bytes as asked). With populate, the pages are mapped at
+// once, for memory that is written whole.
+void *bulkalloc(size_t bytes, bool populate = true);
 void bulkfree(void *p, size_t bytes);
 
 // Records that live and die together: allocate zeroed space one record at a
@@ -61,3 +63,5 @@ struct BulkAllocator {
     return true;
   }
 };
+template <class T>
+using BulkVector = std::vector<T, BulkAllocator<T>>;

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/blocks.h"
 #include "model/sink.h"
 #include "model/hooks.h"
 #include "model/loader.h"
@@ -184,11 +185,16 @@ const char *getdbgtext(uint32_t addr) {
   return text;
 }
 
-char *getdbgstr(uint32_t addr, int withclass) {
+// The variables, their names and derivation data and the type descriptors
+// of a program: many small records that live as long as the program, freed
+// all at once by freedebug.
+static RecordBlocks dbgblocks;
+
+static char *readstr(uint32_t addr, int withclass, bool inblocks) {
   uint32_t after = addr;
   size_t len = 0;
   const char *name = namein(addr, &after, &len);
-  char *p = (char *)calloc(len + 8, 1);
+  char *p = (char *)(inblocks ? dbgblocks.alloc(len + 8) : calloc(len + 8, 1));
   if (len) memcpy(p, name, len);
   if (withclass) {
     uint8_t cls = getdbgbyte(after);
@@ -200,6 +206,8 @@ char *getdbgstr(uint32_t addr, int withclass) {
   }
   return p;
 }
+
+char *getdbgstr(uint32_t addr, int withclass) { return readstr(addr, withclass, false); }
 
 static uint8_t nameclass(const char *name) { return (uint8_t)name[strlen(name) + 1]; }
 static uint32_t nameextra(const char *name) {
@@ -270,14 +278,15 @@ static TypeDesc *readtypedesc(uint32_t p, uint8_t core) {
     dbgread.depth--;
     return nullptr;
   }
-  TypeDesc *t = (TypeDesc *)AllocNode(offsetof(TypeDesc, members) + (n + 1) * sizeof(VarRecord), dbgmodel.typelist);
+  TypeDesc *t = (TypeDesc *)dbgblocks.alloc(offsetof(TypeDesc, members) + (n + 1) * sizeof(VarRecord));
+  t->next = dbgmodel.typelist;
   // Linked before its members are read: a member that points to its own
   // structure finds it.
   dbgmodel.typelist = t;
   if (tagptr) taggedtypes[p] = t;
   t->key = p;
   t->nmembers = (uint16_t)n;
-  t->tag = tagptr ? getdbgstr(tagptr, 0) : nullptr;
+  t->tag = tagptr ? readstr(tagptr, 0, true) : nullptr;
   for (uint32_t i = 0; i < n && !dbgread.bad; i++) readvar(&t->members[i], m + DT_VAR_SIZE * i, core);
   t->size = getdbgword(m + DT_VAR_SIZE * n + DT_VAR_VALUE);
   dbgread.depth--;
@@ -297,7 +306,7 @@ static DerivWord *readderiv(uint32_t d, uint32_t type, uint16_t *attr, uint8_t c
   int pre = dt_isbitfield(code) || code == DT_TC_BOOL ? 1 : 0;
   int n = pre + levels + (dt_hasdesc(code) ? 1 : 0);
   if (n == 0) return nullptr;
-  DerivWord *w = (DerivWord *)calloc((size_t)n, sizeof(DerivWord));
+  DerivWord *w = (DerivWord *)dbgblocks.alloc((size_t)n * sizeof(DerivWord));
   if (!d) return w;
   int i = 0;
   if (pre) w[i++] = getdbgword(d), d += 4;
@@ -316,7 +325,7 @@ static DerivWord *readderiv(uint32_t d, uint32_t type, uint16_t *attr, uint8_t c
 // One VarEntry-form entry: name with class, value, type word, derivation.
 static void readvar(VarRecord *v, uint32_t addr, uint8_t core) {
   Reading reading("variable entry", addr);
-  v->name = getdbgstr(getdbgword(addr + DT_VAR_NAME), 1);
+  v->name = readstr(getdbgword(addr + DT_VAR_NAME), 1, true);
   v->cls = nameclass(v->name);
   v->core = core;
   v->value = (int32_t)getdbgword(addr + DT_VAR_VALUE);
@@ -325,10 +334,10 @@ static void readvar(VarRecord *v, uint32_t addr, uint8_t core) {
   v->size = typesize(v);
 }
 
+// The name and derivation data stay in the program's blocks.
 static void freevar(VarRecord *v) {
-  free(v->name);
-  free(v->deriv);
   free(v->format);
+  v->format = nullptr;
 }
 
 static void setvarscope(VarRecord *v, FunctionRecord *f, int depth = 0) {
@@ -395,7 +404,7 @@ static void readlocals(FunctionRecord *f, uint32_t list, uint32_t n) {
     return pa && a.value < b.value;
   });
   if (f->params) argtext(f, v);   // not for the file scope
-  VarRecord *arr = (VarRecord *)calloc(n + 1, sizeof(VarRecord));
+  VarRecord *arr = (VarRecord *)dbgblocks.alloc((n + 1) * sizeof(VarRecord));
   uint32_t nstatics = 0;
   for (auto &r : v) nstatics += r.cls == DT_SC_LOCAL;
   uint32_t head = 0, tail = n - nstatics;
@@ -533,7 +542,6 @@ static int fndesc(uint32_t e, FunctionRecord *f) {
   f->attr = r.attr;
   std::string text = classwords[cls <= DT_SC_LAST ? cls : 0];
   if (!dbgread.bad) text += vardecl(&r);   // "int ", "struct s *", "struct s *(*)()"
-  free(r.deriv);
   if (text.empty() || (text.back() != ' ' && text.back() != '*')) text += " ";
   f->rettype = strdup(text.c_str());
   f->params = emptytext;   // the parameters come with the variables
@@ -573,10 +581,8 @@ static void fncrossrefs(uint32_t e, FunctionRecord *f) {
 }
 
 static void freefunc(FunctionRecord *f) {
-  if (f->vars) {
+  if (f->vars)   // the array itself is in the program's blocks
     for (VarRecord *v = f->vars; v->name; v++) freevar(v);
-    free(f->vars);
-  }
   if (f->params != emptytext) free(f->params);
   free(f->rettype);
   free(f->name);
@@ -646,6 +652,13 @@ int loaddebug(LineRecord *dfile) {
   dbgread.fault.clear();
   dbgread.record = nullptr;
   Reading reading("file table", a);
+  if (dbgblocks.empty() && loadstate.fd >= 0) {
+    // The variables and types of a program take about four times its
+    // tables' bytes: one block for most programs. Pages are taken only as
+    // they are written.
+    fillimage();
+    dbgblocks.expect((size_t)dbgimage.have * 4);
+  }
   FileRecord *file = (FileRecord *)AllocNode(sizeof(FileRecord), nullptr);
   file->name = getdbgstr(getdbgword(a + DT_FILE_NAME), 1);
   uint8_t kind = nameclass(file->name);
@@ -879,12 +892,11 @@ void freedebug(int flag) {
   while (TypeDesc *t = dbgmodel.typelist) {
     dbgmodel.typelist = t->next;
     for (int i = 0; i < t->nmembers; i++) freevar(&t->members[i]);
-    free(t->tag);
-    FreeNode(t, nullptr);
   }
   while (FuncKey *k = dbgmodel.funckeys) dbgmodel.funckeys = (FuncKey *)FreeNode(k, k->next);
   dbgmodel.nameless = nullptr;
   droplines();
+  dbgblocks.release();
   free(dbgmodel.srcname);
   dbgmodel.srcname = nullptr;
 }

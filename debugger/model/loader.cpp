@@ -302,9 +302,9 @@ static bool endbefore(const LineRecord *r, const LineRecord *n) {
 // program's records interleave the code's addresses with those of the debug
 // tables (a locals table per function): a byte-wise radix sort takes them
 // in four passes at most, without comparisons.
-static std::vector<uint32_t> byaddress(const std::vector<LineRecord *> &recs) {
+static BulkVector<uint32_t> byaddress(const BulkVector<LineRecord *> &recs) {
   size_t n = recs.size();
-  std::vector<uint32_t> order(n), keys(n), other(n);
+  BulkVector<uint32_t> order(n), keys(n), other(n);
   bool sorted = true;
   for (size_t i = 0; i < n; i++) {
     order[i] = (uint32_t)i;
@@ -330,20 +330,21 @@ static std::vector<uint32_t> byaddress(const std::vector<LineRecord *> &recs) {
 // for from the previously inserted record on when that one lies at the same
 // address and does not stop the walk itself. Sorting once and ordering each
 // run of equal addresses apart keeps a large file in n log n.
-static void placelines(std::vector<LineRecord *> &recs) {
+static void placelines(BulkVector<LineRecord *> &recs) {
   if (recs.empty()) return;
   size_t old = 0;
   for (LineRecord *r = dbgmodel.linelist; r; r = r->next) old++;
-  std::vector<LineRecord *> all;
+  BulkVector<LineRecord *> all;
   all.reserve(old + recs.size());
   for (LineRecord *r = dbgmodel.linelist; r; r = r->next) all.push_back(r);
-  std::vector<LineRecord *> prevsame(recs.size() + old, nullptr);   // by position in all
+  BulkVector<LineRecord *> prevsame(recs.size() + old, nullptr);   // by position in all
   for (size_t i = 0; i < recs.size(); i++) {
     all.push_back(recs[i]);
     if (i > 0 && recs[i - 1]->addr == recs[i]->addr) prevsame[old + i] = recs[i - 1];
   }
-  std::vector<uint32_t> order = byaddress(all);
-  std::vector<LineRecord *> out, run;
+  BulkVector<uint32_t> order = byaddress(all);
+  BulkVector<LineRecord *> out;
+  std::vector<LineRecord *> run;
   out.reserve(all.size());
   for (size_t i = 0; i < order.size();) {
     size_t j = i;
@@ -487,7 +488,8 @@ int readdbgrecs(int fd, uint32_t count, uint32_t bytes, uint32_t offset) {
   if (!objseek(fd, offset)) return 0;
   loadopen("DEBUG SYMBOLS", count);
   dbgmodel.hasdebug = 1;
-  std::vector<LineRecord *> lines, strings;
+  BulkVector<LineRecord *> lines;
+  std::vector<LineRecord *> strings;
   // The count comes from the file: room only for the records it can hold.
   struct stat st;
   uint64_t fit = fstat(fd, &st) == 0 && (uint64_t)st.st_size > offset
