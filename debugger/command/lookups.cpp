@@ -54,6 +54,24 @@ struct Index {
 };
 Index ix;
 
+// Orders a file's records by first line, those of one line in list order:
+// a counting sort, line numbers being small.
+void bylines(std::vector<LineRecord *> &recs) {
+  uint32_t top = 0;
+  bool sorted = true;
+  for (size_t i = 0; i < recs.size(); i++) {
+    top = std::max<uint32_t>(top, recs[i]->line1);
+    if (i && recs[i]->line1 < recs[i - 1]->line1) sorted = false;
+  }
+  if (sorted) return;
+  std::vector<uint32_t> at(top + 2, 0);
+  for (const LineRecord *r : recs) at[r->line1 + 1u]++;
+  for (uint32_t l = 0; l <= top; l++) at[l + 1] += at[l];
+  std::vector<LineRecord *> out(recs.size());
+  for (LineRecord *r : recs) out[at[r->line1]++] = r;
+  recs.swap(out);
+}
+
 void build(void) {
   ix.tables.clear();
   ix.byfile.clear();
@@ -128,9 +146,7 @@ void build(void) {
     g.nextfrom[1] = next[1];
     g.exitfrom = exit;
   }
-  for (auto &file : ix.byfile)
-    std::stable_sort(file.second.begin(), file.second.end(),
-                     [](const LineRecord *a, const LineRecord *b) { return a->line1 < b->line1; });
+  for (auto &file : ix.byfile) bylines(file.second);
   ix.built = true;
   ix.epoch = dbgmodel.lineepoch;
   ix.head = dbgmodel.linelist;

@@ -111,7 +111,7 @@ static void fillimage(void) {
 
 // The n bytes of the section at addr in the image, or null (and the tables
 // marked malformed) when they lie outside what the file delivered.
-static const uint8_t *dbgat(uint32_t addr, uint32_t n) {
+static const uint8_t *dbgatslow(uint32_t addr, uint32_t n) {
   if (loadstate.fd < 0 || addr > loadstate.debugsize || n > loadstate.debugsize - addr) {
     fault("address " + hex(addr) + " lies outside the .debug section (" + hex(loadstate.debugsize) + " bytes)");
     return nullptr;
@@ -122,6 +122,15 @@ static const uint8_t *dbgat(uint32_t addr, uint32_t n) {
     return nullptr;
   }
   return dbgimage.bytes.data() + addr;
+}
+
+// The image of the open file answers the reader's many small reads at once;
+// whatever it does not hold is checked and reported by the slow way.
+static inline const uint8_t *dbgat(uint32_t addr, uint32_t n) {
+  if (dbgimage.valid && dbgimage.fd == loadstate.fd && dbgimage.base == loadstate.debugbase &&
+      dbgimage.size == loadstate.debugsize && addr <= dbgimage.have && n <= dbgimage.have - addr)
+    return dbgimage.bytes.data() + addr;
+  return dbgatslow(addr, n);
 }
 
 int getdbgbytes(void *buf, uint32_t addr, uint32_t n) {

@@ -483,8 +483,42 @@ static bool checklines(void) {
   return true;
 }
 
+// The debug records' bytes: the header's byte count of them read in one
+// piece, and whatever lies beyond it (a count too small) read on from the
+// file after it.
+class RecordBytes {
+ public:
+  RecordBytes(int fd, uint32_t offset, uint64_t bytes) : fd(fd), offset(offset) {
+    data.resize((size_t)bytes);
+    while (have < data.size()) {
+      ssize_t got = pread(fd, data.data() + have, data.size() - have, (off_t)offset + (off_t)have);
+      if (got <= 0) break;
+      have += (size_t)got;
+    }
+  }
+  // Bytes delivered, fewer than n at the end of the file.
+  int read(void *out, int n) {
+    int k = (int)std::min<size_t>((size_t)n, have - pos);
+    memcpy(out, data.data() + pos, (size_t)k);
+    pos += (size_t)k;
+    if (k == n) return n;
+    if (!beyond) {
+      beyond = true;
+      if (!objseek(fd, offset + (uint32_t)pos)) return k;
+    }
+    int got = objread(fd, (uint8_t *)out + k, n - k);
+    return got > 0 ? k + got : k;
+  }
+
+ private:
+  int fd;
+  uint32_t offset;
+  BulkVector<uint8_t> data;
+  size_t have = 0, pos = 0;
+  bool beyond = false;
+};
+
 int readdbgrecs(int fd, uint32_t count, uint32_t bytes, uint32_t offset) {
-  (void)bytes;
   if (!objseek(fd, offset)) return 0;
   loadopen("DEBUG SYMBOLS", count);
   dbgmodel.hasdebug = 1;
@@ -500,6 +534,7 @@ int readdbgrecs(int fd, uint32_t count, uint32_t bytes, uint32_t offset) {
   // bytes in the file.
   lineblocks.expect((size_t)(std::min<uint64_t>(bytes, fit * OBJ_DEBUG_FIXED) +
                              std::min<uint64_t>(count, fit) * (offsetof(LineRecord, text) + 1)));
+  RecordBytes in(fd, offset, std::min<uint64_t>(bytes, fit * OBJ_DEBUG_FIXED + OBJ_DEBUG_FIXED));
   // What was read stays in the lists whatever ends the reading.
   auto stop = [&](int result) {
     placelines(lines);
@@ -509,13 +544,13 @@ int readdbgrecs(int fd, uint32_t count, uint32_t bytes, uint32_t offset) {
   for (uint32_t i = 0; i < count; i++) {
     if (loadstate.cancel) return stop(0);
     uint8_t h[OBJ_DEBUG_FIXED];
-    if (objread(fd, h, sizeof h) != (int)sizeof h) {
+    if (in.read(h, sizeof h) != (int)sizeof h) {
       puterr(GetErrorText(MSG_READ_ERROR), " debug symbol", nullptr);
       return stop(0);
     }
     loadstep(1);
     LineRecord *r = newlinerecord(h[6]);
-    if (objread(fd, r->text, h[6]) != h[6]) {
+    if (in.read(r->text, h[6]) != h[6]) {
       lineblocks.unalloc(r);
       puterr(GetErrorText(MSG_READ_ERROR), " debug symbol", nullptr);
       return stop(0);
