@@ -90,6 +90,12 @@ void RecordBlocks::unalloc(void *r) {
   head->used = head->last;
 }
 
+bool RecordBlocks::owns(const void *p) const {
+  for (const Block *b = head; b; b = b->next)
+    if ((const char *)p >= (const char *)b && (const char *)p < (const char *)b + b->size) return true;
+  return false;
+}
+
 void RecordBlocks::release() {
   while (Block *b = head) {
     head = b->next;

@@ -36,6 +36,9 @@ class RecordBlocks {
   // Frees every record at once.
   void release();
   bool empty() const { return head == nullptr; }
+  // Whether p lies in one of the blocks: for lists that mix records of the
+  // blocks with heap nodes added later.
+  bool owns(const void *p) const;
 
  private:
   struct Block {

@@ -70,7 +70,7 @@ struct Reading {
 // program's load in proportion to its size. What the file could not deliver
 // stays out of reach, as a short read of the file would have.
 static struct {
-  std::vector<uint8_t> bytes;
+  BulkVector<uint8_t> bytes;
   uint32_t have;           // bytes of the section the file delivered
   int fd;
   uint32_t base, size;
@@ -79,7 +79,7 @@ static struct {
 
 void dropdbgimage(void) {
   dbgimage.valid = false;
-  std::vector<uint8_t>().swap(dbgimage.bytes);
+  decltype(dbgimage.bytes)().swap(dbgimage.bytes);
 }
 
 static void fillimage(void) {
@@ -472,12 +472,13 @@ static void buildlineindex(void) {
   lineindex.strings.clear();
   size_t n = 0;
   for (LineRecord *r = dbgmodel.linelist; r; r = r->next) n++;
-  std::vector<LineRecord *> recs;
-  recs.reserve(n);
-  for (LineRecord *r = dbgmodel.linelist; r; r = r->next) recs.push_back(r);
+  BulkVector<LineRecord *> recs(n);
+  n = 0;
+  for (LineRecord *r = dbgmodel.linelist; r; r = r->next) recs[n++] = r;
   // From the end backwards: the next entry and end record at or after each.
   LineRecord *entry = nullptr, *end = nullptr;
   std::vector<StartInfo> found;
+  found.reserve(dbgmodel.nstarts);
   for (size_t i = recs.size(); i-- > 0;) {
     LineRecord *r = recs[i];
     if (r->kind == DK_ENTRY) entry = r;
@@ -485,6 +486,7 @@ static void buildlineindex(void) {
     if (r->kind == DK_START) found.push_back({r, entry, end});
   }
   // The first start record of a name wins: enter them in list order.
+  lineindex.starts.reserve(found.size());
   for (size_t i = found.size(); i-- > 0;)
     lineindex.starts.emplace(startkey(found[i].start->text, found[i].start->fname ? found[i].start->fname : ""),
                              found[i]);
@@ -597,9 +599,14 @@ static void freefunc(FunctionRecord *f) {
   free(f->name);
   free(f->xref1);
   free(f->xref2);
-  while (ChronologyBlock *c = f->chrono) f->chrono = (ChronologyBlock *)FreeNode(c, c->next);
+  // The records read from the tables lie in the program's blocks; those the
+  // load sequence and the call tracking add are heap nodes.
+  while (ChronologyBlock *c = f->chrono) {
+    f->chrono = c->next;
+    if (!dbgblocks.owns(c)) FreeNode(c, nullptr);
+  }
   while (f->timing) f->timing = FreeNode(f->timing, *(void **)f->timing);
-  FreeNode(f, nullptr);
+  if (!dbgblocks.owns(f)) FreeNode(f, nullptr);
 }
 
 static void dropfuncs(FunctionRecord *f);
@@ -638,7 +645,7 @@ static void dropfuncs(FunctionRecord *f) {
   // One key per record, usually the newest.
   for (FuncKey **k = &dbgmodel.funckeys; *k; k = &(*k)->next)
     if ((*k)->func == f) {
-      *k = (FuncKey *)FreeNode(*k, (*k)->next);
+      *k = (*k)->next;   // the key stays in the program's blocks
       break;
     }
   if (f->name && f->name[0]) return;   // only records without a name are on the nameless list
@@ -708,8 +715,9 @@ int loaddebug(LineRecord *dfile) {
       fault("the chain of function entries loops");
       break;
     }
-    FunctionRecord *f = (FunctionRecord *)AllocNode(sizeof(FunctionRecord), nullptr);
-    FuncKey *key = (FuncKey *)AllocNode(sizeof(FuncKey), dbgmodel.funckeys);
+    FunctionRecord *f = (FunctionRecord *)dbgblocks.alloc(sizeof(FunctionRecord));
+    FuncKey *key = (FuncKey *)dbgblocks.alloc(sizeof(FuncKey));
+    key->next = dbgmodel.funckeys;
     key->key = e;
     key->func = f;
     dbgmodel.funckeys = key;
@@ -725,7 +733,7 @@ int loaddebug(LineRecord *dfile) {
       f->nameless = dbgmodel.nameless;
       dbgmodel.nameless = f;
     }
-    f->chrono = f->chronocur = (ChronologyBlock *)AllocNode(sizeof(ChronologyBlock), nullptr);
+    f->chrono = f->chronocur = (ChronologyBlock *)dbgblocks.alloc(sizeof(ChronologyBlock));
     loadfield(LP_FUNCTION, f->name);
     f->firstline = getdbgword(e + DT_FN_FIRST);
     f->lastline = getdbgword(e + DT_FN_LAST);
@@ -902,7 +910,7 @@ void freedebug(int flag) {
     dbgmodel.typelist = t->next;
     for (int i = 0; i < t->nmembers; i++) freevar(&t->members[i]);
   }
-  while (FuncKey *k = dbgmodel.funckeys) dbgmodel.funckeys = (FuncKey *)FreeNode(k, k->next);
+  dbgmodel.funckeys = nullptr;   // in the program's blocks
   dbgmodel.nameless = nullptr;
   droplines();
   dbgblocks.release();

@@ -110,6 +110,29 @@ TEST_F(ModelTest, DebugRecordsParsedAndOrdered) {
   EXPECT_EQ(dbgmodel.optlist->line1, 0);
 }
 
+// The records are read by their count: the header's byte count of them,
+// however wrong (none, too few, too many), changes nothing; records cut off
+// by the end of the file are a read error and those before them stay.
+TEST_F(ModelTest, DebugRecordsReadByCountWhateverTheByteCount) {
+  Object o = twosections();
+  o.debug = {{0, 0x40, 3, "f.c"}, {0, 0x20, 1, "f.c~main:3-9"}, {0x4, 0x08, 1, "f.c:4.2-6.1"},
+             {0x8, 0x10, 1, "f.c~main:9"}};
+  std::string whole = o.bytes();
+  ASSERT_EQ(load(whole), 1);
+  std::string want = lines();
+  uint32_t size = (uint8_t)whole[24] << 24 | (uint8_t)whole[25] << 16 | (uint8_t)whole[26] << 8 | (uint8_t)whole[27];
+  for (uint32_t bytes : {0u, 5u, size - 3, size + 1000, 0xFFFFFFFFu}) {
+    std::string b = whole;
+    for (int i = 0; i < 4; i++) b[24 + i] = (char)(bytes >> (24 - 8 * i));
+    EXPECT_EQ(load(b), 1) << bytes;
+    EXPECT_EQ(lines(), want) << bytes;
+  }
+  boxes.clear();
+  EXPECT_EQ(load(whole.substr(0, whole.size() - 5)), 0);
+  EXPECT_EQ(boxes, "Error: read error debug symbol|");
+  EXPECT_EQ(lines(), "40@0 f.c~- 0.0-0.0\n20@1000 f.c~main 3.0-9.0\n08@1004 f.c~main 4.2-6.1\n");
+}
+
 // A function end meets a function start of another file at its address: it
 // goes after the records already there when the record read just before it
 // shares that address, else before the start.
