@@ -18,10 +18,25 @@ const size_t PAGE = 4096;
 
 size_t mappedsize(size_t bytes) { return (bytes + PAGE - 1) / PAGE * PAGE; }
 
+// A leak checker scans the heap for pointers but not memory mapped apart:
+// heap texts that only records of the blocks point to would be reported
+// lost. Under the sanitizers the blocks are heap blocks.
+#if defined(__SANITIZE_ADDRESS__)
+const bool HEAPONLY = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const bool HEAPONLY = true;
+#else
+const bool HEAPONLY = false;
+#endif
+#else
+const bool HEAPONLY = false;
+#endif
+
 }  // namespace
 
 void *bulkalloc(size_t bytes, bool populate) {
-  if (bytes < MAPPED) return calloc(1, bytes ? bytes : 1);
+  if (bytes < MAPPED || HEAPONLY) return calloc(1, bytes ? bytes : 1);
   size_t size = mappedsize(bytes);
   // Huge pages need 2 MB alignment: map 2 MB more and trim both ends. The
   // part of the last 2 MB that the size does not fill has small pages.
@@ -44,7 +59,7 @@ void *bulkalloc(size_t bytes, bool populate) {
 
 void bulkfree(void *p, size_t bytes) {
   if (!p) return;
-  if (bytes < MAPPED) {
+  if (bytes < MAPPED || HEAPONLY) {
     free(p);
     return;
   }

@@ -197,7 +197,8 @@ const char *getdbgtext(uint32_t addr) {
 // The variables, their names and derivation data and the type descriptors
 // of a program: many small records that live as long as the program, freed
 // all at once by freedebug.
-static RecordBlocks dbgblocks;
+// Never destroyed: the exit handlers may still read the records.
+static RecordBlocks &dbgblocks = *new RecordBlocks;
 
 static char *readstr(uint32_t addr, int withclass, bool inblocks) {
   uint32_t after = addr;

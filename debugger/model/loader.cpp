@@ -45,7 +45,8 @@ static uint32_t be32(const uint8_t *p) { return dt_getword(p); }
 // ---------------------------------------------------------------------------
 // Freeing.
 
-static RecordBlocks lineblocks;
+// Never destroyed: the exit handlers may still read the records.
+static RecordBlocks &lineblocks = *new RecordBlocks;
 
 LineRecord *newlinerecord(size_t textlen) {
   return (LineRecord *)lineblocks.alloc(offsetof(LineRecord, text) + textlen + 1);
