@@ -1,5 +1,5 @@
 // loadbench [-r TEV] [-k DIR] [LINES...]: builds generated C programs of the given
-// sizes (2,000, 10,000, 20,000 and 100,000 lines unless told) with debug
+// sizes (2,000, 10,000, 40,000, 100,000 and 160,000 lines unless told) with debug
 // information through the driver (+debug) and tlppc, and times tev -c -v
 // loading each and quitting, in turns with tev starting without a program
 // (nine of each, medians). Prints per program its debug records, the whole
@@ -14,6 +14,10 @@
 // whole run (start, load, quit) is timed in turns with gdb's, on the
 // processor the bench starts on, and judged by CPU time: at most 0.7 of
 // gdb's at every size ("ok", else "TOO SLOW" and exit code 1).
+// A program whose code does not fit the debugger's 1 MB of target memory
+// (past about 115,000 lines) is refused whole ("memory file overflow"): tev
+// then reads it with "load /S", its symbols and debug information alone,
+// which is what gdb -readnow reads too; its lines say so.
 // A benchmark, not a test: ctest does not run it.
 #include <cstdio>
 #include <cstring>
@@ -64,6 +68,19 @@ std::string csource(int file, int n) {
   }
   if (file == 0) s += "int main(void)\n{\n    return f0_0(3, 4, g0);\n}\n";
   return s;
+}
+
+// Whether tev loads the program whole: one that does not fit target memory
+// is refused with "memory file overflow".
+bool fitsmemory(const std::string &dir, const std::string &prog, const std::string &quit) {
+  std::string cmd = "cd " + dir + " && " + TEV + " -c -i " + quit + " " + prog + " </dev/null 2>&1";
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p) return false;
+  std::string out;
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  pclose(p);
+  return out.find("memory file overflow") == std::string::npos;
 }
 
 // The debug record count of a linked file's header, 0 when unreadable.
@@ -123,18 +140,14 @@ int main(int argc, char **argv) {
       continue;
     }
     int n = atoi(argv[i]);
-    // About 8.4 bytes of code a line, linked at 0x10000: past 115,000 lines
-    // the program no longer fits the debugger's 1 MB of target memory
-    // (2048 blocks of 512 bytes) and tev refuses it ("memory file overflow").
-    if (n < 100 || n > 115000) {
-      fprintf(stderr,
-              "usage: loadbench [-r TEV] [-k DIR] [LINES...] (100 to 115000 each: a larger program does not fit "
-              "the debugger's 1 MB of target memory)\n");
+    // Past 200,000 lines the constant pools no longer fit below 0x8000.
+    if (n < 100 || n > 200000) {
+      fprintf(stderr, "usage: loadbench [-r TEV] [-k DIR] [LINES...] (100 to 200000 each)\n");
       return 1;
     }
     sizes.push_back(n);
   }
-  if (sizes.empty()) sizes = {2000, 10000, 20000, 100000};
+  if (sizes.empty()) sizes = {2000, 10000, 40000, 100000, 160000};
   std::string d = keep.empty() ? benchkit::tempdir("loadbench") : keep;
   if (d.empty() || system(("mkdir -p " + d).c_str()) != 0) return 1;
   benchkit::writetext(d + "/quit.cmd", "quit\n");
@@ -157,13 +170,27 @@ int main(int argc, char **argv) {
       printf("%7d lines: could not be built\n", lines);
       continue;
     }
+    // About 8.4 bytes of code a line, linked at 0x10000: a program past
+    // about 115,000 lines does not fit the 1 MB of target memory.
+    bool whole = fitsmemory(dir, prog, d + "/quit.cmd");
+    if (!whole) {
+      benchkit::writetext(dir + "/symbols.cmd", "load /S " + prog + "\nquit\n");
+      printf("%7d lines: the code does not fit the 1 MB of target memory: read with load /S (symbols and debug "
+             "information)\n",
+             lines);
+    }
+    // The command line of a run that loads the program.
+    auto loading = [&](const std::string &tev) {
+      std::string run = "cd " + dir + " && " + tev + " -c -v -i ";
+      return whole ? run + d + "/quit.cmd " + prog : run + dir + "/symbols.cmd";
+    };
     double mine[2] = {0, 0};
     for (size_t t = 0; t < tevs.size(); t++) {
       // The load is the run with the program less the run without, timed in turns.
       std::string run = "cd " + dir + " && " + tevs[t] + " -c -v -i " + d + "/quit.cmd";
       benchkit::Paired p;
-      if (!benchkit::paired(run + " >/dev/null 2>&1", run + " " + prog + " >/dev/null 2>&1", RUNS, p)) {
-        printf("%7d lines: failed: %s %s\n", lines, run.c_str(), prog.c_str());
+      if (!benchkit::paired(run + " >/dev/null 2>&1", loading(tevs[t]) + " >/dev/null 2>&1", RUNS, p)) {
+        printf("%7d lines: failed: %s\n", lines, loading(tevs[t]).c_str());
         continue;
       }
       double load[2] = {p.difference, p.differencecpu};
@@ -188,7 +215,7 @@ int main(int argc, char **argv) {
       printf("%7d lines: gdb's program could not be built\n", lines);
       status = 1;
     } else if (gdb) {
-      std::string tevrun = "cd " + dir + " && " + TEV + " -c -v -i " + d + "/quit.cmd " + prog + " >/dev/null 2>&1";
+      std::string tevrun = loading(TEV) + " >/dev/null 2>&1";
       std::string gdbrun = "cd " + dir + " && gdb -nx -batch -readnow " + elf + " >/dev/null 2>&1";
       benchkit::Paired p;
       if (!benchkit::paired(tevrun, gdbrun, RUNS, p)) {

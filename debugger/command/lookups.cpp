@@ -13,6 +13,7 @@
 
 #include "command/messages.h"
 #include "command/notify.h"
+#include "model/blocks.h"
 #include "model/hooks.h"
 #include "model/program.h"
 #include "model/scopes.h"
@@ -43,7 +44,7 @@ struct Index {
   bool built = false;
   uint32_t epoch = 0;
   LineRecord *head = nullptr;
-  std::vector<LineGroup> groups;
+  std::vector<LineGroup, BulkAllocator<LineGroup>> groups;
   // Locals tables by function name, in list order.
   std::unordered_map<std::string_view, std::vector<LineRecord *>> tables;
   // Line, end and start records by file text, each file's in ascending line
@@ -51,6 +52,24 @@ struct Index {
   std::unordered_map<std::string_view, std::vector<LineRecord *>> byfile;
 };
 Index ix;
+
+// Orders a file's records by first line, those of one line in list order:
+// a counting sort, line numbers being small.
+void bylines(std::vector<LineRecord *> &recs) {
+  uint32_t top = 0;
+  bool sorted = true;
+  for (size_t i = 0; i < recs.size(); i++) {
+    top = std::max<uint32_t>(top, recs[i]->line1);
+    if (i && recs[i]->line1 < recs[i - 1]->line1) sorted = false;
+  }
+  if (sorted) return;
+  std::vector<uint32_t> at(top + 2, 0);
+  for (const LineRecord *r : recs) at[r->line1 + 1u]++;
+  for (uint32_t l = 0; l <= top; l++) at[l + 1] += at[l];
+  std::vector<LineRecord *> out(recs.size());
+  for (LineRecord *r : recs) out[at[r->line1]++] = r;
+  recs.swap(out);
+}
 
 void build(void) {
   ix.tables.clear();
@@ -63,7 +82,7 @@ void build(void) {
   size_t ngroups = 0;
   for (LineRecord *r = dbgmodel.linelist; r; r = r->next)
     if (!r->next || r->next->addr != r->addr) ngroups++;
-  std::vector<LineGroup>().swap(ix.groups);
+  decltype(ix.groups)().swap(ix.groups);
   ix.groups.reserve(ngroups);
   for (LineRecord *r = dbgmodel.linelist; r;) {
     LineGroup g = {};
@@ -126,9 +145,7 @@ void build(void) {
     g.nextfrom[1] = next[1];
     g.exitfrom = exit;
   }
-  for (auto &file : ix.byfile)
-    std::stable_sort(file.second.begin(), file.second.end(),
-                     [](const LineRecord *a, const LineRecord *b) { return a->line1 < b->line1; });
+  for (auto &file : ix.byfile) bylines(file.second);
   ix.built = true;
   ix.epoch = dbgmodel.lineepoch;
   ix.head = dbgmodel.linelist;

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/blocks.h"
 #include "model/sink.h"
 #include "model/hooks.h"
 #include "model/loader.h"
@@ -69,7 +70,7 @@ struct Reading {
 // program's load in proportion to its size. What the file could not deliver
 // stays out of reach, as a short read of the file would have.
 static struct {
-  std::vector<uint8_t> bytes;
+  BulkVector<uint8_t> bytes;
   uint32_t have;           // bytes of the section the file delivered
   int fd;
   uint32_t base, size;
@@ -78,7 +79,7 @@ static struct {
 
 void dropdbgimage(void) {
   dbgimage.valid = false;
-  std::vector<uint8_t>().swap(dbgimage.bytes);
+  decltype(dbgimage.bytes)().swap(dbgimage.bytes);
 }
 
 static void fillimage(void) {
@@ -110,7 +111,7 @@ static void fillimage(void) {
 
 // The n bytes of the section at addr in the image, or null (and the tables
 // marked malformed) when they lie outside what the file delivered.
-static const uint8_t *dbgat(uint32_t addr, uint32_t n) {
+static const uint8_t *dbgatslow(uint32_t addr, uint32_t n) {
   if (loadstate.fd < 0 || addr > loadstate.debugsize || n > loadstate.debugsize - addr) {
     fault("address " + hex(addr) + " lies outside the .debug section (" + hex(loadstate.debugsize) + " bytes)");
     return nullptr;
@@ -121,6 +122,15 @@ static const uint8_t *dbgat(uint32_t addr, uint32_t n) {
     return nullptr;
   }
   return dbgimage.bytes.data() + addr;
+}
+
+// The image of the open file answers the reader's many small reads at once;
+// whatever it does not hold is checked and reported by the slow way.
+static inline const uint8_t *dbgat(uint32_t addr, uint32_t n) {
+  if (dbgimage.valid && dbgimage.fd == loadstate.fd && dbgimage.base == loadstate.debugbase &&
+      dbgimage.size == loadstate.debugsize && addr <= dbgimage.have && n <= dbgimage.have - addr)
+    return dbgimage.bytes.data() + addr;
+  return dbgatslow(addr, n);
 }
 
 int getdbgbytes(void *buf, uint32_t addr, uint32_t n) {
@@ -184,11 +194,17 @@ const char *getdbgtext(uint32_t addr) {
   return text;
 }
 
-char *getdbgstr(uint32_t addr, int withclass) {
+// The variables, their names and derivation data and the type descriptors
+// of a program: many small records that live as long as the program, freed
+// all at once by freedebug.
+// Never destroyed: the exit handlers may still read the records.
+static RecordBlocks &dbgblocks = *new RecordBlocks;
+
+static char *readstr(uint32_t addr, int withclass, bool inblocks) {
   uint32_t after = addr;
   size_t len = 0;
   const char *name = namein(addr, &after, &len);
-  char *p = (char *)calloc(len + 8, 1);
+  char *p = (char *)(inblocks ? dbgblocks.alloc(len + 8) : calloc(len + 8, 1));
   if (len) memcpy(p, name, len);
   if (withclass) {
     uint8_t cls = getdbgbyte(after);
@@ -200,6 +216,8 @@ char *getdbgstr(uint32_t addr, int withclass) {
   }
   return p;
 }
+
+char *getdbgstr(uint32_t addr, int withclass) { return readstr(addr, withclass, false); }
 
 static uint8_t nameclass(const char *name) { return (uint8_t)name[strlen(name) + 1]; }
 static uint32_t nameextra(const char *name) {
@@ -270,14 +288,15 @@ static TypeDesc *readtypedesc(uint32_t p, uint8_t core) {
     dbgread.depth--;
     return nullptr;
   }
-  TypeDesc *t = (TypeDesc *)AllocNode(offsetof(TypeDesc, members) + (n + 1) * sizeof(VarRecord), dbgmodel.typelist);
+  TypeDesc *t = (TypeDesc *)dbgblocks.alloc(offsetof(TypeDesc, members) + (n + 1) * sizeof(VarRecord));
+  t->next = dbgmodel.typelist;
   // Linked before its members are read: a member that points to its own
   // structure finds it.
   dbgmodel.typelist = t;
   if (tagptr) taggedtypes[p] = t;
   t->key = p;
   t->nmembers = (uint16_t)n;
-  t->tag = tagptr ? getdbgstr(tagptr, 0) : nullptr;
+  t->tag = tagptr ? readstr(tagptr, 0, true) : nullptr;
   for (uint32_t i = 0; i < n && !dbgread.bad; i++) readvar(&t->members[i], m + DT_VAR_SIZE * i, core);
   t->size = getdbgword(m + DT_VAR_SIZE * n + DT_VAR_VALUE);
   dbgread.depth--;
@@ -297,7 +316,7 @@ static DerivWord *readderiv(uint32_t d, uint32_t type, uint16_t *attr, uint8_t c
   int pre = dt_isbitfield(code) || code == DT_TC_BOOL ? 1 : 0;
   int n = pre + levels + (dt_hasdesc(code) ? 1 : 0);
   if (n == 0) return nullptr;
-  DerivWord *w = (DerivWord *)calloc((size_t)n, sizeof(DerivWord));
+  DerivWord *w = (DerivWord *)dbgblocks.alloc((size_t)n * sizeof(DerivWord));
   if (!d) return w;
   int i = 0;
   if (pre) w[i++] = getdbgword(d), d += 4;
@@ -316,7 +335,7 @@ static DerivWord *readderiv(uint32_t d, uint32_t type, uint16_t *attr, uint8_t c
 // One VarEntry-form entry: name with class, value, type word, derivation.
 static void readvar(VarRecord *v, uint32_t addr, uint8_t core) {
   Reading reading("variable entry", addr);
-  v->name = getdbgstr(getdbgword(addr + DT_VAR_NAME), 1);
+  v->name = readstr(getdbgword(addr + DT_VAR_NAME), 1, true);
   v->cls = nameclass(v->name);
   v->core = core;
   v->value = (int32_t)getdbgword(addr + DT_VAR_VALUE);
@@ -325,10 +344,10 @@ static void readvar(VarRecord *v, uint32_t addr, uint8_t core) {
   v->size = typesize(v);
 }
 
+// The name and derivation data stay in the program's blocks.
 static void freevar(VarRecord *v) {
-  free(v->name);
-  free(v->deriv);
   free(v->format);
+  v->format = nullptr;
 }
 
 static void setvarscope(VarRecord *v, FunctionRecord *f, int depth = 0) {
@@ -395,7 +414,7 @@ static void readlocals(FunctionRecord *f, uint32_t list, uint32_t n) {
     return pa && a.value < b.value;
   });
   if (f->params) argtext(f, v);   // not for the file scope
-  VarRecord *arr = (VarRecord *)calloc(n + 1, sizeof(VarRecord));
+  VarRecord *arr = (VarRecord *)dbgblocks.alloc((n + 1) * sizeof(VarRecord));
   uint32_t nstatics = 0;
   for (auto &r : v) nstatics += r.cls == DT_SC_LOCAL;
   uint32_t head = 0, tail = n - nstatics;
@@ -454,12 +473,13 @@ static void buildlineindex(void) {
   lineindex.strings.clear();
   size_t n = 0;
   for (LineRecord *r = dbgmodel.linelist; r; r = r->next) n++;
-  std::vector<LineRecord *> recs;
-  recs.reserve(n);
-  for (LineRecord *r = dbgmodel.linelist; r; r = r->next) recs.push_back(r);
+  BulkVector<LineRecord *> recs(n);
+  n = 0;
+  for (LineRecord *r = dbgmodel.linelist; r; r = r->next) recs[n++] = r;
   // From the end backwards: the next entry and end record at or after each.
   LineRecord *entry = nullptr, *end = nullptr;
   std::vector<StartInfo> found;
+  found.reserve(dbgmodel.nstarts);
   for (size_t i = recs.size(); i-- > 0;) {
     LineRecord *r = recs[i];
     if (r->kind == DK_ENTRY) entry = r;
@@ -467,6 +487,7 @@ static void buildlineindex(void) {
     if (r->kind == DK_START) found.push_back({r, entry, end});
   }
   // The first start record of a name wins: enter them in list order.
+  lineindex.starts.reserve(found.size());
   for (size_t i = found.size(); i-- > 0;)
     lineindex.starts.emplace(startkey(found[i].start->text, found[i].start->fname ? found[i].start->fname : ""),
                              found[i]);
@@ -533,7 +554,6 @@ static int fndesc(uint32_t e, FunctionRecord *f) {
   f->attr = r.attr;
   std::string text = classwords[cls <= DT_SC_LAST ? cls : 0];
   if (!dbgread.bad) text += vardecl(&r);   // "int ", "struct s *", "struct s *(*)()"
-  free(r.deriv);
   if (text.empty() || (text.back() != ' ' && text.back() != '*')) text += " ";
   f->rettype = strdup(text.c_str());
   f->params = emptytext;   // the parameters come with the variables
@@ -573,18 +593,21 @@ static void fncrossrefs(uint32_t e, FunctionRecord *f) {
 }
 
 static void freefunc(FunctionRecord *f) {
-  if (f->vars) {
+  if (f->vars)   // the array itself is in the program's blocks
     for (VarRecord *v = f->vars; v->name; v++) freevar(v);
-    free(f->vars);
-  }
   if (f->params != emptytext) free(f->params);
   free(f->rettype);
   free(f->name);
   free(f->xref1);
   free(f->xref2);
-  while (ChronologyBlock *c = f->chrono) f->chrono = (ChronologyBlock *)FreeNode(c, c->next);
+  // The records read from the tables lie in the program's blocks; those the
+  // load sequence and the call tracking add are heap nodes.
+  while (ChronologyBlock *c = f->chrono) {
+    f->chrono = c->next;
+    if (!dbgblocks.owns(c)) FreeNode(c, nullptr);
+  }
   while (f->timing) f->timing = FreeNode(f->timing, *(void **)f->timing);
-  FreeNode(f, nullptr);
+  if (!dbgblocks.owns(f)) FreeNode(f, nullptr);
 }
 
 static void dropfuncs(FunctionRecord *f);
@@ -623,7 +646,7 @@ static void dropfuncs(FunctionRecord *f) {
   // One key per record, usually the newest.
   for (FuncKey **k = &dbgmodel.funckeys; *k; k = &(*k)->next)
     if ((*k)->func == f) {
-      *k = (FuncKey *)FreeNode(*k, (*k)->next);
+      *k = (*k)->next;   // the key stays in the program's blocks
       break;
     }
   if (f->name && f->name[0]) return;   // only records without a name are on the nameless list
@@ -646,6 +669,13 @@ int loaddebug(LineRecord *dfile) {
   dbgread.fault.clear();
   dbgread.record = nullptr;
   Reading reading("file table", a);
+  if (dbgblocks.empty() && loadstate.fd >= 0) {
+    // The variables and types of a program take about four times its
+    // tables' bytes: one block for most programs. Pages are taken only as
+    // they are written.
+    fillimage();
+    dbgblocks.expect((size_t)dbgimage.have * 4);
+  }
   FileRecord *file = (FileRecord *)AllocNode(sizeof(FileRecord), nullptr);
   file->name = getdbgstr(getdbgword(a + DT_FILE_NAME), 1);
   uint8_t kind = nameclass(file->name);
@@ -686,8 +716,9 @@ int loaddebug(LineRecord *dfile) {
       fault("the chain of function entries loops");
       break;
     }
-    FunctionRecord *f = (FunctionRecord *)AllocNode(sizeof(FunctionRecord), nullptr);
-    FuncKey *key = (FuncKey *)AllocNode(sizeof(FuncKey), dbgmodel.funckeys);
+    FunctionRecord *f = (FunctionRecord *)dbgblocks.alloc(sizeof(FunctionRecord));
+    FuncKey *key = (FuncKey *)dbgblocks.alloc(sizeof(FuncKey));
+    key->next = dbgmodel.funckeys;
     key->key = e;
     key->func = f;
     dbgmodel.funckeys = key;
@@ -703,7 +734,7 @@ int loaddebug(LineRecord *dfile) {
       f->nameless = dbgmodel.nameless;
       dbgmodel.nameless = f;
     }
-    f->chrono = f->chronocur = (ChronologyBlock *)AllocNode(sizeof(ChronologyBlock), nullptr);
+    f->chrono = f->chronocur = (ChronologyBlock *)dbgblocks.alloc(sizeof(ChronologyBlock));
     loadfield(LP_FUNCTION, f->name);
     f->firstline = getdbgword(e + DT_FN_FIRST);
     f->lastline = getdbgword(e + DT_FN_LAST);
@@ -879,14 +910,11 @@ void freedebug(int flag) {
   while (TypeDesc *t = dbgmodel.typelist) {
     dbgmodel.typelist = t->next;
     for (int i = 0; i < t->nmembers; i++) freevar(&t->members[i]);
-    free(t->tag);
-    FreeNode(t, nullptr);
   }
-  while (FuncKey *k = dbgmodel.funckeys) dbgmodel.funckeys = (FuncKey *)FreeNode(k, k->next);
+  dbgmodel.funckeys = nullptr;   // in the program's blocks
   dbgmodel.nameless = nullptr;
-  for (LineRecord **list : {&dbgmodel.linelist, &dbgmodel.optlist, &dbgmodel.strlist})
-    while (LineRecord *r = *list) *list = (LineRecord *)FreeNode(r, r->next);
-  dbgmodel.lineepoch++;
+  droplines();
+  dbgblocks.release();
   free(dbgmodel.srcname);
   dbgmodel.srcname = nullptr;
 }

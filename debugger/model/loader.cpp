@@ -18,6 +18,7 @@
 #include <vector>
 #include <algorithm>
 
+#include "model/blocks.h"
 #include "model/lookup.h"
 #include "model/sink.h"
 #include "model/debuginfo.h"
@@ -44,18 +45,23 @@ static uint32_t be32(const uint8_t *p) { return dt_getword(p); }
 // ---------------------------------------------------------------------------
 // Freeing.
 
-static void freelinelist(LineRecord *r) {
-  while (r) r = (LineRecord *)FreeNode(r, r->next);
+// Never destroyed: the exit handlers may still read the records.
+static RecordBlocks &lineblocks = *new RecordBlocks;
+
+LineRecord *newlinerecord(size_t textlen) {
+  return (LineRecord *)lineblocks.alloc(offsetof(LineRecord, text) + textlen + 1);
+}
+
+void droplines(void) {
+  dbgmodel.linelist = dbgmodel.optlist = dbgmodel.strlist = nullptr;
+  lineblocks.release();
+  dbgmodel.lineepoch++;
 }
 
 void freeprog(void) {
   modellookup.modelfreed();
   while (SectionRecord *s = dbgmodel.sectionlist) dbgmodel.sectionlist = (SectionRecord *)FreeNode(s, s->next);
-  freelinelist(dbgmodel.linelist);
-  freelinelist(dbgmodel.optlist);
-  freelinelist(dbgmodel.strlist);
-  dbgmodel.linelist = dbgmodel.optlist = dbgmodel.strlist = nullptr;
-  dbgmodel.lineepoch++;
+  droplines();
   while (LocalSym *l = loadstate.localsyms) loadstate.localsyms = (LocalSym *)FreeNode(l, l->next);
   if (loadstate.secnames)
     for (int i = 0; i < loadstate.nsections; i++) free(loadstate.secnames[i]);
@@ -293,31 +299,53 @@ static bool endbefore(const LineRecord *r, const LineRecord *n) {
   return r->kind == DK_ENDFN && n->kind == DK_START && n->addr == r->addr && strcmp(n->text, r->text) != 0;
 }
 
+// The positions of the records in a stable order by address. A linked
+// program's records interleave the code's addresses with those of the debug
+// tables (a locals table per function): a byte-wise radix sort takes them
+// in four passes at most, without comparisons.
+static BulkVector<uint32_t> byaddress(const BulkVector<LineRecord *> &recs) {
+  size_t n = recs.size();
+  BulkVector<uint32_t> order(n), keys(n), other(n);
+  bool sorted = true;
+  for (size_t i = 0; i < n; i++) {
+    order[i] = (uint32_t)i;
+    keys[i] = recs[i]->addr;
+    if (i && keys[i] < keys[i - 1]) sorted = false;
+  }
+  if (sorted) return order;
+  for (int shift = 0; shift < 32; shift += 8) {
+    size_t at[257] = {};
+    for (uint32_t k : keys) at[((k >> shift) & 0xFF) + 1]++;
+    // A byte that all the addresses share orders nothing.
+    if (std::find(at + 1, at + 257, n) != at + 257) continue;
+    for (int b = 0; b < 256; b++) at[b + 1] += at[b];
+    for (uint32_t i : order) other[at[(keys[i] >> shift) & 0xFF]++] = i;
+    order.swap(other);
+  }
+  return order;
+}
+
 // Places the records read, in reading order, into linelist as inserting
 // them one by one would: by address, after equal ones, except that a function
 // end goes before a function start of another text at its address, looked
 // for from the previously inserted record on when that one lies at the same
 // address and does not stop the walk itself. Sorting once and ordering each
 // run of equal addresses apart keeps a large file in n log n.
-static void placelines(std::vector<LineRecord *> &recs) {
+static void placelines(BulkVector<LineRecord *> &recs) {
   if (recs.empty()) return;
   size_t old = 0;
   for (LineRecord *r = dbgmodel.linelist; r; r = r->next) old++;
-  std::vector<LineRecord *> all;
+  BulkVector<LineRecord *> all;
   all.reserve(old + recs.size());
   for (LineRecord *r = dbgmodel.linelist; r; r = r->next) all.push_back(r);
-  std::vector<LineRecord *> prevsame(recs.size() + old, nullptr);   // by position in all
+  BulkVector<LineRecord *> prevsame(recs.size() + old, nullptr);   // by position in all
   for (size_t i = 0; i < recs.size(); i++) {
     all.push_back(recs[i]);
     if (i > 0 && recs[i - 1]->addr == recs[i]->addr) prevsame[old + i] = recs[i - 1];
   }
-  // Address above position: a plain sort of the keys is the stable sort by
-  // address, and records that come in address order need none.
-  std::vector<uint64_t> order(all.size());
-  for (size_t i = 0; i < order.size(); i++) order[i] = (uint64_t)all[i]->addr << 32 | i;
-  if (!std::is_sorted(order.begin(), order.end())) std::sort(order.begin(), order.end());
-  for (uint64_t &o : order) o &= 0xFFFFFFFFu;
-  std::vector<LineRecord *> out, run;
+  BulkVector<uint32_t> order = byaddress(all);
+  BulkVector<LineRecord *> out;
+  std::vector<LineRecord *> run;
   out.reserve(all.size());
   for (size_t i = 0; i < order.size();) {
     size_t j = i;
@@ -370,7 +398,7 @@ static void placestrings(std::vector<LineRecord *> &recs) {
 // copied behind the text.
 static LineRecord *retext(LineRecord *r, const char *text) {
   size_t len = strlen(text), flen = r->fname ? strlen(r->fname) : 0;
-  LineRecord *c = (LineRecord *)AllocNode(offsetof(LineRecord, text) + len + flen + 2, r->next);
+  LineRecord *c = newlinerecord(len + flen + 1);
   memcpy((void *)c, r, offsetof(LineRecord, text));
   memcpy(c->text, text, len + 1);
   if (r->fname) {
@@ -388,8 +416,7 @@ void mergestarts(void) {
     if (!l || l->kind != DK_LINE || l->addr != s->addr || strcmp(l->text, s->text) == 0) continue;
     std::string text = l->text;
     LineRecord *c = retext(s, text.c_str());
-    *link = c;
-    FreeNode(s, nullptr);
+    *link = c;   // s stays in the blocks until the program goes
     // The end after the run of line records takes the same text.
     LineRecord **e = &c->next;
     while (*e && (*e)->kind == DK_LINE) e = &(*e)->next;
@@ -397,16 +424,12 @@ void mergestarts(void) {
       LineRecord *old = *e;
       LineRecord *ce = retext(old, text.c_str());
       *e = ce;
-      FreeNode(old, nullptr);
     }
   }
 }
 
-static void unlinkline(LineRecord **link) {
-  LineRecord *r = *link;
-  *link = r->next;
-  FreeNode(r, nullptr);
-}
+// The record stays in the blocks until the program goes.
+static void unlinkline(LineRecord **link) { *link = (*link)->next; }
 
 // Checks the structure of the line list and removes the records that repeat
 // an address or a line. False after reporting a fault.
@@ -461,18 +484,58 @@ static bool checklines(void) {
   return true;
 }
 
+// The debug records' bytes: the header's byte count of them read in one
+// piece, and whatever lies beyond it (a count too small) read on from the
+// file after it.
+class RecordBytes {
+ public:
+  RecordBytes(int fd, uint32_t offset, uint64_t bytes) : fd(fd), offset(offset) {
+    data.resize((size_t)bytes);
+    while (have < data.size()) {
+      ssize_t got = pread(fd, data.data() + have, data.size() - have, (off_t)offset + (off_t)have);
+      if (got <= 0) break;
+      have += (size_t)got;
+    }
+  }
+  // Bytes delivered, fewer than n at the end of the file.
+  int read(void *out, int n) {
+    int k = (int)std::min<size_t>((size_t)n, have - pos);
+    memcpy(out, data.data() + pos, (size_t)k);
+    pos += (size_t)k;
+    if (k == n) return n;
+    if (!beyond) {
+      beyond = true;
+      if (!objseek(fd, offset + (uint32_t)pos)) return k;
+    }
+    int got = objread(fd, (uint8_t *)out + k, n - k);
+    return got > 0 ? k + got : k;
+  }
+
+ private:
+  int fd;
+  uint32_t offset;
+  BulkVector<uint8_t> data;
+  size_t have = 0, pos = 0;
+  bool beyond = false;
+};
+
 int readdbgrecs(int fd, uint32_t count, uint32_t bytes, uint32_t offset) {
-  (void)bytes;
   if (!objseek(fd, offset)) return 0;
   loadopen("DEBUG SYMBOLS", count);
   dbgmodel.hasdebug = 1;
-  std::vector<LineRecord *> lines, strings;
+  BulkVector<LineRecord *> lines;
+  std::vector<LineRecord *> strings;
   // The count comes from the file: room only for the records it can hold.
   struct stat st;
   uint64_t fit = fstat(fd, &st) == 0 && (uint64_t)st.st_size > offset
                      ? ((uint64_t)st.st_size - offset) / OBJ_DEBUG_FIXED
                      : 0;
   lines.reserve((size_t)std::min<uint64_t>(count, fit));
+  // All the records in one block: each takes its fixed part and at most its
+  // bytes in the file.
+  lineblocks.expect((size_t)(std::min<uint64_t>(bytes, fit * OBJ_DEBUG_FIXED) +
+                             std::min<uint64_t>(count, fit) * (offsetof(LineRecord, text) + 1)));
+  RecordBytes in(fd, offset, std::min<uint64_t>(bytes, fit * OBJ_DEBUG_FIXED + OBJ_DEBUG_FIXED));
   // What was read stays in the lists whatever ends the reading.
   auto stop = [&](int result) {
     placelines(lines);
@@ -482,21 +545,21 @@ int readdbgrecs(int fd, uint32_t count, uint32_t bytes, uint32_t offset) {
   for (uint32_t i = 0; i < count; i++) {
     if (loadstate.cancel) return stop(0);
     uint8_t h[OBJ_DEBUG_FIXED];
-    if (objread(fd, h, sizeof h) != (int)sizeof h) {
+    if (in.read(h, sizeof h) != (int)sizeof h) {
       puterr(GetErrorText(MSG_READ_ERROR), " debug symbol", nullptr);
       return stop(0);
     }
     loadstep(1);
-    LineRecord *r = (LineRecord *)AllocNode(offsetof(LineRecord, text) + h[6] + 1u, nullptr);
-    if (objread(fd, r->text, h[6]) != h[6]) {
-      FreeNode(r, nullptr);
+    LineRecord *r = newlinerecord(h[6]);
+    if (in.read(r->text, h[6]) != h[6]) {
+      lineblocks.unalloc(r);
       puterr(GetErrorText(MSG_READ_ERROR), " debug symbol", nullptr);
       return stop(0);
     }
     uint32_t delta;
     if (!secdelta(h[5], &delta)) {
       puterr("Bad section number of debug record: ", r->text, nullptr);
-      FreeNode(r, nullptr);
+      lineblocks.unalloc(r);
       return stop(0);
     }
     r->addr = be32(h) + delta;

@@ -3,11 +3,14 @@
 // records). The format goes by the file's first byte: ':' Intel hex, 'S'
 // S-records, 0xCC or 0xCD the object format, anything else a raw image.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "model/progfile.h"
+
+struct LineRecord;
 
 struct LocalSym {
   LocalSym *next;
@@ -55,3 +58,9 @@ int readmodules(int fd);
 void applymodules(void);
 void mergestarts(void);
 void freeprog(void);
+// A zeroed line record with room for a text of textlen characters and its
+// zero. The records of linelist, optlist and strlist live in blocks of the
+// loaded program and are freed all at once by droplines (freeprog and
+// freedebug call it), never one by one.
+LineRecord *newlinerecord(size_t textlen);
+void droplines(void);

@@ -3,8 +3,11 @@
 // the address-ordered line records of the object file, the sections of the
 // loaded file and, while the program runs, the tracked call stack of each
 // core. Extensions read these records in place: the field order is part of
-// their interface. Every record is a heap node (AllocNode) whose first word
-// links it into its list; records own the heap copies of their texts.
+// their interface. Every record's first word links it into its list. The
+// line records and the records read from the debug tables (functions and
+// their keys, variables, types, names) lie in large blocks that the loaded
+// program owns and that are freed with it (loader.h, blocks.h); the other
+// records are heap nodes (AllocNode) that own the heap copies of their texts.
 #pragma once
 #include <cstdint>
 

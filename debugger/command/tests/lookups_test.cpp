@@ -310,7 +310,7 @@ TEST(LineIndex, AnswersAsTheWalksOfTheList) {
     LineRecord **link = &dbgmodel.linelist;
     for (uint32_t a = 0x1000; a < 0x1100; a += 4)
       for (int n = rand() % 4; n > 0; n--) {
-        LineRecord *r = (LineRecord *)AllocNode(offsetof(LineRecord, text) + 4, nullptr);
+        LineRecord *r = newlinerecord(3);
         r->addr = a;
         r->kind = kinds[rand() % 7];
         r->line1 = (uint16_t)(a - 0x1000);

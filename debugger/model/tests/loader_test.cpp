@@ -1,5 +1,9 @@
 // The program loader: object files with sections, symbols, modules and debug
 // records; the text formats; raw images; malformed files.
+#include <algorithm>
+#include <cstring>
+
+#include "model/blocks.h"
 #include "modeltest.h"
 
 using objbuild::Object;
@@ -108,6 +112,29 @@ TEST_F(ModelTest, DebugRecordsParsedAndOrdered) {
   EXPECT_EQ(dbgmodel.hasxref, 1);
   ASSERT_TRUE(dbgmodel.strlist && dbgmodel.optlist);
   EXPECT_EQ(dbgmodel.optlist->line1, 0);
+}
+
+// The records are read by their count: the header's byte count of them,
+// however wrong (none, too few, too many), changes nothing; records cut off
+// by the end of the file are a read error that fails the load.
+TEST_F(ModelTest, DebugRecordsReadByCountWhateverTheByteCount) {
+  Object o = twosections();
+  o.debug = {{0, 0x40, 3, "f.c"}, {0, 0x20, 1, "f.c~main:3-9"}, {0x4, 0x08, 1, "f.c:4.2-6.1"},
+             {0x8, 0x10, 1, "f.c~main:9"}};
+  std::string whole = o.bytes();
+  ASSERT_EQ(load(whole), 1);
+  std::string want = lines();
+  uint32_t size = (uint8_t)whole[24] << 24 | (uint8_t)whole[25] << 16 | (uint8_t)whole[26] << 8 | (uint8_t)whole[27];
+  for (uint32_t bytes : {0u, 5u, size - 3, size + 1000, 0xFFFFFFFFu}) {
+    std::string b = whole;
+    for (int i = 0; i < 4; i++) b[24 + i] = (char)(bytes >> (24 - 8 * i));
+    EXPECT_EQ(load(b), 1) << bytes;
+    EXPECT_EQ(lines(), want) << bytes;
+  }
+  boxes.clear();
+  EXPECT_EQ(load(whole.substr(0, whole.size() - 5)), 0);
+  EXPECT_EQ(boxes, "Error: read error debug symbol|");
+  EXPECT_TRUE(empty());
 }
 
 // A function end meets a function start of another file at its address: it
@@ -294,6 +321,36 @@ TEST_F(ModelTest, TextFormatsMatchReferenceBinary) {
     EXPECT_EQ(got, bin) << f;
     EXPECT_EQ(sym(".text"), 0xfff0u) << f;
   }
+}
+
+// Records of the program's blocks: zeroed, aligned for pointers and apart,
+// across blocks too; the last one given back comes again zeroed; the
+// blocks tell their records from heap nodes until they are released.
+TEST(Blocks, RecordsZeroedAlignedAndApart) {
+  RecordBlocks b;
+  std::vector<std::pair<char *, size_t>> got;
+  for (size_t i = 0; i < 20000; i++) {   // several blocks
+    size_t n = 1 + i % 61;
+    char *r = (char *)b.alloc(n);
+    ASSERT_EQ((uintptr_t)r % 8, 0u);
+    ASSERT_EQ(std::count(r, r + n, 0), (long)n);
+    memset(r, 0xAB, n);
+    got.push_back({r, n});
+  }
+  std::sort(got.begin(), got.end());
+  for (size_t i = 1; i < got.size(); i++) ASSERT_LE(got[i - 1].first + got[i - 1].second, got[i].first);
+  char *last = (char *)b.alloc(16);
+  memset(last, 1, 16);
+  b.unalloc(last);
+  char *again = (char *)b.alloc(16);
+  EXPECT_EQ(again, last);
+  EXPECT_EQ(std::count(again, again + 16, 0), 16);
+  int heap = 0;
+  EXPECT_TRUE(b.owns(got.front().first) && b.owns(got.back().first));
+  EXPECT_FALSE(b.owns(&heap));
+  b.release();
+  EXPECT_TRUE(b.empty());
+  EXPECT_FALSE(b.owns(got.front().first));
 }
 
 }  // namespace
