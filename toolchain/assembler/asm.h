@@ -131,7 +131,7 @@ struct Symbol {
   uint8_t flags;
   uint16_t kind;
   int scope;             // numeric local labels
-  int defpass;           // pass of the latest definition, -1 never
+  int defpass;           // pass of the latest definition (0 the first), or a SymDef
   long defgline;         // global line count at the definition
   const char *file;      // file and line of the definition or first reference
   long line;
@@ -145,6 +145,13 @@ struct Symbol {
   size_t namelen;
   char name[1];
 };
+
+// When a symbol was defined, where it is no pass number.
+enum SymDef : int {
+  DEF_NEVER = -1,         // in no pass (yet): only referenced
+  DEF_BEFORE_PASSES = -2, // for the whole run: a -d entry or a register name
+};
+inline bool defined_in_a_pass(const Symbol *s) { return s->defpass >= 0; }
 
 extern Symbol *symhead;
 Symbol *find_symbol(const char *name, size_t len);       // finds or creates

@@ -184,7 +184,7 @@ const BranchPlace *branchplace;
 // nothing moved, and the two are the same.
 int64_t reach(const Operand &o, unsigned length) {
   const Symbol *t = o.plain;
-  if (branchplace && t == branchplace->target && t->defpass >= 0 && t->defpass != asmpass.pass)
+  if (branchplace && t == branchplace->target && defined_in_a_pass(t) && t->defpass != asmpass.pass)
     return place_reach(*branchplace, t->value, length);
   return displacement(o);
 }
@@ -610,7 +610,7 @@ unsigned forward_length(const AsmForm *first, const Operand *ops, unsigned count
   bool forward = false;
   for (unsigned i = 0; i < count; ++i) {
     const Symbol *s = ops[i].v.sym;
-    if (s && !(s->flags & SYM_DEFINED) && s->defpass < 0) forward = true;
+    if (s && !(s->flags & SYM_DEFINED) && !defined_in_a_pass(s)) forward = true;
   }
   if (!forward || !first) return 0;
   unsigned length = 0;

@@ -7,6 +7,7 @@
 // the fixed sizes in between. Such a pass decides exactly what a full pass
 // would: whether a value changed. The pass that finds nothing changed is
 // run again in full from the same symbol values, and writes the output.
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 #include <vector>
@@ -111,7 +112,7 @@ void restore_symbols() {
       s->section = 0;
       s->kind &= SK_LOCAL;
       s->flags = 0;
-      s->defpass = -1;
+      s->defpass = DEF_NEVER;
       s->defgline = s->line = 0;
       s->file = nullptr;
       s->alias = nullptr;
@@ -148,22 +149,22 @@ static bool moves_fit() {
   if (!plan.movesok || plan.movesoff) return false;
   for (const Section *s : plan.sects)
     if ((s->attr & SA_ABS) || s->newreq >= 0) return false;
-  bool fit = true;
+  std::vector<const Symbol *> labels;
   const Section *s = plan.sects[0];
-  for (Move &m : plan.moves)
+  for (const Move &m : plan.moves)
     if (m.kind == MS_SECTION) {
       s = plan.sects[m.size];
     } else if (m.kind == MS_LABEL) {
-      if (m.sym->defpass == -3 || m.sym->section != s->number || (m.sym->flags & SYM_ABSOLUTE)) fit = false;
-      else m.sym->defpass = -3;   // marked: seen once
+      if (m.sym->section != s->number || (m.sym->flags & SYM_ABSOLUTE)) return false;
+      labels.push_back(m.sym);
     }
-  for (Move &m : plan.moves)
-    if (m.kind == MS_BRANCH && m.sym->defpass != -3 && ((m.sym->flags & SYM_DEFINED) || m.sym->defpass != -1))
-      fit = false;
-  int pass = asmpass.pass;
-  for (Move &m : plan.moves)
-    if (m.kind == MS_LABEL) m.sym->defpass = pass;
-  return fit;
+  std::sort(labels.begin(), labels.end());
+  if (std::adjacent_find(labels.begin(), labels.end()) != labels.end()) return false;
+  for (const Move &m : plan.moves)
+    if (m.kind == MS_BRANCH && !std::binary_search(labels.begin(), labels.end(), m.sym) &&
+        ((m.sym->flags & SYM_DEFINED) || m.sym->defpass != DEF_NEVER))
+      return false;
+  return true;
 }
 
 void plan_end() {
@@ -501,7 +502,7 @@ int run_moves() {
     // distance from the last pass's place to a label not yet defined in this
     // one; a branch that moved is a change.
     const BranchPlace *was = place_before(t);
-    bool early = was && t->defpass >= 0 && t->defpass != pass;
+    bool early = was && defined_in_a_pass(t) && t->defpass != pass;
     if (was && was->at != at && (pass == 1 || !failed)) {
       another = true;
       failed = false;

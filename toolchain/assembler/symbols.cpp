@@ -123,7 +123,7 @@ Symbol *find_symbol(const char *name, size_t len) {
   memcpy(s->name, name, len);
   s->name[len] = 0;
   s->namelen = len;
-  s->defpass = -1;
+  s->defpass = DEF_NEVER;
   if (is_local_name(name, len)) {
     s->kind = SK_LOCAL;
     s->scope = asmpass.localscope;
@@ -151,7 +151,7 @@ void enter_registers() {
     s->flags = SYM_DEFINED | SYM_ABSOLUTE;
     s->kind = SK_REGISTER;
     s->value = value;
-    s->defpass = -2;
+    s->defpass = DEF_BEFORE_PASSES;
     s->file = "command_line";
     kept.push_back(s);
     int gpr = gprnumber(text, strlen(text));
@@ -296,7 +296,7 @@ void define_cmdline(const char *entry) {
   s->flags = SYM_DEFINED | SYM_ABSOLUTE;
   s->kind = SK_CMDLINE;
   s->value = value;
-  s->defpass = -2;
+  s->defpass = DEF_BEFORE_PASSES;
   s->defgline = 0;
   s->file = "command_line";
   s->line = 0;
@@ -499,7 +499,7 @@ static void first_pass_error(const Symbol *s, const std::string &msg) {
   line_prefix(s->file ? s->file : current_file(), s->line, line);
   line += msg;
   line += '\n';
-  hold_error(s->defpass >= 0 ? s->defgline : s->refgline, std::move(line));
+  hold_error(defined_in_a_pass(s) ? s->defgline : s->refgline, std::move(line));
 }
 
 void number_sections_and_symbols() {
