@@ -162,8 +162,11 @@ void reset_symbols();       // drops everything (tests)
 unsigned namehash(const char *name, size_t len, bool lower);
 bool is_local_name(const char *name, size_t len);
 void reference_symbol(Symbol *s);
-void define_label(const char *name, size_t len, bool colon);
-// The same for the label's symbol when known (else found); returns it.
+// Defines a label at the current location: its symbol, or null when the
+// definition was refused (a register name, a -d or lit symbol, a second
+// definition in the pass).
+Symbol *define_label(const char *name, size_t len, bool colon);
+// The same for the label's symbol when known (else found).
 Symbol *define_label_at(Symbol *s, const char *name, size_t len, bool colon);
 void define_cmdline(const char *entry);
 void number_sections_and_symbols();
@@ -434,7 +437,14 @@ void cond_reset();
 // anything else.
 enum StmtClass { SC_IDLE, SC_FIXED, SC_OTHER };
 
-void process_line(const char *line, size_t len);
+// What the encoder learnt of an instruction it read, for the notes.
+struct InsnNote;
+struct StmtReport;
+
+// Runs one statement: what it did, for the notes of the pass.
+StmtReport process_statement(const char *line, size_t len);
+// A handler padded the location to this boundary: the statement reports it.
+void statement_padded(int32_t boundary);
 void end_statement();
 extern bool stmt_skiprest;   // the handler took the whole rest of the line
 extern const char *stmt_op;  // the operation word as written
@@ -444,30 +454,21 @@ bool write_object();
 // False after an error; else the instruction's length and word, and whether
 // it has a relocation item, in *out when given.
 struct InsnOut;
-bool encode_instruction(const Keyword *k, const char *word, size_t wordlen, InsnOut *done = nullptr);
+bool encode_instruction(const Keyword *k, const char *word, size_t wordlen, InsnNote &note,
+                        InsnOut *done = nullptr);
 // Emits an instruction of no relocation item as encode_instruction did.
 void replay_instruction(uint8_t length, uint32_t word);
 
 // ------------------------------------------------------- sizing passes
 
-// The state around one statement of a pass that notes its steps.
-struct PlanMark {
-  Section *sect;
-  int32_t loc;
-  unsigned reads, diags;
-  size_t blocks;
-  bool active, vle;
-  int radix, scope;
-  long gline;
-};
+// A line of a pass: its statement run, and noted when the pass notes its steps.
+void process_line(const char *line, size_t len);
 void plan_start();           // a full pass begins: note its steps when it can
 void plan_end();
 void plan_drop();
 void plan_hold();             // the next full pass notes nothing
 bool plan_recording();
 bool plan_usable();          // the last full pass's notes can serve a sizing pass
-void plan_before(PlanMark &m);
-void plan_after(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelled);
 // Whether a value may still change after the pass that made the notes: it
 // asked for another pass, or it left the size of a statement or a value
 // read before its definition open.
@@ -519,14 +520,22 @@ struct BranchNote {
   Symbol *target;
   BranchForm forms[4];
 };
-extern BranchNote branch_note;
-// Whether the instruction just read chose its form from no value a pass
-// can change (only relocatable operands, or none, were read from symbols).
-extern bool insn_value_free;
-// The alignment the statement just run padded to (`align`, `even`, `vle off`).
-extern int32_t align_seen;
-// The label the statement just run defined.
-extern Symbol *label_seen;
+struct InsnNote {
+  // It chose its form from no value a pass can change (only relocatable
+  // operands, or none, were read from symbols).
+  bool value_free;
+  BranchNote branch;     // while a full pass notes its steps
+};
+
+// What a statement did, as the statement processor reports it to the pass.
+struct StmtReport {
+  StmtClass cls;
+  const Keyword *k;      // the keyword it ran, null when none
+  bool labelled;         // it named a label
+  Symbol *label;         // the label it defined; null when none or refused
+  int32_t padded;        // the boundary it padded to (`align`, `even`, `vle off`, a string of `dc`); 0: none
+  InsnNote insn;         // an instruction's, when it read one
+};
 
 // -------------------------------------------------------------- macros
 

@@ -192,6 +192,19 @@ bool plan_recording() { return plan.recording; }
 bool plan_usable() { return (plan.ok || plan.movesok) && !plan.recording; }
 bool plan_unsure() { return plan.unsure || plan.pass > 0; }
 
+namespace {
+
+// The state around one statement of a pass that notes its steps.
+struct PlanMark {
+  Section *sect;
+  int32_t loc;
+  unsigned reads, diags;
+  size_t blocks;
+  bool active, vle;
+  int radix, scope;
+  long gline;
+};
+
 void plan_before(PlanMark &m) {
   m.sect = cursect;
   m.loc = cursect->loc;
@@ -203,13 +216,7 @@ void plan_before(PlanMark &m) {
   m.radix = asmpass.radix;
   m.scope = asmpass.localscope;
   m.gline = asmpass.gline;
-  label_seen = nullptr;
-  align_seen = 0;
-  branch_note.valid = false;
-  insn_value_free = false;
 }
-
-namespace {
 
 bool is_vle_directive(const Keyword *k) { return k && k->namelen == 3 && strncasecmp(k->name, "vle", 3) == 0; }
 
@@ -248,10 +255,11 @@ bool no_bytes(const Keyword *k) {
 // the values it read: data words (a byte's range depends on its value, a
 // string's padding on the location), instructions whose form no number
 // read chose, a debug word in ".debug".
-bool size_fixed(const PlanMark &m, StmtClass cls, const Keyword *k, unsigned reads) {
-  if (!reads) return cls != SC_OTHER || no_bytes(k);
-  if (!k || align_seen) return false;
-  if (k->flags & KW_INSN) return insn_value_free;
+bool size_fixed(const PlanMark &m, const StmtReport &r, unsigned reads) {
+  const Keyword *k = r.k;
+  if (!reads) return r.cls != SC_OTHER || no_bytes(k);
+  if (!k || r.padded) return false;
+  if (k->flags & KW_INSN) return r.insn.value_free;
   if (k->handler == dir_dc) return (k->flags & 0xFF) != 1;
   if (k->flags & KW_DEBUG)
     return (k->flags & 0xFF) == DK_OPT && cursect->loc - m.loc == 4 && strcmp(cursect->name, ".debug") == 0;
@@ -260,10 +268,12 @@ bool size_fixed(const PlanMark &m, StmtClass cls, const Keyword *k, unsigned rea
 
 // The moves of a step just noted, when a pass in memory can make them: a
 // labelled branch is a label of no bytes and the branch.
-bool note_move(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelled) {
+bool note_move(const PlanMark &m, const StmtReport &r) {
   unsigned reads = varying_reads - m.reads, diags = diag_calls - m.diags;
-  if (block_mark() != m.blocks || is_active() != m.active || asmpass.radix != m.radix ||
-      (labelled && !label_seen))
+  const Keyword *k = r.k;
+  bool labelled = r.labelled;
+  const BranchNote &branch = r.insn.branch;
+  if (block_mark() != m.blocks || is_active() != m.active || asmpass.radix != m.radix || (labelled && !r.label))
     return false;
   Move mv{plan.tail, 0, nullptr, MS_NOP, 0};
   if (cursect != m.sect) {
@@ -276,37 +286,38 @@ bool note_move(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelled
     plan.moves.push_back({mv.before, (uint32_t)i, nullptr, MS_SECTION, 0});
     return true;
   }
-  if (branch_note.valid && k && (k->flags & KW_INSN)) {
+  if (branch.valid && k && (k->flags & KW_INSN)) {
     // A branch that fits no form (as a forward one in the first pass), or
     // whose displacement is odd: its one error, which the displacement made.
-    int set = formset_of(branch_note);
-    if (diags != (branch_note.failed ? 1u : 0u) || set < 0) return false;
+    int set = formset_of(branch);
+    if (diags != (branch.failed ? 1u : 0u) || set < 0) return false;
     if (labelled) {
-      plan.moves.push_back({mv.before, 0, label_seen, MS_LABEL, 0});
+      plan.moves.push_back({mv.before, 0, r.label, MS_LABEL, 0});
       mv.before = 0;
     }
-    plan.moves.push_back({mv.before, 0, branch_note.target, MS_BRANCH, (uint8_t)set});
+    plan.moves.push_back({mv.before, 0, branch.target, MS_BRANCH, (uint8_t)set});
     return true;
   }
   if (diags) return false;
-  if (!labelled && reads == 1 && align_seen > 0 && k &&
+  if (!labelled && reads == 1 && r.padded > 0 && k &&
       (k->handler == dir_align || k->handler == dir_even || is_vle_directive(k))) {
     mv.kind = MS_ALIGN;
-    mv.size = (uint32_t)align_seen;
+    mv.size = (uint32_t)r.padded;
   } else {
-    if ((uint32_t)cursect->loc < (uint32_t)m.loc || !size_fixed(m, cls, k, reads)) return false;
-    if (labelled && cls == SC_OTHER) return false;
+    if ((uint32_t)cursect->loc < (uint32_t)m.loc || !size_fixed(m, r, reads)) return false;
+    if (labelled && r.cls == SC_OTHER) return false;
     mv.kind = labelled ? MS_LABEL : MS_NOP;
-    mv.sym = labelled ? label_seen : nullptr;
+    mv.sym = labelled ? r.label : nullptr;
     mv.size = (uint32_t)cursect->loc - (uint32_t)m.loc;
   }
   plan.moves.push_back(mv);
   return true;
 }
 
-}  // namespace
-
-void plan_after(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelled) {
+void plan_after(const PlanMark &m, const StmtReport &r) {
+  const Keyword *k = r.k;
+  StmtClass cls = r.cls;
+  bool labelled = r.labelled;
   // Expansions, included files and text symbols make what a pass reads
   // differ from the notes; lines that are not the file's own, and debug
   // records, leave only the moves.
@@ -353,7 +364,7 @@ void plan_after(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelle
     if (plan.ok) plan.steps.reserve(lines_loaded());
     if (plan.movesok) plan.moves.reserve(lines_loaded());
   }
-  if (plan.movesok && !note_move(m, cls, k, labelled)) {
+  if (plan.movesok && !note_move(m, r)) {
     plan.movesok = false;
     plan.moves.clear();
     plan.moves.shrink_to_fit();
@@ -364,6 +375,19 @@ void plan_after(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelle
   }
   if (plan.ok) plan.steps.push_back({cursect, (uint32_t)offset, index, plan.tail, (uint16_t)block_mark(), is_active()});
   plan.tail = 0;
+}
+
+}  // namespace
+
+void process_line(const char *line, size_t len) {
+  if (!plan.recording) {
+    process_statement(line, len);
+    return;
+  }
+  PlanMark m;
+  plan_before(m);
+  StmtReport r = process_statement(line, len);
+  plan_after(m, r);
 }
 
 namespace {

@@ -208,8 +208,6 @@ void reset_symbols() {
   clear_table();
 }
 
-Symbol *label_seen;
-
 bool value_changes_count() { return asmpass.pass == 1 || asmpass.errors + asmpass.pending == 0; }
 
 // A later pass found a value different from the previous pass.
@@ -217,7 +215,7 @@ static void changed() {
   if (asmpass.pass > 0 && value_changes_count()) set_another();
 }
 
-void define_label(const char *name, size_t len, bool colon) { define_label_at(nullptr, name, len, colon); }
+Symbol *define_label(const char *name, size_t len, bool colon) { return define_label_at(nullptr, name, len, colon); }
 
 Symbol *define_label_at(Symbol *s, const char *name, size_t len, bool colon) {
   bool local = is_local_name(name, len);
@@ -225,18 +223,18 @@ Symbol *define_label_at(Symbol *s, const char *name, size_t len, bool colon) {
   if (!s) s = find_symbol(name, len);
   if (s->kind & SK_REGISTER) {
     report_error("bad symbol name: %.*s", len, name);
-    return s;
+    return nullptr;
   }
   if (s->kind & SK_CMDLINE || (s->kind & SK_TEXT)) {
     report_forced("symbol %.*s multiply defined", len, name);
-    return s;
+    return nullptr;
   }
   if (s->defpass == asmpass.pass) {   // a second definition in this pass
     if (asmpass.pass == 0 || asmpass.listpass) {
       s->kind |= SK_MULTIPLE;
       report_forced("symbol %.*s multiply defined", len, name);
     }
-    return s;
+    return nullptr;
   }
   // The listing shows the mark at every definition, the first one too.
   if ((s->kind & SK_MULTIPLE) && asmpass.listpass) report_forced("symbol %.*s multiply defined", len, name);
@@ -260,7 +258,6 @@ Symbol *define_label_at(Symbol *s, const char *name, size_t len, bool colon) {
   s->defgline = asmpass.gline;
   s->file = report_file();
   s->line = report_line();
-  label_seen = s;
   return s;
 }
 
