@@ -428,11 +428,18 @@ void place_note(const Symbol *target, int32_t at, uint8_t length) {
   places.next++;
 }
 
+// A location grown by n bytes, unless that would pass the section limit.
+static bool grow_location(uint32_t &loc, uint32_t n) {
+  if (loc > SECTION_LIMIT || n > SECTION_LIMIT - loc) return false;
+  loc += n;
+  return true;
+}
+
 // The fixed bytes before a step or at the end.
 static bool advance(uint32_t n) {
-  Section *s = cursect;
-  if ((uint32_t)s->loc > SECTION_LIMIT || n > SECTION_LIMIT - (uint32_t)s->loc) return false;
-  s->loc = (int32_t)((uint32_t)s->loc + n);
+  uint32_t loc = (uint32_t)cursect->loc;
+  if (!grow_location(loc, n)) return false;
+  cursect->loc = (int32_t)loc;
   return true;
 }
 
@@ -454,110 +461,132 @@ void undo_moves() {
   places_pass_end(false);
 }
 
-inline bool grow(uint32_t &loc, uint32_t n) {
-  if (loc > SECTION_LIMIT || n > SECTION_LIMIT - loc) return false;
-  loc += n;
-  return true;
+// A pass in memory over the moves: the same values, the same forms and the
+// same verdict as a pass over the lines of the notes. A branch that fits no
+// form is an error there: it emits nothing, and after it a change counts
+// only while another pass is asked for already (or in the second pass).
+class MovePass {
+ public:
+  // 1 when a value changed (the pass counted), 0 when none did; -1 when the
+  // lines must say the rest (a section outgrowing its limit, an external
+  // beyond what a relocation item can number).
+  int run();
+
+ private:
+  std::vector<uint32_t> locs;   // each section's location; the current one's is in loc
+  size_t cur = 0;
+  uint32_t start = 0;           // the current section's start address and number
+  uint16_t number = 0;
+  uint32_t loc = 0;
+  int pass = 0;
+  bool another = false;
+  bool failed = false;          // an error of this pass is counted (no change before it)
+
+  bool grow(uint32_t n) { return grow_location(loc, n); }
+  void enter_section(size_t i);
+  void changed();
+  bool align(uint32_t boundary);
+  bool label(const Move &mv);
+  bool branch(const Move &mv);
+  const BranchForm *fitting_form(const Move &mv, int32_t at, const BranchPlace *was) const;
+};
+
+void MovePass::enter_section(size_t i) {
+  locs[cur] = loc;
+  cur = i;
+  loc = locs[cur];
+  const Section *s = plan.sects[cur];
+  start = (uint32_t)s->start;
+  number = (uint16_t)s->number;
 }
 
-// A sizing pass in memory: the same values, the same forms and the same
-// verdict as a pass over the lines of the notes. A branch that fits no form
-// is an error there: it emits nothing, and after it a change counts only
-// while another pass is asked for already (or in the second pass). -1 when
-// the lines must say the rest (a section outgrowing its limit).
-int run_moves() {
-  // Each section's location; the current one's is kept in loc.
-  static std::vector<uint32_t> locs;
+// A value differs from the last pass: after an error of this pass that
+// counts only in the second pass.
+void MovePass::changed() {
+  if (pass == 1 || !failed) {
+    another = true;
+    failed = false;   // the next pass reports it
+  }
+}
+
+bool MovePass::align(uint32_t boundary) {
+  uint32_t at = (loc + start) % boundary;
+  return !at || grow(boundary - at);
+}
+
+bool MovePass::label(const Move &mv) {
+  Symbol *l = mv.sym;
+  int32_t value = (int32_t)(loc + start);
+  if (l->value != value) changed();
+  labelswere.push_back({l, l->value, l->defpass});
+  l->value = value;
+  l->defpass = pass;
+  return grow(mv.size);
+}
+
+// The first form whose displacement range takes the target: a label of
+// this pass when defined before, else of the pass before. As the encoder
+// measures it: a form fits by the displacement or by the distance from the
+// last pass's place (was) to a label not yet defined in this one.
+const BranchForm *MovePass::fitting_form(const Move &mv, int32_t at, const BranchPlace *was) const {
+  const Symbol *t = mv.sym;
+  const FormSet &set = plan.formsets[mv.forms];
+  bool near = t->section != 0 && t->section == number;
+  int64_t d = (int64_t)t->value - at;
+  bool early = was && defined_in_a_pass(t) && t->defpass != pass;
+  for (unsigned i = 0; i < set.count; i++) {
+    const BranchForm &c = set.forms[i];
+    const OperandKind &range = operand_kind(c.kind);
+    if (!near) {
+      // Elsewhere: a relocation item, which only the long forms take.
+      if (c.kind != OK_BR8 && c.kind != OK_BR16) return &c;
+      continue;
+    }
+    int64_t r = early ? place_reach(*was, t->value, c.length) : d;
+    if (in_kind_range(range, d) || in_kind_range(range, r)) return &c;
+  }
+  return nullptr;
+}
+
+bool MovePass::branch(const Move &mv) {
+  const Symbol *t = mv.sym;
+  int32_t at = (int32_t)(loc + start);
+  // A branch that moved is a change.
+  const BranchPlace *was = place_before(t);
+  if (was && was->at != at) changed();
+  const BranchForm *f = fitting_form(mv, at, was);
+  bool near = t->section != 0 && t->section == number;
+  // An external beyond what a relocation item can number: the lines say it.
+  if (f && !near && t->number > 0xFFFF) return false;
+  bool emitted = f && !(near && ((int64_t)t->value - at) % f->align);
+  place_note(t, at, emitted ? f->length : 0);
+  if (!emitted) {
+    // Reported, and nothing emitted.
+    failed |= !another;
+    return true;
+  }
+  return grow(f->length);
+}
+
+int MovePass::run() {
   locs.assign(plan.sects.size(), 0);
-  size_t cur = 0;
-  uint32_t start = (uint32_t)plan.sects[0]->start;
-  uint16_t number = (uint16_t)plan.sects[0]->number;
-  const int pass = asmpass.pass;
-  uint32_t loc = 0;
-  bool another = false;
-  bool failed = false;   // an error of this pass is counted (no change before it)
+  start = (uint32_t)plan.sects[0]->start;
+  number = (uint16_t)plan.sects[0]->number;
+  pass = asmpass.pass;
   labelswere.clear();
   places_pass_start();
   for (const Move &mv : plan.moves) {
-    if (!grow(loc, mv.before)) return undo_moves(), -1;
+    bool ok = grow(mv.before);
     switch (mv.kind) {
-      case MS_NOP:
-        if (!grow(loc, mv.size)) return undo_moves(), -1;
-        continue;
-      case MS_SECTION: {
-        locs[cur] = loc;
-        cur = mv.size;
-        loc = locs[cur];
-        const Section *s = plan.sects[cur];
-        start = (uint32_t)s->start;
-        number = (uint16_t)s->number;
-        continue;
-      }
-      case MS_ALIGN: {
-        uint32_t at = (loc + start) % mv.size;
-        if (at && !grow(loc, mv.size - at)) return undo_moves(), -1;
-        continue;
-      }
-      default:
-        break;
+      case MS_NOP: ok = ok && grow(mv.size); break;
+      case MS_SECTION: enter_section(mv.size); break;
+      case MS_ALIGN: ok = ok && align(mv.size); break;
+      case MS_LABEL: ok = ok && label(mv); break;
+      default: ok = ok && branch(mv); break;
     }
-    if (mv.kind == MS_LABEL) {
-      Symbol *l = mv.sym;
-      int32_t value = (int32_t)(loc + start);
-      // After an error of this pass a change counts only in the second pass.
-      if (l->value != value && (pass == 1 || !failed)) {
-        another = true;
-        failed = false;   // the next pass reports it
-      }
-      labelswere.push_back({l, l->value, l->defpass});
-      l->value = value;
-      l->defpass = pass;
-      if (!grow(loc, mv.size)) return undo_moves(), -1;
-      continue;
-    }
-    // The first form whose displacement range takes the target: a label of
-    // this pass when defined before, else of the pass before.
-    const Symbol *t = mv.sym;
-    const FormSet &set = plan.formsets[mv.forms];
-    bool near = t->section != 0 && t->section == number;
-    int32_t at = (int32_t)(loc + start);
-    int64_t d = (int64_t)t->value - at;
-    // As the encoder measures it: a form fits by the displacement or by the
-    // distance from the last pass's place to a label not yet defined in this
-    // one; a branch that moved is a change.
-    const BranchPlace *was = place_before(t);
-    bool early = was && defined_in_a_pass(t) && t->defpass != pass;
-    if (was && was->at != at && (pass == 1 || !failed)) {
-      another = true;
-      failed = false;
-    }
-    const BranchForm *f = nullptr;
-    for (unsigned i = 0; i < set.count && !f; i++) {
-      const BranchForm &c = set.forms[i];
-      int64_t r = early ? place_reach(*was, t->value, c.length) : d;
-      auto in = [&](int64_t x) {
-        switch (c.kind) {
-          case OK_BR8: return x >= -256 && x <= 255;
-          case OK_BR16: return x >= -32768 && x <= 32767;
-          case OK_VBR24: return x >= -0x1000000 && x <= 0xFFFFFF;
-          default: return x >= -0x2000000 && x <= 0x1FFFFFF;
-        }
-      };
-      bool fits = near ? in(d) || in(r) : c.kind != OK_BR8 && c.kind != OK_BR16;
-      if (fits) f = &c;
-    }
-    // An external beyond what a relocation item can number: the lines say it.
-    if (f && !near && t->number > 0xFFFF) return undo_moves(), -1;
-    bool emitted = f && !(near && d % f->align);
-    place_note(t, at, emitted ? f->length : 0);
-    if (!emitted) {
-      // Reported, and nothing emitted.
-      failed |= !another;
-      continue;
-    }
-    if (!grow(loc, f->length)) return undo_moves(), -1;
+    if (!ok) return undo_moves(), -1;
   }
-  if (!grow(loc, plan.tail)) return undo_moves(), -1;
+  if (!grow(plan.tail)) return undo_moves(), -1;
   if (!another) {
     undo_moves();
     return 0;
@@ -574,7 +603,7 @@ int run_sizing_pass() {
   // No error counted yet: every change counts, as in a pass over the lines.
   if (plan.movesok && !plan.movesoff && asmpass.errors == 0) {
     asmpass.memorypasses++;
-    int r = run_moves();
+    int r = MovePass().run();
     if (r >= 0) return r;
     plan.movesoff = true;
   }
