@@ -146,7 +146,7 @@ struct Symbol {
   char name[1];
 };
 
-// When a symbol was defined, where it is no pass number.
+// A symbol's defpass where it names no pass.
 enum SymDef : int {
   DEF_NEVER = -1,         // in no pass (yet): only referenced
   DEF_BEFORE_PASSES = -2, // for the whole run: a -d entry or a register name
@@ -437,8 +437,7 @@ void cond_reset();
 // anything else.
 enum StmtClass { SC_IDLE, SC_FIXED, SC_OTHER };
 
-// What the encoder learnt of an instruction it read, for the notes.
-struct InsnNote;
+struct InsnNote;     // below, beside the notes that read them
 struct StmtReport;
 
 // Runs one statement: what it did, for the notes of the pass.
@@ -452,7 +451,8 @@ extern size_t stmt_oplen;
 
 bool write_object();
 // False after an error; else the instruction's length and word, and whether
-// it has a relocation item, in *out when given.
+// it has a relocation item, in *out when given. What the notes of a sizing
+// pass want of it goes to note, after an error too.
 struct InsnOut;
 bool encode_instruction(const Keyword *k, const char *word, size_t wordlen, InsnNote &note,
                         InsnOut *done = nullptr);
@@ -520,6 +520,7 @@ struct BranchNote {
   Symbol *target;
   BranchForm forms[4];
 };
+// What the encoder learnt of an instruction it read.
 struct InsnNote {
   // It chose its form from no value a pass can change (only relocatable
   // operands, or none, were read from symbols).
