@@ -121,6 +121,7 @@ enum : uint16_t {
   SK_ALIAS = 0x010, SK_DEBUG = 0x020, SK_LOCAL = 0x040, SK_BITDEF = 0x080,
   SK_TEXT = 0x100, SK_MULTIPLE = 0x200,
   SK_STEADY = 0x400,   // an equate of numbers alone: the same value wherever its definition precedes
+  SK_MOVED = 0x800,    // a label that a move of the sizing notes defines, while the notes are checked
 };
 
 struct Symbol {

@@ -203,6 +203,15 @@ OperandKind kind_bounds(const AsmForm &f, unsigned i) {
   return k;
 }
 
+// Whether a branch operand takes a form of this range of displacements
+// (wide: a long form, which takes a relocation item to what lies elsewhere).
+inline bool branch_fits(const Operand &o, const OperandKind &range, bool wide, unsigned length, const BranchPlace *place) {
+  bool abs = o.cls == OC_ABS;
+  if (wide && o.cls != OC_REL && !(abs && (cursect->attr & SA_ABS))) return false;
+  if (!in_current_section(o)) return wide;
+  return in_kind_range(range, displacement(o)) || in_kind_range(range, reach(o, length, place));
+}
+
 // Whether operand i fits the form's kind there. Only a branch kind reads
 // the location (its caller counts that read).
 bool kind_fits(const AsmForm &f, unsigned i, const Operand *ops, State state, const BranchPlace *place) {
@@ -210,9 +219,8 @@ bool kind_fits(const AsmForm &f, unsigned i, const Operand *ops, State state, co
   const IsaRow &row = *f.row;
   int64_t val = o.v.value;
   bool abs = o.cls == OC_ABS;
-  uint8_t kind = f.kinds[i];
-  const OperandKind &range = operand_kind(kind);
-  switch (kind) {
+  bool neg = f.flags & FF_NEG;   // the written value is negated into the field
+  switch (f.kinds[i]) {
     case OK_GPR: return o.cls == OC_GPR || o.cls == OC_GPRS;
     case OK_RX: return o.cls == OC_GPRS;
     case OK_ARX: return o.cls == OC_GPR;
@@ -221,41 +229,38 @@ bool kind_fits(const AsmForm &f, unsigned i, const Operand *ops, State state, co
     case OK_CRF: return o.cls == OC_CRF;
     case OK_FPR: return o.cls == OC_FPR;
     case OK_PC: return o.cls == OC_PC;
-    case OK_S16:
-    case OK_U16:
-    case OK_HI16: return abs && (state != ST_NONE || in_kind_range(kind_bounds(f, i), val));
+    // Each kind names its own row of the table: the ranges fold into the code.
+    case OK_S16: return abs && (state != ST_NONE || in_kind_range(operand_kind(OK_S16), neg ? -val : val));
+    case OK_U16: return abs && (state != ST_NONE || in_kind_range(operand_kind(OK_U16), val));
+    case OK_HI16: return abs && (state != ST_NONE || in_kind_range(operand_kind(OK_HI16), neg ? -val : val));
     case OK_U5:
       if (row.op[i].kind == ISA_SHN || row.op[i].kind == ISA_SHB)
         return abs && IsaFits(row, i, IsaValue{o.v.value, 0});
       // 0 to 31, or the whole of a wider field (the 6-bit fields of 64-bit rotates)
-      return abs && val >= range.lo && (val <= range.hi || IsaFits(row, i, IsaValue{o.v.value, 0}));
-    case OK_1TO32:
-    case OK_S5:
-    case OK_U7:
-    case OK_U8:
-    case OK_SPR:
-    case OK_S20: return abs && in_kind_range(range, val);
+      return abs && val >= operand_kind(OK_U5).lo &&
+             (val <= operand_kind(OK_U5).hi || IsaFits(row, i, IsaValue{o.v.value, 0}));
+    case OK_1TO32: return abs && in_kind_range(operand_kind(OK_1TO32), val);
+    case OK_S5: return abs && in_kind_range(operand_kind(OK_S5), val);
+    case OK_U7: return abs && in_kind_range(operand_kind(OK_U7), val);
+    case OK_U8: return abs && in_kind_range(operand_kind(OK_U8), val);
+    case OK_SPR: return abs && in_kind_range(operand_kind(OK_SPR), val);
+    case OK_S20: return abs && in_kind_range(operand_kind(OK_S20), val);
     case OK_SCI8: return abs && IsaFits(row, i, IsaValue{o.v.value, 0});
     case OK_SCI8HI:
-      return abs && in_kind_range(range, val) && IsaFits(row, i, IsaValue{(int32_t)((uint32_t)val << 16), 0});
+      return abs && in_kind_range(operand_kind(OK_SCI8HI), val) &&
+             IsaFits(row, i, IsaValue{(int32_t)((uint32_t)val << 16), 0});
     case OK_ABS: return abs || o.cls == OC_REL;
     case OK_REL16:
       // The relocatable variant of a plain immediate: numbers were tried by
       // the form before it.
       if (row.op[i].kind == ISA_SIMM || row.op[i].kind == ISA_UIMM) return o.cls == OC_REL;
       return abs || o.cls == OC_REL;
-    case OK_BR24:
-    case OK_VBR24:
-    case OK_BR16:
-    case OK_BR8: {
-      bool wide = kind == OK_BR24 || kind == OK_VBR24;
-      // A long branch to what lies elsewhere takes a relocation item.
-      if (wide && o.cls != OC_REL && !(abs && (cursect->attr & SA_ABS))) return false;
-      if (!in_current_section(o)) return wide;
-      return in_kind_range(range, displacement(o)) || in_kind_range(range, reach(o, f.row->length, place));
-    }
+    case OK_BR24: return branch_fits(o, operand_kind(OK_BR24), true, f.row->length, place);
+    case OK_VBR24: return branch_fits(o, operand_kind(OK_VBR24), true, f.row->length, place);
+    case OK_BR16: return branch_fits(o, operand_kind(OK_BR16), false, f.row->length, place);
+    case OK_BR8: return branch_fits(o, operand_kind(OK_BR8), false, f.row->length, place);
     case OK_MEM: return o.cls == OC_MEM;
-    case OK_MEM8: return o.cls == OC_MEM && !isreloc(o.v) && in_kind_range(range, val);
+    case OK_MEM8: return o.cls == OC_MEM && !isreloc(o.v) && in_kind_range(operand_kind(OK_MEM8), val);
     case OK_SD4: {
       if (o.cls != OC_MEM || isreloc(o.v) || !in_short_set(o.reg)) return false;
       unsigned scale = (f.flags & FF_SD4X4) ? 4 : (f.flags & FF_SD4X2) ? 2 : 1;

@@ -7,7 +7,6 @@
 // the fixed sizes in between. Such a pass decides exactly what a full pass
 // would: whether a value changed. The pass that finds nothing changed is
 // run again in full from the same symbol values, and writes the output.
-#include <algorithm>
 #include <cstring>
 #include <strings.h>
 #include <vector>
@@ -149,22 +148,22 @@ static bool moves_fit() {
   if (!plan.movesok || plan.movesoff) return false;
   for (const Section *s : plan.sects)
     if ((s->attr & SA_ABS) || s->newreq >= 0) return false;
-  std::vector<const Symbol *> labels;
+  bool fit = true;
   const Section *s = plan.sects[0];
   for (const Move &m : plan.moves)
     if (m.kind == MS_SECTION) {
       s = plan.sects[m.size];
     } else if (m.kind == MS_LABEL) {
-      if (m.sym->section != s->number || (m.sym->flags & SYM_ABSOLUTE)) return false;
-      labels.push_back(m.sym);
+      if ((m.sym->kind & SK_MOVED) || m.sym->section != s->number || (m.sym->flags & SYM_ABSOLUTE)) fit = false;
+      m.sym->kind |= SK_MOVED;
     }
-  std::sort(labels.begin(), labels.end());
-  if (std::adjacent_find(labels.begin(), labels.end()) != labels.end()) return false;
   for (const Move &m : plan.moves)
-    if (m.kind == MS_BRANCH && !std::binary_search(labels.begin(), labels.end(), m.sym) &&
+    if (m.kind == MS_BRANCH && !(m.sym->kind & SK_MOVED) &&
         ((m.sym->flags & SYM_DEFINED) || m.sym->defpass != DEF_NEVER))
-      return false;
-  return true;
+      fit = false;
+  for (const Move &m : plan.moves)
+    if (m.kind == MS_LABEL) m.sym->kind &= (uint16_t)~SK_MOVED;
+  return fit;
 }
 
 void plan_end() {
