@@ -121,6 +121,7 @@ enum : uint16_t {
   SK_ALIAS = 0x010, SK_DEBUG = 0x020, SK_LOCAL = 0x040, SK_BITDEF = 0x080,
   SK_TEXT = 0x100, SK_MULTIPLE = 0x200,
   SK_STEADY = 0x400,   // an equate of numbers alone: the same value wherever its definition precedes
+  SK_MOVED = 0x800,    // a label that a move of the sizing notes defines, while the notes are checked
 };
 
 struct Symbol {
@@ -131,7 +132,7 @@ struct Symbol {
   uint8_t flags;
   uint16_t kind;
   int scope;             // numeric local labels
-  int defpass;           // pass of the latest definition, -1 never
+  int defpass;           // pass of the latest definition (0 the first), or a SymDef
   long defgline;         // global line count at the definition
   const char *file;      // file and line of the definition or first reference
   long line;
@@ -146,6 +147,13 @@ struct Symbol {
   char name[1];
 };
 
+// A symbol's defpass where it names no pass.
+enum SymDef : int {
+  DEF_NEVER = -1,         // in no pass (yet): only referenced
+  DEF_BEFORE_PASSES = -2, // for the whole run: a -d entry or a register name
+};
+inline bool defined_in_a_pass(const Symbol *s) { return s->defpass >= 0; }
+
 extern Symbol *symhead;
 Symbol *find_symbol(const char *name, size_t len);       // finds or creates
 Symbol *lookup_symbol(const char *name, size_t len);     // finds only
@@ -155,8 +163,11 @@ void reset_symbols();       // drops everything (tests)
 unsigned namehash(const char *name, size_t len, bool lower);
 bool is_local_name(const char *name, size_t len);
 void reference_symbol(Symbol *s);
-void define_label(const char *name, size_t len, bool colon);
-// The same for the label's symbol when known (else found); returns it.
+// Defines a label at the current location: its symbol, or null when the
+// definition was refused (a register name, a -d or lit symbol, a second
+// definition in the pass).
+Symbol *define_label(const char *name, size_t len, bool colon);
+// The same for the label's symbol when known (else found).
 Symbol *define_label_at(Symbol *s, const char *name, size_t len, bool colon);
 void define_cmdline(const char *entry);
 void number_sections_and_symbols();
@@ -432,7 +443,13 @@ void cond_reset();
 // anything else.
 enum StmtClass { SC_IDLE, SC_FIXED, SC_OTHER };
 
-void process_line(const char *line, size_t len);
+struct InsnNote;     // below, beside the notes that read them
+struct StmtReport;
+
+// Runs one statement: what it did, for the notes of the pass.
+StmtReport process_statement(const char *line, size_t len);
+// A handler padded the location to this boundary: the statement reports it.
+void statement_padded(int32_t boundary);
 void end_statement();
 extern bool stmt_skiprest;   // the handler took the whole rest of the line
 extern const char *stmt_op;  // the operation word as written
@@ -440,32 +457,24 @@ extern size_t stmt_oplen;
 
 bool write_object();
 // False after an error; else the instruction's length and word, and whether
-// it has a relocation item, in *out when given.
+// it has a relocation item, in *out when given. What the notes of a sizing
+// pass want of it goes to note, after an error too.
 struct InsnOut;
-bool encode_instruction(const Keyword *k, const char *word, size_t wordlen, InsnOut *done = nullptr);
+bool encode_instruction(const Keyword *k, const char *word, size_t wordlen, InsnNote &note,
+                        InsnOut *done = nullptr);
 // Emits an instruction of no relocation item as encode_instruction did.
 void replay_instruction(uint8_t length, uint32_t word);
 
 // ------------------------------------------------------- sizing passes
 
-// The state around one statement of a pass that notes its steps.
-struct PlanMark {
-  Section *sect;
-  int32_t loc;
-  unsigned reads, diags;
-  size_t blocks;
-  bool active, vle;
-  int radix, scope;
-  long gline;
-};
+// A line of a pass: its statement run, and noted when the pass notes its steps.
+void process_line(const char *line, size_t len);
 void plan_start();           // a full pass begins: note its steps when it can
 void plan_end();
 void plan_drop();
 void plan_hold();             // the next full pass notes nothing
 bool plan_recording();
 bool plan_usable();          // the last full pass's notes can serve a sizing pass
-void plan_before(PlanMark &m);
-void plan_after(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelled);
 // Whether a value may still change after the pass that made the notes: it
 // asked for another pass, or it left the size of a statement or a value
 // read before its definition open.
@@ -517,14 +526,23 @@ struct BranchNote {
   Symbol *target;
   BranchForm forms[4];
 };
-extern BranchNote branch_note;
-// Whether the instruction just read chose its form from no value a pass
-// can change (only relocatable operands, or none, were read from symbols).
-extern bool insn_value_free;
-// The alignment the statement just run padded to (`align`, `even`, `vle off`).
-extern int32_t align_seen;
-// The label the statement just run defined.
-extern Symbol *label_seen;
+// What the encoder learnt of an instruction it read.
+struct InsnNote {
+  // It chose its form from no value a pass can change (only relocatable
+  // operands, or none, were read from symbols).
+  bool value_free;
+  BranchNote branch;     // while a full pass notes its steps
+};
+
+// What a statement did, as the statement processor reports it to the pass.
+struct StmtReport {
+  StmtClass cls;
+  const Keyword *k;      // the keyword it ran, null when none
+  bool labelled;         // it named a label
+  Symbol *label;         // the label it defined; null when none or refused
+  int32_t padded;        // the boundary it padded to (`align`, `even`, `vle off`, a string of `dc`); 0: none
+  InsnNote insn;         // an instruction's, when it read one
+};
 
 // -------------------------------------------------------------- macros
 

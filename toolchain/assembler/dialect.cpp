@@ -474,10 +474,10 @@ enum : uint16_t { NOKEYWORD = 0xFFFF };
 LineMemo *pendingmemo;
 unsigned pendingdiag;
 
-void encode_memo(LineMemo *memo, const Keyword *k, const char *op, size_t oplen) {
+void encode_memo(LineMemo *memo, const Keyword *k, const char *op, size_t oplen, InsnNote &note) {
   unsigned reads = varying_reads, diags = diag_calls;
   InsnOut out;
-  bool ok = encode_instruction(k, op, oplen, &out);
+  bool ok = encode_instruction(k, op, oplen, note, &out);
   // (A line whose tokens are kept read a symbol or "*": its word is where they lie.)
   if (!memo || !ok || out.hasreloc || varying_reads != reads || diag_calls != diags || (memo->flags & LM_TOKENS))
     return;
@@ -505,23 +505,21 @@ inline LineMemo *tokens_begin(LineMemo *memo, const char *line, bool insn) {
   return memo;
 }
 
-// A label alone on its line: its symbol is found once.
-void label_line(LineMemo *memo, const char *label, size_t labellen, bool colon) {
-  if (memo && (memo->flags & LM_LABELSYM)) {
-    define_label_at(lex_label(*memo), label, labellen, colon);
-    return;
-  }
-  Symbol *s = define_label_at(nullptr, label, labellen, colon);
+// A label alone on its line: its symbol is found once. The symbol defined,
+// null when refused.
+Symbol *label_line(LineMemo *memo, const char *label, size_t labellen, bool colon) {
+  if (memo && (memo->flags & LM_LABELSYM)) return define_label_at(lex_label(*memo), label, labellen, colon);
   // A numeric local label's symbol is its scope's.
-  if (memo && !is_local_name(label, labellen)) lex_keep_label(*memo, s);
+  if (!memo || is_local_name(label, labellen)) return define_label_at(nullptr, label, labellen, colon);
+  Symbol *s = find_symbol(label, labellen);
+  lex_keep_label(*memo, s);
+  return define_label_at(s, label, labellen, colon);
 }
 
-const Keyword *stmt_keyword;   // the keyword the statement ran, for the notes
-bool stmt_labelled;            // and whether it defined a label
+// The report of the statement being run, for the handlers that pad.
+StmtReport *running;
 
-StmtClass process_statement(const char *line, size_t len) {
-  stmt_keyword = nullptr;
-  stmt_labelled = false;
+StmtClass run_statement(const char *line, size_t len, StmtReport &r) {
   stmt_skiprest = false;
   lex_start(line);
   bool active = is_active();
@@ -568,9 +566,9 @@ StmtClass process_statement(const char *line, size_t len) {
   lex_set(sp.rest);
   if (oplen == 0) {   // a label alone
     if (active && label) {
-      label_line(memo, label, labellen, colon);
+      r.label = label_line(memo, label, labellen, colon);
       list_show_address();
-      stmt_labelled = true;
+      r.labelled = true;
     }
     end_statement();
     list_line(line, len);
@@ -602,7 +600,7 @@ StmtClass process_statement(const char *line, size_t len) {
     list_line(line, len);
     return SC_OTHER;
   }
-  stmt_keyword = k;
+  r.k = k;
   if (!active && !(k->flags & KW_COND)) {
     lex_skiprest();
     list_line(line, len);
@@ -610,9 +608,9 @@ StmtClass process_statement(const char *line, size_t len) {
   }
   list_keyword(k);
   if (label && !(k->flags & KW_LABELOBJ) && !is_section_entry(k)) {
-    define_label(label, labellen, colon);
+    r.label = define_label(label, labellen, colon);
     list_show_address();
-    stmt_labelled = true;
+    r.labelled = true;
   }
   LineMemo *keeping = nullptr;
   if ((k->flags & KW_LABELOBJ) && !label) {
@@ -626,7 +624,7 @@ StmtClass process_statement(const char *line, size_t len) {
       stmt_skiprest = true;
     } else {
       keeping = tokens_begin(memo, line, true);
-      encode_memo(memo, k, op, oplen);
+      encode_memo(memo, k, op, oplen, r.insn);
     }
   } else if (k->flags & KW_MACRO) {
     start_expansion(k, found.suffix[0]);
@@ -647,13 +645,14 @@ StmtClass process_statement(const char *line, size_t len) {
 
 }  // namespace
 
-void process_line(const char *line, size_t len) {
-  if (!plan_recording()) {
-    process_statement(line, len);
-    return;
-  }
-  PlanMark m;
-  plan_before(m);
-  StmtClass cls = process_statement(line, len);
-  plan_after(m, cls, stmt_keyword, stmt_labelled);
+StmtReport process_statement(const char *line, size_t len) {
+  StmtReport r{};
+  running = &r;
+  r.cls = run_statement(line, len, r);
+  running = nullptr;
+  return r;
+}
+
+void statement_padded(int32_t boundary) {
+  if (running) running->padded = boundary;
 }

@@ -35,8 +35,6 @@ enum { MAX_OPERANDS = 5 };
 
 bool in_short_set(unsigned r) { return IsaShortGpr(r); }
 
-bool branch_tried;   // a form of the instruction took a branch displacement
-
 uint8_t register_class(int32_t value, uint8_t *num) {
   if (value >= REG_R0 && value < REG_CR0) {
     *num = (uint8_t)(value - REG_R0);
@@ -235,15 +233,11 @@ bool read_operands(Operand *ops, unsigned &count, State &state) {
 // Whether the expression is a location of the current section (or, in an
 // absolute section, an absolute address), so that a displacement is known.
 bool in_current_section(const Operand &o) {
-  varying_reads++;
   if (o.cls == OC_ABS) return (cursect->attr & SA_ABS) != 0;
   return o.cls == OC_REL && o.v.section != 0 && o.v.section == cursect->number && o.v.marker != RM_ABS;
 }
 
 int64_t displacement(const Operand &o) { return (int64_t)o.v.value - (int64_t)here(); }
-
-// The place in the last pass of the branch being read, when known.
-const BranchPlace *branchplace;
 
 // The distance to a label not yet defined in this pass from where the
 // branch stood in the pass that gave the label its value, were the branch
@@ -251,19 +245,51 @@ const BranchPlace *branchplace;
 // displacement: sizes that changed before the branch then reach it at once
 // rather than one more branch each pass, and it stays short where the last
 // pass's layout or this one lets it. In the pass that writes the output
-// nothing moved, and the two are the same.
-int64_t reach(const Operand &o, unsigned length) {
+// nothing moved, and the two are the same. (place: the branch's in the
+// last pass, when known.)
+int64_t reach(const Operand &o, unsigned length, const BranchPlace *place) {
   const Symbol *t = o.plain;
-  if (branchplace && t == branchplace->target && t->defpass >= 0 && t->defpass != asmpass.pass)
-    return place_reach(*branchplace, t->value, length);
+  if (place && t == place->target && defined_in_a_pass(t) && t->defpass != asmpass.pass)
+    return place_reach(*place, t->value, length);
   return displacement(o);
 }
 
-bool kind_fits(const AsmForm &f, unsigned i, const Operand *ops, State state) {
+// The numbers a kind of one range takes as written in this form: a wider
+// field of the row widens a 5-bit one, and a form that negates the value
+// into its field takes the negated range.
+OperandKind kind_bounds(const AsmForm &f, unsigned i) {
+  uint8_t kind = f.kinds[i];
+  OperandKind k = operand_kind(kind);
+  if (kind == OK_U5) {
+    unsigned w = IsaWidth(f.row->op[i]);
+    if (w > 5 && w < 32) k.hi = ((int64_t)1 << w) - 1;
+    if (w > 5) k.name = "a 6-bit field";
+  }
+  if ((f.flags & FF_NEG) && (kind == OK_S16 || kind == OK_HI16)) {
+    int64_t lo = k.lo;
+    k.lo = -k.hi;
+    k.hi = -lo;
+  }
+  return k;
+}
+
+// Whether a branch operand takes a form of this range of displacements
+// (wide: a long form, which takes a relocation item to what lies elsewhere).
+inline bool branch_fits(const Operand &o, const OperandKind &range, bool wide, unsigned length, const BranchPlace *place) {
+  bool abs = o.cls == OC_ABS;
+  if (wide && o.cls != OC_REL && !(abs && (cursect->attr & SA_ABS))) return false;
+  if (!in_current_section(o)) return wide;
+  return in_kind_range(range, displacement(o)) || in_kind_range(range, reach(o, length, place));
+}
+
+// Whether operand i fits the form's kind there. Only a branch kind reads
+// the location (its caller counts that read).
+bool kind_fits(const AsmForm &f, unsigned i, const Operand *ops, State state, const BranchPlace *place) {
   const Operand &o = ops[i];
   const IsaRow &row = *f.row;
   int64_t val = o.v.value;
   bool abs = o.cls == OC_ABS;
+  bool neg = f.flags & FF_NEG;   // the written value is negated into the field
   switch (f.kinds[i]) {
     case OK_GPR: return o.cls == OC_GPR || o.cls == OC_GPRS;
     case OK_RX: return o.cls == OC_GPRS;
@@ -273,54 +299,38 @@ bool kind_fits(const AsmForm &f, unsigned i, const Operand *ops, State state) {
     case OK_CRF: return o.cls == OC_CRF;
     case OK_FPR: return o.cls == OC_FPR;
     case OK_PC: return o.cls == OC_PC;
-    case OK_S16:
-      if (f.flags & FF_NEG) val = -val;
-      return abs && (state != ST_NONE || (val >= -32768 && val <= 32767));
-    case OK_U16: return abs && (state != ST_NONE || (val >= 0 && val <= 65535));
-    case OK_HI16:
-      if (f.flags & FF_NEG) val = -val;
-      return abs && (state != ST_NONE || (val >= -32768 && val <= 65535));
+    // Each kind names its own row of the table: the ranges fold into the code.
+    case OK_S16: return abs && (state != ST_NONE || in_kind_range(operand_kind(OK_S16), neg ? -val : val));
+    case OK_U16: return abs && (state != ST_NONE || in_kind_range(operand_kind(OK_U16), val));
+    case OK_HI16: return abs && (state != ST_NONE || in_kind_range(operand_kind(OK_HI16), neg ? -val : val));
     case OK_U5:
       if (row.op[i].kind == ISA_SHN || row.op[i].kind == ISA_SHB)
         return abs && IsaFits(row, i, IsaValue{o.v.value, 0});
       // 0 to 31, or the whole of a wider field (the 6-bit fields of 64-bit rotates)
-      return abs && val >= 0 && (val <= 31 || IsaFits(row, i, IsaValue{o.v.value, 0}));
-    case OK_1TO32: return abs && val >= 1 && val <= 32;
-    case OK_S5: return abs && val >= -16 && val <= 15;
-    case OK_U7: return abs && val >= 0 && val <= 127;
-    case OK_U8: return abs && val >= 0 && val <= 255;
-    case OK_SPR: return abs && val >= 0 && val <= 1023;
-    case OK_S20: return abs && val >= -524288 && val <= 524287;
+      return abs && val >= operand_kind(OK_U5).lo &&
+             (val <= operand_kind(OK_U5).hi || IsaFits(row, i, IsaValue{o.v.value, 0}));
+    case OK_1TO32: return abs && in_kind_range(operand_kind(OK_1TO32), val);
+    case OK_S5: return abs && in_kind_range(operand_kind(OK_S5), val);
+    case OK_U7: return abs && in_kind_range(operand_kind(OK_U7), val);
+    case OK_U8: return abs && in_kind_range(operand_kind(OK_U8), val);
+    case OK_SPR: return abs && in_kind_range(operand_kind(OK_SPR), val);
+    case OK_S20: return abs && in_kind_range(operand_kind(OK_S20), val);
     case OK_SCI8: return abs && IsaFits(row, i, IsaValue{o.v.value, 0});
-    case OK_SCI8HI: return abs && val >= 0 && val <= 65535 && IsaFits(row, i, IsaValue{(int32_t)((uint32_t)val << 16), 0});
+    case OK_SCI8HI:
+      return abs && in_kind_range(operand_kind(OK_SCI8HI), val) &&
+             IsaFits(row, i, IsaValue{(int32_t)((uint32_t)val << 16), 0});
     case OK_ABS: return abs || o.cls == OC_REL;
     case OK_REL16:
       // The relocatable variant of a plain immediate: numbers were tried by
       // the form before it.
       if (row.op[i].kind == ISA_SIMM || row.op[i].kind == ISA_UIMM) return o.cls == OC_REL;
       return abs || o.cls == OC_REL;
-    case OK_BR24:
-    case OK_VBR24: {
-      varying_reads++;
-      branch_tried = true;
-      if (o.cls != OC_REL && !(abs && (cursect->attr & SA_ABS))) return false;
-      if (!in_current_section(o)) return true;
-      int64_t d = displacement(o), r = reach(o, f.row->length);
-      auto in = [&](int64_t x) {
-        return f.kinds[i] == OK_BR24 ? x >= -0x2000000 && x <= 0x1FFFFFF : x >= -0x1000000 && x <= 0xFFFFFF;
-      };
-      return in(d) || in(r);
-    }
-    case OK_BR16:
-    case OK_BR8: {
-      branch_tried = true;
-      if (!in_current_section(o)) return false;
-      int64_t d = displacement(o), r = reach(o, f.row->length);
-      auto in = [&](int64_t x) { return f.kinds[i] == OK_BR16 ? x >= -32768 && x <= 32767 : x >= -256 && x <= 255; };
-      return in(d) || in(r);
-    }
+    case OK_BR24: return branch_fits(o, operand_kind(OK_BR24), true, f.row->length, place);
+    case OK_VBR24: return branch_fits(o, operand_kind(OK_VBR24), true, f.row->length, place);
+    case OK_BR16: return branch_fits(o, operand_kind(OK_BR16), false, f.row->length, place);
+    case OK_BR8: return branch_fits(o, operand_kind(OK_BR8), false, f.row->length, place);
     case OK_MEM: return o.cls == OC_MEM;
-    case OK_MEM8: return o.cls == OC_MEM && !isreloc(o.v) && val >= -128 && val <= 127;
+    case OK_MEM8: return o.cls == OC_MEM && !isreloc(o.v) && in_kind_range(operand_kind(OK_MEM8), val);
     case OK_SD4: {
       if (o.cls != OC_MEM || isreloc(o.v) || !in_short_set(o.reg)) return false;
       unsigned scale = (f.flags & FF_SD4X4) ? 4 : (f.flags & FF_SD4X2) ? 2 : 1;
@@ -338,49 +348,25 @@ bool form_usable(const AsmForm *f, bool record, bool overflow) {
   return !overflow || (f->flags & FF_OE);
 }
 
+// The first form of the mnemonic that takes the operands; *branch tells
+// whether a form was tried with a branch displacement (which reads the
+// location).
 const AsmForm *choose_form(const AsmForm *first, const Operand *ops, unsigned count, State state,
-                           bool record, bool overflow) {
+                           bool record, bool overflow, const BranchPlace *place, bool *branch) {
+  *branch = false;
   if (!first) return nullptr;
   for (const AsmForm *f = first; f < asmforms + asmformcount && f->mnemonic == first->mnemonic; ++f) {
     if (!form_usable(f, record, overflow)) continue;
     unsigned i = 0;
-    while (i < count && i < MAX_OPERANDS && f->kinds[i] && kind_fits(*f, i, ops, state)) ++i;
+    for (; i < count && i < MAX_OPERANDS && f->kinds[i]; ++i) {
+      if (is_branch_kind(f->kinds[i])) *branch = true;
+      if (!kind_fits(*f, i, ops, state, place)) break;
+    }
     if (i < count) continue;
     if (i < MAX_OPERANDS && f->kinds[i]) continue;
     return f;
   }
   return nullptr;
-}
-
-// The numbers an immediate kind takes as written (no @ suffix), with its
-// name for messages; false for kinds that are no single range.
-bool kind_range(const AsmForm &f, unsigned i, int64_t &lo, int64_t &hi, const char *&what) {
-  bool neg = f.flags & FF_NEG;   // the written value is negated into the field
-  switch (f.kinds[i]) {
-    case OK_S16: lo = -32768; hi = 32767; what = "a signed 16-bit immediate"; break;
-    case OK_U16: lo = 0; hi = 65535; what = "an unsigned 16-bit immediate"; break;
-    case OK_HI16: lo = -32768; hi = 65535; what = "a 16-bit high half"; break;
-    case OK_U5: {
-      unsigned w = IsaWidth(f.row->op[i]);
-      lo = 0;
-      hi = w > 5 && w < 32 ? (1 << w) - 1 : 31;
-      what = w > 5 ? "a 6-bit field" : "a 5-bit field";
-      break;
-    }
-    case OK_1TO32: lo = 1; hi = 32; what = "a count of 1 to 32"; break;
-    case OK_S5: lo = -16; hi = 15; what = "a signed 5-bit immediate"; break;
-    case OK_U7: lo = 0; hi = 127; what = "an unsigned 7-bit immediate"; break;
-    case OK_U8: lo = 0; hi = 255; what = "an unsigned 8-bit immediate"; break;
-    case OK_SPR: lo = 0; hi = 1023; what = "a special register number"; break;
-    case OK_S20: lo = -524288; hi = 524287; what = "a signed 20-bit immediate"; break;
-    default: return false;
-  }
-  if (neg && (f.kinds[i] == OK_S16 || f.kinds[i] == OK_HI16)) {
-    int64_t l = lo;
-    lo = -hi;
-    hi = -l;
-  }
-  return true;
 }
 
 // When no form fits only because a number is out of range: the number and
@@ -397,28 +383,25 @@ std::string range_miss(const AsmForm *first, const Operand *ops, unsigned count,
     while (n < MAX_OPERANDS && f->kinds[n]) ++n;
     if (n != count) continue;
     int missed = -1;
-    int64_t lo = 0, hi = 0;
-    const char *what = nullptr;
+    OperandKind range{};
     bool other = false;
     for (unsigned i = 0; i < count && !other; ++i) {
-      if (kind_fits(*f, i, ops, state)) continue;
-      int64_t l, h;
-      const char *w;
-      if (missed >= 0 || ops[i].cls != OC_ABS || !kind_range(*f, i, l, h, w)) {
+      if (kind_fits(*f, i, ops, state, nullptr)) continue;
+      OperandKind k = kind_bounds(*f, i);
+      if (missed >= 0 || ops[i].cls != OC_ABS || !k.name) {
         other = true;
       } else {
         missed = (int)i;
-        lo = l;
-        hi = h;
-        what = w;
+        range = k;
       }
     }
     if (other || missed < 0) continue;
     int64_t v = ops[missed].v.value;
-    int64_t dist = v < lo ? lo - v : v - hi;
+    int64_t dist = v < range.lo ? range.lo - v : v - range.hi;
     if (!best.empty() && dist >= bestdist) continue;
     bestdist = dist;
-    best = std::to_string(v) + " does not fit " + what + " (" + std::to_string(lo) + ".." + std::to_string(hi) + ")";
+    best = std::to_string(v) + " does not fit " + range.name + " (" + std::to_string(range.lo) + ".." +
+           std::to_string(range.hi) + ")";
   }
   return best;
 }
@@ -501,9 +484,7 @@ bool branch(const AsmForm &f, unsigned i, const Operand &o, IsaValue &val, InsnO
     return true;
   }
   int64_t d = displacement(o);
-  unsigned align = kind == OK_BR8 || kind == OK_VBR24 || (f.flags & FF_VLE) ? 2 : 4;
-  if (d % align) {
-    branch_note.failed = true;
+  if (d % branch_align(f, kind)) {
     report_error("value too large");
     return false;
   }
@@ -668,8 +649,6 @@ void emit_instruction(const InsnOut &out) {
 
 namespace {
 
-unsigned sizing;   // the room the failed instruction takes in the first pass
-
 // The first pass knows no label defined later: a conditional branch to one
 // finds no form. When every form the mnemonic has in this mode for this many
 // operands has one length, the instruction takes that room all the same, so
@@ -679,7 +658,7 @@ unsigned forward_length(const AsmForm *first, const Operand *ops, unsigned count
   bool forward = false;
   for (unsigned i = 0; i < count; ++i) {
     const Symbol *s = ops[i].v.sym;
-    if (s && !(s->flags & SYM_DEFINED) && s->defpass < 0) forward = true;
+    if (s && !(s->flags & SYM_DEFINED) && !defined_in_a_pass(s)) forward = true;
   }
   if (!forward || !first) return 0;
   unsigned length = 0;
@@ -693,13 +672,6 @@ unsigned forward_length(const AsmForm *first, const Operand *ops, unsigned count
   }
   return length;
 }
-
-}  // namespace
-
-BranchNote branch_note;
-bool insn_value_free;
-
-namespace {
 
 bool register_operand(uint8_t cls) {
   return cls == OC_GPR || cls == OC_GPRS || cls == OC_CRF || cls == OC_FPR || cls == OC_PC;
@@ -723,8 +695,7 @@ unsigned label_operand(const Operand *ops, unsigned count, State state) {
 // table order. Whether a register fits a form is the same in every pass; so
 // only the target's displacement chooses among these.
 void note_branch(const AsmForm *first, const Operand *ops, unsigned count, State state, bool record,
-                 bool overflow) {
-  BranchNote &n = branch_note;
+                 bool overflow, BranchNote &n) {
   n.valid = false;
   n.count = 0;
   unsigned target = label_operand(ops, count, state);
@@ -732,45 +703,43 @@ void note_branch(const AsmForm *first, const Operand *ops, unsigned count, State
   for (const AsmForm *f = first; f < asmforms + asmformcount && f->mnemonic == first->mnemonic; ++f) {
     if (!form_usable(f, record, overflow)) continue;
     unsigned i = 0;
-    while (i < count && i < MAX_OPERANDS && f->kinds[i] && (i == target || kind_fits(*f, i, ops, state))) ++i;
+    while (i < count && i < MAX_OPERANDS && f->kinds[i] && (i == target || kind_fits(*f, i, ops, state, nullptr)))
+      ++i;
     if (i < count || (i < MAX_OPERANDS && f->kinds[i])) continue;
     uint8_t kind = f->kinds[target];
-    if (kind != OK_BR8 && kind != OK_BR16 && kind != OK_BR24 && kind != OK_VBR24) {
+    if (!is_branch_kind(kind)) {
       // A relocatable operand fits another kind alike in every pass.
-      if (kind_fits(*f, target, ops, state)) return;
+      if (kind_fits(*f, target, ops, state, nullptr)) return;
       continue;
     }
     if (n.count == sizeof n.forms / sizeof n.forms[0]) return;
-    uint8_t align = kind == OK_BR8 || kind == OK_VBR24 || (f->flags & FF_VLE) ? 2 : 4;
-    n.forms[n.count++] = {kind, (uint8_t)f->row->length, align};
+    n.forms[n.count++] = {kind, (uint8_t)f->row->length, (uint8_t)branch_align(*f, kind)};
   }
   if (n.count == 0) return;
   n.target = ops[target].plain;
   n.valid = true;
 }
 
-}  // namespace
-
-namespace {
-
 // The rest of an instruction once its form is chosen (f: null when none
-// fits): the notes of a sizing pass, the error, or the instruction built.
+// fits; branch: a form was tried with a branch displacement): the notes of
+// a sizing pass, the error, or the instruction built. After an error,
+// *sizing is the room the instruction takes all the same in the first pass.
 bool build_instruction(const AsmForm *first, const AsmForm *f, const Operand *ops, unsigned count, State state,
-                       bool record, bool overflow, InsnOut &out) {
-  if (branch_tried && asmpass.pass == 0) asmpass.branches++;
+                       bool record, bool overflow, bool branch, InsnOut &out, InsnNote &note, unsigned *sizing) {
+  if (branch && asmpass.pass == 0) asmpass.branches++;
   // Only an instruction that tried a branch displacement can be a branch
   // that the notes keep.
-  if (branch_tried && plan_recording()) {
-    note_branch(first, ops, count, state, record, overflow);
-    branch_note.failed = !f;
+  if (branch && plan_recording()) {
+    note_branch(first, ops, count, state, record, overflow, note.branch);
+    note.branch.failed = !f;
   }
   // A relocatable operand (or offset) fits a form alike in every pass; a
   // number read from a symbol or the location may not.
-  insn_value_free = f && !branch_tried && state != ST_AUTO;
-  for (unsigned i = 0; i < count && insn_value_free; ++i)
-    if (ops[i].varies && !isreloc(ops[i].v)) insn_value_free = false;
+  note.value_free = f && !branch && state != ST_AUTO;
+  for (unsigned i = 0; i < count && note.value_free; ++i)
+    if (ops[i].varies && !isreloc(ops[i].v)) note.value_free = false;
   if (!f) {
-    if (asmpass.pass == 0) sizing = forward_length(first, ops, count, record, overflow);
+    if (asmpass.pass == 0) *sizing = forward_length(first, ops, count, record, overflow);
     std::string miss = asmpass.pass ? range_miss(first, ops, count, state, record, overflow) : std::string();
     if (miss.empty()) report_error("bad addressing mode");
     else report_error("bad addressing mode: %s", 0, miss.c_str());
@@ -778,7 +747,11 @@ bool build_instruction(const AsmForm *first, const AsmForm *f, const Operand *op
   }
   IsaValue vals[MAX_OPERANDS];
   for (unsigned i = 0; i < count; ++i)
-    if (!encode_operand(*f, i, ops[i], state, vals[i], out)) return false;
+    if (!encode_operand(*f, i, ops[i], state, vals[i], out)) {
+      // A branch's only error here: a displacement to an odd place.
+      if (is_branch_kind(f->kinds[i])) note.branch.failed = true;
+      return false;
+    }
   const IsaRow &row = *f->row;
   out.length = row.length;
   out.word = IsaEncode(row, vals, (record ? (unsigned)ISA_V_RC : 0u) | (overflow ? (unsigned)ISA_V_OE : 0u));
@@ -787,31 +760,32 @@ bool build_instruction(const AsmForm *first, const AsmForm *f, const Operand *op
 
 }  // namespace
 
-bool assemble_instruction(const AsmForm *first, bool record, bool overflow, InsnOut &out) {
+bool assemble_instruction(const AsmForm *first, bool record, bool overflow, InsnOut &out, InsnNote &note,
+                          unsigned *sizing) {
   Operand ops[MAX_OPERANDS];
   unsigned count = 0;
   State state = ST_NONE;
   out = InsnOut{};
-  sizing = 0;
-  branch_note.valid = false;
-  insn_value_free = false;
+  note = InsnNote{};
+  *sizing = 0;
   if (!read_operands(ops, count, state)) return false;
-  branch_tried = false;
   unsigned label = label_operand(ops, count, state);
   const Symbol *target = label < count ? ops[label].plain : nullptr;
-  branchplace = target ? place_before(target) : nullptr;
   int32_t at = here();
-  const AsmForm *f = choose_form(first, ops, count, state, record, overflow);
-  branchplace = nullptr;
-  bool branch = branch_tried && target;
+  bool tried;
+  const AsmForm *f = choose_form(first, ops, count, state, record, overflow, target ? place_before(target) : nullptr,
+                                 &tried);
+  // A form that a displacement chose or refused depends on the location.
+  if (tried) varying_reads++;
+  bool branch = tried && target;
   if (branch && asmpass.pass > 0 && value_changes_count())
     if (const BranchPlace *was = place_before(target); was && was->at != at) set_another();
-  bool ok = build_instruction(first, f, ops, count, state, record, overflow, out);
-  if (branch) place_note(target, at, ok ? out.length : (uint8_t)sizing);
+  bool ok = build_instruction(first, f, ops, count, state, record, overflow, tried, out, note, sizing);
+  if (branch) place_note(target, at, ok ? out.length : (uint8_t)*sizing);
   return ok;
 }
 
-bool encode_instruction(const Keyword *k, const char *word, size_t wordlen, InsnOut *done) {
+bool encode_instruction(const Keyword *k, const char *word, size_t wordlen, InsnNote &note, InsnOut *done) {
   // The operation word may carry "." (record form) and before it "o"
   // (overflow form); the keyword names the mnemonic itself.
   size_t n = wordlen;
@@ -826,7 +800,8 @@ bool encode_instruction(const Keyword *k, const char *word, size_t wordlen, Insn
   }
   leave_offset();
   InsnOut out;
-  if (!assemble_instruction((const AsmForm *)k->data, record, overflow, out)) {
+  unsigned sizing;
+  if (!assemble_instruction((const AsmForm *)k->data, record, overflow, out, note, &sizing)) {
     for (unsigned i = 0; i < sizing; i += 2) emit_half(0);   // the first pass stores nothing
     stmt_skiprest = true;
     return false;

@@ -25,6 +25,51 @@ enum : uint8_t {
   OK_MEM = 140, OK_MEM8 = 141, OK_SD4 = 142,
 };
 
+// What an operand kind takes, for every pass and every message: the range
+// of numbers (as written, without an @ suffix) or of branch displacements;
+// for a branch, the multiple its displacement must be in a Book E form (a
+// VLE form's branches go to halfwords); and, for a kind that is one range
+// of numbers, its name in messages. Kinds not listed take no number.
+struct OperandKind {
+  int64_t lo, hi;
+  uint8_t align;         // a branch displacement's multiple; 0: no branch
+  const char *name;      // null: no single range of numbers
+};
+struct OperandKindRow {
+  uint8_t kind;
+  OperandKind k;
+};
+inline constexpr OperandKindRow operand_kind_rows[] = {
+    {OK_S16, {-32768, 32767, 0, "a signed 16-bit immediate"}},
+    {OK_U16, {0, 65535, 0, "an unsigned 16-bit immediate"}},
+    {OK_HI16, {-32768, 65535, 0, "a 16-bit high half"}},
+    {OK_U5, {0, 31, 0, "a 5-bit field"}},   // a wider field of the row widens it
+    {OK_1TO32, {1, 32, 0, "a count of 1 to 32"}},
+    {OK_S5, {-16, 15, 0, "a signed 5-bit immediate"}},
+    {OK_U7, {0, 127, 0, "an unsigned 7-bit immediate"}},
+    {OK_U8, {0, 255, 0, "an unsigned 8-bit immediate"}},
+    {OK_SPR, {0, 1023, 0, "a special register number"}},
+    {OK_S20, {-524288, 524287, 0, "a signed 20-bit immediate"}},
+    {OK_SCI8HI, {0, 65535, 0, nullptr}},    // and an SCI8 constant when shifted
+    {OK_MEM8, {-128, 127, 0, nullptr}},     // the displacement
+    {OK_BR24, {-0x2000000, 0x1FFFFFF, 4, nullptr}},
+    {OK_VBR24, {-0x1000000, 0xFFFFFF, 2, nullptr}},
+    {OK_BR16, {-32768, 32767, 4, nullptr}},
+    {OK_BR8, {-256, 255, 2, nullptr}},
+};
+struct OperandKinds {
+  OperandKind of[256];
+};
+constexpr OperandKinds make_operand_kinds() {
+  OperandKinds t{};
+  for (const OperandKindRow &r : operand_kind_rows) t.of[r.kind] = r.k;
+  return t;
+}
+inline constexpr OperandKinds operand_kinds = make_operand_kinds();
+inline const OperandKind &operand_kind(uint8_t kind) { return operand_kinds.of[kind]; }
+inline bool in_kind_range(const OperandKind &k, int64_t v) { return v >= k.lo && v <= k.hi; }
+inline bool is_branch_kind(uint8_t kind) { return operand_kind(kind).align != 0; }
+
 // Form flags.
 enum : uint16_t {
   FF_VLE = 0x0001, FF_ALSO_BOOKE = 0x0002, FF_OE = 0x0004, FF_RC = 0x0008,
@@ -44,6 +89,11 @@ struct AsmForm {
   const IsaRow *row;     // field layout
   uint8_t kinds[5];      // 0 after the last
 };
+
+// What the displacement of a branch operand of the form must be a multiple of.
+inline unsigned branch_align(const AsmForm &f, uint8_t kind) {
+  return (f.flags & FF_VLE) ? 2 : operand_kind(kind).align;
+}
 
 extern const AsmForm *asmforms;
 extern size_t asmformcount;
@@ -73,4 +123,7 @@ extern void (*insn_watch)(const InsnOut &out);
 
 // Reads the operands of the current statement, chooses the form and builds
 // the instruction; false after an error was reported.
-bool assemble_instruction(const AsmForm *first, bool record, bool overflow, InsnOut &out);
+// What it found for the passes goes to note; after an error, *sizing is the
+// room the instruction takes all the same (in the first pass).
+bool assemble_instruction(const AsmForm *first, bool record, bool overflow, InsnOut &out, InsnNote &note,
+                          unsigned *sizing);

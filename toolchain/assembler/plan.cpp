@@ -111,7 +111,7 @@ void restore_symbols() {
       s->section = 0;
       s->kind &= SK_LOCAL;
       s->flags = 0;
-      s->defpass = -1;
+      s->defpass = DEF_NEVER;
       s->defgline = s->line = 0;
       s->file = nullptr;
       s->alias = nullptr;
@@ -150,19 +150,19 @@ static bool moves_fit() {
     if ((s->attr & SA_ABS) || s->newreq >= 0) return false;
   bool fit = true;
   const Section *s = plan.sects[0];
-  for (Move &m : plan.moves)
+  for (const Move &m : plan.moves)
     if (m.kind == MS_SECTION) {
       s = plan.sects[m.size];
     } else if (m.kind == MS_LABEL) {
-      if (m.sym->defpass == -3 || m.sym->section != s->number || (m.sym->flags & SYM_ABSOLUTE)) fit = false;
-      else m.sym->defpass = -3;   // marked: seen once
+      if ((m.sym->kind & SK_MOVED) || m.sym->section != s->number || (m.sym->flags & SYM_ABSOLUTE)) fit = false;
+      m.sym->kind |= SK_MOVED;
     }
-  for (Move &m : plan.moves)
-    if (m.kind == MS_BRANCH && m.sym->defpass != -3 && ((m.sym->flags & SYM_DEFINED) || m.sym->defpass != -1))
+  for (const Move &m : plan.moves)
+    if (m.kind == MS_BRANCH && !(m.sym->kind & SK_MOVED) &&
+        ((m.sym->flags & SYM_DEFINED) || m.sym->defpass != DEF_NEVER))
       fit = false;
-  int pass = asmpass.pass;
-  for (Move &m : plan.moves)
-    if (m.kind == MS_LABEL) m.sym->defpass = pass;
+  for (const Move &m : plan.moves)
+    if (m.kind == MS_LABEL) m.sym->kind &= (uint16_t)~SK_MOVED;
   return fit;
 }
 
@@ -191,6 +191,19 @@ bool plan_recording() { return plan.recording; }
 bool plan_usable() { return (plan.ok || plan.movesok) && !plan.recording; }
 bool plan_unsure() { return plan.unsure || plan.pass > 0; }
 
+namespace {
+
+// The state around one statement of a pass that notes its steps.
+struct PlanMark {
+  Section *sect;
+  int32_t loc;
+  unsigned reads, diags;
+  size_t blocks;
+  bool active, vle;
+  int radix, scope;
+  long gline;
+};
+
 void plan_before(PlanMark &m) {
   m.sect = cursect;
   m.loc = cursect->loc;
@@ -202,13 +215,7 @@ void plan_before(PlanMark &m) {
   m.radix = asmpass.radix;
   m.scope = asmpass.localscope;
   m.gline = asmpass.gline;
-  label_seen = nullptr;
-  align_seen = 0;
-  branch_note.valid = false;
-  insn_value_free = false;
 }
-
-namespace {
 
 bool is_vle_directive(const Keyword *k) { return k && k->namelen == 3 && strncasecmp(k->name, "vle", 3) == 0; }
 
@@ -247,10 +254,11 @@ bool no_bytes(const Keyword *k) {
 // the values it read: data words (a byte's range depends on its value, a
 // string's padding on the location), instructions whose form no number
 // read chose, a debug word in ".debug".
-bool size_fixed(const PlanMark &m, StmtClass cls, const Keyword *k, unsigned reads) {
-  if (!reads) return cls != SC_OTHER || no_bytes(k);
-  if (!k || align_seen) return false;
-  if (k->flags & KW_INSN) return insn_value_free;
+bool size_fixed(const PlanMark &m, const StmtReport &r, unsigned reads) {
+  const Keyword *k = r.k;
+  if (!reads) return r.cls != SC_OTHER || no_bytes(k);
+  if (!k || r.padded) return false;
+  if (k->flags & KW_INSN) return r.insn.value_free;
   if (k->handler == dir_dc) return (k->flags & 0xFF) != 1;
   if (k->flags & KW_DEBUG)
     return (k->flags & 0xFF) == DK_OPT && cursect->loc - m.loc == 4 && strcmp(cursect->name, ".debug") == 0;
@@ -259,10 +267,12 @@ bool size_fixed(const PlanMark &m, StmtClass cls, const Keyword *k, unsigned rea
 
 // The moves of a step just noted, when a pass in memory can make them: a
 // labelled branch is a label of no bytes and the branch.
-bool note_move(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelled) {
+bool note_move(const PlanMark &m, const StmtReport &r) {
   unsigned reads = varying_reads - m.reads, diags = diag_calls - m.diags;
-  if (block_mark() != m.blocks || is_active() != m.active || asmpass.radix != m.radix ||
-      (labelled && !label_seen))
+  const Keyword *k = r.k;
+  bool labelled = r.labelled;
+  const BranchNote &branch = r.insn.branch;
+  if (block_mark() != m.blocks || is_active() != m.active || asmpass.radix != m.radix || (labelled && !r.label))
     return false;
   Move mv{plan.tail, 0, nullptr, MS_NOP, 0};
   if (cursect != m.sect) {
@@ -275,37 +285,38 @@ bool note_move(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelled
     plan.moves.push_back({mv.before, (uint32_t)i, nullptr, MS_SECTION, 0});
     return true;
   }
-  if (branch_note.valid && k && (k->flags & KW_INSN)) {
+  if (branch.valid && k && (k->flags & KW_INSN)) {
     // A branch that fits no form (as a forward one in the first pass), or
     // whose displacement is odd: its one error, which the displacement made.
-    int set = formset_of(branch_note);
-    if (diags != (branch_note.failed ? 1u : 0u) || set < 0) return false;
+    int set = formset_of(branch);
+    if (diags != (branch.failed ? 1u : 0u) || set < 0) return false;
     if (labelled) {
-      plan.moves.push_back({mv.before, 0, label_seen, MS_LABEL, 0});
+      plan.moves.push_back({mv.before, 0, r.label, MS_LABEL, 0});
       mv.before = 0;
     }
-    plan.moves.push_back({mv.before, 0, branch_note.target, MS_BRANCH, (uint8_t)set});
+    plan.moves.push_back({mv.before, 0, branch.target, MS_BRANCH, (uint8_t)set});
     return true;
   }
   if (diags) return false;
-  if (!labelled && reads == 1 && align_seen > 0 && k &&
+  if (!labelled && reads == 1 && r.padded > 0 && k &&
       (k->handler == dir_align || k->handler == dir_even || is_vle_directive(k))) {
     mv.kind = MS_ALIGN;
-    mv.size = (uint32_t)align_seen;
+    mv.size = (uint32_t)r.padded;
   } else {
-    if ((uint32_t)cursect->loc < (uint32_t)m.loc || !size_fixed(m, cls, k, reads)) return false;
-    if (labelled && cls == SC_OTHER) return false;
+    if ((uint32_t)cursect->loc < (uint32_t)m.loc || !size_fixed(m, r, reads)) return false;
+    if (labelled && r.cls == SC_OTHER) return false;
     mv.kind = labelled ? MS_LABEL : MS_NOP;
-    mv.sym = labelled ? label_seen : nullptr;
+    mv.sym = labelled ? r.label : nullptr;
     mv.size = (uint32_t)cursect->loc - (uint32_t)m.loc;
   }
   plan.moves.push_back(mv);
   return true;
 }
 
-}  // namespace
-
-void plan_after(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelled) {
+void plan_after(const PlanMark &m, const StmtReport &r) {
+  const Keyword *k = r.k;
+  StmtClass cls = r.cls;
+  bool labelled = r.labelled;
   // Expansions, included files and text symbols make what a pass reads
   // differ from the notes; lines that are not the file's own, and debug
   // records, leave only the moves.
@@ -352,7 +363,7 @@ void plan_after(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelle
     if (plan.ok) plan.steps.reserve(lines_loaded());
     if (plan.movesok) plan.moves.reserve(lines_loaded());
   }
-  if (plan.movesok && !note_move(m, cls, k, labelled)) {
+  if (plan.movesok && !note_move(m, r)) {
     plan.movesok = false;
     plan.moves.clear();
     plan.moves.shrink_to_fit();
@@ -363,6 +374,19 @@ void plan_after(const PlanMark &m, StmtClass cls, const Keyword *k, bool labelle
   }
   if (plan.ok) plan.steps.push_back({cursect, (uint32_t)offset, index, plan.tail, (uint16_t)block_mark(), is_active()});
   plan.tail = 0;
+}
+
+}  // namespace
+
+void process_line(const char *line, size_t len) {
+  if (!plan.recording) {
+    process_statement(line, len);
+    return;
+  }
+  PlanMark m;
+  plan_before(m);
+  StmtReport r = process_statement(line, len);
+  plan_after(m, r);
 }
 
 namespace {
@@ -403,11 +427,18 @@ void place_note(const Symbol *target, int32_t at, uint8_t length) {
   places.next++;
 }
 
+// A location grown by n bytes, unless that would pass the section limit.
+static bool grow_location(uint32_t &loc, uint32_t n) {
+  if (loc > SECTION_LIMIT || n > SECTION_LIMIT - loc) return false;
+  loc += n;
+  return true;
+}
+
 // The fixed bytes before a step or at the end.
 static bool advance(uint32_t n) {
-  Section *s = cursect;
-  if ((uint32_t)s->loc > SECTION_LIMIT || n > SECTION_LIMIT - (uint32_t)s->loc) return false;
-  s->loc = (int32_t)((uint32_t)s->loc + n);
+  uint32_t loc = (uint32_t)cursect->loc;
+  if (!grow_location(loc, n)) return false;
+  cursect->loc = (int32_t)loc;
   return true;
 }
 
@@ -429,110 +460,132 @@ void undo_moves() {
   places_pass_end(false);
 }
 
-inline bool grow(uint32_t &loc, uint32_t n) {
-  if (loc > SECTION_LIMIT || n > SECTION_LIMIT - loc) return false;
-  loc += n;
-  return true;
+// A pass in memory over the moves: the same values, the same forms and the
+// same verdict as a pass over the lines of the notes. A branch that fits no
+// form is an error there: it emits nothing, and after it a change counts
+// only while another pass is asked for already (or in the second pass).
+class MovePass {
+ public:
+  // 1 when a value changed (the pass counted), 0 when none did; -1 when the
+  // lines must say the rest (a section outgrowing its limit, an external
+  // beyond what a relocation item can number).
+  int run();
+
+ private:
+  std::vector<uint32_t> locs;   // each section's location; the current one's is in loc
+  size_t cur = 0;
+  uint32_t start = 0;           // the current section's start address and number
+  uint16_t number = 0;
+  uint32_t loc = 0;
+  int pass = 0;
+  bool another = false;
+  bool failed = false;          // an error of this pass is counted (no change before it)
+
+  bool grow(uint32_t n) { return grow_location(loc, n); }
+  void enter_section(size_t i);
+  void changed();
+  bool align(uint32_t boundary);
+  bool label(const Move &mv);
+  bool branch(const Move &mv);
+  const BranchForm *fitting_form(const Move &mv, int32_t at, const BranchPlace *was) const;
+};
+
+void MovePass::enter_section(size_t i) {
+  locs[cur] = loc;
+  cur = i;
+  loc = locs[cur];
+  const Section *s = plan.sects[cur];
+  start = (uint32_t)s->start;
+  number = (uint16_t)s->number;
 }
 
-// A sizing pass in memory: the same values, the same forms and the same
-// verdict as a pass over the lines of the notes. A branch that fits no form
-// is an error there: it emits nothing, and after it a change counts only
-// while another pass is asked for already (or in the second pass). -1 when
-// the lines must say the rest (a section outgrowing its limit).
-int run_moves() {
-  // Each section's location; the current one's is kept in loc.
-  static std::vector<uint32_t> locs;
+// A value differs from the last pass: after an error of this pass that
+// counts only in the second pass.
+void MovePass::changed() {
+  if (pass == 1 || !failed) {
+    another = true;
+    failed = false;   // the next pass reports it
+  }
+}
+
+bool MovePass::align(uint32_t boundary) {
+  uint32_t at = (loc + start) % boundary;
+  return !at || grow(boundary - at);
+}
+
+bool MovePass::label(const Move &mv) {
+  Symbol *l = mv.sym;
+  int32_t value = (int32_t)(loc + start);
+  if (l->value != value) changed();
+  labelswere.push_back({l, l->value, l->defpass});
+  l->value = value;
+  l->defpass = pass;
+  return grow(mv.size);
+}
+
+// The first form whose displacement range takes the target: a label of
+// this pass when defined before, else of the pass before. As the encoder
+// measures it: a form fits by the displacement or by the distance from the
+// last pass's place (was) to a label not yet defined in this one.
+const BranchForm *MovePass::fitting_form(const Move &mv, int32_t at, const BranchPlace *was) const {
+  const Symbol *t = mv.sym;
+  const FormSet &set = plan.formsets[mv.forms];
+  bool near = t->section != 0 && t->section == number;
+  int64_t d = (int64_t)t->value - at;
+  bool early = was && defined_in_a_pass(t) && t->defpass != pass;
+  for (unsigned i = 0; i < set.count; i++) {
+    const BranchForm &c = set.forms[i];
+    const OperandKind &range = operand_kind(c.kind);
+    if (!near) {
+      // Elsewhere: a relocation item, which only the long forms take.
+      if (c.kind != OK_BR8 && c.kind != OK_BR16) return &c;
+      continue;
+    }
+    int64_t r = early ? place_reach(*was, t->value, c.length) : d;
+    if (in_kind_range(range, d) || in_kind_range(range, r)) return &c;
+  }
+  return nullptr;
+}
+
+bool MovePass::branch(const Move &mv) {
+  const Symbol *t = mv.sym;
+  int32_t at = (int32_t)(loc + start);
+  // A branch that moved is a change.
+  const BranchPlace *was = place_before(t);
+  if (was && was->at != at) changed();
+  const BranchForm *f = fitting_form(mv, at, was);
+  bool near = t->section != 0 && t->section == number;
+  // An external beyond what a relocation item can number: the lines say it.
+  if (f && !near && t->number > 0xFFFF) return false;
+  bool emitted = f && !(near && ((int64_t)t->value - at) % f->align);
+  place_note(t, at, emitted ? f->length : 0);
+  if (!emitted) {
+    // Reported, and nothing emitted.
+    failed |= !another;
+    return true;
+  }
+  return grow(f->length);
+}
+
+int MovePass::run() {
   locs.assign(plan.sects.size(), 0);
-  size_t cur = 0;
-  uint32_t start = (uint32_t)plan.sects[0]->start;
-  uint16_t number = (uint16_t)plan.sects[0]->number;
-  const int pass = asmpass.pass;
-  uint32_t loc = 0;
-  bool another = false;
-  bool failed = false;   // an error of this pass is counted (no change before it)
+  start = (uint32_t)plan.sects[0]->start;
+  number = (uint16_t)plan.sects[0]->number;
+  pass = asmpass.pass;
   labelswere.clear();
   places_pass_start();
   for (const Move &mv : plan.moves) {
-    if (!grow(loc, mv.before)) return undo_moves(), -1;
+    bool ok = grow(mv.before);
     switch (mv.kind) {
-      case MS_NOP:
-        if (!grow(loc, mv.size)) return undo_moves(), -1;
-        continue;
-      case MS_SECTION: {
-        locs[cur] = loc;
-        cur = mv.size;
-        loc = locs[cur];
-        const Section *s = plan.sects[cur];
-        start = (uint32_t)s->start;
-        number = (uint16_t)s->number;
-        continue;
-      }
-      case MS_ALIGN: {
-        uint32_t at = (loc + start) % mv.size;
-        if (at && !grow(loc, mv.size - at)) return undo_moves(), -1;
-        continue;
-      }
-      default:
-        break;
+      case MS_NOP: ok = ok && grow(mv.size); break;
+      case MS_SECTION: enter_section(mv.size); break;
+      case MS_ALIGN: ok = ok && align(mv.size); break;
+      case MS_LABEL: ok = ok && label(mv); break;
+      default: ok = ok && branch(mv); break;
     }
-    if (mv.kind == MS_LABEL) {
-      Symbol *l = mv.sym;
-      int32_t value = (int32_t)(loc + start);
-      // After an error of this pass a change counts only in the second pass.
-      if (l->value != value && (pass == 1 || !failed)) {
-        another = true;
-        failed = false;   // the next pass reports it
-      }
-      labelswere.push_back({l, l->value, l->defpass});
-      l->value = value;
-      l->defpass = pass;
-      if (!grow(loc, mv.size)) return undo_moves(), -1;
-      continue;
-    }
-    // The first form whose displacement range takes the target: a label of
-    // this pass when defined before, else of the pass before.
-    const Symbol *t = mv.sym;
-    const FormSet &set = plan.formsets[mv.forms];
-    bool near = t->section != 0 && t->section == number;
-    int32_t at = (int32_t)(loc + start);
-    int64_t d = (int64_t)t->value - at;
-    // As the encoder measures it: a form fits by the displacement or by the
-    // distance from the last pass's place to a label not yet defined in this
-    // one; a branch that moved is a change.
-    const BranchPlace *was = place_before(t);
-    bool early = was && t->defpass >= 0 && t->defpass != pass;
-    if (was && was->at != at && (pass == 1 || !failed)) {
-      another = true;
-      failed = false;
-    }
-    const BranchForm *f = nullptr;
-    for (unsigned i = 0; i < set.count && !f; i++) {
-      const BranchForm &c = set.forms[i];
-      int64_t r = early ? place_reach(*was, t->value, c.length) : d;
-      auto in = [&](int64_t x) {
-        switch (c.kind) {
-          case OK_BR8: return x >= -256 && x <= 255;
-          case OK_BR16: return x >= -32768 && x <= 32767;
-          case OK_VBR24: return x >= -0x1000000 && x <= 0xFFFFFF;
-          default: return x >= -0x2000000 && x <= 0x1FFFFFF;
-        }
-      };
-      bool fits = near ? in(d) || in(r) : c.kind != OK_BR8 && c.kind != OK_BR16;
-      if (fits) f = &c;
-    }
-    // An external beyond what a relocation item can number: the lines say it.
-    if (f && !near && t->number > 0xFFFF) return undo_moves(), -1;
-    bool emitted = f && !(near && d % f->align);
-    place_note(t, at, emitted ? f->length : 0);
-    if (!emitted) {
-      // Reported, and nothing emitted.
-      failed |= !another;
-      continue;
-    }
-    if (!grow(loc, f->length)) return undo_moves(), -1;
+    if (!ok) return undo_moves(), -1;
   }
-  if (!grow(loc, plan.tail)) return undo_moves(), -1;
+  if (!grow(plan.tail)) return undo_moves(), -1;
   if (!another) {
     undo_moves();
     return 0;
@@ -549,7 +602,7 @@ int run_sizing_pass() {
   // No error counted yet: every change counts, as in a pass over the lines.
   if (plan.movesok && !plan.movesoff && asmpass.errors == 0) {
     asmpass.memorypasses++;
-    int r = run_moves();
+    int r = MovePass().run();
     if (r >= 0) return r;
     plan.movesoff = true;
   }

@@ -10,7 +10,6 @@
 
 Section *sectlist;
 Section *cursect;
-int32_t align_seen;
 int sectcount;
 
 namespace {
@@ -356,7 +355,7 @@ bool fill_operand(uint8_t &fill) {
 
 void align_to(int32_t n, uint8_t fill) {
   varying_reads++;   // how much depends on the location
-  align_seen = n;
+  statement_padded(n);
   uint32_t at = (uint32_t)here() % (uint32_t)n;
   if (at) emit_fill((uint32_t)n - at, fill);
 }

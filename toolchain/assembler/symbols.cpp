@@ -124,7 +124,7 @@ Symbol *find_symbol(const char *name, size_t len) {
   memcpy(s->name, name, len);
   s->name[len] = 0;
   s->namelen = len;
-  s->defpass = -1;
+  s->defpass = DEF_NEVER;
   if (is_local_name(name, len)) {
     s->kind = SK_LOCAL;
     s->scope = asmpass.localscope;
@@ -152,7 +152,7 @@ void enter_registers() {
     s->flags = SYM_DEFINED | SYM_ABSOLUTE;
     s->kind = SK_REGISTER;
     s->value = value;
-    s->defpass = -2;
+    s->defpass = DEF_BEFORE_PASSES;
     s->file = "command_line";
     kept.push_back(s);
     int gpr = gprnumber(text, strlen(text));
@@ -209,8 +209,6 @@ void reset_symbols() {
   clear_table();
 }
 
-Symbol *label_seen;
-
 bool value_changes_count() { return asmpass.pass == 1 || asmpass.errors + asmpass.pending == 0; }
 
 // A later pass found a value different from the previous pass.
@@ -218,7 +216,7 @@ static void changed() {
   if (asmpass.pass > 0 && value_changes_count()) set_another();
 }
 
-void define_label(const char *name, size_t len, bool colon) { define_label_at(nullptr, name, len, colon); }
+Symbol *define_label(const char *name, size_t len, bool colon) { return define_label_at(nullptr, name, len, colon); }
 
 Symbol *define_label_at(Symbol *s, const char *name, size_t len, bool colon) {
   bool local = is_local_name(name, len);
@@ -226,18 +224,18 @@ Symbol *define_label_at(Symbol *s, const char *name, size_t len, bool colon) {
   if (!s) s = find_symbol(name, len);
   if (s->kind & SK_REGISTER) {
     report_error("bad symbol name: %.*s", len, name);
-    return s;
+    return nullptr;
   }
   if (s->kind & SK_CMDLINE || (s->kind & SK_TEXT)) {
     report_forced("symbol %.*s multiply defined", len, name);
-    return s;
+    return nullptr;
   }
   if (s->defpass == asmpass.pass) {   // a second definition in this pass
     if (asmpass.pass == 0 || asmpass.listpass) {
       s->kind |= SK_MULTIPLE;
       report_forced("symbol %.*s multiply defined", len, name);
     }
-    return s;
+    return nullptr;
   }
   // The listing shows the mark at every definition, the first one too.
   if ((s->kind & SK_MULTIPLE) && asmpass.listpass) report_forced("symbol %.*s multiply defined", len, name);
@@ -261,7 +259,6 @@ Symbol *define_label_at(Symbol *s, const char *name, size_t len, bool colon) {
   s->defgline = asmpass.gline;
   s->file = report_file();
   s->line = report_line();
-  label_seen = s;
   return s;
 }
 
@@ -297,7 +294,7 @@ void define_cmdline(const char *entry) {
   s->flags = SYM_DEFINED | SYM_ABSOLUTE;
   s->kind = SK_CMDLINE;
   s->value = value;
-  s->defpass = -2;
+  s->defpass = DEF_BEFORE_PASSES;
   s->defgline = 0;
   s->file = "command_line";
   s->line = 0;
@@ -500,7 +497,7 @@ static void first_pass_error(const Symbol *s, const std::string &msg) {
   line_prefix(s->file ? s->file : current_file(), s->line, line);
   line += msg;
   line += '\n';
-  hold_error(s->defpass >= 0 ? s->defgline : s->refgline, std::move(line));
+  hold_error(defined_in_a_pass(s) ? s->defgline : s->refgline, std::move(line));
 }
 
 void number_sections_and_symbols() {

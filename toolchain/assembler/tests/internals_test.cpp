@@ -86,4 +86,61 @@ TEST(Internals, DateTextAndOwnInfoLine) {
   asmopts = saved;
 }
 
+// What a statement tells the passes that note their steps, by statement:
+// the label it defined or was refused, the boundary it padded to, whether an
+// instruction's form depends on no value, and a branch's forms.
+TEST(Internals, StatementsReportWhatThePassesNote) {
+  reset_symbols();
+  enter_keywords();
+  enter_registers();
+  reset_sections();
+  asmpass.pass = 0;
+  pass_start();
+  plan_start();   // a full pass that notes its steps: branches are noted
+  struct Case {
+    const char *line;
+    StmtClass cls;
+    bool labelled, defined;
+    int32_t padded;
+    bool valuefree, branch;
+  } cases[] = {
+      {"start:", SC_IDLE, true, true, 0, false, false},
+      {"start:", SC_IDLE, true, false, 0, false, false},   // a second definition
+      {"r3:", SC_IDLE, true, false, 0, false, false},      // a register name
+      {"\tdc.b 1", SC_FIXED, false, false, 0, false, false},
+      {"\talign 8", SC_OTHER, false, false, 8, false, false},
+      {"\tdc.w \"abc\"", SC_FIXED, false, false, 2, false, false},
+      {"k equ 5", SC_OTHER, false, false, 0, false, false},
+      {"\taddi r3,r3,1", SC_FIXED, false, false, 0, true, false},
+      {"\taddi r3,r3,k", SC_FIXED, false, false, 0, true, false},   // an equate of numbers alone
+      {"\taddi r3,r3,start-start", SC_FIXED, false, false, 0, false, false},
+      {"back:\tb start", SC_FIXED, true, true, 0, false, true},
+      {"\tbeq later", SC_FIXED, false, false, 0, false, true},
+      {"\tvle on", SC_OTHER, false, false, 0, false, false},
+      {"\tvle off", SC_OTHER, false, false, 4, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    StmtReport r = process_statement(c.line, strlen(c.line));
+    EXPECT_EQ(r.cls, c.cls);
+    EXPECT_EQ(r.labelled, c.labelled);
+    EXPECT_EQ(r.label != nullptr, c.defined);
+    EXPECT_EQ(r.padded, c.padded);
+    EXPECT_EQ(r.insn.value_free, c.valuefree);
+    EXPECT_EQ(r.insn.branch.valid, c.branch);
+  }
+  // The branch back fits its short form by its displacement; the one to a
+  // label not yet defined fits none in the first pass, and says so.
+  StmtReport r = process_statement("\tb start", 8);
+  ASSERT_TRUE(r.insn.branch.valid);
+  EXPECT_EQ(r.insn.branch.target, lookup_symbol("start", 5));
+  EXPECT_FALSE(r.insn.branch.failed);
+  r = process_statement("\tbeq later", 10);
+  EXPECT_TRUE(r.insn.branch.failed);
+  plan_drop();
+  drop_pass_errors();
+  reset_sections();
+  reset_symbols();
+}
+
 }  // namespace
