@@ -26,6 +26,7 @@ void LineSteps::reset(void) {
   statacc.clear();
   stattouched.clear();
   groupfuncs.clear();
+  stepfuncs.clear();
   groupmoves.clear();
   groupstmts.clear();
   codesteps.clear();
@@ -110,6 +111,11 @@ void buildturns(const LineGroup *groups, size_t n) {
     t.statcells[aftercell(i)] = {nullptr, nullptr, g.holder};
     exact[i] = exactcell(i) | STEPEXACT | (more ? (uint32_t)STEPMORE : 0u);
   }
+  t.stepfuncs.clear();
+  for (FunctionRecord *f : t.groupfuncs)
+    if (f != &alwayson) t.stepfuncs.push_back(f);
+  std::sort(t.stepfuncs.begin(), t.stepfuncs.end());
+  t.stepfuncs.erase(std::unique(t.stepfuncs.begin(), t.stepfuncs.end()), t.stepfuncs.end());
   t.stepgroups = groups;
   t.nstepgroups = n;
   t.markedslots.clear();
@@ -134,13 +140,6 @@ __attribute__((noinline)) uint32_t searchstep(uint32_t pc) {
   if (!t.groupmoves[exactcell(i)].line) word |= STEPMORE;
   if (!evindex.lineevents.empty() && t.groupstmts[i] && lineeventat(t.groupstmts[i])) word |= STEPEVENT;
   return word;
-}
-
-inline uint32_t stepat(uint32_t pc) {
-  // Rotated, an odd offset lies beyond every slot.
-  uint32_t off = pc - linesteps.codelow, slot = off >> 1 | off << 31;
-  if (__builtin_expect(slot < linesteps.codeslots, 1)) return linesteps.codesteps[slot];
-  return searchstep(pc);
 }
 
 // The table's event marks follow the event index: the events' addresses,
@@ -215,45 +214,65 @@ struct FrameMoves {
 // stretch's end). The statistics go to touched's cells; answers the
 // instructions run. On its own, the loop keeps what it counts in registers;
 // with Tracked the frame's line is followed.
-template <bool Tracked>
+template <bool Tracked, bool Funcs>
 __attribute__((noinline)) uint32_t runlinesfor(uint32_t count, FrameMoves &frame, uint32_t *touched,
                                                uint32_t &ntouched) {
-  uint32_t before = nowcycles();
-  uint32_t cell = stepat(getpc()) & STEPCELL;
+  // The table is read through copies of its bounds: the registers the
+  // instructions write are words too, and would have the compiler read the
+  // table's own fields again after each of them.
+  const uint32_t low = linesteps.codelow, slots = linesteps.codeslots;
+  const uint32_t *const steps = linesteps.codesteps.data();
+  auto wordat = [low, slots, steps](uint32_t pc) __attribute__((always_inline)) {
+    // Rotated, an odd offset lies beyond every slot.
+    uint32_t off = pc - low, slot = off >> 1 | off << 31;
+    if (__builtin_expect(slot < slots, 1)) return steps[slot];
+    return searchstep(pc);
+  };
+  // What changes from one instruction to the next lives in the stop's own
+  // copy, which the runner keeps in registers (captured by reference it
+  // would be read and written through memory at every instruction); what the
+  // caller needs after the stretch is stored as it changes.
   const GroupMove *const moves = linesteps.groupmoves.data();
   FunctionRecord *const *const funcs = linesteps.groupfuncs.data();
   uint64_t *const acc = linesteps.statacc.data();
   uint32_t nt = 0;
   FrameMoves f = frame;
-  const FunctionRecord *func = nullptr;
-  uint32_t n = runkeptwhile<false, false>(count, [&](uint32_t next, uint32_t now, bool host) __attribute__((always_inline)) {
+  auto stop = [wordat, moves, funcs, acc, touched, &nt, &f, before = nowcycles(), cell = wordat(getpc()) & STEPCELL,
+               func = (const FunctionRecord *)nullptr, local = (uint32_t)0, line = f.line](
+                  uint32_t next, uint32_t now, bool host) mutable __attribute__((always_inline)) {
     // The statistics of the instruction just run, in the cell its address
     // was taken for.
     uint64_t old = acc[cell];
     acc[cell] = old + ((uint64_t)1 << 32 | (uint32_t)(now - before));
-    if (__builtin_expect(!old, 0)) touched[nt++] = cell;
+    if (__builtin_expect(!old, 0)) touched[local++] = cell, nt = local;
     before = now;
-    uint32_t word = stepat(next);
+    uint32_t word = wordat(next);
     cell = word & STEPCELL;
     if (host && evstate.dataevhit) return true;
+    if (!Tracked && !Funcs) return (word & STEPLOOK) != 0;
     if (word < STEPEVENT) return false;
     if (word & STEPLOOK) return true;
     // The functions' on flags stay as they are in the stretch: each is
-    // looked at when the lines go over to it.
-    FunctionRecord *const at = funcs[cell];
-    if (at != func) {
-      if (!at->on) return true;
-      func = at;
+    // looked at when the lines go over to it (Funcs: some is off).
+    if (Funcs) {
+      FunctionRecord *const at = funcs[cell];
+      if (at != func) {
+        if (!at->on) return true;
+        func = at;
+      }
     }
     if (Tracked) {
       const GroupMove &m = moves[cell];
       if (m.line) {
-        f.track(m);
+        if (m.column || m.line1 != line) f.fresh = m.line;
+        line = m.line1;
         f.last = m.line;
       }
     }
     return false;
-  });
+  };
+  uint32_t n = runkeptwhile<false, false>(count, stop);
+  f.line = 0;   // (followed in the stop's copy; apply does not read it)
   frame = f;
   ntouched = nt;
   return n;
@@ -272,8 +291,10 @@ uint32_t runoverlines(uint32_t budget, CallFrame *top, bool *reached) {
   // Each instruction touches at most one cell not touched before.
   if (t.stattouched.size() < budget) t.stattouched.resize(budget);
   uint32_t ntouched = 0;
-  uint32_t n = top ? runlinesfor<true>(budget, frame, t.stattouched.data(), ntouched)
-                   : runlinesfor<false>(budget, frame, t.stattouched.data(), ntouched);
+  bool allon = std::all_of(t.stepfuncs.begin(), t.stepfuncs.end(), [](const FunctionRecord *f) { return f->on; });
+  auto run = top ? (allon ? runlinesfor<true, false> : runlinesfor<true, true>)
+                 : (allon ? runlinesfor<false, false> : runlinesfor<false, true>);
+  uint32_t n = run(budget, frame, t.stattouched.data(), ntouched);
   if (top) frame.apply(top);
   bookcells(t.stattouched.data(), ntouched);
   *reached = frame.last != nullptr;

@@ -49,6 +49,9 @@ struct LineSteps {
   std::vector<FunctionRecord *> groupfuncs;
   std::vector<GroupMove> groupmoves;
   std::vector<LineRecord *> groupstmts;   // for the line events' test
+  // The groups' functions, each once: while all are on, a stretch need not
+  // look at them.
+  std::vector<FunctionRecord *> stepfuncs;
   // The table, a word per halfword from the first address with records to
   // the last; an odd PC, or one outside, is looked up by a search.
   std::vector<uint32_t> codesteps;

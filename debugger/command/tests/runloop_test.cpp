@@ -627,6 +627,10 @@ TEST_F(RunTest, GoOverLinesAsOneByOne) {
       "b sq {go}\ngo\n",
       "dw /T:W acc\ngo\n",
       "w acc\ngo\n",
+      // A function switched off ends a stretch where its lines begin; on
+      // again between two runs, the next stretch goes through it.
+      "deact sq\ngo\n",
+      "b sum\ngo\ndeact sq\ngo\nactiv sq\ngo\n",
   };
   for (const char *cmds : cases) {
     std::string seen[2];
