@@ -29,9 +29,34 @@ int nosave(const char *, int) { return 0; }
 
 }  // namespace
 
+// Named entries: several share a type, and a reordered field must not swap them.
 UiNotify uinotify = {
-    notext, nostatus, nothing, noflag, nothing, nostatus,                                   // output
-    recordstate, nowindow, nothing, none, nocommand, noflag,                               // frame
-    none, alwaysdue, nopair, nopair, nopair, nostatus, noaggregate, nothing, noevent, noflag,   // views
-    noflag, noprogress, nosource, samename, noload, nosave,
+    .output = notext,
+    .status = nostatus,
+    .commandstarts = nothing,
+    .runstarts = noflag,
+    .runstops = nothing,
+    .warning = nostatus,
+    .running = recordstate,
+    .mainwindow = nowindow,
+    .quit = nothing,
+    .commandfilepump = none,
+    .extensioncommand = nocommand,
+    .eventhit = noflag,
+    .pump = none,
+    .due = alwaysdue,
+    .refresh = nopair,
+    .callstack = nopair,
+    .showwindow = nopair,
+    .registers = nostatus,
+    .aggregate = noaggregate,
+    .aggregatesexpire = nothing,
+    .eventchanged = noevent,
+    .eventshook = noflag,
+    .program = noflag,
+    .loadprogress = noprogress,
+    .sourcetext = nosource,
+    .sessionname = samename,
+    .loadsession = noload,
+    .savesession = nosave,
 };

@@ -118,11 +118,35 @@ bool sourcetext(const char *name, std::string &text) {
 
 // Kept in every link by the library's link options.
 extern "C" const int tevviewsnotify = [] {
-  uinotify = {ShowOutput, SetStatusText, CommandStatus, runstarts, runstops, WarningBox,
-              SetRunState, mainwindow, CloseMainWindow, PumpCommandFileMessages, CallExtensionCommand,
-              AnimationBkptCheck,
-              PumpPendingMessages, RunViewDue, refresh, callstack, showwindow, registers, OpenAggregateWindow,
-              ExpireAggregateWindows, UpdateEventMarks, UpdateEventsHook, program, loadprogress, sourcetext,
-              SessionFileName, LoadSessionFile, SaveSessionFile};
+  uinotify = {
+      .output = ShowOutput,
+      .status = SetStatusText,
+      .commandstarts = CommandStatus,
+      .runstarts = runstarts,
+      .runstops = runstops,
+      .warning = WarningBox,
+      .running = SetRunState,
+      .mainwindow = mainwindow,
+      .quit = CloseMainWindow,
+      .commandfilepump = PumpCommandFileMessages,
+      .extensioncommand = CallExtensionCommand,
+      .eventhit = AnimationBkptCheck,
+      .pump = PumpPendingMessages,
+      .due = RunViewDue,
+      .refresh = refresh,
+      .callstack = callstack,
+      .showwindow = showwindow,
+      .registers = registers,
+      .aggregate = OpenAggregateWindow,
+      .aggregatesexpire = ExpireAggregateWindows,
+      .eventchanged = UpdateEventMarks,
+      .eventshook = UpdateEventsHook,
+      .program = program,
+      .loadprogress = loadprogress,
+      .sourcetext = sourcetext,
+      .sessionname = SessionFileName,
+      .loadsession = LoadSessionFile,
+      .savesession = SaveSessionFile,
+  };
   return 1;
 }();
