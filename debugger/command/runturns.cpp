@@ -54,7 +54,7 @@ struct CodeIndex {
 // and every PUMPEVERY instructions besides, for what comes by itself
 // (timers); the rest of the time it costs one read of a counter. A message
 // may have changed the events.
-enum { PUMPEVERY = 2048 };
+enum { PUMPEVERY = 16384 };
 
 // What the turns keep from one instruction to the next.
 struct TurnState {

@@ -138,6 +138,7 @@ struct KeptBlock {
   uint32_t pc, gen;            // its first address; its page's generation when made
   const void *const *runs;     // the table of the runner it was made for
   uint16_t n, uses;            // instructions and fetch lookups; n 0 for no block
+  bool laps;                   // a loop (its bdnz last) of instructions that touch registers alone
   BlockInsn insn[BLOCKMAX + 1];   // ended by a mark of op X_EMPTY with the block's counts
 };
 extern KeptBlock keptblocks[NKEPTBLOCKS];
@@ -410,6 +411,21 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
         simmem.fetchskip = 0;
         return true;
       };
+      // With Blocks, the laps of a loop of register instructions (a block
+      // with laps) are only counted down: the counters take the laps run
+      // when the block is left (nothing in it reads them meanwhile). A block
+      // has at most BLOCKMAX (16) instructions, so laps up to a 16th of what
+      // the count has left never pass nlimit.
+      uint32_t lapsleft = 0, lapsmax = 0;
+#define KEPT_LAPS()                                     \
+  if constexpr (Blocks) lapsleft = lapsmax = k->laps ? (nlimit - n) >> 4 : 0;
+#define KEPT_FOLD()                                                            \
+  if (lapsmax != lapsleft) {                                                   \
+    const uint32_t laps_ = lapsmax - lapsleft;                                 \
+    n += laps_ * k->n, clock += laps_ * (k->n + 1u);                           \
+    uses = (uint16_t)(uses + laps_ * k->uses);                                 \
+    lapsmax = lapsleft;                                                        \
+  }
       for (;;) {
         const uint32_t off = pc - base;
         if (off >= MEMBLOCKSIZE) break;
@@ -432,6 +448,7 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
             // n, clock and uses stay as they were at the block's start (less
             // what ran before a load or store in it) until the block ends.
             const BlockInsn *x;
+            KEPT_LAPS();
           block:
             x = k->insn;
             goto *x->run;
@@ -453,6 +470,7 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
           t_end:
             // Past the block's last instruction (which stop was asked
             // after): the end mark holds the block's counts.
+            KEPT_FOLD();
             pc = x->next;
             n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
             goto counted;
@@ -478,11 +496,20 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
           t_loop:
             // Back to the block's start, again while the count allows.
             if (__builtin_expect(--r[REG_CTR - 1] != 0, 1)) {
+              if constexpr (Blocks)
+                if (__builtin_expect(lapsleft != 0, 1)) {
+                  --lapsleft;
+                  goto block;
+                }
+              KEPT_FOLD();
               n += x->count, clock += x->count + 1u, uses = (uint16_t)(uses + x->uses);
               pc = x->imm;
               if constexpr (!Blocks)
                 if (stop(pc, clock, false)) goto stopped;
-              if (__builtin_expect(n < nlimit, 1)) goto block;
+              if (__builtin_expect(n < nlimit, 1)) {
+                KEPT_LAPS();
+                goto block;
+              }
               goto counted;
             }
             pc = x->next;
@@ -524,6 +551,7 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
           t_host:
             // A load, a store or a group's handler: the counters as they
             // are after its fetch.
+            KEPT_FOLD();
             n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
             stamp = (uint16_t)(uses - 1);
             last = x->e;
@@ -538,10 +566,12 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
             goto *x->run;
           askedstop: __attribute__((unused));
             // Stopped after x, inside its block.
+            KEPT_FOLD();
             n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
             goto stopped;
           ended:
             // After the branch that ends the block.
+            KEPT_FOLD();
             n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
             if constexpr (!Blocks)
               if (stop(pc, clock, false)) goto stopped;
@@ -549,7 +579,10 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
             // The next block of the page straight on (a loop's own first).
             if (n < nlimit && pc - base < MEMBLOCKSIZE) {
               if (pc != k->pc) k = keptblock(pc, page, *gen, runs);
-              if (k->n) goto block;
+              if (k->n) {
+                KEPT_LAPS();
+                goto block;
+              }
             }
             // Its last instruction was fetched after anything else.
             stamp = (uint16_t)(uses - 1);
@@ -563,6 +596,8 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
             r[REG_PC - 1] = pc;
             goto done;
 #undef KEPT_ASK
+#undef KEPT_LAPS
+#undef KEPT_FOLD
           }
         }
         const ExecEntry &at = page[off >> 1];
