@@ -429,8 +429,10 @@ const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const
   // The end mark: the block's counts, its last entry and the address after it.
   if (n) k.insn[n] = {runs[X_EMPTY], X_EMPTY, 0, 0, 0, 0, k.insn[n - 1].next, uses, n, k.insn[n - 1].e};
   k.n = n, k.uses = uses;
-  k.laps = n && k.insn[n - 1].op == X_LOOPBDNZ;
-  for (uint16_t i = 0; k.laps && i + 1 < n; i++) k.laps = k.insn[i].op < X_B;
+  // A loop of register instructions counts its laps down.
+  bool alu = n && k.insn[n - 1].op == X_LOOPBDNZ;
+  for (uint16_t i = 0; alu && i + 1 < n; i++) alu = k.insn[i].op < X_B;
+  if (alu) k.insn[n - 1].op = X_LAPS, k.insn[n - 1].run = runs[X_LAPS];
   return &k;
 }
 

@@ -122,9 +122,9 @@ ExecEntry *findpage(uint32_t base);
 // A block made for another runner is made again.
 enum { BLOCKMAX = 16, NKEPTBLOCKS = 8192 };
 // The block ops: the entries' ops, a bdnz back to its block's first
-// instruction, and a bc that tests a CR bit alone (without link), taken
+// instruction (X_LAPS when all the others touch registers alone), and a bc that tests a CR bit alone (without link), taken
 // when the bit is set (X_BTRUE) or clear, with the bit's shift in b.
-enum : uint8_t { X_LOOPBDNZ = X_GROUP + 1, X_BTRUE, X_BFALSE, NBLOCKOPS };
+enum : uint8_t { X_LOOPBDNZ = X_GROUP + 1, X_BTRUE, X_BFALSE, X_LAPS, NBLOCKOPS };
 struct BlockInsn {
   const void *run;       // the runner's code for op
   uint8_t op, a, b, c;   // as the entry's
@@ -138,7 +138,6 @@ struct KeptBlock {
   uint32_t pc, gen;            // its first address; its page's generation when made
   const void *const *runs;     // the table of the runner it was made for
   uint16_t n, uses;            // instructions and fetch lookups; n 0 for no block
-  bool laps;                   // a loop (its bdnz last) of instructions that touch registers alone
   BlockInsn insn[BLOCKMAX + 1];   // ended by a mark of op X_EMPTY with the block's counts
 };
 extern KeptBlock keptblocks[NKEPTBLOCKS];
@@ -373,6 +372,9 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
       uint32_t *const t = *simhost.time;
       uint32_t clock = t ? *t : 0;
       uint16_t uses = simmem.usecount;
+      // What a load or store may find without the host, taken again after
+      // each host call.
+      SimPlain plain = simplainrange();
       // The fetch's block's stamp: the use counter at the last fetch's
       // last lookup, unless a data access looked the block up since.
       uint16_t stamp = (uint16_t)b->stamp;
@@ -406,26 +408,17 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
         }
         clock = t ? *t : 0;
         uses = simmem.usecount;
+        plain = simplainrange();
         stamp = (uint16_t)b->stamp;
         *simhost.hitnum = 0;
         simmem.fetchskip = 0;
         return true;
       };
-      // With Blocks, the laps of a loop of register instructions (a block
-      // with laps) are only counted down: the counters take the laps run
-      // when the block is left (nothing in it reads them meanwhile). A block
-      // has at most BLOCKMAX (16) instructions, so laps up to a 16th of what
-      // the count has left never pass nlimit.
+      // The laps of a loop of register instructions (X_LAPS), with Blocks,
+      // are only counted down; the counters take them when the loop has
+      // run lapsmax of them, or ends (nothing in it reads the counters).
+      // Out of such a loop both are 0.
       uint32_t lapsleft = 0, lapsmax = 0;
-#define KEPT_LAPS()                                     \
-  if constexpr (Blocks) lapsleft = lapsmax = k->laps ? (nlimit - n) >> 4 : 0;
-#define KEPT_FOLD()                                                            \
-  if (lapsmax != lapsleft) {                                                   \
-    const uint32_t laps_ = lapsmax - lapsleft;                                 \
-    n += laps_ * k->n, clock += laps_ * (k->n + 1u);                           \
-    uses = (uint16_t)(uses + laps_ * k->uses);                                 \
-    lapsmax = lapsleft;                                                        \
-  }
       for (;;) {
         const uint32_t off = pc - base;
         if (off >= MEMBLOCKSIZE) break;
@@ -438,9 +431,9 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
 #undef KEPT_OP_LABEL
               &&t_b, &&t_bdnz, &&t_bc, &&t_bc, &&t_bc,
               &&t_lwz, &&t_lhz, &&t_lha, &&t_lbz, &&t_stw, &&t_sth, &&t_stb, &&t_lwzu, &&t_stwu, &&t_lwzx, &&t_stwx,
-              &&t_host, &&t_loop, &&t_btrue, &&t_bfalse};
+              &&t_host, &&t_loop, &&t_btrue, &&t_bfalse, Blocks ? &&t_laps : &&t_loop};
           static_assert(X_LWZ == X_BCCTR + 1 && X_GROUP - X_LWZ == 11 && X_LOOPBDNZ == X_GROUP + 1 &&
-                            X_BFALSE + 1 == NBLOCKOPS,
+                            X_LAPS + 1 == NBLOCKOPS,
                         "a block op without its code");
           // Near the count's end the instructions run one at a time.
           const KeptBlock *k = n < nlimit ? keptblock(pc, page, *gen, runs) : nullptr;
@@ -448,7 +441,6 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
             // n, clock and uses stay as they were at the block's start (less
             // what ran before a load or store in it) until the block ends.
             const BlockInsn *x;
-            KEPT_LAPS();
           block:
             x = k->insn;
             goto *x->run;
@@ -470,7 +462,6 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
           t_end:
             // Past the block's last instruction (which stop was asked
             // after): the end mark holds the block's counts.
-            KEPT_FOLD();
             pc = x->next;
             n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
             goto counted;
@@ -496,21 +487,35 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
           t_loop:
             // Back to the block's start, again while the count allows.
             if (__builtin_expect(--r[REG_CTR - 1] != 0, 1)) {
-              if constexpr (Blocks)
-                if (__builtin_expect(lapsleft != 0, 1)) {
-                  --lapsleft;
-                  goto block;
-                }
-              KEPT_FOLD();
               n += x->count, clock += x->count + 1u, uses = (uint16_t)(uses + x->uses);
               pc = x->imm;
               if constexpr (!Blocks)
                 if (stop(pc, clock, false)) goto stopped;
-              if (__builtin_expect(n < nlimit, 1)) {
-                KEPT_LAPS();
+              if (__builtin_expect(n < nlimit, 1)) goto block;
+              goto counted;
+            }
+            pc = x->next;
+            goto ended;
+          t_laps:
+            if (__builtin_expect(--r[REG_CTR - 1] != 0, 1)) {
+              if (__builtin_expect(lapsleft != 0, 1)) {
+                --lapsleft;
                 goto block;
               }
+              // The laps counted down and this one.
+              const uint32_t laps = lapsmax + 1;
+              n += laps * x->count, clock += laps * (x->count + 1u), uses = (uint16_t)(uses + laps * x->uses);
+              // A block has at most BLOCKMAX (16) instructions: laps up to
+              // a 16th of what the count has left never pass nlimit.
+              lapsleft = lapsmax = n < nlimit ? (nlimit - n) >> 4 : 0;
+              pc = x->imm;
+              if (__builtin_expect(n < nlimit, 1)) goto block;
               goto counted;
+            }
+            {
+              const uint32_t laps = lapsmax - lapsleft;
+              n += laps * x->count, clock += laps * (x->count + 1u), uses = (uint16_t)(uses + laps * x->uses);
+              lapsleft = lapsmax = 0;
             }
             pc = x->next;
             goto ended;
@@ -523,7 +528,7 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
 #define KEPT_DATA(load, size, ea, access)                                                        \
   {                                                                                              \
     const uint32_t at_ = (ea), off_ = at_ & (MEMBLOCKSIZE - 1);                                  \
-    if (off_ > MEMBLOCKSIZE - (size) || !simplaindata(at_)) goto t_host;                         \
+    if (off_ > MEMBLOCKSIZE - (size) || !plain.plain(at_)) goto t_host;                          \
     if (!(load) && (simcodebits[at_ >> 15] >> ((at_ >> 9) & 63) & 1)) goto t_host;              \
     MemBlock *const m_ = simdatablock(at_);                                                      \
     if (!m_ || m_->addr != at_ - off_) goto t_host;                                   \
@@ -551,7 +556,6 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
           t_host:
             // A load, a store or a group's handler: the counters as they
             // are after its fetch.
-            KEPT_FOLD();
             n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
             stamp = (uint16_t)(uses - 1);
             last = x->e;
@@ -566,12 +570,10 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
             goto *x->run;
           askedstop: __attribute__((unused));
             // Stopped after x, inside its block.
-            KEPT_FOLD();
             n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
             goto stopped;
           ended:
             // After the branch that ends the block.
-            KEPT_FOLD();
             n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
             if constexpr (!Blocks)
               if (stop(pc, clock, false)) goto stopped;
@@ -579,10 +581,7 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
             // The next block of the page straight on (a loop's own first).
             if (n < nlimit && pc - base < MEMBLOCKSIZE) {
               if (pc != k->pc) k = keptblock(pc, page, *gen, runs);
-              if (k->n) {
-                KEPT_LAPS();
-                goto block;
-              }
+              if (k->n) goto block;
             }
             // Its last instruction was fetched after anything else.
             stamp = (uint16_t)(uses - 1);
@@ -596,8 +595,6 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
             r[REG_PC - 1] = pc;
             goto done;
 #undef KEPT_ASK
-#undef KEPT_LAPS
-#undef KEPT_FOLD
           }
         }
         const ExecEntry &at = page[off >> 1];

@@ -146,6 +146,20 @@ inline uint16_t simfetchword(uint32_t addr) {
   return simhost.fetchword(addr);
 }
 
+// simplaindata as one test, for a run to keep in registers: addr is plain
+// when (uint32_t)(addr - low) >= size (size 2^32 for none).
+struct SimPlain {
+  uint32_t low;
+  uint64_t size;
+  bool plain(uint32_t addr) const { return (uint32_t)(addr - low) >= size; }
+};
+inline SimPlain simplainrange(void) {
+  const uint8_t watch = simmem.watch;
+  if (!watch) return {0, 0};
+  if (watch == (SIMWATCH_DATA | SIMWATCH_SPAN)) return {simmem.spanlow, simmem.spansize};
+  return {0, (uint64_t)1 << 32};
+}
+
 // The data accesses of executed instructions: from a block of a recent
 // access while nothing watches them, else through the host's hooked access.
 __attribute__((always_inline)) inline uint32_t simreadlong(uint32_t addr) {

@@ -301,13 +301,13 @@ uint32_t askingrun(uint32_t count) {
 
 // Runs generated programs twice from the same state: run as the simulator
 // runs them (blocks, kept entries, in runs of varying length, by turns of
-// three runners) and decoded
-// afresh one instruction at a time. Both must leave the same registers,
-// cycles, lookups, host calls and memory, under each of the host's ways:
-// nothing watching, every data access watched, look addresses marked, a
-// data access that forgets the fetch's block, the break check on. A runner
-// that asks after each instruction must see the PC and cycle counter that
-// one at a time leaves after it.
+// three runners) and decoded afresh one instruction at a time. Both must
+// leave the same registers, cycles, lookups, host calls and memory, under
+// each of the host's ways: nothing watching, every data access watched,
+// those in a span watched, look addresses marked, a data access that
+// forgets the fetch's block, the break check on. A runner that asks after
+// each instruction must see the PC and cycle counter that one at a time
+// leaves after it.
 TEST_F(Sim, RunsAsOneInstructionAtATime) {
   struct Way {
     const char *name;
@@ -315,6 +315,7 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
     bool looks, forgets;
   } ways[] = {{"plain", 0, false, false},
               {"watched", SIMWATCH_DATA, false, false},
+              {"span", SIMWATCH_DATA | SIMWATCH_SPAN, false, false},
               {"looks", 0, true, false},
               {"forgets", 0, false, true},
               {"checked", SIMWATCH_BREAKS, false, false}};
@@ -339,6 +340,8 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
         memcpy(at(0x1800), data.data(), data.size());
         memcpy(regs, init, sizeof regs);
         simmem.watch = w.watch;
+        // With a span, only the accesses that begin in 0x1900..0x191F call back.
+        simmem.spanlow = 0x1900, simmem.spansize = 0x20;
         dataforgets = w.forgets;
         if (w.looks) simlooks(looks.data(), looks.size());
         uint32_t n = 0;
