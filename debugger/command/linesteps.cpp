@@ -37,6 +37,9 @@ void LineSteps::reset(void) {
   built = false;
   markedslots.clear();
   markedversion = 0;
+  lineblocks.clear();
+  blocksrun.clear();
+  serial++;
 }
 
 namespace {
@@ -123,6 +126,7 @@ void buildturns(const LineGroup *groups, size_t n) {
   t.epoch = dbgmodel.lineepoch;
   t.built = true;
   t.markedversion = evindex.version - 1;
+  t.serial++;
 }
 
 // The table's word for pc where the table does not answer: an odd PC, one
@@ -148,6 +152,7 @@ void markevents(void) {
   LineSteps &t = linesteps;
   if (t.markedversion == evindex.version) return;
   t.markedversion = evindex.version;
+  t.serial++;
   for (uint32_t slot : t.markedslots) t.codesteps[slot] &= ~STEPEVENT;
   t.markedslots.clear();
   auto mark = [&t](uint32_t slot) {
@@ -206,47 +211,58 @@ struct FrameMoves {
   }
 };
 
-// Runs up to count instructions over the line records, booking their
-// statistics and following the frame's line, up to a record that does more,
-// an address where an event may hit or a data event hit (only an instruction
-// that called the host can have hit one; without memory hooks nothing in
-// the stretch asks to stop, and stop requests from elsewhere wait for the
-// stretch's end). The statistics go to touched's cells; answers the
-// instructions run. On its own, the loop keeps what it counts in registers;
-// with Tracked the frame's line is followed.
+// The stop of a go over line records, asked after each instruction: it
+// books the instruction's statistics into the cell its address was taken
+// for, and takes the next address's word. What changes from one
+// instruction to the next lives in the stop's own copy, which the runner
+// keeps in registers; what the caller needs after the stretch is stored as
+// it changes. The table is read through copies of its bounds: the
+// registers the instructions write are words too, and would have the
+// compiler read the table's own fields again after each of them.
+// Without Funcs it takes a simulator block whole where no address inside it
+// ends a stretch: such a block's runs are counted, and booked per cell
+// when the stretch ends (each instruction one cycle, its last one the
+// extra cycles the block took), and the moves of the frame's line inside
+// it are known when it is summed up.
 template <bool Tracked, bool Funcs>
-__attribute__((noinline)) uint32_t runlinesfor(uint32_t count, FrameMoves &frame, uint32_t *touched,
-                                               uint32_t &ntouched) {
-  // The table is read through copies of its bounds: the registers the
-  // instructions write are words too, and would have the compiler read the
-  // table's own fields again after each of them.
-  const uint32_t low = linesteps.codelow, slots = linesteps.codeslots;
-  const uint32_t *const steps = linesteps.codesteps.data();
-  auto wordat = [low, slots, steps](uint32_t pc) __attribute__((always_inline)) {
+struct LineStop {
+  static constexpr bool quietblocks = !Funcs;
+  uint32_t low, slots;
+  const uint32_t *steps;
+  const GroupMove *moves;
+  FunctionRecord *const *funcs;
+  uint64_t *acc;
+  uint32_t *touched, *nt;   // the cells touched and their number
+  FrameMoves *f;
+  LineBlock *blocks;
+  uint32_t *runlist, *nruns;   // the blocks with runs not booked, and their number
+  uint32_t serial;
+  uint32_t before, cell;
+  const FunctionRecord *func = nullptr;
+  uint32_t local = 0, localruns = 0;
+  uint32_t line;
+
+  __attribute__((always_inline)) uint32_t wordat(uint32_t pc) const {
     // Rotated, an odd offset lies beyond every slot.
     uint32_t off = pc - low, slot = off >> 1 | off << 31;
     if (__builtin_expect(slot < slots, 1)) return steps[slot];
     return searchstep(pc);
-  };
-  // What changes from one instruction to the next lives in the stop's own
-  // copy, which the runner keeps in registers (captured by reference it
-  // would be read and written through memory at every instruction); what the
-  // caller needs after the stretch is stored as it changes.
-  const GroupMove *const moves = linesteps.groupmoves.data();
-  FunctionRecord *const *const funcs = linesteps.groupfuncs.data();
-  uint64_t *const acc = linesteps.statacc.data();
-  uint32_t nt = 0;
-  FrameMoves f = frame;
-  auto stop = [wordat, moves, funcs, acc, touched, &nt, &f, before = nowcycles(), cell = wordat(getpc()) & STEPCELL,
-               func = (const FunctionRecord *)nullptr, local = (uint32_t)0, line = f.line](
-                  uint32_t next, uint32_t now, bool host) mutable __attribute__((always_inline)) {
-    // The statistics of the instruction just run, in the cell its address
-    // was taken for.
-    uint64_t old = acc[cell];
-    acc[cell] = old + ((uint64_t)1 << 32 | (uint32_t)(now - before));
-    if (__builtin_expect(!old, 0)) touched[local++] = cell, nt = local;
+  }
+  __attribute__((always_inline)) void add(uint32_t c, uint64_t v) {
+    uint64_t old = acc[c];
+    acc[c] = old + v;
+    if (__builtin_expect(!old, 0)) touched[local++] = c, *nt = local;
+  }
+  // The frame's line reaching the move m.
+  __attribute__((always_inline)) void reach(const GroupMove &m) {
+    if (m.column || m.line1 != line) f->fresh = m.line;
+    line = m.line1;
+    f->last = m.line;
+  }
+  // The next address's word taken: whether the stretch ends in front of it.
+  __attribute__((always_inline)) bool next(uint32_t pc, uint32_t now, bool host) {
     before = now;
-    uint32_t word = wordat(next);
+    uint32_t word = wordat(pc);
     cell = word & STEPCELL;
     if (host && evstate.dataevhit) return true;
     if (!Tracked && !Funcs) return (word & STEPLOOK) != 0;
@@ -261,17 +277,109 @@ __attribute__((noinline)) uint32_t runlinesfor(uint32_t count, FrameMoves &frame
         func = at;
       }
     }
-    if (Tracked) {
-      const GroupMove &m = moves[cell];
-      if (m.line) {
-        if (m.column || m.line1 != line) f.fresh = m.line;
-        line = m.line1;
-        f.last = m.line;
-      }
-    }
+    if (Tracked && moves[cell].line) reach(moves[cell]);
     return false;
-  };
+  }
+  __attribute__((always_inline)) bool operator()(uint32_t pc, uint32_t now, bool host) {
+    add(cell, (uint64_t)1 << 32 | (uint32_t)(now - before));
+    return next(pc, now, host);
+  }
+
+  // The runs of a block, booked.
+  void book(LineBlock &b) {
+    if (!b.runs) return;   // (booked when it was summed up afresh)
+    for (unsigned i = 0; i < b.n; i++) add(b.cells[i], (uint64_t)b.runs << 32 | b.runs);
+    add(b.cells[b.n - 1], b.extra);
+    b.runs = b.extra = 0;
+  }
+  void summarise(LineBlock &b, const KeptBlock *k) {
+    if (b.runs) book(b);
+    b.made = k->made, b.serial = serial, b.n = (uint8_t)k->n, b.whole = true;
+    b.first = b.last = nullptr, b.fresh = nullptr;
+    const uint8_t lastop = k->insn[k->n - 1].op;
+    b.selfloop = (lastop == X_LOOPBDNZ || lastop == X_LAPS) &&
+                 std::all_of(k->insn, k->insn + k->n - 1, [](const BlockInsn &i) { return i.op < X_B; });
+    const uint32_t start = wordat(k->pc);
+    b.startmove = start >= STEPEVENT && moves[start & STEPCELL].line ? &moves[start & STEPCELL] : nullptr;
+    for (unsigned i = 0; i < k->n; i++) {
+      uint32_t word = wordat(i ? k->insn[i - 1].next : k->pc);
+      b.cells[i] = word & STEPCELL;
+      if (!i || word < STEPEVENT) continue;
+      if (word & STEPLOOK) {
+        b.whole = false;
+        break;
+      }
+      const GroupMove &m = moves[word & STEPCELL];
+      if (!m.line) continue;
+      if (b.first && (m.column || m.line1 != b.last->line1)) b.fresh = m.line;
+      if (!b.first) b.first = &m;
+      b.last = &m;
+    }
+  }
+  __attribute__((always_inline)) bool quiet(const KeptBlock *k) {
+    LineBlock &b = blocks[k->slot];
+    if (__builtin_expect(b.made != k->made || b.serial != serial, 0)) summarise(b, k);
+    return b.whole;
+  }
+  // The frame's line reaching the moves inside b.
+  __attribute__((always_inline)) void reachinside(const LineBlock &b) {
+    if (!Tracked || !b.first) return;
+    if (b.fresh)
+      f->fresh = b.fresh;
+    else if (b.first->column || b.first->line1 != line)
+      f->fresh = b.first->line;
+    line = b.last->line1;
+    f->last = b.last->line;
+  }
+  __attribute__((always_inline)) bool quietend(const KeptBlock *k, uint32_t pc, uint32_t now) {
+    LineBlock &b = blocks[k->slot];
+    if (!b.runs++) runlist[localruns++] = k->slot, *nruns = localruns;
+    b.extra += now - before - b.n;
+    reachinside(b);
+    return next(pc, now, false);
+  }
+  // A loop of registers alone (its start, asked after its lap, did not end
+  // the stretch) does the same at each lap from the second on: the frame's
+  // moves leave the frame as they found it, its cells book alike.
+  bool lapping(const KeptBlock *k) const { return blocks[k->slot].selfloop; }
+  void laps(const KeptBlock *k, uint32_t n, uint32_t now) {
+    LineBlock &b = blocks[k->slot];
+    b.runs += n, b.extra += n;
+    // Once more is as many times more.
+    reachinside(b);
+    if (Tracked && b.startmove) reach(*b.startmove);
+    before = now;
+  }
+  // Before the block's instruction i calls the host: those before it asked
+  // about one by one (none of them ends the stretch, each took one cycle).
+  void unquiet(const KeptBlock *k, unsigned i, uint32_t) {
+    for (unsigned j = 0; j < i; j++) (*this)(k->insn[j].next, before + 1, false);
+  }
+};
+
+// Runs up to count instructions over the line records, booking their
+// statistics and following the frame's line, up to a record that does more,
+// an address where an event may hit or a data event hit (only an instruction
+// that called the host can have hit one; without memory hooks nothing in
+// the stretch asks to stop, and stop requests from elsewhere wait for the
+// stretch's end). The statistics go to touched's cells; answers the
+// instructions run. With Tracked the frame's line is followed.
+template <bool Tracked, bool Funcs>
+__attribute__((noinline)) uint32_t runlinesfor(uint32_t count, FrameMoves &frame, uint32_t *touched,
+                                               uint32_t &ntouched) {
+  LineSteps &t = linesteps;
+  uint32_t nt = 0, nruns = 0;
+  FrameMoves f = frame;
+  LineStop<Tracked, Funcs> stop{t.codelow, t.codeslots, t.codesteps.data(), t.groupmoves.data(), t.groupfuncs.data(),
+                                t.statacc.data(), touched, &nt, &f, t.lineblocks.data(), t.blocksrun.data(), &nruns,
+                                t.serial, nowcycles(), 0, nullptr, 0, 0, f.line};
+  stop.cell = stop.wordat(getpc()) & STEPCELL;
   uint32_t n = runkeptwhile<false, false>(count, stop);
+  // The runner worked on its own copy of the stop: the blocks' runs are
+  // booked through one that goes on from its counts.
+  LineStop<Tracked, Funcs> books = stop;
+  books.local = nt;
+  for (uint32_t i = 0; i < nruns; i++) books.book(t.lineblocks[t.blocksrun[i]]);
   f.line = 0;   // (followed in the stop's copy; apply does not read it)
   frame = f;
   ntouched = nt;
@@ -290,6 +398,8 @@ uint32_t runoverlines(uint32_t budget, CallFrame *top, bool *reached) {
   FrameMoves frame(top);
   // Each instruction touches at most one cell not touched before.
   if (t.stattouched.size() < budget) t.stattouched.resize(budget);
+  if (t.blocksrun.size() < budget) t.blocksrun.resize(budget);
+  if (t.lineblocks.empty()) t.lineblocks.assign(NKEPTBLOCKS, LineBlock{});
   uint32_t ntouched = 0;
   bool allon = std::all_of(t.stepfuncs.begin(), t.stepfuncs.end(), [](const FunctionRecord *f) { return f->on; });
   auto run = top ? (allon ? runlinesfor<true, false> : runlinesfor<true, true>)

@@ -39,6 +39,25 @@ struct GroupMove {
   uint32_t column;
 };
 
+// What a go over line records keeps of a simulator block it runs whole
+// (see runlinesfor): the cells of its instructions, the moves of the frame's
+// line reached inside it, and its runs not yet booked.
+struct LineBlock {
+  uint32_t made, serial;   // the block's number and the table's serial it was made for
+  bool whole;              // nothing inside it ends a stretch: it may run whole
+  uint8_t n;
+  uint32_t cells[16];
+  // The moves reached inside it: the first, the last, and the last one
+  // after the first that starts the line afresh (null when none).
+  const GroupMove *first, *last;
+  LineRecord *fresh;
+  // Whether it loops to itself touching registers alone; the move of the
+  // frame's line reaching its start (null when none).
+  bool selfloop;
+  const GroupMove *startmove;
+  uint32_t runs, extra;    // runs, and extra cycles of its last instruction, not booked yet
+};
+
 struct LineSteps {
   std::vector<StatCell> statcells;
   std::vector<uint64_t> statacc;
@@ -63,6 +82,11 @@ struct LineSteps {
   // The slots marked STEPEVENT, and the event index the marks came from.
   std::vector<uint32_t> markedslots;
   uint32_t markedversion;
+  // By simulator block slot; the slots with runs not booked yet; and the
+  // serial of the table's words, which a block's summary was made for.
+  std::vector<LineBlock> lineblocks;
+  std::vector<uint32_t> blocksrun;
+  uint32_t serial;
 
   LineSteps() { reset(); }
   void reset();

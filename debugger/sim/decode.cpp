@@ -404,7 +404,9 @@ ExecEntry *findpage(uint32_t base) {
 const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const *runs) {
   const uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
   KeptBlock &k = keptblocks[((pc >> 1) ^ (pc >> 14)) & (NKEPTBLOCKS - 1)];
-  k.pc = pc, k.gen = pagegen[pageindex(page)], k.runs = runs;
+  static uint32_t made;
+  k.pc = pc, k.gen = pagegen[pageindex(page)], k.runs = runs, k.made = ++made;
+  k.slot = (uint32_t)(&k - keptblocks);
   uint16_t n = 0, uses = 0;
   for (uint32_t at = pc; n < BLOCKMAX && at - base < MEMBLOCKSIZE;) {
     const ExecEntry &e = page[(at - base) / 2];

@@ -136,6 +136,8 @@ struct BlockInsn {
 };
 struct KeptBlock {
   uint32_t pc, gen;            // its first address; its page's generation when made
+  uint32_t made;               // its number among the blocks made (another each time)
+  uint32_t slot;               // its index in keptblocks
   const void *const *runs;     // the table of the runner it was made for
   uint16_t n, uses;            // instructions and fetch lookups; n 0 for no block
   BlockInsn insn[BLOCKMAX + 1];   // ended by a mark of op X_EMPTY with the block's counts
@@ -347,11 +349,28 @@ __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uin
 // Without Looks the look addresses are not looked at. The instructions
 // run block by block (KeptBlock) with the counters added once per block.
 // With Blocks, stop must answer false whenever host is false: it is then
-// not asked at all; without, it is asked after every instruction.
+// not asked at all; without, it is asked after every instruction, unless
+// it has block hooks (QuietBlocks below) and takes a block whole.
 // (The runner's code is not inlined into its callers: its table of code
 // addresses is its own.)
+// A stop asked after every instruction may take whole blocks instead
+// (Stop::quietblocks): quiet(k), asked as the block k begins, answers
+// whether it runs the block without being asked after each instruction;
+// quietend(k, pc, clock), asked after such a block ran to its end, answers
+// as the stop would after the last one (with the PC after it); unquiet(k,
+// i, clock) comes before the block's instruction i calls the host (clock
+// the cycle counter before it), after which each instruction is asked about
+// again up to the block's end. A block that loops to itself may have its
+// laps counted down: lapping(k), asked after a lap of it that quietend let
+// go on, answers whether the next ones may be; laps(k, n, clock) then hands
+// it the n laps run since (each of the block's instructions one cycle, the
+// loop's branch two), clock the counter after them.
+template <class Stop>
+concept QuietBlocks = Stop::quietblocks;
+
 template <bool Looks, bool Blocks, class Stop>
 inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
+  constexpr bool hooks = !Blocks && QuietBlocks<Stop>;
   uint32_t *const r = simhost.regs;
   const uint32_t nlimit = count > BLOCKMAX ? count - BLOCKMAX : 0;
   const bool builtin = keptbuiltin();
@@ -415,9 +434,9 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
         return true;
       };
       // The laps of a loop of register instructions (X_LAPS), with Blocks,
-      // are only counted down; the counters take them when the loop has
-      // run lapsmax of them, or ends (nothing in it reads the counters).
-      // Out of such a loop both are 0.
+      // or of a block a stop with hooks let lap, are only counted down; the
+      // counters take them when the loop has run lapsmax of them, or ends
+      // (nothing in it reads the counters). Out of such a loop both are 0.
       uint32_t lapsleft = 0, lapsmax = 0;
       for (;;) {
         const uint32_t off = pc - base;
@@ -441,14 +460,37 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
             // n, clock and uses stay as they were at the block's start (less
             // what ran before a load or store in it) until the block ends.
             const BlockInsn *x;
+            bool quiet = false;
           block:
+            if constexpr (hooks) quiet = stop.quiet(k);
+          rerun: __attribute__((unused));   // (the same block again, as it was)
             x = k->insn;
             goto *x->run;
             // Without Blocks, stop is asked after each instruction (with the
             // counters as they are after it).
+// The laps a stop with hooks let the runner count down, handed to it.
+#define KEPT_HOOKFOLD()                                                                     \
+  if (lapsmax) {                                                                            \
+    if (const uint32_t laps_ = lapsmax - lapsleft) {                                        \
+      n += laps_ * x->count, clock += laps_ * (x->count + 1u);                              \
+      uses = (uint16_t)(uses + laps_ * x->uses);                                            \
+      stop.laps(k, laps_, clock);                                                           \
+    }                                                                                       \
+    lapsleft = lapsmax = 0;                                                                 \
+  }
+// After the block's last instruction, at pc.
+#define KEPT_ENDASK()                                             \
+  ({                                                              \
+    bool stops_;                                                  \
+    if constexpr (hooks)                                          \
+      stops_ = quiet ? stop.quietend(k, pc, clock) : stop(pc, clock, false); \
+    else                                                          \
+      stops_ = stop(pc, clock, false);                            \
+    stops_;                                                       \
+  })
 #define KEPT_ASK(next)                                                  \
   if constexpr (!Blocks)                                                \
-    if (stop(next, clock + x->count, false)) {                          \
+    if (!quiet && stop(next, clock + x->count, false)) {                \
       pc = next;                                                        \
       goto askedstop;                                                   \
     }
@@ -464,6 +506,8 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
             // after): the end mark holds the block's counts.
             pc = x->next;
             n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
+            if constexpr (hooks)
+              if (quiet && stop.quietend(k, pc, clock)) goto stopped;
             goto counted;
           t_b:
             if (x->c) r[REG_LR - 1] = x->next;
@@ -487,13 +531,29 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
           t_loop:
             // Back to the block's start, again while the count allows.
             if (__builtin_expect(--r[REG_CTR - 1] != 0, 1)) {
+              if constexpr (hooks) {
+                if (__builtin_expect(lapsleft != 0, 1)) {
+                  --lapsleft;
+                  goto rerun;
+                }
+                KEPT_HOOKFOLD();
+              }
               n += x->count, clock += x->count + 1u, uses = (uint16_t)(uses + x->uses);
               pc = x->imm;
               if constexpr (!Blocks)
-                if (stop(pc, clock, false)) goto stopped;
-              if (__builtin_expect(n < nlimit, 1)) goto block;
+                if (KEPT_ENDASK()) goto stopped;
+              if (__builtin_expect(n < nlimit, 1)) {
+                if constexpr (hooks)
+                  if (quiet) {
+                    // Its next laps may be counted down (see lapsleft).
+                    if (stop.lapping(k)) lapsleft = lapsmax = (nlimit - n) >> 4;
+                    goto rerun;
+                  }
+                goto block;
+              }
               goto counted;
             }
+            if constexpr (hooks) KEPT_HOOKFOLD();
             pc = x->next;
             goto ended;
           t_laps:
@@ -556,6 +616,11 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
           t_host:
             // A load, a store or a group's handler: the counters as they
             // are after its fetch.
+            if constexpr (hooks)
+              if (quiet) {
+                stop.unquiet(k, (unsigned)(x - k->insn), clock + x->count - 1u);
+                quiet = false;
+              }
             n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
             stamp = (uint16_t)(uses - 1);
             last = x->e;
@@ -576,7 +641,7 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
             // After the branch that ends the block.
             n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
             if constexpr (!Blocks)
-              if (stop(pc, clock, false)) goto stopped;
+              if (KEPT_ENDASK()) goto stopped;
           counted:
             // The next block of the page straight on (a loop's own first).
             if (n < nlimit && pc - base < MEMBLOCKSIZE) {
@@ -595,6 +660,8 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
             r[REG_PC - 1] = pc;
             goto done;
 #undef KEPT_ASK
+#undef KEPT_ENDASK
+#undef KEPT_HOOKFOLD
           }
         }
         const ExecEntry &at = page[off >> 1];

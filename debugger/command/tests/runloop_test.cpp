@@ -626,6 +626,7 @@ TEST_F(RunTest, GoOverLinesAsOneByOne) {
       "b /C:3 c.c:11\ngo\nx i\ngo\nx i\ndelete 1\ngo\n",
       "b sq {go}\ngo\n",
       "dw /T:W acc\ngo\n",
+      "dw /T:W data\ngo\ngo\n",
       "w acc\ngo\n",
       // A function switched off ends a stretch where its lines begin; on
       // again between two runs, the next stretch goes through it.
@@ -719,21 +720,30 @@ const char *const kLines =
 // that looks at every instruction, also after the frame was asked to
 // resynchronise ("resync" below).
 TEST_F(RunTest, GoMovesTheFrameAsOneByOne) {
-  Built p("t", kLines, "");
-  const char *cases[] = {
-      "go\n",
+  // The same loop with a store on line 6.12 into a word that is watched
+  // below: it calls the host halfway through a stretch's block.
+  std::string store = kLines;
+  store.replace(store.find("\tli r4"), 0, "\tli r9,0x2000\n");
+  store.replace(store.find("addi", store.find("t.s:6.12")), 12, "stw r3,0(r9)");
+  Built p("t", kLines, ""), q("u", store.c_str(), "");
+  struct Case {
+    Built &fixture;
+    const char *cmds;
+  } cases[] = {
+      {p, "go\n"},
       // A stop on a record that only takes over the line shows what the
       // stretch before it left.
-      "b /C:1000 @0x1014\ngo\ndelete 1\ngo\n",
-      "b /C:1000 @0x1024\ngo\nresync\ngo\ndelete 1\nresync\ngo\n",
-      "b @0x102c {go}\ngo\n",
+      {p, "b /C:1000 @0x1014\ngo\ndelete 1\ngo\n"},
+      {p, "b /C:1000 @0x1024\ngo\nresync\ngo\ndelete 1\nresync\ngo\n"},
+      {p, "b @0x102c {go}\ngo\n"},
+      {q, "dw /T:W *(int *)0x2000\ngo\ngo\ngo\ndelete 1\ngo\n"},
   };
-  for (const char *cmds : cases) {
+  for (const auto &[fixture, cmds] : cases) {
     std::string seen[2];
     for (int onebyone = 0; onebyone < 2; onebyone++) {
       TearDown();
       SetUp();
-      Loaded l(p.dir.path(), "t.out");
+      Loaded l(fixture.dir.path(), (fixture.name + ".out").c_str());
       void *h = onebyone ? RegisterCBFunction(nostep) : nullptr;
       out.clear();
       for (const char *at = cmds; *at;) {
