@@ -4,7 +4,9 @@
 // expected text, every value of which the program itself computes. The
 // stack window of the windowed debugger, run headless, shows the same.
 //   tailcall:  last calls (calls in a debug build, with or without the
-//              optimizer), finish
+//              optimizer), finish, also into the caller's epilogue when the
+//              call was its last act (the caller's parameters then read
+//              from their slots)
 //   recursion: register variables of outer frames, finish mid-line
 //   routine:   assembler routines as frames of their own
 //   hop:       an assembler routine whose last act jumps into a C function
@@ -107,6 +109,16 @@ TEST(CallStackWindow, OuterFramesAndRoutines) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(rows(d.snap("STACKWIN-1.txt")),
               (std::vector<std::string>{"fact(n=1)", "fact(n=2)", "fact(n=3)", "fact(n=4)", "fact(n=5)", "main()"}));
+  }
+  // A finish into the caller's epilogue leaves the caller on top.
+  for (const char *opts : {"", "-no "}) {
+    SCOPED_TRACE(opts);
+    tevrun::Debugger d;
+    build(d, "tailcall", opts);
+    if (HasFatalFailure()) return;
+    RunResult r = d.tev("wstack\nb leaf\ngo\nfinish\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(rows(d.snap("STACKWIN-1.txt")), (std::vector<std::string>{"mid(a=7)", "main()"}));
   }
   tevrun::Debugger d;
   build(d, "routine", "", {"addasm.s"});
