@@ -96,6 +96,31 @@ TEST(Channels, OpenWriteCloseAndErrors) {
   EXPECT_FALSE(exists(b.dir.file("gone.txt")));
 }
 
+// load tells its options from a file name that begins with '/' as they do.
+TEST(Load, OptionsAndAbsolutePaths) {
+  Batch b;
+  struct Case {
+    std::string cmds, out;
+    int status;
+  } cases[] = {
+      // Symbols only: the code that fill cleared stays cleared.
+      {"fill /L 0x1000 0x1003 0\nload /S p.lnk\nx /x *(int *)0x1000\n", "    *(int *)0x1000 = 0x00000000\n", 0},
+      {"load /o:0x1004 p.lnk\nx /x $pc\n", "    $pc = 0x00001004\n", 0},
+      {"load /q p.lnk\nload /O p.lnk\n", "#error: Unknown Option q p.lnk\n#error: Wrong option /O p.lnk\n", 1},
+      {"load /tq-no-such-program.out\nx 1\n",
+       "#error: can't open /tq-no-such-program.out: No such file or directory\n"
+       "#error: no program loaded: the rest of t.cmd is not run\n",
+       1},
+      {"u $pc = 0x1004\nload " + b.dir.file("p.lnk") + "\nx /x $pc\n", "    $pc = 0x1000 => 0x1004\n    $pc = 0x00001000\n", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.cmds);
+    b.run(c.cmds);
+    EXPECT_EQ(b.r.out, c.out) << b.r.err;
+    EXPECT_EQ(b.r.status, c.status);
+  }
+}
+
 // The C library's printf of the same format and values.
 template <typename... A>
 std::string cfmt(const char *format, A... values) {
