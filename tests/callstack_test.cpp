@@ -98,34 +98,30 @@ std::vector<std::string> rows(const std::string &snap) {
 }
 
 // The stack window shows each frame's parameters from where the frames
-// below saved them, and an assembler routine under its label.
+// below saved them, the caller on top after a finish into its epilogue, and
+// an assembler routine under its label.
 TEST(CallStackWindow, OuterFramesAndRoutines) {
-  for (const char *opts : {"", "-no "}) {
-    SCOPED_TRACE(opts);
+  struct WindowCase {
+    const char *program, *opts, *cmds;
+    std::vector<std::string> asmfiles, rows;
+  } cases[] = {
+      {"recursion", "", "b recursion.c:9\ngo\n", {},
+       {"fact(n=1)", "fact(n=2)", "fact(n=3)", "fact(n=4)", "fact(n=5)", "main()"}},
+      {"recursion", "-no ", "b recursion.c:9\ngo\n", {},
+       {"fact(n=1)", "fact(n=2)", "fact(n=3)", "fact(n=4)", "fact(n=5)", "main()"}},
+      {"tailcall", "", "b leaf\ngo\nfinish\n", {}, {"mid(a=7)", "main()"}},
+      {"tailcall", "-no ", "b leaf\ngo\nfinish\n", {}, {"mid(a=7)", "main()"}},
+      {"routine", "", "b _asum\ngo\nstep\n", {"addasm.s"}, {"_asum()", "main()"}},
+  };
+  for (const WindowCase &c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.opts);
     tevrun::Debugger d;
-    build(d, "recursion", opts);
+    build(d, c.program, c.opts, c.asmfiles);
     if (HasFatalFailure()) return;
-    RunResult r = d.tev("wstack\nb recursion.c:9\ngo\n");
+    RunResult r = d.tev(std::string("wstack\n") + c.cmds);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(rows(d.snap("STACKWIN-1.txt")),
-              (std::vector<std::string>{"fact(n=1)", "fact(n=2)", "fact(n=3)", "fact(n=4)", "fact(n=5)", "main()"}));
+    EXPECT_EQ(rows(d.snap("STACKWIN-1.txt")), c.rows);
   }
-  // A finish into the caller's epilogue leaves the caller on top.
-  for (const char *opts : {"", "-no "}) {
-    SCOPED_TRACE(opts);
-    tevrun::Debugger d;
-    build(d, "tailcall", opts);
-    if (HasFatalFailure()) return;
-    RunResult r = d.tev("wstack\nb leaf\ngo\nfinish\n");
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(rows(d.snap("STACKWIN-1.txt")), (std::vector<std::string>{"mid(a=7)", "main()"}));
-  }
-  tevrun::Debugger d;
-  build(d, "routine", "", {"addasm.s"});
-  if (HasFatalFailure()) return;
-  RunResult r = d.tev("wstack\nb _asum\ngo\nstep\n");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(rows(d.snap("STACKWIN-1.txt")), (std::vector<std::string>{"_asum()", "main()"}));
 }
 
 }  // namespace
