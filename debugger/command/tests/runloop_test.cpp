@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "asmlink.h"
 #include "command/dispatch.h"
 #include "command/events.h"
 #include "command/runloop.h"
@@ -59,10 +60,8 @@ struct Built {
   TempDir dir;
   std::string name;
   Built(const char *name, const char *src, const char *debug) : name(name) {
-    writefile(dir.file(this->name + ".s"), src);
-    RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " " + debug + " " +
-                      this->name + ".s && " + quote(bindir() + "/tlppc") + " -o " + this->name +
-                      ".out -b .text=0x1000 -b .dat=0x2000 " + this->name + ".o");
+    RunResult r = asmlink(dir.path(), this->name + ".s", src, debug, this->name + ".out",
+                          "-b .text=0x1000 -b .dat=0x2000");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
   }
   // What tev -c -v prints for the commands, its error output after.
@@ -180,13 +179,11 @@ TEST(RunCommands, GoRunsCodeTheProgramWrote) {
 
 TEST(RunCommands, CtrlCEndsAGo) {
   TempDir dir;
-  writefile(dir.file("l.s"), " xdef _main\n xdef __vle__\n_main: b _main\n__vle__:\n");
   // The command file says when it is about to go, so the signal is sent
   // during the run however busy the machine.
   writefile(dir.file("t.cmd"), "fopen /c:1 ready.txt\nfwrite /c:1 \"up\"; fclose 1\ngo\nx $pc\n");
-  std::string cd = "cd " + quote(dir.path()) + " && ";
-  RunResult r = run(cd + quote(bindir() + "/tappc") + " -x l.s && " + quote(bindir() + "/tlppc") +
-                    " -o l.out -b .text=0x1000 l.o");
+  RunResult r = asmlink(dir.path(), "l.s", " xdef _main\n xdef __vle__\n_main: b _main\n__vle__:\n", "-x", "l.out",
+                        "-b .text=0x1000");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   r = run("cd " + quote(dir.path()) + "; " + quote(bindir() + "/tev") + " -c -v -i t.cmd l.out & pid=$!; i=0; "
               "until [ -s ready.txt ] || [ $i -ge 1200 ]; do sleep 0.05; i=$((i+1)); done; "
@@ -358,9 +355,8 @@ void stopafter(uint32_t) {
 // the run's end says which of them did.
 TEST_F(RunTest, StopsFromAWindowOrAnExtensionSayWhy) {
   TempDir dir;
-  writefile(dir.file("l.s"), " xdef _main\n xdef __vle__\n_main: b _main\n__vle__:\n");
-  RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " -x l.s && " +
-                    quote(bindir() + "/tlppc") + " -o l.out -b .text=0x1000 l.o");
+  RunResult r = asmlink(dir.path(), "l.s", " xdef _main\n xdef __vle__\n_main: b _main\n__vle__:\n", "-x", "l.out",
+                        "-b .text=0x1000");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   Loaded l(dir.path(), "l.out");
   harness::Reset();

@@ -17,6 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "asmlink.h"
 #include "testkit.h"
 
 using namespace testkit;
@@ -37,9 +38,7 @@ struct Batch {
   TempDir dir;
   RunResult r;
   Batch() {
-    writefile(dir.file("p.s"), kProgram);
-    RunResult a = testkit::run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " -xx p.s && " +
-                               quote(bindir() + "/tlppc") + " -o p.lnk -b .text=0x1000 -b .data=0x2000 p.o");
+    RunResult a = asmlink(dir.path(), "p.s", kProgram, "-xx", "p.lnk", "-b .text=0x1000 -b .data=0x2000");
     EXPECT_EQ(a.status, 0) << a.out << a.err;
   }
   // Runs the command file on the program; shell holds what comes before
@@ -350,9 +349,8 @@ struct Terminal {
 // and the next line typed runs; a Ctrl-C at the prompt ends tev with 2.
 TEST(Statements, CtrlCAtATerminalStopsTheGoAndReadsOn) {
   TempDir d;
-  writefile(d.file("spin.s"), " xdef _start\n_start: addi r3,r3,1\n b _start\n");
-  RunResult a = testkit::run("cd " + quote(d.path()) + " && " + quote(bindir() + "/tappc") + " spin.s && " +
-                             quote(bindir() + "/tlppc") + " -o spin.lnk -booke -e _start -b .text=0x1000 spin.o");
+  RunResult a = asmlink(d.path(), "spin.s", " xdef _start\n_start: addi r3,r3,1\n b _start\n", "", "spin.lnk",
+                        "-booke -e _start -b .text=0x1000");
   ASSERT_EQ(a.status, 0) << a.out << a.err;
   Terminal t(d.path(), {bindir() + "/tev", "-c", "-i", "/dev/stdin", "spin.lnk"});
   ASSERT_GT(t.pid, 0);
