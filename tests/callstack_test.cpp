@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "progbuild.h"
 #include "tevrun.h"
 #include "testkit.h"
 
@@ -36,12 +37,12 @@ void build(tevrun::Debugger &d, const std::string &program, const std::string &o
   }
   testkit::writefile(d.dir.file(program + ".c"), testkit::readfile(fixture(program + ".c")));
   testkit::writefile(d.dir.file("start.s"), testkit::readfile(testkit::srcdir() + "/examples/start.s"));
-  std::string assemble;
-  for (const std::string &f : asmfiles) assemble += " && " + d.bin("tappc") + " -x " + f;
-  RunResult r = d.in(d.bin("tqppc") + " +debug -p-ns -p-sr " + opts + program + ".c && " + d.bin("tappc") +
-                     " start.s" + assemble + " && " + d.bin("tlppc") +
-                     " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .bss=0x10000 start.o " +
-                     program + ".o" + objects + " 2>/dev/null");
+  for (const std::string &f : asmfiles) {
+    RunResult r = d.in(d.bin("tappc") + " -x " + f);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+  RunResult r = testkit::clink(d.dir.path(), "+debug -p-ns -p-sr " + opts, program + ".c", "", "prog.out",
+                               "-b .sconst=0x7000 -b .bss=0x10000", objects);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
 }
 

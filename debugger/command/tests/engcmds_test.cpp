@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "asmlink.h"
+#include "progbuild.h"
 #include "command/runstate.h"
 #include "enginetest.h"
 

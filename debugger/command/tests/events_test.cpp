@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "asmlink.h"
+#include "progbuild.h"
 #include "command/dispatch.h"
 #include "command/events.h"
 #include "command/runstate.h"

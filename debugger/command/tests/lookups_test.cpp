@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "asmlink.h"
+#include "progbuild.h"
 #include "command/dispatch.h"
 #include "command/lookups.h"
 #include "enginetest.h"

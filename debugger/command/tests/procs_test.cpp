@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "asmlink.h"
+#include "progbuild.h"
 #include "command/dispatch.h"
 #include "command/engine.h"
 #include "command/runstate.h"

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "asmlink.h"
+#include "progbuild.h"
 #include "command/dispatch.h"
 #include "command/events.h"
 #include "command/runloop.h"
@@ -611,9 +611,7 @@ TEST_F(RunTest, GoOverLinesAsOneByOne) {
   TempDir d;
   writefile(d.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
   writefile(d.file("c.c"), kC);
-  RunResult r = run("cd " + quote(d.path()) + " && " + quote(bindir() + "/tqppc") + " +debug -p-ns -p-sr c.c && " +
-                    quote(bindir() + "/tappc") + " -x start.s && " + quote(bindir() + "/tlppc") +
-                    " -o c.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .data=0x10000 start.o c.o");
+  RunResult r = clink(d.path(), "+debug -p-ns -p-sr", "c.c", "-x", "c.out", "-b .sconst=0x7000 -b .data=0x10000");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const char *cases[] = {
       "go\nx acc\n",

@@ -17,7 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "asmlink.h"
+#include "progbuild.h"
 #include "testkit.h"
 
 using namespace testkit;

@@ -5,7 +5,7 @@
 // error the case's "stderr" (empty when the case gives none).
 #include <gtest/gtest.h>
 
-#include "asmlink.h"
+#include "progbuild.h"
 #include "casefile.h"
 #include "testkit.h"
 

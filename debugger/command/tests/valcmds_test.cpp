@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "asmlink.h"
+#include "progbuild.h"
 #include "testkit.h"
 
 using namespace testkit;

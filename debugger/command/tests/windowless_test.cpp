@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "asmlink.h"
+#include "progbuild.h"
 #include "command/dispatch.h"
 #include "command/engine.h"
 #include "command/notify.h"
