@@ -317,6 +317,23 @@ TEST_F(RunTest, CountsOfARunEqualTheExecutions) {
   EXPECT_EQ(dbgmodel.callstack[0]->next, nullptr);
 }
 
+// f's first line lies at its first instruction: a breakpoint there is
+// reached once per call, so a step or finish from it moves on, and a count
+// counts calls.
+TEST(RunCommands, BreakpointAtAFirstInstructionFiresOncePerArrival) {
+  Built p("t", kCalls, "");
+  struct Case {
+    const char *cmds, *out;
+  } cases[] = {
+      {"b f\ngo\nfinish\nx $pc\n",
+       "***** breakpoint at absolute address: 0x1010    \n***** returned to main():4 at 0x00001008\n    $pc = 0x1008\n"},
+      // The second call returns to 0x100c.
+      {"b /c:2 f\ngo\nx $lr\n", "***** breakpoint at absolute address: 0x1010    \n    $lr = 0x100c\n"},
+      {"b t.s:11\ngo\nfinish\nx $pc\n", "***** breakpoint t.s:11\n***** returned to main():4 at 0x00001008\n    $pc = 0x1008\n"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(p.tev(c.cmds), c.out) << c.cmds;
+}
+
 // The status bar and the run controls of a go and of counted steps.
 TEST_F(RunTest, StatusTextsAndRefreshes) {
   Built p("t", kCalls, "");
