@@ -4,7 +4,9 @@
 // expected text, every value of which the program itself computes. The
 // stack window of the windowed debugger, run headless, shows the same.
 //   tailcall:  last calls (calls in a debug build, with or without the
-//              optimizer), finish
+//              optimizer), finish, also into the caller's epilogue when the
+//              call was its last act (the caller's parameters then read
+//              from their slots)
 //   recursion: register variables of outer frames, finish mid-line
 //   routine:   assembler routines as frames of their own
 //   hop:       an assembler routine whose last act jumps into a C function
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "progbuild.h"
 #include "tevrun.h"
 #include "testkit.h"
 
@@ -34,12 +37,12 @@ void build(tevrun::Debugger &d, const std::string &program, const std::string &o
   }
   testkit::writefile(d.dir.file(program + ".c"), testkit::readfile(fixture(program + ".c")));
   testkit::writefile(d.dir.file("start.s"), testkit::readfile(testkit::srcdir() + "/examples/start.s"));
-  std::string assemble;
-  for (const std::string &f : asmfiles) assemble += " && " + d.bin("tappc") + " -x " + f;
-  RunResult r = d.in(d.bin("tqppc") + " +debug -p-ns -p-sr " + opts + program + ".c && " + d.bin("tappc") +
-                     " start.s" + assemble + " && " + d.bin("tlppc") +
-                     " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .bss=0x10000 start.o " +
-                     program + ".o" + objects + " 2>/dev/null");
+  for (const std::string &f : asmfiles) {
+    RunResult r = d.in(d.bin("tappc") + " -x " + f);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+  RunResult r = testkit::clink(d.dir.path(), "+debug -p-ns -p-sr " + opts, program + ".c", "", "prog.out",
+                               "-b .sconst=0x7000 -b .bss=0x10000", objects);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
 }
 
@@ -96,24 +99,30 @@ std::vector<std::string> rows(const std::string &snap) {
 }
 
 // The stack window shows each frame's parameters from where the frames
-// below saved them, and an assembler routine under its label.
+// below saved them, the caller on top after a finish into its epilogue, and
+// an assembler routine under its label.
 TEST(CallStackWindow, OuterFramesAndRoutines) {
-  for (const char *opts : {"", "-no "}) {
-    SCOPED_TRACE(opts);
+  struct WindowCase {
+    const char *program, *opts, *cmds;
+    std::vector<std::string> asmfiles, rows;
+  } cases[] = {
+      {"recursion", "", "b recursion.c:9\ngo\n", {},
+       {"fact(n=1)", "fact(n=2)", "fact(n=3)", "fact(n=4)", "fact(n=5)", "main()"}},
+      {"recursion", "-no ", "b recursion.c:9\ngo\n", {},
+       {"fact(n=1)", "fact(n=2)", "fact(n=3)", "fact(n=4)", "fact(n=5)", "main()"}},
+      {"tailcall", "", "b leaf\ngo\nfinish\n", {}, {"mid(a=7)", "main()"}},
+      {"tailcall", "-no ", "b leaf\ngo\nfinish\n", {}, {"mid(a=7)", "main()"}},
+      {"routine", "", "b _asum\ngo\nstep\n", {"addasm.s"}, {"_asum()", "main()"}},
+  };
+  for (const WindowCase &c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.opts);
     tevrun::Debugger d;
-    build(d, "recursion", opts);
+    build(d, c.program, c.opts, c.asmfiles);
     if (HasFatalFailure()) return;
-    RunResult r = d.tev("wstack\nb recursion.c:9\ngo\n");
+    RunResult r = d.tev(std::string("wstack\n") + c.cmds);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(rows(d.snap("STACKWIN-1.txt")),
-              (std::vector<std::string>{"fact(n=1)", "fact(n=2)", "fact(n=3)", "fact(n=4)", "fact(n=5)", "main()"}));
+    EXPECT_EQ(rows(d.snap("STACKWIN-1.txt")), c.rows);
   }
-  tevrun::Debugger d;
-  build(d, "routine", "", {"addasm.s"});
-  if (HasFatalFailure()) return;
-  RunResult r = d.tev("wstack\nb _asum\ngo\nstep\n");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(rows(d.snap("STACKWIN-1.txt")), (std::vector<std::string>{"_asum()", "main()"}));
 }
 
 }  // namespace

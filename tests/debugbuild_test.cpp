@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "progbuild.h"
 #include "testkit.h"
 
 namespace {
@@ -27,10 +28,8 @@ std::string debug(const TempDir &d, const std::string &source, const std::string
   testkit::writefile(d.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
   testkit::writefile(d.file("c.c"), source);
   testkit::writefile(d.file("c.cmd"), cmds + "quit\n");
-  RunResult r = in(d, bin + "tqppc +debug -p-ns -p-sr " + opts + "c.c && " + bin + "tappc -x start.s && " + bin +
-                          "tlppc -o c.out -booke -e _start -b .text=0x1000 -b "
-                          ".sconst=0x7000 -b .data=0x10000 "
-                          "start.o c.o");
+  RunResult r = testkit::clink(d.path(), std::string("+debug -p-ns -p-sr ") + opts, "c.c", "-x", "c.out",
+                                "-b .sconst=0x7000 -b .data=0x10000");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   r = in(d, bin + "tev -c -i c.cmd c.out");
   EXPECT_EQ(r.status, 0) << r.out << r.err;

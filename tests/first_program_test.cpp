@@ -9,6 +9,7 @@
 #include <chrono>
 #include <map>
 
+#include "progbuild.h"
 #include "testkit.h"
 
 using testkit::quote;
@@ -67,9 +68,7 @@ TEST(FirstProgram, StackLinesStayWholeWhileParametersMove) {
                      "    return send(&out, 4, 1);\n"
                      "}\n");
   std::string bin = testkit::bindir() + "/";
-  RunResult r = in(d, bin + "tqppc +debug msg.c && " + bin + "tappc start.s && " + bin +
-                          "tlppc -o m.out -booke -e _start -b .text=0x1000 -b .sconst=0x3000 -b .bss=0x10000 "
-                          "start.o msg.o");
+  RunResult r = testkit::clink(d.path(), "+debug", "msg.c", "", "m.out", "-b .sconst=0x3000 -b .bss=0x10000");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   testkit::writefile(d.file("m.cmd"), "b send\ngo\nstack\nstep\nx corrupt\nstack\nstep\nstack\nquit\n");
   r = in(d, bin + "tev -c -v -i m.cmd m.out");
@@ -108,9 +107,8 @@ TEST(FirstProgram, OptimizedLeafParametersShowTheirValues) {
   testkit::writefile(d.file("e.cmd"), "b emit\ngo\nstack\nx c\nx k\nstep\nx c\nquit\n");
   std::string bin = testkit::bindir() + "/";
   for (const char *opts : {"", "-p-ns -p-sr "}) {
-    RunResult r = in(d, bin + "tqppc +debug " + opts + "emit.c && " + bin + "tappc start.s && " + bin +
-                            "tlppc -o e.out -booke -e _start -b .text=0x1000 -b .sconst=0x3000 -b .bss=0x10000 "
-                            "start.o emit.o");
+    RunResult r = testkit::clink(d.path(), std::string("+debug ") + opts, "emit.c", "", "e.out",
+                                 "-b .sconst=0x3000 -b .bss=0x10000");
     ASSERT_EQ(r.status, 0) << opts << r.out << r.err;
     r = in(d, bin + "tev -c -i e.cmd e.out");
     EXPECT_EQ(r.status, 0) << r.out;
@@ -131,9 +129,7 @@ TEST(FirstProgram, SignedBitFieldsShowTheirSign) {
   testkit::writefile(d.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
   testkit::writefile(d.file("s.c"), testkit::readfile(testkit::srcdir() + "/tests/pipeline/signedfields.c"));
   testkit::writefile(d.file("s.cmd"), "b value\ngo\nx gs\nx ks\nx *p\nx p->c\nx gs.b + 1\nquit\n");
-  RunResult r = in(d, bin("tqppc") + " +debug s.c && " + bin("tappc") + " start.s && " + bin("tlppc") +
-                          " -o s.out -booke -e _start -b .text=0x1000 -b .sconst=0x3000 -b .data=0x8000"
-                          " -b .bss=0x10000 start.o s.o");
+  RunResult r = testkit::clink(d.path(), "+debug", "s.c", "", "s.out", "-b .sconst=0x3000 -b .data=0x8000 -b .bss=0x10000");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   r = in(d, bin("tev") + " -c -i s.cmd s.out");
   EXPECT_EQ(r.status, 0) << r.out;
@@ -298,8 +294,7 @@ TEST(FirstProgram, StatementsAfterCaseLabelsHaveTheirOwnLines) {
                      "    classify(5);\n"        // 23
                      "    return 0;\n"           // 24
                      "}\n");
-  RunResult r = in(d, bin("tqppc") + " +debug sw.c && " + bin("tappc") + " start.s && " + bin("tlppc") +
-                          " -o sw.out -booke -e _start -b .text=0x1000 -b .sconst=0x3000 -b .bss=0x10000 start.o sw.o");
+  RunResult r = testkit::clink(d.path(), "+debug", "sw.c", "", "sw.out", "-b .sconst=0x3000 -b .bss=0x10000");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   testkit::writefile(d.file("b.cmd"), "b sw.c:6\nb sw.c:9\nb sw.c:12\nb sw.c:15\ngo\ngo\ngo\ngo\ngo\ngo\n");
   r = in(d, bin("tev") + " -c -v -i b.cmd sw.out");
@@ -369,8 +364,8 @@ TEST(FirstProgram, TgoListsOnlyLinesThatRan) {
   for (const auto &v : variants) {
     const char *opts = v.opts;
     SCOPED_TRACE(opts);
-    RunResult r = in(d, bin("tqppc") + " +debug " + opts + "sw.c && " + bin("tappc") + " start.s && " + bin("tlppc") +
-                            " -o sw.out -booke -e _start -b .text=0x1000 -b .sconst=0x3000 -b .bss=0x10000 start.o sw.o");
+    RunResult r = testkit::clink(d.path(), std::string("+debug ") + opts, "sw.c", "", "sw.out",
+                                 "-b .sconst=0x3000 -b .bss=0x10000");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     r = in(d, bin("tev") + " -c -v -i t.cmd sw.out");
     EXPECT_EQ(r.status, 0) << r.out;
@@ -407,8 +402,7 @@ TEST(FirstProgram, TgoListsTheFirstLineOfACalledFunction) {
                      "    r = r + 2;\n"       // 9
                      "    return r;\n"        // 10
                      "}\n");
-  RunResult r = in(d, bin("tqppc") + " +debug leaf.c && " + bin("tappc") + " start.s && " + bin("tlppc") +
-                          " -o leaf.out -booke -e _start -b .text=0x1000 -b .sconst=0x3000 -b .bss=0x10000 start.o leaf.o");
+  RunResult r = testkit::clink(d.path(), "+debug", "leaf.c", "", "leaf.out", "-b .sconst=0x3000 -b .bss=0x10000");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   for (const char *cmd : {"tgo", "tigo"}) {
     SCOPED_TRACE(cmd);
@@ -430,10 +424,10 @@ namespace {
 // The example program built as the README says, in d.
 void buildexample(const TempDir &d) {
   RunResult r = in(d, "cp " + quote(testkit::srcdir() + "/examples/sensor.c") + " " +
-                          quote(testkit::srcdir() + "/examples/start.s") + " . && " + bin("tqppc") +
-                          " +debug -p-ns -p-sr sensor.c && " + bin("tappc") + " -x start.s && " + bin("tlppc") +
-                          " -o sensor.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .data=0x10000 "
-                          "start.o sensor.o");
+                          quote(testkit::srcdir() + "/examples/start.s") + " .");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  r = testkit::clink(d.path(), "+debug -p-ns -p-sr", "sensor.c", "-x", "sensor.out",
+                     "-b .sconst=0x7000 -b .data=0x10000");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
 }
 

@@ -31,11 +31,16 @@ void poptiming(FunctionRecord *f) {
   f->timing = FreeNode(t, t->next);
 }
 
+static int trackfrom(LineRecord *record, int changes);
+
 // finish: the function has returned when the PC stands at its return
 // address with r1 back where it was at the call (a deeper activation of the
 // same function returns there with r1 lower). The frames that returned go,
 // also those whose exit left no record behind (assembler routines), and the
-// caller takes the line at the return address.
+// caller takes the line at the return address. The return is a change of
+// its own: when the caller's exit record lies there (its call was its last
+// act), the caller is still in its epilogue and stays the newest frame for
+// the stop, ending at the start of the next turn.
 bool returned(uint32_t pc) {
   if (pc != runstop.finishpc || spreg() != runstop.finishsp) return false;
   runstop.finishing = false;
@@ -46,7 +51,7 @@ bool returned(uint32_t pc) {
     if (!top->entrysp || top->entrysp > runstop.finishsp) break;
     if (!callexit(0)) break;
   }
-  if (LineRecord *r = dbgmodel.linelist ? lineat(pc) : nullptr) trackcalls(r);
+  if (LineRecord *r = dbgmodel.linelist ? lineat(pc) : nullptr) trackfrom(r, 1);
   return true;
 }
 
@@ -136,13 +141,17 @@ bool startcall(LineRecord *r, int core, bool *quit) {
 
 }  // namespace
 
-int trackcalls(LineRecord *record) {
+int trackcalls(LineRecord *record) { return trackfrom(record, 0); }
+
+// The records at record's address, after the changes a caller already made
+// there.
+static int trackfrom(LineRecord *record, int changes) {
   if (!record) return 0;
   const int core = coreofaddr(record->addr);
-  int changes = 0, entered = 0;
+  int entered = 0;
   uint32_t addr = record->addr;
   if (!findkind(record, DK_QUIT)) completeexitrec(core);
-  changes = routinecalls(record, core);
+  changes += routinecalls(record, core);
   if (record->func && !record->func->on) {
     callenter(addr, record, core);
     return 1;

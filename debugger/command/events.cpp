@@ -682,9 +682,22 @@ EventRecord *checkevents(CallFrame *frame, LineRecord *line) {
     if (*hit->action) runaction(hit);
     return findnumber(number);
   }
+  if (!query) evstate.checks++;
   EventRecord *ev = evstate.eventlist;
   for (; ev; ev = ev->next) {
     if (!matches(ev, frame, line)) continue;
+    // A code place matches once per arrival: a turn that ran nothing stands
+    // where the last check found the PC (a step or finish from a breakpoint
+    // would stop at it again, and a count would go down twice). A line
+    // event matches again there only on another line (a function's first
+    // line after its header).
+    if (ev->cls == 'C' && ev->kind != 'd' && !query) {
+      uint32_t at = line ? line->line1 : 0;
+      bool seen = evstate.stayed && ev->matched == evstate.checks - 1 && (ev->kind != 't' || ev->matchedline == at);
+      ev->matched = evstate.checks;
+      ev->matchedline = at;
+      if (seen) continue;
+    }
     if (ev->left) {
       uint32_t was = ev->left--;
       if (was != 1) continue;

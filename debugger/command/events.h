@@ -33,6 +33,8 @@ struct EventRecord {
   uint32_t first, last;
   uint8_t *copy;            // 'd': the object's bytes as last seen
   uint8_t confined;         // its action came from a document: it runs confined
+  uint32_t matched = 0;     // a code place: the check that last found the PC there,
+  uint32_t matchedline = 0; // and the line it found it on
 };
 
 struct EventState {
@@ -44,6 +46,9 @@ struct EventState {
   int eventerror;           // 75, 76, 77 or 85 after a failed code event; 0 after success
   int changed;              // the events-changed mark (255 after a change)
   int remaking;             // a reload re-creates: silent, no update of existing events
+  uint32_t checks;          // the run's event checks so far (queries not counted)
+  int stayed;               // the turn checked ran nothing: the PC is where the last
+                            // check found it
 };
 extern EventState evstate;
 

@@ -573,6 +573,12 @@ static void fromvar(ValueNode *node, const VarRecord *var, CallFrame *frame) {
   } else if (c == 4 || c == 12) {
     node->address = (uint32_t)var->value;
     node->storage = (uint8_t)c;
+  } else if (c == 22) {
+    // A parameter copied to a register is read in its save slot once a
+    // call may have overwritten that register.
+    int where = c;
+    node->address = varwhere(var, frame, &where);
+    node->storage = (uint8_t)(isregclass(where) ? c : (int)VS_MEMORY);
   } else if (c == 5 && scopeflag) {
     node->address = var->value2;
     node->storage = 4;

@@ -353,12 +353,22 @@ static int doload(const char *file, const char *entry, int symbolsonly) {
   return 1;
 }
 
+// Whether the word at p (a '/' and what follows up to a blank) is one of
+// load's options: /S, /O:ENTRY, and /O without its ':' (refused).
+static bool loadoption(const char *p) {
+  size_t n = strcspn(p, " \t");
+  char letter = (char)(p[1] | 0x20);
+  return (n == 2 && (letter == 's' || letter == 'o')) || (letter == 'o' && p[2] == ':');
+}
+
 const char *cmd_load(const char *args, int) {
   loadstate.cancel = 0;
   int symbolsonly = 0;
   std::string entry;
   const char *p = args;
-  while (*p == '/' && !filenameword(p)) {
+  // The last word is the file name unless it is an option: an absolute path
+  // begins with '/' as the options do.
+  while (*p == '/' && !filenameword(p) && (loadoption(p) || *skipblanks(p + strcspn(p, " \t")))) {
     char letter = p[1];
     if (letter == 's' || letter == 'S') {
       symbolsonly = 1;

@@ -170,7 +170,9 @@ void beginrun(void) {
 }
 
 // The turn's execution: a line a call's entry reached is taken first.
-LineRecord *turnstep(void) {
+// *ran is false when no instruction ran.
+LineRecord *turnstep(bool *ran) {
+  *ran = true;
   LineRecord *pending = runstate.entryline[0];
   if (!pending) return runstate.instrstep ? stepinstr() : runline();
   runstate.entryline[0] = nullptr;
@@ -178,6 +180,7 @@ LineRecord *turnstep(void) {
   if (runstate.instrstep) return stepinstr();
   // A call's first line is reached without running an instruction.
   tracesource(pending);
+  *ran = false;
   return pending;
 }
 
@@ -205,10 +208,13 @@ bool runturn(void) {
   WinSetFakeIo();
   if (CallFrame *top = dbgmodel.callstack[0])
     if (top->func && !top->func->on) callexit(0);
-  LineRecord *line = turnstep();
+  bool ran;
+  LineRecord *line = turnstep(&ran);
   if (runstop.illegal()) return false;
   takebackarrival();
+  evstate.stayed = !ran;
   EventRecord *ev = endcheck(line);
+  evstate.stayed = 0;
   buildeventindex();
   bool hit = (ev && !ev->watch) || (runstate.instrstep && !runstate.countsteps) || runstop.finished();
   if (hit) {

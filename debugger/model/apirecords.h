@@ -130,7 +130,7 @@ struct CallFrame {
   FunctionRecord *func;
   LineRecord *line;            // the statement last reached in the frame
   uint8_t locals;
-  uint8_t marks;
+  uint8_t marks;               // bit 0: locals set up; bit 1: it has made a call
   uint32_t curline, curcol, endline, endcol;
   uint32_t fp, sp;
   // Where the call came from: r1 and the link register when the function

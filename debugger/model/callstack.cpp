@@ -103,6 +103,8 @@ static int enter(FunctionRecord *f, LineRecord *line, int core) {
     if (top && top->func == f && top->sp == sp) return 0;
   }
   if (trackstate.chronoon && top) exitstamp(top->func, core);
+  // The registers a call need not keep no longer hold the caller's values.
+  if (top) top->marks |= FRAME_CALLED;
   CallFrame *c = (CallFrame *)AllocNode(sizeof(CallFrame), top);
   c->func = f;
   c->curline = f->firstline;
@@ -152,8 +154,8 @@ void markframe(uint32_t fp, int core) {
     puterr("Program EXECUTION PROBABLY BROKEN !LOCALS ", nullptr);
     return;
   }
-  if (c->marks & 1) return;
-  c->marks |= 1;
+  if (c->marks & FRAME_LOCALS) return;
+  c->marks |= FRAME_LOCALS;
   c->locals = 1;
   c->fp = fp;
 }

@@ -14,6 +14,9 @@ struct TrackState {
 };
 extern TrackState trackstate;
 
+// CallFrame marks.
+enum { FRAME_LOCALS = 1, FRAME_CALLED = 2 };
+
 int callenter(uint32_t key, LineRecord *line, int core);
 // Enters a function that has no entry record of its own (an assembler
 // routine) at its start.

@@ -271,8 +271,17 @@ static uint32_t varplace(const VarRecord *v, CallFrame *frames, int *where, Call
       // the register it came in.
       *where = valid ? 2 : 7;
       return valid ? fp + (uint32_t)v->value : v->value2;
-    case 22:
+    case 22: {
+      // The copy in a register that calls need not keep (r0, r3 to r12) is
+      // gone once the function has made a call (the code no longer needs
+      // it then); the save slot the entry stored it to still holds it.
+      int reg = 36 - v->value;
+      if (copied && (frame->marks & FRAME_CALLED) && (reg == 0 || (reg >= 3 && reg <= 12)) && v->value2 <= 33) {
+        *where = 2;
+        return fp + (33 - v->value2) * 4;
+      }
       return copied ? (uint32_t)v->value : v->value2;
+    }
     default:
       return fp;
   }

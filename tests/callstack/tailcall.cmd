@@ -5,8 +5,12 @@ frame
 finish
 stack
 frame
-x k
+v /v
+x a
 x trace
+finish
+frame
+x k
 step
 frame
 del *
@@ -16,7 +20,9 @@ frame
 x n
 x acc
 finish
-frame
+stack
+x n
+x acc
 step
 frame
 step

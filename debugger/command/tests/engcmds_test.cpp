@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "progbuild.h"
 #include "command/runstate.h"
 #include "enginetest.h"
 
@@ -189,12 +190,10 @@ TEST(EngineCommandsProbe, WritesStateAndReadsItBack) {
 struct QProgram {
   testkit::TempDir dir;
   QProgram() {
-    testkit::writefile(dir.file("q.s"), " xdef _main\n_main:\n li r3,0\n li r4,3\n nop\n switch .data\n dc.l 0,0\n"
-                                        " dc.b \"ABCDEFGHIJKLMNOP\"\n");
-    testkit::RunResult r = testkit::run("cd " + testkit::quote(dir.path()) + " && " +
-                                        testkit::quote(testkit::bindir() + "/tappc") + " -xx q.s && " +
-                                        testkit::quote(testkit::bindir() + "/tlppc") +
-                                        " -booke -o q.out -b .text=0x1000 -b .data=0x2000 q.o");
+    testkit::RunResult r = testkit::asmlink(dir.path(), "q.s",
+                                            " xdef _main\n_main:\n li r3,0\n li r4,3\n nop\n switch .data\n"
+                                            " dc.l 0,0\n dc.b \"ABCDEFGHIJKLMNOP\"\n",
+                                            "-xx", "q.out", "-booke -b .text=0x1000 -b .data=0x2000");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
   }
   std::string engine(const std::string &script) {

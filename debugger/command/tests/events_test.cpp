@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "progbuild.h"
 #include "command/dispatch.h"
 #include "command/events.h"
 #include "command/runstate.h"
@@ -31,9 +32,7 @@ const char *const kProgram = " xdef _main\n_main:\n li r3,0\n li r4,3\n nop\n";
 struct Program {
   TempDir dir;
   explicit Program(const char *source = kProgram) {
-    writefile(dir.file("p.s"), source);
-    RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " -x p.s && " +
-                      quote(bindir() + "/tlppc") + " -o p.out -b .text=0x1000 p.o");
+    RunResult r = asmlink(dir.path(), "p.s", source, "-x", "p.out", "-b .text=0x1000");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
   }
   RunResult tev(const std::string &cmds, const std::string &opts = "-v") {
@@ -160,9 +159,7 @@ const char *const kData = " xdef _main\n xdef counter\n_main:\n li r3,0\n li r4,
 
 TEST(EventCommands, ValueAndDataEvents) {
   TempDir dir;
-  writefile(dir.file("p.s"), kData);
-  RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " -xx p.s && " +
-                    quote(bindir() + "/tlppc") + " -o p.out -b .text=0x1000 -b .dat=0x2000 p.o");
+  RunResult r = asmlink(dir.path(), "p.s", kData, "-xx", "p.out", "-b .text=0x1000 -b .dat=0x2000");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   auto tev = [&](const std::string &cmds, const std::string &opts) {
     writefile(dir.file("t.cmd"), cmds);
@@ -373,7 +370,7 @@ TEST_F(ReloadTest, EventsComeBackRenumberedOrGone) {
   cmdstate.incmdfile = 1;
   char cwd[4096];
   ASSERT_TRUE(getcwd(cwd, sizeof cwd));
-  ASSERT_EQ(chdir(p.dir.path().c_str()), 0);   // the load command reads a leading '/' as an option
+  ASSERT_EQ(chdir(p.dir.path().c_str()), 0);
   docmd("load p.out", 1);
   ASSERT_TRUE(dbgmodel.linelist) << out;
   docmdline("b @0x1000,p.s:3,@0x1004; w /C:4 p.s:4; b p.s:5 {x $r3}; b /S 2,5", 1);
@@ -406,9 +403,7 @@ TEST_F(ReloadTest, EventsComeBackRenumberedOrGone) {
 
 TEST_F(ReloadTest, ValueChangesDataHitsAndTheirReload) {
   TempDir dir;
-  writefile(dir.file("p.s"), kData);
-  RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " -xx p.s && " +
-                    quote(bindir() + "/tlppc") + " -o p.out -b .text=0x1000 -b .dat=0x2000 p.o");
+  RunResult r = asmlink(dir.path(), "p.s", kData, "-xx", "p.out", "-b .text=0x1000 -b .dat=0x2000");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   char cwd[4096];
   ASSERT_TRUE(getcwd(cwd, sizeof cwd));

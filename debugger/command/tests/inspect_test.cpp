@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "progbuild.h"
 #include "testkit.h"
 
 using namespace testkit;
@@ -56,17 +57,12 @@ struct Tev {
   // Q assembled with debug records for code and data words, or T from its
   // own debug directives.
   explicit Tev(bool functions = false) {
-    std::string cd = "cd " + quote(dir.path()) + " && ";
     RunResult r;
     if (functions) {
-      writefile(dir.file("t.s"), kT);
-      r = testkit::run(cd + quote(bindir() + "/tappc") + " t.s && " + quote(bindir() + "/tlppc") +
-                       " -o t.out -b .text=0x1000 t.o");
+      r = asmlink(dir.path(), "t.s", kT, "", "t.out", "-b .text=0x1000");
       program = "t.out";
     } else {
-      writefile(dir.file("q.s"), kQ);
-      r = testkit::run(cd + quote(bindir() + "/tappc") + " -xx q.s && " + quote(bindir() + "/tlppc") +
-                       " -o q.out -b .text=0x1000 -b .data=0x2000 q.o");
+      r = asmlink(dir.path(), "q.s", kQ, "-xx", "q.out", "-b .text=0x1000 -b .data=0x2000");
       program = "q.out";
     }
     EXPECT_EQ(r.status, 0) << r.out << r.err;

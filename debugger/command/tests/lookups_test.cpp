@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "progbuild.h"
 #include "command/dispatch.h"
 #include "command/lookups.h"
 #include "enginetest.h"
@@ -89,10 +90,7 @@ struct LookupTest : EngineTest {
   }
   // Assembles name.s (with the options), links it at 0x1000 and loads it.
   void load(const std::string &name, const char *source, const char *options) {
-    writefile(temp.file(name + ".s"), source);
-    RunResult r = run("cd " + quote(temp.path()) + " && " + quote(bindir() + "/tappc") + " " + options + " " +
-                      name + ".s && " + quote(bindir() + "/tlppc") + " -o " + name + ".out -b .text=0x1000 " +
-                      name + ".o");
+    RunResult r = asmlink(temp.path(), name + ".s", source, options, name + ".out", "-b .text=0x1000");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     docmd(("load " + name + ".out").c_str(), 1);
     ASSERT_TRUE(dbgmodel.linelist) << out << boxes;

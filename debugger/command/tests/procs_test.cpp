@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "progbuild.h"
 #include "command/dispatch.h"
 #include "command/engine.h"
 #include "command/runstate.h"
@@ -110,9 +111,7 @@ TEST_F(ProcTest, NamesAndStatementWords) {
 }
 
 TEST_F(ProcTest, PrintWriteAndRemove) {
-  writefile("p.s", "main:\n\tli r3,7\n\tblr\n\txdef main\n");
-  RunResult r = run(quote(bindir() + "/tappc") + " -xx p.s && " + quote(bindir() + "/tlppc") +
-                    " -o p.lnk -b .text=0x1000 p.o");
+  RunResult r = asmlink(temp.path(), "p.s", "main:\n\tli r3,7\n\tblr\n\txdef main\n", "-xx", "p.lnk", "-b .text=0x1000");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   docmd("load p.lnk", 1);
   define("p", "mess \"one\\n\"\nmess \"two\\n\"\n");

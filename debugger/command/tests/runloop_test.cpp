@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "progbuild.h"
 #include "command/dispatch.h"
 #include "command/events.h"
 #include "command/runloop.h"
@@ -59,10 +60,8 @@ struct Built {
   TempDir dir;
   std::string name;
   Built(const char *name, const char *src, const char *debug) : name(name) {
-    writefile(dir.file(this->name + ".s"), src);
-    RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " " + debug + " " +
-                      this->name + ".s && " + quote(bindir() + "/tlppc") + " -o " + this->name +
-                      ".out -b .text=0x1000 -b .dat=0x2000 " + this->name + ".o");
+    RunResult r = asmlink(dir.path(), this->name + ".s", src, debug, this->name + ".out",
+                          "-b .text=0x1000 -b .dat=0x2000");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
   }
   // What tev -c -v prints for the commands, its error output after.
@@ -180,13 +179,11 @@ TEST(RunCommands, GoRunsCodeTheProgramWrote) {
 
 TEST(RunCommands, CtrlCEndsAGo) {
   TempDir dir;
-  writefile(dir.file("l.s"), " xdef _main\n xdef __vle__\n_main: b _main\n__vle__:\n");
   // The command file says when it is about to go, so the signal is sent
   // during the run however busy the machine.
   writefile(dir.file("t.cmd"), "fopen /c:1 ready.txt\nfwrite /c:1 \"up\"; fclose 1\ngo\nx $pc\n");
-  std::string cd = "cd " + quote(dir.path()) + " && ";
-  RunResult r = run(cd + quote(bindir() + "/tappc") + " -x l.s && " + quote(bindir() + "/tlppc") +
-                    " -o l.out -b .text=0x1000 l.o");
+  RunResult r = asmlink(dir.path(), "l.s", " xdef _main\n xdef __vle__\n_main: b _main\n__vle__:\n", "-x", "l.out",
+                        "-b .text=0x1000");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   r = run("cd " + quote(dir.path()) + "; " + quote(bindir() + "/tev") + " -c -v -i t.cmd l.out & pid=$!; i=0; "
               "until [ -s ready.txt ] || [ $i -ge 1200 ]; do sleep 0.05; i=$((i+1)); done; "
@@ -320,6 +317,23 @@ TEST_F(RunTest, CountsOfARunEqualTheExecutions) {
   EXPECT_EQ(dbgmodel.callstack[0]->next, nullptr);
 }
 
+// f's first line lies at its first instruction: a breakpoint there is
+// reached once per call, so a step or finish from it moves on, and a count
+// counts calls.
+TEST(RunCommands, BreakpointAtAFirstInstructionFiresOncePerArrival) {
+  Built p("t", kCalls, "");
+  struct Case {
+    const char *cmds, *out;
+  } cases[] = {
+      {"b f\ngo\nfinish\nx $pc\n",
+       "***** breakpoint at absolute address: 0x1010    \n***** returned to main():4 at 0x00001008\n    $pc = 0x1008\n"},
+      // The second call returns to 0x100c.
+      {"b /c:2 f\ngo\nx $lr\n", "***** breakpoint at absolute address: 0x1010    \n    $lr = 0x100c\n"},
+      {"b t.s:11\ngo\nfinish\nx $pc\n", "***** breakpoint t.s:11\n***** returned to main():4 at 0x00001008\n    $pc = 0x1008\n"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(p.tev(c.cmds), c.out) << c.cmds;
+}
+
 // The status bar and the run controls of a go and of counted steps.
 TEST_F(RunTest, StatusTextsAndRefreshes) {
   Built p("t", kCalls, "");
@@ -358,9 +372,8 @@ void stopafter(uint32_t) {
 // the run's end says which of them did.
 TEST_F(RunTest, StopsFromAWindowOrAnExtensionSayWhy) {
   TempDir dir;
-  writefile(dir.file("l.s"), " xdef _main\n xdef __vle__\n_main: b _main\n__vle__:\n");
-  RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " -x l.s && " +
-                    quote(bindir() + "/tlppc") + " -o l.out -b .text=0x1000 l.o");
+  RunResult r = asmlink(dir.path(), "l.s", " xdef _main\n xdef __vle__\n_main: b _main\n__vle__:\n", "-x", "l.out",
+                        "-b .text=0x1000");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   Loaded l(dir.path(), "l.out");
   harness::Reset();
@@ -615,9 +628,7 @@ TEST_F(RunTest, GoOverLinesAsOneByOne) {
   TempDir d;
   writefile(d.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
   writefile(d.file("c.c"), kC);
-  RunResult r = run("cd " + quote(d.path()) + " && " + quote(bindir() + "/tqppc") + " +debug -p-ns -p-sr c.c && " +
-                    quote(bindir() + "/tappc") + " -x start.s && " + quote(bindir() + "/tlppc") +
-                    " -o c.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .data=0x10000 start.o c.o");
+  RunResult r = clink(d.path(), "+debug -p-ns -p-sr", "c.c", "-x", "c.out", "-b .sconst=0x7000 -b .data=0x10000");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const char *cases[] = {
       "go\nx acc\n",

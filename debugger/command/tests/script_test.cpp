@@ -17,6 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "progbuild.h"
 #include "testkit.h"
 
 using namespace testkit;
@@ -37,9 +38,7 @@ struct Batch {
   TempDir dir;
   RunResult r;
   Batch() {
-    writefile(dir.file("p.s"), kProgram);
-    RunResult a = testkit::run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " -xx p.s && " +
-                               quote(bindir() + "/tlppc") + " -o p.lnk -b .text=0x1000 -b .data=0x2000 p.o");
+    RunResult a = asmlink(dir.path(), "p.s", kProgram, "-xx", "p.lnk", "-b .text=0x1000 -b .data=0x2000");
     EXPECT_EQ(a.status, 0) << a.out << a.err;
   }
   // Runs the command file on the program; shell holds what comes before
@@ -94,6 +93,31 @@ TEST(Channels, OpenWriteCloseAndErrors) {
   // An existing file opened without /a is updated in place.
   EXPECT_EQ(b.file("keep.txt"), "ab23456789\n");
   EXPECT_FALSE(exists(b.dir.file("gone.txt")));
+}
+
+// load tells its options from a file name that begins with '/' as they do.
+TEST(Load, OptionsAndAbsolutePaths) {
+  Batch b;
+  struct Case {
+    std::string cmds, out;
+    int status;
+  } cases[] = {
+      // Symbols only: the code that fill cleared stays cleared.
+      {"fill /L 0x1000 0x1003 0\nload /S p.lnk\nx /x *(int *)0x1000\n", "    *(int *)0x1000 = 0x00000000\n", 0},
+      {"load /o:0x1004 p.lnk\nx /x $pc\n", "    $pc = 0x00001004\n", 0},
+      {"load /q p.lnk\nload /O p.lnk\n", "#error: Unknown Option q p.lnk\n#error: Wrong option /O p.lnk\n", 1},
+      {"load /tq-no-such-program.out\nx 1\n",
+       "#error: can't open /tq-no-such-program.out: No such file or directory\n"
+       "#error: no program loaded: the rest of t.cmd is not run\n",
+       1},
+      {"u $pc = 0x1004\nload " + b.dir.file("p.lnk") + "\nx /x $pc\n", "    $pc = 0x1000 => 0x1004\n    $pc = 0x00001000\n", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.cmds);
+    b.run(c.cmds);
+    EXPECT_EQ(b.r.out, c.out) << b.r.err;
+    EXPECT_EQ(b.r.status, c.status);
+  }
 }
 
 // The C library's printf of the same format and values.
@@ -325,9 +349,8 @@ struct Terminal {
 // and the next line typed runs; a Ctrl-C at the prompt ends tev with 2.
 TEST(Statements, CtrlCAtATerminalStopsTheGoAndReadsOn) {
   TempDir d;
-  writefile(d.file("spin.s"), " xdef _start\n_start: addi r3,r3,1\n b _start\n");
-  RunResult a = testkit::run("cd " + quote(d.path()) + " && " + quote(bindir() + "/tappc") + " spin.s && " +
-                             quote(bindir() + "/tlppc") + " -o spin.lnk -booke -e _start -b .text=0x1000 spin.o");
+  RunResult a = asmlink(d.path(), "spin.s", " xdef _start\n_start: addi r3,r3,1\n b _start\n", "", "spin.lnk",
+                        "-booke -e _start -b .text=0x1000");
   ASSERT_EQ(a.status, 0) << a.out << a.err;
   Terminal t(d.path(), {bindir() + "/tev", "-c", "-i", "/dev/stdin", "spin.lnk"});
   ASSERT_GT(t.pid, 0);

@@ -5,6 +5,7 @@
 // error the case's "stderr" (empty when the case gives none).
 #include <gtest/gtest.h>
 
+#include "progbuild.h"
 #include "casefile.h"
 #include "testkit.h"
 
@@ -25,10 +26,8 @@ TEST_P(ScriptCases, File) {
   std::string cd = "cd " + quote(d.path()) + " && ";
   std::string program = cases[0].key("program");
   ASSERT_NE(program, "") << GetParam() << ": no program key";
-  testkit::writefile(d.file("p.s"), testkit::readfile(casedir() + "/" + program));
-  testkit::RunResult a = testkit::run(cd + quote(testkit::bindir() + "/tappc") + " -xx p.s && " +
-                                      quote(testkit::bindir() + "/tlppc") +
-                                      " -o p.lnk -b .text=0x1000 -b .data=0x2000 p.o");
+  testkit::RunResult a = testkit::asmlink(d.path(), "p.s", testkit::readfile(casedir() + "/" + program), "-xx", "p.lnk",
+                                          "-b .text=0x1000 -b .data=0x2000");
   ASSERT_EQ(a.status, 0) << a.out << a.err;
   for (const casefile::Case &c : cases) {
     testkit::writefile(d.file("t.cmd"), c.sections.count("commands") ? c.sections.at("commands") : "");

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "progbuild.h"
 #include "command/dispatch.h"
 #include "command/events.h"
 #include "command/inspect.h"
@@ -68,8 +69,7 @@ TEST_F(SourceTest, ListingOfTheCurrentFrame) {
             "\t.dtable \"t.s~main\"\nLmain:\tdc.l Lf,Lfile,Lmname,1,9,$18000080,0,0\n"
             "\t.dtable \"t.s~f\"\nLf:\tdc.l Lscope,Lfile,Lffname,10,14,$18000080,0,0\n"
             "Lscope:\tdc.l 0,Lfile,0,1,14,0,0,0\n");
-  RunResult r = run(quote(bindir() + "/tappc") + " t.s && " + quote(bindir() + "/tlppc") +
-                    " -o t.out -b .text=0x1000 t.o");
+  RunResult r = asmlink(temp.path(), "t.s", "", "t.out", "-b .text=0x1000");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   docmd("load t.out", 1);
   docmd("b t.s:12", 1);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "progbuild.h"
 #include "testkit.h"
 
 using namespace testkit;
@@ -22,9 +23,7 @@ struct Batch {
   // Assembles the source with full debug information and links it with
   // .text at 0x1000 and .data at 0x2000.
   void build(const std::string &source) {
-    writefile(dir.file("p.s"), source);
-    RunResult a = testkit::run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " -xx p.s && " +
-                               quote(bindir() + "/tlppc") + " -o p.lnk -b .text=0x1000 -b .data=0x2000 p.o");
+    RunResult a = asmlink(dir.path(), "p.s", source, "-xx", "p.lnk", "-b .text=0x1000 -b .data=0x2000");
     ASSERT_EQ(a.status, 0) << a.out << a.err;
   }
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "progbuild.h"
 #include "command/dispatch.h"
 #include "command/engine.h"
 #include "command/notify.h"
@@ -42,9 +43,7 @@ const char *const kLoop =
 
 TEST(Windowless, LoadStepRunAndShowWithoutWindows) {
   TempDir dir;
-  writefile(dir.file("w.s"), kLoop);
-  RunResult built = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " -xx w.s && " +
-                        quote(bindir() + "/tlppc") + " -o w.out -b .text=0x1000 w.o");
+  RunResult built = asmlink(dir.path(), "w.s", kLoop, "-xx", "w.out", "-b .text=0x1000");
   ASSERT_EQ(built.status, 0) << built.out << built.err;
   setenv("TEMP", dir.path().c_str(), 1);
   // Nothing above the command language filled in the record.
