@@ -1,6 +1,8 @@
 // Window handles and the message pumps that command files and long loops use.
 #include "frame/gui.h"
 
+#include <algorithm>
+
 #include "frame/frame.h"
 
 GuiWindows guiwnds;
@@ -52,4 +54,23 @@ void RepaintOwed(PaintGate &gate, HWND h, UINT timerid, UINT now) {
   if (gate.owedframe) RedrawWindow(h, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | now);
   else if (gate.owed) RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | now);
   gate.owed = gate.owedframe = false;
+}
+
+bool ViewTitleInSight(HWND host) {
+  if (!host || !IsWindowVisible(host) || IsIconic(host)) return false;
+  RECT title, theirs, both;
+  GetWindowRect(host, &title);
+  title.bottom = std::min<LONG>(title.bottom, title.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION));
+  for (HWND above = GetWindow(host, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+    if (!IsWindowVisible(above)) continue;
+    GetWindowRect(above, &theirs);
+    if (IntersectRect(&both, &title, &theirs)) return false;
+  }
+  return true;
+}
+
+void BringViewForward(HWND host) {
+  if (!host) return;
+  if (IsIconic(host)) ShowWindow(host, SW_RESTORE);
+  SetWindowPos(host, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }

@@ -48,6 +48,13 @@ bool PutOffPaint(PaintGate &gate, HWND h, UINT msg, bool busy, UINT timerid);
 // The paints put off, now: now is 0 or RDW_UPDATENOW.
 void RepaintOwed(PaintGate &gate, HWND h, UINT timerid, UINT now);
 
+// Whether the user sees a view's MDI host: no icon, and no shown window in
+// front of it covers any part of its caption.
+bool ViewTitleInSight(HWND host);
+// Puts a view's host above the other views without taking the focus (an
+// icon is restored first).
+void BringViewForward(HWND host);
+
 // The "Error" box owned by a window (texts end with a null pointer); no
 // foreground request, no capture.
 void ErrorBoxFor(HWND owner, const char *text, ...);
