@@ -476,3 +476,64 @@ TEST_F(RealDisplay, TheWindowCommandsShowTheirWindowsInFront) {
 }
 
 }  // namespace
+
+namespace {
+
+// A right click on an assembler directive shows its help box; one on the
+// name of a C library function its declaration and description in colour,
+// whose More opens the library help at the function.
+TEST_F(RealDisplay, HelpBoxesOfDirectivesAndLibraryFunctionsShow) {
+  d.cfiles({{"main.c", "/* as memcpy does */\nint x;\nint main(void)\n{\n\tx = 1;\n\treturn x;\n}\n"}}, ".bss=0x10000",
+           true);
+  Walk({"s0", "s1", "s2", "s3", "s4"},
+       "starttev prog.out\n"
+       "window && title '^Tev \\(prog\\.out\\)  _start\\(\\):start\\.s:3'\n"
+       "moment s0\n"
+       "at $(cell s0/TEVWIN-1.txt $(awk '/^row 15 / {sub(/^row 15 /, \"\"); print index($0, \"xdef\"); exit}' "
+       "s0/TEVWIN-1.txt) 1) click 3\n"
+       "moment s1\n"
+       "xdotool key Return\n"
+       "xdotool key alt && xdotool key d && xdotool key s\n"
+       "xdotool key alt && xdotool key d && xdotool key s\n"
+       "title 'main\\(\\):main\\.c:'\n"
+       "moment s2\n"
+       "at $(cell s2/TEVWIN-1.txt $(awk '/^row 0 / {sub(/^row 0 /, \"\"); print index($0, \"memcpy\"); exit}' "
+       "s2/TEVWIN-1.txt) 0) click 3\n"
+       "moment s3\n"
+       "at $(middle s3 '&More') click 1\n"
+       "moment s4\n"
+       "xdotool key Escape\n"
+       "window && xdotool windowfocus $WINDOW\n"
+       "xdotool key alt+F4\n"
+       "finish\n");
+  // Each box is on the screen: its caption shows where the snapshot puts it.
+  auto shown = [&](const std::string &moment, const std::string &box) {
+    std::vector<int> r = rectof(box);
+    return r.size() == 4 && captionat(d.dir.file(moment + ".png"), r[2] - 40, r[1] + 10);
+  };
+  std::string dir = snapof(d.dir.file("s1"), "#32770", "Assembler Directive");
+  ASSERT_NE("", dir) << "no directive help";
+  EXPECT_TRUE(shown("s1", dir));
+  EXPECT_NE(std::string::npos, dir.find("xdef Make symbols public")) << dir;
+
+  std::string lib = snapof(d.dir.file("s3"), "#32770", "Library Function");
+  ASSERT_NE("", lib) << "no library help";
+  EXPECT_TRUE(shown("s3", lib));
+  EXPECT_NE(std::string::npos, lib.find("void *memcpy(void *d, const void *s, size_t n)")) << lib;
+  EXPECT_NE(std::string::npos, lib.find("Copy memory")) << lib;
+  // The name in the library colour, the type words in the keyword colour.
+  bool named = false, typed = false;
+  for (const tevrun::Run &r : runsof(lib)) {
+    named = named || (r.text == "memcpy" && r.fg == "ff0000");
+    typed = typed || (r.text.compare(0, 4, "void") == 0 && r.fg == "0000ff");
+  }
+  EXPECT_TRUE(named && typed) << lib;
+  EXPECT_NE("", snapof(d.dir.file("s3"), "BUTTON", "&More"));
+
+  EXPECT_EQ("C Library Help", title(file("s4/TQHelp-1.txt")));
+  std::vector<std::string> text = rows(file("s4/TQHelpText-1.txt"), true);
+  ASSERT_FALSE(text.empty());
+  EXPECT_NE(std::string::npos, text[0].find("memcpy")) << text[0];
+}
+
+}  // namespace
