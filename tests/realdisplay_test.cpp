@@ -429,7 +429,8 @@ std::pair<int, int> captionof(const std::string &snap) {
 // `disa` then shows the disassembly in front, and a second `disa` closes it.
 // The registers and stack windows the commands open stay in front of the
 // command window, which keeps the keyboard; put behind it, `wregs` and
-// `wstack` bring them forward again, and typed once more close them.
+// `wstack` bring them forward again, and typed once more close them. The
+// disassembly button too shows the hidden window first, then closes it.
 TEST_F(RealDisplay, TheWindowCommandsShowTheirWindowsInFront) {
   Walk({"s0", "s1", "s2", "s3", "s4", "s5", "s6"},
        "starttev prog.out\n"
@@ -473,6 +474,22 @@ TEST_F(RealDisplay, TheWindowCommandsShowTheirWindowsInFront) {
     EXPECT_TRUE(captionat(d.dir.file("s5.png"), x, y)) << host << " not brought forward";
     EXPECT_FALSE(exists(d.dir.file(std::string("s6/") + host))) << host << " not closed";
   }
+
+  // The disassembly button does the same with the window hidden at the entry.
+  Walk({"b0", "b1", "b2"},
+       "starttev prog.out\n"
+       "window && title '^Tev \\(prog\\.out\\)  _start\\(\\):start\\.s:3'\n"
+       "moment b0\n"
+       "at $(button 320) click 1\n"
+       "moment b1\n"
+       "at $(button 320) click 1\n"
+       "moment b2\n"
+       "xdotool key alt+F4\n"
+       "finish\n");
+  auto [bx, by] = captionof(file("b0/ASMHOST-1.txt"));
+  EXPECT_FALSE(captionat(d.dir.file("b0.png"), bx, by));
+  EXPECT_TRUE(captionat(d.dir.file("b1.png"), bx, by)) << "the button did not show the disassembly";
+  EXPECT_FALSE(exists(d.dir.file("b2/ASMHOST-1.txt")));
 }
 
 }  // namespace

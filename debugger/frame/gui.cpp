@@ -74,3 +74,10 @@ void BringViewForward(HWND host) {
   if (IsIconic(host)) ShowWindow(host, SW_RESTORE);
   SetWindowPos(host, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
+
+bool BringHiddenViewForward(HWND pane) {
+  HWND host = pane ? GetParent(pane) : nullptr;
+  if (!host || ViewTitleInSight(host)) return false;
+  BringViewForward(host);
+  return true;
+}

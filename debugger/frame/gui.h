@@ -54,6 +54,11 @@ bool ViewTitleInSight(HWND host);
 // Puts a view's host above the other views without taking the focus (an
 // icon is restored first).
 void BringViewForward(HWND host);
+// The window switches (the commands wregs, wstack and disa, their menu
+// items and buttons) close a view the user sees; one open out of sight (its
+// caption behind another view, as where the disassembly opens by itself,
+// or an icon) comes to the front instead: true then. Takes the view's pane.
+bool BringHiddenViewForward(HWND pane);
 
 // The "Error" box owned by a window (texts end with a null pointer); no
 // foreground request, no capture.

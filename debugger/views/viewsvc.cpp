@@ -59,33 +59,22 @@ void callstack(int change, int arg) {
   }
 }
 
-// The window commands switch a window on and off; one that is open where
-// the user cannot see it (its caption behind another view, as where the
-// disassembly opens by itself, or an icon) comes to the front instead of
-// closing.
-bool broughtforward(HWND pane) {
-  HWND host = pane ? GetParent(pane) : nullptr;
-  if (!host || ViewTitleInSight(host)) return false;
-  BringViewForward(host);
-  return true;
-}
-
 void showwindow(int which, int how) {
   switch (which) {
     case WINDOW_REGISTERS:
-      if (!how && broughtforward(guiwnds.regwnd)) {
+      if (!how && BringHiddenViewForward(guiwnds.regwnd)) {
         runstate.regwinon = 1;
         break;
       }
       ShowRegistersWindow(how);
       break;
     case WINDOW_STACK:
-      if (StackWindowShown() && broughtforward(guiwnds.stackwnd)) break;
+      if (StackWindowShown() && BringHiddenViewForward(guiwnds.stackwnd)) break;
       ShowStackWindow(!StackWindowShown());
       break;
     case WINDOW_DISASSEMBLY:
       if (how == WINDOW_TOGGLE) {
-        if (!runstate.asmwinon || !broughtforward(guiwnds.asmwnd)) ToggleDisassemblyWindow();
+        if (!runstate.asmwinon || !BringHiddenViewForward(guiwnds.asmwnd)) ToggleDisassemblyWindow();
       } else if (how == WINDOW_UNTRACKED)
         StopAndShowDisassembly();
       else
