@@ -1,7 +1,6 @@
 // The command window: a host frame "Command" with a pane (MAINCMD) that holds
 // a multi-line edit control (WINCMD, a subclass of the standard edit) in
 // which command lines are typed after the prompt and the output is shown.
-#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
