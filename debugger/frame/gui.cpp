@@ -60,7 +60,8 @@ bool ViewTitleInSight(HWND host) {
   if (!host || !IsWindowVisible(host) || IsIconic(host)) return false;
   RECT title, theirs, both;
   GetWindowRect(host, &title);
-  title.bottom = std::min<LONG>(title.bottom, title.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION));
+  LONG caption = GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION);
+  title.bottom = std::min<LONG>(title.bottom, title.top + caption);
   for (HWND above = GetWindow(host, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
     if (!IsWindowVisible(above)) continue;
     GetWindowRect(above, &theirs);
