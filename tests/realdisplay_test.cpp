@@ -404,3 +404,153 @@ TEST_F(RealDisplay, MenuLettersAndATiledFrameThatIsMaximisedAndRestored) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether the screen of a moment shows a caption (active or not) at the
+// point: a window's caption is seen there, not what lies in front of it.
+bool captionat(const std::string &png, int x, int y) {
+  int w = 0, h = 0;
+  std::vector<DWORD> px;
+  if (!harness::ReadPng(png, &w, &h, &px) || x < 0 || y < 0 || x >= w || y >= h) return false;
+  DWORD c = px[(size_t)y * w + x] & 0xFFFFFF;
+  return c == 0x000080 || c == 0x808080;
+}
+
+// The middle of a window's caption in a snapshot, or (-1, -1).
+std::pair<int, int> captionof(const std::string &snap) {
+  std::vector<int> r = rectof(snap);
+  if (r.size() != 4) return {-1, -1};
+  return {(r[0] + r[2]) / 2, r[1] + 10};
+}
+
+// At the entry the disassembly window opens by itself behind the source
+// window, out of sight. A person types commands into the command window:
+// `disa` then shows the disassembly in front, and a second `disa` closes it.
+// The registers and stack windows the commands open stay in front of the
+// command window, which keeps the keyboard; put behind it, `wregs` and
+// `wstack` bring them forward again, and typed once more close them. The
+// disassembly button too shows the hidden window first, then closes it.
+TEST_F(RealDisplay, TheWindowCommandsShowTheirWindowsInFront) {
+  Walk({"s0", "s1", "s2", "s3", "s4", "s5", "s6"},
+       "starttev prog.out\n"
+       "window && title '^Tev \\(prog\\.out\\)  _start\\(\\):start\\.s:3'\n"
+       "moment s0\n"
+       "at $(button 300) click 1\n"
+       "for c in 'step 3' wregs wstack; do xdotool type \"$c\" && xdotool key Return; done\n"
+       "moment s1\n"
+       "xdotool type disa && xdotool key Return\n"
+       "moment s2\n"
+       "xdotool type disa && xdotool key Return\n"
+       "moment s3\n"
+       // The command window's caption: it comes in front of both.
+       "at $(awk '/^rect / {print $2 + 100, $3 + 10; exit}' s3/CMDHOST-1.txt) click 1\n"
+       "moment s4\n"
+       "xdotool type wregs && xdotool key Return && xdotool type wstack && xdotool key Return\n"
+       "moment s5\n"
+       "xdotool type wregs && xdotool key Return && xdotool type wstack && xdotool key Return\n"
+       "moment s6\n"
+       "window && xdotool windowfocus $WINDOW\n"
+       "xdotool key alt+F4\n"
+       "finish\n");
+  std::string asm0 = file("s0/ASMHOST-1.txt");
+  ASSERT_NE("", asm0) << "the disassembly window did not open by itself";
+  auto [ax, ay] = captionof(asm0);
+  EXPECT_FALSE(captionat(d.dir.file("s1.png"), ax, ay)) << "the disassembly window was in sight at " << ax << "," << ay;
+  EXPECT_EQ(rectof(asm0), rectof(file("s1/ASMHOST-1.txt")));
+  EXPECT_TRUE(captionat(d.dir.file("s2.png"), ax, ay)) << "no disassembly in front at " << ax << "," << ay;
+  EXPECT_FALSE(exists(d.dir.file("s3/ASMHOST-1.txt")));
+  // The typed commands all reached the command window.
+  std::string cmd = file("s6/WINCMD-1.txt");
+  for (const char *typed : {"Tev>step 3", "Tev>disa", "Tev>wregs", "Tev>wstack"})
+    EXPECT_NE(std::string::npos, cmd.find(typed)) << cmd;
+
+  for (const char *host : {"REGHOST-1.txt", "STACKHOST-1.txt"}) {
+    std::string s3 = file(std::string("s3/") + host);
+    ASSERT_NE("", s3) << host;
+    auto [x, y] = captionof(s3);
+    EXPECT_TRUE(captionat(d.dir.file("s3.png"), x, y)) << host << " behind the command window";
+    EXPECT_FALSE(captionat(d.dir.file("s4.png"), x, y)) << host << " in sight at " << x << "," << y;
+    EXPECT_TRUE(captionat(d.dir.file("s5.png"), x, y)) << host << " not brought forward";
+    EXPECT_FALSE(exists(d.dir.file(std::string("s6/") + host))) << host << " not closed";
+  }
+
+  // The disassembly button does the same with the window hidden at the entry.
+  Walk({"b0", "b1", "b2"},
+       "starttev prog.out\n"
+       "window && title '^Tev \\(prog\\.out\\)  _start\\(\\):start\\.s:3'\n"
+       "moment b0\n"
+       "at $(button 320) click 1\n"
+       "moment b1\n"
+       "at $(button 320) click 1\n"
+       "moment b2\n"
+       "xdotool key alt+F4\n"
+       "finish\n");
+  auto [bx, by] = captionof(file("b0/ASMHOST-1.txt"));
+  EXPECT_FALSE(captionat(d.dir.file("b0.png"), bx, by));
+  EXPECT_TRUE(captionat(d.dir.file("b1.png"), bx, by)) << "the button did not show the disassembly";
+  EXPECT_FALSE(exists(d.dir.file("b2/ASMHOST-1.txt")));
+}
+
+}  // namespace
+
+namespace {
+
+// A right click on an assembler directive shows its help box; one on the
+// name of a C library function its declaration and description in colour,
+// whose More opens the library help at the function.
+TEST_F(RealDisplay, HelpBoxesOfDirectivesAndLibraryFunctionsShow) {
+  d.cfiles({{"main.c", "/* as memcpy does */\nint x;\nint main(void)\n{\n\tx = 1;\n\treturn x;\n}\n"}}, ".bss=0x10000",
+           true);
+  Walk({"s0", "s1", "s2", "s3", "s4"},
+       "starttev prog.out\n"
+       "window && title '^Tev \\(prog\\.out\\)  _start\\(\\):start\\.s:3'\n"
+       "moment s0\n"
+       "at $(cell s0/TEVWIN-1.txt $(awk '/^row 15 / {sub(/^row 15 /, \"\"); print index($0, \"xdef\"); exit}' "
+       "s0/TEVWIN-1.txt) 1) click 3\n"
+       "moment s1\n"
+       "xdotool key Return\n"
+       "xdotool key alt && xdotool key d && xdotool key s\n"
+       "xdotool key alt && xdotool key d && xdotool key s\n"
+       "title 'main\\(\\):main\\.c:'\n"
+       "moment s2\n"
+       "at $(cell s2/TEVWIN-1.txt $(awk '/^row 0 / {sub(/^row 0 /, \"\"); print index($0, \"memcpy\"); exit}' "
+       "s2/TEVWIN-1.txt) 0) click 3\n"
+       "moment s3\n"
+       "at $(middle s3 '&More') click 1\n"
+       "moment s4\n"
+       "xdotool key Escape\n"
+       "window && xdotool windowfocus $WINDOW\n"
+       "xdotool key alt+F4\n"
+       "finish\n");
+  // Each box is on the screen: its caption shows where the snapshot puts it.
+  auto shown = [&](const std::string &moment, const std::string &box) {
+    std::vector<int> r = rectof(box);
+    return r.size() == 4 && captionat(d.dir.file(moment + ".png"), r[2] - 40, r[1] + 10);
+  };
+  std::string dir = snapof(d.dir.file("s1"), "#32770", "Assembler Directive");
+  ASSERT_NE("", dir) << "no directive help";
+  EXPECT_TRUE(shown("s1", dir));
+  EXPECT_NE(std::string::npos, dir.find("xdef Make symbols public")) << dir;
+
+  std::string lib = snapof(d.dir.file("s3"), "#32770", "Library Function");
+  ASSERT_NE("", lib) << "no library help";
+  EXPECT_TRUE(shown("s3", lib));
+  EXPECT_NE(std::string::npos, lib.find("void *memcpy(void *d, const void *s, size_t n)")) << lib;
+  EXPECT_NE(std::string::npos, lib.find("Copy memory")) << lib;
+  // The name in the library colour, the type words in the keyword colour.
+  bool named = false, typed = false;
+  for (const tevrun::Run &r : runsof(lib)) {
+    named = named || (r.text == "memcpy" && r.fg == "ff0000");
+    typed = typed || (r.text.compare(0, 4, "void") == 0 && r.fg == "0000ff");
+  }
+  EXPECT_TRUE(named && typed) << lib;
+  EXPECT_NE("", snapof(d.dir.file("s3"), "BUTTON", "&More"));
+
+  EXPECT_EQ("C Library Help", title(file("s4/TQHelp-1.txt")));
+  std::vector<std::string> text = rows(file("s4/TQHelpText-1.txt"), true);
+  ASSERT_FALSE(text.empty());
+  EXPECT_NE(std::string::npos, text[0].find("memcpy")) << text[0];
+}
+
+}  // namespace

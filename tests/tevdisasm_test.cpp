@@ -27,9 +27,9 @@ const char kProgram[] =
     " nop\n"
     " dc.l 0\n";
 
-// The window opened at the load stays behind the source window; closed and
-// opened again by the user it comes to the front, where clicks reach it.
-const char kFront[] = "disa\ndisa\n";
+// The window opened at the load stays behind the source window; disa
+// brings it to the front, where clicks reach it.
+const char kFront[] = "disa\n";
 
 void assemble(Debugger &d, const std::string &source, const std::string &text = ".text=0x1000") {
   testkit::writefile(d.dir.file("p.s"), source);
@@ -77,24 +77,28 @@ TEST(DisassemblyWindow, OpensForCodeWithoutFrameAndColoursTheLines) {
 TEST(DisassemblyWindow, OtherInstructionsOfThePcLineOnAssembler) {
   Debugger d;
   d.cprogram(kCallProgram);
-  // f's frame exists: the window opens only when asked.
+  // The window opened at the load (the entry has no frame) and still starts
+  // there; disa brings it forward and f's line lies whole in it, so only the
+  // marks move.
   RunResult r = d.tev("b f\ngo\ndisa\nistep\n");
   ASSERT_EQ(r.status, 0) << r.err;
   std::string s = d.snap("ASMWIN-1.txt");
+  EXPECT_EQ(trimmed(rowtext(s, 0)).substr(0, 8), "00001000") << s;
   // f's entry stores its parameters to their slots and copies them into
   // the registers the debug tables name, all before its first line: the PC
   // (0x1010) is on the first store, the frame's adjustment (0x100c) and the
   // stores and copies after it are the other instructions of its line
   // (0x100c to 0x1020), the first line's code (0x1024) is not.
-  EXPECT_EQ(trimmed(rowtext(s, 1)).substr(0, 12), "00001010 stw") << s;
-  EXPECT_EQ(colours(s, 1, 9), "ffffff/0000ff");
-  for (int row : {0, 2, 5}) {
+  EXPECT_EQ(trimmed(rowtext(s, 4)).substr(0, 12), "00001010 stw") << s;
+  EXPECT_EQ(colours(s, 4, 9), "ffffff/0000ff");
+  for (int row : {3, 5, 8}) {
     EXPECT_EQ(colours(s, row, 8), "000000/ffff00") << row;
     EXPECT_EQ(colours(s, row, 9), "ff0000/ffff00") << row;
     EXPECT_EQ(colours(s, row, 20), "000000/ffff00") << row;
   }
-  EXPECT_EQ(trimmed(rowtext(s, 6)).substr(0, 11), "00001024 mr") << s;
-  EXPECT_EQ(colours(s, 6, 9), "ff0000/ffffff");
+  EXPECT_EQ(trimmed(rowtext(s, 9)).substr(0, 11), "00001024 mr") << s;
+  EXPECT_EQ(colours(s, 9, 9), "ff0000/ffffff");
+  EXPECT_EQ(colours(s, 2, 9), "ff0000/ffffff");
 }
 
 TEST(DisassemblyWindow, HighlightMovesUntilThePcLineLeavesThePane) {

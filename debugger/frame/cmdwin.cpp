@@ -96,6 +96,23 @@ void writeprompt(void) {
   SetPromptWaiting(1);
 }
 
+// The MDI children above the command window, top first.
+std::vector<HWND> viewsabove(void) {
+  std::vector<HWND> above;
+  if (!cmdwin.host || !IsWindow(cmdwin.host)) return above;
+  for (HWND h = GetWindow(cmdwin.host, GW_HWNDPREV); h; h = GetWindow(h, GW_HWNDPREV))
+    above.insert(above.begin(), h);
+  return above;
+}
+
+// The command window takes the focus back after a typed command without
+// covering the views above it: those the command opened or brought to the
+// front (the user asked to see them) and those that were there before.
+void keepabove(const std::vector<HWND> &above) {
+  for (auto h = above.rbegin(); h != above.rend(); ++h)
+    if (IsWindow(*h)) SetWindowPos(*h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 // Enter: the last line runs when it was typed; a forwarded Enter only ends
 // the line.
 void enter(HWND edit, bool typed) {
@@ -105,6 +122,7 @@ void enter(HWND edit, bool typed) {
   SendMessage(edit, EM_SETSEL, end, end);
   editproc(edit, WM_CHAR, '\r', 0);
   if (!typed) return;
+  std::vector<HWND> above;
   if (!text.empty()) {
     if (runstate.running && !RunThreadActive()) {
       // A run of this thread is pumping its messages: nothing runs inside it.
@@ -119,10 +137,12 @@ void enter(HWND edit, bool typed) {
     AddCommandHistory(text.c_str());
     cmdwin.cursor = -1;
     FlushCommandWindow();
+    above = viewsabove();
   }
   // The command may have closed the window or ended the program.
   if (!guiwnds.cmdedit || guiwnds.cmdedit != edit) return;
   if (guiwnds.mdiclient && cmdwin.host) SendMessage(guiwnds.mdiclient, WM_MDIACTIVATE, (WPARAM)cmdwin.host, 0);
+  keepabove(above);
   SetFocus(edit);
   writeprompt();
 }

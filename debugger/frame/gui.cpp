@@ -1,6 +1,8 @@
 // Window handles and the message pumps that command files and long loops use.
 #include "frame/gui.h"
 
+#include <algorithm>
+
 #include "frame/frame.h"
 
 GuiWindows guiwnds;
@@ -52,4 +54,31 @@ void RepaintOwed(PaintGate &gate, HWND h, UINT timerid, UINT now) {
   if (gate.owedframe) RedrawWindow(h, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | now);
   else if (gate.owed) RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | now);
   gate.owed = gate.owedframe = false;
+}
+
+bool ViewTitleInSight(HWND host) {
+  if (!host || !IsWindowVisible(host) || IsIconic(host)) return false;
+  RECT title, theirs, both;
+  GetWindowRect(host, &title);
+  LONG caption = GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION);
+  title.bottom = std::min<LONG>(title.bottom, title.top + caption);
+  for (HWND above = GetWindow(host, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+    if (!IsWindowVisible(above)) continue;
+    GetWindowRect(above, &theirs);
+    if (IntersectRect(&both, &title, &theirs)) return false;
+  }
+  return true;
+}
+
+void BringViewForward(HWND host) {
+  if (!host) return;
+  if (IsIconic(host)) ShowWindow(host, SW_RESTORE);
+  SetWindowPos(host, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+bool BringHiddenViewForward(HWND pane) {
+  HWND host = pane ? GetParent(pane) : nullptr;
+  if (!host || ViewTitleInSight(host)) return false;
+  BringViewForward(host);
+  return true;
 }

@@ -48,6 +48,18 @@ bool PutOffPaint(PaintGate &gate, HWND h, UINT msg, bool busy, UINT timerid);
 // The paints put off, now: now is 0 or RDW_UPDATENOW.
 void RepaintOwed(PaintGate &gate, HWND h, UINT timerid, UINT now);
 
+// Whether the user sees a view's MDI host: no icon, and no shown window in
+// front of it covers any part of its caption.
+bool ViewTitleInSight(HWND host);
+// Puts a view's host above the other views without taking the focus (an
+// icon is restored first).
+void BringViewForward(HWND host);
+// The window switches (the commands wregs, wstack and disa, their menu
+// items and buttons) close a view the user sees; one open out of sight (its
+// caption behind another view, as where the disassembly opens by itself,
+// or an icon) comes to the front instead: true then. Takes the view's pane.
+bool BringHiddenViewForward(HWND pane);
+
 // The "Error" box owned by a window (texts end with a null pointer); no
 // foreground request, no capture.
 void ErrorBoxFor(HWND owner, const char *text, ...);

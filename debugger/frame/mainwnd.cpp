@@ -103,6 +103,14 @@ void arrange(int id) {
   radio(190, 193, id);
 }
 
+// A view's menu item and button show the view first when it is open out
+// of sight, and give it the activation as opening it does.
+bool showhidden(HWND pane) {
+  if (!BringHiddenViewForward(pane)) return false;
+  if (guiwnds.mdiclient) SendMessage(guiwnds.mdiclient, WM_MDIACTIVATE, (WPARAM)GetParent(pane), 0);
+  return true;
+}
+
 void coverage(int id) {
   HMENU m = mainmenus.srcinfo;
   if (id == 10014) {
@@ -263,9 +271,15 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
     case 126: CloseSearchDialog((HWND)lp); return 0;
     case 131: case 132: SessionFileCommand(id, 1); return 0;
     case 133: case 134: SessionFileCommand(id, 0); return 0;
-    case 310: RegistersDisplay(!runstate.regwinon); return 0;
-    case 330: cmd_wstack("", 0); return 0;
-    case 320: ToggleDisassemblyWindow(); return 0;
+    case 310:
+      if (!showhidden(guiwnds.regwnd)) RegistersDisplay(!runstate.regwinon);
+      return 0;
+    case 330:
+      if (!showhidden(guiwnds.stackwnd)) cmd_wstack("", 0);
+      return 0;
+    case 320:
+      if (!runstate.asmwinon || !showhidden(guiwnds.asmwnd)) ToggleDisassemblyWindow();
+      return 0;
     case 301: ToggleProjectWindow(); return 0;
     case 626: BuildProjectTrees(1); return 0;
     case 202: case 206: case 212: case 213: ShowExecutionEditor(id); return 0;

@@ -11,6 +11,7 @@
 #include "frame/gui.h"
 #include "frame/tevapi.h"
 #include "model/util.h"
+#include "views/helptables.h"
 
 namespace {
 
@@ -54,9 +55,18 @@ static void errorbox(const char *const *texts) {
   showbox(nullptr, "Error", joined, MB_OK | MB_ICONWARNING | MB_TASKMODAL | MB_SETFOREGROUND);
 }
 
+// The help of the source views' words: the coloured box with the
+// information icon.
+static int helpbox(void *owner, int more, const char *caption, const char *const *texts) {
+  std::string joined;
+  for (; *texts; texts++) joined += *texts;
+  return MyMultMessShow((HWND)owner, 1, more, caption, joined.c_str(), nullptr);
+}
+
 // Kept in every link by the frame library's link options.
 extern "C" const int tevframeboxes = [] {
   modelsink.errorbox = errorbox;
+  helpmessage = helpbox;
   return 1;
 }();
 

@@ -34,9 +34,10 @@ extern const DirWord asmdirs[];
 extern const size_t nasmdirs;
 
 // Help words of the source views: each answers the word's length when found.
-// The coloured message box shows library and directive help; until the frame
-// installs it the box answers 0 (OK) unseen.
-extern int (*helpmessage)(void *owner, const char *caption, const char *const *texts);
+// The coloured message box (the frame installs it) shows library and
+// directive help, with a More button when more is set; it answers 0 for OK,
+// 1 for More or the close box. Without it the help answers 0 unseen.
+extern int (*helpmessage)(void *owner, int more, const char *caption, const char *const *texts);
 int cwordhelp(const char *word, void *window, int show);
 int ppwordhelp(const char *word, void *window, int show);
 int clibhelp(const char *word, void *window, int show, int flags);

@@ -7,7 +7,7 @@
 #include "views/helptables.h"
 #include "winapi.h"
 
-int (*helpmessage)(void *owner, const char *caption, const char *const *texts);
+int (*helpmessage)(void *owner, int more, const char *caption, const char *const *texts);
 
 namespace {
 
@@ -17,8 +17,8 @@ const HelpWord *findword(const HelpWord *rows, size_t n, const char *word) {
   return nullptr;
 }
 
-int showbox(void *owner, const char *caption, const char *const *texts) {
-  return helpmessage ? helpmessage(owner, caption, texts) : 0;
+int showbox(void *owner, int more, const char *caption, const char *const *texts) {
+  return helpmessage ? helpmessage(owner, more, caption, texts) : 0;
 }
 
 // The word lower-cased into a 512-byte buffer; false when it does not fit.
@@ -53,7 +53,8 @@ int clibhelp(const char *word, void *window, int show, int flags) {
       int more = 0;
       if (!(flags & 4)) {
         const char *texts[] = {"\x01\x05", l.ret, "\x01\x06", l.name, "\x01\x01", l.args, "\n\n", l.text, nullptr};
-        more = showbox(window, "Library Function", texts);
+        // More opens the library help at the function.
+        more = showbox(window, 1, "Library Function", texts);
       }
       if ((flags & 4) || more) WinHelp((HWND)window, "CLIB.HLP", HELP_CONTEXT, (ULONG_PTR)l.context);
     }
@@ -70,8 +71,10 @@ int asmdirhelp(const char *word, void *window, int show) {
     if (d.word[0] > buf[0]) break;
     if (strcmp(d.word, buf) != 0) continue;
     if (show) {
-      const char *texts[] = {"\n\n", "\x01\x01", buf, "\x01\x05", d.text, nullptr};
-      showbox(window, "Assembler Directive", texts);
+      // A blank between the word and its description: they read as one word
+      // otherwise.
+      const char *texts[] = {"\n\n", "\x01\x01", buf, " \x01\x05", d.text, nullptr};
+      showbox(window, 0, "Assembler Directive", texts);
     }
     return (int)strlen(word);
   }

@@ -262,7 +262,13 @@ void openviews(const char *file) {
   for (const SessionView &v : sessionviews) {
     std::string value = readvalue(file, "Windows", v.key, "NO");
     bool open = !value.empty() && value[0] == 'Y';
-    if (open != (*v.pane != nullptr)) command(v.command);
+    if (open == (*v.pane != nullptr)) continue;
+    // The menu's switches bring a view hidden behind others to the front
+    // rather than close it: the file's closed views close.
+    if (!open && v.command == 320) AssemblerDisplay(0);
+    else if (!open && v.command == 310) RegistersDisplay(0);
+    else if (!open && v.command == 330) StackDisplay(0);
+    else command(v.command);
   }
 }
 

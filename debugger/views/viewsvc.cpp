@@ -61,12 +61,21 @@ void callstack(int change, int arg) {
 
 void showwindow(int which, int how) {
   switch (which) {
-    case WINDOW_REGISTERS: ShowRegistersWindow(how); break;
-    case WINDOW_STACK: ShowStackWindow(!StackWindowShown()); break;
+    case WINDOW_REGISTERS:
+      if (!how && BringHiddenViewForward(guiwnds.regwnd)) {
+        runstate.regwinon = 1;
+        break;
+      }
+      ShowRegistersWindow(how);
+      break;
+    case WINDOW_STACK:
+      if (StackWindowShown() && BringHiddenViewForward(guiwnds.stackwnd)) break;
+      ShowStackWindow(!StackWindowShown());
+      break;
     case WINDOW_DISASSEMBLY:
-      if (how == WINDOW_TOGGLE)
-        ToggleDisassemblyWindow();
-      else if (how == WINDOW_UNTRACKED)
+      if (how == WINDOW_TOGGLE) {
+        if (!runstate.asmwinon || !BringHiddenViewForward(guiwnds.asmwnd)) ToggleDisassemblyWindow();
+      } else if (how == WINDOW_UNTRACKED)
         StopAndShowDisassembly();
       else
         ShowDisassemblyWindow(1);

@@ -538,6 +538,9 @@ LRESULT DefMDIChildProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   case WM_RBUTTONDOWN:
   case WM_MOUSEACTIVATE:
     activate(client, h);
+    // The active child too comes up: a child put in front of it without
+    // the activation may cover it.
+    if (GetWindow(h, GW_HWNDPREV)) BringWindowToTop(h);
     return msg == WM_MOUSEACTIVATE ? 1 : 0;
   case WM_MENUCHAR:
   case WM_NEXTMENU:

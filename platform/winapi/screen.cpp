@@ -87,6 +87,8 @@ bool caretonscreen(RECT *out) {
   if (!w || !IsWindowVisible(owner)) return false;
   POINT o = clientorigin(owner);
   OffsetRect(&rc, o.x, o.y);
+  // A window in front of the caret's hides it.
+  if (shownat(POINT{rc.left, rc.top}) != owner || shownat(POINT{rc.left, rc.bottom - 1}) != owner) return false;
   RECT all{0, 0, scr.w, scr.h};
   return IntersectRect(out, &rc, &all) != 0;
 }

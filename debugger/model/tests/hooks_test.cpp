@@ -87,21 +87,23 @@ TEST_F(ModelTest, RegisterVariablesReadRegister37MinusN) {
 
 struct HelpTest : ModelTest {
   inline static std::vector<std::string> shown;
-  static int box(void *, const char *caption, const char *const *texts) {
-    std::string s = std::string(caption) + ":";
+  static int box(void *, int more, const char *caption, const char *const *texts) {
+    std::string s = std::string(more ? "[More] " : "") + caption + ":";
     for (; *texts; texts++) s += *texts;
     shown.push_back(s);
     return answer;
   }
   inline static int answer = 0;
+  int (*saved)(void *, int, const char *, const char *const *) = nullptr;
   void SetUp() override {
     ModelTest::SetUp();
     harness::ClearRecords();
     shown.clear();
+    saved = helpmessage;
     helpmessage = box;
   }
   void TearDown() override {
-    helpmessage = nullptr;
+    helpmessage = saved;
     ModelTest::TearDown();
   }
 };
@@ -120,7 +122,7 @@ TEST_F(HelpTest, KeywordsAndDirectives) {
   EXPECT_TRUE(shown.empty());
   EXPECT_EQ(asmdirhelp("abs", nullptr, 1), 3);
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0], "Assembler Directive:\n\n\x01\x01" "abs\x01\x05" "Absolute Section");
+  EXPECT_EQ(shown[0], "Assembler Directive:\n\n\x01\x01" "abs \x01\x05" "Absolute Section");
   EXPECT_EQ(asmdirhelp("zz", nullptr, 1), 0);
   EXPECT_EQ(asmdirhelp(std::string(600, 'a').c_str(), nullptr, 1), 0);
   // Mnemonics come from the disassembler's list, in any case and with their
@@ -134,7 +136,7 @@ TEST_F(HelpTest, KeywordsAndDirectives) {
 TEST_F(HelpTest, LibraryFunctions) {
   EXPECT_EQ(clibhelp("abort", nullptr, 1, 0), 5);
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].substr(0, 40), "Library Function:\x01\x05void \x01\x06" "abort\x01\x01(\x01\x05void");
+  EXPECT_EQ(shown[0].substr(0, 47), "[More] Library Function:\x01\x05void \x01\x06" "abort\x01\x01(\x01\x05void");
   EXPECT_NE(shown[0].find("Abort Program Execution"), std::string::npos);
   EXPECT_TRUE(harness::HelpCalls().empty());   // OK: no help file
   answer = 1;                                  // More: the library help file

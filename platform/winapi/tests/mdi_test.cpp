@@ -119,6 +119,24 @@ TEST_F(Mdi, TwoChildrenCreatedActivatedTiledAndClosed) {
   EXPECT_EQ(Labels(), (std::vector<std::string>{"&Tile"}));
 }
 
+// A child put in front of the active one without the activation covers it
+// until a click on the active child brings that one up again.
+TEST_F(Mdi, AClickOnTheActiveChildBringsItUp) {
+  HWND a = Kid("Command");
+  HWND b = Kid("Registers");
+  SendMessage(client, WM_MDIACTIVATE, (WPARAM)a, 0);
+  SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_EQ(Active(), a);
+  ASSERT_EQ(GetWindow(a, GW_HWNDPREV), b);
+  RECT r;
+  GetWindowRect(a, &r);
+  harness::ClickAt(r.left + 30, r.top + 8);   // a's caption, left of b's
+  harness::Pump();
+  EXPECT_EQ(Active(), a);
+  EXPECT_EQ(GetWindow(a, GW_HWNDPREV), nullptr);
+  EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
+}
+
 TEST_F(Mdi, TilingAGridOfFiveAndCascading) {
   std::vector<HWND> kids;
   for (const char *t : {"1", "2", "3", "4", "5"}) kids.push_back(Kid(t));

@@ -522,4 +522,26 @@ TEST(Caret, ItsChangesAreTheScreensChanges) {
   harness::Reset();
 }
 
+// A window in front of the caret's covers the caret too; moved away, it
+// shows the caret again.
+TEST(Caret, AWindowInFrontHidesIt) {
+  harness::Reset();
+  HWND a = CreateWindow("STATIC", "", WS_POPUP | WS_VISIBLE, 100, 100, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  harness::Pump();
+  COLORREF under = harness::ScreenPixel(110, 105);
+  ASSERT_TRUE(CreateCaret(a, nullptr, 2, 10));
+  SetCaretPos(10, 5);
+  ShowCaret(a);
+  EXPECT_EQ(harness::ScreenPixel(110, 105), under ^ 0xFFFFFF);
+  HWND b = CreateWindow("STATIC", "", WS_POPUP | WS_VISIBLE, 105, 100, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  harness::Pump();
+  EXPECT_EQ(harness::ScreenPixel(110, 105), harness::ScreenPixel(120, 120));
+  SetWindowPos(b, nullptr, 200, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  harness::Pump();
+  EXPECT_EQ(harness::ScreenPixel(110, 105), under ^ 0xFFFFFF);
+  DestroyCaret();
+  harness::Reset();
+}
+
 }  // namespace
