@@ -268,7 +268,7 @@ void enter_keywords() {
   }
   for (const DirectiveRow &d : directives) keyword_add(d.name, d.flags, d.handler);
   keyword_add("vle", 0x0100, dir_vle);
-  for (size_t i = 0; i < mnemonic_count; i++) keyword_add(mnemonic_names[i], KW_INSN, nullptr, first_form(i));
+  for (size_t i = 0; i < mnemonic_count; i++) keyword_add(mnemonic_names[i], KW_INSN, nullptr, mnemonic_forms(i));
 }
 
 // ------------------------------------------------------------ statements
