@@ -340,10 +340,8 @@ bool kind_fits(const AsmForm &f, unsigned i, const Operand *ops, State state, co
   }
 }
 
-// Whether a form of the mnemonic serves in this mode with these suffixes.
+// Whether a form of the mnemonic in this mode serves with these suffixes.
 bool form_usable(const AsmForm *f, bool record, bool overflow) {
-  bool vleform = f->flags & FF_VLE;
-  if (asmpass.vle ? !vleform : vleform && !(f->flags & FF_ALSO_BOOKE)) return false;
   if (record ? !(f->flags & FF_RC) : (f->flags & FF_RCONLY) != 0) return false;
   return !overflow || (f->flags & FF_OE);
 }
@@ -800,7 +798,7 @@ bool encode_instruction(const Keyword *k, const char *word, size_t wordlen, Insn
   leave_offset();
   InsnOut out;
   unsigned sizing;
-  if (!assemble_instruction(forms_of((const MnemonicForms *)k->data), record, overflow, out, note, &sizing)) {
+  if (!assemble_instruction(forms_of((const MnemonicForms *)k->data, asmpass.vle), record, overflow, out, note, &sizing)) {
     for (unsigned i = 0; i < sizing; i += 2) emit_half(0);   // the first pass stores nothing
     stmt_skiprest = true;
     return false;

@@ -100,11 +100,11 @@ inline unsigned branch_align(const AsmForm &f, uint8_t kind) {
 struct FormSpan {
   const AsmForm *first = nullptr, *last = nullptr;
 };
-// The entry the keyword of mnemonic i (0-based) keeps, and its forms, built
-// on their first use.
+// The entry the keyword of mnemonic i (0-based) keeps, and its forms that
+// serve in VLE code or outside it, built on their first use.
 struct MnemonicForms;
 const MnemonicForms *mnemonic_forms(size_t mnemonic_index);
-FormSpan forms_of(const MnemonicForms *m);
+FormSpan forms_of(const MnemonicForms *m, bool vle);
 // The whole table, every mnemonic's forms in mnemonic order, built on the
 // first call (for tools and tests that walk it).
 extern const AsmForm *asmforms;

@@ -25,10 +25,11 @@
 const AsmForm *asmforms;
 size_t asmformcount;
 
-// One mnemonic's forms, once built.
+// One mnemonic's forms, once built: all of them, and those that serve in
+// VLE code and outside it, so that an instruction tries only its mode's.
 struct MnemonicForms {
   bool built;
-  std::vector<AsmForm> forms;
+  std::vector<AsmForm> forms, vle, booke;
 };
 
 namespace {
@@ -276,6 +277,10 @@ MnemonicForms &forms_at(size_t i) {
   formstore.clear();
   add_rows((uint16_t)(i + 1), mnemonic_names[i]);
   m.forms = formstore;
+  for (const AsmForm &f : formstore) {
+    if (f.flags & FF_VLE) m.vle.push_back(f);
+    if (!(f.flags & FF_VLE) || (f.flags & FF_ALSO_BOOKE)) m.booke.push_back(f);
+  }
   m.built = true;
   return m;
 }
@@ -297,8 +302,9 @@ const MnemonicForms *mnemonic_forms(size_t mnemonic_index) {
   return mnemonic_index < mnemonicforms.size() ? &mnemonicforms[mnemonic_index] : nullptr;
 }
 
-FormSpan forms_of(const MnemonicForms *m) {
+FormSpan forms_of(const MnemonicForms *m, bool vle) {
   if (!m) return {};
-  const std::vector<AsmForm> &f = m->built ? m->forms : forms_at((size_t)(m - mnemonicforms.data())).forms;
+  if (!m->built) forms_at((size_t)(m - mnemonicforms.data()));
+  const std::vector<AsmForm> &f = vle ? m->vle : m->booke;
   return {f.data(), f.data() + f.size()};
 }
