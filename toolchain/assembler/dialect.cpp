@@ -23,6 +23,7 @@ enum { KWBUCKETS = 4096 };
 Keyword *kwbucket[KWBUCKETS];
 Keyword *kwpool;          // directive and mnemonic entries, made once per run
 size_t kwpoolused, kwpoolsize;
+size_t kwmacros;          // macro entries in the table
 // The lengths and first letters (folded) of the entries that name what
 // they define (KW_LABELOBJ): the word after nearly every statement's first
 // one is none of them, and then needs no lookup.
@@ -61,6 +62,7 @@ void keyword_add(const char *name, uint16_t flags, DirHandler handler, const voi
   k->flags = flags;
   k->handler = handler;
   k->data = data;
+  if (flags & KW_MACRO) kwmacros++;
   if (flags & KW_LABELOBJ) {
     labelobjlens |= 1u << (k->namelen < 31 ? k->namelen : 31);
     labelobjfirst[fold((unsigned char)name[0])] = true;
@@ -80,6 +82,8 @@ const Keyword *keyword_find(const char *name, size_t len) {
 // Macros go between files; what they shadowed is found again.
 void keyword_remove_macros() {
   kwgeneration++;
+  if (!kwmacros) return;   // most files define none: no walk of the table
+  kwmacros = 0;
   for (Keyword *&head : kwbucket)
     for (Keyword **k = &head; *k;) {
       if ((*k)->flags & KW_MACRO) {
@@ -96,6 +100,7 @@ void reset_keywords() {
   kwgeneration++;
   memset(kwbucket, 0, sizeof kwbucket);
   kwpoolused = 0;
+  kwmacros = 0;
   labelobjlens = 0;
   memset(labelobjfirst, 0, sizeof labelobjfirst);
 }
@@ -268,7 +273,7 @@ void enter_keywords() {
   }
   for (const DirectiveRow &d : directives) keyword_add(d.name, d.flags, d.handler);
   keyword_add("vle", 0x0100, dir_vle);
-  for (size_t i = 0; i < mnemonic_count; i++) keyword_add(mnemonic_names[i], KW_INSN, nullptr, first_form(i));
+  for (size_t i = 0; i < mnemonic_count; i++) keyword_add(mnemonic_names[i], KW_INSN, nullptr, mnemonic_forms(i));
 }
 
 // ------------------------------------------------------------ statements

@@ -340,10 +340,8 @@ bool kind_fits(const AsmForm &f, unsigned i, const Operand *ops, State state, co
   }
 }
 
-// Whether a form of the mnemonic serves in this mode with these suffixes.
+// Whether a form of the mnemonic in this mode serves with these suffixes.
 bool form_usable(const AsmForm *f, bool record, bool overflow) {
-  bool vleform = f->flags & FF_VLE;
-  if (asmpass.vle ? !vleform : vleform && !(f->flags & FF_ALSO_BOOKE)) return false;
   if (record ? !(f->flags & FF_RC) : (f->flags & FF_RCONLY) != 0) return false;
   return !overflow || (f->flags & FF_OE);
 }
@@ -351,11 +349,10 @@ bool form_usable(const AsmForm *f, bool record, bool overflow) {
 // The first form of the mnemonic that takes the operands; *branch tells
 // whether a form was tried with a branch displacement (which reads the
 // location).
-const AsmForm *choose_form(const AsmForm *first, const Operand *ops, unsigned count, State state,
+const AsmForm *choose_form(FormSpan forms, const Operand *ops, unsigned count, State state,
                            bool record, bool overflow, const BranchPlace *place, bool *branch) {
   *branch = false;
-  if (!first) return nullptr;
-  for (const AsmForm *f = first; f < asmforms + asmformcount && f->mnemonic == first->mnemonic; ++f) {
+    for (const AsmForm *f = forms.first; f < forms.last; ++f) {
     if (!form_usable(f, record, overflow)) continue;
     unsigned i = 0;
     for (; i < count && i < MAX_OPERANDS && f->kinds[i]; ++i) {
@@ -372,12 +369,12 @@ const AsmForm *choose_form(const AsmForm *first, const Operand *ops, unsigned co
 // When no form fits only because a number is out of range: the number and
 // the range of the form that misses it by the least, as the rest of the
 // message; empty otherwise.
-std::string range_miss(const AsmForm *first, const Operand *ops, unsigned count, State state, bool record,
+std::string range_miss(FormSpan forms, const Operand *ops, unsigned count, State state, bool record,
                        bool overflow) {
   std::string best;
-  if (!first || state != ST_NONE) return best;
+  if (state != ST_NONE) return best;
   int64_t bestdist = 0;
-  for (const AsmForm *f = first; f < asmforms + asmformcount && f->mnemonic == first->mnemonic; ++f) {
+  for (const AsmForm *f = forms.first; f < forms.last; ++f) {
     if (!form_usable(f, record, overflow)) continue;
     unsigned n = 0;
     while (n < MAX_OPERANDS && f->kinds[n]) ++n;
@@ -654,15 +651,15 @@ namespace {
 // operands has one length, the instruction takes that room all the same, so
 // the labels after it get their values at once and no pass is spent only on
 // moving them. Where lengths differ the choice waits for a value.
-unsigned forward_length(const AsmForm *first, const Operand *ops, unsigned count, bool record, bool overflow) {
+unsigned forward_length(FormSpan forms, const Operand *ops, unsigned count, bool record, bool overflow) {
   bool forward = false;
   for (unsigned i = 0; i < count; ++i) {
     const Symbol *s = ops[i].v.sym;
     if (s && !(s->flags & SYM_DEFINED) && !defined_in_a_pass(s)) forward = true;
   }
-  if (!forward || !first) return 0;
+  if (!forward) return 0;
   unsigned length = 0;
-  for (const AsmForm *f = first; f < asmforms + asmformcount && f->mnemonic == first->mnemonic; ++f) {
+  for (const AsmForm *f = forms.first; f < forms.last; ++f) {
     if (!form_usable(f, record, overflow)) continue;
     unsigned n = 0;
     while (n < MAX_OPERANDS && f->kinds[n]) ++n;
@@ -694,13 +691,13 @@ unsigned label_operand(const Operand *ops, unsigned count, State state) {
 // label named alone, besides registers, the forms that could take it, in
 // table order. Whether a register fits a form is the same in every pass; so
 // only the target's displacement chooses among these.
-void note_branch(const AsmForm *first, const Operand *ops, unsigned count, State state, bool record,
+void note_branch(FormSpan forms, const Operand *ops, unsigned count, State state, bool record,
                  bool overflow, BranchNote &n) {
   n.valid = false;
   n.count = 0;
   unsigned target = label_operand(ops, count, state);
-  if (!first || target == MAX_OPERANDS) return;
-  for (const AsmForm *f = first; f < asmforms + asmformcount && f->mnemonic == first->mnemonic; ++f) {
+  if (target == MAX_OPERANDS) return;
+  for (const AsmForm *f = forms.first; f < forms.last; ++f) {
     if (!form_usable(f, record, overflow)) continue;
     unsigned i = 0;
     while (i < count && i < MAX_OPERANDS && f->kinds[i] && (i == target || kind_fits(*f, i, ops, state, nullptr)))
@@ -724,13 +721,13 @@ void note_branch(const AsmForm *first, const Operand *ops, unsigned count, State
 // fits; branch: a form was tried with a branch displacement): the notes of
 // a sizing pass, the error, or the instruction built. After an error,
 // *sizing is the room the instruction takes all the same in the first pass.
-bool build_instruction(const AsmForm *first, const AsmForm *f, const Operand *ops, unsigned count, State state,
+bool build_instruction(FormSpan forms, const AsmForm *f, const Operand *ops, unsigned count, State state,
                        bool record, bool overflow, bool branch, InsnOut &out, InsnNote &note, unsigned *sizing) {
   if (branch && asmpass.pass == 0) asmpass.branches++;
   // Only an instruction that tried a branch displacement can be a branch
   // that the notes keep.
   if (branch && plan_recording()) {
-    note_branch(first, ops, count, state, record, overflow, note.branch);
+    note_branch(forms, ops, count, state, record, overflow, note.branch);
     note.branch.failed = !f;
   }
   // A relocatable operand (or offset) fits a form alike in every pass; a
@@ -739,8 +736,8 @@ bool build_instruction(const AsmForm *first, const AsmForm *f, const Operand *op
   for (unsigned i = 0; i < count && note.value_free; ++i)
     if (ops[i].varies && !isreloc(ops[i].v)) note.value_free = false;
   if (!f) {
-    if (asmpass.pass == 0) *sizing = forward_length(first, ops, count, record, overflow);
-    std::string miss = asmpass.pass ? range_miss(first, ops, count, state, record, overflow) : std::string();
+    if (asmpass.pass == 0) *sizing = forward_length(forms, ops, count, record, overflow);
+    std::string miss = asmpass.pass ? range_miss(forms, ops, count, state, record, overflow) : std::string();
     if (miss.empty()) report_error("bad addressing mode");
     else report_error("bad addressing mode: %s", 0, miss.c_str());
     return false;
@@ -760,7 +757,7 @@ bool build_instruction(const AsmForm *first, const AsmForm *f, const Operand *op
 
 }  // namespace
 
-bool assemble_instruction(const AsmForm *first, bool record, bool overflow, InsnOut &out, InsnNote &note,
+bool assemble_instruction(FormSpan forms, bool record, bool overflow, InsnOut &out, InsnNote &note,
                           unsigned *sizing) {
   Operand ops[MAX_OPERANDS];
   unsigned count = 0;
@@ -773,14 +770,14 @@ bool assemble_instruction(const AsmForm *first, bool record, bool overflow, Insn
   const Symbol *target = label < count ? ops[label].plain : nullptr;
   int32_t at = here();
   bool tried;
-  const AsmForm *f = choose_form(first, ops, count, state, record, overflow, target ? place_before(target) : nullptr,
+  const AsmForm *f = choose_form(forms, ops, count, state, record, overflow, target ? place_before(target) : nullptr,
                                  &tried);
   // A form that a displacement chose or refused depends on the location.
   if (tried) varying_reads++;
   bool branch = tried && target;
   if (branch && asmpass.pass > 0 && value_changes_count())
     if (const BranchPlace *was = place_before(target); was && was->at != at) set_another();
-  bool ok = build_instruction(first, f, ops, count, state, record, overflow, tried, out, note, sizing);
+  bool ok = build_instruction(forms, f, ops, count, state, record, overflow, tried, out, note, sizing);
   if (branch) place_note(target, at, ok ? out.length : (uint8_t)*sizing);
   return ok;
 }
@@ -801,7 +798,7 @@ bool encode_instruction(const Keyword *k, const char *word, size_t wordlen, Insn
   leave_offset();
   InsnOut out;
   unsigned sizing;
-  if (!assemble_instruction((const AsmForm *)k->data, record, overflow, out, note, &sizing)) {
+  if (!assemble_instruction(forms_of((const MnemonicForms *)k->data, asmpass.vle), record, overflow, out, note, &sizing)) {
     for (unsigned i = 0; i < sizing; i += 2) emit_half(0);   // the first pass stores nothing
     stmt_skiprest = true;
     return false;

@@ -95,12 +95,21 @@ inline unsigned branch_align(const AsmForm &f, uint8_t kind) {
   return (f.flags & FF_VLE) ? 2 : operand_kind(kind).align;
 }
 
+// A mnemonic's forms, in the order they are tried; empty when the facts
+// have none.
+struct FormSpan {
+  const AsmForm *first = nullptr, *last = nullptr;
+};
+// The entry the keyword of mnemonic i (0-based) keeps, and its forms that
+// serve in VLE code or outside it, built on their first use.
+struct MnemonicForms;
+const MnemonicForms *mnemonic_forms(size_t mnemonic_index);
+FormSpan forms_of(const MnemonicForms *m, bool vle);
+// The whole table, every mnemonic's forms in mnemonic order, built on the
+// first call (for tools and tests that walk it).
 extern const AsmForm *asmforms;
 extern size_t asmformcount;
-// Builds the form table once; the keyword of mnemonic i (0-based) points at
-// its first form, or null when the facts have none yet.
 void build_forms();
-const AsmForm *first_form(size_t mnemonic_index);
 
 // What one instruction produces: its bytes and at most one relocation item.
 struct InsnReloc {
@@ -125,5 +134,5 @@ extern void (*insn_watch)(const InsnOut &out);
 // the instruction; false after an error was reported.
 // What it found for the passes goes to note; after an error, *sizing is the
 // room the instruction takes all the same (in the first pass).
-bool assemble_instruction(const AsmForm *first, bool record, bool overflow, InsnOut &out, InsnNote &note,
+bool assemble_instruction(FormSpan forms, bool record, bool overflow, InsnOut &out, InsnNote &note,
                           unsigned *sizing);

@@ -1,15 +1,17 @@
-// The assembler's form table, built once from the shared encoding facts:
-// every facts row becomes a form of its own mnemonic and, for a VLE row, of
-// the Book E mnemonic it is written under. Within a mnemonic the 16-bit VLE
-// forms come first, then the VLE 32-bit forms, then the rest, each group in
-// the facts' order, so that the first form that fits is the shortest. A row
-// whose 16-bit immediate or displacement may be relocatable gets a second
-// form that takes any expression there (and e_li one that takes a relocatable
-// 20-bit value). The field positions stay those of the facts row. Rows
-// shaped here from facts rows, as the facts' shaping flags say, give the
-// forms the generated code writes that the facts lack: two-operand and
-// one-operand shapes, VLE compares without a CR field, and VLE immediates of
-// one register written with it twice (ori rA,rA,v).
+// The assembler's form table, built from the shared encoding facts: every
+// facts row becomes a form of its own mnemonic and, for a VLE row, of the
+// Book E mnemonic it is written under. A mnemonic's forms are built on its
+// first use: a file names a few dozen of the nine hundred, and building them
+// all would cost more than reading a small file. Within a mnemonic the
+// 16-bit VLE forms come first, then the VLE 32-bit forms, then the rest,
+// each group in the facts' order, so that the first form that fits is the
+// shortest. A row whose 16-bit immediate or displacement may be relocatable
+// gets a second form that takes any expression there (and e_li one that
+// takes a relocatable 20-bit value). The field positions stay those of the
+// facts row. Rows shaped here from facts rows, as the facts' shaping flags
+// say, give the forms the generated code writes that the facts lack:
+// two-operand and one-operand shapes, VLE compares without a CR field, and
+// VLE immediates of one register written with it twice (ori rA,rA,v).
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -23,11 +25,19 @@
 const AsmForm *asmforms;
 size_t asmformcount;
 
+// One mnemonic's forms, once built: all of them, and those that serve in
+// VLE code and outside it, so that an instruction tries only its mode's.
+struct MnemonicForms {
+  bool built;
+  std::vector<AsmForm> forms, vle, booke;
+};
+
 namespace {
 
-std::vector<AsmForm> formstore;
+std::vector<AsmForm> formstore;   // the mnemonic being built
+std::vector<AsmForm> wholetable;  // every mnemonic's forms, when asked for all
 std::deque<IsaRow> shortrows;     // rows made here for the two-operand forms
-std::vector<int32_t> firstform;   // per mnemonic index, -1 for none
+std::vector<MnemonicForms> mnemonicforms;   // per mnemonic index
 
 // The rows that the facts give a further mnemonic (also=), by that name.
 struct AlsoRef {
@@ -35,6 +45,7 @@ struct AlsoRef {
   uint32_t row;
 };
 std::vector<AlsoRef> alsorows;
+bool alsofound;
 
 unsigned width(const IsaOperand &op) { return IsaWidth(op); }
 
@@ -253,25 +264,47 @@ void add_rows(uint16_t mnemonic, const std::string &name) {
     if (table[r].asmflags & ISA_A_LAST) add_row(r);
 }
 
+// The forms of mnemonic i, built now if not yet.
+MnemonicForms &forms_at(size_t i) {
+  if (mnemonicforms.empty()) mnemonicforms.resize(mnemonic_count);
+  MnemonicForms &m = mnemonicforms[i];
+  if (m.built) return m;
+  if (!alsofound) {
+    for (uint32_t r = 0; r < IsaRowCount(); ++r)
+      if (const char *also = IsaRows()[r].also) alsorows.push_back({also, r});
+    alsofound = true;
+  }
+  formstore.clear();
+  add_rows((uint16_t)(i + 1), mnemonic_names[i]);
+  m.forms = formstore;
+  for (const AsmForm &f : formstore) {
+    if (f.flags & FF_VLE) m.vle.push_back(f);
+    if (!(f.flags & FF_VLE) || (f.flags & FF_ALSO_BOOKE)) m.booke.push_back(f);
+  }
+  m.built = true;
+  return m;
+}
+
 }  // namespace
 
 void build_forms() {
   if (asmforms) return;
-  firstform.assign(mnemonic_count, -1);
-  formstore.reserve(2048);
-  for (uint32_t r = 0; r < IsaRowCount(); ++r)
-    if (const char *also = IsaRows()[r].also) alsorows.push_back({also, r});
   for (size_t i = 0; i < mnemonic_count; ++i) {
-    size_t before = formstore.size();
-    add_rows((uint16_t)(i + 1), mnemonic_names[i]);
-    if (formstore.size() > before) firstform[i] = (int32_t)before;
+    const std::vector<AsmForm> &f = forms_at(i).forms;
+    wholetable.insert(wholetable.end(), f.begin(), f.end());
   }
-  asmforms = formstore.data();
-  asmformcount = formstore.size();
+  asmforms = wholetable.data();
+  asmformcount = wholetable.size();
 }
 
-const AsmForm *first_form(size_t mnemonic_index) {
-  build_forms();
-  if (mnemonic_index >= firstform.size() || firstform[mnemonic_index] < 0) return nullptr;
-  return asmforms + firstform[mnemonic_index];
+const MnemonicForms *mnemonic_forms(size_t mnemonic_index) {
+  if (mnemonicforms.empty()) mnemonicforms.resize(mnemonic_count);
+  return mnemonic_index < mnemonicforms.size() ? &mnemonicforms[mnemonic_index] : nullptr;
+}
+
+FormSpan forms_of(const MnemonicForms *m, bool vle) {
+  if (!m) return {};
+  if (!m->built) forms_at((size_t)(m - mnemonicforms.data()));
+  const std::vector<AsmForm> &f = vle ? m->vle : m->booke;
+  return {f.data(), f.data() + f.size()};
 }

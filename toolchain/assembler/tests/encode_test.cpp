@@ -120,6 +120,37 @@ testkit::RunResult tappc_odump(const testkit::TempDir &dir, const std::string &a
                       testkit::tooldir() + "/odump " + obj);
 }
 
+// A mnemonic's forms are made when it is first assembled, wherever in the
+// file and in whichever pass that falls: the first run of this process makes
+// them line by line, the second finds them all made, and both give each line
+// the same instruction.
+TEST(Encoder, FormsMadeAtFirstUseKeepEveryEarlierOne) {
+  const std::vector<std::string> lines = {
+      "addi r3,r3,1",   "lwz r5,8(r31)", "stw r7,12(r1)",   "rlwinm r6,r11,2,0,29", "cmpwi r3,40",
+      "mr r31,r3",      "li r11,0",      "lis r4,0x1234",   "ori r4,r4,0x5678",     "and. r3,r4,r5",
+      "subf r3,r4,r3",  "mullw r7,r7,r10", "extsb r5,r5",   "mtlr r0",              "mflr r0",
+      "slwi r3,r4,3",   "stwu r1,-32(r1)", "lmw r29,4(r1)", "cmplw cr1,r3,r4",      "neg r3,r3",
+      "srawi r3,r4,2",  "andi. r3,r4,15", "lbz r3,1(r4)",   "sth r3,2(r4)",         "or r3,r4,r5",
+      "add r12,r12,r5", "divwu r3,r4,r5", "xori r3,r3,1",   "isync",                "blr"};
+  for (const char *proc : {"vle", (const char *)nullptr}) {
+    SCOPED_TRACE(proc ? proc : "Book E");
+    // The branch over the lines takes a second pass in VLE code.
+    std::string forward = " b end\n", backward = " b end\n";
+    for (size_t i = 0; i < lines.size(); i++) {
+      forward += " " + lines[i] + "\n";
+      backward += " " + lines[lines.size() - 1 - i] + "\n";
+    }
+    enctest::Run a = assemble(forward + "end:\n", false, proc), b = assemble(backward + "end:\n", false, proc);
+    ASSERT_EQ(a.errors, "");
+    ASSERT_EQ(b.errors, "");
+    ASSERT_EQ(a.insns.size(), lines.size() + 1);
+    ASSERT_EQ(b.insns.size(), lines.size() + 1);
+    EXPECT_EQ(hex(a.insns[0].out), hex(b.insns[0].out));
+    for (size_t i = 1; i <= lines.size(); i++)
+      EXPECT_EQ(hex(a.insns[i].out), hex(b.insns[lines.size() + 1 - i].out)) << lines[i - 1];
+  }
+}
+
 // tappc writes the instructions and their items into the object file.
 TEST(EncoderProgram, ObjectHoldsInstructionsAndItems) {
   testkit::TempDir dir;
