@@ -185,7 +185,11 @@ TEST(HostileInputs, DebugBuildsOfAnyNameShowTheirSource) {
 // A probe that runs out of memory ends as the tools do.
 TEST(HostileInputs, ProbeWithoutMemorySaysSo) {
   TempDir d;
-  RunResult r = in(d, "head -c 100000000 /dev/zero > big.o; ulimit -v 60000; " + tool("odump") + " big.o");
+  const std::string limit = "ulimit -v 60000; ";
+  // A runtime that reserves more than that at start (a sanitizer's) cannot
+  // run here: the probe must at least get to say it finds no file.
+  if (in(d, limit + tool("odump") + " missing.o").status != 1) GTEST_SKIP() << "odump needs more than 60 MB to start";
+  RunResult r = in(d, "head -c 100000000 /dev/zero > big.o; " + limit + tool("odump") + " big.o");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "no memory\n");
 }
