@@ -1,6 +1,7 @@
 // Hostile input through the real programs: outputs that name devices or
 // links, standard output that cannot be written, directories as input,
 // signals, and inputs nested deeper than any real program.
+#include <csignal>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,18 @@ std::string bin(const std::string &tool) { return quote(bindir() + "/" + tool); 
 std::string tool(const std::string &name) { return quote(tooldir() + "/" + name); }
 
 RunResult in(const TempDir &d, const std::string &cmd) { return run("cd " + quote(d.path()) + " && " + cmd); }
+
+// Shell text that waits (at most 30 s) until `ready` holds and the program
+// `name` started as $pid catches the signal `sig`: a slow start, sanitized
+// or under load, would otherwise take the signal before its handlers exist.
+// Signals up to 32 lie in the last 8 digits of the mask.
+std::string waitcaught(const std::string &name, const std::string &sig, const std::string &ready) {
+  int s = sig == "HUP" ? SIGHUP : sig == "INT" ? SIGINT : SIGTERM;
+  return "s=" + std::to_string(s) + "; n=0; while [ $n -lt 600 ] && ! { " + ready +
+         " && case $(readlink /proc/$pid/exe) in */" + name +
+         ") true;; *) false;; esac && m=$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$pid/status) &&"
+         " [ $(( 0x${m#????????} >> (s - 1) & 1 )) = 1 ]; }; do sleep 0.05; n=$((n+1)); done; ";
+}
 
 bool ischardev(const std::string &path) {
   struct stat st;
@@ -185,7 +198,11 @@ TEST(HostileInputs, DebugBuildsOfAnyNameShowTheirSource) {
 // A probe that runs out of memory ends as the tools do.
 TEST(HostileInputs, ProbeWithoutMemorySaysSo) {
   TempDir d;
-  RunResult r = in(d, "head -c 100000000 /dev/zero > big.o; ulimit -v 60000; " + tool("odump") + " big.o");
+  const std::string limit = "ulimit -v 60000; ";
+  // A runtime that reserves more than that at start (a sanitizer's) cannot
+  // run here: the probe must at least get to say it finds no file.
+  if (in(d, limit + tool("odump") + " missing.o").status != 1) GTEST_SKIP() << "odump needs more than 60 MB to start";
+  RunResult r = in(d, "head -c 100000000 /dev/zero > big.o; " + limit + tool("odump") + " big.o");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "no memory\n");
 }
@@ -409,14 +426,12 @@ TEST(HostileSignals, EndWithTwoAndLeaveNothing) {
   for (const Case &c : cases) {
     writefile(i.d.file("out.x"), "stale");
     // The feeder's fifo opens once the tool opened its input, after its
-    // start-up: the signal is sent only then (a slow start, sanitized or
-    // under load, would otherwise take it before the tool's handlers exist).
+    // start-up; tev reads its commands from the standard input and opens no
+    // FIFO by name, so its handlers are waited for as well.
     std::string script = "rm -f fifo fed; mkfifo fifo && { (cat " + std::string(c.feed) +
                          "; : > fed; sleep 5) > fifo & feeder=$!; TEMP=$PWD " + bin(c.tool) + " " + c.args +
-                         // tev reads its commands from the standard input: it
-                         // opens no FIFO by name.
-                         (strstr(c.args, "/dev/stdin") ? " < fifo" : " < /dev/null") + " & pid=$!; n=0; while [ ! -e fed ] && [ $n -lt 600 ]; do sleep 0.05;"
-                         " n=$((n+1)); done; sleep 0.3; kill -" + c.sig +
+                         (strstr(c.args, "/dev/stdin") ? " < fifo" : " < /dev/null") + " & pid=$!; " +
+                         waitcaught(c.tool, c.sig, "[ -e fed ]") + "sleep 0.3; kill -" + c.sig +
                          " $pid; wait $pid; st=$?; kill $feeder 2>/dev/null; exit $st; }";
     RunResult r = in(i.d, script);
     EXPECT_EQ(r.status, 2) << c.name << ": " << r.err;
@@ -435,8 +450,9 @@ TEST(HostileSignals, OutputFileIsFlushed) {
   writefile(d.file("t.cmd"), "output o.txt\nmess \"END\\n\"\n");
   for (const char *sig : {"TERM", "HUP", "INT"}) {
     std::string script = "rm -f fifo fed o.txt; mkfifo fifo && { (cat t.cmd; : > fed; exec sleep 300) > fifo & feeder=$!; TEMP=. " +
-                         bin("tev") + " -c -v -i /dev/stdin < fifo > out.txt & pid=$!; n=0; while [ ! -e fed ] && [ $n -lt 600 ];"
-                         " do sleep 0.05; n=$((n+1)); done; sleep 1; kill -" + std::string(sig) +
+                         bin("tev") + " -c -v -i /dev/stdin < fifo > out.txt & pid=$!; " +
+                         // The file of output exists once tev read its commands.
+                         waitcaught("tev", sig, "[ -e fed ] && [ -e o.txt ]") + "sleep 1; kill -" + std::string(sig) +
                          " $pid; wait $pid; st=$?; kill $feeder 2>/dev/null; exit $st; }";
     RunResult r = in(d, script);
     EXPECT_EQ(r.status, 2) << sig << ": " << r.err;

@@ -14,6 +14,10 @@ jobs=${SAN_JOBS:-3}
 tests=${SAN_TESTS:-4}
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ_SANITIZE=ON > /dev/null || exit
 cmake --build "$build" -j"$jobs" || exit
+# The instrumented frames are many times the size of the normal build's
+# (a recursive walk of the parser: 3.5 KB a level against 192 bytes), so the
+# deepest input the tools accept needs more than the usual 8 MB of stack.
+ulimit -s 131072 2>/dev/null || ulimit -s unlimited
 # Stop at the first report, with the place it came from.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:halt_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -500,7 +500,8 @@ class RecordBytes {
   // Bytes delivered, fewer than n at the end of the file.
   int read(void *out, int n) {
     int k = (int)std::min<size_t>((size_t)n, have - pos);
-    memcpy(out, data.data() + pos, (size_t)k);
+    // A header count of no bytes leaves no block to copy from.
+    if (k > 0) memcpy(out, data.data() + pos, (size_t)k);
     pos += (size_t)k;
     if (k == n) return n;
     if (!beyond) {
