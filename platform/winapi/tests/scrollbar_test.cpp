@@ -481,15 +481,23 @@ TEST(Caret, OnePerThreadCountedShowsAndItsRectangle) {
   EXPECT_EQ(GetCaretBlinkTime(), 530u);
 }
 
-// The caret on the composed screen: each change of it is a change of the
-// screen, and nothing is composed again while it stays.
-TEST(Caret, ItsChangesAreTheScreensChanges) {
+// A fresh screen with a window at 100,100 whose caret (2 by 10, not shown
+// yet) stands at 10,5; under is the screen's colour there.
+HWND caretwindow(COLORREF &under) {
   harness::Reset();
   HWND a = CreateWindow("STATIC", "", WS_POPUP | WS_VISIBLE, 100, 100, 50, 50, nullptr, nullptr, nullptr, nullptr);
   harness::Pump();
-  COLORREF under = harness::ScreenPixel(110, 105);
-  ASSERT_TRUE(CreateCaret(a, nullptr, 2, 10));
+  under = harness::ScreenPixel(110, 105);
+  EXPECT_TRUE(CreateCaret(a, nullptr, 2, 10));
   SetCaretPos(10, 5);
+  return a;
+}
+
+// The caret on the composed screen: each change of it is a change of the
+// screen, and nothing is composed again while it stays.
+TEST(Caret, ItsChangesAreTheScreensChanges) {
+  COLORREF under;
+  HWND a = caretwindow(under);
   harness::ScreenChanges();
   ShowCaret(a);
   auto covers = [](const std::vector<RECT> &list, int x, int y) {
@@ -525,12 +533,8 @@ TEST(Caret, ItsChangesAreTheScreensChanges) {
 // A window in front of the caret's covers the caret too; moved away, it
 // shows the caret again.
 TEST(Caret, AWindowInFrontHidesIt) {
-  harness::Reset();
-  HWND a = CreateWindow("STATIC", "", WS_POPUP | WS_VISIBLE, 100, 100, 50, 50, nullptr, nullptr, nullptr, nullptr);
-  harness::Pump();
-  COLORREF under = harness::ScreenPixel(110, 105);
-  ASSERT_TRUE(CreateCaret(a, nullptr, 2, 10));
-  SetCaretPos(10, 5);
+  COLORREF under;
+  HWND a = caretwindow(under);
   ShowCaret(a);
   EXPECT_EQ(harness::ScreenPixel(110, 105), under ^ 0xFFFFFF);
   HWND b = CreateWindow("STATIC", "", WS_POPUP | WS_VISIBLE, 105, 100, 50, 50, nullptr, nullptr, nullptr, nullptr);
