@@ -78,8 +78,11 @@ void invert(RECT r) {
     for (LONG x = r.left; x < r.right; x++) scr.pic.px[(size_t)y * scr.pic.w + x] ^= 0xFFFFFF;
 }
 
-// The caret's rectangle on the screen, where its window shows it.
-bool caretonscreen(RECT *out) {
+// The caret's rectangle on the screen, where its window shows it; with
+// covers false, also where a window in front of its own covers it (the
+// test walks every window: the picture's composition makes it, not each
+// show or hide of the caret, which only marks its place to compose again).
+bool caretonscreen(RECT *out, bool covers = true) {
   HWND owner = nullptr;
   RECT rc;
   if (!caretinfo(&owner, &rc)) return false;
@@ -88,7 +91,8 @@ bool caretonscreen(RECT *out) {
   POINT o = clientorigin(owner);
   OffsetRect(&rc, o.x, o.y);
   // A window in front of the caret's hides it.
-  if (shownat(POINT{rc.left, rc.top}) != owner || shownat(POINT{rc.left, rc.bottom - 1}) != owner) return false;
+  if (covers && (shownat(POINT{rc.left, rc.top}) != owner || shownat(POINT{rc.left, rc.bottom - 1}) != owner))
+    return false;
   RECT all{0, 0, scr.w, scr.h};
   return IntersectRect(out, &rc, &all) != 0;
 }
@@ -184,7 +188,7 @@ void screendirtywindow(HWND h) {
 }
 void caretchanged() {
   RECT now{};
-  bool shown = caretonscreen(&now);
+  bool shown = caretonscreen(&now, false);
   if (shown == scr.caretshown && (!shown || EqualRect(&now, &scr.caret))) return;
   if (scr.caretshown) screendirty(scr.caret);
   if (shown) screendirty(now);
