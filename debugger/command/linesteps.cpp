@@ -295,21 +295,20 @@ struct LineStop {
   void summarise(LineBlock &b, const KeptBlock *k) {
     if (b.runs) book(b);
     b.made = k->made, b.serial = serial, b.n = (uint8_t)k->n, b.whole = true;
-    b.first = b.last = nullptr, b.fresh = nullptr;
-    const uint8_t lastop = k->insn[k->n - 1].op;
-    b.selfloop = (lastop == X_LOOPBDNZ || lastop == X_LAPS) &&
-                 std::all_of(k->insn, k->insn + k->n - 1, [](const BlockInsn &i) { return i.op < X_B; });
-    const uint32_t start = wordat(k->pc);
-    b.startmove = start >= STEPEVENT && moves[start & STEPCELL].line ? &moves[start & STEPCELL] : nullptr;
+    b.first = b.last = nullptr, b.fresh = nullptr, b.startmove = nullptr;
     for (unsigned i = 0; i < k->n; i++) {
       uint32_t word = wordat(i ? k->insn[i - 1].next : k->pc);
       b.cells[i] = word & STEPCELL;
-      if (!i || word < STEPEVENT) continue;
+      if (word < STEPEVENT) continue;
+      const GroupMove &m = moves[word & STEPCELL];
+      if (!i) {
+        if (m.line) b.startmove = &m;
+        continue;
+      }
       if (word & STEPLOOK) {
         b.whole = false;
         break;
       }
-      const GroupMove &m = moves[word & STEPCELL];
       if (!m.line) continue;
       if (b.first && (m.column || m.line1 != b.last->line1)) b.fresh = m.line;
       if (!b.first) b.first = &m;
@@ -338,10 +337,10 @@ struct LineStop {
     reachinside(b);
     return next(pc, now, false);
   }
-  // A loop of registers alone (its start, asked after its lap, did not end
-  // the stretch) does the same at each lap from the second on: the frame's
-  // moves leave the frame as they found it, its cells book alike.
-  bool lapping(const KeptBlock *k) const { return blocks[k->slot].selfloop; }
+  // A loop of registers alone (X_LAPS; its start, asked after its lap, did
+  // not end the stretch) does the same at each lap from the second on: the
+  // frame's moves leave the frame as they found it, its cells book alike.
+  bool lapping(const KeptBlock *k) const { return k->insn[k->n - 1].op == X_LAPS; }
   void laps(const KeptBlock *k, uint32_t n, uint32_t now) {
     LineBlock &b = blocks[k->slot];
     b.runs += n, b.extra += n;
@@ -352,7 +351,7 @@ struct LineStop {
   }
   // Before the block's instruction i calls the host: those before it asked
   // about one by one (none of them ends the stretch, each took one cycle).
-  void unquiet(const KeptBlock *k, unsigned i, uint32_t) {
+  void unquiet(const KeptBlock *k, unsigned i) {
     for (unsigned j = 0; j < i; j++) (*this)(k->insn[j].next, before + 1, false);
   }
 };

@@ -51,9 +51,7 @@ struct LineBlock {
   // after the first that starts the line afresh (null when none).
   const GroupMove *first, *last;
   LineRecord *fresh;
-  // Whether it loops to itself touching registers alone; the move of the
-  // frame's line reaching its start (null when none).
-  bool selfloop;
+  // The move of the frame's line reaching its start (null when none).
   const GroupMove *startmove;
   uint32_t runs, extra;    // runs, and extra cycles of its last instruction, not booked yet
 };

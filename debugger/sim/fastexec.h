@@ -358,9 +358,9 @@ __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uin
 // whether it runs the block without being asked after each instruction;
 // quietend(k, pc, clock), asked after such a block ran to its end, answers
 // as the stop would after the last one (with the PC after it); unquiet(k,
-// i, clock) comes before the block's instruction i calls the host (clock
-// the cycle counter before it), after which each instruction is asked about
-// again up to the block's end. A block that loops to itself may have its
+// i) comes before the block's instruction i calls the host (those before it
+// took a cycle each), after which each instruction is asked about again up
+// to the block's end. A block that loops to itself may have its
 // laps counted down: lapping(k), asked after a lap of it that quietend let
 // go on, answers whether the next ones may be; laps(k, n, clock) then hands
 // it the n laps run since (each of the block's instructions one cycle, the
@@ -438,6 +438,9 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
       // counters take them when the loop has run lapsmax of them, or ends
       // (nothing in it reads the counters). Out of such a loop both are 0.
       uint32_t lapsleft = 0, lapsmax = 0;
+// laps_ laps of the loop whose bdnz is x, each taken, added to the counters.
+#define KEPT_ADDLAPS(laps_)                                                               \
+  (n += (laps_) * x->count, clock += (laps_) * (x->count + 1u), uses = (uint16_t)(uses + (laps_) * x->uses))
       for (;;) {
         const uint32_t off = pc - base;
         if (off >= MEMBLOCKSIZE) break;
@@ -472,8 +475,7 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
 #define KEPT_HOOKFOLD()                                                                     \
   if (lapsmax) {                                                                            \
     if (const uint32_t laps_ = lapsmax - lapsleft) {                                        \
-      n += laps_ * x->count, clock += laps_ * (x->count + 1u);                              \
-      uses = (uint16_t)(uses + laps_ * x->uses);                                            \
+      KEPT_ADDLAPS(laps_);                                                                  \
       stop.laps(k, laps_, clock);                                                           \
     }                                                                                       \
     lapsleft = lapsmax = 0;                                                                 \
@@ -538,7 +540,7 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
                 }
                 KEPT_HOOKFOLD();
               }
-              n += x->count, clock += x->count + 1u, uses = (uint16_t)(uses + x->uses);
+              KEPT_ADDLAPS(1u);
               pc = x->imm;
               if constexpr (!Blocks)
                 if (KEPT_ENDASK()) goto stopped;
@@ -563,8 +565,7 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
                 goto block;
               }
               // The laps counted down and this one.
-              const uint32_t laps = lapsmax + 1;
-              n += laps * x->count, clock += laps * (x->count + 1u), uses = (uint16_t)(uses + laps * x->uses);
+              KEPT_ADDLAPS(lapsmax + 1);
               // A block has at most BLOCKMAX (16) instructions: laps up to
               // a 16th of what the count has left never pass nlimit.
               lapsleft = lapsmax = n < nlimit ? (nlimit - n) >> 4 : 0;
@@ -572,11 +573,8 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
               if (__builtin_expect(n < nlimit, 1)) goto block;
               goto counted;
             }
-            {
-              const uint32_t laps = lapsmax - lapsleft;
-              n += laps * x->count, clock += laps * (x->count + 1u), uses = (uint16_t)(uses + laps * x->uses);
-              lapsleft = lapsmax = 0;
-            }
+            KEPT_ADDLAPS(lapsmax - lapsleft);
+            lapsleft = lapsmax = 0;
             pc = x->next;
             goto ended;
             // The loads and stores that find their data in a block of a
@@ -618,7 +616,7 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
             // are after its fetch.
             if constexpr (hooks)
               if (quiet) {
-                stop.unquiet(k, (unsigned)(x - k->insn), clock + x->count - 1u);
+                stop.unquiet(k, (unsigned)(x - k->insn));
                 quiet = false;
               }
             n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
@@ -662,6 +660,7 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
 #undef KEPT_ASK
 #undef KEPT_ENDASK
 #undef KEPT_HOOKFOLD
+#undef KEPT_ADDLAPS
           }
         }
         const ExecEntry &at = page[off >> 1];
