@@ -224,12 +224,13 @@ FILE *SearchSourceFile(const char *name, const char *cantopen, int ask, std::str
   for (;;) {
     if (FILE *f = OpenSourcePath(name, found)) return f;
     if (!ask || !name || !*name) return nullptr;
+    // Found but refused: said, since the path is not what is wrong then.
+    const char *why = errno == ENODEV ? ": not a regular file" : "";
     if (cmdstate.incmdfile) {
-      bool refused = errno == ENODEV;
-      puterr(cantopen, name, refused ? ": " : "", refused ? inputerror(errno) : "", "\n", nullptr);
+      puterr(cantopen, name, why, "\n", nullptr);
       return nullptr;
     }
-    if (!ErrorYesNoBox("Can't Open ", name, "\n Would you like to change the PATH ??", nullptr)) return nullptr;
+    if (!ErrorYesNoBox("Can't Open ", name, why, "\n Would you like to change the PATH ??", nullptr)) return nullptr;
     // Asking again after a cancelled or unchanged path would never end.
     std::string before = currentpath();
     if (!ShowPathDialog() || currentpath() == before) return nullptr;
