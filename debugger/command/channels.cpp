@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <sys/stat.h>
 
 #include "command/dispatch.h"
 #include "command/expr.h"
@@ -114,9 +115,14 @@ const char *cmd_fopen(const char *args, int) {
   }
   const char *rest;
   std::string name = filename(p, &rest);
-  FILE *probe = fopen(name.c_str(), "r");
-  bool exists = probe != nullptr;
-  if (probe) fclose(probe);
+  // Looked at, not opened: opening a FIFO to read waits for a writer, and
+  // a channel on one would block its reads; a device is written through.
+  struct stat st;
+  bool exists = stat(name.c_str(), &st) == 0;
+  if (exists && S_ISFIFO(st.st_mode)) {
+    puterr("Can't Open:", name.c_str(), ": not a regular file\n", nullptr);
+    return commandfailed(rest);
+  }
   // An existing file is opened for update, so a shorter write keeps its tail.
   FILE *f = fopen(name.c_str(), append ? "a+" : exists ? "r+" : "w+");
   if (!f) {

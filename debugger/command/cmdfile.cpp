@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -68,7 +69,7 @@ int docmdfile(const char *name) {
   }
   FILE *f = opencmdfile(name);
   if (!f) {
-    puterr("can't open command file ", name, ": ", strerror(errno), "\n", nullptr);
+    puterr("can't open command file ", name, ": ", inputerror(errno), "\n", nullptr);
     return 0;
   }
   runcmdlines(f, name);
@@ -130,11 +131,22 @@ void writefailed(const char *name, int err) {
   puterr("Can't write ", name, ": ", strerror(err ? err : EIO), "\n", nullptr);
 }
 
+// An output file as fopen makes it, except that a FIFO nobody reads is
+// refused (ENXIO) at once instead of blocking the open for ever.
+static FILE *openoutput(const char *name, bool append) {
+  int fd = open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
+  if (fd < 0) return nullptr;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE *f = fdopen(fd, append ? "a" : "w");
+  if (!f) close(fd);
+  return f;
+}
+
 int setoutfile(const char *name, int append) {
   closeoutfile();
   while (*name && isblankch(*name)) name++;
   if (!*name) return 1;
-  FILE *f = fopen(name, append ? "a" : "w");
+  FILE *f = openoutput(name, append);
   if (!f) {
     puterr("Can't Open ", name, " for output redirection\n", nullptr);
     return 0;
@@ -185,7 +197,7 @@ void setrecordfile(const char *name) {
     return;
   }
   recordname = name;
-  cmdstate.recordfile = fopen(name, "w");
+  cmdstate.recordfile = openoutput(name, false);
   if (!cmdstate.recordfile) puterr(GetErrorText(MSG_CANNOT_CREATE_FILE), " ", name, "\n", nullptr);
 }
 

@@ -1,6 +1,7 @@
 // The line-mode engine's one-letter commands that need no program: values,
 // registers, symbols, the print text, files and logging.
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "command/messages.h"
 #include "model/target.h"
 #include "model/util.h"
+#include "support.h"
 
 enum { IDENTSIZE = 64, NAMESIZE = 260 };
 
@@ -152,7 +154,8 @@ static void cmd_log(void) {
 static void cmd_input(void) {
   char name[NAMESIZE];
   getarg(name, sizeof name);
-  FILE *f = fopen(name, "r");
+  // Only a regular file: a FIFO or a device would block or never end.
+  FILE *f = openregular(name, "r", LLONG_MAX);
   if (!f) return (void)engerror(MSG_CANNOT_REDIRECT);
   if (engio.input) fclose(engio.input);
   engio.input = f;

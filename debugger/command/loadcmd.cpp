@@ -361,6 +361,14 @@ static bool loadoption(const char *p) {
   return (n == 2 && (letter == 's' || letter == 'o')) || (letter == 'o' && p[2] == ':');
 }
 
+// A load refused before it starts ends the command files as a failed one
+// does: what follows would run on no program, or on the old one.
+static const char *refused(const char *rest) {
+  cmdstate.loadfailed = 1;
+  cmdstate.norefresh = 1;
+  return rest;
+}
+
 const char *cmd_load(const char *args, int) {
   loadstate.cancel = 0;
   int symbolsonly = 0;
@@ -376,15 +384,14 @@ const char *cmd_load(const char *args, int) {
     } else if (letter == 'o' || letter == 'O') {
       if (p[2] != ':') {
         puterr("Wrong option ", p, "\n", nullptr);
-        cmdstate.norefresh = 1;
-        return nullstr;
+        return refused(nullstr);
       }
       const char *e = p + 3;
       size_t n = strcspn(e, " \t");
       entry.assign(e, n);
       p = e + n;
     } else {
-      return badoption(p + 1);
+      return refused(badoption(p + 1));
     }
     p = skipblanks(p);
   }
@@ -392,17 +399,14 @@ const char *cmd_load(const char *args, int) {
   while (!file.empty() && isblankch(file.back())) file.pop_back();
   if (file.empty()) {
     puterr(GetErrorText(MSG_MISSING_INPUT_FILE_NAME), "\n", nullptr);
-    cmdstate.norefresh = 1;
-    return nullstr;
+    return refused(nullstr);
   }
   // Checked before it is read: a FIFO or a device would block the load.
   if (FILE *f = openregular(file.c_str(), "rb", MAXPROGRAMFILE)) {
     fclose(f);
   } else {
     puterr("can't open ", file.c_str(), ": ", inputerror(errno), "\n", nullptr);
-    cmdstate.loadfailed = 1;
-    cmdstate.norefresh = 1;
-    return nullstr;
+    return refused(nullstr);
   }
   ClearProgramState();
   CallLoadFunctions(file.c_str(), 0);

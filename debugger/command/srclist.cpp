@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -14,16 +15,21 @@
 #include "command/inspect.h"
 #include "command/messages.h"
 #include "command/script.h"
+#include "model/loader.h"
 #include "model/scopes.h"
 #include "model/valfmt.h"
 #include "toolchain/assembler/objfmt.h"
 #include "model/util.h"
+#include "support.h"
 
 int srctabwidth = 8;
 
+// A source is a regular file: a FIFO or a device named by a session's path
+// would block the listing or never end. The first one found that is refused
+// ends the search, with errno saying why.
 int openpath(const char *name, int binary) {
   (void)binary;   // text and binary reads are the same here; getsrcline drops '\r'
-  if (name[0] == '/') return open(name, O_RDONLY);
+  if (name[0] == '/') return openregularfd(name);
   std::string path = pathcfg.srcpath ? pathcfg.srcpath : "";
   size_t at = 0;
   for (;;) {
@@ -32,8 +38,8 @@ int openpath(const char *name, int binary) {
     std::string full = dir;
     if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') full += '/';
     full += name;
-    int fd = open(full.c_str(), O_RDONLY);
-    if (fd >= 0 || bar == std::string::npos) return fd;
+    int fd = openregularfd(full.c_str());
+    if (fd >= 0 || bar == std::string::npos || errno != ENOENT) return fd;
     at = bar + 1;
   }
 }
@@ -101,7 +107,8 @@ char *getsrcline(const char *file, int line) {
     reader.fd = openpath(file, 0);
     if (reader.fd < 0) {
       reader.name.clear();
-      reader.line = std::string(GetErrorText(MSG_FILE_NOT_FOUND)) + ": " + file;
+      reader.line = errno == ENODEV ? std::string(file) + ": " + inputerror(errno)
+                                    : std::string(GetErrorText(MSG_FILE_NOT_FOUND)) + ": " + file;
       return reader.line.data();
     }
   }

@@ -421,8 +421,8 @@ void ChooseCommandFile(HWND pane, int input) {
   size_t cut = chosen.find_last_of("/\\");
   std::string folder = cut == std::string::npos ? std::string() : chosen.substr(0, cut);
   std::string base = cut == std::string::npos ? chosen : chosen.substr(cut + 1);
-  WritePrivateProfileString("CommandFile", filekey, base.c_str(), INIFILE);
-  WritePrivateProfileString("CommandFile", dirkey, folder.c_str(), INIFILE);
+  WriteSetting("CommandFile", filekey, base.c_str());
+  WriteSetting("CommandFile", dirkey, folder.c_str());
 }
 
 extern "C" void CommandDisplay(int show) {

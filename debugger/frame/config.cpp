@@ -2,6 +2,7 @@
 // layout, and the Setup menu's colour and font dialogs.
 #include "frame/config.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -46,9 +47,7 @@ std::string readkey(const char *section, const char *key, const char *def, int s
   return buf;
 }
 
-void writekey(const char *section, const char *key, const char *value) {
-  WritePrivateProfileString(section, key, value, INIFILE);
-}
+void writekey(const char *section, const char *key, const char *value) { WriteSetting(section, key, value); }
 
 bool firstis(const std::string &v, char lower) { return !v.empty() && (v[0] | 0x20) == lower; }
 
@@ -350,15 +349,34 @@ void BeginSettingsBatch(void) {
   BeginProfileBatch();
 }
 
-void EndSettingsBatch(void) {
-  if (!settingsbatch) return;
-  settingsbatch = false;
-  if (EndProfileBatch()) return;
+// The reason when the write said one (errno), else a hint.
+static void settingsnotsaved(int err) {
   char dir[1024] = "";
   GetWindowsDirectory(dir, sizeof dir);
   std::string text = std::string("Settings not saved: can't write " INIFILE) + (*dir ? std::string(" in ") + dir : "") +
-                     " (is the disk full or the folder not writable?)";
+                     (err ? std::string(": ") + strerror(err) : " (is the disk full or the folder not writable?)");
   MessageBox(nullptr, text.c_str(), "Tev", MB_OK | MB_ICONEXCLAMATION);
+}
+
+void EndSettingsBatch(void) {
+  if (!settingsbatch) return;
+  settingsbatch = false;
+  errno = 0;
+  if (EndProfileBatch()) return;
+  settingsnotsaved(errno);
+}
+
+BOOL WriteSetting(const char *section, const char *key, const char *value) {
+  static bool said;
+  errno = 0;
+  BOOL ok = WritePrivateProfileString(section, key, value, INIFILE);
+  if (ok || said) {
+    said = !ok;
+    return ok;
+  }
+  said = true;
+  settingsnotsaved(errno);
+  return ok;
 }
 
 void ReleaseConfiguration(void) {

@@ -68,6 +68,10 @@ void ReleaseConfiguration(void);
 // which says when they could not be written.
 void BeginSettingsBatch(void);
 void EndSettingsBatch(void);
+// One setting of DUZUZAD.INI written during a run (the last load, the
+// recent files, the chosen files' folders): a failure is said when it
+// happens, once until a write succeeds again.
+BOOL WriteSetting(const char *section, const char *key, const char *value);
 // The font of a [Fonts] key, its LOGFONT filled; null when NEWFONTS is not
 // set or the value does not parse.
 HFONT ReadFontSetting(const char *key, LOGFONT *lf);

@@ -453,7 +453,7 @@ void WriteKeyBindings(void) {
     char v[64];
     snprintf(v, sizeof v, "%d,%d,%d,%d", KeyBindingTable[k][0], KeyBindingTable[k][1], KeyBindingTable[k][2],
              KeyBindingTable[k][3]);
-    WritePrivateProfileString("KeyBindings", keynames[k], v, INIFILE);
+    WriteSetting("KeyBindings", keynames[k], v);
   }
 }
 

@@ -332,14 +332,14 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
       return 0;
     case 460: case 461: case 462: case 463: {
       static const char *const names[] = {"Decimal", "Octal", "Hexadecimal", "Binary"};
-      WritePrivateProfileString("Options", "DefIntFormat", names[id - 460], INIFILE);
+      WriteSetting("Options", "DefIntFormat", names[id - 460]);
       radio(460, 463, id);
       setintradix(id);
       return 0;
     }
     case 633: case 634: case 635: {
       static const char *const names[] = {"BRIEF", "Standard", "Full"};
-      WritePrivateProfileString("Options", "VarFormat", names[id - 633], INIFILE);
+      WriteSetting("Options", "VarFormat", names[id - 633]);
       radio(633, 635, id);
       varformat.item = id;
       varformat.full = id == 635;

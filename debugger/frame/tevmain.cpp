@@ -201,6 +201,10 @@ static int windowed(int argc, char **argv) {
 }
 
 int main(int argc, char **argv) {
+  // A file size limit makes a write fail (EFBIG), reported as any failed
+  // write, instead of ending the debugger with its files cut short; the
+  // memory image then stays in process memory.
+  signal(SIGXFSZ, SIG_IGN);
   if (askshelp(argc, argv)) {
     fputs(usagetext, stderr);
     return 1;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "model/target.h"
 #include "model/util.h"
 #include "toolchain/assembler/objfmt.h"
+#include "support.h"
 
 LoadState loadstate = {0, nullptr, -1, 0, 0, 0, nullptr, nullptr, nullptr, 0, 0};
 LoadSeam loadseam;
@@ -99,7 +101,7 @@ static void textentry(uint32_t addr, int first) {
 }
 
 static int textload(const char *name) {
-  FILE *f = fopen(name, "r");
+  FILE *f = openregular(name, "r", LLONG_MAX);
   if (!f) {
     puterr("Can't Open: ", name, nullptr);
     return loadfailed();
@@ -664,13 +666,23 @@ int objload(int fd, int symbolsonly) {
   return readdbgrecs(fd, h.dbgcount, h.dbgsize, h.dbgoff);
 }
 
+int openregularfd(const char *path) {
+  FILE *f = openregular(path, "rb", LLONG_MAX);
+  if (!f) return -1;
+  int fd = fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
+  fclose(f);
+  return fd;
+}
+
 static int loadfile(const char *name, int raw, int symbolsonly) {
   loadstate.fileformat = FMT_NONE;
   loadstate.cancel = 0;
   freeprog();
   freedebug(1);
   modellookup.treesdestroyed();
-  int fd = open(name, O_RDONLY);
+  // Only a regular file (a FIFO or a device would block the load or never
+  // end).
+  int fd = openregularfd(name);
   if (fd < 0) {
     // The load command checks the file first; any other caller gets a failed
     // load rather than the end of the debugger.

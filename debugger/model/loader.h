@@ -58,6 +58,10 @@ int readmodules(int fd);
 void applymodules(void);
 void mergestarts(void);
 void freeprog(void);
+// A file to read that must be a regular file: a descriptor open read-only,
+// or -1 with errno ENODEV for a FIFO or a device (they could block or never
+// end), EISDIR for a folder.
+int openregularfd(const char *path);
 // A zeroed line record with room for a text of textlen characters and its
 // zero. The records of linelist, optlist and strlist live in blocks of the
 // loaded program and are freed all at once by droplines (freeprog and

@@ -93,13 +93,35 @@ static void onbus(int sig, siginfo_t *info, void *context) {
   (void)context;
 }
 
+// The image in the process's own memory, when TEMP cannot hold it (the file
+// could not be made, or not given its length: a full disk, a file size
+// limit) or a block could not be written back: nothing the target wrote is
+// then lost to a failed write. The pages are taken as they are first used.
+static bool inprocess;
+
+static bool mapprocess(void) {
+  void *m = mmap(nullptr, MAPSIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (m == MAP_FAILED) return false;
+  memimage.map = (uint8_t *)m;
+  inprocess = true;
+  return true;
+}
+
+// The file given up for process memory, when that can be had.
+static void fileforprocess(void) {
+  if (!mapprocess()) return;
+  if (memimage.fd >= 0) close(memimage.fd);
+  memimage.fd = -1;
+}
+
 // Maps the image file whole when it can be given its full length with the
 // disk space reserved (a write through the mapping can then not fail); else
-// the blocks go through reads and writes.
+// the image is kept in process memory. The blocks go through reads and
+// writes only when neither can be had.
 static void mapfile(void) {
-  if (memimage.fd < 0 || posix_fallocate(memimage.fd, 0, (off_t)MAPSIZE) != 0) return;
+  if (memimage.fd < 0 || posix_fallocate(memimage.fd, 0, (off_t)MAPSIZE) != 0) return fileforprocess();
   void *m = mmap(nullptr, MAPSIZE, PROT_READ | PROT_WRITE, MAP_SHARED, memimage.fd, 0);
-  if (m == MAP_FAILED) return;
+  if (m == MAP_FAILED) return fileforprocess();
   memimage.map = (uint8_t *)m;
   static bool installed;
   if (!installed) {
@@ -109,6 +131,25 @@ static void mapfile(void) {
     sigemptyset(&sa.sa_mask);
     installed = sigaction(SIGBUS, &sa, &oldbus) == 0;
   }
+}
+
+// A block that could not be written back: the image moves into process
+// memory whole, the blocks on file with the cached ones over them. Every
+// row is either on file or a cached block not yet written.
+static bool toprocess(void) {
+  int fd = memimage.fd;
+  if (!mapprocess()) return false;
+  for (int row = 0; row < memimage.count; row++)
+    if (pread(fd, memimage.map + (size_t)row * MEMBLOCKSIZE, MEMBLOCKSIZE, (off_t)row * MEMBLOCKSIZE) < 0) break;
+  for (int i = 0; i < memimage.ncache; i++) {
+    MemBlock &b = memimage.cache[i];
+    if (!b.state) continue;
+    memcpy(memimage.map + b.fileoff, b.data, MEMBLOCKSIZE);
+    b.data = memimage.map + b.fileoff;
+  }
+  close(fd);
+  memimage.fd = -1;
+  return true;
 }
 
 // Back to the entries' own buffers, keeping what the cached blocks hold.
@@ -122,12 +163,14 @@ static void unmapfile(void) {
   }
   munmap(memimage.map, MAPSIZE);
   memimage.map = nullptr;
+  inprocess = false;
   lastfault = nullptr;
 }
 
 // Whether the file still holds the mapped blocks whole: the length it had
 // back, and the short read reported, when not.
 static bool filewhole(void) {
+  if (inprocess) return true;
   struct stat st;
   bool whole = !truncated && fstat(memimage.fd, &st) == 0 && st.st_size >= (off_t)MAPSIZE;
   if (whole) return true;
@@ -144,7 +187,7 @@ void memtrust(int on) {
 void memfileopen(void) {
   clearcache();
   cleartable();
-  if (memimage.fd >= 0) memfileclose();
+  memfileclose();
   std::string dir;
   for (char **env = environ; env && *env; env++)
     if (strncmp(*env, "TEMP=", 5) == 0) {
@@ -160,19 +203,23 @@ void memfileopen(void) {
   std::string base = dir + std::to_string((int)getpid()) + ".tev";
   std::string name = base + "XXXXXX";
   memimage.fd = mkostemp(name.data(), O_CLOEXEC);
-  if (memimage.fd < 0) {
-    targethost.error("can't open: ", base.c_str(), "\n", nullptr);
-  } else {
+  int openerr = memimage.fd < 0 ? errno : 0;
+  if (memimage.fd >= 0) {
     fchmod(memimage.fd, 0600);
     unlink(name.c_str());
   }
   memimage.path.clear();
   mapfile();
+  // Said when TEMP names no folder the image can be made in; a full disk or
+  // a size limit costs only the memory, and the run goes on as before.
+  if (openerr)
+    targethost.error("can't open: ", base.c_str(), ": ", strerror(openerr),
+                     inprocess ? "; target memory is kept in process memory\n" : "\n", nullptr);
 }
 
 void memfileclose(void) {
-  if (memimage.fd < 0) return;
   unmapfile();
+  if (memimage.fd < 0) return;
   close(memimage.fd);
   memimage.fd = -1;
 }
@@ -304,8 +351,15 @@ static MemBlock *memvictim(void) {
   if ((choice->state & 2) && !memimage.map) {
     // One call places and writes the block.
     ssize_t put = pwrite(memimage.fd, choice->data, MEMBLOCKSIZE, (off_t)choice->fileoff);
-    if (put < 0 && placefailed(errno)) targethost.error(GetErrorText(MSG_SEEK_ERROR), " write", nullptr);
-    if (put != MEMBLOCKSIZE) targethost.message(GetErrorText(MSG_MEMORY_FILE_OVERFLOW), " bloc", nullptr);
+    int err = put < 0 ? errno : ENOSPC;
+    if (put < 0 && placefailed(err)) targethost.error(GetErrorText(MSG_SEEK_ERROR), " write", nullptr);
+    // Never a block dropped to be read back as zeros: the image moves to
+    // process memory, or the loss is said once with its reason.
+    if (put != MEMBLOCKSIZE) {
+      bool kept = toprocess();
+      targethost.error(GetErrorText(MSG_WRITE_ERROR), " bloc: ", strerror(err),
+                       kept ? "; target memory is kept in process memory\n" : "\n", nullptr);
+    }
   }
   unhashentry(idx, choice->addr);
   if (simdatablock(choice->addr) == choice) simdatablock(choice->addr) = nullptr;

@@ -1,6 +1,8 @@
 // Typed target values and variable addresses.
 #include "model/values.h"
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "model/target.h"
 #include "model/util.h"
 #include "toolchain/assembler/objfmt.h"
+#include "support.h"
 
 int isregclass(int cls) {
   return cls == 4 || cls == 5 || cls == 7 || cls == 15 || (cls >= 20 && cls <= 24);
@@ -345,15 +348,19 @@ char *locwin(char *text, uint32_t addr) {
 // The source file of the last srcline call stays open.
 static FILE *srcfd;
 
+// Only a regular file: a FIFO or a device would block or never end.
 static FILE *openpath(const char *name) {
-  if (FILE *f = fopen(name, "r")) return f;
+  if (FILE *f = openregular(name, "r", LLONG_MAX)) return f;
+  if (errno != ENOENT) return nullptr;
   std::string path = pathcfg.srcpath ? pathcfg.srcpath : "";
   size_t start = 0;
   while (start <= path.size()) {
     size_t bar = path.find('|', start);
     std::string dir = path.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-    if (!dir.empty())
-      if (FILE *f = fopen((dir + "/" + name).c_str(), "r")) return f;
+    if (!dir.empty()) {
+      if (FILE *f = openregular((dir + "/" + name).c_str(), "r", LLONG_MAX)) return f;
+      if (errno != ENOENT) return nullptr;
+    }
     if (bar == std::string::npos) break;
     start = bar + 1;
   }

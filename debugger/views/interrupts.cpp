@@ -1,5 +1,6 @@
 // The interrupt table that extensions load from an interrupt description
 // file and show in a dialog: one vector number and description a line.
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "frame/gui.h"
 #include "frame/mainframe.h"
 #include "frame/tevapi.h"
+#include "support.h"
 
 namespace {
 
@@ -97,7 +99,8 @@ const DLGTEMPLATE kShow = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | 
 }  // namespace
 
 InterruptEntry *LoadInterrupts(const char *file) {
-  FILE *f = file ? fopen(file, "rb") : nullptr;
+  // Only a regular file: a FIFO or a device would block or never end.
+  FILE *f = file ? openregular(file, "rb", LLONG_MAX) : nullptr;
   if (!f) {
     MessageBox(nullptr, file ? file : "", "Can't open INTERRUPT file ", MB_OK);
     return nullptr;

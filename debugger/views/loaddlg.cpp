@@ -82,10 +82,10 @@ void appendrecent(HMENU file) {
 void rememberload(const std::string &name, int index) {
   std::string dir, file;
   SplitLoadName(name, dir, file);
-  WritePrivateProfileString("Load", "File", file.c_str(), INIFILE);
-  WritePrivateProfileString("Load", "Directory", dir.c_str(), INIFILE);
+  WriteSetting("Load", "File", file.c_str());
+  WriteSetting("Load", "Directory", dir.c_str());
   char digit[2] = {(char)('0' + (index >= 0 && index <= 9 ? index : 0)), 0};
-  WritePrivateProfileString("Load", "Index", digit, INIFILE);
+  WriteSetting("Load", "Index", digit);
 }
 
 // The views of the old program go: their texts, browsers, lists, aggregate
@@ -168,7 +168,8 @@ std::vector<SectionRecord *> sections(void) {
 // in list order, until a copy fails or the user cancels.
 void reloadsections(const std::vector<SectionRecord *> &chosen) {
   const char *name = loadstate.execname ? loadstate.execname : "";
-  int fd = open(name, O_RDONLY);
+  // The file may have been replaced since it was loaded: only a regular one.
+  int fd = openregularfd(name);
   if (fd < 0) {
     puterr("Can't Open: ", name, nullptr);
     return;
@@ -243,9 +244,8 @@ void AddRecentFile(const char *file) {
   std::vector<std::string> kept;
   for (const std::string &f : recentfiles())
     if (f != file && kept.size() < kRecentCount - 1) kept.push_back(f);
-  WritePrivateProfileString("Files", "1", file, INIFILE);
-  for (size_t i = 0; i < kept.size(); i++)
-    WritePrivateProfileString("Files", std::to_string(i + 2).c_str(), kept[i].c_str(), INIFILE);
+  WriteSetting("Files", "1", file);
+  for (size_t i = 0; i < kept.size(); i++) WriteSetting("Files", std::to_string(i + 2).c_str(), kept[i].c_str());
 }
 
 void FillRecentFilesMenu(void) {

@@ -204,8 +204,8 @@ void keepfilename(const std::string &file, int session) {
   std::string dir, base;
   SplitFileName(file, &dir, &base);
   const char *section = session ? "Session" : "Layout";
-  WritePrivateProfileString(section, "File", base.c_str(), INIFILE);
-  WritePrivateProfileString(section, "Directory", dir.c_str(), INIFILE);
+  WriteSetting(section, "File", base.c_str());
+  WriteSetting(section, "Directory", dir.c_str());
 }
 
 std::string readvalue(const char *file, const char *section, const std::string &key, const char *def = "") {

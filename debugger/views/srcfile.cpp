@@ -2,6 +2,8 @@
 // kind and the colouring of C, assembler and plain texts.
 #include "views/srcfile.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -18,15 +20,19 @@
 #include "model/scopes.h"
 #include "model/valfmt.h"
 #include "views/viewsvc.h"
+#include "support.h"
 
 namespace {
 
 // Opens a path as it stands, else as the platform layer spells it (either
 // separator, any case): on Linux a backslash may be part of a file's name.
+// Only a regular file: a FIFO or a device on the path would block the view
+// or never end (errno ENODEV then).
 FILE *openresolved(const std::string &path) {
-  if (FILE *f = fopen(path.c_str(), "rb")) return f;
+  if (FILE *f = openregular(path.c_str(), "rb", LLONG_MAX)) return f;
+  if (errno != ENOENT) return nullptr;
   std::vector<char> buf(path.size() + 1);
-  return fopen(ResolvePath(path.c_str(), buf.data(), (DWORD)buf.size()), "rb");
+  return openregular(ResolvePath(path.c_str(), buf.data(), (DWORD)buf.size()), "rb", LLONG_MAX);
 }
 
 // Colour pairs of the view texts.
@@ -203,6 +209,7 @@ FILE *OpenSourcePath(const char *name, std::string *found) {
       if (found) *found = path;
       return f;
     }
+    if (errno != ENOENT) return nullptr;   // found, but no regular file
     if (bar == std::string_view::npos) break;
     dirs.remove_prefix(bar + 1);
   }
@@ -217,11 +224,13 @@ FILE *SearchSourceFile(const char *name, const char *cantopen, int ask, std::str
   for (;;) {
     if (FILE *f = OpenSourcePath(name, found)) return f;
     if (!ask || !name || !*name) return nullptr;
+    // Found but refused: said, since the path is not what is wrong then.
+    const char *why = errno == ENODEV ? ": not a regular file" : "";
     if (cmdstate.incmdfile) {
-      puterr(cantopen, name, "\n", nullptr);
+      puterr(cantopen, name, why, "\n", nullptr);
       return nullptr;
     }
-    if (!ErrorYesNoBox("Can't Open ", name, "\n Would you like to change the PATH ??", nullptr)) return nullptr;
+    if (!ErrorYesNoBox("Can't Open ", name, why, "\n Would you like to change the PATH ??", nullptr)) return nullptr;
     // Asking again after a cancelled or unchanged path would never end.
     std::string before = currentpath();
     if (!ShowPathDialog() || currentpath() == before) return nullptr;

@@ -366,13 +366,14 @@ static bool writelines(const std::string &path, std::vector<std::string> &lines)
     text += l;
     text += '\n';
   }
-  bool ok = true;
+  // The first failure's reason is the one a caller reports (errno).
+  int err = 0;
   const char *p = text.data();
   size_t left = text.size();
   while (left > 0) {
     ssize_t n = write(fd, p, left);
     if (n <= 0) {
-      ok = false;
+      err = n < 0 ? errno : ENOSPC;
       break;
     }
     p += n;
@@ -381,9 +382,11 @@ static bool writelines(const std::string &path, std::vector<std::string> &lines)
   struct stat st;
   if (stat(file.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
   else fchmod(fd, 0644);
-  if (close(fd) != 0) ok = false;
-  if (!ok || rename(tmp.c_str(), file.c_str()) != 0) {
+  if (close(fd) != 0 && !err) err = errno;
+  if (err || rename(tmp.c_str(), file.c_str()) != 0) {
+    if (!err) err = errno;
     unlink(tmp.c_str());
+    errno = err;
     return false;
   }
   // What was written is what the next lookup finds, unless others change it.

@@ -139,11 +139,14 @@ struct WriteCase {
 TEST(Channels, FwriteAgreesWithPrintf) {
   const std::vector<WriteCase> cases = {
       PF("%d|%i|%5d|%-5d|%05d|%+d|% d", 42, -42, 42, 42, -42, 42, 42),
-      PF("%u|%o|%#o|%x|%#x|%X|%#X", -1, 8, 8, 255, 255, 48879, 48879),
+      {"%u|%o|%#o|%x|%#x|%X|%#X", "-1, 8, 8, 255, 255, 48879, 48879",
+       cfmt("%u|%o|%#o|%x|%#x|%X|%#X", ~0u, 8, 8, 255, 255, 48879, 48879)},
       PF("%.3d|%8.3d|%-8.3x|%.0d|%+.2d", 7, -7, 255, 0, 3),
       PF("%*d|%-*d|%*d|%*.*d", 6, 42, 6, 42, -6, 42, 8, 4, 42),
       PF("%c%c%3c|%-3c|", 72, 105, 65, 66),
-      PF("%hd|%hu|%hx|%ld|%lx", 70000, -1, 65537, -5, 255),
+      // The debugger's long is its 32-bit integer: the C call is given longs,
+      // and an unsigned conversion an unsigned value, as printf requires.
+      {"%hd|%hu|%hx|%ld|%lx", "70000, -1, 65537, -5, 255", cfmt("%hd|%hu|%hx|%ld|%lx", 70000, -1, 65537, -5L, 255L)},
       PF("%e|%E|%.3e|%12.2E|%-12.1e|%+e", 1234.5678, 0.000123, -1.0 / 3, 6.02e23, 2.5, 1.0),
       PF("%f|%.0f|%#.0f|%10.3f|%-10.2f|%010.2f|% f", 3.14159, 2.5, 3.0, -1.0 / 3, 2.0, -2.5, 1.0),
       PF("%g|%G|%.3g|%g|%#g|%10.4g", 0.0001, 1e-10, 1234567.0, 100000.0, 1.5, 3.14159),

@@ -7,6 +7,8 @@
 #include <map>
 #include <random>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,11 +56,45 @@ TEST_F(MemoryTest, TempWithBackslashes) {
   EXPECT_EQ(boxes, "");
 }
 
-TEST_F(MemoryTest, UnopenableImageIsReported) {
+// Without the file the image lives in process memory: the report says why
+// and where the target's memory is instead, and nothing is lost.
+TEST_F(MemoryTest, UnopenableImageIsReportedAndKeptInTheProcess) {
   memfileclose();
+  memcacheinit(3);
   setenv("TEMP", (temp.path() + "/missing/").c_str(), 1);
   memfileopen();
-  EXPECT_EQ(boxes, "Error: can't open: " + temp.path() + "/missing/" + std::to_string(getpid()) + ".tev\n|");
+  EXPECT_EQ(boxes, "Error: can't open: " + temp.path() + "/missing/" + std::to_string(getpid()) +
+                       ".tev: No such file or directory; target memory is kept in process memory\n|");
+  EXPECT_LT(memimage.fd, 0);
+  for (uint32_t i = 0; i < 300; i++) putlong(i * 512 + 8, 0xB0000000 + i);
+  for (uint32_t i = 0; i < 300; i++) ASSERT_EQ(getlong(i * 512 + 8), 0xB0000000 + i) << i;
+  memfileclose();
+  EXPECT_EQ(memimage.map, nullptr);
+}
+
+// A file that cannot be given the image's length (here a file size limit;
+// a full disk alike) is given up without a word: the image lives in process
+// memory, and no block written is ever read back as zeros.
+TEST_F(MemoryTest, ImageBeyondAFileSizeLimitStaysInTheProcess) {
+  struct rlimit was;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+  void (*oldxfsz)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = was;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  memfileclose();
+  memcacheinit(3);
+  memfileopen();
+  setrlimit(RLIMIT_FSIZE, &was);
+  signal(SIGXFSZ, oldxfsz);
+  EXPECT_EQ(boxes, "");
+  EXPECT_LT(memimage.fd, 0);
+  EXPECT_NE(memimage.map, nullptr);
+  for (uint32_t i = 0; i < MEMMAXBLOCKS; i++) putlong(i * 512 + 4, 0xC0000000 + i);
+  for (uint32_t i = 0; i < MEMMAXBLOCKS; i++) ASSERT_EQ(getlong(i * 512 + 4), 0xC0000000 + i) << i;
+  memreset();
+  EXPECT_EQ(getlong(4), 0u);
+  EXPECT_EQ(boxes, "");
 }
 
 TEST_F(MemoryTest, BigEndianAcrossBlocks) {
