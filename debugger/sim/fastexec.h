@@ -74,7 +74,7 @@ inline void setkeptop(ExecEntry &e, uint8_t op) { e.op = (uint8_t)((e.op & X_LOO
 
 // The code pages: NCODEPAGES of PAGESLOTS entries each, page after page in
 // dcache; a page that is needed when all are in use takes the place of the
-// one used longest ago.
+// next one in turn (a plain rotation: how recently a page ran plays no part).
 enum { PAGESLOTS = MEMBLOCKSIZE / 2, NCODEPAGES = 128, NDCACHE = NCODEPAGES * PAGESLOTS };
 extern ExecEntry dcache[NDCACHE];
 
