@@ -160,7 +160,7 @@ const char *const stridedwalk =
     "    i = 0;\n"
     "    for (k = 0; k < rounds; k++) {\n"
     "        for (n = 0; n < 8192; n++) {\n"
-    "            s = s + data[i];\n"
+    "            s = s + data[i] + n;\n"
     "            data[i] = s;\n"
     "            i = (i + 131) & mask;\n"
     "        }\n"

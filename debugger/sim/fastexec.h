@@ -18,7 +18,7 @@
 // one; and a moved VLE boundary empties them all.
 // The instructions that touch registers alone, each with what it does to
 // the registers r with the operands a, b, c and imm, in the order of their
-// ops (X_ADD to X_CMPLWI).
+// ops (X_ADD to X_EXTSH).
 #define KEPT_ALU_OPS(X, a, b, c, imm)                                          \
   X(ADD, r[a] = r[b] + r[c])                                                   \
   X(ADDI, r[a] = r[b] + (imm))                                                 \
@@ -41,7 +41,16 @@
   X(CMPW, execfast::setcrf(a, execfast::compared((int32_t)r[b] < (int32_t)r[c], (int32_t)r[b] > (int32_t)r[c]))) \
   X(CMPWI, execfast::setcrf(a, execfast::compared((int32_t)r[b] < (int32_t)(imm), (int32_t)r[b] > (int32_t)(imm)))) \
   X(CMPLW, execfast::setcrf(a, execfast::compared(r[b] < r[c], r[b] > r[c])))  \
-  X(CMPLWI, execfast::setcrf(a, execfast::compared(r[b] < (imm), r[b] > (imm))))
+  X(CMPLWI, execfast::setcrf(a, execfast::compared(r[b] < (imm), r[b] > (imm))))   \
+  X(MULHWU, r[a] = (uint32_t)((uint64_t)r[b] * r[c] >> 32))                    \
+  X(MULHW, r[a] = (uint32_t)((int64_t)(int32_t)r[b] * (int32_t)r[c] >> 32))    \
+  X(ANDIDOT, r[a] = r[b] & (imm), execfast::setcr0(r[a]))                      \
+  X(SRAWI, execfast::srawi(r, a, b, c))                                        \
+  X(SLW, r[a] = r[c] & 32 ? 0 : r[b] << (r[c] & 31))                           \
+  X(SRW, r[a] = r[c] & 32 ? 0 : r[b] >> (r[c] & 31))                           \
+  X(NEG, r[a] = 0u - r[b])                                                     \
+  X(EXTSB, r[a] = (uint32_t)(int32_t)(int8_t)r[b])                             \
+  X(EXTSH, r[a] = (uint32_t)(int32_t)(int16_t)r[b])
 #define KEPT_OP_NAME(name, ...) X_##name,
 
 enum : uint8_t {
@@ -51,6 +60,7 @@ enum : uint8_t {
   X_B, X_BDNZ, X_BC, X_BCLR, X_BCCTR,
   // From here on the host may be called (a watched access or a miss).
   X_LWZ, X_LHZ, X_LHA, X_LBZ, X_STW, X_STH, X_STB, X_LWZU, X_STWU, X_LWZX, X_STWX,
+  X_LBZX, X_LHZX, X_STBX, X_STHX, X_STBU,
   X_GROUP,    // the group's handler with the kept full decode
   X_HOST = X_LWZ,
   // Added to the op of the entry of a look address (simlooks), whatever it
@@ -240,6 +250,17 @@ __attribute__((always_inline)) inline uint32_t rotl(uint32_t v, unsigned n) {
 
 __attribute__((always_inline)) inline uint32_t compared(bool lt, bool gt) { return (lt ? CR_LT : gt ? CR_GT : CR_EQ) | so(); }
 
+// CR0 of a record form: the result compared with 0.
+__attribute__((always_inline)) inline void setcr0(uint32_t v) { setcrf(0, compared((int32_t)v < 0, (int32_t)v > 0)); }
+
+// srawi: rA = rS >> n arithmetically; CA when a negative rS lost one bits.
+__attribute__((always_inline)) inline void srawi(uint32_t *r, unsigned a, unsigned s, unsigned n) {
+  const uint32_t v = r[s];
+  const bool ca = (int32_t)v < 0 && n && (v & ((1u << n) - 1)) != 0;
+  r[a] = (uint32_t)((int32_t)v >> n);
+  XER() = ca ? XER() | XER_CA : XER() & ~XER_CA;
+}
+
 // Branches: BO in a, BI in b, link in c.
 // A taken branch counts one cycle more in clock.
 __attribute__((always_inline)) inline uint32_t branchto(uint8_t link, uint32_t *r, uint32_t pc, uint32_t target,
@@ -324,6 +345,16 @@ __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uin
     // The indexed word forms: rD/rS in a, the base in b, the index in c.
     case X_LWZX: r[e.a] = simreadlong(r[e.b] + r[e.c]); break;
     case X_STWX: simwritelong(r[e.b] + r[e.c], r[e.a]); break;
+    case X_LBZX: r[e.a] = simreadbyte(r[e.b] + r[e.c]); break;
+    case X_LHZX: r[e.a] = simreadword(r[e.b] + r[e.c]); break;
+    case X_STBX: simwritebyte(r[e.b] + r[e.c], (uint8_t)r[e.a]); break;
+    case X_STHX: simwriteword(r[e.b] + r[e.c], (uint16_t)r[e.a]); break;
+    case X_STBU: {
+      uint32_t ea = r[e.b] + e.imm;
+      simwritebyte(ea, (uint8_t)r[e.a]);
+      r[e.b] = ea;
+      break;
+    }
     case X_GROUP: return rungeneric(kept);
     default: __builtin_unreachable();   // X_EMPTY never runs
   }
@@ -376,6 +407,8 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
   const bool builtin = keptbuiltin();
   coderun++;
   uint32_t n = 0, pc = r[REG_PC - 1];
+  // The PC whose fetch was last made for the kept entries (see below).
+  uint32_t refetched = 1;
   const ExecEntry *last = nullptr;
   while (n < count) {
     MemBlock *const b = simmem.fetchlast;
@@ -453,8 +486,9 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
 #undef KEPT_OP_LABEL
               &&t_b, &&t_bdnz, &&t_bc, &&t_bc, &&t_bc,
               &&t_lwz, &&t_lhz, &&t_lha, &&t_lbz, &&t_stw, &&t_sth, &&t_stb, &&t_lwzu, &&t_stwu, &&t_lwzx, &&t_stwx,
+              &&t_lbzx, &&t_lhzx, &&t_stbx, &&t_sthx, &&t_stbu,
               &&t_host, &&t_loop, &&t_btrue, &&t_bfalse, Blocks ? &&t_laps : &&t_loop};
-          static_assert(X_LWZ == X_BCCTR + 1 && X_GROUP - X_LWZ == 11 && X_LOOPBDNZ == X_GROUP + 1 &&
+          static_assert(X_LWZ == X_BCCTR + 1 && X_GROUP - X_LWZ == 16 && X_LOOPBDNZ == X_GROUP + 1 &&
                             X_LAPS + 1 == NBLOCKOPS,
                         "a block op without its code");
           // Near the count's end the instructions run one at a time.
@@ -610,6 +644,11 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
           t_stwu: KEPT_DATA(false, 4, r[x->b] + x->imm, (simputbe32(d_, r[x->a]), r[x->b] = at_))
           t_lwzx: KEPT_DATA(true, 4, r[x->b] + r[x->c], r[x->a] = simbe32(d_))
           t_stwx: KEPT_DATA(false, 4, r[x->b] + r[x->c], simputbe32(d_, r[x->a]))
+          t_lbzx: KEPT_DATA(true, 1, r[x->b] + r[x->c], r[x->a] = *d_)
+          t_lhzx: KEPT_DATA(true, 2, r[x->b] + r[x->c], r[x->a] = simbe16(d_))
+          t_stbx: KEPT_DATA(false, 1, r[x->b] + r[x->c], *d_ = (uint8_t)r[x->a])
+          t_sthx: KEPT_DATA(false, 2, r[x->b] + r[x->c], (d_[0] = (uint8_t)(r[x->a] >> 8), d_[1] = (uint8_t)r[x->a]))
+          t_stbu: KEPT_DATA(false, 1, r[x->b] + x->imm, (*d_ = (uint8_t)r[x->a], r[x->b] = at_))
 #undef KEPT_DATA
           t_host:
             // A load, a store or a group's handler: the counters as they
@@ -692,6 +731,25 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
     // Not kept, not kept any more, or at a look address: decoded afresh (and
     // kept), or its kept entry run on its own.
     if (Looks && n && simlooked(pc)) break;
+    // A branch into another block of code (or a data access that moved the
+    // host's cache): its first fetch is made as a decode would make it, and
+    // the kept entries run on from the block it found. Its lookups are
+    // counted again as the entry runs.
+    if (builtin && refetched != pc && n < count && !simchecked() && pc < *simhost.vlebound &&
+        (pc & (MEMBLOCKSIZE - 1)) <= MEMBLOCKSIZE - 4) {
+      const MemBlock *const f = simmem.fetchlast;
+      const uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
+      if (!f || f->addr != base) {
+        refetched = pc;
+        const uint16_t before = simmem.usecount;
+        simhost.fetchlong(pc);
+        const MemBlock *const now = simmem.fetchlast;
+        if (now && now->addr == base && (uint16_t)(simmem.usecount - before) == 4) {
+          simmem.usecount = before;
+          continue;
+        }
+      }
+    }
     last = nullptr;
     decodeexec(pc);
     if (!decstate.mnemonic) break;
