@@ -153,17 +153,22 @@ void Bench::integerloop(uint64_t millions) {
   printf("  cycle count %s\n", got == want ? "exact" : ("WRONG: " + got + " expected " + want).c_str());
   if (got != want) status = 1;
   double sper = (tsim[1] - tsim[0]) / (double)(instrs[1] - instrs[0]);
+  Pair p;
+  p.ishort = instrs[0], p.ilong = instrs[1];
+  auto counted = [&](int k) {
+    return callgrind ? hostper(p, cmds[k].substr(0, cmds[k].find(" >")), cmds[k + step].substr(0, cmds[k + step].find(" >")))
+                     : 0;
+  };
+  const double shost = counted(0);
   printf("  simulator: %.2f ns per instruction (two lengths)", sper * 1e9);
-  if (callgrind) {
-    Pair p;
-    p.ishort = instrs[0], p.ilong = instrs[1];
-    std::string a = cmds[0].substr(0, cmds[0].find(" >")), b = cmds[step].substr(0, cmds[step].find(" >"));
-    printf(", %.2f host instructions each (callgrind)", hostper(p, a, b));
-  }
+  if (shost > 0) printf("; %.2f host instructions each (callgrind)", shost);
   printf("\n");
   if (!qemu) return;
   double qper = (t[3] - t[1]) / (double)(instrs[1] - instrs[0]);
-  printf("  qemu-ppc:  %.2f ns per instruction (two lengths); whole process %.3f s CPU\n", qper * 1e9, t[3]);
+  const double qhost = counted(1);
+  printf("  qemu-ppc:  %.2f ns per instruction (two lengths)", qper * 1e9);
+  if (qhost > 0) printf("; %.2f host instructions each (callgrind): the simulator's %.2f times", qhost, shost / qhost);
+  printf("; whole process %.3f s CPU\n", t[3]);
   printf("  %.2f times qemu-ppc's time per instruction (at most 3): %s\n", sper / qper,
          verdict(sper <= 3 * qper, status));
   printf("  %.2f times qemu-ppc's whole process time (start-up included, not judged)\n", tsim[1] / t[3]);
@@ -190,9 +195,12 @@ bool Bench::build(const simprogs::Program &p, const std::string &stem, unsigned 
 // A program in two lengths: tqppc's build and gcc's in the simulator and
 // gcc's under qemu-ppc, in turns.
 void Bench::program(const simprogs::Program &p, int index) {
-  std::string stem[2] = {"p" + std::to_string(index) + "s", "p" + std::to_string(index) + "l"};
+  std::string stem[3] = {"p" + std::to_string(index) + "s", "p" + std::to_string(index) + "l",
+                         "p" + std::to_string(index) + "m"};
   printf("%s\n", p.name);
-  if (!build(p, stem[0], p.rounds) || !build(p, stem[1], 5 * p.rounds)) {
+  // Timed: one and ten times the rounds; counted by callgrind: one and two.
+  if (!build(p, stem[0], p.rounds) || !build(p, stem[1], 10 * p.rounds) ||
+      (callgrind && !build(p, stem[2], 2 * p.rounds))) {
     printf("  could not be built\n");
     status = 1;
     return;
@@ -223,12 +231,25 @@ void Bench::program(const simprogs::Program &p, int index) {
   };
   take(tq, ".tq.txt");
   std::string result = field(d + "/" + stem[1] + ".tq.txt", "r3");
-  auto line = [&](const char *who, const Pair &x, double qper) {
+  // Host instructions per simulated one by callgrind, from the short and
+  // the middle build (whose instruction count isaprobe gives; qemu-ppc runs
+  // the same code as isaprobe's run of gcc's build): 0 without -i.
+  auto hostcount = [&](const std::string &shortcmd, const std::string &midcmd, const std::string &countcmd) {
+    if (!callgrind) return 0.0;
+    std::string out = d + "/" + stem[2] + ".count.txt";
+    if (!sh(countcmd + " >" + out + " 2>/dev/null")) return 0.0;
+    Pair x;
+    x.ishort = strtoull(field(d + "/" + stem[0] + (countcmd.find(".srec") != std::string::npos ? ".gs.txt" : ".tq.txt"),
+                              "count").c_str(), nullptr, 10);
+    x.ilong = strtoull(field(out, "count").c_str(), nullptr, 10);
+    return hostper(x, shortcmd, midcmd);
+  };
+  auto line = [&](const char *who, const Pair &x, double qper, double host, double qhost) {
     printf("  %-22s %.2f ns per instruction (two lengths: %llu and %llu instructions, %.3f and %.3f s CPU)", who,
            x.perinstr() * 1e9, (unsigned long long)x.ishort, (unsigned long long)x.ilong, x.tshort, x.tlong);
     if (qper > 0) printf(", %.2f times qemu-ppc's", x.perinstr() / qper);
-    if (callgrind && x.ilong && x.longrun.rfind("qemu", 0) != 0)
-      printf(", %.1f host instructions each (callgrind)", hostper(x, x.shortrun, x.longrun));
+    if (host > 0) printf("; %.1f host instructions each (callgrind)", host);
+    if (host > 0 && qhost > 0) printf(", %.2f times qemu-ppc's", host / qhost);
     printf("\n");
   };
   if (!old.empty()) {
@@ -243,17 +264,22 @@ void Bench::program(const simprogs::Program &p, int index) {
     }
     if (index == 0) printf("  at least 1.5 times: %s\n", verdict(o.tlong / tq.tlong >= 1.5, status));
   }
+  const std::string tqmid = probe(stem[2] + ".out");
+  const double tqhost = hostcount(tq.shortrun, tqmid, tqmid);
   if (!qemu) {
-    line("tqppc's build:", tq, 0);
+    line("tqppc's build:", tq, 0, tqhost, 0);
     return;
   }
   take(gs, ".gs.txt");
   gq.tshort = t[col], gq.tlong = t[per + col];
   gq.ishort = gs.ishort, gq.ilong = gs.ilong;   // the same code: the simulator counted it
+  const std::string gsmid = probe(stem[2] + ".srec", ISAPROBE, "-v 0xffffffff ");
+  const double gshost = hostcount(gs.shortrun, gsmid, gsmid);
+  const double gqhost = hostcount(gq.shortrun, "qemu-ppc " + d + "/" + stem[2] + ".q", gsmid);
   double qper = gq.perinstr();
-  line("gcc's build, qemu-ppc:", gq, 0);
-  line("gcc's build, isaprobe:", gs, qper);
-  line("tqppc's build:", tq, qper);
+  line("gcc's build, qemu-ppc:", gq, 0, gqhost, 0);
+  line("gcc's build, isaprobe:", gs, qper, gshost, gqhost);
+  line("tqppc's build:", tq, qper, tqhost, gqhost);
   // Each run's main answered the same checksum.
   unsigned char b[4] = {0, 0, 0, 0};
   if (FILE *f = fopen((d + "/" + stem[1] + ".gq.txt").c_str(), "rb")) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/decode.h"
+#include "sim/blockrun.h"
 #include "sim/fastexec.h"
 #include "sim/simhost.h"
 
@@ -311,7 +312,52 @@ uint32_t askingrun(uint32_t count) {
   });
 }
 
+// A stop with the block hooks (BlockHooks, as the go over line records has):
+// it takes every block whole and lets every loop of register instructions
+// count its laps down, and counts the instructions each call accounts for.
+struct HookedStop {
+  static constexpr bool quietblocks = true;
+  uint64_t *counted;
+  uint32_t *lastclock;
+  bool operator()(uint32_t, uint32_t now, bool) { return ++*counted, *lastclock = now, false; }
+  bool quiet(const KeptBlock *) { return true; }
+  bool quietend(const KeptBlock *k, uint32_t, uint32_t now) { return *counted += k->n, *lastclock = now, false; }
+  void unquiet(const KeptBlock *, unsigned i) { *counted += i; }
+  bool lapping(const KeptBlock *) { return true; }
+  void laps(const KeptBlock *k, uint32_t n, uint32_t now) { *counted += (uint64_t)n * k->n, *lastclock = now; }
+};
+static_assert(BlockStop<HookedStop> && QuietBlocks<HookedStop> && BlockHooks<HookedStop>);
+
 }  // namespace
+
+// The stop protocol: whichever way the runner accounts for the instructions
+// (after each, a whole block, the instructions before a host call, laps
+// counted down), the hooks together are told of each instruction once, and
+// the cycle counter the last one is given is the one the run leaves.
+TEST_F(Sim, StopHooksAccountForEveryInstructionOnce) {
+  std::mt19937 rng(7);
+  for (int seed = 0; seed < 30; seed++) {
+    std::vector<uint32_t> code = program(rng);
+    for (uint8_t watch : {0, (int)SIMWATCH_DATA}) {
+      SetUp();
+      put(0x1000, code);
+      regs[1] = 0x1800, regs[2] = 0x1840, regs[14] = 0x1000, regs[REG_PC - 1] = 0x1000;
+      simmem.watch = watch;
+      uint64_t counted = 0, ran = 0;
+      uint32_t lastclock = 0;
+      for (int k = 0; k < 200 && ran < 100000; k++) {
+        uint32_t got = runkeptwhile<false, false>(1 + (uint32_t)(rng() % 300), HookedStop{&counted, &lastclock});
+        ran += got;
+        EXPECT_EQ(counted, ran) << "program " << seed << ", watch " << (int)watch;
+        if (got) {
+          EXPECT_EQ(lastclock, cycles) << "program " << seed << ", watch " << (int)watch;
+        }
+        if (!decstate.mnemonic) break;
+      }
+      EXPECT_GT(ran, 0u);
+    }
+  }
+}
 
 // Runs generated programs twice from the same state: run as the simulator
 // runs them (blocks, kept entries, in runs of varying length, by turns of
