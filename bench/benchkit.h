@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <sched.h>
@@ -167,6 +168,24 @@ inline bool writetext(const std::string &path, const std::string &text) {
   if (!f) return false;
   bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
   return fclose(f) == 0 && ok;
+}
+
+// The host instructions of one run of a command, as callgrind counts them;
+// 0 when the run failed. The program is the word after "&&" of the command.
+inline uint64_t hostinstructions(const std::string &command) {
+  size_t at = command.find("&& ");
+  at = at == std::string::npos ? 0 : at + 3;
+  while (command.compare(at, 1, " ") != 0 && command.find('=', at) < command.find(' ', at))
+    at = command.find(' ', at) + 1;   // past VAR=value settings
+  std::string cmd = command.substr(0, at) + "valgrind --tool=callgrind --callgrind-out-file=/dev/null " +
+                    command.substr(at) + " 2>&1 >/dev/null";
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p) return 0;
+  char line[512];
+  uint64_t n = 0;
+  while (fgets(line, sizeof line, p))
+    if (const char *c = strstr(line, "Collected : ")) n = strtoull(c + 12, nullptr, 10);
+  return pclose(p) == 0 ? n : 0;
 }
 
 }  // namespace benchkit

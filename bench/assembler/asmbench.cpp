@@ -181,24 +181,6 @@ int passes(const std::string &command) {
   return n;
 }
 
-// The host instructions of one run of a command, as callgrind counts them;
-// 0 when the run failed. The program is the word after "&&" of the command.
-uint64_t hostinstructions(const std::string &command) {
-  size_t at = command.find("&& ");
-  at = at == std::string::npos ? 0 : at + 3;
-  while (command.compare(at, 1, " ") != 0 && command.find('=', at) < command.find(' ', at))
-    at = command.find(' ', at) + 1;   // past VAR=value settings
-  std::string cmd = command.substr(0, at) + "valgrind --tool=callgrind --callgrind-out-file=/dev/null " +
-                    command.substr(at) + " 2>&1 >/dev/null";
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return 0;
-  char line[512];
-  uint64_t n = 0;
-  while (fgets(line, sizeof line, p))
-    if (const char *c = strstr(line, "Collected : ")) n = strtoull(c + 12, nullptr, 10);
-  return pclose(p) == 0 ? n : 0;
-}
-
 // One file measured: its lines, the passes, tappc beside an older one (-r)
 // and beside GNU as; false when a figure misses its goal or a file differs.
 struct Options {
@@ -293,7 +275,7 @@ bool measure(const Options &o, long want) {
       res.measured = true;
       res.cpuratio = ratio;
       if (o.count) {
-        uint64_t a = hostinstructions(mine), b = hostinstructions(gnu);
+        uint64_t a = benchkit::hostinstructions(mine), b = benchkit::hostinstructions(gnu);
         if (a && b) {
           res.instrratio = (double)b / (double)a;
           printf("host instructions: tappc %.1f M, GNU as %.1f M: tappc's %.2f of GNU as's speed by them\n", a / 1e6,

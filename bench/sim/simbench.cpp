@@ -1,98 +1,54 @@
-// simbench [-r OLDISAPROBE] [MILLIONS]: the simulator's speed.
+// simbench [-r OLDISAPROBE] [-i] [MILLIONS]: the simulator's speed beside
+// qemu-ppc's, per instruction.
+// Every figure "per instruction" is the difference of two run lengths
+// divided by the difference of their instruction counts, so that the start
+// of each process (qemu-ppc's is most of a short run) cancels; the whole
+// process times are printed too, and say so.
 // The integer loop: isaprobe run on a loop of add, xor, addi and bdnz (200
-// million instructions unless told otherwise), with its cycle count checked,
-// in turns with the same loop as a static program under qemu-ppc -cpu e500v2
-// when powerpc-linux-gnu-gcc and qemu-ppc are there. Judged: at least 600
-// million instructions per second, and at most 4 times qemu-ppc's time per
-// instruction.
-// Compiled C: a program of calls, array walks, a sort and a recursion built
-// with tqppc, run by isaprobe; with -r, in turns with another isaprobe build
-// (the last round's), whose cycle count must be the same. Judged with -r: at
-// least 1.5 times the other build's speed.
+// million instructions unless told otherwise, and a quarter of that), with
+// its cycle count checked, in turns with the same loop as a static program
+// under qemu-ppc -cpu e500v2 when powerpc-linux-gnu-gcc and qemu-ppc are
+// there. Judged: at least 600 million instructions per second (whole
+// process), and at most 3 times qemu-ppc's time per instruction.
+// Compiled C (simprogs.h: a quicksort, an interpreter, a string hash, a
+// strided walk): each built by the cross gcc (-O2; run under qemu-ppc, and
+// as S-records by isaprobe) and by tqppc, in two lengths. Judged: the
+// simulator's time per instruction on gcc's build at most 3 times
+// qemu-ppc's on the same build; the tqppc build's is printed beside it.
+// With -i, callgrind's count of host instructions per simulated one comes
+// beside each time (exact, whatever the load).
+// With -r, the tqppc builds also run by another isaprobe build (the last
+// round's), whose cycle count must be the same; judged: at least 1.5 times
+// the other build's speed on the quicksort.
 // Every run on the processor the bench starts on; the medians of five runs
 // in turns count, as CPU time (user and system), which the other load of a
 // shared machine inflates less than the wall time. Prints the load average
-// first; exit code 1 after a figure that is "TOO SLOW" or a wrong count.
+// first; exit code 1 after a figure that is "TOO SLOW" or a wrong result.
 // A benchmark, not a test: ctest does not run it.
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "../benchkit.h"
+#include "simprogs.h"
 
 using benchkit::timed;
 using benchkit::writetext;
 
 namespace {
 
-const char *const csource =
-    "int a[600];\n"
-    "int rounds = 40;\n"
-    "\n"
-    "int fib(int n)\n"
-    "{\n"
-    "    if (n < 2)\n"
-    "        return n;\n"
-    "    return fib(n - 1) + fib(n - 2);\n"
-    "}\n"
-    "\n"
-    "int fill(int seed)\n"
-    "{\n"
-    "    int i;\n"
-    "    for (i = 0; i < 600; i++) {\n"
-    "        seed = seed * 1103 + 12345;\n"
-    "        a[i] = (seed >> 8) & 4095;\n"
-    "    }\n"
-    "    return seed;\n"
-    "}\n"
-    "\n"
-    "void sort(void)\n"
-    "{\n"
-    "    int i, j, t;\n"
-    "    for (i = 1; i < 600; i++) {\n"
-    "        t = a[i];\n"
-    "        j = i - 1;\n"
-    "        while (j >= 0 && a[j] > t) {\n"
-    "            a[j + 1] = a[j];\n"
-    "            j = j - 1;\n"
-    "        }\n"
-    "        a[j + 1] = t;\n"
-    "    }\n"
-    "}\n"
-    "\n"
-    "int main()\n"
-    "{\n"
-    "    int k, i, s, seed;\n"
-    "    s = 0;\n"
-    "    seed = 7;\n"
-    "    for (k = 0; k < rounds; k++) {\n"
-    "        seed = fill(seed);\n"
-    "        sort();\n"
-    "        for (i = 0; i < 600; i += 7)\n"
-    "            s = s + a[i];\n"
-    "        s = s + fib(16);\n"
-    "    }\n"
-    "    return s;\n"
-    "}\n";
-
-// The last line a command wrote to path ("time=N" for isaprobe run).
-std::string lastline(const std::string &path) {
-  std::string got;
+// The value of "NAME=" in the lines a command wrote to path, or "".
+std::string field(const std::string &path, const char *name) {
   char line[128];
+  std::string got;
+  size_t n = strlen(name);
   if (FILE *o = fopen(path.c_str(), "r")) {
-    while (fgets(line, sizeof line, o)) got = line;
+    while (fgets(line, sizeof line, o))
+      if (!strncmp(line, name, n) && line[n] == '=') got = std::string(line + n + 1, strcspn(line + n + 1, "\n"));
     fclose(o);
   }
   return got;
-}
-
-// Two commands in turns, five times each: the medians of their CPU times,
-// false when a run failed.
-bool turns(const std::string &a, const std::string &b, double &ta, double &tb) {
-  benchkit::Paired p;
-  if (!benchkit::paired(a, b, 5, p)) return false;
-  ta = p.firstcpu, tb = p.secondcpu;
-  return true;
 }
 
 const char *verdict(bool ok, int &status) {
@@ -100,99 +56,287 @@ const char *verdict(bool ok, int &status) {
   return ok ? "ok" : "TOO SLOW";
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-  std::string old;
-  int a = 1;
-  if (a + 1 < argc && !strcmp(argv[a], "-r")) old = argv[a + 1], a += 2;
-  uint64_t millions = a < argc ? strtoull(argv[a], nullptr, 10) : 200;
-  if (millions == 0 || millions > 4000 || a + 1 < argc) {
-    fprintf(stderr, "usage: simbench [-r OLDISAPROBE] [MILLIONS] (1 to 4000)\n");
-    return 1;
+// Commands run in turns, five times each: the medians of their CPU times
+// (empty when a run failed).
+std::vector<double> inturns(const std::vector<std::string> &cmds) {
+  std::vector<std::vector<double>> cpu(cmds.size());
+  for (int i = 0; i < 5; i++)
+    for (size_t k = 0; k < cmds.size(); k++) {
+      double c;
+      if (timed(cmds[k], &c) < 0) {
+        printf("failed: %s\n", cmds[k].c_str());
+        return {};
+      }
+      cpu[k].push_back(c);
+    }
+  std::vector<double> med;
+  for (auto &v : cpu) {
+    std::sort(v.begin(), v.end());
+    med.push_back(v[v.size() / 2]);
   }
-  std::string d = benchkit::tempdir("simbench");
-  if (d.empty()) return 1;
-  printf("load average %.2f\n", benchkit::loadavg());
-  int cpu = benchkit::staysonecpu();
-  if (cpu >= 0) printf("every run on processor %d\n", cpu);
+  return med;
+}
+
+// One engine's runs of a short and a long build of a program.
+struct Pair {
+  std::string shortrun, longrun;   // the commands
+  double tshort = 0, tlong = 0;    // their CPU times
+  uint64_t ishort = 0, ilong = 0;  // their instruction counts
+  // Seconds per instruction, start-up cancelled.
+  double perinstr() const { return ilong > ishort ? (tlong - tshort) / (double)(ilong - ishort) : 0; }
+};
+
+// Host instructions per simulated one by callgrind (the two runs' difference),
+// or 0.
+double hostper(const Pair &p, const std::string &shortcmd, const std::string &longcmd) {
+  uint64_t a = benchkit::hostinstructions(shortcmd), b = benchkit::hostinstructions(longcmd);
+  return a && b > a && p.ilong > p.ishort ? (double)(b - a) / (double)(p.ilong - p.ishort) : 0;
+}
+
+struct Bench {
+  std::string d, old;
+  bool qemu = false, callgrind = false;
   int status = 0;
 
-  uint32_t iters = (uint32_t)(millions * 1000000 / 4);
-  // Three instructions set CTR, four per turn of the loop.
-  uint64_t instrs = 3 + 4ull * iters;
-  // lis r5,hi; ori r5,r5,lo; mtctr r5; loop: add r3,r3,r4; xor r4,r4,r3;
-  // addi r6,r6,1; bdnz loop; then a word the tables do not know.
-  uint32_t words[] = {0x3ca00000 | iters >> 16, 0x60a50000 | (iters & 0xFFFF), 0x7ca903a6, 0x7c632214,
-                      0x7c841a78, 0x38c60001, 0x4200fff4, 0};
-  benchkit::writewords(d + "/loop.bin", words, sizeof words / sizeof *words);
-  std::string out = d + "/isaprobe.out";
-  std::string sim = std::string(ISAPROBE) + " run -v 0xffffffff -n " + std::to_string(instrs + 1) + " " + d +
-                    "/loop.bin >" + out + " 2>/dev/null";
-  std::string qemu;
-  if (benchkit::have("powerpc-linux-gnu-gcc") && benchkit::have("qemu-ppc")) {
-    FILE *s = fopen((d + "/loop.S").c_str(), "w");
+  bool sh(const std::string &cmd) { return system(("cd " + d + " && " + cmd).c_str()) == 0; }
+  std::string probe(const std::string &file, const char *tool = ISAPROBE, const char *bound = "") {
+    return std::string(tool) + " run " + bound + "-n 4000000000 " + d + "/" + file;
+  }
+  void integerloop(uint64_t millions);
+  bool build(const simprogs::Program &p, const std::string &stem, unsigned rounds);
+  void program(const simprogs::Program &p, int index);
+};
+
+// The integer loop in two lengths, in turns with qemu-ppc's.
+void Bench::integerloop(uint64_t millions) {
+  uint64_t iters[2] = {millions * 1000000 / 16, millions * 1000000 / 4}, instrs[2];
+  std::vector<std::string> cmds;
+  for (int k = 0; k < 2; k++) {
+    uint32_t n = (uint32_t)iters[k];
+    // Three instructions set CTR, four per turn of the loop.
+    instrs[k] = 3 + 4 * iters[k];
+    // lis r5,hi; ori r5,r5,lo; mtctr r5; loop: add r3,r3,r4; xor r4,r4,r3;
+    // addi r6,r6,1; bdnz loop; then a word the tables do not know.
+    uint32_t words[] = {0x3ca00000 | n >> 16, 0x60a50000 | (n & 0xFFFF), 0x7ca903a6, 0x7c632214,
+                        0x7c841a78, 0x38c60001, 0x4200fff4, 0};
+    std::string f = "loop" + std::to_string(k);
+    benchkit::writewords(d + "/" + f + ".bin", words, sizeof words / sizeof *words);
+    cmds.push_back(std::string(ISAPROBE) + " run -v 0xffffffff -n " + std::to_string(instrs[k] + 1) + " " + d + "/" +
+                   f + ".bin >" + d + "/" + f + ".txt 2>/dev/null");
+    if (!qemu) continue;
+    FILE *s = fopen((d + "/" + f + ".S").c_str(), "w");
     fprintf(s,
             " .globl _start\n_start:\n lis 5,%u\n ori 5,5,%u\n mtctr 5\n1: add 3,3,4\n xor 4,4,3\n addi 6,6,1\n"
             " bdnz 1b\n li 3,0\n li 0,1\n sc\n",
-            iters >> 16, iters & 0xFFFF);
+            n >> 16, n & 0xFFFF);
     fclose(s);
-    if (timed("powerpc-linux-gnu-gcc -static -nostdlib -o " + d + "/loop " + d + "/loop.S") < 0)
+    if (!sh("powerpc-linux-gnu-gcc -static -nostdlib -o " + f + " " + f + ".S")) {
       printf("%-13s could not be built\n", "qemu-ppc");
-    else
-      qemu = "qemu-ppc -cpu e500v2 " + d + "/loop";
-  } else {
-    printf("%-13s skipped: powerpc-linux-gnu-gcc or qemu-ppc is not installed\n", "qemu-ppc");
+      status = 1;
+      return;
+    }
+    cmds.push_back("qemu-ppc -cpu e500v2 " + d + "/" + f);
   }
-  double tsim = -1, tqemu = -1;
-  if (qemu.empty() ? benchkit::median(sim, 5, &tsim) < 0 : !turns(sim, qemu, tsim, tqemu)) {
-    printf("integer loop failed\n");
-    return 1;
+  std::vector<double> t = inturns(cmds);
+  if (t.empty()) {
+    status = 1;
+    return;
   }
-  double rate = benchkit::report("isaprobe run", 13, tsim, instrs);
-  printf("%-13s at least 600 million instructions per second: %s\n", "", verdict(rate >= 600, status));
+  int q = qemu ? 1 : 0, step = q + 1;
+  double tsim[2] = {t[0], t[step]};
+  printf("integer loop\n");
+  double rate = instrs[1] / tsim[1] / 1e6;
+  printf("  isaprobe run: %llu instructions in %.3f s CPU (whole process): %.0f million a second (at least 600): %s\n",
+         (unsigned long long)instrs[1], tsim[1], rate, verdict(rate >= 600, status));
   // Every instruction counts one cycle, every taken branch one more.
-  std::string want = "time=" + std::to_string(instrs + iters - 1) + "\n", got = lastline(out);
-  printf("%-13s %s", "cycle count", got == want ? "exact\n" : ("WRONG: " + got + " expected " + want).c_str());
+  std::string want = std::to_string(instrs[1] + iters[1] - 1), got = field(d + "/loop1.txt", "time");
+  printf("  cycle count %s\n", got == want ? "exact" : ("WRONG: " + got + " expected " + want).c_str());
   if (got != want) status = 1;
-  if (tqemu > 0) {
-    benchkit::report("qemu-ppc", 13, tqemu, instrs + 3);
-    double times = (tsim / instrs) / (tqemu / (instrs + 3));
-    printf("%-13s %.2f times qemu-ppc's time per instruction (at most 4): %s\n", "", times,
-           verdict(times <= 4, status));
-  }
-
-  // Compiled C.
-  writetext(d + "/start.s", " xref _main\n xdef _start\n_start:\n lis r1,2\n bl _main\n dc.l 0\n");
-  writetext(d + "/prog.c", csource);
-  std::string build = "cd " + d + " && " + TAPPC + " start.s >/dev/null && " + TQPPC + " prog.c >/dev/null && " +
-                      TLPPC + " -o prog.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .data=0x10000 start.o prog.o >/dev/null";
-  if (system(build.c_str()) != 0) {
-    printf("compiled C could not be built\n");
-    return 1;
-  }
-  auto cprog = [&](const std::string &probe, const char *to) {
-    return probe + " run -n 4000000000 " + d + "/prog.out >" + d + "/" + to + " 2>/dev/null";
+  double sper = (tsim[1] - tsim[0]) / (double)(instrs[1] - instrs[0]);
+  Pair p;
+  p.ishort = instrs[0], p.ilong = instrs[1];
+  auto counted = [&](int k) {
+    return callgrind ? hostper(p, cmds[k].substr(0, cmds[k].find(" >")), cmds[k + step].substr(0, cmds[k + step].find(" >")))
+                     : 0;
   };
-  double tnew = -1, told = -1;
-  if (old.empty() ? benchkit::median(cprog(ISAPROBE, "c.out"), 5, &tnew) < 0
-                  : !turns(cprog(ISAPROBE, "c.out"), cprog(old, "old.out"), tnew, told)) {
-    printf("compiled C failed\n");
-    return 1;
+  const double shost = counted(0);
+  printf("  simulator: %.2f ns per instruction (two lengths)", sper * 1e9);
+  if (shost > 0) printf("; %.2f host instructions each (callgrind)", shost);
+  printf("\n");
+  if (!qemu) return;
+  double qper = (t[3] - t[1]) / (double)(instrs[1] - instrs[0]);
+  const double qhost = counted(1);
+  printf("  qemu-ppc:  %.2f ns per instruction (two lengths)", qper * 1e9);
+  if (qhost > 0) printf("; %.2f host instructions each (callgrind): the simulator's %.2f times", qhost, shost / qhost);
+  printf("; whole process %.3f s CPU\n", t[3]);
+  printf("  %.2f times qemu-ppc's time per instruction (at most 3): %s\n", sper / qper,
+         verdict(sper <= 3 * qper, status));
+  printf("  %.2f times qemu-ppc's whole process time (start-up included, not judged)\n", tsim[1] / t[3]);
+}
+
+// The short or long builds of p (rounds) by tqppc (STEM.out) and, with
+// qemu-ppc, by the cross gcc (STEM.q for qemu-ppc, STEM.srec for isaprobe).
+bool Bench::build(const simprogs::Program &p, const std::string &stem, unsigned rounds) {
+  std::string src = p.source;
+  src.replace(src.find("ROUNDS"), 6, std::to_string(rounds));
+  writetext(d + "/" + stem + ".c", src);
+  if (!sh(std::string(TQPPC) + " " + stem + ".c >/dev/null && " + TLPPC + " -o " + stem +
+          ".out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .data=0x10000 start.o jrtab.o " + stem +
+          ".o >/dev/null"))
+    return false;
+  if (!qemu) return true;
+  const std::string gcc = "powerpc-linux-gnu-gcc -O2 -static -nostdlib ";
+  return sh(gcc + "-c -o " + stem + ".g.o " + stem + ".c") &&
+         sh(gcc + "-o " + stem + ".q qstart.c " + stem + ".g.o -lgcc") &&
+         sh(gcc + "-o " + stem + ".s sstart.c " + stem + ".g.o -lgcc") &&
+         sh("powerpc-linux-gnu-objcopy -O srec " + stem + ".s " + stem + ".srec");
+}
+
+// A program in two lengths: tqppc's build and gcc's in the simulator and
+// gcc's under qemu-ppc, in turns.
+void Bench::program(const simprogs::Program &p, int index) {
+  std::string stem[3] = {"p" + std::to_string(index) + "s", "p" + std::to_string(index) + "l",
+                         "p" + std::to_string(index) + "m"};
+  printf("%s\n", p.name);
+  // Timed: one and ten times the rounds; counted by callgrind: one and two.
+  if (!build(p, stem[0], p.rounds) || !build(p, stem[1], 10 * p.rounds) ||
+      (callgrind && !build(p, stem[2], 2 * p.rounds))) {
+    printf("  could not be built\n");
+    status = 1;
+    return;
   }
-  std::string tn = lastline(d + "/c.out"), to = lastline(d + "/old.out");
-  if (!tn.empty() && tn.back() == '\n') tn.pop_back();
-  if (old.empty()) {
-    printf("%-13s %s in %.3f s CPU; -r OLDISAPROBE compares it with another build\n", "compiled C", tn.c_str(),
-           tnew);
-  } else {
-    printf("%-13s %s in %.3f s CPU, the other build in %.3f s: %.2f times its speed (at least 1.5): %s\n",
-           "compiled C", tn.c_str(), tnew, told, told / tnew, verdict(told / tnew >= 1.5, status));
-    if (to != lastline(d + "/c.out")) {
-      printf("%-13s WRONG: the other build counted %s", "cycle count", to.c_str());
+  Pair tq, gs, gq;   // tqppc's build simulated, gcc's simulated, gcc's under qemu
+  std::vector<std::string> cmds;
+  for (int k = 0; k < 2; k++) {
+    std::string &a = k ? tq.longrun : tq.shortrun, &b = k ? gs.longrun : gs.shortrun, &c = k ? gq.longrun : gq.shortrun;
+    a = probe(stem[k] + ".out");
+    cmds.push_back(a + " >" + d + "/" + stem[k] + ".tq.txt 2>/dev/null");
+    if (!old.empty()) cmds.push_back(probe(stem[k] + ".out", old.c_str()) + " >" + d + "/" + stem[k] + ".old.txt 2>/dev/null");
+    if (!qemu) continue;
+    b = probe(stem[k] + ".srec", ISAPROBE, "-v 0xffffffff ");
+    cmds.push_back(b + " >" + d + "/" + stem[k] + ".gs.txt 2>/dev/null");
+    c = "qemu-ppc " + d + "/" + stem[k] + ".q";
+    cmds.push_back(c + " >" + d + "/" + stem[k] + ".gq.txt");
+  }
+  std::vector<double> t = inturns(cmds);
+  if (t.empty()) {
+    status = 1;
+    return;
+  }
+  size_t per = t.size() / 2, col = 0;
+  auto take = [&](Pair &x, const char *suffix) {
+    x.tshort = t[col], x.tlong = t[per + col], col++;
+    x.ishort = strtoull(field(d + "/" + stem[0] + suffix, "count").c_str(), nullptr, 10);
+    x.ilong = strtoull(field(d + "/" + stem[1] + suffix, "count").c_str(), nullptr, 10);
+  };
+  take(tq, ".tq.txt");
+  std::string result = field(d + "/" + stem[1] + ".tq.txt", "r3");
+  // Host instructions per simulated one by callgrind, from the short and
+  // the middle build (whose instruction count isaprobe gives; qemu-ppc runs
+  // the same code as isaprobe's run of gcc's build): 0 without -i.
+  auto hostcount = [&](const std::string &shortcmd, const std::string &midcmd, const std::string &countcmd) {
+    if (!callgrind) return 0.0;
+    std::string out = d + "/" + stem[2] + ".count.txt";
+    if (!sh(countcmd + " >" + out + " 2>/dev/null")) return 0.0;
+    Pair x;
+    x.ishort = strtoull(field(d + "/" + stem[0] + (countcmd.find(".srec") != std::string::npos ? ".gs.txt" : ".tq.txt"),
+                              "count").c_str(), nullptr, 10);
+    x.ilong = strtoull(field(out, "count").c_str(), nullptr, 10);
+    return hostper(x, shortcmd, midcmd);
+  };
+  auto line = [&](const char *who, const Pair &x, double qper, double host, double qhost) {
+    printf("  %-22s %.2f ns per instruction (two lengths: %llu and %llu instructions, %.3f and %.3f s CPU)", who,
+           x.perinstr() * 1e9, (unsigned long long)x.ishort, (unsigned long long)x.ilong, x.tshort, x.tlong);
+    if (qper > 0) printf(", %.2f times qemu-ppc's", x.perinstr() / qper);
+    if (host > 0) printf("; %.1f host instructions each (callgrind)", host);
+    if (host > 0 && qhost > 0) printf(", %.2f times qemu-ppc's", host / qhost);
+    printf("\n");
+  };
+  if (!old.empty()) {
+    Pair o;
+    o.tshort = t[col], o.tlong = t[per + col], col++;
+    std::string mine = field(d + "/" + stem[1] + ".tq.txt", "time"), theirs = field(d + "/" + stem[1] + ".old.txt", "time");
+    printf("  the other isaprobe build on tqppc's: %.3f s CPU, this one %.3f s: %.2f times its speed\n", o.tlong, tq.tlong,
+           o.tlong / tq.tlong);
+    if (mine != theirs) {
+      printf("  cycle count WRONG: the other build counted %s, this one %s\n", theirs.c_str(), mine.c_str());
       status = 1;
     }
+    if (index == 0) printf("  at least 1.5 times: %s\n", verdict(o.tlong / tq.tlong >= 1.5, status));
   }
-  system(("rm -rf " + d).c_str());
-  return status;
+  const std::string tqmid = probe(stem[2] + ".out");
+  const double tqhost = hostcount(tq.shortrun, tqmid, tqmid);
+  if (!qemu) {
+    line("tqppc's build:", tq, 0, tqhost, 0);
+    return;
+  }
+  take(gs, ".gs.txt");
+  gq.tshort = t[col], gq.tlong = t[per + col];
+  gq.ishort = gs.ishort, gq.ilong = gs.ilong;   // the same code: the simulator counted it
+  const std::string gsmid = probe(stem[2] + ".srec", ISAPROBE, "-v 0xffffffff ");
+  const double gshost = hostcount(gs.shortrun, gsmid, gsmid);
+  const double gqhost = hostcount(gq.shortrun, "qemu-ppc " + d + "/" + stem[2] + ".q", gsmid);
+  double qper = gq.perinstr();
+  line("gcc's build, qemu-ppc:", gq, 0, gqhost, 0);
+  line("gcc's build, isaprobe:", gs, qper, gshost, gqhost);
+  line("tqppc's build:", tq, qper, tqhost, gqhost);
+  // Each run's main answered the same checksum.
+  unsigned char b[4] = {0, 0, 0, 0};
+  if (FILE *f = fopen((d + "/" + stem[1] + ".gq.txt").c_str(), "rb")) {
+    if (fread(b, 1, 4, f) != 4) b[0] = b[1] = b[2] = b[3] = 0;
+    fclose(f);
+  }
+  char q[16];
+  snprintf(q, sizeof q, "%02x%02x%02x%02x", b[0], b[1], b[2], b[3]);
+  std::string g = field(d + "/" + stem[1] + ".gs.txt", "r3");
+  if (g != q || result != q) {
+    printf("  WRONG result: qemu-ppc %s, isaprobe on gcc's build %s, on tqppc's %s\n", q, g.c_str(), result.c_str());
+    status = 1;
+  }
+  printf("  gcc's build per instruction at most 3 times qemu-ppc's: %s\n", verdict(gs.perinstr() <= 3 * qper, status));
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  Bench b;
+  int a = 1;
+  for (; a < argc && argv[a][0] == '-'; a++) {
+    if (!strcmp(argv[a], "-r") && a + 1 < argc)
+      b.old = argv[++a];
+    else if (!strcmp(argv[a], "-i"))
+      b.callgrind = true;
+    else
+      break;
+  }
+  uint64_t millions = a < argc ? strtoull(argv[a], nullptr, 10) : 200;
+  if (millions < 16 || millions > 4000 || a + 1 < argc) {
+    fprintf(stderr, "usage: simbench [-r OLDISAPROBE] [-i] [MILLIONS] (16 to 4000)\n");
+    return 1;
+  }
+  b.d = benchkit::tempdir("simbench");
+  if (b.d.empty()) return 1;
+  printf("load average %.2f\n", benchkit::loadavg());
+  int cpu = benchkit::staysonecpu();
+  if (cpu >= 0) printf("every run on processor %d\n", cpu);
+  b.qemu = benchkit::have("powerpc-linux-gnu-gcc") && benchkit::have("qemu-ppc");
+  if (!b.qemu) printf("qemu-ppc skipped: powerpc-linux-gnu-gcc or qemu-ppc is not installed\n");
+  if (b.callgrind && !benchkit::have("valgrind")) {
+    printf("callgrind skipped: valgrind is not installed\n");
+    b.callgrind = false;
+  }
+  b.integerloop(millions);
+  writetext(b.d + "/start.s", " xref _main\n xdef _start\n_start:\n lis r1,2\n bl _main\n dc.l 0\n");
+  // A switch's jump table: its dispatch, as the pipeline's programs have it.
+  writetext(b.d + "/jrtab.s", " xdef c_jrtab\nc_jrtab:\n mflr r11\n slwi r3,r3,2\n lwzx r11,r11,r3\n mtlr r11\n blr\n");
+  writetext(b.d + "/qstart.c", simprogs::qemustart);
+  writetext(b.d + "/sstart.c", simprogs::simstart);
+  if (!b.sh(std::string(TAPPC) + " start.s >/dev/null && " + TAPPC + " jrtab.s >/dev/null")) {
+    printf("start-up code could not be assembled\n");
+    return 1;
+  }
+  int i = 0;
+  for (const simprogs::Program &p : simprogs::programs) b.program(p, i++);
+  system(("rm -rf " + b.d).c_str());
+  return b.status;
 }

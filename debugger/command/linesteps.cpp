@@ -16,6 +16,7 @@
 #include "command/events.h"
 #include "model/callstack.h"
 #include "model/target.h"
+#include "sim/blockrun.h"
 #include "sim/fastexec.h"
 #include "toolchain/assembler/objfmt.h"
 

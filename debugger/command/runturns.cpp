@@ -26,6 +26,7 @@
 #include "model/util.h"
 #include "toolchain/assembler/objfmt.h"
 #include "sim/decode.h"
+#include "sim/blockrun.h"
 #include "sim/fastexec.h"
 #include "winapi.h"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "isa.h"
+#include "sim/blockrun.h"
 #include "sim/fastexec.h"
 #include "sim/simhost.h"
 

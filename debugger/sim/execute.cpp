@@ -609,11 +609,17 @@ inline bool use(ExecEntry &e, uint8_t op, uint8_t a, uint8_t b = 0, uint8_t c = 
 // The frequent instructions of compiled code: record, overflow and carrying
 // forms stay with the group handlers.
 bool fastop(const DecodeState &s, ExecEntry &e) {
-  if (s.rec16 || !fastbuiltin(s.group) || (s.flags & (OPF_OE | OPF_RC))) return false;
+  if (s.rec16 || !fastbuiltin(s.group) || (s.flags & OPF_OE)) return false;
   Op o = (Op)s.op;
   bool regs3 = s.nops == 3 && gpr(s, 0) && gpr(s, 1) && gpr(s, 2);
   bool regimm = s.nops == 3 && gpr(s, 0) && gpr(s, 1) && s.opclass[2] == OPC_IMM;
   uint8_t a = gx(s, 0);
+  if (s.flags & OPF_RC) {
+    // andi. and andis.: the record forms compilers test bits with.
+    if (s.group == GRP_LOGICAL && (o == O_AND || o == O_ANDIS) && regimm)
+      return use(e, X_ANDIDOT, a, gx(s, 1), 0, o == O_ANDIS ? s.opvalue[2] << 16 : s.opvalue[2]);
+    return false;
+  }
   switch (s.group) {
     case GRP_ADD:
       if (o == O_ADD && regs3) return use(e, X_ADD, a, gx(s, 1), gx(s, 2));
@@ -640,10 +646,20 @@ bool fastop(const DecodeState &s, ExecEntry &e) {
     case GRP_MULDIV:
       if (o == O_MULLW && regs3) return use(e, X_MULLW, a, gx(s, 1), gx(s, 2));
       if (o == O_MULLW && regimm) return use(e, X_MULLI, a, gx(s, 1), 0, s.opvalue[2]);
+      if ((o == O_MULHWU || o == O_MULHW) && regs3) return use(e, o == O_MULHWU ? X_MULHWU : X_MULHW, a, gx(s, 1), gx(s, 2));
       return false;
     case GRP_ROTATE:
       if (o == O_RLWINM && s.nops == 5 && gpr(s, 0) && gpr(s, 1) && s.opclass[2] == OPC_IMM)
         return use(e, X_RLWINM, a, gx(s, 1), (uint8_t)(s.opvalue[2] & 31), rotmask(s.opvalue[3], s.opvalue[4]));
+      if (o == O_SRAW && regimm) return use(e, X_SRAWI, a, gx(s, 1), (uint8_t)(s.opvalue[2] & 31));
+      if ((o == O_SLW || o == O_SRW) && regs3) return use(e, o == O_SLW ? X_SLW : X_SRW, a, gx(s, 1), gx(s, 2));
+      return false;
+    case GRP_NEGATE:
+      if (o == O_NEG && s.nops == 2 && gpr(s, 0) && gpr(s, 1)) return use(e, X_NEG, a, gx(s, 1));
+      return false;
+    case GRP_EXTEND:
+      if ((s.flags & OPF_SIGN) && s.nops == 2 && gpr(s, 0) && gpr(s, 1))
+        return use(e, (s.flags & OPF_BYTE) ? X_EXTSB : X_EXTSH, a, gx(s, 1));
       return false;
     case GRP_MOVE:
       if (s.nops != 1 || !gpr(s, 0)) return false;
@@ -677,19 +693,24 @@ bool fastop(const DecodeState &s, ExecEntry &e) {
     }
     case GRP_LOAD:
     case GRP_STORE: {
-      // lwzx and stwx with a base register other than r0 (which reads 0).
+      // The indexed forms with a base register other than r0 (which reads 0).
       const uint32_t xo = (s.value >> 1) & 0x3FF;
-      if (s.rec && s.value >> 26 == 31 && (xo == 23 || xo == 151) && s.nops == 3 && gpr(s, 0) && gpr(s, 1) &&
-          gpr(s, 2) && s.opvalue[1] != 1)
-        return use(e, xo == 23 ? X_LWZX : X_STWX, a, gx(s, 1), gx(s, 2));
+      static const struct {
+        uint16_t xo;
+        uint8_t op;
+      } indexed[] = {{23, X_LWZX}, {151, X_STWX}, {87, X_LBZX}, {279, X_LHZX}, {215, X_STBX}, {407, X_STHX}};
+      if (s.rec && s.value >> 26 == 31 && s.nops == 3 && gpr(s, 0) && gpr(s, 1) && gpr(s, 2) && s.opvalue[1] != 1)
+        for (const auto &x : indexed)
+          if (x.xo == xo) return use(e, x.op, a, gx(s, 1), gx(s, 2));
       // D(rA) with a base register: the size by the flags.
       if (o != O_NONE || s.nops < 2 || !gpr(s, 0) || s.memslot != 1) return false;
       uint8_t base = (uint8_t)(s.membase - 1);
       uint32_t disp = s.opvalue[1];   // decodes kept for execution hold it unadded
       bool load = s.group == GRP_LOAD;
       if (s.flags & OPF_UPDATE) {
-        // Only the word forms, with the base apart from the loaded register.
-        if ((s.flags & (OPF_BYTE | OPF_HALF)) || s.nops != 2 || (load && base == a)) return false;
+        // The word forms and stbu, with the base apart from the loaded register.
+        if (s.nops != 2 || (load && base == a) || (s.flags & OPF_HALF)) return false;
+        if (s.flags & OPF_BYTE) return !load && use(e, X_STBU, a, base, 0, disp);
         return use(e, load ? X_LWZU : X_STWU, a, base, 0, disp);
       }
       if (s.nops != 2) return false;

@@ -17,7 +17,7 @@
 // does not load so runs as a raw image at address 0, starting at 0), sets
 // the registers (r0..r31, lr, ctr, cr, xer, pc), executes until an instruction the tables do not know or until
 // COUNT instructions (default 10,000,000) have run, and prints each register
-// as name=xxxxxxxx, then time=<cycles>.
+// as name=xxxxxxxx, then time=<cycles> and count=<instructions run>.
 //   isaprobe batch
 // makes the runs whose arguments the lines of standard input hold (tabs
 // between them), each from a fresh load, each followed by "end STATUS"; the
@@ -238,7 +238,8 @@ static int runone(int argc, char **argv, FILE *msgs) {
     memtrust(1);
     // Nothing to call between instructions: they run in one go, up to the
     // count or an unknown instruction, which leaves the PC on it.
-    if (decoderun(count) < count) {
+    uint32_t ran = decoderun(count);
+    if (ran < count) {
       uint32_t pc = tgtstate.regs[0][REG_PC - 1], value = decstate.value;
       int digits = decode(pc, 0, nullptr) * 2;
       fprintf(msgs, "isaprobe: stopped at 0x%08x: unknown instruction 0x%0*x\n", pc, digits, value);
@@ -246,6 +247,7 @@ static int runone(int argc, char **argv, FILE *msgs) {
     memtrust(0);
     for (int r = 1; r <= NREGS; r++) printf("%s=%08x\n", regname(r), getreg(r));
     printf("time=%u\n", tgtstate.time ? *tgtstate.time : 0);
+    printf("count=%u\n", ran);
     runmemdump();
   }
   endtarget();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/decode.h"
+#include "sim/blockrun.h"
 #include "sim/fastexec.h"
 #include "sim/simhost.h"
 
@@ -185,7 +186,7 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
   auto logical = [&](uint32_t op) { return op | src() << 21 | dst() << 16 | src() << 11; };
   auto plain = [&]() -> uint32_t {
     uint32_t d = 4 * pick(0xF0);
-    switch (pick(23)) {
+    switch (pick(32)) {
       case 0: return rrr(0x7C000214);                                      // add
       case 1: return logical(0x7C000278);                                  // xor
       case 2: return rrr(0x7C000050);                                      // subf
@@ -208,6 +209,15 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
       case 19: return (pick(2) ? 0xB0010000 : 0x98010000) | src() << 21 | (d + pick(2));       // sth, stb
       case 20: return 0x88010000 | dst() << 21 | (d + pick(4));           // lbz
       case 21: return 0x1C000000 | dst() << 21 | src() << 16 | pick(0x10000);   // mulli
+      case 22: return rrr(pick(2) ? 0x7C000016 : 0x7C000096);              // mulhwu, mulhw
+      case 23: return (pick(2) ? 0x70000000 : 0x74000000) | src() << 21 | dst() << 16 | pick(0x10000);   // andi., andis.
+      case 24: return logical(pick(2) ? 0x7C000030 : 0x7C000430);         // slw, srw (shifts of 32 to 63 too)
+      case 25: return 0x7C0000D0 | dst() << 21 | src() << 16;              // neg
+      case 26: return (pick(2) ? 0x7C000774 : 0x7C000734) | src() << 21 | dst() << 16;   // extsb, extsh
+      case 27: return rrr(0x7C000016 | 1);                                 // mulhwu. (its group's handler)
+      case 28: return rrr(0x7C000396);                                     // divwu (its group's handler)
+      case 29: return 0x7C000670 | src() << 21 | dst() << 16 | pick(32) << 11;   // srawi
+      case 30: return rrr(0x7C0003D6);                                     // divw (its group's handler)
       default: return 0x7C000026 | dst() << 21;                            // mfcr
     }
   };
@@ -245,14 +255,19 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
       case 2:   // a call
         call();
         break;
-      case 3:   // the update forms, r2 set afresh after
-        code.push_back((pick(2) ? 0x84020004 : 0x94020004) | dst() << 21);   // lwzu, stwu
+      case 3: {   // the update forms, r2 set afresh after
+        const uint32_t forms[] = {0x84020004, 0x94020004, 0x9C020001};   // lwzu, stwu, stbu
+        code.push_back(forms[pick(3)] | dst() << 21);
         code.push_back(0x60220040);   // ori r2,r1,0x40
         break;
-      case 4:   // the indexed forms: li r13,offset; lwzx or stwx with r1 and r13
-        code.push_back(0x39A00000 | 4 * pick(0xF0));
-        code.push_back((pick(2) ? 0x7C00002E : 0x7C00012E) | dst() << 21 | 1 << 16 | 13 << 11);
+      }
+      case 4: {   // the indexed forms: li r13,offset; a load or store with r1 and r13
+        // lwzx, stwx, lbzx, lhzx, stbx, sthx
+        const uint32_t forms[] = {0x7C00002E, 0x7C00012E, 0x7C0000AE, 0x7C00022E, 0x7C0001AE, 0x7C00032E};
+        code.push_back(0x39A00000 | (4 * pick(0xF0) + pick(4)));
+        code.push_back(forms[pick(6)] | dst() << 21 | 1 << 16 | 13 << 11);
         break;
+      }
       case 5: {   // loads from the code, whose block the fetch holds too
         uint32_t forms[] = {0x800E0000, 0xA00E0000, 0x880E0000};   // lwz, lhz, lbz with r14
         code.push_back(forms[pick(3)] | dst() << 21 | 4 * pick(0x100));
@@ -297,7 +312,52 @@ uint32_t askingrun(uint32_t count) {
   });
 }
 
+// A stop with the block hooks (BlockHooks, as the go over line records has):
+// it takes every block whole and lets every loop of register instructions
+// count its laps down, and counts the instructions each call accounts for.
+struct HookedStop {
+  static constexpr bool quietblocks = true;
+  uint64_t *counted;
+  uint32_t *lastclock;
+  bool operator()(uint32_t, uint32_t now, bool) { return ++*counted, *lastclock = now, false; }
+  bool quiet(const KeptBlock *) { return true; }
+  bool quietend(const KeptBlock *k, uint32_t, uint32_t now) { return *counted += k->n, *lastclock = now, false; }
+  void unquiet(const KeptBlock *, unsigned i) { *counted += i; }
+  bool lapping(const KeptBlock *) { return true; }
+  void laps(const KeptBlock *k, uint32_t n, uint32_t now) { *counted += (uint64_t)n * k->n, *lastclock = now; }
+};
+static_assert(BlockStop<HookedStop> && QuietBlocks<HookedStop> && BlockHooks<HookedStop>);
+
 }  // namespace
+
+// The stop protocol: whichever way the runner accounts for the instructions
+// (after each, a whole block, the instructions before a host call, laps
+// counted down), the hooks together are told of each instruction once, and
+// the cycle counter the last one is given is the one the run leaves.
+TEST_F(Sim, StopHooksAccountForEveryInstructionOnce) {
+  std::mt19937 rng(7);
+  for (int seed = 0; seed < 30; seed++) {
+    std::vector<uint32_t> code = program(rng);
+    for (uint8_t watch : {0, (int)SIMWATCH_DATA}) {
+      SetUp();
+      put(0x1000, code);
+      regs[1] = 0x1800, regs[2] = 0x1840, regs[14] = 0x1000, regs[REG_PC - 1] = 0x1000;
+      simmem.watch = watch;
+      uint64_t counted = 0, ran = 0;
+      uint32_t lastclock = 0;
+      for (int k = 0; k < 200 && ran < 100000; k++) {
+        uint32_t got = runkeptwhile<false, false>(1 + (uint32_t)(rng() % 300), HookedStop{&counted, &lastclock});
+        ran += got;
+        EXPECT_EQ(counted, ran) << "program " << seed << ", watch " << (int)watch;
+        if (got) {
+          EXPECT_EQ(lastclock, cycles) << "program " << seed << ", watch " << (int)watch;
+        }
+        if (!decstate.mnemonic) break;
+      }
+      EXPECT_GT(ran, 0u);
+    }
+  }
+}
 
 // Runs generated programs twice from the same state: run as the simulator
 // runs them (blocks, kept entries, in runs of varying length, by turns of
