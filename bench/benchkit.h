@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <sched.h>
@@ -167,6 +168,23 @@ inline bool writetext(const std::string &path, const std::string &text) {
   if (!f) return false;
   bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
   return fclose(f) == 0 && ok;
+}
+
+// The host instructions of one run as valgrind's callgrind counts them:
+// exact whatever the load of the machine, where times are not. setup goes
+// before the program (a cd, settings of variables, ending in a blank), run
+// is the program with its arguments and redirections. 0 when valgrind is
+// missing or the run failed.
+inline uint64_t hostinstructions(const std::string &setup, const std::string &run) {
+  if (!have("valgrind")) return 0;
+  std::string cmd = setup + "valgrind --tool=callgrind --callgrind-out-file=/dev/null " + run + " 2>&1 >/dev/null";
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p) return 0;
+  char line[512];
+  uint64_t n = 0;
+  while (fgets(line, sizeof line, p))
+    if (const char *c = strstr(line, "Collected : ")) n = strtoull(c + 12, nullptr, 10);
+  return pclose(p) == 0 ? n : 0;
 }
 
 }  // namespace benchkit
