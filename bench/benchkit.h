@@ -170,15 +170,14 @@ inline bool writetext(const std::string &path, const std::string &text) {
   return fclose(f) == 0 && ok;
 }
 
-// The host instructions of one run of a command, as callgrind counts them;
-// 0 when the run failed. The program is the word after "&&" of the command.
-inline uint64_t hostinstructions(const std::string &command) {
-  size_t at = command.find("&& ");
-  at = at == std::string::npos ? 0 : at + 3;
-  while (command.compare(at, 1, " ") != 0 && command.find('=', at) < command.find(' ', at))
-    at = command.find(' ', at) + 1;   // past VAR=value settings
-  std::string cmd = command.substr(0, at) + "valgrind --tool=callgrind --callgrind-out-file=/dev/null " +
-                    command.substr(at) + " 2>&1 >/dev/null";
+// The host instructions of one run as valgrind's callgrind counts them:
+// exact whatever the load of the machine, where times are not. setup goes
+// before the program (a cd, settings of variables, ending in a blank), run
+// is the program with its arguments and redirections. 0 when valgrind is
+// missing or the run failed.
+inline uint64_t hostinstructions(const std::string &setup, const std::string &run) {
+  if (!have("valgrind")) return 0;
+  std::string cmd = setup + "valgrind --tool=callgrind --callgrind-out-file=/dev/null " + run + " 2>&1 >/dev/null";
   FILE *p = popen(cmd.c_str(), "r");
   if (!p) return 0;
   char line[512];
@@ -186,6 +185,16 @@ inline uint64_t hostinstructions(const std::string &command) {
   while (fgets(line, sizeof line, p))
     if (const char *c = strstr(line, "Collected : ")) n = strtoull(c + 12, nullptr, 10);
   return pclose(p) == 0 ? n : 0;
+}
+
+// The same for one shell command: the program is the word after "&&" of the
+// command, past any VAR=value settings; what comes before it is the setup.
+inline uint64_t hostinstructions(const std::string &command) {
+  size_t at = command.find("&& ");
+  at = at == std::string::npos ? 0 : at + 3;
+  while (command.compare(at, 1, " ") != 0 && command.find('=', at) < command.find(' ', at))
+    at = command.find(' ', at) + 1;
+  return hostinstructions(command.substr(0, at), command.substr(at));
 }
 
 }  // namespace benchkit

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <map>
+#include <sstream>
 
 #include "progbuild.h"
 #include "testkit.h"
@@ -482,6 +483,48 @@ TEST(FirstProgram, BatchReadsPipedCommandsAndPrintsMonitors) {
             "***** returned to main():50 at 0x00001120\n"
             "last = {id=5, value=0, level=0}\n"
             "samples[1] = 4\n");
+}
+
+// tev -c prints a monitor's line when monit adds it (or changes its
+// format), and every monitor's line when something they show may have
+// changed: N monitors added print N lines, not N(N+1)/2.
+TEST(FirstProgram, BatchPrintsEachMonitorAddedOnce) {
+  TempDir d;
+  buildexample(d);
+  std::string cmds, added;
+  std::string changed;
+  for (int i = 0; i < 300; i++) {
+    std::string expr = "samples[0]+" + std::to_string(i);
+    cmds += "monit " + expr + "\n";
+    added += expr + " = " + std::to_string(i) + "\n";
+    changed += expr + " = " + (i == 1 ? "0x00000002" : i == 2 ? "0x00000003" : std::to_string(i + 1)) + "\n";
+  }
+  // A second monit of the same text, another format: that line alone (of
+  // two texts, the one whose format changed); an assignment: every line; a
+  // command that changes nothing: none.
+  cmds += "monit /x samples[0]+1\nmonit /x samples[0]+1, samples[0]+2\nx /q samples[0] = 1\nx samples[0]\n";
+  testkit::writefile(d.file("t.cmd"), cmds);
+  RunResult r = in(d, bin("tev") + " -c -v -i t.cmd sensor.out");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, added + "samples[0]+1 = 0x00000001\nsamples[0]+2 = 0x00000002\n" + changed + "    samples[0] = 1\n");
+}
+
+// tev -c writes each printed line whole, in one write, however many pieces
+// it is made of; a line not yet ended goes out before a command of the
+// shell and at the end, so the order holds.
+TEST(FirstProgram, BatchWritesWholeLines) {
+  if (system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  TempDir d;
+  buildexample(d);
+  testkit::writefile(d.file("t.cmd"), "x samples[1]\nx /x samples[1]\nmess \"part\"\nsys printf ' shell'\nmess \" end\"\n");
+  RunResult r = in(d, "strace -o w.txt -e trace=write " + bin("tev") + " -c -v -i t.cmd sensor.out");
+  EXPECT_EQ(r.out, "    samples[1] = 0\n    samples[1] = 0x00000000\npart shell end") << r.err;
+  std::string writes, line;
+  std::istringstream trace(testkit::readfile(d.file("w.txt")));
+  while (std::getline(trace, line))
+    if (line.rfind("write(1, ", 0) == 0) writes += line.substr(0, line.find(", ", 9)) + ")\n";
+  EXPECT_EQ(writes, "write(1, \"    samples[1] = 0\\n\")\nwrite(1, \"    samples[1] = 0x00000000\\n\")\nwrite(1, \"part\")\n"
+                    "write(1, \" end\")\n");
 }
 
 // A program directly under / is a file, not an option (a test that may

@@ -34,8 +34,8 @@ TEST(TevSession, WritesSessionsAndLayouts) {
   RunResult r = b.tevc(
       "b main.c:12\nb /i /C:3 @0x1000 {x $r3}\ndw /T:W x\nmonit /x x\nmonit x+1\npath \"src\"\n"
       "session /s s.ssn\nlayout l.lyt\n");
-  // The load's own line end, then the monitors' lines as they are added.
-  EXPECT_EQ(r.out, "\nx = 0x00000000\nx = 0x00000000\nx+1 = 1\n");
+  // The load's own line end, then each monitor's line as it is added.
+  EXPECT_EQ(r.out, "\nx = 0x00000000\nx+1 = 1\n");
   EXPECT_EQ(readfile(b.dir.file("s.ssn")), std::string("[Load]\nFile=prog.out\n[Options]\nPath=src\nTile=CASCADE\n") +
                                                kNoWindows +
                                                "[Events]\n1=break  main.c:12\n2=break /i /C:3 @0x1000 {x $r3}\n"

@@ -7,10 +7,12 @@
 // times, which the other work of a shared machine inflates least; every
 // run stays on one processor. "ok" when COUNT monitors cost at most 0.5 s
 // per 10,000 and twice the monitors at most 2.5 times as much (linear, with
-// room for noise), else "TOO SLOW" and exit code 1. (tev -c is no peer: it
-// prints every monitor after each command, so its time grows with the
-// square of their number by design.) A benchmark, not a test: ctest does
-// not run it.
+// room for noise), else "TOO SLOW" and exit code 1. tev -c runs the same
+// files beside it: adding a monitor prints that monitor's line alone, so
+// COUNT monitors print COUNT lines (checked: another count is a failure),
+// and it is judged by the same growth. With valgrind installed, the host
+// instructions of both counts are counted in each mode too (exact whatever
+// the load). A benchmark, not a test: ctest does not run it.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -48,10 +50,25 @@ int main(int argc, char **argv) {
     system(("rm -rf " + d).c_str());
     return 1;
   }
-  std::string gui = "cd " + d + " && TQ_DISPLAY=none TEMP=. TQ_SETTINGS_DIR=" + d + " " TEV " -b -v -i ";
-  benchkit::Paired all{}, half{};
+  std::string setup = "cd " + d + " && TQ_DISPLAY=none TEMP=. TQ_SETTINGS_DIR=" + d + " ";
+  std::string gui = setup + TEV " -b -v -i ", batch = setup + TEV " -c -v -i ";
+  benchkit::Paired all{}, half{}, ball{}, bhalf{};
   bool ok = benchkit::paired(gui + "none.in", gui + "all.in", kRuns, all) &&
-            benchkit::paired(gui + "none.in", gui + "half.in", kRuns, half);
+            benchkit::paired(gui + "none.in", gui + "half.in", kRuns, half) &&
+            benchkit::paired(batch + "none.in >/dev/null", batch + "all.in >/dev/null", kRuns, ball) &&
+            benchkit::paired(batch + "none.in >/dev/null", batch + "half.in >/dev/null", kRuns, bhalf);
+  // The lines tev -c printed for COUNT monitors.
+  long printed = -1;
+  if (FILE *p = popen((batch + "all.in | wc -l").c_str(), "r")) {
+    if (fscanf(p, "%ld", &printed) != 1) printed = -1;
+    pclose(p);
+  }
+  // Host instructions of each count, in each mode.
+  uint64_t counts[2][3] = {};
+  const char *files[3] = {"none.in", "half.in", "all.in"};
+  for (int mode = 0; mode < 2; mode++)
+    for (int k = 0; k < 3; k++)
+      counts[mode][k] = benchkit::hostinstructions(setup, std::string(mode ? TEV " -c -v -i " : TEV " -b -v -i ") + files[k]);
   system(("rm -rf " + d).c_str());
   if (!ok) {
     printf("monbench: a run failed\n");
@@ -65,7 +82,24 @@ int main(int argc, char **argv) {
          count, all.second, all.difference, all.differencecpu, most);
   printf("%ld monitors: CPU %.3f s; twice as many cost %.2f times as much (at most %.1f)\n", count / 2,
          half.differencecpu, growth, kMostGrowth);
+  double bgrowth = ball.differencecpu / (bhalf.differencecpu > 0 ? bhalf.differencecpu : 1e-9);
+  printf("%ld monitors in tev -c: %.3f s with start-up, %.3f s for the monitors (CPU %.3f s), %ld lines printed\n",
+         count, ball.second, ball.difference, ball.differencecpu, printed);
+  printf("%ld monitors in tev -c: CPU %.3f s; twice as many cost %.2f times as much (at most %.1f)\n", count / 2,
+         bhalf.differencecpu, bgrowth, kMostGrowth);
+  for (int mode = 0; mode < 2; mode++) {
+    const uint64_t *c = counts[mode];
+    if (!c[0] || c[1] <= c[0] || c[2] <= c[0]) {
+      printf("%s: host instructions not counted (valgrind missing or a run failed)\n", mode ? "tev -c" : "window");
+      continue;
+    }
+    double h = (double)(c[1] - c[0]), a = (double)(c[2] - c[0]);
+    printf("%s, host instructions (callgrind): %ld monitors %.1f million, %ld monitors %.1f million: %.2f times\n",
+           mode ? "tev -c" : "window", count / 2, h / 1e6, count, a / 1e6, a / h);
+  }
   bool fast = all.differencecpu <= most && growth <= kMostGrowth;
+  bool batchok = printed == count && bgrowth <= kMostGrowth;
   printf("adding monitors in the window: %s\n", fast ? "ok" : "TOO SLOW");
-  return fast ? 0 : 1;
+  printf("adding monitors in tev -c: %s\n", batchok ? "ok" : printed != count ? "WRONG LINE COUNT" : "TOO SLOW");
+  return fast && batchok ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include "command/expr.h"
 #include "command/messages.h"
 #include "command/notify.h"
+#include "command/output.h"
 #include "command/runstate.h"
 #include "command/script.h"
 #include "model/target.h"
@@ -715,6 +716,7 @@ void waitkey(void) {
 
 const char *cmd_pause(const char *args, int) {
   const char *p = args;
+  FlushOutput();
   if (!isdigit((unsigned char)p[*p == '-' || *p == '+'])) {
     waitkey();
     return commandend(p);

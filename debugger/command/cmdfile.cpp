@@ -91,7 +91,9 @@ static int runcmdlines(FILE *f, const char *name) {
   bool terminal = !uinotify.mainwindow() && isatty(fileno(f));
   // Lines are read whole whatever their length: a cut line would run as
   // two commands.
-  while (!cmdstate.quitting && !runstate.interrupted && !cmdstate.loadfailed && (len = getline(&line, &cap, f)) > 0) {
+  // What the last line printed of a line not yet ended is seen before the
+  // next line is read (at a terminal, the prompt).
+  while (!cmdstate.quitting && !runstate.interrupted && !cmdstate.loadfailed && (FlushOutput(), len = getline(&line, &cap, f)) > 0) {
     // A terminal shows what was typed already.
     if (!cmdstate.quietmode && !terminal) {
       WriteOutput(line, (int)len);

@@ -214,6 +214,8 @@ const char *runcmd(const char *line, int verbose) {
   uinotify.pump();
   uinotify.commandstarts();
   cmdstate.norefresh = 0;
+  cmdstate.monitorsonly = 0;
+  cmdstate.monitorsadded.clear();
   if (RunThreadActive() && !asksorstops(findcmd(line))) return refuse("target running: ", line);
   if (cmdstate.confined && !confinedcommand(line)) return refuse("not allowed in a session file: ", line);
   const char *rest;

@@ -17,6 +17,7 @@
 // rest is read as the next line.
 static int stdinreader(char *buf, int size) {
   if (size < 3) return 0;
+  FlushOutput();   // the prompt
   if (!fgets(buf, size - 1, stdin)) {
     buf[0] = 0;
     return -1;

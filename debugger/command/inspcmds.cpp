@@ -228,6 +228,7 @@ const char *cmd_monit(const char *args, int) {
   if (!p) return nullstr;
   char format = ' ';
   if (o.last) format = o.last == 'S' || o.last == 'C' ? o.last : (char)(o.last | 0x20);
+  cmdstate.monitorsonly = !assigns(p);
   for (;;) {
     const char *q = p;
     int error = 0;
@@ -240,7 +241,7 @@ const char *cmd_monit(const char *args, int) {
       return nullstr;
     }
     xfree(node);
-    addmonitor(trimmed(p, q).c_str(), format);
+    cmdstate.monitorsadded.push_back(addmonitor(trimmed(p, q).c_str(), format));
     p = skipblanks(q);
     if (*p != ',') break;
     p = skipblanks(p + 1);

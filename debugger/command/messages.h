@@ -2,8 +2,11 @@
 // text and formatted text, all through the output sink.
 #pragma once
 #include <cstdio>
+#include <vector>
 
 #include "model/sink.h"
+
+struct MonitorEntry;
 
 struct CmdState {
   int incmdfile;       // depth of running command files: errors become "#error: " lines
@@ -21,6 +24,11 @@ struct CmdState {
   void (*commanddone)(void);   // called after each command outside a run (the batch mode's monitors)
   int confined;        // commands a document brought run: only confined ones (confinedcommand)
   int loadfailed;      // the last load failed: the command files running end
+  // The command under way did nothing but add monitors or change their
+  // format (a monit that assigns nothing), and those monitors: what the
+  // others show cannot have changed. Cleared as each command starts.
+  int monitorsonly;
+  std::vector<MonitorEntry *> monitorsadded;
 };
 extern CmdState cmdstate;
 

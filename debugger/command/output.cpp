@@ -17,6 +17,14 @@ OutputWindow SetOutputWindow(OutputWindow window) {
   return old;
 }
 
+static OutputFlush outflush;
+
+void SetOutputFlush(OutputFlush flush) { outflush = flush; }
+
+void FlushOutput(void) {
+  if (outflush) outflush();
+}
+
 static ErrorCapture errcapture;
 
 ErrorCapture SetErrorCapture(ErrorCapture capture) {

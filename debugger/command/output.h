@@ -40,6 +40,12 @@ extern "C" void WinStopFakeIo(void);
 // put into the command window. Null (the start) hands it to the windows.
 typedef void (*OutputWindow)(const char *text, int length);
 OutputWindow SetOutputWindow(OutputWindow window);
+// The batch sink writes whole lines; FlushOutput hands on what it holds of a
+// line not yet ended: before a run, a pause, the next command line read, a
+// child process and the end. Null (the start) has nothing to flush.
+typedef void (*OutputFlush)(void);
+void SetOutputFlush(OutputFlush flush);
+void FlushOutput(void);
 // The taker of error texts while an extension's command execution captures
 // them: answers 1 when it took the text (no box is shown then).
 typedef int (*ErrorCapture)(const char *text);

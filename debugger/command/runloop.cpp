@@ -148,6 +148,8 @@ uint8_t savedcheck;
 // caller asked for that; the status text, the counters and the checks that
 // hold while the target runs.
 void beginrun(void) {
+  // A line begun before the run is seen while it runs.
+  FlushOutput();
   // start cleared the request itself before its worker began: a stop given
   // since then must end this run, not be forgotten.
   if (!runstate.keepstop.exchange(0) && !runstate.stopbefore) runstate.stopflag = 0;

@@ -174,9 +174,9 @@ enum FastPath : unsigned { FAST_STRETCH = 1, FAST_LINES = 2 };
 // fast path do it; a fast path runs only when no wanted duty objects.
 enum Duty {
   LINESTATS,      // the line statistics and the frame's line at each record
-  COUNTED,        // a counted turn, or a go with a repeat count
+  COUNTED,        // a counted turn, or a go with a repeat count (not inside a call stepped over)
   INSTRSTEP,      // each turn one instruction
-  STEPOVER,       // ostep and finish count only the starting frame's lines
+  STEPOVER,       // ostep and finish count only the starting frame's lines (see overcall)
   ANIMATING,
   TRACECALLS,     // tgo: the lines reached are printed
   TRACEINSTR,     // tigo: every instruction is printed
@@ -195,6 +195,14 @@ enum Duty {
   NDUTIES
 };
 
+// Inside a call that ostep or finish steps over, the turns are not counted:
+// each ends where a go's turn ends, and the one-by-one path would only do
+// for every line what a go over the lines does. The frames pushed and
+// popped on the way (calldepth) say when the call has returned, recursion
+// included; events, watchpoints and the other duties stop it as they stop
+// a go.
+inline bool overcall(void) { return runstate.stepover && runstate.calldepth > 0; }
+
 struct DutyRow {
   Duty duty;
   unsigned doneby;   // the fast paths that take care of it
@@ -203,9 +211,9 @@ struct DutyRow {
 
 constexpr DutyRow duties[] = {
     {LINESTATS, FAST_LINES, [] { return dbgmodel.linelist != nullptr; }},
-    {COUNTED, FAST_STRETCH, [] { return !runstate.rungo || runstate.countsteps; }},
+    {COUNTED, FAST_STRETCH, [] { return (!runstate.rungo || runstate.countsteps) && !overcall(); }},
     {INSTRSTEP, FAST_STRETCH, [] { return runstate.instrstep != 0; }},
-    {STEPOVER, FAST_STRETCH, [] { return runstate.stepover != 0; }},
+    {STEPOVER, FAST_STRETCH, [] { return runstate.stepover && !overcall(); }},
     {ANIMATING, FAST_STRETCH, [] { return runstate.animating != 0; }},
     {TRACECALLS, FAST_STRETCH, [] { return runstate.tracecalls != 0; }},
     {TRACEINSTR, 0, [] { return runstate.traceinstr != 0; }},

@@ -314,6 +314,7 @@ void printheadless(const char *caption, const std::string &text) {
     plain += *p++;
   }
   while (!plain.empty() && plain.back() == '\n') plain.pop_back();
+  fflush(stdout);   // what was printed before the box comes first
   fprintf(stderr, "%s: %s\n", caption ? caption : "Message", plain.c_str());
   fflush(stderr);
 }

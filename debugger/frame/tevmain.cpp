@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <semaphore.h>
 #include <thread>
@@ -30,9 +31,20 @@
 #include "views/monwin.h"
 #include "views/viewsvc.h"
 
-static void tostdout(const char *text, int length) {
-  fwrite(text, 1, length, stdout);
-  fflush(stdout);
+// The command window's text goes out a whole line at a time: standard
+// output is line-buffered (startbatchoutput), so a line printed in pieces
+// (indent, name, value, line end) is one write. What a line not yet ended
+// holds goes out at FlushOutput and at the end.
+static void tostdout(const char *text, int length) { fwrite(text, 1, length, stdout); }
+
+static void flushstdout(void) { fflush(stdout); }
+
+static void startbatchoutput(void) {
+  // Large enough that a long line (a dump, a listing) is still one write.
+  static char buffer[1 << 16];
+  setvbuf(stdout, buffer, _IOLBF, sizeof buffer);
+  SetOutputWindow(tostdout);
+  SetOutputFlush(flushstdout);
 }
 
 // The first Ctrl-C, SIGTERM or SIGHUP stops the target as the Stop button
@@ -73,18 +85,39 @@ static void batchfatal(int code) {
 
 // The monitors have no window here: after a command that ran the target
 // or changed what a monitor shows, each monitor's line is printed, as the
-// Monitors window would show it.
+// Monitors window would show it. A command that only added monitors (or
+// changed their format) prints their lines alone: the others show what they
+// showed, and are not even evaluated again.
 static void printmonitors(void) {
-  static std::vector<std::string> shown;
+  // What was printed last, by monitor number: the line, and the expression
+  // and format it was printed for.
+  struct Shown {
+    std::string line, expr;
+    char format;
+    bool operator==(const Shown &) const = default;
+  };
+  static std::map<int32_t, Shown> shown;
   static uint32_t cycles;
-  std::vector<std::string> now;
-  for (MonitorEntry *m = monstate.list; m; m = m->next) now.push_back(MonitorLine(m));
   uint32_t c = cyclecount(0, 0);
   bool ran = c != cycles;
   cycles = c;
+  auto showing = [](MonitorEntry *m) { return Shown{MonitorLine(m), m->expr ? m->expr : "", m->format}; };
+  if (cmdstate.monitorsonly && !ran) {
+    for (MonitorEntry *m : cmdstate.monitorsadded) {
+      auto at = shown.find(m->number);
+      if (at != shown.end() && at->second.expr == (m->expr ? m->expr : "") && at->second.format == m->format) continue;
+      Shown s = showing(m);
+      putmsg(s.line.c_str(), "\n", nullptr);
+      shown[m->number] = std::move(s);
+    }
+    cmdstate.monitorsadded.clear();
+    return;
+  }
+  std::map<int32_t, Shown> now;
+  for (MonitorEntry *m = monstate.list; m; m = m->next) now.emplace_hint(now.end(), m->number, showing(m));
   if (now == shown && !(ran && !now.empty())) return;
-  shown = now;
-  for (const std::string &line : now) putmsg(line.c_str(), "\n", nullptr);
+  shown.swap(now);
+  for (const auto &[number, s] : shown) putmsg(s.line.c_str(), "\n", nullptr);
 }
 
 static std::string joinwords(char **words, int count) {
@@ -222,7 +255,7 @@ int main(int argc, char **argv) {
   // print and take their default answer.
   setenv("TQ_DISPLAY", "none", 1);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  SetOutputWindow(tostdout);
+  startbatchoutput();
   SetExitHook(batchfatal);
   // No aggregate window exists here: structures and arrays print inline.
   outstate.textresults = 1;

@@ -2,6 +2,8 @@
 // its list nodes, and the reads that end the debugger when they fail.
 #include "model/util.h"
 
+#include <cstdio>
+
 #include "model/sink.h"
 
 void *freechain(void *node, void *stop) {
@@ -26,6 +28,7 @@ int getl(FILE *stream, char *buf, int size) {
 }
 
 void fatalerr(const char *s1, const char *s2) {
+  fflush(stdout);   // what was printed before comes first
   fprintf(stderr, "Tev: %s%s\n", s1 ? s1 : "", s2 ? s2 : "");
   fflush(stderr);
   ExitDebugger(1);

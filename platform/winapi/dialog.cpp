@@ -203,6 +203,7 @@ static bool scriptedanswer(const BoxState &b, int &answer) {
 // Headless, nobody else could answer: the user still sees every box on
 // standard error, and its default button answers.
 static int headlessanswer(const BoxState &b) {
+  fflush(stdout);   // what was printed before the box comes first
   fprintf(stderr, "%s: %s\n", b.caption.c_str(), b.text.c_str());
   fflush(stderr);
   scriptnobox(b.caption);

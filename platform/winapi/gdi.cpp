@@ -414,7 +414,7 @@ HDC GetDC(HWND h) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
-  if (!windowsurface(h)) return nullptr;
+  if (!surfacefits(h)) return nullptr;
   if (w->cls && (w->cls->style & CS_OWNDC)) {
     auto it = owndcs.find(h);
     if (it != owndcs.end() && dcs.count((uintptr_t)it->second)) return it->second;
@@ -432,7 +432,7 @@ HDC GetWindowDC(HWND h) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
-  if (!windowsurface(h)) return nullptr;
+  if (!surfacefits(h)) return nullptr;
   HDC dc = newdc(h);
   dcs[(uintptr_t)dc]->whole = true;
   return dc;

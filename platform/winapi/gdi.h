@@ -78,6 +78,9 @@ inline DWORD monoof(DWORD rgb) {   // the nearer of black and white
 // in it; null when the window is gone or too large. Lock held.
 Surface *windowsurface(HWND h, POINT *client = nullptr, RECT *clientrc = nullptr);
 void dropwindowsurface(HWND h);
+// Whether h could have a surface, without making it: a DC taken only to
+// measure text makes none; the first drawing does.
+bool surfacefits(HWND h);
 // The composed picture of h (its window rectangle with its visible
 // descendants over it).
 bool composewindow(HWND h, Surface &out);

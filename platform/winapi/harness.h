@@ -136,6 +136,7 @@ COLORREF Pixel(HWND h, int x, int y);
 bool WritePng(HWND h, const std::string &path);
 bool ReadPng(const std::string &path, int *w, int *h, std::vector<DWORD> *pixels);   // 0x00RRGGBB, row by row
 int PaintCount(HWND h);                   // BeginPaint calls for h since its creation
+size_t SurfaceCount();                    // the windows that have a surface now
 size_t GdiObjectCount();                  // live objects the program made (stock objects not counted)
 struct FontFamily {
   std::string face;

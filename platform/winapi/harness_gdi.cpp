@@ -21,6 +21,7 @@ bool ReadPng(const std::string &path, int *w, int *h, std::vector<DWORD> *pixels
   return wa::readpng(path, w, h, pixels);
 }
 int PaintCount(HWND h) { return wa::paintcount(h); }
+size_t SurfaceCount() { return wa::surfacecount(); }
 size_t GdiObjectCount() { return wa::gdiobjectcount(); }
 void SetFontFamilies(const std::vector<FontFamily> &families) {
   std::vector<std::string> faces;

@@ -357,6 +357,7 @@ bool hasidle();   // lock held
 bool runidle();   // runs the next one; false when none waits
 void resetinput();
 int paintcount(HWND h);
+size_t surfacecount();   // the windows that have a surface now
 size_t gdiobjectcount();
 void resetgdi();
 

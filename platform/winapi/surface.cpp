@@ -82,6 +82,16 @@ Surface *windowsurface(HWND h, POINT *client, RECT *clientrc) {
   return &ws->s;
 }
 
+bool surfacefits(HWND h) {
+  WndRec *w = wndl(h);
+  if (!w) return false;
+  if (w->rect.right - w->rect.left > MAXDIM || w->rect.bottom - w->rect.top > MAXDIM) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  return true;
+}
+
 void dropwindowsurface(HWND h) { winsurfaces.erase(h); }
 void gdiwindowgone(HWND h) {
   std::lock_guard<std::recursive_mutex> g(mx);
@@ -91,6 +101,10 @@ int paintcount(HWND h) {
   std::lock_guard<std::recursive_mutex> g(mx);
   auto it = winsurfaces.find(h);
   return it == winsurfaces.end() ? 0 : it->second->paints;
+}
+size_t surfacecount() {
+  std::lock_guard<std::recursive_mutex> g(mx);
+  return winsurfaces.size();
 }
 void countpaint(HWND h) {
   if (windowsurface(h)) winsurfaces[h]->paints++;

@@ -202,14 +202,15 @@ TEST(ValueCommands, Update) {
 
 TEST(ValueCommands, Monitors) {
   Tev t;
-  // tev -c prints the monitors' lines as they change.
+  // tev -c prints the monitors' lines as they change: a monit prints those
+  // it adds or gives another format.
   EXPECT_EQ(t.run("monit /x total, counter\nwrite /m m.cmd\n"), "total = 0x00000000\ncounter = 0x00000000\n");
   EXPECT_EQ(readfile(t.dir.file("m.cmd")), "monit /x total\nmonit /x counter\n");
   EXPECT_EQ(t.run("monit /x total, counter\nmonit total, 1+\nwrite /m m.cmd\n"),
-            "total = 0x00000000\ncounter = 0x00000000\n#error: syntax error: 1+\ntotal = 0\ncounter = 0x00000000\n");
+            "total = 0x00000000\ncounter = 0x00000000\n#error: syntax error: 1+\ntotal = 0\n");
   EXPECT_EQ(readfile(t.dir.file("m.cmd")), "monit total\nmonit /x counter\n");
   EXPECT_EQ(t.run("m /s text\nm /c counter\nm /k total\nwrite /m m.cmd\n"),
-            "text = \"ABCDEFGHIJKLMNOP\"\ntext = \"ABCDEFGHIJKLMNOP\"\ncounter = '\\0'\n#error: Unknown Option k total\n");
+            "text = \"ABCDEFGHIJKLMNOP\"\ncounter = '\\0'\n#error: Unknown Option k total\n");
   EXPECT_EQ(readfile(t.dir.file("m.cmd")), "monit /s text\nmonit /c counter\n");
 }
 

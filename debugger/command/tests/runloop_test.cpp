@@ -620,36 +620,74 @@ void nostep(uint32_t) {}
 
 }  // namespace
 
+// A recursion: fact's call of itself returns to the same address at every
+// depth.
+const char *const kFact =
+    "int depth;\n"
+    "int fact(int n)\n"
+    "{\n"
+    "    depth = depth + 1;\n"
+    "    if (n <= 1)\n"
+    "        return 1;\n"
+    "    return n * fact(n - 1);\n"
+    "}\n"
+    "int main(void)\n"
+    "{\n"
+    "    int r;\n"
+    "    r = fact(5);\n"
+    "    r = r + fact(3);\n"
+    "    return r;\n"
+    "}\n";
+
 // A go over the line records of compiled code moves from line to line in
-// stretches: its stops, messages, books and frames are those of a go that
-// looks at every instruction on its own (as it does for a per-step
-// callback).
+// stretches, and so does a step over a call inside the call: their stops,
+// messages, books and frames are those of a run that looks at every
+// instruction on its own (as it does for a per-step callback).
 TEST_F(RunTest, GoOverLinesAsOneByOne) {
   TempDir d;
   writefile(d.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
   writefile(d.file("c.c"), kC);
   RunResult r = clink(d.path(), "+debug -p-ns -p-sr", "c.c", "-x", "c.out", "-b .sconst=0x7000 -b .data=0x10000");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  const char *cases[] = {
-      "go\nx acc\n",
-      "b sum\ngo\nx n\ngo\nx n\ngo\n",
-      "b c.c:11 {x s}\ngo\ngo\ngo\ndelete 1\ngo\n",
-      "b /C:3 c.c:11\ngo\nx i\ngo\nx i\ndelete 1\ngo\n",
-      "b sq {go}\ngo\n",
-      "dw /T:W acc\ngo\n",
-      "dw /T:W data\ngo\ngo\n",
-      "w acc\ngo\n",
+  writefile(d.file("f.c"), kFact);
+  r = clink(d.path(), "+debug -p-ns -p-sr", "f.c", "-x", "f.out", "-b .sconst=0x7000 -b .data=0x10000");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  struct Case {
+    const char *program, *cmds;
+  } cases[] = {
+      {"c.out", "go\nx acc\n"},
+      {"c.out", "b sum\ngo\nx n\ngo\nx n\ngo\n"},
+      {"c.out", "b c.c:11 {x s}\ngo\ngo\ngo\ndelete 1\ngo\n"},
+      {"c.out", "b /C:3 c.c:11\ngo\nx i\ngo\nx i\ndelete 1\ngo\n"},
+      {"c.out", "b sq {go}\ngo\n"},
+      {"c.out", "dw /T:W acc\ngo\n"},
+      {"c.out", "dw /T:W data\ngo\ngo\n"},
+      {"c.out", "w acc\ngo\n"},
       // A function switched off ends a stretch where its lines begin; on
       // again between two runs, the next stretch goes through it.
-      "deact sq\ngo\n",
-      "b sum\ngo\ndeact sq\ngo\nactiv sq\ngo\n",
+      {"c.out", "deact sq\ngo\n"},
+      {"c.out", "b sum\ngo\ndeact sq\ngo\nactiv sq\ngo\n"},
+      // ostep over calls (sum calls sq), from main and from inside sum; a
+      // breakpoint and a watchpoint inside the call stop it.
+      {"c.out", "ostep 40\nx acc\ndel *\ngo\n"},
+      {"c.out", "b sum\ngo\ndelete 1\nostep\nostep\nostep\nostep\nostep\nx s\ndel *\ngo\n"},
+      {"c.out", "b sq\nostep 40\nx v\nostep 3\ndelete 1\nostep 40\ndel *\ngo\n"},
+      {"c.out", "b sum\ngo\ndw /T:W acc\nostep 60\ndel *\ngo\n"},
+      {"c.out", "b sum\ngo\nw s\nostep 60\ndel *\ngo\n"},
+      {"c.out", "b sum\ngo\ndeact sq\nostep 5\nactiv sq\nostep 5\ndel *\ngo\n"},
+      // The recursion returns to the same address at each depth: only the
+      // frame ostep started in ends it.
+      {"f.out", "ostep 20\nx depth\ndel *\ngo\n"},
+      {"f.out", "b /C:3 fact\ngo\ndelete 1\nostep 3\nx depth\nostep\nx depth\nostep 4\ndel *\ngo\n"},
+      {"f.out", "b /C:2 fact\ngo\nb /C:2 fact\nostep 4\nx depth\ndel *\ngo\n"},
+      {"f.out", "b /C:2 fact\ngo\ndelete 1\ndw /T:W depth\nostep 4\nx depth\ndel *\ngo\n"},
   };
-  for (const char *cmds : cases) {
+  for (const auto &[program, cmds] : cases) {
     std::string seen[2];
     for (int onebyone = 0; onebyone < 2; onebyone++) {
       TearDown();
       SetUp();
-      Loaded l(d.path(), "c.out");
+      Loaded l(d.path(), program);
       void *h = onebyone ? RegisterCBFunction(nostep) : nullptr;
       out.clear();
       for (const char *at = cmds; *at;) {

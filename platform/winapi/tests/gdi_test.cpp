@@ -597,3 +597,18 @@ TEST_F(Gdi, IconsDrawWithTransparencyAndCopiesOutliveTheirModule) {
 }
 
 }  // namespace
+
+// A DC taken to measure text makes no surface: the first drawing does.
+TEST_F(Gdi, ADcMakesNoSurfaceUntilItDraws) {
+  HWND hidden = CreateWindow("Canvas", "c", WS_POPUP, 0, 0, 4000, 3000, nullptr, nullptr, nullptr, nullptr);
+  HDC dc = GetDC(hidden);
+  ASSERT_NE(dc, nullptr);
+  SIZE size{};
+  EXPECT_TRUE(GetTextExtentPoint32(dc, "abc", 3, &size));
+  EXPECT_GT(size.cx, 0);
+  EXPECT_EQ(harness::SurfaceCount(), 0u);
+  PatBlt(dc, 0, 0, 10, 10, BLACKNESS);
+  EXPECT_EQ(harness::SurfaceCount(), 1u);
+  EXPECT_EQ(GetPixel(dc, 5, 5), black);
+  ReleaseDC(hidden, dc);
+}

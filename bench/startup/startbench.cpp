@@ -1,0 +1,99 @@
+// startbench [RUNS]: what the windowed tev's start costs, headless
+// (TQ_DISPLAY=none) with no program: the frame and its views made, the
+// settings read, a script that quits as soon as the program waits for
+// input. Timed on the default screen of 1024x768 and on one of 4096x4096
+// (TQ_SCREEN), RUNS times each (9 unless told) in turns on the processor the
+// bench starts on; the medians count, and tev -c's start is shown beside
+// them. With valgrind installed, the host instructions of one start of each
+// are counted too (exact, whatever the load). Judged by CPU time: "ok" when
+// a start costs at most 0.1 s of CPU on either screen, else "TOO SLOW" and
+// exit code 1. A benchmark, not a test: ctest does not run it.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "../benchkit.h"
+
+namespace {
+
+const double kMostCpu = 0.1;
+
+struct Start {
+  const char *label, *screen;   // screen: null for tev -c
+  double wall, cpu;
+  uint64_t instructions;
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  int runs = argc > 1 ? atoi(argv[1]) : 9;
+  if (runs < 1 || runs > 1000) {
+    fprintf(stderr, "usage: startbench [RUNS] (1 to 1000)\n");
+    return 1;
+  }
+  int cpu = benchkit::staysonecpu();
+  std::string d = benchkit::tempdir("startbench");
+  if (d.empty()) return 1;
+  if (!benchkit::writetext(d + "/quit.txt", "quit\n") || !benchkit::writetext(d + "/none.in", "")) {
+    printf("startbench: cannot write the script in %s\n", d.c_str());
+    system(("rm -rf " + d).c_str());
+    return 1;
+  }
+  Start starts[] = {
+      {"window, 1024x768", "1024x768", 0, 0, 0},
+      {"window, 4096x4096", "4096x4096", 0, 0, 0},
+      {"tev -c", nullptr, 0, 0, 0},
+  };
+  std::string setup = "cd " + d + " && TEMP=. TQ_SETTINGS_DIR=" + d + " TQ_DISPLAY=none ";
+  auto command = [](const Start &s) {
+    return s.screen ? std::string("TQ_SCRIPT=quit.txt TQ_SCREEN=") + s.screen + " " TEV " -b"
+                    : std::string(TEV " -c -i none.in");
+  };
+  std::vector<double> walls[3], cpus[3];
+  bool failed = false;
+  for (int i = 0; i < runs && !failed; i++)
+    for (int k = 0; k < 3 && !failed; k++) {
+      double used;
+      double t = benchkit::timed(setup + command(starts[k]) + " >/dev/null 2>&1", &used);
+      if (t < 0) failed = true;
+      walls[k].push_back(t);
+      cpus[k].push_back(used);
+    }
+  bool counted = benchkit::have("valgrind");
+  for (int k = 0; k < 3 && !failed; k++) {
+    auto median = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    starts[k].wall = median(walls[k]);
+    starts[k].cpu = median(cpus[k]);
+    // The variables go before valgrind: they are the program's.
+    if (counted) {
+      std::string vars = starts[k].screen ? std::string("TQ_SCRIPT=quit.txt TQ_SCREEN=") + starts[k].screen + " " : "";
+      std::string run = starts[k].screen ? std::string(TEV " -b") : std::string(TEV " -c -i none.in");
+      starts[k].instructions = benchkit::hostinstructions(setup + vars, run);
+    }
+  }
+  system(("rm -rf " + d).c_str());
+  if (failed) {
+    printf("startbench: a run failed\n");
+    return 1;
+  }
+  printf("medians of %d starts each on processor %d, load %.2f; headless, no program\n", runs, cpu,
+         benchkit::loadavg());
+  bool fast = true;
+  for (const Start &s : starts) {
+    printf("  %-18s %.3f s wall, %.3f s CPU", s.label, s.wall, s.cpu);
+    if (s.instructions) printf(", %.1f million host instructions (callgrind)", s.instructions / 1e6);
+    if (s.screen) {
+      bool ok = s.cpu <= kMostCpu;
+      fast = fast && ok;
+      printf(": %s (at most %.1f s CPU)", ok ? "ok" : "TOO SLOW", kMostCpu);
+    }
+    printf("\n");
+  }
+  if (!counted) printf("  (valgrind not found: no host instruction counts)\n");
+  printf("the windowed start: %s\n", fast ? "ok" : "TOO SLOW");
+  return fast ? 0 : 1;
+}
