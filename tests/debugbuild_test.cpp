@@ -188,4 +188,107 @@ TEST(DebugBuild, VariableShowsTheValueItWasGiven) {
       });
 }
 
+// Parameters of every kind, known from the source: scalars, a pointer,
+// structures of 4, 8, 12 and 52 bytes, in registers and on the stack past
+// the eighth argument word, in functions that return an int and in ones
+// that return a structure (whose address comes in before the stack
+// arguments). At each function's first line x shows what main passed.
+TEST(DebugBuild, ParametersOfEveryKindShowWhatTheCallerPassed) {
+  const std::string src =
+      "struct s4 { int a; };\n"
+      "struct s8 { int a, b; };\n"
+      "struct s12 { int a, b, c; };\n"
+      "struct s52 { int a; int pad[11]; int z; };\n"
+      "struct s4 g4 = { 4 };\n"
+      "struct s8 g8 = { 8, 9 };\n"
+      "struct s12 g12 = { 12, 13, 14 };\n"
+      "struct s52 g52 = { 52, { 0 }, 53 };\n"
+      "char text[] = \"Q\";\n"
+      "int sink;\n"
+      "int plain(int i, char *p, struct s4 a, struct s8 b, struct s12 c, struct s52 d, int j)\n"
+      "{\n"
+      "    sink = i + *p + a.a + b.b + c.c + d.z + j;\n"
+      "    return sink;\n"
+      "}\n"
+      "struct s12 ret(int i, char *p, struct s4 a, struct s8 b, struct s12 c, struct s52 d, int j)\n"
+      "{\n"
+      "    struct s12 r;\n"
+      "    r.a = i + *p + a.a + b.b + c.c + d.z + j;\n"
+      "    r.b = 0;\n"
+      "    r.c = 0;\n"
+      "    return r;\n"
+      "}\n"
+      "int many(int a1, int a2, int a3, int a4, int a5, int a6, int a7, int a8, int a9, struct s8 b, int a10)\n"
+      "{\n"
+      "    sink = a1 + a8 + a9 + b.a + a10;\n"
+      "    return sink;\n"
+      "}\n"
+      "struct s8 rmany(int a1, int a2, int a3, int a4, int a5, int a6, int a7, int a8, int a9, struct s8 b, int a10)\n"
+      "{\n"
+      "    struct s8 r;\n"
+      "    r.a = a1 + a8 + a9 + b.a + a10;\n"
+      "    r.b = 0;\n"
+      "    return r;\n"
+      "}\n"
+      "int main(void)\n"
+      "{\n"
+      "    struct s12 r = ret(-7, text, g4, g8, g12, g52, 77);\n"
+      "    struct s8 m = rmany(1, 2, 3, 4, 5, 6, 7, 8, 9, g8, 10);\n"
+      "    return plain(-7, text, g4, g8, g12, g52, 77) + r.a + many(1, 2, 3, 4, 5, 6, 7, 8, 9, g8, 10) + m.a;\n"
+      "}\n";
+  std::string seven = "step\nx i\nx *p\nx a\nx b\nx c\nx d.a\nx d.z\nx j\n";
+  std::string eleven = "step\nx a1\nx a8\nx a9\nx b\nx a10\n";
+  std::string cmds = "b ret\nb rmany\nb plain\nb many\ngo\n" + seven + "go\n" + eleven + "go\n" + seven + "go\n" +
+                     eleven + "go\nx $r3\n";
+  bothbuilds(src, cmds, [](const std::string &out, const std::string &what) {
+    std::string seven = "    i = -7\n    *p = 81\n{a=4}\n{a=8, b=9}\n{a=12, b=13, c=14}\n    d.a = 52\n    d.z = 53\n"
+                        "    j = 77\n";
+    std::string eleven = "    a1 = 1\n    a8 = 8\n    a9 = 9\n{a=8, b=9}\n    a10 = 10\n";
+    std::string want = seven + eleven + seven + eleven + "    $r3 = 0x216\n";
+    size_t at = 0;
+    for (size_t from = 0, end; (end = want.find('\n', from)) != std::string::npos; from = end + 1) {
+      std::string line = "\n" + want.substr(from, end + 1 - from);
+      size_t found = out.find(line, at);
+      ASSERT_NE(found, std::string::npos) << what << ": missing in order" << line << "in\n" << out;
+      at = found + line.size() - 1;
+    }
+  });
+}
+
+// Both branches end in k++: the optimizer may merge the increments into
+// one before the branch, but with +debug that would show k counted before
+// the line that counts it ran. At each branch's line k still holds the
+// number of values placed so far.
+TEST(DebugBuild, NoValueChangesBeforeItsLineRuns) {
+  const std::string src =
+      "int lo[4], hi[4];\n"
+      "int vals[4] = { 3, -1, 4, -5 };\n"
+      "int split(int n)\n"
+      "{\n"
+      "    int i, k = 0;\n"
+      "    for (i = 0; i < n; i++) {\n"
+      "        int c = vals[i];\n"
+      "        if (c > 0) lo[k++] = c;\n"
+      "        else hi[k++] = c;\n"
+      "    }\n"
+      "    return k;\n"
+      "}\n"
+      "int main(void)\n"
+      "{\n"
+      "    return split(4);\n"
+      "}\n";
+  std::string cmds = "b c.c:8\nb c.c:9\n";
+  for (int i = 0; i < 6; i++) cmds += "go\nx k\n";
+  cmds += "x $r3\n";
+  bothbuilds(src, cmds, [](const std::string &out, const std::string &what) {
+    size_t at = 0;
+    // Line 8's test and its branch for 3, the test and line 9 for -1, ...
+    for (const char *v : {"k = 0\n", "k = 0\n", "k = 1\n", "k = 1\n", "k = 2\n", "k = 2\n", "$r3 = 0x4\n"}) {
+      at = out.find(v, at);
+      ASSERT_NE(at, std::string::npos) << what << ": missing " << v << " in order\n" << out;
+      at++;
+    }
+  });
+}
+
 }  // namespace

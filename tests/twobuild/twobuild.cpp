@@ -323,7 +323,16 @@ int compare(const std::string &given) {
   return diffs;
 }
 
-bool definesmain(const std::string &path) { return readfile(path).find("main(") != std::string::npos; }
+// The file defines main (and is not only start-up code that declares it).
+bool definesmain(const std::string &path) {
+  std::string t = readfile(path);
+  for (size_t at = t.find("main("); at != std::string::npos; at = t.find("main(", at + 1)) {
+    size_t close = t.find(')', at);
+    size_t brace = close == std::string::npos ? close : t.find_first_not_of(" \t\r\n", close + 1);
+    if (brace != std::string::npos && t[brace] == '{') return true;
+  }
+  return false;
+}
 
 }  // namespace
 
