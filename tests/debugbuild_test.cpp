@@ -23,7 +23,8 @@ const char *const kOptimizer[] = {"", "-no "};
 
 // Builds c.c as the guide does (with extra driver options) and runs the
 // command file in tev; the session's output, or a failure.
-std::string debug(const TempDir &d, const std::string &source, const std::string &cmds, const char *opts) {
+std::string debug(const TempDir &d, const std::string &source, const std::string &cmds, const char *opts,
+                  int status = 0) {
   std::string bin = testkit::bindir() + "/";
   testkit::writefile(d.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
   testkit::writefile(d.file("c.c"), source);
@@ -32,17 +33,17 @@ std::string debug(const TempDir &d, const std::string &source, const std::string
                                 "-b .sconst=0x7000 -b .data=0x10000");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   r = in(d, bin + "tev -c -i c.cmd c.out");
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.status, status) << r.out << r.err;
   return r.out + r.err;
 }
 
 // Runs the commands on src built with the optimizer and without it; check
 // gets each session's output and the build's name.
 template <typename F>
-void bothbuilds(const std::string &src, const std::string &cmds, F check) {
+void bothbuilds(const std::string &src, const std::string &cmds, F check, int status = 0) {
   for (const char *opt : kOptimizer) {
     TempDir d;
-    check(debug(d, src, cmds, opt), std::string(*opt ? "without the optimizer" : "optimized"));
+    check(debug(d, src, cmds, opt, status), std::string(*opt ? "without the optimizer" : "optimized"));
   }
 }
 
@@ -77,7 +78,7 @@ TEST(DebugBuild, ReturnAndParameterTypesLoadAndShowTheirValues) {
        "*a", "{p=42}"},
       {"union pointer", "union u *ret(void) { return &gu; }", "union u *a", "ret()", "a->i", "extern union u *ret()",
        "*a", "{i=7}"},
-      {"enum pointer", "enum e *ret(void) { return &ge; }", "enum e *a", "ret()", "*a", "extern (char) enum e *ret()",
+      {"enum pointer", "enum e *ret(void) { return &ge; }", "enum e *a", "ret()", "*a", "extern enum e *ret()",
        "*a", "    *a = BLUE"},
       {"array of struct pointers", "struct s **ret(void) { return arr; }", "struct s *a[2]", "ret()", "a[0]->p",
        "extern struct s **ret()", "*a[0]", "{p=42}"},
@@ -289,6 +290,36 @@ TEST(DebugBuild, NoValueChangesBeforeItsLineRuns) {
       at++;
     }
   });
+}
+
+// Expressions as the program writes them: an enumeration as a subscript, a
+// function's address; a call is refused with one message and no half
+// result; an assignment shows its target's new value once; a structure's
+// value follows the = directly, on the stack line too.
+TEST(DebugBuild, ExpressionsAsTheProgramWritesThem) {
+  const std::string src =
+      "enum state { IDLE, BUSY, DONE };\n"
+      "struct m { enum state state; int keep; } all = { DONE, 3 };\n"
+      "struct pt { int x, y; };\n"
+      "int table[3] = { 10, 20, 30 };\n"
+      "int sq(int v) { return v * v; }\n"
+      "int area(struct m *p, struct pt at) { return table[p->state] + sq(p->keep) + at.x; }\n"
+      "int main(void)\n"
+      "{\n"
+      "    struct pt at = { 1, 2 };\n"
+      "    return area(&all, at);\n"
+      "}\n";
+  bothbuilds(src, "b area\ngo\nstep\nx table[p->state]\nx &sq\nx area(&all)\nx all.keep = 25\nstack\nx at\nv\n",
+             [](const std::string &out, const std::string &what) {
+               expectlines(out,
+                           {"    table[p->state] = 30", "    &sq = (sq)",
+                            "#error: function calls are not evaluated: area(&all)", "    all.keep = 25",
+                            "area(p=0x10000,at={1,2})", "{x=1, y=2}", "    at={1,2}"},
+                           what);
+               EXPECT_EQ(out.find("= (area)"), std::string::npos) << what << "\n" << out;
+               EXPECT_EQ(out.find("missing ';'"), std::string::npos) << what << "\n" << out;
+             },
+             1);   // the refused call
 }
 
 }  // namespace
