@@ -3,8 +3,9 @@
 // line by line from main to the end and compares, at every stop, the
 // frames (function and line) and the value of every variable in scope:
 // x of each local, parameter and file-scope variable, arrays whole. A
-// local of the current call that has not yet agreed between the builds is
-// taken as not yet given a value (its place holds what it held before).
+// local of the current call that has not yet agreed between the builds
+// (after the stop where the call begins) is taken as not yet given a
+// value: its place holds what it held before.
 // The final result of each build is compared with the cross gcc's under
 // qemu-ppc when both are installed.
 //
@@ -283,13 +284,16 @@ int compare(const std::string &given) {
     bool fresh = (int)calls.size() < s.depth;
     calls.resize((size_t)s.depth);
     auto &call = calls.back();
-    if (fresh || call.first != s.function) call = {s.function, {}};
+    // At the stop where a call begins its frame is not set up yet: its
+    // locals read whatever lies there, which proves nothing.
+    bool begins = fresh || call.first != s.function;
+    if (begins) call = {s.function, {}};
     for (size_t k = 0; k < va[i].size() && k < vb[i].size(); k++) {
       const auto &a = va[i][k], &b = vb[i][k];
       values++;
       bool local = a.first.compare(0, 2, "l ") == 0;
       if (a == b) {
-        if (local) call.second[a.first] = true;
+        if (local && !begins) call.second[a.first] = true;
         continue;
       }
       if (local && !call.second[a.first]) continue;   // not given a value yet in this call
