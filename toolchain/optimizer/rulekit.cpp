@@ -177,8 +177,10 @@ bool GivesVariable(const InsnNode *n) {
   return optstate.keepDebugRegs && ((n->defSpecial & SP_MEMORY) || (n->defGpr & optstate.debugRegs));
 }
 
-bool LeavesLine(const InsnNode *n, const InsnNode *after) {
-  return GivesVariable(n) && LineRecordAfter(n->prev) != LineRecordAfter(after);
+bool OtherLine(const InsnNode *n, const InsnNode *after) {
+  return optstate.keepDebugRegs && LineRecordAfter(n->prev) != LineRecordAfter(after);
 }
+
+bool LeavesLine(const InsnNode *n, const InsnNode *after) { return GivesVariable(n) && OtherLine(n, after); }
 
 bool SameLineRecord(const InsnNode *a, const InsnNode *b) { return LineRecordAfter(a->prev) == LineRecordAfter(b->prev); }

@@ -51,4 +51,7 @@ bool LineReads(const std::string &line, uint32_t regs);
 // it in another record. SameLineRecord: a and b run in one record.
 bool GivesVariable(const InsnNode *n);
 bool LeavesLine(const InsnNode *n, const InsnNode *after);
+// With -x: n would run in another line record just after the node after
+// (merged code makes the debugger show a line that did not run).
+bool OtherLine(const InsnNode *n, const InsnNode *after);
 bool SameLineRecord(const InsnNode *a, const InsnNode *b);

@@ -269,9 +269,9 @@ int RuleF0(InsnNode *L) {
   if (Delayed()) return 0;
   if (nP == (int)ways.size() && (fromFall || !fallIn)) {
     // Every way into L ends with P: one copy right after L does.
-    if (LeavesLine(P, L)) return 0;
+    if (OtherLine(P, L)) return 0;
     for (const Way &w : ways)
-      if (LeavesLine(w.x, L)) return 0;
+      if (OtherLine(w.x, L)) return 0;
     InsnNode *c = CopyAfter(P, L);
     for (const Way &w : ways) c->useGpr |= w.x->useGpr & 0x7F8u;
     for (const Way &w : ways)
@@ -283,7 +283,7 @@ int RuleF0(InsnNode *L) {
   // The merging case: the others jump to a new label before P.
   std::vector<Way> moved;
   for (const Way &w : ways)
-    if (w.x != P && matches(w.x, P) && !LeavesLine(w.x, P->prev)) moved.push_back(w);
+    if (w.x != P && matches(w.x, P) && !OtherLine(w.x, P->prev)) moved.push_back(w);
   if (moved.empty()) return 0;
   InsnNode *lc = NewLabel(P, 0);
   std::string jump = "b\t" + LabelName(lc);
