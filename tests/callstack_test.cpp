@@ -125,4 +125,18 @@ TEST(CallStackWindow, OuterFramesAndRoutines) {
   }
 }
 
+// A C program names the routine _asum as asum: with no C name asum in the
+// program, b asum stops at the routine and x asum shows it as a function.
+TEST(CallStack, RoutineByItsCName) {
+  tevrun::Debugger d;
+  build(d, "routine", "", {"addasm.s"});
+  if (HasFatalFailure()) return;
+  testkit::writefile(d.dir.file("c.cmd"), "x asum\nx &asum\nb asum\ngo\nframe\nx $r3\n");
+  RunResult r = d.in(d.bin("tev") + " -c -v -i c.cmd prog.out");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("    asum = (_asum)\n    &asum = (_asum)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("| _asum():"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    $r3 = 0x8\n"), std::string::npos) << r.out;   // k + 1, asum's first operand
+}
+
 }  // namespace

@@ -23,7 +23,8 @@ const char *const kOptimizer[] = {"", "-no "};
 
 // Builds c.c as the guide does (with extra driver options) and runs the
 // command file in tev; the session's output, or a failure.
-std::string debug(const TempDir &d, const std::string &source, const std::string &cmds, const char *opts) {
+std::string debug(const TempDir &d, const std::string &source, const std::string &cmds, const char *opts,
+                  int status = 0) {
   std::string bin = testkit::bindir() + "/";
   testkit::writefile(d.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
   testkit::writefile(d.file("c.c"), source);
@@ -32,17 +33,17 @@ std::string debug(const TempDir &d, const std::string &source, const std::string
                                 "-b .sconst=0x7000 -b .data=0x10000");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   r = in(d, bin + "tev -c -i c.cmd c.out");
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.status, status) << r.out << r.err;
   return r.out + r.err;
 }
 
 // Runs the commands on src built with the optimizer and without it; check
 // gets each session's output and the build's name.
 template <typename F>
-void bothbuilds(const std::string &src, const std::string &cmds, F check) {
+void bothbuilds(const std::string &src, const std::string &cmds, F check, int status = 0) {
   for (const char *opt : kOptimizer) {
     TempDir d;
-    check(debug(d, src, cmds, opt), std::string(*opt ? "without the optimizer" : "optimized"));
+    check(debug(d, src, cmds, opt, status), std::string(*opt ? "without the optimizer" : "optimized"));
   }
 }
 
@@ -77,7 +78,7 @@ TEST(DebugBuild, ReturnAndParameterTypesLoadAndShowTheirValues) {
        "*a", "{p=42}"},
       {"union pointer", "union u *ret(void) { return &gu; }", "union u *a", "ret()", "a->i", "extern union u *ret()",
        "*a", "{i=7}"},
-      {"enum pointer", "enum e *ret(void) { return &ge; }", "enum e *a", "ret()", "*a", "extern (char) enum e *ret()",
+      {"enum pointer", "enum e *ret(void) { return &ge; }", "enum e *a", "ret()", "*a", "extern enum e *ret()",
        "*a", "    *a = BLUE"},
       {"array of struct pointers", "struct s **ret(void) { return arr; }", "struct s *a[2]", "ret()", "a[0]->p",
        "extern struct s **ret()", "*a[0]", "{p=42}"},
@@ -186,6 +187,139 @@ TEST(DebugBuild, VariableShowsTheValueItWasGiven) {
           ASSERT_NE(at, std::string::npos) << what << ": missing " << v << " in order\n" << out;
         }
       });
+}
+
+// Parameters of every kind, known from the source: scalars, a pointer,
+// structures of 4, 8, 12 and 52 bytes, in registers and on the stack past
+// the eighth argument word, in functions that return an int and in ones
+// that return a structure (whose address comes in before the stack
+// arguments). At each function's first line x shows what main passed.
+TEST(DebugBuild, ParametersOfEveryKindShowWhatTheCallerPassed) {
+  const std::string src =
+      "struct s4 { int a; };\n"
+      "struct s8 { int a, b; };\n"
+      "struct s12 { int a, b, c; };\n"
+      "struct s52 { int a; int pad[11]; int z; };\n"
+      "struct s4 g4 = { 4 };\n"
+      "struct s8 g8 = { 8, 9 };\n"
+      "struct s12 g12 = { 12, 13, 14 };\n"
+      "struct s52 g52 = { 52, { 0 }, 53 };\n"
+      "char text[] = \"Q\";\n"
+      "int sink;\n"
+      "int plain(int i, char *p, struct s4 a, struct s8 b, struct s12 c, struct s52 d, int j)\n"
+      "{\n"
+      "    sink = i + *p + a.a + b.b + c.c + d.z + j;\n"
+      "    return sink;\n"
+      "}\n"
+      "struct s12 ret(int i, char *p, struct s4 a, struct s8 b, struct s12 c, struct s52 d, int j)\n"
+      "{\n"
+      "    struct s12 r;\n"
+      "    r.a = i + *p + a.a + b.b + c.c + d.z + j;\n"
+      "    r.b = 0;\n"
+      "    r.c = 0;\n"
+      "    return r;\n"
+      "}\n"
+      "int many(int a1, int a2, int a3, int a4, int a5, int a6, int a7, int a8, int a9, struct s8 b, int a10)\n"
+      "{\n"
+      "    sink = a1 + a8 + a9 + b.a + a10;\n"
+      "    return sink;\n"
+      "}\n"
+      "struct s8 rmany(int a1, int a2, int a3, int a4, int a5, int a6, int a7, int a8, int a9, struct s8 b, int a10)\n"
+      "{\n"
+      "    struct s8 r;\n"
+      "    r.a = a1 + a8 + a9 + b.a + a10;\n"
+      "    r.b = 0;\n"
+      "    return r;\n"
+      "}\n"
+      "int main(void)\n"
+      "{\n"
+      "    struct s12 r = ret(-7, text, g4, g8, g12, g52, 77);\n"
+      "    struct s8 m = rmany(1, 2, 3, 4, 5, 6, 7, 8, 9, g8, 10);\n"
+      "    return plain(-7, text, g4, g8, g12, g52, 77) + r.a + many(1, 2, 3, 4, 5, 6, 7, 8, 9, g8, 10) + m.a;\n"
+      "}\n";
+  std::string seven = "step\nx i\nx *p\nx a\nx b\nx c\nx d.a\nx d.z\nx j\n";
+  std::string eleven = "step\nx a1\nx a8\nx a9\nx b\nx a10\n";
+  std::string cmds = "b ret\nb rmany\nb plain\nb many\ngo\n" + seven + "go\n" + eleven + "go\n" + seven + "go\n" +
+                     eleven + "go\nx $r3\n";
+  bothbuilds(src, cmds, [](const std::string &out, const std::string &what) {
+    std::string seven = "    i = -7\n    *p = 81\n{a=4}\n{a=8, b=9}\n{a=12, b=13, c=14}\n    d.a = 52\n    d.z = 53\n"
+                        "    j = 77\n";
+    std::string eleven = "    a1 = 1\n    a8 = 8\n    a9 = 9\n{a=8, b=9}\n    a10 = 10\n";
+    std::string want = seven + eleven + seven + eleven + "    $r3 = 0x216\n";
+    size_t at = 0;
+    for (size_t from = 0, end; (end = want.find('\n', from)) != std::string::npos; from = end + 1) {
+      std::string line = "\n" + want.substr(from, end + 1 - from);
+      size_t found = out.find(line, at);
+      ASSERT_NE(found, std::string::npos) << what << ": missing in order" << line << "in\n" << out;
+      at = found + line.size() - 1;
+    }
+  });
+}
+
+// Both branches end in k++: the optimizer may merge the increments into
+// one before the branch, but with +debug that would show k counted before
+// the line that counts it ran. At each branch's line k still holds the
+// number of values placed so far.
+TEST(DebugBuild, NoValueChangesBeforeItsLineRuns) {
+  const std::string src =
+      "int lo[4], hi[4];\n"
+      "int vals[4] = { 3, -1, 4, -5 };\n"
+      "int split(int n)\n"
+      "{\n"
+      "    int i, k = 0;\n"
+      "    for (i = 0; i < n; i++) {\n"
+      "        int c = vals[i];\n"
+      "        if (c > 0) lo[k++] = c;\n"
+      "        else hi[k++] = c;\n"
+      "    }\n"
+      "    return k;\n"
+      "}\n"
+      "int main(void)\n"
+      "{\n"
+      "    return split(4);\n"
+      "}\n";
+  std::string cmds = "b c.c:8\nb c.c:9\n";
+  for (int i = 0; i < 6; i++) cmds += "go\nx k\n";
+  cmds += "x $r3\n";
+  bothbuilds(src, cmds, [](const std::string &out, const std::string &what) {
+    size_t at = 0;
+    // Line 8's test and its branch for 3, the test and line 9 for -1, ...
+    for (const char *v : {"k = 0\n", "k = 0\n", "k = 1\n", "k = 1\n", "k = 2\n", "k = 2\n", "$r3 = 0x4\n"}) {
+      at = out.find(v, at);
+      ASSERT_NE(at, std::string::npos) << what << ": missing " << v << " in order\n" << out;
+      at++;
+    }
+  });
+}
+
+// Expressions as the program writes them: an enumeration as a subscript, a
+// function's address; a call is refused with one message and no half
+// result; an assignment shows its target's new value once; a structure's
+// value follows the = directly, on the stack line too.
+TEST(DebugBuild, ExpressionsAsTheProgramWritesThem) {
+  const std::string src =
+      "enum state { IDLE, BUSY, DONE };\n"
+      "struct m { enum state state; int keep; } all = { DONE, 3 };\n"
+      "struct pt { int x, y; };\n"
+      "int table[3] = { 10, 20, 30 };\n"
+      "int sq(int v) { return v * v; }\n"
+      "int area(struct m *p, struct pt at) { return table[p->state] + sq(p->keep) + at.x; }\n"
+      "int main(void)\n"
+      "{\n"
+      "    struct pt at = { 1, 2 };\n"
+      "    return area(&all, at);\n"
+      "}\n";
+  bothbuilds(src, "b area\ngo\nstep\nx table[p->state]\nx &sq\nx area(&all)\nx all.keep = 25\nstack\nx at\nv\n",
+             [](const std::string &out, const std::string &what) {
+               expectlines(out,
+                           {"    table[p->state] = 30", "    &sq = (sq)",
+                            "#error: function calls are not evaluated: area(&all)", "    all.keep = 25",
+                            "area(p=0x10000,at={1,2})", "{x=1, y=2}", "    at={1,2}"},
+                           what);
+               EXPECT_EQ(out.find("= (area)"), std::string::npos) << what << "\n" << out;
+               EXPECT_EQ(out.find("missing ';'"), std::string::npos) << what << "\n" << out;
+             },
+             1);   // the refused call
 }
 
 }  // namespace

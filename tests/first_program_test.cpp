@@ -359,7 +359,8 @@ TEST(FirstProgram, TgoListsOnlyLinesThatRan) {
     std::vector<int> reached;
   } variants[] = {
       {"", 4, {5, 10, 11, 19, 5, 13, 19}},
-      {"-p-ns -p-sr ", 4, {5, 10, 11, 19, 5, 13, 19}},
+      // v has a register of its own: v = 0 stays with its line.
+      {"-p-ns -p-sr ", 4, {4, 5, 10, 11, 19, 4, 5, 13, 19}},
       {"-no ", 7, {10, 11, 19, 13, 19}},
   };
   for (const auto &v : variants) {

@@ -25,7 +25,12 @@ enum {
   XE_NOACCESS = 54, XE_TYPE = 55, XE_FIELD = 56, XE_OPERATOR = 57, XE_EXTRA = 58,
   XE_NOTUPDATABLE = 61,
   XE_DEPTH = 30,   // "stack overflow": nested deeper than the evaluator allows
+  XE_CALL = 100,   // a function call: the debugger calls nothing in the target
 };
+
+// The text of an evaluation error: the string table's, or the evaluator's
+// own for the numbers past it.
+const char *xerrortext(int error);
 
 // Deeper than any expression typed or written in a command file, and a small
 // part of the stack at the evaluator's cost per level.

@@ -50,6 +50,8 @@ void applyprefix(int op, ValueNode *node) {
       fetchvalue(node);
       return;
     case T_AND: {
+      // A function stands for its address already: &f is f.
+      if (node->storage == 0 && topstep(node->type) == 1 && dt_step(node->type, 1) == DT_DERIV_FUNC) return;
       static const uint8_t noaddr[] = {0, 4, 5, 7, 12, 13, 15, 22, 23, 24, 25, VS_USERVAR, VS_ENGSYM};
       if (memchr(noaddr, node->storage, sizeof noaddr)) return seterror(XE_NOTADDR);
       addptrlevel(node);

@@ -9,6 +9,7 @@
 
 #include "command/engine.h"
 #include "command/expr.h"
+#include "model/sink.h"
 #include "model/callstack.h"
 #include "model/hooks.h"
 #include "model/scopes.h"
@@ -676,6 +677,18 @@ static void nameprimary(ValueNode *node) {
     seterror(scopeerror);
     return;
   }
+  // No C name of that spelling: an assembler routine whose label is the
+  // name with a leading "_" (a C program calls _asum as asum).
+  if (func.empty() && plainname()) {
+    FunctionRecord *r = findfunc(("_" + sym).c_str(), file.empty() ? nullptr : file.c_str());
+    if (r && isroutine(r) && r->start) {
+      uint32_t fn = r->type && dt_levels(r->type) ? r->type : dt_derive(DT_TC_VOID, DT_DERIV_FUNC);
+      node->type = dt_derive(fn, DT_DERIV_PTR);
+      node->core = r->core;
+      node->address = node->value.u = r->start->addr;
+      return;
+    }
+  }
   if (EngineSymbol *s = rensym(sym.c_str())) {
     node->storage = VS_ENGSYM;
     node->address = node->value.u = s->value;
@@ -812,7 +825,9 @@ static void subscript(ValueNode *node) {
     pushback(t);
     ValueNode *idx = newnode();
     expression(idx);
-    if (!xerror && !(isinteger(idx->type) && basecode(idx->type) < 34)) seterror(XE_TYPE);
+    // An enumeration indexes as the integer it is.
+    bool enumeration = !isderived(idx->type) && basecode(idx->type) >= 74 && basecode(idx->type) <= 78;
+    if (!xerror && !(isinteger(idx->type) && basecode(idx->type) < 34) && !enumeration) seterror(XE_TYPE);
     index = idx->value.l;
     dropnode(idx);
     if (xerror) return;
@@ -862,6 +877,8 @@ static void unary(ValueNode *node) {
     } else if (t == T_ARROW) {
       applyprefix(T_MUL, node);
       if (!xerror) member(node);
+    } else if (t == T_LP) {
+      seterror(XE_CALL);
     } else {
       pushback(t);
       return;
@@ -870,6 +887,10 @@ static void unary(ValueNode *node) {
 }
 
 // ---- entry points
+
+const char *xerrortext(int error) {
+  return error == XE_CALL ? "function calls are not evaluated" : GetErrorText(error);
+}
 
 ValueNode *xexpr(const char **cursor, int *error, int fetch) {
   int savedfetch = ev.fetch, savederror = xerror;

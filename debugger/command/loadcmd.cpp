@@ -289,7 +289,7 @@ static void checkconsistency(void) {
       if (!fn) {
         FileRecord *file = findfile(r->text);
         if (!file) {
-          puterr("INCONSISTENT DEBUG INFO.\n", "FILE: ", r->text, "\n", "IS REREFENCED BUT CANNOT BE FOUND", nullptr);
+          puterr("INCONSISTENT DEBUG INFO.\n", "FILE: ", r->text, "\n", "IS REFERENCED BUT CANNOT BE FOUND", nullptr);
           ExitDebugger(1);
           return;
         }

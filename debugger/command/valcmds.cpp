@@ -87,7 +87,7 @@ const char *cmd_eval(const char *args, int) {
                        (node->storage == 4 || node->storage == 5 || node->storage == 7 || node->storage == 23);
         EngineSymbol *s = regkind ? nullptr : rensym(text.c_str());
         if (!s) {
-          puterr(GetErrorText(error), ": ", node->text, "\n", nullptr);
+          puterr(xerrortext(error), ": ", error == XE_CALL ? text.c_str() : node->text, "\n", nullptr);
           xfree(node);
           return commandfailed(q);
         }

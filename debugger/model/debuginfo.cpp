@@ -554,6 +554,10 @@ static int fndesc(uint32_t e, FunctionRecord *f) {
   f->attr = r.attr;
   std::string text = classwords[cls <= DT_SC_LAST ? cls : 0];
   if (!dbgread.bad) text += vardecl(&r);   // "int ", "struct s *", "struct s *(*)()"
+  // The storage size of an enumeration ("(char) enum") is no C.
+  size_t sized = text.find(") enum");
+  if (sized != std::string::npos && text.rfind('(', sized) != std::string::npos)
+    text.erase(text.rfind('(', sized), sized + 2 - text.rfind('(', sized));
   if (text.empty() || (text.back() != ' ' && text.back() != '*')) text += " ";
   f->rettype = strdup(text.c_str());
   f->params = emptytext;   // the parameters come with the variables

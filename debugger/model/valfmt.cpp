@@ -244,7 +244,7 @@ static void printbase(const VarRecord *v, uint32_t addr, int cls, int depth) {
   int index = typeindex(code);
   if ((code == DT_TC_STRUCT || code == DT_TC_UNION) && depth < 16) {
     TypeDesc *t = typedescof(v);
-    putmsg(" {", nullptr);
+    putmsg("{", nullptr);
     for (int i = 0; t && i < t->nmembers; i++) {
       if (i) putmsg(",", nullptr);
       const VarRecord *m = &t->members[i];

@@ -178,6 +178,9 @@ bool RegsDead(InsnNode *node, uint32_t gpr, uint32_t special) {
 bool GprDead(InsnNode *node, uint32_t gpr) { return RegsDead(node, gpr, 0); }
 
 bool RegsDead2(InsnNode *node, uint32_t gpr, uint32_t special) {
+  // With -x a variable's register is read by the debugger at every line:
+  // its value is never dead (r0 is no variable's).
+  if (optstate.keepDebugRegs && (gpr & optstate.debugRegs & ~1u)) return false;
   bool dead = RegsDead(node, gpr, special);
   ClearMarks(KIND_LIVEMARK);
   return dead;

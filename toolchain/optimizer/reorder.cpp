@@ -21,13 +21,15 @@ static bool Independent(const InsnNode *x, const InsnNode *y) {
 }
 
 // Lines no instruction may be moved across: labels, section switches and
-// the markers around them, and VLE mode lines.
+// the markers around them, VLE mode lines and, with -x, line records (a
+// variable's store stays in the line that gives it its value).
 static bool Barrier(const InsnNode *n) {
   if (n->kind & KIND_LABEL) return true;
   if (!(n->kind & KIND_OTHER)) return false;
   const char *t = n->text;
   if (strncmp(t, "XL", 2) == 0) return true;
   while (*t == ' ' || *t == '\t') t++;
+  if (optstate.keepDebugRegs && strncmp(t, ".dline", 6) == 0) return true;
   return strncmp(t, "vle", 3) == 0 || strncmp(t, "switch", 6) == 0 || strstr(t, "section");
 }
 

@@ -160,3 +160,27 @@ bool LineReads(const std::string &line, uint32_t regs) {
   FreeNode(trial);
   return reads;
 }
+
+// The line record in force just after at: the nearest ".dline" line at or
+// before it, or none.
+static const InsnNode *LineRecordAfter(const InsnNode *at) {
+  for (const InsnNode *n = at; n; n = n->prev) {
+    if (!(n->kind & KIND_OTHER)) continue;
+    const char *t = n->text;
+    while (*t == ' ' || *t == '\t') t++;
+    if (strncmp(t, ".dline", 6) == 0) return n;
+  }
+  return nullptr;
+}
+
+bool GivesVariable(const InsnNode *n) {
+  return optstate.keepDebugRegs && ((n->defSpecial & SP_MEMORY) || (n->defGpr & optstate.debugRegs));
+}
+
+bool OtherLine(const InsnNode *n, const InsnNode *after) {
+  return optstate.keepDebugRegs && LineRecordAfter(n->prev) != LineRecordAfter(after);
+}
+
+bool LeavesLine(const InsnNode *n, const InsnNode *after) { return GivesVariable(n) && OtherLine(n, after); }
+
+bool SameLineRecord(const InsnNode *a, const InsnNode *b) { return LineRecordAfter(a->prev) == LineRecordAfter(b->prev); }

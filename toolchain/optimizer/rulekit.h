@@ -43,3 +43,15 @@ bool ShortForm(const InsnNode *n, const MnemonicEntry *row);
 bool WholeNumber(const std::string &text, int32_t *v);
 // Does the instruction line read any of the registers?
 bool LineReads(const std::string &line, uint32_t regs);
+
+// With -x a variable shows the value last given to it at every line the
+// debugger stops at: an instruction that gives one its value (a store, a
+// write of a register of the debug set) stays in the line record it was
+// written in. LeavesLine: moving n to just after the node after would put
+// it in another record. SameLineRecord: a and b run in one record.
+bool GivesVariable(const InsnNode *n);
+bool LeavesLine(const InsnNode *n, const InsnNode *after);
+// With -x: n would run in another line record just after the node after
+// (merged code makes the debugger show a line that did not run).
+bool OtherLine(const InsnNode *n, const InsnNode *after);
+bool SameLineRecord(const InsnNode *a, const InsnNode *b);

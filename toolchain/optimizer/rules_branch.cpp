@@ -295,6 +295,8 @@ int RuleB4(InsnNode **pos, const MnemonicEntry *) {
   if (!mv || RowOf(mv) != ix_mr || mv->operandCount != 2 || (mv->kind & KIND_KEEP) || (mv->defSpecial & SP_RECORD) ||
       LabelRightAfter(mv) != n->link.target)
     return 0;
+  // The move, made unconditional, runs where the branch was.
+  if (GivesVariable(mv) && !SameLineRecord(mv, n)) return 0;
   std::string d = Operand(mv->text, 0), s = Operand(mv->text, 1);
   static const struct {
     const char *name;
@@ -334,6 +336,7 @@ int RuleI0(InsnNode **pos, const MnemonicEntry *) {
     if (IsLabelNode(q)) return 0;
   std::string r = Operand(li1->text, 0);
   if (Operand(li2->text, 0) != r || GprOf(r) == R0 || !GprOf(r)) return 0;
+  if (GivesVariable(li1) && !(SameLineRecord(li1, br) && SameLineRecord(li2, br))) return 0;
   std::string a = After(li1->text, 0), b = After(li2->text, 0);
   static const struct {
     const char *name;

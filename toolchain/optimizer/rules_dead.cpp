@@ -42,6 +42,7 @@ int RuleM0(InsnNode **pos, const MnemonicEntry *row) {
     }
     a &= ~q->defGpr;
     if (!a) {
+      if (GivesVariable(n) && !SameLineRecord(n, q)) return 0;
       *pos = Delete(n);
       return 1;
     }
@@ -68,7 +69,7 @@ int RuleM1(InsnNode **pos, const MnemonicEntry *) {
     if (p->defGpr & a) {
       if (RowOf(p) != RowOf(n) || (p->useGpr & a)) return 0;
       if (!readBetween && !branch && !(p->kind & KIND_KEEP) && !(p->defGpr & (R1 | ~a)) &&
-          !(p->defSpecial & (SP_RESULTS | SP_MEMORY))) {
+          !(p->defSpecial & (SP_RESULTS | SP_MEMORY)) && !(GivesVariable(p) && !SameLineRecord(p, n))) {
         // Overwritten by the node before anyone read it.
         if (Delayed()) return 0;
         Delete(p);

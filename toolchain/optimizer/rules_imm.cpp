@@ -201,6 +201,7 @@ int RuleP0(InsnNode **pos, const MnemonicEntry *) {
   InsnNode *before = InsnBefore(n);
   if (!before || !(before->useGpr & r) || !(before->defGpr & acc->useGpr)) return 0;
   // Only other lines may lie between: the node moves within one block.
+  if (LeavesLine(n, acc)) return 0;
   MoveAfter(n, acc);
   *pos = acc;
   return 1;
@@ -242,6 +243,7 @@ int RuleP1(InsnNode **pos, const MnemonicEntry *) {
   if (!SplitDisplacement(addr, &disp, &base) || base != r) return 0;
   // A store must not store r itself through r.
   if (IsStore(reader) && GprOf(Operand(reader->text, 0)) == rm) return 0;
+  if (LeavesLine(n, reader) || (held && LeavesLine(held, reader))) return 0;
   std::string first = Operand(reader->text, 0);
   bool update = false;
   if (disp == 0) {
@@ -333,6 +335,7 @@ int RuleL7(InsnNode **pos, const MnemonicEntry *row) {
   // What lies between must not read the base the add changes.
   if ((readBetween & q->defGpr) || (specialBetween & q->defSpecial & SP_RESULTS)) return 0;
   std::string load = std::string(name, 3);
+  if (LeavesLine(q, n->prev)) return 0;
   MoveAfter(q, n->prev);
   optstate.modifications++;
   *pos = RewriteNode(n, Mnemonic(n, load.c_str()) + " " + Operand(n->text, 0) + ",0(" + Operand(q->text, 0) + ")");

@@ -269,6 +269,9 @@ int RuleF0(InsnNode *L) {
   if (Delayed()) return 0;
   if (nP == (int)ways.size() && (fromFall || !fallIn)) {
     // Every way into L ends with P: one copy right after L does.
+    if (OtherLine(P, L)) return 0;
+    for (const Way &w : ways)
+      if (OtherLine(w.x, L)) return 0;
     InsnNode *c = CopyAfter(P, L);
     for (const Way &w : ways) c->useGpr |= w.x->useGpr & 0x7F8u;
     for (const Way &w : ways)
@@ -280,7 +283,7 @@ int RuleF0(InsnNode *L) {
   // The merging case: the others jump to a new label before P.
   std::vector<Way> moved;
   for (const Way &w : ways)
-    if (w.x != P && matches(w.x, P)) moved.push_back(w);
+    if (w.x != P && matches(w.x, P) && !OtherLine(w.x, P->prev)) moved.push_back(w);
   if (moved.empty()) return 0;
   InsnNode *lc = NewLabel(P, 0);
   std::string jump = "b\t" + LabelName(lc);
@@ -311,6 +314,7 @@ int RuleL1(InsnNode *L) {
   // changes (bdnz counts down).
   if ((A->defGpr & J->useGpr) || (A->defSpecial & J->useSpecial & SP_RESULTS)) return 0;
   if ((A->useGpr & J->defGpr) || (A->useSpecial & J->defSpecial & SP_RESULTS)) return 0;
+  if (LeavesLine(A, J->prev) || LeavesLine(B, J->prev)) return 0;
   if (Delayed()) return 0;
   MoveBefore(A, J);
   Delete(B);
@@ -340,10 +344,11 @@ int RuleL2(InsnNode *L) {
       }
     }
     if (failures == 0) {
+      if (LeavesLine(x, L->prev)) return false;
       MoveBefore(x, L);
       return true;
     }
-    if (failures == 1 && IsInsn(failed) && IsUncondJump(failed) &&
+    if (failures == 1 && IsInsn(failed) && IsUncondJump(failed) && !LeavesLine(x, failed->prev) &&
         AllPathsBack(L, [&](InsnNode *p) { return HeldBy(p, x); })) {
       MoveBefore(x, failed);
       return true;
@@ -369,7 +374,7 @@ int RuleL3(InsnNode *L) {
     Verdict v = GO_ON;
     for (InsnNode *p = PrevInsn(L, false); p && v == GO_ON; p = PrevInsn(p, false)) v = HeldBy(p, x);
     optstate.walkBack = 0;
-    if (v != SETTLED) return false;
+    if (v != SETTLED || LeavesLine(x, R->prev)) return false;
     MoveBefore(x, R);
     return true;
   });
@@ -412,7 +417,7 @@ int RuleS1(InsnNode *L) {
       if (i < d) ok = !(n->defSpecial & SP_JUMP) && !(IsLoad(n) && StoreMayChange(D, n)) && !(Clobbers(n) & D->useGpr & ~v);
       else if (i > d) ok = !(Clobbers(n) & D->useGpr) && !IsLoad(n) && !(IsStore(n) && StoreMayChange(n, D));
     }
-    if (!ok || (Clobbers(R) & D->useGpr)) continue;
+    if (!ok || (Clobbers(R) & D->useGpr) || LeavesLine(D, R)) continue;
     if (Delayed()) return 0;
     MoveAfter(D, R);
     if (!exits.empty()) {
@@ -443,7 +448,7 @@ int RuleF1(InsnNode *L) {
     if (x->defGpr & (R1 | R2 | R13)) return false;
     InsnNode *after = x->next;
     while (after && !IsInsn(after) && !IsLabelNode(after)) after = after->next;
-    if (!IsInsn(after) || (Clobbers(R) & (x->defGpr | x->useGpr))) return false;
+    if (!IsInsn(after) || (Clobbers(R) & (x->defGpr | x->useGpr)) || LeavesLine(x, L->prev)) return false;
     InsnNode *store = nullptr;
     bool jumpOrLoad = false;
     bool held = AllPathsBack(R, [&](InsnNode *p) {
@@ -457,7 +462,8 @@ int RuleF1(InsnNode *L) {
     MoveBefore(x, L);
     // With the load gone the loop's store of the value can wait for the
     // loop's end, when nothing in the loop reads memory any more.
-    if (!store || jumpOrLoad || Kept(store) || store->defGpr || !StraightLoop(L, R)) return true;
+    if (!store || jumpOrLoad || Kept(store) || store->defGpr || !StraightLoop(L, R) || LeavesLine(store, R))
+      return true;
     for (InsnNode *n = L->next; n != R; n = n->next)
       if (IsInsn(n) && (IsLoad(n) || IsCall(n))) return true;
     MoveAfter(store, R);
@@ -484,6 +490,7 @@ int RuleI3(InsnNode *L) {
     if (!invariant) return false;
     // Entered at its test the loop may end before x ever runs.
     if (lp.atTest && !RegsDead2(lp.P, x->defGpr, 0)) return false;
+    if (LeavesLine(x, (lp.atTest ? lp.P : L)->prev)) return false;
     MoveBefore(x, lp.atTest ? lp.P : L);
     return true;
   });

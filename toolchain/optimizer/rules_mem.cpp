@@ -141,6 +141,7 @@ int RuleS3(InsnNode **pos, const MnemonicEntry *row) {
       return 0;
     }
     if (IsStore(q) && strcmp(AddressText(q), addr) == 0 && q->width == n->width && !(q->useGpr & q->defGpr)) {
+      if (GivesVariable(n) && !SameLineRecord(n, q)) return 0;
       if (frame && Delayed()) return 0;
       *pos = Delete(n);
       return 1;
@@ -155,6 +156,7 @@ int RuleS3(InsnNode **pos, const MnemonicEntry *row) {
       const char *e = RowOf(q) == ix_addi ? ReadNumber(After(q->text, q->operandCount == 2 ? 0 : 1), &size) : nullptr;
       int bytes = n->width == 1 ? 1 : n->width == 2 ? 2 : 4;
       if (!e || *e || disp < 0 || (int64_t)disp + bytes > size) return 0;
+      if (GivesVariable(n) && !SameLineRecord(n, q)) return 0;
       if (Delayed()) return 0;
       InsnNode *before = PrevInsn(n, false);
       *pos = Delete(n);

@@ -61,6 +61,15 @@ static std::string debugname(const char *name) {
 
 static bool nostackfunction(void) { return fnstate.fn && (fnstate.fn->mods & M_NOSTACK); }
 
+// The frame offset of an argument as the generator places it: a function
+// that returns a structure gets its result's address in the word where the
+// arguments past the register ones would begin, and those lie 4 bytes on.
+static int32_t argumentoffset(const Symbol *s) {
+  const Symbol *f = fnstate.fn;
+  bool hidden = f && f->type->code == TY_FUNC && isaggregate(underlying(f->type->base)->code);
+  return hidden && !(s->flags & AF_INREG) ? s->value + 4 : s->value;
+}
+
 static int debugkind(const Symbol *s) {
   switch (s->cls) {
     case SC_STATIC: return DT_SC_STATIC;
@@ -228,7 +237,7 @@ static void symbolentry(Symbol *s, int pass) {
       s->typelabel = 0;
       return;
     }
-    if (s->cls == SC_REGARG) word(magnitude(s->value));
+    if (s->cls == SC_REGARG) word(magnitude(argumentoffset(s)));
     typedescription(s->type, 0, s);
     return;
   }
@@ -245,7 +254,7 @@ static void symbolentry(Symbol *s, int pass) {
         irputname(irout, n.data(), n.size(), 0, irsymflags(IRN_DATA, nostackname.mods, false));
         irputlong(irout, (uint32_t)s->value);
       } else {
-        word(magnitude(s->value));
+        word(magnitude(s->cls == SC_ARG ? argumentoffset(s) : s->value));
       }
       break;
     case SC_REGISTER:

@@ -70,8 +70,8 @@ TEST(ValueCommands, ConstantExpressions) {
       {"x sizeof(char *), sizeof(long double), sizeof(double), sizeof(short int), sizeof(3 + 4)\n",
        "    sizeof(char *) = 4\n    sizeof(long double) = 4\n    sizeof(double) = 8\n    sizeof(short int) = 2\n"
        "    sizeof(3 + 4) = 4\n"},
-      {"x .n = 5\nx .n + 1\nx /q .k = 1\nx .k\n", "    .n = 5 = 5\n    .n + 1 = 6\n    .k = 1\n"},
-      {"x $time = 10\nx $time + 1\n", "    $time = 10 = 10\n    $time + 1 = 11\n"},
+      {"x .n = 5\nx .n + 1\nx /q .k = 1\nx .k\n", "    .n = 5\n    .n + 1 = 6\n    .k = 1\n"},
+      {"x $time = 10\nx $time + 1\n", "    $time = 10\n    $time + 1 = 11\n"},
       {"x 2; x 3\n", "    2 = 2\n    3 = 3\n"},
       {"mess \"a\\tb=%d%%, c=%x\\n\", 1 + 1, 'c'\nmess \"%d %q\\n\", 7/0\n",
        "a\tb=2%, c=0x00000063\nzero divide q\n"},
@@ -122,7 +122,7 @@ TEST(ValueCommands, RegistersOfALoadedProgram) {
       {"x $pc\n", "    $pc = 0x1000\n"},
       {"mess \"pc=%x\\n\", $pc\n", "pc=0x00001000\n"},
       {"x $r3 = 0x20 + 1\nx /x $r3\nx $lr = $pc + 4\nx $lr\n",
-       "    $r3 = 0x20 + 1 = 33\n    $r3 = 0x00000021\n    $lr = $pc + 4 = 4100\n    $lr = 0x1004\n"},
+       "    $r3 = 33\n    $r3 = 0x00000021\n    $lr = 4100\n    $lr = 0x1004\n"},
       {"x &$pc\n", "#error: not an addressable variable: &$pc\n"},
   };
   runcases(cases, sizeof cases / sizeof cases[0], kProgram);
@@ -150,7 +150,7 @@ TEST(ValueCommands, VariablesAndPointers) {
       {"x main\n", "    main = 0x1000\n"},
       // Assignments write target memory by the type of the left side.
       {"x counter = 1.5\nx counter\nx *(char *)0x2007 = 0x161\nx /S text\n",
-       "    counter = 1.5 = 1\n    counter = 1\n    *(char *)0x2007 = 0x161 = 97\n    text = \"ABCaEFGHIJKLMNOP\"\n"},
+       "    counter = 1\n    counter = 1\n    *(char *)0x2007 = 97\n    text = \"ABCaEFGHIJKLMNOP\"\n"},
       {"x &counter = 0\n", "#error: expression not updatable: &counter = 0\n"},
       {"x /F:B text, text\nx /f:w text\nx /F:L counter\n", "    [text].b = 65\n    [text].b = 65\n    [text].w = 16706\n    [counter].l = 5\n"},
   };

@@ -281,7 +281,7 @@ TEST_F(DebugTest, ReturnTypesWithAndWithoutTheFunctionLevel) {
       {FUNC | 0x10000048, {0}, "extern struct point *"},
       {STRUCTPTRPTR, {0, 0}, "extern struct point **"},
       {0x40000049, {0}, "extern union point *"},
-      {0x4000004D, {0}, "extern (int) enum point *"},
+      {0x4000004D, {0}, "extern enum point *"},
       {72, {}, "extern struct point "},
       {FNPTR, {0, 0, 0}, "extern struct point *(*)() "},
       {INTPTR, {0}, "extern int *"},

@@ -141,7 +141,7 @@ TEST_F(FmtTest, VariablesArraysStructuresEnums) {
   EXPECT_EQ(printvar(&arr), 12u);
   EXPECT_EQ(take(), "arr=1 2 3");
   EXPECT_EQ(printvar(&pt), 8u);
-  EXPECT_EQ(take(), "pt= {7,-1}");
+  EXPECT_EQ(take(), "pt={7,-1}");
   printvar(&col);
   EXPECT_EQ(take(), "col=blue");
   printvar(&col2);

@@ -1,0 +1,383 @@
+// twobuild: builds a C program twice for debugging (tqppc +debug -p-ns
+// -p-sr, once with the optimizer and once with -no), steps both in tev -c
+// line by line from main to the end and compares, at every stop, the
+// frames (function and line) and the value of every variable in scope:
+// x of each local, parameter and file-scope variable, arrays whole. A
+// local of the current call that has not yet agreed between the builds
+// (after the stop where the call begins) is taken as not yet given a
+// value: its place holds what it held before.
+// The final result of each build is compared with the cross gcc's under
+// qemu-ppc when both are installed.
+//
+//   twobuild [-b BINDIR] [-r REFDIR] [-n MAXSTOPS] [-k] FILE.c|FOLDER ...
+//
+// BINDIR holds tqppc, tappc, tlppc and tev; REFDIR tests/pipeline (the
+// reference start-up code and the jump-table routine). A folder stands for
+// its *.c files that define main. Past MAXSTOPS stops (default 3000) the
+// builds run to the end. -k keeps each program's work folder. Exit code 0
+// when every program agreed, 1 after a difference, 2 on bad usage.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string bindir = ".", refdir = ".";
+int maxstops = 3000;
+bool keep = false;
+long totalstops = 0, totalvalues = 0;
+
+std::string readfile(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void writefile(const std::string &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string quote(const std::string &s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs a shell command in dir; its exit status, its output in *out.
+int run(const std::string &dir, const std::string &cmd, std::string *out = nullptr) {
+  std::string file = dir + "/.out";
+  int st = system(("cd " + quote(dir) + " && (" + cmd + ") > .out 2>&1").c_str());
+  if (out) *out = readfile(file);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : 128;
+}
+
+bool havetool(const char *tool) { return system(("command -v " + std::string(tool) + " > /dev/null 2>&1").c_str()) == 0; }
+
+std::vector<std::string> lines(const std::string &text) {
+  std::vector<std::string> v;
+  std::stringstream s(text);
+  for (std::string l; std::getline(s, l);) v.push_back(l);
+  return v;
+}
+
+// One stop of the first pass: the frames, and the variables listed there
+// (name and the value v shows) of the current call and of the file.
+struct Stop {
+  std::string frames;
+  std::vector<std::pair<std::string, std::string>> locals, globals;
+  int depth = 0;
+  std::string function;
+};
+
+struct Build {
+  const char *name, *opts;
+  std::string dir;
+  std::vector<Stop> stops;
+  bool ended = false;
+};
+
+const char *kStart = " xref _main\n xdef _start\n_start: lis r1,8\n bl _main\n dc.l 0\n";
+
+bool build(Build &b, const std::string &src, std::string *why) {
+  writefile(b.dir + "/start.s", kStart);
+  writefile(b.dir + "/p.c", readfile(src));
+  std::string out;
+  std::string bin = quote(bindir) + "/";
+  if (run(b.dir, bin + "tqppc +debug -p-ns -p-sr " + b.opts + " p.c", &out) != 0 ||
+      run(b.dir, bin + "tappc -x start.s && " + bin + "tappc -o jrtab.o " + quote(refdir + "/jrtab.s"), &out) != 0 ||
+      run(b.dir, bin + "tlppc -o p.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .data=0x10000 -b .bss=0x40000 "
+                 "start.o jrtab.o p.o", &out) != 0) {
+    *why = std::string(b.name) + " build failed:\n" + out;
+    return false;
+  }
+  return true;
+}
+
+std::string prologue() { return "b main\ngo\ndel *\n"; }
+
+// "    name=value": the name and the value.
+bool variable(const std::string &l, std::pair<std::string, std::string> *nv) {
+  if (l.compare(0, 4, "    ") != 0) return false;
+  size_t eq = l.find('=');
+  if (eq == std::string::npos) return false;
+  nv->first = l.substr(4, eq - 4);
+  nv->second = l.substr(eq + 1);
+  while (!nv->second.empty() && nv->second[0] == ' ') nv->second.erase(0, 1);
+  return !nv->first.empty() && nv->first.find(' ') == std::string::npos;
+}
+
+// First pass: at each stop the frames, v and v FILE, then a step.
+void firstpass(Build &b) {
+  std::string cmds = prologue();
+  for (int i = 0; i < maxstops; i++) cmds += "mess \"@@\\n\"\nframe\nv\nmess \"@g\\n\"\nv p.c\nstep\n";
+  writefile(b.dir + "/one.cmd", cmds);
+  std::string out;
+  run(b.dir, quote(bindir + "/tev") + " -c -v -i one.cmd p.out", &out);
+  Stop *s = nullptr;
+  bool global = false;
+  for (const std::string &l : lines(out)) {
+    if (l == "@@") {
+      if (b.ended) break;
+      b.stops.emplace_back();
+      s = &b.stops.back();
+      global = false;
+      continue;
+    }
+    if (!s) continue;
+    if (l == "@g") {
+      global = true;
+      continue;
+    }
+    if (l == "#error: no frame defined") {
+      b.ended = true;
+      b.stops.pop_back();
+      s = nullptr;
+      continue;
+    }
+    std::pair<std::string, std::string> nv;
+    if (l.compare(0, 2, "| ") == 0) {
+      if (s->depth++ == 0) s->function = l.substr(2, l.find("():") == std::string::npos ? 0 : l.find("():") - 2);
+      s->frames += l + "\n";
+    } else if (variable(l, &nv)) {
+      (global ? s->globals : s->locals).push_back(nv);
+    }
+  }
+}
+
+// An array as v shows it: its elements apart by blanks.
+bool isarray(const std::string &value) {
+  return !value.empty() && value[0] != '{' && value[0] != '"' && value.find(' ') != std::string::npos;
+}
+
+// The x commands of a stop, each after a line naming it.
+std::string xcommands(const Stop &s) {
+  std::string c;
+  for (int g = 0; g < 2; g++)
+    for (const auto &nv : g ? s.globals : s.locals)
+      c += "mess \"@" + std::string(g ? "g " : "l ") + nv.first + "\\n\"\nx " + nv.first +
+           (isarray(nv.second) ? "[#]" : "") + "\n";
+  return c;
+}
+
+// Second pass: the same stops, x of every variable; then main's result.
+std::map<std::string, std::string> secondpass(Build &b, const std::vector<Stop> &stops, bool ended,
+                                              std::vector<std::vector<std::pair<std::string, std::string>>> *values) {
+  std::string cmds = prologue();
+  for (const Stop &s : stops) cmds += "mess \"@@\\n\"\n" + xcommands(s) + "step\n";
+  cmds += std::string(ended ? "" : "go\n") + "mess \"@r\\n\"\nx /x $r3\n";
+  writefile(b.dir + "/two.cmd", cmds);
+  std::string out;
+  run(b.dir, quote(bindir + "/tev") + " -c -v -i two.cmd p.out", &out);
+  std::map<std::string, std::string> result;
+  std::vector<std::pair<std::string, std::string>> *cur = nullptr;
+  std::string *value = nullptr;
+  for (const std::string &l : lines(out)) {
+    if (l == "@@") {
+      values->emplace_back();
+      cur = &values->back();
+      value = nullptr;
+    } else if (l == "@r") {
+      value = &result["result"];
+      cur = nullptr;
+    } else if (l.size() > 1 && l[0] == '@' && cur) {
+      cur->emplace_back(l.substr(1), "");
+      value = &cur->back().second;
+    } else if (value && l.compare(0, 5, "*****") != 0) {
+      *value += (value->empty() ? "" : "\n") + l;
+    }
+  }
+  return result;
+}
+
+// The cross gcc's result for src, or "" when there is none.
+std::string reference(const std::string &dir, const std::string &src, std::string *why) {
+  if (!havetool("powerpc-linux-gnu-gcc") || !havetool("qemu-ppc")) {
+    *why = "no cross gcc or qemu-ppc: no reference run";
+    return "";
+  }
+  std::string out;
+  if (run(dir, "powerpc-linux-gnu-gcc -O0 -fsigned-char -static -nostdlib -ffreestanding -o ref " + quote(src) + " " +
+                   quote(refdir + "/gcc_start.c") + " -lgcc",
+          &out) != 0) {
+    *why = "the cross gcc refused it:\n" + out;
+    return "";
+  }
+  run(dir, "qemu-ppc ./ref > result");
+  std::string bytes = readfile(dir + "/result");
+  if (bytes.size() != 4) {
+    *why = "the reference run wrote no result";
+    return "";
+  }
+  uint32_t v = 0;
+  for (char c : bytes) v = v << 8 | (uint8_t)c;
+  char text[32];
+  snprintf(text, sizeof text, "    $r3 = 0x%08x", v);
+  return text;
+}
+
+// Compares the two builds of one program; prints what differs. Returns
+// the number of differences.
+int compare(const std::string &given) {
+  char *full = realpath(given.c_str(), nullptr);
+  std::string src = full ? full : given;
+  free(full);
+  char tmpl[] = "/tmp/twobuildXXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  std::string top = tmpl;
+  Build opt{"+debug", "", top + "/opt"}, noopt{"+debug -no", "-no", top + "/no"};
+  std::string why;
+  int diffs = 0;
+  for (Build *b : {&opt, &noopt}) {
+    mkdir(b->dir.c_str(), 0755);
+    if (!build(*b, src, &why)) {
+      printf("%s: %s\n", src.c_str(), why.c_str());
+      return 1;
+    }
+    firstpass(*b);
+  }
+  // The stops must be the same lines in the same calls.
+  size_t n = std::min(opt.stops.size(), noopt.stops.size());
+  for (size_t i = 0; i < n; i++) {
+    const Stop &a = opt.stops[i], &b = noopt.stops[i];
+    auto names = [](const std::vector<std::pair<std::string, std::string>> &v) {
+      std::string t;
+      for (const auto &nv : v) t += nv.first + " ";
+      return t;
+    };
+    auto top = [](const Stop &x) { return x.frames.substr(0, x.frames.find('\n')); };
+    // Only the current frame is compared: a last call made a jump leaves
+    // the caller out of the stack. A function that the optimizer left
+    // without a frame of its own (its only call a jump) is entered at its
+    // first line: that stop then shows the line the next stop shows.
+    bool entry = i + 1 < n && top(opt.stops[i + 1]) == top(a) && top(noopt.stops[i + 1]) == top(a) &&
+                 a.function == b.function;
+    if ((top(a) != top(b) && !entry) || names(a.locals) != names(b.locals) || names(a.globals) != names(b.globals)) {
+      printf("%s: stop %zu differs:\n  %s:\n%s  %s\n  %s:\n%s  %s\n", src.c_str(), i + 1, opt.name, a.frames.c_str(),
+             names(a.locals).c_str(), noopt.name, b.frames.c_str(), names(b.locals).c_str());
+      diffs++;
+      n = i;
+      break;
+    }
+  }
+  if (!diffs && opt.stops.size() != noopt.stops.size()) {
+    printf("%s: %zu stops with the optimizer, %zu without\n", src.c_str(), opt.stops.size(), noopt.stops.size());
+    diffs++;
+  }
+  std::vector<Stop> stops(noopt.stops.begin(), noopt.stops.begin() + (long)n);
+  bool ended = !diffs && opt.ended && noopt.ended;
+  std::vector<std::vector<std::pair<std::string, std::string>>> va, vb;
+  std::map<std::string, std::string> ra = secondpass(opt, stops, ended, &va), rb = secondpass(noopt, stops, ended, &vb);
+  // Per call (by depth): the locals that have agreed since the call began.
+  std::vector<std::pair<std::string, std::map<std::string, bool>>> calls;
+  long values = 0;
+  for (size_t i = 0; i < stops.size() && i < va.size() && i < vb.size(); i++) {
+    const Stop &s = stops[i];
+    bool fresh = (int)calls.size() < s.depth;
+    calls.resize((size_t)s.depth);
+    auto &call = calls.back();
+    // At the stop where a call begins its frame is not set up yet: its
+    // locals read whatever lies there, which proves nothing.
+    bool begins = fresh || call.first != s.function;
+    if (begins) call = {s.function, {}};
+    for (size_t k = 0; k < va[i].size() && k < vb[i].size(); k++) {
+      const auto &a = va[i][k], &b = vb[i][k];
+      values++;
+      bool local = a.first.compare(0, 2, "l ") == 0;
+      if (a == b) {
+        if (local && !begins) call.second[a.first] = true;
+        continue;
+      }
+      if (local && !call.second[a.first]) continue;   // not given a value yet in this call
+      printf("%s: stop %zu at %s: %s differs:\n  %s: %s\n  %s: %s\n", src.c_str(), i + 1,
+             s.frames.substr(0, s.frames.find('\n')).c_str(), a.first.substr(2).c_str(), opt.name, a.second.c_str(),
+             noopt.name, b.second.c_str());
+      diffs++;
+    }
+    if (va[i].size() != vb[i].size()) {
+      printf("%s: stop %zu: the builds printed different numbers of values\n", src.c_str(), i + 1);
+      diffs++;
+    }
+  }
+  if (ra["result"] != rb["result"] || ra["result"].empty()) {
+    printf("%s: results differ: %s: %s, %s: %s\n", src.c_str(), opt.name, ra["result"].c_str(), noopt.name,
+           rb["result"].c_str());
+    diffs++;
+  }
+  std::string ref = reference(noopt.dir, src, &why);
+  if (!ref.empty() && ref != ra["result"]) {
+    printf("%s: the cross gcc's result is %s, the builds' %s\n", src.c_str(), ref.c_str(), ra["result"].c_str());
+    diffs++;
+  }
+  printf("%s: %zu stops%s, %ld values compared, result %s%s, %s\n", src.c_str(), stops.size(),
+         ended ? "" : " (then run to the end)", values, ra["result"].c_str() + 4,
+         (ref.empty() ? " (" + why + ")" : std::string(" as the cross gcc's")).c_str(), diffs ? "DIFFERENT" : "the same");
+  totalstops += (long)stops.size();
+  totalvalues += values;
+  if (!keep) run("/tmp", "rm -rf " + quote(top));
+  else printf("  kept in %s\n", top.c_str());
+  return diffs;
+}
+
+// The file defines main (and is not only start-up code that declares it).
+bool definesmain(const std::string &path) {
+  std::string t = readfile(path);
+  for (size_t at = t.find("main("); at != std::string::npos; at = t.find("main(", at + 1)) {
+    size_t close = t.find(')', at);
+    size_t brace = close == std::string::npos ? close : t.find_first_not_of(" \t\r\n", close + 1);
+    if (brace != std::string::npos && t[brace] == '{') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if ((a == "-b" || a == "-r" || a == "-n") && i + 1 < argc) {
+      std::string v = argv[++i];
+      if (a == "-b") bindir = v;
+      else if (a == "-r") refdir = v;
+      else maxstops = atoi(v.c_str());
+    } else if (a == "-k") {
+      keep = true;
+    } else if (!a.empty() && a[0] == '-') {
+      fprintf(stderr, "usage: twobuild [-b BINDIR] [-r REFDIR] [-n MAXSTOPS] [-k] FILE.c|FOLDER ...\n");
+      return 2;
+    } else if (DIR *d = opendir(a.c_str())) {
+      std::vector<std::string> in;
+      while (dirent *e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() > 2 && n.compare(n.size() - 2, 2, ".c") == 0 && definesmain(a + "/" + n)) in.push_back(a + "/" + n);
+      }
+      closedir(d);
+      std::sort(in.begin(), in.end());
+      files.insert(files.end(), in.begin(), in.end());
+    } else if (access(a.c_str(), R_OK) == 0) {
+      files.push_back(a);
+    } else {
+      fprintf(stderr, "twobuild: can't open %s\n", a.c_str());
+      return 2;
+    }
+  }
+  if (files.empty()) {
+    fprintf(stderr, "twobuild: no C program given\n");
+    return 2;
+  }
+  int failed = 0;
+  for (const std::string &f : files) failed += compare(f) ? 1 : 0;
+  printf("%zu programs, %d with a difference; %ld stops, %ld values compared\n", files.size(), failed, totalstops,
+         totalvalues);
+  return failed ? 1 : 0;
+}
