@@ -1,8 +1,11 @@
-// asmbench [-r TAPPC] [-k FILE] [-f FILE] [-n NAME] [-x] [-i] [LINES...]: writes
-// files of compiler-like code (25,000, 100,000, 200,000, 400,000 and 800,000
-// lines unless told): functions with a frame, loads and stores,
-// arithmetic, rotates, compares, conditional branches forward and backward
-// and calls, in the text both tappc and GNU as read. Times tappc and, when it
+// asmbench [-r TAPPC] [-k FILE] [-f FILE] [-n NAME] [-s SEED] [-x] [-i] [LINES...]:
+// writes files of compiler-like code (25,000, 100,000, 200,000, 400,000 and
+// 800,000 lines unless told) from a seed (-s, 12345 unless told): functions
+// with a frame, loads and stores, arithmetic, rotates, compares, conditional
+// branches forward and backward and calls, in the text both tappc and GNU as
+// read; VLE functions also start on words and hold pools of constants that
+// the code branches over, and call the function after them as well as the
+// one before. Times tappc and, when it
 // is installed, powerpc-linux-gnu-as on each (nine runs each, in turns,
 // medians of the wall and of the CPU time), checks that both wrote the same
 // .text bytes, and prints the lines per second of each and their ratio. With
@@ -59,13 +62,23 @@ const Forms BOOKE = {"stwu", "mflr", "stw", "mr", "li", "addi", "rlwinm", "stw",
 const Forms VLE = {"e_stwu", "se_mflr", "se_stw", "se_mr", "e_li", "e_add16i", "e_rlwinm", "se_stw",
                    "\tse_lwz\tr31,28(r1)\n\tse_lwz\tr0,36(r1)\n\tse_mtlr\tr0\n\tse_addi\tr1,32\n\tse_blr\n", true};
 
+uint32_t seed = 12345;   // of the generated code: -s
+
 std::string source(long want, long *lines, const Forms &m) {
   std::string s;
   s.reserve((size_t)want * 22);
   Rand r;
+  r.s = seed;
   long n = 0;
   char buf[2048];
-  for (int f = 0; n < want; f++) {
+  int f = 0;
+  for (; n < want; f++) {
+    // VLE functions start on words, as compiled ones do: the padding
+    // before them moves with the sizes of the branches before.
+    if (m.vle) {
+      s += "\talign\t4\n";
+      n++;
+    }
     int len = snprintf(buf, sizeof buf,
                        "_f%d:\n\t%s\tr1,-32(r1)\n\t%s\tr0\n\t%s\tr0,36(r1)\n\t%s\tr31,28(r1)\n"
                        "\t%s\tr31,r3\n\t%s\tr11,0\n",
@@ -74,6 +87,9 @@ std::string source(long want, long *lines, const Forms &m) {
     n += 7;
     for (int b = 0; b < 4; b++) {
       int cmp = r(100), off = 4 * r(21), add = 1 + r(9), slot = 8 + 4 * r(5);
+      // VLE calls go to the function before or the one after: a call
+      // forward measures its distance over sizes still settling.
+      int callee = m.vle && r(2) ? f + 1 : f > 0 ? f - 1 : 0;
       len = snprintf(buf, sizeof buf,
                      "\t%s\tr3,%d\n\tble\tL%d_%d_e\n"
                      "L%d_%d:\n\t%s\tr5,%d(r31)\n\t%s\tr11,r11,%d\n\tadd\tr12,r12,r5\n"
@@ -81,12 +97,30 @@ std::string source(long want, long *lines, const Forms &m) {
                      "\tcmpw\tcr1,r7,r12\n\tbne\tcr1,L%d_%d\n\tbl\t_f%d\n"
                      "L%d_%d_e:\n\textsb\tr5,r5\n\tsubf\tr3,r4,r3\n",
                      m.cmp(cmp), cmp, f, b, f, b, m.lwz(off), off, m.addi, add, m.rlwinm, m.stwslot, slot, f, b,
-                     f > 0 ? f - 1 : 0, f, b);
+                     callee, f, b);
       s.append(buf, (size_t)len);
       n += 16;
+      // Now and then a pool of constants that the code jumps over.
+      if (m.vle && r(3) == 0) {
+        len = snprintf(buf, sizeof buf, "\tb\tP%d_%d\n", f, b);
+        s.append(buf, (size_t)len);
+        for (int k = 1 + r(3); k > 0; k--) {
+          len = snprintf(buf, sizeof buf, r(2) ? "\tdc.l\t%d\n" : "\tdc.w\t%d\n", r(30000));
+          s.append(buf, (size_t)len);
+          n++;
+        }
+        len = snprintf(buf, sizeof buf, "P%d_%d:\n", f, b);
+        s.append(buf, (size_t)len);
+        n += 2;
+      }
     }
     s += m.epilogue;
     n += 5;
+  }
+  if (m.vle) {
+    // The function the last one calls.
+    s += "_f" + std::to_string(f) + ":\n\tse_blr\n";
+    n += 2;
   }
   *lines = n;
   return s;
@@ -110,6 +144,17 @@ std::string gnuvle(const std::string &code, const std::string &text) {
     }
     size_t w = line.find('\t', 1);
     std::string op = line.substr(1, w == std::string::npos ? std::string::npos : w - 1);
+    // Alignment and the pools' constants, in GNU as's words.
+    if (op == "align") {
+      at = (at + 3) & ~(size_t)3;
+      out += "\t.p2align\t2,0\n";
+      continue;
+    }
+    if (op == "dc.l" || op == "dc.w") {
+      at += op == "dc.l" ? 4 : 2;
+      out += std::string(op == "dc.l" ? "\t.long" : "\t.short") + line.substr(w) + "\n";
+      continue;
+    }
     bool branch = op == "b" || op == "ble" || op == "bne" || op == "bl";
     size_t length = op.compare(0, 3, "se_") == 0 ? 2 : 4;
     if (branch) {
@@ -329,6 +374,8 @@ int main(int argc, char **argv) {
       o.keep = argv[++i];
     } else if (!strcmp(argv[i], "-f") && i + 1 < argc) {
       o.given = argv[++i];
+    } else if (!strcmp(argv[i], "-s") && i + 1 < argc) {
+      seed = (uint32_t)strtoul(argv[++i], nullptr, 0);
     } else if (!strcmp(argv[i], "-x")) {
       o.xdebug = true;
     } else if (!strcmp(argv[i], "-i")) {
@@ -339,7 +386,7 @@ int main(int argc, char **argv) {
       long want = atol(argv[i]);
       if (want < 100 || want > 20000000) {
         fprintf(stderr,
-                "usage: asmbench [-r TAPPC] [-k FILE] [-f FILE] [-n NAME] [-x] [-i] [LINES...] (100 to 20000000)\n");
+                "usage: asmbench [-r TAPPC] [-k FILE] [-f FILE] [-n NAME] [-s SEED] [-x] [-i] [LINES...] (100 to 20000000)\n");
         return 1;
       }
       sizes.push_back(want);
