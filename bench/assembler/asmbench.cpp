@@ -5,7 +5,10 @@
 // branches forward and backward and calls, in the text both tappc and GNU as
 // read; VLE functions also start on words and hold pools of constants that
 // the code branches over, and call the function after them as well as the
-// one before. Times tappc and, when it
+// one before (-s FIRST-LAST measures each seed of the range). Each file's
+// object file must be the same whether tappc makes its later passes in
+// memory or over the lines (TQ_ASM_PASSES=lines), in a bounded number of
+// passes. Times tappc and, when it
 // is installed, powerpc-linux-gnu-as on each (nine runs each, in turns,
 // medians of the wall and of the CPU time), checks that both wrote the same
 // .text bytes, and prints the lines per second of each and their ratio. With
@@ -37,6 +40,8 @@
 namespace {
 
 enum { RUNS = 9 };
+// The passes after which tappc gives up, whatever the file's length.
+enum { PASSBOUND = 50 };
 
 struct Rand {
   uint32_t s = 12345;
@@ -101,10 +106,10 @@ std::string source(long want, long *lines, const Forms &m) {
       s.append(buf, (size_t)len);
       n += 16;
       // Now and then a pool of constants that the code jumps over.
-      if (m.vle && r(3) == 0) {
+      if (m.vle && r(2) == 0) {
         len = snprintf(buf, sizeof buf, "\tb\tP%d_%d\n", f, b);
         s.append(buf, (size_t)len);
-        for (int k = 1 + r(3); k > 0; k--) {
+        for (int k = 1 + r(12); k > 0; k--) {
           len = snprintf(buf, sizeof buf, r(2) ? "\tdc.l\t%d\n" : "\tdc.w\t%d\n", r(30000));
           s.append(buf, (size_t)len);
           n++;
@@ -254,7 +259,9 @@ struct Options {
 // What a measure found beside GNU as, for the table at the end.
 struct Result {
   long lines = 0;
-  bool vle = false, measured = false, same = false;
+  uint32_t seed = 0;
+  int passes = -1;
+  bool vle = false, measured = false, same = false, lines_agree = false;
   double cpuratio = 0, instrratio = 0;
 };
 std::vector<Result> results;
@@ -285,7 +292,17 @@ bool measure(const Options &o, long want) {
   std::string opts = (o.proc.empty() ? "" : " -n " + o.proc) + (o.xdebug ? " -x" : "") + " -o code.o ../code.s";
   std::string mine = "cd " + d + "/mine && SOURCE_DATE_EPOCH=0 " + TAPPC + opts;
   bool good = true;
-  printf("%ld lines of %s code: %d passes\n", lines, vle ? "VLE" : "Book E", passes(mine));
+  res.seed = seed;
+  res.passes = passes(mine);
+  printf("%ld lines of %s code, seed %u: %d passes\n", lines, vle ? "VLE" : "Book E", seed, res.passes);
+  // The passes over the lines, the oracle of the passes in memory, end with
+  // the same object file.
+  system(("mkdir " + d + "/lines").c_str());
+  std::string overlines = "cd " + d + "/lines && SOURCE_DATE_EPOCH=0 TQ_ASM_PASSES=lines " + TAPPC + opts;
+  res.lines_agree = system((mine + " 2>/dev/null").c_str()) == 0 && system((overlines + " 2>/dev/null").c_str()) == 0 &&
+                    readfile(d + "/lines/code.o") == readfile(d + "/mine/code.o");
+  printf("passes in memory and over the lines: %s\n", res.lines_agree ? "the same object" : "DIFFERENT");
+  good &= res.lines_agree && res.passes > 0 && res.passes <= PASSBOUND;
   if (!o.ref.empty()) {
     std::string older = "cd " + d + "/ref && SOURCE_DATE_EPOCH=0 " + o.ref + opts;
     benchkit::Paired p;
@@ -367,6 +384,7 @@ int main(int argc, char **argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);   // each result as it comes, also into a file
   Options o;
   std::vector<long> sizes;
+  std::vector<uint32_t> seeds = {seed};
   for (int i = 1; i < argc; i++) {
     if (!strcmp(argv[i], "-r") && i + 1 < argc) {
       o.ref = argv[++i];
@@ -375,7 +393,12 @@ int main(int argc, char **argv) {
     } else if (!strcmp(argv[i], "-f") && i + 1 < argc) {
       o.given = argv[++i];
     } else if (!strcmp(argv[i], "-s") && i + 1 < argc) {
-      seed = (uint32_t)strtoul(argv[++i], nullptr, 0);
+      // A seed, or a range of them: FIRST-LAST.
+      char *end = nullptr;
+      seeds.assign(1, (uint32_t)strtoul(argv[++i], &end, 0));
+      if (*end == '-')
+        for (uint32_t k = seeds[0] + 1, last = (uint32_t)strtoul(end + 1, nullptr, 0); k <= last; k++)
+          seeds.push_back(k);
     } else if (!strcmp(argv[i], "-x")) {
       o.xdebug = true;
     } else if (!strcmp(argv[i], "-i")) {
@@ -406,20 +429,24 @@ int main(int argc, char **argv) {
   std::vector<std::string> procs = {o.proc};
   if (o.proc.empty() && o.given.empty() && o.keep.empty()) procs.push_back("vle");
   bool good = true;
-  for (long want : sizes)
-    for (const std::string &proc : procs) {
-      Options one = o;
-      one.proc = proc;
-      good &= measure(one, want);
-      printf("\n");
-    }
+  for (uint32_t k : seeds)
+    for (long want : sizes)
+      for (const std::string &proc : procs) {
+        Options one = o;
+        one.proc = proc;
+        seed = k;
+        good &= measure(one, want);
+        printf("\n");
+      }
   if (results.size() > 1) {
-    printf("%-8s %9s %12s %12s  %s\n", "code", "lines", "CPU ratio", "instr ratio", "verdict");
+    printf("%-8s %9s %6s %6s %12s %12s %6s  %s\n", "code", "lines", "seed", "passes", "CPU ratio", "instr ratio",
+           "lines", "verdict");
     for (const Result &r : results) {
       double goal = r.vle ? 1.0 : 1.1;
       char instr[16] = "-";
       if (r.instrratio > 0) snprintf(instr, sizeof instr, "%.2f", r.instrratio);
-      printf("%-8s %9ld %12.2f %12s  %s\n", r.vle ? "VLE" : "Book E", r.lines, r.cpuratio, instr,
+      printf("%-8s %9ld %6u %6d %12.2f %12s %6s  %s\n", r.vle ? "VLE" : "Book E", r.lines, r.seed, r.passes,
+             r.cpuratio, instr, r.lines_agree ? "same" : "DIFF",
              !r.same ? "DIFFERENT" : !r.measured ? "failed" : r.cpuratio >= goal ? "ok" : "TOO SLOW");
     }
   }
