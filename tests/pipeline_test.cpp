@@ -43,7 +43,9 @@ const Program kPrograms[] = {
     {"volatileloop", 0},     {"copyloop", 0},          {"localunion", 0},
     {"gotoloop", 0},         {"narrowassign", 0},      {"knowncompare", 0},
     {"foldwide", 0},         {"narrowunary", 0},       {"signedfields", 0},
-    {"fieldpromote", 0},     {"widestrings", 0},
+    {"fieldpromote", 0},     {"widestrings", 0},       {"fieldloop", 0},
+    {"knownunsigned", 0},    {"narrowdivide", 0},      {"divideall", 0},
+    {"chardivisor", 0},
 };
 
 void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }

@@ -1,8 +1,14 @@
-// asmbench [-r TAPPC] [-k FILE] [-f FILE] [-n NAME] [-x] [-i] [LINES...]: writes
-// files of compiler-like code (25,000, 100,000, 200,000, 400,000 and 800,000
-// lines unless told): functions with a frame, loads and stores,
-// arithmetic, rotates, compares, conditional branches forward and backward
-// and calls, in the text both tappc and GNU as read. Times tappc and, when it
+// asmbench [-r TAPPC] [-k FILE] [-f FILE] [-n NAME] [-s SEED] [-x] [-i] [LINES...]:
+// writes files of compiler-like code (25,000, 100,000, 200,000, 400,000 and
+// 800,000 lines unless told) from a seed (-s, 12345 unless told): functions
+// with a frame, loads and stores, arithmetic, rotates, compares, conditional
+// branches forward and backward and calls, in the text both tappc and GNU as
+// read; VLE functions also start on words and hold pools of constants that
+// the code branches over, and call the function after them as well as the
+// one before (-s FIRST-LAST measures each seed of the range). Each file's
+// object file must be the same whether tappc makes its later passes in
+// memory or over the lines (TQ_ASM_PASSES=lines), in a bounded number of
+// passes. Times tappc and, when it
 // is installed, powerpc-linux-gnu-as on each (nine runs each, in turns,
 // medians of the wall and of the CPU time), checks that both wrote the same
 // .text bytes, and prints the lines per second of each and their ratio. With
@@ -34,6 +40,8 @@
 namespace {
 
 enum { RUNS = 9 };
+// The passes after which tappc gives up, whatever the file's length.
+enum { PASSBOUND = 50 };
 
 struct Rand {
   uint32_t s = 12345;
@@ -59,13 +67,23 @@ const Forms BOOKE = {"stwu", "mflr", "stw", "mr", "li", "addi", "rlwinm", "stw",
 const Forms VLE = {"e_stwu", "se_mflr", "se_stw", "se_mr", "e_li", "e_add16i", "e_rlwinm", "se_stw",
                    "\tse_lwz\tr31,28(r1)\n\tse_lwz\tr0,36(r1)\n\tse_mtlr\tr0\n\tse_addi\tr1,32\n\tse_blr\n", true};
 
+uint32_t seed = 12345;   // of the generated code: -s
+
 std::string source(long want, long *lines, const Forms &m) {
   std::string s;
   s.reserve((size_t)want * 22);
   Rand r;
+  r.s = seed;
   long n = 0;
   char buf[2048];
-  for (int f = 0; n < want; f++) {
+  int f = 0;
+  for (; n < want; f++) {
+    // VLE functions start on words, as compiled ones do: the padding
+    // before them moves with the sizes of the branches before.
+    if (m.vle) {
+      s += "\talign\t4\n";
+      n++;
+    }
     int len = snprintf(buf, sizeof buf,
                        "_f%d:\n\t%s\tr1,-32(r1)\n\t%s\tr0\n\t%s\tr0,36(r1)\n\t%s\tr31,28(r1)\n"
                        "\t%s\tr31,r3\n\t%s\tr11,0\n",
@@ -74,6 +92,9 @@ std::string source(long want, long *lines, const Forms &m) {
     n += 7;
     for (int b = 0; b < 4; b++) {
       int cmp = r(100), off = 4 * r(21), add = 1 + r(9), slot = 8 + 4 * r(5);
+      // VLE calls go to the function before or the one after: a call
+      // forward measures its distance over sizes still settling.
+      int callee = m.vle && r(2) ? f + 1 : f > 0 ? f - 1 : 0;
       len = snprintf(buf, sizeof buf,
                      "\t%s\tr3,%d\n\tble\tL%d_%d_e\n"
                      "L%d_%d:\n\t%s\tr5,%d(r31)\n\t%s\tr11,r11,%d\n\tadd\tr12,r12,r5\n"
@@ -81,12 +102,30 @@ std::string source(long want, long *lines, const Forms &m) {
                      "\tcmpw\tcr1,r7,r12\n\tbne\tcr1,L%d_%d\n\tbl\t_f%d\n"
                      "L%d_%d_e:\n\textsb\tr5,r5\n\tsubf\tr3,r4,r3\n",
                      m.cmp(cmp), cmp, f, b, f, b, m.lwz(off), off, m.addi, add, m.rlwinm, m.stwslot, slot, f, b,
-                     f > 0 ? f - 1 : 0, f, b);
+                     callee, f, b);
       s.append(buf, (size_t)len);
       n += 16;
+      // Now and then a pool of constants that the code jumps over.
+      if (m.vle && r(2) == 0) {
+        len = snprintf(buf, sizeof buf, "\tb\tP%d_%d\n", f, b);
+        s.append(buf, (size_t)len);
+        for (int k = 1 + r(12); k > 0; k--) {
+          len = snprintf(buf, sizeof buf, r(2) ? "\tdc.l\t%d\n" : "\tdc.w\t%d\n", r(30000));
+          s.append(buf, (size_t)len);
+          n++;
+        }
+        len = snprintf(buf, sizeof buf, "P%d_%d:\n", f, b);
+        s.append(buf, (size_t)len);
+        n += 2;
+      }
     }
     s += m.epilogue;
     n += 5;
+  }
+  if (m.vle) {
+    // The function the last one calls.
+    s += "_f" + std::to_string(f) + ":\n\tse_blr\n";
+    n += 2;
   }
   *lines = n;
   return s;
@@ -110,6 +149,17 @@ std::string gnuvle(const std::string &code, const std::string &text) {
     }
     size_t w = line.find('\t', 1);
     std::string op = line.substr(1, w == std::string::npos ? std::string::npos : w - 1);
+    // Alignment and the pools' constants, in GNU as's words.
+    if (op == "align") {
+      at = (at + 3) & ~(size_t)3;
+      out += "\t.p2align\t2,0\n";
+      continue;
+    }
+    if (op == "dc.l" || op == "dc.w") {
+      at += op == "dc.l" ? 4 : 2;
+      out += std::string(op == "dc.l" ? "\t.long" : "\t.short") + line.substr(w) + "\n";
+      continue;
+    }
     bool branch = op == "b" || op == "ble" || op == "bne" || op == "bl";
     size_t length = op.compare(0, 3, "se_") == 0 ? 2 : 4;
     if (branch) {
@@ -191,7 +241,9 @@ struct Options {
 // What a measure found beside GNU as, for the table at the end.
 struct Result {
   long lines = 0;
-  bool vle = false, measured = false, same = false;
+  uint32_t seed = 0;
+  int passes = -1;
+  bool vle = false, measured = false, same = false, lines_agree = false;
   double cpuratio = 0, instrratio = 0;
 };
 std::vector<Result> results;
@@ -222,7 +274,17 @@ bool measure(const Options &o, long want) {
   std::string opts = (o.proc.empty() ? "" : " -n " + o.proc) + (o.xdebug ? " -x" : "") + " -o code.o ../code.s";
   std::string mine = "cd " + d + "/mine && SOURCE_DATE_EPOCH=0 " + TAPPC + opts;
   bool good = true;
-  printf("%ld lines of %s code: %d passes\n", lines, vle ? "VLE" : "Book E", passes(mine));
+  res.seed = seed;
+  res.passes = passes(mine);
+  printf("%ld lines of %s code, seed %u: %d passes\n", lines, vle ? "VLE" : "Book E", seed, res.passes);
+  // The passes over the lines, the oracle of the passes in memory, end with
+  // the same object file.
+  system(("mkdir " + d + "/lines").c_str());
+  std::string overlines = "cd " + d + "/lines && SOURCE_DATE_EPOCH=0 TQ_ASM_PASSES=lines " + TAPPC + opts;
+  res.lines_agree = system((mine + " 2>/dev/null").c_str()) == 0 && system((overlines + " 2>/dev/null").c_str()) == 0 &&
+                    readfile(d + "/lines/code.o") == readfile(d + "/mine/code.o");
+  printf("passes in memory and over the lines: %s\n", res.lines_agree ? "the same object" : "DIFFERENT");
+  good &= res.lines_agree && res.passes > 0 && res.passes <= PASSBOUND;
   if (!o.ref.empty()) {
     std::string older = "cd " + d + "/ref && SOURCE_DATE_EPOCH=0 " + o.ref + opts;
     benchkit::Paired p;
@@ -304,6 +366,7 @@ int main(int argc, char **argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);   // each result as it comes, also into a file
   Options o;
   std::vector<long> sizes;
+  std::vector<uint32_t> seeds = {seed};
   for (int i = 1; i < argc; i++) {
     if (!strcmp(argv[i], "-r") && i + 1 < argc) {
       o.ref = argv[++i];
@@ -311,6 +374,13 @@ int main(int argc, char **argv) {
       o.keep = argv[++i];
     } else if (!strcmp(argv[i], "-f") && i + 1 < argc) {
       o.given = argv[++i];
+    } else if (!strcmp(argv[i], "-s") && i + 1 < argc) {
+      // A seed, or a range of them: FIRST-LAST.
+      char *end = nullptr;
+      seeds.assign(1, (uint32_t)strtoul(argv[++i], &end, 0));
+      if (*end == '-')
+        for (uint32_t k = seeds[0] + 1, last = (uint32_t)strtoul(end + 1, nullptr, 0); k <= last; k++)
+          seeds.push_back(k);
     } else if (!strcmp(argv[i], "-x")) {
       o.xdebug = true;
     } else if (!strcmp(argv[i], "-i")) {
@@ -321,7 +391,7 @@ int main(int argc, char **argv) {
       long want = atol(argv[i]);
       if (want < 100 || want > 20000000) {
         fprintf(stderr,
-                "usage: asmbench [-r TAPPC] [-k FILE] [-f FILE] [-n NAME] [-x] [-i] [LINES...] (100 to 20000000)\n");
+                "usage: asmbench [-r TAPPC] [-k FILE] [-f FILE] [-n NAME] [-s SEED] [-x] [-i] [LINES...] (100 to 20000000)\n");
         return 1;
       }
       sizes.push_back(want);
@@ -341,20 +411,24 @@ int main(int argc, char **argv) {
   std::vector<std::string> procs = {o.proc};
   if (o.proc.empty() && o.given.empty() && o.keep.empty()) procs.push_back("vle");
   bool good = true;
-  for (long want : sizes)
-    for (const std::string &proc : procs) {
-      Options one = o;
-      one.proc = proc;
-      good &= measure(one, want);
-      printf("\n");
-    }
+  for (uint32_t k : seeds)
+    for (long want : sizes)
+      for (const std::string &proc : procs) {
+        Options one = o;
+        one.proc = proc;
+        seed = k;
+        good &= measure(one, want);
+        printf("\n");
+      }
   if (results.size() > 1) {
-    printf("%-8s %9s %12s %12s  %s\n", "code", "lines", "CPU ratio", "instr ratio", "verdict");
+    printf("%-8s %9s %6s %6s %12s %12s %6s  %s\n", "code", "lines", "seed", "passes", "CPU ratio", "instr ratio",
+           "lines", "verdict");
     for (const Result &r : results) {
       double goal = r.vle ? 1.0 : 1.1;
       char instr[16] = "-";
       if (r.instrratio > 0) snprintf(instr, sizeof instr, "%.2f", r.instrratio);
-      printf("%-8s %9ld %12.2f %12s  %s\n", r.vle ? "VLE" : "Book E", r.lines, r.cpuratio, instr,
+      printf("%-8s %9ld %6u %6d %12.2f %12s %6s  %s\n", r.vle ? "VLE" : "Book E", r.lines, r.seed, r.passes,
+             r.cpuratio, instr, r.lines_agree ? "same" : "DIFF",
              !r.same ? "DIFFERENT" : !r.measured ? "failed" : r.cpuratio >= goal ? "ok" : "TOO SLOW");
     }
   }

@@ -33,10 +33,18 @@ extern const char asmbuilddate[];
 
 // ------------------------------------------------------------ pass state
 
-// Passes end with an error when values still change after this many and
-// two more for each branch whose size a displacement chooses: each pass can
-// settle as little as one of them.
+// Passes end with an error when values still change after this many,
+// however long the file: branch sizes settle by GROW_PASS and LONG_PASS
+// (see branch_floor).
 enum { MAX_PASSES = 50 };
+
+// From GROW_PASS on a branch never takes a shorter form than in the pass
+// before: sizes only grow, so each pass that changes something grows one
+// branch at least. From LONG_PASS on a branch to a label of its own
+// section takes its longest form: the layout after it holds for every
+// branch, and the pass after it settles. Passes before GROW_PASS choose
+// freely, as a file whose sizes settle there always did.
+enum { GROW_PASS = 4, LONG_PASS = 24 };
 
 struct PassState {
   int pass;              // 0 during the first pass
@@ -46,7 +54,6 @@ struct PassState {
   bool deferredlist;     // the listing pass comes after the others (no -b)
   bool listsuppress;     // a value changed: nothing more is listed in this pass
   int errors;            // errors counted for the current source file
-  long branches;         // instructions of the first pass whose form a displacement chose
   int pending;           // errors of this pass not yet committed
   long gline;            // global line counter of the pass
   int localscope;        // scope of numeric local labels
@@ -509,6 +516,12 @@ void places_pass_end(bool keep);      // keep: this pass's places serve the next
 // that branch had another target (the statements changed).
 const BranchPlace *place_before(const Symbol *target);
 void place_note(const Symbol *target, int32_t at, uint8_t length);
+// The least length a branch may take in this pass, of the longest of its
+// forms and its place in the pass before (was, null when unknown).
+inline unsigned branch_floor(int pass, unsigned longest, const BranchPlace *was) {
+  if (pass >= LONG_PASS) return longest;
+  return pass >= GROW_PASS && was ? was->length : 0;
+}
 
 // What the encoder learnt of the instruction just read while a full pass
 // notes its steps: whether it is a branch to a label named alone (besides

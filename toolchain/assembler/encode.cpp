@@ -273,9 +273,14 @@ OperandKind kind_bounds(const AsmForm &f, unsigned i) {
   return k;
 }
 
+// The least length of the branch being chosen (branch_floor); 0 outside
+// that choice.
+unsigned branchfloor = 0;
+
 // Whether a branch operand takes a form of this range of displacements
 // (wide: a long form, which takes a relocation item to what lies elsewhere).
 inline bool branch_fits(const Operand &o, const OperandKind &range, bool wide, unsigned length, const BranchPlace *place) {
+  if (length < branchfloor) return false;
   bool abs = o.cls == OC_ABS;
   if (wide && o.cls != OC_REL && !(abs && (cursect->attr & SA_ABS))) return false;
   if (!in_current_section(o)) return wide;
@@ -344,6 +349,16 @@ bool kind_fits(const AsmForm &f, unsigned i, const Operand *ops, State state, co
 bool form_usable(const AsmForm *f, bool record, bool overflow) {
   if (record ? !(f->flags & FF_RC) : (f->flags & FF_RCONLY) != 0) return false;
   return !overflow || (f->flags & FF_OE);
+}
+
+// The length of the longest form of the mnemonic that takes a branch
+// displacement.
+unsigned longest_branch(FormSpan forms) {
+  unsigned n = 0;
+  for (const AsmForm *f = forms.first; f < forms.last; ++f)
+    for (unsigned i = 0; i < MAX_OPERANDS && f->kinds[i]; ++i)
+      if (is_branch_kind(f->kinds[i]) && f->row->length > n) n = f->row->length;
+  return n;
 }
 
 // The first form of the mnemonic that takes the operands; *branch tells
@@ -723,7 +738,6 @@ void note_branch(FormSpan forms, const Operand *ops, unsigned count, State state
 // *sizing is the room the instruction takes all the same in the first pass.
 bool build_instruction(FormSpan forms, const AsmForm *f, const Operand *ops, unsigned count, State state,
                        bool record, bool overflow, bool branch, InsnOut &out, InsnNote &note, unsigned *sizing) {
-  if (branch && asmpass.pass == 0) asmpass.branches++;
   // Only an instruction that tried a branch displacement can be a branch
   // that the notes keep.
   if (branch && plan_recording()) {
@@ -770,15 +784,21 @@ bool assemble_instruction(FormSpan forms, bool record, bool overflow, InsnOut &o
   const Symbol *target = label < count ? ops[label].plain : nullptr;
   int32_t at = here();
   bool tried;
-  const AsmForm *f = choose_form(forms, ops, count, state, record, overflow, target ? place_before(target) : nullptr,
-                                 &tried);
+  const BranchPlace *was = target ? place_before(target) : nullptr;
+  if (target) branchfloor = branch_floor(asmpass.pass, longest_branch(forms), was);
+  const AsmForm *f = choose_form(forms, ops, count, state, record, overflow, was, &tried);
+  branchfloor = 0;
   // A form that a displacement chose or refused depends on the location.
   if (tried) varying_reads++;
   bool branch = tried && target;
-  if (branch && asmpass.pass > 0 && value_changes_count())
-    if (const BranchPlace *was = place_before(target); was && was->at != at) set_another();
+  bool counts = branch && asmpass.pass > 0 && value_changes_count();
+  if (counts && was && was->at != at) set_another();
   bool ok = build_instruction(forms, f, ops, count, state, record, overflow, tried, out, note, sizing);
-  if (branch) place_note(target, at, ok ? out.length : (uint8_t)*sizing);
+  uint8_t length = ok ? out.length : (uint8_t)*sizing;
+  // A branch of another length moved what follows it, also where padding
+  // took the difference up before the next label.
+  if (counts && was && was->length != length) set_another();
+  if (branch) place_note(target, at, length);
   return ok;
 }
 

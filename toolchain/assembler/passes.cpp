@@ -196,7 +196,6 @@ static int assemble_passes(const char *name) {
   asmpass.pass = 0;
   asmpass.errors = 0;
   asmpass.pending = 0;
-  asmpass.branches = 0;
   asmpass.fullpasses = asmpass.linepasses = asmpass.memorypasses = 0;
   places_reset();
   asmpass.deferredlist = asmopts.l && !asmopts.b;
@@ -215,7 +214,6 @@ static int assemble_passes(const char *name) {
       asmpass.pass = 0;
       asmpass.errors = 0;
       asmpass.pending = 0;
-      asmpass.branches = 0;
       run_pass();
       sections_overflow();
     }
@@ -231,7 +229,7 @@ static int assemble_passes(const char *name) {
   number_sections_and_symbols();
   asmpass.listpass = asmopts.l && asmopts.b;
   bool more;
-  long bound = MAX_PASSES + 2 * asmpass.branches;
+  long bound = MAX_PASSES;
   do {
     if (asmpass.pass >= bound) {
       file_error(name, ("values still change after " + std::to_string(bound) + " passes\n").c_str());

@@ -533,8 +533,12 @@ const BranchForm *MovePass::fitting_form(const Move &mv, int32_t at, const Branc
   bool near = t->section != 0 && t->section == number;
   int64_t d = (int64_t)t->value - at;
   bool early = was && defined_in_a_pass(t) && t->defpass != pass;
+  unsigned longest = 0;
+  for (unsigned i = 0; i < set.count; i++) longest = set.forms[i].length > longest ? set.forms[i].length : longest;
+  unsigned floor = branch_floor(pass, longest, was);
   for (unsigned i = 0; i < set.count; i++) {
     const BranchForm &c = set.forms[i];
+    if (c.length < floor) continue;
     const OperandKind &range = operand_kind(c.kind);
     if (!near) {
       // Elsewhere: a relocation item, which only the long forms take.
@@ -558,7 +562,10 @@ bool MovePass::branch(const Move &mv) {
   // An external beyond what a relocation item can number: the lines say it.
   if (f && !near && t->number > 0xFFFF) return false;
   bool emitted = f && !(near && ((int64_t)t->value - at) % f->align);
-  place_note(t, at, emitted ? f->length : 0);
+  uint8_t length = emitted ? f->length : 0;
+  // Another length moved what follows, also where padding took it up.
+  if (was && was->length != length) changed();
+  place_note(t, at, length);
   if (!emitted) {
     // Reported, and nothing emitted.
     failed |= !another;

@@ -13,12 +13,14 @@ uint32_t alignment(const std::string &name) { return name == ".info." ? 1 : 4; }
 
 uint32_t align_up(uint64_t v, uint32_t a) { return (uint32_t)((v + a - 1) / a * a); }
 
-// The alignment a section's contents ask of its address: Book E
-// instructions are words, VLE instructions halfwords, an "even" section's
-// objects halfwords.
+// The alignment a section's contents ask of its address: VLE
+// instructions are halfwords; anything else is laid out from words (an
+// object's `align 4` counts from its section's start, and the pieces of a
+// merged section start on words), so an int of .data or .bss is a word
+// only where its section starts on one. A section of no bytes asks nothing.
 uint32_t placement(const Link &l, const OutSection &o) {
-  if (o.attr & SA_CODE) return o.name == l.opt.vlesect ? 2 : 4;
-  return (o.attr & SA_EVEN) ? 2 : 1;
+  if ((o.attr & SA_CODE) && o.name == l.opt.vlesect) return 2;
+  return o.size ? alignment(o.name) : 1;
 }
 
 bool unloaded(const std::string &name) { return name == ".debug" || name == ".info."; }

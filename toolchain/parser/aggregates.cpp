@@ -258,7 +258,7 @@ static void structbody(TypeRec *t, uint16_t mods) {
       LexToken c = nexttoken();
       if (c.code == T_COLON) {
         if (popt.csb && ds.hadsigned && !signedtold) {
-          report("signed bitfield not supported");
+          report("signed bitfield not allowed");
           signedtold = true;
         }
         bitfield(l, d);

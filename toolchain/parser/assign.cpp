@@ -76,7 +76,8 @@ static ExprNode *constantright(ExprNode *n, int op) {
     return n;
   }
   if (v == -1) {
-    if (op == OP_MULASG || (op == OP_DIVASG && !isunsigned(n->type))) {
+    // x / -1 is -x only where C divides signed: not by 4294967295u.
+    if (op == OP_MULASG || (op == OP_DIVASG && !isunsigned(n->type) && !unsignedafterpromotion(r->type))) {
       ExprNode *neg = newnode(OP_NEG);
       neg->left = l;
       neg->type = n->type;
@@ -188,14 +189,25 @@ ExprNode *assignment(ExprNode *n) {
     int c = l->type->code;
     n->type = byfield[c == TY_BF8 ? 0 : c == TY_BF16 ? 1 : c == TY_BF32 ? 2 : 3];
   }
-  // C divides the promoted values: an unsigned char, short or bit field
-  // narrower than 32 bits over a signed divisor divides signed ints; the
-  // node then carries int and its value is cut back to the target's type.
-  bool promoted = (op == OP_DIVASG || op == OP_MODASG) && l->type->code <= CODE_INTEGRAL &&
-                  isunsigned(l->type) &&
-                  !unsignedafterpromotion(l->type) && r->type->code <= CODE_INTEGRAL && !isunsigned(r->type) &&
-                  !(isintconst(r) && r->value >= 0);
-  if (promoted) n->type = &ty_int;
+  // C divides the promoted values: a target narrower than 32 bits divides
+  // as an int, or as an unsigned int by an unsigned int divisor (a short
+  // -100 is 4294967196 there). The node then carries the type it divides
+  // in, and its value is cut back to the target's type. Left alone: an
+  // unsigned target over an unsigned or positive divisor, and a signed one
+  // over a signed constant other than -1, whose quotients fit the target.
+  TypeRec *divides = nullptr;
+  if ((op == OP_DIVASG || op == OP_MODASG) && l->type->code <= CODE_INTEGRAL && r->type->code <= CODE_INTEGRAL &&
+      widthof(l->type) < 32) {
+    bool fits = isunsigned(l->type) ? isunsigned(r->type) || (isintconst(r) && r->value >= 0)
+                                    : isintconst(r) && !isunsigned(r->type) && r->value != -1 && r->value != 0;
+    if (!fits) divides = unsignedafterpromotion(r->type) ? &ty_uint : &ty_int;
+  }
+  bool promoted = divides != nullptr;
+  if (promoted) {
+    // The divisor too is of that type: (signed char)-7 is the int -7.
+    n->type = divides;
+    r = n->right = convert(r, divides);
+  }
   int lc = l->type->code;
   if (lc == TY_ARRAY || lc == TY_FUNC || lc == TY_VOID) report("invalid assignment type");
   lvaluecheck(l);

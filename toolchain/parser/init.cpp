@@ -167,6 +167,18 @@ void array(TypeRec **slot, bool braces, bool ownbrace, Keep *k) {
     LexToken s = nexttoken();
     const Literal *l = (const Literal *)s.value;
     uint32_t len = l->length;
+    if (l->wide) {
+      // A wide string is no text of chars: C89 refuses it here. The
+      // array still takes its length, so that no other error follows.
+      report("invalid initializer");
+      if (!n) {
+        TypeRec *c = newtype(TY_ARRAY, e);
+        c->dim = len / 4 + 1;
+        *slot = c;
+      }
+      if (brace) expect(T_RBRACE);
+      return;
+    }
     if (!n) {
       TypeRec *c = newtype(TY_ARRAY, e);
       c->dim = len + 1;

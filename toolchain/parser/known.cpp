@@ -110,8 +110,12 @@ void recordvalue(ExprNode *a, ExprNode *v) {
     if (isfloatcode(t->type->code) || isfloatcode(value->type->code)) {
       value = convert(copyvalue(value, value->type), t->type);
     } else if (isintconst(value)) {
+      // The value is the variable's: later folds read it with the
+      // variable's type, not the type of the constant stored.
       value = copyvalue(value, value->type);
       fitconst(value, t->type);
+      const TypeRec *u = underlying(t->type);
+      if (u->code <= TY_ULONG) value->type = const_cast<TypeRec *>(u);
     }
   }
   push(t, value);

@@ -379,6 +379,10 @@ Stmt *storefinal(Stmt *s, ExprNode *first, int64_t final) {
   return finalstore(s, first, value);
 }
 
+// A trip count the counter register can take: a bit field read as the
+// value it promotes to.
+ExprNode *counted(ExprNode *n) { return isbitfieldtype(n->type) ? convert(n, promote(n->type, 0)) : n; }
+
 // The conversion of a for loop with its record into a counted loop; the
 // loop statement that became counted (s, or a copy inside it), or null.
 Stmt *convert_counted(Stmt *s, LoopRecord *r, int D, uint32_t start, uint32_t loopops, const Effects &fx,
@@ -456,15 +460,16 @@ Stmt *convert_counted(Stmt *s, LoopRecord *r, int D, uint32_t start, uint32_t lo
     ExprNode *from = first && at + 1 == init.size() ? first->right : nullptr;
     bool plain = from && sametree(from, from, 1) && sizeoftype(from->type) == 4 &&
                  isunsigned(underlying(from->type)) == isunsigned(underlying(S->type));
-    count = plain ? copytree(from) : copytree(test->left);
+    count = counted(plain ? copytree(from) : copytree(test->left));
     s->kind = SK_COUNTED;
     s->expr = count;
   } else if (up && op == OP_LT && first && isintconst(first->right) && first->right->value == 0 && alone &&
              !(isunsigned(underlying(S->type)) && !isunsigned(underlying(limit->type))) &&
              invariant(limit, start, fx.exposed())) {
     // (A signed limit against an unsigned index is compared unsigned: a
-    // negative one is no empty count.)
-    loop = guardloop(s, limit);
+    // negative one is no empty count.) The counter takes a field's value,
+    // not the field.
+    loop = guardloop(s, counted(limit));
     count = loop->expr;
   } else {
     return nullptr;

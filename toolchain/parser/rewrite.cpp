@@ -196,7 +196,8 @@ ExprNode *constantright(ExprNode *n) {
   bool xuns = isunsigned(x->type), runs = isunsigned(type);
   switch (op) {
     case OP_DIV:
-      if (n2 > 0 && (xuns || runs)) return binary(mknode(OP_SHR, x, constant(n2, &ty_int)));
+      // A signed x divided unsigned shifts in zeros: it is converted first.
+      if (n2 > 0 && (xuns || runs)) return binary(mknode(OP_SHR, runs ? convert(x, type) : x, constant(n2, &ty_int)));
       break;
     case OP_SHR:
       if (xuns && v >= w) return after(x, constant(0, type));

@@ -305,7 +305,7 @@ std::string gnu_vle_text(const TempDir &d, const std::string &source) {
 // A chain long enough that each pass settling one more link once ran into
 // the bound of passes: it assembles, every link short but the last, as GNU
 // as encodes the same forms. A file whose values never settle still ends
-// with the error, after a bound that grows with its branches.
+// with the error, after a bound that does not grow with the file.
 TEST(Passes, LongChainsSettle) {
   const int links = 120;
   TempDir d;
@@ -319,7 +319,7 @@ TEST(Passes, LongChainsSettle) {
             " vle on\ns: b t\n if t-s<256\n ds.b 300\n endif\nt: blr\n");
   r = asmtest::run_in(d, "never.s");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "#error tappc never.s:0 values still change after 52 passes\n");
+  EXPECT_EQ(r.err, "#error tappc never.s:0 values still change after 50 passes\n");
   EXPECT_FALSE(testkit::exists(d.file("never.o")));
 
   if (!testkit::havetool("powerpc-linux-gnu-as") || !testkit::havetool("powerpc-linux-gnu-objcopy"))
@@ -332,6 +332,41 @@ TEST(Passes, LongChainsSettle) {
   }
   gnu += " .space 1000\nt" + std::to_string(links) + ": se_blr\n";
   EXPECT_EQ(text, gnu_vle_text(d, gnu));
+}
+
+// Padding that takes up a branch's change of length before its target:
+// measured from its last place the branch seemed to fit short, so its form
+// flipped for ever (the bne before the padding moving with it), or stayed
+// short with a displacement beyond its reach. Both files assemble, in the
+// same few passes over the lines as in memory, as GNU as encodes the forms
+// whose displacements fit.
+TEST(Passes, PaddingThatTakesUpABranchSettles) {
+  struct Case {
+    const char *name, *source, *gnu;
+  } cases[] = {
+      {"pool", " vle on\n b T\n bne N\nN: ds.b 240\n b T\n align 4\n dc.w 2\n dc.l 1\n dc.w 3\nT: se_blr\n",
+       " e_b T\n se_bne N\nN: .space 240\n se_b T\n .p2align 2,0\n .short 2\n .long 1\n .short 3\nT: se_blr\n"},
+      {"reach", " vle on\n b T\n ds.b 251\n align 4\nT: se_blr\n",
+       " e_b T\n .space 251\n .p2align 2,0\nT: se_blr\n"},
+  };
+  TempDir d;
+  bool gnu = testkit::havetool("powerpc-linux-gnu-as") && testkit::havetool("powerpc-linux-gnu-objcopy");
+  for (const Case &c : cases) {
+    writefile(d.file("p.s"), c.source);
+    std::string text;
+    for (const char *mode : {"TQ_ASM_PASSES=count", "TQ_ASM_PASSES=lines,count"}) {
+      asmtest::Result r = asmtest::run_in(d, "-si p.s", mode);
+      ASSERT_EQ(r.status, 0) << c.name << " " << mode << r.err;
+      size_t at = r.err.find(": ");
+      ASSERT_NE(at, std::string::npos) << r.err;
+      EXPECT_LE(atoi(r.err.c_str() + at + 2), 6) << c.name << " " << r.err;
+      std::string t = bytes_of(asmtest::odump(d.file("p.o")));
+      if (!text.empty()) EXPECT_EQ(t, text) << c.name;
+      text = t;
+    }
+    if (gnu) EXPECT_EQ(text, gnu_vle_text(d, std::string("\t.text\n") + c.gnu)) << c.name;
+  }
+  if (!gnu) GTEST_SKIP() << "GNU binutils for PowerPC are not installed: the forms are not compared with GNU as";
 }
 
 // A random file of labels and branches of every kind (forward and backward,

@@ -286,6 +286,8 @@ TEST(LinkErrors, BadInputLeavesNoOutput) {
       {"a.o b.o d.o -b .data=4", "tlppc: sections .text (0x00000000-0x00000007) and .data (0x00000004-0x00000007) overlap\n"},
       {"a.o b.o -b .text", "tlppc: bad placement .text (SECTION=ADDRESS)\n"},
       {"a.o b.o -b .text=0x1002", "tlppc: section .text placed at 0x00001002: its contents need an address aligned to 4\n"},
+      {"a.o b.o d.o -b .data=0x9001", "tlppc: section .data placed at 0x00009001: its contents need an address aligned to 4\n"},
+      {"a.o b.o d.o -b .data=0x9002", "tlppc: section .data placed at 0x00009002: its contents need an address aligned to 4\n"},
       {"a.o b.o -b .info.=0x100", "tlppc: section .info. is never loaded: it stays at address 0\n"},
       {"a.o b.o -e start", "tlppc: entry symbol start not defined\n"},
       {"a.o b.o -booke -vle .text", "tlppc: -vle and -booke exclude each other\n"},

@@ -197,7 +197,7 @@ TEST(Declarations, Messages) {
       {"struct { int f(void); } v;", "", "#error tpppc a.c:1(19) invalid function member\n"},
       {"struct { float f:3; } v;", "", "#error tpppc a.c:1(17) invalid bitfield type\n"},
       {"struct { char c:9; } v;", "", "#error tpppc a.c:1(16) invalid bitfield size\n"},
-      {"struct { signed int a:3; } v;", "-csb", "#error tpppc a.c:1(21) signed bitfield not supported\n"},
+      {"struct { signed int a:3; } v;", "-csb", "#error tpppc a.c:1(21) signed bitfield not allowed\n"},
       {"struct { int a } v;", "", "#error tpppc a.c:1(15) missing ; in member definition\n"},
       {"enum { A, A } v;", "", "#error tpppc a.c:1(10) redeclared enum member A\n"},
       {"enum { A, } v;", "", "#error tpppc a.c:1(10) missing enumeration member\n"},

@@ -97,6 +97,11 @@ TEST(Initialisers, Messages) {
       {"struct { int a, b; } s[2] = {1, 2, 3, 4};", "", ""},
       {"int *q = 5;", "", "#error tpppc a.c:1(9) invalid pointer initializer\n"},
       {"int i = \"x\";", "", "#error tpppc a.c:1(8+3) invalid initializer\n"},
+      // A wide string is no text of chars, as C89 has it; the array still
+      // takes a size, so nothing follows.
+      {"char s[] = L\"ab\";", "", "#error tpppc a.c:1(11+5) invalid initializer\n"},
+      {"unsigned char s[4] = { L\"ab\" };", "", "#error tpppc a.c:1(23+5) invalid initializer\n"},
+      {"int f(void) { char s[] = L\"ab\"; return s[0]; }", "", "#error tpppc a.c:1(25+5) invalid initializer\n"},
       {"int y; int i = y;", "", "#error tpppc a.c:1(15) invalid initializer expression\n"},
       {"int a[2] = 1;", "", "#error tpppc a.c:1(9) missing {\n"},
       {"int a[2] = {};", "", "#error tpppc a.c:1(11) missing initializer\n"},
