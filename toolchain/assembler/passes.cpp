@@ -129,7 +129,7 @@ bool run_pass() {
   if (!open_source(asmpass.srcname)) {
     if (asmpass.pass > 0 || asmopts.md) {
       std::string s = "can't open ";
-      s += asmpass.srcname;
+      s += open_failure(asmpass.srcname);
       s += '\n';
       errwrite(s.data(), s.size());
       asmpass.errors++;
@@ -150,8 +150,9 @@ bool run_pass() {
     }
   }
   if (asmopts.header && !open_source(asmopts.header)) {
-    if (asmopts.md) report_forced("can't open %s", 0, asmopts.header);
-    else report_error("can't open %s", 0, asmopts.header);
+    std::string what = open_failure(asmopts.header);
+    if (asmopts.md) report_forced("can't open %s", 0, what.c_str());
+    else report_error("can't open %s", 0, what.c_str());
     print_error();
   }
   debug_source_start();

@@ -1,5 +1,6 @@
 // The generator's frame: options, the intermediate file's header, the head
 // comments and .info lines, the file loop and the end of the output.
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -290,9 +291,9 @@ int generatormain(int argc, char **argv) {
     return 1;
   }
   const char *inname = argv[0];
-  FILE *in = fopen(inname, "rb");
+  FILE *in = opensource(inname, "rb");
   if (!in) {
-    failure("can't open input file ", inname);
+    failure("can't open input file ", (std::string(inname) + notregular(errno)).c_str());
     return 1;
   }
   FILE *out = stdout;

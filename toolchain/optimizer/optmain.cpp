@@ -1,6 +1,7 @@
 // The optimizer's main sequence: options, reading the input function by
 // function at the generator's markers, and writing it out again.
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -242,9 +243,10 @@ int OptimizerMain(int argc, char **argv) {
             (const char *)nullptr);
   if (argc < 1) return 0;
   shownsrc = shownsource(argv[0]);
-  FILE *in = fopen(argv[0], "r");
+  FILE *in = opensource(argv[0], "r");
+  if (!in) OptFatal("can't open ", (std::string(argv[0]) + notregular(errno)).c_str());
   struct stat st;
-  if (!in || fstat(fileno(in), &st) != 0 || S_ISDIR(st.st_mode)) OptFatal("can't open ", argv[0]);
+  fstat(fileno(in), &st);
   if (o.disableText) ParseDisableOption(o.disableText);
   InitIndexSlots();
   if (o.outName) {

@@ -5,6 +5,7 @@
 #include "support.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -64,28 +65,40 @@ FILE *openinput(const char *path, const char *mode) {
   return fopen(path, mode);
 }
 
-FILE *openregular(const char *path, const char *mode, long long maxbytes) {
+FILE *opensource(const char *path, const char *mode) { return openregular(path, mode, LLONG_MAX); }
+
+int openregularfd(const char *path, long long maxbytes) {
   struct stat st;
-  if (stat(path, &st) != 0) return nullptr;
+  if (stat(path, &st) != 0) return -1;
   auto refuse = [](const struct stat &s, long long max) {
     errno = S_ISDIR(s.st_mode) ? EISDIR : !S_ISREG(s.st_mode) ? ENODEV : s.st_size > max ? EFBIG : 0;
     return errno != 0;
   };
-  if (refuse(st, maxbytes)) return nullptr;
+  if (refuse(st, maxbytes)) return -1;
   // Without blocking: the name may have become a FIFO since.
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  int fd;
+  do fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
   if (fstat(fd, &st) != 0 || refuse(st, maxbytes)) {
     int err = errno ? errno : ENODEV;
     close(fd);
     errno = err;
-    return nullptr;
+    return -1;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+FILE *openregular(const char *path, const char *mode, long long maxbytes) {
+  int fd = openregularfd(path, maxbytes);
+  if (fd < 0) return nullptr;
   FILE *f = fdopen(fd, mode);
   if (!f) close(fd);
   return f;
 }
+
+const char *notregular(int err) { return err == ENODEV ? ": not a regular file" : ""; }
 
 const char *inputerror(int err) {
   if (err == ENODEV) return "not a regular file";

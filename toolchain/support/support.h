@@ -55,10 +55,19 @@ bool isdirectory(const char *path);
 int closeoutput(FILE *fp);
 // fopen for an input: a directory is refused (errno EISDIR).
 FILE *openinput(const char *path, const char *mode);
+// fopen for an input file of a tool, which must be a regular file: a
+// directory is refused (errno EISDIR), a FIFO or device is never opened
+// (ENODEV: it could block or never end).
+FILE *opensource(const char *path, const char *mode);
 // fopen for reading a file that must be a regular file of at most maxbytes:
 // a FIFO or device is never opened (it could block or never end). Null
 // otherwise, with errno EISDIR, ENODEV (no regular file) or EFBIG.
 FILE *openregular(const char *path, const char *mode, long long maxbytes);
+// ": not a regular file" after an input refused as no regular file, else "":
+// what follows "can't open NAME" in a tool's message.
+const char *notregular(int err);
+// The same as a read-only descriptor (-1 and errno when refused).
+int openregularfd(const char *path, long long maxbytes);
 // The reason of a failed openregular or openinput, for a message.
 const char *inputerror(int err);
 // Flushes standard output; on a failed write says so (prefixed by tool when
