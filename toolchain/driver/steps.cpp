@@ -248,6 +248,8 @@ static std::string command(char step, const std::string &out, const std::string 
       putquoted(cmd, o.errdir ? indir(o.errdir, f, ".err") : f.basepath + ".err");
     }
   }
+  // A name that begins like an option follows the end of the options.
+  if (in[0] == '-' || in[0] == '+') cmd += " --";
   cmd += ' ';
   putquoted(cmd, in);
   return cmd;
