@@ -36,10 +36,9 @@ void OptFatal(const char *message, const char *arg) {
   s += '\n';
   errout(s.c_str(), s.size());
   if (outCreated) {
-    if (outfile) fclose(outfile);
+    // The text written so far never takes the name: an old file stands.
+    if (outfile) abandonoutput(outfile);
     outfile = nullptr;
-    // Only a file of ours: never a device or other special file named by -o.
-    dropoutput(optstate.outName);
   }
   exit(1);
 }
@@ -219,12 +218,8 @@ static void CheckWritten(FILE *out) {
 static void OpenOutput() {
   const char *name = optstate.outName;
   // Ctrl-C removes a partial output, but never a device named by -o.
-  intrfile(0, name);
-  outfile = fopen(name, "w");
-  if (!outfile) {
-    intrfile(0, nullptr);
-    OptFatal("can't create ", name);
-  }
+  outfile = openoutput(name, "w", 0);
+  if (!outfile) OptFatal("can't create ", name);
   outCreated = true;
 }
 
@@ -280,9 +275,9 @@ int OptimizerMain(int argc, char **argv) {
   if (outfile != stdout) {
     FILE *f = outfile;
     outfile = nullptr;
-    if (fclose(f) != 0) {
-      outfile = nullptr;
-      OptFatal("can't write ", o.outName);
+    if (int err = finishoutput(f)) {
+      intrfile(0, nullptr);
+      OptFatal("can't write ", (std::string(o.outName) + ": " + strerror(err)).c_str());
     }
   }
   intrfile(0, nullptr);

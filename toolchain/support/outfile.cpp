@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,4 +105,91 @@ const char *inputerror(int err) {
   if (err == ENODEV) return "not a regular file";
   if (err == EFBIG) return "file too large";
   return strerror(err);
+}
+
+// ------------------------------------------------------ whole outputs
+
+namespace {
+
+struct OpenOutput {
+  FILE *fp;
+  std::string name, temp;   // temp empty: written in place
+  int slot;
+};
+std::vector<OpenOutput> openoutputs;
+
+std::vector<OpenOutput>::iterator findoutput(FILE *fp) {
+  auto it = openoutputs.begin();
+  while (it != openoutputs.end() && it->fp != fp) ++it;
+  return it;
+}
+
+}  // namespace
+
+FILE *openoutput(const char *name, const char *mode, int slot) {
+  OpenOutput o{nullptr, name, std::string(), slot};
+  if (ownedoutput(name)) {
+    // A file the user may not write is not replaced behind its back.
+    if (access(name, F_OK) == 0 && access(name, W_OK) != 0) return nullptr;
+    o.temp = o.name + ".XXXXXX";
+    int fd = mkstemp(o.temp.data());   // a new file: no link is followed
+    if (fd >= 0) {
+      mode_t mask = umask(0);
+      umask(mask);
+      fchmod(fd, 0666 & ~mask);
+      intrfile(slot, o.temp.c_str());
+      o.fp = fdopen(fd, mode);
+      if (!o.fp) {
+        int err = errno;
+        close(fd);
+        unlink(o.temp.c_str());
+        intrfile(slot, nullptr);
+        errno = err;
+        return nullptr;
+      }
+    } else if (errno == EACCES || errno == EROFS || errno == ENAMETOOLONG) {
+      // No room for a temporary beside it (a folder the user may not write,
+      // a name at the length limit): an existing file is written in place.
+      if (access(name, F_OK) != 0) return nullptr;
+      o.temp.clear();
+    } else {
+      return nullptr;
+    }
+  }
+  if (!o.fp) {
+    // A device, a pipe or a link is written through, never replaced.
+    o.fp = fopen(name, mode);
+    if (!o.fp) return nullptr;
+    if (plainfile(name)) intrfile(slot, name);
+  }
+  openoutputs.push_back(o);
+  return o.fp;
+}
+
+int finishoutput(FILE *fp) {
+  auto it = findoutput(fp);
+  int err = closeoutput(fp);
+  if (it == openoutputs.end()) return err;
+  OpenOutput o = *it;
+  openoutputs.erase(it);
+  if (o.temp.empty()) return err;
+  if (!err && rename(o.temp.c_str(), o.name.c_str()) != 0) err = errno;
+  if (err) {
+    unlink(o.temp.c_str());
+    intrfile(o.slot, nullptr);
+  } else {
+    intrfile(o.slot, o.name.c_str());   // until the tool lets it go
+  }
+  return err;
+}
+
+void abandonoutput(FILE *fp) {
+  auto it = findoutput(fp);
+  fclose(fp);
+  if (it == openoutputs.end()) return;
+  if (!it->temp.empty()) {
+    unlink(it->temp.c_str());
+    intrfile(it->slot, nullptr);
+  }
+  openoutputs.erase(it);
 }
