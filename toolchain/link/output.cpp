@@ -22,8 +22,13 @@ bool replace_file(const std::string &name, const std::string &bytes) {
     link_error("can't create " + name + ": " + strerror(errno));
     return false;
   }
-  fwrite(bytes.data(), 1, bytes.size(), fp);
-  int err = finishoutput(fp);
+  int err = 0;
+  if (fwrite(bytes.data(), 1, bytes.size(), fp) != bytes.size()) {
+    err = errno ? errno : EIO;
+    abandonoutput(fp);
+  } else {
+    err = finishoutput(fp);
+  }
   intrfile(1, nullptr);
   if (!err) return true;
   link_error("can't write " + name + ": " + strerror(err));

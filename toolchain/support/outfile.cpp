@@ -150,7 +150,11 @@ FILE *openoutput(const char *name, const char *mode, int slot) {
     } else if (errno == EACCES || errno == EROFS || errno == ENAMETOOLONG) {
       // No room for a temporary beside it (a folder the user may not write,
       // a name at the length limit): an existing file is written in place.
-      if (access(name, F_OK) != 0) return nullptr;
+      int err = errno;
+      if (access(name, F_OK) != 0) {
+        errno = err;
+        return nullptr;
+      }
       o.temp.clear();
     } else {
       return nullptr;
