@@ -378,6 +378,9 @@ int32_t here();             // location plus start address of the current sectio
 void input_reset_file();    // a new source file
 void input_reset_pass();
 bool open_source(const char *name);
+// The name for "can't open NAME" after a failed open_source, with the reason
+// when it named no regular file.
+std::string open_failure(const char *name);
 bool open_include(const char *name, size_t len);
 const char *next_line(size_t *len);
 long current_line();

@@ -1,6 +1,7 @@
 // Source input: the stack of files (and, later, expansions), line counters,
 // the include search, make dependencies, `.sfile` and the C source lines
 // that `.source` shows in the listing.
+#include <cerrno>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
@@ -285,12 +286,30 @@ static void slashes(std::string &path) {
     if (c == '\\') c = '/';
 }
 
+// Set when the last open_source found only something that is no regular
+// file (a FIFO, a device), which is never read: it could block or never end.
+static bool foundnotregular;
+
+std::string open_failure(const char *name) {
+  std::string s = name;
+  if (foundnotregular) s += ": not a regular file";
+  return s;
+}
+
+// Opens a source or include file; a name of no regular file is noted.
+static FILE *opensourcefile(const std::string &path) {
+  FILE *fp = opensource(path.c_str(), "r");
+  if (!fp && errno == ENODEV) foundnotregular = true;
+  return fp;
+}
+
 bool open_source(const char *name) {
   std::string path = name;
-  FILE *fp = openinput(path.c_str(), "r");
+  foundnotregular = false;
+  FILE *fp = opensourcefile(path);
   if (!fp && path.find('\\') != std::string::npos) {
     slashes(path);
-    fp = openinput(path.c_str(), "r");
+    fp = opensourcefile(path);
     if (!fp) path = name;
   }
   if (!fp && !isdirsep((unsigned char)name[0]) && asmpass.incdirs) {
@@ -306,7 +325,7 @@ bool open_source(const char *name) {
       if (!path.empty()) path += '/';
       path += name;
       slashes(path);
-      fp = openinput(path.c_str(), "r");
+      fp = opensourcefile(path);
     }
   }
   if (!fp) {
@@ -345,8 +364,9 @@ bool open_include(const char *name, size_t len) {
     return false;
   }
   if (open_source(n.c_str())) return true;
-  if (asmopts.md) report_forced("can't open %s", 0, n.c_str());
-  else report_error("can't open %s", 0, n.c_str());
+  std::string what = open_failure(n.c_str());
+  if (asmopts.md) report_forced("can't open %s", 0, what.c_str());
+  else report_error("can't open %s", 0, what.c_str());
   return false;
 }
 
@@ -524,7 +544,7 @@ void source_directive(const char *text, size_t len) {
   csrc.lastlast = last;
   if (file != csrc.name || !csrc.fp) {
     if (csrc.fp) fclose(csrc.fp);
-    csrc.fp = fopen(file.c_str(), "r");
+    csrc.fp = opensource(file.c_str(), "r");
     csrc.name = file;
     csrc.line = 0;
     if (!csrc.fp) {

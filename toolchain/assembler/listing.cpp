@@ -139,16 +139,14 @@ void list_pass_start() {
   st = LineState{};
   if (asmopts.c) xrefs.clear();
   if (lst) {
-    fclose(lst);
+    abandonoutput(lst);
     lst = nullptr;
   }
   if (!asmpass.listpass || lstrefused) return;
-  intrfile(1, asmpass.lstname.c_str());   // Ctrl-C leaves no partial listing
-  lst = fopen(asmpass.lstname.c_str(), "w");
+  lst = openoutput(asmpass.lstname.c_str(), "w", 1);   // Ctrl-C leaves no partial listing
   if (!lst) {
     // A listing asked for and not made fails the file: no object either.
     std::string msg = "can't create " + asmpass.lstname + "\n";
-    intrfile(1, nullptr);
     file_error(asmpass.srcname, msg.c_str());
     lstrefused = true;
     asmpass.errors++;
@@ -312,14 +310,15 @@ void list_finish() {
     else
       while (pagelines < plen) out_line("\n");
   }
-  int err = closeoutput(lst);
-  if (lsterr) err = lsterr;
+  int err = lsterr;
+  if (err) abandonoutput(lst);
+  else err = finishoutput(lst);
   lst = nullptr;
   if (err) {
-    // A listing cut short fails the file: neither it nor the object stays.
+    // A listing cut short fails the file: it never takes its name, and the
+    // object goes too.
     file_error(asmpass.srcname, ("can't write " + asmpass.lstname + ": " + strerror(err) + "\n").c_str());
     if (asmpass.errors == 0) dropoutput(asmpass.objname.c_str());
-    dropoutput(asmpass.lstname.c_str());
     asmpass.errors++;
   }
   intrfile(1, nullptr);

@@ -15,8 +15,11 @@ enum { MAX_ARGS = 62, MAX_ADJACENT_QUOTED = 35, MAX_DEPTH = 200 };
 // An expanded line longer than this is dropped (a source line holds 511
 // characters: only an argument that doubles from level to level gets near
 // it), and nested
-// repeats may run their bodies at most this many times together.
-enum { MAX_EXPANDED = 8192, MAX_REPEAT_PRODUCT = 1 << 20 };
+// repeats may run their bodies at most this many times together. Macros
+// that call others several times multiply as repeats do: a pass replays at
+// most MAX_EXPANDED_LINES lines from bodies (a repeat of the largest count
+// with a body of four lines).
+enum { MAX_EXPANDED = 8192, MAX_REPEAT_PRODUCT = 1 << 20, MAX_EXPANDED_LINES = 4 * MAX_REPEAT_PRODUCT };
 
 struct MacroDef {
   std::string name;
@@ -46,6 +49,7 @@ struct Expansion {
 std::vector<MacroDef *> macros;          // of this source file
 std::vector<Expansion *> active;         // innermost last
 unsigned expcount;                       // the pass's expansion counter
+long explines;                           // lines the pass replayed from bodies
 bool unshadow;                           // the line just expanded held "\\"
 
 // Recording state.
@@ -421,6 +425,14 @@ const char *expand_next_line(void *expansion, size_t *len) {
   Expansion *e = (Expansion *)expansion;
   for (;;) {
     if (!e->ended && e->pos < e->lines->size()) {
+      if (++explines > MAX_EXPANDED_LINES) {
+        // An empty line carries the message out; every expansion ends.
+        report_forced("macro expansions too large");
+        abandon_expansions();
+        e->line.clear();
+        *len = 0;
+        return e->line.c_str();
+      }
       expand(*e, (*e->lines)[e->pos++]);
       *len = e->line.size();
       return e->line.c_str();
@@ -459,6 +471,7 @@ void macros_reset_pass() {
   for (Expansion *e : active) delete e;
   active.clear();
   expcount = 0;
+  explines = 0;
   unshadow = false;
   recmode = REC_NONE;
   recmacro = nullptr;

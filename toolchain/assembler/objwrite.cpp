@@ -147,10 +147,8 @@ bool write_object() {
   put32(&head[20], offset + (uint32_t)syms.size());
   put32(&head[24], (uint32_t)dbg.size());
 
-  intrfile(0, name);   // Ctrl-C leaves no partial object
-  FILE *fp = fopen(name, "wb");
+  FILE *fp = openoutput(name, "wb", 0);   // Ctrl-C leaves no partial object
   if (!fp) {
-    intrfile(0, nullptr);
     msg = "can't create ";
     msg += name;
     msg += '\n';
@@ -167,15 +165,11 @@ bool write_object() {
   }
   ok = ok && write_all(fp, syms.data(), syms.size()) && write_all(fp, dbg.data(), dbg.size());
   int err = ok ? 0 : errno;
-  if (fflush(fp) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  struct stat st;
-  bool regular = fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode);
-  if (fclose(fp) != 0 && ok) {
-    ok = false;
-    err = errno;
+  if (ok) {
+    err = finishoutput(fp);
+    ok = err == 0;
+  } else {
+    abandonoutput(fp);   // the old object, if any, stands
   }
   if (!ok) {
     msg = "can't write ";
@@ -187,7 +181,6 @@ bool write_object() {
     msg += '\n';
     file_error(asmpass.srcname, msg.c_str());
     intrfile(0, nullptr);
-    if (regular) dropoutput(name);
     return false;
   }
   // A run stopped while the listing is still being written leaves neither.

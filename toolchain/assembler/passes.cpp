@@ -129,7 +129,7 @@ bool run_pass() {
   if (!open_source(asmpass.srcname)) {
     if (asmpass.pass > 0 || asmopts.md) {
       std::string s = "can't open ";
-      s += asmpass.srcname;
+      s += open_failure(asmpass.srcname);
       s += '\n';
       errwrite(s.data(), s.size());
       asmpass.errors++;
@@ -140,7 +140,7 @@ bool run_pass() {
   }
   list_pass_start();
   if (asmpass.listpass && asmopts.vfile) {
-    asmpass.sidefile = fopen(asmopts.vfile, "w");
+    asmpass.sidefile = openoutput(asmopts.vfile, "w", 3);
     if (!asmpass.sidefile) {
       std::string msg = "can't create ";
       msg += asmopts.vfile;
@@ -150,8 +150,9 @@ bool run_pass() {
     }
   }
   if (asmopts.header && !open_source(asmopts.header)) {
-    if (asmopts.md) report_forced("can't open %s", 0, asmopts.header);
-    else report_error("can't open %s", 0, asmopts.header);
+    std::string what = open_failure(asmopts.header);
+    if (asmopts.md) report_forced("can't open %s", 0, what.c_str());
+    else report_error("can't open %s", 0, what.c_str());
     print_error();
   }
   debug_source_start();
@@ -166,13 +167,11 @@ bool run_pass() {
   cond_end_pass();
   list_pass_end();
   if (asmpass.sidefile) {
-    struct stat st;
-    bool regular = fstat(fileno(asmpass.sidefile), &st) == 0 && S_ISREG(st.st_mode);
-    if (int err = closeoutput(asmpass.sidefile)) {
+    if (int err = finishoutput(asmpass.sidefile)) {
       file_error(asmpass.srcname, (std::string("can't write ") + asmopts.vfile + ": " + strerror(err) + "\n").c_str());
-      if (regular) dropoutput(asmopts.vfile);
       asmpass.errors++;
     }
+    intrfile(3, nullptr);
     asmpass.sidefile = nullptr;
   }
   if (asmpass.another) drop_pass_errors();
@@ -336,7 +335,7 @@ int asm_main(int argc, char **argv) {
   asmpass.xdebug = o.x != 0;
 
   if (o.efile) {
-    asmpass.errfile = fopen(o.efile, "w");
+    asmpass.errfile = openoutput(o.efile, "w", 2);
     if (!asmpass.errfile) {
       std::string s = "can't create ";
       s += o.efile;
@@ -382,8 +381,9 @@ int asm_main(int argc, char **argv) {
     // Only a regular file is removed: +e /dev/null must survive a clean run.
     struct stat st;
     bool regular = fstat(fileno(asmpass.errfile), &st) == 0 && S_ISREG(st.st_mode);
-    int err = closeoutput(asmpass.errfile);
-    if (!errfilefailed) errfilefailed = err;
+    if (errfilefailed) abandonoutput(asmpass.errfile);   // the old one stands
+    else errfilefailed = finishoutput(asmpass.errfile);
+    intrfile(2, nullptr);
     asmpass.errfile = nullptr;
     if (errfilefailed) {
       std::string s = progname;
@@ -393,7 +393,6 @@ int asm_main(int argc, char **argv) {
       s += strerror(errfilefailed);
       s += '\n';
       errout(s.c_str(), s.size());
-      if (regular) unlink(o.efile);
       failed = 1;
     } else if (failed) {
       std::string s = "errors reported in ";

@@ -56,7 +56,7 @@ static void maketemps(void) {
     std::string t1 = dir + "tqXXXXXX.tq1";
     int fd = mkstemps(t1.data(), 4);
     if (fd < 0) {
-      errtext("can't create temporary file " + dir + "tqXXXXXX.tq1\n");
+      errtext("can't create temporary file " + dir + "tqXXXXXX.tq1: " + strerror(errno) + "\n");
       finish(1);
     }
     close(fd);
@@ -66,7 +66,7 @@ static void maketemps(void) {
       int e = errno;
       unlink(t1.c_str());
       if (e == EEXIST) continue;
-      errtext("can't create temporary file " + t2 + "\n");
+      errtext("can't create temporary file " + t2 + ": " + strerror(e) + "\n");
       finish(1);
     }
     close(fd);
@@ -248,6 +248,8 @@ static std::string command(char step, const std::string &out, const std::string 
       putquoted(cmd, o.errdir ? indir(o.errdir, f, ".err") : f.basepath + ".err");
     }
   }
+  // A name that begins like an option follows the end of the options.
+  if (in[0] == '-' || in[0] == '+') cmd += " --";
   cmd += ' ';
   putquoted(cmd, in);
   return cmd;

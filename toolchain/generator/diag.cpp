@@ -44,7 +44,7 @@ void error(const char *message, const char *detail) {
 
 // A run that fails leaves no output file that could pass for a good one.
 void discardresult(void) {
-  if (diagstate.result) fclose(diagstate.result);
+  if (diagstate.result) abandonoutput(diagstate.result);
   diagstate.result = nullptr;
   if (diagstate.discard && genopts.outname) {
     intrfile(0, nullptr);
@@ -56,7 +56,8 @@ void discardresult(void) {
 [[noreturn]] void stoprun(void) {
   discardresult();
   if (genopts.errname && diagstate.out) {
-    fclose(diagstate.out);
+    finishoutput(diagstate.out);
+    intrfile(1, nullptr);
     diagstate.out = nullptr;
     if (diagstate.errors) {
       std::string s = "errors reported in ";

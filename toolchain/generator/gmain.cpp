@@ -1,5 +1,6 @@
 // The generator's frame: options, the intermediate file's header, the head
 // comments and .info lines, the file loop and the end of the output.
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -249,8 +250,12 @@ static void endoutput(void) {
   // A text cut short by a full disk must not end the run as a success.
   bool bad = ferror(outstate.fp) != 0;
   if (outstate.fp == stdout) bad |= fflush(stdout) != 0;
-  else bad |= fclose(outstate.fp) != 0;
-  if (outstate.fp == diagstate.result) diagstate.result = nullptr;
+  else if (bad) abandonoutput(outstate.fp);
+  else bad = finishoutput(outstate.fp) != 0;
+  if (outstate.fp == diagstate.result) {
+    diagstate.result = nullptr;
+    if (bad) diagstate.discard = false;   // a failed write leaves the old file
+  }
   outstate.fp = nullptr;
   if (bad) panic("can't write!");
 }
@@ -290,30 +295,25 @@ int generatormain(int argc, char **argv) {
     return 1;
   }
   const char *inname = argv[0];
-  FILE *in = fopen(inname, "rb");
+  FILE *in = opensource(inname, "rb");
   if (!in) {
-    failure("can't open input file ", inname);
+    failure("can't open input file ", (std::string(inname) + notregular(errno)).c_str());
     return 1;
   }
   FILE *out = stdout;
   if (genopts.outname) {
-    // Named before it exists, so that a Ctrl-C right after the open still
-    // finds it; intrfile refuses a device or a link named by -o.
-    intrfile(0, genopts.outname);
-    out = fopen(genopts.outname, "w");
+    bool regular = ownedoutput(genopts.outname);
+    out = openoutput(genopts.outname, "w", 0);   // Ctrl-C leaves no partial text
     if (!out) {
-      intrfile(0, nullptr);
       failure("can't create output file ", genopts.outname);
       fclose(in);
       return 1;
     }
     diagstate.result = out;
-    diagstate.discard = plainfile(genopts.outname);
-    // Ctrl-C leaves no partial text behind, but never removes a device.
-    if (!diagstate.discard) intrfile(0, nullptr);
+    diagstate.discard = regular;
   }
   if (genopts.errname) {
-    diagstate.out = fopen(genopts.errname, "w");
+    diagstate.out = openoutput(genopts.errname, "w", 1);
     if (!diagstate.out) {
       failure("can't create error file ", genopts.errname);
       fclose(in);
@@ -336,18 +336,23 @@ int generatormain(int argc, char **argv) {
   diagstate.discard = false;
   intrfile(0, nullptr);
 
+  bool errfailed = false;
   if (genopts.errname) {
     bool regular = isregular(diagstate.out);
-    fclose(diagstate.out);
+    if (int err = finishoutput(diagstate.out)) {
+      failure("can't write error file ", (std::string(genopts.errname) + ": " + strerror(err)).c_str());
+      errfailed = true;
+    }
+    intrfile(1, nullptr);
     diagstate.out = nullptr;
     if (diagstate.errors) failure("errors reported in ", genopts.errname);
     else if (regular) remove(genopts.errname);
   }
-  return diagstate.errors ? 1 : 0;
+  return diagstate.errors || errfailed ? 1 : 0;
 }
 
 void resetgenerator(void) {
-  if (diagstate.out) fclose(diagstate.out);
+  if (diagstate.out) abandonoutput(diagstate.out);
   diagstate = DiagState{};
   genopts = GenOptions{};
   hdrflags = 0;

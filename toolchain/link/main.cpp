@@ -27,14 +27,15 @@ namespace {
 
 const char usage[] =
     "usage: tlppc -o OUTPUT [-b SECTION=ADDRESS]... [-e SYMBOL] [-m MAPFILE]\n"
-    "             [-vle SECTION | -booke] [-sdata SECTION] OBJECT...\n"
+    "             [-vle SECTION | -booke] [-sdata SECTION] [--] OBJECT...\n"
     "  -o OUTPUT           the linked file\n"
     "  -b SECTION=ADDRESS  place a section (an unplaced one follows the previous)\n"
     "  -e SYMBOL           entry symbol: defines __stext at its address\n"
     "  -m MAPFILE          write a map of sections and symbols\n"
     "  -vle SECTION        defines __vle__ at the start of the VLE code's section\n"
     "  -booke              defines __vle__ above all code (a Book E program)\n"
-    "  -sdata SECTION      defines __sdata at the start of a section\n";
+    "  -sdata SECTION      defines __sdata at the start of a section\n"
+    "  --                  the words after it are objects, even those beginning with '-'\n";
 
 const char banner[] = "PPC Linker";
 
@@ -49,8 +50,14 @@ bool number(const char *s, uint32_t &v) {
 }
 
 bool parse(int argc, char **argv, LinkOptions &o) {
+  bool options = true;   // until "--"
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
+    if (!options || a == "--") {
+      if (!options) o.inputs.push_back(a);
+      options = false;
+      continue;
+    }
     auto value = [&](std::string &into) {
       if (i + 1 >= argc) {
         link_error("option " + a + " needs a value");

@@ -1,9 +1,11 @@
 // Reading one object: every offset and size is checked against the file
 // before anything is taken from it.
+#include <cerrno>
 #include <cstdio>
 
 #include "link.h"
 #include "objfmt.h"
+#include "support.h"
 
 namespace {
 
@@ -16,9 +18,9 @@ bool truncated(const std::string &name) {
 
 bool read_object(const std::string &name, ObjFile &obj) {
   obj.name = name;
-  FILE *fp = fopen(name.c_str(), "rb");
+  FILE *fp = opensource(name.c_str(), "rb");
   if (!fp) {
-    link_error("can't open " + name);
+    link_error("can't open " + name + notregular(errno));
     return false;
   }
   uint8_t buf[65536];

@@ -15,56 +15,20 @@
 
 namespace {
 
-bool write_all(int fd, const std::string &bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    done += (size_t)n;
-  }
-  return true;
-}
-
-// A name that designates a device, a pipe or a link is written through: it
-// is never replaced by a plain file nor removed.
-bool write_through(const std::string &name, const std::string &bytes) {
-  int fd = open(name.c_str(), O_WRONLY | O_TRUNC | O_CREAT, 0666);
-  if (fd < 0) {
-    link_error("can't create " + name + ": " + strerror(errno));
-    return false;
-  }
-  int err = write_all(fd, bytes) ? 0 : errno;
-  if (close(fd) != 0 && !err) err = errno;
-  if (!err) return true;
-  link_error("can't write " + name + ": " + strerror(err));
-  return false;
-}
-
+// Through the tools' one way of writing an output whole (support.h).
 bool replace_file(const std::string &name, const std::string &bytes) {
-  if (!ownedoutput(name.c_str())) return write_through(name, bytes);
-  // A file the user may not write is not replaced behind its back.
-  if (access(name.c_str(), F_OK) == 0 && access(name.c_str(), W_OK) != 0) {
+  FILE *fp = openoutput(name.c_str(), "wb", 1);
+  if (!fp) {
     link_error("can't create " + name + ": " + strerror(errno));
     return false;
   }
-  std::string tmp = name + ".XXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) {
-    link_error("can't create " + name + ": " + strerror(errno));
-    return false;
+  int err = 0;
+  if (fwrite(bytes.data(), 1, bytes.size(), fp) != bytes.size()) {
+    err = errno ? errno : EIO;
+    abandonoutput(fp);
+  } else {
+    err = finishoutput(fp);
   }
-  intrfile(1, tmp.c_str());
-  mode_t mask = umask(0);
-  umask(mask);
-  int err = fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
-  if (!err && !write_all(fd, bytes)) err = errno;
-  if (close(fd) != 0 && !err) err = errno;
-  if (!err && rename(tmp.c_str(), name.c_str()) != 0) err = errno;
-  if (err) unlink(tmp.c_str());
   intrfile(1, nullptr);
   if (!err) return true;
   link_error("can't write " + name + ": " + strerror(err));

@@ -1,6 +1,7 @@
 // The optimizer's main sequence: options, reading the input function by
 // function at the generator's markers, and writing it out again.
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -35,10 +36,9 @@ void OptFatal(const char *message, const char *arg) {
   s += '\n';
   errout(s.c_str(), s.size());
   if (outCreated) {
-    if (outfile) fclose(outfile);
+    // The text written so far never takes the name: an old file stands.
+    if (outfile) abandonoutput(outfile);
     outfile = nullptr;
-    // Only a file of ours: never a device or other special file named by -o.
-    dropoutput(optstate.outName);
   }
   exit(1);
 }
@@ -218,12 +218,8 @@ static void CheckWritten(FILE *out) {
 static void OpenOutput() {
   const char *name = optstate.outName;
   // Ctrl-C removes a partial output, but never a device named by -o.
-  intrfile(0, name);
-  outfile = fopen(name, "w");
-  if (!outfile) {
-    intrfile(0, nullptr);
-    OptFatal("can't create ", name);
-  }
+  outfile = openoutput(name, "w", 0);
+  if (!outfile) OptFatal("can't create ", name);
   outCreated = true;
 }
 
@@ -242,9 +238,10 @@ int OptimizerMain(int argc, char **argv) {
             (const char *)nullptr);
   if (argc < 1) return 0;
   shownsrc = shownsource(argv[0]);
-  FILE *in = fopen(argv[0], "r");
+  FILE *in = opensource(argv[0], "r");
+  if (!in) OptFatal("can't open ", (std::string(argv[0]) + notregular(errno)).c_str());
   struct stat st;
-  if (!in || fstat(fileno(in), &st) != 0 || S_ISDIR(st.st_mode)) OptFatal("can't open ", argv[0]);
+  fstat(fileno(in), &st);
   if (o.disableText) ParseDisableOption(o.disableText);
   InitIndexSlots();
   if (o.outName) {
@@ -278,9 +275,9 @@ int OptimizerMain(int argc, char **argv) {
   if (outfile != stdout) {
     FILE *f = outfile;
     outfile = nullptr;
-    if (fclose(f) != 0) {
-      outfile = nullptr;
-      OptFatal("can't write ", o.outName);
+    if (int err = finishoutput(f)) {
+      intrfile(0, nullptr);
+      OptFatal("can't write ", (std::string(o.outName) + ": " + strerror(err)).c_str());
     }
   }
   intrfile(0, nullptr);

@@ -1,6 +1,7 @@
 // Structures, unions and enumerations: tags, member layout with bit
 // fields and anonymous members, enumeration constants and their types.
 #include <algorithm>
+#include <unordered_set>
 
 #include "decl.h"
 
@@ -134,6 +135,9 @@ struct Layout {
   int used;           // bits used in the unit
   long unitstart;     // the unit's byte offset
   Symbol *members, **tail;
+  // The names taken, so that a structure of many members is no quadratic
+  // search (names are interned: one record per spelling).
+  std::unordered_set<const Name *> names;
 
   void closeunit() {
     if (!unitbits) return;
@@ -142,16 +146,13 @@ struct Layout {
     else offset += n;
     unitbits = used = 0;
   }
-  Symbol *find(const Name *n) const {
-    for (Symbol *m = members; m; m = m->next)
-      if (m->name == n) return m;
-    return nullptr;
-  }
+  bool find(const Name *n) const { return names.count(n) != 0; }
   Symbol *add(Name *n, TypeRec *type, uint16_t mods, long at) {
     Symbol *head = nullptr;
     Symbol *m = newsym(&head, n, SC_MEMBER, type);
     m->mods = mods;
     m->value = (int32_t)at;
+    names.insert(n);
     *tail = m;
     tail = &m->next;
     return m;
@@ -244,7 +245,7 @@ static int structnest;
 static void structbody(TypeRec *t, uint16_t mods) {
   NestLevel level(structnest);
   nestlimit(level, MAXSTRUCTDEPTH, "structure");
-  Layout l{t, t->code == TY_UNION, (mods & M_PACKED) != 0, 0, 0, 0, 0, 0, nullptr, nullptr};
+  Layout l{t, t->code == TY_UNION, (mods & M_PACKED) != 0, 0, 0, 0, 0, 0, nullptr, nullptr, {}};
   l.tail = &l.members;
   Symbol *tag = t->tag;
   if (tag) tag->flags |= SF_DEFINING;

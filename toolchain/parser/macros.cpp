@@ -7,6 +7,7 @@
 
 #include "debugtab.h"
 #include "preproc.h"
+#include "writer.h"
 
 enum { BUCKETS = 1024 };
 static MacroDef *buckets[BUCKETS];
@@ -331,6 +332,38 @@ static bool replacepredefined(PpToken *t, int which, int mode) {
 
 // ---------------------------------------------------------------- expansion
 
+// The logical-line limit holds for what an expansion makes as well: every
+// copy is measured as it grows, so that macros that multiply their
+// arguments end at once instead of filling the memory. linesize is the
+// line as it stands; toprest is what lies outside the top-level invocation
+// being replaced, which every copy made for it will sit beside.
+static long linesize, linelimit, toprest;
+
+static long textsize(const PpToken *t) {
+  long n = 0;
+  for (; t; t = t->next) n += t->len + t->spacelen;
+  return n;
+}
+
+static void checkgrowth(const PpToken *copy) {
+  if (toprest + textsize(copy) <= linelimit) return;
+  report("expanded line too long");
+  fatalend();
+}
+
+// The name and, when "(" follows, the parenthesized rest of an invocation.
+static long invocationsize(const PpToken *name) {
+  long n = name->len + name->spacelen;
+  const PpToken *t = name->next;
+  if (!t || t->code != T_LPAREN) return n;
+  for (int depth = 0; t && !isend(t); t = t->next) {
+    n += t->len + t->spacelen;
+    if (t->code == T_LPAREN) depth++;
+    else if (t->code == T_RPAREN && --depth == 0) break;
+  }
+  return n;
+}
+
 static void resetactive(void) {
   for (MacroDef *m = activelist; m;) {
     MacroDef *n = m->active;
@@ -373,6 +406,9 @@ static void complete(PpToken *name) {
       char *text = readlogical(1);
       if (!text) return;
       PpToken *more = scanline(text);
+      long added = textsize(more);
+      linesize += added;
+      linelimit += added;
       // The line end stays as white space in front of the appended tokens.
       if (t->space + t->spacelen == more->space && t->spacelen + more->spacelen <= 0xFFFF) {
         more->space = t->space;
@@ -698,7 +734,8 @@ static void operators(PpToken **copy, PpToken *const *args, MacroDef *m) {
 
 // Moves the rest of an invocation that the copy leaves open from behind the
 // name into the copy.
-static void pullrest(PpToken *name, PpToken **copy) {
+// Returns the size of what it moved.
+static long pullrest(PpToken *name, PpToken **copy) {
   PpToken *after = name->next;
   bool pending = false;
   int depth = 0;
@@ -721,7 +758,7 @@ static void pullrest(PpToken *name, PpToken **copy) {
     }
     depth = 0;
   }
-  if (!last) return;
+  if (!last) return 0;
   if (pending) {
     int d = depth;
     for (PpToken *q = after; !isend(q); q = q->next) {
@@ -730,21 +767,27 @@ static void pullrest(PpToken *name, PpToken **copy) {
         last->next = after;
         name->next = q->next;
         q->next = nullptr;
-        return;
+        return textsize(after);
       }
     }
   } else if (istext(last, "defined") && last->code == T_IDENT && after && after->code == T_IDENT) {
     last->next = after;
     name->next = after->next;
     after->next = nullptr;
+    return after->len + after->spacelen;
   }
+  return 0;
 }
 
 int expand(PpToken **holder, int mode) {
   static int expandnest;
   NestLevel level(expandnest);
   nestlimit(level, MAXMACRODEPTH, "macro expansion");
-  if (mode == 0) resetactive();
+  if (mode == 0) {
+    resetactive();
+    linesize = textsize(*holder);
+    linelimit = linesize > (long)LONGLINE ? linesize : (long)LONGLINE;
+  }
   int replaced = 0;
   PpToken **link = holder;
   while (PpToken *t = *link) {
@@ -769,6 +812,7 @@ int expand(PpToken **holder, int mode) {
     }
     m->used = 1;
     if (mode == 0 && (m->nparams != 0 || (t->next && t->next->code == T_LPAREN))) complete(t);
+    if (mode == 0) toprest = linesize - invocationsize(t);
 
     // The arguments; a few slots on the stack serve nearly every macro.
     PpToken *argbuf[16];
@@ -831,10 +875,12 @@ int expand(PpToken **holder, int mode) {
       }
     }
     for (int i = 0; i < nargs; i++) freetokens(args[i]);
+    checkgrowth(copy);
 
     // Rescan, with the rest of an invocation that the body leaves open.
     m->state = 1;
-    pullrest(t, &copy);
+    long pulled = pullrest(t, &copy);
+    if (mode == 0) toprest -= pulled;
     if (!m->onactive) {
       m->onactive = 1;
       m->active = activelist;
@@ -848,13 +894,16 @@ int expand(PpToken **holder, int mode) {
     // the parenthesis that follows this invocation in the text; this macro
     // is no longer active for what that call expands to.
     for (PpToken *rest = t->next; rest && rest->code == T_LPAREN;) {
-      pullrest(t, &copy);
+      pulled = pullrest(t, &copy);
+      if (mode == 0) toprest -= pulled;
       if (t->next == rest) break;
       if (expand(&copy, 1))
         while (expand(&copy, 3)) {
         }
       rest = t->next;
     }
+    checkgrowth(copy);
+    if (mode == 0) linesize = toprest + textsize(copy);
 
     // The copy takes the name's place, white space and position.
     replaced = 1;

@@ -39,14 +39,14 @@ static bool isregular(FILE *f) {
 // be left behind.
 static void discard(FILE *f, const std::string &path) {
   bool regular = isregular(f);
-  fclose(f);
+  abandonoutput(f);
   if (regular) dropoutput(path.c_str());
 }
 
 bool openoutputs(void) {
   if (popt.errname) {
     pfiles.errpath = popt.errname;
-    diagstate.out = fopen(pfiles.errpath.c_str(), "w");
+    diagstate.out = openoutput(pfiles.errpath.c_str(), "w", 1);
     if (!diagstate.out) {
       failure("can't create ", popt.errname);
       return false;
@@ -65,20 +65,15 @@ bool openoutputs(void) {
   }
   if (mode) {
     pfiles.outpath = popt.outname;
-    // Named before it exists, so that a Ctrl-C right after the open still
-    // finds it; intrfile refuses a device or a link named by -o.
-    intrfile(0, pfiles.outpath.c_str());
-    pfiles.out = fopen(pfiles.outpath.c_str(), mode);
+    pfiles.outregular = ownedoutput(pfiles.outpath.c_str());
+    pfiles.out = openoutput(pfiles.outpath.c_str(), mode, 0);
     if (!pfiles.out) {
-      intrfile(0, nullptr);
       failure("can't create ", popt.outname);
       if (diagstate.out) discard(diagstate.out, pfiles.errpath);
       diagstate.out = nullptr;
       return false;
     }
     pfiles.ownout = true;
-    pfiles.outregular = plainfile(pfiles.outpath.c_str());
-    if (!pfiles.outregular) intrfile(0, nullptr);
   }
   return true;
 }
@@ -88,29 +83,28 @@ int finishoutputs(void) {
   if (pfiles.out) {
     if (popt.md) fputc('\n', pfiles.out);
     bool bad;
-    if (pfiles.ownout) {
-      bad = ferror(pfiles.out) != 0;
-      bad |= fclose(pfiles.out) != 0;
+    if (pfiles.ownout && diagstate.errors) {
+      // A failed parse leaves no file that looks finished, nor an old one.
+      bad = false;
+      abandonoutput(pfiles.out);
+      if (pfiles.outregular) dropoutput(pfiles.outpath.c_str());
+    } else if (pfiles.ownout) {
+      bad = finishoutput(pfiles.out) != 0;   // a failed write leaves the old file
     } else {
       bad = fflush(pfiles.out) != 0 || ferror(pfiles.out) != 0;
     }
+    intrfile(0, nullptr);
     if (bad) failure("can't write ", pfiles.ownout ? popt.outname : "standard output");
-    // A full disk or a failed parse must not leave a file that looks finished.
-    if ((bad || diagstate.errors) && pfiles.ownout && pfiles.outregular) {
-      intrfile(0, nullptr);
-      dropoutput(pfiles.outpath.c_str());
-    }
     failed |= bad;
     pfiles.out = nullptr;
   }
   if (FILE *f = popt.errname ? diagstate.out : nullptr) {
     diagstate.out = nullptr;
     bool regular = isregular(f);
-    bool bad = ferror(f) != 0;
-    bad |= fclose(f) != 0;
+    bool bad = finishoutput(f) != 0;   // a failed write leaves the old file
+    intrfile(1, nullptr);
     if (bad) {
       failure("can't write ", popt.errname);
-      if (regular) remove(pfiles.errpath.c_str());
       return 1;
     }
     if (diagstate.errors) {
@@ -254,7 +248,7 @@ void resetparser(void) {
   resetlines();
   resetflow();
   diagstate = DiagState{};
-  if (pfiles.ownout && pfiles.out) fclose(pfiles.out);
+  if (pfiles.ownout && pfiles.out) abandonoutput(pfiles.out);
   pfiles = ParserFiles{};
   intrfile(0, nullptr);
   if (popt.dirlist) freeblock(popt.dirlist, nullptr);

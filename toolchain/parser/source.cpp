@@ -1,6 +1,7 @@
 // Source files: the input stack, the include search, physical lines and the
 // current position.
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,17 +31,12 @@ static void slashes(std::string &path) {
     if (c == '\\') c = '/';
 }
 
-// Opens a file for reading; a directory is no source file.
+// Opens a file for reading; only a regular file is a source file: a FIFO
+// or device could block or never end, and is noted for the message.
+static bool foundnotregular;
 static int openread(const std::string &path) {
-  int fd;
-  do fd = open(path.c_str(), O_RDONLY);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    close(fd);
-    return -1;
-  }
+  int fd = openregularfd(path.c_str(), LLONG_MAX);
+  if (fd < 0 && errno == ENODEV) foundnotregular = true;
   return fd;
 }
 
@@ -50,6 +46,7 @@ int openinput(const char *name, int search) {
   for (InputFile *in = srcstate.input; in; in = in->below) depth++;
   if (depth >= MAXINCLUDEDEPTH) toodeep("#include");
   std::string path = name;
+  foundnotregular = false;
   int fd = openread(path);
   if (fd < 0 && path.find('\\') != std::string::npos) {
     slashes(path);
@@ -74,7 +71,7 @@ int openinput(const char *name, int search) {
     }
   }
   if (fd < 0) {
-    report("can't open %s", 0, name);
+    report(foundnotregular ? "can't open %s: not a regular file" : "can't open %s", 0, name);
     return 0;
   }
   InputFile *in = (InputFile *)newblock(sizeof(InputFile), srcstate.input);

@@ -261,7 +261,7 @@ void writeliterals(void) {
 
 void fatalend(void) {
   if (pfiles.out && pfiles.ownout) {
-    fclose(pfiles.out);
+    abandonoutput(pfiles.out);
     if (pfiles.outregular) {
       intrfile(0, nullptr);
       dropoutput(pfiles.outpath.c_str());

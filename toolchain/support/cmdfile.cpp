@@ -1,4 +1,6 @@
 // Command files, list files and directory lists.
+#include <cerrno>
+
 #include "support.h"
 
 #include <cctype>
@@ -65,9 +67,9 @@ std::string format(const char *fmt, const char *a, long n = 0, int c = 0) {
 
 const char *readcmdfile(const char *path, int *count, char ***vector) {
   static std::string error;   // the returned text stays valid until the next call
-  FILE *f = fopen(path, "r");
+  FILE *f = opensource(path, "r");
   if (!f) {
-    error = format("can't open file %s", path);
+    error = format("can't open file %s", path) + notregular(errno);
     return error.c_str();
   }
   struct Kept {

@@ -5,9 +5,11 @@
 #include "support.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,31 +66,134 @@ FILE *openinput(const char *path, const char *mode) {
   return fopen(path, mode);
 }
 
-FILE *openregular(const char *path, const char *mode, long long maxbytes) {
+FILE *opensource(const char *path, const char *mode) { return openregular(path, mode, LLONG_MAX); }
+
+int openregularfd(const char *path, long long maxbytes) {
   struct stat st;
-  if (stat(path, &st) != 0) return nullptr;
+  if (stat(path, &st) != 0) return -1;
   auto refuse = [](const struct stat &s, long long max) {
     errno = S_ISDIR(s.st_mode) ? EISDIR : !S_ISREG(s.st_mode) ? ENODEV : s.st_size > max ? EFBIG : 0;
     return errno != 0;
   };
-  if (refuse(st, maxbytes)) return nullptr;
+  if (refuse(st, maxbytes)) return -1;
   // Without blocking: the name may have become a FIFO since.
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  int fd;
+  do fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
   if (fstat(fd, &st) != 0 || refuse(st, maxbytes)) {
     int err = errno ? errno : ENODEV;
     close(fd);
     errno = err;
-    return nullptr;
+    return -1;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+FILE *openregular(const char *path, const char *mode, long long maxbytes) {
+  int fd = openregularfd(path, maxbytes);
+  if (fd < 0) return nullptr;
   FILE *f = fdopen(fd, mode);
   if (!f) close(fd);
   return f;
 }
 
+const char *notregular(int err) { return err == ENODEV ? ": not a regular file" : ""; }
+
 const char *inputerror(int err) {
   if (err == ENODEV) return "not a regular file";
   if (err == EFBIG) return "file too large";
   return strerror(err);
+}
+
+// ------------------------------------------------------ whole outputs
+
+namespace {
+
+struct OpenOutput {
+  FILE *fp;
+  std::string name, temp;   // temp empty: written in place
+  int slot;
+};
+std::vector<OpenOutput> openoutputs;
+
+std::vector<OpenOutput>::iterator findoutput(FILE *fp) {
+  auto it = openoutputs.begin();
+  while (it != openoutputs.end() && it->fp != fp) ++it;
+  return it;
+}
+
+}  // namespace
+
+FILE *openoutput(const char *name, const char *mode, int slot) {
+  OpenOutput o{nullptr, name, std::string(), slot};
+  if (ownedoutput(name)) {
+    // A file the user may not write is not replaced behind its back.
+    if (access(name, F_OK) == 0 && access(name, W_OK) != 0) return nullptr;
+    o.temp = o.name + ".XXXXXX";
+    int fd = mkstemp(o.temp.data());   // a new file: no link is followed
+    if (fd >= 0) {
+      mode_t mask = umask(0);
+      umask(mask);
+      fchmod(fd, 0666 & ~mask);
+      intrfile(slot, o.temp.c_str());
+      o.fp = fdopen(fd, mode);
+      if (!o.fp) {
+        int err = errno;
+        close(fd);
+        unlink(o.temp.c_str());
+        intrfile(slot, nullptr);
+        errno = err;
+        return nullptr;
+      }
+    } else if (errno == EACCES || errno == EROFS || errno == ENAMETOOLONG) {
+      // No room for a temporary beside it (a folder the user may not write,
+      // a name at the length limit): an existing file is written in place.
+      int err = errno;
+      if (access(name, F_OK) != 0) {
+        errno = err;
+        return nullptr;
+      }
+      o.temp.clear();
+    } else {
+      return nullptr;
+    }
+  }
+  if (!o.fp) {
+    // A device, a pipe or a link is written through, never replaced.
+    o.fp = fopen(name, mode);
+    if (!o.fp) return nullptr;
+    if (plainfile(name)) intrfile(slot, name);
+  }
+  openoutputs.push_back(o);
+  return o.fp;
+}
+
+int finishoutput(FILE *fp) {
+  auto it = findoutput(fp);
+  int err = closeoutput(fp);
+  if (it == openoutputs.end()) return err;
+  OpenOutput o = *it;
+  openoutputs.erase(it);
+  if (o.temp.empty()) return err;
+  if (!err && rename(o.temp.c_str(), o.name.c_str()) != 0) err = errno;
+  if (err) {
+    unlink(o.temp.c_str());
+    intrfile(o.slot, nullptr);
+  } else {
+    intrfile(o.slot, o.name.c_str());   // until the tool lets it go
+  }
+  return err;
+}
+
+void abandonoutput(FILE *fp) {
+  auto it = findoutput(fp);
+  fclose(fp);
+  if (it == openoutputs.end()) return;
+  if (!it->temp.empty()) {
+    unlink(it->temp.c_str());
+    intrfile(it->slot, nullptr);
+  }
+  openoutputs.erase(it);
 }

@@ -53,12 +53,34 @@ bool isdirectory(const char *path);
 // Closes an output: 0 when all that was written reached it, else the error
 // (errno) of the failed write, flush or close.
 int closeoutput(FILE *fp);
+// Outputs written whole or not at all: a regular file (or a new name) is
+// written to a temporary in the same folder, named in intrfile's slot, and
+// takes the name only when finishoutput finds every write done; two runs
+// writing one output leave one whole result, and a failed write leaves the
+// old file. A device, a pipe or a link is written through. The slot names
+// the finished file until the tool clears it. Null and errno when it cannot
+// be created (EACCES for an existing file the user may not write).
+FILE *openoutput(const char *name, const char *mode, int slot);
+// Closes: 0, or the error of the failed write, flush, close or rename (the
+// temporary is removed then).
+int finishoutput(FILE *fp);
+// Closes and removes what was written: the old file, if any, stands.
+void abandonoutput(FILE *fp);
 // fopen for an input: a directory is refused (errno EISDIR).
 FILE *openinput(const char *path, const char *mode);
+// fopen for an input file of a tool, which must be a regular file: a
+// directory is refused (errno EISDIR), a FIFO or device is never opened
+// (ENODEV: it could block or never end).
+FILE *opensource(const char *path, const char *mode);
 // fopen for reading a file that must be a regular file of at most maxbytes:
 // a FIFO or device is never opened (it could block or never end). Null
 // otherwise, with errno EISDIR, ENODEV (no regular file) or EFBIG.
 FILE *openregular(const char *path, const char *mode, long long maxbytes);
+// ": not a regular file" after an input refused as no regular file, else "":
+// what follows "can't open NAME" in a tool's message.
+const char *notregular(int err);
+// The same as a read-only descriptor (-1 and errno when refused).
+int openregularfd(const char *path, long long maxbytes);
 // The reason of a failed openregular or openinput, for a message.
 const char *inputerror(int err);
 // Flushes standard output; on a failed write says so (prefixed by tool when

@@ -129,7 +129,7 @@ TEST(Chain, TemporaryFiles) {
   // An unusable folder is a clear error.
   auto r = b.run("a.c", "TQTEMP=/nonexistent/dir");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "can't create temporary file /nonexistent/dir/tqXXXXXX.tq1\n");
+  EXPECT_EQ(r.err, "can't create temporary file /nonexistent/dir/tqXXXXXX.tq1: No such file or directory\n");
 }
 
 TEST(Chain, OutputOverSourceRefused) {

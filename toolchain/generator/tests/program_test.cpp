@@ -149,13 +149,16 @@ TEST(Program, OutputThatCannotBeWrittenFails) {
 
 TEST(Program, InterruptEndsWithTwo) {
   testkit::TempDir d;
-  ASSERT_EQ(mkfifo(d.file("x.ir").c_str(), 0600), 0);
-  // The writer sends the header's fixed bytes and then waits: tgppc has its
-  // output open and waits for the header texts when the interrupt comes.
-  std::string script = "cd " + quote(d.path()) + " || exit; " + tgppc() +
-                       " -o out.s x.ir & p=$!; (printf '\\313\\014\\000\\377\\022'; sleep 5) > x.ir & w=$!;"
-                       " n=0; while [ ! -e out.s ] && [ $n -lt 500 ]; do sleep 0.01; n=$((n+1)); done; sleep 0.1;"
-                       " kill -INT $p; wait $p; echo $?; kill $w";
+  // A large input keeps tgppc writing while the interrupt comes: its text
+  // goes to a temporary beside out.s, which the interrupt removes.
+  std::string c;
+  for (int i = 0; i < 20000; i++) c += "int f" + std::to_string(i) + "(int a) { return a * " + std::to_string(i) + "; }\n";
+  testkit::writefile(d.file("x.c"), c);
+  std::string script = "cd " + quote(d.path()) + " || exit; " + quote(testkit::bindir() + "/tpppc") +
+                       " -o x.ir x.c || exit; " + tgppc() +
+                       " -o out.s x.ir & p=$!;"
+                       " n=0; while ! ls out.s.* >/dev/null 2>&1 && [ $n -lt 3000 ]; do sleep 0.01; n=$((n+1)); done;"
+                       " kill -INT $p; wait $p; echo $?; ls out.s* 2>/dev/null";
   auto r = run(script);
   EXPECT_EQ(r.out, "2\n");
   EXPECT_EQ(r.err, "");
