@@ -78,6 +78,34 @@ bin=$build/bin
 inc=$here/csmith/include
 gcc=(powerpc-linux-gnu-gcc -std=c89 -fsigned-char -nostdinc -isystem "$inc" -isystem /usr/include/csmith -fno-builtin)
 
+# Builds p.c of the current folder one way in the folder NAME (tqppc
+# FLAGS) and runs it; prints nothing when it gives the reference's text and
+# result, else "refused NAME MESSAGE" or "NAME: WHAT".
+variant() {
+  local name=$1 flags=$2 out text len hex
+  mkdir -p "$name" && cp p.c "$name/p.c" && cd "$name" || exit 1
+  if ! "$bin/tqppc" $flags -p-rb "-i$inc" -i/usr/include/csmith p.c >msg 2>&1 || [ ! -f p.o ]; then
+    echo "refused $name: $(grep -v '^p.c:$' msg | head -1)"; return
+  fi
+  if ! "$bin/tlppc" -o p.out -booke -b .sconst=0 -b .text=0x8000 -b .data=0x100000 -m p.map \
+    "$work/start.o" "$work/jrtab.o" "$work/nofloat.o" "$work/output.o" p.o >msg 2>&1; then
+    echo "refused $name: link: $(head -1 msg)"; return
+  fi
+  text=$(awk '$2 == "_out_text" { print $1 }' p.map)
+  len=$(awk '$2 == "_out_len" { print $1 }' p.map)
+  out=$(timeout 600 "$build/tools/isaprobe" run -v 0xffffffff -n $SIM_STEPS -m "0x$len,4" -m "0x$text,2048" \
+    p.out r1=0x1000000 2>&1)
+  if [[ $out != *"stopped at 0x00008004: unknown instruction 0x00000000"* ]]; then
+    echo "$name: did not return from main: $(echo "$out" | grep -m1 -v '^[a-z0-9]*=\|^mem')"; return
+  fi
+  # out_len, then the text: from the hex of the "mem" lines.
+  hex=$(echo "$out" | awk '/^mem/ { printf "%s", $3 }')
+  hex=${hex:8:$((2 * 0x${hex:0:8}))}
+  printf "$(echo "$hex" | sed 's/../\\x&/g')" >got.txt
+  echo "exit $(( 0x$(echo "$out" | sed -n 's/^r3=//p') & 255 ))" >>got.txt
+  cmp -s got.txt ../ref.txt || echo "$name: $(tr '\n' ' ' <got.txt)(reference: $(tr '\n' ' ' <../ref.txt))"
+}
+
 # One seed in $work/SEED: writes $work/SEED.res, one line:
 #   dropped WHY | kept | match | differ BUILD WHAT | refused BUILD MESSAGE
 one() {
@@ -99,34 +127,15 @@ one() {
   echo "exit $st" >>ref.txt
   if [ -n "$keep" ]; then cp p.c "$keep/$s.c" && cp ref.txt "$keep/$s.ref"; fi
   if [ $genonly = 1 ]; then echo kept >"$res"; cd ..; rm -rf "$d"; return; fi
-  local v name flags out text len hex
+  local v bad= why
   for v in "${VARIANTS[@]}"; do
-    name=${v%%:*} flags=${v#*:}
-    mkdir -p "$name" && cp p.c "$name/p.c" && cd "$name" || exit 1
-    if ! "$bin/tqppc" $flags -p-rb "-i$inc" -i/usr/include/csmith p.c >msg 2>&1 || [ ! -f p.o ]; then
-      echo "refused $name $(grep -v '^p.c:$' msg | head -1)" >"$res"; return
-    fi
-    if ! "$bin/tlppc" -o p.out -booke -b .sconst=0 -b .text=0x8000 -b .data=0x100000 -m p.map \
-      "$work/start.o" "$work/jrtab.o" "$work/nofloat.o" "$work/output.o" p.o >msg 2>&1; then
-      echo "refused $name link: $(head -1 msg)" >"$res"; return
-    fi
-    text=$(awk '$2 == "_out_text" { print $1 }' p.map)
-    len=$(awk '$2 == "_out_len" { print $1 }' p.map)
-    out=$(timeout 600 "$build/tools/isaprobe" run -v 0xffffffff -n $SIM_STEPS -m "0x$len,4" -m "0x$text,2048" \
-      p.out r1=0x1000000 2>&1)
-    if [[ $out != *"stopped at 0x00008004: unknown instruction 0x00000000"* ]]; then
-      echo "differ $name: did not return from main: $(echo "$out" | grep -m1 -v '^[a-z0-9]*=\|^mem')" >"$res"; return
-    fi
-    # out_len, then the text: from the hex of the "mem" lines.
-    hex=$(echo "$out" | awk '/^mem/ { printf "%s", $3 }')
-    hex=${hex:8:$((2 * 0x${hex:0:8}))}
-    printf "$(echo "$hex" | sed 's/../\\x&/g')" >got.txt
-    echo "exit $(( 0x$(echo "$out" | sed -n 's/^r3=//p') & 255 ))" >>got.txt
-    if ! cmp -s got.txt ../ref.txt; then
-      echo "differ $name: $(tr '\n' ' ' <got.txt)(reference: $(tr '\n' ' ' <../ref.txt))" >"$res"; return
-    fi
-    cd ..
+    why=$(variant "${v%%:*}" "${v#*:}")
+    case $why in
+      refused*) echo "$why" >"$res"; return ;;
+      ?*) bad+="${bad:+; }$why" ;;
+    esac
   done
+  if [ -n "$bad" ]; then echo "differ $bad" >"$res"; return; fi
   echo match >"$res"
   cd .. && rm -rf "$d"
 }
@@ -147,7 +156,8 @@ if [ "$count" -gt 0 ]; then
   set -- "$@" "$start-$((start + count - 1))"
 fi
 [ $# -gt 0 ] || { echo "csmith.sh: no seeds (SEEDS... or -n COUNT)"; exit 2; }
-if [ -z "$work" ]; then work=$(mktemp -d); else mkdir -p "$work" && work=$(cd "$work" && pwd); fi
+tmpwork=0
+if [ -z "$work" ]; then work=$(mktemp -d) tmpwork=1; else mkdir -p "$work" && work=$(cd "$work" && pwd); fi
 [ -z "$keep" ] || { mkdir -p "$keep" && keep=$(cd "$keep" && pwd); } || exit 2
 if [ $genonly = 0 ]; then
   for t in tqppc tappc tlppc; do [ -x "$bin/$t" ] || { echo "csmith.sh: no $bin/$t: build first"; exit 2; }; done
@@ -185,5 +195,9 @@ if [ $failed -gt 0 ]; then
   echo "the programs that differ or were refused are in $work"
   exit 1
 fi
-[ $genonly = 1 ] || [ -z "$(ls -d "$work"/[0-9]* 2>/dev/null)" ] || echo "known cases are in $work"
+if [ $tmpwork = 1 ]; then
+  rm -rf "$work"
+elif [ -n "$(ls -d "$work"/[0-9]* 2>/dev/null)" ]; then
+  echo "the known cases are in $work"
+fi
 exit 0
