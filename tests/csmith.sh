@@ -2,13 +2,14 @@
 # Generated C programs against the cross gcc: csmith makes a program from
 # each seed; a program is kept when the cross gcc takes it as strict C89
 # (-std=c89 -pedantic-errors) and its reference run (gcc -O0 under qemu-ppc)
-# ends within REF_SECONDS. Each kept program is then built with tqppc three
-# ways (as it is, -no, +debug; all with -p-rb: bit fields from the most
+# ends within REF_SECONDS (default 3) seconds of processor time. Each kept
+# program is then built with tqppc three ways (as it is, -no, +debug; all with -p-rb: bit fields from the most
 # significant bit, as the reference lays them out), linked with the start-up
 # code and run on the simulator; its printed text (the checksum) and main's
 # result must be the reference's.
 #
 #   tests/csmith.sh [-b BUILD] [-j JOBS] [-w WORK] [-k DIR] [-g] [-x SEEDS] SEEDS...
+#     (options before the seeds)
 #     SEEDS     seeds (N) or ranges of seeds (A-B); -n COUNT: COUNT seeds from
 #               a random start
 #     -b BUILD  the build folder (default: build beside this script's folder)
@@ -48,7 +49,7 @@ count=0
 seeds=()
 PROFILE=(--no-longlong --no-math64 --no-packed-struct --no-argc --no-addr-taken-of-locals --no-consts
   --no-const-pointers --no-volatile-pointers --max-funcs 4 --max-block-depth 3 --max-expr-complexity 8)
-REF_SECONDS=${REF_SECONDS:-2}
+REF_SECONDS=${REF_SECONDS:-3}
 SIM_STEPS=2000000000
 VARIANTS=("default:" "no:-no" "debug:+debug")
 
@@ -119,9 +120,11 @@ one() {
   fi
   "${gcc[@]}" -w -O0 -static -nostdlib -ffreestanding -o ref p.c "$here/csmith/output.c" -lgcc 2>err ||
     { echo "dropped reference build failed" >"$res"; return; }
-  timeout "$REF_SECONDS" qemu-ppc ./ref >ref.txt 2>/dev/null
+  # Bounded in processor time, so that what is kept does not depend on the
+  # machine's load.
+  (ulimit -t "$REF_SECONDS" && exec qemu-ppc ./ref) >ref.txt 2>/dev/null
   local st=$?
-  if [ $st -ge 124 ]; then
+  if [ $st -ge 128 ]; then
     echo "dropped reference run: status $st" >"$res"; cd ..; rm -rf "$d"; return
   fi
   echo "exit $st" >>ref.txt
