@@ -94,7 +94,7 @@ variant() {
   fi
   text=$(awk '$2 == "_out_text" { print $1 }' p.map)
   len=$(awk '$2 == "_out_len" { print $1 }' p.map)
-  out=$(timeout 600 "$build/tools/isaprobe" run -v 0xffffffff -n $SIM_STEPS -m "0x$len,4" -m "0x$text,2048" \
+  out=$(timeout 600 "$build/tools/isaprobe" run -v 0xffffffff -n $SIM_STEPS -m "0x$len,4" -m "0x$text,8192" \
     p.out r1=0x1000000 2>&1)
   if [[ $out != *"stopped at 0x00008004: unknown instruction 0x00000000"* ]]; then
     echo "$name: did not return from main: $(echo "$out" | grep -m1 -v '^[a-z0-9]*=\|^mem')"; return

@@ -2,7 +2,7 @@
    the reference build alike: printf writes into out_text (out_len bytes),
    which the driver reads after the run, and the copy, fill and compare
    routines that either compiler may call. */
-char out_text[2048];
+char out_text[8192];
 int out_len;
 
 #ifdef __GNUC__
