@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "testkit.h"
 
@@ -374,6 +375,93 @@ class Maker {
   }
 };
 
+
+// Single compound assignments "x OP= r": each of the 8 integer types on the
+// left, each of the 10 compound operators, a right side of each type given
+// as a variable or as a cast constant, and the left side's value known to
+// the compiler (an initialised local) or not (a parameter). One program per
+// left type prints every case's result; the builds with tqppc (as it is,
+// -no, +debug) must print the cross gcc's lines. The values avoid what C
+// leaves undefined (signed overflow, division by zero, shift counts out of
+// range); out-of-range conversions to a signed type wrap on both sides.
+struct IntType {
+  const char *name;
+  int bits;
+  bool sign;
+  std::initializer_list<int64_t> values;
+};
+const IntType kTypes[] = {
+    {"signed char", 8, true, {-128, -100, -7, -1, 0, 1, 3, 57, 127}},
+    {"unsigned char", 8, false, {0, 1, 3, 57, 200, 249, 255}},
+    {"short", 16, true, {-32768, -1000, -100, -3, -1, 0, 1, 7, 1000, 32767}},
+    {"unsigned short", 16, false, {0, 1, 3, 1000, 65533, 65535}},
+    {"int", 32, true, {INT32_MIN, -1000000, -100, -7, -1, 0, 1, 3, 100, 1000000, INT32_MAX}},
+    {"unsigned", 32, false, {0, 1, 3, 100, 200, 65536, 0x80000000, 4294967246, 4294967295}},
+    {"long", 32, true, {INT32_MIN, -1000000, -100, -3, -1, 0, 2, 7, 1000, INT32_MAX}},
+    {"unsigned long", 32, false, {0, 1, 7, 100, 1000000, 0x7FFFFFFF, 4294967293, 4294967295}},
+};
+const char *const kCompound[] = {"+", "-", "*", "/", "%", "<<", ">>", "&", "|", "^"};
+
+// Whether "x OP= r" with these values is defined in C (int and long 32
+// bits; char and short promote to int).
+bool defined(const IntType &l, int op, const IntType &r, int64_t x, int64_t y) {
+  bool lsigned = l.sign || l.bits < 32, rsigned = r.sign || r.bits < 32;
+  std::string o = kCompound[op];
+  if (o == "<<" || o == ">>") {
+    if (y < 0 || y > 31) return false;
+    return o == ">>" || !lsigned || (x >= 0 && (x << y) <= INT32_MAX);
+  }
+  bool common = lsigned && rsigned;   // both promote to a signed 32-bit type
+  int64_t a = x, b = y;
+  if (!common) a = (uint32_t)a, b = (uint32_t)b;
+  if (o == "/" || o == "%") return b != 0 && !(common && a == INT32_MIN && b == -1);
+  int64_t v = o == "+" ? a + b : o == "-" ? a - b : o == "*" ? a * b : 0;
+  return !common || (v >= INT32_MIN && v <= INT32_MAX);
+}
+
+// The program for the left type t; each case's name, in the order printed.
+std::string compoundprogram(int t, std::vector<std::string> *names) {
+  const IntType &l = kTypes[t];
+  uint32_t x = 12345u + (uint32_t)t * 7919u;
+  auto next = [&x]() {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    return x;
+  };
+  auto pick = [&next](const IntType &ty) { return *(ty.values.begin() + next() % ty.values.size()); };
+  std::string fns, calls;
+  int n = 0;
+  for (int op = 0; op < 10; op++)
+    for (const IntType &r : kTypes)
+      for (int known = 0; known < 2; known++)
+        for (int sample = 0; sample < 4; sample++) {   // two with a constant right side, two without
+          bool constant = sample % 2 == 0, shift = op == 5 || op == 6;
+          int64_t a = 1, b = 1;
+          for (int tries = 0; tries < 1000; tries++) {
+            int64_t a1 = pick(l), b1 = shift ? (int64_t)(next() % 32) : pick(r);
+            if (defined(l, op, r, a1, b1)) {
+              a = a1, b = b1;
+              break;
+            }
+          }
+          std::string f = "c" + std::to_string(n++), lv = "(" + std::string(l.name) + ")" + std::to_string(a) +
+                                                        (l.sign ? "" : "u");
+          std::string rv = "(" + std::string(r.name) + ")" + std::to_string(b) + (r.sign ? "" : "u");
+          if (a == INT32_MIN) lv = "(" + std::string(l.name) + ")(-2147483647 - 1)";
+          if (b == INT32_MIN) rv = "(" + std::string(r.name) + ")(-2147483647 - 1)";
+          std::string params = known ? "" : std::string(l.name) + " x";
+          if (!constant) params += std::string(params.empty() ? "" : ", ") + r.name + " r";
+          fns += std::string(l.name) + " " + f + "(" + (params.empty() ? "void" : params) + ") {\n" +
+                 (known ? "  " + std::string(l.name) + " x = " + lv + ";\n" : "") + "  x " + kCompound[op] + "= " +
+                 (constant ? rv : "r") + ";\n  return x;\n}\n";
+          std::string args = known ? "" : lv;
+          if (!constant) args += (args.empty() ? "" : ", ") + rv;
+          calls += "  printf(\"%lx\\n\", (unsigned long)" + f + "(" + args + "));\n";
+          names->push_back(std::string(l.name) + " " + (known ? "known " : "") + std::to_string(a) + " " +
+                           kCompound[op] + "= " + (constant ? "constant " : "") + rv);
+        }
+  return "int printf(const char *format, ...);\n" + fns + "int main(void) {\n" + calls + "  return 0;\n}\n";
+}
+
 class Generated : public ::testing::TestWithParam<uint32_t> {};
 
 // Each program in the four variants against the cross gcc's result.
@@ -394,6 +482,83 @@ TEST_P(Generated, AgreesWithReference) {
     }
   }
 }
+
+
+// The known cases that still differ, each from a cause being fixed: a
+// division by 4294967295u made a negation, and an unsigned char's divisor
+// (signed char)-7 loaded as 249.
+const char *const kKnownCompound[] = {
+    "signed char -100 /= constant (unsigned long)4294967295u",
+    "short -3 /= constant (unsigned)4294967295u",
+    "long -1000000 /= constant (unsigned long)4294967295u",
+    "unsigned char 1 %= constant (signed char)-1",
+};
+
+std::vector<std::string> lines(const std::string &text) {
+  std::vector<std::string> v;
+  for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) v.push_back(text.substr(at, nl - at));
+  return v;
+}
+
+// Text printed into the run-time file's buffer by the program built in d:
+// out_len and out_text from the map, their bytes from the run.
+std::string printed(const TempDir &d, std::string *why) {
+  std::string map = testkit::readfile(d.file("p.map")), len, text;
+  for (const std::string &line : lines(map)) {
+    if (line.find(" _out_len ") != std::string::npos) len = line.substr(2, 8);
+    if (line.find(" _out_text ") != std::string::npos) text = line.substr(2, 8);
+  }
+  RunResult r = in(d, testkit::tooldir() + "/isaprobe run -v 0xffffffff -n 100000000 -m 0x" + len + ",4 -m 0x" + text +
+                          ",8192 p.out r1=0x1000000");
+  if (r.err != "isaprobe: stopped at 0x00008004: unknown instruction 0x00000000\n") return *why = r.err, "";
+  std::string hex, out;
+  for (size_t at = 0; (at = r.out.find("mem ", at)) != std::string::npos; at += 4)
+    hex += r.out.substr(at + 13, r.out.find('\n', at) - at - 13);
+  size_t n = hex.size() < 8 ? 0 : strtoul(hex.substr(0, 8).c_str(), nullptr, 16);
+  for (size_t k = 0; k < n && 8 + 2 * k + 2 <= hex.size(); k++)
+    out += (char)strtoul(hex.substr(8 + 2 * k, 2).c_str(), nullptr, 16);
+  return out;
+}
+
+class Compound : public ::testing::TestWithParam<int> {};
+
+TEST_P(Compound, AgreesWithReference) {
+  for (const char *tool : {"powerpc-linux-gnu-gcc", "qemu-ppc"})
+    if (!testkit::havetool(tool)) GTEST_SKIP() << tool << " is not installed: no reference run";
+  std::string error;
+  const TempDir &fx = fixtures(&error);
+  ASSERT_EQ(error, "");
+  std::vector<std::string> names;
+  TempDir d;
+  testkit::writefile(d.file("p.c"), compoundprogram(GetParam(), &names));
+  std::string rt = testkit::srcdir() + "/tests/csmith/output.c";
+  RunResult r = in(d, "powerpc-linux-gnu-gcc -std=c89 -pedantic-errors -fsigned-char -fno-builtin -O0 -static "
+                      "-nostdlib -ffreestanding -o ref p.c " + testkit::quote(rt) + " -lgcc && qemu-ppc ./ref");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> want = lines(r.out);
+  ASSERT_EQ(want.size(), names.size());
+  r = in(d, "cp " + testkit::quote(rt) + " rt.c && " + bin("tqppc") + "rt.c");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::string f = testkit::quote(fx.path()) + "/";
+  for (const char *flags : {"", "-no ", "+debug "}) {
+    r = in(d, bin("tqppc") + flags + "p.c && " + bin("tlppc") + "-o p.out -booke -b .sconst=0 -b .text=0x8000 " +
+                  "-b .data=0x100000 -m p.map " + f + "start.o " + f + "jrtab.o rt.o p.o");
+    ASSERT_EQ(r.status, 0) << flags << r.out << r.err;
+    std::string why;
+    std::vector<std::string> got = lines(printed(d, &why));
+    ASSERT_EQ(got.size(), want.size()) << flags << why;
+    for (size_t i = 0; i < got.size(); i++) {
+      bool known = false;
+      for (const char *k : kKnownCompound) known |= names[i] == k;
+      if (known)
+        EXPECT_NE(got[i], want[i]) << "tqppc " << flags << names[i] << " now agrees: no longer a known case";
+      else
+        EXPECT_EQ(got[i], want[i]) << "tqppc " << flags << names[i];
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LeftTypes, Compound, ::testing::Range(0, 8));
 
 INSTANTIATE_TEST_SUITE_P(Programs, Pipeline, ::testing::ValuesIn(kPrograms),
                          [](const ::testing::TestParamInfo<Program> &i) { return std::string(i.param.name); });

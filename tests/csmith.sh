@@ -1,0 +1,206 @@
+#!/bin/bash
+# Generated C programs against the cross gcc: csmith makes a program from
+# each seed; a program is kept when the cross gcc takes it as strict C89
+# (-std=c89 -pedantic-errors) and its reference run (gcc -O0 under qemu-ppc)
+# ends within REF_SECONDS (default 3) seconds of processor time. Each kept
+# program is then built with tqppc three ways (as it is, -no, +debug; all with -p-rb: bit fields from the most
+# significant bit, as the reference lays them out), linked with the start-up
+# code and run on the simulator; its printed text (the checksum) and main's
+# result must be the reference's.
+#
+#   tests/csmith.sh [-b BUILD] [-j JOBS] [-w WORK] [-k DIR] [-g] [-x SEEDS] SEEDS...
+#     (options before the seeds)
+#     SEEDS     seeds (N) or ranges of seeds (A-B); -n COUNT: COUNT seeds from
+#               a random start
+#     -b BUILD  the build folder (default: build beside this script's folder)
+#     -j JOBS   programs at once (default 1)
+#     -w WORK   where the programs are made; what differs or is refused stays
+#               there (default: a new temporary folder)
+#     -k DIR    write each kept program to DIR/SEED.c and its reference
+#               output to DIR/SEED.ref (the text, then "exit STATUS")
+#     -g        generate and keep only: no tqppc builds (use with -k)
+#     -x SEEDS  seeds whose difference or refusal is known: reported as
+#               known, not counted as a failure
+# Prints: generated, kept, compiled by tqppc, matched, differing (with seed
+# and build), refused by tqppc (with its message), and exits 1 when a
+# program differs or is refused (unless known), 77 when csmith, the cross
+# gcc or qemu-ppc is missing.
+#
+# The programs need a few headers and a small run-time file that the suite
+# does not ship: tests/csmith/include (stdint.h and the like, for both
+# compilers), tests/csmith/output.c (printf into the buffer out_text,
+# out_len bytes; memcpy, memset, strcmp; the reference's start-up code) and
+# tests/csmith/nofloat.s (the floating-point routines, never called). A kept
+# program is built for the simulator as:
+#   tqppc -p-rb -iINC -i/usr/include/csmith SEED.c
+#   tlppc -o p.out -booke -b .sconst=0 -b .text=0x8000 -b .data=0x100000 \
+#         start.o jrtab.o nofloat.o output.o SEED.o
+# and run from _start with r1=0x1000000 until the start-up code's stop word.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+src=$(dirname "$here")
+build=$src/build
+jobs=1
+work=
+keep=
+genonly=0
+known=" "
+count=0
+seeds=()
+PROFILE=(--no-longlong --no-math64 --no-packed-struct --no-argc --no-addr-taken-of-locals --no-consts
+  --no-const-pointers --no-volatile-pointers --max-funcs 4 --max-block-depth 3 --max-expr-complexity 8)
+REF_SECONDS=${REF_SECONDS:-3}
+SIM_STEPS=2000000000
+VARIANTS=("default:" "no:-no" "debug:+debug")
+
+expand() {   # N or A-B: the seeds, one a line
+  case $1 in
+    *-*) seq "${1%-*}" "${1#*-}" ;;
+    *) echo "$1" ;;
+  esac
+}
+
+if [ "${1:-}" = "--one" ]; then mode=one; shift; else mode=run; fi
+while getopts "b:j:w:k:gx:n:" o; do
+  case $o in
+    b) build=$(cd "$OPTARG" && pwd) || exit 2 ;;
+    j) jobs=$OPTARG ;;
+    w) work=$OPTARG ;;
+    k) keep=$OPTARG ;;
+    g) genonly=1 ;;
+    x) for s in $OPTARG; do known+="$(expand "$s" | tr '\n' ' ')"; done ;;
+    n) count=$OPTARG ;;
+    *) sed -n '/^#   tests/,/^# Prints/p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+
+bin=$build/bin
+inc=$here/csmith/include
+gcc=(powerpc-linux-gnu-gcc -std=c89 -fsigned-char -nostdinc -isystem "$inc" -isystem /usr/include/csmith -fno-builtin)
+
+# Builds p.c of the current folder one way in the folder NAME (tqppc
+# FLAGS) and runs it; prints nothing when it gives the reference's text and
+# result, else "refused NAME MESSAGE" or "NAME: WHAT".
+variant() {
+  local name=$1 flags=$2 out text len hex
+  mkdir -p "$name" && cp p.c "$name/p.c" && cd "$name" || exit 1
+  if ! "$bin/tqppc" $flags -p-rb "-i$inc" -i/usr/include/csmith p.c >msg 2>&1 || [ ! -f p.o ]; then
+    echo "refused $name: $(grep -v '^p.c:$' msg | head -1)"; return
+  fi
+  if ! "$bin/tlppc" -o p.out -booke -b .sconst=0 -b .text=0x8000 -b .data=0x100000 -m p.map \
+    "$work/start.o" "$work/jrtab.o" "$work/nofloat.o" "$work/output.o" p.o >msg 2>&1; then
+    echo "refused $name: link: $(head -1 msg)"; return
+  fi
+  text=$(awk '$2 == "_out_text" { print $1 }' p.map)
+  len=$(awk '$2 == "_out_len" { print $1 }' p.map)
+  out=$(timeout 600 "$build/tools/isaprobe" run -v 0xffffffff -n $SIM_STEPS -m "0x$len,4" -m "0x$text,8192" \
+    p.out r1=0x1000000 2>&1)
+  if [[ $out != *"stopped at 0x00008004: unknown instruction 0x00000000"* ]]; then
+    echo "$name: did not return from main: $(echo "$out" | grep -m1 -v '^[a-z0-9]*=\|^mem')"; return
+  fi
+  # out_len, then the text: from the hex of the "mem" lines.
+  hex=$(echo "$out" | awk '/^mem/ { printf "%s", $3 }')
+  hex=${hex:8:$((2 * 0x${hex:0:8}))}
+  printf "$(echo "$hex" | sed 's/../\\x&/g')" >got.txt
+  echo "exit $(( 0x$(echo "$out" | sed -n 's/^r3=//p') & 255 ))" >>got.txt
+  cmp -s got.txt ../ref.txt || echo "$name: $(tr '\n' ' ' <got.txt)(reference: $(tr '\n' ' ' <../ref.txt))"
+}
+
+# One seed in $work/SEED: writes $work/SEED.res, one line:
+#   dropped WHY | kept | match | differ BUILD WHAT | refused BUILD MESSAGE
+one() {
+  local s=$1 d=$work/$1 res=$work/$1.res
+  mkdir -p "$d" && cd "$d" || exit 1
+  if ! csmith --seed "$s" "${PROFILE[@]}" -o p.c >/dev/null 2>&1; then
+    echo "dropped csmith failed" >"$res"; return
+  fi
+  if ! "${gcc[@]}" -pedantic-errors -c p.c -o ref.o 2>err; then
+    echo "dropped not C89: $(grep -m1 'error:' err | sed 's/.*error: //')" >"$res"; cd ..; rm -rf "$d"; return
+  fi
+  "${gcc[@]}" -w -O0 -static -nostdlib -ffreestanding -o ref p.c "$here/csmith/output.c" -lgcc 2>err ||
+    { echo "dropped reference build failed" >"$res"; return; }
+  # Bounded in processor time, so that what is kept does not depend on the
+  # machine's load.
+  (ulimit -t "$REF_SECONDS" && exec qemu-ppc ./ref) >ref.txt 2>/dev/null
+  local st=$?
+  if [ $st -ge 128 ]; then
+    echo "dropped reference run: status $st" >"$res"; cd ..; rm -rf "$d"; return
+  fi
+  echo "exit $st" >>ref.txt
+  if [ -n "$keep" ]; then cp p.c "$keep/$s.c" && cp ref.txt "$keep/$s.ref"; fi
+  if [ $genonly = 1 ]; then echo kept >"$res"; cd ..; rm -rf "$d"; return; fi
+  local v bad= why
+  for v in "${VARIANTS[@]}"; do
+    why=$(variant "${v%%:*}" "${v#*:}")
+    case $why in
+      refused*) echo "$why" >"$res"; return ;;
+      ?*) bad+="${bad:+; }$why" ;;
+    esac
+  done
+  if [ -n "$bad" ]; then echo "differ $bad" >"$res"; return; fi
+  echo match >"$res"
+  cd .. && rm -rf "$d"
+}
+
+for tool in csmith powerpc-linux-gnu-gcc qemu-ppc; do
+  command -v $tool >/dev/null || { echo "csmith.sh: skipped: $tool is not installed"; exit 77; }
+done
+
+if [ $mode = one ]; then
+  work=${CSMITH_WORK:?} keep=${CSMITH_KEEP:-} genonly=${CSMITH_GENONLY:-0}
+  one "$1"
+  exit 0
+fi
+
+for a in "$@"; do expand "$a"; done >/dev/null || exit 2
+if [ "$count" -gt 0 ]; then
+  start=$(( (RANDOM << 15 | RANDOM) + 1 ))
+  set -- "$@" "$start-$((start + count - 1))"
+fi
+[ $# -gt 0 ] || { echo "csmith.sh: no seeds (SEEDS... or -n COUNT)"; exit 2; }
+tmpwork=0
+if [ -z "$work" ]; then work=$(mktemp -d) tmpwork=1; else mkdir -p "$work" && work=$(cd "$work" && pwd); fi
+[ -z "$keep" ] || { mkdir -p "$keep" && keep=$(cd "$keep" && pwd); } || exit 2
+if [ $genonly = 0 ]; then
+  for t in tqppc tappc tlppc; do [ -x "$bin/$t" ] || { echo "csmith.sh: no $bin/$t: build first"; exit 2; }; done
+  (cd "$work" && "$bin/tappc" -o start.o "$src/tests/pipeline/start.s" && "$bin/tappc" -o jrtab.o "$src/tests/pipeline/jrtab.s" &&
+    "$bin/tappc" -o nofloat.o "$here/csmith/nofloat.s" && cp "$here/csmith/output.c" . && "$bin/tqppc" output.c >/dev/null) ||
+    { echo "csmith.sh: the run-time files do not build"; exit 1; }
+fi
+
+for a in "$@"; do expand "$a"; done |
+  CSMITH_WORK=$work CSMITH_KEEP=$keep CSMITH_GENONLY=$genonly xargs -P "$jobs" -n 1 "$0" --one
+
+# The counts, and each program that differs or was refused.
+generated=0 kept=0 compiled=0 matched=0 differing=0 refused=0 failed=0
+report=
+for a in "$@"; do expand "$a"; done >"$work/seeds"
+while read -r s; do
+  [ -f "$work/$s.res" ] || continue
+  r=$(cat "$work/$s.res")
+  generated=$((generated + 1))
+  case $r in dropped*) continue ;; esac
+  kept=$((kept + 1))
+  tag=
+  [[ $known == *" $s "* ]] && tag=" (known)"
+  case $r in
+    match) compiled=$((compiled + 1)) matched=$((matched + 1)) ;;
+    differ*) compiled=$((compiled + 1)) differing=$((differing + 1)) report+="differing: seed $s${tag}: ${r#differ }"$'\n' ;;
+    refused*) refused=$((refused + 1)) report+="refused: seed $s${tag}: ${r#refused }"$'\n' ;;
+  esac
+  case $r in differ* | refused*) [ -n "$tag" ] || failed=$((failed + 1)) ;; esac
+done <"$work/seeds"
+echo "generated $generated, kept $kept, compiled by tqppc $compiled, matched $matched, differing $differing, refused $refused"
+printf '%s' "$report"
+rm -f "$work"/*.res "$work/seeds"
+if [ $failed -gt 0 ]; then
+  echo "the programs that differ or were refused are in $work"
+  exit 1
+fi
+if [ $tmpwork = 1 ]; then
+  rm -rf "$work"
+elif [ -n "$(ls -d "$work"/[0-9]* 2>/dev/null)" ]; then
+  echo "the known cases are in $work"
+fi
+exit 0

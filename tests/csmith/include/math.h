@@ -1,0 +1,1 @@
+/* Nothing: generated programs use no floating point. */
