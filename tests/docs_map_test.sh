@@ -33,14 +33,15 @@ done
 
 # Every source file a header's comment names (bare or with its folders) is
 # somewhere in the tree; a renamed or removed file leaves no pointer behind.
-files=$(find . \( -name .git -o -name 'build' -o -name 'build-*' \) -prune -o -type f -print | sed 's|^\./||')
-while IFS= read -r h; do
-  while IFS= read -r name; do
-    [ -n "$name" ] || continue
-    if ! grep -qE "(^|/)${name//./\\.}\$" <<< "$files"; then
-      echo "$h: its comment names $name, which is not in the tree"
-      missing=1
-    fi
-  done < <(grep -oE '^\s*//.*' "$h" | grep -oE '[A-Za-z0-9_][A-Za-z0-9_./-]*\.(cpp|h|inc|isa)\b' | sort -u)
-done < <(grep -E '\.h$' <<< "$files")
+all=$(find . \( -name .git -o -name 'build' -o -name 'build-*' \) -prune -o -type f -print | sed 's|^\./||')
+named=$(grep -E '\.h$' <<< "$all" | xargs grep -HE '^\s*//' | awk '
+  NR == FNR {n = split($0, p, "/"); s = p[n]; there[s]; for (i = n - 1; i >= 1; i--) {s = p[i] "/" s; there[s]}; next}
+  {h = substr($0, 1, index($0, ":") - 1); t = substr($0, length(h) + 2)
+   while (match(t, /[A-Za-z0-9_][A-Za-z0-9_.\/-]*\.(cpp|h|inc|isa)([^A-Za-z0-9_]|$)/)) {
+     name = substr(t, RSTART, RLENGTH); sub(/[^A-Za-z0-9_]$/, "", name); t = substr(t, RSTART + RLENGTH)
+     if (!(name in there) && !((h, name) in said)) {said[h, name]; print h ": its comment names " name ", which is not in the tree"}}}' <(echo "$all") -)
+if [ -n "$named" ]; then
+  echo "$named"
+  missing=1
+fi
 exit $missing
