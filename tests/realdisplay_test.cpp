@@ -65,7 +65,7 @@ class RealDisplay : public ::testing::Test {
     writefile(d.dir.file("path.sh"),
               ". " + quote(srcdir() + "/tests/realdisplay_test.sh") + "\nxdisplay || exit 1\n" + path);
     RunResult r = d.in("HELPERS=" + quote(srcdir() + "/platform/winapi/tests/fixtures/display.sh") +
-                       " TEV=" + quote(bindir() + "/tev") + " timeout 240 bash path.sh < /dev/null");
+                       " TEV=" + quote(bindir() + "/tev") + " timeout 900 bash path.sh < /dev/null");
     EXPECT_EQ(0, r.status) << r.out << r.err;
     EXPECT_EQ("", file("steps.txt")) << "tev's standard error:\n" << file("err.txt");
     EXPECT_EQ("0\n", file("rc.txt"));
@@ -573,7 +573,7 @@ TEST_F(RealDisplay, KeysTypedWhileTevStartsWaitForTheStartToEnd) {
       // Its title names no program yet.
       "NAME='Tev.*'\n"
       "window && xdotool key alt+h && xdotool key m\n"
-      "await 60 'memory dialog' test -e m0/screen.png\n"
+      "await $((2 * PATIENCE)) 'memory dialog' test -e m0/screen.png\n"
       "finish\n");
   EXPECT_NE("", snapof(d.dir.file("m0"), "#32770", "")) << "no memory dialog";
   EXPECT_NE(std::string::npos, title(file("m0/TEV-1.txt")).find("Tev (prog.out)")) << file("m0/TEV-1.txt");

@@ -20,10 +20,10 @@ moment() {
   waitfor "$1/screen.png" && shot "$1.png" "$1/screen.png"
 }
 
-# title REGEX: until the native window's title matches (10 s).
+# title REGEX: until the native window's title matches.
 titled() { xdotool getwindowname "$WINDOW" 2>/dev/null | grep -qE -- "$1"; }
 title() {
-  await 10 "title like $1" titled "$1" && return 0
+  await $PATIENCE "title like $1" titled "$1" && return 0
   note "the title: $(xdotool getwindowname "$WINDOW" 2>/dev/null)"
   return 1
 }

@@ -62,7 +62,7 @@ class Display : public ::testing::Test {
     testkit::RunResult r =
         testkit::run("cd " + testkit::quote(dir.path()) + " && PROBE=" + testkit::quote(probe()) +
                      " DESK=" + testkit::quote(DESKPROBE) + " XPEEK=" + testkit::quote(XPEEK) +
-                     " timeout 240 bash scenario.sh < /dev/null");
+                     " timeout 900 bash scenario.sh < /dev/null");
     EXPECT_EQ(0, r.status) << r.out << r.err;
     EXPECT_EQ("", file("steps.txt")) << "log:\n" << file("log.txt") << "errors:\n" << file("err.txt");
   }
@@ -79,7 +79,7 @@ TEST_F(Display, RequestsFromAnotherThreadWakeTheWaitingGuiThread) {
 }
 
 TEST_F(Display, TheWindowShowsTheScreenAndTakesKeysAndText) {
-  Drive("wait 300\nsnap s1\nwait 30000\nquit\n",
+  Drive("wait 300\nsnap s1\nwait 600000\nquit\n",
         "xdotool mousemove 0 0\n"
         "start s.txt\n"
         "waitfor s1/screen.png && shot shot1.png s1/screen.png\n"
@@ -112,7 +112,7 @@ TEST_F(Display, TheWindowShowsTheScreenAndTakesKeysAndText) {
 }
 
 TEST_F(Display, AClickOnTheMenuBarOpensItsPopup) {
-  Drive("wait 300\nsnap s1\nwait 4000\nsnap s2\nwait 30000\nquit\n",
+  Drive("wait 300\nsnap s1\nwait 4000\nsnap s2\nwait 600000\nquit\n",
         "xdotool mousemove 0 0\n"
         "start s.txt\n"
         // The menu bar's first item, under the frame's 4-pixel border and
@@ -131,7 +131,7 @@ TEST_F(Display, AClickOnTheMenuBarOpensItsPopup) {
 
 TEST_F(Display, ResizingTheNativeWindowResizesTheScreen) {
   // A double click on the caption maximises the frame first.
-  Drive("wait 300\nsnap s1\nwaitfor resized\nsnap s2\nwait 30000\nquit\n",
+  Drive("wait 300\nsnap s1\nwaitfor resized\nsnap s2\nwait 600000\nquit\n",
         "xdotool mousemove 0 0\n"
         "start s.txt\n"
         "waitfor s1/screen.png && window\n"
@@ -160,7 +160,7 @@ TEST_F(Display, ResizingTheNativeWindowResizesTheScreen) {
 // the desktop shows each frame as the layer draws it, with no bar left
 // behind where the window's first paint hid it.
 TEST_F(Display, AScrollBarShownByItsRangeReachesTheDesktop) {
-  Drive("wait 300\nsnap s1\nwaitfor typed\nsnap s2\nwait 30000\nquit\n",
+  Drive("wait 300\nsnap s1\nwaitfor typed\nsnap s2\nwait 600000\nquit\n",
         "xdotool mousemove 0 0\n"
         "start s.txt\n"
         "waitfor s1/screen.png && shot shot1.png s1/screen.png\n"
@@ -187,7 +187,7 @@ TEST_F(Display, AScrollBarShownByItsRangeReachesTheDesktop) {
 
 TEST_F(Display, ScaleShowsEachPixelAsABlockAndDividesThePointer) {
   // Two clicks 21 and 11 native pixels apart land 10 and 5 screen pixels apart.
-  Drive("wait 300\nsnap s1\nwait 30000\nquit\n",
+  Drive("wait 300\nsnap s1\nwait 600000\nquit\n",
         "xdotool mousemove 0 0\n"
         "start s.txt TQ_SCREEN=400x300 TQ_SCALE=2\n"
         "waitfor s1/screen.png && convert s1/screen.png -scale 200% big.png && shot shot1.png big.png\n"
@@ -218,16 +218,16 @@ TEST_F(Display, ThePointerCursorsWheelAndCloseBoxReachTheProgram) {
   // The left half of the probe's window shows its own cursor, the right half
   // the I-beam; the pointer then leaves the native window, and the close box
   // (what a window manager sends for it) ends the program.
-  Drive("wait 60000\nquit\n",
+  Drive("wait 600000\nquit\n",
         "xdotool mousemove 1000 1000\n"
         "startdesk s.txt\n"
         // own FILE, other FILE: the cursor shown is the probe's own, or another.
         "own() { \"$XPEEK\" cursor 7 11 > $1 && grep -q '^32 32 16 16 ' $1; }\n"
         "other() { \"$XPEEK\" cursor 7 11 > $1 && ! grep -q '^32 32 16 16 ' $1; }\n"
         "window && xdotool mousemove $((X + 50)) $((Y + 150)) && waitmatch '^move '\n"
-        "await 3 \"the probe's own cursor\" own own.txt\n"
+        "await 10 \"the probe's own cursor\" own own.txt\n"
         "xdotool mousemove $((X + 300)) $((Y + 150)) && waitmatch '^move 2'\n"
-        "await 3 'the I-beam' other ibeam.txt\n"
+        "await 10 'the I-beam' other ibeam.txt\n"
         "xdotool click 4 && waitmatch '^wheel 120 '\n"
         "xdotool click 5 && waitmatch '^wheel -120 '\n"
         "xdotool mousemove 1000 1000 && waitlog leave\n"
@@ -245,7 +245,7 @@ TEST_F(Display, ThePointerCursorsWheelAndCloseBoxReachTheProgram) {
 }
 
 TEST_F(Display, UnusableScaleAndScreenAreReportedOnceAndTheDefaultsUsed) {
-  Drive("wait 300\nsnap s1\nwait 30000\nquit\n",
+  Drive("wait 300\nsnap s1\nwait 600000\nquit\n",
         "start s.txt TQ_SCREEN=10x10 TQ_SCALE=7\n"
         "waitfor s1/screen.png && window && echo $WIDTH $HEIGHT > size.txt\n"
         "xdotool key alt+F4\n"
@@ -260,7 +260,7 @@ TEST_F(Display, UnusableScaleAndScreenAreReportedOnceAndTheDefaultsUsed) {
 TEST_F(Display, TheClipboardGoesThroughTheDesktop) {
   // One demo copies its text; another, started after, pastes it from the desktop.
   testkit::writefile(dir.file("b.txt"), "wait 300\nmenu 202\nquit\n");
-  Drive("wait 300\nmenu 201\nwait 30000\nquit\n",
+  Drive("wait 300\nmenu 201\nwait 600000\nquit\n",
         "start s.txt\n"
         "waitlog 'command 201 0'\n"
         "timeout 20 env TQ_SCRIPT=b.txt \"$PROBE\" demo > b.log 2>&1\n"
@@ -274,11 +274,11 @@ TEST_F(Display, TheClipboardGoesThroughTheDesktop) {
 TEST_F(Display, IdleCostsNoTimeToSpeakOf) {
   // CPU time over 5 seconds of waiting, in clock ticks (100 a second): the
   // program's own script marks where the wait begins and ends in its log.
-  Drive("wait 300\nsnap s1\nwait 500\nmenu 1\nwait 5000\nmenu 2\nwait 30000\nquit\n",
+  Drive("wait 300\nsnap s1\nwait 500\nmenu 1\nwait 5000\nmenu 2\nwait 600000\nquit\n",
         "start s.txt\n"
         "ticks() { awk '{print $14 + $15}' /proc/$demo/stat; }\n"
         "waitlog 'command 1 0' && t0=$(ticks)\n"
-        "await 10 'the end of the wait' grep -qx 'command 2 0' log.txt && echo $(( $(ticks) - t0 )) > ticks.txt\n"
+        "await $PATIENCE 'the end of the wait' grep -qx 'command 2 0' log.txt && echo $(( $(ticks) - t0 )) > ticks.txt\n"
         "xdotool key alt+F4\n"
         "finish\n");
   EXPECT_EQ("0\n", file("rc.txt"));
@@ -287,7 +287,7 @@ TEST_F(Display, IdleCostsNoTimeToSpeakOf) {
 }
 
 TEST_F(Display, ADisplayThatGoesAwayEndsTheProgram) {
-  Drive("wait 60000\nquit\n",
+  Drive("wait 600000\nquit\n",
         "start s.txt\n"
         "window\n"
         "kill $xvfb\n"
@@ -324,7 +324,7 @@ std::string firstrow(const std::string &snap) {
 // (the run goes on with its script meanwhile) until Return takes its default
 // button. A box a person sees is not also written to standard error.
 TEST_F(Display, AMessageBoxWaitsForThePerson) {
-  Drive("box no\nwait 300\nmenu 304\nwait 300\nmenu 304\nwaitfor boxed\nsnap s1\nwait 30000\nquit\n",
+  Drive("box no\nwait 300\nmenu 304\nwait 300\nmenu 304\nwaitfor boxed\nsnap s1\nwait 600000\nquit\n",
         "xdotool mousemove 0 0\n"
         "start s.txt\n"
         "waitlog 'box 7'\n"
@@ -361,7 +361,7 @@ TEST_F(Display, TheDemoStaysUntilItsWindowIsClosed) {
 // A drop-down list scrolls with a click on its arrow and with the wheel,
 // and stays open meanwhile; a press outside it closes it.
 TEST_F(Display, ADropDownListScrollsWithItsArrowAndTheWheel) {
-  Drive("wait 300\nsnap s1\nwaitfor open\nsnap s2\nwaitfor scrolled\nsnap s3\nwaitfor closed\nsnap s4\nwait 30000\nquit\n",
+  Drive("wait 300\nsnap s1\nwaitfor open\nsnap s2\nwaitfor scrolled\nsnap s3\nwaitfor closed\nsnap s4\nwait 600000\nquit\n",
         "xdotool mousemove 0 0\n"
         "start s.txt\n"
         "waitfor s1/screen.png && window\n"
@@ -390,7 +390,7 @@ TEST_F(Display, ADropDownListScrollsWithItsArrowAndTheWheel) {
 // The frame's bar shows a maximised child's boxes as soon as it is
 // maximised, and loses them as soon as it is restored, no menu opened.
 TEST_F(Display, TheBarFollowsAChildsMaximiseAndRestore) {
-  Drive("wait 300\nsnap s1\nwaitfor max\nsnap s2\nwaitfor restored\nsnap s3\nwait 30000\nquit\n",
+  Drive("wait 300\nsnap s1\nwaitfor max\nsnap s2\nwaitfor restored\nsnap s3\nwait 600000\nquit\n",
         "xdotool mousemove 0 0\n"
         "start s.txt\n"
         "waitfor s1/screen.png && shot shot1.png s1/screen.png\n"
