@@ -8,6 +8,7 @@
 #include "benchlines.h"
 #include "benchrun.h"
 #include "harness.h"
+#include "tevrun.h"
 
 using namespace testkit;
 
@@ -295,12 +296,9 @@ namespace {
 // The colour ("RRGGBB") at point (x, y) of a borderless window of a tev
 // snapshot folder, from the folder's screen.png.
 std::string pixelof(const std::string &folder, const std::string &file, int x, int y) {
-  std::string s = readfile(folder + "/" + file);
-  int left = 0, top = 0, right = 0, bottom = 0;
-  size_t at = s.find("\nrect ");
-  if (at == std::string::npos || sscanf(s.c_str() + at, "\nrect %d %d %d %d", &left, &top, &right, &bottom) != 4)
-    return "no window";
-  int w = 0, h = 0;
+  std::vector<int> rect = tevrun::rectof(readfile(folder + "/" + file));
+  if (rect.size() != 4) return "no window";
+  int left = rect[0], top = rect[1], w = 0, h = 0;
   std::vector<DWORD> px;
   if (!harness::ReadPng(folder + "/screen.png", &w, &h, &px)) return "no picture";
   if (left + x < 0 || top + y < 0 || left + x >= w || top + y >= h) return "off the screen";
