@@ -1,8 +1,9 @@
-// tev on a real desktop: under Xvfb, `tev prog.out` shows its frame in a
-// native window, and xdotool walks a person's path with the mouse and the
-// keyboard. At chosen moments the run snaps (its answer script waits for a
-// file the scenario makes), and a screenshot of the native window must equal
-// the snapshot's screen.png pixel for pixel. Skips without the X tools.
+// tev on a real desktop: on an X server of its own, `tev prog.out` shows its
+// frame in a native window, and xdotool walks a person's path with the mouse
+// and the keyboard, each step waiting for what the last one should show. At
+// chosen moments the run snaps (its answer script waits for a file the
+// scenario makes), and a screenshot of the native window must equal the
+// snapshot's screen.png pixel for pixel. Skips without the X tools.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,27 +47,25 @@ std::string rectline(const std::string &snap) {
 class RealDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char *tool : {"xvfb-run", "Xvfb", "xauth", "xdotool", "xwd", "convert", "compare"})
+    for (const char *tool : {"Xvfb", "xdotool", "xwd", "convert", "compare"})
       if (!havetool(tool)) GTEST_SKIP() << tool << " is not installed (setup.sh installs it)";
     d.cprogram(kCallProgram, true);
   }
   // Runs the path under Xvfb with an answer script that snaps into each of
   // the moments when the path asks for it.
-  void Walk(const std::vector<std::string> &moments, const std::string &path, bool ownx = false) {
+  void Walk(const std::vector<std::string> &moments, const std::string &path) {
     std::string script;
     for (const std::string &m : moments) script += "waitfor " + m + ".go\nsnap " + m + "\n";
-    Run(script, path, ownx);
+    Run(script, path);
   }
-  // Runs the path under Xvfb with that answer script; with ownx on a
-  // server of its own that picks a free display itself (-displayfd).
-  void Run(const std::string &script, const std::string &path, bool ownx = false) {
+  // Runs the path on an X server of its own, which picks a free display
+  // itself (-displayfd), with that answer script.
+  void Run(const std::string &script, const std::string &path) {
     writefile(d.dir.file("s.txt"), script);
-    writefile(d.dir.file("path.sh"), ". " + quote(srcdir() + "/tests/realdisplay_test.sh") + "\n" +
-                                         (ownx ? "xdisplay || exit 1\n" : "") + path);
+    writefile(d.dir.file("path.sh"),
+              ". " + quote(srcdir() + "/tests/realdisplay_test.sh") + "\nxdisplay || exit 1\n" + path);
     RunResult r = d.in("HELPERS=" + quote(srcdir() + "/platform/winapi/tests/fixtures/display.sh") +
-                       " TEV=" + quote(bindir() + "/tev") +
-                       (ownx ? " timeout 240 bash path.sh < /dev/null"
-                             : " timeout 240 xvfb-run -a -s '-screen 0 1280x1024x24' bash path.sh"));
+                       " TEV=" + quote(bindir() + "/tev") + " timeout 900 bash path.sh < /dev/null");
     EXPECT_EQ(0, r.status) << r.out << r.err;
     EXPECT_EQ("", file("steps.txt")) << "tev's standard error:\n" << file("err.txt");
     EXPECT_EQ("0\n", file("rc.txt"));
@@ -84,15 +83,15 @@ TEST_F(RealDisplay, APersonSetsABreakpointRunsStepsAndWatchesTheRegisters) {
   ASSERT_NE(std::string::npos, at) << batch.out << batch.err;
   std::string pc = batch.out.substr(at + 8, 8);
 
-  Walk({"s0", "s1", "s2", "s3", "s4"},
+  Walk({"s0", "s1", "s2", "s3", "s4", "s5"},
        "starttev prog.out\n"
        "window && title '^Tev \\(prog\\.out\\)  _start\\(\\):start\\.s:3'\n"
        "moment s0\n"
        // The registers window from the button bar.
-       "at $(button 310) click 1\n"
+       "seeing at $(button 310) click 1\n"
        "moment s1\n"
        // A double click on the number of line 4 sets a breakpoint; Go runs to it.
-       "at $(cell s0/TEVWIN-1.txt 0 3) click --repeat 2 --delay 80 1\n"
+       "seeing at $(cell s0/TEVWIN-1.txt 0 3) click --repeat 2 --delay 80 1\n"
        "at $(button 201) click 1\n"
        "title 'start\\.s:4 *$'\n"
        "moment s2\n"
@@ -103,15 +102,18 @@ TEST_F(RealDisplay, APersonSetsABreakpointRunsStepsAndWatchesTheRegisters) {
        "moment s3\n"
        // The project browser: a double click on main.c in the file tree
        // browses that file.
-       "at $(item s0/TEVTREE-1.txt main.c) click --repeat 2 --delay 80 1\n"
-       "sleep 2\n"
+       "seeing at $(item s0/TEVTREE-1.txt main.c) click --repeat 2 --delay 80 1\n"
        "moment s4\n"
-       // File > Save Session (its letter is also Load and Start's: a second
-       // press moves on to it, Return chooses), a name typed into the dialog.
-       "xdotool key alt && xdotool key f && xdotool key s && xdotool key s && xdotool key Return\n"
-       "sleep 1 && xdotool type saved && xdotool key Return\n"
+       // File > Save Session, a name typed into its dialog.
+       "xdotool key alt && xdotool key f && seeing xdotool key s\n"
+       "xdotool type saved && xdotool key Return\n"
        "waitfor saved.ssn\n"
-       "shot last.png\n"
+       // File > Load Session offers the name just saved, selected: the
+       // name typed replaces it.
+       "xdotool key alt && xdotool key f && seeing xdotool key o\n"
+       "xdotool type saved.ssn && seeing xdotool key Return\n"
+       "moment s5\n"
+       "steady && shot last.png\n"
        "xdotool key alt+F4\n"
        "finish\n");
 
@@ -138,6 +140,9 @@ TEST_F(RealDisplay, APersonSetsABreakpointRunsStepsAndWatchesTheRegisters) {
   for (int n = 1; n <= 4; n++)
     browsed = browsed || title(file("s4/TEVHOST-" + std::to_string(n) + ".txt")).find("main.c") != std::string::npos;
   EXPECT_TRUE(browsed) << "no source browser of main.c after the double click";
+  // The session typed into Load Session was read: no box said otherwise.
+  EXPECT_EQ("", d.in("grep -l -e 'does not exist' -e 'Not a Session' s5/*.txt").out);
+  EXPECT_EQ("", snapof(d.dir.file("s5"), "#32770", "")) << "a box is up after Load Session";
 
   // The snapshot taken as the window closed shows what the desktop showed last.
   EXPECT_EQ(0, differing(d.dir.file("last.png"), d.dir.file("end/screen.png")));
@@ -168,14 +173,12 @@ TEST_F(RealDisplay, APersonTilesTheWindowsAndRunsToTheEnd) {
        "starttev -i st.in prog.out\n"
        "window && title 'total\\(\\):sensor\\.c:38 *$'\n"
        "moment s0\n"
-       "at $(button 310) click 1 && at $(button 330) click 1 && at $(button 300) click 1 && at $(button 320) click 1\n"
+       "for b in 310 330 300 320; do seeing at $(button $b) click 1; done\n"
        // Windows > Horizontal Tile from the keyboard.
-       "xdotool key alt && xdotool key w && xdotool key h\n"
-       "sleep 1\n"
+       "xdotool key alt && xdotool key w && seeing xdotool key h\n"
        "moment s1\n"
        "at $(button 201) click 1\n"
        "title '^Tev \\(prog\\.out\\) *$'\n"
-       "sleep 1\n"
        "moment s2\n"
        "xdotool key alt+F4\n"
        "finish\n");
@@ -212,21 +215,22 @@ TEST_F(RealDisplay, APersonTilesTheWindowsAndRunsToTheEnd) {
 TEST_F(RealDisplay, APersonChoosesInTheMemoryDialogAndActivatesAPanel) {
   Run("menu 360\ndialog TEVMEM_CONF\n  set 704 0x1000\n  snap m1\n"
       "waitfor p.go\nmenu 1350\ndialog EXTENSIONS\n  select 200 Interactive Panel creation\n  press 101\n"
-      "waitfor p1.go\nsnap p1\nwaitfor p2.go\nsnap p2\n",
+      "snap p0\nwaitfor p1.go\nsnap p1\nwaitfor p2.go\nsnap p2\n",
       "starttev prog.out\n"
       "window && title '^Tev \\(prog\\.out\\)'\n"
       "waitfor m1/screen.png && shot m1.png m1/screen.png\n"
       // The Code radio button, from its snapshot file.
       "code=$(grep -l '^title Code$' m1/BUTTON-*.txt | head -1)\n"
-      "at $(awk '/^rect / {print $2 + 6, int(($3 + $5) / 2); exit}' $code) click 1\n"
-      "sleep 0.5 && xdotool key Return && sleep 1 && touch p.go\n"
-      // Panel > New Panel, once the extension has put its menu on the bar
-      // (its item on the frame's bar at 576, its first entry below it).
-      "sleep 2 && at 576 28 click 1 && sleep 0.5 && at 600 48 click 1 && sleep 1\n"
+      "seeing at $(awk '/^rect / {print $2 + 6, int(($3 + $5) / 2); exit}' $code) click 1\n"
+      "seeing xdotool key Return && touch p.go\n"
+      // Panel > New Panel from the keyboard, once the extension has put its
+      // menu on the bar (p0 is snapped after it was loaded) before Help: Alt
+      // chooses File, Left twice goes round to Panel, Down opens it.
+      "waitfor p0/screen.png && xdotool key alt && xdotool key Left && xdotool key Left\n"
+      "seeing xdotool key Down && seeing xdotool key n\n"
       "moment p1\n"
       // Activate: the panel bar's first item, under the border and the caption.
-      "at $(awk '/^rect / {print $2 + 20, $3 + 32; exit}' p1/PANEL-1.txt) click 1\n"
-      "sleep 0.5\n"
+      "seeing at $(awk '/^rect / {print $2 + 20, $3 + 32; exit}' p1/PANEL-1.txt) click 1\n"
       "moment p2\n"
       "window && xdotool windowfocus $WINDOW\n"
       "at $(awk '/^rect / {print $2 + 200, $3 + 10; exit}' p2/TEV-1.txt) click 1 && xdotool key alt+F4\n"
@@ -263,21 +267,21 @@ TEST_F(RealDisplay, APersonOpensTheHelpScrollsGoesBackAndClosesIt) {
   Walk({"h0", "h1", "h2", "h3", "h4"},
        "starttev prog.out\n"
        "window && title '^Tev \\(prog\\.out\\)'\n"
-       "xdotool key F1 && sleep 1\n"
+       "seeing xdotool key F1\n"
        "moment h0\n"
        // A topic from the list at the left, then Back.
-       "at $(item h0/LISTBOX-1.txt Commands) click 1 && sleep 1\n"
+       "seeing at $(item h0/LISTBOX-1.txt Commands) click 1\n"
        "moment h1\n"
-       "at $(middle h0 '&Back') click 1 && sleep 1\n"
+       "seeing at $(middle h0 '&Back') click 1\n"
        "moment h2\n"
        // The library help in the same window (F2 with the frame active);
        // with the focus in the topic list, the wheel over the text scrolls
        // the text.
-       "at $(middle h0 '' msctls_statusbar32) click 1 && xdotool key F2 && sleep 1\n"
-       "at $(item h0/LISTBOX-1.txt Contents) click 1 && sleep 0.5\n"
-       "at $(middle h0 '' TQHelpText) click 5 click 5 click 5 && sleep 1\n"
+       "at $(middle h0 '' msctls_statusbar32) click 1 && seeing xdotool key F2\n"
+       "seeing at $(item h0/LISTBOX-1.txt Contents) click 1\n"
+       "at $(middle h0 '' TQHelpText) && steady && seeing xdotool click 5 click 5 click 5\n"
        "moment h3\n"
-       "at $(middle h0 'C&lose') click 1 && sleep 1\n"
+       "seeing at $(middle h0 'C&lose') click 1\n"
        "moment h4\n"
        "xdotool key alt+F4\n"
        "finish\n");
@@ -312,21 +316,22 @@ TEST_F(RealDisplay, AnErrorBoxHoldsTheFrameAndThePromptStaysRight) {
        "starttev prog.out\n"
        "window && title '^Tev \\(prog\\.out\\)  _start\\(\\):start\\.s:3'\n"
        "moment s0\n"
-       "at $(button 300) click 1\n"
+       "seeing at $(button 300) click 1\n"
        "moment s1\n"
-       "xdotool type foo && xdotool key Return\n"
+       "xdotool type foo && seeing xdotool key Return\n"
        "moment s2\n"
+       // The click on C Step changes nothing that shows; what follows it
+       // (the box closed) does.
        "at $(button 203) click 1\n"
-       "sleep 0.5\n"
        "moment s3\n"
-       "xdotool key Return && xdotool type 'x x' && xdotool key Return\n"
+       "seeing xdotool key Return && xdotool type 'x x' && seeing xdotool key Return\n"
        "moment s4\n"
        "window && xdotool windowfocus $WINDOW\n"
        "xdotool key alt+F4\n"
        "finish\n");
   EXPECT_NE("", snapof(d.dir.file("s2"), "#32770", "Error"));
   EXPECT_NE("", snapof(d.dir.file("s3"), "#32770", "Error"));
-  EXPECT_EQ(title(file("s1/TEV-1.txt")), title(file("s3/TEV-1.txt")));
+  EXPECT_EQ(title(file("s1/TEV-1.txt")), title(file("s4/TEV-1.txt")));
   // The box lies above the frame: the screen shows the box's caption.
   std::vector<int> box = rectof(snapof(d.dir.file("s3"), "#32770", "Error"));
   ASSERT_EQ(4u, box.size());
@@ -376,20 +381,19 @@ TEST_F(RealDisplay, MenuLettersAndATiledFrameThatIsMaximisedAndRestored) {
        "starttev prog.out\n"
        "window && title '^Tev \\(prog\\.out\\)'\n"
        "moment s0\n"
-       "xdotool key alt+h && xdotool key r && sleep 1\n"
-       "xdotool key alt+w && xdotool key h && sleep 1\n"
+       "xdotool key alt+h && seeing xdotool key r\n"
+       "xdotool key alt+w && seeing xdotool key h\n"
        "moment s1\n"
        "caption=$(awk '/^rect / {print $2 + 300, $3 + 10; exit}' s0/TEV-1.txt)\n"
-       "at $caption click --repeat 2 --delay 80 1 && sleep 1\n"
+       "seeing at $caption click --repeat 2 --delay 80 1\n"
        "moment s2\n"
-       "at $(awk '/^rect / {print $2 + 300, $3 + 10; exit}' s2/TEV-1.txt) click --repeat 2 --delay 80 1 && sleep 1\n"
+       "seeing at $(awk '/^rect / {print $2 + 300, $3 + 10; exit}' s2/TEV-1.txt) click --repeat 2 --delay 80 1\n"
        "moment s3\n"
-       "xdotool key alt+l && xdotool key c && sleep 1\n"
+       "xdotool key alt+l && seeing xdotool key c\n"
        "moment s4\n"
        "window && xdotool windowfocus $WINDOW\n"
        "at $caption click 1 && xdotool key alt+F4\n"
-       "finish\n",
-       true);
+       "finish\n");
   EXPECT_FALSE(exists(d.dir.file("s0/REGHOST-1.txt")));
   EXPECT_TRUE(exists(d.dir.file("s1/REGHOST-1.txt")));
   expecttiled(d.dir.file("s1"), "tiled");
@@ -436,19 +440,21 @@ TEST_F(RealDisplay, TheWindowCommandsShowTheirWindowsInFront) {
        "starttev prog.out\n"
        "window && title '^Tev \\(prog\\.out\\)  _start\\(\\):start\\.s:3'\n"
        "moment s0\n"
-       "at $(button 300) click 1\n"
-       "for c in 'step 3' wregs wstack; do xdotool type \"$c\" && xdotool key Return; done\n"
+       "seeing at $(button 300) click 1\n"
+       // command TEXT: typed into the command window, once what it did shows.
+       "command() { xdotool type \"$1\" && seeing xdotool key Return; }\n"
+       "for c in 'step 3' wregs wstack; do command \"$c\"; done\n"
        "moment s1\n"
-       "xdotool type disa && xdotool key Return\n"
+       "command disa\n"
        "moment s2\n"
-       "xdotool type disa && xdotool key Return\n"
+       "command disa\n"
        "moment s3\n"
        // The command window's caption: it comes in front of both.
-       "at $(awk '/^rect / {print $2 + 100, $3 + 10; exit}' s3/CMDHOST-1.txt) click 1\n"
+       "seeing at $(awk '/^rect / {print $2 + 100, $3 + 10; exit}' s3/CMDHOST-1.txt) click 1\n"
        "moment s4\n"
-       "xdotool type wregs && xdotool key Return && xdotool type wstack && xdotool key Return\n"
+       "command wregs && command wstack\n"
        "moment s5\n"
-       "xdotool type wregs && xdotool key Return && xdotool type wstack && xdotool key Return\n"
+       "command wregs && command wstack\n"
        "moment s6\n"
        "window && xdotool windowfocus $WINDOW\n"
        "xdotool key alt+F4\n"
@@ -480,9 +486,9 @@ TEST_F(RealDisplay, TheWindowCommandsShowTheirWindowsInFront) {
        "starttev prog.out\n"
        "window && title '^Tev \\(prog\\.out\\)  _start\\(\\):start\\.s:3'\n"
        "moment b0\n"
-       "at $(button 320) click 1\n"
+       "seeing at $(button 320) click 1\n"
        "moment b1\n"
-       "at $(button 320) click 1\n"
+       "seeing at $(button 320) click 1\n"
        "moment b2\n"
        "xdotool key alt+F4\n"
        "finish\n");
@@ -506,18 +512,18 @@ TEST_F(RealDisplay, HelpBoxesOfDirectivesAndLibraryFunctionsShow) {
        "starttev prog.out\n"
        "window && title '^Tev \\(prog\\.out\\)  _start\\(\\):start\\.s:3'\n"
        "moment s0\n"
-       "at $(cell s0/TEVWIN-1.txt $(awk '/^row 15 / {sub(/^row 15 /, \"\"); print index($0, \"xdef\"); exit}' "
+       "seeing at $(cell s0/TEVWIN-1.txt $(awk '/^row 15 / {sub(/^row 15 /, \"\"); print index($0, \"xdef\"); exit}' "
        "s0/TEVWIN-1.txt) 1) click 3\n"
        "moment s1\n"
-       "xdotool key Return\n"
+       "seeing xdotool key Return\n"
        "xdotool key alt && xdotool key d && xdotool key s\n"
        "xdotool key alt && xdotool key d && xdotool key s\n"
        "title 'main\\(\\):main\\.c:'\n"
        "moment s2\n"
-       "at $(cell s2/TEVWIN-1.txt $(awk '/^row 0 / {sub(/^row 0 /, \"\"); print index($0, \"memcpy\"); exit}' "
+       "seeing at $(cell s2/TEVWIN-1.txt $(awk '/^row 0 / {sub(/^row 0 /, \"\"); print index($0, \"memcpy\"); exit}' "
        "s2/TEVWIN-1.txt) 0) click 3\n"
        "moment s3\n"
-       "at $(middle s3 '&More') click 1\n"
+       "seeing at $(middle s3 '&More') click 1\n"
        "moment s4\n"
        "xdotool key Escape\n"
        "window && xdotool windowfocus $WINDOW\n"
@@ -551,6 +557,27 @@ TEST_F(RealDisplay, HelpBoxesOfDirectivesAndLibraryFunctionsShow) {
   std::vector<std::string> text = rows(file("s4/TQHelpText-1.txt"), true);
   ASSERT_FALSE(text.empty());
   EXPECT_NE(std::string::npos, text[0].find("memcpy")) << text[0];
+}
+
+}  // namespace
+
+namespace {
+
+// Keys typed while tev starts wait for the start to end: Show > Memory
+// typed as soon as the frame shows opens its dialog only after the program
+// is loaded and the start-up file, which takes a while, has run to its end.
+TEST_F(RealDisplay, KeysTypedWhileTevStartsWaitForTheStartToEnd) {
+  writefile(d.dir.file("slow.in"), "cmdwin /s\nu $r3 = 0\nwhile ($r3 < 20000) u $r3 = $r3 + 1\nmess \"started\\n\"\n");
+  Run("dialog TEVMEM_CONF\n  snap m0\n  press 702\nwaitfor m0/screen.png\nquit\n",
+      "starttev -i slow.in prog.out\n"
+      // Its title names no program yet.
+      "NAME='Tev.*'\n"
+      "window && xdotool key alt+h && xdotool key m\n"
+      "await $((2 * PATIENCE)) 'memory dialog' test -e m0/screen.png\n"
+      "finish\n");
+  EXPECT_NE("", snapof(d.dir.file("m0"), "#32770", "")) << "no memory dialog";
+  EXPECT_NE(std::string::npos, title(file("m0/TEV-1.txt")).find("Tev (prog.out)")) << file("m0/TEV-1.txt");
+  EXPECT_NE(std::string::npos, file("m0/WINCMD-1.txt").find("started")) << file("m0/WINCMD-1.txt");
 }
 
 }  // namespace

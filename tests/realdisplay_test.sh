@@ -1,21 +1,10 @@
-# A person's path through tev on a desktop, run by realdisplay_test.cpp under
-# Xvfb in a folder that holds prog.out (start.s and main.c with their debug
-# records) and the answer script s.txt. The display helpers (HELPERS) give
-# waitfor, shot, window and finish; TEV names the debugger.
+# A person's path through tev on a desktop, run by realdisplay_test.cpp on
+# an X server of its own in a folder that holds prog.out (start.s and main.c
+# with their debug records) and the answer script s.txt. The display helpers
+# (HELPERS) give xdisplay, await, waitfor, seeing, shot, window and finish;
+# TEV names the debugger.
 . "$HELPERS"
 NAME='Tev \(prog\.out\).*'
-
-# xdisplay: an X server of its own on a display it picks itself, ended when
-# the path ends; DISPLAY names it. Fails when the server does not come up.
-xdisplay() {
-  local i
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 3> xdisplay.txt 2> xvfb.txt &
-  xvfb=$!
-  trap 'kill $xvfb 2> /dev/null' EXIT
-  for i in $(seq 1 200); do [ -s xdisplay.txt ] && break; sleep 0.05; done
-  [ -s xdisplay.txt ] || { note "Xvfb did not start: $(cat xvfb.txt)"; return 1; }
-  export DISPLAY=:$(cat xdisplay.txt)
-}
 
 # starttev ARG...: tev on the desktop with a settings folder of its own; the
 # snapshot taken as the main window closes lands in end/.
@@ -31,14 +20,11 @@ moment() {
   waitfor "$1/screen.png" && shot "$1.png" "$1/screen.png"
 }
 
-# title REGEX: until the native window's title matches (10 s).
+# title REGEX: until the native window's title matches.
+titled() { xdotool getwindowname "$WINDOW" 2>/dev/null | grep -qE -- "$1"; }
 title() {
-  local i
-  for i in $(seq 1 200); do
-    xdotool getwindowname "$WINDOW" 2>/dev/null | grep -qE -- "$1" && return 0
-    sleep 0.05
-  done
-  note "no title like $1: $(xdotool getwindowname "$WINDOW" 2>/dev/null)"
+  await $PATIENCE "title like $1" titled "$1" && return 0
+  note "the title: $(xdotool getwindowname "$WINDOW" 2>/dev/null)"
   return 1
 }
 

@@ -381,7 +381,7 @@ TEST(TevSession, MinimisedFrameKeepsItsPlace) {
 
 // File > Save Session and Save Layout append the extension to a name
 // without one and keep the name and folder; Load Session and Load Layout
-// read them; a cancelled dialog does nothing.
+// read them; a cancelled dialog does nothing, a missing file is said to be.
 TEST(TevSession, FileMenuDialogs) {
   tevrun::Debugger d;
   d.cprogram(tevrun::kCallProgram);
@@ -391,6 +391,7 @@ TEST(TevSession, FileMenuDialogs) {
                       "file lay\nmenu 134\n"
                       "file mine.ssn\nmenu 131\n"
                       "file lay\nmenu 133\n"
+                      "file gone.ssn\nmenu 131\n"
                       "snap snap\nquit\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(readfile(d.dir.file("mine.ssn")).find("[Load]\nFile=prog.out\n"), std::string::npos);
@@ -402,6 +403,8 @@ TEST(TevSession, FileMenuDialogs) {
   EXPECT_NE(ini.find("[Session]\nFile=mine.ssn\nDirectory=" + folder + "\n"), std::string::npos) << ini;
   EXPECT_NE(ini.find("[Layout]\nFile=lay.lyt\nDirectory=" + folder + "\n"), std::string::npos) << ini;
   EXPECT_EQ(r.err.find("Not a Session file"), std::string::npos) << r.err;
+  // A name that is not there is said to be missing.
+  EXPECT_NE(r.err.find("gone.ssn does not exist\n"), std::string::npos) << r.err;
   EXPECT_NE(tevrun::title(d.snap("TEV-1.txt")).find("prog.out"), std::string::npos);
 }
 

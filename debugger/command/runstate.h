@@ -9,7 +9,7 @@ struct RunState {
   // read and written from either thread.
   std::atomic<int> running;    // the target is executing
   // The stop request: polled after every instruction that ran anything able
-  // to set it, else at the end of a go's stretch (at most 2048 instructions).
+  // to set it, else at the end of a go's stretch (at most 16384 instructions).
   std::atomic<int> stopflag;
   std::atomic<uint8_t> stopby;   // who set stopflag (StopAsker): the run's end says so
   std::atomic<int> interrupted;  // Ctrl-C in a batch run: no further command line runs

@@ -19,6 +19,7 @@
 #include "frame/customctl.h"
 #include "frame/exthost.h"
 #include "frame/frame.h"
+#include "desktop.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"
 #include "frame/mainframe.h"
@@ -349,8 +350,12 @@ int TevWinMain(const char *cmdline, int showcmd) {
     ShowSplash(icon, "Tev for PPC SIMULATION");
     WaitSplash(2000);
   }
-  // 9-13: the frame, the message boxes, the paths, the popups.
+  // 9-13: the frame, the message boxes, the paths, the popups. What a
+  // person types or clicks meanwhile waits until the program is loaded and
+  // the start-up file has run: a menu chosen now would act on an empty frame.
+  HoldDesktopInput(TRUE);
   if (!CreateMainWindow()) {
+    HoldDesktopInput(FALSE);
     CloseSplash();
     memfileclose();
     return 0;
@@ -390,6 +395,7 @@ int TevWinMain(const char *cmdline, int showcmd) {
     EnableMenuItem(GetMenu(guiwnds.mainwnd), 0, MF_BYPOSITION | MF_ENABLED);
     DrawMenuBar(guiwnds.mainwnd);
   }
+  HoldDesktopInput(FALSE);
   // 25: the message loop, until the frame is gone.
   MSG msg{};
   int code = 0;

@@ -132,11 +132,15 @@ void CallUpdateFunctions(int kind) {
   dispatch(&extstate.updatefuncs, [&](CallbackNode *n) { ((UpdateFunction)n->callback)(kind); });
 }
 
-// Only the access's first address is tested.
+// The access's first address is tested, or with HOOK_OVERLAP each byte it
+// reaches.
 void CallMemHooks(uint32_t addr, int access, int size) {
+  uint64_t last = (uint64_t)addr + (uint32_t)(size > 1 ? size - 1 : 0);
   dispatch(&extstate.memhooks, [&](MemHookNode *n) {
-    if ((n->mask & (uint32_t)access) && (n->start == n->end || (addr >= n->start && addr < n->end)))
-      n->callback(addr, size, access, n->param);
+    if (!(n->mask & (uint32_t)access)) return;
+    bool hit = n->start == n->end || (addr >= n->start && addr < n->end) ||
+               ((n->mask & HOOK_OVERLAP) && addr < n->start && last >= n->start);
+    if (hit) n->callback(addr, size, access, n->param);
   });
   if (!extstate.memhooks && memhookschanged) memhookschanged();
 }

@@ -7,6 +7,7 @@
 
 // The callback types and the registrations are the extension API's.
 #include "model/apirecords.h"
+#include "model/hookmask.h"
 
 // Event, load, reset, status, session and update lists.
 struct CallbackNode {
@@ -29,7 +30,7 @@ struct MemHookNode {
   uint32_t start;
   uint32_t end;        // start + length, exclusive; equal to start: every address
   uintptr_t param;
-  uint32_t mask;       // HOOK_READ, HOOK_WRITE
+  uint32_t mask;       // HOOK_READ, HOOK_WRITE, HOOK_OVERLAP
   uint32_t removed;
   MemHookFunction callback;
 };

@@ -1,6 +1,6 @@
 // What the program model asks of the engine above it: its symbols and its
 // line index, and the news it gives of call frames and freed records. The
-// command language fills in modellookup at start (command/modelhost.cpp);
+// command language fills in modellookup at start (command/simhost.cpp);
 // until then lookups find nothing and news go nowhere.
 #pragma once
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -412,6 +413,13 @@ void LoadSessionFile(const char *file, int session) {
     puterr("File: ", file, " is larger than 4 MB or no regular file: not read\n", nullptr);
     return;
   }
+  // A name typed into the File menu's dialog that is not there is no wrong
+  // file.
+  struct stat st;
+  if (stat(f, &st) != 0 && errno == ENOENT) {
+    puterr("File: ", file, " does not exist\n", nullptr);
+    return;
+  }
   if (readvalue(f, "Windows", "Tev").empty()) {
     puterr("File: ", file, " Not a Session file", "\n", nullptr);
     return;
@@ -472,7 +480,8 @@ void SessionFileCommand(int id, int session) {
   if (base.find('.') == std::string::npos) chosen += session ? ".ssn" : ".lyt";
   if (open) {
     LoadSessionFile(chosen.c_str(), session);
-    keepfilename(chosen, session);
+    // A name that led nowhere is not offered the next time.
+    if (access(SessionFileName(chosen.c_str()).c_str(), F_OK) == 0) keepfilename(chosen, session);
   } else if (!SaveSessionFile(chosen.c_str(), session)) {
     puterr(session ? "Can't Write Session File: " : "Can't Write Layout File: ", chosen.c_str(), "\n", nullptr);
   }

@@ -1,5 +1,6 @@
 // Dialogs from templates, their modal loops and keyboard handling, the
 // dialog-item helpers, and message boxes.
+#include "holdinput.h"
 #include "internal.h"
 
 #include <algorithm>
@@ -219,9 +220,15 @@ static bool boxanswer(HWND dlg) {
   return true;
 }
 
+std::atomic<int> modalloops{0};
+
 static INT_PTR modalloop(HWND dlg, HWND owner) {
   bool idlesent = false;
   MSG m;
+  modalloops++;
+  struct Leave {
+    ~Leave() { modalloops--; }
+  } leave;
   while (!ended(dlg)) {
     if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
       if (!idlesent && owner) {
@@ -256,6 +263,14 @@ static INT_PTR modalloop(HWND dlg, HWND owner) {
   std::lock_guard<std::recursive_mutex> g(mx);
   DialogState *d = dlgl(dlg);
   return d ? d->result : IDCANCEL;
+}
+
+// The dialog manager gives a control the focus: an edit that takes it so
+// (a first control, Tab, a mnemonic, WM_NEXTDLGCTL) has its whole text
+// selected, so that what a person types replaces a name put there first.
+static void focusctl(HWND to) {
+  SetFocus(to);
+  if (SendMessage(to, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessage(to, EM_SETSEL, 0, -1);
 }
 
 static HWND firsttabstop(HWND dlg) {
@@ -336,7 +351,7 @@ static HWND createdialog(HINSTANCE inst, const DLGTEMPLATE *t, HWND owner, DLGPR
   }
   HWND first = firsttabstop(h);
   if (SendMessage(h, WM_INITDIALOG, (WPARAM)first, param) && IsWindow(h)) {
-    if (first) SetFocus(first);
+    if (first) focusctl(first);
   }
   if (!IsWindow(h)) return nullptr;
   if (t->style & WS_VISIBLE) ShowWindow(h, SW_SHOW);
@@ -452,7 +467,7 @@ LRESULT DefDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
   case WM_NEXTDLGCTL: {
     HWND to = lp ? (HWND)wp : GetNextDlgTabItem(h, GetFocus(), wp != 0);
-    if (to) SetFocus(to);
+    if (to) focusctl(to);
     return 0;
   }
   case WM_ACTIVATE:
@@ -516,7 +531,7 @@ static bool mnemonic(HWND dlg, int ch) {
   if (!k) return false;
   LRESULT code = dlgcode(k, nullptr);
   if (code & DLGC_STATIC) {
-    if (HWND next = GetNextDlgTabItem(dlg, k, FALSE)) SetFocus(next);
+    if (HWND next = GetNextDlgTabItem(dlg, k, FALSE)) focusctl(next);
     return true;
   }
   if (code & DLGC_BUTTON) {

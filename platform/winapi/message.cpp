@@ -1,4 +1,6 @@
 // Per-thread message queues, sending and posting, hooks and timers.
+#include "desktop.h"
+#include "holdinput.h"
 #include "internal.h"
 
 #include <algorithm>
@@ -283,6 +285,7 @@ static void remember(const MSG &m) {
 using namespace wa;
 
 ULONGLONG QueueChangeCount(void) { return epoch.load(std::memory_order_acquire); }
+void HoldDesktopInput(BOOL hold) { holddesktopinput(hold != 0); }
 
 BOOL PeekMessage(LPMSG m, HWND hwnd, UINT first, UINT last, UINT remove) {
   if (!m) return FALSE;

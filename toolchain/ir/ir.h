@@ -337,7 +337,7 @@ struct IrCaseEntry {
 };
 
 // One record as read. Which fields are set depends on the code (see the
-// record table in irrecords.cpp and the dump format in irdump).
+// record table in irtables.cpp and the dump format in irdump).
 struct IrRecord {
   uint8_t code = 0;
   size_t offset = 0;            // of the code byte in the file

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "model/hookmask.h"
 #include "widget.h"
 
 namespace {
@@ -42,12 +43,6 @@ bool watches(const WidgetNode *n, uint32_t addr, int size) {
   return start < (uint64_t)n->address + widgetkind.hooklength && n->address < end;
 }
 
-// The hook's range: the watched bytes and the three before them, where a
-// word store that reaches the watched bytes begins (the hooks test only an
-// access's first address).
-enum { WIDESTSTORE = 4 };
-uint32_t hookstart(uint32_t address) { return address >= WIDESTSTORE - 1 ? address - (WIDESTSTORE - 1) : 0; }
-
 // At once on the window's own thread; from another one (a run on the
 // debugger's worker thread) the layer wakes the window's thread to paint.
 void repaint(HWND h) {
@@ -55,6 +50,8 @@ void repaint(HWND h) {
   if (GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId()) UpdateWindow(h);
 }
 
+// Every display's hook sees each store that reaches its bytes, whatever the
+// store's width, and each call serves every display of the stored bytes.
 void WidgetHook(uint32_t addr, int size, int, uintptr_t) {
   for (WidgetNode *n = widgetstate.nodes.load(std::memory_order_acquire); n; n = n->next) {
     HWND h = n->window.load(std::memory_order_acquire);
@@ -312,8 +309,7 @@ KIT_EXPORT int CallExtension(const char *line) {
   HWND h = CreateWidgetWindow(address);
   if (!h) return 0;   // no display, so nothing to hook
   n->window.store(h);
-  uint32_t start = hookstart(address);
-  n->hook = tev.RegisterMemHook(start, address - start + widgetkind.hooklength, 2, 0, WidgetHook);
+  n->hook = tev.RegisterMemHook(address, widgetkind.hooklength, HOOK_WRITE | HOOK_OVERLAP, 0, WidgetHook);
   if (!widgetstate.update) widgetstate.update = tev.RegisterUpdateFunction(WidgetUpdate);
   return 1;
 }

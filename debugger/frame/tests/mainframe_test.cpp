@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,22 @@ TEST_F(Frame, MenusAndPopupsAsLoaded) {
     EXPECT_EQ(GetMenuItemID(guiwnds.lblpopup, 0), 960u);
     EXPECT_EQ(KeyTextFor(13001), std::string("<F1>"));
     EXPECT_EQ(KeyTextFor(201), nullptr);
+    // Each item of a menu has a letter of its own: Alt, the menu's letter and
+    // the item's letter choose the item at once.
+    for (int m = 0; m < GetMenuItemCount(b); m++) {
+      HMENU menu = GetSubMenu(b, m);
+      std::map<char, std::string> owner;
+      for (int i = 0; i < GetMenuItemCount(menu); i++) {
+        char text[256] = "";
+        GetMenuString(menu, (UINT)i, text, sizeof text, MF_BYPOSITION);
+        const char *amp = strchr(text, '&');
+        while (amp && amp[1] == '&') amp = strchr(amp + 2, '&');
+        if (!amp || !amp[1]) continue;
+        char letter = (char)tolower((unsigned char)amp[1]);
+        EXPECT_EQ(owner.count(letter), 0u) << "menu " << m << ": " << text << " and " << owner[letter];
+        owner[letter] = text;
+      }
+    }
   });
 }
 

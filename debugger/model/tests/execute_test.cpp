@@ -385,6 +385,27 @@ TEST_F(Callbacks, MemoryHooksOnExecutedAccesses) {
   EXPECT_EQ(seen, "M2:12286 ");
   dataeventmatcher = nullptr;
 
+  // A hook that asks for every store reaching its range (a display of the
+  // byte at 0x3003) sees word and halfword stores over it, and no store
+  // that ends before it or begins after it.
+  RegisterMemHook(0x3003, 1, HOOK_WRITE | HOOK_OVERLAP, 8, hook);
+  struct {
+    const char *code, *seen;
+  } stores[] = {
+      {"90640000", "H3000/4/2/8:0 H3000/4/2/7:0 "},   // stw r3,0(r4): its last byte
+      {"b0640002", "H3002/2/2/8:0 H3002/2/2/7:0 "},   // sth r3,2(r4)
+      {"98640003", "H3003/1/2/8:ab H3003/1/2/7:ab "},   // stb r3,3(r4)
+      {"b0640001", "H3001/2/2/7:0 "},                   // sth r3,1(r4): ends at 0x3002
+      {"90640004", ""},                                 // stw r3,4(r4): begins after it
+  };
+  for (const auto &s : stores) {
+    seen.clear();
+    place(0x1000, s.code);
+    setreg(r(3), 0xAB);
+    step();
+    EXPECT_EQ(seen, s.seen) << s.code;
+  }
+
   // A read hook of length 0 sees every read, before the value is read: what
   // it writes is what the load gets. Instruction fetches call no hook.
   RegisterMemHook(0, 0, HOOK_READ, 0, poke);

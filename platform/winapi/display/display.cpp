@@ -3,6 +3,7 @@
 // desktop's keys, text, mouse, size, cursor and clipboard turned into the
 // layer's. A backend (display.h) does the talking to the desktop.
 #include "display/display.h"
+#include "holdinput.h"
 #include "internal.h"
 
 #include <algorithm>
@@ -541,8 +542,13 @@ void displaywake() {
   if (dsp.on) dsp.be->wake();
 }
 
+// While held, the desktop's input waits in its queue, but for a modal dialog
+// or box, which must take its answer.
+static std::atomic<bool> inputheld{false};
+
 bool displaytakeinput(std::unique_lock<std::recursive_mutex> &) {
   if (dsp.input.empty() || !guithread()) return false;
+  if (inputheld.load(std::memory_order_acquire) && !modalloops.load(std::memory_order_acquire)) return false;
   Event ev = std::move(dsp.input.front());
   dsp.input.pop_front();
   switch (ev.kind) {
@@ -559,6 +565,11 @@ bool displaytakeinput(std::unique_lock<std::recursive_mutex> &) {
     break;
   }
   return true;
+}
+
+void holddesktopinput(bool hold) {
+  inputheld.store(hold, std::memory_order_release);
+  if (!hold) wake();
 }
 
 void displayclipopened() {

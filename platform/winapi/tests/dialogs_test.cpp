@@ -96,6 +96,11 @@ TEST_F(Dialogs, ModalDialogFilledAndEndedThroughTheHarness) {
     EXPECT_EQ(harness::Text(dlg), "Find Symbol");
     EXPECT_EQ(harness::Text(GetDlgItem(dlg, IDC_NAME)), "ma");
     EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDC_NAME));   // the first tab stop
+    // Its text selected whole: what a person types replaces it.
+    DWORD from = 9, to = 9;
+    SendDlgItemMessage(dlg, IDC_NAME, EM_GETSEL, (WPARAM)&from, (LPARAM)&to);
+    EXPECT_EQ(from, 0u);
+    EXPECT_EQ(to, 2u);
     EXPECT_TRUE(IsDlgButtonChecked(dlg, IDC_DEC));
     // Typed keys travel through the dialog's loop and its filter.
     SendDlgItemMessage(dlg, IDC_NAME, EM_SETSEL, 2, 2);

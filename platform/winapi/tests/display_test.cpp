@@ -1,7 +1,9 @@
 // winprobe demo on a desktop: under Xvfb, with input from xdotool and
 // screenshots from xwd, the native window shows the composed screen pixel
 // for pixel and feeds keys, text, clicks, size and the clipboard to the
-// layer. Each scenario runs from the display.sh helpers in a folder of its own.
+// layer. Each scenario runs from the display.sh helpers in a folder of its
+// own, on an X server of its own, and waits for what it needs, never for a
+// fixed time.
 #include "harness.h"
 #include "testkit.h"
 
@@ -48,18 +50,19 @@ long differing(const std::string &big, const std::string &small, int scale = 1) 
 class Display : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char *tool : {"xvfb-run", "Xvfb", "xauth", "xdotool", "xwd", "convert", "compare"})
+    for (const char *tool : {"Xvfb", "xdotool", "xwd", "convert", "compare"})
       if (!testkit::havetool(tool)) GTEST_SKIP() << tool << " is not installed (setup.sh installs it)";
   }
-  // Runs a scenario with the helpers, under Xvfb unless told otherwise; the
+  // Runs a scenario with the helpers on an X server of its own; the
   // scenario's answer script is s.txt.
-  void Drive(const std::string &script, const std::string &scenario, bool xvfb = true) {
+  void Drive(const std::string &script, const std::string &scenario) {
     testkit::writefile(dir.file("s.txt"), script);
-    testkit::writefile(dir.file("scenario.sh"), ". " + testkit::quote(helpers()) + "\n" + scenario);
-    std::string run = xvfb ? "xvfb-run -a -s '-screen 0 1280x1024x24' bash scenario.sh" : "bash scenario.sh";
+    testkit::writefile(dir.file("scenario.sh"),
+                       ". " + testkit::quote(helpers()) + "\nxdisplay || exit 1\n" + scenario);
     testkit::RunResult r =
         testkit::run("cd " + testkit::quote(dir.path()) + " && PROBE=" + testkit::quote(probe()) +
-                     " DESK=" + testkit::quote(DESKPROBE) + " XPEEK=" + testkit::quote(XPEEK) + " timeout 240 " + run);
+                     " DESK=" + testkit::quote(DESKPROBE) + " XPEEK=" + testkit::quote(XPEEK) +
+                     " timeout 900 bash scenario.sh < /dev/null");
     EXPECT_EQ(0, r.status) << r.out << r.err;
     EXPECT_EQ("", file("steps.txt")) << "log:\n" << file("log.txt") << "errors:\n" << file("err.txt");
   }
@@ -76,7 +79,7 @@ TEST_F(Display, RequestsFromAnotherThreadWakeTheWaitingGuiThread) {
 }
 
 TEST_F(Display, TheWindowShowsTheScreenAndTakesKeysAndText) {
-  Drive("wait 300\nsnap s1\nwait 30000\nquit\n",
+  Drive("wait 300\nsnap s1\nwait 600000\nquit\n",
         "xdotool mousemove 0 0\n"
         "start s.txt\n"
         "waitfor s1/screen.png && shot shot1.png s1/screen.png\n"
@@ -109,12 +112,14 @@ TEST_F(Display, TheWindowShowsTheScreenAndTakesKeysAndText) {
 }
 
 TEST_F(Display, AClickOnTheMenuBarOpensItsPopup) {
-  Drive("wait 300\nsnap s1\nwait 4000\nsnap s2\nwait 30000\nquit\n",
+  Drive("wait 300\nsnap s1\nwait 4000\nsnap s2\nwait 600000\nquit\n",
         "xdotool mousemove 0 0\n"
         "start s.txt\n"
-        // The frame lies at 0,0: its menu bar's first item is under the
-        // 4-pixel border and the 19-pixel caption.
-        "waitfor s1/screen.png && window && xdotool mousemove $((X + 20)) $((Y + 32)) click 1\n"
+        // The menu bar's first item, under the frame's 4-pixel border and
+        // 19-pixel caption.
+        "waitfor s1/screen.png && window\n"
+        "read l t r b <<< \"$(awk '/^rect/ {print $2, $3, $4, $5; exit}' s1/DEMOFRAME-1.txt)\"\n"
+        "xdotool mousemove $((X + l + 20)) $((Y + t + 32)) click 1\n"
         "waitfor s2/screen.png && shot shot2.png s2/screen.png\n"
         "xdotool key x && waitlog 'command 109 0'\n"
         "finish\n");
@@ -126,11 +131,12 @@ TEST_F(Display, AClickOnTheMenuBarOpensItsPopup) {
 
 TEST_F(Display, ResizingTheNativeWindowResizesTheScreen) {
   // A double click on the caption maximises the frame first.
-  Drive("wait 300\nsnap s1\nwaitfor resized\nsnap s2\nwait 30000\nquit\n",
+  Drive("wait 300\nsnap s1\nwaitfor resized\nsnap s2\nwait 600000\nquit\n",
         "xdotool mousemove 0 0\n"
         "start s.txt\n"
-        "waitfor s1/screen.png\n"
-        "window && xdotool mousemove $((X + 300)) $((Y + 10)) click --repeat 2 --delay 80 1\n"
+        "waitfor s1/screen.png && window\n"
+        "read l t r b <<< \"$(awk '/^rect/ {print $2, $3, $4, $5; exit}' s1/DEMOFRAME-1.txt)\"\n"
+        "xdotool mousemove $((X + (l + r) / 2)) $((Y + t + 12)) click --repeat 2 --delay 80 1\n"
         "waitlog 'size 1024 730'\n"
         "xdotool windowsize $WINDOW 800 600 && waitlog 'displaychange 800 600' && touch resized\n"
         "waitfor s2/screen.png && shot shot2.png s2/screen.png\n"
@@ -154,7 +160,7 @@ TEST_F(Display, ResizingTheNativeWindowResizesTheScreen) {
 // the desktop shows each frame as the layer draws it, with no bar left
 // behind where the window's first paint hid it.
 TEST_F(Display, AScrollBarShownByItsRangeReachesTheDesktop) {
-  Drive("wait 300\nsnap s1\nwaitfor typed\nsnap s2\nwait 30000\nquit\n",
+  Drive("wait 300\nsnap s1\nwaitfor typed\nsnap s2\nwait 600000\nquit\n",
         "xdotool mousemove 0 0\n"
         "start s.txt\n"
         "waitfor s1/screen.png && shot shot1.png s1/screen.png\n"
@@ -181,14 +187,15 @@ TEST_F(Display, AScrollBarShownByItsRangeReachesTheDesktop) {
 
 TEST_F(Display, ScaleShowsEachPixelAsABlockAndDividesThePointer) {
   // Two clicks 21 and 11 native pixels apart land 10 and 5 screen pixels apart.
-  Drive("wait 300\nsnap s1\nwait 30000\nquit\n",
+  Drive("wait 300\nsnap s1\nwait 600000\nquit\n",
         "xdotool mousemove 0 0\n"
         "start s.txt TQ_SCREEN=400x300 TQ_SCALE=2\n"
         "waitfor s1/screen.png && convert s1/screen.png -scale 200% big.png && shot shot1.png big.png\n"
         "read l t r b <<< \"$(awk '/^rect/ {print $2, $3, $4, $5; exit}' s1/DEMOLOG-1.txt)\"\n"
         "cx=$((X + l + r)) cy=$((Y + t + b))\n"
-        "xdotool mousemove $cx $cy click 1 && sleep 0.6 && xdotool mousemove $((cx + 21)) $((cy + 11)) click 1\n"
-        "for i in $(seq 1 100); do [ \"$(grep -c '^mouse up 0' log.txt)\" = 2 ] && break; sleep 0.05; done\n"
+        // Too far apart to make a double click.
+        "xdotool mousemove $cx $cy click 1 && logged 1 '^mouse up 0'\n"
+        "xdotool mousemove $((cx + 21)) $((cy + 11)) click 1 && logged 2 '^mouse up 0'\n"
         "xdotool key alt+F4\n"
         "finish\n");
   EXPECT_EQ("0\n", file("rc.txt"));
@@ -211,16 +218,16 @@ TEST_F(Display, ThePointerCursorsWheelAndCloseBoxReachTheProgram) {
   // The left half of the probe's window shows its own cursor, the right half
   // the I-beam; the pointer then leaves the native window, and the close box
   // (what a window manager sends for it) ends the program.
-  Drive("wait 60000\nquit\n",
+  Drive("wait 600000\nquit\n",
         "xdotool mousemove 1000 1000\n"
         "startdesk s.txt\n"
-        // cursor FILE own|other: the cursor shown, once it is the probe's own or another.
-        "cursor() { for i in $(seq 1 30); do \"$XPEEK\" cursor 7 11 > $1;\n"
-        "  if grep -q '^32 32 16 16 ' $1; then [ $2 = own ] && return; else [ $2 = other ] && return; fi; sleep 0.1; done; }\n"
+        // own FILE, other FILE: the cursor shown is the probe's own, or another.
+        "own() { \"$XPEEK\" cursor 7 11 > $1 && grep -q '^32 32 16 16 ' $1; }\n"
+        "other() { \"$XPEEK\" cursor 7 11 > $1 && ! grep -q '^32 32 16 16 ' $1; }\n"
         "window && xdotool mousemove $((X + 50)) $((Y + 150)) && waitmatch '^move '\n"
-        "cursor own.txt own\n"
+        "await 10 \"the probe's own cursor\" own own.txt\n"
         "xdotool mousemove $((X + 300)) $((Y + 150)) && waitmatch '^move 2'\n"
-        "cursor ibeam.txt other\n"
+        "await 10 'the I-beam' other ibeam.txt\n"
         "xdotool click 4 && waitmatch '^wheel 120 '\n"
         "xdotool click 5 && waitmatch '^wheel -120 '\n"
         "xdotool mousemove 1000 1000 && waitlog leave\n"
@@ -238,7 +245,7 @@ TEST_F(Display, ThePointerCursorsWheelAndCloseBoxReachTheProgram) {
 }
 
 TEST_F(Display, UnusableScaleAndScreenAreReportedOnceAndTheDefaultsUsed) {
-  Drive("wait 300\nsnap s1\nwait 30000\nquit\n",
+  Drive("wait 300\nsnap s1\nwait 600000\nquit\n",
         "start s.txt TQ_SCREEN=10x10 TQ_SCALE=7\n"
         "waitfor s1/screen.png && window && echo $WIDTH $HEIGHT > size.txt\n"
         "xdotool key alt+F4\n"
@@ -253,7 +260,7 @@ TEST_F(Display, UnusableScaleAndScreenAreReportedOnceAndTheDefaultsUsed) {
 TEST_F(Display, TheClipboardGoesThroughTheDesktop) {
   // One demo copies its text; another, started after, pastes it from the desktop.
   testkit::writefile(dir.file("b.txt"), "wait 300\nmenu 202\nquit\n");
-  Drive("wait 300\nmenu 201\nwait 30000\nquit\n",
+  Drive("wait 300\nmenu 201\nwait 600000\nquit\n",
         "start s.txt\n"
         "waitlog 'command 201 0'\n"
         "timeout 20 env TQ_SCRIPT=b.txt \"$PROBE\" demo > b.log 2>&1\n"
@@ -265,12 +272,13 @@ TEST_F(Display, TheClipboardGoesThroughTheDesktop) {
 }
 
 TEST_F(Display, IdleCostsNoTimeToSpeakOf) {
-  // CPU time over 5 seconds of waiting, in clock ticks (100 a second).
-  Drive("wait 300\nsnap s1\nwait 30000\nquit\n",
+  // CPU time over 5 seconds of waiting, in clock ticks (100 a second): the
+  // program's own script marks where the wait begins and ends in its log.
+  Drive("wait 300\nsnap s1\nwait 500\nmenu 1\nwait 5000\nmenu 2\nwait 600000\nquit\n",
         "start s.txt\n"
-        "waitfor s1/screen.png && sleep 0.5\n"
         "ticks() { awk '{print $14 + $15}' /proc/$demo/stat; }\n"
-        "t0=$(ticks); sleep 5; echo $(( $(ticks) - t0 )) > ticks.txt\n"
+        "waitlog 'command 1 0' && t0=$(ticks)\n"
+        "await $PATIENCE 'the end of the wait' grep -qx 'command 2 0' log.txt && echo $(( $(ticks) - t0 )) > ticks.txt\n"
         "xdotool key alt+F4\n"
         "finish\n");
   EXPECT_EQ("0\n", file("rc.txt"));
@@ -279,16 +287,11 @@ TEST_F(Display, IdleCostsNoTimeToSpeakOf) {
 }
 
 TEST_F(Display, ADisplayThatGoesAwayEndsTheProgram) {
-  Drive("wait 60000\nquit\n",
-        "Xvfb -displayfd 3 -screen 0 800x600x24 3> dpy.txt 2> xvfb.txt &\n"
-        "xvfb=$!\n"
-        "for i in $(seq 1 100); do [ -s dpy.txt ] && break; sleep 0.05; done\n"
-        "export DISPLAY=:$(cat dpy.txt)\n"
+  Drive("wait 600000\nquit\n",
         "start s.txt\n"
         "window\n"
         "kill $xvfb\n"
-        "finish\n",
-        false);
+        "finish\n");
   EXPECT_NE("hung\n", file("rc.txt"));
   EXPECT_NE("0\n", file("rc.txt"));
 }
@@ -321,13 +324,15 @@ std::string firstrow(const std::string &snap) {
 // (the run goes on with its script meanwhile) until Return takes its default
 // button. A box a person sees is not also written to standard error.
 TEST_F(Display, AMessageBoxWaitsForThePerson) {
-  Drive("box no\nwait 300\nmenu 304\nwait 300\nmenu 304\nwaitfor boxed\nsnap s1\nwait 30000\nquit\n",
+  Drive("box no\nwait 300\nmenu 304\nwait 300\nmenu 304\nwaitfor boxed\nsnap s1\nwait 600000\nquit\n",
         "xdotool mousemove 0 0\n"
         "start s.txt\n"
         "waitlog 'box 7'\n"
-        "for i in $(seq 1 100); do [ \"$(grep -c '^command 304 ' log.txt)\" = 2 ] && break; sleep 0.05; done\n"
-        "sleep 1 && grep -c '^box ' log.txt > boxes.txt\n"
-        "touch boxed && waitfor s1/screen.png && shot shot1.png s1/screen.png\n"
+        "logged 2 '^command 304 '\n"
+        // s1 is snapped while the second box waits: by then it was answered
+        // had it not waited for the person.
+        "touch boxed && waitfor s1/screen.png && grep -c '^box ' log.txt > boxes.txt\n"
+        "shot shot1.png s1/screen.png\n"
         "xdotool key Return && waitlog 'box 6'\n"
         "xdotool key alt+F4\n"
         "finish\n");
@@ -344,7 +349,8 @@ TEST_F(Display, AMessageBoxWaitsForThePerson) {
 TEST_F(Display, TheDemoStaysUntilItsWindowIsClosed) {
   Drive("",
         "start ''\n"
-        "window && sleep 1.5 && kill -0 $demo && touch alive\n"
+        // A key it takes from its loop: it is there, past its start.
+        "window && xdotool key F5 && waitlog 'keydown 0x74' && kill -0 $demo && touch alive\n"
         "xdotool key alt+F4\n"
         "finish\n");
   EXPECT_TRUE(testkit::exists(dir.file("alive")));
@@ -355,19 +361,21 @@ TEST_F(Display, TheDemoStaysUntilItsWindowIsClosed) {
 // A drop-down list scrolls with a click on its arrow and with the wheel,
 // and stays open meanwhile; a press outside it closes it.
 TEST_F(Display, ADropDownListScrollsWithItsArrowAndTheWheel) {
-  Drive("wait 300\nsnap s1\nwaitfor open\nsnap s2\nwaitfor scrolled\nsnap s3\nwaitfor closed\nsnap s4\nwait 30000\nquit\n",
+  Drive("wait 300\nsnap s1\nwaitfor open\nsnap s2\nwaitfor scrolled\nsnap s3\nwaitfor closed\nsnap s4\nwait 600000\nquit\n",
         "xdotool mousemove 0 0\n"
         "start s.txt\n"
         "waitfor s1/screen.png && window\n"
         "read l t r b <<< \"$(awk '/^rect/ {print $2, $3, $4, $5; exit}' s1/COMBOBOX-1.txt)\"\n"
-        "xdotool mousemove $((X + (l + r) / 2)) $((Y + (t + b) / 2)) click 1 && sleep 0.5 && touch open\n"
-        "waitfor s2/screen.png\n"
+        // The list drops down (CBN_DROPDOWN) and closes up (CBN_CLOSEUP).
+        "xdotool mousemove $((X + (l + r) / 2)) $((Y + (t + b) / 2)) click 1 && waitmatch '^command [0-9]+ 7$'\n"
+        "touch open && waitfor s2/screen.png\n"
         "read l t r b <<< \"$(awk '/^rect/ {print $2, $3, $4, $5; exit}' s2/ComboLBox-1.txt)\"\n"
-        // The down arrow at the bottom of the list's bar, then a notch of the wheel.
-        "xdotool mousemove $((X + r - 8)) $((Y + b - 8)) click 1 && sleep 0.5\n"
-        "xdotool mousemove $((X + l + 20)) $((Y + t + 20)) click 5 && sleep 0.5 && touch scrolled\n"
+        // The down arrow at the bottom of the list's bar, then a notch of the
+        // wheel over the list (once what the pointer over it changed is shown).
+        "xdotool mousemove $((X + r - 8)) $((Y + b - 8)) && seeing xdotool click 1\n"
+        "xdotool mousemove $((X + l + 20)) $((Y + t + 20)) && steady && seeing xdotool click 5 && touch scrolled\n"
         "waitfor s3/screen.png && shot shot3.png s3/screen.png\n"
-        "xdotool mousemove $((X + 20)) $((Y + 300)) click 1 && sleep 0.5 && touch closed\n"
+        "xdotool mousemove $((X + 20)) $((Y + 300)) click 1 && waitmatch '^command [0-9]+ 8$' && touch closed\n"
         "waitfor s4/screen.png\n"
         "xdotool key alt+F4\n"
         "finish\n");
@@ -382,16 +390,17 @@ TEST_F(Display, ADropDownListScrollsWithItsArrowAndTheWheel) {
 // The frame's bar shows a maximised child's boxes as soon as it is
 // maximised, and loses them as soon as it is restored, no menu opened.
 TEST_F(Display, TheBarFollowsAChildsMaximiseAndRestore) {
-  Drive("wait 300\nsnap s1\nwaitfor max\nsnap s2\nwaitfor restored\nsnap s3\nwait 30000\nquit\n",
+  Drive("wait 300\nsnap s1\nwaitfor max\nsnap s2\nwaitfor restored\nsnap s3\nwait 600000\nquit\n",
         "xdotool mousemove 0 0\n"
         "start s.txt\n"
         "waitfor s1/screen.png && shot shot1.png s1/screen.png\n"
         "read l t r b <<< \"$(awk '/^rect/ {print $2, $3, $4, $5; exit}' s1/DEMOLOG-1.txt)\"\n"
-        "xdotool mousemove $((X + (l + r) / 2)) $((Y + t + 10)) click --repeat 2 --delay 80 1 && sleep 0.5 && touch max\n"
+        "seeing xdotool mousemove $((X + (l + r) / 2)) $((Y + t + 10)) click --repeat 2 --delay 80 1 && touch max\n"
         "waitfor s2/screen.png && shot shot2.png s2/screen.png\n"
         // The bar's restore box: the middle one of the three 16-pixel boxes
-        // at the bar's right end (the frame is 800 pixels wide).
-        "xdotool mousemove $((X + 768)) $((Y + 32)) click 1 && sleep 0.5 && touch restored\n"
+        // at the right end of the frame's bar, under its border and caption.
+        "read l t r b <<< \"$(awk '/^rect/ {print $2, $3, $4, $5; exit}' s2/DEMOFRAME-1.txt)\"\n"
+        "seeing xdotool mousemove $((X + r - 32)) $((Y + t + 32)) click 1 && touch restored\n"
         "waitfor s3/screen.png && shot shot3.png s3/screen.png\n"
         "xdotool key alt+F4\n"
         "finish\n");

@@ -1,5 +1,6 @@
 // The code the panel's item libraries share (see itemkit.h).
 #include "itemkit.h"
+#include "model/hookmask.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -194,6 +195,11 @@ HBRUSH ItemColorBrush(HDC dc, COLORREF color) {
 void ItemRepaint(HWND item) {
   InvalidateRect(item, nullptr, TRUE);
   if (GetWindowThreadProcessId(item, nullptr) == GetCurrentThreadId()) UpdateWindow(item);
+}
+
+// ---- following memory
+void *ItemWatchStores(uint32_t address, uint32_t length, HWND item, MemHookFunction hook) {
+  return tev.RegisterMemHook(address, length, HOOK_WRITE | HOOK_OVERLAP, (uintptr_t)item, hook);
 }
 
 // ---- replacing a window

@@ -75,6 +75,11 @@ HBRUSH ItemColorBrush(HDC dc, COLORREF color);
 // the debugger's worker) it only invalidates, and the GUI thread paints.
 void ItemRepaint(HWND item);
 
+// ---- following memory
+// A hook that sees every store of the program reaching [address, address +
+// length), a word or halfword over a watched byte too; param is the item.
+void *ItemWatchStores(uint32_t address, uint32_t length, HWND item, MemHookFunction hook);
+
 // ---- replacing a window
 // The record moves from old to created, the panel hears WM_ITEMREPLACED
 // (old, created), and old is destroyed.

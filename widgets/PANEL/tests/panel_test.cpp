@@ -7,6 +7,8 @@
 
 #include "benchlines.h"
 #include "benchrun.h"
+#include "harness.h"
+#include "tevrun.h"
 
 using namespace testkit;
 
@@ -287,4 +289,81 @@ TEST(PanelInTev, LoadedFromTheExtensionsDialog) {
   EXPECT_TRUE(exists(dir.file("snap/FIXA-1.txt")));
   // The command file's output goes above the prompt that waits.
   EXPECT_TRUE(has(readfile(dir.file("snap/WINCMD-1.txt")), "title after panel\\r\\nTev>\n"));
+}
+
+namespace {
+
+// The colour ("RRGGBB") at point (x, y) of a borderless window of a tev
+// snapshot folder, from the folder's screen.png.
+std::string pixelof(const std::string &folder, const std::string &file, int x, int y) {
+  std::vector<int> rect = tevrun::rectof(readfile(folder + "/" + file));
+  if (rect.size() != 4) return "no window";
+  int left = rect[0], top = rect[1], w = 0, h = 0;
+  std::vector<DWORD> px;
+  if (!harness::ReadPng(folder + "/screen.png", &w, &h, &px)) return "no picture";
+  if (left + x < 0 || top + y < 0 || left + x >= w || top + y >= h) return "off the screen";
+  char b[8];
+  snprintf(b, sizeof b, "%06X", (unsigned)(px[(size_t)(top + y) * w + left + x] & 0xffffff));
+  return b;
+}
+
+}  // namespace
+
+// In tev, the real items on the program's bytes: eight lamps and a gage on
+// 0x202b and a lamp on bit 0 of 0x2029, which the program changes with word
+// and halfword stores only. Each store shows at once, stepped or run.
+TEST(PanelInTev, ItemsFollowWordAndHalfwordStoresOverTheirBytes) {
+  TempDir dir;
+  for (const char *d : {"bin/PANELS/ITEMS", "settings"}) run("mkdir -p " + quote(dir.file(d)));
+  std::string copy = "cp " + quote(bindir() + "/tev") + " " + quote(dir.file("bin")) + " && cp " +
+                     quote(bindir() + "/PANELS/panel.so") + " " + quote(dir.file("bin/PANELS"));
+  for (const char *item : {"ostrel", "led", "gage"})
+    copy += " && cp " + quote(bindir() + "/PANELS/ITEMS/" + item + ".so") + " " + quote(dir.file("bin/PANELS/ITEMS"));
+  ASSERT_EQ(run(copy).status, 0);
+  writefile(dir.file("p.s"),
+            " xdef _start,done\n_start: li r4,0x2000\n lis r3,0x1234\n ori r3,r3,0x5672\n stw r3,0x28(r4)\n"
+            " li r3,0x01d8\n sth r3,0x2a(r4)\n li r3,0x0101\n sth r3,0x28(r4)\ndone: b done\n"
+            " switch .data\n dc.l 0,0,0,0,0,0,0,0,0,0,0,0\n");
+  RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " -xx p.s && " +
+                    quote(bindir() + "/tlppc") + " -o p.out -booke -e _start -b .text=0x1000 -b .data=0x2000 p.o");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string block = "BOXSTYLE=0x0\nSTYLE=0x54000000\nEXSTYLE=0x0\n";
+  writefile(dir.file("in.pnl"),
+            "P\nSIZE=100,400,120,320\n[8-Bit Leds Display\nSIZE=104,162,140,30\nTYPE=0x1\n" + block +
+                "ONCOLOR=0x4040ff\nOFFCOLOR=0xa0a80\nADDRESS=0x202b\n]\n"
+                "[Led Display\nSIZE=104,202,30,30\nDATASIZE=0x1\n" + block +
+                "ADDRESS=0x2029\nMASK=0x1\nONCOLOR=0x4040ff\nOFFCOLOR=0xa0a80\n]\n"
+                "[Gage\nSIZE=104,204,242,272\n" + block +
+                "FILLSTYLE=0x0\nTYPE=0x0\nSHOWVAL=0\nUNDERFLOW=0\nOVERFLOW=0\nBACKCOLOR=0xffffff\nGAGECOLOR=0x4040ff\n"
+                "OVERCOLOR=0xfa\nTEXTCOLOR=0x0\nUNDERCOLOR=0xfa0000\nMINVAL=0x0\nMAXVAL=0xff\n"
+                "FONT.NAME=\"Courier\",-12,0,0,0,400,0,0,0,0,0,0,0,49\nADDRESS=0x202b\n]\n");
+  // Activated, the panel is snapped after each store, stepped (Step
+  // Instruction, 204: four to the stw, two to each sth); in a second run
+  // after Go (201) to the breakpoint at done.
+  std::string activate = "menu 1350\ndialog EXTENSIONS\n  select 200 Interactive Panel creation\n  press 101\n"
+                         "file " + dir.file("in.pnl") + "\nmenu 30001\nmenu 1000 PANEL\n";
+  std::string istep2 = "menu 204\nmenu 204\n";
+  writefile(dir.file("step"), activate + istep2 + istep2 + "snap " + dir.file("s1") + "\n" + istep2 + "snap " +
+                                  dir.file("s2") + "\n" + istep2 + "snap " + dir.file("s3") + "\nquit\n");
+  writefile(dir.file("go"), activate + "menu 201\nsnap " + dir.file("s4") + "\nquit\n");
+  writefile(dir.file("c.in"), "b done\n");
+  for (const char *script : {"step", "go"}) {
+    r = run("cd " + quote(dir.path()) + " && TQ_DISPLAY=none TQ_SETTINGS_DIR=settings TQ_SCRIPT=" + script +
+            " timeout 60 bin/tev -b -v -i c.in p.out");
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  // The eight lamps (bit 7 left, lamp i at 10 + 15 i), the lamp of 0x2029's
+  // bit 0, and whether the gage's bar reaches past its first third.
+  auto shown = [&](const std::string &at) {
+    std::string s;
+    for (int i = 0; i < 8; i++) s += pixelof(dir.file(at), "OSTREL-1.txt", 10 + 15 * i, 10) == "FF4040" ? '1' : '0';
+    s += pixelof(dir.file(at), "LED-1.txt", 15, 15) == "FF4040" ? " on" : " off";
+    s += pixelof(dir.file(at), "GAGE-1.txt", 60, 15) == "FF4040" ? " high" : " low";
+    return s;
+  };
+  // stw 0x12345672, sth 0x01d8 over 0x202a, sth 0x0101 over 0x2028.
+  EXPECT_EQ(shown("s1"), "01110010 off low");
+  EXPECT_EQ(shown("s2"), "11011000 off high");
+  EXPECT_EQ(shown("s3"), "11011000 on high");
+  EXPECT_EQ(shown("s4"), "11011000 on high");
 }

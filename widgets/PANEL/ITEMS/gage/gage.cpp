@@ -631,7 +631,7 @@ KIT_EXPORT void ItemActivate(HWND item) {
       bytes = v ? tev.GetVariableSize(v) : 1;
       if (!bytes) bytes = 1;  // a length of 0 would match every address
     }
-    r->watch = byhook(r->type) ? tev.RegisterMemHook(r->address, bytes, 2, (uintptr_t)item, hook)
+    r->watch = byhook(r->type) ? ItemWatchStores(r->address, bytes, item, hook)
                                : tev.RegisterCBParamFunction(step, (uintptr_t)item);
   }
   r->active = 1;

@@ -255,7 +255,7 @@ KIT_EXPORT void ItemProperties(HWND item) {
   fromwork(r);
   if (r->hook) {
     tev.UnRegisterMemHook(r->hook);
-    r->hook = tev.RegisterMemHook(r->address, bytes(r->datasize), 2, (uintptr_t)h, hook);
+    r->hook = ItemWatchStores(r->address, bytes(r->datasize), h, hook);
   }
   r->item = h;
   if (!tev.IsTargetRunning()) r->value = readvalue(r);
@@ -266,7 +266,7 @@ KIT_EXPORT void ItemProperties(HWND item) {
 KIT_EXPORT void ItemActivate(HWND item) {
   LedRecord *r = rec(item);
   if (!r) return;
-  if (!r->hook) r->hook = tev.RegisterMemHook(r->address, bytes(r->datasize), 2, (uintptr_t)item, hook);
+  if (!r->hook) r->hook = ItemWatchStores(r->address, bytes(r->datasize), item, hook);
   r->value = readvalue(r);
   ItemRepaint(item);
 }

@@ -341,7 +341,7 @@ KIT_EXPORT void ItemActivate(HWND item) {
       uint32_t a;
       if (r->var && tev.GetVarAddress(r->var, nullptr, &a)) r->address = a;
     }
-    r->watch = byhook(r->type) ? tev.RegisterMemHook(r->address, 1, 2, (uintptr_t)item, hook)
+    r->watch = byhook(r->type) ? ItemWatchStores(r->address, 1, item, hook)
                                : tev.RegisterCBParamFunction(step, (uintptr_t)item);
   }
   r->active = 1;
