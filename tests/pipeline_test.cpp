@@ -484,16 +484,6 @@ TEST_P(Generated, AgreesWithReference) {
 }
 
 
-// The known cases that still differ, each from a cause being fixed: a
-// division by 4294967295u made a negation, and an unsigned char's divisor
-// (signed char)-7 loaded as 249.
-const char *const kKnownCompound[] = {
-    "signed char -100 /= constant (unsigned long)4294967295u",
-    "short -3 /= constant (unsigned)4294967295u",
-    "long -1000000 /= constant (unsigned long)4294967295u",
-    "unsigned char 1 %= constant (signed char)-1",
-};
-
 std::vector<std::string> lines(const std::string &text) {
   std::vector<std::string> v;
   for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) v.push_back(text.substr(at, nl - at));
@@ -547,14 +537,7 @@ TEST_P(Compound, AgreesWithReference) {
     std::string why;
     std::vector<std::string> got = lines(printed(d, &why));
     ASSERT_EQ(got.size(), want.size()) << flags << why;
-    for (size_t i = 0; i < got.size(); i++) {
-      bool known = false;
-      for (const char *k : kKnownCompound) known |= names[i] == k;
-      if (known)
-        EXPECT_NE(got[i], want[i]) << "tqppc " << flags << names[i] << " now agrees: no longer a known case";
-      else
-        EXPECT_EQ(got[i], want[i]) << "tqppc " << flags << names[i];
-    }
+    for (size_t i = 0; i < got.size(); i++) EXPECT_EQ(got[i], want[i]) << "tqppc " << flags << names[i];
   }
 }
 
