@@ -133,7 +133,7 @@ std::string chain(int links) {
 
 TEST(Passes, ManyPassesEndAsBefore) {
   TempDir d;
-  writefile(d.file("chain.s"), chain(48));   // 49 passes and the listing pass
+  writefile(d.file("chain.s"), chain(48));   // once 49 passes, one link a pass: same listing now
   asmtest::Result r = asmtest::run_in(d, "-l chain.s", "SOURCE_DATE_EPOCH=0 TZ=UTC");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(testkit::readfile(d.file("chain.ls")),
