@@ -867,17 +867,22 @@ static void unary(ValueNode *node) {
     default:
       break;
   }
+  // Only a name or a member can be called: "1 (-1)" is two expressions.
+  bool callable = t == T_NAME;
   primary(node, t);
   while (!xerror) {
     t = nexttok();
     if (t == T_LB) {
       subscript(node);
+      callable = false;
     } else if (t == T_DOT) {
       member(node);
+      callable = true;
     } else if (t == T_ARROW) {
       applyprefix(T_MUL, node);
       if (!xerror) member(node);
-    } else if (t == T_LP) {
+      callable = true;
+    } else if (t == T_LP && callable) {
       seterror(XE_CALL);
     } else {
       pushback(t);

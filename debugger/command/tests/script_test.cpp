@@ -105,7 +105,8 @@ TEST(Load, OptionsAndAbsolutePaths) {
       // Symbols only: the code that fill cleared stays cleared.
       {"fill /L 0x1000 0x1003 0\nload /S p.lnk\nx /x *(int *)0x1000\n", "    *(int *)0x1000 = 0x00000000\n", 0},
       {"load /o:0x1004 p.lnk\nx /x $pc\n", "    $pc = 0x00001004\n", 0},
-      {"load /q p.lnk\nload /O p.lnk\n", "#error: Unknown Option q p.lnk\n#error: Wrong option /O p.lnk\n", 1},
+      {"load /q p.lnk\nx 1\n", "#error: Unknown Option q p.lnk\n#error: no program loaded: the rest of t.cmd is not run\n", 1},
+      {"load /O p.lnk\nx 1\n", "#error: Wrong option /O p.lnk\n#error: no program loaded: the rest of t.cmd is not run\n", 1},
       {"load /tq-no-such-program.out\nx 1\n",
        "#error: can't open /tq-no-such-program.out: No such file or directory\n"
        "#error: no program loaded: the rest of t.cmd is not run\n",

@@ -188,14 +188,23 @@ TEST(BatchLoad, EntryPointsAndErrors) {
   size_t a = r.out.find(pcline("00001008")), b = r.out.find(pcline("00001010")), c = r.out.find(pcline("00001000"));
   EXPECT_TRUE(a != std::string::npos && b > a && c > b && c != std::string::npos) << r.out;
 
-  r = p.tev("load\nload /O:nosuch p.out\nr\nload /q p.out\nload /O p.out\n", "-v", "");
-  EXPECT_NE(r.out.find("#error: missing input file name \n"), std::string::npos) << r.out;
   // A mistyped entry leaves the program loaded, without an entry point.
+  r = p.tev("load /O:nosuch p.out\nr\n", "-v", "");
   EXPECT_NE(r.out.find("#error: invalid entry point: nosuch\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(pcline("00000000")), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("#error: Unknown Option q p.out\n#error: Wrong option /O p.out\n"), std::string::npos)
-      << r.out;
   EXPECT_EQ(r.status, 1);
+  // A load refused before it starts ends the command file: nothing runs on
+  // no program or on the old one.
+  const char *const refused[][2] = {
+      {"load\nr\n", "#error: missing input file name \n"},
+      {"load /q p.out\nr\n", "#error: Unknown Option q p.out\n"},
+      {"load /O p.out\nr\n", "#error: Wrong option /O p.out\n"},
+  };
+  for (const auto &c : refused) {
+    r = p.tev(c[0], "-v", "");
+    EXPECT_EQ(r.out, std::string(c[1]) + "#error: no program loaded: the rest of t.cmd is not run\n") << c[0];
+    EXPECT_EQ(r.status, 1) << c[0];
+  }
 }
 
 TEST(BatchLoad, SummariesWithoutQuietMode) {

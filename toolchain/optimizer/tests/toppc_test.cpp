@@ -199,13 +199,13 @@ TEST(Toppc, WriteErrors) {
 
 TEST(Toppc, InterruptRemovesThePartialOutput) {
   TempDir dir;
-  // The input is a pipe that stays open, so toppc is still running when the
-  // signal arrives; it is sent once toppc holds the pipe.
-  std::string script = "cd " + dir.path() + "; mkfifo in.s; "
-                       "( printf ';\\n;\\n;\\n\\tli\\tr3,0\\n'; exec sleep 300 ) > in.s & w=$!; "
-                       + toppc() + " -o out.s in.s & t=$!; i=0; "
-                       "until ls -l /proc/$t/fd 2>/dev/null | grep -q in.s || [ $i -ge 1200 ]; do sleep 0.05; i=$((i+1)); done; "
-                       "sleep 0.2; kill -INT $t; wait $t; echo rc=$?; [ -e out.s ] && echo left; kill $w; true";
+  // A large input keeps toppc busy while the signal comes; it is sent once
+  // the temporary beside out.s exists, and takes it away.
+  std::string script = "cd " + dir.path() + "; awk 'BEGIN { for (i = 0; i < 300000; i++) printf "
+                       "\"\\talign\\t4\\n_f%d:\\nFL:\\n\\tmr\\tr5,r3\\n\\tmr\\tr3,r5\\n\\tuse\\t(r3)\\n\\tblr\\nFL:\\n\", i }' > in.s; " +
+                       toppc() + " -o out.s in.s & t=$!; i=0; "
+                       "until ls out.s.* >/dev/null 2>&1 || [ $i -ge 3000 ]; do sleep 0.01; i=$((i+1)); done; "
+                       "kill -INT $t; wait $t; echo rc=$?; ls out.s* 2>/dev/null; true";
   auto r = run("sh -c " + testkit::quote(script));
   EXPECT_EQ(r.out, "rc=2\n") << r.err;
 }

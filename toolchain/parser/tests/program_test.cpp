@@ -101,12 +101,14 @@ TEST(ParserProgram, HeadersFoundAlongTheIncludeList) {
 
 TEST(ParserProgram, InterruptRemovesTheOutput) {
   testkit::TempDir d;
-  // The source is a pipe nobody writes: the parser waits there with its
-  // output open until the interrupt arrives.
-  ASSERT_EQ(mkfifo(d.file("a.c").c_str(), 0600), 0);
+  // A large source keeps the parser writing while the interrupt comes: its
+  // output goes to a temporary beside out.tq, which the interrupt removes.
+  std::string c;
+  for (int i = 0; i < 20000; i++) c += "int f" + std::to_string(i) + "(int a) { return a * " + std::to_string(i) + "; }\n";
+  testkit::writefile(d.file("a.c"), c);
   std::string script = "cd " + quote(d.path()) + " || exit; " + tpppc() +
-                       " -o out.tq a.c & p=$!; n=0; while [ ! -e out.tq ] && [ $n -lt 2000 ]; do sleep 0.01; n=$((n+1)); done;"
-                       " kill -INT $p; wait $p; echo $?";
+                       " -o out.tq a.c & p=$!; n=0; while ! ls out.tq.* >/dev/null 2>&1 && [ $n -lt 3000 ]; do sleep 0.01; n=$((n+1)); done;"
+                       " kill -INT $p; wait $p; echo $?; ls out.tq* 2>/dev/null";
   auto r = run(script);
   EXPECT_EQ(r.out, "2\n");
   EXPECT_FALSE(testkit::exists(d.file("out.tq")));
