@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -160,26 +161,31 @@ TEST(Program, HardwareDescriptionSideFile) {
 
 TEST(Program, InterruptEndsWithCode2) {
   TempDir d;
-  std::string fifo = d.file("t.s");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // A large source keeps tappc busy; the interrupt comes once the
+  // temporary beside t.o exists, and takes it away.
+  std::string text;
+  for (int i = 0; i < 300000; i++) text += "_f" + std::to_string(i) + ":\n mr r5,r3\n addi r3,r5," + std::to_string(i % 1000) + "\n blr\n";
+  writefile(d.file("t.s"), text);
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (chdir(d.path().c_str()) != 0) _exit(100);
-    execl(asmtest::tappc().c_str(), "tappc", "t.s", (char *)nullptr);
+    execl(asmtest::tappc().c_str(), "tappc", "-l", "t.s", (char *)nullptr);
     _exit(101);
   }
-  // Hold the source open without writing: tappc waits in its first read.
-  int fd = open(fifo.c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0);
-  if (write(fd, " fail 1\n", 8) != 8) ADD_FAILURE();
-  usleep(200000);
+  auto tempexists = [&] {
+    for (const auto &e : std::filesystem::directory_iterator(d.path()))
+      if (e.path().filename().string().rfind("t.o.", 0) == 0) return true;
+    return false;
+  };
+  for (int n = 0; n < 3000 && !tempexists(); n++) usleep(10000);
   kill(pid, SIGINT);
   int status = 0;
   waitpid(pid, &status, 0);
-  close(fd);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_FALSE(std::filesystem::exists(d.file("t.o")));
+  EXPECT_FALSE(tempexists());
 }
 
 }  // namespace
