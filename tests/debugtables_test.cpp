@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "dbgtables.h"
+#include "formats/dbgtables.h"
 #include "testkit.h"
 
 namespace {

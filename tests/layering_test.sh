@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails when the debugger's folders do not point one way. The layers, lowest
+# Fails when the tool chain uses anything of the debugger, or when the
+# debugger's folders do not point one way. The layers, lowest
 # first: sim, model, command, then frame and views on top, which are one
 # layer and one library (they may include each other). Unit tests and probe
 # tools are programs over the whole debugger and are not checked.
@@ -10,8 +11,23 @@
 # usage: layering_test.sh SOURCE_DIR
 set -u
 src=$(cd "$1" && pwd)
-cd "$src/debugger" || exit 1
 status=0
+
+# The formats both halves share lie in formats/; the tool chain names no
+# header, include folder or library of the debugger (comments aside).
+toolchain=$(cd "$src" && {
+  grep -rnE --include='*.cpp' --include='*.h' --include='*.inc' \
+    '^[ \t]*#[ \t]*include[ \t]+"(debugger|sim|model|command|frame|views|help)/' toolchain
+  grep -rnE --include=CMakeLists.txt --include='*.cmake' '/debugger|(^|[^A-Za-z0-9_])(tev[A-Za-z0-9_]*|tqsim)([^A-Za-z0-9_]|$)' toolchain |
+    grep -vE '^[^:]*:[0-9]+:[ \t]*#'
+})
+if [ -n "$toolchain" ]; then
+  echo "The tool chain uses the debugger:"
+  echo "$toolchain"
+  status=1
+fi
+
+cd "$src/debugger" || exit 1
 levels='BEGIN { lv["sim"] = 0; lv["model"] = 1; lv["command"] = 2; lv["frame"] = 3; lv["views"] = 3 }'
 
 includes=$(find sim model command frame views \( -path "*/tests" -o -path "*/probe" \) -prune -o \

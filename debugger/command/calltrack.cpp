@@ -12,7 +12,7 @@
 #include "model/program.h"
 #include "model/scopes.h"
 #include "model/util.h"
-#include "toolchain/assembler/objfmt.h"
+#include "formats/objfmt.h"
 
 void pushtiming(FunctionRecord *f) {
   TimingNode *t = (TimingNode *)AllocNode(sizeof(TimingNode), f->timing);

@@ -18,7 +18,7 @@
 #include "model/scopes.h"
 #include "model/target.h"
 #include "model/valfmt.h"
-#include "toolchain/assembler/objfmt.h"
+#include "formats/objfmt.h"
 
 EventState evstate;
 

@@ -18,7 +18,7 @@
 #include "model/target.h"
 #include "sim/blockrun.h"
 #include "sim/fastexec.h"
-#include "toolchain/assembler/objfmt.h"
+#include "formats/objfmt.h"
 
 LineSteps linesteps;
 

@@ -25,7 +25,7 @@
 #include "model/target.h"
 #include "model/util.h"
 #include "support.h"
-#include "toolchain/assembler/objfmt.h"
+#include "formats/objfmt.h"
 
 // No program file is larger than the target's address space.
 static const long long MAXPROGRAMFILE = 1LL << 32;

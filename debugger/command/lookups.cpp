@@ -19,7 +19,7 @@
 #include "model/scopes.h"
 #include "model/target.h"
 #include "model/valfmt.h"
-#include "toolchain/assembler/objfmt.h"
+#include "formats/objfmt.h"
 
 namespace {
 

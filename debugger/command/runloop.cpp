@@ -26,7 +26,7 @@
 #include "model/target.h"
 #include "model/scopes.h"
 #include "model/util.h"
-#include "toolchain/assembler/objfmt.h"
+#include "formats/objfmt.h"
 #include "winapi.h"
 
 RunStop runstop;

@@ -24,7 +24,7 @@
 #include "model/program.h"
 #include "model/scopes.h"
 #include "model/util.h"
-#include "toolchain/assembler/objfmt.h"
+#include "formats/objfmt.h"
 #include "sim/decode.h"
 #include "sim/blockrun.h"
 #include "sim/fastexec.h"

@@ -18,7 +18,7 @@
 #include "model/loader.h"
 #include "model/scopes.h"
 #include "model/valfmt.h"
-#include "toolchain/assembler/objfmt.h"
+#include "formats/objfmt.h"
 #include "model/util.h"
 #include "support.h"
 

@@ -15,7 +15,7 @@
 #include "model/program.h"
 #include "model/scopes.h"
 #include "model/valfmt.h"
-#include "toolchain/assembler/objfmt.h"
+#include "formats/objfmt.h"
 
 // The caller's records keep their 32-bit layouts.
 static_assert(sizeof(SectionInfo) == 28 && offsetof(SectionInfo, start) == 4 && offsetof(SectionInfo, name) == 12);

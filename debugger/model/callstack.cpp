@@ -14,7 +14,7 @@
 #include "model/target.h"
 #include "model/targethost.h"
 #include "sim/decode.h"
-#include "toolchain/assembler/objfmt.h"
+#include "formats/objfmt.h"
 
 TrackState trackstate;
 

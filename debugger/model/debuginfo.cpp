@@ -21,7 +21,7 @@
 #include "model/target.h"
 #include "model/valfmt.h"
 #include "winapi.h"
-#include "toolchain/assembler/objfmt.h"
+#include "formats/objfmt.h"
 #include "model/lookup.h"
 
 DebugReader dbgread;

@@ -26,7 +26,7 @@
 #include "model/program.h"
 #include "model/target.h"
 #include "model/util.h"
-#include "toolchain/assembler/objfmt.h"
+#include "formats/objfmt.h"
 #include "support.h"
 
 LoadState loadstate = {0, nullptr, -1, 0, 0, 0, nullptr, nullptr, nullptr, 0, 0};

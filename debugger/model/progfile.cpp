@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "model/sink.h"
-#include "model/dbgtables.h"
+#include "formats/dbgtables.h"
 #include "model/memfast.h"
 #include "model/program.h"
 #include "model/target.h"
 #include "model/targethost.h"
-#include "toolchain/assembler/objfmt.h"
+#include "formats/objfmt.h"
 
 static uint32_t be32(const uint8_t *p) { return dt_getword(p); }
 

@@ -11,7 +11,7 @@
 #pragma once
 #include <cstdint>
 
-#include "model/dbgtables.h"
+#include "formats/dbgtables.h"
 // The records themselves are part of the extension API.
 #include "model/apirecords.h"
 

@@ -9,7 +9,7 @@
 #include "model/sink.h"
 #include "model/target.h"
 #include "model/util.h"
-#include "toolchain/assembler/objfmt.h"
+#include "formats/objfmt.h"
 
 int scopeflag = 1;
 int scopeerror;

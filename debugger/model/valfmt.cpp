@@ -10,7 +10,7 @@
 #include "model/target.h"
 #include "model/util.h"
 #include "model/values.h"
-#include "toolchain/assembler/objfmt.h"
+#include "formats/objfmt.h"
 
 int intradix = RADIX_DEC;
 

@@ -17,7 +17,7 @@
 #include "model/scopes.h"
 #include "model/target.h"
 #include "model/util.h"
-#include "toolchain/assembler/objfmt.h"
+#include "formats/objfmt.h"
 #include "support.h"
 
 int isregclass(int cls) {

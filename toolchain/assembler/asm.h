@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "isa.h"
-#include "objfmt.h"
+#include "formats/objfmt.h"
 #include "support.h"
 
 // ---------------------------------------------------------------- options

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dbgtables.h"
+#include "formats/dbgtables.h"
 #include "emit.h"
 
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "link.h"
-#include "objfmt.h"
+#include "formats/objfmt.h"
 #include "support.h"
 
 namespace {

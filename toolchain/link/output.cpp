@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "link.h"
-#include "objfmt.h"
+#include "formats/objfmt.h"
 #include "support.h"
 
 namespace {

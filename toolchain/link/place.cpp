@@ -3,7 +3,7 @@
 #include <map>
 
 #include "link.h"
-#include "objfmt.h"
+#include "formats/objfmt.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "isa.h"
 #include "link.h"
-#include "objfmt.h"
+#include "formats/objfmt.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "debugtab.h"
-#include "dbgtables.h"
+#include "formats/dbgtables.h"
 #include "stmt.h"
 #include "writer.h"
 

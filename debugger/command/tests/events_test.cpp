@@ -20,7 +20,7 @@
 #include "model/scopes.h"
 #include "model/target.h"
 #include "testkit.h"
-#include "toolchain/assembler/objfmt.h"
+#include "formats/objfmt.h"
 
 using namespace testkit;
 

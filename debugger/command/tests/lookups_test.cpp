@@ -19,7 +19,7 @@
 #include "model/loader.h"
 #include "model/program.h"
 #include "testkit.h"
-#include "toolchain/assembler/objfmt.h"
+#include "formats/objfmt.h"
 
 using namespace testkit;
 

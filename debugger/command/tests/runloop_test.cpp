@@ -25,7 +25,7 @@
 #include "model/loader.h"
 #include "model/program.h"
 #include "model/target.h"
-#include "toolchain/assembler/objfmt.h"
+#include "formats/objfmt.h"
 #include "views/viewsvc.h"
 #include "testkit.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/dbgtables.h"
+#include "formats/dbgtables.h"
 #include "objbuild.h"
 
 namespace dbgimage {

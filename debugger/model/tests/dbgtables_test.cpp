@@ -1,7 +1,7 @@
 // The debug tables' type words: their stored byte order and derivations.
 #include <gtest/gtest.h>
 
-#include "model/dbgtables.h"
+#include "formats/dbgtables.h"
 
 TEST(DebugTables, TypeWordsStoreBaseCodeFirst) {
   uint8_t b[4];

@@ -13,7 +13,7 @@
 #include "model/values.h"
 #include "modeltest.h"
 #include "testkit.h"
-#include "toolchain/assembler/objfmt.h"
+#include "formats/objfmt.h"
 
 using namespace dbgimage;
 

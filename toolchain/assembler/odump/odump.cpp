@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "objfmt.h"
+#include "formats/objfmt.h"
 #include "support.h"
 
 namespace {
