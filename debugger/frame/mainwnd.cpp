@@ -149,23 +149,6 @@ int helptopic(void) {
   return -1;
 }
 
-// Commands refused while the program runs.
-bool refusedwhilerunning(int id) {
-  switch (id) {
-    case 101: case 102: case 103: case 104: case 107: case 109: case 110: case 117: case 131: case 146:
-    case 201: case 202: case 203: case 204: case 205: case 206: case 207: case 208: case 209:
-    case 210: case 211: case 212: case 213: case 216:
-      return true;
-  }
-  return false;
-}
-
-// While a run goes on in the worker thread only these may act: nothing else
-// may run beside it.
-bool allowedbesideworker(int id) {
-  return id == 1 || id == 112 || id == 113 || (id >= 190 && id <= 193) || id == 300 || id == 390 || id >= 25000;
-}
-
 // Extensions open their panels, displays and boxes as windows of their own,
 // owned by nobody: activated, the frame would cover them and nothing would
 // bring them back. The frame takes them as its own, so they stay above it.
@@ -195,202 +178,225 @@ void PrepareViewsForLoad(void) {
   if (guiwnds.srcwnd) InvalidateRect(guiwnds.srcwnd, nullptr, FALSE);
 }
 
-LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
-  int id = LOWORD(wp);
-  if (RunThreadActive() && !allowedbesideworker(id)) {
-    ErrorBeep();
-    return 0;
-  }
-  if (runstate.running && refusedwhilerunning(id)) {
-    ErrorBeep();
-    return 0;
-  }
-  switch (id) {
-    case 1:
-      SetFocus(h);
-      breakin();
-      AskStop(STOPBY_BUTTON);
-      return 0;
-    // The Load dialogs prepare the views once the user chose a file: a
-    // cancel changes nothing. Escape in Start From cancels too.
-    case 101: case 103: case 104:
-      startfrom.clear();
-      if (id == 104 && !ShowStartFromDialog()) return 0;
-      LoadProgramFile(id == 104 ? 103 : id, nullptr);
-      return 0;
-    case 102:
-      startfrom.clear();
-      PrepareViewsForLoad();
-      LoadProgramFile(102, (const char *)lp);
-      return 0;
-    case 146: ShowSegmentList(); return 0;
-    case 180: case 181: case 182: case 183: case 184: LoadRecentFile(id); return 0;
-    case 189:
-      // Reload: the events and monitors come back on the program loaded anew.
-      if (runstate.running) return 0;
-      keepevents();
-      keepmonitors();
-      LoadRecentFile(180);
-      remakeevents();
-      remakemonitors();
-      return 0;
-    case 107:
-      CursorWait();
-      PrepareViewsForLoad();
-      run("zero");
-      CursorStd();
-      return 0;
-    case 109:
-    case 110:
-      lookcfg.loadcode = id == 109;
-      check(mainmenus.loadoption, 109, id == 109);
-      check(mainmenus.loadoption, 110, id == 110);
-      relabelloadoption(lookcfg.loadcode);
-      DrawMenuBar(h);
-      return 0;
-    case 111: {
-      BeginSettingsBatch();
-      SaveWindowLayout();
-      if (!IsIconic(h)) GetWindowRect(h, &lookcfg.mainrect);
-      SaveConfiguration();
-      EndSettingsBatch();
-      return 0;
-    }
-    case 112:
-      lookcfg.saveonexit = !lookcfg.saveonexit;
-      check(mainmenus.setup, 112, lookcfg.saveonexit);
-      return 0;
-    case 113: ShowAboutBox(h); return 0;
-    case 117:
-    case 145: SendMessage(h, WM_CLOSE, 0, 0); return 0;
-    case 118: case 119: case 120: case 121: {
-      HWND active = guiwnds.mdiclient ? (HWND)SendMessage(guiwnds.mdiclient, WM_MDIGETACTIVE, 0, 0) : nullptr;
-      if (active) SendMessage(active, WM_COMMAND, wp, lp);
-      return 0;
-    }
-    case 126: CloseSearchDialog((HWND)lp); return 0;
-    case 131: case 132: SessionFileCommand(id, 1); return 0;
-    case 133: case 134: SessionFileCommand(id, 0); return 0;
-    case 310:
-      if (!showhidden(guiwnds.regwnd)) RegistersDisplay(!runstate.regwinon);
-      return 0;
-    case 330:
-      if (!showhidden(guiwnds.stackwnd)) cmd_wstack("", 0);
-      return 0;
-    case 320:
-      if (!runstate.asmwinon || !showhidden(guiwnds.asmwnd)) ToggleDisassemblyWindow();
-      return 0;
-    case 301: ToggleProjectWindow(); return 0;
-    case 626: BuildProjectTrees(1); return 0;
-    case 202: case 206: case 212: case 213: ShowExecutionEditor(id); return 0;
-    case 340: ShowMonitorWindow(!guiwnds.monwnd); return 0;
-    case 335: ToggleLocalsWindow(); return 0;
-    case 336: ToggleGlobalsWindow(); return 0;
-    case 630: case 631: case 632: OpenVariablesBrowser(id, varformat.standard, varformat.full); return 0;
-    case 382: case 383: case 384: BrowseFunctionVariables(id); return 0;
-    case 440:
-      // The main panes load their files again along the path as it is now.
-      ShowPathDialog();
-      ResetSourcePositions();
-      UpdateViews();
-      return 0;
-    case 190: case 191: case 192: case 193: arrange(id); return 0;
-    case 201: run("go"); return 0;
-    case 203: run("step"); return 0;
-    case 204: run("istep"); return 0;
-    case 205: run("ostep"); return 0;
-    case 207:
-      startfrom.clear();
-      PrepareViewsForLoad();
-      run("go");
-      return 0;
-    case 208: PrepareViewsForLoad(); run("zero /r"); run("go"); return 0;
-    case 209: PrepareViewsForLoad(); run("zero /r"); return 0;
-    case 210:
-      runstate.animating = 1;
-      run("step");
-      runstate.animating = 0;
-      return 0;
-    case 211: run("mstep"); return 0;
-    case 216: run("mcstep"); return 0;
-    case 360: OpenMemoryWindowDialog(guiwnds.mainwnd); return 0;
-    case 300: {
-      HWND pane = guiwnds.cmdwnd ? nullptr : ShowCommandWindow(1);
-      if (guiwnds.cmdwnd && !pane) ShowCommandWindow(0);
-      check(mainmenus.show, 300, guiwnds.cmdwnd != nullptr);
-      return 0;
-    }
-    case 390:
-      lookcfg.statusbar = !lookcfg.statusbar;
-      ShowStatusBar(lookcfg.statusbar);
-      LayoutMainWindow(1);
-      return 0;
-    case 392:
-      bars.buttonh = 28;
-      LayoutMainWindow(1);
-      CreateButtonBar();
-      return 0;
-    case 460: case 461: case 462: case 463: {
-      static const char *const names[] = {"Decimal", "Octal", "Hexadecimal", "Binary"};
-      WriteSetting("Options", "DefIntFormat", names[id - 460]);
-      radio(460, 463, id);
-      setintradix(id);
-      return 0;
-    }
-    case 633: case 634: case 635: {
-      static const char *const names[] = {"BRIEF", "Standard", "Full"};
-      WriteSetting("Options", "VarFormat", names[id - 633]);
-      radio(633, 635, id);
-      varformat.item = id;
-      varformat.full = id == 635;
-      varformat.standard = id != 633;
-      return 0;
-    }
-    case 1310: EditKeyBindings(); return 0;
-    case 1350: ShowAvailableExtensions(); return 0;
-    case 1352: EditExtensionPath(); return 0;
-    case 1351: ShowLoadedExtensions(); return 0;
-    case 9200: ConnectAnimation(); return 0;
-    case 9201: DisconnectAnimation(); return 0;
-    case 10000:
-      lookcfg.syntaxcolor = !lookcfg.syntaxcolor;
-      check(mainmenus.show, 10000, lookcfg.syntaxcolor);
-      RepaintSourceViews();
-      RedrawDisassemblyWindow();
-      CodeMemoryUpdate(0);
-      return 0;
-    case 10010: case 10011: case 10012: case 10013: case 10014: coverage(id); return 0;
-    case 625: ChooseSourceFile(); return 0;
-    case 621: BrowseEvents(); return 0;
-    case 805: case 806: case 807: EditEvent(h, id, nullptr); return 0;
+namespace {
+
+// What a menu command's handler is given.
+struct MenuCall {
+  HWND h;
+  int id;
+  WPARAM wp;
+  LPARAM lp;
+};
+
+// Whether a command may act while the program runs, and beside a run in
+// the worker thread (nothing else may run beside it).
+enum : uint8_t { MC_REFUSED_RUNNING = 0x01, MC_BESIDE_WORKER = 0x02 };
+
+struct MenuRoute {
+  int first, last;   // the menu numbers it takes
+  uint8_t flags;
+  void (*fn)(const MenuCall &c);
+};
+
+// The Load dialogs prepare the views once the user chose a file: a cancel
+// changes nothing. Escape in Start From cancels too.
+void loadprogram(const MenuCall &c) {
+  startfrom.clear();
+  if (c.id == 104 && !ShowStartFromDialog()) return;
+  LoadProgramFile(c.id == 104 ? 103 : c.id, nullptr);
+}
+
+// Reload: the events and monitors come back on the program loaded anew.
+void reload(const MenuCall &) {
+  if (runstate.running) return;
+  keepevents();
+  keepmonitors();
+  LoadRecentFile(180);
+  remakeevents();
+  remakemonitors();
+}
+
+void loadoption(const MenuCall &c) {
+  lookcfg.loadcode = c.id == 109;
+  check(mainmenus.loadoption, 109, c.id == 109);
+  check(mainmenus.loadoption, 110, c.id == 110);
+  relabelloadoption(lookcfg.loadcode);
+  DrawMenuBar(c.h);
+}
+
+void savesettings(const MenuCall &c) {
+  BeginSettingsBatch();
+  SaveWindowLayout();
+  if (!IsIconic(c.h)) GetWindowRect(c.h, &lookcfg.mainrect);
+  SaveConfiguration();
+  EndSettingsBatch();
+}
+
+// Edit commands go to the active view.
+void toactive(const MenuCall &c) {
+  HWND active = guiwnds.mdiclient ? (HWND)SendMessage(guiwnds.mdiclient, WM_MDIGETACTIVE, 0, 0) : nullptr;
+  if (active) SendMessage(active, WM_COMMAND, c.wp, c.lp);
+}
+
+// The main panes load their files again along the path as it is now.
+void pathdialog(const MenuCall &) {
+  ShowPathDialog();
+  ResetSourcePositions();
+  UpdateViews();
+}
+
+void commandwindow(const MenuCall &) {
+  HWND pane = guiwnds.cmdwnd ? nullptr : ShowCommandWindow(1);
+  if (guiwnds.cmdwnd && !pane) ShowCommandWindow(0);
+  check(mainmenus.show, 300, guiwnds.cmdwnd != nullptr);
+}
+
+void intformat(const MenuCall &c) {
+  static const char *const names[] = {"Decimal", "Octal", "Hexadecimal", "Binary"};
+  WriteSetting("Options", "DefIntFormat", names[c.id - 460]);
+  radio(460, 463, c.id);
+  setintradix(c.id);
+}
+
+void varformatitem(const MenuCall &c) {
+  static const char *const names[] = {"BRIEF", "Standard", "Full"};
+  WriteSetting("Options", "VarFormat", names[c.id - 633]);
+  radio(633, 635, c.id);
+  varformat.item = c.id;
+  varformat.full = c.id == 635;
+  varformat.standard = c.id != 633;
+}
+
+void syntaxcolor(const MenuCall &) {
+  lookcfg.syntaxcolor = !lookcfg.syntaxcolor;
+  check(mainmenus.show, 10000, lookcfg.syntaxcolor);
+  RepaintSourceViews();
+  RedrawDisassemblyWindow();
+  CodeMemoryUpdate(0);
+}
+
+constexpr uint8_t R = MC_REFUSED_RUNNING, W = MC_BESIDE_WORKER;
+
+// The main window's menu commands; a number no row takes goes to the frame.
+const MenuRoute menuroutes[] = {
+    {1, 1, W, [](const MenuCall &c) { SetFocus(c.h); breakin(); AskStop(STOPBY_BUTTON); }},
+    {101, 101, R, loadprogram},
+    {102, 102, R, [](const MenuCall &c) { startfrom.clear(); PrepareViewsForLoad(); LoadProgramFile(102, (const char *)c.lp); }},
+    {103, 104, R, loadprogram},
+    {107, 107, R, [](const MenuCall &) { CursorWait(); PrepareViewsForLoad(); run("zero"); CursorStd(); }},
+    {109, 110, R, loadoption},
+    {111, 111, 0, savesettings},
+    {112, 112, W, [](const MenuCall &) {
+       lookcfg.saveonexit = !lookcfg.saveonexit;
+       check(mainmenus.setup, 112, lookcfg.saveonexit);
+     }},
+    {113, 113, W, [](const MenuCall &c) { ShowAboutBox(c.h); }},
+    {117, 117, R, [](const MenuCall &c) { SendMessage(c.h, WM_CLOSE, 0, 0); }},
+    {145, 145, 0, [](const MenuCall &c) { SendMessage(c.h, WM_CLOSE, 0, 0); }},
+    {118, 121, 0, toactive},
+    {126, 126, 0, [](const MenuCall &c) { CloseSearchDialog((HWND)c.lp); }},
+    {130, 130, 0, [](const MenuCall &) { ShowApplicationMap(); }},
+    {131, 131, R, [](const MenuCall &c) { SessionFileCommand(c.id, 1); }},
+    {132, 132, 0, [](const MenuCall &c) { SessionFileCommand(c.id, 1); }},
+    {133, 134, 0, [](const MenuCall &c) { SessionFileCommand(c.id, 0); }},
+    {146, 146, R, [](const MenuCall &) { ShowSegmentList(); }},
+    {180, 184, 0, [](const MenuCall &c) { LoadRecentFile(c.id); }},
+    {189, 189, 0, reload},
+    {190, 193, W, [](const MenuCall &c) { arrange(c.id); }},
+    {201, 201, R, [](const MenuCall &) { run("go"); }},
+    {202, 202, R, [](const MenuCall &c) { ShowExecutionEditor(c.id); }},
+    {203, 203, R, [](const MenuCall &) { run("step"); }},
+    {204, 204, R, [](const MenuCall &) { run("istep"); }},
+    {205, 205, R, [](const MenuCall &) { run("ostep"); }},
+    {206, 206, R, [](const MenuCall &c) { ShowExecutionEditor(c.id); }},
+    {207, 207, R, [](const MenuCall &) { startfrom.clear(); PrepareViewsForLoad(); run("go"); }},
+    {208, 208, R, [](const MenuCall &) { PrepareViewsForLoad(); run("zero /r"); run("go"); }},
+    {209, 209, R, [](const MenuCall &) { PrepareViewsForLoad(); run("zero /r"); }},
+    {210, 210, R, [](const MenuCall &) { runstate.animating = 1; run("step"); runstate.animating = 0; }},
+    {211, 211, R, [](const MenuCall &) { run("mstep"); }},
+    {212, 213, R, [](const MenuCall &c) { ShowExecutionEditor(c.id); }},
+    {216, 216, R, [](const MenuCall &) { run("mcstep"); }},
+    {300, 300, W, commandwindow},
+    {301, 301, 0, [](const MenuCall &) { ToggleProjectWindow(); }},
+    {310, 310, 0, [](const MenuCall &) { if (!showhidden(guiwnds.regwnd)) RegistersDisplay(!runstate.regwinon); }},
+    {320, 320, 0, [](const MenuCall &) {
+       if (!runstate.asmwinon || !showhidden(guiwnds.asmwnd)) ToggleDisassemblyWindow();
+     }},
+    {330, 330, 0, [](const MenuCall &) { if (!showhidden(guiwnds.stackwnd)) cmd_wstack("", 0); }},
+    {335, 335, 0, [](const MenuCall &) { ToggleLocalsWindow(); }},
+    {336, 336, 0, [](const MenuCall &) { ToggleGlobalsWindow(); }},
+    {340, 340, 0, [](const MenuCall &) { ShowMonitorWindow(!guiwnds.monwnd); }},
+    {360, 360, 0, [](const MenuCall &) { OpenMemoryWindowDialog(guiwnds.mainwnd); }},
+    {382, 384, 0, [](const MenuCall &c) { BrowseFunctionVariables(c.id); }},
+    {390, 390, W, [](const MenuCall &) {
+       lookcfg.statusbar = !lookcfg.statusbar;
+       ShowStatusBar(lookcfg.statusbar);
+       LayoutMainWindow(1);
+     }},
+    {392, 392, 0, [](const MenuCall &) { bars.buttonh = 28; LayoutMainWindow(1); CreateButtonBar(); }},
+    {401, 409, 0, [](const MenuCall &c) { ChooseViewFont(c.id); }},
+    {411, 426, 0, [](const MenuCall &c) { ChooseViewColour(c.id); }},
+    {440, 440, 0, pathdialog},
+    {460, 463, 0, intformat},
     // The selection dialogs, then the browser of what was chosen.
-    case 620:
-      if (RunSelectionDialog("FILEBROWSER", h) && selectedname[0]) BrowseSourceFile(selectedname, 0);
-      return 0;
-    case 622:
-      if (RunSelectionDialog("FUNCBROWSER", h) && selectedname[0]) BrowseSourceFunction(selectedname, nullptr, 0);
-      return 0;
-    case 130: ShowApplicationMap(); return 0;
-    case 640: OpenFileListWindow(); return 0;
-    case 650: OpenFunctionListWindow(nullptr); return 0;
-    case 671: case 672: ListSymbols(id); return 0;
-    case 670: ShowSymbolBrowser(); return 0;
+    {620, 620, 0, [](const MenuCall &c) {
+       if (RunSelectionDialog("FILEBROWSER", c.h) && selectedname[0]) BrowseSourceFile(selectedname, 0);
+     }},
+    {621, 621, 0, [](const MenuCall &) { BrowseEvents(); }},
+    {622, 622, 0, [](const MenuCall &c) {
+       if (RunSelectionDialog("FUNCBROWSER", c.h) && selectedname[0]) BrowseSourceFunction(selectedname, nullptr, 0);
+     }},
+    {625, 625, 0, [](const MenuCall &) { ChooseSourceFile(); }},
+    {626, 626, 0, [](const MenuCall &) { BuildProjectTrees(1); }},
+    {630, 632, 0, [](const MenuCall &c) { OpenVariablesBrowser(c.id, varformat.standard, varformat.full); }},
+    {633, 635, 0, varformatitem},
+    {640, 640, 0, [](const MenuCall &) { OpenFileListWindow(); }},
+    {650, 650, 0, [](const MenuCall &) { OpenFunctionListWindow(nullptr); }},
+    {670, 670, 0, [](const MenuCall &) { ShowSymbolBrowser(); }},
+    {671, 672, 0, [](const MenuCall &c) { ListSymbols(c.id); }},
     // The popups' commands that key bindings and menus may send here: the
     // picked event, the last clicked line, the source selection.
-    case 703: MonitorSourceSelection(); return 0;
-    case 801: case 802: case 803: case 804: case 808: case 820: PopupCommand(nullptr, id); return 0;
-    case 13001: case 13002: case 13003: helpfile(id); return 0;
-    case 14000: ShowWebPage(); return 0;
-  }
-  if (id >= 401 && id <= 409) {
-    ChooseViewFont(id);
+    {703, 703, 0, [](const MenuCall &) { MonitorSourceSelection(); }},
+    {801, 804, 0, [](const MenuCall &c) { PopupCommand(nullptr, c.id); }},
+    {805, 807, 0, [](const MenuCall &c) { EditEvent(c.h, c.id, nullptr); }},
+    {808, 808, 0, [](const MenuCall &c) { PopupCommand(nullptr, c.id); }},
+    {820, 820, 0, [](const MenuCall &c) { PopupCommand(nullptr, c.id); }},
+    {1310, 1310, 0, [](const MenuCall &) { EditKeyBindings(); }},
+    {1350, 1350, 0, [](const MenuCall &) { ShowAvailableExtensions(); }},
+    {1351, 1351, 0, [](const MenuCall &) { ShowLoadedExtensions(); }},
+    {1352, 1352, 0, [](const MenuCall &) { EditExtensionPath(); }},
+    {9200, 9200, 0, [](const MenuCall &) { ConnectAnimation(); }},
+    {9201, 9201, 0, [](const MenuCall &) { DisconnectAnimation(); }},
+    {10000, 10000, 0, syntaxcolor},
+    {10010, 10014, 0, [](const MenuCall &c) { coverage(c.id); }},
+    {13001, 13003, 0, [](const MenuCall &c) { helpfile(c.id); }},
+    {14000, 14000, 0, [](const MenuCall &) { ShowWebPage(); }},
+};
+
+const MenuRoute *menuroute(int id) {
+  for (const MenuRoute &r : menuroutes)
+    if (id >= r.first && id <= r.last) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
+  int id = LOWORD(wp);
+  const MenuRoute *r = menuroute(id);
+  uint8_t flags = r ? r->flags : 0;
+  // The window list's items (from 25000) only activate a view.
+  if (RunThreadActive() && !(flags & MC_BESIDE_WORKER) && id < 25000) {
+    ErrorBeep();
     return 0;
   }
-  if (id >= 411 && id <= 426) {
-    ChooseViewColour(id);
+  if (runstate.running && (flags & MC_REFUSED_RUNNING)) {
+    ErrorBeep();
     return 0;
   }
-  return DefFrameProc(h, guiwnds.mdiclient, msg, wp, lp);
+  if (!r) return DefFrameProc(h, guiwnds.mdiclient, msg, wp, lp);
+  r->fn(MenuCall{h, id, wp, lp});
+  return 0;
 }
 
 LRESULT CALLBACK MainWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {

@@ -377,6 +377,51 @@ TEST_F(Frame, CommandsOfTheMenus) {
   });
 }
 
+// While the program runs, the commands that load, start, step or edit the
+// run beep and do nothing; the others act as ever.
+TEST_F(Frame, CommandsWhileTheProgramRuns) {
+  start("-b", [] {
+    HWND h = guiwnds.mainwnd;
+    runstate.running = 1;
+    for (int id : {101, 102, 103, 104, 107, 109, 110, 117, 131, 146, 201, 202, 203, 204, 205, 206, 207, 208, 209,
+                   210, 211, 212, 213, 216}) {
+      harness::ClearRecords();
+      SendMessage(h, WM_COMMAND, id, 0);
+      EXPECT_EQ(harness::Beeps().size(), 1u) << id;
+      EXPECT_TRUE(harness::MessageBoxes().empty()) << id;
+    }
+    EXPECT_TRUE(IsWindow(h));
+    // Toggles that act while it runs, and Reload, which quietly waits.
+    struct {
+      int id;
+      int *setting;
+    } toggles[] = {{112, &lookcfg.saveonexit}, {390, &lookcfg.statusbar}, {10000, &lookcfg.syntaxcolor}};
+    for (const auto &c : toggles) {
+      int was = *c.setting;
+      harness::ClearRecords();
+      SendMessage(h, WM_COMMAND, c.id, 0);
+      EXPECT_TRUE(harness::Beeps().empty()) << c.id;
+      EXPECT_EQ(*c.setting, !was) << c.id;
+      SendMessage(h, WM_COMMAND, c.id, 0);
+      EXPECT_EQ(*c.setting, was) << c.id;
+    }
+    harness::ClearRecords();
+    SendMessage(h, WM_COMMAND, 189, 0);
+    EXPECT_TRUE(harness::Beeps().empty());
+    EXPECT_TRUE(harness::MessageBoxes().empty());
+    runstate.running = 0;
+    // Ranges of numbers reach their handler at both ends.
+    for (int id : {463, 460}) {
+      SendMessage(h, WM_COMMAND, id, 0);
+      EXPECT_EQ(GetMenuState(bar(), id, MF_BYCOMMAND) & MF_CHECKED, (UINT)MF_CHECKED) << id;
+    }
+    for (int id : {633, 635}) {
+      SendMessage(h, WM_COMMAND, id, 0);
+      EXPECT_EQ(varformat.item, id);
+    }
+  });
+}
+
 // Start-up's place of the frame: at least half the screen; a saved frame
 // covering the screen opens maximised, or minimised with -m.
 TEST_F(Frame, FramePlace) {
