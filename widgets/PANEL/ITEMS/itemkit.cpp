@@ -65,6 +65,35 @@ bool ItemCommonMessage(HWND item, UINT msg, LPARAM lp, HMENU popup, ItemDeletePr
   return true;
 }
 
+LRESULT ItemWindowMessage(HWND item, UINT msg, WPARAM wp, LPARAM lp, HMENU popup, ItemDeleteProc del,
+                          ItemPropertiesProc props, void (*paint)(HWND item)) {
+  if (ItemCommonMessage(item, msg, lp, popup, del, props)) return 0;
+  if (msg == WM_PAINT) {
+    paint(item);
+    return 0;
+  }
+  return DefWindowProc(item, msg, wp, lp);
+}
+
+void ItemPropertiesWhileActive(HMENU popup, bool active) {
+  if (popup) EnableMenuItem(GetSubMenu(popup, 0), IDM_ITEMPROPERTIES, active ? MF_GRAYED : MF_ENABLED);
+}
+
+// ---- the library's start
+bool ItemRegisterLibrary(HINSTANCE self, const ItemLibrary &lib, HMENU *popup) {
+  WNDCLASS wc;
+  if (!GetClassInfo(self, lib.cls, &wc) && !ItemRegisterClass(self, lib.cls, lib.proc)) return false;
+  ItemRegisterPopup(self);
+  ItemRegisterProperties(self, lib.caption, lib.own, lib.count, lib.cx, lib.cy);
+  return *popup || (*popup = LoadMenu(self, MAKEINTRESOURCE(101)));
+}
+
+// ---- item windows
+HWND ItemCreateWindow(HINSTANCE self, const char *cls, HWND panel, int x, int y, int cx, int cy, DWORD style,
+                      DWORD exstyle) {
+  return CreateWindowEx(exstyle, cls, "", style & ~WS_VISIBLE, x, y, cx, cy, panel, nullptr, self, nullptr);
+}
+
 // ---- box styles
 DWORD ItemStyle(int box, bool visible) {
   return itemboxes[boxindex(box)].style | WS_CHILD | WS_CLIPSIBLINGS | (visible ? WS_VISIBLE : 0);
@@ -251,4 +280,12 @@ RECT ItemScreenRect(HWND item) {
   RECT r;
   GetWindowRect(item, &r);
   return r;
+}
+
+FILE *ItemSaveBegin(const char *path, HWND item) {
+  FILE *f = fopen(path, "a");
+  if (!f) return nullptr;
+  RECT w = ItemScreenRect(item);
+  fprintf(f, "SIZE=%d,%d,%d,%d\n", (int)w.left, (int)w.top, (int)(w.right - w.left), (int)(w.bottom - w.top));
+  return f;
 }

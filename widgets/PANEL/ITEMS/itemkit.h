@@ -3,6 +3,8 @@
 // colour choice, the replacement of an item's window, and the reading of
 // an item block's lines by position. Linked into every item library.
 #pragma once
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "kit.h"
@@ -23,6 +25,46 @@ void ItemRegisterPopup(HINSTANCE self);
 // (submenu 0) at the click and runs del or props on the choice; WM_SIZE
 // repaints at once. True when the message was such a one.
 bool ItemCommonMessage(HWND item, UINT msg, LPARAM lp, HMENU popup, ItemDeleteProc del, ItemPropertiesProc props);
+// An item window's usual answer: the common messages, WM_PAINT through
+// paint, everything else the default.
+LRESULT ItemWindowMessage(HWND item, UINT msg, WPARAM wp, LPARAM lp, HMENU popup, ItemDeleteProc del,
+                          ItemPropertiesProc props, void (*paint)(HWND item));
+// "&Properties" of the popup greyed while the item watches (active).
+void ItemPropertiesWhileActive(HMENU popup, bool active);
+
+// ---- the library's start
+// What ItemInit registers: the item class with its procedure, the popup,
+// the PROPERTIES dialog (see ItemRegisterProperties), and the popup menu
+// loaded into *popup once. False when the class or the menu cannot be had.
+struct ItemLibrary {
+  const char *cls;
+  WNDPROC proc;
+  const char *caption;
+  const DLGITEMTEMPLATE *own;
+  int count;
+  short cx, cy;
+};
+bool ItemRegisterLibrary(HINSTANCE self, const ItemLibrary &lib, HMENU *popup);
+
+// ---- item windows and their records
+// A new item window of the class in the panel, hidden until its record is there.
+HWND ItemCreateWindow(HINSTANCE self, const char *cls, HWND panel, int x, int y, int cx, int cy, DWORD style,
+                      DWORD exstyle);
+// A zeroed record for a new item window; without memory null, and the
+// window destroyed.
+template <class Rec>
+Rec *ItemNewRecord(HWND item) {
+  auto *r = (Rec *)calloc(1, sizeof(Rec));
+  if (!r) DestroyWindow(item);
+  return r;
+}
+// The record joins its item window: its panel and item, and the window word.
+template <class Rec>
+void ItemAttach(Rec *r, HWND panel, HWND item) {
+  r->panel = panel;
+  r->item = item;
+  SetWindowLongPtr(item, WW_ITEM_RECORD, (LONG_PTR)r);
+}
 
 // ---- box styles: the "Box" combo box's index, 0 to 4
 struct ItemBox {
@@ -103,3 +145,6 @@ bool ItemLineNumbers(ItemLines &lines, const char *key, long *values, int count)
 // Screen coordinates (as saved) into the panel's client coordinates and back.
 POINT ItemToClient(HWND panel, POINT screen);
 RECT ItemScreenRect(HWND item);
+// An item's block begun in the panel file: opened to append, with the line
+// "SIZE=left,top,width,height" (screen); null when it cannot be opened.
+FILE *ItemSaveBegin(const char *path, HWND item);

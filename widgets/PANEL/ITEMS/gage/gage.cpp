@@ -195,7 +195,7 @@ void release(GageRecord *r) {
 }
 
 HWND create(HWND panel, int x, int y, int cx, int cy, DWORD style, DWORD exstyle) {
-  return CreateWindowEx(exstyle, "GAGE", "", style & ~WS_VISIBLE, x, y, cx, cy, panel, nullptr, selfmod, nullptr);
+  return ItemCreateWindow(selfmod, "GAGE", panel, x, y, cx, cy, style, exstyle);
 }
 
 HWND makeitem(HWND panel, HFONT font) {
@@ -208,9 +208,7 @@ HWND makeitem(HWND panel, HFONT font) {
     return nullptr;
   }
   fromwork(r, font);
-  r->panel = panel;
-  r->item = h;
-  SetWindowLongPtr(h, WW_ITEM_RECORD, (LONG_PTR)r);
+  ItemAttach(r, panel, h);
   return h;
 }
 
@@ -527,17 +525,12 @@ KIT_EXPORT void ItemProperties(HWND item);
 namespace {
 
 LRESULT CALLBACK GageProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_RBUTTONDOWN && popup) {
-    // No properties while the gage watches.
+  // No properties while the gage watches.
+  if (msg == WM_RBUTTONDOWN) {
     GageRecord *r = rec(h);
-    EnableMenuItem(GetSubMenu(popup, 0), IDM_ITEMPROPERTIES, r && r->active ? MF_GRAYED : MF_ENABLED);
+    ItemPropertiesWhileActive(popup, r && r->active);
   }
-  if (ItemCommonMessage(h, msg, lp, popup, ItemDelete, ItemProperties)) return 0;
-  if (msg == WM_PAINT) {
-    paint(h);
-    return 0;
-  }
-  return DefWindowProc(h, msg, wp, lp);
+  return ItemWindowMessage(h, msg, wp, lp, popup, ItemDelete, ItemProperties, paint);
 }
 
 }  // namespace
@@ -556,11 +549,8 @@ KIT_EXPORT int ItemInit(HINSTANCE tevmodule, HINSTANCE self) {
     work.exstyle = ItemExStyle(2);
     work.max = 255;
   }
-  WNDCLASS wc;
-  if (!GetClassInfo(self, "GAGE", &wc) && !ItemRegisterClass(self, "GAGE", GageProc)) return 0;
-  ItemRegisterPopup(self);
-  ItemRegisterProperties(self, "Gage", kOwn, (int)(sizeof kOwn / sizeof *kOwn), 345, 150);
-  if (!popup && !(popup = LoadMenu(self, MAKEINTRESOURCE(101)))) return 0;
+  static const ItemLibrary lib{"GAGE", GageProc, "Gage", kOwn, (int)(sizeof kOwn / sizeof *kOwn), 345, 150};
+  if (!ItemRegisterLibrary(self, lib, &popup)) return 0;
   return 1;
 }
 

@@ -110,7 +110,7 @@ void release(LabelRecord *r) {
 }
 
 HWND create(HWND panel, int x, int y, int cx, int cy, DWORD style, DWORD exstyle) {
-  return CreateWindowEx(exstyle, "LABEL", "", style & ~WS_VISIBLE, x, y, cx, cy, panel, nullptr, selfmod, nullptr);
+  return ItemCreateWindow(selfmod, "LABEL", panel, x, y, cx, cy, style, exstyle);
 }
 
 HWND makeitem(HWND panel) {
@@ -123,9 +123,7 @@ HWND makeitem(HWND panel) {
     DestroyWindow(h);
     return nullptr;
   }
-  r->panel = panel;
-  r->item = h;
-  SetWindowLongPtr(h, WW_ITEM_RECORD, (LONG_PTR)r);
+  ItemAttach(r, panel, h);
   return h;
 }
 
@@ -234,23 +232,18 @@ KIT_EXPORT void ItemProperties(HWND item);
 namespace {
 
 LRESULT CALLBACK LabelProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  if (ItemCommonMessage(h, msg, lp, popup, ItemDelete, ItemProperties)) return 0;
-  switch (msg) {
-    case WM_PAINT: paint(h); return 0;
-    case WM_GETMINMAXINFO: {
-      LabelRecord *r = rec(h);
-      if (!r || !r->fixed) break;
-      // A fixed label keeps its size: its frame cannot resize it.
-      RECT w;
-      GetWindowRect(h, &w);
-      POINT size{w.right - w.left, w.bottom - w.top};
-      auto *mm = (MINMAXINFO *)lp;
-      mm->ptMinTrackSize = mm->ptMaxTrackSize = mm->ptMaxSize = size;
-      mm->ptMaxPosition = POINT{w.left, w.top};
-      return 0;
-    }
+  LabelRecord *r = msg == WM_GETMINMAXINFO ? rec(h) : nullptr;
+  if (r && r->fixed) {
+    // A fixed label keeps its size: its frame cannot resize it.
+    RECT w;
+    GetWindowRect(h, &w);
+    POINT size{w.right - w.left, w.bottom - w.top};
+    auto *mm = (MINMAXINFO *)lp;
+    mm->ptMinTrackSize = mm->ptMaxTrackSize = mm->ptMaxSize = size;
+    mm->ptMaxPosition = POINT{w.left, w.top};
+    return 0;
   }
-  return DefWindowProc(h, msg, wp, lp);
+  return ItemWindowMessage(h, msg, wp, lp, popup, ItemDelete, ItemProperties, paint);
 }
 
 }  // namespace
@@ -275,12 +268,9 @@ KIT_EXPORT int ItemInit(HINSTANCE tevmodule, HINSTANCE self) {
     work.exstyle = ItemExStyle(2);
     work.label = "Label";
   }
-  WNDCLASS wc;
-  if (!GetClassInfo(self, "LABEL", &wc) && !ItemRegisterClass(self, "LABEL", LabelProc)) return 0;
-  ItemRegisterPopup(self);
   // Tall enough that OK and Cancel lie below the Fixed and Moveable choices.
-  ItemRegisterProperties(self, "Label", kOwn, (int)(sizeof kOwn / sizeof *kOwn), 240, 128);
-  if (!popup && !(popup = LoadMenu(self, MAKEINTRESOURCE(101)))) return 0;
+  static const ItemLibrary lib{"LABEL", LabelProc, "Label", kOwn, (int)(sizeof kOwn / sizeof *kOwn), 240, 128};
+  if (!ItemRegisterLibrary(self, lib, &popup)) return 0;
   return BindTevFuncsShort(tevmodule) && BindTevDebugFuncs(tevmodule);
 }
 
@@ -378,9 +368,7 @@ KIT_EXPORT HWND ItemPaste(HWND panel, void *block, int x, int y) {
   r->align = work.align;
   r->back = c->back;
   r->text = c->text;
-  r->panel = panel;
-  r->item = h;
-  SetWindowLongPtr(h, WW_ITEM_RECORD, (LONG_PTR)r);
+  ItemAttach(r, panel, h);
   ShowWindow(h, SW_SHOW);
   return h;
 }
@@ -416,10 +404,8 @@ KIT_EXPORT HWND ItemLoad(HWND panel, const char *block) {
 
 KIT_EXPORT void ItemSave(const char *path, HWND item) {
   LabelRecord *r = rec(item);
-  FILE *f = r ? fopen(path, "a") : nullptr;
+  FILE *f = r ? ItemSaveBegin(path, item) : nullptr;
   if (!f) return;
-  RECT w = ItemScreenRect(item);
-  fprintf(f, "SIZE=%d,%d,%d,%d\n", (int)w.left, (int)w.top, (int)(w.right - w.left), (int)(w.bottom - w.top));
   fprintf(f, "FIXED=0x%x\nSTYLE=0x%x\nBOXSTYLE=0x%x\nEXSTYLE=0x%x\nLSTYLE=0x%x\nBACKCOLOR=0x%x\nTEXTCOLOR=0x%x\n",
           (unsigned)r->fixed, (unsigned)r->style, (unsigned)r->box, (unsigned)r->exstyle, (unsigned)r->align,
           (unsigned)r->back, (unsigned)r->text);

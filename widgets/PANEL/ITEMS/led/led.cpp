@@ -101,23 +101,17 @@ void fromwork(LedRecord *r) {
 }
 
 HWND create(HWND panel, int x, int y, int cx, int cy, DWORD style, DWORD exstyle) {
-  return CreateWindowEx(exstyle, "LED", "", style & ~WS_VISIBLE, x, y, cx, cy, panel, nullptr, selfmod, nullptr);
+  return ItemCreateWindow(selfmod, "LED", panel, x, y, cx, cy, style, exstyle);
 }
 
 // A new item window with a record from the working values.
 HWND makeitem(HWND panel) {
   const ItemPlace &p = work.place;
   HWND h = create(panel, p.x, p.y, p.cx, p.cy, work.style, work.exstyle);
-  if (!h) return nullptr;
-  auto *r = (LedRecord *)calloc(1, sizeof(LedRecord));
-  if (!r) {
-    DestroyWindow(h);
-    return nullptr;
-  }
+  auto *r = h ? ItemNewRecord<LedRecord>(h) : nullptr;
+  if (!r) return nullptr;
   fromwork(r);
-  r->panel = panel;
-  r->item = h;
-  SetWindowLongPtr(h, WW_ITEM_RECORD, (LONG_PTR)r);
+  ItemAttach(r, panel, h);
   return h;
 }
 
@@ -199,12 +193,7 @@ KIT_EXPORT void ItemProperties(HWND item);
 namespace {
 
 LRESULT CALLBACK LedProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  if (ItemCommonMessage(h, msg, lp, popup, ItemDelete, ItemProperties)) return 0;
-  if (msg == WM_PAINT) {
-    paint(h);
-    return 0;
-  }
-  return DefWindowProc(h, msg, wp, lp);
+  return ItemWindowMessage(h, msg, wp, lp, popup, ItemDelete, ItemProperties, paint);
 }
 
 }  // namespace
@@ -215,11 +204,8 @@ KIT_EXPORT const char *ItemVersion(void) { return "V1.00a (01 DEC 2002)"; }
 
 KIT_EXPORT int ItemInit(HINSTANCE tevmodule, HINSTANCE self) {
   selfmod = self;
-  WNDCLASS wc;
-  if (!GetClassInfo(self, "LED", &wc) && !ItemRegisterClass(self, "LED", LedProc)) return 0;
-  ItemRegisterPopup(self);
-  ItemRegisterProperties(self, "Led ", kOwn, (int)(sizeof kOwn / sizeof *kOwn), 210, 110);
-  if (!popup && !(popup = LoadMenu(self, MAKEINTRESOURCE(101)))) return 0;
+  static const ItemLibrary lib{"LED", LedProc, "Led ", kOwn, (int)(sizeof kOwn / sizeof *kOwn), 210, 110};
+  if (!ItemRegisterLibrary(self, lib, &popup)) return 0;
   return BindTevFuncsShort(tevmodule) && BindTevDebugFuncs(tevmodule);
 }
 
@@ -304,12 +290,8 @@ KIT_EXPORT void *ItemCopy(HWND item) {
 KIT_EXPORT HWND ItemPaste(HWND panel, void *block, int x, int y) {
   const LedCopy *c = (const LedCopy *)block;
   HWND h = create(panel, x, y, (int)c->width, (int)c->height, c->style, c->exstyle);
-  if (!h) return nullptr;
-  auto *r = (LedRecord *)calloc(1, sizeof(LedRecord));
-  if (!r) {
-    DestroyWindow(h);
-    return nullptr;
-  }
+  auto *r = h ? ItemNewRecord<LedRecord>(h) : nullptr;
+  if (!r) return nullptr;
   r->datasize = (int)c->datasize;
   r->mask = c->mask;
   r->box = (int)c->box;
@@ -319,9 +301,7 @@ KIT_EXPORT HWND ItemPaste(HWND panel, void *block, int x, int y) {
   r->oncolor = c->oncolor;
   r->offcolor = c->offcolor;
   setbrushes(r);
-  r->panel = panel;
-  r->item = h;
-  SetWindowLongPtr(h, WW_ITEM_RECORD, (LONG_PTR)r);
+  ItemAttach(r, panel, h);
   ShowWindow(h, SW_SHOW);
   return h;
 }
@@ -356,10 +336,8 @@ KIT_EXPORT HWND ItemLoad(HWND panel, const char *block) {
 
 KIT_EXPORT void ItemSave(const char *path, HWND item) {
   LedRecord *r = rec(item);
-  FILE *f = r ? fopen(path, "a") : nullptr;
+  FILE *f = r ? ItemSaveBegin(path, item) : nullptr;
   if (!f) return;
-  RECT w = ItemScreenRect(item);
-  fprintf(f, "SIZE=%d,%d,%d,%d\n", (int)w.left, (int)w.top, (int)(w.right - w.left), (int)(w.bottom - w.top));
   fprintf(f, "DATASIZE=0x%x\nBOXSTYLE=0x%x\nSTYLE=0x%x\nEXSTYLE=0x%x\nADDRESS=0x%x\nMASK=0x%x\nONCOLOR=0x%x\n"
              "OFFCOLOR=0x%x\n",
           (unsigned)r->datasize, (unsigned)r->box, (unsigned)r->style, (unsigned)r->exstyle, r->address, r->mask,

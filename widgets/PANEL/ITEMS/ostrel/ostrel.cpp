@@ -135,22 +135,16 @@ void release(OstrelRecord *r) {
 }
 
 HWND create(HWND panel, int x, int y, int cx, int cy, DWORD style, DWORD exstyle) {
-  return CreateWindowEx(exstyle, "OSTREL", "", style & ~WS_VISIBLE, x, y, cx, cy, panel, nullptr, selfmod, nullptr);
+  return ItemCreateWindow(selfmod, "OSTREL", panel, x, y, cx, cy, style, exstyle);
 }
 
 HWND makeitem(HWND panel) {
   const ItemPlace &p = work.place;
   HWND h = create(panel, p.x, p.y, p.cx, p.cy, work.style, work.exstyle);
-  if (!h) return nullptr;
-  auto *r = (OstrelRecord *)calloc(1, sizeof(OstrelRecord));
-  if (!r) {
-    DestroyWindow(h);
-    return nullptr;
-  }
+  auto *r = h ? ItemNewRecord<OstrelRecord>(h) : nullptr;
+  if (!r) return nullptr;
   fromwork(r);
-  r->panel = panel;
-  r->item = h;
-  SetWindowLongPtr(h, WW_ITEM_RECORD, (LONG_PTR)r);
+  ItemAttach(r, panel, h);
   return h;
 }
 
@@ -267,17 +261,12 @@ KIT_EXPORT void ItemProperties(HWND item);
 namespace {
 
 LRESULT CALLBACK OstrelProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_RBUTTONDOWN && popup) {
-    // No properties while the item watches.
+  // No properties while the item watches.
+  if (msg == WM_RBUTTONDOWN) {
     OstrelRecord *r = rec(h);
-    EnableMenuItem(GetSubMenu(popup, 0), IDM_ITEMPROPERTIES, r && r->active ? MF_GRAYED : MF_ENABLED);
+    ItemPropertiesWhileActive(popup, r && r->active);
   }
-  if (ItemCommonMessage(h, msg, lp, popup, ItemDelete, ItemProperties)) return 0;
-  if (msg == WM_PAINT) {
-    paint(h);
-    return 0;
-  }
-  return DefWindowProc(h, msg, wp, lp);
+  return ItemWindowMessage(h, msg, wp, lp, popup, ItemDelete, ItemProperties, paint);
 }
 
 }  // namespace
@@ -288,11 +277,8 @@ KIT_EXPORT const char *ItemVersion(void) { return "V1.00a (01 DEC 2002)"; }
 
 KIT_EXPORT int ItemInit(HINSTANCE tevmodule, HINSTANCE self) {
   selfmod = self;
-  WNDCLASS wc;
-  if (!GetClassInfo(self, "OSTREL", &wc) && !ItemRegisterClass(self, "OSTREL", OstrelProc)) return 0;
-  ItemRegisterPopup(self);
-  ItemRegisterProperties(self, "Ostrel ", kOwn, (int)(sizeof kOwn / sizeof *kOwn), 230, 110);
-  if (!popup && !(popup = LoadMenu(self, MAKEINTRESOURCE(101)))) return 0;
+  static const ItemLibrary lib{"OSTREL", OstrelProc, "Ostrel ", kOwn, (int)(sizeof kOwn / sizeof *kOwn), 230, 110};
+  if (!ItemRegisterLibrary(self, lib, &popup)) return 0;
   return BindTevFuncsShort(tevmodule) && BindTevDebugFuncs(tevmodule);
 }
 
@@ -403,10 +389,8 @@ KIT_EXPORT HWND ItemLoad(HWND panel, const char *block) {
 
 KIT_EXPORT void ItemSave(const char *path, HWND item) {
   OstrelRecord *r = rec(item);
-  FILE *f = r ? fopen(path, "a") : nullptr;
+  FILE *f = r ? ItemSaveBegin(path, item) : nullptr;
   if (!f) return;
-  RECT w = ItemScreenRect(item);
-  fprintf(f, "SIZE=%d,%d,%d,%d\n", (int)w.left, (int)w.top, (int)(w.right - w.left), (int)(w.bottom - w.top));
   fprintf(f, "TYPE=0x%x\nBOXSTYLE=0x%x\nSTYLE=0x%x\nEXSTYLE=0x%x\nONCOLOR=0x%x\nOFFCOLOR=0x%x\n", (unsigned)r->type,
           (unsigned)r->box, (unsigned)r->style, (unsigned)r->exstyle, (unsigned)r->oncolor, (unsigned)r->offcolor);
   switch (r->type) {
