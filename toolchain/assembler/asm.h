@@ -25,7 +25,6 @@ struct AsmOptions {
   argword d[ARGLIST_CAP + 1];   // -d entries
   argword i[ARGLIST_CAP + 1];   // -i entries
 };
-extern AsmOptions asmopts;
 
 // The version of the ".info." line and of the banner, and the build date of -vers.
 extern const char asmversion[];
@@ -80,9 +79,41 @@ struct PassState {
 struct PassSwitches {
   bool linesonly, count;
 };
-extern PassSwitches passswitches;
 void read_pass_switches(const char *text);
-extern PassState asmpass;
+
+// What operands read that a later pass may see otherwise: the passes and
+// the notes compare the counts before and after a statement.
+struct ReadCounts {
+  // Symbols, "*", the location and section an instruction form was chosen by.
+  unsigned varying;
+  // Of those, the reads of an equate of numbers alone defined before in the
+  // pass: every pass reads the same value there.
+  unsigned steady;
+};
+
+// The statement being run, as its handlers and the encoder see it; its
+// report to the pass is made from it when the statement ends.
+struct StmtState {
+  bool skiprest;         // the handler took the whole rest of the line
+  const char *op;        // the operation word as written
+  size_t oplen;
+  int32_t padded;        // the boundary a handler padded the location to; 0: none
+};
+
+// What a run of the assembler shares across its modules: the options, the
+// pass in progress and how passes may run, the counts the passes compare,
+// and the statement being run.
+struct AsmRun {
+  AsmOptions opts;
+  PassState pass;
+  PassSwitches switches;
+  ReadCounts reads;
+  // Calls of report_error and report_forced, counted in every pass (the
+  // first pass prints few): a line that had none may be taken from its memo.
+  unsigned diag_calls;
+  StmtState stmt;
+};
+extern AsmRun asmrun;
 
 // The date text of outputs, taken once per run; SOURCE_DATE_EPOCH pins it.
 const char *datetext();
@@ -98,9 +129,6 @@ void side_line(const char *text, size_t len);   // a line of the +v file
 
 // ----------------------------------------------------------- diagnostics
 
-// Calls of report_error and report_forced, counted in every pass (the first
-// pass prints few): a line that had none may be taken from its memo.
-extern unsigned diag_calls;
 void report_error(const char *fmt, size_t len = 0, const char *arg = "");
 void report_forced(const char *fmt, size_t len = 0, const char *arg = "");
 bool print_error();
@@ -331,12 +359,6 @@ struct ExprValue {
 };
 
 inline bool isreloc(const ExprValue &v) { return v.marker != RM_ABS; }
-// Counts what an operand read that a later pass may see otherwise: symbols,
-// "*", the location and section an instruction form was chosen by.
-extern unsigned varying_reads;
-// Of those, the reads of an equate of numbers alone defined before in the
-// pass: every pass reads the same value there.
-extern unsigned steady_reads;
 void expression(ExprValue &v);
 bool abs_expression(int32_t &value);   // reports "relocatable expression not allowed"
 bool fits_byte(const ExprValue &v);
@@ -461,9 +483,6 @@ StmtReport process_statement(const char *line, size_t len);
 // A handler padded the location to this boundary: the statement reports it.
 void statement_padded(int32_t boundary);
 void end_statement();
-extern bool stmt_skiprest;   // the handler took the whole rest of the line
-extern const char *stmt_op;  // the operation word as written
-extern size_t stmt_oplen;
 
 bool write_object();
 // False after an error; else the instruction's length and word, and whether

@@ -52,7 +52,7 @@ bool defined_before(bool deflt) {
     return false;
   }
   if (s->kind & (SK_REGISTER | SK_CMDLINE)) return true;
-  return s->defpass == asmpass.pass && s->defgline < asmpass.gline;
+  return s->defpass == asmrun.pass.pass && s->defgline < asmrun.pass.gline;
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ void unwind_to(size_t mark) {
 void cond_open(int code) {
   if (!is_active()) {
     blocks.push_back({IF_INACTIVE, false});
-    stmt_skiprest = true;
+    asmrun.stmt.skiprest = true;
     return;
   }
   bool result = true;

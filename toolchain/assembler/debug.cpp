@@ -23,7 +23,7 @@ std::vector<std::string> filemacro;
 
 // A file name as the records show it: -xp drops the directories.
 std::string shown_name(const char *name) {
-  if (asmopts.xp)
+  if (asmrun.opts.xp)
     if (const char *sep = lastdirsep(name)) return sep + 1;
   return name;
 }
@@ -32,13 +32,13 @@ void note_change() {
   if (changed) return;
   changed = true;
   if (value_changes_count()) set_another();
-  asmpass.listsuppress = true;
+  asmrun.pass.listsuppress = true;
 }
 
 Section *debug_section() { return section_by_name(".debug", 6); }
 
 std::string range_text(const char *sep, long line) {
-  return shown_name(asmpass.srcname) + sep + std::to_string(line) + "-" + std::to_string(line);
+  return shown_name(asmrun.pass.srcname) + sep + std::to_string(line) + "-" + std::to_string(line);
 }
 
 }  // namespace
@@ -46,8 +46,8 @@ std::string range_text(const char *sep, long line) {
 const std::vector<DebugRecord> &debug_records() { return recs; }
 
 void debug_pass_start() {
-  if (asmpass.pass == 0 || state == CHANGED) recs.clear();
-  state = asmpass.pass > 0 && state == CHANGED ? REBUILD : NORMAL;
+  if (asmrun.pass.pass == 0 || state == CHANGED) recs.clear();
+  state = asmrun.pass.pass > 0 && state == CHANGED ? REBUILD : NORMAL;
   cursor = 0;
   changed = false;
 }
@@ -55,7 +55,7 @@ void debug_pass_start() {
 void debug_pass_end() {
   // Records the previous pass made and this one did not are a change too.
   if (cursor < recs.size()) {
-    if (asmpass.pass > 0 && state != REBUILD) note_change();
+    if (asmrun.pass.pass > 0 && state != REBUILD) note_change();
     recs.resize(cursor);
   }
   state = changed ? CHANGED : NORMAL;
@@ -76,7 +76,7 @@ void debug_record(const char *text, size_t len, uint8_t kind) {
   bool added = cursor == recs.size();
   if (added) recs.emplace_back();
   DebugRecord &r = recs[cursor++];
-  if (asmpass.pass > 0 && state != REBUILD && (added || r.text.size() != len || r.kind != kind)) note_change();
+  if (asmrun.pass.pass > 0 && state != REBUILD && (added || r.text.size() != len || r.kind != kind)) note_change();
   r.kind = kind;
   r.text.assign(text, len);
   r.addr = (uint32_t)here();
@@ -84,14 +84,14 @@ void debug_record(const char *text, size_t len, uint8_t kind) {
 }
 
 void line_record() {
-  if (!asmpass.xdebug) return;
+  if (!asmrun.pass.xdebug) return;
   std::string t = shown_name(current_file()) + ":" + std::to_string(current_line());
   debug_record(t.data(), t.size(), DK_LINE);
 }
 
 void switch_section(Section *to, bool always) {
-  if (!asmpass.xdebug || (!always && current_line() == 0)) {
-    if (asmopts.x) leave_offset();
+  if (!asmrun.pass.xdebug || (!always && current_line() == 0)) {
+    if (asmrun.opts.x) leave_offset();
     cursect = to;
     return;
   }
@@ -105,9 +105,9 @@ void switch_section(Section *to, bool always) {
 }
 
 void debug_source_start() {
-  if (!asmpass.xdebug) return;
+  if (!asmrun.pass.xdebug) return;
   if (filemacro.empty()) {
-    const char *c = asmopts.m ? " " : ": ";
+    const char *c = asmrun.opts.m ? " " : ": ";
     char kind[8];
     snprintf(kind, sizeof kind, "$%02X", DT_KIND_ASM);
     filemacro = {
@@ -120,7 +120,7 @@ void debug_source_start() {
         " .dstart \"\\1~:1-1\"",
     };
   }
-  start_builtin(filemacro, {shown_name(asmpass.srcname), std::to_string(asmpass.lastlines)});
+  start_builtin(filemacro, {shown_name(asmrun.pass.srcname), std::to_string(asmrun.pass.lastlines)});
 }
 
 namespace {
@@ -152,15 +152,15 @@ void emit_pointer(int32_t addr, const Section *in) {
 }  // namespace
 
 void debug_source_end() {
-  if (!asmpass.xdebug) return;
-  std::string t = range_text(":", asmpass.lastlines);
+  if (!asmrun.pass.xdebug) return;
+  std::string t = range_text(":", asmrun.pass.lastlines);
   debug_record(t.data(), t.size(), DK_ENDFN);
 
   Section *dbg = debug_section();
   Section *keep = cursect;
   cursect = dbg;
   std::vector<const Symbol *> syms;
-  if (asmopts.xx)
+  if (asmrun.opts.xx)
     for (const Symbol *s = symhead; s; s = s->next)
       if (in_table(s)) syms.push_back(s);
   if (syms.empty()) {
@@ -203,9 +203,9 @@ void dir_debug(const Keyword *k, const char *, size_t) {
   Token t;
   if (!string_operand(t)) return;
   uint8_t kind = (uint8_t)(k->flags & 0xFF);
-  if (asmpass.xdebug && asmpass.pass == 0 && kind != DK_CALL && current_line() != 0) {
+  if (asmrun.pass.xdebug && asmrun.pass.pass == 0 && kind != DK_CALL && current_line() != 0) {
     // A source with debug directives of its own (generated C) keeps only those.
-    asmpass.xdebug = false;
+    asmrun.pass.xdebug = false;
     plan_drop();   // the notes so far saw records and words this drops
     size_t keep = 0;
     for (size_t i = 0; i < cursor; i++)
@@ -225,7 +225,7 @@ void dir_debug(const Keyword *k, const char *, size_t) {
   if (next_token(comma) != ',') {
     push_back(comma);
     report_error("syntax error");
-    stmt_skiprest = true;
+    asmrun.stmt.skiprest = true;
     return;
   }
   ExprValue v;

@@ -54,8 +54,8 @@ std::string format_message(const char *fmt, size_t len, const char *arg) {
 int errfilefailed;
 
 void errwrite(const char *text, size_t len) {
-  if (asmpass.errfile && !errfilefailed) {
-    if (fwrite(text, 1, len, asmpass.errfile) == len && fflush(asmpass.errfile) == 0) return;
+  if (asmrun.pass.errfile && !errfilefailed) {
+    if (fwrite(text, 1, len, asmrun.pass.errfile) == len && fflush(asmrun.pass.errfile) == 0) return;
     errfilefailed = errno ? errno : EIO;
   }
   // Messages the error file did not take go to the error output.
@@ -73,7 +73,7 @@ static const char *shown(const char *file, long *line) {
 
 void file_prefix(const char *name, std::string &out) {
   name = shown(name, nullptr);
-  if (asmopts.ge) {
+  if (asmrun.opts.ge) {
     out += name;
     out += ":1 ";
   } else {
@@ -87,7 +87,7 @@ void file_prefix(const char *name, std::string &out) {
 
 void line_prefix(const char *file, long line, std::string &out) {
   file = shown(file, &line);
-  if (asmopts.ge) {
+  if (asmrun.opts.ge) {
     out += file;
     out += ':';
     out += std::to_string(line);
@@ -118,18 +118,17 @@ static void note(const char *fmt, size_t len, const char *arg, bool forced) {
   else pending.arg.assign(arg);
 }
 
-unsigned diag_calls;
 
 void report_error(const char *fmt, size_t len, const char *arg) {
-  diag_calls++;
-  if (asmpass.pass == 0) return;
+  asmrun.diag_calls++;
+  if (asmrun.pass.pass == 0) return;
   note(fmt, len, arg, false);
 }
 
 // Errors that the first pass reports already. Later passes note them too,
 // for the listing, but do not print or count them again.
 void report_forced(const char *fmt, size_t len, const char *arg) {
-  diag_calls++;
+  asmrun.diag_calls++;
   note(fmt, len, arg, true);
 }
 
@@ -139,27 +138,27 @@ bool print_error() {
   if (!pending.fmt) return false;
   const char *fmt = pending.fmt;
   pending.fmt = nullptr;
-  if (asmpass.another) return true;   // the next pass reports it
+  if (asmrun.pass.another) return true;   // the next pass reports it
   std::string msg = format_message(fmt, pending.arg.size(), pending.arg.c_str());
   if (listing_open()) list_error(msg);
-  if (pending.forced && asmpass.pass > 0) return true;   // a listing shows it at its line
+  if (pending.forced && asmrun.pass.pass > 0) return true;   // a listing shows it at its line
   // The deferred listing pass repeats a pass whose errors are already out;
   // its errors belong in the listing only.
-  if (asmpass.listpass && asmpass.deferredlist) return true;
+  if (asmrun.pass.listpass && asmrun.pass.deferredlist) return true;
   std::string s;
   line_prefix(report_file(), report_line(), s);
   s += msg;
   s += '\n';
-  passerrors.push_back({asmpass.gline, std::move(s)});
-  asmpass.pending++;
+  passerrors.push_back({asmrun.pass.gline, std::move(s)});
+  asmrun.pass.pending++;
   return true;
 }
 
 void flush_pass_errors() {
   for (HeldError &e : passerrors) hold_error(e.gline, std::move(e.text));
   passerrors.clear();
-  asmpass.errors += asmpass.pending;
-  asmpass.pending = 0;
+  asmrun.pass.errors += asmrun.pass.pending;
+  asmrun.pass.pending = 0;
 }
 
 void hold_error(long gline, std::string text) {
@@ -180,6 +179,6 @@ void write_file_errors() {
 
 void drop_pass_errors() {
   passerrors.clear();
-  asmpass.pending = 0;
+  asmrun.pass.pending = 0;
   pending.fmt = nullptr;
 }

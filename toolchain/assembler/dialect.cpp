@@ -10,7 +10,6 @@
 #include "emit.h"
 #include "encode.h"
 
-bool stmt_skiprest;
 
 
 // ------------------------------------------------------------- keywords
@@ -107,18 +106,16 @@ void reset_keywords() {
 
 // -------------------------------------------------- directives of here
 
-const char *stmt_op;
-size_t stmt_oplen;
 
 // `vle on` and `vle off`: the instruction mode of the encoder.
 static void dir_vle(const Keyword *, const char *, size_t) {
-  bool was = asmpass.vle;
-  on_off_operand(asmpass.vle);
+  bool was = asmrun.pass.vle;
+  on_off_operand(asmrun.pass.vle);
   // Book E instructions are words: after VLE halfwords they start on one.
-  if (was && !asmpass.vle) align_word();
+  if (was && !asmrun.pass.vle) align_word();
 }
 
-static void dir_tabs(const Keyword *, const char *, size_t) { stmt_skiprest = true; }
+static void dir_tabs(const Keyword *, const char *, size_t) { asmrun.stmt.skiprest = true; }
 
 // `fail` and `#error`: a double-quoted string is the message; anything else
 // is an expression (a single-quoted one a character constant).
@@ -143,7 +140,7 @@ static void dir_messg(const Keyword *, const char *, size_t) {
   Token t;
   if (!string_operand(t)) return;
   // The first pass only; -md keeps the standard output for the dependencies.
-  if (asmpass.pass != 0 || asmopts.md) return;
+  if (asmrun.pass.pass != 0 || asmrun.opts.md) return;
   std::string s(t.s, t.len);
   s += '\n';
   fflush(stdout);
@@ -175,7 +172,7 @@ static void dir_funa(const Keyword *, const char *, size_t) {
   if (next_token(name) != T_NAME) {
     push_back(name);
     report_error("syntax error");
-    stmt_skiprest = true;
+    asmrun.stmt.skiprest = true;
     return;
   }
   int32_t value = here();
@@ -192,8 +189,8 @@ static void dir_funa(const Keyword *, const char *, size_t) {
   } else {
     push_back(t);
   }
-  if (asmpass.sidefile) {
-    fprintf(asmpass.sidefile, "%.*s = 16'h%04x;\n", (int)name.len, name.s, (unsigned)value);
+  if (asmrun.pass.sidefile) {
+    fprintf(asmrun.pass.sidefile, "%.*s = 16'h%04x;\n", (int)name.len, name.s, (unsigned)value);
   }
 }
 
@@ -380,7 +377,7 @@ bool is_section_entry(const Keyword *k) { return k->namelen == 7 && strncasecmp(
 }  // namespace
 
 void end_statement() {
-  if (!stmt_skiprest && !lex_at_end()) report_error("bad comment delimiter");
+  if (!asmrun.stmt.skiprest && !lex_at_end()) report_error("bad comment delimiter");
   lex_skiprest();
   print_error();
 }
@@ -429,7 +426,7 @@ Split split_statement(const char *line, bool args) {
     const Keyword *first = next && (next->flags & KW_LABELOBJ) ? keyword_find(p, (size_t)(end - p)) : nullptr;
     names_object = next && (next->flags & KW_LABELOBJ) && !(first && (first->flags & KW_PLAIN));
   }
-  if (*q == ':' || (asmopts.m && p == line) || names_object) {
+  if (*q == ':' || (asmrun.opts.m && p == line) || names_object) {
     r.label = p;
     r.labellen = (size_t)(end - p);
     r.colon = *q == ':';
@@ -480,16 +477,16 @@ LineMemo *pendingmemo;
 unsigned pendingdiag;
 
 void encode_memo(LineMemo *memo, const Keyword *k, const char *op, size_t oplen, InsnNote &note) {
-  unsigned reads = varying_reads, diags = diag_calls;
+  unsigned reads = asmrun.reads.varying, diags = asmrun.diag_calls;
   InsnOut out;
   bool ok = encode_instruction(k, op, oplen, note, &out);
   // (A line whose tokens are kept read a symbol or "*": its word is where they lie.)
-  if (!memo || !ok || out.hasreloc || varying_reads != reads || diag_calls != diags || (memo->flags & LM_TOKENS))
+  if (!memo || !ok || out.hasreloc || asmrun.reads.varying != reads || asmrun.diag_calls != diags || (memo->flags & LM_TOKENS))
     return;
   memo->word = out.word;
   memo->length = out.length;
-  memo->radix = (uint64_t)asmpass.radix;
-  memo->flags = (uint16_t)((memo->flags & ~LM_VLE) | (asmpass.vle ? LM_VLE : 0));
+  memo->radix = (uint64_t)asmrun.pass.radix;
+  memo->flags = (uint16_t)((memo->flags & ~LM_VLE) | (asmrun.pass.vle ? LM_VLE : 0));
   pendingmemo = memo;
   pendingdiag = diags;
 }
@@ -521,11 +518,8 @@ Symbol *label_line(LineMemo *memo, const char *label, size_t labellen, bool colo
   return define_label_at(s, label, labellen, colon);
 }
 
-// The report of the statement being run, for the handlers that pad.
-StmtReport *running;
-
 StmtClass run_statement(const char *line, size_t len, StmtReport &r) {
-  stmt_skiprest = false;
+  asmrun.stmt.skiprest = false;
   lex_start(line);
   bool active = is_active();
   list_statement_start(active);
@@ -540,11 +534,11 @@ StmtClass run_statement(const char *line, size_t len, StmtReport &r) {
     list_line(line, len);
     return SC_OTHER;
   }
-  if (asmopts.m && line[0] == '*') {
+  if (asmrun.opts.m && line[0] == '*') {
     list_line(line, len);
     return SC_IDLE;
   }
-  if (asmopts.vfile && line[0] == '&') {
+  if (asmrun.opts.vfile && line[0] == '&') {
     side_line(line + 1, len - 1);
     return SC_IDLE;
   }
@@ -561,7 +555,7 @@ StmtClass run_statement(const char *line, size_t len, StmtReport &r) {
   if (!op) {
     if (sp.badlocal) {
       if (active) report_error("bad symbol name: %.*s", labellen, label);
-      stmt_skiprest = true;
+      asmrun.stmt.skiprest = true;
     }
     lex_set(sp.rest);
     end_statement();
@@ -579,8 +573,8 @@ StmtClass run_statement(const char *line, size_t len, StmtReport &r) {
     list_line(line, len);
     return SC_IDLE;
   }
-  stmt_op = op;
-  stmt_oplen = oplen;
+  asmrun.stmt.op = op;
+  asmrun.stmt.oplen = oplen;
   Lookup found;
   if (memo && (memo->flags & LM_FOUND)) {
     const Keyword *mk = memo->kw == NOKEYWORD ? nullptr : kwpool + memo->kw;
@@ -600,7 +594,7 @@ StmtClass run_statement(const char *line, size_t len, StmtReport &r) {
   if (!k) {
     // Lines of a false block are skipped whatever they hold.
     if (active) report_forced("unknown instruction %.*s", oplen, op);
-    stmt_skiprest = true;
+    asmrun.stmt.skiprest = true;
     end_statement();
     list_line(line, len);
     return SC_OTHER;
@@ -620,13 +614,13 @@ StmtClass run_statement(const char *line, size_t len, StmtReport &r) {
   LineMemo *keeping = nullptr;
   if ((k->flags & KW_LABELOBJ) && !label) {
     report_error("missing label");
-    stmt_skiprest = true;
+    asmrun.stmt.skiprest = true;
   } else if (k->flags & KW_INSN) {
     leave_offset();
     line_record();
-    if (memo && (memo->flags & LM_INSN) && (int)memo->radix == asmpass.radix && ((memo->flags & LM_VLE) != 0) == asmpass.vle) {
+    if (memo && (memo->flags & LM_INSN) && (int)memo->radix == asmrun.pass.radix && ((memo->flags & LM_VLE) != 0) == asmrun.pass.vle) {
       replay_instruction((uint8_t)memo->length, memo->word);
-      stmt_skiprest = true;
+      asmrun.stmt.skiprest = true;
     } else {
       keeping = tokens_begin(memo, line, true);
       encode_memo(memo, k, op, oplen, r.insn);
@@ -639,7 +633,7 @@ StmtClass run_statement(const char *line, size_t len, StmtReport &r) {
   }
   end_statement();
   if (pendingmemo) {
-    if (diag_calls == pendingdiag) pendingmemo->flags |= LM_INSN;
+    if (asmrun.diag_calls == pendingdiag) pendingmemo->flags |= LM_INSN;
     pendingmemo = nullptr;
   }
   if (keeping) lex_keep(*keeping);
@@ -652,12 +646,10 @@ StmtClass run_statement(const char *line, size_t len, StmtReport &r) {
 
 StmtReport process_statement(const char *line, size_t len) {
   StmtReport r{};
-  running = &r;
+  asmrun.stmt.padded = 0;
   r.cls = run_statement(line, len, r);
-  running = nullptr;
+  r.padded = asmrun.stmt.padded;
   return r;
 }
 
-void statement_padded(int32_t boundary) {
-  if (running) running->padded = boundary;
-}
+void statement_padded(int32_t boundary) { asmrun.stmt.padded = boundary; }

@@ -8,7 +8,7 @@
 
 namespace {
 
-bool stores(const Section *s) { return asmpass.pass > 0 && !(s->attr & SA_BSS); }
+bool stores(const Section *s) { return asmrun.pass.pass > 0 && !(s->attr & SA_BSS); }
 
 void *grow(void *block, uint32_t &cap, uint32_t need, uint32_t floor) {
   uint32_t n = cap ? cap : floor;
@@ -41,7 +41,7 @@ void relbyte(Section *s, uint8_t b) {
 
 void put(Section *s, uint8_t b) {
   if (stores(s)) s->data[s->loc] = b;
-  if (asmpass.listpass) list_byte(b);
+  if (asmrun.pass.listpass) list_byte(b);
   s->loc++;
 }
 
@@ -71,7 +71,7 @@ void emit_code(uint32_t word, unsigned length) {
   Section *s = cursect;
   uint32_t loc = (uint32_t)s->loc;
   // Listed bytes, and a section at its limit, go the long way.
-  if (asmpass.listpass || loc > SECTION_LIMIT || length > SECTION_LIMIT - loc) {
+  if (asmrun.pass.listpass || loc > SECTION_LIMIT || length > SECTION_LIMIT - loc) {
     if (length == 4) emit_half(word >> 16);
     emit_half(word & 0xFFFF);
     return;

@@ -113,7 +113,7 @@ bool quick_register(const char *&p, int32_t &value) {
 // proper takes it, and reports what is wrong.
 bool quick_operand(Operand &o) {
   const char *p = lex_plain_text();
-  if (!p || (asmpass.radix != 10 && asmpass.radix != 0)) return false;
+  if (!p || (asmrun.pass.radix != 10 && asmrun.pass.radix != 0)) return false;
   p = skip_blanks(p);
   auto at_end = [](const char *q) {
     return *q == ',' || *q == 0 || *q == ';' || (q[0] == '/' && q[1] == '/') || *q == '\n' || *q == '\r';
@@ -189,9 +189,9 @@ bool read_operands(Operand *ops, unsigned &count, State &state) {
         state = ST_AUTO;
         lex_set(p + 1);
       }
-      unsigned reads = varying_reads, steady = steady_reads;
+      unsigned reads = asmrun.reads.varying, steady = asmrun.reads.steady;
       expression(o.v);
-      o.varies = varying_reads - reads != steady_reads - steady;
+      o.varies = asmrun.reads.varying - reads != asmrun.reads.steady - steady;
       if (!read_suffix(state)) return false;
       o.cls = isreloc(o.v) ? OC_REL : OC_ABS;
       lex_skipblanks();
@@ -249,7 +249,7 @@ int64_t displacement(const Operand &o) { return (int64_t)o.v.value - (int64_t)he
 // last pass, when known.)
 int64_t reach(const Operand &o, unsigned length, const BranchPlace *place) {
   const Symbol *t = o.plain;
-  if (place && t == place->target && defined_in_a_pass(t) && t->defpass != asmpass.pass)
+  if (place && t == place->target && defined_in_a_pass(t) && t->defpass != asmrun.pass.pass)
     return place_reach(*place, t->value, length);
   return displacement(o);
 }
@@ -750,8 +750,8 @@ bool build_instruction(FormSpan forms, const AsmForm *f, const Operand *ops, uns
   for (unsigned i = 0; i < count && note.value_free; ++i)
     if (ops[i].varies && !isreloc(ops[i].v)) note.value_free = false;
   if (!f) {
-    if (asmpass.pass == 0) *sizing = forward_length(forms, ops, count, record, overflow);
-    std::string miss = asmpass.pass ? range_miss(forms, ops, count, state, record, overflow) : std::string();
+    if (asmrun.pass.pass == 0) *sizing = forward_length(forms, ops, count, record, overflow);
+    std::string miss = asmrun.pass.pass ? range_miss(forms, ops, count, state, record, overflow) : std::string();
     if (miss.empty()) report_error("bad addressing mode");
     else report_error("bad addressing mode: %s", 0, miss.c_str());
     return false;
@@ -785,13 +785,13 @@ bool assemble_instruction(FormSpan forms, bool record, bool overflow, InsnOut &o
   int32_t at = here();
   bool tried;
   const BranchPlace *was = target ? place_before(target) : nullptr;
-  if (target) branchfloor = branch_floor(asmpass.pass, longest_branch(forms), was);
+  if (target) branchfloor = branch_floor(asmrun.pass.pass, longest_branch(forms), was);
   const AsmForm *f = choose_form(forms, ops, count, state, record, overflow, was, &tried);
   branchfloor = 0;
   // A form that a displacement chose or refused depends on the location.
-  if (tried) varying_reads++;
+  if (tried) asmrun.reads.varying++;
   bool branch = tried && target;
-  bool counts = branch && asmpass.pass > 0 && value_changes_count();
+  bool counts = branch && asmrun.pass.pass > 0 && value_changes_count();
   if (counts && was && was->at != at) set_another();
   bool ok = build_instruction(forms, f, ops, count, state, record, overflow, tried, out, note, sizing);
   uint8_t length = ok ? out.length : (uint8_t)*sizing;
@@ -812,15 +812,15 @@ bool encode_instruction(const Keyword *k, const char *word, size_t wordlen, Insn
   if (overflow) n--;
   if (n != k->namelen) {
     report_error("syntax error");
-    stmt_skiprest = true;
+    asmrun.stmt.skiprest = true;
     return false;
   }
   leave_offset();
   InsnOut out;
   unsigned sizing;
-  if (!assemble_instruction(forms_of((const MnemonicForms *)k->data, asmpass.vle), record, overflow, out, note, &sizing)) {
+  if (!assemble_instruction(forms_of((const MnemonicForms *)k->data, asmrun.pass.vle), record, overflow, out, note, &sizing)) {
     for (unsigned i = 0; i < sizing; i += 2) emit_half(0);   // the first pass stores nothing
-    stmt_skiprest = true;
+    asmrun.stmt.skiprest = true;
     return false;
   }
   emit_instruction(out);

@@ -7,8 +7,6 @@
 
 bool lex_binary(Token &t);
 
-unsigned varying_reads;
-unsigned steady_reads;
 
 namespace {
 
@@ -108,8 +106,8 @@ void apply_function(Func f, ExprValue &v) {
 }
 
 void symbol_term(ExprValue &v, Symbol *s) {
-  varying_reads++;
-  if ((s->kind & SK_STEADY) && s->defpass == asmpass.pass) steady_reads++;
+  asmrun.reads.varying++;
+  if ((s->kind & SK_STEADY) && s->defpass == asmrun.pass.pass) asmrun.reads.steady++;
   if (s->kind & SK_TEXT) {
     if (push_literal(s->text)) term(v);
     else absolute(v, 0);
@@ -153,7 +151,7 @@ void term(ExprValue &v) {
       v.sym = t.sym;
       return;
     case '*': {
-      varying_reads++;
+      asmrun.reads.varying++;
       v.value = here();
       v.sym = nullptr;
       if (cursect->attr & SA_ABS) {

@@ -312,10 +312,10 @@ bool open_source(const char *name) {
     fp = opensourcefile(path);
     if (!fp) path = name;
   }
-  if (!fp && !isdirsep((unsigned char)name[0]) && asmpass.incdirs) {
+  if (!fp && !isdirsep((unsigned char)name[0]) && asmrun.pass.incdirs) {
     size_t namelen = strlen(name);
-    for (int i = 0; i < argcount(asmpass.incdirs, asmpass.inccap) && !fp; i++) {
-      const char *dir = argentry(asmpass.incdirs, asmpass.inccap, i);
+    for (int i = 0; i < argcount(asmrun.pass.incdirs, asmrun.pass.inccap) && !fp; i++) {
+      const char *dir = argentry(asmrun.pass.incdirs, asmrun.pass.inccap, i);
       size_t dirlen = strlen(dir);
       if (dirlen + namelen + 1 > PATH_MAX_CHARS) {
         report_error("path too long: %.*s...", dirlen < 40 ? dirlen : 40, dir);
@@ -329,14 +329,14 @@ bool open_source(const char *name) {
     }
   }
   if (!fp) {
-    if (asmopts.md && asmpass.pass == 0) depsfailed = true;
+    if (asmrun.opts.md && asmrun.pass.pass == 0) depsfailed = true;
     return false;
   }
   int rec = -1;
   for (size_t i = 0; i < files.size() && rec < 0; i++)
     if (path == files[i].name) rec = (int)i;
   if (rec < 0) {
-    if (asmopts.md && asmpass.pass == 0) add_dependency(path.c_str());
+    if (asmrun.opts.md && asmrun.pass.pass == 0) add_dependency(path.c_str());
     files.push_back({keep_name(path.c_str(), path.size()), 0, false, nullptr, 0, {}, nullptr, 0, 0});
     names.pop_back();   // owned by the record
     rec = (int)files.size() - 1;
@@ -355,30 +355,30 @@ bool open_source(const char *name) {
 
 bool open_include(const char *name, size_t len) {
   std::string n(name, len);
-  asmpass.localscope++;
+  asmrun.pass.localscope++;
   // A file that includes itself would otherwise go on until no file can be
   // opened any more.
   if (stack.size() >= MAX_NESTING) {
-    if (asmopts.md) depsfailed = true;
+    if (asmrun.opts.md) depsfailed = true;
     report_forced("include files nested too deeply: %s", 0, n.c_str());
     return false;
   }
   if (open_source(n.c_str())) return true;
   std::string what = open_failure(n.c_str());
-  if (asmopts.md) report_forced("can't open %s", 0, what.c_str());
+  if (asmrun.opts.md) report_forced("can't open %s", 0, what.c_str());
   else report_error("can't open %s", 0, what.c_str());
   return false;
 }
 
 const char *next_line(size_t *len) {
   fromfile = false;
-  if (asmpass.listpass && csrc.left > 0)
+  if (asmrun.pass.listpass && csrc.left > 0)
     if (const char *l = next_csource(len)) return l;
   while (!stack.empty()) {
     Input &in = stack.back();
     if (!in.file) {
       if (const char *l = expand_next_line(in.expansion, len)) {
-        asmpass.gline++;
+        asmrun.pass.gline++;
         return l;
       }
     } else if (!in.ended && in.next < files[(size_t)in.rec].nlines) {
@@ -388,7 +388,7 @@ const char *next_line(size_t *len) {
       fromoffset = in.offset;
       in.offset += n + l.lineend;
       f.line++;
-      asmpass.gline++;
+      asmrun.pass.gline++;
       if (n > LINE_MAX_CHARS) {
         // Refused whole, as one empty statement at its own line.
         report_forced("line too long");
@@ -442,7 +442,7 @@ const char *seek_line(int rec, uint32_t index, uint64_t offset, long gline, size
   linebuf[n] = 0;
   f.line = (long)index + 1;
   curfile = rec;
-  asmpass.gline = gline;
+  asmrun.pass.gline = gline;
   fromfile = true;
   fromrec = rec;
   fromline = index;
@@ -458,7 +458,7 @@ void set_source_lines(long lines) {
 long current_line() { return curfile < 0 ? 0 : files[(size_t)curfile].line; }
 const char *current_file() { return curfile < 0 ? "command_line" : files[(size_t)curfile].name; }
 
-long report_line() { return sfileon ? sfilebase + (asmpass.gline - sfilegline - 1) : current_line(); }
+long report_line() { return sfileon ? sfilebase + (asmrun.pass.gline - sfilegline - 1) : current_line(); }
 const char *report_file() { return sfileon ? sfilename : current_file(); }
 
 size_t lines_loaded() {
@@ -476,7 +476,7 @@ void set_sfile(const char *name, size_t len, long line) {
   }
   sfilename = keep_name(name, len);
   sfilebase = line;
-  sfilegline = asmpass.gline;
+  sfilegline = asmrun.pass.gline;
   sfileon = true;
 }
 
@@ -484,7 +484,7 @@ void dir_include(const Keyword *, const char *, size_t) {
   Token t;
   if (next_token(t) != T_STR) report_error("bad file name");
   else open_include(t.s, t.len);
-  stmt_skiprest = true;
+  asmrun.stmt.skiprest = true;
 }
 
 void dir_end(const Keyword *, const char *, size_t) { input_end_file(); }
@@ -510,7 +510,7 @@ void dir_sfile(const Keyword *, const char *, size_t) {
 
 // `.source file:first[-last]`: the C lines to show before the next line.
 void source_directive(const char *text, size_t len) {
-  if (!asmpass.listpass) return;
+  if (!asmrun.pass.listpass) return;
   std::string s(text, len);
   size_t colon = s.rfind(':');
   auto number = [](const std::string &d, long &out) {
@@ -566,8 +566,8 @@ void dir_source(const Keyword *, const char *, size_t) {
   Token t;
   if (next_token(t) != T_STR) {
     push_back(t);
-    if (asmpass.listpass) report_error("bad .source directive");
-    stmt_skiprest = true;
+    if (asmrun.pass.listpass) report_error("bad .source directive");
+    asmrun.stmt.skiprest = true;
     return;
   }
   std::string text = escaped_bytes(t.s, t.len);

@@ -108,7 +108,7 @@ void lex_number(Token &t) {
   const char *end = p;
   if (lex_define_mode)
     while (end - start > 1 && (end[-1] == 'l' || end[-1] == 'L')) end--;
-  int radix = asmpass.radix ? asmpass.radix : 10;
+  int radix = asmrun.pass.radix ? asmrun.pass.radix : 10;
   const char *digitsend = end;
   if (end - start > 1 && isradixsuffix((unsigned char)end[-1], &radix)) digitsend = end - 1;
   bool ok = digitsend > start;
@@ -238,7 +238,7 @@ void grow_arena() {
 void start_keeping() {
   if (arenacap - arenaused < LINE_TOKENS + 1) grow_arena();
   linehead = arenaused++;
-  arena[linehead].head = {0, asmpass.radix, nullptr};
+  arena[linehead].head = {0, asmrun.pass.radix, nullptr};
   keepspoiled = false;
   keeperrors = lexerrors;
   keepmode = KEEP_RECORD;
@@ -451,7 +451,7 @@ void lex_keep(LineMemo &m) {
 
 void lex_replay(const char *line, const LineMemo &m) {
   KeptRec &h = arena[m.word];
-  if (h.head.radix != asmpass.radix) return;
+  if (h.head.radix != asmrun.pass.radix) return;
   keepbase = line;
   replay = &h + 1;
   replayn = h.head.count;
@@ -531,7 +531,7 @@ bool string_operand(Token &t) {
   if (next_token(t) == T_STR) return true;
   push_back(t);
   report_error("missing string");
-  stmt_skiprest = true;
+  asmrun.stmt.skiprest = true;
   return false;
 }
 

@@ -64,7 +64,7 @@ void out_line(const std::string &s) {
 const Title *choose(const std::vector<Title> &list) {
   const Title *t = nullptr;
   for (const Title &x : list)
-    if (x.gline <= asmpass.gline + plen - 6) t = &x;
+    if (x.gline <= asmrun.pass.gline + plen - 6) t = &x;
   return t;
 }
 
@@ -91,15 +91,15 @@ std::string format(const char *fmt, ...) {
 
 void page_check() {
   if (!lst || !paging || plen < 10 || pagelines < plen) return;
-  if (page > 0) out(asmopts.ff ? "\f" : "\n\n");
+  if (page > 0) out(asmrun.opts.ff ? "\f" : "\n\n");
   page++;
-  const char *src = asmpass.srcname;
+  const char *src = asmrun.pass.srcname;
   int srclen = (int)strlen(src);
   const Title *t = choose(titles);
   if (t) {
     int w = std::max(0, 50 - srclen);
     out(format("%s %-*.*s %s page %d\n", datetext(), w, w, t->text.c_str(), src, page));
-  } else if (asmopts.ft) {
+  } else if (asmrun.opts.ft) {
     int w = std::max(11, 70 - srclen);
     out(format("%-*.*s %s page %d\n", w, w, datetext(), src, page));
   } else {
@@ -132,24 +132,24 @@ void list_file_start() {
 
 void list_pass_start() {
   listsw = {true, true, false, false};
-  paging = asmopts.ft != 0;
+  paging = asmrun.opts.ft != 0;
   plen = DEFAULT_PLEN;
   pagelines = plen;
   page = 0;
   st = LineState{};
-  if (asmopts.c) xrefs.clear();
+  if (asmrun.opts.c) xrefs.clear();
   if (lst) {
     abandonoutput(lst);
     lst = nullptr;
   }
-  if (!asmpass.listpass || lstrefused) return;
-  lst = openoutput(asmpass.lstname.c_str(), "w", 1);   // Ctrl-C leaves no partial listing
+  if (!asmrun.pass.listpass || lstrefused) return;
+  lst = openoutput(asmrun.pass.lstname.c_str(), "w", 1);   // Ctrl-C leaves no partial listing
   if (!lst) {
     // A listing asked for and not made fails the file: no object either.
-    std::string msg = "can't create " + asmpass.lstname + "\n";
-    file_error(asmpass.srcname, msg.c_str());
+    std::string msg = "can't create " + asmrun.pass.lstname + "\n";
+    file_error(asmrun.pass.srcname, msg.c_str());
     lstrefused = true;
-    asmpass.errors++;
+    asmrun.pass.errors++;
   }
 }
 
@@ -197,7 +197,7 @@ void list_error(const std::string &msg) {
 }
 
 static bool listed() {
-  if (!listsw.on || asmpass.listsuppress) return false;
+  if (!listsw.on || asmrun.pass.listsuppress) return false;
   const Keyword *k = st.k;
   if (k && (k->flags & KW_LISTCTL)) return false;
   if (((k && (k->flags & KW_COND)) || !st.active) && !listsw.clist) return false;
@@ -209,7 +209,7 @@ static bool listed() {
 
 void list_line(const char *line, size_t len) {
   if (!lst) return;
-  long number = asmopts.c ? asmpass.gline : current_line();
+  long number = asmrun.opts.c ? asmrun.pass.gline : current_line();
   std::string text = st.hastext ? st.text : std::string(line, len);
   if (listed()) {
     page_check();
@@ -222,7 +222,7 @@ void list_line(const char *line, size_t len) {
       else s += "     ";
       for (int i = 0; i < SHOWN_BYTES; i++) s += i < st.nbytes ? format("%02x", st.bytes[i]) : std::string("  ");
     }
-    s += asmopts.t ? "      " : "  ";
+    s += asmrun.opts.t ? "      " : "  ";
     s += text;
     s += '\n';
     out_line(s);
@@ -239,9 +239,9 @@ void list_line(const char *line, size_t len) {
 // ------------------------------------------------------- cross reference
 
 void add_reference(Symbol *s) {
-  if (!asmopts.c) return;
+  if (!asmrun.opts.c) return;
   std::vector<long> &v = xrefs[s];
-  if (v.empty() || v.back() != asmpass.gline) v.push_back(asmpass.gline);
+  if (v.empty() || v.back() != asmrun.pass.gline) v.push_back(asmrun.pass.gline);
 }
 
 static void list_symbols() {
@@ -304,9 +304,9 @@ static void list_symbols() {
 
 void list_finish() {
   if (!lst) return;
-  if (asmopts.c) list_symbols();
+  if (asmrun.opts.c) list_symbols();
   if (paging) {
-    if (asmopts.ff) out("\f");
+    if (asmrun.opts.ff) out("\f");
     else
       while (pagelines < plen) out_line("\n");
   }
@@ -317,9 +317,9 @@ void list_finish() {
   if (err) {
     // A listing cut short fails the file: it never takes its name, and the
     // object goes too.
-    file_error(asmpass.srcname, ("can't write " + asmpass.lstname + ": " + strerror(err) + "\n").c_str());
-    if (asmpass.errors == 0) dropoutput(asmpass.objname.c_str());
-    asmpass.errors++;
+    file_error(asmrun.pass.srcname, ("can't write " + asmrun.pass.lstname + ": " + strerror(err) + "\n").c_str());
+    if (asmrun.pass.errors == 0) dropoutput(asmrun.pass.objname.c_str());
+    asmrun.pass.errors++;
   }
   intrfile(1, nullptr);
   intrfile(0, nullptr);   // the object file, kept named until now
@@ -344,7 +344,7 @@ void dir_spc(const Keyword *, const char *, size_t) {
 
 void dir_page(const Keyword *, const char *, size_t) {
   if (!lst || !paging || pagelines >= plen) return;
-  if (asmopts.ff) {
+  if (asmrun.opts.ff) {
     pagelines = plen;
     return;
   }
@@ -360,11 +360,11 @@ void dir_title(const Keyword *, const char *, size_t) {
   Token t;
   if (!string_operand(t)) return;
   paging = true;
-  if (asmpass.pass == 0) titles.push_back({asmpass.gline, std::string(t.s, t.len)});
+  if (asmrun.pass.pass == 0) titles.push_back({asmrun.pass.gline, std::string(t.s, t.len)});
 }
 
 void dir_subttl(const Keyword *, const char *, size_t) {
   Token t;
   if (!string_operand(t)) return;
-  if (asmpass.pass == 0) subtitles.push_back({asmpass.gline, std::string(t.s, t.len)});
+  if (asmrun.pass.pass == 0) subtitles.push_back({asmrun.pass.gline, std::string(t.s, t.len)});
 }

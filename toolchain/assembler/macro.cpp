@@ -77,7 +77,7 @@ bool split_args(const char *p, std::vector<std::string> &out) {
   for (;;) {
     while (blank(*p)) p++;
     std::string arg;
-    if (!asmopts.m && (*p == '"' || *p == '\'')) {
+    if (!asmrun.opts.m && (*p == '"' || *p == '\'')) {
       char q = *p++;
       while (*p && *p != q && *p != '\n') arg += *p++;
       if (*p == q) p++;
@@ -158,7 +158,7 @@ void expand(Expansion &e, const std::string &src) {
       if (paren && *p == ')') p++;
     } else if (isdigit((unsigned char)c) || (c >= 'A' && c <= 'Z' && e.params->empty())) {
       size_t n = isdigit((unsigned char)c) ? (size_t)(c - '0') : (size_t)(c - 'A' + 10);
-      if (n > e.args.size() && !asmopts.m) report_error("bad argument number");
+      if (n > e.args.size() && !asmrun.opts.m) report_error("bad argument number");
       put_arg(e, n, out);
       p += 2;
     } else {
@@ -293,7 +293,7 @@ void record_line(const Keyword *k, const char *text, size_t len) {
 }
 
 void dir_macro(const Keyword *, const char *label, size_t labellen) {
-  stmt_skiprest = true;
+  asmrun.stmt.skiprest = true;
   macrodepth = 0;
   if (isdigit((unsigned char)label[0])) {
     report_forced("bad symbol name: %.*s", labellen, label);
@@ -301,8 +301,8 @@ void dir_macro(const Keyword *, const char *label, size_t labellen) {
     return;
   }
   const Keyword *old = keyword_find(label, labellen);
-  if (asmpass.pass != 0 || (old && (old->flags & KW_MACRO))) {
-    if (asmpass.pass == 0) report_forced("symbol %.*s multiply defined", labellen, label);
+  if (asmrun.pass.pass != 0 || (old && (old->flags & KW_MACRO))) {
+    if (asmrun.pass.pass == 0) report_forced("symbol %.*s multiply defined", labellen, label);
     recmode = REC_SKIP;
     return;
   }
@@ -368,7 +368,7 @@ void dir_repeatl(const Keyword *, const char *, size_t) {
     }
   }
   if (!split_args(p, recitems)) recitems.clear();
-  stmt_skiprest = true;
+  asmrun.stmt.skiprest = true;
   recmode = REC_REPEATL;
   repeatdepth = 0;
   reclines.clear();
@@ -405,10 +405,10 @@ void start_expansion(const Keyword *k, char suffix) {
   e->suffix = suffix;
   if (!split_args(lex_pos(), e->args)) {
     delete e;
-    stmt_skiprest = true;
+    asmrun.stmt.skiprest = true;
     return;
   }
-  stmt_skiprest = true;
+  asmrun.stmt.skiprest = true;
   push(e);
 }
 

@@ -10,17 +10,15 @@
 
 #include "emit.h"
 
-AsmOptions asmopts;
-PassState asmpass;
-PassSwitches passswitches;
+AsmRun asmrun;
 
 void read_pass_switches(const char *text) {
-  passswitches = PassSwitches{};
+  asmrun.switches = PassSwitches{};
   for (const char *p = text; p && *p;) {
     const char *e = strchr(p, ',');
     size_t n = e ? (size_t)(e - p) : strlen(p);
-    if (n == 5 && strncmp(p, "lines", 5) == 0) passswitches.linesonly = true;
-    if (n == 5 && strncmp(p, "count", 5) == 0) passswitches.count = true;
+    if (n == 5 && strncmp(p, "lines", 5) == 0) asmrun.switches.linesonly = true;
+    if (n == 5 && strncmp(p, "count", 5) == 0) asmrun.switches.count = true;
     p = e ? e + 1 : p + n;
   }
 }
@@ -48,38 +46,38 @@ std::string info_own_line() {
   s += ' ';
   s += asmversion;
   s += ':';
-  if (asmopts.a) s += " -a";
-  if (asmopts.b) s += " -b";
-  if (asmopts.header) {
+  if (asmrun.opts.a) s += " -a";
+  if (asmrun.opts.b) s += " -b";
+  if (asmrun.opts.header) {
     s += " -h ";
-    s += asmopts.header;
+    s += asmrun.opts.header;
   }
-  for (int i = 0; i < argcount(asmopts.d, ARGLIST_CAP); i++) {
+  for (int i = 0; i < argcount(asmrun.opts.d, ARGLIST_CAP); i++) {
     s += " -d ";
-    s += argentry(asmopts.d, ARGLIST_CAP, i);
+    s += argentry(asmrun.opts.d, ARGLIST_CAP, i);
   }
-  if (asmopts.proc) {
+  if (asmrun.opts.proc) {
     s += " -n ";
-    s += asmopts.proc;
+    s += asmrun.opts.proc;
   }
-  if (asmopts.pl) s += " -pl";
-  if (asmopts.xp) s += " -xp";
-  if (asmopts.xx) s += " -xx";
-  else if (asmopts.x) s += " -x";
+  if (asmrun.opts.pl) s += " -pl";
+  if (asmrun.opts.xp) s += " -xp";
+  if (asmrun.opts.xx) s += " -xx";
+  else if (asmrun.opts.x) s += " -x";
   return s;
 }
 
 void set_another() {
-  if (asmpass.another) return;
-  asmpass.another = true;
-  asmpass.listsuppress = true;
+  if (asmrun.pass.another) return;
+  asmrun.pass.another = true;
+  asmrun.pass.listsuppress = true;
   drop_pass_errors();   // the next pass reports them
 }
 
 void side_line(const char *text, size_t len) {
-  if (!asmpass.sidefile) return;
-  fwrite(text, 1, len, asmpass.sidefile);
-  fputc('\n', asmpass.sidefile);
+  if (!asmrun.pass.sidefile) return;
+  fwrite(text, 1, len, asmrun.pass.sidefile);
+  fputc('\n', asmrun.pass.sidefile);
 }
 
 // The object name: the source with its extension replaced by ".o".
@@ -100,58 +98,58 @@ static bool ext_is_tq(const char *name) {
 }
 
 void pass_start() {
-  asmpass.runs++;
-  asmpass.another = false;
-  asmpass.listsuppress = false;
-  asmpass.localscope = 0;
-  asmpass.gline = 0;
-  asmpass.radix = 10;
-  asmpass.pending = 0;
+  asmrun.pass.runs++;
+  asmrun.pass.another = false;
+  asmrun.pass.listsuppress = false;
+  asmrun.pass.localscope = 0;
+  asmrun.pass.gline = 0;
+  asmrun.pass.radix = 10;
+  asmrun.pass.pending = 0;
   sections_pass_start();
   places_pass_start();
   debug_pass_start();
   input_reset_pass();
   macros_reset_pass();
   cond_reset();
-  asmpass.vle = asmopts.proc && (asmopts.proc[0] == 'v' || asmopts.proc[0] == 'V');
+  asmrun.pass.vle = asmrun.opts.proc && (asmrun.opts.proc[0] == 'v' || asmrun.opts.proc[0] == 'V');
 }
 
 bool run_pass() {
-  asmpass.fullpasses++;
+  asmrun.pass.fullpasses++;
   plan_start();
   pass_start();
-  asmpass.info = "> ";
-  asmpass.info += asmpass.objname;
-  asmpass.info += ": ";
-  asmpass.info += datetext();
-  asmpass.info += '\0';
+  asmrun.pass.info = "> ";
+  asmrun.pass.info += asmrun.pass.objname;
+  asmrun.pass.info += ": ";
+  asmrun.pass.info += datetext();
+  asmrun.pass.info += '\0';
 
-  if (!open_source(asmpass.srcname)) {
-    if (asmpass.pass > 0 || asmopts.md) {
+  if (!open_source(asmrun.pass.srcname)) {
+    if (asmrun.pass.pass > 0 || asmrun.opts.md) {
       std::string s = "can't open ";
-      s += open_failure(asmpass.srcname);
+      s += open_failure(asmrun.pass.srcname);
       s += '\n';
       errwrite(s.data(), s.size());
-      asmpass.errors++;
+      asmrun.pass.errors++;
     }
     plan_drop();
-    asmpass.pass++;
+    asmrun.pass.pass++;
     return false;
   }
   list_pass_start();
-  if (asmpass.listpass && asmopts.vfile) {
-    asmpass.sidefile = openoutput(asmopts.vfile, "w", 3);
-    if (!asmpass.sidefile) {
+  if (asmrun.pass.listpass && asmrun.opts.vfile) {
+    asmrun.pass.sidefile = openoutput(asmrun.opts.vfile, "w", 3);
+    if (!asmrun.pass.sidefile) {
       std::string msg = "can't create ";
-      msg += asmopts.vfile;
+      msg += asmrun.opts.vfile;
       msg += '\n';
-      file_error(asmpass.srcname, msg.c_str());
-      asmpass.errors++;
+      file_error(asmrun.pass.srcname, msg.c_str());
+      asmrun.pass.errors++;
     }
   }
-  if (asmopts.header && !open_source(asmopts.header)) {
-    std::string what = open_failure(asmopts.header);
-    if (asmopts.md) report_forced("can't open %s", 0, what.c_str());
+  if (asmrun.opts.header && !open_source(asmrun.opts.header)) {
+    std::string what = open_failure(asmrun.opts.header);
+    if (asmrun.opts.md) report_forced("can't open %s", 0, what.c_str());
     else report_error("can't open %s", 0, what.c_str());
     print_error();
   }
@@ -160,48 +158,48 @@ bool run_pass() {
   while (const char *line = next_line(&len)) process_line(line, len);
   plan_end();
   macros_end_pass();
-  asmpass.lastlines = source_lines();
+  asmrun.pass.lastlines = source_lines();
   debug_source_end();
   debug_pass_end();
   sections_pass_end();
   cond_end_pass();
   list_pass_end();
-  if (asmpass.sidefile) {
-    if (int err = finishoutput(asmpass.sidefile)) {
-      file_error(asmpass.srcname, (std::string("can't write ") + asmopts.vfile + ": " + strerror(err) + "\n").c_str());
-      asmpass.errors++;
+  if (asmrun.pass.sidefile) {
+    if (int err = finishoutput(asmrun.pass.sidefile)) {
+      file_error(asmrun.pass.srcname, (std::string("can't write ") + asmrun.opts.vfile + ": " + strerror(err) + "\n").c_str());
+      asmrun.pass.errors++;
     }
     intrfile(3, nullptr);
-    asmpass.sidefile = nullptr;
+    asmrun.pass.sidefile = nullptr;
   }
-  if (asmpass.another) drop_pass_errors();
+  if (asmrun.pass.another) drop_pass_errors();
   flush_pass_errors();
   places_pass_end(true);
-  asmpass.pass++;
-  return asmpass.another;
+  asmrun.pass.pass++;
+  return asmrun.pass.another;
 }
 
 static int assemble_passes(const char *name) {
-  asmpass.srcname = name;
-  asmpass.objname = asmopts.ofile ? asmopts.ofile : replace_ext(name, ".o");
-  if (ext_is_tq(name)) asmpass.xdebug = false;
-  if (asmopts.l) asmpass.lstname = asmopts.lfile ? asmopts.lfile : replace_ext(asmpass.objname, ".ls");
-  if (asmopts.md) deps_start(asmpass.objname);
+  asmrun.pass.srcname = name;
+  asmrun.pass.objname = asmrun.opts.ofile ? asmrun.opts.ofile : replace_ext(name, ".o");
+  if (ext_is_tq(name)) asmrun.pass.xdebug = false;
+  if (asmrun.opts.l) asmrun.pass.lstname = asmrun.opts.lfile ? asmrun.opts.lfile : replace_ext(asmrun.pass.objname, ".ls");
+  if (asmrun.opts.md) deps_start(asmrun.pass.objname);
 
   reset_sections();
   debug_reset_file();
   list_file_start();
   input_reset_file();
-  asmpass.pass = 0;
-  asmpass.errors = 0;
-  asmpass.pending = 0;
-  asmpass.fullpasses = asmpass.linepasses = asmpass.memorypasses = 0;
+  asmrun.pass.pass = 0;
+  asmrun.pass.errors = 0;
+  asmrun.pass.pending = 0;
+  asmrun.pass.fullpasses = asmrun.pass.linepasses = asmrun.pass.memorypasses = 0;
   places_reset();
-  asmpass.deferredlist = asmopts.l && !asmopts.b;
-  asmpass.listpass = false;
+  asmrun.pass.deferredlist = asmrun.opts.l && !asmrun.opts.b;
+  asmrun.pass.listpass = false;
 
   run_pass();
-  if (!asmopts.md) {
+  if (!asmrun.opts.md) {
     if (int k = sections_overflow()) {
       // Too many sections from `new` requests: group them and start again.
       drop_file_symbols();
@@ -210,29 +208,29 @@ static int assemble_passes(const char *name) {
       set_regroup(k);
       places_reset();
       input_reset_file();
-      asmpass.pass = 0;
-      asmpass.errors = 0;
-      asmpass.pending = 0;
+      asmrun.pass.pass = 0;
+      asmrun.pass.errors = 0;
+      asmrun.pass.pending = 0;
       run_pass();
       sections_overflow();
     }
   }
-  if (asmopts.md) {
+  if (asmrun.opts.md) {
     // Only a file that could not be opened makes the dependencies wrong;
     // then no line at all is better than an incomplete one.
-    if (deps_failed()) return asmpass.errors ? asmpass.errors : 1;
+    if (deps_failed()) return asmrun.pass.errors ? asmrun.pass.errors : 1;
     std::string s = deps_text() + "\n";
     fwrite(s.data(), 1, s.size(), stdout);
     return stdoutfailed(progname) ? 1 : 0;
   }
   number_sections_and_symbols();
-  asmpass.listpass = asmopts.l && asmopts.b;
+  asmrun.pass.listpass = asmrun.opts.l && asmrun.opts.b;
   bool more;
   long bound = MAX_PASSES;
   do {
-    if (asmpass.pass >= bound) {
+    if (asmrun.pass.pass >= bound) {
       file_error(name, ("values still change after " + std::to_string(bound) + " passes\n").c_str());
-      asmpass.errors++;
+      asmrun.pass.errors++;
       break;
     }
     // While values change, a pass from the notes of the last full pass
@@ -248,24 +246,24 @@ static int assemble_passes(const char *name) {
     more = run_pass();
   } while (more);
   plan_drop();
-  if (asmpass.deferredlist && asmpass.pass < bound) {
-    asmpass.listpass = true;
+  if (asmrun.pass.deferredlist && asmrun.pass.pass < bound) {
+    asmrun.pass.listpass = true;
     run_pass();
   }
-  if (asmpass.errors == 0) {
-    asmpass.info += info_own_line();
-    asmpass.info += '\0';
-    if (!write_object()) asmpass.errors++;
+  if (asmrun.pass.errors == 0) {
+    asmrun.pass.info += info_own_line();
+    asmrun.pass.info += '\0';
+    if (!write_object()) asmrun.pass.errors++;
   }
   list_finish();
-  asmpass.listpass = false;
-  if (passswitches.count) {
-    std::string s = std::string(name) + ": " + std::to_string(asmpass.pass) + " passes: " +
-                    std::to_string(asmpass.fullpasses) + " full, " + std::to_string(asmpass.linepasses) +
-                    " over noted lines, " + std::to_string(asmpass.memorypasses) + " in memory\n";
+  asmrun.pass.listpass = false;
+  if (asmrun.switches.count) {
+    std::string s = std::string(name) + ": " + std::to_string(asmrun.pass.pass) + " passes: " +
+                    std::to_string(asmrun.pass.fullpasses) + " full, " + std::to_string(asmrun.pass.linepasses) +
+                    " over noted lines, " + std::to_string(asmrun.pass.memorypasses) + " in memory\n";
     errout(s.c_str(), s.size());
   }
-  return asmpass.errors;
+  return asmrun.pass.errors;
 }
 
 int assemble_file(const char *name) {
@@ -284,9 +282,9 @@ int asm_main(int argc, char **argv) {
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
   toolversion = asmversion;
   tooldate = asmbuilddate;
-  asmopts.d[0] = ARGLIST_CAP;
-  asmopts.i[0] = ARGLIST_CAP;
-  AsmOptions &o = asmopts;
+  asmrun.opts.d[0] = ARGLIST_CAP;
+  asmrun.opts.i[0] = ARGLIST_CAP;
+  AsmOptions &o = asmrun.opts;
   parseopts(&argc, &argv, banner, "files",
             "a   absolute assembler", &o.a,
             "b   do not optimize branches", &o.b,
@@ -332,11 +330,11 @@ int asm_main(int argc, char **argv) {
   if (o.c || o.lfile || o.u) o.l = 1;
   if (o.vfile) o.l = o.a = 1;
   if (o.md) o.l = 0;
-  asmpass.xdebug = o.x != 0;
+  asmrun.pass.xdebug = o.x != 0;
 
   if (o.efile) {
-    asmpass.errfile = openoutput(o.efile, "w", 2);
-    if (!asmpass.errfile) {
+    asmrun.pass.errfile = openoutput(o.efile, "w", 2);
+    if (!asmrun.pass.errfile) {
       std::string s = "can't create ";
       s += o.efile;
       s += '\n';
@@ -346,8 +344,8 @@ int asm_main(int argc, char **argv) {
   }
 
   addenvpaths(o.i, "TQLIB");
-  asmpass.inccap = ARGLIST_CAP;
-  asmpass.incdirs = buildpathlist(o.i, &asmpass.inccap);
+  asmrun.pass.inccap = ARGLIST_CAP;
+  asmrun.pass.incdirs = buildpathlist(o.i, &asmrun.pass.inccap);
 
   enter_keywords();
   enter_registers();
@@ -377,14 +375,14 @@ int asm_main(int argc, char **argv) {
 
   input_reset_file();
 
-  if (asmpass.errfile) {
+  if (asmrun.pass.errfile) {
     // Only a regular file is removed: +e /dev/null must survive a clean run.
     struct stat st;
-    bool regular = fstat(fileno(asmpass.errfile), &st) == 0 && S_ISREG(st.st_mode);
-    if (errfilefailed) abandonoutput(asmpass.errfile);   // the old one stands
-    else errfilefailed = finishoutput(asmpass.errfile);
+    bool regular = fstat(fileno(asmrun.pass.errfile), &st) == 0 && S_ISREG(st.st_mode);
+    if (errfilefailed) abandonoutput(asmrun.pass.errfile);   // the old one stands
+    else errfilefailed = finishoutput(asmrun.pass.errfile);
     intrfile(2, nullptr);
-    asmpass.errfile = nullptr;
+    asmrun.pass.errfile = nullptr;
     if (errfilefailed) {
       std::string s = progname;
       s += ": can't write ";

@@ -128,17 +128,17 @@ void plan_start() {
   plan.formsets.clear();
   plan.sects.assign(1, sectlist);
   plan.reserved = false;
-  if (asmpass.pass == 0) plan.movesoff = false;
+  if (asmrun.pass.pass == 0) plan.movesoff = false;
   plan.tail = 0;
   // A listing written in this pass is left to full passes; line debug
   // records and a header file to moves.
-  bool notes = !plan.hold && !asmpass.listpass && sectlist && !passswitches.linesonly;
-  plan.movesok = notes && !asmopts.a && !asmopts.header;
-  plan.ok = notes && !asmpass.xdebug && !asmopts.header;
+  bool notes = !plan.hold && !asmrun.pass.listpass && sectlist && !asmrun.switches.linesonly;
+  plan.movesok = notes && !asmrun.opts.a && !asmrun.opts.header;
+  plan.ok = notes && !asmrun.pass.xdebug && !asmrun.opts.header;
   plan.recording = plan.ok || plan.movesok;
   plan.hold = false;
   plan.unsure = false;
-  plan.pass = asmpass.pass;
+  plan.pass = asmrun.pass.pass;
 }
 
 // Whether the moves noted can serve: one section, not absolute; every
@@ -169,7 +169,7 @@ static bool moves_fit() {
 void plan_end() {
   if (!plan.recording) return;
   plan.recording = false;
-  plan.endgline = asmpass.gline;
+  plan.endgline = asmrun.pass.gline;
   plan.movesok = moves_fit();
   if (!plan.movesok) plan.moves.clear();
   if (!plan.ok) plan.steps.clear();
@@ -207,14 +207,14 @@ struct PlanMark {
 void plan_before(PlanMark &m) {
   m.sect = cursect;
   m.loc = cursect->loc;
-  m.reads = varying_reads;
-  m.diags = diag_calls;
+  m.reads = asmrun.reads.varying;
+  m.diags = asmrun.diag_calls;
   m.blocks = block_mark();
   m.active = is_active();
-  m.vle = asmpass.vle;
-  m.radix = asmpass.radix;
-  m.scope = asmpass.localscope;
-  m.gline = asmpass.gline;
+  m.vle = asmrun.pass.vle;
+  m.radix = asmrun.pass.radix;
+  m.scope = asmrun.pass.localscope;
+  m.gline = asmrun.pass.gline;
 }
 
 bool is_vle_directive(const Keyword *k) { return k && k->namelen == 3 && strncasecmp(k->name, "vle", 3) == 0; }
@@ -268,11 +268,11 @@ bool size_fixed(const PlanMark &m, const StmtReport &r, unsigned reads) {
 // The moves of a step just noted, when a pass in memory can make them: a
 // labelled branch is a label of no bytes and the branch.
 bool note_move(const PlanMark &m, const StmtReport &r) {
-  unsigned reads = varying_reads - m.reads, diags = diag_calls - m.diags;
+  unsigned reads = asmrun.reads.varying - m.reads, diags = asmrun.diag_calls - m.diags;
   const Keyword *k = r.k;
   bool labelled = r.labelled;
   const BranchNote &branch = r.insn.branch;
-  if (block_mark() != m.blocks || is_active() != m.active || asmpass.radix != m.radix || (labelled && !r.label))
+  if (block_mark() != m.blocks || is_active() != m.active || asmrun.pass.radix != m.radix || (labelled && !r.label))
     return false;
   Move mv{plan.tail, 0, nullptr, MS_NOP, 0};
   if (cursect != m.sect) {
@@ -339,9 +339,9 @@ void plan_after(const PlanMark &m, const StmtReport &r) {
     plan_drop();
     return;
   }
-  bool quiet = varying_reads == m.reads && diag_calls == m.diags;
-  bool same = cursect == m.sect && block_mark() == m.blocks && is_active() == m.active && asmpass.vle == m.vle &&
-              asmpass.radix == m.radix && asmpass.localscope == m.scope;
+  bool quiet = asmrun.reads.varying == m.reads && asmrun.diag_calls == m.diags;
+  bool same = cursect == m.sect && block_mark() == m.blocks && is_active() == m.active && asmrun.pass.vle == m.vle &&
+              asmrun.pass.radix == m.radix && asmrun.pass.localscope == m.scope;
   bool moved = cursect != m.sect || cursect->loc != m.loc;
   if (!labelled && quiet && same && cls == SC_IDLE && !moved) return;
   if (!labelled && quiet && same && cls == SC_FIXED && (uint32_t)cursect->loc >= (uint32_t)m.loc) {
@@ -578,7 +578,7 @@ int MovePass::run() {
   locs.assign(plan.sects.size(), 0);
   start = (uint32_t)plan.sects[0]->start;
   number = (uint16_t)plan.sects[0]->number;
-  pass = asmpass.pass;
+  pass = asmrun.pass.pass;
   labelswere.clear();
   places_pass_start();
   for (const Move &mv : plan.moves) {
@@ -599,7 +599,7 @@ int MovePass::run() {
   }
   labelswere.clear();
   places_pass_end(true);
-  asmpass.pass++;
+  asmrun.pass.pass++;
   return 1;
 }
 
@@ -607,14 +607,14 @@ int MovePass::run() {
 
 int run_sizing_pass() {
   // No error counted yet: every change counts, as in a pass over the lines.
-  if (plan.movesok && !plan.movesoff && asmpass.errors == 0) {
-    asmpass.memorypasses++;
+  if (plan.movesok && !plan.movesoff && asmrun.pass.errors == 0) {
+    asmrun.pass.memorypasses++;
     int r = MovePass().run();
     if (r >= 0) return r;
     plan.movesoff = true;
   }
   if (!plan.ok) return -1;
-  asmpass.linepasses++;
+  asmrun.pass.linepasses++;
   save_symbols();
   pass_start();
   bool followed = true;
@@ -634,20 +634,20 @@ int run_sizing_pass() {
   }
   if (followed && plan.tail) followed = advance(plan.tail);
   if (followed) {
-    asmpass.gline = plan.endgline;
+    asmrun.pass.gline = plan.endgline;
     set_source_lines(plan.endgline);
-    asmpass.lastlines = plan.endgline;
+    asmrun.pass.lastlines = plan.endgline;
     debug_pass_end();
     sections_pass_end();
     cond_end_pass();
   }
   input_reset_pass();
-  bool another = followed && asmpass.another;
+  bool another = followed && asmrun.pass.another;
   places_pass_end(another);
   drop_pass_errors();
   if (another) {
     saved.clear();
-    asmpass.pass++;
+    asmrun.pass.pass++;
     return 1;
   }
   // Nothing changed, or the notes did not fit: a full pass of the same

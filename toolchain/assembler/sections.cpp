@@ -36,15 +36,15 @@ Section *add_section(const char *name, size_t len, uint8_t attr, uint8_t state) 
   return s;
 }
 
-uint8_t fillbyte() { return (uint8_t)asmopts.fill; }
+uint8_t fillbyte() { return (uint8_t)asmrun.opts.fill; }
 
 Section *text_section() { return sectlist; }
 
 // The symbol of the line's label, for the data size that -x records.
 void label_size(const char *label, size_t labellen, int32_t start) {
-  if (!label || !asmopts.x) return;
+  if (!label || !asmrun.opts.x) return;
   if (Symbol *s = lookup_symbol(label, labellen))
-    if (s->defpass == asmpass.pass) s->datasize = (int32_t)((uint32_t)here() - (uint32_t)start);
+    if (s->defpass == asmrun.pass.pass) s->datasize = (int32_t)((uint32_t)here() - (uint32_t)start);
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ void reset_sections() {
   }
   sectlist = nullptr;
   sectcount = 0;
-  uint8_t abs = asmopts.a ? SA_ABS : 0;
+  uint8_t abs = asmrun.opts.a ? SA_ABS : 0;
   add_section(".text", 5, 0x82 | abs, 0);
   add_section(".data", 5, 0x02 | abs, 0);
   add_section(".bss", 4, 0x03 | abs, 0);
@@ -65,7 +65,7 @@ void reset_sections() {
   add_section(".ubsct", 6, 0x0B | abs, 0);
   add_section(".debug", 6, 0x02, SS_DEBUG);
   // Written whenever it exists: it always holds the assembler's own line.
-  if (!asmopts.si) add_section(".info.", 6, 0x00, SS_DEBUG | SS_USED);
+  if (!asmrun.opts.si) add_section(".info.", 6, 0x00, SS_DEBUG | SS_USED);
   cursect = sectlist;
   memset(numtable, 0, sizeof numtable);
   newmade.clear();
@@ -91,7 +91,7 @@ void sections_pass_start() {
 }
 
 void sections_pass_end() {
-  if (asmpass.pass == 0) return;
+  if (asmrun.pass.pass == 0) return;
   Section *keep = cursect;
   for (Section *s = sectlist; s; s = s->next) {
     if (!(s->attr & SA_EVEN) || !(((uint32_t)s->loc + (uint32_t)s->start) & 1)) continue;
@@ -139,8 +139,8 @@ int sections_overflow() {
   std::string line;
   line_prefix(current_file(), current_line(), line);
   line += "too many sections\n";
-  hold_error(asmpass.gline, std::move(line));
-  asmpass.errors++;
+  hold_error(asmrun.pass.gline, std::move(line));
+  asmrun.pass.errors++;
   return 0;
 }
 
@@ -162,7 +162,7 @@ const struct {
 }  // namespace
 
 void dir_section(const Keyword *, const char *label, size_t labellen) {
-  uint8_t attr = (uint8_t)(0x06 | (asmopts.a ? SA_ABS : 0));
+  uint8_t attr = (uint8_t)(0x06 | (asmrun.opts.a ? SA_ABS : 0));
   bool isnew = false, sawattr = false;
   int number = -1;
   for (bool first = true;; first = false) {
@@ -185,7 +185,7 @@ void dir_section(const Keyword *, const char *label, size_t labellen) {
       continue;
     }
     if (t.kind == T_NUM) {
-      if (!asmopts.m || number >= 0) report_error("syntax error");
+      if (!asmrun.opts.m || number >= 0) report_error("syntax error");
       else if (t.val < 0 || t.val > 255) report_error("value too large");
       else number = t.val;
     } else if (t.kind == T_NAME || t.kind == T_REG) {
@@ -213,7 +213,7 @@ void dir_section(const Keyword *, const char *label, size_t labellen) {
     } else {
       push_back(t);
       report_error("syntax error");
-      stmt_skiprest = true;
+      asmrun.stmt.skiprest = true;
       break;
     }
     Token sep;
@@ -225,7 +225,7 @@ void dir_section(const Keyword *, const char *label, size_t labellen) {
   if (number >= 0 && !sawattr) attr = text_section()->attr;
 
   if (!label) {
-    if (asmopts.m && number >= 0 && !sawattr) {
+    if (asmrun.opts.m && number >= 0 && !sawattr) {
       Section *s = number == 255 ? section_by_name(".bsct", 5) : numtable[number];
       if (!s) report_error("section number not assigned");
       else switch_section(s, true);
@@ -243,7 +243,7 @@ void dir_section(const Keyword *, const char *label, size_t labellen) {
     labellen = OBJ_SECTNAME_MAX;
   }
   Section *sec = section_by_name(label, labellen);
-  if (asmpass.pass == 0) {
+  if (asmrun.pass.pass == 0) {
     if (isnew) {
       int req = newcount++;
       if (!sec || req % regroup == 0) {
@@ -272,7 +272,7 @@ void dir_section(const Keyword *, const char *label, size_t labellen) {
     }
   }
   if (!sec) return;
-  if (sec->loc > 0 && asmpass.listpass) list_text("\tswitch\t" + std::string(sec->name));
+  if (sec->loc > 0 && asmrun.pass.listpass) list_text("\tswitch\t" + std::string(sec->name));
   switch_section(sec, true);
 }
 
@@ -286,7 +286,7 @@ void dir_switch(const Keyword *k, const char *, size_t) {
   if (t.kind != T_NAME) {
     push_back(t);
     report_error("missing label");
-    stmt_skiprest = true;
+    asmrun.stmt.skiprest = true;
     return;
   }
   Section *s = section_by_name(t.s, t.len);
@@ -354,7 +354,7 @@ bool fill_operand(uint8_t &fill) {
 }
 
 void align_to(int32_t n, uint8_t fill) {
-  varying_reads++;   // how much depends on the location
+  asmrun.reads.varying++;   // how much depends on the location
   statement_padded(n);
   uint32_t at = (uint32_t)here() % (uint32_t)n;
   if (at) emit_fill((uint32_t)n - at, fill);
@@ -391,7 +391,7 @@ void dir_ds(const Keyword *k, const char *label, size_t labellen) {
   int shift = k->flags & 0xFF;
   int32_t count;
   if (!abs_expression(count)) return;
-  if (count < 0 || (count == 0 && !asmopts.m)) {
+  if (count < 0 || (count == 0 && !asmrun.opts.m)) {
     report_error("illegal size");
     return;
   }
@@ -428,7 +428,7 @@ void dir_dc(const Keyword *k, const char *label, size_t labellen) {
       push_back(t);
       ExprValue v;
       expression(v);
-      if (size == 1 && !asmopts.m && !fits_byte(v)) report_error("value too large");
+      if (size == 1 && !asmrun.opts.m && !fits_byte(v)) report_error("value too large");
       emit_data(v, size);
     }
     Token sep;
@@ -481,7 +481,7 @@ void dir_xdef(const Keyword *k, const char *, size_t) {
     if (t.kind != T_NAME && t.kind != T_REG) {
       push_back(t);
       report_error("missing label");
-      stmt_skiprest = true;
+      asmrun.stmt.skiprest = true;
       return;
     }
     // A refused name makes no symbol, or it would be reported undefined.
@@ -505,8 +505,8 @@ void dir_info(const Keyword *, const char *, size_t) {
   next_token(t);
   if (t.kind != T_STR) {
     push_back(t);
-    if (!asmopts.si) asmpass.info += '\0';
+    if (!asmrun.opts.si) asmrun.pass.info += '\0';
     return;
   }
-  if (!asmopts.si) asmpass.info.append(t.s, t.len);
+  if (!asmrun.opts.si) asmrun.pass.info.append(t.s, t.len);
 }

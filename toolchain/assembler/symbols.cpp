@@ -109,7 +109,7 @@ Symbol *lookup_symbol(const char *name, size_t len) {
   if (gpr >= 0)
     if (Symbol *s = gprs[name[0] == 'R'][gpr]) return s;
   if (symindex.empty()) return nullptr;
-  int scope = is_local_name(name, len) ? asmpass.localscope : 0;
+  int scope = is_local_name(name, len) ? asmrun.pass.localscope : 0;
   size_t mask = symindex.size() - 1;
   for (size_t i = keyhash(name, len, scope) & mask; symindex[i]; i = (i + 1) & mask) {
     Symbol *s = symindex[i];
@@ -127,7 +127,7 @@ Symbol *find_symbol(const char *name, size_t len) {
   s->defpass = DEF_NEVER;
   if (is_local_name(name, len)) {
     s->kind = SK_LOCAL;
-    s->scope = asmpass.localscope;
+    s->scope = asmrun.pass.localscope;
   }
   link_symbol(s, namehash(name, len, false));
   return s;
@@ -139,9 +139,9 @@ void reference_symbol(Symbol *s) {
   if (!(s->flags & SYM_DEFINED) && !s->file) {
     s->file = report_file();
     s->line = report_line();
-    s->refgline = asmpass.gline;
+    s->refgline = asmrun.pass.gline;
   }
-  if (asmopts.u && asmpass.pass > 0 && !(s->flags & SYM_DEFINED) && !(s->flags & SYM_PUBLIC))
+  if (asmrun.opts.u && asmrun.pass.pass > 0 && !(s->flags & SYM_DEFINED) && !(s->flags & SYM_PUBLIC))
     report_error("symbol %.*s not defined", s->namelen, s->name);
 }
 
@@ -209,18 +209,18 @@ void reset_symbols() {
   clear_table();
 }
 
-bool value_changes_count() { return asmpass.pass == 1 || asmpass.errors + asmpass.pending == 0; }
+bool value_changes_count() { return asmrun.pass.pass == 1 || asmrun.pass.errors + asmrun.pass.pending == 0; }
 
 // A later pass found a value different from the previous pass.
 static void changed() {
-  if (asmpass.pass > 0 && value_changes_count()) set_another();
+  if (asmrun.pass.pass > 0 && value_changes_count()) set_another();
 }
 
 Symbol *define_label(const char *name, size_t len, bool colon) { return define_label_at(nullptr, name, len, colon); }
 
 Symbol *define_label_at(Symbol *s, const char *name, size_t len, bool colon) {
   bool local = is_local_name(name, len);
-  if (!local && !(name[0] == '.' && len > 1 && isdigit((unsigned char)name[1]))) asmpass.localscope++;
+  if (!local && !(name[0] == '.' && len > 1 && isdigit((unsigned char)name[1]))) asmrun.pass.localscope++;
   if (!s) s = find_symbol(name, len);
   if (s->kind & SK_REGISTER) {
     report_error("bad symbol name: %.*s", len, name);
@@ -230,19 +230,19 @@ Symbol *define_label_at(Symbol *s, const char *name, size_t len, bool colon) {
     report_forced("symbol %.*s multiply defined", len, name);
     return nullptr;
   }
-  if (s->defpass == asmpass.pass) {   // a second definition in this pass
-    if (asmpass.pass == 0 || asmpass.listpass) {
+  if (s->defpass == asmrun.pass.pass) {   // a second definition in this pass
+    if (asmrun.pass.pass == 0 || asmrun.pass.listpass) {
       s->kind |= SK_MULTIPLE;
       report_forced("symbol %.*s multiply defined", len, name);
     }
     return nullptr;
   }
   // The listing shows the mark at every definition, the first one too.
-  if ((s->kind & SK_MULTIPLE) && asmpass.listpass) report_forced("symbol %.*s multiply defined", len, name);
+  if ((s->kind & SK_MULTIPLE) && asmrun.pass.listpass) report_forced("symbol %.*s multiply defined", len, name);
   uint8_t attr = cursect->attr;
   int32_t value = here();
   uint16_t section = (attr & SA_ABS) ? 0 : (uint16_t)cursect->number;
-  if (asmpass.pass > 0 && (s->value != value || s->section != section)) changed();
+  if (asmrun.pass.pass > 0 && (s->value != value || s->section != section)) changed();
   s->value = value;
   s->section = section;
   s->flags = (uint8_t)((s->flags & (SYM_REFERENCED | SYM_PUBLIC)) | SYM_DEFINED);
@@ -254,9 +254,9 @@ Symbol *define_label_at(Symbol *s, const char *name, size_t len, bool colon) {
   if (cursect->state & SS_DEBUG) s->kind |= SK_DEBUG;
   s->kind &= (uint16_t)~(SK_ALIAS | SK_SET);
   s->alias = nullptr;
-  if (asmopts.mi && colon) s->flags |= SYM_PUBLIC;
-  s->defpass = asmpass.pass;
-  s->defgline = asmpass.gline;
+  if (asmrun.opts.mi && colon) s->flags |= SYM_PUBLIC;
+  s->defpass = asmrun.pass.pass;
+  s->defgline = asmrun.pass.gline;
   s->file = report_file();
   s->line = report_line();
   return s;
@@ -276,9 +276,9 @@ void define_cmdline(const char *entry) {
   next_token(eq);
   if (eq.kind == T_EQ && eq.len == 1) {
     ExprValue v;
-    asmpass.pass = 1;   // errors of an entry are reported at once
+    asmrun.pass.pass = 1;   // errors of an entry are reported at once
     expression(v);
-    asmpass.pass = 0;
+    asmrun.pass.pass = 0;
     if (isreloc(v)) report_forced("relocatable expression not allowed");
     value = v.value;
   } else {
@@ -317,12 +317,12 @@ static Symbol *define_equate(const char *name, size_t len, const ExprValue &v, b
   }
   bool redefinable = set && (s->kind & SK_SET);
   if (s->kind & (SK_CMDLINE | SK_TEXT) ||
-      (asmpass.pass == 0 && (s->flags & SYM_DEFINED) && !redefinable)) {
-    if (asmpass.pass == 0) s->kind |= SK_MULTIPLE;
+      (asmrun.pass.pass == 0 && (s->flags & SYM_DEFINED) && !redefinable)) {
+    if (asmrun.pass.pass == 0) s->kind |= SK_MULTIPLE;
     report_forced("symbol %.*s multiply defined", len, name);
     return nullptr;
   }
-  if (s->defpass == asmpass.pass && !redefinable) return nullptr;   // reported in the first pass
+  if (s->defpass == asmrun.pass.pass && !redefinable) return nullptr;   // reported in the first pass
   int32_t oldvalue = s->value;
   uint16_t oldsection = s->section;
   Symbol *oldalias = s->alias;
@@ -333,7 +333,7 @@ static Symbol *define_equate(const char *name, size_t len, const ExprValue &v, b
     s->flags = keep | SYM_DEFINED | SYM_ABSOLUTE;
     s->section = 0;
     s->value = v.value;
-    if (asmopts.pe && asmpass.pass == 0) s->flags |= SYM_PUBLIC;
+    if (asmrun.opts.pe && asmrun.pass.pass == 0) s->flags |= SYM_PUBLIC;
     if (set) s->kind |= SK_SET;
   } else if (v.section != 0) {
     uint8_t from;
@@ -363,11 +363,11 @@ static Symbol *define_equate(const char *name, size_t len, const ExprValue &v, b
     s->flags |= SYM_BIT;
     s->kind |= SK_BITDEF;
   }
-  if (asmpass.pass > 0 && !set && s->defpass != asmpass.pass &&
+  if (asmrun.pass.pass > 0 && !set && s->defpass != asmrun.pass.pass &&
       (oldvalue != s->value || oldsection != s->section || oldalias != s->alias))
     changed();
-  s->defpass = asmpass.pass;
-  s->defgline = asmpass.gline;
+  s->defpass = asmrun.pass.pass;
+  s->defgline = asmrun.pass.gline;
   s->file = report_file();
   s->line = report_line();
   return s;
@@ -376,7 +376,7 @@ static Symbol *define_equate(const char *name, size_t len, const ExprValue &v, b
 // Reads expr[:bit] and defines the equate.
 static void equate_operand(const char *label, size_t labellen, bool set) {
   ExprValue v;
-  unsigned reads = varying_reads;
+  unsigned reads = asmrun.reads.varying;
   expression(v);
   bool bitdef = false;
   Token t;
@@ -402,14 +402,14 @@ static void equate_operand(const char *label, size_t labellen, bool set) {
     push_back(t);
   }
   if (Symbol *s = define_equate(label, labellen, v, set, bitdef)) {
-    if (reads == varying_reads && !isreloc(v)) s->kind |= SK_STEADY;
+    if (reads == asmrun.reads.varying && !isreloc(v)) s->kind |= SK_STEADY;
     else s->kind &= (uint16_t)~SK_STEADY;
   }
 }
 
 void dir_equ(const Keyword *k, const char *label, size_t labellen) {
   equate_operand(label, labellen, (k->flags & 0xFF) == 1);
-  if (asmpass.listpass)
+  if (asmrun.pass.listpass)
     if (const Symbol *s = lookup_symbol(label, labellen)) list_show_value((uint32_t)s->value);
 }
 
@@ -420,13 +420,13 @@ void dir_define(const Keyword *, const char *, size_t) {
   if (t.kind != T_NAME && t.kind != T_REG) {
     report_forced("missing label");
     lex_define_mode = false;
-    stmt_skiprest = true;
+    asmrun.stmt.skiprest = true;
     return;
   }
   if (is_local_name(t.s, t.len)) {
     report_error("bad symbol name: %.*s", t.len, t.s);
     lex_define_mode = false;
-    stmt_skiprest = true;
+    asmrun.stmt.skiprest = true;
     return;
   }
   if (lex_at_end()) {
@@ -444,7 +444,7 @@ void dir_lit(const Keyword *, const char *label, size_t labellen) {
   if (t.kind != T_STR) {
     push_back(t);
     report_error("bad literal definition");
-    stmt_skiprest = true;
+    asmrun.stmt.skiprest = true;
     return;
   }
   Symbol *s = find_symbol(label, labellen);
@@ -452,9 +452,9 @@ void dir_lit(const Keyword *, const char *label, size_t labellen) {
     report_error("bad symbol name: %.*s", labellen, label);
     return;
   }
-  if (asmpass.pass == 0 ? (s->flags & (SYM_DEFINED | SYM_REFERENCED)) != 0
-                        : (s->defpass == asmpass.pass || !(s->kind & SK_TEXT))) {
-    if (asmpass.pass == 0) s->kind |= SK_MULTIPLE;
+  if (asmrun.pass.pass == 0 ? (s->flags & (SYM_DEFINED | SYM_REFERENCED)) != 0
+                        : (s->defpass == asmrun.pass.pass || !(s->kind & SK_TEXT))) {
+    if (asmrun.pass.pass == 0) s->kind |= SK_MULTIPLE;
     report_forced("symbol %.*s multiply defined", labellen, label);
     return;
   }
@@ -472,13 +472,13 @@ void dir_lit(const Keyword *, const char *label, size_t labellen) {
   }
   s->kind |= SK_TEXT;
   s->flags |= SYM_DEFINED | SYM_ABSOLUTE;
-  s->defpass = asmpass.pass;
-  s->defgline = asmpass.gline;
+  s->defpass = asmrun.pass.pass;
+  s->defgline = asmrun.pass.gline;
   s->file = report_file();
   s->line = report_line();
 }
 
-void dir_local(const Keyword *, const char *, size_t) { asmpass.localscope++; }
+void dir_local(const Keyword *, const char *, size_t) { asmrun.pass.localscope++; }
 
 void dir_base(const Keyword *, const char *, size_t) {
   int32_t v;
@@ -487,7 +487,7 @@ void dir_base(const Keyword *, const char *, size_t) {
     report_error("invalid base");
     return;
   }
-  asmpass.radix = v;
+  asmrun.pass.radix = v;
 }
 
 // ----------------------------------------------- numbering after pass 1
@@ -505,7 +505,7 @@ void number_sections_and_symbols() {
   std::vector<bool> holds((size_t)sectcount + 1, false);   // a symbol that keeps it lies in it
   for (Symbol *s = symhead; s; s = s->next)
     if (s->section && s->section <= sectcount && !(s->flags & SYM_ABSOLUTE) && !(s->kind & SK_ALIAS) &&
-        (asmopts.pl || (s->flags & (SYM_PUBLIC | SYM_REFERENCED))))
+        (asmrun.opts.pl || (s->flags & (SYM_PUBLIC | SYM_REFERENCED))))
       holds[s->section] = true;
   int count = 0;
   for (Section *sec = sectlist; sec; sec = sec->next) {
@@ -522,8 +522,8 @@ void number_sections_and_symbols() {
   for (Symbol *s = symhead; s; s = s->next) {
     if (!(s->flags & SYM_DEFINED) && !(s->flags & SYM_PUBLIC)) {
       if ((s->kind & SK_TESTED) && !(s->flags & SYM_REFERENCED)) continue;
-      if (!asmopts.u) first_pass_error(s, "symbol " + std::string(s->name, s->namelen) + " not defined");
-      asmpass.errors++;
+      if (!asmrun.opts.u) first_pass_error(s, "symbol " + std::string(s->name, s->namelen) + " not defined");
+      asmrun.pass.errors++;
     }
   }
   for (Symbol *s = symhead; s; s = s->next) {
@@ -533,7 +533,7 @@ void number_sections_and_symbols() {
       s->section = t->section;
     } else if (!(t->flags & SYM_DEFINED) && (s->flags & SYM_PUBLIC)) {
       first_pass_error(s, "bad relocatable expression");
-      asmpass.errors++;
+      asmrun.pass.errors++;
     }
   }
   // Reference numbers of relocation items name a section (1 to the section
@@ -544,7 +544,7 @@ void number_sections_and_symbols() {
   int number = sectcount;
   for (Symbol *s = symhead; s; s = s->next) {
     if (!(s->flags & (SYM_DEFINED | SYM_REFERENCED))) s->flags &= (uint8_t)~SYM_PUBLIC;
-    else if (asmopts.p && !(s->kind & (SK_CMDLINE | SK_SET | SK_REGISTER | SK_LOCAL | SK_TEXT)))
+    else if (asmrun.opts.p && !(s->kind & (SK_CMDLINE | SK_SET | SK_REGISTER | SK_LOCAL | SK_TEXT)))
       s->flags |= SYM_PUBLIC;
     s->number = (s->flags & SYM_PUBLIC) && !(s->kind & SK_ALIAS) ? ++number : 0;
   }

@@ -69,21 +69,21 @@ TEST(Internals, DateTextAndOwnInfoLine) {
   tzset();
   EXPECT_STREQ(datetext(), "28 May 2026 20:26");
   setprogname("/x/TAPPC.EXE");
-  AsmOptions saved = asmopts;
-  asmopts = AsmOptions{};
-  asmopts.d[0] = ARGLIST_CAP;
-  asmopts.d[asmopts.d[0]--] = (argword) "A=1";
-  asmopts.d[asmopts.d[0]--] = (argword) "B";
-  asmopts.a = asmopts.b = asmopts.pl = asmopts.xp = asmopts.x = asmopts.xx = 1;
-  asmopts.header = "h.s";
-  asmopts.proc = "vle";
+  AsmOptions saved = asmrun.opts;
+  asmrun.opts = AsmOptions{};
+  asmrun.opts.d[0] = ARGLIST_CAP;
+  asmrun.opts.d[asmrun.opts.d[0]--] = (argword) "A=1";
+  asmrun.opts.d[asmrun.opts.d[0]--] = (argword) "B";
+  asmrun.opts.a = asmrun.opts.b = asmrun.opts.pl = asmrun.opts.xp = asmrun.opts.x = asmrun.opts.xx = 1;
+  asmrun.opts.header = "h.s";
+  asmrun.opts.proc = "vle";
   EXPECT_EQ(info_own_line(), "tappc V4.6.22: -a -b -h h.s -d A=1 -d B -n vle -pl -xp -xx");
-  asmopts.xx = 0;
-  asmopts.a = asmopts.b = asmopts.pl = asmopts.xp = 0;
-  asmopts.header = asmopts.proc = nullptr;
-  asmopts.d[0] = ARGLIST_CAP;
+  asmrun.opts.xx = 0;
+  asmrun.opts.a = asmrun.opts.b = asmrun.opts.pl = asmrun.opts.xp = 0;
+  asmrun.opts.header = asmrun.opts.proc = nullptr;
+  asmrun.opts.d[0] = ARGLIST_CAP;
   EXPECT_EQ(info_own_line(), "tappc V4.6.22: -x");
-  asmopts = saved;
+  asmrun.opts = saved;
 }
 
 // What a statement tells the passes that note their steps, by statement:
@@ -94,7 +94,7 @@ TEST(Internals, StatementsReportWhatThePassesNote) {
   enter_keywords();
   enter_registers();
   reset_sections();
-  asmpass.pass = 0;
+  asmrun.pass.pass = 0;
   pass_start();
   plan_start();   // a full pass that notes its steps: branches are noted
   struct Case {
