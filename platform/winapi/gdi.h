@@ -58,11 +58,30 @@ struct TextLayer {
 };
 
 // ------------------------------------------------------------ surfaces
+// The pixels of a large surface (a window the size of the screen) lie on
+// huge pages where the system gives them: such a surface is filled as it is
+// made, and a page fault for every 4 KB of it cost more than all its drawing.
+// Small ones come from the heap.
+void *pixelalloc(size_t bytes);
+void pixelfree(void *p, size_t bytes);
+template <typename T>
+struct PixelAlloc {
+  using value_type = T;
+  PixelAlloc() = default;
+  template <typename U>
+  PixelAlloc(const PixelAlloc<U> &) {}
+  T *allocate(size_t n) { return (T *)pixelalloc(n * sizeof(T)); }
+  void deallocate(T *p, size_t n) { pixelfree(p, n * sizeof(T)); }
+  bool operator==(const PixelAlloc &) const { return true; }
+  bool operator!=(const PixelAlloc &) const { return false; }
+};
+using Pixels = std::vector<DWORD, PixelAlloc<DWORD>>;
+
 // Pixels 0x00RRGGBB, row by row. A 1-bit surface holds only black and white.
 struct Surface {
   int w = 0, h = 0;
   bool mono = false;
-  std::vector<DWORD> px;
+  Pixels px;
   TextLayer text;
 };
 // A surface of w x h filled with fill; false when the size is refused.

@@ -3,10 +3,42 @@
 #include "gdi.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <unordered_map>
 
 namespace wa {
+
+namespace {
+const size_t kHugePage = 2u << 20;
+// Below this a surface takes its pixels from the heap.
+const size_t kLargePixels = 1u << 20;
+size_t hugelength(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+}  // namespace
+
+void *pixelalloc(size_t bytes) {
+  if (bytes < kLargePixels) {
+    if (void *p = malloc(bytes ? bytes : 1)) return p;
+    throw std::bad_alloc();
+  }
+  // Mapped with room to start on a huge page boundary; the rest is given back.
+  size_t len = hugelength(bytes);
+  void *m = mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) throw std::bad_alloc();
+  uintptr_t at = ((uintptr_t)m + kHugePage - 1) & ~(uintptr_t)(kHugePage - 1);
+  size_t before = at - (uintptr_t)m;
+  if (before) munmap(m, before);
+  if (kHugePage - before) munmap((void *)(at + len), kHugePage - before);
+  madvise((void *)at, len, MADV_HUGEPAGE);
+  return (void *)at;
+}
+
+void pixelfree(void *p, size_t bytes) {
+  if (!p) return;
+  if (bytes < kLargePixels) free(p);
+  else munmap(p, hugelength(bytes));
+}
 
 bool makesurface(Surface &s, int w, int h, DWORD fill) {
   if (w < 0 || h < 0 || w > MAXDIM || h > MAXDIM) return false;
@@ -34,7 +66,7 @@ static RECT insets(const WndRec *w) { return windowinsets(w); }
 // whose cells still lie inside.
 static bool resizesurface(Surface &s, int w, int h, DWORD fill) {
   if (w > MAXDIM || h > MAXDIM) return false;
-  std::vector<DWORD> px;
+  Pixels px;
   try {
     px.assign((size_t)w * h, fill);
   } catch (const std::bad_alloc &) {
