@@ -14,7 +14,9 @@ namespace {
 const size_t kHugePage = 2u << 20;
 // Below this a surface takes its pixels from the heap.
 const size_t kLargePixels = 1u << 20;
-size_t hugelength(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+// Whole small pages: a tail short of a huge page stays on small ones, so
+// that no more is cleared than the pixels hold.
+size_t maplength(size_t bytes) { return (bytes + 4095) / 4096 * 4096; }
 }  // namespace
 
 void *pixelalloc(size_t bytes) {
@@ -23,7 +25,7 @@ void *pixelalloc(size_t bytes) {
     throw std::bad_alloc();
   }
   // Mapped with room to start on a huge page boundary; the rest is given back.
-  size_t len = hugelength(bytes);
+  size_t len = maplength(bytes);
   void *m = mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (m == MAP_FAILED) throw std::bad_alloc();
   uintptr_t at = ((uintptr_t)m + kHugePage - 1) & ~(uintptr_t)(kHugePage - 1);
@@ -37,7 +39,7 @@ void *pixelalloc(size_t bytes) {
 void pixelfree(void *p, size_t bytes) {
   if (!p) return;
   if (bytes < kLargePixels) free(p);
-  else munmap(p, hugelength(bytes));
+  else munmap(p, maplength(bytes));
 }
 
 bool makesurface(Surface &s, int w, int h, DWORD fill) {
