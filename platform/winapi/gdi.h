@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wa {
@@ -72,10 +74,31 @@ struct PixelAlloc {
   PixelAlloc(const PixelAlloc<U> &) {}
   T *allocate(size_t n) { return (T *)pixelalloc(n * sizeof(T)); }
   void deallocate(T *p, size_t n) { pixelfree(p, n * sizeof(T)); }
+  // A resize leaves new pixels unwritten: their maker fills them once.
+  template <typename U>
+  void construct(U *p) {
+    ::new ((void *)p) U;
+  }
+  template <typename U, typename... A>
+  void construct(U *p, A &&...a) {
+    ::new ((void *)p) U(std::forward<A>(a)...);
+  }
   bool operator==(const PixelAlloc &) const { return true; }
   bool operator!=(const PixelAlloc &) const { return false; }
 };
 using Pixels = std::vector<DWORD, PixelAlloc<DWORD>>;
+
+// Sets n pixels to v: a few one by one, the rest copied from them in
+// doubling blocks, which move many pixels an instruction.
+inline void fillpixels(DWORD *p, size_t n, DWORD v) {
+  size_t k = n < 16 ? n : 16;
+  for (size_t i = 0; i < k; i++) p[i] = v;
+  while (k < n) {
+    size_t c = k < n - k ? k : n - k;
+    memcpy(p + k, p, c * sizeof(DWORD));
+    k += c;
+  }
+}
 
 // Pixels 0x00RRGGBB, row by row. A 1-bit surface holds only black and white.
 struct Surface {

@@ -45,7 +45,9 @@ void pixelfree(void *p, size_t bytes) {
 bool makesurface(Surface &s, int w, int h, DWORD fill) {
   if (w < 0 || h < 0 || w > MAXDIM || h > MAXDIM) return false;
   try {
-    s.px.assign((size_t)w * h, fill);
+    s.px.clear();
+    s.px.resize((size_t)w * h);
+    fillpixels(s.px.data(), s.px.size(), fill);
   } catch (const std::bad_alloc &) {
     return false;
   }
@@ -70,13 +72,18 @@ static bool resizesurface(Surface &s, int w, int h, DWORD fill) {
   if (w > MAXDIM || h > MAXDIM) return false;
   Pixels px;
   try {
-    px.assign((size_t)w * h, fill);
+    px.resize((size_t)w * h);
   } catch (const std::bad_alloc &) {
     return false;
   }
   // A surface of no width or height holds no pixel to copy.
   int cw = std::min(w, s.w), ch = cw > 0 ? std::min(h, s.h) : 0;
-  for (int y = 0; y < ch; y++) memcpy(&px[(size_t)y * w], &s.px[(size_t)y * s.w], cw * sizeof(DWORD));
+  DWORD *to = px.data();
+  for (int y = 0; y < ch; y++) {
+    memcpy(to + (size_t)y * w, &s.px[(size_t)y * s.w], cw * sizeof(DWORD));
+    fillpixels(to + (size_t)y * w + cw, w - cw, fill);
+  }
+  fillpixels(to + (size_t)ch * w, (size_t)(h - ch) * w, fill);
   s.px.swap(px);
   s.w = w;
   s.h = h;
@@ -349,7 +356,7 @@ void fillsolid(Target &t, RECT r, DWORD rgb) {
          bt = std::min(r.bottom, c.bottom);
     for (LONG y = tp; y < bt; y++) {
       DWORD *row = &t.s->px[(size_t)y * t.s->w];
-      std::fill(row + l, row + std::max(l, rt), rgb);
+      fillpixels(row + l, std::max(l, rt) - l, rgb);
     }
   }
 }

@@ -633,7 +633,9 @@ TEST_F(Gdi, LargeSurfacesLieOnHugePagesThroughSizeChanges) {
   for (SIZE z : sizes) {
     SetWindowPos(w, nullptr, 0, 0, z.cx, z.cy, SWP_NOMOVE | SWP_NOZORDER);
     EXPECT_EQ(harness::Pixel(w, 10, 10), black) << z.cx << "x" << z.cy;
-    if (z.cx * z.cy * 4 >= (1 << 20)) EXPECT_TRUE(aligned()) << z.cx << "x" << z.cy;
+    if (z.cx * z.cy * 4 >= (1 << 20)) {
+      EXPECT_TRUE(aligned()) << z.cx << "x" << z.cy;
+    }
   }
   DestroyWindow(w);
 }
