@@ -25,8 +25,10 @@ const int kRuns = 5;   // the start-up varies more than the monitors cost on a l
 const double kSecondsPer10000 = 0.5;
 const double kMostGrowth = 2.5;
 
-bool writecmds(const std::string &path, long count) {
-  std::string text = "monit\n";   // the window open, with no monitor
+// The window's files open the monitor window first with a bare "monit"; tev
+// -c has no window, and refuses a "monit" without an expression.
+bool writecmds(const std::string &path, long count, bool window) {
+  std::string text = window ? "monit\n" : "";   // the window open, with no monitor
   // Each a different expression: the same text would only change a format.
   for (long i = 0; i < count; i++) text += "monit 1+" + std::to_string(i) + "\n";
   text += "quit\n";
@@ -44,7 +46,12 @@ int main(int argc, char **argv) {
   int cpu = benchkit::staysonecpu();
   std::string d = benchkit::tempdir("monbench");
   if (d.empty()) return 1;
-  bool written = writecmds(d + "/none.in", 0) && writecmds(d + "/half.in", count / 2) && writecmds(d + "/all.in", count);
+  bool written = true;
+  for (bool window : {true, false}) {
+    std::string b = window ? "/" : "/b";
+    written = written && writecmds(d + b + "none.in", 0, window) && writecmds(d + b + "half.in", count / 2, window) &&
+              writecmds(d + b + "all.in", count, window);
+  }
   if (!written) {
     printf("monbench: cannot write the command files in %s\n", d.c_str());
     system(("rm -rf " + d).c_str());
@@ -55,11 +62,11 @@ int main(int argc, char **argv) {
   benchkit::Paired all{}, half{}, ball{}, bhalf{};
   bool ok = benchkit::paired(gui + "none.in", gui + "all.in", kRuns, all) &&
             benchkit::paired(gui + "none.in", gui + "half.in", kRuns, half) &&
-            benchkit::paired(batch + "none.in >/dev/null", batch + "all.in >/dev/null", kRuns, ball) &&
-            benchkit::paired(batch + "none.in >/dev/null", batch + "half.in >/dev/null", kRuns, bhalf);
+            benchkit::paired(batch + "bnone.in >/dev/null", batch + "ball.in >/dev/null", kRuns, ball) &&
+            benchkit::paired(batch + "bnone.in >/dev/null", batch + "bhalf.in >/dev/null", kRuns, bhalf);
   // The lines tev -c printed for COUNT monitors.
   long printed = -1;
-  if (FILE *p = popen((batch + "all.in | wc -l").c_str(), "r")) {
+  if (FILE *p = popen((batch + "ball.in | wc -l").c_str(), "r")) {
     if (fscanf(p, "%ld", &printed) != 1) printed = -1;
     pclose(p);
   }
@@ -68,7 +75,8 @@ int main(int argc, char **argv) {
   const char *files[3] = {"none.in", "half.in", "all.in"};
   for (int mode = 0; mode < 2; mode++)
     for (int k = 0; k < 3; k++)
-      counts[mode][k] = benchkit::hostinstructions(setup, std::string(mode ? TEV " -c -v -i " : TEV " -b -v -i ") + files[k]);
+      counts[mode][k] =
+          benchkit::hostinstructions(setup, std::string(mode ? TEV " -c -v -i b" : TEV " -b -v -i ") + files[k]);
   system(("rm -rf " + d).c_str());
   if (!ok) {
     printf("monbench: a run failed\n");

@@ -5,12 +5,15 @@
 // (TQ_SCREEN), RUNS times each (9 unless told) in turns on the processor the
 // bench starts on; the medians count, and tev -c's start is shown beside
 // them. With valgrind installed, the host instructions of one start of each
-// are counted too (exact, whatever the load). Judged by CPU time: "ok" when
+// are counted too (exact, whatever the load). With Xvfb and xdotool, the
+// time until the titled frame is mapped on a display of 1024x768 is shown. Judged by CPU time: "ok" when
 // a start costs at most 0.1 s of CPU on either screen, else "TOO SLOW" and
 // exit code 1. A benchmark, not a test: ctest does not run it.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "../benchkit.h"
 
@@ -23,6 +26,31 @@ struct Start {
   double wall, cpu;
   uint64_t instructions;
 };
+
+// On a display (Xvfb, 1024x768): the median time from tev's start until its
+// titled frame is mapped, as xdotool sees it; -1 when it never showed.
+double displaystart(const std::string &dir, int runs) {
+  char script[2048];
+  snprintf(script, sizeof script,
+           "cd %s && (Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>xfd 2>/dev/null & echo $! >xpid;"
+           " for i in $(seq 500); do [ -s xfd ] && break; sleep 0.01; done;"
+           " export DISPLAY=:$(head -1 xfd); unset TQ_DISPLAY TQ_SCRIPT TQ_SNAPSHOT;"
+           " for r in $(seq %d); do t0=$(date +%%s.%%N); TEMP=. TQ_SETTINGS_DIR=%s " TEV " >/dev/null 2>&1 & p=$!;"
+           " n=0; until xdotool search --onlyvisible --name '^Tev' >/dev/null 2>&1; do"
+           " n=$((n+1)); [ $n -gt 2000 ] && break; sleep 0.005; done;"
+           " t1=$(date +%%s.%%N); [ $n -gt 2000 ] && t1=-1; kill $p; wait $p 2>/dev/null; echo $t0 $t1; done;"
+           " kill $(cat xpid))",
+           dir.c_str(), runs, dir.c_str());
+  FILE *p = popen(script, "r");
+  if (!p) return -1;
+  std::vector<double> times;
+  double t0, t1;
+  while (fscanf(p, "%lf %lf", &t0, &t1) == 2) times.push_back(t1 < 0 ? -1 : t1 - t0);
+  pclose(p);
+  if (times.empty() || std::count(times.begin(), times.end(), -1.0)) return -1;
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
 
 }  // namespace
 
@@ -75,6 +103,8 @@ int main(int argc, char **argv) {
       starts[k].instructions = benchkit::hostinstructions(setup + vars, run);
     }
   }
+  bool display = benchkit::have("Xvfb") && benchkit::have("xdotool");
+  double shown = display && !failed ? displaystart(d, runs) : 0;
   system(("rm -rf " + d).c_str());
   if (failed) {
     printf("startbench: a run failed\n");
@@ -94,6 +124,9 @@ int main(int argc, char **argv) {
     printf("\n");
   }
   if (!counted) printf("  (valgrind not found: no host instruction counts)\n");
+  if (!display) printf("  on a display: not measured (Xvfb or xdotool not found)\n");
+  else if (shown < 0) printf("  on a display (Xvfb 1024x768): the titled frame never showed\n");
+  else printf("  on a display (Xvfb 1024x768): the titled frame mapped after %.3f s wall (median)\n", shown);
   printf("the windowed start: %s\n", fast ? "ok" : "TOO SLOW");
   return fast ? 0 : 1;
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-enum { PANEID = 1100, EDITID = 1100, HISTORYMAX = 20, PROMPTLEN = 4, PAINTTIMER = 1 };
+enum { PANEID = 1100, EDITID = 1100, HISTORYMAX = 20, PROMPTLEN = 4, PAINTTIMER = 1, HELDTIMER = 2 };
 const char kPrompt[] = "Tev>";
 
 struct CmdWindow {
@@ -33,6 +33,7 @@ struct CmdWindow {
   // a command file or a typed command runs; a paint put off is owed.
   bool typedbusy;
   PaintGate gate;
+  bool heldtimer;   // a piece of a line waits for its end, at most a frame
 };
 CmdWindow cmdwin;
 
@@ -171,10 +172,18 @@ LRESULT paint(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 void repaintowed(HWND edit, UINT now) { RepaintOwed(cmdwin.gate, edit, PAINTTIMER, now); }
 
 LRESULT CALLBACK WinCmdProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  // Whatever reads, changes or paints the text finds the pieces of a line
+  // not yet ended in it.
+  FlushCommandText();
   switch (msg) {
     case WM_PAINT:
     case WM_NCPAINT: return paint(h, msg, wp, lp);
     case WM_TIMER:
+      if (wp == HELDTIMER) {
+        KillTimer(h, HELDTIMER);
+        cmdwin.heldtimer = false;
+        return 0;
+      }
       if (wp != PAINTTIMER) break;
       repaintowed(h, 0);
       return 0;
@@ -322,7 +331,7 @@ HWND ShowCommandWindow(int show) {
   SetWindowLongPtr(pane, WW_PANE_MENUBAR, (LONG_PTR)bar);
   SetWindowLongPtr(host, WW_HOST_PANE0, (LONG_PTR)pane);
   LayoutHost(host);
-  cmdwin.gate.owed = cmdwin.gate.owedframe = cmdwin.gate.timer = false;
+  cmdwin.gate.owed = cmdwin.gate.owedframe = cmdwin.gate.timer = cmdwin.heldtimer = false;
   cmdwin.host = host;
   guiwnds.cmdwnd = pane;
   CheckBarButton(300, 1);
@@ -343,6 +352,11 @@ HWND ShowCommandWindow(int show) {
   if (guiwnds.mainwnd && GetMenu(guiwnds.mainwnd))
     CheckMenuItem(GetMenu(guiwnds.mainwnd), 300, MF_BYCOMMAND | MF_CHECKED);
   return pane;
+}
+
+void HoldCommandText(void) {
+  if (cmdwin.heldtimer || !guiwnds.cmdedit) return;
+  cmdwin.heldtimer = SetTimer(guiwnds.cmdedit, HELDTIMER, PAINTGAP, nullptr) != 0;
 }
 
 ATOM RegisterCommandWindowClass(void) {

@@ -13,8 +13,14 @@
 // last replaced, the next line replaces the whole text.
 enum { CMDWINDOWLIMIT = 53248 };
 void WriteCommandWindow(const char *text);
-// The text that no capture and no batch sink took (command/notify.h).
+// The text that no capture and no batch sink took (command/notify.h). The
+// window takes it a whole line at a time; FlushCommandText puts in what a
+// line not yet ended holds (at FlushOutput, the prompt, and any message to
+// the window's edit). HoldCommandText (the command window's) makes sure a
+// held piece goes in within a frame even when nothing else comes.
 void ShowOutput(const char *text, int length);
+void FlushCommandText(void);
+void HoldCommandText(void);
 // The prompt just written waits for a command (1), or a command began (0):
 // text written while it waits goes on lines of its own before the prompt's.
 void SetPromptWaiting(int waiting);

@@ -25,6 +25,7 @@ static int lastlinestart(HWND edit) {
 }
 
 void SetPromptWaiting(int on) {
+  FlushCommandText();
   HWND edit = guiwnds.cmdedit;
   waiting.promptline = on && edit ? lastlinestart(edit) : -1;
   waiting.at = -1;
@@ -122,7 +123,45 @@ static void writecmdwindow(const char *text, size_t length) {
   flush();
 }
 
+// A line printed in pieces (the indent, the name, " = ", the value, the line
+// end) goes into the window whole: each change of the edit's text moves its
+// caret, its scroll bars and its place on the screen. What a line not yet
+// ended holds goes in at FlushCommandText.
+// Only the window's own thread holds text: a run's worker writes its lines
+// as they come.
+static std::string heldline;
+
+static bool windowthread(void) {
+  return guiwnds.cmdedit && GetWindowThreadProcessId(guiwnds.cmdedit, nullptr) == GetCurrentThreadId();
+}
+
+void FlushCommandText(void) {
+  if (heldline.empty() || !windowthread()) return;
+  std::string text;
+  text.swap(heldline);
+  writecmdwindow(text.data(), text.size());
+}
+
+static void holdorwrite(const char *text, size_t length) {
+  if (text[length - 1] != '\n') {
+    if (heldline.empty()) HoldCommandText();
+    heldline.append(text, length);
+  } else if (!heldline.empty()) {
+    heldline.append(text, length);
+    FlushCommandText();
+  } else {
+    writecmdwindow(text, length);
+  }
+}
+
 void WriteCommandWindow(const char *text) {
+  // Text after a held piece (the prompt) goes in with it, in one change.
+  if (text && !heldline.empty() && windowthread()) {
+    heldline += text;
+    FlushCommandText();
+    return;
+  }
+  FlushCommandText();
   if (text) writecmdwindow(text, strlen(text));
 }
 
@@ -167,7 +206,9 @@ static void keeprunmessage(const char *text, int length) {
 void ShowOutput(const char *text, int length) {
   if (guiwnds.cmdwnd || outstate.autocmd) {
     if (!guiwnds.cmdwnd && guiwnds.mainwnd) SendMessage(guiwnds.mainwnd, WM_COMMAND, 300, 0);
-    writecmdwindow(text, (size_t)length);
+    if (length <= 0) return;
+    if (windowthread()) holdorwrite(text, (size_t)length);
+    else writecmdwindow(text, (size_t)length);
   } else if (runstate.inrun) {
     // No window shows the text; the status bar shows a run's last line.
     keeprunmessage(text, length);

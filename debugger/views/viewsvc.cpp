@@ -127,6 +127,7 @@ bool sourcetext(const char *name, std::string &text) {
 
 // Kept in every link by the library's link options.
 extern "C" const int tevviewsnotify = [] {
+  SetOutputFlush(FlushCommandText);
   uinotify = {
       .output = ShowOutput,
       .status = SetStatusText,

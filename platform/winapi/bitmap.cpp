@@ -91,7 +91,7 @@ BOOL blit(HDC dst, int x, int y, int w, int h, HDC srcdc, int sx, int sy, int sw
   bool samesize = aw == asw && ah == ash && !flipx && !flipy;
   bool straight = rop == SRCCOPY && samesize && srcmono == dstmono;   // rows copied as they are
   // The source is read through a copy when it is the destination itself.
-  std::vector<DWORD> copy;
+  Pixels copy;
   const DWORD *spx = needsrc ? src.s->px.data() : nullptr;
   if (needsrc && src.s == t.s && !straight) {
     copy = src.s->px;

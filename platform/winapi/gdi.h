@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wa {
@@ -58,11 +60,51 @@ struct TextLayer {
 };
 
 // ------------------------------------------------------------ surfaces
+// The pixels of a large surface (a window the size of the screen) lie on
+// huge pages where the system gives them: such a surface is filled as it is
+// made, and a page fault for every 4 KB of it cost more than all its drawing.
+// Small ones come from the heap.
+void *pixelalloc(size_t bytes);
+void pixelfree(void *p, size_t bytes);
+template <typename T>
+struct PixelAlloc {
+  using value_type = T;
+  PixelAlloc() = default;
+  template <typename U>
+  PixelAlloc(const PixelAlloc<U> &) {}
+  T *allocate(size_t n) { return (T *)pixelalloc(n * sizeof(T)); }
+  void deallocate(T *p, size_t n) { pixelfree(p, n * sizeof(T)); }
+  // A resize leaves new pixels unwritten: their maker fills them once.
+  template <typename U>
+  void construct(U *p) {
+    ::new ((void *)p) U;
+  }
+  template <typename U, typename... A>
+  void construct(U *p, A &&...a) {
+    ::new ((void *)p) U(std::forward<A>(a)...);
+  }
+  bool operator==(const PixelAlloc &) const { return true; }
+  bool operator!=(const PixelAlloc &) const { return false; }
+};
+using Pixels = std::vector<DWORD, PixelAlloc<DWORD>>;
+
+// Sets n pixels to v: a few one by one, the rest copied from them in
+// doubling blocks, which move many pixels an instruction.
+inline void fillpixels(DWORD *p, size_t n, DWORD v) {
+  size_t k = n < 16 ? n : 16;
+  for (size_t i = 0; i < k; i++) p[i] = v;
+  while (k < n) {
+    size_t c = k < n - k ? k : n - k;
+    memcpy(p + k, p, c * sizeof(DWORD));
+    k += c;
+  }
+}
+
 // Pixels 0x00RRGGBB, row by row. A 1-bit surface holds only black and white.
 struct Surface {
   int w = 0, h = 0;
   bool mono = false;
-  std::vector<DWORD> px;
+  Pixels px;
   TextLayer text;
 };
 // A surface of w x h filled with fill; false when the size is refused.

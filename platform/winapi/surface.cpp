@@ -3,15 +3,51 @@
 #include "gdi.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <unordered_map>
 
 namespace wa {
 
+namespace {
+const size_t kHugePage = 2u << 20;
+// Below this a surface takes its pixels from the heap.
+const size_t kLargePixels = 1u << 20;
+// Whole small pages: a tail short of a huge page stays on small ones, so
+// that no more is cleared than the pixels hold.
+size_t maplength(size_t bytes) { return (bytes + 4095) / 4096 * 4096; }
+}  // namespace
+
+void *pixelalloc(size_t bytes) {
+  if (bytes < kLargePixels) {
+    if (void *p = malloc(bytes ? bytes : 1)) return p;
+    throw std::bad_alloc();
+  }
+  // Mapped with room to start on a huge page boundary; the rest is given back.
+  size_t len = maplength(bytes);
+  void *m = mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) throw std::bad_alloc();
+  uintptr_t at = ((uintptr_t)m + kHugePage - 1) & ~(uintptr_t)(kHugePage - 1);
+  size_t before = at - (uintptr_t)m;
+  if (before) munmap(m, before);
+  if (kHugePage - before) munmap((void *)(at + len), kHugePage - before);
+  madvise((void *)at, len, MADV_HUGEPAGE);
+  return (void *)at;
+}
+
+void pixelfree(void *p, size_t bytes) {
+  if (!p) return;
+  if (bytes < kLargePixels) free(p);
+  else munmap(p, maplength(bytes));
+}
+
 bool makesurface(Surface &s, int w, int h, DWORD fill) {
   if (w < 0 || h < 0 || w > MAXDIM || h > MAXDIM) return false;
   try {
-    s.px.assign((size_t)w * h, fill);
+    s.px.clear();
+    s.px.resize((size_t)w * h);
+    fillpixels(s.px.data(), s.px.size(), fill);
   } catch (const std::bad_alloc &) {
     return false;
   }
@@ -34,15 +70,20 @@ static RECT insets(const WndRec *w) { return windowinsets(w); }
 // whose cells still lie inside.
 static bool resizesurface(Surface &s, int w, int h, DWORD fill) {
   if (w > MAXDIM || h > MAXDIM) return false;
-  std::vector<DWORD> px;
+  Pixels px;
   try {
-    px.assign((size_t)w * h, fill);
+    px.resize((size_t)w * h);
   } catch (const std::bad_alloc &) {
     return false;
   }
   // A surface of no width or height holds no pixel to copy.
   int cw = std::min(w, s.w), ch = cw > 0 ? std::min(h, s.h) : 0;
-  for (int y = 0; y < ch; y++) memcpy(&px[(size_t)y * w], &s.px[(size_t)y * s.w], cw * sizeof(DWORD));
+  DWORD *to = px.data();
+  for (int y = 0; y < ch; y++) {
+    memcpy(to + (size_t)y * w, &s.px[(size_t)y * s.w], cw * sizeof(DWORD));
+    fillpixels(to + (size_t)y * w + cw, w - cw, fill);
+  }
+  fillpixels(to + (size_t)ch * w, (size_t)(h - ch) * w, fill);
   s.px.swap(px);
   s.w = w;
   s.h = h;
@@ -315,7 +356,7 @@ void fillsolid(Target &t, RECT r, DWORD rgb) {
          bt = std::min(r.bottom, c.bottom);
     for (LONG y = tp; y < bt; y++) {
       DWORD *row = &t.s->px[(size_t)y * t.s->w];
-      std::fill(row + l, row + std::max(l, rt), rgb);
+      fillpixels(row + l, std::max(l, rt) - l, rgb);
     }
   }
 }

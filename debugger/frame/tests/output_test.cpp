@@ -3,6 +3,7 @@
 // the coloured message box driven through the harness.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "command/messages.h"
@@ -36,12 +37,13 @@ class Frame : public ::testing::Test {
 };
 
 // ------------------------------------------------------ the command window
-int entersseen;
+int entersseen, replaces;
 WNDPROC editproc;
 
 // Stands for the command window's own handler, which runs a command at Enter.
 LRESULT CALLBACK commandhandler(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_CHAR && wp == '\r') entersseen++;
+  if (msg == EM_REPLACESEL) replaces++;
   return CallWindowProc(editproc, h, msg, wp, lp);
 }
 
@@ -55,7 +57,7 @@ void opencommandwindow() {
   guiwnds.cmdwnd = pane;
   guiwnds.cmdedit = edit;
   guiwnds.cmdeditproc = editproc;
-  entersseen = 0;
+  entersseen = replaces = 0;
 }
 
 std::string edittext() {
@@ -77,6 +79,23 @@ TEST_F(Frame, CommandWindowLines) {
   WriteCommandWindow("new\nz");
   EXPECT_EQ(edittext(), "new\r\nz");
   EXPECT_EQ(outstate.cmdcount, 4u);
+}
+
+// A line printed in pieces changes the edit's text once; a piece not yet
+// ended goes in at a flush and before the prompt, in its place.
+TEST_F(Frame, CommandWindowTakesWholeLines) {
+  opencommandwindow();
+  for (const char *piece : {"  ", ".i", " = ", "5", "\n"}) ShowOutput(piece, (int)strlen(piece));
+  EXPECT_EQ(edittext(), "  .i = 5\r\n");
+  EXPECT_EQ(replaces, 1);
+  ShowOutput("partial", 7);
+  EXPECT_EQ(edittext(), "  .i = 5\r\n");
+  FlushOutput();
+  EXPECT_EQ(edittext(), "  .i = 5\r\npartial");
+  ShowOutput(" more", 5);
+  WriteCommandWindow("\nTev>");
+  EXPECT_EQ(edittext(), "  .i = 5\r\npartial more\r\nTev>");
+  EXPECT_EQ(replaces, 3);
 }
 
 // The main frame's command 300 opens the command window.

@@ -1,5 +1,6 @@
 // Drawing: surfaces, device contexts, objects, primitives, bitmaps, icons,
 // scrolling and the composed picture of windows.
+#include "gdi.h"
 #include "harness.h"
 
 #include <gtest/gtest.h>
@@ -612,3 +613,31 @@ TEST_F(Gdi, ADcMakesNoSurfaceUntilItDraws) {
   EXPECT_EQ(GetPixel(dc, 5, 5), black);
   ReleaseDC(hidden, dc);
 }
+
+namespace {
+
+// Screen-sized surfaces start on a huge page (one page fault where 4 KB
+// pages took hundreds); their pixels stay whole through a change of size
+// either way, also across to and from the heap that small ones use.
+TEST_F(Gdi, LargeSurfacesLieOnHugePagesThroughSizeChanges) {
+  HWND w = canvas(1024, 768);
+  HDC dc = GetDC(w);
+  RECT mark{5, 5, 15, 15}, corner{1014, 758, 1024, 768};
+  FillRect(dc, &mark, (HBRUSH)GetStockObject(BLACK_BRUSH));
+  FillRect(dc, &corner, (HBRUSH)GetStockObject(BLACK_BRUSH));
+  ReleaseDC(w, dc);
+  auto aligned = [&] { return (uintptr_t)wa::windowsurface(w)->px.data() % (2u << 20) == 0; };
+  EXPECT_TRUE(aligned());
+  EXPECT_EQ(harness::Pixel(w, 1020, 765), black);
+  const SIZE sizes[] = {{1500, 900}, {20, 20}, {1200, 1000}};
+  for (SIZE z : sizes) {
+    SetWindowPos(w, nullptr, 0, 0, z.cx, z.cy, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(harness::Pixel(w, 10, 10), black) << z.cx << "x" << z.cy;
+    if (z.cx * z.cy * 4 >= (1 << 20)) {
+      EXPECT_TRUE(aligned()) << z.cx << "x" << z.cy;
+    }
+  }
+  DestroyWindow(w);
+}
+
+}  // namespace
