@@ -6,9 +6,9 @@
 #include "command/runstate.h"
 #include "model/callbacks.h"
 #include "frame/config.h"
-#include "frame/exthost.h"
+#include "app/exthost.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 #include "frame/tevapi.h"
 #include "views/viewsvc.h"
 

@@ -17,7 +17,7 @@
 #include "frame/hosts.h"
 #include "frame/tevapi.h"
 #include "model/hooks.h"
-#include "views/helptables.h"
+#include "help/helptables.h"
 #include "model/program.h"
 #include "views/popups.h"
 #include "views/srcfile.h"

@@ -10,7 +10,7 @@
 #include "command/inspect.h"
 #include "command/messages.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 #include "frame/tevapi.h"
 #include "model/util.h"
 #include "model/valfmt.h"

@@ -11,7 +11,7 @@
 #include "command/messages.h"
 #include "command/runstate.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 #include "frame/tevapi.h"
 #include "sim/decode.h"
 #include "model/target.h"

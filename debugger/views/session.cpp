@@ -24,7 +24,7 @@
 #include "model/callbacks.h"
 #include "frame/config.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 #include "frame/tevapi.h"
 #include "model/loader.h"
 #include "model/monitors.h"

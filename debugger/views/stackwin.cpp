@@ -19,7 +19,7 @@
 #include "frame/config.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 #include "frame/tevapi.h"
 #include "model/hooks.h"
 #include "model/program.h"

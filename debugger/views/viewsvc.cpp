@@ -4,7 +4,7 @@
 
 #include "command/notify.h"
 #include "command/runstate.h"
-#include "frame/exthost.h"
+#include "app/exthost.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "frame/tevapi.h"

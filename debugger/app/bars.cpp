@@ -4,7 +4,7 @@
 
 #include "command/runstate.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 #include "frame/tevapi.h"
 #include "views/viewsvc.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/exthost.h"
+#include "app/exthost.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "harness.h"
