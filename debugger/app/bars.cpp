@@ -8,8 +8,6 @@
 #include "frame/tevapi.h"
 #include "views/viewsvc.h"
 
-BarState bars;
-
 namespace {
 
 enum { BARID = 1000, STATUSID = 20000, GAUGEW = 100, GAUGERIGHT = 120 };

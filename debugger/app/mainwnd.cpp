@@ -35,7 +35,6 @@
 #include "views/varviews.h"
 #include "views/viewsvc.h"
 
-MainMenus mainmenus;
 VarFormat varformat = {634, 0, 1};
 
 namespace {

@@ -14,9 +14,9 @@
 #include "frame/config.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"
-#include "app/mainframe.h"
 #include "frame/tevapi.h"
 #include "sim/decode.h"
+#include "frame/links.h"
 #include "model/scopes.h"
 #include "model/target.h"
 #include "views/memdump.h"
@@ -328,7 +328,7 @@ void panegone(HWND pane) {
   MDIUpdate();
   runstate.asmwinon = 0;
   guiwnds.asmwnd = nullptr;
-  CheckBarButton(320, 0);
+  mainlink.checkbutton(320, 0);
 }
 
 LRESULT CALLBACK DisassemblyWndProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
@@ -510,7 +510,7 @@ void CreateDisassemblyPanes(void) {
   RefreshDisassemblyWindow();
   for (int core = 0; core < 2; core++)
     if (HWND p = paneof(core)) ShowWindow(p, SW_SHOWNOACTIVATE);
-  CheckBarButton(320, 1);
+  mainlink.checkbutton(320, 1);
   runstate.asmwinon = 1;
 }
 
@@ -533,7 +533,7 @@ void ShowDisassemblyWindow(int show) {
     CreateDisassemblyHost();
     if (guiwnds.asmwnd) {
       ShowWindow(asmview.host, SW_SHOWNOACTIVATE);
-      CheckBarButton(320, 1);
+      mainlink.checkbutton(320, 1);
     }
     if (active && active != asmview.host && IsWindow(active))
       SendMessage(guiwnds.mdiclient, WM_MDIACTIVATE, (WPARAM)active, 0);

@@ -4,7 +4,6 @@
 #include "command/runstate.h"
 #include "frame/config.h"
 #include "frame/gui.h"
-#include "app/mainframe.h"
 #include "frame/tevapi.h"
 #include "views/viewsvc.h"
 

@@ -15,7 +15,7 @@
 #include "command/runstate.h"
 #include "frame/config.h"
 #include "frame/gui.h"
-#include "app/mainframe.h"
+#include "frame/links.h"
 #include "model/loader.h"
 #include "model/monitors.h"
 #include "model/program.h"
@@ -275,7 +275,7 @@ void LoadProgramFile(int mode, const char *file) {
     // The dialog comes first: a cancel leaves the old program's views.
     if (!choosefile(mode, name, index)) return;
     lastfilterindex = index;
-    PrepareViewsForLoad();
+    mainlink.prepareload();
   } else {
     if (!file || !*file) return;
     name = file;

@@ -13,7 +13,6 @@
 #include "frame/config.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"
-#include "app/mainframe.h"
 #include "frame/tevapi.h"
 #include "sim/decode.h"
 #include "model/hooks.h"

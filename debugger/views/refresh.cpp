@@ -9,7 +9,6 @@
 #include "command/lookups.h"
 #include "command/runstate.h"
 #include "frame/gui.h"
-#include "app/mainframe.h"
 #include "frame/tevapi.h"
 #include "model/loader.h"
 #include "model/scopes.h"
@@ -17,6 +16,7 @@
 #include "views/search.h"
 #include "command/commands.h"
 #include "views/asmwin.h"
+#include "frame/links.h"
 #include "views/memwin.h"
 #include "views/monwin.h"
 #include "views/srcfile.h"
@@ -70,7 +70,7 @@ void UpdateMainTitle(const char *file, const char *function, int line) {
       }
     }
   }
-  SetMainTitle(t.c_str());
+  mainlink.title(t.c_str());
 }
 
 void ClearSourcePane(HWND pane) {

@@ -14,7 +14,7 @@
 #include "frame/config.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"
-#include "app/mainframe.h"
+#include "frame/links.h"
 #include "frame/tevapi.h"
 #include "model/scopes.h"
 #include "model/target.h"
@@ -245,7 +245,7 @@ void panegone(HWND pane) {
     regview.changed[core].clear();
   }
   if (HMENU bar = guiwnds.mainwnd ? GetMenu(guiwnds.mainwnd) : nullptr) CheckMenuItem(bar, 310, MF_BYCOMMAND | MF_UNCHECKED);
-  CheckBarButton(310, 0);
+  mainlink.checkbutton(310, 0);
 }
 
 LRESULT CALLBACK RegistersWndProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
@@ -404,7 +404,7 @@ void ShowRegistersWindow(int on) {
   regview.pane1 = p1;
   runstate.regwinon = 1;
   if (HMENU bar = guiwnds.mainwnd ? GetMenu(guiwnds.mainwnd) : nullptr) CheckMenuItem(bar, 310, MF_BYCOMMAND | MF_CHECKED);
-  CheckBarButton(310, 1);
+  mainlink.checkbutton(310, 1);
   if (lookcfg.tilestyle == TILE_FREE && lookcfg.regrect.left != RECT_UNSET) {
     SIZE min{};
     textsize(p0, &min);

@@ -4,12 +4,13 @@
 
 #include "command/notify.h"
 #include "command/runstate.h"
-#include "app/exthost.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
+#include "frame/links.h"
 #include "frame/tevapi.h"
 #include "views/listwin.h"
 #include "views/loaddlg.h"
+#include "views/popups.h"
 #include "views/session.h"
 #include "views/srcfile.h"
 
@@ -27,13 +28,6 @@ const char *GetProcessIdText(void) {
 namespace {
 
 // The answers of the windows to the command language (command/notify.h).
-
-void runstarts(int counted) {
-  SetStatusText(counted ? " Stepping " : " Running ");
-  StartRunMessages();
-}
-
-void runstops(void) { SetStatusText(RunEndStatus()); }
 
 HWND mainwindow(void) { return guiwnds.mainwnd; }
 
@@ -80,7 +74,7 @@ void showwindow(int which, int how) {
       else
         ShowDisassemblyWindow(1);
       break;
-    case WINDOW_COMMAND: CommandDisplay(how); break;
+    case WINDOW_COMMAND: mainlink.commanddisplay(how); break;
   }
 }
 
@@ -125,37 +119,46 @@ bool sourcetext(const char *name, std::string &text) {
 
 }  // namespace
 
-// Kept in every link by the library's link options.
+// Kept in every link by the library's link options. The views' own entries
+// only: the main window fills the output, the status and the extensions'
+// (app/applinks.cpp).
 extern "C" const int tevviewsnotify = [] {
-  uinotify = {
-      .output = ShowOutput,
-      .status = SetStatusText,
-      .commandstarts = CommandStatus,
-      .runstarts = runstarts,
-      .runstops = runstops,
-      .warning = WarningBox,
-      .running = SetRunState,
-      .mainwindow = mainwindow,
-      .quit = CloseMainWindow,
-      .commandfilepump = PumpCommandFileMessages,
-      .extensioncommand = CallExtensionCommand,
-      .eventhit = AnimationBkptCheck,
+  uinotify.warning = WarningBox;
+  uinotify.running = SetRunState;
+  uinotify.mainwindow = mainwindow;
+  uinotify.quit = CloseMainWindow;
+  uinotify.commandfilepump = PumpCommandFileMessages;
+  uinotify.pump = PumpPendingMessages;
+  uinotify.due = RunViewDue;
+  uinotify.refresh = refresh;
+  uinotify.callstack = callstack;
+  uinotify.showwindow = showwindow;
+  uinotify.registers = registers;
+  uinotify.aggregate = OpenAggregateWindow;
+  uinotify.aggregatesexpire = ExpireAggregateWindows;
+  uinotify.eventchanged = UpdateEventMarks;
+  uinotify.eventshook = UpdateEventsHook;
+  uinotify.program = program;
+  uinotify.loadprogress = loadprogress;
+  uinotify.sourcetext = sourcetext;
+  uinotify.sessionname = SessionFileName;
+  uinotify.loadsession = LoadSessionFile;
+  uinotify.savesession = SaveSessionFile;
+  viewlinks = {
+      .colorentry = SetColorEntry,
+      .sourcefont = SetSourceViewsFont,
+      .asmfont = SetDisassemblyFont,
+      .browserfont = SetBrowserViewsFont,
+      .monitorfont = SetMonitorFont,
+      .registers = ShowRegistersWindow,
+      .memory = UpdateMemoryWindows,
+      .codememory = CodeMemoryUpdate,
+      .freememorydefaults = FreeMemoryAddressDefaults,
+      .memoryrunning = SetMemoryWindowsRunning,
+      .recolorsource = [] { RecolorSourceViews(); },
+      .repaintsource = RepaintSourceViews,
+      .wheeltarget = SourceWheelTarget,
       .pump = PumpPendingMessages,
-      .due = RunViewDue,
-      .refresh = refresh,
-      .callstack = callstack,
-      .showwindow = showwindow,
-      .registers = registers,
-      .aggregate = OpenAggregateWindow,
-      .aggregatesexpire = ExpireAggregateWindows,
-      .eventchanged = UpdateEventMarks,
-      .eventshook = UpdateEventsHook,
-      .program = program,
-      .loadprogress = loadprogress,
-      .sourcetext = sourcetext,
-      .sessionname = SessionFileName,
-      .loadsession = LoadSessionFile,
-      .savesession = SaveSessionFile,
   };
   return 1;
 }();

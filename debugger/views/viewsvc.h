@@ -61,12 +61,8 @@ void ClearSourcePane(HWND pane);
 void SetPaneFile(HWND pane, FileRecord *file, int line);
 void ShowViewLine(HWND pane, int line);
 
-// The button bar while the target runs (Stop enabled, the run buttons
-// greyed) and after; the memory windows told that the target runs.
-void SetRunButtons(int running);
+// The memory windows told that the target runs.
 void SetMemoryWindowsRunning(int running);
-// The left part of the status bar.
-void SetStatusText(const char *text);
 
 // Tests watch the views through this: each of UpdateViews, SetRunButtons and
 // SetStatusText reports its name and text ("1"/"0" for the controls).
@@ -123,7 +119,6 @@ void SetSourceViewsFont(void);
 void SetBrowserViewsFont(void);
 void SetDisassemblyFont(void);
 void SetMonitorFont(void);
-void SetCommandFont(void);
 void UpdateMemoryWindows(int font);
 // After a load: a memory window titled with a name or an expression of the
 // old program ("data:x") takes the address it shows as its title, for the

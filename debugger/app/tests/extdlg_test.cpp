@@ -11,6 +11,7 @@
 #include "app/exthost.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
+#include "app/mainframe.h"
 #include "harness.h"
 
 namespace {
