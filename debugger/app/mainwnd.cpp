@@ -271,13 +271,13 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
     case 131: case 132: SessionFileCommand(id, 1); return 0;
     case 133: case 134: SessionFileCommand(id, 0); return 0;
     case 310:
-      if (!showhidden(guiwnds.regwnd)) RegistersDisplay(!runstate.regwinon);
+      if (!showhidden(guiwnds.regwnd)) RegistersDisplay(!viewflags.regwinon);
       return 0;
     case 330:
       if (!showhidden(guiwnds.stackwnd)) cmd_wstack("", 0);
       return 0;
     case 320:
-      if (!runstate.asmwinon || !showhidden(guiwnds.asmwnd)) ToggleDisassemblyWindow();
+      if (!viewflags.asmwinon || !showhidden(guiwnds.asmwnd)) ToggleDisassemblyWindow();
       return 0;
     case 301: ToggleProjectWindow(); return 0;
     case 626: BuildProjectTrees(1); return 0;

@@ -326,7 +326,7 @@ void panegone(HWND pane) {
     CheckMenuItem(bar, 320, MF_BYCOMMAND | MF_UNCHECKED);
   KeepHostRect(host, &lookcfg.asmrect);
   MDIUpdate();
-  runstate.asmwinon = 0;
+  viewflags.asmwinon = 0;
   guiwnds.asmwnd = nullptr;
   mainlink.checkbutton(320, 0);
 }
@@ -444,7 +444,7 @@ int DisassemblyShowsAddress(HWND pane, uint32_t address) {
   DisassemblyViewState *s = DisassemblyState(pane);
   if (!s || address < s->top || address >= s->last) return 0;
   int outside = !infuncaddr(address);
-  if (s->core == 0) runstate.pcoutside = outside;
+  if (s->core == 0) viewflags.pcoutside = outside;
   if (outside) return 1;
   LineRecord *r = findline(address);
   LineRecord *n = nextline(address, 0);
@@ -511,7 +511,7 @@ void CreateDisassemblyPanes(void) {
   for (int core = 0; core < 2; core++)
     if (HWND p = paneof(core)) ShowWindow(p, SW_SHOWNOACTIVATE);
   mainlink.checkbutton(320, 1);
-  runstate.asmwinon = 1;
+  viewflags.asmwinon = 1;
 }
 
 void CreateDisassemblyHost(void) {
@@ -547,7 +547,7 @@ void ShowDisassemblyWindow(int show) {
   if (host && IsWindow(host)) SendMessage(guiwnds.mdiclient, WM_MDIDESTROY, (WPARAM)host, 0);
   asmview.host = nullptr;
   guiwnds.asmwnd = nullptr;
-  runstate.asmwinon = 0;
+  viewflags.asmwinon = 0;
 }
 
 void RaiseDisassemblyWindow(void) {
@@ -558,8 +558,8 @@ void RaiseDisassemblyWindow(void) {
 // The user's toggle brings the window to the front; the refresh that opens
 // it by itself leaves the activation where it is.
 void ToggleDisassemblyWindow(void) {
-  runstate.asmwinon = !runstate.asmwinon;
-  ShowDisassemblyWindow(runstate.asmwinon);
+  viewflags.asmwinon = !viewflags.asmwinon;
+  ShowDisassemblyWindow(viewflags.asmwinon);
   if (asmview.host && guiwnds.mdiclient) SendMessage(guiwnds.mdiclient, WM_MDIACTIVATE, (WPARAM)asmview.host, 0);
 }
 
@@ -569,7 +569,7 @@ void StopAndShowDisassembly(void) {
   runstate.stopflag = 1;
   runstate.steprepeat = 1;
   runstate.countsteps = 1;
-  if (!runstate.asmwinon) ShowDisassemblyWindow(1);
+  if (!viewflags.asmwinon) ShowDisassemblyWindow(1);
 }
 
 void SetDisassemblyFont(void) {

@@ -91,7 +91,7 @@ void rememberload(const std::string &name, int index) {
 // The views of the old program go: their texts, browsers, lists, aggregate
 // windows and monitors; the globals window empties.
 void closeoldviews(void) {
-  runstate.pcoutside = 1;
+  viewflags.pcoutside = 1;
   if (guiwnds.srcwnd) {
     shownfile[0] = shownfile[1] = nullptr;
     FreeMainSourceText();

@@ -237,7 +237,7 @@ void panegone(HWND pane) {
   if (pane == regview.pane1) regview.pane1 = nullptr;
   if (regview.closing++) return;
   KeepHostRect(GetParent(pane), &lookcfg.regrect);
-  runstate.regwinon = 0;
+  viewflags.regwinon = 0;
   regview.counteredit = 0;
   regview.field = nullptr;
   for (int core = 0; core < 2; core++) {
@@ -387,7 +387,7 @@ void ShowRegistersWindow(int on) {
   regpanes.textsize = textsize;
   HWND host = CreateViewHost("REGHOST", "Registers", &lookcfg.regrect);
   if (!host) {
-    runstate.regwinon = 0;
+    viewflags.regwinon = 0;
     return;
   }
   MDIUpdate();
@@ -397,12 +397,12 @@ void ShowRegistersWindow(int on) {
     guiwnds.regwnd = p0;
     regview.pane1 = p1;
     ShowRegistersWindow(0);
-    runstate.regwinon = 0;
+    viewflags.regwinon = 0;
     return;
   }
   guiwnds.regwnd = p0;
   regview.pane1 = p1;
-  runstate.regwinon = 1;
+  viewflags.regwinon = 1;
   if (HMENU bar = guiwnds.mainwnd ? GetMenu(guiwnds.mainwnd) : nullptr) CheckMenuItem(bar, 310, MF_BYCOMMAND | MF_CHECKED);
   mainlink.checkbutton(310, 1);
   if (lookcfg.tilestyle == TILE_FREE && lookcfg.regrect.left != RECT_UNSET) {
@@ -425,13 +425,13 @@ void ShowRegistersWindow(int on) {
 void ReopenRegistersWindow(void) {
   if (guiwnds.regwnd) ShowRegistersWindow(0);
   ShowRegistersWindow(1);
-  runstate.regwinon = 1;
+  viewflags.regwinon = 1;
 }
 
 void RefreshAfterTargetChange(int recompute) {
   if (recompute) {
     uint32_t pc = getpc();
-    runstate.pcoutside = !infuncaddr(pc);
+    viewflags.pcoutside = !infuncaddr(pc);
     ResyncCallTracking();
     if (dbgmodel.linelist)
       if (LineRecord *r = lineat(pc)) trackcalls(r);

@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 
+ViewFlags viewflags;
+
 const char *GetProcessIdText(void) {
   static char text[16];
   snprintf(text, sizeof text, "%d", (int)getpid());
@@ -56,8 +58,9 @@ void callstack(int change, int arg) {
 void showwindow(int which, int how) {
   switch (which) {
     case WINDOW_REGISTERS:
+      if (how == WINDOW_TOGGLE) how = viewflags.regwinon = !viewflags.regwinon;
       if (!how && BringHiddenViewForward(guiwnds.regwnd)) {
-        runstate.regwinon = 1;
+        viewflags.regwinon = 1;
         break;
       }
       ShowRegistersWindow(how);
@@ -68,7 +71,7 @@ void showwindow(int which, int how) {
       break;
     case WINDOW_DISASSEMBLY:
       if (how == WINDOW_TOGGLE) {
-        if (!runstate.asmwinon || !BringHiddenViewForward(guiwnds.asmwnd)) ToggleDisassemblyWindow();
+        if (!viewflags.asmwinon || !BringHiddenViewForward(guiwnds.asmwnd)) ToggleDisassemblyWindow();
       } else if (how == WINDOW_UNTRACKED)
         StopAndShowDisassembly();
       else
@@ -77,6 +80,12 @@ void showwindow(int which, int how) {
     case WINDOW_COMMAND: mainlink.commanddisplay(how); break;
   }
 }
+
+int shown(int which) {
+  return which == WINDOW_REGISTERS ? viewflags.regwinon : which == WINDOW_DISASSEMBLY ? viewflags.asmwinon : 0;
+}
+
+void pcoutside(int outside) { viewflags.pcoutside = outside; }
 
 void registers(const char *text) { DrawRegisterText(text, 0); }
 
@@ -91,8 +100,8 @@ void program(int change) {
     case PROGRAM_LOADED:
       CreateSourcePanes();
       CreateStackPanes();
-      if (runstate.regwinon) ReopenRegistersWindow();
-      if (runstate.asmwinon) CreateDisassemblyPanes();
+      if (viewflags.regwinon) ReopenRegistersWindow();
+      if (viewflags.asmwinon) CreateDisassemblyPanes();
       RetitleMemoryWindows();
       EnableProgramMenus(1);
       break;
@@ -133,6 +142,8 @@ extern "C" const int tevviewsnotify = [] {
   uinotify.refresh = refresh;
   uinotify.callstack = callstack;
   uinotify.showwindow = showwindow;
+  uinotify.shown = shown;
+  uinotify.pcoutside = pcoutside;
   uinotify.registers = registers;
   uinotify.aggregate = OpenAggregateWindow;
   uinotify.aggregatesexpire = ExpireAggregateWindows;

@@ -47,6 +47,15 @@ void ResetSourceCache(void);
 // the views forget every record of it they hold.
 void ProgramModelFreed(void);
 
+// What the views show, as the engine asks it through uinotify.shown: the
+// registers and the disassembly windows are shown; the PC lies in no
+// function the line records know.
+struct ViewFlags {
+  int regwinon, asmwinon;
+  int pcoutside;
+};
+extern ViewFlags viewflags;
+
 // Per core: the file whose text the main source pane holds, and the file and
 // function that held the PC at the last refresh (the browsers' defaults).
 extern FileRecord *shownfile[2];
