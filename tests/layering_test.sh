@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Fails when the tool chain uses anything of the debugger, or when the
-# debugger's folders do not point one way. The layers, lowest
-# first: sim, model, command, then frame and views on top, which are one
-# layer and one library (they may include each other). Unit tests and probe
-# tools are programs over the whole debugger and are not checked.
+# debugger's folders do not point one way. The layers, lowest first: sim,
+# model, command, help (the help word tables), frame (the services the views
+# stand on), views, api (the exported API's functions) and app (the main
+# program and window) on top. Unit tests and probe tools are programs over
+# the whole debugger and are not checked.
 #  - includes: a file may include headers of its own layer or lower ones;
 #  - links: a library of a folder links no library of a higher layer and no
 #    library that links it back, and no CMakeLists.txt lets the linker
@@ -17,7 +18,7 @@ status=0
 # header, include folder or library of the debugger (comments aside).
 toolchain=$(cd "$src" && {
   grep -rnE --include='*.cpp' --include='*.h' --include='*.inc' \
-    '^[ \t]*#[ \t]*include[ \t]+"(debugger|sim|model|command|frame|views|help)/' toolchain
+    '^[ \t]*#[ \t]*include[ \t]+"(debugger|sim|model|command|frame|views|help|api|app)/' toolchain
   grep -rnE --include=CMakeLists.txt --include='*.cmake' '/debugger|(^|[^A-Za-z0-9_])(tev[A-Za-z0-9_]*|tqsim)([^A-Za-z0-9_]|$)' toolchain |
     grep -vE '^[^:]*:[0-9]+:[ \t]*#'
 })
@@ -28,9 +29,11 @@ if [ -n "$toolchain" ]; then
 fi
 
 cd "$src/debugger" || exit 1
-levels='BEGIN { lv["sim"] = 0; lv["model"] = 1; lv["command"] = 2; lv["frame"] = 3; lv["views"] = 3 }'
+levels='BEGIN { lv["sim"] = 0; lv["model"] = 1; lv["command"] = 2; lv["help"] = 3; lv["frame"] = 4
+  lv["views"] = 5; lv["api"] = 6; lv["app"] = 7 }'
+folders="sim model command help frame views api app"
 
-includes=$(find sim model command frame views \( -path "*/tests" -o -path "*/probe" \) -prune -o \
+includes=$(find $folders \( -path "*/tests" -o -path "*/probe" \) -prune -o \
   -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.inc' \) -print | sort |
   xargs awk "$levels"'
     /^[ \t]*#[ \t]*include[ \t]+"[a-z]+\/[^"]+"/ {
@@ -39,7 +42,7 @@ includes=$(find sim model command frame views \( -path "*/tests" -o -path "*/pro
       if ((t[1] in lv) && lv[t[1]] > lv[f[1]]) print "debugger/" FILENAME ": " h
     }')
 if [ -n "$includes" ]; then
-  echo "A lower layer includes a higher one (sim < model < command < frame, views):"
+  echo "A lower layer includes a higher one (sim < model < command < help < frame < views < api < app):"
   echo "$includes"
   status=1
 fi
@@ -75,7 +78,7 @@ links=$(awk "$levels"'
       if (reach[a, k] && reach[k, b]) reach[a, b] = 1
     for (a in level) for (b in level)
       if (a < b && reach[a, b] && reach[b, a]) print a " and " b " link each other"
-  }' sim/CMakeLists.txt model/CMakeLists.txt command/CMakeLists.txt frame/CMakeLists.txt views/CMakeLists.txt)
+  }' $(for f in $folders; do echo $f/CMakeLists.txt; done))
 if [ -n "$links" ]; then
   echo "The debugger's libraries link upwards or in a cycle:"
   echo "$links"

@@ -14,7 +14,7 @@ using namespace testkit;
 
 namespace {
 
-std::string exportlist() { return srcdir() + "/debugger/frame/tevapi.exports"; }
+std::string exportlist() { return srcdir() + "/debugger/api/tevapi.exports"; }
 
 std::set<std::string> exportnames() {
   std::set<std::string> names;

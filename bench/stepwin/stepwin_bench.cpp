@@ -30,7 +30,7 @@
 #include "command/messages.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 #include "harness.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "../benchkit.h"
 #include "command/dispatch.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 #include "frame/tevapi.h"
 #include "harness.h"
 #include "views/memwin.h"

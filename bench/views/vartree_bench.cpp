@@ -13,7 +13,7 @@
 
 #include "../benchkit.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 #include "frame/tevapi.h"
 #include "harness.h"
 #include "views/varitems.h"

@@ -182,7 +182,7 @@ static const char *aftercommand(const char *result, char first, int extension) {
     }
   }
   if (cmdstate.purgeinternal) PurgeInternalEvents();
-  if (runstate.regwinon) refreshregs();
+  if (uinotify.shown(WINDOW_REGISTERS)) refreshregs();
   if (cmdstate.commanddone && !runstate.inrun && !cmdstate.inaction) cmdstate.commanddone();
   return result;
 }

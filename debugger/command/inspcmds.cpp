@@ -46,8 +46,7 @@ static int takeletter(void *user, char letter, const char **) {
 // Windows.
 
 const char *cmd_wregs(const char *args, int) {
-  runstate.regwinon = !runstate.regwinon;
-  uinotify.showwindow(WINDOW_REGISTERS, runstate.regwinon);
+  uinotify.showwindow(WINDOW_REGISTERS, WINDOW_TOGGLE);
   return args;
 }
 

@@ -426,7 +426,7 @@ const char *cmd_load(const char *args, int) {
     uinotify.program(PROGRAM_READY);
     CallLoadFunctions(file.c_str(), 1);
   }
-  if (runstate.regwinon) refreshregs();
+  if (uinotify.shown(WINDOW_REGISTERS)) refreshregs();
   uinotify.callstack(STACK_CHANGED, 1);
   return nullstr;
 }

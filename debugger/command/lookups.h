@@ -44,6 +44,8 @@ LineRecord *findsrcline(LineRecord *from, const char *file, int line, int column
 // (or file is null); a placeholder file is searched by its name.
 extern "C" LineRecord *GetLineMatch(FileRecord *file, int line);
 int hascode(FileRecord *file, int line);
+// The address of the code of a line of a file (by name): 0 when it has none.
+extern "C" int GetLineAddress(const char *file, uint32_t line, uint32_t *addr);
 // The "Address of" box with the address of the line's code, or the error
 // " No code at that location".
 void showlineaddr(HWND__ *window, int line, FileRecord *file);

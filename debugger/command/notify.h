@@ -33,7 +33,7 @@ enum StackChange {
 
 // The windows a command shows or hides (showwindow).
 enum UiWindow {
-  WINDOW_REGISTERS,     // how: 1 shown, 0 closed
+  WINDOW_REGISTERS,     // how: 1 shown, 0 closed, WINDOW_TOGGLE
   WINDOW_STACK,         // shown when closed, else closed
   WINDOW_DISASSEMBLY,   // how: WINDOW_TOGGLE, WINDOW_SHOW, or WINDOW_UNTRACKED (the run
                         // stops by instructions with it shown)
@@ -93,6 +93,12 @@ struct UiNotify {
   void (*refresh)(int what, int arg);
   void (*callstack)(int change, int arg);
   void (*showwindow)(int which, int how);
+  // Whether the registers or the disassembly window is shown (WINDOW_...):
+  // the engine keeps them up to date only then.
+  int (*shown)(int which);
+  // After a step: the PC lies in no function the line records know (1), or
+  // in one (0).
+  void (*pcoutside)(int outside);
   // The registers' text changed (a second core's text after the first's NUL).
   void (*registers)(const char *text);
   // A structure or an array shown in its own window; the values of the open

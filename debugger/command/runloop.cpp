@@ -233,7 +233,7 @@ bool runturn(void) {
       (line && line->fname && *line->fname && line->func && !line->func->on)) {
     runstate.steprepeat++;
   } else if (runstate.countsteps && runstate.steprepeat && uinotify.due(RUNVIEW_STEP)) {
-    if (runstate.regwinon && !runstate.instrstep) refreshregs();
+    if (uinotify.shown(WINDOW_REGISTERS) && !runstate.instrstep) refreshregs();
     runstate.running = 0;
     uinotify.refresh(REFRESH_ALL, 0);
     runstate.running = 1;
@@ -287,9 +287,9 @@ void endrun(void) {
   memtrust(0);
   tellstop();
   runstop.reset();
-  if (runstate.regwinon && !runstate.instrstep) refreshregs();
+  if (uinotify.shown(WINDOW_REGISTERS) && !runstate.instrstep) refreshregs();
   uinotify.runstops();
-  if (runstate.instrstep && !runstate.asmwinon) uinotify.showwindow(WINDOW_DISASSEMBLY, WINDOW_SHOW);
+  if (runstate.instrstep && !uinotify.shown(WINDOW_DISASSEMBLY)) uinotify.showwindow(WINDOW_DISASSEMBLY, WINDOW_SHOW);
   runstate.stepover = 0;
   runstate.inrun = 0;
   runstate.runsended++;

@@ -31,8 +31,6 @@ struct RunState {
   int inrun;                   // 0 idle, 1 in the run loop, above 1: keep running
   int tracecalls, traceinstr;
   int freerun;
-  int pcoutside;               // the PC lies in no function the line records know
-  int regwinon, asmwinon;      // the registers and disassembly windows are shown
   int stepcount, steptotal;
   uint32_t startcycles[2], lastcycles[2];
   // The entry point found at load and the reset requests.

@@ -139,7 +139,7 @@ inline void pump(void) {
 void traceinstr(uint32_t pc) {
   runstate.lastcycles[0] = nowcycles() - runstate.startcycles[0];
   char regs[512] = "";
-  if (runstate.regwinon) regdump(regs);
+  if (uinotify.shown(WINDOW_REGISTERS)) regdump(regs);
   char text[DECTEXTSIZE];
   // Reading the instruction for its text is no data access of the target.
   uint8_t check = engstate.checkon;
@@ -149,7 +149,7 @@ void traceinstr(uint32_t pc) {
   engstate.checkon = check;
   watchchanged();
   putmsg(regs, "    ", text, "\n", nullptr);
-  if (runstate.regwinon) refreshregs();
+  if (uinotify.shown(WINDOW_REGISTERS)) refreshregs();
 }
 
 // The cycles of instructions run in the top frame's function.
@@ -515,14 +515,15 @@ void linestats(uint32_t pc, uint32_t cyclesbefore) {
 
 LineRecord *stepinstr(void) {
   const int core = 0;
-  if (!runstate.asmwinon) uinotify.showwindow(WINDOW_DISASSEMBLY, WINDOW_SHOW);
+  if (!uinotify.shown(WINDOW_DISASSEMBLY)) uinotify.showwindow(WINDOW_DISASSEMBLY, WINDOW_SHOW);
   completependingexits();
   resetifasked();
   execone();
   if (runstop.illegal()) return nullptr;
   uint32_t pc = getpc();
-  runstate.pcoutside = !inknowncode(pc);
-  if (runstate.pcoutside) completeexitrec(core);
+  int outside = !inknowncode(pc);
+  uinotify.pcoutside(outside);
+  if (outside) completeexitrec(core);
   pump();
   LineRecord *r = lineat(pc);
   if (r) {
@@ -535,7 +536,7 @@ LineRecord *stepinstr(void) {
     if (top && last && last->func == top->func && top->line != last) trackcalls(last);
   }
   turndone();
-  if (runstate.regwinon && uinotify.due(RUNVIEW_REGS)) refreshregs();
+  if (uinotify.shown(WINDOW_REGISTERS) && uinotify.due(RUNVIEW_REGS)) refreshregs();
   return r;
 }
 
@@ -570,7 +571,7 @@ LineRecord *runline(void) {
     }
   }
   tracesource(at);
-  runstate.pcoutside = !inknowncode(getpc());
+  uinotify.pcoutside(!inknowncode(getpc()));
   turndone();
   return at;
 }

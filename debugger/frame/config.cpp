@@ -8,8 +8,8 @@
 #include <string>
 
 #include "frame/gui.h"
+#include "frame/links.h"
 #include "model/util.h"
-#include "views/viewsvc.h"
 
 static const LOGFONT deffontinit = {-13, 0, 0, 0, 400, 0, 0, 0, 0, 1, 2, 1, 49, "Courier"};
 
@@ -247,7 +247,7 @@ void ReadConfiguration(void) {
     int32_t n = 0;
     parselong(v.c_str(), (int)v.size(), &n, 1);
     if (k.entry >= 0)
-      SetColorEntry(k.entry, (COLORREF)n);
+      viewlinks.colorentry(k.entry, (COLORREF)n);
     else
       *k.colour = (COLORREF)n;
   }
@@ -381,7 +381,7 @@ BOOL WriteSetting(const char *section, const char *key, const char *value) {
 
 void ReleaseConfiguration(void) {
   if (lookcfg.saveonexit) SaveConfiguration();
-  FreeMemoryAddressDefaults();
+  viewlinks.freememorydefaults();
   for (ViewFont &vf : lookcfg.fonts) deletefont(vf);
 }
 
@@ -420,14 +420,14 @@ void ChooseViewColour(int id) {
     case 415: repaint(guiwnds.asmwnd); [[fallthrough]];
     case 411:
       repaint(guiwnds.srcwnd);
-      RecolorSourceViews();
+      viewlinks.recolorsource();
       break;
-    case 416: UpdateMemoryWindows(0); break;
+    case 416: viewlinks.memory(0); break;
     case 422:
       repaint(guiwnds.asmwnd);
-      CodeMemoryUpdate(0);
+      viewlinks.codememory(0);
       break;
-    default: RepaintSourceViews(); break;
+    default: viewlinks.repaintsource(); break;
   }
 }
 
@@ -458,24 +458,24 @@ void applyfont(int kind, const LOGFONT &lf, COLORREF colour) {
   vf.created = 1;
   vf.color = colour;
   switch (kind) {
-    case FONT_SRC: SetSourceViewsFont(); break;
-    case FONT_ASM: SetDisassemblyFont(); break;
+    case FONT_SRC: viewlinks.sourcefont(); break;
+    case FONT_ASM: viewlinks.asmfont(); break;
     case FONT_REG:
       if (guiwnds.regwnd) {
-        ShowRegistersWindow(0);
-        ShowRegistersWindow(1);
+        viewlinks.registers(0);
+        viewlinks.registers(1);
       }
       break;
     case FONT_MON:
-      if (guiwnds.monwnd) SetMonitorFont();
+      if (guiwnds.monwnd) viewlinks.monitorfont();
       break;
-    case FONT_MEM: UpdateMemoryWindows(1); break;
+    case FONT_MEM: viewlinks.memory(1); break;
     case FONT_STACK: repaint(guiwnds.stackwnd); break;
     case FONT_CMD:
-      SetCommandFont();
+      mainlink.commandfont();
       repaint(guiwnds.cmdwnd);
       break;
-    case FONT_BROWSER: SetBrowserViewsFont(); break;
+    case FONT_BROWSER: viewlinks.browserfont(); break;
   }
   deletefont(old);
 }

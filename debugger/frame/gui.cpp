@@ -6,6 +6,8 @@
 #include "frame/frame.h"
 
 GuiWindows guiwnds;
+MainMenus mainmenus;
+BarState bars;
 
 HINSTANCE FrameInstance(void) { return guiwnds.hinst ? guiwnds.hinst : GetModuleHandle(nullptr); }
 

@@ -1,5 +1,7 @@
 // The debugger's instance, window handles and path settings.
 #pragma once
+#include <cstdint>
+
 #include "winapi.h"
 
 struct GuiWindows {
@@ -21,12 +23,37 @@ struct GuiWindows {
   HMENU bkptpopup, clinepopup, fmtpopup;   // BKPTPOPUP's, CLINEPOPUP's and FMTPOPUP's
 };
 extern GuiWindows guiwnds;
+// The menu-bar popups as created, for the relabelling and the menu help.
+struct MainMenus {
+  HMENU bar, file, events, browse, debug, setup, target, show, windows, extensions, help;
+  HMENU variables, varformat, symbols, loadoption, colors, colorevents, syntax, fonts, intformat;
+  HMENU srcinfo, coverage;
+  int recentfiles;   // the recent files are in the File menu
+};
+extern MainMenus mainmenus;
+// The button bar and the status bar with its gauge.
+struct BarState {
+  HWND buttonbar;
+  int buttonh;
+  HWND statusbar;
+  int statush;
+  HFONT statusfont;
+  int gaugeon;
+  uint32_t total, count;
+  HBRUSH red;
+};
+extern BarState bars;
 // The module whose resources the frame registers and loads.
 HINSTANCE FrameInstance(void);
 
 // The path settings (pathcfg) lie with the program model.
 #include "model/program.h"
 
+// Messages of the main frame.
+enum {
+  MAINMSG_F1HELP = WM_USER + 30,    // posted by the message filter for F1
+  MAINMSG_RUNSTATE = WM_USER + 31,  // the run state, posted by another thread
+};
 // Posts WM_CLOSE to the main frame.
 void CloseMainWindow(void);
 // Dispatches every pending message of the thread; a WM_CLOSE for the main

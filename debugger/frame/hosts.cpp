@@ -10,11 +10,11 @@
 #include "frame/childmenu.h"
 #include "frame/config.h"
 #include "frame/gui.h"
+#include "frame/links.h"
 #include "frame/tevapi.h"
 #include "model/target.h"
-#include "views/popups.h"
 
-HostKeyHandlers hostkeys = {FunctionKey, nullptr};
+HostKeyHandlers hostkeys = {nullptr, nullptr};
 RegisterPaneQueries regpanes;
 
 // ------------------------------------------------- the debugger's CHILDMENU
@@ -231,7 +231,7 @@ LRESULT hostproc(HWND host, UINT msg, WPARAM wp, LPARAM lp, uint32_t corebit, in
       // The main source window scrolls the pane last pressed.
       HWND p = pane(host, 0);
       if (flags & H_MAINSRC)
-        if (HWND t = SourceWheelTarget(); t && GetParent(t) == host) p = t;
+        if (HWND t = viewlinks.wheeltarget(); t && GetParent(t) == host) p = t;
       int units = GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA;
       for (int i = units < 0 ? -units : units; p && i > 0; i--) {
         SendMessage(p, WM_VSCROLL, units > 0 ? SB_LINEUP : SB_LINEDOWN, 0);

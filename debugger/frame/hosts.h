@@ -52,7 +52,8 @@ void LayoutHost(HWND host);
 
 // Where a host hands the function keys: the key bindings' FunctionKey for F1
 // to F12, and for the system key F10 a question whether its binding took it
-// (null: never). The key bindings set f10; tests replace both.
+// (null: nothing, never). The application sets both at start; tests replace
+// both.
 struct HostKeyHandlers {
   void (*functionkey)(int vkey);
   int (*f10)(void);

@@ -11,7 +11,7 @@
 #include "frame/gui.h"
 #include "frame/tevapi.h"
 #include "model/util.h"
-#include "views/helptables.h"
+#include "help/helptables.h"
 
 namespace {
 

@@ -34,7 +34,7 @@ void repaint(HWND pane, const TextViewState *v) {
 void measure(HWND pane, TextViewState *v, int traits) {
   (void)pane;
   if ((traits & TV_LINENUMBERS) && !v->addrcol && !v->colmode) v->colmode = lookcfg.coverage;
-  TextMeasure m = MeasureText(v->text.text, GetTevTabWidth(), traits & TV_LINENUMBERS);
+  TextMeasure m = MeasureText(v->text.text, lookcfg.tabwidth, traits & TV_LINENUMBERS);
   v->linecount = clamp32(m.lines);
   v->widest = clamp32(m.widest);
   v->totalcols = clamp32(m.widest + ((traits & TV_LINENUMBERS) ? ExtraColumns(v) : 0));
@@ -170,7 +170,7 @@ int32_t ExtraColumns(const TextViewState *v) {
 
 int TextViewMessage(HWND pane, TextViewState *v, UINT msg, WPARAM wp, LPARAM lp, int traits, LRESULT *result) {
   const char *text = v->text.text;
-  int tab = GetTevTabWidth();
+  int tab = lookcfg.tabwidth;
   *result = 0;
   switch (msg) {
   case VM_CENTERLINE: {

@@ -6,11 +6,9 @@
 #include "command/runstate.h"
 #include "model/callbacks.h"
 #include "frame/config.h"
-#include "frame/exthost.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "frame/links.h"
 #include "frame/tevapi.h"
-#include "views/viewsvc.h"
 
 int programloaded;
 const EngineSymbol *popupsymbol;
@@ -37,9 +35,9 @@ int SetRunState(int running, int flag) {
   CallStatusFunctions(running);
   // On the thread of the run, as the status callbacks.
   if (running)
-    AnimationRunning();
+    mainlink.animationrunning();
   else
-    AnimationStopped();
+    mainlink.animationstopped();
   runstate.running = running;
   // The worker thread of "start" changes no window: the frame's own thread
   // greys and restores the interface when it takes the message.
@@ -49,7 +47,7 @@ int SetRunState(int running, int flag) {
     return 0;
   }
   ApplyRunState(running);
-  return PumpPendingMessages();
+  return viewlinks.pump();
 }
 
 void ApplyRunState(int running) {
@@ -70,8 +68,8 @@ void ApplyRunState(int running) {
     for (int pos : {7, 3, 2}) enablepos(show, pos, how);
   }
   for (int pos : {1, 2, 3}) enablepos(guiwnds.varpopup, pos, how);
-  SetRunButtons(running);
-  SetMemoryWindowsRunning(running);
+  mainlink.runbuttons(running);
+  viewlinks.memoryrunning(running);
   SetCursor(running ? waitcursor() : arrowcursor());
   if (bar) DrawMenuBar(guiwnds.mainwnd);
 }

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "helpfile.h"
-#include "views/helptables.h"
+#include "help/helptables.h"
 
 using wa::HelpFile;
 using wa::HelpTopic;

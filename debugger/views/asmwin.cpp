@@ -14,9 +14,9 @@
 #include "frame/config.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"
-#include "frame/mainframe.h"
 #include "frame/tevapi.h"
 #include "sim/decode.h"
+#include "frame/links.h"
 #include "model/scopes.h"
 #include "model/target.h"
 #include "views/memdump.h"
@@ -326,9 +326,9 @@ void panegone(HWND pane) {
     CheckMenuItem(bar, 320, MF_BYCOMMAND | MF_UNCHECKED);
   KeepHostRect(host, &lookcfg.asmrect);
   MDIUpdate();
-  runstate.asmwinon = 0;
+  viewflags.asmwinon = 0;
   guiwnds.asmwnd = nullptr;
-  CheckBarButton(320, 0);
+  mainlink.checkbutton(320, 0);
 }
 
 LRESULT CALLBACK DisassemblyWndProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
@@ -444,7 +444,7 @@ int DisassemblyShowsAddress(HWND pane, uint32_t address) {
   DisassemblyViewState *s = DisassemblyState(pane);
   if (!s || address < s->top || address >= s->last) return 0;
   int outside = !infuncaddr(address);
-  if (s->core == 0) runstate.pcoutside = outside;
+  if (s->core == 0) viewflags.pcoutside = outside;
   if (outside) return 1;
   LineRecord *r = findline(address);
   LineRecord *n = nextline(address, 0);
@@ -510,8 +510,8 @@ void CreateDisassemblyPanes(void) {
   RefreshDisassemblyWindow();
   for (int core = 0; core < 2; core++)
     if (HWND p = paneof(core)) ShowWindow(p, SW_SHOWNOACTIVATE);
-  CheckBarButton(320, 1);
-  runstate.asmwinon = 1;
+  mainlink.checkbutton(320, 1);
+  viewflags.asmwinon = 1;
 }
 
 void CreateDisassemblyHost(void) {
@@ -533,7 +533,7 @@ void ShowDisassemblyWindow(int show) {
     CreateDisassemblyHost();
     if (guiwnds.asmwnd) {
       ShowWindow(asmview.host, SW_SHOWNOACTIVATE);
-      CheckBarButton(320, 1);
+      mainlink.checkbutton(320, 1);
     }
     if (active && active != asmview.host && IsWindow(active))
       SendMessage(guiwnds.mdiclient, WM_MDIACTIVATE, (WPARAM)active, 0);
@@ -547,7 +547,7 @@ void ShowDisassemblyWindow(int show) {
   if (host && IsWindow(host)) SendMessage(guiwnds.mdiclient, WM_MDIDESTROY, (WPARAM)host, 0);
   asmview.host = nullptr;
   guiwnds.asmwnd = nullptr;
-  runstate.asmwinon = 0;
+  viewflags.asmwinon = 0;
 }
 
 void RaiseDisassemblyWindow(void) {
@@ -558,8 +558,8 @@ void RaiseDisassemblyWindow(void) {
 // The user's toggle brings the window to the front; the refresh that opens
 // it by itself leaves the activation where it is.
 void ToggleDisassemblyWindow(void) {
-  runstate.asmwinon = !runstate.asmwinon;
-  ShowDisassemblyWindow(runstate.asmwinon);
+  viewflags.asmwinon = !viewflags.asmwinon;
+  ShowDisassemblyWindow(viewflags.asmwinon);
   if (asmview.host && guiwnds.mdiclient) SendMessage(guiwnds.mdiclient, WM_MDIACTIVATE, (WPARAM)asmview.host, 0);
 }
 
@@ -569,7 +569,7 @@ void StopAndShowDisassembly(void) {
   runstate.stopflag = 1;
   runstate.steprepeat = 1;
   runstate.countsteps = 1;
-  if (!runstate.asmwinon) ShowDisassemblyWindow(1);
+  if (!viewflags.asmwinon) ShowDisassemblyWindow(1);
 }
 
 void SetDisassemblyFont(void) {

@@ -7,7 +7,6 @@
 
 #include "command/dispatch.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
 #include "frame/tevapi.h"
 #include "model/program.h"
 #include "model/util.h"

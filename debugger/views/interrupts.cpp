@@ -7,7 +7,6 @@
 #include <string>
 
 #include "frame/gui.h"
-#include "frame/mainframe.h"
 #include "frame/tevapi.h"
 #include "support.h"
 

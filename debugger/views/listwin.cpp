@@ -17,7 +17,8 @@
 #include "frame/hosts.h"
 #include "frame/tevapi.h"
 #include "model/hooks.h"
-#include "views/helptables.h"
+#include "help/helptables.h"
+#include "frame/links.h"
 #include "model/program.h"
 #include "views/popups.h"
 #include "views/srcfile.h"
@@ -58,7 +59,7 @@ Cell cellof(HWND list, HFONT font) {
   return Cell{tm.tmHeight > 0 ? (int)tm.tmHeight : 1, tm.tmAveCharWidth > 0 ? (int)tm.tmAveCharWidth : 1};
 }
 
-int tabwidth() { return GetTevTabWidth() > 0 ? GetTevTabWidth() : 1; }
+int tabwidth() { return lookcfg.tabwidth > 0 ? lookcfg.tabwidth : 1; }
 COLORREF colour(unsigned n) { return ColorTable[n < NCOLORS ? n : 1]; }
 
 // ---------------------------------------------------------------- painting
@@ -267,7 +268,7 @@ LRESULT CALLBACK ListWndProc(HWND list, UINT msg, WPARAM wp, LPARAM lp) {
   }
   case WM_PAINT: paint(list); return 0;
   case WM_KEYDOWN:
-    if (wp >= VK_F1 && wp <= VK_F12) FunctionKey((int)wp);
+    if (wp >= VK_F1 && wp <= VK_F12) mainlink.functionkey((int)wp);
     else ScrollTextKey(list, (int)wp);
     return 0;
   case WM_VSCROLL:

@@ -15,7 +15,7 @@
 #include "command/runstate.h"
 #include "frame/config.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "frame/links.h"
 #include "model/loader.h"
 #include "model/monitors.h"
 #include "model/program.h"
@@ -91,7 +91,7 @@ void rememberload(const std::string &name, int index) {
 // The views of the old program go: their texts, browsers, lists, aggregate
 // windows and monitors; the globals window empties.
 void closeoldviews(void) {
-  runstate.pcoutside = 1;
+  viewflags.pcoutside = 1;
   if (guiwnds.srcwnd) {
     shownfile[0] = shownfile[1] = nullptr;
     FreeMainSourceText();
@@ -275,7 +275,7 @@ void LoadProgramFile(int mode, const char *file) {
     // The dialog comes first: a cancel leaves the old program's views.
     if (!choosefile(mode, name, index)) return;
     lastfilterindex = index;
-    PrepareViewsForLoad();
+    mainlink.prepareload();
   } else {
     if (!file || !*file) return;
     name = file;

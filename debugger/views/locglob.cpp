@@ -10,10 +10,10 @@
 #include "frame/config.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"
-#include "frame/mainframe.h"
 #include "frame/tevapi.h"
 #include "command/messages.h"
 #include "model/hooks.h"
+#include "frame/links.h"
 #include "model/program.h"
 #include "model/scopes.h"
 #include "model/target.h"
@@ -84,7 +84,7 @@ LRESULT CALLBACK ScopePaneProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
     *w.pane0 = nullptr;
     if (HMENU bar = guiwnds.mainwnd ? GetMenu(guiwnds.mainwnd) : nullptr)
       CheckMenuItem(bar, (UINT)w.id, MF_BYCOMMAND | MF_UNCHECKED);
-    CheckBarButton(w.id, 0);
+    mainlink.checkbutton(w.id, 0);
     *w.open = 0;
     KeepHostRect(w.host, w.rect);
     w.host = nullptr;
@@ -157,7 +157,7 @@ void openwindow(ScopeWindow &w) {
   if (&w == &scopewin.globals) scopewin.refill = 0;
   if (HMENU bar = guiwnds.mainwnd ? GetMenu(guiwnds.mainwnd) : nullptr)
     CheckMenuItem(bar, (UINT)w.id, MF_BYCOMMAND | MF_CHECKED);
-  CheckBarButton(w.id, 1);
+  mainlink.checkbutton(w.id, 1);
   for (int core = 0; core < 2; core++)
     if (HWND p = paneof(w, core)) {
       fill(w, VariablePaneOf(p));

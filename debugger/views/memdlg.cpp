@@ -10,7 +10,7 @@
 #include "command/inspect.h"
 #include "command/messages.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "frame/links.h"
 #include "frame/tevapi.h"
 #include "model/util.h"
 #include "model/valfmt.h"
@@ -467,9 +467,9 @@ void FillMemoryWindow(HWND pane) {
   FillRequest req;
   if (rundialog("TEVDATA_FILL", MemoryFillDlgProc, (LPARAM)&req) != 1) return;
   HCURSOR old = SetCursor(CursorWait());
-  SetStatusText("Filling Memory");
+  mainlink.status("Filling Memory");
   FillTargetMemory(req.from, req.to, req.unit, req.verify, req.value, req.random);
   UpdateMemoryWindows(1);
-  SetStatusText("Command");
+  mainlink.status("Command");
   SetCursor(old);
 }

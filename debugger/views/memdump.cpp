@@ -11,9 +11,9 @@
 #include "command/messages.h"
 #include "command/runstate.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
 #include "frame/tevapi.h"
 #include "sim/decode.h"
+#include "frame/links.h"
 #include "model/target.h"
 #include "model/util.h"
 #include "model/valfmt.h"
@@ -81,10 +81,10 @@ bool put(FILE *f, const char *text, size_t n) { return fwrite(text, 1, n, f) == 
 struct DumpStatus {
   DumpStatus() {
     CursorWait();
-    SetStatusText("Dumping Memory");
+    mainlink.status("Dumping Memory");
   }
   ~DumpStatus() {
-    SetStatusText("Command");
+    mainlink.status("Command");
     CursorStd();
   }
 };

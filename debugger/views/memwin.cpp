@@ -13,7 +13,6 @@
 #include "frame/config.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"
-#include "frame/mainframe.h"
 #include "frame/tevapi.h"
 #include "sim/decode.h"
 #include "model/hooks.h"
@@ -240,7 +239,7 @@ void DrawMemoryWindow(HWND pane, HDC dc) {
   if (code) {
     pc = corepc(0);
     pcline = pcnext = pc;
-    if (!runstate.pcoutside) {
+    if (!viewflags.pcoutside) {
       if (LineRecord *l = findline(pc)) pcline = l->addr;
       if (LineRecord *n = nextline(pc, 1)) pcnext = n->addr;
     }
@@ -327,7 +326,7 @@ void DrawMemoryWindow(HWND pane, HDC dc) {
           if (ispcline) {
             bg = lookcfg.instrcolor;
             fg = WHITE;
-          } else if (!runstate.pcoutside && lineaddr >= pcline && lineaddr < pcnext) {
+          } else if (!viewflags.pcoutside && lineaddr >= pcline && lineaddr < pcnext) {
             bg = lookcfg.asmcolor;
           }
           b = bg;

@@ -14,7 +14,7 @@
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"
-#include "frame/mainframe.h"
+#include "frame/links.h"
 #include "frame/tevapi.h"
 #include "model/monitors.h"
 #include "model/target.h"
@@ -461,7 +461,7 @@ void panegone(HWND pane) {
   monwindow.owed = monwindow.owedshown = false;
   monwindow.picked = nullptr;
   guiwnds.monwnd = nullptr;
-  CheckBarButton(340, 0);
+  mainlink.checkbutton(340, 0);
   if (HMENU bar = guiwnds.mainwnd ? GetMenu(guiwnds.mainwnd) : nullptr) CheckMenuItem(bar, 340, MF_BYCOMMAND | MF_UNCHECKED);
 }
 
@@ -526,7 +526,7 @@ HWND ShowMonitorWindow(int show) {
     CheckMenuItem(bar, 340, MF_BYCOMMAND | (show ? MF_CHECKED : MF_UNCHECKED));
   if (!show) {
     CloseMonitorWindow();
-    CheckBarButton(340, 0);
+    mainlink.checkbutton(340, 0);
     return nullptr;
   }
   if (monwindow.pane) return monwindow.pane;
@@ -549,7 +549,7 @@ HWND ShowMonitorWindow(int show) {
   monwindow.paintgate = PaintGate{};
   LayoutHost(host);
   ShowWindow(pane, SW_SHOW);
-  CheckBarButton(340, 1);
+  mainlink.checkbutton(340, 1);
   monwindow.shown = 1;
   RECT rc{};
   GetClientRect(pane, &rc);

@@ -16,7 +16,7 @@
 #include "frame/gui.h"
 #include "frame/tevapi.h"
 #include "model/hooks.h"
-#include "views/helptables.h"
+#include "help/helptables.h"
 #include "model/monitors.h"
 #include "model/program.h"
 #include "model/scopes.h"

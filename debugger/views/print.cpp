@@ -5,6 +5,7 @@
 #include <string>
 
 #include "command/messages.h"
+#include "frame/config.h"
 #include "frame/gui.h"
 #include "frame/tevapi.h"
 #include "views/viewdlgs.h"
@@ -114,7 +115,7 @@ extern "C" int TevPrintFile(const char *title, PrintLineSource source, void *arg
   if (lineheight < 1) lineheight = 1;
   int perpage = GetDeviceCaps(dc, VERTRES) / lineheight;
   if (perpage < 1) perpage = 1;
-  INT tabstop = GetTevTabWidth() * (tm.tmMaxCharWidth > 0 ? tm.tmMaxCharWidth : 1);
+  INT tabstop = lookcfg.tabwidth * (tm.tmMaxCharWidth > 0 ? tm.tmMaxCharWidth : 1);
 
   std::string line;
   int row = 0;           // lines on the open page; 0: no page open

@@ -11,12 +11,11 @@
 #include "command/dispatch.h"
 #include "command/events.h"
 #include "command/messages.h"
-#include "frame/exthost.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
 #include "frame/tevapi.h"
 #include "model/hooks.h"
+#include "frame/links.h"
 #include "model/program.h"
 #include "model/scopes.h"
 #include "model/target.h"
@@ -274,7 +273,7 @@ int tabwidth(int room) {
 }
 
 void sizepanel(HWND h) {
-  LayoutMainWindow(0);
+  mainlink.layout(0);
   RECT c;
   GetClientRect(h, &c);
   if (projstate.closebtn) MoveWindow(projstate.closebtn, c.right - 17, 5, 12, 12, TRUE);
@@ -376,7 +375,7 @@ void trackpopup(HWND tree, HMENU menu, int x) {
 }
 
 void enablexref(HMENU menu, int id) {
-  EnableMenuItem(menu, id, MF_BYCOMMAND | (IsExtensionCommand("xref") ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(menu, id, MF_BYCOMMAND | (mainlink.isextension("xref") ? MF_ENABLED : MF_GRAYED));
 }
 
 void functionpopup(HWND tree, int x) {
@@ -707,7 +706,7 @@ void UnregisterProjectWindowClass(void) {
 }
 
 void CreateProjectWindow(void) {
-  CheckBarButton(301, 1);
+  mainlink.checkbutton(301, 1);
   HWND main = guiwnds.mainwnd;
   if (guiwnds.projwnd || !main) return;
   RECT c;
@@ -737,7 +736,7 @@ void CreateProjectWindow(void) {
   projstate.tabh = HIWORD(SendMessage(tab, TCM_SETITEMSIZE, 0, MAKELPARAM(20, 20)));
   SendMessage(tab, TCM_SETITEMSIZE, 0, MAKELPARAM(tabwidth(p.right - 15), projstate.tabh));
   SendMessage(tab, TCM_SETIMAGELIST, 0, (LPARAM)projstate.tabimages);
-  LayoutMainWindow(1);
+  mainlink.layout(1);
   static const struct {
     const char *label;
     int image;
@@ -759,8 +758,8 @@ void ToggleProjectWindow(void) {
   }
   guiwnds.projhidden = !guiwnds.projhidden;
   int shown = !guiwnds.projhidden;
-  CheckBarButton(301, shown);
-  LayoutMainWindow(1);
+  mainlink.checkbutton(301, shown);
+  mainlink.layout(1);
   if (shown) {
     createclosebutton();
   } else if (projstate.closebtn) {

@@ -9,7 +9,6 @@
 #include "command/lookups.h"
 #include "command/runstate.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
 #include "frame/tevapi.h"
 #include "model/loader.h"
 #include "model/scopes.h"
@@ -17,6 +16,7 @@
 #include "views/search.h"
 #include "command/commands.h"
 #include "views/asmwin.h"
+#include "frame/links.h"
 #include "views/memwin.h"
 #include "views/monwin.h"
 #include "views/srcfile.h"
@@ -70,7 +70,7 @@ void UpdateMainTitle(const char *file, const char *function, int line) {
       }
     }
   }
-  SetMainTitle(t.c_str());
+  mainlink.title(t.c_str());
 }
 
 void ClearSourcePane(HWND pane) {
@@ -180,7 +180,7 @@ void opendisassembly(void) {
   const auto &h = srcviews.asmhold;
   if (h.on && h.pc == corepc(0) && h.epoch == dbgmodel.lineepoch && h.run == runstate.runsended) return;
   srcviews.asmhold.on = false;
-  if (!runstate.asmwinon) ShowDisassemblyWindow(1);
+  if (!viewflags.asmwinon) ShowDisassemblyWindow(1);
 }
 
 }  // namespace
@@ -192,7 +192,7 @@ void RefreshCorePane(int core) {
   HWND pane = srcviews.mainpane[core];
   uint32_t pc = corepc(core);
   int lines = PcHasLines(core);
-  if (core == 0) runstate.pcoutside = !lines;
+  if (core == 0) viewflags.pcoutside = !lines;
   CallFrame *frame = dbgmodel.curframe[core];
   if (!lines) {
     // A frame whose function the PC left names no line for it either.
@@ -243,7 +243,7 @@ void RefreshCorePane(int core) {
   if (panesmoved(core)) RepaintPanes();
   UpdateMainTitle(file->name, func->name, line);
   // Both disassembly panes follow their cores from core 0's refresh.
-  if (runstate.asmwinon && core == 0 && frame) RefreshDisassemblyWindow();
+  if (viewflags.asmwinon && core == 0 && frame) RefreshDisassemblyWindow();
 }
 
 void UpdateViews(void) {
@@ -268,7 +268,7 @@ void RefreshAfterTargetEdit(HWND edited) {
         BuildDisassemblyLines(pane, s->top, 1);
         InvalidateRect(pane, nullptr, FALSE);
       }
-  if (runstate.regwinon) refreshregs();
+  if (viewflags.regwinon) refreshregs();
   UpdateVariableWindows();
   UpdateMonitorItems();
 }

@@ -14,7 +14,7 @@
 #include "frame/config.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"
-#include "frame/mainframe.h"
+#include "frame/links.h"
 #include "frame/tevapi.h"
 #include "model/scopes.h"
 #include "model/target.h"
@@ -237,7 +237,7 @@ void panegone(HWND pane) {
   if (pane == regview.pane1) regview.pane1 = nullptr;
   if (regview.closing++) return;
   KeepHostRect(GetParent(pane), &lookcfg.regrect);
-  runstate.regwinon = 0;
+  viewflags.regwinon = 0;
   regview.counteredit = 0;
   regview.field = nullptr;
   for (int core = 0; core < 2; core++) {
@@ -245,7 +245,7 @@ void panegone(HWND pane) {
     regview.changed[core].clear();
   }
   if (HMENU bar = guiwnds.mainwnd ? GetMenu(guiwnds.mainwnd) : nullptr) CheckMenuItem(bar, 310, MF_BYCOMMAND | MF_UNCHECKED);
-  CheckBarButton(310, 0);
+  mainlink.checkbutton(310, 0);
 }
 
 LRESULT CALLBACK RegistersWndProc(HWND pane, UINT msg, WPARAM wp, LPARAM lp) {
@@ -387,7 +387,7 @@ void ShowRegistersWindow(int on) {
   regpanes.textsize = textsize;
   HWND host = CreateViewHost("REGHOST", "Registers", &lookcfg.regrect);
   if (!host) {
-    runstate.regwinon = 0;
+    viewflags.regwinon = 0;
     return;
   }
   MDIUpdate();
@@ -397,14 +397,14 @@ void ShowRegistersWindow(int on) {
     guiwnds.regwnd = p0;
     regview.pane1 = p1;
     ShowRegistersWindow(0);
-    runstate.regwinon = 0;
+    viewflags.regwinon = 0;
     return;
   }
   guiwnds.regwnd = p0;
   regview.pane1 = p1;
-  runstate.regwinon = 1;
+  viewflags.regwinon = 1;
   if (HMENU bar = guiwnds.mainwnd ? GetMenu(guiwnds.mainwnd) : nullptr) CheckMenuItem(bar, 310, MF_BYCOMMAND | MF_CHECKED);
-  CheckBarButton(310, 1);
+  mainlink.checkbutton(310, 1);
   if (lookcfg.tilestyle == TILE_FREE && lookcfg.regrect.left != RECT_UNSET) {
     SIZE min{};
     textsize(p0, &min);
@@ -425,13 +425,13 @@ void ShowRegistersWindow(int on) {
 void ReopenRegistersWindow(void) {
   if (guiwnds.regwnd) ShowRegistersWindow(0);
   ShowRegistersWindow(1);
-  runstate.regwinon = 1;
+  viewflags.regwinon = 1;
 }
 
 void RefreshAfterTargetChange(int recompute) {
   if (recompute) {
     uint32_t pc = getpc();
-    runstate.pcoutside = !infuncaddr(pc);
+    viewflags.pcoutside = !infuncaddr(pc);
     ResyncCallTracking();
     if (dbgmodel.linelist)
       if (LineRecord *r = lineat(pc)) trackcalls(r);

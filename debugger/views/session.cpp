@@ -24,7 +24,7 @@
 #include "model/callbacks.h"
 #include "frame/config.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "frame/links.h"
 #include "frame/tevapi.h"
 #include "model/loader.h"
 #include "model/monitors.h"
@@ -294,7 +294,7 @@ void placewindows(const char *file) {
 void applywindows(const char *file) {
   LONG r[4];
   std::string tev = readvalue(file, "Windows", "Tev");
-  if (readrect(tev, r)) PlaceMainWindow(RECT{r[0], r[1], r[2], r[3]});
+  if (readrect(tev, r)) mainlink.place(RECT{r[0], r[1], r[2], r[3]});
   openviews(file);
 }
 

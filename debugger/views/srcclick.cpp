@@ -12,7 +12,6 @@
 #include "command/lookups.h"
 #include "frame/config.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
 #include "frame/tevapi.h"
 #include "model/program.h"
 #include "views/popups.h"
@@ -170,10 +169,10 @@ void sourceclick(HWND pane, TextViewState *v, POINT p1, POINT p2, int keys, UINT
   std::string number = std::to_string(line1);
   std::string text = std::string(nd > (int)number.size() ? nd - number.size() : 0, ' ') + number + " ";
   text.append(v->addrcol ? 9 : counts ? 6 : 0, ' ');
-  int64_t n = CopyTextLine(v->text.text, line1, LINE_TABS, GetTevTabWidth(), nullptr);
+  int64_t n = CopyTextLine(v->text.text, line1, LINE_TABS, lookcfg.tabwidth, nullptr);
   size_t at = text.size();
   text.resize(at + (size_t)(n > 0 ? n : 0));
-  if (n > 0) CopyTextLine(v->text.text, line1, LINE_TABS, GetTevTabWidth(), &text[at]);
+  if (n > 0) CopyTextLine(v->text.text, line1, LINE_TABS, lookcfg.tabwidth, &text[at]);
   const unsigned char *s = (const unsigned char *)text.c_str();
   // Scan with the pixel position of each byte; a click takes the token
   // under the point (on to its end, but not on into a member after it), a

@@ -15,7 +15,8 @@
 #include "frame/gui.h"
 #include "frame/tevapi.h"
 #include "model/hooks.h"
-#include "views/helptables.h"
+#include "help/helptables.h"
+#include "frame/links.h"
 #include "model/program.h"
 #include "model/scopes.h"
 #include "model/valfmt.h"
@@ -51,7 +52,7 @@ struct TextBuilder {
     if (pending >= 65536) flush();
   }
   void flush() {
-    if (pending) WinStatGaugeAdd(pending);
+    if (pending) mainlink.gaugeadd(pending);
     pending = 0;
   }
   void colour(int n) {
@@ -281,7 +282,7 @@ char *TokeniseSource(const char *name, const char *raw, size_t size, int kind, F
   TextBuilder b;
   b.out.reserve(size + size / 8 + 1);
   HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  WinStatGauge(1, (uint32_t)size);
+  mainlink.gauge(1, (uint32_t)size);
   if (kind == SRC_C)
     tokenisec(b, raw, size, file ? file : findfile(name));
   else if (kind == SRC_ASM)
@@ -289,7 +290,7 @@ char *TokeniseSource(const char *name, const char *raw, size_t size, int kind, F
   else
     b.text(raw, size);
   b.flush();
-  WinStatGauge(0, 0);
+  mainlink.gauge(0, 0);
   SetCursor(old);
   return strdup(b.out.c_str());
 }

@@ -124,7 +124,7 @@ void paint(HWND pane) {
   int lh = tm.tmHeight > 0 ? tm.tmHeight : 1, cw = tm.tmAveCharWidth > 0 ? tm.tmAveCharWidth : 1;
   int mw = tm.tmMaxCharWidth > 0 ? tm.tmMaxCharWidth : cw;
   FileRecord *file = source && !v->name.empty() ? findfile(v->name.c_str()) : nullptr;
-  int tab = GetTevTabWidth() > 0 ? GetTevTabWidth() : 1;
+  int tab = lookcfg.tabwidth > 0 ? lookcfg.tabwidth : 1;
   // The search match, none before the first find (column -1).
   const SearchRecord *match = FindViewSearch(pane);
   if (match && match->column < 0) match = nullptr;

@@ -13,7 +13,6 @@
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"
-#include "frame/mainframe.h"
 #include "frame/tevapi.h"
 #include "model/target.h"
 #include "views/eventviews.h"
@@ -161,7 +160,7 @@ HWND CreateTextView(const char *name, int kind) {
   }
   LayoutHost(host);
   ShowWindow(pane, SW_SHOWNOACTIVATE);
-  SendMessage(pane, VM_SETFONT, (WPARAM)GetTevFontObject(), (LPARAM)GetTevTextColor());
+  SendMessage(pane, VM_SETFONT, (WPARAM)lookcfg.fonts[FONT_BROWSER].font, (LPARAM)lookcfg.fonts[FONT_BROWSER].color);
   activate(host);
   return pane;
 }
@@ -239,7 +238,7 @@ void RecolorSourceViews(int id) {
 void RecolorSourceViews(void) { RecolorSourceViews(0); }
 
 void SetBrowserViewsFont(void) {
-  for (HWND pane : TextPanes()) SendMessage(pane, VM_SETFONT, (WPARAM)GetTevFontObject(), (LPARAM)GetTevTextColor());
+  for (HWND pane : TextPanes()) SendMessage(pane, VM_SETFONT, (WPARAM)lookcfg.fonts[FONT_BROWSER].font, (LPARAM)lookcfg.fonts[FONT_BROWSER].color);
   if (viewprobe) viewprobe("font", "browser");
 }
 

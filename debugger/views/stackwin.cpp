@@ -19,9 +19,9 @@
 #include "frame/config.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"
-#include "frame/mainframe.h"
 #include "frame/tevapi.h"
 #include "model/hooks.h"
+#include "frame/links.h"
 #include "model/program.h"
 #include "model/target.h"
 #include "views/srcview.h"
@@ -243,7 +243,7 @@ void panegone(HWND pane) {
   if (!stackview.open) return;
   if (HMENU bar = guiwnds.mainwnd ? GetMenu(guiwnds.mainwnd) : nullptr) CheckMenuItem(bar, 330, MF_BYCOMMAND | MF_UNCHECKED);
   KeepHostRect(host, &lookcfg.stackrect);
-  CheckBarButton(330, 0);
+  mainlink.checkbutton(330, 0);
   stackview.open = 0;
   stackview.offset[0] = stackview.offset[1] = 0;
   stackview.maximum[0] = stackview.maximum[1] = 0;
@@ -415,7 +415,7 @@ void CreateStackPanes(void) {
   stackview.open = guiwnds.stackwnd != nullptr;
   if (HMENU bar = guiwnds.mainwnd ? GetMenu(guiwnds.mainwnd) : nullptr)
     CheckMenuItem(bar, 330, MF_BYCOMMAND | (stackview.open ? MF_CHECKED : MF_UNCHECKED));
-  CheckBarButton(330, stackview.open);
+  mainlink.checkbutton(330, stackview.open);
 }
 
 int StackWindowShown(void) { return stackview.open; }

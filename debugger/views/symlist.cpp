@@ -12,6 +12,7 @@
 #include "command/messages.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
+#include "frame/links.h"
 #include "frame/tevapi.h"
 #include "model/program.h"
 #include "model/scopes.h"
@@ -95,11 +96,11 @@ void ListSymbols(int id) {
   std::vector<EngineSymbol *> symbols;
   for (EngineSymbol *s = engstate.symlist; s; s = s->next) symbols.push_back(s);
   if (id == 672) {
-    RightStatus("Sorting Symbols");
+    mainlink.rightstatus("Sorting Symbols");
     // Equal names keep their value order.
     std::stable_sort(symbols.begin(), symbols.end(),
                      [](const EngineSymbol *a, const EngineSymbol *b) { return strcmp(a->name, b->name) < 0; });
-    RightStatus("");
+    mainlink.rightstatus("");
   }
   HWND list = CreateListWindow("Symbols", LIST_SYMBOLS, 0, nullptr);
   if (!list) {

@@ -7,7 +7,6 @@
 #include "command/dispatch.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
 #include "frame/tevapi.h"
 #include "model/target.h"
 #include "model/util.h"

@@ -9,7 +9,6 @@
 #include "frame/childmenu.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"
-#include "frame/mainframe.h"
 #include "frame/tevapi.h"
 #include "command/messages.h"
 #include "model/hooks.h"

@@ -4,12 +4,13 @@
 
 #include "command/notify.h"
 #include "command/runstate.h"
-#include "frame/exthost.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
+#include "frame/links.h"
 #include "frame/tevapi.h"
 #include "views/listwin.h"
 #include "views/loaddlg.h"
+#include "views/popups.h"
 #include "views/session.h"
 #include "views/srcfile.h"
 
@@ -17,6 +18,8 @@
 #include <cstring>
 #include <unistd.h>
 
+
+ViewFlags viewflags;
 
 const char *GetProcessIdText(void) {
   static char text[16];
@@ -27,13 +30,6 @@ const char *GetProcessIdText(void) {
 namespace {
 
 // The answers of the windows to the command language (command/notify.h).
-
-void runstarts(int counted) {
-  SetStatusText(counted ? " Stepping " : " Running ");
-  StartRunMessages();
-}
-
-void runstops(void) { SetStatusText(RunEndStatus()); }
 
 HWND mainwindow(void) { return guiwnds.mainwnd; }
 
@@ -62,8 +58,9 @@ void callstack(int change, int arg) {
 void showwindow(int which, int how) {
   switch (which) {
     case WINDOW_REGISTERS:
+      if (how == WINDOW_TOGGLE) how = viewflags.regwinon = !viewflags.regwinon;
       if (!how && BringHiddenViewForward(guiwnds.regwnd)) {
-        runstate.regwinon = 1;
+        viewflags.regwinon = 1;
         break;
       }
       ShowRegistersWindow(how);
@@ -74,15 +71,21 @@ void showwindow(int which, int how) {
       break;
     case WINDOW_DISASSEMBLY:
       if (how == WINDOW_TOGGLE) {
-        if (!runstate.asmwinon || !BringHiddenViewForward(guiwnds.asmwnd)) ToggleDisassemblyWindow();
+        if (!viewflags.asmwinon || !BringHiddenViewForward(guiwnds.asmwnd)) ToggleDisassemblyWindow();
       } else if (how == WINDOW_UNTRACKED)
         StopAndShowDisassembly();
       else
         ShowDisassemblyWindow(1);
       break;
-    case WINDOW_COMMAND: CommandDisplay(how); break;
+    case WINDOW_COMMAND: mainlink.commanddisplay(how); break;
   }
 }
+
+int shown(int which) {
+  return which == WINDOW_REGISTERS ? viewflags.regwinon : which == WINDOW_DISASSEMBLY ? viewflags.asmwinon : 0;
+}
+
+void pcoutside(int outside) { viewflags.pcoutside = outside; }
 
 void registers(const char *text) { DrawRegisterText(text, 0); }
 
@@ -97,8 +100,8 @@ void program(int change) {
     case PROGRAM_LOADED:
       CreateSourcePanes();
       CreateStackPanes();
-      if (runstate.regwinon) ReopenRegistersWindow();
-      if (runstate.asmwinon) CreateDisassemblyPanes();
+      if (viewflags.regwinon) ReopenRegistersWindow();
+      if (viewflags.asmwinon) CreateDisassemblyPanes();
       RetitleMemoryWindows();
       EnableProgramMenus(1);
       break;
@@ -125,38 +128,48 @@ bool sourcetext(const char *name, std::string &text) {
 
 }  // namespace
 
-// Kept in every link by the library's link options.
+// Kept in every link by the library's link options. The views' own entries
+// only: the main window fills the output, the status and the extensions'
+// (app/applinks.cpp).
 extern "C" const int tevviewsnotify = [] {
-  SetOutputFlush(FlushCommandText);
-  uinotify = {
-      .output = ShowOutput,
-      .status = SetStatusText,
-      .commandstarts = CommandStatus,
-      .runstarts = runstarts,
-      .runstops = runstops,
-      .warning = WarningBox,
-      .running = SetRunState,
-      .mainwindow = mainwindow,
-      .quit = CloseMainWindow,
-      .commandfilepump = PumpCommandFileMessages,
-      .extensioncommand = CallExtensionCommand,
-      .eventhit = AnimationBkptCheck,
+  uinotify.warning = WarningBox;
+  uinotify.running = SetRunState;
+  uinotify.mainwindow = mainwindow;
+  uinotify.quit = CloseMainWindow;
+  uinotify.commandfilepump = PumpCommandFileMessages;
+  uinotify.pump = PumpPendingMessages;
+  uinotify.due = RunViewDue;
+  uinotify.refresh = refresh;
+  uinotify.callstack = callstack;
+  uinotify.showwindow = showwindow;
+  uinotify.shown = shown;
+  uinotify.pcoutside = pcoutside;
+  uinotify.registers = registers;
+  uinotify.aggregate = OpenAggregateWindow;
+  uinotify.aggregatesexpire = ExpireAggregateWindows;
+  uinotify.eventchanged = UpdateEventMarks;
+  uinotify.eventshook = UpdateEventsHook;
+  uinotify.program = program;
+  uinotify.loadprogress = loadprogress;
+  uinotify.sourcetext = sourcetext;
+  uinotify.sessionname = SessionFileName;
+  uinotify.loadsession = LoadSessionFile;
+  uinotify.savesession = SaveSessionFile;
+  viewlinks = {
+      .colorentry = SetColorEntry,
+      .sourcefont = SetSourceViewsFont,
+      .asmfont = SetDisassemblyFont,
+      .browserfont = SetBrowserViewsFont,
+      .monitorfont = SetMonitorFont,
+      .registers = ShowRegistersWindow,
+      .memory = UpdateMemoryWindows,
+      .codememory = CodeMemoryUpdate,
+      .freememorydefaults = FreeMemoryAddressDefaults,
+      .memoryrunning = SetMemoryWindowsRunning,
+      .recolorsource = [] { RecolorSourceViews(); },
+      .repaintsource = RepaintSourceViews,
+      .wheeltarget = SourceWheelTarget,
       .pump = PumpPendingMessages,
-      .due = RunViewDue,
-      .refresh = refresh,
-      .callstack = callstack,
-      .showwindow = showwindow,
-      .registers = registers,
-      .aggregate = OpenAggregateWindow,
-      .aggregatesexpire = ExpireAggregateWindows,
-      .eventchanged = UpdateEventMarks,
-      .eventshook = UpdateEventsHook,
-      .program = program,
-      .loadprogress = loadprogress,
-      .sourcetext = sourcetext,
-      .sessionname = SessionFileName,
-      .loadsession = LoadSessionFile,
-      .savesession = SaveSessionFile,
   };
   return 1;
 }();

@@ -47,6 +47,15 @@ void ResetSourceCache(void);
 // the views forget every record of it they hold.
 void ProgramModelFreed(void);
 
+// What the views show, as the engine asks it through uinotify.shown: the
+// registers and the disassembly windows are shown; the PC lies in no
+// function the line records know.
+struct ViewFlags {
+  int regwinon, asmwinon;
+  int pcoutside;
+};
+extern ViewFlags viewflags;
+
 // Per core: the file whose text the main source pane holds, and the file and
 // function that held the PC at the last refresh (the browsers' defaults).
 extern FileRecord *shownfile[2];
@@ -61,12 +70,8 @@ void ClearSourcePane(HWND pane);
 void SetPaneFile(HWND pane, FileRecord *file, int line);
 void ShowViewLine(HWND pane, int line);
 
-// The button bar while the target runs (Stop enabled, the run buttons
-// greyed) and after; the memory windows told that the target runs.
-void SetRunButtons(int running);
+// The memory windows told that the target runs.
 void SetMemoryWindowsRunning(int running);
-// The left part of the status bar.
-void SetStatusText(const char *text);
 
 // Tests watch the views through this: each of UpdateViews, SetRunButtons and
 // SetStatusText reports its name and text ("1"/"0" for the controls).
@@ -123,7 +128,6 @@ void SetSourceViewsFont(void);
 void SetBrowserViewsFont(void);
 void SetDisassemblyFont(void);
 void SetMonitorFont(void);
-void SetCommandFont(void);
 void UpdateMemoryWindows(int font);
 // After a load: a memory window titled with a name or an expression of the
 // old program ("data:x") takes the address it shows as its title, for the

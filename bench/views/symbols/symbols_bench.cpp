@@ -16,7 +16,7 @@
 #include "../../benchkit.h"
 #include "command/engine.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 #include "frame/tevapi.h"
 #include "harness.h"
 #include "views/listwin.h"

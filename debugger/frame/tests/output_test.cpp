@@ -11,6 +11,7 @@
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "frame/tevapi.h"
+#include "app/mainframe.h"
 #include "frametest.h"
 #include "harness.h"
 #include "testkit.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "helpfile.h"
-#include "views/helptables.h"
+#include "help/helptables.h"
 #include "testkit.h"
 
 using namespace testkit;

@@ -4,7 +4,7 @@
 #include "sim/decode.h"
 #include "sim/opcodes.h"
 #include "model/hooks.h"
-#include "views/helptables.h"
+#include "help/helptables.h"
 #include "modeltest.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "command/runstate.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 #include "frame/tevapi.h"
 #include "harness.h"
 #include "model/target.h"

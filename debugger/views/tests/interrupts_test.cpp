@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 #include "frame/tevapi.h"
 #include "harness.h"
 #include "testkit.h"

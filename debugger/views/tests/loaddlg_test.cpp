@@ -12,7 +12,7 @@
 #include "command/runstate.h"
 #include "frame/config.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 #include "harness.h"
 #include "model/loader.h"
 #include "model/program.h"

@@ -7,7 +7,7 @@
 
 #include "frame/config.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 #include "frame/textview.h"
 #include "views/srcview.h"
 #include "views/viewsvc.h"

@@ -18,7 +18,7 @@
 #include "frame/config.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 #include "frame/tevapi.h"
 #include "harness.h"
 #include "model/hooks.h"

@@ -10,7 +10,7 @@
 #include "command/dispatch.h"
 #include "command/messages.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 #include "harness.h"
 #include "testkit.h"
 #include "frametest.h"

@@ -17,7 +17,7 @@
 #include "enginetest.h"
 #include "frame/config.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 #include "model/callbacks.h"
 #include "frame/tevapi.h"
 #include "harness.h"

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/exthost.h"
+#include "app/exthost.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "sim/opcodes.h"
-#include "views/helptables.h"
+#include "help/helptables.h"
 #include "winapi.h"
 
 int (*helpmessage)(void *owner, int more, const char *caption, const char *const *texts);

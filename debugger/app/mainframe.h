@@ -37,10 +37,6 @@ void ScanEarlyOptions(const char *cmdline);
 std::string ApplyOptions(const char *cmdline);
 
 // ------------------------------------------------------------- main frame
-enum {
-  MAINMSG_F1HELP = WM_USER + 30,    // posted by the message filter for F1
-  MAINMSG_RUNSTATE = WM_USER + 31,  // the run state, posted by another thread
-};
 int CreateMainWindow(void);
 void CreateMainSourceView(int create, int atstart);
 void LayoutMainWindow(int withbars);
@@ -55,14 +51,6 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp);
 // Before a load, a restart or a reset: the disassembly window gives way when
 // there is no main source view, and both are repainted.
 void PrepareViewsForLoad(void);
-// The menu-bar popups as created, for the relabelling and the menu help.
-struct MainMenus {
-  HMENU bar, file, events, browse, debug, setup, target, show, windows, extensions, help;
-  HMENU variables, varformat, symbols, loadoption, colors, colorevents, syntax, fonts, intformat;
-  HMENU srcinfo, coverage;
-  int recentfiles;   // the recent files are in the File menu
-};
-extern MainMenus mainmenus;
 // The variables browser's format: the checked item and its flags.
 struct VarFormat {
   int item;   // 633..635
@@ -79,6 +67,11 @@ extern const char *const popupnames[12];
 
 // ------------------------------------------------ button bar and status bar
 HWND CreateButtonBar(void);
+// The button bar while the target runs (Stop enabled, the run buttons
+// greyed) and after.
+void SetRunButtons(int running);
+// The left part of the status bar.
+void SetStatusText(const char *text);
 // Answers a tooltip request of the bar; 1 when the notification was one.
 int ButtonBarTooltip(LPARAM lp);
 void SetButtonState(int id, int enabled);
@@ -86,17 +79,10 @@ void CheckBarButton(int id, int checked);
 HWND ShowStatusBar(int on);
 void SetStatusParts(void);
 const char *ButtonTooltipText(int id);
-struct BarState {
-  HWND buttonbar;
-  int buttonh;
-  HWND statusbar;
-  int statush;
-  HFONT statusfont;
-  int gaugeon;
-  uint32_t total, count;
-  HBRUSH red;
-};
-extern BarState bars;
+
+// Hands the line to a loaded extension whose command word begins it: answers
+// 1 when one took it.
+int CallExtensionCommand(const char *line);
 
 // ----------------------------------------------- menu help and key bindings
 void RememberMenuPopups(void);
@@ -127,6 +113,32 @@ enum { NBINDABLE = 64 };
 extern const BindableCommand BindableCommands[NBINDABLE];
 
 // --------------------------------------------------------- command window
+// Appends text to the command window, line by line; nothing when it is not
+// open. Once more than CMDWINDOWLIMIT characters went in since the text was
+// last replaced, the next line replaces the whole text.
+enum { CMDWINDOWLIMIT = 53248 };
+void WriteCommandWindow(const char *text);
+// The text that no capture and no batch sink took (command/notify.h). The
+// window takes it a whole line at a time; FlushCommandText puts in what a
+// line not yet ended holds (at FlushOutput, the prompt, and any message to
+// the window's edit). HoldCommandText (the command window's) makes sure a
+// held piece goes in within a frame even when nothing else comes.
+void ShowOutput(const char *text, int length);
+void FlushCommandText(void);
+void HoldCommandText(void);
+// The prompt just written waits for a command (1), or a command began (0):
+// text written while it waits goes on lines of its own before the prompt's.
+void SetPromptWaiting(int waiting);
+// The messages of a run while the command window is closed (its stop
+// message): StartRunMessages forgets the last; RunEndStatus answers the
+// left status text at the run's end, the last message line when there was
+// one, else "Command"; CommandStatus puts "Command" back for the next
+// command.
+void StartRunMessages(void);
+const char *RunEndStatus(void);
+void CommandStatus(void);
+
+void SetCommandFont(void);
 HWND ShowCommandWindow(int show);
 // Paints what the command window owes after commands that wrote into it.
 void FlushCommandWindow(void);

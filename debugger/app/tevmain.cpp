@@ -22,7 +22,7 @@
 #include "command/script.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 #include "model/hooks.h"
 #include "model/loader.h"
 #include "model/monitors.h"

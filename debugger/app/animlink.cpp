@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "frame/exthost.h"
+#include "app/exthost.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 
 AnimLink animlink;
 

@@ -8,7 +8,7 @@
 #include "command/runstate.h"
 #include "frame/config.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 #include "frame/tevapi.h"
 
 int KeyBindingTable[NKEYS][NKEYSTATES] = {{13001}};

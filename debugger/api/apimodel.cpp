@@ -178,29 +178,6 @@ int GetLabelAddress(const char *func, const char *file, const char *label, uint3
   return 0;
 }
 
-int GetLineAddress(const char *file, uint32_t line, uint32_t *addr) {
-  FileRecord *f = GetFileInfo(file);
-  if (!f || !addr) return 0;
-  if (f->functions && f->functions->name && f->functions->name[0]) {
-    for (FunctionRecord *fn = f->functions; fn; fn = fn->next) {
-      if (!fn->name || !fn->name[0]) continue;
-      for (LineRecord *r = fn->start; r && r->func == fn; r = r->next)
-        if ((r->kind & (DK_LINE | DK_ENDFN | DK_START)) && r->line1 == line) {
-          *addr = r->addr;
-          return 1;
-        }
-    }
-    return 0;
-  }
-  // A file without named functions: its records by their file name.
-  for (LineRecord *r = dbgmodel.linelist; r; r = r->next)
-    if (r->line1 == line && strcmp(r->text, f->name) == 0) {
-      *addr = r->addr;
-      return 1;
-    }
-  return 0;
-}
-
 int GetVarAddress(const char *var, const char *file, uint32_t *addr) {
   VarRecord *v = addressvar(var, file);
   if (!v || !addr) return 0;

@@ -7,7 +7,7 @@
 #include "command/commands.h"
 #include "model/callbacks.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 #include "frame/tevapi.h"
 #include "views/srcfile.h"
 #include "views/viewsvc.h"

@@ -14,10 +14,10 @@
 #include "command/runloop.h"
 #include "command/runstate.h"
 #include "frame/config.h"
-#include "frame/exthost.h"
+#include "app/exthost.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 #include "frame/tevapi.h"
 #include "model/hooks.h"
 #include "model/valfmt.h"
@@ -35,7 +35,6 @@
 #include "views/varviews.h"
 #include "views/viewsvc.h"
 
-MainMenus mainmenus;
 VarFormat varformat = {634, 0, 1};
 
 namespace {
@@ -318,9 +317,9 @@ const MenuRoute menuroutes[] = {
     {216, 216, R, [](const MenuCall &) { run("mcstep"); }},
     {300, 300, W, commandwindow},
     {301, 301, 0, [](const MenuCall &) { ToggleProjectWindow(); }},
-    {310, 310, 0, [](const MenuCall &) { if (!showhidden(guiwnds.regwnd)) RegistersDisplay(!runstate.regwinon); }},
+    {310, 310, 0, [](const MenuCall &) { if (!showhidden(guiwnds.regwnd)) RegistersDisplay(!viewflags.regwinon); }},
     {320, 320, 0, [](const MenuCall &) {
-       if (!runstate.asmwinon || !showhidden(guiwnds.asmwnd)) ToggleDisassemblyWindow();
+       if (!viewflags.asmwinon || !showhidden(guiwnds.asmwnd)) ToggleDisassemblyWindow();
      }},
     {330, 330, 0, [](const MenuCall &) { if (!showhidden(guiwnds.stackwnd)) cmd_wstack("", 0); }},
     {335, 335, 0, [](const MenuCall &) { ToggleLocalsWindow(); }},

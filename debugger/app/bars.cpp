@@ -4,11 +4,9 @@
 
 #include "command/runstate.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 #include "frame/tevapi.h"
 #include "views/viewsvc.h"
-
-BarState bars;
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include "command/runstate.h"
 #include "frame/config.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
 #include "frame/tevapi.h"
 #include "views/viewsvc.h"
 
@@ -78,20 +77,20 @@ void DeleteFunctionBrowser(HWND view) { deleteview(view); }
 void DeleteMemoryBrowser(HWND view) { deleteview(view); }
 
 
-void AssemblerDisplay(int show) { display(&runstate.asmwinon, show, ShowDisassemblyWindow); }
+void AssemblerDisplay(int show) { display(&viewflags.asmwinon, show, ShowDisassemblyWindow); }
 
 void SetAssemblerWindow(int cmd) {
-  if (runstate.asmwinon) syscommand(hostof(guiwnds.asmwnd), cmd);
+  if (viewflags.asmwinon) syscommand(hostof(guiwnds.asmwnd), cmd);
 }
 
 void RegistersDisplay(int show) {
-  display(&runstate.regwinon, show, ShowRegistersWindow);
+  display(&viewflags.regwinon, show, ShowRegistersWindow);
   HMENU bar = guiwnds.mainwnd ? GetMenu(guiwnds.mainwnd) : nullptr;
-  if (bar) CheckMenuItem(bar, 310, MF_BYCOMMAND | (runstate.regwinon ? MF_CHECKED : MF_UNCHECKED));
+  if (bar) CheckMenuItem(bar, 310, MF_BYCOMMAND | (viewflags.regwinon ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void SetRegistersWindow(int cmd) {
-  if (runstate.regwinon) syscommand(hostof(guiwnds.regwnd), cmd);
+  if (viewflags.regwinon) syscommand(hostof(guiwnds.regwnd), cmd);
 }
 
 void StackDisplay(int show) {

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "frame/exthost.h"
+#include "app/exthost.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 #include "views/pathedit.h"
 
 ExtLists extlists;

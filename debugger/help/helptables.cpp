@@ -1,5 +1,5 @@
 // The help word tables (helptables.h).
-#include "views/helptables.h"
+#include "help/helptables.h"
 
 #define STMT "C Statement\n\n"
 #define TYPE "C Type\n\n"

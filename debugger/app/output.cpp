@@ -8,6 +8,7 @@
 #include "command/runstate.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
+#include "app/mainframe.h"
 #include "views/viewsvc.h"
 
 

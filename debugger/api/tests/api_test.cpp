@@ -16,7 +16,7 @@
 #include "command/runstate.h"
 #include "enginetest.h"
 #include "model/callbacks.h"
-#include "frame/exthost.h"
+#include "app/exthost.h"
 #include "frame/frame.h"
 #include "frame/tevapi.h"
 #include "model/callstack.h"

@@ -13,7 +13,7 @@
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"
-#include "frame/mainframe.h"
+#include "app/mainframe.h"
 #include "frame/tevapi.h"
 #include "views/viewsvc.h"
 

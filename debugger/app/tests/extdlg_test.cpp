@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/exthost.h"
+#include "app/exthost.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
+#include "app/mainframe.h"
 #include "harness.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/exthost.h"
-#include "frame/mainframe.h"
+#include "app/exthost.h"
+#include "app/mainframe.h"
 #include "views/loaddlg.h"
 #include "views/projwin.h"
 

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The layering test catches what it is for: in a copy of the debugger's
+# sources, each row plants one include or link against the levels and the
+# test must fail naming it; the copy as it is must pass.
+# usage: layering_planted_test.sh SOURCE_DIR
+set -u
+src=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/tree"
+cp -r "$src/debugger" "$work/tree/debugger"
+rm -rf "$work/tree/debugger/build"
+echo 'add_subdirectory(debugger)' > "$work/tree/CMakeLists.txt"
+if ! out=$(bash "$src/tests/layering_test.sh" "$work/tree" 2>&1); then
+  echo "the untouched copy fails:"
+  echo "$out"
+  exit 1
+fi
+
+# FILE (under debugger/) | line appended to it | what the test must name
+status=0
+while IFS='|' read -r file line expect; do
+  case "$file" in '' | '#'*) continue ;; esac
+  planted="$work/tree/debugger/$file"
+  cp "$planted" "$work/saved"
+  echo "$line" >> "$planted"
+  if out=$(bash "$src/tests/layering_test.sh" "$work/tree" 2>&1); then
+    echo "not caught: $line in debugger/$file"
+    status=1
+  elif ! grep -qF -- "$expect" <<< "$out"; then
+    echo "caught, but without \"$expect\":"
+    echo "$out"
+    status=1
+  fi
+  cp "$work/saved" "$planted"
+done <<'ROWS'
+frame/gui.cpp|#include "views/viewsvc.h"|debugger/frame/gui.cpp: views/viewsvc.h
+frame/uisvc.cpp|#include "app/mainframe.h"|debugger/frame/uisvc.cpp: app/mainframe.h
+frame/links.h|#include "api/apinames.h"|debugger/frame/links.h: api/apinames.h
+views/refresh.cpp|#include "app/exthost.h"|debugger/views/refresh.cpp: app/exthost.h
+api/apirest.cpp|#include "app/mainframe.h"|debugger/api/apirest.cpp: app/mainframe.h
+help/helpwords.cpp|#include "frame/gui.h"|debugger/help/helpwords.cpp: frame/gui.h
+command/runloop.cpp|#include "frame/gui.h"|debugger/command/runloop.cpp: frame/gui.h
+frame/CMakeLists.txt|target_link_libraries(tevframe PUBLIC tevviews)|tevframe links tevviews of a higher layer
+views/CMakeLists.txt|target_link_libraries(tevviews PUBLIC tevgui)|tevviews links tevgui of a higher layer
+api/CMakeLists.txt|target_link_libraries(tevapi PUBLIC tevgui)|tevapi links tevgui of a higher layer
+ROWS
+exit $status
