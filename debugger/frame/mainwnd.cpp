@@ -12,6 +12,7 @@
 #include "command/inspect.h"
 #include "command/messages.h"
 #include "command/runloop.h"
+#include "command/runplan.h"
 #include "command/runstate.h"
 #include "frame/config.h"
 #include "frame/exthost.h"
@@ -306,11 +307,7 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
       return 0;
     case 208: PrepareViewsForLoad(); run("zero /r"); run("go"); return 0;
     case 209: PrepareViewsForLoad(); run("zero /r"); return 0;
-    case 210:
-      runstate.animating = 1;
-      run("step");
-      runstate.animating = 0;
-      return 0;
+    case 210: RequestRun(RunKind::animate); return 0;
     case 211: run("mstep"); return 0;
     case 216: run("mcstep"); return 0;
     case 360: OpenMemoryWindowDialog(guiwnds.mainwnd); return 0;

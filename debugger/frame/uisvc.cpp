@@ -40,7 +40,6 @@ int SetRunState(int running, int flag) {
     AnimationRunning();
   else
     AnimationStopped();
-  runstate.running = running;
   // The worker thread of "start" changes no window: the frame's own thread
   // greys and restores the interface when it takes the message.
   HWND main = guiwnds.mainwnd;
