@@ -19,6 +19,7 @@
 #include "model/scopes.h"
 #include "model/target.h"
 #include "model/valfmt.h"
+#include "sim/decode.h"
 #include "toolchain/assembler/objfmt.h"
 
 namespace {
@@ -379,4 +380,11 @@ char *GetSrcLine(const char *file, int line, int prefix) {
     col++;
   }
   return res.data();
+}
+
+int disassemblekept(uint32_t addr, char *text) {
+  DecodeState kept = decstate;
+  int length = decode(addr, DEC_TEXT, text);
+  decstate = kept;
+  return length;
 }

@@ -185,4 +185,4 @@ bool StopRequested(void) {
   return StopAsked();
 }
 
-void CancelLoad(void) { loadstate.cancel = 1; }
+void CancelLoad(bool cancel) { loadstate.cancel = cancel; }

@@ -21,5 +21,6 @@ void KeepStopAcrossStart(void);
 void TakeStopAtStart(void);
 // Whether a stop is asked, without looking at the messages.
 bool StopAsked(void);
-// The progress dialog's Cancel: the load under way ends.
-void CancelLoad(void);
+// The progress dialog's Cancel: the load under way ends (false: a load
+// begins, nothing cancelled yet).
+void CancelLoad(bool cancel = true);
