@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!freopen(fuzzkit::put("t.in", data, size).c_str(), "r", stdin)) abort();
   fuzzkit::watchdog(true);
   // The end check reads a line ahead: it comes last, so none is left over.
-  while (!runstate.interrupted && !cmdstate.quitting && !engcmd.quitrequest && !engconsoleended()) engrun(nullptr, 1);
+  while (!stopreq.interrupted && !cmdstate.quitting && !engcmd.quitrequest && !engconsoleended()) engrun(nullptr, 1);
   fuzzkit::watchdog(false);
   fuzzkit::freshstate();
   return 0;

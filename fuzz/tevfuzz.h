@@ -78,8 +78,8 @@ inline void freshstate() {
 // Loops of the command languages run until Ctrl-C, as a user's would: one
 // input gets a second of processor time, then a Ctrl-C.
 inline void interrupt(int) {
-  runstate.interrupted = 1;
-  runstate.stopflag = 1;
+  stopreq.interrupted = 1;
+  stopreq.stopflag = 1;
 }
 
 inline void watchdog(bool on) {
@@ -91,7 +91,7 @@ inline void watchdog(bool on) {
   itimerval t{};
   t.it_value.tv_sec = on ? 1 : 0;
   setitimer(ITIMER_VIRTUAL, &t, nullptr);
-  if (!on) runstate.interrupted = runstate.stopflag = 0;
+  if (!on) stopreq.interrupted = stopreq.stopflag = 0;
 }
 
 }  // namespace fuzzkit

@@ -8,7 +8,8 @@
 #  - includes: a file may include headers of its own layer or lower ones;
 #  - links: a library of a folder links no library of a higher layer and no
 #    library that links it back, and no CMakeLists.txt lets the linker
-#    repeat libraries (LINK_INTERFACE_MULTIPLICITY) to hide a cycle.
+#    repeat libraries (LINK_INTERFACE_MULTIPLICITY) to hide a cycle;
+#  - writes: no file above command/ writes the engine's records.
 # usage: layering_test.sh SOURCE_DIR
 set -u
 src=$(cd "$1" && pwd)
@@ -93,6 +94,39 @@ repeat=$(cd "$src" && grep -l LINK_INTERFACE_MULTIPLICITY CMakeLists.txt;
 if [ -n "$repeat" ]; then
   echo "LINK_INTERFACE_MULTIPLICITY would hide a cycle of libraries:"
   echo "$repeat"
+  status=1
+fi
+# Above command/ nothing writes the engine's state: the windows and the
+# extension API stop through AskStop, run through run requests and tell the
+# engine through the command layer's functions. A write is an assignment,
+# an increment or an atomic store to one of the engine's records.
+engine='runstate|stopreq|runstop|evstate|evindex|engstate|engcmd|engio|loadstate|trackstate|tgtstate|decstate|linesteps|dbgmodel|simmem|memimage|keptblocks|dcache'
+field='((\.|->)[A-Za-z0-9_]+|\[[^]]*\])*'
+enginewrites() {
+  find "$@" \( -path "*/tests" -o -path "*/probe" \) -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print |
+    sort | xargs -r grep -HnE \
+      "(^|[^A-Za-z0-9_.>])($engine)$field[[:space:]]*([-+*/%&|^]?=[^=]|<<=|>>=|\+\+|--)|(\+\+|--)[[:space:]]*($engine)[^A-Za-z0-9_]|($engine)$field\.(store|exchange|fetch_[a-z_]+)\("
+}
+above=$(for d in frame views app api; do [ -d "$d" ] && echo "$d"; done)
+writes=$(enginewrites $above)
+if [ -n "$writes" ]; then
+  echo "Above command/ a file writes the engine's state (ask through command/ instead):"
+  echo "$writes"
+  status=1
+fi
+# The check finds a planted write of each form, and no read.
+planted=$(mktemp -d)
+mkdir "$planted/views"
+cat >"$planted/views/planted.cpp" <<'PLANTED'
+void a() { runstate.plan.stepover = 0; }
+void b() { stopreq.stopflag.store(1); }
+void c() { ++runstate.stepcount; evstate.changed |= 1; }
+void d() { if (runstate.running == 1 || runstate.inrun != 0) f(runstate.plan.countsteps); }
+PLANTED
+found=$(cd "$planted" && enginewrites views | cut -d: -f2 | tr '\n' ' ')
+rm -rf "$planted"
+if [ "$found" != "1 2 3 " ]; then
+  echo "The check of engine writes found lines [$found] of the planted file, not [1 2 3 ]"
   status=1
 fi
 exit $status

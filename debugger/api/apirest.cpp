@@ -39,11 +39,11 @@ int AddEventByCommand(const char *line) {
 
 int IsTargetRunning(void) { return runstate.running; }
 void CheckForStop(void) { PumpPendingMessages(); }
-int GetStopFlag(void) { return runstate.stopflag; }
+int GetStopFlag(void) { return stopreq.stopflag; }
 
 int SetStopFlag(int value) {
-  if (value) runstate.stopby = STOPBY_EXTENSION;
-  runstate.stopflag = value;
+  if (value) AskStop(STOPBY_EXTENSION);
+  else ClearStopRequest();
   return value;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "command/lookups.h"
 #include "frame/tevapi.h"
 #include "model/callstack.h"
 #include "sim/decode.h"
@@ -74,19 +75,11 @@ void RaiseInterrupt(uint32_t vector) { TGTRaiseInterrupt(vector); }
 uint32_t GetCycleCount(void) { return tgtstate.time ? *tgtstate.time : 0; }
 
 int SetChronology(int flag) {
-  trackstate.chronoon = flag;
+  setchronology(flag);
   return flag;
 }
 
-// A hook or a per-step callback may disassemble in the middle of an executed
-// instruction, whose handlers still read the decoder's state: it is kept.
-int Disassemble(uint32_t addr, char *text) {
-  if (!text) return 0;
-  DecodeState kept = decstate;
-  int length = decode(addr, DEC_TEXT, text);
-  decstate = kept;
-  return length;
-}
+int Disassemble(uint32_t addr, char *text) { return text ? disassemblekept(addr, text) : 0; }
 
 const char *GetTargetProcessor(void) { return "PPC"; }
 int GetExecutionType(void) { return 1; }

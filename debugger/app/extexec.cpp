@@ -89,6 +89,6 @@ void LoadTargetFile(const char *file) {
   free(copy);
 }
 
-void NotifyBkptChanged(void) { evstate.changed = 1; }
+void NotifyBkptChanged(void) { MarkEventsChanged(); }
 
 }  // extern "C"

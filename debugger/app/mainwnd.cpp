@@ -12,6 +12,7 @@
 #include "command/inspect.h"
 #include "command/messages.h"
 #include "command/runloop.h"
+#include "command/runplan.h"
 #include "command/runstate.h"
 #include "frame/config.h"
 #include "app/exthost.h"
@@ -311,7 +312,7 @@ const MenuRoute menuroutes[] = {
     {207, 207, R, [](const MenuCall &) { startfrom.clear(); PrepareViewsForLoad(); run("go"); }},
     {208, 208, R, [](const MenuCall &) { PrepareViewsForLoad(); run("zero /r"); run("go"); }},
     {209, 209, R, [](const MenuCall &) { PrepareViewsForLoad(); run("zero /r"); }},
-    {210, 210, R, [](const MenuCall &) { runstate.animating = 1; run("step"); runstate.animating = 0; }},
+    {210, 210, R, [](const MenuCall &) { RequestRun(RunKind::animate); }},
     {211, 211, R, [](const MenuCall &) { run("mstep"); }},
     {212, 213, R, [](const MenuCall &c) { ShowExecutionEditor(c.id); }},
     {216, 216, R, [](const MenuCall &) { run("mcstep"); }},

@@ -52,16 +52,7 @@ static void startbatchoutput(void) {
 // output files are flushed and closed; a second one ends at once. A Ctrl-C
 // while a command typed at a terminal runs only stops that command.
 static void oninterrupt(int sig) {
-  if (runstate.interrupted) _exit(2);
-  // A command typed at a terminal stops, and the terminal is read again.
-  if (sig == SIGINT && runstate.termcommand && !runstate.termstopped) {
-    runstate.termstopped = 1;
-    runstate.stopflag = 1;
-    return;
-  }
-  runstate.interrupted = 1;
-  runstate.stopflag = 1;
-  loadstate.cancel = 1;
+  if (!AskStopBySignal(sig == SIGINT, false)) _exit(2);
 }
 
 // A closed output pipe ends the run at once (the memory image has no name
@@ -134,16 +125,9 @@ static std::string joinwords(char **words, int count) {
 // handler only wakes a thread that posts the command, since no window
 // function may run inside a signal handler.
 static sem_t interruptsem;
-static volatile sig_atomic_t terminating;
 
 static void onwindowinterrupt(int sig) {
-  if (runstate.interrupted || terminating) _exit(2);
-  if (sig != SIGINT) {
-    terminating = 1;
-    runstate.stopflag = 1;
-  }
-  runstate.interrupted = 1;
-  loadstate.cancel = 1;
+  if (!AskStopBySignal(sig == SIGINT, true)) _exit(2);
   sem_post(&interruptsem);
 }
 
@@ -156,13 +140,8 @@ static void interruptwatcher(void) {
     until.tv_nsec += 100 * 1000 * 1000;
     if (until.tv_nsec >= 1000000000) until.tv_sec++, until.tv_nsec -= 1000000000;
     sem_timedwait(&interruptsem, &until);
-    if (!runstate.interrupted) continue;
-    if (runstate.running && !terminating) {
-      // Only a Ctrl-C during the shutdown ends the debugger at once.
-      runstate.stopflag = 1;
-      runstate.interrupted = 0;
-      continue;
-    }
+    // Only a Ctrl-C during the shutdown ends the debugger at once.
+    if (!stopreq.interrupted || InterruptStopsRun()) continue;
     // A Ctrl-C outside a run (start-up included) ends the debugger: the
     // message loop sees the flag once it wakes.
     if (HWND main = guiwnds.mainwnd) PostMessage(main, WM_NULL, 0, 0);
@@ -230,7 +209,7 @@ static int windowed(int argc, char **argv) {
   std::string line = JoinCommandLine(argc, argv);
   int code = TevWinMain(line.c_str(), SW_SHOWNORMAL);
   // Ended by a signal: not a success, as in the batch mode.
-  return terminating ? 2 : code;
+  return stopreq.terminating ? 2 : code;
 }
 
 int main(int argc, char **argv) {
@@ -300,27 +279,27 @@ int main(int argc, char **argv) {
       default: break;   // -c selects this mode; -b and -m concern the splash
     }
   }
-  if (!badopt && i < argc && !runstate.interrupted && !cmdstate.quitting) {
+  if (!badopt && i < argc && !stopreq.interrupted && !cmdstate.quitting) {
     std::string line = "load " + joinwords(argv + i, argc - i);
     docmd(line.c_str(), 1);
   }
   // A program that did not load would leave the command file running on
   // nothing, from address 0.
-  if (!badopt && startfile && !runstate.interrupted && !cmdstate.quitting) {
+  if (!badopt && startfile && !stopreq.interrupted && !cmdstate.quitting) {
     if (cmdstate.loadfailed) puterr("no program loaded: ", startfile, " is not run\n", nullptr);
     else docmdfile(startfile);
   }
   // Without -i, commands piped or redirected in are read; a terminal is
   // read only when asked (-i /dev/stdin).
   // After a failed load the load's own error says what went wrong.
-  if (!badopt && !startfile && !isatty(STDIN_FILENO) && !runstate.interrupted && !cmdstate.quitting &&
+  if (!badopt && !startfile && !isatty(STDIN_FILENO) && !stopreq.interrupted && !cmdstate.quitting &&
       !cmdstate.loadfailed)
     docmdstdin();
 
   // A go of "start" still running keeps the program until it stops.
   WaitRunThread();
   shutdown();
-  if (runstate.interrupted) return 2;
+  if (stopreq.interrupted) return 2;
   if (stdoutfailed("tev")) return 1;
   return cmdstate.errors || badopt ? 1 : 0;
 }

@@ -402,7 +402,7 @@ int TevWinMain(const char *cmdline, int showcmd) {
   bool interruptseen = false;
   while (guiwnds.mainwnd) {
     // A Ctrl-C outside a run ends the debugger as Exit does.
-    if (runstate.interrupted && !runstate.running && !interruptseen) {
+    if (stopreq.interrupted && !runstate.running && !interruptseen) {
       interruptseen = true;
       SendMessage(guiwnds.mainwnd, WM_COMMAND, 117, 0);
       continue;

@@ -726,7 +726,7 @@ const char *cmd_pause(const char *args, int) {
   if (uinotify.mainwindow()) SetCursor(LoadCursor(nullptr, IDC_WAIT));
   // Slept in short steps so that Ctrl-C ends a long pause.
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0);
-  while (!runstate.interrupted && !runstate.termstopped) {
+  while (!stopreq.interrupted && !stopreq.termstopped) {
     auto now = std::chrono::steady_clock::now();
     if (now >= until) break;
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(20)));

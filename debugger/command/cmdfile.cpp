@@ -93,7 +93,7 @@ static int runcmdlines(FILE *f, const char *name) {
   // two commands.
   // What the last line printed of a line not yet ended is seen before the
   // next line is read (at a terminal, the prompt).
-  while (!cmdstate.quitting && !runstate.interrupted && !cmdstate.loadfailed && (FlushOutput(), len = getline(&line, &cap, f)) > 0) {
+  while (!cmdstate.quitting && !stopreq.interrupted && !cmdstate.loadfailed && (FlushOutput(), len = getline(&line, &cap, f)) > 0) {
     // A terminal shows what was typed already.
     if (!cmdstate.quietmode && !terminal) {
       WriteOutput(line, (int)len);
@@ -102,13 +102,13 @@ static int runcmdlines(FILE *f, const char *name) {
     if (len && line[len - 1] == '\n') line[--len] = 0;
     if (len && line[len - 1] == '\r') line[--len] = 0;
     uint32_t cycles = cyclecount(0, 0);
-    if (terminal) runstate.termcommand = 1;
+    if (terminal) stopreq.termcommand = 1;
     // A NUL would end the line early and run what stands before it.
     if (strlen(line) < (size_t)len) puterr("NUL character in line: ", line, "\n", nullptr);
     else docmdline(line, 1);
     if (terminal) {
-      runstate.termcommand = 0;
-      if (runstate.termstopped.exchange(0) && cyclecount(0, 0) != cycles) {
+      stopreq.termcommand = 0;
+      if (stopreq.termstopped.exchange(0) && cyclecount(0, 0) != cycles) {
         char text[48];
         snprintf(text, sizeof text, "***** stopped at 0x%08x\n", (unsigned)getpc());
         putmsg(text, nullptr);
@@ -116,7 +116,7 @@ static int runcmdlines(FILE *f, const char *name) {
     }
     closewanted |= uinotify.commandfilepump();
     // Ctrl-C at the terminal also ends the command file its line started.
-    if (!terminal && runstate.termstopped) break;
+    if (!terminal && stopreq.termstopped) break;
   }
   free(line);
   if (cmdstate.incmdfile == 1 && cmdstate.loadfailed) puterr("no program loaded: the rest of ", name, " is not run\n", nullptr);

@@ -35,7 +35,7 @@ const char *cmd_status(const char *, int) {
 }
 
 const char *cmd_stop(const char *, int) {
-  runstate.stopflag = 1;
+  AskStop(STOPBY_OTHER);
   return nullstr;
 }
 
@@ -167,7 +167,7 @@ const char *cmd_session(const char *args, int) { return sessioncommand(args, 1);
 const char *cmd_layout(const char *args, int) { return sessioncommand(args, 0); }
 
 const char *cmd_quit(const char *args, int) {
-  runstate.stopflag = 1;
+  AskStop(STOPBY_OTHER);
   cmdstate.quitting = 1;
   uinotify.quit();
   return args;

@@ -210,7 +210,7 @@ static const char *refuse(const char *why, const char *line) {
 
 const char *runcmd(const char *line, int verbose) {
   // Only a stop typed just before this command may stop the run it starts.
-  runstate.stopbefore = 0;
+  stopreq.keepcommand = 0;
   uinotify.pump();
   uinotify.commandstarts();
   cmdstate.norefresh = 0;
@@ -266,7 +266,7 @@ void docmdline(const char *line, int verbose) {
   record(line);
   if (*line == ';') return;
   const char *p = skipblanks(line);
-  while (*p && !cmdstate.quitting && !runstate.interrupted) {
+  while (*p && !cmdstate.quitting && !stopreq.interrupted) {
     p = runstmt(p, verbose);
     if (!p) break;
     p = skipblanks(p);

@@ -425,3 +425,13 @@ const char *cmd_write(const char *args, int) {
   if (!writestate(letters.c_str(), name.c_str())) cmdstate.norefresh = 1;
   return nullstr;
 }
+
+bool EventCommandChanged(const char *command) {
+  evstate.changed = 0;
+  docmd(command, 1);
+  bool made = evstate.changed == 255;
+  evstate.changed = 255;
+  return made;
+}
+
+void MarkEventsChanged(void) { evstate.changed = 1; }

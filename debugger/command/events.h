@@ -51,6 +51,11 @@ struct EventState {
                             // check found it
 };
 extern EventState evstate;
+// Runs an event command (an editor's Ok): whether it made or changed an
+// event. The mark says "changed" afterwards either way.
+bool EventCommandChanged(const char *command);
+// An extension changed the breakpoints behind the commands.
+void MarkEventsChanged(void);
 
 // The run engine's check; with frame and line null a query.
 EventRecord *checkevents(CallFrame *frame, LineRecord *line);

@@ -455,7 +455,7 @@ static void whilestatement(bool exec) {
     executing = save;
     bool run = exec && cond;
     statement(run);
-    if (!run || returning || aborting || runstate.interrupted) break;
+    if (!run || returning || aborting || stopreq.interrupted) break;
   }
   nesting--;
 }

@@ -43,7 +43,7 @@ void resetcorecalls(int core) {
 
 void resetcalls(void) {
   for (int core = 0; core < 2; core++) resetcorecalls(core);
-  runstate.instrstep = 0;
+  runstate.plan.instrstep = 0;
   runstate.resetflags = 0;
 }
 
@@ -343,7 +343,7 @@ static int doload(const char *file, const char *entry, int symbolsonly) {
   // The second-core word may have changed: the open views take their panes anew.
   uinotify.program(PROGRAM_LOADED);
   if (entrypoint(entry)) setpc(runstate.entrypc);
-  runstate.tracecalls = runstate.traceinstr = 0;
+  runstate.plan.tracecalls = runstate.plan.traceinstr = 0;
   tgtloaded(0);
   if (runstate.resetflags) runstate.resetflags = 3;
   if (LineRecord *r = lineat(getpc()))

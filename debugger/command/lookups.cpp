@@ -20,6 +20,7 @@
 #include "model/target.h"
 #include "model/valfmt.h"
 #include "formats/objfmt.h"
+#include "sim/decode.h"
 
 namespace {
 
@@ -402,4 +403,11 @@ char *GetSrcLine(const char *file, int line, int prefix) {
     col++;
   }
   return res.data();
+}
+
+int disassemblekept(uint32_t addr, char *text) {
+  DecodeState kept = decstate;
+  int length = decode(addr, DEC_TEXT, text);
+  decstate = kept;
+  return length;
 }

@@ -13,6 +13,11 @@ struct FileRecord;
 struct LineRecord;
 struct HWND__;
 
+// The text of the instruction at addr; the decoder's state is left as it
+// was, since a hook or a per-step callback may disassemble in the middle of
+// an executed instruction, whose handlers still read it.
+int disassemblekept(uint32_t addr, char *text);
+
 // The last line or function start at or before addr; a record exactly at addr
 // wins over later ones at the same address.
 LineRecord *findline(uint32_t addr);

@@ -42,15 +42,6 @@ const char *readoptions(const char *p, OptionTaker take, void *user) {
 // ---------------------------------------------------------------------------
 // Dump lines and fill.
 
-void ClearStopRequest(void) {
-  if (!runstate.interrupted) runstate.stopflag = 0;
-}
-
-bool StopRequested(void) {
-  uinotify.pump();
-  return runstate.stopflag || runstate.interrupted;
-}
-
 // A dump or fill over a large range ends on the stop request as a go does;
 // asked every so many steps, not at each.
 static bool stoprequested(uint32_t step) { return step % 4096 == 0 && StopRequested(); }

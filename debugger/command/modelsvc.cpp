@@ -33,7 +33,7 @@ void ClearProgramState(void) {
 
 void ClearRunBookkeeping(void) {
   clearrun();
-  runstate.countsteps = 1;
+  runstate.plan.countsteps = 1;
 }
 
 void TrackEntryStatement(LineRecord *r) { trackcalls(r); }

@@ -12,10 +12,7 @@ void nothing(void) {}
 void noflag(int) {}
 int none(void) { return 0; }
 int nocommand(const char *) { return 0; }
-int recordstate(int running, int) {
-  runstate.running = running;
-  return 0;
-}
+int norunstate(int, int) { return 0; }
 HWND nowindow(void) { return nullptr; }
 int alwaysdue(int) { return 1; }
 void nopair(int, int) {}
@@ -37,7 +34,7 @@ UiNotify uinotify = {
     .runstarts = noflag,
     .runstops = nothing,
     .warning = nostatus,
-    .running = recordstate,
+    .running = norunstate,
     .mainwindow = nowindow,
     .quit = nothing,
     .commandfilepump = none,

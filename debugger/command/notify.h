@@ -70,8 +70,8 @@ struct UiNotify {
   void (*warning)(const char *text);
 
   // ---- the frame
-  // The interface between running (1) and stopped (0); answers what pump
-  // answers. Without windows it only records the state.
+  // The interface between running (1) and stopped (0), which
+  // runstate.running already records; answers what pump answers.
   int (*running)(int running, int flag);
   // The main window, or null (batch runs have none).
   HWND (*mainwindow)(void);

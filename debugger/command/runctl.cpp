@@ -15,6 +15,7 @@
 #include "command/notify.h"
 #include "command/output.h"
 #include "command/runloop.h"
+#include "command/runplan.h"
 #include "command/runstate.h"
 #include "model/callbacks.h"
 #include "model/callstack.h"
@@ -58,7 +59,7 @@ void flushpartial(void) {
 void RunGoThread(void) {
   onworker = true;
   docmd("go", 1);
-  runstate.keepstop = 0;   // a go refused before its loop leaves nothing behind
+  stopreq.keepstart = 0;   // a go refused before its loop leaves nothing behind
   workon = false;
   flushpartial();
 }
@@ -83,8 +84,7 @@ void StartTargetCode(void) {
   workon = true;
   // A stop may come as soon as this returns, before the worker's run loop
   // begins: the loop must keep it rather than clear it.
-  runstate.stopflag = 0;
-  runstate.keepstop = 1;
+  KeepStopAcrossStart();
   worker = std::thread(RunGoThread);
   // Returns once the worker's go marked the target running (or ended).
   while (workon && !runstate.running) std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -94,12 +94,7 @@ void ExecTargetCode(void) {
   if (!runstate.running) docmd("go", 1);
 }
 
-void AnimateTargetCode(void) {
-  if (runstate.running) return;
-  runstate.animating = 1;
-  docmd("step", 1);
-  runstate.animating = 0;
-}
+void AnimateTargetCode(void) { RequestRun(RunKind::animate); }
 
 void StepCode(int count) {
   if (runstate.running) return;
@@ -141,13 +136,13 @@ const char *cmd_stoprun(const char *args, int verbose) {
 }
 
 const char *cmd_quitrun(const char *args, int verbose) {
-  runstate.stopflag = 1;
+  AskStop(STOPBY_OTHER);
   WaitRunThread();
   return cmd_quit(args, verbose);
 }
 
 const char *cmd_zero(const char *args, int) {
-  runstate.tracecalls = runstate.traceinstr = 0;
+  runstate.plan.tracecalls = runstate.plan.traceinstr = 0;
   uinotify.callstack(STACK_CLEARED, 0);
   if (tgtstate.nbins) *tgtstate.nbins = 0;
   for (LineRecord *r = dbgmodel.linelist; r; r = r->next) r->count = 0;

@@ -14,8 +14,7 @@ struct FunctionRecord;
 struct LineRecord;
 
 // Why a run ended; set where the run loop or a turn ends it, told at the
-// run's end. The stop request itself stays runstate.stopflag (any thread
-// sets it), who asked for it runstate.stopby.
+// run's end. The stop request itself is stopreq (any thread sets it).
 enum class StopReason : uint8_t {
   none,       // the run goes on
   count,      // its repeat count ran out

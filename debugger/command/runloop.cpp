@@ -18,6 +18,7 @@
 #include "command/output.h"
 #include "command/runengine.h"
 #include "command/runloop.h"
+#include "command/runplan.h"
 #include "command/runstate.h"
 #include "model/callbacks.h"
 #include "model/callstack.h"
@@ -32,6 +33,12 @@
 RunStop runstop;
 
 namespace {
+
+// The target runs or stops: recorded here, then the interface follows.
+int markrunning(int running, int flag) {
+  runstate.running = running;
+  return uinotify.running(running, flag);
+}
 
 // Where a finish stopped: the caller's frame and line, and the address.
 void finishedat(void) {
@@ -52,7 +59,7 @@ void finishedat(void) {
 bool runtarget(const char *&args, const char *word) {
   const char *p = skipblanks(args);
   if (!*p || *p == ';' || *p == '}') {
-    if (!runstate.inrun) runstate.steprepeat = runstate.countsteps ? 1 : 32000;
+    if (!runstate.inrun) runstate.plan.steprepeat = runstate.plan.countsteps ? 1 : NOLIMIT;
     args = p;
     return true;
   }
@@ -81,8 +88,8 @@ bool runtarget(const char *&args, const char *word) {
       puterr(GetErrorText(MSG_VALUE_TOO_LARGE), ": ", text.c_str(), "\n", nullptr);
       return false;
     }
-    runstate.rungo = 0;
-    runstate.steprepeat = (int)loc.number;
+    runstate.plan.rungo = 0;
+    runstate.plan.steprepeat = (int)loc.number;
     args = after;
   } else if (locisline(&loc)) {
     args = setcodeevent(after, &loc, 1, 0, 0, 1, 0);
@@ -119,11 +126,11 @@ bool runtarget(const char *&args, const char *word) {
 void stepstatus(void) {
   char text[64];
   int n;
-  if (runstate.animating)
+  if (runstate.plan.animating)
     n = snprintf(text, sizeof text, " Animate (%u)", (unsigned)runstate.stepcount);
   else
     n = snprintf(text, sizeof text, " Stepping: %u", (unsigned)runstate.stepcount);
-  if (runstate.steptotal != 32000 && !runstate.stepover && !runstate.animating)
+  if (runstate.steptotal != NOLIMIT && !runstate.plan.stepover && !runstate.plan.animating)
     snprintf(text + n, sizeof text - (size_t)n, " out of %u ", (unsigned)runstate.steptotal);
   uinotify.status(text);
 }
@@ -131,7 +138,7 @@ void stepstatus(void) {
 // A go pops the frames of functions switched on for one step only (the file
 // scope's flag goes back to off).
 void popoffframes(void) {
-  if (!runstate.countsteps) {
+  if (!runstate.plan.countsteps) {
     while (CallFrame *top = dbgmodel.callstack[0]) {
       FunctionRecord *f = top->func;
       if (!f || f->on != 2) break;
@@ -152,16 +159,13 @@ void beginrun(void) {
   FlushOutput();
   // start cleared the request itself before its worker began: a stop given
   // since then must end this run, not be forgotten.
-  if (!runstate.keepstop.exchange(0) && !runstate.stopbefore) runstate.stopflag = 0;
-  runstate.stopbefore = 0;
-  // Who asked counts only for a stop still asked for.
-  if (!runstate.stopflag) runstate.stopby = STOPBY_OTHER;
+  TakeStopAtStart();
   runstop.begin();
-  uinotify.runstarts(runstate.countsteps);
-  if (!runstate.countsteps) runstate.entryline[0] = runstate.entryline[1] = nullptr;
+  uinotify.runstarts(runstate.plan.countsteps);
+  if (!runstate.plan.countsteps) runstate.entryline[0] = runstate.entryline[1] = nullptr;
   runstate.startcycles[0] = nowcycles();
   runstate.stepcount = 0;
-  runstate.steptotal = runstate.steprepeat;
+  runstate.steptotal = runstate.plan.steprepeat;
   catchillegal(true);
   // The memory accessors run the engine's break checks while the target runs.
   savedcheck = engstate.checkon;
@@ -176,10 +180,10 @@ void beginrun(void) {
 LineRecord *turnstep(bool *ran) {
   *ran = true;
   LineRecord *pending = runstate.entryline[0];
-  if (!pending) return runstate.instrstep ? stepinstr() : runline();
+  if (!pending) return runstate.plan.instrstep ? stepinstr() : runline();
   runstate.entryline[0] = nullptr;
   framesetline(pending, 0);
-  if (runstate.instrstep) return stepinstr();
+  if (runstate.plan.instrstep) return stepinstr();
   // A call's first line is reached without running an instruction.
   tracesource(pending);
   *ran = false;
@@ -190,20 +194,20 @@ LineRecord *turnstep(bool *ran) {
 StopReason hitreason(const EventRecord *ev) {
   if (ev && !ev->watch) return StopReason::event;
   if (runstop.finished()) return StopReason::finished;
-  return runstate.stopflag ? StopReason::asked : StopReason::step;
+  return stopreq.stopflag ? StopReason::asked : StopReason::step;
 }
 
 // One turn of the run; false when the run ends.
 bool runturn(void) {
-  if (!runstate.animating && !runstate.rungo) {
-    if (runstate.steprepeat-- == 0) {
-      runstate.steprepeat = 0;
+  if (!runstate.plan.animating && !runstate.plan.rungo) {
+    if (runstate.plan.steprepeat-- == 0) {
+      runstate.plan.steprepeat = 0;
       runstop.end(StopReason::count);
       return false;
     }
   }
   popoffframes();
-  if (!runstate.rungo) {
+  if (!runstate.plan.rungo) {
     runstate.stepcount++;
     if (uinotify.due(RUNVIEW_STATUS)) stepstatus();
   }
@@ -218,22 +222,22 @@ bool runturn(void) {
   EventRecord *ev = endcheck(line);
   evstate.stayed = 0;
   buildeventindex();
-  bool hit = (ev && !ev->watch) || (runstate.instrstep && !runstate.countsteps) || runstop.finished();
+  bool hit = (ev && !ev->watch) || (runstate.plan.instrstep && !runstate.plan.countsteps) || runstop.finished();
   if (hit) {
     if (runstate.inrun == 1) {
       runstop.end(hitreason(ev));
       return false;
     }
     // An action block issued a run command: the run goes on in its mode.
-    uinotify.status(runstate.countsteps ? "Stepping" : "Running");
+    uinotify.status(runstate.plan.countsteps ? "Stepping" : "Running");
     runstate.inrun = 1;
     return true;
   }
-  if ((runstate.stepover && runstate.calldepth > 0) ||
+  if ((runstate.plan.stepover && runstate.calldepth > 0) ||
       (line && line->fname && *line->fname && line->func && !line->func->on)) {
-    runstate.steprepeat++;
-  } else if (runstate.countsteps && runstate.steprepeat && uinotify.due(RUNVIEW_STEP)) {
-    if (uinotify.shown(WINDOW_REGISTERS) && !runstate.instrstep) refreshregs();
+    runstate.plan.steprepeat++;
+  } else if (runstate.plan.countsteps && runstate.plan.steprepeat && uinotify.due(RUNVIEW_STEP)) {
+    if (uinotify.shown(WINDOW_REGISTERS) && !runstate.plan.instrstep) refreshregs();
     runstate.running = 0;
     uinotify.refresh(REFRESH_ALL, 0);
     runstate.running = 1;
@@ -279,7 +283,7 @@ void tellstop(void) {
 void endrun(void) {
   // The loop ended at its check of the stop flag.
   runstop.end(StopReason::asked);
-  if (runstop.reason == StopReason::asked) runstop.asker = runstate.stopby;
+  if (runstop.reason == StopReason::asked) runstop.asker = stopreq.stopby;
   lookatnothing();
   catchillegal(false);
   engstate.checkon = savedcheck;
@@ -287,13 +291,13 @@ void endrun(void) {
   memtrust(0);
   tellstop();
   runstop.reset();
-  if (uinotify.shown(WINDOW_REGISTERS) && !runstate.instrstep) refreshregs();
+  if (uinotify.shown(WINDOW_REGISTERS) && !runstate.plan.instrstep) refreshregs();
   uinotify.runstops();
-  if (runstate.instrstep && !uinotify.shown(WINDOW_DISASSEMBLY)) uinotify.showwindow(WINDOW_DISASSEMBLY, WINDOW_SHOW);
-  runstate.stepover = 0;
+  if (runstate.plan.instrstep && !uinotify.shown(WINDOW_DISASSEMBLY)) uinotify.showwindow(WINDOW_DISASSEMBLY, WINDOW_SHOW);
+  runstate.plan.stepover = 0;
   runstate.inrun = 0;
   runstate.runsended++;
-  uinotify.running(0, 0);
+  markrunning(0, 0);
   monupdate();
   uinotify.callstack(STACK_CHANGED, 1);
 }
@@ -305,99 +309,40 @@ const char *runloop(const char *args, const char *word) {
     if (!runstate.inrun) {
       // A finish whose target was refused leaves nothing for the next run.
       runstop.reset();
-      uinotify.running(0, 0);
+      markrunning(0, 0);
     }
     return nullstr;
   }
-  if (runstate.countsteps)
+  if (runstate.plan.countsteps)
     if (CallFrame *top = dbgmodel.callstack[0])
       if (top->func && !top->func->on) top->func->on = 2;
   // A run command of an action block only changes the mode of the run under
   // way: a stop requested meanwhile still holds.
   if (runstate.inrun++) return args;
   beginrun();
-  while (!runstate.stopflag)
+  while (!stopreq.stopflag)
     if (!runturn()) break;
   endrun();
   return args;
 }
 
-// A counted step run under way keeps its count and mode.
-static bool stepping(void) { return runstate.inrun && runstate.countsteps; }
-
-const char *cmd_go(const char *args, int) {
-  if (!runstate.inrun) uinotify.running(1, 1);
-  runstate.tracecalls = runstate.traceinstr = 0;
-  runstate.rungo = 1;
-  runstate.instrstep = 0;
-  runstate.stepover = 0;
-  if (!stepping()) {
-    runstate.countsteps = 0;
-    runstate.steprepeat = 32000;
-  }
-  return runloop(args, "go");
+// Each run command: the GUI marked running, the plan of its row, the loop.
+static const char *runcommand(const char *args, RunKind kind) {
+  if (!runstate.inrun) markrunning(1, RunBusyMark(kind));
+  PlanRun(kind);
+  return runloop(args, kind == RunKind::animate ? "step" : RunWord(kind));
 }
 
+const char *cmd_go(const char *args, int) { return runcommand(args, RunKind::go); }
+const char *cmd_tgo(const char *args, int) { return runcommand(args, RunKind::tgo); }
+const char *cmd_tigo(const char *args, int) { return runcommand(args, RunKind::tigo); }
+const char *cmd_istep(const char *args, int) { return runcommand(args, RunKind::istep); }
+const char *cmd_ostep(const char *args, int) { return runcommand(args, RunKind::ostep); }
+
+// Animate asks for a step run that shows every step.
 const char *cmd_step(const char *args, int) {
-  if (!runstate.inrun) uinotify.running(1, 0);
-  runstate.tracecalls = runstate.traceinstr = 0;
-  runstate.rungo = 0;
-  runstate.instrstep = dbgmodel.linelist ? 0 : 1;
-  if (!dbgmodel.linelist) runstate.calldepth = 0;
-  runstate.stepover = 0;
-  if (!stepping()) {
-    runstate.countsteps = 1;
-    runstate.steprepeat = 32000;
-  }
-  return runloop(args, "step");
+  return runcommand(args, runstate.plan.animating && !runstate.inrun ? RunKind::animate : RunKind::step);
 }
-
-const char *cmd_istep(const char *args, int) {
-  if (!runstate.inrun) uinotify.running(1, 0);
-  runstate.tracecalls = runstate.traceinstr = 0;
-  runstate.rungo = 0;
-  runstate.instrstep = 1;
-  runstate.stepover = 0;
-  runstate.calldepth = 0;
-  if (!stepping()) {
-    runstate.countsteps = 1;
-    runstate.steprepeat = 32000;
-  }
-  return runloop(args, "istep");
-}
-
-// tgo and tigo: a go that prints the source lines reached, and with tigo
-// every instruction executed.
-static const char *tracego(const char *args, int instr) {
-  if (!runstate.inrun) uinotify.running(1, 1);
-  runstate.tracecalls = 1;
-  runstate.traceinstr = instr;
-  runstate.rungo = 1;
-  runstate.countsteps = 0;
-  runstate.instrstep = 0;
-  runstate.stepover = 0;
-  return runloop(args, instr ? "tigo" : "tgo");
-}
-
-const char *cmd_tgo(const char *args, int) { return tracego(args, 0); }
-const char *cmd_tigo(const char *args, int) { return tracego(args, 1); }
-
-// ostep steps over calls, finish runs to the caller: while the PC lies in
-// known code, turns inside deeper calls are not counted. With a target both
-// run until it is reached.
-static const char *stepover(const char *args, int flag, int depth) {
-  if (!runstate.inrun) uinotify.running(1, flag);
-  runstate.tracecalls = runstate.traceinstr = 0;
-  runstate.rungo = 0;
-  runstate.countsteps = 1;
-  runstate.instrstep = 0;
-  runstate.stepover = infuncaddr(getpc()) ? 1 : 0;
-  runstate.calldepth = (int16_t)depth;
-  if (!runstate.inrun) runstate.steprepeat = 32000;
-  return runloop(args, depth ? "finish" : "ostep");
-}
-
-const char *cmd_ostep(const char *args, int) { return stepover(args, 1, 0); }
 
 // finish ends where the newest frame's function returns to its caller, at
 // the return address, also in the middle of the caller's line.
@@ -407,5 +352,5 @@ const char *cmd_finish(const char *args, int) {
     runstop.finishing = top && top->retaddr;
     if (top) runstop.finishpc = top->retaddr, runstop.finishsp = top->entrysp;
   }
-  return stepover(args, 0, 1);
+  return runcommand(args, RunKind::finish);
 }

@@ -4,33 +4,56 @@
 #include <atomic>
 #include <cstdint>
 
-struct RunState {
-  // The only coordination with the worker thread of "start": both flags are
-  // read and written from either thread.
-  std::atomic<int> running;    // the target is executing
-  // The stop request: polled after every instruction that ran anything able
-  // to set it, else at the end of a go's stretch (at most 16384 instructions).
+// A repeat count that never runs out.
+constexpr int NOLIMIT = 32000;
+
+// What a run asks of the run loop: one row of the plan table (runplan.cpp)
+// per run command, Animate and the stop-and-step of the disassembly. A run
+// command of an action block changes the plan of the run under way.
+enum class RunKind : uint8_t { go, tgo, tigo, step, istep, ostep, finish, animate, stopstep };
+
+struct RunPlan {
+  RunKind kind;
+  int steprepeat;        // turns left, counted down by the loop; NOLIMIT
+  uint8_t rungo;         // go, tgo, tigo: the repeat count is not decremented
+  uint8_t countsteps;    // step commands: a counted step with a refresh between
+  uint8_t instrstep;     // each turn executes one instruction
+  uint8_t stepover;      // ostep and finish while the PC lies in known code
+  uint8_t animating;     // Animate: steps until an event or a stop, each shown
+  uint8_t tracecalls, traceinstr;
+};
+
+// The stop request, asked from any thread or a signal handler; the run loop
+// and the long loops of the command language take it.
+struct StopRequest {
+  // Polled after every instruction that ran anything able to set it, else
+  // at the end of a go's stretch (at most 16384 instructions).
   std::atomic<int> stopflag;
-  std::atomic<uint8_t> stopby;   // who set stopflag (StopAsker): the run's end says so
-  std::atomic<int> interrupted;  // Ctrl-C in a batch run: no further command line runs
-  // Commands typed at a terminal: a Ctrl-C while one runs stops it, as the
-  // Stop button does, and the next line is read; one while the terminal is
-  // read, or a second one before the first took effect, ends the run.
-  std::atomic<int> termcommand;  // a line read from a terminal runs
-  std::atomic<int> termstopped;  // Ctrl-C stopped it: files it started end too
-  std::atomic<int> keepstop;   // start: the run loop keeps a stop asked before it began
+  std::atomic<uint8_t> stopby;     // who asked (StopAsker): the run's end says so
+  // Kept across the start of a run: start cleared the request before its
+  // worker began (keepstart); the pump of the command under way took a stop
+  // (keepcommand, that command's thread only).
+  std::atomic<int> keepstart;
+  int keepcommand;
+  // The batch reasons. Commands typed at a terminal: a Ctrl-C while one runs
+  // stops it, as the Stop button does, and the next line is read; one while
+  // the terminal is read, or a second one before the first took effect,
+  // ends the run.
+  std::atomic<int> interrupted;    // Ctrl-C, SIGTERM, SIGHUP: no further command line runs
+  std::atomic<int> termcommand;    // a line read from a terminal runs
+  std::atomic<int> termstopped;    // Ctrl-C stopped it: files it started end too
+  std::atomic<int> terminating;    // the window's SIGTERM or SIGHUP: the debugger ends
+};
+extern StopRequest stopreq;
+
+struct RunState {
+  // The only coordination with the worker thread of "start": read and
+  // written from either thread, as the stop request.
+  std::atomic<int> running;    // the target is executing
   std::atomic<unsigned> runsended;  // runs and steps ended so far: what a view does once per run
-  int stopbefore;              // the pump of the command under way took a stop: its run keeps it
-  int rungo;                   // go, tgo, tigo: the repeat count is not decremented
-  int countsteps;              // step commands: a counted step with a refresh between
-  int instrstep;               // each turn executes one instruction
-  int stepover;                // ostep and finish while the PC lies in known code
+  RunPlan plan;                // what the run under way asks
   int16_t calldepth;           // calls entered below the starting function
-  int steprepeat;              // repeat count; 32000 means no limit
-  int animating;
   int inrun;                   // 0 idle, 1 in the run loop, above 1: keep running
-  int tracecalls, traceinstr;
-  int freerun;
   int stepcount, steptotal;
   uint32_t startcycles[2], lastcycles[2];
   // The entry point found at load and the reset requests.
@@ -48,10 +71,17 @@ extern RunState runstate;
 // the run's end that it ended the run; the other stops (the stop command,
 // Ctrl-C, quit, the debugger's own) say nothing there.
 enum StopAsker : uint8_t { STOPBY_OTHER, STOPBY_BUTTON, STOPBY_ESCAPE, STOPBY_EXTENSION };
-inline void AskStop(StopAsker who) {
-  runstate.stopby = who;
-  runstate.stopflag = 1;
-}
+// Every stop is asked here. The Stop button and Escape, taken by the pump,
+// also break in the line-mode engine, mark the target stopped at once, and
+// when no run is under way the run the command starts keeps the stop.
+void AskStop(StopAsker who);
+// Signals: the first Ctrl-C, SIGTERM or SIGHUP stops (sigint: it is a
+// Ctrl-C), a second one before the first took effect answers false: the
+// debugger ends at once. Only atomic stores: safe in a signal handler.
+bool AskStopBySignal(bool sigint, bool windowed);
+// The window's watcher of signals: a Ctrl-C while the target runs stops it
+// only (true); else the debugger ends once the message loop sees it.
+bool InterruptStopsRun(void);
 
 // Long listings and writers end on the stop request (Ctrl-C, the Stop
 // button) as a go does: a stop left from before does not count.

@@ -84,7 +84,7 @@ void onillegal(int, uint32_t, uint32_t addr) {
   if (runstop.illegal()) return;
   runstop.reason = StopReason::illegal;
   runstop.addr = addr;
-  runstate.stopflag = 1;
+  stopreq.stopflag = 1;
 }
 
 void buildcodeindex(void) {
@@ -201,7 +201,7 @@ enum Duty {
 // popped on the way (calldepth) say when the call has returned, recursion
 // included; events, watchpoints and the other duties stop it as they stop
 // a go.
-inline bool overcall(void) { return runstate.stepover && runstate.calldepth > 0; }
+inline bool overcall(void) { return runstate.plan.stepover && runstate.calldepth > 0; }
 
 struct DutyRow {
   Duty duty;
@@ -211,12 +211,12 @@ struct DutyRow {
 
 constexpr DutyRow duties[] = {
     {LINESTATS, FAST_LINES, [] { return dbgmodel.linelist != nullptr; }},
-    {COUNTED, FAST_STRETCH, [] { return (!runstate.rungo || runstate.countsteps) && !overcall(); }},
-    {INSTRSTEP, FAST_STRETCH, [] { return runstate.instrstep != 0; }},
-    {STEPOVER, FAST_STRETCH, [] { return runstate.stepover && !overcall(); }},
-    {ANIMATING, FAST_STRETCH, [] { return runstate.animating != 0; }},
-    {TRACECALLS, FAST_STRETCH, [] { return runstate.tracecalls != 0; }},
-    {TRACEINSTR, 0, [] { return runstate.traceinstr != 0; }},
+    {COUNTED, FAST_STRETCH, [] { return (!runstate.plan.rungo || runstate.plan.countsteps) && !overcall(); }},
+    {INSTRSTEP, FAST_STRETCH, [] { return runstate.plan.instrstep != 0; }},
+    {STEPOVER, FAST_STRETCH, [] { return runstate.plan.stepover && !overcall(); }},
+    {ANIMATING, FAST_STRETCH, [] { return runstate.plan.animating != 0; }},
+    {TRACECALLS, FAST_STRETCH, [] { return runstate.plan.tracecalls != 0; }},
+    {TRACEINSTR, 0, [] { return runstate.plan.traceinstr != 0; }},
     {EXITREC, FAST_STRETCH, [] { return runstate.exitrec[0] != nullptr; }},
     {PENDEXIT, FAST_STRETCH, [] { return runstate.pendexit[0] || runstate.pendexit[1]; }},
     {RESETREGS, FAST_STRETCH, [] { return (runstate.resetflags & 0x2) != 0; }},
@@ -353,7 +353,7 @@ void stretchdone(uint32_t n, uint32_t spent) {
 template <bool Hooked>
 __attribute__((noinline)) uint32_t runevents(uint32_t count) {
   return runkeptwhile<true, true>(count, [](uint32_t, uint32_t, bool host) __attribute__((always_inline)) {
-    return host && (evstate.dataevhit || (Hooked && runstate.stopflag.load(std::memory_order_relaxed)));
+    return host && (evstate.dataevhit || (Hooked && stopreq.stopflag.load(std::memory_order_relaxed)));
   });
 }
 
@@ -363,7 +363,7 @@ __attribute__((noinline)) uint32_t runevents(uint32_t count) {
 // have the PC's records taken again).
 __attribute__((noinline)) void runstretch(void) {
   pump();
-  if (runstate.stopflag || !stretchable()) return execpumped();
+  if (stopreq.stopflag || !stretchable()) return execpumped();
   uint32_t before = nowcycles();
   void (*matcher)(uint32_t, int) = spanmatcher();
   lookatevents();
@@ -376,7 +376,7 @@ __attribute__((noinline)) void runstretch(void) {
 // look at the message queue.
 __attribute__((noinline)) void runlines(void) {
   pump();
-  if (runstate.stopflag || !linestretchable()) return execpumped();
+  if (stopreq.stopflag || !linestretchable()) return execpumped();
   // Nothing in the stretch changes the frames or whether they are tracked.
   CallFrame *top = tgthascore(0) && !tgtnotrack() ? dbgmodel.callstack[0] : nullptr;
   // A frame without a line end takes the end of the next line reached: that
@@ -416,11 +416,11 @@ bool stopsturn(EventRecord *ev, LineRecord *r, LineRecord *&at) {
   if (!r) {
     // A stop or breakpoint between lines goes on by instructions; a
     // watchpoint lets the run go on by lines.
-    runstate.instrstep = runstate.stopflag || !ev->watch;
+    runstate.plan.instrstep = stopreq.stopflag || !ev->watch;
     return true;
   }
   at = r;
-  return trackcalls(r) || runstate.stopflag;
+  return trackcalls(r) || stopreq.stopflag;
 }
 
 // The state a turn leaves behind for the views and the next turn.
@@ -479,7 +479,7 @@ bool inknowncode(uint32_t pc) {
 
 // tgo and tigo: the source text of a line or function start reached.
 void tracesource(LineRecord *r) {
-  if (!runstate.tracecalls || !r) return;
+  if (!runstate.plan.tracecalls || !r) return;
   // The line the frame takes: of several records at one address (a
   // function's entry, then its first line) the statement's.
   if (r->kind != DK_START) r = findkind(r, DK_LINE);
@@ -547,7 +547,7 @@ LineRecord *runline(void) {
   // between two turns must not be lost here.
   turn.arrivalcounted = false;
   LineRecord *at = nullptr;
-  while (!runstate.stopflag) {
+  while (!stopreq.stopflag) {
     // The aggregate windows of the last stop go before any instruction runs,
     // also where a stretch checks no event.
     uinotify.aggregatesexpire();
@@ -560,7 +560,7 @@ LineRecord *runline(void) {
       break;
     }
     EventRecord *ev = mayhit(pc) ? checkevents(nullptr, nullptr) : nullptr;
-    if (ev || runstate.stopflag) {
+    if (ev || stopreq.stopflag) {
       if (stopsturn(ev, r, at)) break;
       continue;
     }

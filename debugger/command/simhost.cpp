@@ -48,7 +48,7 @@ SimHost simhost = {
 TargetHost targethost = {&engstate.checkon, &engstate.brklist, brkcheck, puterr, putmsg};
 
 void clearrun(void) {
-  runstate.steprepeat = 0;
+  runstate.plan.steprepeat = 0;
   runstate.inrun = 0;
   trackstate.resync = 1;
 }
@@ -59,12 +59,12 @@ int quietmode(void) { return cmdstate.quietmode; }
 
 // Step-over counts the calls entered and left below the stepped line.
 void framepushed(int core, int function) {
-  if (runstate.stepover && function) runstate.calldepth++;
+  if (runstate.plan.stepover && function) runstate.calldepth++;
   uinotify.callstack(STACK_PUSHED, core);
 }
 
 void framepopped(int core, int function) {
-  if (runstate.stepover && function && runstate.calldepth > 0) runstate.calldepth--;
+  if (runstate.plan.stepover && function && runstate.calldepth > 0) runstate.calldepth--;
   uinotify.callstack(STACK_POPPED, core);
 }
 

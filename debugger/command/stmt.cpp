@@ -181,8 +181,7 @@ int condition(Frame &f, bool run, bool *truth) {
 
 // Loops end on the stop request: Escape, the Stop button or Ctrl-C.
 bool stopped(void) {
-  uinotify.pump();
-  return runstate.stopflag || runstate.interrupted;
+  return StopRequested();
 }
 
 // A loop whose body reported an error ends: the error would only repeat,
@@ -274,7 +273,7 @@ Status whilestatement(Frame &f, bool run) {
     if (int e = condition(f, false, &truth)) return failwith("while: ", e);
     return governed(f, false, "while: ");
   }
-  if (!runstate.interrupted) runstate.stopflag = 0;
+  ClearStopRequest();
   for (;;) {
     restore(f, start);
     bool truth = false;
@@ -293,7 +292,7 @@ Status whilestatement(Frame &f, bool run) {
 Status dostatement(Frame &f, bool run) {
   f.p += 2;
   Mark start = mark(f);
-  if (run && !runstate.interrupted) runstate.stopflag = 0;
+  if (run) ClearStopRequest();
   for (;;) {
     restore(f, start);
     int errors = cmdstate.errors;
@@ -421,7 +420,7 @@ int callproc(const char *line, int verbose, const char **rest) {
   if (proc->body) load(f, proc->body);
   procdepth++;
   proc->running++;
-  while (!cmdstate.quitting && !runstate.interrupted && *more(f)) {
+  while (!cmdstate.quitting && !stopreq.interrupted && *more(f)) {
     Status s = statement(f, true);
     if (s == RETURN) break;
     if (s == FAIL) {

@@ -38,7 +38,6 @@ int SetRunState(int running, int flag) {
     mainlink.animationrunning();
   else
     mainlink.animationstopped();
-  runstate.running = running;
   // The worker thread of "start" changes no window: the frame's own thread
   // greys and restores the interface when it takes the message.
   HWND main = guiwnds.mainwnd;

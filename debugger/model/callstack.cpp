@@ -309,3 +309,5 @@ uint32_t savedslot(const CallFrame *frame, int gpr) {
   }
   return 0;
 }
+
+void setchronology(int on) { trackstate.chronoon = on; }

@@ -13,6 +13,8 @@ struct TrackState {
   uint32_t framebase;      // frame base of the current function
 };
 extern TrackState trackstate;
+// Switches the chronology on or off (an extension asks).
+void setchronology(int on);
 
 // CallFrame marks.
 enum { FRAME_LOCALS = 1, FRAME_CALLED = 2 };

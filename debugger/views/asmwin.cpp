@@ -10,6 +10,7 @@
 #include "command/dispatch.h"
 #include "command/events.h"
 #include "command/lookups.h"
+#include "command/runplan.h"
 #include "command/runstate.h"
 #include "frame/config.h"
 #include "frame/gui.h"
@@ -564,11 +565,7 @@ void ToggleDisassemblyWindow(void) {
 }
 
 void StopAndShowDisassembly(void) {
-  runstate.stepover = 0;
-  runstate.instrstep = 1;
-  runstate.stopflag = 1;
-  runstate.steprepeat = 1;
-  runstate.countsteps = 1;
+  RequestRun(RunKind::stopstep);
   if (!viewflags.asmwinon) ShowDisassemblyWindow(1);
 }
 

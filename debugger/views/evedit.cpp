@@ -129,10 +129,7 @@ INT_PTR runcommand(HWND dlg, const std::string &command, const char *suspend) {
     rmevent(e->number, 0);
     e = nullptr;
   }
-  evstate.changed = 0;
-  docmd(command.c_str(), 1);
-  bool made = evstate.changed == 255;
-  evstate.changed = 255;
+  bool made = EventCommandChanged(command.c_str());
   if (!kept.empty() && !made) {
     docmd(kept.c_str(), 1);   // a user's event again, not an internal one
     return finish(dlg, 1);

@@ -12,6 +12,7 @@
 
 #include "command/dispatch.h"
 #include "command/messages.h"
+#include "command/runplan.h"
 #include "command/runstate.h"
 #include "frame/config.h"
 #include "frame/gui.h"
@@ -175,7 +176,7 @@ void reloadsections(const std::vector<SectionRecord *> &chosen) {
     return;
   }
   ShowFileLoadProgress(1, name);
-  loadstate.cancel = 0;
+  CancelLoad(false);
   for (SectionRecord *s : chosen) {
     if (!s->fileoff) continue;
     if (loadstate.cancel) break;

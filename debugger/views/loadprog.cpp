@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "command/runplan.h"
 #include "frame/gui.h"
 #include "model/loader.h"
 #include "model/program.h"
@@ -68,9 +69,9 @@ INT_PTR CALLBACK LoadProgressProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     case WM_COMMAND:
       // The load sequence closes the dialog; Cancel only asks it to stop.
-      if (LOWORD(wp) == IDCANCEL) loadstate.cancel = 1;
+      if (LOWORD(wp) == IDCANCEL) CancelLoad();
       return TRUE;
-    case WM_CLOSE: loadstate.cancel = 1; return TRUE;
+    case WM_CLOSE: CancelLoad(); return TRUE;
   }
   return FALSE;
 }
@@ -140,7 +141,7 @@ void pumpprogress(void) {
   MSG msg;
   while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if ((msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) || (msg.message == WM_CHAR && msg.wParam == 27)) {
-      loadstate.cancel = 1;
+      CancelLoad();
       continue;
     }
     HWND d = loadprogress.dlg;

@@ -28,7 +28,7 @@ int RunPaintDue(void) { return !runstate.inrun || paintnow || GetTickCount() - l
 
 int RunViewDue(int what) {
   // Without a window nothing is painted, and an animation shows every step.
-  if (!guiwnds.mainwnd || runstate.animating) return 1;
+  if (!guiwnds.mainwnd || runstate.plan.animating) return 1;
   static DWORD lastshown[RUNVIEW_COUNT];
   if (what < 0 || what >= RUNVIEW_COUNT) return 1;
   DWORD now = GetTickCount();
@@ -51,11 +51,7 @@ int PumpPendingMessages(void) {
     // The Stop button and Escape stop the target and are not dispatched.
     if ((msg.message == WM_COMMAND && LOWORD(msg.wParam) == 1) ||
         (msg.message == WM_CHAR && msg.wParam == 27)) {
-      breakin();
       AskStop(msg.message == WM_CHAR ? STOPBY_ESCAPE : STOPBY_BUTTON);
-      if (!runstate.inrun) runstate.stopbefore = 1;
-      runstate.freerun = 0;
-      runstate.running = 0;
       if (guiwnds.mainwnd) SetFocus(guiwnds.mainwnd);
       continue;
     }

@@ -169,12 +169,19 @@ TEST_F(Frame, MenusAndPopupsAsLoaded) {
   });
 }
 
+// What the run loop does around a run: the running mark first, then the
+// interface follows.
+void markrunning(int running) {
+  runstate.running = running;
+  SetRunState(running, 0);
+}
+
 TEST_F(Frame, RunStateGreysMenusPopupAndButtons) {
   start("-b", [] {
     auto greyed = [](HMENU m, int pos) { return (GetMenuState(m, pos, MF_BYPOSITION) & MF_GRAYED) != 0; };
     auto state = [](int id) { return (int)SendMessage(bars.buttonbar, TB_GETSTATE, id, 0); };
     HMENU b = bar();
-    SetRunState(1, 0);
+    markrunning(1);
     for (int pos : {0, 3}) EXPECT_TRUE(greyed(b, pos)) << pos;
     struct Pos {
       int menu, pos;
@@ -189,7 +196,7 @@ TEST_F(Frame, RunStateGreysMenusPopupAndButtons) {
     EXPECT_EQ(leftstatus(), "x");
     SendMessage(guiwnds.mainwnd, WM_CLOSE, 0, 0);
     EXPECT_TRUE(IsWindow(guiwnds.mainwnd));
-    SetRunState(0, 0);
+    markrunning(0);
     EXPECT_FALSE(greyed(b, 0));
     EXPECT_FALSE(greyed(GetSubMenu(b, 2), 12));
     EXPECT_EQ(state(201), TBSTATE_ENABLED);
@@ -202,13 +209,13 @@ TEST_F(Frame, RunStateGreysMenusPopupAndButtons) {
 // greys the menus when it takes the posted message.
 TEST_F(Frame, RunStateFromAnotherThreadIsPosted) {
   start("-b", [] {
-    std::thread t([] { SetRunState(1, 0); });
+    std::thread t([] { markrunning(1); });
     t.join();
     EXPECT_EQ(runstate.running, 1);
     EXPECT_FALSE(GetMenuState(bar(), 3, MF_BYPOSITION) & MF_GRAYED);
     harness::Pump();
     EXPECT_TRUE(GetMenuState(bar(), 3, MF_BYPOSITION) & MF_GRAYED);
-    SetRunState(0, 0);
+    markrunning(0);
     harness::Pump();
   });
 }

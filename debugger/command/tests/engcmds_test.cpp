@@ -108,9 +108,9 @@ using EngineCommands = EngineTest;
 TEST_F(EngineCommands, MemoryWriteStopsOnCtrlC) {
   cmdstate.incmdfile = 1;
   std::string file = temp.file("m.bin");
-  runstate.interrupted = 1;
+  stopreq.interrupted = 1;
   engrun(("wm " + file + " 0,#0x1000000").c_str(), 1);
-  runstate.interrupted = 0;
+  stopreq.interrupted = 0;
   EXPECT_EQ(out, "#error: w: interrupted\n");
   EXPECT_FALSE(testkit::exists(file));
   engrun(("wm " + file + " 0,#0x100").c_str(), 1);

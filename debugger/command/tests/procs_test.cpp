@@ -179,7 +179,7 @@ TEST_F(ProcTest, PauseAndLoopsInAWindowedSession) {
   EXPECT_EQ(runline("while (1) {x /q 1}; x 2"), "#error: while: interrupted\n");
   harness::Char(27);
   EXPECT_EQ(runline("do {x /q 1} while (1);"), "#error: do: interrupted\n");
-  runstate.stopflag = 0;
+  stopreq.stopflag = 0;
   guiwnds.mainwnd = nullptr;
   DestroyWindow(w);
   harness::Reset();

@@ -15,6 +15,7 @@
 #include "command/dispatch.h"
 #include "command/events.h"
 #include "command/runloop.h"
+#include "command/runplan.h"
 #include "command/runstate.h"
 #include "enginetest.h"
 #include "model/callbacks.h"
@@ -810,4 +811,77 @@ TEST_F(RunTest, GoMovesTheFrameAsOneByOne) {
     EXPECT_EQ(seen[0], seen[1]) << cmds;
     EXPECT_NE(seen[0].find("***** illegal instruction"), std::string::npos) << cmds << seen[0];
   }
+}
+
+namespace {
+
+// The plan as the run loop has it when a run starts.
+RunPlan planstart;
+int16_t depthstart;
+void (*viewsrunstarts)(int);
+void seestart(int counted) {
+  planstart = runstate.plan;
+  depthstart = runstate.calldepth;
+  viewsrunstarts(counted);
+}
+
+}  // namespace
+
+// Each run command runs the plan of its row: kind, count (NOLIMIT without
+// one, 1 for a step without a target), mode and trace flags, asked through
+// the command language as a user or an extension asks.
+TEST_F(RunTest, EachRunCommandRunsThePlanOfItsRow) {
+  Built lines("t", kCalls, "");
+  Built bare("p", kP, "");
+  viewsrunstarts = uinotify.runstarts;
+  uinotify.runstarts = seestart;
+  enum { D = -1 };   // calldepth: not asked
+  struct Case {
+    const char *program, *setup, *cmd;   // cmd null: Animate
+    RunKind kind;
+    int count, rungo, countsteps, instrstep, stepover, tracecalls, traceinstr, animating, depth;
+  } cases[] = {
+      {"t.out", "", "go", RunKind::go, NOLIMIT, 1, 0, 0, 0, 0, 0, 0, D},
+      {"t.out", "", "go 2", RunKind::go, 2, 0, 0, 0, 0, 0, 0, 0, D},
+      {"t.out", "", "tgo", RunKind::tgo, NOLIMIT, 1, 0, 0, 0, 1, 0, 0, D},
+      {"t.out", "", "tigo", RunKind::tigo, NOLIMIT, 1, 0, 0, 0, 1, 1, 0, D},
+      {"t.out", "", "step", RunKind::step, 1, 0, 1, 0, 0, 0, 0, 0, D},
+      {"t.out", "", "step 3", RunKind::step, 3, 0, 1, 0, 0, 0, 0, 0, D},
+      {"t.out", "", "step f", RunKind::step, NOLIMIT, 0, 1, 0, 0, 0, 0, 0, D},
+      {"t.out", "", "istep 2", RunKind::istep, 2, 0, 1, 1, 0, 0, 0, 0, 0},
+      {"t.out", "", "ostep", RunKind::ostep, 1, 0, 1, 0, 1, 0, 0, 0, 0},
+      {"t.out", "step\nstep", "finish", RunKind::finish, 1, 0, 1, 0, 1, 0, 0, 0, 1},
+      {"t.out", "", nullptr, RunKind::animate, 1, 0, 1, 0, 0, 0, 0, 1, D},
+      // Without line records a step is an instruction step from the top.
+      {"p.out", "", "step", RunKind::step, 1, 0, 1, 1, 0, 0, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    Built &b = c.program[0] == 't' ? lines : bare;
+    Loaded l(b.dir.path(), c.program);
+    for (const char *at = c.setup; *at;) {
+      const char *end = strchrnul(at, '\n');
+      docmd(std::string(at, (size_t)(end - at)).c_str(), 1);
+      at = *end ? end + 1 : end;
+    }
+    runstate.calldepth = 7;
+    planstart = RunPlan{RunKind::stopstep, -1, 9, 9, 9, 9, 9, 9, 9};
+    if (c.cmd)
+      docmd(c.cmd, 1);
+    else
+      AnimateTargetCode();
+    const char *what = c.cmd ? c.cmd : "Animate";
+    EXPECT_EQ(planstart.kind, c.kind) << what;
+    EXPECT_EQ(planstart.steprepeat, c.count) << what;
+    EXPECT_EQ(planstart.rungo, c.rungo) << what;
+    EXPECT_EQ(planstart.countsteps, c.countsteps) << what;
+    EXPECT_EQ(planstart.instrstep, c.instrstep) << what;
+    EXPECT_EQ(planstart.stepover, c.stepover) << what;
+    EXPECT_EQ(planstart.tracecalls, c.tracecalls) << what;
+    EXPECT_EQ(planstart.traceinstr, c.traceinstr) << what;
+    EXPECT_EQ(planstart.animating, c.animating) << what;
+    EXPECT_EQ(depthstart, c.depth == D ? 7 : c.depth) << what;
+    EXPECT_EQ(runstate.plan.animating, 0) << what;
+    docmd("del *", 1);
+  }
+  uinotify.runstarts = viewsrunstarts;
 }

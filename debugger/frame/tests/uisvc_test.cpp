@@ -76,11 +76,9 @@ TEST_F(Ui, RunStateGreysAndRestores) {
   statuslog.clear();
   SetCursor(LoadCursor(nullptr, IDC_IBEAM));
   SetRunState(1, 0);
-  EXPECT_EQ(runstate.running, 1);
   EXPECT_EQ(greyedlist(h), "-1.0 -1.3 1.2 1.3 2.10 2.12 4.0 4.7 6.0 6.2 6.3 6.7 10.1 10.2 10.3 ");
   EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_APPSTARTING));
   SetRunState(0, 0);
-  EXPECT_EQ(runstate.running, 0);
   EXPECT_EQ(greyedlist(h), "");
   EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
   // With the command window open its item stays usable.

@@ -23,7 +23,7 @@ struct FrameTest : ModelTest {
   void SetUp() override {
     ModelTest::SetUp();
     trackstate = {};
-    runstate.stepover = 0;
+    runstate.plan.stepover = 0;
     runstate.calldepth = 0;
     scopeflag = 1;
     Program p;
@@ -83,7 +83,7 @@ TEST_F(FrameTest, FramesFollowEntriesAndReturns) {
   EXPECT_EQ(m->endcol, 9u);
 
   setreg(2, 0x7F00);
-  runstate.stepover = 1;
+  runstate.plan.stepover = 1;
   ASSERT_EQ(callenter(0, rec(0x1040, DK_START), 0), 1);
   CallFrame *f = dbgmodel.callstack[0];
   EXPECT_EQ(f->next, m);
@@ -112,7 +112,7 @@ TEST_F(FrameTest, FramesFollowEntriesAndReturns) {
   EXPECT_EQ(dbgmodel.callstack[0], m);
   EXPECT_EQ(dbgmodel.curframe[0], m);
   EXPECT_EQ(runstate.calldepth, 0);
-  runstate.stepover = 0;
+  runstate.plan.stepover = 0;
   ASSERT_EQ(callexit(0), 1);
   EXPECT_EQ(dbgmodel.callstack[0], nullptr);
   boxes.clear();

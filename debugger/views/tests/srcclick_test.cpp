@@ -336,11 +336,11 @@ TEST_F(Clicks, StopAndEscapeEndARunAndAreNotDispatched) {
   EXPECT_EQ(runstate.running, 0);
   // The pane never saw the Escape (it beeps at every character).
   EXPECT_TRUE(harness::Beeps().empty());
-  runstate.stopflag = 0;
+  stopreq.stopflag = 0;
   PostMessage(pane, WM_COMMAND, 1, 0);
   PumpPendingMessages();
-  EXPECT_EQ(runstate.stopflag, 1);
-  runstate.stopflag = 0;
+  EXPECT_EQ(stopreq.stopflag, 1);
+  stopreq.stopflag = 0;
 }
 
 }  // namespace
