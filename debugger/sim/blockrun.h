@@ -291,8 +291,8 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
     const uint32_t at_ = (ea), off_ = at_ & (MEMBLOCKSIZE - 1);                                  \
     if (off_ > MEMBLOCKSIZE - (size) || !plain.plain(at_)) goto t_host;                          \
     if (!(load) && (simcodebits[at_ >> 15] >> ((at_ >> 9) & 63) & 1)) goto t_host;              \
-    MemBlock *const m_ = simdatablock(at_);                                                      \
-    if (!m_ || m_->addr != at_ - off_) goto t_host;                                   \
+    MemBlock *const m_ = simdatafind(at_);                                                       \
+    if (!m_) goto t_host;                                                                        \
     m_->stamp = (int16_t)(uint16_t)(uses + x->uses + (size) - 1);                                \
     uses = (uint16_t)(uses + (size));                                                            \
     uint8_t *const d_ = m_->data + off_;                                                         \
