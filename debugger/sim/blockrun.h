@@ -152,11 +152,10 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
           static const void *const runs[NBLOCKOPS] = {
 #define KEPT_OP_LABEL(name, ...) &&t_##name,
               &&t_end, KEPT_ALU_OPS(KEPT_OP_LABEL, , , , )
-#undef KEPT_OP_LABEL
               &&t_b, &&t_bdnz, &&t_bc, &&t_bc, &&t_bc,
-              &&t_lwz, &&t_lhz, &&t_lha, &&t_lbz, &&t_stw, &&t_sth, &&t_stb, &&t_lwzu, &&t_stwu, &&t_lwzx, &&t_stwx,
-              &&t_lbzx, &&t_lhzx, &&t_stbx, &&t_sthx, &&t_stbu,
+              KEPT_MEM_OPS(KEPT_OP_LABEL)
               &&t_host, &&t_loop, &&t_btrue, &&t_bfalse, Blocks ? &&t_laps : &&t_loop};
+#undef KEPT_OP_LABEL
           static_assert(X_LWZ == X_BCCTR + 1 && X_GROUP - X_LWZ == 16 && X_LOOPBDNZ == X_GROUP + 1 &&
                             X_LAPS + 1 == NBLOCKOPS,
                         "a block op without its code");
@@ -302,22 +301,11 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
     x++;                                                                                         \
     goto *x->run;                                                                                \
   }
-          t_lwz: KEPT_DATA(true, 4, r[x->b] + x->imm, r[x->a] = simbe32(d_))
-          t_lhz: KEPT_DATA(true, 2, r[x->b] + x->imm, r[x->a] = simbe16(d_))
-          t_lha: KEPT_DATA(true, 2, r[x->b] + x->imm, r[x->a] = (uint32_t)(int32_t)(int16_t)simbe16(d_))
-          t_lbz: KEPT_DATA(true, 1, r[x->b] + x->imm, r[x->a] = *d_)
-          t_stw: KEPT_DATA(false, 4, r[x->b] + x->imm, simputbe32(d_, r[x->a]))
-          t_sth: KEPT_DATA(false, 2, r[x->b] + x->imm, (d_[0] = (uint8_t)(r[x->a] >> 8), d_[1] = (uint8_t)r[x->a]))
-          t_stb: KEPT_DATA(false, 1, r[x->b] + x->imm, *d_ = (uint8_t)r[x->a])
-          t_lwzu: KEPT_DATA(true, 4, r[x->b] + x->imm, (r[x->a] = simbe32(d_), r[x->b] = at_))
-          t_stwu: KEPT_DATA(false, 4, r[x->b] + x->imm, (simputbe32(d_, r[x->a]), r[x->b] = at_))
-          t_lwzx: KEPT_DATA(true, 4, r[x->b] + r[x->c], r[x->a] = simbe32(d_))
-          t_stwx: KEPT_DATA(false, 4, r[x->b] + r[x->c], simputbe32(d_, r[x->a]))
-          t_lbzx: KEPT_DATA(true, 1, r[x->b] + r[x->c], r[x->a] = *d_)
-          t_lhzx: KEPT_DATA(true, 2, r[x->b] + r[x->c], r[x->a] = simbe16(d_))
-          t_stbx: KEPT_DATA(false, 1, r[x->b] + r[x->c], *d_ = (uint8_t)r[x->a])
-          t_sthx: KEPT_DATA(false, 2, r[x->b] + r[x->c], (d_[0] = (uint8_t)(r[x->a] >> 8), d_[1] = (uint8_t)r[x->a]))
-          t_stbu: KEPT_DATA(false, 1, r[x->b] + x->imm, (*d_ = (uint8_t)r[x->a], r[x->b] = at_))
+#define KEPT_MEM_RUN(name, size, access, form, update)                                      \
+  t_##name : KEPT_DATA(access != KEPT_STORE, size, keptea<KEPT_##form>(r, x->b, x->c, x->imm), \
+                       (keptaccess<size, access, update>(r, x->a, x->b, d_, at_)))
+            KEPT_MEM_OPS(KEPT_MEM_RUN)
+#undef KEPT_MEM_RUN
 #undef KEPT_DATA
           t_host:
             // A load, a store or a group's handler: the counters as they
