@@ -11,8 +11,8 @@
 inline bool memchecked(void) { return *targethost.checkon && *targethost.brklist; }
 
 inline MemBlock *memlasthit(uint32_t addr, int n) {
-  MemBlock *b = simdatablock(addr);
-  if (!b || b->addr != (addr & ~(uint32_t)(MEMBLOCKSIZE - 1))) return nullptr;
+  MemBlock *b = simdatafind(addr);
+  if (!b) return nullptr;
   uint16_t count = simmem.usecount;
   b->stamp = (int16_t)(uint16_t)(count + n - 1);
   simmem.usecount = (uint16_t)(count + n);
@@ -25,7 +25,9 @@ inline int32_t memkey(int i) {
 }
 
 // Whether the hits stamp b: it is simmem's fetchlast or in its datamap.
-inline bool memishot(const MemBlock *b) { return b == simmem.fetchlast || simdatablock(b->addr) == b; }
+inline bool memishot(const MemBlock *b) {
+  return b == simmem.fetchlast || simdatablock(b->addr) == b || simdataolder(b->addr) == b;
+}
 
 // b has just become fetchlast or a block of datamap in place of was. While
 // an entry is hot the hits stamp it without a look at its key, so its key is
@@ -42,8 +44,8 @@ inline void memhot(MemBlock *b, MemBlock *was) {
 
 // The block a fetch went through, for the next fetch.
 inline void fetchfound(uint32_t addr) {
-  MemBlock *b = simdatablock(addr);
-  if (b && b->addr == (addr & ~(uint32_t)(MEMBLOCKSIZE - 1)) && simmem.fetchlast != b) {
+  MemBlock *b = simdatafind(addr);
+  if (b && simmem.fetchlast != b) {
     MemBlock *was = simmem.fetchlast;
     simmem.fetchlast = b;
     memhot(b, was);

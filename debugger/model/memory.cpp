@@ -363,17 +363,22 @@ static MemBlock *memvictim(void) {
   }
   unhashentry(idx, choice->addr);
   if (simdatablock(choice->addr) == choice) simdatablock(choice->addr) = nullptr;
+  if (simdataolder(choice->addr) == choice) simdataolder(choice->addr) = nullptr;
   if (simmem.fetchlast == choice) simmem.fetchlast = nullptr;
   return choice;
 }
 
+// b becomes the latest block of its set of datamap; the one before it is
+// kept as the older, and the older one before leaves datamap.
 static inline MemBlock *stamped(MemBlock *b) {
   b->stamp = (int16_t)simmem.usecount++;
-  MemBlock *&way = simdatablock(b->addr);
-  if (way != b) {
-    MemBlock *was = way;
-    way = b;
-    memhot(b, was);
+  MemBlock *&first = simdatablock(b->addr);
+  if (first != b) {
+    MemBlock *&older = simdataolder(b->addr);
+    MemBlock *out = older == b ? nullptr : older;
+    older = first;
+    first = b;
+    memhot(b, out);
   }
   return b;
 }

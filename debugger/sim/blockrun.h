@@ -67,113 +67,12 @@ concept BlockHooks = requires(Stop s, const KeptBlock *k, uint32_t pc, uint32_t 
   s.laps(k, n, clock);
 };
 
-template <bool Looks, bool Blocks, BlockStop Stop>
-inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
-  static_assert(!QuietBlocks<Stop> || BlockHooks<Stop>, "a stop with quietblocks lacks a block hook");
-  constexpr bool hooks = !Blocks && QuietBlocks<Stop>;
-  uint32_t *const r = simhost.regs;
-  const uint32_t nlimit = count > BLOCKMAX ? count - BLOCKMAX : 0;
-  const bool builtin = keptbuiltin();
-  coderun++;
-  uint32_t n = 0, pc = r[REG_PC - 1];
-  // The PC whose fetch was last made for the kept entries (see below).
-  uint32_t refetched = 1;
-  const ExecEntry *last = nullptr;
-  while (n < count) {
-    MemBlock *const b = simmem.fetchlast;
-    if (*simhost.vlebound != dcachebound) keptbound(*simhost.vlebound);
-    const uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
-    if (builtin && b && b->addr == base && !simchecked()) {
-      const ExecEntry *const page = runpage(base, b->data);
-      const uint32_t reuses = pagereuses;
-      const uint32_t *const gen = &pagegen[(page - dcache) / PAGESLOTS];
-      // What a kept fetch clears; only the host sets them again.
-      *simhost.hitnum = 0;
-      simmem.fetchskip = 0;
-      uint32_t *const t = *simhost.time;
-      uint32_t clock = t ? *t : 0;
-      uint16_t uses = simmem.usecount;
-      // What a load or store may find without the host, taken again after
-      // each host call.
-      SimPlain plain = simplainrange();
-      // The fetch's block's stamp: the use counter at the last fetch's
-      // last lookup, unless a data access looked the block up since.
-      uint16_t stamp = (uint16_t)b->stamp;
-      // The counters as the host would see them now.
-      auto store = [&]() __attribute__((always_inline)) {
-        if (t) *t = clock;
-        simmem.usecount = uses;
-        b->stamp = (int16_t)stamp;
-      };
-      // After an instruction that may have called the host (op, at the
-      // entry at, which answered pc): false when the run must stop; again
-      // when it goes on only from the host's state taken afresh (a load or
-      // store that left the fetch's block, the page, the VLE boundary, the
-      // break check and the counter as they were goes on here).
-      bool again = false;
-      auto hostop = [&](uint8_t op, const ExecEntry &at, uint8_t ra, uint8_t rb, uint8_t rc, uint32_t imm)
-                        __attribute__((always_inline)) {
-        const uint32_t genbefore = *gen;
-        // The host may look at everything meanwhile.
-        store();
-        r[REG_PC - 1] = at.next;
-        uint32_t extra = 0;
-        pc = runop(op, ra, rb, rc, imm, at, r, pc, extra);
-        uint32_t *const now = *simhost.time;
-        if (now) *now += extra;
-        if (stop(pc, now ? *now : 0, true) || n >= count) return false;
-        if (simmem.fetchlast != b || pagereuses != reuses || simchecked() || now != t ||
-            *simhost.vlebound != dcachebound || *gen != genbefore) {
-          again = true;
-          return true;
-        }
-        clock = t ? *t : 0;
-        uses = simmem.usecount;
-        plain = simplainrange();
-        stamp = (uint16_t)b->stamp;
-        *simhost.hitnum = 0;
-        simmem.fetchskip = 0;
-        return true;
-      };
-      // The laps of a loop of register instructions (X_LAPS), with Blocks,
-      // or of a block a stop with hooks let lap, are only counted down; the
-      // counters take them when the loop has run lapsmax of them, or ends
-      // (nothing in it reads the counters). Out of such a loop both are 0.
-      uint32_t lapsleft = 0, lapsmax = 0;
+// The pieces of the runner's code, expanded inside runkeptwhile over its
+// locals: x the instruction running, n, clock and uses the counters, pc,
+// quiet and stop.
 // laps_ laps of the loop whose bdnz is x, each taken, added to the counters.
 #define KEPT_ADDLAPS(laps_)                                                               \
   (n += (laps_) * x->count, clock += (laps_) * (x->count + 1u), uses = (uint16_t)(uses + (laps_) * x->uses))
-      for (;;) {
-        const uint32_t off = pc - base;
-        if (off >= MEMBLOCKSIZE) break;
-        {
-          // The code for each block op, by op (the block's instructions keep
-          // their entries' addresses).
-          static const void *const runs[NBLOCKOPS] = {
-#define KEPT_OP_LABEL(name, ...) &&t_##name,
-              &&t_end, KEPT_ALU_OPS(KEPT_OP_LABEL, , , , )
-#undef KEPT_OP_LABEL
-              &&t_b, &&t_bdnz, &&t_bc, &&t_bc, &&t_bc,
-              &&t_lwz, &&t_lhz, &&t_lha, &&t_lbz, &&t_stw, &&t_sth, &&t_stb, &&t_lwzu, &&t_stwu, &&t_lwzx, &&t_stwx,
-              &&t_lbzx, &&t_lhzx, &&t_stbx, &&t_sthx, &&t_stbu,
-              &&t_host, &&t_loop, &&t_btrue, &&t_bfalse, Blocks ? &&t_laps : &&t_loop};
-          static_assert(X_LWZ == X_BCCTR + 1 && X_GROUP - X_LWZ == 16 && X_LOOPBDNZ == X_GROUP + 1 &&
-                            X_LAPS + 1 == NBLOCKOPS,
-                        "a block op without its code");
-          // Near the count's end the instructions run one at a time.
-          const KeptBlock *k = n < nlimit ? keptblock(pc, page, *gen, runs) : nullptr;
-          if (k && k->n) {
-            // n, clock and uses stay as they were at the block's start (less
-            // what ran before a load or store in it) until the block ends.
-            const BlockInsn *x;
-            bool quiet = false;
-          block:
-            if constexpr (hooks) quiet = stop.quiet(k);
-          rerun: __attribute__((unused));   // (the same block again, as it was)
-            x = k->insn;
-            goto *x->run;
-            // Without Blocks, stop is asked after each instruction (with the
-            // counters as they are after it).
 // The laps a stop with hooks let the runner count down, handed to it.
 #define KEPT_HOOKFOLD()                                                                     \
   if (lapsmax) {                                                                            \
@@ -204,95 +103,18 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
   KEPT_ASK(x->next)            \
   x++;                         \
   goto *x->run;
-            KEPT_ALU_OPS(KEPT_OP_RUN, x->a, x->b, x->c, x->imm)
-#undef KEPT_OP_RUN
-          t_end:
-            // Past the block's last instruction (which stop was asked
-            // after): the end mark holds the block's counts.
-            pc = x->next;
-            n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
-            if constexpr (hooks)
-              if (quiet && stop.quietend(k, pc, clock)) goto stopped;
-            goto counted;
-          t_b:
-            if (x->c) r[REG_LR - 1] = x->next;
-            pc = x->imm, clock++;
-            goto ended;
-          t_bdnz:
-            if (--r[REG_CTR - 1]) pc = x->imm, clock++;
-            else pc = x->next;
-            goto ended;
-          t_btrue:
-            if (r[REG_CR - 1] >> x->b & 1) pc = x->imm, clock++;
-            else pc = x->next;
-            goto ended;
-          t_bfalse:
-            if (r[REG_CR - 1] >> x->b & 1) pc = x->next;
-            else pc = x->imm, clock++;
-            goto ended;
-          t_bc:
-            pc = runop(x->op, x->a, x->b, x->c, x->imm, *x->e, r, x->next - 4, clock);
-            goto ended;
-          t_loop:
-            // Back to the block's start, again while the count allows.
-            if (__builtin_expect(--r[REG_CTR - 1] != 0, 1)) {
-              if constexpr (hooks) {
-                if (__builtin_expect(lapsleft != 0, 1)) {
-                  --lapsleft;
-                  goto rerun;
-                }
-                KEPT_HOOKFOLD();
-              }
-              KEPT_ADDLAPS(1u);
-              pc = x->imm;
-              if constexpr (!Blocks)
-                if (KEPT_ENDASK()) goto stopped;
-              if (__builtin_expect(n < nlimit, 1)) {
-                if constexpr (hooks)
-                  if (quiet) {
-                    // Its next laps may be counted down (see lapsleft).
-                    if (stop.lapping(k)) lapsleft = lapsmax = (nlimit - n) >> 4;
-                    goto rerun;
-                  }
-                goto block;
-              }
-              goto counted;
-            }
-            if constexpr (hooks) KEPT_HOOKFOLD();
-            pc = x->next;
-            goto ended;
-          t_laps:
-            if (__builtin_expect(--r[REG_CTR - 1] != 0, 1)) {
-              if (__builtin_expect(lapsleft != 0, 1)) {
-                --lapsleft;
-                goto block;
-              }
-              // The laps counted down and this one.
-              KEPT_ADDLAPS(lapsmax + 1);
-              // A block has at most BLOCKMAX (16) instructions: laps up to
-              // a 16th of what the count has left never pass nlimit.
-              lapsleft = lapsmax = n < nlimit ? (nlimit - n) >> 4 : 0;
-              pc = x->imm;
-              if (__builtin_expect(n < nlimit, 1)) goto block;
-              goto counted;
-            }
-            KEPT_ADDLAPS(lapsmax - lapsleft);
-            lapsleft = lapsmax = 0;
-            pc = x->next;
-            goto ended;
-            // The loads and stores that find their data in a block of a
-            // recent access with nothing watching, and for a store no kept
-            // code there: the host is not called, and the block goes on.
-            // The others go the host's way (t_host). (When the data lies in
-            // the fetch's block, a fetch later in the block stamps it again:
-            // none is ever last in its block.)
+// The loads and stores that find their data in a block of a recent access
+// with nothing watching, and for a store no kept code there: the host is not
+// called, and the block goes on. The others go the host's way (t_host).
+// (When the data lies in the fetch's block, a fetch later in the block
+// stamps it again: none is ever last in its block.)
 #define KEPT_DATA(load, size, ea, access)                                                        \
   {                                                                                              \
     const uint32_t at_ = (ea), off_ = at_ & (MEMBLOCKSIZE - 1);                                  \
     if (off_ > MEMBLOCKSIZE - (size) || !plain.plain(at_)) goto t_host;                          \
     if (!(load) && (simcodebits[at_ >> 15] >> ((at_ >> 9) & 63) & 1)) goto t_host;              \
-    MemBlock *const m_ = simdatablock(at_);                                                      \
-    if (!m_ || m_->addr != at_ - off_) goto t_host;                                   \
+    MemBlock *const m_ = simdatafind(at_);                                                       \
+    if (!m_) goto t_host;                                                                        \
     m_->stamp = (int16_t)(uint16_t)(uses + x->uses + (size) - 1);                                \
     uses = (uint16_t)(uses + (size));                                                            \
     uint8_t *const d_ = m_->data + off_;                                                         \
@@ -302,123 +124,357 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
     x++;                                                                                         \
     goto *x->run;                                                                                \
   }
-          t_lwz: KEPT_DATA(true, 4, r[x->b] + x->imm, r[x->a] = simbe32(d_))
-          t_lhz: KEPT_DATA(true, 2, r[x->b] + x->imm, r[x->a] = simbe16(d_))
-          t_lha: KEPT_DATA(true, 2, r[x->b] + x->imm, r[x->a] = (uint32_t)(int32_t)(int16_t)simbe16(d_))
-          t_lbz: KEPT_DATA(true, 1, r[x->b] + x->imm, r[x->a] = *d_)
-          t_stw: KEPT_DATA(false, 4, r[x->b] + x->imm, simputbe32(d_, r[x->a]))
-          t_sth: KEPT_DATA(false, 2, r[x->b] + x->imm, (d_[0] = (uint8_t)(r[x->a] >> 8), d_[1] = (uint8_t)r[x->a]))
-          t_stb: KEPT_DATA(false, 1, r[x->b] + x->imm, *d_ = (uint8_t)r[x->a])
-          t_lwzu: KEPT_DATA(true, 4, r[x->b] + x->imm, (r[x->a] = simbe32(d_), r[x->b] = at_))
-          t_stwu: KEPT_DATA(false, 4, r[x->b] + x->imm, (simputbe32(d_, r[x->a]), r[x->b] = at_))
-          t_lwzx: KEPT_DATA(true, 4, r[x->b] + r[x->c], r[x->a] = simbe32(d_))
-          t_stwx: KEPT_DATA(false, 4, r[x->b] + r[x->c], simputbe32(d_, r[x->a]))
-          t_lbzx: KEPT_DATA(true, 1, r[x->b] + r[x->c], r[x->a] = *d_)
-          t_lhzx: KEPT_DATA(true, 2, r[x->b] + r[x->c], r[x->a] = simbe16(d_))
-          t_stbx: KEPT_DATA(false, 1, r[x->b] + r[x->c], *d_ = (uint8_t)r[x->a])
-          t_sthx: KEPT_DATA(false, 2, r[x->b] + r[x->c], (d_[0] = (uint8_t)(r[x->a] >> 8), d_[1] = (uint8_t)r[x->a]))
-          t_stbu: KEPT_DATA(false, 1, r[x->b] + x->imm, (*d_ = (uint8_t)r[x->a], r[x->b] = at_))
-#undef KEPT_DATA
-          t_host:
-            // A load, a store or a group's handler: the counters as they
-            // are after its fetch.
-            if constexpr (hooks)
-              if (quiet) {
-                stop.unquiet(k, (unsigned)(x - k->insn));
-                quiet = false;
+#define KEPT_MEM_RUN(name, size, access, form, update)                                      \
+  t_##name : KEPT_DATA(access != KEPT_STORE, size, keptea<KEPT_##form>(r, x->b, x->c, x->imm), \
+                       (keptaccess<size, access, update>(r, x->a, x->b, d_, at_)))
+
+// How a run over the kept entries of a fetched block ended: the host's
+// state moved and is taken afresh (again), the next instruction is found as
+// a decode would find it (left), or the run is over (done).
+enum class PageEnd { again, left, done };
+
+// The counters of a run over one page, kept in registers: the cycle
+// counter's value, the use counter, and the fetch's block's stamp (the use
+// counter at the last fetch's last lookup, unless a data access looked the
+// block up since); and what a load or store may find without the host.
+struct PageRun {
+  MemBlock *const b;       // the block of the fetch
+  const uint32_t *const gen;   // its page's generation
+  const uint32_t reuses;   // pagereuses as the run began
+  uint32_t *const t;       // the cycle counter, or null
+  uint32_t clock;
+  uint16_t uses, stamp;
+  SimPlain plain;
+  // Taken from the host; what a kept fetch clears (only the host sets them
+  // again) cleared.
+  __attribute__((always_inline)) void take() {
+    clock = t ? *t : 0;
+    uses = simmem.usecount;
+    plain = simplainrange();
+    stamp = (uint16_t)b->stamp;
+    *simhost.hitnum = 0;
+    simmem.fetchskip = 0;
+  }
+  // The counters as the host would see them now.
+  __attribute__((always_inline)) void store() const {
+    if (t) *t = clock;
+    simmem.usecount = uses;
+    b->stamp = (int16_t)stamp;
+  }
+  // Whether the host left the fetch's block, the page, the VLE boundary, the
+  // break check and the counter as they were (genbefore: the page's
+  // generation before it was called).
+  __attribute__((always_inline)) bool held(const uint32_t *now, uint32_t genbefore) const {
+    return simmem.fetchlast == b && pagereuses == reuses && !simchecked() && now == t &&
+           *simhost.vlebound == dcachebound && *gen == genbefore;
+  }
+};
+
+// Runs an instruction that may call the host (op, at the entry at, at pc)
+// with the counters stored first, as the host must see them: false when the
+// run must stop; again when it goes on only from the host's state taken
+// afresh (a load or store that left PageRun::held true goes on here).
+template <class Stop>
+__attribute__((always_inline)) inline bool keptcall(Stop &stop, PageRun &s, uint8_t op, const ExecEntry &at, uint8_t ra,
+                                                    uint8_t rb, uint8_t rc, uint32_t imm, uint32_t &pc, uint32_t n,
+                                                    uint32_t count, bool &again) {
+  const uint32_t genbefore = *s.gen;
+  // The host may look at everything meanwhile.
+  s.store();
+  uint32_t *const r = simhost.regs;
+  r[REG_PC - 1] = at.next;
+  uint32_t extra = 0;
+  pc = runop(op, ra, rb, rc, imm, at, r, pc, extra);
+  uint32_t *const now = *simhost.time;
+  if (now) *now += extra;
+  if (stop(pc, now ? *now : 0, true) || n >= count) return false;
+  if (!s.held(now, genbefore)) {
+    again = true;
+    return true;
+  }
+  s.take();
+  return true;
+}
+
+static_assert(X_LWZ == X_BCCTR + 1 && X_GROUP - X_LWZ == 16 && X_LOOPBDNZ == X_GROUP + 1 && X_LAPS + 1 == NBLOCKOPS,
+              "a block op without its code");
+
+// How a kept entry run on its own ended: the next goes on, the kept entries
+// do not (an empty entry, one at a look address, or the host's state moved:
+// again), or the run is over.
+enum class StepEnd { on, left, done };
+// Runs the kept entry at on its own (near the count's end, or where no
+// block begins), asking stop after it.
+template <class Stop>
+__attribute__((always_inline)) inline StepEnd keptstep(Stop &stop, PageRun &s, const ExecEntry &at, uint32_t &pc,
+                                                       uint32_t &n, uint32_t count, const ExecEntry *&last,
+                                                       bool &again) {
+  const uint8_t op = at.op;
+  if (__builtin_expect((int8_t)op <= 0, 0)) return StepEnd::left;
+  s.uses = (uint16_t)(s.uses + at.lookups);
+  s.stamp = (uint16_t)(s.uses - 1);
+  s.clock++;
+  last = &at;
+  ++n;
+  if (op >= X_HOST) {
+    if (!keptcall(stop, s, op, at, at.a, at.b, at.c, at.imm, pc, n, count, again)) return StepEnd::done;
+    return again ? StepEnd::left : StepEnd::on;
+  }
+  pc = runop(op, at.a, at.b, at.c, at.imm, at, simhost.regs, pc, s.clock);
+  if (!stop(pc, s.clock, false) && n < count) return StepEnd::on;
+  s.store();
+  simhost.regs[REG_PC - 1] = pc;
+  return StepEnd::done;
+}
+
+// A branch into another page of code (or a data access that moved the
+// host's cache): its first fetch is made as a decode would make it, and the
+// kept entries run on from the block it found (true). Its lookups are
+// counted again as the entry runs. refetched is the PC whose fetch was last
+// made so: none is made twice in a row.
+inline bool keptrefetch(uint32_t pc, uint32_t &refetched) {
+  if (refetched == pc || simchecked() || pc >= *simhost.vlebound || (pc & (MEMBLOCKSIZE - 1)) > MEMBLOCKSIZE - 4)
+    return false;
+  const MemBlock *const f = simmem.fetchlast;
+  const uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
+  if (f && f->addr == base) return false;
+  refetched = pc;
+  const uint16_t before = simmem.usecount;
+  simhost.fetchlong(pc);
+  const MemBlock *const now = simmem.fetchlast;
+  if (!now || now->addr != base || (uint16_t)(simmem.usecount - before) != 4) return false;
+  simmem.usecount = before;
+  return true;
+}
+
+// runkeptwhile's run over the kept entries of the page of the fetched block
+// first from pc, block by block with threaded code, while the count allows,
+// and on into the pages that branches reach. n, pc, last and refetched go on
+// from the caller's and are handed back. (Not inlined: its table of code
+// addresses is its own.)
+template <bool Looks, bool Blocks, BlockStop Stop>
+__attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint32_t &nio, uint32_t &pcio,
+                                                const ExecEntry *&lastio, uint32_t &refetched, MemBlock *const first) {
+  constexpr bool hooks = !Blocks && QuietBlocks<Stop>;
+  uint32_t *const r = simhost.regs;
+  const uint32_t nlimit = count > BLOCKMAX ? count - BLOCKMAX : 0;
+  uint32_t n = nio, pc = pcio;
+  const ExecEntry *last = lastio;
+  PageEnd end = PageEnd::done;
+  for (MemBlock *b = first;;) {
+    const uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
+    const ExecEntry *const page = runpage(base, b->data);
+    const uint32_t *const gen = &pagegen[(page - dcache) / PAGESLOTS];
+    PageRun s{b, gen, pagereuses, *simhost.time, 0, 0, 0, {0, 0}};
+    s.take();
+    uint32_t &clock = s.clock;
+    uint16_t &uses = s.uses, &stamp = s.stamp;
+    const SimPlain &plain = s.plain;
+    bool again = false;
+    // The laps of a loop of register instructions (X_LAPS), with Blocks,
+    // or of a block a stop with hooks let lap, are only counted down; the
+    // counters take them when the loop has run lapsmax of them, or ends
+    // (nothing in it reads the counters). Out of such a loop both are 0.
+    uint32_t lapsleft = 0, lapsmax = 0;
+    for (;;) {
+      const uint32_t off = pc - base;
+      if (off >= MEMBLOCKSIZE) break;
+      {
+        // The code for each block op, by op (the block's instructions keep
+        // their entries' addresses).
+        static const void *const runs[NBLOCKOPS] = {
+#define KEPT_OP_LABEL(name, ...) &&t_##name,
+            &&t_end, KEPT_ALU_OPS(KEPT_OP_LABEL, , , , )
+            &&t_b, &&t_bdnz, &&t_bc, &&t_bc, &&t_bc,
+            KEPT_MEM_OPS(KEPT_OP_LABEL)
+            &&t_host, &&t_loop, &&t_btrue, &&t_bfalse, Blocks ? &&t_laps : &&t_loop};
+#undef KEPT_OP_LABEL
+        // Near the count's end the instructions run one at a time.
+        const KeptBlock *k = n < nlimit ? keptblock(pc, page, *gen, runs) : nullptr;
+        if (k && k->n) {
+          // n, clock and uses stay as they were at the block's start (less
+          // what ran before a load or store in it) until the block ends.
+          const BlockInsn *x;
+          bool quiet = false;
+        block:
+          if constexpr (hooks) quiet = stop.quiet(k);
+        rerun: __attribute__((unused));   // (the same block again, as it was)
+          x = k->insn;
+          goto *x->run;
+          // Without Blocks, stop is asked after each instruction (with the
+          // counters as they are after it).
+          KEPT_ALU_OPS(KEPT_OP_RUN, x->a, x->b, x->c, x->imm)
+        t_end:
+          // Past the block's last instruction (which stop was asked
+          // after): the end mark holds the block's counts.
+          pc = x->next;
+          n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
+          if constexpr (hooks)
+            if (quiet && stop.quietend(k, pc, clock)) goto stopped;
+          goto counted;
+        t_b:
+          if (x->c) r[REG_LR - 1] = x->next;
+          pc = x->imm, clock++;
+          goto ended;
+        t_bdnz:
+          if (--r[REG_CTR - 1]) pc = x->imm, clock++;
+          else pc = x->next;
+          goto ended;
+        t_btrue:
+          if (r[REG_CR - 1] >> x->b & 1) pc = x->imm, clock++;
+          else pc = x->next;
+          goto ended;
+        t_bfalse:
+          if (r[REG_CR - 1] >> x->b & 1) pc = x->next;
+          else pc = x->imm, clock++;
+          goto ended;
+        t_bc:
+          pc = runop(x->op, x->a, x->b, x->c, x->imm, *x->e, r, x->next - 4, clock);
+          goto ended;
+        t_loop:
+          // Back to the block's start, again while the count allows.
+          if (__builtin_expect(--r[REG_CTR - 1] != 0, 1)) {
+            if constexpr (hooks) {
+              if (__builtin_expect(lapsleft != 0, 1)) {
+                --lapsleft;
+                goto rerun;
               }
-            n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
-            stamp = (uint16_t)(uses - 1);
-            last = x->e;
-            pc = x->next - 4;   // (a handler of a group finds its own)
-            if (!hostop(x->op, *x->e, x->a, x->b, x->c, x->imm)) goto done;
-            if (again) goto left;
-            // A handler that went elsewhere ends the block, as does its
-            // last instruction (nothing was fetched after it).
-            if (pc != x->next || x[1].op == X_EMPTY) goto leftblock;
-            n -= x->count, clock -= x->count, uses = (uint16_t)(uses - x->uses);
-            x++;
-            goto *x->run;
-          askedstop: __attribute__((unused));
-            // Stopped after x, inside its block.
-            n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
-            goto stopped;
-          ended:
-            // After the branch that ends the block.
-            n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
+              KEPT_HOOKFOLD();
+            }
+            KEPT_ADDLAPS(1u);
+            pc = x->imm;
             if constexpr (!Blocks)
               if (KEPT_ENDASK()) goto stopped;
-          counted:
-            // The next block of the page straight on (a loop's own first).
-            if (n < nlimit && pc - base < MEMBLOCKSIZE) {
-              if (pc != k->pc) k = keptblock(pc, page, *gen, runs);
-              if (k->n) goto block;
+            if (__builtin_expect(n < nlimit, 1)) {
+              if constexpr (hooks)
+                if (quiet) {
+                  // Its next laps may be counted down (see lapsleft).
+                  if (stop.lapping(k)) lapsleft = lapsmax = (nlimit - n) >> 4;
+                  goto rerun;
+                }
+              goto block;
             }
-            // Its last instruction was fetched after anything else.
-            stamp = (uint16_t)(uses - 1);
-            last = x->e;
-          leftblock:
-            continue;
-          stopped: __attribute__((unused));
-            stamp = (uint16_t)(uses - 1);
-            last = x->e;
-            store();
-            r[REG_PC - 1] = pc;
-            goto done;
-#undef KEPT_ASK
-#undef KEPT_ENDASK
-#undef KEPT_HOOKFOLD
-#undef KEPT_ADDLAPS
+            goto counted;
           }
-        }
-        const ExecEntry &at = page[off >> 1];
-        const uint8_t op = at.op;
-        // Empty, or at a look address: decided below.
-        if (__builtin_expect((int8_t)op <= 0, 0)) break;
-        uses = (uint16_t)(uses + at.lookups);
-        stamp = (uint16_t)(uses - 1);
-        clock++;
-        last = &at;
-        ++n;
-        if (op >= X_HOST) {
-          if (!hostop(op, at, at.a, at.b, at.c, at.imm)) goto done;
-          if (again) break;
+          if constexpr (hooks) KEPT_HOOKFOLD();
+          pc = x->next;
+          goto ended;
+        t_laps:
+          if (__builtin_expect(--r[REG_CTR - 1] != 0, 1)) {
+            if (__builtin_expect(lapsleft != 0, 1)) {
+              --lapsleft;
+              goto block;
+            }
+            // The laps counted down and this one.
+            KEPT_ADDLAPS(lapsmax + 1);
+            // A block has at most BLOCKMAX (16) instructions: laps up to
+            // a 16th of what the count has left never pass nlimit.
+            lapsleft = lapsmax = n < nlimit ? (nlimit - n) >> 4 : 0;
+            pc = x->imm;
+            if (__builtin_expect(n < nlimit, 1)) goto block;
+            goto counted;
+          }
+          KEPT_ADDLAPS(lapsmax - lapsleft);
+          lapsleft = lapsmax = 0;
+          pc = x->next;
+          goto ended;
+          KEPT_MEM_OPS(KEPT_MEM_RUN)
+        t_host:
+          // A load, a store or a group's handler: the counters as they
+          // are after its fetch.
+          if constexpr (hooks)
+            if (quiet) {
+              stop.unquiet(k, (unsigned)(x - k->insn));
+              quiet = false;
+            }
+          n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
+          stamp = (uint16_t)(uses - 1);
+          last = x->e;
+          pc = x->next - 4;   // (a handler of a group finds its own)
+          if (!keptcall(stop, s, x->op, *x->e, x->a, x->b, x->c, x->imm, pc, n, count, again)) goto done;
+          if (again) goto left;
+          // A handler that went elsewhere ends the block, as does its
+          // last instruction (nothing was fetched after it).
+          if (pc != x->next || x[1].op == X_EMPTY) goto leftblock;
+          n -= x->count, clock -= x->count, uses = (uint16_t)(uses - x->uses);
+          x++;
+          goto *x->run;
+        askedstop: __attribute__((unused));
+          // Stopped after x, inside its block.
+          n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
+          goto stopped;
+        ended:
+          // After the branch that ends the block.
+          n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
+          if constexpr (!Blocks)
+            if (KEPT_ENDASK()) goto stopped;
+        counted:
+          // The next block of the page straight on (a loop's own first).
+          if (n < nlimit && pc - base < MEMBLOCKSIZE) {
+            if (pc != k->pc) k = keptblock(pc, page, *gen, runs);
+            if (k->n) goto block;
+          }
+          // Its last instruction was fetched after anything else.
+          stamp = (uint16_t)(uses - 1);
+          last = x->e;
+        leftblock:
           continue;
-        }
-        pc = runop(op, at.a, at.b, at.c, at.imm, at, r, pc, clock);
-        if (stop(pc, clock, false) || n >= count) {
-          store();
+        stopped: __attribute__((unused));
+          stamp = (uint16_t)(uses - 1);
+          last = x->e;
+          s.store();
           r[REG_PC - 1] = pc;
           goto done;
         }
       }
-    left: __attribute__((unused));
-      if (again) continue;
-      store();
-      r[REG_PC - 1] = pc;
+      const StepEnd step = keptstep(stop, s, page[off >> 1], pc, n, count, last, again);
+      if (step == StepEnd::done) goto done;
+      if (step == StepEnd::left) break;
+    }
+  left: __attribute__((unused));
+    if (again) {
+      end = PageEnd::again;
+      break;
+    }
+    s.store();
+    r[REG_PC - 1] = pc;
+    // Into another page: on from its block when the fetch finds it.
+    if (n < count && !(Looks && n && simlooked(pc)) && keptrefetch(pc, refetched) && !simchecked()) {
+      if (*simhost.vlebound != dcachebound) keptbound(*simhost.vlebound);
+      b = simmem.fetchlast;
+      continue;
+    }
+    end = PageEnd::left;
+    break;
+  }
+done:
+  nio = n, pcio = pc, lastio = last;
+  return end;
+}
+
+template <bool Looks, bool Blocks, BlockStop Stop>
+inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
+  static_assert(!QuietBlocks<Stop> || BlockHooks<Stop>, "a stop with quietblocks lacks a block hook");
+  uint32_t *const r = simhost.regs;
+  const bool builtin = keptbuiltin();
+  coderun++;
+  uint32_t n = 0, pc = r[REG_PC - 1];
+  // The PC whose fetch was last made for the kept entries (see below).
+  uint32_t refetched = 1;
+  const ExecEntry *last = nullptr;
+  while (n < count) {
+    MemBlock *const b = simmem.fetchlast;
+    if (*simhost.vlebound != dcachebound) keptbound(*simhost.vlebound);
+    const uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
+    if (builtin && b && b->addr == base && !simchecked()) {
+      const PageEnd end = runpageblocks<Looks, Blocks>(stop, count, n, pc, last, refetched, b);
+      if (end == PageEnd::done) break;
+      if (end == PageEnd::again) continue;
     }
     // Not kept, not kept any more, or at a look address: decoded afresh (and
     // kept), or its kept entry run on its own.
     if (Looks && n && simlooked(pc)) break;
-    // A branch into another block of code (or a data access that moved the
-    // host's cache): its first fetch is made as a decode would make it, and
-    // the kept entries run on from the block it found. Its lookups are
-    // counted again as the entry runs.
-    if (builtin && refetched != pc && n < count && !simchecked() && pc < *simhost.vlebound &&
-        (pc & (MEMBLOCKSIZE - 1)) <= MEMBLOCKSIZE - 4) {
-      const MemBlock *const f = simmem.fetchlast;
-      const uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
-      if (!f || f->addr != base) {
-        refetched = pc;
-        const uint16_t before = simmem.usecount;
-        simhost.fetchlong(pc);
-        const MemBlock *const now = simmem.fetchlast;
-        if (now && now->addr == base && (uint16_t)(simmem.usecount - before) == 4) {
-          simmem.usecount = before;
-          continue;
-        }
-      }
-    }
+    if (builtin && n < count && keptrefetch(pc, refetched)) continue;
     last = nullptr;
     decodeexec(pc);
     if (!decstate.mnemonic) break;
@@ -426,7 +482,13 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
     n++;
     if (stop(pc, *simhost.time ? **simhost.time : 0, true)) break;
   }
-done:
   if (last) executed(last->addr, last->next, last->mnemonic, last->value);
   return n;
 }
+#undef KEPT_ADDLAPS
+#undef KEPT_HOOKFOLD
+#undef KEPT_ENDASK
+#undef KEPT_ASK
+#undef KEPT_OP_RUN
+#undef KEPT_DATA
+#undef KEPT_MEM_RUN

@@ -240,7 +240,10 @@ PageInfo pages[NCODEPAGES];
 int16_t pagehead[256];
 int pagehand;
 bool pagesready;
-ExecEntry *lastpage;
+// The pages found last, by block number: a program that calls from one page
+// of code into another finds both without a walk of the chains.
+ExecEntry *recentpages[32];
+inline ExecEntry *&recentpage(uint32_t base) { return recentpages[(base / MEMBLOCKSIZE) & 31]; }
 uint32_t gencount;
 
 // The page i's entries changed: its blocks no longer hold. The generations
@@ -396,10 +399,11 @@ void simlooks(const uint32_t *addrs, size_t n) {
 bool simlookedslow(uint32_t addr) { return std::binary_search(looks.begin(), looks.end(), addr); }
 
 ExecEntry *findpage(uint32_t base) {
-  if (lastpage && pages[pageindex(lastpage)].base == base && pages[pageindex(lastpage)].used) return lastpage;
+  ExecEntry *&recent = recentpage(base);
+  if (recent && pages[pageindex(recent)].base == base && pages[pageindex(recent)].used) return recent;
   int i = pageof(base);
   if (i < 0) return nullptr;
-  return lastpage = entries(i);
+  return recent = entries(i);
 }
 
 const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const *runs) {
@@ -444,7 +448,7 @@ ExecEntry *runpage(uint32_t base, const uint8_t *data) {
   int i;
   if (!e) {
     i = newpage(base);
-    e = lastpage = entries(i);
+    e = recentpage(base) = entries(i);
   } else {
     i = pageindex(e);
   }

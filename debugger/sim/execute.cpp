@@ -661,6 +661,10 @@ bool fastop(const DecodeState &s, ExecEntry &e) {
       if ((s.flags & OPF_SIGN) && s.nops == 2 && gpr(s, 0) && gpr(s, 1))
         return use(e, (s.flags & OPF_BYTE) ? X_EXTSB : X_EXTSH, a, gx(s, 1));
       return false;
+    case GRP_SYSTEM:
+      // nop (ori r0,r0,0), which compilers place to align loops.
+      if (!s.vle && s.value == 0x60000000) return use(e, X_NOP, 0);
+      return false;
     case GRP_MOVE:
       if (s.nops != 1 || !gpr(s, 0)) return false;
       if (o == O_MFLR) return use(e, X_MFLR, a);

@@ -50,7 +50,32 @@
   X(SRW, r[a] = r[c] & 32 ? 0 : r[b] >> (r[c] & 31))                           \
   X(NEG, r[a] = 0u - r[b])                                                     \
   X(EXTSB, r[a] = (uint32_t)(int32_t)(int8_t)r[b])                             \
-  X(EXTSH, r[a] = (uint32_t)(int32_t)(int16_t)r[b])
+  X(EXTSH, r[a] = (uint32_t)(int32_t)(int16_t)r[b])                           \
+  X(NOP, (void)r)
+// The loads and stores that run in place when their data lies in a block of
+// a recent access: each with its size in bytes, what it does (KEPT_LOAD,
+// KEPT_LOADSIGNED or KEPT_STORE: rD/rS in a), its effective address (DISP: the
+// base b plus the displacement imm; INDEXED: b plus the index c) and whether the
+// base then receives that address (the update forms), in the order of
+// their ops (X_LWZ to X_STBU).
+#define KEPT_MEM_OPS(X)                 \
+  X(LWZ, 4, KEPT_LOAD, DISP, false)        \
+  X(LHZ, 2, KEPT_LOAD, DISP, false)        \
+  X(LHA, 2, KEPT_LOADSIGNED, DISP, false)  \
+  X(LBZ, 1, KEPT_LOAD, DISP, false)        \
+  X(STW, 4, KEPT_STORE, DISP, false)       \
+  X(STH, 2, KEPT_STORE, DISP, false)       \
+  X(STB, 1, KEPT_STORE, DISP, false)       \
+  X(LWZU, 4, KEPT_LOAD, DISP, true)        \
+  X(STWU, 4, KEPT_STORE, DISP, true)       \
+  X(LWZX, 4, KEPT_LOAD, INDEXED, false)       \
+  X(STWX, 4, KEPT_STORE, INDEXED, false)      \
+  X(LBZX, 1, KEPT_LOAD, INDEXED, false)       \
+  X(LHZX, 2, KEPT_LOAD, INDEXED, false)       \
+  X(STBX, 1, KEPT_STORE, INDEXED, false)      \
+  X(STHX, 2, KEPT_STORE, INDEXED, false)      \
+  X(STBU, 1, KEPT_STORE, DISP, true)
+enum KeptAccess { KEPT_LOAD, KEPT_LOADSIGNED, KEPT_STORE };
 #define KEPT_OP_NAME(name, ...) X_##name,
 
 enum : uint8_t {
@@ -59,8 +84,7 @@ enum : uint8_t {
   KEPT_ALU_OPS(KEPT_OP_NAME, , , , )
   X_B, X_BDNZ, X_BC, X_BCLR, X_BCCTR,
   // From here on the host may be called (a watched access or a miss).
-  X_LWZ, X_LHZ, X_LHA, X_LBZ, X_STW, X_STH, X_STB, X_LWZU, X_STWU, X_LWZX, X_STWX,
-  X_LBZX, X_LHZX, X_STBX, X_STHX, X_STBU,
+  KEPT_MEM_OPS(KEPT_OP_NAME)
   X_GROUP,    // the group's handler with the kept full decode
   X_HOST = X_LWZ,
   // Added to the op of the entry of a look address (simlooks), whatever it
@@ -296,6 +320,52 @@ __attribute__((always_inline)) inline void aluop(uint8_t op, uint8_t a, uint8_t 
   }
 }
 
+// The memory ops' effective address forms (KEPT_MEM_OPS).
+enum { KEPT_DISP, KEPT_INDEXED };
+template <int Form>
+__attribute__((always_inline)) inline uint32_t keptea(const uint32_t *r, uint8_t b, uint8_t c, uint32_t imm) {
+  return r[b] + (Form == KEPT_INDEXED ? r[c] : imm);
+}
+// Size bytes at d, big-endian, as a load of Access gives them to rD; and a
+// store of rD's low bytes.
+template <unsigned Size, int Access>
+__attribute__((always_inline)) inline uint32_t keptget(const uint8_t *d) {
+  if constexpr (Size == 4) return simbe32(d);
+  else if constexpr (Size == 2) return Access == KEPT_LOADSIGNED ? (uint32_t)(int32_t)(int16_t)simbe16(d) : simbe16(d);
+  else return *d;
+}
+template <unsigned Size>
+__attribute__((always_inline)) inline void keptput(uint8_t *d, uint32_t v) {
+  if constexpr (Size == 4) simputbe32(d, v);
+  else if constexpr (Size == 2) d[0] = (uint8_t)(v >> 8), d[1] = (uint8_t)v;
+  else *d = (uint8_t)v;
+}
+// A memory op of KEPT_MEM_OPS on the data at d, which holds its address ea.
+template <unsigned Size, int Access, bool Update>
+__attribute__((always_inline)) inline void keptaccess(uint32_t *r, uint8_t a, uint8_t b, uint8_t *d, uint32_t ea) {
+  if constexpr (Access == KEPT_STORE) keptput<Size>(d, r[a]);
+  else r[a] = keptget<Size, Access>(d);
+  if constexpr (Update) r[b] = ea;
+}
+// The same through the simulator's accessors (which call the host on a miss
+// or a watched access).
+template <unsigned Size, int Access, int Form, bool Update>
+__attribute__((always_inline)) inline void keptmemop(uint32_t *r, uint8_t a, uint8_t b, uint8_t c, uint32_t imm) {
+  const uint32_t ea = keptea<Form>(r, b, c, imm);
+  if constexpr (Access == KEPT_STORE) {
+    if constexpr (Size == 4) simwritelong(ea, r[a]);
+    else if constexpr (Size == 2) simwriteword(ea, (uint16_t)r[a]);
+    else simwritebyte(ea, (uint8_t)r[a]);
+  } else {
+    uint32_t v;
+    if constexpr (Size == 4) v = simreadlong(ea);
+    else if constexpr (Size == 2) v = simreadword(ea);
+    else v = simreadbyte(ea);
+    r[a] = Access == KEPT_LOADSIGNED ? (uint32_t)(int32_t)(int16_t)v : v;
+  }
+  if constexpr (Update) r[b] = ea;
+}
+
 // Runs the entry's instruction at pc once the cycle is counted and the PC
 // moved on; answers the PC after it. Each case does what its group's handler
 // does for that one form; all of them are four bytes long.
@@ -321,40 +391,10 @@ __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uin
     case X_BC: return branchto(e.c, r, pc, e.imm, condition(e.a, e.b, r), clock);
     case X_BCLR: return branchto(e.c, r, pc, r[REG_LR - 1] & ~3u, condition(e.a, e.b, r), clock);
     case X_BCCTR: return branchto(e.c, r, pc, r[REG_CTR - 1] & ~3u, condition(e.a, e.b, r), clock);
-    // Loads and stores with displacement: rD/rS in a, the base in b.
-    case X_LWZ: r[e.a] = simreadlong(r[e.b] + e.imm); break;
-    case X_LHZ: r[e.a] = simreadword(r[e.b] + e.imm); break;
-    case X_LHA: r[e.a] = (uint32_t)(int32_t)(int16_t)simreadword(r[e.b] + e.imm); break;
-    case X_LBZ: r[e.a] = simreadbyte(r[e.b] + e.imm); break;
-    case X_STW: simwritelong(r[e.b] + e.imm, r[e.a]); break;
-    case X_STH: simwriteword(r[e.b] + e.imm, (uint16_t)r[e.a]); break;
-    case X_STB: simwritebyte(r[e.b] + e.imm, (uint8_t)r[e.a]); break;
-    // The update forms: the base receives the address after the access.
-    case X_LWZU: {
-      uint32_t ea = r[e.b] + e.imm;
-      r[e.a] = simreadlong(ea);
-      r[e.b] = ea;
-      break;
-    }
-    case X_STWU: {
-      uint32_t ea = r[e.b] + e.imm;
-      simwritelong(ea, r[e.a]);
-      r[e.b] = ea;
-      break;
-    }
-    // The indexed word forms: rD/rS in a, the base in b, the index in c.
-    case X_LWZX: r[e.a] = simreadlong(r[e.b] + r[e.c]); break;
-    case X_STWX: simwritelong(r[e.b] + r[e.c], r[e.a]); break;
-    case X_LBZX: r[e.a] = simreadbyte(r[e.b] + r[e.c]); break;
-    case X_LHZX: r[e.a] = simreadword(r[e.b] + r[e.c]); break;
-    case X_STBX: simwritebyte(r[e.b] + r[e.c], (uint8_t)r[e.a]); break;
-    case X_STHX: simwriteword(r[e.b] + r[e.c], (uint16_t)r[e.a]); break;
-    case X_STBU: {
-      uint32_t ea = r[e.b] + e.imm;
-      simwritebyte(ea, (uint8_t)r[e.a]);
-      r[e.b] = ea;
-      break;
-    }
+#define KEPT_MEM_CASE(name, size, access, form, update) \
+  case X_##name: keptmemop<size, access, KEPT_##form, update>(r, e.a, e.b, e.c, e.imm); break;
+    KEPT_MEM_OPS(KEPT_MEM_CASE)
+#undef KEPT_MEM_CASE
     case X_GROUP: return rungeneric(kept);
     default: __builtin_unreachable();   // X_EMPTY never runs
   }

@@ -37,12 +37,14 @@ enum {
   // begins in [spanlow, spanlow + spansize) calls back then.
   SIMWATCH_SPAN = 4,
 };
-enum { SIMDATAWAYS = 16 };
+enum { SIMDATASETS = 8, SIMDATAWAYS = 2 * SIMDATASETS };
 struct SimMem {
   MemBlock *fetchlast;   // the block of the last fetch, or null
-  // The blocks of the host's last lookups, direct mapped by block number
-  // (simdataway): a program's stack, its data and its constants stay found
-  // while it goes from one to another. Each is null or holds its way.
+  // The blocks of the host's last lookups, two ways to a set chosen by
+  // block number (simdataset): a program's stack, its data and its
+  // constants stay found while it goes from one to another, even when two
+  // of them fall in one set. The set's first way holds its latest block,
+  // the second the one before. Each is null or holds its set.
   MemBlock *datamap[SIMDATAWAYS];
   // Every byte looked up advances the use counter and stamps its block with
   // it (the cache evicts the smallest stamp): a hit on fetchlast or a block
@@ -54,9 +56,19 @@ struct SimMem {
 };
 extern SimMem simmem;
 
-__attribute__((always_inline)) inline unsigned simdataway(uint32_t addr) { return (addr / MEMBLOCKSIZE) & (SIMDATAWAYS - 1); }
-// The block of datamap that may hold addr.
-__attribute__((always_inline)) inline MemBlock *&simdatablock(uint32_t addr) { return simmem.datamap[simdataway(addr)]; }
+__attribute__((always_inline)) inline unsigned simdataset(uint32_t addr) { return (addr / MEMBLOCKSIZE) & (SIMDATASETS - 1); }
+// The ways of datamap that may hold addr: the latest block of its set, and
+// the one before.
+__attribute__((always_inline)) inline MemBlock *&simdatablock(uint32_t addr) { return simmem.datamap[2 * simdataset(addr)]; }
+__attribute__((always_inline)) inline MemBlock *&simdataolder(uint32_t addr) { return simmem.datamap[2 * simdataset(addr) + 1]; }
+// The block of datamap that holds addr, or null.
+__attribute__((always_inline)) inline MemBlock *simdatafind(uint32_t addr) {
+  const uint32_t base = addr & ~(uint32_t)(MEMBLOCKSIZE - 1);
+  MemBlock *const *const set = &simmem.datamap[2 * simdataset(addr)];
+  if (set[0] && set[0]->addr == base) return set[0];
+  if (set[1] && set[1]->addr == base) return set[1];
+  return nullptr;
+}
 
 struct SimHost {
   uint32_t *regs;               // core 0's bank, register n at regs[n - 1]
@@ -165,7 +177,7 @@ inline SimPlain simplainrange(void) {
 __attribute__((always_inline)) inline uint32_t simreadlong(uint32_t addr) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (off <= MEMBLOCKSIZE - 4 && simplaindata(addr))
-    if (MemBlock *b = simhit(simdatablock(addr), addr, 4)) {
+    if (MemBlock *b = simhit(simdatafind(addr), addr, 4)) {
       simmem.fetchskip = 0;
       return simbe32(b->data + off);
     }
@@ -175,7 +187,7 @@ __attribute__((always_inline)) inline uint32_t simreadlong(uint32_t addr) {
 __attribute__((always_inline)) inline uint16_t simreadword(uint32_t addr) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (off <= MEMBLOCKSIZE - 2 && simplaindata(addr))
-    if (MemBlock *b = simhit(simdatablock(addr), addr, 2)) {
+    if (MemBlock *b = simhit(simdatafind(addr), addr, 2)) {
       simmem.fetchskip = 0;
       return simbe16(b->data + off);
     }
@@ -184,7 +196,7 @@ __attribute__((always_inline)) inline uint16_t simreadword(uint32_t addr) {
 
 __attribute__((always_inline)) inline uint8_t simreadbyte(uint32_t addr) {
   if (simplaindata(addr))
-    if (MemBlock *b = simhit(simdatablock(addr), addr, 1)) {
+    if (MemBlock *b = simhit(simdatafind(addr), addr, 1)) {
       simmem.fetchskip = 0;
       return b->data[addr & (MEMBLOCKSIZE - 1)];
     }
@@ -194,7 +206,7 @@ __attribute__((always_inline)) inline uint8_t simreadbyte(uint32_t addr) {
 __attribute__((always_inline)) inline void simwritelong(uint32_t addr, uint32_t v) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (off <= MEMBLOCKSIZE - 4 && simplaindata(addr))
-    if (MemBlock *b = simhit(simdatablock(addr), addr, 4)) {
+    if (MemBlock *b = simhit(simdatafind(addr), addr, 4)) {
       simputbe32(b->data + off, v);
       b->state = 3;
       simcodewrite(addr, 4);
@@ -207,7 +219,7 @@ __attribute__((always_inline)) inline void simwritelong(uint32_t addr, uint32_t 
 __attribute__((always_inline)) inline void simwriteword(uint32_t addr, uint16_t v) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (off <= MEMBLOCKSIZE - 2 && simplaindata(addr))
-    if (MemBlock *b = simhit(simdatablock(addr), addr, 2)) {
+    if (MemBlock *b = simhit(simdatafind(addr), addr, 2)) {
       b->data[off] = (uint8_t)(v >> 8), b->data[off + 1] = (uint8_t)v;
       b->state = 3;
       simcodewrite(addr, 2);
@@ -219,7 +231,7 @@ __attribute__((always_inline)) inline void simwriteword(uint32_t addr, uint16_t 
 
 __attribute__((always_inline)) inline void simwritebyte(uint32_t addr, uint8_t v) {
   if (simplaindata(addr))
-    if (MemBlock *b = simhit(simdatablock(addr), addr, 1)) {
+    if (MemBlock *b = simhit(simdatafind(addr), addr, 1)) {
       b->data[addr & (MEMBLOCKSIZE - 1)] = v;
       b->state = 3;
       simcodewrite(addr, 1);

@@ -152,6 +152,30 @@ TEST_F(MemoryTest, VictimIsTheOldestStamp) {
   EXPECT_EQ(memimage.cache[slot].stamp, (int16_t)(before + 3));
 }
 
+// A program's stack and its globals may fall in one set of the blocks the
+// simulator finds without the host: both stay found while it goes from one
+// to the other, and a third block of the set pushes out the one used least
+// recently of the two.
+TEST_F(MemoryTest, TwoBlocksOfOneSetStayFoundTogether) {
+  const uint32_t stack = 0x10FFFE00, globals = 0x1001FE00, third = 0x1001EE00;
+  ASSERT_EQ(simdataset(stack), simdataset(globals));
+  ASSERT_EQ(simdataset(stack), simdataset(third));
+  putlong(stack, 1);
+  putlong(globals, 2);
+  for (int k = 0; k < 3; k++) {
+    EXPECT_EQ(simreadlong(stack), 1u);
+    EXPECT_EQ(simreadlong(globals), 2u);
+  }
+  ASSERT_NE(simdatafind(stack), nullptr);
+  ASSERT_NE(simdatafind(globals), nullptr);
+  EXPECT_EQ(simdatafind(stack)->addr, stack);
+  simwritelong(third, 3);
+  EXPECT_EQ(simdatafind(stack), nullptr);
+  ASSERT_NE(simdatafind(globals), nullptr);
+  ASSERT_NE(simdatafind(third), nullptr);
+  EXPECT_EQ(simdatafind(third)->addr, third);
+}
+
 TEST_F(MemoryTest, ResetForgetsEveryBlock) {
   putlong(0x100, 0xDEADBEEF);
   for (uint32_t i = 1; i < 200; i++) putbyte(i * 512, 7);   // some of it on file

@@ -176,7 +176,8 @@ namespace {
 // a compare, calls of routines placed after it, loads and stores into
 // 0x1800..0x1BFF (r1, and r2 for the update forms, r13 the index of the
 // indexed ones), loads of its own code (r14), ended by a word no table
-// knows. r12 counts the loops and is written by nothing else.
+// knows. r12 counts the loops and r15 holds a bctr's target; nothing else
+// writes them.
 std::vector<uint32_t> program(std::mt19937 &rng) {
   auto pick = [&](unsigned n) { return (uint32_t)(rng() % n); };
   auto dst = [&] { return 3 + pick(9); };   // r3..r11
@@ -186,7 +187,7 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
   auto logical = [&](uint32_t op) { return op | src() << 21 | dst() << 16 | src() << 11; };
   auto plain = [&]() -> uint32_t {
     uint32_t d = 4 * pick(0xF0);
-    switch (pick(32)) {
+    switch (pick(37)) {
       case 0: return rrr(0x7C000214);                                      // add
       case 1: return logical(0x7C000278);                                  // xor
       case 2: return rrr(0x7C000050);                                      // subf
@@ -218,6 +219,11 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
       case 28: return rrr(0x7C000396);                                     // divwu (its group's handler)
       case 29: return 0x7C000670 | src() << 21 | dst() << 16 | pick(32) << 11;   // srawi
       case 30: return rrr(0x7C0003D6);                                     // divw (its group's handler)
+      case 31: return 0x60000000;                                          // nop
+      case 32: return 0x7C000040 | pick(8) << 23 | src() << 16 | src() << 11;   // cmplw
+      case 33: return 0x28000000 | pick(8) << 23 | src() << 16 | pick(0x10000);  // cmplwi
+      case 34: return logical(pick(2) ? 0x7C000078 : 0x7C0000F8);         // andc, nor
+      case 35: return 0x68000000 | src() << 21 | dst() << 16 | pick(0x10000);   // xori
       default: return 0x7C000026 | dst() << 21;                            // mfcr
     }
   };
@@ -268,6 +274,12 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
         code.push_back(forms[pick(6)] | dst() << 21 | 1 << 16 | 13 << 11);
         break;
       }
+      case 6:   // LR and CTR set outside a loop and a routine: mtlr; a bctr to the next
+        code.push_back(0x7C0803A6 | src() << 21);
+        code.push_back(0x39E00000 | (0x1000 + 4 * ((uint32_t)code.size() + 3)));   // li r15,after the bctr
+        code.push_back(0x7DE903A6);   // mtctr r15
+        code.push_back(0x4E800420);   // bctr
+        break;
       case 5: {   // loads from the code, whose block the fetch holds too
         uint32_t forms[] = {0x800E0000, 0xA00E0000, 0x880E0000};   // lwz, lhz, lbz with r14
         code.push_back(forms[pick(3)] | dst() << 21 | 4 * pick(0x100));
@@ -380,6 +392,7 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
               {"forgets", 0, false, true},
               {"checked", SIMWATCH_BREAKS, false, false}};
   std::mt19937 rng(119);
+  bool kept[X_GROUP] = {};   // the fast forms the programs ran
   for (int seed = 0; seed < 40; seed++) {
     std::vector<uint32_t> code = program(rng);
     ASSERT_LE(code.size() * 4, 0x800u);
@@ -445,10 +458,20 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
         return o;
       };
       Outcome one = run(false), fast = run(true);
+      for (const ExecEntry &e : dcache)
+        if (keptop(e) < X_GROUP) kept[keptop(e)] = true;
       ASSERT_LT(one.regs[NREGS + 4], 100000u) << "program " << seed << " does not end";
       for (size_t k = 0; k < one.regs.size(); k++)
         ASSERT_EQ(fast.regs[k], one.regs[k]) << "item " << k << " of program " << seed << ", " << w.name;
       ASSERT_EQ(fast.memory, one.memory) << "program " << seed << ", " << w.name;
     }
   }
+  // Every fast form ran: one added to the lists without its place in the
+  // generated programs fails here.
+#define OP_TEXT(name, ...) #name,
+  const char *const names[X_GROUP] = {"", KEPT_ALU_OPS(OP_TEXT, , , , ) "B", "BDNZ", "BC", "BCLR", "BCCTR",
+                                      KEPT_MEM_OPS(OP_TEXT)};
+#undef OP_TEXT
+  static_assert(X_LWZ == X_BCCTR + 1, "a branch op without its name");
+  for (int op = X_EMPTY + 1; op < X_GROUP; op++) EXPECT_TRUE(kept[op]) << "no program ran the fast " << names[op];
 }
