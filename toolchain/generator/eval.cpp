@@ -421,7 +421,7 @@ RegSet applytemplate(ExprNode *n, const TemplateEntry *e, RegSet free) {
   ExprNode *L = n->left, *R = n->right;
   n->loc = L->loc;
   if (n->op == 222) n->loc.attr |= R->loc.attr & 0x4142;
-  n->state = L->state & NS_OWNBASE;
+  n->state = L->state & NS_OWNREGS;
   uint32_t p = promotion[tcode(n->type)];
   if (twin(n->loc.type) == twin(p)) n->loc.type = (n->loc.type & ~(uint32_t)TW_CODE) | p;
   if ((e->flags & TE_TESTONLY) || (L->state & NS_CONSUMED)) {
