@@ -79,6 +79,8 @@ while getopts "b:j:w:k:gx:n:" o; do
   esac
 done
 shift $((OPTIND - 1))
+# One seed runs in a process of its own, which gets the build from its parent.
+[ $mode = one ] && build=${CSMITH_BUILD:-$build}
 
 bin=$build/bin
 inc=$here/csmith/include
@@ -175,7 +177,7 @@ if [ $genonly = 0 ]; then
 fi
 
 for a in "$@"; do expand "$a"; done |
-  CSMITH_WORK=$work CSMITH_KEEP=$keep CSMITH_GENONLY=$genonly xargs -P "$jobs" -n 1 "$0" --one
+  CSMITH_BUILD=$build CSMITH_WORK=$work CSMITH_KEEP=$keep CSMITH_GENONLY=$genonly xargs -P "$jobs" -n 1 "$0" --one
 
 # The counts, and each program that differs or was refused.
 generated=0 kept=0 compiled=0 matched=0 differing=0 refused=0 documented=0 failed=0
