@@ -22,9 +22,10 @@
 #     -x SEEDS  seeds whose difference or refusal is known: reported as
 #               known, not counted as a failure
 # Prints: generated, kept, compiled by tqppc, matched, differing (with seed
-# and build), refused by tqppc (with its message), and exits 1 when a
-# program differs or is refused (unless known), 77 when csmith, the cross
-# gcc or qemu-ppc is missing.
+# and build), refused by tqppc (with its message; those of a limit that
+# docs/toolchain.md names are counted as documented and are no failure),
+# and exits 1 when a program differs or is refused (unless known or
+# documented), 77 when csmith, the cross gcc or qemu-ppc is missing.
 #
 # The programs need a few headers and a small run-time file that the suite
 # does not ship: tests/csmith/include (stdint.h and the like, for both
@@ -52,6 +53,10 @@ PROFILE=(--no-longlong --no-math64 --no-packed-struct --no-argc --no-addr-taken-
 REF_SECONDS=${REF_SECONDS:-3}
 SIM_STEPS=2000000000
 VARIANTS=("default:" "no:-no" "debug:+debug")
+# Refusals that are the dialect's documented limits (docs/toolchain.md): a
+# physical line of more than 20,477 characters, a logical one of more than
+# 16,384.
+DOCUMENTED='tpppc [^ ]* (logical )?line too long$'
 
 expand() {   # N or A-B: the seeds, one a line
   case $1 in
@@ -74,6 +79,8 @@ while getopts "b:j:w:k:gx:n:" o; do
   esac
 done
 shift $((OPTIND - 1))
+# One seed runs in a process of its own, which gets the build from its parent.
+[ $mode = one ] && build=${CSMITH_BUILD:-$build}
 
 bin=$build/bin
 inc=$here/csmith/include
@@ -170,10 +177,10 @@ if [ $genonly = 0 ]; then
 fi
 
 for a in "$@"; do expand "$a"; done |
-  CSMITH_WORK=$work CSMITH_KEEP=$keep CSMITH_GENONLY=$genonly xargs -P "$jobs" -n 1 "$0" --one
+  CSMITH_BUILD=$build CSMITH_WORK=$work CSMITH_KEEP=$keep CSMITH_GENONLY=$genonly xargs -P "$jobs" -n 1 "$0" --one
 
 # The counts, and each program that differs or was refused.
-generated=0 kept=0 compiled=0 matched=0 differing=0 refused=0 failed=0
+generated=0 kept=0 compiled=0 matched=0 differing=0 refused=0 documented=0 failed=0
 report=
 for a in "$@"; do expand "$a"; done >"$work/seeds"
 while read -r s; do
@@ -184,6 +191,10 @@ while read -r s; do
   kept=$((kept + 1))
   tag=
   [[ $known == *" $s "* ]] && tag=" (known)"
+  if [[ $r == refused* && $r =~ $DOCUMENTED ]]; then
+    documented=$((documented + 1)) report+="refused: seed $s (documented): ${r#refused }"$'\n'
+    continue
+  fi
   case $r in
     match) compiled=$((compiled + 1)) matched=$((matched + 1)) ;;
     differ*) compiled=$((compiled + 1)) differing=$((differing + 1)) report+="differing: seed $s${tag}: ${r#differ }"$'\n' ;;
@@ -191,7 +202,7 @@ while read -r s; do
   esac
   case $r in differ* | refused*) [ -n "$tag" ] || failed=$((failed + 1)) ;; esac
 done <"$work/seeds"
-echo "generated $generated, kept $kept, compiled by tqppc $compiled, matched $matched, differing $differing, refused $refused"
+echo "generated $generated, kept $kept, compiled by tqppc $compiled, matched $matched, differing $differing, refused $((refused + documented)) ($documented as documented)"
 printf '%s' "$report"
 rm -f "$work"/*.res "$work/seeds"
 if [ $failed -gt 0 ]; then

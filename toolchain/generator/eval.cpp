@@ -421,7 +421,7 @@ RegSet applytemplate(ExprNode *n, const TemplateEntry *e, RegSet free) {
   ExprNode *L = n->left, *R = n->right;
   n->loc = L->loc;
   if (n->op == 222) n->loc.attr |= R->loc.attr & 0x4142;
-  n->state = L->state & NS_OWNBASE;
+  n->state = L->state & NS_OWNREGS;
   uint32_t p = promotion[tcode(n->type)];
   if (twin(n->loc.type) == twin(p)) n->loc.type = (n->loc.type & ~(uint32_t)TW_CODE) | p;
   if ((e->flags & TE_TESTONLY) || (L->state & NS_CONSUMED)) {
@@ -601,6 +601,21 @@ RegSet movevalue(const ExprNode *d, ExprNode *x, RegSet free) {
   return r;
 }
 
+// Sums an address's base and index into one register: the base when the
+// node owns it, else the index (never a register variable it only reads).
+// The other register, when the node owned it, is free afterwards.
+static void foldindex(ExprNode *x, RegSet &free) {
+  Loc &l = x->loc;
+  bool base = x->state & NS_OWNBASE;
+  int to = base ? l.base : l.index, other = base ? l.index : l.base;
+  put(std::string(" add ") + regname(to) + "," + regname(other) + ";");
+  fn.sizecount += 2;
+  if (base && (x->state & NS_OWNINDEX)) regadd(free, other);
+  l.base = (uint8_t)to;
+  l.index = 0;
+  x->state = (x->state & ~NS_OWNREGS) | NS_OWNBASE;
+}
+
 RegSet pushvalue(ExprNode *x, uint32_t w, RegSet free) {
   Loc &l = x->loc;
   if (l.base) {
@@ -614,6 +629,10 @@ RegSet pushvalue(ExprNode *x, uint32_t w, RegSet free) {
         if (!regfailed(f)) free = f;
         x->state |= consumed;
       }
+      // Only one register goes on the stack: an address still made of a
+      // base and an index (no scratch register for the move) is summed
+      // into the register the node owns first, or the other one is lost.
+      if (l.index) foldindex(x, free);
       if (!(x->state & NS_OWNBASE)) return free;
       bool dbl = l.base >= REG_PAIR && l.base <= REG_PAIRLAST;
       if (dbl) {
@@ -644,14 +663,10 @@ RegSet pushvalue(ExprNode *x, uint32_t w, RegSet free) {
   // Memory: its address goes on the stack, the displacement stays here.
   regrelease(x, free, true);
   if (l.index) {
-    // The sum goes into the register the node owns, never into a
-    // register variable it only reads.
-    bool base = x->state & NS_OWNBASE;
-    int to = base ? l.base : l.index, other = base ? l.index : l.base;
-    put(std::string(" add ") + regname(to) + "," + regname(other) + ";");
-    fn.sizecount += 2;
-    l.base = (uint8_t)to;
-    l.index = 0;
+    // Both registers are free already (released above).
+    RegSet none;
+    regclear(none);
+    foldindex(x, none);
   }
   put(std::string(" stwu ") + regname(l.base) + ",-4(r1);");
   fn.sizecount += 4;

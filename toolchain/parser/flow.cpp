@@ -25,6 +25,10 @@ struct Graph {
   std::vector<int> slots;                        // slot -> node
   std::unordered_map<const Stmt *, int> stmtslot; // a statement's first node
   std::unordered_map<const Stmt *, int> region;  // block -> region index
+  // Each whole expression's nodes, first to last: the generator may take a
+  // binary operator's operands in either order, so the node order inside
+  // one expression is no order of evaluation.
+  std::vector<std::pair<int, int>> spans;
 
   int node(ExprNode *e = nullptr, uint32_t d = 0, uint32_t u = 0, bool holds = false) {
     nodes.push_back(FlowNode{e, holds || e != nullptr, false, d, u, 0, 0, {}});
@@ -152,8 +156,11 @@ struct Builder {
 
   int exprnode(ExprNode *e) {
     uint32_t d = 0, u = 0;
+    int first = (int)g.nodes.size();
     walk(e, d, u, true);
-    return g.node(e, d, u);
+    int last = g.node(e, d, u);
+    if (last > first) g.spans.emplace_back(first, last);
+    return last;
   }
 
   void list(Stmt *s, int cont, int brk) {
@@ -359,6 +366,14 @@ void liveness(Graph &g, uint32_t *interfere) {
       x.in = in;
       for (uint32_t m = in; m; m &= m - 1) interfere[__builtin_ctz(m)] |= in;
     }
+  }
+  // Whatever one expression sets or reads meets everything else it sets or
+  // reads: a local read on the left of "!=" and one assigned on its right
+  // may not share a place whichever side is evaluated first.
+  for (const std::pair<int, int> &sp : g.spans) {
+    uint32_t all = 0;
+    for (int i = sp.first; i <= sp.second; i++) all |= g.nodes[(size_t)i].def | g.nodes[(size_t)i].use;
+    for (uint32_t m = all; m; m &= m - 1) interfere[__builtin_ctz(m)] |= all;
   }
 }
 

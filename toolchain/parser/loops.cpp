@@ -98,9 +98,11 @@ ExprNode *without(ExprNode *list, const ExprNode *el) {
 
 }  // namespace
 
-// An expression statement storing the index's value after the loop, its
-// target marked as an initialisation so that the finishing pass drops the
-// store when nothing reads the index later.
+// An expression statement storing the index's value after the loop. For a
+// private local its target is marked as an initialisation, so that the
+// finishing pass drops the store when nothing reads the index later; any
+// other index (a global, a static) may be read after the function returns:
+// its final value is always stored.
 Stmt *finalstore(const Stmt *at, ExprNode *set, ExprNode *value) {
   Stmt *st = newstmt(SK_EXPR);
   st->file = at->file;
@@ -108,7 +110,7 @@ Stmt *finalstore(const Stmt *at, ExprNode *set, ExprNode *value) {
   st->col = st->endcol = at->col;
   st->flags = SF_INLINE;
   set->right = value;
-  set->left->kind |= LK_INIT;
+  if ((set->left->kind & LK_SYM) && privatelocal(set->left->sym)) set->left->kind |= LK_INIT;
   st->expr = set;
   return st;
 }
