@@ -61,6 +61,15 @@ ExprNode *foldconstants(ExprNode *n, ExprNode *l, ExprNode *r) {
   return boolconst(n, holds(n->op, cmp));
 }
 
+// A decided comparison's value k, after the side effects of the operand
+// it was decided on: the value is known, the operand still runs.
+ExprNode *after(ExprNode *side, ExprNode *k) {
+  if (pure(side)) return k;
+  ExprNode *c = mknode(OP_COMMA, side, k);
+  c->type = &ty_int;
+  return c;
+}
+
 // A comparison decided by the range of the left operand's type, or null.
 // It is decided only when it holds for every value of the left operand
 // after the usual arithmetic conversions: a negative constant faced with a
@@ -101,11 +110,7 @@ ExprNode *rangedecision(ExprNode *n, ExprNode *l, ExprNode *r) {
   }
   if (decided < 0) return nullptr;
   if (popt.warnlevel) report("W2compare out of range");
-  ExprNode *k = boolconst(nullptr, decided);
-  if (pure(l)) return k;
-  ExprNode *c = mknode(OP_COMMA, l, k);
-  c->type = &ty_int;
-  return c;
+  return after(l, boolconst(nullptr, decided));
 }
 
 ExprNode *relation(ExprNode *n) {
@@ -151,7 +156,7 @@ ExprNode *relation(ExprNode *n) {
       bool negated = q == 0 ? (op == OP_LE || op == OP_EQ) : (op == OP_LT || op == OP_NE);
       if (same) return l;
       if (negated) return unary(mknode(OP_NOT, l, nullptr));
-      return boolconst(n, q == 0 ? op == OP_GE : op == OP_LE);
+      return after(l, boolconst(n, q == 0 ? op == OP_GE : op == OP_LE));
     } else if (lc <= CODE_INTEGRAL) {
       if (op == OP_GE && q == 1) {
         n->op = OP_GT;
@@ -176,11 +181,7 @@ ExprNode *relation(ExprNode *n) {
     if (isf && !ist) return op == OP_EQ ? negcond(l->left) : l->left;
     // Both arms or neither: the value is known, the test still runs for
     // its side effects.
-    ExprNode *k = boolconst(n, ist == (op == OP_EQ));
-    if (pure(l->left)) return k;
-    ExprNode *c = mknode(OP_COMMA, l->left, k);
-    c->type = &ty_int;
-    return c;
+    return after(l->left, boolconst(n, ist == (op == OP_EQ)));
   }
   int lc = l->type->code, rc = r->type->code;
   bool bytes = (lc == TY_CHAR || lc == TY_UCHAR) && (rc == TY_CHAR || rc == TY_UCHAR);
