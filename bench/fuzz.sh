@@ -40,13 +40,15 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ_FUZZ=ON \
     >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
 fi
-cmake --build "$build" -j"$jobs" --target fuzz_all >"$build/fuzz-build.log" 2>&1 ||
+# Only the targets asked for, and the tools that make their seeds.
+cmake --build "$build" -j"$jobs" --target "${targets[@]}" tpppc tappc tlppc >"$build/fuzz-build.log" 2>&1 ||
   { tail -40 "$build/fuzz-build.log"; exit 1; }
 
-# Seed corpora, made afresh from the fixtures of the source tree.
+# Seed corpora, made afresh from the fixtures of the source tree, for the
+# targets that run (building them costs minutes in a sanitized build).
 seeds=$build/seeds
-rm -rf "$seeds"
-for t in "${all[@]}"; do mkdir -p "$seeds/$t"; done
+want() { [[ " ${targets[*]} " == *" $1 "* ]]; }
+for t in "${all[@]}"; do want "$t" && rm -rf "${seeds:?}/$t"; mkdir -p "$seeds/$t"; done
 cd "$src"
 small() { find "$@" -type f -size -32k 2>/dev/null; }
 n=0
@@ -54,7 +56,7 @@ for f in $(git ls-files '*.s' 2>/dev/null | head -150); do
   [ "$(stat -c %s "$f")" -lt 32768 ] && cp "$f" "$seeds/fuzz_asm/$((n++)).s"
 done
 work=$(mktemp -d)
-for f in $(git ls-files '*.c' 2>/dev/null); do
+want fuzz_irfile && for f in $(git ls-files '*.c' 2>/dev/null); do
   b=$(basename "$f" .c)
   "$build/bin/tpppc" -i "$(dirname "$f")" -o "$seeds/fuzz_irfile/$b.ir" "$f" >/dev/null 2>&1
   "$build/bin/tpppc" -x -i "$(dirname "$f")" -o "$work/$b.x.ir" "$f" >/dev/null 2>&1 &&
@@ -62,7 +64,7 @@ for f in $(git ls-files '*.c' 2>/dev/null); do
 done
 # Linked programs with debug records and tables, and the same as S-records
 # and Intel hex lines, for the loader.
-for f in tests/pipeline/start.s toolchain/assembler/tests/golden/*.s; do
+want fuzz_loader && for f in tests/pipeline/start.s toolchain/assembler/tests/golden/*.s; do
   [ -f "$f" ] || continue
   b=$(basename "$f" .s)
   (cd "$work" && "$build/bin/tappc" -xx -o "$b.o" "$src/$f" >/dev/null 2>&1 &&
@@ -70,7 +72,7 @@ for f in tests/pipeline/start.s toolchain/assembler/tests/golden/*.s; do
     cp "$b.out" "$seeds/fuzz_loader/" && cp "$b.o" "$seeds/fuzz_loader/")
 done
 # Programs built for debugging, for the debug reader.
-sh "$src/fuzz/debugseeds.sh" "$build/bin" "$src" "$seeds/fuzz_debuginfo" >/dev/null 2>&1
+want fuzz_debuginfo && sh "$src/fuzz/debugseeds.sh" "$build/bin" "$src" "$seeds/fuzz_debuginfo" >/dev/null 2>&1
 printf 'S00600004844521B\nS1130000285F245F2212226A000424290008237C2A\nS9030000FC\n' > "$seeds/fuzz_loader/s.srec"
 printf ':10010000214601360121470136007EFE09D2190140\n:00000001FF\n' > "$seeds/fuzz_loader/i.hex"
 rm -rf "$work"

@@ -244,6 +244,25 @@ TEST(HostileOutputs, StdoutWriteErrors) {
   }
 }
 
+// A file size limit on standard output is a failed write, as for the tool
+// chain: the reason, exit code 1, not the end of the probe by the signal.
+// modelprobe runs the engine for isaprobe and on its own.
+TEST(HostileOutputs, ProbesReportAFileSizeLimit) {
+  TempDir d;
+  struct {
+    const char *name, *cmd;
+  } cases[] = {
+      {"isaprobe", "isaprobe dis 0 $(yes 60000000 | head -200)"},
+      {"isaprobe", "yes 'x 1' | head -3000 | isaprobe engine"},
+      {"modelprobe", "yes 'x 1' | head -3000 | modelprobe engine"},
+  };
+  for (const auto &c : cases) {
+    RunResult r = in(d, "PATH=" + quote(tooldir()) + ":$PATH; ulimit -f 1; " + c.cmd + " > out.txt");
+    EXPECT_EQ(r.status, 1) << c.cmd;
+    EXPECT_EQ(r.err, std::string(c.name) + ": can't write standard output: File too large\n") << c.cmd;
+  }
+}
+
 // tev's output files on a full device: every failed write or close is an
 // error that names the file, and the run ends with 1. The device is the
 // test's own, in its folder.

@@ -286,6 +286,7 @@ struct IrOut {
   std::vector<uint8_t> buf;
   FILE *fp = nullptr;        // null: everything stays in buf
   std::string err;           // first failure (oversized field, write error)
+  int writeerr = 0;          // errno of that failure when it was a write
   uint64_t flushed = 0;      // bytes already handed to fp
 };
 

@@ -1,5 +1,6 @@
 // Writing the intermediate file: fields little-endian, byte by byte, into a
 // buffer that is written to the file in blocks.
+#include <cerrno>
 #include <cstring>
 
 #include "ir.h"
@@ -9,21 +10,28 @@ static void fail(IrOut &out, const std::string &msg) {
   if (out.err.empty()) out.err = msg;
 }
 
+// A failed write keeps its reason too, for the writer's message.
+static void writefailed(IrOut &out) {
+  if (out.err.empty()) out.writeerr = errno ? errno : EIO;
+  fail(out, "can't write intermediate file");
+}
+
 void iropen(IrOut &out, FILE *fp) {
   out.buf.clear();
   out.buf.reserve(65536);
   out.fp = fp;
   out.err.clear();
+  out.writeerr = 0;
   out.flushed = 0;
 }
 
 bool irflush(IrOut &out) {
   if (!out.fp) return out.err.empty();
   if (!out.buf.empty() && fwrite(out.buf.data(), 1, out.buf.size(), out.fp) != out.buf.size())
-    fail(out, "can't write intermediate file");
+    writefailed(out);
   out.flushed += out.buf.size();
   out.buf.clear();
-  if (fflush(out.fp) != 0) fail(out, "can't write intermediate file");
+  if (fflush(out.fp) != 0) writefailed(out);
   return out.err.empty();
 }
 
@@ -31,7 +39,7 @@ bool irflush(IrOut &out) {
 static void spill(IrOut &out) {
   if (out.fp && out.buf.size() >= 65536) {
     if (fwrite(out.buf.data(), 1, out.buf.size(), out.fp) != out.buf.size())
-      fail(out, "can't write intermediate file");
+      writefailed(out);
     out.flushed += out.buf.size();
     out.buf.clear();
   }

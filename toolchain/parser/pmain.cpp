@@ -1,6 +1,7 @@
 // The parser's main line: options and what follows from them, the include
 // list, the outputs, the dispatch to preprocessing or parsing, and the end.
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -82,29 +83,29 @@ int finishoutputs(void) {
   bool failed = false;
   if (pfiles.out) {
     if (popt.md) fputc('\n', pfiles.out);
-    bool bad;
+    int bad = 0;
     if (pfiles.ownout && diagstate.errors) {
       // A failed parse leaves no file that looks finished, nor an old one.
-      bad = false;
       abandonoutput(pfiles.out);
       if (pfiles.outregular) dropoutput(pfiles.outpath.c_str());
     } else if (pfiles.ownout) {
-      bad = finishoutput(pfiles.out) != 0;   // a failed write leaves the old file
+      bad = finishoutput(pfiles.out);   // a failed write leaves the old file
     } else {
-      bad = fflush(pfiles.out) != 0 || ferror(pfiles.out) != 0;
+      errno = 0;
+      if (fflush(pfiles.out) != 0 || ferror(pfiles.out) != 0) bad = errno ? errno : EIO;
     }
     intrfile(0, nullptr);
-    if (bad) failure("can't write ", pfiles.ownout ? popt.outname : "standard output");
-    failed |= bad;
+    if (bad) failure("can't write ", ((pfiles.ownout ? popt.outname : "standard output") + std::string(": ") + strerror(bad)).c_str());
+    failed |= bad != 0;
     pfiles.out = nullptr;
   }
   if (FILE *f = popt.errname ? diagstate.out : nullptr) {
     diagstate.out = nullptr;
     bool regular = isregular(f);
-    bool bad = finishoutput(f) != 0;   // a failed write leaves the old file
+    int bad = finishoutput(f);   // a failed write leaves the old file
     intrfile(1, nullptr);
     if (bad) {
-      failure("can't write ", popt.errname);
+      failure("can't write ", (popt.errname + std::string(": ") + strerror(bad)).c_str());
       return 1;
     }
     if (diagstate.errors) {

@@ -17,11 +17,17 @@ void startwriter(FILE *out) {
 }
 
 bool finishwriter(void) {
-  if (!irflush(irout)) {
-    report("%s", 0, irout.err.c_str());
-    return false;
+  if (irflush(irout)) return true;
+  std::string msg = irout.err;
+  if (irout.writeerr) {
+    // Named as the other tools name a failed output: the file and the reason.
+    msg += ' ';
+    msg += pfiles.ownout && popt.outname ? popt.outname : "standard output";
+    msg += ": ";
+    msg += strerror(irout.writeerr);
   }
-  return true;
+  report("%s", 0, msg.c_str());
+  return false;
 }
 
 static std::vector<std::string> listed(const argword *list) {

@@ -35,9 +35,10 @@ bool isdirectory(const char *path) {
   return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool stdoutfailed(const char *tool) {
+bool stdoutfailed(const char *tool, int earlier) {
   int err = 0;
   if (fflush(stdout) != 0) err = errno ? errno : EIO;
+  if (earlier) err = earlier;
   if (ferror(stdout) && !err) err = EIO;
   if (!err) return false;
   std::string s = tool ? std::string(tool) + ": " : std::string();

@@ -84,8 +84,9 @@ int openregularfd(const char *path, long long maxbytes);
 // The reason of a failed openregular or openinput, for a message.
 const char *inputerror(int err);
 // Flushes standard output; on a failed write says so (prefixed by tool when
-// given) and returns true.
-bool stdoutfailed(const char *tool);
+// given) and returns true. earlier: the error of a flush that failed before,
+// the reason given then (the stream keeps only a flag).
+bool stdoutfailed(const char *tool, int earlier = 0);
 
 // Ends the tool with the exit code. A program that runs a tool's reader
 // inside itself (a fuzz target) sets the hook, which must not return, to get

@@ -1,5 +1,6 @@
 // modelprobe engine [PROGRAM]: runs the line-mode engine's interpreter on the
 // lines of standard input, as the console without its prompts and echoes.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -10,9 +11,11 @@
 #include "frame/frame.h"
 #include "model/target.h"
 
+int engineoutputerror;
+
 static void tostdout(const char *text, int length) {
   fwrite(text, 1, length, stdout);
-  fflush(stdout);
+  if (fflush(stdout) != 0 && !engineoutputerror) engineoutputerror = errno ? errno : EIO;
 }
 
 int cmdengine(int argc, char **argv) {

@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -315,8 +316,11 @@ static int dispatch(int argc, char **argv) {
   return usage();
 }
 
-// Output that could not be written is a failed run.
+// Output that could not be written is a failed run. A file size limit
+// makes a write fail (EFBIG), reported so, instead of ending the probe with
+// its output cut short; modelprobe, run in its place, inherits this.
 int main(int argc, char **argv) {
+  signal(SIGXFSZ, SIG_IGN);
   int r = dispatch(argc, argv);
   return stdoutfailed("isaprobe") ? 1 : r;
 }

@@ -13,6 +13,7 @@
 // "  function NAME file FILE lines FIRST-LAST addr START-END" per function
 // (the file scope named "(file)"), below that
 // "    variable NAME class CLASS scope FUNCTION size BYTES type TYPEWORD".
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -84,6 +85,7 @@ int cmdmodel(int argc, char **argv) {
 }
 
 int cmdengine(int argc, char **argv);
+extern int engineoutputerror;   // the first failed write of the engine's output
 
 static int dispatch(int argc, char **argv, const char *self) {
   if (argc >= 2 && strcmp(argv[1], "engine") == 0) return cmdengine(argc - 2, argv + 2);
@@ -96,10 +98,13 @@ static int dispatch(int argc, char **argv, const char *self) {
   return 1;
 }
 
-// Output that could not be written is a failed run.
+// Output that could not be written is a failed run; a file size limit is
+// such a failure (EFBIG), not the end of the probe, and the memory image then
+// stays in process memory.
 int main(int argc, char **argv) {
+  signal(SIGXFSZ, SIG_IGN);
   const char *self = argc > 0 ? strrchr(argv[0], '/') : nullptr;
   self = self ? self + 1 : argc > 0 ? argv[0] : "modelprobe";
   int r = dispatch(argc, argv, self);
-  return stdoutfailed(self) ? 1 : r;
+  return stdoutfailed(self, engineoutputerror) ? 1 : r;
 }

@@ -2,6 +2,11 @@
 // built by hand for VLE code, debug records and malformed files.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "linktest.h"
 
 using namespace linktest;
@@ -431,4 +436,39 @@ TEST(LinkDebug, OptionRecordsFromTheAssembler) {
   EXPECT_EQ(lines_with(odump(d, "o.out"), "debug "),
             "debug 0000000C kind=80 section=2 \"o1.c:0\"\n"
             "debug 00000020 kind=80 section=2 \"o1.c:0\"\n");   // the second piece starts at 0x14
+}
+
+// Ctrl-C, SIGTERM and SIGHUP while the outputs are written: exit code 2,
+// and neither the program nor the map is left, nor a temporary beside them;
+// a program of an earlier link goes too, as after a failed link. The signal
+// comes once the program's temporary exists; the map of many symbols that
+// follows keeps the linker busy until it arrives.
+TEST(LinkSignals, InterruptWhileWritingLeavesNothing) {
+  TempDir d;
+  std::vector<Symbol> syms;
+  for (uint32_t i = 0; i < 100000; i++) syms.push_back({i * 4, 0x05, 1, "s" + std::to_string(i)});
+  writefile(d.file("big.o"), build_object({{0x80, ".text", std::string(4 << 20, '\0'), ""}}, syms, {}));
+  auto leftover = [&] {
+    std::string names;
+    for (const auto &e : std::filesystem::directory_iterator(d.path()))
+      if (e.path().filename().string().rfind("p.", 0) == 0) names += e.path().filename().string() + " ";
+    return names;
+  };
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    writefile(d.file("p.out"), "an earlier link");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (chdir(d.path().c_str()) != 0) _exit(100);
+      execl(tlppc().c_str(), "tlppc", "-b", ".text=0x1000", "-m", "p.map", "-o", "p.out", "big.o", (char *)nullptr);
+      _exit(101);
+    }
+    for (int n = 0; n < 30000 && leftover().find("p.out.") == std::string::npos; n++) usleep(1000);
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << sig;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << sig;
+    EXPECT_EQ(leftover(), "") << sig;
+  }
 }

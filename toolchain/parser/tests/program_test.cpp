@@ -71,7 +71,7 @@ TEST(ParserProgram, ErrorFile) {
   // An error file that cannot be written is a failure of its own.
   r = inside(d, "+e/dev/full -o out.tq missing.c");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "#error tpppc missing.c:0 can't write /dev/full\n");
+  EXPECT_EQ(r.err, "#error tpppc missing.c:0 can't write /dev/full: No space left on device\n");
   struct stat st;
   EXPECT_EQ(stat("/dev/full", &st), 0);
 }
@@ -152,17 +152,17 @@ TEST_F(ParserEnding, OutputWriteErrors) {
   struct rlimit old, small;
   getrlimit(RLIMIT_FSIZE, &old);
   small = old;
-  small.rlim_cur = 16;
+  small.rlim_cur = 1024;   // room for the captured message, not for the output
   setrlimit(RLIMIT_FSIZE, &small);
-  fputs(std::string(100, 'x').c_str(), pfiles.out);
-  fflush(pfiles.out);
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, SIG_DFL);
+  // The capture flushes every stream: the write that fails is the ending's.
   testing::internal::CaptureStderr();
+  fputs(std::string(2000, 'x').c_str(), pfiles.out);
   int rc = finishoutputs();
   std::string err = testing::internal::GetCapturedStderr();
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, SIG_DFL);
   EXPECT_EQ(rc, 1);
-  EXPECT_EQ(err, "#error tpppc a.c:0 can't write " + out + "\n");
+  EXPECT_EQ(err, "#error tpppc a.c:0 can't write " + out + ": File too large\n");
   EXPECT_FALSE(testkit::exists(out));
 
   // A device is reported but never removed.
@@ -170,12 +170,12 @@ TEST_F(ParserEnding, OutputWriteErrors) {
   popt.outname = "/dev/full";
   popt.srcname = "a.c";
   ASSERT_TRUE(openoutputs());
-  fputs("x", pfiles.out);
   testing::internal::CaptureStderr();
+  fputs("x", pfiles.out);
   rc = finishoutputs();
   err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(rc, 1);
-  EXPECT_EQ(err, "#error tpppc a.c:0 can't write /dev/full\n");
+  EXPECT_EQ(err, "#error tpppc a.c:0 can't write /dev/full: No space left on device\n");
   EXPECT_TRUE(testkit::exists("/dev/full"));
 }
 
