@@ -207,6 +207,44 @@ TEST(DisassemblyWindow, AnExitWithoutItsCallStopsTheRunThere) {
   EXPECT_GT(at, r.out.rfind("$pc = ")) << r.out;
 }
 
+// The row of the disassembly pane that shows the instruction at addr, or -1.
+int rowat(const std::string &snap, unsigned addr) {
+  char text[16];
+  snprintf(text, sizeof text, "%08x", addr);
+  for (int row = 0; rowtext(snap, row) != "-"; row++)
+    if (rowtext(snap, row).compare(0, 8, text) == 0) return row;
+  return -1;
+}
+
+// The same exit during a go typed in the window: the go becomes a stop at
+// the exit's instruction (before the return, not through it), the window
+// shows the PC there and the status bar the stopped debugger, and the next
+// instruction step runs exactly the one instruction, the return.
+TEST(DisassemblyWindow, AGoThatLeavesAFunctionWithoutItsCallStopsInTheWindow) {
+  Debugger d;
+  d.cprogram(kCallProgram);
+  std::string pane = "click ASMWIN " + at(30, 0);
+  RunResult r = d.tev("disa\nupdat $pc=(int)f+8\n", "prog.out",
+                      pane + "\ntype g\nsnap stop\n" + pane + "\ntype i\nsnap next\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.err.find("EXITING non called function"), std::string::npos) << r.err;
+  std::string stop = readfile(d.dir.file("stop/ASMWIN-1.txt")), next = readfile(d.dir.file("next/ASMWIN-1.txt"));
+  // f's return is the first blr of the pane (it begins at f); the exit's
+  // record lies on the instruction before it.
+  int blr = -1;
+  for (int row = 0; rowtext(stop, row) != "-" && blr < 0; row++)
+    if (rowtext(stop, row).find(" blr ") != std::string::npos) blr = row;
+  ASSERT_GT(blr, 0) << stop;
+  unsigned ret = (unsigned)std::stoul(rowtext(stop, blr).substr(0, 8), nullptr, 16);
+  EXPECT_EQ(colours(stop, rowat(stop, ret - 4), 9), "ffffff/0000ff") << stop;
+  EXPECT_NE(colours(stop, rowat(stop, ret), 9), "ffffff/0000ff") << stop;
+  std::string status = readfile(d.dir.file("stop/msctls_statusbar32-1.txt"));
+  EXPECT_NE(status.find(" Command"), std::string::npos) << status;
+  EXPECT_EQ(status.find("illegal instruction"), std::string::npos) << status;
+  EXPECT_EQ(colours(next, rowat(next, ret), 9), "ffffff/0000ff") << next;
+  EXPECT_NE(colours(next, rowat(next, ret - 4), 9), "ffffff/0000ff") << next;
+}
+
 TEST(DisassemblyWindow, DumpWritesTheRangeInclusiveAndRefusesABadField) {
   Debugger d;
   assemble(d, kProgram);
