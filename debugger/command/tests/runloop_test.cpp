@@ -885,3 +885,39 @@ TEST_F(RunTest, EachRunCommandRunsThePlanOfItsRow) {
   }
   uinotify.runstarts = viewsrunstarts;
 }
+
+// A stop-and-step asked while a run goes on (here from the per-step
+// callback, on the run's own thread, as the call tracking asks it) ends
+// every kind of run, also one of a target that would loop for ever, at the
+// instruction it was asked after, as an extension's stop does: its count of
+// one more instruction step is only the fallback should the stop be lost.
+// The run ends stopped and the next command runs one instruction.
+TEST_F(RunTest, AStopAndStepAskedDuringARunEndsIt) {
+  Built p("t", kCalls, "");
+  for (const char *what : {"go", "tgo", "step 1000", "istep 1000", "ostep 1000", "Animate"}) {
+    TearDown();
+    SetUp();
+    Loaded l(p.dir.path(), "t.out");
+    // f returns to its own start: it runs for ever.
+    docmd("updat $pc=0x1010", 1);
+    docmd("updat $lr=0x1010", 1);
+    stepsrun = 0;
+    stepsbeforestop = 25;
+    stopper = [] { RequestRun(RunKind::stopstep); };
+    void *h = RegisterCBFunction(stopafter);
+    alarm(20);   // a run that never ends fails here, not by the suite's timeout
+    if (!strcmp(what, "Animate"))
+      AnimateTargetCode();
+    else
+      docmd(what, 1);
+    alarm(0);
+    EXPECT_EQ(stepsrun, 25) << what;
+    EXPECT_EQ(runstate.running, 0) << what;
+    EXPECT_EQ(runstate.inrun, 0) << what;
+    stepsbeforestop = 0;
+    int before = stepsrun;
+    docmd("istep", 1);
+    EXPECT_EQ(stepsrun, before + 1) << what;
+    UnRegisterCBFunction(h);
+  }
+}
