@@ -35,8 +35,9 @@ void freeblocks(void) {
     freestmts(n->first);
     n = freelabel(n);
   }
-  blocks.labels = blocks.entry = nullptr;
+  blocks.labels = blocks.entry = blocks.current = nullptr;
   blocks.opentail = nullptr;
+  blocks.loops.clear();
 }
 
 static LabelNode *lastlabel(void) {
@@ -95,6 +96,7 @@ void openblock(LabelNode *node) {
   Stmt **tail = &node->first;
   while (*tail) tail = &(*tail)->link;
   blocks.opentail = tail;
+  blocks.current = node;
 }
 
 void stmtlines(Stmt *tail) {

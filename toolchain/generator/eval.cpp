@@ -914,6 +914,7 @@ struct LoopState {
   int32_t count = 0;       // a constant count, else 0
   unsigned skip = 0;       // the label after the loop for a count below 1
   unsigned label = 0;
+  LabelNode *head = nullptr;   // the block the label went into; null: none open
 } loop;
 }  // namespace
 
@@ -922,6 +923,7 @@ void loopbegin(ExprNode *count, unsigned label) {
   loop = LoopState{};
   loop.open = true;
   loop.label = label;
+  loop.head = blocks.opentail ? blocks.current : nullptr;
   bool constant = isintconst(count);
   if (constant) loop.count = count->value;
   if (constant && count->value == 1) return;
@@ -952,6 +954,10 @@ void loopend(void) {
   if (!loop.open) panic("LOOP");
   loop.open = false;
   if (loop.count == 1 && !loop.skip) return;
+  // A loop head that could not be reached left no label: its bdnz, where a
+  // block kept for its line (the loop test's) holds it, would name nothing.
+  if (!loop.head) return;
+  if (blocks.opentail) blocks.loops.push_back({loop.head, blocks.current});
   StmtFrame st = beginstmt();
   put(std::string(" bdnz ") + labtext(loop.label) + ";");
   fn.sizecount++;

@@ -483,6 +483,13 @@ struct BlockState {
   LabelNode *labels = nullptr;     // the function's label nodes, in definition order
   LabelNode *entry = nullptr;
   Stmt **opentail = nullptr;       // where the next statement goes; null: no open block
+  LabelNode *current = nullptr;    // the block opentail belongs to
+  // Counted loops: the blocks holding the loop's label and its bdnz. The
+  // label is text inside a statement, so reachability does not see it.
+  struct LoopBlocks {
+    LabelNode *head, *tail;
+  };
+  std::vector<LoopBlocks> loops;
   int deadswitch = 0;
   int32_t episize = 1;             // epilogue size in layout units
   PosRec pos;                      // the latest IR_POS

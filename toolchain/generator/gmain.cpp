@@ -93,6 +93,17 @@ static void finishfunction(void) {
       reach(n, fn.labelcount);
     }
   }
+  // A loop whose bdnz is kept keeps the block with the loop's label too,
+  // unreachable as it may be.
+  for (bool more = true; more;) {
+    more = false;
+    for (const BlockState::LoopBlocks &l : blocks.loops) {
+      if (!(l.tail->flags & LN_VISITED) || (l.head->flags & LN_VISITED)) continue;
+      l.head->flags |= LN_VISITED | LN_PLACED;
+      reach(l.head, fn.labelcount);
+      more = true;
+    }
+  }
   sourceline((int32_t)datastate.funclines[0], (int32_t)datastate.funclines[1]);
   prologue();
   layout(blocks.labels);

@@ -180,8 +180,10 @@ static void finishexpr(Stmt *s) {
 static bool entered(const Stmt *s) { return s && (s->flags & (SF_CASE | SF_LABELLED)); }
 
 static void finishloop(Stmt *s) {
+  bool entrytrue = s->expr && (s->expr->flags & NF_ENTRYTRUE);
   s->init = narrow(s->init, nullptr);
   s->expr = narrow(s->expr, nullptr);
+  if (entrytrue && s->expr) s->expr->flags |= NF_ENTRYTRUE;
   if (s->kind == SK_FOR && s->init && s->expr) {
     int k = first_trip_test(s->init, s->expr);
     // A body entered by a goto runs the real test after its first trip.

@@ -233,7 +233,12 @@ struct Builder {
         int t = exprnode(s->expr);
         int start = g.here(), x = g.slot(), inc = g.slot();
         g.nodes[(size_t)t].succ = {start, x};
-        if (s->expr && first_trip_test(s->init, s->expr) == 2) g.nodes[(size_t)init].succ.push_back(start);
+        if (s->expr && first_trip_test(s->init, s->expr) == 2) {
+          // Recorded on the test: dropping the init as a dead store may
+          // hide it from the writer, which must skip the first test too.
+          s->expr->flags |= NF_ENTRYTRUE;
+          g.nodes[(size_t)init].succ.push_back(start);
+        }
         body(s->body, s->incr ? inc : test, x);
         if (s->incr) {
           int i = exprnode(s->incr);
