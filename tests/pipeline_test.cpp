@@ -48,7 +48,8 @@ const Program kPrograms[] = {
     {"knownunsigned", 0},    {"narrowdivide", 0},      {"divideall", 0},
     {"chardivisor", 0},      {"assignchain", 0},       {"globalindex", 0},
     {"exprorder", 0},        {"decidedeffects", 0},    {"deadloop", 0},
-    {"deadinit", 0},
+    {"deadinit", 0},         {"zerowidth", 0},         {"indexexit", 0},
+    {"unsignedzero", 0},
 };
 
 void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }

@@ -63,7 +63,10 @@ int setcompare(ExprNode *rec, ExprNode *left, ExprNode *right, int rel) {
   if (lt == IRT_BF8 && ((rt == IRT_UCHAR && isintconst(right)) || rt == IRT_CHAR)) cls = IRT_BF8;
   if (isunsignedclass(cls)) {
     int i = relindex(rel);
-    rel = isintconst(right) && right->value == 0 ? unsignedzero[i] : unsignedrel[i];
+    // Only a plain variable's relation is decided without code: any other
+    // operand may call, assign or read a volatile, which must still happen.
+    bool plain = left->op == 0 && !(left->flags & SF_VOL);
+    rel = isintconst(right) && right->value == 0 && (plain || (i != 0 && i != 3)) ? unsignedzero[i] : unsignedrel[i];
   }
   rec->type = cls;
   return rel;

@@ -142,8 +142,10 @@ struct Layout {
   void closeunit() {
     if (!unitbits) return;
     long n = unitbits / 8;
+    // A structure's size follows every closed unit, also one that an unnamed
+    // zero-width field closes: else a trailing unit would lie past the end.
     if (isunion) size = size > n ? size : n;
-    else offset += n;
+    else size = offset += n;
     unitbits = used = 0;
   }
   bool find(const Name *n) const { return names.count(n) != 0; }
@@ -305,10 +307,7 @@ static void structbody(TypeRec *t, uint16_t mods) {
     pushback();
   }
   if (popt.sa && !l.members) report("missing member declaration");
-  if (l.used) {
-    l.closeunit();
-    if (!l.isunion) l.size = l.offset;
-  }
+  if (l.used) l.closeunit();
   t->members = l.members;
   int depth = 0;
   for (const Symbol *m = l.members; m; m = m->next)

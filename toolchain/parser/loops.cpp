@@ -211,6 +211,17 @@ Effects effects(const Stmt *loop) {
   return f;
 }
 
+bool returnsfrom(const Stmt *s) {
+  if (!s) return false;
+  if (s->kind == SK_RETURN) return true;
+  if (s->kind == SK_BLOCK) {
+    for (const Stmt *x = s->body; x; x = x->next)
+      if (returnsfrom(x)) return true;
+    return false;
+  }
+  return returnsfrom(s->body) || returnsfrom(s->alt);
+}
+
 // Whether e has the same value on every trip of a loop that began at stamp
 // start: no call or assignment, no volatile access, every variable last
 // assigned before the loop and its address never taken. When the loop
@@ -533,6 +544,10 @@ void commit(const std::vector<ExprNode *> &list) {
 }
 
 }  // namespace
+
+bool indexmaygo(const Stmt *loop, const Symbol *index) {
+  return privatelocal(index) || (!effects(loop).calls && !returnsfrom(loop->body));
+}
 
 LoopRecord *open_loop(const ExprNode *incr) {
   if (!incr || (incr->op != OP_ADDASG && incr->op != OP_SUBASG) || !isvar(incr->left) || !isone(incr->right) ||

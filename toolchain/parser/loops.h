@@ -37,6 +37,12 @@ ExprNode *append(ExprNode *list, ExprNode *e);
 // when nothing reads the variable later.
 Stmt *finalstore(const Stmt *at, ExprNode *set, ExprNode *value);
 
+// Whether a loop's index may live in temporaries only, its final value
+// stored after the loop: a private local may; a global or static is read by
+// the functions the loop calls and by the caller after a return from inside
+// the loop, so it may only when the loop does neither.
+bool indexmaygo(const Stmt *loop, const Symbol *index);
+
 // Strength reduction (strength.cpp). The function's anchor temporary, made
 // after the declarations of its outermost block: the ".itmp" temporaries
 // are linked behind it, so that they all belong to that block.

@@ -533,7 +533,8 @@ void reduce_strength(Stmt *s, Symbol *S, int D) {
     }
     // Nothing but the start and the step left: the index goes, and its
     // final value is stored after the loop.
-    if (S->uses == 4 * D && !(loop->flags & (SF_BROKEN | SF_HASGOTO)) && (known || guarded)) {
+    if (S->uses == 4 * D && !(loop->flags & (SF_BROKEN | SF_HASGOTO)) && (known || guarded) &&
+        indexmaygo(loop, S)) {
       S->uses = 0;
       S->flags &= ~SF_READ;
       loop->incr = without(loop->incr, step);

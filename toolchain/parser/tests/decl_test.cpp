@@ -54,6 +54,8 @@ TEST(Declarations, SizesAndLayouts) {
       {"struct { char a:3; char b:6; } v;", "", "name=#0:81\"v\" space=0x0000 size=2"},
       {"struct { char c; int i:4; } v;", "", "name=#0:81\"v\" space=0x0000 size=8"},
       {"struct { int a:4; int :0; int b:4; } v;", "", "name=#0:81\"v\" space=0x0000 size=8"},
+      {"struct { int a:4; int :0; } v;", "", "name=#0:81\"v\" space=0x0000 size=4"},
+      {"struct { int a:30; int b:4; int :0; } v;", "", "name=#0:81\"v\" space=0x0000 size=8"},
       {"union { char c; long l; } v;", "", "name=#0:81\"v\" space=0x0000 size=4"},
       {"union { int b:20; short s; } v;", "", "name=#0:81\"v\" space=0x0000 size=4"},
       {"struct { struct { int a; char b; }; union { char c; int d; }; } v;", "", "name=#0:81\"v\" space=0x0000 size=12"},
