@@ -418,8 +418,10 @@ bool defined(const IntType &l, int op, const IntType &r, int64_t x, int64_t y) {
   int64_t a = x, b = y;
   if (!common) a = (uint32_t)a, b = (uint32_t)b;
   if (o == "/" || o == "%") return b != 0 && !(common && a == INT32_MIN && b == -1);
+  if (!common) return true;   // unsigned arithmetic wraps: always defined
+  // Both fit in 32 bits here, so the 64-bit product cannot overflow.
   int64_t v = o == "+" ? a + b : o == "-" ? a - b : o == "*" ? a * b : 0;
-  return !common || (v >= INT32_MIN && v <= INT32_MAX);
+  return v >= INT32_MIN && v <= INT32_MAX;
 }
 
 // The program for the left type t; each case's name, in the order printed.
