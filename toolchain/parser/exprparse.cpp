@@ -425,9 +425,12 @@ static ExprNode *postfix(ExprNode *n) {
         break;
       }
       case T_DOT: {
-        ExprNode *a = addrarms(n);
-        bool value = (a->op == OP_ADDR && a->left && a->left->op == OP_CALL) || (a->op != OP_LEAF && (a->flags & NF_NOTLV));
-        n = member(a);
+        // A member of a structure value (a call's result, an assignment, a
+        // conditional or a comma, even one folded down to its last operand)
+        // is a value too, never an object to assign or take the address of.
+        bool value = (n->flags & NF_NOTLV) || n->op == OP_CALL || n->op == OP_ASSIGN || n->op == OP_COND ||
+                     n->op == OP_COMMA;
+        n = member(addrarms(n));
         if (value) n->flags |= NF_NOTLV;
         break;
       }
@@ -600,7 +603,10 @@ static ExprNode *addressof(ExprNode *u) {
     return p;
   }
   if (e->op != OP_LEAF) {
-    if (!(e->op == OP_CALL && isaggregate(e->type->code))) report("invalid address expression");
+    // Only a member's access takes the place of a structure that a call or
+    // an assignment yields; "&f()" and "&(a = b)" are no addresses of C.
+    bool place = (e->op == OP_CALL || e->op == OP_ASSIGN) && isaggregate(e->type->code);
+    if (!place || !exprstate.addressmode) report("invalid address expression");
     TypeRec *t = newtype(TY_PTR, e->type);
     t->ptrmods = defaultspace(0, DS_TARGET, e->type->code);
     u->type = t;

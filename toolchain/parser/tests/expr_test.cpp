@@ -17,7 +17,7 @@ class Expressions : public UnitTest {
     // One line, so that the expressions parsed after it are on line 1.
     declare("int a, b, c, d, e, x, y, z, *p, *q, arr[10], f(int), g(); "
             "unsigned u; char ch; unsigned char uc; short sh; long l; double dd; float ff; "
-            "volatile int v; struct S { int m; char n; } s, *ps; union U { int i; char k; } un; "
+            "volatile int v; struct S { int m; char n; } s, t, *ps, ms(void); union U { int i; char k; } un; "
             "char * @far fp; char * np; enum E { E1 = 3, E2 } en; int h(short);\n");
     EXPECT_EQ(said(), "");
   }
@@ -231,6 +231,14 @@ TEST_F(Expressions, Messages) {
       {"*x", "#error tpppc u.c:1(1) invalid indirection operand\n"},
       {"&1", "#error tpppc u.c:1(1) invalid address operand\n"},
       {"&(a + b)", "#error tpppc u.c:1(7) invalid address expression\n"},
+      // A structure value's member is a value: no place to assign or point to.
+      {"&ms()", "#error tpppc u.c:1(4) invalid address expression\n"},
+      {"&(s = t)", "#error tpppc u.c:1(7) invalid address expression\n"},
+      {"(s = t).n = 1", "#error tpppc u.c:1(12) invalid lvalue\n"},
+      {"ms().m++", "#error tpppc u.c:1(6+2) invalid lvalue\n"},
+      {"(a, s).m = 1", "#error tpppc u.c:1(11) invalid lvalue\n"},
+      {"&(a ? s : t).n", "#error tpppc u.c:1(13) invalid lvalue\n"},
+      {"&(s = t).m", "#error tpppc u.c:1(9) invalid lvalue\n"},
       {"-s", "#error tpppc u.c:1(1) invalid operand type\n"},
       {"~dd", "#error tpppc u.c:1(1+2) invalid operand type\n"},
       {"+p", "#error tpppc u.c:1(1) invalid arithmetic operand\n"},
