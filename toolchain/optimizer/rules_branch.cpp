@@ -217,6 +217,10 @@ int RuleB0(InsnNode **pos, const MnemonicEntry *) {
       return 1;
     }
     if (LabelRightAfter(q) == n->link.target) {
+      // With -x a jump of another line (a return's) stays there: the inverted
+      // branch in its place would stop the debugger at that line when the
+      // branch is not taken, a line that did not run.
+      if (optstate.keepDebugRegs && !SameLineRecord(n, q)) return 0;
       std::string text = BranchText((kInverse[code / 2] * 2) | (code & 1), LabelName(q->link.target));
       if (text.empty()) return 0;
       InsnNode *j = NewJump(q, text);
