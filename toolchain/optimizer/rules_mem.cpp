@@ -268,7 +268,9 @@ static int ForwardStep(InsnNode **pos) {
     }
     if (q->useGpr & b) readB = true;
     if (q->defGpr & b) {
-      if (readB || (q->useGpr & b)) return 0;
+      // With -x a variable's value given in one line and replaced in a
+      // later one is shown at the lines between: it is not dead.
+      if (readB || (q->useGpr & b) || (GivesVariable(n) && !SameLineRecord(n, q))) return 0;
       *pos = Delete(n);
       return 1;
     }
