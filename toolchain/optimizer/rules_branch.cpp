@@ -178,8 +178,10 @@ int RuleB0(InsnNode **pos, const MnemonicEntry *) {
   if (label && (uncond || IsPlainCondJump(n))) {
     InsnNode *t = FirstAt(label);
     // 1: a jump to a jump goes where that one goes.
+    // With -x not past a jump of another line (a return's): its line would
+    // run without the debugger stopping there.
     if (t && t != n && (t->defSpecial & SP_JUMP) && t->link.target && t->link.target != label &&
-        (IsUncondJump(t) || (!uncond && SameCondition(n, t)))) {
+        (IsUncondJump(t) || (!uncond && SameCondition(n, t))) && !(optstate.keepDebugRegs && !SameLineRecord(n, t))) {
       optstate.modifications++;
       *pos = NewJump(n, Mnemonic(n) + " " + LabelName(t->link.target));
       return 1;
