@@ -208,6 +208,23 @@ TEST_F(RealDisplay, APersonTilesTheWindowsAndRunsToTheEnd) {
   EXPECT_EQ(0xFFFFFFu, px[(size_t)y * w + x] & 0xFFFFFF) << "at " << x << "," << y;
 }
 
+// The frame closed while the program runs stops the run and closes, both
+// for a person's Alt+F4 during a Go of the button bar and for a script's
+// quit during a go of "start"; neither leaves tev running (finish says
+// "hung" then).
+TEST_F(RealDisplay, AFrameClosedDuringARunStopsItAndCloses) {
+  d.cprogram("int n;\nint main(void)\n{\n\tfor (;;)\n\t\tn++;\n}\n");
+  Walk({"s0"},
+       "starttev prog.out\n"
+       "window && title '^Tev \\(prog\\.out\\)'\n"
+       "moment s0\n"
+       "seeing at $(button 201) click 1\n"
+       "xdotool key alt+F4\n"
+       "finish\n");
+  writefile(d.dir.file("st.in"), "internals\nstart\n");
+  Run("quit\n", "starttev -i st.in prog.out\nfinish\n");
+}
+
 // Show > Memory... shows its group boxes and the radio buttons inside them,
 // centred on the frame; a click on Code (Data is chosen at first) makes the
 // window that opens a code window. The panel's bar then takes a click on Activate, which opens no

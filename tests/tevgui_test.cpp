@@ -140,6 +140,24 @@ TEST(TevGui, InterruptEndsInOrder) {
   EXPECT_EQ(run("ls " + quote(g.dir.path()) + "/*.tev 2>/dev/null").out, "");
 }
 
+// A close that comes while a go of "start" still runs (the script's last
+// step) stops the go and closes in order, as the quit command does: before,
+// the refused close left tev waiting for ever with no step to come.
+TEST(TevGui, AScriptsQuitDuringARunStopsItAndEnds) {
+  Gui g;
+  writefile(g.dir.file("loop.s"), " xdef _start\n_start: addi r3,r3,1\n b _start\n");
+  RunResult r = run("cd " + quote(g.dir.path()) + " && " + quote(bindir() + "/tappc") + " loop.s && " +
+                    quote(bindir() + "/tlppc") + " -o loop.out -b .text=0x1000 loop.o");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  writefile(g.dir.file("c.in"), "internals\nstart\n");
+  writefile(g.dir.file("script"), "quit\n");
+  r = run("cd " + quote(g.dir.path()) + " && " + g.env() + " TQ_SCRIPT=script timeout 20 " +
+          quote(bindir() + "/tev") + " -b -v -i c.in loop.out");
+  EXPECT_EQ(r.status, 0) << "124 is a hang\n" << r.err;
+  EXPECT_NE(g.settings().find("[KeyBindings]"), std::string::npos);
+  EXPECT_TRUE(exists(g.dir.file("snap/TEV-1.txt")));
+}
+
 // The rows of a snapshot file, in order.
 std::vector<std::string> rows(const std::string &snap) {
   std::vector<std::string> out;

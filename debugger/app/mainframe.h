@@ -47,6 +47,9 @@ RECT FitMainRect(RECT r);
 void PlaceMainWindow(RECT r);
 void SetMainTitle(const char *text);
 LRESULT CALLBACK MainWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+// A close that came during a go of this thread and waits for its end:
+// answers true once, when the go has ended and the close is due.
+bool TakeOwedClose(void);
 LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp);
 // Before a load, a restart or a reset: the disassembly window gives way when
 // there is no main source view, and both are repainted.

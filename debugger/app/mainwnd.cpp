@@ -399,6 +399,38 @@ LRESULT MainCommand(UINT msg, HWND h, WPARAM wp, LPARAM lp) {
   return 0;
 }
 
+namespace {
+
+bool closeowed;
+
+// A close while the target runs stops the run first, as the quit command
+// does: nobody may be there to press Stop (a script's last step), and a
+// refused close would leave the debugger waiting for ever. A worker's go is
+// waited for here; a go of this thread answers this message from its own
+// loop, so the close is owed until the go has returned to the message loop.
+bool stoppedforclose(void) {
+  if (!runstate.running) return true;
+  if (RunThreadActive()) {
+    static bool waiting;   // its messages are answered while it stops
+    if (waiting) return false;
+    waiting = true;
+    StopRunAndWait(STOPBY_OTHER);
+    waiting = false;
+    return !runstate.running;
+  }
+  AskStop(STOPBY_OTHER);
+  closeowed = true;
+  return false;
+}
+
+}  // namespace
+
+bool TakeOwedClose(void) {
+  if (!closeowed || runstate.running) return false;
+  closeowed = false;
+  return true;
+}
+
 LRESULT CALLBACK MainWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE: {
@@ -410,7 +442,7 @@ LRESULT CALLBACK MainWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return guiwnds.mdiclient ? 0 : -1;
     }
     case WM_CLOSE: {
-      if (runstate.running) return 0;
+      if (!stoppedforclose()) return 0;
       FlushCommandWindow();
       // Ended after the last settings of the exit (WinMain).
       BeginSettingsBatch();
@@ -479,9 +511,6 @@ LRESULT CALLBACK MainWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_MOUSEWHEEL:
       if (keytarget && keytarget != h) return SendMessage(keytarget, msg, wp, lp);
-      break;
-    case WM_SYSCOMMAND:
-      if ((wp & 0xFFF0) == SC_CLOSE && runstate.running) return 0;
       break;
     case WM_MENUSELECT:
       // The File popup gets its recent files the first time it opens.

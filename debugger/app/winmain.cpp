@@ -407,6 +407,10 @@ int TevWinMain(const char *cmdline, int showcmd) {
       SendMessage(guiwnds.mainwnd, WM_COMMAND, 117, 0);
       continue;
     }
+    if (TakeOwedClose()) {
+      SendMessage(guiwnds.mainwnd, WM_CLOSE, 0, 0);
+      continue;
+    }
     int r = GetMessage(&msg, nullptr, 0, 0);
     if (r <= 0) {
       code = r == 0 ? (int)msg.wParam : 0;

@@ -110,8 +110,10 @@ void StepTargetCode(int count) {
   docmd(cmd, 1);
 }
 
-void StopExecution(void) {
-  AskStop(STOPBY_EXTENSION);
+void StopExecution(void) { StopRunAndWait(STOPBY_EXTENSION); }
+
+void StopRunAndWait(StopAsker who) {
+  AskStop(who);
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   // From another thread the worker's go is ended when this returns, so that
   // the caller's next command is not refused. Messages the worker sends

@@ -30,6 +30,10 @@ const char *cmd_reset(const char *args, int verbose);
 int RunThreadActive(void);
 // Waits until the worker thread's go has ended.
 void WaitRunThread(void);
+// Asks the stop of a worker's go and waits until it has ended, answering
+// the messages it sends meanwhile.
+enum StopAsker : uint8_t;
+void StopRunAndWait(StopAsker who);
 
 // The execution exports: each does nothing while the target runs.
 extern "C" void StartTargetCode(void);

@@ -178,8 +178,10 @@ int RuleB0(InsnNode **pos, const MnemonicEntry *) {
   if (label && (uncond || IsPlainCondJump(n))) {
     InsnNode *t = FirstAt(label);
     // 1: a jump to a jump goes where that one goes.
+    // With -x not past a jump of another line (a return's): its line would
+    // run without the debugger stopping there.
     if (t && t != n && (t->defSpecial & SP_JUMP) && t->link.target && t->link.target != label &&
-        (IsUncondJump(t) || (!uncond && SameCondition(n, t)))) {
+        (IsUncondJump(t) || (!uncond && SameCondition(n, t))) && !(optstate.keepDebugRegs && !SameLineRecord(n, t))) {
       optstate.modifications++;
       *pos = NewJump(n, Mnemonic(n) + " " + LabelName(t->link.target));
       return 1;
@@ -217,6 +219,10 @@ int RuleB0(InsnNode **pos, const MnemonicEntry *) {
       return 1;
     }
     if (LabelRightAfter(q) == n->link.target) {
+      // With -x a jump of another line (a return's) stays there: the inverted
+      // branch in its place would stop the debugger at that line when the
+      // branch is not taken, a line that did not run.
+      if (optstate.keepDebugRegs && !SameLineRecord(n, q)) return 0;
       std::string text = BranchText((kInverse[code / 2] * 2) | (code & 1), LabelName(q->link.target));
       if (text.empty()) return 0;
       InsnNode *j = NewJump(q, text);

@@ -152,6 +152,9 @@ int RuleA1(InsnNode **pos, const MnemonicEntry *) {
     }
   }
   if (w && !(w->kind & KIND_KEEP) && !(w->defSpecial & (SP_RECORD | SP_OVERFLOW)) && w->defGpr == rm) {
+    // With -x a variable's additions stay in their lines: folded into an
+    // earlier line's, the debugger would show the sum there, too soon.
+    if (GivesVariable(n) && !SameLineRecord(w, n)) return 0;
     if (RowOf(w) == ix_la) {
       InsnNode *after = FoldIntoLa(n, w, r, v);
       if (!after) return 0;

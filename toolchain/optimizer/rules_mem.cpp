@@ -268,7 +268,9 @@ static int ForwardStep(InsnNode **pos) {
     }
     if (q->useGpr & b) readB = true;
     if (q->defGpr & b) {
-      if (readB || (q->useGpr & b)) return 0;
+      // With -x a variable's value given in one line and replaced in a
+      // later one is shown at the lines between: it is not dead.
+      if (readB || (q->useGpr & b) || (GivesVariable(n) && !SameLineRecord(n, q))) return 0;
       *pos = Delete(n);
       return 1;
     }
@@ -321,8 +323,11 @@ int RuleM2(InsnNode **pos, const MnemonicEntry *row) {
       std::string move = std::string(MoveFor(n->width, IsLha(n))) + " " + bname + "," + s;
       bool sKept = !(written & sm);
       // A jump between leads ways out (a loop's back-edge) that would miss
-      // the store in its new place.
-      if (!(a & b) && !loadsBetween && !jumpsBetween && !(touchedB & b) && !(p->kind & KIND_KEEP)) {
+      // the store in its new place. With -x a variable's store stays in its
+      // line: moved to the load's, the debugger would show the old value
+      // over the lines between.
+      if (!(a & b) && !loadsBetween && !jumpsBetween && !(touchedB & b) && !(p->kind & KIND_KEEP) &&
+          !(GivesVariable(p) && !SameLineRecord(p, n))) {
         // The move takes the store's place and the store the load's.
         std::string storeText = Mnemonic(p) + " " + (sKept ? s : bname) + "," + AddressText(p);
         InsertAfter(p, ParseLine(move.c_str()));
