@@ -4,15 +4,20 @@
 // input. Timed on the default screen of 1024x768 and on one of 4096x4096
 // (TQ_SCREEN), RUNS times each (9 unless told) in turns on the processor the
 // bench starts on; the medians count, and tev -c's start is shown beside
-// them. With valgrind installed, the host instructions of one start of each
+// them, with the page faults of a start (on a virtual machine each costs
+// much: they follow the bytes of new memory a start fills). With valgrind installed, the host instructions of one start of each
 // are counted too (exact, whatever the load). With Xvfb and xdotool, the
-// time until the titled frame is mapped on a display of 1024x768 is shown. Judged by CPU time: "ok" when
+// time until the titled frame is mapped on a display of 1024x768 is shown,
+// without the splash (-b) and with it (which waits on purpose for one to two
+// seconds, so that only the first figure is the frame's own start). Judged by CPU time: "ok" when
 // a start costs at most 0.1 s of CPU on either screen, else "TOO SLOW" and
 // exit code 1. A benchmark, not a test: ctest does not run it.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <sys/resource.h>
 #include <vector>
 
 #include "../benchkit.h"
@@ -25,22 +30,30 @@ struct Start {
   const char *label, *screen;   // screen: null for tev -c
   double wall, cpu;
   uint64_t instructions;
+  long faults;
 };
 
-// On a display (Xvfb, 1024x768): the median time from tev's start until its
-// titled frame is mapped, as xdotool sees it; -1 when it never showed.
-double displaystart(const std::string &dir, int runs) {
+// Minor page faults of the children waited for so far.
+long childfaults() {
+  struct rusage u;
+  return getrusage(RUSAGE_CHILDREN, &u) == 0 ? u.ru_minflt : 0;
+}
+
+// On a display (Xvfb, 1024x768): the median time from tev's start (with
+// options) until its titled frame is mapped, as xdotool sees it; -1 when it
+// never showed.
+double displaystart(const std::string &dir, int runs, const char *options) {
   char script[2048];
   snprintf(script, sizeof script,
            "cd %s && (Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>xfd 2>/dev/null & echo $! >xpid;"
            " for i in $(seq 500); do [ -s xfd ] && break; sleep 0.01; done;"
            " export DISPLAY=:$(head -1 xfd); unset TQ_DISPLAY TQ_SCRIPT TQ_SNAPSHOT;"
-           " for r in $(seq %d); do t0=$(date +%%s.%%N); TEMP=. TQ_SETTINGS_DIR=%s " TEV " >/dev/null 2>&1 & p=$!;"
+           " for r in $(seq %d); do t0=$(date +%%s.%%N); TEMP=. TQ_SETTINGS_DIR=%s " TEV " %s >/dev/null 2>&1 & p=$!;"
            " n=0; until xdotool search --onlyvisible --name '^Tev' >/dev/null 2>&1; do"
            " n=$((n+1)); [ $n -gt 2000 ] && break; sleep 0.005; done;"
            " t1=$(date +%%s.%%N); [ $n -gt 2000 ] && t1=-1; kill $p; wait $p 2>/dev/null; echo $t0 $t1; done;"
            " kill $(cat xpid))",
-           dir.c_str(), runs, dir.c_str());
+           dir.c_str(), runs, dir.c_str(), options);
   FILE *p = popen(script, "r");
   if (!p) return -1;
   std::vector<double> times;
@@ -69,9 +82,9 @@ int main(int argc, char **argv) {
     return 1;
   }
   Start starts[] = {
-      {"window, 1024x768", "1024x768", 0, 0, 0},
-      {"window, 4096x4096", "4096x4096", 0, 0, 0},
-      {"tev -c", nullptr, 0, 0, 0},
+      {"window, 1024x768", "1024x768", 0, 0, 0, 0},
+      {"window, 4096x4096", "4096x4096", 0, 0, 0, 0},
+      {"tev -c", nullptr, 0, 0, 0, 0},
   };
   std::string setup = "cd " + d + " && TEMP=. TQ_SETTINGS_DIR=" + d + " TQ_DISPLAY=none ";
   auto command = [](const Start &s) {
@@ -79,14 +92,21 @@ int main(int argc, char **argv) {
                     : std::string(TEV " -c -i none.in");
   };
   std::vector<double> walls[3], cpus[3];
+  std::vector<long> faults[3];
+  // The shell's own faults, taken off each start's.
+  long f0 = childfaults();
+  benchkit::timed(setup + "true");
+  long shell = childfaults() - f0;
   bool failed = false;
   for (int i = 0; i < runs && !failed; i++)
     for (int k = 0; k < 3 && !failed; k++) {
       double used;
+      long before = childfaults();
       double t = benchkit::timed(setup + command(starts[k]) + " >/dev/null 2>&1", &used);
       if (t < 0) failed = true;
       walls[k].push_back(t);
       cpus[k].push_back(used);
+      faults[k].push_back(childfaults() - before - shell);
     }
   bool counted = benchkit::have("valgrind");
   for (int k = 0; k < 3 && !failed; k++) {
@@ -96,6 +116,8 @@ int main(int argc, char **argv) {
     };
     starts[k].wall = median(walls[k]);
     starts[k].cpu = median(cpus[k]);
+    std::sort(faults[k].begin(), faults[k].end());
+    starts[k].faults = faults[k][faults[k].size() / 2];
     // The variables go before valgrind: they are the program's.
     if (counted) {
       std::string vars = starts[k].screen ? std::string("TQ_SCRIPT=quit.txt TQ_SCREEN=") + starts[k].screen + " " : "";
@@ -104,7 +126,8 @@ int main(int argc, char **argv) {
     }
   }
   bool display = benchkit::have("Xvfb") && benchkit::have("xdotool");
-  double shown = display && !failed ? displaystart(d, runs) : 0;
+  double shown = display && !failed ? displaystart(d, runs, "-b") : 0;
+  double splashed = display && !failed ? displaystart(d, runs, "") : 0;
   system(("rm -rf " + d).c_str());
   if (failed) {
     printf("startbench: a run failed\n");
@@ -114,7 +137,7 @@ int main(int argc, char **argv) {
          benchkit::loadavg());
   bool fast = true;
   for (const Start &s : starts) {
-    printf("  %-18s %.3f s wall, %.3f s CPU", s.label, s.wall, s.cpu);
+    printf("  %-18s %.3f s wall, %.3f s CPU, %ld page faults", s.label, s.wall, s.cpu, s.faults);
     if (s.instructions) printf(", %.1f million host instructions (callgrind)", s.instructions / 1e6);
     if (s.screen) {
       bool ok = s.cpu <= kMostCpu;
@@ -125,8 +148,11 @@ int main(int argc, char **argv) {
   }
   if (!counted) printf("  (valgrind not found: no host instruction counts)\n");
   if (!display) printf("  on a display: not measured (Xvfb or xdotool not found)\n");
-  else if (shown < 0) printf("  on a display (Xvfb 1024x768): the titled frame never showed\n");
-  else printf("  on a display (Xvfb 1024x768): the titled frame mapped after %.3f s wall (median)\n", shown);
+  else
+    for (auto [label, t] : {std::pair{"no splash (-b)", shown}, std::pair{"with the splash", splashed}}) {
+      if (t < 0) printf("  on a display (Xvfb 1024x768), %s: the titled frame never showed\n", label);
+      else printf("  on a display (Xvfb 1024x768), %s: the titled frame mapped after %.3f s wall (median)\n", label, t);
+    }
   printf("the windowed start: %s\n", fast ? "ok" : "TOO SLOW");
   return fast ? 0 : 1;
 }

@@ -60,12 +60,13 @@ struct TextLayer {
 };
 
 // ------------------------------------------------------------ surfaces
-// The pixels of a large surface (a window the size of the screen) lie on
-// huge pages where the system gives them: such a surface is filled as it is
-// made, and a page fault for every 4 KB of it cost more than all its drawing.
-// Small ones come from the heap.
+// The pixels of larger surfaces (from 64 KB) share chunks that lie on huge
+// pages where the system gives them: a surface is filled as it is made, and
+// a page fault for every 4 KB of it cost more than all its drawing. Small
+// ones come from the heap.
 void *pixelalloc(size_t bytes);
 void pixelfree(void *p, size_t bytes);
+size_t pixelarenabytes();   // the address space the larger surfaces' chunks take
 template <typename T>
 struct PixelAlloc {
   using value_type = T;

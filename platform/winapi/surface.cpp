@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <sys/mman.h>
 #include <unordered_map>
 
@@ -13,33 +15,116 @@ namespace wa {
 namespace {
 const size_t kHugePage = 2u << 20;
 // Below this a surface takes its pixels from the heap.
-const size_t kLargePixels = 1u << 20;
-// Whole small pages: a tail short of a huge page stays on small ones, so
-// that no more is cleared than the pixels hold.
-size_t maplength(size_t bytes) { return (bytes + 4095) / 4096 * 4096; }
-}  // namespace
+const size_t kArenaPixels = 64u << 10;
+// The address space the arena takes at a time, unless one surface needs more.
+const size_t kChunk = 8u << 20;
+size_t wholepages(size_t bytes) { return (bytes + 4095) / 4096 * 4096; }
 
-void *pixelalloc(size_t bytes) {
-  if (bytes < kLargePixels) {
-    if (void *p = malloc(bytes ? bytes : 1)) return p;
-    throw std::bad_alloc();
-  }
-  // Mapped with room to start on a huge page boundary; the rest is given back.
-  size_t len = maplength(bytes);
+// The pixels of all larger surfaces are cut from chunks of address space
+// that start on a huge page and are advised for huge pages, so that
+// surfaces share huge pages: on 4 KB pages each one cost a page fault per
+// 4 KB as it was filled, and a huge page of its own each wasted most of one.
+// Freed blocks join their free neighbours and are used again; a chunk
+// wholly free is given back unless it is the last.
+struct Chunk {
+  size_t len = 0, used = 0;
+  std::map<size_t, size_t> gaps;   // offset -> length of each free block
+};
+// Made on first use and never destroyed: other files' statics hold
+// surfaces, made and freed whenever those are.
+struct Arena {
+  std::mutex mx;
+  std::map<uintptr_t, Chunk> chunks;   // by start
+};
+Arena &arena() {
+  static Arena *a = new Arena;
+  return *a;
+}
+
+char *newchunk(size_t len) {
   void *m = mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (m == MAP_FAILED) throw std::bad_alloc();
+  if (m == MAP_FAILED) return nullptr;
   uintptr_t at = ((uintptr_t)m + kHugePage - 1) & ~(uintptr_t)(kHugePage - 1);
   size_t before = at - (uintptr_t)m;
   if (before) munmap(m, before);
   if (kHugePage - before) munmap((void *)(at + len), kHugePage - before);
   madvise((void *)at, len, MADV_HUGEPAGE);
-  return (void *)at;
+  Chunk &c = arena().chunks[at];
+  c.len = len;
+  c.gaps[0] = len;
+  return (char *)at;
+}
+
+void *arenaalloc(size_t bytes) {
+  size_t n = wholepages(bytes);
+  Arena &a = arena();
+  std::lock_guard<std::mutex> g(a.mx);
+  for (int round = 0; round < 2; round++) {
+    for (auto &[base, c] : a.chunks)
+      for (auto it = c.gaps.begin(); it != c.gaps.end(); ++it)
+        if (it->second >= n) {
+          size_t off = it->first, left = it->second - n;
+          c.gaps.erase(it);
+          if (left) c.gaps[off + n] = left;
+          c.used += n;
+          return (void *)(base + off);
+        }
+    if (round == 0 && !newchunk(std::max(kChunk, (n + kHugePage - 1) / kHugePage * kHugePage))) break;
+  }
+  throw std::bad_alloc();
+}
+
+void arenafree(void *p, size_t bytes) {
+  size_t n = wholepages(bytes);
+  Arena &a = arena();
+  std::lock_guard<std::mutex> g(a.mx);
+  auto ci = a.chunks.upper_bound((uintptr_t)p);
+  if (ci == a.chunks.begin()) return;
+  --ci;
+  Chunk &c = ci->second;
+  size_t off = (uintptr_t)p - ci->first;
+  auto next = c.gaps.lower_bound(off);
+  if (next != c.gaps.end() && next->first == off + n) {
+    n += next->second;
+    next = c.gaps.erase(next);
+  }
+  if (next != c.gaps.begin()) {
+    auto prev = std::prev(next);
+    if (prev->first + prev->second == off) {
+      off = prev->first;
+      n += prev->second;
+      c.gaps.erase(prev);
+    }
+  }
+  c.gaps[off] = n;
+  c.used -= wholepages(bytes);
+  if (c.used == 0 && a.chunks.size() > 1) {
+    munmap((void *)ci->first, c.len);
+    a.chunks.erase(ci);
+  }
+}
+}  // namespace
+
+void *pixelalloc(size_t bytes) {
+  if (bytes < kArenaPixels) {
+    if (void *p = malloc(bytes ? bytes : 1)) return p;
+    throw std::bad_alloc();
+  }
+  return arenaalloc(bytes);
 }
 
 void pixelfree(void *p, size_t bytes) {
   if (!p) return;
-  if (bytes < kLargePixels) free(p);
-  else munmap(p, maplength(bytes));
+  if (bytes < kArenaPixels) free(p);
+  else arenafree(p, bytes);
+}
+
+size_t pixelarenabytes() {
+  Arena &a = arena();
+  std::lock_guard<std::mutex> g(a.mx);
+  size_t n = 0;
+  for (auto &kv : a.chunks) n += kv.second.len;
+  return n;
 }
 
 bool makesurface(Surface &s, int w, int h, DWORD fill) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -616,28 +617,72 @@ TEST_F(Gdi, ADcMakesNoSurfaceUntilItDraws) {
 
 namespace {
 
-// Screen-sized surfaces start on a huge page (one page fault where 4 KB
-// pages took hundreds); their pixels stay whole through a change of size
-// either way, also across to and from the heap that small ones use.
-TEST_F(Gdi, LargeSurfacesLieOnHugePagesThroughSizeChanges) {
+// A surface's pixels stay whole through a change of size either way, also
+// across to and from the heap that small ones use.
+TEST_F(Gdi, SurfacePixelsStayWholeThroughSizeChanges) {
   HWND w = canvas(1024, 768);
   HDC dc = GetDC(w);
   RECT mark{5, 5, 15, 15}, corner{1014, 758, 1024, 768};
   FillRect(dc, &mark, (HBRUSH)GetStockObject(BLACK_BRUSH));
   FillRect(dc, &corner, (HBRUSH)GetStockObject(BLACK_BRUSH));
   ReleaseDC(w, dc);
-  auto aligned = [&] { return (uintptr_t)wa::windowsurface(w)->px.data() % (2u << 20) == 0; };
-  EXPECT_TRUE(aligned());
   EXPECT_EQ(harness::Pixel(w, 1020, 765), black);
   const SIZE sizes[] = {{1500, 900}, {20, 20}, {1200, 1000}};
   for (SIZE z : sizes) {
     SetWindowPos(w, nullptr, 0, 0, z.cx, z.cy, SWP_NOMOVE | SWP_NOZORDER);
     EXPECT_EQ(harness::Pixel(w, 10, 10), black) << z.cx << "x" << z.cy;
-    if (z.cx * z.cy * 4 >= (1 << 20)) {
-      EXPECT_TRUE(aligned()) << z.cx << "x" << z.cy;
-    }
   }
   DestroyWindow(w);
+}
+
+// The larger surfaces share chunks: no two blocks overlap, freed blocks
+// join their neighbours and are used again, so that sizes changing for a
+// long time do not grow the chunks, and a chunk wholly freed is given back.
+TEST(PixelArena, BlocksStayApartAndFreedSpaceIsUsedAgain) {
+  size_t before = wa::pixelarenabytes();
+  struct Block {
+    DWORD *p;
+    size_t n;   // pixels
+  };
+  std::vector<Block> live;
+  auto check = [&] {
+    for (size_t i = 0; i < live.size(); i++)
+      for (size_t k : {(size_t)0, live[i].n / 2, live[i].n - 1})
+        ASSERT_EQ(live[i].p[k], (DWORD)i) << "block " << i << " overwritten";
+  };
+  auto refill = [&] {
+    for (size_t i = 0; i < live.size(); i++) std::fill_n(live[i].p, live[i].n, (DWORD)i);
+  };
+  unsigned seed = 7;
+  size_t most = 0;
+  for (int round = 0; round < 300; round++) {
+    seed = seed * 1103515245 + 12345;
+    if (live.size() < 6 || (seed >> 16) % 3) {
+      size_t n = (16u << 10) + (seed >> 8) % (600u << 10);   // 64 KB to 2.4 MB
+      live.push_back({(DWORD *)wa::pixelalloc(n * 4), n});
+    } else {
+      size_t i = (seed >> 16) % live.size();
+      wa::pixelfree(live[i].p, live[i].n * 4);
+      live.erase(live.begin() + i);
+    }
+    if (live.size() > 12) {
+      wa::pixelfree(live.front().p, live.front().n * 4);
+      live.erase(live.begin());
+    }
+    refill();
+    check();
+    most = std::max(most, wa::pixelarenabytes());
+  }
+  // At most 12 blocks of 2.4 MB live at once: never more than 40 MB of chunks.
+  EXPECT_LE(most - before, 40u << 20);
+  for (Block &b : live) wa::pixelfree(b.p, b.n * 4);
+  // One beyond the chunk size gets a chunk of its own, given back when freed.
+  size_t idle = wa::pixelarenabytes();
+  DWORD *big = (DWORD *)wa::pixelalloc(20u << 20);
+  EXPECT_GE(wa::pixelarenabytes(), idle + (20u << 20));
+  big[(5u << 20) - 1] = 1;
+  wa::pixelfree(big, 20u << 20);
+  EXPECT_EQ(wa::pixelarenabytes(), idle);
 }
 
 }  // namespace
