@@ -1,6 +1,7 @@
 #!/bin/bash
 # Generated C programs against the cross gcc: csmith makes a program from
-# each seed; a program is kept when the cross gcc takes it as strict C89
+# each seed (with a zero-width field between two bit fields in a row of a
+# union, see UNIONS below); a program is kept when the cross gcc takes it as strict C89
 # (-std=c89 -pedantic-errors) and its reference run (gcc -O0 under qemu-ppc)
 # ends within REF_SECONDS (default 3) seconds of processor time. Each kept
 # program is then built with tqppc three ways (as it is, -no, +debug; all with -p-rb: bit fields from the most
@@ -60,6 +61,15 @@ VARIANTS=("default:" "no:-no" "debug:+debug")
 # physical line of more than 20,477 characters, a logical one of more than
 # 16,384.
 DOCUMENTED='tpppc [^ ]* (logical )?line too long$'
+# The dialect lays out the bit fields of a union in a row, as in a structure
+# (docs/toolchain.md), where the reference starts each at the same bit: an
+# unnamed zero-width field between two of them closes the unit, so that the
+# next starts again at the union's first bit. It changes nothing in the
+# reference's layout.
+UNIONS='/^union [A-Za-z_0-9]+ \{$/ { inu = 1; prev = 0; print; next }
+  inu && /^\};/ { inu = 0 }
+  inu { if (match($0, /: *[0-9]+;/)) { w = substr($0, RSTART + 1) + 0; if (w > 0 && prev) print "   signed : 0;"; prev = w > 0 } else prev = 0 }
+  { print }'
 # -sa takes no // comment, which a header of csmith has: the driver's copies
 # of those headers have them as /* */ comments.
 STRICT="-p-sa"
@@ -128,9 +138,10 @@ variant() {
 one() {
   local s=$1 d=$work/$1 res=$work/$1.res
   mkdir -p "$d" && cd "$d" || exit 1
-  if ! csmith --seed "$s" "${PROFILE[@]}" -o p.c >/dev/null 2>&1; then
+  if ! csmith --seed "$s" "${PROFILE[@]}" -o gen.c >/dev/null 2>&1; then
     echo "dropped csmith failed" >"$res"; return
   fi
+  awk "$UNIONS" gen.c >p.c && rm gen.c
   if ! "${gcc[@]}" -pedantic-errors -c p.c -o ref.o 2>err; then
     echo "dropped not C89: $(grep -m1 'error:' err | sed 's/.*error: //')" >"$res"; cd ..; rm -rf "$d"; return
   fi
