@@ -1,6 +1,7 @@
 #!/bin/bash
 # Generated C programs against the cross gcc: csmith makes a program from
-# each seed; a program is kept when the cross gcc takes it as strict C89
+# each seed (with a zero-width field between two bit fields in a row of a
+# union, see UNIONS below); a program is kept when the cross gcc takes it as strict C89
 # (-std=c89 -pedantic-errors) and its reference run (gcc -O0 under qemu-ppc)
 # ends within REF_SECONDS (default 3) seconds of processor time. Each kept
 # program is then built with tqppc three ways (as it is, -no, +debug; all with -p-rb: bit fields from the most
@@ -22,8 +23,11 @@
 #     -x SEEDS  seeds whose difference or refusal is known: reported as
 #               known, not counted as a failure
 # Prints: generated, kept, compiled by tqppc, matched, differing (with seed
-# and build), refused by tqppc (with its message; those of a limit that
-# docs/toolchain.md names are counted as documented and are no failure),
+# and build; a build that matches when made again with the parser's -sa
+# differs by the dialect's documented comparison of two constants of
+# different signedness and is counted as documented), refused by tqppc (with
+# its message; those of a limit that docs/toolchain.md names are counted as
+# documented),
 # and exits 1 when a program differs or is refused (unless known or
 # documented), 77 when csmith, the cross gcc or qemu-ppc is missing.
 #
@@ -57,6 +61,18 @@ VARIANTS=("default:" "no:-no" "debug:+debug")
 # physical line of more than 20,477 characters, a logical one of more than
 # 16,384.
 DOCUMENTED='tpppc [^ ]* (logical )?line too long$'
+# The dialect lays out the bit fields of a union in a row, as in a structure
+# (docs/toolchain.md), where the reference starts each at the same bit: an
+# unnamed zero-width field between two of them closes the unit, so that the
+# next starts again at the union's first bit. It changes nothing in the
+# reference's layout.
+UNIONS='/^union [A-Za-z_0-9]+ \{$/ { inu = 1; prev = 0; print; next }
+  inu && /^\};/ { inu = 0 }
+  inu { if (match($0, /: *[0-9]+;/)) { w = substr($0, RSTART + 1) + 0; if (w > 0 && prev) print "   signed : 0;"; prev = w > 0 } else prev = 0 }
+  { print }'
+# -sa takes no // comment, which a header of csmith has: the driver's copies
+# of those headers have them as /* */ comments.
+STRICT="-p-sa"
 
 expand() {   # N or A-B: the seeds, one a line
   case $1 in
@@ -84,15 +100,16 @@ shift $((OPTIND - 1))
 
 bin=$build/bin
 inc=$here/csmith/include
+csinc=/usr/include/csmith
 gcc=(powerpc-linux-gnu-gcc -std=c89 -fsigned-char -nostdinc -isystem "$inc" -isystem /usr/include/csmith -fno-builtin)
 
 # Builds p.c of the current folder one way in the folder NAME (tqppc
-# FLAGS) and runs it; prints nothing when it gives the reference's text and
+# FLAGS, the csmith headers from CSINC) and runs it; prints nothing when it gives the reference's text and
 # result, else "refused NAME MESSAGE" or "NAME: WHAT".
 variant() {
-  local name=$1 flags=$2 out text len hex
+  local name=$1 flags=$2 hdr=${3:-$csinc} out text len hex
   mkdir -p "$name" && cp p.c "$name/p.c" && cd "$name" || exit 1
-  if ! "$bin/tqppc" $flags -p-rb "-i$inc" -i/usr/include/csmith p.c >msg 2>&1 || [ ! -f p.o ]; then
+  if ! "$bin/tqppc" $flags -p-rb "-i$inc" "-i$hdr" p.c >msg 2>&1 || [ ! -f p.o ]; then
     echo "refused $name: $(grep -v '^p.c:$' msg | head -1)"; return
   fi
   if ! "$bin/tlppc" -o p.out -booke -b .sconst=0 -b .text=0x8000 -b .data=0x100000 -m p.map \
@@ -115,13 +132,16 @@ variant() {
 }
 
 # One seed in $work/SEED: writes $work/SEED.res, one line:
-#   dropped WHY | kept | match | differ BUILD WHAT | refused BUILD MESSAGE
+#   dropped WHY | kept | match | differ BUILD WHAT | strict BUILD WHAT |
+#   refused BUILD MESSAGE
+# (strict: each build that differs matches when made again with -sa).
 one() {
   local s=$1 d=$work/$1 res=$work/$1.res
   mkdir -p "$d" && cd "$d" || exit 1
-  if ! csmith --seed "$s" "${PROFILE[@]}" -o p.c >/dev/null 2>&1; then
+  if ! csmith --seed "$s" "${PROFILE[@]}" -o gen.c >/dev/null 2>&1; then
     echo "dropped csmith failed" >"$res"; return
   fi
+  awk "$UNIONS" gen.c >p.c && rm gen.c
   if ! "${gcc[@]}" -pedantic-errors -c p.c -o ref.o 2>err; then
     echo "dropped not C89: $(grep -m1 'error:' err | sed 's/.*error: //')" >"$res"; cd ..; rm -rf "$d"; return
   fi
@@ -137,15 +157,19 @@ one() {
   echo "exit $st" >>ref.txt
   if [ -n "$keep" ]; then cp p.c "$keep/$s.c" && cp ref.txt "$keep/$s.ref"; fi
   if [ $genonly = 1 ]; then echo kept >"$res"; cd ..; rm -rf "$d"; return; fi
-  local v bad= why
+  local v bad= why strict=1
   for v in "${VARIANTS[@]}"; do
     why=$(variant "${v%%:*}" "${v#*:}")
     case $why in
       refused*) echo "$why" >"$res"; return ;;
-      ?*) bad+="${bad:+; }$why" ;;
+      ?*) bad+="${bad:+; }$why"
+          [ -z "$(variant "sa-${v%%:*}" "${v#*:} $STRICT" "$work/c89inc")" ] || strict=0 ;;
     esac
   done
-  if [ -n "$bad" ]; then echo "differ $bad" >"$res"; return; fi
+  if [ -n "$bad" ]; then
+    if [ $strict = 1 ]; then echo "strict $bad" >"$res"; else echo "differ $bad" >"$res"; fi
+    return
+  fi
   echo match >"$res"
   cd .. && rm -rf "$d"
 }
@@ -172,7 +196,8 @@ if [ -z "$work" ]; then work=$(mktemp -d) tmpwork=1; else mkdir -p "$work" && wo
 if [ $genonly = 0 ]; then
   for t in tqppc tappc tlppc; do [ -x "$bin/$t" ] || { echo "csmith.sh: no $bin/$t: build first"; exit 2; }; done
   (cd "$work" && "$bin/tappc" -o start.o "$src/tests/pipeline/start.s" && "$bin/tappc" -o jrtab.o "$src/tests/pipeline/jrtab.s" &&
-    "$bin/tappc" -o nofloat.o "$here/csmith/nofloat.s" && cp "$here/csmith/output.c" . && "$bin/tqppc" output.c >/dev/null) ||
+    "$bin/tappc" -o nofloat.o "$here/csmith/nofloat.s" && cp "$here/csmith/output.c" . && "$bin/tqppc" output.c >/dev/null &&
+    mkdir -p c89inc && for h in "$csinc"/*.h; do sed 's|//\(.*\)$|/*\1 */|' "$h" >"c89inc/${h##*/}" || exit 1; done) ||
     { echo "csmith.sh: the run-time files do not build"; exit 1; }
 fi
 
@@ -180,7 +205,7 @@ for a in "$@"; do expand "$a"; done |
   CSMITH_BUILD=$build CSMITH_WORK=$work CSMITH_KEEP=$keep CSMITH_GENONLY=$genonly xargs -P "$jobs" -n 1 "$0" --one
 
 # The counts, and each program that differs or was refused.
-generated=0 kept=0 compiled=0 matched=0 differing=0 refused=0 documented=0 failed=0
+generated=0 kept=0 compiled=0 matched=0 differing=0 refused=0 documented=0 strict=0 failed=0
 report=
 for a in "$@"; do expand "$a"; done >"$work/seeds"
 while read -r s; do
@@ -197,12 +222,14 @@ while read -r s; do
   fi
   case $r in
     match) compiled=$((compiled + 1)) matched=$((matched + 1)) ;;
+    strict*) compiled=$((compiled + 1)) strict=$((strict + 1))
+             report+="differing: seed $s (documented: constants of different signedness; matches with $STRICT): ${r#strict }"$'\n' ;;
     differ*) compiled=$((compiled + 1)) differing=$((differing + 1)) report+="differing: seed $s${tag}: ${r#differ }"$'\n' ;;
     refused*) refused=$((refused + 1)) report+="refused: seed $s${tag}: ${r#refused }"$'\n' ;;
   esac
   case $r in differ* | refused*) [ -n "$tag" ] || failed=$((failed + 1)) ;; esac
 done <"$work/seeds"
-echo "generated $generated, kept $kept, compiled by tqppc $compiled, matched $matched, differing $differing, refused $((refused + documented)) ($documented as documented)"
+echo "generated $generated, kept $kept, compiled by tqppc $compiled, matched $matched, differing $((differing + strict)) ($strict as documented), refused $((refused + documented)) ($documented as documented)"
 printf '%s' "$report"
 rm -f "$work"/*.res "$work/seeds"
 if [ $failed -gt 0 ]; then

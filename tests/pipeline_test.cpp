@@ -49,7 +49,8 @@ const Program kPrograms[] = {
     {"chardivisor", 0},      {"assignchain", 0},       {"globalindex", 0},
     {"exprorder", 0},        {"decidedeffects", 0},    {"deadloop", 0},
     {"deadinit", 0},         {"zerowidth", 0},         {"indexexit", 0},
-    {"unsignedzero", 0},     {"membervalue", 0},
+    {"unsignedzero", 0},     {"membervalue", 0},       {"fieldtest", 0},
+    {"leaveinner", 0},
 };
 
 void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }

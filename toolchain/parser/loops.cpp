@@ -214,6 +214,9 @@ Effects effects(const Stmt *loop) {
 bool returnsfrom(const Stmt *s) {
   if (!s) return false;
   if (s->kind == SK_RETURN) return true;
+  // A break's or continue's body is the loop it leaves: following it would
+  // go round for ever.
+  if (s->kind == SK_BREAK || s->kind == SK_CONTINUE) return false;
   if (s->kind == SK_BLOCK) {
     for (const Stmt *x = s->body; x; x = x->next)
       if (returnsfrom(x)) return true;
