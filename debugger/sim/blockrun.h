@@ -138,8 +138,8 @@ enum class PageEnd { again, left, done };
 // counter at the last fetch's last lookup, unless a data access looked the
 // block up since); and what a load or store may find without the host.
 struct PageRun {
-  MemBlock *const b;       // the block of the fetch
-  const uint32_t *const gen;   // its page's generation
+  MemBlock *b;             // the block of the fetch
+  const uint32_t *gen;     // its page's generation
   const uint32_t reuses;   // pagereuses as the run began
   uint32_t *const t;       // the cycle counter, or null
   uint32_t clock;
@@ -227,24 +227,58 @@ __attribute__((always_inline)) inline StepEnd keptstep(Stop &stop, PageRun &s, c
   return StepEnd::done;
 }
 
+// The fetch at pc (in a block other than the last fetch's) made as a decode
+// would make it, for the kept entries to run on from its block: in place
+// when datamap holds the block (simfetchswitch), else by the host, whose
+// lookups are counted again as the entry runs (uses: the use counter as it
+// stands). Null when the host's fetch did not end in that block after four
+// lookups (a decode then fetches it).
+inline MemBlock *keptfetch(uint32_t pc, uint16_t uses) {
+  if (MemBlock *const b = simfetchswitch(pc)) return b;
+  simmem.usecount = uses;
+  simhost.fetchlong(pc);
+  MemBlock *const now = simmem.fetchlast;
+  if (!now || now->addr != (pc & ~(uint32_t)(MEMBLOCKSIZE - 1)) || (uint16_t)(simmem.usecount - uses) != 4)
+    return nullptr;
+  simmem.usecount = uses;
+  return now;
+}
+
 // A branch into another page of code (or a data access that moved the
 // host's cache): its first fetch is made as a decode would make it, and the
-// kept entries run on from the block it found (true). Its lookups are
-// counted again as the entry runs. refetched is the PC whose fetch was last
-// made so: none is made twice in a row.
+// kept entries run on from the block it found (true). refetched is the PC
+// whose fetch was last made so: none is made twice in a row.
 inline bool keptrefetch(uint32_t pc, uint32_t &refetched) {
   if (refetched == pc || simchecked() || pc >= *simhost.vlebound || (pc & (MEMBLOCKSIZE - 1)) > MEMBLOCKSIZE - 4)
     return false;
   const MemBlock *const f = simmem.fetchlast;
-  const uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
-  if (f && f->addr == base) return false;
+  if (f && f->addr == (pc & ~(uint32_t)(MEMBLOCKSIZE - 1))) return false;
   refetched = pc;
-  const uint16_t before = simmem.usecount;
-  simhost.fetchlong(pc);
-  const MemBlock *const now = simmem.fetchlast;
-  if (!now || now->addr != base || (uint16_t)(simmem.usecount - before) != 4) return false;
-  simmem.usecount = before;
-  return true;
+  return keptfetch(pc, simmem.usecount) != nullptr;
+}
+
+// A branch to pc in another page of code whose entries were compared with
+// memory in this run: its fetch made (keptfetch) with the counters as they
+// are, the run goes on over that page's entries (answered) from the block
+// the fetch found, its stamp as the host holds it. Null for the way out of
+// the page (runkeptwhile's), which makes no fetch again when this one
+// failed. The stamp of the block left is stored first.
+__attribute__((always_inline)) inline const ExecEntry *keptinto(PageRun &s, uint32_t pc, uint32_t &refetched) {
+  const uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
+  const ExecEntry *const page = ranpage(base);
+  if (!page || pc - base > MEMBLOCKSIZE - 4 || pc >= *simhost.vlebound) return nullptr;
+  s.b->stamp = (int16_t)s.stamp;
+  MemBlock *const b = keptfetch(pc, s.uses);
+  if (!b) {
+    s.uses = simmem.usecount;
+    refetched = pc;
+    return nullptr;
+  }
+  s.b = b;
+  s.stamp = (uint16_t)b->stamp;
+  // (A fetch made afresh later at the same PC is not a repeat.)
+  refetched = 1;
+  return page;
 }
 
 // runkeptwhile's run over the kept entries of the page of the fetched block
@@ -262,10 +296,10 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
   const ExecEntry *last = lastio;
   PageEnd end = PageEnd::done;
   for (MemBlock *b = first;;) {
-    const uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
-    const ExecEntry *const page = runpage(base, b->data);
-    const uint32_t *const gen = &pagegen[(page - dcache) / PAGESLOTS];
-    PageRun s{b, gen, pagereuses, *simhost.time, 0, 0, 0, {0, 0}};
+    uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
+    const ExecEntry *page = runpage(base, b->data);
+    PageRun s{b, &pagegen[(page - dcache) / PAGESLOTS], pagereuses, *simhost.time, 0, 0, 0, {0, 0}};
+    const uint32_t *&gen = s.gen;
     s.take();
     uint32_t &clock = s.clock;
     uint16_t &uses = s.uses, &stamp = s.stamp;
@@ -393,9 +427,18 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           pc = x->next - 4;   // (a handler of a group finds its own)
           if (!keptcall(stop, s, x->op, *x->e, x->a, x->b, x->c, x->imm, pc, n, count, again)) goto done;
           if (again) goto left;
-          // A handler that went elsewhere ends the block, as does its
-          // last instruction (nothing was fetched after it).
-          if (pc != x->next || x[1].op == X_EMPTY) goto leftblock;
+          // A handler that went elsewhere ends the block. After the
+          // block's last instruction the counters and the fetch's stamp are
+          // the host's (nothing was fetched after it), and the run goes on
+          // as after any block.
+          if (pc != x->next) goto leftblock;
+          if (x[1].op == X_EMPTY) {
+            if (n < nlimit && pc - base < MEMBLOCKSIZE) {
+              k = keptblock(pc, page, *gen, runs);
+              if (k->n) goto block;
+            }
+            goto afterblock;
+          }
           n -= x->count, clock -= x->count, uses = (uint16_t)(uses - x->uses);
           x++;
           goto *x->run;
@@ -416,7 +459,15 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           }
           // Its last instruction was fetched after anything else.
           stamp = (uint16_t)(uses - 1);
+        afterblock:
           last = x->e;
+          // Into another page that ran in this run: on from there with the
+          // counters as they are.
+          if (n < nlimit && pc - base >= MEMBLOCKSIZE && !(Looks && simlooked(pc)))
+            if (const ExecEntry *const into = keptinto(s, pc, refetched)) {
+              page = into, base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
+              gen = &pagegen[(page - dcache) / PAGESLOTS];
+            }
         leftblock:
           continue;
         stopped: __attribute__((unused));

@@ -27,8 +27,11 @@ int misses, hooked;
 // host whose cache evicts it would.
 bool dataforgets;
 
+// What the host saw of the blocks' stamps at its lookups (it evicts by them).
+uint32_t stampsseen;
 // The host's lookup: every block is there; n byte lookups as one.
 MemBlock *lookup(uint32_t addr, unsigned n) {
+  for (const MemBlock &m : blocks) stampsseen = stampsseen * 31 + (uint16_t)m.stamp;
   MemBlock *b = &blocks[(addr / MEMBLOCKSIZE) % NBLOCKS];
   b->stamp = (int16_t)(uint16_t)(usecount + n - 1);
   usecount = (uint16_t)(usecount + n);
@@ -73,7 +76,7 @@ struct Sim : ::testing::Test {
     fetchlast = nullptr;
     for (MemBlock *&b : simmem.datamap) b = nullptr;
     memset(regs, 0, sizeof regs);
-    cycles = 0, usecount = 0, misses = hooked = 0, illegal = illegalat = 0;
+    cycles = 0, usecount = 0, misses = hooked = 0, illegal = illegalat = 0, stampsseen = 0;
     simmem.watch = 0;
     dataforgets = false;
     for (ExecEntry &e : dcache) e.op = X_EMPTY;
@@ -110,6 +113,34 @@ TEST_F(Sim, LoopRunsWithCyclesAndLookups) {
   EXPECT_LE(misses, 3);
   EXPECT_EQ(illegal, 0xFFFFFFFFu);
   EXPECT_EQ(illegalat, 0x1018u);
+}
+
+// A loop that goes from one page of code into another and back: while
+// the blocks of both pages are among the recent data blocks (datamap), its
+// fetches find them without the host, in one run and in many short ones;
+// once one of them is not, the host fetches.
+TEST_F(Sim, BranchesBetweenPagesOfRecentBlocksFetchInPlace) {
+  // lwz r3,0(r14); lwz r3,0x200(r14); li r12,100; mtctr r12; loop: b 0x1200; ...
+  // 0x1200: bdnz loop; (unknown)
+  for (bool many : {false, true}) {
+    for (bool both : {true, false}) {
+      SetUp();
+      put(0x1000, {0x806E0000, both ? 0x806E0200 : 0x60000000, 0x39800064, 0x7D8903A6, 0x480001F0});
+      put(0x1200, {0x4200FE10, 0});
+      regs[REG_PC - 1] = 0x1000, regs[14] = 0x1000;
+      uint32_t n = 0, got;
+      do n += got = decoderun(many ? 7 : 100000);
+      while (got && decstate.mnemonic);
+      EXPECT_EQ(n, 4u + 2 * 100) << many << both;
+      EXPECT_EQ(regs[REG_PC - 1], 0x1204u);
+      EXPECT_EQ(cycles, n + 2 * 100 - 1) << many << both;
+      EXPECT_EQ(usecount, (uint16_t)(4 * (n + 1) + (both ? 8 : 4))) << many << both;
+      if (both)
+        EXPECT_LE(misses, 8) << many;
+      else
+        EXPECT_GE(misses, 100) << many;
+    }
+  }
 }
 
 // A store over code that has run: the next run executes the new word.
@@ -235,6 +266,15 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
     code.push_back(0x40000000 | (pick(2) ? 12 : 4) << 21 | (4 * field + pick(3)) << 16 | 4 * (skip + 1));
     while (skip--) code.push_back(plain());
   };
+  // Near a page's end: a load or store as its last word, the next page's
+  // code after it (false when the end is not near).
+  auto pageend = [&] {
+    const size_t last = (code.size() / 128 + 1) * 128 - 1;
+    if (last - code.size() >= 8) return false;
+    while (code.size() < last) code.push_back(plain());
+    code.push_back((pick(2) ? 0x80010000 : 0x90010000) | dst() << 21 | 4 * pick(0xF0));   // lwz, stw
+    return true;
+  };
   auto call = [&] {
     calls.push_back((uint32_t)code.size());
     code.push_back(pick(4));   // the routine's number, for now
@@ -242,7 +282,7 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
   int nsegments = 20 + (int)pick(40);
   for (int s = 0; s < nsegments; s++) {
     switch (pick(8)) {
-      case 0: {   // a counted loop, some with branches and calls inside
+      case 0: {   // a counted loop, some with branches, calls and a page's end inside
         code.push_back(0x39800001 + (pick(4) ? pick(5) : pick(60)));   // li r12,1..60
         code.push_back(0x7D8903A6);             // mtctr r12
         size_t top = code.size();
@@ -250,7 +290,7 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
           uint32_t what = pick(8);
           if (what == 0) over();
           else if (what == 1) call();
-          else code.push_back(plain());
+          else if (what > 2 || !pageend()) code.push_back(plain());
         }
         code.push_back(0x42000000 | ((uint32_t)(4 * (top - code.size())) & 0xFFFC));   // bdnz
         break;
@@ -450,7 +490,7 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
         simlooks(nullptr, 0);
         Outcome o;
         o.regs.assign(regs, regs + NREGS);
-        for (uint32_t v : {cycles, (uint32_t)usecount, (uint32_t)misses, (uint32_t)hooked, n, decstate.addr,
+        for (uint32_t v : {cycles, (uint32_t)usecount, (uint32_t)misses, (uint32_t)hooked, stampsseen, n, decstate.addr,
                            decstate.next, (uint32_t)decstate.mnemonic, decstate.value})
           o.regs.push_back(v);
         for (const MemBlock &b : blocks) o.regs.push_back((uint32_t)(uint16_t)b.stamp << 8 | b.state);
@@ -460,7 +500,7 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
       Outcome one = run(false), fast = run(true);
       for (const ExecEntry &e : dcache)
         if (keptop(e) < X_GROUP) kept[keptop(e)] = true;
-      ASSERT_LT(one.regs[NREGS + 4], 100000u) << "program " << seed << " does not end";
+      ASSERT_LT(one.regs[NREGS + 5], 100000u) << "program " << seed << " does not end";
       for (size_t k = 0; k < one.regs.size(); k++)
         ASSERT_EQ(fast.regs[k], one.regs[k]) << "item " << k << " of program " << seed << ", " << w.name;
       ASSERT_EQ(fast.memory, one.memory) << "program " << seed << ", " << w.name;
