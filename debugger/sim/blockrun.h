@@ -113,8 +113,11 @@ concept BlockHooks = requires(Stop s, const KeptBlock *k, uint32_t pc, uint32_t 
     const uint32_t at_ = (ea), off_ = at_ & (MEMBLOCKSIZE - 1);                                  \
     if (off_ > MEMBLOCKSIZE - (size) || !plain.plain(at_)) goto t_host;                          \
     if (!(load) && (simcodebits[at_ >> 15] >> ((at_ >> 9) & 63) & 1)) goto t_host;              \
-    MemBlock *const m_ = simdatafind(at_);                                                       \
-    if (!m_) goto t_host;                                                                        \
+    MemBlock *m_ = s.dblock;                                                                     \
+    if ((at_ & ~(uint32_t)(MEMBLOCKSIZE - 1)) != s.dbase) {                                      \
+      if (!(m_ = simdatafind(at_))) goto t_host;                                                 \
+      s.dbase = at_ & ~(uint32_t)(MEMBLOCKSIZE - 1), s.dblock = m_;                              \
+    }                                                                                            \
     m_->stamp = (int16_t)(uint16_t)(uses + x->uses + (size) - 1);                                \
     uses = (uint16_t)(uses + (size));                                                            \
     uint8_t *const d_ = m_->data + off_;                                                         \
@@ -145,6 +148,10 @@ struct PageRun {
   uint32_t clock;
   uint16_t uses, stamp;
   SimPlain plain;
+  // The block of datamap that the last load or store found in place, and its
+  // address (1 for none): datamap changes only when the host is called.
+  uint32_t dbase;
+  MemBlock *dblock;
   // Taken from the host; what a kept fetch clears (only the host sets them
   // again) cleared.
   __attribute__((always_inline)) void take() {
@@ -152,6 +159,7 @@ struct PageRun {
     uses = simmem.usecount;
     plain = simplainrange();
     stamp = (uint16_t)b->stamp;
+    dbase = 1, dblock = nullptr;
     *simhost.hitnum = 0;
     simmem.fetchskip = 0;
   }
@@ -276,6 +284,7 @@ __attribute__((always_inline)) inline const ExecEntry *keptinto(PageRun &s, uint
   }
   s.b = b;
   s.stamp = (uint16_t)b->stamp;
+  s.dbase = 1;
   // (A fetch made afresh later at the same PC is not a repeat.)
   refetched = 1;
   return page;
@@ -298,7 +307,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
   for (MemBlock *b = first;;) {
     uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
     const ExecEntry *page = runpage(base, b->data);
-    PageRun s{b, &pagegen[(page - dcache) / PAGESLOTS], pagereuses, *simhost.time, 0, 0, 0, {0, 0}};
+    PageRun s{b, &pagegen[(page - dcache) / PAGESLOTS], pagereuses, *simhost.time, 0, 0, 0, {0, 0}, 1, nullptr};
     const uint32_t *&gen = s.gen;
     s.take();
     uint32_t &clock = s.clock;

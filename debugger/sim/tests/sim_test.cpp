@@ -23,9 +23,10 @@ uint32_t regs[NREGS], cycles, *timer = &cycles, vlebound = 0xFFFFFFFF;
 MemBlock *&fetchlast = simmem.fetchlast;
 uint16_t &usecount = simmem.usecount;
 int misses, hooked;
-// A data access of the host that forgets the block of the last fetch, as a
-// host whose cache evicts it would.
-bool dataforgets;
+// A data access of the host that forgets the block of the last fetch, or
+// the other recent data blocks (evicts), as a host whose cache evicts them
+// would.
+bool dataforgets, dataevicts;
 
 // What the host saw of the blocks' stamps at its lookups (it evicts by them).
 uint32_t stampsseen;
@@ -45,6 +46,8 @@ uint16_t fetchword(uint32_t a) { return simbe16((fetchlast = lookup(a, 2))->data
 MemBlock *datalookup(uint32_t addr, unsigned n) {
   hooked++;
   if (dataforgets) fetchlast = nullptr;
+  if (dataevicts)
+    for (MemBlock *&b : simmem.datamap) b = nullptr;
   return simdatablock(addr) = lookup(addr, n);
 }
 uint8_t readbyte(uint32_t a) { return datalookup(a, 1), *at(a); }
@@ -78,7 +81,7 @@ struct Sim : ::testing::Test {
     memset(regs, 0, sizeof regs);
     cycles = 0, usecount = 0, misses = hooked = 0, illegal = illegalat = 0, stampsseen = 0;
     simmem.watch = 0;
-    dataforgets = false;
+    dataforgets = dataevicts = false;
     for (ExecEntry &e : dcache) e.op = X_EMPTY;
     illegalhook = onillegal;
   }
@@ -417,20 +420,21 @@ TEST_F(Sim, StopHooksAccountForEveryInstructionOnce) {
 // leave the same registers, cycles, lookups, host calls and memory, under
 // each of the host's ways: nothing watching, every data access watched,
 // those in a span watched, look addresses marked, a data access that
-// forgets the fetch's block, the break check on. A runner that asks after
-// each instruction must see the PC and cycle counter that one at a time
-// leaves after it.
+// forgets the fetch's block, one that evicts the recent data blocks, the
+// break check on. A runner that asks after each instruction must see the
+// PC and cycle counter that one at a time leaves after it.
 TEST_F(Sim, RunsAsOneInstructionAtATime) {
   struct Way {
     const char *name;
     uint8_t watch;
-    bool looks, forgets;
-  } ways[] = {{"plain", 0, false, false},
-              {"watched", SIMWATCH_DATA, false, false},
-              {"span", SIMWATCH_DATA | SIMWATCH_SPAN, false, false},
-              {"looks", 0, true, false},
-              {"forgets", 0, false, true},
-              {"checked", SIMWATCH_BREAKS, false, false}};
+    bool looks, forgets, evicts;
+  } ways[] = {{"plain", 0, false, false, false},
+              {"watched", SIMWATCH_DATA, false, false, false},
+              {"span", SIMWATCH_DATA | SIMWATCH_SPAN, false, false, false},
+              {"looks", 0, true, false, false},
+              {"forgets", 0, false, true, false},
+              {"evicts", 0, false, false, true},
+              {"checked", SIMWATCH_BREAKS, false, false, false}};
   std::mt19937 rng(119);
   bool kept[X_GROUP] = {};   // the fast forms the programs ran
   for (int seed = 0; seed < 40; seed++) {
@@ -455,7 +459,7 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
         simmem.watch = w.watch;
         // With a span, only the accesses that begin in 0x1900..0x191F call back.
         simmem.spanlow = 0x1900, simmem.spansize = 0x20;
-        dataforgets = w.forgets;
+        dataforgets = w.forgets, dataevicts = w.evicts;
         if (w.looks) simlooks(looks.data(), looks.size());
         uint32_t n = 0;
         if (fast) {
