@@ -111,10 +111,13 @@ concept BlockHooks = requires(Stop s, const KeptBlock *k, uint32_t pc, uint32_t 
 #define KEPT_DATA(load, size, ea, access)                                                        \
   {                                                                                              \
     const uint32_t at_ = (ea), off_ = at_ & (MEMBLOCKSIZE - 1);                                  \
-    if (off_ > MEMBLOCKSIZE - (size) || !plain.plain(at_)) goto t_host;                          \
+    if (off_ > MEMBLOCKSIZE - (size) || !s.plain.plain(at_)) goto t_host;                          \
     if (!(load) && (simcodebits[at_ >> 15] >> ((at_ >> 9) & 63) & 1)) goto t_host;              \
-    MemBlock *const m_ = simdatafind(at_);                                                       \
-    if (!m_) goto t_host;                                                                        \
+    MemBlock *m_ = s.dblock;                                                                     \
+    if ((at_ & ~(uint32_t)(MEMBLOCKSIZE - 1)) != s.dbase) {                                      \
+      if (!(m_ = simdatafind(at_))) goto t_host;                                                 \
+      s.dbase = at_ & ~(uint32_t)(MEMBLOCKSIZE - 1), s.dblock = m_;                              \
+    }                                                                                            \
     m_->stamp = (int16_t)(uint16_t)(uses + x->uses + (size) - 1);                                \
     uses = (uint16_t)(uses + (size));                                                            \
     uint8_t *const d_ = m_->data + off_;                                                         \
@@ -138,13 +141,17 @@ enum class PageEnd { again, left, done };
 // counter at the last fetch's last lookup, unless a data access looked the
 // block up since); and what a load or store may find without the host.
 struct PageRun {
-  MemBlock *const b;       // the block of the fetch
-  const uint32_t *const gen;   // its page's generation
+  MemBlock *b;             // the block of the fetch
+  const uint32_t *gen;     // its page's generation
   const uint32_t reuses;   // pagereuses as the run began
   uint32_t *const t;       // the cycle counter, or null
   uint32_t clock;
   uint16_t uses, stamp;
   SimPlain plain;
+  // The block of datamap that the last load or store found in place, and its
+  // address (1 for none): datamap changes only when the host is called.
+  uint32_t dbase;
+  MemBlock *dblock;
   // Taken from the host; what a kept fetch clears (only the host sets them
   // again) cleared.
   __attribute__((always_inline)) void take() {
@@ -152,6 +159,7 @@ struct PageRun {
     uses = simmem.usecount;
     plain = simplainrange();
     stamp = (uint16_t)b->stamp;
+    dbase = 1, dblock = nullptr;
     *simhost.hitnum = 0;
     simmem.fetchskip = 0;
   }
@@ -227,24 +235,72 @@ __attribute__((always_inline)) inline StepEnd keptstep(Stop &stop, PageRun &s, c
   return StepEnd::done;
 }
 
+// The fetch at pc (in a block other than the last fetch's) made as a decode
+// would make it, for the kept entries to run on from its block: in place
+// when datamap holds the block (simfetchswitch), else by the host, whose
+// lookups are counted again as the entry runs (uses: the use counter as it
+// stands). Null when the host's fetch did not end in that block after four
+// lookups (a decode then fetches it).
+inline MemBlock *keptfetch(uint32_t pc, uint16_t uses) {
+  if (MemBlock *const b = simfetchswitch(pc)) return b;
+  simmem.usecount = uses;
+  simhost.fetchlong(pc);
+  MemBlock *const now = simmem.fetchlast;
+  if (!now || now->addr != (pc & ~(uint32_t)(MEMBLOCKSIZE - 1)) || (uint16_t)(simmem.usecount - uses) != 4)
+    return nullptr;
+  simmem.usecount = uses;
+  return now;
+}
+
 // A branch into another page of code (or a data access that moved the
 // host's cache): its first fetch is made as a decode would make it, and the
-// kept entries run on from the block it found (true). Its lookups are
-// counted again as the entry runs. refetched is the PC whose fetch was last
-// made so: none is made twice in a row.
+// kept entries run on from the block it found (true). refetched is the PC
+// whose fetch was last made so: none is made twice in a row.
 inline bool keptrefetch(uint32_t pc, uint32_t &refetched) {
   if (refetched == pc || simchecked() || pc >= *simhost.vlebound || (pc & (MEMBLOCKSIZE - 1)) > MEMBLOCKSIZE - 4)
     return false;
   const MemBlock *const f = simmem.fetchlast;
-  const uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
-  if (f && f->addr == base) return false;
+  if (f && f->addr == (pc & ~(uint32_t)(MEMBLOCKSIZE - 1))) return false;
   refetched = pc;
-  const uint16_t before = simmem.usecount;
-  simhost.fetchlong(pc);
-  const MemBlock *const now = simmem.fetchlast;
-  if (!now || now->addr != base || (uint16_t)(simmem.usecount - before) != 4) return false;
-  simmem.usecount = before;
-  return true;
+  return keptfetch(pc, simmem.usecount) != nullptr;
+}
+
+// A branch to pc in another page of code whose entries were compared with
+// memory in this run: its fetch made (keptfetch) with the counters as they
+// are, the run goes on over that page's entries (page and base become
+// its) from the block the fetch found, its stamp as the host holds it.
+// Otherwise page and base stay, for the way out of the page
+// (runkeptwhile's), which makes no fetch again when this one failed. The
+// stamp of the block left is stored first.
+__attribute__((always_inline)) inline void keptinto(PageRun &s, uint32_t pc, uint32_t &refetched,
+                                                    const ExecEntry *&page, uint32_t &base) {
+  const uint32_t to = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
+  const ExecEntry *const into = ranpage(to);
+  if (!into || pc - to > MEMBLOCKSIZE - 4 || pc >= *simhost.vlebound) return;
+  s.b->stamp = (int16_t)s.stamp;
+  MemBlock *const b = keptfetch(pc, s.uses);
+  if (!b) {
+    s.uses = simmem.usecount;
+    refetched = pc;
+    return;
+  }
+  s.b = b;
+  s.stamp = (uint16_t)b->stamp;
+  s.dbase = 1;
+  s.gen = &pagegen[(into - dcache) / PAGESLOTS];
+  page = into, base = to;
+  // (A fetch made afresh later at the same PC is not a repeat.)
+  refetched = 1;
+}
+
+// The next block of the page straight on from pc, the block k's own first
+// when it loops (k becomes it: true), unless the count is near its end.
+__attribute__((always_inline)) inline bool keptstraight(const KeptBlock *&k, uint32_t pc, uint32_t n, uint32_t nlimit,
+                                                        uint32_t base, const ExecEntry *page, const uint32_t *gen,
+                                                        const void *const *runs) {
+  if (n >= nlimit || pc - base >= MEMBLOCKSIZE) return false;
+  if (pc != k->pc) k = keptblock(pc, page, *gen, runs);
+  return k->n != 0;
 }
 
 // runkeptwhile's run over the kept entries of the page of the fetched block
@@ -262,26 +318,22 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
   const ExecEntry *last = lastio;
   PageEnd end = PageEnd::done;
   for (MemBlock *b = first;;) {
-    const uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
-    const ExecEntry *const page = runpage(base, b->data);
-    const uint32_t *const gen = &pagegen[(page - dcache) / PAGESLOTS];
-    PageRun s{b, gen, pagereuses, *simhost.time, 0, 0, 0, {0, 0}};
+    uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
+    const ExecEntry *page = runpage(base, b->data);
+    PageRun s{b, &pagegen[(page - dcache) / PAGESLOTS], pagereuses, *simhost.time, 0, 0, 0, {0, 0}, 1, nullptr};
+    const uint32_t *&gen = s.gen;
     s.take();
     uint32_t &clock = s.clock;
     uint16_t &uses = s.uses, &stamp = s.stamp;
-    const SimPlain &plain = s.plain;
     bool again = false;
-    // The laps of a loop of register instructions (X_LAPS), with Blocks,
-    // or of a block a stop with hooks let lap, are only counted down; the
-    // counters take them when the loop has run lapsmax of them, or ends
-    // (nothing in it reads the counters). Out of such a loop both are 0.
+    // Laps of X_LAPS (with Blocks) or that a stop with hooks let run are counted down; the counters
+    // take them after lapsmax of them or at the loop's end (none reads them). Else both are 0.
     uint32_t lapsleft = 0, lapsmax = 0;
     for (;;) {
       const uint32_t off = pc - base;
       if (off >= MEMBLOCKSIZE) break;
       {
-        // The code for each block op, by op (the block's instructions keep
-        // their entries' addresses).
+        // The code of each block op, by op (its instructions keep these addresses).
         static const void *const runs[NBLOCKOPS] = {
 #define KEPT_OP_LABEL(name, ...) &&t_##name,
             &&t_end, KEPT_ALU_OPS(KEPT_OP_LABEL, , , , )
@@ -292,8 +344,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
         // Near the count's end the instructions run one at a time.
         const KeptBlock *k = n < nlimit ? keptblock(pc, page, *gen, runs) : nullptr;
         if (k && k->n) {
-          // n, clock and uses stay as they were at the block's start (less
-          // what ran before a load or store in it) until the block ends.
+          // n, clock and uses stay at the block's start (less a host call's) until it ends.
           const BlockInsn *x;
           bool quiet = false;
         block:
@@ -367,8 +418,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
             }
             // The laps counted down and this one.
             KEPT_ADDLAPS(lapsmax + 1);
-            // A block has at most BLOCKMAX (16) instructions: laps up to
-            // a 16th of what the count has left never pass nlimit.
+            // (At most BLOCKMAX (16) a block: a 16th of the rest stays in nlimit.)
             lapsleft = lapsmax = n < nlimit ? (nlimit - n) >> 4 : 0;
             pc = x->imm;
             if (__builtin_expect(n < nlimit, 1)) goto block;
@@ -393,9 +443,13 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           pc = x->next - 4;   // (a handler of a group finds its own)
           if (!keptcall(stop, s, x->op, *x->e, x->a, x->b, x->c, x->imm, pc, n, count, again)) goto done;
           if (again) goto left;
-          // A handler that went elsewhere ends the block, as does its
-          // last instruction (nothing was fetched after it).
-          if (pc != x->next || x[1].op == X_EMPTY) goto leftblock;
+          // A handler that went elsewhere ends the block; after its last the
+          // counters and the fetch's stamp are the host's (none fetched since).
+          if (pc != x->next) goto leftblock;
+          if (x[1].op == X_EMPTY) {
+            if (keptstraight(k, pc, n, nlimit, base, page, gen, runs)) goto block;
+            goto afterblock;
+          }
           n -= x->count, clock -= x->count, uses = (uint16_t)(uses - x->uses);
           x++;
           goto *x->run;
@@ -409,14 +463,15 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           if constexpr (!Blocks)
             if (KEPT_ENDASK()) goto stopped;
         counted:
-          // The next block of the page straight on (a loop's own first).
-          if (n < nlimit && pc - base < MEMBLOCKSIZE) {
-            if (pc != k->pc) k = keptblock(pc, page, *gen, runs);
-            if (k->n) goto block;
-          }
+          if (keptstraight(k, pc, n, nlimit, base, page, gen, runs)) goto block;
           // Its last instruction was fetched after anything else.
           stamp = (uint16_t)(uses - 1);
+        afterblock:
           last = x->e;
+          // Into another page that ran in this run: on from there with the
+          // counters as they are.
+          if (n < nlimit && pc - base >= MEMBLOCKSIZE && !(Looks && simlooked(pc)))
+            keptinto(s, pc, refetched, page, base);
         leftblock:
           continue;
         stopped: __attribute__((unused));

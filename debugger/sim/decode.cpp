@@ -224,6 +224,7 @@ uint32_t coderun;
 uint32_t pagereuses;
 KeptBlock keptblocks[NKEPTBLOCKS];
 uint32_t pagegen[NCODEPAGES];
+RecentPage recentpages[32];
 namespace {
 DecodeState dstate[NDCACHE];
 
@@ -240,10 +241,7 @@ PageInfo pages[NCODEPAGES];
 int16_t pagehead[256];
 int pagehand;
 bool pagesready;
-// The pages found last, by block number: a program that calls from one page
-// of code into another finds both without a walk of the chains.
-ExecEntry *recentpages[32];
-inline ExecEntry *&recentpage(uint32_t base) { return recentpages[(base / MEMBLOCKSIZE) & 31]; }
+inline RecentPage &recentpage(uint32_t base) { return recentpages[(base / MEMBLOCKSIZE) & 31]; }
 uint32_t gencount;
 
 // The page i's entries changed: its blocks no longer hold. The generations
@@ -322,6 +320,7 @@ int newpage(uint32_t base) {
   PageInfo &p = pages[i];
   if (p.used) {
     pagereuses++;
+    if (recentpage(p.base).entries == entries(i)) recentpage(p.base) = {};
     markpagelooks(i, false);
     emptypage(i);
     for (int16_t *link = &pagehead[pagebucket(p.base)]; *link >= 0; link = &pages[*link].chain)
@@ -399,11 +398,12 @@ void simlooks(const uint32_t *addrs, size_t n) {
 bool simlookedslow(uint32_t addr) { return std::binary_search(looks.begin(), looks.end(), addr); }
 
 ExecEntry *findpage(uint32_t base) {
-  ExecEntry *&recent = recentpage(base);
-  if (recent && pages[pageindex(recent)].base == base && pages[pageindex(recent)].used) return recent;
+  RecentPage &recent = recentpage(base);
+  if (recent.entries && recent.base == base) return recent.entries;
   int i = pageof(base);
   if (i < 0) return nullptr;
-  return recent = entries(i);
+  recent = {base, pages[i].checked, entries(i)};
+  return recent.entries;
 }
 
 const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const *runs) {
@@ -448,7 +448,8 @@ ExecEntry *runpage(uint32_t base, const uint8_t *data) {
   int i;
   if (!e) {
     i = newpage(base);
-    e = recentpage(base) = entries(i);
+    e = entries(i);
+    recentpage(base) = {base, coderun, e};
   } else {
     i = pageindex(e);
   }
@@ -462,6 +463,7 @@ ExecEntry *runpage(uint32_t base, const uint8_t *data) {
         const ExecEntry &k = e[slot];
         if (!keptop(k) || !sameword(k.lookups, k.value, data + slot * 2, slot * 2)) emptyslot(i, slot);
       }
+    recentpage(base).run = coderun;
   }
   return e;
 }

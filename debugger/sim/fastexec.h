@@ -142,6 +142,20 @@ extern uint32_t pagereuses;
 ExecEntry *runpage(uint32_t base, const uint8_t *data);
 // The page of the block at base, or null.
 ExecEntry *findpage(uint32_t base);
+// The pages found last, one for each of 32 block numbers, with the run in
+// which each was last compared with memory: a branch into another page of
+// code goes on in it without a call when it was compared in this run.
+struct RecentPage {
+  uint32_t base, run;
+  ExecEntry *entries;   // null for none
+};
+extern RecentPage recentpages[32];
+// The entries of the page at base when it was compared with memory in this
+// run, else null (runpage then finds it).
+__attribute__((always_inline)) inline ExecEntry *ranpage(uint32_t base) {
+  const RecentPage &p = recentpages[(base / MEMBLOCKSIZE) & 31];
+  return p.base == base && p.run == coderun ? p.entries : nullptr;
+}
 
 // Blocks: the kept entries of one page from an address up to and with the
 // first branch (or BLOCKMAX of them, or the page's end, or an entry that is

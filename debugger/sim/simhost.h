@@ -136,12 +136,33 @@ __attribute__((always_inline)) inline void simputbe32(uint8_t *d, uint32_t v) {
   memcpy(d, &v, 4);
 }
 
-// The instruction fetch: a word or halfword from the block of the last fetch,
-// else from the host (which keeps the block it found for the next fetch).
+// A fetch outside the block of the last fetch whose block is in datamap:
+// that block becomes the fetch's in place, as the host's fetch would make
+// it, while the block of the last fetch stays in datamap (the blocks that
+// the hits stamp stay the same, so the host has nothing to note). Answers
+// the block, or null when the host must fetch.
+__attribute__((always_inline)) inline MemBlock *simfetchswitch(uint32_t addr) {
+  MemBlock *const b = simdatafind(addr);
+  if (!b) return nullptr;
+  MemBlock *const was = simmem.fetchlast;
+  if (was && simdatafind(was->addr) != was) return nullptr;
+  simmem.fetchlast = b;
+  return b;
+}
+// The block a fetch at addr finds without the host, or null.
+__attribute__((always_inline)) inline MemBlock *simfetchblock(uint32_t addr) {
+  MemBlock *const b = simmem.fetchlast;
+  if (b && b->addr == (addr & ~(uint32_t)(MEMBLOCKSIZE - 1))) return b;
+  return simfetchswitch(addr);
+}
+
+// The instruction fetch: a word or halfword from the block of the last fetch
+// or of datamap (simfetchswitch), else from the host (which keeps the block
+// it found for the next fetch).
 inline uint32_t simfetchlong(uint32_t addr) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (off <= MEMBLOCKSIZE - 4 && !simchecked())
-    if (MemBlock *b = simhit(simmem.fetchlast, addr, 4)) {
+    if (MemBlock *b = simhit(simfetchblock(addr), addr, 4)) {
       simmem.fetchskip = 0;
       return simbe32(b->data + off);
     }
@@ -151,7 +172,7 @@ inline uint32_t simfetchlong(uint32_t addr) {
 inline uint16_t simfetchword(uint32_t addr) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);
   if (off <= MEMBLOCKSIZE - 2 && !simchecked())
-    if (MemBlock *b = simhit(simmem.fetchlast, addr, 2)) {
+    if (MemBlock *b = simhit(simfetchblock(addr), addr, 2)) {
       simmem.fetchskip = 0;
       return simbe16(b->data + off);
     }

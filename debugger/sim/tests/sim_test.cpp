@@ -23,12 +23,16 @@ uint32_t regs[NREGS], cycles, *timer = &cycles, vlebound = 0xFFFFFFFF;
 MemBlock *&fetchlast = simmem.fetchlast;
 uint16_t &usecount = simmem.usecount;
 int misses, hooked;
-// A data access of the host that forgets the block of the last fetch, as a
-// host whose cache evicts it would.
-bool dataforgets;
+// A data access of the host that forgets the block of the last fetch, or
+// the other recent data blocks (evicts), as a host whose cache evicts them
+// would.
+bool dataforgets, dataevicts;
 
+// What the host saw of the blocks' stamps at its lookups (it evicts by them).
+uint32_t stampsseen;
 // The host's lookup: every block is there; n byte lookups as one.
 MemBlock *lookup(uint32_t addr, unsigned n) {
+  for (const MemBlock &m : blocks) stampsseen = stampsseen * 31 + (uint16_t)m.stamp;
   MemBlock *b = &blocks[(addr / MEMBLOCKSIZE) % NBLOCKS];
   b->stamp = (int16_t)(uint16_t)(usecount + n - 1);
   usecount = (uint16_t)(usecount + n);
@@ -42,6 +46,8 @@ uint16_t fetchword(uint32_t a) { return simbe16((fetchlast = lookup(a, 2))->data
 MemBlock *datalookup(uint32_t addr, unsigned n) {
   hooked++;
   if (dataforgets) fetchlast = nullptr;
+  if (dataevicts)
+    for (MemBlock *&b : simmem.datamap) b = nullptr;
   return simdatablock(addr) = lookup(addr, n);
 }
 uint8_t readbyte(uint32_t a) { return datalookup(a, 1), *at(a); }
@@ -73,9 +79,9 @@ struct Sim : ::testing::Test {
     fetchlast = nullptr;
     for (MemBlock *&b : simmem.datamap) b = nullptr;
     memset(regs, 0, sizeof regs);
-    cycles = 0, usecount = 0, misses = hooked = 0, illegal = illegalat = 0;
+    cycles = 0, usecount = 0, misses = hooked = 0, illegal = illegalat = 0, stampsseen = 0;
     simmem.watch = 0;
-    dataforgets = false;
+    dataforgets = dataevicts = false;
     for (ExecEntry &e : dcache) e.op = X_EMPTY;
     illegalhook = onillegal;
   }
@@ -110,6 +116,34 @@ TEST_F(Sim, LoopRunsWithCyclesAndLookups) {
   EXPECT_LE(misses, 3);
   EXPECT_EQ(illegal, 0xFFFFFFFFu);
   EXPECT_EQ(illegalat, 0x1018u);
+}
+
+// A loop that goes from one page of code into another and back: while
+// the blocks of both pages are among the recent data blocks (datamap), its
+// fetches find them without the host, in one run and in many short ones;
+// once one of them is not, the host fetches.
+TEST_F(Sim, BranchesBetweenPagesOfRecentBlocksFetchInPlace) {
+  // lwz r3,0(r14); lwz r3,0x200(r14); li r12,100; mtctr r12; loop: b 0x1200; ...
+  // 0x1200: bdnz loop; (unknown)
+  for (bool many : {false, true}) {
+    for (bool both : {true, false}) {
+      SetUp();
+      put(0x1000, {0x806E0000, both ? 0x806E0200 : 0x60000000, 0x39800064, 0x7D8903A6, 0x480001F0});
+      put(0x1200, {0x4200FE10, 0});
+      regs[REG_PC - 1] = 0x1000, regs[14] = 0x1000;
+      uint32_t n = 0, got;
+      do n += got = decoderun(many ? 7 : 100000);
+      while (got && decstate.mnemonic);
+      EXPECT_EQ(n, 4u + 2 * 100) << many << both;
+      EXPECT_EQ(regs[REG_PC - 1], 0x1204u);
+      EXPECT_EQ(cycles, n + 2 * 100 - 1) << many << both;
+      EXPECT_EQ(usecount, (uint16_t)(4 * (n + 1) + (both ? 8 : 4))) << many << both;
+      if (both)
+        EXPECT_LE(misses, 8) << many;
+      else
+        EXPECT_GE(misses, 100) << many;
+    }
+  }
 }
 
 // A store over code that has run: the next run executes the new word.
@@ -235,6 +269,15 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
     code.push_back(0x40000000 | (pick(2) ? 12 : 4) << 21 | (4 * field + pick(3)) << 16 | 4 * (skip + 1));
     while (skip--) code.push_back(plain());
   };
+  // Near a page's end: a load or store as its last word, the next page's
+  // code after it (false when the end is not near).
+  auto pageend = [&] {
+    const size_t last = (code.size() / 128 + 1) * 128 - 1;
+    if (last - code.size() >= 8) return false;
+    while (code.size() < last) code.push_back(plain());
+    code.push_back((pick(2) ? 0x80010000 : 0x90010000) | dst() << 21 | 4 * pick(0xF0));   // lwz, stw
+    return true;
+  };
   auto call = [&] {
     calls.push_back((uint32_t)code.size());
     code.push_back(pick(4));   // the routine's number, for now
@@ -242,7 +285,7 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
   int nsegments = 20 + (int)pick(40);
   for (int s = 0; s < nsegments; s++) {
     switch (pick(8)) {
-      case 0: {   // a counted loop, some with branches and calls inside
+      case 0: {   // a counted loop, some with branches, calls and a page's end inside
         code.push_back(0x39800001 + (pick(4) ? pick(5) : pick(60)));   // li r12,1..60
         code.push_back(0x7D8903A6);             // mtctr r12
         size_t top = code.size();
@@ -250,7 +293,7 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
           uint32_t what = pick(8);
           if (what == 0) over();
           else if (what == 1) call();
-          else code.push_back(plain());
+          else if (what > 2 || !pageend()) code.push_back(plain());
         }
         code.push_back(0x42000000 | ((uint32_t)(4 * (top - code.size())) & 0xFFFC));   // bdnz
         break;
@@ -377,20 +420,21 @@ TEST_F(Sim, StopHooksAccountForEveryInstructionOnce) {
 // leave the same registers, cycles, lookups, host calls and memory, under
 // each of the host's ways: nothing watching, every data access watched,
 // those in a span watched, look addresses marked, a data access that
-// forgets the fetch's block, the break check on. A runner that asks after
-// each instruction must see the PC and cycle counter that one at a time
-// leaves after it.
+// forgets the fetch's block, one that evicts the recent data blocks, the
+// break check on. A runner that asks after each instruction must see the
+// PC and cycle counter that one at a time leaves after it.
 TEST_F(Sim, RunsAsOneInstructionAtATime) {
   struct Way {
     const char *name;
     uint8_t watch;
-    bool looks, forgets;
-  } ways[] = {{"plain", 0, false, false},
-              {"watched", SIMWATCH_DATA, false, false},
-              {"span", SIMWATCH_DATA | SIMWATCH_SPAN, false, false},
-              {"looks", 0, true, false},
-              {"forgets", 0, false, true},
-              {"checked", SIMWATCH_BREAKS, false, false}};
+    bool looks, forgets, evicts;
+  } ways[] = {{"plain", 0, false, false, false},
+              {"watched", SIMWATCH_DATA, false, false, false},
+              {"span", SIMWATCH_DATA | SIMWATCH_SPAN, false, false, false},
+              {"looks", 0, true, false, false},
+              {"forgets", 0, false, true, false},
+              {"evicts", 0, false, false, true},
+              {"checked", SIMWATCH_BREAKS, false, false, false}};
   std::mt19937 rng(119);
   bool kept[X_GROUP] = {};   // the fast forms the programs ran
   for (int seed = 0; seed < 40; seed++) {
@@ -415,7 +459,7 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
         simmem.watch = w.watch;
         // With a span, only the accesses that begin in 0x1900..0x191F call back.
         simmem.spanlow = 0x1900, simmem.spansize = 0x20;
-        dataforgets = w.forgets;
+        dataforgets = w.forgets, dataevicts = w.evicts;
         if (w.looks) simlooks(looks.data(), looks.size());
         uint32_t n = 0;
         if (fast) {
@@ -450,7 +494,7 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
         simlooks(nullptr, 0);
         Outcome o;
         o.regs.assign(regs, regs + NREGS);
-        for (uint32_t v : {cycles, (uint32_t)usecount, (uint32_t)misses, (uint32_t)hooked, n, decstate.addr,
+        for (uint32_t v : {cycles, (uint32_t)usecount, (uint32_t)misses, (uint32_t)hooked, stampsseen, n, decstate.addr,
                            decstate.next, (uint32_t)decstate.mnemonic, decstate.value})
           o.regs.push_back(v);
         for (const MemBlock &b : blocks) o.regs.push_back((uint32_t)(uint16_t)b.stamp << 8 | b.state);
@@ -460,7 +504,7 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
       Outcome one = run(false), fast = run(true);
       for (const ExecEntry &e : dcache)
         if (keptop(e) < X_GROUP) kept[keptop(e)] = true;
-      ASSERT_LT(one.regs[NREGS + 4], 100000u) << "program " << seed << " does not end";
+      ASSERT_LT(one.regs[NREGS + 5], 100000u) << "program " << seed << " does not end";
       for (size_t k = 0; k < one.regs.size(); k++)
         ASSERT_EQ(fast.regs[k], one.regs[k]) << "item " << k << " of program " << seed << ", " << w.name;
       ASSERT_EQ(fast.memory, one.memory) << "program " << seed << ", " << w.name;
