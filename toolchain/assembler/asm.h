@@ -621,18 +621,12 @@ void drop_part(EncodeState *);
 struct PlanState;
 PlanState *make_part(PlanState *);
 void drop_part(PlanState *);
-struct LexerState;
-LexerState *make_part(LexerState *);
-void drop_part(LexerState *);
 struct InputState;
 InputState *make_part(InputState *);
 void drop_part(InputState *);
 struct DialectState;
 DialectState *make_part(DialectState *);
 void drop_part(DialectState *);
-struct SymbolsState;
-SymbolsState *make_part(SymbolsState *);
-void drop_part(SymbolsState *);
 struct SectionsState;
 SectionsState *make_part(SectionsState *);
 void drop_part(SectionsState *);
@@ -648,6 +642,44 @@ void drop_part(DiagState *);
 struct DebugState;
 DebugState *make_part(DebugState *);
 void drop_part(DebugState *);
+
+// The lexer's and the symbol table's state (lexer.cpp, symbols.cpp).
+union KeptRec;
+struct LexerState {
+  enum { MAX_BACK = 5, MAX_LITERALS = 5 };
+  const char *cur;                        // next character
+  const char *lineend;                    // end of the statement's text
+  const char *litstack[MAX_LITERALS];     // where each nested lit text returns to
+  int litdepth;
+  Token back[MAX_BACK];
+  int nback;
+  unsigned lexerrors;      // errors the lexer reported: a line with one keeps nothing
+  int keepmode;
+  const char *keepbase;    // the line the positions count from
+  size_t linehead;         // the header of the line being kept
+  bool keepspoiled;        // a lit text was read, or too many tokens
+  unsigned keeperrors;     // the lexer's errors when the line began to be kept
+  // One arena for the source file's kept tokens: a header and the tokens of
+  // each line, one after the other.
+  KeptRec *arena;
+  size_t arenaused, arenacap;
+  KeptRec *replay;         // the tokens of the line being served
+  unsigned replayn, replayi;
+};
+
+struct SymbolsState {
+  Symbol *bucket[256];       // the buckets that decide the list order
+  Symbol *bucketlast[256];   // the last symbol of each bucket in list order
+  std::vector<Symbol *> kept;   // register names and -d symbols, in creation order
+  // The buckets keep only the last three characters apart, so lookups go
+  // through an index of their own: open addressing over a hash of the whole
+  // name and the scope of numeric local labels.
+  std::vector<Symbol *> symindex;
+  size_t indexused;
+  // The general registers by number, lower and upper case: nearly every
+  // instruction names two or three, so they skip the index.
+  Symbol *gprs[2][32];
+};
 
 // What a run of the assembler shares across its modules: the options, the
 // pass in progress and how passes may run, the counts the passes compare,
@@ -672,14 +704,15 @@ struct AsmRun {
   int errfilefailed;     // the error (errno) that stopped writes to the +e file, or 0
   // Called with each instruction the encoder emits (tests).
   void (*insn_watch)(const InsnOut &out);
-  // The modules' own state.
+  // The modules' own state: the lexer's and the symbol table's, read on
+  // nearly every token, within the record.
+  LexerState lexer;
+  SymbolsState symbols;
   RunPart<CondState> cond;
   RunPart<EncodeState> encode;
   RunPart<PlanState> plan;
-  RunPart<LexerState> lexer;
   RunPart<InputState> input;
   RunPart<DialectState> dialect;
-  RunPart<SymbolsState> symbols;
   RunPart<SectionsState> sections;
   RunPart<ListingState> listing;
   RunPart<MacroState> macro;

@@ -404,6 +404,8 @@ struct Split {
 
 // Splits a line into label, operation word and the rest.
 Split split_statement(const char *line, bool args) {
+  AsmRun &run = asmrun();
+  auto &st = my();
   Split r = {nullptr, nullptr, nullptr, 0, 0, false, false};
   const char *p = skipblanks(line);
   if (*p == '#' || *p == '-') {
@@ -432,12 +434,12 @@ Split split_statement(const char *line, bool args) {
   if (*q != ':' && q > end) {
     const char *w = scan_word(q);
     size_t n = (size_t)(w - q);
-    bool may = n > 0 && (my().labelobjlens >> (n < 31 ? n : 31) & 1) && my().labelobjfirst[fold((unsigned char)*q)];
+    bool may = n > 0 && (st.labelobjlens >> (n < 31 ? n : 31) & 1) && st.labelobjfirst[fold((unsigned char)*q)];
     const Keyword *next = may ? keyword_find(q, n) : nullptr;
     const Keyword *first = next && (next->flags & KW_LABELOBJ) ? keyword_find(p, (size_t)(end - p)) : nullptr;
     names_object = next && (next->flags & KW_LABELOBJ) && !(first && (first->flags & KW_PLAIN));
   }
-  if (*q == ':' || (asmrun().opts.m && p == line) || names_object) {
+  if (*q == ':' || (run.opts.m && p == line) || names_object) {
     r.label = p;
     r.labellen = (size_t)(end - p);
     r.colon = *q == ':';
@@ -486,18 +488,20 @@ void keep_split(LineMemo &m, const Split &sp, const char *line) {
 enum : uint16_t { NOKEYWORD = 0xFFFF };
 
 void encode_memo(LineMemo *memo, const Keyword *k, const char *op, size_t oplen, InsnNote &note) {
-  unsigned reads = asmrun().reads.varying, diags = asmrun().diag_calls;
+  AsmRun &run = asmrun();
+  auto &st = my();
+  unsigned reads = run.reads.varying, diags = run.diag_calls;
   InsnOut out;
   bool ok = encode_instruction(k, op, oplen, note, &out);
   // (A line whose tokens are kept read a symbol or "*": its word is where they lie.)
-  if (!memo || !ok || out.hasreloc || asmrun().reads.varying != reads || asmrun().diag_calls != diags || (memo->flags & LM_TOKENS))
+  if (!memo || !ok || out.hasreloc || run.reads.varying != reads || run.diag_calls != diags || (memo->flags & LM_TOKENS))
     return;
   memo->word = out.word;
   memo->length = out.length;
-  memo->radix = (uint64_t)asmrun().pass.radix;
-  memo->flags = (uint16_t)((memo->flags & ~LM_VLE) | (asmrun().pass.vle ? LM_VLE : 0));
-  my().pendingmemo = memo;
-  my().pendingdiag = diags;
+  memo->radix = (uint64_t)run.pass.radix;
+  memo->flags = (uint16_t)((memo->flags & ~LM_VLE) | (run.pass.vle ? LM_VLE : 0));
+  st.pendingmemo = memo;
+  st.pendingdiag = diags;
 }
 
 }  // namespace
@@ -528,7 +532,9 @@ Symbol *label_line(LineMemo *memo, const char *label, size_t labellen, bool colo
 }
 
 StmtClass run_statement(const char *line, size_t len, StmtReport &r) {
-  asmrun().stmt.skiprest = false;
+  AsmRun &run = asmrun();
+  auto &st = my();
+  run.stmt.skiprest = false;
   lex_start(line);
   bool active = is_active();
   list_statement_start(active);
@@ -543,11 +549,11 @@ StmtClass run_statement(const char *line, size_t len, StmtReport &r) {
     list_line(line, len);
     return SC_OTHER;
   }
-  if (asmrun().opts.m && line[0] == '*') {
+  if (run.opts.m && line[0] == '*') {
     list_line(line, len);
     return SC_IDLE;
   }
-  if (asmrun().opts.vfile && line[0] == '&') {
+  if (run.opts.vfile && line[0] == '&') {
     side_line(line + 1, len - 1);
     return SC_IDLE;
   }
@@ -564,7 +570,7 @@ StmtClass run_statement(const char *line, size_t len, StmtReport &r) {
   if (!op) {
     if (sp.badlocal) {
       if (active) report_error("bad symbol name: %.*s", labellen, label);
-      asmrun().stmt.skiprest = true;
+      run.stmt.skiprest = true;
     }
     lex_set(sp.rest);
     end_statement();
@@ -582,18 +588,18 @@ StmtClass run_statement(const char *line, size_t len, StmtReport &r) {
     list_line(line, len);
     return SC_IDLE;
   }
-  asmrun().stmt.op = op;
-  asmrun().stmt.oplen = oplen;
+  run.stmt.op = op;
+  run.stmt.oplen = oplen;
   Lookup found;
   if (memo && (memo->flags & LM_FOUND)) {
-    const Keyword *mk = memo->kw == NOKEYWORD ? nullptr : my().kwpool + memo->kw;
+    const Keyword *mk = memo->kw == NOKEYWORD ? nullptr : st.kwpool + memo->kw;
     found = {mk, {(char)memo->suffix, 0, 0}, (memo->flags & LM_RECORD) != 0, (memo->flags & LM_OVERFLOW) != 0};
   } else {
     found = find_operation(op, oplen);
     // Entries beyond the pool are macros, which a memo never serves.
-    bool inpool = !found.k || (found.k >= my().kwpool && found.k < my().kwpool + my().kwpoolused);
+    bool inpool = !found.k || (found.k >= st.kwpool && found.k < st.kwpool + st.kwpoolused);
     if (memo && inpool) {
-      memo->kw = found.k ? (uint16_t)(found.k - my().kwpool) : (uint16_t)NOKEYWORD;
+      memo->kw = found.k ? (uint16_t)(found.k - st.kwpool) : (uint16_t)NOKEYWORD;
       memo->suffix = (unsigned char)found.suffix[0];
       memo->flags |= LM_FOUND | (found.record ? LM_RECORD : 0) | (found.overflow ? LM_OVERFLOW : 0);
     }
@@ -603,7 +609,7 @@ StmtClass run_statement(const char *line, size_t len, StmtReport &r) {
   if (!k) {
     // Lines of a false block are skipped whatever they hold.
     if (active) report_forced("unknown instruction %.*s", oplen, op);
-    asmrun().stmt.skiprest = true;
+    run.stmt.skiprest = true;
     end_statement();
     list_line(line, len);
     return SC_OTHER;
@@ -623,13 +629,13 @@ StmtClass run_statement(const char *line, size_t len, StmtReport &r) {
   LineMemo *keeping = nullptr;
   if ((k->flags & KW_LABELOBJ) && !label) {
     report_error("missing label");
-    asmrun().stmt.skiprest = true;
+    run.stmt.skiprest = true;
   } else if (k->flags & KW_INSN) {
     leave_offset();
     line_record();
-    if (memo && (memo->flags & LM_INSN) && (int)memo->radix == asmrun().pass.radix && ((memo->flags & LM_VLE) != 0) == asmrun().pass.vle) {
+    if (memo && (memo->flags & LM_INSN) && (int)memo->radix == run.pass.radix && ((memo->flags & LM_VLE) != 0) == run.pass.vle) {
       replay_instruction((uint8_t)memo->length, memo->word);
-      asmrun().stmt.skiprest = true;
+      run.stmt.skiprest = true;
     } else {
       keeping = tokens_begin(memo, line, true);
       encode_memo(memo, k, op, oplen, r.insn);
@@ -641,9 +647,9 @@ StmtClass run_statement(const char *line, size_t len, StmtReport &r) {
     k->handler(k, label, labellen);
   }
   end_statement();
-  if (my().pendingmemo) {
-    if (asmrun().diag_calls == my().pendingdiag) my().pendingmemo->flags |= LM_INSN;
-    my().pendingmemo = nullptr;
+  if (st.pendingmemo) {
+    if (run.diag_calls == st.pendingdiag) st.pendingmemo->flags |= LM_INSN;
+    st.pendingmemo = nullptr;
   }
   if (keeping) lex_keep(*keeping);
   list_line(line, len);

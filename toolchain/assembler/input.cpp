@@ -381,39 +381,41 @@ bool open_include(const char *name, size_t len) {
 }
 
 const char *next_line(size_t *len) {
-  my().fromfile = false;
-  if (asmrun().pass.listpass && my().csrc.left > 0)
+  AsmRun &run = asmrun();
+  auto &st = my();
+  st.fromfile = false;
+  if (run.pass.listpass && st.csrc.left > 0)
     if (const char *l = next_csource(len)) return l;
-  while (!my().stack.empty()) {
-    Input &in = my().stack.back();
+  while (!st.stack.empty()) {
+    Input &in = st.stack.back();
     if (!in.file) {
       if (const char *l = expand_next_line(in.expansion, len)) {
-        asmrun().pass.gline++;
+        run.pass.gline++;
         return l;
       }
-    } else if (!in.ended && in.next < my().files[(size_t)in.rec].nlines) {
-      FileRec &f = my().files[(size_t)in.rec];
+    } else if (!in.ended && in.next < st.files[(size_t)in.rec].nlines) {
+      FileRec &f = st.files[(size_t)in.rec];
       const LineMemo &l = f.lines[in.next++];
       size_t n = linelength(l);
-      my().fromoffset = in.offset;
+      st.fromoffset = in.offset;
       in.offset += n + l.lineend;
       f.line++;
-      asmrun().pass.gline++;
+      run.pass.gline++;
       if (n > LINE_MAX_CHARS) {
         // Refused whole, as one empty statement at its own line.
         report_forced("line too long");
         n = 0;
       } else {
-        my().fromfile = !(l.flags & LM_LONG);
-        my().fromrec = in.rec;
-        my().fromline = in.next - 1;
+        st.fromfile = !(l.flags & LM_LONG);
+        st.fromrec = in.rec;
+        st.fromline = in.next - 1;
       }
-      memcpy(my().linebuf, f.text() + my().fromoffset, n);
-      my().linebuf[n] = 0;
+      memcpy(st.linebuf, f.text() + st.fromoffset, n);
+      st.linebuf[n] = 0;
       *len = n;
-      return my().linebuf;
+      return st.linebuf;
     }
-    my().stack.pop_back();
+    st.stack.pop_back();
     refresh_curfile();
   }
   return nullptr;

@@ -10,39 +10,15 @@
 
 namespace {
 
-enum { MAX_BACK = 5, MAX_LITERALS = 5, MAX_STRING = 256 };
+enum { MAX_BACK = LexerState::MAX_BACK, MAX_LITERALS = LexerState::MAX_LITERALS, MAX_STRING = 256 };
 
-union KeptRec;
 
 }  // namespace
 
-// This module's part of the run's state.
-struct LexerState {
-  const char *cur;                        // next character
-  const char *lineend;                    // end of the statement's text
-  const char *litstack[MAX_LITERALS];     // where each nested lit text returns to
-  int litdepth;
-  Token back[MAX_BACK];
-  int nback;
-  unsigned lexerrors;      // errors the lexer reported: a line with one keeps nothing
-  int keepmode;
-  const char *keepbase;    // the line the positions count from
-  size_t linehead;         // the header of the line being kept
-  bool keepspoiled;        // a lit text was read, or too many tokens
-  unsigned keeperrors;     // the lexer's errors when the line began to be kept
-  // One arena for the source file's kept tokens: a header and the tokens of
-  // each line, one after the other.
-  KeptRec *arena;
-  size_t arenaused, arenacap;
-  KeptRec *replay;         // the tokens of the line being served
-  unsigned replayn, replayi;
-};
-LexerState *make_part(LexerState *) { return new LexerState(); }
-void drop_part(LexerState *s) { delete s; }
 
 namespace {
 
-inline LexerState &my() { return *asmrun().lexer; }
+inline LexerState &my() { return asmrun().lexer; }
 
 inline bool isblank_(int c) { return c == ' ' || c == '\t'; }
 inline int lower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
@@ -193,6 +169,8 @@ void lex_string(Token &t) {
 // from a position no kept token covers is lexed as ever, so a statement
 // that reads differently in a later pass stays right. Lines of macro and
 // repeat expansions have no memo and are lexed in every pass.
+}  // namespace
+
 // A kept token: its kind, where the read began, where the token begins and
 // ends (a string's closing quote included), and its value or, for a name,
 // its symbol (null while none exists).
@@ -213,6 +191,8 @@ union KeptRec {
   } head;
 };
 static_assert(sizeof(KeptRec) == 16, "a kept token is 16 bytes");
+
+namespace {
 
 // Armed: an instruction's line, kept from its first symbol or "*" on (one of
 // registers and numbers alone replays its word instead). The modes from

@@ -229,16 +229,17 @@ struct PlanMark {
 };
 
 void plan_before(PlanMark &m) {
-  m.sect = asmrun().cursect;
-  m.loc = asmrun().cursect->loc;
-  m.reads = asmrun().reads.varying;
-  m.diags = asmrun().diag_calls;
+  AsmRun &run = asmrun();
+  m.sect = run.cursect;
+  m.loc = run.cursect->loc;
+  m.reads = run.reads.varying;
+  m.diags = run.diag_calls;
   m.blocks = block_mark();
   m.active = is_active();
-  m.vle = asmrun().pass.vle;
-  m.radix = asmrun().pass.radix;
-  m.scope = asmrun().pass.localscope;
-  m.gline = asmrun().pass.gline;
+  m.vle = run.pass.vle;
+  m.radix = run.pass.radix;
+  m.scope = run.pass.localscope;
+  m.gline = run.pass.gline;
 }
 
 bool is_vle_directive(const Keyword *k) { return k && k->namelen == 3 && strncasecmp(k->name, "vle", 3) == 0; }
@@ -338,6 +339,8 @@ bool note_move(const PlanMark &m, const StmtReport &r) {
 }
 
 void plan_after(const PlanMark &m, const StmtReport &r) {
+  AsmRun &run = asmrun();
+  auto &st = my();
   const Keyword *k = r.k;
   StmtClass cls = r.cls;
   bool labelled = r.labelled;
@@ -353,57 +356,58 @@ void plan_after(const PlanMark &m, const StmtReport &r) {
   int rec;
   uint32_t index = 0;
   uint64_t offset = 0;
-  if (my().plan.ok && (!line_place(&rec, &index, &offset) || rec != 0 || m.gline != (long)index + 1 ||
+  if (st.plan.ok && (!line_place(&rec, &index, &offset) || rec != 0 || m.gline != (long)index + 1 ||
                   offset > UINT32_MAX || block_mark() > UINT16_MAX || (k && (k->flags & KW_DEBUG)))) {
-    my().plan.ok = false;
-    my().plan.steps.clear();
-    my().plan.steps.shrink_to_fit();
+    st.plan.ok = false;
+    st.plan.steps.clear();
+    st.plan.steps.shrink_to_fit();
   }
-  if (!my().plan.ok && !my().plan.movesok) {
+  if (!st.plan.ok && !st.plan.movesok) {
     plan_drop();
     return;
   }
-  bool quiet = asmrun().reads.varying == m.reads && asmrun().diag_calls == m.diags;
-  bool same = asmrun().cursect == m.sect && block_mark() == m.blocks && is_active() == m.active && asmrun().pass.vle == m.vle &&
-              asmrun().pass.radix == m.radix && asmrun().pass.localscope == m.scope;
-  bool moved = asmrun().cursect != m.sect || asmrun().cursect->loc != m.loc;
+  bool quiet = run.reads.varying == m.reads && run.diag_calls == m.diags;
+  bool same = run.cursect == m.sect && block_mark() == m.blocks && is_active() == m.active && run.pass.vle == m.vle &&
+              run.pass.radix == m.radix && run.pass.localscope == m.scope;
+  bool moved = run.cursect != m.sect || run.cursect->loc != m.loc;
   if (!labelled && quiet && same && cls == SC_IDLE && !moved) return;
-  if (!labelled && quiet && same && cls == SC_FIXED && (uint32_t)asmrun().cursect->loc >= (uint32_t)m.loc) {
-    uint32_t n = (uint32_t)asmrun().cursect->loc - (uint32_t)m.loc;
-    if (n > SECTION_LIMIT - my().plan.tail) {
+  if (!labelled && quiet && same && cls == SC_FIXED && (uint32_t)run.cursect->loc >= (uint32_t)m.loc) {
+    uint32_t n = (uint32_t)run.cursect->loc - (uint32_t)m.loc;
+    if (n > SECTION_LIMIT - st.plan.tail) {
       plan_drop();
       return;
     }
-    my().plan.tail += n;
+    st.plan.tail += n;
     return;
   }
   // An instruction that found no form yet, a count of space, a directive
   // (equate, condition, alignment...) that read a value.
-  if (!quiet && (cls != SC_FIXED || !moved || k->handler == dir_ds || k->handler == dir_dcb)) my().plan.unsure = true;
+  if (!quiet && (cls != SC_FIXED || !moved || k->handler == dir_ds || k->handler == dir_dcb)) st.plan.unsure = true;
   // Room for a step on every line at once: the notes are never copied to
   // fresh pages as they grow, and pages no step reaches are never touched.
-  if (!my().plan.reserved) {
-    my().plan.reserved = true;
-    if (my().plan.ok) my().plan.steps.reserve(lines_loaded());
-    if (my().plan.movesok) my().plan.moves.reserve(lines_loaded());
+  if (!st.plan.reserved) {
+    st.plan.reserved = true;
+    if (st.plan.ok) st.plan.steps.reserve(lines_loaded());
+    if (st.plan.movesok) st.plan.moves.reserve(lines_loaded());
   }
-  if (my().plan.movesok && !note_move(m, r)) {
-    my().plan.movesok = false;
-    my().plan.moves.clear();
-    my().plan.moves.shrink_to_fit();
-    if (!my().plan.ok) {
+  if (st.plan.movesok && !note_move(m, r)) {
+    st.plan.movesok = false;
+    st.plan.moves.clear();
+    st.plan.moves.shrink_to_fit();
+    if (!st.plan.ok) {
       plan_drop();
       return;
     }
   }
-  if (my().plan.ok) my().plan.steps.push_back({asmrun().cursect, (uint32_t)offset, index, my().plan.tail, (uint16_t)block_mark(), is_active()});
-  my().plan.tail = 0;
+  if (st.plan.ok) st.plan.steps.push_back({run.cursect, (uint32_t)offset, index, st.plan.tail, (uint16_t)block_mark(), is_active()});
+  st.plan.tail = 0;
 }
 
 }  // namespace
 
 void process_line(const char *line, size_t len) {
-  if (!my().plan.recording) {
+  auto &st = my();
+  if (!st.plan.recording) {
     process_statement(line, len);
     return;
   }

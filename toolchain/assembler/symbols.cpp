@@ -8,26 +8,10 @@
 
 #include "asm.h"
 
-// This module's part of the run's state.
-struct SymbolsState {
-  Symbol *bucket[256];       // the buckets that decide the list order
-  Symbol *bucketlast[256];   // the last symbol of each bucket in list order
-  std::vector<Symbol *> kept;   // register names and -d symbols, in creation order
-  // The buckets keep only the last three characters apart, so lookups go
-  // through an index of their own: open addressing over a hash of the whole
-  // name and the scope of numeric local labels.
-  std::vector<Symbol *> symindex;
-  size_t indexused;
-  // The general registers by number, lower and upper case: nearly every
-  // instruction names two or three, so they skip the index.
-  Symbol *gprs[2][32];
-};
-SymbolsState *make_part(SymbolsState *) { return new SymbolsState(); }
-void drop_part(SymbolsState *s) { delete s; }
 
 namespace {
 
-inline SymbolsState &my() { return *asmrun().symbols; }
+inline SymbolsState &my() { return asmrun().symbols; }
 
 // The register number of a name "r0" to "r31" (or "R..."), else -1. Inline:
 // every name read is asked.
