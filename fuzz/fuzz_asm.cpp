@@ -1,21 +1,22 @@
 // Assembler source: two passes and the object file, as tappc assembles one.
+#include <memory>
+
 #include "asm.h"
 #include "fuzzkit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string src = fuzzkit::put("t.s", data, size);
-  // Each input from the state of a fresh tappc: a file's pass state, its
-  // macros and its symbols are the file's alone.
-  asmrun.pass = PassState{};
-  asmrun.opts = AsmOptions{};
-  asmrun.opts.d[0] = ARGLIST_CAP;
-  asmrun.opts.i[0] = ARGLIST_CAP;
+  // Each input in a run of its own, as a fresh tappc assembles it.
+  auto run = std::make_unique<AsmRun>();
+  RunUse use(*run);
+  asmrun().opts.d[0] = ARGLIST_CAP;
+  asmrun().opts.i[0] = ARGLIST_CAP;
   reset_symbols();
   enter_registers();
-  asmrun.pass.errfile = fopen("/dev/null", "w");
+  asmrun().pass.errfile = fopen("/dev/null", "w");
   assemble_file(src.c_str());
-  fclose(asmrun.pass.errfile);
-  asmrun.pass.errfile = nullptr;
+  fclose(asmrun().pass.errfile);
+  asmrun().pass.errfile = nullptr;
   drop_file_symbols();
   drop_macros();
   input_reset_file();

@@ -100,21 +100,6 @@ struct StmtState {
   int32_t padded;        // the boundary a handler padded the location to; 0: none
 };
 
-// What a run of the assembler shares across its modules: the options, the
-// pass in progress and how passes may run, the counts the passes compare,
-// and the statement being run.
-struct AsmRun {
-  AsmOptions opts;
-  PassState pass;
-  PassSwitches switches;
-  ReadCounts reads;
-  // Calls of report_error and report_forced, counted in every pass (the
-  // first pass prints few): a line that had none may be taken from its memo.
-  unsigned diag_calls;
-  StmtState stmt;
-};
-extern AsmRun asmrun;
-
 // The date text of outputs, taken once per run; SOURCE_DATE_EPOCH pins it.
 const char *datetext();
 
@@ -139,7 +124,6 @@ void file_prefix(const char *name, std::string &out);
 void line_prefix(const char *file, long line, std::string &out);
 void file_error(const char *name, const char *msg);   // prefix + msg on stderr
 void errwrite(const char *text, size_t len);          // the error output
-extern int errfilefailed;   // the error (errno) that stopped writes to the +e file, or 0
 void flush_pass_errors();                              // at the end of a pass
 // Counted errors wait for the end of the file, so that they come out in the
 // order of their statements (gline: the global line count of the statement).
@@ -189,7 +173,6 @@ enum SymDef : int {
 };
 inline bool defined_in_a_pass(const Symbol *s) { return s->defpass >= 0; }
 
-extern Symbol *symhead;
 Symbol *find_symbol(const char *name, size_t len);       // finds or creates
 Symbol *lookup_symbol(const char *name, size_t len);     // finds only
 void enter_registers();
@@ -317,7 +300,6 @@ Symbol *lex_label(const LineMemo &m);          // the symbol of a label alone on
 void lex_keep_label(LineMemo &m, Symbol *s);
 void lex_replay(const char *line, const LineMemo &m);   // serve the line's kept tokens
 void lex_forget();                             // a new source file
-extern bool lex_define_mode;      // `#define`: skip l/L/u/U after numbers
 bool push_literal(const char *text);
 // A string operand, or "missing string" and the rest of the line skipped.
 bool string_operand(Token &t);
@@ -383,9 +365,6 @@ struct Section {
   int newreq;            // the `new` request that made it, -1 for none
 };
 
-extern Section *sectlist;
-extern Section *cursect;
-extern int sectcount;
 void reset_sections();      // the predefined sections of a new source file
 void sections_pass_start();
 void sections_pass_end();   // pads `even` sections
@@ -600,7 +579,6 @@ void drop_macros();
 struct ListSwitches {
   bool on, clist, dlist, mlist;
 };
-extern ListSwitches listsw;
 void list_file_start();
 void list_pass_start();                // opens the listing when the pass writes it
 void list_pass_end();
@@ -616,3 +594,145 @@ void list_byte(uint8_t b);
 void list_error(const std::string &msg);
 void list_line(const char *line, size_t len);
 void add_reference(Symbol *s);         // a use, for the cross reference
+
+// ------------------------------------------------------------- the run
+
+// A module's part of the run's state: a record of the module's own kind,
+// made and dropped with the run. The module defines the record and its
+// make_part and drop_part.
+template <class T> class RunPart {
+ public:
+  RunPart() : p(make_part((T *)nullptr)) {}
+  ~RunPart() { drop_part(p); }
+  RunPart(const RunPart &) = delete;
+  RunPart &operator=(const RunPart &) = delete;
+  T *operator->() const { return p; }
+  T &operator*() const { return *p; }
+
+ private:
+  T *p;
+};
+struct CondState;
+CondState *make_part(CondState *);
+void drop_part(CondState *);
+struct EncodeState;
+EncodeState *make_part(EncodeState *);
+void drop_part(EncodeState *);
+struct PlanState;
+PlanState *make_part(PlanState *);
+void drop_part(PlanState *);
+struct InputState;
+InputState *make_part(InputState *);
+void drop_part(InputState *);
+struct DialectState;
+DialectState *make_part(DialectState *);
+void drop_part(DialectState *);
+struct SectionsState;
+SectionsState *make_part(SectionsState *);
+void drop_part(SectionsState *);
+struct ListingState;
+ListingState *make_part(ListingState *);
+void drop_part(ListingState *);
+struct MacroState;
+MacroState *make_part(MacroState *);
+void drop_part(MacroState *);
+struct DiagState;
+DiagState *make_part(DiagState *);
+void drop_part(DiagState *);
+struct DebugState;
+DebugState *make_part(DebugState *);
+void drop_part(DebugState *);
+
+// The lexer's and the symbol table's state (lexer.cpp, symbols.cpp).
+union KeptRec;
+struct LexerState {
+  enum { MAX_BACK = 5, MAX_LITERALS = 5 };
+  const char *cur;                        // next character
+  const char *lineend;                    // end of the statement's text
+  const char *litstack[MAX_LITERALS];     // where each nested lit text returns to
+  int litdepth;
+  Token back[MAX_BACK];
+  int nback;
+  unsigned lexerrors;      // errors the lexer reported: a line with one keeps nothing
+  int keepmode;
+  const char *keepbase;    // the line the positions count from
+  size_t linehead;         // the header of the line being kept
+  bool keepspoiled;        // a lit text was read, or too many tokens
+  unsigned keeperrors;     // the lexer's errors when the line began to be kept
+  // One arena for the source file's kept tokens: a header and the tokens of
+  // each line, one after the other.
+  KeptRec *arena;
+  size_t arenaused, arenacap;
+  KeptRec *replay;         // the tokens of the line being served
+  unsigned replayn, replayi;
+};
+
+struct SymbolsState {
+  Symbol *bucket[256];       // the buckets that decide the list order
+  Symbol *bucketlast[256];   // the last symbol of each bucket in list order
+  std::vector<Symbol *> kept;   // register names and -d symbols, in creation order
+  // The buckets keep only the last three characters apart, so lookups go
+  // through an index of their own: open addressing over a hash of the whole
+  // name and the scope of numeric local labels.
+  std::vector<Symbol *> symindex;
+  size_t indexused;
+  // The general registers by number, lower and upper case: nearly every
+  // instruction names two or three, so they skip the index.
+  Symbol *gprs[2][32];
+};
+
+// What a run of the assembler shares across its modules: the options, the
+// pass in progress and how passes may run, the counts the passes compare,
+// and the statement being run.
+struct AsmRun {
+  AsmOptions opts;
+  PassState pass;
+  PassSwitches switches;
+  ReadCounts reads;
+  // Calls of report_error and report_forced, counted in every pass (the
+  // first pass prints few): a line that had none may be taken from its memo.
+  unsigned diag_calls;
+  StmtState stmt;
+  char date[32];         // the date text of outputs, once taken
+  // Shared by the modules.
+  Symbol *symhead;       // the symbols in list order
+  Section *sectlist;     // the source file's sections
+  Section *cursect;      // the current section
+  int sectcount;
+  ListSwitches listsw = {true, true, false, false};
+  bool lex_define_mode;  // `#define`: skip l/L/u/U after numbers
+  int errfilefailed;     // the error (errno) that stopped writes to the +e file, or 0
+  // Called with each instruction the encoder emits (tests).
+  void (*insn_watch)(const InsnOut &out);
+  // The modules' own state: the lexer's and the symbol table's, read on
+  // nearly every token, within the record.
+  LexerState lexer;
+  SymbolsState symbols;
+  RunPart<CondState> cond;
+  RunPart<EncodeState> encode;
+  RunPart<PlanState> plan;
+  RunPart<InputState> input;
+  RunPart<DialectState> dialect;
+  RunPart<SectionsState> sections;
+  RunPart<ListingState> listing;
+  RunPart<MacroState> macro;
+  RunPart<DiagState> diag;
+  RunPart<DebugState> debug;
+};
+
+// The run in progress. The function that runs the assembler makes the run
+// and makes it current with a RunUse while it lasts; what the run calls
+// reaches its state through asmrun(). A run starts with nothing of an
+// earlier one.
+extern AsmRun *currentrun;
+inline AsmRun &asmrun() { return *currentrun; }
+class RunUse {
+ public:
+  explicit RunUse(AsmRun &run) : was(currentrun) { currentrun = &run; }
+  ~RunUse() { currentrun = was; }
+  RunUse(const RunUse &) = delete;
+  RunUse &operator=(const RunUse &) = delete;
+
+ private:
+  AsmRun *was;
+};

@@ -14,7 +14,18 @@ struct Block {
   bool active;
 };
 
-std::vector<Block> blocks;
+}  // namespace
+
+// This module's part of the run's state.
+struct CondState {
+  std::vector<Block> blocks;
+};
+CondState *make_part(CondState *) { return new CondState(); }
+void drop_part(CondState *s) { delete s; }
+
+namespace {
+
+inline CondState &my() { return *asmrun().cond; }
 
 // "ifc"/"ifnc": two strings; "missing string" keeps the default result.
 bool compare_strings(bool deflt) {
@@ -52,27 +63,27 @@ bool defined_before(bool deflt) {
     return false;
   }
   if (s->kind & (SK_REGISTER | SK_CMDLINE)) return true;
-  return s->defpass == asmrun.pass.pass && s->defgline < asmrun.pass.gline;
+  return s->defpass == asmrun().pass.pass && s->defgline < asmrun().pass.gline;
 }
 
 }  // namespace
 
-bool is_active() { return blocks.empty() || blocks.back().active; }
+bool is_active() { return my().blocks.empty() || my().blocks.back().active; }
 
-size_t block_mark() { return blocks.size(); }
+size_t block_mark() { return my().blocks.size(); }
 
 void unwind_to(size_t mark) {
-  if (mark > blocks.size()) {
+  if (mark > my().blocks.size()) {
     report_error("bad if/endif balance");
     return;
   }
-  blocks.resize(mark);
+  my().blocks.resize(mark);
 }
 
 void cond_open(int code) {
   if (!is_active()) {
-    blocks.push_back({IF_INACTIVE, false});
-    asmrun.stmt.skiprest = true;
+    my().blocks.push_back({IF_INACTIVE, false});
+    asmrun().stmt.skiprest = true;
     return;
   }
   bool result = true;
@@ -98,15 +109,15 @@ void cond_open(int code) {
   } else {
     result = !defined_before(false);
   }
-  blocks.push_back({IF_ACTIVE, result});
+  my().blocks.push_back({IF_ACTIVE, result});
 }
 
 void cond_else() {
-  if (blocks.empty() || blocks.back().state == ELSE_ACTIVE || blocks.back().state == ELSE_INACTIVE) {
+  if (my().blocks.empty() || my().blocks.back().state == ELSE_ACTIVE || my().blocks.back().state == ELSE_INACTIVE) {
     report_error("bad else");
     return;
   }
-  Block &b = blocks.back();
+  Block &b = my().blocks.back();
   if (b.state == IF_ACTIVE) {
     b.state = ELSE_ACTIVE;
     b.active = !b.active;
@@ -116,22 +127,22 @@ void cond_else() {
 }
 
 void cond_endif() {
-  if (blocks.empty()) {
+  if (my().blocks.empty()) {
     report_error("bad endif");
     return;
   }
-  blocks.pop_back();
+  my().blocks.pop_back();
 }
 
 void cond_end_pass() {
-  if (!blocks.empty()) {
+  if (!my().blocks.empty()) {
     report_error("unclosed if");
     print_error();
   }
-  blocks.clear();
+  my().blocks.clear();
 }
 
-void cond_reset() { blocks.clear(); }
+void cond_reset() { my().blocks.clear(); }
 
 void dir_if(const Keyword *k, const char *, size_t) { cond_open(k->flags & 0xFF); }
 void dir_else(const Keyword *, const char *, size_t) { cond_else(); }

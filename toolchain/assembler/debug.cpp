@@ -9,63 +9,72 @@
 #include "formats/dbgtables.h"
 #include "emit.h"
 
-
 namespace {
 
 enum ListState { NORMAL, CHANGED, REBUILD };
 
-std::vector<DebugRecord> recs;
-size_t cursor;               // the next record of this pass
-ListState state = NORMAL;
-bool changed;                // the sequence differs from the previous pass
+}  // namespace
 
-std::vector<std::string> filemacro;
+// This module's part of the run's state.
+struct DebugState {
+  std::vector<DebugRecord> recs;
+  size_t cursor;               // the next record of this pass
+  ListState state = NORMAL;
+  bool changed;                // the sequence differs from the previous pass
+  std::vector<std::string> filemacro;
+};
+DebugState *make_part(DebugState *) { return new DebugState(); }
+void drop_part(DebugState *s) { delete s; }
+
+namespace {
+
+inline DebugState &my() { return *asmrun().debug; }
 
 // A file name as the records show it: -xp drops the directories.
 std::string shown_name(const char *name) {
-  if (asmrun.opts.xp)
+  if (asmrun().opts.xp)
     if (const char *sep = lastdirsep(name)) return sep + 1;
   return name;
 }
 
 void note_change() {
-  if (changed) return;
-  changed = true;
+  if (my().changed) return;
+  my().changed = true;
   if (value_changes_count()) set_another();
-  asmrun.pass.listsuppress = true;
+  asmrun().pass.listsuppress = true;
 }
 
 Section *debug_section() { return section_by_name(".debug", 6); }
 
 std::string range_text(const char *sep, long line) {
-  return shown_name(asmrun.pass.srcname) + sep + std::to_string(line) + "-" + std::to_string(line);
+  return shown_name(asmrun().pass.srcname) + sep + std::to_string(line) + "-" + std::to_string(line);
 }
 
 }  // namespace
 
-const std::vector<DebugRecord> &debug_records() { return recs; }
+const std::vector<DebugRecord> &debug_records() { return my().recs; }
 
 void debug_pass_start() {
-  if (asmrun.pass.pass == 0 || state == CHANGED) recs.clear();
-  state = asmrun.pass.pass > 0 && state == CHANGED ? REBUILD : NORMAL;
-  cursor = 0;
-  changed = false;
+  if (asmrun().pass.pass == 0 || my().state == CHANGED) my().recs.clear();
+  my().state = asmrun().pass.pass > 0 && my().state == CHANGED ? REBUILD : NORMAL;
+  my().cursor = 0;
+  my().changed = false;
 }
 
 void debug_pass_end() {
   // Records the previous pass made and this one did not are a change too.
-  if (cursor < recs.size()) {
-    if (asmrun.pass.pass > 0 && state != REBUILD) note_change();
-    recs.resize(cursor);
+  if (my().cursor < my().recs.size()) {
+    if (asmrun().pass.pass > 0 && my().state != REBUILD) note_change();
+    my().recs.resize(my().cursor);
   }
-  state = changed ? CHANGED : NORMAL;
+  my().state = my().changed ? CHANGED : NORMAL;
 }
 
 void debug_reset_file() {
-  recs.clear();
-  state = NORMAL;
-  cursor = 0;
-  changed = false;
+  my().recs.clear();
+  my().state = NORMAL;
+  my().cursor = 0;
+  my().changed = false;
 }
 
 void debug_record(const char *text, size_t len, uint8_t kind) {
@@ -73,44 +82,44 @@ void debug_record(const char *text, size_t len, uint8_t kind) {
     report_error("debug record too long");
     return;
   }
-  bool added = cursor == recs.size();
-  if (added) recs.emplace_back();
-  DebugRecord &r = recs[cursor++];
-  if (asmrun.pass.pass > 0 && state != REBUILD && (added || r.text.size() != len || r.kind != kind)) note_change();
+  bool added = my().cursor == my().recs.size();
+  if (added) my().recs.emplace_back();
+  DebugRecord &r = my().recs[my().cursor++];
+  if (asmrun().pass.pass > 0 && my().state != REBUILD && (added || r.text.size() != len || r.kind != kind)) note_change();
   r.kind = kind;
   r.text.assign(text, len);
   r.addr = (uint32_t)here();
-  r.section = (cursect->attr & SA_ABS) ? 0 : (uint8_t)cursect->number;
+  r.section = (asmrun().cursect->attr & SA_ABS) ? 0 : (uint8_t)asmrun().cursect->number;
 }
 
 void line_record() {
-  if (!asmrun.pass.xdebug) return;
+  if (!asmrun().pass.xdebug) return;
   std::string t = shown_name(current_file()) + ":" + std::to_string(current_line());
   debug_record(t.data(), t.size(), DK_LINE);
 }
 
 void switch_section(Section *to, bool always) {
-  if (!asmrun.pass.xdebug || (!always && current_line() == 0)) {
-    if (asmrun.opts.x) leave_offset();
-    cursect = to;
+  if (!asmrun().pass.xdebug || (!always && current_line() == 0)) {
+    if (asmrun().opts.x) leave_offset();
+    asmrun().cursect = to;
     return;
   }
   leave_offset();
   long line = current_line();
   std::string t = range_text(":", line);
   debug_record(t.data(), t.size(), DK_ENDFN);
-  cursect = to;
+  asmrun().cursect = to;
   t = range_text("~:", line);
   debug_record(t.data(), t.size(), DK_START);
 }
 
 void debug_source_start() {
-  if (!asmrun.pass.xdebug) return;
-  if (filemacro.empty()) {
-    const char *c = asmrun.opts.m ? " " : ": ";
+  if (!asmrun().pass.xdebug) return;
+  if (my().filemacro.empty()) {
+    const char *c = asmrun().opts.m ? " " : ": ";
     char kind[8];
     snprintf(kind, sizeof kind, "$%02X", DT_KIND_ASM);
-    filemacro = {
+    my().filemacro = {
         " switch .debug",
         " .dfile \"\\1\"",
         std::string("\\@1") + c + "dc.l \\@2,\\@3",
@@ -120,7 +129,7 @@ void debug_source_start() {
         " .dstart \"\\1~:1-1\"",
     };
   }
-  start_builtin(filemacro, {shown_name(asmrun.pass.srcname), std::to_string(asmrun.pass.lastlines)});
+  start_builtin(my().filemacro, {shown_name(asmrun().pass.srcname), std::to_string(asmrun().pass.lastlines)});
 }
 
 namespace {
@@ -152,20 +161,20 @@ void emit_pointer(int32_t addr, const Section *in) {
 }  // namespace
 
 void debug_source_end() {
-  if (!asmrun.pass.xdebug) return;
-  std::string t = range_text(":", asmrun.pass.lastlines);
+  if (!asmrun().pass.xdebug) return;
+  std::string t = range_text(":", asmrun().pass.lastlines);
   debug_record(t.data(), t.size(), DK_ENDFN);
 
   Section *dbg = debug_section();
-  Section *keep = cursect;
-  cursect = dbg;
+  Section *keep = asmrun().cursect;
+  asmrun().cursect = dbg;
   std::vector<const Symbol *> syms;
-  if (asmrun.opts.xx)
-    for (const Symbol *s = symhead; s; s = s->next)
+  if (asmrun().opts.xx)
+    for (const Symbol *s = asmrun().symhead; s; s = s->next)
       if (in_table(s)) syms.push_back(s);
   if (syms.empty()) {
     emit_word(0);
-    cursect = keep;
+    asmrun().cursect = keep;
     return;
   }
   int32_t first = here() + 4;
@@ -194,7 +203,7 @@ void debug_source_end() {
     emit_byte(s->datasize ? (pub ? DT_SC_EXTERN : DT_SC_STATIC) : (pub ? DT_SC_GLOBAL : DT_SC_LOCAL));
     if (has_size_word(s->datasize)) emit_word((uint32_t)s->datasize);
   }
-  cursect = keep;
+  asmrun().cursect = keep;
 }
 
 // The debug directives: a string is the record's text; `.dopt` adds a
@@ -203,15 +212,15 @@ void dir_debug(const Keyword *k, const char *, size_t) {
   Token t;
   if (!string_operand(t)) return;
   uint8_t kind = (uint8_t)(k->flags & 0xFF);
-  if (asmrun.pass.xdebug && asmrun.pass.pass == 0 && kind != DK_CALL && current_line() != 0) {
+  if (asmrun().pass.xdebug && asmrun().pass.pass == 0 && kind != DK_CALL && current_line() != 0) {
     // A source with debug directives of its own (generated C) keeps only those.
-    asmrun.pass.xdebug = false;
+    asmrun().pass.xdebug = false;
     plan_drop();   // the notes so far saw records and words this drops
     size_t keep = 0;
-    for (size_t i = 0; i < cursor; i++)
-      if (recs[i].kind == DK_CALL) recs[keep++] = recs[i];
-    recs.resize(keep);
-    cursor = keep;
+    for (size_t i = 0; i < my().cursor; i++)
+      if (my().recs[i].kind == DK_CALL) my().recs[keep++] = my().recs[i];
+    my().recs.resize(keep);
+    my().cursor = keep;
     Section *dbg = debug_section();
     dbg->loc = 0;
     dbg->relsize = 0;
@@ -225,13 +234,13 @@ void dir_debug(const Keyword *k, const char *, size_t) {
   if (next_token(comma) != ',') {
     push_back(comma);
     report_error("syntax error");
-    asmrun.stmt.skiprest = true;
+    asmrun().stmt.skiprest = true;
     return;
   }
   ExprValue v;
   expression(v);
-  Section *keep = cursect;
-  cursect = debug_section();
+  Section *keep = asmrun().cursect;
+  asmrun().cursect = debug_section();
   emit_data(v, 4);
-  cursect = keep;
+  asmrun().cursect = keep;
 }

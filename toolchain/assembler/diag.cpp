@@ -19,8 +19,6 @@ struct PendingError {
   bool forced;           // reported by the first pass already
 };
 
-PendingError pending;
-
 // An error line with the place of its statement in the pass (the global
 // line count): the first pass finds some errors and a later pass the rest,
 // and the file's errors are written in the order of their statements.
@@ -28,10 +26,26 @@ struct HeldError {
   long gline;
   std::string text;
 };
-std::vector<HeldError> passerrors;   // printed errors of this pass, not yet counted
-std::vector<HeldError> fileerrors;   // counted errors of the file, not yet written
 
-void write_held() { write_file_errors(); }
+}  // namespace
+
+// This module's part of the run's state.
+struct DiagState {
+  PendingError pending;
+  std::vector<HeldError> passerrors;   // printed errors of this pass, not yet counted
+  std::vector<HeldError> fileerrors;   // counted errors of the file, not yet written
+};
+DiagState *make_part(DiagState *) { return new DiagState(); }
+void drop_part(DiagState *s) { delete s; }
+
+namespace {
+
+inline DiagState &my() { return *asmrun().diag; }
+
+// At exit while a run lasts (an exit from within it).
+void write_held() {
+  if (currentrun) write_file_errors();
+}
 
 }  // namespace
 
@@ -51,12 +65,10 @@ std::string format_message(const char *fmt, size_t len, const char *arg) {
   return s;
 }
 
-int errfilefailed;
-
 void errwrite(const char *text, size_t len) {
-  if (asmrun.pass.errfile && !errfilefailed) {
-    if (fwrite(text, 1, len, asmrun.pass.errfile) == len && fflush(asmrun.pass.errfile) == 0) return;
-    errfilefailed = errno ? errno : EIO;
+  if (asmrun().pass.errfile && !asmrun().errfilefailed) {
+    if (fwrite(text, 1, len, asmrun().pass.errfile) == len && fflush(asmrun().pass.errfile) == 0) return;
+    asmrun().errfilefailed = errno ? errno : EIO;
   }
   // Messages the error file did not take go to the error output.
   errout(text, len);
@@ -73,7 +85,7 @@ static const char *shown(const char *file, long *line) {
 
 void file_prefix(const char *name, std::string &out) {
   name = shown(name, nullptr);
-  if (asmrun.opts.ge) {
+  if (asmrun().opts.ge) {
     out += name;
     out += ":1 ";
   } else {
@@ -87,7 +99,7 @@ void file_prefix(const char *name, std::string &out) {
 
 void line_prefix(const char *file, long line, std::string &out) {
   file = shown(file, &line);
-  if (asmrun.opts.ge) {
+  if (asmrun().opts.ge) {
     out += file;
     out += ':';
     out += std::to_string(line);
@@ -111,74 +123,73 @@ void file_error(const char *name, const char *msg) {
 }
 
 static void note(const char *fmt, size_t len, const char *arg, bool forced) {
-  if (pending.fmt) return;
-  pending.fmt = fmt;
-  pending.forced = forced;
-  if (strstr(fmt, "%.*s")) pending.arg.assign(arg, len);
-  else pending.arg.assign(arg);
+  if (my().pending.fmt) return;
+  my().pending.fmt = fmt;
+  my().pending.forced = forced;
+  if (strstr(fmt, "%.*s")) my().pending.arg.assign(arg, len);
+  else my().pending.arg.assign(arg);
 }
 
-
 void report_error(const char *fmt, size_t len, const char *arg) {
-  asmrun.diag_calls++;
-  if (asmrun.pass.pass == 0) return;
+  asmrun().diag_calls++;
+  if (asmrun().pass.pass == 0) return;
   note(fmt, len, arg, false);
 }
 
 // Errors that the first pass reports already. Later passes note them too,
 // for the listing, but do not print or count them again.
 void report_forced(const char *fmt, size_t len, const char *arg) {
-  asmrun.diag_calls++;
+  asmrun().diag_calls++;
   note(fmt, len, arg, true);
 }
 
-bool error_pending() { return pending.fmt != nullptr; }
+bool error_pending() { return my().pending.fmt != nullptr; }
 
 bool print_error() {
-  if (!pending.fmt) return false;
-  const char *fmt = pending.fmt;
-  pending.fmt = nullptr;
-  if (asmrun.pass.another) return true;   // the next pass reports it
-  std::string msg = format_message(fmt, pending.arg.size(), pending.arg.c_str());
+  if (!my().pending.fmt) return false;
+  const char *fmt = my().pending.fmt;
+  my().pending.fmt = nullptr;
+  if (asmrun().pass.another) return true;   // the next pass reports it
+  std::string msg = format_message(fmt, my().pending.arg.size(), my().pending.arg.c_str());
   if (listing_open()) list_error(msg);
-  if (pending.forced && asmrun.pass.pass > 0) return true;   // a listing shows it at its line
+  if (my().pending.forced && asmrun().pass.pass > 0) return true;   // a listing shows it at its line
   // The deferred listing pass repeats a pass whose errors are already out;
   // its errors belong in the listing only.
-  if (asmrun.pass.listpass && asmrun.pass.deferredlist) return true;
+  if (asmrun().pass.listpass && asmrun().pass.deferredlist) return true;
   std::string s;
   line_prefix(report_file(), report_line(), s);
   s += msg;
   s += '\n';
-  passerrors.push_back({asmrun.pass.gline, std::move(s)});
-  asmrun.pass.pending++;
+  my().passerrors.push_back({asmrun().pass.gline, std::move(s)});
+  asmrun().pass.pending++;
   return true;
 }
 
 void flush_pass_errors() {
-  for (HeldError &e : passerrors) hold_error(e.gline, std::move(e.text));
-  passerrors.clear();
-  asmrun.pass.errors += asmrun.pass.pending;
-  asmrun.pass.pending = 0;
+  for (HeldError &e : my().passerrors) hold_error(e.gline, std::move(e.text));
+  my().passerrors.clear();
+  asmrun().pass.errors += asmrun().pass.pending;
+  asmrun().pass.pending = 0;
 }
 
 void hold_error(long gline, std::string text) {
   // Whatever way the run ends, what was found is written.
   static bool registered = false;
   if (!registered) registered = atexit(write_held) == 0;
-  fileerrors.push_back({gline, std::move(text)});
+  my().fileerrors.push_back({gline, std::move(text)});
 }
 
 void write_file_errors() {
-  std::stable_sort(fileerrors.begin(), fileerrors.end(),
+  std::stable_sort(my().fileerrors.begin(), my().fileerrors.end(),
                    [](const HeldError &a, const HeldError &b) { return a.gline < b.gline; });
   std::string all;
-  for (const HeldError &e : fileerrors) all += e.text;
-  fileerrors.clear();
+  for (const HeldError &e : my().fileerrors) all += e.text;
+  my().fileerrors.clear();
   if (!all.empty()) errwrite(all.data(), all.size());
 }
 
 void drop_pass_errors() {
-  passerrors.clear();
-  asmrun.pass.pending = 0;
-  pending.fmt = nullptr;
+  my().passerrors.clear();
+  asmrun().pass.pending = 0;
+  my().pending.fmt = nullptr;
 }

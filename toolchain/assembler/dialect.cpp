@@ -10,8 +10,6 @@
 #include "emit.h"
 #include "encode.h"
 
-
-
 // ------------------------------------------------------------- keywords
 
 namespace {
@@ -19,18 +17,50 @@ namespace {
 // Directives and mnemonics are looked up once per statement: a wide table
 // over a hash of the whole case-folded name keeps each chain short.
 enum { KWBUCKETS = 4096 };
-Keyword *kwbucket[KWBUCKETS];
-Keyword *kwpool;          // directive and mnemonic entries, made once per run
-size_t kwpoolused, kwpoolsize;
-size_t kwmacros;          // macro entries in the table
-// The lengths and first letters (folded) of the entries that name what
-// they define (KW_LABELOBJ): the word after nearly every statement's first
-// one is none of them, and then needs no lookup.
-uint32_t labelobjlens;
-bool labelobjfirst[256];
-// Changes whenever an entry comes or goes: what was looked up before is
-// looked up again.
-unsigned kwgeneration = 1;
+
+struct Lookup {
+  const Keyword *k;
+  char suffix[3];        // size suffixes kept for a macro
+  bool record, overflow;
+};
+
+// A file names few operations, over and over: the last ones looked up are
+// kept by their characters (words of up to 8), while the table stays as it
+// was. Two to a slot, the newer first, so that two words of one slot do not
+// drive each other out.
+struct KeptLookup {
+  uint64_t word;
+  unsigned generation;
+  uint8_t len;
+  Lookup found;
+};
+
+}  // namespace
+
+// This module's part of the run's state.
+struct DialectState {
+  Keyword *kwbucket[KWBUCKETS];
+  Keyword *kwpool;          // directive and mnemonic entries, made once per run
+  size_t kwpoolused, kwpoolsize;
+  size_t kwmacros;          // macro entries in the table
+  // The lengths and first letters (folded) of the entries that name what
+  // they define (KW_LABELOBJ): the word after nearly every statement's first
+  // one is none of them, and then needs no lookup.
+  uint32_t labelobjlens;
+  bool labelobjfirst[256];
+  // Changes whenever an entry comes or goes: what was looked up before is
+  // looked up again.
+  unsigned kwgeneration = 1;
+  KeptLookup keptlookups[256][2];
+  LineMemo *pendingmemo;
+  unsigned pendingdiag;
+};
+DialectState *make_part(DialectState *) { return new DialectState(); }
+void drop_part(DialectState *s) { delete s; }
+
+namespace {
+
+inline DialectState &my() { return *asmrun().dialect; }
 
 }  // namespace
 
@@ -54,41 +84,41 @@ bool sameword(const char *a, const char *b, size_t len) {
 
 void keyword_add(const char *name, uint16_t flags, DirHandler handler, const void *data) {
   Keyword *k;
-  if (kwpoolused < kwpoolsize) k = &kwpool[kwpoolused++];
+  if (my().kwpoolused < my().kwpoolsize) k = &my().kwpool[my().kwpoolused++];
   else k = (Keyword *)newblock(sizeof(Keyword), nullptr);
   k->name = name;
   k->namelen = strlen(name);
   k->flags = flags;
   k->handler = handler;
   k->data = data;
-  if (flags & KW_MACRO) kwmacros++;
+  if (flags & KW_MACRO) my().kwmacros++;
   if (flags & KW_LABELOBJ) {
-    labelobjlens |= 1u << (k->namelen < 31 ? k->namelen : 31);
-    labelobjfirst[fold((unsigned char)name[0])] = true;
+    my().labelobjlens |= 1u << (k->namelen < 31 ? k->namelen : 31);
+    my().labelobjfirst[fold((unsigned char)name[0])] = true;
   }
   unsigned h = kwhash(name, k->namelen);
-  k->next = kwbucket[h];
-  kwbucket[h] = k;
-  kwgeneration++;
+  k->next = my().kwbucket[h];
+  my().kwbucket[h] = k;
+  my().kwgeneration++;
 }
 
 const Keyword *keyword_find(const char *name, size_t len) {
-  for (const Keyword *k = kwbucket[kwhash(name, len)]; k; k = k->next)
+  for (const Keyword *k = my().kwbucket[kwhash(name, len)]; k; k = k->next)
     if (k->namelen == len && sameword(k->name, name, len)) return k;
   return nullptr;
 }
 
 // Macros go between files; what they shadowed is found again.
 void keyword_remove_macros() {
-  kwgeneration++;
-  if (!kwmacros) return;   // most files define none: no walk of the table
-  kwmacros = 0;
-  for (Keyword *&head : kwbucket)
+  my().kwgeneration++;
+  if (!my().kwmacros) return;   // most files define none: no walk of the table
+  my().kwmacros = 0;
+  for (Keyword *&head : my().kwbucket)
     for (Keyword **k = &head; *k;) {
       if ((*k)->flags & KW_MACRO) {
         Keyword *gone = *k;
         *k = gone->next;
-        if (gone < kwpool || gone >= kwpool + kwpoolsize) freeblock(gone, 0);
+        if (gone < my().kwpool || gone >= my().kwpool + my().kwpoolsize) freeblock(gone, 0);
       } else {
         k = &(*k)->next;
       }
@@ -96,26 +126,25 @@ void keyword_remove_macros() {
 }
 
 void reset_keywords() {
-  kwgeneration++;
-  memset(kwbucket, 0, sizeof kwbucket);
-  kwpoolused = 0;
-  kwmacros = 0;
-  labelobjlens = 0;
-  memset(labelobjfirst, 0, sizeof labelobjfirst);
+  my().kwgeneration++;
+  memset(my().kwbucket, 0, sizeof my().kwbucket);
+  my().kwpoolused = 0;
+  my().kwmacros = 0;
+  my().labelobjlens = 0;
+  memset(my().labelobjfirst, 0, sizeof my().labelobjfirst);
 }
 
 // -------------------------------------------------- directives of here
 
-
 // `vle on` and `vle off`: the instruction mode of the encoder.
 static void dir_vle(const Keyword *, const char *, size_t) {
-  bool was = asmrun.pass.vle;
-  on_off_operand(asmrun.pass.vle);
+  bool was = asmrun().pass.vle;
+  on_off_operand(asmrun().pass.vle);
   // Book E instructions are words: after VLE halfwords they start on one.
-  if (was && !asmrun.pass.vle) align_word();
+  if (was && !asmrun().pass.vle) align_word();
 }
 
-static void dir_tabs(const Keyword *, const char *, size_t) { asmrun.stmt.skiprest = true; }
+static void dir_tabs(const Keyword *, const char *, size_t) { asmrun().stmt.skiprest = true; }
 
 // `fail` and `#error`: a double-quoted string is the message; anything else
 // is an expression (a single-quoted one a character constant).
@@ -140,7 +169,7 @@ static void dir_messg(const Keyword *, const char *, size_t) {
   Token t;
   if (!string_operand(t)) return;
   // The first pass only; -md keeps the standard output for the dependencies.
-  if (asmrun.pass.pass != 0 || asmrun.opts.md) return;
+  if (asmrun().pass.pass != 0 || asmrun().opts.md) return;
   std::string s(t.s, t.len);
   s += '\n';
   fflush(stdout);
@@ -172,7 +201,7 @@ static void dir_funa(const Keyword *, const char *, size_t) {
   if (next_token(name) != T_NAME) {
     push_back(name);
     report_error("syntax error");
-    asmrun.stmt.skiprest = true;
+    asmrun().stmt.skiprest = true;
     return;
   }
   int32_t value = here();
@@ -189,8 +218,8 @@ static void dir_funa(const Keyword *, const char *, size_t) {
   } else {
     push_back(t);
   }
-  if (asmrun.pass.sidefile) {
-    fprintf(asmrun.pass.sidefile, "%.*s = 16'h%04x;\n", (int)name.len, name.s, (unsigned)value);
+  if (asmrun().pass.sidefile) {
+    fprintf(asmrun().pass.sidefile, "%.*s = 16'h%04x;\n", (int)name.len, name.s, (unsigned)value);
   }
 }
 
@@ -264,9 +293,9 @@ const size_t directive_count = sizeof directives / sizeof directives[0];
 
 void enter_keywords() {
   reset_keywords();
-  if (!kwpool) {
-    kwpoolsize = directive_count + 1 + mnemonic_count;
-    kwpool = (Keyword *)newblock(sizeof(Keyword) * kwpoolsize, nullptr);
+  if (!my().kwpool) {
+    my().kwpoolsize = directive_count + 1 + mnemonic_count;
+    my().kwpool = (Keyword *)newblock(sizeof(Keyword) * my().kwpoolsize, nullptr);
   }
   for (const DirectiveRow &d : directives) keyword_add(d.name, d.flags, d.handler);
   keyword_add("vle", 0x0100, dir_vle);
@@ -308,12 +337,6 @@ const char *scan_word(const char *p) {
   return q;
 }
 
-struct Lookup {
-  const Keyword *k;
-  char suffix[3];        // size suffixes kept for a macro
-  bool record, overflow;
-};
-
 // The suffix rules: name.x of a plain directive is looked up whole; a
 // trailing "." is the record form and a trailing "o" the overflow form.
 Lookup lookup_operation(const char *op, size_t len) {
@@ -347,28 +370,16 @@ Lookup lookup_operation(const char *op, size_t len) {
   return r;
 }
 
-// A file names few operations, over and over: the last ones looked up are
-// kept by their characters (words of up to 8), while the table stays as it
-// was. Two to a slot, the newer first, so that two words of one slot do not
-// drive each other out.
-struct KeptLookup {
-  uint64_t word;
-  unsigned generation;
-  uint8_t len;
-  Lookup found;
-};
-KeptLookup keptlookups[256][2];
-
 Lookup find_operation(const char *op, size_t len) {
   if (len == 0 || len > 8) return lookup_operation(op, len);
   uint64_t word = 0;
   for (size_t i = 0; i < len; i++) word |= (uint64_t)(unsigned char)op[i] << 8 * i;
   uint64_t h = (word ^ word >> 31) * 0x9E3779B97F4A7C15u;
-  KeptLookup *slot = keptlookups[(h ^ h >> 29) >> 56];
+  KeptLookup *slot = my().keptlookups[(h ^ h >> 29) >> 56];
   for (int i = 0; i < 2; i++)
-    if (slot[i].generation == kwgeneration && slot[i].word == word && slot[i].len == len) return slot[i].found;
+    if (slot[i].generation == my().kwgeneration && slot[i].word == word && slot[i].len == len) return slot[i].found;
   slot[1] = slot[0];
-  slot[0] = {word, kwgeneration, (uint8_t)len, lookup_operation(op, len)};
+  slot[0] = {word, my().kwgeneration, (uint8_t)len, lookup_operation(op, len)};
   return slot[0].found;
 }
 
@@ -377,7 +388,7 @@ bool is_section_entry(const Keyword *k) { return k->namelen == 7 && strncasecmp(
 }  // namespace
 
 void end_statement() {
-  if (!asmrun.stmt.skiprest && !lex_at_end()) report_error("bad comment delimiter");
+  if (!asmrun().stmt.skiprest && !lex_at_end()) report_error("bad comment delimiter");
   lex_skiprest();
   print_error();
 }
@@ -393,6 +404,8 @@ struct Split {
 
 // Splits a line into label, operation word and the rest.
 Split split_statement(const char *line, bool args) {
+  AsmRun &run = asmrun();
+  auto &st = my();
   Split r = {nullptr, nullptr, nullptr, 0, 0, false, false};
   const char *p = skipblanks(line);
   if (*p == '#' || *p == '-') {
@@ -421,12 +434,12 @@ Split split_statement(const char *line, bool args) {
   if (*q != ':' && q > end) {
     const char *w = scan_word(q);
     size_t n = (size_t)(w - q);
-    bool may = n > 0 && (labelobjlens >> (n < 31 ? n : 31) & 1) && labelobjfirst[fold((unsigned char)*q)];
+    bool may = n > 0 && (st.labelobjlens >> (n < 31 ? n : 31) & 1) && st.labelobjfirst[fold((unsigned char)*q)];
     const Keyword *next = may ? keyword_find(q, n) : nullptr;
     const Keyword *first = next && (next->flags & KW_LABELOBJ) ? keyword_find(p, (size_t)(end - p)) : nullptr;
     names_object = next && (next->flags & KW_LABELOBJ) && !(first && (first->flags & KW_PLAIN));
   }
-  if (*q == ':' || (asmrun.opts.m && p == line) || names_object) {
+  if (*q == ':' || (run.opts.m && p == line) || names_object) {
     r.label = p;
     r.labellen = (size_t)(end - p);
     r.colon = *q == ':';
@@ -473,22 +486,22 @@ void keep_split(LineMemo &m, const Split &sp, const char *line) {
 // pass: its word is kept (the end of the line is checked by the caller's
 // end_statement, after which the memo counts).
 enum : uint16_t { NOKEYWORD = 0xFFFF };
-LineMemo *pendingmemo;
-unsigned pendingdiag;
 
 void encode_memo(LineMemo *memo, const Keyword *k, const char *op, size_t oplen, InsnNote &note) {
-  unsigned reads = asmrun.reads.varying, diags = asmrun.diag_calls;
+  AsmRun &run = asmrun();
+  auto &st = my();
+  unsigned reads = run.reads.varying, diags = run.diag_calls;
   InsnOut out;
   bool ok = encode_instruction(k, op, oplen, note, &out);
   // (A line whose tokens are kept read a symbol or "*": its word is where they lie.)
-  if (!memo || !ok || out.hasreloc || asmrun.reads.varying != reads || asmrun.diag_calls != diags || (memo->flags & LM_TOKENS))
+  if (!memo || !ok || out.hasreloc || run.reads.varying != reads || run.diag_calls != diags || (memo->flags & LM_TOKENS))
     return;
   memo->word = out.word;
   memo->length = out.length;
-  memo->radix = (uint64_t)asmrun.pass.radix;
-  memo->flags = (uint16_t)((memo->flags & ~LM_VLE) | (asmrun.pass.vle ? LM_VLE : 0));
-  pendingmemo = memo;
-  pendingdiag = diags;
+  memo->radix = (uint64_t)run.pass.radix;
+  memo->flags = (uint16_t)((memo->flags & ~LM_VLE) | (run.pass.vle ? LM_VLE : 0));
+  st.pendingmemo = memo;
+  st.pendingdiag = diags;
 }
 
 }  // namespace
@@ -519,7 +532,9 @@ Symbol *label_line(LineMemo *memo, const char *label, size_t labellen, bool colo
 }
 
 StmtClass run_statement(const char *line, size_t len, StmtReport &r) {
-  asmrun.stmt.skiprest = false;
+  AsmRun &run = asmrun();
+  auto &st = my();
+  run.stmt.skiprest = false;
   lex_start(line);
   bool active = is_active();
   list_statement_start(active);
@@ -534,11 +549,11 @@ StmtClass run_statement(const char *line, size_t len, StmtReport &r) {
     list_line(line, len);
     return SC_OTHER;
   }
-  if (asmrun.opts.m && line[0] == '*') {
+  if (run.opts.m && line[0] == '*') {
     list_line(line, len);
     return SC_IDLE;
   }
-  if (asmrun.opts.vfile && line[0] == '&') {
+  if (run.opts.vfile && line[0] == '&') {
     side_line(line + 1, len - 1);
     return SC_IDLE;
   }
@@ -555,7 +570,7 @@ StmtClass run_statement(const char *line, size_t len, StmtReport &r) {
   if (!op) {
     if (sp.badlocal) {
       if (active) report_error("bad symbol name: %.*s", labellen, label);
-      asmrun.stmt.skiprest = true;
+      run.stmt.skiprest = true;
     }
     lex_set(sp.rest);
     end_statement();
@@ -573,18 +588,18 @@ StmtClass run_statement(const char *line, size_t len, StmtReport &r) {
     list_line(line, len);
     return SC_IDLE;
   }
-  asmrun.stmt.op = op;
-  asmrun.stmt.oplen = oplen;
+  run.stmt.op = op;
+  run.stmt.oplen = oplen;
   Lookup found;
   if (memo && (memo->flags & LM_FOUND)) {
-    const Keyword *mk = memo->kw == NOKEYWORD ? nullptr : kwpool + memo->kw;
+    const Keyword *mk = memo->kw == NOKEYWORD ? nullptr : st.kwpool + memo->kw;
     found = {mk, {(char)memo->suffix, 0, 0}, (memo->flags & LM_RECORD) != 0, (memo->flags & LM_OVERFLOW) != 0};
   } else {
     found = find_operation(op, oplen);
     // Entries beyond the pool are macros, which a memo never serves.
-    bool inpool = !found.k || (found.k >= kwpool && found.k < kwpool + kwpoolused);
+    bool inpool = !found.k || (found.k >= st.kwpool && found.k < st.kwpool + st.kwpoolused);
     if (memo && inpool) {
-      memo->kw = found.k ? (uint16_t)(found.k - kwpool) : (uint16_t)NOKEYWORD;
+      memo->kw = found.k ? (uint16_t)(found.k - st.kwpool) : (uint16_t)NOKEYWORD;
       memo->suffix = (unsigned char)found.suffix[0];
       memo->flags |= LM_FOUND | (found.record ? LM_RECORD : 0) | (found.overflow ? LM_OVERFLOW : 0);
     }
@@ -594,7 +609,7 @@ StmtClass run_statement(const char *line, size_t len, StmtReport &r) {
   if (!k) {
     // Lines of a false block are skipped whatever they hold.
     if (active) report_forced("unknown instruction %.*s", oplen, op);
-    asmrun.stmt.skiprest = true;
+    run.stmt.skiprest = true;
     end_statement();
     list_line(line, len);
     return SC_OTHER;
@@ -614,13 +629,13 @@ StmtClass run_statement(const char *line, size_t len, StmtReport &r) {
   LineMemo *keeping = nullptr;
   if ((k->flags & KW_LABELOBJ) && !label) {
     report_error("missing label");
-    asmrun.stmt.skiprest = true;
+    run.stmt.skiprest = true;
   } else if (k->flags & KW_INSN) {
     leave_offset();
     line_record();
-    if (memo && (memo->flags & LM_INSN) && (int)memo->radix == asmrun.pass.radix && ((memo->flags & LM_VLE) != 0) == asmrun.pass.vle) {
+    if (memo && (memo->flags & LM_INSN) && (int)memo->radix == run.pass.radix && ((memo->flags & LM_VLE) != 0) == run.pass.vle) {
       replay_instruction((uint8_t)memo->length, memo->word);
-      asmrun.stmt.skiprest = true;
+      run.stmt.skiprest = true;
     } else {
       keeping = tokens_begin(memo, line, true);
       encode_memo(memo, k, op, oplen, r.insn);
@@ -632,9 +647,9 @@ StmtClass run_statement(const char *line, size_t len, StmtReport &r) {
     k->handler(k, label, labellen);
   }
   end_statement();
-  if (pendingmemo) {
-    if (asmrun.diag_calls == pendingdiag) pendingmemo->flags |= LM_INSN;
-    pendingmemo = nullptr;
+  if (st.pendingmemo) {
+    if (run.diag_calls == st.pendingdiag) st.pendingmemo->flags |= LM_INSN;
+    st.pendingmemo = nullptr;
   }
   if (keeping) lex_keep(*keeping);
   list_line(line, len);
@@ -646,10 +661,10 @@ StmtClass run_statement(const char *line, size_t len, StmtReport &r) {
 
 StmtReport process_statement(const char *line, size_t len) {
   StmtReport r{};
-  asmrun.stmt.padded = 0;
+  asmrun().stmt.padded = 0;
   r.cls = run_statement(line, len, r);
-  r.padded = asmrun.stmt.padded;
+  r.padded = asmrun().stmt.padded;
   return r;
 }
 
-void statement_padded(int32_t boundary) { asmrun.stmt.padded = boundary; }
+void statement_padded(int32_t boundary) { asmrun().stmt.padded = boundary; }

@@ -8,7 +8,7 @@
 
 namespace {
 
-bool stores(const Section *s) { return asmrun.pass.pass > 0 && !(s->attr & SA_BSS); }
+bool stores(const Section *s) { return asmrun().pass.pass > 0 && !(s->attr & SA_BSS); }
 
 void *grow(void *block, uint32_t &cap, uint32_t need, uint32_t floor) {
   uint32_t n = cap ? cap : floor;
@@ -41,21 +41,21 @@ void relbyte(Section *s, uint8_t b) {
 
 void put(Section *s, uint8_t b) {
   if (stores(s)) s->data[s->loc] = b;
-  if (asmrun.pass.listpass) list_byte(b);
+  if (asmrun().pass.listpass) list_byte(b);
   s->loc++;
 }
 
 }  // namespace
 
 void emit_byte(uint8_t b) {
-  Section *s = cursect;
+  Section *s = asmrun().cursect;
   s->state |= SS_USED;
   if (!room(s, 1)) return;
   put(s, b);
 }
 
 void emit_half(uint32_t v) {
-  Section *s = cursect;
+  Section *s = asmrun().cursect;
   s->state |= SS_USED;
   if (!room(s, 2)) return;
   if (s->attr & SA_HILO) {
@@ -68,10 +68,10 @@ void emit_half(uint32_t v) {
 }
 
 void emit_code(uint32_t word, unsigned length) {
-  Section *s = cursect;
+  Section *s = asmrun().cursect;
   uint32_t loc = (uint32_t)s->loc;
   // Listed bytes, and a section at its limit, go the long way.
-  if (asmrun.pass.listpass || loc > SECTION_LIMIT || length > SECTION_LIMIT - loc) {
+  if (asmrun().pass.listpass || loc > SECTION_LIMIT || length > SECTION_LIMIT - loc) {
     if (length == 4) emit_half(word >> 16);
     emit_half(word & 0xFFFF);
     return;
@@ -91,14 +91,14 @@ void emit_code(uint32_t word, unsigned length) {
 }
 
 void emit_word(uint32_t v) {
-  Section *s = cursect;
+  Section *s = asmrun().cursect;
   s->state |= SS_USED;
   if (!room(s, 4)) return;
   for (int i = 0; i < 4; i++) put(s, (uint8_t)(v >> ((s->attr & SA_HILO) ? 24 - 8 * i : 8 * i)));
 }
 
 bool emit_fill(uint32_t n, uint8_t fill) {
-  Section *s = cursect;
+  Section *s = asmrun().cursect;
   if (n == 0) return true;
   s->state |= SS_USED;
   if (!room(s, n)) return false;
@@ -108,7 +108,7 @@ bool emit_fill(uint32_t n, uint8_t fill) {
 }
 
 void emit_reloc(uint8_t kind, const ExprValue &v, uint8_t subkind, uint32_t span) {
-  Section *s = cursect;
+  Section *s = asmrun().cursect;
   if (!stores(s)) return;
   const Symbol *sym = v.sym;
   bool external = sym && !(sym->flags & SYM_DEFINED);

@@ -9,8 +9,6 @@
 #include "encode.h"
 #include "isa.h"
 
-void (*insn_watch)(const InsnOut &out);
-
 namespace {
 
 // Operand classes.
@@ -113,7 +111,7 @@ bool quick_register(const char *&p, int32_t &value) {
 // proper takes it, and reports what is wrong.
 bool quick_operand(Operand &o) {
   const char *p = lex_plain_text();
-  if (!p || (asmrun.pass.radix != 10 && asmrun.pass.radix != 0)) return false;
+  if (!p || (asmrun().pass.radix != 10 && asmrun().pass.radix != 0)) return false;
   p = skip_blanks(p);
   auto at_end = [](const char *q) {
     return *q == ',' || *q == 0 || *q == ';' || (q[0] == '/' && q[1] == '/') || *q == '\n' || *q == '\r';
@@ -189,9 +187,9 @@ bool read_operands(Operand *ops, unsigned &count, State &state) {
         state = ST_AUTO;
         lex_set(p + 1);
       }
-      unsigned reads = asmrun.reads.varying, steady = asmrun.reads.steady;
+      unsigned reads = asmrun().reads.varying, steady = asmrun().reads.steady;
       expression(o.v);
-      o.varies = asmrun.reads.varying - reads != asmrun.reads.steady - steady;
+      o.varies = asmrun().reads.varying - reads != asmrun().reads.steady - steady;
       if (!read_suffix(state)) return false;
       o.cls = isreloc(o.v) ? OC_REL : OC_ABS;
       lex_skipblanks();
@@ -233,8 +231,8 @@ bool read_operands(Operand *ops, unsigned &count, State &state) {
 // Whether the expression is a location of the current section (or, in an
 // absolute section, an absolute address), so that a displacement is known.
 bool in_current_section(const Operand &o) {
-  if (o.cls == OC_ABS) return (cursect->attr & SA_ABS) != 0;
-  return o.cls == OC_REL && o.v.section != 0 && o.v.section == cursect->number && o.v.marker != RM_ABS;
+  if (o.cls == OC_ABS) return (asmrun().cursect->attr & SA_ABS) != 0;
+  return o.cls == OC_REL && o.v.section != 0 && o.v.section == asmrun().cursect->number && o.v.marker != RM_ABS;
 }
 
 int64_t displacement(const Operand &o) { return (int64_t)o.v.value - (int64_t)here(); }
@@ -249,7 +247,7 @@ int64_t displacement(const Operand &o) { return (int64_t)o.v.value - (int64_t)he
 // last pass, when known.)
 int64_t reach(const Operand &o, unsigned length, const BranchPlace *place) {
   const Symbol *t = o.plain;
-  if (place && t == place->target && defined_in_a_pass(t) && t->defpass != asmrun.pass.pass)
+  if (place && t == place->target && defined_in_a_pass(t) && t->defpass != asmrun().pass.pass)
     return place_reach(*place, t->value, length);
   return displacement(o);
 }
@@ -273,16 +271,27 @@ OperandKind kind_bounds(const AsmForm &f, unsigned i) {
   return k;
 }
 
-// The least length of the branch being chosen (branch_floor); 0 outside
-// that choice.
-unsigned branchfloor = 0;
+}  // namespace
+
+// This module's part of the run's state.
+struct EncodeState {
+  // The least length of the branch being chosen (branch_floor); 0 outside
+  // that choice.
+  unsigned branchfloor = 0;
+};
+EncodeState *make_part(EncodeState *) { return new EncodeState(); }
+void drop_part(EncodeState *s) { delete s; }
+
+namespace {
+
+inline EncodeState &my() { return *asmrun().encode; }
 
 // Whether a branch operand takes a form of this range of displacements
 // (wide: a long form, which takes a relocation item to what lies elsewhere).
 inline bool branch_fits(const Operand &o, const OperandKind &range, bool wide, unsigned length, const BranchPlace *place) {
-  if (length < branchfloor) return false;
+  if (length < my().branchfloor) return false;
   bool abs = o.cls == OC_ABS;
-  if (wide && o.cls != OC_REL && !(abs && (cursect->attr & SA_ABS))) return false;
+  if (wide && o.cls != OC_REL && !(abs && (asmrun().cursect->attr & SA_ABS))) return false;
   if (!in_current_section(o)) return wide;
   return in_kind_range(range, displacement(o)) || in_kind_range(range, reach(o, length, place));
 }
@@ -641,7 +650,7 @@ bool encode_operand(const AsmForm &f, unsigned i, const Operand &o, State state,
 // A 16-bit form is one halfword. A 32-bit form: an item of the whole
 // instruction before it; an item of the low halfword between the halves.
 void emit_instruction(const InsnOut &out) {
-  if (insn_watch) insn_watch(out);
+  if (asmrun().insn_watch) asmrun().insn_watch(out);
   if (!out.hasreloc) {
     emit_code(out.word, out.length == 2 ? 2 : 4);
     return;
@@ -750,8 +759,8 @@ bool build_instruction(FormSpan forms, const AsmForm *f, const Operand *ops, uns
   for (unsigned i = 0; i < count && note.value_free; ++i)
     if (ops[i].varies && !isreloc(ops[i].v)) note.value_free = false;
   if (!f) {
-    if (asmrun.pass.pass == 0) *sizing = forward_length(forms, ops, count, record, overflow);
-    std::string miss = asmrun.pass.pass ? range_miss(forms, ops, count, state, record, overflow) : std::string();
+    if (asmrun().pass.pass == 0) *sizing = forward_length(forms, ops, count, record, overflow);
+    std::string miss = asmrun().pass.pass ? range_miss(forms, ops, count, state, record, overflow) : std::string();
     if (miss.empty()) report_error("bad addressing mode");
     else report_error("bad addressing mode: %s", 0, miss.c_str());
     return false;
@@ -785,13 +794,13 @@ bool assemble_instruction(FormSpan forms, bool record, bool overflow, InsnOut &o
   int32_t at = here();
   bool tried;
   const BranchPlace *was = target ? place_before(target) : nullptr;
-  if (target) branchfloor = branch_floor(asmrun.pass.pass, longest_branch(forms), was);
+  if (target) my().branchfloor = branch_floor(asmrun().pass.pass, longest_branch(forms), was);
   const AsmForm *f = choose_form(forms, ops, count, state, record, overflow, was, &tried);
-  branchfloor = 0;
+  my().branchfloor = 0;
   // A form that a displacement chose or refused depends on the location.
-  if (tried) asmrun.reads.varying++;
+  if (tried) asmrun().reads.varying++;
   bool branch = tried && target;
-  bool counts = branch && asmrun.pass.pass > 0 && value_changes_count();
+  bool counts = branch && asmrun().pass.pass > 0 && value_changes_count();
   if (counts && was && was->at != at) set_another();
   bool ok = build_instruction(forms, f, ops, count, state, record, overflow, tried, out, note, sizing);
   uint8_t length = ok ? out.length : (uint8_t)*sizing;
@@ -812,15 +821,15 @@ bool encode_instruction(const Keyword *k, const char *word, size_t wordlen, Insn
   if (overflow) n--;
   if (n != k->namelen) {
     report_error("syntax error");
-    asmrun.stmt.skiprest = true;
+    asmrun().stmt.skiprest = true;
     return false;
   }
   leave_offset();
   InsnOut out;
   unsigned sizing;
-  if (!assemble_instruction(forms_of((const MnemonicForms *)k->data, asmrun.pass.vle), record, overflow, out, note, &sizing)) {
+  if (!assemble_instruction(forms_of((const MnemonicForms *)k->data, asmrun().pass.vle), record, overflow, out, note, &sizing)) {
     for (unsigned i = 0; i < sizing; i += 2) emit_half(0);   // the first pass stores nothing
-    asmrun.stmt.skiprest = true;
+    asmrun().stmt.skiprest = true;
     return false;
   }
   emit_instruction(out);

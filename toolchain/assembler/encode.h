@@ -128,7 +128,6 @@ struct InsnOut {
 
 // Called for every emitted instruction before its bytes are counted
 // (tests and tools watch the encoder through it).
-extern void (*insn_watch)(const InsnOut &out);
 
 // Reads the operands of the current statement, chooses the form and builds
 // the instruction; false after an error was reported.

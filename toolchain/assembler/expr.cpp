@@ -7,7 +7,6 @@
 
 bool lex_binary(Token &t);
 
-
 namespace {
 
 int level(int kind) {
@@ -106,8 +105,8 @@ void apply_function(Func f, ExprValue &v) {
 }
 
 void symbol_term(ExprValue &v, Symbol *s) {
-  asmrun.reads.varying++;
-  if ((s->kind & SK_STEADY) && s->defpass == asmrun.pass.pass) asmrun.reads.steady++;
+  asmrun().reads.varying++;
+  if ((s->kind & SK_STEADY) && s->defpass == asmrun().pass.pass) asmrun().reads.steady++;
   if (s->kind & SK_TEXT) {
     if (push_literal(s->text)) term(v);
     else absolute(v, 0);
@@ -151,15 +150,15 @@ void term(ExprValue &v) {
       v.sym = t.sym;
       return;
     case '*': {
-      asmrun.reads.varying++;
+      asmrun().reads.varying++;
       v.value = here();
       v.sym = nullptr;
-      if (cursect->attr & SA_ABS) {
+      if (asmrun().cursect->attr & SA_ABS) {
         v.marker = RM_ABS;
         v.section = 0;
       } else {
-        v.marker = (cursect->attr & SA_LONG) ? RM_LONG : RM_ADDR;
-        v.section = (uint16_t)cursect->number;
+        v.marker = (asmrun().cursect->attr & SA_LONG) ? RM_LONG : RM_ADDR;
+        v.section = (uint16_t)asmrun().cursect->number;
       }
       return;
     }

@@ -45,26 +45,6 @@ struct Input {
   void *expansion;       // the expansion record of a macro or repeat
 };
 
-std::vector<FileRec> files;
-std::vector<Input> stack;
-int curfile = -1;        // record of the innermost file input
-char linebuf[LINE_MAX_CHARS + 1];
-bool fromfile;           // the last line came from a file with its memo (not an expansion)
-int fromrec;             // and this one
-size_t fromline;         // at this index of its lines
-uint64_t fromoffset;     // which begins here in the file
-
-// `.sfile`
-bool sfileon;
-char *sfilename;
-long sfilebase, sfilegline;
-std::vector<char *> names;   // texts that symbols point to, kept for the file
-
-// make dependencies
-std::string deps;
-size_t depscol;
-bool depsfailed;
-
 // `.source`
 struct CSource {
   FILE *fp;
@@ -75,7 +55,41 @@ struct CSource {
   long lastfirst = -1, lastlast = -1;
   char buf[CLINE_MAX_CHARS + 16];
   std::string out;
-} csrc;
+};
+
+}  // namespace
+
+// This module's part of the run's state.
+struct InputState {
+  std::vector<FileRec> files;
+  std::vector<Input> stack;
+  int curfile = -1;        // record of the innermost file input
+  char linebuf[LINE_MAX_CHARS + 1];
+  bool fromfile;           // the last line came from a file with its memo (not an expansion)
+  int fromrec;             // and this one
+  size_t fromline;         // at this index of its lines
+  uint64_t fromoffset;     // which begins here in the file
+  // `.sfile`
+  bool sfileon;
+  char *sfilename;
+  long sfilebase, sfilegline;
+  std::vector<char *> names;   // texts that symbols point to, kept for the file
+  // make dependencies
+  std::string deps;
+  size_t depscol;
+  bool depsfailed;
+  // `.source`
+  CSource csrc;
+  // Set when the last open_source found only something that is no regular
+  // file (a FIFO, a device), which is never read: it could block or never end.
+  bool foundnotregular;
+};
+InputState *make_part(InputState *) { return new InputState(); }
+void drop_part(InputState *s) { delete s; }
+
+namespace {
+
+inline InputState &my() { return *asmrun().input; }
 
 char *keep_name(const char *text, size_t len) {
   char *s = (char *)malloc(len + 1);
@@ -85,16 +99,16 @@ char *keep_name(const char *text, size_t len) {
   }
   memcpy(s, text, len);
   s[len] = 0;
-  names.push_back(s);
+  my().names.push_back(s);
   return s;
 }
 
 // With nothing left open the source's record stays current, so that the
 // end-of-pass messages name its last line.
 void refresh_curfile() {
-  for (size_t i = stack.size(); i-- > 0;)
-    if (stack[i].file) {
-      curfile = stack[i].rec;
+  for (size_t i = my().stack.size(); i-- > 0;)
+    if (my().stack[i].file) {
+      my().curfile = my().stack[i].rec;
       return;
     }
 }
@@ -102,13 +116,13 @@ void refresh_curfile() {
 void add_dependency(const char *name) {
   std::string word = name;
   if (strchr(name, ' ')) word = "\"" + word + "\"";
-  if (depscol + word.size() + 1 > 78) {
-    deps += " \\\n";
-    depscol = 0;
+  if (my().depscol + word.size() + 1 > 78) {
+    my().deps += " \\\n";
+    my().depscol = 0;
   }
-  deps += ' ';
-  deps += word;
-  depscol += word.size() + 1;
+  my().deps += ' ';
+  my().deps += word;
+  my().depscol += word.size() + 1;
 }
 
 size_t linelength(const LineMemo &l) { return l.flags & LM_LONG ? l.word : l.linelen; }
@@ -182,34 +196,34 @@ void split_lines(FileRec &f) {
 
 // The next C source line to show, as a comment line; null when none.
 const char *next_csource(size_t *len) {
-  while (csrc.fp && csrc.left > 0) {
-    if (!fgets(csrc.buf, CLINE_MAX_CHARS + 1, csrc.fp)) {
-      fclose(csrc.fp);
-      csrc.fp = nullptr;
-      csrc.left = 0;
-      csrc.name.clear();
+  while (my().csrc.fp && my().csrc.left > 0) {
+    if (!fgets(my().csrc.buf, CLINE_MAX_CHARS + 1, my().csrc.fp)) {
+      fclose(my().csrc.fp);
+      my().csrc.fp = nullptr;
+      my().csrc.left = 0;
+      my().csrc.name.clear();
       return nullptr;
     }
-    size_t n = strlen(csrc.buf);
-    if (n && csrc.buf[n - 1] == '\n') {
-      csrc.buf[--n] = 0;
+    size_t n = strlen(my().csrc.buf);
+    if (n && my().csrc.buf[n - 1] == '\n') {
+      my().csrc.buf[--n] = 0;
     } else {
       int c;   // the rest of a longer line is skipped
-      while ((c = getc_unlocked(csrc.fp)) != EOF && c != '\n') {}
+      while ((c = getc_unlocked(my().csrc.fp)) != EOF && c != '\n') {}
     }
-    if (n && csrc.buf[n - 1] == '\r') csrc.buf[--n] = 0;
-    csrc.line++;
-    if (csrc.line < csrc.first) continue;
-    csrc.first++;
-    csrc.left--;
-    std::string num = std::to_string(csrc.line);
-    csrc.out = ";";
-    if (num.size() < 6) csrc.out += ' ';
-    csrc.out += num;
-    csrc.out += ' ';
-    csrc.out.append(csrc.buf, n);
-    *len = csrc.out.size();
-    return csrc.out.c_str();
+    if (n && my().csrc.buf[n - 1] == '\r') my().csrc.buf[--n] = 0;
+    my().csrc.line++;
+    if (my().csrc.line < my().csrc.first) continue;
+    my().csrc.first++;
+    my().csrc.left--;
+    std::string num = std::to_string(my().csrc.line);
+    my().csrc.out = ";";
+    if (num.size() < 6) my().csrc.out += ' ';
+    my().csrc.out += num;
+    my().csrc.out += ' ';
+    my().csrc.out.append(my().csrc.buf, n);
+    *len = my().csrc.out.size();
+    return my().csrc.out.c_str();
   }
   return nullptr;
 }
@@ -243,40 +257,40 @@ void *map_table(size_t *bytes) {
 }
 
 void deps_start(const std::string &objname) {
-  deps = objname + ":";
-  depscol = deps.size();
-  depsfailed = false;
+  my().deps = objname + ":";
+  my().depscol = my().deps.size();
+  my().depsfailed = false;
 }
 
-bool deps_failed() { return depsfailed; }
-const std::string &deps_text() { return deps; }
+bool deps_failed() { return my().depsfailed; }
+const std::string &deps_text() { return my().deps; }
 
 void input_reset_pass() {
-  stack.clear();
-  curfile = -1;
-  sfileon = false;
-  if (csrc.fp) fclose(csrc.fp);
-  csrc.fp = nullptr;
-  csrc.name.clear();
-  csrc.failed.clear();
-  csrc.left = 0;
-  csrc.line = 0;
-  csrc.lastname.clear();
-  csrc.lastfirst = csrc.lastlast = -1;
+  my().stack.clear();
+  my().curfile = -1;
+  my().sfileon = false;
+  if (my().csrc.fp) fclose(my().csrc.fp);
+  my().csrc.fp = nullptr;
+  my().csrc.name.clear();
+  my().csrc.failed.clear();
+  my().csrc.left = 0;
+  my().csrc.line = 0;
+  my().csrc.lastname.clear();
+  my().csrc.lastfirst = my().csrc.lastlast = -1;
 }
 
 void input_reset_file() {
   input_reset_pass();
-  for (FileRec &f : files) {
+  for (FileRec &f : my().files) {
     free(f.name);
     if (f.map) munmap((void *)f.map, f.mapsize);
     if (f.lines) munmap(f.lines, f.linesbytes);
   }
-  files.clear();
+  my().files.clear();
   lex_forget();
-  fromfile = false;
-  for (char *s : names) free(s);
-  names.clear();
+  my().fromfile = false;
+  for (char *s : my().names) free(s);
+  my().names.clear();
 }
 
 // A name that does not open as it stands may have been written with '\\'
@@ -286,36 +300,32 @@ static void slashes(std::string &path) {
     if (c == '\\') c = '/';
 }
 
-// Set when the last open_source found only something that is no regular
-// file (a FIFO, a device), which is never read: it could block or never end.
-static bool foundnotregular;
-
 std::string open_failure(const char *name) {
   std::string s = name;
-  if (foundnotregular) s += ": not a regular file";
+  if (my().foundnotregular) s += ": not a regular file";
   return s;
 }
 
 // Opens a source or include file; a name of no regular file is noted.
 static FILE *opensourcefile(const std::string &path) {
   FILE *fp = opensource(path.c_str(), "r");
-  if (!fp && errno == ENODEV) foundnotregular = true;
+  if (!fp && errno == ENODEV) my().foundnotregular = true;
   return fp;
 }
 
 bool open_source(const char *name) {
   std::string path = name;
-  foundnotregular = false;
+  my().foundnotregular = false;
   FILE *fp = opensourcefile(path);
   if (!fp && path.find('\\') != std::string::npos) {
     slashes(path);
     fp = opensourcefile(path);
     if (!fp) path = name;
   }
-  if (!fp && !isdirsep((unsigned char)name[0]) && asmrun.pass.incdirs) {
+  if (!fp && !isdirsep((unsigned char)name[0]) && asmrun().pass.incdirs) {
     size_t namelen = strlen(name);
-    for (int i = 0; i < argcount(asmrun.pass.incdirs, asmrun.pass.inccap) && !fp; i++) {
-      const char *dir = argentry(asmrun.pass.incdirs, asmrun.pass.inccap, i);
+    for (int i = 0; i < argcount(asmrun().pass.incdirs, asmrun().pass.inccap) && !fp; i++) {
+      const char *dir = argentry(asmrun().pass.incdirs, asmrun().pass.inccap, i);
       size_t dirlen = strlen(dir);
       if (dirlen + namelen + 1 > PATH_MAX_CHARS) {
         report_error("path too long: %.*s...", dirlen < 40 ? dirlen : 40, dir);
@@ -329,162 +339,164 @@ bool open_source(const char *name) {
     }
   }
   if (!fp) {
-    if (asmrun.opts.md && asmrun.pass.pass == 0) depsfailed = true;
+    if (asmrun().opts.md && asmrun().pass.pass == 0) my().depsfailed = true;
     return false;
   }
   int rec = -1;
-  for (size_t i = 0; i < files.size() && rec < 0; i++)
-    if (path == files[i].name) rec = (int)i;
+  for (size_t i = 0; i < my().files.size() && rec < 0; i++)
+    if (path == my().files[i].name) rec = (int)i;
   if (rec < 0) {
-    if (asmrun.opts.md && asmrun.pass.pass == 0) add_dependency(path.c_str());
-    files.push_back({keep_name(path.c_str(), path.size()), 0, false, nullptr, 0, {}, nullptr, 0, 0});
-    names.pop_back();   // owned by the record
-    rec = (int)files.size() - 1;
+    if (asmrun().opts.md && asmrun().pass.pass == 0) add_dependency(path.c_str());
+    my().files.push_back({keep_name(path.c_str(), path.size()), 0, false, nullptr, 0, {}, nullptr, 0, 0});
+    my().names.pop_back();   // owned by the record
+    rec = (int)my().files.size() - 1;
   }
-  FileRec &f = files[(size_t)rec];
+  FileRec &f = my().files[(size_t)rec];
   if (!f.loaded) {
     load_file(fp, f);
     split_lines(f);
   }
   fclose(fp);
   f.line = 0;
-  stack.push_back({true, rec, false, 0, 0, nullptr});
-  curfile = rec;
+  my().stack.push_back({true, rec, false, 0, 0, nullptr});
+  my().curfile = rec;
   return true;
 }
 
 bool open_include(const char *name, size_t len) {
   std::string n(name, len);
-  asmrun.pass.localscope++;
+  asmrun().pass.localscope++;
   // A file that includes itself would otherwise go on until no file can be
   // opened any more.
-  if (stack.size() >= MAX_NESTING) {
-    if (asmrun.opts.md) depsfailed = true;
+  if (my().stack.size() >= MAX_NESTING) {
+    if (asmrun().opts.md) my().depsfailed = true;
     report_forced("include files nested too deeply: %s", 0, n.c_str());
     return false;
   }
   if (open_source(n.c_str())) return true;
   std::string what = open_failure(n.c_str());
-  if (asmrun.opts.md) report_forced("can't open %s", 0, what.c_str());
+  if (asmrun().opts.md) report_forced("can't open %s", 0, what.c_str());
   else report_error("can't open %s", 0, what.c_str());
   return false;
 }
 
 const char *next_line(size_t *len) {
-  fromfile = false;
-  if (asmrun.pass.listpass && csrc.left > 0)
+  AsmRun &run = asmrun();
+  auto &st = my();
+  st.fromfile = false;
+  if (run.pass.listpass && st.csrc.left > 0)
     if (const char *l = next_csource(len)) return l;
-  while (!stack.empty()) {
-    Input &in = stack.back();
+  while (!st.stack.empty()) {
+    Input &in = st.stack.back();
     if (!in.file) {
       if (const char *l = expand_next_line(in.expansion, len)) {
-        asmrun.pass.gline++;
+        run.pass.gline++;
         return l;
       }
-    } else if (!in.ended && in.next < files[(size_t)in.rec].nlines) {
-      FileRec &f = files[(size_t)in.rec];
+    } else if (!in.ended && in.next < st.files[(size_t)in.rec].nlines) {
+      FileRec &f = st.files[(size_t)in.rec];
       const LineMemo &l = f.lines[in.next++];
       size_t n = linelength(l);
-      fromoffset = in.offset;
+      st.fromoffset = in.offset;
       in.offset += n + l.lineend;
       f.line++;
-      asmrun.pass.gline++;
+      run.pass.gline++;
       if (n > LINE_MAX_CHARS) {
         // Refused whole, as one empty statement at its own line.
         report_forced("line too long");
         n = 0;
       } else {
-        fromfile = !(l.flags & LM_LONG);
-        fromrec = in.rec;
-        fromline = in.next - 1;
+        st.fromfile = !(l.flags & LM_LONG);
+        st.fromrec = in.rec;
+        st.fromline = in.next - 1;
       }
-      memcpy(linebuf, f.text() + fromoffset, n);
-      linebuf[n] = 0;
+      memcpy(st.linebuf, f.text() + st.fromoffset, n);
+      st.linebuf[n] = 0;
       *len = n;
-      return linebuf;
+      return st.linebuf;
     }
-    stack.pop_back();
+    st.stack.pop_back();
     refresh_curfile();
   }
   return nullptr;
 }
 
 void input_end_file() {
-  for (size_t i = stack.size(); i-- > 0;)
-    if (stack[i].file) {
-      stack[i].ended = true;
+  for (size_t i = my().stack.size(); i-- > 0;)
+    if (my().stack[i].file) {
+      my().stack[i].ended = true;
       return;
     }
 }
 
-bool input_from_expansion() { return !stack.empty() && !stack.back().file; }
+bool input_from_expansion() { return !my().stack.empty() && !my().stack.back().file; }
 
-void push_expansion(void *expansion) { stack.push_back({false, -1, false, 0, 0, expansion}); }
+void push_expansion(void *expansion) { my().stack.push_back({false, -1, false, 0, 0, expansion}); }
 
 LineMemo *line_memo() {
-  if (!fromfile) return nullptr;
-  return &files[(size_t)fromrec].lines[fromline];
+  if (!my().fromfile) return nullptr;
+  return &my().files[(size_t)my().fromrec].lines[my().fromline];
 }
 
 bool line_place(int *rec, uint32_t *index, uint64_t *offset) {
-  if (!fromfile) return false;
-  *rec = fromrec;
-  *index = (uint32_t)fromline;
-  *offset = fromoffset;
+  if (!my().fromfile) return false;
+  *rec = my().fromrec;
+  *index = (uint32_t)my().fromline;
+  *offset = my().fromoffset;
   return true;
 }
 
 const char *seek_line(int rec, uint32_t index, uint64_t offset, long gline, size_t *len) {
-  FileRec &f = files[(size_t)rec];
+  FileRec &f = my().files[(size_t)rec];
   const LineMemo &l = f.lines[index];
   size_t n = std::min(linelength(l), (size_t)LINE_MAX_CHARS);
-  memcpy(linebuf, f.text() + offset, n);
-  linebuf[n] = 0;
+  memcpy(my().linebuf, f.text() + offset, n);
+  my().linebuf[n] = 0;
   f.line = (long)index + 1;
-  curfile = rec;
-  asmrun.pass.gline = gline;
-  fromfile = true;
-  fromrec = rec;
-  fromline = index;
-  fromoffset = offset;
+  my().curfile = rec;
+  asmrun().pass.gline = gline;
+  my().fromfile = true;
+  my().fromrec = rec;
+  my().fromline = index;
+  my().fromoffset = offset;
   *len = n;
-  return linebuf;
+  return my().linebuf;
 }
 
 void set_source_lines(long lines) {
-  if (!files.empty()) files[0].line = lines;
+  if (!my().files.empty()) my().files[0].line = lines;
 }
 
-long current_line() { return curfile < 0 ? 0 : files[(size_t)curfile].line; }
-const char *current_file() { return curfile < 0 ? "command_line" : files[(size_t)curfile].name; }
+long current_line() { return my().curfile < 0 ? 0 : my().files[(size_t)my().curfile].line; }
+const char *current_file() { return my().curfile < 0 ? "command_line" : my().files[(size_t)my().curfile].name; }
 
-long report_line() { return sfileon ? sfilebase + (asmrun.pass.gline - sfilegline - 1) : current_line(); }
-const char *report_file() { return sfileon ? sfilename : current_file(); }
+long report_line() { return my().sfileon ? my().sfilebase + (asmrun().pass.gline - my().sfilegline - 1) : current_line(); }
+const char *report_file() { return my().sfileon ? my().sfilename : current_file(); }
 
 size_t lines_loaded() {
   size_t n = 0;
-  for (const FileRec &f : files) n += f.nlines;
+  for (const FileRec &f : my().files) n += f.nlines;
   return n;
 }
 
-long source_lines() { return files.empty() ? 0 : files[0].line; }
+long source_lines() { return my().files.empty() ? 0 : my().files[0].line; }
 
 void set_sfile(const char *name, size_t len, long line) {
   if (!name) {
-    sfileon = false;
+    my().sfileon = false;
     return;
   }
-  sfilename = keep_name(name, len);
-  sfilebase = line;
-  sfilegline = asmrun.pass.gline;
-  sfileon = true;
+  my().sfilename = keep_name(name, len);
+  my().sfilebase = line;
+  my().sfilegline = asmrun().pass.gline;
+  my().sfileon = true;
 }
 
 void dir_include(const Keyword *, const char *, size_t) {
   Token t;
   if (next_token(t) != T_STR) report_error("bad file name");
   else open_include(t.s, t.len);
-  asmrun.stmt.skiprest = true;
+  asmrun().stmt.skiprest = true;
 }
 
 void dir_end(const Keyword *, const char *, size_t) { input_end_file(); }
@@ -510,7 +522,7 @@ void dir_sfile(const Keyword *, const char *, size_t) {
 
 // `.source file:first[-last]`: the C lines to show before the next line.
 void source_directive(const char *text, size_t len) {
-  if (!asmrun.pass.listpass) return;
+  if (!asmrun().pass.listpass) return;
   std::string s(text, len);
   size_t colon = s.rfind(':');
   auto number = [](const std::string &d, long &out) {
@@ -538,36 +550,36 @@ void source_directive(const char *text, size_t len) {
   }
   if (last < first) last = first;
   std::string file = s.substr(0, colon);
-  if (file == csrc.lastname && first == csrc.lastfirst && last == csrc.lastlast) return;
-  csrc.lastname = file;
-  csrc.lastfirst = first;
-  csrc.lastlast = last;
-  if (file != csrc.name || !csrc.fp) {
-    if (csrc.fp) fclose(csrc.fp);
-    csrc.fp = opensource(file.c_str(), "r");
-    csrc.name = file;
-    csrc.line = 0;
-    if (!csrc.fp) {
-      if (csrc.failed != file) report_error("can't open source %s", 0, file.c_str());
-      csrc.failed = file;
-      csrc.left = 0;
+  if (file == my().csrc.lastname && first == my().csrc.lastfirst && last == my().csrc.lastlast) return;
+  my().csrc.lastname = file;
+  my().csrc.lastfirst = first;
+  my().csrc.lastlast = last;
+  if (file != my().csrc.name || !my().csrc.fp) {
+    if (my().csrc.fp) fclose(my().csrc.fp);
+    my().csrc.fp = opensource(file.c_str(), "r");
+    my().csrc.name = file;
+    my().csrc.line = 0;
+    if (!my().csrc.fp) {
+      if (my().csrc.failed != file) report_error("can't open source %s", 0, file.c_str());
+      my().csrc.failed = file;
+      my().csrc.left = 0;
       return;
     }
   }
-  if (csrc.line >= first) {
-    rewind(csrc.fp);
-    csrc.line = 0;
+  if (my().csrc.line >= first) {
+    rewind(my().csrc.fp);
+    my().csrc.line = 0;
   }
-  csrc.first = first;
-  csrc.left = last - first + 1;
+  my().csrc.first = first;
+  my().csrc.left = last - first + 1;
 }
 
 void dir_source(const Keyword *, const char *, size_t) {
   Token t;
   if (next_token(t) != T_STR) {
     push_back(t);
-    if (asmrun.pass.listpass) report_error("bad .source directive");
-    asmrun.stmt.skiprest = true;
+    if (asmrun().pass.listpass) report_error("bad .source directive");
+    asmrun().stmt.skiprest = true;
     return;
   }
   std::string text = escaped_bytes(t.s, t.len);

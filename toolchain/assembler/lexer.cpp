@@ -8,35 +8,34 @@
 
 #include "asm.h"
 
-bool lex_define_mode;
+namespace {
+
+enum { MAX_BACK = LexerState::MAX_BACK, MAX_LITERALS = LexerState::MAX_LITERALS, MAX_STRING = 256 };
+
+
+}  // namespace
+
 
 namespace {
 
-enum { MAX_BACK = 5, MAX_LITERALS = 5, MAX_STRING = 256 };
-
-const char *cur;                        // next character
-const char *lineend;                    // end of the statement's text
-const char *litstack[MAX_LITERALS];     // where each nested lit text returns to
-int litdepth;
-Token back[MAX_BACK];
-int nback;
+inline LexerState &my() { return asmrun().lexer; }
 
 inline bool isblank_(int c) { return c == ' ' || c == '\t'; }
 inline int lower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
 [[gnu::noinline]] void skip_literal_ends() {
   for (;;) {
-    while (isblank_((unsigned char)*cur)) cur++;
-    if (*cur != 0 || litdepth == 0) return;
-    cur = litstack[--litdepth];
+    while (isblank_((unsigned char)*my().cur)) my().cur++;
+    if (*my().cur != 0 || my().litdepth == 0) return;
+    my().cur = my().litstack[--my().litdepth];
   }
 }
 
 // Skips blanks; at the end of a lit text, returns to where it was used.
 // Inline: nearly every token and statement end comes here.
 inline void skip() {
-  while (isblank_((unsigned char)*cur)) cur++;
-  if (*cur == 0 && litdepth > 0) skip_literal_ends();
+  while (isblank_((unsigned char)*my().cur)) my().cur++;
+  if (*my().cur == 0 && my().litdepth > 0) skip_literal_ends();
 }
 
 // What ends a statement's text, by table (every token and statement end
@@ -75,40 +74,38 @@ bool isradixsuffix(int c, int *radix) {
   return false;
 }
 
-unsigned lexerrors;      // errors the lexer reported: a line with one keeps nothing
-
 void lex_error(const char *msg) {
-  lexerrors++;
+  my().lexerrors++;
   report_error(msg);
 }
 
 // In a `#define` line the C suffixes of numbers are skipped.
 void skip_c_suffix() {
-  if (lex_define_mode)
-    while (*cur == 'l' || *cur == 'L' || *cur == 'u' || *cur == 'U') cur++;
+  if (asmrun().lex_define_mode)
+    while (*my().cur == 'l' || *my().cur == 'L' || *my().cur == 'u' || *my().cur == 'U') my().cur++;
 }
 
 void lex_number(Token &t) {
-  const char *start = cur;
+  const char *start = my().cur;
   t.kind = T_NUM;
   t.s = start;
   t.val = 0;
-  if (cur[0] == '0' && (cur[1] == 'x' || cur[1] == 'X')) {
-    const char *p = cur + 2;
+  if (my().cur[0] == '0' && (my().cur[1] == 'x' || my().cur[1] == 'X')) {
+    const char *p = my().cur + 2;
     while (isxdigit((unsigned char)*p)) p++;
-    if (p == cur + 2) lex_error("bad constant");
-    else scannum(cur, &t.val, 16);
-    cur = p;
+    if (p == my().cur + 2) lex_error("bad constant");
+    else scannum(my().cur, &t.val, 16);
+    my().cur = p;
     skip_c_suffix();
-    t.len = (size_t)(cur - start);
+    t.len = (size_t)(my().cur - start);
     return;
   }
-  const char *p = cur;
+  const char *p = my().cur;
   while (isdigit((unsigned char)*p) || (lower((unsigned char)*p) >= 'a' && lower((unsigned char)*p) <= 'q')) p++;
   const char *end = p;
-  if (lex_define_mode)
+  if (asmrun().lex_define_mode)
     while (end - start > 1 && (end[-1] == 'l' || end[-1] == 'L')) end--;
-  int radix = asmrun.pass.radix ? asmrun.pass.radix : 10;
+  int radix = asmrun().pass.radix ? asmrun().pass.radix : 10;
   const char *digitsend = end;
   if (end - start > 1 && isradixsuffix((unsigned char)end[-1], &radix)) digitsend = end - 1;
   bool ok = digitsend > start;
@@ -116,32 +113,32 @@ void lex_number(Token &t) {
     if (digitvalue((unsigned char)*q) >= radix) ok = false;
   if (!ok) lex_error("bad constant");
   else scannum(start, &t.val, radix);
-  cur = end;
+  my().cur = end;
   skip_c_suffix();
-  t.len = (size_t)(cur - start);
+  t.len = (size_t)(my().cur - start);
 }
 
 // "$" hexadecimal, "@" octal or "%" binary digits after the prefix.
 bool prefixed_number(Token &t, int radix) {
-  const char *p = cur + 1;
+  const char *p = my().cur + 1;
   const char *q = p;
   while (*q && digitvalue((unsigned char)*q) < radix) q++;
   t.kind = T_NUM;
-  t.s = cur;
+  t.s = my().cur;
   t.val = 0;
   if (q == p) {
     lex_error("bad constant");
   } else {
     scannum(p, &t.val, radix);
   }
-  cur = q;
-  t.len = (size_t)(cur - t.s);
+  my().cur = q;
+  t.len = (size_t)(my().cur - t.s);
   return true;
 }
 
 void lex_string(Token &t) {
-  char quote = *cur;
-  const char *p = cur + 1;
+  char quote = *my().cur;
+  const char *p = my().cur + 1;
   const char *close = p;
   while (*close && *close != quote && *close != '\n' && *close != '\r') close++;
   t.kind = T_STR;
@@ -150,9 +147,9 @@ void lex_string(Token &t) {
   t.val = 0;
   if (*close != quote) {
     lex_error("bad string constant");
-    cur = close;
+    my().cur = close;
   } else {
-    cur = close + 1;
+    my().cur = close + 1;
   }
   if (t.len > MAX_STRING) {
     lex_error("string constant too long");
@@ -172,6 +169,8 @@ void lex_string(Token &t) {
 // from a position no kept token covers is lexed as ever, so a statement
 // that reads differently in a later pass stays right. Lines of macro and
 // repeat expansions have no memo and are lexed in every pass.
+}  // namespace
+
 // A kept token: its kind, where the read began, where the token begins and
 // ends (a string's closing quote included), and its value or, for a name,
 // its symbol (null while none exists).
@@ -193,23 +192,13 @@ union KeptRec {
 };
 static_assert(sizeof(KeptRec) == 16, "a kept token is 16 bytes");
 
+namespace {
+
 // Armed: an instruction's line, kept from its first symbol or "*" on (one of
 // registers and numbers alone replays its word instead). The modes from
 // KEEP_REPLAY on leave the lexer's fast path.
 enum { KEEP_NONE, KEEP_ARMED, KEEP_REPLAY, KEEP_RECORD };
 enum { LINE_TOKENS = 500, POS_LIMIT = 512, T_LOCALNAME = 0x1000 };
-
-int keepmode;
-const char *keepbase;    // the line the positions count from
-size_t linehead;         // the header of the line being kept
-bool keepspoiled;        // a lit text was read, or too many tokens
-unsigned keeperrors;     // the lexer's errors when the line began to be kept
-// One arena for the source file's kept tokens: a header and the tokens of
-// each line, one after the other.
-KeptRec *arena;
-size_t arenaused, arenacap;
-KeptRec *replay;         // the tokens of the line being served
-unsigned replayn, replayi;
 
 // The arena is mapped and grows by moving its pages, never by copying
 // them. Fresh pages touched one by one are much of a large file's cost: the
@@ -217,10 +206,10 @@ unsigned replayn, replayi;
 // at once.
 void grow_arena() {
   size_t first = lines_loaded();
-  size_t cap = arenacap ? arenacap * 2 : first > (1 << 12) ? first : 1 << 12;
+  size_t cap = my().arenacap ? my().arenacap * 2 : first > (1 << 12) ? first : 1 << 12;
   void *m;
-  if (arena) {
-    m = mremap(arena, arenacap * sizeof(KeptRec), cap * sizeof(KeptRec), MREMAP_MAYMOVE);
+  if (my().arena) {
+    m = mremap(my().arena, my().arenacap * sizeof(KeptRec), cap * sizeof(KeptRec), MREMAP_MAYMOVE);
   } else {
     size_t bytes = cap * sizeof(KeptRec);
     m = map_table(&bytes);
@@ -231,33 +220,33 @@ void grow_arena() {
     errout("no memory\n");
     exit(1);
   }
-  arena = (KeptRec *)m;
-  arenacap = cap;
+  my().arena = (KeptRec *)m;
+  my().arenacap = cap;
 }
 
 void start_keeping() {
-  if (arenacap - arenaused < LINE_TOKENS + 1) grow_arena();
-  linehead = arenaused++;
-  arena[linehead].head = {0, asmrun.pass.radix, nullptr};
-  keepspoiled = false;
-  keeperrors = lexerrors;
-  keepmode = KEEP_RECORD;
+  if (my().arenacap - my().arenaused < LINE_TOKENS + 1) grow_arena();
+  my().linehead = my().arenaused++;
+  my().arena[my().linehead].head = {0, asmrun().pass.radix, nullptr};
+  my().keepspoiled = false;
+  my().keeperrors = my().lexerrors;
+  my().keepmode = KEEP_RECORD;
 }
 
 inline void keep_token(const Token &t, const char *at) {
-  if (arenaused - linehead > LINE_TOKENS) {
-    keepspoiled = true;
+  if (my().arenaused - my().linehead > LINE_TOKENS) {
+    my().keepspoiled = true;
     return;
   }
   // A token read again after being pushed back is kept once.
-  if (arenaused - linehead > 1 && arena[arenaused - 1].tok.start == (uint16_t)(t.s - keepbase)) return;
-  KeptToken &k = arena[arenaused++].tok;
+  if (my().arenaused - my().linehead > 1 && my().arena[my().arenaused - 1].tok.start == (uint16_t)(t.s - my().keepbase)) return;
+  KeptToken &k = my().arena[my().arenaused++].tok;
   // A register stays one and a symbol never becomes one; a numeric local
   // label is marked, its symbol being the scope's.
   k.kind = (uint16_t)(t.kind == T_NAME && *t.s >= '0' && *t.s <= '9' ? T_LOCALNAME : t.kind);
-  k.from = (uint16_t)(at - keepbase);
-  k.start = (uint16_t)(t.s - keepbase);
-  k.end = (uint16_t)(cur - keepbase);
+  k.from = (uint16_t)(at - my().keepbase);
+  k.start = (uint16_t)(t.s - my().keepbase);
+  k.end = (uint16_t)(my().cur - my().keepbase);
   k.bits = t.sym ? (uint64_t)(uintptr_t)t.sym : (uint64_t)(uint32_t)t.val;
 }
 
@@ -267,28 +256,28 @@ inline void keep_token(const Token &t, const char *at) {
 }
 
 inline void arm_fires(const Token &t, const char *at) {
-  if (keepmode == KEEP_ARMED) fire(t, at);
+  if (my().keepmode == KEEP_ARMED) fire(t, at);
 }
 
 // The lexer proper.
 [[gnu::noinline]] int lex_token(Token &t) {
-  const char *at = cur;
+  const char *at = my().cur;
   skip();
   t.sym = nullptr;
   t.val = 0;
-  t.s = cur;
+  t.s = my().cur;
   t.len = 0;
-  int c = (unsigned char)*cur;
-  if (at_eos(cur)) {
+  int c = (unsigned char)*my().cur;
+  if (at_eos(my().cur)) {
     t.kind = T_EOS;
     return t.kind;
   }
   if (isnamestart(c)) {
-    const char *p = cur + 1;
+    const char *p = my().cur + 1;
     while (isnamechar((unsigned char)*p)) p++;
     t.kind = T_NAME;
-    t.len = (size_t)(p - cur);
-    cur = p;
+    t.len = (size_t)(p - my().cur);
+    my().cur = p;
     t.sym = lookup_symbol(t.s, t.len);
     if (t.sym && (t.sym->kind & SK_REGISTER)) {
       t.kind = T_REG;
@@ -299,12 +288,12 @@ inline void arm_fires(const Token &t, const char *at) {
     return t.kind;
   }
   if (isdigit(c)) {
-    const char *p = cur;
+    const char *p = my().cur;
     while (isdigit((unsigned char)*p)) p++;
     if (*p == '$') {   // numeric local label
       t.kind = T_NAME;
-      t.len = (size_t)(p + 1 - cur);
-      cur = p + 1;
+      t.len = (size_t)(p + 1 - my().cur);
+      my().cur = p + 1;
       t.sym = lookup_symbol(t.s, t.len);
       arm_fires(t, at);
       return t.kind;
@@ -312,11 +301,11 @@ inline void arm_fires(const Token &t, const char *at) {
     lex_number(t);
     return t.kind;
   }
-  if (c == '$' && isxdigit((unsigned char)cur[1])) {
+  if (c == '$' && isxdigit((unsigned char)my().cur[1])) {
     prefixed_number(t, 16);
     return t.kind;
   }
-  if (c == '@' && cur[1] >= '0' && cur[1] <= '7') {
+  if (c == '@' && my().cur[1] >= '0' && my().cur[1] <= '7') {
     prefixed_number(t, 8);
     return t.kind;
   }
@@ -332,15 +321,15 @@ inline void arm_fires(const Token &t, const char *at) {
       {'=', '=', T_EQ},  {'!', '=', T_NE},  {'&', '&', T_ANDAND}, {'|', '|', T_OROR},
   };
   for (const auto &pr : pairs)
-    if (cur[0] == pr.a && cur[1] == pr.b) {
+    if (my().cur[0] == pr.a && my().cur[1] == pr.b) {
       t.kind = pr.kind;
       t.len = 2;
-      cur += 2;
+      my().cur += 2;
       return t.kind;
     }
   t.kind = c == '=' ? T_EQ : c;
   t.len = 1;
-  cur++;
+  my().cur++;
   if (c == '*') arm_fires(t, at);
   return t.kind;
 }
@@ -349,21 +338,21 @@ inline bool covers(const KeptToken &k, size_t pos) { return k.from <= pos && pos
 
 // The kept token read from where the lexer is, or false to read it.
 inline bool replay_token(Token &t) {
-  size_t pos = (size_t)(cur - keepbase);
-  if (litdepth || lex_define_mode || pos >= POS_LIMIT) return false;
+  size_t pos = (size_t)(my().cur - my().keepbase);
+  if (my().litdepth || asmrun().lex_define_mode || pos >= POS_LIMIT) return false;
   KeptToken *k;
-  if (replayi < replayn && covers(replay[replayi].tok, pos)) {
-    k = &replay[replayi++].tok;
+  if (my().replayi < my().replayn && covers(my().replay[my().replayi].tok, pos)) {
+    k = &my().replay[my().replayi++].tok;
   } else {
     unsigned i = 0;
-    while (i < replayn && !covers(replay[i].tok, pos)) i++;
-    if (i == replayn) return false;
-    k = &replay[i].tok;
-    replayi = i + 1;
+    while (i < my().replayn && !covers(my().replay[i].tok, pos)) i++;
+    if (i == my().replayn) return false;
+    k = &my().replay[i].tok;
+    my().replayi = i + 1;
   }
-  t.s = keepbase + k->start;
+  t.s = my().keepbase + k->start;
   t.len = (size_t)(k->end - k->start);
-  cur = keepbase + k->end;
+  my().cur = my().keepbase + k->end;
   switch (k->kind) {
     case T_NAME:
       if (!k->sym) k->sym = lookup_symbol(t.s, t.len);
@@ -391,111 +380,111 @@ inline bool replay_token(Token &t) {
 }
 
 [[gnu::noinline]] int kept_token(Token &t) {
-  if (keepmode == KEEP_REPLAY && replay_token(t)) return t.kind;
-  const char *at = cur;
+  if (my().keepmode == KEEP_REPLAY && replay_token(t)) return t.kind;
+  const char *at = my().cur;
   int kind = lex_token(t);
-  if (keepmode == KEEP_RECORD) keep_token(t, at);
+  if (my().keepmode == KEEP_RECORD) keep_token(t, at);
   return kind;
 }
 
 }  // namespace
 
 void lex_start(const char *text) {
-  cur = text;
-  lineend = text + strlen(text);
-  litdepth = 0;
-  nback = 0;
-  keepmode = KEEP_NONE;
+  my().cur = text;
+  my().lineend = text + strlen(text);
+  my().litdepth = 0;
+  my().nback = 0;
+  my().keepmode = KEEP_NONE;
 }
 
 int next_token(Token &t) {
-  if (nback > 0) {
-    t = back[--nback];
+  if (my().nback > 0) {
+    t = my().back[--my().nback];
     return t.kind;
   }
-  if (keepmode >= KEEP_REPLAY) return kept_token(t);
+  if (my().keepmode >= KEEP_REPLAY) return kept_token(t);
   return lex_token(t);
 }
 
 void lex_record(const char *line, bool insn) {
-  keepbase = line;
-  if (insn) keepmode = KEEP_ARMED;
+  my().keepbase = line;
+  if (insn) my().keepmode = KEEP_ARMED;
   else start_keeping();
 }
 
-Symbol *lex_label(const LineMemo &m) { return arena[m.word].head.label; }
+Symbol *lex_label(const LineMemo &m) { return my().arena[m.word].head.label; }
 
 void lex_keep_label(LineMemo &m, Symbol *s) {
-  if (arenacap - arenaused < LINE_TOKENS + 1) grow_arena();
-  if (arenaused > UINT32_MAX) return;
-  arena[arenaused].head = {0, 0, s};
-  m.word = (uint32_t)arenaused++;
+  if (my().arenacap - my().arenaused < LINE_TOKENS + 1) grow_arena();
+  if (my().arenaused > UINT32_MAX) return;
+  my().arena[my().arenaused].head = {0, 0, s};
+  m.word = (uint32_t)my().arenaused++;
   m.flags |= LM_LABELSYM;
 }
 
 void lex_keep(LineMemo &m) {
-  if (keepmode != KEEP_RECORD) return;
-  keepmode = KEEP_NONE;
-  size_t n = arenaused - linehead - 1;
+  if (my().keepmode != KEEP_RECORD) return;
+  my().keepmode = KEEP_NONE;
+  size_t n = my().arenaused - my().linehead - 1;
   // Out of the line (a lit text) the positions mean nothing; an error of
   // the lexer comes again in every pass; an instruction of registers and
   // numbers replays its word instead.
-  if (n == 0 || keepspoiled || keeperrors != lexerrors || (m.flags & LM_INSN) || linehead > UINT32_MAX) {
-    arenaused = linehead;
+  if (n == 0 || my().keepspoiled || my().keeperrors != my().lexerrors || (m.flags & LM_INSN) || my().linehead > UINT32_MAX) {
+    my().arenaused = my().linehead;
     return;
   }
-  arena[linehead].head.count = (uint32_t)n;
-  m.word = (uint32_t)linehead;
+  my().arena[my().linehead].head.count = (uint32_t)n;
+  m.word = (uint32_t)my().linehead;
   m.flags |= LM_TOKENS;
 }
 
 void lex_replay(const char *line, const LineMemo &m) {
-  KeptRec &h = arena[m.word];
-  if (h.head.radix != asmrun.pass.radix) return;
-  keepbase = line;
-  replay = &h + 1;
-  replayn = h.head.count;
-  replayi = 0;
-  keepmode = KEEP_REPLAY;
+  KeptRec &h = my().arena[m.word];
+  if (h.head.radix != asmrun().pass.radix) return;
+  my().keepbase = line;
+  my().replay = &h + 1;
+  my().replayn = h.head.count;
+  my().replayi = 0;
+  my().keepmode = KEEP_REPLAY;
 }
 
 void lex_forget() {
-  if (arena) munmap(arena, arenacap * sizeof(KeptRec));
-  arena = nullptr;
-  arenaused = arenacap = 0;
-  keepmode = KEEP_NONE;
+  if (my().arena) munmap(my().arena, my().arenacap * sizeof(KeptRec));
+  my().arena = nullptr;
+  my().arenaused = my().arenacap = 0;
+  my().keepmode = KEEP_NONE;
 }
 
 void push_back(const Token &t) {
-  if (nback >= MAX_BACK) {
+  if (my().nback >= MAX_BACK) {
     report_error("too many back tokens");
     return;
   }
-  back[nback++] = t;
+  my().back[my().nback++] = t;
 }
 
 // Reads "%" binary digits right after a "%" token taken as a term.
 bool lex_binary(Token &t) {
-  cur = t.s;
+  my().cur = t.s;
   return prefixed_number(t, 2);
 }
 
 const char *lex_pos() {
-  if (nback > 0) {
-    cur = back[nback - 1].s;
-    nback = 0;
+  if (my().nback > 0) {
+    my().cur = my().back[my().nback - 1].s;
+    my().nback = 0;
   }
-  return cur;
+  return my().cur;
 }
 
 const char *lex_plain_text() {
-  if (nback > 0 || litdepth > 0 || lex_define_mode || keepmode >= KEEP_REPLAY) return nullptr;
-  return cur;
+  if (my().nback > 0 || my().litdepth > 0 || asmrun().lex_define_mode || my().keepmode >= KEEP_REPLAY) return nullptr;
+  return my().cur;
 }
 
 void lex_set(const char *p) {
-  cur = p;
-  nback = 0;
+  my().cur = p;
+  my().nback = 0;
 }
 
 void lex_skipblanks() {
@@ -504,26 +493,26 @@ void lex_skipblanks() {
 }
 
 void lex_skiprest() {
-  nback = 0;
-  litdepth = 0;
-  cur = lineend;
+  my().nback = 0;
+  my().litdepth = 0;
+  my().cur = my().lineend;
 }
 
 bool lex_at_end() {
-  if (nback > 0) return back[nback - 1].kind == T_EOS;
+  if (my().nback > 0) return my().back[my().nback - 1].kind == T_EOS;
   skip();
-  return at_eos(cur);
+  return at_eos(my().cur);
 }
 
 bool push_literal(const char *text) {
-  if (litdepth >= MAX_LITERALS) {
+  if (my().litdepth >= MAX_LITERALS) {
     report_error("too many embedded literals");
     return false;
   }
-  litstack[litdepth++] = cur;
-  cur = text;
-  if (keepmode == KEEP_ARMED) start_keeping();
-  keepspoiled = true;   // kept positions are the line's only
+  my().litstack[my().litdepth++] = my().cur;
+  my().cur = text;
+  if (my().keepmode == KEEP_ARMED) start_keeping();
+  my().keepspoiled = true;   // kept positions are the line's only
   return true;
 }
 
@@ -531,7 +520,7 @@ bool string_operand(Token &t) {
   if (next_token(t) == T_STR) return true;
   push_back(t);
   report_error("missing string");
-  asmrun.stmt.skiprest = true;
+  asmrun().stmt.skiprest = true;
   return false;
 }
 

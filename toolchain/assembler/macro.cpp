@@ -8,7 +8,6 @@
 
 #include "asm.h"
 
-
 namespace {
 
 enum { MAX_ARGS = 62, MAX_ADJACENT_QUOTED = 35, MAX_DEPTH = 200 };
@@ -46,21 +45,32 @@ struct Expansion {
   std::string line;
 };
 
-std::vector<MacroDef *> macros;          // of this source file
-std::vector<Expansion *> active;         // innermost last
-unsigned expcount;                       // the pass's expansion counter
-long explines;                           // lines the pass replayed from bodies
-bool unshadow;                           // the line just expanded held "\\"
-
-// Recording state.
 enum RecMode { REC_NONE, REC_MACRO, REC_SKIP, REC_REPEAT, REC_REPEATL };
-RecMode recmode;
-int macrodepth, repeatdepth;
-MacroDef *recmacro;
-std::vector<std::string> reclines;
-int reccount;
-std::vector<std::string> recitems;
-std::string recparam;
+
+}  // namespace
+
+// This module's part of the run's state.
+struct MacroState {
+  std::vector<MacroDef *> macros;          // of this source file
+  std::vector<Expansion *> active;         // innermost last
+  unsigned expcount;                       // the pass's expansion counter
+  long explines;                           // lines the pass replayed from bodies
+  bool unshadow;                           // the line just expanded held "\\"
+  // Recording state.
+  RecMode recmode;
+  int macrodepth, repeatdepth;
+  MacroDef *recmacro;
+  std::vector<std::string> reclines;
+  int reccount;
+  std::vector<std::string> recitems;
+  std::string recparam;
+};
+MacroState *make_part(MacroState *) { return new MacroState(); }
+void drop_part(MacroState *s) { delete s; }
+
+namespace {
+
+inline MacroState &my() { return *asmrun().macro; }
 
 void abandon_expansions();
 
@@ -77,7 +87,7 @@ bool split_args(const char *p, std::vector<std::string> &out) {
   for (;;) {
     while (blank(*p)) p++;
     std::string arg;
-    if (!asmrun.opts.m && (*p == '"' || *p == '\'')) {
+    if (!asmrun().opts.m && (*p == '"' || *p == '\'')) {
       char q = *p++;
       while (*p && *p != q && *p != '\n') arg += *p++;
       if (*p == q) p++;
@@ -143,7 +153,7 @@ void expand(Expansion &e, const std::string &src) {
       }
       p += 2;
     } else if (c == '\\') {
-      unshadow = true;
+      my().unshadow = true;
       p += 2;
     } else if (!e.params->empty() && (c == '(' || isalpha((unsigned char)c) || c == '_' || c == '.')) {
       const char *n = p + 1;
@@ -158,7 +168,7 @@ void expand(Expansion &e, const std::string &src) {
       if (paren && *p == ')') p++;
     } else if (isdigit((unsigned char)c) || (c >= 'A' && c <= 'Z' && e.params->empty())) {
       size_t n = isdigit((unsigned char)c) ? (size_t)(c - '0') : (size_t)(c - 'A' + 10);
-      if (n > e.args.size() && !asmrun.opts.m) report_error("bad argument number");
+      if (n > e.args.size() && !asmrun().opts.m) report_error("bad argument number");
       put_arg(e, n, out);
       p += 2;
     } else {
@@ -175,22 +185,22 @@ void expand(Expansion &e, const std::string &src) {
 }
 
 void push(Expansion *e) {
-  if (active.size() >= MAX_DEPTH) {
+  if (my().active.size() >= MAX_DEPTH) {
     report_forced("macro expansions nested too deeply");
     delete e;
     return;
   }
-  e->number = ++expcount;
+  e->number = ++my().expcount;
   e->condmark = block_mark();
-  active.push_back(e);
+  my().active.push_back(e);
   push_expansion(e);
 }
 
 void end_expansion(Expansion *e) {
-  if (e->listed) listsw.mlist = e->savedmlist;
-  for (size_t i = active.size(); i-- > 0;)
-    if (active[i] == e) {
-      active.erase(active.begin() + (long)i);
+  if (e->listed) asmrun().listsw.mlist = e->savedmlist;
+  for (size_t i = my().active.size(); i-- > 0;)
+    if (my().active[i] == e) {
+      my().active.erase(my().active.begin() + (long)i);
       break;
     }
   delete e;
@@ -199,16 +209,16 @@ void end_expansion(Expansion *e) {
 // After an expansion outgrew its bounds: every expansion under way ends, so
 // that the same bound is not met again at each level or iteration.
 void abandon_expansions() {
-  if (active.empty()) return;
-  for (Expansion *a : active) {
+  if (my().active.empty()) return;
+  for (Expansion *a : my().active) {
     a->ended = true;
     a->left = 0;
   }
-  unwind_to(active.front()->condmark);
+  unwind_to(my().active.front()->condmark);
 }
 
 bool in_macro_expansion() {
-  for (const Expansion *e : active)
+  for (const Expansion *e : my().active)
     if (!e->repeat) return true;
   return false;
 }
@@ -217,8 +227,8 @@ void start_repeat(std::vector<std::string> &&body, int count, std::vector<std::s
                   bool listmode) {
   if (count <= 0 || body.empty()) return;
   int64_t product = count;
-  for (size_t i = 0; i < active.size() && product <= MAX_REPEAT_PRODUCT; i++)
-    if (active[i]->repeat) product *= active[i]->count;
+  for (size_t i = 0; i < my().active.size() && product <= MAX_REPEAT_PRODUCT; i++)
+    if (my().active[i]->repeat) product *= my().active[i]->count;
   if (product > MAX_REPEAT_PRODUCT) {
     report_forced("nested repeat counts too large");
     abandon_expansions();
@@ -236,36 +246,36 @@ void start_repeat(std::vector<std::string> &&body, int count, std::vector<std::s
   // A repeat written in the source lists its iterations.
   if (!in_macro_expansion()) {
     e->listed = true;
-    e->savedmlist = listsw.mlist;
-    listsw.mlist = true;
+    e->savedmlist = asmrun().listsw.mlist;
+    asmrun().listsw.mlist = true;
   }
   push(e);
 }
 
 }  // namespace
 
-bool recording() { return recmode != REC_NONE; }
+bool recording() { return my().recmode != REC_NONE; }
 
 bool expansion_unshadow() {
-  bool u = unshadow;
-  unshadow = false;
+  bool u = my().unshadow;
+  my().unshadow = false;
   return u;
 }
 
 void record_line(const Keyword *k, const char *text, size_t len) {
-  bool store = recmode != REC_SKIP;
-  if (recmode == REC_MACRO || recmode == REC_SKIP) {
+  bool store = my().recmode != REC_SKIP;
+  if (my().recmode == REC_MACRO || my().recmode == REC_SKIP) {
     if (is_handler(k, dir_macro)) {
-      macrodepth++;
+      my().macrodepth++;
     } else if (k && is_handler(k, dir_endbody) && strncasecmp(k->name, "endm", 4) == 0) {
-      if (macrodepth == 0) {
-        if (recmacro) recmacro->lines = std::move(reclines);
-        reclines.clear();
-        recmacro = nullptr;
-        recmode = REC_NONE;
+      if (my().macrodepth == 0) {
+        if (my().recmacro) my().recmacro->lines = std::move(my().reclines);
+        my().reclines.clear();
+        my().recmacro = nullptr;
+        my().recmode = REC_NONE;
         return;
       }
-      macrodepth--;
+      my().macrodepth--;
     }
   } else {
     if (is_handler(k, dir_macro)) {
@@ -273,37 +283,37 @@ void record_line(const Keyword *k, const char *text, size_t len) {
       return;
     }
     if (is_handler(k, dir_repeat) || is_handler(k, dir_repeatl)) {
-      repeatdepth++;
+      my().repeatdepth++;
     } else if (k && is_handler(k, dir_endbody) && strncasecmp(k->name, "endr", 4) == 0) {
-      if (repeatdepth == 0) {
-        RecMode mode = recmode;
-        recmode = REC_NONE;
-        start_repeat(std::move(reclines), mode == REC_REPEATL ? (int)recitems.size() : reccount,
-                     std::move(recitems), std::move(recparam), mode == REC_REPEATL);
-        reclines.clear();
-        recitems.clear();
-        recparam.clear();
+      if (my().repeatdepth == 0) {
+        RecMode mode = my().recmode;
+        my().recmode = REC_NONE;
+        start_repeat(std::move(my().reclines), mode == REC_REPEATL ? (int)my().recitems.size() : my().reccount,
+                     std::move(my().recitems), std::move(my().recparam), mode == REC_REPEATL);
+        my().reclines.clear();
+        my().recitems.clear();
+        my().recparam.clear();
         return;
       }
-      repeatdepth--;
+      my().repeatdepth--;
     }
   }
   if (k && strcasecmp(k->name, ".sfile") == 0) return;
-  if (store) reclines.emplace_back(text, len);
+  if (store) my().reclines.emplace_back(text, len);
 }
 
 void dir_macro(const Keyword *, const char *label, size_t labellen) {
-  asmrun.stmt.skiprest = true;
-  macrodepth = 0;
+  asmrun().stmt.skiprest = true;
+  my().macrodepth = 0;
   if (isdigit((unsigned char)label[0])) {
     report_forced("bad symbol name: %.*s", labellen, label);
-    recmode = REC_SKIP;
+    my().recmode = REC_SKIP;
     return;
   }
   const Keyword *old = keyword_find(label, labellen);
-  if (asmrun.pass.pass != 0 || (old && (old->flags & KW_MACRO))) {
-    if (asmrun.pass.pass == 0) report_forced("symbol %.*s multiply defined", labellen, label);
-    recmode = REC_SKIP;
+  if (asmrun().pass.pass != 0 || (old && (old->flags & KW_MACRO))) {
+    if (asmrun().pass.pass == 0) report_forced("symbol %.*s multiply defined", labellen, label);
+    my().recmode = REC_SKIP;
     return;
   }
   MacroDef *m = new MacroDef();
@@ -325,10 +335,10 @@ void dir_macro(const Keyword *, const char *label, size_t labellen) {
     if (*p != ',') break;
     p++;
   }
-  macros.push_back(m);
+  my().macros.push_back(m);
   keyword_add(m->name.c_str(), KW_MACRO, nullptr, m);
-  recmacro = m;
-  recmode = REC_MACRO;
+  my().recmacro = m;
+  my().recmode = REC_MACRO;
 }
 
 void dir_endbody(const Keyword *k, const char *, size_t) {
@@ -347,51 +357,51 @@ void dir_repeat(const Keyword *, const char *, size_t) {
     report_error("value too large");
     count = 0;
   }
-  recmode = REC_REPEAT;
-  reccount = count;
-  repeatdepth = 0;
-  reclines.clear();
+  my().recmode = REC_REPEAT;
+  my().reccount = count;
+  my().repeatdepth = 0;
+  my().reclines.clear();
 }
 
 void dir_repeatl(const Keyword *, const char *, size_t) {
   const char *p = lex_pos();
   while (*p == ' ' || *p == '\t') p++;
-  recparam.clear();
+  my().recparam.clear();
   if (*p == '\\' && name_run(p + 1) > 0) {
     const char *n = p + 1;
     size_t len = name_run(n);
     const char *q = n + len;
     while (*q == ' ' || *q == '\t') q++;
     if (*q == ',') {
-      recparam.assign(n, len);
+      my().recparam.assign(n, len);
       p = q + 1;
     }
   }
-  if (!split_args(p, recitems)) recitems.clear();
-  asmrun.stmt.skiprest = true;
-  recmode = REC_REPEATL;
-  repeatdepth = 0;
-  reclines.clear();
+  if (!split_args(p, my().recitems)) my().recitems.clear();
+  asmrun().stmt.skiprest = true;
+  my().recmode = REC_REPEATL;
+  my().repeatdepth = 0;
+  my().reclines.clear();
 }
 
 void dir_mexit(const Keyword *, const char *, size_t) {
-  size_t i = active.size();
-  while (i > 0 && active[i - 1]->repeat) i--;
+  size_t i = my().active.size();
+  while (i > 0 && my().active[i - 1]->repeat) i--;
   if (i == 0) {
     report_error("no macro in expansion");
     return;
   }
-  size_t mark = active[i - 1]->condmark;
-  for (size_t j = i - 1; j < active.size(); j++) active[j]->ended = true;
+  size_t mark = my().active[i - 1]->condmark;
+  for (size_t j = i - 1; j < my().active.size(); j++) my().active[j]->ended = true;
   unwind_to(mark);
 }
 
 void dir_rexit(const Keyword *, const char *, size_t) {
-  if (active.empty() || !active.back()->repeat) {
+  if (my().active.empty() || !my().active.back()->repeat) {
     report_error("no repeat in expansion");
     return;
   }
-  Expansion *e = active.back();
+  Expansion *e = my().active.back();
   e->ended = true;
   e->left = 0;
   unwind_to(e->condmark);
@@ -405,10 +415,10 @@ void start_expansion(const Keyword *k, char suffix) {
   e->suffix = suffix;
   if (!split_args(lex_pos(), e->args)) {
     delete e;
-    asmrun.stmt.skiprest = true;
+    asmrun().stmt.skiprest = true;
     return;
   }
-  asmrun.stmt.skiprest = true;
+  asmrun().stmt.skiprest = true;
   push(e);
 }
 
@@ -425,7 +435,7 @@ const char *expand_next_line(void *expansion, size_t *len) {
   Expansion *e = (Expansion *)expansion;
   for (;;) {
     if (!e->ended && e->pos < e->lines->size()) {
-      if (++explines > MAX_EXPANDED_LINES) {
+      if (++my().explines > MAX_EXPANDED_LINES) {
         // An empty line carries the message out; every expansion ends.
         report_forced("macro expansions too large");
         abandon_expansions();
@@ -441,7 +451,7 @@ const char *expand_next_line(void *expansion, size_t *len) {
     // The next iteration of a repeat: for repeatl the next item.
     e->left--;
     e->pos = 0;
-    e->number = ++expcount;
+    e->number = ++my().expcount;
     if (!e->args.empty()) e->args.erase(e->args.begin());
   }
   end_expansion(e);
@@ -458,32 +468,32 @@ const Keyword *keyword_shadowed(const Keyword *k) {
 // A body still being recorded at the end of the source swallowed the rest
 // of it: say so rather than drop it silently.
 void macros_end_pass() {
-  if (recmode == REC_NONE) return;
-  report_error(recmode == REC_MACRO || recmode == REC_SKIP ? "unclosed macro" : "unclosed repeat");
+  if (my().recmode == REC_NONE) return;
+  report_error(my().recmode == REC_MACRO || my().recmode == REC_SKIP ? "unclosed macro" : "unclosed repeat");
   print_error();
-  recmode = REC_NONE;
+  my().recmode = REC_NONE;
 }
 
-bool macros_defined() { return !macros.empty(); }
+bool macros_defined() { return !my().macros.empty(); }
 
 void macros_reset_pass() {
   // Expansions still open belong to the input stack that the pass drops.
-  for (Expansion *e : active) delete e;
-  active.clear();
-  expcount = 0;
-  explines = 0;
-  unshadow = false;
-  recmode = REC_NONE;
-  recmacro = nullptr;
-  reclines.clear();
-  recitems.clear();
-  recparam.clear();
-  macrodepth = repeatdepth = 0;
+  for (Expansion *e : my().active) delete e;
+  my().active.clear();
+  my().expcount = 0;
+  my().explines = 0;
+  my().unshadow = false;
+  my().recmode = REC_NONE;
+  my().recmacro = nullptr;
+  my().reclines.clear();
+  my().recitems.clear();
+  my().recparam.clear();
+  my().macrodepth = my().repeatdepth = 0;
 }
 
 void drop_macros() {
   macros_reset_pass();
   keyword_remove_macros();
-  for (MacroDef *m : macros) delete m;
-  macros.clear();
+  for (MacroDef *m : my().macros) delete m;
+  my().macros.clear();
 }

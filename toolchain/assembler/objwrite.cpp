@@ -31,8 +31,8 @@ bool written(const Section *s) { return (s->state & SS_USED) && s->number > 0; }
 // The contents of a section as written: ".info." is the text of the pass.
 void contents(const Section *s, const uint8_t *&data, uint32_t &size) {
   if (strcmp(s->name, ".info.") == 0 && (s->state & SS_DEBUG)) {
-    data = (const uint8_t *)asmrun.pass.info.data();
-    size = (uint32_t)asmrun.pass.info.size();
+    data = (const uint8_t *)asmrun().pass.info.data();
+    size = (uint32_t)asmrun().pass.info.size();
     return;
   }
   data = s->data;
@@ -59,18 +59,18 @@ bool write_all(FILE *fp, const void *p, size_t n) { return n == 0 || fwrite(p, 1
 }  // namespace
 
 bool write_object() {
-  const char *name = asmrun.pass.objname.c_str();
+  const char *name = asmrun().pass.objname.c_str();
   std::string msg;
 
   // Everything that can still be refused is checked before the file exists.
-  for (const Symbol *s = symhead; s; s = s->next)
-    if ((s->number > 0 || (asmrun.opts.pl && kept_local(s))) && s->namelen > 255) {
-      file_error(asmrun.pass.srcname, ("symbol name too long: " + std::string(s->name, 40) + "...\n").c_str());
+  for (const Symbol *s = asmrun().symhead; s; s = s->next)
+    if ((s->number > 0 || (asmrun().opts.pl && kept_local(s))) && s->namelen > 255) {
+      file_error(asmrun().pass.srcname, ("symbol name too long: " + std::string(s->name, 40) + "...\n").c_str());
       return false;
     }
 
   std::vector<const Section *> sects;
-  for (const Section *s = sectlist; s; s = s->next)
+  for (const Section *s = asmrun().sectlist; s; s = s->next)
     if (written(s)) sects.push_back(s);
 
   std::vector<uint8_t> head(OBJ_HEADER_SIZE + OBJ_SECTION_SIZE * sects.size(), 0);
@@ -101,13 +101,13 @@ bool write_object() {
 
   std::string syms;
   uint32_t symcount = 0;
-  for (const Symbol *s = symhead; s; s = s->next)
+  for (const Symbol *s = asmrun().symhead; s; s = s->next)
     if (s->number > 0 && !(s->kind & SK_ALIAS)) {
       symbol_record(syms, s, (uint8_t)(s->flags | ((s->kind & SK_BITDEF) ? SYM_BIT : 0)));
       symcount++;
     }
-  if (asmrun.opts.pl)
-    for (const Symbol *s = symhead; s; s = s->next)
+  if (asmrun().opts.pl)
+    for (const Symbol *s = asmrun().symhead; s; s = s->next)
       if (kept_local(s)) {
         symbol_record(syms, s, (uint8_t)((s->flags | ((s->kind & SK_BITDEF) ? SYM_BIT : 0)) & ~SYM_PUBLIC));
         symcount++;
@@ -125,7 +125,7 @@ bool write_object() {
     // (a source beginning with a section switch).
     if (r.kind == DK_START && i + 1 < debugrecs.size() && debugrecs[i + 1].kind == DK_ENDFN &&
         debugrecs[i + 1].section == r.section && debugrecs[i + 1].addr == r.addr) {
-      if (asmrun.pass.xdebug) i++;
+      if (asmrun().pass.xdebug) i++;
       continue;
     }
     put32(dbg, r.addr);
@@ -152,7 +152,7 @@ bool write_object() {
     msg = "can't create ";
     msg += name;
     msg += '\n';
-    file_error(asmrun.pass.srcname, msg.c_str());
+    file_error(asmrun().pass.srcname, msg.c_str());
     return false;
   }
   bool ok = write_all(fp, head.data(), head.size());
@@ -179,7 +179,7 @@ bool write_object() {
       msg += strerror(err);
     }
     msg += '\n';
-    file_error(asmrun.pass.srcname, msg.c_str());
+    file_error(asmrun().pass.srcname, msg.c_str());
     intrfile(0, nullptr);
     return false;
   }

@@ -5,20 +5,21 @@
 #include <cstring>
 #include <ctime>
 #include <malloc.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "emit.h"
 
-AsmRun asmrun;
+AsmRun *currentrun;
 
 void read_pass_switches(const char *text) {
-  asmrun.switches = PassSwitches{};
+  asmrun().switches = PassSwitches{};
   for (const char *p = text; p && *p;) {
     const char *e = strchr(p, ',');
     size_t n = e ? (size_t)(e - p) : strlen(p);
-    if (n == 5 && strncmp(p, "lines", 5) == 0) asmrun.switches.linesonly = true;
-    if (n == 5 && strncmp(p, "count", 5) == 0) asmrun.switches.count = true;
+    if (n == 5 && strncmp(p, "lines", 5) == 0) asmrun().switches.linesonly = true;
+    if (n == 5 && strncmp(p, "count", 5) == 0) asmrun().switches.count = true;
     p = e ? e + 1 : p + n;
   }
 }
@@ -29,14 +30,14 @@ const char asmbuilddate[] = "12 Dec 2026";
 static const char banner[] = "PPC Macro-Assembler";
 
 const char *datetext() {
-  static char text[32];
+  char *text = asmrun().date;
   if (text[0]) return text;
   time_t now = toolclock();
   struct tm tmv;
   localtime_r(&now, &tmv);
   static const char months[][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  snprintf(text, sizeof text, "%2d %s %d %02d:%02d", tmv.tm_mday, months[tmv.tm_mon], tmv.tm_year + 1900,
+  snprintf(text, sizeof asmrun().date, "%2d %s %d %02d:%02d", tmv.tm_mday, months[tmv.tm_mon], tmv.tm_year + 1900,
            tmv.tm_hour, tmv.tm_min);
   return text;
 }
@@ -46,38 +47,38 @@ std::string info_own_line() {
   s += ' ';
   s += asmversion;
   s += ':';
-  if (asmrun.opts.a) s += " -a";
-  if (asmrun.opts.b) s += " -b";
-  if (asmrun.opts.header) {
+  if (asmrun().opts.a) s += " -a";
+  if (asmrun().opts.b) s += " -b";
+  if (asmrun().opts.header) {
     s += " -h ";
-    s += asmrun.opts.header;
+    s += asmrun().opts.header;
   }
-  for (int i = 0; i < argcount(asmrun.opts.d, ARGLIST_CAP); i++) {
+  for (int i = 0; i < argcount(asmrun().opts.d, ARGLIST_CAP); i++) {
     s += " -d ";
-    s += argentry(asmrun.opts.d, ARGLIST_CAP, i);
+    s += argentry(asmrun().opts.d, ARGLIST_CAP, i);
   }
-  if (asmrun.opts.proc) {
+  if (asmrun().opts.proc) {
     s += " -n ";
-    s += asmrun.opts.proc;
+    s += asmrun().opts.proc;
   }
-  if (asmrun.opts.pl) s += " -pl";
-  if (asmrun.opts.xp) s += " -xp";
-  if (asmrun.opts.xx) s += " -xx";
-  else if (asmrun.opts.x) s += " -x";
+  if (asmrun().opts.pl) s += " -pl";
+  if (asmrun().opts.xp) s += " -xp";
+  if (asmrun().opts.xx) s += " -xx";
+  else if (asmrun().opts.x) s += " -x";
   return s;
 }
 
 void set_another() {
-  if (asmrun.pass.another) return;
-  asmrun.pass.another = true;
-  asmrun.pass.listsuppress = true;
+  if (asmrun().pass.another) return;
+  asmrun().pass.another = true;
+  asmrun().pass.listsuppress = true;
   drop_pass_errors();   // the next pass reports them
 }
 
 void side_line(const char *text, size_t len) {
-  if (!asmrun.pass.sidefile) return;
-  fwrite(text, 1, len, asmrun.pass.sidefile);
-  fputc('\n', asmrun.pass.sidefile);
+  if (!asmrun().pass.sidefile) return;
+  fwrite(text, 1, len, asmrun().pass.sidefile);
+  fputc('\n', asmrun().pass.sidefile);
 }
 
 // The object name: the source with its extension replaced by ".o".
@@ -98,58 +99,58 @@ static bool ext_is_tq(const char *name) {
 }
 
 void pass_start() {
-  asmrun.pass.runs++;
-  asmrun.pass.another = false;
-  asmrun.pass.listsuppress = false;
-  asmrun.pass.localscope = 0;
-  asmrun.pass.gline = 0;
-  asmrun.pass.radix = 10;
-  asmrun.pass.pending = 0;
+  asmrun().pass.runs++;
+  asmrun().pass.another = false;
+  asmrun().pass.listsuppress = false;
+  asmrun().pass.localscope = 0;
+  asmrun().pass.gline = 0;
+  asmrun().pass.radix = 10;
+  asmrun().pass.pending = 0;
   sections_pass_start();
   places_pass_start();
   debug_pass_start();
   input_reset_pass();
   macros_reset_pass();
   cond_reset();
-  asmrun.pass.vle = asmrun.opts.proc && (asmrun.opts.proc[0] == 'v' || asmrun.opts.proc[0] == 'V');
+  asmrun().pass.vle = asmrun().opts.proc && (asmrun().opts.proc[0] == 'v' || asmrun().opts.proc[0] == 'V');
 }
 
 bool run_pass() {
-  asmrun.pass.fullpasses++;
+  asmrun().pass.fullpasses++;
   plan_start();
   pass_start();
-  asmrun.pass.info = "> ";
-  asmrun.pass.info += asmrun.pass.objname;
-  asmrun.pass.info += ": ";
-  asmrun.pass.info += datetext();
-  asmrun.pass.info += '\0';
+  asmrun().pass.info = "> ";
+  asmrun().pass.info += asmrun().pass.objname;
+  asmrun().pass.info += ": ";
+  asmrun().pass.info += datetext();
+  asmrun().pass.info += '\0';
 
-  if (!open_source(asmrun.pass.srcname)) {
-    if (asmrun.pass.pass > 0 || asmrun.opts.md) {
+  if (!open_source(asmrun().pass.srcname)) {
+    if (asmrun().pass.pass > 0 || asmrun().opts.md) {
       std::string s = "can't open ";
-      s += open_failure(asmrun.pass.srcname);
+      s += open_failure(asmrun().pass.srcname);
       s += '\n';
       errwrite(s.data(), s.size());
-      asmrun.pass.errors++;
+      asmrun().pass.errors++;
     }
     plan_drop();
-    asmrun.pass.pass++;
+    asmrun().pass.pass++;
     return false;
   }
   list_pass_start();
-  if (asmrun.pass.listpass && asmrun.opts.vfile) {
-    asmrun.pass.sidefile = openoutput(asmrun.opts.vfile, "w", 3);
-    if (!asmrun.pass.sidefile) {
+  if (asmrun().pass.listpass && asmrun().opts.vfile) {
+    asmrun().pass.sidefile = openoutput(asmrun().opts.vfile, "w", 3);
+    if (!asmrun().pass.sidefile) {
       std::string msg = "can't create ";
-      msg += asmrun.opts.vfile;
+      msg += asmrun().opts.vfile;
       msg += '\n';
-      file_error(asmrun.pass.srcname, msg.c_str());
-      asmrun.pass.errors++;
+      file_error(asmrun().pass.srcname, msg.c_str());
+      asmrun().pass.errors++;
     }
   }
-  if (asmrun.opts.header && !open_source(asmrun.opts.header)) {
-    std::string what = open_failure(asmrun.opts.header);
-    if (asmrun.opts.md) report_forced("can't open %s", 0, what.c_str());
+  if (asmrun().opts.header && !open_source(asmrun().opts.header)) {
+    std::string what = open_failure(asmrun().opts.header);
+    if (asmrun().opts.md) report_forced("can't open %s", 0, what.c_str());
     else report_error("can't open %s", 0, what.c_str());
     print_error();
   }
@@ -158,48 +159,48 @@ bool run_pass() {
   while (const char *line = next_line(&len)) process_line(line, len);
   plan_end();
   macros_end_pass();
-  asmrun.pass.lastlines = source_lines();
+  asmrun().pass.lastlines = source_lines();
   debug_source_end();
   debug_pass_end();
   sections_pass_end();
   cond_end_pass();
   list_pass_end();
-  if (asmrun.pass.sidefile) {
-    if (int err = finishoutput(asmrun.pass.sidefile)) {
-      file_error(asmrun.pass.srcname, (std::string("can't write ") + asmrun.opts.vfile + ": " + strerror(err) + "\n").c_str());
-      asmrun.pass.errors++;
+  if (asmrun().pass.sidefile) {
+    if (int err = finishoutput(asmrun().pass.sidefile)) {
+      file_error(asmrun().pass.srcname, (std::string("can't write ") + asmrun().opts.vfile + ": " + strerror(err) + "\n").c_str());
+      asmrun().pass.errors++;
     }
     intrfile(3, nullptr);
-    asmrun.pass.sidefile = nullptr;
+    asmrun().pass.sidefile = nullptr;
   }
-  if (asmrun.pass.another) drop_pass_errors();
+  if (asmrun().pass.another) drop_pass_errors();
   flush_pass_errors();
   places_pass_end(true);
-  asmrun.pass.pass++;
-  return asmrun.pass.another;
+  asmrun().pass.pass++;
+  return asmrun().pass.another;
 }
 
 static int assemble_passes(const char *name) {
-  asmrun.pass.srcname = name;
-  asmrun.pass.objname = asmrun.opts.ofile ? asmrun.opts.ofile : replace_ext(name, ".o");
-  if (ext_is_tq(name)) asmrun.pass.xdebug = false;
-  if (asmrun.opts.l) asmrun.pass.lstname = asmrun.opts.lfile ? asmrun.opts.lfile : replace_ext(asmrun.pass.objname, ".ls");
-  if (asmrun.opts.md) deps_start(asmrun.pass.objname);
+  asmrun().pass.srcname = name;
+  asmrun().pass.objname = asmrun().opts.ofile ? asmrun().opts.ofile : replace_ext(name, ".o");
+  if (ext_is_tq(name)) asmrun().pass.xdebug = false;
+  if (asmrun().opts.l) asmrun().pass.lstname = asmrun().opts.lfile ? asmrun().opts.lfile : replace_ext(asmrun().pass.objname, ".ls");
+  if (asmrun().opts.md) deps_start(asmrun().pass.objname);
 
   reset_sections();
   debug_reset_file();
   list_file_start();
   input_reset_file();
-  asmrun.pass.pass = 0;
-  asmrun.pass.errors = 0;
-  asmrun.pass.pending = 0;
-  asmrun.pass.fullpasses = asmrun.pass.linepasses = asmrun.pass.memorypasses = 0;
+  asmrun().pass.pass = 0;
+  asmrun().pass.errors = 0;
+  asmrun().pass.pending = 0;
+  asmrun().pass.fullpasses = asmrun().pass.linepasses = asmrun().pass.memorypasses = 0;
   places_reset();
-  asmrun.pass.deferredlist = asmrun.opts.l && !asmrun.opts.b;
-  asmrun.pass.listpass = false;
+  asmrun().pass.deferredlist = asmrun().opts.l && !asmrun().opts.b;
+  asmrun().pass.listpass = false;
 
   run_pass();
-  if (!asmrun.opts.md) {
+  if (!asmrun().opts.md) {
     if (int k = sections_overflow()) {
       // Too many sections from `new` requests: group them and start again.
       drop_file_symbols();
@@ -208,29 +209,29 @@ static int assemble_passes(const char *name) {
       set_regroup(k);
       places_reset();
       input_reset_file();
-      asmrun.pass.pass = 0;
-      asmrun.pass.errors = 0;
-      asmrun.pass.pending = 0;
+      asmrun().pass.pass = 0;
+      asmrun().pass.errors = 0;
+      asmrun().pass.pending = 0;
       run_pass();
       sections_overflow();
     }
   }
-  if (asmrun.opts.md) {
+  if (asmrun().opts.md) {
     // Only a file that could not be opened makes the dependencies wrong;
     // then no line at all is better than an incomplete one.
-    if (deps_failed()) return asmrun.pass.errors ? asmrun.pass.errors : 1;
+    if (deps_failed()) return asmrun().pass.errors ? asmrun().pass.errors : 1;
     std::string s = deps_text() + "\n";
     fwrite(s.data(), 1, s.size(), stdout);
     return stdoutfailed(progname) ? 1 : 0;
   }
   number_sections_and_symbols();
-  asmrun.pass.listpass = asmrun.opts.l && asmrun.opts.b;
+  asmrun().pass.listpass = asmrun().opts.l && asmrun().opts.b;
   bool more;
   long bound = MAX_PASSES;
   do {
-    if (asmrun.pass.pass >= bound) {
+    if (asmrun().pass.pass >= bound) {
       file_error(name, ("values still change after " + std::to_string(bound) + " passes\n").c_str());
-      asmrun.pass.errors++;
+      asmrun().pass.errors++;
       break;
     }
     // While values change, a pass from the notes of the last full pass
@@ -246,24 +247,24 @@ static int assemble_passes(const char *name) {
     more = run_pass();
   } while (more);
   plan_drop();
-  if (asmrun.pass.deferredlist && asmrun.pass.pass < bound) {
-    asmrun.pass.listpass = true;
+  if (asmrun().pass.deferredlist && asmrun().pass.pass < bound) {
+    asmrun().pass.listpass = true;
     run_pass();
   }
-  if (asmrun.pass.errors == 0) {
-    asmrun.pass.info += info_own_line();
-    asmrun.pass.info += '\0';
-    if (!write_object()) asmrun.pass.errors++;
+  if (asmrun().pass.errors == 0) {
+    asmrun().pass.info += info_own_line();
+    asmrun().pass.info += '\0';
+    if (!write_object()) asmrun().pass.errors++;
   }
   list_finish();
-  asmrun.pass.listpass = false;
-  if (asmrun.switches.count) {
-    std::string s = std::string(name) + ": " + std::to_string(asmrun.pass.pass) + " passes: " +
-                    std::to_string(asmrun.pass.fullpasses) + " full, " + std::to_string(asmrun.pass.linepasses) +
-                    " over noted lines, " + std::to_string(asmrun.pass.memorypasses) + " in memory\n";
+  asmrun().pass.listpass = false;
+  if (asmrun().switches.count) {
+    std::string s = std::string(name) + ": " + std::to_string(asmrun().pass.pass) + " passes: " +
+                    std::to_string(asmrun().pass.fullpasses) + " full, " + std::to_string(asmrun().pass.linepasses) +
+                    " over noted lines, " + std::to_string(asmrun().pass.memorypasses) + " in memory\n";
     errout(s.c_str(), s.size());
   }
-  return asmrun.pass.errors;
+  return asmrun().pass.errors;
 }
 
 int assemble_file(const char *name) {
@@ -272,7 +273,16 @@ int assemble_file(const char *name) {
   return errors;
 }
 
+static int run_main(int argc, char **argv);
+
 int asm_main(int argc, char **argv) {
+  // Value-initialised: a run starts from zeros, as the files' state did.
+  auto run = std::make_unique<AsmRun>();
+  RunUse use(*run);
+  return run_main(argc, argv);
+}
+
+static int run_main(int argc, char **argv) {
   catchintr();
   read_pass_switches(getenv("TQ_ASM_PASSES"));
   // Blocks given back (a grown table's old array) serve the symbols made
@@ -282,9 +292,9 @@ int asm_main(int argc, char **argv) {
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
   toolversion = asmversion;
   tooldate = asmbuilddate;
-  asmrun.opts.d[0] = ARGLIST_CAP;
-  asmrun.opts.i[0] = ARGLIST_CAP;
-  AsmOptions &o = asmrun.opts;
+  asmrun().opts.d[0] = ARGLIST_CAP;
+  asmrun().opts.i[0] = ARGLIST_CAP;
+  AsmOptions &o = asmrun().opts;
   parseopts(&argc, &argv, banner, "files",
             "a   absolute assembler", &o.a,
             "b   do not optimize branches", &o.b,
@@ -330,11 +340,11 @@ int asm_main(int argc, char **argv) {
   if (o.c || o.lfile || o.u) o.l = 1;
   if (o.vfile) o.l = o.a = 1;
   if (o.md) o.l = 0;
-  asmrun.pass.xdebug = o.x != 0;
+  asmrun().pass.xdebug = o.x != 0;
 
   if (o.efile) {
-    asmrun.pass.errfile = openoutput(o.efile, "w", 2);
-    if (!asmrun.pass.errfile) {
+    asmrun().pass.errfile = openoutput(o.efile, "w", 2);
+    if (!asmrun().pass.errfile) {
       std::string s = "can't create ";
       s += o.efile;
       s += '\n';
@@ -344,8 +354,8 @@ int asm_main(int argc, char **argv) {
   }
 
   addenvpaths(o.i, "TQLIB");
-  asmrun.pass.inccap = ARGLIST_CAP;
-  asmrun.pass.incdirs = buildpathlist(o.i, &asmrun.pass.inccap);
+  asmrun().pass.inccap = ARGLIST_CAP;
+  asmrun().pass.incdirs = buildpathlist(o.i, &asmrun().pass.inccap);
 
   enter_keywords();
   enter_registers();
@@ -375,20 +385,20 @@ int asm_main(int argc, char **argv) {
 
   input_reset_file();
 
-  if (asmrun.pass.errfile) {
+  if (asmrun().pass.errfile) {
     // Only a regular file is removed: +e /dev/null must survive a clean run.
     struct stat st;
-    bool regular = fstat(fileno(asmrun.pass.errfile), &st) == 0 && S_ISREG(st.st_mode);
-    if (errfilefailed) abandonoutput(asmrun.pass.errfile);   // the old one stands
-    else errfilefailed = finishoutput(asmrun.pass.errfile);
+    bool regular = fstat(fileno(asmrun().pass.errfile), &st) == 0 && S_ISREG(st.st_mode);
+    if (asmrun().errfilefailed) abandonoutput(asmrun().pass.errfile);   // the old one stands
+    else asmrun().errfilefailed = finishoutput(asmrun().pass.errfile);
     intrfile(2, nullptr);
-    asmrun.pass.errfile = nullptr;
-    if (errfilefailed) {
+    asmrun().pass.errfile = nullptr;
+    if (asmrun().errfilefailed) {
       std::string s = progname;
       s += ": can't write ";
       s += o.efile;
       s += ": ";
-      s += strerror(errfilefailed);
+      s += strerror(asmrun().errfilefailed);
       s += '\n';
       errout(s.c_str(), s.size());
       failed = 1;

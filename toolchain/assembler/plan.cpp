@@ -66,8 +66,6 @@ struct Plan {
   int pass;              // the pass that made them
   long endgline;         // the pass's line count at its end
 };
-Plan plan;
-
 // What a sizing pass may change in a symbol, to be put back when a full
 // pass is to run from the same values.
 struct SymState {
@@ -80,12 +78,38 @@ struct SymState {
   const char *file;
   Symbol *alias;
 };
-std::vector<SymState> saved;
+
+struct Places {
+  std::vector<BranchPlace> before, now;
+  size_t next;           // the branch of this pass about to be noted
+};
+
+struct LabelWas {
+  Symbol *s;
+  int32_t value;
+  int defpass;
+};
+
+}  // namespace
+
+// This module's part of the run's state.
+struct PlanState {
+  Plan plan;
+  std::vector<SymState> saved;
+  Places places;
+  std::vector<LabelWas> labelswere;
+};
+PlanState *make_part(PlanState *) { return new PlanState(); }
+void drop_part(PlanState *s) { delete s; }
+
+namespace {
+
+inline PlanState &my() { return *asmrun().plan; }
 
 void save_symbols() {
-  saved.clear();
-  for (Symbol *s = symhead; s; s = s->next)
-    saved.push_back({s, s->value, s->datasize, s->section, s->kind, s->flags, s->defpass, s->defgline, s->line,
+  my().saved.clear();
+  for (Symbol *s = asmrun().symhead; s; s = s->next)
+    my().saved.push_back({s, s->value, s->datasize, s->section, s->kind, s->flags, s->defpass, s->defgline, s->line,
                      s->file, s->alias});
 }
 
@@ -93,9 +117,9 @@ void save_symbols() {
 // left as they were made.
 void restore_symbols() {
   size_t i = 0;
-  for (Symbol *s = symhead; s; s = s->next) {
-    if (i < saved.size() && saved[i].s == s) {
-      const SymState &o = saved[i++];
+  for (Symbol *s = asmrun().symhead; s; s = s->next) {
+    if (i < my().saved.size() && my().saved[i].s == s) {
+      const SymState &o = my().saved[i++];
       s->value = o.value;
       s->datasize = o.datasize;
       s->section = o.section;
@@ -117,79 +141,79 @@ void restore_symbols() {
       s->alias = nullptr;
     }
   }
-  saved.clear();
+  my().saved.clear();
 }
 
 }  // namespace
 
 void plan_start() {
-  plan.steps.clear();
-  plan.moves.clear();
-  plan.formsets.clear();
-  plan.sects.assign(1, sectlist);
-  plan.reserved = false;
-  if (asmrun.pass.pass == 0) plan.movesoff = false;
-  plan.tail = 0;
+  my().plan.steps.clear();
+  my().plan.moves.clear();
+  my().plan.formsets.clear();
+  my().plan.sects.assign(1, asmrun().sectlist);
+  my().plan.reserved = false;
+  if (asmrun().pass.pass == 0) my().plan.movesoff = false;
+  my().plan.tail = 0;
   // A listing written in this pass is left to full passes; line debug
   // records and a header file to moves.
-  bool notes = !plan.hold && !asmrun.pass.listpass && sectlist && !asmrun.switches.linesonly;
-  plan.movesok = notes && !asmrun.opts.a && !asmrun.opts.header;
-  plan.ok = notes && !asmrun.pass.xdebug && !asmrun.opts.header;
-  plan.recording = plan.ok || plan.movesok;
-  plan.hold = false;
-  plan.unsure = false;
-  plan.pass = asmrun.pass.pass;
+  bool notes = !my().plan.hold && !asmrun().pass.listpass && asmrun().sectlist && !asmrun().switches.linesonly;
+  my().plan.movesok = notes && !asmrun().opts.a && !asmrun().opts.header;
+  my().plan.ok = notes && !asmrun().pass.xdebug && !asmrun().opts.header;
+  my().plan.recording = my().plan.ok || my().plan.movesok;
+  my().plan.hold = false;
+  my().plan.unsure = false;
+  my().plan.pass = asmrun().pass.pass;
 }
 
 // Whether the moves noted can serve: one section, not absolute; every
 // label defined once, by its move; every branch to such a label or to a
 // symbol that nothing defines.
 static bool moves_fit() {
-  if (!plan.movesok || plan.movesoff) return false;
-  for (const Section *s : plan.sects)
+  if (!my().plan.movesok || my().plan.movesoff) return false;
+  for (const Section *s : my().plan.sects)
     if ((s->attr & SA_ABS) || s->newreq >= 0) return false;
   bool fit = true;
-  const Section *s = plan.sects[0];
-  for (const Move &m : plan.moves)
+  const Section *s = my().plan.sects[0];
+  for (const Move &m : my().plan.moves)
     if (m.kind == MS_SECTION) {
-      s = plan.sects[m.size];
+      s = my().plan.sects[m.size];
     } else if (m.kind == MS_LABEL) {
       if ((m.sym->kind & SK_MOVED) || m.sym->section != s->number || (m.sym->flags & SYM_ABSOLUTE)) fit = false;
       m.sym->kind |= SK_MOVED;
     }
-  for (const Move &m : plan.moves)
+  for (const Move &m : my().plan.moves)
     if (m.kind == MS_BRANCH && !(m.sym->kind & SK_MOVED) &&
         ((m.sym->flags & SYM_DEFINED) || m.sym->defpass != DEF_NEVER))
       fit = false;
-  for (const Move &m : plan.moves)
+  for (const Move &m : my().plan.moves)
     if (m.kind == MS_LABEL) m.sym->kind &= (uint16_t)~SK_MOVED;
   return fit;
 }
 
 void plan_end() {
-  if (!plan.recording) return;
-  plan.recording = false;
-  plan.endgline = asmrun.pass.gline;
-  plan.movesok = moves_fit();
-  if (!plan.movesok) plan.moves.clear();
-  if (!plan.ok) plan.steps.clear();
+  if (!my().plan.recording) return;
+  my().plan.recording = false;
+  my().plan.endgline = asmrun().pass.gline;
+  my().plan.movesok = moves_fit();
+  if (!my().plan.movesok) my().plan.moves.clear();
+  if (!my().plan.ok) my().plan.steps.clear();
 }
 
 void plan_drop() {
-  plan.steps.clear();
-  plan.steps.shrink_to_fit();
-  plan.moves.clear();
-  plan.moves.shrink_to_fit();
-  plan.sects.clear();
-  plan.movesok = false;
-  plan.ok = plan.recording = false;
+  my().plan.steps.clear();
+  my().plan.steps.shrink_to_fit();
+  my().plan.moves.clear();
+  my().plan.moves.shrink_to_fit();
+  my().plan.sects.clear();
+  my().plan.movesok = false;
+  my().plan.ok = my().plan.recording = false;
 }
 
-void plan_hold() { plan.hold = true; }
+void plan_hold() { my().plan.hold = true; }
 
-bool plan_recording() { return plan.recording; }
-bool plan_usable() { return (plan.ok || plan.movesok) && !plan.recording; }
-bool plan_unsure() { return plan.unsure || plan.pass > 0; }
+bool plan_recording() { return my().plan.recording; }
+bool plan_usable() { return (my().plan.ok || my().plan.movesok) && !my().plan.recording; }
+bool plan_unsure() { return my().plan.unsure || my().plan.pass > 0; }
 
 namespace {
 
@@ -205,41 +229,42 @@ struct PlanMark {
 };
 
 void plan_before(PlanMark &m) {
-  m.sect = cursect;
-  m.loc = cursect->loc;
-  m.reads = asmrun.reads.varying;
-  m.diags = asmrun.diag_calls;
+  AsmRun &run = asmrun();
+  m.sect = run.cursect;
+  m.loc = run.cursect->loc;
+  m.reads = run.reads.varying;
+  m.diags = run.diag_calls;
   m.blocks = block_mark();
   m.active = is_active();
-  m.vle = asmrun.pass.vle;
-  m.radix = asmrun.pass.radix;
-  m.scope = asmrun.pass.localscope;
-  m.gline = asmrun.pass.gline;
+  m.vle = run.pass.vle;
+  m.radix = run.pass.radix;
+  m.scope = run.pass.localscope;
+  m.gline = run.pass.gline;
 }
 
 bool is_vle_directive(const Keyword *k) { return k && k->namelen == 3 && strncasecmp(k->name, "vle", 3) == 0; }
 
 // The place of a branch's forms in formsets; -1 when there are too many lists.
 int formset_of(const BranchNote &n) {
-  for (size_t i = 0; i < plan.formsets.size(); i++) {
-    const FormSet &f = plan.formsets[i];
+  for (size_t i = 0; i < my().plan.formsets.size(); i++) {
+    const FormSet &f = my().plan.formsets[i];
     if (f.count == n.count && memcmp(f.forms, n.forms, n.count * sizeof n.forms[0]) == 0) return (int)i;
   }
-  if (plan.formsets.size() > UINT8_MAX) return -1;
+  if (my().plan.formsets.size() > UINT8_MAX) return -1;
   FormSet f{};
   f.count = n.count;
   memcpy(f.forms, n.forms, sizeof f.forms);
-  plan.formsets.push_back(f);
-  return (int)plan.formsets.size() - 1;
+  my().plan.formsets.push_back(f);
+  return (int)my().plan.formsets.size() - 1;
 }
 
 // The index of a section in the sections of the moves; -1 when too many.
 int sect_index(Section *s) {
-  for (size_t i = 0; i < plan.sects.size(); i++)
-    if (plan.sects[i] == s) return (int)i;
-  if (plan.sects.size() > UINT16_MAX) return -1;
-  plan.sects.push_back(s);
-  return (int)plan.sects.size() - 1;
+  for (size_t i = 0; i < my().plan.sects.size(); i++)
+    if (my().plan.sects[i] == s) return (int)i;
+  if (my().plan.sects.size() > UINT16_MAX) return -1;
+  my().plan.sects.push_back(s);
+  return (int)my().plan.sects.size() - 1;
 }
 
 // Statements that make no bytes and define nothing a value can change.
@@ -261,28 +286,28 @@ bool size_fixed(const PlanMark &m, const StmtReport &r, unsigned reads) {
   if (k->flags & KW_INSN) return r.insn.value_free;
   if (k->handler == dir_dc) return (k->flags & 0xFF) != 1;
   if (k->flags & KW_DEBUG)
-    return (k->flags & 0xFF) == DK_OPT && cursect->loc - m.loc == 4 && strcmp(cursect->name, ".debug") == 0;
+    return (k->flags & 0xFF) == DK_OPT && asmrun().cursect->loc - m.loc == 4 && strcmp(asmrun().cursect->name, ".debug") == 0;
   return false;
 }
 
 // The moves of a step just noted, when a pass in memory can make them: a
 // labelled branch is a label of no bytes and the branch.
 bool note_move(const PlanMark &m, const StmtReport &r) {
-  unsigned reads = asmrun.reads.varying - m.reads, diags = asmrun.diag_calls - m.diags;
+  unsigned reads = asmrun().reads.varying - m.reads, diags = asmrun().diag_calls - m.diags;
   const Keyword *k = r.k;
   bool labelled = r.labelled;
   const BranchNote &branch = r.insn.branch;
-  if (block_mark() != m.blocks || is_active() != m.active || asmrun.pass.radix != m.radix || (labelled && !r.label))
+  if (block_mark() != m.blocks || is_active() != m.active || asmrun().pass.radix != m.radix || (labelled && !r.label))
     return false;
-  Move mv{plan.tail, 0, nullptr, MS_NOP, 0};
-  if (cursect != m.sect) {
+  Move mv{my().plan.tail, 0, nullptr, MS_NOP, 0};
+  if (asmrun().cursect != m.sect) {
     // A switch of section: the one left keeps its location.
     if (labelled || reads || diags || !k || (k->handler != dir_switch && k->handler != dir_section) ||
         m.sect->loc != m.loc)
       return false;
-    int i = sect_index(cursect);
+    int i = sect_index(asmrun().cursect);
     if (i < 0) return false;
-    plan.moves.push_back({mv.before, (uint32_t)i, nullptr, MS_SECTION, 0});
+    my().plan.moves.push_back({mv.before, (uint32_t)i, nullptr, MS_SECTION, 0});
     return true;
   }
   if (branch.valid && k && (k->flags & KW_INSN)) {
@@ -291,10 +316,10 @@ bool note_move(const PlanMark &m, const StmtReport &r) {
     int set = formset_of(branch);
     if (diags != (branch.failed ? 1u : 0u) || set < 0) return false;
     if (labelled) {
-      plan.moves.push_back({mv.before, 0, r.label, MS_LABEL, 0});
+      my().plan.moves.push_back({mv.before, 0, r.label, MS_LABEL, 0});
       mv.before = 0;
     }
-    plan.moves.push_back({mv.before, 0, branch.target, MS_BRANCH, (uint8_t)set});
+    my().plan.moves.push_back({mv.before, 0, branch.target, MS_BRANCH, (uint8_t)set});
     return true;
   }
   if (diags) return false;
@@ -303,17 +328,19 @@ bool note_move(const PlanMark &m, const StmtReport &r) {
     mv.kind = MS_ALIGN;
     mv.size = (uint32_t)r.padded;
   } else {
-    if ((uint32_t)cursect->loc < (uint32_t)m.loc || !size_fixed(m, r, reads)) return false;
+    if ((uint32_t)asmrun().cursect->loc < (uint32_t)m.loc || !size_fixed(m, r, reads)) return false;
     if (labelled && r.cls == SC_OTHER) return false;
     mv.kind = labelled ? MS_LABEL : MS_NOP;
     mv.sym = labelled ? r.label : nullptr;
-    mv.size = (uint32_t)cursect->loc - (uint32_t)m.loc;
+    mv.size = (uint32_t)asmrun().cursect->loc - (uint32_t)m.loc;
   }
-  plan.moves.push_back(mv);
+  my().plan.moves.push_back(mv);
   return true;
 }
 
 void plan_after(const PlanMark &m, const StmtReport &r) {
+  AsmRun &run = asmrun();
+  auto &st = my();
   const Keyword *k = r.k;
   StmtClass cls = r.cls;
   bool labelled = r.labelled;
@@ -329,57 +356,58 @@ void plan_after(const PlanMark &m, const StmtReport &r) {
   int rec;
   uint32_t index = 0;
   uint64_t offset = 0;
-  if (plan.ok && (!line_place(&rec, &index, &offset) || rec != 0 || m.gline != (long)index + 1 ||
+  if (st.plan.ok && (!line_place(&rec, &index, &offset) || rec != 0 || m.gline != (long)index + 1 ||
                   offset > UINT32_MAX || block_mark() > UINT16_MAX || (k && (k->flags & KW_DEBUG)))) {
-    plan.ok = false;
-    plan.steps.clear();
-    plan.steps.shrink_to_fit();
+    st.plan.ok = false;
+    st.plan.steps.clear();
+    st.plan.steps.shrink_to_fit();
   }
-  if (!plan.ok && !plan.movesok) {
+  if (!st.plan.ok && !st.plan.movesok) {
     plan_drop();
     return;
   }
-  bool quiet = asmrun.reads.varying == m.reads && asmrun.diag_calls == m.diags;
-  bool same = cursect == m.sect && block_mark() == m.blocks && is_active() == m.active && asmrun.pass.vle == m.vle &&
-              asmrun.pass.radix == m.radix && asmrun.pass.localscope == m.scope;
-  bool moved = cursect != m.sect || cursect->loc != m.loc;
+  bool quiet = run.reads.varying == m.reads && run.diag_calls == m.diags;
+  bool same = run.cursect == m.sect && block_mark() == m.blocks && is_active() == m.active && run.pass.vle == m.vle &&
+              run.pass.radix == m.radix && run.pass.localscope == m.scope;
+  bool moved = run.cursect != m.sect || run.cursect->loc != m.loc;
   if (!labelled && quiet && same && cls == SC_IDLE && !moved) return;
-  if (!labelled && quiet && same && cls == SC_FIXED && (uint32_t)cursect->loc >= (uint32_t)m.loc) {
-    uint32_t n = (uint32_t)cursect->loc - (uint32_t)m.loc;
-    if (n > SECTION_LIMIT - plan.tail) {
+  if (!labelled && quiet && same && cls == SC_FIXED && (uint32_t)run.cursect->loc >= (uint32_t)m.loc) {
+    uint32_t n = (uint32_t)run.cursect->loc - (uint32_t)m.loc;
+    if (n > SECTION_LIMIT - st.plan.tail) {
       plan_drop();
       return;
     }
-    plan.tail += n;
+    st.plan.tail += n;
     return;
   }
   // An instruction that found no form yet, a count of space, a directive
   // (equate, condition, alignment...) that read a value.
-  if (!quiet && (cls != SC_FIXED || !moved || k->handler == dir_ds || k->handler == dir_dcb)) plan.unsure = true;
+  if (!quiet && (cls != SC_FIXED || !moved || k->handler == dir_ds || k->handler == dir_dcb)) st.plan.unsure = true;
   // Room for a step on every line at once: the notes are never copied to
   // fresh pages as they grow, and pages no step reaches are never touched.
-  if (!plan.reserved) {
-    plan.reserved = true;
-    if (plan.ok) plan.steps.reserve(lines_loaded());
-    if (plan.movesok) plan.moves.reserve(lines_loaded());
+  if (!st.plan.reserved) {
+    st.plan.reserved = true;
+    if (st.plan.ok) st.plan.steps.reserve(lines_loaded());
+    if (st.plan.movesok) st.plan.moves.reserve(lines_loaded());
   }
-  if (plan.movesok && !note_move(m, r)) {
-    plan.movesok = false;
-    plan.moves.clear();
-    plan.moves.shrink_to_fit();
-    if (!plan.ok) {
+  if (st.plan.movesok && !note_move(m, r)) {
+    st.plan.movesok = false;
+    st.plan.moves.clear();
+    st.plan.moves.shrink_to_fit();
+    if (!st.plan.ok) {
       plan_drop();
       return;
     }
   }
-  if (plan.ok) plan.steps.push_back({cursect, (uint32_t)offset, index, plan.tail, (uint16_t)block_mark(), is_active()});
-  plan.tail = 0;
+  if (st.plan.ok) st.plan.steps.push_back({run.cursect, (uint32_t)offset, index, st.plan.tail, (uint16_t)block_mark(), is_active()});
+  st.plan.tail = 0;
 }
 
 }  // namespace
 
 void process_line(const char *line, size_t len) {
-  if (!plan.recording) {
+  auto &st = my();
+  if (!st.plan.recording) {
     process_statement(line, len);
     return;
   }
@@ -389,42 +417,32 @@ void process_line(const char *line, size_t len) {
   plan_after(m, r);
 }
 
-namespace {
-
-struct Places {
-  std::vector<BranchPlace> before, now;
-  size_t next;           // the branch of this pass about to be noted
-};
-Places places;
-
-}  // namespace
-
 void places_reset() {
-  places.before.clear();
-  places.now.clear();
-  places.next = 0;
+  my().places.before.clear();
+  my().places.now.clear();
+  my().places.next = 0;
 }
 
 void places_pass_start() {
-  places.now.clear();
-  places.next = 0;
+  my().places.now.clear();
+  my().places.next = 0;
 }
 
 void places_pass_end(bool keep) {
-  if (keep) places.before.swap(places.now);
-  places.now.clear();
-  places.next = 0;
+  if (keep) my().places.before.swap(my().places.now);
+  my().places.now.clear();
+  my().places.next = 0;
 }
 
 const BranchPlace *place_before(const Symbol *target) {
-  if (places.next >= places.before.size()) return nullptr;
-  const BranchPlace &p = places.before[places.next];
+  if (my().places.next >= my().places.before.size()) return nullptr;
+  const BranchPlace &p = my().places.before[my().places.next];
   return p.target == target ? &p : nullptr;
 }
 
 void place_note(const Symbol *target, int32_t at, uint8_t length) {
-  places.now.push_back({target, at, length});
-  places.next++;
+  my().places.now.push_back({target, at, length});
+  my().places.next++;
 }
 
 // A location grown by n bytes, unless that would pass the section limit.
@@ -436,27 +454,20 @@ static bool grow_location(uint32_t &loc, uint32_t n) {
 
 // The fixed bytes before a step or at the end.
 static bool advance(uint32_t n) {
-  uint32_t loc = (uint32_t)cursect->loc;
+  uint32_t loc = (uint32_t)asmrun().cursect->loc;
   if (!grow_location(loc, n)) return false;
-  cursect->loc = (int32_t)loc;
+  asmrun().cursect->loc = (int32_t)loc;
   return true;
 }
 
 namespace {
 
-struct LabelWas {
-  Symbol *s;
-  int32_t value;
-  int defpass;
-};
-std::vector<LabelWas> labelswere;
-
 void undo_moves() {
-  for (const LabelWas &w : labelswere) {
+  for (const LabelWas &w : my().labelswere) {
     w.s->value = w.value;
     w.s->defpass = w.defpass;
   }
-  labelswere.clear();
+  my().labelswere.clear();
   places_pass_end(false);
 }
 
@@ -494,7 +505,7 @@ void MovePass::enter_section(size_t i) {
   locs[cur] = loc;
   cur = i;
   loc = locs[cur];
-  const Section *s = plan.sects[cur];
+  const Section *s = my().plan.sects[cur];
   start = (uint32_t)s->start;
   number = (uint16_t)s->number;
 }
@@ -517,7 +528,7 @@ bool MovePass::label(const Move &mv) {
   Symbol *l = mv.sym;
   int32_t value = (int32_t)(loc + start);
   if (l->value != value) changed();
-  labelswere.push_back({l, l->value, l->defpass});
+  my().labelswere.push_back({l, l->value, l->defpass});
   l->value = value;
   l->defpass = pass;
   return grow(mv.size);
@@ -529,7 +540,7 @@ bool MovePass::label(const Move &mv) {
 // last pass's place (was) to a label not yet defined in this one.
 const BranchForm *MovePass::fitting_form(const Move &mv, int32_t at, const BranchPlace *was) const {
   const Symbol *t = mv.sym;
-  const FormSet &set = plan.formsets[mv.forms];
+  const FormSet &set = my().plan.formsets[mv.forms];
   bool near = t->section != 0 && t->section == number;
   int64_t d = (int64_t)t->value - at;
   bool early = was && defined_in_a_pass(t) && t->defpass != pass;
@@ -575,13 +586,13 @@ bool MovePass::branch(const Move &mv) {
 }
 
 int MovePass::run() {
-  locs.assign(plan.sects.size(), 0);
-  start = (uint32_t)plan.sects[0]->start;
-  number = (uint16_t)plan.sects[0]->number;
-  pass = asmrun.pass.pass;
-  labelswere.clear();
+  locs.assign(my().plan.sects.size(), 0);
+  start = (uint32_t)my().plan.sects[0]->start;
+  number = (uint16_t)my().plan.sects[0]->number;
+  pass = asmrun().pass.pass;
+  my().labelswere.clear();
   places_pass_start();
-  for (const Move &mv : plan.moves) {
+  for (const Move &mv : my().plan.moves) {
     bool ok = grow(mv.before);
     switch (mv.kind) {
       case MS_NOP: ok = ok && grow(mv.size); break;
@@ -592,14 +603,14 @@ int MovePass::run() {
     }
     if (!ok) return undo_moves(), -1;
   }
-  if (!grow(plan.tail)) return undo_moves(), -1;
+  if (!grow(my().plan.tail)) return undo_moves(), -1;
   if (!another) {
     undo_moves();
     return 0;
   }
-  labelswere.clear();
+  my().labelswere.clear();
   places_pass_end(true);
-  asmrun.pass.pass++;
+  asmrun().pass.pass++;
   return 1;
 }
 
@@ -607,18 +618,18 @@ int MovePass::run() {
 
 int run_sizing_pass() {
   // No error counted yet: every change counts, as in a pass over the lines.
-  if (plan.movesok && !plan.movesoff && asmrun.pass.errors == 0) {
-    asmrun.pass.memorypasses++;
+  if (my().plan.movesok && !my().plan.movesoff && asmrun().pass.errors == 0) {
+    asmrun().pass.memorypasses++;
     int r = MovePass().run();
     if (r >= 0) return r;
-    plan.movesoff = true;
+    my().plan.movesoff = true;
   }
-  if (!plan.ok) return -1;
-  asmrun.pass.linepasses++;
+  if (!my().plan.ok) return -1;
+  asmrun().pass.linepasses++;
   save_symbols();
   pass_start();
   bool followed = true;
-  for (const Step &st : plan.steps) {
+  for (const Step &st : my().plan.steps) {
     if (st.before && !advance(st.before)) {
       followed = false;
       break;
@@ -627,27 +638,27 @@ int run_sizing_pass() {
     const char *line = seek_line(0, st.index, st.offset, (long)st.index + 1, &len);
     process_line(line, len);
     // A conditional that turned the other way: the notes no longer fit.
-    if (cursect != st.sect || block_mark() != st.blocks || is_active() != st.active) {
+    if (asmrun().cursect != st.sect || block_mark() != st.blocks || is_active() != st.active) {
       followed = false;
       break;
     }
   }
-  if (followed && plan.tail) followed = advance(plan.tail);
+  if (followed && my().plan.tail) followed = advance(my().plan.tail);
   if (followed) {
-    asmrun.pass.gline = plan.endgline;
-    set_source_lines(plan.endgline);
-    asmrun.pass.lastlines = plan.endgline;
+    asmrun().pass.gline = my().plan.endgline;
+    set_source_lines(my().plan.endgline);
+    asmrun().pass.lastlines = my().plan.endgline;
     debug_pass_end();
     sections_pass_end();
     cond_end_pass();
   }
   input_reset_pass();
-  bool another = followed && asmrun.pass.another;
+  bool another = followed && asmrun().pass.another;
   places_pass_end(another);
   drop_pass_errors();
   if (another) {
-    saved.clear();
-    asmrun.pass.pass++;
+    my().saved.clear();
+    asmrun().pass.pass++;
     return 1;
   }
   // Nothing changed, or the notes did not fit: a full pass of the same

@@ -8,19 +8,22 @@
 
 #include "emit.h"
 
-Section *sectlist;
-Section *cursect;
-int sectcount;
+// This module's part of the run's state.
+struct SectionsState {
+  Section offsetsect;           // the nameless pseudo-section of `offset`
+  Section *offsetprev;          // the section current before it
+  std::vector<Section *> savestack;
+  Section *numtable[256];       // -m section numbers; 255 is always ".bsct"
+  std::vector<Section *> newmade;   // the section each `new` request of the first pass made or reused
+  int newcount;                 // `new` requests in this pass
+  int regroup = 1;              // only every regroup-th `new` request makes a section
+};
+SectionsState *make_part(SectionsState *) { return new SectionsState(); }
+void drop_part(SectionsState *s) { delete s; }
 
 namespace {
 
-Section offsetsect;           // the nameless pseudo-section of `offset`
-Section *offsetprev;          // the section current before it
-std::vector<Section *> savestack;
-Section *numtable[256];       // -m section numbers; 255 is always ".bsct"
-std::vector<Section *> newmade;   // the section each `new` request of the first pass made or reused
-int newcount;                 // `new` requests in this pass
-int regroup = 1;              // only every regroup-th `new` request makes a section
+inline SectionsState &my() { return *asmrun().sections; }
 
 Section *add_section(const char *name, size_t len, uint8_t attr, uint8_t state) {
   Section *s = (Section *)newblock(sizeof(Section), nullptr);
@@ -28,36 +31,36 @@ Section *add_section(const char *name, size_t len, uint8_t attr, uint8_t state) 
   memcpy(s->name, name, len);
   s->attr = attr;
   s->state = state;
-  s->number = ++sectcount;
+  s->number = ++asmrun().sectcount;
   s->newreq = -1;
-  Section **tail = &sectlist;
+  Section **tail = &asmrun().sectlist;
   while (*tail) tail = &(*tail)->next;
   *tail = s;
   return s;
 }
 
-uint8_t fillbyte() { return (uint8_t)asmrun.opts.fill; }
+uint8_t fillbyte() { return (uint8_t)asmrun().opts.fill; }
 
-Section *text_section() { return sectlist; }
+Section *text_section() { return asmrun().sectlist; }
 
 // The symbol of the line's label, for the data size that -x records.
 void label_size(const char *label, size_t labellen, int32_t start) {
-  if (!label || !asmrun.opts.x) return;
+  if (!label || !asmrun().opts.x) return;
   if (Symbol *s = lookup_symbol(label, labellen))
-    if (s->defpass == asmrun.pass.pass) s->datasize = (int32_t)((uint32_t)here() - (uint32_t)start);
+    if (s->defpass == asmrun().pass.pass) s->datasize = (int32_t)((uint32_t)here() - (uint32_t)start);
 }
 
 }  // namespace
 
 void reset_sections() {
-  for (Section *s = sectlist; s;) {
+  for (Section *s = asmrun().sectlist; s;) {
     free(s->data);
     free(s->rel);
     s = (Section *)freeblock(s, s->next);
   }
-  sectlist = nullptr;
-  sectcount = 0;
-  uint8_t abs = asmrun.opts.a ? SA_ABS : 0;
+  asmrun().sectlist = nullptr;
+  asmrun().sectcount = 0;
+  uint8_t abs = asmrun().opts.a ? SA_ABS : 0;
   add_section(".text", 5, 0x82 | abs, 0);
   add_section(".data", 5, 0x02 | abs, 0);
   add_section(".bss", 4, 0x03 | abs, 0);
@@ -65,18 +68,18 @@ void reset_sections() {
   add_section(".ubsct", 6, 0x0B | abs, 0);
   add_section(".debug", 6, 0x02, SS_DEBUG);
   // Written whenever it exists: it always holds the assembler's own line.
-  if (!asmrun.opts.si) add_section(".info.", 6, 0x00, SS_DEBUG | SS_USED);
-  cursect = sectlist;
-  memset(numtable, 0, sizeof numtable);
-  newmade.clear();
-  regroup = 1;
-  offsetsect = Section{};
-  offsetsect.attr = SA_BSS | SA_ABS;
-  offsetsect.newreq = -1;
+  if (!asmrun().opts.si) add_section(".info.", 6, 0x00, SS_DEBUG | SS_USED);
+  asmrun().cursect = asmrun().sectlist;
+  memset(my().numtable, 0, sizeof my().numtable);
+  my().newmade.clear();
+  my().regroup = 1;
+  my().offsetsect = Section{};
+  my().offsetsect.attr = SA_BSS | SA_ABS;
+  my().offsetsect.newreq = -1;
 }
 
 void sections_pass_start() {
-  for (Section *s = sectlist; s; s = s->next) {
+  for (Section *s = asmrun().sectlist; s; s = s->next) {
     s->loc = 0;
     s->lastreloc = 0;
     s->relsize = 0;
@@ -84,43 +87,43 @@ void sections_pass_start() {
     if (s->newreq >= 0) s->state |= SS_HIDDEN;
     else s->state &= (uint8_t)~SS_HIDDEN;
   }
-  cursect = sectlist;
-  savestack.clear();
-  offsetprev = nullptr;
-  newcount = 0;
+  asmrun().cursect = asmrun().sectlist;
+  my().savestack.clear();
+  my().offsetprev = nullptr;
+  my().newcount = 0;
 }
 
 void sections_pass_end() {
-  if (asmrun.pass.pass == 0) return;
-  Section *keep = cursect;
-  for (Section *s = sectlist; s; s = s->next) {
+  if (asmrun().pass.pass == 0) return;
+  Section *keep = asmrun().cursect;
+  for (Section *s = asmrun().sectlist; s; s = s->next) {
     if (!(s->attr & SA_EVEN) || !(((uint32_t)s->loc + (uint32_t)s->start) & 1)) continue;
-    cursect = s;
+    asmrun().cursect = s;
     emit_fill(1, fillbyte());
   }
-  cursect = keep;
+  asmrun().cursect = keep;
 }
 
 Section *section_by_number(int n) {
-  for (Section *s = sectlist; s; s = s->next)
+  for (Section *s = asmrun().sectlist; s; s = s->next)
     if (s->number == n) return s;
   return nullptr;
 }
 
 Section *section_by_name(const char *name, size_t len) {
   if (len > OBJ_SECTNAME_MAX) len = OBJ_SECTNAME_MAX;
-  for (Section *s = sectlist; s; s = s->next)
+  for (Section *s = asmrun().sectlist; s; s = s->next)
     if (!(s->state & SS_HIDDEN) && strnlen(s->name, OBJ_SECTNAME_MAX) == len && memcmp(s->name, name, len) == 0)
       return s;
   return nullptr;
 }
 
-int32_t here() { return (int32_t)((uint32_t)cursect->loc + (uint32_t)cursect->start); }
+int32_t here() { return (int32_t)((uint32_t)asmrun().cursect->loc + (uint32_t)asmrun().cursect->start); }
 
-bool in_offset() { return cursect == &offsetsect; }
+bool in_offset() { return asmrun().cursect == &my().offsetsect; }
 
 void leave_offset() {
-  if (cursect == &offsetsect) cursect = offsetprev ? offsetprev : sectlist;
+  if (asmrun().cursect == &my().offsetsect) asmrun().cursect = my().offsetprev ? my().offsetprev : asmrun().sectlist;
 }
 
 // After the first pass: a list of 256 or more sections is regrouped when
@@ -128,10 +131,10 @@ void leave_offset() {
 // first pass), or reported (returns 0).
 int sections_overflow() {
   int s = 0;
-  for (Section *sec = sectlist; sec; sec = sec->next) s++;
+  for (Section *sec = asmrun().sectlist; sec; sec = sec->next) s++;
   if (s < 256) return 0;
-  int r = newcount;
-  if (regroup == 1 && s - 255 < r) {
+  int r = my().newcount;
+  if (my().regroup == 1 && s - 255 < r) {
     int k = 2;
     while (!(r < k || r / k < r - s + 255)) k++;
     return k;
@@ -139,12 +142,12 @@ int sections_overflow() {
   std::string line;
   line_prefix(current_file(), current_line(), line);
   line += "too many sections\n";
-  hold_error(asmrun.pass.gline, std::move(line));
-  asmrun.pass.errors++;
+  hold_error(asmrun().pass.gline, std::move(line));
+  asmrun().pass.errors++;
   return 0;
 }
 
-void set_regroup(int k) { regroup = k; }
+void set_regroup(int k) { my().regroup = k; }
 
 // ------------------------------------------------------------ section
 
@@ -158,11 +161,10 @@ const struct {
     {"abs", SA_ABS}, {"bit", SA_BIT},   {"long", SA_LONG}, {"code", SA_CODE},
 };
 
-
 }  // namespace
 
 void dir_section(const Keyword *, const char *label, size_t labellen) {
-  uint8_t attr = (uint8_t)(0x06 | (asmrun.opts.a ? SA_ABS : 0));
+  uint8_t attr = (uint8_t)(0x06 | (asmrun().opts.a ? SA_ABS : 0));
   bool isnew = false, sawattr = false;
   int number = -1;
   for (bool first = true;; first = false) {
@@ -185,7 +187,7 @@ void dir_section(const Keyword *, const char *label, size_t labellen) {
       continue;
     }
     if (t.kind == T_NUM) {
-      if (!asmrun.opts.m || number >= 0) report_error("syntax error");
+      if (!asmrun().opts.m || number >= 0) report_error("syntax error");
       else if (t.val < 0 || t.val > 255) report_error("value too large");
       else number = t.val;
     } else if (t.kind == T_NAME || t.kind == T_REG) {
@@ -213,7 +215,7 @@ void dir_section(const Keyword *, const char *label, size_t labellen) {
     } else {
       push_back(t);
       report_error("syntax error");
-      asmrun.stmt.skiprest = true;
+      asmrun().stmt.skiprest = true;
       break;
     }
     Token sep;
@@ -225,8 +227,8 @@ void dir_section(const Keyword *, const char *label, size_t labellen) {
   if (number >= 0 && !sawattr) attr = text_section()->attr;
 
   if (!label) {
-    if (asmrun.opts.m && number >= 0 && !sawattr) {
-      Section *s = number == 255 ? section_by_name(".bsct", 5) : numtable[number];
+    if (asmrun().opts.m && number >= 0 && !sawattr) {
+      Section *s = number == 255 ? section_by_name(".bsct", 5) : my().numtable[number];
       if (!s) report_error("section number not assigned");
       else switch_section(s, true);
       return;
@@ -243,36 +245,36 @@ void dir_section(const Keyword *, const char *label, size_t labellen) {
     labellen = OBJ_SECTNAME_MAX;
   }
   Section *sec = section_by_name(label, labellen);
-  if (asmrun.pass.pass == 0) {
+  if (asmrun().pass.pass == 0) {
     if (isnew) {
-      int req = newcount++;
-      if (!sec || req % regroup == 0) {
+      int req = my().newcount++;
+      if (!sec || req % my().regroup == 0) {
         if (sec) sec->state |= SS_HIDDEN;
         sec = add_section(label, labellen, attr, 0);
         sec->newreq = req;
       }
-      newmade.push_back(sec);
+      my().newmade.push_back(sec);
     } else if (sec) {
-      if (number < 0 || number == 255 || numtable[number] != sec)
+      if (number < 0 || number == 255 || my().numtable[number] != sec)
         report_forced("symbol %.*s multiply defined", labellen, label);
     } else {
       sec = add_section(label, labellen, attr, 0);
     }
-    if (number >= 0 && !(numtable[number] == sec && number != 255)) {
-      if (number == 255 || numtable[number]) report_forced("section number already assigned");
-      else numtable[number] = sec;
+    if (number >= 0 && !(my().numtable[number] == sec && number != 255)) {
+      if (number == 255 || my().numtable[number]) report_forced("section number already assigned");
+      else my().numtable[number] = sec;
     }
   } else if (isnew) {
-    int req = newcount++;
-    if (req < (int)newmade.size()) {
-      Section *made = newmade[(size_t)req];
+    int req = my().newcount++;
+    if (req < (int)my().newmade.size()) {
+      Section *made = my().newmade[(size_t)req];
       if (sec && sec != made) sec->state |= SS_HIDDEN;
       made->state &= (uint8_t)~SS_HIDDEN;
       sec = made;
     }
   }
   if (!sec) return;
-  if (sec->loc > 0 && asmrun.pass.listpass) list_text("\tswitch\t" + std::string(sec->name));
+  if (sec->loc > 0 && asmrun().pass.listpass) list_text("\tswitch\t" + std::string(sec->name));
   switch_section(sec, true);
 }
 
@@ -286,7 +288,7 @@ void dir_switch(const Keyword *k, const char *, size_t) {
   if (t.kind != T_NAME) {
     push_back(t);
     report_error("missing label");
-    asmrun.stmt.skiprest = true;
+    asmrun().stmt.skiprest = true;
     return;
   }
   Section *s = section_by_name(t.s, t.len);
@@ -294,16 +296,16 @@ void dir_switch(const Keyword *k, const char *, size_t) {
   else switch_section(s, false);
 }
 
-void dir_save(const Keyword *, const char *, size_t) { savestack.push_back(cursect); }
+void dir_save(const Keyword *, const char *, size_t) { my().savestack.push_back(asmrun().cursect); }
 
 void dir_restore(const Keyword *, const char *, size_t) {
   leave_offset();
-  if (savestack.empty()) {
+  if (my().savestack.empty()) {
     report_error("missing save directive");
     return;
   }
-  Section *to = savestack.back();
-  savestack.pop_back();
+  Section *to = my().savestack.back();
+  my().savestack.pop_back();
   switch_section(to, true);
 }
 
@@ -311,17 +313,17 @@ void dir_offset(const Keyword *, const char *, size_t) {
   leave_offset();
   int32_t v;
   if (!abs_expression(v)) return;
-  offsetprev = cursect;
-  offsetsect.start = v;
-  offsetsect.loc = 0;
-  cursect = &offsetsect;
+  my().offsetprev = asmrun().cursect;
+  my().offsetsect.start = v;
+  my().offsetsect.loc = 0;
+  asmrun().cursect = &my().offsetsect;
 }
 
 void dir_org(const Keyword *, const char *, size_t) {
   leave_offset();
   int32_t v;
   if (!abs_expression(v)) return;
-  Section *s = cursect;
+  Section *s = asmrun().cursect;
   if ((s->attr & SA_ABS) && s->loc == 0) {
     s->start = v;
     return;
@@ -354,7 +356,7 @@ bool fill_operand(uint8_t &fill) {
 }
 
 void align_to(int32_t n, uint8_t fill) {
-  asmrun.reads.varying++;   // how much depends on the location
+  asmrun().reads.varying++;   // how much depends on the location
   statement_padded(n);
   uint32_t at = (uint32_t)here() % (uint32_t)n;
   if (at) emit_fill((uint32_t)n - at, fill);
@@ -391,7 +393,7 @@ void dir_ds(const Keyword *k, const char *label, size_t labellen) {
   int shift = k->flags & 0xFF;
   int32_t count;
   if (!abs_expression(count)) return;
-  if (count < 0 || (count == 0 && !asmrun.opts.m)) {
+  if (count < 0 || (count == 0 && !asmrun().opts.m)) {
     report_error("illegal size");
     return;
   }
@@ -428,7 +430,7 @@ void dir_dc(const Keyword *k, const char *label, size_t labellen) {
       push_back(t);
       ExprValue v;
       expression(v);
-      if (size == 1 && !asmrun.opts.m && !fits_byte(v)) report_error("value too large");
+      if (size == 1 && !asmrun().opts.m && !fits_byte(v)) report_error("value too large");
       emit_data(v, size);
     }
     Token sep;
@@ -481,7 +483,7 @@ void dir_xdef(const Keyword *k, const char *, size_t) {
     if (t.kind != T_NAME && t.kind != T_REG) {
       push_back(t);
       report_error("missing label");
-      asmrun.stmt.skiprest = true;
+      asmrun().stmt.skiprest = true;
       return;
     }
     // A refused name makes no symbol, or it would be reported undefined.
@@ -505,8 +507,8 @@ void dir_info(const Keyword *, const char *, size_t) {
   next_token(t);
   if (t.kind != T_STR) {
     push_back(t);
-    if (!asmrun.opts.si) asmrun.pass.info += '\0';
+    if (!asmrun().opts.si) asmrun().pass.info += '\0';
     return;
   }
-  if (!asmrun.opts.si) asmrun.pass.info.append(t.s, t.len);
+  if (!asmrun().opts.si) asmrun().pass.info.append(t.s, t.len);
 }

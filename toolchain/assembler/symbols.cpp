@@ -8,23 +8,10 @@
 
 #include "asm.h"
 
-Symbol *symhead;
 
 namespace {
 
-Symbol *bucket[256];       // the buckets that decide the list order
-Symbol *bucketlast[256];   // the last symbol of each bucket in list order
-std::vector<Symbol *> kept;   // register names and -d symbols, in creation order
-
-// The buckets keep only the last three characters apart, so lookups go
-// through an index of their own: open addressing over a hash of the whole
-// name and the scope of numeric local labels.
-std::vector<Symbol *> symindex;
-size_t indexused;
-
-// The general registers by number, lower and upper case: nearly every
-// instruction names two or three, so they skip the index.
-Symbol *gprs[2][32];
+inline SymbolsState &my() { return asmrun().symbols; }
 
 // The register number of a name "r0" to "r31" (or "R..."), else -1. Inline:
 // every name read is asked.
@@ -45,44 +32,44 @@ uint32_t keyhash(const char *name, size_t len, int scope) {
 }
 
 void index_put(Symbol *s) {
-  size_t mask = symindex.size() - 1;
+  size_t mask = my().symindex.size() - 1;
   size_t i = keyhash(s->name, s->namelen, s->scope) & mask;
-  while (symindex[i]) i = (i + 1) & mask;
-  symindex[i] = s;
+  while (my().symindex[i]) i = (i + 1) & mask;
+  my().symindex[i] = s;
 }
 
 void index_add(Symbol *s) {
-  if (symindex.empty() || (indexused + 1) * 2 > symindex.size()) {
+  if (my().symindex.empty() || (my().indexused + 1) * 2 > my().symindex.size()) {
     std::vector<Symbol *> old;
-    old.swap(symindex);
-    symindex.assign(old.empty() ? 1024 : old.size() * 2, nullptr);
+    old.swap(my().symindex);
+    my().symindex.assign(old.empty() ? 1024 : old.size() * 2, nullptr);
     for (Symbol *o : old)
       if (o) index_put(o);
   }
   index_put(s);
-  indexused++;
+  my().indexused++;
 }
 
 void link_symbol(Symbol *s, unsigned h) {
-  s->bnext = bucket[h];
-  bucket[h] = s;
-  if (!bucketlast[h]) {
-    s->next = symhead;
-    symhead = s;
+  s->bnext = my().bucket[h];
+  my().bucket[h] = s;
+  if (!my().bucketlast[h]) {
+    s->next = asmrun().symhead;
+    asmrun().symhead = s;
   } else {
-    s->next = bucketlast[h]->next;
-    bucketlast[h]->next = s;
+    s->next = my().bucketlast[h]->next;
+    my().bucketlast[h]->next = s;
   }
-  bucketlast[h] = s;
+  my().bucketlast[h] = s;
   index_add(s);
 }
 
 void clear_table() {
-  memset(bucket, 0, sizeof bucket);
-  memset(bucketlast, 0, sizeof bucketlast);
-  symhead = nullptr;
-  std::fill(symindex.begin(), symindex.end(), nullptr);
-  indexused = 0;
+  memset(my().bucket, 0, sizeof my().bucket);
+  memset(my().bucketlast, 0, sizeof my().bucketlast);
+  asmrun().symhead = nullptr;
+  std::fill(my().symindex.begin(), my().symindex.end(), nullptr);
+  my().indexused = 0;
 }
 
 }  // namespace
@@ -107,12 +94,12 @@ bool is_local_name(const char *name, size_t len) {
 Symbol *lookup_symbol(const char *name, size_t len) {
   int gpr = gprnumber(name, len);
   if (gpr >= 0)
-    if (Symbol *s = gprs[name[0] == 'R'][gpr]) return s;
-  if (symindex.empty()) return nullptr;
-  int scope = is_local_name(name, len) ? asmrun.pass.localscope : 0;
-  size_t mask = symindex.size() - 1;
-  for (size_t i = keyhash(name, len, scope) & mask; symindex[i]; i = (i + 1) & mask) {
-    Symbol *s = symindex[i];
+    if (Symbol *s = my().gprs[name[0] == 'R'][gpr]) return s;
+  if (my().symindex.empty()) return nullptr;
+  int scope = is_local_name(name, len) ? asmrun().pass.localscope : 0;
+  size_t mask = my().symindex.size() - 1;
+  for (size_t i = keyhash(name, len, scope) & mask; my().symindex[i]; i = (i + 1) & mask) {
+    Symbol *s = my().symindex[i];
     if (s->namelen == len && s->scope == scope && memcmp(s->name, name, len) == 0) return s;
   }
   return nullptr;
@@ -127,7 +114,7 @@ Symbol *find_symbol(const char *name, size_t len) {
   s->defpass = DEF_NEVER;
   if (is_local_name(name, len)) {
     s->kind = SK_LOCAL;
-    s->scope = asmrun.pass.localscope;
+    s->scope = asmrun().pass.localscope;
   }
   link_symbol(s, namehash(name, len, false));
   return s;
@@ -139,9 +126,9 @@ void reference_symbol(Symbol *s) {
   if (!(s->flags & SYM_DEFINED) && !s->file) {
     s->file = report_file();
     s->line = report_line();
-    s->refgline = asmrun.pass.gline;
+    s->refgline = asmrun().pass.gline;
   }
-  if (asmrun.opts.u && asmrun.pass.pass > 0 && !(s->flags & SYM_DEFINED) && !(s->flags & SYM_PUBLIC))
+  if (asmrun().opts.u && asmrun().pass.pass > 0 && !(s->flags & SYM_DEFINED) && !(s->flags & SYM_PUBLIC))
     report_error("symbol %.*s not defined", s->namelen, s->name);
 }
 
@@ -154,9 +141,9 @@ void enter_registers() {
     s->value = value;
     s->defpass = DEF_BEFORE_PASSES;
     s->file = "command_line";
-    kept.push_back(s);
+    my().kept.push_back(s);
     int gpr = gprnumber(text, strlen(text));
-    if (gpr >= 0) gprs[text[0] == 'R'][gpr] = s;
+    if (gpr >= 0) my().gprs[text[0] == 'R'][gpr] = s;
   };
   for (int upper = 0; upper < 2; upper++) {
     for (int i = 0; i < 32; i++) {
@@ -177,7 +164,7 @@ void enter_registers() {
 }
 
 void drop_file_symbols() {
-  for (Symbol *s = symhead; s;) {
+  for (Symbol *s = asmrun().symhead; s;) {
     Symbol *next = s->next;
     if (!(s->kind & (SK_REGISTER | SK_CMDLINE))) {
       if (s->kind & SK_TEXT) free((void *)s->text);
@@ -188,7 +175,7 @@ void drop_file_symbols() {
   clear_table();
   // Re-entered in creation order, the survivors lie in the buckets and the
   // list exactly as they did before the first file.
-  for (Symbol *s : kept) {
+  for (Symbol *s : my().kept) {
     s->flags = SYM_DEFINED | SYM_ABSOLUTE;
     s->kind &= SK_REGISTER | SK_CMDLINE;
     s->number = 0;
@@ -198,29 +185,29 @@ void drop_file_symbols() {
 }
 
 void reset_symbols() {
-  for (Symbol *s = symhead; s;) {
+  for (Symbol *s = asmrun().symhead; s;) {
     Symbol *next = s->next;
     if (s->kind & SK_TEXT) free((void *)s->text);
     freeblock(s, nullptr);
     s = next;
   }
-  kept.clear();
-  memset(gprs, 0, sizeof gprs);
+  my().kept.clear();
+  memset(my().gprs, 0, sizeof my().gprs);
   clear_table();
 }
 
-bool value_changes_count() { return asmrun.pass.pass == 1 || asmrun.pass.errors + asmrun.pass.pending == 0; }
+bool value_changes_count() { return asmrun().pass.pass == 1 || asmrun().pass.errors + asmrun().pass.pending == 0; }
 
 // A later pass found a value different from the previous pass.
 static void changed() {
-  if (asmrun.pass.pass > 0 && value_changes_count()) set_another();
+  if (asmrun().pass.pass > 0 && value_changes_count()) set_another();
 }
 
 Symbol *define_label(const char *name, size_t len, bool colon) { return define_label_at(nullptr, name, len, colon); }
 
 Symbol *define_label_at(Symbol *s, const char *name, size_t len, bool colon) {
   bool local = is_local_name(name, len);
-  if (!local && !(name[0] == '.' && len > 1 && isdigit((unsigned char)name[1]))) asmrun.pass.localscope++;
+  if (!local && !(name[0] == '.' && len > 1 && isdigit((unsigned char)name[1]))) asmrun().pass.localscope++;
   if (!s) s = find_symbol(name, len);
   if (s->kind & SK_REGISTER) {
     report_error("bad symbol name: %.*s", len, name);
@@ -230,19 +217,19 @@ Symbol *define_label_at(Symbol *s, const char *name, size_t len, bool colon) {
     report_forced("symbol %.*s multiply defined", len, name);
     return nullptr;
   }
-  if (s->defpass == asmrun.pass.pass) {   // a second definition in this pass
-    if (asmrun.pass.pass == 0 || asmrun.pass.listpass) {
+  if (s->defpass == asmrun().pass.pass) {   // a second definition in this pass
+    if (asmrun().pass.pass == 0 || asmrun().pass.listpass) {
       s->kind |= SK_MULTIPLE;
       report_forced("symbol %.*s multiply defined", len, name);
     }
     return nullptr;
   }
   // The listing shows the mark at every definition, the first one too.
-  if ((s->kind & SK_MULTIPLE) && asmrun.pass.listpass) report_forced("symbol %.*s multiply defined", len, name);
-  uint8_t attr = cursect->attr;
+  if ((s->kind & SK_MULTIPLE) && asmrun().pass.listpass) report_forced("symbol %.*s multiply defined", len, name);
+  uint8_t attr = asmrun().cursect->attr;
   int32_t value = here();
-  uint16_t section = (attr & SA_ABS) ? 0 : (uint16_t)cursect->number;
-  if (asmrun.pass.pass > 0 && (s->value != value || s->section != section)) changed();
+  uint16_t section = (attr & SA_ABS) ? 0 : (uint16_t)asmrun().cursect->number;
+  if (asmrun().pass.pass > 0 && (s->value != value || s->section != section)) changed();
   s->value = value;
   s->section = section;
   s->flags = (uint8_t)((s->flags & (SYM_REFERENCED | SYM_PUBLIC)) | SYM_DEFINED);
@@ -251,12 +238,12 @@ Symbol *define_label_at(Symbol *s, const char *name, size_t len, bool colon) {
   if (attr & SA_LONG) s->flags |= SYM_LONG;
   if (attr & SA_CODE) s->flags |= SYM_CODE;
   if (attr & SA_ABS) s->flags |= SYM_ABSOLUTE;
-  if (cursect->state & SS_DEBUG) s->kind |= SK_DEBUG;
+  if (asmrun().cursect->state & SS_DEBUG) s->kind |= SK_DEBUG;
   s->kind &= (uint16_t)~(SK_ALIAS | SK_SET);
   s->alias = nullptr;
-  if (asmrun.opts.mi && colon) s->flags |= SYM_PUBLIC;
-  s->defpass = asmrun.pass.pass;
-  s->defgline = asmrun.pass.gline;
+  if (asmrun().opts.mi && colon) s->flags |= SYM_PUBLIC;
+  s->defpass = asmrun().pass.pass;
+  s->defgline = asmrun().pass.gline;
   s->file = report_file();
   s->line = report_line();
   return s;
@@ -276,9 +263,9 @@ void define_cmdline(const char *entry) {
   next_token(eq);
   if (eq.kind == T_EQ && eq.len == 1) {
     ExprValue v;
-    asmrun.pass.pass = 1;   // errors of an entry are reported at once
+    asmrun().pass.pass = 1;   // errors of an entry are reported at once
     expression(v);
-    asmrun.pass.pass = 0;
+    asmrun().pass.pass = 0;
     if (isreloc(v)) report_forced("relocatable expression not allowed");
     value = v.value;
   } else {
@@ -298,7 +285,7 @@ void define_cmdline(const char *entry) {
   s->defgline = 0;
   s->file = "command_line";
   s->line = 0;
-  kept.push_back(s);
+  my().kept.push_back(s);
 }
 
 // ------------------------------------------------ equ, set, #define, lit
@@ -317,12 +304,12 @@ static Symbol *define_equate(const char *name, size_t len, const ExprValue &v, b
   }
   bool redefinable = set && (s->kind & SK_SET);
   if (s->kind & (SK_CMDLINE | SK_TEXT) ||
-      (asmrun.pass.pass == 0 && (s->flags & SYM_DEFINED) && !redefinable)) {
-    if (asmrun.pass.pass == 0) s->kind |= SK_MULTIPLE;
+      (asmrun().pass.pass == 0 && (s->flags & SYM_DEFINED) && !redefinable)) {
+    if (asmrun().pass.pass == 0) s->kind |= SK_MULTIPLE;
     report_forced("symbol %.*s multiply defined", len, name);
     return nullptr;
   }
-  if (s->defpass == asmrun.pass.pass && !redefinable) return nullptr;   // reported in the first pass
+  if (s->defpass == asmrun().pass.pass && !redefinable) return nullptr;   // reported in the first pass
   int32_t oldvalue = s->value;
   uint16_t oldsection = s->section;
   Symbol *oldalias = s->alias;
@@ -333,14 +320,14 @@ static Symbol *define_equate(const char *name, size_t len, const ExprValue &v, b
     s->flags = keep | SYM_DEFINED | SYM_ABSOLUTE;
     s->section = 0;
     s->value = v.value;
-    if (asmrun.opts.pe && asmrun.pass.pass == 0) s->flags |= SYM_PUBLIC;
+    if (asmrun().opts.pe && asmrun().pass.pass == 0) s->flags |= SYM_PUBLIC;
     if (set) s->kind |= SK_SET;
   } else if (v.section != 0) {
     uint8_t from;
     if (v.sym) {
       from = v.sym->flags;
     } else {
-      uint8_t a = cursect->attr;
+      uint8_t a = asmrun().cursect->attr;
       from = (uint8_t)(((a & SA_ZPAGE) ? SYM_SHORT : 0) | ((a & SA_BIT) ? SYM_BIT : 0) |
                        ((a & SA_LONG) ? SYM_LONG : 0) | ((a & SA_CODE) ? SYM_CODE : 0));
     }
@@ -363,11 +350,11 @@ static Symbol *define_equate(const char *name, size_t len, const ExprValue &v, b
     s->flags |= SYM_BIT;
     s->kind |= SK_BITDEF;
   }
-  if (asmrun.pass.pass > 0 && !set && s->defpass != asmrun.pass.pass &&
+  if (asmrun().pass.pass > 0 && !set && s->defpass != asmrun().pass.pass &&
       (oldvalue != s->value || oldsection != s->section || oldalias != s->alias))
     changed();
-  s->defpass = asmrun.pass.pass;
-  s->defgline = asmrun.pass.gline;
+  s->defpass = asmrun().pass.pass;
+  s->defgline = asmrun().pass.gline;
   s->file = report_file();
   s->line = report_line();
   return s;
@@ -376,7 +363,7 @@ static Symbol *define_equate(const char *name, size_t len, const ExprValue &v, b
 // Reads expr[:bit] and defines the equate.
 static void equate_operand(const char *label, size_t labellen, bool set) {
   ExprValue v;
-  unsigned reads = asmrun.reads.varying;
+  unsigned reads = asmrun().reads.varying;
   expression(v);
   bool bitdef = false;
   Token t;
@@ -402,31 +389,31 @@ static void equate_operand(const char *label, size_t labellen, bool set) {
     push_back(t);
   }
   if (Symbol *s = define_equate(label, labellen, v, set, bitdef)) {
-    if (reads == asmrun.reads.varying && !isreloc(v)) s->kind |= SK_STEADY;
+    if (reads == asmrun().reads.varying && !isreloc(v)) s->kind |= SK_STEADY;
     else s->kind &= (uint16_t)~SK_STEADY;
   }
 }
 
 void dir_equ(const Keyword *k, const char *label, size_t labellen) {
   equate_operand(label, labellen, (k->flags & 0xFF) == 1);
-  if (asmrun.pass.listpass)
+  if (asmrun().pass.listpass)
     if (const Symbol *s = lookup_symbol(label, labellen)) list_show_value((uint32_t)s->value);
 }
 
 void dir_define(const Keyword *, const char *, size_t) {
-  lex_define_mode = true;
+  asmrun().lex_define_mode = true;
   Token t;
   next_token(t);
   if (t.kind != T_NAME && t.kind != T_REG) {
     report_forced("missing label");
-    lex_define_mode = false;
-    asmrun.stmt.skiprest = true;
+    asmrun().lex_define_mode = false;
+    asmrun().stmt.skiprest = true;
     return;
   }
   if (is_local_name(t.s, t.len)) {
     report_error("bad symbol name: %.*s", t.len, t.s);
-    lex_define_mode = false;
-    asmrun.stmt.skiprest = true;
+    asmrun().lex_define_mode = false;
+    asmrun().stmt.skiprest = true;
     return;
   }
   if (lex_at_end()) {
@@ -435,7 +422,7 @@ void dir_define(const Keyword *, const char *, size_t) {
   } else {
     equate_operand(t.s, t.len, false);
   }
-  lex_define_mode = false;
+  asmrun().lex_define_mode = false;
 }
 
 void dir_lit(const Keyword *, const char *label, size_t labellen) {
@@ -444,7 +431,7 @@ void dir_lit(const Keyword *, const char *label, size_t labellen) {
   if (t.kind != T_STR) {
     push_back(t);
     report_error("bad literal definition");
-    asmrun.stmt.skiprest = true;
+    asmrun().stmt.skiprest = true;
     return;
   }
   Symbol *s = find_symbol(label, labellen);
@@ -452,9 +439,9 @@ void dir_lit(const Keyword *, const char *label, size_t labellen) {
     report_error("bad symbol name: %.*s", labellen, label);
     return;
   }
-  if (asmrun.pass.pass == 0 ? (s->flags & (SYM_DEFINED | SYM_REFERENCED)) != 0
-                        : (s->defpass == asmrun.pass.pass || !(s->kind & SK_TEXT))) {
-    if (asmrun.pass.pass == 0) s->kind |= SK_MULTIPLE;
+  if (asmrun().pass.pass == 0 ? (s->flags & (SYM_DEFINED | SYM_REFERENCED)) != 0
+                        : (s->defpass == asmrun().pass.pass || !(s->kind & SK_TEXT))) {
+    if (asmrun().pass.pass == 0) s->kind |= SK_MULTIPLE;
     report_forced("symbol %.*s multiply defined", labellen, label);
     return;
   }
@@ -472,13 +459,13 @@ void dir_lit(const Keyword *, const char *label, size_t labellen) {
   }
   s->kind |= SK_TEXT;
   s->flags |= SYM_DEFINED | SYM_ABSOLUTE;
-  s->defpass = asmrun.pass.pass;
-  s->defgline = asmrun.pass.gline;
+  s->defpass = asmrun().pass.pass;
+  s->defgline = asmrun().pass.gline;
   s->file = report_file();
   s->line = report_line();
 }
 
-void dir_local(const Keyword *, const char *, size_t) { asmrun.pass.localscope++; }
+void dir_local(const Keyword *, const char *, size_t) { asmrun().pass.localscope++; }
 
 void dir_base(const Keyword *, const char *, size_t) {
   int32_t v;
@@ -487,7 +474,7 @@ void dir_base(const Keyword *, const char *, size_t) {
     report_error("invalid base");
     return;
   }
-  asmrun.pass.radix = v;
+  asmrun().pass.radix = v;
 }
 
 // ----------------------------------------------- numbering after pass 1
@@ -501,39 +488,39 @@ static void first_pass_error(const Symbol *s, const std::string &msg) {
 }
 
 void number_sections_and_symbols() {
-  std::vector<int> newnumber((size_t)sectcount + 1, 0);
-  std::vector<bool> holds((size_t)sectcount + 1, false);   // a symbol that keeps it lies in it
-  for (Symbol *s = symhead; s; s = s->next)
-    if (s->section && s->section <= sectcount && !(s->flags & SYM_ABSOLUTE) && !(s->kind & SK_ALIAS) &&
-        (asmrun.opts.pl || (s->flags & (SYM_PUBLIC | SYM_REFERENCED))))
+  std::vector<int> newnumber((size_t)asmrun().sectcount + 1, 0);
+  std::vector<bool> holds((size_t)asmrun().sectcount + 1, false);   // a symbol that keeps it lies in it
+  for (Symbol *s = asmrun().symhead; s; s = s->next)
+    if (s->section && s->section <= asmrun().sectcount && !(s->flags & SYM_ABSOLUTE) && !(s->kind & SK_ALIAS) &&
+        (asmrun().opts.pl || (s->flags & (SYM_PUBLIC | SYM_REFERENCED))))
       holds[s->section] = true;
   int count = 0;
-  for (Section *sec = sectlist; sec; sec = sec->next) {
-    bool inrange = sec->number > 0 && sec->number <= sectcount;
+  for (Section *sec = asmrun().sectlist; sec; sec = sec->next) {
+    bool inrange = sec->number > 0 && sec->number <= asmrun().sectcount;
     if (!(sec->state & SS_USED) && inrange && holds[(size_t)sec->number]) sec->state |= SS_USED;
     if ((sec->state & SS_USED) && inrange) newnumber[(size_t)sec->number] = ++count;
   }
-  for (Section *sec = sectlist; sec; sec = sec->next)
+  for (Section *sec = asmrun().sectlist; sec; sec = sec->next)
     sec->number = (sec->state & SS_USED) ? newnumber[(size_t)sec->number] : 0;
-  for (Symbol *s = symhead; s; s = s->next)
-    if (s->section && s->section <= sectcount) s->section = (uint16_t)newnumber[s->section];
-  sectcount = count;
+  for (Symbol *s = asmrun().symhead; s; s = s->next)
+    if (s->section && s->section <= asmrun().sectcount) s->section = (uint16_t)newnumber[s->section];
+  asmrun().sectcount = count;
 
-  for (Symbol *s = symhead; s; s = s->next) {
+  for (Symbol *s = asmrun().symhead; s; s = s->next) {
     if (!(s->flags & SYM_DEFINED) && !(s->flags & SYM_PUBLIC)) {
       if ((s->kind & SK_TESTED) && !(s->flags & SYM_REFERENCED)) continue;
-      if (!asmrun.opts.u) first_pass_error(s, "symbol " + std::string(s->name, s->namelen) + " not defined");
-      asmrun.pass.errors++;
+      if (!asmrun().opts.u) first_pass_error(s, "symbol " + std::string(s->name, s->namelen) + " not defined");
+      asmrun().pass.errors++;
     }
   }
-  for (Symbol *s = symhead; s; s = s->next) {
+  for (Symbol *s = asmrun().symhead; s; s = s->next) {
     if (!(s->kind & SK_ALIAS) || !s->alias) continue;
     Symbol *t = s->alias;
     if ((t->flags & SYM_DEFINED) && t->section) {
       s->section = t->section;
     } else if (!(t->flags & SYM_DEFINED) && (s->flags & SYM_PUBLIC)) {
       first_pass_error(s, "bad relocatable expression");
-      asmrun.pass.errors++;
+      asmrun().pass.errors++;
     }
   }
   // Reference numbers of relocation items name a section (1 to the section
@@ -541,10 +528,10 @@ void number_sections_and_symbols() {
   // linker can tell the two apart. An alias is never referenced by number
   // (references go to what it stands for) and is not written, so it takes
   // none and the numbers follow the order of the symbol records.
-  int number = sectcount;
-  for (Symbol *s = symhead; s; s = s->next) {
+  int number = asmrun().sectcount;
+  for (Symbol *s = asmrun().symhead; s; s = s->next) {
     if (!(s->flags & (SYM_DEFINED | SYM_REFERENCED))) s->flags &= (uint8_t)~SYM_PUBLIC;
-    else if (asmrun.opts.p && !(s->kind & (SK_CMDLINE | SK_SET | SK_REGISTER | SK_LOCAL | SK_TEXT)))
+    else if (asmrun().opts.p && !(s->kind & (SK_CMDLINE | SK_SET | SK_REGISTER | SK_LOCAL | SK_TEXT)))
       s->flags |= SYM_PUBLIC;
     s->number = (s->flags & SYM_PUBLIC) && !(s->kind & SK_ALIAS) ? ++number : 0;
   }

@@ -80,37 +80,36 @@ static int32_t slotend(const ParamRec *p) {
   return (int32_t)(((uint32_t)p->offset + (uint32_t)size) & ~3u);
 }
 
-const std::string &prologue(void) {
-  RegState &rs = regstate;
-  std::string &epi = framestate.epilogue;
-  epi.clear();
-  blocks.episize = 1;
+// What the prologue decides and the epilogue undoes.
+struct FrameLayout {
+  bool pool = false;      // the literal pool is addressed through r2
+  bool savelink = false;  // the link register is saved
+  bool homes = false;     // every register parameter is stored to its slot
+  int32_t extent = 0;     // the lowest offset the function's locals use
+  int32_t frame = 0;      // the frame's size, negative
+  int32_t adj = 0;        // the stack adjustment
+  int32_t gensave = 0, floatsave = 0, r2save = 0;
+  int32_t moverec = 0;    // register variables moved, for the debug entry
+};
 
-  // 1. Used scratch registers; the frame rounded away from zero.
-  RegSet used = rs.scratch;
-  regandnot(used, rs.untouched);
-  int32_t extent = fn.framelow;
-  int32_t frame = -(int32_t)(((uint32_t)-extent + 3u) & ~3u);
-
-  // 2.-5. Sections, the literal pool, alignment and the code mode.
-  bool pool = fn.frameuse & FU_POOL;
+// Sections, the literal pool, alignment, the code mode, the entry label and
+// the function's first debug line.
+static void entrytext(const FrameLayout &fl) {
   if (genopts.sf) sectstate.current = sectstate.current == SC_DEBUG ? -2 : -1;
-  if (pool && !(genopts.cm & 4)) {
+  if (fl.pool && !(genopts.cm & 4)) {
     selsect(SC_SCONST);
     emit(" align 4;");
     emit("%n:;", framestate.poollabel);
     writepool();
   }
   selsect(vlefunc() ? SC_VTEXT : SC_TEXT);
-  if (!vlefunc() || genopts.m || (pool && (genopts.cm & 4))) emit(" align 4;");
+  if (!vlefunc() || genopts.m || (fl.pool && (genopts.cm & 4))) emit(" align 4;");
   else emit(" even;");
   vlemode(fn.flags);
-  if (pool && (genopts.cm & 4)) {
+  if (fl.pool && (genopts.cm & 4)) {
     emit("%n:;", framestate.poollabel);
     writepool();
   }
-
-  // 6.-7. Entry label and the function's first debug line.
   emit("%p:;", fn.name);
   if (!genopts.no) emit("FL:;");
   if (lineonly()) {
@@ -120,8 +119,12 @@ const std::string &prologue(void) {
     emit("%J%p%~%p:%l-%l;", datastate.vfile, vplain(), (int32_t)datastate.funclines[0],
          (int32_t)datastate.funclines[1]);
   }
+}
 
-  // 8. Register variables move to scratch registers the function leaves free.
+// Register variables move to scratch registers the function leaves free;
+// returns the record of the move for the debug entry.
+static int32_t renameregs(RegSet &used) {
+  RegState &rs = regstate;
   for (int k = 1; k <= 18; k++) fmtstate.regnum[k] = (uint8_t)(13 + k);
   int first = (rs.highgen ? rs.highgen + 1 : 4) + rs.savedcount;
   int nfree = 0, lowfree = 0;
@@ -129,38 +132,38 @@ const std::string &prologue(void) {
     nfree++;
     lowfree = n;
   }
-  int32_t moverec = 0;
-  if (nfree && rs.lowgen && !(fn.frameuse & FU_NORENAME)) {
-    int from = rs.lowgen, moved = 0;
-    for (int scratch = lowfree; scratch <= 13 && rs.lowgen && rs.lowgen <= 32; scratch++) {
-      if (vlefunc() && rs.lowgen >= 25 && scratch >= 9) break;
-      fmtstate.regnum[rs.lowgen - 14] = (uint8_t)(scratch - 1);
-      regadd(used, scratch);
-      regdel(rs.untouched, scratch);
-      regadd(rs.untouched, rs.lowgen);
-      regdel(rs.regvars, rs.lowgen);
-      rs.lowgen++;
-      moved++;
-    }
-    if (rs.lowgen > 32) rs.lowgen = 0;
-    moverec = (from - 1) << 10 | (lowfree - 1) << 5 | moved;
+  if (!nfree || !rs.lowgen || (fn.frameuse & FU_NORENAME)) return 0;
+  int from = rs.lowgen, moved = 0;
+  for (int scratch = lowfree; scratch <= 13 && rs.lowgen && rs.lowgen <= 32; scratch++) {
+    if (vlefunc() && rs.lowgen >= 25 && scratch >= 9) break;
+    fmtstate.regnum[rs.lowgen - 14] = (uint8_t)(scratch - 1);
+    regadd(used, scratch);
+    regdel(rs.untouched, scratch);
+    regadd(rs.untouched, rs.lowgen);
+    regdel(rs.regvars, rs.lowgen);
+    rs.lowgen++;
+    moved++;
   }
+  if (rs.lowgen > 32) rs.lowgen = 0;
+  return (from - 1) << 10 | (lowfree - 1) << 5 | moved;
+}
 
-  // 9. Interrupt entry.
-  if (interrupt()) {
-    emit("%p;", stackadj(-68));
-    if (vlefunc() && genopts.im) {
-      emit(" stmvgprw 24(r1); stmvsprw 0(r1); stmvsrrw 16(r1);");
-      if (fn.flags & SF_EXT) emit(" wrteei 1;");
-    } else {
-      emit(" stw r0,24(r1); mflr r0;");
-      const char *routine = fn.flags & SF_EXT ? "savi" : "savim";
-      emit(" bl c~%p;", routine);
-      rtref(routine);
-    }
+static void interruptentry(void) {
+  emit("%p;", stackadj(-68));
+  if (vlefunc() && genopts.im) {
+    emit(" stmvgprw 24(r1); stmvsprw 0(r1); stmvsrrw 16(r1);");
+    if (fn.flags & SF_EXT) emit(" wrteei 1;");
+  } else {
+    emit(" stw r0,24(r1); mflr r0;");
+    const char *routine = fn.flags & SF_EXT ? "savi" : "savim";
+    emit(" bl c~%p;", routine);
+    rtref(routine);
   }
+}
 
-  // 10.-11. Parameters that stay in their registers; the parameter area.
+// Parameters that stay in their registers and the parameter area.
+static void paramarea(FrameLayout &fl) {
+  RegState &rs = regstate;
   regor(rs.keptparams, rs.untouched);
   // A parameter read from its slot is stored there even when its register
   // stayed untouched (the second word of a double, another byte of a char).
@@ -172,14 +175,14 @@ const std::string &prologue(void) {
   // kept by the optimizer. A register the code leaves alone is still the
   // next call's argument register, and the debugger must not read a later
   // call's argument as the parameter.
-  bool homes = debugon() && !lineonly() && !interrupt() && regany(rs.params);
-  if (homes) {
+  fl.homes = debugon() && !lineonly() && !interrupt() && regany(rs.params);
+  if (fl.homes) {
     fn.frameuse |= FU_STOREPARAMS;
     regclear(rs.keptparams);
   }
   rs.argsize -= (uint32_t)rs.paramend;
   if (!(fn.frameuse & FU_TEMP)) {
-    frame = 0;
+    fl.frame = 0;
     // Only the slots of parameters that are stored need room.
     if (regany(rs.params) && (fn.frameuse & FU_STOREPARAMS) && !(fn.frameuse & FU_PARAMAREA)) {
       int32_t end = 0;
@@ -189,121 +192,151 @@ const std::string &prologue(void) {
     }
   }
   if (!(fn.frameuse & (FU_PARAMAREA | FU_STOREPARAMS))) rs.paramend = 0;
+}
 
-  // 12.-13. Save areas.
-  int32_t gensave = 0, floatsave = 0, r2save = 0;
+// Save areas, the stack adjustment and the frame equate. Neither the
+// adjustment nor the equate can be written beyond what one instruction
+// encodes.
+static void saveareas(FrameLayout &fl) {
+  RegState &rs = regstate;
   if (rs.lowgen) {
-    frame -= (33 - rs.lowgen) * 4;
-    gensave = frame;
+    fl.frame -= (33 - rs.lowgen) * 4;
+    fl.gensave = fl.frame;
   }
   if (rs.lowfloat) {
-    frame -= (65 - rs.lowfloat) * 4;
-    floatsave = frame;
+    fl.frame -= (65 - rs.lowfloat) * 4;
+    fl.floatsave = fl.frame;
   }
-  bool savelink = (fn.frameuse & FU_LINK) && !interrupt();
-  if (savelink) {
-    frame -= genopts.cf ? 8 : 4;
-    r2save = genopts.cf ? 8 : 4;
+  fl.savelink = (fn.frameuse & FU_LINK) && !interrupt();
+  if (fl.savelink) {
+    fl.frame -= genopts.cf ? 8 : 4;
+    fl.r2save = genopts.cf ? 8 : 4;
   }
-  if (pool) frame -= 4;
-
-  // 14.-15. The stack adjustment and the frame equate. Neither can be
-  // written beyond what one instruction encodes.
-  int32_t adj = frame - rs.paramend;
-  if (!fits16(frame) || !fits16(-frame) || !fits16(adj)) error("frame too large", nullptr);
+  if (fl.pool) fl.frame -= 4;
+  fl.adj = fl.frame - rs.paramend;
+  if (!fits16(fl.frame) || !fits16(-fl.frame) || !fits16(fl.adj)) error("frame too large", nullptr);
   // Arguments are reached at OFST plus their offset in a 16-bit displacement.
-  else if (!fits16(regstate.argsize - frame + 8)) error("argument area too large", nullptr);
-  if (adj) emit("%p;", stackadj(adj));
+  else if (!fits16(regstate.argsize - fl.frame + 8)) error("argument area too large", nullptr);
+  if (fl.adj) emit("%p;", stackadj(fl.adj));
   if (fn.frameuse & 0xFu)   // any of the flags 0x1 to 0x8
-    emit("%p: set %l;", "OFST", -frame);
+    emit("%p: set %l;", "OFST", -fl.frame);
+}
 
-  // 16. Parameters extended in place or stored to their slots.
-  if ((fn.frameuse & (FU_STOREPARAMS | FU_EXTEND)) && !interrupt()) {
-    for (const ParamRec *p = rs.paramlist; p; p = p->link) {
-      if (!p->reg) continue;
-      int reg = (int)p->reg;
-      bool kept = reghas(rs.keptparams, reg);
-      // A narrow parameter read in its register before it went to its slot
-      // (a call came after the read) is extended and then stored.
-      if ((kept || p->inreg) && p->type >= IRT_CHAR && p->type <= IRT_USHORT) {
-        if (fn.frameuse & FU_EXTEND) {
-          const char *how = p->type == IRT_CHAR ? "sb" : p->type == IRT_UCHAR ? "zb" : p->type == IRT_USHORT ? "zh" : "sh";
-          emit(" ext%p %p;", how, physreg(reg));
-        }
-        if (kept) continue;
+// Parameters extended in place or stored to their slots.
+static void storeparams(const FrameLayout &fl) {
+  RegState &rs = regstate;
+  for (const ParamRec *p = rs.paramlist; p; p = p->link) {
+    if (!p->reg) continue;
+    int reg = (int)p->reg;
+    bool kept = reghas(rs.keptparams, reg);
+    // A narrow parameter read in its register before it went to its slot
+    // (a call came after the read) is extended and then stored.
+    if ((kept || p->inreg) && p->type >= IRT_CHAR && p->type <= IRT_USHORT) {
+      if (fn.frameuse & FU_EXTEND) {
+        const char *how = p->type == IRT_CHAR ? "sb" : p->type == IRT_UCHAR ? "zb" : p->type == IRT_USHORT ? "zh" : "sh";
+        emit(" ext%p %p;", how, physreg(reg));
       }
-      if (!(fn.frameuse & FU_STOREPARAMS)) continue;
-      // A slot beyond the reserved area lies in the caller's frame: that
-      // parameter stays in its register and is never read from memory.
-      if (slotend(p) > rs.paramend) continue;
-      if ((hdrflags & IRF_FLOATREGS) && (p->type == IRT_FLOAT || p->type == IRT_DOUBLE)) continue;
-      if (reg >= REG_PAIR && reg <= REG_PAIRLAST) {
-        emit(" stw %p,OFST+%l(r1);", physreg(reg - 61), p->offset);
-        if (homes && !genopts.no) emit("VL:;");
-        emit(" stw %p,OFST+%l(r1);", physreg(reg - 60), p->offset + 4);
-      } else {
-        emit(" stw %p,OFST+%l(r1);", physreg(reg), p->offset & ~3);
-      }
-      if (homes && !genopts.no) emit("VL:;");
+      if (kept) continue;
     }
+    if (!(fn.frameuse & FU_STOREPARAMS)) continue;
+    // A slot beyond the reserved area lies in the caller's frame: that
+    // parameter stays in its register and is never read from memory.
+    if (slotend(p) > rs.paramend) continue;
+    if ((hdrflags & IRF_FLOATREGS) && (p->type == IRT_FLOAT || p->type == IRT_DOUBLE)) continue;
+    if (reg >= REG_PAIR && reg <= REG_PAIRLAST) {
+      emit(" stw %p,OFST+%l(r1);", physreg(reg - 61), p->offset);
+      if (fl.homes && !genopts.no) emit("VL:;");
+      emit(" stw %p,OFST+%l(r1);", physreg(reg - 60), p->offset + 4);
+    } else {
+      emit(" stw %p,OFST+%l(r1);", physreg(reg), p->offset & ~3);
+    }
+    if (fl.homes && !genopts.no) emit("VL:;");
   }
+}
 
-  // 17.-18. Saved registers, r2 and the link register.
-  if (rs.lowgen) emit(" st%p %p,%l(r1);", rs.lowgen == 32 ? "w" : "mw", physreg(rs.lowgen), gensave - frame);
-  if (rs.lowfloat) emit(" stmw %p,%l(r1);", "f" + physreg(rs.lowfloat - 32), floatsave - frame);
-  if (pool) emit(" stw r2,%l(r1);", r2save);
-  if (savelink) emit(" mflr r0; stw r0,0(r1);");
-
-  // 19.-21. Debug entry, the call record, the pool's base.
+// Saved registers, r2 and the link register; the debug entry, the call
+// record and the pool's base.
+static void saveregs(const FrameLayout &fl) {
+  RegState &rs = regstate;
+  if (rs.lowgen)
+    emit(" st%p %p,%l(r1);", rs.lowgen == 32 ? "w" : "mw", physreg(rs.lowgen), fl.gensave - fl.frame);
+  if (rs.lowfloat) emit(" stmw %p,%l(r1);", "f" + physreg(rs.lowfloat - 32), fl.floatsave - fl.frame);
+  if (fl.pool) emit(" stw r2,%l(r1);", fl.r2save);
+  if (fl.savelink) emit(" mflr r0; stw r0,0(r1);");
   if (debugon() && !lineonly()) {
-    emit("%E%p%~%p:-%l.%p%l.%l.%l;", datastate.vfile, vplain(), -frame, interrupt() ? "+" : "", -adj, moverec,
-         -extent);
+    emit("%E%p%~%p:-%l.%p%l.%l.%l;", datastate.vfile, vplain(), -fl.frame, interrupt() ? "+" : "", -fl.adj,
+         fl.moverec, -fl.extent);
   }
-  emit(" .dcall \"%l,%l,%p\";", -adj, interrupt() ? 0 : (int32_t)rs.argsize, fn.name);
-  if (pool) {
+  emit(" .dcall \"%l,%l,%p\";", -fl.adj, interrupt() ? 0 : (int32_t)rs.argsize, fn.name);
+  if (fl.pool) {
     if (genopts.cm & 4) emit(" lis r2,.%n; addi r2,.%n;", framestate.poollabel, framestate.poollabel);
     else emit(" la r2,%n;", framestate.poollabel);
   }
+}
 
-  // The epilogue, with its size in layout units.
-  if (savelink) {
+// The epilogue, with its size in layout units.
+static void epiloguetext(const FrameLayout &fl, std::string &epi) {
+  RegState &rs = regstate;
+  if (fl.savelink) {
     catstr(epi, " lwz r0,0(r1); mtlr r0;", (const char *)nullptr);
     blocks.episize += 2;
   }
-  if (pool) {
-    catlong(epi, " lwz r2,", r2save, "(r1);");
+  if (fl.pool) {
+    catlong(epi, " lwz r2,", fl.r2save, "(r1);");
     blocks.episize += 1;
   }
   if (rs.lowfloat) {
-    catlong(epi, (" lmw f" + physreg(rs.lowfloat - 32) + ",").c_str(), floatsave - frame, "(r1);");
+    catlong(epi, (" lmw f" + physreg(rs.lowfloat - 32) + ",").c_str(), fl.floatsave - fl.frame, "(r1);");
     blocks.episize += 2;
   }
   if (rs.lowgen) {
     std::string head = (rs.lowgen == 32 ? " lwz " : " lmw ") + physreg(rs.lowgen) + ",";
-    catlong(epi, head.c_str(), gensave - frame, "(r1);");
+    catlong(epi, head.c_str(), fl.gensave - fl.frame, "(r1);");
     blocks.episize += rs.lowgen == 32 ? 1 : 2;
   }
-  if (adj) {
-    epi += stackadj(-adj) + ";";
+  if (fl.adj) {
+    epi += stackadj(-fl.adj) + ";";
     blocks.episize += 2;
   }
-  if (interrupt()) {
-    if (vlefunc() && genopts.im) {
-      if (fn.flags & SF_EXT) {
-        epi += " wrteei 0;";
-        blocks.episize += 1;
-      }
-      epi += " lmvgprw 24(r1); lmvsprw 0(r1); lmvsrrw 16(r1); addi r1,68; rfi;";
-      blocks.episize += 8;
-    } else {
-      const char *routine = fn.flags & SF_EXT ? "resti" : "restim";
-      catstr(epi, " b c_", routine, ";", (const char *)nullptr);
-      rtref(routine);
+  if (!interrupt()) {
+    epi += " blr;";
+  } else if (vlefunc() && genopts.im) {
+    if (fn.flags & SF_EXT) {
+      epi += " wrteei 0;";
       blocks.episize += 1;
     }
+    epi += " lmvgprw 24(r1); lmvsprw 0(r1); lmvsrrw 16(r1); addi r1,68; rfi;";
+    blocks.episize += 8;
   } else {
-    epi += " blr;";
+    const char *routine = fn.flags & SF_EXT ? "resti" : "restim";
+    catstr(epi, " b c_", routine, ";", (const char *)nullptr);
+    rtref(routine);
+    blocks.episize += 1;
   }
+}
+
+const std::string &prologue(void) {
+  RegState &rs = regstate;
+  std::string &epi = framestate.epilogue;
+  epi.clear();
+  blocks.episize = 1;
+
+  FrameLayout fl;
+  // Used scratch registers; the frame rounded away from zero.
+  RegSet used = rs.scratch;
+  regandnot(used, rs.untouched);
+  fl.extent = fn.framelow;
+  fl.frame = -(int32_t)(((uint32_t)-fl.extent + 3u) & ~3u);
+  fl.pool = fn.frameuse & FU_POOL;
+
+  entrytext(fl);
+  fl.moverec = renameregs(used);
+  if (interrupt()) interruptentry();
+  paramarea(fl);
+  saveareas(fl);
+  if ((fn.frameuse & (FU_STOREPARAMS | FU_EXTEND)) && !interrupt()) storeparams(fl);
+  saveregs(fl);
+  epiloguetext(fl, epi);
   return epi;
 }
 

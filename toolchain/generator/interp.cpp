@@ -166,6 +166,15 @@ struct Run {
   bool firstarg(ExprNode *f);
   bool botharg(void);
   void call(const char *&p);
+  void dollar(const char *&p);
+  void operand(char c, const char *&p);
+  void access(char c, ExprNode *f, const char *&p);
+  void shifted(ExprNode *f, const char *&p);
+  void bitcount(char c, ExprNode *f);
+  void addindex(ExprNode *f, const char *&p);
+  void textlabel(const char *&p);
+  bool choose(const char *&p, int &choice);
+  void finish(void);
 };
 
 // "&": a copy of the operand into r3 (a double into r3:r4); the operand
@@ -277,6 +286,170 @@ void Run::call(const char *&p) {
   p = name + n - 1;
 }
 
+// "$$": the data label; "$" alone a literal dollar.
+void Run::dollar(const char *&p) {
+  fn.sizecount++;
+  if (p[1] == '$') {
+    if (!dlabel) dlabel = newlabel();
+    put(labtext(dlabel));
+    p++;
+    return;
+  }
+  put("$");
+  if (vol && !genopts.no) {
+    put("VL:;");
+    vol = false;
+  }
+}
+
+// "L", "R": an operand; "LR": L and a comma unless both share a register.
+void Run::operand(char c, const char *&p) {
+  ExprNode *o = c == 'L' ? L : R;
+  if (c == 'L' && p[1] == 'R') {
+    if (L->loc.base != R->loc.base) {
+      putoperand(L, adj, size);
+      put(",");
+    }
+    adj = 0;
+    return;
+  }
+  putoperand(o, adj, size);
+  adj = 0;
+  if (o->loc.indir && (o->loc.flags & 0x80)) vol = true;
+}
+
+// "M", "C" before an operand: the load or store mnemonic for its type.
+void Run::access(char c, ExprNode *f, const char *&p) {
+  if (!f) {
+    putbyte(c == 'M' ? 11 : c);
+    return;
+  }
+  uint32_t code = f->loc.type & TW_CODE;
+  std::string m = c == 'M' ? " l" : " st";
+  if (c == 'M') m += code == 1 || code == 2 || code == 13 ? "bz" : code == 3 ? "ha" : code == 4 || code == 5 ? "hz" : "wz";
+  else m += code == 1 || code == 2 || code == 13 ? "b" : code >= 3 && code <= 5 ? "h" : "w";
+  if (f->loc.base && f->loc.index && f->loc.indir) m += "x";
+  m += " ";
+  put(m);
+  p++;
+  // A store leaves the stored value in R's register.
+  if (c == 'C' && (node->loc.type & TW_CODE) != IRT_DOUBLE) regcache(&free, L, R->loc.base);
+}
+
+// "J": the operand one level less indirect, or its value's distance from 16.
+void Run::shifted(ExprNode *f, const char *&p) {
+  if (!f) return;
+  Loc saved = f->loc;
+  if (f->loc.indir) {
+    f->loc.indir--;
+  } else {
+    int32_t v = f->loc.value;
+    f->loc.value = v >= 16 ? v - 16 : 16 - v;
+  }
+  putoperand(f, adj, 2);
+  adj = 0;
+  f->loc = saved;
+  p++;
+}
+
+// "{", "}": the operand's value becomes its count of leading zeros (of its
+// complement for "}").
+void Run::bitcount(char c, ExprNode *f) {
+  if (!f) return;
+  uint32_t v = (uint32_t)f->loc.value;
+  if (c == '}') v = size == 0 ? ~v & 0xFF : size == 2 ? ~v & 0xFFFF : ~v;
+  f->loc.value = (int32_t)v < 0 ? 0 : v == 0 ? 32 : __builtin_clz(v);
+  size = 0;
+}
+
+// "A": an indexed operand whose registers it owns is added into one.
+void Run::addindex(ExprNode *f, const char *&p) {
+  if (f && f->loc.base && f->loc.index && (f->state & NS_OWNREGS)) {
+    Loc &l = f->loc;
+    if (f->state & NS_OWNBASE) {
+      put(std::string(" add ") + regname(l.base) + ",");
+      put(std::string(regname(l.index)) + ";");
+      if (f->state & NS_OWNINDEX) regadd(free, l.index);
+    } else {
+      put(std::string(" add ") + regname(l.index) + ",");
+      put(std::string(regname(l.base)) + ";");
+      l.base = l.index;
+    }
+    fn.sizecount++;
+    l.index = 0;
+  }
+  if (f) p++;
+}
+
+// "T": the text's own label; "T:" defines it, "T::" then starts a new one.
+void Run::textlabel(const char *&p) {
+  if (!tlabel) tlabel = newlabel();
+  put(labtext(tlabel));
+  if (p[1] != ':') {
+    fn.sizecount++;
+    return;
+  }
+  put(":;");
+  tdefined = true;
+  p++;
+  if (p[1] == ':') {
+    p++;
+    tlabel = 0;
+    tdefined = false;
+  }
+}
+
+// "?": conditional texts. Returns false when the template ends inside the
+// choice, so that nothing more is written.
+bool Run::choose(const char *&p, int &choice) {
+  if (++choice >= 3) {
+    choice = 0;
+    return true;
+  }
+  if (choice == 1) {
+    // Try conditions until one holds or the else text begins.
+    for (;;) {
+      if (!p[1]) return false;
+      p++;
+      if (holds(*p)) break;
+      while (p[1] && p[1] != '?') p++;
+      if (!p[1]) return false;
+      p++;
+      if (p[1] == '!') {
+        p++;
+        continue;
+      }
+      choice = 2;
+      break;
+    }
+    return true;
+  }
+  // A chosen text ended: pass over the other alternatives and the
+  // else text up to the closing mark.
+  while (p[1] == '!') {
+    p++;
+    while (p[1] && p[1] != '?') p++;
+    if (p[1]) p++;
+  }
+  while (p[1] && p[1] != '?') p++;
+  if (p[1]) p++;
+  choice = 0;
+  return true;
+}
+
+// The last line's end and the labels the text used but did not place.
+void Run::finish(void) {
+  endline();
+  if (tlabel && !tdefined) {
+    put(labtext(tlabel));
+    put(":;");
+  }
+  if (dlabel) {
+    put(labtext(dlabel));
+    put(":;");
+  }
+}
+
 }  // namespace
 
 RegSet runtext(ExprNode *node, const char *t, RegSet free) {
@@ -300,56 +473,11 @@ RegSet runtext(ExprNode *node, const char *t, RegSet free) {
         break;
       }
       case ';': run.endline(); break;
-      case '$':
-        if (p[1] == '$') {
-          fn.sizecount++;
-          if (!run.dlabel) run.dlabel = newlabel();
-          put(labtext(run.dlabel));
-          p++;
-        } else {
-          fn.sizecount++;
-          put("$");
-          if (run.vol && !genopts.no) {
-            put("VL:;");
-            run.vol = false;
-          }
-        }
-        break;
+      case '$': run.dollar(p); break;
       case 'L':
-      case 'R': {
-        ExprNode *o = c == 'L' ? run.L : run.R;
-        if (c == 'L' && p[1] == 'R') {
-          if (run.L->loc.base != run.R->loc.base) {
-            putoperand(run.L, run.adj, run.size);
-            put(",");
-          }
-          run.adj = 0;
-          break;
-        }
-        putoperand(o, run.adj, run.size);
-        run.adj = 0;
-        if (o->loc.indir && (o->loc.flags & 0x80)) run.vol = true;
-        break;
-      }
+      case 'R': run.operand(c, p); break;
       case 'M':
-      case 'C':
-        if (f) {
-          uint32_t code = f->loc.type & TW_CODE;
-          std::string m = c == 'M' ? " l" : " st";
-          if (c == 'M') m += code == 1 || code == 2 || code == 13 ? "bz" : code == 3 ? "ha" : code == 4 || code == 5 ? "hz" : "wz";
-          else m += code == 1 || code == 2 || code == 13 ? "b" : code >= 3 && code <= 5 ? "h" : "w";
-          if (f->loc.base && f->loc.index && f->loc.indir) m += "x";
-          m += " ";
-          put(m);
-          p++;
-          // A store leaves the stored value in R's register.
-          if (c == 'C' && (node->loc.type & TW_CODE) != IRT_DOUBLE) regcache(&run.free, run.L, run.R->loc.base);
-        } else if (c == 'M') {
-          putbyte(11);
-        } else {
-          putbyte(c);
-        }
-        break;
+      case 'C': run.access(c, f, p); break;
       case 'D': case 'F': case 'N': case 'Z': {
         int k = p[1] >= '0' && p[1] <= '9' ? p[1] - '0' : 0;
         int base = c == 'D' ? 18 : c == 'F' ? 14 : c == 'N' ? 23 : 27;
@@ -378,47 +506,10 @@ RegSet runtext(ExprNode *node, const char *t, RegSet free) {
       case 'G':
         if (f) f->loc.value &= 31;
         break;
-      case 'J':
-        if (f) {
-          Loc saved = f->loc;
-          if (f->loc.indir) {
-            f->loc.indir--;
-          } else {
-            int32_t v = f->loc.value;
-            f->loc.value = v >= 16 ? v - 16 : 16 - v;
-          }
-          putoperand(f, run.adj, 2);
-          run.adj = 0;
-          f->loc = saved;
-          p++;
-        }
-        break;
+      case 'J': run.shifted(f, p); break;
       case '{':
-      case '}':
-        if (f) {
-          uint32_t v = (uint32_t)f->loc.value;
-          if (c == '}') v = run.size == 0 ? ~v & 0xFF : run.size == 2 ? ~v & 0xFFFF : ~v;
-          f->loc.value = (int32_t)v < 0 ? 0 : v == 0 ? 32 : __builtin_clz(v);
-          run.size = 0;
-        }
-        break;
-      case 'A':
-        if (f && f->loc.base && f->loc.index && (f->state & NS_OWNREGS)) {
-          Loc &l = f->loc;
-          if (f->state & NS_OWNBASE) {
-            put(std::string(" add ") + regname(l.base) + ",");
-            put(std::string(regname(l.index)) + ";");
-            if (f->state & NS_OWNINDEX) regadd(run.free, l.index);
-          } else {
-            put(std::string(" add ") + regname(l.index) + ",");
-            put(std::string(regname(l.base)) + ";");
-            l.base = l.index;
-          }
-          fn.sizecount++;
-          l.index = 0;
-        }
-        if (f) p++;
-        break;
+      case '}': run.bitcount(c, f); break;
+      case 'A': run.addindex(f, p); break;
       case '&':
         if (f) {
           if (!run.firstarg(f)) return failure();
@@ -429,73 +520,15 @@ RegSet runtext(ExprNode *node, const char *t, RegSet free) {
         if (!run.botharg()) return failure();
         break;
       case 'K': run.call(p); break;
-      case 'T':
-        if (!run.tlabel) run.tlabel = newlabel();
-        put(labtext(run.tlabel));
-        if (p[1] == ':') {
-          put(":;");
-          run.tdefined = true;
-          p++;
-          if (p[1] == ':') {
-            // The next "T" is a new label.
-            p++;
-            run.tlabel = 0;
-            run.tdefined = false;
-          }
-        } else {
-          fn.sizecount++;
-        }
+      case 'T': run.textlabel(p); break;
+      case '?':
+        if (!run.choose(p, choice)) return run.free;
         break;
-      case '?': {
-        if (++choice >= 3) {
-          choice = 0;
-          break;
-        }
-        if (choice == 1) {
-          // Try conditions until one holds or the else text begins.
-          for (;;) {
-            if (!p[1]) return run.free;
-            p++;
-            if (run.holds(*p)) break;
-            while (p[1] && p[1] != '?') p++;
-            if (!p[1]) return run.free;
-            p++;
-            if (p[1] == '!') {
-              p++;
-              continue;
-            }
-            choice = 2;
-            break;
-          }
-          break;
-        }
-        // A chosen text ended: pass over the other alternatives and the
-        // else text up to the closing mark.
-        while (p[1] == '!') {
-          p++;
-          while (p[1] && p[1] != '?') p++;
-          if (p[1]) p++;
-        }
-        while (p[1] && p[1] != '?') p++;
-        if (p[1]) p++;
-        choice = 0;
-        break;
-      }
       case '`': break;
       default: putbyte(c);
     }
   }
-  if (any) {
-    run.endline();
-    if (run.tlabel && !run.tdefined) {
-      put(labtext(run.tlabel));
-      put(":;");
-    }
-    if (run.dlabel) {
-      put(labtext(run.dlabel));
-      put(":;");
-    }
-  }
+  if (any) run.finish();
   return run.free;
 }
 

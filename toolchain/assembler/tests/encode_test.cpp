@@ -240,14 +240,14 @@ TEST(Encoder, ForwardBranchesTakeTheirRoomInTheFirstPass) {
   const std::string src = " beq l1\n bne cr1,l1\n li r3,1\nl1: bdnz l1\n blr\n";
   enctest::Run r = assemble(src);
   ASSERT_EQ(r.errors, "");
-  EXPECT_EQ(asmrun.pass.pass, 2);
+  EXPECT_EQ(asmrun().pass.pass, 2);
   ASSERT_EQ(r.insns.size(), 5u);
   EXPECT_EQ(hex(r.insns[0].out), "4182000C");
   EXPECT_EQ(hex(r.insns[1].out), "40860008");
   EXPECT_EQ(hex(r.insns[3].out), "42000000");
   r = assemble(src, false, "vle");
   ASSERT_EQ(r.errors, "");
-  EXPECT_EQ(asmrun.pass.pass, 3);
+  EXPECT_EQ(asmrun().pass.pass, 3);
   // An undefined name is still an error, reported once.
   r = assemble(" beq nowhere\n blr\n");
   EXPECT_NE(r.errors.find("bad addressing mode"), std::string::npos) << r.errors;

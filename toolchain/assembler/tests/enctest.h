@@ -35,11 +35,11 @@ inline std::vector<Emitted> *collected;
 inline unsigned collectedrun;
 
 inline void collect(const InsnOut &out) {
-  if (asmrun.pass.runs != collectedrun) {   // a later pass repeats the work
+  if (asmrun().pass.runs != collectedrun) {   // a later pass repeats the work
     collected->clear();
-    collectedrun = asmrun.pass.runs;
+    collectedrun = asmrun().pass.runs;
   }
-  if (trace) trace->push_back({asmrun.pass.pass, current_line() - 1, out.length});
+  if (trace) trace->push_back({asmrun().pass.pass, current_line() - 1, out.length});
   std::string sym;
   if (out.hasreloc && out.reloc.value.sym) sym.assign(out.reloc.value.sym->name, out.reloc.value.sym->namelen);
   collected->push_back({current_line() - 1, here(), out, sym});
@@ -58,21 +58,21 @@ inline Run assemble(const std::string &source, bool absolute = false, const char
   src = dir.file("t.s");
   errs = dir.file("t.err");
   testkit::writefile(src, " xref ext\n" + source);
-  asmrun.opts = AsmOptions{};
-  asmrun.opts.d[0] = ARGLIST_CAP;
-  asmrun.opts.i[0] = ARGLIST_CAP;
-  asmrun.opts.a = absolute;
-  asmrun.opts.proc = proc;
+  asmrun().opts = AsmOptions{};
+  asmrun().opts.d[0] = ARGLIST_CAP;
+  asmrun().opts.i[0] = ARGLIST_CAP;
+  asmrun().opts.a = absolute;
+  asmrun().opts.proc = proc;
   reset_symbols();
   enter_registers();
-  asmrun.pass.errfile = fopen(errs.c_str(), "w");
+  asmrun().pass.errfile = fopen(errs.c_str(), "w");
   collected = &run.insns;
-  collectedrun = asmrun.pass.runs - 1;
-  insn_watch = collect;
+  collectedrun = asmrun().pass.runs - 1;
+  asmrun().insn_watch = collect;
   assemble_file(src.c_str());
-  insn_watch = nullptr;
-  fclose(asmrun.pass.errfile);
-  asmrun.pass.errfile = nullptr;
+  asmrun().insn_watch = nullptr;
+  fclose(asmrun().pass.errfile);
+  asmrun().pass.errfile = nullptr;
   run.errors = testkit::readfile(errs);
   drop_file_symbols();
   input_reset_file();

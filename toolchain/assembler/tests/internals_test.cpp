@@ -4,14 +4,17 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "asm.h"
+#include "testkit.h"
 
 namespace {
 
 std::string names_in_list_order() {
   std::string s;
-  for (Symbol *sym = symhead; sym; sym = sym->next) {
+  for (Symbol *sym = asmrun().symhead; sym; sym = sym->next) {
     s.append(sym->name, sym->namelen);
     s += ' ';
   }
@@ -69,21 +72,21 @@ TEST(Internals, DateTextAndOwnInfoLine) {
   tzset();
   EXPECT_STREQ(datetext(), "28 May 2026 20:26");
   setprogname("/x/TAPPC.EXE");
-  AsmOptions saved = asmrun.opts;
-  asmrun.opts = AsmOptions{};
-  asmrun.opts.d[0] = ARGLIST_CAP;
-  asmrun.opts.d[asmrun.opts.d[0]--] = (argword) "A=1";
-  asmrun.opts.d[asmrun.opts.d[0]--] = (argword) "B";
-  asmrun.opts.a = asmrun.opts.b = asmrun.opts.pl = asmrun.opts.xp = asmrun.opts.x = asmrun.opts.xx = 1;
-  asmrun.opts.header = "h.s";
-  asmrun.opts.proc = "vle";
+  AsmOptions saved = asmrun().opts;
+  asmrun().opts = AsmOptions{};
+  asmrun().opts.d[0] = ARGLIST_CAP;
+  asmrun().opts.d[asmrun().opts.d[0]--] = (argword) "A=1";
+  asmrun().opts.d[asmrun().opts.d[0]--] = (argword) "B";
+  asmrun().opts.a = asmrun().opts.b = asmrun().opts.pl = asmrun().opts.xp = asmrun().opts.x = asmrun().opts.xx = 1;
+  asmrun().opts.header = "h.s";
+  asmrun().opts.proc = "vle";
   EXPECT_EQ(info_own_line(), "tappc V4.6.22: -a -b -h h.s -d A=1 -d B -n vle -pl -xp -xx");
-  asmrun.opts.xx = 0;
-  asmrun.opts.a = asmrun.opts.b = asmrun.opts.pl = asmrun.opts.xp = 0;
-  asmrun.opts.header = asmrun.opts.proc = nullptr;
-  asmrun.opts.d[0] = ARGLIST_CAP;
+  asmrun().opts.xx = 0;
+  asmrun().opts.a = asmrun().opts.b = asmrun().opts.pl = asmrun().opts.xp = 0;
+  asmrun().opts.header = asmrun().opts.proc = nullptr;
+  asmrun().opts.d[0] = ARGLIST_CAP;
   EXPECT_EQ(info_own_line(), "tappc V4.6.22: -x");
-  asmrun.opts = saved;
+  asmrun().opts = saved;
 }
 
 // What a statement tells the passes that note their steps, by statement:
@@ -94,7 +97,7 @@ TEST(Internals, StatementsReportWhatThePassesNote) {
   enter_keywords();
   enter_registers();
   reset_sections();
-  asmrun.pass.pass = 0;
+  asmrun().pass.pass = 0;
   pass_start();
   plan_start();   // a full pass that notes its steps: branches are noted
   struct Case {
@@ -144,3 +147,64 @@ TEST(Internals, StatementsReportWhatThePassesNote) {
 }
 
 }  // namespace
+
+namespace {
+
+// asm_main in this process, as tappc is run with args.
+int run_in_process(std::vector<std::string> args) {
+  args.insert(args.begin(), "tappc");
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return asm_main((int)args.size(), argv.data());
+}
+
+}  // namespace
+
+// A run starts with nothing of an earlier one in the same process: options,
+// the listing's page length, macros, sections and symbols of one run must
+// not reach the next. Each file's object and listing are those of a tappc
+// of its own.
+TEST(Internals, RunsInOneProcessAreRunsOfTheirOwn) {
+  AsmRun *tests = currentrun;
+  testkit::TempDir d;
+  const std::string a = d.file("a.s"), b = d.file("b.s");
+  testkit::writefile(a,
+                     " plen 12\n"
+                     " title \"A\"\n"
+                     "m macro\n"
+                     " nop\n"
+                     " endm\n"
+                     ".extra: section\n"
+                     "x: dc.l 1\n"
+                     " xdef x\n"
+                     " switch .text\n"
+                     " m\n"
+                     " b x\n");
+  std::string bsrc;
+  for (int i = 0; i < 20; i++) bsrc += " addi r3,r3," + std::to_string(i) + "\n";
+  testkit::writefile(b, bsrc + "m: nop\n b m\n");
+  setenv("SOURCE_DATE_EPOCH", "0", 1);
+  struct Way {
+    std::vector<std::string> args;
+    std::string obj, lst;
+  };
+  std::vector<Way> ways = {{{"-x", "-b", "-l", a}, d.file("a.o"), d.file("a.ls")},
+                           {{"-l", b}, d.file("b.o"), d.file("b.ls")}};
+  for (Way &w : ways) {
+    std::string cmd = "SOURCE_DATE_EPOCH=0 " + testkit::bindir() + "/tappc";
+    for (const std::string &s : w.args) cmd += " " + testkit::quote(s);
+    ASSERT_EQ(testkit::run(cmd).status, 0) << cmd;
+    ASSERT_EQ(rename(w.obj.c_str(), (w.obj + ".want").c_str()), 0);
+    ASSERT_EQ(rename(w.lst.c_str(), (w.lst + ".want").c_str()), 0);
+  }
+  for (int round = 0; round < 2; round++) {
+    for (Way &w : ways) {
+      ASSERT_EQ(run_in_process(w.args), 0) << w.obj;
+      EXPECT_EQ(testkit::readfile(w.obj), testkit::readfile(w.obj + ".want")) << w.obj << " round " << round;
+      EXPECT_EQ(testkit::readfile(w.lst), testkit::readfile(w.lst + ".want")) << w.lst << " round " << round;
+    }
+  }
+  // The tests' own run is current again.
+  EXPECT_EQ(currentrun, tests);
+}
