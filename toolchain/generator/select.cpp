@@ -142,11 +142,12 @@ const TemplateEntry *findtemplate(const ExprNode *node, int a) {
     // A field narrower than 32 bits is promoted to int: an assignment the
     // parser typed int (a division by a signed divisor) divides signed.
     lt = isbitfield(lt) && nt == IRT_INT && isassignop(op) ? (uint32_t)IRT_INT : fieldbase[lt];
-  } else if (a == 0 && nt == 0 && !isassignop(op) && op != 174 && op != 136) {
+  } else if (a == 0 && nt == 0 && !isassignop(op) && op != 174 && op != 136 && op != 193) {
     // A value tested for its condition alone (its type set aside) still
     // reads a field as the field's unit type: an entry for the field's own
     // code would move it into a register of the field's type, and moving a
-    // field means extracting it with this very operator again.
+    // field means extracting it with this very operator again. An and has
+    // test entries that mask the field in its unit: those still apply.
     lt = fieldbase[lt];
   }
   if (row->cls & 2) {
