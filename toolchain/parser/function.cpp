@@ -187,6 +187,14 @@ static void layoutarguments(void) {
 // Symbols of closed scopes that statements may still refer to: freed when
 // the function ends.
 static std::vector<Symbol *> closedruns;
+static std::vector<Stmt *> looseblocks;
+
+void keeplooseblock(Stmt *block) {
+  if (block->nextblock || block == stmtstate.lastblock) return;
+  for (Stmt *b : looseblocks)
+    if (b == block) return;
+  looseblocks.push_back(block);
+}
 
 // Cuts the run of symbols from head up to stop out of its list.
 static Symbol *cutrun(Symbol *head, Symbol *stop) {
@@ -412,6 +420,7 @@ Stmt *parse_block(Stmt *loop, Stmt *brk, Stmt *block) {
 void resetfunctions(void) {
   fnstate = FunctionState{};
   closedruns.clear();
+  looseblocks.clear();
   resetstatements();
   resetinline();
   resetloops();
@@ -543,6 +552,8 @@ int define_function(Symbol *s) {
   for (Stmt *b = stmtstate.blocks; b; b = b->nextblock) freesyms(b->locals, nullptr);
   for (Symbol *run : closedruns) freesyms(run, nullptr);
   closedruns.clear();
+  for (Stmt *b : looseblocks) freesyms(b->locals, nullptr);
+  looseblocks.clear();
   resetflow();
   stmtstate = StmtState{};
   releasestmts();

@@ -43,6 +43,9 @@ struct Stmt;
 // The per-function passes of storage and output.
 void setup_registers(Stmt *outermost);
 void place_locals(Stmt *block);
+// A block outside the function's chain (one a rewrite made) whose locals
+// the function's clean-up must still give back.
+void keeplooseblock(Stmt *block);
 void writefunctionrecords(const FunctionState &f);
 
 // Called where the function writer will be, with the finished function.

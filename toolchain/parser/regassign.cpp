@@ -205,6 +205,7 @@ void make_addrtemps(Stmt *b) {
       at = &(*at)->next;
     t->next = *at;
     *at = t;
+    keeplooseblock(b);
   }
 }
 
