@@ -115,6 +115,11 @@ int matchoperand(const ExprNode *n, int d, uint32_t c, uint32_t t, int op) {
     int w = typerank[code], h = typerank[t & 15];
     if (w < h) return 0;
     if (c && h < w) return 0;
+    // A compare reads both operands as 32-bit values of its class: a signed
+    // char or short in an unsigned narrow entry would come in zero-extended
+    // (a short -1 against an unsigned int compares as 0xFFFF).
+    if (op == 174 && (code == IRT_UCHAR || code == IRT_USHORT) && ((t & 15) == IRT_CHAR || (t & 15) == IRT_SHORT))
+      return 0;
 
     // Unknown classes let a char operation run on unsigned char, which gives
     // the same low byte, except where the high bits come down into it: the
