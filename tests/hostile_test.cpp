@@ -609,7 +609,11 @@ TEST(HostileTev, MemoryOverflowReportedOncePerLoad) {
 TEST(HostileTev, DumpStopsOnCtrlC) {
   TempDir d;
   writefile(d.file("t.cmd"), "dump 0x1000, 0xfffff000\nx 1\n");
-  RunResult r = in(d, "true; TEMP=. " + bin("tev") + " -c -v -i t.cmd > out.txt & pid=$!; sleep 1; kill -INT $pid; "
+  // The interrupt comes once the dump writes, not after a fixed time: a
+  // background job starts with SIGINT ignored, and a slow start (a
+  // sanitized build) would take it before tev sets its own handler.
+  RunResult r = in(d, "true; TEMP=. " + bin("tev") + " -c -v -i t.cmd > out.txt & pid=$!; "
+                      "for i in $(seq 600); do [ -s out.txt ] && break; sleep 0.1; done; kill -INT $pid; "
                       "wait $pid; st=$?; tail -1 out.txt; exit $st");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "#error: dump: interrupted\n");
