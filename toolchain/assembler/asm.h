@@ -612,36 +612,22 @@ template <class T> class RunPart {
  private:
   T *p;
 };
-struct CondState;
-CondState *make_part(CondState *);
-void drop_part(CondState *);
-struct EncodeState;
-EncodeState *make_part(EncodeState *);
-void drop_part(EncodeState *);
-struct PlanState;
-PlanState *make_part(PlanState *);
-void drop_part(PlanState *);
-struct InputState;
-InputState *make_part(InputState *);
-void drop_part(InputState *);
-struct DialectState;
-DialectState *make_part(DialectState *);
-void drop_part(DialectState *);
-struct SectionsState;
-SectionsState *make_part(SectionsState *);
-void drop_part(SectionsState *);
-struct ListingState;
-ListingState *make_part(ListingState *);
-void drop_part(ListingState *);
-struct MacroState;
-MacroState *make_part(MacroState *);
-void drop_part(MacroState *);
-struct DiagState;
-DiagState *make_part(DiagState *);
-void drop_part(DiagState *);
-struct DebugState;
-DebugState *make_part(DebugState *);
-void drop_part(DebugState *);
+// Each module's record is made and dropped in its own file, where its type is whole.
+#define ASM_RUN_PART(T) \
+  struct T;              \
+  T *make_part(T *);     \
+  void drop_part(T *);
+ASM_RUN_PART(CondState)
+ASM_RUN_PART(EncodeState)
+ASM_RUN_PART(PlanState)
+ASM_RUN_PART(InputState)
+ASM_RUN_PART(DialectState)
+ASM_RUN_PART(SectionsState)
+ASM_RUN_PART(ListingState)
+ASM_RUN_PART(MacroState)
+ASM_RUN_PART(DiagState)
+ASM_RUN_PART(DebugState)
+#undef ASM_RUN_PART
 
 // The lexer's and the symbol table's state (lexer.cpp, symbols.cpp).
 union KeptRec;
