@@ -189,12 +189,7 @@ static void layoutarguments(void) {
 static std::vector<Symbol *> closedruns;
 static std::vector<Stmt *> looseblocks;
 
-void keeplooseblock(Stmt *block) {
-  if (block->nextblock || block == stmtstate.lastblock) return;
-  for (Stmt *b : looseblocks)
-    if (b == block) return;
-  looseblocks.push_back(block);
-}
+void keeplooseblock(Stmt *block) { looseblocks.push_back(block); }
 
 // Cuts the run of symbols from head up to stop out of its list.
 static Symbol *cutrun(Symbol *head, Symbol *stop) {

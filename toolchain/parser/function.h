@@ -43,8 +43,8 @@ struct Stmt;
 // The per-function passes of storage and output.
 void setup_registers(Stmt *outermost);
 void place_locals(Stmt *block);
-// A block outside the function's chain (one a rewrite made) whose locals
-// the function's clean-up must still give back.
+// A block a rewrite made outside the function's chain: the function's
+// clean-up gives back the locals later placed in it too.
 void keeplooseblock(Stmt *block);
 void writefunctionrecords(const FunctionState &f);
 

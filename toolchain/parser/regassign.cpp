@@ -205,7 +205,6 @@ void make_addrtemps(Stmt *b) {
       at = &(*at)->next;
     t->next = *at;
     *at = t;
-    keeplooseblock(b);
   }
 }
 

@@ -586,6 +586,7 @@ void place_after(Stmt *s, Stmt *rest) {
   s->locals = nullptr;
   s->nextblock = nullptr;
   s->flags &= (uint16_t)(SF_CASE | SF_LABELLED | SF_NOEND);
+  keeplooseblock(s);
 }
 
 void resetstrength(void) {
