@@ -545,7 +545,7 @@ BOOL ScrollWindowEx(HWND h, int dx, int dy, const RECT *scroll, const RECT *clip
     RECT crc;
     Surface *s = windowsurface(h, &co, &crc);
     if (!s) return FALSE;
-    RECT client{0, 0, crc.right - crc.left, crc.bottom - crc.top};
+    RECT client{0, 0, crc.right - crc.left, std::min<LONG>(crc.bottom, s->h) - crc.top};
     RECT area = scroll ? *scroll : client;
     IntersectRect(&area, &area, &client);
     RECT cl = clip ? *clip : client;

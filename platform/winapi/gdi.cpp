@@ -173,6 +173,7 @@ bool target(HDC h, Target &t) {
       org = POINT{0, 0};
     } else {
       area = crc;
+      area.bottom = std::min<LONG>(area.bottom, s->h);   // rows not kept are not drawn
     }
   }
   d->cl.clear();

@@ -586,6 +586,9 @@ HWND shownat(POINT screen);            // the window whose picture shows there; 
 // The composed screen keeps the rectangles drawn since it was last composed.
 void screendirty(RECT screenrc);       // lock held
 void screendirtywindow(HWND h);        // h's whole window rectangle; lock held
+// Windows moved, sized, shown, hidden, made, destroyed or re-parented, or the
+// screen resized: what of each window can show is measured again.
+void geometrychanged();
 void screendirtyall();
 int screenwidth();
 int screenheight();

@@ -183,6 +183,7 @@ void screendirty(RECT r) {
 void screendirtywindow(HWND h) {
   WndRec *w = wndl(h);
   if (!w) return;
+  geometrychanged();
   POINT o = windoworigin_l(w);
   screendirty(RECT{o.x, o.y, o.x + w->rect.right - w->rect.left, o.y + w->rect.bottom - w->rect.top});
 }
@@ -195,6 +196,7 @@ void caretchanged() {
 }
 void screendirtyall() {
   std::lock_guard<std::recursive_mutex> g(mx);
+  geometrychanged();
   screendirty(RECT{0, 0, screenwidth(), screenheight()});
 }
 
@@ -308,6 +310,7 @@ void setscreensize(int w, int h) {
   if (w == scr.w && h == scr.h) return;
   scr.w = w;
   scr.h = h;
+  geometrychanged();
   scr.dirty.assign(1, RECT{0, 0, w, h});
   scr.changed.clear();
 }
@@ -317,6 +320,7 @@ void resetscreen() {
   scr.sized = false;
   scr.w = 1024;
   scr.h = 768;
+  geometrychanged();
   scr.dirty.assign(1, RECT{0, 0, scr.w, scr.h});
   scr.changed.clear();
   scr.caretshown = false;

@@ -143,13 +143,90 @@ bool makesurface(Surface &s, int w, int h, DWORD fill) {
 }
 
 // ------------------------------------------------------ window surfaces
+// A window's surface keeps the rows of its window rectangle down to the last
+// one that can show: a maximised frame under its bars and panes keeps only its
+// caption and menu bar. Rows below are neither kept nor drawn; when they come
+// into sight the window paints them again.
 struct WinSurface {
   Surface s;
   int paints = 0;
+  unsigned gen = 0;   // the geometry the kept rows were measured for
+  int rows = 0;       // the rows that can show then
+  bool cut = false;   // rows of the window are not kept
 };
 static std::unordered_map<HWND, std::unique_ptr<WinSurface>> winsurfaces;
+static unsigned geomgen = 1;
+void geometrychanged() { geomgen++; }
 
 static RECT insets(const WndRec *w) { return windowinsets(w); }
+
+// Whether the visible children (clipped to the client area) cover the
+// columns [l, r) of every row from top to bottom; scans the bands between
+// the children's edges from the bottom up and answers the end of the lowest
+// band left uncovered (top when none is).
+static LONG lowestuncovered(const std::vector<RECT> &kids, LONG l, LONG r, LONG top, LONG bottom) {
+  std::vector<LONG> ys{top, bottom};
+  for (const RECT &k : kids) {
+    ys.push_back(k.top);
+    ys.push_back(k.bottom);
+  }
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  std::vector<std::pair<LONG, LONG>> spans;
+  for (size_t i = ys.size() - 1; i-- > 0;) {
+    spans.clear();
+    for (const RECT &k : kids)
+      if (k.top <= ys[i] && k.bottom >= ys[i + 1]) spans.push_back({k.left, k.right});
+    std::sort(spans.begin(), spans.end());
+    LONG x = l;
+    for (auto &s : spans)
+      if (s.first <= x) x = std::max(x, s.second);
+    if (x < r) return ys[i + 1];
+  }
+  return top;
+}
+
+// The rows of w's window rectangle (cx x cy) that can show: those down to
+// the last row with a pixel on the screen (a maximised top-level window
+// reaches past it) that no visible child covers.
+static int rowsthatshow(const WndRec *w, int cx, int cy) {
+  LONG l = 0, r = cx, bottom = cy;
+  if (!(w->style & WS_CHILD) && (w->style & WS_MAXIMIZE)) {
+    l = std::max<LONG>(0, -w->rect.left);
+    r = std::min<LONG>(cx, screenwidth() - w->rect.left);
+    bottom = std::clamp<LONG>(screenheight() - w->rect.top, 0, cy);
+    if (r <= l) return 0;
+  }
+  if (w->kids.empty()) return bottom;
+  RECT in = insets(w), cr = clientrect_of(w);
+  RECT client{in.left, in.top, in.left + cr.right, in.top + cr.bottom};
+  if (bottom > client.bottom || bottom <= client.top || l < client.left || r > client.right) return bottom;
+  std::vector<RECT> kids;
+  for (HWND k : w->kids) {
+    WndRec *kw = wndl(k);
+    if (!kw || !(kw->style & WS_VISIBLE)) continue;
+    RECT kr{kw->rect.left + in.left, kw->rect.top + in.top, kw->rect.right + in.left, kw->rect.bottom + in.top};
+    RECT seen{l, client.top, r, bottom};
+    if (IntersectRect(&kr, &kr, &seen)) kids.push_back(kr);
+  }
+  return kids.empty() ? bottom : lowestuncovered(kids, l, r, client.top, bottom);
+}
+
+// The rows to keep now: all that can show; fewer kept rows than before are
+// given up only when that frees much, so that a small change moves nothing.
+static int rowstokeep(const WinSurface &ws, int cx, int cy) {
+  int rows = ws.rows, had = ws.s.h;
+  if (rows >= had || had > cy || ws.s.w != cx) return rows;
+  return (size_t)(had - rows) * cx * sizeof(DWORD) >= kArenaPixels ? rows : had;
+}
+
+// Rows that come into sight were not kept: the window paints them again.
+static void repaintrows(HWND h, const WndRec *w, int from, int to) {
+  RECT in = insets(w);
+  RECT r{-(1 << 20), from - in.top, 1 << 20, to - in.top};
+  InvalidateRect(h, &r, TRUE);
+  ncinvalidate(h);
+}
 
 // Resizes in place, keeping the pixels that still fit and the characters
 // whose cells still lie inside.
@@ -186,19 +263,28 @@ Surface *windowsurface(HWND h, POINT *client, RECT *clientrc) {
   }
   auto &ws = winsurfaces[h];
   DWORD face = torgb(GetSysColor(COLOR_3DFACE));
-  if (!ws) {
-    ws = std::make_unique<WinSurface>();
-    if (!makesurface(ws->s, cx, cy, face)) {
+  bool made = !ws;
+  if (made) ws = std::make_unique<WinSurface>();
+  if (made || ws->gen != geomgen) {
+    ws->gen = geomgen;
+    ws->rows = rowsthatshow(w, cx, cy);
+  }
+  int keep = made ? ws->rows : rowstokeep(*ws, cx, cy);
+  if (made) {
+    if (!makesurface(ws->s, cx, keep, face)) {
       winsurfaces.erase(h);
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
-  } else if (ws->s.w != cx || ws->s.h != cy) {
-    if (!resizesurface(ws->s, cx, cy, face)) {
+  } else if (ws->s.w != cx || ws->s.h != keep) {
+    int had = ws->s.h;
+    if (!resizesurface(ws->s, cx, keep, face)) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
+    if (ws->cut && keep > had) repaintrows(h, w, had, keep);
   }
+  ws->cut = keep < cy;
   if (client || clientrc) {
     RECT in = insets(w);
     RECT cr = clientrect_of(w);
@@ -244,12 +330,18 @@ void composeinto(HWND h, Surface &out, int x, int y, RECT clip) {
   Surface *s = windowsurface(h, &co, &crc);
   WndRec *w = wndl(h);
   if (!s || !w) return;
-  RECT r{std::max<LONG>(clip.left, x), std::max<LONG>(clip.top, y), std::min<LONG>(clip.right, x + s->w),
-         std::min<LONG>(clip.bottom, y + s->h)};
+  RECT r{std::max<LONG>(clip.left, x), std::max<LONG>(clip.top, y),
+         std::min<LONG>(clip.right, x + w->rect.right - w->rect.left),
+         std::min<LONG>(clip.bottom, y + w->rect.bottom - w->rect.top)};
+  // Rows not kept lie under children or off the screen: the face colour
+  // stands there for a picture of the window alone.
+  DWORD face = torgb(GetSysColor(COLOR_3DFACE));
   for (int yy = r.top; yy < r.bottom; yy++)
-    if (r.right > r.left)
-      memcpy(&out.px[(size_t)yy * out.w + r.left], &s->px[(size_t)(yy - y) * s->w + (r.left - x)],
-             (r.right - r.left) * sizeof(DWORD));
+    if (r.right > r.left) {
+      DWORD *to = &out.px[(size_t)yy * out.w + r.left];
+      if (yy - y < s->h) memcpy(to, &s->px[(size_t)(yy - y) * s->w + (r.left - x)], (r.right - r.left) * sizeof(DWORD));
+      else fillpixels(to, r.right - r.left, face);
+    }
   // Children are clipped to this window's client area, bottom of the z-order first.
   RECT cc{std::max<LONG>(r.left, x + crc.left), std::max<LONG>(r.top, y + crc.top),
           std::min<LONG>(r.right, x + crc.right), std::min<LONG>(r.bottom, y + crc.bottom)};
@@ -266,10 +358,11 @@ void composeinto(HWND h, Surface &out, int x, int y, RECT clip) {
 
 bool composewindow(HWND h, Surface &out) {
   std::lock_guard<std::recursive_mutex> g(mx);
-  Surface *s = windowsurface(h);
-  if (!s) return false;
-  if (!makesurface(out, s->w, s->h, 0)) return false;
-  composeinto(h, out, 0, 0, RECT{0, 0, s->w, s->h});
+  WndRec *w = wndl(h);
+  if (!w || !windowsurface(h)) return false;
+  int cx = std::max<LONG>(0, w->rect.right - w->rect.left), cy = std::max<LONG>(0, w->rect.bottom - w->rect.top);
+  if (!makesurface(out, cx, cy, 0)) return false;
+  composeinto(h, out, 0, 0, RECT{0, 0, cx, cy});
   return true;
 }
 
@@ -280,7 +373,8 @@ static COLORREF pixelat(HWND h, int x, int y) {   // x, y in h's window pixels
   RECT crc;
   Surface *s = windowsurface(h, &co, &crc);
   WndRec *w = wndl(h);
-  if (!s || !w || x < 0 || y < 0 || x >= s->w || y >= s->h) return CLR_INVALID;
+  if (!s || !w || x < 0 || y < 0 || x >= w->rect.right - w->rect.left || y >= w->rect.bottom - w->rect.top)
+    return CLR_INVALID;
   if (x >= crc.left && x < crc.right && y >= crc.top && y < crc.bottom)
     for (int pass = 0; pass < 2; pass++)
       for (HWND k : w->kids) {
@@ -292,7 +386,7 @@ static COLORREF pixelat(HWND h, int x, int y) {   // x, y in h's window pixels
           if (c != CLR_INVALID) return c;
         }
       }
-  return tocolorref(s->px[(size_t)y * s->w + x]);
+  return y < s->h ? tocolorref(s->px[(size_t)y * s->w + x]) : GetSysColor(COLOR_3DFACE);
 }
 COLORREF composedpixel(HWND h, int x, int y) {
   std::lock_guard<std::recursive_mutex> g(mx);

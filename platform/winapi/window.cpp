@@ -574,6 +574,7 @@ HWND CreateWindowEx(DWORD exstyle, LPCSTR clsname, LPCSTR title, DWORD style, in
       if (!isgroupbox(w.get()))
         while (at != p->kids.begin() && isgroupbox(wndl(*(at - 1)))) --at;
       p->kids.insert(at, h);
+      geometrychanged();
     } else {
       toplevel.insert(toplevel.begin(), h);
     }
@@ -804,6 +805,7 @@ HWND SetParent(HWND h, HWND parent) {
     w->parent = parent;
     w->style |= WS_CHILD;
     p->kids.insert(p->kids.begin(), h);
+    geometrychanged();
   } else {
     w->parent = nullptr;
     w->style &= ~WS_CHILD;
@@ -948,6 +950,7 @@ LONG_PTR SetWindowLongPtr(HWND h, int index, LONG_PTR value) {
       WndRec *w = wndl(h);
       if (!w) return 0;
       (index == GWL_STYLE ? w->style : w->exstyle) = ss.styleNew;
+      geometrychanged();
     }
     SendMessage(h, WM_STYLECHANGED, (WPARAM)index, (LPARAM)&ss);
     return (LONG_PTR)(LONG)ss.styleOld;
@@ -972,7 +975,11 @@ LONG_PTR SetWindowLongPtr(HWND h, int index, LONG_PTR value) {
       w->id = value;
     }
     return old;
-  case GWL_STYLE: old = (LONG)w->style; w->style = (DWORD)value; return old;
+  case GWL_STYLE:
+    old = (LONG)w->style;
+    w->style = (DWORD)value;
+    geometrychanged();
+    return old;
   case GWL_EXSTYLE: old = (LONG)w->exstyle; w->exstyle = (DWORD)value; return old;
   case GWLP_USERDATA: old = w->userdata; w->userdata = value; return old;
   }
