@@ -589,6 +589,8 @@ void screendirtywindow(HWND h);        // h's whole window rectangle; lock held
 // Windows moved, sized, shown, hidden, made, destroyed or re-parented, or the
 // screen resized: what of each window can show is measured again.
 void geometrychanged();
+// Rows of windows that were not kept and have come into sight wait for a paint.
+void paintexposedrows();   // lock held
 void screendirtyall();
 int screenwidth();
 int screenheight();

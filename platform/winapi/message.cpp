@@ -203,6 +203,7 @@ static bool fetch(std::unique_lock<std::recursive_mutex> &lk, MSG *m, HWND hwnd,
     if (remove) q.quit = false;
     return true;
   }
+  if (inrange(WM_PAINT, first, last)) paintexposedrows();
   if (paintpending && inrange(WM_PAINT, first, last)) {
     // Paint messages come when nothing else waits, deepest windows last. A
     // frame that waits is painted first, at once, with WM_NCPAINT.

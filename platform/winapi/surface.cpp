@@ -153,10 +153,15 @@ struct WinSurface {
   unsigned gen = 0;   // the geometry the kept rows were measured for
   int rows = 0;       // the rows that can show then
   bool cut = false;   // rows of the window are not kept
+  bool listed = false;   // in cutwindows
 };
 static std::unordered_map<HWND, std::unique_ptr<WinSurface>> winsurfaces;
-static unsigned geomgen = 1;
-void geometrychanged() { geomgen++; }
+static unsigned geomgen = 1, exposedgen = 1;
+static std::vector<HWND> cutwindows;   // those whose surfaces keep fewer rows than they have
+void geometrychanged() {
+  geomgen++;
+  if (!cutwindows.empty()) wake();   // a message loop looks for rows come into sight
+}
 
 static RECT insets(const WndRec *w) { return windowinsets(w); }
 
@@ -282,7 +287,11 @@ Surface *windowsurface(HWND h, POINT *client, RECT *clientrc) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
-    if (ws->cut && keep > had) repaintrows(h, w, had, keep);
+      if (ws->cut && keep > had) repaintrows(h, w, had, keep);
+  }
+  if (keep < cy && !ws->listed) {
+    cutwindows.push_back(h);
+    ws->listed = true;
   }
   ws->cut = keep < cy;
   if (client || clientrc) {
@@ -305,6 +314,18 @@ bool surfacefits(HWND h) {
 }
 
 void dropwindowsurface(HWND h) { winsurfaces.erase(h); }
+
+void paintexposedrows() {
+  if (exposedgen == geomgen) return;
+  exposedgen = geomgen;
+  std::vector<HWND> cut;
+  cut.swap(cutwindows);
+  for (HWND h : cut)
+    if (winsurfaces.count(h)) {
+      winsurfaces[h]->listed = false;   // listed again if it still keeps fewer rows
+      if (!windowsurface(h)) winsurfaces.erase(h);
+    }
+}
 void gdiwindowgone(HWND h) {
   std::lock_guard<std::recursive_mutex> g(mx);
   dropwindowsurface(h);
@@ -321,7 +342,10 @@ size_t surfacecount() {
 void countpaint(HWND h) {
   if (windowsurface(h)) winsurfaces[h]->paints++;
 }
-void resetsurfaces() { winsurfaces.clear(); }
+void resetsurfaces() {
+  winsurfaces.clear();
+  cutwindows.clear();
+}
 
 // Draws h (and its visible descendants) into out at (x, y), clipped to clip.
 void composeinto(HWND h, Surface &out, int x, int y, RECT clip) {

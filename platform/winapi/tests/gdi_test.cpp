@@ -686,3 +686,61 @@ TEST(PixelArena, BlocksStayApartAndFreedSpaceIsUsedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+int keptrows(HWND h) {
+  std::lock_guard<std::recursive_mutex> g(wa::mx);
+  wa::Surface *s = wa::windowsurface(h);
+  return s ? s->h : -1;
+}
+
+// A maximised frame whose client area a child covers keeps only its caption
+// rows; what a change brings into sight is painted again, on the screen as
+// in a picture of the frame alone.
+TEST_F(Gdi, AFrameKeepsOnlyTheRowsThatShowAndPaintsWhatComesIntoSight) {
+  HWND f = CreateWindow("Canvas", "f", WS_OVERLAPPEDWINDOW, 50, 40, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  ShowWindow(f, SW_SHOWMAXIMIZED);
+  RECT cr;
+  GetClientRect(f, &cr);
+  HWND kid = CreateWindow("RedChild", "", WS_CHILD | WS_VISIBLE, 0, 0, cr.right, cr.bottom, f, nullptr, nullptr, nullptr);
+  harness::Pump();
+  POINT mid{cr.right / 2, cr.bottom / 2};
+  ClientToScreen(f, &mid);
+  RECT wr;
+  GetWindowRect(f, &wr);
+  EXPECT_EQ(harness::ScreenPixel(mid.x, mid.y), red);
+  POINT top{0, 0};
+  ClientToScreen(f, &top);
+  EXPECT_EQ(keptrows(f), top.y - wr.top) << "the caption and border rows only";
+
+  struct Change {
+    const char *what;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"child moved down", [&] { MoveWindow(kid, 0, cr.bottom / 2 + 10, cr.right, cr.bottom, TRUE); }},
+      {"child hidden", [&] { ShowWindow(kid, SW_HIDE); }},
+  };
+  for (const Change &c : changes) {
+    MoveWindow(kid, 0, 0, cr.right, cr.bottom, TRUE);
+    ShowWindow(kid, SW_SHOW);
+    harness::Pump();
+    keptrows(f);   // measured again for the covering child
+    c.make();
+    harness::Pump();
+    EXPECT_EQ(harness::ScreenPixel(mid.x, mid.y), white) << c.what;
+    EXPECT_EQ(harness::Pixel(f, cr.right / 2, cr.bottom / 2), white) << c.what;
+  }
+  // Restored, the frame shows whole again: its bottom border is drawn.
+  ShowWindow(kid, SW_HIDE);
+  ShowWindow(f, SW_RESTORE);
+  harness::Pump();
+  GetWindowRect(f, &wr);
+  EXPECT_EQ(keptrows(f), wr.bottom - wr.top);
+  EXPECT_NE(harness::ScreenPixel(wr.left + 100, wr.bottom - 1), white);
+  EXPECT_EQ(harness::ScreenPixel(wr.left + 100, wr.bottom - 20), white);
+  DestroyWindow(f);
+}
+
+}  // namespace
