@@ -5,7 +5,8 @@
 // (TQ_SCREEN), RUNS times each (9 unless told) in turns on the processor the
 // bench starts on; the medians count, and tev -c's start is shown beside
 // them, with the page faults of a start (on a virtual machine each costs
-// much: they follow the bytes of new memory a start fills). With valgrind installed, the host instructions of one start of each
+// much: they follow the bytes of new memory a start fills) and its peak of
+// resident memory (with huge pages a fault fills 2 MB: the bytes tell more). With valgrind installed, the host instructions of one start of each
 // are counted too (exact, whatever the load). With Xvfb and xdotool, the
 // time until the titled frame is mapped on a display of 1024x768 is shown,
 // without the splash (-b) and with it (which waits on purpose for one to two
@@ -18,6 +19,8 @@
 #include <string>
 #include <utility>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "../benchkit.h"
@@ -31,12 +34,34 @@ struct Start {
   double wall, cpu;
   uint64_t instructions;
   long faults;
+  long peakkb;
 };
 
 // Minor page faults of the children waited for so far.
 long childfaults() {
   struct rusage u;
   return getrusage(RUSAGE_CHILDREN, &u) == 0 ? u.ru_minflt : 0;
+}
+
+// The peak resident memory (KB) of the command's processes, from a process
+// of its own: a process's count for its children keeps the largest ever.
+long peakkb(const std::string &cmd) {
+  int fd[2];
+  if (pipe(fd) != 0) return 0;
+  pid_t p = fork();
+  if (p == 0) {
+    close(fd[0]);
+    struct rusage u {};
+    long kb = system(cmd.c_str()) == 0 && getrusage(RUSAGE_CHILDREN, &u) == 0 ? u.ru_maxrss : 0;
+    ssize_t n = write(fd[1], &kb, sizeof kb);
+    _exit(n == (ssize_t)sizeof kb ? 0 : 1);
+  }
+  close(fd[1]);
+  long kb = 0;
+  if (p < 0 || read(fd[0], &kb, sizeof kb) != (ssize_t)sizeof kb) kb = 0;
+  close(fd[0]);
+  if (p > 0) waitpid(p, nullptr, 0);
+  return kb;
 }
 
 // On a display (Xvfb, 1024x768): the median time from tev's start (with
@@ -82,9 +107,9 @@ int main(int argc, char **argv) {
     return 1;
   }
   Start starts[] = {
-      {"window, 1024x768", "1024x768", 0, 0, 0, 0},
-      {"window, 4096x4096", "4096x4096", 0, 0, 0, 0},
-      {"tev -c", nullptr, 0, 0, 0, 0},
+      {"window, 1024x768", "1024x768", 0, 0, 0, 0, 0},
+      {"window, 4096x4096", "4096x4096", 0, 0, 0, 0, 0},
+      {"tev -c", nullptr, 0, 0, 0, 0, 0},
   };
   std::string setup = "cd " + d + " && TEMP=. TQ_SETTINGS_DIR=" + d + " TQ_DISPLAY=none ";
   auto command = [](const Start &s) {
@@ -118,6 +143,7 @@ int main(int argc, char **argv) {
     starts[k].cpu = median(cpus[k]);
     std::sort(faults[k].begin(), faults[k].end());
     starts[k].faults = faults[k][faults[k].size() / 2];
+    starts[k].peakkb = peakkb(setup + command(starts[k]) + " >/dev/null 2>&1");
     // The variables go before valgrind: they are the program's.
     if (counted) {
       std::string vars = starts[k].screen ? std::string("TQ_SCRIPT=quit.txt TQ_SCREEN=") + starts[k].screen + " " : "";
@@ -137,7 +163,8 @@ int main(int argc, char **argv) {
          benchkit::loadavg());
   bool fast = true;
   for (const Start &s : starts) {
-    printf("  %-18s %.3f s wall, %.3f s CPU, %ld page faults", s.label, s.wall, s.cpu, s.faults);
+    printf("  %-18s %.3f s wall, %.3f s CPU, %ld page faults, peak %.1f MB resident", s.label, s.wall, s.cpu,
+           s.faults, s.peakkb / 1024.0);
     if (s.instructions) printf(", %.1f million host instructions (callgrind)", s.instructions / 1e6);
     if (s.screen) {
       bool ok = s.cpu <= kMostCpu;
