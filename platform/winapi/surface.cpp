@@ -165,10 +165,9 @@ void geometrychanged() {
 
 static RECT insets(const WndRec *w) { return windowinsets(w); }
 
-// Whether the visible children (clipped to the client area) cover the
-// columns [l, r) of every row from top to bottom; scans the bands between
-// the children's edges from the bottom up and answers the end of the lowest
-// band left uncovered (top when none is).
+// The end of the lowest band of rows in [top, bottom) whose columns [l, r)
+// the children's rectangles do not wholly cover, top when they cover all:
+// the bands between the children's edges are scanned from the bottom up.
 static LONG lowestuncovered(const std::vector<RECT> &kids, LONG l, LONG r, LONG top, LONG bottom) {
   std::vector<LONG> ys{top, bottom};
   for (const RECT &k : kids) {
