@@ -303,6 +303,21 @@ __attribute__((always_inline)) inline bool keptstraight(const KeptBlock *&k, uin
   return k->n != 0;
 }
 
+// keptstraight by the way out w of the block k: the block the run went on
+// to last that way when it still holds, else the one found (noted in w).
+__attribute__((always_inline)) inline bool keptnext(const KeptBlock *&k, KeptBlock::Way *w, uint32_t pc, uint32_t n,
+                                                    uint32_t nlimit, uint32_t base, const ExecEntry *page,
+                                                    const uint32_t *gen, const void *const *runs) {
+  const KeptBlock *const to = w->k;
+  if (__builtin_expect(to->made == w->made && to->gen == *gen && n < nlimit, 1)) {
+    k = to;
+    return true;
+  }
+  if (!keptstraight(k, pc, n, nlimit, base, page, gen, runs)) return false;
+  *w = {k, k->made};
+  return true;
+}
+
 // runkeptwhile's run over the kept entries of the page of the fetched block
 // first from pc, block by block with threaded code, while the count allows,
 // and on into the pages that branches reach. n, pc, last and refetched go on
@@ -346,6 +361,9 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
         if (k && k->n) {
           // n, clock and uses stay at the block's start (less a host call's) until it ends.
           const BlockInsn *x;
+          // The way out of the block that the run takes (KeptBlock::way);
+          // spare for a branch to an address of neither.
+          KeptBlock::Way *w, spare;
           bool quiet = false;
         block:
           if constexpr (hooks) quiet = stop.quiet(k);
@@ -358,29 +376,33 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
         t_end:
           // Past the block's last instruction (which stop was asked
           // after): the end mark holds the block's counts.
-          pc = x->next;
+          pc = x->next, w = &k->way[1];
           n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
           if constexpr (hooks)
             if (quiet && stop.quietend(k, pc, clock)) goto stopped;
           goto counted;
         t_b:
           if (x->c) r[REG_LR - 1] = x->next;
-          pc = x->imm, clock++;
+          pc = x->imm, clock++, w = &k->way[0];
           goto ended;
         t_bdnz:
-          if (--r[REG_CTR - 1]) pc = x->imm, clock++;
-          else pc = x->next;
+          if (--r[REG_CTR - 1]) pc = x->imm, clock++, w = &k->way[0];
+          else pc = x->next, w = &k->way[1];
           goto ended;
         t_btrue:
-          if (r[REG_CR - 1] >> x->b & 1) pc = x->imm, clock++;
-          else pc = x->next;
+          if (r[REG_CR - 1] >> x->b & 1) pc = x->imm, clock++, w = &k->way[0];
+          else pc = x->next, w = &k->way[1];
           goto ended;
         t_bfalse:
-          if (r[REG_CR - 1] >> x->b & 1) pc = x->next;
-          else pc = x->imm, clock++;
+          if (r[REG_CR - 1] >> x->b & 1) pc = x->next, w = &k->way[1];
+          else pc = x->imm, clock++, w = &k->way[0];
           goto ended;
         t_bc:
           pc = runop(x->op, x->a, x->b, x->c, x->imm, *x->e, r, x->next - 4, clock);
+          // (A bclr or bcctr may go anywhere: its target is not x->imm.)
+          if (pc == x->next) w = &k->way[1];
+          else if (pc == x->imm && x->op == X_BC) w = &k->way[0];
+          else spare = {k, 0}, w = &spare;
           goto ended;
         t_loop:
           // Back to the block's start, again while the count allows.
@@ -393,7 +415,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
               KEPT_HOOKFOLD();
             }
             KEPT_ADDLAPS(1u);
-            pc = x->imm;
+            pc = x->imm, w = &k->way[0];
             if constexpr (!Blocks)
               if (KEPT_ENDASK()) goto stopped;
             if (__builtin_expect(n < nlimit, 1)) {
@@ -408,7 +430,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
             goto counted;
           }
           if constexpr (hooks) KEPT_HOOKFOLD();
-          pc = x->next;
+          pc = x->next, w = &k->way[1];
           goto ended;
         t_laps:
           if (__builtin_expect(--r[REG_CTR - 1] != 0, 1)) {
@@ -420,13 +442,13 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
             KEPT_ADDLAPS(lapsmax + 1);
             // (At most BLOCKMAX (16) a block: a 16th of the rest stays in nlimit.)
             lapsleft = lapsmax = n < nlimit ? (nlimit - n) >> 4 : 0;
-            pc = x->imm;
+            pc = x->imm, w = &k->way[0];
             if (__builtin_expect(n < nlimit, 1)) goto block;
             goto counted;
           }
           KEPT_ADDLAPS(lapsmax - lapsleft);
           lapsleft = lapsmax = 0;
-          pc = x->next;
+          pc = x->next, w = &k->way[1];
           goto ended;
           KEPT_MEM_OPS(KEPT_MEM_RUN)
         t_host:
@@ -447,7 +469,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           // counters and the fetch's stamp are the host's (none fetched since).
           if (pc != x->next) goto leftblock;
           if (x[1].op == X_EMPTY) {
-            if (keptstraight(k, pc, n, nlimit, base, page, gen, runs)) goto block;
+            if (keptnext(k, &k->way[1], pc, n, nlimit, base, page, gen, runs)) goto block;
             goto afterblock;
           }
           n -= x->count, clock -= x->count, uses = (uint16_t)(uses - x->uses);
@@ -463,7 +485,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           if constexpr (!Blocks)
             if (KEPT_ENDASK()) goto stopped;
         counted:
-          if (keptstraight(k, pc, n, nlimit, base, page, gen, runs)) goto block;
+          if (keptnext(k, w, pc, n, nlimit, base, page, gen, runs)) goto block;
           // Its last instruction was fetched after anything else.
           stamp = (uint16_t)(uses - 1);
         afterblock:
