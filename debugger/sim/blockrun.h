@@ -152,6 +152,10 @@ struct PageRun {
   // address (1 for none): datamap changes only when the host is called.
   uint32_t dbase;
   MemBlock *dblock;
+  // The fetch's blocks that a branch between pages found in datamap since
+  // the host was last called (null for none): datamap holds them still, so
+  // a branch between the two sets the fetch's block as simfetchswitch would.
+  MemBlock *found[2];
   // Taken from the host; what a kept fetch clears (only the host sets them
   // again) cleared.
   __attribute__((always_inline)) void take() {
@@ -160,6 +164,7 @@ struct PageRun {
     plain = simplainrange();
     stamp = (uint16_t)b->stamp;
     dbase = 1, dblock = nullptr;
+    found[0] = found[1] = nullptr;
     *simhost.hitnum = 0;
     simmem.fetchskip = 0;
   }
@@ -265,32 +270,61 @@ inline bool keptrefetch(uint32_t pc, uint32_t &refetched) {
   return keptfetch(pc, simmem.usecount) != nullptr;
 }
 
-// A branch to pc in another page of code whose entries were compared with
-// memory in this run: its fetch made (keptfetch) with the counters as they
-// are, the run goes on over that page's entries (page and base become
-// its) from the block the fetch found, its stamp as the host holds it.
-// Otherwise page and base stay, for the way out of the page
-// (runkeptwhile's), which makes no fetch again when this one failed. The
-// stamp of the block left is stored first.
-__attribute__((always_inline)) inline void keptinto(PageRun &s, uint32_t pc, uint32_t &refetched,
-                                                    const ExecEntry *&page, uint32_t &base) {
+// The fetch at pc made for keptinto, in place (the block left being the
+// fetch's, s.b): without a lookup when both blocks were found in datamap
+// since the host was last called (PageRun::found), else as keptfetch makes
+// it. Null when the host's fetch did not end in pc's block.
+__attribute__((always_inline)) inline MemBlock *keptcross(PageRun &s, uint32_t pc) {
   const uint32_t to = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
-  const ExecEntry *const into = ranpage(to);
-  if (!into || pc - to > MEMBLOCKSIZE - 4 || pc >= *simhost.vlebound) return;
+  // (When there are two, the fetch's block is one of them: only a fetch
+  // made here moves it.)
+  MemBlock *const *const f = s.found;
+  if (f[1]) {
+    MemBlock *const b = f[0]->addr == to ? f[0] : f[1]->addr == to ? f[1] : nullptr;
+    if (b) return simmem.fetchlast = b;
+  }
+  if (MemBlock *const b = simfetchswitch(pc)) {
+    s.found[0] = s.b, s.found[1] = b;
+    return b;
+  }
+  // (The host's fetch may change datamap.)
+  s.found[0] = s.found[1] = nullptr;
+  s.dbase = 1;
+  return keptfetch(pc, s.uses);
+}
+
+// A branch to pc in another page of code whose entries were compared with
+// memory in this run: its fetch made (keptcross) with the counters as they
+// are, the run goes on over that page's entries (page and base become
+// its) from the block the fetch found, its stamp as the host holds it;
+// true when that is the block the way out w of the block left last went on
+// to (k becomes it). Otherwise page and base stay, for the way out of the
+// page (runkeptwhile's), which makes no fetch again when this one failed.
+// The stamp of the block left is stored first.
+__attribute__((always_inline)) inline bool keptinto(PageRun &s, uint32_t pc, uint32_t &refetched,
+                                                    const ExecEntry *&page, uint32_t &base, const KeptBlock *&k,
+                                                    const KeptBlock::Way *w) {
+  const uint32_t to = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
+  const KeptBlock *const next = w->k;
+  const bool held = next->made == w->made && w->run == coderun && next->gen == pagegen[next->page];
+  const ExecEntry *const into = held ? dcache + (size_t)next->page * PAGESLOTS : ranpage(to);
+  if (!held && (!into || pc - to > MEMBLOCKSIZE - 4 || pc >= *simhost.vlebound)) return false;
   s.b->stamp = (int16_t)s.stamp;
-  MemBlock *const b = keptfetch(pc, s.uses);
+  MemBlock *const b = keptcross(s, pc);
   if (!b) {
     s.uses = simmem.usecount;
     refetched = pc;
-    return;
+    return false;
   }
   s.b = b;
   s.stamp = (uint16_t)b->stamp;
-  s.dbase = 1;
   s.gen = &pagegen[(into - dcache) / PAGESLOTS];
   page = into, base = to;
   // (A fetch made afresh later at the same PC is not a repeat.)
   refetched = 1;
+  if (!held) return false;
+  k = next;
+  return true;
 }
 
 // The next block of the page straight on from pc, the block k's own first
@@ -314,7 +348,7 @@ __attribute__((always_inline)) inline bool keptnext(const KeptBlock *&k, KeptBlo
     return true;
   }
   if (!keptstraight(k, pc, n, nlimit, base, page, gen, runs)) return false;
-  *w = {k, k->made};
+  *w = {k, k->made, 0};
   return true;
 }
 
@@ -335,7 +369,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
   for (MemBlock *b = first;;) {
     uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
     const ExecEntry *page = runpage(base, b->data);
-    PageRun s{b, &pagegen[(page - dcache) / PAGESLOTS], pagereuses, *simhost.time, 0, 0, 0, {0, 0}, 1, nullptr};
+    PageRun s{b, &pagegen[(page - dcache) / PAGESLOTS], pagereuses, *simhost.time, 0, 0, 0, {0, 0}, 1, nullptr, {}};
     const uint32_t *&gen = s.gen;
     s.take();
     uint32_t &clock = s.clock;
@@ -402,7 +436,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           // (A bclr or bcctr may go anywhere: its target is not x->imm.)
           if (pc == x->next) w = &k->way[1];
           else if (pc == x->imm && x->op == X_BC) w = &k->way[0];
-          else spare = {k, 0}, w = &spare;
+          else spare = {k, 0, 0}, w = &spare;
           goto ended;
         t_loop:
           // Back to the block's start, again while the count allows.
@@ -469,7 +503,8 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           // counters and the fetch's stamp are the host's (none fetched since).
           if (pc != x->next) goto leftblock;
           if (x[1].op == X_EMPTY) {
-            if (keptnext(k, &k->way[1], pc, n, nlimit, base, page, gen, runs)) goto block;
+            w = &k->way[1];
+            if (keptnext(k, w, pc, n, nlimit, base, page, gen, runs)) goto block;
             goto afterblock;
           }
           n -= x->count, clock -= x->count, uses = (uint16_t)(uses - x->uses);
@@ -492,8 +527,18 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           last = x->e;
           // Into another page that ran in this run: on from there with the
           // counters as they are.
-          if (n < nlimit && pc - base >= MEMBLOCKSIZE && !(Looks && simlooked(pc)))
-            keptinto(s, pc, refetched, page, base);
+          if (n < nlimit && pc - base >= MEMBLOCKSIZE && !(Looks && simlooked(pc))) {
+            if (keptinto(s, pc, refetched, page, base, k, w)) goto block;
+            if (pc - base < MEMBLOCKSIZE) {
+              // Noted in the way out for the next time.
+              const KeptBlock *const into = keptblock(pc, page, *gen, runs);
+              if (into->n) {
+                *w = {into, into->made, coderun};
+                k = into;
+                goto block;
+              }
+            }
+          }
         leftblock:
           continue;
         stopped: __attribute__((unused));

@@ -249,7 +249,7 @@ uint32_t gencount;
 inline void touchpage(int i) {
   if (++gencount == 0) {
     // Wrapped: every block made so far is forgotten.
-    for (KeptBlock &k : keptblocks) k = {}, k.way[0] = k.way[1] = {&k, 0};
+    for (KeptBlock &k : keptblocks) k = {}, k.way[0] = k.way[1] = {&k, 0, 0};
     gencount = 1;
   }
   pagegen[i] = gencount;
@@ -412,7 +412,8 @@ const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const
   static uint32_t made;
   k.pc = pc, k.gen = pagegen[pageindex(page)], k.runs = runs, k.made = ++made;
   k.slot = (uint32_t)(&k - keptblocks);
-  k.way[0] = k.way[1] = {&k, 0};
+  k.page = (uint16_t)pageindex(page);
+  k.way[0] = k.way[1] = {&k, 0, 0};
   uint16_t n = 0, uses = 0;
   for (uint32_t at = pc; n < BLOCKMAX && at - base < MEMBLOCKSIZE;) {
     const ExecEntry &e = page[(at - base) / 2];

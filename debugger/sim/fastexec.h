@@ -188,13 +188,16 @@ struct KeptBlock {
   uint32_t slot;               // its index in keptblocks
   const void *const *runs;     // the table of the runner it was made for
   uint16_t n, uses;            // instructions and fetch lookups; n 0 for no block
-  // The blocks a run went on to last from this one in the same page, by
-  // way out: its branch taken (0), or on to the address after its last
-  // instruction (1). One holds while its made is the one noted and its gen
-  // the page's (none holds right after the making: made is never 0).
+  uint16_t page;               // its page's index (in dcache's pages)
+  // The blocks a run went on to last from this one, by way out: its branch
+  // taken (0), or on to the address after its last instruction (1). One
+  // holds while its made is the one noted and its gen its page's (none
+  // holds right after the making: made is never 0); one in another page
+  // only in the run noted (run: coderun then), the page's entries having
+  // been compared with memory in it.
   struct Way {
     const KeptBlock *k;
-    uint32_t made;
+    uint32_t made, run;
   };
   mutable Way way[2];
   BlockInsn insn[BLOCKMAX + 1];   // ended by a mark of op X_EMPTY with the block's counts
