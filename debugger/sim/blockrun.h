@@ -103,6 +103,19 @@ concept BlockHooks = requires(Stop s, const KeptBlock *k, uint32_t pc, uint32_t 
   KEPT_ASK(x->next)            \
   x++;                         \
   goto *x->run;
+// A compare of l with r into the CR field x->a, then the bc after it, taken
+// when its bit is set (btrue) or clear.
+#define KEPT_CMPB(name, l, r_)                                                              \
+  t_##name##btrue : execfast::setcrf(x->a, execfast::compared((l) < (r_), (l) > (r_)));      \
+  x++;                                                                                      \
+  if (r[REG_CR - 1] >> x->b & 1) pc = x->imm, clock++, w = &k->way[0];                      \
+  else pc = x->next, w = &k->way[1];                                                        \
+  goto ended;                                                                               \
+  t_##name##bfalse : execfast::setcrf(x->a, execfast::compared((l) < (r_), (l) > (r_)));     \
+  x++;                                                                                      \
+  if (r[REG_CR - 1] >> x->b & 1) pc = x->next, w = &k->way[1];                              \
+  else pc = x->imm, clock++, w = &k->way[0];                                                \
+  goto ended;
 // The loads and stores that find their data in a block of a recent access
 // with nothing watching, and for a store no kept code there: the host is not
 // called, and the block goes on. The others go the host's way (t_host).
@@ -209,7 +222,7 @@ __attribute__((always_inline)) inline bool keptcall(Stop &stop, PageRun &s, uint
   return true;
 }
 
-static_assert(X_LWZ == X_BCCTR + 1 && X_GROUP - X_LWZ == 16 && X_LOOPBDNZ == X_GROUP + 1 && X_LAPS + 1 == NBLOCKOPS,
+static_assert(X_LWZ == X_BCCTR + 1 && X_GROUP - X_LWZ == 16 && X_LOOPBDNZ == X_GROUP + 1 && X_LAPS + 1 == X_CMPBTRUE,
               "a block op without its code");
 
 // How a kept entry run on its own ended: the next goes on, the kept entries
@@ -388,7 +401,13 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
             &&t_end, KEPT_ALU_OPS(KEPT_OP_LABEL, , , , )
             &&t_b, &&t_bdnz, &&t_bc, &&t_bc, &&t_bc,
             KEPT_MEM_OPS(KEPT_OP_LABEL)
-            &&t_host, &&t_loop, &&t_btrue, &&t_bfalse, Blocks ? &&t_laps : &&t_loop};
+            &&t_host, &&t_loop, &&t_btrue, &&t_bfalse, Blocks ? &&t_laps : &&t_loop,
+            // (A runner asked after each instruction runs the compare alone.)
+            Blocks ? &&t_cmpwbtrue : &&t_CMPW, Blocks ? &&t_cmpwibtrue : &&t_CMPWI,
+            Blocks ? &&t_cmplwbtrue : &&t_CMPLW, Blocks ? &&t_cmplwibtrue : &&t_CMPLWI,
+            Blocks ? &&t_cmpwbfalse : &&t_CMPW, Blocks ? &&t_cmpwibfalse : &&t_CMPWI,
+            Blocks ? &&t_cmplwbfalse : &&t_CMPLW, Blocks ? &&t_cmplwibfalse : &&t_CMPLWI};
+        static_assert(NBLOCKOPS == X_CMPBFALSE + 4, "a block op without its code");
 #undef KEPT_OP_LABEL
         // Near the count's end the instructions run one at a time.
         const KeptBlock *k = n < nlimit ? keptblock(pc, page, *gen, runs) : nullptr;
@@ -431,6 +450,11 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           if (r[REG_CR - 1] >> x->b & 1) pc = x->next, w = &k->way[1];
           else pc = x->imm, clock++, w = &k->way[0];
           goto ended;
+          // A compare and the bc after it (x then), with Blocks.
+          KEPT_CMPB(cmpw, (int32_t)r[x->b], (int32_t)r[x->c])
+          KEPT_CMPB(cmpwi, (int32_t)r[x->b], (int32_t)x->imm)
+          KEPT_CMPB(cmplw, r[x->b], r[x->c])
+          KEPT_CMPB(cmplwi, r[x->b], x->imm)
         t_bc:
           pc = runop(x->op, x->a, x->b, x->c, x->imm, *x->e, r, x->next - 4, clock);
           // (A bclr or bcctr may go anywhere: its target is not x->imm.)
@@ -614,3 +638,4 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
 #undef KEPT_OP_RUN
 #undef KEPT_DATA
 #undef KEPT_MEM_RUN
+#undef KEPT_CMPB

@@ -311,10 +311,13 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
     }
   };
   std::vector<uint32_t> code, calls;   // calls: the places of bl, patched below
-  // A compare into a CR field and a branch on one of its bits over a few.
+  // A compare into a CR field (cmpwi, cmplwi, cmpw, cmplw) and a branch on
+  // one of its bits over a few.
   auto over = [&] {
-    uint32_t field = pick(8), skip = 1 + pick(3);
-    code.push_back(0x2C000000 | field << 23 | src() << 16 | pick(8));
+    uint32_t field = pick(8), skip = 1 + pick(3), kind = pick(4), ra = src();
+    const uint32_t forms[] = {0x2C000000 | pick(8), 0x28000000 | pick(8), 0x7C000000 | src() << 11,
+                              0x7C000040 | src() << 11};
+    code.push_back(forms[kind] | field << 23 | ra << 16);
     code.push_back(0x40000000 | (pick(2) ? 12 : 4) << 21 | (4 * field + pick(3)) << 16 | 4 * (skip + 1));
     while (skip--) code.push_back(plain());
   };
