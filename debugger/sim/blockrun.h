@@ -103,19 +103,31 @@ concept BlockHooks = requires(Stop s, const KeptBlock *k, uint32_t pc, uint32_t 
   KEPT_ASK(x->next)            \
   x++;                         \
   goto *x->run;
+// The branch x that ends the block, to x->imm when taken (with its cycle),
+// else on; w becomes the way out.
+#define KEPT_TAKEN(taken)                                      \
+  if (taken) pc = x->imm, clock++, w = &k->way[0];             \
+  else pc = x->next, w = &k->way[1];                           \
+  goto ended;
 // A compare of l with r into the CR field x->a, then the bc after it, taken
 // when its bit is set (btrue) or clear.
-#define KEPT_CMPB(name, l, r_)                                                              \
-  t_##name##btrue : execfast::setcrf(x->a, execfast::compared((l) < (r_), (l) > (r_)));      \
-  x++;                                                                                      \
-  if (r[REG_CR - 1] >> x->b & 1) pc = x->imm, clock++, w = &k->way[0];                      \
-  else pc = x->next, w = &k->way[1];                                                        \
-  goto ended;                                                                               \
-  t_##name##bfalse : execfast::setcrf(x->a, execfast::compared((l) < (r_), (l) > (r_)));     \
-  x++;                                                                                      \
-  if (r[REG_CR - 1] >> x->b & 1) pc = x->next, w = &k->way[1];                              \
-  else pc = x->imm, clock++, w = &k->way[0];                                                \
-  goto ended;
+#define KEPT_CMPB(name, l, r_)                                                          \
+  t_##name##btrue : execfast::setcrf(x->a, execfast::compared((l) < (r_), (l) > (r_)));  \
+  x++;                                                                                  \
+  KEPT_TAKEN(r[REG_CR - 1] >> x->b & 1)                                                 \
+  t_##name##bfalse : execfast::setcrf(x->a, execfast::compared((l) < (r_), (l) > (r_))); \
+  x++;                                                                                  \
+  KEPT_TAKEN(!(r[REG_CR - 1] >> x->b & 1))
+#define KEPT_CMPBS()                                       \
+  KEPT_CMPB(cmpw, (int32_t)r[x->b], (int32_t)r[x->c])      \
+  KEPT_CMPB(cmpwi, (int32_t)r[x->b], (int32_t)x->imm)      \
+  KEPT_CMPB(cmplw, r[x->b], r[x->c])                       \
+  KEPT_CMPB(cmplwi, r[x->b], x->imm)
+// Their code by op from X_CMPBTRUE (kind btrue) or X_CMPBFALSE on: a runner
+// asked after each instruction runs the compare alone.
+#define KEPT_CMPB_LABELS(kind)                                                            \
+  Blocks ? &&t_cmpw##kind : &&t_CMPW, Blocks ? &&t_cmpwi##kind : &&t_CMPWI,               \
+      Blocks ? &&t_cmplw##kind : &&t_CMPLW, Blocks ? &&t_cmplwi##kind : &&t_CMPLWI,
 // The loads and stores that find their data in a block of a recent access
 // with nothing watching, and for a store no kept code there: the host is not
 // called, and the block goes on. The others go the host's way (t_host).
@@ -169,6 +181,12 @@ struct PageRun {
   // the host was last called (null for none): datamap holds them still, so
   // a branch between the two sets the fetch's block as simfetchswitch would.
   MemBlock *found[2];
+  // The run over the entries page of the fetch's block b, with the host's counters.
+  __attribute__((always_inline)) static PageRun of(MemBlock *b, const ExecEntry *page) {
+    PageRun s{b, &pagegen[(page - dcache) / PAGESLOTS], pagereuses, *simhost.time, 0, 0, 0, {0, 0}, 1, nullptr, {}};
+    s.take();
+    return s;
+  }
   // Taken from the host; what a kept fetch clears (only the host sets them
   // again) cleared.
   __attribute__((always_inline)) void take() {
@@ -222,7 +240,8 @@ __attribute__((always_inline)) inline bool keptcall(Stop &stop, PageRun &s, uint
   return true;
 }
 
-static_assert(X_LWZ == X_BCCTR + 1 && X_GROUP - X_LWZ == 16 && X_LOOPBDNZ == X_GROUP + 1 && X_LAPS + 1 == X_CMPBTRUE,
+static_assert(X_LWZ == X_BCCTR + 1 && X_GROUP - X_LWZ == 16 && X_LOOPBDNZ == X_GROUP + 1 && X_LAPS + 1 == X_CMPBTRUE &&
+                  NBLOCKOPS == X_CMPBFALSE + 4,
               "a block op without its code");
 
 // How a kept entry run on its own ended: the next goes on, the kept entries
@@ -310,13 +329,14 @@ __attribute__((always_inline)) inline MemBlock *keptcross(PageRun &s, uint32_t p
 // memory in this run: its fetch made (keptcross) with the counters as they
 // are, the run goes on over that page's entries (page and base become
 // its) from the block the fetch found, its stamp as the host holds it;
-// true when that is the block the way out w of the block left last went on
-// to (k becomes it). Otherwise page and base stay, for the way out of the
-// page (runkeptwhile's), which makes no fetch again when this one failed.
-// The stamp of the block left is stored first.
+// true when a block begins there (k becomes it: the one the way out w of
+// the block left went on to last, else the one found, then noted in w).
+// Otherwise page and base stay when the fetch failed, for the way out of the
+// page (runkeptwhile's), which makes no fetch again. The stamp of the block
+// left is stored first.
 __attribute__((always_inline)) inline bool keptinto(PageRun &s, uint32_t pc, uint32_t &refetched,
                                                     const ExecEntry *&page, uint32_t &base, const KeptBlock *&k,
-                                                    const KeptBlock::Way *w) {
+                                                    KeptBlock::Way *w, const void *const *runs) {
   const uint32_t to = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
   const KeptBlock *const next = w->k;
   const bool held = next->made == w->made && w->run == coderun && next->gen == pagegen[next->page];
@@ -335,9 +355,25 @@ __attribute__((always_inline)) inline bool keptinto(PageRun &s, uint32_t pc, uin
   page = into, base = to;
   // (A fetch made afresh later at the same PC is not a repeat.)
   refetched = 1;
-  if (!held) return false;
-  k = next;
+  if (held) {
+    k = next;
+    return true;
+  }
+  const KeptBlock *const found = keptblock(pc, page, *s.gen, runs);
+  if (!found->n) return false;
+  *w = {found, found->made, coderun};
+  k = found;
   return true;
+}
+
+// The way out of the block k that its bc, bclr or bcctr x took to pc (a
+// bclr or bcctr may go anywhere: its target is not x.imm), or spare.
+__attribute__((always_inline)) inline KeptBlock::Way *keptway(const KeptBlock *k, const BlockInsn &x, uint32_t pc,
+                                                              KeptBlock::Way &spare) {
+  if (pc == x.next) return &k->way[1];
+  if (pc == x.imm && x.op == X_BC) return &k->way[0];
+  spare = {k, 0, 0};
+  return &spare;
 }
 
 // The next block of the page straight on from pc, the block k's own first
@@ -382,9 +418,8 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
   for (MemBlock *b = first;;) {
     uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
     const ExecEntry *page = runpage(base, b->data);
-    PageRun s{b, &pagegen[(page - dcache) / PAGESLOTS], pagereuses, *simhost.time, 0, 0, 0, {0, 0}, 1, nullptr, {}};
+    PageRun s = PageRun::of(b, page);
     const uint32_t *&gen = s.gen;
-    s.take();
     uint32_t &clock = s.clock;
     uint16_t &uses = s.uses, &stamp = s.stamp;
     bool again = false;
@@ -402,12 +437,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
             &&t_b, &&t_bdnz, &&t_bc, &&t_bc, &&t_bc,
             KEPT_MEM_OPS(KEPT_OP_LABEL)
             &&t_host, &&t_loop, &&t_btrue, &&t_bfalse, Blocks ? &&t_laps : &&t_loop,
-            // (A runner asked after each instruction runs the compare alone.)
-            Blocks ? &&t_cmpwbtrue : &&t_CMPW, Blocks ? &&t_cmpwibtrue : &&t_CMPWI,
-            Blocks ? &&t_cmplwbtrue : &&t_CMPLW, Blocks ? &&t_cmplwibtrue : &&t_CMPLWI,
-            Blocks ? &&t_cmpwbfalse : &&t_CMPW, Blocks ? &&t_cmpwibfalse : &&t_CMPWI,
-            Blocks ? &&t_cmplwbfalse : &&t_CMPLW, Blocks ? &&t_cmplwibfalse : &&t_CMPLWI};
-        static_assert(NBLOCKOPS == X_CMPBFALSE + 4, "a block op without its code");
+            KEPT_CMPB_LABELS(btrue) KEPT_CMPB_LABELS(bfalse)};
 #undef KEPT_OP_LABEL
         // Near the count's end the instructions run one at a time.
         const KeptBlock *k = n < nlimit ? keptblock(pc, page, *gen, runs) : nullptr;
@@ -439,28 +469,16 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           pc = x->imm, clock++, w = &k->way[0];
           goto ended;
         t_bdnz:
-          if (--r[REG_CTR - 1]) pc = x->imm, clock++, w = &k->way[0];
-          else pc = x->next, w = &k->way[1];
-          goto ended;
+          KEPT_TAKEN(--r[REG_CTR - 1])
         t_btrue:
-          if (r[REG_CR - 1] >> x->b & 1) pc = x->imm, clock++, w = &k->way[0];
-          else pc = x->next, w = &k->way[1];
-          goto ended;
+          KEPT_TAKEN(r[REG_CR - 1] >> x->b & 1)
         t_bfalse:
-          if (r[REG_CR - 1] >> x->b & 1) pc = x->next, w = &k->way[1];
-          else pc = x->imm, clock++, w = &k->way[0];
-          goto ended;
+          KEPT_TAKEN(!(r[REG_CR - 1] >> x->b & 1))
           // A compare and the bc after it (x then), with Blocks.
-          KEPT_CMPB(cmpw, (int32_t)r[x->b], (int32_t)r[x->c])
-          KEPT_CMPB(cmpwi, (int32_t)r[x->b], (int32_t)x->imm)
-          KEPT_CMPB(cmplw, r[x->b], r[x->c])
-          KEPT_CMPB(cmplwi, r[x->b], x->imm)
+          KEPT_CMPBS()
         t_bc:
           pc = runop(x->op, x->a, x->b, x->c, x->imm, *x->e, r, x->next - 4, clock);
-          // (A bclr or bcctr may go anywhere: its target is not x->imm.)
-          if (pc == x->next) w = &k->way[1];
-          else if (pc == x->imm && x->op == X_BC) w = &k->way[0];
-          else spare = {k, 0, 0}, w = &spare;
+          w = keptway(k, *x, pc, spare);
           goto ended;
         t_loop:
           // Back to the block's start, again while the count allows.
@@ -551,18 +569,9 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           last = x->e;
           // Into another page that ran in this run: on from there with the
           // counters as they are.
-          if (n < nlimit && pc - base >= MEMBLOCKSIZE && !(Looks && simlooked(pc))) {
-            if (keptinto(s, pc, refetched, page, base, k, w)) goto block;
-            if (pc - base < MEMBLOCKSIZE) {
-              // Noted in the way out for the next time.
-              const KeptBlock *const into = keptblock(pc, page, *gen, runs);
-              if (into->n) {
-                *w = {into, into->made, coderun};
-                k = into;
-                goto block;
-              }
-            }
-          }
+          if (n < nlimit && pc - base >= MEMBLOCKSIZE && !(Looks && simlooked(pc)) &&
+              keptinto(s, pc, refetched, page, base, k, w, runs))
+            goto block;
         leftblock:
           continue;
         stopped: __attribute__((unused));
@@ -639,3 +648,6 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
 #undef KEPT_DATA
 #undef KEPT_MEM_RUN
 #undef KEPT_CMPB
+#undef KEPT_TAKEN
+#undef KEPT_CMPBS
+#undef KEPT_CMPB_LABELS
