@@ -103,6 +103,11 @@ concept BlockHooks = requires(Stop s, const KeptBlock *k, uint32_t pc, uint32_t 
   KEPT_ASK(x->next)            \
   x++;                         \
   goto *x->run;
+// A compare's result into the CR field at the shift sh (made with the block).
+__attribute__((always_inline)) inline void keptcompare(uint32_t *r, uint8_t sh, bool lt, bool gt) {
+  const uint32_t bits = (lt ? execfast::CR_LT : gt ? execfast::CR_GT : execfast::CR_EQ) | r[REG_XER - 1] >> 31;
+  r[REG_CR - 1] = (r[REG_CR - 1] & ~(0xFu << sh)) | bits << sh;
+}
 // The branch x that ends the block, to x->imm when taken (with its cycle),
 // else on; w becomes the way out.
 #define KEPT_TAKEN(taken)                                      \
@@ -112,10 +117,10 @@ concept BlockHooks = requires(Stop s, const KeptBlock *k, uint32_t pc, uint32_t 
 // A compare of l with r into the CR field x->a, then the bc after it, taken
 // when its bit is set (btrue) or clear.
 #define KEPT_CMPB(name, l, r_)                                                          \
-  t_##name##btrue : execfast::setcrf(x->a, execfast::compared((l) < (r_), (l) > (r_)));  \
+  t_##name##btrue : keptcompare(r, x->a, (l) < (r_), (l) > (r_));                       \
   x++;                                                                                  \
   KEPT_TAKEN(r[REG_CR - 1] >> x->b & 1)                                                 \
-  t_##name##bfalse : execfast::setcrf(x->a, execfast::compared((l) < (r_), (l) > (r_))); \
+  t_##name##bfalse : keptcompare(r, x->a, (l) < (r_), (l) > (r_));                      \
   x++;                                                                                  \
   KEPT_TAKEN(!(r[REG_CR - 1] >> x->b & 1))
 #define KEPT_CMPBS()                                       \
