@@ -356,7 +356,7 @@ __attribute__((always_inline)) inline bool keptinto(PageRun &s, uint32_t pc, uin
   }
   s.b = b;
   s.stamp = (uint16_t)b->stamp;
-  s.gen = &pagegen[(into - dcache) / PAGESLOTS];
+  s.gen = &pagegen[held ? next->page : (into - dcache) / PAGESLOTS];
   page = into, base = to;
   // (A fetch made afresh later at the same PC is not a repeat.)
   refetched = 1;
