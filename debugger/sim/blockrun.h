@@ -371,14 +371,14 @@ __attribute__((always_inline)) inline bool keptinto(PageRun &s, uint32_t pc, uin
   return true;
 }
 
-// The way out of the block k that its bc, bclr or bcctr x took to pc (a
-// bclr or bcctr may go anywhere: its target is not x.imm), or spare.
-__attribute__((always_inline)) inline KeptBlock::Way *keptway(const KeptBlock *k, const BlockInsn &x, uint32_t pc,
-                                                              KeptBlock::Way &spare) {
+// The way out of the block k that its bc, bclr or bcctr x took to pc. A
+// bclr or bcctr may go anywhere (its target is not x.imm): its taken way
+// holds the block of the target it took last, and is emptied for another.
+__attribute__((always_inline)) inline KeptBlock::Way *keptway(const KeptBlock *k, const BlockInsn &x, uint32_t pc) {
   if (pc == x.next) return &k->way[1];
-  if (pc == x.imm && x.op == X_BC) return &k->way[0];
-  spare = {k, 0, 0};
-  return &spare;
+  KeptBlock::Way *const w = &k->way[0];
+  if (x.op != X_BC && w->k->pc != pc) *w = {k, 0, 0};
+  return w;
 }
 
 // The next block of the page straight on from pc, the block k's own first
@@ -449,9 +449,8 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
         if (k && k->n) {
           // n, clock and uses stay at the block's start (less a host call's) until it ends.
           const BlockInsn *x;
-          // The way out of the block that the run takes (KeptBlock::way);
-          // spare for a branch to an address of neither.
-          KeptBlock::Way *w, spare;
+          // The way out of the block that the run takes (KeptBlock::way).
+          KeptBlock::Way *w;
           bool quiet = false;
         block:
           if constexpr (hooks) quiet = stop.quiet(k);
@@ -483,7 +482,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           KEPT_CMPBS()
         t_bc:
           pc = runop(x->op, x->a, x->b, x->c, x->imm, *x->e, r, x->next - 4, clock);
-          w = keptway(k, *x, pc, spare);
+          w = keptway(k, *x, pc);
           goto ended;
         t_loop:
           // Back to the block's start, again while the count allows.
