@@ -103,6 +103,36 @@ concept BlockHooks = requires(Stop s, const KeptBlock *k, uint32_t pc, uint32_t 
   KEPT_ASK(x->next)            \
   x++;                         \
   goto *x->run;
+// A compare's result into the CR field at the shift sh (made with the block).
+__attribute__((always_inline)) inline void keptcompare(uint32_t *r, uint8_t sh, bool lt, bool gt) {
+  const uint32_t bits = (lt ? execfast::CR_LT : gt ? execfast::CR_GT : execfast::CR_EQ) | r[REG_XER - 1] >> 31;
+  r[REG_CR - 1] = (r[REG_CR - 1] & ~(0xFu << sh)) | bits << sh;
+}
+// The branch x that ends the block, to x->imm when taken (with its cycle),
+// else on; w becomes the way out.
+#define KEPT_TAKEN(taken)                                      \
+  if (taken) pc = x->imm, clock++, w = &k->way[0];             \
+  else pc = x->next, w = &k->way[1];                           \
+  goto ended;
+// A compare of l with r into the CR field x->a, then the bc after it, taken
+// when its bit is set (btrue) or clear.
+#define KEPT_CMPB(name, l, r_)                                                          \
+  t_##name##btrue : keptcompare(r, x->a, (l) < (r_), (l) > (r_));                       \
+  x++;                                                                                  \
+  KEPT_TAKEN(r[REG_CR - 1] >> x->b & 1)                                                 \
+  t_##name##bfalse : keptcompare(r, x->a, (l) < (r_), (l) > (r_));                      \
+  x++;                                                                                  \
+  KEPT_TAKEN(!(r[REG_CR - 1] >> x->b & 1))
+#define KEPT_CMPBS()                                       \
+  KEPT_CMPB(cmpw, (int32_t)r[x->b], (int32_t)r[x->c])      \
+  KEPT_CMPB(cmpwi, (int32_t)r[x->b], (int32_t)x->imm)      \
+  KEPT_CMPB(cmplw, r[x->b], r[x->c])                       \
+  KEPT_CMPB(cmplwi, r[x->b], x->imm)
+// Their code by op from X_CMPBTRUE (kind btrue) or X_CMPBFALSE on: a runner
+// asked after each instruction runs the compare alone.
+#define KEPT_CMPB_LABELS(kind)                                                            \
+  Blocks ? &&t_cmpw##kind : &&t_CMPW, Blocks ? &&t_cmpwi##kind : &&t_CMPWI,               \
+      Blocks ? &&t_cmplw##kind : &&t_CMPLW, Blocks ? &&t_cmplwi##kind : &&t_CMPLWI,
 // The loads and stores that find their data in a block of a recent access
 // with nothing watching, and for a store no kept code there: the host is not
 // called, and the block goes on. The others go the host's way (t_host).
@@ -152,6 +182,16 @@ struct PageRun {
   // address (1 for none): datamap changes only when the host is called.
   uint32_t dbase;
   MemBlock *dblock;
+  // The fetch's blocks that a branch between pages found in datamap since
+  // the host was last called (null for none): datamap holds them still, so
+  // a branch between the two sets the fetch's block as simfetchswitch would.
+  MemBlock *found[2];
+  // The run over the entries page of the fetch's block b, with the host's counters.
+  __attribute__((always_inline)) static PageRun of(MemBlock *b, const ExecEntry *page) {
+    PageRun s{b, &pagegen[(page - dcache) / PAGESLOTS], pagereuses, *simhost.time, 0, 0, 0, {0, 0}, 1, nullptr, {}};
+    s.take();
+    return s;
+  }
   // Taken from the host; what a kept fetch clears (only the host sets them
   // again) cleared.
   __attribute__((always_inline)) void take() {
@@ -160,6 +200,7 @@ struct PageRun {
     plain = simplainrange();
     stamp = (uint16_t)b->stamp;
     dbase = 1, dblock = nullptr;
+    found[0] = found[1] = nullptr;
     *simhost.hitnum = 0;
     simmem.fetchskip = 0;
   }
@@ -204,7 +245,8 @@ __attribute__((always_inline)) inline bool keptcall(Stop &stop, PageRun &s, uint
   return true;
 }
 
-static_assert(X_LWZ == X_BCCTR + 1 && X_GROUP - X_LWZ == 16 && X_LOOPBDNZ == X_GROUP + 1 && X_LAPS + 1 == NBLOCKOPS,
+static_assert(X_LWZ == X_BCCTR + 1 && X_GROUP - X_LWZ == 16 && X_LOOPBDNZ == X_GROUP + 1 && X_LAPS + 1 == X_CMPBTRUE &&
+                  NBLOCKOPS == X_CMPBFALSE + 4,
               "a block op without its code");
 
 // How a kept entry run on its own ended: the next goes on, the kept entries
@@ -265,32 +307,78 @@ inline bool keptrefetch(uint32_t pc, uint32_t &refetched) {
   return keptfetch(pc, simmem.usecount) != nullptr;
 }
 
-// A branch to pc in another page of code whose entries were compared with
-// memory in this run: its fetch made (keptfetch) with the counters as they
-// are, the run goes on over that page's entries (page and base become
-// its) from the block the fetch found, its stamp as the host holds it.
-// Otherwise page and base stay, for the way out of the page
-// (runkeptwhile's), which makes no fetch again when this one failed. The
-// stamp of the block left is stored first.
-__attribute__((always_inline)) inline void keptinto(PageRun &s, uint32_t pc, uint32_t &refetched,
-                                                    const ExecEntry *&page, uint32_t &base) {
+// The fetch at pc made for keptinto, in place (the block left being the
+// fetch's, s.b): without a lookup when both blocks were found in datamap
+// since the host was last called (PageRun::found), else as keptfetch makes
+// it. Null when the host's fetch did not end in pc's block.
+__attribute__((always_inline)) inline MemBlock *keptcross(PageRun &s, uint32_t pc) {
   const uint32_t to = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
-  const ExecEntry *const into = ranpage(to);
-  if (!into || pc - to > MEMBLOCKSIZE - 4 || pc >= *simhost.vlebound) return;
+  // (When there are two, the fetch's block is one of them: only a fetch
+  // made here moves it.)
+  MemBlock *const *const f = s.found;
+  if (f[1]) {
+    MemBlock *const b = f[0]->addr == to ? f[0] : f[1]->addr == to ? f[1] : nullptr;
+    if (b) return simmem.fetchlast = b;
+  }
+  if (MemBlock *const b = simfetchswitch(pc)) {
+    s.found[0] = s.b, s.found[1] = b;
+    return b;
+  }
+  // (The host's fetch may change datamap.)
+  s.found[0] = s.found[1] = nullptr;
+  s.dbase = 1;
+  return keptfetch(pc, s.uses);
+}
+
+// A branch to pc in another page of code whose entries were compared with
+// memory in this run: its fetch made (keptcross) with the counters as they
+// are, the run goes on over that page's entries (page and base become
+// its) from the block the fetch found, its stamp as the host holds it;
+// true when a block begins there (k becomes it: the one the way out w of
+// the block left went on to last, else the one found, then noted in w).
+// Otherwise page and base stay when the fetch failed, for the way out of the
+// page (runkeptwhile's), which makes no fetch again. The stamp of the block
+// left is stored first.
+__attribute__((always_inline)) inline bool keptinto(PageRun &s, uint32_t pc, uint32_t &refetched,
+                                                    const ExecEntry *&page, uint32_t &base, const KeptBlock *&k,
+                                                    KeptBlock::Way *w, const void *const *runs) {
+  const uint32_t to = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
+  const KeptBlock *const next = w->k;
+  const bool held = next->made == w->made && w->run == coderun && next->gen == pagegen[next->page];
+  const ExecEntry *const into = held ? dcache + (size_t)next->page * PAGESLOTS : ranpage(to);
+  if (!held && (!into || pc - to > MEMBLOCKSIZE - 4 || pc >= *simhost.vlebound)) return false;
   s.b->stamp = (int16_t)s.stamp;
-  MemBlock *const b = keptfetch(pc, s.uses);
+  MemBlock *const b = keptcross(s, pc);
   if (!b) {
     s.uses = simmem.usecount;
     refetched = pc;
-    return;
+    return false;
   }
   s.b = b;
   s.stamp = (uint16_t)b->stamp;
-  s.dbase = 1;
-  s.gen = &pagegen[(into - dcache) / PAGESLOTS];
+  s.gen = &pagegen[held ? next->page : (into - dcache) / PAGESLOTS];
   page = into, base = to;
   // (A fetch made afresh later at the same PC is not a repeat.)
   refetched = 1;
+  if (held) {
+    k = next;
+    return true;
+  }
+  const KeptBlock *const found = keptblock(pc, page, *s.gen, runs);
+  if (!found->n) return false;
+  *w = {found, found->made, coderun};
+  k = found;
+  return true;
+}
+
+// The way out of the block k that its bc, bclr or bcctr x took to pc. A
+// bclr or bcctr may go anywhere (its target is not x.imm): its taken way
+// holds the block of the target it took last, and is emptied for another.
+__attribute__((always_inline)) inline KeptBlock::Way *keptway(const KeptBlock *k, const BlockInsn &x, uint32_t pc) {
+  if (pc == x.next) return &k->way[1];
+  KeptBlock::Way *const w = &k->way[0];
+  if (x.op != X_BC && w->k->pc != pc) *w = {k, 0, 0};
+  return w;
 }
 
 // The next block of the page straight on from pc, the block k's own first
@@ -301,6 +389,21 @@ __attribute__((always_inline)) inline bool keptstraight(const KeptBlock *&k, uin
   if (n >= nlimit || pc - base >= MEMBLOCKSIZE) return false;
   if (pc != k->pc) k = keptblock(pc, page, *gen, runs);
   return k->n != 0;
+}
+
+// keptstraight by the way out w of the block k: the block the run went on
+// to last that way when it still holds, else the one found (noted in w).
+__attribute__((always_inline)) inline bool keptnext(const KeptBlock *&k, KeptBlock::Way *w, uint32_t pc, uint32_t n,
+                                                    uint32_t nlimit, uint32_t base, const ExecEntry *page,
+                                                    const uint32_t *gen, const void *const *runs) {
+  const KeptBlock *const to = w->k;
+  if (__builtin_expect(to->made == w->made && to->gen == *gen && n < nlimit, 1)) {
+    k = to;
+    return true;
+  }
+  if (!keptstraight(k, pc, n, nlimit, base, page, gen, runs)) return false;
+  *w = {k, k->made, 0};
+  return true;
 }
 
 // runkeptwhile's run over the kept entries of the page of the fetched block
@@ -320,9 +423,8 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
   for (MemBlock *b = first;;) {
     uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
     const ExecEntry *page = runpage(base, b->data);
-    PageRun s{b, &pagegen[(page - dcache) / PAGESLOTS], pagereuses, *simhost.time, 0, 0, 0, {0, 0}, 1, nullptr};
+    PageRun s = PageRun::of(b, page);
     const uint32_t *&gen = s.gen;
-    s.take();
     uint32_t &clock = s.clock;
     uint16_t &uses = s.uses, &stamp = s.stamp;
     bool again = false;
@@ -339,13 +441,16 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
             &&t_end, KEPT_ALU_OPS(KEPT_OP_LABEL, , , , )
             &&t_b, &&t_bdnz, &&t_bc, &&t_bc, &&t_bc,
             KEPT_MEM_OPS(KEPT_OP_LABEL)
-            &&t_host, &&t_loop, &&t_btrue, &&t_bfalse, Blocks ? &&t_laps : &&t_loop};
+            &&t_host, &&t_loop, &&t_btrue, &&t_bfalse, Blocks ? &&t_laps : &&t_loop,
+            KEPT_CMPB_LABELS(btrue) KEPT_CMPB_LABELS(bfalse)};
 #undef KEPT_OP_LABEL
         // Near the count's end the instructions run one at a time.
         const KeptBlock *k = n < nlimit ? keptblock(pc, page, *gen, runs) : nullptr;
         if (k && k->n) {
           // n, clock and uses stay at the block's start (less a host call's) until it ends.
           const BlockInsn *x;
+          // The way out of the block that the run takes (KeptBlock::way).
+          KeptBlock::Way *w;
           bool quiet = false;
         block:
           if constexpr (hooks) quiet = stop.quiet(k);
@@ -358,29 +463,26 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
         t_end:
           // Past the block's last instruction (which stop was asked
           // after): the end mark holds the block's counts.
-          pc = x->next;
+          pc = x->next, w = &k->way[1];
           n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
           if constexpr (hooks)
             if (quiet && stop.quietend(k, pc, clock)) goto stopped;
           goto counted;
         t_b:
           if (x->c) r[REG_LR - 1] = x->next;
-          pc = x->imm, clock++;
+          pc = x->imm, clock++, w = &k->way[0];
           goto ended;
         t_bdnz:
-          if (--r[REG_CTR - 1]) pc = x->imm, clock++;
-          else pc = x->next;
-          goto ended;
+          KEPT_TAKEN(--r[REG_CTR - 1])
         t_btrue:
-          if (r[REG_CR - 1] >> x->b & 1) pc = x->imm, clock++;
-          else pc = x->next;
-          goto ended;
+          KEPT_TAKEN(r[REG_CR - 1] >> x->b & 1)
         t_bfalse:
-          if (r[REG_CR - 1] >> x->b & 1) pc = x->next;
-          else pc = x->imm, clock++;
-          goto ended;
+          KEPT_TAKEN(!(r[REG_CR - 1] >> x->b & 1))
+          // A compare and the bc after it (x then), with Blocks.
+          KEPT_CMPBS()
         t_bc:
           pc = runop(x->op, x->a, x->b, x->c, x->imm, *x->e, r, x->next - 4, clock);
+          w = keptway(k, *x, pc);
           goto ended;
         t_loop:
           // Back to the block's start, again while the count allows.
@@ -393,7 +495,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
               KEPT_HOOKFOLD();
             }
             KEPT_ADDLAPS(1u);
-            pc = x->imm;
+            pc = x->imm, w = &k->way[0];
             if constexpr (!Blocks)
               if (KEPT_ENDASK()) goto stopped;
             if (__builtin_expect(n < nlimit, 1)) {
@@ -408,7 +510,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
             goto counted;
           }
           if constexpr (hooks) KEPT_HOOKFOLD();
-          pc = x->next;
+          pc = x->next, w = &k->way[1];
           goto ended;
         t_laps:
           if (__builtin_expect(--r[REG_CTR - 1] != 0, 1)) {
@@ -420,13 +522,13 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
             KEPT_ADDLAPS(lapsmax + 1);
             // (At most BLOCKMAX (16) a block: a 16th of the rest stays in nlimit.)
             lapsleft = lapsmax = n < nlimit ? (nlimit - n) >> 4 : 0;
-            pc = x->imm;
+            pc = x->imm, w = &k->way[0];
             if (__builtin_expect(n < nlimit, 1)) goto block;
             goto counted;
           }
           KEPT_ADDLAPS(lapsmax - lapsleft);
           lapsleft = lapsmax = 0;
-          pc = x->next;
+          pc = x->next, w = &k->way[1];
           goto ended;
           KEPT_MEM_OPS(KEPT_MEM_RUN)
         t_host:
@@ -447,7 +549,8 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           // counters and the fetch's stamp are the host's (none fetched since).
           if (pc != x->next) goto leftblock;
           if (x[1].op == X_EMPTY) {
-            if (keptstraight(k, pc, n, nlimit, base, page, gen, runs)) goto block;
+            w = &k->way[1];
+            if (keptnext(k, w, pc, n, nlimit, base, page, gen, runs)) goto block;
             goto afterblock;
           }
           n -= x->count, clock -= x->count, uses = (uint16_t)(uses - x->uses);
@@ -463,15 +566,16 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           if constexpr (!Blocks)
             if (KEPT_ENDASK()) goto stopped;
         counted:
-          if (keptstraight(k, pc, n, nlimit, base, page, gen, runs)) goto block;
+          if (keptnext(k, w, pc, n, nlimit, base, page, gen, runs)) goto block;
           // Its last instruction was fetched after anything else.
           stamp = (uint16_t)(uses - 1);
         afterblock:
           last = x->e;
           // Into another page that ran in this run: on from there with the
           // counters as they are.
-          if (n < nlimit && pc - base >= MEMBLOCKSIZE && !(Looks && simlooked(pc)))
-            keptinto(s, pc, refetched, page, base);
+          if (n < nlimit && pc - base >= MEMBLOCKSIZE && !(Looks && simlooked(pc)) &&
+              keptinto(s, pc, refetched, page, base, k, w, runs))
+            goto block;
         leftblock:
           continue;
         stopped: __attribute__((unused));
@@ -547,3 +651,7 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
 #undef KEPT_OP_RUN
 #undef KEPT_DATA
 #undef KEPT_MEM_RUN
+#undef KEPT_CMPB
+#undef KEPT_TAKEN
+#undef KEPT_CMPBS
+#undef KEPT_CMPB_LABELS

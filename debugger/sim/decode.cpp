@@ -249,7 +249,7 @@ uint32_t gencount;
 inline void touchpage(int i) {
   if (++gencount == 0) {
     // Wrapped: every block made so far is forgotten.
-    memset(keptblocks, 0, sizeof keptblocks);
+    for (KeptBlock &k : keptblocks) k = {}, k.way[0] = k.way[1] = {&k, 0, 0};
     gencount = 1;
   }
   pagegen[i] = gencount;
@@ -412,6 +412,8 @@ const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const
   static uint32_t made;
   k.pc = pc, k.gen = pagegen[pageindex(page)], k.runs = runs, k.made = ++made;
   k.slot = (uint32_t)(&k - keptblocks);
+  k.page = (uint16_t)pageindex(page);
+  k.way[0] = k.way[1] = {&k, 0, 0};
   uint16_t n = 0, uses = 0;
   for (uint32_t at = pc; n < BLOCKMAX && at - base < MEMBLOCKSIZE;) {
     const ExecEntry &e = page[(at - base) / 2];
@@ -434,6 +436,15 @@ const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const
   // fetch's stamp right when nothing is fetched after it in the block.
   if (n && k.insn[n - 1].op >= X_HOST && k.insn[n - 1].op < X_GROUP) k.insn[n - 1].run = runs[X_GROUP];
   // The end mark: the block's counts, its last entry and the address after it.
+  // A compare right before a bc on a CR bit runs with it, for a runner that
+  // has code for the pair (in a the CR field's shift then).
+  if (n >= 2 && (k.insn[n - 1].op == X_BTRUE || k.insn[n - 1].op == X_BFALSE) && k.insn[n - 2].op >= X_CMPW &&
+      k.insn[n - 2].op <= X_CMPLWI && runs[X_CMPBTRUE] != runs[X_CMPW]) {
+    BlockInsn &c = k.insn[n - 2];
+    c.op = (uint8_t)((k.insn[n - 1].op == X_BTRUE ? X_CMPBTRUE : X_CMPBFALSE) + (c.op - X_CMPW));
+    c.run = runs[c.op];
+    c.a = (uint8_t)(28 - 4 * (c.a & 7));
+  }
   if (n) k.insn[n] = {runs[X_EMPTY], X_EMPTY, 0, 0, 0, 0, k.insn[n - 1].next, uses, n, k.insn[n - 1].e};
   k.n = n, k.uses = uses;
   // A loop of register instructions counts its laps down.

@@ -171,8 +171,19 @@ __attribute__((always_inline)) inline ExecEntry *ranpage(uint32_t base) {
 enum { BLOCKMAX = 16, NKEPTBLOCKS = 8192 };
 // The block ops: the entries' ops, a bdnz back to its block's first
 // instruction (X_LAPS when all the others touch registers alone), and a bc that tests a CR bit alone (without link), taken
-// when the bit is set (X_BTRUE) or clear, with the bit's shift in b.
-enum : uint8_t { X_LOOPBDNZ = X_GROUP + 1, X_BTRUE, X_BFALSE, X_LAPS, NBLOCKOPS };
+// when the bit is set (X_BTRUE) or clear, with the bit's shift in b; and a
+// compare (X_CMPW to X_CMPLWI, in their order) right before such a bc,
+// which then runs with it (X_CMPBTRUE or X_CMPBFALSE, by the bc's kind).
+enum : uint8_t {
+  X_LOOPBDNZ = X_GROUP + 1,
+  X_BTRUE,
+  X_BFALSE,
+  X_LAPS,
+  X_CMPBTRUE,
+  X_CMPBFALSE = X_CMPBTRUE + 4,
+  NBLOCKOPS = X_CMPBFALSE + 4
+};
+static_assert(X_CMPWI == X_CMPW + 1 && X_CMPLW == X_CMPW + 2 && X_CMPLWI == X_CMPW + 3, "the compares apart");
 struct BlockInsn {
   const void *run;       // the runner's code for op
   uint8_t op, a, b, c;   // as the entry's
@@ -188,6 +199,18 @@ struct KeptBlock {
   uint32_t slot;               // its index in keptblocks
   const void *const *runs;     // the table of the runner it was made for
   uint16_t n, uses;            // instructions and fetch lookups; n 0 for no block
+  uint16_t page;               // its page's index (in dcache's pages)
+  // The blocks a run went on to last from this one, by way out: its branch
+  // taken (0), or on to the address after its last instruction (1). One
+  // holds while its made is the one noted and its gen its page's (none
+  // holds right after the making: made is never 0); one in another page
+  // only in the run noted (run: coderun then), the page's entries having
+  // been compared with memory in it.
+  struct Way {
+    const KeptBlock *k;
+    uint32_t made, run;
+  };
+  mutable Way way[2];
   BlockInsn insn[BLOCKMAX + 1];   // ended by a mark of op X_EMPTY with the block's counts
 };
 extern KeptBlock keptblocks[NKEPTBLOCKS];

@@ -146,6 +146,55 @@ TEST_F(Sim, BranchesBetweenPagesOfRecentBlocksFetchInPlace) {
   }
 }
 
+// The state a run leaves that the host can see: registers, cycles, lookups,
+// the host's misses and the blocks' stamps.
+std::vector<uint32_t> hostview() {
+  std::vector<uint32_t> v(regs, regs + NREGS);
+  for (uint32_t x : {cycles, (uint32_t)usecount, (uint32_t)misses, (uint32_t)hooked}) v.push_back(x);
+  for (const MemBlock &b : blocks) v.push_back((uint32_t)(uint16_t)b.stamp);
+  v.push_back(fetchlast ? fetchlast->addr : 1);
+  return v;
+}
+
+// A loop between two pages of code while a load walks through memory: the
+// host's misses replace the code's blocks among the recent data blocks
+// every so often, after which a branch between the pages is the host's
+// fetch again, as one instruction at a time has it.
+TEST_F(Sim, BranchesBetweenPagesFetchAsTheHostOnceItMovedItsBlocks) {
+  // lwz r3,0(r14); lwz r3,0x200(r14); li r12,100; mtctr r12; loop: b 0x1200
+  // 0x1200: lwzu r5,0x100(r16); bdnz loop; (unknown)
+  std::vector<uint32_t> views[2];
+  for (bool fast : {false, true}) {
+    SetUp();
+    put(0x1000, {0x806E0000, 0x806E0200, 0x39800064, 0x7D8903A6, 0x480001F0});
+    put(0x1200, {0x84B00100, 0x4200FE0C, 0});
+    regs[REG_PC - 1] = 0x1000, regs[14] = 0x1000, regs[16] = 0x1800;
+    if (fast)
+      while (decoderun(100000) && decstate.mnemonic) {}
+    else
+      while (decodefull(regs[REG_PC - 1], DEC_EXEC, nullptr), decstate.mnemonic) {}
+    views[fast] = hostview();
+  }
+  EXPECT_EQ(views[1], views[0]);
+  EXPECT_EQ(regs[16], 0x1800u + 100 * 0x100);
+}
+
+// Code written behind the simulator's back between two runs, in a page
+// that the loop branches into: the second run compares that page with
+// memory before it goes on there, and runs the new word.
+TEST_F(Sim, BranchIntoAPageWrittenBetweenRunsRunsTheNewWord) {
+  // lwz r3,0(r14); lwz r3,0x200(r14); li r12,100; mtctr r12; loop: b 0x1200
+  // 0x1200: addi r5,r5,1; bdnz loop; (unknown)
+  put(0x1000, {0x806E0000, 0x806E0200, 0x39800064, 0x7D8903A6, 0x480001F0});
+  put(0x1200, {0x38A50001, 0x4200FE0C, 0});
+  regs[REG_PC - 1] = 0x1000, regs[14] = 0x1000;
+  EXPECT_EQ(decoderun(4 + 3 * 10), 4u + 3 * 10);
+  EXPECT_EQ(regs[REG_PC - 1], 0x1010u);
+  put(0x1200, {0x38A50064});   // addi r5,r5,100
+  decoderun(100000);
+  EXPECT_EQ(regs[5], 10u + 90 * 100);
+}
+
 // A store over code that has run: the next run executes the new word.
 TEST_F(Sim, CodeWrittenByTheProgramRunsAsWritten) {
   // li r3,1; stw r4,4(r9) (over the li below once it has run); li r5,2; (unknown)
@@ -262,10 +311,13 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
     }
   };
   std::vector<uint32_t> code, calls;   // calls: the places of bl, patched below
-  // A compare into a CR field and a branch on one of its bits over a few.
+  // A compare into a CR field (cmpwi, cmplwi, cmpw, cmplw) and a branch on
+  // one of its bits over a few.
   auto over = [&] {
-    uint32_t field = pick(8), skip = 1 + pick(3);
-    code.push_back(0x2C000000 | field << 23 | src() << 16 | pick(8));
+    uint32_t field = pick(8), skip = 1 + pick(3), kind = pick(4), ra = src();
+    const uint32_t forms[] = {0x2C000000 | pick(8), 0x28000000 | pick(8), 0x7C000000 | src() << 11,
+                              0x7C000040 | src() << 11};
+    code.push_back(forms[kind] | field << 23 | ra << 16);
     code.push_back(0x40000000 | (pick(2) ? 12 : 4) << 21 | (4 * field + pick(3)) << 16 | 4 * (skip + 1));
     while (skip--) code.push_back(plain());
   };
