@@ -347,7 +347,7 @@ static int oldestentry(void) {
   for (const MemBlock *b : simmem.datamap)
     if (b) key = std::min(key, hotkey(b));
   // fetchlast is among codemap's blocks.
-#pragma GCC unroll 4
+#pragma GCC unroll 8
   for (const MemBlock *b : simmem.codemap)
     if (b) key = std::min(key, hotkey(b));
   const int stamp = (int)(key >> 48);
@@ -357,8 +357,10 @@ static int oldestentry(void) {
 // b leaves codemap, whose later ways move up one.
 static void forgetcode(const MemBlock *b) {
   MemBlock **const map = simmem.codemap;
-  static_assert(SIMCODEWAYS == 4, "one test for every way");
-  if ((map[0] != b) & (map[1] != b) & (map[2] != b) & (map[3] != b)) return;
+  bool in = false;   // one test of all the ways: the victim is seldom there
+#pragma GCC unroll 8
+  for (const MemBlock *c : simmem.codemap) in |= c == b;
+  if (!in) return;
   for (unsigned i = 0; i < SIMCODEWAYS; i++)
     if (map[i] == b) {
       for (; i + 1 < SIMCODEWAYS; i++) map[i] = map[i + 1];

@@ -40,8 +40,8 @@ enum {
 enum { SIMDATASETS = 8, SIMDATAWAYS = 2 * SIMDATASETS, SIMCODEWAYS = 4 };
 struct SimMem {
   MemBlock *fetchlast;   // the block of the last fetch, or null
-  // The blocks of the host's last fetches, latest first (fetchlast among
-  // them when it is not null), nulls last: a loop that spans a few code
+  // The blocks of the last fetches, the latest first (fetchlast, when it is
+  // not null), nulls last: a loop that spans a few code
   // blocks goes from one to another in place however its data falls in
   // datamap's sets, which only data lookups change.
   MemBlock *codemap[SIMCODEWAYS];
@@ -141,36 +141,38 @@ __attribute__((always_inline)) inline void simputbe32(uint8_t *d, uint32_t v) {
   memcpy(d, &v, 4);
 }
 
-// Way i of codemap becomes its first, the ways before it move down one.
-__attribute__((always_inline)) inline void simcodefront(unsigned i) {
-  MemBlock **const map = simmem.codemap;
-  MemBlock *const b = map[i];
-  for (; i; i--) map[i] = map[i - 1];
-  map[0] = b;
-}
 // b, a block the host's fetch went to, becomes fetchlast and the first of
-// codemap. Answers the block that left codemap for it, or null: the host
-// gives that one its place among the victims back unless it is still hot.
+// codemap: found there, it trades places with the first; else the ways move
+// down one for it and the last leaves. Answers the block that left codemap,
+// or null: the host gives that one its place among the victims back unless
+// it is still hot.
 inline MemBlock *simcodekeep(MemBlock *b) {
   MemBlock **const map = simmem.codemap;
-  unsigned i = 0;
-  while (i < SIMCODEWAYS - 1 && map[i] != b) i++;
-  MemBlock *const out = map[i] == b ? nullptr : map[i];
-  map[i] = b;
-  simcodefront(i);
   simmem.fetchlast = b;
+  for (unsigned i = 0; i < SIMCODEWAYS; i++)
+    if (map[i] == b) {
+      map[i] = map[0], map[0] = b;
+      return nullptr;
+    }
+  MemBlock *const out = map[SIMCODEWAYS - 1];
+  for (unsigned i = SIMCODEWAYS - 1; i; i--) map[i] = map[i - 1];
+  map[0] = b;
   return out;
 }
 // A fetch outside the block of the last fetch whose block is in codemap:
 // that block becomes the fetch's in place, as the host's fetch would make
-// it; the blocks that the hits stamp stay the same, so the host has
-// nothing to note. Answers the block, or null when the host must fetch.
+// it, and trades places with codemap's first (the block of the last fetch,
+// which stays near the front so that a loop over two blocks keeps both);
+// the blocks that the hits stamp stay the same, so the host has nothing to
+// note. Answers the block, or null when the host must fetch.
 __attribute__((always_inline)) inline MemBlock *simfetchswitch(uint32_t addr) {
   const uint32_t base = addr & ~(uint32_t)(MEMBLOCKSIZE - 1);
+  MemBlock **const map = simmem.codemap;
+#pragma GCC unroll 8
   for (unsigned i = 0; i < SIMCODEWAYS; i++) {
-    MemBlock *const b = simmem.codemap[i];
+    MemBlock *const b = map[i];
     if (b && b->addr == base) {
-      simcodefront(i);
+      map[i] = map[0], map[0] = b;
       simmem.fetchlast = b;
       return b;
     }
