@@ -168,8 +168,10 @@ inline MemBlock *simcodekeep(MemBlock *b) {
 __attribute__((always_inline)) inline MemBlock *simfetchswitch(uint32_t addr) {
   const uint32_t base = addr & ~(uint32_t)(MEMBLOCKSIZE - 1);
   MemBlock **const map = simmem.codemap;
+  // The first is the block of the last fetch unless the host dropped that.
 #pragma GCC unroll 8
-  for (unsigned i = 0; i < SIMCODEWAYS; i++) {
+  for (unsigned k = 1; k <= SIMCODEWAYS; k++) {
+    const unsigned i = k % SIMCODEWAYS;
     MemBlock *const b = map[i];
     if (b && b->addr == base) {
       map[i] = map[0], map[0] = b;
