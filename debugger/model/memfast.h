@@ -24,12 +24,17 @@ inline int32_t memkey(int i) {
   return (int32_t)((uint32_t)(uint16_t)memimage.cache[i].stamp << 16 | (uint32_t)i);
 }
 
-// Whether the hits stamp b: it is simmem's fetchlast or in its datamap.
+// Whether the hits stamp b: it is simmem's fetchlast or in its datamap or
+// codemap.
 inline bool memishot(const MemBlock *b) {
-  return b == simmem.fetchlast || simdatablock(b->addr) == b || simdataolder(b->addr) == b;
+  if (b == simmem.fetchlast || simdatablock(b->addr) == b || simdataolder(b->addr) == b) return true;
+  for (const MemBlock *c : simmem.codemap)
+    if (c == b) return true;
+  return false;
 }
 
-// b has just become fetchlast or a block of datamap in place of was. While
+// b has just become fetchlast or a block of datamap or codemap in place of
+// was. While
 // an entry is hot the hits stamp it without a look at its key, so its key is
 // the largest and the choice of a victim reads its stamp itself; an entry
 // that is hot no more gets its key back.
@@ -45,11 +50,7 @@ inline void memhot(MemBlock *b, MemBlock *was) {
 // The block a fetch went through, for the next fetch.
 inline void fetchfound(uint32_t addr) {
   MemBlock *b = simdatafind(addr);
-  if (b && simmem.fetchlast != b) {
-    MemBlock *was = simmem.fetchlast;
-    simmem.fetchlast = b;
-    memhot(b, was);
-  }
+  if (b && simmem.fetchlast != b) memhot(b, simcodekeep(b));
 }
 
 // An instruction fetch that missed the block of the last one: it keeps the

@@ -31,6 +31,7 @@ static inline unsigned rowbucket(uint32_t blockaddr) { return (blockaddr >> 9) &
 static void forgethot(void) {
   simmem.fetchlast = nullptr;
   for (MemBlock *&b : simmem.datamap) b = nullptr;
+  for (MemBlock *&b : simmem.codemap) b = nullptr;
 }
 
 static void clearcache(void) {
@@ -329,15 +330,43 @@ static int32_t oldestkey(int n) {
 #endif
 
 // The entry to reuse once every entry is in use (see oldestkey). The keys
-// of fetchlast and the blocks of datamap are the largest, so theirs are made here; the
+// of the hot blocks (memishot) are the largest, so theirs are made here; the
 // row of keys is not written just before it is read, which would make the
-// vector loads wait for the stores or be done again.
+// vector loads wait for the stores or be done again. A hot block's key is
+// made from the block itself: its stamp above its address, which orders
+// entries as their indexes do (addresses of user space take 48 bits).
+static inline int64_t hotkey(const MemBlock *b) {
+  return (int64_t)b->stamp * ((int64_t)1 << 48) | (int64_t)(uintptr_t)b;
+}
+
 static int oldestentry(void) {
-  int32_t key = oldestkey(memimage.ncache);
-  for (MemBlock *b : simmem.datamap)
-    if (b) key = std::min(key, memkey((int)(b - memimage.cache)));
-  if (MemBlock *b = simmem.fetchlast) key = std::min(key, memkey((int)(b - memimage.cache)));
-  return (key >> 16) < simmem.usecount ? key & 0xFFFF : 0;
+  const int32_t row = oldestkey(memimage.ncache);
+  const uintptr_t cache = (uintptr_t)memimage.cache;
+  int64_t key = (int64_t)(row >> 16) * ((int64_t)1 << 48) | (int64_t)(cache + (uint32_t)(row & 0xFFFF) * sizeof(MemBlock));
+#pragma GCC unroll 16
+  for (const MemBlock *b : simmem.datamap)
+    if (b) key = std::min(key, hotkey(b));
+  // fetchlast is among codemap's blocks.
+#pragma GCC unroll 8
+  for (const MemBlock *b : simmem.codemap)
+    if (b) key = std::min(key, hotkey(b));
+  const int stamp = (int)(key >> 48);
+  return stamp < simmem.usecount ? (int)(((uintptr_t)key & (((uintptr_t)1 << 48) - 1)) - cache) / (int)sizeof(MemBlock) : 0;
+}
+
+// b leaves codemap, whose later ways move up one.
+static void forgetcode(const MemBlock *b) {
+  MemBlock **const map = simmem.codemap;
+  bool in = false;   // one test of all the ways: the victim is seldom there
+#pragma GCC unroll 8
+  for (const MemBlock *c : simmem.codemap) in |= c == b;
+  if (!in) return;
+  for (unsigned i = 0; i < SIMCODEWAYS; i++)
+    if (map[i] == b) {
+      for (; i + 1 < SIMCODEWAYS; i++) map[i] = map[i + 1];
+      map[SIMCODEWAYS - 1] = nullptr;
+      return;
+    }
 }
 
 // The entry to reuse: the first free one, else the one with the smallest
@@ -365,6 +394,7 @@ static MemBlock *memvictim(void) {
   if (simdatablock(choice->addr) == choice) simdatablock(choice->addr) = nullptr;
   if (simdataolder(choice->addr) == choice) simdataolder(choice->addr) = nullptr;
   if (simmem.fetchlast == choice) simmem.fetchlast = nullptr;
+  forgetcode(choice);
   return choice;
 }
 

@@ -34,7 +34,8 @@ struct MemImage {
   // The choice of a victim: each entry's stamp and index as one number
   // (stamp x 65536 + index), so that the smallest is the entry to reuse and
   // the first of equal stamps; those beyond the cache, and simmem's fetchlast
-  // and the blocks of its datamap (whose stamps the hits move), hold the largest.
+  // and the blocks of its datamap and codemap (whose stamps the hits move),
+  // hold the largest.
   alignas(64) int32_t keys[MEMMAXBLOCKS];
   int trusted;                    // a run: the file is the simulator's alone
   // While a load gathers them (1, 2 after a refusal), the refused blocks are

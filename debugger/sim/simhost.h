@@ -37,9 +37,14 @@ enum {
   // begins in [spanlow, spanlow + spansize) calls back then.
   SIMWATCH_SPAN = 4,
 };
-enum { SIMDATASETS = 8, SIMDATAWAYS = 2 * SIMDATASETS };
+enum { SIMDATASETS = 8, SIMDATAWAYS = 2 * SIMDATASETS, SIMCODEWAYS = 4 };
 struct SimMem {
   MemBlock *fetchlast;   // the block of the last fetch, or null
+  // The blocks of the last fetches, the latest first (fetchlast, when it is
+  // not null), nulls last: a loop that spans a few code
+  // blocks goes from one to another in place however its data falls in
+  // datamap's sets, which only data lookups change.
+  MemBlock *codemap[SIMCODEWAYS];
   // The blocks of the host's last lookups, two ways to a set chosen by
   // block number (simdataset): a program's stack, its data and its
   // constants stay found while it goes from one to another, even when two
@@ -48,7 +53,7 @@ struct SimMem {
   MemBlock *datamap[SIMDATAWAYS];
   // Every byte looked up advances the use counter and stamps its block with
   // it (the cache evicts the smallest stamp): a hit on fetchlast or a block
-  // of datamap does that here.
+  // of datamap or codemap does that here.
   uint16_t usecount;
   uint8_t fetchskip;     // cleared by an access that does not go byte by byte
   uint8_t watch;         // SIMWATCH_* bits; while one is set the accesses it names call back
@@ -136,18 +141,45 @@ __attribute__((always_inline)) inline void simputbe32(uint8_t *d, uint32_t v) {
   memcpy(d, &v, 4);
 }
 
-// A fetch outside the block of the last fetch whose block is in datamap:
-// that block becomes the fetch's in place, as the host's fetch would make
-// it, while the block of the last fetch stays in datamap (the blocks that
-// the hits stamp stay the same, so the host has nothing to note). Answers
-// the block, or null when the host must fetch.
-__attribute__((always_inline)) inline MemBlock *simfetchswitch(uint32_t addr) {
-  MemBlock *const b = simdatafind(addr);
-  if (!b) return nullptr;
-  MemBlock *const was = simmem.fetchlast;
-  if (was && simdatafind(was->addr) != was) return nullptr;
+// b, a block the host's fetch went to, becomes fetchlast and the first of
+// codemap: found there, it trades places with the first; else the ways move
+// down one for it and the last leaves. Answers the block that left codemap,
+// or null: the host gives that one its place among the victims back unless
+// it is still hot.
+inline MemBlock *simcodekeep(MemBlock *b) {
+  MemBlock **const map = simmem.codemap;
   simmem.fetchlast = b;
-  return b;
+  for (unsigned i = 0; i < SIMCODEWAYS; i++)
+    if (map[i] == b) {
+      map[i] = map[0], map[0] = b;
+      return nullptr;
+    }
+  MemBlock *const out = map[SIMCODEWAYS - 1];
+  for (unsigned i = SIMCODEWAYS - 1; i; i--) map[i] = map[i - 1];
+  map[0] = b;
+  return out;
+}
+// A fetch outside the block of the last fetch whose block is in codemap:
+// that block becomes the fetch's in place, as the host's fetch would make
+// it, and trades places with codemap's first (the block of the last fetch,
+// which stays near the front so that a loop over two blocks keeps both);
+// the blocks that the hits stamp stay the same, so the host has nothing to
+// note. Answers the block, or null when the host must fetch.
+__attribute__((always_inline)) inline MemBlock *simfetchswitch(uint32_t addr) {
+  const uint32_t base = addr & ~(uint32_t)(MEMBLOCKSIZE - 1);
+  MemBlock **const map = simmem.codemap;
+  // The first is the block of the last fetch unless the host dropped that.
+#pragma GCC unroll 8
+  for (unsigned k = 1; k <= SIMCODEWAYS; k++) {
+    const unsigned i = k % SIMCODEWAYS;
+    MemBlock *const b = map[i];
+    if (b && b->addr == base) {
+      map[i] = map[0], map[0] = b;
+      simmem.fetchlast = b;
+      return b;
+    }
+  }
+  return nullptr;
 }
 // The block a fetch at addr finds without the host, or null.
 __attribute__((always_inline)) inline MemBlock *simfetchblock(uint32_t addr) {
@@ -157,7 +189,7 @@ __attribute__((always_inline)) inline MemBlock *simfetchblock(uint32_t addr) {
 }
 
 // The instruction fetch: a word or halfword from the block of the last fetch
-// or of datamap (simfetchswitch), else from the host (which keeps the block
+// or of codemap (simfetchswitch), else from the host (which keeps the block
 // it found for the next fetch).
 inline uint32_t simfetchlong(uint32_t addr) {
   uint32_t off = addr & (MEMBLOCKSIZE - 1);

@@ -176,10 +176,35 @@ TEST_F(MemoryTest, TwoBlocksOfOneSetStayFoundTogether) {
   EXPECT_EQ(simdatafind(third)->addr, third);
 }
 
+// A program's code may fall in the sets of datamap that its data fill: the
+// blocks the fetch went to stay found by the simulator's fetch however the
+// data push them out of datamap.
+TEST_F(MemoryTest, CodeBlocksStayFoundWhileDataFillTheirSets) {
+  const uint32_t code[] = {0x10000000, 0x10000200};
+  putlong(code[0], 0x11111111), putlong(code[1], 0x22222222);
+  EXPECT_EQ(memfetchlong(code[0]), 0x11111111u);
+  EXPECT_EQ(memfetchlong(code[1]), 0x22222222u);
+  for (int round = 0; round < 3; round++)
+    for (uint32_t d = 0x10010000; d < 0x10018000; d += 0x2000) {
+      ASSERT_EQ(simdataset(d), simdataset(code[0]));
+      // Both ways of both sets.
+      for (uint32_t at : {d, d + 0x1000, d + 0x200, d + 0x1200}) simwritebyte(at, 1);
+      for (uint32_t c : code) {
+        EXPECT_EQ(simdatafind(c), nullptr);
+        MemBlock *b = simfetchswitch(c);
+        ASSERT_NE(b, nullptr) << round;
+        EXPECT_EQ(b->addr, c);
+        EXPECT_EQ(simmem.fetchlast, b);
+      }
+    }
+}
+
 TEST_F(MemoryTest, ResetForgetsEveryBlock) {
   putlong(0x100, 0xDEADBEEF);
   for (uint32_t i = 1; i < 200; i++) putbyte(i * 512, 7);   // some of it on file
+  EXPECT_EQ(memfetchlong(0x100), 0xDEADBEEFu);
   memreset();
+  EXPECT_EQ(simfetchlong(0x100), 0u);
   EXPECT_EQ(getlong(0x100), 0u);
   EXPECT_EQ(getbyte(512 * 3), 0);
   EXPECT_EQ(memimage.count, 0);
@@ -305,11 +330,18 @@ TEST_F(MemoryTest, MatchesAMapModel) {
 
 // The cache chooses and stamps entries exactly as a plain scan of the table
 // does, byte by byte, whatever shortcuts the accessors, the simulator's
-// accessors and the fetches take;
+// accessors and the fetches (the host's and the simulator's) take;
 // with a cache of a few entries, with one that spans several of the victim
-// scan's vectors and with one larger than the usual cache.
+// scan's vectors and with one larger than the usual cache, and with a few
+// entries over blocks that all fall in one set of the recent data blocks,
+// where code and data push each other out. Victims are chosen while code
+// blocks are kept apart from the data (found by the fetch only).
 TEST_F(MemoryTest, CacheStateMatchesPlainScan) {
-  for (int n : {5, 37, 130}) {
+  const struct {
+    int n;
+    bool oneset;
+  } runs[] = {{5, false}, {37, false}, {130, false}, {4, true}};
+  for (const auto &[n, oneset] : runs) {
     memcacheinit(n);
     memfileopen();
     struct Entry {
@@ -320,6 +352,7 @@ TEST_F(MemoryTest, CacheStateMatchesPlainScan) {
     std::vector<Entry> ref((size_t)n);
     std::vector<uint32_t> table;
     uint16_t counter = memimage.usecount;
+    int apart = 0;   // victims chosen while a block was hot as code alone
     auto lookup = [&](uint32_t a, bool write) {
       uint32_t block = a & ~511u;
       for (Entry &e : ref)
@@ -334,6 +367,7 @@ TEST_F(MemoryTest, CacheStateMatchesPlainScan) {
       for (Entry &e : ref)
         if (!e.state && !victim) victim = &e;
       if (!victim) {
+        for (const MemBlock *c : simmem.codemap) apart += c && simdatafind(c->addr) != c;
         int min = counter;
         for (Entry &e : ref)
           if (e.stamp < min) {
@@ -349,15 +383,16 @@ TEST_F(MemoryTest, CacheStateMatchesPlainScan) {
     };
     std::mt19937 rng((unsigned)n);
     for (int i = 0; i < 40000; i++) {
-      uint32_t a = rng() % ((uint32_t)(n + 7) * 512);
+      uint32_t a = oneset ? rng() % 6 * SIMDATASETS * 512 + rng() % 512 : rng() % ((uint32_t)(n + 7) * 512);
       if (rng() % 3 == 0) a |= 508 + rng() % 4;   // near the end of a block
       int width = 1 << (rng() % 3);
       bool write = rng() % 2;
       uint32_t v = rng();
       bool fetch = !write && width > 1 && rng() % 4 == 0;
       // The simulator's own accessors, which hit the blocks it keeps.
-      bool sim = !fetch && rng() % 2 == 0;
-      if (fetch) width == 2 ? (void)memfetchword(a) : (void)memfetchlong(a);
+      bool sim = rng() % 2 == 0;
+      if (fetch && sim) width == 2 ? (void)simfetchword(a) : (void)simfetchlong(a);
+      else if (fetch) width == 2 ? (void)memfetchword(a) : (void)memfetchlong(a);
       else if (sim && width == 1) write ? simwritebyte(a, (uint8_t)v) : (void)simreadbyte(a);
       else if (sim && width == 2) write ? simwriteword(a, (uint16_t)v) : (void)simreadword(a);
       else if (sim) write ? simwritelong(a, v) : (void)simreadlong(a);
@@ -373,6 +408,7 @@ TEST_F(MemoryTest, CacheStateMatchesPlainScan) {
         ASSERT_EQ(memimage.cache[e].stamp, ref[e].stamp) << i << " entry " << e;
       }
     }
+    EXPECT_GT(apart, 0) << n;
   }
 }
 

@@ -41,11 +41,16 @@ MemBlock *lookup(uint32_t addr, unsigned n) {
 }
 uint8_t *at(uint32_t addr) { return &bytes[(addr / MEMBLOCKSIZE) % NBLOCKS][addr % MEMBLOCKSIZE]; }
 
-uint32_t fetchlong(uint32_t a) { return simbe32((fetchlast = lookup(a, 4))->data + a % MEMBLOCKSIZE); }
-uint16_t fetchword(uint32_t a) { return simbe16((fetchlast = lookup(a, 2))->data + a % MEMBLOCKSIZE); }
+// The fetch keeps its block among the recent code blocks, as the debugger's does.
+uint32_t fetchlong(uint32_t a) { return simcodekeep(lookup(a, 4)), simbe32(fetchlast->data + a % MEMBLOCKSIZE); }
+uint16_t fetchword(uint32_t a) { return simcodekeep(lookup(a, 2)), simbe16(fetchlast->data + a % MEMBLOCKSIZE); }
+void forgetcode() {
+  fetchlast = nullptr;
+  for (MemBlock *&b : simmem.codemap) b = nullptr;
+}
 MemBlock *datalookup(uint32_t addr, unsigned n) {
   hooked++;
-  if (dataforgets) fetchlast = nullptr;
+  if (dataforgets) forgetcode();
   if (dataevicts)
     for (MemBlock *&b : simmem.datamap) b = nullptr;
   return simdatablock(addr) = lookup(addr, n);
@@ -76,7 +81,7 @@ struct Sim : ::testing::Test {
   void SetUp() override {
     memset(bytes, 0, sizeof bytes);
     for (int i = 0; i < NBLOCKS; i++) blocks[i] = {(uint32_t)i * MEMBLOCKSIZE, 0, 1, 0, bytes[i]};
-    fetchlast = nullptr;
+    forgetcode();
     for (MemBlock *&b : simmem.datamap) b = nullptr;
     memset(regs, 0, sizeof regs);
     cycles = 0, usecount = 0, misses = hooked = 0, illegal = illegalat = 0, stampsseen = 0;
@@ -118,30 +123,43 @@ TEST_F(Sim, LoopRunsWithCyclesAndLookups) {
   EXPECT_EQ(illegalat, 0x1018u);
 }
 
-// A loop that goes from one page of code into another and back: while
-// the blocks of both pages are among the recent data blocks (datamap), its
-// fetches find them without the host, in one run and in many short ones;
-// once one of them is not, the host fetches.
-TEST_F(Sim, BranchesBetweenPagesOfRecentBlocksFetchInPlace) {
-  // lwz r3,0(r14); lwz r3,0x200(r14); li r12,100; mtctr r12; loop: b 0x1200; ...
-  // 0x1200: bdnz loop; (unknown)
-  for (bool many : {false, true}) {
-    for (bool both : {true, false}) {
+// A loop that goes from one page of code into another and back, with a
+// load in each: its fetches find both code blocks without the host, in one
+// run and in many short ones, also when every load goes to the host and
+// leaves no block among the recent data blocks; only a host that forgets
+// the code blocks at each access makes them fetch again.
+TEST_F(Sim, BranchesBetweenPagesOfCodeFetchInPlaceWhateverTheData) {
+  // li r12,100; mtctr r12; loop: lwz r3,0(r14); b 0x1200
+  // 0x1200: lwz r4,4(r14); bdnz loop; (unknown)
+  const struct {
+    const char *name;
+    uint8_t watch;
+    bool evicts, forgets, infetched;
+  } ways[] = {{"plain", 0, false, false, true},
+              {"loads evict the data blocks", SIMWATCH_DATA, true, false, true},
+              {"loads forget the code blocks", SIMWATCH_DATA, false, true, false}};
+  for (const auto &w : ways) {
+    for (bool many : {false, true}) {
       SetUp();
-      put(0x1000, {0x806E0000, both ? 0x806E0200 : 0x60000000, 0x39800064, 0x7D8903A6, 0x480001F0});
-      put(0x1200, {0x4200FE10, 0});
-      regs[REG_PC - 1] = 0x1000, regs[14] = 0x1000;
+      put(0x1000, {0x39800064, 0x7D8903A6, 0x806E0000, 0x480001F4});
+      put(0x1200, {0x808E0004, 0x4200FE04, 0});
+      regs[REG_PC - 1] = 0x1000, regs[14] = 0x400;
+      put(0x400, {11, 22});
+      simmem.watch = w.watch, dataevicts = w.evicts, dataforgets = w.forgets;
       uint32_t n = 0, got;
       do n += got = decoderun(many ? 7 : 100000);
       while (got && decstate.mnemonic);
-      EXPECT_EQ(n, 4u + 2 * 100) << many << both;
-      EXPECT_EQ(regs[REG_PC - 1], 0x1204u);
-      EXPECT_EQ(cycles, n + 2 * 100 - 1) << many << both;
-      EXPECT_EQ(usecount, (uint16_t)(4 * (n + 1) + (both ? 8 : 4))) << many << both;
-      if (both)
-        EXPECT_LE(misses, 8) << many;
+      EXPECT_EQ(n, 2u + 4 * 100) << w.name << many;
+      EXPECT_EQ(regs[REG_PC - 1], 0x1208u);
+      EXPECT_EQ(regs[3], 11u);
+      EXPECT_EQ(regs[4], 22u);
+      EXPECT_EQ(cycles, n + 2 * 100 - 1) << w.name << many;
+      EXPECT_EQ(usecount, (uint16_t)(4 * (n + 1) + 4 * 200)) << w.name << many;
+      const int fetches = misses - hooked;
+      if (w.infetched)
+        EXPECT_LE(fetches, 4) << w.name << many;
       else
-        EXPECT_GE(misses, 100) << many;
+        EXPECT_GE(fetches, 200) << w.name << many;
     }
   }
 }
