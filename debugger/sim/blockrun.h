@@ -182,8 +182,8 @@ struct PageRun {
   // address (1 for none): datamap changes only when the host is called.
   uint32_t dbase;
   MemBlock *dblock;
-  // The fetch's blocks that a branch between pages found in datamap since
-  // the host was last called (null for none): datamap holds them still, so
+  // The fetch's blocks that a branch between pages found in codemap since
+  // the host was last called (null for none): codemap holds them still, so
   // a branch between the two sets the fetch's block as simfetchswitch would.
   MemBlock *found[2];
   // The run over the entries page of the fetch's block b, with the host's counters.
@@ -279,7 +279,7 @@ __attribute__((always_inline)) inline StepEnd keptstep(Stop &stop, PageRun &s, c
 
 // The fetch at pc (in a block other than the last fetch's) made as a decode
 // would make it, for the kept entries to run on from its block: in place
-// when datamap holds the block (simfetchswitch), else by the host, whose
+// when codemap holds the block (simfetchswitch), else by the host, whose
 // lookups are counted again as the entry runs (uses: the use counter as it
 // stands). Null when the host's fetch did not end in that block after four
 // lookups (a decode then fetches it).
@@ -308,7 +308,7 @@ inline bool keptrefetch(uint32_t pc, uint32_t &refetched) {
 }
 
 // The fetch at pc made for keptinto, in place (the block left being the
-// fetch's, s.b): without a lookup when both blocks were found in datamap
+// fetch's, s.b): without a lookup when both blocks were found in codemap
 // since the host was last called (PageRun::found), else as keptfetch makes
 // it. Null when the host's fetch did not end in pc's block.
 __attribute__((always_inline)) inline MemBlock *keptcross(PageRun &s, uint32_t pc) {
@@ -324,7 +324,7 @@ __attribute__((always_inline)) inline MemBlock *keptcross(PageRun &s, uint32_t p
     s.found[0] = s.b, s.found[1] = b;
     return b;
   }
-  // (The host's fetch may change datamap.)
+  // (The host's fetch may change codemap and datamap.)
   s.found[0] = s.found[1] = nullptr;
   s.dbase = 1;
   return keptfetch(pc, s.uses);
