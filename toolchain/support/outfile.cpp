@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,6 +120,22 @@ struct OpenOutput {
 };
 std::vector<OpenOutput> openoutputs;
 
+// The interrupt handler removes the files named in the tool's slots: between
+// making a file and naming it there (or renaming it and naming the new one)
+// a signal waits, or it would leave the file behind.
+struct HoldSignals {
+  sigset_t old;
+  HoldSignals() {
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, SIGINT);
+    sigaddset(&s, SIGTERM);
+    sigaddset(&s, SIGHUP);
+    sigprocmask(SIG_BLOCK, &s, &old);
+  }
+  ~HoldSignals() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
+
 std::vector<OpenOutput>::iterator findoutput(FILE *fp) {
   auto it = openoutputs.begin();
   while (it != openoutputs.end() && it->fp != fp) ++it;
@@ -133,12 +150,16 @@ FILE *openoutput(const char *name, const char *mode, int slot) {
     // A file the user may not write is not replaced behind its back.
     if (access(name, F_OK) == 0 && access(name, W_OK) != 0) return nullptr;
     o.temp = o.name + ".XXXXXX";
-    int fd = mkstemp(o.temp.data());   // a new file: no link is followed
+    int fd;
+    {
+      HoldSignals hold;
+      fd = mkstemp(o.temp.data());   // a new file: no link is followed
+      if (fd >= 0) intrfile(slot, o.temp.c_str());
+    }
     if (fd >= 0) {
       mode_t mask = umask(0);
       umask(mask);
       fchmod(fd, 0666 & ~mask);
-      intrfile(slot, o.temp.c_str());
       o.fp = fdopen(fd, mode);
       if (!o.fp) {
         int err = errno;
@@ -178,6 +199,7 @@ int finishoutput(FILE *fp) {
   OpenOutput o = *it;
   openoutputs.erase(it);
   if (o.temp.empty()) return err;
+  HoldSignals hold;
   if (!err && rename(o.temp.c_str(), o.name.c_str()) != 0) err = errno;
   if (err) {
     unlink(o.temp.c_str());

@@ -455,18 +455,24 @@ TEST(LinkSignals, InterruptWhileWritingLeavesNothing) {
     return names;
   };
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    writefile(d.file("p.out"), "an earlier link");
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      if (chdir(d.path().c_str()) != 0) _exit(100);
-      execl(tlppc().c_str(), "tlppc", "-b", ".text=0x1000", "-m", "p.map", "-o", "p.out", "big.o", (char *)nullptr);
-      _exit(101);
-    }
-    for (int n = 0; n < 30000 && leftover().find("p.out.") == std::string::npos; n++) usleep(1000);
-    kill(pid, sig);
+    // On a busy machine the link may end before the signal comes: that try
+    // shows nothing, and the next one is made.
     int status = 0;
-    waitpid(pid, &status, 0);
+    for (int tries = 0; tries < 10; tries++) {
+      std::filesystem::remove(d.file("p.map"));
+      writefile(d.file("p.out"), "an earlier link");
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        if (chdir(d.path().c_str()) != 0) _exit(100);
+        execl(tlppc().c_str(), "tlppc", "-b", ".text=0x1000", "-m", "p.map", "-o", "p.out", "big.o", (char *)nullptr);
+        _exit(101);
+      }
+      for (int n = 0; n < 30000 && leftover().find("p.out.") == std::string::npos; n++) usleep(1000);
+      kill(pid, sig);
+      waitpid(pid, &status, 0);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) break;
+    }
     ASSERT_TRUE(WIFEXITED(status)) << sig;
     EXPECT_EQ(WEXITSTATUS(status), 2) << sig;
     EXPECT_EQ(leftover(), "") << sig;
