@@ -143,10 +143,15 @@ __attribute__((always_inline)) inline void keptcompare(uint32_t *r, uint8_t sh, 
     const uint32_t at_ = (ea), off_ = at_ & (MEMBLOCKSIZE - 1);                                  \
     if (off_ > MEMBLOCKSIZE - (size) || !s.plain.plain(at_)) goto t_host;                          \
     if (!(load) && (simcodebits[at_ >> 15] >> ((at_ >> 9) & 63) & 1)) goto t_host;              \
+    const uint32_t base_ = at_ & ~(uint32_t)(MEMBLOCKSIZE - 1);                                  \
     MemBlock *m_ = s.dblock;                                                                     \
-    if ((at_ & ~(uint32_t)(MEMBLOCKSIZE - 1)) != s.dbase) {                                      \
-      if (!(m_ = simdatafind(at_))) goto t_host;                                                 \
-      s.dbase = at_ & ~(uint32_t)(MEMBLOCKSIZE - 1), s.dblock = m_;                              \
+    if (base_ != s.dbase) {                                                                      \
+      m_ = x->dblock;                                                                            \
+      if (x->dtake != s.take_ || m_->addr != base_) {                                            \
+        if (!(m_ = simdatafind(at_))) goto t_host;                                               \
+        x->dblock = m_, x->dtake = s.take_;                                                      \
+      }                                                                                          \
+      s.dbase = base_, s.dblock = m_;                                                            \
     }                                                                                            \
     m_->stamp = (int16_t)(uint16_t)(uses + x->uses + (size) - 1);                                \
     uses = (uint16_t)(uses + (size));                                                            \
@@ -178,8 +183,11 @@ struct PageRun {
   uint32_t clock;
   uint16_t uses, stamp;
   SimPlain plain;
-  // The block of datamap that the last load or store found in place, and its
-  // address (1 for none): datamap changes only when the host is called.
+  // keptdatatakes as the host's state was last taken: datamap changes only
+  // when the host is called, so the blocks that loads and stores found in
+  // it since hold: the last one found (dblock, at dbase: 1 for none), and
+  // each instruction's own (BlockInsn::dblock).
+  uint64_t take_;
   uint32_t dbase;
   MemBlock *dblock;
   // The fetch's blocks that a branch between pages found in codemap since
@@ -188,7 +196,7 @@ struct PageRun {
   MemBlock *found[2];
   // The run over the entries page of the fetch's block b, with the host's counters.
   __attribute__((always_inline)) static PageRun of(MemBlock *b, const ExecEntry *page) {
-    PageRun s{b, &pagegen[(page - dcache) / PAGESLOTS], pagereuses, *simhost.time, 0, 0, 0, {0, 0}, 1, nullptr, {}};
+    PageRun s{b, &pagegen[(page - dcache) / PAGESLOTS], pagereuses, *simhost.time, 0, 0, 0, {0, 0}, 0, 1, nullptr, {}};
     s.take();
     return s;
   }
@@ -199,7 +207,7 @@ struct PageRun {
     uses = simmem.usecount;
     plain = simplainrange();
     stamp = (uint16_t)b->stamp;
-    dbase = 1, dblock = nullptr;
+    take_ = ++keptdatatakes, dbase = 1, dblock = nullptr;
     found[0] = found[1] = nullptr;
     *simhost.hitnum = 0;
     simmem.fetchskip = 0;
@@ -326,7 +334,7 @@ __attribute__((always_inline)) inline MemBlock *keptcross(PageRun &s, uint32_t p
   }
   // (The host's fetch may change codemap and datamap.)
   s.found[0] = s.found[1] = nullptr;
-  s.dbase = 1;
+  s.take_ = ++keptdatatakes, s.dbase = 1;
   return keptfetch(pc, s.uses);
 }
 

@@ -221,6 +221,7 @@ int operand(int i, unsigned kind, unsigned s, uint32_t w, bool vle, bool exec, T
 ExecEntry dcache[NDCACHE];
 uint64_t simcodebits[1u << 17];
 uint32_t coderun;
+uint64_t keptdatatakes;
 uint32_t pagereuses;
 KeptBlock keptblocks[NKEPTBLOCKS];
 uint32_t pagegen[NCODEPAGES];
@@ -428,7 +429,7 @@ const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const
       op = e.a & 8 ? X_BTRUE : X_BFALSE;
       b = (uint8_t)(31 - (e.b & 31));
     }
-    k.insn[n - 1] = {runs[op], op, e.a, b, e.c, e.imm, e.next, uses, n, &e};
+    k.insn[n - 1] = {runs[op], op, e.a, b, e.c, e.imm, e.next, uses, n, &e, nullptr, 0};
     at = e.next;
     if (e.op >= X_B && e.op < X_HOST) break;
   }
@@ -445,7 +446,7 @@ const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const
     c.run = runs[c.op];
     c.a = (uint8_t)(28 - 4 * (c.a & 7));
   }
-  if (n) k.insn[n] = {runs[X_EMPTY], X_EMPTY, 0, 0, 0, 0, k.insn[n - 1].next, uses, n, k.insn[n - 1].e};
+  if (n) k.insn[n] = {runs[X_EMPTY], X_EMPTY, 0, 0, 0, 0, k.insn[n - 1].next, uses, n, k.insn[n - 1].e, nullptr, 0};
   k.n = n, k.uses = uses;
   // A loop of register instructions counts its laps down.
   bool alu = n && k.insn[n - 1].op == X_LOOPBDNZ;

@@ -134,6 +134,9 @@ inline bool simlooked(uint32_t addr) {
 
 // A run's number: a page is compared with memory once per run.
 extern uint32_t coderun;
+// Counts the times the block runner took the host's state afresh (after
+// the host may have changed datamap): never 0.
+extern uint64_t keptdatatakes;
 // Counts the pages given to another block: a run that holds a page sees
 // whether it still belongs to its block.
 extern uint32_t pagereuses;
@@ -192,6 +195,11 @@ struct BlockInsn {
   uint16_t uses;         // the fetch lookups of the block up to and with it
   uint16_t count;        // the block's instructions up to and with it
   const ExecEntry *e;
+  // For a load or store: the block of datamap it found last, while the
+  // host's state it was found under holds (dtake: keptdatatakes then).
+  // Each keeps its own, as a stack and a table in turn stay found.
+  mutable MemBlock *dblock;
+  mutable uint64_t dtake;
 };
 struct KeptBlock {
   uint32_t pc, gen;            // its first address; its page's generation when made

@@ -197,6 +197,35 @@ TEST_F(Sim, BranchesBetweenPagesFetchAsTheHostOnceItMovedItsBlocks) {
   EXPECT_EQ(regs[16], 0x1800u + 100 * 0x100);
 }
 
+// Loads that found their blocks among the recent data blocks, run again
+// after the host dropped those blocks (as its cache may between two runs,
+// or at another access's call): each goes to the host again at the point
+// one instruction at a time does (the stamps the host sees at its lookups
+// show the order; the counts alone would not).
+TEST_F(Sim, LoadsFindTheirBlocksAgainOnlyWhileTheHostHoldsThem) {
+  // li r12,100; mtctr r12; loop: lwz r5,4(r1); lwz r4,0x200(r1); bdnz loop; (unknown)
+  for (bool evicts : {false, true}) {
+    std::vector<uint32_t> views[2];
+    for (bool fast : {false, true}) {
+      SetUp();
+      put(0x1000, {0x39800064, 0x7D8903A6, 0x80A10004, 0x80810200, 0x4200FFF8, 0});
+      regs[REG_PC - 1] = 0x1000, regs[1] = 0x1800;
+      dataevicts = evicts;
+      // Runs of 50 instructions, the recent data blocks dropped after each.
+      for (bool more = true; more;) {
+        if (fast)
+          more = decoderun(50) == 50 && decstate.mnemonic;
+        else
+          for (int k = 0; k < 50 && more; k++) more = (decodefull(regs[REG_PC - 1], DEC_EXEC, nullptr), decstate.mnemonic);
+        for (MemBlock *&b : simmem.datamap) b = nullptr;
+      }
+      views[fast] = hostview();
+      views[fast].push_back(stampsseen);
+    }
+    EXPECT_EQ(views[1], views[0]) << (evicts ? "evicts" : "plain");
+  }
+}
+
 // Code written behind the simulator's back between two runs, in a page
 // that the loop branches into: the second run compares that page with
 // memory before it goes on there, and runs the new word.
