@@ -540,7 +540,12 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
     std::vector<uint32_t> code = program(rng);
     ASSERT_LE(code.size() * 4, 0x800u);
     uint32_t init[NREGS];
-    for (uint32_t &v : init) v = rng() % 3 ? rng() % 64 : rng();
+    // Small values either side of zero, so that signed and unsigned
+    // compares of them disagree, and any.
+    for (uint32_t &v : init) {
+      const uint32_t kind = rng() % 3;
+      v = kind == 0 ? rng() % 64 : kind == 1 ? 0u - rng() % 64 : rng();
+    }
     init[1] = 0x1800, init[2] = 0x1840, init[14] = 0x1000 + 4 * (uint32_t)(rng() % 0x100), init[REG_PC - 1] = 0x1000;
     std::vector<uint8_t> data(0x400);
     for (uint8_t &b : data) b = (uint8_t)rng();
