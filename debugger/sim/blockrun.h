@@ -190,13 +190,9 @@ struct PageRun {
   uint64_t take_;
   uint32_t dbase;
   MemBlock *dblock;
-  // The fetch's blocks that a branch between pages found in codemap since
-  // the host was last called (null for none): codemap holds them still, so
-  // a branch between the two sets the fetch's block as simfetchswitch would.
-  MemBlock *found[2];
   // The run over the entries page of the fetch's block b, with the host's counters.
   __attribute__((always_inline)) static PageRun of(MemBlock *b, const ExecEntry *page) {
-    PageRun s{b, &pagegen[(page - dcache) / PAGESLOTS], pagereuses, *simhost.time, 0, 0, 0, {0, 0}, 0, 1, nullptr, {}};
+    PageRun s{b, &pagegen[(page - dcache) / PAGESLOTS], pagereuses, *simhost.time, 0, 0, 0, {0, 0}, 0, 1, nullptr};
     s.take();
     return s;
   }
@@ -208,7 +204,6 @@ struct PageRun {
     plain = simplainrange();
     stamp = (uint16_t)b->stamp;
     take_ = ++keptdatatakes, dbase = 1, dblock = nullptr;
-    found[0] = found[1] = nullptr;
     *simhost.hitnum = 0;
     simmem.fetchskip = 0;
   }
@@ -285,14 +280,12 @@ __attribute__((always_inline)) inline StepEnd keptstep(Stop &stop, PageRun &s, c
   return StepEnd::done;
 }
 
-// The fetch at pc (in a block other than the last fetch's) made as a decode
-// would make it, for the kept entries to run on from its block: in place
-// when codemap holds the block (simfetchswitch), else by the host, whose
-// lookups are counted again as the entry runs (uses: the use counter as it
-// stands). Null when the host's fetch did not end in that block after four
-// lookups (a decode then fetches it).
-inline MemBlock *keptfetch(uint32_t pc, uint16_t uses) {
-  if (MemBlock *const b = simfetchswitch(pc)) return b;
+// The fetch at pc (in a block other than the last fetch's) made by the
+// host as a decode would make it, for the kept entries to run on from its
+// block; its lookups are counted again as the entry runs (uses: the use
+// counter as it stands). Null when the host's fetch did not end in that
+// block after four lookups (a decode then fetches it).
+inline MemBlock *keptfetchhost(uint32_t pc, uint16_t uses) {
   simmem.usecount = uses;
   simhost.fetchlong(pc);
   MemBlock *const now = simmem.fetchlast;
@@ -300,6 +293,11 @@ inline MemBlock *keptfetch(uint32_t pc, uint16_t uses) {
     return nullptr;
   simmem.usecount = uses;
   return now;
+}
+// The same in place when codemap holds the block (simfetchswitch).
+inline MemBlock *keptfetch(uint32_t pc, uint16_t uses) {
+  if (MemBlock *const b = simfetchswitch(pc)) return b;
+  return keptfetchhost(pc, uses);
 }
 
 // A branch into another page of code (or a data access that moved the
@@ -316,26 +314,14 @@ inline bool keptrefetch(uint32_t pc, uint32_t &refetched) {
 }
 
 // The fetch at pc made for keptinto, in place (the block left being the
-// fetch's, s.b): without a lookup when both blocks were found in codemap
-// since the host was last called (PageRun::found), else as keptfetch makes
-// it. Null when the host's fetch did not end in pc's block.
+// fetch's, s.b) when codemap holds pc's block, else as keptfetch makes it,
+// after which the data blocks found are taken afresh. Null when the host's
+// fetch did not end in pc's block.
 __attribute__((always_inline)) inline MemBlock *keptcross(PageRun &s, uint32_t pc) {
-  const uint32_t to = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
-  // (When there are two, the fetch's block is one of them: only a fetch
-  // made here moves it.)
-  MemBlock *const *const f = s.found;
-  if (f[1]) {
-    MemBlock *const b = f[0]->addr == to ? f[0] : f[1]->addr == to ? f[1] : nullptr;
-    if (b) return simmem.fetchlast = b;
-  }
-  if (MemBlock *const b = simfetchswitch(pc)) {
-    s.found[0] = s.b, s.found[1] = b;
-    return b;
-  }
+  if (MemBlock *const b = simfetchswitch(pc)) return b;
   // (The host's fetch may change codemap and datamap.)
-  s.found[0] = s.found[1] = nullptr;
   s.take_ = ++keptdatatakes, s.dbase = 1;
-  return keptfetch(pc, s.uses);
+  return keptfetchhost(pc, s.uses);
 }
 
 // A branch to pc in another page of code whose entries were compared with
