@@ -134,24 +134,21 @@ __attribute__((always_inline)) inline void keptcompare(uint32_t *r, uint8_t sh, 
   Blocks ? &&t_cmpw##kind : &&t_CMPW, Blocks ? &&t_cmpwi##kind : &&t_CMPWI,               \
       Blocks ? &&t_cmplw##kind : &&t_CMPLW, Blocks ? &&t_cmplwi##kind : &&t_CMPLWI,
 // The loads and stores that find their data in a block of a recent access
-// with nothing watching, and for a store no kept code there: the host is not
-// called, and the block goes on. The others go the host's way (t_host).
+// with nothing watching the block, and for a store no kept code there: the
+// host is not called, and the block goes on. The others go the host's way
+// (t_host). What a block may do is judged as it is found (PageRun::datablock)
+// and holds until the host is next called.
 // (When the data lies in the fetch's block, a fetch later in the block
 // stamps it again: none is ever last in its block.)
 #define KEPT_DATA(load, size, ea, access)                                                        \
   {                                                                                              \
     const uint32_t at_ = (ea), off_ = at_ & (MEMBLOCKSIZE - 1);                                  \
-    if (off_ > MEMBLOCKSIZE - (size) || !s.plain.plain(at_)) goto t_host;                          \
-    if (!(load) && (simcodebits[at_ >> 15] >> ((at_ >> 9) & 63) & 1)) goto t_host;              \
+    if (off_ > MEMBLOCKSIZE - (size)) goto t_host;                                               \
     const uint32_t base_ = at_ & ~(uint32_t)(MEMBLOCKSIZE - 1);                                  \
-    MemBlock *m_ = s.dblock;                                                                     \
-    if (base_ != s.dbase) {                                                                      \
-      m_ = x->dblock;                                                                            \
-      if (x->dtake != s.take_ || m_->addr != base_) {                                            \
-        if (!(m_ = simdatafind(at_))) goto t_host;                                               \
-        x->dblock = m_, x->dtake = s.take_;                                                      \
-      }                                                                                          \
-      s.dbase = base_, s.dblock = m_;                                                            \
+    MemBlock *m_ = x->dblock;                                                                    \
+    if (x->dtake != s.take_ || m_->addr != base_) {                                              \
+      if (!(m_ = s.datablock(base_, load))) goto t_host;                                         \
+      x->dblock = m_, x->dtake = s.take_;                                                        \
     }                                                                                            \
     m_->stamp = (int16_t)(uint16_t)(uses + x->uses + (size) - 1);                                \
     uses = (uint16_t)(uses + (size));                                                            \
@@ -183,16 +180,14 @@ struct PageRun {
   uint32_t clock;
   uint16_t uses, stamp;
   SimPlain plain;
-  // keptdatatakes as the host's state was last taken: datamap changes only
-  // when the host is called, so the blocks that loads and stores found in
-  // it since hold: the last one found (dblock, at dbase: 1 for none), and
-  // each instruction's own (BlockInsn::dblock).
+  // keptdatatakes as the host's state was last taken: datamap, what is
+  // watched and which blocks hold kept code change only when the host is
+  // called, so the block that each load or store found in it since holds
+  // (BlockInsn::dblock).
   uint64_t take_;
-  uint32_t dbase;
-  MemBlock *dblock;
   // The run over the entries page of the fetch's block b, with the host's counters.
   __attribute__((always_inline)) static PageRun of(MemBlock *b, const ExecEntry *page) {
-    PageRun s{b, &pagegen[(page - dcache) / PAGESLOTS], pagereuses, *simhost.time, 0, 0, 0, {0, 0}, 0, 1, nullptr};
+    PageRun s{b, &pagegen[(page - dcache) / PAGESLOTS], pagereuses, *simhost.time, 0, 0, 0, {0, 0}, 0};
     s.take();
     return s;
   }
@@ -203,9 +198,15 @@ struct PageRun {
     uses = simmem.usecount;
     plain = simplainrange();
     stamp = (uint16_t)b->stamp;
-    take_ = ++keptdatatakes, dbase = 1, dblock = nullptr;
+    take_ = ++keptdatatakes;
     *simhost.hitnum = 0;
     simmem.fetchskip = 0;
+  }
+  // The block of datamap at base for a load (or a store) that runs in place:
+  // one that nothing watches (and without kept code), else null.
+  __attribute__((always_inline)) MemBlock *datablock(uint32_t base, bool load) const {
+    if (!plain.plainblock(base) || (!load && simcodeblock(base))) return nullptr;
+    return simdatafind(base);
   }
   // The counters as the host would see them now.
   __attribute__((always_inline)) void store() const {
@@ -320,7 +321,7 @@ inline bool keptrefetch(uint32_t pc, uint32_t &refetched) {
 __attribute__((always_inline)) inline MemBlock *keptcross(PageRun &s, uint32_t pc) {
   if (MemBlock *const b = simfetchswitch(pc)) return b;
   // (The host's fetch may change codemap and datamap.)
-  s.take_ = ++keptdatatakes, s.dbase = 1;
+  s.take_ = ++keptdatatakes;
   return keptfetchhost(pc, s.uses);
 }
 
