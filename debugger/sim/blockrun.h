@@ -146,7 +146,7 @@ __attribute__((always_inline)) inline void keptcompare(uint32_t *r, uint8_t sh, 
     if (off_ > MEMBLOCKSIZE - (size)) goto t_host;                                               \
     const uint32_t base_ = at_ & ~(uint32_t)(MEMBLOCKSIZE - 1);                                  \
     MemBlock *m_ = x->dblock;                                                                    \
-    if (x->dtake != s.take_ || m_->addr != base_) {                                              \
+    if (__builtin_expect(x->dtake != s.take_ || m_->addr != base_, 0)) {                         \
       if (!(m_ = s.datablock(base_, load))) goto t_host;                                         \
       x->dblock = m_, x->dtake = s.take_;                                                        \
     }                                                                                            \
@@ -162,6 +162,25 @@ __attribute__((always_inline)) inline void keptcompare(uint32_t *r, uint8_t sh, 
 #define KEPT_MEM_RUN(name, size, access, form, update)                                      \
   t_##name : KEPT_DATA(access != KEPT_STORE, size, keptea<KEPT_##form>(r, x->b, x->c, x->imm), \
                        (keptaccess<size, access, update>(r, x->a, x->b, d_, at_)))
+
+// The data bytes of a load or store op of KEPT_MEM_OPS, 0 for any other.
+constexpr uint8_t keptdatasize(uint8_t op) {
+  switch (op) {
+#define KEPT_MEM_SIZE(name, size, ...) case X_##name: return size;
+    KEPT_MEM_OPS(KEPT_MEM_SIZE)
+#undef KEPT_MEM_SIZE
+    default: return 0;
+  }
+}
+// The stamp of the fetch's block fetch after the instruction x (the end mark
+// after a block's last one), with uses counted up to there: its fetch's
+// last lookup, which a load or store that x ran in place on another block
+// made before its own.
+__attribute__((always_inline)) inline uint16_t keptfetchstamp(const BlockInsn *x, uint16_t uses, const MemBlock *fetch) {
+  const BlockInsn *const d = x->op == X_EMPTY ? x - 1 : x;
+  const uint8_t size = keptdatasize(d->op);
+  return (uint16_t)(uses - 1 - (size && d->dblock != fetch ? size : 0));
+}
 
 // How a run over the kept entries of a fetched block ended: the host's
 // state moved and is taken afresh (again), the next instruction is found as
@@ -562,8 +581,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
             if (KEPT_ENDASK()) goto stopped;
         counted:
           if (keptnext(k, w, pc, n, nlimit, base, page, gen, runs)) goto block;
-          // Its last instruction was fetched after anything else.
-          stamp = (uint16_t)(uses - 1);
+          stamp = keptfetchstamp(x, uses, s.b);
         afterblock:
           last = x->e;
           // Into another page that ran in this run: on from there with the
@@ -574,7 +592,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
         leftblock:
           continue;
         stopped: __attribute__((unused));
-          stamp = (uint16_t)(uses - 1);
+          stamp = keptfetchstamp(x, uses, s.b);
           last = x->e;
           s.store();
           r[REG_PC - 1] = pc;

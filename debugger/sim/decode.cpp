@@ -433,9 +433,6 @@ const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const
     at = e.next;
     if (e.op >= X_B && e.op < X_HOST) break;
   }
-  // A load or store last in the block goes the host's way, which leaves the
-  // fetch's stamp right when nothing is fetched after it in the block.
-  if (n && k.insn[n - 1].op >= X_HOST && k.insn[n - 1].op < X_GROUP) k.insn[n - 1].run = runs[X_GROUP];
   // The end mark: the block's counts, its last entry and the address after it.
   // A compare right before a bc on a CR bit runs with it, for a runner that
   // has code for the pair (in a the CR field's shift then).

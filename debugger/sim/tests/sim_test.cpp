@@ -649,3 +649,28 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
   static_assert(X_LWZ == X_BCCTR + 1, "a branch op without its name");
   for (int op = X_EMPTY + 1; op < X_GROUP; op++) EXPECT_TRUE(kept[op]) << "no program ran the fast " << names[op];
 }
+// A stop right after a load that ran in place leaves the block of the fetch
+// stamped by its fetch, as one instruction at a time does: the load's own
+// lookups came after it (the host chooses victims by these stamps).
+TEST_F(Sim, AStopAfterALoadLeavesTheFetchsStamp) {
+  std::vector<uint32_t> views[2];
+  for (bool fast : {false, true}) {
+    SetUp();
+    // nop; lwz r4,4(r1); six nops; lwz r3,0(r1) (the stop after it); nop; (unknown)
+    std::vector<uint32_t> code(8, 0x60000000);
+    code[1] = 0x80810004;
+    code.insert(code.end(), {0x80610000, 0x60000000, 0});
+    put(0x1000, code);
+    regs[1] = 0x1800, regs[REG_PC - 1] = 0x1000;
+    decoderun(9);   // (kept, and the data's block found)
+    regs[REG_PC - 1] = 0x1000;
+    if (fast) {
+      seen.clear();
+      EXPECT_EQ(askingrun(100), 9u);
+    } else {
+      for (int k = 0; k < 9; k++) decodefull(regs[REG_PC - 1], DEC_EXEC, nullptr);
+    }
+    views[fast] = hostview();
+  }
+  EXPECT_EQ(views[1], views[0]);
+}
