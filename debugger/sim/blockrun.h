@@ -269,7 +269,7 @@ __attribute__((always_inline)) inline bool keptcall(Stop &stop, PageRun &s, uint
 }
 
 static_assert(X_LWZ == X_BCCTR + 1 && X_GROUP - X_LWZ == 16 && X_LOOPBDNZ == X_GROUP + 1 && X_LAPS + 1 == X_CMPBTRUE &&
-                  NBLOCKOPS == X_CMPBFALSE + 4,
+                  X_JUMP == X_CMPBFALSE + 4 && NBLOCKOPS == X_JUMP + 1,
               "a block op without its code");
 
 // How a kept entry run on its own ended: the next goes on, the kept entries
@@ -456,7 +456,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
             &&t_b, &&t_bdnz, &&t_bc, &&t_bc, &&t_bc,
             KEPT_MEM_OPS(KEPT_OP_LABEL)
             &&t_host, &&t_loop, &&t_btrue, &&t_bfalse, Blocks ? &&t_laps : &&t_loop,
-            KEPT_CMPB_LABELS(btrue) KEPT_CMPB_LABELS(bfalse)};
+            KEPT_CMPB_LABELS(btrue) KEPT_CMPB_LABELS(bfalse) &&t_jump};
 #undef KEPT_OP_LABEL
         // Near the count's end the instructions run one at a time.
         const KeptBlock *k = n < nlimit ? keptblock(pc, page, *gen, runs) : nullptr;
@@ -496,6 +496,10 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           KEPT_CMPBS()
         t_bc:
           pc = runop(x->op, x->a, x->b, x->c, x->imm, *x->e, r, x->next - 4, clock);
+          w = keptway(k, *x, pc);
+          goto ended;
+        t_jump:
+          pc = r[x->b] & ~3u, clock++;
           w = keptway(k, *x, pc);
           goto ended;
         t_loop:

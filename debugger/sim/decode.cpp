@@ -428,6 +428,10 @@ const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const
       // BO: CTR left alone, the condition tested.
       op = e.a & 8 ? X_BTRUE : X_BFALSE;
       b = (uint8_t)(31 - (e.b & 31));
+    } else if ((op == X_BCLR || op == X_BCCTR) && !e.c && (e.a & 0x14) == 0x14) {
+      // BO: always.
+      b = (uint8_t)(op == X_BCLR ? REG_LR - 1 : REG_CTR - 1);
+      op = X_JUMP;
     }
     k.insn[n - 1] = {runs[op], op, e.a, b, e.c, e.imm, e.next, uses, n, &e, nullptr, 0};
     at = e.next;
