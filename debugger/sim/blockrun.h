@@ -134,24 +134,21 @@ __attribute__((always_inline)) inline void keptcompare(uint32_t *r, uint8_t sh, 
   Blocks ? &&t_cmpw##kind : &&t_CMPW, Blocks ? &&t_cmpwi##kind : &&t_CMPWI,               \
       Blocks ? &&t_cmplw##kind : &&t_CMPLW, Blocks ? &&t_cmplwi##kind : &&t_CMPLWI,
 // The loads and stores that find their data in a block of a recent access
-// with nothing watching, and for a store no kept code there: the host is not
-// called, and the block goes on. The others go the host's way (t_host).
+// with nothing watching the block, and for a store no kept code there: the
+// host is not called, and the block goes on. The others go the host's way
+// (t_host). What a block may do is judged as it is found (PageRun::datablock)
+// and holds until the host is next called.
 // (When the data lies in the fetch's block, a fetch later in the block
 // stamps it again: none is ever last in its block.)
 #define KEPT_DATA(load, size, ea, access)                                                        \
   {                                                                                              \
     const uint32_t at_ = (ea), off_ = at_ & (MEMBLOCKSIZE - 1);                                  \
-    if (off_ > MEMBLOCKSIZE - (size) || !s.plain.plain(at_)) goto t_host;                          \
-    if (!(load) && (simcodebits[at_ >> 15] >> ((at_ >> 9) & 63) & 1)) goto t_host;              \
+    if (off_ > MEMBLOCKSIZE - (size)) goto t_host;                                               \
     const uint32_t base_ = at_ & ~(uint32_t)(MEMBLOCKSIZE - 1);                                  \
-    MemBlock *m_ = s.dblock;                                                                     \
-    if (base_ != s.dbase) {                                                                      \
-      m_ = x->dblock;                                                                            \
-      if (x->dtake != s.take_ || m_->addr != base_) {                                            \
-        if (!(m_ = simdatafind(at_))) goto t_host;                                               \
-        x->dblock = m_, x->dtake = s.take_;                                                      \
-      }                                                                                          \
-      s.dbase = base_, s.dblock = m_;                                                            \
+    MemBlock *m_ = x->dblock;                                                                    \
+    if (__builtin_expect(x->dtake != s.take_ || m_->addr != base_, 0)) {                         \
+      if (!(m_ = s.datablock(base_, load))) goto t_host;                                         \
+      x->dblock = m_, x->dtake = s.take_;                                                        \
     }                                                                                            \
     m_->stamp = (int16_t)(uint16_t)(uses + x->uses + (size) - 1);                                \
     uses = (uint16_t)(uses + (size));                                                            \
@@ -165,6 +162,25 @@ __attribute__((always_inline)) inline void keptcompare(uint32_t *r, uint8_t sh, 
 #define KEPT_MEM_RUN(name, size, access, form, update)                                      \
   t_##name : KEPT_DATA(access != KEPT_STORE, size, keptea<KEPT_##form>(r, x->b, x->c, x->imm), \
                        (keptaccess<size, access, update>(r, x->a, x->b, d_, at_)))
+
+// The data bytes of a load or store op of KEPT_MEM_OPS, 0 for any other.
+constexpr uint8_t keptdatasize(uint8_t op) {
+  switch (op) {
+#define KEPT_MEM_SIZE(name, size, ...) case X_##name: return size;
+    KEPT_MEM_OPS(KEPT_MEM_SIZE)
+#undef KEPT_MEM_SIZE
+    default: return 0;
+  }
+}
+// The stamp of the fetch's block fetch after the instruction x (the end mark
+// after a block's last one), with uses counted up to there: its fetch's
+// last lookup, which a load or store that x ran in place on another block
+// made before its own.
+__attribute__((always_inline)) inline uint16_t keptfetchstamp(const BlockInsn *x, uint16_t uses, const MemBlock *fetch) {
+  const BlockInsn *const d = x->op == X_EMPTY ? x - 1 : x;
+  const uint8_t size = keptdatasize(d->op);
+  return (uint16_t)(uses - 1 - (size && d->dblock != fetch ? size : 0));
+}
 
 // How a run over the kept entries of a fetched block ended: the host's
 // state moved and is taken afresh (again), the next instruction is found as
@@ -183,16 +199,14 @@ struct PageRun {
   uint32_t clock;
   uint16_t uses, stamp;
   SimPlain plain;
-  // keptdatatakes as the host's state was last taken: datamap changes only
-  // when the host is called, so the blocks that loads and stores found in
-  // it since hold: the last one found (dblock, at dbase: 1 for none), and
-  // each instruction's own (BlockInsn::dblock).
+  // keptdatatakes as the host's state was last taken: datamap, what is
+  // watched and which blocks hold kept code change only when the host is
+  // called, so the block that each load or store found in it since holds
+  // (BlockInsn::dblock).
   uint64_t take_;
-  uint32_t dbase;
-  MemBlock *dblock;
   // The run over the entries page of the fetch's block b, with the host's counters.
   __attribute__((always_inline)) static PageRun of(MemBlock *b, const ExecEntry *page) {
-    PageRun s{b, &pagegen[(page - dcache) / PAGESLOTS], pagereuses, *simhost.time, 0, 0, 0, {0, 0}, 0, 1, nullptr};
+    PageRun s{b, &pagegen[(page - dcache) / PAGESLOTS], pagereuses, *simhost.time, 0, 0, 0, {0, 0}, 0};
     s.take();
     return s;
   }
@@ -203,9 +217,15 @@ struct PageRun {
     uses = simmem.usecount;
     plain = simplainrange();
     stamp = (uint16_t)b->stamp;
-    take_ = ++keptdatatakes, dbase = 1, dblock = nullptr;
+    take_ = ++keptdatatakes;
     *simhost.hitnum = 0;
     simmem.fetchskip = 0;
+  }
+  // The block of datamap at base for a load (or a store) that runs in place:
+  // one that nothing watches (and without kept code), else null.
+  __attribute__((always_inline)) MemBlock *datablock(uint32_t base, bool load) const {
+    if (!plain.plainblock(base) || (!load && simcodeblock(base))) return nullptr;
+    return simdatafind(base);
   }
   // The counters as the host would see them now.
   __attribute__((always_inline)) void store() const {
@@ -249,7 +269,7 @@ __attribute__((always_inline)) inline bool keptcall(Stop &stop, PageRun &s, uint
 }
 
 static_assert(X_LWZ == X_BCCTR + 1 && X_GROUP - X_LWZ == 16 && X_LOOPBDNZ == X_GROUP + 1 && X_LAPS + 1 == X_CMPBTRUE &&
-                  NBLOCKOPS == X_CMPBFALSE + 4,
+                  X_JUMP == X_CMPBFALSE + 4 && NBLOCKOPS == X_JUMP + 1,
               "a block op without its code");
 
 // How a kept entry run on its own ended: the next goes on, the kept entries
@@ -320,7 +340,7 @@ inline bool keptrefetch(uint32_t pc, uint32_t &refetched) {
 __attribute__((always_inline)) inline MemBlock *keptcross(PageRun &s, uint32_t pc) {
   if (MemBlock *const b = simfetchswitch(pc)) return b;
   // (The host's fetch may change codemap and datamap.)
-  s.take_ = ++keptdatatakes, s.dbase = 1;
+  s.take_ = ++keptdatatakes;
   return keptfetchhost(pc, s.uses);
 }
 
@@ -436,7 +456,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
             &&t_b, &&t_bdnz, &&t_bc, &&t_bc, &&t_bc,
             KEPT_MEM_OPS(KEPT_OP_LABEL)
             &&t_host, &&t_loop, &&t_btrue, &&t_bfalse, Blocks ? &&t_laps : &&t_loop,
-            KEPT_CMPB_LABELS(btrue) KEPT_CMPB_LABELS(bfalse)};
+            KEPT_CMPB_LABELS(btrue) KEPT_CMPB_LABELS(bfalse) &&t_jump};
 #undef KEPT_OP_LABEL
         // Near the count's end the instructions run one at a time.
         const KeptBlock *k = n < nlimit ? keptblock(pc, page, *gen, runs) : nullptr;
@@ -476,6 +496,10 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           KEPT_CMPBS()
         t_bc:
           pc = runop(x->op, x->a, x->b, x->c, x->imm, *x->e, r, x->next - 4, clock);
+          w = keptway(k, *x, pc);
+          goto ended;
+        t_jump:
+          pc = r[x->b] & ~3u, clock++;
           w = keptway(k, *x, pc);
           goto ended;
         t_loop:
@@ -561,8 +585,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
             if (KEPT_ENDASK()) goto stopped;
         counted:
           if (keptnext(k, w, pc, n, nlimit, base, page, gen, runs)) goto block;
-          // Its last instruction was fetched after anything else.
-          stamp = (uint16_t)(uses - 1);
+          stamp = keptfetchstamp(x, uses, s.b);
         afterblock:
           last = x->e;
           // Into another page that ran in this run: on from there with the
@@ -573,7 +596,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
         leftblock:
           continue;
         stopped: __attribute__((unused));
-          stamp = (uint16_t)(uses - 1);
+          stamp = keptfetchstamp(x, uses, s.b);
           last = x->e;
           s.store();
           r[REG_PC - 1] = pc;

@@ -428,14 +428,15 @@ const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const
       // BO: CTR left alone, the condition tested.
       op = e.a & 8 ? X_BTRUE : X_BFALSE;
       b = (uint8_t)(31 - (e.b & 31));
+    } else if ((op == X_BCLR || op == X_BCCTR) && !e.c && (e.a & 0x14) == 0x14) {
+      // BO: always.
+      b = (uint8_t)(op == X_BCLR ? REG_LR - 1 : REG_CTR - 1);
+      op = X_JUMP;
     }
     k.insn[n - 1] = {runs[op], op, e.a, b, e.c, e.imm, e.next, uses, n, &e, nullptr, 0};
     at = e.next;
     if (e.op >= X_B && e.op < X_HOST) break;
   }
-  // A load or store last in the block goes the host's way, which leaves the
-  // fetch's stamp right when nothing is fetched after it in the block.
-  if (n && k.insn[n - 1].op >= X_HOST && k.insn[n - 1].op < X_GROUP) k.insn[n - 1].run = runs[X_GROUP];
   // The end mark: the block's counts, its last entry and the address after it.
   // A compare right before a bc on a CR bit runs with it, for a runner that
   // has code for the pair (in a the CR field's shift then).

@@ -83,13 +83,8 @@ inline void sources(uint32_t *x, uint32_t *y) {
     *x = rd(1), *y = rd(2);
 }
 
-inline void setcr0(uint32_t r) {
-  int32_t s = (int32_t)r;
-  setcrf(0, (s < 0 ? CR_LT : s > 0 ? CR_GT : CR_EQ) | so());
-}
-
 inline void record(uint32_t r) {
-  if (exdec->flags & OPF_RC) setcr0(r);
+  if (exdec->flags & OPF_RC) execfast::setcr0(r);
 }
 
 inline void setov(bool ov) {
@@ -326,7 +321,7 @@ void g_compare(void) {
     case O_CMPHL: lt = (uint16_t)a < (uint16_t)b, gt = (uint16_t)a > (uint16_t)b; break;
     default: lt = (int32_t)a < (int32_t)b, gt = (int32_t)a > (int32_t)b; break;
   }
-  setcrf(crfield(), (lt ? CR_LT : gt ? CR_GT : CR_EQ) | so());
+  setcrf(crfield(), compared(lt, gt));
 }
 
 void g_branch(void) {

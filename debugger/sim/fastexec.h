@@ -176,7 +176,9 @@ enum { BLOCKMAX = 16, NKEPTBLOCKS = 8192 };
 // instruction (X_LAPS when all the others touch registers alone), and a bc that tests a CR bit alone (without link), taken
 // when the bit is set (X_BTRUE) or clear, with the bit's shift in b; and a
 // compare (X_CMPW to X_CMPLWI, in their order) right before such a bc,
-// which then runs with it (X_CMPBTRUE or X_CMPBFALSE, by the bc's kind).
+// which then runs with it (X_CMPBTRUE or X_CMPBFALSE, by the bc's kind); and a
+// bclr or bcctr that always branches, without link (X_JUMP: a return, a jump
+// through a table), with the index of LR or CTR in regs in b.
 enum : uint8_t {
   X_LOOPBDNZ = X_GROUP + 1,
   X_BTRUE,
@@ -184,7 +186,8 @@ enum : uint8_t {
   X_LAPS,
   X_CMPBTRUE,
   X_CMPBFALSE = X_CMPBTRUE + 4,
-  NBLOCKOPS = X_CMPBFALSE + 4
+  X_JUMP = X_CMPBFALSE + 4,
+  NBLOCKOPS
 };
 static_assert(X_CMPWI == X_CMPW + 1 && X_CMPLW == X_CMPW + 2 && X_CMPLWI == X_CMPW + 3, "the compares apart");
 struct BlockInsn {

@@ -106,9 +106,12 @@ extern SimHost simhost;
 // calls simcodewrite: the simulator's own stores and the host's writers.
 extern uint64_t simcodebits[1u << 17];
 void simcodewritten(uint32_t addr, uint32_t n);
+// Whether the block of addr has kept decodes.
+__attribute__((always_inline)) inline bool simcodeblock(uint32_t addr) {
+  return simcodebits[addr >> 15] >> ((addr >> 9) & 63) & 1;
+}
 __attribute__((always_inline)) inline void simcodewrite(uint32_t addr, uint32_t n) {
-  if (__builtin_expect(simcodebits[addr >> 15] >> ((addr >> 9) & 63) & 1, 0) ||
-      __builtin_expect(simcodebits[(addr + n - 1) >> 15] >> (((addr + n - 1) >> 9) & 63) & 1, 0))
+  if (__builtin_expect(simcodeblock(addr), 0) || __builtin_expect(simcodeblock(addr + n - 1), 0))
     simcodewritten(addr, n);
 }
 
@@ -217,6 +220,11 @@ struct SimPlain {
   uint32_t low;
   uint64_t size;
   bool plain(uint32_t addr) const { return (uint32_t)(addr - low) >= size; }
+  // Whether no address of the block at base is watched: the range does not
+  // begin inside it, nor does it begin inside the range.
+  bool plainblock(uint32_t base) const {
+    return !size || (size <= UINT32_MAX && (uint32_t)(low - base) >= MEMBLOCKSIZE && (uint32_t)(base - low) >= size);
+  }
 };
 inline SimPlain simplainrange(void) {
   const uint8_t watch = simmem.watch;

@@ -226,6 +226,30 @@ TEST_F(Sim, LoadsFindTheirBlocksAgainOnlyWhileTheHostHoldsThem) {
   }
 }
 
+// Whether a span watch touches a data block: at its start, its end, inside,
+// over it, across the top of the address space, or not.
+TEST(SimPlainTest, ABlockIsPlainOnlyWhenNoWatchedAddressLiesInIt) {
+  struct {
+    uint32_t low;
+    uint64_t size;
+    uint32_t base;
+    bool plain;
+  } cases[] = {{0, 0, 0x1000, true},
+               {0, (uint64_t)1 << 32, 0x1000, false},
+               {0x1100, 0x20, 0x1000, false},
+               {0x11FF, 1, 0x1000, false},
+               {0x1000, 1, 0x1000, false},
+               {0x0FF0, 0x11, 0x1000, false},
+               {0x0FF0, 0x10, 0x1000, true},
+               {0x1200, 0x10, 0x1000, true},
+               {0x0800, 0x1000, 0x1000, false},
+               {0xFFFFFFF0, 0x20, 0, false},
+               {0xFFFFFFF0, 0x10, 0, true},
+               {0xFFFFFFF0, 0x20, 0xFFFFFE00, false}};
+  for (const auto &c : cases)
+    EXPECT_EQ((SimPlain{c.low, c.size}.plainblock(c.base)), c.plain) << std::hex << c.low << "+" << c.size << " at " << c.base;
+}
+
 // Code written behind the simulator's back between two runs, in a page
 // that the loop branches into: the second run compares that page with
 // memory before it goes on there, and runs the new word.
@@ -518,7 +542,7 @@ TEST_F(Sim, StopHooksAccountForEveryInstructionOnce) {
 // three runners) and decoded afresh one instruction at a time. Both must
 // leave the same registers, cycles, lookups, host calls and memory, under
 // each of the host's ways: nothing watching, every data access watched,
-// those in a span watched, look addresses marked, a data access that
+// those in a span watched (inside one data block, or across two), look addresses marked, a data access that
 // forgets the fetch's block, one that evicts the recent data blocks, the
 // break check on. A runner that asks after each instruction must see the
 // PC and cycle counter that one at a time leaves after it.
@@ -527,9 +551,11 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
     const char *name;
     uint8_t watch;
     bool looks, forgets, evicts;
+    uint32_t spanlow = 0x1900;
   } ways[] = {{"plain", 0, false, false, false},
               {"watched", SIMWATCH_DATA, false, false, false},
               {"span", SIMWATCH_DATA | SIMWATCH_SPAN, false, false, false},
+              {"span across", SIMWATCH_DATA | SIMWATCH_SPAN, false, false, false, 0x19F0},
               {"looks", 0, true, false, false},
               {"forgets", 0, false, true, false},
               {"evicts", 0, false, false, true},
@@ -561,8 +587,8 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
         memcpy(at(0x1800), data.data(), data.size());
         memcpy(regs, init, sizeof regs);
         simmem.watch = w.watch;
-        // With a span, only the accesses that begin in 0x1900..0x191F call back.
-        simmem.spanlow = 0x1900, simmem.spansize = 0x20;
+        // With a span, only the accesses that begin in its 0x20 bytes call back.
+        simmem.spanlow = w.spanlow, simmem.spansize = 0x20;
         dataforgets = w.forgets, dataevicts = w.evicts;
         if (w.looks) simlooks(looks.data(), looks.size());
         uint32_t n = 0;
@@ -622,4 +648,29 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
 #undef OP_TEXT
   static_assert(X_LWZ == X_BCCTR + 1, "a branch op without its name");
   for (int op = X_EMPTY + 1; op < X_GROUP; op++) EXPECT_TRUE(kept[op]) << "no program ran the fast " << names[op];
+}
+// A stop right after a load that ran in place leaves the block of the fetch
+// stamped by its fetch, as one instruction at a time does: the load's own
+// lookups came after it (the host chooses victims by these stamps).
+TEST_F(Sim, AStopAfterALoadLeavesTheFetchsStamp) {
+  std::vector<uint32_t> views[2];
+  for (bool fast : {false, true}) {
+    SetUp();
+    // nop; lwz r4,4(r1); six nops; lwz r3,0(r1) (the stop after it); nop; (unknown)
+    std::vector<uint32_t> code(8, 0x60000000);
+    code[1] = 0x80810004;
+    code.insert(code.end(), {0x80610000, 0x60000000, 0});
+    put(0x1000, code);
+    regs[1] = 0x1800, regs[REG_PC - 1] = 0x1000;
+    decoderun(9);   // (kept, and the data's block found)
+    regs[REG_PC - 1] = 0x1000;
+    if (fast) {
+      seen.clear();
+      EXPECT_EQ(askingrun(100), 9u);
+    } else {
+      for (int k = 0; k < 9; k++) decodefull(regs[REG_PC - 1], DEC_EXEC, nullptr);
+    }
+    views[fast] = hostview();
+  }
+  EXPECT_EQ(views[1], views[0]);
 }
