@@ -72,7 +72,7 @@ concept BlockHooks = requires(Stop s, const KeptBlock *k, uint32_t pc, uint32_t 
 // quiet and stop.
 // laps_ laps of the loop whose bdnz is x, each taken, added to the counters.
 #define KEPT_ADDLAPS(laps_)                                                               \
-  (n += (laps_) * x->count, clock += (laps_) * (x->count + 1u), uses = (uint16_t)(uses + (laps_) * x->uses))
+  (n += (laps_) * x->count, clock += (laps_) * (x->cycles + 1u), uses = (uint16_t)(uses + (laps_) * x->uses))
 // The laps a stop with hooks let the runner count down, handed to it.
 #define KEPT_HOOKFOLD()                                                                     \
   if (lapsmax) {                                                                            \
@@ -94,7 +94,7 @@ concept BlockHooks = requires(Stop s, const KeptBlock *k, uint32_t pc, uint32_t 
   })
 #define KEPT_ASK(next)                                                  \
   if constexpr (!Blocks)                                                \
-    if (!quiet && stop(next, clock + x->count, false)) {                \
+    if (!quiet && stop(next, clock + x->cycles, false)) {                \
       pc = next;                                                        \
       goto askedstop;                                                   \
     }
@@ -269,7 +269,7 @@ __attribute__((always_inline)) inline bool keptcall(Stop &stop, PageRun &s, uint
 }
 
 static_assert(X_LWZ == X_BCCTR + 1 && X_GROUP - X_LWZ == 16 && X_LOOPBDNZ == X_GROUP + 1 && X_LAPS + 1 == X_CMPBTRUE &&
-                  X_JUMP == X_CMPBFALSE + 4 && NBLOCKOPS == X_JUMP + 1,
+                  X_JUMP == X_CMPBFALSE + 4 && X_ON == X_JUMP + 1 && NBLOCKOPS == X_ON + 1,
               "a block op without its code");
 
 // How a kept entry run on its own ended: the next goes on, the kept entries
@@ -456,7 +456,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
             &&t_b, &&t_bdnz, &&t_bc, &&t_bc, &&t_bc,
             KEPT_MEM_OPS(KEPT_OP_LABEL)
             &&t_host, &&t_loop, &&t_btrue, &&t_bfalse, Blocks ? &&t_laps : &&t_loop,
-            KEPT_CMPB_LABELS(btrue) KEPT_CMPB_LABELS(bfalse) &&t_jump};
+            KEPT_CMPB_LABELS(btrue) KEPT_CMPB_LABELS(bfalse) &&t_jump, Blocks ? &&t_on : &&t_b};
 #undef KEPT_OP_LABEL
         // Near the count's end the instructions run one at a time.
         const KeptBlock *k = n < nlimit ? keptblock(pc, page, *gen, runs) : nullptr;
@@ -478,7 +478,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           // Past the block's last instruction (which stop was asked
           // after): the end mark holds the block's counts.
           pc = x->next, w = &k->way[1];
-          n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
+          n += x->count, clock += x->cycles, uses = (uint16_t)(uses + x->uses);
           if constexpr (hooks)
             if (quiet && stop.quietend(k, pc, clock)) goto stopped;
           goto counted;
@@ -498,6 +498,10 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           pc = runop(x->op, x->a, x->b, x->c, x->imm, *x->e, r, x->next - 4, clock);
           w = keptway(k, *x, pc);
           goto ended;
+        t_on:
+          // A b inside the block (its cycles hold the taken one).
+          x++;
+          goto *x->run;
         t_jump:
           pc = r[x->b] & ~3u, clock++;
           w = keptway(k, *x, pc);
@@ -557,7 +561,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
               stop.unquiet(k, (unsigned)(x - k->insn));
               quiet = false;
             }
-          n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
+          n += x->count, clock += x->cycles, uses = (uint16_t)(uses + x->uses);
           stamp = (uint16_t)(uses - 1);
           last = x->e;
           pc = x->next - 4;   // (a handler of a group finds its own)
@@ -571,16 +575,16 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
             if (keptnext(k, w, pc, n, nlimit, base, page, gen, runs)) goto block;
             goto afterblock;
           }
-          n -= x->count, clock -= x->count, uses = (uint16_t)(uses - x->uses);
+          n -= x->count, clock -= x->cycles, uses = (uint16_t)(uses - x->uses);
           x++;
           goto *x->run;
         askedstop: __attribute__((unused));
           // Stopped after x, inside its block.
-          n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
+          n += x->count, clock += x->cycles, uses = (uint16_t)(uses + x->uses);
           goto stopped;
         ended:
           // After the branch that ends the block.
-          n += x->count, clock += x->count, uses = (uint16_t)(uses + x->uses);
+          n += x->count, clock += x->cycles, uses = (uint16_t)(uses + x->uses);
           if constexpr (!Blocks)
             if (KEPT_ENDASK()) goto stopped;
         counted:

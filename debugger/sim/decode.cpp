@@ -416,12 +416,20 @@ const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const
   k.page = (uint16_t)pageindex(page);
   k.way[0] = k.way[1] = {&k, 0, 0};
   uint16_t n = 0, uses = 0;
+  uint8_t cycles = 0;
+  // A b to the same page goes on at its target, for a runner with code for it.
+  const bool on = runs[X_ON] != runs[X_B];
   for (uint32_t at = pc; n < BLOCKMAX && at - base < MEMBLOCKSIZE;) {
     const ExecEntry &e = page[(at - base) / 2];
     if ((int8_t)e.op <= 0) break;
     uses = (uint16_t)(uses + e.lookups);
-    n++;
+    n++, cycles++;
     uint8_t op = e.op, b = e.b;
+    if (op == X_B && !e.c && on && e.imm - base < MEMBLOCKSIZE && n < BLOCKMAX) {
+      k.insn[n - 1] = {runs[X_ON], X_ON, e.a, b, e.c, e.imm, e.imm, uses, (uint8_t)n, ++cycles, &e, nullptr, 0};
+      at = e.imm;
+      continue;
+    }
     if (op == X_BDNZ && e.imm == pc) {
       op = X_LOOPBDNZ;
     } else if (op == X_BC && !e.c && (e.a & 0x14) == 0x04) {
@@ -433,7 +441,7 @@ const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const
       b = (uint8_t)(op == X_BCLR ? REG_LR - 1 : REG_CTR - 1);
       op = X_JUMP;
     }
-    k.insn[n - 1] = {runs[op], op, e.a, b, e.c, e.imm, e.next, uses, n, &e, nullptr, 0};
+    k.insn[n - 1] = {runs[op], op, e.a, b, e.c, e.imm, e.next, uses, (uint8_t)n, cycles, &e, nullptr, 0};
     at = e.next;
     if (e.op >= X_B && e.op < X_HOST) break;
   }
@@ -447,7 +455,7 @@ const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const
     c.run = runs[c.op];
     c.a = (uint8_t)(28 - 4 * (c.a & 7));
   }
-  if (n) k.insn[n] = {runs[X_EMPTY], X_EMPTY, 0, 0, 0, 0, k.insn[n - 1].next, uses, n, k.insn[n - 1].e, nullptr, 0};
+  if (n) k.insn[n] = {runs[X_EMPTY], X_EMPTY, 0, 0, 0, 0, k.insn[n - 1].next, uses, (uint8_t)n, cycles, k.insn[n - 1].e, nullptr, 0};
   k.n = n, k.uses = uses;
   // A loop of register instructions counts its laps down.
   bool alu = n && k.insn[n - 1].op == X_LOOPBDNZ;

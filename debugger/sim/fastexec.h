@@ -161,7 +161,7 @@ __attribute__((always_inline)) inline ExecEntry *ranpage(uint32_t base) {
 }
 
 // Blocks: the kept entries of one page from an address up to and with the
-// first branch (or BLOCKMAX of them, or the page's end, or an entry that is
+// first branch (a b within the page going on at its target) (or BLOCKMAX of them, or the page's end, or an entry that is
 // empty or at a look address), copied in order so that a run goes from one
 // to the next without finding each in its page. A block holds while its
 // page's generation is the one it was made under: every change of the
@@ -178,7 +178,9 @@ enum { BLOCKMAX = 16, NKEPTBLOCKS = 8192 };
 // compare (X_CMPW to X_CMPLWI, in their order) right before such a bc,
 // which then runs with it (X_CMPBTRUE or X_CMPBFALSE, by the bc's kind); and a
 // bclr or bcctr that always branches, without link (X_JUMP: a return, a jump
-// through a table), with the index of LR or CTR in regs in b.
+// through a table), with the index of LR or CTR in regs in b; and a b
+// without link to an address of the same page, after which the block goes
+// on at its target (X_ON), for a runner that has code for it.
 enum : uint8_t {
   X_LOOPBDNZ = X_GROUP + 1,
   X_BTRUE,
@@ -187,6 +189,7 @@ enum : uint8_t {
   X_CMPBTRUE,
   X_CMPBFALSE = X_CMPBTRUE + 4,
   X_JUMP = X_CMPBFALSE + 4,
+  X_ON,
   NBLOCKOPS
 };
 static_assert(X_CMPWI == X_CMPW + 1 && X_CMPLW == X_CMPW + 2 && X_CMPLWI == X_CMPW + 3, "the compares apart");
@@ -196,7 +199,8 @@ struct BlockInsn {
   uint32_t imm;
   uint32_t next;         // the address after it
   uint16_t uses;         // the fetch lookups of the block up to and with it
-  uint16_t count;        // the block's instructions up to and with it
+  uint8_t count;         // the block's instructions up to and with it
+  uint8_t cycles;        // and their cycles (each one, a b inside the block two)
   const ExecEntry *e;
   // For a load or store: the block of datamap it found last, while the
   // host's state it was found under holds (dtake: keptdatatakes then).

@@ -386,6 +386,11 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
   // one of its bits over a few.
   auto over = [&] {
     uint32_t field = pick(8), skip = 1 + pick(3), kind = pick(4), ra = src();
+    if (pick(3) == 0) {   // or a b over them, which a block may go on through
+      code.push_back(0x48000000 | 4 * (skip + 1));
+      while (skip--) code.push_back(plain());
+      return;
+    }
     const uint32_t forms[] = {0x2C000000 | pick(8), 0x28000000 | pick(8), 0x7C000000 | src() << 11,
                               0x7C000040 | src() << 11};
     code.push_back(forms[kind] | field << 23 | ra << 16);
