@@ -163,22 +163,25 @@ __attribute__((always_inline)) inline void keptcompare(uint32_t *r, uint8_t sh, 
   t_##name : KEPT_DATA(access != KEPT_STORE, size, keptea<KEPT_##form>(r, x->b, x->c, x->imm), \
                        (keptaccess<size, access, update>(r, x->a, x->b, d_, at_)))
 
-// The data bytes of a load or store op of KEPT_MEM_OPS, 0 for any other.
-constexpr uint8_t keptdatasize(uint8_t op) {
-  switch (op) {
-#define KEPT_MEM_SIZE(name, size, ...) case X_##name: return size;
-    KEPT_MEM_OPS(KEPT_MEM_SIZE)
+// The data bytes of each block op: a load's or store's of KEPT_MEM_OPS, 0
+// for any other.
+struct KeptSizes {
+  uint8_t of[NBLOCKOPS];
+};
+inline constexpr KeptSizes keptsizes = [] {
+  KeptSizes t{};
+#define KEPT_MEM_SIZE(name, size, ...) t.of[X_##name] = size;
+  KEPT_MEM_OPS(KEPT_MEM_SIZE)
 #undef KEPT_MEM_SIZE
-    default: return 0;
-  }
-}
+  return t;
+}();
 // The stamp of the fetch's block fetch after the instruction x (the end mark
 // after a block's last one), with uses counted up to there: its fetch's
 // last lookup, which a load or store that x ran in place on another block
 // made before its own.
 __attribute__((always_inline)) inline uint16_t keptfetchstamp(const BlockInsn *x, uint16_t uses, const MemBlock *fetch) {
   const BlockInsn *const d = x->op == X_EMPTY ? x - 1 : x;
-  const uint8_t size = keptdatasize(d->op);
+  const uint8_t size = keptsizes.of[d->op];
   return (uint16_t)(uses - 1 - (size && d->dblock != fetch ? size : 0));
 }
 
