@@ -133,6 +133,13 @@ __attribute__((always_inline)) inline void keptcompare(uint32_t *r, uint8_t sh, 
 #define KEPT_CMPB_LABELS(kind)                                                            \
   Blocks ? &&t_cmpw##kind : &&t_CMPW, Blocks ? &&t_cmpwi##kind : &&t_CMPWI,               \
       Blocks ? &&t_cmplw##kind : &&t_CMPLW, Blocks ? &&t_cmplwi##kind : &&t_CMPLWI,
+// The code of each block op, by op, in runpageblocks.
+#define KEPT_OP_LABEL(name, ...) &&t_##name,
+#define KEPT_RUNS()                                                                     \
+  &&t_end, KEPT_ALU_OPS(KEPT_OP_LABEL, , , , ) &&t_b, &&t_bdnz, &&t_bc, &&t_bc, &&t_bc,  \
+      KEPT_MEM_OPS(KEPT_OP_LABEL) &&t_host, &&t_loop, &&t_btrue, &&t_bfalse,            \
+      Blocks ? &&t_laps : &&t_loop, KEPT_CMPB_LABELS(btrue) KEPT_CMPB_LABELS(bfalse) &&t_jump, \
+      Blocks ? &&t_on : &&t_b
 // The loads and stores that find their data in a block of a recent access
 // with nothing watching the block, and for a store no kept code there: the
 // host is not called, and the block goes on. The others go the host's way
@@ -163,22 +170,25 @@ __attribute__((always_inline)) inline void keptcompare(uint32_t *r, uint8_t sh, 
   t_##name : KEPT_DATA(access != KEPT_STORE, size, keptea<KEPT_##form>(r, x->b, x->c, x->imm), \
                        (keptaccess<size, access, update>(r, x->a, x->b, d_, at_)))
 
-// The data bytes of a load or store op of KEPT_MEM_OPS, 0 for any other.
-constexpr uint8_t keptdatasize(uint8_t op) {
-  switch (op) {
-#define KEPT_MEM_SIZE(name, size, ...) case X_##name: return size;
-    KEPT_MEM_OPS(KEPT_MEM_SIZE)
+// The data bytes of each block op: a load's or store's of KEPT_MEM_OPS, 0
+// for any other.
+struct KeptSizes {
+  uint8_t of[NBLOCKOPS];
+};
+inline constexpr KeptSizes keptsizes = [] {
+  KeptSizes t{};
+#define KEPT_MEM_SIZE(name, size, ...) t.of[X_##name] = size;
+  KEPT_MEM_OPS(KEPT_MEM_SIZE)
 #undef KEPT_MEM_SIZE
-    default: return 0;
-  }
-}
+  return t;
+}();
 // The stamp of the fetch's block fetch after the instruction x (the end mark
 // after a block's last one), with uses counted up to there: its fetch's
 // last lookup, which a load or store that x ran in place on another block
 // made before its own.
 __attribute__((always_inline)) inline uint16_t keptfetchstamp(const BlockInsn *x, uint16_t uses, const MemBlock *fetch) {
   const BlockInsn *const d = x->op == X_EMPTY ? x - 1 : x;
-  const uint8_t size = keptdatasize(d->op);
+  const uint8_t size = keptsizes.of[d->op];
   return (uint16_t)(uses - 1 - (size && d->dblock != fetch ? size : 0));
 }
 
@@ -450,14 +460,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
       if (off >= MEMBLOCKSIZE) break;
       {
         // The code of each block op, by op (its instructions keep these addresses).
-        static const void *const runs[NBLOCKOPS] = {
-#define KEPT_OP_LABEL(name, ...) &&t_##name,
-            &&t_end, KEPT_ALU_OPS(KEPT_OP_LABEL, , , , )
-            &&t_b, &&t_bdnz, &&t_bc, &&t_bc, &&t_bc,
-            KEPT_MEM_OPS(KEPT_OP_LABEL)
-            &&t_host, &&t_loop, &&t_btrue, &&t_bfalse, Blocks ? &&t_laps : &&t_loop,
-            KEPT_CMPB_LABELS(btrue) KEPT_CMPB_LABELS(bfalse) &&t_jump, Blocks ? &&t_on : &&t_b};
-#undef KEPT_OP_LABEL
+        static const void *const runs[NBLOCKOPS] = {KEPT_RUNS()};
         // Near the count's end the instructions run one at a time.
         const KeptBlock *k = n < nlimit ? keptblock(pc, page, *gen, runs) : nullptr;
         if (k && k->n) {
@@ -475,8 +478,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           // counters as they are after it).
           KEPT_ALU_OPS(KEPT_OP_RUN, x->a, x->b, x->c, x->imm)
         t_end:
-          // Past the block's last instruction (which stop was asked
-          // after): the end mark holds the block's counts.
+          // Past the block's last instruction: the end mark holds the block's counts.
           pc = x->next, w = &k->way[1];
           n += x->count, clock += x->cycles, uses = (uint16_t)(uses + x->uses);
           if constexpr (hooks)
@@ -498,14 +500,13 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           pc = runop(x->op, x->a, x->b, x->c, x->imm, *x->e, r, x->next - 4, clock);
           w = keptway(k, *x, pc);
           goto ended;
-        t_on:
-          // A b inside the block (its cycles hold the taken one).
-          x++;
-          goto *x->run;
         t_jump:
           pc = r[x->b] & ~3u, clock++;
           w = keptway(k, *x, pc);
           goto ended;
+        t_on:   // a b inside the block (its cycles hold the taken one)
+          x++;
+          goto *x->run;
         t_loop:
           // Back to the block's start, again while the count allows.
           if (__builtin_expect(--r[REG_CTR - 1] != 0, 1)) {
@@ -676,3 +677,5 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
 #undef KEPT_TAKEN
 #undef KEPT_CMPBS
 #undef KEPT_CMPB_LABELS
+#undef KEPT_OP_LABEL
+#undef KEPT_RUNS

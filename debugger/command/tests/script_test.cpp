@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -341,11 +343,54 @@ struct Terminal {
     }
     return out.find(text) != std::string::npos;
   }
-  int status() {
+  // The exit status, or -1 when it has not ended within the time.
+  int status(double seconds = 10) {
     int st = 0;
-    waitpid(pid, &st, 0);
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds((int)(seconds * 1000));
+    while (waitpid(pid, &st, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= end) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     pid = -1;
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+  // Waits until the program waits for a typed line (it is blocked in read,
+  // which /proc tells). Output seen is not enough: a command goes on a little
+  // after its last line, and a Ctrl-C then stops that command, not the program.
+  bool waitreading(double seconds = 10) {
+    return waituntil(seconds, [&] {
+      std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
+      std::string call;
+      return std::getline(f, call) && call.rfind("0 ", 0) == 0;
+    });
+  }
+  // Waits until the program has used ticks more clock ticks of CPU time (a go
+  // that runs).
+  bool waitcpu(long ticks, double seconds = 10) {
+    const long from = cputicks();
+    return waituntil(seconds, [&] { return cputicks() >= from + ticks; });
+  }
+  long cputicks() {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(f, stat);
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string skip;
+    long utime = 0, stime = 0;
+    for (int k = 3; k < 14; k++) fields >> skip;
+    fields >> utime >> stime;
+    return utime + stime;
+  }
+  template <class F>
+  bool waituntil(double seconds, F done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds((int)(seconds * 1000));
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
   }
 };
 
@@ -359,14 +404,16 @@ TEST(Statements, CtrlCAtATerminalStopsTheGoAndReadsOn) {
   Terminal t(d.path(), {bindir() + "/tev", "-c", "-i", "/dev/stdin", "spin.lnk"});
   ASSERT_GT(t.pid, 0);
   ASSERT_TRUE(t.waitfor("entry point")) << t.out;
+  ASSERT_TRUE(t.waitreading()) << t.out;
   t.type("go\n");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(t.waitcpu(10)) << t.out;
   t.type("\x03");
   ASSERT_TRUE(t.waitfor("***** stopped at 0x0000100")) << t.out;
   t.type("x $r3 > 1000\n");
   EXPECT_TRUE(t.waitfor("$r3 > 1000 = 1")) << t.out;
   // Typed lines are not shown a second time.
   EXPECT_EQ(t.out.find("go\r\ngo"), std::string::npos) << t.out;
+  ASSERT_TRUE(t.waitreading()) << t.out;
   t.type("\x03");
   EXPECT_EQ(t.status(), 2) << t.out;
 }
