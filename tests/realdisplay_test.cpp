@@ -69,7 +69,8 @@ class RealDisplay : public ::testing::Test {
     EXPECT_EQ(0, r.status) << r.out << r.err;
     EXPECT_EQ("", file("steps.txt")) << "tev's standard error:\n" << file("err.txt");
     EXPECT_EQ("0\n", file("rc.txt"));
-    EXPECT_EQ("", file("err.txt"));
+    // What the X server said, for a display that tev could not open.
+    EXPECT_EQ("", file("err.txt")) << "Xvfb's standard error:\n" << file("xvfb.txt");
   }
   std::string file(const std::string &name) { return readfile(d.dir.file(name)); }
   Debugger d;

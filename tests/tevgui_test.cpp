@@ -147,7 +147,7 @@ TEST(TevGui, AScriptsQuitDuringARunStopsItAndEnds) {
   Gui g;
   writefile(g.dir.file("loop.s"), " xdef _start\n_start: addi r3,r3,1\n b _start\n");
   RunResult r = run("cd " + quote(g.dir.path()) + " && " + quote(bindir() + "/tappc") + " loop.s && " +
-                    quote(bindir() + "/tlppc") + " -o loop.out -b .text=0x1000 loop.o");
+                    quote(bindir() + "/tlppc") + " -o loop.out -booke -b .text=0x1000 loop.o");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   writefile(g.dir.file("c.in"), "internals\nstart\n");
   writefile(g.dir.file("script"), "quit\n");

@@ -406,19 +406,21 @@ bool closeowed;
 // A close while the target runs stops the run first, as the quit command
 // does: nobody may be there to press Stop (a script's last step), and a
 // refused close would leave the debugger waiting for ever. A worker's go is
-// waited for here; a go of this thread answers this message from its own
-// loop, so the close is owed until the go has returned to the message loop.
+// waited for here. A close that the pump of this thread's command, command
+// file or go took (Alt+F4 pressed just after Go, before the run began) is
+// owed until they have returned to the message loop: the frame must outlive
+// them, and the run they run or are about to begin stops at once.
 bool stoppedforclose(void) {
-  if (!runstate.running) return true;
-  if (RunThreadActive()) {
+  if (runstate.running && RunThreadActive()) {
     static bool waiting;   // its messages are answered while it stops
     if (waiting) return false;
     waiting = true;
     StopRunAndWait(STOPBY_OTHER);
     waiting = false;
-    return !runstate.running;
+    if (runstate.running) return false;
   }
-  AskStop(STOPBY_OTHER);
+  if (!runstate.running && !CommandUnderWay() && !cmdstate.incmdfile) return true;
+  AskStopBeforeRun();
   closeowed = true;
   return false;
 }

@@ -208,7 +208,18 @@ static const char *refuse(const char *why, const char *line) {
   return aftercommand(line + n, 0, 0);
 }
 
+namespace {
+thread_local int commanddepth;   // this thread's commands under way
+struct UnderWay {
+  UnderWay() { commanddepth++; }
+  ~UnderWay() { commanddepth--; }
+};
+}  // namespace
+
+bool CommandUnderWay(void) { return commanddepth > 0; }
+
 const char *runcmd(const char *line, int verbose) {
+  UnderWay underway;
   // Only a stop typed just before this command may stop the run it starts.
   stopreq.keepcommand = 0;
   uinotify.pump();

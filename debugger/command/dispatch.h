@@ -24,6 +24,9 @@ struct CommandEntry {
 
 extern "C" const char *docmd(const char *line, int verbose);
 const char *runcmd(const char *line, int verbose);
+// Whether a command runs on this thread: what its pump dispatches comes in
+// the middle of it.
+bool CommandUnderWay(void);
 const CommandEntry *findcmd(const char *word);
 // Whether the command at line stays inside the debugger and the target, as
 // every command that a document (a session file) brings must: no shell, no

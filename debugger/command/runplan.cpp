@@ -134,6 +134,11 @@ void AskStop(StopAsker who) {
   runstate.running = 0;
 }
 
+void AskStopBeforeRun(void) {
+  AskStop(STOPBY_OTHER);
+  if (!runstate.inrun) stopreq.keepcommand = 1;
+}
+
 bool AskStopBySignal(bool sigint, bool windowed) {
   if (stopreq.interrupted || (windowed && stopreq.terminating)) return false;
   if (windowed) {
@@ -163,7 +168,8 @@ bool InterruptStopsRun(void) {
 }
 
 void KeepStopAcrossStart(void) {
-  stopreq.stopflag = 0;
+  // A stop that the pump of start's own command took holds for its go.
+  if (!stopreq.keepcommand) stopreq.stopflag = 0;
   stopreq.keepstart = 1;
 }
 

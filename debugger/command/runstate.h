@@ -75,6 +75,11 @@ enum StopAsker : uint8_t { STOPBY_OTHER, STOPBY_BUTTON, STOPBY_ESCAPE, STOPBY_EX
 // also break in the line-mode engine, mark the target stopped at once, and
 // when no run is under way the run the command starts keeps the stop.
 void AskStop(StopAsker who);
+// A stop that the pump of the command under way took for the debugger's
+// own reasons (the frame closes): says nothing at the run's end, and when
+// no run is under way the run that command begins (also a go of "start")
+// keeps it.
+void AskStopBeforeRun(void);
 // Signals: the first Ctrl-C, SIGTERM or SIGHUP stops (sigint: it is a
 // Ctrl-C), a second one before the first took effect answers false: the
 // debugger ends at once. Only atomic stores: safe in a signal handler.

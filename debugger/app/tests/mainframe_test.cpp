@@ -4,11 +4,15 @@
 // start-up and acts once the message loop waits.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "command/dispatch.h"
@@ -427,6 +431,79 @@ TEST_F(Frame, CommandsWhileTheProgramRuns) {
       EXPECT_EQ(varformat.item, id);
     }
   });
+}
+
+// A close that comes as a run begins: before the Go or the "start" (the
+// command's own pump takes it) or from a status function as the target
+// starts (the pump that greys the frame takes it). The frame outlives the
+// command, the run stops at once, and the frame then closes in order. A
+// watchdog stops a run that went on, so that a lost close fails rather than
+// hangs.
+bool closeasrun;
+void closeframe(int running) {
+  if (!running || !closeasrun) return;
+  closeasrun = false;
+  PostMessage(guiwnds.mainwnd, WM_CLOSE, 0, 0);
+}
+
+TEST_F(Frame, ACloseAsARunBeginsStopsItAndClosesAfterTheCommand) {
+  writefile(dir.file("loop.s"), " xdef _start\n_start: addi r3,r3,1\n b _start\n");
+  RunResult r = run("cd " + quote(dir.path()) + " && " + quote(bindir() + "/tappc") + " loop.s && " +
+                    quote(bindir() + "/tlppc") + " -o loop.out -booke -b .text=0x1000 loop.o");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  struct Case {
+    bool start, atrun;
+  } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+  for (const Case &c : cases) {
+    std::string name = std::string(c.start ? "start" : "Go") + (c.atrun ? ", closed as it runs" : ", closed before");
+    TearDown();
+    SetUp();
+    std::mutex mx;
+    std::condition_variable cv;
+    bool done = false, rescued = false, outlived = false;
+    DWORD gui = GetCurrentThreadId();
+    std::thread watchdog([&] {
+      // A lost close leaves the run going, or the loop waiting without a
+      // frame: both are ended, again until the debugger has returned.
+      std::unique_lock<std::mutex> lk(mx);
+      while (!cv.wait_for(lk, std::chrono::seconds(rescued ? 1 : 60), [&] { return done; })) {
+        rescued = true;
+        AskStop(STOPBY_OTHER);
+        PostThreadMessage(gui, WM_QUIT, 0, 0);
+      }
+    });
+    harness::WhenIdle([&] {
+      HWND h = guiwnds.mainwnd;
+      void *status = RegisterStatusFunction(closeframe);
+      closeasrun = c.atrun;
+      docmd("internals", 0);
+      if (!c.atrun) PostMessage(h, WM_CLOSE, 0, 0);
+      if (c.start)
+        docmd("start", 0);
+      else
+        SendMessage(h, WM_COMMAND, 201, 0);
+      outlived = IsWindow(h);
+      UnRegisterStatusFunction(status);
+      // Back in the message loop, which takes an owed close.
+      PostMessage(h, WM_NULL, 0, 0);
+    });
+    int code = TevWinMain(("-b -v " + dir.file("loop.out")).c_str(), SW_SHOWNORMAL);
+    {
+      std::lock_guard<std::mutex> g(mx);
+      done = true;
+    }
+    cv.notify_one();
+    watchdog.join();
+    // A rescue's quit left behind would end the next case.
+    MSG left;
+    while (PeekMessage(&left, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    EXPECT_EQ(code, 0) << name;
+    EXPECT_FALSE(rescued) << name << ": the run went on after the close";
+    EXPECT_TRUE(outlived) << name << ": the frame closed under the command";
+    EXPECT_EQ(guiwnds.mainwnd, nullptr) << name;
+    EXPECT_NE(ini().find("[LayOut]"), std::string::npos) << name << ": not closed in order";
+  }
 }
 
 // Start-up's place of the frame: at least half the screen; a saved frame
