@@ -6,13 +6,15 @@
 // bench starts on; the medians count, and tev -c's start is shown beside
 // them, with the page faults of a start (on a virtual machine each costs
 // much: they follow the bytes of new memory a start fills) and its peak of
-// resident memory (with huge pages a fault fills 2 MB: the bytes tell more). With valgrind installed, the host instructions of one start of each
-// are counted too (exact, whatever the load). With Xvfb and xdotool, the
-// time until the titled frame is mapped on a display of 1024x768 is shown,
+// resident memory (with huge pages a fault fills 2 MB: the bytes tell more).
+// With valgrind installed, the host instructions of one start of each are
+// counted too (exact, whatever the load). With Xvfb and xdotool, the time
+// until the titled frame is mapped on a display of 1024x768 is shown,
 // without the splash (-b) and with it (which waits on purpose for one to two
-// seconds, so that only the first figure is the frame's own start). Judged by CPU time: "ok" when
-// a start costs at most 0.1 s of CPU on either screen, else "TOO SLOW" and
-// exit code 1. A benchmark, not a test: ctest does not run it.
+// seconds, so that only the first figure is the frame's own start). Judged
+// by CPU time: "ok" when a start costs at most 0.1 s of CPU on either
+// screen, else "TOO SLOW" and exit code 1. A benchmark, not a test: ctest
+// does not run it.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

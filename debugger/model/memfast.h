@@ -34,10 +34,9 @@ inline bool memishot(const MemBlock *b) {
 }
 
 // b has just become fetchlast or a block of datamap or codemap in place of
-// was. While
-// an entry is hot the hits stamp it without a look at its key, so its key is
-// the largest and the choice of a victim reads its stamp itself; an entry
-// that is hot no more gets its key back.
+// was. While an entry is hot the hits stamp it without a look at its key, so
+// its key is the largest and the choice of a victim reads its stamp itself;
+// an entry that is hot no more gets its key back.
 inline void memhot(MemBlock *b, MemBlock *was) {
   int32_t *keys = memimage.keys;
   if (was && was != b && !memishot(was)) {

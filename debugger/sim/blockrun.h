@@ -146,7 +146,8 @@ __attribute__((always_inline)) inline void keptcompare(uint32_t *r, uint8_t sh, 
 // (t_host). What a block may do is judged as it is found (PageRun::datablock)
 // and holds until the host is next called.
 // (When the data lies in the fetch's block, a fetch later in the block
-// stamps it again: none is ever last in its block.)
+// stamps it again; after the block's last one, keptfetchstamp tells which
+// lookup was the fetch block's last.)
 #define KEPT_DATA(load, size, ea, access)                                                        \
   {                                                                                              \
     const uint32_t at_ = (ea), off_ = at_ & (MEMBLOCKSIZE - 1);                                  \
@@ -182,10 +183,10 @@ inline constexpr KeptSizes keptsizes = [] {
 #undef KEPT_MEM_SIZE
   return t;
 }();
-// The stamp of the fetch's block fetch after the instruction x (the end mark
-// after a block's last one), with uses counted up to there: its fetch's
-// last lookup, which a load or store that x ran in place on another block
-// made before its own.
+// The stamp of the fetch's block after the instruction x (or, for the end
+// mark, after the block's last one), with uses counted up to there: that
+// instruction's fetch's last lookup, which a load or store run in place on
+// another block made before its own.
 __attribute__((always_inline)) inline uint16_t keptfetchstamp(const BlockInsn *x, uint16_t uses, const MemBlock *fetch) {
   const BlockInsn *const d = x->op == X_EMPTY ? x - 1 : x;
   const uint8_t size = keptsizes.of[d->op];

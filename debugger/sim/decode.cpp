@@ -426,11 +426,10 @@ const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const
     n++, cycles++;
     uint8_t op = e.op, b = e.b;
     if (op == X_B && !e.c && on && e.imm - base < MEMBLOCKSIZE && n < BLOCKMAX) {
-      k.insn[n - 1] = {runs[X_ON], X_ON, e.a, b, e.c, e.imm, e.imm, uses, (uint8_t)n, ++cycles, &e, nullptr, 0};
-      at = e.imm;
-      continue;
-    }
-    if (op == X_BDNZ && e.imm == pc) {
+      // Taken: a cycle more, and the block goes on at the target.
+      op = X_ON;
+      cycles++;
+    } else if (op == X_BDNZ && e.imm == pc) {
       op = X_LOOPBDNZ;
     } else if (op == X_BC && !e.c && (e.a & 0x14) == 0x04) {
       // BO: CTR left alone, the condition tested.
@@ -441,9 +440,10 @@ const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const
       b = (uint8_t)(op == X_BCLR ? REG_LR - 1 : REG_CTR - 1);
       op = X_JUMP;
     }
-    k.insn[n - 1] = {runs[op], op, e.a, b, e.c, e.imm, e.next, uses, (uint8_t)n, cycles, &e, nullptr, 0};
-    at = e.next;
-    if (e.op >= X_B && e.op < X_HOST) break;
+    const uint32_t next = op == X_ON ? e.imm : e.next;
+    k.insn[n - 1] = {runs[op], op, e.a, b, e.c, e.imm, next, uses, (uint8_t)n, cycles, &e, nullptr, 0};
+    at = next;
+    if (op != X_ON && e.op >= X_B && e.op < X_HOST) break;
   }
   // The end mark: the block's counts, its last entry and the address after it.
   // A compare right before a bc on a CR bit runs with it, for a runner that

@@ -161,8 +161,9 @@ __attribute__((always_inline)) inline ExecEntry *ranpage(uint32_t base) {
 }
 
 // Blocks: the kept entries of one page from an address up to and with the
-// first branch (a b within the page going on at its target) (or BLOCKMAX of them, or the page's end, or an entry that is
-// empty or at a look address), copied in order so that a run goes from one
+// first branch (a b within the page goes on at its target; or BLOCKMAX of
+// them, or the page's end, or an entry that is empty or at a look address),
+// copied in order so that a run goes from one
 // to the next without finding each in its page. A block holds while its
 // page's generation is the one it was made under: every change of the
 // page's entries (made, dropped, marked, the page given to another block)
