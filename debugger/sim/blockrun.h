@@ -98,6 +98,37 @@ concept BlockHooks = requires(Stop s, const KeptBlock *k, uint32_t pc, uint32_t 
       pc = next;                                                        \
       goto askedstop;                                                   \
     }
+// The bdnz x of a block of X_LAPS, its laps counted down (lapsleft).
+#define KEPT_LAPS()                                                          \
+  if (__builtin_expect(--r[REG_CTR - 1] != 0, 1)) {                          \
+    if (__builtin_expect(lapsleft != 0, 1)) {                                \
+      --lapsleft;                                                            \
+      goto block;                                                            \
+    }                                                                        \
+    /* The laps counted down and this one; at most BLOCKMAX (16) a block:    \
+       a 16th of the rest stays in nlimit. */                                \
+    KEPT_ADDLAPS(lapsmax + 1);                                               \
+    lapsleft = lapsmax = n < nlimit ? (nlimit - n) >> 4 : 0;                 \
+    pc = x->imm, w = &k->way[0];                                             \
+    if (__builtin_expect(n < nlimit, 1)) goto block;                         \
+    goto counted;                                                            \
+  }                                                                          \
+  KEPT_ADDLAPS(lapsmax - lapsleft);                                          \
+  lapsleft = lapsmax = 0;                                                    \
+  pc = x->next, w = &k->way[1];                                              \
+  goto ended;
+// A bcctr x to pc in the page: a jump through a table goes elsewhere each
+// time, where a way out would hold one block, so the block is found by its
+// address.
+#define KEPT_JUMPWITHIN()                                                   \
+  {                                                                         \
+    n += x->count, clock += x->cycles, uses = (uint16_t)(uses + x->uses);   \
+    if constexpr (!Blocks)                                                  \
+      if (KEPT_ENDASK()) goto stopped;                                      \
+    if (keptstraight(k, pc, n, nlimit, base, page, gen, runs)) goto block;  \
+    stamp = keptfetchstamp(x, uses, s.b);                                   \
+    goto afterblock;                                                        \
+  }
 #define KEPT_OP_RUN(name, ...) \
   t_##name : __VA_ARGS__;      \
   KEPT_ASK(x->next)            \
@@ -148,14 +179,16 @@ __attribute__((always_inline)) inline void keptcompare(uint32_t *r, uint8_t sh, 
 // (When the data lies in the fetch's block, a fetch later in the block
 // stamps it again; after the block's last one, keptfetchstamp tells which
 // lookup was the fetch block's last.)
+// (One compare tells both that the block found last holds the address and
+// that the access ends inside it.)
 #define KEPT_DATA(load, size, ea, access)                                                        \
   {                                                                                              \
-    const uint32_t at_ = (ea), off_ = at_ & (MEMBLOCKSIZE - 1);                                  \
-    if (off_ > MEMBLOCKSIZE - (size)) goto t_host;                                               \
-    const uint32_t base_ = at_ & ~(uint32_t)(MEMBLOCKSIZE - 1);                                  \
+    const uint32_t at_ = (ea);                                                                   \
     MemBlock *m_ = x->dblock;                                                                    \
-    if (__builtin_expect(x->dtake != s.take_ || m_->addr != base_, 0)) {                         \
-      if (!(m_ = s.datablock(base_, load))) goto t_host;                                         \
+    uint32_t off_;                                                                               \
+    if (__builtin_expect(x->dtake != s.take_ || (off_ = at_ - m_->addr) > MEMBLOCKSIZE - (size), 0)) { \
+      off_ = at_ & (MEMBLOCKSIZE - 1);                                                           \
+      if (off_ > MEMBLOCKSIZE - (size) || !(m_ = s.datablock(at_ - off_, load))) goto t_host;    \
       x->dblock = m_, x->dtake = s.take_;                                                        \
     }                                                                                            \
     m_->stamp = (int16_t)(uint16_t)(uses + x->uses + (size) - 1);                                \
@@ -396,6 +429,30 @@ __attribute__((always_inline)) inline bool keptinto(PageRun &s, uint32_t pc, uin
   return true;
 }
 
+// keptinto's way when the way out w of the block k went into another page
+// last (w->run is coderun) and still holds, with codemap holding pc's block
+// (not a look address): the fetch's stamp after x (the block's branch or
+// end mark) stored in the block left, page, base and the fetch's block
+// become the other page's, and k its block (true). Else nothing changes.
+template <bool Looks>
+__attribute__((always_inline)) inline bool keptacross(PageRun &s, const KeptBlock *&k, const KeptBlock::Way *w,
+                                                      const BlockInsn *x, uint32_t pc, uint32_t n, uint32_t nlimit,
+                                                      const ExecEntry *&page, uint32_t &base) {
+  const KeptBlock *const next = w->k;
+  if (n >= nlimit || next->made != w->made || next->gen != pagegen[next->page] || (Looks && simlooked(pc)))
+    return false;
+  MemBlock *const b = simfetchswitch(pc);
+  if (!b) return false;
+  s.stamp = keptfetchstamp(x, s.uses, s.b);
+  s.b->stamp = (int16_t)s.stamp;
+  s.b = b;
+  s.stamp = (uint16_t)b->stamp;
+  s.gen = &pagegen[next->page];
+  page = dcache + (size_t)next->page * PAGESLOTS, base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
+  k = next;
+  return true;
+}
+
 // The way out of the block k that its bc, bclr or bcctr x took to pc. A
 // bclr or bcctr may go anywhere (its target is not x.imm): its taken way
 // holds the block of the target it took last, and is emptied for another.
@@ -503,6 +560,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           goto ended;
         t_jump:
           pc = r[x->b] & ~3u, clock++;
+          if (x->b == REG_CTR - 1 && pc - base < MEMBLOCKSIZE) KEPT_JUMPWITHIN();
           w = keptway(k, *x, pc);
           goto ended;
         t_on:   // a b inside the block (its cycles hold the taken one)
@@ -537,23 +595,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           pc = x->next, w = &k->way[1];
           goto ended;
         t_laps:
-          if (__builtin_expect(--r[REG_CTR - 1] != 0, 1)) {
-            if (__builtin_expect(lapsleft != 0, 1)) {
-              --lapsleft;
-              goto block;
-            }
-            // The laps counted down and this one.
-            KEPT_ADDLAPS(lapsmax + 1);
-            // (At most BLOCKMAX (16) a block: a 16th of the rest stays in nlimit.)
-            lapsleft = lapsmax = n < nlimit ? (nlimit - n) >> 4 : 0;
-            pc = x->imm, w = &k->way[0];
-            if (__builtin_expect(n < nlimit, 1)) goto block;
-            goto counted;
-          }
-          KEPT_ADDLAPS(lapsmax - lapsleft);
-          lapsleft = lapsmax = 0;
-          pc = x->next, w = &k->way[1];
-          goto ended;
+          KEPT_LAPS()
           KEPT_MEM_OPS(KEPT_MEM_RUN)
         t_host:
           // A load, a store or a group's handler: the counters as they
@@ -590,6 +632,12 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           if constexpr (!Blocks)
             if (KEPT_ENDASK()) goto stopped;
         counted:
+          // A way into another page that still holds: on there at once (a
+          // loop that straddles two pages crosses twice a lap).
+          if (w->run == coderun && keptacross<Looks>(s, k, w, x, pc, n, nlimit, page, base)) {
+            last = x->e, refetched = 1;
+            goto block;
+          }
           if (keptnext(k, w, pc, n, nlimit, base, page, gen, runs)) goto block;
           stamp = keptfetchstamp(x, uses, s.b);
         afterblock:
@@ -671,6 +719,8 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
 #undef KEPT_HOOKFOLD
 #undef KEPT_ENDASK
 #undef KEPT_ASK
+#undef KEPT_JUMPWITHIN
+#undef KEPT_LAPS
 #undef KEPT_OP_RUN
 #undef KEPT_DATA
 #undef KEPT_MEM_RUN

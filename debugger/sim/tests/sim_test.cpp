@@ -330,8 +330,8 @@ namespace {
 // a compare, calls of routines placed after it, loads and stores into
 // 0x1800..0x1BFF (r1, and r2 for the update forms, r13 the index of the
 // indexed ones), loads of its own code (r14), ended by a word no table
-// knows. r12 counts the loops and r15 holds a bctr's target; nothing else
-// writes them.
+// knows. r12 counts the loops (and keeps CTR across a bctr inside one) and
+// r15 holds a bctr's target; nothing else writes them.
 std::vector<uint32_t> program(std::mt19937 &rng) {
   auto pick = [&](unsigned n) { return (uint32_t)(rng() % n); };
   auto dst = [&] { return 3 + pick(9); };   // r3..r11
@@ -406,6 +406,18 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
     code.push_back((pick(2) ? 0x80010000 : 0x90010000) | dst() << 21 | 4 * pick(0xF0));   // lwz, stw
     return true;
   };
+  // Inside a loop: a bctr that goes to one of two places by turns (the
+  // count's low bit), CTR kept in r12 meanwhile.
+  auto jumpwithin = [&] {
+    const uint32_t to = 0x1000 + 4 * ((uint32_t)code.size() + 5);
+    code.push_back(0x7D8902A6);                    // mfctr r12
+    code.push_back(0x558F177A);                    // rlwinm r15,r12,2,29,29
+    code.push_back(0x39EF0000 | to);               // addi r15,r15,to
+    code.push_back(0x7DE903A6);                    // mtctr r15
+    code.push_back(0x4E800420);                    // bctr
+    code.push_back(plain());                       // to: run every other lap
+    code.push_back(0x7D8903A6);                    // mtctr r12
+  };
   auto call = [&] {
     calls.push_back((uint32_t)code.size());
     code.push_back(pick(4));   // the routine's number, for now
@@ -421,6 +433,7 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
           uint32_t what = pick(8);
           if (what == 0) over();
           else if (what == 1) call();
+          else if (what == 2 && pick(2)) jumpwithin();
           else if (what > 2 || !pageend()) code.push_back(plain());
         }
         code.push_back(0x42000000 | ((uint32_t)(4 * (top - code.size())) & 0xFFFC));   // bdnz
