@@ -68,11 +68,14 @@ long peakkb(const std::string &cmd) {
 
 // On a display (Xvfb, 1024x768): the median time from tev's start (with
 // options) until its titled frame is mapped, as xdotool sees it; -1 when it
-// never showed.
+// never showed. The server does not reset as xdotool leaves (a reset drops
+// tev's connection while it is being set up), and the number an earlier
+// server wrote goes before the wait can read it.
 double displaystart(const std::string &dir, int runs, const char *options) {
   char script[2048];
   snprintf(script, sizeof script,
-           "cd %s && (Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>xfd 2>/dev/null & echo $! >xpid;"
+           "cd %s && rm -f xfd && (Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>xfd 2>/dev/null &"
+           " echo $! >xpid;"
            " for i in $(seq 500); do [ -s xfd ] && break; sleep 0.01; done;"
            " export DISPLAY=:$(head -1 xfd); unset TQ_DISPLAY TQ_SCRIPT TQ_SNAPSHOT;"
            " for r in $(seq %d); do t0=$(date +%%s.%%N); TEMP=. TQ_SETTINGS_DIR=%s " TEV " %s >/dev/null 2>&1 & p=$!;"

@@ -221,9 +221,9 @@ bool open(int w, int h, const char *title, std::string &why) {
   // console's frame buffer, an off-screen driver).
   const char *x = getenv("DISPLAY");
   SDL_SetHint(SDL_HINT_VIDEODRIVER, x && *x ? "x11" : "wayland");
-  // A display server that is starting, or busy enough to refuse a
-  // connection for a moment, gets a few more tries before the program goes
-  // on without it.
+  // A server that resets as its last client leaves (a bare one, used by
+  // short-lived tools) drops the connections still being set up: a few more
+  // tries before the program goes on without a window.
   for (int tries = 1; SDL_InitSubSystem(SDL_INIT_VIDEO) != 0; tries++) {
     if (tries == 5) {
       why = SDL_GetError();

@@ -70,6 +70,20 @@ class Display : public ::testing::Test {
   testkit::TempDir dir;
 };
 
+// A scenario's X server keeps its state while its clients come and go (a
+// server that resets as its last client leaves drops a connection still
+// being set up, and a program that starts as an xdotool call ends runs
+// without its window): the pointer stays where it was put. A second
+// scenario in the same folder talks to a new server of its own, never to
+// the one the first wrote down.
+TEST_F(Display, TheServerOutlivesItsClientsAndEachScenarioHasItsOwn) {
+  Drive("", "xdotool mousemove 7 9 && xdotool getmouselocation > at.txt\n");
+  EXPECT_EQ(0u, file("at.txt").rfind("x:7 y:9 ", 0)) << file("at.txt");
+  Drive("", "echo \"$DISPLAY\" > display.txt && xdotool getmouselocation > at.txt\n");
+  EXPECT_EQ(":" + file("xdisplay.txt"), file("display.txt"));
+  EXPECT_EQ(0u, file("at.txt").rfind("x:640 y:512 ", 0)) << file("at.txt");
+}
+
 // A paint, a posted message or a timer asked for by another thread wakes the
 // GUI thread waiting on the desktop at once, round after round.
 TEST_F(Display, RequestsFromAnotherThreadWakeTheWaitingGuiThread) {
