@@ -334,6 +334,28 @@ TEST_F(RunTest, CountsOfARunEqualTheExecutions) {
   }
 }
 
+// The cycles of a line of two instructions go to its record also where a
+// locals table's record (its address in the .debug section) lies between
+// them.
+TEST_F(RunTest, LineCyclesPastATableRecord) {
+  std::string two = kCalls;
+  two.replace(two.find("\tli r3,5\n"), 9, "\tli r3,5\n\taddi r3,r3,1\n");
+  std::string table = two;
+  table.insert(table.find("\tswitch .debug\n") + 15, "\tds.b 0x1014\n\t.dtable \"t.s~g\"\n\tdc.l 0\n");
+  uint32_t cycles[2] = {0, 0};
+  for (int t = 0; t < 2; t++) {
+    TearDown();
+    SetUp();
+    Built p("t", (t ? table : two).c_str(), "");
+    Loaded l(p.dir.path(), "t.out");
+    docmd("go", 1);
+    for (LineRecord *r = dbgmodel.linelist; r; r = r->next)
+      if (r->kind == DK_LINE && r->addr == 0x1010) cycles[t] = r->cycles;
+  }
+  EXPECT_GT(cycles[0], 2u);
+  EXPECT_EQ(cycles[1], cycles[0]);
+}
+
 // f's first line lies at its first instruction: a breakpoint there is
 // reached once per call, so a step or finish from it moves on, and a count
 // counts calls.
