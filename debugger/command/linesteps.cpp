@@ -76,17 +76,24 @@ bool groupmove(const LineGroup &g, GroupMove &m) {
   return more;
 }
 
-// The word per halfword from the groups' exact words.
+// The word per halfword from the groups' exact words. No instruction starts
+// at an odd address: a group there (a locals table, whose address lies in
+// the .debug section and may fall among the code's) would take the slot of
+// the halfword it lies in, hiding a function start before it from the
+// stretch. It takes none; the halfwords after it stay the group's before.
 void fillcodesteps(const LineGroup *groups, size_t n, const std::vector<uint32_t> &exact) {
   LineSteps &t = linesteps;
   t.codesteps.clear();
-  t.codelow = n ? groups[0].addr : 0;
+  t.codelow = n ? groups[0].addr & ~1u : 0;
   size_t slots = n ? ((size_t)groups[n - 1].addr - t.codelow) / 2 + 1 : 0;
   t.codeslots = 0;
   if (slots > MAXCODESTEPS) return;
   t.codesteps.resize(slots);
   for (size_t i = 0; i < n; i++) {
-    size_t from = (groups[i].addr - t.codelow) / 2, to = i + 1 < n ? (groups[i + 1].addr - t.codelow) / 2 : slots;
+    if (groups[i].addr & 1) continue;
+    size_t next = i + 1;
+    while (next < n && (groups[next].addr & 1)) next++;
+    size_t from = (groups[i].addr - t.codelow) / 2, to = next < n ? (groups[next].addr - t.codelow) / 2 : slots;
     t.codesteps[from] = exact[i];
     for (size_t k = from + 1; k < to; k++) t.codesteps[k] = aftercell(i);
   }

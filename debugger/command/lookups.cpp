@@ -117,7 +117,10 @@ void build(void) {
           g.counted = r;
         }
       }
+      // Locals tables and files lie in the .debug section: one whose address
+      // falls among the code's does not end the line before it.
       LineRecord *n = r->next;
+      while (n && (n->kind == DK_TABLE || n->kind == DK_FILE)) n = n->next;
       g.holder = !n || n->kind == DK_QUIT || n->kind == DK_LINE || n->kind == DK_ENDFN ? r : nullptr;
     }
     // An address of entry and table records alone books nothing of its own:

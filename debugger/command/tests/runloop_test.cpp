@@ -294,28 +294,66 @@ void onview(const char *what, const char *text) { views += std::string(what) + "
 
 }  // namespace
 
+// kCalls with f's locals table at 0x1011 of the .debug section: its record
+// lies among the code's, right after f's start.
+std::string tableafterstart(void) {
+  std::string s = kCalls;
+  const std::string ftable = "\t.dtable \"t.s~f\"\nLf:\tdc.l Lscope,Lfile,Lffname,10,14,$18000080,0,Lfvars\n";
+  s.erase(s.find(ftable), ftable.size());
+  s.insert(s.find("\tswitch .debug\n") + 15, "\tds.b 0x1011\n" + ftable);
+  return s;
+}
+
 // After a run the execution counts of the line records and the call counts
-// of the functions equal what was executed, and the frames are back to main.
+// of the functions equal what was executed, and the frames are back to main;
+// also where a locals table's record lies between two instructions.
 TEST_F(RunTest, CountsOfARunEqualTheExecutions) {
-  Built p("t", kCalls, "");
-  Loaded l(p.dir.path(), "t.out");
-  ASSERT_NE(dbgmodel.linelist, nullptr);
-  docmd("go", 1);
-  EXPECT_EQ(getpc(), 0x100cu);
-  // main's start has no other record at 0x1000; f's gives line 11 the count.
-  EXPECT_EQ(counts(), "S1000:1 L1004:1 L1008:1 L100c:0 S1010:2 L1010:2 L1014:2 ");
-  FunctionRecord *f = nullptr, *m = nullptr;
-  for (LineRecord *r = dbgmodel.linelist; r; r = r->next)
-    if (r->kind == DK_START) (r->addr == 0x1000 ? m : f) = r->func;
-  ASSERT_TRUE(f && m);
-  EXPECT_EQ(f->calls, 2u);
-  EXPECT_EQ(m->calls, 1u);
-  // Each call of f ran two instructions: li and blr.
-  EXPECT_EQ(f->mincycles, f->maxcycles);
-  EXPECT_GT(f->mincycles, 0u);
-  ASSERT_NE(dbgmodel.callstack[0], nullptr);
-  EXPECT_EQ(dbgmodel.callstack[0]->func, m);
-  EXPECT_EQ(dbgmodel.callstack[0]->next, nullptr);
+  for (const std::string &src : {std::string(kCalls), tableafterstart()}) {
+    SCOPED_TRACE(src == kCalls ? "kCalls" : "table after f's start");
+    TearDown();
+    SetUp();
+    Built p("t", src.c_str(), "");
+    Loaded l(p.dir.path(), "t.out");
+    ASSERT_NE(dbgmodel.linelist, nullptr);
+    docmd("go", 1);
+    EXPECT_EQ(getpc(), 0x100cu);
+    // main's start has no other record at 0x1000; f's gives line 11 the count.
+    EXPECT_EQ(counts(), "S1000:1 L1004:1 L1008:1 L100c:0 S1010:2 L1010:2 L1014:2 ");
+    FunctionRecord *f = nullptr, *m = nullptr;
+    for (LineRecord *r = dbgmodel.linelist; r; r = r->next)
+      if (r->kind == DK_START) (r->addr == 0x1000 ? m : f) = r->func;
+    ASSERT_TRUE(f && m);
+    EXPECT_EQ(f->calls, 2u);
+    EXPECT_EQ(m->calls, 1u);
+    // Each call of f ran two instructions: li and blr.
+    EXPECT_EQ(f->mincycles, f->maxcycles);
+    EXPECT_GT(f->mincycles, 0u);
+    ASSERT_NE(dbgmodel.callstack[0], nullptr);
+    EXPECT_EQ(dbgmodel.callstack[0]->func, m);
+    EXPECT_EQ(dbgmodel.callstack[0]->next, nullptr);
+  }
+}
+
+// The cycles of a line of two instructions go to its record also where a
+// locals table's record (its address in the .debug section) lies between
+// them.
+TEST_F(RunTest, LineCyclesPastATableRecord) {
+  std::string two = kCalls;
+  two.replace(two.find("\tli r3,5\n"), 9, "\tli r3,5\n\taddi r3,r3,1\n");
+  std::string table = two;
+  table.insert(table.find("\tswitch .debug\n") + 15, "\tds.b 0x1014\n\t.dtable \"t.s~g\"\n\tdc.l 0\n");
+  uint32_t cycles[2] = {0, 0};
+  for (int t = 0; t < 2; t++) {
+    TearDown();
+    SetUp();
+    Built p("t", (t ? table : two).c_str(), "");
+    Loaded l(p.dir.path(), "t.out");
+    docmd("go", 1);
+    for (LineRecord *r = dbgmodel.linelist; r; r = r->next)
+      if (r->kind == DK_LINE && r->addr == 0x1010) cycles[t] = r->cycles;
+  }
+  EXPECT_GT(cycles[0], 2u);
+  EXPECT_EQ(cycles[1], cycles[0]);
 }
 
 // f's first line lies at its first instruction: a breakpoint there is
