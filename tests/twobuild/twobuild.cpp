@@ -6,8 +6,11 @@
 // local of the current call that has not yet agreed between the builds
 // (after the stop where the call begins) is taken as not yet given a
 // value: its place holds what it held before.
-// The final result of each build is compared with the cross gcc's under
-// qemu-ppc when both are installed.
+// Then both go from function to function (a breakpoint at each the steps
+// entered) and from main to the end: the current frame's function must
+// agree at each stop, and no go may lose a call. The final result of each
+// build is compared with the cross gcc's under qemu-ppc when both are
+// installed.
 //
 //   twobuild [-b BINDIR] [-r REFDIR] [-n MAXSTOPS] [-k] FILE.c|FOLDER ...
 //
@@ -83,6 +86,7 @@ struct Build {
   std::string dir;
   std::vector<Stop> stops;
   bool ended = false;
+  std::vector<std::string> gotops;   // gopass's
 };
 
 const char *kStart = " xref _main\n xdef _start\n_start: lis r1,8\n bl _main\n dc.l 0\n";
@@ -198,6 +202,49 @@ std::map<std::string, std::string> secondpass(Build &b, const std::vector<Stop> 
   return result;
 }
 
+// Third pass: go from a breakpoint at each function the steps entered to
+// the next, the current frame's function at each stop; then a go from
+// main to the end. A go runs over the code without the steps' stops, so a
+// call it loses shows here (a wrong frame, or the run's end telling of a
+// function left that was never entered) where stepping does not.
+struct GoRun {
+  std::vector<std::string> tops;   // the current frame's function at each stop
+  std::string lost;                // the first line that tells of a lost call
+};
+GoRun gopass(Build &b, const std::vector<Stop> &stops) {
+  std::vector<std::string> functions;
+  for (const Stop &s : stops)
+    if (!s.function.empty() && std::find(functions.begin(), functions.end(), s.function) == functions.end())
+      functions.push_back(s.function);
+  GoRun g;
+  for (int pass = 0; pass < 2; pass++) {
+    std::string cmds = prologue();
+    if (pass == 0) {
+      for (const std::string &f : functions) cmds += "b " + f + "\n";
+      for (int i = 0; i < maxstops; i++) cmds += "go\nmess \"@@\\n\"\nframe\n";
+    } else {
+      cmds += "go\n";
+    }
+    writefile(b.dir + "/go.cmd", cmds);
+    std::string out;
+    run(b.dir, quote(bindir + "/tev") + " -c -v -i go.cmd p.out", &out);
+    bool top = false;
+    for (const std::string &l : lines(out)) {
+      if (g.lost.empty() && l.find("non called function") != std::string::npos) g.lost = l;
+      if (pass) continue;
+      if (l == "@@") {
+        top = true;
+      } else if (l == "#error: no frame defined") {
+        break;
+      } else if (top && l.compare(0, 2, "| ") == 0) {
+        g.tops.push_back(l.substr(2, l.find("():") == std::string::npos ? 0 : l.find("():") - 2));
+        top = false;
+      }
+    }
+  }
+  return g;
+}
+
 // The cross gcc's result for src, or "" when there is none.
 std::string reference(const std::string &dir, const std::string &src, std::string *why) {
   if (!havetool("powerpc-linux-gnu-gcc") || !havetool("qemu-ppc")) {
@@ -233,7 +280,7 @@ int compare(const std::string &given) {
   char tmpl[] = "/tmp/twobuildXXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   std::string top = tmpl;
-  Build opt{"+debug", "", top + "/opt"}, noopt{"+debug -no", "-no", top + "/no"};
+  Build opt{"+debug", "", top + "/opt", {}, false, {}}, noopt{"+debug -no", "-no", top + "/no", {}, false, {}};
   std::string why;
   int diffs = 0;
   for (Build *b : {&opt, &noopt}) {
@@ -312,13 +359,29 @@ int compare(const std::string &given) {
            rb["result"].c_str());
     diffs++;
   }
+  for (Build *b : {&opt, &noopt}) {
+    GoRun g = gopass(*b, noopt.stops);
+    b->gotops = g.tops;
+    if (!g.lost.empty()) {
+      printf("%s: %s: a go lost a call: %s\n", src.c_str(), b->name, g.lost.c_str());
+      diffs++;
+    }
+  }
+  if (opt.gotops != noopt.gotops) {
+    size_t i = 0;
+    while (i < opt.gotops.size() && i < noopt.gotops.size() && opt.gotops[i] == noopt.gotops[i]) i++;
+    printf("%s: go stop %zu differs: %s: %s, %s: %s\n", src.c_str(), i + 1, opt.name,
+           i < opt.gotops.size() ? opt.gotops[i].c_str() : "(ended)", noopt.name,
+           i < noopt.gotops.size() ? noopt.gotops[i].c_str() : "(ended)");
+    diffs++;
+  }
   std::string ref = reference(noopt.dir, src, &why);
   if (!ref.empty() && ref != ra["result"]) {
     printf("%s: the cross gcc's result is %s, the builds' %s\n", src.c_str(), ref.c_str(), ra["result"].c_str());
     diffs++;
   }
-  printf("%s: %zu stops%s, %ld values compared, result %s%s, %s\n", src.c_str(), stops.size(),
-         ended ? "" : " (then run to the end)", values, ra["result"].c_str() + 4,
+  printf("%s: %zu stops%s, %ld values compared, %zu go stops, result %s%s, %s\n", src.c_str(), stops.size(),
+         ended ? "" : " (then run to the end)", values, noopt.gotops.size(), ra["result"].c_str() + 4,
          (ref.empty() ? " (" + why + ")" : std::string(" as the cross gcc's")).c_str(), diffs ? "DIFFERENT" : "the same");
   totalstops += (long)stops.size();
   totalvalues += values;
