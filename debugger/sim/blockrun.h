@@ -271,6 +271,13 @@ struct PageRun {
     if (!plain.plainblock(base) || (!load && simcodeblock(base))) return nullptr;
     return simdatafind(base);
   }
+  // The fetch goes on in the block b of the page of index page (its stamp as
+  // the host holds it).
+  __attribute__((always_inline)) void enter(MemBlock *nb, size_t page) {
+    b = nb;
+    stamp = (uint16_t)nb->stamp;
+    gen = &pagegen[page];
+  }
   // The counters as the host would see them now.
   __attribute__((always_inline)) void store() const {
     if (t) *t = clock;
@@ -388,6 +395,13 @@ __attribute__((always_inline)) inline MemBlock *keptcross(PageRun &s, uint32_t p
   return keptfetchhost(pc, s.uses);
 }
 
+// Whether the way out w into another page still holds: its block is the
+// one noted, unchanged, and its page was compared with memory in this run.
+__attribute__((always_inline)) inline bool keptwayheld(const KeptBlock::Way &w) {
+  const KeptBlock *const k = w.k;
+  return k->made == w.made && w.run == coderun && k->gen == pagegen[k->page];
+}
+
 // A branch to pc in another page of code whose entries were compared with
 // memory in this run: its fetch made (keptcross) with the counters as they
 // are, the run goes on over that page's entries (page and base become
@@ -402,7 +416,7 @@ __attribute__((always_inline)) inline bool keptinto(PageRun &s, uint32_t pc, uin
                                                     KeptBlock::Way *w, const void *const *runs) {
   const uint32_t to = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
   const KeptBlock *const next = w->k;
-  const bool held = next->made == w->made && w->run == coderun && next->gen == pagegen[next->page];
+  const bool held = keptwayheld(*w);
   const ExecEntry *const into = held ? dcache + (size_t)next->page * PAGESLOTS : ranpage(to);
   if (!held && (!into || pc - to > MEMBLOCKSIZE - 4 || pc >= *simhost.vlebound)) return false;
   s.b->stamp = (int16_t)s.stamp;
@@ -412,9 +426,7 @@ __attribute__((always_inline)) inline bool keptinto(PageRun &s, uint32_t pc, uin
     refetched = pc;
     return false;
   }
-  s.b = b;
-  s.stamp = (uint16_t)b->stamp;
-  s.gen = &pagegen[held ? next->page : (into - dcache) / PAGESLOTS];
+  s.enter(b, held ? next->page : (size_t)(into - dcache) / PAGESLOTS);
   page = into, base = to;
   // (A fetch made afresh later at the same PC is not a repeat.)
   refetched = 1;
@@ -438,18 +450,13 @@ template <bool Looks>
 __attribute__((always_inline)) inline bool keptacross(PageRun &s, const KeptBlock *&k, const KeptBlock::Way *w,
                                                       const BlockInsn *x, uint32_t pc, uint32_t n, uint32_t nlimit,
                                                       const ExecEntry *&page, uint32_t &base) {
-  const KeptBlock *const next = w->k;
-  if (n >= nlimit || next->made != w->made || next->gen != pagegen[next->page] || (Looks && simlooked(pc)))
-    return false;
+  if (n >= nlimit || !keptwayheld(*w) || (Looks && simlooked(pc))) return false;
   MemBlock *const b = simfetchswitch(pc);
   if (!b) return false;
-  s.stamp = keptfetchstamp(x, s.uses, s.b);
-  s.b->stamp = (int16_t)s.stamp;
-  s.b = b;
-  s.stamp = (uint16_t)b->stamp;
-  s.gen = &pagegen[next->page];
-  page = dcache + (size_t)next->page * PAGESLOTS, base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
-  k = next;
+  s.b->stamp = (int16_t)keptfetchstamp(x, s.uses, s.b);
+  k = w->k;
+  s.enter(b, k->page);
+  page = dcache + (size_t)k->page * PAGESLOTS, base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
   return true;
 }
 
