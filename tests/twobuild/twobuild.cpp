@@ -86,7 +86,6 @@ struct Build {
   std::string dir;
   std::vector<Stop> stops;
   bool ended = false;
-  std::vector<std::string> gotops;   // gopass's
 };
 
 const char *kStart = " xref _main\n xdef _start\n_start: lis r1,8\n bl _main\n dc.l 0\n";
@@ -280,7 +279,7 @@ int compare(const std::string &given) {
   char tmpl[] = "/tmp/twobuildXXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   std::string top = tmpl;
-  Build opt{"+debug", "", top + "/opt", {}, false, {}}, noopt{"+debug -no", "-no", top + "/no", {}, false, {}};
+  Build opt{"+debug", "", top + "/opt", {}, false}, noopt{"+debug -no", "-no", top + "/no", {}, false};
   std::string why;
   int diffs = 0;
   for (Build *b : {&opt, &noopt}) {
@@ -359,20 +358,18 @@ int compare(const std::string &given) {
            rb["result"].c_str());
     diffs++;
   }
-  for (Build *b : {&opt, &noopt}) {
-    GoRun g = gopass(*b, noopt.stops);
-    b->gotops = g.tops;
-    if (!g.lost.empty()) {
-      printf("%s: %s: a go lost a call: %s\n", src.c_str(), b->name, g.lost.c_str());
+  const GoRun ga = gopass(opt, noopt.stops), gb = gopass(noopt, noopt.stops);
+  for (const auto &[b, g] : {std::pair<const Build *, const GoRun *>{&opt, &ga}, {&noopt, &gb}})
+    if (!g->lost.empty()) {
+      printf("%s: %s: a go lost a call: %s\n", src.c_str(), b->name, g->lost.c_str());
       diffs++;
     }
-  }
-  if (opt.gotops != noopt.gotops) {
+  if (ga.tops != gb.tops) {
     size_t i = 0;
-    while (i < opt.gotops.size() && i < noopt.gotops.size() && opt.gotops[i] == noopt.gotops[i]) i++;
+    while (i < ga.tops.size() && i < gb.tops.size() && ga.tops[i] == gb.tops[i]) i++;
     printf("%s: go stop %zu differs: %s: %s, %s: %s\n", src.c_str(), i + 1, opt.name,
-           i < opt.gotops.size() ? opt.gotops[i].c_str() : "(ended)", noopt.name,
-           i < noopt.gotops.size() ? noopt.gotops[i].c_str() : "(ended)");
+           i < ga.tops.size() ? ga.tops[i].c_str() : "(ended)", noopt.name,
+           i < gb.tops.size() ? gb.tops[i].c_str() : "(ended)");
     diffs++;
   }
   std::string ref = reference(noopt.dir, src, &why);
@@ -381,7 +378,7 @@ int compare(const std::string &given) {
     diffs++;
   }
   printf("%s: %zu stops%s, %ld values compared, %zu go stops, result %s%s, %s\n", src.c_str(), stops.size(),
-         ended ? "" : " (then run to the end)", values, noopt.gotops.size(), ra["result"].c_str() + 4,
+         ended ? "" : " (then run to the end)", values, gb.tops.size(), ra["result"].c_str() + 4,
          (ref.empty() ? " (" + why + ")" : std::string(" as the cross gcc's")).c_str(), diffs ? "DIFFERENT" : "the same");
   totalstops += (long)stops.size();
   totalvalues += values;
