@@ -7,6 +7,7 @@
 #include <concepts>
 #include <cstdint>
 
+#include "sim/blockjit.h"
 #include "sim/decode.h"
 #include "sim/fastexec.h"
 #include "sim/simhost.h"
@@ -103,14 +104,14 @@ concept BlockHooks = requires(Stop s, const KeptBlock *k, uint32_t pc, uint32_t 
   if (__builtin_expect(--r[REG_CTR - 1] != 0, 1)) {                          \
     if (__builtin_expect(lapsleft != 0, 1)) {                                \
       --lapsleft;                                                            \
-      goto block;                                                            \
+      goto threaded;                                                         \
     }                                                                        \
     /* The laps counted down and this one; at most BLOCKMAX (16) a block:    \
        a 16th of the rest stays in nlimit. */                                \
     KEPT_ADDLAPS(lapsmax + 1);                                               \
     lapsleft = lapsmax = n < nlimit ? (nlimit - n) >> 4 : 0;                 \
     pc = x->imm, w = &k->way[0];                                             \
-    if (__builtin_expect(n < nlimit, 1)) goto block;                         \
+    if (__builtin_expect(n < nlimit, 1)) goto threaded;                      \
     goto counted;                                                            \
   }                                                                          \
   KEPT_ADDLAPS(lapsmax - lapsleft);                                          \
@@ -537,6 +538,30 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
         block:
           if constexpr (hooks) quiet = stop.quiet(k);
         rerun: __attribute__((unused));   // (the same block again, as it was)
+          x = k->insn;
+          // A block taken whole runs its host code, and on from block to
+          // block of the page with Blocks, as far as that goes.
+          if (Blocks || (hooks && quiet))
+            if (const void *const code = keptjit(*k)) {
+              JitRun jr{n, Blocks ? nlimit : 0, clock, uses, s.take_, !(Looks && simlooking), 0};
+              const JitExit *const o = jitrun(jr, code, r);
+              n = jr.n, clock = jr.clock, uses = (uint16_t)jr.uses;
+              k = o->k, x = o->x;
+              if (jr.crossed) {
+                // In another page now: the fetch's block is its (the one left stamped).
+                s.enter(simmem.fetchlast, k->page);
+                page = dcache + (size_t)k->page * PAGESLOTS, base = k->pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
+                refetched = 1;
+              }
+              if (o->ended) {
+                pc = o->pc, w = o->w;
+                if constexpr (hooks)
+                  if (stop.quietend(k, pc, clock)) goto stopped;
+                goto counted;
+              }
+            }
+          goto *x->run;
+        threaded: __attribute__((unused));   // (the laps of X_LAPS that the runner counts down)
           x = k->insn;
           goto *x->run;
           // Without Blocks, stop is asked after each instruction (with the

@@ -414,6 +414,7 @@ const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const
   k.pc = pc, k.gen = pagegen[pageindex(page)], k.runs = runs, k.made = ++made;
   k.slot = (uint32_t)(&k - keptblocks);
   k.page = (uint16_t)pageindex(page);
+  k.jit = nullptr;
   k.way[0] = k.way[1] = {&k, 0, 0};
   uint16_t n = 0, uses = 0;
   uint8_t cycles = 0;

@@ -216,6 +216,8 @@ struct KeptBlock {
   const void *const *runs;     // the table of the runner it was made for
   uint16_t n, uses;            // instructions and fetch lookups; n 0 for no block
   uint16_t page;               // its page's index (in dcache's pages)
+  // Its host code (blockjit.h): null until made, 1 when there is none.
+  mutable const void *jit;
   // The blocks a run went on to last from this one, by way out: its branch
   // taken (0), or on to the address after its last instruction (1). One
   // holds while its made is the one noted and its gen its page's (none

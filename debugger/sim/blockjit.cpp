@@ -1,0 +1,554 @@
+// The translator of kept blocks into x86-64 code (blockjit.h).
+#include "sim/blockjit.h"
+
+#include "sim/blockrun.h"
+
+#include <cstddef>
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__linux__)
+#include <sys/mman.h>
+#define JIT_HOST 1
+#else
+#define JIT_HOST 0
+#endif
+
+bool jitmadeop[NBLOCKOPS];
+
+namespace {
+
+bool jitting = JIT_HOST;
+
+#if JIT_HOST
+
+// The code's registers: rdi the register bank, r8d the instructions run,
+// r12d the cycle counter, esi the use counter, r13d the count's limit, r9
+// the runner's take, rbx the JitRun; eax, ecx, edx, r10 and r11 at will.
+enum Reg { RAX, RCX, RDX, RBX, RSP, RBP, RSI, RDI, R8, R9, R10, R11, R12, R13 };
+
+// The code space: made writable while a block is translated and executable
+// after, never both. When it is full every block's code is dropped and it
+// is used again from the start.
+enum { JITSPACE = 4 << 20, JITBLOCKMAX = 8192 };
+uint8_t *space;
+size_t spaceused;
+bool spacefailed;
+
+// An instruction stream being written.
+struct Emit {
+  uint8_t *p;
+  void b(uint8_t v) { *p++ = v; }
+  void d(uint32_t v) { memcpy(p, &v, 4), p += 4; }
+  void q(uint64_t v) { memcpy(p, &v, 8), p += 8; }
+  // The REX prefix for reg (ModRM.reg), base or rm (ModRM.rm) and index,
+  // written when any is set or the operation is 64-bit.
+  void rex(bool w, int reg, int rm, int index = 0) {
+    const uint8_t v = (uint8_t)(0x40 | w << 3 | (reg >> 3) << 2 | (index >> 3) << 1 | rm >> 3);
+    if (v != 0x40) b(v);
+  }
+  // Opcode bytes ops with reg and [base + disp] (base neither rsp nor r12).
+  void mem(const uint8_t *ops, int nops, int reg, int base, int32_t disp, bool w = false) {
+    rex(w, reg, base);
+    for (int k = 0; k < nops; k++) b(ops[k]);
+    const bool small = disp >= -128 && disp < 128;
+    if (disp == 0 && (base & 7) != RBP) b((uint8_t)((reg & 7) << 3 | (base & 7)));
+    else if (small) b((uint8_t)(0x40 | (reg & 7) << 3 | (base & 7))), b((uint8_t)disp);
+    else b((uint8_t)(0x80 | (reg & 7) << 3 | (base & 7))), d((uint32_t)disp);
+  }
+  void mem1(uint8_t op, int reg, int base, int32_t disp, bool w = false) { mem(&op, 1, reg, base, disp, w); }
+  void mem2(uint8_t op1, uint8_t op2, int reg, int base, int32_t disp) {
+    const uint8_t ops[2] = {op1, op2};
+    mem(ops, 2, reg, base, disp);
+  }
+  // Opcode bytes ops with reg and [base + index] (base not rbp or r13).
+  void indexed(const uint8_t *ops, int nops, int reg, int base, int index) {
+    rex(false, reg, base, index);
+    for (int k = 0; k < nops; k++) b(ops[k]);
+    b((uint8_t)((reg & 7) << 3 | 4));
+    b((uint8_t)((index & 7) << 3 | (base & 7)));
+  }
+  // Opcode op with ModRM.reg reg (or an extension) and register rm.
+  void rr(uint8_t op, int reg, int rm, bool w = false) {
+    rex(w, reg, rm);
+    b(op), b((uint8_t)(0xC0 | (reg & 7) << 3 | (rm & 7)));
+  }
+  void rr2(uint8_t op1, uint8_t op2, int reg, int rm) {
+    rex(false, reg, rm);
+    b(op1), b(op2), b((uint8_t)(0xC0 | (reg & 7) << 3 | (rm & 7)));
+  }
+
+  // The register bank's entry i into reg, and back.
+  void load(int reg, unsigned i) { mem1(0x8B, reg, RDI, (int32_t)(4 * i)); }
+  void store(unsigned i, int reg) { mem1(0x89, reg, RDI, (int32_t)(4 * i)); }
+  // op reg, entry i: 0x03 add, 0x2B sub, 0x23 and, 0x0B or, 0x33 xor, 0x3B cmp.
+  void alu(uint8_t op, int reg, unsigned i) { mem1(op, reg, RDI, (int32_t)(4 * i)); }
+  // op reg, imm (ext: 0 add, 1 or, 4 and, 5 sub, 6 xor, 7 cmp).
+  void aluimm(int ext, int reg, uint32_t imm) {
+    if ((int32_t)imm >= -128 && (int32_t)imm < 128) rr(0x83, ext, reg), b((uint8_t)imm);
+    else rr(0x81, ext, reg), d(imm);
+  }
+  // Shift reg by n (ext: 0 rol, 4 shl, 5 shr, 7 sar).
+  void shift(int ext, int reg, unsigned n) { rr(0xC1, ext, reg), b((uint8_t)n); }
+  // A condition's byte into reg's low byte, zero extended (cc: 0x4 e, 0xC l,
+  // 0xF g, 0x2 b, 0x7 a, 0x5 ne).
+  void setcc(uint8_t cc, int reg) { rr2(0x0F, (uint8_t)(0x90 | cc), 0, reg), rr2(0x0F, 0xB6, reg, reg); }
+  void ret(void) { b(0xC3); }
+};
+
+// The exits of a block's code: each a record that the code hands back
+// (JitExit), laid out after the code, reached by jumps written before it is.
+struct Exits {
+  struct Stub {
+    JitExit rec;
+    uint8_t *jumps[12];   // the rel32 of each jump to it (at most 10 are written)
+    int njumps;
+    uint8_t *lea;        // the disp32 of its lea of the record
+  };
+  Stub stubs[3 * BLOCKMAX + 8];
+  int n = 0;
+  int add(const JitExit &rec) {
+    stubs[n] = {rec, {}, 0, nullptr};
+    return n++;
+  }
+  // A jump (jcc with cc, or jmp without) to the exit s.
+  void jcc(Emit &e, uint8_t cc, int s) {
+    e.b(0x0F), e.b((uint8_t)(0x80 | cc));
+    stubs[s].jumps[stubs[s].njumps++] = e.p, e.d(0);
+  }
+  void jmp(Emit &e, int s) {
+    e.b(0xE9);
+    stubs[s].jumps[stubs[s].njumps++] = e.p, e.d(0);
+  }
+  // Each stub (the record's address in rax, then the way back to the
+  // runner), then the records.
+  void write(Emit &e, const uint8_t *back) {
+    for (int k = 0; k < n; k++) {
+      Stub &t = stubs[k];
+      for (int j = 0; j < t.njumps; j++) patch(t.jumps[j], e.p);
+      e.b(0x48), e.b(0x8D), e.b(0x05), t.lea = e.p, e.d(0);   // lea rax,[rip+record]
+      e.b(0xE9), e.d(0), patch(e.p - 4, back);
+    }
+    while ((uintptr_t)e.p & 7) e.b(0xCC);
+    for (int k = 0; k < n; k++) {
+      patch(stubs[k].lea, e.p);
+      memcpy(e.p, &stubs[k].rec, sizeof(JitExit)), e.p += sizeof(JitExit);
+    }
+  }
+  static void patch(uint8_t *rel, const uint8_t *to) {
+    const int32_t v = (int32_t)(to - (rel + 4));
+    memcpy(rel, &v, 4);
+  }
+};
+
+// The CR field at shift sh takes the compare just made (signed or not)
+// with XER's SO: the flags are read once.
+void emitcrfield(Emit &e, bool sign, unsigned sh) {
+  e.setcc(sign ? 0xC : 0x2, RDX);   // LT
+  e.setcc(sign ? 0xF : 0x7, RCX);   // GT
+  e.setcc(0x4, RAX);                // EQ
+  e.shift(4, RDX, 3), e.shift(4, RCX, 2), e.rr(0x01, RAX, RAX);   // add eax,eax
+  e.rr(0x09, RDX, RAX), e.rr(0x09, RCX, RAX);                     // or eax,edx; or eax,ecx
+  e.load(RDX, REG_XER - 1), e.shift(5, RDX, 31), e.rr(0x09, RDX, RAX);
+  if (sh) e.shift(4, RAX, sh);
+  e.load(RDX, REG_CR - 1), e.aluimm(4, RDX, ~(0xFu << sh)), e.rr(0x09, RAX, RDX);
+  e.store(REG_CR - 1, RDX);
+}
+
+// A compare of op (X_CMPW to X_CMPLWI) of entry b with entry c or imm into
+// the CR field at shift sh.
+void emitcompare(Emit &e, unsigned op, unsigned b, unsigned c, uint32_t imm, unsigned sh) {
+  e.load(RAX, b);
+  if (op == X_CMPW || op == X_CMPLW) e.alu(0x3B, RAX, c);
+  else e.aluimm(7, RAX, imm);
+  emitcrfield(e, op == X_CMPW || op == X_CMPWI, sh);
+}
+
+// The code of an instruction that touches registers alone; false for one
+// the translator has none for.
+bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t imm) {
+  auto rrr = [&](uint8_t aluop) { e.load(RAX, b), e.alu(aluop, RAX, c), e.store(a, RAX); };
+  auto rri = [&](int ext) {
+    e.load(RAX, b);
+    if (imm) e.aluimm(ext, RAX, imm);
+    e.store(a, RAX);
+  };
+  switch (op) {
+    case X_ADD: rrr(0x03); break;
+    case X_AND: rrr(0x23); break;
+    case X_OR: rrr(0x0B); break;
+    case X_XOR: rrr(0x33); break;
+    case X_ADDI: rri(0); break;
+    case X_ORI: rri(1); break;
+    case X_XORI: rri(6); break;
+    case X_LI: e.mem1(0xC7, 0, RDI, (int32_t)(4 * a)), e.d(imm); break;
+    case X_SUBF: e.load(RAX, c), e.alu(0x2B, RAX, b), e.store(a, RAX); break;
+    case X_ANDC: e.load(RAX, c), e.rr(0xF7, 2, RAX), e.alu(0x23, RAX, b), e.store(a, RAX); break;
+    case X_NOR: e.load(RAX, b), e.alu(0x0B, RAX, c), e.rr(0xF7, 2, RAX), e.store(a, RAX); break;
+    case X_MULLW: e.load(RAX, b), e.mem2(0x0F, 0xAF, RAX, RDI, (int32_t)(4 * c)), e.store(a, RAX); break;
+    case X_MULLI: e.load(RAX, b), e.rr(0x69, RAX, RAX), e.d(imm), e.store(a, RAX); break;
+    case X_RLWINM:
+      e.load(RAX, b);
+      if (c & 31) e.shift(0, RAX, c & 31);
+      if (imm != ~0u) e.aluimm(4, RAX, imm);
+      e.store(a, RAX);
+      break;
+    case X_MFLR: e.load(RAX, REG_LR - 1), e.store(a, RAX); break;
+    case X_MFCTR: e.load(RAX, REG_CTR - 1), e.store(a, RAX); break;
+    case X_MTLR: e.load(RAX, a), e.store(REG_LR - 1, RAX); break;
+    case X_MTCTR: e.load(RAX, a), e.store(REG_CTR - 1, RAX); break;
+    case X_CMPW:
+    case X_CMPWI:
+    case X_CMPLW:
+    case X_CMPLWI: emitcompare(e, op, b, c, imm, 28 - 4 * (a & 7)); break;
+    case X_MULHWU:
+    case X_MULHW:
+      // mul or imul with edx:eax, the high word in edx.
+      e.load(RAX, b), e.mem1(0xF7, op == X_MULHWU ? 4 : 5, RDI, (int32_t)(4 * c)), e.store(a, RDX);
+      break;
+    case X_ANDIDOT:
+      e.load(RAX, b), e.aluimm(4, RAX, imm), e.store(a, RAX);
+      e.rr(0x85, RAX, RAX);   // test eax,eax
+      emitcrfield(e, true, 28);
+      break;
+    case X_SRAWI:
+      // CA when a negative value lost one bits: (bits lost) & (sign).
+      e.load(RAX, b);
+      e.rr(0x89, RAX, RDX), e.aluimm(4, RDX, (1u << (c & 31)) - 1), e.setcc(0x5, RDX);
+      e.rr(0x89, RAX, RCX), e.shift(5, RCX, 31), e.rr(0x21, RCX, RDX), e.shift(4, RDX, 29);
+      if (c & 31) e.shift(7, RAX, c & 31);
+      e.store(a, RAX);
+      e.load(RCX, REG_XER - 1), e.aluimm(4, RCX, ~0x20000000u), e.rr(0x09, RDX, RCX), e.store(REG_XER - 1, RCX);
+      break;
+    case X_SLW:
+    case X_SRW:
+      // A 64-bit shift by the amount's low six bits: 32 to 63 leave 0.
+      e.load(RCX, c), e.aluimm(4, RCX, 63), e.load(RAX, b);
+      e.rr(0xD3, op == X_SLW ? 4 : 5, RAX, true), e.store(a, RAX);
+      break;
+    case X_NEG: e.load(RAX, b), e.rr(0xF7, 3, RAX), e.store(a, RAX); break;
+    case X_EXTSB: e.load(RAX, b), e.rr2(0x0F, 0xBE, RAX, RAX), e.store(a, RAX); break;
+    case X_EXTSH: e.load(RAX, b), e.rr2(0x0F, 0xBF, RAX, RAX), e.store(a, RAX); break;
+    case X_NOP: break;
+    default: return false;
+  }
+  return true;
+}
+
+// The load or store x in place: its address, the data block x found last
+// while the take holds and the address lies in it whole, else a side exit
+// (fixup) in front of it; then the block's stamp and state, the use
+// counter, the access and the base's update, as the threaded code does.
+void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexed, bool update, Exits &ex,
+             int out) {
+  e.load(RAX, x.b);
+  if (indexed) e.alu(0x03, RAX, x.c);
+  else if (x.imm) e.aluimm(0, RAX, x.imm);
+  e.rex(true, 0, R10), e.b(0xB8 | (R10 & 7)), e.q((uint64_t)(uintptr_t)&x);   // mov r10,&x
+  e.mem1(0x3B, R9, R10, (int32_t)offsetof(BlockInsn, dtake), true);          // cmp r9,[r10+dtake]
+  ex.jcc(e, 0x5, out);                                                       // jne out
+  e.mem1(0x8B, R10, R10, (int32_t)offsetof(BlockInsn, dblock), true);        // mov r10,[r10+dblock]
+  e.rr(0x89, RAX, RCX), e.mem1(0x2B, RCX, R10, (int32_t)offsetof(MemBlock, addr));
+  e.aluimm(7, RCX, MEMBLOCKSIZE - size);
+  ex.jcc(e, 0x7, out);                                                       // ja out
+  // lea edx,[rsi + uses + size - 1]; mov [r10+stamp],dx; add esi,size
+  e.mem1(0x8D, RDX, RSI, (int32_t)(x.uses + size - 1));
+  e.b(0x66), e.mem1(0x89, RDX, R10, (int32_t)offsetof(MemBlock, stamp));
+  e.aluimm(0, RSI, size);
+  if (access == KEPT_STORE) e.mem1(0xC6, 0, R10, (int32_t)offsetof(MemBlock, state)), e.b(3);
+  e.mem1(0x8B, R11, R10, (int32_t)offsetof(MemBlock, data), true);
+  static const uint8_t movzxb[] = {0x0F, 0xB6}, movzxw[] = {0x0F, 0xB7}, mov[] = {0x8B}, movb[] = {0x88},
+                       movw[] = {0x66, 0x89}, movd[] = {0x89};
+  if (access != KEPT_STORE) {
+    if (size == 1) e.indexed(movzxb, 2, RDX, R11, RCX);
+    if (size == 2) {
+      e.indexed(movzxw, 2, RDX, R11, RCX), e.b(0x66), e.shift(0, RDX, 8);
+      if (access == KEPT_LOADSIGNED) e.rr2(0x0F, 0xBF, RDX, RDX);
+    }
+    if (size == 4) e.indexed(mov, 1, RDX, R11, RCX), e.b(0x0F), e.b(0xCA);   // bswap edx
+    e.store(x.a, RDX);
+  } else {
+    e.load(RDX, x.a);
+    if (size == 1) e.indexed(movb, 1, RDX, R11, RCX);
+    if (size == 2) e.b(0x66), e.shift(0, RDX, 8), e.b(0x66), e.indexed(movw + 1, 1, RDX, R11, RCX);
+    if (size == 4) e.b(0x0F), e.b(0xCA), e.indexed(movd, 1, RDX, R11, RCX);
+  }
+  if (update) e.store(x.b, RAX);
+}
+
+
+// The counters after the block's branch or end mark x, taken (a cycle more)
+// or not.
+void emitcount(Emit &e, const BlockInsn &x, bool taken) {
+  e.aluimm(0, R8, x.count), e.aluimm(0, R12, x.cycles + taken), e.aluimm(0, RSI, x.uses);
+}
+
+// The way out (in r10, its block in rax) into another page when it still
+// holds (taken in this run, its block unchanged, with code) and the
+// fetch finds pc's block second in codemap: as the runner's crossing, the
+// stamp of the fetch's block after x stored, pc's block made the fetch's
+// (first in codemap), and on into the way's block; else out.
+void emitacross(Emit &e, Exits &ex, const BlockInsn &x, uint32_t pc, int out) {
+  e.mem1(0x83, 7, RBX, (int32_t)offsetof(JitRun, cross)), e.b(0), ex.jcc(e, 0x4, out);
+  e.mem1(0x8B, RCX, R10, (int32_t)offsetof(KeptBlock::Way, run));
+  e.rex(true, 0, RDX), e.b(0xB8 | RDX), e.q((uint64_t)(uintptr_t)&coderun);
+  e.mem1(0x3B, RCX, RDX, 0), ex.jcc(e, 0x5, out);
+  // pagegen[k->page] == k->gen
+  e.mem2(0x0F, 0xB7, RCX, RAX, (int32_t)offsetof(KeptBlock, page));   // movzx ecx,word [rax+page]
+  e.rex(true, 0, RDX), e.b(0xB8 | RDX), e.q((uint64_t)(uintptr_t)pagegen);
+  e.b(0x8B), e.b(0x14), e.b(0x8A);                                     // mov edx,[rdx+rcx*4]
+  e.mem1(0x3B, RDX, RAX, (int32_t)offsetof(KeptBlock, gen)), ex.jcc(e, 0x5, out);
+  e.mem1(0x8B, RCX, RAX, (int32_t)offsetof(KeptBlock, jit), true);
+  e.rr(0x83, 7, RCX, true), e.b(1), ex.jcc(e, 0x6, out);               // no code
+  e.rex(true, 0, R11), e.b(0xB8 | (R11 & 7)), e.q((uint64_t)(uintptr_t)simmem.codemap);
+  e.mem1(0x8B, RDX, R11, 8, true), e.rr(0x85, RDX, RDX, true), ex.jcc(e, 0x4, out);   // codemap[1]
+  e.mem1(0x81, 7, RDX, (int32_t)offsetof(MemBlock, addr)), e.d(pc & ~(uint32_t)(MEMBLOCKSIZE - 1));
+  ex.jcc(e, 0x5, out);
+  // The fetch's block stamped by the last lookup of its fetches (keptfetchstamp).
+  e.rex(true, 0, R10), e.b(0xB8 | (R10 & 7)), e.q((uint64_t)(uintptr_t)&simmem.fetchlast);
+  e.mem1(0x8B, R10, R10, 0, true);
+  e.mem1(0x8D, RAX, RSI, -1);   // lea eax,[rsi-1]
+  const BlockInsn &d = x.op == X_EMPTY ? (&x)[-1] : x;
+  if (const unsigned size = keptsizes.of[d.op]) {
+    e.rex(true, 0, R11), e.b(0xB8 | (R11 & 7)), e.q((uint64_t)(uintptr_t)&d);
+    e.mem1(0x3B, R10, R11, (int32_t)offsetof(BlockInsn, dblock), true);   // cmp r10,[r11+dblock]
+    e.b(0x0F), e.b(0x94), e.b(0xC2);                                      // sete dl
+    e.rr2(0x0F, 0xB6, RDX, RDX), e.aluimm(5, RDX, 1), e.aluimm(4, RDX, size), e.rr(0x29, RDX, RAX);   // eax -= ne ? size : 0
+    e.rex(true, 0, R11), e.b(0xB8 | (R11 & 7)), e.q((uint64_t)(uintptr_t)simmem.codemap);
+    e.mem1(0x8B, RDX, R11, 8, true);
+  }
+  e.b(0x66), e.mem1(0x89, RAX, R10, (int32_t)offsetof(MemBlock, stamp));
+  // codemap[1] and codemap[0] change places; the fetch's block is pc's.
+  e.mem1(0x8B, R10, R11, 0, true), e.mem1(0x89, R10, R11, 8, true), e.mem1(0x89, RDX, R11, 0, true);
+  e.rex(true, 0, R10), e.b(0xB8 | (R10 & 7)), e.q((uint64_t)(uintptr_t)&simmem.fetchlast);
+  e.mem1(0x89, RDX, R10, 0, true);
+  e.mem1(0xC7, 0, RBX, (int32_t)offsetof(JitRun, crossed)), e.d(1);
+  e.rr(0xFF, 4, RCX);   // jmp rcx
+}
+
+// The way out way of block k after its branch or end mark x to pc, the
+// counters added: on into the block the way holds when it is of the same
+// page, unchanged, with code, and the count allows; else back to the runner.
+// A bdnz to the block's own start goes on there while the count allows.
+void emitway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, unsigned way, uint32_t pc,
+             const uint8_t *start) {
+  const bool taken = way == 0 && x.op != X_EMPTY;
+  emitcount(e, x, taken);
+  KeptBlock::Way *const w = &k.way[way];
+  const int out = ex.add({&k, &x, w, pc, 1});
+  e.rr(0x39, R13, R8);   // cmp r8d,r13d
+  ex.jcc(e, 0x3, out);   // jae: the count's end is near
+  if (taken && (x.op == X_LOOPBDNZ || x.op == X_LAPS)) {
+    e.b(0xE9), e.d(0), Exits::patch(e.p - 4, start);
+    return;
+  }
+  e.rex(true, 0, R10), e.b(0xB8 | (R10 & 7)), e.q((uint64_t)(uintptr_t)w);                 // mov r10,w
+  e.mem1(0x8B, RAX, R10, (int32_t)offsetof(KeptBlock::Way, k), true);                     // mov rax,[r10+k]
+  e.mem1(0x8B, RCX, R10, (int32_t)offsetof(KeptBlock::Way, made));
+  e.mem1(0x3B, RCX, RAX, (int32_t)offsetof(KeptBlock, made)), ex.jcc(e, 0x5, out);
+  // A way into another page notes the run it was taken in.
+  e.mem1(0x83, 7, R10, (int32_t)offsetof(KeptBlock::Way, run)), e.b(0);
+  e.b(0x0F), e.b(0x85);   // jne: across
+  uint8_t *const across = e.p;
+  e.d(0);
+  e.mem1(0x8B, RCX, RAX, (int32_t)offsetof(KeptBlock, gen));
+  e.rex(true, 0, RDX), e.b(0xB8 | RDX), e.q((uint64_t)(uintptr_t)&pagegen[k.page]);
+  e.mem1(0x3B, RCX, RDX, 0), ex.jcc(e, 0x5, out);
+  e.mem1(0x8B, RCX, RAX, (int32_t)offsetof(KeptBlock, jit), true);
+  e.rr(0x83, 7, RCX, true), e.b(1), ex.jcc(e, 0x6, out);   // cmp rcx,1; jbe: none
+  e.rr(0xFF, 4, RCX);                                      // jmp rcx
+  Exits::patch(across, e.p);
+  emitacross(e, ex, x, pc, out);
+}
+
+// A jump through CTR to an address of the block's page (a switch's table):
+// on into the block made there when it has code and the count allows (the
+// counters and the taken cycle added), else back in front of the jump.
+void emitjumpwithin(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int front) {
+  const uint32_t base = k.pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
+  e.load(RAX, REG_CTR - 1), e.aluimm(4, RAX, ~3u);
+  e.rr(0x89, RAX, RCX), e.aluimm(5, RCX, base), e.aluimm(7, RCX, MEMBLOCKSIZE - 1), ex.jcc(e, 0x7, front);
+  e.mem1(0x8D, RDX, R8, (int32_t)x.count), e.rr(0x39, R13, RDX), ex.jcc(e, 0x3, front);   // n after it < nlimit
+  // The block at the target: keptblocks[((pc >> 1) ^ (pc >> 14)) & (NKEPTBLOCKS - 1)].
+  e.rr(0x89, RAX, RCX), e.shift(5, RCX, 1), e.rr(0x89, RAX, RDX), e.shift(5, RDX, 14);
+  e.rr(0x31, RDX, RCX), e.aluimm(4, RCX, NKEPTBLOCKS - 1);
+  e.rr(0x69, RCX, RCX, true), e.d((uint32_t)sizeof(KeptBlock));   // imul rcx,rcx,size
+  e.rex(true, 0, RDX), e.b(0xB8 | RDX), e.q((uint64_t)(uintptr_t)keptblocks);
+  e.rr(0x01, RCX, RDX, true);                                      // add rdx,rcx
+  e.mem1(0x3B, RAX, RDX, (int32_t)offsetof(KeptBlock, pc)), ex.jcc(e, 0x5, front);
+  e.mem1(0x8B, RCX, RDX, (int32_t)offsetof(KeptBlock, gen));
+  e.rex(true, 0, R10), e.b(0xB8 | (R10 & 7)), e.q((uint64_t)(uintptr_t)&pagegen[k.page]);
+  e.mem1(0x3B, RCX, R10, 0), ex.jcc(e, 0x5, front);
+  e.rex(true, 0, R10), e.b(0xB8 | (R10 & 7)), e.q((uint64_t)(uintptr_t)k.runs);
+  e.mem1(0x3B, R10, RDX, (int32_t)offsetof(KeptBlock, runs), true), ex.jcc(e, 0x5, front);
+  e.mem1(0x8B, RCX, RDX, (int32_t)offsetof(KeptBlock, jit), true);
+  e.rr(0x83, 7, RCX, true), e.b(1), ex.jcc(e, 0x6, front);   // cmp rcx,1; jbe: none
+  emitcount(e, x, true);
+  e.rr(0xFF, 4, RCX);                                        // jmp rcx
+}
+
+// The branch or end mark x that ends block k (its op alone; a compare run
+// with it is done); false for one the code leaves to the runner.
+bool emitend(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int front, const uint8_t *start) {
+  uint8_t *notaken = nullptr;
+  auto branch = [&](uint8_t cc) { e.b(0x0F), e.b((uint8_t)(0x80 | cc)), notaken = e.p, e.d(0); };
+  switch (x.op) {
+    case X_EMPTY: emitway(e, ex, k, x, 1, x.next, start); return true;
+    case X_ON: return false;
+    case X_B:
+      if (x.c) e.mem1(0xC7, 0, RDI, 4 * (REG_LR - 1)), e.d(x.next);
+      emitway(e, ex, k, x, 0, x.imm, start);
+      return true;
+    case X_BDNZ:
+    case X_LOOPBDNZ:
+    case X_LAPS:
+      e.mem1(0xFF, 1, RDI, 4 * (REG_CTR - 1));   // dec dword [ctr]
+      branch(0x4);                                 // jz: not taken
+      break;
+    case X_BTRUE:
+    case X_BFALSE:
+      e.mem1(0xF7, 0, RDI, 4 * (REG_CR - 1)), e.d(1u << x.b);   // test dword [cr],bit
+      branch(x.op == X_BTRUE ? 0x4 : 0x5);
+      break;
+    case X_JUMP:
+      if (x.b != REG_CTR - 1) return false;
+      emitjumpwithin(e, ex, k, x, front);
+      return true;
+    default: return false;
+  }
+  emitway(e, ex, k, x, 0, x.imm, start);
+  Exits::patch(notaken, e.p);
+  emitway(e, ex, k, x, 1, x.next, start);
+  return true;
+}
+
+// The code of block k from its first instruction into e (room for it is
+// there): as far as it has code for, then its end, else back to the runner in
+// front of the instruction it has none for. False when it has none for the
+// first.
+bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back) {
+  static Exits ex;
+  ex.n = 0;
+  uint8_t *const start = e.p;
+  unsigned i = 0;
+  for (; i < k.n; i++) {
+    const BlockInsn &x = k.insn[i];
+    const uint8_t op = x.op;
+    if (op == X_ON) continue;
+    if (op >= X_CMPBTRUE && op < X_CMPBFALSE + 4) {
+      // A compare that runs with the bc after it; the bc ends the block.
+      emitcompare(e, X_CMPW + ((op - X_CMPBTRUE) & 3), x.b, x.c, x.imm, x.a);
+      jitmadeop[op] = true;
+      i++;
+      break;
+    }
+    bool done = false;
+    switch (op) {
+#define JIT_MEM_CASE(name, size, access, form, update)                                                \
+  case X_##name:                                                                                    \
+    emitmem(e, x, size, access, KEPT_##form == KEPT_INDEXED, update, ex, ex.add({&k, &x, nullptr, 0, 0})); \
+    done = true;                                                                                    \
+    break;
+      KEPT_MEM_OPS(JIT_MEM_CASE)
+#undef JIT_MEM_CASE
+      default: done = op < X_B && emitalu(e, op, x.a, x.b, x.c, x.imm);
+    }
+    if (!done) break;
+    jitmadeop[op] = true;
+  }
+  const BlockInsn &x = k.insn[i];
+  const int front = ex.add({&k, &x, nullptr, 0, 0});
+  if (emitend(e, ex, k, x, front, start)) jitmadeop[x.op] = true;
+  else if (e.p == start) return false;
+  else ex.jmp(e, front);
+  ex.write(e, back);
+  return true;
+}
+
+// The way in and the way back, at the space's start: runs the code in rsi
+// with the counters of the JitRun at rdi and the register bank rdx, and hands
+// back the exit record in rax with the counters stored.
+uint8_t *jitenter, *jitback;
+void emitentry(Emit &e) {
+  jitenter = e.p;
+  e.b(0x53), e.b(0x41), e.b(0x54), e.b(0x41), e.b(0x55);   // push rbx, r12, r13
+  e.rr(0x89, RDI, RBX, true), e.rr(0x89, RSI, RAX, true), e.rr(0x89, RDX, RDI, true);
+  e.mem1(0x8B, R8, RBX, (int32_t)offsetof(JitRun, n)), e.mem1(0x8B, R13, RBX, (int32_t)offsetof(JitRun, nlimit));
+  e.mem1(0x8B, R12, RBX, (int32_t)offsetof(JitRun, clock)), e.mem1(0x8B, RSI, RBX, (int32_t)offsetof(JitRun, uses));
+  e.mem1(0x8B, R9, RBX, (int32_t)offsetof(JitRun, take), true);
+  e.rr(0xFF, 4, RAX);   // jmp rax
+  jitback = e.p;
+  e.mem1(0x89, R8, RBX, (int32_t)offsetof(JitRun, n)), e.mem1(0x89, R12, RBX, (int32_t)offsetof(JitRun, clock));
+  e.mem1(0x89, RSI, RBX, (int32_t)offsetof(JitRun, uses));
+  e.b(0x41), e.b(0x5D), e.b(0x41), e.b(0x5C), e.b(0x5B), e.ret();   // pop r13, r12, rbx
+  while ((uintptr_t)e.p & 15) e.b(0xCC);
+}
+size_t entrysize;
+
+// Every block's code dropped, the space used again after the way in.
+void dropall(void) {
+  for (KeptBlock &k : keptblocks) k.jit = nullptr;
+  spaceused = entrysize;
+}
+
+bool writable(bool on) {
+  if (mprotect(space, JITSPACE, on ? PROT_READ | PROT_WRITE : PROT_READ | PROT_EXEC) == 0) return true;
+  // Where no code may be made executable the blocks run threaded.
+  spacefailed = true;
+  for (KeptBlock &k : keptblocks) k.jit = (const void *)1;
+  return false;
+}
+
+// The space, with the way in and back, made when first needed.
+bool havespace(void) {
+  if (space) return true;
+  void *const m = mmap(nullptr, JITSPACE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) return spacefailed = true, false;
+  space = (uint8_t *)m;
+  Emit e{space};
+  emitentry(e);
+  spaceused = entrysize = (size_t)(e.p - space);
+  return writable(false);
+}
+
+#endif
+
+}  // namespace
+
+void simjit(bool on) {
+#if JIT_HOST
+  jitting = on;
+  if (space) dropall();
+#else
+  (void)on;
+#endif
+}
+
+const void *jitmake(const KeptBlock &k) {
+  k.jit = (const void *)1;
+#if JIT_HOST
+  if (!jitting || spacefailed || !havespace()) return nullptr;
+  if (spaceused + JITBLOCKMAX > JITSPACE) {
+    dropall();
+    k.jit = (const void *)1;
+  }
+  if (!writable(true)) return nullptr;
+  Emit e{space + spaceused};
+  const bool made = emitblock(e, k, jitback);
+  if (!writable(false) || !made) return nullptr;
+  k.jit = space + spaceused;
+  spaceused = (size_t)(e.p - space + 15) & ~(size_t)15;
+  return k.jit;
+#else
+  return nullptr;
+#endif
+}
+
+const JitExit *jitrun(JitRun &run, const void *code, uint32_t *regs) {
+#if JIT_HOST
+  using Enter = const JitExit *(*)(JitRun *, const void *, uint32_t *);
+  return ((Enter)(void *)jitenter)(&run, code, regs);
+#else
+  (void)run, (void)code, (void)regs;
+  return nullptr;
+#endif
+}

@@ -1,0 +1,53 @@
+// Host code for the kept blocks: the block runner's instructions that touch
+// registers alone, the loads and stores that find their data in place and
+// the branches that end a block, translated once per block into x86-64 code.
+// A block's code goes on into the next block of the same page when the
+// block runner would (its way out holds, or a jump through a table finds
+// the block of its target), with the counters kept in host registers. It
+// stops in front of the first instruction it has none for (a group's
+// handler, a branch through LR), in front of a load or store whose data is
+// not where the threaded code would find it in place, or after a block's
+// branch that the runner must follow itself (into another page, near the
+// count's end, to a block not made or without code), and says where: the
+// threaded code goes on from there as if it had run all before itself
+// (they touch the registers, the data they found in place and the
+// counters alone). On another host, or where no code may be made
+// executable, every block runs threaded.
+#pragma once
+#include <cstdint>
+
+#include "sim/fastexec.h"
+
+// The runner's counters, handed to the code and back.
+struct JitRun {
+  uint32_t n, nlimit, clock, uses;   // nlimit 0: back after each block
+  uint64_t take;                     // keptdatatakes as the host's state was last taken
+  uint32_t cross;                    // whether the code may go on into another page
+  uint32_t crossed;                  // set when it did: the fetch's block is another
+};
+// Where the code stopped: in front of x of block k (ended false, the
+// counters at k's start), or after x, the branch or end mark of k, to pc
+// by the way out w (ended true, the block's counts added).
+struct JitExit {
+  const KeptBlock *k;
+  const BlockInsn *x;
+  KeptBlock::Way *w;
+  uint32_t pc, ended;
+};
+
+// The code of block k, made when missing; null when none is made for it.
+const void *jitmake(const KeptBlock &k);
+__attribute__((always_inline)) inline const void *keptjit(const KeptBlock &k) {
+  if (__builtin_expect((uintptr_t)k.jit > 1, 1)) return k.jit;
+  return k.jit ? nullptr : jitmake(k);
+}
+// Runs the code of a block with the register bank regs.
+const JitExit *jitrun(JitRun &run, const void *code, uint32_t *regs);
+
+// Host code is made (true, as the simulator begins) or not: the blocks made
+// afterwards, and those whose code is dropped, run threaded. For tests and
+// for measuring the threaded runner.
+void simjit(bool on);
+// The block ops some code was made for since the simulator began, by op (for
+// tests: every op the translator knows must have run through it).
+extern bool jitmadeop[NBLOCKOPS];
