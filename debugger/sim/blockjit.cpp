@@ -8,12 +8,16 @@
 
 #if defined(__x86_64__) && defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #define JIT_HOST 1
 #else
 #define JIT_HOST 0
 #endif
 
 bool jitmadeop[NBLOCKOPS];
+uint32_t jitspacedrops;
 
 namespace {
 
@@ -23,8 +27,18 @@ bool jitting = JIT_HOST;
 
 // The code's registers: rdi the register bank, r8d the instructions run,
 // r12d the cycle counter, esi the use counter, r13d the count's limit, r9
-// the runner's take, rbx the JitRun; eax, ecx, edx, r10 and r11 at will.
-enum Reg { RAX, RCX, RDX, RBX, RSP, RBP, RSI, RDI, R8, R9, R10, R11, R12, R13 };
+// the runner's take, rbx the JitRun, r15 the anchor (below); eax, ecx, edx,
+// r10 and r11 at will.
+enum Reg { RAX, RCX, RDX, RBX, RSP, RBP, RSI, RDI, R8, R9, R10, R11, R12, R13, R14, R15 };
+
+// The simulator's state that the code reads and writes lies within reach of
+// a 32-bit displacement from simmem, which r15 holds.
+inline const uint8_t *anchor(void) { return (const uint8_t *)&simmem; }
+inline int32_t near(const void *p) { return (int32_t)((const uint8_t *)p - anchor()); }
+bool inreach(const void *p, size_t size) {
+  const ptrdiff_t lo = (const uint8_t *)p - anchor(), hi = lo + (ptrdiff_t)size;
+  return lo > -(1l << 30) && hi < (1l << 30);
+}
 
 // The code space: made writable while a block is translated and executable
 // after, never both. When it is full every block's code is dropped and it
@@ -37,6 +51,9 @@ bool spacefailed;
 // An instruction stream being written.
 struct Emit {
   uint8_t *p;
+  // The register whose value eax holds after the last instruction
+  // translated (-1 for none), and before the one being translated.
+  int held = -1, prev = -1;
   void b(uint8_t v) { *p++ = v; }
   void d(uint32_t v) { memcpy(p, &v, 4), p += 4; }
   void q(uint64_t v) { memcpy(p, &v, 8), p += 8; }
@@ -77,6 +94,13 @@ struct Emit {
     b(op1), b(op2), b((uint8_t)(0xC0 | (reg & 7) << 3 | (rm & 7)));
   }
 
+  // Opcode op with reg and the simulator's state at p.
+  void g1(uint8_t op, int reg, const void *at, bool w = false) { mem1(op, reg, R15, near(at), w); }
+  // eax takes entry i unless it holds it from the instruction before.
+  void loada(unsigned i) {
+    if (prev != (int)i) load(RAX, i);
+    prev = -1;
+  }
   // The register bank's entry i into reg, and back.
   void load(int reg, unsigned i) { mem1(0x8B, reg, RDI, (int32_t)(4 * i)); }
   void store(unsigned i, int reg) { mem1(0x89, reg, RDI, (int32_t)(4 * i)); }
@@ -103,11 +127,12 @@ struct Exits {
     uint8_t *jumps[12];   // the rel32 of each jump to it (at most 10 are written)
     int njumps;
     uint8_t *lea;        // the disp32 of its lea of the record
+    uint32_t uses;       // added to the use counter on the way out
   };
   Stub stubs[3 * BLOCKMAX + 8];
   int n = 0;
-  int add(const JitExit &rec) {
-    stubs[n] = {rec, {}, 0, nullptr};
+  int add(const JitExit &rec, uint32_t uses = 0) {
+    stubs[n] = {rec, {}, 0, nullptr, uses};
     return n++;
   }
   // A jump (jcc with cc, or jmp without) to the exit s.
@@ -125,6 +150,7 @@ struct Exits {
     for (int k = 0; k < n; k++) {
       Stub &t = stubs[k];
       for (int j = 0; j < t.njumps; j++) patch(t.jumps[j], e.p);
+      if (t.uses) e.aluimm(0, RSI, t.uses);
       e.b(0x48), e.b(0x8D), e.b(0x05), t.lea = e.p, e.d(0);   // lea rax,[rip+record]
       e.b(0xE9), e.d(0), patch(e.p - 4, back);
     }
@@ -157,20 +183,21 @@ void emitcrfield(Emit &e, bool sign, unsigned sh) {
 // A compare of op (X_CMPW to X_CMPLWI) of entry b with entry c or imm into
 // the CR field at shift sh.
 void emitcompare(Emit &e, unsigned op, unsigned b, unsigned c, uint32_t imm, unsigned sh) {
-  e.load(RAX, b);
+  e.loada(b);
   if (op == X_CMPW || op == X_CMPLW) e.alu(0x3B, RAX, c);
   else e.aluimm(7, RAX, imm);
   emitcrfield(e, op == X_CMPW || op == X_CMPWI, sh);
 }
 
 // The code of an instruction that touches registers alone; false for one
-// the translator has none for.
+// the translator has none for. Most leave their result in eax (Emit::held).
 bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t imm) {
-  auto rrr = [&](uint8_t aluop) { e.load(RAX, b), e.alu(aluop, RAX, c), e.store(a, RAX); };
+  auto into = [&](unsigned i) { e.store(i, RAX), e.held = (int)i; };
+  auto rrr = [&](uint8_t aluop) { e.loada(b), e.alu(aluop, RAX, c), into(a); };
   auto rri = [&](int ext) {
-    e.load(RAX, b);
+    e.loada(b);
     if (imm) e.aluimm(ext, RAX, imm);
-    e.store(a, RAX);
+    into(a);
   };
   switch (op) {
     case X_ADD: rrr(0x03); break;
@@ -181,21 +208,21 @@ bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t i
     case X_ORI: rri(1); break;
     case X_XORI: rri(6); break;
     case X_LI: e.mem1(0xC7, 0, RDI, (int32_t)(4 * a)), e.d(imm); break;
-    case X_SUBF: e.load(RAX, c), e.alu(0x2B, RAX, b), e.store(a, RAX); break;
-    case X_ANDC: e.load(RAX, c), e.rr(0xF7, 2, RAX), e.alu(0x23, RAX, b), e.store(a, RAX); break;
-    case X_NOR: e.load(RAX, b), e.alu(0x0B, RAX, c), e.rr(0xF7, 2, RAX), e.store(a, RAX); break;
-    case X_MULLW: e.load(RAX, b), e.mem2(0x0F, 0xAF, RAX, RDI, (int32_t)(4 * c)), e.store(a, RAX); break;
-    case X_MULLI: e.load(RAX, b), e.rr(0x69, RAX, RAX), e.d(imm), e.store(a, RAX); break;
+    case X_SUBF: e.loada(c), e.alu(0x2B, RAX, b), into(a); break;
+    case X_ANDC: e.loada(c), e.rr(0xF7, 2, RAX), e.alu(0x23, RAX, b), into(a); break;
+    case X_NOR: e.loada(b), e.alu(0x0B, RAX, c), e.rr(0xF7, 2, RAX), into(a); break;
+    case X_MULLW: e.loada(b), e.mem2(0x0F, 0xAF, RAX, RDI, (int32_t)(4 * c)), into(a); break;
+    case X_MULLI: e.loada(b), e.rr(0x69, RAX, RAX), e.d(imm), into(a); break;
     case X_RLWINM:
-      e.load(RAX, b);
+      e.loada(b);
       if (c & 31) e.shift(0, RAX, c & 31);
       if (imm != ~0u) e.aluimm(4, RAX, imm);
-      e.store(a, RAX);
+      into(a);
       break;
-    case X_MFLR: e.load(RAX, REG_LR - 1), e.store(a, RAX); break;
-    case X_MFCTR: e.load(RAX, REG_CTR - 1), e.store(a, RAX); break;
-    case X_MTLR: e.load(RAX, a), e.store(REG_LR - 1, RAX); break;
-    case X_MTCTR: e.load(RAX, a), e.store(REG_CTR - 1, RAX); break;
+    case X_MFLR: e.loada(REG_LR - 1), into(a); break;
+    case X_MFCTR: e.loada(REG_CTR - 1), into(a); break;
+    case X_MTLR: e.loada(a), into(REG_LR - 1); break;
+    case X_MTCTR: e.loada(a), into(REG_CTR - 1); break;
     case X_CMPW:
     case X_CMPWI:
     case X_CMPLW:
@@ -203,57 +230,57 @@ bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t i
     case X_MULHWU:
     case X_MULHW:
       // mul or imul with edx:eax, the high word in edx.
-      e.load(RAX, b), e.mem1(0xF7, op == X_MULHWU ? 4 : 5, RDI, (int32_t)(4 * c)), e.store(a, RDX);
+      e.loada(b), e.mem1(0xF7, op == X_MULHWU ? 4 : 5, RDI, (int32_t)(4 * c)), e.store(a, RDX);
       break;
     case X_ANDIDOT:
-      e.load(RAX, b), e.aluimm(4, RAX, imm), e.store(a, RAX);
+      e.loada(b), e.aluimm(4, RAX, imm), e.store(a, RAX);
       e.rr(0x85, RAX, RAX);   // test eax,eax
       emitcrfield(e, true, 28);
       break;
     case X_SRAWI:
       // CA when a negative value lost one bits: (bits lost) & (sign).
-      e.load(RAX, b);
+      e.loada(b);
       e.rr(0x89, RAX, RDX), e.aluimm(4, RDX, (1u << (c & 31)) - 1), e.setcc(0x5, RDX);
       e.rr(0x89, RAX, RCX), e.shift(5, RCX, 31), e.rr(0x21, RCX, RDX), e.shift(4, RDX, 29);
       if (c & 31) e.shift(7, RAX, c & 31);
       e.store(a, RAX);
       e.load(RCX, REG_XER - 1), e.aluimm(4, RCX, ~0x20000000u), e.rr(0x09, RDX, RCX), e.store(REG_XER - 1, RCX);
+      e.held = (int)a;
       break;
     case X_SLW:
     case X_SRW:
       // A 64-bit shift by the amount's low six bits: 32 to 63 leave 0.
-      e.load(RCX, c), e.aluimm(4, RCX, 63), e.load(RAX, b);
-      e.rr(0xD3, op == X_SLW ? 4 : 5, RAX, true), e.store(a, RAX);
+      e.load(RCX, c), e.aluimm(4, RCX, 63), e.loada(b);
+      e.rr(0xD3, op == X_SLW ? 4 : 5, RAX, true), into(a);
       break;
-    case X_NEG: e.load(RAX, b), e.rr(0xF7, 3, RAX), e.store(a, RAX); break;
-    case X_EXTSB: e.load(RAX, b), e.rr2(0x0F, 0xBE, RAX, RAX), e.store(a, RAX); break;
-    case X_EXTSH: e.load(RAX, b), e.rr2(0x0F, 0xBF, RAX, RAX), e.store(a, RAX); break;
-    case X_NOP: break;
+    case X_NEG: e.loada(b), e.rr(0xF7, 3, RAX), into(a); break;
+    case X_EXTSB: e.loada(b), e.rr2(0x0F, 0xBE, RAX, RAX), into(a); break;
+    case X_EXTSH: e.loada(b), e.rr2(0x0F, 0xBF, RAX, RAX), into(a); break;
+    case X_NOP: e.held = e.prev; break;
     default: return false;
   }
   return true;
 }
 
 // The load or store x in place: its address, the data block x found last
-// while the take holds and the address lies in it whole, else a side exit
-// (fixup) in front of it; then the block's stamp and state, the use
-// counter, the access and the base's update, as the threaded code does.
+// while the take holds and the address lies in it whole, else out in front
+// of it; then the block's stamp and state, the access and the base's
+// update, as the threaded code does. The use counter counts the data
+// bytes of the block's loads and stores before x in dsize (added to esi
+// at the block's end, or on the way out), and x's after.
 void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexed, bool update, Exits &ex,
-             int out) {
-  e.load(RAX, x.b);
+             int out, uint32_t &dsize) {
+  e.loada(x.b);
   if (indexed) e.alu(0x03, RAX, x.c);
   else if (x.imm) e.aluimm(0, RAX, x.imm);
-  e.rex(true, 0, R10), e.b(0xB8 | (R10 & 7)), e.q((uint64_t)(uintptr_t)&x);   // mov r10,&x
-  e.mem1(0x3B, R9, R10, (int32_t)offsetof(BlockInsn, dtake), true);          // cmp r9,[r10+dtake]
-  ex.jcc(e, 0x5, out);                                                       // jne out
-  e.mem1(0x8B, R10, R10, (int32_t)offsetof(BlockInsn, dblock), true);        // mov r10,[r10+dblock]
+  e.g1(0x3B, R9, &x.dtake, true), ex.jcc(e, 0x5, out);   // cmp r9,[dtake]; jne out
+  e.g1(0x8B, R10, &x.dblock, true);                       // mov r10,[dblock]
   e.rr(0x89, RAX, RCX), e.mem1(0x2B, RCX, R10, (int32_t)offsetof(MemBlock, addr));
-  e.aluimm(7, RCX, MEMBLOCKSIZE - size);
-  ex.jcc(e, 0x7, out);                                                       // ja out
-  // lea edx,[rsi + uses + size - 1]; mov [r10+stamp],dx; add esi,size
-  e.mem1(0x8D, RDX, RSI, (int32_t)(x.uses + size - 1));
+  e.aluimm(7, RCX, MEMBLOCKSIZE - size), ex.jcc(e, 0x7, out);   // ja out
+  // lea edx,[rsi + uses + size - 1]; mov [r10+stamp],dx
+  e.mem1(0x8D, RDX, RSI, (int32_t)(x.uses + dsize + size - 1));
   e.b(0x66), e.mem1(0x89, RDX, R10, (int32_t)offsetof(MemBlock, stamp));
-  e.aluimm(0, RSI, size);
+  dsize += size;
   if (access == KEPT_STORE) e.mem1(0xC6, 0, R10, (int32_t)offsetof(MemBlock, state)), e.b(3);
   e.mem1(0x8B, R11, R10, (int32_t)offsetof(MemBlock, data), true);
   static const uint8_t movzxb[] = {0x0F, 0xB6}, movzxw[] = {0x0F, 0xB7}, mov[] = {0x8B}, movb[] = {0x88},
@@ -272,67 +299,57 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
     if (size == 2) e.b(0x66), e.shift(0, RDX, 8), e.b(0x66), e.indexed(movw + 1, 1, RDX, R11, RCX);
     if (size == 4) e.b(0x0F), e.b(0xCA), e.indexed(movd, 1, RDX, R11, RCX);
   }
-  if (update) e.store(x.b, RAX);
+  if (update) e.store(x.b, RAX), e.held = x.b;
 }
-
 
 // The counters after the block's branch or end mark x, taken (a cycle more)
-// or not.
-void emitcount(Emit &e, const BlockInsn &x, bool taken) {
-  e.aluimm(0, R8, x.count), e.aluimm(0, R12, x.cycles + taken), e.aluimm(0, RSI, x.uses);
+// or not, with the data bytes of its loads and stores (dsize).
+void emitcount(Emit &e, const BlockInsn &x, bool taken, uint32_t dsize) {
+  e.aluimm(0, R8, x.count), e.aluimm(0, R12, x.cycles + taken), e.aluimm(0, RSI, x.uses + dsize);
 }
 
-// The way out (in r10, its block in rax) into another page when it still
-// holds (taken in this run, its block unchanged, with code) and the
-// fetch finds pc's block second in codemap: as the runner's crossing, the
-// stamp of the fetch's block after x stored, pc's block made the fetch's
-// (first in codemap), and on into the way's block; else out.
-void emitacross(Emit &e, Exits &ex, const BlockInsn &x, uint32_t pc, int out) {
+// The way out w (its block in rax) into another page when it still holds
+// (taken in this run, its block unchanged, with code) and the fetch finds
+// pc's block second in codemap: as the runner's crossing, the stamp of the
+// fetch's block after x stored, pc's block made the fetch's (first in
+// codemap), and on into the way's block; else out.
+void emitacross(Emit &e, Exits &ex, const BlockInsn &x, const KeptBlock::Way *w, uint32_t pc, int out) {
   e.mem1(0x83, 7, RBX, (int32_t)offsetof(JitRun, cross)), e.b(0), ex.jcc(e, 0x4, out);
-  e.mem1(0x8B, RCX, R10, (int32_t)offsetof(KeptBlock::Way, run));
-  e.rex(true, 0, RDX), e.b(0xB8 | RDX), e.q((uint64_t)(uintptr_t)&coderun);
-  e.mem1(0x3B, RCX, RDX, 0), ex.jcc(e, 0x5, out);
+  e.g1(0x8B, RCX, &w->run), e.g1(0x3B, RCX, &coderun), ex.jcc(e, 0x5, out);
   // pagegen[k->page] == k->gen
-  e.mem2(0x0F, 0xB7, RCX, RAX, (int32_t)offsetof(KeptBlock, page));   // movzx ecx,word [rax+page]
-  e.rex(true, 0, RDX), e.b(0xB8 | RDX), e.q((uint64_t)(uintptr_t)pagegen);
-  e.b(0x8B), e.b(0x14), e.b(0x8A);                                     // mov edx,[rdx+rcx*4]
+  e.mem2(0x0F, 0xB7, RCX, RAX, (int32_t)offsetof(KeptBlock, page));          // movzx ecx,word [rax+page]
+  e.rex(false, RDX, R15, RCX), e.b(0x8B), e.b(0x94), e.b(0x8F), e.d((uint32_t)near(pagegen));   // mov edx,[r15+rcx*4+pagegen]
   e.mem1(0x3B, RDX, RAX, (int32_t)offsetof(KeptBlock, gen)), ex.jcc(e, 0x5, out);
   e.mem1(0x8B, RCX, RAX, (int32_t)offsetof(KeptBlock, jit), true);
-  e.rr(0x83, 7, RCX, true), e.b(1), ex.jcc(e, 0x6, out);               // no code
-  e.rex(true, 0, R11), e.b(0xB8 | (R11 & 7)), e.q((uint64_t)(uintptr_t)simmem.codemap);
-  e.mem1(0x8B, RDX, R11, 8, true), e.rr(0x85, RDX, RDX, true), ex.jcc(e, 0x4, out);   // codemap[1]
+  e.rr(0x83, 7, RCX, true), e.b(1), ex.jcc(e, 0x6, out);                      // no code
+  e.g1(0x8B, RDX, &simmem.codemap[1], true), e.rr(0x85, RDX, RDX, true), ex.jcc(e, 0x4, out);
   e.mem1(0x81, 7, RDX, (int32_t)offsetof(MemBlock, addr)), e.d(pc & ~(uint32_t)(MEMBLOCKSIZE - 1));
   ex.jcc(e, 0x5, out);
   // The fetch's block stamped by the last lookup of its fetches (keptfetchstamp).
-  e.rex(true, 0, R10), e.b(0xB8 | (R10 & 7)), e.q((uint64_t)(uintptr_t)&simmem.fetchlast);
-  e.mem1(0x8B, R10, R10, 0, true);
+  e.g1(0x8B, R10, &simmem.fetchlast, true);
   e.mem1(0x8D, RAX, RSI, -1);   // lea eax,[rsi-1]
   const BlockInsn &d = x.op == X_EMPTY ? (&x)[-1] : x;
   if (const unsigned size = keptsizes.of[d.op]) {
-    e.rex(true, 0, R11), e.b(0xB8 | (R11 & 7)), e.q((uint64_t)(uintptr_t)&d);
-    e.mem1(0x3B, R10, R11, (int32_t)offsetof(BlockInsn, dblock), true);   // cmp r10,[r11+dblock]
-    e.b(0x0F), e.b(0x94), e.b(0xC2);                                      // sete dl
-    e.rr2(0x0F, 0xB6, RDX, RDX), e.aluimm(5, RDX, 1), e.aluimm(4, RDX, size), e.rr(0x29, RDX, RAX);   // eax -= ne ? size : 0
-    e.rex(true, 0, R11), e.b(0xB8 | (R11 & 7)), e.q((uint64_t)(uintptr_t)simmem.codemap);
-    e.mem1(0x8B, RDX, R11, 8, true);
+    e.g1(0x3B, R10, &d.dblock, true);                                        // cmp r10,[dblock]
+    e.setcc(0x4, R11), e.aluimm(5, R11, 1), e.aluimm(4, R11, size), e.rr(0x29, R11, RAX);   // eax -= ne ? size : 0
   }
   e.b(0x66), e.mem1(0x89, RAX, R10, (int32_t)offsetof(MemBlock, stamp));
   // codemap[1] and codemap[0] change places; the fetch's block is pc's.
-  e.mem1(0x8B, R10, R11, 0, true), e.mem1(0x89, R10, R11, 8, true), e.mem1(0x89, RDX, R11, 0, true);
-  e.rex(true, 0, R10), e.b(0xB8 | (R10 & 7)), e.q((uint64_t)(uintptr_t)&simmem.fetchlast);
-  e.mem1(0x89, RDX, R10, 0, true);
+  e.g1(0x8B, R10, &simmem.codemap[0], true), e.g1(0x89, R10, &simmem.codemap[1], true);
+  e.g1(0x89, RDX, &simmem.codemap[0], true), e.g1(0x89, RDX, &simmem.fetchlast, true);
   e.mem1(0xC7, 0, RBX, (int32_t)offsetof(JitRun, crossed)), e.d(1);
   e.rr(0xFF, 4, RCX);   // jmp rcx
 }
 
 // The way out way of block k after its branch or end mark x to pc, the
 // counters added: on into the block the way holds when it is of the same
-// page, unchanged, with code, and the count allows; else back to the runner.
-// A bdnz to the block's own start goes on there while the count allows.
+// page, unchanged, with code, and the count allows, or across (emitacross);
+// else back to the runner. A bdnz to the block's own start goes on there
+// while the count allows.
 void emitway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, unsigned way, uint32_t pc,
-             const uint8_t *start) {
+             const uint8_t *start, uint32_t dsize) {
   const bool taken = way == 0 && x.op != X_EMPTY;
-  emitcount(e, x, taken);
+  emitcount(e, x, taken, dsize);
   KeptBlock::Way *const w = &k.way[way];
   const int out = ex.add({&k, &x, w, pc, 1});
   e.rr(0x39, R13, R8);   // cmp r8d,r13d
@@ -341,29 +358,26 @@ void emitway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, unsigne
     e.b(0xE9), e.d(0), Exits::patch(e.p - 4, start);
     return;
   }
-  e.rex(true, 0, R10), e.b(0xB8 | (R10 & 7)), e.q((uint64_t)(uintptr_t)w);                 // mov r10,w
-  e.mem1(0x8B, RAX, R10, (int32_t)offsetof(KeptBlock::Way, k), true);                     // mov rax,[r10+k]
-  e.mem1(0x8B, RCX, R10, (int32_t)offsetof(KeptBlock::Way, made));
+  e.g1(0x8B, RAX, &w->k, true), e.g1(0x8B, RCX, &w->made);
   e.mem1(0x3B, RCX, RAX, (int32_t)offsetof(KeptBlock, made)), ex.jcc(e, 0x5, out);
   // A way into another page notes the run it was taken in.
-  e.mem1(0x83, 7, R10, (int32_t)offsetof(KeptBlock::Way, run)), e.b(0);
+  e.g1(0x83, 7, &w->run), e.b(0);
   e.b(0x0F), e.b(0x85);   // jne: across
   uint8_t *const across = e.p;
   e.d(0);
-  e.mem1(0x8B, RCX, RAX, (int32_t)offsetof(KeptBlock, gen));
-  e.rex(true, 0, RDX), e.b(0xB8 | RDX), e.q((uint64_t)(uintptr_t)&pagegen[k.page]);
-  e.mem1(0x3B, RCX, RDX, 0), ex.jcc(e, 0x5, out);
+  e.mem1(0x8B, RCX, RAX, (int32_t)offsetof(KeptBlock, gen)), e.g1(0x3B, RCX, &pagegen[k.page]);
+  ex.jcc(e, 0x5, out);
   e.mem1(0x8B, RCX, RAX, (int32_t)offsetof(KeptBlock, jit), true);
   e.rr(0x83, 7, RCX, true), e.b(1), ex.jcc(e, 0x6, out);   // cmp rcx,1; jbe: none
   e.rr(0xFF, 4, RCX);                                      // jmp rcx
   Exits::patch(across, e.p);
-  emitacross(e, ex, x, pc, out);
+  emitacross(e, ex, x, w, pc, out);
 }
 
 // A jump through CTR to an address of the block's page (a switch's table):
 // on into the block made there when it has code and the count allows (the
 // counters and the taken cycle added), else back in front of the jump.
-void emitjumpwithin(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int front) {
+void emitjumpwithin(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int front, uint32_t dsize) {
   const uint32_t base = k.pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
   e.load(RAX, REG_CTR - 1), e.aluimm(4, RAX, ~3u);
   e.rr(0x89, RAX, RCX), e.aluimm(5, RCX, base), e.aluimm(7, RCX, MEMBLOCKSIZE - 1), ex.jcc(e, 0x7, front);
@@ -372,31 +386,30 @@ void emitjumpwithin(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, 
   e.rr(0x89, RAX, RCX), e.shift(5, RCX, 1), e.rr(0x89, RAX, RDX), e.shift(5, RDX, 14);
   e.rr(0x31, RDX, RCX), e.aluimm(4, RCX, NKEPTBLOCKS - 1);
   e.rr(0x69, RCX, RCX, true), e.d((uint32_t)sizeof(KeptBlock));   // imul rcx,rcx,size
-  e.rex(true, 0, RDX), e.b(0xB8 | RDX), e.q((uint64_t)(uintptr_t)keptblocks);
+  e.g1(0x8D, RDX, keptblocks, true);                               // lea rdx,[keptblocks]
   e.rr(0x01, RCX, RDX, true);                                      // add rdx,rcx
   e.mem1(0x3B, RAX, RDX, (int32_t)offsetof(KeptBlock, pc)), ex.jcc(e, 0x5, front);
-  e.mem1(0x8B, RCX, RDX, (int32_t)offsetof(KeptBlock, gen));
-  e.rex(true, 0, R10), e.b(0xB8 | (R10 & 7)), e.q((uint64_t)(uintptr_t)&pagegen[k.page]);
-  e.mem1(0x3B, RCX, R10, 0), ex.jcc(e, 0x5, front);
+  e.mem1(0x8B, RCX, RDX, (int32_t)offsetof(KeptBlock, gen)), e.g1(0x3B, RCX, &pagegen[k.page]);
+  ex.jcc(e, 0x5, front);
   e.rex(true, 0, R10), e.b(0xB8 | (R10 & 7)), e.q((uint64_t)(uintptr_t)k.runs);
   e.mem1(0x3B, R10, RDX, (int32_t)offsetof(KeptBlock, runs), true), ex.jcc(e, 0x5, front);
   e.mem1(0x8B, RCX, RDX, (int32_t)offsetof(KeptBlock, jit), true);
   e.rr(0x83, 7, RCX, true), e.b(1), ex.jcc(e, 0x6, front);   // cmp rcx,1; jbe: none
-  emitcount(e, x, true);
+  emitcount(e, x, true, dsize);
   e.rr(0xFF, 4, RCX);                                        // jmp rcx
 }
 
 // The branch or end mark x that ends block k (its op alone; a compare run
 // with it is done); false for one the code leaves to the runner.
-bool emitend(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int front, const uint8_t *start) {
+bool emitend(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int front, const uint8_t *start,
+             uint32_t dsize) {
   uint8_t *notaken = nullptr;
   auto branch = [&](uint8_t cc) { e.b(0x0F), e.b((uint8_t)(0x80 | cc)), notaken = e.p, e.d(0); };
   switch (x.op) {
-    case X_EMPTY: emitway(e, ex, k, x, 1, x.next, start); return true;
-    case X_ON: return false;
+    case X_EMPTY: emitway(e, ex, k, x, 1, x.next, start, dsize); return true;
     case X_B:
       if (x.c) e.mem1(0xC7, 0, RDI, 4 * (REG_LR - 1)), e.d(x.next);
-      emitway(e, ex, k, x, 0, x.imm, start);
+      emitway(e, ex, k, x, 0, x.imm, start, dsize);
       return true;
     case X_BDNZ:
     case X_LOOPBDNZ:
@@ -411,13 +424,13 @@ bool emitend(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int fro
       break;
     case X_JUMP:
       if (x.b != REG_CTR - 1) return false;
-      emitjumpwithin(e, ex, k, x, front);
+      emitjumpwithin(e, ex, k, x, front, dsize);
       return true;
     default: return false;
   }
-  emitway(e, ex, k, x, 0, x.imm, start);
+  emitway(e, ex, k, x, 0, x.imm, start, dsize);
   Exits::patch(notaken, e.p);
-  emitway(e, ex, k, x, 1, x.next, start);
+  emitway(e, ex, k, x, 1, x.next, start, dsize);
   return true;
 }
 
@@ -429,11 +442,14 @@ bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back) {
   static Exits ex;
   ex.n = 0;
   uint8_t *const start = e.p;
+  e.held = -1;
+  uint32_t dsize = 0;
   unsigned i = 0;
   for (; i < k.n; i++) {
     const BlockInsn &x = k.insn[i];
     const uint8_t op = x.op;
     if (op == X_ON) continue;
+    e.prev = e.held, e.held = -1;
     if (op >= X_CMPBTRUE && op < X_CMPBFALSE + 4) {
       // A compare that runs with the bc after it; the bc ends the block.
       emitcompare(e, X_CMPW + ((op - X_CMPBTRUE) & 3), x.b, x.c, x.imm, x.a);
@@ -443,10 +459,11 @@ bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back) {
     }
     bool done = false;
     switch (op) {
-#define JIT_MEM_CASE(name, size, access, form, update)                                                \
-  case X_##name:                                                                                    \
-    emitmem(e, x, size, access, KEPT_##form == KEPT_INDEXED, update, ex, ex.add({&k, &x, nullptr, 0, 0})); \
-    done = true;                                                                                    \
+#define JIT_MEM_CASE(name, size, access, form, update)                                                 \
+  case X_##name:                                                                                     \
+    emitmem(e, x, size, access, KEPT_##form == KEPT_INDEXED, update, ex, ex.add({&k, &x, nullptr, 0, 0}, dsize), \
+            dsize);                                                                                  \
+    done = true;                                                                                     \
     break;
       KEPT_MEM_OPS(JIT_MEM_CASE)
 #undef JIT_MEM_CASE
@@ -456,8 +473,8 @@ bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back) {
     jitmadeop[op] = true;
   }
   const BlockInsn &x = k.insn[i];
-  const int front = ex.add({&k, &x, nullptr, 0, 0});
-  if (emitend(e, ex, k, x, front, start)) jitmadeop[x.op] = true;
+  const int front = ex.add({&k, &x, nullptr, 0, 0}, dsize);
+  if (emitend(e, ex, k, x, front, start, dsize)) jitmadeop[x.op] = true;
   else if (e.p == start) return false;
   else ex.jmp(e, front);
   ex.write(e, back);
@@ -470,8 +487,9 @@ bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back) {
 uint8_t *jitenter, *jitback;
 void emitentry(Emit &e) {
   jitenter = e.p;
-  e.b(0x53), e.b(0x41), e.b(0x54), e.b(0x41), e.b(0x55);   // push rbx, r12, r13
+  e.b(0x53), e.b(0x41), e.b(0x54), e.b(0x41), e.b(0x55), e.b(0x41), e.b(0x57);   // push rbx, r12, r13, r15
   e.rr(0x89, RDI, RBX, true), e.rr(0x89, RSI, RAX, true), e.rr(0x89, RDX, RDI, true);
+  e.rex(true, 0, R15), e.b(0xB8 | (R15 & 7)), e.q((uint64_t)(uintptr_t)anchor());
   e.mem1(0x8B, R8, RBX, (int32_t)offsetof(JitRun, n)), e.mem1(0x8B, R13, RBX, (int32_t)offsetof(JitRun, nlimit));
   e.mem1(0x8B, R12, RBX, (int32_t)offsetof(JitRun, clock)), e.mem1(0x8B, RSI, RBX, (int32_t)offsetof(JitRun, uses));
   e.mem1(0x8B, R9, RBX, (int32_t)offsetof(JitRun, take), true);
@@ -479,7 +497,7 @@ void emitentry(Emit &e) {
   jitback = e.p;
   e.mem1(0x89, R8, RBX, (int32_t)offsetof(JitRun, n)), e.mem1(0x89, R12, RBX, (int32_t)offsetof(JitRun, clock));
   e.mem1(0x89, RSI, RBX, (int32_t)offsetof(JitRun, uses));
-  e.b(0x41), e.b(0x5D), e.b(0x41), e.b(0x5C), e.b(0x5B), e.ret();   // pop r13, r12, rbx
+  e.b(0x41), e.b(0x5F), e.b(0x41), e.b(0x5D), e.b(0x41), e.b(0x5C), e.b(0x5B), e.ret();   // pop r15, r13, r12, rbx
   while ((uintptr_t)e.p & 15) e.b(0xCC);
 }
 size_t entrysize;
@@ -490,8 +508,12 @@ void dropall(void) {
   spaceused = entrysize;
 }
 
-bool writable(bool on) {
-  if (mprotect(space, JITSPACE, on ? PROT_READ | PROT_WRITE : PROT_READ | PROT_EXEC) == 0) return true;
+// The pages of the space from byte at on for size bytes made writable (on)
+// or executable.
+bool writable(bool on, size_t at = 0, size_t size = JITSPACE) {
+  static const size_t pagesize = (size_t)sysconf(_SC_PAGESIZE);
+  const size_t from = at & ~(pagesize - 1), to = std::min((size_t)JITSPACE, (at + size + pagesize - 1) & ~(pagesize - 1));
+  if (mprotect(space + from, to - from, on ? PROT_READ | PROT_WRITE : PROT_READ | PROT_EXEC) == 0) return true;
   // Where no code may be made executable the blocks run threaded.
   spacefailed = true;
   for (KeptBlock &k : keptblocks) k.jit = (const void *)1;
@@ -501,6 +523,10 @@ bool writable(bool on) {
 // The space, with the way in and back, made when first needed.
 bool havespace(void) {
   if (space) return true;
+  // (Out of reach, as a build might place them, the blocks run threaded.)
+  if (!inreach(keptblocks, sizeof keptblocks) || !inreach(pagegen, sizeof pagegen) ||
+      !inreach(&coderun, sizeof coderun))
+    return spacefailed = true, false;
   void *const m = mmap(nullptr, JITSPACE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (m == MAP_FAILED) return spacefailed = true, false;
   space = (uint8_t *)m;
@@ -529,12 +555,13 @@ const void *jitmake(const KeptBlock &k) {
   if (!jitting || spacefailed || !havespace()) return nullptr;
   if (spaceused + JITBLOCKMAX > JITSPACE) {
     dropall();
+    jitspacedrops++;
     k.jit = (const void *)1;
   }
-  if (!writable(true)) return nullptr;
+  if (!writable(true, spaceused, JITBLOCKMAX)) return nullptr;
   Emit e{space + spaceused};
   const bool made = emitblock(e, k, jitback);
-  if (!writable(false) || !made) return nullptr;
+  if (!writable(false, spaceused, JITBLOCKMAX) || !made) return nullptr;
   k.jit = space + spaceused;
   spaceused = (size_t)(e.p - space + 15) & ~(size_t)15;
   return k.jit;

@@ -51,3 +51,5 @@ void simjit(bool on);
 // The block ops some code was made for since the simulator began, by op (for
 // tests: every op the translator knows must have run through it).
 extern bool jitmadeop[NBLOCKOPS];
+// The times the code space was full and every block's code was dropped.
+extern uint32_t jitspacedrops;

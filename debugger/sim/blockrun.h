@@ -533,7 +533,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           // n, clock and uses stay at the block's start (less a host call's) until it ends.
           const BlockInsn *x;
           // The way out of the block that the run takes (KeptBlock::way).
-          KeptBlock::Way *w;
+          KeptBlock::Way *w = &k->way[1];
           bool quiet = false;
         block:
           if constexpr (hooks) quiet = stop.quiet(k);

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/decode.h"
+#include "sim/blockjit.h"
 #include "sim/blockrun.h"
+#include "sim/decode.h"
 #include "sim/fastexec.h"
 #include "sim/simhost.h"
 
@@ -418,6 +419,25 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
     code.push_back(plain());                       // to: run every other lap
     code.push_back(0x7D8903A6);                    // mtctr r12
   };
+  // The forms that are not among plain's, in a loop too: an update form
+  // (its base set afresh after), an indexed form (the index set before), a
+  // mtlr.
+  auto rarer = [&] {
+    const uint32_t updates[] = {0x84020004, 0x94020004, 0x9C020001};   // lwzu, stwu, stbu
+    // lwzx, stwx, lbzx, lhzx, stbx, sthx
+    const uint32_t indexed[] = {0x7C00002E, 0x7C00012E, 0x7C0000AE, 0x7C00022E, 0x7C0001AE, 0x7C00032E};
+    switch (pick(3)) {
+      case 0:
+        code.push_back(updates[pick(3)] | dst() << 21);
+        code.push_back(0x60220040);   // ori r2,r1,0x40
+        break;
+      case 1:
+        code.push_back(0x39A00000 | (4 * pick(0xF0) + pick(4)));   // li r13,offset
+        code.push_back(indexed[pick(6)] | dst() << 21 | 1 << 16 | 13 << 11);
+        break;
+      default: code.push_back(0x7C0803A6 | src() << 21);   // mtlr
+    }
+  };
   auto call = [&] {
     calls.push_back((uint32_t)code.size());
     code.push_back(pick(4));   // the routine's number, for now
@@ -434,6 +454,7 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
           if (what == 0) over();
           else if (what == 1) call();
           else if (what == 2 && pick(2)) jumpwithin();
+          else if (what == 3) rarer();
           else if (what > 2 || !pageend()) code.push_back(plain());
         }
         code.push_back(0x42000000 | ((uint32_t)(4 * (top - code.size())) & 0xFFFC));   // bdnz
@@ -445,19 +466,10 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
       case 2:   // a call
         call();
         break;
-      case 3: {   // the update forms, r2 set afresh after
-        const uint32_t forms[] = {0x84020004, 0x94020004, 0x9C020001};   // lwzu, stwu, stbu
-        code.push_back(forms[pick(3)] | dst() << 21);
-        code.push_back(0x60220040);   // ori r2,r1,0x40
+      case 3:
+      case 4:
+        rarer();
         break;
-      }
-      case 4: {   // the indexed forms: li r13,offset; a load or store with r1 and r13
-        // lwzx, stwx, lbzx, lhzx, stbx, sthx
-        const uint32_t forms[] = {0x7C00002E, 0x7C00012E, 0x7C0000AE, 0x7C00022E, 0x7C0001AE, 0x7C00032E};
-        code.push_back(0x39A00000 | (4 * pick(0xF0) + pick(4)));
-        code.push_back(forms[pick(6)] | dst() << 21 | 1 << 16 | 13 << 11);
-        break;
-      }
       case 6:   // LR and CTR set outside a loop and a routine: mtlr; a bctr to the next
         code.push_back(0x7C0803A6 | src() << 21);
         code.push_back(0x39E00000 | (0x1000 + 4 * ((uint32_t)code.size() + 3)));   // li r15,after the bctr
@@ -649,13 +661,20 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
         o.memory.assign(at(0x1800), at(0x1800) + data.size());
         return o;
       };
-      Outcome one = run(false), fast = run(true);
-      for (const ExecEntry &e : dcache)
-        if (keptop(e) < X_GROUP) kept[keptop(e)] = true;
+      Outcome one = run(false);
       ASSERT_LT(one.regs[NREGS + 5], 100000u) << "program " << seed << " does not end";
-      for (size_t k = 0; k < one.regs.size(); k++)
-        ASSERT_EQ(fast.regs[k], one.regs[k]) << "item " << k << " of program " << seed << ", " << w.name;
-      ASSERT_EQ(fast.memory, one.memory) << "program " << seed << ", " << w.name;
+      // With the blocks' host code, and threaded alone.
+      for (bool jit : {true, false}) {
+        simjit(jit);
+        Outcome fast = run(true);
+        simjit(true);
+        for (const ExecEntry &e : dcache)
+          if (keptop(e) < X_GROUP) kept[keptop(e)] = true;
+        for (size_t k = 0; k < one.regs.size(); k++)
+          ASSERT_EQ(fast.regs[k], one.regs[k])
+              << "item " << k << " of program " << seed << ", " << w.name << (jit ? "" : ", threaded");
+        ASSERT_EQ(fast.memory, one.memory) << "program " << seed << ", " << w.name << (jit ? "" : ", threaded");
+      }
     }
   }
   // Every fast form ran: one added to the lists without its place in the
@@ -666,6 +685,42 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
 #undef OP_TEXT
   static_assert(X_LWZ == X_BCCTR + 1, "a branch op without its name");
   for (int op = X_EMPTY + 1; op < X_GROUP; op++) EXPECT_TRUE(kept[op]) << "no program ran the fast " << names[op];
+  // And every op the host code has a translation for went through it.
+#if defined(__x86_64__) && defined(__linux__)
+  for (int op = X_EMPTY; op < NBLOCKOPS; op++)
+    if (op != X_BC && op != X_BCLR && op != X_BCCTR && op != X_GROUP && op != X_ON) {
+      EXPECT_TRUE(jitmadeop[op]) << "no program ran block op " << op << " as host code";
+    }
+#endif
+}
+
+// A loop that writes into its own page of code every lap, so that its block
+// is made and translated again each time: the host code's space fills, is
+// emptied and filled again, and the run still ends as one instruction at a
+// time ends it.
+TEST_F(Sim, CodeTranslatedLapAfterLapRunsAsOneAtATime) {
+  // li r12,6000; mtctr r12; loop: 14 of lwz r4,0x100(r14) and addi r3,r3,n;
+  // stw r3,0x1F0(r14) (in the loop's page, past its code); bdnz loop; (unknown)
+  std::vector<uint32_t> code = {0x39801770, 0x7D8903A6};
+  for (uint32_t k = 0; k < 14; k++) code.push_back(k % 2 ? 0x38630001 + k : 0x808E0100 + 4 * k);
+  code.insert(code.end(), {0x906E01F0, 0x4200FFC4, 0});
+  std::vector<uint32_t> views[2];
+  const uint32_t dropsbefore = jitspacedrops;
+  for (bool fast : {false, true}) {
+    SetUp();
+    put(0x1000, code);
+    regs[14] = 0x1000, regs[REG_PC - 1] = 0x1000;
+    if (fast)
+      while (decoderun(100000) && decstate.mnemonic) {}
+    else
+      while (decodefull(regs[REG_PC - 1], DEC_EXEC, nullptr), decstate.mnemonic) {}
+    views[fast] = hostview();
+  }
+  EXPECT_EQ(views[1], views[0]);
+  EXPECT_EQ(regs[3], 6000u * (2 + 4 + 6 + 8 + 10 + 12 + 14));
+#if defined(__x86_64__) && defined(__linux__)
+  EXPECT_GT(jitspacedrops, dropsbefore);
+#endif
 }
 // A stop right after a load that ran in place leaves the block of the fetch
 // stamped by its fetch, as one instruction at a time does: the load's own
