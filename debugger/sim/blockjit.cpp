@@ -171,10 +171,13 @@ struct Exits {
 void emitcrfield(Emit &e, bool sign, unsigned sh) {
   e.setcc(sign ? 0xC : 0x2, RDX);   // LT
   e.setcc(sign ? 0xF : 0x7, RCX);   // GT
-  e.setcc(0x4, RAX);                // EQ
-  e.shift(4, RDX, 3), e.shift(4, RCX, 2), e.rr(0x01, RAX, RAX);   // add eax,eax
-  e.rr(0x09, RDX, RAX), e.rr(0x09, RCX, RAX);                     // or eax,edx; or eax,ecx
-  e.load(RDX, REG_XER - 1), e.shift(5, RDX, 31), e.rr(0x09, RDX, RAX);
+  // LT 8, GT 4, else EQ 2: 2 + 6 lt + 2 gt (never both).
+  e.b(0x8D), e.b(0x04), e.b(0x52);                // lea eax,[rdx+rdx*2]
+  e.rr(0x01, RCX, RAX);                           // add eax,ecx
+  e.b(0x8D), e.b(0x44), e.b(0x00), e.b(0x02);     // lea eax,[rax+rax+2]
+  // SO from XER's top bit: bt dword [xer],31; adc eax,0
+  e.mem2(0x0F, 0xBA, 4, RDI, 4 * (REG_XER - 1)), e.b(31);
+  e.rr(0x83, 2, RAX), e.b(0);
   if (sh) e.shift(4, RAX, sh);
   e.load(RDX, REG_CR - 1), e.aluimm(4, RDX, ~(0xFu << sh)), e.rr(0x09, RAX, RDX);
   e.store(REG_CR - 1, RDX);
@@ -330,8 +333,10 @@ void emitacross(Emit &e, Exits &ex, const BlockInsn &x, const KeptBlock::Way *w,
   e.mem1(0x8D, RAX, RSI, -1);   // lea eax,[rsi-1]
   const BlockInsn &d = x.op == X_EMPTY ? (&x)[-1] : x;
   if (const unsigned size = keptsizes.of[d.op]) {
+    // Less the data's bytes when its last block is not the fetch's.
+    e.mem1(0x8D, R11, RSI, -1 - (int32_t)size);                             // lea r11d,[rsi-1-size]
     e.g1(0x3B, R10, &d.dblock, true);                                        // cmp r10,[dblock]
-    e.setcc(0x4, R11), e.aluimm(5, R11, 1), e.aluimm(4, R11, size), e.rr(0x29, R11, RAX);   // eax -= ne ? size : 0
+    e.rr2(0x0F, 0x45, RAX, R11);                                             // cmovne eax,r11d
   }
   e.b(0x66), e.mem1(0x89, RAX, R10, (int32_t)offsetof(MemBlock, stamp));
   // codemap[1] and codemap[0] change places; the fetch's block is pc's.
