@@ -124,7 +124,7 @@ struct Emit {
 struct Exits {
   struct Stub {
     JitExit rec;
-    uint8_t *jumps[12];   // the rel32 of each jump to it (at most 10 are written)
+    uint8_t *jumps[12];   // the rel32 of each jump to it (at most 9 are written)
     int njumps;
     uint8_t *lea;        // the disp32 of its lea of the record
     uint32_t uses;       // added to the use counter on the way out
@@ -311,20 +311,13 @@ void emitcount(Emit &e, const BlockInsn &x, bool taken, uint32_t dsize) {
   e.aluimm(0, R8, x.count), e.aluimm(0, R12, x.cycles + taken), e.aluimm(0, RSI, x.uses + dsize);
 }
 
-// The way out w (its block in rax) into another page when it still holds
-// (taken in this run, its block unchanged, with code) and the fetch finds
-// pc's block second in codemap: as the runner's crossing, the stamp of the
-// fetch's block after x stored, pc's block made the fetch's (first in
-// codemap), and on into the way's block; else out.
-void emitacross(Emit &e, Exits &ex, const BlockInsn &x, const KeptBlock::Way *w, uint32_t pc, int out) {
+// Into another page by the way out w to pc: when the runner may cross (not
+// while it looks at addresses) and the fetch finds pc's block second in
+// codemap, as the runner's crossing, the stamp of the fetch's block after x
+// stored, pc's block made the fetch's (first in codemap), and on into the
+// way's block's code (linked); else out.
+void emitcrossing(Emit &e, Exits &ex, const BlockInsn &x, const KeptBlock::Way *w, uint32_t pc, int out) {
   e.mem1(0x83, 7, RBX, (int32_t)offsetof(JitRun, cross)), e.b(0), ex.jcc(e, 0x4, out);
-  e.g1(0x8B, RCX, &w->run), e.g1(0x3B, RCX, &coderun), ex.jcc(e, 0x5, out);
-  // pagegen[k->page] == k->gen
-  e.mem2(0x0F, 0xB7, RCX, RAX, (int32_t)offsetof(KeptBlock, page));          // movzx ecx,word [rax+page]
-  e.rex(false, RDX, R15, RCX), e.b(0x8B), e.b(0x94), e.b(0x8F), e.d((uint32_t)near(pagegen));   // mov edx,[r15+rcx*4+pagegen]
-  e.mem1(0x3B, RDX, RAX, (int32_t)offsetof(KeptBlock, gen)), ex.jcc(e, 0x5, out);
-  e.mem1(0x8B, RCX, RAX, (int32_t)offsetof(KeptBlock, jit), true);
-  e.rr(0x83, 7, RCX, true), e.b(1), ex.jcc(e, 0x6, out);                      // no code
   e.g1(0x8B, RDX, &simmem.codemap[1], true), e.rr(0x85, RDX, RDX, true), ex.jcc(e, 0x4, out);
   e.mem1(0x81, 7, RDX, (int32_t)offsetof(MemBlock, addr)), e.d(pc & ~(uint32_t)(MEMBLOCKSIZE - 1));
   ex.jcc(e, 0x5, out);
@@ -343,14 +336,16 @@ void emitacross(Emit &e, Exits &ex, const BlockInsn &x, const KeptBlock::Way *w,
   e.g1(0x8B, R10, &simmem.codemap[0], true), e.g1(0x89, R10, &simmem.codemap[1], true);
   e.g1(0x89, RDX, &simmem.codemap[0], true), e.g1(0x89, RDX, &simmem.fetchlast, true);
   e.mem1(0xC7, 0, RBX, (int32_t)offsetof(JitRun, crossed)), e.d(1);
-  e.rr(0xFF, 4, RCX);   // jmp rcx
+  e.g1(0xFF, 4, &w->code, true);   // jmp [code]
 }
 
 // The way out way of block k after its branch or end mark x to pc, the
-// counters added: on into the block the way holds when it is of the same
-// page, unchanged, with code, and the count allows, or across (emitacross);
-// else back to the runner. A bdnz to the block's own start goes on there
-// while the count allows.
+// counters added: on into the block the way holds when the count allows and
+// the way is linked (found good since jitepoch last moved), else when it
+// holds (the block the one noted, unchanged, with code; in another page,
+// noted in this run), which links it; a way into another page goes on
+// across (emitcrossing). Else back to the runner. A bdnz to the block's own
+// start goes on there while the count allows.
 void emitway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, unsigned way, uint32_t pc,
              const uint8_t *start, uint32_t dsize) {
   const bool taken = way == 0 && x.op != X_EMPTY;
@@ -363,20 +358,33 @@ void emitway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, unsigne
     e.b(0xE9), e.d(0), Exits::patch(e.p - 4, start);
     return;
   }
+  const bool across = ((pc ^ k.pc) & ~(uint32_t)(MEMBLOCKSIZE - 1)) != 0;
+  e.g1(0x8B, RAX, &jitepoch), e.g1(0x3B, RAX, &w->linked);
+  e.b(0x0F), e.b(0x85);   // jne: not linked
+  uint8_t *const unlinked = e.p;
+  e.d(0);
+  uint8_t *const linked = e.p;
+  if (across) emitcrossing(e, ex, x, w, pc, out);
+  else e.g1(0xFF, 4, &w->code, true);   // jmp [code]
+  Exits::patch(unlinked, e.p);
   e.g1(0x8B, RAX, &w->k, true), e.g1(0x8B, RCX, &w->made);
   e.mem1(0x3B, RCX, RAX, (int32_t)offsetof(KeptBlock, made)), ex.jcc(e, 0x5, out);
-  // A way into another page notes the run it was taken in.
-  e.g1(0x83, 7, &w->run), e.b(0);
-  e.b(0x0F), e.b(0x85);   // jne: across
-  uint8_t *const across = e.p;
-  e.d(0);
-  e.mem1(0x8B, RCX, RAX, (int32_t)offsetof(KeptBlock, gen)), e.g1(0x3B, RCX, &pagegen[k.page]);
-  ex.jcc(e, 0x5, out);
+  if (across) {
+    e.g1(0x8B, RCX, &w->run), e.g1(0x3B, RCX, &coderun), ex.jcc(e, 0x5, out);
+    // pagegen[k->page] == k->gen
+    e.mem2(0x0F, 0xB7, RCX, RAX, (int32_t)offsetof(KeptBlock, page));   // movzx ecx,word [rax+page]
+    e.rex(false, RDX, R15, RCX), e.b(0x8B), e.b(0x94), e.b(0x8F), e.d((uint32_t)near(pagegen));   // mov edx,[r15+rcx*4+pagegen]
+    e.mem1(0x3B, RDX, RAX, (int32_t)offsetof(KeptBlock, gen)), ex.jcc(e, 0x5, out);
+  } else {
+    // (A way noted by a crossing notes its run.)
+    e.g1(0x83, 7, &w->run), e.b(0), ex.jcc(e, 0x5, out);
+    e.mem1(0x8B, RCX, RAX, (int32_t)offsetof(KeptBlock, gen)), e.g1(0x3B, RCX, &pagegen[k.page]);
+    ex.jcc(e, 0x5, out);
+  }
   e.mem1(0x8B, RCX, RAX, (int32_t)offsetof(KeptBlock, jit), true);
-  e.rr(0x83, 7, RCX, true), e.b(1), ex.jcc(e, 0x6, out);   // cmp rcx,1; jbe: none
-  e.rr(0xFF, 4, RCX);                                      // jmp rcx
-  Exits::patch(across, e.p);
-  emitacross(e, ex, x, w, pc, out);
+  e.rr(0x83, 7, RCX, true), e.b(1), ex.jcc(e, 0x6, out);   // cmp rcx,1; jbe: no code
+  e.g1(0x89, RCX, &w->code, true), e.g1(0x8B, RAX, &jitepoch), e.g1(0x89, RAX, &w->linked);
+  e.b(0xE9), e.d(0), Exits::patch(e.p - 4, linked);
 }
 
 // A jump through CTR to an address of the block's page (a switch's table):
@@ -510,6 +518,7 @@ size_t entrysize;
 // Every block's code dropped, the space used again after the way in.
 void dropall(void) {
   for (KeptBlock &k : keptblocks) k.jit = nullptr;
+  jitunlink();
   spaceused = entrysize;
 }
 
@@ -522,6 +531,7 @@ bool writable(bool on, size_t at = 0, size_t size = JITSPACE) {
   // Where no code may be made executable the blocks run threaded.
   spacefailed = true;
   for (KeptBlock &k : keptblocks) k.jit = (const void *)1;
+  jitunlink();
   return false;
 }
 

@@ -437,7 +437,7 @@ __attribute__((always_inline)) inline bool keptinto(PageRun &s, uint32_t pc, uin
   }
   const KeptBlock *const found = keptblock(pc, page, *s.gen, runs);
   if (!found->n) return false;
-  *w = {found, found->made, coderun};
+  *w = {found, found->made, coderun, 0, nullptr};
   k = found;
   return true;
 }
@@ -467,7 +467,7 @@ __attribute__((always_inline)) inline bool keptacross(PageRun &s, const KeptBloc
 __attribute__((always_inline)) inline KeptBlock::Way *keptway(const KeptBlock *k, const BlockInsn &x, uint32_t pc) {
   if (pc == x.next) return &k->way[1];
   KeptBlock::Way *const w = &k->way[0];
-  if (x.op != X_BC && w->k->pc != pc) *w = {k, 0, 0};
+  if (x.op != X_BC && w->k->pc != pc) *w = {k, 0, 0, 0, nullptr};
   return w;
 }
 
@@ -492,7 +492,7 @@ __attribute__((always_inline)) inline bool keptnext(const KeptBlock *&k, KeptBlo
     return true;
   }
   if (!keptstraight(k, pc, n, nlimit, base, page, gen, runs)) return false;
-  *w = {k, k->made, 0};
+  *w = {k, k->made, 0, 0, nullptr};
   return true;
 }
 
@@ -720,6 +720,7 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
   uint32_t *const r = simhost.regs;
   const bool builtin = keptbuiltin();
   coderun++;
+  jitunlink();
   uint32_t n = 0, pc = r[REG_PC - 1];
   // The PC whose fetch was last made for the kept entries (see below).
   uint32_t refetched = 1;

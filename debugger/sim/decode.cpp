@@ -225,6 +225,7 @@ uint64_t keptdatatakes;
 uint32_t pagereuses;
 KeptBlock keptblocks[NKEPTBLOCKS];
 uint32_t pagegen[NCODEPAGES];
+uint32_t jitepoch = 1;
 RecentPage recentpages[32];
 namespace {
 DecodeState dstate[NDCACHE];
@@ -250,10 +251,11 @@ uint32_t gencount;
 inline void touchpage(int i) {
   if (++gencount == 0) {
     // Wrapped: every block made so far is forgotten.
-    for (KeptBlock &k : keptblocks) k = {}, k.way[0] = k.way[1] = {&k, 0, 0};
+    for (KeptBlock &k : keptblocks) k = {}, k.way[0] = k.way[1] = {&k, 0, 0, 0, nullptr};
     gencount = 1;
   }
   pagegen[i] = gencount;
+  jitunlink();
 }
 
 inline unsigned pagebucket(uint32_t base) { return (base / MEMBLOCKSIZE) & 255; }
@@ -412,10 +414,11 @@ const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const
   KeptBlock &k = keptblocks[((pc >> 1) ^ (pc >> 14)) & (NKEPTBLOCKS - 1)];
   static uint32_t made;
   k.pc = pc, k.gen = pagegen[pageindex(page)], k.runs = runs, k.made = ++made;
+  jitunlink();
   k.slot = (uint32_t)(&k - keptblocks);
   k.page = (uint16_t)pageindex(page);
   k.jit = nullptr;
-  k.way[0] = k.way[1] = {&k, 0, 0};
+  k.way[0] = k.way[1] = {&k, 0, 0, 0, nullptr};
   uint16_t n = 0, uses = 0;
   uint8_t cycles = 0;
   // A b to the same page goes on at its target, for a runner with code for it.

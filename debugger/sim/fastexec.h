@@ -227,12 +227,22 @@ struct KeptBlock {
   struct Way {
     const KeptBlock *k;
     uint32_t made, run;
+    // Host code's link (blockjit.h): the block's code, found good while
+    // jitepoch was linked; 0 for none (a way noted afresh has none).
+    uint32_t linked;
+    const void *code;
   };
   mutable Way way[2];
   BlockInsn insn[BLOCKMAX + 1];   // ended by a mark of op X_EMPTY with the block's counts
 };
 extern KeptBlock keptblocks[NKEPTBLOCKS];
 extern uint32_t pagegen[NCODEPAGES];
+// Moves on at every change that may undo a way's link: a page's generation,
+// a block made, a run begun (coderun), the host code dropped. Never 0.
+extern uint32_t jitepoch;
+inline void jitunlink(void) {
+  if (++jitepoch == 0) jitepoch = 1;
+}
 // The block of the entries of page from pc for the runner of the table runs
 // (made afresh when missing or stale; its n is 0 when pc's entry cannot
 // begin one).
