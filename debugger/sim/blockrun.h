@@ -496,6 +496,31 @@ __attribute__((always_inline)) inline bool keptnext(const KeptBlock *&k, KeptBlo
   return true;
 }
 
+// Runs the host code of the block k from its first instruction with the
+// run's counters (none past nlimit; cross: whether it may go into another
+// page): k becomes the block it stopped in, x the instruction, and page,
+// base and the fetch's block another page's when it went there. True when
+// it stopped after a block's branch or end mark, with pc and w its way out
+// and the block's counts added.
+__attribute__((always_inline)) inline bool keptjitrun(const void *code, PageRun &s, uint32_t &n, uint32_t nlimit,
+                                                      bool cross, const KeptBlock *&k, const BlockInsn *&x,
+                                                      uint32_t &pc, KeptBlock::Way *&w, const ExecEntry *&page,
+                                                      uint32_t &base, uint32_t &refetched) {
+  JitRun jr{n, nlimit, s.clock, s.uses, s.take_, cross, 0};
+  const JitExit *const o = jitrun(jr, code, simhost.regs);
+  n = jr.n, s.clock = jr.clock, s.uses = (uint16_t)jr.uses;
+  k = o->k, x = o->x;
+  if (jr.crossed) {
+    // In another page now: the fetch's block is its (the one left stamped).
+    s.enter(simmem.fetchlast, k->page);
+    page = dcache + (size_t)k->page * PAGESLOTS, base = k->pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
+    refetched = 1;
+  }
+  if (!o->ended) return false;
+  pc = o->pc, w = o->w;
+  return true;
+}
+
 // runkeptwhile's run over the kept entries of the page of the fetched block
 // first from pc, block by block with threaded code, while the count allows,
 // and on into the pages that branches reach. n, pc, last and refetched go on
@@ -538,30 +563,18 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
         block:
           if constexpr (hooks) quiet = stop.quiet(k);
         rerun: __attribute__((unused));   // (the same block again, as it was)
-          x = k->insn;
-          // A block taken whole runs its host code, and on from block to
-          // block of the page with Blocks, as far as that goes.
+          // A block taken whole runs its host code (on from block to block with
+          // Blocks); else threaded, as do the laps of X_LAPS counted down.
           if (Blocks || (hooks && quiet))
             if (const void *const code = keptjit(*k)) {
-              JitRun jr{n, Blocks ? nlimit : 0, clock, uses, s.take_, !(Looks && simlooking), 0};
-              const JitExit *const o = jitrun(jr, code, r);
-              n = jr.n, clock = jr.clock, uses = (uint16_t)jr.uses;
-              k = o->k, x = o->x;
-              if (jr.crossed) {
-                // In another page now: the fetch's block is its (the one left stamped).
-                s.enter(simmem.fetchlast, k->page);
-                page = dcache + (size_t)k->page * PAGESLOTS, base = k->pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
-                refetched = 1;
-              }
-              if (o->ended) {
-                pc = o->pc, w = o->w;
-                if constexpr (hooks)
-                  if (stop.quietend(k, pc, clock)) goto stopped;
-                goto counted;
-              }
+              if (!keptjitrun(code, s, n, Blocks ? nlimit : 0, !(Looks && simlooking), k, x, pc, w, page, base,
+                              refetched))
+                goto *x->run;
+              if constexpr (hooks)
+                if (stop.quietend(k, pc, clock)) goto stopped;
+              goto counted;
             }
-          goto *x->run;
-        threaded: __attribute__((unused));   // (the laps of X_LAPS that the runner counts down)
+        threaded:
           x = k->insn;
           goto *x->run;
           // Without Blocks, stop is asked after each instruction (with the
