@@ -312,15 +312,27 @@ void emitcount(Emit &e, const BlockInsn &x, bool taken, uint32_t dsize) {
 }
 
 // Into another page by the way out w to pc: when the runner may cross (not
-// while it looks at addresses) and the fetch finds pc's block second in
-// codemap, as the runner's crossing, the stamp of the fetch's block after x
+// while it looks at addresses) and the fetch finds pc's block in codemap, as
+// the runner's crossing, the stamp of the fetch's block after x
 // stored, pc's block made the fetch's (first in codemap), and on into the
 // way's block's code (linked); else out.
 void emitcrossing(Emit &e, Exits &ex, const BlockInsn &x, const KeptBlock::Way *w, uint32_t pc, int out) {
   e.mem1(0x83, 7, RBX, (int32_t)offsetof(JitRun, cross)), e.b(0), ex.jcc(e, 0x4, out);
-  e.g1(0x8B, RDX, &simmem.codemap[1], true), e.rr(0x85, RDX, RDX, true), ex.jcc(e, 0x4, out);
-  e.mem1(0x81, 7, RDX, (int32_t)offsetof(MemBlock, addr)), e.d(pc & ~(uint32_t)(MEMBLOCKSIZE - 1));
-  ex.jcc(e, 0x5, out);
+  // pc's block among the later ways of codemap (simfetchswitch): rdx, its way rcx.
+  uint8_t *found[SIMCODEWAYS];
+  for (unsigned i = 1; i < SIMCODEWAYS; i++) {
+    e.g1(0x8B, RDX, &simmem.codemap[i], true), e.rr(0x85, RDX, RDX, true);
+    e.b(0x74), e.b(0);   // je: not this way
+    uint8_t *const none = e.p;
+    e.mem1(0x81, 7, RDX, (int32_t)offsetof(MemBlock, addr)), e.d(pc & ~(uint32_t)(MEMBLOCKSIZE - 1));
+    e.b(0x75), e.b(0);   // jne: not this way
+    uint8_t *const other = e.p;
+    e.g1(0x8D, RCX, &simmem.codemap[i], true);   // lea rcx,[way]
+    e.b(0xE9), found[i] = e.p, e.d(0);
+    none[-1] = (uint8_t)(e.p - none), other[-1] = (uint8_t)(e.p - other);
+  }
+  ex.jmp(e, out);
+  for (unsigned i = 1; i < SIMCODEWAYS; i++) Exits::patch(found[i], e.p);
   // The fetch's block stamped by the last lookup of its fetches (keptfetchstamp).
   e.g1(0x8B, R10, &simmem.fetchlast, true);
   e.mem1(0x8D, RAX, RSI, -1);   // lea eax,[rsi-1]
@@ -332,8 +344,8 @@ void emitcrossing(Emit &e, Exits &ex, const BlockInsn &x, const KeptBlock::Way *
     e.rr2(0x0F, 0x45, RAX, R11);                                             // cmovne eax,r11d
   }
   e.b(0x66), e.mem1(0x89, RAX, R10, (int32_t)offsetof(MemBlock, stamp));
-  // codemap[1] and codemap[0] change places; the fetch's block is pc's.
-  e.g1(0x8B, R10, &simmem.codemap[0], true), e.g1(0x89, R10, &simmem.codemap[1], true);
+  // The way found and codemap[0] change places; the fetch's block is pc's.
+  e.g1(0x8B, R10, &simmem.codemap[0], true), e.mem1(0x89, R10, RCX, 0, true);
   e.g1(0x89, RDX, &simmem.codemap[0], true), e.g1(0x89, RDX, &simmem.fetchlast, true);
   e.mem1(0xC7, 0, RBX, (int32_t)offsetof(JitRun, crossed)), e.d(1);
   e.g1(0xFF, 4, &w->code, true);   // jmp [code]
