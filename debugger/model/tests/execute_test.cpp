@@ -474,6 +474,27 @@ TEST(IsaprobeRun, RunsAndReports) {
   EXPECT_EQ(isaprobe("run " + dir.file("none.bin")), "1:isaprobe: can't open " + dir.file("none.bin") + "\n");
 }
 
+// Where no memory may be made executable the simulator runs its blocks
+// without host code, to the same end.
+TEST(IsaprobeRun, RunsTheSameWhereNoCodeMayBeMadeExecutable) {
+  testkit::TempDir dir;
+  // li r6,0; li r4,1000; mtctr r4; loop: addi r3,r3,3; lwz r5,0x200(r6);
+  // add r5,r5,r3; stw r5,0x200(r6); bdnz loop; then an unknown word.
+  const unsigned char prog[] = {0x38, 0xc0, 0x00, 0x00, 0x38, 0x80, 0x03, 0xe8, 0x7c, 0x89, 0x03, 0xa6,
+                                0x38, 0x63, 0x00, 0x03, 0x80, 0xa6, 0x02, 0x00, 0x7c, 0xa5, 0x1a, 0x14,
+                                0x90, 0xa6, 0x02, 0x00, 0x42, 0x00, 0xff, 0xf0, 0x00, 0x00, 0x00, 0x00};
+  testkit::writefile(dir.file("p.bin"), std::string((const char *)prog, sizeof prog));
+  const std::string run = testkit::tooldir() + "/isaprobe run -v 0xffffffff -m 0x200,4 " + dir.file("p.bin");
+  auto plain = testkit::run(run);
+  // (A sanitizer's run-time would otherwise insist on coming first.)
+  auto hardened = testkit::run("ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" NOEXECMEM " " + run);
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_NE(plain.out.find("\nr3=00000bb8\n"), std::string::npos) << plain.out;
+  EXPECT_EQ(hardened.status, plain.status);
+  EXPECT_EQ(hardened.out, plain.out);
+  EXPECT_EQ(hardened.err, plain.err);
+}
+
 // Memory filled from a seed before the run and shown after it; a batch of
 // runs prints what the separate runs print, each closed by its status.
 TEST(IsaprobeRun, MemoryAndBatch) {
