@@ -20,7 +20,7 @@
 
 // The runner's counters, handed to the code and back.
 struct JitRun {
-  uint32_t n, nlimit, clock, uses;   // nlimit 0: back after each block
+  uint32_t n, nlimit, clock, uses;
   uint64_t take;                     // keptdatatakes as the host's state was last taken
   uint32_t cross;                    // whether the code may go on into another page
   uint32_t crossed;                  // set when it did: the fetch's block is another

@@ -563,15 +563,13 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
         block:
           if constexpr (hooks) quiet = stop.quiet(k);
         rerun: __attribute__((unused));   // (the same block again, as it was)
-          // A block taken whole runs its host code (on from block to block with
-          // Blocks); else threaded, as do the laps of X_LAPS counted down.
-          if (Blocks || (hooks && quiet))
+          // With Blocks a block runs its host code, on from block to block;
+          // else threaded (a stop's hooks after each block would cost more
+          // than the code saves), as do the laps of X_LAPS counted down.
+          if constexpr (Blocks)
             if (const void *const code = keptjit(*k)) {
-              if (!keptjitrun(code, s, n, Blocks ? nlimit : 0, !(Looks && simlooking), k, x, pc, w, page, base,
-                              refetched))
+              if (!keptjitrun(code, s, n, nlimit, !(Looks && simlooking), k, x, pc, w, page, base, refetched))
                 goto *x->run;
-              if constexpr (hooks)
-                if (stop.quietend(k, pc, clock)) goto stopped;
               goto counted;
             }
         threaded:
