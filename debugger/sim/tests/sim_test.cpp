@@ -3,6 +3,7 @@
 // debugger is linked, so this also shows the library stands alone.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <random>
 #include <string>
@@ -13,6 +14,9 @@
 #include "sim/decode.h"
 #include "sim/fastexec.h"
 #include "sim/simhost.h"
+
+// The state a run leaves that the host can see (below).
+std::vector<uint32_t> hostview();
 
 namespace {
 
@@ -79,6 +83,22 @@ void put(uint32_t addr, const std::vector<uint32_t> &words) {
 }
 
 struct Sim : ::testing::Test {
+  // What the host sees after a run to the unknown instruction from the state
+  // start makes: one instruction at a time ([0]) and as the simulator runs.
+  template <class Start>
+  std::array<std::vector<uint32_t>, 2> bothways(Start start) {
+    std::array<std::vector<uint32_t>, 2> views;
+    for (bool fast : {false, true}) {
+      SetUp();
+      start();
+      if (fast)
+        while (decoderun(100000) && decstate.mnemonic) {}
+      else
+        while (decodefull(regs[REG_PC - 1], DEC_EXEC, nullptr), decstate.mnemonic) {}
+      views[fast] = hostview();
+    }
+    return views;
+  }
   void SetUp() override {
     memset(bytes, 0, sizeof bytes);
     for (int i = 0; i < NBLOCKS; i++) blocks[i] = {(uint32_t)i * MEMBLOCKSIZE, 0, 1, 0, bytes[i]};
@@ -182,18 +202,11 @@ std::vector<uint32_t> hostview() {
 TEST_F(Sim, BranchesBetweenPagesFetchAsTheHostOnceItMovedItsBlocks) {
   // lwz r3,0(r14); lwz r3,0x200(r14); li r12,100; mtctr r12; loop: b 0x1200
   // 0x1200: lwzu r5,0x100(r16); bdnz loop; (unknown)
-  std::vector<uint32_t> views[2];
-  for (bool fast : {false, true}) {
-    SetUp();
+  auto views = bothways([] {
     put(0x1000, {0x806E0000, 0x806E0200, 0x39800064, 0x7D8903A6, 0x480001F0});
     put(0x1200, {0x84B00100, 0x4200FE0C, 0});
     regs[REG_PC - 1] = 0x1000, regs[14] = 0x1000, regs[16] = 0x1800;
-    if (fast)
-      while (decoderun(100000) && decstate.mnemonic) {}
-    else
-      while (decodefull(regs[REG_PC - 1], DEC_EXEC, nullptr), decstate.mnemonic) {}
-    views[fast] = hostview();
-  }
+  });
   EXPECT_EQ(views[1], views[0]);
   EXPECT_EQ(regs[16], 0x1800u + 100 * 0x100);
 }
@@ -704,18 +717,11 @@ TEST_F(Sim, CodeTranslatedLapAfterLapRunsAsOneAtATime) {
   std::vector<uint32_t> code = {0x39801770, 0x7D8903A6};
   for (uint32_t k = 0; k < 14; k++) code.push_back(k % 2 ? 0x38630001 + k : 0x808E0100 + 4 * k);
   code.insert(code.end(), {0x906E01F0, 0x4200FFC4, 0});
-  std::vector<uint32_t> views[2];
   const uint32_t dropsbefore = jitspacedrops;
-  for (bool fast : {false, true}) {
-    SetUp();
+  auto views = bothways([&] {
     put(0x1000, code);
     regs[14] = 0x1000, regs[REG_PC - 1] = 0x1000;
-    if (fast)
-      while (decoderun(100000) && decstate.mnemonic) {}
-    else
-      while (decodefull(regs[REG_PC - 1], DEC_EXEC, nullptr), decstate.mnemonic) {}
-    views[fast] = hostview();
-  }
+  });
   EXPECT_EQ(views[1], views[0]);
   EXPECT_EQ(regs[3], 6000u * (2 + 4 + 6 + 8 + 10 + 12 + 14));
 #if defined(__x86_64__) && defined(__linux__)
