@@ -305,6 +305,12 @@ struct LineStop {
     b.made = k->made, b.serial = serial, b.n = (uint8_t)k->n, b.whole = true;
     b.first = b.last = nullptr, b.fresh = nullptr, b.startmove = nullptr;
     for (unsigned i = 0; i < k->n; i++) {
+      // A block books its extra cycles to its last instruction: one with a
+      // divide (eleven more) before that is asked about one by one.
+      if (i + 1 < k->n && (k->insn[i].op == X_DIVW || k->insn[i].op == X_DIVWU)) {
+        b.whole = false;
+        break;
+      }
       uint32_t word = wordat(i ? k->insn[i - 1].next : k->pc);
       b.cells[i] = word & STEPCELL;
       if (word < STEPEVENT) continue;

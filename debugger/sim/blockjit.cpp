@@ -259,6 +259,29 @@ bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t i
     case X_NEG: e.loada(b), e.rr(0xF7, 3, RAX), into(a); break;
     case X_EXTSB: e.loada(b), e.rr2(0x0F, 0xBE, RAX, RAX), into(a); break;
     case X_EXTSH: e.loada(b), e.rr2(0x0F, 0xBF, RAX, RAX), into(a); break;
+    case X_DIVW:
+    case X_DIVWU: {
+      // The dividend itself for a zero divisor (and the most negative word
+      // by -1 for divw), where the host's divide would fault.
+      e.load(RCX, c), e.loada(b);
+      e.rr(0x85, RCX, RCX), e.b(0x74), e.b(0);   // test ecx,ecx; je keep
+      uint8_t *const zero = e.p;
+      uint8_t *overflow = nullptr;
+      if (op == X_DIVW) {
+        e.aluimm(7, RAX, 0x80000000u), e.b(0x75), e.b(0);   // cmp eax,INT_MIN; jne divide
+        uint8_t *const ok = e.p;
+        e.aluimm(7, RCX, ~0u), e.b(0x74), e.b(0);           // cmp ecx,-1; je keep
+        overflow = e.p;
+        ok[-1] = (uint8_t)(e.p - ok);
+        e.b(0x99), e.rr(0xF7, 7, RCX);                      // cdq; idiv ecx
+      } else {
+        e.rr(0x31, RDX, RDX), e.rr(0xF7, 6, RCX);           // xor edx,edx; div ecx
+      }
+      zero[-1] = (uint8_t)(e.p - zero);
+      if (overflow) overflow[-1] = (uint8_t)(e.p - overflow);
+      into(a);
+      break;
+    }
     case X_NOP: e.held = e.prev; break;
     default: return false;
   }

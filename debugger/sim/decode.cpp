@@ -429,6 +429,7 @@ const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const
     uses = (uint16_t)(uses + e.lookups);
     n++, cycles++;
     uint8_t op = e.op, b = e.b;
+    if (op == X_DIVW || op == X_DIVWU) cycles += execfast::DIVCYCLES;
     if (op == X_B && !e.c && on && e.imm - base < MEMBLOCKSIZE && n < BLOCKMAX) {
       // Taken: a cycle more, and the block goes on at the target.
       op = X_ON;

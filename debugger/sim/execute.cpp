@@ -457,18 +457,14 @@ void g_muldiv(void) {
     case O_MULHW: r = (uint32_t)((int64_t)(int32_t)a * (int32_t)b >> 32); break;
     case O_MULHWU: r = (uint32_t)((uint64_t)a * b >> 32); break;
     case O_DIVW:
-      if (b == 0 || (a == 0x80000000u && b == 0xFFFFFFFFu))
-        r = a, ov = true;
-      else
-        r = (uint32_t)((int32_t)a / (int32_t)b);
-      cycles(11);
+      r = execfast::divw(a, b);
+      ov = b == 0 || (a == 0x80000000u && b == 0xFFFFFFFFu);
+      cycles(execfast::DIVCYCLES);
       break;
     case O_DIVWU:
-      if (b == 0)
-        r = a, ov = true;
-      else
-        r = a / b;
-      cycles(11);
+      r = b ? a / b : a;
+      ov = b == 0;
+      cycles(execfast::DIVCYCLES);
       break;
     default: {
       // Overflow when the product does not fit in 32 signed bits.
@@ -642,6 +638,7 @@ bool fastop(const DecodeState &s, ExecEntry &e) {
       if (o == O_MULLW && regs3) return use(e, X_MULLW, a, gx(s, 1), gx(s, 2));
       if (o == O_MULLW && regimm) return use(e, X_MULLI, a, gx(s, 1), 0, s.opvalue[2]);
       if ((o == O_MULHWU || o == O_MULHW) && regs3) return use(e, o == O_MULHWU ? X_MULHWU : X_MULHW, a, gx(s, 1), gx(s, 2));
+      if ((o == O_DIVW || o == O_DIVWU) && regs3) return use(e, o == O_DIVW ? X_DIVW : X_DIVWU, a, gx(s, 1), gx(s, 2));
       return false;
     case GRP_ROTATE:
       if (o == O_RLWINM && s.nops == 5 && gpr(s, 0) && gpr(s, 1) && s.opclass[2] == OPC_IMM)

@@ -51,6 +51,8 @@
   X(NEG, r[a] = 0u - r[b])                                                     \
   X(EXTSB, r[a] = (uint32_t)(int32_t)(int8_t)r[b])                             \
   X(EXTSH, r[a] = (uint32_t)(int32_t)(int16_t)r[b])                           \
+  X(DIVW, r[a] = execfast::divw(r[b], r[c]))                                   \
+  X(DIVWU, r[a] = r[c] ? r[b] / r[c] : r[b])                                   \
   X(NOP, (void)r)
 // The loads and stores that run in place when their data lies in a block of
 // a recent access: each with its size in bytes, what it does (KEPT_LOAD,
@@ -342,6 +344,16 @@ __attribute__((always_inline)) inline uint32_t compared(bool lt, bool gt) { retu
 // CR0 of a record form: the result compared with 0.
 __attribute__((always_inline)) inline void setcr0(uint32_t v) { setcrf(0, compared((int32_t)v < 0, (int32_t)v > 0)); }
 
+// divw: the quotient; the dividend itself where the architecture leaves the
+// result undefined (a zero divisor, or the most negative word by -1), as the
+// group's handler gives it.
+__attribute__((always_inline)) inline uint32_t divw(uint32_t a, uint32_t b) {
+  if (b == 0 || (a == 0x80000000u && b == 0xFFFFFFFFu)) return a;
+  return (uint32_t)((int32_t)a / (int32_t)b);
+}
+// The cycles a divide takes beyond the one every instruction takes.
+enum { DIVCYCLES = 11 };
+
 // srawi: rA = rS >> n arithmetically; CA when a negative rS lost one bits.
 __attribute__((always_inline)) inline void srawi(uint32_t *r, unsigned a, unsigned s, unsigned n) {
   const uint32_t v = r[s];
@@ -448,6 +460,7 @@ __attribute__((always_inline)) inline uint32_t runop(uint8_t op, uint8_t ra, uin
   } const e = {ra, rb, rc, imm};
   if (op - 1u < X_B - 1u) {
     aluop(op, ra, rb, rc, imm, r);
+    if (op == X_DIVW || op == X_DIVWU) clock += DIVCYCLES;
     return pc + 4;
   }
   switch (op) {

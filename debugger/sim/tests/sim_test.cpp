@@ -384,9 +384,9 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
       case 25: return 0x7C0000D0 | dst() << 21 | src() << 16;              // neg
       case 26: return (pick(2) ? 0x7C000774 : 0x7C000734) | src() << 21 | dst() << 16;   // extsb, extsh
       case 27: return rrr(0x7C000016 | 1);                                 // mulhwu. (its group's handler)
-      case 28: return rrr(0x7C000396);                                     // divwu (its group's handler)
+      case 28: return rrr(0x7C000396);                                     // divwu
       case 29: return 0x7C000670 | src() << 21 | dst() << 16 | pick(32) << 11;   // srawi
-      case 30: return rrr(0x7C0003D6);                                     // divw (its group's handler)
+      case 30: return rrr(0x7C0003D6);                                     // divw
       case 31: return 0x60000000;                                          // nop
       case 32: return 0x7C000040 | pick(8) << 23 | src() << 16 | src() << 11;   // cmplw
       case 33: return 0x28000000 | pick(8) << 23 | src() << 16 | pick(0x10000);  // cmplwi
