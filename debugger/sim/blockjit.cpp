@@ -339,15 +339,19 @@ void emitcount(Emit &e, const BlockInsn &x, bool taken, uint32_t dsize) {
 // the runner's crossing, the stamp of the fetch's block after x
 // stored, pc's block made the fetch's (first in codemap), and on into the
 // way's block's code (linked); else out.
-void emitcrossing(Emit &e, Exits &ex, const BlockInsn &x, const KeptBlock::Way *w, uint32_t pc, int out) {
+void emitcrossing(Emit &e, Exits &ex, const BlockInsn &x, const KeptBlock::Way *w, uint32_t pc, int out,
+                  bool dynamic = false) {
   e.mem1(0x83, 7, RBX, (int32_t)offsetof(JitRun, cross)), e.b(0), ex.jcc(e, 0x4, out);
+  // (A target known only as the code runs is in the JitRun: its block in r11d.)
+  if (dynamic) e.mem1(0x8B, R11, RBX, (int32_t)offsetof(JitRun, pc)), e.aluimm(4, R11, ~(uint32_t)(MEMBLOCKSIZE - 1));
   // pc's block among the later ways of codemap (simfetchswitch): rdx, its way rcx.
   uint8_t *found[SIMCODEWAYS];
   for (unsigned i = 1; i < SIMCODEWAYS; i++) {
     e.g1(0x8B, RDX, &simmem.codemap[i], true), e.rr(0x85, RDX, RDX, true);
     e.b(0x74), e.b(0);   // je: not this way
     uint8_t *const none = e.p;
-    e.mem1(0x81, 7, RDX, (int32_t)offsetof(MemBlock, addr)), e.d(pc & ~(uint32_t)(MEMBLOCKSIZE - 1));
+    if (dynamic) e.mem1(0x3B, R11, RDX, (int32_t)offsetof(MemBlock, addr));   // cmp r11d,[rdx+addr]
+    else e.mem1(0x81, 7, RDX, (int32_t)offsetof(MemBlock, addr)), e.d(pc & ~(uint32_t)(MEMBLOCKSIZE - 1));
     e.b(0x75), e.b(0);   // jne: not this way
     uint8_t *const other = e.p;
     e.g1(0x8D, RCX, &simmem.codemap[i], true);   // lea rcx,[way]
@@ -424,11 +428,14 @@ void emitway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, unsigne
 
 // A jump through CTR to an address of the block's page (a switch's table):
 // on into the block made there when it has code and the count allows (the
-// counters and the taken cycle added), else back in front of the jump.
-void emitjumpwithin(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int front, uint32_t dsize) {
+// counters and the taken cycle added), else back in front of the jump; to
+// another page, the jump at elsewhere (to be patched), with the target in eax.
+void emitjumpwithin(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int front, uint32_t dsize,
+                    uint8_t *&elsewhere) {
   const uint32_t base = k.pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
   e.load(RAX, REG_CTR - 1), e.aluimm(4, RAX, ~3u);
-  e.rr(0x89, RAX, RCX), e.aluimm(5, RCX, base), e.aluimm(7, RCX, MEMBLOCKSIZE - 1), ex.jcc(e, 0x7, front);
+  e.rr(0x89, RAX, RCX), e.aluimm(5, RCX, base), e.aluimm(7, RCX, MEMBLOCKSIZE - 1);
+  e.b(0x0F), e.b(0x87), elsewhere = e.p, e.d(0);   // ja: another page
   e.mem1(0x8D, RDX, R8, (int32_t)x.count), e.rr(0x39, R13, RDX), ex.jcc(e, 0x3, front);   // n after it < nlimit
   // The block at the target: keptblocks[((pc >> 1) ^ (pc >> 14)) & (NKEPTBLOCKS - 1)].
   e.rr(0x89, RAX, RCX), e.shift(5, RCX, 1), e.rr(0x89, RAX, RDX), e.shift(5, RDX, 14);
@@ -445,6 +452,60 @@ void emitjumpwithin(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, 
   e.rr(0x83, 7, RCX, true), e.b(1), ex.jcc(e, 0x6, front);   // cmp rcx,1; jbe: none
   emitcount(e, x, true, dsize);
   e.rr(0xFF, 4, RCX);                                        // jmp rcx
+}
+
+// The same-page test of a target known only as the code runs: ja taken
+// when pc (in the JitRun) lies outside block k's page; answers the rel32.
+uint8_t *emitelsewhere(Emit &e, const KeptBlock &k) {
+  e.mem1(0x8B, RCX, RBX, (int32_t)offsetof(JitRun, pc)), e.aluimm(6, RCX, k.pc);
+  e.aluimm(7, RCX, MEMBLOCKSIZE - 1), e.b(0x0F), e.b(0x87);
+  uint8_t *const rel = e.p;
+  e.d(0);
+  return rel;
+}
+
+// A bclr or bcctr that always branches, its target in eax, by its taken way
+// when that holds the block at the target (as keptway keeps it): the counters
+// and the taken cycle added, on as emitway goes on, the target in the
+// JitRun; else back in front of the branch (the runner notes the way).
+void emitdynway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int front, uint32_t dsize) {
+  KeptBlock::Way *const w = &k.way[0];
+  e.aluimm(7, RAX, x.next), ex.jcc(e, 0x4, front);   // on past it: the other way
+  e.g1(0x8B, R10, &w->k, true);
+  e.mem1(0x3B, RAX, R10, (int32_t)offsetof(KeptBlock, pc)), ex.jcc(e, 0x5, front);
+  e.mem1(0x89, RAX, RBX, (int32_t)offsetof(JitRun, pc));
+  emitcount(e, x, true, dsize);
+  const int out = ex.add({&k, &x, w, 0, 2});
+  e.rr(0x39, R13, R8), ex.jcc(e, 0x3, out);
+  e.g1(0x8B, RAX, &jitepoch), e.g1(0x3B, RAX, &w->linked);
+  e.b(0x0F), e.b(0x85);   // jne: not linked
+  uint8_t *const unlinked = e.p;
+  e.d(0);
+  uint8_t *const linked = e.p;
+  uint8_t *const across = emitelsewhere(e, k);
+  e.g1(0xFF, 4, &w->code, true);   // jmp [code]
+  Exits::patch(across, e.p);
+  emitcrossing(e, ex, x, w, 0, out, true);
+  Exits::patch(unlinked, e.p);
+  e.g1(0x8B, RAX, &w->k, true), e.g1(0x8B, RCX, &w->made);
+  e.mem1(0x3B, RCX, RAX, (int32_t)offsetof(KeptBlock, made)), ex.jcc(e, 0x5, out);
+  uint8_t *const other = emitelsewhere(e, k);
+  e.g1(0x83, 7, &w->run), e.b(0), ex.jcc(e, 0x5, out);
+  e.mem1(0x8B, RCX, RAX, (int32_t)offsetof(KeptBlock, gen)), e.g1(0x3B, RCX, &pagegen[k.page]);
+  ex.jcc(e, 0x5, out);
+  e.b(0xE9);
+  uint8_t *const held = e.p;
+  e.d(0);
+  Exits::patch(other, e.p);
+  e.g1(0x8B, RCX, &w->run), e.g1(0x3B, RCX, &coderun), ex.jcc(e, 0x5, out);
+  e.mem2(0x0F, 0xB7, RCX, RAX, (int32_t)offsetof(KeptBlock, page));   // movzx ecx,word [rax+page]
+  e.rex(false, RDX, R15, RCX), e.b(0x8B), e.b(0x94), e.b(0x8F), e.d((uint32_t)near(pagegen));   // mov edx,[r15+rcx*4+pagegen]
+  e.mem1(0x3B, RDX, RAX, (int32_t)offsetof(KeptBlock, gen)), ex.jcc(e, 0x5, out);
+  Exits::patch(held, e.p);
+  e.mem1(0x8B, RCX, RAX, (int32_t)offsetof(KeptBlock, jit), true);
+  e.rr(0x83, 7, RCX, true), e.b(1), ex.jcc(e, 0x6, out);   // cmp rcx,1; jbe: no code
+  e.g1(0x89, RCX, &w->code, true), e.g1(0x8B, RAX, &jitepoch), e.g1(0x89, RAX, &w->linked);
+  e.b(0xE9), e.d(0), Exits::patch(e.p - 4, linked);
 }
 
 // The branch or end mark x that ends block k (its op alone; a compare run
@@ -471,8 +532,14 @@ bool emitend(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int fro
       branch(x.op == X_BTRUE ? 0x4 : 0x5);
       break;
     case X_JUMP:
-      if (x.b != REG_CTR - 1) return false;
-      emitjumpwithin(e, ex, k, x, front, dsize);
+      if (x.b == REG_CTR - 1) {
+        uint8_t *elsewhere;
+        emitjumpwithin(e, ex, k, x, front, dsize, elsewhere);
+        Exits::patch(elsewhere, e.p);
+      } else {
+        e.load(RAX, x.b), e.aluimm(4, RAX, ~3u);
+      }
+      emitdynway(e, ex, k, x, front, dsize);
       return true;
     default: return false;
   }

@@ -24,10 +24,12 @@ struct JitRun {
   uint64_t take;                     // keptdatatakes as the host's state was last taken
   uint32_t cross;                    // whether the code may go on into another page
   uint32_t crossed;                  // set when it did: the fetch's block is another
+  uint32_t pc;                       // the target of a jump through LR or CTR (JitExit)
 };
-// Where the code stopped: in front of x of block k (ended false, the
-// counters at k's start), or after x, the branch or end mark of k, to pc
-// by the way out w (ended true, the block's counts added).
+// Where the code stopped: in front of x of block k (ended 0, the counters
+// at k's start), or after x, the branch or end mark of k, to pc by the way
+// out w (ended 1, the block's counts added; 2: pc is the JitRun's, the
+// target of a jump through LR or CTR).
 struct JitExit {
   const KeptBlock *k;
   const BlockInsn *x;
