@@ -124,13 +124,14 @@ struct Emit {
 struct Exits {
   struct Stub {
     JitExit rec;
-    uint8_t *jumps[12];   // the rel32 of each jump to it (at most 9 are written)
+    uint8_t *jumps[24];   // the rel32 of each jump to it
     int njumps;
     uint8_t *lea;        // the disp32 of its lea of the record
     uint32_t uses;       // added to the use counter on the way out
   };
   Stub stubs[3 * BLOCKMAX + 8];
   int n = 0;
+  bool full = false;   // a jump found no room: the block gets no code
   int add(const JitExit &rec, uint32_t uses = 0) {
     stubs[n] = {rec, {}, 0, nullptr, uses};
     return n++;
@@ -138,11 +139,17 @@ struct Exits {
   // A jump (jcc with cc, or jmp without) to the exit s.
   void jcc(Emit &e, uint8_t cc, int s) {
     e.b(0x0F), e.b((uint8_t)(0x80 | cc));
-    stubs[s].jumps[stubs[s].njumps++] = e.p, e.d(0);
+    note(e, s);
   }
   void jmp(Emit &e, int s) {
     e.b(0xE9);
-    stubs[s].jumps[stubs[s].njumps++] = e.p, e.d(0);
+    note(e, s);
+  }
+  void note(Emit &e, int s) {
+    Stub &t = stubs[s];
+    if (t.njumps == (int)(sizeof t.jumps / sizeof t.jumps[0])) full = true;
+    else t.jumps[t.njumps++] = e.p;
+    e.d(0);
   }
   // Each stub (the record's address in rax, then the way back to the
   // runner), then the records.
@@ -339,8 +346,16 @@ void emitcount(Emit &e, const BlockInsn &x, bool taken, uint32_t dsize) {
 // the runner's crossing, the stamp of the fetch's block after x
 // stored, pc's block made the fetch's (first in codemap), and on into the
 // way's block's code (linked); else out.
-void emitcrossing(Emit &e, Exits &ex, const BlockInsn &x, const KeptBlock::Way *w, uint32_t pc, int out,
-                  bool dynamic = false) {
+// The code to go on in is at [base + disp]. With count (a block's branch
+// whose counters are not added yet, and its data bytes), they are added once
+// the crossing is sure; out is then a way back in front of the branch.
+struct Crossing {
+  int base;
+  int32_t disp;
+  const BlockInsn *count;
+  uint32_t dsize;
+};
+void emitcrossing(Emit &e, Exits &ex, const BlockInsn &x, uint32_t pc, int out, bool dynamic, Crossing to) {
   e.mem1(0x83, 7, RBX, (int32_t)offsetof(JitRun, cross)), e.b(0), ex.jcc(e, 0x4, out);
   // (A target known only as the code runs is in the JitRun: its block in r11d.)
   if (dynamic) e.mem1(0x8B, R11, RBX, (int32_t)offsetof(JitRun, pc)), e.aluimm(4, R11, ~(uint32_t)(MEMBLOCKSIZE - 1));
@@ -360,6 +375,7 @@ void emitcrossing(Emit &e, Exits &ex, const BlockInsn &x, const KeptBlock::Way *
   }
   ex.jmp(e, out);
   for (unsigned i = 1; i < SIMCODEWAYS; i++) Exits::patch(found[i], e.p);
+  if (to.count) emitcount(e, *to.count, true, to.dsize);
   // The fetch's block stamped by the last lookup of its fetches (keptfetchstamp).
   e.g1(0x8B, R10, &simmem.fetchlast, true);
   e.mem1(0x8D, RAX, RSI, -1);   // lea eax,[rsi-1]
@@ -375,7 +391,7 @@ void emitcrossing(Emit &e, Exits &ex, const BlockInsn &x, const KeptBlock::Way *
   e.g1(0x8B, R10, &simmem.codemap[0], true), e.mem1(0x89, R10, RCX, 0, true);
   e.g1(0x89, RDX, &simmem.codemap[0], true), e.g1(0x89, RDX, &simmem.fetchlast, true);
   e.mem1(0xC7, 0, RBX, (int32_t)offsetof(JitRun, crossed)), e.d(1);
-  e.g1(0xFF, 4, &w->code, true);   // jmp [code]
+  e.mem1(0xFF, 4, to.base, to.disp, true);   // jmp [code]
 }
 
 // The way out way of block k after its branch or end mark x to pc, the
@@ -403,7 +419,7 @@ void emitway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, unsigne
   uint8_t *const unlinked = e.p;
   e.d(0);
   uint8_t *const linked = e.p;
-  if (across) emitcrossing(e, ex, x, w, pc, out);
+  if (across) emitcrossing(e, ex, x, pc, out, false, {R15, near(&w->code), nullptr, 0});
   else e.g1(0xFF, 4, &w->code, true);   // jmp [code]
   Exits::patch(unlinked, e.p);
   e.g1(0x8B, RAX, &w->k, true), e.g1(0x8B, RCX, &w->made);
@@ -464,6 +480,46 @@ uint8_t *emitelsewhere(Emit &e, const KeptBlock &k) {
   return rel;
 }
 
+// The block at the target in eax of block k's bclr or bcctr x (a return to
+// another caller than the last), found by address as the runner finds it:
+// in the same page, or in another whose entries were compared with memory in
+// this run and whose block the fetch finds among the recent code blocks. On
+// there when the block has code and the count allows; else back in front
+// of x, nothing changed.
+void emitlookup(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int front, uint32_t dsize) {
+  e.mem1(0x8D, RDX, R8, (int32_t)x.count), e.rr(0x39, R13, RDX), ex.jcc(e, 0x3, front);   // n after it < nlimit
+  // keptblocks[((pc >> 1) ^ (pc >> 14)) & (NKEPTBLOCKS - 1)]: pc's, unchanged, with code.
+  e.rr(0x89, RAX, RCX), e.shift(5, RCX, 1), e.rr(0x89, RAX, RDX), e.shift(5, RDX, 14);
+  e.rr(0x31, RDX, RCX), e.aluimm(4, RCX, NKEPTBLOCKS - 1);
+  e.rr(0x69, RCX, RCX, true), e.d((uint32_t)sizeof(KeptBlock));   // imul rcx,rcx,size
+  e.g1(0x8D, RDX, keptblocks, true), e.rr(0x01, RCX, RDX, true);  // rdx: the block
+  e.mem1(0x3B, RAX, RDX, (int32_t)offsetof(KeptBlock, pc)), ex.jcc(e, 0x5, front);
+  e.rex(true, 0, R10), e.b(0xB8 | (R10 & 7)), e.q((uint64_t)(uintptr_t)k.runs);
+  e.mem1(0x3B, R10, RDX, (int32_t)offsetof(KeptBlock, runs), true), ex.jcc(e, 0x5, front);
+  e.mem2(0x0F, 0xB7, RCX, RDX, (int32_t)offsetof(KeptBlock, page));   // movzx ecx,word [rdx+page]
+  e.rex(false, R10, R15, RCX), e.b(0x8B), e.b(0x94), e.b(0x8F), e.d((uint32_t)near(pagegen));   // mov r10d,[r15+rcx*4+pagegen]
+  e.mem1(0x3B, R10, RDX, (int32_t)offsetof(KeptBlock, gen)), ex.jcc(e, 0x5, front);
+  e.mem1(0x8B, R10, RDX, (int32_t)offsetof(KeptBlock, jit), true);
+  e.rr(0x83, 7, R10, true), e.b(1), ex.jcc(e, 0x6, front);   // cmp r10,1; jbe: no code
+  e.mem1(0x89, RAX, RBX, (int32_t)offsetof(JitRun, pc)), e.mem1(0x89, R10, RBX, (int32_t)offsetof(JitRun, code), true);
+  uint8_t *const other = emitelsewhere(e, k);
+  emitcount(e, x, true, dsize);
+  e.mem1(0xFF, 4, RBX, (int32_t)offsetof(JitRun, code), true);   // jmp [code]
+  Exits::patch(other, e.p);
+  // Another page: compared with memory in this run (recentpages), pc's word
+  // inside it, below the VLE boundary (keptinto).
+  e.rr(0x89, RAX, RCX), e.shift(5, RCX, 9), e.aluimm(4, RCX, 31), e.shift(4, RCX, 4);
+  static_assert(sizeof(RecentPage) == 16, "a recent page's size");
+  e.g1(0x8D, R11, recentpages, true), e.rr(0x01, RCX, R11, true);   // r11: its recent page
+  e.rr(0x89, RAX, RCX), e.aluimm(4, RCX, ~(uint32_t)(MEMBLOCKSIZE - 1));
+  e.mem1(0x3B, RCX, R11, (int32_t)offsetof(RecentPage, base)), ex.jcc(e, 0x5, front);
+  e.mem1(0x8B, RCX, R11, (int32_t)offsetof(RecentPage, run)), e.g1(0x3B, RCX, &coderun), ex.jcc(e, 0x5, front);
+  e.rr(0x89, RAX, RCX), e.aluimm(4, RCX, MEMBLOCKSIZE - 1), e.aluimm(7, RCX, MEMBLOCKSIZE - 4), ex.jcc(e, 0x7, front);
+  e.rex(true, 0, RCX), e.b(0xB8 | RCX), e.q((uint64_t)(uintptr_t)simhost.vlebound);
+  e.mem1(0x3B, RAX, RCX, 0), ex.jcc(e, 0x3, front);             // jae: VLE
+  emitcrossing(e, ex, x, 0, front, true, {RBX, (int32_t)offsetof(JitRun, code), &x, dsize});
+}
+
 // A bclr or bcctr that always branches, its target in eax, by its taken way
 // when that holds the block at the target (as keptway keeps it): the counters
 // and the taken cycle added, on as emitway goes on, the target in the
@@ -472,7 +528,10 @@ void emitdynway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int 
   KeptBlock::Way *const w = &k.way[0];
   e.aluimm(7, RAX, x.next), ex.jcc(e, 0x4, front);   // on past it: the other way
   e.g1(0x8B, R10, &w->k, true);
-  e.mem1(0x3B, RAX, R10, (int32_t)offsetof(KeptBlock, pc)), ex.jcc(e, 0x5, front);
+  e.mem1(0x3B, RAX, R10, (int32_t)offsetof(KeptBlock, pc));
+  e.b(0x0F), e.b(0x85);   // jne: another block than the way's
+  uint8_t *const lookup = e.p;
+  e.d(0);
   e.mem1(0x89, RAX, RBX, (int32_t)offsetof(JitRun, pc));
   emitcount(e, x, true, dsize);
   const int out = ex.add({&k, &x, w, 0, 2});
@@ -485,7 +544,7 @@ void emitdynway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int 
   uint8_t *const across = emitelsewhere(e, k);
   e.g1(0xFF, 4, &w->code, true);   // jmp [code]
   Exits::patch(across, e.p);
-  emitcrossing(e, ex, x, w, 0, out, true);
+  emitcrossing(e, ex, x, 0, out, true, {R15, near(&w->code), nullptr, 0});
   Exits::patch(unlinked, e.p);
   e.g1(0x8B, RAX, &w->k, true), e.g1(0x8B, RCX, &w->made);
   e.mem1(0x3B, RCX, RAX, (int32_t)offsetof(KeptBlock, made)), ex.jcc(e, 0x5, out);
@@ -506,6 +565,8 @@ void emitdynway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int 
   e.rr(0x83, 7, RCX, true), e.b(1), ex.jcc(e, 0x6, out);   // cmp rcx,1; jbe: no code
   e.g1(0x89, RCX, &w->code, true), e.g1(0x8B, RAX, &jitepoch), e.g1(0x89, RAX, &w->linked);
   e.b(0xE9), e.d(0), Exits::patch(e.p - 4, linked);
+  Exits::patch(lookup, e.p);
+  emitlookup(e, ex, k, x, front, dsize);
 }
 
 // The branch or end mark x that ends block k (its op alone; a compare run
@@ -555,7 +616,7 @@ bool emitend(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int fro
 // first.
 bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back) {
   static Exits ex;
-  ex.n = 0;
+  ex.n = 0, ex.full = false;
   uint8_t *const start = e.p;
   e.held = -1;
   uint32_t dsize = 0;
@@ -592,6 +653,7 @@ bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back) {
   if (emitend(e, ex, k, x, front, start, dsize)) jitmadeop[x.op] = true;
   else if (e.p == start) return false;
   else ex.jmp(e, front);
+  if (ex.full) return false;
   ex.write(e, back);
   return true;
 }

@@ -25,6 +25,7 @@ struct JitRun {
   uint32_t cross;                    // whether the code may go on into another page
   uint32_t crossed;                  // set when it did: the fetch's block is another
   uint32_t pc;                       // the target of a jump through LR or CTR (JitExit)
+  uint64_t code;                     // (the code's own)
 };
 // Where the code stopped: in front of x of block k (ended 0, the counters
 // at k's start), or after x, the branch or end mark of k, to pc by the way

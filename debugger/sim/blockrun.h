@@ -506,7 +506,7 @@ __attribute__((always_inline)) inline bool keptjitrun(const void *code, PageRun 
                                                       bool cross, const KeptBlock *&k, const BlockInsn *&x,
                                                       uint32_t &pc, KeptBlock::Way *&w, const ExecEntry *&page,
                                                       uint32_t &base, uint32_t &refetched) {
-  JitRun jr{n, nlimit, s.clock, s.uses, s.take_, cross, 0, 0};
+  JitRun jr{n, nlimit, s.clock, s.uses, s.take_, cross, 0, 0, 0};
   const JitExit *const o = jitrun(jr, code, simhost.regs);
   n = jr.n, s.clock = jr.clock, s.uses = (uint16_t)jr.uses;
   k = o->k, x = o->x;
