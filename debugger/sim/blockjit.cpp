@@ -341,12 +341,79 @@ void emitcount(Emit &e, const BlockInsn &x, bool taken, uint32_t dsize) {
   e.aluimm(0, R8, x.count), e.aluimm(0, R12, x.cycles + taken), e.aluimm(0, RSI, x.uses + dsize);
 }
 
-// Into another page by the way out w to pc: when the runner may cross (not
-// while it looks at addresses) and the fetch finds pc's block in codemap, as
-// the runner's crossing, the stamp of the fetch's block after x
-// stored, pc's block made the fetch's (first in codemap), and on into the
-// way's block's code (linked); else out.
-// The code to go on in is at [base + disp]. With count (a block's branch
+// Whether block (in reg) has code: its code into code, else out.
+void emithascode(Emit &e, Exits &ex, int block, int code, int out) {
+  e.mem1(0x8B, code, block, (int32_t)offsetof(KeptBlock, jit), true);
+  e.rr(0x83, 7, code, true), e.b(1), ex.jcc(e, 0x6, out);   // cmp code,1; jbe: none
+}
+
+// Whether block (in reg) was made under its page's present generation
+// (scratch and rcx taken), else out.
+void emitgenof(Emit &e, Exits &ex, int block, int scratch, int out) {
+  e.mem2(0x0F, 0xB7, RCX, block, (int32_t)offsetof(KeptBlock, page));   // movzx ecx,word [block+page]
+  e.rex(false, scratch, R15, RCX), e.b(0x8B), e.b((uint8_t)(0x84 | (scratch & 7) << 3)), e.b(0x8F);
+  e.d((uint32_t)near(pagegen));                                         // mov scratch,[r15+rcx*4+pagegen]
+  e.mem1(0x3B, scratch, block, (int32_t)offsetof(KeptBlock, gen)), ex.jcc(e, 0x5, out);
+}
+
+// The block of keptblocks that keptblock finds for the address in eax, in
+// rdx, when it is that address's for the runner of block k and the count
+// allows one more run of x; else out (rcx taken).
+void emitblockat(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int out) {
+  e.mem1(0x8D, RDX, R8, (int32_t)x.count), e.rr(0x39, R13, RDX), ex.jcc(e, 0x3, out);   // n after it < nlimit
+  // keptblocks[((pc >> 1) ^ (pc >> 14)) & (NKEPTBLOCKS - 1)]
+  e.rr(0x89, RAX, RCX), e.shift(5, RCX, 1), e.rr(0x89, RAX, RDX), e.shift(5, RDX, 14);
+  e.rr(0x31, RDX, RCX), e.aluimm(4, RCX, NKEPTBLOCKS - 1);
+  e.rr(0x69, RCX, RCX, true), e.d((uint32_t)sizeof(KeptBlock));   // imul rcx,rcx,size
+  e.g1(0x8D, RDX, keptblocks, true), e.rr(0x01, RCX, RDX, true);  // lea rdx,[keptblocks]; add rdx,rcx
+  e.mem1(0x3B, RAX, RDX, (int32_t)offsetof(KeptBlock, pc)), ex.jcc(e, 0x5, out);
+  e.rex(true, 0, R10), e.b(0xB8 | (R10 & 7)), e.q((uint64_t)(uintptr_t)k.runs);
+  e.mem1(0x3B, R10, RDX, (int32_t)offsetof(KeptBlock, runs), true), ex.jcc(e, 0x5, out);
+}
+
+// The same-page test of a target known only as the code runs: ja taken
+// when pc (in the JitRun) lies outside block k's page; answers the rel32.
+uint8_t *emitelsewhere(Emit &e, const KeptBlock &k) {
+  e.mem1(0x8B, RCX, RBX, (int32_t)offsetof(JitRun, pc)), e.aluimm(6, RCX, k.pc);
+  e.aluimm(7, RCX, MEMBLOCKSIZE - 1), e.b(0x0F), e.b(0x87);
+  uint8_t *const rel = e.p;
+  e.d(0);
+  return rel;
+}
+
+// Whether the way out w of block k holds (its block the one noted,
+// unchanged, with code; in another page, noted in this run): then it is
+// linked and the code goes on at linked; else out. Its target lies in k's
+// page (SAME), in another (ACROSS), or is the JitRun's pc (EITHER).
+enum Target { SAME, ACROSS, EITHER };
+void emitholds(Emit &e, Exits &ex, const KeptBlock &k, KeptBlock::Way *w, Target target, int out,
+               const uint8_t *linked) {
+  e.g1(0x8B, RAX, &w->k, true), e.g1(0x8B, RCX, &w->made);
+  e.mem1(0x3B, RCX, RAX, (int32_t)offsetof(KeptBlock, made)), ex.jcc(e, 0x5, out);
+  uint8_t *other = nullptr, *held = nullptr;
+  if (target == EITHER) other = emitelsewhere(e, k);
+  if (target != ACROSS) {
+    // (A way noted by a crossing notes its run.)
+    e.g1(0x83, 7, &w->run), e.b(0), ex.jcc(e, 0x5, out);
+    e.mem1(0x8B, RCX, RAX, (int32_t)offsetof(KeptBlock, gen)), e.g1(0x3B, RCX, &pagegen[k.page]);
+    ex.jcc(e, 0x5, out);
+  }
+  if (target == EITHER) e.b(0xE9), held = e.p, e.d(0), Exits::patch(other, e.p);
+  if (target != SAME) {
+    e.g1(0x8B, RCX, &w->run), e.g1(0x3B, RCX, &coderun), ex.jcc(e, 0x5, out);
+    emitgenof(e, ex, RAX, RDX, out);
+  }
+  if (held) Exits::patch(held, e.p);
+  emithascode(e, ex, RAX, RCX, out);
+  e.g1(0x89, RCX, &w->code, true), e.g1(0x8B, RAX, &jitepoch), e.g1(0x89, RAX, &w->linked);
+  e.b(0xE9), e.d(0), Exits::patch(e.p - 4, linked);
+}
+
+// Into another page at pc (dynamic: the JitRun's pc) after x: when the
+// runner may cross (not while it looks at addresses) and the fetch finds pc's
+// block in codemap, as the runner's crossing, the stamp of the fetch's block
+// after x stored, pc's block made the fetch's (first in codemap), and on
+// into the code at [base + disp]; else out. With count (a block's branch
 // whose counters are not added yet, and its data bytes), they are added once
 // the crossing is sure; out is then a way back in front of the branch.
 struct Crossing {
@@ -422,24 +489,7 @@ void emitway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, unsigne
   if (across) emitcrossing(e, ex, x, pc, out, false, {R15, near(&w->code), nullptr, 0});
   else e.g1(0xFF, 4, &w->code, true);   // jmp [code]
   Exits::patch(unlinked, e.p);
-  e.g1(0x8B, RAX, &w->k, true), e.g1(0x8B, RCX, &w->made);
-  e.mem1(0x3B, RCX, RAX, (int32_t)offsetof(KeptBlock, made)), ex.jcc(e, 0x5, out);
-  if (across) {
-    e.g1(0x8B, RCX, &w->run), e.g1(0x3B, RCX, &coderun), ex.jcc(e, 0x5, out);
-    // pagegen[k->page] == k->gen
-    e.mem2(0x0F, 0xB7, RCX, RAX, (int32_t)offsetof(KeptBlock, page));   // movzx ecx,word [rax+page]
-    e.rex(false, RDX, R15, RCX), e.b(0x8B), e.b(0x94), e.b(0x8F), e.d((uint32_t)near(pagegen));   // mov edx,[r15+rcx*4+pagegen]
-    e.mem1(0x3B, RDX, RAX, (int32_t)offsetof(KeptBlock, gen)), ex.jcc(e, 0x5, out);
-  } else {
-    // (A way noted by a crossing notes its run.)
-    e.g1(0x83, 7, &w->run), e.b(0), ex.jcc(e, 0x5, out);
-    e.mem1(0x8B, RCX, RAX, (int32_t)offsetof(KeptBlock, gen)), e.g1(0x3B, RCX, &pagegen[k.page]);
-    ex.jcc(e, 0x5, out);
-  }
-  e.mem1(0x8B, RCX, RAX, (int32_t)offsetof(KeptBlock, jit), true);
-  e.rr(0x83, 7, RCX, true), e.b(1), ex.jcc(e, 0x6, out);   // cmp rcx,1; jbe: no code
-  e.g1(0x89, RCX, &w->code, true), e.g1(0x8B, RAX, &jitepoch), e.g1(0x89, RAX, &w->linked);
-  e.b(0xE9), e.d(0), Exits::patch(e.p - 4, linked);
+  emitholds(e, ex, k, w, across ? ACROSS : SAME, out, linked);
 }
 
 // A jump through CTR to an address of the block's page (a switch's table):
@@ -452,32 +502,12 @@ void emitjumpwithin(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, 
   e.load(RAX, REG_CTR - 1), e.aluimm(4, RAX, ~3u);
   e.rr(0x89, RAX, RCX), e.aluimm(5, RCX, base), e.aluimm(7, RCX, MEMBLOCKSIZE - 1);
   e.b(0x0F), e.b(0x87), elsewhere = e.p, e.d(0);   // ja: another page
-  e.mem1(0x8D, RDX, R8, (int32_t)x.count), e.rr(0x39, R13, RDX), ex.jcc(e, 0x3, front);   // n after it < nlimit
-  // The block at the target: keptblocks[((pc >> 1) ^ (pc >> 14)) & (NKEPTBLOCKS - 1)].
-  e.rr(0x89, RAX, RCX), e.shift(5, RCX, 1), e.rr(0x89, RAX, RDX), e.shift(5, RDX, 14);
-  e.rr(0x31, RDX, RCX), e.aluimm(4, RCX, NKEPTBLOCKS - 1);
-  e.rr(0x69, RCX, RCX, true), e.d((uint32_t)sizeof(KeptBlock));   // imul rcx,rcx,size
-  e.g1(0x8D, RDX, keptblocks, true);                               // lea rdx,[keptblocks]
-  e.rr(0x01, RCX, RDX, true);                                      // add rdx,rcx
-  e.mem1(0x3B, RAX, RDX, (int32_t)offsetof(KeptBlock, pc)), ex.jcc(e, 0x5, front);
+  emitblockat(e, ex, k, x, front);
   e.mem1(0x8B, RCX, RDX, (int32_t)offsetof(KeptBlock, gen)), e.g1(0x3B, RCX, &pagegen[k.page]);
   ex.jcc(e, 0x5, front);
-  e.rex(true, 0, R10), e.b(0xB8 | (R10 & 7)), e.q((uint64_t)(uintptr_t)k.runs);
-  e.mem1(0x3B, R10, RDX, (int32_t)offsetof(KeptBlock, runs), true), ex.jcc(e, 0x5, front);
-  e.mem1(0x8B, RCX, RDX, (int32_t)offsetof(KeptBlock, jit), true);
-  e.rr(0x83, 7, RCX, true), e.b(1), ex.jcc(e, 0x6, front);   // cmp rcx,1; jbe: none
+  emithascode(e, ex, RDX, RCX, front);
   emitcount(e, x, true, dsize);
   e.rr(0xFF, 4, RCX);                                        // jmp rcx
-}
-
-// The same-page test of a target known only as the code runs: ja taken
-// when pc (in the JitRun) lies outside block k's page; answers the rel32.
-uint8_t *emitelsewhere(Emit &e, const KeptBlock &k) {
-  e.mem1(0x8B, RCX, RBX, (int32_t)offsetof(JitRun, pc)), e.aluimm(6, RCX, k.pc);
-  e.aluimm(7, RCX, MEMBLOCKSIZE - 1), e.b(0x0F), e.b(0x87);
-  uint8_t *const rel = e.p;
-  e.d(0);
-  return rel;
 }
 
 // The block at the target in eax of block k's bclr or bcctr x (a return to
@@ -487,20 +517,9 @@ uint8_t *emitelsewhere(Emit &e, const KeptBlock &k) {
 // there when the block has code and the count allows; else back in front
 // of x, nothing changed.
 void emitlookup(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int front, uint32_t dsize) {
-  e.mem1(0x8D, RDX, R8, (int32_t)x.count), e.rr(0x39, R13, RDX), ex.jcc(e, 0x3, front);   // n after it < nlimit
-  // keptblocks[((pc >> 1) ^ (pc >> 14)) & (NKEPTBLOCKS - 1)]: pc's, unchanged, with code.
-  e.rr(0x89, RAX, RCX), e.shift(5, RCX, 1), e.rr(0x89, RAX, RDX), e.shift(5, RDX, 14);
-  e.rr(0x31, RDX, RCX), e.aluimm(4, RCX, NKEPTBLOCKS - 1);
-  e.rr(0x69, RCX, RCX, true), e.d((uint32_t)sizeof(KeptBlock));   // imul rcx,rcx,size
-  e.g1(0x8D, RDX, keptblocks, true), e.rr(0x01, RCX, RDX, true);  // rdx: the block
-  e.mem1(0x3B, RAX, RDX, (int32_t)offsetof(KeptBlock, pc)), ex.jcc(e, 0x5, front);
-  e.rex(true, 0, R10), e.b(0xB8 | (R10 & 7)), e.q((uint64_t)(uintptr_t)k.runs);
-  e.mem1(0x3B, R10, RDX, (int32_t)offsetof(KeptBlock, runs), true), ex.jcc(e, 0x5, front);
-  e.mem2(0x0F, 0xB7, RCX, RDX, (int32_t)offsetof(KeptBlock, page));   // movzx ecx,word [rdx+page]
-  e.rex(false, R10, R15, RCX), e.b(0x8B), e.b(0x94), e.b(0x8F), e.d((uint32_t)near(pagegen));   // mov r10d,[r15+rcx*4+pagegen]
-  e.mem1(0x3B, R10, RDX, (int32_t)offsetof(KeptBlock, gen)), ex.jcc(e, 0x5, front);
-  e.mem1(0x8B, R10, RDX, (int32_t)offsetof(KeptBlock, jit), true);
-  e.rr(0x83, 7, R10, true), e.b(1), ex.jcc(e, 0x6, front);   // cmp r10,1; jbe: no code
+  emitblockat(e, ex, k, x, front);
+  emitgenof(e, ex, RDX, R10, front);
+  emithascode(e, ex, RDX, R10, front);
   e.mem1(0x89, RAX, RBX, (int32_t)offsetof(JitRun, pc)), e.mem1(0x89, R10, RBX, (int32_t)offsetof(JitRun, code), true);
   uint8_t *const other = emitelsewhere(e, k);
   emitcount(e, x, true, dsize);
@@ -546,25 +565,7 @@ void emitdynway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int 
   Exits::patch(across, e.p);
   emitcrossing(e, ex, x, 0, out, true, {R15, near(&w->code), nullptr, 0});
   Exits::patch(unlinked, e.p);
-  e.g1(0x8B, RAX, &w->k, true), e.g1(0x8B, RCX, &w->made);
-  e.mem1(0x3B, RCX, RAX, (int32_t)offsetof(KeptBlock, made)), ex.jcc(e, 0x5, out);
-  uint8_t *const other = emitelsewhere(e, k);
-  e.g1(0x83, 7, &w->run), e.b(0), ex.jcc(e, 0x5, out);
-  e.mem1(0x8B, RCX, RAX, (int32_t)offsetof(KeptBlock, gen)), e.g1(0x3B, RCX, &pagegen[k.page]);
-  ex.jcc(e, 0x5, out);
-  e.b(0xE9);
-  uint8_t *const held = e.p;
-  e.d(0);
-  Exits::patch(other, e.p);
-  e.g1(0x8B, RCX, &w->run), e.g1(0x3B, RCX, &coderun), ex.jcc(e, 0x5, out);
-  e.mem2(0x0F, 0xB7, RCX, RAX, (int32_t)offsetof(KeptBlock, page));   // movzx ecx,word [rax+page]
-  e.rex(false, RDX, R15, RCX), e.b(0x8B), e.b(0x94), e.b(0x8F), e.d((uint32_t)near(pagegen));   // mov edx,[r15+rcx*4+pagegen]
-  e.mem1(0x3B, RDX, RAX, (int32_t)offsetof(KeptBlock, gen)), ex.jcc(e, 0x5, out);
-  Exits::patch(held, e.p);
-  e.mem1(0x8B, RCX, RAX, (int32_t)offsetof(KeptBlock, jit), true);
-  e.rr(0x83, 7, RCX, true), e.b(1), ex.jcc(e, 0x6, out);   // cmp rcx,1; jbe: no code
-  e.g1(0x89, RCX, &w->code, true), e.g1(0x8B, RAX, &jitepoch), e.g1(0x89, RAX, &w->linked);
-  e.b(0xE9), e.d(0), Exits::patch(e.p - 4, linked);
+  emitholds(e, ex, k, w, EITHER, out, linked);
   Exits::patch(lookup, e.p);
   emitlookup(e, ex, k, x, front, dsize);
 }
