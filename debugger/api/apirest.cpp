@@ -9,7 +9,7 @@
 #include "model/callbacks.h"
 #include "frame/config.h"
 #include "frame/frame.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "views/viewsvc.h"
 
 static_assert(VM_FIRSTEXTMSG == 1124, "the first message number of extensions");

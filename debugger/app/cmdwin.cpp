@@ -14,7 +14,7 @@
 #include "frame/gui.h"
 #include "frame/hosts.h"
 #include "app/mainframe.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "views/viewsvc.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "command/events.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 
 namespace {
 

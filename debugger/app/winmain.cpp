@@ -23,7 +23,7 @@
 #include "frame/gui.h"
 #include "frame/hosts.h"
 #include "app/mainframe.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/debuginfo.h"
 #include "sim/decode.h"
 #include "model/monitors.h"

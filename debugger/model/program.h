@@ -13,7 +13,7 @@
 
 #include "formats/dbgtables.h"
 // The records themselves are part of the extension API.
-#include "model/apirecords.h"
+#include "api/contract/apirecords.h"
 
 // File record flags.
 enum : uint32_t {

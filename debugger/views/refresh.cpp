@@ -9,7 +9,7 @@
 #include "command/lookups.h"
 #include "command/runstate.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/loader.h"
 #include "model/scopes.h"
 #include "model/target.h"

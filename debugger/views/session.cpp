@@ -25,7 +25,7 @@
 #include "frame/config.h"
 #include "frame/gui.h"
 #include "frame/links.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/loader.h"
 #include "model/monitors.h"
 #include "model/util.h"

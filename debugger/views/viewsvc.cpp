@@ -7,7 +7,7 @@
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "frame/links.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "views/listwin.h"
 #include "views/loaddlg.h"
 #include "views/popups.h"

@@ -22,7 +22,7 @@
 #include <fstream>
 #include <string>
 
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "frame/config.h"
 #include "frame/displaybuf.h"
 #include "frame/frame.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "frame/textview.h"
 
 static int usage(void) {

@@ -20,7 +20,7 @@
 #include "enginetest.h"
 #include "model/callbacks.h"
 #include "frame/frame.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "harness.h"
 #include "model/debuginfo.h"
 #include "model/loader.h"

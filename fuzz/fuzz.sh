@@ -6,7 +6,7 @@
 # A crash, hang or sanitizer report leaves its input in
 # $FUZZ_BUILD/artifacts/TARGET/ and makes the script exit 1: fix it and keep
 # the input in fuzz/regress/TARGET/ under a name that says what it was.
-#   bench/fuzz.sh [SECONDS]        FUZZ_BUILD (default build-fuzz), FUZZ_JOBS (4),
+#   fuzz/fuzz.sh [SECONDS]        FUZZ_BUILD (default build-fuzz), FUZZ_JOBS (4),
 #                                  FUZZ_PARALLEL (targets run at once, 1),
 #                                  FUZZ_TARGETS (the targets to run, default all)
 # Exit code 77 when clang or libFuzzer is missing.

@@ -16,7 +16,7 @@
 #include "command/runstate.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "iod.h"
 #include "model/target.h"
 #include "orti.h"
