@@ -151,14 +151,23 @@ if [ -n "$repeat" ]; then
 fi
 # Above command/ nothing writes the engine's state: the windows and the
 # extension API stop through AskStop, run through run requests and tell the
-# engine through the command layer's functions. A write is an assignment,
-# an increment or an atomic store to one of the engine's records.
-engine='runstate|stopreq|runstop|evstate|evindex|engstate|engcmd|engio|loadstate|trackstate|tgtstate|decstate|linesteps|dbgmodel|simmem|memimage|keptblocks|dcache'
+# engine through the command layer's functions. Nor do they write the output
+# sink's captures: they capture through the command layer's functions and
+# its capture scope (command/output.h). A write is an assignment, an
+# increment or an atomic store to one of these records, or a reference or
+# pointer to one that is not const (a write through it would escape).
+engine='runstate|stopreq|runstop|evstate|evindex|engstate|engcmd|engio|loadstate|trackstate|tgtstate|decstate|linesteps|dbgmodel|simmem|memimage|keptblocks|dcache|outstate\.(monitor|stack|command|capmsgon|capmsg|textresults)'
 field='((\.|->)[A-Za-z0-9_]+|\[[^]]*\])*'
 enginewrites() {
-  find "$@" \( -path "*/tests" -o -path "*/probe" \) -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print |
-    sort | xargs -r grep -HnE \
-      "(^|[^A-Za-z0-9_.>])($engine)$field[[:space:]]*([-+*/%&|^]?=[^=]|<<=|>>=|\+\+|--)|(\+\+|--)[[:space:]]*($engine)[^A-Za-z0-9_]|($engine)$field\.(store|exchange|fetch_[a-z_]+)\("
+  local files
+  files=$(find "$@" \( -path "*/tests" -o -path "*/probe" \) -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
+  [ -n "$files" ] || return 0
+  {
+    grep -HnE \
+      "(^|[^A-Za-z0-9_.>])($engine)$field[[:space:]]*([-+*/%&|^]?=[^=]|<<=|>>=|\+\+|--)|(\+\+|--)[[:space:]]*($engine)[^A-Za-z0-9_]|($engine)$field\.(store|exchange|fetch_[a-z_]+)\(" $files
+    grep -HnE "(&[[:space:]]*[A-Za-z_][A-Za-z0-9_]*[[:space:]]*=[[:space:]]*|\*[[:space:]]*[A-Za-z_][A-Za-z0-9_]*[[:space:]]*=[[:space:]]*&[[:space:]]*)($engine)$field[[:space:]]*[;,)]" $files |
+      grep -vE '^[^:]*:[0-9]+:.*const[^=]*[&*][[:space:]]*[A-Za-z_][A-Za-z0-9_]*[[:space:]]*='
+  } | sort -t: -k1,1 -k2,2n
 }
 above=$(for d in frame views app api; do [ -d "$d" ] && echo "$d"; done)
 writes=$(enginewrites $above)
@@ -175,11 +184,14 @@ void a() { runstate.plan.stepover = 0; }
 void b() { stopreq.stopflag.store(1); }
 void c() { ++runstate.stepcount; evstate.changed |= 1; }
 void d() { if (runstate.running == 1 || runstate.inrun != 0) f(runstate.plan.countsteps); }
+void e() { outstate.command.pos = 0; outstate.capmsgon = 1; }
+void f() { Capture &c = outstate.command; RunPlan *p = &runstate.plan; }
+void g() { const Capture &c = outstate.command; int n = outstate.cmdcount; outstate.cmdcount = 0; }
 PLANTED
 found=$(cd "$planted" && enginewrites views | cut -d: -f2 | tr '\n' ' ')
 rm -rf "$planted"
-if [ "$found" != "1 2 3 " ]; then
-  echo "The check of engine writes found lines [$found] of the planted file, not [1 2 3 ]"
+if [ "$found" != "1 2 3 5 6 " ]; then
+  echo "The check of engine writes found lines [$found] of the planted file, not [1 2 3 5 6 ]"
   status=1
 fi
 exit $status

@@ -237,7 +237,7 @@ int main(int argc, char **argv) {
   startbatchoutput();
   SetExitHook(batchfatal);
   // No aggregate window exists here: structures and arrays print inline.
-  outstate.textresults = 1;
+  SetTextResults(1);
   cmdstate.commanddone = printmonitors;
   initengine();
   struct sigaction sa = {};

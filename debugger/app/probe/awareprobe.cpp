@@ -72,7 +72,7 @@ int orti(int argc, char **argv) {
     setenv("TQ_DISPLAY", "none", 1);
     SetOutputWindow(toerr);
     SetExitHook(fatal);
-    outstate.textresults = 1;
+    SetTextResults(1);
     initengine();
     if (char *cwd = getcwd(nullptr, 0)) {
       pathcfg.srcpath = cwd;
