@@ -172,14 +172,11 @@ bool confinedcommand(const char *line) {
 static bool haslines(void) { return ProgramHasLines(); }
 static bool hasframe(void) { return ProgramHasFrame(); }
 
-static const char *aftercommand(const char *result, char first, int extension) {
+static const char *aftercommand(const char *result) {
   if (cmdstate.quitting) return result;
   if (!cmdstate.norefresh) {
     cmdstate.cmdcount++;
-    if (!runstate.inrun) {
-      if (!extension && first == 'g') uinotify.refresh(REFRESH_DEFERRED, 0);
-      uinotify.refresh(REFRESH_ALL, 0);
-    }
+    if (!runstate.inrun) uinotify.refresh(REFRESH_ALL, 0);
   }
   if (cmdstate.purgeinternal) PurgeInternalEvents();
   if (uinotify.shown(WINDOW_REGISTERS)) refreshregs();
@@ -205,7 +202,7 @@ static const char *refuse(const char *why, const char *line) {
   std::string text(line, n);
   puterr(why, text.c_str(), "\n", nullptr);
   cmdstate.norefresh = 1;
-  return aftercommand(line + n, 0, 0);
+  return aftercommand(line + n);
 }
 
 namespace {
@@ -231,23 +228,23 @@ const char *runcmd(const char *line, int verbose) {
   if (cmdstate.confined && !confinedcommand(line)) return refuse("not allowed in a session file: ", line);
   const char *rest;
   if (callproc(line, verbose, &rest)) return rest;
-  if (uinotify.extensioncommand(line)) return aftercommand(nullstr, 0, 1);
+  if (uinotify.extensioncommand(line)) return aftercommand(nullstr);
   const CommandEntry *e = findcmd(line);
   if (!e) {
     puterr(GetErrorText(MSG_UNKNOWN_COMMAND), ": ", line, "\n", nullptr);
     cmdstate.norefresh = 1;
-    return aftercommand(nullstr, 0, 0);
+    return aftercommand(nullstr);
   }
   if (runstate.inrun && replacestarget(e)) return refuse("target running: ", line);
   if ((e->flags & CMD_NEEDSRC) && !haslines()) {
     puterr(GetErrorText(MSG_NO_C_SOURCE_DEFINED), "\n", nullptr);
     cmdstate.norefresh = 1;
-    return aftercommand(nullstr, 0, 0);
+    return aftercommand(nullstr);
   }
   if ((e->flags & CMD_NEEDFRAME) && !hasframe()) {
     puterr(GetErrorText(MSG_NO_FRAME_DEFINED), "\n", nullptr);
     cmdstate.norefresh = 1;
-    return aftercommand(nullstr, 0, 0);
+    return aftercommand(nullstr);
   }
   const char *args = skipblanks(line + e->length);
   if (e->flags & CMD_NOREFRESH) cmdstate.norefresh = 1;
@@ -259,7 +256,7 @@ const char *runcmd(const char *line, int verbose) {
     cmdstate.norefresh = 1;
     result = nullstr;
   }
-  return aftercommand(result, e->keyword[0], 0);
+  return aftercommand(result);
 }
 
 static void record(const char *line) {

@@ -1,7 +1,8 @@
 // What the simulator asks of the program that hosts it: the register bank it
 // runs on, the cycle counter, target memory, the names shown for addresses
-// and the illegal-instruction hook. The host defines simhost, constant
-// initialised. Instruction fetch and data access read and write the blocks of
+// and the illegal-instruction hook. The simulator defines simhost as a host
+// without memory (simhost.cpp); the program fills in its own at start.
+// Instruction fetch and data access read and write the blocks of
 // the host's memory cache that the last fetch and the recent accesses found in
 // place; only a miss, or an access that something watches, calls back.
 #pragma once

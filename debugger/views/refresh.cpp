@@ -287,7 +287,4 @@ void ProgramModelFreed(void) {
   }
 }
 
-void ResetSourceCache(void) {}
-void UpdateEventsHook(int) {}
-void ApplyDeferredViewRequests(void) {}
 
