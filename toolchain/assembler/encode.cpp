@@ -50,16 +50,16 @@ uint8_t register_class(int32_t value, uint8_t *num) {
   return OC_PC;
 }
 
-bool at_operand_end() {
-  lex_skipblanks();
-  const char *p = lex_pos();
-  return *p == ',' || lex_at_end();
+bool at_operand_end(AsmRun &run) {
+  lex_skipblanks(run);
+  const char *p = lex_pos(run);
+  return *p == ',' || lex_at_end(run);
 }
 
 // Reads "@ha", "@h" or "@l" after an expression, when there.
-bool read_suffix(State &state) {
-  lex_skipblanks();
-  const char *p = lex_pos();
+bool read_suffix(AsmRun &run, State &state) {
+  lex_skipblanks(run);
+  const char *p = lex_pos(run);
   if (*p != '@') return true;
   const char *q = p + 1;
   while (isalpha((unsigned char)*q)) q++;
@@ -77,9 +77,9 @@ bool read_suffix(State &state) {
     return false;
   }
   state = s;
-  lex_set(q);
-  lex_skipblanks();
-  if (*lex_pos() == '@') {
+  lex_set(run, q);
+  lex_skipblanks(run);
+  if (*lex_pos(run) == '@') {
     report_error("unexpected @ suffix");
     return false;
   }
@@ -109,9 +109,9 @@ bool quick_register(const char *&p, int32_t &value) {
 // expression() would give. False, with nothing read, for any other operand
 // (or a number of another radix, or one that could wrap): the reader
 // proper takes it, and reports what is wrong.
-bool quick_operand(Operand &o) {
-  const char *p = lex_plain_text();
-  if (!p || (asmrun().pass.radix != 10 && asmrun().pass.radix != 0)) return false;
+bool quick_operand(AsmRun &run, Operand &o) {
+  const char *p = lex_plain_text(run);
+  if (!p || (run.pass.radix != 10 && run.pass.radix != 0)) return false;
   p = skip_blanks(p);
   auto at_end = [](const char *q) {
     return *q == ',' || *q == 0 || *q == ';' || (q[0] == '/' && q[1] == '/') || *q == '\n' || *q == '\r';
@@ -121,7 +121,7 @@ bool quick_operand(Operand &o) {
     p = skip_blanks(p);
     if (!at_end(p)) return false;
     o.cls = register_class(value, &o.reg);
-    lex_set(p);
+    lex_set(run, p);
     return true;
   }
   bool negative = *p == '-';
@@ -147,14 +147,14 @@ bool quick_operand(Operand &o) {
   o.v.value = negative ? (int32_t)(0u - u) : (int32_t)u;
   o.cls = memory ? OC_MEM : OC_ABS;
   o.reg = base;
-  lex_set(p);
+  lex_set(run, p);
   return true;
 }
 
 // Reads the operands; false after a reported error.
-bool read_operands(Operand *ops, unsigned &count, State &state) {
+bool read_operands(AsmRun &run, Operand *ops, unsigned &count, State &state) {
   count = 0;
-  if (lex_at_end()) return true;
+  if (lex_at_end(run)) return true;
   for (;;) {
     if (count == MAX_OPERANDS) {
       report_error("bad addressing mode");
@@ -165,19 +165,19 @@ bool read_operands(Operand *ops, unsigned &count, State &state) {
     o.reg = 0;
     o.plain = nullptr;
     o.varies = false;
-    if (quick_operand(o)) {
-      if (*lex_pos() != ',') return true;
-      lex_set(lex_pos() + 1);
+    if (quick_operand(run, o)) {
+      if (*lex_pos(run) != ',') return true;
+      lex_set(run, lex_pos(run) + 1);
       continue;
     }
     Token t;
-    next_token(t);
-    if (t.kind == T_REG && at_operand_end()) {
+    next_token(run, t);
+    if (t.kind == T_REG && at_operand_end(run)) {
       o.cls = register_class(t.val, &o.reg);
     } else {
-      push_back(t);
-      lex_skipblanks();
-      const char *p = lex_pos();
+      push_back(run, t);
+      lex_skipblanks(run);
+      const char *p = lex_pos(run);
       State was = state;
       if (*p == '.') {
         if (state != ST_NONE) {
@@ -185,25 +185,25 @@ bool read_operands(Operand *ops, unsigned &count, State &state) {
           return false;
         }
         state = ST_AUTO;
-        lex_set(p + 1);
+        lex_set(run, p + 1);
       }
-      unsigned reads = asmrun().reads.varying, steady = asmrun().reads.steady;
-      expression(o.v);
-      o.varies = asmrun().reads.varying - reads != asmrun().reads.steady - steady;
-      if (!read_suffix(state)) return false;
+      unsigned reads = run.reads.varying, steady = run.reads.steady;
+      expression(run, o.v);
+      o.varies = run.reads.varying - reads != run.reads.steady - steady;
+      if (!read_suffix(run, state)) return false;
       o.cls = isreloc(o.v) ? OC_REL : OC_ABS;
-      lex_skipblanks();
+      lex_skipblanks(run);
       o.plain = nullptr;
       if (t.kind == T_NAME && state == ST_NONE && was == ST_NONE && t.s == p && o.v.sym &&
           !(o.v.sym->kind & (SK_TEXT | SK_ALIAS))) {
         const char *after = t.s + t.len;
         while (*after == ' ' || *after == '\t') after++;
-        if (after == lex_pos() && *after != '(') o.plain = o.v.sym;
+        if (after == lex_pos(run) && *after != '(') o.plain = o.v.sym;
       }
-      if (*lex_pos() == '(') {
-        lex_set(lex_pos() + 1);
+      if (*lex_pos(run) == '(') {
+        lex_set(run, lex_pos(run) + 1);
         Token r;
-        next_token(r);
+        next_token(run, r);
         uint8_t num;
         if (r.kind != T_REG) {
           report_error("syntax error");
@@ -214,7 +214,7 @@ bool read_operands(Operand *ops, unsigned &count, State &state) {
           return false;
         }
         Token close;
-        if (next_token(close) != ')') {
+        if (next_token(run, close) != ')') {
           report_error("syntax error");
           return false;
         }
@@ -222,9 +222,9 @@ bool read_operands(Operand *ops, unsigned &count, State &state) {
         o.reg = num;
       }
     }
-    lex_skipblanks();
-    if (*lex_pos() != ',') return true;
-    lex_set(lex_pos() + 1);
+    lex_skipblanks(run);
+    if (*lex_pos(run) != ',') return true;
+    lex_set(run, lex_pos(run) + 1);
   }
 }
 
@@ -788,7 +788,7 @@ bool assemble_instruction(FormSpan forms, bool record, bool overflow, InsnOut &o
   out = InsnOut{};
   note = InsnNote{};
   *sizing = 0;
-  if (!read_operands(ops, count, state)) return false;
+  if (!read_operands(asmrun(), ops, count, state)) return false;
   unsigned label = label_operand(ops, count, state);
   const Symbol *target = label < count ? ops[label].plain : nullptr;
   int32_t at = here();
