@@ -179,6 +179,7 @@ struct Gen {
     std::string text;
     int prec;
     Val val;
+    int size = 4;   // sizeof its type; 0 where the compilers differ or C refuses
   };
 
   static std::string wrap(const Expr &e, bool need) { return need ? "(" + e.text + ")" : e.text; }
@@ -214,9 +215,8 @@ struct Gen {
 
   Expr leaf() {
     if (chance(35)) return literal();
-    if (chance(5)) return Expr{"GREEN", 16, make(5, INT)};
     const Var &v = vars[(size_t)pick((int)vars.size())];
-    return Expr{v.name, 16, make(v.value, v.promoted)};
+    return Expr{v.name, 16, make(v.value, v.promoted), v.sized ? v.bits / 8 : 0};
   }
 
   // C's binary operators on the model's values.
@@ -321,7 +321,7 @@ struct Gen {
     if (kind < 84) {
       const Cast &c = kCasts[pick((int)(sizeof kCasts / sizeof kCasts[0]))];
       Expr a = expr(depth - 1);
-      Expr e{"(" + std::string(c.text) + ")" + wrap(a, paren(a, 15)), 15, {}};
+      Expr e{"(" + std::string(c.text) + ")" + wrap(a, paren(a, 15)), 15, {}, c.bits / 8};
       e.val = make(narrow(a.val.num(), c.bits, c.issigned), c.promoted);
       e.val.ub = a.val.ub;
       return e;
@@ -345,7 +345,7 @@ struct Gen {
     for (const Var &v : vars)
       if (v.addressable) addr.push_back(&v);
     const Var &v = *addr[(size_t)pick((int)addr.size())];
-    return Expr{"*&" + std::string(v.name), 15, make(v.value, v.promoted)};
+    return Expr{"*&" + std::string(v.name), 15, make(v.value, v.promoted), v.sized ? v.bits / 8 : 0};
   }
 
   // A shift count: mostly in range, so that few expressions are left out.
@@ -379,7 +379,8 @@ struct Gen {
     }
     // The operand is not evaluated: whatever it holds, only its type counts.
     Expr a = expr(depth - 1);
-    return Expr{"sizeof(" + a.text + ")", 15, make(4, UINT)};
+    while (!a.size) a = expr(depth - 1);
+    return Expr{"sizeof(" + a.text + ")", 15, make((uint32_t)a.size, UINT)};
   }
 
   // An assignment to a global; the model's global takes the stored value.

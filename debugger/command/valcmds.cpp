@@ -108,9 +108,9 @@ const char *cmd_eval(const char *args, int) {
                        (node->storage == 4 || node->storage == 5 || node->storage == 7 || node->storage == 23);
         EngineSymbol *s = regkind ? nullptr : rensym(text.c_str());
         if (!s) {
-          // A call or an unknown type is shown whole: the text up to where
-          // the evaluator stopped would cut it.
-          bool whole = error == XE_CALL || error == XE_NOTYPE;
+          // A call, an unknown type or a constant too large is shown whole:
+          // the text up to where the evaluator stopped would cut it.
+          bool whole = error == XE_CALL || error == XE_NOTYPE || error == XE_BIGCONST;
           puterr(xerrortext(error), ": ", whole ? text.c_str() : node->text, "\n", nullptr);
           xfree(node);
           return commandfailed(whole ? argend(p) : q);
