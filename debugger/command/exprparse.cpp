@@ -114,6 +114,8 @@ static int nexttok(void) {
     ev.cur = p + used;
     return T_INT;
   }
+  // The update command's "?" (read the value) ends its target.
+  if (c == '?' && noassign) return T_END;
   if (c == '?') {
     ev.cur = p + 1;
     return T_QUEST;
