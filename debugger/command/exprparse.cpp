@@ -706,14 +706,17 @@ static void sizeofprimary(ValueNode *node) {
   TypeName tn;
   uint32_t size = 0;
   xskipping++;
-  int t = nexttok();
+  int t = nexttok(), pending = ev.conditionals;
+  if (t == T_LP) ev.conditionals = 0;
   if (t == T_LP && parsetypename(&tn)) {
     size = sizeoftype(tn);
+    ev.conditionals = pending;
   } else if (!xerror) {
     ValueNode *inner = newnode();
     if (t == T_LP) {
-      bracketed(inner);
+      expression(inner);
       expect(T_RP);
+      ev.conditionals = pending;
       if (!xerror) postfix(inner, false);
     } else {
       pushback(t);
@@ -722,6 +725,7 @@ static void sizeofprimary(ValueNode *node) {
     size = nodetypesize(inner);
     dropnode(inner);
   }
+  ev.conditionals = pending;
   xskipping--;
   releasederiv(node);
   // C's size_t.
@@ -860,14 +864,19 @@ static void primary(ValueNode *node, int tok) {
       node->value.d = ev.dval;
       return;
     case T_LP: {
+      // Inside the parenthesis a ':' belongs to a name again.
+      int pending = ev.conditionals;
+      ev.conditionals = 0;
       TypeName tn;
       if (parsetypename(&tn)) {
+        ev.conditionals = pending;
         unary(node);
         if (!xerror) applycast(node, tn);
         return;
       }
-      bracketed(node);
+      expression(node);
       expect(T_RP);
+      ev.conditionals = pending;
       return;
     }
     case T_DOT:

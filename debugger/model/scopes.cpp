@@ -282,8 +282,11 @@ VarRecord *findvar(const LocSpec *where, CallFrame **frame) {
     for (int core = 0; fn && core < 2; core++)
       for (CallFrame *c = dbgmodel.callstack[core]; c; c = c->next) {
         if (c->func != fn) continue;
+        // Its locals before its frame is set up too, as coresymbol has it.
+        scopeflag = 1;
+        VarRecord *v = findblockvar(fn, name);
         scopeflag = c->locals;
-        if (VarRecord *v = findblockvar(fn, name)) {
+        if (v) {
           *frame = c;
           return v;
         }
