@@ -17,7 +17,9 @@
 #endif
 
 bool jitmadeop[NBLOCKOPS];
+uint32_t jithot = 32;
 uint32_t jitspacedrops;
+uint32_t jitblocksmade;
 
 namespace {
 
@@ -40,13 +42,19 @@ bool inreach(const void *p, size_t size) {
   return lo > -(1l << 30) && hi < (1l << 30);
 }
 
-// The code space: made writable while a block is translated and executable
-// after, never both. When it is full every block's code is dropped and it
-// is used again from the start.
+// The code space: one memory file mapped twice, written through one view
+// and run through the other, so that making code calls the system for
+// nothing. Code refers to itself only relatively (or through the views'
+// same offsets), so it is written at space and runs at exec + the same
+// offset. When it is full every block's code is dropped and it is used again
+// from the start.
 enum { JITSPACE = 4 << 20, JITBLOCKMAX = 8192 };
-uint8_t *space;
+uint8_t *space;        // the view written
+const uint8_t *exec;   // the view run
 size_t spaceused;
 bool spacefailed;
+// The address of code written at p, where it runs.
+inline const uint8_t *runat(const uint8_t *p) { return exec + (p - space); }
 
 // An instruction stream being written.
 struct Emit {
@@ -310,6 +318,14 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
   e.g1(0x8B, R10, &x.dblock, true);                       // mov r10,[dblock]
   e.rr(0x89, RAX, RCX), e.mem1(0x2B, RCX, R10, (int32_t)offsetof(MemBlock, addr));
   e.aluimm(7, RCX, MEMBLOCKSIZE - size), ex.jcc(e, 0x7, out);   // ja out
+  if (access == KEPT_STORE) {
+    // Out in front of a store that reaches bytes kept code was decoded from.
+    static const uint8_t cmpb[] = {0x80}, cmpd[] = {0x83};
+    e.g1(0x8B, R11, &x.dcover, true);                              // mov r11,[dcover]
+    if (size == 2) e.b(0x66);
+    e.indexed(size == 1 ? cmpb : cmpd, 1, 7, R11, RCX), e.b(0);    // cmp [r11+rcx],0
+    ex.jcc(e, 0x5, out);                                           // jne out
+  }
   // lea edx,[rsi + uses + size - 1]; mov [r10+stamp],dx
   e.mem1(0x8D, RDX, RSI, (int32_t)(x.uses + dsize + size - 1));
   e.b(0x66), e.mem1(0x89, RDX, R10, (int32_t)offsetof(MemBlock, stamp));
@@ -687,19 +703,6 @@ void dropall(void) {
   spaceused = entrysize;
 }
 
-// The pages of the space from byte at on for size bytes made writable (on)
-// or executable.
-bool writable(bool on, size_t at = 0, size_t size = JITSPACE) {
-  static const size_t pagesize = (size_t)sysconf(_SC_PAGESIZE);
-  const size_t from = at & ~(pagesize - 1), to = std::min((size_t)JITSPACE, (at + size + pagesize - 1) & ~(pagesize - 1));
-  if (mprotect(space + from, to - from, on ? PROT_READ | PROT_WRITE : PROT_READ | PROT_EXEC) == 0) return true;
-  // Where no code may be made executable the blocks run threaded.
-  spacefailed = true;
-  for (KeptBlock &k : keptblocks) k.jit = (const void *)1;
-  jitunlink();
-  return false;
-}
-
 // The space, with the way in and back, made when first needed.
 bool havespace(void) {
   if (space) return true;
@@ -707,13 +710,25 @@ bool havespace(void) {
   if (!inreach(keptblocks, sizeof keptblocks) || !inreach(pagegen, sizeof pagegen) ||
       !inreach(&coderun, sizeof coderun))
     return spacefailed = true, false;
-  void *const m = mmap(nullptr, JITSPACE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (m == MAP_FAILED) return spacefailed = true, false;
-  space = (uint8_t *)m;
+  // Where no code may be made executable the blocks run threaded.
+  const int fd = memfd_create("tevcode", MFD_CLOEXEC);
+  if (fd < 0) return spacefailed = true, false;
+  void *w = MAP_FAILED, *x = MAP_FAILED;
+  if (ftruncate(fd, JITSPACE) == 0) {
+    w = mmap(nullptr, JITSPACE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    x = mmap(nullptr, JITSPACE, PROT_READ | PROT_EXEC, MAP_SHARED, fd, 0);
+  }
+  close(fd);
+  if (w == MAP_FAILED || x == MAP_FAILED) {
+    if (w != MAP_FAILED) munmap(w, JITSPACE);
+    if (x != MAP_FAILED) munmap(x, JITSPACE);
+    return spacefailed = true, false;
+  }
+  space = (uint8_t *)w, exec = (const uint8_t *)x;
   Emit e{space};
   emitentry(e);
   spaceused = entrysize = (size_t)(e.p - space);
-  return writable(false);
+  return true;
 }
 
 #endif
@@ -738,11 +753,12 @@ const void *jitmake(const KeptBlock &k) {
     jitspacedrops++;
     k.jit = (const void *)1;
   }
-  if (!writable(true, spaceused, JITBLOCKMAX)) return nullptr;
   Emit e{space + spaceused};
-  const bool made = emitblock(e, k, jitback);
-  if (!writable(false, spaceused, JITBLOCKMAX) || !made) return nullptr;
-  k.jit = space + spaceused;
+  if (!emitblock(e, k, jitback)) return nullptr;
+  // (The host orders the stores before the code runs: one thread, and x86
+  // keeps code and data coherent.)
+  k.jit = runat(space + spaceused);
+  jitblocksmade++;
   spaceused = (size_t)(e.p - space + 15) & ~(size_t)15;
   return k.jit;
 #else
@@ -753,7 +769,7 @@ const void *jitmake(const KeptBlock &k) {
 const JitExit *jitrun(JitRun &run, const void *code, uint32_t *regs) {
 #if JIT_HOST
   using Enter = const JitExit *(*)(JitRun *, const void *, uint32_t *);
-  return ((Enter)(void *)jitenter)(&run, code, regs);
+  return ((Enter)(void *)runat(jitenter))(&run, code, regs);
 #else
   (void)run, (void)code, (void)regs;
   return nullptr;

@@ -40,9 +40,13 @@ struct JitExit {
 
 // The code of block k, made when missing; null when none is made for it.
 const void *jitmake(const KeptBlock &k);
+// The runs of a block before its code is made: a block that runs a few
+// times only costs less threaded than translated.
+extern uint32_t jithot;
 __attribute__((always_inline)) inline const void *keptjit(const KeptBlock &k) {
   if (__builtin_expect((uintptr_t)k.jit > 1, 1)) return k.jit;
-  return k.jit ? nullptr : jitmake(k);
+  if (k.jit || ++k.heat < jithot) return nullptr;
+  return jitmake(k);
 }
 // Runs the code of a block with the register bank regs.
 const JitExit *jitrun(JitRun &run, const void *code, uint32_t *regs);
@@ -56,3 +60,5 @@ void simjit(bool on);
 extern bool jitmadeop[NBLOCKOPS];
 // The times the code space was full and every block's code was dropped.
 extern uint32_t jitspacedrops;
+// The blocks translated since the simulator began.
+extern uint32_t jitblocksmade;

@@ -190,8 +190,9 @@ __attribute__((always_inline)) inline void keptcompare(uint32_t *r, uint8_t sh, 
     if (__builtin_expect(x->dtake != s.take_ || (off_ = at_ - m_->addr) > MEMBLOCKSIZE - (size), 0)) { \
       off_ = at_ & (MEMBLOCKSIZE - 1);                                                           \
       if (off_ > MEMBLOCKSIZE - (size) || !(m_ = s.datablock(at_ - off_, load))) goto t_host;    \
-      x->dblock = m_, x->dtake = s.take_;                                                        \
+      x->dblock = m_, x->dtake = s.take_, x->dcover = load ? nocover : keptcover(at_ - off_);   \
     }                                                                                            \
+    if (!(load) && keptcovered<size>(x->dcover, off_)) goto t_host;                              \
     m_->stamp = (int16_t)(uint16_t)(uses + x->uses + (size) - 1);                                \
     uses = (uint16_t)(uses + (size));                                                            \
     uint8_t *const d_ = m_->data + off_;                                                         \
@@ -267,9 +268,11 @@ struct PageRun {
     simmem.fetchskip = 0;
   }
   // The block of datamap at base for a load (or a store) that runs in place:
-  // one that nothing watches (and without kept code), else null.
+  // one that nothing watches, else null. (A store there that reaches kept
+  // code does not: BlockInsn::dcover.)
   __attribute__((always_inline)) MemBlock *datablock(uint32_t base, bool load) const {
-    if (!plain.plainblock(base) || (!load && simcodeblock(base))) return nullptr;
+    (void)load;
+    if (!plain.plainblock(base)) return nullptr;
     return simdatafind(base);
   }
   // The fetch goes on in the block b of the page of index page (its stamp as

@@ -110,6 +110,9 @@ struct Sim : ::testing::Test {
     dataforgets = dataevicts = false;
     for (ExecEntry &e : dcache) e.op = X_EMPTY;
     illegalhook = onillegal;
+    // Every block translated as it first runs, so that the programs here
+    // run through the host code as much as they can.
+    jithot = 1;
   }
 };
 
@@ -707,26 +710,47 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
 #endif
 }
 
-// A loop that writes into its own page of code every lap, so that its block
-// is made and translated again each time: the host code's space fills, is
-// emptied and filled again, and the run still ends as one instruction at a
-// time ends it.
-TEST_F(Sim, CodeTranslatedLapAfterLapRunsAsOneAtATime) {
+// Loops that store into their own page of code every lap: beside the code
+// (a program whose data follows its code), which leaves the blocks and
+// their host code as they are; and over an instruction of the loop (the
+// same word again), after which the block is decoded, made and translated
+// afresh each lap, so that the code space fills, is emptied and filled
+// again. Both end as one instruction at a time ends them.
+TEST_F(Sim, StoresIntoThePageOfCodeRunAsOneAtATime) {
   // li r12,6000; mtctr r12; loop: 14 of lwz r4,0x100(r14) and addi r3,r3,n;
-  // stw r3,0x1F0(r14) (in the loop's page, past its code); bdnz loop; (unknown)
-  std::vector<uint32_t> code = {0x39801770, 0x7D8903A6};
-  for (uint32_t k = 0; k < 14; k++) code.push_back(k % 2 ? 0x38630001 + k : 0x808E0100 + 4 * k);
-  code.insert(code.end(), {0x906E01F0, 0x4200FFC4, 0});
-  const uint32_t dropsbefore = jitspacedrops;
-  auto views = bothways([&] {
-    put(0x1000, code);
-    regs[14] = 0x1000, regs[REG_PC - 1] = 0x1000;
-  });
-  EXPECT_EQ(views[1], views[0]);
-  EXPECT_EQ(regs[3], 6000u * (2 + 4 + 6 + 8 + 10 + 12 + 14));
+  // then the stores; bdnz loop; (unknown)
+  const struct {
+    const char *name;
+    std::vector<uint32_t> stores;
+    bool over;   // a store reaches the loop's code
+  } cases[] = {
+      {"word beside", {0x906E01F0}, false},                               // stw r3,0x1F0(r14)
+      {"bytes beside", {0x986E0058, 0xB06E005A}, false},                  // stb r3,0x58(r14); sth r3,0x5A(r14)
+      {"word over", {0x80AE01F0, 0x90AE000C}, true},                      // lwz r5,0x1F0(r14); stw r5,0xC(r14)
+      {"byte over", {0x88AE01F3, 0x98AE000F}, true},                      // lbz r5,0x1F3(r14); stb r5,0xF(r14)
+  };
+  for (const auto &c : cases) {
+    std::vector<uint32_t> code = {0x39801770, 0x7D8903A6};
+    for (uint32_t k = 0; k < 14; k++) code.push_back(k % 2 ? 0x38630001 + k : 0x808E0100 + 4 * k);
+    code.insert(code.end(), c.stores.begin(), c.stores.end());
+    code.push_back(0x42010000 - 4 * (14 + (uint32_t)c.stores.size()));   // bdnz loop
+    code.push_back(0);
+    const uint32_t dropsbefore = jitspacedrops, madebefore = jitblocksmade;
+    auto views = bothways([&] {
+      put(0x1000, code);
+      put(0x11F0, {0x38630002});   // the word the loop's first addi holds
+      regs[14] = 0x1000, regs[REG_PC - 1] = 0x1000;
+    });
+    EXPECT_EQ(views[1], views[0]) << c.name;
+    EXPECT_EQ(regs[3], 6000u * (2 + 4 + 6 + 8 + 10 + 12 + 14)) << c.name;
 #if defined(__x86_64__) && defined(__linux__)
-  EXPECT_GT(jitspacedrops, dropsbefore);
+    if (c.over) {
+      EXPECT_GT(jitspacedrops, dropsbefore) << c.name;
+    } else {
+      EXPECT_LE(jitblocksmade - madebefore, 8u) << c.name;
+    }
 #endif
+  }
 }
 // A stop right after a load that ran in place leaves the block of the fetch
 // stamped by its fetch, as one instruction at a time does: the load's own
