@@ -314,6 +314,9 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
   e.loada(x.b);
   if (indexed) e.alu(0x03, RAX, x.c);
   else if (x.imm) e.aluimm(0, RAX, x.imm);
+  // Out when the access begins in the watched span (SimPlain::plain).
+  e.rr(0x89, RAX, RDX), e.mem1(0x2B, RDX, RBX, (int32_t)offsetof(JitRun, plainlow));   // mov edx,eax; sub edx,[plainlow]
+  e.mem1(0x3B, RDX, RBX, (int32_t)offsetof(JitRun, plainsize)), ex.jcc(e, 0x2, out);  // cmp edx,[plainsize]; jb out
   e.g1(0x3B, R9, &x.dtake, true), ex.jcc(e, 0x5, out);   // cmp r9,[dtake]; jne out
   e.g1(0x8B, R10, &x.dblock, true);                       // mov r10,[dblock]
   e.rr(0x89, RAX, RCX), e.mem1(0x2B, RCX, R10, (int32_t)offsetof(MemBlock, addr));

@@ -26,6 +26,9 @@ struct JitRun {
   uint32_t crossed;                  // set when it did: the fetch's block is another
   uint32_t pc;                       // the target of a jump through LR or CTR (JitExit)
   uint64_t code;                     // (the code's own)
+  // The watched span (SimPlain, never all): an access that begins in
+  // [plainlow, plainlow + plainsize) goes out to the runner.
+  uint32_t plainlow, plainsize;
 };
 // Where the code stopped: in front of x of block k (ended 0, the counters
 // at k's start), or after x, the branch or end mark of k, to pc by the way

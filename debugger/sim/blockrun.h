@@ -189,10 +189,10 @@ __attribute__((always_inline)) inline void keptcompare(uint32_t *r, uint8_t sh, 
     uint32_t off_;                                                                               \
     if (__builtin_expect(x->dtake != s.take_ || (off_ = at_ - m_->addr) > MEMBLOCKSIZE - (size), 0)) { \
       off_ = at_ & (MEMBLOCKSIZE - 1);                                                           \
-      if (off_ > MEMBLOCKSIZE - (size) || !(m_ = s.datablock(at_ - off_, load))) goto t_host;    \
+      if (off_ > MEMBLOCKSIZE - (size) || !(m_ = s.datablock(at_ - off_))) goto t_host;    \
       x->dblock = m_, x->dtake = s.take_, x->dcover = load ? nocover : keptcover(at_ - off_);   \
     }                                                                                            \
-    if (!(load) && keptcovered<size>(x->dcover, off_)) goto t_host;                              \
+    if (!s.plain.plain(at_) || (!(load) && keptcovered<size>(x->dcover, off_))) goto t_host;     \
     m_->stamp = (int16_t)(uint16_t)(uses + x->uses + (size) - 1);                                \
     uses = (uint16_t)(uses + (size));                                                            \
     uint8_t *const d_ = m_->data + off_;                                                         \
@@ -267,12 +267,12 @@ struct PageRun {
     *simhost.hitnum = 0;
     simmem.fetchskip = 0;
   }
-  // The block of datamap at base for a load (or a store) that runs in place:
-  // one that nothing watches, else null. (A store there that reaches kept
-  // code does not: BlockInsn::dcover.)
-  __attribute__((always_inline)) MemBlock *datablock(uint32_t base, bool load) const {
-    (void)load;
-    if (!plain.plainblock(base)) return nullptr;
+  // The block of datamap at base for a load (or a store) that runs in place,
+  // unless every access is watched. (Each access there is judged by its
+  // address, plain; a store that reaches kept code does not run in place:
+  // BlockInsn::dcover.)
+  __attribute__((always_inline)) MemBlock *datablock(uint32_t base) const {
+    if (plain.all()) return nullptr;
     return simdatafind(base);
   }
   // The fetch goes on in the block b of the page of index page (its stamp as
@@ -509,7 +509,7 @@ __attribute__((always_inline)) inline bool keptjitrun(const void *code, PageRun 
                                                       bool cross, const KeptBlock *&k, const BlockInsn *&x,
                                                       uint32_t &pc, KeptBlock::Way *&w, const ExecEntry *&page,
                                                       uint32_t &base, uint32_t &refetched) {
-  JitRun jr{n, nlimit, s.clock, s.uses, s.take_, cross, 0, 0, 0};
+  JitRun jr{n, nlimit, s.clock, s.uses, s.take_, cross, 0, 0, 0, s.plain.low, (uint32_t)s.plain.size};
   const JitExit *const o = jitrun(jr, code, simhost.regs);
   n = jr.n, s.clock = jr.clock, s.uses = (uint16_t)jr.uses;
   k = o->k, x = o->x;

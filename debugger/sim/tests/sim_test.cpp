@@ -243,28 +243,34 @@ TEST_F(Sim, LoadsFindTheirBlocksAgainOnlyWhileTheHostHoldsThem) {
   }
 }
 
-// Whether a span watch touches a data block: at its start, its end, inside,
-// over it, across the top of the address space, or not.
-TEST(SimPlainTest, ABlockIsPlainOnlyWhenNoWatchedAddressLiesInIt) {
-  struct {
-    uint32_t low;
-    uint64_t size;
-    uint32_t base;
-    bool plain;
-  } cases[] = {{0, 0, 0x1000, true},
-               {0, (uint64_t)1 << 32, 0x1000, false},
-               {0x1100, 0x20, 0x1000, false},
-               {0x11FF, 1, 0x1000, false},
-               {0x1000, 1, 0x1000, false},
-               {0x0FF0, 0x11, 0x1000, false},
-               {0x0FF0, 0x10, 0x1000, true},
-               {0x1200, 0x10, 0x1000, true},
-               {0x0800, 0x1000, 0x1000, false},
-               {0xFFFFFFF0, 0x20, 0, false},
-               {0xFFFFFFF0, 0x10, 0, true},
-               {0xFFFFFFF0, 0x20, 0xFFFFFE00, false}};
+// A loop over data beside a watched word: each access is judged by its
+// address, so the loop's own loads and stores stay in place (one call of
+// the host each to find their block) while those of the watched word call
+// the host every time; and every one of them when all accesses are watched.
+TEST_F(Sim, AWatchIsJudgedByTheAddress) {
+  // li r12,1000; mtctr r12; loop: lwz r3,0(r14); addi r3,r3,1; stw r3,4(r14);
+  // (the watched word's access); bdnz loop; (unknown)
+  const struct {
+    const char *name;
+    uint32_t access;   // at the watched word 0x1808, or a nop
+    uint8_t watch;
+    int hostmin, hostmax;
+  } cases[] = {{"beside", 0x60000000, SIMWATCH_DATA | SIMWATCH_SPAN, 0, 4},
+               {"load of it", 0x80AE0008, SIMWATCH_DATA | SIMWATCH_SPAN, 1000, 1004},
+               {"store to it", 0x90AE0008, SIMWATCH_DATA | SIMWATCH_SPAN, 1000, 1004},
+               {"all watched", 0x60000000, SIMWATCH_DATA, 2000, 2004}};
   for (const auto &c : cases)
-    EXPECT_EQ((SimPlain{c.low, c.size}.plainblock(c.base)), c.plain) << std::hex << c.low << "+" << c.size << " at " << c.base;
+    for (uint32_t hot : {1u, 32u}) {
+      auto views = bothways([&] {
+        put(0x1000, {0x398003E8, 0x7D8903A6, 0x806E0000, 0x38630001, 0x906E0004, c.access, 0x4200FFF0, 0});
+        regs[14] = 0x1800, regs[REG_PC - 1] = 0x1000;
+        simmem.watch = c.watch, simmem.spanlow = 0x1808, simmem.spansize = 4;
+        jithot = hot;
+      });
+      EXPECT_EQ(views[1], views[0]) << c.name;
+      EXPECT_GE(hooked, c.hostmin) << c.name << ", translated after " << hot;
+      EXPECT_LE(hooked, c.hostmax) << c.name << ", translated after " << hot;
+    }
 }
 
 // Code written behind the simulator's back between two runs, in a page
