@@ -4,6 +4,8 @@
 #include "sim/blockrun.h"
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__linux__)
@@ -738,6 +740,46 @@ bool havespace(void) {
 
 }  // namespace
 
+bool simsingle, simwayread;
+
+void simsetway(SimWay way) {
+  simwayread = true;
+  simsingle = way == SIMWAY_SINGLE;
+  simjit(way == SIMWAY_HOST);
+}
+
+bool simwaynamed(const char *text, SimWay *way) {
+  static const char *const names[] = {"host", "threaded", "single"};
+  for (int k = 0; k < 3; k++)
+    if (!strcmp(text, names[k])) return *way = (SimWay)k, true;
+  return false;
+}
+
+void simwayfromenv(void) {
+  simwayread = true;
+  const char *const text = getenv("TQ_SIMWAY");
+  SimWay way = SIMWAY_HOST;
+  if (!text || !*text) return;
+  if (!simwaynamed(text, &way))
+    fprintf(stderr, "TQ_SIMWAY=%s: not host, threaded or single; the simulator runs host code\n", text);
+  simsetway(way);
+}
+
+namespace {
+#if JIT_HOST
+// The block's code appended to the file TQ_SIMJITDUMP names (blockjit.h).
+void dumpcode(const KeptBlock &k, const uint8_t *code, size_t size) {
+  static const char *const name = getenv("TQ_SIMJITDUMP");
+  if (!name || !*name) return;
+  FILE *f = fopen(name, "a");
+  if (!f) return;
+  fprintf(f, "block %08x %zu\n", k.pc, size);
+  for (size_t i = 0; i < size; i++) fprintf(f, "%02x%s", code[i], i % 32 == 31 || i + 1 == size ? "\n" : "");
+  fclose(f);
+}
+#endif
+}  // namespace
+
 void simjit(bool on) {
 #if JIT_HOST
   jitting = on;
@@ -762,6 +804,7 @@ const void *jitmake(const KeptBlock &k) {
   // keeps code and data coherent.)
   k.jit = runat(space + spaceused);
   jitblocksmade++;
+  dumpcode(k, space + spaceused, (size_t)(e.p - (space + spaceused)));
   spaceused = (size_t)(e.p - space + 15) & ~(size_t)15;
   return k.jit;
 #else

@@ -58,6 +58,22 @@ const JitExit *jitrun(JitRun &run, const void *code, uint32_t *regs);
 // afterwards, and those whose code is dropped, run threaded. For tests and
 // for measuring the threaded runner.
 void simjit(bool on);
+// How the simulator runs: blocks with host code (as it begins), blocks with
+// threaded code alone, or one instruction at a time, each decoded afresh
+// (the slowest, for comparing the other two with). The environment variable
+// TQ_SIMWAY (host, threaded or single) chooses one as the simulator first
+// runs; simsetway another at any time.
+enum SimWay { SIMWAY_HOST, SIMWAY_THREADED, SIMWAY_SINGLE };
+void simsetway(SimWay way);
+// The way named by text (as TQ_SIMWAY names it), false for none.
+bool simwaynamed(const char *text, SimWay *way);
+// Whether the runs go one instruction at a time; simwayread once TQ_SIMWAY
+// was read.
+extern bool simsingle, simwayread;
+void simwayfromenv(void);
+// When TQ_SIMJITDUMP names a file, each block's host code is appended to it
+// as it is made: a line "block ADDR SIZE" (the block's first target
+// address, the code's bytes), then the bytes in hex, 32 a line.
 // The block ops some code was made for since the simulator began, by op (for
 // tests: every op the translator knows must have run through it).
 extern bool jitmadeop[NBLOCKOPS];

@@ -732,6 +732,20 @@ template <bool Looks, bool Blocks, BlockStop Stop>
 inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
   static_assert(!QuietBlocks<Stop> || BlockHooks<Stop>, "a stop with quietblocks lacks a block hook");
   uint32_t *const r = simhost.regs;
+  if (__builtin_expect(!simwayread, 0)) simwayfromenv();
+  if (__builtin_expect(simsingle, 0)) {
+    // One instruction at a time, each decoded afresh.
+    uint32_t n = 0;
+    while (n < count) {
+      const uint32_t pc = r[REG_PC - 1];
+      if (Looks && n && simlooked(pc)) break;
+      decodefull(pc, DEC_EXEC, nullptr);
+      if (!decstate.mnemonic) break;
+      n++;
+      if (stop(r[REG_PC - 1], *simhost.time ? **simhost.time : 0, true)) break;
+    }
+    return n;
+  }
   const bool builtin = keptbuiltin();
   coderun++;
   jitunlink();
