@@ -68,9 +68,10 @@ concept BlockHooks = requires(Stop s, const KeptBlock *k, uint32_t pc, uint32_t 
   s.laps(k, n, clock);
 };
 
-// The pieces of the runner's code, expanded inside runkeptwhile over its
-// locals: x the instruction running, n, clock and uses the counters, pc,
-// quiet and stop.
+// The pieces of the runner's code, expanded inside runpageblocks over its
+// locals: x the instruction running in block k, n, clock and uses the
+// counters (uses and clock those of the PageRun s), pc, w the way out,
+// quiet, lapsleft and lapsmax, and stop.
 // laps_ laps of the loop whose bdnz is x, each taken, added to the counters.
 #define KEPT_ADDLAPS(laps_)                                                               \
   (n += (laps_) * x->count, clock += (laps_) * (x->cycles + 1u), uses = (uint16_t)(uses + (laps_) * x->uses))
