@@ -22,6 +22,7 @@ bool jitmadeop[NBLOCKOPS];
 uint32_t jithot = 32;
 uint32_t jitspacedrops;
 uint32_t jitblocksmade;
+JitCounts jitcounts;
 
 namespace {
 
@@ -382,8 +383,8 @@ void emitgenof(Emit &e, Exits &ex, int block, int scratch, int out) {
 // allows one more run of x; else out (rcx taken).
 void emitblockat(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int out) {
   e.mem1(0x8D, RDX, R8, (int32_t)x.count), e.rr(0x39, R13, RDX), ex.jcc(e, 0x3, out);   // n after it < nlimit
-  // keptblocks[((pc >> 1) ^ (pc >> 14)) & (NKEPTBLOCKS - 1)]
-  e.rr(0x89, RAX, RCX), e.shift(5, RCX, 1), e.rr(0x89, RAX, RDX), e.shift(5, RDX, 14);
+  // keptblocks[keptslot(pc)]
+  e.rr(0x89, RAX, RCX), e.shift(5, RCX, KEPTSLOT_LOW), e.rr(0x89, RAX, RDX), e.shift(5, RDX, KEPTSLOT_HIGH);
   e.rr(0x31, RDX, RCX), e.aluimm(4, RCX, NKEPTBLOCKS - 1);
   e.rr(0x69, RCX, RCX, true), e.d((uint32_t)sizeof(KeptBlock));   // imul rcx,rcx,size
   e.g1(0x8D, RDX, keptblocks, true), e.rr(0x01, RCX, RDX, true);  // lea rdx,[keptblocks]; add rdx,rcx

@@ -81,3 +81,13 @@ extern bool jitmadeop[NBLOCKOPS];
 extern uint32_t jitspacedrops;
 // The blocks translated since the simulator began.
 extern uint32_t jitblocksmade;
+// The runs of host code since the simulator began, and how each ended: in
+// front of an instruction, by its op (a load or store whose data is not in
+// place, a jump or return whose block was not found, a group's handler,
+// ...), or after a block's branch (the runner follows it: another page, the
+// count's end, a block without code). For tests and for profiling.
+struct JitCounts {
+  uint64_t entries, after;
+  uint64_t before[NBLOCKOPS];
+};
+extern JitCounts jitcounts;

@@ -514,6 +514,9 @@ __attribute__((always_inline)) inline bool keptjitrun(const void *code, PageRun 
   const JitExit *const o = jitrun(jr, code, simhost.regs);
   n = jr.n, s.clock = jr.clock, s.uses = (uint16_t)jr.uses;
   k = o->k, x = o->x;
+  jitcounts.entries++;
+  if (o->ended) jitcounts.after++;
+  else jitcounts.before[x->op]++;
   if (jr.crossed) {
     // In another page now: the fetch's block is its (the one left stamped).
     s.enter(simmem.fetchlast, k->page);

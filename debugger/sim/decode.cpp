@@ -442,7 +442,7 @@ ExecEntry *findpage(uint32_t base) {
 
 const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const *runs) {
   const uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
-  KeptBlock &k = keptblocks[((pc >> 1) ^ (pc >> 14)) & (NKEPTBLOCKS - 1)];
+  KeptBlock &k = keptblocks[keptslot(pc)];
   static uint32_t made;
   k.pc = pc, k.gen = pagegen[pageindex(page)], k.runs = runs, k.made = ++made;
   jitunlink();

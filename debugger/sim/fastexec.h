@@ -280,9 +280,14 @@ inline void jitunlink(void) {
 // (made afresh when missing or stale; its n is 0 when pc's entry cannot
 // begin one).
 const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const *runs);
+// The slot of keptblocks that the block at pc takes: its halfword index
+// folded with the index of its 16 KB. One rule, which the host code's
+// lookups (blockjit.cpp) are made from too.
+enum { KEPTSLOT_LOW = 1, KEPTSLOT_HIGH = 14 };
+constexpr uint32_t keptslot(uint32_t pc) { return ((pc >> KEPTSLOT_LOW) ^ (pc >> KEPTSLOT_HIGH)) & (NKEPTBLOCKS - 1); }
 __attribute__((always_inline)) inline const KeptBlock *keptblock(uint32_t pc, const ExecEntry *page,
                                                                  uint32_t gen, const void *const *runs) {
-  const KeptBlock &k = keptblocks[((pc >> 1) ^ (pc >> 14)) & (NKEPTBLOCKS - 1)];
+  const KeptBlock &k = keptblocks[keptslot(pc)];
   if (__builtin_expect(k.pc == pc && k.gen == gen && k.runs == runs, 1)) return &k;
   return makeblock(pc, page, runs);
 }

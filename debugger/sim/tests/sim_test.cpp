@@ -35,10 +35,12 @@ bool dataforgets, dataevicts;
 
 // What the host saw of the blocks' stamps at its lookups (it evicts by them).
 uint32_t stampsseen;
-// The host's lookup: every block is there; n byte lookups as one.
+// The host's lookup: every block is there (addresses 8 KB apart share one,
+// which takes the address looked up); n byte lookups as one.
 MemBlock *lookup(uint32_t addr, unsigned n) {
   for (const MemBlock &m : blocks) stampsseen = stampsseen * 31 + (uint16_t)m.stamp;
   MemBlock *b = &blocks[(addr / MEMBLOCKSIZE) % NBLOCKS];
+  b->addr = addr & ~(uint32_t)(MEMBLOCKSIZE - 1);
   b->stamp = (int16_t)(uint16_t)(usecount + n - 1);
   usecount = (uint16_t)(usecount + n);
   misses++;
@@ -758,6 +760,36 @@ TEST_F(Sim, StoresIntoThePageOfCodeRunAsOneAtATime) {
 #endif
   }
 }
+// A loop above 16 KB that jumps through a table of four blocks of its page
+// and calls one function from two places: the host code finds each jump's
+// block, and each return's to the caller other than the last, by the same
+// slot rule as the runner (keptslot), so it stays in the code past the
+// first laps; a rule of its own that drifted would leave it at every jump
+// or return. And it ends as one instruction at a time ends it.
+TEST_F(Sim, HostCodeFindsTheBlocksOfJumpsAndReturns) {
+  auto views = bothways([] {
+    // li r20,1000; L1: andi. r5,r20,3; slwi r5,r5,4; add r5,r5,r14; mtctr r5; bctr
+    // back: bl f; bl f; addi r20,r20,-1; cmpwi r20,0; bne L1; (unknown)
+    put(0x4400, {0x3A8003E8, 0x72850003, 0x54A52036, 0x7CA57214, 0x7CA903A6, 0x4E800420, 0x48000069, 0x48000065,
+                 0x3A94FFFF, 0x2C140000, 0x4082FFDC, 0});
+    // The table at 0x4440: four of addi r3,r3,k; b back; nop; nop
+    for (uint32_t k = 0; k < 4; k++) put(0x4440 + 16 * k, {0x38630001 + k, 0x4BFFFFD4 - 16 * k, 0x60000000, 0x60000000});
+    // f at 0x4480: addi r4,r4,1; blr
+    put(0x4480, {0x38840001, 0x4E800020});
+    regs[14] = 0x4440, regs[REG_PC - 1] = 0x4400;
+    jitcounts = {};
+  });
+  EXPECT_EQ(views[1], views[0]);
+  EXPECT_EQ(regs[3], 2500u);
+  EXPECT_EQ(regs[4], 2000u);
+#if defined(__x86_64__) && defined(__linux__)
+  // Each block is translated as it first runs (jithot 1): a few laps find
+  // their blocks afresh, the rest none.
+  EXPECT_LE(jitcounts.before[X_JUMP], 16u) << "entries " << jitcounts.entries << ", after " << jitcounts.after;
+  EXPECT_LE(jitcounts.entries, 40u) << "after " << jitcounts.after << ", before a jump " << jitcounts.before[X_JUMP];
+#endif
+}
+
 // A stop right after a load that ran in place leaves the block of the fetch
 // stamped by its fetch, as one instruction at a time does: the load's own
 // lookups came after it (the host chooses victims by these stamps).
