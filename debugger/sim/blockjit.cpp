@@ -30,10 +30,7 @@ bool jitting = JIT_HOST;
 
 #if JIT_HOST
 
-// The code's registers: rdi the register bank, r8d the instructions run,
-// r12d the cycle counter, esi the use counter, r13d the count's limit, r9
-// the runner's take, rbx the JitRun, r15 the anchor (below); eax, ecx, edx,
-// r10 and r11 at will.
+// The code's registers: the table in blockjit.h.
 enum Reg { RAX, RCX, RDX, RBX, RSP, RBP, RSI, RDI, R8, R9, R10, R11, R12, R13, R14, R15 };
 
 // The x86-64 encodings the translator writes, by name. Opcodes (one byte,
@@ -90,16 +87,10 @@ bool inreach(const void *p, size_t size) {
 // The code space: one memory file mapped twice, written through one view
 // and run through the other, so that making code calls the system for
 // nothing. Code refers to itself only relatively (or through the views'
-// same offsets), so it is written at space and runs at exec + the same
+// same offsets), so it is written at space and runs at jit.exec + the same
 // offset. When it is full every block's code is dropped and it is used again
 // from the start.
 enum { JITSPACE = 4 << 20, JITBLOCKMAX = 8192 };
-uint8_t *space;        // the view written
-const uint8_t *exec;   // the view run
-size_t spaceused;
-bool spacefailed;
-// The address of code written at p, where it runs.
-inline const uint8_t *runat(const uint8_t *p) { return exec + (p - space); }
 
 // An instruction stream being written.
 struct Emit {
@@ -224,6 +215,22 @@ struct Exits {
     memcpy(rel, &v, 4);
   }
 };
+
+// The translator's state: the space (the view written and the view run),
+// how much of it is used, the way in and back at its start, and the exits
+// of the block being translated.
+struct JitState {
+  uint8_t *space;        // the view written
+  const uint8_t *exec;   // the view run
+  size_t used;
+  bool failed;
+  uint8_t *enter, *back;   // (in the view written)
+  size_t entrysize;
+  Exits exits;
+};
+JitState jit;
+// The address of code written at p, where it runs.
+inline const uint8_t *runat(const uint8_t *p) { return jit.exec + (p - jit.space); }
 
 // The CR field at shift sh takes the compare just made (signed or not)
 // with XER's SO: the flags are read once.
@@ -680,7 +687,7 @@ bool emitend(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int fro
 // front of the instruction it has none for. False when it has none for the
 // first.
 bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back) {
-  static Exits ex;
+  Exits &ex = jit.exits;
   ex.n = 0, ex.full = false;
   uint8_t *const start = e.p;
   e.held = -1;
@@ -726,9 +733,8 @@ bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back) {
 // The way in and the way back, at the space's start: runs the code in rsi
 // with the counters of the JitRun at rdi and the register bank rdx, and hands
 // back the exit record in rax with the counters stored.
-uint8_t *jitenter, *jitback;
 void emitentry(Emit &e) {
-  jitenter = e.p;
+  jit.enter = e.p;
   e.b(PUSH | (RBX & 7)), e.b(REX_B), e.b(PUSH | (R12 & 7)), e.b(REX_B), e.b(PUSH | (R13 & 7)), e.b(REX_B);
   e.b(PUSH | (R15 & 7));
   e.rr(MOV_TO, RDI, RBX, true), e.rr(MOV_TO, RSI, RAX, true), e.rr(MOV_TO, RDX, RDI, true);
@@ -737,32 +743,31 @@ void emitentry(Emit &e) {
   e.mem1(MOV_FROM, R12, RBX, (int32_t)offsetof(JitRun, clock)), e.mem1(MOV_FROM, RSI, RBX, (int32_t)offsetof(JitRun, uses));
   e.mem1(MOV_FROM, R9, RBX, (int32_t)offsetof(JitRun, take), true);
   e.rr(INCDEC, I_JMP, RAX);   // jmp rax
-  jitback = e.p;
+  jit.back = e.p;
   e.mem1(MOV_TO, R8, RBX, (int32_t)offsetof(JitRun, n)), e.mem1(MOV_TO, R12, RBX, (int32_t)offsetof(JitRun, clock));
   e.mem1(MOV_TO, RSI, RBX, (int32_t)offsetof(JitRun, uses));
   e.b(REX_B), e.b(POP | (R15 & 7)), e.b(REX_B), e.b(POP | (R13 & 7)), e.b(REX_B), e.b(POP | (R12 & 7));
   e.b(POP | (RBX & 7)), e.ret();
   while ((uintptr_t)e.p & 15) e.b(INT3);
 }
-size_t entrysize;
 
 // Every block's code dropped, the space used again after the way in.
 void dropall(void) {
   for (KeptBlock &k : keptblocks) k.jit = nullptr;
   jitunlink();
-  spaceused = entrysize;
+  jit.used = jit.entrysize;
 }
 
-// The space, with the way in and back, made when first needed.
+// The jit.space, with the way in and back, made when first needed.
 bool havespace(void) {
-  if (space) return true;
+  if (jit.space) return true;
   // (Out of reach, as a build might place them, the blocks run threaded.)
   if (!inreach(keptblocks, sizeof keptblocks) || !inreach(pagegen, sizeof pagegen) ||
       !inreach(&coderun, sizeof coderun))
-    return spacefailed = true, false;
+    return jit.failed = true, false;
   // Where no code may be made executable the blocks run threaded.
   const int fd = memfd_create("tevcode", MFD_CLOEXEC);
-  if (fd < 0) return spacefailed = true, false;
+  if (fd < 0) return jit.failed = true, false;
   void *w = MAP_FAILED, *x = MAP_FAILED;
   if (ftruncate(fd, JITSPACE) == 0) {
     w = mmap(nullptr, JITSPACE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -772,12 +777,12 @@ bool havespace(void) {
   if (w == MAP_FAILED || x == MAP_FAILED) {
     if (w != MAP_FAILED) munmap(w, JITSPACE);
     if (x != MAP_FAILED) munmap(x, JITSPACE);
-    return spacefailed = true, false;
+    return jit.failed = true, false;
   }
-  space = (uint8_t *)w, exec = (const uint8_t *)x;
-  Emit e{space};
+  jit.space = (uint8_t *)w, jit.exec = (const uint8_t *)x;
+  Emit e{jit.space};
   emitentry(e);
-  spaceused = entrysize = (size_t)(e.p - space);
+  jit.used = jit.entrysize = (size_t)(e.p - jit.space);
   return true;
 }
 
@@ -828,7 +833,7 @@ void dumpcode(const KeptBlock &k, const uint8_t *code, size_t size) {
 void simjit(bool on) {
 #if JIT_HOST
   jitting = on;
-  if (space) dropall();
+  if (jit.space) dropall();
 #else
   (void)on;
 #endif
@@ -837,20 +842,20 @@ void simjit(bool on) {
 const void *jitmake(const KeptBlock &k) {
   k.jit = (const void *)1;
 #if JIT_HOST
-  if (!jitting || spacefailed || !havespace()) return nullptr;
-  if (spaceused + JITBLOCKMAX > JITSPACE) {
+  if (!jitting || jit.failed || !havespace()) return nullptr;
+  if (jit.used + JITBLOCKMAX > JITSPACE) {
     dropall();
     jitspacedrops++;
     k.jit = (const void *)1;
   }
-  Emit e{space + spaceused};
-  if (!emitblock(e, k, jitback)) return nullptr;
+  Emit e{jit.space + jit.used};
+  if (!emitblock(e, k, jit.back)) return nullptr;
   // (The host orders the stores before the code runs: one thread, and x86
   // keeps code and data coherent.)
-  k.jit = runat(space + spaceused);
+  k.jit = runat(jit.space + jit.used);
   jitblocksmade++;
-  dumpcode(k, space + spaceused, (size_t)(e.p - (space + spaceused)));
-  spaceused = (size_t)(e.p - space + 15) & ~(size_t)15;
+  dumpcode(k, jit.space + jit.used, (size_t)(e.p - (jit.space + jit.used)));
+  jit.used = (size_t)(e.p - jit.space + 15) & ~(size_t)15;
   return k.jit;
 #else
   return nullptr;
@@ -860,7 +865,7 @@ const void *jitmake(const KeptBlock &k) {
 const JitExit *jitrun(JitRun &run, const void *code, uint32_t *regs) {
 #if JIT_HOST
   using Enter = const JitExit *(*)(JitRun *, const void *, uint32_t *);
-  return ((Enter)(void *)runat(jitenter))(&run, code, regs);
+  return ((Enter)(void *)runat(jit.enter))(&run, code, regs);
 #else
   (void)run, (void)code, (void)regs;
   return nullptr;

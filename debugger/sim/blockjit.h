@@ -18,6 +18,21 @@
 
 #include "sim/fastexec.h"
 
+// The code's registers while it runs (the way in, at the space's start,
+// loads them from the JitRun and the way back stores the counters):
+//   register  holds                                   kept across blocks
+//   rdi       the register bank (regs[0] is r0)       yes
+//   rbx       the JitRun                              yes
+//   r15       &simmem: the simulator's state lies     yes
+//             within a 32-bit displacement of it
+//   r8d       the instructions run (JitRun::n)        yes
+//   r13d      the count's limit (JitRun::nlimit)      yes
+//   r12d      the cycle counter (JitRun::clock)       yes
+//   esi       the use counter (JitRun::uses)          yes
+//   r9        the runner's take (JitRun::take)        yes
+//   rax       the value of the register held last     no (Emit::held)
+//   rcx, rdx, r10, r11   at will                      no
+// An exit leaves the record's address in rax for the way back.
 // The runner's counters, handed to the code and back.
 struct JitRun {
   uint32_t n, nlimit, clock, uses;
