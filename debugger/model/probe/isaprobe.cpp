@@ -11,8 +11,9 @@
 // places the instructions (4 hex digits for a halfword, 8 for a word) one
 // after another at ADDR and prints each decoded instruction as its address,
 // its bytes and its text. BOUND sets the VLE boundary (default 0: all VLE).
-//   isaprobe run [-v BOUND] [-n COUNT] [-f ADDR,LEN,SEED] [-m ADDR,LEN] IMAGE [REG=VALUE...]
-// (-f and -m: see runmem.cpp) loads the program file as the debugger does (S-records, Intel hex and
+//   isaprobe run [-v BOUND] [-n COUNT] [-w WAY] [-f ADDR,LEN,SEED] [-m ADDR,LEN] IMAGE [REG=VALUE...]
+// (-f and -m: see runmem.cpp; -w: host, threaded or single, the way the
+// simulator runs, as TQ_SIMWAY names it) loads the program file as the debugger does (S-records, Intel hex and
 // object files by their first byte, starting at their ".text"; a file that
 // does not load so runs as a raw image at address 0, starting at 0), sets
 // the registers (r0..r31, lr, ctr, cr, xer, pc), executes until an instruction the tables do not know or until
@@ -37,6 +38,7 @@
 #include "model/progfile.h"
 #include "model/target.h"
 #include "model/util.h"
+#include "sim/blockjit.h"
 #include "sim/decode.h"
 #include "support.h"
 
@@ -63,7 +65,7 @@ static void endtarget(void) {
 static int usage(void) {
   fputs("usage: isaprobe fmt [-n SIZE] FORMAT [ARG...]\n"
         "       isaprobe dis [-v BOUND] ADDR HEX...\n"
-        "       isaprobe run [-v BOUND] [-n COUNT] IMAGE [REG=VALUE...]\n"
+        "       isaprobe run [-v BOUND] [-n COUNT] [-w host|threaded|single] IMAGE [REG=VALUE...]\n"
         "       isaprobe engine [PROGRAM]\n",
         stderr);
   return 1;
@@ -175,7 +177,16 @@ static int runone(int argc, char **argv, FILE *msgs) {
   uint32_t bound = 0, count = 10000000;
   bool boundgiven = false;
   runmemclear();
-  for (; i + 1 < argc && argv[i][0] == '-' && strchr("vnfm", argv[i][1]) && argv[i][1] && !argv[i][2]; i += 2) {
+  for (; i + 1 < argc && argv[i][0] == '-' && strchr("vnfmw", argv[i][1]) && argv[i][1] && !argv[i][2]; i += 2) {
+    if (argv[i][1] == 'w') {
+      SimWay way;
+      if (!simwaynamed(argv[i + 1], &way)) {
+        fprintf(stderr, "isaprobe: bad -w %s (host, threaded or single)\n", argv[i + 1]);
+        return 1;
+      }
+      simsetway(way);
+      continue;
+    }
     if (argv[i][1] == 'f' || argv[i][1] == 'm') {
       if (!runmemoption(argv[i][1], argv[i + 1])) {
         fprintf(stderr, "isaprobe: bad %s %s\n", argv[i], argv[i + 1]);
