@@ -48,6 +48,8 @@ struct ObjFile {
   // are copied once, straight into the linked file.
   uint32_t ndebug = 0, debugoff = 0, debugsize = 0;
   size_t debugout = 0;   // the bytes of its records that the linked file takes
+  uint32_t ndebugout = 0;   // and their number
+  std::vector<uint32_t> options;   // where its option records of a section lie in bytes
 };
 
 struct OutSection {
@@ -75,7 +77,9 @@ struct LinkOptions {
 };
 
 // The linked file as it is written, built in place: the header, the
-// section descriptors, the sections' bytes, the symbols, the debug records.
+// section descriptors, the sections' bytes and the symbols. The debug
+// records follow them in the file, copied from the objects as it is
+// written (debugoff and debugsize: their place there).
 struct Image {
   uint8_t *data = nullptr;
   size_t size = 0;
@@ -104,7 +108,11 @@ bool place_sections(Link &l);
 bool resolve_symbols(Link &l);
 bool lay_out_image(Link &l);
 bool apply_relocations(Link &l);
-bool move_debug_records(Link &l);
+bool check_debug_records(const Link &l);
+// Each debug record that goes into the linked file, its address and section
+// made final, into out (room for it: OBJ_DEBUG_FIXED + 255 bytes); the
+// bytes put there.
+size_t move_debug_record(const Link &l, const ObjFile &obj, const uint8_t *r, uint8_t *out);
 bool write_linked(const Link &l);
 bool write_map(const Link &l);
 

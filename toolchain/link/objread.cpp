@@ -136,17 +136,23 @@ bool read_object(const std::string &name, ObjFile &obj) {
   at = dbgoff;
   end = (size_t)dbgoff + dbgsize;
   size_t out = 0;
+  uint32_t kept = 0;
   for (uint32_t i = 0; i < ndbg; i++) {
     if (at + OBJ_DEBUG_FIXED > end || at + OBJ_DEBUG_FIXED + b[at + 6] > end) return truncated(name);
     size_t len = OBJ_DEBUG_FIXED + b[at + 6];
     if (b[at + 5] > count)
       return section_ok(b[at + 5], "debug record", "\"" + std::string((const char *)&b[at + 7], b[at + 6]) + "\"");
-    if (b[at + 4] != DK_CALL) out += len;   // linker input only
+    if (b[at + 4] == DK_OPT && b[at + 5]) obj.options.push_back((uint32_t)at);
+    if (b[at + 4] != DK_CALL) {   // linker input only
+      out += len;
+      kept++;
+    }
     at += len;
   }
   obj.ndebug = ndbg;
   obj.debugoff = dbgoff;
   obj.debugsize = (uint32_t)(at - dbgoff);
   obj.debugout = out;
+  obj.ndebugout = kept;
   return true;
 }

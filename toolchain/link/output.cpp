@@ -16,15 +16,34 @@
 
 namespace {
 
-// Through the tools' one way of writing an output whole (support.h).
-bool replace_file(const std::string &name, const void *bytes, size_t size) {
+// The debug records, each copied from its object as it is written: a
+// buffer that stays in the cache rather than a copy of them all.
+bool write_debug_records(const Link &l, FILE *fp) {
+  std::vector<uint8_t> buf(1 << 16);
+  size_t n = 0;
+  for (const ObjFile &obj : l.objs) {
+    const uint8_t *r = obj.bytes.data + obj.debugoff;
+    for (uint32_t i = 0; i < obj.ndebug; i++, r += OBJ_DEBUG_FIXED + r[6]) {
+      if (buf.size() - n < OBJ_DEBUG_FIXED + 255) {
+        if (fwrite(buf.data(), 1, n, fp) != n) return false;
+        n = 0;
+      }
+      n += move_debug_record(l, obj, r, buf.data() + n);
+    }
+  }
+  return fwrite(buf.data(), 1, n, fp) == n;
+}
+
+// Through the tools' one way of writing an output whole (support.h); with
+// link, the debug records after the bytes.
+bool replace_file(const std::string &name, const void *bytes, size_t size, const Link *link = nullptr) {
   FILE *fp = openoutput(name.c_str(), "wb", 1);
   if (!fp) {
     link_error("can't create " + name + ": " + strerror(errno));
     return false;
   }
   int err = 0;
-  if (fwrite(bytes, 1, size, fp) != size) {
+  if (fwrite(bytes, 1, size, fp) != size || (link && !write_debug_records(*link, fp))) {
     err = errno ? errno : EIO;
     abandonoutput(fp);
   } else {
@@ -99,18 +118,18 @@ bool lay_out_image(Link &l) {
   uint64_t records = 0;
   for (const ObjFile &obj : l.objs) {
     at += obj.debugout;
-    const uint8_t *r = obj.bytes.data + obj.debugoff;
-    for (uint32_t i = 0; i < obj.ndebug; r += OBJ_DEBUG_FIXED + r[6], i++) records += r[4] != DK_CALL;
+    records += obj.ndebugout;
   }
   im.debugsize = (size_t)(at - im.debugoff);
+  size_t imagesize = im.debugoff;
   // Every offset and count of the header is a word.
   if (at > 0xFFFFFFFFull || records > 0xFFFFFFFFull) {
     link_error("the linked file would pass 4 GB");
     return false;
   }
   im.ndebug = (uint32_t)records;
-  if (!im.allocate((size_t)at)) {
-    link_error("out of memory for the linked file (" + std::to_string(at) + " bytes)");
+  if (!im.allocate(imagesize)) {
+    link_error("out of memory for the linked file (" + std::to_string(imagesize) + " bytes)");
     return false;
   }
   for (size_t i = 0; i < l.outs.size(); i++)
@@ -150,7 +169,7 @@ bool write_linked(const Link &l) {
   put32(h + 16, im.ndebug);
   put32(h + 20, (uint32_t)im.debugoff);
   put32(h + 24, (uint32_t)im.debugsize);
-  return replace_file(l.opt.output, im.data, im.size);
+  return replace_file(l.opt.output, im.data, im.size, &l);
 }
 
 // The map: sections by address with the piece each object gave, then the

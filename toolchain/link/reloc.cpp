@@ -407,42 +407,54 @@ bool apply_relocations(Link &l) {
   return true;
 }
 
-// Each record goes into the image as read, its address and section made
-// final.
-bool move_debug_records(Link &l) {
-  uint8_t *out = l.image.data + l.image.debugoff;
-  for (const ObjFile &obj : l.objs) {
-    const uint8_t *r = obj.bytes.data + obj.debugoff;
-    for (uint32_t i = 0; i < obj.ndebug; i++) {
-      size_t len = OBJ_DEBUG_FIXED + r[6];
-      uint8_t kind = r[4], section = r[5];
-      if (kind == DK_CALL) {   // linker input only
-        r += len;
-        continue;
-      }
-      uint32_t addr = get32(r);
-      if (section) {
-        const InSection &s = obj.sects[section - 1u];
-        addr += s.delta();
-        section = (uint8_t)(s.out + 1);
-        const OutSection &o = l.outs[(size_t)s.out];
-        // An option record stands on the word that points at its file's
-        // attribute map; the debugger reads the map at the record's address.
-        if (kind == DK_OPT && o.name == ".debug") {
-          if ((uint64_t)addr - o.addr + 4 > ((o.attr & SA_BSS) ? 0 : o.size)) {
-            link_error(obj.name + ": option record \"" + std::string((const char *)r + 7, r[6]) +
-                       "\" has no word in .debug");
-            return false;
-          }
-          addr = get32(o.data + (addr - o.addr));
-        }
-      }
-      memcpy(out, r, len);
-      put32(out, addr);
-      out[5] = section;
-      out += len;
-      r += len;
-    }
+namespace {
+
+// The final address and section of a debug record of an object; false when
+// an option record has no word in .debug to take its address from.
+bool final_place(const Link &l, const ObjFile &obj, const uint8_t *r, uint32_t &addr, uint8_t &section) {
+  addr = get32(r);
+  section = r[5];
+  if (!section) return true;
+  const InSection &s = obj.sects[section - 1u];
+  addr += s.delta();
+  section = (uint8_t)(s.out + 1);
+  const OutSection &o = l.outs[(size_t)s.out];
+  // An option record stands on the word that points at its file's
+  // attribute map; the debugger reads the map at the record's address.
+  if (r[4] == DK_OPT && o.name == ".debug") {
+    if ((uint64_t)addr - o.addr + 4 > ((o.attr & SA_BSS) ? 0 : o.size)) return false;
+    addr = get32(o.data + (addr - o.addr));
   }
   return true;
+}
+
+}  // namespace
+
+// Only an option record can fail to move: those are checked before the
+// linked file is written.
+bool check_debug_records(const Link &l) {
+  for (const ObjFile &obj : l.objs)
+    for (uint32_t at : obj.options) {
+      const uint8_t *r = obj.bytes.data + at;
+      uint32_t addr;
+      uint8_t section;
+      if (!final_place(l, obj, r, addr, section)) {
+        link_error(obj.name + ": option record \"" + std::string((const char *)r + 7, r[6]) +
+                   "\" has no word in .debug");
+        return false;
+      }
+    }
+  return true;
+}
+
+size_t move_debug_record(const Link &l, const ObjFile &obj, const uint8_t *r, uint8_t *out) {
+  if (r[4] == DK_CALL) return 0;   // linker input only
+  size_t len = OBJ_DEBUG_FIXED + r[6];
+  uint32_t addr;
+  uint8_t section;
+  final_place(l, obj, r, addr, section);
+  memcpy(out, r, len);
+  put32(out, addr);
+  out[5] = section;
+  return len;
 }
