@@ -175,7 +175,7 @@ bool run_pass() {
   }
   if (asmrun().pass.another) drop_pass_errors();
   flush_pass_errors();
-  places_pass_end(true);
+  places_pass_end(true, asmrun().pass.another);
   asmrun().pass.pass++;
   return asmrun().pass.another;
 }

@@ -131,7 +131,7 @@ bool link(Link &l) {
   l.objs.resize(l.opt.inputs.size());
   for (size_t i = 0; i < l.opt.inputs.size(); i++)
     if (!read_object(l.opt.inputs[i], l.objs[i])) return false;
-  return place_sections(l) && resolve_symbols(l) && apply_relocations(l) && move_debug_records(l) &&
+  return place_sections(l) && resolve_symbols(l) && lay_out_image(l) && apply_relocations(l) && check_debug_records(l) &&
          write_linked(l) && (l.opt.mapfile.empty() || write_map(l));
 }
 
