@@ -50,7 +50,7 @@ const Program kPrograms[] = {
     {"exprorder", 0},        {"decidedeffects", 0},    {"deadloop", 0},
     {"deadinit", 0},         {"zerowidth", 0},         {"indexexit", 0},
     {"unsignedzero", 0},     {"membervalue", 0},       {"fieldtest", 0},
-    {"leaveinner", 0},       {"signedwiden", 0},
+    {"leaveinner", 0},       {"signedwiden", 0},       {"arraycopy", 0},
 };
 
 void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }
