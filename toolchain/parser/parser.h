@@ -140,6 +140,10 @@ void resetsource(void);
 enum {
   LINEBUF = 20480,
   LONGLINE = 16384,
+  // What the macros of one logical line may expand it to: far beyond any
+  // line a program writes through its macros (tables, nested test
+  // macros), and reached in a moment by a macro that doubles its argument.
+  LONGEXPANSION = 1 << 20,
   MAXSPLICES = 128,
 };
 
