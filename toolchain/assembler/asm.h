@@ -375,6 +375,7 @@ struct Section {
 };
 
 void reset_sections();      // the predefined sections of a new source file
+void free_sections();       // drops them all, with their contents
 void sections_pass_start();
 void sections_pass_end();   // pads `even` sections
 int sections_overflow();    // after the first pass: 0, or the grouping of `new` requests for another
@@ -724,6 +725,13 @@ struct AsmRun {
   RunPart<MacroState> macro;
   RunPart<DiagState> diag;
   RunPart<DebugState> debug;
+  AsmRun() = default;
+  // Gives back what the run made: its symbols, sections and macros, so that
+  // a program that assembles many times (a fuzz target, the tests) keeps
+  // nothing of an ended run.
+  ~AsmRun();
+  AsmRun(const AsmRun &) = delete;
+  AsmRun &operator=(const AsmRun &) = delete;
 };
 
 // The run in progress. The function that runs the assembler makes the run

@@ -41,6 +41,7 @@
 #include "sim/blockjit.h"
 #include "sim/decode.h"
 #include "support.h"
+#include "winconsole.h"
 
 // A buffer beyond this is surely a mistyped size, not a format to try.
 enum { MAXSIZE = 1 << 24 };
@@ -331,6 +332,7 @@ static int dispatch(int argc, char **argv) {
 // makes a write fail (EFBIG), reported so, instead of ending the probe with
 // its output cut short; modelprobe, run in its place, inherits this.
 int main(int argc, char **argv) {
+  OpenStdFiles();
   signal(SIGXFSZ, SIG_IGN);
   int r = dispatch(argc, argv);
   return stdoutfailed("isaprobe") ? 1 : r;
