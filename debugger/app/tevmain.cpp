@@ -17,6 +17,7 @@
 #include "command/dispatch.h"
 #include "command/engine.h"
 #include "command/messages.h"
+#include "command/montext.h"
 #include "command/runloop.h"
 #include "command/runstate.h"
 #include "command/script.h"
