@@ -11,8 +11,8 @@
 // places the instructions (4 hex digits for a halfword, 8 for a word) one
 // after another at ADDR and prints each decoded instruction as its address,
 // its bytes and its text. BOUND sets the VLE boundary (default 0: all VLE).
-//   isaprobe run [-v BOUND] [-n COUNT] [-w WAY] [-f ADDR,LEN,SEED] [-m ADDR,LEN] IMAGE [REG=VALUE...]
-// (-f and -m: see runmem.cpp; -w: host, threaded or single, the way the
+//   isaprobe run [-v BOUND] [-n COUNT] [-w WAY] [-f ADDR,LEN,SEED] [-m ADDR,LEN] [-c ADDR,LEN] IMAGE [REG=VALUE...]
+// (-f, -m and -c: see runmem.cpp; -w: host, threaded or single, the way the
 // simulator runs, as TQ_SIMWAY names it) loads the program file as the debugger does (S-records, Intel hex and
 // object files by their first byte, starting at their ".text"; a file that
 // does not load so runs as a raw image at address 0, starting at 0), sets
@@ -178,7 +178,7 @@ static int runone(int argc, char **argv, FILE *msgs) {
   uint32_t bound = 0, count = 10000000;
   bool boundgiven = false;
   runmemclear();
-  for (; i + 1 < argc && argv[i][0] == '-' && strchr("vnfmw", argv[i][1]) && argv[i][1] && !argv[i][2]; i += 2) {
+  for (; i + 1 < argc && argv[i][0] == '-' && strchr("vnfmcw", argv[i][1]) && argv[i][1] && !argv[i][2]; i += 2) {
     if (argv[i][1] == 'w') {
       SimWay way;
       if (!simwaynamed(argv[i + 1], &way)) {
@@ -188,7 +188,7 @@ static int runone(int argc, char **argv, FILE *msgs) {
       simsetway(way);
       continue;
     }
-    if (argv[i][1] == 'f' || argv[i][1] == 'm') {
+    if (argv[i][1] == 'f' || argv[i][1] == 'm' || argv[i][1] == 'c') {
       if (!runmemoption(argv[i][1], argv[i + 1])) {
         fprintf(stderr, "isaprobe: bad %s %s\n", argv[i], argv[i + 1]);
         return 1;
