@@ -202,8 +202,7 @@ static void pointerop(int op, ValueNode *left, ValueNode *right) {
     case T_LT: case T_LE: case T_GT: case T_GE: case T_EQ: case T_NE: {
       // Addresses compare unsigned.
       uint32_t ul = (uint32_t)l, ur = (uint32_t)r;
-      bool res = op == T_LT ? ul < ur : op == T_LE ? ul <= ur : op == T_GT ? ul > ur : op == T_GE ? ul >= ur : ul == ur;
-      if (op == T_NE) res = ul != ur;
+      bool res = op == T_LT ? ul < ur : op == T_LE ? ul <= ur : op == T_GT ? ul > ur : op == T_GE ? ul >= ur : op == T_EQ ? ul == ur : ul != ur;
       releasederiv(left);
       left->type = DT_TC_INT;
       left->value.l = res;
