@@ -798,6 +798,11 @@ void simsetway(SimWay way) {
   simjit(way == SIMWAY_HOST);
 }
 
+SimWay simwaynow(void) {
+  if (!simwayread) simwayfromenv();
+  return simsingle ? SIMWAY_SINGLE : jitting ? SIMWAY_HOST : SIMWAY_THREADED;
+}
+
 bool simwaynamed(const char *text, SimWay *way) {
   static const char *const names[] = {"host", "threaded", "single"};
   for (int k = 0; k < 3; k++)

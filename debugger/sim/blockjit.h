@@ -80,6 +80,8 @@ void simjit(bool on);
 // runs; simsetway another at any time.
 enum SimWay { SIMWAY_HOST, SIMWAY_THREADED, SIMWAY_SINGLE };
 void simsetway(SimWay way);
+// The way it runs now.
+SimWay simwaynow(void);
 // The way named by text (as TQ_SIMWAY names it), false for none.
 bool simwaynamed(const char *text, SimWay *way);
 // Whether the runs go one instruction at a time; simwayread once TQ_SIMWAY

@@ -178,6 +178,13 @@ static int runone(int argc, char **argv, FILE *msgs) {
   uint32_t bound = 0, count = 10000000;
   bool boundgiven = false;
   runmemclear();
+  // A way given to one run of a batch is its alone.
+  struct WayBack {
+    SimWay way = simwaynow();
+    ~WayBack() {
+      if (simwaynow() != way) simsetway(way);
+    }
+  } wayback;
   for (; i + 1 < argc && argv[i][0] == '-' && strchr("vnfmcw", argv[i][1]) && argv[i][1] && !argv[i][2]; i += 2) {
     if (argv[i][1] == 'w') {
       SimWay way;

@@ -511,6 +511,13 @@ TEST(IsaprobeRun, EveryWayRunsTheSame) {
   EXPECT_NE(host.find("\nr3=00000bb8\n"), std::string::npos) << host;
   for (const char *way : {"threaded", "single"}) EXPECT_EQ(isaprobe(std::string("run -w ") + way + args), host) << way;
   EXPECT_EQ(isaprobe("run -w fast" + args), "1:isaprobe: bad -w fast (host, threaded or single)\n");
+  // In a batch, a way given to one run is that run's alone: the run after
+  // it takes host code again (its dump of host code is not empty).
+  const std::string line = "-v\t0xffffffff\t" + dir.file("p.bin") + "\n";
+  auto batch = testkit::run("printf -- '-w\\tsingle\\t" + line + line + "' | TQ_SIMJITDUMP=" + dir.file("dump") + " " +
+                            testkit::tooldir() + "/isaprobe batch");
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  EXPECT_NE(testkit::readfile(dir.file("dump")).find("block 0000000c"), std::string::npos) << batch.out;
   auto r = testkit::run("TQ_SIMWAY=fast " + testkit::tooldir() + "/isaprobe run" + args);
   EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
             "TQ_SIMWAY=fast: not host, threaded or single; the simulator runs host code\n");

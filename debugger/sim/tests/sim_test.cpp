@@ -351,13 +351,13 @@ TEST_F(Sim, TextsNameRegistersAndAddresses) {
 namespace {
 
 // A generated program of the frequent instructions and some others, at
-// 0x1000 (over four code pages), with counted loops, forward branches over
+// base (0x1000 unless told; over four code pages), with counted loops, forward branches over
 // a compare, calls of routines placed after it, loads and stores into
 // 0x1800..0x1BFF (r1, and r2 for the update forms, r13 the index of the
 // indexed ones), loads of its own code (r14), ended by a word no table
 // knows. r12 counts the loops (and keeps CTR across a bctr inside one) and
 // r15 holds a bctr's target; nothing else writes them.
-std::vector<uint32_t> program(std::mt19937 &rng) {
+std::vector<uint32_t> program(std::mt19937 &rng, uint32_t base = 0x1000) {
   auto pick = [&](unsigned n) { return (uint32_t)(rng() % n); };
   auto dst = [&] { return 3 + pick(9); };   // r3..r11
   auto src = [&] { return pick(12); };      // r0..r11
@@ -434,7 +434,7 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
   // Inside a loop: a bctr that goes to one of two places by turns (the
   // count's low bit), CTR kept in r12 meanwhile.
   auto jumpwithin = [&] {
-    const uint32_t to = 0x1000 + 4 * ((uint32_t)code.size() + 5);
+    const uint32_t to = base + 4 * ((uint32_t)code.size() + 5);
     code.push_back(0x7D8902A6);                    // mfctr r12
     code.push_back(0x558F177A);                    // rlwinm r15,r12,2,29,29
     code.push_back(0x39EF0000 | to);               // addi r15,r15,to
@@ -496,7 +496,7 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
         break;
       case 6:   // LR and CTR set outside a loop and a routine: mtlr; a bctr to the next
         code.push_back(0x7C0803A6 | src() << 21);
-        code.push_back(0x39E00000 | (0x1000 + 4 * ((uint32_t)code.size() + 3)));   // li r15,after the bctr
+        code.push_back(0x39E00000 | (base + 4 * ((uint32_t)code.size() + 3)));   // li r15,after the bctr
         code.push_back(0x7DE903A6);   // mtctr r15
         code.push_back(0x4E800420);   // bctr
         break;
@@ -617,7 +617,10 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
   std::mt19937 rng(119);
   bool kept[X_GROUP] = {};   // the fast forms the programs ran
   for (int seed = 0; seed < 40; seed++) {
-    std::vector<uint32_t> code = program(rng);
+    // Every other program above 16 KB, where a block's slot takes in the
+    // address's high part (keptslot).
+    const uint32_t base = seed % 2 ? 0x5000 : 0x1000;
+    std::vector<uint32_t> code = program(rng, base);
     ASSERT_LE(code.size() * 4, 0x800u);
     uint32_t init[NREGS];
     // Small values either side of zero, so that signed and unsigned
@@ -626,18 +629,18 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
       const uint32_t kind = rng() % 3;
       v = kind == 0 ? rng() % 64 : kind == 1 ? 0u - rng() % 64 : rng();
     }
-    init[1] = 0x1800, init[2] = 0x1840, init[14] = 0x1000 + 4 * (uint32_t)(rng() % 0x100), init[REG_PC - 1] = 0x1000;
+    init[1] = 0x1800, init[2] = 0x1840, init[14] = base + 4 * (uint32_t)(rng() % 0x100), init[REG_PC - 1] = base;
     std::vector<uint8_t> data(0x400);
     for (uint8_t &b : data) b = (uint8_t)rng();
     std::vector<uint32_t> looks;
-    for (int k = 0; k < 6; k++) looks.push_back(0x1000 + 4 * (uint32_t)(rng() % code.size()));
+    for (int k = 0; k < 6; k++) looks.push_back(base + 4 * (uint32_t)(rng() % code.size()));
     std::vector<uint32_t> chunks;
     for (int k = 0; k < 64; k++) chunks.push_back(rng() % 4 ? 1 + rng() % 40 : 1000);
     for (const Way &w : ways) {
       std::vector<std::pair<uint32_t, uint32_t>> after;   // PC and cycles after each instruction, one at a time
       auto run = [&](bool fast) {
         SetUp();
-        put(0x1000, code);
+        put(base, code);
         memcpy(at(0x1800), data.data(), data.size());
         memcpy(regs, init, sizeof regs);
         simmem.watch = w.watch;
