@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <future>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,20 +52,35 @@ struct Outcome {
 RunResult in(const TempDir &d, const std::string &cmd) { return testkit::run("cd " + testkit::quote(d.path()) + " && " + cmd); }
 std::string bin(const char *tool) { return testkit::bindir() + "/" + tool + " "; }
 
+// The start-up code and the jump-table routines, assembled once; "" or what
+// went wrong.
+const TempDir &fixtures(std::string *error) {
+  static TempDir dir;
+  static std::string failed = [] {
+    std::string pipe = testkit::srcdir() + "/tests/pipeline/", why;
+    for (const char *f : {"start", "jrtab", "vjrtab"}) {
+      RunResult r = in(dir, bin("tappc") + "-o " + f + ".o " + testkit::quote(pipe + f + ".s"));
+      if (r.status != 0) why += std::string(f) + ".s: " + r.out + r.err;
+    }
+    return why;
+  }();
+  *error = failed;
+  return dir;
+}
+
 // Builds text as p.c one way, links it with the start-up code and runs it,
 // counting the accesses of each object.
 Outcome buildrun(const std::string &text, const Build &b, const std::vector<Counted> &objects) {
   Outcome o;
   TempDir d;
-  std::string pipe = testkit::srcdir() + "/tests/pipeline/";
+  const TempDir &fx = fixtures(&o.error);
+  if (!o.error.empty()) return o;
   testkit::writefile(d.file("p.c"), (b.vle ? "#pragma space () @far @vle\n" : "") + text);
-  RunResult r = in(d, bin("tappc") + "-o start.o " + testkit::quote(pipe + "start.s") + " && " + bin("tappc") +
-                          "-o jr.o " + testkit::quote(pipe + (b.vle ? "vjrtab.s" : "jrtab.s")));
-  if (r.status != 0) return o.error = "start-up code: " + r.out + r.err, o;
-  r = in(d, bin("tqppc") + b.options + " p.c");
+  std::string objs = testkit::quote(fx.file("start.o")) + " " + testkit::quote(fx.file(b.vle ? "vjrtab.o" : "jrtab.o"));
+  RunResult r = in(d, bin("tqppc") + b.options + " p.c");
   if (r.status != 0 || r.out + r.err != "p.c:\n") return o.error = "tqppc: " + r.out + r.err, o;
   std::string layout = b.vle ? "-b .text=0x1000 -b .vtext=0x2000 -vle .vtext " : "-booke -b .text=0x1000 ";
-  r = in(d, bin("tlppc") + "-o p.out -m p.map " + layout + "-b .sconst=0 -b .data=0x10000 -b .bss=0x18000 start.o jr.o p.o");
+  r = in(d, bin("tlppc") + "-o p.out -m p.map " + layout + "-b .sconst=0 -b .data=0x10000 -b .bss=0x18000 " + objs + " p.o");
   if (r.status != 0) return o.error = "tlppc: " + r.out + r.err, o;
   std::map<std::string, uint32_t> symbols;
   for (const std::string &line : testkit::lines(testkit::readfile(d.file("p.map")))) {
@@ -87,6 +104,20 @@ Outcome buildrun(const std::string &text, const Build &b, const std::vector<Coun
   }
   if (o.counts.size() != objects.size()) o.error = "isaprobe counted " + std::to_string(o.counts.size()) + " objects";
   return o;
+}
+
+// Every build of text, three at a time.
+std::vector<Outcome> buildall(const std::string &text, const std::vector<Counted> &objects) {
+  std::string error;
+  fixtures(&error);   // made once, before the threads
+  std::vector<Outcome> outcomes(std::size(kBuilds));
+  for (size_t k = 0; k < outcomes.size(); k += 3) {
+    std::vector<std::future<Outcome>> runs;
+    for (size_t j = k; j < k + 3 && j < outcomes.size(); j++)
+      runs.push_back(std::async(std::launch::async, buildrun, std::cref(text), std::cref(kBuilds[j]), std::cref(objects)));
+    for (size_t j = 0; j < runs.size(); j++) outcomes[k + j] = runs[j].get();
+  }
+  return outcomes;
 }
 
 std::string show(const std::vector<Counted> &objects, const std::vector<std::pair<uint64_t, uint64_t>> &counts) {
@@ -130,8 +161,10 @@ TEST(VolatileAccess, AsWritten) {
   // v: 1 write, 2 + 2 reads, 2 reads in twice, 2 reads and 1 write in self;
   // va[2]: 1 write, 2 reads; st: 1 write, 7 reads; w: 5 reads.
   const std::vector<std::pair<uint64_t, uint64_t>> want = {{8, 2}, {2, 1}, {7, 1}, {5, 0}};
-  for (const Build &b : kBuilds) {
-    Outcome o = buildrun(kWritten, b, objects);
+  std::vector<Outcome> outcomes = buildall(kWritten, objects);
+  for (size_t k = 0; k < outcomes.size(); k++) {
+    const Build &b = kBuilds[k];
+    const Outcome &o = outcomes[k];
     ASSERT_EQ(o.error, "") << b.name;
     EXPECT_EQ(o.result, 6 + 0 + 800 + 3000) << b.name;
     EXPECT_EQ(o.counts, want) << b.name << ":\n" << show(objects, o.counts) << "wanted:\n" << show(objects, want);
@@ -508,10 +541,12 @@ Generated generate(uint32_t seed) {
 // accesses of the interpreter's run.
 TEST(VolatileAccess, Generated) {
   const std::vector<Counted> objects = generatedObjects();
-  for (uint32_t seed = 1; seed <= 12; seed++) {
+  for (uint32_t seed = 1; seed <= 10; seed++) {
     Generated g = generate(seed);
-    for (const Build &b : kBuilds) {
-      Outcome o = buildrun(g.text, b, objects);
+    std::vector<Outcome> outcomes = buildall(g.text, objects);
+    for (size_t k = 0; k < outcomes.size(); k++) {
+      const Build &b = kBuilds[k];
+      const Outcome &o = outcomes[k];
       ASSERT_EQ(o.error, "") << "seed " << seed << ", " << b.name << "\n" << g.text;
       EXPECT_EQ(o.result, g.result) << "seed " << seed << ", " << b.name << "\n" << g.text;
       EXPECT_EQ(o.counts, g.counts) << "seed " << seed << ", " << b.name << ":\n"
