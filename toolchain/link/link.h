@@ -83,7 +83,7 @@ struct LinkOptions {
 struct Image {
   uint8_t *data = nullptr;
   size_t size = 0;
-  bool mapped = false;
+  size_t mapsize = 0;    // the bytes mapped for it, 0 when allocated
   size_t symoff = 0, symsize = 0, debugoff = 0, debugsize = 0;
   uint32_t ndebug = 0;
   Image() = default;

@@ -79,7 +79,7 @@ std::string padded(const std::string &s, size_t width) {
 
 Image::~Image() {
   if (!data) return;
-  if (mapped) munmap(data, size);
+  if (mapsize) munmap(data, mapsize);
   else free(data);
 }
 
@@ -87,10 +87,27 @@ Image::~Image() {
 // pages taken in one call rather than one fault each.
 bool Image::allocate(size_t n) {
   size = n;
+  // In huge pages where the system gives them on request: a large image
+  // then costs a few faults instead of one a page.
+  const size_t huge = 2u << 20;
+  if (n >= huge) {
+    size_t span = (n + 2 * huge - 1) / huge * huge;
+    void *p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p != MAP_FAILED) {
+      uintptr_t at = ((uintptr_t)p + huge - 1) / huge * huge;
+      if (at > (uintptr_t)p) munmap(p, at - (uintptr_t)p);
+      uintptr_t end = at + (n + huge - 1) / huge * huge;
+      if ((uintptr_t)p + span > end) munmap((void *)end, (uintptr_t)p + span - end);
+      madvise((void *)at, end - at, MADV_HUGEPAGE);
+      data = (uint8_t *)at;
+      mapsize = end - at;
+      return true;
+    }
+  }
   void *p = mmap(nullptr, n ? n : 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
   if (p != MAP_FAILED) {
     data = (uint8_t *)p;
-    mapped = true;
+    mapsize = n ? n : 1;
     return true;
   }
   data = (uint8_t *)calloc(n ? n : 1, 1);
