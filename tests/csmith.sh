@@ -135,7 +135,8 @@ options() {
     swarm | swarmsize)
       RANDOM=$s
       for f in "${SWITCHES[@]}"; do
-        if [ $((RANDOM % 2)) = 0 ]; then echo "--$f"; else echo "--no-$f"; fi
+        # csmith takes no --global-variables: they are on unless switched off.
+        if [ $((RANDOM % 2)) = 1 ]; then echo "--no-$f"; elif [ $f != global-variables ]; then echo "--$f"; fi
       done
       if [ $p = swarm ]; then printf '%s\n' "${SIZES[@]}"; return; fi
       local funcs=(2 4 6) depth=(2 3 4) expr=(4 8 12) ptr=(1 2 3) fields=(3 6 10) dims=(1 2 3)
