@@ -17,6 +17,7 @@
 #   volatile  volatiles and volatile pointers
 #   swarm     each of csmith's feature switches drawn on or off per seed
 #   swarmsize the switches and the size limits drawn per seed
+#   noconsts  no consts, no volatile pointers: the seeds that ctest names
 # What a swarm drew is written with the seed (in WORK and with -k as
 # SEED.opts) and shown with every difference.
 #
@@ -132,6 +133,8 @@ options() {
   case $p in
     base) printf '%s\n' --no-volatiles --no-volatile-pointers "${SIZES[@]}" ;;
     volatile) printf '%s\n' --volatiles --volatile-pointers "${SIZES[@]}" ;;
+    # The profile of the seeds that the suite's regression tests name.
+    noconsts) printf '%s\n' --no-addr-taken-of-locals --no-consts --no-const-pointers --no-volatile-pointers "${SIZES[@]}" ;;
     swarm | swarmsize)
       RANDOM=$s
       for f in "${SWITCHES[@]}"; do
@@ -143,7 +146,7 @@ options() {
       printf '%s\n' --max-funcs ${funcs[RANDOM % 3]} --max-block-depth ${depth[RANDOM % 3]} \
         --max-expr-complexity ${expr[RANDOM % 3]} --max-pointer-depth ${ptr[RANDOM % 3]} \
         --max-struct-fields ${fields[RANDOM % 3]} --max-array-dim ${dims[RANDOM % 3]} ;;
-    *) echo "csmith.sh: no profile $p (base, volatile, swarm, swarmsize)" >&2; return 1 ;;
+    *) echo "csmith.sh: no profile $p (base, volatile, swarm, swarmsize, noconsts)" >&2; return 1 ;;
   esac
 }
 
