@@ -131,8 +131,8 @@ options() {
   local s=$1 p=$2 f
   printf '%s\n' "${FIXED[@]}"
   case $p in
-    base) printf '%s\n' --no-volatiles --no-volatile-pointers "${SIZES[@]}" ;;
-    volatile) printf '%s\n' --volatiles --volatile-pointers "${SIZES[@]}" ;;
+    base) printf '%s\n' --no-addr-taken-of-locals --no-volatiles --no-volatile-pointers "${SIZES[@]}" ;;
+    volatile) printf '%s\n' --no-addr-taken-of-locals --volatiles --volatile-pointers "${SIZES[@]}" ;;
     # The profile of the seeds that the suite's regression tests name.
     noconsts) printf '%s\n' --no-addr-taken-of-locals --no-consts --no-const-pointers --no-volatile-pointers "${SIZES[@]}" ;;
     swarm | swarmsize)
