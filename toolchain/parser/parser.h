@@ -16,6 +16,7 @@
 struct ParserOptions {
   int ad, an, asp, a, c99, cc, ck, cp, cr, csb, e, fr, f, ge;
   int ku, l, md, m, nc, ne, np, ns, p, rb, sa, sr, s, u, w;
+  int cu;   // constants of different signedness compare as C has it, as under -sa
   int xd, xf, xp, xu, xx, x;
   const char *errname;   // +e
   const char *outname;   // -o

@@ -139,6 +139,7 @@ int parsermain(int argc, char **argv) {
             "cp   no constant propagation", &popt.cp,
             "<cr   comment removal for -e", &popt.cr,
             "csb  check signed bitfields", &popt.csb,
+            "cu   constants compare signedness as C", &popt.cu,
             "d*>  define symbol=value", popt.d,
             "e    run preprocessor only", &popt.e,
             "+e*   error file name", &popt.errname,
