@@ -19,6 +19,8 @@ AsmRun::~AsmRun() {
   reset_symbols();
   free_sections();
   input_reset_file();
+  freeblock(pass.incdirs, 0);   // the folders' list; its names are the options'
+  pass.incdirs = nullptr;
 }
 
 void read_pass_switches(const char *text) {
