@@ -89,7 +89,11 @@ done
 
 # The regression fixtures first: each must run clean.
 status=0
-export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
+# Leaks are findings too: a target that keeps what one input made grows over
+# a run until it is killed. What the desktop libraries keep is left out, as
+# in the sanitized suite.
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
+export LSAN_OPTIONS=suppressions=$src/platform/winapi/display/lsan.supp:print_suppressions=0
 # Headless whatever DISPLAY says: a message box would wait for a click.
 export TQ_DISPLAY=none
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

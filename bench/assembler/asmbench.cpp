@@ -8,7 +8,8 @@
 // one before (-s FIRST-LAST measures each seed of the range). Each file's
 // object file must be the same whether tappc makes its later passes in
 // memory or over the lines (TQ_ASM_PASSES=lines), in a bounded number of
-// passes. Times tappc and, when it
+// passes: at most six on a generated file ("TOO MANY" and exit code 1
+// past them), whatever its length. Times tappc and, when it
 // is installed, powerpc-linux-gnu-as on each (nine runs each, in turns,
 // medians of the wall and of the CPU time), checks that both wrote the same
 // .text bytes, and prints the lines per second of each and their ratio. With
@@ -40,8 +41,11 @@
 namespace {
 
 enum { RUNS = 9 };
-// The passes after which tappc gives up, whatever the file's length.
-enum { PASSBOUND = 50 };
+// The passes after which tappc gives up, whatever the file's length; and
+// the passes a generated file may take: sizes settle in the first four
+// passes, or grow in the one pass after them that settles every grown
+// branch at once, and the next pass changes nothing.
+enum { PASSBOUND = 50, PASSFEW = 6 };
 
 struct Rand {
   uint32_t s = 12345;
@@ -285,6 +289,10 @@ bool measure(const Options &o, long want) {
                     readfile(d + "/lines/code.o") == readfile(d + "/mine/code.o");
   printf("passes in memory and over the lines: %s\n", res.lines_agree ? "the same object" : "DIFFERENT");
   good &= res.lines_agree && res.passes > 0 && res.passes <= PASSBOUND;
+  if (o.given.empty() && res.passes > PASSFEW) {
+    printf("passes: %d, more than %d: TOO MANY\n", res.passes, PASSFEW);
+    good = false;
+  }
   if (!o.ref.empty()) {
     std::string older = "cd " + d + "/ref && SOURCE_DATE_EPOCH=0 " + o.ref + opts;
     benchkit::Paired p;

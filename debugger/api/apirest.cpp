@@ -42,8 +42,7 @@ void CheckForStop(void) { PumpPendingMessages(); }
 int GetStopFlag(void) { return stopreq.stopflag; }
 
 int SetStopFlag(int value) {
-  if (value) AskStop(STOPBY_EXTENSION);
-  else ClearStopRequest();
+  SetStopValue(value);
   return value;
 }
 

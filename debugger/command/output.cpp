@@ -80,6 +80,10 @@ void WinSetFakeIo(void) {
 
 void WinStopFakeIo(void) { outstate.command.on = 0; }
 
+static bool lineopen;
+
+bool OutputLineOpen(void) { return lineopen; }
+
 void WriteOutput(const char *text, int length) {
   if (length <= 0) return;
   if (outstate.monitor.on) return capappend(outstate.monitor, text, length);
@@ -89,6 +93,7 @@ void WriteOutput(const char *text, int length) {
     outwindow(text, length);
   else
     uinotify.output(text, length);
+  lineopen = text[length - 1] != '\n';
   // The file asked for gets the output whether or not a window shows it:
   // a redirection that stayed empty while the window was closed lost it.
   if (cmdstate.redirout) putoutfile(text, length);

@@ -7,6 +7,9 @@
 // the command capture of extensions), else the batch sink or the windows
 // (uinotify.output), with a copy to the redirection file.
 void WriteOutput(const char *text, int length);
+// True when the last text that went to the window or the batch sink did not
+// end its line: a message that interrupts it starts a line of its own.
+bool OutputLineOpen(void);
 
 enum { CAPTURESIZE = 20480 };
 struct Capture {

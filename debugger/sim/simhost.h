@@ -221,11 +221,9 @@ struct SimPlain {
   uint32_t low;
   uint64_t size;
   bool plain(uint32_t addr) const { return (uint32_t)(addr - low) >= size; }
-  // Whether no address of the block at base is watched: the range does not
-  // begin inside it, nor does it begin inside the range.
-  bool plainblock(uint32_t base) const {
-    return !size || (size <= UINT32_MAX && (uint32_t)(low - base) >= MEMBLOCKSIZE && (uint32_t)(base - low) >= size);
-  }
+  // Whether every address is watched: no access runs in place then. Else
+  // an access is judged by its address alone (plain), one compare.
+  bool all() const { return size > UINT32_MAX; }
 };
 inline SimPlain simplainrange(void) {
   const uint8_t watch = simmem.watch;

@@ -375,6 +375,7 @@ struct Section {
 };
 
 void reset_sections();      // the predefined sections of a new source file
+void free_sections();       // drops them all, with their contents
 void sections_pass_start();
 void sections_pass_end();   // pads `even` sections
 int sections_overflow();    // after the first pass: 0, or the grouping of `new` requests for another
@@ -513,7 +514,9 @@ struct BranchPlace {
   const Symbol *target;
   int32_t at;
   uint8_t length;        // the bytes it took: 0 when no form fitted
+  uint16_t forms;        // its forms among those the settling knows; NO_FORMS when unknown
 };
+enum : uint16_t { NO_FORMS = 0xFFFF };
 // The distance from a branch of that place to a target of that value
 // (both of the last pass), were the branch of this length.
 inline int64_t place_reach(const BranchPlace &p, int32_t target, unsigned length) {
@@ -521,11 +524,20 @@ inline int64_t place_reach(const BranchPlace &p, int32_t target, unsigned length
 }
 void places_reset();                  // a new source file
 void places_pass_start();
-void places_pass_end(bool keep);      // keep: this pass's places serve the next one
+// keep: this pass's places serve the next one; settle: the pass changed a
+// value, and from GROW_PASS on the sizes its layout asks are settled at
+// once (see settle_branches in plan.cpp).
+void places_pass_end(bool keep, bool settle = false);
 // The place of the next branch in the last pass, null when unknown or when
 // that branch had another target (the statements changed).
 const BranchPlace *place_before(const Symbol *target);
-void place_note(const Symbol *target, int32_t at, uint8_t length);
+struct BranchForm;
+// forms: the forms that could take the branch (count of them), when known.
+void place_note(const Symbol *target, int32_t at, uint8_t length, const BranchForm *forms = nullptr,
+                unsigned count = 0);
+// Whether the pass being run notes its layout for the settling: then the
+// encoder tells each branch's forms.
+bool plan_trailing();
 // The least length a branch may take in this pass, of the longest of its
 // forms and its place in the pass before (was, null when unknown).
 inline unsigned branch_floor(int pass, unsigned longest, const BranchPlace *was) {
@@ -713,6 +725,13 @@ struct AsmRun {
   RunPart<MacroState> macro;
   RunPart<DiagState> diag;
   RunPart<DebugState> debug;
+  AsmRun() = default;
+  // Gives back what the run made: its symbols, sections and macros, so that
+  // a program that assembles many times (a fuzz target, the tests) keeps
+  // nothing of an ended run.
+  ~AsmRun();
+  AsmRun(const AsmRun &) = delete;
+  AsmRun &operator=(const AsmRun &) = delete;
 };
 
 // The run in progress. The function that runs the assembler makes the run

@@ -749,7 +749,7 @@ bool build_instruction(FormSpan forms, const AsmForm *f, const Operand *ops, uns
                        bool record, bool overflow, bool branch, InsnOut &out, InsnNote &note, unsigned *sizing) {
   // Only an instruction that tried a branch displacement can be a branch
   // that the notes keep.
-  if (branch && plan_recording()) {
+  if (branch && (plan_recording() || plan_trailing())) {
     note_branch(forms, ops, count, state, record, overflow, note.branch);
     note.branch.failed = !f;
   }
@@ -807,7 +807,11 @@ bool assemble_instruction(FormSpan forms, bool record, bool overflow, InsnOut &o
   // A branch of another length moved what follows it, also where padding
   // took the difference up before the next label.
   if (counts && was && was->length != length) set_another();
-  if (branch) place_note(target, at, length);
+  if (branch) {
+    const BranchNote &n = note.branch;
+    bool known = n.valid && n.target == target;
+    place_note(target, at, length, known ? n.forms : nullptr, known ? n.count : 0);
+  }
   return ok;
 }
 

@@ -9,6 +9,7 @@
 // run again in full from the same symbol values, and writes the output.
 #include <cstring>
 #include <strings.h>
+#include <unordered_map>
 #include <vector>
 
 #include "emit.h"
@@ -90,6 +91,18 @@ struct LabelWas {
   int defpass;
 };
 
+// The layout of a pass from GROW_PASS on, in its order: the labels it
+// defined, the padding to boundaries and the branches (by their place).
+// Whatever lies between them keeps its size when branches grow.
+enum : uint8_t { TR_LABEL, TR_ALIGN, TR_BRANCH };
+struct TrailItem {
+  Symbol *sym;           // the label
+  int32_t at;            // the label's value; where the padding or the branch begins
+  uint32_t arg;          // the boundary; the branch's place in the pass
+  uint16_t sect;         // the section's number
+  uint8_t kind;          // TR_*
+};
+
 }  // namespace
 
 // This module's part of the run's state.
@@ -98,6 +111,10 @@ struct PlanState {
   std::vector<SymState> saved;
   Places places;
   std::vector<LabelWas> labelswere;
+  std::vector<TrailItem> trail;
+  bool trailing = false;          // the pass being run notes the trail
+  uint16_t movesect = 0;          // the section of a pass in memory's branch (0: the current one)
+  std::vector<FormSet> branchforms;   // the forms of the places (BranchPlace::forms)
 };
 PlanState *make_part(PlanState *) { return new PlanState(); }
 void drop_part(PlanState *s) { delete s; }
@@ -405,15 +422,39 @@ void plan_after(const PlanMark &m, const StmtReport &r) {
 
 }  // namespace
 
+namespace {
+
+// The label a statement defined at its start and the padding it made, in
+// the trail before the branch it may hold.
+void trail_statement(size_t mark, const Section *sect, int32_t at, const StmtReport &r) {
+  auto &trail = my().trail;
+  size_t n = mark;
+  if (r.labelled && r.label && r.label->value == at && r.label->section == sect->number && defined_in_a_pass(r.label))
+    trail.insert(trail.begin() + (ptrdiff_t)n++, TrailItem{r.label, at, 0, (uint16_t)sect->number, TR_LABEL});
+  if (r.padded > 0 && asmrun().cursect == sect)
+    trail.insert(trail.begin() + (ptrdiff_t)n, TrailItem{nullptr, at, (uint32_t)r.padded, (uint16_t)sect->number, TR_ALIGN});
+}
+
+}  // namespace
+
 void process_line(const char *line, size_t len) {
   auto &st = my();
-  if (!st.plan.recording) {
+  if (!st.plan.recording && !st.trailing) {
     process_statement(line, len);
+    return;
+  }
+  size_t mark = st.trail.size();
+  const Section *sect = asmrun().cursect;
+  int32_t at = here();
+  if (!st.plan.recording) {
+    StmtReport r = process_statement(line, len);
+    trail_statement(mark, sect, at, r);
     return;
   }
   PlanMark m;
   plan_before(m);
   StmtReport r = process_statement(line, len);
+  if (st.trailing) trail_statement(mark, sect, at, r);
   plan_after(m, r);
 }
 
@@ -421,14 +462,143 @@ void places_reset() {
   my().places.before.clear();
   my().places.now.clear();
   my().places.next = 0;
+  my().trail.clear();
+  my().trailing = false;
+  my().branchforms.clear();
 }
 
 void places_pass_start() {
   my().places.now.clear();
   my().places.next = 0;
+  my().trail.clear();
+  my().trailing = asmrun().pass.pass >= GROW_PASS;
 }
 
-void places_pass_end(bool keep) {
+bool plan_trailing() { return my().trailing; }
+
+namespace {
+
+// Settling the branches of a pass at once. From GROW_PASS on a branch never
+// shrinks, and a pass that grows some moves the code after them: a branch
+// measured before the growth reached it (a forward one over it) grows only
+// in the next pass, and a chain of them took a pass each, passes that grew
+// with the file. Here the pass's trail is laid out again with the lengths
+// grown so far, and every branch that no longer reaches its label with its
+// length grows, until none does: the sizes the first passes settled stay,
+// the grown branches move what lies after them, and only branches still
+// short are measured again. The labels and places are left where that
+// layout puts them; the next pass then finds nothing changed, unless
+// something the trail does not see (a value read of a label) moved, and
+// passes go on as before. Nothing is settled when the trail does not
+// describe the pass (a failed branch, a layout going back).
+void settle_branches() {
+  auto &st = my();
+  std::vector<BranchPlace> &places = st.places.now;
+  const std::vector<TrailItem> &trail = st.trail;
+  size_t branches = 0;
+  uint16_t sects = 0;
+  std::unordered_map<const Symbol *, size_t> labels;   // trail index of each label
+  for (size_t i = 0; i < trail.size(); i++) {
+    const TrailItem &t = trail[i];
+    sects = t.sect > sects ? t.sect : sects;
+    if (t.kind == TR_BRANCH) {
+      if (t.arg != branches || places[t.arg].length == 0) return;
+      branches++;
+    } else if (t.kind == TR_LABEL && !labels.emplace(t.sym, i).second) {
+      return;
+    }
+  }
+  if (branches != places.size() || branches == 0) return;
+  // Each section's addresses only go up.
+  std::vector<int64_t> last((size_t)sects + 1, INT64_MIN);
+  for (const TrailItem &t : trail) {
+    if (t.at < last[t.sect]) return;
+    last[t.sect] = t.at;
+  }
+  // The branches that may grow: to a label of the trail in their own
+  // section, of known forms, not yet of their longest.
+  struct Grow {
+    size_t item, label;   // the trail indexes of the branch and of its label
+  };
+  std::vector<Grow> may;
+  std::vector<uint8_t> len(branches);
+  for (size_t i = 0; i < trail.size(); i++) {
+    const TrailItem &t = trail[i];
+    if (t.kind != TR_BRANCH) continue;
+    const BranchPlace &p = places[t.arg];
+    len[t.arg] = p.length;
+    auto l = labels.find(p.target);
+    if (p.forms == NO_FORMS || l == labels.end() || trail[l->second].sect != t.sect) continue;
+    const FormSet &set = st.branchforms[p.forms];
+    bool longer = false;
+    for (unsigned k = 0; k < set.count; k++) longer |= set.forms[k].length > p.length;
+    if (longer) may.push_back({i, l->second});
+  }
+  if (may.empty()) return;
+  std::vector<int64_t> at(trail.size()), shift((size_t)sects + 1);
+  // Where each item lies with the lengths in len: a branch that grew moves
+  // what follows it in its section, and padding takes up or adds to that.
+  auto lay_out = [&] {
+    std::fill(shift.begin(), shift.end(), 0);
+    for (size_t i = 0; i < trail.size(); i++) {
+      const TrailItem &t = trail[i];
+      int64_t &s = shift[t.sect];
+      at[i] = t.at + s;
+      if (t.kind == TR_BRANCH) {
+        s += len[t.arg] - places[t.arg].length;
+      } else if (t.kind == TR_ALIGN) {
+        uint32_t b = t.arg;
+        int64_t was = (b - (uint32_t)t.at % b) % b, now = (b - (uint64_t)at[i] % b) % b;
+        s += now - was;
+      }
+    }
+  };
+  // A bound like the passes' own: a chain longer than this many links is
+  // left to the next pass.
+  bool changed = true;
+  for (int sweep = 0; changed && sweep < 64; sweep++) {
+    lay_out();
+    changed = false;
+    size_t kept = 0;
+    for (const Grow &g : may) {
+      uint32_t k = trail[g.item].arg;
+      const FormSet &set = st.branchforms[places[k].forms];
+      int64_t d = at[g.label] - at[g.item];
+      // The first form of this length or longer that takes the distance, as
+      // the encoder chooses it.
+      const BranchForm *f = nullptr;
+      for (unsigned i = 0; i < set.count && !f; i++)
+        if (set.forms[i].length >= len[k] && in_kind_range(operand_kind(set.forms[i].kind), d)) f = &set.forms[i];
+      // Out of reach, or odd: the passes report it.
+      if (!f || d % f->align) return;
+      if (f->length > len[k]) {
+        len[k] = f->length;
+        changed = true;
+      }
+      bool longer = false;
+      for (unsigned i = 0; i < set.count; i++) longer |= set.forms[i].length > len[k];
+      if (longer) may[kept++] = g;
+    }
+    may.resize(kept);
+  }
+  // Lay out the lengths found, the last sweep's when it changed nothing.
+  if (changed) lay_out();
+  for (size_t i = 0; i < trail.size(); i++) {
+    const TrailItem &t = trail[i];
+    if (t.kind == TR_BRANCH) {
+      places[t.arg].at = (int32_t)at[i];
+      places[t.arg].length = len[t.arg];
+    } else if (t.kind == TR_LABEL) {
+      t.sym->value = (int32_t)at[i];
+    }
+  }
+}
+
+}  // namespace
+
+void places_pass_end(bool keep, bool settle) {
+  if (keep && settle && my().trailing) settle_branches();
+  my().trail.clear();
   if (keep) my().places.before.swap(my().places.now);
   my().places.now.clear();
   my().places.next = 0;
@@ -440,9 +610,28 @@ const BranchPlace *place_before(const Symbol *target) {
   return p.target == target ? &p : nullptr;
 }
 
-void place_note(const Symbol *target, int32_t at, uint8_t length) {
-  my().places.now.push_back({target, at, length});
-  my().places.next++;
+void place_note(const Symbol *target, int32_t at, uint8_t length, const BranchForm *forms, unsigned count) {
+  auto &st = my();
+  uint16_t set = NO_FORMS;
+  if (st.trailing) {
+    if (forms && count > 0 && count <= 4) {
+      for (size_t i = 0; i < st.branchforms.size() && set == NO_FORMS; i++) {
+        const FormSet &f = st.branchforms[i];
+        if (f.count == count && memcmp(f.forms, forms, count * sizeof forms[0]) == 0) set = (uint16_t)i;
+      }
+      if (set == NO_FORMS && st.branchforms.size() < NO_FORMS) {
+        FormSet f{};
+        f.count = (uint8_t)count;
+        memcpy(f.forms, forms, count * sizeof forms[0]);
+        st.branchforms.push_back(f);
+        set = (uint16_t)(st.branchforms.size() - 1);
+      }
+    }
+    uint16_t sect = st.movesect ? st.movesect : (uint16_t)asmrun().cursect->number;
+    st.trail.push_back({nullptr, at, (uint32_t)st.places.now.size(), sect, TR_BRANCH});
+  }
+  st.places.now.push_back({target, at, length, set});
+  st.places.next++;
 }
 
 // A location grown by n bytes, unless that would pass the section limit.
@@ -520,6 +709,7 @@ void MovePass::changed() {
 }
 
 bool MovePass::align(uint32_t boundary) {
+  if (my().trailing) my().trail.push_back({nullptr, (int32_t)(loc + start), boundary, number, TR_ALIGN});
   uint32_t at = (loc + start) % boundary;
   return !at || grow(boundary - at);
 }
@@ -531,6 +721,7 @@ bool MovePass::label(const Move &mv) {
   my().labelswere.push_back({l, l->value, l->defpass});
   l->value = value;
   l->defpass = pass;
+  if (my().trailing) my().trail.push_back({l, value, 0, number, TR_LABEL});
   return grow(mv.size);
 }
 
@@ -576,7 +767,10 @@ bool MovePass::branch(const Move &mv) {
   uint8_t length = emitted ? f->length : 0;
   // Another length moved what follows, also where padding took it up.
   if (was && was->length != length) changed();
-  place_note(t, at, length);
+  const FormSet &set = my().plan.formsets[mv.forms];
+  my().movesect = number;
+  place_note(t, at, length, set.forms, set.count);
+  my().movesect = 0;
   if (!emitted) {
     // Reported, and nothing emitted.
     failed |= !another;
@@ -609,7 +803,7 @@ int MovePass::run() {
     return 0;
   }
   my().labelswere.clear();
-  places_pass_end(true);
+  places_pass_end(true, true);
   asmrun().pass.pass++;
   return 1;
 }
@@ -654,7 +848,7 @@ int run_sizing_pass() {
   }
   input_reset_pass();
   bool another = followed && asmrun().pass.another;
-  places_pass_end(another);
+  places_pass_end(another, another);
   drop_pass_errors();
   if (another) {
     my().saved.clear();

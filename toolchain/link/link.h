@@ -27,18 +27,29 @@ struct InSymbol {
   std::string name;
 };
 
-struct InDebug {
-  uint32_t addr;
-  uint8_t kind, section;
-  std::string text;
+// An object's bytes: mapped from the file when it can be, else read.
+struct ObjBytes {
+  const uint8_t *data = nullptr;
+  size_t size = 0;
+  bool mapped = false;
+  ObjBytes() = default;
+  ObjBytes(ObjBytes &&o) noexcept : data(o.data), size(o.size), mapped(o.mapped) { o.data = nullptr; }
+  ObjBytes(const ObjBytes &) = delete;
+  ObjBytes &operator=(const ObjBytes &) = delete;
+  ~ObjBytes();
 };
 
 struct ObjFile {
   std::string name;
-  std::vector<uint8_t> bytes;
+  ObjBytes bytes;
   std::vector<InSection> sects;
   std::vector<InSymbol> syms;
-  std::vector<InDebug> debugs;
+  // The debug records stay in the object's bytes, checked when read, and
+  // are copied once, straight into the linked file.
+  uint32_t ndebug = 0, debugoff = 0, debugsize = 0;
+  size_t debugout = 0;   // the bytes of its records that the linked file takes
+  uint32_t ndebugout = 0;   // and their number
+  std::vector<uint32_t> options;   // where its option records of a section lie in bytes
 };
 
 struct OutSection {
@@ -48,7 +59,7 @@ struct OutSection {
   bool placed = false;                       // by -b, or an absolute section
   bool loaded = true;                        // not ".debug" or ".info."
   std::vector<std::pair<int, int>> chunks;   // (object, section index)
-  std::vector<uint8_t> data;
+  uint8_t *data = nullptr;                   // its bytes in the linked file's image (size bytes)
 };
 
 struct OutSymbol {
@@ -65,12 +76,29 @@ struct LinkOptions {
   std::vector<std::string> inputs;
 };
 
+// The linked file as it is written, built in place: the header, the
+// section descriptors, the sections' bytes and the symbols. The debug
+// records follow them in the file, copied from the objects as it is
+// written (debugoff and debugsize: their place there).
+struct Image {
+  uint8_t *data = nullptr;
+  size_t size = 0;
+  size_t mapsize = 0;    // the bytes mapped for it, 0 when allocated
+  size_t symoff = 0, symsize = 0, debugoff = 0, debugsize = 0;
+  uint32_t ndebug = 0;
+  Image() = default;
+  Image(const Image &) = delete;
+  Image &operator=(const Image &) = delete;
+  ~Image();
+  bool allocate(size_t n);
+};
+
 struct Link {
   LinkOptions opt;
   std::vector<ObjFile> objs;
   std::vector<OutSection> outs;
   std::vector<OutSymbol> syms;
-  std::vector<InDebug> debugs;   // final records; section = output section
+  Image image;
 };
 
 // Each step reports its errors on the standard error ("tlppc: ...") and
@@ -78,8 +106,13 @@ struct Link {
 bool read_object(const std::string &name, ObjFile &obj);
 bool place_sections(Link &l);
 bool resolve_symbols(Link &l);
+bool lay_out_image(Link &l);
 bool apply_relocations(Link &l);
-bool move_debug_records(Link &l);
+bool check_debug_records(const Link &l);
+// Each debug record that goes into the linked file, its address and section
+// made final, into out (room for it: OBJ_DEBUG_FIXED + 255 bytes); the
+// bytes put there.
+size_t move_debug_record(const Link &l, const ObjFile &obj, const uint8_t *r, uint8_t *out);
 bool write_linked(const Link &l);
 bool write_map(const Link &l);
 

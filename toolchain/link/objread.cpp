@@ -1,17 +1,68 @@
 // Reading one object: every offset and size is checked against the file
 // before anything is taken from it.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "link.h"
 #include "formats/objfmt.h"
 #include "support.h"
+
+ObjBytes::~ObjBytes() {
+  if (!data) return;
+  if (mapped) munmap((void *)data, size);
+  else free((void *)data);
+}
 
 namespace {
 
 bool truncated(const std::string &name) {
   link_error(name + ": truncated object file");
   return false;
+}
+
+// The whole file: mapped, its pages taken in one call (a large program's
+// objects are most of what the link touches), or read where it cannot be.
+bool load(FILE *fp, ObjBytes &out) {
+  int fd = fileno(fp);
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    size_t n = (size_t)st.st_size;
+    void *p = mmap(nullptr, n, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (p != MAP_FAILED) {
+      out.data = (const uint8_t *)p;
+      out.size = n;
+      out.mapped = true;
+      return true;
+    }
+  }
+  size_t cap = 65536, n = 0;
+  uint8_t *buf = (uint8_t *)malloc(cap);
+  if (!buf) return false;
+  for (;;) {
+    if (n == cap) {
+      uint8_t *more = (uint8_t *)realloc(buf, cap *= 2);
+      if (!more) {
+        free(buf);
+        return false;
+      }
+      buf = more;
+    }
+    size_t got = fread(buf + n, 1, cap - n, fp);
+    n += got;
+    if (got == 0) break;
+  }
+  if (ferror(fp)) {
+    free(buf);
+    return false;
+  }
+  out.data = buf;
+  out.size = n;
+  return true;
 }
 
 }  // namespace
@@ -23,24 +74,23 @@ bool read_object(const std::string &name, ObjFile &obj) {
     link_error("can't open " + name + notregular(errno));
     return false;
   }
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, fp)) > 0) obj.bytes.insert(obj.bytes.end(), buf, buf + n);
-  bool readerr = ferror(fp);
+  bool loaded = load(fp, obj.bytes);
   fclose(fp);
-  if (readerr) {
+  if (!loaded) {
     link_error("can't read " + name);
     return false;
   }
-  const std::vector<uint8_t> &b = obj.bytes;
-  if (b.size() < OBJ_HEADER_SIZE) return truncated(name);
+  const uint8_t *b = obj.bytes.data;
+  size_t bsize = obj.bytes.size;
+  if (bsize < OBJ_HEADER_SIZE) return truncated(name);
   if (b[0] != OBJ_MAGIC && b[0] != 0xCD) {
     link_error(name + ": not an object file");
     return false;
   }
-  auto fits = [&](uint64_t off, uint64_t len) { return off + len <= b.size(); };
+  auto fits = [&](uint64_t off, uint64_t len) { return off + len <= bsize; };
   unsigned count = b[3];
   if (!fits(OBJ_HEADER_SIZE, (uint64_t)OBJ_SECTION_SIZE * count)) return truncated(name);
+  obj.sects.reserve(count);
   for (unsigned i = 0; i < count; i++) {
     const uint8_t *d = &b[OBJ_HEADER_SIZE + (size_t)OBJ_SECTION_SIZE * i];
     InSection s;
@@ -66,6 +116,9 @@ bool read_object(const std::string &name, ObjFile &obj) {
   uint32_t nsym = get32(&b[4]), symoff = get32(&b[8]), symsize = get32(&b[12]);
   if (!fits(symoff, symsize)) return truncated(name);
   size_t at = symoff, end = (size_t)symoff + symsize;
+  // Each record takes at least its fixed bytes: no more are made room for
+  // than the table can hold.
+  obj.syms.reserve(std::min<size_t>(nsym, symsize / OBJ_SYMBOL_FIXED));
   for (uint32_t i = 0; i < nsym; i++) {
     if (at + OBJ_SYMBOL_FIXED > end || at + OBJ_SYMBOL_FIXED + b[at + 6] > end) return truncated(name);
     InSymbol s{get32(&b[at]), b[at + 4], b[at + 5], std::string((const char *)&b[at + 7], b[at + 6])};
@@ -82,12 +135,24 @@ bool read_object(const std::string &name, ObjFile &obj) {
   if (!fits(dbgoff, dbgsize)) return truncated(name);
   at = dbgoff;
   end = (size_t)dbgoff + dbgsize;
+  size_t out = 0;
+  uint32_t kept = 0;
   for (uint32_t i = 0; i < ndbg; i++) {
     if (at + OBJ_DEBUG_FIXED > end || at + OBJ_DEBUG_FIXED + b[at + 6] > end) return truncated(name);
-    InDebug r{get32(&b[at]), b[at + 4], b[at + 5], std::string((const char *)&b[at + 7], b[at + 6])};
-    if (!section_ok(r.section, "debug record", "\"" + r.text + "\"")) return false;
-    at += OBJ_DEBUG_FIXED + b[at + 6];
-    obj.debugs.push_back(std::move(r));
+    size_t len = OBJ_DEBUG_FIXED + b[at + 6];
+    if (b[at + 5] > count)
+      return section_ok(b[at + 5], "debug record", "\"" + std::string((const char *)&b[at + 7], b[at + 6]) + "\"");
+    if (b[at + 4] == DK_OPT && b[at + 5]) obj.options.push_back((uint32_t)at);
+    if (b[at + 4] != DK_CALL) {   // linker input only
+      out += len;
+      kept++;
+    }
+    at += len;
   }
+  obj.ndebug = ndbg;
+  obj.debugoff = dbgoff;
+  obj.debugsize = (uint32_t)(at - dbgoff);
+  obj.debugout = out;
+  obj.ndebugout = kept;
   return true;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,15 +16,34 @@
 
 namespace {
 
-// Through the tools' one way of writing an output whole (support.h).
-bool replace_file(const std::string &name, const std::string &bytes) {
+// The debug records, each copied from its object as it is written: a
+// buffer that stays in the cache rather than a copy of them all.
+bool write_debug_records(const Link &l, FILE *fp) {
+  std::vector<uint8_t> buf(1 << 16);
+  size_t n = 0;
+  for (const ObjFile &obj : l.objs) {
+    const uint8_t *r = obj.bytes.data + obj.debugoff;
+    for (uint32_t i = 0; i < obj.ndebug; i++, r += OBJ_DEBUG_FIXED + r[6]) {
+      if (buf.size() - n < OBJ_DEBUG_FIXED + 255) {
+        if (fwrite(buf.data(), 1, n, fp) != n) return false;
+        n = 0;
+      }
+      n += move_debug_record(l, obj, r, buf.data() + n);
+    }
+  }
+  return fwrite(buf.data(), 1, n, fp) == n;
+}
+
+// Through the tools' one way of writing an output whole (support.h); with
+// link, the debug records after the bytes.
+bool replace_file(const std::string &name, const void *bytes, size_t size, const Link *link = nullptr) {
   FILE *fp = openoutput(name.c_str(), "wb", 1);
   if (!fp) {
     link_error("can't create " + name + ": " + strerror(errno));
     return false;
   }
   int err = 0;
-  if (fwrite(bytes.data(), 1, bytes.size(), fp) != bytes.size()) {
+  if (fwrite(bytes, 1, size, fp) != size || (link && !write_debug_records(*link, fp))) {
     err = errno ? errno : EIO;
     abandonoutput(fp);
   } else {
@@ -35,15 +55,14 @@ bool replace_file(const std::string &name, const std::string &bytes) {
   return false;
 }
 
-// A symbol or debug record: a word, two bytes, a length byte and the text.
-void add_record(std::string &out, uint32_t word, uint8_t b1, uint8_t b2, const std::string &text) {
-  uint8_t b[7];
-  put32(b, word);
-  b[4] = b1;
-  b[5] = b2;
-  b[6] = (uint8_t)text.size();
-  out.append((const char *)b, 7);
-  out += text;
+// A symbol record: a word, two bytes, a length byte and the text.
+uint8_t *put_record(uint8_t *out, uint32_t word, uint8_t b1, uint8_t b2, const std::string &text) {
+  put32(out, word);
+  out[4] = b1;
+  out[5] = b2;
+  out[6] = (uint8_t)text.size();
+  memcpy(out + 7, text.data(), text.size());
+  return out + 7 + text.size();
 }
 
 std::string hex8(uint32_t v) {
@@ -58,16 +77,90 @@ std::string padded(const std::string &s, size_t width) {
 
 }  // namespace
 
-bool write_linked(const Link &l) {
+Image::~Image() {
+  if (!data) return;
+  if (mapsize) munmap(data, mapsize);
+  else free(data);
+}
+
+// Zeroed bytes (the gaps between the pieces of a section stay 0), their
+// pages taken in one call rather than one fault each.
+bool Image::allocate(size_t n) {
+  size = n;
+  // In huge pages where the system gives them on request: a large image
+  // then costs a few faults instead of one a page.
+  const size_t huge = 2u << 20;
+  if (n >= huge) {
+    size_t span = (n + 2 * huge - 1) / huge * huge;
+    void *p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p != MAP_FAILED) {
+      uintptr_t at = ((uintptr_t)p + huge - 1) / huge * huge;
+      if (at > (uintptr_t)p) munmap(p, at - (uintptr_t)p);
+      uintptr_t end = at + (n + huge - 1) / huge * huge;
+      if ((uintptr_t)p + span > end) munmap((void *)end, (uintptr_t)p + span - end);
+      madvise((void *)at, end - at, MADV_HUGEPAGE);
+      data = (uint8_t *)at;
+      mapsize = end - at;
+      return true;
+    }
+  }
+  void *p = mmap(nullptr, n ? n : 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (p != MAP_FAILED) {
+    data = (uint8_t *)p;
+    mapsize = n ? n : 1;
+    return true;
+  }
+  data = (uint8_t *)calloc(n ? n : 1, 1);
+  return data != nullptr;
+}
+
+// Where everything goes in the linked file, and the room for it: the
+// sections' bytes are relocated and the debug records moved in place.
+bool lay_out_image(Link &l) {
   if (l.outs.size() > 255) {
     link_error("too many sections (" + std::to_string(l.outs.size()) + ")");
     return false;
   }
-  std::string head(OBJ_HEADER_SIZE + OBJ_SECTION_SIZE * l.outs.size(), '\0'), body;
-  uint32_t offset = (uint32_t)head.size();
+  Image &im = l.image;
+  uint64_t at = OBJ_HEADER_SIZE + (uint64_t)OBJ_SECTION_SIZE * l.outs.size();
+  std::vector<uint64_t> offsets;
+  for (const OutSection &o : l.outs) {
+    offsets.push_back(at);
+    if (!(o.attr & SA_BSS)) at += o.size;
+  }
+  im.symoff = (size_t)at;
+  for (const OutSymbol &s : l.syms) at += OBJ_SYMBOL_FIXED + s.name.size();
+  im.symsize = (size_t)(at - im.symoff);
+  im.debugoff = (size_t)at;
+  uint64_t records = 0;
+  for (const ObjFile &obj : l.objs) {
+    at += obj.debugout;
+    records += obj.ndebugout;
+  }
+  im.debugsize = (size_t)(at - im.debugoff);
+  size_t imagesize = im.debugoff;
+  // Every offset and count of the header is a word.
+  if (at > 0xFFFFFFFFull || records > 0xFFFFFFFFull) {
+    link_error("the linked file would pass 4 GB");
+    return false;
+  }
+  im.ndebug = (uint32_t)records;
+  if (!im.allocate(imagesize)) {
+    link_error("out of memory for the linked file (" + std::to_string(imagesize) + " bytes)");
+    return false;
+  }
+  for (size_t i = 0; i < l.outs.size(); i++)
+    if (!(l.outs[i].attr & SA_BSS)) l.outs[i].data = im.data + offsets[i];
+  return true;
+}
+
+bool write_linked(const Link &l) {
+  const Image &im = l.image;
+  uint8_t *h = im.data;
+  uint32_t offset = (uint32_t)(OBJ_HEADER_SIZE + OBJ_SECTION_SIZE * l.outs.size());
   for (size_t i = 0; i < l.outs.size(); i++) {
     const OutSection &o = l.outs[i];
-    uint8_t *d = (uint8_t *)&head[OBJ_HEADER_SIZE + OBJ_SECTION_SIZE * i];
+    uint8_t *d = h + OBJ_HEADER_SIZE + OBJ_SECTION_SIZE * i;
     size_t len = std::min(o.name.size(), (size_t)OBJ_SECTNAME_MAX);
     d[0] = o.attr;
     d[1] = (uint8_t)(len | 0x80);   // both addresses are equal
@@ -75,28 +168,25 @@ bool write_linked(const Link &l) {
     put32(d + 20, o.size);
     if (!(o.attr & SA_BSS)) {
       put32(d + 16, offset);
-      body.append((const char *)o.data.data(), o.data.size());
       offset += o.size;
       put32(d + 24, offset);
     }
     put32(d + 32, o.addr);
     put32(d + 36, o.addr);
   }
-  std::string syms, dbg;
-  for (const OutSymbol &s : l.syms) add_record(syms, s.value, s.flags, s.section, s.name);
-  for (const InDebug &r : l.debugs) add_record(dbg, r.addr, r.kind, r.section, r.text);
-  uint8_t *h = (uint8_t *)head.data();
+  uint8_t *out = h + im.symoff;
+  for (const OutSymbol &s : l.syms) out = put_record(out, s.value, s.flags, s.section, s.name);
   h[0] = OBJ_MAGIC;
   h[1] = OBJ_PROCESSOR;
   h[2] = OBJ_VARIANT;
   h[3] = (uint8_t)l.outs.size();
   put32(h + 4, (uint32_t)l.syms.size());
-  put32(h + 8, offset);
-  put32(h + 12, (uint32_t)syms.size());
-  put32(h + 16, (uint32_t)l.debugs.size());
-  put32(h + 20, offset + (uint32_t)syms.size());
-  put32(h + 24, (uint32_t)dbg.size());
-  return replace_file(l.opt.output, head + body + syms + dbg);
+  put32(h + 8, (uint32_t)im.symoff);
+  put32(h + 12, (uint32_t)im.symsize);
+  put32(h + 16, im.ndebug);
+  put32(h + 20, (uint32_t)im.debugoff);
+  put32(h + 24, (uint32_t)im.debugsize);
+  return replace_file(l.opt.output, im.data, im.size, &l);
 }
 
 // The map: sections by address with the piece each object gave, then the
@@ -125,5 +215,5 @@ bool write_map(const Link &l) {
     m += "  " + hex8(s->value) + " " + padded(s->name, 24) + padded(sect, 16) +
          (s->obj < 0 ? std::string("(tlppc)") : l.objs[(size_t)s->obj].name) + "\n";
   }
-  return replace_file(l.opt.mapfile, m);
+  return replace_file(l.opt.mapfile, m.data(), m.size());
 }

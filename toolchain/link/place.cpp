@@ -1,6 +1,6 @@
 // Merging and placing sections, and the symbol table of the linked file.
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 
 #include "link.h"
 #include "formats/objfmt.h"
@@ -122,7 +122,10 @@ bool place_sections(Link &l) {
 }
 
 bool resolve_symbols(Link &l) {
-  std::map<std::string, size_t> byname;
+  std::unordered_map<std::string, size_t> byname;
+  size_t count = 0;
+  for (const ObjFile &obj : l.objs) count += obj.syms.size();
+  byname.reserve(count + 4);
   bool ok = true;
   auto define = [&](OutSymbol s, const std::string &where) {
     auto [it, fresh] = byname.emplace(s.name, l.syms.size());

@@ -5,7 +5,8 @@
 // value the object kept (the field, the high bytes of the item, or the
 // addend of an extended kind).
 #include <cstring>
-#include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "isa.h"
 #include "link.h"
@@ -25,14 +26,16 @@ struct Item {
 // What the value of the item being applied comes from, for messages: a
 // section of the object, or a symbol and the output section it lies in.
 struct Source {
-  std::string name;          // the section's or the symbol's name
+  const std::string *name = nullptr;   // the section's or the symbol's name
   bool symbol = false;
   const OutSection *home = nullptr;   // where the value lies; null when absolute
   uint32_t start = 0;        // the section's or the symbol's final address
 };
 
 const Link *cur;
-std::map<std::string, const OutSymbol *> finalsym;
+// The final symbol each symbol of the object being relocated names, by its
+// place in the object's symbols: looked up once per symbol, not per item.
+const std::vector<const OutSymbol *> *resolved;
 
 std::string where(const Item &it) {
   return it.obj->name + ": " + it.sect->name + " at offset " + hex32(it.offset);
@@ -84,8 +87,8 @@ bool no_fit(const Item &it, uint32_t v, const Source &src, const FieldInfo &f) {
   std::string from;
   int32_t off = (int32_t)(v - src.start);
   std::string plus = off > 0 ? "+" + signedhex(off) : off < 0 ? signedhex(off) : "";
-  if (src.symbol) from = src.name + plus + (src.home ? ", in section " + src.home->name : ", absolute");
-  else from = "section " + src.name + plus;
+  if (src.symbol) from = *src.name + plus + (src.home ? ", in section " + src.home->name : ", absolute");
+  else from = "section " + *src.name + plus;
   std::string msg = "value " + hex32(v) + " (" + from + ") does not fit the " + f.what + " (" +
                     signedhex(f.lo) + ".." + signedhex(f.hi) + ")";
   if (f.absolute && src.home && f.hi < 0x100000 && f.hi >= 0) {
@@ -102,12 +105,14 @@ bool no_fit(const Item &it, uint32_t v, const Source &src, const FieldInfo &f) {
 uint32_t getfield(const Item &it, unsigned n, int at = 0) {
   uint32_t v = 0;
   bool hilo = it.sect->attr & SA_HILO;
+  if (hilo && n == 4) return get32(it.field + at);
   for (unsigned i = 0; i < n; i++) v |= (uint32_t)it.field[at + (int)i] << (hilo ? 8 * (n - 1 - i) : 8 * i);
   return v;
 }
 
 void setfield(const Item &it, unsigned n, uint32_t v) {
   bool hilo = it.sect->attr & SA_HILO;
+  if (hilo && n == 4) return put32(it.field, v);
   for (unsigned i = 0; i < n; i++) it.field[i] = (uint8_t)(v >> (hilo ? 8 * (n - 1 - i) : 8 * i));
 }
 
@@ -120,7 +125,7 @@ bool base_of(const Item &it, uint32_t &base, const InSection *&refsect, Source &
   if (it.ref >= 1 && it.ref <= o.sects.size()) {
     refsect = &o.sects[it.ref - 1];
     base = refsect->delta();
-    src.name = refsect->name;
+    src.name = &refsect->name;
     src.home = refsect->out >= 0 ? &cur->outs[(size_t)refsect->out] : nullptr;
     src.start = refsect->place;
     return true;
@@ -128,7 +133,7 @@ bool base_of(const Item &it, uint32_t &base, const InSection *&refsect, Source &
   size_t k = it.ref - o.sects.size() - 1;
   if (it.ref == 0 || k >= o.syms.size()) return item_error(it, "reference number " + std::to_string(it.ref) + " out of range");
   const InSymbol &s = o.syms[k];
-  src.name = s.name;
+  src.name = &s.name;
   src.symbol = true;
   if (s.flags & SYM_DEFINED) {
     // Defined here: the addend counts from the symbol's own value.
@@ -138,10 +143,10 @@ bool base_of(const Item &it, uint32_t &base, const InSection *&refsect, Source &
     src.start = base;
     return true;
   }
-  auto f = finalsym.find(s.name);
-  if (f == finalsym.end()) return item_error(it, "symbol " + s.name + " not defined");
-  base = f->second->value;
-  if (f->second->section) src.home = &cur->outs[f->second->section - 1u];
+  const OutSymbol *f = (*resolved)[k];
+  if (!f) return item_error(it, "symbol " + s.name + " not defined");
+  base = f->value;
+  if (f->section) src.home = &cur->outs[f->section - 1u];
   src.start = base;
   return true;
 }
@@ -317,7 +322,7 @@ bool apply(const Item &it) {
 
 // Walks one section's relocation stream.
 bool relocate(const ObjFile &obj, const InSection &s, OutSection &out) {
-  const uint8_t *p = obj.bytes.data() + s.reloff, *end = p + s.relsize;
+  const uint8_t *p = obj.bytes.data + s.reloff, *end = p + s.relsize;
   uint32_t chunk = s.place - out.addr;   // where the section's bytes lie in the output data
   uint64_t addr = 0;
   Item it{&obj, &s, nullptr, 0, 0, 0, 0, 0, 0};
@@ -364,7 +369,7 @@ bool relocate(const ObjFile &obj, const InSection &s, OutSection &out) {
       it.offset = (uint32_t)addr;
       return item_error(it, "relocation item outside the section");
     }
-    it.field = out.data.data() + chunk + addr;
+    it.field = out.data + chunk + addr;
     if (!apply(it)) return false;
     addr += size;
   }
@@ -375,44 +380,81 @@ bool relocate(const ObjFile &obj, const InSection &s, OutSection &out) {
 
 bool apply_relocations(Link &l) {
   cur = &l;
-  finalsym.clear();
-  for (const OutSymbol &s : l.syms) finalsym.emplace(s.name, &s);
+  std::unordered_map<std::string_view, const OutSymbol *> byname;
+  byname.reserve(l.syms.size());
+  for (const OutSymbol &s : l.syms) byname.emplace(s.name, &s);
   for (OutSection &o : l.outs) {
     if (o.attr & SA_BSS) continue;
-    o.data.assign(o.size, 0);
     for (auto [k, i] : o.chunks) {
       const ObjFile &obj = l.objs[(size_t)k];
       const InSection &s = obj.sects[(size_t)i];
-      if (s.size) memcpy(o.data.data() + (s.place - o.addr), obj.bytes.data() + s.dataoff, s.size);
+      if (s.size) memcpy(o.data + (s.place - o.addr), obj.bytes.data + s.dataoff, s.size);
     }
   }
-  for (const ObjFile &obj : l.objs)
+  std::vector<const OutSymbol *> names;
+  for (const ObjFile &obj : l.objs) {
+    names.assign(obj.syms.size(), nullptr);
+    for (size_t k = 0; k < obj.syms.size(); k++)
+      if (!(obj.syms[k].flags & SYM_DEFINED)) {
+        auto f = byname.find(obj.syms[k].name);
+        if (f != byname.end()) names[k] = f->second;
+      }
+    resolved = &names;
     for (const InSection &s : obj.sects)
       if (!(s.attr & SA_BSS) && s.relsize && !relocate(obj, s, l.outs[(size_t)s.out])) return false;
+  }
+  resolved = nullptr;
   return true;
 }
 
-bool move_debug_records(Link &l) {
+namespace {
+
+// The final address and section of a debug record of an object; false when
+// an option record has no word in .debug to take its address from.
+bool final_place(const Link &l, const ObjFile &obj, const uint8_t *r, uint32_t &addr, uint8_t &section) {
+  addr = get32(r);
+  section = r[5];
+  if (!section) return true;
+  const InSection &s = obj.sects[section - 1u];
+  addr += s.delta();
+  section = (uint8_t)(s.out + 1);
+  const OutSection &o = l.outs[(size_t)s.out];
+  // An option record stands on the word that points at its file's
+  // attribute map; the debugger reads the map at the record's address.
+  if (r[4] == DK_OPT && o.name == ".debug") {
+    if ((uint64_t)addr - o.addr + 4 > ((o.attr & SA_BSS) ? 0 : o.size)) return false;
+    addr = get32(o.data + (addr - o.addr));
+  }
+  return true;
+}
+
+}  // namespace
+
+// Only an option record can fail to move: those are checked before the
+// linked file is written.
+bool check_debug_records(const Link &l) {
   for (const ObjFile &obj : l.objs)
-    for (const InDebug &r : obj.debugs) {
-      if (r.kind == DK_CALL) continue;   // linker input only
-      InDebug d = r;
-      if (r.section) {
-        const InSection &s = obj.sects[r.section - 1u];
-        d.addr += s.delta();
-        d.section = (uint8_t)(s.out + 1);
-        const OutSection &o = l.outs[(size_t)s.out];
-        // An option record stands on the word that points at its file's
-        // attribute map; the debugger reads the map at the record's address.
-        if (r.kind == DK_OPT && o.name == ".debug") {
-          if ((uint64_t)d.addr - o.addr + 4 > o.data.size()) {
-            link_error(obj.name + ": option record \"" + r.text + "\" has no word in .debug");
-            return false;
-          }
-          d.addr = get32(o.data.data() + (d.addr - o.addr));
-        }
+    for (uint32_t at : obj.options) {
+      const uint8_t *r = obj.bytes.data + at;
+      uint32_t addr;
+      uint8_t section;
+      if (!final_place(l, obj, r, addr, section)) {
+        link_error(obj.name + ": option record \"" + std::string((const char *)r + 7, r[6]) +
+                   "\" has no word in .debug");
+        return false;
       }
-      l.debugs.push_back(std::move(d));
     }
   return true;
+}
+
+size_t move_debug_record(const Link &l, const ObjFile &obj, const uint8_t *r, uint8_t *out) {
+  if (r[4] == DK_CALL) return 0;   // linker input only
+  size_t len = OBJ_DEBUG_FIXED + r[6];
+  uint32_t addr;
+  uint8_t section;
+  final_place(l, obj, r, addr, section);
+  memcpy(out, r, len);
+  put32(out, addr);
+  out[5] = section;
+  return len;
 }

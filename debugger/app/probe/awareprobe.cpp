@@ -20,6 +20,7 @@
 #include "iod.h"
 #include "model/target.h"
 #include "orti.h"
+#include "winconsole.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ int orti(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  OpenStdFiles();
   if (argc >= 2 && strcmp(argv[1], "orti") == 0) return orti(argc - 2, argv + 2);
   if (argc >= 2 && strcmp(argv[1], "field") == 0) return field(argc - 2, argv + 2);
   return usage();
