@@ -20,7 +20,7 @@
 #include "command/runloop.h"
 #include "model/callbacks.h"
 #include "model/callstack.h"
-#include "model/hookmask.h"
+#include "api/contract/hookmask.h"
 #include "model/hooks.h"
 #include "model/program.h"
 #include "model/scopes.h"
