@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kelvppc.h"
+#include "winconsole.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandline, in
 }
 
 int main(int argc, char **argv) {
+  OpenStdFiles();
   std::string line;
   for (int i = 1; i < argc; i++) {
     if (i > 1) line += ' ';

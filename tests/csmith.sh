@@ -1,15 +1,27 @@
 #!/bin/bash
 # Generated C programs against the cross gcc: csmith makes a program from
-# each seed (with a zero-width field between two bit fields in a row of a
-# union, see UNIONS below); a program is kept when the cross gcc takes it as strict C89
-# (-std=c89 -pedantic-errors) and its reference run (gcc -O0 under qemu-ppc)
-# ends within REF_SECONDS (default 3) seconds of processor time. Each kept
-# program is then built with tqppc three ways (as it is, -no, +debug; all with -p-rb: bit fields from the most
-# significant bit, as the reference lays them out), linked with the start-up
-# code and run on the simulator; its printed text (the checksum) and main's
-# result must be the reference's.
+# each seed under one of the profiles below (with a zero-width field between
+# two bit fields in a row of a union, see UNIONS below); a program is kept
+# when the cross gcc takes it as strict C89 (-std=c89 -pedantic-errors) and
+# its reference run (gcc -O0 under qemu-ppc) ends within REF_SECONDS (default
+# 3) seconds of processor time. Each kept program is then built with tqppc
+# five ways (as it is, -no, +debug, all three with -p-rb: bit fields from the
+# most significant bit, as the reference lays them out; and as it is and -no
+# without -p-rb, when no union holds bit fields, the one place where the
+# order of the bits shows), linked with the start-up code and run on the
+# simulator; its printed text (the checksum) and main's result must be the
+# reference's.
 #
-#   tests/csmith.sh [-b BUILD] [-j JOBS] [-w WORK] [-k DIR] [-g] [-x SEEDS] SEEDS...
+# Profiles (-p; a list takes seed N's profile from place N modulo its length):
+#   base      no volatiles; consts and const pointers as csmith makes them
+#   volatile  volatiles and volatile pointers
+#   swarm     each of csmith's feature switches drawn on or off per seed
+#   swarmsize the switches and the size limits drawn per seed
+#   noconsts  no consts, no volatile pointers: the seeds that ctest names
+# What a swarm drew is written with the seed (in WORK and with -k as
+# SEED.opts) and shown with every difference.
+#
+#   tests/csmith.sh [-b BUILD] [-j JOBS] [-w WORK] [-k DIR] [-g] [-x SEEDS] [-p PROFILES] SEEDS...
 #     (options before the seeds)
 #     SEEDS     seeds (N) or ranges of seeds (A-B); -n COUNT: COUNT seeds from
 #               a random start
@@ -22,14 +34,15 @@
 #     -g        generate and keep only: no tqppc builds (use with -k)
 #     -x SEEDS  seeds whose difference or refusal is known: reported as
 #               known, not counted as a failure
-# Prints: generated, kept, compiled by tqppc, matched, differing (with seed
-# and build; a build that matches when made again with the parser's -sa
-# differs by the dialect's documented comparison of two constants of
-# different signedness and is counted as documented), refused by tqppc (with
+#     -p PROFILES  comma-separated (default base,volatile,swarm,swarmsize)
+# Prints, for each profile and in all: generated, kept, compiled by tqppc,
+# matched, differing (with seed and build; a build that matches when made
+# again with only the parser's -cu added differs by the dialect's documented
+# comparison of two constants of different signedness and is counted as
+# documented; every other difference is a failure), refused by tqppc (with
 # its message; those of a limit that docs/toolchain.md names are counted as
-# documented),
-# and exits 1 when a program differs or is refused (unless known or
-# documented), 77 when csmith, the cross gcc or qemu-ppc is missing.
+# documented), and exits 1 when a program differs or is refused (unless known
+# or documented), 77 when csmith, the cross gcc or qemu-ppc is missing.
 #
 # The programs need a few headers and a small run-time file that the suite
 # does not ship: tests/csmith/include (stdint.h and the like, for both
@@ -38,9 +51,10 @@
 # tests/csmith/nofloat.s (the floating-point routines, never called). A kept
 # program is built for the simulator as:
 #   tqppc -p-rb -iINC -i/usr/include/csmith SEED.c
-#   tlppc -o p.out -booke -b .sconst=0 -b .text=0x8000 -b .data=0x100000 \
+#   tlppc -o p.out -booke -b .sconst=0x100 -b .text=0x8000 -b .data=0x100000 \
 #         start.o jrtab.o nofloat.o output.o SEED.o
 # and run from _start with r1=0x1000000 until the start-up code's stop word.
+# (.sconst holds the const objects: at 0 the first would be a null pointer.)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(dirname "$here")
@@ -52,11 +66,19 @@ genonly=0
 known=" "
 count=0
 seeds=()
-PROFILE=(--no-longlong --no-math64 --no-packed-struct --no-argc --no-addr-taken-of-locals --no-consts
-  --no-const-pointers --no-volatile-pointers --max-funcs 4 --max-block-depth 3 --max-expr-complexity 8)
+profiles=base,volatile,swarm,swarmsize
+# What every profile keeps off: the dialect's long long has 32 bits, and
+# csmith's packing pragma is not C89.
+FIXED=(--no-longlong --no-math64 --no-packed-struct --no-argc)
+SIZES=(--max-funcs 4 --max-block-depth 3 --max-expr-complexity 8)
+# The feature switches a swarm draws: each on or off with even odds.
+SWITCHES=(arrays bitfields comma-operators compound-assignment consts divs embedded-assigns pre-incr-operator
+  pre-decr-operator post-incr-operator post-decr-operator unary-plus-operator jumps int8 uint8 muls pointers
+  structs unions volatiles volatile-pointers const-pointers global-variables arg-structs return-structs
+  arg-unions return-unions vol-struct-union-fields const-struct-union-fields addr-taken-of-locals)
 REF_SECONDS=${REF_SECONDS:-3}
 SIM_STEPS=2000000000
-VARIANTS=("default:" "no:-no" "debug:+debug")
+VARIANTS=("default:-p-rb" "no:-no -p-rb" "debug:+debug -p-rb" "lsb:" "lsb-no:-no")
 # Refusals that are the dialect's documented limits (docs/toolchain.md): a
 # physical line of more than 20,477 characters, a logical one of more than
 # 16,384.
@@ -70,9 +92,9 @@ UNIONS='/^union [A-Za-z_0-9]+ \{$/ { inu = 1; prev = 0; print; next }
   inu && /^\};/ { inu = 0 }
   inu { if (match($0, /: *[0-9]+;/)) { w = substr($0, RSTART + 1) + 0; if (w > 0 && prev) print "   signed : 0;"; prev = w > 0 } else prev = 0 }
   { print }'
-# -sa takes no // comment, which a header of csmith has: the driver's copies
-# of those headers have them as /* */ comments.
-STRICT="-p-sa"
+# The retry that makes two constants of different signedness compare as C
+# has it, and changes nothing else.
+STRICT="-p-cu"
 
 expand() {   # N or A-B: the seeds, one a line
   case $1 in
@@ -82,7 +104,7 @@ expand() {   # N or A-B: the seeds, one a line
 }
 
 if [ "${1:-}" = "--one" ]; then mode=one; shift; else mode=run; fi
-while getopts "b:j:w:k:gx:n:" o; do
+while getopts "b:j:w:k:gx:n:p:" o; do
   case $o in
     b) build=$(cd "$OPTARG" && pwd) || exit 2 ;;
     j) jobs=$OPTARG ;;
@@ -91,6 +113,7 @@ while getopts "b:j:w:k:gx:n:" o; do
     g) genonly=1 ;;
     x) for s in $OPTARG; do known+="$(expand "$s" | tr '\n' ' ')"; done ;;
     n) count=$OPTARG ;;
+    p) profiles=$OPTARG ;;
     *) sed -n '/^#   tests/,/^# Prints/p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
   esac
 done
@@ -103,16 +126,40 @@ inc=$here/csmith/include
 csinc=/usr/include/csmith
 gcc=(powerpc-linux-gnu-gcc -std=c89 -fsigned-char -nostdinc -isystem "$inc" -isystem /usr/include/csmith -fno-builtin)
 
+# The csmith options of seed S under profile P, one a line.
+options() {
+  local s=$1 p=$2 f
+  printf '%s\n' "${FIXED[@]}"
+  case $p in
+    base) printf '%s\n' --no-addr-taken-of-locals --no-volatiles --no-volatile-pointers "${SIZES[@]}" ;;
+    volatile) printf '%s\n' --no-addr-taken-of-locals --volatiles --volatile-pointers "${SIZES[@]}" ;;
+    # The profile of the seeds that the suite's regression tests name.
+    noconsts) printf '%s\n' --no-addr-taken-of-locals --no-consts --no-const-pointers --no-volatile-pointers "${SIZES[@]}" ;;
+    swarm | swarmsize)
+      RANDOM=$s
+      for f in "${SWITCHES[@]}"; do
+        # csmith takes no --global-variables: they are on unless switched off.
+        if [ $((RANDOM % 2)) = 1 ]; then echo "--no-$f"; elif [ $f != global-variables ]; then echo "--$f"; fi
+      done
+      if [ $p = swarm ]; then printf '%s\n' "${SIZES[@]}"; return; fi
+      local funcs=(2 4 6) depth=(2 3 4) expr=(4 8 12) ptr=(1 2 3) fields=(3 6 10) dims=(1 2 3)
+      printf '%s\n' --max-funcs ${funcs[RANDOM % 3]} --max-block-depth ${depth[RANDOM % 3]} \
+        --max-expr-complexity ${expr[RANDOM % 3]} --max-pointer-depth ${ptr[RANDOM % 3]} \
+        --max-struct-fields ${fields[RANDOM % 3]} --max-array-dim ${dims[RANDOM % 3]} ;;
+    *) echo "csmith.sh: no profile $p (base, volatile, swarm, swarmsize, noconsts)" >&2; return 1 ;;
+  esac
+}
+
 # Builds p.c of the current folder one way in the folder NAME (tqppc
-# FLAGS, the csmith headers from CSINC) and runs it; prints nothing when it gives the reference's text and
+# FLAGS) and runs it; prints nothing when it gives the reference's text and
 # result, else "refused NAME MESSAGE" or "NAME: WHAT".
 variant() {
-  local name=$1 flags=$2 hdr=${3:-$csinc} out text len hex
+  local name=$1 flags=$2 out text len hex
   mkdir -p "$name" && cp p.c "$name/p.c" && cd "$name" || exit 1
-  if ! "$bin/tqppc" $flags -p-rb "-i$inc" "-i$hdr" p.c >msg 2>&1 || [ ! -f p.o ]; then
+  if ! "$bin/tqppc" $flags "-i$inc" "-i$csinc" p.c >msg 2>&1 || [ ! -f p.o ]; then
     echo "refused $name: $(grep -v '^p.c:$' msg | head -1)"; return
   fi
-  if ! "$bin/tlppc" -o p.out -booke -b .sconst=0 -b .text=0x8000 -b .data=0x100000 -m p.map \
+  if ! "$bin/tlppc" -o p.out -booke -b .sconst=0x100 -b .text=0x8000 -b .data=0x100000 -m p.map \
     "$work/start.o" "$work/jrtab.o" "$work/nofloat.o" "$work/output.o" p.o >msg 2>&1; then
     echo "refused $name: link: $(head -1 msg)"; return
   fi
@@ -131,46 +178,59 @@ variant() {
   cmp -s got.txt ../ref.txt || echo "$name: $(tr '\n' ' ' <got.txt)(reference: $(tr '\n' ' ' <../ref.txt))"
 }
 
-# One seed in $work/SEED: writes $work/SEED.res, one line:
+# One seed in $work/SEED: writes $work/SEED.res, the profile and one line:
 #   dropped WHY | kept | match | differ BUILD WHAT | strict BUILD WHAT |
 #   refused BUILD MESSAGE
-# (strict: each build that differs matches when made again with -sa).
+# (strict: each build that differs matches when made again with -cu added),
+# and $work/SEED.opts, csmith's options.
 one() {
-  local s=$1 d=$work/$1 res=$work/$1.res
+  local s=$1 d=$work/$1 res=$work/$1.res list prof opts
+  IFS=, read -r -a list <<<"$profiles"
+  prof=${list[s % ${#list[@]}]}
+  opts=$(options "$s" "$prof") || exit 2
+  echo $opts >"$work/$s.opts"
+  res() { echo "$prof $*" >"$work/$s.res"; }
   mkdir -p "$d" && cd "$d" || exit 1
-  if ! csmith --seed "$s" "${PROFILE[@]}" -o gen.c >/dev/null 2>&1; then
-    echo "dropped csmith failed" >"$res"; return
+  # shellcheck disable=SC2086
+  if ! csmith --seed "$s" $opts -o gen.c >/dev/null 2>&1; then
+    res "dropped csmith failed"; return
   fi
   awk "$UNIONS" gen.c >p.c && rm gen.c
   if ! "${gcc[@]}" -pedantic-errors -c p.c -o ref.o 2>err; then
-    echo "dropped not C89: $(grep -m1 'error:' err | sed 's/.*error: //')" >"$res"; cd ..; rm -rf "$d"; return
+    res "dropped not C89: $(grep -m1 'error:' err | sed 's/.*error: //')"; cd ..; rm -rf "$d"; return
   fi
   "${gcc[@]}" -w -O0 -static -nostdlib -ffreestanding -o ref p.c "$here/csmith/output.c" -lgcc 2>err ||
-    { echo "dropped reference build failed" >"$res"; return; }
+    { res "dropped reference build failed"; return; }
   # Bounded in processor time, so that what is kept does not depend on the
   # machine's load.
   (ulimit -t "$REF_SECONDS" && exec qemu-ppc ./ref) >ref.txt 2>/dev/null
   local st=$?
   if [ $st -ge 128 ]; then
-    echo "dropped reference run: status $st" >"$res"; cd ..; rm -rf "$d"; return
+    res "dropped reference run: status $st"; cd ..; rm -rf "$d"; return
   fi
   echo "exit $st" >>ref.txt
-  if [ -n "$keep" ]; then cp p.c "$keep/$s.c" && cp ref.txt "$keep/$s.ref"; fi
-  if [ $genonly = 1 ]; then echo kept >"$res"; cd ..; rm -rf "$d"; return; fi
+  if [ -n "$keep" ]; then cp p.c "$keep/$s.c" && cp ref.txt "$keep/$s.ref" && cp "$work/$s.opts" "$keep/$s.opts"; fi
+  if [ $genonly = 1 ]; then res kept; cd ..; rm -rf "$d"; return; fi
+  # A union that holds bit fields, itself or in a structure member, may
+  # read them through another member: only -p-rb lays them out as the
+  # reference does.
+  local lsb=1
+  grep -q '^union ' p.c && grep -Eq '^ *(un)?signed( int)? *[a-z_0-9]* *: *[0-9]+;' p.c && lsb=0
   local v bad= why strict=1
   for v in "${VARIANTS[@]}"; do
+    [ $lsb = 1 ] || [[ ${v#*:} == *-p-rb* ]] || continue
     why=$(variant "${v%%:*}" "${v#*:}")
     case $why in
-      refused*) echo "$why" >"$res"; return ;;
+      refused*) res "$why"; return ;;
       ?*) bad+="${bad:+; }$why"
-          [ -z "$(variant "sa-${v%%:*}" "${v#*:} $STRICT" "$work/c89inc")" ] || strict=0 ;;
+          [ -z "$(variant "cu-${v%%:*}" "${v#*:} $STRICT")" ] || strict=0 ;;
     esac
   done
   if [ -n "$bad" ]; then
-    if [ $strict = 1 ]; then echo "strict $bad" >"$res"; else echo "differ $bad" >"$res"; fi
+    if [ $strict = 1 ]; then res "strict $bad"; else res "differ $bad"; fi
     return
   fi
-  echo match >"$res"
+  res match
   cd .. && rm -rf "$d"
 }
 
@@ -185,6 +245,8 @@ if [ $mode = one ]; then
 fi
 
 for a in "$@"; do expand "$a"; done >/dev/null || exit 2
+IFS=, read -r -a plist <<<"$profiles"
+for p in "${plist[@]}"; do options 1 "$p" >/dev/null || exit 2; done
 if [ "$count" -gt 0 ]; then
   start=$(( (RANDOM << 15 | RANDOM) + 1 ))
   set -- "$@" "$start-$((start + count - 1))"
@@ -196,41 +258,58 @@ if [ -z "$work" ]; then work=$(mktemp -d) tmpwork=1; else mkdir -p "$work" && wo
 if [ $genonly = 0 ]; then
   for t in tqppc tappc tlppc; do [ -x "$bin/$t" ] || { echo "csmith.sh: no $bin/$t: build first"; exit 2; }; done
   (cd "$work" && "$bin/tappc" -o start.o "$src/tests/pipeline/start.s" && "$bin/tappc" -o jrtab.o "$src/tests/pipeline/jrtab.s" &&
-    "$bin/tappc" -o nofloat.o "$here/csmith/nofloat.s" && cp "$here/csmith/output.c" . && "$bin/tqppc" output.c >/dev/null &&
-    mkdir -p c89inc && for h in "$csinc"/*.h; do sed 's|//\(.*\)$|/*\1 */|' "$h" >"c89inc/${h##*/}" || exit 1; done) ||
+    "$bin/tappc" -o nofloat.o "$here/csmith/nofloat.s" && cp "$here/csmith/output.c" . && "$bin/tqppc" output.c >/dev/null) ||
     { echo "csmith.sh: the run-time files do not build"; exit 1; }
 fi
 
 for a in "$@"; do expand "$a"; done |
   CSMITH_BUILD=$build CSMITH_WORK=$work CSMITH_KEEP=$keep CSMITH_GENONLY=$genonly xargs -P "$jobs" -n 1 "$0" --one
 
-# The counts, and each program that differs or was refused.
-generated=0 kept=0 compiled=0 matched=0 differing=0 refused=0 documented=0 strict=0 failed=0
+# The counts, for each profile and in all, and each program that differs or
+# was refused (with its profile, and what a swarm drew).
+declare -A C
 report=
+names=()
+count() { C[$1.$2]=$((${C[$1.$2]:-0} + 1)); C[all.$2]=$((${C[all.$2]:-0} + 1)); }
 for a in "$@"; do expand "$a"; done >"$work/seeds"
 while read -r s; do
   [ -f "$work/$s.res" ] || continue
-  r=$(cat "$work/$s.res")
-  generated=$((generated + 1))
+  read -r prof r <"$work/$s.res"
+  [[ " ${names[*]} " == *" $prof "* ]] || names+=("$prof")
+  count "$prof" generated
   case $r in dropped*) continue ;; esac
-  kept=$((kept + 1))
+  count "$prof" kept
   tag=
   [[ $known == *" $s "* ]] && tag=" (known)"
+  what="$prof"
+  [[ $prof == swarm* ]] && what+=": $(cat "$work/$s.opts")"
   if [[ $r == refused* && $r =~ $DOCUMENTED ]]; then
-    documented=$((documented + 1)) report+="refused: seed $s (documented): ${r#refused }"$'\n'
+    count "$prof" refused; count "$prof" documented
+    report+="refused: seed $s [$what] (documented): ${r#refused }"$'\n'
     continue
   fi
   case $r in
-    match) compiled=$((compiled + 1)) matched=$((matched + 1)) ;;
-    strict*) compiled=$((compiled + 1)) strict=$((strict + 1))
-             report+="differing: seed $s (documented: constants of different signedness; matches with $STRICT): ${r#strict }"$'\n' ;;
-    differ*) compiled=$((compiled + 1)) differing=$((differing + 1)) report+="differing: seed $s${tag}: ${r#differ }"$'\n' ;;
-    refused*) refused=$((refused + 1)) report+="refused: seed $s${tag}: ${r#refused }"$'\n' ;;
+    match) count "$prof" compiled; count "$prof" matched ;;
+    strict*) count "$prof" compiled; count "$prof" differing; count "$prof" strict
+             report+="differing: seed $s [$what] (documented: constants of different signedness; matches with $STRICT): ${r#strict }"$'\n' ;;
+    differ*) count "$prof" compiled; count "$prof" differing
+             report+="differing: seed $s [$what]${tag}: ${r#differ }"$'\n' ;;
+    refused*) count "$prof" refused; report+="refused: seed $s [$what]${tag}: ${r#refused }"$'\n' ;;
   esac
-  case $r in differ* | refused*) [ -n "$tag" ] || failed=$((failed + 1)) ;; esac
+  case $r in differ* | refused*) [ -n "$tag" ] || count "$prof" failed ;; esac
 done <"$work/seeds"
-echo "generated $generated, kept $kept, compiled by tqppc $compiled, matched $matched, differing $((differing + strict)) ($strict as documented), refused $((refused + documented)) ($documented as documented)"
+line() {
+  local p=$1
+  echo "generated ${C[$p.generated]:-0}, kept ${C[$p.kept]:-0}, compiled by tqppc ${C[$p.compiled]:-0}," \
+    "matched ${C[$p.matched]:-0}, differing ${C[$p.differing]:-0} (${C[$p.strict]:-0} as documented)," \
+    "refused ${C[$p.refused]:-0} (${C[$p.documented]:-0} as documented)"
+}
+if [ ${#names[@]} -gt 1 ]; then
+  for p in "${names[@]}"; do echo "$p: $(line "$p")"; done
+fi
+line all
 printf '%s' "$report"
+failed=${C[all.failed]:-0}
 rm -f "$work"/*.res "$work/seeds"
 if [ $failed -gt 0 ]; then
   echo "the programs that differ or were refused are in $work"

@@ -313,7 +313,7 @@ TEST(DebugBuild, ExpressionsAsTheProgramWritesThem) {
              [](const std::string &out, const std::string &what) {
                expectlines(out,
                            {"    table[p->state] = 30", "    &sq = (sq)",
-                            "#error: function calls are not evaluated: area(&all)", "    all.keep = 25",
+                            "#error: function calls are not evaluated: area(&all)", "    all.keep = 25 = 25",
                             "area(p=0x10000,at={1,2})", "{x=1, y=2}", "    at={1,2}"},
                            what);
                EXPECT_EQ(out.find("= (area)"), std::string::npos) << what << "\n" << out;

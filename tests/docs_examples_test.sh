@@ -4,6 +4,8 @@
 # guide run in order in one scratch folder that starts as a copy of examples/, with the
 # suite's programs and probe tools first on the PATH. A block that exits non-zero fails the
 # guide. A "text output" block right after a runnable block holds its exact standard output.
+# An address that the prose quotes from such a block ("0x1184 in the map above") must be
+# one of the block's figures, so the text cannot drift from the output either.
 # usage: docs_examples_test.sh BUILD_DIR SOURCE_DIR GUIDE.md
 set -u
 build=$(cd "$1" && pwd)
@@ -24,6 +26,7 @@ unset DISPLAY WAYLAND_DISPLAY
 # blank lines may stand between a runnable block and its output block.
 mkdir -p "$work/.blocks"
 n=0; kind=""; prev_sh_closed=0
+lastout=""; quotefailed=0
 while IFS= read -r line || [ -n "$line" ]; do
   if [[ "$line" == '```'* ]]; then
     if [ -n "$kind" ]; then
@@ -34,7 +37,7 @@ while IFS= read -r line || [ -n "$line" ]; do
     if [ "$info" = "sh run" ]; then
       n=$((n + 1)); kind=sh; : > "$work/.blocks/$(printf %03d $n).sh"
     elif [ "$info" = "text output" ] && [ "$prev_sh_closed" = 1 ]; then
-      kind=out; : > "$work/.blocks/$(printf %03d $n).out"
+      kind=out; lastout=""; : > "$work/.blocks/$(printf %03d $n).out"
     else
       kind=skip; prev_sh_closed=0
     fi
@@ -42,8 +45,18 @@ while IFS= read -r line || [ -n "$line" ]; do
   fi
   case "$kind" in
     sh) printf '%s\n' "$line" >> "$work/.blocks/$(printf %03d $n).sh" ;;
-    out) printf '%s\n' "$line" >> "$work/.blocks/$(printf %03d $n).out" ;;
-    "") [ -n "${line// /}" ] && prev_sh_closed=0 ;;
+    out) printf '%s\n' "$line" >> "$work/.blocks/$(printf %03d $n).out"
+         lastout+="$line"$'\n' ;;
+    "") [ -n "${line// /}" ] && prev_sh_closed=0
+        quoted=$(grep -oiE '0x[0-9a-f]+ in the (map|output) above' <<< "$line")
+        while read -r address _; do
+          [ -n "$address" ] || continue
+          digits=$(printf '%08X' "$address")
+          if ! grep -qiwE "(0x)?${address#0[xX]}|$digits" <<< "$lastout"; then
+            echo "FAIL: $guide: \"$address in the ... above\" is no figure of the output block before it"
+            quotefailed=1
+          fi
+        done <<< "$quoted" ;;
   esac
 done < "$guide"
 
@@ -52,7 +65,7 @@ if [ "$n" -eq 0 ]; then
   exit 1
 fi
 
-failed=0
+failed=$quotefailed
 cd "$work"
 for block in "$work"/.blocks/*.sh; do
   name=$(basename "$block" .sh)

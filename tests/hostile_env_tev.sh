@@ -17,9 +17,10 @@
 #           "HEAD@N TEXT" is HEAD, then TEXT N times
 #   STATUS  the exit status
 #   EXPECT  texts that standard output and error must hold, separated by
-#           " && "; one starting with '!' must not be there; '-' for none
+#           " && "; one starting with '!' must not be there, one starting
+#           with '^' must begin a line; '-' for none
 # In the work folder: p.out (a program with line records of its source
-# p.s), q.out (one whose source q.s is now a FIFO), fifo (a FIFO nobody
+# p.s) and a copy "a b.out", q.out (one whose source q.s is now a FIFO), fifo (a FIFO nobody
 # writes), afile (a regular file), set/ (the settings folder, emptied for
 # each row) and fifoset/ (one whose DUZUZAD.INI is a FIFO).
 # usage: hostile_env_tev.sh BINDIR TABLE
@@ -66,7 +67,7 @@ if ! { "$bindir/tappc" -x p.s && "$bindir/tlppc" -booke -b .text=0x1000 -o p.out
        "$bindir/tappc" -x q.s && "$bindir/tlppc" -booke -b .text=0x1000 -o q.out q.o; } >build.log 2>&1; then
   echo "fixture: the programs did not build:"; cat build.log; exit 1
 fi
-rm q.s && mkfifo q.s fifo && : > afile && mkdir -m 700 set fifoset && mkfifo fifoset/DUZUZAD.INI || exit 1
+cp p.out "a b.out" && rm q.s && mkfifo q.s fifo && : > afile && mkdir -m 700 set fifoset && mkfifo fifoset/DUZUZAD.INI || exit 1
 
 mounted=no
 if [ "$HOSTILE_ENV_NS" = 1 ] && mkdir full ro &&
@@ -113,6 +114,7 @@ while IFS= read -r row || [ -n "$row" ]; do
       [ "$part" = "$rest" ] && rest= || rest=${rest#* && }
       case $part in
         '!'*) [[ "$got" == *"${part#!}"* ]] && bad="$bad${bad:+; }has \"${part#!}\"" ;;
+        '^'*) [[ $'\n'"$got" == *$'\n'"${part#^}"* ]] || bad="$bad${bad:+; }no line begins \"${part#^}\"" ;;
         *) [[ "$got" == *"$part"* ]] || bad="$bad${bad:+; }lacks \"$part\"" ;;
       esac
     done

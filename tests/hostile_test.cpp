@@ -292,7 +292,7 @@ TEST(HostileInputs, DirectoriesAreRefused) {
   struct Case {
     std::string cmd, err;
   } cases[] = {
-      {bin("tappc") + " dir", "can't open dir\n"},
+      {bin("tappc") + " dir", "can't open dir: Is a directory\n"},
       {bin("tev") + " -c dir", "Error: can't open dir: Is a directory\n"},
       {bin("tev") + " -c -i dir", "Error: can't open command file dir: Is a directory\n"},
   };

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# The layering test catches what it is for: in a copy of the debugger's
-# sources, each row plants one include or link against the levels and the
-# test must fail naming it; the copy as it is must pass.
+# The layering test catches what it is for: in a copy of the debugger's and
+# the extension modules' sources, each row plants one include or link against
+# the levels and the test must fail naming it; the copy as it is must pass.
 # usage: layering_planted_test.sh SOURCE_DIR
 set -u
 src=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/tree"
-cp -r "$src/debugger" "$work/tree/debugger"
+cp -r "$src/debugger" "$src/extensions" "$src/widgets" "$work/tree/"
 rm -rf "$work/tree/debugger/build"
 echo 'add_subdirectory(debugger)' > "$work/tree/CMakeLists.txt"
 if ! out=$(bash "$src/tests/layering_test.sh" "$work/tree" 2>&1); then
@@ -44,5 +44,14 @@ command/runloop.cpp|#include "frame/gui.h"|debugger/command/runloop.cpp: frame/g
 frame/CMakeLists.txt|target_link_libraries(tevframe PUBLIC tevviews)|tevframe links tevviews of a higher layer
 views/CMakeLists.txt|target_link_libraries(tevviews PUBLIC tevgui)|tevviews links tevgui of a higher layer
 api/CMakeLists.txt|target_link_libraries(tevapi PUBLIC tevgui)|tevapi links tevgui of a higher layer
+api/contract/tevapi.h|#include "model/program.h"|debugger/api/contract/tevapi.h: model/program.h
+api/contract/apirecords.h|#include "sim/simhost.h"|debugger/api/contract/apirecords.h: sim/simhost.h
+api/contract/CMakeLists.txt|target_link_libraries(tevcontract INTERFACE tevmodel)|tevcontract links tevmodel of a higher layer
+model/CMakeLists.txt|target_link_libraries(isaprobe PRIVATE tevgui)|the program isaprobe links tevgui of a higher layer
+sim/CMakeLists.txt|tq_tool(simprobe probe.cpp) target_link_libraries(simprobe PRIVATE tevmodel)|the program simprobe links tevmodel
+../extensions/kit/kit.h|#include "frame/gui.h"|extensions/kit/kit.h:
+../widgets/display/frame.cpp|#include "model/callbacks.h"|widgets/display/frame.cpp:
+../extensions/awareness/CMakeLists.txt|target_link_libraries(kernavo PRIVATE tevgui)|extensions/awareness/CMakeLists.txt:
+../widgets/display/CMakeLists.txt|tq_module(w GRAPHICS $<TARGET_OBJECTS:tevmodel>)|links tevmodel
 ROWS
 exit $status

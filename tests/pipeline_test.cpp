@@ -24,8 +24,9 @@ using testkit::RunResult;
 using testkit::TempDir;
 
 struct Program {
-  const char *name;   // tests/pipeline/<name>.c
-  int32_t result;     // what main returns
+  const char *name;            // tests/pipeline/<name>.c
+  int32_t result;              // what main returns
+  const char *parser = "";     // one option word for tpppc (tqppc -p<word>)
 };
 
 const Program kPrograms[] = {
@@ -50,7 +51,8 @@ const Program kPrograms[] = {
     {"exprorder", 0},        {"decidedeffects", 0},    {"deadloop", 0},
     {"deadinit", 0},         {"zerowidth", 0},         {"indexexit", 0},
     {"unsignedzero", 0},     {"membervalue", 0},       {"fieldtest", 0},
-    {"leaveinner", 0},       {"signedwiden", 0},
+    {"leaveinner", 0},       {"signedwiden", 0},       {"arraycopy", 0},
+    {"constfields", 0, "-rb"}, {"longexpansion", 3936},
 };
 
 void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }
@@ -108,16 +110,16 @@ const TempDir &fixtures(std::string *error) {
 
 // Compiles src to p.o in d; a step that fails or says anything is a test
 // failure.
-void compile(const TempDir &d, const std::string &src, const Variant &v) {
+void compile(const TempDir &d, const std::string &src, const Variant &v, const std::string &popt) {
   if (v.driver) {
     testkit::writefile(d.file("p.c"), testkit::readfile(src));
-    RunResult r = in(d, bin("tqppc") + "p.c");
+    RunResult r = in(d, bin("tqppc") + (popt.empty() ? "" : "-p" + popt + " ") + "p.c");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out + r.err, "p.c:\n");
     return;
   }
   std::string vle = v.vle ? "-h " + testkit::quote(testkit::srcdir() + "/tests/pipeline/vle.h") + " " : "";
-  RunResult r = in(d, bin("tpppc") + (v.debug ? "-x " : "") + "-m 0x3030 " + vle + "-o p.ir " + testkit::quote(src));
+  RunResult r = in(d, bin("tpppc") + (v.debug ? "-x " : "") + (popt.empty() ? "" : popt + " ") + "-m 0x3030 " + vle + "-o p.ir " + testkit::quote(src));
   EXPECT_TRUE(quiet("tpppc", r));
   if (r.status != 0) return;
   r = in(d, bin("tgppc") + (v.optimize ? "" : "-no ") + (v.vle ? "-m " : "") + "-o p.s p.ir");
@@ -151,12 +153,13 @@ void linkrun(const TempDir &d, const TempDir &fx, const Variant &v, int32_t want
 }
 
 // Builds src one way and runs it; skipped while the chain cannot build it.
-void buildrun(const std::string &src, const Variant &v, int32_t want, const std::string &what) {
+void buildrun(const std::string &src, const Variant &v, int32_t want, const std::string &what,
+              const std::string &popt = "") {
   std::string error;
   const TempDir &fx = fixtures(&error);
   ASSERT_EQ(error, "");
   TempDir d;
-  compile(d, src, v);
+  compile(d, src, v, popt);
   if (::testing::Test::HasFailure()) return;   // a step before already failed
   linkrun(d, fx, v, want, what);
 }
@@ -193,12 +196,14 @@ std::string reference(const TempDir &d, const std::string &src, int32_t *value, 
 
 class Pipeline : public ::testing::TestWithParam<Program> {};
 
-TEST_P(Pipeline, Direct) { buildrun(source(GetParam()), kVariants[0], GetParam().result, GetParam().name); }
-TEST_P(Pipeline, Optimized) { buildrun(source(GetParam()), kVariants[1], GetParam().result, GetParam().name); }
-TEST_P(Pipeline, Vle) { buildrun(source(GetParam()), kVariants[2], GetParam().result, GetParam().name); }
-TEST_P(Pipeline, VleOptimized) { buildrun(source(GetParam()), kVariants[3], GetParam().result, GetParam().name); }
-TEST_P(Pipeline, Debug) { buildrun(source(GetParam()), kDebug, GetParam().result, GetParam().name); }
-TEST_P(Pipeline, Driver) { buildrun(source(GetParam()), kDriver, GetParam().result, GetParam().name); }
+void buildrun(const Program &p, const Variant &v) { buildrun(source(p), v, p.result, p.name, p.parser); }
+
+TEST_P(Pipeline, Direct) { buildrun(GetParam(), kVariants[0]); }
+TEST_P(Pipeline, Optimized) { buildrun(GetParam(), kVariants[1]); }
+TEST_P(Pipeline, Vle) { buildrun(GetParam(), kVariants[2]); }
+TEST_P(Pipeline, VleOptimized) { buildrun(GetParam(), kVariants[3]); }
+TEST_P(Pipeline, Debug) { buildrun(GetParam(), kDebug); }
+TEST_P(Pipeline, Driver) { buildrun(GetParam(), kDriver); }
 
 // The table's result is the cross gcc's.
 TEST_P(Pipeline, Reference) {

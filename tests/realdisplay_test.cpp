@@ -209,6 +209,68 @@ TEST_F(RealDisplay, APersonTilesTheWindowsAndRunsToTheEnd) {
   EXPECT_EQ(0xFFFFFFu, px[(size_t)y * w + x] & 0xFFFFFF) << "at " << x << "," << y;
 }
 
+// Stopped in tick(), a person opens Locals, Globals and the disassembly,
+// tiles the windows side by side, presses Go and, while the target runs,
+// double-clicks the number of line 14 (in main's loop). The breakpoint that
+// sets stops the run there, and every view shows that stop, not the one
+// before: the title, the Source pane's PC line, main's n in Locals, the
+// globals' values and the disassembly's PC row.
+TEST_F(RealDisplay, ABreakpointSetDuringARunStopsItAndEveryViewShowsTheStop) {
+  d.cprogram("int ticks, hours;\n"   // 1
+             "void tick(void)\n"     // 2
+             "{\n"                   // 3
+             "\tif (++ticks == 3600) {\n"
+             "\t\tticks = 0;\n"
+             "\t\thours++;\n"
+             "\t}\n"
+             "}\n"
+             "int main(void)\n"      // 9
+             "{\n"
+             "\tint n = 0;\n"
+             "\tfor (;;) {\n"
+             "\t\ttick();\n"
+             "\t\tn++;\n"            // 14
+             "\t}\n"
+             "}\n");
+  writefile(d.dir.file("st.in"), "b tick\ngo\ndel *\n");
+  Walk({"s0", "s1", "s2"},
+       "starttev -i st.in prog.out\n"
+       "window && title 'tick\\(\\):main\\.c:2 *$'\n"
+       "moment s0\n"
+       "for b in 335 336 320; do seeing at $(button $b) click 1; done\n"
+       // Windows > Vertical Tile from the keyboard.
+       "xdotool key alt && xdotool key w && seeing xdotool key v\n"
+       "moment s1\n"
+       "at $(button 201) click 1\n"
+       "row=$(awk '/^row [0-9]+ 14 / {print $2 / 15; exit}' s1/TEVWIN-1.txt)\n"
+       "at $(cell s1/TEVWIN-1.txt 0 ${row:-0}) click --repeat 2 --delay 80 1\n"
+       "title 'main\\(\\):main\\.c:14 *$'\n"
+       "moment s2\n"
+       "xdotool key alt+F4\n"
+       "finish\n");
+  std::string src = file("s2/TEVWIN-1.txt");
+  int row = -1;
+  for (int r = 0; rowtext(src, r) != "-"; r++)
+    if (rowtext(src, r).compare(0, 3, "14 ") == 0) row = r;
+  ASSERT_GE(row, 0) << src;
+  EXPECT_EQ("ffffff/ff0000", colours(src, row, 0)) << src;   // the breakpoint
+  EXPECT_EQ("ffffff/0000ff", colours(src, row, 11)) << src;   // the PC
+  std::string locals = file("s2/LOCSTREE-1.txt"), globals = file("s2/GLOBSTREE-1.txt"), disasm = file("s2/ASMWIN-1.txt");
+  EXPECT_NE(std::string::npos, locals.find(" n = ")) << locals;
+  EXPECT_EQ(std::string::npos, globals.find(" hours = 0 ")) << globals;
+  // The disassembly marks the PC where the batch mode stops at that line.
+  RunResult batch = d.in("printf 'b main.c:14\\ngo\\nx /x $pc\\n' > b.in && TQ_SETTINGS_DIR=settings " + d.bin("tev") +
+                         " -c -v -i b.in prog.out");
+  size_t at = batch.out.find("$pc = 0x");
+  ASSERT_NE(std::string::npos, at) << batch.out << batch.err;
+  std::string pc = batch.out.substr(at + 8, 8);
+  int pcrow = -1;
+  for (int r = 0; rowtext(disasm, r) != "-"; r++)
+    if (colours(disasm, r, 9) == "ffffff/0000ff") pcrow = r;
+  ASSERT_GE(pcrow, 0) << disasm;
+  EXPECT_EQ(pc, rowtext(disasm, pcrow).substr(0, 8)) << disasm;
+}
+
 // The frame closed while the program runs stops the run and closes, both
 // for a person's Alt+F4 during a Go of the button bar and for a script's
 // quit during a go of "start"; neither leaves tev running (finish says

@@ -114,6 +114,21 @@ TEST(TevApi, MissingInterruptFileIsReported) {
   EXPECT_EQ(r.status, 0);
 }
 
+// The stop flag holds the value an extension gives it, not only 1; cleared
+// at the load, the program then runs to its end.
+TEST(TevApi, StopFlagHoldsTheValueSet) {
+  Preloaded p;
+  ASSERT_EQ(p.r.status, 0) << p.r.out << p.r.err;
+  RunResult &r = p.tev("stopflag");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(p.probed(),
+            "bound 193\n"
+            "stop flag set 3 returns 3 reads 3\n"
+            "stop flag set -2 returns -2 reads -2\n"
+            "stop flag set 0 returns 0 reads 0\n");
+  EXPECT_NE(r.out.find("***** illegal instruction at 0x00001024\n"), std::string::npos) << r.out;
+}
+
 // Session callbacks follow the writing (0) and the reading (1) of a session
 // file, not of a layout; what a callback keeps in the file stays there.
 TEST(TevApi, SessionCallbacks) {

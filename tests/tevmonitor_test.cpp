@@ -88,6 +88,31 @@ TEST(MonitorWindow, ItemsFollowStopsAndGoOutOfScope) {
   EXPECT_EQ(d.tree("s2"), "0 r   <not in scope>\n0 arr\n1 arr[0] = 0\n1 arr[1] = 6\n1 arr[2] = 0\n");
 }
 
+// A structure of a function, opened into its members: when the function
+// has returned, no member keeps showing the value it had.
+TEST(MonitorWindow, MembersOfAStructureGoOutOfScopeWithIt) {
+  Debugger d;
+  d.cprogram("struct pt { int x; int y; };\n"
+             "int g;\n"
+             "int f(int n)\n"
+             "{\n"
+             "\tstruct pt p;\n"
+             "\tp.x = n;\n"
+             "\tp.y = n + 1;\n"
+             "\tg = p.x + p.y;\n"
+             "\treturn g;\n"
+             "}\n"
+             "int main(void)\n"
+             "{\n"
+             "\treturn f(3);\n"
+             "}\n");
+  RunResult r = d.tev("b f\ngo\nstep 3\nmonit p\n", "prog.out", "snap s1\nmenu 201\nsnap s2\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  auto tree = [&](const char *folder) { return nodes(readfile(d.dir.file(std::string(folder) + "/MONTREE-1.txt"))); };
+  EXPECT_EQ(tree("s1"), "0 p\n1 p.x = 3\n1 p.y = 4\n");
+  EXPECT_EQ(tree("s2"), "0 p   <not in scope>\n1 p.x   <not in scope>\n1 p.y   <not in scope>\n");
+}
+
 TEST(MonitorWindow, FormatsReachEveryCopyAndCollapsingRebuilds) {
   MonitorRun d;
   // Rows: list 0, list[0] 1, list[0].a 2, ... list[1].b 6, name 7.

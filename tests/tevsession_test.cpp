@@ -392,6 +392,7 @@ TEST(TevSession, FileMenuDialogs) {
                       "file mine.ssn\nmenu 131\n"
                       "file lay\nmenu 133\n"
                       "file gone.ssn\nmenu 131\n"
+                      "menu 134\nmenu 133\nmenu 132\n"
                       "snap snap\nquit\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(readfile(d.dir.file("mine.ssn")).find("[Load]\nFile=prog.out\n"), std::string::npos);
@@ -405,6 +406,13 @@ TEST(TevSession, FileMenuDialogs) {
   EXPECT_EQ(r.err.find("Not a Session file"), std::string::npos) << r.err;
   // A name that is not there is said to be missing.
   EXPECT_NE(r.err.find("gone.ssn does not exist\n"), std::string::npos) << r.err;
+  // Each dialog is captioned with what it asks for: a layout, to save or to
+  // open, or a session.
+  EXPECT_NE(r.err.find("no answer for file dialog \"Layout File\"\n"
+                       "script: no answer for file dialog \"Layout File\"\n"
+                       "script: no answer for file dialog \"Session File\"\n"),
+            std::string::npos)
+      << r.err;
   EXPECT_NE(tevrun::title(d.snap("TEV-1.txt")).find("prog.out"), std::string::npos);
 }
 

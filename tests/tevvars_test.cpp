@@ -84,6 +84,28 @@ TEST(GlobalsWindow, ListsFileScopeVariablesWithValueAndLocation) {
   EXPECT_EQ(tevrun::title(d.snap("TEVOHOST-1.txt")), "Locals");
 }
 
+// v /a names the register of a register variable, where the Locals window
+// says "at reg. R3"; a variable of a function without a frame is nowhere.
+TEST(VarsCommand, AddressesOfRegisterVariablesAreTheirRegisters) {
+  Vars d;
+  writefile(d.dir.file("c.in"), "v /a f()\nb f\ngo\nv /a\nstep 3\nv /a /v\n");
+  RunResult r = d.in("TQ_SETTINGS_DIR=settings " + d.bin("tev") + " -c -v -i c.in prog.out");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.substr(r.out.find("    "), r.out.find("*****") - r.out.find("    ")),
+            "    <not in scope> a=<not in scope>\n    <not in scope> b=<not in scope>\n"
+            "    <not in scope> t=<not in scope>\n")
+      << r.out;
+  // At its first instruction the parameters are in the registers they came
+  // in, and the array's place in the frame is not set up yet.
+  EXPECT_NE(r.out.find("\n    reg. R3 a=3\n    reg. R4 b=4\n    <not in scope> t=<not in scope>\n"), std::string::npos)
+      << r.out;
+  // Inside the function, from the registers its code copied them to.
+  size_t at = r.out.rfind("    reg. R");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" b=4\n    0x", at), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("0x1c "), std::string::npos) << r.out;
+}
+
 TEST(LocalsWindow, RebuildsWithTheLocalsOnceTheFrameIsSetUp) {
   Vars d;
   d.layout("Locals=YES\n");

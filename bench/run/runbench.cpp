@@ -8,8 +8,12 @@
 // isaprobe run executes the linked file, and tev -c -v -i go.cmd runs it
 // with go. go.cmd sets two breakpoints the loop never reaches, one of them
 // 16 KB from the loop's first instruction (the same address modulo 16 KB).
-// The load/store loop also runs with a watchpoint on a word it never
-// touches, beside the same go without it. The commands of one comparison
+// The loop's data lies right after its code, in the same 512-byte block,
+// as a link that places no data section lays out a small program. The
+// load/store loop also runs with a watchpoint on a word it never touches
+// beside its data, beside the same go without it, and the same go on the
+// loop with its data in the next block (judged: the loop with its data
+// beside its code at most 1.2 times as slow). The commands of one comparison
 // run in turns, five times each, and the best run of each counts (by wall
 // time, the figure judged, and by CPU time beside it); the load average is
 // printed first, and every run is made on the processor the bench starts
@@ -91,26 +95,37 @@ int main(int argc, char **argv) {
       {"ldst", "loop: add r3,r3,r4\n lwz r8,0(r7)\n stw r3,0(r7)\n addi r6,r6,1\n bdnz loop\n", 5},
   };
   writetext(d + "/go.cmd", "b @0x5010\nb @0x3004\ngo\n");
-  writetext(d + "/watch.cmd", "b @0x5010\nb @0x3004\ndw /T:W *(int *)0x2004\ngo\n");
   bool good = true;
   for (const Loop &l : loops) {
     uint32_t iters = (uint32_t)(millions * 1000000 / l.length);
-    uint64_t instrs = 4 + (uint64_t)l.length * iters;
+    uint64_t instrs = 5 + (uint64_t)l.length * iters;
+    // The data right after the code, as a link that places no data section
+    // lays out a small program: in the loop's 512-byte block of code.
+    const uint32_t data = 0x1000 + 4 * (5 + l.length + 1);
     char src[1024];
     snprintf(src, sizeof src,
-             " xdef _main\n xdef __vle__\n_main:\n lis r5,%u\n ori r5,r5,%u\n mtctr r5\n li r7,0x2000\n%s"
-             " dc.l 0\n__vle__:\n.dat: section .data\n dc.l 0\n dc.l 0\n",
-             iters >> 16, iters & 0xFFFF, l.body);
+             " xdef _main\n xdef __vle__\n_main:\n lis r5,%u\n ori r5,r5,%u\n mtctr r5\n lis r7,0\n ori r7,r7,0x%x\n%s"
+             " dc.l 0\n__vle__:\n dc.l 0\n dc.l 0\n",
+             iters >> 16, iters & 0xFFFF, data, l.body);
     writetext(d + "/" + l.name + ".s", src);
+    // The same loop with its data in the next block, away from its code.
+    snprintf(src, sizeof src,
+             " xdef _main\n xdef __vle__\n_main:\n lis r5,%u\n ori r5,r5,%u\n mtctr r5\n lis r7,0\n ori r7,r7,0x%x\n%s"
+             " dc.l 0\n__vle__:\n ds.b %u\n dc.l 0\n dc.l 0\n",
+             iters >> 16, iters & 0xFFFF, data + 512, l.body, 512);
+    writetext(d + "/" + l.name + "far.s", src);
+    // The watched word shares its block with the loop's data and code.
+    char watch[128];
+    snprintf(watch, sizeof watch, "b @0x5010\nb @0x3004\ndw /T:W *(int *)0x%x\ngo\n", data + 4);
+    writetext(d + "/watch.cmd", watch);
     printf("%s loop (%u instructions a pass):\n", l.name, l.length);
-    Timing probe[2], go[2], watched[2];
+    Timing probe[2], go[2], watched[2], far;
     std::vector<Timing *> all;
     bool built[2] = {};
     for (int x = 0; x < 2; x++) {
       std::string base = d + "/" + l.name + (x ? "x" : "");
       std::string build = "cd " + d + " && " + TAPPC + (x ? " -x" : "") + " -o " + base + ".o " + l.name +
-                          ".s >/dev/null && " + TLPPC + " -o " + base + ".out -b .text=0x1000 -b .dat=0x2000 " + base +
-                          ".o >/dev/null";
+                          ".s >/dev/null && " + TLPPC + " -o " + base + ".out -b .text=0x1000 " + base + ".o >/dev/null";
       built[x] = system(build.c_str()) == 0;
       if (!built[x]) continue;
       probe[x].cmd = std::string(ISAPROBE) + " run -n " + std::to_string(instrs + 1) + " " + base + ".out >/dev/null 2>&1";
@@ -118,7 +133,16 @@ int main(int argc, char **argv) {
       watched[x].cmd = "cd " + d + " && " + TEV + " -c -v -i watch.cmd " + base + ".out >/dev/null 2>&1";
       all.push_back(&probe[x]);
       all.push_back(&go[x]);
-      if (l.length == 5 && x == 0) all.push_back(&watched[x]);
+      if (l.length == 5 && x == 0) {
+        all.push_back(&watched[x]);
+        const std::string fbase = d + "/" + l.name + "far";
+        if (system(("cd " + d + " && " + TAPPC + " -o " + fbase + ".o " + l.name + "far.s >/dev/null && " + TLPPC +
+                    " -o " + fbase + ".out -b .text=0x1000 " + fbase + ".o >/dev/null")
+                       .c_str()) == 0) {
+          far.cmd = "cd " + d + " && " + TEV + " -c -v -i go.cmd " + fbase + ".out >/dev/null 2>&1";
+          all.push_back(&far);
+        }
+      }
     }
     inturns(all, runs);
     for (int x = 0; x < 2; x++) {
@@ -142,6 +166,12 @@ int main(int argc, char **argv) {
         // The watchpoint's cost: how much longer go takes with it.
         good &= judged("  watchpoint's cost (time ratio)", w > 0 ? g / w : 0, 1.05, false);
         ratio("  the same by CPU time", cpurate(go[x], instrs), cpurate(watched[x], instrs));
+        if (!far.cmd.empty()) {
+          // Stores beside the code against the same loop with its data in another block.
+          double f = rate("  go, data in another block", far, instrs);
+          good &= judged("  data beside code (time ratio)", g > 0 ? f / g : 0, 1.2, false);
+          ratio("  the same by CPU time", cpurate(far, instrs), cpurate(go[x], instrs));
+        }
       }
     }
   }

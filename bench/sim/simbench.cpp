@@ -174,14 +174,16 @@ void Bench::integerloop(uint64_t millions) {
   printf("  %.2f times qemu-ppc's whole process time (start-up included, not judged)\n", tsim[1] / t[3]);
 }
 
-// The short or long builds of p (rounds) by tqppc (STEM.out) and, with
+// The short or long builds of p (rounds) by tqppc (STEM.out: linked as a
+// link that places no data section lays a program out, its data right
+// after its code, which the simulator must run as fast as data elsewhere) and, with
 // qemu-ppc, by the cross gcc (STEM.q for qemu-ppc, STEM.srec for isaprobe).
 bool Bench::build(const simprogs::Program &p, const std::string &stem, unsigned rounds) {
   std::string src = p.source;
   src.replace(src.find("ROUNDS"), 6, std::to_string(rounds));
   writetext(d + "/" + stem + ".c", src);
   if (!sh(std::string(TQPPC) + " " + stem + ".c >/dev/null && " + TLPPC + " -o " + stem +
-          ".out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .data=0x10000 start.o jrtab.o " + stem +
+          ".out -booke -e _start -b .text=0x1000 -b .sconst=0 start.o jrtab.o " + stem +
           ".o >/dev/null"))
     return false;
   if (!qemu) return true;

@@ -13,7 +13,7 @@
 #include "command/dispatch.h"
 #include "frame/gui.h"
 #include "app/mainframe.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "harness.h"
 #include "views/memwin.h"
 

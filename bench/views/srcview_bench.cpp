@@ -19,7 +19,7 @@
 #include "frame/gui.h"
 #include "frame/hosts.h"
 #include "app/mainframe.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "harness.h"
 #include "model/program.h"
 #include "model/target.h"

@@ -14,7 +14,7 @@
 #include "../benchkit.h"
 #include "frame/gui.h"
 #include "app/mainframe.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "harness.h"
 #include "views/varitems.h"
 #include "views/viewsvc.h"

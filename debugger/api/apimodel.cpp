@@ -10,7 +10,7 @@
 
 #include "command/expr.h"
 #include "command/lookups.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/loader.h"
 #include "model/program.h"
 #include "model/scopes.h"

@@ -9,7 +9,7 @@
 #include "model/callbacks.h"
 #include "frame/config.h"
 #include "frame/frame.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "views/viewsvc.h"
 
 static_assert(VM_FIRSTEXTMSG == 1124, "the first message number of extensions");
@@ -42,8 +42,7 @@ void CheckForStop(void) { PumpPendingMessages(); }
 int GetStopFlag(void) { return stopreq.stopflag; }
 
 int SetStopFlag(int value) {
-  if (value) AskStop(STOPBY_EXTENSION);
-  else ClearStopRequest();
+  SetStopValue(value);
   return value;
 }
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "command/lookups.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/callstack.h"
 #include "sim/decode.h"
 #include "model/hooks.h"

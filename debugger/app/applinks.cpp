@@ -5,7 +5,7 @@
 #include "frame/frame.h"
 #include "frame/hosts.h"
 #include "frame/links.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "app/exthost.h"
 #include "app/mainframe.h"
 #include "views/viewsvc.h"

@@ -5,7 +5,7 @@
 #include "command/runstate.h"
 #include "frame/gui.h"
 #include "app/mainframe.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "views/viewsvc.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "frame/gui.h"
 #include "frame/hosts.h"
 #include "app/mainframe.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "views/viewsvc.h"
 
 namespace {
@@ -129,11 +129,11 @@ void enter(HWND edit, bool typed) {
       // A run of this thread is pumping its messages: nothing runs inside it.
       puterr("target running: ", text.c_str(), "\n", nullptr);
     } else {
-      outstate.textresults = 1;
+      SetTextResults(1);
       cmdwin.typedbusy = true;
       doblock(text.c_str(), 1);
       cmdwin.typedbusy = false;
-      outstate.textresults = 0;
+      SetTextResults(0);
     }
     AddCommandHistory(text.c_str());
     cmdwin.cursor = -1;

@@ -1,24 +1,16 @@
 // Extension API: command execution with its output and errors captured for
 // the caller, the event check, the program load and the event mark.
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "command/dispatch.h"
 #include "command/events.h"
+#include "command/output.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 
 namespace {
-
-// Takes the error texts while a captured command runs: the last one wins.
-int takeerror(const char *text) {
-  if (!outstate.capmsgon) return 0;
-  free(outstate.capmsg);
-  outstate.capmsg = strdup(text ? text : "");
-  return 1;
-}
 
 void copytext(char *buffer, int size, const char *text) {
   size_t n = strlen(text);
@@ -33,46 +25,24 @@ extern "C" {
 
 int ExecTevCommand(const char *line, char *buffer, int size) {
   if (!line) line = "";
-  int textresults = outstate.textresults;
   if (!buffer || size <= 0) {
+    int textresults = outstate.textresults;
     docmd(line, 1);
-    outstate.textresults = textresults;
+    SetTextResults(textresults);
     return 1;
   }
-  // A command of an extension that runs while another captured command
-  // runs (its extension calling this again): the outer capture goes on
-  // afterwards where it stood, with its own error text.
-  Capture &c = outstate.command;
-  int outeron = c.on, outerpos = c.pos;
-  int outercapon = outstate.capmsgon;
-  char *outermsg = outstate.capmsg;
-  outstate.capmsgon = 1;
-  outstate.capmsg = nullptr;
-  ErrorCapture hook = SetErrorCapture(takeerror);
-  const char *start = WinitFakeIo();
-  outstate.textresults = 1;
+  // A command of an extension may run while another captured command runs
+  // (its extension calling this again): the scope keeps the outer one.
+  CommandCapture capture;
   docmd(line, 1);
   buffer[0] = 0;
-  WinStopFakeIo();
-  outstate.capmsgon = 0;
-  SetErrorCapture(hook);
-  int result = 1;
-  if (outstate.capmsg) {
-    copytext(buffer, size, outstate.capmsg);
-    free(outstate.capmsg);
-    result = 0;
-  } else if (*start) {
-    copytext(buffer, size, start);
+  capture.stop();
+  if (capture.error) {
+    copytext(buffer, size, capture.error);
+    return 0;
   }
-  if (outeron) {
-    c.pos = outerpos;
-    c.buf[c.pos] = 0;
-    c.on = 1;
-  }
-  outstate.capmsgon = outercapon;
-  outstate.capmsg = outermsg;
-  outstate.textresults = textresults;
-  return result;
+  if (*capture.text) copytext(buffer, size, capture.text);
+  return 1;
 }
 
 int CheckEvent(void) { return checkevents(nullptr, nullptr) ? 1 : 0; }

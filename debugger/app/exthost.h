@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 
 // The module suffix of extension modules and the folders under the
 // program's folder that start-up searches, in order.

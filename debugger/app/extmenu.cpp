@@ -8,7 +8,7 @@
 #include "model/callbacks.h"
 #include "frame/gui.h"
 #include "app/mainframe.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "views/srcfile.h"
 #include "views/viewsvc.h"
 

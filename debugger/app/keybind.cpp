@@ -9,7 +9,7 @@
 #include "frame/config.h"
 #include "frame/gui.h"
 #include "app/mainframe.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 
 int KeyBindingTable[NKEYS][NKEYSTATES] = {{13001}};
 int KeyBindingCopy[NKEYS][NKEYSTATES] = {{13001}};

@@ -2,6 +2,7 @@
 // output on standard output and message boxes on standard error), otherwise
 // the windowed debugger.
 #include <malloc.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "command/dispatch.h"
 #include "command/engine.h"
 #include "command/messages.h"
+#include "command/montext.h"
 #include "command/runloop.h"
 #include "command/runstate.h"
 #include "command/script.h"
@@ -30,14 +32,32 @@
 #include "support.h"
 #include "views/monwin.h"
 #include "views/viewsvc.h"
+#include "winconsole.h"
 
 // The command window's text goes out a whole line at a time: standard
 // output is line-buffered (startbatchoutput), so a line printed in pieces
 // (indent, name, value, line end) is one write. What a line not yet ended
 // holds goes out at FlushOutput and at the end.
-static void tostdout(const char *text, int length) { fwrite(text, 1, length, stdout); }
+// The stream keeps only a flag once a write fails: the reason (a file size
+// limit, a full disk) is kept here for the message at the end.
+static int stdouterror;
 
-static void flushstdout(void) { fflush(stdout); }
+// The first write that fails sets the stream's flag, and fwrite may still
+// count the text as taken: the flag is looked at, right after the write
+// whose errno says why.
+static void noteerror(bool failed) {
+  if ((failed || ferror(stdout)) && !stdouterror) stdouterror = errno ? errno : EIO;
+}
+
+static void tostdout(const char *text, int length) {
+  errno = 0;
+  noteerror(fwrite(text, 1, length, stdout) != (size_t)length);
+}
+
+static void flushstdout(void) {
+  errno = 0;
+  noteerror(fflush(stdout) != 0);
+}
 
 static void startbatchoutput(void) {
   // Large enough that a long line (a dump, a listing) is still one write.
@@ -65,7 +85,7 @@ static void shutdown(void) {
   closechannels();
   exitengine();
   memfileclose();
-  fflush(stdout);
+  flushstdout();
 }
 
 // A fatal end of a batch run is never a success.
@@ -172,7 +192,7 @@ static const char usagetext[] =
 // Asked among the options, -help prints the usage and ends as the tool
 // chain's -help does, before any window or engine exists.
 static bool askshelp(int argc, char **argv) {
-  for (int i = 1; i < argc && argv[i][0] == '-'; i++) {
+  for (int i = 1; i < argc && argv[i][0] == '-' && strcmp(argv[i], "--") != 0; i++) {
     if (!strcmp(argv[i], "-help") || !strcmp(argv[i], "--help")) return true;
     if (argv[i][1] && !argv[i][2] && strchr("ips", argv[i][1])) i++;   // the option's argument
   }
@@ -213,6 +233,7 @@ static int windowed(int argc, char **argv) {
 }
 
 int main(int argc, char **argv) {
+  OpenStdFiles();
   // A file size limit makes a write fail (EFBIG), reported as any failed
   // write, instead of ending the debugger with its files cut short; the
   // memory image then stays in process memory.
@@ -222,7 +243,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   bool batch = false;
-  for (int i = 1; i < argc && argv[i][0] == '-'; i++)
+  for (int i = 1; i < argc && argv[i][0] == '-' && strcmp(argv[i], "--") != 0; i++)
     if (strcmp(argv[i], "-c") == 0) batch = true;
   if (!batch) return windowed(argc, argv);
 
@@ -237,7 +258,7 @@ int main(int argc, char **argv) {
   startbatchoutput();
   SetExitHook(batchfatal);
   // No aggregate window exists here: structures and arrays print inline.
-  outstate.textresults = 1;
+  SetTextResults(1);
   cmdstate.commanddone = printmonitors;
   initengine();
   struct sigaction sa = {};
@@ -258,6 +279,11 @@ int main(int argc, char **argv) {
   bool badopt = false;
   for (; i < argc && argv[i][0] == '-'; i++) {
     const char *opt = argv[i];
+    // The end of the options: a program whose name begins with '-' follows.
+    if (strcmp(opt, "--") == 0) {
+      i++;
+      break;
+    }
     char letter = strlen(opt) == 2 ? opt[1] : 0;
     bool needsarg = letter == 'i' || letter == 'p' || letter == 's';
     if (!strchr("cvbmrips", letter ? letter : '?') || (needsarg && i + 1 >= argc)) {
@@ -300,6 +326,6 @@ int main(int argc, char **argv) {
   WaitRunThread();
   shutdown();
   if (stopreq.interrupted) return 2;
-  if (stdoutfailed("tev")) return 1;
+  if (stdoutfailed("tev", stdouterror)) return 1;
   return cmdstate.errors || badopt ? 1 : 0;
 }

@@ -23,7 +23,7 @@
 #include "frame/gui.h"
 #include "frame/hosts.h"
 #include "app/mainframe.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/debuginfo.h"
 #include "sim/decode.h"
 #include "model/monitors.h"
@@ -210,6 +210,9 @@ void shutdown(void) {
 
 }  // namespace
 
+// "--" alone ends the options: a program whose name begins with '-' follows.
+static bool endofoptions(const char *p) { return p[0] == '-' && p[1] == '-' && (!p[2] || blank(p[2])); }
+
 std::string JoinCommandLine(int argc, char **argv) {
   std::string line;
   for (int i = 1; i < argc; i++) {
@@ -225,6 +228,7 @@ std::string JoinCommandLine(int argc, char **argv) {
 
 void ScanEarlyOptions(const char *cmdline) {
   for (const char *p = skipspace(cmdline); *p == '-'; p = skipspace(p)) {
+    if (endofoptions(p)) return;
     char letter = p[1];
     p += letter ? 2 : 1;
     switch (letter) {
@@ -246,6 +250,10 @@ void ScanEarlyOptions(const char *cmdline) {
 std::string ApplyOptions(const char *cmdline) {
   const char *p = skipspace(cmdline);
   while (*p == '-') {
+    if (endofoptions(p)) {
+      p = skipspace(p + 2);
+      break;
+    }
     const char *option = p;
     char letter = p[1];
     p += letter ? 2 : 1;

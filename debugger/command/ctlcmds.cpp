@@ -151,7 +151,7 @@ static const char *sessioncommand(const char *args, int session) {
       uinotify.loadsession(name.c_str(), session);
       return nullstr;
     }
-    bool why = errno == ENODEV || errno == EFBIG;
+    bool why = errno == ENODEV || errno == EFBIG || errno == EISDIR;
     puterr(session ? "Can't Open Session File: " : "Can't Open Layout File: ", name.c_str(), why ? ": " : "",
            why ? inputerror(errno) : "", "\n", nullptr);
   } else if (uinotify.savesession(name.c_str(), session)) {

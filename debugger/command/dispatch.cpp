@@ -172,14 +172,14 @@ bool confinedcommand(const char *line) {
 static bool haslines(void) { return ProgramHasLines(); }
 static bool hasframe(void) { return ProgramHasFrame(); }
 
-static const char *aftercommand(const char *result, char first, int extension) {
+// runs: the count of ended runs when the command began. A command during
+// which a run stopped refreshes every view, whatever else it asked: the
+// views show the stop however it came.
+static const char *aftercommand(const char *result, unsigned runs) {
   if (cmdstate.quitting) return result;
-  if (!cmdstate.norefresh) {
+  if (!cmdstate.norefresh || (runs != runstate.runsended && !runstate.inrun)) {
     cmdstate.cmdcount++;
-    if (!runstate.inrun) {
-      if (!extension && first == 'g') uinotify.refresh(REFRESH_DEFERRED, 0);
-      uinotify.refresh(REFRESH_ALL, 0);
-    }
+    if (!runstate.inrun) uinotify.refresh(REFRESH_ALL, 0);
   }
   if (cmdstate.purgeinternal) PurgeInternalEvents();
   if (uinotify.shown(WINDOW_REGISTERS)) refreshregs();
@@ -200,19 +200,26 @@ static bool replacestarget(const CommandEntry *e) {
   return e->handler == cmd_load || e->handler == cmd_zero || e->handler == cmd_reset;
 }
 
-static const char *refuse(const char *why, const char *line) {
+static const char *refuse(const char *why, const char *line, unsigned runs) {
   size_t n = strcspn(line, ";}");
   std::string text(line, n);
   puterr(why, text.c_str(), "\n", nullptr);
   cmdstate.norefresh = 1;
-  return aftercommand(line + n, 0, 0);
+  return aftercommand(line + n, runs);
 }
 
 namespace {
 thread_local int commanddepth;   // this thread's commands under way
+// A command run inside another (one that a click sends while a go pumps the
+// messages, a line of an action block) leaves the other's refresh as it
+// was: a breakpoint set with a double click during a run must not keep the
+// run's stop from the views.
 struct UnderWay {
+  int outerrefresh = cmdstate.norefresh;
   UnderWay() { commanddepth++; }
-  ~UnderWay() { commanddepth--; }
+  ~UnderWay() {
+    if (--commanddepth > 0) cmdstate.norefresh = outerrefresh;
+  }
 };
 }  // namespace
 
@@ -220,6 +227,7 @@ bool CommandUnderWay(void) { return commanddepth > 0; }
 
 const char *runcmd(const char *line, int verbose) {
   UnderWay underway;
+  unsigned runs = runstate.runsended;
   // Only a stop typed just before this command may stop the run it starts.
   stopreq.keepcommand = 0;
   uinotify.pump();
@@ -227,27 +235,27 @@ const char *runcmd(const char *line, int verbose) {
   cmdstate.norefresh = 0;
   cmdstate.monitorsonly = 0;
   cmdstate.monitorsadded.clear();
-  if (RunThreadActive() && !asksorstops(findcmd(line))) return refuse("target running: ", line);
-  if (cmdstate.confined && !confinedcommand(line)) return refuse("not allowed in a session file: ", line);
+  if (RunThreadActive() && !asksorstops(findcmd(line))) return refuse("target running: ", line, runs);
+  if (cmdstate.confined && !confinedcommand(line)) return refuse("not allowed in a session file: ", line, runs);
   const char *rest;
   if (callproc(line, verbose, &rest)) return rest;
-  if (uinotify.extensioncommand(line)) return aftercommand(nullstr, 0, 1);
+  if (uinotify.extensioncommand(line)) return aftercommand(nullstr, runs);
   const CommandEntry *e = findcmd(line);
   if (!e) {
     puterr(GetErrorText(MSG_UNKNOWN_COMMAND), ": ", line, "\n", nullptr);
     cmdstate.norefresh = 1;
-    return aftercommand(nullstr, 0, 0);
+    return aftercommand(nullstr, runs);
   }
-  if (runstate.inrun && replacestarget(e)) return refuse("target running: ", line);
+  if (runstate.inrun && replacestarget(e)) return refuse("target running: ", line, runs);
   if ((e->flags & CMD_NEEDSRC) && !haslines()) {
     puterr(GetErrorText(MSG_NO_C_SOURCE_DEFINED), "\n", nullptr);
     cmdstate.norefresh = 1;
-    return aftercommand(nullstr, 0, 0);
+    return aftercommand(nullstr, runs);
   }
   if ((e->flags & CMD_NEEDFRAME) && !hasframe()) {
     puterr(GetErrorText(MSG_NO_FRAME_DEFINED), "\n", nullptr);
     cmdstate.norefresh = 1;
-    return aftercommand(nullstr, 0, 0);
+    return aftercommand(nullstr, runs);
   }
   const char *args = skipblanks(line + e->length);
   if (e->flags & CMD_NOREFRESH) cmdstate.norefresh = 1;
@@ -259,7 +267,7 @@ const char *runcmd(const char *line, int verbose) {
     cmdstate.norefresh = 1;
     result = nullstr;
   }
-  return aftercommand(result, e->keyword[0], 0);
+  return aftercommand(result, runs);
 }
 
 static void record(const char *line) {

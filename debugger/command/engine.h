@@ -19,8 +19,8 @@ void freeline(TextLine *line);   // one line of a list; what follows it stays
 void beginlistrun(void);
 void endlistrun(void);
 
-// EngineSymbol is a record of the extension API (frame/tevapi.h).
-#include "model/apirecords.h"
+// EngineSymbol is a record of the extension API (api/contract/tevapi.h).
+#include "api/contract/apirecords.h"
 
 enum { BRK_READ = 1, BRK_WRITE = 2, BRK_ANY = 4, BRK_REMOVED = 8 };
 

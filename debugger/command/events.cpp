@@ -202,7 +202,6 @@ static void unlink(EventRecord *ev) {
   if (hasplace(ev)) dropplace(ev);
   if (!ev->user) evstate.internals--;
   evstate.dataevhit = nullptr;
-  if (ev->kind == 't') uinotify.eventshook(1);
   uinotify.eventchanged(ev);
   freeobject(ev);
   freeaction(ev);
@@ -255,7 +254,6 @@ int setenable(int letter, int number) {
     found = true;
     ev->enabled = (uint8_t)on;
     uinotify.eventchanged(ev);
-    if (!on) uinotify.eventshook(1);
   }
   if (!found && number != -1) {
     puterr(GetErrorText(MSG_BREAKPOINT_NOT_FOUND), "\n", nullptr);

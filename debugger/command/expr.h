@@ -26,6 +26,8 @@ enum {
   XE_NOTUPDATABLE = 61,
   XE_DEPTH = 30,   // "stack overflow": nested deeper than the evaluator allows
   XE_CALL = 100,   // a function call: the debugger calls nothing in the target
+  XE_NOTYPE = 101, // a struct, union or enum tag that the program does not describe
+  XE_BIGCONST = 102, // an integer constant beyond 32 bits
 };
 
 // The text of an evaluation error: the string table's, or the evaluator's
@@ -122,10 +124,19 @@ enum Token {
   T_END, T_INT, T_FLOAT, T_NAME,
   T_NOT, T_NE, T_MOD, T_AND, T_ANDAND, T_LP, T_RP, T_MUL, T_PLUS, T_MINUS, T_ARROW, T_DOT,
   T_DIV, T_LT, T_SHL, T_LE, T_ASSIGN, T_EQ, T_GT, T_SHR, T_GE, T_LB, T_RB, T_XOR, T_OR,
-  T_OROR, T_TILDE, T_HASH,
+  T_OROR, T_TILDE, T_HASH, T_QUEST, T_COLON,
 };
+// While nonzero, operators compute types only: no zero divide, no
+// assignment (the branch of ?: not taken, the operand of sizeof).
+extern int xskipping;
 void applyprefix(int op, ValueNode *node);
 void applybinary(int op, ValueNode *left, ValueNode *right);
+// cond ? chosen : other, the result into the condition's node.
+void applyconditional(ValueNode *result, ValueNode *chosen, ValueNode *other);
+// C's integer promotions and usual arithmetic conversions: type codes int,
+// unsigned int, long or unsigned long.
+uint32_t promotedtype(const ValueNode *node);
+uint32_t commontype(uint32_t a, uint32_t b);
 
 // The commands x and eval, and mess.
 const char *cmd_eval(const char *args, int verbose);

@@ -34,15 +34,57 @@ static struct {
   const char *pushstart;
   const char *tokstart;    // start of the last token read
   int32_t ival;
+  uint32_t itype;          // the C type of the last integer literal
   double dval;
   LocSpec loc;             // the last name token
   std::string name;        // its symbol text (the parse buffer is shared)
   std::string func, file;
   int fetch;
+  // '?' read whose ':' is still to come: a ':' then ends a name (a
+  // file-prefixed name goes in parentheses there).
+  int conditionals;
 } ev;
 
+// While set, operands are parsed for their types only: the branch of a
+// conditional not taken and the operand of sizeof (C evaluates neither).
+int xskipping;
+
 static bool isendchar(char c) {
-  return c == 0 || c == '"' || c == ',' || c == ';' || c == '?' || c == '{' || c == '}';
+  return c == 0 || c == '"' || c == ',' || c == ';' || c == '{' || c == '}';
+}
+
+// An integer constant as C types it: the digits in the base their prefix
+// gives (0x, 0b, 0), then the suffixes u and l in either order and case.
+// A decimal constant above the int range is unsigned long, a hexadecimal,
+// octal or binary one unsigned int; u makes it unsigned, l long. Answers
+// the characters used, 0 when the value needs more than 32 bits.
+static int intliteral(const char *p, int32_t *value, uint32_t *type) {
+  int i = 0, base = 10;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && isxdigit((unsigned char)p[2])) base = 16, i = 2;
+  else if (p[0] == '0' && (p[1] == 'b' || p[1] == 'B') && (p[2] == '0' || p[2] == '1')) base = 2, i = 2;
+  else if (p[0] == '0') base = 8;
+  uint64_t v = 0;
+  bool big = false;
+  for (;; i++) {
+    int c = (unsigned char)p[i], d = isdigit(c) ? c - '0' : isxdigit(c) ? (tolower(c) - 'a' + 10) : 99;
+    if (d >= base) break;
+    v = v * (uint64_t)base + (uint64_t)d;
+    if (v > 0xFFFFFFFFu) big = true, v = 0xFFFFFFFFu;
+  }
+  bool u = false;
+  int l = 0;
+  for (;; i++) {
+    char c = p[i];
+    if ((c == 'u' || c == 'U') && !u) u = true;
+    else if ((c == 'l' || c == 'L') && !l) l = p[i + 1] == c ? 2 : 1, i += l - 1;
+    else break;
+  }
+  *value = (int32_t)(uint32_t)v;
+  bool fits = v <= 0x7FFFFFFFu;
+  if (u) *type = l ? DT_TC_ULONG : DT_TC_UINT;
+  else if (l) *type = fits ? DT_TC_LONG : DT_TC_ULONG;
+  else *type = fits ? DT_TC_INT : base == 10 ? DT_TC_ULONG : DT_TC_UINT;
+  return big ? 0 : i;
 }
 
 static int nexttok(void) {
@@ -64,8 +106,23 @@ static int nexttok(void) {
       ev.cur = p + used;
       return T_FLOAT;
     }
+    used = intliteral(p, &ev.ival, &ev.itype);
+    if (!used) {
+      seterror(XE_BIGCONST);
+      return T_END;
+    }
     ev.cur = p + used;
     return T_INT;
+  }
+  // The update command's "?" (read the value) ends its target.
+  if (c == '?' && noassign) return T_END;
+  if (c == '?') {
+    ev.cur = p + 1;
+    return T_QUEST;
+  }
+  if (c == ':' && ev.conditionals) {
+    ev.cur = p + 1;
+    return T_COLON;
   }
   if (c == '\'') {
     int32_t v = 0;
@@ -76,6 +133,7 @@ static int nexttok(void) {
       return T_END;
     }
     ev.ival = v;
+    ev.itype = DT_TC_INT;
     ev.cur = q + 1;
     return T_INT;
   }
@@ -107,6 +165,9 @@ static int nexttok(void) {
        k++) {
     if (p[k] == '(') k++;
     if (p[k] == '.' && !dot) dot = k;
+    // Between '?' and its ':' a ':' ends the name, unless it follows a
+    // function's "()" (a local of another function).
+    if (p[k] == ':' && ev.conditionals && !(k >= 2 && p[k - 1] == ')' && p[k - 2] == '(')) break;
     if (p[k] == ':') dot = 0;
   }
   std::string word(p, dot ? dot : k);
@@ -283,8 +344,12 @@ enum {
 struct TypeName {
   unsigned flags;
   int ptrs;
-  VarRecord decl;   // the typedef or tagged variable's record
+  VarRecord decl;   // the typedef's record, or the tagged type's
+  DerivWord desc;   // a tagged type's derivation data: its TypeDesc alone
 };
+
+// The words of a tag that names no type the program describes.
+static std::string unknowntag;
 
 static unsigned keywordflag(const std::string &w) {
   static const struct {
@@ -314,16 +379,6 @@ static const VarRecord *eachfilevar(F match) {
 
 static const VarRecord *findtypedef(const std::string &name) {
   return eachfilevar([&](const VarRecord &v) { return v.cls == DT_SC_TYPEDEF && name == v.name; });
-}
-
-static const VarRecord *findtag(const std::string &tag, unsigned kind) {
-  return eachfilevar([&](const VarRecord &v) {
-    unsigned code = basecode(v.type);
-    bool kindok = kind == TF_STRUCT ? code == DT_TC_STRUCT : kind == TF_UNION ? code == DT_TC_UNION : code >= 74 && code <= 78;
-    if (!kindok) return false;
-    TypeDesc *d = typedescof(&v);
-    return d && d->tag && tag == d->tag;
-  });
 }
 
 static bool validflags(unsigned f) {
@@ -371,14 +426,23 @@ static bool parsetypename(TypeName *tn) {
     first = false;
     if (k & TF_TAGGED) {
       int tt = nexttok();
-      const VarRecord *tag = tt == T_NAME && plainname() ? findtag(ev.name, k) : nullptr;
-      if (!tag) {
+      if (tt != T_NAME || !plainname()) {
         pushback(tt);
         t = nexttok();
         break;
       }
-      tn->decl = *tag;
-      tn->decl.type = basecode(tag->type);
+      unsigned kind = k == TF_STRUCT ? DT_TC_STRUCT : k == TF_UNION ? DT_TC_UNION : DT_TC_ENUM;
+      uint32_t code = 0;
+      TypeDesc *d = findtagtype(ev.name.c_str(), kind, &code);
+      if (!d) {
+        unknowntag = word + " " + ev.name;
+        seterror(XE_NOTYPE);
+        return false;
+      }
+      tn->decl = VarRecord{};
+      tn->decl.type = code;
+      tn->desc = (DerivWord)d;
+      tn->decl.deriv = &tn->desc;
     }
     tn->flags |= k;
   }
@@ -399,7 +463,8 @@ static bool parsetypename(TypeName *tn) {
 static unsigned typedefflags(const VarRecord &td) {
   switch (basecode(td.type)) {
     case DT_TC_SCHAR: return 0x41;
-    case DT_TC_CHAR: case DT_TC_UCHAR: return 0x1;
+    case DT_TC_CHAR: return 0x1;
+    case DT_TC_UCHAR: return 0x81;
     case DT_TC_SHORT: return 0x2;
     case DT_TC_USHORT: return 0x82;
     case DT_TC_INT: return 0x4;
@@ -457,7 +522,9 @@ static void applycast(ValueNode *node, TypeName &tn) {
   unsigned code;
   switch (flags) {
     case 0x41: code = DT_TC_SCHAR; break;
-    case 0x1: case 0x81: code = DT_TC_UCHAR; break;
+    // A plain char is signed, as the compiler has it.
+    case 0x1: code = DT_TC_CHAR; break;
+    case 0x81: code = DT_TC_UCHAR; break;
     case 0x2: code = DT_TC_SHORT; break;
     case 0x82: code = DT_TC_USHORT; break;
     case 0x84: code = DT_TC_UINT; break;
@@ -478,7 +545,7 @@ static void applycast(ValueNode *node, TypeName &tn) {
   if (!ptrs) {
     int32_t v = node->value.l;
     switch (code) {
-      case DT_TC_SCHAR: v = (int8_t)v; break;
+      case DT_TC_SCHAR: case DT_TC_CHAR: v = (int8_t)v; break;
       case DT_TC_UCHAR: v = (uint8_t)v; break;
       case DT_TC_SHORT: v = (int16_t)v; break;
       case DT_TC_USHORT: v = (uint16_t)v; break;
@@ -515,11 +582,46 @@ static void expect(int tok) {
   if (nexttok() != tok) seterror(XE_SYNTAX);
 }
 
+// An expression inside brackets: a ':' there belongs to a name again.
+static void bracketed(ValueNode *node) {
+  int pending = ev.conditionals;
+  ev.conditionals = 0;
+  expression(node);
+  ev.conditionals = pending;
+}
+
+// cond ? a : b, the '?' read: only the branch taken is evaluated; the other
+// is parsed for its type.
+static void conditional(ValueNode *cond) {
+  uint32_t ct = cond->type;
+  bool scalar = isptrop(ct) || isarith(ct) || (!isderived(ct) && basecode(ct) >= 74 && basecode(ct) <= 78);
+  if (!scalar) return seterror(XE_TYPE);
+  bool truth = isfloating(ct) ? cond->value.d != 0 : cond->value.u != 0;
+  ValueNode *a = newnode(), *b = newnode();
+  ev.conditionals++;
+  xskipping += !truth;
+  expression(a);
+  xskipping -= !truth;
+  expect(T_COLON);
+  ev.conditionals--;
+  xskipping += truth;
+  unary(b);
+  climb(b, 2);   // a conditional, not an assignment
+  xskipping -= truth;
+  if (!xerror) applyconditional(cond, truth ? a : b, truth ? b : a);
+  dropnode(a);
+  dropnode(b);
+}
+
 static void climb(ValueNode *left, int minprec) {
   NestLevel level(exprnest);
   if (level.over(MAXEXPRNEST)) return seterror(XE_DEPTH);
   for (;;) {
     int op = nexttok();
+    if (op == T_QUEST && minprec < 3 && !xerror) {
+      conditional(left);
+      continue;
+    }
     int prec = precedence(op);
     if (!prec || prec <= minprec || xerror) {
       pushback(op);
@@ -597,24 +699,37 @@ static void fromvar(ValueNode *node, const VarRecord *var, CallFrame *frame) {
   if (ev.fetch) fetchvalue(node);
 }
 
+static void postfix(ValueNode *node, bool callable);
+
+// sizeof (type-name), or sizeof and an operand, which is not evaluated.
 static void sizeofprimary(ValueNode *node) {
-  if (nexttok() != T_LP) {
-    seterror(XE_SYNTAX);
-    return;
-  }
   TypeName tn;
   uint32_t size = 0;
-  if (parsetypename(&tn)) {
+  xskipping++;
+  int t = nexttok(), pending = ev.conditionals;
+  if (t == T_LP) ev.conditionals = 0;
+  if (t == T_LP && parsetypename(&tn)) {
     size = sizeoftype(tn);
+    ev.conditionals = pending;
   } else if (!xerror) {
     ValueNode *inner = newnode();
-    expression(inner);
-    expect(T_RP);
+    if (t == T_LP) {
+      expression(inner);
+      expect(T_RP);
+      ev.conditionals = pending;
+      if (!xerror) postfix(inner, false);
+    } else {
+      pushback(t);
+      unary(inner);
+    }
     size = nodetypesize(inner);
     dropnode(inner);
   }
+  ev.conditionals = pending;
+  xskipping--;
   releasederiv(node);
-  node->type = DT_TC_INT;
+  // C's size_t.
+  node->type = DT_TC_UINT;
   node->storage = VS_VALUE;
   node->value.d = 0;
   node->value.u = size;
@@ -741,7 +856,7 @@ static void userprimary(ValueNode *node, const char *dotstart) {
 static void primary(ValueNode *node, int tok) {
   switch (tok) {
     case T_INT:
-      node->type = DT_TC_INT;
+      node->type = ev.itype;
       node->value.l = ev.ival;
       return;
     case T_FLOAT:
@@ -749,14 +864,19 @@ static void primary(ValueNode *node, int tok) {
       node->value.d = ev.dval;
       return;
     case T_LP: {
+      // Inside the parenthesis a ':' belongs to a name again.
+      int pending = ev.conditionals;
+      ev.conditionals = 0;
       TypeName tn;
       if (parsetypename(&tn)) {
+        ev.conditionals = pending;
         unary(node);
         if (!xerror) applycast(node, tn);
         return;
       }
       expression(node);
       expect(T_RP);
+      ev.conditionals = pending;
       return;
     }
     case T_DOT:
@@ -824,7 +944,7 @@ static void subscript(ValueNode *node) {
   } else {
     pushback(t);
     ValueNode *idx = newnode();
-    expression(idx);
+    bracketed(idx);
     // An enumeration indexes as the integer it is.
     bool enumeration = !isderived(idx->type) && basecode(idx->type) >= 74 && basecode(idx->type) <= 78;
     if (!xerror && !(isinteger(idx->type) && basecode(idx->type) < 34) && !enumeration) seterror(XE_TYPE);
@@ -868,8 +988,12 @@ static void unary(ValueNode *node) {
       break;
   }
   // Only a name or a member can be called: "1 (-1)" is two expressions.
-  bool callable = t == T_NAME;
   primary(node, t);
+  postfix(node, t == T_NAME);
+}
+
+static void postfix(ValueNode *node, bool callable) {
+  int t;
   while (!xerror) {
     t = nexttok();
     if (t == T_LB) {
@@ -894,12 +1018,22 @@ static void unary(ValueNode *node) {
 // ---- entry points
 
 const char *xerrortext(int error) {
-  return error == XE_CALL ? "function calls are not evaluated" : GetErrorText(error);
+  static std::string text;
+  switch (error) {
+    case XE_CALL: return "function calls are not evaluated";
+    case XE_BIGCONST: return "integer constant does not fit in 32 bits";
+    case XE_NOTYPE:
+      text = unknowntag + ": no such type";
+      return text.c_str();
+    default: return GetErrorText(error);
+  }
 }
 
 ValueNode *xexpr(const char **cursor, int *error, int fetch) {
-  int savedfetch = ev.fetch, savederror = xerror;
+  int savedfetch = ev.fetch, savederror = xerror, savedconds = ev.conditionals, savedskip = xskipping;
   ev.fetch = fetch;
+  ev.conditionals = 0;
+  xskipping = 0;
   ev.pushed = 0;
   xerror = 0;
   ev.cur = *cursor;
@@ -924,6 +1058,8 @@ ValueNode *xexpr(const char **cursor, int *error, int fetch) {
   while (*end == ' ' || *end == '\t') end++;
   *cursor = end;
   ev.fetch = savedfetch;
+  ev.conditionals = savedconds;
+  xskipping = savedskip;
   *error = xerror;
   xerror = savederror;
   return node;

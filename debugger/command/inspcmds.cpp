@@ -13,6 +13,7 @@
 #include "command/expr.h"
 #include "command/inspect.h"
 #include "command/messages.h"
+#include "command/montext.h"
 #include "command/notify.h"
 #include "command/output.h"
 #include "command/runstate.h"
@@ -161,9 +162,33 @@ const char *cmd_funcs(const char *args, int) {
   return nullstr;
 }
 
+// The options of v combine: /A and /V together print both.
+static int takevarletter(void *user, char letter, const char **) {
+  char c = (char)(letter & ~0x20);
+  if (c != 'A' && c != 'V') return 0;
+  *(int *)user |= c == 'A' ? 1 : 2;
+  return 1;
+}
+
+static bool fixedplace(const VarRecord *v) { return v->cls == 1 || v->cls == 6 || v->cls == 8 || v->cls == 12; }
+
+// Where v /a says a variable lives: its address, or the register that
+// holds it (a register number is no address); null when it lives nowhere
+// yet: its function has no frame, or the frame is not set up.
+static const char *varplacetext(const VarRecord *v, bool framed) {
+  bool fixed = fixedplace(v);
+  if (!fixed && !framed) return nullptr;
+  int cls = v->cls;
+  uint32_t place = varwhere(v, dbgmodel.curframe[v->core & 1], &cls);
+  if (!fixed && (isregclass(cls) ? place > 36 || place < 5 : place == 0)) return nullptr;
+  if (!isregclass(cls)) return hexstr3(place);
+  int reg2 = v->cls == DT_SC_REGARG && cls == DT_SC_REGARG ? (int)v->value2 : 0;
+  return regvarname((int)place, reg2, (int)(v->type & 0xFF), cls == DT_SC_REGARG ? cls : DT_SC_REGISTER);
+}
+
 const char *cmd_vars(const char *args, int) {
-  Letters o{"AV", 0};
-  const char *p = readoptions(args, takeletter, &o);
+  int shown = 0;
+  const char *p = readoptions(args, takevarletter, &shown);
   if (!p) return nullstr;
   LocSpec where;
   parseloc(p, &where);
@@ -196,8 +221,12 @@ const char *cmd_vars(const char *args, int) {
   for (VarRecord *v = func->vars; v < func->varsend; v++) {
     if (v->cls == 17) continue;   // typedefs
     putmsg("    ", nullptr);
-    if (o.last == 'A') putmsg(hexstr3(varaddr(v, frame)), " ", nullptr);
-    printvar(v);
+    // A variable that lives nowhere yet has no value: the place it would
+    // be read from holds another's.
+    const char *place = varplacetext(v, frame != nullptr);
+    if (shown & 1) putmsg(place ? place : "<not in scope>", " ", nullptr);
+    if (!place) putmsg(v->name, "=<not in scope>", nullptr);
+    else printvar(v);
     putmsg("\n", nullptr);
   }
   scopeflag = savedscope;
@@ -228,6 +257,11 @@ const char *cmd_monit(const char *args, int) {
   char format = ' ';
   if (o.last) format = o.last == 'S' || o.last == 'C' ? o.last : (char)(o.last | 0x20);
   cmdstate.monitorsonly = !assigns(p);
+  // Without an expression: the monitors' lines, as the window shows them.
+  if (!*p || *p == ';' || *p == '}') {
+    for (MonitorEntry *m = monstate.list; m; m = m->next) putmsg(MonitorLine(m).c_str(), "\n", nullptr);
+    return p;
+  }
   for (;;) {
     const char *q = p;
     int error = 0;

@@ -397,6 +397,8 @@ const char *cmd_load(const char *args, int) {
   }
   std::string file(p);
   while (!file.empty() && isblankch(file.back())) file.pop_back();
+  // A name in double quotes (one that holds blanks) is the name inside them.
+  if (file.size() >= 2 && file.front() == '"' && file.back() == '"') file = file.substr(1, file.size() - 2);
   if (file.empty()) {
     puterr(GetErrorText(MSG_MISSING_INPUT_FILE_NAME), "\n", nullptr);
     return refused(nullstr);

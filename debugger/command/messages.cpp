@@ -25,7 +25,10 @@ void puterrtexts(const char *const *texts) {
       for (const char *const *s = texts; *s; s++) joined += *s;
       if (CaptureErrorText(joined.c_str())) return;
     }
-    // Each error is a line of its own, whether or not its texts end one.
+    // Each error is a line of its own, whether or not its texts end one,
+    // and whatever line it interrupts (a write to the output file that
+    // failed part of the way through a dump line).
+    if (OutputLineOpen()) WriteOutput("\n", 1);
     WriteOutput("#error: ", 8);
     bool ended = false;
     for (const char *const *s = texts; *s; s++) {

@@ -6,6 +6,7 @@
 #include "command/engine.h"
 #include "command/events.h"
 #include "command/notify.h"
+#include "command/stackentries.h"
 #include "command/runloop.h"
 #include "command/runstate.h"
 #include "model/callstack.h"
@@ -27,7 +28,7 @@ void ClearProgramState(void) {
   freemonitors();
   uinotify.program(PROGRAM_CLOSING);
   rmevent(-1, 0);
-  uinotify.callstack(STACK_CLEARED, 0);
+  ClearStackEntries();
   uinotify.program(PROGRAM_CLEARED);
 }
 

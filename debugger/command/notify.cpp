@@ -51,7 +51,6 @@ UiNotify uinotify = {
     .aggregate = noaggregate,
     .aggregatesexpire = nothing,
     .eventchanged = noevent,
-    .eventshook = noflag,
     .program = noflag,
     .loadprogress = noprogress,
     .sourcetext = nosource,

@@ -17,16 +17,14 @@ enum { RUNVIEW_STEP, RUNVIEW_REGS, RUNVIEW_STATUS, RUNVIEW_COUNT };
 // What the views bring up to date (refresh).
 enum ViewRefresh {
   REFRESH_ALL,          // after a command or between steps: every view shows the state
-  REFRESH_DEFERRED,     // the view requests a session file left for the next go
   REFRESH_TARGET,       // the target changed under the views (arg: 1 when the PC moved)
   REFRESH_MEMORY,       // target memory changed: the memory windows
   REFRESH_SOURCEPATH,   // the source path changed: the source views read their files again
 };
 
-// What changed in the call stack (callstack).
+// What changed in the call stack (callstack). The stack window takes the
+// call tracking's entries at its refresh (command/stackentries.h).
 enum StackChange {
-  STACK_PUSHED,    // arg: the core
-  STACK_POPPED,    // arg: the core
   STACK_CLEARED,
   STACK_CHANGED,   // the stack window shows it anew (arg: 1 selects the top frame)
 };
@@ -105,10 +103,8 @@ struct UiNotify {
   // ones are out of date.
   void (*aggregate)(ValueNode *value, const char *text, int format);
   void (*aggregatesexpire)(void);
-  // An event changed: its marks in the views (void *: the EngineEvent); the
-  // events hook of the views.
+  // An event changed: its marks in the views (void *: the EngineEvent).
   void (*eventchanged)(void *event);
-  void (*eventshook)(int flag);
   void (*program)(int change);
   // name: the file being loaded (PROGRESS_FILE); total: the debug records
   // to build (PROGRESS_DEBUG).

@@ -2,6 +2,7 @@
 // through uinotify, and the copy to the redirection file.
 #include "command/output.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "command/messages.h"
@@ -34,6 +35,12 @@ ErrorCapture SetErrorCapture(ErrorCapture capture) {
 }
 
 int CaptureErrorText(const char *text) { return errcapture ? errcapture(text) : 0; }
+
+int SetTextResults(int on) {
+  int old = outstate.textresults;
+  outstate.textresults = on;
+  return old;
+}
 
 // Captures are plain appends; text past the buffer's end is cut so the
 // buffer always ends in a NUL.
@@ -73,6 +80,10 @@ void WinSetFakeIo(void) {
 
 void WinStopFakeIo(void) { outstate.command.on = 0; }
 
+static bool lineopen;
+
+bool OutputLineOpen(void) { return lineopen; }
+
 void WriteOutput(const char *text, int length) {
   if (length <= 0) return;
   if (outstate.monitor.on) return capappend(outstate.monitor, text, length);
@@ -82,7 +93,53 @@ void WriteOutput(const char *text, int length) {
     outwindow(text, length);
   else
     uinotify.output(text, length);
+  lineopen = text[length - 1] != '\n';
   // The file asked for gets the output whether or not a window shows it:
   // a redirection that stayed empty while the window was closed lost it.
   if (cmdstate.redirout) putoutfile(text, length);
+}
+
+// Takes the error texts while a command capture runs: the last one wins.
+static int takeerror(const char *text) {
+  if (!outstate.capmsgon) return 0;
+  free(outstate.capmsg);
+  outstate.capmsg = strdup(text ? text : "");
+  return 1;
+}
+
+CommandCapture::CommandCapture() {
+  textresults = outstate.textresults;
+  outeron = outstate.command.on;
+  outerpos = outstate.command.pos;
+  outercapon = outstate.capmsgon;
+  outermsg = outstate.capmsg;
+  outstate.capmsgon = 1;
+  outstate.capmsg = nullptr;
+  outerhook = SetErrorCapture(takeerror);
+  start = WinitFakeIo();
+  outstate.textresults = 1;
+}
+
+void CommandCapture::stop() {
+  if (stopped) return;
+  stopped = true;
+  WinStopFakeIo();
+  outstate.capmsgon = 0;
+  SetErrorCapture(outerhook);
+  text = start;
+  error = outstate.capmsg;
+}
+
+CommandCapture::~CommandCapture() {
+  stop();
+  free(outstate.capmsg);
+  if (outeron) {
+    Capture &c = outstate.command;
+    c.pos = outerpos;
+    c.buf[c.pos] = 0;
+    c.on = 1;
+  }
+  outstate.capmsgon = outercapon;
+  outstate.capmsg = outermsg;
+  outstate.textresults = textresults;
 }

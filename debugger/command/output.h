@@ -7,6 +7,9 @@
 // the command capture of extensions), else the batch sink or the windows
 // (uinotify.output), with a copy to the redirection file.
 void WriteOutput(const char *text, int length);
+// True when the last text that went to the window or the batch sink did not
+// end its line: a message that interrupts it starts a line of its own.
+bool OutputLineOpen(void);
 
 enum { CAPTURESIZE = 20480 };
 struct Capture {
@@ -51,3 +54,33 @@ void FlushOutput(void);
 typedef int (*ErrorCapture)(const char *text);
 ErrorCapture SetErrorCapture(ErrorCapture capture);
 int CaptureErrorText(const char *text);
+
+// Structures and arrays print as text (1) or open their windows (0): the
+// command window and batch runs ask for text. Answers the setting before.
+int SetTextResults(int on);
+
+// Commands run for a caller who gets what they print and the error they
+// report (an extension's ExecTevCommand): while the scope lasts, their
+// output goes into the command capture as a new text after any outer
+// capture's, their error texts are taken instead of shown (the last one
+// kept), and structures and arrays print as text. stop ends the capture;
+// the end of the scope puts back the output state as it found it: an outer
+// capture goes on where it stood, with its own error text.
+struct CommandCapture {
+  CommandCapture();
+  ~CommandCapture();
+  CommandCapture(const CommandCapture &) = delete;
+  CommandCapture &operator=(const CommandCapture &) = delete;
+  void stop();
+  // After stop, until the end of the scope: the text printed, and the last
+  // error text or null.
+  const char *text = nullptr;
+  const char *error = nullptr;
+
+  // What the scope found, to put back.
+  int outeron, outerpos, outercapon, textresults;
+  char *outermsg;
+  ErrorCapture outerhook;
+  const char *start;
+  bool stopped = false;
+};

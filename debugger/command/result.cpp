@@ -269,31 +269,6 @@ void putresult(ValueNode *node, int format) {
   node->value = value;
 }
 
-// An assignment is shown by its target, which now holds the value: the
-// text up to an assignment operator outside brackets ("k" of "k += 2").
-static std::string shownname(const char *text) {
-  int depth = 0;
-  for (size_t i = 0; text[i]; i++) {
-    char c = text[i];
-    if (c == '(' || c == '[') depth++;
-    else if ((c == ')' || c == ']') && depth > 0) depth--;
-    if (c != '=' || depth || text[i + 1] == '=' || i == 0) continue;
-    char b = text[i - 1];
-    if (b == '=' || b == '!') continue;
-    size_t end = i;
-    if (b == '<' || b == '>') {
-      if (i < 2 || text[i - 2] != b) continue;   // <= and >= compare
-      end = i - 2;
-    } else if (strchr("+-*/%&|^", b)) {
-      end = i - 1;
-    }
-    std::string name(text, end);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    return name;
-  }
-  return text;
-}
-
 void putevaluation(ValueNode *node, int format) {
   unsigned code = basecode(node->type);
   // A char array shown as a string is a value like any other.
@@ -304,7 +279,8 @@ void putevaluation(ValueNode *node, int format) {
     if (outstate.textresults) putmsg("\n", nullptr);
     return;
   }
-  putmsg("    ", shownname(node->text).c_str(), " = ", nullptr);
+  // The whole text, an assignment's too: "    .a = 7 = 7".
+  putmsg("    ", node->text, " = ", nullptr);
   putresult(node, format);
   putmsg("\n", nullptr);
 }

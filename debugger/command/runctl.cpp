@@ -13,6 +13,7 @@
 #include "command/events.h"
 #include "command/messages.h"
 #include "command/notify.h"
+#include "command/stackentries.h"
 #include "command/output.h"
 #include "command/runloop.h"
 #include "command/runplan.h"
@@ -145,7 +146,7 @@ const char *cmd_quitrun(const char *args, int verbose) {
 
 const char *cmd_zero(const char *args, int) {
   runstate.plan.tracecalls = runstate.plan.traceinstr = 0;
-  uinotify.callstack(STACK_CLEARED, 0);
+  ClearStackEntries();
   if (tgtstate.nbins) *tgtstate.nbins = 0;
   for (LineRecord *r = dbgmodel.linelist; r; r = r->next) r->count = 0;
   for (FileRecord *file = dbgmodel.filechain; file; file = file->next)

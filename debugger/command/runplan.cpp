@@ -134,6 +134,15 @@ void AskStop(StopAsker who) {
   runstate.running = 0;
 }
 
+void SetStopValue(int value) {
+  if (!value) {
+    ClearStopRequest();
+    return;
+  }
+  AskStop(STOPBY_EXTENSION);
+  stopreq.stopflag = value;
+}
+
 void AskStopBeforeRun(void) {
   AskStop(STOPBY_OTHER);
   if (!runstate.inrun) stopreq.keepcommand = 1;

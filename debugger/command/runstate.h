@@ -75,6 +75,9 @@ enum StopAsker : uint8_t { STOPBY_OTHER, STOPBY_BUTTON, STOPBY_ESCAPE, STOPBY_EX
 // also break in the line-mode engine, mark the target stopped at once, and
 // when no run is under way the run the command starts keeps the stop.
 void AskStop(StopAsker who);
+// An extension's stop flag: a value other than 0 asks the stop, and the
+// flag holds that value (read back as given); 0 clears the request.
+void SetStopValue(int value);
 // A stop that the pump of the command under way took for the debugger's
 // own reasons (the frame closes): says nothing at the run's end, and when
 // no run is under way the run that command begins (also a go of "start")

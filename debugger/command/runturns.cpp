@@ -20,6 +20,7 @@
 #include "command/runloop.h"
 #include "model/callbacks.h"
 #include "model/callstack.h"
+#include "model/hookmask.h"
 #include "model/hooks.h"
 #include "model/program.h"
 #include "model/scopes.h"
@@ -297,8 +298,18 @@ void spanmatch(uint32_t addr, int access) {
 // Installs the span test for a stretch; answers the matcher to restore.
 void (*spanmatcher(void))(uint32_t, int) {
   void (*installed)(uint32_t, int) = dataeventmatcher;
-  if (!installed || extstate.memhooks) return installed;
+  if (!installed && !extstate.memhooks) return installed;
   uint64_t low = UINT64_MAX, high = 0;
+  // The memory hooks' ranges (a display item's byte, say) join the span, so
+  // that a hook costs what a watchpoint costs: an access that reaches into
+  // one (with HOOK_OVERLAP) begins at most 7 bytes before it.
+  for (const MemHookNode *h = extstate.memhooks; h; h = h->next) {
+    if (h->removed) continue;
+    if (h->start == h->end) return installed;   // every address
+    const uint64_t start = h->start, end = h->end > h->start ? h->end : (uint64_t)1 << 32;
+    low = std::min(low, h->mask & HOOK_OVERLAP ? start - std::min<uint64_t>(start, 7) : start);
+    high = std::max(high, end);
+  }
   for (EventRecord *ev : evindex.dataevents) {
     const ValueNode *node = (const ValueNode *)ev->object;
     uint64_t start = nodeaddr(node);
@@ -314,7 +325,7 @@ void (*spanmatcher(void))(uint32_t, int) {
   turn.eventmatcher = installed;
   turn.datalow = low > high ? 0 : (uint32_t)low;
   turn.dataspan = low > high ? 0 : high - low;
-  dataeventmatcher = spanmatch;
+  if (installed) dataeventmatcher = spanmatch;
   watchchanged();
   // The simulator keeps the accesses outside the span to itself: spanmatch
   // would only clear a hit that is not there.

@@ -2,19 +2,15 @@
 // counter of the target state, target memory's cache with its break check,
 // the hooked data access of memory hooks and data events, and the engine's
 // symbols for the operand texts; and target memory's host: the engine's
-// break check and the command language's outputs. Here too the engine fills
-// in what the program model asks of it (model/lookup.h, model/sink.h).
+// break check and the command language's outputs. Both are installed at
+// start over the defaults of the layers below (sim/simhost.cpp,
+// model/targethost.cpp).
 #include "sim/simhost.h"
 
 #include "command/engine.h"
 #include "command/lookups.h"
 #include "command/messages.h"
-#include "command/notify.h"
-#include "command/output.h"
-#include "command/runstate.h"
 #include "model/callbacks.h"
-#include "model/callstack.h"
-#include "model/lookup.h"
 #include "model/memfast.h"
 #include "model/target.h"
 #include "model/targethost.h"
@@ -37,50 +33,18 @@ bool sdatabase(uint32_t *value) {
   return s != nullptr;
 }
 
+// Before every other initializer of the program: what the simulator takes
+// from its host at start (its register bank, fastexec.h) must be ours.
+[[gnu::constructor(101)]] void install(void) {
+  simhost = {
+      tgtstate.regs[0], &tgtstate.time, &tgtstate.vlebound, &engstate.hitnum, memfetchlong, memfetchword,
+      HookedReadByte, HookedReadWord, HookedReadLong, HookedWriteByte, HookedWriteWord, HookedWriteLong,
+      exactname, sdatabase,
+  };
+  targethost = {&engstate.checkon, &engstate.brklist, brkcheck, puterr, putmsg};
+}
+
 }  // namespace
 
-SimHost simhost = {
-    tgtstate.regs[0], &tgtstate.time, &tgtstate.vlebound, &engstate.hitnum, memfetchlong, memfetchword,
-    HookedReadByte, HookedReadWord, HookedReadLong, HookedWriteByte, HookedWriteWord, HookedWriteLong,
-    exactname, sdatabase,
-};
-
-TargetHost targethost = {&engstate.checkon, &engstate.brklist, brkcheck, puterr, putmsg};
-
-void clearrun(void) {
-  runstate.plan.steprepeat = 0;
-  runstate.inrun = 0;
-  trackstate.resync = 1;
-}
-
-namespace {
-
-int quietmode(void) { return cmdstate.quietmode; }
-
-// Step-over counts the calls entered and left below the stepped line.
-void framepushed(int core, int function) {
-  if (runstate.plan.stepover && function) runstate.calldepth++;
-  uinotify.callstack(STACK_PUSHED, core);
-}
-
-void framepopped(int core, int function) {
-  if (runstate.plan.stepover && function && runstate.calldepth > 0) runstate.calldepth--;
-  uinotify.callstack(STACK_POPPED, core);
-}
-
-void modelfreed(void) { uinotify.program(PROGRAM_FREED); }
-void treesdestroyed(void) { uinotify.program(PROGRAM_TREESFREED); }
-
-struct ModelInstall {
-  ModelInstall() {
-    modelsink.error = puterrtexts;
-    modelsink.write = WriteOutput;
-    modellookup = {lineat, lookupat, findline, defsym, symbatchbegin, symbatchdef, symbatchend, rensym,
-                   quietmode, framepushed, framepopped, modelfreed, treesdestroyed};
-    // The memory hooks' registry lies below the engine: it tells of changes
-    // through this.
-    memhookschanged = watchchanged;
-  }
-} installmodel;
-
-}  // namespace
+// Kept in every link of the library by its link options, and this file with it.
+extern "C" const int tevsimhost = 1;

@@ -152,10 +152,10 @@ static int digits(uint32_t n) {
   return d;
 }
 
-// The percentage of n in total with two decimals, the integer part in 3
-// columns.
+// The percentage of n in total with two decimals, rounded to the nearest
+// hundredth, the integer part in 3 columns.
 static std::string percent(uint32_t n, uint32_t total) {
-  uint64_t hundredths = total ? (uint64_t)n * 10000 / total : 0;
+  uint64_t hundredths = total ? ((uint64_t)n * 10000 + total / 2) / total : 0;
   char text[32];
   snprintf(text, sizeof text, "%3u.%02u%%", (unsigned)(hundredths / 100), (unsigned)(hundredths % 100));
   return text;

@@ -95,7 +95,7 @@ bool isword(const char *p, const char *word) {
 bool (*checker)(const char *command) = nullptr;
 
 Status failwith(const char *name, int error) {
-  if (!checker) puterr(name, GetErrorText(error), "\n", nullptr);
+  if (!checker) puterr(name, xerrortext(error), "\n", nullptr);
   return FAIL;
 }
 

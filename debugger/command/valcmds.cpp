@@ -12,9 +12,30 @@
 #include "model/target.h"
 #include "model/util.h"
 
-// A list argument's text: up to its ',' or ';', trailing blanks dropped.
+// The end of a list argument: its ',', ';' or '}' outside brackets and
+// quotes (a call's arguments, a subscript), or the end of the text.
+static const char *argend(const char *p) {
+  int depth = 0;
+  for (; *p; p++) {
+    if (*p == '\'' || *p == '"') {
+      char q = *p;
+      while (p[1] && p[1] != q) p++;
+      if (!p[1]) return p + 1;
+      p++;
+    } else if (*p == '(' || *p == '[') {
+      depth++;
+    } else if ((*p == ')' || *p == ']') && depth) {
+      depth--;
+    } else if (!depth && strchr(",;}", *p)) {
+      break;
+    }
+  }
+  return p;
+}
+
+// A list argument's whole text, trailing blanks dropped.
 static std::string argtext(const char *p) {
-  size_t n = strcspn(p, ",;}");
+  size_t n = (size_t)(argend(p) - p);
   while (n && isblankch(p[n - 1])) n--;
   return std::string(p, n);
 }
@@ -87,12 +108,20 @@ const char *cmd_eval(const char *args, int) {
                        (node->storage == 4 || node->storage == 5 || node->storage == 7 || node->storage == 23);
         EngineSymbol *s = regkind ? nullptr : rensym(text.c_str());
         if (!s) {
-          puterr(xerrortext(error), ": ", error == XE_CALL ? text.c_str() : node->text, "\n", nullptr);
+          // A call, an unknown type or a constant too large is shown whole:
+          // the text up to where the evaluator stopped would cut it.
+          bool whole = error == XE_CALL || error == XE_NOTYPE || error == XE_BIGCONST;
+          puterr(xerrortext(error), ": ", whole ? text.c_str() : node->text, "\n", nullptr);
           xfree(node);
-          return commandfailed(q);
+          return commandfailed(whole ? argend(p) : q);
         }
         if (!quiet) putsymbol(s, format);
         p += strcspn(p, ",;}");
+      } else if (*q && !strchr(",;}", *q)) {
+        // Text that continues no expression: no value is shown for a part
+        // of the argument; the statement reports what follows.
+        xfree(node);
+        return q;
       } else {
         if (!quiet) putevaluation(node, format);
         p = q;

@@ -6,7 +6,7 @@
 // (fonts, colours, bar height, words, placement) comes in a ChildMenuConfig,
 // so both are built from this code.
 #pragma once
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "winapi.h"
 
 struct ChildMenuConfig {

@@ -7,7 +7,7 @@
 
 #include "command/messages.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "frame/config.h"
 #include "frame/gui.h"
 #include "frame/links.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/target.h"
 
 HostKeyHandlers hostkeys = {nullptr, nullptr};

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "frame/config.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 
 namespace {
 

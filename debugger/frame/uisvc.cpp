@@ -8,7 +8,7 @@
 #include "frame/config.h"
 #include "frame/gui.h"
 #include "frame/links.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 
 int programloaded;
 const EngineSymbol *popupsymbol;

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 // The callback types and the registrations are the extension API's.
-#include "model/apirecords.h"
-#include "model/hookmask.h"
+#include "api/contract/apirecords.h"
+#include "api/contract/hookmask.h"
 
 // Event, load, reset, status, session and update lists.
 struct CallbackNode {

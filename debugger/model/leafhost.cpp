@@ -1,46 +1,27 @@
-// The hosts of the simulator and of target memory in a program without the
-// debugger's engine (the probe tools): nothing watches an access (no break
-// check, memory hooks or data events), so every one goes straight to target
-// memory; operand texts name no symbols. Errors go to standard error as the
-// debugger's message boxes show them without a display ("Error: " and the
-// text); plain messages are dropped, as the debugger drops them without a
-// command window.
-#include <cstdarg>
-#include <cstdio>
-#include <string>
-
+// The simulator's host in a program without the debugger's engine (the
+// probe tools): nothing watches an access (no break check, memory hooks or
+// data events), so every one goes straight to target memory; operand texts
+// name no symbols. Target memory's own host keeps its defaults
+// (targethost.cpp).
 #include "model/memfast.h"
 #include "model/target.h"
-#include "model/targethost.h"
-#include "model/util.h"
 
 namespace {
 
 int32_t hitnum;
-uint8_t checkon;
-EngineBreak *brklist;
-
-int nobreaks(uint32_t, int) { return 0; }
-
-void errorline(const char *s1, ...) {
-  va_list ap;
-  va_start(ap, s1);
-  std::string text = jointexts(s1, ap);
-  va_end(ap);
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  fprintf(stderr, "Error: %s\n", text.c_str());
-  fflush(stderr);
-}
-
-void nomessage(const char *, ...) {}
 
 void writebyte(uint32_t addr, uint8_t value) { putbyte(addr, value); }
 
+// Before every other initializer of the program: what the simulator takes
+// from its host at start (its register bank, fastexec.h) must be ours.
+[[gnu::constructor(101)]] void install(void) {
+  simhost = {
+      tgtstate.regs[0], &tgtstate.time, &tgtstate.vlebound, &hitnum, memfetchlong, memfetchword,
+      getbyte, getword, getlong, writebyte, putword, putlong, nullptr, nullptr,
+  };
+}
+
 }  // namespace
 
-SimHost simhost = {
-    tgtstate.regs[0], &tgtstate.time, &tgtstate.vlebound, &hitnum, memfetchlong, memfetchword,
-    getbyte, getword, getlong, writebyte, putword, putlong, nullptr, nullptr,
-};
-
-TargetHost targethost = {&checkon, &brklist, nobreaks, errorline, nomessage};
+// Kept in every link of the library by its link options, and this file with it.
+extern "C" const int tevleafsimhost = 1;

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "model/apirecords.h"
+#include "api/contract/apirecords.h"
 
 // The line index, one entry per address that has line records, ascending.
 // The run loop reads it directly: a lookup is one binary search.

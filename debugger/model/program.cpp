@@ -131,3 +131,31 @@ static uint32_t levelsize(const VarRecord *var, int i) {
 }
 
 uint32_t typesize(const VarRecord *var) { return levelsize(var, 0); }
+
+// A variable's structure, union or enumeration when it is of the kind and
+// carries the tag; at any derivation (an array of it, a pointer to it).
+static TypeDesc *tagged(const VarRecord *v, const char *tag, unsigned kind, uint32_t *code) {
+  unsigned c = v->type & 0xFF;
+  bool kindok = kind == DT_TC_ENUM ? c >= DT_TC_ENUM && c <= DT_TC_LONGENUM : c == kind;
+  if (!kindok) return nullptr;
+  TypeDesc *d = typedescof(v);
+  if (!d || !d->tag || strcmp(d->tag, tag) != 0) return nullptr;
+  *code = c;
+  return d;
+}
+
+TypeDesc *findtagtype(const char *tag, unsigned kind, uint32_t *code) {
+  // The file scopes first, then the functions' own variables.
+  for (int files = 1; files >= 0; files--)
+    for (FileRecord *f = dbgmodel.filechain; f; f = f->next)
+      for (FunctionRecord *fn = f->functions; fn; fn = fn->next) {
+        if ((fn->next == nullptr) != (files == 1) || !fn->vars) continue;
+        for (const VarRecord *v = fn->vars; v->name; v++)
+          if (TypeDesc *d = tagged(v, tag, kind, code)) return d;
+      }
+  // A type that only a member has (or a pointer member points to).
+  for (TypeDesc *t = dbgmodel.typelist; t; t = t->next)
+    for (const VarRecord *m = t->members; m->name; m++)
+      if (TypeDesc *d = tagged(m, tag, kind, code)) return d;
+  return nullptr;
+}

@@ -13,7 +13,7 @@
 
 #include "formats/dbgtables.h"
 // The records themselves are part of the extension API.
-#include "model/apirecords.h"
+#include "api/contract/apirecords.h"
 
 // File record flags.
 enum : uint32_t {
@@ -119,3 +119,7 @@ int derivbase(const VarRecord *var);              // index of the top level's wo
 uint32_t derivword(const VarRecord *var, int i);  // word i, 0 when absent
 TypeDesc *typedescof(const VarRecord *var);       // null for other codes
 uint32_t bitfieldword(const VarRecord *var);      // 0 for other codes
+// The structure (kind 72), union (73) or enumeration (74) of a tag wherever
+// the debug tables describe it: a global's type, a local's, a member's, a
+// pointer's target; null when none. *code is the base code that has it.
+TypeDesc *findtagtype(const char *tag, unsigned kind, uint32_t *code);

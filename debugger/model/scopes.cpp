@@ -219,6 +219,18 @@ static VarRecord *coresymbol(const char *name, int core, CallFrame **frame) {
       *frame = c;
       return v;
     }
+    // At the function's first line, before its frame is set up, its locals
+    // are in scope all the same (the variables list shows them): found,
+    // with the flag left saying where the frame stands.
+    if (!c->locals) {
+      scopeflag = 1;
+      VarRecord *v = findblockvar(c->func, name);
+      scopeflag = 0;
+      if (v) {
+        *frame = c;
+        return v;
+      }
+    }
     scopeflag = 1;
     if (VarRecord *v = findblockvar(filescope(c->func->file), name)) return v;
   }
@@ -270,8 +282,11 @@ VarRecord *findvar(const LocSpec *where, CallFrame **frame) {
     for (int core = 0; fn && core < 2; core++)
       for (CallFrame *c = dbgmodel.callstack[core]; c; c = c->next) {
         if (c->func != fn) continue;
+        // Its locals before its frame is set up too, as coresymbol has it.
+        scopeflag = 1;
+        VarRecord *v = findblockvar(fn, name);
         scopeflag = c->locals;
-        if (VarRecord *v = findblockvar(fn, name)) {
+        if (v) {
           *frame = c;
           return v;
         }

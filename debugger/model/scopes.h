@@ -7,7 +7,7 @@
 
 #include "model/program.h"
 
-// LocSpec is a record of the extension API (frame/tevapi.h).
+// LocSpec is a record of the extension API (api/contract/tevapi.h).
 
 // The locals of the frame being searched can be read (1 without a frame).
 extern int scopeflag;

@@ -1,10 +1,10 @@
 // What target memory, the registers and the program-file reading ask of the
 // program that hosts them, besides the simulator's record (sim/simhost.h,
 // whose last blocks, use counter and fetch flag they keep): the engine's
-// check flag and break list, its data-break check and the two outputs. The
-// host defines targethost, constant initialised: the debugger hands its
-// engine's (simhost.cpp); a program without the engine links the defaults of
-// leafhost.cpp.
+// check flag and break list, its data-break check and the two outputs.
+// targethost holds the defaults of a program without the engine
+// (targethost.cpp) until the debugger installs its engine's at start
+// (command/simhost.cpp).
 #pragma once
 #include <cstdint>
 

@@ -244,7 +244,9 @@ static uint32_t varplace(const VarRecord *v, CallFrame *frames, int *where, Call
   int saved = scopeflag;
   for (CallFrame *f = frames; f && !frame; f = f->next) {
     scopeflag = f->locals;
-    if (findblockvar(f->func, v->name)) frame = f;
+    // Before its frame is set up a function's locals are its own all the
+    // same: the frame it is entering has them.
+    if (findblockvar(f->func, v->name) || (!f->locals && f->func == v->owner)) frame = f;
   }
   int valid = frame ? frame->locals : 0;
   scopeflag = saved;

@@ -4,6 +4,8 @@
 #include "sim/blockrun.h"
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__linux__)
@@ -17,7 +19,10 @@
 #endif
 
 bool jitmadeop[NBLOCKOPS];
+uint32_t jithot = 32;
 uint32_t jitspacedrops;
+uint32_t jitblocksmade;
+JitCounts jitcounts;
 
 namespace {
 
@@ -25,11 +30,50 @@ bool jitting = JIT_HOST;
 
 #if JIT_HOST
 
-// The code's registers: rdi the register bank, r8d the instructions run,
-// r12d the cycle counter, esi the use counter, r13d the count's limit, r9
-// the runner's take, rbx the JitRun, r15 the anchor (below); eax, ecx, edx,
-// r10 and r11 at will.
+// The code's registers: the table in blockjit.h.
 enum Reg { RAX, RCX, RDX, RBX, RSP, RBP, RSI, RDI, R8, R9, R10, R11, R12, R13, R14, R15 };
+
+// The x86-64 encodings the translator writes, by name. Opcodes (one byte,
+// or after TWOBYTE), with "to" for the register or memory operand (ModRM.rm)
+// written and "from" for ModRM.reg read:
+enum : uint8_t {
+  ADD_TO = 0x01, ADD_FROM = 0x03, OR_TO = 0x09, OR_FROM = 0x0B, AND_TO = 0x21, AND_FROM = 0x23, SUB_FROM = 0x2B,
+  XOR_TO = 0x31, XOR_FROM = 0x33, CMP_TO = 0x39, CMP_FROM = 0x3B,
+  PUSH = 0x50, POP = 0x58,         // + register
+  REX = 0x40, REX_B = REX | 1, REX_W = REX | 8,
+  IMUL_IMM32 = 0x69, JCC8 = 0x70,   // + condition, rel8
+  ARITH_IMM32 = 0x81, ARITH_IMM8 = 0x83, ARITH8_IMM8 = 0x80,   // the arithmetic group (Arith)
+  TEST_TO = 0x85, MOV8_TO = 0x88, MOV_TO = 0x89, MOV_FROM = 0x8B, LEA = 0x8D, CDQ = 0x99,
+  MOV_IMM64 = 0xB8,                 // + register
+  SHIFT_IMM8 = 0xC1, RET = 0xC3, MOV8_IMM = 0xC6, MOV_IMM32 = 0xC7, SHIFT_CL = 0xD3,
+  JMP32 = 0xE9, UNARY = 0xF7, INCDEC = 0xFF,   // the groups (Unary, IncDec)
+  OPSIZE16 = 0x66, TWOBYTE = 0x0F, INT3 = 0xCC,
+  // After TWOBYTE.
+  CMOV = 0x40,   // + condition
+  JCC32 = 0x80,  // + condition, rel32
+  SETCC = 0x90,  // + condition
+  IMUL_FROM = 0xAF, MOVZX8 = 0xB6, MOVZX16 = 0xB7, BITTEST_IMM8 = 0xBA, MOVSX8 = 0xBE, MOVSX16 = 0xBF,
+  BSWAP = 0xC8,  // + register
+  // Conditions (the low nibble of jcc, setcc and cmovcc): unsigned below,
+  // above or equal, ..., signed less, greater.
+  CC_B = 0x2, CC_AE = 0x3, CC_E = 0x4, CC_NE = 0x5, CC_BE = 0x6, CC_A = 0x7, CC_L = 0xC, CC_G = 0xF,
+};
+// The extensions (ModRM.reg) of the arithmetic group (ARITH_IMM8,
+// ARITH_IMM32), the shift group (SHIFT_IMM8, SHIFT_CL), the unary group
+// (UNARY), INCDEC and BITTEST_IMM8.
+enum Arith { A_ADD = 0, A_OR = 1, A_ADC = 2, A_AND = 4, A_SUB = 5, A_XOR = 6, A_CMP = 7 };
+enum Shift { S_ROL = 0, S_SHL = 4, S_SHR = 5, S_SAR = 7 };
+enum Unary { U_TEST = 0, U_NOT = 2, U_NEG = 3, U_MUL = 4, U_IMUL = 5, U_DIV = 6, U_IDIV = 7 };
+enum IncDec { I_INC = 0, I_DEC = 1, I_JMP = 4 };
+enum BitTest { B_BT = 4 };
+// The MOV_IMM32 and MOV8_IMM forms have extension 0.
+enum { MOV_IMM_EXT = 0 };
+// ModRM's modes (a register, or memory with a displacement of 8 or 32
+// bits) and its rm for a SIB byte or rip-relative (mode 0); the SIB byte.
+enum { MOD_DISP8 = 0x40, MOD_DISP32 = 0x80, MOD_REG = 0xC0, RM_SIB = 4, RM_RIP = 5 };
+constexpr uint8_t sib(unsigned scalelog2, int index, int base) {
+  return (uint8_t)(scalelog2 << 6 | (index & 7) << 3 | (base & 7));
+}
 
 // The simulator's state that the code reads and writes lies within reach of
 // a 32-bit displacement from simmem, which r15 holds.
@@ -40,13 +84,13 @@ bool inreach(const void *p, size_t size) {
   return lo > -(1l << 30) && hi < (1l << 30);
 }
 
-// The code space: made writable while a block is translated and executable
-// after, never both. When it is full every block's code is dropped and it
-// is used again from the start.
+// The code space: one memory file mapped twice, written through one view
+// and run through the other, so that making code calls the system for
+// nothing. Code refers to itself only relatively (or through the views'
+// same offsets), so it is written at space and runs at jit.exec + the same
+// offset. When it is full every block's code is dropped and it is used again
+// from the start.
 enum { JITSPACE = 4 << 20, JITBLOCKMAX = 8192 };
-uint8_t *space;
-size_t spaceused;
-bool spacefailed;
 
 // An instruction stream being written.
 struct Emit {
@@ -60,8 +104,8 @@ struct Emit {
   // The REX prefix for reg (ModRM.reg), base or rm (ModRM.rm) and index,
   // written when any is set or the operation is 64-bit.
   void rex(bool w, int reg, int rm, int index = 0) {
-    const uint8_t v = (uint8_t)(0x40 | w << 3 | (reg >> 3) << 2 | (index >> 3) << 1 | rm >> 3);
-    if (v != 0x40) b(v);
+    const uint8_t v = (uint8_t)(REX | w << 3 | (reg >> 3) << 2 | (index >> 3) << 1 | rm >> 3);
+    if (v != REX) b(v);
   }
   // Opcode bytes ops with reg and [base + disp] (base neither rsp nor r12).
   void mem(const uint8_t *ops, int nops, int reg, int base, int32_t disp, bool w = false) {
@@ -69,8 +113,8 @@ struct Emit {
     for (int k = 0; k < nops; k++) b(ops[k]);
     const bool small = disp >= -128 && disp < 128;
     if (disp == 0 && (base & 7) != RBP) b((uint8_t)((reg & 7) << 3 | (base & 7)));
-    else if (small) b((uint8_t)(0x40 | (reg & 7) << 3 | (base & 7))), b((uint8_t)disp);
-    else b((uint8_t)(0x80 | (reg & 7) << 3 | (base & 7))), d((uint32_t)disp);
+    else if (small) b((uint8_t)(MOD_DISP8 | (reg & 7) << 3 | (base & 7))), b((uint8_t)disp);
+    else b((uint8_t)(MOD_DISP32 | (reg & 7) << 3 | (base & 7))), d((uint32_t)disp);
   }
   void mem1(uint8_t op, int reg, int base, int32_t disp, bool w = false) { mem(&op, 1, reg, base, disp, w); }
   void mem2(uint8_t op1, uint8_t op2, int reg, int base, int32_t disp) {
@@ -87,11 +131,11 @@ struct Emit {
   // Opcode op with ModRM.reg reg (or an extension) and register rm.
   void rr(uint8_t op, int reg, int rm, bool w = false) {
     rex(w, reg, rm);
-    b(op), b((uint8_t)(0xC0 | (reg & 7) << 3 | (rm & 7)));
+    b(op), b((uint8_t)(MOD_REG | (reg & 7) << 3 | (rm & 7)));
   }
   void rr2(uint8_t op1, uint8_t op2, int reg, int rm) {
     rex(false, reg, rm);
-    b(op1), b(op2), b((uint8_t)(0xC0 | (reg & 7) << 3 | (rm & 7)));
+    b(op1), b(op2), b((uint8_t)(MOD_REG | (reg & 7) << 3 | (rm & 7)));
   }
 
   // Opcode op with reg and the simulator's state at p.
@@ -102,21 +146,20 @@ struct Emit {
     prev = -1;
   }
   // The register bank's entry i into reg, and back.
-  void load(int reg, unsigned i) { mem1(0x8B, reg, RDI, (int32_t)(4 * i)); }
-  void store(unsigned i, int reg) { mem1(0x89, reg, RDI, (int32_t)(4 * i)); }
-  // op reg, entry i: 0x03 add, 0x2B sub, 0x23 and, 0x0B or, 0x33 xor, 0x3B cmp.
+  void load(int reg, unsigned i) { mem1(MOV_FROM, reg, RDI, (int32_t)(4 * i)); }
+  void store(unsigned i, int reg) { mem1(MOV_TO, reg, RDI, (int32_t)(4 * i)); }
+  // op reg, entry i (op: ADD_FROM, SUB_FROM, AND_FROM, ... CMP_FROM).
   void alu(uint8_t op, int reg, unsigned i) { mem1(op, reg, RDI, (int32_t)(4 * i)); }
-  // op reg, imm (ext: 0 add, 1 or, 4 and, 5 sub, 6 xor, 7 cmp).
-  void aluimm(int ext, int reg, uint32_t imm) {
-    if ((int32_t)imm >= -128 && (int32_t)imm < 128) rr(0x83, ext, reg), b((uint8_t)imm);
-    else rr(0x81, ext, reg), d(imm);
+  // op reg, imm, the short form where imm fits a byte.
+  void aluimm(Arith ext, int reg, uint32_t imm) {
+    if ((int32_t)imm >= -128 && (int32_t)imm < 128) rr(ARITH_IMM8, ext, reg), b((uint8_t)imm);
+    else rr(ARITH_IMM32, ext, reg), d(imm);
   }
-  // Shift reg by n (ext: 0 rol, 4 shl, 5 shr, 7 sar).
-  void shift(int ext, int reg, unsigned n) { rr(0xC1, ext, reg), b((uint8_t)n); }
-  // A condition's byte into reg's low byte, zero extended (cc: 0x4 e, 0xC l,
-  // 0xF g, 0x2 b, 0x7 a, 0x5 ne).
-  void setcc(uint8_t cc, int reg) { rr2(0x0F, (uint8_t)(0x90 | cc), 0, reg), rr2(0x0F, 0xB6, reg, reg); }
-  void ret(void) { b(0xC3); }
+  // Shift reg by n.
+  void shift(Shift ext, int reg, unsigned n) { rr(SHIFT_IMM8, ext, reg), b((uint8_t)n); }
+  // A condition's byte (CC_*) into reg's low byte, zero extended.
+  void setcc(uint8_t cc, int reg) { rr2(TWOBYTE, (uint8_t)(SETCC | cc), 0, reg), rr2(TWOBYTE, MOVZX8, reg, reg); }
+  void ret(void) { b(RET); }
 };
 
 // The exits of a block's code: each a record that the code hands back
@@ -138,11 +181,11 @@ struct Exits {
   }
   // A jump (jcc with cc, or jmp without) to the exit s.
   void jcc(Emit &e, uint8_t cc, int s) {
-    e.b(0x0F), e.b((uint8_t)(0x80 | cc));
+    e.b(TWOBYTE), e.b((uint8_t)(JCC32 | cc));
     note(e, s);
   }
   void jmp(Emit &e, int s) {
-    e.b(0xE9);
+    e.b(JMP32);
     note(e, s);
   }
   void note(Emit &e, int s) {
@@ -157,11 +200,11 @@ struct Exits {
     for (int k = 0; k < n; k++) {
       Stub &t = stubs[k];
       for (int j = 0; j < t.njumps; j++) patch(t.jumps[j], e.p);
-      if (t.uses) e.aluimm(0, RSI, t.uses);
-      e.b(0x48), e.b(0x8D), e.b(0x05), t.lea = e.p, e.d(0);   // lea rax,[rip+record]
-      e.b(0xE9), e.d(0), patch(e.p - 4, back);
+      if (t.uses) e.aluimm(A_ADD, RSI, t.uses);
+      e.b(REX_W), e.b(LEA), e.b(RAX << 3 | RM_RIP), t.lea = e.p, e.d(0);   // lea rax,[rip+record]
+      e.b(JMP32), e.d(0), patch(e.p - 4, back);
     }
-    while ((uintptr_t)e.p & 7) e.b(0xCC);
+    while ((uintptr_t)e.p & 7) e.b(INT3);
     for (int k = 0; k < n; k++) {
       patch(stubs[k].lea, e.p);
       memcpy(e.p, &stubs[k].rec, sizeof(JitExit)), e.p += sizeof(JitExit);
@@ -173,20 +216,36 @@ struct Exits {
   }
 };
 
+// The translator's state: the space (the view written and the view run),
+// how much of it is used, the way in and back at its start, and the exits
+// of the block being translated.
+struct JitState {
+  uint8_t *space;        // the view written
+  const uint8_t *exec;   // the view run
+  size_t used;
+  bool failed;
+  uint8_t *enter, *back;   // (in the view written)
+  size_t entrysize;
+  Exits exits;
+};
+JitState jit;
+// The address of code written at p, where it runs.
+inline const uint8_t *runat(const uint8_t *p) { return jit.exec + (p - jit.space); }
+
 // The CR field at shift sh takes the compare just made (signed or not)
 // with XER's SO: the flags are read once.
 void emitcrfield(Emit &e, bool sign, unsigned sh) {
-  e.setcc(sign ? 0xC : 0x2, RDX);   // LT
-  e.setcc(sign ? 0xF : 0x7, RCX);   // GT
+  e.setcc(sign ? CC_L : CC_B, RDX);   // LT
+  e.setcc(sign ? CC_G : CC_A, RCX);   // GT
   // LT 8, GT 4, else EQ 2: 2 + 6 lt + 2 gt (never both).
-  e.b(0x8D), e.b(0x04), e.b(0x52);                // lea eax,[rdx+rdx*2]
-  e.rr(0x01, RCX, RAX);                           // add eax,ecx
-  e.b(0x8D), e.b(0x44), e.b(0x00), e.b(0x02);     // lea eax,[rax+rax+2]
+  e.b(LEA), e.b(RAX << 3 | RM_SIB), e.b(sib(1, RDX, RDX));                // lea eax,[rdx+rdx*2]
+  e.rr(ADD_TO, RCX, RAX);                           // add eax,ecx
+  e.b(LEA), e.b(MOD_DISP8 | RAX << 3 | RM_SIB), e.b(sib(0, RAX, RAX)), e.b(2);   // lea eax,[rax+rax+2]
   // SO from XER's top bit: bt dword [xer],31; adc eax,0
-  e.mem2(0x0F, 0xBA, 4, RDI, 4 * (REG_XER - 1)), e.b(31);
-  e.rr(0x83, 2, RAX), e.b(0);
-  if (sh) e.shift(4, RAX, sh);
-  e.load(RDX, REG_CR - 1), e.aluimm(4, RDX, ~(0xFu << sh)), e.rr(0x09, RAX, RDX);
+  e.mem2(TWOBYTE, BITTEST_IMM8, B_BT, RDI, 4 * (REG_XER - 1)), e.b(31);
+  e.rr(ARITH_IMM8, A_ADC, RAX), e.b(0);
+  if (sh) e.shift(S_SHL, RAX, sh);
+  e.load(RDX, REG_CR - 1), e.aluimm(A_AND, RDX, ~(0xFu << sh)), e.rr(OR_TO, RAX, RDX);
   e.store(REG_CR - 1, RDX);
 }
 
@@ -194,8 +253,8 @@ void emitcrfield(Emit &e, bool sign, unsigned sh) {
 // the CR field at shift sh.
 void emitcompare(Emit &e, unsigned op, unsigned b, unsigned c, uint32_t imm, unsigned sh) {
   e.loada(b);
-  if (op == X_CMPW || op == X_CMPLW) e.alu(0x3B, RAX, c);
-  else e.aluimm(7, RAX, imm);
+  if (op == X_CMPW || op == X_CMPLW) e.alu(CMP_FROM, RAX, c);
+  else e.aluimm(A_CMP, RAX, imm);
   emitcrfield(e, op == X_CMPW || op == X_CMPWI, sh);
 }
 
@@ -204,29 +263,29 @@ void emitcompare(Emit &e, unsigned op, unsigned b, unsigned c, uint32_t imm, uns
 bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t imm) {
   auto into = [&](unsigned i) { e.store(i, RAX), e.held = (int)i; };
   auto rrr = [&](uint8_t aluop) { e.loada(b), e.alu(aluop, RAX, c), into(a); };
-  auto rri = [&](int ext) {
+  auto rri = [&](Arith ext) {
     e.loada(b);
     if (imm) e.aluimm(ext, RAX, imm);
     into(a);
   };
   switch (op) {
-    case X_ADD: rrr(0x03); break;
-    case X_AND: rrr(0x23); break;
-    case X_OR: rrr(0x0B); break;
-    case X_XOR: rrr(0x33); break;
-    case X_ADDI: rri(0); break;
-    case X_ORI: rri(1); break;
-    case X_XORI: rri(6); break;
-    case X_LI: e.mem1(0xC7, 0, RDI, (int32_t)(4 * a)), e.d(imm); break;
-    case X_SUBF: e.loada(c), e.alu(0x2B, RAX, b), into(a); break;
-    case X_ANDC: e.loada(c), e.rr(0xF7, 2, RAX), e.alu(0x23, RAX, b), into(a); break;
-    case X_NOR: e.loada(b), e.alu(0x0B, RAX, c), e.rr(0xF7, 2, RAX), into(a); break;
-    case X_MULLW: e.loada(b), e.mem2(0x0F, 0xAF, RAX, RDI, (int32_t)(4 * c)), into(a); break;
-    case X_MULLI: e.loada(b), e.rr(0x69, RAX, RAX), e.d(imm), into(a); break;
+    case X_ADD: rrr(ADD_FROM); break;
+    case X_AND: rrr(AND_FROM); break;
+    case X_OR: rrr(OR_FROM); break;
+    case X_XOR: rrr(XOR_FROM); break;
+    case X_ADDI: rri(A_ADD); break;
+    case X_ORI: rri(A_OR); break;
+    case X_XORI: rri(A_XOR); break;
+    case X_LI: e.mem1(MOV_IMM32, MOV_IMM_EXT, RDI, (int32_t)(4 * a)), e.d(imm); break;
+    case X_SUBF: e.loada(c), e.alu(SUB_FROM, RAX, b), into(a); break;
+    case X_ANDC: e.loada(c), e.rr(UNARY, U_NOT, RAX), e.alu(AND_FROM, RAX, b), into(a); break;
+    case X_NOR: e.loada(b), e.alu(OR_FROM, RAX, c), e.rr(UNARY, U_NOT, RAX), into(a); break;
+    case X_MULLW: e.loada(b), e.mem2(TWOBYTE, IMUL_FROM, RAX, RDI, (int32_t)(4 * c)), into(a); break;
+    case X_MULLI: e.loada(b), e.rr(IMUL_IMM32, RAX, RAX), e.d(imm), into(a); break;
     case X_RLWINM:
       e.loada(b);
-      if (c & 31) e.shift(0, RAX, c & 31);
-      if (imm != ~0u) e.aluimm(4, RAX, imm);
+      if (c & 31) e.shift(S_ROL, RAX, c & 31);
+      if (imm != ~0u) e.aluimm(A_AND, RAX, imm);
       into(a);
       break;
     case X_MFLR: e.loada(REG_LR - 1), into(a); break;
@@ -240,49 +299,49 @@ bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t i
     case X_MULHWU:
     case X_MULHW:
       // mul or imul with edx:eax, the high word in edx.
-      e.loada(b), e.mem1(0xF7, op == X_MULHWU ? 4 : 5, RDI, (int32_t)(4 * c)), e.store(a, RDX);
+      e.loada(b), e.mem1(UNARY, op == X_MULHWU ? U_MUL : U_IMUL, RDI, (int32_t)(4 * c)), e.store(a, RDX);
       break;
     case X_ANDIDOT:
-      e.loada(b), e.aluimm(4, RAX, imm), e.store(a, RAX);
-      e.rr(0x85, RAX, RAX);   // test eax,eax
+      e.loada(b), e.aluimm(A_AND, RAX, imm), e.store(a, RAX);
+      e.rr(TEST_TO, RAX, RAX);   // test eax,eax
       emitcrfield(e, true, 28);
       break;
     case X_SRAWI:
       // CA when a negative value lost one bits: (bits lost) & (sign).
       e.loada(b);
-      e.rr(0x89, RAX, RDX), e.aluimm(4, RDX, (1u << (c & 31)) - 1), e.setcc(0x5, RDX);
-      e.rr(0x89, RAX, RCX), e.shift(5, RCX, 31), e.rr(0x21, RCX, RDX), e.shift(4, RDX, 29);
-      if (c & 31) e.shift(7, RAX, c & 31);
+      e.rr(MOV_TO, RAX, RDX), e.aluimm(A_AND, RDX, (1u << (c & 31)) - 1), e.setcc(CC_NE, RDX);
+      e.rr(MOV_TO, RAX, RCX), e.shift(S_SHR, RCX, 31), e.rr(AND_TO, RCX, RDX), e.shift(S_SHL, RDX, 29);
+      if (c & 31) e.shift(S_SAR, RAX, c & 31);
       e.store(a, RAX);
-      e.load(RCX, REG_XER - 1), e.aluimm(4, RCX, ~0x20000000u), e.rr(0x09, RDX, RCX), e.store(REG_XER - 1, RCX);
+      e.load(RCX, REG_XER - 1), e.aluimm(A_AND, RCX, ~0x20000000u), e.rr(OR_TO, RDX, RCX), e.store(REG_XER - 1, RCX);
       e.held = (int)a;
       break;
     case X_SLW:
     case X_SRW:
       // A 64-bit shift by the amount's low six bits: 32 to 63 leave 0.
-      e.load(RCX, c), e.aluimm(4, RCX, 63), e.loada(b);
-      e.rr(0xD3, op == X_SLW ? 4 : 5, RAX, true), into(a);
+      e.load(RCX, c), e.aluimm(A_AND, RCX, 63), e.loada(b);
+      e.rr(SHIFT_CL, op == X_SLW ? S_SHL : S_SHR, RAX, true), into(a);
       break;
-    case X_NEG: e.loada(b), e.rr(0xF7, 3, RAX), into(a); break;
-    case X_EXTSB: e.loada(b), e.rr2(0x0F, 0xBE, RAX, RAX), into(a); break;
-    case X_EXTSH: e.loada(b), e.rr2(0x0F, 0xBF, RAX, RAX), into(a); break;
+    case X_NEG: e.loada(b), e.rr(UNARY, U_NEG, RAX), into(a); break;
+    case X_EXTSB: e.loada(b), e.rr2(TWOBYTE, MOVSX8, RAX, RAX), into(a); break;
+    case X_EXTSH: e.loada(b), e.rr2(TWOBYTE, MOVSX16, RAX, RAX), into(a); break;
     case X_DIVW:
     case X_DIVWU: {
       // The dividend itself for a zero divisor (and the most negative word
       // by -1 for divw), where the host's divide would fault.
       e.load(RCX, c), e.loada(b);
-      e.rr(0x85, RCX, RCX), e.b(0x74), e.b(0);   // test ecx,ecx; je keep
+      e.rr(TEST_TO, RCX, RCX), e.b(JCC8 | CC_E), e.b(0);   // test ecx,ecx; je keep
       uint8_t *const zero = e.p;
       uint8_t *overflow = nullptr;
       if (op == X_DIVW) {
-        e.aluimm(7, RAX, 0x80000000u), e.b(0x75), e.b(0);   // cmp eax,INT_MIN; jne divide
+        e.aluimm(A_CMP, RAX, 0x80000000u), e.b(JCC8 | CC_NE), e.b(0);   // cmp eax,INT_MIN; jne divide
         uint8_t *const ok = e.p;
-        e.aluimm(7, RCX, ~0u), e.b(0x74), e.b(0);           // cmp ecx,-1; je keep
+        e.aluimm(A_CMP, RCX, ~0u), e.b(JCC8 | CC_E), e.b(0);           // cmp ecx,-1; je keep
         overflow = e.p;
         ok[-1] = (uint8_t)(e.p - ok);
-        e.b(0x99), e.rr(0xF7, 7, RCX);                      // cdq; idiv ecx
+        e.b(CDQ), e.rr(UNARY, U_IDIV, RCX);                      // cdq; idiv ecx
       } else {
-        e.rr(0x31, RDX, RDX), e.rr(0xF7, 6, RCX);           // xor edx,edx; div ecx
+        e.rr(XOR_TO, RDX, RDX), e.rr(UNARY, U_DIV, RCX);           // xor edx,edx; div ecx
       }
       zero[-1] = (uint8_t)(e.p - zero);
       if (overflow) overflow[-1] = (uint8_t)(e.p - overflow);
@@ -304,33 +363,44 @@ bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t i
 void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexed, bool update, Exits &ex,
              int out, uint32_t &dsize) {
   e.loada(x.b);
-  if (indexed) e.alu(0x03, RAX, x.c);
-  else if (x.imm) e.aluimm(0, RAX, x.imm);
-  e.g1(0x3B, R9, &x.dtake, true), ex.jcc(e, 0x5, out);   // cmp r9,[dtake]; jne out
-  e.g1(0x8B, R10, &x.dblock, true);                       // mov r10,[dblock]
-  e.rr(0x89, RAX, RCX), e.mem1(0x2B, RCX, R10, (int32_t)offsetof(MemBlock, addr));
-  e.aluimm(7, RCX, MEMBLOCKSIZE - size), ex.jcc(e, 0x7, out);   // ja out
+  if (indexed) e.alu(ADD_FROM, RAX, x.c);
+  else if (x.imm) e.aluimm(A_ADD, RAX, x.imm);
+  // Out when the access begins in the watched span (SimPlain::plain).
+  e.rr(MOV_TO, RAX, RDX), e.mem1(SUB_FROM, RDX, RBX, (int32_t)offsetof(JitRun, plainlow));   // mov edx,eax; sub edx,[plainlow]
+  e.mem1(CMP_FROM, RDX, RBX, (int32_t)offsetof(JitRun, plainsize)), ex.jcc(e, CC_B, out);  // cmp edx,[plainsize]; jb out
+  e.g1(CMP_FROM, R9, &x.dtake, true), ex.jcc(e, CC_NE, out);   // cmp r9,[dtake]; jne out
+  e.g1(MOV_FROM, R10, &x.dblock, true);                       // mov r10,[dblock]
+  e.rr(MOV_TO, RAX, RCX), e.mem1(SUB_FROM, RCX, R10, (int32_t)offsetof(MemBlock, addr));
+  e.aluimm(A_CMP, RCX, MEMBLOCKSIZE - size), ex.jcc(e, CC_A, out);   // ja out
+  if (access == KEPT_STORE) {
+    // Out in front of a store that reaches bytes kept code was decoded from.
+    static const uint8_t cmpb[] = {ARITH8_IMM8}, cmpd[] = {ARITH_IMM8};
+    e.g1(MOV_FROM, R11, &x.dcover, true);                              // mov r11,[dcover]
+    if (size == 2) e.b(OPSIZE16);
+    e.indexed(size == 1 ? cmpb : cmpd, 1, A_CMP, R11, RCX), e.b(0);    // cmp [r11+rcx],0
+    ex.jcc(e, CC_NE, out);                                           // jne out
+  }
   // lea edx,[rsi + uses + size - 1]; mov [r10+stamp],dx
-  e.mem1(0x8D, RDX, RSI, (int32_t)(x.uses + dsize + size - 1));
-  e.b(0x66), e.mem1(0x89, RDX, R10, (int32_t)offsetof(MemBlock, stamp));
+  e.mem1(LEA, RDX, RSI, (int32_t)(x.uses + dsize + size - 1));
+  e.b(OPSIZE16), e.mem1(MOV_TO, RDX, R10, (int32_t)offsetof(MemBlock, stamp));
   dsize += size;
-  if (access == KEPT_STORE) e.mem1(0xC6, 0, R10, (int32_t)offsetof(MemBlock, state)), e.b(3);
-  e.mem1(0x8B, R11, R10, (int32_t)offsetof(MemBlock, data), true);
-  static const uint8_t movzxb[] = {0x0F, 0xB6}, movzxw[] = {0x0F, 0xB7}, mov[] = {0x8B}, movb[] = {0x88},
-                       movw[] = {0x66, 0x89}, movd[] = {0x89};
+  if (access == KEPT_STORE) e.mem1(MOV8_IMM, MOV_IMM_EXT, R10, (int32_t)offsetof(MemBlock, state)), e.b(3);
+  e.mem1(MOV_FROM, R11, R10, (int32_t)offsetof(MemBlock, data), true);
+  static const uint8_t movzxb[] = {TWOBYTE, MOVZX8}, movzxw[] = {TWOBYTE, MOVZX16}, mov[] = {MOV_FROM},
+                       movb[] = {MOV8_TO}, movw[] = {OPSIZE16, MOV_TO}, movd[] = {MOV_TO};
   if (access != KEPT_STORE) {
     if (size == 1) e.indexed(movzxb, 2, RDX, R11, RCX);
     if (size == 2) {
-      e.indexed(movzxw, 2, RDX, R11, RCX), e.b(0x66), e.shift(0, RDX, 8);
-      if (access == KEPT_LOADSIGNED) e.rr2(0x0F, 0xBF, RDX, RDX);
+      e.indexed(movzxw, 2, RDX, R11, RCX), e.b(OPSIZE16), e.shift(S_ROL, RDX, 8);
+      if (access == KEPT_LOADSIGNED) e.rr2(TWOBYTE, MOVSX16, RDX, RDX);
     }
-    if (size == 4) e.indexed(mov, 1, RDX, R11, RCX), e.b(0x0F), e.b(0xCA);   // bswap edx
+    if (size == 4) e.indexed(mov, 1, RDX, R11, RCX), e.b(TWOBYTE), e.b(BSWAP | (RDX & 7));   // bswap edx
     e.store(x.a, RDX);
   } else {
     e.load(RDX, x.a);
     if (size == 1) e.indexed(movb, 1, RDX, R11, RCX);
-    if (size == 2) e.b(0x66), e.shift(0, RDX, 8), e.b(0x66), e.indexed(movw + 1, 1, RDX, R11, RCX);
-    if (size == 4) e.b(0x0F), e.b(0xCA), e.indexed(movd, 1, RDX, R11, RCX);
+    if (size == 2) e.b(OPSIZE16), e.shift(S_ROL, RDX, 8), e.b(OPSIZE16), e.indexed(movw + 1, 1, RDX, R11, RCX);
+    if (size == 4) e.b(TWOBYTE), e.b(BSWAP | (RDX & 7)), e.indexed(movd, 1, RDX, R11, RCX);
   }
   if (update) e.store(x.b, RAX), e.held = x.b;
 }
@@ -338,44 +408,45 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
 // The counters after the block's branch or end mark x, taken (a cycle more)
 // or not, with the data bytes of its loads and stores (dsize).
 void emitcount(Emit &e, const BlockInsn &x, bool taken, uint32_t dsize) {
-  e.aluimm(0, R8, x.count), e.aluimm(0, R12, x.cycles + taken), e.aluimm(0, RSI, x.uses + dsize);
+  e.aluimm(A_ADD, R8, x.count), e.aluimm(A_ADD, R12, x.cycles + taken), e.aluimm(A_ADD, RSI, x.uses + dsize);
 }
 
 // Whether block (in reg) has code: its code into code, else out.
 void emithascode(Emit &e, Exits &ex, int block, int code, int out) {
-  e.mem1(0x8B, code, block, (int32_t)offsetof(KeptBlock, jit), true);
-  e.rr(0x83, 7, code, true), e.b(1), ex.jcc(e, 0x6, out);   // cmp code,1; jbe: none
+  e.mem1(MOV_FROM, code, block, (int32_t)offsetof(KeptBlock, jit), true);
+  e.rr(ARITH_IMM8, A_CMP, code, true), e.b(1), ex.jcc(e, CC_BE, out);   // cmp code,1; jbe: none
 }
 
 // Whether block (in reg) was made under its page's present generation
 // (scratch and rcx taken), else out.
 void emitgenof(Emit &e, Exits &ex, int block, int scratch, int out) {
-  e.mem2(0x0F, 0xB7, RCX, block, (int32_t)offsetof(KeptBlock, page));   // movzx ecx,word [block+page]
-  e.rex(false, scratch, R15, RCX), e.b(0x8B), e.b((uint8_t)(0x84 | (scratch & 7) << 3)), e.b(0x8F);
+  e.mem2(TWOBYTE, MOVZX16, RCX, block, (int32_t)offsetof(KeptBlock, page));   // movzx ecx,word [block+page]
+  e.rex(false, scratch, R15, RCX), e.b(MOV_FROM), e.b((uint8_t)(MOD_DISP32 | (scratch & 7) << 3 | RM_SIB));
+  e.b(sib(2, RCX, R15));
   e.d((uint32_t)near(pagegen));                                         // mov scratch,[r15+rcx*4+pagegen]
-  e.mem1(0x3B, scratch, block, (int32_t)offsetof(KeptBlock, gen)), ex.jcc(e, 0x5, out);
+  e.mem1(CMP_FROM, scratch, block, (int32_t)offsetof(KeptBlock, gen)), ex.jcc(e, CC_NE, out);
 }
 
 // The block of keptblocks that keptblock finds for the address in eax, in
 // rdx, when it is that address's for the runner of block k and the count
 // allows one more run of x; else out (rcx taken).
 void emitblockat(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int out) {
-  e.mem1(0x8D, RDX, R8, (int32_t)x.count), e.rr(0x39, R13, RDX), ex.jcc(e, 0x3, out);   // n after it < nlimit
-  // keptblocks[((pc >> 1) ^ (pc >> 14)) & (NKEPTBLOCKS - 1)]
-  e.rr(0x89, RAX, RCX), e.shift(5, RCX, 1), e.rr(0x89, RAX, RDX), e.shift(5, RDX, 14);
-  e.rr(0x31, RDX, RCX), e.aluimm(4, RCX, NKEPTBLOCKS - 1);
-  e.rr(0x69, RCX, RCX, true), e.d((uint32_t)sizeof(KeptBlock));   // imul rcx,rcx,size
-  e.g1(0x8D, RDX, keptblocks, true), e.rr(0x01, RCX, RDX, true);  // lea rdx,[keptblocks]; add rdx,rcx
-  e.mem1(0x3B, RAX, RDX, (int32_t)offsetof(KeptBlock, pc)), ex.jcc(e, 0x5, out);
-  e.rex(true, 0, R10), e.b(0xB8 | (R10 & 7)), e.q((uint64_t)(uintptr_t)k.runs);
-  e.mem1(0x3B, R10, RDX, (int32_t)offsetof(KeptBlock, runs), true), ex.jcc(e, 0x5, out);
+  e.mem1(LEA, RDX, R8, (int32_t)x.count), e.rr(CMP_TO, R13, RDX), ex.jcc(e, CC_AE, out);   // n after it < nlimit
+  // keptblocks[keptslot(pc)]
+  e.rr(MOV_TO, RAX, RCX), e.shift(S_SHR, RCX, KEPTSLOT_LOW), e.rr(MOV_TO, RAX, RDX), e.shift(S_SHR, RDX, KEPTSLOT_HIGH);
+  e.rr(XOR_TO, RDX, RCX), e.aluimm(A_AND, RCX, NKEPTBLOCKS - 1);
+  e.rr(IMUL_IMM32, RCX, RCX, true), e.d((uint32_t)sizeof(KeptBlock));   // imul rcx,rcx,size
+  e.g1(LEA, RDX, keptblocks, true), e.rr(ADD_TO, RCX, RDX, true);  // lea rdx,[keptblocks]; add rdx,rcx
+  e.mem1(CMP_FROM, RAX, RDX, (int32_t)offsetof(KeptBlock, pc)), ex.jcc(e, CC_NE, out);
+  e.rex(true, 0, R10), e.b(MOV_IMM64 | (R10 & 7)), e.q((uint64_t)(uintptr_t)k.runs);
+  e.mem1(CMP_FROM, R10, RDX, (int32_t)offsetof(KeptBlock, runs), true), ex.jcc(e, CC_NE, out);
 }
 
 // The same-page test of a target known only as the code runs: ja taken
 // when pc (in the JitRun) lies outside block k's page; answers the rel32.
 uint8_t *emitelsewhere(Emit &e, const KeptBlock &k) {
-  e.mem1(0x8B, RCX, RBX, (int32_t)offsetof(JitRun, pc)), e.aluimm(6, RCX, k.pc);
-  e.aluimm(7, RCX, MEMBLOCKSIZE - 1), e.b(0x0F), e.b(0x87);
+  e.mem1(MOV_FROM, RCX, RBX, (int32_t)offsetof(JitRun, pc)), e.aluimm(A_XOR, RCX, k.pc);
+  e.aluimm(A_CMP, RCX, MEMBLOCKSIZE - 1), e.b(TWOBYTE), e.b(JCC32 | CC_A);
   uint8_t *const rel = e.p;
   e.d(0);
   return rel;
@@ -388,25 +459,25 @@ uint8_t *emitelsewhere(Emit &e, const KeptBlock &k) {
 enum Target { SAME, ACROSS, EITHER };
 void emitholds(Emit &e, Exits &ex, const KeptBlock &k, KeptBlock::Way *w, Target target, int out,
                const uint8_t *linked) {
-  e.g1(0x8B, RAX, &w->k, true), e.g1(0x8B, RCX, &w->made);
-  e.mem1(0x3B, RCX, RAX, (int32_t)offsetof(KeptBlock, made)), ex.jcc(e, 0x5, out);
+  e.g1(MOV_FROM, RAX, &w->k, true), e.g1(MOV_FROM, RCX, &w->made);
+  e.mem1(CMP_FROM, RCX, RAX, (int32_t)offsetof(KeptBlock, made)), ex.jcc(e, CC_NE, out);
   uint8_t *other = nullptr, *held = nullptr;
   if (target == EITHER) other = emitelsewhere(e, k);
   if (target != ACROSS) {
     // (A way noted by a crossing notes its run.)
-    e.g1(0x83, 7, &w->run), e.b(0), ex.jcc(e, 0x5, out);
-    e.mem1(0x8B, RCX, RAX, (int32_t)offsetof(KeptBlock, gen)), e.g1(0x3B, RCX, &pagegen[k.page]);
-    ex.jcc(e, 0x5, out);
+    e.g1(ARITH_IMM8, A_CMP, &w->run), e.b(0), ex.jcc(e, CC_NE, out);
+    e.mem1(MOV_FROM, RCX, RAX, (int32_t)offsetof(KeptBlock, gen)), e.g1(CMP_FROM, RCX, &pagegen[k.page]);
+    ex.jcc(e, CC_NE, out);
   }
-  if (target == EITHER) e.b(0xE9), held = e.p, e.d(0), Exits::patch(other, e.p);
+  if (target == EITHER) e.b(JMP32), held = e.p, e.d(0), Exits::patch(other, e.p);
   if (target != SAME) {
-    e.g1(0x8B, RCX, &w->run), e.g1(0x3B, RCX, &coderun), ex.jcc(e, 0x5, out);
+    e.g1(MOV_FROM, RCX, &w->run), e.g1(CMP_FROM, RCX, &coderun), ex.jcc(e, CC_NE, out);
     emitgenof(e, ex, RAX, RDX, out);
   }
   if (held) Exits::patch(held, e.p);
   emithascode(e, ex, RAX, RCX, out);
-  e.g1(0x89, RCX, &w->code, true), e.g1(0x8B, RAX, &jitepoch), e.g1(0x89, RAX, &w->linked);
-  e.b(0xE9), e.d(0), Exits::patch(e.p - 4, linked);
+  e.g1(MOV_TO, RCX, &w->code, true), e.g1(MOV_FROM, RAX, &jitepoch), e.g1(MOV_TO, RAX, &w->linked);
+  e.b(JMP32), e.d(0), Exits::patch(e.p - 4, linked);
 }
 
 // Into another page at pc (dynamic: the JitRun's pc) after x: when the
@@ -423,42 +494,42 @@ struct Crossing {
   uint32_t dsize;
 };
 void emitcrossing(Emit &e, Exits &ex, const BlockInsn &x, uint32_t pc, int out, bool dynamic, Crossing to) {
-  e.mem1(0x83, 7, RBX, (int32_t)offsetof(JitRun, cross)), e.b(0), ex.jcc(e, 0x4, out);
+  e.mem1(ARITH_IMM8, A_CMP, RBX, (int32_t)offsetof(JitRun, cross)), e.b(0), ex.jcc(e, CC_E, out);
   // (A target known only as the code runs is in the JitRun: its block in r11d.)
-  if (dynamic) e.mem1(0x8B, R11, RBX, (int32_t)offsetof(JitRun, pc)), e.aluimm(4, R11, ~(uint32_t)(MEMBLOCKSIZE - 1));
+  if (dynamic) e.mem1(MOV_FROM, R11, RBX, (int32_t)offsetof(JitRun, pc)), e.aluimm(A_AND, R11, ~(uint32_t)(MEMBLOCKSIZE - 1));
   // pc's block among the later ways of codemap (simfetchswitch): rdx, its way rcx.
   uint8_t *found[SIMCODEWAYS];
   for (unsigned i = 1; i < SIMCODEWAYS; i++) {
-    e.g1(0x8B, RDX, &simmem.codemap[i], true), e.rr(0x85, RDX, RDX, true);
-    e.b(0x74), e.b(0);   // je: not this way
+    e.g1(MOV_FROM, RDX, &simmem.codemap[i], true), e.rr(TEST_TO, RDX, RDX, true);
+    e.b(JCC8 | CC_E), e.b(0);   // je: not this way
     uint8_t *const none = e.p;
-    if (dynamic) e.mem1(0x3B, R11, RDX, (int32_t)offsetof(MemBlock, addr));   // cmp r11d,[rdx+addr]
-    else e.mem1(0x81, 7, RDX, (int32_t)offsetof(MemBlock, addr)), e.d(pc & ~(uint32_t)(MEMBLOCKSIZE - 1));
-    e.b(0x75), e.b(0);   // jne: not this way
+    if (dynamic) e.mem1(CMP_FROM, R11, RDX, (int32_t)offsetof(MemBlock, addr));   // cmp r11d,[rdx+addr]
+    else e.mem1(ARITH_IMM32, A_CMP, RDX, (int32_t)offsetof(MemBlock, addr)), e.d(pc & ~(uint32_t)(MEMBLOCKSIZE - 1));
+    e.b(JCC8 | CC_NE), e.b(0);   // jne: not this way
     uint8_t *const other = e.p;
-    e.g1(0x8D, RCX, &simmem.codemap[i], true);   // lea rcx,[way]
-    e.b(0xE9), found[i] = e.p, e.d(0);
+    e.g1(LEA, RCX, &simmem.codemap[i], true);   // lea rcx,[way]
+    e.b(JMP32), found[i] = e.p, e.d(0);
     none[-1] = (uint8_t)(e.p - none), other[-1] = (uint8_t)(e.p - other);
   }
   ex.jmp(e, out);
   for (unsigned i = 1; i < SIMCODEWAYS; i++) Exits::patch(found[i], e.p);
   if (to.count) emitcount(e, *to.count, true, to.dsize);
   // The fetch's block stamped by the last lookup of its fetches (keptfetchstamp).
-  e.g1(0x8B, R10, &simmem.fetchlast, true);
-  e.mem1(0x8D, RAX, RSI, -1);   // lea eax,[rsi-1]
+  e.g1(MOV_FROM, R10, &simmem.fetchlast, true);
+  e.mem1(LEA, RAX, RSI, -1);   // lea eax,[rsi-1]
   const BlockInsn &d = x.op == X_EMPTY ? (&x)[-1] : x;
   if (const unsigned size = keptsizes.of[d.op]) {
     // Less the data's bytes when its last block is not the fetch's.
-    e.mem1(0x8D, R11, RSI, -1 - (int32_t)size);                             // lea r11d,[rsi-1-size]
-    e.g1(0x3B, R10, &d.dblock, true);                                        // cmp r10,[dblock]
-    e.rr2(0x0F, 0x45, RAX, R11);                                             // cmovne eax,r11d
+    e.mem1(LEA, R11, RSI, -1 - (int32_t)size);                             // lea r11d,[rsi-1-size]
+    e.g1(CMP_FROM, R10, &d.dblock, true);                                        // cmp r10,[dblock]
+    e.rr2(TWOBYTE, CMOV | CC_NE, RAX, R11);                                             // cmovne eax,r11d
   }
-  e.b(0x66), e.mem1(0x89, RAX, R10, (int32_t)offsetof(MemBlock, stamp));
+  e.b(OPSIZE16), e.mem1(MOV_TO, RAX, R10, (int32_t)offsetof(MemBlock, stamp));
   // The way found and codemap[0] change places; the fetch's block is pc's.
-  e.g1(0x8B, R10, &simmem.codemap[0], true), e.mem1(0x89, R10, RCX, 0, true);
-  e.g1(0x89, RDX, &simmem.codemap[0], true), e.g1(0x89, RDX, &simmem.fetchlast, true);
-  e.mem1(0xC7, 0, RBX, (int32_t)offsetof(JitRun, crossed)), e.d(1);
-  e.mem1(0xFF, 4, to.base, to.disp, true);   // jmp [code]
+  e.g1(MOV_FROM, R10, &simmem.codemap[0], true), e.mem1(MOV_TO, R10, RCX, 0, true);
+  e.g1(MOV_TO, RDX, &simmem.codemap[0], true), e.g1(MOV_TO, RDX, &simmem.fetchlast, true);
+  e.mem1(MOV_IMM32, MOV_IMM_EXT, RBX, (int32_t)offsetof(JitRun, crossed)), e.d(1);
+  e.mem1(INCDEC, I_JMP, to.base, to.disp, true);   // jmp [code]
 }
 
 // The way out way of block k after its branch or end mark x to pc, the
@@ -474,20 +545,20 @@ void emitway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, unsigne
   emitcount(e, x, taken, dsize);
   KeptBlock::Way *const w = &k.way[way];
   const int out = ex.add({&k, &x, w, pc, 1});
-  e.rr(0x39, R13, R8);   // cmp r8d,r13d
-  ex.jcc(e, 0x3, out);   // jae: the count's end is near
+  e.rr(CMP_TO, R13, R8);   // cmp r8d,r13d
+  ex.jcc(e, CC_AE, out);   // jae: the count's end is near
   if (taken && (x.op == X_LOOPBDNZ || x.op == X_LAPS)) {
-    e.b(0xE9), e.d(0), Exits::patch(e.p - 4, start);
+    e.b(JMP32), e.d(0), Exits::patch(e.p - 4, start);
     return;
   }
   const bool across = ((pc ^ k.pc) & ~(uint32_t)(MEMBLOCKSIZE - 1)) != 0;
-  e.g1(0x8B, RAX, &jitepoch), e.g1(0x3B, RAX, &w->linked);
-  e.b(0x0F), e.b(0x85);   // jne: not linked
+  e.g1(MOV_FROM, RAX, &jitepoch), e.g1(CMP_FROM, RAX, &w->linked);
+  e.b(TWOBYTE), e.b(JCC32 | CC_NE);   // jne: not linked
   uint8_t *const unlinked = e.p;
   e.d(0);
   uint8_t *const linked = e.p;
   if (across) emitcrossing(e, ex, x, pc, out, false, {R15, near(&w->code), nullptr, 0});
-  else e.g1(0xFF, 4, &w->code, true);   // jmp [code]
+  else e.g1(INCDEC, I_JMP, &w->code, true);   // jmp [code]
   Exits::patch(unlinked, e.p);
   emitholds(e, ex, k, w, across ? ACROSS : SAME, out, linked);
 }
@@ -499,15 +570,15 @@ void emitway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, unsigne
 void emitjumpwithin(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int front, uint32_t dsize,
                     uint8_t *&elsewhere) {
   const uint32_t base = k.pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
-  e.load(RAX, REG_CTR - 1), e.aluimm(4, RAX, ~3u);
-  e.rr(0x89, RAX, RCX), e.aluimm(5, RCX, base), e.aluimm(7, RCX, MEMBLOCKSIZE - 1);
-  e.b(0x0F), e.b(0x87), elsewhere = e.p, e.d(0);   // ja: another page
+  e.load(RAX, REG_CTR - 1), e.aluimm(A_AND, RAX, ~3u);
+  e.rr(MOV_TO, RAX, RCX), e.aluimm(A_SUB, RCX, base), e.aluimm(A_CMP, RCX, MEMBLOCKSIZE - 1);
+  e.b(TWOBYTE), e.b(JCC32 | CC_A), elsewhere = e.p, e.d(0);   // ja: another page
   emitblockat(e, ex, k, x, front);
-  e.mem1(0x8B, RCX, RDX, (int32_t)offsetof(KeptBlock, gen)), e.g1(0x3B, RCX, &pagegen[k.page]);
-  ex.jcc(e, 0x5, front);
+  e.mem1(MOV_FROM, RCX, RDX, (int32_t)offsetof(KeptBlock, gen)), e.g1(CMP_FROM, RCX, &pagegen[k.page]);
+  ex.jcc(e, CC_NE, front);
   emithascode(e, ex, RDX, RCX, front);
   emitcount(e, x, true, dsize);
-  e.rr(0xFF, 4, RCX);                                        // jmp rcx
+  e.rr(INCDEC, I_JMP, RCX);                                        // jmp rcx
 }
 
 // The block at the target in eax of block k's bclr or bcctr x (a return to
@@ -520,22 +591,22 @@ void emitlookup(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int 
   emitblockat(e, ex, k, x, front);
   emitgenof(e, ex, RDX, R10, front);
   emithascode(e, ex, RDX, R10, front);
-  e.mem1(0x89, RAX, RBX, (int32_t)offsetof(JitRun, pc)), e.mem1(0x89, R10, RBX, (int32_t)offsetof(JitRun, code), true);
+  e.mem1(MOV_TO, RAX, RBX, (int32_t)offsetof(JitRun, pc)), e.mem1(MOV_TO, R10, RBX, (int32_t)offsetof(JitRun, code), true);
   uint8_t *const other = emitelsewhere(e, k);
   emitcount(e, x, true, dsize);
-  e.mem1(0xFF, 4, RBX, (int32_t)offsetof(JitRun, code), true);   // jmp [code]
+  e.mem1(INCDEC, I_JMP, RBX, (int32_t)offsetof(JitRun, code), true);   // jmp [code]
   Exits::patch(other, e.p);
   // Another page: compared with memory in this run (recentpages), pc's word
   // inside it, below the VLE boundary (keptinto).
-  e.rr(0x89, RAX, RCX), e.shift(5, RCX, 9), e.aluimm(4, RCX, 31), e.shift(4, RCX, 4);
+  e.rr(MOV_TO, RAX, RCX), e.shift(S_SHR, RCX, 9), e.aluimm(A_AND, RCX, 31), e.shift(S_SHL, RCX, 4);
   static_assert(sizeof(RecentPage) == 16, "a recent page's size");
-  e.g1(0x8D, R11, recentpages, true), e.rr(0x01, RCX, R11, true);   // r11: its recent page
-  e.rr(0x89, RAX, RCX), e.aluimm(4, RCX, ~(uint32_t)(MEMBLOCKSIZE - 1));
-  e.mem1(0x3B, RCX, R11, (int32_t)offsetof(RecentPage, base)), ex.jcc(e, 0x5, front);
-  e.mem1(0x8B, RCX, R11, (int32_t)offsetof(RecentPage, run)), e.g1(0x3B, RCX, &coderun), ex.jcc(e, 0x5, front);
-  e.rr(0x89, RAX, RCX), e.aluimm(4, RCX, MEMBLOCKSIZE - 1), e.aluimm(7, RCX, MEMBLOCKSIZE - 4), ex.jcc(e, 0x7, front);
-  e.rex(true, 0, RCX), e.b(0xB8 | RCX), e.q((uint64_t)(uintptr_t)simhost.vlebound);
-  e.mem1(0x3B, RAX, RCX, 0), ex.jcc(e, 0x3, front);             // jae: VLE
+  e.g1(LEA, R11, recentpages, true), e.rr(ADD_TO, RCX, R11, true);   // r11: its recent page
+  e.rr(MOV_TO, RAX, RCX), e.aluimm(A_AND, RCX, ~(uint32_t)(MEMBLOCKSIZE - 1));
+  e.mem1(CMP_FROM, RCX, R11, (int32_t)offsetof(RecentPage, base)), ex.jcc(e, CC_NE, front);
+  e.mem1(MOV_FROM, RCX, R11, (int32_t)offsetof(RecentPage, run)), e.g1(CMP_FROM, RCX, &coderun), ex.jcc(e, CC_NE, front);
+  e.rr(MOV_TO, RAX, RCX), e.aluimm(A_AND, RCX, MEMBLOCKSIZE - 1), e.aluimm(A_CMP, RCX, MEMBLOCKSIZE - 4), ex.jcc(e, CC_A, front);
+  e.rex(true, 0, RCX), e.b(MOV_IMM64 | (RCX & 7)), e.q((uint64_t)(uintptr_t)simhost.vlebound);
+  e.mem1(CMP_FROM, RAX, RCX, 0), ex.jcc(e, CC_AE, front);             // jae: VLE
   emitcrossing(e, ex, x, 0, front, true, {RBX, (int32_t)offsetof(JitRun, code), &x, dsize});
 }
 
@@ -545,23 +616,23 @@ void emitlookup(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int 
 // JitRun; else back in front of the branch (the runner notes the way).
 void emitdynway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int front, uint32_t dsize) {
   KeptBlock::Way *const w = &k.way[0];
-  e.aluimm(7, RAX, x.next), ex.jcc(e, 0x4, front);   // on past it: the other way
-  e.g1(0x8B, R10, &w->k, true);
-  e.mem1(0x3B, RAX, R10, (int32_t)offsetof(KeptBlock, pc));
-  e.b(0x0F), e.b(0x85);   // jne: another block than the way's
+  e.aluimm(A_CMP, RAX, x.next), ex.jcc(e, CC_E, front);   // on past it: the other way
+  e.g1(MOV_FROM, R10, &w->k, true);
+  e.mem1(CMP_FROM, RAX, R10, (int32_t)offsetof(KeptBlock, pc));
+  e.b(TWOBYTE), e.b(JCC32 | CC_NE);   // jne: another block than the way's
   uint8_t *const lookup = e.p;
   e.d(0);
-  e.mem1(0x89, RAX, RBX, (int32_t)offsetof(JitRun, pc));
+  e.mem1(MOV_TO, RAX, RBX, (int32_t)offsetof(JitRun, pc));
   emitcount(e, x, true, dsize);
   const int out = ex.add({&k, &x, w, 0, 2});
-  e.rr(0x39, R13, R8), ex.jcc(e, 0x3, out);
-  e.g1(0x8B, RAX, &jitepoch), e.g1(0x3B, RAX, &w->linked);
-  e.b(0x0F), e.b(0x85);   // jne: not linked
+  e.rr(CMP_TO, R13, R8), ex.jcc(e, CC_AE, out);
+  e.g1(MOV_FROM, RAX, &jitepoch), e.g1(CMP_FROM, RAX, &w->linked);
+  e.b(TWOBYTE), e.b(JCC32 | CC_NE);   // jne: not linked
   uint8_t *const unlinked = e.p;
   e.d(0);
   uint8_t *const linked = e.p;
   uint8_t *const across = emitelsewhere(e, k);
-  e.g1(0xFF, 4, &w->code, true);   // jmp [code]
+  e.g1(INCDEC, I_JMP, &w->code, true);   // jmp [code]
   Exits::patch(across, e.p);
   emitcrossing(e, ex, x, 0, out, true, {R15, near(&w->code), nullptr, 0});
   Exits::patch(unlinked, e.p);
@@ -575,23 +646,23 @@ void emitdynway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int 
 bool emitend(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int front, const uint8_t *start,
              uint32_t dsize) {
   uint8_t *notaken = nullptr;
-  auto branch = [&](uint8_t cc) { e.b(0x0F), e.b((uint8_t)(0x80 | cc)), notaken = e.p, e.d(0); };
+  auto branch = [&](uint8_t cc) { e.b(TWOBYTE), e.b((uint8_t)(JCC32 | cc)), notaken = e.p, e.d(0); };
   switch (x.op) {
     case X_EMPTY: emitway(e, ex, k, x, 1, x.next, start, dsize); return true;
     case X_B:
-      if (x.c) e.mem1(0xC7, 0, RDI, 4 * (REG_LR - 1)), e.d(x.next);
+      if (x.c) e.mem1(MOV_IMM32, MOV_IMM_EXT, RDI, 4 * (REG_LR - 1)), e.d(x.next);
       emitway(e, ex, k, x, 0, x.imm, start, dsize);
       return true;
     case X_BDNZ:
     case X_LOOPBDNZ:
     case X_LAPS:
-      e.mem1(0xFF, 1, RDI, 4 * (REG_CTR - 1));   // dec dword [ctr]
-      branch(0x4);                                 // jz: not taken
+      e.mem1(INCDEC, I_DEC, RDI, 4 * (REG_CTR - 1));   // dec dword [ctr]
+      branch(CC_E);                                 // jz: not taken
       break;
     case X_BTRUE:
     case X_BFALSE:
-      e.mem1(0xF7, 0, RDI, 4 * (REG_CR - 1)), e.d(1u << x.b);   // test dword [cr],bit
-      branch(x.op == X_BTRUE ? 0x4 : 0x5);
+      e.mem1(UNARY, U_TEST, RDI, 4 * (REG_CR - 1)), e.d(1u << x.b);   // test dword [cr],bit
+      branch(x.op == X_BTRUE ? CC_E : CC_NE);
       break;
     case X_JUMP:
       if (x.b == REG_CTR - 1) {
@@ -599,7 +670,7 @@ bool emitend(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int fro
         emitjumpwithin(e, ex, k, x, front, dsize, elsewhere);
         Exits::patch(elsewhere, e.p);
       } else {
-        e.load(RAX, x.b), e.aluimm(4, RAX, ~3u);
+        e.load(RAX, x.b), e.aluimm(A_AND, RAX, ~3u);
       }
       emitdynway(e, ex, k, x, front, dsize);
       return true;
@@ -616,7 +687,7 @@ bool emitend(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int fro
 // front of the instruction it has none for. False when it has none for the
 // first.
 bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back) {
-  static Exits ex;
+  Exits &ex = jit.exits;
   ex.n = 0, ex.full = false;
   uint8_t *const start = e.p;
   e.held = -1;
@@ -662,68 +733,112 @@ bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back) {
 // The way in and the way back, at the space's start: runs the code in rsi
 // with the counters of the JitRun at rdi and the register bank rdx, and hands
 // back the exit record in rax with the counters stored.
-uint8_t *jitenter, *jitback;
 void emitentry(Emit &e) {
-  jitenter = e.p;
-  e.b(0x53), e.b(0x41), e.b(0x54), e.b(0x41), e.b(0x55), e.b(0x41), e.b(0x57);   // push rbx, r12, r13, r15
-  e.rr(0x89, RDI, RBX, true), e.rr(0x89, RSI, RAX, true), e.rr(0x89, RDX, RDI, true);
-  e.rex(true, 0, R15), e.b(0xB8 | (R15 & 7)), e.q((uint64_t)(uintptr_t)anchor());
-  e.mem1(0x8B, R8, RBX, (int32_t)offsetof(JitRun, n)), e.mem1(0x8B, R13, RBX, (int32_t)offsetof(JitRun, nlimit));
-  e.mem1(0x8B, R12, RBX, (int32_t)offsetof(JitRun, clock)), e.mem1(0x8B, RSI, RBX, (int32_t)offsetof(JitRun, uses));
-  e.mem1(0x8B, R9, RBX, (int32_t)offsetof(JitRun, take), true);
-  e.rr(0xFF, 4, RAX);   // jmp rax
-  jitback = e.p;
-  e.mem1(0x89, R8, RBX, (int32_t)offsetof(JitRun, n)), e.mem1(0x89, R12, RBX, (int32_t)offsetof(JitRun, clock));
-  e.mem1(0x89, RSI, RBX, (int32_t)offsetof(JitRun, uses));
-  e.b(0x41), e.b(0x5F), e.b(0x41), e.b(0x5D), e.b(0x41), e.b(0x5C), e.b(0x5B), e.ret();   // pop r15, r13, r12, rbx
-  while ((uintptr_t)e.p & 15) e.b(0xCC);
+  jit.enter = e.p;
+  e.b(PUSH | (RBX & 7)), e.b(REX_B), e.b(PUSH | (R12 & 7)), e.b(REX_B), e.b(PUSH | (R13 & 7)), e.b(REX_B);
+  e.b(PUSH | (R15 & 7));
+  e.rr(MOV_TO, RDI, RBX, true), e.rr(MOV_TO, RSI, RAX, true), e.rr(MOV_TO, RDX, RDI, true);
+  e.rex(true, 0, R15), e.b(MOV_IMM64 | (R15 & 7)), e.q((uint64_t)(uintptr_t)anchor());
+  e.mem1(MOV_FROM, R8, RBX, (int32_t)offsetof(JitRun, n)), e.mem1(MOV_FROM, R13, RBX, (int32_t)offsetof(JitRun, nlimit));
+  e.mem1(MOV_FROM, R12, RBX, (int32_t)offsetof(JitRun, clock)), e.mem1(MOV_FROM, RSI, RBX, (int32_t)offsetof(JitRun, uses));
+  e.mem1(MOV_FROM, R9, RBX, (int32_t)offsetof(JitRun, take), true);
+  e.rr(INCDEC, I_JMP, RAX);   // jmp rax
+  jit.back = e.p;
+  e.mem1(MOV_TO, R8, RBX, (int32_t)offsetof(JitRun, n)), e.mem1(MOV_TO, R12, RBX, (int32_t)offsetof(JitRun, clock));
+  e.mem1(MOV_TO, RSI, RBX, (int32_t)offsetof(JitRun, uses));
+  e.b(REX_B), e.b(POP | (R15 & 7)), e.b(REX_B), e.b(POP | (R13 & 7)), e.b(REX_B), e.b(POP | (R12 & 7));
+  e.b(POP | (RBX & 7)), e.ret();
+  while ((uintptr_t)e.p & 15) e.b(INT3);
 }
-size_t entrysize;
 
 // Every block's code dropped, the space used again after the way in.
 void dropall(void) {
   for (KeptBlock &k : keptblocks) k.jit = nullptr;
   jitunlink();
-  spaceused = entrysize;
+  jit.used = jit.entrysize;
 }
 
-// The pages of the space from byte at on for size bytes made writable (on)
-// or executable.
-bool writable(bool on, size_t at = 0, size_t size = JITSPACE) {
-  static const size_t pagesize = (size_t)sysconf(_SC_PAGESIZE);
-  const size_t from = at & ~(pagesize - 1), to = std::min((size_t)JITSPACE, (at + size + pagesize - 1) & ~(pagesize - 1));
-  if (mprotect(space + from, to - from, on ? PROT_READ | PROT_WRITE : PROT_READ | PROT_EXEC) == 0) return true;
-  // Where no code may be made executable the blocks run threaded.
-  spacefailed = true;
-  for (KeptBlock &k : keptblocks) k.jit = (const void *)1;
-  jitunlink();
-  return false;
-}
-
-// The space, with the way in and back, made when first needed.
+// The jit.space, with the way in and back, made when first needed.
 bool havespace(void) {
-  if (space) return true;
+  if (jit.space) return true;
   // (Out of reach, as a build might place them, the blocks run threaded.)
   if (!inreach(keptblocks, sizeof keptblocks) || !inreach(pagegen, sizeof pagegen) ||
       !inreach(&coderun, sizeof coderun))
-    return spacefailed = true, false;
-  void *const m = mmap(nullptr, JITSPACE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (m == MAP_FAILED) return spacefailed = true, false;
-  space = (uint8_t *)m;
-  Emit e{space};
+    return jit.failed = true, false;
+  // Where no code may be made executable the blocks run threaded.
+  const int fd = memfd_create("tevcode", MFD_CLOEXEC);
+  if (fd < 0) return jit.failed = true, false;
+  void *w = MAP_FAILED, *x = MAP_FAILED;
+  if (ftruncate(fd, JITSPACE) == 0) {
+    w = mmap(nullptr, JITSPACE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    x = mmap(nullptr, JITSPACE, PROT_READ | PROT_EXEC, MAP_SHARED, fd, 0);
+  }
+  close(fd);
+  if (w == MAP_FAILED || x == MAP_FAILED) {
+    if (w != MAP_FAILED) munmap(w, JITSPACE);
+    if (x != MAP_FAILED) munmap(x, JITSPACE);
+    return jit.failed = true, false;
+  }
+  jit.space = (uint8_t *)w, jit.exec = (const uint8_t *)x;
+  Emit e{jit.space};
   emitentry(e);
-  spaceused = entrysize = (size_t)(e.p - space);
-  return writable(false);
+  jit.used = jit.entrysize = (size_t)(e.p - jit.space);
+  return true;
 }
 
 #endif
 
 }  // namespace
 
+bool simsingle, simwayread;
+
+void simsetway(SimWay way) {
+  simwayread = true;
+  simsingle = way == SIMWAY_SINGLE;
+  simjit(way == SIMWAY_HOST);
+}
+
+SimWay simwaynow(void) {
+  if (!simwayread) simwayfromenv();
+  return simsingle ? SIMWAY_SINGLE : jitting ? SIMWAY_HOST : SIMWAY_THREADED;
+}
+
+bool simwaynamed(const char *text, SimWay *way) {
+  static const char *const names[] = {"host", "threaded", "single"};
+  for (int k = 0; k < 3; k++)
+    if (!strcmp(text, names[k])) return *way = (SimWay)k, true;
+  return false;
+}
+
+void simwayfromenv(void) {
+  simwayread = true;
+  const char *const text = getenv("TQ_SIMWAY");
+  SimWay way = SIMWAY_HOST;
+  if (!text || !*text) return;
+  if (!simwaynamed(text, &way))
+    fprintf(stderr, "TQ_SIMWAY=%s: not host, threaded or single; the simulator runs host code\n", text);
+  simsetway(way);
+}
+
+namespace {
+#if JIT_HOST
+// The block's code appended to the file TQ_SIMJITDUMP names (blockjit.h).
+void dumpcode(const KeptBlock &k, const uint8_t *code, size_t size) {
+  static const char *const name = getenv("TQ_SIMJITDUMP");
+  if (!name || !*name) return;
+  FILE *f = fopen(name, "a");
+  if (!f) return;
+  fprintf(f, "block %08x %zu\n", k.pc, size);
+  for (size_t i = 0; i < size; i++) fprintf(f, "%02x%s", code[i], i % 32 == 31 || i + 1 == size ? "\n" : "");
+  fclose(f);
+}
+#endif
+}  // namespace
+
 void simjit(bool on) {
 #if JIT_HOST
   jitting = on;
-  if (space) dropall();
+  if (jit.space) dropall();
 #else
   (void)on;
 #endif
@@ -732,18 +847,20 @@ void simjit(bool on) {
 const void *jitmake(const KeptBlock &k) {
   k.jit = (const void *)1;
 #if JIT_HOST
-  if (!jitting || spacefailed || !havespace()) return nullptr;
-  if (spaceused + JITBLOCKMAX > JITSPACE) {
+  if (!jitting || jit.failed || !havespace()) return nullptr;
+  if (jit.used + JITBLOCKMAX > JITSPACE) {
     dropall();
     jitspacedrops++;
     k.jit = (const void *)1;
   }
-  if (!writable(true, spaceused, JITBLOCKMAX)) return nullptr;
-  Emit e{space + spaceused};
-  const bool made = emitblock(e, k, jitback);
-  if (!writable(false, spaceused, JITBLOCKMAX) || !made) return nullptr;
-  k.jit = space + spaceused;
-  spaceused = (size_t)(e.p - space + 15) & ~(size_t)15;
+  Emit e{jit.space + jit.used};
+  if (!emitblock(e, k, jit.back)) return nullptr;
+  // (The host orders the stores before the code runs: one thread, and x86
+  // keeps code and data coherent.)
+  k.jit = runat(jit.space + jit.used);
+  jitblocksmade++;
+  dumpcode(k, jit.space + jit.used, (size_t)(e.p - (jit.space + jit.used)));
+  jit.used = (size_t)(e.p - jit.space + 15) & ~(size_t)15;
   return k.jit;
 #else
   return nullptr;
@@ -753,7 +870,7 @@ const void *jitmake(const KeptBlock &k) {
 const JitExit *jitrun(JitRun &run, const void *code, uint32_t *regs) {
 #if JIT_HOST
   using Enter = const JitExit *(*)(JitRun *, const void *, uint32_t *);
-  return ((Enter)(void *)jitenter)(&run, code, regs);
+  return ((Enter)(void *)runat(jit.enter))(&run, code, regs);
 #else
   (void)run, (void)code, (void)regs;
   return nullptr;

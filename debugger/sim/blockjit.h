@@ -18,6 +18,21 @@
 
 #include "sim/fastexec.h"
 
+// The code's registers while it runs (the way in, at the space's start,
+// loads them from the JitRun and the way back stores the counters):
+//   register  holds                                   kept across blocks
+//   rdi       the register bank (regs[0] is r0)       yes
+//   rbx       the JitRun                              yes
+//   r15       &simmem: the simulator's state lies     yes
+//             within a 32-bit displacement of it
+//   r8d       the instructions run (JitRun::n)        yes
+//   r13d      the count's limit (JitRun::nlimit)      yes
+//   r12d      the cycle counter (JitRun::clock)       yes
+//   esi       the use counter (JitRun::uses)          yes
+//   r9        the runner's take (JitRun::take)        yes
+//   rax       the value of the register held last     no (Emit::held)
+//   rcx, rdx, r10, r11   at will                      no
+// An exit leaves the record's address in rax for the way back.
 // The runner's counters, handed to the code and back.
 struct JitRun {
   uint32_t n, nlimit, clock, uses;
@@ -26,6 +41,9 @@ struct JitRun {
   uint32_t crossed;                  // set when it did: the fetch's block is another
   uint32_t pc;                       // the target of a jump through LR or CTR (JitExit)
   uint64_t code;                     // (the code's own)
+  // The watched span (SimPlain, never all): an access that begins in
+  // [plainlow, plainlow + plainsize) goes out to the runner.
+  uint32_t plainlow, plainsize;
 };
 // Where the code stopped: in front of x of block k (ended 0, the counters
 // at k's start), or after x, the branch or end mark of k, to pc by the way
@@ -40,9 +58,13 @@ struct JitExit {
 
 // The code of block k, made when missing; null when none is made for it.
 const void *jitmake(const KeptBlock &k);
+// The runs of a block before its code is made: a block that runs a few
+// times only costs less threaded than translated.
+extern uint32_t jithot;
 __attribute__((always_inline)) inline const void *keptjit(const KeptBlock &k) {
   if (__builtin_expect((uintptr_t)k.jit > 1, 1)) return k.jit;
-  return k.jit ? nullptr : jitmake(k);
+  if (k.jit || ++k.heat < jithot) return nullptr;
+  return jitmake(k);
 }
 // Runs the code of a block with the register bank regs.
 const JitExit *jitrun(JitRun &run, const void *code, uint32_t *regs);
@@ -51,8 +73,38 @@ const JitExit *jitrun(JitRun &run, const void *code, uint32_t *regs);
 // afterwards, and those whose code is dropped, run threaded. For tests and
 // for measuring the threaded runner.
 void simjit(bool on);
+// How the simulator runs: blocks with host code (as it begins), blocks with
+// threaded code alone, or one instruction at a time, each decoded afresh
+// (the slowest, for comparing the other two with). The environment variable
+// TQ_SIMWAY (host, threaded or single) chooses one as the simulator first
+// runs; simsetway another at any time.
+enum SimWay { SIMWAY_HOST, SIMWAY_THREADED, SIMWAY_SINGLE };
+void simsetway(SimWay way);
+// The way it runs now.
+SimWay simwaynow(void);
+// The way named by text (as TQ_SIMWAY names it), false for none.
+bool simwaynamed(const char *text, SimWay *way);
+// Whether the runs go one instruction at a time; simwayread once TQ_SIMWAY
+// was read.
+extern bool simsingle, simwayread;
+void simwayfromenv(void);
+// When TQ_SIMJITDUMP names a file, each block's host code is appended to it
+// as it is made: a line "block ADDR SIZE" (the block's first target
+// address, the code's bytes), then the bytes in hex, 32 a line.
 // The block ops some code was made for since the simulator began, by op (for
 // tests: every op the translator knows must have run through it).
 extern bool jitmadeop[NBLOCKOPS];
 // The times the code space was full and every block's code was dropped.
 extern uint32_t jitspacedrops;
+// The blocks translated since the simulator began.
+extern uint32_t jitblocksmade;
+// The runs of host code since the simulator began, and how each ended: in
+// front of an instruction, by its op (a load or store whose data is not in
+// place, a jump or return whose block was not found, a group's handler,
+// ...), or after a block's branch (the runner follows it: another page, the
+// count's end, a block without code). For tests and for profiling.
+struct JitCounts {
+  uint64_t entries, after;
+  uint64_t before[NBLOCKOPS];
+};
+extern JitCounts jitcounts;

@@ -68,9 +68,10 @@ concept BlockHooks = requires(Stop s, const KeptBlock *k, uint32_t pc, uint32_t 
   s.laps(k, n, clock);
 };
 
-// The pieces of the runner's code, expanded inside runkeptwhile over its
-// locals: x the instruction running, n, clock and uses the counters, pc,
-// quiet and stop.
+// The pieces of the runner's code, expanded inside runpageblocks over its
+// locals: x the instruction running in block k, n, clock and uses the
+// counters (uses and clock those of the PageRun s), pc, w the way out,
+// quiet, lapsleft and lapsmax, and stop.
 // laps_ laps of the loop whose bdnz is x, each taken, added to the counters.
 #define KEPT_ADDLAPS(laps_)                                                               \
   (n += (laps_) * x->count, clock += (laps_) * (x->cycles + 1u), uses = (uint16_t)(uses + (laps_) * x->uses))
@@ -189,9 +190,10 @@ __attribute__((always_inline)) inline void keptcompare(uint32_t *r, uint8_t sh, 
     uint32_t off_;                                                                               \
     if (__builtin_expect(x->dtake != s.take_ || (off_ = at_ - m_->addr) > MEMBLOCKSIZE - (size), 0)) { \
       off_ = at_ & (MEMBLOCKSIZE - 1);                                                           \
-      if (off_ > MEMBLOCKSIZE - (size) || !(m_ = s.datablock(at_ - off_, load))) goto t_host;    \
-      x->dblock = m_, x->dtake = s.take_;                                                        \
+      if (off_ > MEMBLOCKSIZE - (size) || !(m_ = s.datablock(at_ - off_))) goto t_host;    \
+      x->dblock = m_, x->dtake = s.take_, x->dcover = load ? nocover : keptcover(at_ - off_);   \
     }                                                                                            \
+    if (!s.plain.plain(at_) || (!(load) && keptcovered<size>(x->dcover, off_))) goto t_host;     \
     m_->stamp = (int16_t)(uint16_t)(uses + x->uses + (size) - 1);                                \
     uses = (uint16_t)(uses + (size));                                                            \
     uint8_t *const d_ = m_->data + off_;                                                         \
@@ -266,10 +268,12 @@ struct PageRun {
     *simhost.hitnum = 0;
     simmem.fetchskip = 0;
   }
-  // The block of datamap at base for a load (or a store) that runs in place:
-  // one that nothing watches (and without kept code), else null.
-  __attribute__((always_inline)) MemBlock *datablock(uint32_t base, bool load) const {
-    if (!plain.plainblock(base) || (!load && simcodeblock(base))) return nullptr;
+  // The block of datamap at base for a load (or a store) that runs in place,
+  // unless every access is watched. (Each access there is judged by its
+  // address, plain; a store that reaches kept code does not run in place:
+  // BlockInsn::dcover.)
+  __attribute__((always_inline)) MemBlock *datablock(uint32_t base) const {
+    if (plain.all()) return nullptr;
     return simdatafind(base);
   }
   // The fetch goes on in the block b of the page of index page (its stamp as
@@ -506,10 +510,13 @@ __attribute__((always_inline)) inline bool keptjitrun(const void *code, PageRun 
                                                       bool cross, const KeptBlock *&k, const BlockInsn *&x,
                                                       uint32_t &pc, KeptBlock::Way *&w, const ExecEntry *&page,
                                                       uint32_t &base, uint32_t &refetched) {
-  JitRun jr{n, nlimit, s.clock, s.uses, s.take_, cross, 0, 0, 0};
+  JitRun jr{n, nlimit, s.clock, s.uses, s.take_, cross, 0, 0, 0, s.plain.low, (uint32_t)s.plain.size};
   const JitExit *const o = jitrun(jr, code, simhost.regs);
   n = jr.n, s.clock = jr.clock, s.uses = (uint16_t)jr.uses;
   k = o->k, x = o->x;
+  jitcounts.entries++;
+  if (o->ended) jitcounts.after++;
+  else jitcounts.before[x->op]++;
   if (jr.crossed) {
     // In another page now: the fetch's block is its (the one left stamped).
     s.enter(simmem.fetchlast, k->page);
@@ -729,6 +736,20 @@ template <bool Looks, bool Blocks, BlockStop Stop>
 inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
   static_assert(!QuietBlocks<Stop> || BlockHooks<Stop>, "a stop with quietblocks lacks a block hook");
   uint32_t *const r = simhost.regs;
+  if (__builtin_expect(!simwayread, 0)) simwayfromenv();
+  if (__builtin_expect(simsingle, 0)) {
+    // One instruction at a time, each decoded afresh.
+    uint32_t n = 0;
+    while (n < count) {
+      const uint32_t pc = r[REG_PC - 1];
+      if (Looks && n && simlooked(pc)) break;
+      decodefull(pc, DEC_EXEC, nullptr);
+      if (!decstate.mnemonic) break;
+      n++;
+      if (stop(r[REG_PC - 1], *simhost.time ? **simhost.time : 0, true)) break;
+    }
+    return n;
+  }
   const bool builtin = keptbuiltin();
   coderun++;
   jitunlink();

@@ -227,6 +227,8 @@ KeptBlock keptblocks[NKEPTBLOCKS];
 uint32_t pagegen[NCODEPAGES];
 uint32_t jitepoch = 1;
 RecentPage recentpages[32];
+uint8_t codecover[NCODEPAGES][MEMBLOCKSIZE];
+const uint8_t nocover[MEMBLOCKSIZE] = {};
 namespace {
 DecodeState dstate[NDCACHE];
 
@@ -283,10 +285,31 @@ int pageof(uint32_t base) {
   return -1;
 }
 
-void emptyslot(int page, unsigned slot) {
+// The bytes of page i that its entries were decoded from, made again from
+// the entries left.
+void recover(int i) {
+  uint8_t *const cover = codecover[i];
+  memset(cover, 0, MEMBLOCKSIZE);
+  const PageInfo &p = pages[i];
+  for (unsigned w = 0; w < PAGESLOTS / 64; w++)
+    for (uint64_t bits = p.filled[w]; bits; bits &= bits - 1) {
+      const unsigned slot = w * 64 + (unsigned)__builtin_ctzll(bits);
+      const ExecEntry &e = entries(i)[slot];
+      const uint32_t len = std::min<uint32_t>(e.next - e.addr, MEMBLOCKSIZE - 2 * slot);
+      memset(cover + 2 * slot, 1, len);
+    }
+}
+
+// Empties the slot when it holds an entry (only then do the page's blocks
+// change); answers whether it did.
+bool emptyslot(int page, unsigned slot) {
+  uint64_t &word = pages[page].filled[slot / 64];
+  const uint64_t bit = 1ull << (slot % 64);
+  if (!(word & bit)) return false;
   touchpage(page);
-  pages[page].filled[slot / 64] &= ~(1ull << (slot % 64));
+  word &= ~bit;
   setkeptop(entries(page)[slot], X_EMPTY);
+  return true;
 }
 
 void emptypage(int i) {
@@ -295,6 +318,7 @@ void emptypage(int i) {
   for (unsigned w = 0; w < PAGESLOTS / 64; w++)
     for (uint64_t bits = p.filled[w]; bits; bits &= bits - 1) setkeptop(entries(i)[w * 64 + __builtin_ctzll(bits)], X_EMPTY);
   memset(p.filled, 0, sizeof p.filled);
+  memset(codecover[i], 0, MEMBLOCKSIZE);
   if (p.used) markcode(p.base, false);
 }
 
@@ -351,6 +375,7 @@ ExecEntry *keepslot(uint32_t addr, uint32_t next) {
   unsigned slot = off / 2;
   touchpage(i);
   pages[i].filled[slot / 64] |= 1ull << (slot % 64);
+  memset(codecover[i] + off, 1, next - addr);
   markcode(base, true);
   return &entries(i)[slot];
 }
@@ -359,14 +384,20 @@ ExecEntry *keepslot(uint32_t addr, uint32_t next) {
 
 void simcodewritten(uint32_t addr, uint32_t n) {
   // Each block the bytes touch; an instruction that begins up to three bytes
-  // before them reaches into them.
+  // before them reaches into them. Only an entry decoded from a byte written
+  // is dropped: data beside code leaves the page's blocks as they are.
   const uint32_t lastbyte = addr + n - 1;
   for (uint32_t base = addr & ~(uint32_t)(MEMBLOCKSIZE - 1);; base += MEMBLOCKSIZE) {
     int i = pageof(base);
     if (i >= 0) {
       uint32_t lo = addr >= base ? addr - base : 0, hi = lastbyte - base;
       if (hi >= MEMBLOCKSIZE) hi = MEMBLOCKSIZE - 1;
-      for (uint32_t slot = (lo >= 3 ? lo - 3 : 0) / 2; slot <= hi / 2; slot++) emptyslot(i, slot);
+      bool dropped = false;
+      for (uint32_t slot = (lo >= 3 ? lo - 3 : 0) / 2; slot <= hi / 2; slot++) {
+        const ExecEntry &e = entries(i)[slot];
+        if (2 * slot + (e.next - e.addr) > lo) dropped |= emptyslot(i, slot);
+      }
+      if (dropped) recover(i);
     }
     if (lastbyte - base < MEMBLOCKSIZE) break;
   }
@@ -411,13 +442,13 @@ ExecEntry *findpage(uint32_t base) {
 
 const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const *runs) {
   const uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
-  KeptBlock &k = keptblocks[((pc >> 1) ^ (pc >> 14)) & (NKEPTBLOCKS - 1)];
+  KeptBlock &k = keptblocks[keptslot(pc)];
   static uint32_t made;
   k.pc = pc, k.gen = pagegen[pageindex(page)], k.runs = runs, k.made = ++made;
   jitunlink();
   k.slot = (uint32_t)(&k - keptblocks);
   k.page = (uint16_t)pageindex(page);
-  k.jit = nullptr;
+  k.jit = nullptr, k.heat = 0;
   k.way[0] = k.way[1] = {&k, 0, 0, 0, nullptr};
   uint16_t n = 0, uses = 0;
   uint8_t cycles = 0;
@@ -446,7 +477,7 @@ const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const
       op = X_JUMP;
     }
     const uint32_t next = op == X_ON ? e.imm : e.next;
-    k.insn[n - 1] = {runs[op], op, e.a, b, e.c, e.imm, next, uses, (uint8_t)n, cycles, &e, nullptr, 0};
+    k.insn[n - 1] = {runs[op], op, e.a, b, e.c, e.imm, next, uses, (uint8_t)n, cycles, &e, nullptr, 0, nocover};
     at = next;
     if (op != X_ON && e.op >= X_B && e.op < X_HOST) break;
   }
@@ -460,7 +491,7 @@ const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const
     c.run = runs[c.op];
     c.a = (uint8_t)(28 - 4 * (c.a & 7));
   }
-  if (n) k.insn[n] = {runs[X_EMPTY], X_EMPTY, 0, 0, 0, 0, k.insn[n - 1].next, uses, (uint8_t)n, cycles, k.insn[n - 1].e, nullptr, 0};
+  if (n) k.insn[n] = {runs[X_EMPTY], X_EMPTY, 0, 0, 0, 0, k.insn[n - 1].next, uses, (uint8_t)n, cycles, k.insn[n - 1].e, nullptr, 0, nocover};
   k.n = n, k.uses = uses;
   // A loop of register instructions counts its laps down.
   bool alu = n && k.insn[n - 1].op == X_LOOPBDNZ;
@@ -489,6 +520,7 @@ ExecEntry *runpage(uint32_t base, const uint8_t *data) {
         const ExecEntry &k = e[slot];
         if (!keptop(k) || !sameword(k.lookups, k.value, data + slot * 2, slot * 2)) emptyslot(i, slot);
       }
+    recover(i);
     recentpage(base).run = coderun;
   }
   return e;

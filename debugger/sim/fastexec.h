@@ -155,6 +155,33 @@ struct RecentPage {
   ExecEntry *entries;   // null for none
 };
 extern RecentPage recentpages[32];
+// Per code page, a nonzero byte for each byte of the page that a kept entry
+// was decoded from: a store that reaches none of them leaves every entry and
+// block as it is, and runs in place beside the code. nocover is all zeros.
+extern uint8_t codecover[NCODEPAGES][MEMBLOCKSIZE];
+extern const uint8_t nocover[MEMBLOCKSIZE];
+// The cover of the block at base (nocover when it holds no kept code).
+inline const uint8_t *keptcover(uint32_t base) {
+  if (__builtin_expect(!simcodeblock(base), 1)) return nocover;
+  const ExecEntry *const page = findpage(base);
+  return page ? codecover[(page - dcache) / PAGESLOTS] : nocover;
+}
+// Whether a store of size bytes at offset off of a block with cover reaches
+// kept code.
+template <unsigned Size>
+__attribute__((always_inline)) inline bool keptcovered(const uint8_t *cover, uint32_t off) {
+  if constexpr (Size == 4) {
+    uint32_t v;
+    memcpy(&v, cover + off, 4);
+    return v != 0;
+  } else if constexpr (Size == 2) {
+    uint16_t v;
+    memcpy(&v, cover + off, 2);
+    return v != 0;
+  } else {
+    return cover[off] != 0;
+  }
+}
 // The entries of the page at base when it was compared with memory in this
 // run, else null (runpage then finds it).
 __attribute__((always_inline)) inline ExecEntry *ranpage(uint32_t base) {
@@ -210,6 +237,9 @@ struct BlockInsn {
   // Each keeps its own, as a stack and a table in turn stay found.
   mutable MemBlock *dblock;
   mutable uint64_t dtake;
+  // For a store: which bytes of dblock kept code was decoded from
+  // (codecover), nonzero for each; nocover for a block without code.
+  mutable const uint8_t *dcover;
 };
 struct KeptBlock {
   uint32_t pc, gen;            // its first address; its page's generation when made
@@ -220,6 +250,7 @@ struct KeptBlock {
   uint16_t page;               // its page's index (in dcache's pages)
   // Its host code (blockjit.h): null until made, 1 when there is none.
   mutable const void *jit;
+  mutable uint32_t heat;       // its runs while it has no code yet (blockjit.h)
   // The blocks a run went on to last from this one, by way out: its branch
   // taken (0), or on to the address after its last instruction (1). One
   // holds while its made is the one noted and its gen its page's (none
@@ -249,9 +280,14 @@ inline void jitunlink(void) {
 // (made afresh when missing or stale; its n is 0 when pc's entry cannot
 // begin one).
 const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const *runs);
+// The slot of keptblocks that the block at pc takes: its halfword index
+// folded with the index of its 16 KB. One rule, which the host code's
+// lookups (blockjit.cpp) are made from too.
+enum { KEPTSLOT_LOW = 1, KEPTSLOT_HIGH = 14 };
+constexpr uint32_t keptslot(uint32_t pc) { return ((pc >> KEPTSLOT_LOW) ^ (pc >> KEPTSLOT_HIGH)) & (NKEPTBLOCKS - 1); }
 __attribute__((always_inline)) inline const KeptBlock *keptblock(uint32_t pc, const ExecEntry *page,
                                                                  uint32_t gen, const void *const *runs) {
-  const KeptBlock &k = keptblocks[((pc >> 1) ^ (pc >> 14)) & (NKEPTBLOCKS - 1)];
+  const KeptBlock &k = keptblocks[keptslot(pc)];
   if (__builtin_expect(k.pc == pc && k.gen == gen && k.runs == runs, 1)) return &k;
   return makeblock(pc, page, runs);
 }

@@ -1,7 +1,8 @@
 // What the simulator asks of the program that hosts it: the register bank it
 // runs on, the cycle counter, target memory, the names shown for addresses
-// and the illegal-instruction hook. The host defines simhost, constant
-// initialised. Instruction fetch and data access read and write the blocks of
+// and the illegal-instruction hook. The simulator defines simhost as a host
+// without memory (simhost.cpp); the program fills in its own at start.
+// Instruction fetch and data access read and write the blocks of
 // the host's memory cache that the last fetch and the recent accesses found in
 // place; only a miss, or an access that something watches, calls back.
 #pragma once
@@ -220,11 +221,9 @@ struct SimPlain {
   uint32_t low;
   uint64_t size;
   bool plain(uint32_t addr) const { return (uint32_t)(addr - low) >= size; }
-  // Whether no address of the block at base is watched: the range does not
-  // begin inside it, nor does it begin inside the range.
-  bool plainblock(uint32_t base) const {
-    return !size || (size <= UINT32_MAX && (uint32_t)(low - base) >= MEMBLOCKSIZE && (uint32_t)(base - low) >= size);
-  }
+  // Whether every address is watched: no access runs in place then. Else
+  // an access is judged by its address alone (plain), one compare.
+  bool all() const { return size > UINT32_MAX; }
 };
 inline SimPlain simplainrange(void) {
   const uint8_t watch = simmem.watch;

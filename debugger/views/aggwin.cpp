@@ -20,7 +20,7 @@
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/hooks.h"
 #include "model/program.h"
 #include "model/valfmt.h"

@@ -6,7 +6,7 @@
 #include "command/messages.h"
 #include "frame/displaybuf.h"
 #include "frame/frame.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/program.h"
 #include "views/listwin.h"
 

@@ -15,7 +15,7 @@
 #include "frame/config.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "sim/decode.h"
 #include "frame/links.h"
 #include "model/scopes.h"

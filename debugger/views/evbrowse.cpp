@@ -8,7 +8,7 @@
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "model/msgnum.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/program.h"
 #include "model/valfmt.h"
 #include "views/eventviews.h"

@@ -10,7 +10,7 @@
 #include "command/events.h"
 #include "command/expr.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/program.h"
 #include "model/util.h"
 #include "views/eventviews.h"

@@ -7,7 +7,7 @@
 
 #include "command/dispatch.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/program.h"
 #include "model/util.h"
 #include "views/viewsvc.h"

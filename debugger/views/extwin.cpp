@@ -4,7 +4,7 @@
 #include "command/runstate.h"
 #include "frame/config.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "views/viewsvc.h"
 
 namespace {

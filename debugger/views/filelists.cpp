@@ -11,7 +11,7 @@
 #include "frame/config.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/program.h"
 #include "model/scopes.h"
 #include "model/valfmt.h"

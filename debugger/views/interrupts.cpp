@@ -7,7 +7,7 @@
 #include <string>
 
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "support.h"
 
 namespace {

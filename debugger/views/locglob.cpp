@@ -10,7 +10,7 @@
 #include "frame/config.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "command/messages.h"
 #include "model/hooks.h"
 #include "frame/links.h"

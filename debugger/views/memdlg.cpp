@@ -11,7 +11,7 @@
 #include "command/messages.h"
 #include "frame/gui.h"
 #include "frame/links.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/util.h"
 #include "model/valfmt.h"
 #include "views/memwin.h"

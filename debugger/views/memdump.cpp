@@ -11,7 +11,7 @@
 #include "command/messages.h"
 #include "command/runstate.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "sim/decode.h"
 #include "frame/links.h"
 #include "model/target.h"

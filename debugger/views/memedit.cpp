@@ -9,7 +9,7 @@
 #include "command/runstate.h"
 #include "model/callbacks.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "sim/decode.h"
 #include "model/target.h"
 #include "model/util.h"

@@ -13,7 +13,7 @@
 #include "frame/config.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "sim/decode.h"
 #include "model/hooks.h"
 #include "model/monitors.h"

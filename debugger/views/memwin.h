@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "winapi.h"
 
 enum { MEMKIND_CODE = 8, MEMKIND_DATA = 16 };

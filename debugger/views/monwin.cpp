@@ -10,12 +10,13 @@
 #include "command/dispatch.h"
 #include "command/expr.h"
 #include "command/messages.h"
+#include "command/montext.h"
 #include "frame/config.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"
 #include "frame/links.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/monitors.h"
 #include "model/target.h"
 #include "model/values.h"
@@ -57,82 +58,6 @@ struct MonitorWindow {
   PaintGate paintgate;
 };
 MonitorWindow monwindow;
-
-bool isregclass(int cls) {
-  switch (cls) {
-  case 4: case 5: case 7: case 15: case 22: case 23: case 24: return true;
-  }
-  return false;
-}
-
-bool isstructure(uint32_t type) {
-  return !isderived(type) && (basecode(type) == DT_TC_STRUCT || basecode(type) == DT_TC_UNION);
-}
-bool isarray(uint32_t type) { return topstep(type) == 3; }
-// An array of characters (base codes 8 to 10) one level down.
-bool ischararray(uint32_t type) {
-  return isarray(type) && ((type & 0xFFFFFF00u) << 2) == 0 && basecode(type) >= 8 && basecode(type) <= 10;
-}
-char formatof(const MonitorEntry *m) { return m->format == ' ' ? 0 : m->format; }
-
-// One evaluation of an entry: its node (null for a memory monitor, which
-// keeps its value in the result record) and the type word.
-struct Evaluation {
-  ValueNode *node = nullptr;
-  ValueNode cell{};   // a memory monitor's value
-  uint32_t type = 0;
-  int error = 0;
-  ~Evaluation() {
-    if (node) xfree(node);
-  }
-};
-
-void evaluate(MonitorEntry *m, Evaluation &e, int fetch) {
-  if (m->unit) {
-    e.cell.text = m->expr;
-    e.cell.storage = 0;
-    if (m->unit == 'b') e.cell.type = DT_TC_UCHAR, e.cell.value.u = getbyte(m->addr);
-    else if (m->unit == 'w') e.cell.type = DT_TC_USHORT, e.cell.value.u = getword(m->addr);
-    else e.cell.type = DT_TC_ULONG, e.cell.value.u = getlong(m->addr);
-    e.type = e.cell.type;
-    m->error = 0;
-    m->cls = 0;
-    return;
-  }
-  const char *cursor = m->expr;
-  e.node = xexpr(&cursor, &e.error, fetch);
-  e.type = e.node->type;
-  m->error = e.error;
-  m->cls = e.node->storage;
-}
-
-// The text of an evaluated entry, through the monitor capture.
-std::string entrytext(MonitorEntry *m, Evaluation &e, bool inlined = false) {
-  ValueNode *node = e.node ? e.node : &e.cell;
-  bool regvar = e.error == XE_NOTADDR && isregclass(node->storage);
-  std::string text;
-  if (e.error && !regvar) {
-    text = std::string(m->expr) + "   <not in scope>";
-  } else if (regvar) {
-    // A register variable of a function without a frame has no value: its
-    // register holds something else. Its place follows for reference.
-    text = std::string(m->expr) + "   <not in scope> (" +
-           regvarname((int)node->address, (int)node->value2, basecode(node->type), node->storage) + ")";
-  } else if (!inlined && (isstructure(e.type) || isarray(e.type)) && !(formatof(m) == 'S' && ischararray(e.type))) {
-    text = m->expr;
-  } else {
-    char *buf = StartMonitorCapture();
-    putmsg(m->expr, " = ", nullptr);
-    putresult(node, formatof(m));
-    text = buf;
-    StopMonitorCapture();
-  }
-  if (!e.error || regvar) {
-    free(m->text);
-    m->text = strdup(text.c_str());
-  }
-  return text;
-}
 
 HTREEITEM treeinsert(HTREEITEM parent, const char *text, MonitorEntry *m, HTREEITEM after) {
   TVINSERTSTRUCT is{};
@@ -184,10 +109,10 @@ void deletechildren(HTREEITEM item, MonitorEntry *m) {
 }
 
 void insertitem(MonitorEntry *m, HTREEITEM parent) {
-  Evaluation e;
-  evaluate(m, e, 1);
-  std::string text = entrytext(m, e);
-  bool opens = !e.error && (isstructure(e.type) || isarray(e.type)) && !(formatof(m) == 'S' && ischararray(e.type));
+  MonitorValue e;
+  evalmonitor(m, e, 1);
+  std::string text = monitortext(m, e, false);
+  bool opens = !e.error && (monstructure(e.type) || monarray(e.type)) && !(monletter(m) == 'S' && monchararray(e.type));
   HTREEITEM item = treeinsert(parent, text.c_str(), m, TVI_LAST);
   m->item = item;
   if (item && opens) {
@@ -204,18 +129,18 @@ std::string parentexpr(const MonitorEntry *m) {
 
 void expand(HTREEITEM item, MonitorEntry *m) {
   if (HTREEITEM dummy = child(item)) SendMessage(monwindow.tree, TVM_DELETEITEM, 0, (LPARAM)dummy);
-  Evaluation e;
-  evaluate(m, e, 1);
+  MonitorValue e;
+  evalmonitor(m, e, 1);
   if (e.error || !e.node) return;
   VarRecord v{};
   v.type = e.node->type;
   v.deriv = e.node->deriv;
   std::string base = parentexpr(m);
-  if (isstructure(v.type)) {
+  if (monstructure(v.type)) {
     TypeDesc *d = typedescof(&v);
     for (const VarRecord *mem = d ? d->members : nullptr; mem && mem->name; mem++)
       insertitem(copymonitor(m, (base + "." + mem->name).c_str()), item);
-  } else if (isarray(v.type)) {
+  } else if (monarray(v.type)) {
     uint32_t n = derivword(&v, derivbase(&v));
     for (uint32_t i = 0; i < n; i++)
       insertitem(copymonitor(m, (base + "[" + std::to_string(i) + "]").c_str()), item);
@@ -232,14 +157,17 @@ void updatechildren(HTREEITEM item) {
 void updateitem(MonitorEntry *m) {
   HTREEITEM item = (HTREEITEM)m->item;
   if (!monwindow.shown || !item) return;
-  Evaluation e;
-  evaluate(m, e, 1);
-  std::string text = entrytext(m, e);
+  MonitorValue e;
+  evalmonitor(m, e, 1);
+  std::string text = monitortext(m, e, false);
   uint32_t type = e.type;
   if (e.error) {
+    // The members or elements shown below go out of scope with it: none
+    // may keep showing a value of before.
     settext(item, text);
-  } else if (ischararray(type)) {
-    if (formatof(m) == 'S') {
+    updatechildren(item);
+  } else if (monchararray(type)) {
+    if (monletter(m) == 'S') {
       SendMessage(monwindow.tree, TVM_EXPAND, TVE_COLLAPSE, (LPARAM)item);
       deletechildren(item, m);
       settext(item, text);
@@ -251,7 +179,7 @@ void updateitem(MonitorEntry *m) {
       settext(item, m->expr);
       updatechildren(item);
     }
-  } else if (isstructure(type) || isarray(type)) {
+  } else if (monstructure(type) || monarray(type)) {
     settext(item, m->expr);
     if (!child(item)) adddummy(item);   // it was a string or out of scope before
     if (expanded(item)) updatechildren(item);
@@ -339,7 +267,7 @@ void save(HWND pane) {
 }
 
 void addressof(MonitorEntry *m) {
-  if (isregclass(monwindow.pickstorage)) {
+  if (monregister(monwindow.pickstorage)) {
     std::string text = std::string("&") + m->expr + " = " +
                        regvarname((int)monwindow.pickreg, (int)monwindow.pickreg2, basecode(monwindow.picktype),
                                   monwindow.pickstorage);
@@ -409,8 +337,8 @@ void rightbutton(HWND tree, LPARAM lp, WPARAM keys) {
     delmonitor(m->number);
     return;
   }
-  Evaluation e;
-  evaluate(m, e, 0);
+  MonitorValue e;
+  evalmonitor(m, e, 0);
   ValueNode *node = e.node ? e.node : &e.cell;
   monwindow.pickerror = e.error;
   monwindow.pickstorage = node->storage;
@@ -420,14 +348,14 @@ void rightbutton(HWND tree, LPARAM lp, WPARAM keys) {
   HMENU menu = monwindow.popupmenu ? GetSubMenu(monwindow.popupmenu, 0) : nullptr;
   if (!menu) return;
   bool none = e.error || !node->storage;
-  bool aggregate = isstructure(e.type) || isarray(e.type);
+  bool aggregate = monstructure(e.type) || monarray(e.type);
   greyif(menu, 353, !monstate.list);
   greyif(menu, 350, none || aggregate);
   greyif(menu, 343, none || aggregate);
   greyif(menu, 341, none);
   greyif(menu, 342, m->number == 0);
   greyif(menu, 349, m->unit || !isderived(e.type) || basecode(e.type) > 10);
-  EnableMenuItem(menu, 2, MF_BYPOSITION | (isstructure(e.type) ? MF_GRAYED : MF_ENABLED));
+  EnableMenuItem(menu, 2, MF_BYPOSITION | (monstructure(e.type) ? MF_GRAYED : MF_ENABLED));
   TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, monwindow.pane, nullptr);
 }
 
@@ -510,15 +438,9 @@ void createwindow(void) { ShowMonitorWindow(1); }
 }  // namespace
 
 std::string MonitorText(MonitorEntry *entry) {
-  Evaluation e;
-  evaluate(entry, e, 1);
-  return entrytext(entry, e);
-}
-
-std::string MonitorLine(MonitorEntry *entry) {
-  Evaluation e;
-  evaluate(entry, e, 1);
-  return entrytext(entry, e, true);
+  MonitorValue e;
+  evalmonitor(entry, e, 1);
+  return monitortext(entry, e, false);
 }
 
 HWND ShowMonitorWindow(int show) {

@@ -28,7 +28,5 @@ void RemoveMonitorWindowClass(void);
 void CloseMonitorWindow(void);
 // The item text of an entry (evaluating it): "expr = value", the bare
 // expression of a structure, union or array, "expr   <not in scope>".
+// (Its one-line form, MonitorLine, is the command layer's: command/montext.h.)
 std::string MonitorText(MonitorEntry *entry);
-// The same on one line: a structure's members or an array's elements
-// follow the expression as "x" shows them (the batch mode's monitors).
-std::string MonitorLine(MonitorEntry *entry);

@@ -14,7 +14,7 @@
 #include "command/expr.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/hooks.h"
 #include "help/helptables.h"
 #include "model/monitors.h"

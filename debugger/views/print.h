@@ -1,5 +1,5 @@
 // Printing a text that a caller hands over line by line (TevPrintFile, an
-// export declared in frame/tevapi.h), with the modeless progress dialog
+// export declared in api/contract/tevapi.h), with the modeless progress dialog
 // AbortPrnt whose Cancel stops it.
 #pragma once
 #include "winapi.h"

@@ -13,7 +13,7 @@
 #include "command/messages.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/hooks.h"
 #include "frame/links.h"
 #include "model/program.h"

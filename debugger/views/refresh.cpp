@@ -9,7 +9,7 @@
 #include "command/lookups.h"
 #include "command/runstate.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/loader.h"
 #include "model/scopes.h"
 #include "model/target.h"
@@ -287,7 +287,4 @@ void ProgramModelFreed(void) {
   }
 }
 
-void ResetSourceCache(void) {}
-void UpdateEventsHook(int) {}
-void ApplyDeferredViewRequests(void) {}
 

@@ -10,7 +10,7 @@
 #include "command/engine.h"
 #include "command/runstate.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/target.h"
 #include "model/util.h"
 #include "model/valfmt.h"

@@ -15,7 +15,7 @@
 #include "frame/gui.h"
 #include "frame/hosts.h"
 #include "frame/links.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/scopes.h"
 #include "model/target.h"
 #include "views/regview.h"

@@ -11,7 +11,7 @@
 #include "command/messages.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "frame/textview.h"
 #include "views/viewdlgs.h"
 

@@ -7,7 +7,7 @@
 
 #include "command/engine.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/program.h"
 #include "model/valfmt.h"
 #include "views/viewsvc.h"

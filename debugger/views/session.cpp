@@ -25,7 +25,7 @@
 #include "frame/config.h"
 #include "frame/gui.h"
 #include "frame/links.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/loader.h"
 #include "model/monitors.h"
 #include "model/util.h"
@@ -470,7 +470,7 @@ void SessionFileCommand(int id, int session) {
   ofn.lpstrFile = name.data();
   ofn.nMaxFile = (DWORD)name.size();
   ofn.lpstrInitialDir = dir.empty() ? nullptr : dir.c_str();
-  ofn.lpstrTitle = open && !session ? "Layout File" : "Session File";
+  ofn.lpstrTitle = session ? "Session File" : "Layout File";
   ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
   if (!(open ? GetOpenFileName(&ofn) : GetSaveFileName(&ofn))) return;
   std::string chosen = name.data();

@@ -12,7 +12,7 @@
 #include "command/lookups.h"
 #include "frame/config.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/program.h"
 #include "views/popups.h"
 #include "views/srcview.h"

@@ -13,7 +13,7 @@
 #include "frame/displaybuf.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/hooks.h"
 #include "help/helptables.h"
 #include "frame/links.h"

@@ -15,7 +15,7 @@
 #include "frame/config.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/scopes.h"
 #include "model/target.h"
 #include "views/eventviews.h"

@@ -13,7 +13,7 @@
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/target.h"
 #include "views/eventviews.h"
 #include "views/memwin.h"

@@ -1,12 +1,13 @@
 // The stack window: per core the entries that mirror the tracked call stack
-// (the function's name with its arguments, made when the call is entered),
-// and the STACKHOST frame whose STACKWIN panes draw them as a stack, the
-// oldest call at the bottom; scrolling, keys, the double click that opens a
-// frame browser, Save and Print.
+// (the function's name with its arguments, made when the call is entered by
+// the call tracking, command/stackentries.h), copied at each refresh that
+// finds the stack changed, and the STACKHOST frame whose STACKWIN panes draw
+// them as a stack, the oldest call at the bottom; scrolling, keys, the double
+// click that opens a frame browser, Save and Print.
 //
-// A run of "start" pushes and pops entries on its worker thread while the
-// panes may paint on the GUI thread: the lists are taken under a lock, and
-// nothing is painted or created from the worker.
+// The copy is taken and drawn on the GUI thread; a clear may come from the
+// worker thread of "start": the copies are taken under a lock, and nothing
+// is painted or created from the worker.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -14,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "command/inspect.h"
 #include "command/runstate.h"
+#include "command/stackentries.h"
 #include "frame/config.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/hooks.h"
 #include "frame/links.h"
 #include "model/program.h"
@@ -28,21 +29,13 @@
 #include "views/viewsvc.h"
 #include "views/viewwin.h"
 
-// One entry, newest first per core; the names and the frame are the
-// program model's and the call tracking's, not owned.
-struct StackEntry {
-  StackEntry *link;
-  const char *function;
-  const char *file;
-  CallFrame *frame;
-  uint32_t line;
-  char text[];
-};
+typedef StackEntryCopy StackEntry;
 
 struct StackViewState {
   int open;
-  StackEntry *entries[2];
-  StackEntry *selected[2];   // per core the entry drawn at the top
+  std::vector<StackEntry> entries[2];   // per core, newest first
+  int selected[2] = {-1, -1};   // per core the index of the entry drawn at the top, -1 for none
+  uint64_t taken;            // the call tracking's count of changes the copies were taken at
   HWND host;
   HWND pane1;
   int32_t offset[2];         // lines scrolled down from the bottom-aligned place
@@ -55,7 +48,7 @@ static StackViewState stackview;
 
 namespace {
 
-enum { MAXTEXT = 511, PANEID = 1300 };
+enum { PANEID = 1300 };
 // Private message of a pane: a refresh that another thread asked for.
 enum { SW_UPDATE = WM_USER + 62 };
 
@@ -63,28 +56,13 @@ std::mutex stackmx;
 
 bool twocores() { return (tgtstate.corefeat & 0x40) != 0; }
 bool hidden(const StackEntry *e) { return e->text[0] == '.'; }
+StackEntry *selectedentry(int core) {
+  int i = stackview.selected[core];
+  return i >= 0 && i < (int)stackview.entries[core].size() ? &stackview.entries[core][(size_t)i] : nullptr;
+}
 int coreof(HWND pane) { return pane && pane != guiwnds.stackwnd && pane == stackview.pane1 ? 1 : 0; }
 HWND paneof(int core) { return core ? stackview.pane1 : guiwnds.stackwnd; }
 bool onguithread() { return !stackview.guithread || GetCurrentThreadId() == stackview.guithread; }
-
-// Benchmarks compare the run with entries that hold only the function's
-// name ("TQ_STACK_TEXT=0").
-bool withparameters() {
-  static int on = -1;
-  if (on < 0) {
-    const char *v = getenv("TQ_STACK_TEXT");
-    on = !(v && !strcmp(v, "0"));
-  }
-  return on;
-}
-
-void freeentries(StackEntry *e) {
-  while (e) {
-    StackEntry *next = e->link;
-    free(e);
-    e = next;
-  }
-}
 
 int lineheight(HWND pane) {
   TEXTMETRIC tm = PaneTextMetrics(pane, lookcfg.fonts[FONT_STACK].font);
@@ -100,8 +78,9 @@ int clientheight(HWND pane) {
 // The entries a pane draws, top first.
 std::vector<StackEntry *> drawn(int core) {
   std::vector<StackEntry *> list;
-  for (StackEntry *e = stackview.selected[core]; e; e = e->link)
-    if (!hidden(e)) list.push_back(e);
+  if (!selectedentry(core)) return list;
+  for (size_t i = (size_t)stackview.selected[core]; i < stackview.entries[core].size(); i++)
+    if (!hidden(&stackview.entries[core][i])) list.push_back(&stackview.entries[core][i]);
   return list;
 }
 
@@ -111,7 +90,7 @@ void paint(HWND pane) {
   int core = coreof(pane);
   bool iconic = IsIconic(GetParent(pane)) || (guiwnds.mainwnd && IsIconic(guiwnds.mainwnd));
   std::lock_guard<std::mutex> g(stackmx);
-  if (!stackview.selected[core] || iconic) {
+  if (!selectedentry(core) || iconic) {
     EndPaint(pane, &ps);
     return;
   }
@@ -131,7 +110,7 @@ void paint(HWND pane) {
   SetTextColor(dc, lookcfg.fonts[FONT_STACK].color);
   int y = ch - n * h + stackview.offset[core] * h;
   for (StackEntry *e : list) {
-    if (y + h > ps.rcPaint.top && y < ps.rcPaint.bottom) TextOut(dc, 0, y, e->text, (int)strlen(e->text));
+    if (y + h > ps.rcPaint.top && y < ps.rcPaint.bottom) TextOut(dc, 0, y, e->text.c_str(), (int)e->text.size());
     y += h;
   }
   if (old) SelectObject(dc, old);
@@ -218,8 +197,8 @@ void click(HWND pane, int y) {
 std::string savetext(int core) {
   std::lock_guard<std::mutex> g(stackmx);
   std::string text = "\n\t\tStack Layout\n\n";
-  for (StackEntry *e = stackview.entries[core]; e; e = e->link)
-    if (!hidden(e)) text += std::string("\t") + e->text + "\n";
+  for (const StackEntry &e : stackview.entries[core])
+    if (!hidden(&e)) text += "\t" + e.text + "\n";
   return text;
 }
 
@@ -227,8 +206,8 @@ void print(void) {
   std::vector<std::string> lines;
   {
     std::lock_guard<std::mutex> g(stackmx);
-    for (StackEntry *e = stackview.entries[0]; e; e = e->link)
-      if (!hidden(e)) lines.push_back(std::string(e->text) + "\n");
+    for (const StackEntry &e : stackview.entries[0])
+      if (!hidden(&e)) lines.push_back(e.text + "\n");
   }
   PrintViewLines("STACK LAYOUT", lines);
 }
@@ -292,54 +271,47 @@ void destroypanes(HWND host) {
 
 }  // namespace
 
-void PushCallFrame(int core) {
-  core = core ? 1 : 0;
-  CallFrame *frame = dbgmodel.callstack[core];
-  if (!frame || !frame->func) return;
-  FunctionRecord *f = frame->func;
-  const char *text = withparameters() ? stackentrytext(frame, core) : f->name;
-  size_t len = strnlen(text, MAXTEXT);
-  StackEntry *e = (StackEntry *)malloc(sizeof(StackEntry) + len + 1);
-  if (!e) return;
-  memcpy(e->text, text, len);
-  e->text[len] = 0;
-  e->function = f->name;
-  e->file = f->file ? f->file->name : nullptr;
-  e->frame = frame;
-  e->line = frame->curline;
-  {
-    std::lock_guard<std::mutex> g(stackmx);
-    e->link = stackview.entries[core];
-    stackview.entries[core] = e;
+// The call tracking's entries as they are now, when they changed since the
+// copies were taken. An entry that stays keeps its selection; where the
+// selected one went, the one that took its place from the bottom (the
+// caller of the frames that returned) is selected.
+static void takeentries(void) {
+  if (StackEntriesChanges() == stackview.taken) return;
+  std::vector<StackEntry> now[2];
+  uint64_t taken = CopyStackEntries(0, now[0]);
+  if (CopyStackEntries(1, now[1]) != taken) return;   // changing under a run: the next refresh takes them
+  std::lock_guard<std::mutex> g(stackmx);
+  for (int core = 0; core < 2; core++) {
+    std::vector<StackEntry> &old = stackview.entries[core];
+    int sel = -1;
+    if (StackEntry *s = selectedentry(core)) {
+      for (size_t i = 0; i < now[core].size() && sel < 0; i++)
+        if (now[core][i].frame == s->frame) sel = (int)i;
+      if (sel < 0) {
+        long frombottom = (long)old.size() - 1 - stackview.selected[core];
+        sel = (int)std::max(0L, (long)now[core].size() - 1 - frombottom);
+      }
+    }
+    old.swap(now[core]);
+    stackview.selected[core] = old.empty() ? -1 : sel;
   }
-  UpdateStackWindow(1);
+  stackview.taken = taken;
 }
 
-void PopCallFrame(int core) {
-  core = core ? 1 : 0;
-  {
-    std::lock_guard<std::mutex> g(stackmx);
-    StackEntry *e = stackview.entries[core];
-    if (!e) return;
-    stackview.entries[core] = e->link;
-    // The selection never names a freed entry, even while the panes wait
-    // for the end of a run.
-    if (stackview.selected[core] == e) stackview.selected[core] = e->link;
-    free(e);
-  }
-  UpdateStackWindow(1);
+void RefreshStackWindow(void) {
+  if (StackEntriesChanges() != stackview.taken) UpdateStackWindow(1);
 }
 
-// The call frames themselves are the call tracking's: it frees them.
+// The call frames themselves are the call tracking's: it frees them, and
+// its entries with them (command/stackentries.h).
 void ClearCallFrames(void) {
   bool freed = false;
   {
     std::lock_guard<std::mutex> g(stackmx);
     for (int core = 0; core < 2; core++) {
-      if (!stackview.entries[core]) continue;
-      freeentries(stackview.entries[core]);
-      stackview.entries[core] = nullptr;
-      stackview.selected[core] = nullptr;
+      if (stackview.entries[core].empty()) continue;
+      stackview.entries[core].clear();
+      stackview.selected[core] = -1;
       freed = true;
     }
   }
@@ -354,17 +326,19 @@ void UpdateStackWindow(int selecttop) {
     if (HWND p = guiwnds.stackwnd) PostMessage(p, SW_UPDATE, (WPARAM)selecttop, 0);
     return;
   }
+  takeentries();
   for (int core = 0; core < 2; core++) {
     if (core == 1 && !(twocores() && tgthascore(1))) break;
     stackview.offset[core] = 0;
     {
       std::lock_guard<std::mutex> g(stackmx);
+      std::vector<StackEntry> &list = stackview.entries[core];
       if (selecttop) {
-        stackview.selected[core] = stackview.entries[core];
+        stackview.selected[core] = list.empty() ? -1 : 0;
       } else {
-        for (StackEntry *e = stackview.entries[core]; e; e = e->link)
-          if (e->frame == dbgmodel.curframe[core]) {
-            stackview.selected[core] = e;
+        for (size_t i = 0; i < list.size(); i++)
+          if (list[i].frame == dbgmodel.curframe[core]) {
+            stackview.selected[core] = (int)i;
             break;
           }
       }

@@ -13,7 +13,7 @@
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "frame/links.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/program.h"
 #include "model/scopes.h"
 #include "views/listwin.h"

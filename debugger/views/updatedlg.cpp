@@ -7,7 +7,7 @@
 #include "command/dispatch.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/target.h"
 #include "model/util.h"
 #include "model/valfmt.h"

@@ -9,7 +9,7 @@
 #include "frame/childmenu.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "command/messages.h"
 #include "model/hooks.h"
 #include "model/program.h"

@@ -14,7 +14,7 @@
 #include "command/messages.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/program.h"
 #include "model/scopes.h"
 #include "model/util.h"

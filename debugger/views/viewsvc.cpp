@@ -4,10 +4,11 @@
 
 #include "command/notify.h"
 #include "command/runstate.h"
+#include "command/stackentries.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "frame/links.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "views/listwin.h"
 #include "views/loaddlg.h"
 #include "views/popups.h"
@@ -35,9 +36,14 @@ HWND mainwindow(void) { return guiwnds.mainwnd; }
 
 void refresh(int what, int arg) {
   switch (what) {
-    case REFRESH_ALL: UpdateViews(); break;
-    case REFRESH_DEFERRED: ApplyDeferredViewRequests(); break;
-    case REFRESH_TARGET: RefreshAfterTargetChange(arg); break;
+    case REFRESH_ALL:
+      RefreshStackWindow();
+      UpdateViews();
+      break;
+    case REFRESH_TARGET:
+      RefreshStackWindow();
+      RefreshAfterTargetChange(arg);
+      break;
     case REFRESH_MEMORY: UpdateMemoryWindows(1); break;
     case REFRESH_SOURCEPATH:
       ReloadSourceViews();
@@ -48,8 +54,6 @@ void refresh(int what, int arg) {
 
 void callstack(int change, int arg) {
   switch (change) {
-    case STACK_PUSHED: PushCallFrame(arg); break;
-    case STACK_POPPED: PopCallFrame(arg); break;
     case STACK_CLEARED: ClearCallFrames(); break;
     case STACK_CHANGED: UpdateStackWindow(arg); break;
   }
@@ -132,6 +136,7 @@ bool sourcetext(const char *name, std::string &text) {
 // only: the main window fills the output, the status and the extensions'
 // (app/applinks.cpp).
 extern "C" const int tevviewsnotify = [] {
+  KeepStackEntries();
   uinotify.warning = WarningBox;
   uinotify.running = SetRunState;
   uinotify.mainwindow = mainwindow;
@@ -148,7 +153,6 @@ extern "C" const int tevviewsnotify = [] {
   uinotify.aggregate = OpenAggregateWindow;
   uinotify.aggregatesexpire = ExpireAggregateWindows;
   uinotify.eventchanged = UpdateEventMarks;
-  uinotify.eventshook = UpdateEventsHook;
   uinotify.program = program;
   uinotify.loadprogress = loadprogress;
   uinotify.sourcetext = sourcetext;

@@ -30,7 +30,6 @@ void RefreshCorePane(int core);
 // Keeps the disassembly window closed at the present stop, as a session
 // file that says so wants, although the PC has no line record there.
 void HoldDisassemblyClosed(void);
-void ApplyDeferredViewRequests(void);
 void RefreshAfterTargetChange(int pcchanged);
 // A view wrote target memory or registers (an edit in a memory window, a
 // variable's or a symbol's update): every view that shows them shows the new
@@ -38,11 +37,7 @@ void RefreshAfterTargetChange(int pcchanged);
 // monitors). The memory pane being edited, when given, keeps its own drawing.
 void RefreshAfterTargetEdit(HWND edited);
 void UpdateEventMarks(void *event);
-void UpdateEventsHook(int flag);
 void ExpireAggregateWindows(void);
-// Hooks of the refresh that do nothing: at start-up and before a load, and
-// after the events changed.
-void ResetSourceCache(void);
 // The program model is being freed (every load and reload, and at exit):
 // the views forget every record of it they hold.
 void ProgramModelFreed(void);
@@ -172,8 +167,9 @@ void DrawRegisterText(const char *text, int flag);
 int EditRegisterDialog(int num);
 void ShowStackWindow(int on);
 void UpdateStackWindow(int select);
-void PushCallFrame(int core);
-void PopCallFrame(int core);
+// At a refresh: the stack window takes the call tracking's entries when they
+// changed, showing the newest at the top.
+void RefreshStackWindow(void);
 void ClearCallFrames(void);
 void PrintCallStack(void);
 void OpenAggregateWindow(ValueNode *value, const char *text, int format);

@@ -7,7 +7,7 @@
 #include "frame/config.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 
 #include "frame/childmenu.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "winapi.h"
 
 #define KIT_EXPORT extern "C" __attribute__((visibility("default")))

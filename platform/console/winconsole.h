@@ -10,6 +10,12 @@ enum {
   SPAWN_SIGNALLED = -2,   // the program was ended by a signal
 };
 
+// Opens /dev/null on any of descriptors 0, 1 and 2 that is closed. Every
+// program calls it first in main: otherwise the first file it opens takes the
+// closed descriptor's number, and its messages (or its input) go there. Ends
+// the program with exit code 1 when /dev/null cannot be opened.
+void OpenStdFiles(void);
+
 // Installs handlers for SIGINT, SIGTERM and SIGHUP that only record the
 // signal and pass it on to the program SpawnWait is waiting for, so that the
 // caller can clean up before it ends. A signal ignored at start (a job put in

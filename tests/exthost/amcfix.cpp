@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 #ifndef FIX_LOADTYPE

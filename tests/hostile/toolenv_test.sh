@@ -56,6 +56,15 @@ open("big.c", "w").write(c)
 s = " switch .text\n" + "".join(f" addi r3,r3,{i % 100}\n" for i in range(20000))
 open("big.s", "w").write(s)
 PY
+  # w.c: a warning on standard error; p.out: a program for tev that stores
+  # 256 down to 1 from 0x10000 (n.out: the same without debug information,
+  # which tev says when it loads it), and t.cmd runs it and writes what it
+  # stored.
+  printf 'int g(void) { return h(1); }\n' > w.c
+  printf ' xdef s\ns: lis r3,1\n li r4,0x100\n mtctr r4\nl: mfctr r5\n stw r5,0(r3)\n addi r3,r3,4\n bdnz l\n dc.l 0\n' > p.s
+  printf 'go\noutput r.txt\nx *(int *)0x10000\noutput\n' > t.cmd
+  tappc -x p.s && tlppc -booke -b .text=0x1000 -o p.out p.o &&
+    tappc -o n.o p.s && tlppc -booke -b .text=0x1000 -o n.out n.o &&
   tpppc -o g.ir g.c && tgppc -o gen.s g.ir && tappc g.s && cp g.o keepg.o &&
     tpppc -o big.ir big.c && tgppc -o biggen.s big.ir && tappc big.s && cp big.o keep.o
 ) >"$work/fixtures.log" 2>&1 || { echo "toolenv: the fixtures could not be made:"; cat "$work/fixtures.log"; exit 1; }

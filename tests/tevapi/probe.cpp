@@ -12,6 +12,8 @@
 //   stub   calls GetTevMainWindow and LoadInterrupts of a missing file at the load.
 //   session  a session callback that reports each call and, after a write,
 //          keeps a key of its own in the file.
+//   stopflag  at the load, sets the stop flag to 3, -2 and 0 and reads each
+//          back.
 #include <dlfcn.h>
 
 #include <cinttypes>
@@ -22,7 +24,7 @@
 #include <fstream>
 #include <string>
 
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 
 namespace {
 
@@ -79,6 +81,14 @@ void stubload(const char *, int phase) {
   }
 }
 
+void stopflagload(const char *, int phase) {
+  if (phase != 1) return;
+  for (int v : {3, -2, 0}) {
+    int set = API(SetStopFlag)(v);
+    say("stop flag set %d returns %d reads %d\n", v, set, API(GetStopFlag)());
+  }
+}
+
 void onsession(const char *file, int read) {
   say("session %s %d\n", file, read);
   if (read) return;
@@ -117,6 +127,8 @@ __attribute__((constructor)) void probe(void) {
     API(RegisterStatusFunction)(onstatus);
   } else if (strcmp(mode, "stub") == 0) {
     API(RegisterLoadFunction)(stubload);
+  } else if (strcmp(mode, "stopflag") == 0) {
+    API(RegisterLoadFunction)(stopflagload);
   } else if (strcmp(mode, "session") == 0) {
     API(RegisterSessionFunction)(onsession);
   }

@@ -14,16 +14,26 @@
 //
 //   twobuild [-b BINDIR] [-r REFDIR] [-n MAXSTOPS] [-k] FILE.c|FOLDER ...
 //
-// BINDIR holds tqppc, tappc, tlppc and tev; REFDIR tests/pipeline (the
-// reference start-up code and the jump-table routine). A folder stands for
-// its *.c files that define main. Past MAXSTOPS stops (default 3000) the
-// builds run to the end. -k keeps each program's work folder. Exit code 0
-// when every program agreed, 1 after a difference, 2 on bad usage.
+// BINDIR holds tqppc, tappc, tlppc and tev (default: the bin folder beside
+// twobuild's own, ../bin); REFDIR the reference start-up code and the
+// jump-table routine (default: tests/pipeline of the source tree twobuild
+// was built from). Each file given that defines main is a program; the
+// files given that do not are compiled and linked into each of them, so
+// `twobuild main.c util.c` checks one program of two files. A folder
+// stands for its *.c files that define main, each a program. A source's
+// own folder is an include folder of its build. Past MAXSTOPS stops
+// (default 3000) the builds run to the end. -k keeps each program's work
+// folder. Exit code 0 when every program agreed, 1 after a difference, 2
+// on bad usage, 3 when a program could not be built or run (and none
+// differed).
 #include <dirent.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,7 +45,11 @@
 
 namespace {
 
-std::string bindir = ".", refdir = ".";
+#ifndef TWOBUILD_FIXTURES
+#define TWOBUILD_FIXTURES ""
+#endif
+
+std::string bindir, refdir;
 int maxstops = 3000;
 bool keep = false;
 long totalstops = 0, totalvalues = 0;
@@ -88,17 +102,50 @@ struct Build {
   bool ended = false;
 };
 
+// One program: its files as given (the one that defines main first), and
+// the names they are built under in a work folder (their own names, so the
+// compiler's messages and the debugger's frames name them).
+struct Program {
+  std::vector<std::string> given, full, names;
+  std::string label() const {
+    std::string l = given[0];
+    for (size_t i = 1; i < given.size(); i++) l += "+" + given[i];
+    return l;
+  }
+  bool several() const { return names.size() > 1; }
+};
+
+// The start-up code and the jump-table routine are named apart from any C
+// file of the user's (whose objects are NAME.o).
 const char *kStart = " xref _main\n xdef _start\n_start: lis r1,8\n bl _main\n dc.l 0\n";
 
-bool build(Build &b, const std::string &src, std::string *why) {
-  writefile(b.dir + "/start.s", kStart);
-  writefile(b.dir + "/p.c", readfile(src));
-  std::string out;
+std::string dirof(const std::string &path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool build(Build &b, const Program &p, std::string *why) {
+  writefile(b.dir + "/twobuild_start.s", kStart);
   std::string bin = quote(bindir) + "/";
-  if (run(b.dir, bin + "tqppc +debug -p-ns -p-sr " + b.opts + " p.c", &out) != 0 ||
-      run(b.dir, bin + "tappc -x start.s && " + bin + "tappc -o jrtab.o " + quote(refdir + "/jrtab.s"), &out) != 0 ||
+  std::string compile = bin + "tqppc +debug -p-ns -p-sr " + b.opts, objects;
+  std::vector<std::string> folders;
+  for (size_t i = 0; i < p.full.size(); i++) {
+    writefile(b.dir + "/" + p.names[i], readfile(p.full[i]));
+    std::string folder = dirof(p.full[i]);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    objects += " " + quote(p.names[i].substr(0, p.names[i].size() - 2) + ".o");
+  }
+  for (const std::string &f : folders) compile += " -i " + quote(f);
+  std::string out;
+  for (const std::string &n : p.names)
+    if (run(b.dir, compile + " " + quote(n), &out) != 0) {
+      *why = std::string(b.name) + " build failed:\n" + out;
+      return false;
+    }
+  if (run(b.dir, bin + "tappc -x twobuild_start.s && " + bin + "tappc -o twobuild_jrtab.o " + quote(refdir + "/jrtab.s"),
+          &out) != 0 ||
       run(b.dir, bin + "tlppc -o p.out -booke -e _start -b .text=0x1000 -b .sconst=0x7000 -b .data=0x10000 -b .bss=0x40000 "
-                 "start.o jrtab.o p.o", &out) != 0) {
+                 "twobuild_start.o twobuild_jrtab.o" + objects, &out) != 0) {
     *why = std::string(b.name) + " build failed:\n" + out;
     return false;
   }
@@ -118,15 +165,19 @@ bool variable(const std::string &l, std::pair<std::string, std::string> *nv) {
   return !nv->first.empty() && nv->first.find(' ') == std::string::npos;
 }
 
-// First pass: at each stop the frames, v and v FILE, then a step.
-void firstpass(Build &b) {
-  std::string cmds = prologue();
-  for (int i = 0; i < maxstops; i++) cmds += "mess \"@@\\n\"\nframe\nv\nmess \"@g\\n\"\nv p.c\nstep\n";
+// First pass: at each stop the frames, v and v FILE of each file, then a
+// step. A file-scope variable of a program of several files is named with
+// its file ("util.c:count"): two files may each have a static of one name.
+void firstpass(Build &b, const Program &p) {
+  std::string cmds = prologue(), files;
+  for (const std::string &n : p.names) files += "mess \"@g " + n + "\\n\"\nv " + n + "\n";
+  for (int i = 0; i < maxstops; i++) cmds += "mess \"@@\\n\"\nframe\nv\n" + files + "step\n";
   writefile(b.dir + "/one.cmd", cmds);
   std::string out;
   run(b.dir, quote(bindir + "/tev") + " -c -v -i one.cmd p.out", &out);
   Stop *s = nullptr;
   bool global = false;
+  std::string file;
   for (const std::string &l : lines(out)) {
     if (l == "@@") {
       if (b.ended) break;
@@ -136,8 +187,9 @@ void firstpass(Build &b) {
       continue;
     }
     if (!s) continue;
-    if (l == "@g") {
+    if (l.compare(0, 3, "@g ") == 0) {
       global = true;
+      file = l.substr(3);
       continue;
     }
     if (l == "#error: no frame defined") {
@@ -151,6 +203,7 @@ void firstpass(Build &b) {
       if (s->depth++ == 0) s->function = l.substr(2, l.find("():") == std::string::npos ? 0 : l.find("():") - 2);
       s->frames += l + "\n";
     } else if (variable(l, &nv)) {
+      if (global && p.several()) nv.first = file + ":" + nv.first;
       (global ? s->globals : s->locals).push_back(nv);
     }
   }
@@ -244,15 +297,20 @@ GoRun gopass(Build &b, const std::vector<Stop> &stops) {
   return g;
 }
 
-// The cross gcc's result for src, or "" when there is none.
-std::string reference(const std::string &dir, const std::string &src, std::string *why) {
+// The cross gcc's result for the program, or "" when there is none.
+std::string reference(const std::string &dir, const Program &p, std::string *why) {
   if (!havetool("powerpc-linux-gnu-gcc") || !havetool("qemu-ppc")) {
     *why = "no cross gcc or qemu-ppc: no reference run";
     return "";
   }
   std::string out;
-  if (run(dir, "powerpc-linux-gnu-gcc -O0 -fsigned-char -static -nostdlib -ffreestanding -o ref " + quote(src) + " " +
-                   quote(refdir + "/gcc_start.c") + " -lgcc",
+  std::string sources, folders;
+  for (const std::string &f : p.full) {
+    sources += " " + quote(f);
+    folders += " -I " + quote(dirof(f));
+  }
+  if (run(dir, "powerpc-linux-gnu-gcc -O0 -fsigned-char -static -nostdlib -ffreestanding" + folders + " -o ref" +
+                   sources + " " + quote(refdir + "/gcc_start.c") + " -lgcc",
           &out) != 0) {
     *why = "the cross gcc refused it:\n" + out;
     return "";
@@ -270,25 +328,37 @@ std::string reference(const std::string &dir, const std::string &src, std::strin
   return text;
 }
 
-// Compares the two builds of one program; prints what differs. Returns
-// the number of differences.
-int compare(const std::string &given) {
-  char *full = realpath(given.c_str(), nullptr);
-  std::string src = full ? full : given;
-  free(full);
+// "$r3 = 0x...", the result as tev printed it, or what stands for none.
+std::string resulttext(const std::string &line) {
+  size_t at = line.find_first_not_of(' ');
+  return at == std::string::npos ? "none (tev printed no result)" : line.substr(at);
+}
+
+enum Outcome { AGREED, DIFFERS, FAILED };
+
+// Compares the two builds of one program; prints what differs.
+Outcome compare(const Program &p) {
+  std::string label = p.label();
+  const char *src = label.c_str();
   char tmpl[] = "/tmp/twobuildXXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
+  if (!mkdtemp(tmpl)) {
+    printf("%s: can't make a work folder in /tmp: %s\n", src, strerror(errno));
+    return FAILED;
+  }
   std::string top = tmpl;
   Build opt{"+debug", "", top + "/opt", {}, false}, noopt{"+debug -no", "-no", top + "/no", {}, false};
   std::string why;
   int diffs = 0;
   for (Build *b : {&opt, &noopt}) {
     mkdir(b->dir.c_str(), 0755);
-    if (!build(*b, src, &why)) {
-      printf("%s: %s\n", src.c_str(), why.c_str());
-      return 1;
+    if (!build(*b, p, &why)) {
+      printf("%s: %s", src, why.c_str());
+      if (why.empty() || why.back() != '\n') printf("\n");
+      printf("%s: NOT BUILT\n", src);
+      if (!keep) run("/tmp", "rm -rf " + quote(top));
+      return FAILED;
     }
-    firstpass(*b);
+    firstpass(*b, p);
   }
   // The stops must be the same lines in the same calls.
   size_t n = std::min(opt.stops.size(), noopt.stops.size());
@@ -307,7 +377,7 @@ int compare(const std::string &given) {
     bool entry = i + 1 < n && top(opt.stops[i + 1]) == top(a) && top(noopt.stops[i + 1]) == top(a) &&
                  a.function == b.function;
     if ((top(a) != top(b) && !entry) || names(a.locals) != names(b.locals) || names(a.globals) != names(b.globals)) {
-      printf("%s: stop %zu differs:\n  %s:\n%s  %s\n  %s:\n%s  %s\n", src.c_str(), i + 1, opt.name, a.frames.c_str(),
+      printf("%s: stop %zu differs:\n  %s:\n%s  %s\n  %s:\n%s  %s\n", src, i + 1, opt.name, a.frames.c_str(),
              names(a.locals).c_str(), noopt.name, b.frames.c_str(), names(b.locals).c_str());
       diffs++;
       n = i;
@@ -315,7 +385,7 @@ int compare(const std::string &given) {
     }
   }
   if (!diffs && opt.stops.size() != noopt.stops.size()) {
-    printf("%s: %zu stops with the optimizer, %zu without\n", src.c_str(), opt.stops.size(), noopt.stops.size());
+    printf("%s: %zu stops with the optimizer, %zu without\n", src, opt.stops.size(), noopt.stops.size());
     diffs++;
   }
   std::vector<Stop> stops(noopt.stops.begin(), noopt.stops.begin() + (long)n);
@@ -343,48 +413,54 @@ int compare(const std::string &given) {
         continue;
       }
       if (local && !call.second[a.first]) continue;   // not given a value yet in this call
-      printf("%s: stop %zu at %s: %s differs:\n  %s: %s\n  %s: %s\n", src.c_str(), i + 1,
+      printf("%s: stop %zu at %s: %s differs:\n  %s: %s\n  %s: %s\n", src, i + 1,
              s.frames.substr(0, s.frames.find('\n')).c_str(), a.first.substr(2).c_str(), opt.name, a.second.c_str(),
              noopt.name, b.second.c_str());
       diffs++;
     }
     if (va[i].size() != vb[i].size()) {
-      printf("%s: stop %zu: the builds printed different numbers of values\n", src.c_str(), i + 1);
+      printf("%s: stop %zu: the builds printed different numbers of values\n", src, i + 1);
       diffs++;
     }
   }
   if (ra["result"] != rb["result"] || ra["result"].empty()) {
-    printf("%s: results differ: %s: %s, %s: %s\n", src.c_str(), opt.name, ra["result"].c_str(), noopt.name,
-           rb["result"].c_str());
+    printf("%s: results differ: %s: %s, %s: %s\n", src, opt.name, resulttext(ra["result"]).c_str(), noopt.name,
+           resulttext(rb["result"]).c_str());
     diffs++;
   }
   const GoRun ga = gopass(opt, noopt.stops), gb = gopass(noopt, noopt.stops);
   for (const auto &[b, g] : {std::pair<const Build *, const GoRun *>{&opt, &ga}, {&noopt, &gb}})
     if (!g->lost.empty()) {
-      printf("%s: %s: a go lost a call: %s\n", src.c_str(), b->name, g->lost.c_str());
+      printf("%s: %s: a go lost a call: %s\n", src, b->name, g->lost.c_str());
       diffs++;
     }
   if (ga.tops != gb.tops) {
     size_t i = 0;
     while (i < ga.tops.size() && i < gb.tops.size() && ga.tops[i] == gb.tops[i]) i++;
-    printf("%s: go stop %zu differs: %s: %s, %s: %s\n", src.c_str(), i + 1, opt.name,
+    printf("%s: go stop %zu differs: %s: %s, %s: %s\n", src, i + 1, opt.name,
            i < ga.tops.size() ? ga.tops[i].c_str() : "(ended)", noopt.name,
            i < gb.tops.size() ? gb.tops[i].c_str() : "(ended)");
     diffs++;
   }
-  std::string ref = reference(noopt.dir, src, &why);
-  if (!ref.empty() && ref != ra["result"]) {
-    printf("%s: the cross gcc's result is %s, the builds' %s\n", src.c_str(), ref.c_str(), ra["result"].c_str());
+  std::string ref = reference(noopt.dir, p, &why);
+  std::string result = resulttext(ra["result"]), refnote;
+  if (ref.empty()) {
+    refnote = " (" + why + ")";
+  } else if (ref == ra["result"]) {
+    refnote = " as the cross gcc's";
+  } else {
+    printf("%s: the cross gcc's result is %s, the builds' %s\n", src, resulttext(ref).c_str(), result.c_str());
+    refnote = ", the cross gcc's " + resulttext(ref);
     diffs++;
   }
-  printf("%s: %zu stops%s, %ld values compared, %zu go stops, result %s%s, %s\n", src.c_str(), stops.size(),
-         ended ? "" : " (then run to the end)", values, gb.tops.size(), ra["result"].c_str() + 4,
-         (ref.empty() ? " (" + why + ")" : std::string(" as the cross gcc's")).c_str(), diffs ? "DIFFERENT" : "the same");
+  printf("%s: %zu stops%s, %ld values compared, %zu go stops, result %s%s, %s\n", src, stops.size(),
+         ended ? "" : " (then run to the end)", values, gb.tops.size(), result.c_str(), refnote.c_str(),
+         diffs ? "DIFFERENT" : "the same");
   totalstops += (long)stops.size();
   totalvalues += values;
   if (!keep) run("/tmp", "rm -rf " + quote(top));
   else printf("  kept in %s\n", top.c_str());
-  return diffs;
+  return diffs ? DIFFERS : AGREED;
 }
 
 // The file defines main (and is not only start-up code that declares it).
@@ -398,14 +474,36 @@ bool definesmain(const std::string &path) {
   return false;
 }
 
+// The folder of this program's own executable.
+std::string selfdir() {
+  char path[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  path[n] = 0;
+  return dirof(path);
+}
+
+std::string basename(const std::string &path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int usage() {
+  fprintf(stderr, "usage: twobuild [-b BINDIR] [-r REFDIR] [-n MAXSTOPS] [-k] FILE.c|FOLDER ...\n");
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
-  std::vector<std::string> files;
+  // The files that define main, each a program, and the files that do not,
+  // linked into each of them.
+  std::vector<std::string> mains, others;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
-    if ((a == "-b" || a == "-r" || a == "-n") && i + 1 < argc) {
+    if (a == "-b" || a == "-r" || a == "-n") {
+      if (i + 1 >= argc) return usage();
       std::string v = argv[++i];
       if (a == "-b") bindir = v;
       else if (a == "-r") refdir = v;
@@ -413,8 +511,7 @@ int main(int argc, char **argv) {
     } else if (a == "-k") {
       keep = true;
     } else if (!a.empty() && a[0] == '-') {
-      fprintf(stderr, "usage: twobuild [-b BINDIR] [-r REFDIR] [-n MAXSTOPS] [-k] FILE.c|FOLDER ...\n");
-      return 2;
+      return usage();
     } else if (DIR *d = opendir(a.c_str())) {
       std::vector<std::string> in;
       while (dirent *e = readdir(d)) {
@@ -423,21 +520,69 @@ int main(int argc, char **argv) {
       }
       closedir(d);
       std::sort(in.begin(), in.end());
-      files.insert(files.end(), in.begin(), in.end());
+      mains.insert(mains.end(), in.begin(), in.end());
     } else if (access(a.c_str(), R_OK) == 0) {
-      files.push_back(a);
+      if (a.size() < 3 || a.compare(a.size() - 2, 2, ".c") != 0) {
+        fprintf(stderr, "twobuild: %s is no C source (FILE.c)\n", a.c_str());
+        return 2;
+      }
+      (definesmain(a) ? mains : others).push_back(a);
     } else {
-      fprintf(stderr, "twobuild: can't open %s\n", a.c_str());
+      fprintf(stderr, "twobuild: can't open %s: %s\n", a.c_str(), strerror(errno));
       return 2;
     }
   }
-  if (files.empty()) {
-    fprintf(stderr, "twobuild: no C program given\n");
+  if (mains.empty()) {
+    fprintf(stderr, others.empty() ? "twobuild: no C program given\n"
+                                   : "twobuild: none of the files given defines main: give the one that does too\n");
     return 2;
   }
-  int failed = 0;
-  for (const std::string &f : files) failed += compare(f) ? 1 : 0;
-  printf("%zu programs, %d with a difference; %ld stops, %ld values compared\n", files.size(), failed, totalstops,
-         totalvalues);
-  return failed ? 1 : 0;
+  // The tools beside twobuild's own folder, and the fixtures of the source
+  // tree it was built from, unless told otherwise.
+  if (bindir.empty()) bindir = selfdir() + "/../bin";
+  if (refdir.empty()) refdir = TWOBUILD_FIXTURES;
+  // The builds run in work folders of their own.
+  for (std::string *dir : {&bindir, &refdir})
+    if (char *full = realpath(dir->c_str(), nullptr)) {
+      *dir = full;
+      free(full);
+    }
+  for (const char *tool : {"tqppc", "tappc", "tlppc", "tev"})
+    if (access((bindir + "/" + tool).c_str(), X_OK) != 0) {
+      fprintf(stderr, "twobuild: no %s in %s: give the folder of the built tools with -b BINDIR\n", tool, bindir.c_str());
+      return 2;
+    }
+  for (const char *fixture : {"jrtab.s", "gcc_start.c"})
+    if (access((refdir + "/" + fixture).c_str(), R_OK) != 0) {
+      fprintf(stderr, "twobuild: no %s in %s: give the folder tests/pipeline of the source tree with -r REFDIR\n",
+              fixture, refdir.empty() ? "(none)" : refdir.c_str());
+      return 2;
+    }
+  std::vector<Program> programs;
+  for (const std::string &m : mains) {
+    Program p;
+    p.given.push_back(m);
+    p.given.insert(p.given.end(), others.begin(), others.end());
+    for (const std::string &g : p.given) {
+      char *full = realpath(g.c_str(), nullptr);
+      p.full.push_back(full ? full : g);
+      free(full);
+      std::string name = basename(g);
+      if (std::find(p.names.begin(), p.names.end(), name) != p.names.end()) {
+        fprintf(stderr, "twobuild: two files named %s in one program: rename one\n", name.c_str());
+        return 2;
+      }
+      p.names.push_back(name);
+    }
+    programs.push_back(p);
+  }
+  int differed = 0, failed = 0;
+  for (const Program &p : programs) {
+    Outcome o = compare(p);
+    differed += o == DIFFERS;
+    failed += o == FAILED;
+  }
+  printf("%zu programs, %d with a difference, %d not built; %ld stops, %ld values compared\n", programs.size(),
+         differed, failed, totalstops, totalvalues);
+  return differed ? 1 : failed ? 3 : 0;
 }

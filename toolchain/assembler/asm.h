@@ -278,36 +278,44 @@ struct Token {
   Symbol *sym;           // the existing symbol of a name, or null
 };
 
-void lex_start(const char *text);
-int next_token(Token &t);
-void push_back(const Token &t);
-const char *lex_pos();            // the raw position (nothing pushed back)
+// The lexer reads the state of the run it is given (its part, run.lexer,
+// and the `#define` mode and radix of the pass): a caller that reads token
+// after token passes its run instead of having each token find the current
+// one. The forms without the run (after AsmRun below) serve the modules
+// that do not take it yet.
+struct AsmRun;
+void lex_start(AsmRun &run, const char *text);
+int next_token(AsmRun &run, Token &t);
+void push_back(AsmRun &run, const Token &t);
+const char *lex_pos(AsmRun &run);            // the raw position (nothing pushed back)
 // Where the lexer stands, for a caller that reads a simple operand from the
 // line's characters itself and moves on with lex_set: null when the next
 // token is not read from them alone (a token pushed back, a lit text,
 // `#define` mode) or the line's tokens are being kept or served.
-const char *lex_plain_text();
-void lex_set(const char *p);
-void lex_skipblanks();
-void lex_skiprest();
-bool lex_at_end();                // only blanks and a comment remain
+const char *lex_plain_text(AsmRun &run);
+void lex_set(AsmRun &run, const char *p);
+void lex_skipblanks(AsmRun &run);
+void lex_skiprest(AsmRun &run);
+bool lex_at_end(AsmRun &run);                // only blanks and a comment remain
+// Reads "%" binary digits right after a "%" token taken as a term.
+bool lex_binary(AsmRun &run, Token &t);
 struct LineMemo;
 // Kept tokens (a line of a file, after its operation word): the first pass
 // that reads the line keeps what its reads gave, later passes serve them.
-void lex_record(const char *line, bool insn);  // keep the tokens read from now on (insn: from its first symbol)
-void lex_keep(LineMemo &m);                    // with the line (not for a word that replays)
-Symbol *lex_label(const LineMemo &m);          // the symbol of a label alone on its line (LM_LABELSYM)
-void lex_keep_label(LineMemo &m, Symbol *s);
-void lex_replay(const char *line, const LineMemo &m);   // serve the line's kept tokens
-void lex_forget();                             // a new source file
-bool push_literal(const char *text);
+void lex_record(AsmRun &run, const char *line, bool insn);  // keep the tokens read from now on (insn: from its first symbol)
+void lex_keep(AsmRun &run, LineMemo &m);                    // with the line (not for a word that replays)
+Symbol *lex_label(AsmRun &run, const LineMemo &m);          // the symbol of a label alone on its line (LM_LABELSYM)
+void lex_keep_label(AsmRun &run, LineMemo &m, Symbol *s);
+void lex_replay(AsmRun &run, const char *line, const LineMemo &m);   // serve the line's kept tokens
+void lex_forget(AsmRun &run);                                // a new source file
+bool push_literal(AsmRun &run, const char *text);
 // A string operand, or "missing string" and the rest of the line skipped.
-bool string_operand(Token &t);
+bool string_operand(AsmRun &run, Token &t);
 // The bytes of a generated directive's string (a file name or a debug
 // text): "\xHH" stands for the byte HH, which the string could not hold.
 std::string escaped_bytes(const char *s, size_t len);
 // "on" or "off", else "syntax error".
-void on_off_operand(bool &sw);
+void on_off_operand(AsmRun &run, bool &sw);
 // The classes of name characters, by table: every character of a line is
 // asked at least once in every pass.
 struct NameClasses {
@@ -341,7 +349,8 @@ struct ExprValue {
 };
 
 inline bool isreloc(const ExprValue &v) { return v.marker != RM_ABS; }
-void expression(ExprValue &v);
+void expression(AsmRun &run, ExprValue &v);
+void expression(ExprValue &v);         // in the current run
 bool abs_expression(int32_t &value);   // reports "relocatable expression not allowed"
 bool fits_byte(const ExprValue &v);
 
@@ -366,6 +375,7 @@ struct Section {
 };
 
 void reset_sections();      // the predefined sections of a new source file
+void free_sections();       // drops them all, with their contents
 void sections_pass_start();
 void sections_pass_end();   // pads `even` sections
 int sections_overflow();    // after the first pass: 0, or the grouping of `new` requests for another
@@ -715,6 +725,13 @@ struct AsmRun {
   RunPart<MacroState> macro;
   RunPart<DiagState> diag;
   RunPart<DebugState> debug;
+  AsmRun() = default;
+  // Gives back what the run made: its symbols, sections and macros, so that
+  // a program that assembles many times (a fuzz target, the tests) keeps
+  // nothing of an ended run.
+  ~AsmRun();
+  AsmRun(const AsmRun &) = delete;
+  AsmRun &operator=(const AsmRun &) = delete;
 };
 
 // The run in progress. The function that runs the assembler makes the run
@@ -733,3 +750,23 @@ class RunUse {
  private:
   AsmRun *was;
 };
+
+// The lexer for the modules that do not pass the run yet: the current one.
+inline void lex_start(const char *text) { lex_start(asmrun(), text); }
+inline int next_token(Token &t) { return next_token(asmrun(), t); }
+inline void push_back(const Token &t) { push_back(asmrun(), t); }
+inline const char *lex_pos() { return lex_pos(asmrun()); }
+inline const char *lex_plain_text() { return lex_plain_text(asmrun()); }
+inline void lex_set(const char *p) { lex_set(asmrun(), p); }
+inline void lex_skipblanks() { lex_skipblanks(asmrun()); }
+inline void lex_skiprest() { lex_skiprest(asmrun()); }
+inline bool lex_at_end() { return lex_at_end(asmrun()); }
+inline void lex_record(const char *line, bool insn) { lex_record(asmrun(), line, insn); }
+inline void lex_keep(LineMemo &m) { lex_keep(asmrun(), m); }
+inline Symbol *lex_label(const LineMemo &m) { return lex_label(asmrun(), m); }
+inline void lex_keep_label(LineMemo &m, Symbol *s) { lex_keep_label(asmrun(), m, s); }
+inline void lex_replay(const char *line, const LineMemo &m) { lex_replay(asmrun(), line, m); }
+inline void lex_forget() { lex_forget(asmrun()); }
+inline bool push_literal(const char *text) { return push_literal(asmrun(), text); }
+inline bool string_operand(Token &t) { return string_operand(asmrun(), t); }
+inline void on_off_operand(bool &sw) { on_off_operand(asmrun(), sw); }

@@ -56,7 +56,17 @@ struct DialectState {
   unsigned pendingdiag;
 };
 DialectState *make_part(DialectState *) { return new DialectState(); }
-void drop_part(DialectState *s) { delete s; }
+void drop_part(DialectState *s) {
+  // The entries beyond the pool (macros, mostly) were made one by one.
+  for (Keyword *k : s->kwbucket)
+    while (k) {
+      Keyword *next = k->next;
+      if (k < s->kwpool || k >= s->kwpool + s->kwpoolsize) freeblock(k, 0);
+      k = next;
+    }
+  freeblock(s->kwpool, 0);
+  delete s;
+}
 
 namespace {
 

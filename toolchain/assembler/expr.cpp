@@ -5,8 +5,6 @@
 
 #include "asm.h"
 
-bool lex_binary(Token &t);
-
 namespace {
 
 int level(int kind) {
@@ -32,7 +30,7 @@ void absolute(ExprValue &v, int32_t value) {
   v.sym = nullptr;
 }
 
-void term(ExprValue &v);
+void term(AsmRun &run, ExprValue &v);
 
 enum Func { F_NONE, F_LOW, F_HIGH, F_PAGE, F_PHIGH, F_PLOW, F_STRLEN };
 
@@ -52,10 +50,10 @@ Func function_of(const Token &t) {
   return F_NONE;
 }
 
-void expect_close() {
+void expect_close(AsmRun &run) {
   Token t;
-  if (next_token(t) != ')') {
-    push_back(t);
+  if (next_token(run, t) != ')') {
+    push_back(run, t);
     report_error("syntax error");
   }
 }
@@ -70,23 +68,23 @@ void apply_low(ExprValue &v) {
   }
 }
 
-void apply_function(Func f, ExprValue &v) {
+void apply_function(AsmRun &run, Func f, ExprValue &v) {
   Token open;
-  next_token(open);   // the "(" that made it a function
+  next_token(run, open);   // the "(" that made it a function
   if (f == F_STRLEN) {
     Token s;
-    if (next_token(s) != T_STR) {
-      push_back(s);
+    if (next_token(run, s) != T_STR) {
+      push_back(run, s);
       report_error("missing string");
       absolute(v, 0);
     } else {
       absolute(v, (int32_t)s.len);
     }
-    expect_close();
+    expect_close(run);
     return;
   }
-  expression(v);
-  expect_close();
+  expression(run, v);
+  expect_close(run);
   switch (f) {
     case F_LOW: apply_low(v); return;
     case F_HIGH:
@@ -104,11 +102,11 @@ void apply_function(Func f, ExprValue &v) {
   }
 }
 
-void symbol_term(ExprValue &v, Symbol *s) {
-  asmrun().reads.varying++;
-  if ((s->kind & SK_STEADY) && s->defpass == asmrun().pass.pass) asmrun().reads.steady++;
+void symbol_term(AsmRun &run, ExprValue &v, Symbol *s) {
+  run.reads.varying++;
+  if ((s->kind & SK_STEADY) && s->defpass == run.pass.pass) run.reads.steady++;
   if (s->kind & SK_TEXT) {
-    if (push_literal(s->text)) term(v);
+    if (push_literal(run, s->text)) term(run, v);
     else absolute(v, 0);
     return;
   }
@@ -124,9 +122,9 @@ void symbol_term(ExprValue &v, Symbol *s) {
   else v.marker = RM_ADDR;
 }
 
-void term(ExprValue &v) {
+void term(AsmRun &run, ExprValue &v) {
   Token t;
-  switch (next_token(t)) {
+  switch (next_token(run, t)) {
     case T_NUM:
       absolute(v, t.val);
       return;
@@ -139,10 +137,10 @@ void term(ExprValue &v) {
     }
     case T_NAME: {
       if (Func f = function_of(t)) {
-        apply_function(f, v);
+        apply_function(run, f, v);
         return;
       }
-      symbol_term(v, t.sym ? t.sym : find_symbol(t.s, t.len));
+      symbol_term(run, v, t.sym ? t.sym : find_symbol(t.s, t.len));
       return;
     }
     case T_REG:
@@ -150,24 +148,24 @@ void term(ExprValue &v) {
       v.sym = t.sym;
       return;
     case '*': {
-      asmrun().reads.varying++;
+      run.reads.varying++;
       v.value = here();
       v.sym = nullptr;
-      if (asmrun().cursect->attr & SA_ABS) {
+      if (run.cursect->attr & SA_ABS) {
         v.marker = RM_ABS;
         v.section = 0;
       } else {
-        v.marker = (asmrun().cursect->attr & SA_LONG) ? RM_LONG : RM_ADDR;
-        v.section = (uint16_t)asmrun().cursect->number;
+        v.marker = (run.cursect->attr & SA_LONG) ? RM_LONG : RM_ADDR;
+        v.section = (uint16_t)run.cursect->number;
       }
       return;
     }
     case '(':
-      expression(v);
-      expect_close();
+      expression(run, v);
+      expect_close(run);
       return;
     case '-': case '~': case '!': case '+': {
-      term(v);
+      term(run, v);
       if (t.kind == '+') return;
       if (isreloc(v)) {
         report_error("bad relocatable expression");
@@ -179,14 +177,14 @@ void term(ExprValue &v) {
       return;
     }
     case '<':
-      expression(v);
+      expression(run, v);
       apply_low(v);
       return;
     case '>':
-      expression(v);
+      expression(run, v);
       return;
     case '%':
-      lex_binary(t);
+      lex_binary(run, t);
       absolute(v, t.val);
       return;
     case '$':
@@ -195,7 +193,7 @@ void term(ExprValue &v) {
       absolute(v, 0);
       return;
     default:
-      push_back(t);
+      push_back(run, t);
       report_error("syntax error");
       absolute(v, 0);
       return;
@@ -279,35 +277,37 @@ void apply(int op, ExprValue &l, const ExprValue &r) {
   absolute(l, out);
 }
 
-int peek_level() {
+int peek_level(AsmRun &run) {
   Token t;
-  next_token(t);
-  push_back(t);
+  next_token(run, t);
+  push_back(run, t);
   return level(t.kind);
 }
 
-void climb(ExprValue &lhs, int minlevel) {
+void climb(AsmRun &run, ExprValue &lhs, int minlevel) {
   for (;;) {
     Token op;
-    next_token(op);
+    next_token(run, op);
     int lev = level(op.kind);
     if (lev == 0 || lev < minlevel) {
-      push_back(op);
+      push_back(run, op);
       return;
     }
     ExprValue rhs;
-    term(rhs);
-    while (peek_level() > lev) climb(rhs, lev + 1);
+    term(run, rhs);
+    while (peek_level(run) > lev) climb(run, rhs, lev + 1);
     apply(op.kind, lhs, rhs);
   }
 }
 
 }  // namespace
 
-void expression(ExprValue &v) {
-  term(v);
-  climb(v, 1);
+void expression(AsmRun &run, ExprValue &v) {
+  term(run, v);
+  climb(run, v, 1);
 }
+
+void expression(ExprValue &v) { expression(asmrun(), v); }
 
 bool abs_expression(int32_t &value) {
   ExprValue v;

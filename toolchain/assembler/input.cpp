@@ -82,7 +82,7 @@ struct InputState {
   CSource csrc;
   // Set when the last open_source found only something that is no regular
   // file (a FIFO, a device), which is never read: it could block or never end.
-  bool foundnotregular;
+  int refusal;           // why a name was refused: ENODEV, EISDIR or 0
 };
 InputState *make_part(InputState *) { return new InputState(); }
 void drop_part(InputState *s) { delete s; }
@@ -302,20 +302,20 @@ static void slashes(std::string &path) {
 
 std::string open_failure(const char *name) {
   std::string s = name;
-  if (my().foundnotregular) s += ": not a regular file";
+  s += notregular(my().refusal);
   return s;
 }
 
 // Opens a source or include file; a name of no regular file is noted.
 static FILE *opensourcefile(const std::string &path) {
   FILE *fp = opensource(path.c_str(), "r");
-  if (!fp && errno == ENODEV) my().foundnotregular = true;
+  if (!fp && (errno == ENODEV || errno == EISDIR)) my().refusal = errno;
   return fp;
 }
 
 bool open_source(const char *name) {
   std::string path = name;
-  my().foundnotregular = false;
+  my().refusal = 0;
   FILE *fp = opensourcefile(path);
   if (!fp && path.find('\\') != std::string::npos) {
     slashes(path);

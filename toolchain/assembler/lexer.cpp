@@ -18,24 +18,22 @@ enum { MAX_BACK = LexerState::MAX_BACK, MAX_LITERALS = LexerState::MAX_LITERALS,
 
 namespace {
 
-inline LexerState &my() { return asmrun().lexer; }
-
 inline bool isblank_(int c) { return c == ' ' || c == '\t'; }
 inline int lower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
-[[gnu::noinline]] void skip_literal_ends() {
+[[gnu::noinline]] void skip_literal_ends(LexerState &lx) {
   for (;;) {
-    while (isblank_((unsigned char)*my().cur)) my().cur++;
-    if (*my().cur != 0 || my().litdepth == 0) return;
-    my().cur = my().litstack[--my().litdepth];
+    while (isblank_((unsigned char)*lx.cur)) lx.cur++;
+    if (*lx.cur != 0 || lx.litdepth == 0) return;
+    lx.cur = lx.litstack[--lx.litdepth];
   }
 }
 
 // Skips blanks; at the end of a lit text, returns to where it was used.
 // Inline: nearly every token and statement end comes here.
-inline void skip() {
-  while (isblank_((unsigned char)*my().cur)) my().cur++;
-  if (*my().cur == 0 && my().litdepth > 0) skip_literal_ends();
+inline void skip(LexerState &lx) {
+  while (isblank_((unsigned char)*lx.cur)) lx.cur++;
+  if (*lx.cur == 0 && lx.litdepth > 0) skip_literal_ends(lx);
 }
 
 // What ends a statement's text, by table (every token and statement end
@@ -74,71 +72,73 @@ bool isradixsuffix(int c, int *radix) {
   return false;
 }
 
-void lex_error(const char *msg) {
-  my().lexerrors++;
+void lex_error(LexerState &lx, const char *msg) {
+  lx.lexerrors++;
   report_error(msg);
 }
 
 // In a `#define` line the C suffixes of numbers are skipped.
-void skip_c_suffix() {
-  if (asmrun().lex_define_mode)
-    while (*my().cur == 'l' || *my().cur == 'L' || *my().cur == 'u' || *my().cur == 'U') my().cur++;
+void skip_c_suffix(AsmRun &run) {
+  LexerState &lx = run.lexer;
+  if (run.lex_define_mode)
+    while (*lx.cur == 'l' || *lx.cur == 'L' || *lx.cur == 'u' || *lx.cur == 'U') lx.cur++;
 }
 
-void lex_number(Token &t) {
-  const char *start = my().cur;
+void lex_number(AsmRun &run, Token &t) {
+  LexerState &lx = run.lexer;
+  const char *start = lx.cur;
   t.kind = T_NUM;
   t.s = start;
   t.val = 0;
-  if (my().cur[0] == '0' && (my().cur[1] == 'x' || my().cur[1] == 'X')) {
-    const char *p = my().cur + 2;
+  if (lx.cur[0] == '0' && (lx.cur[1] == 'x' || lx.cur[1] == 'X')) {
+    const char *p = lx.cur + 2;
     while (isxdigit((unsigned char)*p)) p++;
-    if (p == my().cur + 2) lex_error("bad constant");
-    else scannum(my().cur, &t.val, 16);
-    my().cur = p;
-    skip_c_suffix();
-    t.len = (size_t)(my().cur - start);
+    if (p == lx.cur + 2) lex_error(lx, "bad constant");
+    else scannum(lx.cur, &t.val, 16);
+    lx.cur = p;
+    skip_c_suffix(run);
+    t.len = (size_t)(lx.cur - start);
     return;
   }
-  const char *p = my().cur;
+  const char *p = lx.cur;
   while (isdigit((unsigned char)*p) || (lower((unsigned char)*p) >= 'a' && lower((unsigned char)*p) <= 'q')) p++;
   const char *end = p;
-  if (asmrun().lex_define_mode)
+  if (run.lex_define_mode)
     while (end - start > 1 && (end[-1] == 'l' || end[-1] == 'L')) end--;
-  int radix = asmrun().pass.radix ? asmrun().pass.radix : 10;
+  int radix = run.pass.radix ? run.pass.radix : 10;
   const char *digitsend = end;
   if (end - start > 1 && isradixsuffix((unsigned char)end[-1], &radix)) digitsend = end - 1;
   bool ok = digitsend > start;
   for (const char *q = start; q < digitsend && ok; q++)
     if (digitvalue((unsigned char)*q) >= radix) ok = false;
-  if (!ok) lex_error("bad constant");
+  if (!ok) lex_error(lx, "bad constant");
   else scannum(start, &t.val, radix);
-  my().cur = end;
-  skip_c_suffix();
-  t.len = (size_t)(my().cur - start);
+  lx.cur = end;
+  skip_c_suffix(run);
+  t.len = (size_t)(lx.cur - start);
 }
 
 // "$" hexadecimal, "@" octal or "%" binary digits after the prefix.
-bool prefixed_number(Token &t, int radix) {
-  const char *p = my().cur + 1;
+bool prefixed_number(LexerState &lx, Token &t, int radix) {
+  const char *p = lx.cur + 1;
   const char *q = p;
   while (*q && digitvalue((unsigned char)*q) < radix) q++;
   t.kind = T_NUM;
-  t.s = my().cur;
+  t.s = lx.cur;
   t.val = 0;
   if (q == p) {
-    lex_error("bad constant");
+    lex_error(lx, "bad constant");
   } else {
     scannum(p, &t.val, radix);
   }
-  my().cur = q;
-  t.len = (size_t)(my().cur - t.s);
+  lx.cur = q;
+  t.len = (size_t)(lx.cur - t.s);
   return true;
 }
 
-void lex_string(Token &t) {
-  char quote = *my().cur;
-  const char *p = my().cur + 1;
+void lex_string(LexerState &lx, Token &t) {
+  char quote = *lx.cur;
+  const char *p = lx.cur + 1;
   const char *close = p;
   while (*close && *close != quote && *close != '\n' && *close != '\r') close++;
   t.kind = T_STR;
@@ -146,13 +146,13 @@ void lex_string(Token &t) {
   t.len = (size_t)(close - p);
   t.val = 0;
   if (*close != quote) {
-    lex_error("bad string constant");
-    my().cur = close;
+    lex_error(lx, "bad string constant");
+    lx.cur = close;
   } else {
-    my().cur = close + 1;
+    lx.cur = close + 1;
   }
   if (t.len > MAX_STRING) {
-    lex_error("string constant too long");
+    lex_error(lx, "string constant too long");
     t.len = MAX_STRING;
   }
 }
@@ -204,12 +204,12 @@ enum { LINE_TOKENS = 500, POS_LIMIT = 512, T_LOCALNAME = 0x1000 };
 // them. Fresh pages touched one by one are much of a large file's cost: the
 // first mapping, a record for every line loaded so far, has its pages made
 // at once.
-void grow_arena() {
+void grow_arena(LexerState &lx) {
   size_t first = lines_loaded();
-  size_t cap = my().arenacap ? my().arenacap * 2 : first > (1 << 12) ? first : 1 << 12;
+  size_t cap = lx.arenacap ? lx.arenacap * 2 : first > (1 << 12) ? first : 1 << 12;
   void *m;
-  if (my().arena) {
-    m = mremap(my().arena, my().arenacap * sizeof(KeptRec), cap * sizeof(KeptRec), MREMAP_MAYMOVE);
+  if (lx.arena) {
+    m = mremap(lx.arena, lx.arenacap * sizeof(KeptRec), cap * sizeof(KeptRec), MREMAP_MAYMOVE);
   } else {
     size_t bytes = cap * sizeof(KeptRec);
     m = map_table(&bytes);
@@ -220,97 +220,99 @@ void grow_arena() {
     errout("no memory\n");
     exit(1);
   }
-  my().arena = (KeptRec *)m;
-  my().arenacap = cap;
+  lx.arena = (KeptRec *)m;
+  lx.arenacap = cap;
 }
 
-void start_keeping() {
-  if (my().arenacap - my().arenaused < LINE_TOKENS + 1) grow_arena();
-  my().linehead = my().arenaused++;
-  my().arena[my().linehead].head = {0, asmrun().pass.radix, nullptr};
-  my().keepspoiled = false;
-  my().keeperrors = my().lexerrors;
-  my().keepmode = KEEP_RECORD;
+void start_keeping(AsmRun &run) {
+  LexerState &lx = run.lexer;
+  if (lx.arenacap - lx.arenaused < LINE_TOKENS + 1) grow_arena(lx);
+  lx.linehead = lx.arenaused++;
+  lx.arena[lx.linehead].head = {0, run.pass.radix, nullptr};
+  lx.keepspoiled = false;
+  lx.keeperrors = lx.lexerrors;
+  lx.keepmode = KEEP_RECORD;
 }
 
-inline void keep_token(const Token &t, const char *at) {
-  if (my().arenaused - my().linehead > LINE_TOKENS) {
-    my().keepspoiled = true;
+inline void keep_token(LexerState &lx, const Token &t, const char *at) {
+  if (lx.arenaused - lx.linehead > LINE_TOKENS) {
+    lx.keepspoiled = true;
     return;
   }
   // A token read again after being pushed back is kept once.
-  if (my().arenaused - my().linehead > 1 && my().arena[my().arenaused - 1].tok.start == (uint16_t)(t.s - my().keepbase)) return;
-  KeptToken &k = my().arena[my().arenaused++].tok;
+  if (lx.arenaused - lx.linehead > 1 && lx.arena[lx.arenaused - 1].tok.start == (uint16_t)(t.s - lx.keepbase)) return;
+  KeptToken &k = lx.arena[lx.arenaused++].tok;
   // A register stays one and a symbol never becomes one; a numeric local
   // label is marked, its symbol being the scope's.
   k.kind = (uint16_t)(t.kind == T_NAME && *t.s >= '0' && *t.s <= '9' ? T_LOCALNAME : t.kind);
-  k.from = (uint16_t)(at - my().keepbase);
-  k.start = (uint16_t)(t.s - my().keepbase);
-  k.end = (uint16_t)(my().cur - my().keepbase);
+  k.from = (uint16_t)(at - lx.keepbase);
+  k.start = (uint16_t)(t.s - lx.keepbase);
+  k.end = (uint16_t)(lx.cur - lx.keepbase);
   k.bits = t.sym ? (uint64_t)(uintptr_t)t.sym : (uint64_t)(uint32_t)t.val;
 }
 
-[[gnu::noinline, gnu::cold]] void fire(const Token &t, const char *at) {
-  start_keeping();
-  keep_token(t, at);
+[[gnu::noinline, gnu::cold]] void fire(AsmRun &run, const Token &t, const char *at) {
+  start_keeping(run);
+  keep_token(run.lexer, t, at);
 }
 
-inline void arm_fires(const Token &t, const char *at) {
-  if (my().keepmode == KEEP_ARMED) fire(t, at);
+inline void arm_fires(AsmRun &run, const Token &t, const char *at) {
+  if (run.lexer.keepmode == KEEP_ARMED) fire(run, t, at);
 }
 
 // The lexer proper.
-[[gnu::noinline]] int lex_token(Token &t) {
-  const char *at = my().cur;
-  skip();
+[[gnu::noinline]] int lex_token(AsmRun &run, Token &t) {
+  LexerState &lx = run.lexer;
+  const char *at = lx.cur;
+  skip(lx);
   t.sym = nullptr;
   t.val = 0;
-  t.s = my().cur;
+  t.s = lx.cur;
   t.len = 0;
-  int c = (unsigned char)*my().cur;
-  if (at_eos(my().cur)) {
+  int c = (unsigned char)*lx.cur;
+  if (at_eos(lx.cur)) {
     t.kind = T_EOS;
     return t.kind;
   }
   if (isnamestart(c)) {
-    const char *p = my().cur + 1;
+    const char *p = lx.cur + 1;
     while (isnamechar((unsigned char)*p)) p++;
     t.kind = T_NAME;
-    t.len = (size_t)(p - my().cur);
-    my().cur = p;
+    t.len = (size_t)(p - lx.cur);
+    lx.cur = p;
     t.sym = lookup_symbol(t.s, t.len);
     if (t.sym && (t.sym->kind & SK_REGISTER)) {
       t.kind = T_REG;
       t.val = t.sym->value;
     } else {
-      arm_fires(t, at);
+      arm_fires(run, t, at);
     }
     return t.kind;
   }
   if (isdigit(c)) {
-    const char *p = my().cur;
+    const char *p = lx.cur;
     while (isdigit((unsigned char)*p)) p++;
     if (*p == '$') {   // numeric local label
       t.kind = T_NAME;
-      t.len = (size_t)(p + 1 - my().cur);
-      my().cur = p + 1;
+      t.len = (size_t)(p + 1 - lx.cur);
+      lx.cur = p + 1;
       t.sym = lookup_symbol(t.s, t.len);
-      arm_fires(t, at);
+      arm_fires(run, t, at);
       return t.kind;
     }
-    lex_number(t);
+    lex_number(run, t);
     return t.kind;
   }
-  if (c == '$' && isxdigit((unsigned char)my().cur[1])) {
-    prefixed_number(t, 16);
+  if (c == '$' && isxdigit((unsigned char)lx.cur[1])) {
+    prefixed_number(lx, t, 16);
     return t.kind;
   }
-  if (c == '@' && my().cur[1] >= '0' && my().cur[1] <= '7') {
-    prefixed_number(t, 8);
+  if (c == '@' && lx.cur[1] >= '0' && lx.cur[1] <= '7') {
+    prefixed_number(lx, t, 8);
     return t.kind;
   }
   if (c == '"' || c == '\'') {
-    lex_string(t);
+    lex_string(lx, t);
     return t.kind;
   }
   static const struct {
@@ -321,38 +323,39 @@ inline void arm_fires(const Token &t, const char *at) {
       {'=', '=', T_EQ},  {'!', '=', T_NE},  {'&', '&', T_ANDAND}, {'|', '|', T_OROR},
   };
   for (const auto &pr : pairs)
-    if (my().cur[0] == pr.a && my().cur[1] == pr.b) {
+    if (lx.cur[0] == pr.a && lx.cur[1] == pr.b) {
       t.kind = pr.kind;
       t.len = 2;
-      my().cur += 2;
+      lx.cur += 2;
       return t.kind;
     }
   t.kind = c == '=' ? T_EQ : c;
   t.len = 1;
-  my().cur++;
-  if (c == '*') arm_fires(t, at);
+  lx.cur++;
+  if (c == '*') arm_fires(run, t, at);
   return t.kind;
 }
 
 inline bool covers(const KeptToken &k, size_t pos) { return k.from <= pos && pos <= k.start; }
 
 // The kept token read from where the lexer is, or false to read it.
-inline bool replay_token(Token &t) {
-  size_t pos = (size_t)(my().cur - my().keepbase);
-  if (my().litdepth || asmrun().lex_define_mode || pos >= POS_LIMIT) return false;
+inline bool replay_token(AsmRun &run, Token &t) {
+  LexerState &lx = run.lexer;
+  size_t pos = (size_t)(lx.cur - lx.keepbase);
+  if (lx.litdepth || run.lex_define_mode || pos >= POS_LIMIT) return false;
   KeptToken *k;
-  if (my().replayi < my().replayn && covers(my().replay[my().replayi].tok, pos)) {
-    k = &my().replay[my().replayi++].tok;
+  if (lx.replayi < lx.replayn && covers(lx.replay[lx.replayi].tok, pos)) {
+    k = &lx.replay[lx.replayi++].tok;
   } else {
     unsigned i = 0;
-    while (i < my().replayn && !covers(my().replay[i].tok, pos)) i++;
-    if (i == my().replayn) return false;
-    k = &my().replay[i].tok;
-    my().replayi = i + 1;
+    while (i < lx.replayn && !covers(lx.replay[i].tok, pos)) i++;
+    if (i == lx.replayn) return false;
+    k = &lx.replay[i].tok;
+    lx.replayi = i + 1;
   }
-  t.s = my().keepbase + k->start;
+  t.s = lx.keepbase + k->start;
   t.len = (size_t)(k->end - k->start);
-  my().cur = my().keepbase + k->end;
+  lx.cur = lx.keepbase + k->end;
   switch (k->kind) {
     case T_NAME:
       if (!k->sym) k->sym = lookup_symbol(t.s, t.len);
@@ -379,148 +382,164 @@ inline bool replay_token(Token &t) {
   return true;
 }
 
-[[gnu::noinline]] int kept_token(Token &t) {
-  if (my().keepmode == KEEP_REPLAY && replay_token(t)) return t.kind;
-  const char *at = my().cur;
-  int kind = lex_token(t);
-  if (my().keepmode == KEEP_RECORD) keep_token(t, at);
+[[gnu::noinline]] int kept_token(AsmRun &run, Token &t) {
+  LexerState &lx = run.lexer;
+  if (lx.keepmode == KEEP_REPLAY && replay_token(run, t)) return t.kind;
+  const char *at = lx.cur;
+  int kind = lex_token(run, t);
+  if (lx.keepmode == KEEP_RECORD) keep_token(lx, t, at);
   return kind;
 }
 
 }  // namespace
 
-void lex_start(const char *text) {
-  my().cur = text;
-  my().lineend = text + strlen(text);
-  my().litdepth = 0;
-  my().nback = 0;
-  my().keepmode = KEEP_NONE;
+void lex_start(AsmRun &run, const char *text) {
+  LexerState &lx = run.lexer;
+  lx.cur = text;
+  lx.lineend = text + strlen(text);
+  lx.litdepth = 0;
+  lx.nback = 0;
+  lx.keepmode = KEEP_NONE;
 }
 
-int next_token(Token &t) {
-  if (my().nback > 0) {
-    t = my().back[--my().nback];
+int next_token(AsmRun &run, Token &t) {
+  LexerState &lx = run.lexer;
+  if (lx.nback > 0) {
+    t = lx.back[--lx.nback];
     return t.kind;
   }
-  if (my().keepmode >= KEEP_REPLAY) return kept_token(t);
-  return lex_token(t);
+  if (lx.keepmode >= KEEP_REPLAY) return kept_token(run, t);
+  return lex_token(run, t);
 }
 
-void lex_record(const char *line, bool insn) {
-  my().keepbase = line;
-  if (insn) my().keepmode = KEEP_ARMED;
-  else start_keeping();
+void lex_record(AsmRun &run, const char *line, bool insn) {
+  LexerState &lx = run.lexer;
+  lx.keepbase = line;
+  if (insn) lx.keepmode = KEEP_ARMED;
+  else start_keeping(run);
 }
 
-Symbol *lex_label(const LineMemo &m) { return my().arena[m.word].head.label; }
+Symbol *lex_label(AsmRun &run, const LineMemo &m) { return run.lexer.arena[m.word].head.label; }
 
-void lex_keep_label(LineMemo &m, Symbol *s) {
-  if (my().arenacap - my().arenaused < LINE_TOKENS + 1) grow_arena();
-  if (my().arenaused > UINT32_MAX) return;
-  my().arena[my().arenaused].head = {0, 0, s};
-  m.word = (uint32_t)my().arenaused++;
+void lex_keep_label(AsmRun &run, LineMemo &m, Symbol *s) {
+  LexerState &lx = run.lexer;
+  if (lx.arenacap - lx.arenaused < LINE_TOKENS + 1) grow_arena(lx);
+  if (lx.arenaused > UINT32_MAX) return;
+  lx.arena[lx.arenaused].head = {0, 0, s};
+  m.word = (uint32_t)lx.arenaused++;
   m.flags |= LM_LABELSYM;
 }
 
-void lex_keep(LineMemo &m) {
-  if (my().keepmode != KEEP_RECORD) return;
-  my().keepmode = KEEP_NONE;
-  size_t n = my().arenaused - my().linehead - 1;
+void lex_keep(AsmRun &run, LineMemo &m) {
+  LexerState &lx = run.lexer;
+  if (lx.keepmode != KEEP_RECORD) return;
+  lx.keepmode = KEEP_NONE;
+  size_t n = lx.arenaused - lx.linehead - 1;
   // Out of the line (a lit text) the positions mean nothing; an error of
   // the lexer comes again in every pass; an instruction of registers and
   // numbers replays its word instead.
-  if (n == 0 || my().keepspoiled || my().keeperrors != my().lexerrors || (m.flags & LM_INSN) || my().linehead > UINT32_MAX) {
-    my().arenaused = my().linehead;
+  if (n == 0 || lx.keepspoiled || lx.keeperrors != lx.lexerrors || (m.flags & LM_INSN) || lx.linehead > UINT32_MAX) {
+    lx.arenaused = lx.linehead;
     return;
   }
-  my().arena[my().linehead].head.count = (uint32_t)n;
-  m.word = (uint32_t)my().linehead;
+  lx.arena[lx.linehead].head.count = (uint32_t)n;
+  m.word = (uint32_t)lx.linehead;
   m.flags |= LM_TOKENS;
 }
 
-void lex_replay(const char *line, const LineMemo &m) {
-  KeptRec &h = my().arena[m.word];
-  if (h.head.radix != asmrun().pass.radix) return;
-  my().keepbase = line;
-  my().replay = &h + 1;
-  my().replayn = h.head.count;
-  my().replayi = 0;
-  my().keepmode = KEEP_REPLAY;
+void lex_replay(AsmRun &run, const char *line, const LineMemo &m) {
+  LexerState &lx = run.lexer;
+  KeptRec &h = lx.arena[m.word];
+  if (h.head.radix != run.pass.radix) return;
+  lx.keepbase = line;
+  lx.replay = &h + 1;
+  lx.replayn = h.head.count;
+  lx.replayi = 0;
+  lx.keepmode = KEEP_REPLAY;
 }
 
-void lex_forget() {
-  if (my().arena) munmap(my().arena, my().arenacap * sizeof(KeptRec));
-  my().arena = nullptr;
-  my().arenaused = my().arenacap = 0;
-  my().keepmode = KEEP_NONE;
+void lex_forget(AsmRun &run) {
+  LexerState &lx = run.lexer;
+  if (lx.arena) munmap(lx.arena, lx.arenacap * sizeof(KeptRec));
+  lx.arena = nullptr;
+  lx.arenaused = lx.arenacap = 0;
+  lx.keepmode = KEEP_NONE;
 }
 
-void push_back(const Token &t) {
-  if (my().nback >= MAX_BACK) {
+void push_back(AsmRun &run, const Token &t) {
+  LexerState &lx = run.lexer;
+  if (lx.nback >= MAX_BACK) {
     report_error("too many back tokens");
     return;
   }
-  my().back[my().nback++] = t;
+  lx.back[lx.nback++] = t;
 }
 
 // Reads "%" binary digits right after a "%" token taken as a term.
-bool lex_binary(Token &t) {
-  my().cur = t.s;
-  return prefixed_number(t, 2);
+bool lex_binary(AsmRun &run, Token &t) {
+  LexerState &lx = run.lexer;
+  lx.cur = t.s;
+  return prefixed_number(lx, t, 2);
 }
 
-const char *lex_pos() {
-  if (my().nback > 0) {
-    my().cur = my().back[my().nback - 1].s;
-    my().nback = 0;
+const char *lex_pos(AsmRun &run) {
+  LexerState &lx = run.lexer;
+  if (lx.nback > 0) {
+    lx.cur = lx.back[lx.nback - 1].s;
+    lx.nback = 0;
   }
-  return my().cur;
+  return lx.cur;
 }
 
-const char *lex_plain_text() {
-  if (my().nback > 0 || my().litdepth > 0 || asmrun().lex_define_mode || my().keepmode >= KEEP_REPLAY) return nullptr;
-  return my().cur;
+const char *lex_plain_text(AsmRun &run) {
+  LexerState &lx = run.lexer;
+  if (lx.nback > 0 || lx.litdepth > 0 || run.lex_define_mode || lx.keepmode >= KEEP_REPLAY) return nullptr;
+  return lx.cur;
 }
 
-void lex_set(const char *p) {
-  my().cur = p;
-  my().nback = 0;
+void lex_set(AsmRun &run, const char *p) {
+  LexerState &lx = run.lexer;
+  lx.cur = p;
+  lx.nback = 0;
 }
 
-void lex_skipblanks() {
-  lex_pos();
-  skip();
+void lex_skipblanks(AsmRun &run) {
+  lex_pos(run);
+  skip(run.lexer);
 }
 
-void lex_skiprest() {
-  my().nback = 0;
-  my().litdepth = 0;
-  my().cur = my().lineend;
+void lex_skiprest(AsmRun &run) {
+  LexerState &lx = run.lexer;
+  lx.nback = 0;
+  lx.litdepth = 0;
+  lx.cur = lx.lineend;
 }
 
-bool lex_at_end() {
-  if (my().nback > 0) return my().back[my().nback - 1].kind == T_EOS;
-  skip();
-  return at_eos(my().cur);
+bool lex_at_end(AsmRun &run) {
+  LexerState &lx = run.lexer;
+  if (lx.nback > 0) return lx.back[lx.nback - 1].kind == T_EOS;
+  skip(lx);
+  return at_eos(lx.cur);
 }
 
-bool push_literal(const char *text) {
-  if (my().litdepth >= MAX_LITERALS) {
+bool push_literal(AsmRun &run, const char *text) {
+  LexerState &lx = run.lexer;
+  if (lx.litdepth >= MAX_LITERALS) {
     report_error("too many embedded literals");
     return false;
   }
-  my().litstack[my().litdepth++] = my().cur;
-  my().cur = text;
-  if (my().keepmode == KEEP_ARMED) start_keeping();
-  my().keepspoiled = true;   // kept positions are the line's only
+  lx.litstack[lx.litdepth++] = lx.cur;
+  lx.cur = text;
+  if (lx.keepmode == KEEP_ARMED) start_keeping(run);
+  lx.keepspoiled = true;   // kept positions are the line's only
   return true;
 }
 
-bool string_operand(Token &t) {
-  if (next_token(t) == T_STR) return true;
-  push_back(t);
+bool string_operand(AsmRun &run, Token &t) {
+  if (next_token(run, t) == T_STR) return true;
+  push_back(run, t);
   report_error("missing string");
-  asmrun().stmt.skiprest = true;
+  run.stmt.skiprest = true;
   return false;
 }
 
@@ -539,14 +558,14 @@ std::string escaped_bytes(const char *s, size_t len) {
   return out;
 }
 
-void on_off_operand(bool &sw) {
+void on_off_operand(AsmRun &run, bool &sw) {
   Token t;
-  if (next_token(t) == T_NAME && t.len == 2 && strncasecmp(t.s, "on", 2) == 0) {
+  if (next_token(run, t) == T_NAME && t.len == 2 && strncasecmp(t.s, "on", 2) == 0) {
     sw = true;
   } else if (t.kind == T_NAME && t.len == 3 && strncasecmp(t.s, "off", 3) == 0) {
     sw = false;
   } else {
-    push_back(t);
+    push_back(run, t);
     report_error("syntax error");
   }
 }

@@ -1,4 +1,8 @@
 // tappc: the PowerPC macro assembler.
 #include "asm.h"
+#include "winconsole.h"
 
-int main(int argc, char **argv) { return asm_main(argc, argv); }
+int main(int argc, char **argv) {
+  OpenStdFiles();
+  return asm_main(argc, argv);
+}

@@ -13,6 +13,16 @@
 
 AsmRun *currentrun;
 
+AsmRun::~AsmRun() {
+  RunUse use(*this);
+  drop_macros();
+  reset_symbols();
+  free_sections();
+  input_reset_file();
+  freeblock(pass.incdirs, 0);   // the folders' list; its names are the options'
+  pass.incdirs = nullptr;
+}
+
 void read_pass_switches(const char *text) {
   asmrun().switches = PassSwitches{};
   for (const char *p = text; p && *p;) {
@@ -341,6 +351,16 @@ static int run_main(int argc, char **argv) {
   if (o.vfile) o.l = o.a = 1;
   if (o.md) o.l = 0;
   asmrun().pass.xdebug = o.x != 0;
+
+  // No output may be written over a source: the object and the listing each
+  // file makes, and the side and error files.
+  for (int i = 0; i < argc; i++) {
+    std::string obj = o.ofile ? o.ofile : replace_ext(argv[i], ".o");
+    std::string lst = o.lfile ? o.lfile : replace_ext(obj, ".ls");
+    const char *outs[] = {o.md ? nullptr : obj.c_str(), o.l && !o.md ? lst.c_str() : nullptr, o.vfile, o.efile};
+    for (const char *out : outs)
+      if (out && (outputisinput(out, argv[i]) || outputisinput(out, o.header))) return 1;
+  }
 
   if (o.efile) {
     asmrun().pass.errfile = openoutput(o.efile, "w", 2);

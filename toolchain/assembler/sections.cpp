@@ -52,14 +52,18 @@ void label_size(const char *label, size_t labellen, int32_t start) {
 
 }  // namespace
 
-void reset_sections() {
+void free_sections() {
   for (Section *s = asmrun().sectlist; s;) {
     free(s->data);
     free(s->rel);
     s = (Section *)freeblock(s, s->next);
   }
-  asmrun().sectlist = nullptr;
+  asmrun().sectlist = asmrun().cursect = nullptr;
   asmrun().sectcount = 0;
+}
+
+void reset_sections() {
+  free_sections();
   uint8_t abs = asmrun().opts.a ? SA_ABS : 0;
   add_section(".text", 5, 0x82 | abs, 0);
   add_section(".data", 5, 0x02 | abs, 0);

@@ -34,6 +34,7 @@ static void locate_driver(const char *argv0) {
 }
 
 int main(int argc, char **argv) {
+  OpenStdFiles();
   CatchInterrupt();
   toolversion = "V4.3.4";
   tooldate = "16 Nov 2011";

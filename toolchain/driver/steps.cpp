@@ -309,10 +309,7 @@ static int runstep(char step, const std::string &out, const std::string &in, con
 
 // An output written over its own source would destroy it.
 static bool overwrites(const std::string &out, const FileNames &f) {
-  bool same = out == f.source;
-  struct stat a, b;
-  if (!same && stat(out.c_str(), &a) == 0 && stat(f.source, &b) == 0)
-    same = a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  bool same = out == f.source || samefile(out.c_str(), f.source);
   if (same) errtext("output file " + out + " is the source file\n");
   return same;
 }

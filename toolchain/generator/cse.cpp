@@ -77,7 +77,9 @@ bool numbertree(Analysis &a, ExprNode *n, bool top, bool dest) {
       int ml = a.numberof(m->left), mr = a.numberof(m->right);
       match = (ml == l && mr == r) || (commutative(op) && ml == r && mr == l);
     } else if (op == 107) {
-      match = !dest && !isbitfield(code(n)) && a.numberof(m->left) == l;
+      // Each read of a volatile object is an access of its own.
+      bool vol = ((n->attr | n->left->attr) & SF_VOL) != 0;
+      match = !dest && !vol && !isbitfield(code(n)) && a.numberof(m->left) == l;
     } else {
       match = a.numberof(m->left) == l;
     }

@@ -90,9 +90,9 @@ bool knownfail(const ExprNode *a, uint32_t wa, uint32_t ta, const ExprNode *b, u
 
 RegSet leafstep(ExprNode *n, uint32_t w, RegSet free) {
   if ((w & WM_NOVALUE) && n->indir && (n->flags & 0x80)) {
-    // A volatile object is read even when its value is not used.
-    n->type = (n->type & ~(uint32_t)TW_CODE) | promotion[tcode(n->type)];
-    free = evaluate(n, 0xA0, free, n->type);
+    // A volatile object is read even when its value is not used: with a
+    // load of its own width, into a register as a promoted value.
+    free = evaluate(n, 0xA0, free, (n->type & ~(uint32_t)TW_CODE) | promotion[tcode(n->type)]);
     n->state |= NS_OWNBASE;
     return free;
   }
@@ -173,7 +173,9 @@ RegSet indirstep(ExprNode *n, uint32_t w, RegSet free) {
   n->loc.indir++;
   n->loc.type = n->type;
   n->loc.attr = n->attr;
-  n->loc.flags = (a->loc.flags & 0x800) | a->loc.attr;
+  // The pointer's type says whether the place is volatile, also when its
+  // value was computed into a register.
+  n->loc.flags = (a->loc.flags & 0x800) | a->loc.attr | ((a->attr | n->attr) & SF_VOL);
   if (w & WM_NOVALUE) {
     loadowns = true;
     free = force(n, 0xA0, free, promotion[tcode(n->type)]);
@@ -505,6 +507,8 @@ RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
       x->loc.indir = saved.indir;
       x->loc.type = saved.type;
       x->loc.flags |= x->loc.attr & 4;
+      // The place is still the volatile object: its access stays marked.
+      x->loc.flags |= saved.flags & 0x80;
       x->state &= ~NS_SETSCC;
       continue;
     }

@@ -311,6 +311,10 @@ int generatormain(int argc, char **argv) {
     failure("can't open input file ", (std::string(inname) + notregular(errno)).c_str());
     return 1;
   }
+  if (outputisinput(genopts.outname, inname) || outputisinput(genopts.errname, inname)) {
+    fclose(in);
+    return 1;
+  }
   FILE *out = stdout;
   if (genopts.outname) {
     bool regular = ownedoutput(genopts.outname);

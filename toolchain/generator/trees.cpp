@@ -161,7 +161,9 @@ static ExprNode *rewrite(ExprNode *n) {
       break;
     }
     case 136:
-      if (isregvar(n->left) && usesreg(n->right, n->left->reg)) return regassign(n);
+      // A structure copy reads its left and right as addresses: *p = p[1]
+      // comes here as p = p + size, which is no arithmetic on p.
+      if (code(n) != IRT_STRUCT && isregvar(n->left) && usesreg(n->right, n->left->reg)) return regassign(n);
       break;
     case 151:
     case 226:

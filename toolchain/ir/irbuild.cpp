@@ -11,8 +11,10 @@
 
 #include "ir.h"
 #include "irtext.h"
+#include "winconsole.h"
 
 int main(int argc, char **argv) {
+  OpenStdFiles();
   const char *outpath = nullptr, *inpath = nullptr;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];

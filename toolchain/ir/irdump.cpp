@@ -81,6 +81,7 @@
 
 #include "ir.h"
 #include "irtext.h"
+#include "winconsole.h"
 
 static bool readall(const char *path, std::vector<uint8_t> &data) {
   FILE *fp = fopen(path, "rb");
@@ -94,6 +95,7 @@ static bool readall(const char *path, std::vector<uint8_t> &data) {
 }
 
 int main(int argc, char **argv) {
+  OpenStdFiles();
   if (argc != 2) {
     fprintf(stderr, "usage: irdump file.ir\n");
     return 1;

@@ -14,6 +14,7 @@
 
 #include "link.h"
 #include "support.h"
+#include "winconsole.h"
 
 void link_error(const std::string &msg) { fprintf(stderr, "tlppc: %s\n", msg.c_str()); }
 
@@ -114,10 +115,7 @@ bool parse(int argc, char **argv, LinkOptions &o) {
   return true;
 }
 
-bool same_file(const std::string &a, const std::string &b) {
-  struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
+bool same_file(const std::string &a, const std::string &b) { return samefile(a.c_str(), b.c_str()); }
 
 bool link(Link &l) {
   for (const std::string &in : l.opt.inputs)
@@ -151,6 +149,7 @@ void remove_outputs(const LinkOptions &o) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  OpenStdFiles();
   catchintr();
   toolversion = "V1.0";
   Link l;

@@ -1,4 +1,8 @@
 // toppc: the assembly optimizer.
 #include "opt.h"
+#include "winconsole.h"
 
-int main(int argc, char **argv) { return OptimizerMain(argc, argv); }
+int main(int argc, char **argv) {
+  OpenStdFiles();
+  return OptimizerMain(argc, argv);
+}

@@ -240,18 +240,11 @@ int OptimizerMain(int argc, char **argv) {
   shownsrc = shownsource(argv[0]);
   FILE *in = opensource(argv[0], "r");
   if (!in) OptFatal("can't open ", (std::string(argv[0]) + notregular(errno)).c_str());
-  struct stat st;
-  fstat(fileno(in), &st);
   if (o.disableText) ParseDisableOption(o.disableText);
   InitIndexSlots();
   if (o.outName) {
     // Opening the input for writing would empty it before it is read.
-    struct stat ost;
-    if (stat(o.outName, &ost) == 0 && ost.st_dev == st.st_dev && ost.st_ino == st.st_ino) {
-      std::string s = std::string(progname) + ": output file " + o.outName + " is the input file\n";
-      errout(s.c_str(), s.size());
-      exit(1);
-    }
+    if (outputisinput(o.outName, argv[0])) exit(1);
   } else {
     outfile = stdout;
   }

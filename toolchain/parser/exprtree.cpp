@@ -153,6 +153,7 @@ int sametree(const ExprNode *a, const ExprNode *b, int strict) {
     case OP_CALL: case OP_ASSIGN: case OP_POSTINC: case OP_POSTDEC:
       return 0;
     case OP_DEREF:
+      if (strict && ((a->flags | b->flags) & NF_VOLATILE)) return 0;
       if (strict && a->left->type->code == TY_PTR && (a->left->type->ptrmods & M_VOLATILE)) return 0;
       return sametree(a->left, b->left, 1);
     case OP_CONV:

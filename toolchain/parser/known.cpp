@@ -138,6 +138,16 @@ void forgetaggr(ExprNode *t) {
 
 namespace {
 
+// True when the bit field of e lies in the same storage unit as prev, the
+// field kept before it: fields of one unit follow each other upwards (or
+// downwards with -rb) without overlapping; a field that did not fit beside
+// prev opens a new unit at its first bit, which overlaps what prev took.
+bool sameunit(const ExprNode *prev, const ExprNode *e) {
+  if (!e || e->op != OP_LEAF || !isbitfieldtype(e->type) || e->type->code != prev->type->code) return false;
+  const TypeRec *a = prev->type, *b = e->type;
+  return popt.rb ? b->bitoffset + b->bitwidth <= a->bitoffset : b->bitoffset >= a->bitoffset + a->bitwidth;
+}
+
 // The entry of a const object's kept values at byte offset k, or why none:
 // 0 found (in *at), 1 past the values (the value is 0), 2 no replacement.
 int walk(const ExprNode *e, int32_t k, const TypeRec *want, const ExprNode **at, int32_t *chr) {
@@ -151,7 +161,8 @@ int walk(const ExprNode *e, int32_t k, const TypeRec *want, const ExprNode **at,
       if (k <= 0) {
         if (k < 0) return 2;
         if (isbitfieldtype(want)) {
-          for (; e && e->op == OP_LEAF && isbitfieldtype(e->type); e = e->nextknown)
+          if (!isbitfieldtype(e->type)) return 1;
+          for (const ExprNode *prev = nullptr; e && (!prev || sameunit(prev, e)); prev = e, e = e->nextknown)
             if (e->type->bitoffset == want->bitoffset && e->type->bitwidth == want->bitwidth) {
               *at = e;
               return 0;
@@ -162,12 +173,8 @@ int walk(const ExprNode *e, int32_t k, const TypeRec *want, const ExprNode **at,
         return 0;
       }
       if (isbitfieldtype(e->type)) {
-        const ExprNode *first = e;
         k -= (int32_t)(e->type->code == TY_BF8 ? 1 : e->type->code == TY_BF16 ? 2 : 4);
-        for (e = e->nextknown; e && e->op == OP_LEAF && isbitfieldtype(e->type) &&
-                               (popt.rb ? e->type->bitoffset < first->type->bitoffset
-                                        : e->type->bitoffset > first->type->bitoffset);
-             e = e->nextknown) {
+        for (const ExprNode *prev = e; (e = e->nextknown) && sameunit(prev, e); prev = e) {
         }
         continue;
       }

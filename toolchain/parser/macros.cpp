@@ -332,9 +332,9 @@ static bool replacepredefined(PpToken *t, int which, int mode) {
 
 // ---------------------------------------------------------------- expansion
 
-// The logical-line limit holds for what an expansion makes as well: every
-// copy is measured as it grows, so that macros that multiply their
-// arguments end at once instead of filling the memory. linesize is the
+// What an expansion makes is held to LONGEXPANSION characters: every copy
+// is measured as it grows, so that macros that multiply their arguments
+// end at once instead of filling the memory. linesize is the
 // line as it stands; toprest is what lies outside the top-level invocation
 // being replaced, which every copy made for it will sit beside.
 static long linesize, linelimit, toprest;
@@ -786,7 +786,7 @@ int expand(PpToken **holder, int mode) {
   if (mode == 0) {
     resetactive();
     linesize = textsize(*holder);
-    linelimit = linesize > (long)LONGLINE ? linesize : (long)LONGLINE;
+    linelimit = linesize > (long)LONGEXPANSION ? linesize : (long)LONGEXPANSION;
   }
   int replaced = 0;
   PpToken **link = holder;

@@ -1,4 +1,8 @@
 // tpppc: preprocesses and parses one C source file.
 #include "parser.h"
+#include "winconsole.h"
 
-int main(int argc, char **argv) { return parsermain(argc, argv); }
+int main(int argc, char **argv) {
+  OpenStdFiles();
+  return parsermain(argc, argv);
+}

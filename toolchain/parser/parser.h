@@ -16,6 +16,7 @@
 struct ParserOptions {
   int ad, an, asp, a, c99, cc, ck, cp, cr, csb, e, fr, f, ge;
   int ku, l, md, m, nc, ne, np, ns, p, rb, sa, sr, s, u, w;
+  int cu;   // constants of different signedness compare as C has it, as under -sa
   int xd, xf, xp, xu, xx, x;
   const char *errname;   // +e
   const char *outname;   // -o
@@ -140,6 +141,10 @@ void resetsource(void);
 enum {
   LINEBUF = 20480,
   LONGLINE = 16384,
+  // What the macros of one logical line may expand it to: far beyond any
+  // line a program writes through its macros (tables, nested test
+  // macros), and reached in a moment by a macro that doubles its argument.
+  LONGEXPANSION = 1 << 20,
   MAXSPLICES = 128,
 };
 

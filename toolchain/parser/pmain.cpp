@@ -139,6 +139,7 @@ int parsermain(int argc, char **argv) {
             "cp   no constant propagation", &popt.cp,
             "<cr   comment removal for -e", &popt.cr,
             "csb  check signed bitfields", &popt.csb,
+            "cu   constants compare signedness as C", &popt.cu,
             "d*>  define symbol=value", popt.d,
             "e    run preprocessor only", &popt.e,
             "+e*   error file name", &popt.errname,
@@ -186,6 +187,14 @@ int parsermain(int argc, char **argv) {
     popt.e = 1;
   }
   popt.srcname = argv[0];
+  // Nothing is written over the source or a header read before it (with -md,
+  // -o only names the target).
+  for (const char *out : {popt.md ? nullptr : popt.outname, (const char *)popt.errname}) {
+    if (!out) continue;
+    if (outputisinput(out, argv[0])) return 1;
+    for (int k = popt.h[0] + 1; k <= ARGLIST_CAP; k++)
+      if (outputisinput(out, (const char *)popt.h[k])) return 1;
+  }
   if (!openoutputs()) return 1;
 
   popt.unsignedchar = popt.u;

@@ -249,8 +249,9 @@ ExprNode *constantfree(ExprNode *n) {
     if (op == OP_DIV || op == OP_MOD) return after(r, constant(0, zero));
     if (op == OP_SUB) return unary(mknode(OP_NEG, r, nullptr));
   }
+  // Compared as values: each read of a volatile object is one of its own.
   ExprNode *x = l->op == OP_CONV ? l->left : l;
-  if (!sametree(x, r, 0)) return nullptr;
+  if (!sametree(x, r, 1)) return nullptr;
   switch (op) {
     case OP_DIV: return constant(1, zero);
     case OP_OR: case OP_AND: return asvalue(l, type);

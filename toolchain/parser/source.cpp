@@ -32,11 +32,12 @@ static void slashes(std::string &path) {
 }
 
 // Opens a file for reading; only a regular file is a source file: a FIFO
-// or device could block or never end, and is noted for the message.
-static bool foundnotregular;
+// or device could block or never end, and a folder has no text: either is
+// noted for the message.
+static int refusal;
 static int openread(const std::string &path) {
   int fd = openregularfd(path.c_str(), LLONG_MAX);
-  if (fd < 0 && errno == ENODEV) foundnotregular = true;
+  if (fd < 0 && (errno == ENODEV || errno == EISDIR)) refusal = errno;
   return fd;
 }
 
@@ -46,7 +47,7 @@ int openinput(const char *name, int search) {
   for (InputFile *in = srcstate.input; in; in = in->below) depth++;
   if (depth >= MAXINCLUDEDEPTH) toodeep("#include");
   std::string path = name;
-  foundnotregular = false;
+  refusal = 0;
   int fd = openread(path);
   if (fd < 0 && path.find('\\') != std::string::npos) {
     slashes(path);
@@ -71,7 +72,8 @@ int openinput(const char *name, int search) {
     }
   }
   if (fd < 0) {
-    report(foundnotregular ? "can't open %s: not a regular file" : "can't open %s", 0, name);
+    std::string what = std::string(name) + notregular(refusal);
+    report("can't open %s", 0, what.c_str());
     return 0;
   }
   InputFile *in = (InputFile *)newblock(sizeof(InputFile), srcstate.input);

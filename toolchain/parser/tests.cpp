@@ -50,8 +50,9 @@ ExprNode *foldconstants(ExprNode *n, ExprNode *l, ExprNode *r) {
   bool lp = l->type->code == TY_PTR, rp = r->type->code == TY_PTR;
   bool lu = isunsigned(l->type) || lp, ru = isunsigned(r->type) || rp;
   int mode;
-  // Under -sa as C has it: a type that promotes to int compares as int.
-  if (popt.sa) mode = unsignedcompare(l->type, r->type) || lp || rp ? 3 : 0;
+  // Under -cu (and -sa) as C has it: a type that promotes to int compares
+  // as int.
+  if (popt.sa || popt.cu) mode = unsignedcompare(l->type, r->type) || lp || rp ? 3 : 0;
   else if ((l->flags | r->flags) & NF_KNOWN) mode = unsignedcompare(l->type, r->type) || lp || rp ? 3 : 0;
   else mode = (lu || l->value >= 0 ? 2 : 0) | (ru || r->value >= 0 ? 1 : 0);
   int cmp;

@@ -219,6 +219,10 @@ int assignable(const TypeRec *to, const TypeRec *from) {
     const TypeRec *a = to->base, *b = from->base;
     while (a->code == TY_PTR && b->code == TY_PTR) {
       if (spaceof(a->ptrmods) != spaceof(b->ptrmods)) return 0;
+      // Below the first level the pointed-to types must be the same, const
+      // and volatile included: through a const int ** taken from an int **
+      // a const int could be stored where an int * points.
+      if ((a->ptrmods ^ b->ptrmods) & (M_CONST | M_VOLATILE)) return 0;
       a = a->base;
       b = b->base;
     }

@@ -36,6 +36,18 @@ bool isdirectory(const char *path) {
   return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool samefile(const char *a, const char *b) {
+  struct stat sa, sb;
+  return a && b && stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool outputisinput(const char *out, const char *in) {
+  if (!samefile(out, in)) return false;
+  std::string s = std::string(progname) + ": output file " + out + " is the input file\n";
+  errout(s.c_str(), s.size());
+  return true;
+}
+
 bool stdoutfailed(const char *tool, int earlier) {
   int err = 0;
   if (fflush(stdout) != 0) err = errno ? errno : EIO;
@@ -101,7 +113,9 @@ FILE *openregular(const char *path, const char *mode, long long maxbytes) {
   return f;
 }
 
-const char *notregular(int err) { return err == ENODEV ? ": not a regular file" : ""; }
+const char *notregular(int err) {
+  return err == ENODEV ? ": not a regular file" : err == EISDIR ? ": Is a directory" : "";
+}
 
 const char *inputerror(int err) {
   if (err == ENODEV) return "not a regular file";
@@ -154,6 +168,13 @@ FILE *openoutput(const char *name, const char *mode, int slot) {
     {
       HoldSignals hold;
       fd = mkstemp(o.temp.data());   // a new file: no link is followed
+      if (fd < 0 && errno == ENAMETOOLONG) {
+        // A name near the length limit has no room for the suffix: a name
+        // of fixed length in the same folder, so the rename stays in it.
+        const char *sep = lastdirsep(name);
+        o.temp = std::string(name, sep ? (size_t)(sep - name) + 1 : 0) + ".tqXXXXXX";
+        fd = mkstemp(o.temp.data());
+      }
       if (fd >= 0) intrfile(slot, o.temp.c_str());
     }
     if (fd >= 0) {

@@ -50,6 +50,13 @@ bool plainfile(const char *path);
 bool ownedoutput(const char *path);
 void dropoutput(const char *path);           // removes path only when plainfile
 bool isdirectory(const char *path);
+// True when both names designate one existing file (one device and inode),
+// however each is spelt: another path, a hard or a symbolic link.
+bool samefile(const char *a, const char *b);
+// An output that is the input would be destroyed before or while it is read:
+// true, after "PROG: output file OUT is the input file", when out is in.
+// Every tool asks before it writes anything.
+bool outputisinput(const char *out, const char *in);
 // Closes an output: 0 when all that was written reached it, else the error
 // (errno) of the failed write, flush or close.
 int closeoutput(FILE *fp);
@@ -76,8 +83,9 @@ FILE *opensource(const char *path, const char *mode);
 // a FIFO or device is never opened (it could block or never end). Null
 // otherwise, with errno EISDIR, ENODEV (no regular file) or EFBIG.
 FILE *openregular(const char *path, const char *mode, long long maxbytes);
-// ": not a regular file" after an input refused as no regular file, else "":
-// what follows "can't open NAME" in a tool's message.
+// ": not a regular file" after an input refused as no regular file, ": Is a
+// directory" after a folder, else "": what follows "can't open NAME" in a
+// tool's message.
 const char *notregular(int err);
 // The same as a read-only descriptor (-1 and errno when refused).
 int openregularfd(const char *path, long long maxbytes);

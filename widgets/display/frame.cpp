@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "model/hookmask.h"
+#include "api/contract/hookmask.h"
 #include "widget.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "command/engine.h"
 #include "frame/gui.h"
 #include "app/mainframe.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "harness.h"
 #include "views/listwin.h"
 

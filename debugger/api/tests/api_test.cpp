@@ -18,7 +18,7 @@
 #include "model/callbacks.h"
 #include "app/exthost.h"
 #include "frame/frame.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "model/callstack.h"
 #include "model/hooks.h"
 #include "model/debuginfo.h"

@@ -12,8 +12,9 @@
 #include "frame/config.h"
 #include "frame/displaybuf.h"
 #include "frame/frame.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "frame/textview.h"
+#include "winconsole.h"
 
 static int usage(void) {
   fputs("usage: tevprobe errtext N...   the message text of each number\n"
@@ -191,6 +192,7 @@ static int append(int argc, char **argv) {
 }
 
 int main(int argc, char **argv) {
+  OpenStdFiles();
   if (argc < 2) return usage();
   if (!strcmp(argv[1], "errtext")) return errtext(argc - 2, argv + 2);
   if (!strcmp(argv[1], "config") && argc == 2) return config();

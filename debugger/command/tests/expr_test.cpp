@@ -320,9 +320,9 @@ TEST_F(ModelExpr, StructuresEnumerationsAndPointers) {
   };
   for (auto &c : cases) EXPECT_EQ(show(c.text), c.shown) << c.text;
   // An enumeration value without a member, and assignment through a pointer.
-  EXPECT_EQ(show("e = 7"), "    e = 7\n");
+  EXPECT_EQ(show("e = 7"), "    e = 7 = 7\n");
   EXPECT_EQ(show("e"), "    e = 7 (unknown enum value)\n");
-  EXPECT_EQ(show("p->b = 'y'"), "    p->b = 121\n");
+  EXPECT_EQ(show("p->b = 'y'"), "    p->b = 'y' = 121\n");
   EXPECT_EQ(getbyte(0x104), 'y');
   EXPECT_EQ(show("s", 'x'), "{a=0x00000007, b=0x79}\n");
   outstate.textresults = 0;

@@ -212,6 +212,9 @@ TEST(ValueCommands, Monitors) {
   EXPECT_EQ(t.run("m /s text\nm /c counter\nm /k total\nwrite /m m.cmd\n"),
             "text = \"ABCDEFGHIJKLMNOP\"\ncounter = '\\0'\n#error: Unknown Option k total\n");
   EXPECT_EQ(readfile(t.dir.file("m.cmd")), "monit /s text\nmonit /c counter\n");
+  // Without an expression: every monitor's line, none before there is one.
+  EXPECT_EQ(t.run("monit\nmonit /x total\nm /s text\nmonit\n"),
+            "total = 0x00000000\ntext = \"ABCDEFGHIJKLMNOP\"\ntotal = 0x00000000\ntext = \"ABCDEFGHIJKLMNOP\"\n");
 }
 
 TEST(ControlCommands, SystemCommands) {
@@ -241,7 +244,11 @@ TEST(InspectionCommands, StackFramesAndFunctions) {
       {"b t.s:11\ngo\nstack\nframe\nmove /u\nframe\nv\nmove /u /d\nframe\nv /a\nstack\n",
        "***** breakpoint t.s:11\nf(n=0)\nmain()\n| f():11|\n| main():3|\n| main():3|\n"
        "| f():11|\n| main():3|\n    0x7020 n=0\nf(n=0)\nmain()\n"},
-      {"v f()\nv nosuch()\n", "    n=0\n#error: incorrect argument: nosuch()\n"},
+      // The options of v combine, in one group or two.
+      {"b t.s:11\ngo\nv /a /v\nv /va\nv /v\n", "***** breakpoint t.s:11\n    0x7020 n=0\n    0x7020 n=0\n    n=0\n"},
+      // f has no frame before it is called: its parameter has no value yet.
+      {"v f()\nv /a f()\nv nosuch()\n",
+       "    n=<not in scope>\n    <not in scope> n=<not in scope>\n#error: incorrect argument: nosuch()\n"},
       // Before any run: no percentages, and blanks for every line.
       {"perf\nperf f()\n",
        "Functions in file: t.s\n    main() 0  calls\n    f() 0  calls\n"
@@ -249,7 +256,7 @@ TEST(InspectionCommands, StackFramesAndFunctions) {
        "  | 13  _f:\n  | 14          .dstart \"t.s~f:10-14\"\n"},
       {"go\nperf\nperf f()\n",
        "***** illegal instruction at 0x0000100c\nFunctions in file: t.s\n"
-       "    main() 1 / 3  calls =  33.33%\n    f() 2 / 3  calls =  66.66%\n"
+       "    main() 1 / 3  calls =  33.33%\n    f() 2 / 3  calls =  66.67%\n"
        "2 / 6 =  33.33% | 10          .dline \"t.s:5\"\n2 / 6 =  33.33% | 11          dc.l 0\n"
        "2 / 6 =  33.33% | 12          .dendfn \"t.s~main:9\"\n                | 13  _f:\n"
        "                | 14          .dstart \"t.s~f:10-14\"\n"},

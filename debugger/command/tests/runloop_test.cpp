@@ -20,7 +20,7 @@
 #include "enginetest.h"
 #include "model/callbacks.h"
 #include "frame/frame.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "harness.h"
 #include "model/debuginfo.h"
 #include "model/loader.h"
@@ -457,6 +457,48 @@ TEST_F(RunTest, StopsFromAWindowOrAnExtensionSayWhy) {
   EXPECT_EQ(out.find("stopped"), std::string::npos) << out;
   DestroyWindow(w);
   harness::Reset();
+}
+
+namespace {
+
+int (*viewspump)(void);
+void (*viewsrefresh)(int, int);
+int pumpsinrun, refreshes;
+const char *clicked;   // the command a click sends while the run pumps
+
+}  // namespace
+
+// A command that the run's pump takes (a double click on a line number sends
+// a break, which refreshes nothing by itself) leaves the run's own refresh:
+// the breakpoint it set stops the run, and every view shows that stop.
+TEST_F(RunTest, ABreakpointSetWhileTheRunPumpsRefreshesTheViewsAtItsStop) {
+  TempDir dir;
+  RunResult r = asmlink(dir.path(), "l.s", " xdef _main\n xdef __vle__\n_main: li r3,1\nloop: b loop\n__vle__:\n", "-x",
+                        "l.out", "-b .text=0x1000");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  Loaded l(dir.path(), "l.out");
+  viewspump = uinotify.pump;
+  viewsrefresh = uinotify.refresh;
+  uinotify.pump = [] {
+    if (runstate.inrun && ++pumpsinrun == 2) docmd(clicked, 1);
+    return viewspump();
+  };
+  uinotify.refresh = [](int what, int arg) {
+    refreshes += what == REFRESH_ALL;
+    viewsrefresh(what, arg);
+  };
+  for (const char *command : {"b @0x1004", "b @0x1004 {x $r3}"}) {
+    clicked = command;
+    pumpsinrun = refreshes = 0;
+    out.clear();
+    docmd("go", 1);
+    EXPECT_EQ(getpc(), 0x1004u) << command;
+    EXPECT_NE(out.find("***** breakpoint at absolute address: 0x1004"), std::string::npos) << command << ": " << out;
+    EXPECT_EQ(refreshes, 1) << command;
+    docmd("del *", 1);
+  }
+  uinotify.pump = viewspump;
+  uinotify.refresh = viewsrefresh;
 }
 
 namespace {

@@ -51,7 +51,9 @@ TEST(ValueCommands, ConstantExpressions) {
       {"x 1 && 2.5, 2.5 && 1, 0.0 || 0\n", "    1 && 2.5 = 1\n    2.5 && 1 = 1\n    0.0 || 0 = 0\n"},
       {"x 2 + 3 * 4 - 1, (2 + 3) * 4, 1 - 2 - 3, 1 == 1 == 1, 5 & 3 | 8 ^ 1\n",
        "    2 + 3 * 4 - 1 = 13\n    (2 + 3) * 4 = 20\n    1 - 2 - 3 = -4\n    1 == 1 == 1 = 1\n    5 & 3 | 8 ^ 1 = 9\n"},
-      {"x -2147483648 / -1, -2147483648 % -1\n", "    -2147483648 / -1 = -2147483648\n    -2147483648 % -1 = 0\n"},
+      // The smallest int by -1 wraps; 2147483648 is an unsigned long, as C89 types it.
+      {"x (-2147483647 - 1) / -1, (-2147483647 - 1) % -1, -2147483648 / -1\n",
+       "    (-2147483647 - 1) / -1 = -2147483648\n    (-2147483647 - 1) % -1 = 0\n    -2147483648 / -1 = 0\n"},
       {"x 'AB', 'A'\nx /x 'AB'\n", "    'AB' = 16706\n    'A' = 65\n    'AB' = 0x00004142\n"},
       {"x /b 5\n", "    5 = 0b00000000000000000000000000000101\n"},
       {"x /C 9, 1, 65\n", "    9 = '\\t'\n    1 = '\\1'\n    65 = 'A'\n"},
@@ -70,8 +72,8 @@ TEST(ValueCommands, ConstantExpressions) {
       {"x sizeof(char *), sizeof(long double), sizeof(double), sizeof(short int), sizeof(3 + 4)\n",
        "    sizeof(char *) = 4\n    sizeof(long double) = 4\n    sizeof(double) = 8\n    sizeof(short int) = 2\n"
        "    sizeof(3 + 4) = 4\n"},
-      {"x .n = 5\nx .n + 1\nx /q .k = 1\nx .k\n", "    .n = 5\n    .n + 1 = 6\n    .k = 1\n"},
-      {"x $time = 10\nx $time + 1\n", "    $time = 10\n    $time + 1 = 11\n"},
+      {"x .n = 5\nx .n + 1\nx /q .k = 1\nx .k\n", "    .n = 5 = 5\n    .n + 1 = 6\n    .k = 1\n"},
+      {"x $time = 10\nx $time + 1\n", "    $time = 10 = 10\n    $time + 1 = 11\n"},
       {"x 2; x 3\n", "    2 = 2\n    3 = 3\n"},
       {"mess \"a\\tb=%d%%, c=%x\\n\", 1 + 1, 'c'\nmess \"%d %q\\n\", 7/0\n",
        "a\tb=2%, c=0x00000063\nzero divide q\n"},
@@ -88,7 +90,6 @@ TEST(ValueCommands, Errors) {
       {"x .a = .b = 1\n", "#error: expression not updatable: .a = .b = 1\n"},
       {"x 1 + \n", "#error: syntax error: 1 +\n"},
       {"x 'A\n", "#error: syntax error: \n"},
-      {"x sizeof 3\n", "#error: syntax error: sizeof 3\n"},
       {"x (const int)1\n", "#error: syntax error: (const int)\n"},
       {"x (int *1\n", "#error: syntax error: (int *1\n"},
       {"x 1.5 << 1, !1.5, &3, *5, 5[1]\n", "#error: illegal operator: 1.5 << 1\n"},
@@ -100,7 +101,8 @@ TEST(ValueCommands, Errors) {
       {"x nosuch\n", "#error: variable can't be accessed: nosuch\n"},
       // An error ends the list and the rest of the statement.
       {"x 1, 1/0, 2 ; x 3\n", "    1 = 1\n#error: zero divide: 1/0\n    3 = 3\n"},
-      {"x 1 2\n", "    1 = 1\n#error: missing ';': 2\n"},
+      // No value for a part of the argument.
+      {"x 1 2\n", "#error: missing ';': 2\n"},
       {"x /k 1\n", "#error: Unknown Option k 1\n"},
       {"x /F 1\n", "#error:  Wrong option /F 1\n"},
       {"x /F:Q 1\n", "#error: Wrong Format for /F: Q 1\n"},
@@ -122,7 +124,7 @@ TEST(ValueCommands, RegistersOfALoadedProgram) {
       {"x $pc\n", "    $pc = 0x1000\n"},
       {"mess \"pc=%x\\n\", $pc\n", "pc=0x00001000\n"},
       {"x $r3 = 0x20 + 1\nx /x $r3\nx $lr = $pc + 4\nx $lr\n",
-       "    $r3 = 33\n    $r3 = 0x00000021\n    $lr = 4100\n    $lr = 0x1004\n"},
+       "    $r3 = 0x20 + 1 = 33\n    $r3 = 0x00000021\n    $lr = $pc + 4 = 4100\n    $lr = 0x1004\n"},
       {"x &$pc\n", "#error: not an addressable variable: &$pc\n"},
   };
   runcases(cases, sizeof cases / sizeof cases[0], kProgram);
@@ -150,7 +152,7 @@ TEST(ValueCommands, VariablesAndPointers) {
       {"x main\n", "    main = 0x1000\n"},
       // Assignments write target memory by the type of the left side.
       {"x counter = 1.5\nx counter\nx *(char *)0x2007 = 0x161\nx /S text\n",
-       "    counter = 1\n    counter = 1\n    *(char *)0x2007 = 97\n    text = \"ABCaEFGHIJKLMNOP\"\n"},
+       "    counter = 1.5 = 1\n    counter = 1\n    *(char *)0x2007 = 0x161 = 97\n    text = \"ABCaEFGHIJKLMNOP\"\n"},
       {"x &counter = 0\n", "#error: expression not updatable: &counter = 0\n"},
       {"x /F:B text, text\nx /f:w text\nx /F:L counter\n", "    [text].b = 65\n    [text].b = 65\n    [text].w = 16706\n    [counter].l = 5\n"},
   };

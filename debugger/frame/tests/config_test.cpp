@@ -10,7 +10,7 @@
 #include "frame/config.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "frametest.h"
 #include "harness.h"
 #include "testkit.h"

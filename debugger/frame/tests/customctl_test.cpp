@@ -9,7 +9,7 @@
 #include "frame/customctl.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "harness.h"
 
 namespace {

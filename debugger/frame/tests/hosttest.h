@@ -10,7 +10,7 @@
 #include "frame/config.h"
 #include "frame/gui.h"
 #include "frame/hosts.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "harness.h"
 #include "model/target.h"
 

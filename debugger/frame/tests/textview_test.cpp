@@ -11,7 +11,7 @@
 #include "frame/config.h"
 #include "frame/displaybuf.h"
 #include "frame/frame.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "frame/textview.h"
 #include "harness.h"
 #include "testkit.h"

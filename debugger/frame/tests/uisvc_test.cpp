@@ -10,7 +10,7 @@
 #include "model/callbacks.h"
 #include "frame/config.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "harness.h"
 
 namespace {

@@ -11,8 +11,9 @@
 // places the instructions (4 hex digits for a halfword, 8 for a word) one
 // after another at ADDR and prints each decoded instruction as its address,
 // its bytes and its text. BOUND sets the VLE boundary (default 0: all VLE).
-//   isaprobe run [-v BOUND] [-n COUNT] [-f ADDR,LEN,SEED] [-m ADDR,LEN] IMAGE [REG=VALUE...]
-// (-f and -m: see runmem.cpp) loads the program file as the debugger does (S-records, Intel hex and
+//   isaprobe run [-v BOUND] [-n COUNT] [-w WAY] [-f ADDR,LEN,SEED] [-m ADDR,LEN] [-c ADDR,LEN] IMAGE [REG=VALUE...]
+// (-f, -m and -c: see runmem.cpp; -w: host, threaded or single, the way the
+// simulator runs, as TQ_SIMWAY names it) loads the program file as the debugger does (S-records, Intel hex and
 // object files by their first byte, starting at their ".text"; a file that
 // does not load so runs as a raw image at address 0, starting at 0), sets
 // the registers (r0..r31, lr, ctr, cr, xer, pc), executes until an instruction the tables do not know or until
@@ -37,8 +38,10 @@
 #include "model/progfile.h"
 #include "model/target.h"
 #include "model/util.h"
+#include "sim/blockjit.h"
 #include "sim/decode.h"
 #include "support.h"
+#include "winconsole.h"
 
 // A buffer beyond this is surely a mistyped size, not a format to try.
 enum { MAXSIZE = 1 << 24 };
@@ -63,7 +66,7 @@ static void endtarget(void) {
 static int usage(void) {
   fputs("usage: isaprobe fmt [-n SIZE] FORMAT [ARG...]\n"
         "       isaprobe dis [-v BOUND] ADDR HEX...\n"
-        "       isaprobe run [-v BOUND] [-n COUNT] IMAGE [REG=VALUE...]\n"
+        "       isaprobe run [-v BOUND] [-n COUNT] [-w host|threaded|single] IMAGE [REG=VALUE...]\n"
         "       isaprobe engine [PROGRAM]\n",
         stderr);
   return 1;
@@ -175,8 +178,24 @@ static int runone(int argc, char **argv, FILE *msgs) {
   uint32_t bound = 0, count = 10000000;
   bool boundgiven = false;
   runmemclear();
-  for (; i + 1 < argc && argv[i][0] == '-' && strchr("vnfm", argv[i][1]) && argv[i][1] && !argv[i][2]; i += 2) {
-    if (argv[i][1] == 'f' || argv[i][1] == 'm') {
+  // A way given to one run of a batch is its alone.
+  struct WayBack {
+    SimWay way = simwaynow();
+    ~WayBack() {
+      if (simwaynow() != way) simsetway(way);
+    }
+  } wayback;
+  for (; i + 1 < argc && argv[i][0] == '-' && strchr("vnfmcw", argv[i][1]) && argv[i][1] && !argv[i][2]; i += 2) {
+    if (argv[i][1] == 'w') {
+      SimWay way;
+      if (!simwaynamed(argv[i + 1], &way)) {
+        fprintf(stderr, "isaprobe: bad -w %s (host, threaded or single)\n", argv[i + 1]);
+        return 1;
+      }
+      simsetway(way);
+      continue;
+    }
+    if (argv[i][1] == 'f' || argv[i][1] == 'm' || argv[i][1] == 'c') {
       if (!runmemoption(argv[i][1], argv[i + 1])) {
         fprintf(stderr, "isaprobe: bad %s %s\n", argv[i], argv[i + 1]);
         return 1;
@@ -320,6 +339,7 @@ static int dispatch(int argc, char **argv) {
 // makes a write fail (EFBIG), reported so, instead of ending the probe with
 // its output cut short; modelprobe, run in its place, inherits this.
 int main(int argc, char **argv) {
+  OpenStdFiles();
   signal(SIGXFSZ, SIG_IGN);
   int r = dispatch(argc, argv);
   return stdoutfailed("isaprobe") ? 1 : r;

@@ -495,6 +495,35 @@ TEST(IsaprobeRun, RunsTheSameWhereNoCodeMayBeMadeExecutable) {
   EXPECT_EQ(hardened.err, plain.err);
 }
 
+// The three ways the simulator runs (isaprobe run -w, or TQ_SIMWAY) end a
+// loop that stores beside its own code alike; a way of another name is
+// refused, and TQ_SIMWAY of another name is said and host code runs.
+TEST(IsaprobeRun, EveryWayRunsTheSame) {
+  testkit::TempDir dir;
+  // li r6,0; li r4,1000; mtctr r4; loop: addi r3,r3,3; lwz r5,0x40(r6);
+  // add r5,r5,r3; stw r5,0x40(r6); bdnz loop; then an unknown word.
+  const unsigned char prog[] = {0x38, 0xc0, 0x00, 0x00, 0x38, 0x80, 0x03, 0xe8, 0x7c, 0x89, 0x03, 0xa6,
+                                0x38, 0x63, 0x00, 0x03, 0x80, 0xa6, 0x00, 0x40, 0x7c, 0xa5, 0x1a, 0x14,
+                                0x90, 0xa6, 0x00, 0x40, 0x42, 0x00, 0xff, 0xf0, 0x00, 0x00, 0x00, 0x00};
+  testkit::writefile(dir.file("p.bin"), std::string((const char *)prog, sizeof prog));
+  const std::string args = " -v 0xffffffff -m 0x40,4 " + dir.file("p.bin");
+  const std::string host = isaprobe("run -w host" + args);
+  EXPECT_NE(host.find("\nr3=00000bb8\n"), std::string::npos) << host;
+  for (const char *way : {"threaded", "single"}) EXPECT_EQ(isaprobe(std::string("run -w ") + way + args), host) << way;
+  EXPECT_EQ(isaprobe("run -w fast" + args), "1:isaprobe: bad -w fast (host, threaded or single)\n");
+  // In a batch, a way given to one run is that run's alone: the run after
+  // it takes host code again (its dump of host code is not empty).
+  const std::string line = "-v\t0xffffffff\t" + dir.file("p.bin") + "\n";
+  auto batch = testkit::run("printf -- '-w\\tsingle\\t" + line + line + "' | TQ_SIMJITDUMP=" + dir.file("dump") + " " +
+                            testkit::tooldir() + "/isaprobe batch");
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  EXPECT_NE(testkit::readfile(dir.file("dump")).find("block 0000000c"), std::string::npos) << batch.out;
+  auto r = testkit::run("TQ_SIMWAY=fast " + testkit::tooldir() + "/isaprobe run" + args);
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+            "TQ_SIMWAY=fast: not host, threaded or single; the simulator runs host code\n");
+  EXPECT_NE(r.out.find("\nr3=00000bb8\n"), std::string::npos) << r.out;
+}
+
 // Memory filled from a seed before the run and shown after it; a batch of
 // runs prints what the separate runs print, each closed by its status.
 TEST(IsaprobeRun, MemoryAndBatch) {

@@ -90,14 +90,19 @@ TEST_F(FrameTest, FramesFollowEntriesAndReturns) {
   EXPECT_EQ(f->fp, 0x7F18u);   // sp + 32 - 8
   EXPECT_EQ(framebase(), 0x7F18u);
   EXPECT_EQ(runstate.calldepth, 1);
-  // Before the prologue ran the parameter is there, the local is not.
+  // Before the prologue ran the parameter is there, and the local is in
+  // scope too (the variables list shows it), in the frame being entered.
   LocSpec where;
   parseloc("n", &where);
   CallFrame *at = nullptr;
   EXPECT_TRUE(findscopevar(&where, &at));
   EXPECT_EQ(at, f);
   parseloc("loc", &where);
-  EXPECT_EQ(findscopevar(&where, &at), nullptr);
+  VarRecord *early = findscopevar(&where, &at);
+  ASSERT_TRUE(early);
+  EXPECT_EQ(at, f);
+  EXPECT_EQ(scopeflag, 0);   // the frame is not set up yet
+  EXPECT_EQ(varaddr(early, dbgmodel.callstack[0]), 0x7F18u - 4);
   markframe(0x7E00, 0);
   VarRecord *loc = findscopevar(&where, &at);
   ASSERT_TRUE(loc);

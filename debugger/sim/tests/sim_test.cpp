@@ -35,10 +35,12 @@ bool dataforgets, dataevicts;
 
 // What the host saw of the blocks' stamps at its lookups (it evicts by them).
 uint32_t stampsseen;
-// The host's lookup: every block is there; n byte lookups as one.
+// The host's lookup: every block is there (addresses 8 KB apart share one,
+// which takes the address looked up); n byte lookups as one.
 MemBlock *lookup(uint32_t addr, unsigned n) {
   for (const MemBlock &m : blocks) stampsseen = stampsseen * 31 + (uint16_t)m.stamp;
   MemBlock *b = &blocks[(addr / MEMBLOCKSIZE) % NBLOCKS];
+  b->addr = addr & ~(uint32_t)(MEMBLOCKSIZE - 1);
   b->stamp = (int16_t)(uint16_t)(usecount + n - 1);
   usecount = (uint16_t)(usecount + n);
   misses++;
@@ -110,6 +112,9 @@ struct Sim : ::testing::Test {
     dataforgets = dataevicts = false;
     for (ExecEntry &e : dcache) e.op = X_EMPTY;
     illegalhook = onillegal;
+    // Every block translated as it first runs, so that the programs here
+    // run through the host code as much as they can.
+    jithot = 1;
   }
 };
 
@@ -240,28 +245,34 @@ TEST_F(Sim, LoadsFindTheirBlocksAgainOnlyWhileTheHostHoldsThem) {
   }
 }
 
-// Whether a span watch touches a data block: at its start, its end, inside,
-// over it, across the top of the address space, or not.
-TEST(SimPlainTest, ABlockIsPlainOnlyWhenNoWatchedAddressLiesInIt) {
-  struct {
-    uint32_t low;
-    uint64_t size;
-    uint32_t base;
-    bool plain;
-  } cases[] = {{0, 0, 0x1000, true},
-               {0, (uint64_t)1 << 32, 0x1000, false},
-               {0x1100, 0x20, 0x1000, false},
-               {0x11FF, 1, 0x1000, false},
-               {0x1000, 1, 0x1000, false},
-               {0x0FF0, 0x11, 0x1000, false},
-               {0x0FF0, 0x10, 0x1000, true},
-               {0x1200, 0x10, 0x1000, true},
-               {0x0800, 0x1000, 0x1000, false},
-               {0xFFFFFFF0, 0x20, 0, false},
-               {0xFFFFFFF0, 0x10, 0, true},
-               {0xFFFFFFF0, 0x20, 0xFFFFFE00, false}};
+// A loop over data beside a watched word: each access is judged by its
+// address, so the loop's own loads and stores stay in place (one call of
+// the host each to find their block) while those of the watched word call
+// the host every time; and every one of them when all accesses are watched.
+TEST_F(Sim, AWatchIsJudgedByTheAddress) {
+  // li r12,1000; mtctr r12; loop: lwz r3,0(r14); addi r3,r3,1; stw r3,4(r14);
+  // (the watched word's access); bdnz loop; (unknown)
+  const struct {
+    const char *name;
+    uint32_t access;   // at the watched word 0x1808, or a nop
+    uint8_t watch;
+    int hostmin, hostmax;
+  } cases[] = {{"beside", 0x60000000, SIMWATCH_DATA | SIMWATCH_SPAN, 0, 4},
+               {"load of it", 0x80AE0008, SIMWATCH_DATA | SIMWATCH_SPAN, 1000, 1004},
+               {"store to it", 0x90AE0008, SIMWATCH_DATA | SIMWATCH_SPAN, 1000, 1004},
+               {"all watched", 0x60000000, SIMWATCH_DATA, 2000, 2004}};
   for (const auto &c : cases)
-    EXPECT_EQ((SimPlain{c.low, c.size}.plainblock(c.base)), c.plain) << std::hex << c.low << "+" << c.size << " at " << c.base;
+    for (uint32_t hot : {1u, 32u}) {
+      auto views = bothways([&] {
+        put(0x1000, {0x398003E8, 0x7D8903A6, 0x806E0000, 0x38630001, 0x906E0004, c.access, 0x4200FFF0, 0});
+        regs[14] = 0x1800, regs[REG_PC - 1] = 0x1000;
+        simmem.watch = c.watch, simmem.spanlow = 0x1808, simmem.spansize = 4;
+        jithot = hot;
+      });
+      EXPECT_EQ(views[1], views[0]) << c.name;
+      EXPECT_GE(hooked, c.hostmin) << c.name << ", translated after " << hot;
+      EXPECT_LE(hooked, c.hostmax) << c.name << ", translated after " << hot;
+    }
 }
 
 // Code written behind the simulator's back between two runs, in a page
@@ -340,13 +351,13 @@ TEST_F(Sim, TextsNameRegistersAndAddresses) {
 namespace {
 
 // A generated program of the frequent instructions and some others, at
-// 0x1000 (over four code pages), with counted loops, forward branches over
+// base (0x1000 unless told; over four code pages), with counted loops, forward branches over
 // a compare, calls of routines placed after it, loads and stores into
 // 0x1800..0x1BFF (r1, and r2 for the update forms, r13 the index of the
 // indexed ones), loads of its own code (r14), ended by a word no table
 // knows. r12 counts the loops (and keeps CTR across a bctr inside one) and
 // r15 holds a bctr's target; nothing else writes them.
-std::vector<uint32_t> program(std::mt19937 &rng) {
+std::vector<uint32_t> program(std::mt19937 &rng, uint32_t base = 0x1000) {
   auto pick = [&](unsigned n) { return (uint32_t)(rng() % n); };
   auto dst = [&] { return 3 + pick(9); };   // r3..r11
   auto src = [&] { return pick(12); };      // r0..r11
@@ -423,7 +434,7 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
   // Inside a loop: a bctr that goes to one of two places by turns (the
   // count's low bit), CTR kept in r12 meanwhile.
   auto jumpwithin = [&] {
-    const uint32_t to = 0x1000 + 4 * ((uint32_t)code.size() + 5);
+    const uint32_t to = base + 4 * ((uint32_t)code.size() + 5);
     code.push_back(0x7D8902A6);                    // mfctr r12
     code.push_back(0x558F177A);                    // rlwinm r15,r12,2,29,29
     code.push_back(0x39EF0000 | to);               // addi r15,r15,to
@@ -485,7 +496,7 @@ std::vector<uint32_t> program(std::mt19937 &rng) {
         break;
       case 6:   // LR and CTR set outside a loop and a routine: mtlr; a bctr to the next
         code.push_back(0x7C0803A6 | src() << 21);
-        code.push_back(0x39E00000 | (0x1000 + 4 * ((uint32_t)code.size() + 3)));   // li r15,after the bctr
+        code.push_back(0x39E00000 | (base + 4 * ((uint32_t)code.size() + 3)));   // li r15,after the bctr
         code.push_back(0x7DE903A6);   // mtctr r15
         code.push_back(0x4E800420);   // bctr
         break;
@@ -606,7 +617,10 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
   std::mt19937 rng(119);
   bool kept[X_GROUP] = {};   // the fast forms the programs ran
   for (int seed = 0; seed < 40; seed++) {
-    std::vector<uint32_t> code = program(rng);
+    // Every other program above 16 KB, where a block's slot takes in the
+    // address's high part (keptslot).
+    const uint32_t base = seed % 2 ? 0x5000 : 0x1000;
+    std::vector<uint32_t> code = program(rng, base);
     ASSERT_LE(code.size() * 4, 0x800u);
     uint32_t init[NREGS];
     // Small values either side of zero, so that signed and unsigned
@@ -615,18 +629,18 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
       const uint32_t kind = rng() % 3;
       v = kind == 0 ? rng() % 64 : kind == 1 ? 0u - rng() % 64 : rng();
     }
-    init[1] = 0x1800, init[2] = 0x1840, init[14] = 0x1000 + 4 * (uint32_t)(rng() % 0x100), init[REG_PC - 1] = 0x1000;
+    init[1] = 0x1800, init[2] = 0x1840, init[14] = base + 4 * (uint32_t)(rng() % 0x100), init[REG_PC - 1] = base;
     std::vector<uint8_t> data(0x400);
     for (uint8_t &b : data) b = (uint8_t)rng();
     std::vector<uint32_t> looks;
-    for (int k = 0; k < 6; k++) looks.push_back(0x1000 + 4 * (uint32_t)(rng() % code.size()));
+    for (int k = 0; k < 6; k++) looks.push_back(base + 4 * (uint32_t)(rng() % code.size()));
     std::vector<uint32_t> chunks;
     for (int k = 0; k < 64; k++) chunks.push_back(rng() % 4 ? 1 + rng() % 40 : 1000);
     for (const Way &w : ways) {
       std::vector<std::pair<uint32_t, uint32_t>> after;   // PC and cycles after each instruction, one at a time
       auto run = [&](bool fast) {
         SetUp();
-        put(0x1000, code);
+        put(base, code);
         memcpy(at(0x1800), data.data(), data.size());
         memcpy(regs, init, sizeof regs);
         simmem.watch = w.watch;
@@ -707,27 +721,78 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
 #endif
 }
 
-// A loop that writes into its own page of code every lap, so that its block
-// is made and translated again each time: the host code's space fills, is
-// emptied and filled again, and the run still ends as one instruction at a
-// time ends it.
-TEST_F(Sim, CodeTranslatedLapAfterLapRunsAsOneAtATime) {
+// Loops that store into their own page of code every lap: beside the code
+// (a program whose data follows its code), which leaves the blocks and
+// their host code as they are; and over an instruction of the loop (the
+// same word again), after which the block is decoded, made and translated
+// afresh each lap, so that the code space fills, is emptied and filled
+// again. Both end as one instruction at a time ends them.
+TEST_F(Sim, StoresIntoThePageOfCodeRunAsOneAtATime) {
   // li r12,6000; mtctr r12; loop: 14 of lwz r4,0x100(r14) and addi r3,r3,n;
-  // stw r3,0x1F0(r14) (in the loop's page, past its code); bdnz loop; (unknown)
-  std::vector<uint32_t> code = {0x39801770, 0x7D8903A6};
-  for (uint32_t k = 0; k < 14; k++) code.push_back(k % 2 ? 0x38630001 + k : 0x808E0100 + 4 * k);
-  code.insert(code.end(), {0x906E01F0, 0x4200FFC4, 0});
-  const uint32_t dropsbefore = jitspacedrops;
-  auto views = bothways([&] {
-    put(0x1000, code);
-    regs[14] = 0x1000, regs[REG_PC - 1] = 0x1000;
+  // then the stores; bdnz loop; (unknown)
+  const struct {
+    const char *name;
+    std::vector<uint32_t> stores;
+    bool over;   // a store reaches the loop's code
+  } cases[] = {
+      {"word beside", {0x906E01F0}, false},                               // stw r3,0x1F0(r14)
+      {"bytes beside", {0x986E0058, 0xB06E005A}, false},                  // stb r3,0x58(r14); sth r3,0x5A(r14)
+      {"word over", {0x80AE01F0, 0x90AE000C}, true},                      // lwz r5,0x1F0(r14); stw r5,0xC(r14)
+      {"byte over", {0x88AE01F3, 0x98AE000F}, true},                      // lbz r5,0x1F3(r14); stb r5,0xF(r14)
+  };
+  for (const auto &c : cases) {
+    std::vector<uint32_t> code = {0x39801770, 0x7D8903A6};
+    for (uint32_t k = 0; k < 14; k++) code.push_back(k % 2 ? 0x38630001 + k : 0x808E0100 + 4 * k);
+    code.insert(code.end(), c.stores.begin(), c.stores.end());
+    code.push_back(0x42010000 - 4 * (14 + (uint32_t)c.stores.size()));   // bdnz loop
+    code.push_back(0);
+    const uint32_t dropsbefore = jitspacedrops, madebefore = jitblocksmade;
+    auto views = bothways([&] {
+      put(0x1000, code);
+      put(0x11F0, {0x38630002});   // the word the loop's first addi holds
+      regs[14] = 0x1000, regs[REG_PC - 1] = 0x1000;
+    });
+    EXPECT_EQ(views[1], views[0]) << c.name;
+    EXPECT_EQ(regs[3], 6000u * (2 + 4 + 6 + 8 + 10 + 12 + 14)) << c.name;
+#if defined(__x86_64__) && defined(__linux__)
+    if (c.over) {
+      EXPECT_GT(jitspacedrops, dropsbefore) << c.name;
+    } else {
+      EXPECT_LE(jitblocksmade - madebefore, 8u) << c.name;
+    }
+#endif
+  }
+}
+// A loop above 16 KB that jumps through a table of four blocks of its page
+// and calls one function from two places: the host code finds each jump's
+// block, and each return's to the caller other than the last, by the same
+// slot rule as the runner (keptslot), so it stays in the code past the
+// first laps; a rule of its own that drifted would leave it at every jump
+// or return. And it ends as one instruction at a time ends it.
+TEST_F(Sim, HostCodeFindsTheBlocksOfJumpsAndReturns) {
+  auto views = bothways([] {
+    // li r20,1000; L1: andi. r5,r20,3; slwi r5,r5,4; add r5,r5,r14; mtctr r5; bctr
+    // back: bl f; bl f; addi r20,r20,-1; cmpwi r20,0; bne L1; (unknown)
+    put(0x4400, {0x3A8003E8, 0x72850003, 0x54A52036, 0x7CA57214, 0x7CA903A6, 0x4E800420, 0x48000069, 0x48000065,
+                 0x3A94FFFF, 0x2C140000, 0x4082FFDC, 0});
+    // The table at 0x4440: four of addi r3,r3,k; b back; nop; nop
+    for (uint32_t k = 0; k < 4; k++) put(0x4440 + 16 * k, {0x38630001 + k, 0x4BFFFFD4 - 16 * k, 0x60000000, 0x60000000});
+    // f at 0x4480: addi r4,r4,1; blr
+    put(0x4480, {0x38840001, 0x4E800020});
+    regs[14] = 0x4440, regs[REG_PC - 1] = 0x4400;
+    jitcounts = {};
   });
   EXPECT_EQ(views[1], views[0]);
-  EXPECT_EQ(regs[3], 6000u * (2 + 4 + 6 + 8 + 10 + 12 + 14));
+  EXPECT_EQ(regs[3], 2500u);
+  EXPECT_EQ(regs[4], 2000u);
 #if defined(__x86_64__) && defined(__linux__)
-  EXPECT_GT(jitspacedrops, dropsbefore);
+  // Each block is translated as it first runs (jithot 1): a few laps find
+  // their blocks afresh, the rest none.
+  EXPECT_LE(jitcounts.before[X_JUMP], 16u) << "entries " << jitcounts.entries << ", after " << jitcounts.after;
+  EXPECT_LE(jitcounts.entries, 40u) << "after " << jitcounts.after << ", before a jump " << jitcounts.before[X_JUMP];
 #endif
 }
+
 // A stop right after a load that ran in place leaves the block of the fetch
 // stamped by its fetch, as one instruction at a time does: the load's own
 // lookups came after it (the host chooses victims by these stamps).

@@ -15,7 +15,7 @@
 #include "command/runstate.h"
 #include "frame/gui.h"
 #include "app/mainframe.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "harness.h"
 #include "model/target.h"
 #include "testkit.h"

@@ -7,7 +7,7 @@
 
 #include "frame/gui.h"
 #include "app/mainframe.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "harness.h"
 #include "testkit.h"
 #include "views/viewsvc.h"

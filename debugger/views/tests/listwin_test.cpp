@@ -18,7 +18,7 @@
 #include "frame/config.h"
 #include "frame/gui.h"
 #include "app/mainframe.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "harness.h"
 #include "model/program.h"
 #include "model/scopes.h"

@@ -19,7 +19,7 @@
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "app/mainframe.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "harness.h"
 #include "model/hooks.h"
 #include "model/monitors.h"

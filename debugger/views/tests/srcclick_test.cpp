@@ -19,7 +19,7 @@
 #include "frame/gui.h"
 #include "app/mainframe.h"
 #include "model/callbacks.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "harness.h"
 #include "panetest.h"
 #include "tevrun.h"

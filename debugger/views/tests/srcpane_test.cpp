@@ -14,7 +14,7 @@
 #include "frame/frame.h"
 #include "frame/gui.h"
 #include "app/mainframe.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "harness.h"
 #include "panetest.h"
 #include "model/program.h"

@@ -12,7 +12,7 @@
 #include "frame/displaybuf.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "frame/textview.h"
 #include "harness.h"
 #include "views/search.h"

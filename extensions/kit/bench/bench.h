@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 
 struct BenchReg {
   std::string name;

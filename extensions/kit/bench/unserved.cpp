@@ -1,7 +1,7 @@
 // What the bench does not serve: every other name of the extension API
 // answers 0, null or nothing, as a host without that service would.
 // (Generated once from tevapi.h; keep it in step with tevapi.exports.)
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 

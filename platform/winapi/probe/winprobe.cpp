@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "winconsole.h"
 
 namespace {
 
@@ -439,6 +440,7 @@ int drawverb(int argc, char **argv) {
 int rundemo(int argc, char **argv);   // demo.cpp
 
 int main(int argc, char **argv) {
+  OpenStdFiles();
   if (argc < 2) {
     fputs(usage, stderr);
     return 2;

@@ -30,6 +30,7 @@
 
 #include "formats/objfmt.h"
 #include "support.h"
+#include "winconsole.h"
 
 namespace {
 
@@ -205,6 +206,7 @@ static int dump(int argc, char **argv) {
 // Output that could not be written is a failed run.
 // Memory that runs out ends it as it ends the tools: "no memory", exit 1.
 int main(int argc, char **argv) {
+  OpenStdFiles();
   int r;
   try {
     r = dump(argc, argv);

@@ -37,6 +37,7 @@
 #include <string>
 
 #include "gen.h"
+#include "winconsole.h"
 
 static void usage(void) {
   fprintf(stderr,
@@ -166,6 +167,7 @@ static void showtree(const ExprNode *t) {
 }
 
 int main(int argc, char **argv) {
+  OpenStdFiles();
   if (argc < 2) usage();
   std::string mode = argv[1];
   if (mode == "trees") {

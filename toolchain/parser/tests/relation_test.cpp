@@ -183,6 +183,34 @@ Unit compile(const std::string &source, const std::string &args = "") {
   return u;
 }
 
+// Pointers whose pointed-to pointers differ in const or volatile point to
+// different types: comparing or assigning them is a diagnostic, as C has it;
+// a qualifier on what the first pointer points to is not.
+TEST(RelationUnits, QualifiersBelowTheFirstLevel) {
+  struct Case {
+    const char *expr, *err;
+  } cases[] = {
+      {"p == q", "incompatible compare types"},
+      {"q != p", "incompatible compare types"},
+      {"p == v", "incompatible compare types"},
+      {"(q = p) != 0", "incompatible pointer types"},
+      {"(p = q) != 0", "incompatible pointer types"},
+      {"p == r", ""},
+      {"(r = p) != 0", ""},
+      {"s == t", ""},
+      {"q == (const int **)p", ""},
+      {"w == p", ""},
+  };
+  for (const Case &c : cases) {
+    Unit u = compile(std::string("int **p; const int **q; int *const *r; const int *s; int *t; volatile int **v;\n"
+                                 "void *w;\nint f(void) { return ") + c.expr + "; }\n");
+    std::string want = *c.err ? "#error tpppc a.c:3" : "";
+    EXPECT_EQ(u.err.substr(0, want.size()), want) << c.expr << ": " << u.err;
+    EXPECT_NE(u.err.find(c.err), std::string::npos) << c.expr << ": " << u.err;
+    EXPECT_EQ(u.status, *c.err ? 1 : 0) << c.expr;
+  }
+}
+
 TEST(RelationUnits, SizesAndConditions) {
   const char *src =
       "enum { K = 5, M = -3 };\n"

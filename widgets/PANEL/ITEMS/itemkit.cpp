@@ -1,6 +1,6 @@
 // The code the panel's item libraries share (see itemkit.h).
 #include "itemkit.h"
-#include "model/hookmask.h"
+#include "api/contract/hookmask.h"
 
 #include <cerrno>
 #include <cstdlib>

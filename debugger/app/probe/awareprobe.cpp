@@ -16,10 +16,11 @@
 #include "command/runstate.h"
 #include "frame/frame.h"
 #include "frame/gui.h"
-#include "frame/tevapi.h"
+#include "api/contract/tevapi.h"
 #include "iod.h"
 #include "model/target.h"
 #include "orti.h"
+#include "winconsole.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ int orti(int argc, char **argv) {
     setenv("TQ_DISPLAY", "none", 1);
     SetOutputWindow(toerr);
     SetExitHook(fatal);
-    outstate.textresults = 1;
+    SetTextResults(1);
     initengine();
     if (char *cwd = getcwd(nullptr, 0)) {
       pathcfg.srcpath = cwd;
@@ -94,6 +95,7 @@ int orti(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  OpenStdFiles();
   if (argc >= 2 && strcmp(argv[1], "orti") == 0) return orti(argc - 2, argv + 2);
   if (argc >= 2 && strcmp(argv[1], "field") == 0) return field(argc - 2, argv + 2);
   return usage();

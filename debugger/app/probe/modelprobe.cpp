@@ -25,6 +25,7 @@
 #include "model/program.h"
 #include "model/target.h"
 #include "support.h"
+#include "winconsole.h"
 
 static void tostdout(const char *text, int length) { fwrite(text, 1, (size_t)length, stdout); }
 
@@ -102,6 +103,7 @@ static int dispatch(int argc, char **argv, const char *self) {
 // such a failure (EFBIG), not the end of the probe, and the memory image then
 // stays in process memory.
 int main(int argc, char **argv) {
+  OpenStdFiles();
   signal(SIGXFSZ, SIG_IGN);
   const char *self = argc > 0 ? strrchr(argv[0], '/') : nullptr;
   self = self ? self + 1 : argc > 0 ? argv[0] : "modelprobe";

@@ -19,10 +19,11 @@
 // run. No list is locked: register and unregister only on that thread and
 // between runs.
 //
-// The records lie in model/apirecords.h, which this header includes: the
-// program model below the frame defines them, so that one definition serves
-// both sides.
-#include "model/apirecords.h"
+// The records lie in apirecords.h beside this header, which includes it; the
+// contract folder builds on the platform layer alone, so that the program
+// model at the bottom and the extensions outside compile against one
+// definition.
+#include "api/contract/apirecords.h"
 
 #ifndef TQ_TEVAPI_H
 #define TQ_TEVAPI_H

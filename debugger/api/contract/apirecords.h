@@ -1,5 +1,5 @@
-// The records of the extension API (frame/tevapi.h) that are the program
-// model's own: the exports hand out pointers into them, so one definition
+// The records of the extension API (tevapi.h beside it) that the program
+// model fills in: the exports hand out pointers into them, so one definition
 // serves the model and the extensions. Read the rules in tevapi.h.
 #ifndef TQ_APIRECORDS_H
 #define TQ_APIRECORDS_H

@@ -6,7 +6,7 @@
 # A crash, hang or sanitizer report leaves its input in
 # $FUZZ_BUILD/artifacts/TARGET/ and makes the script exit 1: fix it and keep
 # the input in fuzz/regress/TARGET/ under a name that says what it was.
-#   bench/fuzz.sh [SECONDS]        FUZZ_BUILD (default build-fuzz), FUZZ_JOBS (4),
+#   fuzz/fuzz.sh [SECONDS]        FUZZ_BUILD (default build-fuzz), FUZZ_JOBS (4),
 #                                  FUZZ_PARALLEL (targets run at once, 1),
 #                                  FUZZ_TARGETS (the targets to run, default all)
 # Exit code 77 when clang or libFuzzer is missing.
@@ -89,7 +89,11 @@ done
 
 # The regression fixtures first: each must run clean.
 status=0
-export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
+# Leaks are findings too: a target that keeps what one input made grows over
+# a run until it is killed. What the desktop libraries keep is left out, as
+# in the sanitized suite.
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
+export LSAN_OPTIONS=suppressions=$src/platform/winapi/display/lsan.supp:print_suppressions=0
 # Headless whatever DISPLAY says: a message box would wait for a click.
 export TQ_DISPLAY=none
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -1,0 +1,8 @@
+#include "util.h"
+
+static int count;
+
+int twice(int x) {
+  count++;
+  return x * 2 + count;
+}

@@ -1,0 +1,145 @@
+// x on a C program built for debugging, with the optimizer and without it:
+// C's arithmetic on the program's values (checked against the values the
+// program computed itself), the debugger's own values compared as before,
+// structure types found wherever the debug tables have them, C's forms
+// (?:, sizeof without parentheses, suffixed constants) or one error, and
+// the echo of an evaluation.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "progbuild.h"
+#include "testkit.h"
+
+namespace {
+
+using testkit::quote;
+using testkit::RunResult;
+using testkit::TempDir;
+
+const char *const kProgram = R"(struct pt { int x, y; };
+union un { int i; char c; };
+struct pt pts[2] = { { 1, 2 }, { 3, 4 } };
+union un uns[2] = { { 5 }, { 6 } };
+struct only { int a, b, c; };
+struct only *onlyp;
+struct cr_bits { unsigned baud : 4; unsigned en : 1; };
+struct uart { int data; struct cr_bits cr; };
+unsigned char uc = 200;
+short s = -16800;
+unsigned int u = 0xfffffed4;
+int a = -2;
+int tab[4] = { 1, 2, 3, 4 };
+int counter = 5;
+int total;
+struct shape { int w, h; } shapes[3];
+int r[8];
+int midpoint(struct shape p, struct shape q) { return p.w + q.w; }
+void probe(void) {
+  struct uart *port = (struct uart *)0x30000;
+  int mine = 3;
+  total = mine + port->data;
+}
+int main(void) {
+  r[0] = uc + 100; r[1] = ~uc; r[2] = s * 2; r[3] = u >> 28;
+  r[4] = u / 3; r[5] = u > 0; r[6] = 0xfffffed4 >> 28; r[7] = uc + 1;
+  probe();
+  return midpoint(shapes[1], shapes[2]);
+}
+)";
+
+// Builds the program as the guide does (opts: "" or "-no ") and runs the
+// commands at a stop in probe; the session's output.
+std::string session(const std::string &cmds, const char *opts) {
+  TempDir d;
+  testkit::writefile(d.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,2\n bl _main\n dc.l 0\n");
+  testkit::writefile(d.file("c.c"), kProgram);
+  testkit::writefile(d.file("c.cmd"), "b probe\ngo\n" + cmds + "quit\n");
+  RunResult r = testkit::clink(d.path(), std::string("+debug -p-ns -p-sr ") + opts, "c.c", "-x", "c.out",
+                                "-b .sconst=0x7000 -b .data=0x10000");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  r = testkit::run("cd " + quote(d.path()) + " && " + quote(testkit::bindir() + "/tev") + " -c -v -i c.cmd c.out");
+  std::string out = r.out + r.err;
+  const std::string stop = "***** breakpoint at absolute address: ";
+  size_t at = out.find(stop);
+  EXPECT_NE(at, std::string::npos) << out;
+  // From the line after the stop.
+  return at == std::string::npos ? out : out.substr(out.find('\n', at) + 1);
+}
+
+void expectboth(const std::string &cmds, const std::string &want) {
+  for (const char *opts : {"", "-no "}) EXPECT_EQ(session(cmds, opts), want) << (*opts ? "without the optimizer" : "optimized");
+}
+
+TEST(XOnCPrograms, ProgramValuesFollowCsArithmetic) {
+  expectboth("x uc + 100, ~uc, s * 2, u >> 28, u / 3, u > 0, 0xfffffed4 >> 28\nx /x uc + 1\nx r[#]\n"
+             "if (u > 0) x 1; else x 0\nx u % 7u, -1 < u, (unsigned char)-1 + 1, 1 ? u : 1, s / 3u\n"
+             "x 0x7fffffff + 0, 0x80000000, 2147483648, 1L, 0x80000000L, 1UL - 2, 07u, 1lu << 31\n",
+             "    uc + 100 = 300\n    ~uc = -201\n    s * 2 = -33600\n    u >> 28 = 15\n    u / 3 = 1431655665\n"
+             "    u > 0 = 1\n    0xfffffed4 >> 28 = 15\n    uc + 1 = 0x000000c9\n"
+             "    r[#] = {300, -201, -33600, 15, 1431655665, 1, 15, 201}\n    1 = 1\n"
+             "    u % 7u = 5\n    -1 < u = 0\n    (unsigned char)-1 + 1 = 256\n    1 ? u : 1 = 4294966996\n"
+             "    s / 3u = 1431650165\n"
+             "    0x7fffffff + 0 = 2147483647\n    0x80000000 = 2147483648\n    2147483648 = 2147483648\n"
+             "    1L = 1\n    0x80000000L = 2147483648\n    1UL - 2 = 4294967295\n    07u = 7\n"
+             "    1lu << 31 = 2147483648\n");
+}
+
+// Registers, counters and user variables count as int: a command file that
+// compares or shifts them gets what it always got.
+TEST(XOnCPrograms, DebuggerValuesStaySigned) {
+  expectboth("x $r3 = -16\nif ($r3 < 0) x 1; else x 0\nx $r3 >> 2, $r3 / 2, $r3 < u\n"
+             "x /q .i = 0\nwhile (.i < 3) x /q .i = .i + 1\nx .i, .m = -1\nx .m < 0, .m >> 1, .m + u\n",
+             "    $r3 = -16 = 4294967280\n    1 = 1\n    $r3 >> 2 = -4\n    $r3 / 2 = -8\n    $r3 < u = 0\n"
+             "    .i = 3\n    .m = -1 = 4294967295\n    .m < 0 = 1\n    .m >> 1 = -1\n    .m + u = 4294966995\n");
+}
+
+TEST(XOnCPrograms, StructureTypesFromAnyDeclaration) {
+  expectboth(
+      // Only an array of it (a union too), only a pointer to it, only a
+      // local's pointer, only a member.
+      "x sizeof(struct pt), sizeof(union un), sizeof(struct only), sizeof(struct uart), sizeof(struct cr_bits)\n"
+      "x *(struct pt *)&pts[1]\nx *(union un *)&uns[1]\nx ((struct pt *)pts)[1].y\n"
+      "mm /L 0x30000 9\nmm /L 0x30004 0x1b\nx *(struct uart *)0x30000\n"
+      "x ((struct uart *)0x30000)->cr.baud, ((struct uart *)0x30000)->cr.en\n"
+      "x *(struct nosuch *)0x30000\nx sizeof(union pt)\nx 2\n",
+      "    sizeof(struct pt) = 8\n    sizeof(union un) = 4\n    sizeof(struct only) = 12\n"
+      "    sizeof(struct uart) = 8\n    sizeof(struct cr_bits) = 4\n{x=3, y=4}\n{i=6, c=0}\n"
+      "    ((struct pt *)pts)[1].y = 4\n{data=9, cr={baud=11, en=1}}\n"
+      "    ((struct uart *)0x30000)->cr.baud = 11\n    ((struct uart *)0x30000)->cr.en = 1\n"
+      "#error: struct nosuch: no such type: *(struct nosuch *)0x30000\n"
+      "#error: union pt: no such type: sizeof(union pt)\n    2 = 2\n");
+}
+
+// C's meaning or one error: no value for a part of the text.
+TEST(XOnCPrograms, WholeAnswersOrOneError) {
+  expectboth("x 1u\nx ~0u >> 28\nx a ? 1 : 2\nx sizeof tab[0], sizeof tab, sizeof -a, sizeof(tab)[1]\n"
+             "x a ? 3 : 10 / 0, 0 ? 10 / 0 : 4, a?tab[1]:tab[2], sizeof(1 / 0)\nx a ? 5 : (pts[0].x = 9)\n"
+             "x pts[0].x\nx midpoint(shapes[1], shapes[2]) + 1\nx 2\nx 1 2\nx 0x100000000\nx (a ? 1 : 2\n",
+             "    1u = 1\n    ~0u >> 28 = 15\n    a ? 1 : 2 = 1\n    sizeof tab[0] = 4\n    sizeof tab = 16\n"
+             "    sizeof -a = 4\n    sizeof(tab)[1] = 4\n    a ? 3 : 10 / 0 = 3\n    0 ? 10 / 0 : 4 = 4\n"
+             "    a?tab[1]:tab[2] = 2\n    sizeof(1 / 0) = 4\n    a ? 5 : (pts[0].x = 9) = 5\n    pts[0].x = 1\n"
+             "#error: function calls are not evaluated: midpoint(shapes[1], shapes[2]) + 1\n    2 = 2\n"
+             "#error: missing ';': 2\n#error: integer constant does not fit in 32 bits: 0x100000000\n"
+             "#error: syntax error: (a ? 1 : 2\n");
+}
+
+TEST(XOnCPrograms, AnAssignmentEchoesItsWholeText) {
+  expectboth("x .a = 7\nx total = counter + 1\nx uc = 300\nx uc\n",
+             "    .a = 7 = 7\n    total = counter + 1 = 6\n    uc = 300 = 44\n    uc = 44\n");
+}
+
+// At the function's first line, before its frame is set up, x finds the
+// local that the variables list shows, with the same value.
+TEST(XOnCPrograms, ALocalAtItsFunctionsFirstLine) {
+  for (const char *opts : {"", "-no "}) {
+    std::string out = session("x mine\nv /v\n", opts);
+    size_t eq = out.find("    mine = "), listed = out.find("    mine=");
+    ASSERT_TRUE(eq != std::string::npos && listed != std::string::npos) << opts << out;
+    std::string xval = out.substr(eq + 11, out.find('\n', eq) - eq - 11);
+    std::string vval = out.substr(listed + 9, out.find('\n', listed) - listed - 9);
+    EXPECT_EQ(xval, vval) << opts << out;
+  }
+}
+
+}  // namespace
