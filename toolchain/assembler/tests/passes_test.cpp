@@ -477,3 +477,69 @@ TEST(Passes, PassesInMemoryEndAsPassesOverTheLines) {
 }
 
 }  // namespace
+
+// Compiled-like VLE code: functions on words, compares and branches
+// forward and back, calls to the function before and after, and pools of
+// constants jumped over. Its branches grow in chains across the padding
+// before each function, each link once a pass later than the one past it;
+// now every grown branch settles in the pass that grows it: few passes
+// whatever the length, the same object over the lines as in memory.
+static std::string compiled_vle(int functions, uint32_t seed) {
+  auto rnd = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return (int)((seed >> 16) % (uint32_t)n);
+  };
+  std::string s = " vle on\n";
+  char buf[1024];
+  int f = 0;
+  for (; f < functions; f++) {
+    snprintf(buf, sizeof buf,
+             " align 4\n_f%d:\n e_stwu r1,-32(r1)\n se_mflr r0\n se_stw r0,36(r1)\n se_stw r31,28(r1)\n"
+             " se_mr r31,r3\n e_li r11,0\n",
+             f);
+    s += buf;
+    for (int b = 0; b < 4; b++) {
+      int cmp = rnd(100), off = 4 * rnd(21), add = 1 + rnd(9), slot = 8 + 4 * rnd(5);
+      int callee = rnd(2) ? f + 1 : f > 0 ? f - 1 : 0;
+      snprintf(buf, sizeof buf,
+               " %s r3,%d\n ble L%d_%d_e\nL%d_%d:\n %s r5,%d(r31)\n e_add16i r11,r11,%d\n add r12,r12,r5\n"
+               " e_rlwinm r6,r11,2,0,29\n lwzx r7,r6,r5\n mullw r7,r7,r10\n se_stw r7,%d(r1)\n"
+               " cmpw cr1,r7,r12\n bne cr1,L%d_%d\n bl _f%d\nL%d_%d_e:\n extsb r5,r5\n subf r3,r4,r3\n",
+               cmp < 32 ? "se_cmpi" : "e_cmp16i", cmp, f, b, f, b, off < 64 ? "se_lwz" : "e_lwz", off, add, slot, f, b,
+               callee, f, b);
+      s += buf;
+      if (rnd(2) == 0) {
+        snprintf(buf, sizeof buf, " b P%d_%d\n", f, b);
+        s += buf;
+        for (int k = 1 + rnd(12); k > 0; k--) {
+          snprintf(buf, sizeof buf, rnd(2) ? " dc.l %d\n" : " dc.w %d\n", rnd(30000));
+          s += buf;
+        }
+        snprintf(buf, sizeof buf, "P%d_%d:\n", f, b);
+        s += buf;
+      }
+    }
+    s += " se_lwz r31,28(r1)\n se_lwz r0,36(r1)\n se_mtlr r0\n se_addi r1,32\n se_blr\n";
+  }
+  return s + "_f" + std::to_string(f) + ":\n se_blr\n";
+}
+
+TEST(Passes, GrownBranchesSettleInThePassThatGrowsThem) {
+  using testkit::TempDir;
+  TempDir d;
+  writefile(d.file("c.s"), compiled_vle(6000, 12345));
+  std::string text;
+  for (const char *mode : {"TQ_ASM_PASSES=count", "TQ_ASM_PASSES=lines,count"}) {
+    asmtest::Result r = asmtest::run_in(d, "-si c.s", mode);
+    ASSERT_EQ(r.status, 0) << mode << r.err;
+    size_t at = r.err.find(": ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_LE(atoi(r.err.c_str() + at + 2), 6) << mode << " " << r.err;
+    std::string t = testkit::readfile(d.file("c.o"));
+    if (!text.empty()) {
+      EXPECT_EQ(t, text) << mode;
+    }
+    text = t;
+  }
+}
+
