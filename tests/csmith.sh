@@ -215,7 +215,7 @@ one() {
   # read them through another member: only -p-rb lays them out as the
   # reference does.
   local lsb=1
-  grep -q '^union ' p.c && grep -Eq '^ *(un)?signed( int)? *[a-z_0-9]* *: *[0-9]+;' p.c && lsb=0
+  grep -q '^union ' p.c && grep -Eq '^ *((const|volatile) +)*(un)?signed( int)? *[a-z_0-9]* *: *[0-9]+;' p.c && lsb=0
   local v bad= why strict=1
   for v in "${VARIANTS[@]}"; do
     [ $lsb = 1 ] || [[ ${v#*:} == *-p-rb* ]] || continue
@@ -239,7 +239,7 @@ for tool in csmith powerpc-linux-gnu-gcc qemu-ppc; do
 done
 
 if [ $mode = one ]; then
-  work=${CSMITH_WORK:?} keep=${CSMITH_KEEP:-} genonly=${CSMITH_GENONLY:-0}
+  work=${CSMITH_WORK:?} keep=${CSMITH_KEEP:-} genonly=${CSMITH_GENONLY:-0} profiles=${CSMITH_PROFILES:-$profiles}
   one "$1"
   exit 0
 fi
@@ -263,7 +263,7 @@ if [ $genonly = 0 ]; then
 fi
 
 for a in "$@"; do expand "$a"; done |
-  CSMITH_BUILD=$build CSMITH_WORK=$work CSMITH_KEEP=$keep CSMITH_GENONLY=$genonly xargs -P "$jobs" -n 1 "$0" --one
+  CSMITH_BUILD=$build CSMITH_WORK=$work CSMITH_KEEP=$keep CSMITH_GENONLY=$genonly CSMITH_PROFILES=$profiles xargs -P "$jobs" -n 1 "$0" --one
 
 # The counts, for each profile and in all, and each program that differs or
 # was refused (with its profile, and what a swarm drew).
