@@ -162,6 +162,43 @@ inline bool have(const char *tool) {
   return system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// The bytes of a file; empty when it cannot be read.
+inline std::string readfile(const std::string &path) {
+  std::string s;
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f) return s;
+  char buf[65536];
+  size_t got;
+  while ((got = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, got);
+  fclose(f);
+  return s;
+}
+
+// The arguments of a bench over generated programs: -r REF (the tool to
+// compare with), -k DIR (keep the programs there) and sizes in lines, each
+// 100 to 200,000 (past that the constant pools no longer fit below 0x8000).
+// False, with the usage on standard error, for anything else.
+inline bool sizeargs(int argc, char **argv, const char *usage, std::string &ref, std::string &keep,
+                     std::vector<int> &sizes) {
+  for (int i = 1; i < argc; i++) {
+    if (!strcmp(argv[i], "-r") && i + 1 < argc) {
+      ref = argv[++i];
+      continue;
+    }
+    if (!strcmp(argv[i], "-k") && i + 1 < argc) {
+      keep = argv[++i];
+      continue;
+    }
+    int n = atoi(argv[i]);
+    if (n < 100 || n > 200000) {
+      fprintf(stderr, "usage: %s [LINES...] (100 to 200000 each)\n", usage);
+      return false;
+    }
+    sizes.push_back(n);
+  }
+  return true;
+}
+
 // Writes text to path; false when it could not.
 inline bool writetext(const std::string &path, const std::string &text) {
   FILE *f = fopen(path.c_str(), "w");

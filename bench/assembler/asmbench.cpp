@@ -177,17 +177,6 @@ std::string gnuvle(const std::string &code, const std::string &text) {
   return at == text.size() ? out : "";
 }
 
-std::string readfile(const std::string &path) {
-  std::string s;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return s;
-  char buf[65536];
-  size_t got;
-  while ((got = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, got);
-  fclose(f);
-  return s;
-}
-
 uint32_t be32(const std::string &b, size_t at) {
   return (uint32_t)(unsigned char)b[at] << 24 | (uint32_t)(unsigned char)b[at + 1] << 16 |
          (uint32_t)(unsigned char)b[at + 2] << 8 | (unsigned char)b[at + 3];
@@ -259,7 +248,7 @@ bool measure(const Options &o, long want) {
   long lines = 0;
   std::string code;
   if (!o.given.empty()) {
-    code = readfile(o.given);
+    code = benchkit::readfile(o.given);
     if (code.empty()) {
       fprintf(stderr, "asmbench: can't read %s\n", o.given.c_str());
       return false;
@@ -286,7 +275,7 @@ bool measure(const Options &o, long want) {
   system(("mkdir " + d + "/lines").c_str());
   std::string overlines = "cd " + d + "/lines && SOURCE_DATE_EPOCH=0 TQ_ASM_PASSES=lines " + TAPPC + opts;
   res.lines_agree = system((mine + " 2>/dev/null").c_str()) == 0 && system((overlines + " 2>/dev/null").c_str()) == 0 &&
-                    readfile(d + "/lines/code.o") == readfile(d + "/mine/code.o");
+                    benchkit::readfile(d + "/lines/code.o") == benchkit::readfile(d + "/mine/code.o");
   printf("passes in memory and over the lines: %s\n", res.lines_agree ? "the same object" : "DIFFERENT");
   good &= res.lines_agree && res.passes > 0 && res.passes <= PASSBOUND;
   if (o.given.empty() && res.passes > PASSFEW) {
@@ -301,7 +290,7 @@ bool measure(const Options &o, long want) {
       rate("older", p.first, p.firstcpu, lines);
       printf("tappc's lines per second: %.2f of the older one's (%.2f by CPU time)\n", p.first / p.second,
              p.secondcpu > 0 ? p.firstcpu / p.secondcpu : 0.0);
-      bool same = readfile(d + "/ref/code.o") == readfile(d + "/mine/code.o");
+      bool same = benchkit::readfile(d + "/ref/code.o") == benchkit::readfile(d + "/mine/code.o");
       printf("object files: %s\n", same ? "the same" : "DIFFERENT");
       good &= same;
     } else {
@@ -318,7 +307,7 @@ bool measure(const Options &o, long want) {
     why = "powerpc-linux-gnu-as or powerpc-linux-gnu-objcopy is not installed";
   } else if (vle) {
     gnusrc = d + "/gnu.s";
-    std::string text = system(mine.c_str()) == 0 ? textof(readfile(d + "/mine/code.o")) : "";
+    std::string text = system(mine.c_str()) == 0 ? textof(benchkit::readfile(d + "/mine/code.o")) : "";
     std::string g = text.empty() ? "" : gnuvle(code, text);
     if (g.empty()) why = "tappc's .text does not follow the lines";
     else if (!benchkit::writetext(gnusrc, g)) return false;
@@ -355,10 +344,10 @@ bool measure(const Options &o, long want) {
         }
       }
     }
-    std::string text = textof(readfile(d + "/mine/code.o"));
+    std::string text = textof(benchkit::readfile(d + "/mine/code.o"));
     bool same = system(("powerpc-linux-gnu-objcopy -O binary -j .text " + d + "/gnu.o " + d + "/gnu.bin").c_str()) ==
                     0 &&
-                !text.empty() && text == readfile(d + "/gnu.bin");
+                !text.empty() && text == benchkit::readfile(d + "/gnu.bin");
     printf("encodings: %s (%zu bytes of .text)\n", same ? "the same" : "DIFFERENT", text.size());
     good &= same;
     res.same = same;

@@ -26,17 +26,6 @@ namespace {
 
 enum { RUNS = 9, MOSTLINES = 160000 };
 
-std::string readfile(const std::string &path) {
-  std::string s;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return s;
-  char buf[65536];
-  size_t got;
-  while ((got = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, got);
-  fclose(f);
-  return s;
-}
-
 // The objects of a program of lines lines in dir, for tlppc (.o) and for
 // GNU ld (.elf.o, empty when the cross gcc is missing); false when a step
 // failed.
@@ -67,23 +56,7 @@ int main(int argc, char **argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   std::string ref, keep;
   std::vector<int> sizes;
-  for (int i = 1; i < argc; i++) {
-    if (!strcmp(argv[i], "-r") && i + 1 < argc) {
-      ref = argv[++i];
-      continue;
-    }
-    if (!strcmp(argv[i], "-k") && i + 1 < argc) {
-      keep = argv[++i];
-      continue;
-    }
-    int n = atoi(argv[i]);
-    // Past 200,000 lines the constant pools no longer fit below 0x8000.
-    if (n < 100 || n > 200000) {
-      fprintf(stderr, "usage: linkbench [-r TLPPC] [-k DIR] [LINES...] (100 to 200000 each)\n");
-      return 1;
-    }
-    sizes.push_back(n);
-  }
+  if (!benchkit::sizeargs(argc, argv, "linkbench [-r TLPPC] [-k DIR]", ref, keep, sizes)) return 1;
   if (sizes.empty()) sizes = {10000, 40000, 160000};
   std::string d = keep.empty() ? benchkit::tempdir("linkbench") : keep;
   if (d.empty() || system(("mkdir -p " + d).c_str()) != 0) return 1;
@@ -123,8 +96,8 @@ int main(int argc, char **argv) {
         continue;
       }
       // The maps name their linked files in their first line.
-      std::string a = readfile(dir + "/p.map"), b = readfile(dir + "/ref.map");
-      bool same = readfile(dir + "/p.out") == readfile(dir + "/ref.out") &&
+      std::string a = benchkit::readfile(dir + "/p.map"), b = benchkit::readfile(dir + "/ref.map");
+      bool same = benchkit::readfile(dir + "/p.out") == benchkit::readfile(dir + "/ref.out") &&
                   a.substr(a.find('\n')) == b.substr(b.find('\n'));
       printf("  tlppc %7.1f ms (%7.1f ms CPU), the older one %7.1f ms (%7.1f ms CPU): %.2f of its CPU time; "
              "linked files and maps: %s\n",

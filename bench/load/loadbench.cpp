@@ -93,23 +93,7 @@ std::string buildgdb(const std::string &dir, int lines) {
 int main(int argc, char **argv) {
   std::string ref, keep;
   std::vector<int> sizes;
-  for (int i = 1; i < argc; i++) {
-    if (!strcmp(argv[i], "-r") && i + 1 < argc) {
-      ref = argv[++i];
-      continue;
-    }
-    if (!strcmp(argv[i], "-k") && i + 1 < argc) {
-      keep = argv[++i];
-      continue;
-    }
-    int n = atoi(argv[i]);
-    // Past 200,000 lines the constant pools no longer fit below 0x8000.
-    if (n < 100 || n > 200000) {
-      fprintf(stderr, "usage: loadbench [-r TEV] [-k DIR] [LINES...] (100 to 200000 each)\n");
-      return 1;
-    }
-    sizes.push_back(n);
-  }
+  if (!benchkit::sizeargs(argc, argv, "loadbench [-r TEV] [-k DIR]", ref, keep, sizes)) return 1;
   if (sizes.empty()) sizes = {2000, 10000, 40000, 100000, 160000};
   std::string d = keep.empty() ? benchkit::tempdir("loadbench") : keep;
   if (d.empty() || system(("mkdir -p " + d).c_str()) != 0) return 1;
