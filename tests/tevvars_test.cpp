@@ -96,8 +96,9 @@ TEST(VarsCommand, AddressesOfRegisterVariablesAreTheirRegisters) {
             "    <not in scope> t=<not in scope>\n")
       << r.out;
   // At its first instruction the parameters are in the registers they came
-  // in, and the array's place in the frame is not set up yet.
-  EXPECT_NE(r.out.find("\n    reg. R3 a=3\n    reg. R4 b=4\n    <not in scope> t=<not in scope>\n"), std::string::npos)
+  // in, and the array is at its place in the frame the prologue sets up (as
+  // x finds it there too).
+  EXPECT_NE(r.out.find("\n    reg. R3 a=3\n    reg. R4 b=4\n    0x1ffe8 t="), std::string::npos)
       << r.out;
   // Inside the function, from the registers its code copied them to.
   size_t at = r.out.rfind("    reg. R");

@@ -7,7 +7,7 @@ namespace {
 
 const std::string usage = "usage: isaprobe fmt [-n SIZE] FORMAT [ARG...]\n"
                           "       isaprobe dis [-v BOUND] ADDR HEX...\n"
-                          "       isaprobe run [-v BOUND] [-n COUNT] IMAGE [REG=VALUE...]\n"
+                          "       isaprobe run [-v BOUND] [-n COUNT] [-w host|threaded|single] IMAGE [REG=VALUE...]\n"
                           "       isaprobe engine [PROGRAM]\n";
 
 std::string isaprobe(const std::string &args) {

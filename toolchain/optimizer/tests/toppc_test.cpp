@@ -45,7 +45,7 @@ TEST(Toppc, CommandLine) {
       {"-vers", 1, "Ferrow Software PPC Optimizer V4.3.4 - 16 Nov 2011 - Linux\n"},
       {"-c", 0, ""},
       {"x.s", 1, "toppc: can't open x.s\n"},
-      {".", 1, "toppc: can't open .\n"},
+      {".", 1, "toppc: can't open .: Is a directory\n"},
       {"-o " + dir.file("no/such/out.s") + " " + dir.file("in.s"), 1,
        "toppc: can't create " + dir.file("no/such/out.s") + "\n"},
   };

@@ -64,10 +64,11 @@ TEST_F(ParserSource, NamesThatAreNotSearchedOrNotFound) {
   struct Case {
     const char *name;
     int search;
-  } cases[] = {{"/h.h", 1}, {"\\h.h", 1}, {"C:\\h.h", 1}, {"h.h", 0}, {"d.h", 1}};
+    const char *why;  // a folder found says what it is
+  } cases[] = {{"/h.h", 1, ""}, {"\\h.h", 1, ""}, {"C:\\h.h", 1, ""}, {"h.h", 0, ""}, {"d.h", 1, ": Is a directory"}};
   for (const Case &c : cases) {
     EXPECT_EQ(openinput(c.name, c.search), 0) << c.name;
-    EXPECT_EQ(messages(), std::string("#error tpppc a.c:0 can't open ") + c.name + "\n");
+    EXPECT_EQ(messages(), std::string("#error tpppc a.c:0 can't open ") + c.name + c.why + "\n");
   }
 }
 
