@@ -28,7 +28,16 @@ static const size_t MAPSIZE = (size_t)MEMMAXBLOCKS * MEMBLOCKSIZE;
 static inline unsigned cachebucket(uint32_t blockaddr) { return (blockaddr >> 9) & 1023; }
 static inline unsigned rowbucket(uint32_t blockaddr) { return (blockaddr >> 9) & 4095; }
 
+// Every block leaves the simulator's direct map of the mapping.
+static void forgetplain(void) { memset((void *)simplainmap, 0, sizeof simplainmap); }
+
+// b, found in the mapping, enters it.
+static inline void noteplain(const MemBlock *b) {
+  if (memimage.map && b->data == memimage.map + b->fileoff) simplainof(b->addr) = {b->addr | 1, b->data};
+}
+
 static void forgethot(void) {
+  forgetplain();
   simmem.fetchlast = nullptr;
   for (MemBlock *&b : simmem.datamap) b = nullptr;
   for (MemBlock *&b : simmem.codemap) b = nullptr;
@@ -140,6 +149,7 @@ static void mapfile(void) {
 static bool toprocess(void) {
   int fd = memimage.fd;
   if (!mapprocess()) return false;
+  forgetplain();
   for (int row = 0; row < memimage.count; row++)
     if (pread(fd, memimage.map + (size_t)row * MEMBLOCKSIZE, MEMBLOCKSIZE, (off_t)row * MEMBLOCKSIZE) < 0) break;
   for (int i = 0; i < memimage.ncache; i++) {
@@ -156,6 +166,7 @@ static bool toprocess(void) {
 // Back to the entries' own buffers, keeping what the cached blocks hold.
 static void unmapfile(void) {
   if (!memimage.map) return;
+  forgetplain();
   for (int i = 0; i < memimage.ncache; i++) {
     MemBlock &b = memimage.cache[i];
     uint8_t *own = memimage.own + (size_t)i * MEMBLOCKSIZE;
@@ -473,13 +484,17 @@ static __attribute__((noinline)) MemBlock *lookupmiss(uint32_t blockaddr, bool c
   b->addr = blockaddr;
   b->fileoff = (uint32_t)row * MEMBLOCKSIZE;
   hashentry(idx, blockaddr);
+  noteplain(b);
   return stamped(b);
 }
 
 static inline MemBlock *lookup(uint32_t addr, bool create) {
   uint32_t blockaddr = addr & ~(uint32_t)(MEMBLOCKSIZE - 1);
   if (!memimage.ncache) return nullptr;
-  if (MemBlock *b = cachedentry(blockaddr)) return stamped(b);
+  if (MemBlock *b = cachedentry(blockaddr)) {
+    noteplain(b);
+    return stamped(b);
+  }
   return lookupmiss(blockaddr, create);
 }
 

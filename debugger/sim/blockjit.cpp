@@ -52,6 +52,7 @@ enum : uint8_t {
   CMOV = 0x40,   // + condition
   JCC32 = 0x80,  // + condition, rel32
   SETCC = 0x90,  // + condition
+  BITTEST_TO = 0xA3,   // bt r/m, reg: the bit of a string of bits that reg numbers
   IMUL_FROM = 0xAF, MOVZX8 = 0xB6, MOVZX16 = 0xB7, BITTEST_IMM8 = 0xBA, MOVSX8 = 0xBE, MOVSX16 = 0xBF,
   BSWAP = 0xC8,  // + register
   // Conditions (the low nibble of jcc, setcc and cmovcc): unsigned below,
@@ -368,10 +369,25 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
   // Out when the access begins in the watched span (SimPlain::plain).
   e.rr(MOV_TO, RAX, RDX), e.mem1(SUB_FROM, RDX, RBX, (int32_t)offsetof(JitRun, plainlow));   // mov edx,eax; sub edx,[plainlow]
   e.mem1(CMP_FROM, RDX, RBX, (int32_t)offsetof(JitRun, plainsize)), ex.jcc(e, CC_B, out);  // cmp edx,[plainsize]; jb out
-  e.g1(CMP_FROM, R9, &x.dtake, true), ex.jcc(e, CC_NE, out);   // cmp r9,[dtake]; jne out
+  // Forward jumps within the access: jcc (or jmp without cc) to a place
+  // written later (land).
+  auto ahead = [&e](int cc) {
+    if (cc >= 0) e.b(TWOBYTE), e.b((uint8_t)(JCC32 | cc));
+    else e.b(JMP32);
+    uint8_t *const at = e.p;
+    e.d(0);
+    return at;
+  };
+  auto land = [&e](uint8_t *at) {
+    const uint32_t rel = (uint32_t)(e.p - (at + 4));
+    memcpy(at, &rel, 4);
+  };
+  e.g1(CMP_FROM, R9, &x.dtake, true);                         // cmp r9,[dtake]
+  uint8_t *const stale = ahead(CC_NE);                        // jne direct
   e.g1(MOV_FROM, R10, &x.dblock, true);                       // mov r10,[dblock]
   e.rr(MOV_TO, RAX, RCX), e.mem1(SUB_FROM, RCX, R10, (int32_t)offsetof(MemBlock, addr));
-  e.aluimm(A_CMP, RCX, MEMBLOCKSIZE - size), ex.jcc(e, CC_A, out);   // ja out
+  e.aluimm(A_CMP, RCX, MEMBLOCKSIZE - size);
+  uint8_t *const elsewhere = ahead(CC_A);                     // ja direct
   if (access == KEPT_STORE) {
     // Out in front of a store that reaches bytes kept code was decoded from.
     static const uint8_t cmpb[] = {ARITH8_IMM8}, cmpd[] = {ARITH_IMM8};
@@ -386,6 +402,26 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
   dsize += size;
   if (access == KEPT_STORE) e.mem1(MOV8_IMM, MOV_IMM_EXT, R10, (int32_t)offsetof(MemBlock, state)), e.b(3);
   e.mem1(MOV_FROM, R11, R10, (int32_t)offsetof(MemBlock, data), true);
+  uint8_t *const found = ahead(-1);                           // jmp access
+  // direct: the block of the address in the host's direct map of the
+  // image (simplainmap), unless the access crosses the block's end or, for
+  // a store, the block holds kept code (simcodebits); else out.
+  land(stale), land(elsewhere);
+  e.rr(MOV_TO, RAX, RCX), e.aluimm(A_AND, RCX, MEMBLOCKSIZE - 1);
+  e.aluimm(A_CMP, RCX, MEMBLOCKSIZE - size), ex.jcc(e, CC_A, out);   // ja out
+  e.rr(MOV_TO, RAX, RDX), e.shift(S_SHR, RDX, 9), e.aluimm(A_AND, RDX, SIMPLAINBLOCKS - 1);
+  e.shift(S_SHL, RDX, 4);                                            // the entry's offset
+  static_assert(sizeof(SimPlainBlock) == 16 && offsetof(SimPlainBlock, data) == 8, "the direct map's entry");
+  e.mem1(LEA, R11, R15, near(simplainmap), true), e.rr(ADD_TO, RDX, R11, true);   // lea r11,[simplainmap]; add r11,rdx
+  e.rr(MOV_TO, RAX, RDX), e.aluimm(A_AND, RDX, ~(uint32_t)(MEMBLOCKSIZE - 1)), e.aluimm(A_OR, RDX, 1);
+  e.mem1(CMP_FROM, RDX, R11, (int32_t)offsetof(SimPlainBlock, tag)), ex.jcc(e, CC_NE, out);   // cmp edx,[tag]; jne out
+  if (access == KEPT_STORE) {
+    static const uint8_t bt[] = {TWOBYTE, BITTEST_TO};
+    e.rr(MOV_TO, RAX, RDX), e.shift(S_SHR, RDX, 9);
+    e.mem(bt, 2, RDX, R15, near(simcodebits), true), ex.jcc(e, CC_B, out);   // bt [simcodebits],rdx; jc out
+  }
+  e.mem1(MOV_FROM, R11, R11, (int32_t)offsetof(SimPlainBlock, data), true);   // mov r11,[data]
+  land(found);
   static const uint8_t movzxb[] = {TWOBYTE, MOVZX8}, movzxw[] = {TWOBYTE, MOVZX16}, mov[] = {MOV_FROM},
                        movb[] = {MOV8_TO}, movw[] = {OPSIZE16, MOV_TO}, movd[] = {MOV_TO};
   if (access != KEPT_STORE) {
@@ -763,7 +799,8 @@ bool havespace(void) {
   if (jit.space) return true;
   // (Out of reach, as a build might place them, the blocks run threaded.)
   if (!inreach(keptblocks, sizeof keptblocks) || !inreach(pagegen, sizeof pagegen) ||
-      !inreach(&coderun, sizeof coderun))
+      !inreach(&coderun, sizeof coderun) || !inreach(simplainmap, sizeof simplainmap) ||
+      !inreach(simcodebits, sizeof simcodebits))
     return jit.failed = true, false;
   // Where no code may be made executable the blocks run threaded.
   const int fd = memfd_create("tevcode", MFD_CLOEXEC);

@@ -16,6 +16,7 @@
 
 DecodeState decstate;
 SimMem simmem;
+SimPlainBlock simplainmap[SIMPLAINBLOCKS];
 void (*illegalhook)(int code, uint32_t value, uint32_t addr);
 
 namespace {

@@ -76,6 +76,24 @@ __attribute__((always_inline)) inline MemBlock *simdatafind(uint32_t addr) {
   return nullptr;
 }
 
+// Target memory's blocks by block number, direct mapped, for the host code
+// to reach a plain block that datamap does not hold without leaving: each
+// entry the block's address plus 1 (0 for none) and its 512 bytes in the
+// host's mapping of the image, which hold the block for as long as the
+// image stays mapped. The host fills it as it finds blocks there and empties
+// it whenever blocks move. A block reached so is not stamped: what the
+// host's cache evicts no longer matters once every block has its place in
+// the mapping.
+struct SimPlainBlock {
+  uint32_t tag;
+  uint8_t *data;
+};
+enum { SIMPLAINBLOCKS = 4096 };
+extern SimPlainBlock simplainmap[SIMPLAINBLOCKS];
+__attribute__((always_inline)) inline SimPlainBlock &simplainof(uint32_t addr) {
+  return simplainmap[(addr / MEMBLOCKSIZE) & (SIMPLAINBLOCKS - 1)];
+}
+
 struct SimHost {
   uint32_t *regs;               // core 0's bank, register n at regs[n - 1]
   uint32_t *const *time;        // the cycle counter, null while there is none
