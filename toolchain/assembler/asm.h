@@ -11,6 +11,7 @@
 #include "isa.h"
 #include "formats/objfmt.h"
 #include "support.h"
+#include "runpart.h"
 
 // ---------------------------------------------------------------- options
 
@@ -618,37 +619,16 @@ void add_reference(Symbol *s);         // a use, for the cross reference
 
 // ------------------------------------------------------------- the run
 
-// A module's part of the run's state: a record of the module's own kind,
-// made and dropped with the run. The module defines the record and its
-// make_part and drop_part.
-template <class T> class RunPart {
- public:
-  RunPart() : p(make_part((T *)nullptr)) {}
-  ~RunPart() { drop_part(p); }
-  RunPart(const RunPart &) = delete;
-  RunPart &operator=(const RunPart &) = delete;
-  T *operator->() const { return p; }
-  T &operator*() const { return *p; }
-
- private:
-  T *p;
-};
-// Each module's record is made and dropped in its own file, where its type is whole.
-#define ASM_RUN_PART(T) \
-  struct T;              \
-  T *make_part(T *);     \
-  void drop_part(T *);
-ASM_RUN_PART(CondState)
-ASM_RUN_PART(EncodeState)
-ASM_RUN_PART(PlanState)
-ASM_RUN_PART(InputState)
-ASM_RUN_PART(DialectState)
-ASM_RUN_PART(SectionsState)
-ASM_RUN_PART(ListingState)
-ASM_RUN_PART(MacroState)
-ASM_RUN_PART(DiagState)
-ASM_RUN_PART(DebugState)
-#undef ASM_RUN_PART
+TQ_RUN_PART(CondState)
+TQ_RUN_PART(EncodeState)
+TQ_RUN_PART(PlanState)
+TQ_RUN_PART(InputState)
+TQ_RUN_PART(DialectState)
+TQ_RUN_PART(SectionsState)
+TQ_RUN_PART(ListingState)
+TQ_RUN_PART(MacroState)
+TQ_RUN_PART(DiagState)
+TQ_RUN_PART(DebugState)
 
 // The lexer's and the symbol table's state (lexer.cpp, symbols.cpp).
 union KeptRec;
@@ -740,16 +720,7 @@ struct AsmRun {
 // earlier one.
 extern AsmRun *currentrun;
 inline AsmRun &asmrun() { return *currentrun; }
-class RunUse {
- public:
-  explicit RunUse(AsmRun &run) : was(currentrun) { currentrun = &run; }
-  ~RunUse() { currentrun = was; }
-  RunUse(const RunUse &) = delete;
-  RunUse &operator=(const RunUse &) = delete;
-
- private:
-  AsmRun *was;
-};
+using RunUse = RunUseOf<AsmRun, currentrun>;
 
 // The lexer for the modules that do not pass the run yet: the current one.
 inline void lex_start(const char *text) { lex_start(asmrun(), text); }
