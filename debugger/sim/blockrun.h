@@ -68,145 +68,11 @@ concept BlockHooks = requires(Stop s, const KeptBlock *k, uint32_t pc, uint32_t 
   s.laps(k, n, clock);
 };
 
-// The pieces of the runner's code, expanded inside runpageblocks over its
-// locals: x the instruction running in block k, n, clock and uses the
-// counters (uses and clock those of the PageRun s), pc, w the way out,
-// quiet, lapsleft and lapsmax, and stop.
-// laps_ laps of the loop whose bdnz is x, each taken, added to the counters.
-#define KEPT_ADDLAPS(laps_)                                                               \
-  (n += (laps_) * x->count, clock += (laps_) * (x->cycles + 1u), uses = (uint16_t)(uses + (laps_) * x->uses))
-// The laps a stop with hooks let the runner count down, handed to it.
-#define KEPT_HOOKFOLD()                                                                     \
-  if (lapsmax) {                                                                            \
-    if (const uint32_t laps_ = lapsmax - lapsleft) {                                        \
-      KEPT_ADDLAPS(laps_);                                                                  \
-      stop.laps(k, laps_, clock);                                                           \
-    }                                                                                       \
-    lapsleft = lapsmax = 0;                                                                 \
-  }
-// After the block's last instruction, at pc.
-#define KEPT_ENDASK()                                             \
-  ({                                                              \
-    bool stops_;                                                  \
-    if constexpr (hooks)                                          \
-      stops_ = quiet ? stop.quietend(k, pc, clock) : stop(pc, clock, false); \
-    else                                                          \
-      stops_ = stop(pc, clock, false);                            \
-    stops_;                                                       \
-  })
-#define KEPT_ASK(next)                                                  \
-  if constexpr (!Blocks)                                                \
-    if (!quiet && stop(next, clock + x->cycles, false)) {                \
-      pc = next;                                                        \
-      goto askedstop;                                                   \
-    }
-// The bdnz x of a block of X_LAPS, its laps counted down (lapsleft).
-#define KEPT_LAPS()                                                          \
-  if (__builtin_expect(--r[REG_CTR - 1] != 0, 1)) {                          \
-    if (__builtin_expect(lapsleft != 0, 1)) {                                \
-      --lapsleft;                                                            \
-      goto threaded;                                                         \
-    }                                                                        \
-    /* The laps counted down and this one; at most BLOCKMAX (16) a block:    \
-       a 16th of the rest stays in nlimit. */                                \
-    KEPT_ADDLAPS(lapsmax + 1);                                               \
-    lapsleft = lapsmax = n < nlimit ? (nlimit - n) >> 4 : 0;                 \
-    pc = x->imm, w = &k->way[0];                                             \
-    if (__builtin_expect(n < nlimit, 1)) goto threaded;                      \
-    goto counted;                                                            \
-  }                                                                          \
-  KEPT_ADDLAPS(lapsmax - lapsleft);                                          \
-  lapsleft = lapsmax = 0;                                                    \
-  pc = x->next, w = &k->way[1];                                              \
-  goto ended;
-// A bcctr x to pc in the page: a jump through a table goes elsewhere each
-// time, where a way out would hold one block, so the block is found by its
-// address.
-#define KEPT_JUMPWITHIN()                                                   \
-  {                                                                         \
-    n += x->count, clock += x->cycles, uses = (uint16_t)(uses + x->uses);   \
-    if constexpr (!Blocks)                                                  \
-      if (KEPT_ENDASK()) goto stopped;                                      \
-    if (keptstraight(k, pc, n, nlimit, base, page, gen, runs)) goto block;  \
-    stamp = keptfetchstamp(x, uses, s.b);                                   \
-    goto afterblock;                                                        \
-  }
-#define KEPT_OP_RUN(name, ...) \
-  t_##name : __VA_ARGS__;      \
-  KEPT_ASK(x->next)            \
-  x++;                         \
-  goto *x->run;
 // A compare's result into the CR field at the shift sh (made with the block).
 __attribute__((always_inline)) inline void keptcompare(uint32_t *r, uint8_t sh, bool lt, bool gt) {
   const uint32_t bits = (lt ? execfast::CR_LT : gt ? execfast::CR_GT : execfast::CR_EQ) | r[REG_XER - 1] >> 31;
   r[REG_CR - 1] = (r[REG_CR - 1] & ~(0xFu << sh)) | bits << sh;
 }
-// The branch x that ends the block, to x->imm when taken (with its cycle),
-// else on; w becomes the way out.
-#define KEPT_TAKEN(taken)                                      \
-  if (taken) pc = x->imm, clock++, w = &k->way[0];             \
-  else pc = x->next, w = &k->way[1];                           \
-  goto ended;
-// A compare of l with r into the CR field x->a, then the bc after it, taken
-// when its bit is set (btrue) or clear.
-#define KEPT_CMPB(name, l, r_)                                                          \
-  t_##name##btrue : keptcompare(r, x->a, (l) < (r_), (l) > (r_));                       \
-  x++;                                                                                  \
-  KEPT_TAKEN(r[REG_CR - 1] >> x->b & 1)                                                 \
-  t_##name##bfalse : keptcompare(r, x->a, (l) < (r_), (l) > (r_));                      \
-  x++;                                                                                  \
-  KEPT_TAKEN(!(r[REG_CR - 1] >> x->b & 1))
-#define KEPT_CMPBS()                                       \
-  KEPT_CMPB(cmpw, (int32_t)r[x->b], (int32_t)r[x->c])      \
-  KEPT_CMPB(cmpwi, (int32_t)r[x->b], (int32_t)x->imm)      \
-  KEPT_CMPB(cmplw, r[x->b], r[x->c])                       \
-  KEPT_CMPB(cmplwi, r[x->b], x->imm)
-// Their code by op from X_CMPBTRUE (kind btrue) or X_CMPBFALSE on: a runner
-// asked after each instruction runs the compare alone.
-#define KEPT_CMPB_LABELS(kind)                                                            \
-  Blocks ? &&t_cmpw##kind : &&t_CMPW, Blocks ? &&t_cmpwi##kind : &&t_CMPWI,               \
-      Blocks ? &&t_cmplw##kind : &&t_CMPLW, Blocks ? &&t_cmplwi##kind : &&t_CMPLWI,
-// The code of each block op, by op, in runpageblocks.
-#define KEPT_OP_LABEL(name, ...) &&t_##name,
-#define KEPT_RUNS()                                                                     \
-  &&t_end, KEPT_ALU_OPS(KEPT_OP_LABEL, , , , ) &&t_b, &&t_bdnz, &&t_bc, &&t_bc, &&t_bc,  \
-      KEPT_MEM_OPS(KEPT_OP_LABEL) &&t_host, &&t_loop, &&t_btrue, &&t_bfalse,            \
-      Blocks ? &&t_laps : &&t_loop, KEPT_CMPB_LABELS(btrue) KEPT_CMPB_LABELS(bfalse) &&t_jump, \
-      Blocks ? &&t_on : &&t_b
-// The loads and stores that find their data in a block of a recent access
-// with nothing watching the block, and for a store no kept code there: the
-// host is not called, and the block goes on. The others go the host's way
-// (t_host). What a block may do is judged as it is found (PageRun::datablock)
-// and holds until the host is next called.
-// (When the data lies in the fetch's block, a fetch later in the block
-// stamps it again; after the block's last one, keptfetchstamp tells which
-// lookup was the fetch block's last.)
-// (One compare tells both that the block found last holds the address and
-// that the access ends inside it.)
-#define KEPT_DATA(load, size, ea, access)                                                        \
-  {                                                                                              \
-    const uint32_t at_ = (ea);                                                                   \
-    MemBlock *m_ = x->dblock;                                                                    \
-    uint32_t off_;                                                                               \
-    if (__builtin_expect(x->dtake != s.take_ || (off_ = at_ - m_->addr) > MEMBLOCKSIZE - (size), 0)) { \
-      off_ = at_ & (MEMBLOCKSIZE - 1);                                                           \
-      if (off_ > MEMBLOCKSIZE - (size) || !(m_ = s.datablock(at_ - off_))) goto t_host;    \
-      x->dblock = m_, x->dtake = s.take_, x->dcover = load ? nocover : keptcover(at_ - off_);   \
-    }                                                                                            \
-    if (!s.plain.plain(at_) || (!(load) && keptcovered<size>(x->dcover, off_))) goto t_host;     \
-    m_->stamp = (int16_t)(uint16_t)(uses + x->uses + (size) - 1);                                \
-    uses = (uint16_t)(uses + (size));                                                            \
-    uint8_t *const d_ = m_->data + off_;                                                         \
-    if (!(load)) m_->state = 3;                                                                  \
-    access;                                                                                      \
-    KEPT_ASK(x->next)                                                                            \
-    x++;                                                                                         \
-    goto *x->run;                                                                                \
-  }
-#define KEPT_MEM_RUN(name, size, access, form, update)                                      \
-  t_##name : KEPT_DATA(access != KEPT_STORE, size, keptea<KEPT_##form>(r, x->b, x->c, x->imm), \
-                       (keptaccess<size, access, update>(r, x->a, x->b, d_, at_)))
-
 // The data bytes of each block op: a load's or store's of KEPT_MEM_OPS, 0
 // for any other.
 struct KeptSizes {
@@ -241,8 +107,8 @@ enum class PageEnd { again, left, done };
 struct PageRun {
   MemBlock *b;             // the block of the fetch
   const uint32_t *gen;     // its page's generation
-  const uint32_t reuses;   // pagereuses as the run began
-  uint32_t *const t;       // the cycle counter, or null
+  uint32_t reuses;   // pagereuses as the run began
+  uint32_t *t;       // the cycle counter, or null
   uint32_t clock;
   uint16_t uses, stamp;
   SimPlain plain;
@@ -528,6 +394,163 @@ __attribute__((always_inline)) inline bool keptjitrun(const void *code, PageRun 
   return true;
 }
 
+// The state of runpageblocks between its instructions, kept in registers:
+// the page's counters (s: n, s.clock and s.uses stay at the block's start,
+// less a host call's, until it ends), the instructions counted (n; whole
+// blocks only up to nlimit), the PC, the page of entries and its base
+// address, the block k running and its instruction x, the way out w the
+// run takes (KeptBlock::way), whether the stop takes k whole (quiet), and
+// the laps counted down: laps of X_LAPS (with Blocks) or that a stop with
+// hooks let run go into the counters after lapsmax of them or at the
+// loop's end (none reads them meanwhile); else both are 0.
+template <bool Blocks, class Stop>
+struct KeptRunner {
+  static constexpr bool hooks = !Blocks && QuietBlocks<Stop>;
+  Stop &stop;
+  const uint32_t nlimit;
+  uint32_t n, pc;
+  PageRun s;
+  uint32_t base;
+  const ExecEntry *page;
+  const KeptBlock *k;
+  const BlockInsn *x;
+  KeptBlock::Way *w;
+  bool quiet;
+  uint32_t lapsleft, lapsmax;
+
+  // The counts of x added (of the end mark or the branch: the block's).
+  __attribute__((always_inline)) void add() {
+    n += x->count, s.clock += x->cycles, s.uses = (uint16_t)(s.uses + x->uses);
+  }
+  // laps laps of the loop whose bdnz is x, each taken, added.
+  __attribute__((always_inline)) void addlaps(uint32_t laps) {
+    n += laps * x->count, s.clock += laps * (x->cycles + 1u), s.uses = (uint16_t)(s.uses + laps * x->uses);
+  }
+  // The laps the stop's hooks let the runner count down, handed to it.
+  __attribute__((always_inline)) void foldlaps() {
+    if (!lapsmax) return;
+    if (const uint32_t laps = lapsmax - lapsleft) {
+      addlaps(laps);
+      stop.laps(k, laps, s.clock);
+    }
+    lapsleft = lapsmax = 0;
+  }
+  // Whether the run stops after the block's last instruction, at pc.
+  __attribute__((always_inline)) bool endstops() {
+    if constexpr (hooks)
+      if (quiet) return stop.quietend(k, pc, s.clock);
+    return stop(pc, s.clock, false);
+  }
+  // Without Blocks, whether the run stops after x, inside its block, with
+  // next the PC after it (pc becomes it then).
+  __attribute__((always_inline)) bool stopsafter(uint32_t next) {
+    if constexpr (!Blocks)
+      if (!quiet && stop(next, s.clock + x->cycles, false)) {
+        pc = next;
+        return true;
+      }
+    return false;
+  }
+  // The branch x that ends the block goes to x->imm when taken (with its
+  // cycle), else on; w becomes the way out.
+  __attribute__((always_inline)) void branch(bool taken) {
+    if (taken) pc = x->imm, s.clock++, w = &k->way[0];
+    else pc = x->next, w = &k->way[1];
+  }
+  // A compare of l with r into the CR field x->a; x becomes the bc after it.
+  template <class T>
+  __attribute__((always_inline)) void compare(uint32_t *r, T l, T rr) {
+    keptcompare(r, x->a, l < rr, l > rr);
+    x++;
+  }
+  // Where the bdnz x of a block of X_LAPS goes: the block again (its laps
+  // counted down, lapsleft), on after it ran to the count's limit, or out.
+  enum class Lap { again, counted, ended };
+  __attribute__((always_inline)) Lap lap(uint32_t *r) {
+    if (__builtin_expect(--r[REG_CTR - 1] != 0, 1)) {
+      if (__builtin_expect(lapsleft != 0, 1)) {
+        --lapsleft;
+        return Lap::again;
+      }
+      // The laps counted down and this one; at most BLOCKMAX (16) a block:
+      // a 16th of the rest stays in nlimit.
+      addlaps(lapsmax + 1);
+      lapsleft = lapsmax = n < nlimit ? (nlimit - n) >> 4 : 0;
+      pc = x->imm, w = &k->way[0];
+      return __builtin_expect(n < nlimit, 1) ? Lap::again : Lap::counted;
+    }
+    addlaps(lapsmax - lapsleft);
+    lapsleft = lapsmax = 0;
+    pc = x->next, w = &k->way[1];
+    return Lap::ended;
+  }
+  // The next block of the page straight on from pc (keptstraight).
+  __attribute__((always_inline)) bool straight(const void *const *runs) {
+    return keptstraight(k, pc, n, nlimit, base, page, s.gen, runs);
+  }
+  // The bytes at `at` for x, a load (Load) or store of Size bytes, when it
+  // finds them in a block of a recent access with nothing watching them,
+  // and for a store no kept code there: the host is not called, and the
+  // block goes on. Null for the others: they go the host's way (t_host).
+  // What a block may do is judged as it is found (PageRun::datablock) and
+  // holds until the host is next called.
+  // (When the data lies in the fetch's block, a fetch later in the block
+  // stamps it again; after the block's last one, keptfetchstamp tells which
+  // lookup was the fetch block's last.)
+  // (One compare tells both that the block found last holds the address and
+  // that the access ends inside it.)
+  template <bool Load, uint32_t Size>
+  __attribute__((always_inline)) uint8_t *data(uint32_t at) {
+    MemBlock *m = x->dblock;
+    uint32_t off;
+    if (__builtin_expect(x->dtake != s.take_ || (off = at - m->addr) > MEMBLOCKSIZE - Size, 0)) {
+      off = at & (MEMBLOCKSIZE - 1);
+      if (off > MEMBLOCKSIZE - Size || !(m = s.datablock(at - off))) return nullptr;
+      x->dblock = m, x->dtake = s.take_, x->dcover = Load ? nocover : keptcover(at - off);
+    }
+    if (!s.plain.plain(at) || (!Load && keptcovered<Size>(x->dcover, off))) return nullptr;
+    m->stamp = (int16_t)(uint16_t)(s.uses + x->uses + Size - 1);
+    s.uses = (uint16_t)(s.uses + Size);
+    if (!Load) m->state = 3;
+    return m->data + off;
+  }
+};
+
+// The code of each block op, made by the op tables inside runpageblocks
+// (computed gotos need their labels there): an op of registers alone, then
+// the next instruction unless the stop is asked and answers true.
+#define KEPT_OP_RUN(name, ...)                \
+  t_##name : __VA_ARGS__;                     \
+  if (run.stopsafter(x->next)) goto askedstop; \
+  x++;                                        \
+  goto *x->run;
+// A load or a store (KEPT_MEM_OPS) in place, else the host's way.
+#define KEPT_MEM_RUN(name, size, access, form, update)                                 \
+  t_##name : {                                                                         \
+    const uint32_t at = keptea<KEPT_##form>(r, x->b, x->c, x->imm);                     \
+    uint8_t *const d = run.template data<access != KEPT_STORE, size>(at);               \
+    if (!d) goto t_host;                                                               \
+    keptaccess<size, access, update>(r, x->a, x->b, d, at);                            \
+  }                                                                                    \
+  if (run.stopsafter(x->next)) goto askedstop;                                         \
+  x++;                                                                                 \
+  goto *x->run;
+// A compare of l with r_ and the bc after it, taken when its bit is set
+// (btrue) or clear.
+#define KEPT_CMPB(name, T, l, r_)                  \
+  t_##name##btrue : run.template compare<T>(r, l, r_);      \
+  run.branch(r[REG_CR - 1] >> x->b & 1);           \
+  goto ended;                                      \
+  t_##name##bfalse : run.template compare<T>(r, l, r_);     \
+  run.branch(!(r[REG_CR - 1] >> x->b & 1));        \
+  goto ended;
+// Their code by op from X_CMPBTRUE (kind btrue) or X_CMPBFALSE on: a runner
+// asked after each instruction runs the compare alone.
+#define KEPT_CMPB_LABELS(kind)                                                            \
+  Blocks ? &&t_cmpw##kind : &&t_CMPW, Blocks ? &&t_cmpwi##kind : &&t_CMPWI,               \
+      Blocks ? &&t_cmplw##kind : &&t_CMPLW, Blocks ? &&t_cmplwi##kind : &&t_CMPLWI,
+#define KEPT_OP_LABEL(name, ...) &&t_##name,
+
 // runkeptwhile's run over the kept entries of the page of the fetched block
 // first from pc, block by block with threaded code, while the count allows,
 // and on into the pages that branches reach. n, pc, last and refetched go on
@@ -536,37 +559,46 @@ __attribute__((always_inline)) inline bool keptjitrun(const void *code, PageRun 
 template <bool Looks, bool Blocks, BlockStop Stop>
 __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint32_t &nio, uint32_t &pcio,
                                                 const ExecEntry *&lastio, uint32_t &refetched, MemBlock *const first) {
-  constexpr bool hooks = !Blocks && QuietBlocks<Stop>;
+  using Runner = KeptRunner<Blocks, Stop>;
+  constexpr bool hooks = Runner::hooks;
   uint32_t *const r = simhost.regs;
-  const uint32_t nlimit = count > BLOCKMAX ? count - BLOCKMAX : 0;
-  uint32_t n = nio, pc = pcio;
+  Runner run{stop, count > BLOCKMAX ? count - BLOCKMAX : 0, nio, pcio, {}, 0, nullptr, nullptr, nullptr, nullptr,
+             false, 0, 0};
+  // (The names the code below reads most.)
+  const uint32_t nlimit = run.nlimit;
+  uint32_t &n = run.n, &pc = run.pc, &base = run.base;
+  const ExecEntry *&page = run.page;
+  const KeptBlock *&k = run.k;
+  const BlockInsn *&x = run.x;
+  KeptBlock::Way *&w = run.w;
+  PageRun &s = run.s;
+  uint32_t &clock = s.clock;
+  uint16_t &uses = s.uses, &stamp = s.stamp;
+  bool &quiet = run.quiet;
+  uint32_t &lapsleft = run.lapsleft;
   const ExecEntry *last = lastio;
   PageEnd end = PageEnd::done;
   for (MemBlock *b = first;;) {
-    uint32_t base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
-    const ExecEntry *page = runpage(base, b->data);
-    PageRun s = PageRun::of(b, page);
-    const uint32_t *&gen = s.gen;
-    uint32_t &clock = s.clock;
-    uint16_t &uses = s.uses, &stamp = s.stamp;
+    base = pc & ~(uint32_t)(MEMBLOCKSIZE - 1);
+    page = runpage(base, b->data);
+    s = PageRun::of(b, page);
     bool again = false;
-    // Laps of X_LAPS (with Blocks) or that a stop with hooks let run are counted down; the counters
-    // take them after lapsmax of them or at the loop's end (none reads them). Else both are 0.
-    uint32_t lapsleft = 0, lapsmax = 0;
+    run.lapsleft = run.lapsmax = 0;
     for (;;) {
       const uint32_t off = pc - base;
       if (off >= MEMBLOCKSIZE) break;
       {
         // The code of each block op, by op (its instructions keep these addresses).
-        static const void *const runs[NBLOCKOPS] = {KEPT_RUNS()};
+        static const void *const runs[NBLOCKOPS] = {
+            &&t_end, KEPT_ALU_OPS(KEPT_OP_LABEL, , , , ) &&t_b, &&t_bdnz, &&t_bc, &&t_bc, &&t_bc,
+            KEPT_MEM_OPS(KEPT_OP_LABEL) &&t_host, &&t_loop, &&t_btrue, &&t_bfalse,
+            Blocks ? &&t_laps : &&t_loop, KEPT_CMPB_LABELS(btrue) KEPT_CMPB_LABELS(bfalse) &&t_jump,
+            Blocks ? &&t_on : &&t_b};
         // Near the count's end the instructions run one at a time.
-        const KeptBlock *k = n < nlimit ? keptblock(pc, page, *gen, runs) : nullptr;
+        k = n < nlimit ? keptblock(pc, page, *s.gen, runs) : nullptr;
         if (k && k->n) {
-          // n, clock and uses stay at the block's start (less a host call's) until it ends.
-          const BlockInsn *x;
-          // The way out of the block that the run takes (KeptBlock::way).
-          KeptBlock::Way *w = &k->way[1];
-          bool quiet = false;
+          w = &k->way[1];
+          quiet = false;
         block:
           if constexpr (hooks) quiet = stop.quiet(k);
         rerun: __attribute__((unused));   // (the same block again, as it was)
@@ -588,7 +620,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
         t_end:
           // Past the block's last instruction: the end mark holds the block's counts.
           pc = x->next, w = &k->way[1];
-          n += x->count, clock += x->cycles, uses = (uint16_t)(uses + x->uses);
+          run.add();
           if constexpr (hooks)
             if (quiet && stop.quietend(k, pc, clock)) goto stopped;
           goto counted;
@@ -597,20 +629,36 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           pc = x->imm, clock++, w = &k->way[0];
           goto ended;
         t_bdnz:
-          KEPT_TAKEN(--r[REG_CTR - 1])
+          run.branch(--r[REG_CTR - 1]);
+          goto ended;
         t_btrue:
-          KEPT_TAKEN(r[REG_CR - 1] >> x->b & 1)
+          run.branch(r[REG_CR - 1] >> x->b & 1);
+          goto ended;
         t_bfalse:
-          KEPT_TAKEN(!(r[REG_CR - 1] >> x->b & 1))
+          run.branch(!(r[REG_CR - 1] >> x->b & 1));
+          goto ended;
           // A compare and the bc after it (x then), with Blocks.
-          KEPT_CMPBS()
+          KEPT_CMPB(cmpw, int32_t, (int32_t)r[x->b], (int32_t)r[x->c])
+          KEPT_CMPB(cmpwi, int32_t, (int32_t)r[x->b], (int32_t)x->imm)
+          KEPT_CMPB(cmplw, uint32_t, r[x->b], r[x->c])
+          KEPT_CMPB(cmplwi, uint32_t, r[x->b], x->imm)
         t_bc:
           pc = runop(x->op, x->a, x->b, x->c, x->imm, *x->e, r, x->next - 4, clock);
           w = keptway(k, *x, pc);
           goto ended;
         t_jump:
           pc = r[x->b] & ~3u, clock++;
-          if (x->b == REG_CTR - 1 && pc - base < MEMBLOCKSIZE) KEPT_JUMPWITHIN();
+          if (x->b == REG_CTR - 1 && pc - base < MEMBLOCKSIZE) {
+            // A bcctr to pc in the page: a jump through a table goes
+            // elsewhere each time, where a way out would hold one block, so
+            // the block is found by its address.
+            run.add();
+            if constexpr (!Blocks)
+              if (run.endstops()) goto stopped;
+            if (run.straight(runs)) goto block;
+            stamp = keptfetchstamp(x, uses, s.b);
+            goto afterblock;
+          }
           w = keptway(k, *x, pc);
           goto ended;
         t_on:   // a b inside the block (its cycles hold the taken one)
@@ -624,28 +672,33 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
                 --lapsleft;
                 goto rerun;
               }
-              KEPT_HOOKFOLD();
+              run.foldlaps();
             }
-            KEPT_ADDLAPS(1u);
+            run.addlaps(1u);
             pc = x->imm, w = &k->way[0];
             if constexpr (!Blocks)
-              if (KEPT_ENDASK()) goto stopped;
+              if (run.endstops()) goto stopped;
             if (__builtin_expect(n < nlimit, 1)) {
               if constexpr (hooks)
                 if (quiet) {
                   // Its next laps may be counted down (see lapsleft).
-                  if (stop.lapping(k)) lapsleft = lapsmax = (nlimit - n) >> 4;
+                  if (stop.lapping(k)) run.lapsleft = run.lapsmax = (nlimit - n) >> 4;
                   goto rerun;
                 }
               goto block;
             }
             goto counted;
           }
-          if constexpr (hooks) KEPT_HOOKFOLD();
+          if constexpr (hooks) run.foldlaps();
           pc = x->next, w = &k->way[1];
           goto ended;
         t_laps:
-          KEPT_LAPS()
+          // The bdnz of a block of X_LAPS.
+          switch (run.lap(r)) {
+            case Runner::Lap::again: goto threaded;
+            case Runner::Lap::counted: goto counted;
+            case Runner::Lap::ended: goto ended;
+          }
           KEPT_MEM_OPS(KEPT_MEM_RUN)
         t_host:
           // A load, a store or a group's handler: the counters as they
@@ -655,7 +708,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
               stop.unquiet(k, (unsigned)(x - k->insn));
               quiet = false;
             }
-          n += x->count, clock += x->cycles, uses = (uint16_t)(uses + x->uses);
+          run.add();
           stamp = (uint16_t)(uses - 1);
           last = x->e;
           pc = x->next - 4;   // (a handler of a group finds its own)
@@ -666,7 +719,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           if (pc != x->next) goto leftblock;
           if (x[1].op == X_EMPTY) {
             w = &k->way[1];
-            if (keptnext(k, w, pc, n, nlimit, base, page, gen, runs)) goto block;
+            if (keptnext(k, w, pc, n, nlimit, base, page, s.gen, runs)) goto block;
             goto afterblock;
           }
           n -= x->count, clock -= x->cycles, uses = (uint16_t)(uses - x->uses);
@@ -674,13 +727,13 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           goto *x->run;
         askedstop: __attribute__((unused));
           // Stopped after x, inside its block.
-          n += x->count, clock += x->cycles, uses = (uint16_t)(uses + x->uses);
+          run.add();
           goto stopped;
         ended:
           // After the branch that ends the block.
-          n += x->count, clock += x->cycles, uses = (uint16_t)(uses + x->uses);
+          run.add();
           if constexpr (!Blocks)
-            if (KEPT_ENDASK()) goto stopped;
+            if (run.endstops()) goto stopped;
         counted:
           // A way into another page that still holds: on there at once (a
           // loop that straddles two pages crosses twice a lap).
@@ -688,7 +741,7 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
             last = x->e, refetched = 1;
             goto block;
           }
-          if (keptnext(k, w, pc, n, nlimit, base, page, gen, runs)) goto block;
+          if (keptnext(k, w, pc, n, nlimit, base, page, s.gen, runs)) goto block;
           stamp = keptfetchstamp(x, uses, s.b);
         afterblock:
           last = x->e;
@@ -731,6 +784,11 @@ done:
   nio = n, pcio = pc, lastio = last;
   return end;
 }
+#undef KEPT_OP_RUN
+#undef KEPT_MEM_RUN
+#undef KEPT_CMPB
+#undef KEPT_CMPB_LABELS
+#undef KEPT_OP_LABEL
 
 template <bool Looks, bool Blocks, BlockStop Stop>
 inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
@@ -780,18 +838,3 @@ inline uint32_t runkeptwhile(uint32_t count, Stop stop) {
   if (last) executed(last->addr, last->next, last->mnemonic, last->value);
   return n;
 }
-#undef KEPT_ADDLAPS
-#undef KEPT_HOOKFOLD
-#undef KEPT_ENDASK
-#undef KEPT_ASK
-#undef KEPT_JUMPWITHIN
-#undef KEPT_LAPS
-#undef KEPT_OP_RUN
-#undef KEPT_DATA
-#undef KEPT_MEM_RUN
-#undef KEPT_CMPB
-#undef KEPT_TAKEN
-#undef KEPT_CMPBS
-#undef KEPT_CMPB_LABELS
-#undef KEPT_OP_LABEL
-#undef KEPT_RUNS
