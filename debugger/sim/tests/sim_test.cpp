@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sim/blockjit.h"
-#include "sim/blockrun.h"
+#include "sim/blockrunner.h"
 #include "sim/decode.h"
 #include "sim/fastexec.h"
 #include "sim/simhost.h"
