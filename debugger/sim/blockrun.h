@@ -85,14 +85,30 @@ inline constexpr KeptSizes keptsizes = [] {
 #undef KEPT_MEM_SIZE
   return t;
 }();
+// The stamps the kept runs leave in the blocks they look up, by which the
+// host finds the block to evict: the runner sets them, and the host code
+// (blockjit.cpp) emits the same offsets from these functions as it is
+// made, so that a rule has one definition.
+// A load or store of size bytes run in place by x stamps its data block
+// with the use counter at the block's start (less what x's fetch and the
+// accesses before it looked up) plus keptdatastamp(x->uses, size): the
+// access's last lookup, after its fetch's.
+constexpr uint32_t keptdatastamp(uint32_t fetchuses, uint32_t size) { return fetchuses + size - 1; }
+// The fetch's block after the instruction x is stamped with the use counter
+// counted up to there less keptfetchback(size, other): that instruction's
+// fetch's last lookup, one before the counter, and before the data's size
+// bytes when x is a load or store of size bytes (keptsizes) whose data block
+// is another (other) than the fetch's (it looked its data up after its own
+// fetch).
+constexpr uint32_t keptfetchback(uint32_t size, bool other) { return 1 + (other ? size : 0); }
+// The instruction whose fetch was the last: x, or for the end mark the
+// block's last instruction before it.
+constexpr const BlockInsn *keptstampinsn(const BlockInsn *x) { return x->op == X_EMPTY ? x - 1 : x; }
 // The stamp of the fetch's block after the instruction x (or, for the end
-// mark, after the block's last one), with uses counted up to there: that
-// instruction's fetch's last lookup, which a load or store run in place on
-// another block made before its own.
+// mark, after the block's last one), with uses counted up to there.
 __attribute__((always_inline)) inline uint16_t keptfetchstamp(const BlockInsn *x, uint16_t uses, const MemBlock *fetch) {
-  const BlockInsn *const d = x->op == X_EMPTY ? x - 1 : x;
-  const uint8_t size = keptsizes.of[d->op];
-  return (uint16_t)(uses - 1 - (size && d->dblock != fetch ? size : 0));
+  const BlockInsn *const d = keptstampinsn(x);
+  return (uint16_t)(uses - keptfetchback(keptsizes.of[d->op], d->dblock != fetch));
 }
 
 // (Made with the stop's type where the stop is defined: see blockrunner.h.)

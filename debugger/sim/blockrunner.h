@@ -429,7 +429,7 @@ struct KeptRunner {
       x->dblock = m, x->dtake = s.take_, x->dcover = Load ? nocover : keptcover(at - off);
     }
     if (!s.plain.plain(at) || (!Load && keptcovered<Size>(x->dcover, off))) return nullptr;
-    m->stamp = (int16_t)(uint16_t)(s.uses + x->uses + Size - 1);
+    m->stamp = (int16_t)(uint16_t)(s.uses + keptdatastamp(x->uses, Size));
     s.uses = (uint16_t)(s.uses + Size);
     if (!Load) m->state = 3;
     return m->data + off;
