@@ -3,6 +3,7 @@
 #include <string>
 
 #include "lexer.h"
+#include "parserun.h"
 
 double scaleten(double value, int exponent) {
   static const double powers[8] = {1e1, 1e2, 1e4, 1e8, 1e16, 1e32, 1e64, 1e128};
@@ -81,7 +82,7 @@ void convertchar(LexToken &token, const PpToken *pp) {
     p = character(p, end, c);
     value = value * 256 + (c & 0xFF);
   }
-  if (value < 256 && (value & 0x80) && !popt.unsignedchar) value |= 0xFFFFFF00u;
+  if (value < 256 && (value & 0x80) && !parserun().opts.unsignedchar) value |= 0xFFFFFF00u;
   token.code = C_INT;
   token.value = (int32_t)value;
 }
@@ -121,7 +122,7 @@ static void stringbytes(std::string &to, const PpToken *pp) {
 }
 
 std::string &stringbuffer(void) {
-  int at = lexstate.switched < 4 ? lexstate.switched : 3;
+  int at = parserun().lex.switched < 4 ? parserun().lex.switched : 3;
   scratch[at].clear();
   scratchwide[at] = false;
   return scratch[at];
@@ -200,7 +201,7 @@ static void convertreal(LexToken &token, const char *s, const char *end) {
     p++;
   }
   if (p < end) report("bad real constant %.*s", (int)(end - s), s);
-  if (popt.f && token.code == C_DOUBLE) token.code = C_FLOAT;
+  if (parserun().opts.f && token.code == C_DOUBLE) token.code = C_FLOAT;
   uint64_t bits;
   memcpy(&bits, &value, sizeof bits);
   uint8_t bytes[8];

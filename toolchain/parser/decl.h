@@ -60,9 +60,8 @@ inline bool issignedfield(const TypeRec *t) { return isbitfieldtype(t) && t->bit
 // The width in bits of an integral type: a bit-field's width, else its size.
 int widthof(const TypeRec *t);
 
-// The eleven static base types; plain char follows -u, double follows -f.
-extern TypeRec ty_uchar, ty_char, ty_ushort, ty_short, ty_uint, ty_int, ty_ulong, ty_long,
-    ty_float, ty_double, ty_void;
+// The base types (the run's: ty_int() and so on); plain char follows -u,
+// double follows -f.
 TypeRec *plainchar(void);
 void resettypes(void);    // -f and -u as set, the pool emptied
 
@@ -138,7 +137,6 @@ struct SymLists {
   int inproto;           // depth of parameter lists being read
   int infunction;        // a function body is being read
 };
-extern SymLists syms;
 
 Symbol *lookup(const Name *name, Symbol *list, Symbol *stop);
 Symbol *newsym(Symbol **list, Name *name, int cls, TypeRec *type);
@@ -196,8 +194,6 @@ uint16_t mergemods(uint16_t oldw, uint16_t neww);
 void placeat(Symbol *s);
 void resetdecl(void);
 int unitdeclarations(void);   // objects and functions the unit declared
-// The space of the special registers: the first user modifier named "spr".
-extern Symbol *sprspace;
 
 // Initialisers of objects of static storage: 1 for a definition.
 int init_global(Symbol *s);

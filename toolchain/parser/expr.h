@@ -126,7 +126,6 @@ struct ExprState {
   int nosubst;            // constant replacement suspended (sizeof)
   int ncsuspended;        // "#if": const objects are replaced even under -nc
 };
-extern ExprState exprstate;
 
 ExprNode *expr(int unused);
 ExprNode *assignexpr(void);

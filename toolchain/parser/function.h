@@ -28,7 +28,6 @@ struct FunctionState {
   uint8_t intslots, floatslots;
   bool slotstop;
 };
-extern FunctionState fnstate;
 
 // Hands out argument slots: a null type resets the state for a function
 // with modifier word mods; else 1 when the type got its slots.
@@ -47,6 +46,3 @@ void place_locals(Stmt *block);
 // clean-up gives back the locals later placed in it too.
 void keeplooseblock(Stmt *block);
 void writefunctionrecords(const FunctionState &f);
-
-// Called where the function writer will be, with the finished function.
-extern void (*functionfinished)(const FunctionState &f);

@@ -9,6 +9,7 @@
 
 #include "function.h"
 #include "lexer.h"
+#include "parserun.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ bool walk(ExprNode **slot, bool cond, bool needed, Prefix &p) {
     if (call != n) target = n->left;
     else if (needed && rt->code != TY_VOID) target = make_temp(rt);
     p.add(expandcall(fn, call->right, target, p));
-    exprstate.callcount--;   // the call is gone; the body's own calls were counted
+    parserun().expr.callcount--;   // the call is gone; the body's own calls were counted
     *slot = target && needed ? copyleaf(target) : nullptr;
     return ok;
   }
@@ -103,7 +104,7 @@ bool walk(ExprNode **slot, bool cond, bool needed, Prefix &p) {
     if (!holdsinline(n->right)) return ok;
     if (cond) return false;
     // The right operand runs only under the left: an if computes it.
-    ExprNode *t = make_temp(&ty_int);
+    ExprNode *t = make_temp(ty_int());
     Stmt *s = stmtat(SK_IF, p);
     s->expr = n->op == OP_ANDAND ? n->left : negcond(n->left);
     s->body = stmtat(SK_EXPR, p);
@@ -140,39 +141,39 @@ bool walk(ExprNode **slot, bool cond, bool needed, Prefix &p) {
 
 // Parses the recorded body as a block, the lexer serving its tokens.
 Stmt *expandcall(Symbol *fn, ExprNode *args, ExprNode *target, const Prefix &p) {
-  LexState lex = lexstate;
-  int replaying = srcstate.replaying;
-  long replayline = srcstate.replayline;
-  const char *replayfile = srcstate.replayfile;
-  const LexToken *cur = diagstate.cur;
+  LexState lex = parserun().lex;
+  int replaying = parserun().source.replaying;
+  long replayline = parserun().source.replayline;
+  const char *replayfile = parserun().source.replayfile;
+  const LexToken *cur = parserun().diag.cur;
   Expansion outer = current;
-  Symbol *labels = syms.labels;
-  Stmt *sw = stmtstate.curswitch;
+  Symbol *labels = parserun().syms.labels;
+  Stmt *sw = parserun().stmt.curswitch;
 
   char name[32];
   snprintf(name, sizeof name, ".return_%d.", ++returncounter);
-  syms.labels = nullptr;
-  stmtstate.curswitch = nullptr;
+  parserun().syms.labels = nullptr;
+  parserun().stmt.curswitch = nullptr;
   current = Expansion{fn, target, (TypeRec *)underlying(fn->type->base), nullptr, args, true};
   current.label = labelof(intern(name, strlen(name)));
-  lexstate.pushed = 0;
-  lexstate.resync = 0;
+  parserun().lex.pushed = 0;
+  parserun().lex.resync = 0;
   startreplay((RecordedToken *)fn->extra);
   fn->flags |= FF_EXPANDING;
   Stmt *b = stmtat(SK_BLOCK, p);
   parse_block(nullptr, nullptr, b);
   fn->flags &= ~FF_EXPANDING;
 
-  while (Symbol *l = syms.labels) {
-    syms.labels = l->next;
+  while (Symbol *l = parserun().syms.labels) {
+    parserun().syms.labels = l->next;
     l->next = inlinelabels;
     inlinelabels = l;
   }
-  syms.labels = labels;
-  stmtstate.curswitch = sw;
+  parserun().syms.labels = labels;
+  parserun().stmt.curswitch = sw;
   current = outer;
   // The ring, push-back and mode of the statement being parsed come back.
-  LexState &now = lexstate;
+  LexState &now = parserun().lex;
   memcpy(now.ring, lex.ring, sizeof now.ring);
   memcpy(now.recorded, lex.recorded, sizeof now.recorded);
   now.cursor = lex.cursor;
@@ -181,10 +182,10 @@ Stmt *expandcall(Symbol *fn, ExprNode *args, ExprNode *target, const Prefix &p) 
   now.run = lex.run;
   now.tail = lex.tail;
   now.resync = lex.resync;
-  srcstate.replaying = replaying;
-  srcstate.replayline = replayline;
-  srcstate.replayfile = replayfile;
-  diagstate.cur = cur;
+  parserun().source.replaying = replaying;
+  parserun().source.replayline = replayline;
+  parserun().source.replayfile = replayfile;
+  parserun().diag.cur = cur;
   return b;
 }
 
@@ -196,11 +197,11 @@ bool isinlinecall(const ExprNode *n) {
 }
 
 ExprNode *expand_inline_calls(ExprNode *e, bool needed) {
-  exprstate.inlinecount = 0;
-  if (!e || lexstate.mode == LEX_RECORD || !holdsinline(e)) return e;
+  parserun().expr.inlinecount = 0;
+  if (!e || parserun().lex.mode == LEX_RECORD || !holdsinline(e)) return e;
   nesting++;
   Prefix p;
-  const LexToken &t = lexstate.ring[lexstate.cursor];
+  const LexToken &t = parserun().lex.ring[parserun().lex.cursor];
   p.line = t.line;
   p.col = (uint16_t)(t.column & 0x7FFF);
   p.file = current_file();
@@ -209,7 +210,7 @@ ExprNode *expand_inline_calls(ExprNode *e, bool needed) {
     ExprNode *x = newnode(OP_PREFIX);
     x->stmts = p.head;
     x->right = e;
-    x->type = e ? e->type : &ty_void;
+    x->type = e ? e->type : ty_void();
     e = x;
   }
   if (--nesting == 0)
@@ -291,7 +292,7 @@ static bool privateobject(const Symbol *v) {
 // place when that is safe, else an assignment opens the block.
 static Stmt *bind_argument(const Symbol *p, Symbol *local, ExprNode *arg, const Stmt *block) {
   if (!(p->flags & SF_READ) || !arg) return nullptr;
-  if (!popt.nc && !(p->flags & 0x4400) && arg->op == OP_LEAF && !isaggregate(arg->type->code) &&
+  if (!parserun().opts.nc && !(p->flags & 0x4400) && arg->op == OP_LEAF && !isaggregate(arg->type->code) &&
       arg->type->code != TY_ARRAY) {
     // Read once, the argument itself may stand for the parameter; but the
     // body may change memory before that read: only a local that no name
@@ -331,10 +332,10 @@ void bind_inline_parameters(Stmt *block, Stmt **&tail) {
       a = nullptr;
     }
     if (!p->name) continue;
-    Symbol *l = newsym(&syms.names, p->name, SC_AUTO, p->type);
+    Symbol *l = newsym(&parserun().syms.names, p->name, SC_AUTO, p->type);
     l->mods = defaultspace(p->mods, SC_AUTO, p->type->code);
     l->flags |= AF_DECLARED | (p->flags & PF_KEPT);
-    l->declstamp = exprstate.stamp;
+    l->declstamp = parserun().expr.stamp;
     if (Stmt *s = bind_argument(p, l, arg, block)) {
       *tail = s;
       tail = &s->next;

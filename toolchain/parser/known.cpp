@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "expr.h"
+#include "parserun.h"
 
 static ExprNode *knownlist;   // entries newest first, linked by nextknown
 
@@ -55,14 +56,14 @@ ExprNode *copyvalue(const ExprNode *v, TypeRec *type) {
   c->link = link;
   c->nextknown = nullptr;
   if (isconstvalue(c)) c->flags |= NF_KNOWN;
-  if (isbitfieldtype(c->type)) c->type = &ty_int;
+  if (isbitfieldtype(c->type)) c->type = ty_int();
   return convert(c, type);
 }
 
 }  // namespace
 
 ExprNode *knownvalue(ExprNode *l) {
-  if (popt.cp || diagstate.errors) return nullptr;
+  if (parserun().opts.cp || parserun().diag.errors) return nullptr;
   if (l->type->code == TY_PTR && l->type->base->code != TY_FUNC) return nullptr;
   if (!trackedkey(l, false)) return nullptr;
   bool found;
@@ -84,13 +85,13 @@ void recordvalue(ExprNode *a, ExprNode *v) {
   while (v && v->op == OP_ASSIGN && typesequal(v->type, t->type)) v = v->right;
   int op = a->op;
   ExprNode *value = nullptr;
-  if (v && isconstvalue(v) && op == OP_ASSIGN && exprstate.conddepth == 0) {
+  if (v && isconstvalue(v) && op == OP_ASSIGN && parserun().expr.conddepth == 0) {
     value = v;
   } else {
     bool found;
     ExprNode *old = newest(t, &found);
     if (!old) return;
-    if (exprstate.conddepth > 0 || op == OP_POSTINC || op == OP_POSTDEC) {
+    if (parserun().expr.conddepth > 0 || op == OP_POSTINC || op == OP_POSTDEC) {
       value = nullptr;
     } else if (isintconst(old) && v && isintconst(v) && iscompound(op)) {
       static const uint8_t plain[] = {OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD, OP_SHL, OP_SHR, OP_AND, OP_XOR, OP_OR};
@@ -98,7 +99,7 @@ void recordvalue(ExprNode *a, ExprNode *v) {
       uint32_t r = 0;
       // The operation runs on the promoted values, as C's conversions say.
       const TypeRec *kind =
-          unsignedafterpromotion(old->type) || unsignedafterpromotion(v->type) ? &ty_uint : &ty_int;
+          unsignedafterpromotion(old->type) || unsignedafterpromotion(v->type) ? ty_uint() : ty_int();
       if (!foldvalue(base, (uint32_t)old->value, (uint32_t)v->value, kind, isunsigned(old->type), &r)) r = 0;
       value = mkconst(nullptr, (int32_t)r);
       value->type = old->type;
@@ -145,7 +146,7 @@ namespace {
 bool sameunit(const ExprNode *prev, const ExprNode *e) {
   if (!e || e->op != OP_LEAF || !isbitfieldtype(e->type) || e->type->code != prev->type->code) return false;
   const TypeRec *a = prev->type, *b = e->type;
-  return popt.rb ? b->bitoffset + b->bitwidth <= a->bitoffset : b->bitoffset >= a->bitoffset + a->bitwidth;
+  return parserun().opts.rb ? b->bitoffset + b->bitwidth <= a->bitoffset : b->bitoffset >= a->bitoffset + a->bitwidth;
 }
 
 // The entry of a const object's kept values at byte offset k, or why none:
@@ -198,7 +199,7 @@ int walk(const ExprNode *e, int32_t k, const TypeRec *want, const ExprNode **at,
   return 1;
 }
 
-bool ncoff(void) { return exprstate.nosubst > 0 || (popt.nc && !exprstate.ncsuspended); }
+bool ncoff(void) { return parserun().expr.nosubst > 0 || (parserun().opts.nc && !parserun().expr.ncsuspended); }
 
 }  // namespace
 

@@ -91,7 +91,6 @@ struct LexState {
   Literal *pool;          // every literal, newest first
   TrieNode *names;        // the identifier table
 };
-extern LexState lexstate;
 
 LexToken nexttoken(void);
 void pushback(void);

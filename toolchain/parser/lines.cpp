@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "parser.h"
+#include "parserun.h"
 
-LineState linestate;
 
 // One logical line at a time; lines of a macro invocation that spans lines
 // are appended behind it so that every token text stays valid.
@@ -115,19 +115,19 @@ char *readlogical(int append) {
     freetemps();
     start = linebuf;
   } else {
-    start = linestate.end ? linestate.end : linebuf;
+    start = parserun().lines.end ? parserun().lines.end : linebuf;
     if (LINEBUF - (start - linebuf) - 1 <= 0) return nullptr;
   }
   int room = (int)(LINEBUF - (start - linebuf) - 1);
-  linestate.nsplices = 0;
-  if (linestate.endofinput) return nullptr;
+  parserun().lines.nsplices = 0;
+  if (parserun().lines.endofinput) return nullptr;
   // The rest of a line too long for the buffer was reported with its start.
   bool rest = inmidline();
   char *p = start;
   for (;;) {
     char *e = readline(p, (size_t)room);
     if (!e) {
-      linestate.endofinput = 1;
+      parserun().lines.endofinput = 1;
       if (p == start) return nullptr;
       // The input ended behind a splice: the line still ends with a line end.
       *p++ = '\n';
@@ -135,7 +135,7 @@ char *readlogical(int append) {
       room--;
       break;
     }
-    if (linestate.nsplices < MAXSPLICES) linestate.splices[linestate.nsplices++] = (int)(p - start);
+    if (parserun().lines.nsplices < MAXSPLICES) parserun().lines.splices[parserun().lines.nsplices++] = (int)(p - start);
     if (e == p || e[-1] != '\n') {
       *e++ = '\n';
       *e = 0;
@@ -156,8 +156,8 @@ char *readlogical(int append) {
   }
   if (!rest && room <= 0) report("line too long");
   else if (!rest && p - start - 1 > LONGLINE) report("logical line too long");
-  linestate.start = start;
-  linestate.end = p;
+  parserun().lines.start = start;
+  parserun().lines.end = p;
   return start;
 }
 
@@ -170,7 +170,7 @@ static const char *quoted(const char *p) {
     char c = *p;
     if (c == quote) return p + 1;
     if (c == '\n' || c == 0) {
-      if (!asmstate && groupactive()) report("unbalanced %c", 0, (int)(unsigned char)quote);
+      if (!parserun().asmstate && groupactive()) report("unbalanced %c", 0, (int)(unsigned char)quote);
       return p;
     }
     if (c != '\\') {
@@ -274,26 +274,26 @@ static const char *punctuator(const char *p, uint16_t &code) {
 PpToken *scanline(const char *text) {
   PpToken *head = nullptr, **tail = &head;
   const char *p = text;
-  bool linecomments = !popt.sa || popt.c99;
-  bool semicomments = asmstate != 0;
+  bool linecomments = !parserun().opts.sa || parserun().opts.c99;
+  bool semicomments = parserun().asmstate != 0;
   bool first = true;
   // Positions step back over splices only for the logical line just read.
-  bool spliced = text == linestate.start && linestate.nsplices > 1;
+  bool spliced = text == parserun().lines.start && parserun().lines.nsplices > 1;
   long line = current_line();
   for (;;) {
     PpToken *t = newtoken();
     const char *ws = p;
     for (;;) {
-      if (srcstate.comment) {
+      if (parserun().source.comment) {
         while (*p && !(p[0] == '*' && p[1] == '/')) p++;
         if (!*p) break;
         p += 2;
-        srcstate.comment = 0;
+        parserun().source.comment = 0;
         continue;
       }
       char c = *p;
       if (c == '/' && p[1] == '*') {
-        srcstate.comment = 1;
+        parserun().source.comment = 1;
         p += 2;
       } else if ((c == '/' && p[1] == '/' && linecomments) || (c == ';' && semicomments)) {
         p += strlen(p);
@@ -311,9 +311,9 @@ PpToken *scanline(const char *text) {
     long tline = line;
     long column = p - text;
     if (spliced) {
-      int k = linestate.nsplices - 1;
-      for (; k > 0 && linestate.splices[k] > column; k--) tline--;
-      column -= linestate.splices[k];
+      int k = parserun().lines.nsplices - 1;
+      for (; k > 0 && parserun().lines.splices[k] > column; k--) tline--;
+      column -= parserun().lines.splices[k];
     }
     t->line = (uint32_t)tline;
     t->column = (uint16_t)column;
@@ -328,7 +328,7 @@ PpToken *scanline(const char *text) {
     const char *q;
     if (isdig(c) || (c == '.' && isdig(p[1]))) {
       bool hex = c == '0' && (p[1] == 'x' || p[1] == 'X');
-      bool signs = !hex || popt.sa;
+      bool signs = !hex || parserun().opts.sa;
       q = p + 1;
       while (isword(*q) || *q == '.') {
         if ((*q == 'e' || *q == 'E') && (q[1] == '+' || q[1] == '-') && signs) q += 2;
@@ -358,5 +358,5 @@ void resetlines(void) {
   while (tokenblocks) tokenblocks = freeblock(tokenblocks, *(void **)tokenblocks);
   freelist = nullptr;
   while (temps) temps = (TempChunk *)freeblock(temps, temps->next);
-  linestate = LineState{};
+  parserun().lines = LineState{};
 }

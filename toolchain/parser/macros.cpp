@@ -8,6 +8,7 @@
 #include "debugtab.h"
 #include "preproc.h"
 #include "writer.h"
+#include "parserun.h"
 
 enum { BUCKETS = 1024 };
 static MacroDef *buckets[BUCKETS];
@@ -58,13 +59,13 @@ int ispredefined(const PpToken *t) {
 
 long optionmask(void) {
   long mask = 0x8;
-  if (popt.f) mask |= 0x2;
-  if (popt.u) mask |= 0x4;
-  if (popt.rb) mask |= 0x10;
-  if (popt.ne) mask |= 0x20;
-  if (popt.nc) mask |= 0x80;
-  if (popt.cp) mask |= 0x100;
-  if (popt.p) mask |= 0x200;
+  if (parserun().opts.f) mask |= 0x2;
+  if (parserun().opts.u) mask |= 0x4;
+  if (parserun().opts.rb) mask |= 0x10;
+  if (parserun().opts.ne) mask |= 0x20;
+  if (parserun().opts.nc) mask |= 0x80;
+  if (parserun().opts.cp) mask |= 0x100;
+  if (parserun().opts.p) mask |= 0x200;
   return mask;
 }
 
@@ -95,7 +96,7 @@ MacroDef *parsemacro(PpToken *name) {
       p = p->next;
     } else {
       for (;;) {
-        bool dots = popt.c99 && p->code == T_ELLIPSIS;
+        bool dots = parserun().opts.c99 && p->code == T_ELLIPSIS;
         if (p->code != T_IDENT && !dots) {
           report("bad macro argument");
           dropmacro(m);
@@ -396,7 +397,7 @@ static PpToken *copylist(const PpToken *from, PpToken **last) {
 // Reads further lines behind the list until the invocation that begins at
 // name is complete: its "(" known to be missing or its parentheses balanced.
 static void complete(PpToken *name) {
-  if (dirstate.directive) return;
+  if (parserun().dir.directive) return;
   PpToken *prev = name;
   int depth = -1;   // -1: the token after the name is not known yet
   for (;;) {
@@ -655,10 +656,10 @@ static PpToken **pasteat(PpToken **link, PpToken *const *args, MacroDef *m) {
     s.append(left->text, left->len);
     s.append(right->text, right->len);
     const char *text = tempcopy(s.data(), s.size());
-    int comment = srcstate.comment;
-    srcstate.comment = 0;
+    int comment = parserun().source.comment;
+    parserun().source.comment = 0;
     result = scanline(text);
-    srcstate.comment = comment;
+    parserun().source.comment = comment;
     last = nullptr;
     PpToken *eol = result;
     for (PpToken *t = result; t->code != T_EOL || t->next; t = t->next) last = t, eol = t->next;

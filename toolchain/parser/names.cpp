@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "lexer.h"
+#include "parserun.h"
 
 // Trie nodes and names are never freed: they come from large blocks, chained
 // through their first word so that a reset can give them back.
@@ -50,7 +51,7 @@ TrieNode *trie(TrieNode **root, const char *text, size_t length) {
 
 Name *intern(const char *text, size_t length) {
   if (length > 255) length = 255;
-  TrieNode *t = trie(&lexstate.names, text, length);
+  TrieNode *t = trie(&parserun().lex.names, text, length);
   if (!t->payload) {
     Name *n = (Name *)arenaget(offsetof(Name, chars) + length + 1);
     n->length = (uint8_t)length;
@@ -62,22 +63,22 @@ Name *intern(const char *text, size_t length) {
 }
 
 Literal *addliteral(const void *bytes, size_t length, bool wide) {
-  for (Literal *l = lexstate.pool; l; l = l->next) {
-    if (l->length == length && l->wide == wide && l->owner == lexstate.owner && memcmp(l->bytes, bytes, length) == 0) {
+  for (Literal *l = parserun().lex.pool; l; l = l->next) {
+    if (l->length == length && l->wide == wide && l->owner == parserun().lex.owner && memcmp(l->bytes, bytes, length) == 0) {
       l->uses++;
       return l;
     }
   }
   Literal *l = (Literal *)newblock(offsetof(Literal, bytes) + (length ? length : 1), nullptr);
-  l->next = lexstate.pool;
-  l->owner = lexstate.owner;
+  l->next = parserun().lex.pool;
+  l->owner = parserun().lex.owner;
   l->uses = 0;
   l->label = 0;
   l->length = (uint16_t)length;
   l->sizeset = l->writtenset = 0;
   l->wide = wide;
   memcpy(l->bytes, bytes, length);
-  lexstate.pool = l;
+  parserun().lex.pool = l;
   return l;
 }
 
@@ -91,6 +92,6 @@ void resetnames(void) {
   while (arenablocks) arenablocks = freeblock(arenablocks, *(void **)arenablocks);
   arenafree = nullptr;
   arenaleft = 0;
-  while (Literal *l = lexstate.pool) lexstate.pool = (Literal *)freeblock(l, l->next);
-  lexstate.names = nullptr;
+  while (Literal *l = parserun().lex.pool) parserun().lex.pool = (Literal *)freeblock(l, l->next);
+  parserun().lex.names = nullptr;
 }

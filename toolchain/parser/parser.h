@@ -29,9 +29,9 @@ struct ParserOptions {
   argword *dirlist;      // include directories, searched first given first
   int dircap;
   const char *srcname;   // the source file as given (messages before it opens)
+  std::string srcpath;   // the text srcname points to once the options are read
   char *srcdir;          // the source's directory, appended to the include list
 };
-extern ParserOptions popt;
 
 // The outputs the parser opened.
 struct ParserFiles {
@@ -41,10 +41,11 @@ struct ParserFiles {
   std::string outpath;   // the name out was created under
   std::string errpath;   // the name of the error file
 };
-extern ParserFiles pfiles;
 
-// The whole run: returns the exit code.
+// The whole run, in a run record of its own: returns the exit code.
 int parsermain(int argc, char **argv);
+// The same in the current run (tests set its capture first).
+int runparser(int argc, char **argv);
 // Start-up pieces, reachable for tests.
 bool openoutputs(void);            // false after reporting; nothing left behind
 int finishoutputs(void);           // closes everything, returns the exit code
@@ -68,7 +69,6 @@ struct DiagState {
   long lastline;          // position of the last message printed with one
   int lastcolumn;
 };
-extern DiagState diagstate;
 
 // Reports one message. The format is always a fixed text of the parser:
 // user texts go in as the argument. A format beginning "W" and a digit is a
@@ -126,7 +126,6 @@ struct SourceState {
   long replayline;
   const char *replayfile;
 };
-extern SourceState srcstate;
 
 int openinput(const char *name, int search);
 char *readline(char *buffer, size_t room);
@@ -182,7 +181,6 @@ struct LineState {
   int nsplices;
   int endofinput;
 };
-extern LineState linestate;
 
 char *readlogical(int append);
 PpToken *scanline(const char *text);
@@ -196,8 +194,6 @@ void resetlines(void);
 // Directives, macros, the lexer, the preprocessed-text writer and the parser
 // proper plug in here; until they exist these report that they are missing.
 
-extern int asmstate;      // 0 outside an assembly block, 1 first line, 2 inside
-extern int unrollcount;   // set by "#pragma unroll"
 int groupactive(void);
 // A line's tokens in, the tokens to pass on out (the lexer releases them
 // when it reads the next line), or null when nothing is passed on.

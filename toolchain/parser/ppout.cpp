@@ -3,6 +3,7 @@
 #include <string>
 
 #include "preproc.h"
+#include "parserun.h"
 
 // Lines of the text are broken before a token once they pass this width.
 enum { MAXCOLUMN = 2048, DEPWIDTH = 78 };
@@ -19,7 +20,7 @@ static struct PpOutput {
 
 static void put(const char *text, size_t n) {
   if (!n) return;
-  fwrite(text, 1, n, pfiles.out);
+  fwrite(text, 1, n, parserun().files.out);
   const char *nl = (const char *)memrchr(text, '\n', n);
   ppout.column = nl ? (long)(text + n - nl - 1) : ppout.column + (long)n;
 }
@@ -44,19 +45,19 @@ static void syncline(const PpToken *t) {
 }
 
 static void writeline(const PpToken *list) {
-  if (asmstate && !ppout.inasm) {
+  if (parserun().asmstate && !ppout.inasm) {
     put("#asm\n");
     ppout.inasm = 1;
-  } else if (!asmstate && ppout.inasm) {
+  } else if (!parserun().asmstate && ppout.inasm) {
     put("#endasm\n");
     ppout.inasm = 0;
   }
   for (const PpToken *t = list; t; t = t->next) {
-    if (popt.cr && ppout.pending) syncline(t);
+    if (parserun().opts.cr && ppout.pending) syncline(t);
     // The last token closes the line; inside an assembly block it carries
     // the block's code like the others.
     if (!t->next && (t->code == T_EOL || t->code == T_ASM)) {
-      if (popt.cr) {
+      if (parserun().opts.cr) {
         put("\n");
         ppout.expected++;
         ppout.pending = 1;
@@ -68,7 +69,7 @@ static void writeline(const PpToken *list) {
       continue;
     }
     if (!ppout.inasm && ppout.column > MAXCOLUMN) put("\n");
-    if (!popt.cr) {
+    if (!parserun().opts.cr) {
       put(t->space, t->spacelen);
     } else if (t->spacelen) {
       size_t n = 0;
@@ -81,14 +82,14 @@ static void writeline(const PpToken *list) {
 }
 
 void preprocess(void) {
-  ppout.pending = popt.cr;
+  ppout.pending = parserun().opts.cr;
   while (char *line = readlogical(0)) {
     PpToken *list = processline(scanline(line));
     if (!list) continue;
-    if (!popt.md) writeline(list);
+    if (!parserun().opts.md) writeline(list);
     freetokens(list);
   }
-  if (ppout.inasm && !popt.md) put("#endasm\n");
+  if (ppout.inasm && !parserun().opts.md) put("#endasm\n");
   ppout.inasm = 0;
   checkopen();
 }
@@ -100,40 +101,40 @@ static void startdependencies(void) {
   // Without -o the target is the object the source makes: its name with
   // ".o" for the extension, as the assembler and the driver name it.
   std::string target;
-  if (popt.outname) {
-    target = popt.outname;
-  } else if (popt.srcname) {
-    target = popt.srcname;
-    const char *sep = lastdirsep(popt.srcname);
-    size_t base = sep ? (size_t)(sep - popt.srcname) + 1 : 0;
+  if (parserun().opts.outname) {
+    target = parserun().opts.outname;
+  } else if (parserun().opts.srcname) {
+    target = parserun().opts.srcname;
+    const char *sep = lastdirsep(parserun().opts.srcname);
+    size_t base = sep ? (size_t)(sep - parserun().opts.srcname) + 1 : 0;
     size_t dot = target.rfind('.');
     if (dot == std::string::npos || dot <= base) dot = target.size();
     target.replace(dot, std::string::npos, ".o");
   }
-  fprintf(pfiles.out, "%s:", target.c_str());
+  fprintf(parserun().files.out, "%s:", target.c_str());
   ppout.width = target.size() + 1;
 }
 
 void adddependency(const char *name) {
-  if (!pfiles.out) return;
+  if (!parserun().files.out) return;
   startdependencies();
-  if (popt.xp) {
+  if (parserun().opts.xp) {
     const char *slash = strrchr(name, '/'), *back = strrchr(name, '\\');
     if (back > slash) slash = back;
     if (slash) name = slash + 1;
   }
   size_t n = strlen(name);
   if (ppout.width + n + 1 > DEPWIDTH) {
-    fputs(" \\\n", pfiles.out);
+    fputs(" \\\n", parserun().files.out);
     ppout.width = n + 1;
   } else {
     ppout.width += n + 1;
   }
   if (strchr(name, ' ')) {
-    fprintf(pfiles.out, " \"%s\"", name);
+    fprintf(parserun().files.out, " \"%s\"", name);
     ppout.width += 2;
   } else {
-    fprintf(pfiles.out, " %s", name);
+    fprintf(parserun().files.out, " %s", name);
   }
 }
 

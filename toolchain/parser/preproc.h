@@ -50,7 +50,6 @@ struct CondRecord {
 struct DirectiveState {
   int directive;          // a directive handler runs: invocations read no lines
 };
-extern DirectiveState dirstate;
 
 void resetdirectives(void);
 

@@ -64,7 +64,6 @@ struct StmtState {
   Stmt *blocks, *lastblock;   // the function's block chain
   uint32_t tailcalls;
 };
-extern StmtState stmtstate;
 
 Stmt *newstmt(int kind);
 // s takes from's file and its start and end positions.

@@ -16,6 +16,7 @@
 #include "lexer.h"
 #include "loops.h"
 #include "parser.h"
+#include "parserun.h"
 
 namespace {
 
@@ -367,7 +368,7 @@ Taken reduce(Stmt *s, const Candidate &c, const ExprNode *start, bool up) {
   ExprNode *set = mknode(OP_ASSIGN, varleaf(t, type), value);
   set->type = type;
   s->init = append(s->init, set);
-  ExprNode *step = mknode(up ? OP_ADDASG : OP_SUBASG, varleaf(t, type), constof(c.stride, &ty_int));
+  ExprNode *step = mknode(up ? OP_ADDASG : OP_SUBASG, varleaf(t, type), constof(c.stride, ty_int()));
   step->type = type;
   markops(step, 0);
   s->incr = append(s->incr, step);
@@ -379,7 +380,7 @@ Taken reduce(Stmt *s, const Candidate &c, const ExprNode *start, bool up) {
       adduses(old, -w);
       ExprNode *with = varleaf(t, old->type);
       if (o.offset != ref.offset) {
-        with = mknode(OP_ADD, with, constof(o.offset - ref.offset, &ty_int));
+        with = mknode(OP_ADD, with, constof(o.offset - ref.offset, ty_int()));
         with->type = old->type;
         markops(with, 0);
       }
@@ -439,11 +440,11 @@ Stmt *guardedloop(Stmt *s) {
 
 void anchor_temporary(void) {
   temps.clear();
-  TypeRec *type = newtype(TY_PTR, &ty_int);
-  type->ptrmods = defaultspace(0, DS_TARGET, ty_int.code);
+  TypeRec *type = newtype(TY_PTR, ty_int());
+  type->ptrmods = defaultspace(0, DS_TARGET, ty_int()->code);
   anchor = newtemp(type);
-  anchor->next = syms.names;
-  syms.names = anchor;
+  anchor->next = parserun().syms.names;
+  parserun().syms.names = anchor;
 }
 
 void reduce_strength(Stmt *s, Symbol *S, int D) {
@@ -457,7 +458,7 @@ void reduce_strength(Stmt *s, Symbol *S, int D) {
   const Stmt *body = loop->body;
   bool labelled = ((s->flags | loop->flags) & SF_LABELLED) ||
                   (body && (body->label || (body->flags & (SF_CASE | SF_LABELLED))));
-  bool usable = !popt.sr && anchor && (guarded || s->kind == SK_FOR || s->kind == SK_COUNTED) && body && !labelled &&
+  bool usable = !parserun().opts.sr && anchor && (guarded || s->kind == SK_FOR || s->kind == SK_COUNTED) && body && !labelled &&
                 !(loop->flags & (SF_INDEXSET | SF_UNROLL)) && step && step->op != OP_LEAF &&
                 (step->op == OP_ADDASG || step->op == OP_SUBASG) && isindex(step->left) && word(S->type) &&
                 !(S->flags & SF_ADDRTAKEN) && !(S->mods & M_VOLATILE);
@@ -561,7 +562,7 @@ void reduce_strength(Stmt *s, Symbol *S, int D) {
   }
   L.cands.clear();
   // The temporaries serve one outermost loop at a time.
-  if (exprstate.loopdepth == 0)
+  if (parserun().expr.loopdepth == 0)
     for (Symbol *t : temps) t->flags &= ~TF_INUSE;
 }
 
@@ -571,7 +572,7 @@ void place_after(Stmt *s, Stmt *rest) {
   *loop = *s;
   loop->link = pool;
   // The loop ends where its body ended: the last token read.
-  const LexToken &t = lexstate.ring[lexstate.cursor];
+  const LexToken &t = parserun().lex.ring[parserun().lex.cursor];
   loop->endline = t.line;
   loop->endcol = (uint16_t)(t.column & 0x7FFF);
   loop->label = 0;

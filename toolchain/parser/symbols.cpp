@@ -2,10 +2,10 @@
 // end-of-unit pass that writes the file-level objects and declarations.
 #include "decl.h"
 #include "writer.h"
+#include "parserun.h"
 
 #include <vector>
 
-SymLists syms;
 static Symbol *freelist;
 static std::vector<Symbol *> allsyms;   // every record made, for the reset
 static int labelcounter = 1;
@@ -63,15 +63,15 @@ void reportat(const char *format, const Symbol *s, uint32_t line, uint16_t colum
   at.line = line;
   at.column = column;
   at.length = (uint16_t)namelen(s);
-  const LexToken *was = diagstate.cur;
-  diagstate.cur = &at;
+  const LexToken *was = parserun().diag.cur;
+  parserun().diag.cur = &at;
   report(format, namelen(s), namechars(s));
-  diagstate.cur = was;
+  parserun().diag.cur = was;
 }
 
 void addfilesymbol(Symbol *s) {
   if (s->infile || (s->mods & M_INLINE)) return;
-  FileRecord *f = srcstate.current;
+  FileRecord *f = parserun().source.current;
   if (!f) return;
   s->infile = true;
   s->filenext = f->symbols;
@@ -95,12 +95,12 @@ static bool pending(const Symbol *s) {
 
 void endunit(int final) {
   if (final) {
-    diagstate.cur = nullptr;
-    diagstate.lastline = 0;
-    diagstate.lastcolumn = 0;
+    parserun().diag.cur = nullptr;
+    parserun().diag.lastline = 0;
+    parserun().diag.lastcolumn = 0;
   }
   uint32_t total = 0;
-  for (Symbol *s = syms.names; s; s = s->next) {
+  for (Symbol *s = parserun().syms.names; s; s = s->next) {
     long written = -1;
     if (!(s->flags & SF_FILELEVEL)) {
       if (final) reportat("%.*s undefined", s, s->line, s->column);
@@ -116,7 +116,7 @@ void endunit(int final) {
         report("array size unknown %.*s", namelen(s), namechars(s));
         s->type->dim = 1;
         s->flags |= SF_WRITTEN;
-      } else if (!(final && s->cls == SC_STATIC && !(s->flags & SF_READ) && !popt.ku)) {
+      } else if (!(final && s->cls == SC_STATIC && !(s->flags & SF_READ) && !parserun().opts.ku)) {
         uint32_t size = objectsize(s);
         writeobject(s);
         writespace(size);
@@ -153,7 +153,7 @@ void endunit(int final) {
 // The value of an enumeration constant declared so far, for "#if".
 bool enumconstant(const char *name, int length, long *value) {
   Name *n = intern(name, (size_t)length);
-  Symbol *s = lookup(n, syms.names, nullptr);
+  Symbol *s = lookup(n, parserun().syms.names, nullptr);
   if (!s || s->cls != SC_ENUMCONST) return false;
   *value = s->value;
   return true;
@@ -162,7 +162,7 @@ bool enumconstant(const char *name, int length, long *value) {
 void resetsymbols(void) {
   for (Symbol *s : allsyms) freeblock(s, nullptr);
   allsyms.clear();
-  syms = SymLists{};
+  parserun().syms = SymLists{};
   freelist = nullptr;
   labelcounter = 1;
 }

@@ -1,5 +1,6 @@
 // Logical lines and preprocessing tokens, read from real files.
 #include "fixture.h"
+#include "parserun.h"
 
 namespace {
 
@@ -63,10 +64,9 @@ TEST_F(ParserLines, TokensByDialect) {
       {0, 0, "ab?\?/\ncd\n", "abcd |"},
   };
   for (const Case &c : cases) {
-    resetparser();
-    diagstate.out = capture;
-    popt.sa = c.sa;
-    popt.c99 = c.c99;
+    freshrun();
+    parserun().opts.sa = c.sa;
+    parserun().opts.c99 = c.c99;
     EXPECT_EQ(scan(c.text), c.tokens) << c.text;
     EXPECT_EQ(messages(), "") << c.text;
   }
@@ -117,9 +117,9 @@ TEST_F(ParserLines, UnbalancedQuotes) {
 }
 
 TEST_F(ParserLines, AssemblyComments) {
-  asmstate = 2;
+  parserun().asmstate = 2;
   EXPECT_EQ(scan("mov r1;x y\n#pragma a;b\n"), "mov r1 |# pragma a ; b |");
-  asmstate = 0;
+  parserun().asmstate = 0;
   EXPECT_EQ(messages(), "");
 }
 
@@ -137,8 +137,7 @@ TEST_F(ParserLines, LineLengthLimits) {
       {20479, "line too long", "20478 |1 |"},
   };
   for (const Case &c : cases) {
-    resetparser();
-    diagstate.out = capture;
+    freshrun();
     ASSERT_EQ(openinput(put("t.c", std::string(c.length, 'a') + "\n").c_str(), 0), 1);
     std::string lens;
     while (const char *line = readlogical(0)) {

@@ -1,5 +1,6 @@
 // tpppc as a program: command line, outputs, messages and exit codes.
 #include "fixture.h"
+#include "parserun.h"
 
 #include <csignal>
 #include <filesystem>
@@ -131,10 +132,10 @@ class ParserEnding : public ParserTest {};
 
 TEST_F(ParserEnding, ErrorFileWithOnlyWarningsIsRemoved) {
   std::string err = dir.file("e.txt");
-  popt.errname = err.c_str();
-  popt.e = 1;
-  popt.srcname = "a.c";
-  popt.warnlevel = 1;
+  parserun().opts.errname = err.c_str();
+  parserun().opts.e = 1;
+  parserun().opts.srcname = "a.c";
+  parserun().opts.warnlevel = 1;
   ASSERT_TRUE(openoutputs());
   ASSERT_EQ(openinput(put("a.c", "x\n").c_str(), 0), 1);
   report("W1careful");
@@ -145,8 +146,8 @@ TEST_F(ParserEnding, ErrorFileWithOnlyWarningsIsRemoved) {
 TEST_F(ParserEnding, OutputWriteErrors) {
   // A regular file cut short by the file-size limit is removed.
   std::string out = dir.file("out.tq");
-  popt.outname = out.c_str();
-  popt.srcname = "a.c";
+  parserun().opts.outname = out.c_str();
+  parserun().opts.srcname = "a.c";
   ASSERT_TRUE(openoutputs());
   signal(SIGXFSZ, SIG_IGN);
   struct rlimit old, small;
@@ -156,7 +157,7 @@ TEST_F(ParserEnding, OutputWriteErrors) {
   setrlimit(RLIMIT_FSIZE, &small);
   // The capture flushes every stream: the write that fails is the ending's.
   testing::internal::CaptureStderr();
-  fputs(std::string(2000, 'x').c_str(), pfiles.out);
+  fputs(std::string(2000, 'x').c_str(), parserun().files.out);
   int rc = finishoutputs();
   std::string err = testing::internal::GetCapturedStderr();
   setrlimit(RLIMIT_FSIZE, &old);
@@ -166,12 +167,12 @@ TEST_F(ParserEnding, OutputWriteErrors) {
   EXPECT_FALSE(testkit::exists(out));
 
   // A device is reported but never removed.
-  resetparser();
-  popt.outname = "/dev/full";
-  popt.srcname = "a.c";
+  freshrun();
+  parserun().opts.outname = "/dev/full";
+  parserun().opts.srcname = "a.c";
   ASSERT_TRUE(openoutputs());
   testing::internal::CaptureStderr();
-  fputs("x", pfiles.out);
+  fputs("x", parserun().files.out);
   rc = finishoutputs();
   err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(rc, 1);
@@ -197,9 +198,8 @@ class ParserSettings : public ParserTest {
     std::vector<char *> argv;
     for (std::string &s : words) argv.push_back(s.data());
     argv.push_back(nullptr);
-    resetparser();
-    diagstate.out = capture;
-    return parsermain((int)argv.size() - 1, argv.data());
+    freshrun();
+    return runparser((int)argv.size() - 1, argv.data());
   }
   std::vector<std::string> words;
 };
@@ -225,7 +225,7 @@ TEST_F(ParserSettings, FollowFromTheOptions) {
   for (const Case &c : cases) {
     // Only the preprocessor is built so far: the other runs fail.
     EXPECT_EQ(runmain(std::string(c.options) + out), c.e ? 0 : 1) << c.options;
-    int got[] = {popt.warnlevel, popt.p, popt.e, popt.md, popt.an, popt.x, popt.l, popt.xd, popt.xp, popt.ne, popt.nc, popt.cp};
+    int got[] = {parserun().opts.warnlevel, parserun().opts.p, parserun().opts.e, parserun().opts.md, parserun().opts.an, parserun().opts.x, parserun().opts.l, parserun().opts.xd, parserun().opts.xp, parserun().opts.ne, parserun().opts.nc, parserun().opts.cp};
     int want[] = {c.warnlevel, c.p, c.e, c.md, c.an, c.x, c.l, c.xd, c.xp, c.ne, c.nc, c.cp};
     EXPECT_TRUE(std::equal(std::begin(got), std::end(got), std::begin(want))) << c.options;
     messages();
