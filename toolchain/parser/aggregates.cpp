@@ -243,10 +243,16 @@ void member(Layout &l, const DeclSpec &d, bool anonymous) {
 
 }  // namespace
 
-static int structnest;
+// This module's part of the run's state.
+struct AggregatesState {
+  int structnest;
+};
+AggregatesState *make_part(AggregatesState *) { return new AggregatesState(); }
+void drop_part(AggregatesState *s) { delete s; }
+static AggregatesState &my() { return *parserun().aggregates; }
 
 static void structbody(TypeRec *t, uint16_t mods) {
-  NestLevel level(structnest);
+  NestLevel level(my().structnest);
   nestlimit(level, MAXSTRUCTDEPTH, "structure");
   Layout l{t, t->code == TY_UNION, (mods & M_PACKED) != 0, 0, 0, 0, 0, 0, nullptr, nullptr, {}};
   l.tail = &l.members;

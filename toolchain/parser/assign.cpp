@@ -186,7 +186,7 @@ ExprNode *assignment(ExprNode *n) {
   r = n->right;
   n->type = l->type;
   if ((n->op == OP_POSTINC || n->op == OP_POSTDEC) && isbitfieldtype(l->type)) {
-    static TypeRec *const byfield[] = {ty_uchar(), ty_ushort(), ty_uint(), ty_ulong()};
+    TypeRec *const byfield[] = {ty_uchar(), ty_ushort(), ty_uint(), ty_ulong()};
     int c = l->type->code;
     n->type = byfield[c == TY_BF8 ? 0 : c == TY_BF16 ? 1 : c == TY_BF32 ? 2 : 3];
   }

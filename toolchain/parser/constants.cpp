@@ -92,8 +92,13 @@ void convertchar(LexToken &token, const PpToken *pp) {
 // switches each get their own. A wide string holds each character as the
 // 4 bytes of an int, most significant first; a narrow string joined to a
 // wide one widens.
-static std::string scratch[4];
-static bool scratchwide[4];
+struct ConstantsState {
+  std::string scratch[4];
+  bool scratchwide[4];
+};
+ConstantsState *make_part(ConstantsState *) { return new ConstantsState(); }
+void drop_part(ConstantsState *s) { delete s; }
+static ConstantsState &my() { return *parserun().constants; }
 
 static void putwide(std::string &to, uint32_t c) {
   for (int shift = 24; shift >= 0; shift -= 8) to += (char)(c >> shift);
@@ -102,7 +107,7 @@ static void putwide(std::string &to, uint32_t c) {
 // The bytes of a string token, appended to to.
 static void stringbytes(std::string &to, const PpToken *pp) {
   const char *p = pp->text, *end = pp->text + pp->len;
-  bool &wide = scratchwide[&to - scratch];
+  bool &wide = my().scratchwide[&to - my().scratch];
   if (p < end && *p == 'L') {
     p++;
     if (!wide) {
@@ -123,16 +128,16 @@ static void stringbytes(std::string &to, const PpToken *pp) {
 
 std::string &stringbuffer(void) {
   int at = parserun().lex.switched < 4 ? parserun().lex.switched : 3;
-  scratch[at].clear();
-  scratchwide[at] = false;
-  return scratch[at];
+  my().scratch[at].clear();
+  my().scratchwide[at] = false;
+  return my().scratch[at];
 }
 
 void appendstring(std::string &to, const PpToken *pp) { stringbytes(to, pp); }
 
 void finishstring(LexToken &token, const std::string &bytes) {
   size_t n = bytes.size();
-  bool wide = scratchwide[&bytes - scratch];
+  bool wide = my().scratchwide[&bytes - my().scratch];
   if (n > 0xFFFF) {
     report("string constant too long");
     n = wide ? 0xFFFC : 0xFFFF;

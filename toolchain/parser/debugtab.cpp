@@ -15,7 +15,12 @@
 #include "parserun.h"
 
 // The name label of the file table opened last.
-static uint16_t filelabel;
+struct DebugTabState {
+  uint16_t filelabel;
+};
+DebugTabState *make_part(DebugTabState *) { return new DebugTabState(); }
+void drop_part(DebugTabState *s) { delete s; }
+static DebugTabState &my() { return *parserun().debugtab; }
 
 // ---------------------------------------------------------------- primitives
 
@@ -141,7 +146,7 @@ template <typename F> static void eachmember(const TypeRec *a, F f) {
   }
 }
 
-static bool incurrentfile(uint16_t label) { return label && label > filelabel; }
+static bool incurrentfile(uint16_t label) { return label && label > my().filelabel; }
 
 static void descriptor(TypeRec *a) {
   if (incurrentfile(a->debuglabel)) {
@@ -382,10 +387,10 @@ static void fileopener(const std::string &name, uint16_t p, uint16_t q) {
   irputbyte(parserun().ir, 0);
   irputname(parserun().ir, name.data(), name.size(), 0, 0);
   deflabel(p);
-  filelabel = take();
-  addrof(filelabel);
+  my().filelabel = take();
+  addrof(my().filelabel);
   addrof(q);
-  deflabel(filelabel);
+  deflabel(my().filelabel);
   text(name.data(), name.size());
   byte(DT_KIND_C);
 }
@@ -447,4 +452,3 @@ void fileended(FileRecord *file) {
   filedebug(file, nullptr);
 }
 
-void resetdebug(void) { filelabel = 0; }

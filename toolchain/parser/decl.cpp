@@ -11,11 +11,17 @@
 #include "writer.h"
 #include "parserun.h"
 
-
 // ---------------------------------------------------------------- modifiers
 
-static uint16_t datatab[4], codetab[4], owntab[4];
-static uint16_t *consttab = codetab;
+struct DeclState {
+  uint16_t datatab[4], codetab[4], owntab[4];
+  uint16_t *consttab = codetab;
+  int declnest;
+  int declaredobjects;   // objects and functions declared in the unit
+};
+DeclState *make_part(DeclState *) { return new DeclState(); }
+void drop_part(DeclState *s) { delete s; }
+static DeclState &my() { return *parserun().decl; }
 
 static void addmodifier(const char *name, uint16_t bits, bool announced) {
   Symbol *m = newsym(&parserun().syms.modifiers, intern(name, strlen(name)), 0, nullptr);
@@ -35,9 +41,9 @@ void registermodifiers(void) {
 
 void setmodel(int v) {
   if (v & 0xFF)
-    for (uint16_t &w : codetab) w = (uint16_t)((v & 0xFF) << 8);
+    for (uint16_t &w : my().codetab) w = (uint16_t)((v & 0xFF) << 8);
   if (v >= 256)
-    for (uint16_t &w : datatab) w = (uint16_t)(v & 0xFF00);
+    for (uint16_t &w : my().datatab) w = (uint16_t)(v & 0xFF00);
 }
 
 void spacemods(uint16_t &w) {
@@ -76,9 +82,9 @@ static int tableindex(int cls) {
 }
 
 uint16_t defaultspace(uint16_t w, int cls, int code) {
-  const uint16_t *table = code == TY_FUNC ? codetab
-                          : (w & M_CONST) && cls != SC_AUTO && cls != SC_ARG ? consttab
-                                                                              : datatab;
+  const uint16_t *table = code == TY_FUNC ? my().codetab
+                          : (w & M_CONST) && cls != SC_AUTO && cls != SC_ARG ? my().consttab
+                                                                              : my().datatab;
   uint16_t word = table[tableindex(cls)];
   if (!(w & M_SPACE)) w |= word & M_SPACE;
   if (!(w & (M_NOSTACK | M_USER))) w |= word & 0xCFFF;
@@ -254,10 +260,9 @@ static bool innerdeclarator(void) {
 
 // Reads a declarator into ops, in the order the derivations apply to the
 // specifier's type (nearest first).
-static int declnest;
 
 static int parsedecl(DeclSpec &d, std::vector<Deriv> &ops) {
-  NestLevel level(declnest);
+  NestLevel level(my().declnest);
   // The declarator itself and up to MAXDECLDEPTH levels inside it.
   nestlimit(level, MAXDECLDEPTH + 1, "declarator");
   std::vector<Deriv> ptrs, sufs, inner;
@@ -563,8 +568,6 @@ static void applyattribute(Symbol *s) {
 
 // ---------------------------------------------------------------- external declarations
 
-static int declaredobjects;   // objects and functions declared in the unit
-
 // Steps 3 and 4 of an external declarator: the redeclaration rules, or a
 // new file-level symbol.
 static Symbol *declare(DeclSpec &d) {
@@ -670,7 +673,7 @@ void external(void) {
       Symbol *s = declare(d);
       if (s->cls != SC_TYPEDEF) {
         s->flags |= SF_THISUNIT;
-        declaredobjects++;
+        my().declaredobjects++;
         if (s->cls == SC_STATIC && !(s->value & 0xFFFF)) s->value = newlabel();
         t = nexttoken();
         if (t.code == T_AT) {
@@ -759,17 +762,17 @@ static void pragma_space(void) {
   }
   if (isconst) {
     if (data && code) {
-      for (uint16_t &x : owntab) x = w;
-      consttab = owntab;
+      for (uint16_t &x : my().owntab) x = w;
+      my().consttab = my().owntab;
     } else {
-      consttab = code ? codetab : datatab;
+      my().consttab = code ? my().codetab : my().datatab;
     }
     return;
   }
   for (int i = 0; i < 4; i++) {
     if (entry >= 0 && i != entry) continue;
-    if (data) datatab[i] = w;
-    if (code) codetab[i] = w;
+    if (data) my().datatab[i] = w;
+    if (code) my().codetab[i] = w;
   }
 }
 
@@ -863,13 +866,5 @@ int declarationpragma(int kind, PpToken *rest) {
   return kind == 1 && parserun().syms.infunction ? 2 : 1;
 }
 
-int unitdeclarations(void) { return declaredobjects; }
+int unitdeclarations(void) { return my().declaredobjects; }
 
-void resetdecl(void) {
-  for (uint16_t *t : {datatab, codetab, owntab})
-    for (int i = 0; i < 4; i++) t[i] = 0;
-  consttab = codetab;
-  declaredobjects = 0;
-  resetfunctions();
-  parserun().sprspace = nullptr;
-}

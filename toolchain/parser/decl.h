@@ -63,7 +63,6 @@ int widthof(const TypeRec *t);
 // The base types (the run's: ty_int() and so on); plain char follows -u,
 // double follows -f.
 TypeRec *plainchar(void);
-void resettypes(void);    // -f and -u as set, the pool emptied
 
 uint32_t sizeoftype(const TypeRec *t);
 int aligntype(const TypeRec *t);
@@ -146,7 +145,6 @@ void marktypes(void);
 void releasetypes(void);
 int newlabel(void);
 void endunit(int final);
-void resetsymbols(void);
 // The symbol's name as the message "%.*s" pair wants it.
 inline int namelen(const Symbol *s) { return s && s->name ? s->name->length : 0; }
 inline const char *namechars(const Symbol *s) { return s && s->name ? s->name->chars : ""; }
@@ -192,7 +190,6 @@ void spacemods(uint16_t &w);
 uint16_t defaultspace(uint16_t w, int kind, int code);
 uint16_t mergemods(uint16_t oldw, uint16_t neww);
 void placeat(Symbol *s);
-void resetdecl(void);
 int unitdeclarations(void);   // objects and functions the unit declared
 
 // Initialisers of objects of static storage: 1 for a definition.

@@ -6,7 +6,6 @@
 #include "writer.h"
 #include "parserun.h"
 
-
 // Formats are the parser's own fixed texts; user texts only ever arrive as
 // arguments, so a "%" in a file name or an "#error" line prints as itself.
 static void appendf(std::string &to, const char *format, ...) {

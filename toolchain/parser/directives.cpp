@@ -8,13 +8,16 @@
 #include "preproc.h"
 #include "parserun.h"
 
+// This module's part of the run's state.
+struct DirectivesParts {
+  std::vector<CondRecord> conds;          // the open conditionals, innermost last
+  std::list<std::string> linenames;       // file names given by "#line": valid for the whole run
+};
+DirectivesParts *make_part(DirectivesParts *) { return new DirectivesParts(); }
+void drop_part(DirectivesParts *s) { delete s; }
+static DirectivesParts &my() { return *parserun().directives; }
 
-// The open conditionals, innermost last.
-static std::vector<CondRecord> conds;
-// File names given by "#line"; they stay valid for the whole run.
-static std::list<std::string> linenames;
-
-int groupactive(void) { return conds.empty() || conds.back().taking; }
+int groupactive(void) { return my().conds.empty() || my().conds.back().taking; }
 
 static bool istext(const PpToken *t, const char *s) {
   size_t n = strlen(s);
@@ -44,7 +47,7 @@ static void spelling(const PpToken *t, std::string &s) {
 // ---------------------------------------------------------------- conditionals
 
 static void pushcond(char state, bool taking) {
-  conds.push_back(CondRecord{current_file(), current_line(), state, (char)taking});
+  my().conds.push_back(CondRecord{current_file(), current_line(), state, (char)taking});
 }
 
 static void placecond(CondRecord &r) {
@@ -128,7 +131,7 @@ static void doif(PpToken **rest) {
   // The record is made before the evaluation so that it names this line.
   pushcond('I', false);
   bool taking = condition(rest, "bad #if expression", "incomplete #if expression");
-  conds.back().taking = taking;
+  my().conds.back().taking = taking;
 }
 
 static void doifdef(PpToken **rest, bool negate, const char *bad) {
@@ -152,11 +155,11 @@ static void doifdef(PpToken **rest) { doifdef(rest, false, "bad #ifdef syntax");
 static void doifndef(PpToken **rest) { doifdef(rest, true, "bad #ifndef syntax"); }
 
 static void doelif(PpToken **rest) {
-  if (conds.empty() || conds.back().state == 'E' || conds.back().state == 'e') {
+  if (my().conds.empty() || my().conds.back().state == 'E' || my().conds.back().state == 'e') {
     report("bad #else");
     return;
   }
-  CondRecord &r = conds.back();
+  CondRecord &r = my().conds.back();
   placecond(r);
   if (r.state != 'I') return;
   if (r.taking) {
@@ -165,15 +168,15 @@ static void doelif(PpToken **rest) {
     return;
   }
   bool taking = condition(rest, "bad #elif expression", "incomplete #elif expression");
-  conds.back().taking = taking;
+  my().conds.back().taking = taking;
 }
 
 static void doelse(PpToken **rest) {
-  if (conds.empty() || conds.back().state == 'E' || conds.back().state == 'e') {
+  if (my().conds.empty() || my().conds.back().state == 'E' || my().conds.back().state == 'e') {
     report("bad #else");
     return;
   }
-  CondRecord &r = conds.back();
+  CondRecord &r = my().conds.back();
   placecond(r);
   if (r.state == 'I') {
     r.state = 'E';
@@ -185,17 +188,17 @@ static void doelse(PpToken **rest) {
 }
 
 static void doendif(PpToken **rest) {
-  if (conds.empty()) {
+  if (my().conds.empty()) {
     report("bad #endif");
     return;
   }
-  conds.pop_back();
+  my().conds.pop_back();
   if (groupactive() && parserun().opts.sa && !atend(*rest)) report("unexpected token");
 }
 
 void checkopen(void) {
-  if (conds.empty()) return;
-  const CondRecord &r = conds.back();
+  if (my().conds.empty()) return;
+  const CondRecord &r = my().conds.back();
   // Reported at the place of its latest directive, without a column.
   SourceState saved = parserun().source;
   const LexToken *cur = parserun().diag.cur;
@@ -323,8 +326,8 @@ static void doline(PpToken **rest) {
   std::string name;
   stringtext(s, name);
   if (parserun().source.nameoverride && name == parserun().source.nameoverride) return;
-  linenames.push_back(name);
-  parserun().source.nameoverride = linenames.back().c_str();
+  my().linenames.push_back(name);
+  parserun().source.nameoverride = my().linenames.back().c_str();
 }
 
 static void doerror(PpToken **rest) {
@@ -471,10 +474,3 @@ PpToken *processline(PpToken *tokens) {
   }
 }
 
-void resetdirectives(void) {
-  parserun().asmstate = 0;
-  parserun().unrollcount = 0;
-  parserun().dir = DirectiveState{};
-  conds.clear();
-  linenames.clear();
-}

@@ -89,7 +89,6 @@ struct NodeMark {
 };
 NodeMark nodemark(void);
 void releaseto(const NodeMark &m);
-void resetexpr(void);
 
 ExprNode *mkconst(ExprNode *node, int32_t value);
 const LexToken *savepos(void);

@@ -7,7 +7,6 @@
 #include "expr.h"
 #include "parserun.h"
 
-
 // ---------------------------------------------------------------- precedence
 
 static int precedence(int op) {
@@ -54,7 +53,12 @@ static ExprNode *nextop(void) {
 static bool logical(int op) { return op == OP_ANDAND || op == OP_OROR; }
 
 // Levels of the recursive descent under way, shared by all its functions.
-static int exprnest;
+struct ExprParseState {
+  int exprnest;
+};
+ExprParseState *make_part(ExprParseState *) { return new ExprParseState(); }
+void drop_part(ExprParseState *s) { delete s; }
+static ExprParseState &my() { return *parserun().exprparse; }
 
 // Refuses a tree deeper than the limit, counting no further down than that,
 // so that a long chain of operators never reaches the recursive walks that
@@ -75,7 +79,7 @@ static ExprNode *checkdepth(ExprNode *x) {
 }
 
 static ExprNode *climb(int left, ExprNode *x, ExprNode **pending) {
-  NestLevel level(exprnest);
+  NestLevel level(my().exprnest);
   nestlimit(level, MAXEXPRDEPTH, "expression");
   // The terms of this chain, counted as they are read: a chain past the
   // limit ends here, before the folding of each new operator walks a tree
@@ -456,7 +460,7 @@ static ExprNode *postfix(ExprNode *n) {
 }
 
 ExprNode *unaryexpr(int prev) {
-  NestLevel level(exprnest);
+  NestLevel level(my().exprnest);
   nestlimit(level, MAXEXPRDEPTH, "expression");
   LexToken t = nexttoken();
   ExprNode *n = nullptr;

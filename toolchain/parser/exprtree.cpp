@@ -5,30 +5,41 @@
 #include "expr.h"
 #include "parserun.h"
 
-// The pool: every node ever made, chained through link in the order made;
-// the cursor is the first node not in use. Plain pointers, so that the
-// records stay reachable until the run ends.
-static ExprNode *nodehead, *nodetail, *nodecursor;
-
 // Saved positions of marked zero divisors, chained for the reset.
 struct SavedPos {
   SavedPos *next;
   LexToken pos;
 };
-static SavedPos *positions;
+
+// The pool: every node ever made, chained through link in the order made;
+// the cursor is the first node not in use. Plain pointers, so that the
+// records stay reachable until the run ends.
+struct ExprTreeState {
+  ExprNode *nodehead, *nodetail, *nodecursor;
+  SavedPos *positions;   // of marked zero divisors
+  ExprNode *kept;   // nodes outside the pool, chained through link
+};
+ExprTreeState *make_part(ExprTreeState *) { return new ExprTreeState(); }
+void drop_part(ExprTreeState *s) {
+  while (s->nodehead) s->nodehead = freeblock(s->nodehead, s->nodehead->link);
+  while (s->positions) s->positions = freeblock(s->positions, s->positions->next);
+  while (s->kept) s->kept = freeblock(s->kept, s->kept->link);
+  delete s;
+}
+static ExprTreeState &my() { return *parserun().exprtree; }
 
 ExprNode *newnode(int op) {
-  ExprNode *n = nodecursor;
+  ExprNode *n = my().nodecursor;
   if (n) {
-    nodecursor = n->link;
+    my().nodecursor = n->link;
     ExprNode *link = n->link;
     *n = ExprNode{};
     n->link = link;
   } else {
     n = (ExprNode *)newblock(sizeof(ExprNode), nullptr);
-    if (nodetail) nodetail->link = n;
-    else nodehead = n;
-    nodetail = n;
+    if (my().nodetail) my().nodetail->link = n;
+    else my().nodehead = n;
+    my().nodetail = n;
   }
   n->op = (uint8_t)op;
   return n;
@@ -49,34 +60,22 @@ ExprNode *varleaf(Symbol *s, TypeRec *type) {
   return n;
 }
 
-void releasenodes(void) { nodecursor = nodehead; }
+void releasenodes(void) { my().nodecursor = my().nodehead; }
 
-NodeMark nodemark(void) { return NodeMark{nodecursor, nodetail}; }
+NodeMark nodemark(void) { return NodeMark{my().nodecursor, my().nodetail}; }
 
 void releaseto(const NodeMark &m) {
   // With every node in use at the mark, those made since were appended.
-  if (m.cursor) nodecursor = m.cursor;
-  else nodecursor = m.tail ? m.tail->link : nodehead;
+  if (m.cursor) my().nodecursor = m.cursor;
+  else my().nodecursor = m.tail ? m.tail->link : my().nodehead;
 }
-
-static ExprNode *kept;   // nodes outside the pool, chained through link
 
 ExprNode *keepnode(int op) {
   ExprNode *n = (ExprNode *)newblock(sizeof(ExprNode), nullptr);
-  n->link = kept;
-  kept = n;
+  n->link = my().kept;
+  my().kept = n;
   n->op = (uint8_t)op;
   return n;
-}
-
-void resetexpr(void) {
-  while (nodehead) nodehead = freeblock(nodehead, nodehead->link);
-  nodetail = nodecursor = nullptr;
-  while (positions) positions = freeblock(positions, positions->next);
-  while (kept) kept = freeblock(kept, kept->link);
-  clearknown();
-  parserun().expr = ExprState{};
-  parserun().expr.stamp = 1;
 }
 
 ExprNode *mkconst(ExprNode *n, int32_t value) {
@@ -93,8 +92,8 @@ ExprNode *mkconst(ExprNode *n, int32_t value) {
 }
 
 const LexToken *savepos(void) {
-  SavedPos *p = (SavedPos *)newblock(sizeof(SavedPos), positions);
-  positions = p;
+  SavedPos *p = (SavedPos *)newblock(sizeof(SavedPos), my().positions);
+  my().positions = p;
   if (parserun().diag.cur) p->pos = *parserun().diag.cur;
   else p->pos.line = (uint32_t)current_line();
   return &p->pos;

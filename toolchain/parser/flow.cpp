@@ -9,7 +9,6 @@
 #include "regs.h"
 #include "parserun.h"
 
-
 namespace {
 
 struct FlowNode {

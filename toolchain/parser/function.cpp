@@ -15,7 +15,6 @@
 #include "writer.h"
 #include "parserun.h"
 
-
 // ---------------------------------------------------------------- argument slots
 
 // The lowest free bit of mask, or of a pair of adjacent bits (wide), or -1.
@@ -185,10 +184,15 @@ static void layoutarguments(void) {
 
 // Symbols of closed scopes that statements may still refer to: freed when
 // the function ends.
-static std::vector<Symbol *> closedruns;
-static std::vector<Stmt *> looseblocks;
+struct FunctionParts {
+  std::vector<Symbol *> closedruns;
+  std::vector<Stmt *> looseblocks;
+};
+FunctionParts *make_part(FunctionParts *) { return new FunctionParts(); }
+void drop_part(FunctionParts *s) { delete s; }
+static FunctionParts &my() { return *parserun().function; }
 
-void keeplooseblock(Stmt *block) { looseblocks.push_back(block); }
+void keeplooseblock(Stmt *block) { my().looseblocks.push_back(block); }
 
 // Cuts the run of symbols from head up to stop out of its list.
 static Symbol *cutrun(Symbol *head, Symbol *stop) {
@@ -400,7 +404,7 @@ Stmt *parse_block(Stmt *loop, Stmt *brk, Stmt *block) {
   Symbol *start = parserun().syms.namescope;
   block->locals = cutrun(parserun().syms.names, start);
   parserun().syms.names = start;
-  if (Symbol *tags = cutrun(parserun().syms.tags, parserun().syms.tagscope)) closedruns.push_back(tags);
+  if (Symbol *tags = cutrun(parserun().syms.tags, parserun().syms.tagscope)) my().closedruns.push_back(tags);
   parserun().syms.tags = parserun().syms.tagscope;
   if (outermost)
     for (Symbol *x = block->locals; x; x = x->next) x->flags &= ~0x1000u;
@@ -410,15 +414,6 @@ Stmt *parse_block(Stmt *loop, Stmt *brk, Stmt *block) {
 }
 
 // ---------------------------------------------------------------- definitions
-
-void resetfunctions(void) {
-  parserun().fn = FunctionState{};
-  closedruns.clear();
-  looseblocks.clear();
-  resetstatements();
-  resetinline();
-  resetloops();
-}
 
 // The names and tags of the prototype, entered again for the body.
 static void reentertags(const TypeRec *ft) {
@@ -544,10 +539,10 @@ int define_function(Symbol *s) {
   parserun().syms.labels = nullptr;
   freecaseentries();
   for (Stmt *b = parserun().stmt.blocks; b; b = b->nextblock) freesyms(b->locals, nullptr);
-  for (Symbol *run : closedruns) freesyms(run, nullptr);
-  closedruns.clear();
-  for (Stmt *b : looseblocks) freesyms(b->locals, nullptr);
-  looseblocks.clear();
+  for (Symbol *run : my().closedruns) freesyms(run, nullptr);
+  my().closedruns.clear();
+  for (Stmt *b : my().looseblocks) freesyms(b->locals, nullptr);
+  my().looseblocks.clear();
   resetflow();
   parserun().stmt = StmtState{};
   releasestmts();

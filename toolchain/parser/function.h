@@ -36,8 +36,6 @@ int give_argument_slot(const TypeRec *type, uint16_t mods, Symbol *arg);
 // A declarator of function type met at file level: 1 when a body followed.
 int define_function(Symbol *s);
 
-void resetfunctions(void);
-
 struct Stmt;
 // The per-function passes of storage and output.
 void setup_registers(Stmt *outermost);

@@ -146,12 +146,17 @@ static void writeleaf(ExprNode *n) {
 // field declared signed is written as its bits shifted to the top of an int
 // and back, so that the sign spreads. The field's own place (an assignment's
 // target) is written as it is.
-static const ExprNode *fieldplace;     // the node being written as bits
-static const ExprNode *storedvalue;    // a statement's store whose value nobody uses
+struct FuncWriterState {
+  const ExprNode *fieldplace;     // the node being written as bits
+  const ExprNode *storedvalue;    // a statement's store whose value nobody uses
+};
+FuncWriterState *make_part(FuncWriterState *) { return new FuncWriterState(); }
+void drop_part(FuncWriterState *s) { delete s; }
+static FuncWriterState &my() { return *parserun().funcwriter; }
 
 // The width of the signed field whose value n gives, or 0.
 static int signedwidth(const ExprNode *n) {
-  if (n == fieldplace || n == storedvalue || isintconst(n)) return 0;
+  if (n == my().fieldplace || n == my().storedvalue || isintconst(n)) return 0;
   const TypeRec *t = n->op == OP_POSTINC || n->op == OP_POSTDEC ? n->left->type : n->type;
   return issignedfield(t) && t->bitwidth < 32 ? t->bitwidth : 0;
 }
@@ -167,10 +172,10 @@ static void writesigned(ExprNode *n, int w) {
   up->type = ty_int();
   ExprNode *down = mknode(OP_SHR, up, intconst(32 - w));
   down->type = ty_int();
-  const ExprNode *saved = fieldplace;
-  fieldplace = n;
+  const ExprNode *saved = my().fieldplace;
+  my().fieldplace = n;
   writetree(down, false);
-  fieldplace = saved;
+  my().fieldplace = saved;
 }
 
 // An unsigned field narrower than 32 bits promotes to int, and a signed one
@@ -183,7 +188,7 @@ static bool signdecides(int op) {
 
 static void writeoperand(ExprNode *x, bool discard) {
   const TypeRec *t = x->type;
-  if (t->code == TY_BF32 && (t->bitsigned ? t->bitwidth == 32 : t->bitwidth < 32) && x != fieldplace) {
+  if (t->code == TY_BF32 && (t->bitsigned ? t->bitwidth == 32 : t->bitwidth < 32) && x != my().fieldplace) {
     ExprNode *c = mknode(OP_CONV, x, nullptr);
     c->type = ty_int();
     x = c;
@@ -193,10 +198,10 @@ static void writeoperand(ExprNode *x, bool discard) {
 
 // Writes the target of an assignment: its bits, never its value.
 static void writeplace(ExprNode *n, bool discard) {
-  const ExprNode *saved = fieldplace;
-  fieldplace = n;
+  const ExprNode *saved = my().fieldplace;
+  my().fieldplace = n;
   writetree(n, discard);
-  fieldplace = saved;
+  my().fieldplace = saved;
 }
 
 static bool isnamed(const ExprNode *n, const char *name) {
@@ -354,9 +359,9 @@ static void writeexpr(ExprNode *e) {
   e = writeprefix(e);
   if (!e) return;
   irputbyte(parserun().ir, IR_EXPR);
-  storedvalue = e;
+  my().storedvalue = e;
   writetree(e, false);
-  storedvalue = nullptr;
+  my().storedvalue = nullptr;
 }
 
 // The value assigned to the function result (kind 1) or the switch temporary (kind 2).
@@ -863,7 +868,6 @@ static uint16_t writeswitch(uint16_t D, uint16_t X, CaseEntry *list, int size) {
 }
 
 // ---------------------------------------------------------------- functions
-
 
 void writefunctionrecords(const FunctionState &f) {
   Symbol *fn = f.fn;

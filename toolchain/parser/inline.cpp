@@ -23,11 +23,22 @@ struct Expansion {
   bool pending;           // the next block opened is the expansion's
 };
 
-Expansion current;
-int tempcounter, returncounter;   // per file
-int nesting;                      // statement-level expansions under way
-Symbol *temps;                    // the function's ".temp" temporaries
-Symbol *inlinelabels;             // the labels of the function's expansions
+}  // namespace
+
+// This module's part of the run's state.
+struct InlineState {
+  Expansion current;
+  int tempcounter, returncounter;   // per file
+  int nesting;                      // statement-level expansions under way
+  Symbol *temps;                    // the function's ".temp" temporaries
+  Symbol *inlinelabels;             // the labels of the function's expansions
+};
+InlineState *make_part(InlineState *) { return new InlineState(); }
+void drop_part(InlineState *s) { delete s; }
+
+namespace {
+
+InlineState &my() { return *parserun().inlining; }
 
 // The statements an expansion walk puts in front of its expression.
 struct Prefix {
@@ -146,16 +157,16 @@ Stmt *expandcall(Symbol *fn, ExprNode *args, ExprNode *target, const Prefix &p) 
   long replayline = parserun().source.replayline;
   const char *replayfile = parserun().source.replayfile;
   const LexToken *cur = parserun().diag.cur;
-  Expansion outer = current;
+  Expansion outer = my().current;
   Symbol *labels = parserun().syms.labels;
   Stmt *sw = parserun().stmt.curswitch;
 
   char name[32];
-  snprintf(name, sizeof name, ".return_%d.", ++returncounter);
+  snprintf(name, sizeof name, ".return_%d.", ++my().returncounter);
   parserun().syms.labels = nullptr;
   parserun().stmt.curswitch = nullptr;
-  current = Expansion{fn, target, (TypeRec *)underlying(fn->type->base), nullptr, args, true};
-  current.label = labelof(intern(name, strlen(name)));
+  my().current = Expansion{fn, target, (TypeRec *)underlying(fn->type->base), nullptr, args, true};
+  my().current.label = labelof(intern(name, strlen(name)));
   parserun().lex.pushed = 0;
   parserun().lex.resync = 0;
   startreplay((RecordedToken *)fn->extra);
@@ -166,12 +177,12 @@ Stmt *expandcall(Symbol *fn, ExprNode *args, ExprNode *target, const Prefix &p) 
 
   while (Symbol *l = parserun().syms.labels) {
     parserun().syms.labels = l->next;
-    l->next = inlinelabels;
-    inlinelabels = l;
+    l->next = my().inlinelabels;
+    my().inlinelabels = l;
   }
   parserun().syms.labels = labels;
   parserun().stmt.curswitch = sw;
-  current = outer;
+  my().current = outer;
   // The ring, push-back and mode of the statement being parsed come back.
   LexState &now = parserun().lex;
   memcpy(now.ring, lex.ring, sizeof now.ring);
@@ -199,7 +210,7 @@ bool isinlinecall(const ExprNode *n) {
 ExprNode *expand_inline_calls(ExprNode *e, bool needed) {
   parserun().expr.inlinecount = 0;
   if (!e || parserun().lex.mode == LEX_RECORD || !holdsinline(e)) return e;
-  nesting++;
+  my().nesting++;
   Prefix p;
   const LexToken &t = parserun().lex.ring[parserun().lex.cursor];
   p.line = t.line;
@@ -213,20 +224,20 @@ ExprNode *expand_inline_calls(ExprNode *e, bool needed) {
     x->type = e ? e->type : ty_void();
     e = x;
   }
-  if (--nesting == 0)
-    for (Symbol *s = temps; s; s = s->next) s->flags &= ~TF_INUSE;
+  if (--my().nesting == 0)
+    for (Symbol *s = my().temps; s; s = s->next) s->flags &= ~TF_INUSE;
   return e;
 }
 
 ExprNode *make_temp(TypeRec *type) {
-  Symbol *s = temps;
+  Symbol *s = my().temps;
   while (s && ((s->flags & TF_INUSE) || !typesequal(s->type, type))) s = s->next;
   if (s) {
     s->flags |= TF_INUSE;
   } else {
     char name[32];
-    snprintf(name, sizeof name, ".temp_%d.", ++tempcounter);
-    s = newsym(&temps, intern(name, strlen(name)), SC_AUTO, type);
+    snprintf(name, sizeof name, ".temp_%d.", ++my().tempcounter);
+    s = newsym(&my().temps, intern(name, strlen(name)), SC_AUTO, type);
     s->mods = defaultspace(0, SC_AUTO, type->code);
     s->flags |= (uint32_t)TF_INUSE | SF_READ | AF_DECLARED;
   }
@@ -278,8 +289,8 @@ void inline_definition_end(Symbol *fn, Stmt *body, bool usedbefore) {
 // ---------------------------------------------------------------- blocks
 
 bool inline_block_opening(void) {
-  bool pending = current.pending;
-  current.pending = false;
+  bool pending = my().current.pending;
+  my().current.pending = false;
   return pending;
 }
 
@@ -322,8 +333,8 @@ static Stmt *bind_argument(const Symbol *p, Symbol *local, ExprNode *arg, const 
 }
 
 void bind_inline_parameters(Stmt *block, Stmt **&tail) {
-  ExprNode *a = current.args;
-  for (Symbol *p = current.fn->type->params; p && p->type->code != TY_VOID; p = p->nextparam) {
+  ExprNode *a = my().current.args;
+  for (Symbol *p = my().current.fn->type->params; p && p->type->code != TY_VOID; p = p->nextparam) {
     ExprNode *arg = a;
     if (a && a->op == OP_ARG) {
       arg = a->left;
@@ -350,40 +361,35 @@ Stmt *close_inline_block(Stmt *block) {
   s->col = s->endcol = block->endcol;
   s->label = (uint16_t)newlabel();
   s->flags = SF_INLINE | SF_LABELLED;
-  current.label->flags |= 0x4;
-  current.label->target = s;
+  my().current.label->flags |= 0x4;
+  my().current.label->target = s;
   return s;
 }
 
-Symbol *inline_return_label(void) { return current.fn ? current.label : nullptr; }
-TypeRec *inline_return_type(void) { return current.rettype; }
+Symbol *inline_return_label(void) { return my().current.fn ? my().current.label : nullptr; }
+TypeRec *inline_return_type(void) { return my().current.rettype; }
 
 ExprNode *inline_result(ExprNode *value) {
   value = expand_inline_calls(value, true);
-  if (!current.target) return value;
+  if (!my().current.target) return value;
   if (value->op == OP_PREFIX) {
-    value->right = assignto(current.target, value->right);
+    value->right = assignto(my().current.target, value->right);
     value->type = value->right->type;
     return value;
   }
-  return assignto(current.target, value);
+  return assignto(my().current.target, value);
 }
 
 void inline_function_end(Stmt *outermost) {
-  if (temps) {
-    Symbol *last = temps;
+  if (my().temps) {
+    Symbol *last = my().temps;
     while (last->next) last = last->next;
     last->next = outermost->locals;
-    outermost->locals = temps;
-    temps = nullptr;
+    outermost->locals = my().temps;
+    my().temps = nullptr;
   }
-  freesyms(inlinelabels, nullptr);
-  inlinelabels = nullptr;
-  nesting = 0;
+  freesyms(my().inlinelabels, nullptr);
+  my().inlinelabels = nullptr;
+  my().nesting = 0;
 }
 
-void resetinline(void) {
-  current = Expansion{};
-  tempcounter = returncounter = nesting = 0;
-  temps = inlinelabels = nullptr;
-}

@@ -6,11 +6,17 @@
 #include "expr.h"
 #include "parserun.h"
 
-static ExprNode *knownlist;   // entries newest first, linked by nextknown
+// This module's part of the run's state.
+struct KnownState {
+  ExprNode *knownlist;   // entries newest first, linked by nextknown
+};
+KnownState *make_part(KnownState *) { return new KnownState(); }
+void drop_part(KnownState *s) { delete s; }
+static KnownState &my() { return *parserun().known; }
 
-void clearknown(void) { knownlist = nullptr; }
-ExprNode *knownstate(void) { return knownlist; }
-void setknown(ExprNode *state) { knownlist = state; }
+void clearknown(void) { my().knownlist = nullptr; }
+ExprNode *knownstate(void) { return my().knownlist; }
+void setknown(ExprNode *state) { my().knownlist = state; }
 
 namespace {
 
@@ -32,12 +38,12 @@ void push(ExprNode *key, ExprNode *value) {
   ExprNode *e = newnode(OP_LEAF);
   e->left = key;
   e->right = value;
-  e->nextknown = knownlist;
-  knownlist = e;
+  e->nextknown = my().knownlist;
+  my().knownlist = e;
 }
 
 ExprNode *newest(const ExprNode *key, bool *found) {
-  for (ExprNode *e = knownlist; e; e = e->nextknown)
+  for (ExprNode *e = my().knownlist; e; e = e->nextknown)
     if (sametree(e->left, key, 1)) {
       *found = true;
       return e->right;
@@ -127,7 +133,7 @@ void forgetaggr(ExprNode *t) {
   if (t->op == OP_LEAF && (t->kind & LK_SYM) && trackedsymbol(t->sym)) s = t->sym;
   else if (t->op == OP_DEREF && trackedkey(t, false) && (t->left->kind & LK_SYM)) s = t->left->sym;
   if (!s) return;
-  for (ExprNode *e = knownlist; e; e = e->nextknown) {
+  for (ExprNode *e = my().knownlist; e; e = e->nextknown) {
     const ExprNode *k = e->left;
     if (!e->right) continue;
     const ExprNode *leaf = k->op == OP_LEAF ? k : k->op == OP_DEREF && k->left->op == OP_LEAF ? k->left : nullptr;

@@ -7,7 +7,6 @@
 #include "writer.h"
 #include "parserun.h"
 
-
 // Keywords in code order, which is also alphabetical: a letter's keywords
 // are a run of the table.
 static const struct Keyword {
@@ -280,7 +279,13 @@ struct LexSave {
   uint8_t resync;
   PpToken *line, *input;
 };
-static std::vector<LexSave> saves;
+// This module's part of the run's state.
+struct LexerSaves {
+  std::vector<LexSave> saves;
+};
+LexerSaves *make_part(LexerSaves *) { return new LexerSaves(); }
+void drop_part(LexerSaves *s) { delete s; }
+static LexerSaves &my() { return *parserun().lexsaves; }
 
 int switchinput(PpToken *list) {
   if (list) {
@@ -294,7 +299,7 @@ int switchinput(PpToken *list) {
     s.resync = parserun().lex.resync;
     s.line = parserun().lex.line;
     s.input = parserun().lex.input;
-    saves.push_back(s);
+    my().saves.push_back(s);
     parserun().lex.pushed = 0;
     parserun().lex.mode = LEX_NORMAL;
     parserun().lex.resync = 0;
@@ -303,11 +308,11 @@ int switchinput(PpToken *list) {
     parserun().lex.switched++;
     return 0;
   }
-  if (saves.empty()) return T_END;
+  if (my().saves.empty()) return T_END;
   int code = T_END;
   if (parserun().lex.pushed) code = parserun().lex.ring[(parserun().lex.cursor + 1) % 3].code;
   else if (parserun().lex.input) code = parserun().lex.input->code;
-  const LexSave &s = saves.back();
+  const LexSave &s = my().saves.back();
   memcpy(parserun().lex.ring, s.ring, sizeof s.ring);
   memcpy(parserun().lex.recorded, s.recorded, sizeof s.recorded);
   parserun().lex.cursor = s.cursor;
@@ -317,7 +322,7 @@ int switchinput(PpToken *list) {
   parserun().lex.resync = s.resync;
   parserun().lex.line = s.line;
   parserun().lex.input = s.input;
-  saves.pop_back();
+  my().saves.pop_back();
   parserun().lex.switched--;
   return code;
 }
@@ -355,9 +360,3 @@ void freerecording(RecordedToken *run) {
 }
 
 // The line's tokens go back with all others when the token blocks are freed.
-void resetlexer(void) {
-  if (parserun().lex.mode == LEX_RECORD) freerecording(parserun().lex.run);
-  resetnames();
-  parserun().lex = LexState{};
-  saves.clear();
-}

@@ -124,5 +124,3 @@ std::string &stringbuffer(void);
 void appendstring(std::string &to, const PpToken *pp);
 void finishstring(LexToken &token, const std::string &bytes);
 
-void resetlexer(void);
-void resetnames(void);

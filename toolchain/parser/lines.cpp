@@ -3,24 +3,31 @@
 
 #include "parser.h"
 #include "parserun.h"
-
-
-// One logical line at a time; lines of a macro invocation that spans lines
-// are appended behind it so that every token text stays valid.
-static char linebuf[LINEBUF];
-
-// Released tokens, reused before new ones are made.
-static PpToken *freelist;
-// Blocks of tokens handed out so far, chained through their first word.
-static void *tokenblocks;
-enum { TOKENSPERBLOCK = 256 };
-
 // Temporary texts live in chunks that are kept and reused line after line.
 struct TempChunk {
   TempChunk *next;
   size_t size, used;
 };
-static TempChunk *temps;
+enum { TOKENSPERBLOCK = 256 };
+
+// This module's part of the run's state.
+struct TokensState {
+  // One logical line at a time; lines of a macro invocation that spans lines
+  // are appended behind it so that every token text stays valid.
+  char linebuf[LINEBUF];
+  // Released tokens, reused before new ones are made.
+  PpToken *freelist;
+  // Blocks of tokens handed out so far, chained through their first word.
+  void *tokenblocks;
+  TempChunk *temps;
+};
+TokensState *make_part(TokensState *) { return new TokensState(); }
+void drop_part(TokensState *s) {
+  while (s->tokenblocks) s->tokenblocks = freeblock(s->tokenblocks, *(void **)s->tokenblocks);
+  while (s->temps) s->temps = (TempChunk *)freeblock(s->temps, s->temps->next);
+  delete s;
+}
+static TokensState &my() { return *parserun().tokens; }
 
 // Character classes for the scanner.
 enum : uint8_t { C_DIGIT = 1, C_ALPHA = 2, C_HEX = 4, C_BLANK = 8 };
@@ -45,17 +52,17 @@ static inline bool isspacechar(char c) { return cc.c[(uint8_t)c] & C_BLANK; }
 // ---------------------------------------------------------------- tokens
 
 PpToken *newtoken(void) {
-  if (!freelist) {
-    char *block = (char *)newblock(sizeof(void *) + TOKENSPERBLOCK * sizeof(PpToken), tokenblocks);
-    tokenblocks = block;
+  if (!my().freelist) {
+    char *block = (char *)newblock(sizeof(void *) + TOKENSPERBLOCK * sizeof(PpToken), my().tokenblocks);
+    my().tokenblocks = block;
     PpToken *t = (PpToken *)(block + sizeof(void *));
     for (int i = 0; i < TOKENSPERBLOCK; i++) {
-      t[i].next = freelist;
-      freelist = &t[i];
+      t[i].next = my().freelist;
+      my().freelist = &t[i];
     }
   }
-  PpToken *t = freelist;
-  freelist = t->next;
+  PpToken *t = my().freelist;
+  my().freelist = t->next;
   return t;
 }
 
@@ -63,18 +70,18 @@ void freetokens(PpToken *list) {
   if (!list) return;
   PpToken *last = list;
   while (last->next) last = last->next;
-  last->next = freelist;
-  freelist = list;
+  last->next = my().freelist;
+  my().freelist = list;
 }
 
 const char *tempcopy(const char *text, size_t length) {
-  TempChunk *c = temps;
+  TempChunk *c = my().temps;
   while (c && c->size - c->used < length + 1) c = c->next;
   if (!c) {
     size_t size = length + 1 > 4096 ? length + 1 : 4096;
-    c = (TempChunk *)newblock(sizeof(TempChunk) + size, temps);
+    c = (TempChunk *)newblock(sizeof(TempChunk) + size, my().temps);
     c->size = size;
-    temps = c;
+    my().temps = c;
   }
   char *to = (char *)(c + 1) + c->used;
   memcpy(to, text, length);
@@ -84,7 +91,7 @@ const char *tempcopy(const char *text, size_t length) {
 }
 
 void freetemps(void) {
-  for (TempChunk *c = temps; c; c = c->next) c->used = 0;
+  for (TempChunk *c = my().temps; c; c = c->next) c->used = 0;
 }
 
 // ---------------------------------------------------------------- logical lines
@@ -113,12 +120,12 @@ char *readlogical(int append) {
   char *start;
   if (!append) {
     freetemps();
-    start = linebuf;
+    start = my().linebuf;
   } else {
-    start = parserun().lines.end ? parserun().lines.end : linebuf;
-    if (LINEBUF - (start - linebuf) - 1 <= 0) return nullptr;
+    start = parserun().lines.end ? parserun().lines.end : my().linebuf;
+    if (LINEBUF - (start - my().linebuf) - 1 <= 0) return nullptr;
   }
-  int room = (int)(LINEBUF - (start - linebuf) - 1);
+  int room = (int)(LINEBUF - (start - my().linebuf) - 1);
   parserun().lines.nsplices = 0;
   if (parserun().lines.endofinput) return nullptr;
   // The rest of a line too long for the buffer was reported with its start.
@@ -354,9 +361,3 @@ PpToken *scanline(const char *text) {
   return head;
 }
 
-void resetlines(void) {
-  while (tokenblocks) tokenblocks = freeblock(tokenblocks, *(void **)tokenblocks);
-  freelist = nullptr;
-  while (temps) temps = (TempChunk *)freeblock(temps, temps->next);
-  parserun().lines = LineState{};
-}

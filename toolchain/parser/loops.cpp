@@ -21,9 +21,22 @@ struct LoopRecord {
   uint16_t fdivouter;  // the enclosing loop's floating-division mark
 };
 
+// This module's part of the run's state: the loops open, innermost first.
+struct LoopsState {
+  LoopRecord *top;
+};
+LoopsState *make_part(LoopsState *) { return new LoopsState(); }
+void drop_part(LoopsState *s) {
+  while (LoopRecord *o = s->top) {
+    s->top = o->outer;
+    freeblock(o, nullptr);
+  }
+  delete s;
+}
+
 namespace {
 
-LoopRecord *top;
+LoopsState &my() { return *parserun().loops; }
 
 bool isvar(const ExprNode *n) { return n && n->op == OP_LEAF && (n->kind & (LK_MEM | LK_SYM)) == (LK_MEM | LK_SYM); }
 
@@ -317,14 +330,14 @@ bool entered(const Stmt *s, bool inswitch) {
 LoopRecord *push(Symbol *index) {
   LoopRecord *r = (LoopRecord *)newblock(sizeof(LoopRecord), nullptr);
   *r = LoopRecord{};
-  r->outer = top;
+  r->outer = my().top;
   r->index = index;
   r->height = 1;
   int h = 2;
-  for (LoopRecord *o = top; o; o = o->outer, h++) o->height = std::max(o->height, h);
+  for (LoopRecord *o = my().top; o; o = o->outer, h++) o->height = std::max(o->height, h);
   r->fdivouter = parserun().expr.fdivmark;   // this loop's own floating divisions are seen alone
   parserun().expr.fdivmark = 0;
-  top = r;
+  my().top = r;
   return r;
 }
 
@@ -336,7 +349,7 @@ void pop(LoopRecord *r, bool hardware) {
     else o->height--;
   }
   parserun().expr.fdivmark |= r->fdivouter;
-  top = r->outer;
+  my().top = r->outer;
   freeblock(r, nullptr);
 }
 
@@ -590,15 +603,6 @@ ExprNode *finish_loop(Stmt *s, LoopRecord *r, uint32_t start, uint32_t header, u
   if (after) place_after(s, after);
   pop(r, hardware);
   return known;
-}
-
-void resetloops(void) {
-  resetstrength();
-  while (top) {
-    LoopRecord *o = top->outer;
-    freeblock(top, nullptr);
-    top = o;
-  }
 }
 
 // ---------------------------------------------------------------- hoisting

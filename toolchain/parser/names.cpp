@@ -6,23 +6,31 @@
 
 // Trie nodes and names are never freed: they come from large blocks, chained
 // through their first word so that a reset can give them back.
-static void *arenablocks;
-static char *arenafree;
-static size_t arenaleft;
+struct NamesState {
+  void *arenablocks;
+  char *arenafree;
+  size_t arenaleft;
+};
+NamesState *make_part(NamesState *) { return new NamesState(); }
+void drop_part(NamesState *s) {
+  while (s->arenablocks) s->arenablocks = freeblock(s->arenablocks, *(void **)s->arenablocks);
+  delete s;
+}
+static NamesState &my() { return *parserun().names; }
 static const size_t ARENABLOCK = 65536;
 
 static void *arenaget(size_t size) {
   size = (size + alignof(void *) - 1) & ~(alignof(void *) - 1);
-  if (size > arenaleft) {
+  if (size > my().arenaleft) {
     size_t block = size + sizeof(void *) > ARENABLOCK ? size + sizeof(void *) : ARENABLOCK;
-    char *b = (char *)newblock(block, arenablocks);
-    arenablocks = b;
-    arenafree = b + sizeof(void *);
-    arenaleft = block - sizeof(void *);
+    char *b = (char *)newblock(block, my().arenablocks);
+    my().arenablocks = b;
+    my().arenafree = b + sizeof(void *);
+    my().arenaleft = block - sizeof(void *);
   }
-  void *p = arenafree;
-  arenafree += size;
-  arenaleft -= size;
+  void *p = my().arenafree;
+  my().arenafree += size;
+  my().arenaleft -= size;
   return p;
 }
 
@@ -88,10 +96,3 @@ uint32_t widechar(const Literal *l, uint32_t i) {
   return (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | b[3];
 }
 
-void resetnames(void) {
-  while (arenablocks) arenablocks = freeblock(arenablocks, *(void **)arenablocks);
-  arenafree = nullptr;
-  arenaleft = 0;
-  while (Literal *l = parserun().lex.pool) parserun().lex.pool = (Literal *)freeblock(l, l->next);
-  parserun().lex.names = nullptr;
-}

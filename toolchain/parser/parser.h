@@ -49,7 +49,6 @@ int runparser(int argc, char **argv);
 // Start-up pieces, reachable for tests.
 bool openoutputs(void);            // false after reporting; nothing left behind
 int finishoutputs(void);           // closes everything, returns the exit code
-void resetparser(void);            // every module back to its start state
 
 // ---------------------------------------------------------------- diagnostics
 
@@ -133,7 +132,9 @@ char *readline(char *buffer, size_t room);
 bool inmidline(void);
 long current_line(void);
 const char *current_file(void);
-void resetsource(void);
+// Closes the files still open and frees the records of every file read
+// (the run's end).
+void dropsource(SourceState &s);
 
 // ---------------------------------------------------------------- logical lines
 
@@ -188,7 +189,6 @@ PpToken *newtoken(void);
 void freetokens(PpToken *list);
 const char *tempcopy(const char *text, size_t length);
 void freetemps(void);
-void resetlines(void);
 
 // ---------------------------------------------------------------- later stages
 // Directives, macros, the lexer, the preprocessed-text writer and the parser
@@ -202,7 +202,6 @@ void definesymbol(const char *text);
 // At the end of the input: reports a conditional left open.
 void checkopen(void);
 void adddependency(const char *name);
-void resetpreprocessor(void);
 // The pragmas that declarations read ("space", "section", "attribute" as
 // kinds 0 to 2), given the tokens after the pragma's name: 1 when they
 // were read to the end of the line, 2 for a section inside a function,

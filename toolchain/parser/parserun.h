@@ -9,6 +9,32 @@
 #include "runpart.h"
 #include "writer.h"
 
+// Each module's own state, defined in its file with its make_part and
+// drop_part.
+TQ_RUN_PART(SourceParts)
+TQ_RUN_PART(TokensState)
+TQ_RUN_PART(NamesState)
+TQ_RUN_PART(LexerSaves)
+TQ_RUN_PART(ConstantsState)
+TQ_RUN_PART(TypesState)
+TQ_RUN_PART(SymbolsState)
+TQ_RUN_PART(DeclState)
+TQ_RUN_PART(AggregatesState)
+TQ_RUN_PART(ExprParseState)
+TQ_RUN_PART(ExprTreeState)
+TQ_RUN_PART(KnownState)
+TQ_RUN_PART(FunctionParts)
+TQ_RUN_PART(StatementParts)
+TQ_RUN_PART(InlineState)
+TQ_RUN_PART(LoopsState)
+TQ_RUN_PART(StrengthState)
+TQ_RUN_PART(FuncWriterState)
+TQ_RUN_PART(WriterState)
+TQ_RUN_PART(DebugTabState)
+TQ_RUN_PART(DirectivesParts)
+TQ_RUN_PART(MacrosState)
+TQ_RUN_PART(PpOutput)
+
 // The base types. Under -f a double is a float: the run's options decide
 // the double's code, so the records belong to the run.
 inline TypeRec basetype(uint8_t code) {
@@ -50,6 +76,29 @@ struct ParseRun {
   BaseTypes base;
   // Called with each finished function (tests).
   void (*functionfinished)(const FunctionState &f);
+  RunPart<SourceParts> sourceparts;
+  RunPart<TokensState> tokens;
+  RunPart<NamesState> names;
+  RunPart<LexerSaves> lexsaves;
+  RunPart<ConstantsState> constants;
+  RunPart<TypesState> types;
+  RunPart<SymbolsState> symbols;
+  RunPart<DeclState> decl;
+  RunPart<AggregatesState> aggregates;
+  RunPart<ExprParseState> exprparse;
+  RunPart<ExprTreeState> exprtree;
+  RunPart<KnownState> known;
+  RunPart<FunctionParts> function;
+  RunPart<StatementParts> statement;
+  RunPart<InlineState> inlining;
+  RunPart<LoopsState> loops;
+  RunPart<StrengthState> strength;
+  RunPart<FuncWriterState> funcwriter;
+  RunPart<WriterState> writer;
+  RunPart<DebugTabState> debugtab;
+  RunPart<DirectivesParts> directives;
+  RunPart<MacrosState> macros;
+  RunPart<PpOutput> ppout;
   ParseRun();
   // Gives back what the run made that its parts do not own: the open
   // input files and their records, the lexer's recording, the outputs a

@@ -15,7 +15,6 @@
 #include "writer.h"
 #include "parserun.h"
 
-
 static void emptylist(argword *list) { list[0] = ARGLIST_CAP; }
 
 ParseRun *currentparse;
@@ -29,8 +28,16 @@ ParseRun::ParseRun() : opts{}, files{}, diag{}, source{}, lines{}, lex{}, syms{}
 }
 
 ParseRun::~ParseRun() {
-  ParseUse use(*this);
-  resetparser();
+  dropsource(source);
+  if (lex.mode == LEX_RECORD) freerecording(lex.run);
+  while (Literal *l = lex.pool) lex.pool = (Literal *)freeblock(l, l->next);
+  // A run that ended early (the fuzz target's exit hook, a test) leaves
+  // its outputs open: they go without a trace, as at an interruption.
+  if (files.ownout && files.out) abandonoutput(files.out);
+  if (!files.errpath.empty() && diag.out) abandonoutput(diag.out);
+  intrfile(0, nullptr);
+  if (opts.dirlist) freeblock(opts.dirlist, nullptr);
+  if (opts.srcdir) freeblock(opts.srcdir, nullptr);
 }
 
 // A failure before or after the input: the no-position prefix for the
@@ -260,28 +267,4 @@ int runparser(int argc, char **argv) {
     else parseunit();
   }
   return finishoutputs();
-}
-
-void resetparser(void) {
-  resetdecl();
-  resetexpr();
-  resetsymbols();
-  resettypes();
-  resetpreprocessor();
-  resetlexer();
-  resetwriter();
-  resetdebug();
-  resetsource();
-  resetlines();
-  resetflow();
-  parserun().diag = DiagState{};
-  if (parserun().files.ownout && parserun().files.out) abandonoutput(parserun().files.out);
-  parserun().files = ParserFiles{};
-  intrfile(0, nullptr);
-  if (parserun().opts.dirlist) freeblock(parserun().opts.dirlist, nullptr);
-  if (parserun().opts.srcdir) freeblock(parserun().opts.srcdir, nullptr);
-  parserun().opts = ParserOptions{};
-  emptylist(parserun().opts.d);
-  emptylist(parserun().opts.h);
-  emptylist(parserun().opts.i);
 }

@@ -339,7 +339,7 @@ ExprNode *reassociate(ExprNode *n) {
     int W = widthof(y->type);
     uint32_t g = W <= (int)X ? 0 : maskof(W - (int)X);
     if (g >= V) {
-      static TypeRec *const unsignedof[] = {ty_uchar(), ty_ushort(), ty_uint(), ty_uint(), ty_ulong()};
+      TypeRec *const unsignedof[] = {ty_uchar(), ty_ushort(), ty_uint(), ty_uint(), ty_ulong()};
       uint32_t size = sizeoftype(y->type);
       TypeRec *u = y->type->code >= TY_LONG ? ty_ulong() : unsignedof[size >= 4 ? 2 : size - 1];
       l->left = y = convert(y, u);

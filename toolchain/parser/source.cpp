@@ -10,7 +10,6 @@
 #include "parser.h"
 #include "parserun.h"
 
-
 // An open file with its read buffer; below links the includer.
 struct InputFile {
   InputFile *below;
@@ -34,10 +33,15 @@ static void slashes(std::string &path) {
 // Opens a file for reading; only a regular file is a source file: a FIFO
 // or device could block or never end, and a folder has no text: either is
 // noted for the message.
-static int refusal;
+struct SourceParts {
+  int refusal;
+};
+SourceParts *make_part(SourceParts *) { return new SourceParts(); }
+void drop_part(SourceParts *s) { delete s; }
+static SourceParts &my() { return *parserun().sourceparts; }
 static int openread(const std::string &path) {
   int fd = openregularfd(path.c_str(), LLONG_MAX);
-  if (fd < 0 && (errno == ENODEV || errno == EISDIR)) refusal = errno;
+  if (fd < 0 && (errno == ENODEV || errno == EISDIR)) my().refusal = errno;
   return fd;
 }
 
@@ -47,7 +51,7 @@ int openinput(const char *name, int search) {
   for (InputFile *in = parserun().source.input; in; in = in->below) depth++;
   if (depth >= MAXINCLUDEDEPTH) toodeep("#include");
   std::string path = name;
-  refusal = 0;
+  my().refusal = 0;
   int fd = openread(path);
   if (fd < 0 && path.find('\\') != std::string::npos) {
     slashes(path);
@@ -72,7 +76,7 @@ int openinput(const char *name, int search) {
     }
   }
   if (fd < 0) {
-    std::string what = std::string(name) + notregular(refusal);
+    std::string what = std::string(name) + notregular(my().refusal);
     report("can't open %s", 0, what.c_str());
     return 0;
   }
@@ -189,11 +193,11 @@ const char *current_file(void) {
   return parserun().source.current ? parserun().source.current->name : "";
 }
 
-void resetsource(void) {
-  while (InputFile *in = parserun().source.input) {
+void dropsource(SourceState &s) {
+  while (InputFile *in = s.input) {
     close(in->fd);
-    parserun().source.input = (InputFile *)freeblock(in, in->below);
+    s.input = (InputFile *)freeblock(in, in->below);
   }
-  for (FileRecord *f = parserun().source.files; f;) f = (FileRecord *)freeblock(f, f->next);
-  parserun().source = SourceState{};
+  for (FileRecord *f = s.files; f;) f = (FileRecord *)freeblock(f, f->next);
+  s = SourceState{};
 }

@@ -9,12 +9,23 @@
 #include "stmt.h"
 #include "parserun.h"
 
-
 // ---------------------------------------------------------------- the pool
 
 // Every record ever made, chained in the order made; the cursor is the
 // first one free. Assembly chunks own their texts until the release.
-static Stmt *stmthead, *stmttail, *stmtcursor;
+struct StatementParts {
+  Stmt *stmthead, *stmttail, *stmtcursor;
+  std::vector<CaseEntry *> caseentries;   // every entry of the function, for the release
+  int stmtnest;
+};
+StatementParts *make_part(StatementParts *) { return new StatementParts(); }
+void drop_part(StatementParts *s) {
+  for (Stmt *t = s->stmthead; t && t != s->stmtcursor; t = t->link)
+    if (t->text) freeblock((void *)t->text, nullptr);
+  while (s->stmthead) s->stmthead = freeblock(s->stmthead, s->stmthead->link);
+  delete s;
+}
+static StatementParts &my() { return *parserun().statement; }
 
 void spanof(Stmt *s, const Stmt *from) {
   s->file = from->file;
@@ -25,25 +36,25 @@ void spanof(Stmt *s, const Stmt *from) {
 }
 
 Stmt *newstmt(int kind) {
-  Stmt *s = stmtcursor;
+  Stmt *s = my().stmtcursor;
   if (s) {
-    stmtcursor = s->link;
+    my().stmtcursor = s->link;
     Stmt *link = s->link;
     *s = Stmt{};
     s->link = link;
   } else {
     s = (Stmt *)newblock(sizeof(Stmt), nullptr);
     *s = Stmt{};
-    if (stmttail) stmttail->link = s;
-    else stmthead = s;
-    stmttail = s;
+    if (my().stmttail) my().stmttail->link = s;
+    else my().stmthead = s;
+    my().stmttail = s;
   }
   s->kind = (uint8_t)kind;
   return s;
 }
 
 static void freetexts(void) {
-  for (Stmt *s = stmthead; s && s != stmtcursor; s = s->link)
+  for (Stmt *s = my().stmthead; s && s != my().stmtcursor; s = s->link)
     if (s->text) {
       freeblock((void *)s->text, nullptr);
       s->text = nullptr;
@@ -52,17 +63,7 @@ static void freetexts(void) {
 
 void releasestmts(void) {
   freetexts();
-  stmtcursor = stmthead;
-}
-
-static std::vector<CaseEntry *> caseentries;   // every entry of the function, for the release
-
-void resetstatements(void) {
-  caseentries.clear();   // the symbols themselves go with the symbol reset
-  freetexts();
-  while (stmthead) stmthead = freeblock(stmthead, stmthead->link);
-  stmttail = stmtcursor = nullptr;
-  parserun().stmt = StmtState{};
+  my().stmtcursor = my().stmthead;
 }
 
 // ---------------------------------------------------------------- helpers
@@ -138,7 +139,7 @@ void add_case_label(int kind, long value, Stmt *s) {
   newsym(&e, nullptr, kind, nullptr);
   e->value = (int32_t)value;
   e->target = s;
-  caseentries.push_back(e);
+  my().caseentries.push_back(e);
   CaseEntry **at = &sw->cases;
   while (*at && (*at)->value < e->value) at = &(*at)->next;
   e->next = *at;
@@ -147,8 +148,8 @@ void add_case_label(int kind, long value, Stmt *s) {
 }
 
 void freecaseentries(void) {
-  for (CaseEntry *e : caseentries) freesyms(e, e->next);
-  caseentries.clear();
+  for (CaseEntry *e : my().caseentries) freesyms(e, e->next);
+  my().caseentries.clear();
 }
 
 // ---------------------------------------------------------------- labels
@@ -451,8 +452,7 @@ static void switchstatement(Stmt *s, Stmt *loop) {
 }
 
 Stmt *parse_statement(Stmt *loop, Stmt *brk, Stmt *previous) {
-  static int stmtnest;
-  NestLevel level(stmtnest);
+  NestLevel level(my().stmtnest);
   nestlimit(level, MAXSTMTDEPTH, "statement");
   Stmt *s = newstmt(SK_EXPR);
   labelprefix(s);

@@ -94,4 +94,3 @@ Symbol *labelof(Name *name);
 // Blocks (function.cpp): the block statement, a new one when null.
 Stmt *parse_block(Stmt *loop, Stmt *breakable, Stmt *block);
 
-void resetstatements(void);

@@ -6,9 +6,18 @@
 
 #include <vector>
 
-static Symbol *freelist;
-static std::vector<Symbol *> allsyms;   // every record made, for the reset
-static int labelcounter = 1;
+// This module's part of the run's state.
+struct SymbolsState {
+  Symbol *freelist;
+  std::vector<Symbol *> allsyms;   // every record made, for the reset
+  int labelcounter = 1;
+};
+SymbolsState *make_part(SymbolsState *) { return new SymbolsState(); }
+void drop_part(SymbolsState *s) {
+  for (Symbol *sym : s->allsyms) freeblock(sym, nullptr);
+  delete s;
+}
+static SymbolsState &my() { return *parserun().symbols; }
 
 Symbol *lookup(const Name *name, Symbol *list, Symbol *stop) {
   if (!name || !nameflag((Name *)name)) return nullptr;
@@ -18,13 +27,13 @@ Symbol *lookup(const Name *name, Symbol *list, Symbol *stop) {
 }
 
 Symbol *newsym(Symbol **list, Name *name, int cls, TypeRec *type) {
-  Symbol *s = freelist;
+  Symbol *s = my().freelist;
   if (s) {
-    freelist = s->next;
+    my().freelist = s->next;
     *s = Symbol{};
   } else {
     s = (Symbol *)newblock(sizeof(Symbol), nullptr);
-    allsyms.push_back(s);
+    my().allsyms.push_back(s);
   }
   s->name = name;
   s->cls = (uint8_t)cls;
@@ -39,22 +48,22 @@ Symbol *newsym(Symbol **list, Name *name, int cls, TypeRec *type) {
 Symbol *freesyms(Symbol *first, Symbol *stop) {
   while (first && first != stop) {
     Symbol *n = first->next;
-    first->next = freelist;
-    freelist = first;
+    first->next = my().freelist;
+    my().freelist = first;
     first = n;
   }
   return stop;
 }
 
 int newlabel(void) {
-  labelcounter += 2;
+  my().labelcounter += 2;
   // Label numbers are 16 bits in the intermediate file: past the last one the
   // file cannot be written right, and every further label would say so again.
-  if (labelcounter > 65535) {
+  if (my().labelcounter > 65535) {
     report("file too large for label information (limit %d labels); split it into several files", 32767);
     fatalend();
   }
-  return labelcounter;
+  return my().labelcounter;
 }
 
 void reportat(const char *format, const Symbol *s, uint32_t line, uint16_t column) {
@@ -159,10 +168,3 @@ bool enumconstant(const char *name, int length, long *value) {
   return true;
 }
 
-void resetsymbols(void) {
-  for (Symbol *s : allsyms) freeblock(s, nullptr);
-  allsyms.clear();
-  parserun().syms = SymLists{};
-  freelist = nullptr;
-  labelcounter = 1;
-}

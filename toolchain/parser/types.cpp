@@ -9,31 +9,40 @@ TypeRec *plainchar(void) { return parserun().opts.unsignedchar ? ty_uchar() : ty
 // taken; those before the mark stay in use for the run, those from the mark
 // to the cursor until the next release. Plain pointers keep the records
 // reachable until the run ends.
-static TypeRec *typehead, *typetail, *typecursor;
-static TypeRec *typelast;    // the last record handed out (the one before the cursor)
-static TypeRec *typemark;    // typelast when the mark was set
-static TypeRec *permanent;   // records outside the pool, chained for the reset
+struct TypesState {
+  TypeRec *typehead, *typetail, *typecursor;
+  TypeRec *typelast;    // the last record handed out (the one before the cursor)
+  TypeRec *typemark;    // typelast when the mark was set
+  TypeRec *permanent;   // records outside the pool, chained for the reset
+};
+TypesState *make_part(TypesState *) { return new TypesState(); }
+void drop_part(TypesState *s) {
+  while (s->typehead) s->typehead = freeblock(s->typehead, s->typehead->link);
+  while (s->permanent) s->permanent = freeblock(s->permanent, s->permanent->link);
+  delete s;
+}
+static TypesState &my() { return *parserun().types; }
 
 TypeRec *newtype(int code, TypeRec *base) {
   TypeRec *t;
   if (code & 0x100) {
     t = (TypeRec *)newblock(sizeof(TypeRec), nullptr);
-    t->link = permanent;
-    permanent = t;
+    t->link = my().permanent;
+    my().permanent = t;
     TypeRec *link = t->link;
     *t = TypeRec{};
     t->link = link;
-  } else if ((t = typecursor)) {
-    typecursor = t->link;
+  } else if ((t = my().typecursor)) {
+    my().typecursor = t->link;
     TypeRec *link = t->link;
     *t = TypeRec{};
     t->link = link;
-    typelast = t;
+    my().typelast = t;
   } else {
     t = (TypeRec *)newblock(sizeof(TypeRec), nullptr);
-    if (typetail) typetail->link = t;
-    else typehead = t;
-    typetail = typelast = t;
+    if (my().typetail) my().typetail->link = t;
+    else my().typehead = t;
+    my().typetail = my().typelast = t;
   }
   t->code = (uint8_t)code;
   t->base = base;
@@ -41,17 +50,10 @@ TypeRec *newtype(int code, TypeRec *base) {
 }
 
 // Records taken before the mark stay; a release frees those after it.
-void marktypes(void) { typemark = typelast; }
+void marktypes(void) { my().typemark = my().typelast; }
 void releasetypes(void) {
-  typecursor = typemark ? typemark->link : typehead;
-  typelast = typemark;
-}
-
-void resettypes(void) {
-  while (typehead) typehead = freeblock(typehead, typehead->link);
-  while (permanent) permanent = freeblock(permanent, permanent->link);
-  typetail = typecursor = typemark = typelast = nullptr;
-  ty_double()->code = parserun().opts.f ? TY_FLOAT : TY_DOUBLE;
+  my().typecursor = my().typemark ? my().typemark->link : my().typehead;
+  my().typelast = my().typemark;
 }
 
 const TypeRec *underlying(const TypeRec *t) {

@@ -6,14 +6,18 @@
 #include "writer.h"
 #include "parserun.h"
 
-
 // The file name of the last IR_FILE, compared by identity: a file's name
 // text lives as long as the run.
-static const char *lastfile;
+struct WriterState {
+  const char *lastfile;
+};
+WriterState *make_part(WriterState *) { return new WriterState(); }
+void drop_part(WriterState *s) { delete s; }
+static WriterState &my() { return *parserun().writer; }
 
 void startwriter(FILE *out) {
   iropen(parserun().ir, out);
-  lastfile = nullptr;
+  my().lastfile = nullptr;
 }
 
 bool finishwriter(void) {
@@ -69,8 +73,8 @@ void writeheader(void) {
 }
 
 void writefilerecord(const char *name) {
-  if (!name || name == lastfile) return;
-  lastfile = name;
+  if (!name || name == my().lastfile) return;
+  my().lastfile = name;
   std::string chars;
   const char *sep = lastdirsep(name);
   if (parserun().opts.xf) {
@@ -98,15 +102,7 @@ void writefileline(long line) {
 
 void writeasmtext(const char *text, size_t length) { irputasm(parserun().ir, text, length); }
 
-void resetwriter(void) {
-  parserun().ir = IrOut{};
-  lastfile = nullptr;
-  parserun().functioncounter = 2;
-  parserun().nostack = NostackName{};
-}
-
 // ---------------------------------------------------------------- declarations
-
 
 IrName symname(const Symbol *s) {
   IrName n;

@@ -6,7 +6,6 @@
 #include "ir.h"
 #include "parser.h"
 
-
 void startwriter(FILE *out);
 // False after reporting a failure of the encoder or the file.
 bool finishwriter(void);
@@ -15,7 +14,6 @@ void writefilerecord(const char *name);   // IR_FILE when the name changed
 void writeline(long line);
 void writefileline(long line);            // the current file, then the line
 void writeasmtext(const char *text, size_t length);
-void resetwriter(void);
 
 // Ends a run that cannot go on: the unfinished intermediate file is
 // removed, the error file is closed as usual, and the exit code is 1.

@@ -6,11 +6,19 @@ namespace {
 
 class ParserLines : public ParserTest {
  protected:
+  // A run of its own for each text, with the dialect and the assembly
+  // state the case set.
+  void renew() {
+    int sa = parserun().opts.sa, c99 = parserun().opts.c99, inasm = parserun().asmstate;
+    freshrun();
+    parserun().opts.sa = sa;
+    parserun().opts.c99 = c99;
+    parserun().asmstate = inasm;
+  }
   // The tokens of every logical line of a file: spellings separated by
   // blanks, lines ended by " |".
   std::string scan(const std::string &text) {
-    resetsource();
-    resetlines();
+    renew();
     EXPECT_EQ(openinput(put("t.c", text).c_str(), 0), 1);
     std::string s;
     while (const char *line = readlogical(0)) {
@@ -27,8 +35,7 @@ class ParserLines : public ParserTest {
   }
   // The same with each token's line and column.
   std::string positions(const std::string &text) {
-    resetsource();
-    resetlines();
+    renew();
     EXPECT_EQ(openinput(put("t.c", text).c_str(), 0), 1);
     std::string s;
     while (const char *line = readlogical(0)) {
