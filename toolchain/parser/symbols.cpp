@@ -6,15 +6,24 @@
 
 #include <vector>
 
+// Symbol records come from chunks, given back together at the run's end;
+// a released record is reused through the free list.
+enum { CHUNKSYMBOLS = 256 };
+struct SymbolChunk {
+  SymbolChunk *next;
+  Symbol recs[CHUNKSYMBOLS];
+};
+
 // This module's part of the run's state.
 struct SymbolsState {
   Symbol *freelist;
-  std::vector<Symbol *> allsyms;   // every record made, for the reset
+  SymbolChunk *chunks;   // the newest first; its records from used on are free
+  int used;
   int labelcounter = 1;
 };
 SymbolsState *make_part(SymbolsState *) { return new SymbolsState(); }
 void drop_part(SymbolsState *s) {
-  for (Symbol *sym : s->allsyms) freeblock(sym, nullptr);
+  while (s->chunks) s->chunks = (SymbolChunk *)freeblock(s->chunks, s->chunks->next);
   delete s;
 }
 static SymbolsState &my() { return *parserun().symbols; }
@@ -32,8 +41,12 @@ Symbol *newsym(Symbol **list, Name *name, int cls, TypeRec *type) {
     my().freelist = s->next;
     *s = Symbol{};
   } else {
-    s = (Symbol *)newblock(sizeof(Symbol), nullptr);
-    my().allsyms.push_back(s);
+    SymbolsState &m = my();
+    if (!m.chunks || m.used == CHUNKSYMBOLS) {
+      m.chunks = (SymbolChunk *)newblock(sizeof(SymbolChunk), m.chunks);
+      m.used = 0;
+    }
+    s = &m.chunks->recs[m.used++];   // zeroed by newblock
   }
   s->name = name;
   s->cls = (uint8_t)cls;
