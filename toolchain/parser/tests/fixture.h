@@ -12,7 +12,6 @@
 #include "parser.h"
 #include "parserun.h"
 #include "testkit.h"
-#include "parserun.h"
 
 class ParserTest : public ::testing::Test {
  protected:

@@ -3,6 +3,7 @@
 #include "parserun.h"
 
 #include <csignal>
+#include <malloc.h>
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -246,3 +247,54 @@ TEST_F(ParserSettings, HeadersAreReadInOrderBeforeTheSource) {
 }
 
 }  // namespace
+
+namespace {
+
+// tpppc's whole run inside this process, as the fuzz target runs it.
+int parseinprocess(const std::string &args) {
+  std::vector<std::string> words = {"tpppc"};
+  std::string w;
+  for (char c : args + " ") {
+    if (c != ' ') w += c;
+    else if (!w.empty()) words.push_back(w), w.clear();
+  }
+  std::vector<char *> argv;
+  for (std::string &s : words) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  return parsermain((int)argv.size() - 1, argv.data());
+}
+
+}  // namespace
+
+// Runs in one process share nothing: a second run sees none of the first's
+// macros, typedefs, options or file names, and writes what a fresh tpppc
+// writes; and each run gives back all it allocated, also one that failed.
+TEST(ParserRuns, EachRunStartsAfreshAndGivesBackItsMemory) {
+  testkit::TempDir d;
+  strcpy(progname, "tpppc");
+  std::string a = d.file("a.c"), b = d.file("b.c"), air = d.file("a.ir"), bir = d.file("b.ir");
+  testkit::writefile(a, "#define N 3\ntypedef int T;\nstruct s { T x; double d; };\nstruct s v = {N, 1.5};\n"
+                        "#line 7 \"named.c\"\nint f(void) { return v.x; }\n");
+  testkit::writefile(b, "#ifdef N\n#error N leaked\n#endif\nstruct s { char c; } w;\ndouble g(double x) { return x * 2; }\n");
+  std::string err = d.file("err.txt");
+  ASSERT_EQ(parseinprocess("-m0x3030 -f -x -o " + air + " " + a), 0);
+  ASSERT_EQ(parseinprocess("-m0x3030 -x +e" + err + " -o " + bir + " " + b), 0);
+  auto fresh = run("cd " + quote(d.path()) + " && unset TQPPC; " + tpppc() + " -m0x3030 -x -o fresh.ir " + quote(b));
+  ASSERT_EQ(fresh.status, 0) << fresh.err;
+  EXPECT_TRUE(testkit::readfile(bir) == testkit::readfile(d.file("fresh.ir")));
+
+  // A run that ends with errors and one that cannot open its source, many
+  // times over: once the library's own caches have grown (the first few
+  // dozen runs), the memory in use stays where it was; a record a run
+  // failed to give back would add at least its size each time.
+  testkit::writefile(b, "int f(void) { return undeclared + ; }\n#define M(x) x\nM(\n");
+  auto cycle = [&] {
+    parseinprocess("-m0x3030 -xx +e" + err + " -o " + air + " " + a);
+    parseinprocess("-m0x3030 +e" + err + " -o " + bir + " " + b);
+    parseinprocess("-m0x3030 +e" + err + " -o " + bir + " " + d.file("missing.c"));
+  };
+  for (int i = 0; i < 20; i++) cycle();
+  size_t before = mallinfo2().uordblks;
+  for (int i = 0; i < 20; i++) cycle();
+  EXPECT_LT(mallinfo2().uordblks, before + 256);
+}
