@@ -284,9 +284,10 @@ TEST(ParserRuns, EachRunStartsAfreshAndGivesBackItsMemory) {
   EXPECT_TRUE(testkit::readfile(bir) == testkit::readfile(d.file("fresh.ir")));
 
   // A run that ends with errors and one that cannot open its source, many
-  // times over: once the library's own caches have grown (the first few
-  // dozen runs), the memory in use stays where it was; a record a run
-  // failed to give back would add at least its size each time.
+  // times over: once the first runs have grown the library's own caches,
+  // the memory in use stays within what the allocator keeps at hand (its
+  // per-thread cache counts as in use); a record a run failed to give back
+  // would add its size 120 times.
   testkit::writefile(b, "int f(void) { return undeclared + ; }\n#define M(x) x\nM(\n");
   auto cycle = [&] {
     parseinprocess("-m0x3030 -xx +e" + err + " -o " + air + " " + a);
@@ -295,6 +296,6 @@ TEST(ParserRuns, EachRunStartsAfreshAndGivesBackItsMemory) {
   };
   for (int i = 0; i < 20; i++) cycle();
   size_t before = mallinfo2().uordblks;
-  for (int i = 0; i < 20; i++) cycle();
-  EXPECT_LT(mallinfo2().uordblks, before + 256);
+  for (int i = 0; i < 40; i++) cycle();
+  EXPECT_LT(mallinfo2().uordblks, before + 1024);
 }
