@@ -2,8 +2,9 @@
 # The tools' state lives in their run records (the assembler's AsmRun, the
 # parser's ParseRun): a file-scope or static variable that a run writes is
 # state the next run in the same process (a fuzz target, the tests) would
-# inherit. Each tool library's mutable variables are counted with nm and
-# held to a ceiling per library, today's count, so that none is added.
+# inherit. Each tool's mutable variables are counted from the symbol tables
+# of its built objects and held to a ceiling per tool, today's count, so
+# that none is added.
 #
 # What counts: every object symbol a library defines in a writable data
 # section (.data, .bss, the thread-local .tdata and .tbss, and their
@@ -26,7 +27,7 @@ status=0
 # Tool, its objects (a library, or the folder of a program's objects that
 # has none) under the build folder, and the ceiling, one line each. The
 # parser's one is its current-run pointer.
-ceilings="tqasm lib/libtqasm.a 12
+ceilings="tqasm lib/libtqasm.a 11
 tqparser lib/libtqparser.a 1
 tqgen lib/libtqgen.a 49
 tqoptimizer lib/libtqoptimizer.a 33
@@ -34,10 +35,9 @@ tqdriver lib/libtqdriver.a 6
 tlppc toolchain/link/CMakeFiles/tlppc.dir 2"
 
 # The mutable variables of an archive or of a folder's objects: "member
-# name" lines. objdump reads
-# each member's own symbol table (nm would show an LTO member's global names
-# only, through the plugin: the assembler's objects carry their plain code
-# too for this, -ffat-lto-objects).
+# name" lines. objdump reads each member's own symbol table (nm would show
+# an LTO member's global names only, through the plugin: the assembler's
+# objects carry their plain code too for this, -ffat-lto-objects).
 mutables() {
   local what=$1
   [ -d "$what" ] && what=$(ls -d "$what"/*.o)
