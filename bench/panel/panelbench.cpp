@@ -1,6 +1,6 @@
 // panelbench [MILLIONS]: what a panel's display item on a data byte costs a
 // run. The windowed tev, headless (a TQ_SCRIPT drives it), runs a loop of
-// MILLIONS million instructions (100 unless told: lwz, addi, stw, bdnz on a
+// MILLIONS million instructions (500 unless told: lwz, addi, stw, bdnz on a
 // word of .data) to a breakpoint, once with a panel whose 8-Bit Leds
 // Display item shows a byte beside the loop's word (in the same 512-byte
 // block, never written) and once without a panel. Both runs are made five
@@ -17,7 +17,7 @@
 using benchkit::writetext;
 
 int main(int argc, char **argv) {
-  uint64_t millions = argc > 1 ? benchkit::millions(argc, argv, "panelbench") : 100;
+  uint64_t millions = argc > 1 ? benchkit::millions(argc, argv, "panelbench") : 500;
   if (!millions) return 1;
   std::string d = benchkit::tempdir("panelbench");
   if (d.empty()) return 1;

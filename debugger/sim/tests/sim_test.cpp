@@ -658,6 +658,7 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
   // The ops whose host code ran are noted (jitranop) from here on.
   jitnoteran = true;
   std::fill(std::begin(jitranop), std::end(jitranop), false);
+  jitcounts = {};
   struct Way {
     const char *name;
     uint8_t watch;
@@ -775,6 +776,12 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
     if (op != X_BC && op != X_BCLR && op != X_BCCTR && op != X_GROUP && op != X_ON) {
       EXPECT_TRUE(jitranop[op]) << "no program ran block op " << op << " (" << (op < X_GROUP ? names[op] : "") << ") as host code";
     }
+  // The host code finds the blocks of table jumps and returns by the
+  // runner's slot rule: about one run of host code in seven comes back in
+  // front of a jump whose block it did not find (the jump's first runs, a
+  // block not made yet); with a rule of its own that drifted, one in six.
+  EXPECT_LE(jitcounts.before[X_JUMP] * 6, jitcounts.entries)
+      << "after " << jitcounts.after << ", in front of an unknown word " << jitcounts.before[X_EMPTY];
 #endif
   jitnoteran = false;
 }
