@@ -17,9 +17,10 @@
 // run in turns, five times each, and the best run of each counts (by wall
 // time, the figure judged, and by CPU time beside it); the load average is
 // printed first, and every run is made on the processor the bench starts
-// on. The judged figures end in "ok" or "TOO SLOW": on the
-// integer loop go's share at least 0.9 without line records and 0.5 with
-// them; the watchpoint costing at most 1.05 times the go without it. The
+// on. The judged figures end in "ok" or "TOO SLOW": go's share at least
+// 0.5 with line records on both loops, and 0.9 without them on the
+// integer loop; the watchpoint costing at most 1.05 times the go without
+// it. The
 // exit code is 1 after a figure too slow or a loop that could not be built.
 // A benchmark, not a test: ctest does not run it.
 #include <cstdio>
@@ -156,7 +157,7 @@ int main(int argc, char **argv) {
       double p = rate(who.c_str(), probe[x], instrs);
       who = std::string("  go, ") + kind;
       double g = rate(who.c_str(), go[x], instrs);
-      if (l.length == 4)
+      if (l.length == 4 || x)
         good &= judged("  go's share of isaprobe run", p > 0 ? g / p : 0, x ? 0.5 : 0.9, true);
       else
         ratio("  go's share of isaprobe run", g, p);

@@ -10,7 +10,7 @@ namespace simprogs {
 struct Program {
   const char *name;
   const char *source;
-  unsigned rounds;   // the short run's; the long one runs five times as many
+  unsigned rounds;   // the short run's; the long one runs ten times as many
 };
 
 const char *const quicksort =
@@ -171,8 +171,10 @@ const char *const stridedwalk =
 const Program programs[] = {
     {"quicksort", quicksort, 20},
     {"interpreter", interpreter, 300},
-    {"string hash", stringhash, 560},
-    {"strided walk", stridedwalk, 200},
+    // (qemu-ppc runs these two at a fifth of a nanosecond an instruction: their
+    // long runs must outlast the noise of its start by far.)
+    {"string hash", stringhash, 5600},
+    {"strided walk", stridedwalk, 2000},
 };
 
 // The start of the cross gcc's builds. Under qemu-ppc: main's result to

@@ -205,10 +205,6 @@ struct FrameMoves {
   uint32_t line;   // the frame's line number now; an impossible one asks for a fresh start
 
   explicit FrameMoves(const CallFrame *t) : line(!t || trackstate.resync ? ~0u : t->curline) {}
-  __attribute__((always_inline)) void track(const GroupMove &m) {
-    if (m.column || m.line1 != line) fresh = m.line;
-    line = m.line1;
-  }
   void apply(CallFrame *t) const {
     if (!last) return;
     if (fresh) {
@@ -231,7 +227,11 @@ struct FrameMoves {
 // ends a stretch: such a block's runs are counted, and booked per cell
 // when the stretch ends (each instruction one cycle, its last one the
 // extra cycles the block took), and the moves of the frame's line inside
-// it are known when it is summed up.
+// it are known when it is summed up. Such a block also runs as host code
+// (blockjit.h), which counts its runs and takes those moves itself: the
+// frame's line as it moves and the blocks with runs not booked are the
+// record the code reaches (jitlines), and the code is made afresh for each
+// serial of the table (jitkey).
 template <bool Tracked, bool Funcs>
 struct LineStop {
   static constexpr bool quietblocks = !Funcs;
@@ -241,14 +241,11 @@ struct LineStop {
   FunctionRecord *const *funcs;
   uint64_t *acc;
   uint32_t *touched, *nt;   // the cells touched and their number
-  FrameMoves *f;
   LineBlock *blocks;
-  uint32_t *runlist, *nruns;   // the blocks with runs not booked, and their number
   uint32_t serial;
   uint32_t before, cell;
   const FunctionRecord *func = nullptr;
-  uint32_t local = 0, localruns = 0;
-  uint32_t line;
+  uint32_t local = 0;
 
   __attribute__((always_inline)) uint32_t wordat(uint32_t pc) const {
     // Rotated, an odd offset lies beyond every slot.
@@ -263,9 +260,10 @@ struct LineStop {
   }
   // The frame's line reaching the move m.
   __attribute__((always_inline)) void reach(const GroupMove &m) {
-    if (m.column || m.line1 != line) f->fresh = m.line;
-    line = m.line1;
-    f->last = m.line;
+    JitLines &j = jitlines;
+    if (m.column || m.line1 != j.line) j.fresh = m.line;
+    j.line = m.line1;
+    j.last = m.line;
   }
   // The next address's word taken: whether the stretch ends in front of it.
   __attribute__((always_inline)) bool next(uint32_t pc, uint32_t now, bool host) {
@@ -337,16 +335,17 @@ struct LineStop {
   // The frame's line reaching the moves inside b.
   __attribute__((always_inline)) void reachinside(const LineBlock &b) {
     if (!Tracked || !b.first) return;
+    JitLines &j = jitlines;
     if (b.fresh)
-      f->fresh = b.fresh;
-    else if (b.first->column || b.first->line1 != line)
-      f->fresh = b.first->line;
-    line = b.last->line1;
-    f->last = b.last->line;
+      j.fresh = b.fresh;
+    else if (b.first->column || b.first->line1 != j.line)
+      j.fresh = b.first->line;
+    j.line = b.last->line1;
+    j.last = b.last->line;
   }
   __attribute__((always_inline)) bool quietend(const KeptBlock *k, uint32_t pc, uint32_t now) {
     LineBlock &b = blocks[k->slot];
-    if (!b.runs++) runlist[localruns++] = k->slot, *nruns = localruns;
+    if (!b.runs++) jitlines.runlist[jitlines.nruns++] = k->slot;
     b.extra += now - before - b.n;
     reachinside(b);
     return next(pc, now, false);
@@ -368,6 +367,27 @@ struct LineStop {
   void unquiet(const KeptBlock *k, unsigned i) {
     for (unsigned j = 0; j < i; j++) (*this)(k->insn[j].next, before + 1, false);
   }
+
+  // The host code of the blocks taken whole.
+  uint32_t jitkey() const { return serial; }
+  // What the code of the block k (taken whole: quiet answered true) does
+  // for the stop; false for none: reaching its start ends the stretch, so
+  // no other block's code may go on into it.
+  bool plan(const KeptBlock *k, JitLinePlan &p) {
+    LineBlock &b = blocks[k->slot];
+    if (!b.whole || (wordat(k->pc) & STEPLOOK)) return false;
+    auto move = [](const GroupMove *m) { return m ? JitMove{m->line, m->line1, m->column} : JitMove{}; };
+    static_assert(offsetof(LineBlock, extra) == offsetof(LineBlock, runs) + 4, "a block's counts side by side");
+    p.counts = &b.runs, p.slot = k->slot;
+    p.start = move(b.startmove), p.first = move(b.first), p.last = move(b.last), p.fresh = b.fresh;
+    return true;
+  }
+  // After the code ran blocks whole up to pc (the last one's run counted,
+  // with now the cycle counter): whether the stretch ends there.
+  __attribute__((always_inline)) bool jitended(uint32_t pc, uint32_t now) { return next(pc, now, false); }
+  // The code stopped inside the block k (it counted nothing of this run;
+  // now the cycle counter at its start), which goes on threaded, taken whole.
+  __attribute__((always_inline)) void jitfront(const KeptBlock *k, uint32_t now) { next(k->pc, now, false); }
 };
 
 // Runs up to count instructions over the line records, booking their
@@ -381,20 +401,19 @@ template <bool Tracked, bool Funcs>
 __attribute__((noinline)) uint32_t runlinesfor(uint32_t count, FrameMoves &frame, uint32_t *touched,
                                                uint32_t &ntouched) {
   LineSteps &t = linesteps;
-  uint32_t nt = 0, nruns = 0;
-  FrameMoves f = frame;
-  LineStop<Tracked, Funcs> stop{t.codelow, t.codeslots, t.codesteps.data(), t.groupmoves.data(), t.groupfuncs.data(),
-                                t.statacc.data(), touched, &nt, &f, t.lineblocks.data(), t.blocksrun.data(), &nruns,
-                                t.serial, nowcycles(), 0, nullptr, 0, 0, f.line};
+  uint32_t nt = 0;
+  jitlines = {frame.line, 0, frame.fresh, frame.last, t.blocksrun.data()};
+  LineStop<Tracked, Funcs> stop{t.codelow,       t.codeslots, t.codesteps.data(),   t.groupmoves.data(),
+                                t.groupfuncs.data(), t.statacc.data(), touched, &nt, t.lineblocks.data(),
+                                t.serial,        nowcycles(), 0,          nullptr, 0};
   stop.cell = stop.wordat(getpc()) & STEPCELL;
   uint32_t n = runkeptwhile<false, false>(count, stop);
   // The runner worked on its own copy of the stop: the blocks' runs are
   // booked through one that goes on from its counts.
   LineStop<Tracked, Funcs> books = stop;
   books.local = nt;
-  for (uint32_t i = 0; i < nruns; i++) books.book(t.lineblocks[t.blocksrun[i]]);
-  f.line = 0;   // (followed in the stop's copy; apply does not read it)
-  frame = f;
+  for (uint32_t i = 0; i < jitlines.nruns; i++) books.book(t.lineblocks[t.blocksrun[i]]);
+  if (Tracked) frame.fresh = (LineRecord *)jitlines.fresh, frame.last = (LineRecord *)jitlines.last;
   ntouched = nt;
   return n;
 }

@@ -24,6 +24,7 @@ uint32_t jithot = 32;
 uint32_t jitspacedrops;
 uint32_t jitblocksmade;
 JitCounts jitcounts;
+JitLines jitlines;
 
 namespace {
 
@@ -229,6 +230,10 @@ struct JitState {
   uint8_t *enter, *back;   // (in the view written)
   size_t entrysize;
   Exits exits;
+  // The kind of run the code is made for (jitfor), and for a stop with
+  // block hooks the plan of the block being translated.
+  uint32_t key;
+  const JitLinePlan *line;
 };
 JitState jit;
 // The address of code written at p, where it runs.
@@ -445,8 +450,49 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
 
 // The counters after the block's branch or end mark x, taken (a cycle more)
 // or not, with the data bytes of its loads and stores (dsize).
+// reg takes the 64-bit value v.
+void emitmov64(Emit &e, int reg, uint64_t v) { e.rex(true, 0, reg), e.b((uint8_t)(MOV_IMM64 | (reg & 7))), e.q(v); }
+
+// The moves of the frame's line from first to last (JitLines; as the stop
+// of a go over line records takes them): the line started afresh at fresh,
+// else at first when it has a column or another number than the frame's
+// line; then the line is last's. rax taken.
+void emitmoves(Emit &e, const JitMove &first, const void *fresh, const JitMove &last) {
+  uint8_t *same = nullptr;
+  if (!fresh) {
+    fresh = first.line;
+    if (!first.column) {
+      e.g1(ARITH_IMM32, A_CMP, &jitlines.line), e.d(first.line1);   // cmp dword [line],line1
+      e.b(JCC8 | CC_E), e.b(0), same = e.p;                         // je: the same line
+    }
+  }
+  emitmov64(e, RAX, (uint64_t)(uintptr_t)fresh), e.g1(MOV_TO, RAX, &jitlines.fresh, true);
+  if (same) same[-1] = (uint8_t)(e.p - same);
+  e.g1(MOV_IMM32, MOV_IMM_EXT, &jitlines.line), e.d(last.line1);
+  emitmov64(e, RAX, (uint64_t)(uintptr_t)last.line), e.g1(MOV_TO, RAX, &jitlines.last, true);
+}
+
+// For a stop with block hooks, a run of the block ended with extra cycles
+// (beyond one an instruction): counted (its slot into the run list at the
+// first), and the moves inside it taken. rax, r10 and r11 taken: the ways
+// out keep what they go on with in rcx and rdx.
+void emitlineend(Emit &e, const JitLinePlan &plan, uint32_t extra) {
+  emitmov64(e, RAX, (uint64_t)(uintptr_t)plan.counts);
+  if (extra) e.mem1(ARITH_IMM32, A_ADD, RAX, 4), e.d(extra);       // add dword [rax+4],extra
+  e.mem1(ARITH_IMM8, A_ADD, RAX, 0), e.b(1);                       // add dword [rax],1
+  e.mem1(ARITH_IMM8, A_CMP, RAX, 0), e.b(1);                       // cmp dword [rax],1
+  e.b(JCC8 | CC_NE), e.b(0);                                       // jne: not its first
+  uint8_t *const counted = e.p;
+  e.g1(MOV_FROM, R10, &jitlines.runlist, true), e.g1(MOV_FROM, R11, &jitlines.nruns);
+  e.rex(false, 0, R10, R11), e.b(MOV_IMM32), e.b(MOV_IMM_EXT << 3 | RM_SIB), e.b(sib(2, R11, R10));
+  e.d(plan.slot);                                                  // mov dword [r10+r11*4],slot
+  e.rr(INCDEC, I_INC, R11), e.g1(MOV_TO, R11, &jitlines.nruns);
+  counted[-1] = (uint8_t)(e.p - counted);
+  if (plan.first.line) emitmoves(e, plan.first, plan.fresh, plan.last);
+}
 void emitcount(Emit &e, const BlockInsn &x, bool taken, uint32_t dsize) {
   e.aluimm(A_ADD, R8, x.count), e.aluimm(A_ADD, R12, x.cycles + taken), e.aluimm(A_ADD, RSI, x.uses + dsize);
+  if (jit.line) emitlineend(e, *jit.line, x.cycles + taken - x.count);
 }
 
 // Whether block (in reg) has code: its code into code, else out.
@@ -737,10 +783,14 @@ bool emitend(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int fro
 // there): as far as it has code for, then its end, else back to the runner in
 // front of the instruction it has none for. False when it has none for the
 // first.
-bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back) {
+bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back, uint8_t *&body) {
   Exits &ex = jit.exits;
   ex.n = 0, ex.full = false;
   uint8_t *const start = e.p;
+  // Another block's code going on into this one takes the move reaching its
+  // start first (the runner's entry, body, leaves that to the stop).
+  if (jit.line && jit.line->start.line) emitmoves(e, jit.line->start, nullptr, jit.line->start);
+  body = e.p;
   e.held = -1;
   uint32_t dsize = 0;
   unsigned i = 0;
@@ -776,7 +826,7 @@ bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back) {
   const BlockInsn &x = k.insn[i];
   const int front = ex.add({&k, &x, nullptr, 0, 0}, dsize);
   if (emitend(e, ex, k, x, front, start, dsize)) jitmadeop[x.op] = true;
-  else if (e.p == start) return false;
+  else if (e.p == body) return false;
   else ex.jmp(e, front);
   if (ex.full) return false;
   ex.write(e, back);
@@ -817,7 +867,7 @@ bool havespace(void) {
   // (Out of reach, as a build might place them, the blocks run threaded.)
   if (!inreach(keptblocks, sizeof keptblocks) || !inreach(pagegen, sizeof pagegen) ||
       !inreach(&coderun, sizeof coderun) || !inreach(simplainmap, sizeof simplainmap) ||
-      !inreach(simcodebits, sizeof simcodebits))
+      !inreach(simcodebits, sizeof simcodebits) || !inreach(&jitlines, sizeof jitlines))
     return jit.failed = true, false;
   // Where no code may be made executable the blocks run threaded.
   const int fd = memfd_create("tevcode", MFD_CLOEXEC);
@@ -898,7 +948,9 @@ void simjit(bool on) {
 #endif
 }
 
-const void *jitmake(const KeptBlock &k) {
+namespace {
+// The code of block k, for a stop with block hooks by its plan (else null).
+const void *makecode(const KeptBlock &k, const JitLinePlan *plan) {
   k.jit = (const void *)1;
 #if JIT_HOST
   if (!jitting || jit.failed || !havespace()) return nullptr;
@@ -908,16 +960,42 @@ const void *jitmake(const KeptBlock &k) {
     k.jit = (const void *)1;
   }
   Emit e{jit.space + jit.used};
-  if (!emitblock(e, k, jit.back)) return nullptr;
+  uint8_t *body;
+  jit.line = plan;
+  const bool made = emitblock(e, k, jit.back, body);
+  jit.line = nullptr;
+  if (!made) return nullptr;
   // (The host orders the stores before the code runs: one thread, and x86
   // keeps code and data coherent.)
-  k.jit = runat(jit.space + jit.used);
+  k.jit = runat(jit.space + jit.used), k.jitbody = runat(body);
   jitblocksmade++;
   dumpcode(k, jit.space + jit.used, (size_t)(e.p - (jit.space + jit.used)));
   jit.used = (size_t)(e.p - jit.space + 15) & ~(size_t)15;
   return k.jit;
 #else
+  (void)plan;
   return nullptr;
+#endif
+}
+}  // namespace
+
+const void *jitmake(const KeptBlock &k) { return makecode(k, nullptr); }
+
+const void *jitmakeline(const KeptBlock &k, const JitLinePlan *plan) {
+  if (!plan) {
+    k.jit = (const void *)1;
+    return nullptr;
+  }
+  return makecode(k, plan);
+}
+
+void jitfor(uint32_t key) {
+#if JIT_HOST
+  if (key == jit.key) return;
+  jit.key = key;
+  if (jit.space) dropall();
+#else
+  (void)key;
 #endif
 }
 

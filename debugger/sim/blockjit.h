@@ -66,8 +66,62 @@ __attribute__((always_inline)) inline const void *keptjit(const KeptBlock &k) {
   if (k.jit || ++k.heat < jithot) return nullptr;
   return jitmake(k);
 }
+
 // Runs the code of a block with the register bank regs.
 const JitExit *jitrun(JitRun &run, const void *code, uint32_t *regs);
+
+// A go over line records (a stop with block hooks, blockrun.h) runs host
+// code too, for the blocks its stop takes whole: their code counts each run
+// and moves the frame's line as the stop's hooks would, in the stop's
+// state here, where the code reaches it.
+struct JitLines {
+  uint32_t line;            // the frame's line number now (an impossible one asks for a fresh start)
+  uint32_t nruns;           // the blocks in runlist
+  const void *fresh, *last;   // the last line that started the frame's line afresh, the last line reached
+  uint32_t *runlist;        // the slots of the blocks with runs not booked, each taken in at its first
+};
+extern JitLines jitlines;
+// A move of the frame's line to line (line1 its number; with a column it
+// always starts the line afresh, as does another number than the line's).
+struct JitMove {
+  const void *line;
+  uint32_t line1, column;
+};
+// What the code of a block does for such a stop, asked of it as the block is
+// translated: at each run counts[0] takes one more run and counts[1] the
+// block's cycles less one for each instruction (slot into the run list at
+// the first); entered from another block's code it first takes the move
+// reaching its start (start; none when its line is null: the runner's
+// entry, jitbody, leaves that to the stop), and at its end the moves inside
+// it as the stop sums them up: the first and the last (none when first's
+// line is null), and fresh, the last after the first that starts a line
+// afresh (null for none).
+struct JitLinePlan {
+  uint32_t *counts;
+  uint32_t slot;
+  JitMove start, first, last;
+  const void *fresh;
+};
+// The code of block k for a stop with block hooks (plan), made when missing
+// (null when none: plan null, or the block has none). The runner enters it
+// at k.jitbody.
+const void *jitmakeline(const KeptBlock &k, const JitLinePlan *plan);
+// The runner's entry into the code of block k for a stop with block hooks,
+// made when missing; plan(JitLinePlan &) answers false for a block the stop
+// does not take whole (it gets no code).
+template <class Plan>
+__attribute__((always_inline)) inline const void *keptjitline(const KeptBlock &k, Plan &&plan) {
+  if (__builtin_expect((uintptr_t)k.jit > 1, 1)) return k.jitbody;
+  if (k.jit || ++k.heat < jithot) return nullptr;
+  JitLinePlan p;
+  if (!plan(p)) return jitmakeline(k, nullptr);
+  return jitmakeline(k, &p) ? k.jitbody : nullptr;
+}
+// The code is made for one kind of run at a time: a run without block
+// hooks (key 0) or one whose stop takes blocks whole, whose key (never 0)
+// names everything its plans were made from. A run of another key than the
+// code's drops every block's code first.
+void jitfor(uint32_t key);
 
 // Host code is made (true, as the simulator begins) or not: the blocks made
 // afterwards, and those whose code is dropped, run threaded. For tests and

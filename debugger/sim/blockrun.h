@@ -51,12 +51,19 @@
 // laps counted down: lapping(k), asked after a lap of it that quietend let
 // go on, answers whether the next ones may be; laps(k, n, clock) then hands
 // it the n laps run since (each of the block's instructions one cycle, the
-// loop's branch two), clock the counter after them.
+// loop's branch two), clock the counter after them. The blocks it takes
+// whole run as host code (blockjit.h) made for the stop's jitkey() (the
+// code of another key is dropped first): plan(k, p), asked as the code of
+// block k is made, says what it does at each run (false: none, k runs
+// threaded); jitended(pc, clock), asked when the code stopped after a
+// block's end at pc, answers as quietend would; jitfront(k, clock) comes
+// when it stopped inside the block k (nothing of its run counted, clock
+// the counter at its start), whose rest then runs threaded, taken whole.
 template <class Stop>
 concept QuietBlocks = Stop::quietblocks;
 
 // The stop protocol as one interface: every stop answers stop(pc, clock,
-// host); one that declares quietblocks true also has the five block hooks,
+// host); one that declares quietblocks true also has the block hooks,
 // with these signatures (checked where the runner is made, so that a hook
 // of a wrong signature is an error, not a stop that silently takes
 // instructions one at a time).
@@ -65,12 +72,17 @@ concept BlockStop = requires(Stop s, uint32_t pc, uint32_t clock, bool host) {
   { s(pc, clock, host) } -> std::convertible_to<bool>;
 };
 template <class Stop>
-concept BlockHooks = requires(Stop s, const KeptBlock *k, uint32_t pc, uint32_t clock, unsigned i, uint32_t n) {
+concept BlockHooks = requires(Stop s, const KeptBlock *k, uint32_t pc, uint32_t clock, unsigned i, uint32_t n,
+                              JitLinePlan &p) {
   { s.quiet(k) } -> std::convertible_to<bool>;
   { s.quietend(k, pc, clock) } -> std::convertible_to<bool>;
   s.unquiet(k, i);
   { s.lapping(k) } -> std::convertible_to<bool>;
   s.laps(k, n, clock);
+  { s.jitkey() } -> std::convertible_to<uint32_t>;
+  { s.plan(k, p) } -> std::convertible_to<bool>;
+  { s.jitended(pc, clock) } -> std::convertible_to<bool>;
+  s.jitfront(k, clock);
 };
 
 // The data bytes of each block op: a load's or store's of KEPT_MEM_OPS, 0

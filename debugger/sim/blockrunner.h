@@ -520,11 +520,27 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
           w = &k->way[1];
           quiet = false;
         block:
-          if constexpr (hooks) quiet = stop.quiet(k);
+          if constexpr (hooks) {
+            quiet = stop.quiet(k);
+            // A block the stop takes whole runs its host code, which counts
+            // the block's runs for the stop (JitLinePlan), on from block to
+            // block; when it stops inside a block, the rest of that block
+            // runs threaded, taken whole, from the state at its start.
+            if (quiet)
+              if (const void *const code = keptjitline(*k, [&](JitLinePlan &p) { return stop.plan(k, p); })) {
+                if (!keptjitrun(code, s, n, nlimit, true, k, x, pc, w, page, base, refetched)) {
+                  stop.jitfront(k, clock);
+                  quiet = stop.quiet(k);
+                  goto *x->run;
+                }
+                if (stop.jitended(pc, clock)) goto stopped;
+                goto counted;
+              }
+          }
         rerun: __attribute__((unused));   // (the same block again, as it was)
           // With Blocks a block runs its host code, on from block to block;
-          // else threaded (a stop's hooks after each block would cost more
-          // than the code saves), as do the laps of X_LAPS counted down.
+          // else threaded, as do the laps of X_LAPS counted down and the
+          // blocks a stop asks about one instruction at a time.
           if constexpr (Blocks)
             if (const void *const code = keptjit(*k)) {
               if (!keptjitrun(code, s, n, nlimit, !(Looks && simlooking), k, x, pc, w, page, base, refetched))
@@ -599,8 +615,9 @@ __attribute__((noinline)) PageEnd runpageblocks(Stop &stop, uint32_t count, uint
             if constexpr (!Blocks)
               if (run.endstops()) goto stopped;
             if (__builtin_expect(n < nlimit, 1)) {
+              // (A block with host code goes on in it.)
               if constexpr (hooks)
-                if (quiet) {
+                if (quiet && (uintptr_t)k->jit <= 1) {
                   // Its next laps may be counted down (see lapsleft).
                   if (stop.lapping(k)) run.lapsleft = run.lapsmax = (nlimit - n) >> 4;
                   goto rerun;
@@ -729,6 +746,10 @@ uint32_t runkeptwhile(uint32_t count, Stop stop) {
     return n;
   }
   const bool builtin = keptbuiltin();
+  if constexpr (Blocks)
+    jitfor(0);
+  else if constexpr (QuietBlocks<Stop>)
+    jitfor(stop.jitkey());
   coderun++;
   jitunlink();
   uint32_t n = 0, pc = r[REG_PC - 1];

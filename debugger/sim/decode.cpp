@@ -449,7 +449,7 @@ const KeptBlock *makeblock(uint32_t pc, const ExecEntry *page, const void *const
   jitunlink();
   k.slot = (uint32_t)(&k - keptblocks);
   k.page = (uint16_t)pageindex(page);
-  k.jit = nullptr, k.heat = 0;
+  k.jit = k.jitbody = nullptr, k.heat = 0;
   k.way[0] = k.way[1] = {&k, 0, 0, 0, nullptr};
   uint16_t n = 0, uses = 0;
   uint8_t cycles = 0;

@@ -250,6 +250,9 @@ struct KeptBlock {
   uint16_t page;               // its page's index (in dcache's pages)
   // Its host code (blockjit.h): null until made, 1 when there is none.
   mutable const void *jit;
+  // Where the runner enters it: past what the code does first when another
+  // block's code goes on into it (blockjit.h: JitLinePlan::start).
+  mutable const void *jitbody;
   mutable uint32_t heat;       // its runs while it has no code yet (blockjit.h)
   // The blocks a run went on to last from this one, by way out: its branch
   // taken (0), or on to the address after its last instruction (1). One

@@ -27,6 +27,7 @@
 #include "model/program.h"
 #include "model/target.h"
 #include "formats/objfmt.h"
+#include "sim/blockjit.h"
 #include "views/viewsvc.h"
 #include "testkit.h"
 
@@ -934,6 +935,131 @@ TEST_F(RunTest, GoMovesTheFrameAsOneByOne) {
       if (h) UnRegisterCBFunction(h);
     }
     EXPECT_EQ(seen[0], seen[1]) << cmds;
+    EXPECT_NE(seen[0].find("***** illegal instruction"), std::string::npos) << cmds << seen[0];
+  }
+}
+
+namespace {
+
+// C whose loops run often enough for host code (sq and kind called in a
+// loop, a jump through kind's table, a string walked byte by byte), its
+// data right after its code as a link without a data section lays it out.
+// The call of hash begins a line inside a block (line 38's store, then
+// line 39 up to the call).
+const char *const kHot =
+    "int data[48];\n"
+    "char text[] = \"the quick brown fox jumps over the lazy dog\";\n"
+    "int acc;\n"
+    "int sq(int v)\n"
+    "{\n"
+    "    return v * v;\n"
+    "}\n"
+    "int kind(int v)\n"
+    "{\n"
+    "    switch (v & 7) {\n"
+    "    case 0: return 3;\n"
+    "    case 1: return v;\n"
+    "    case 2: return -v;\n"
+    "    case 3: return v << 2;\n"
+    "    case 4: return v >> 1;\n"
+    "    case 5: return 11;\n"
+    "    default: return 1;\n"
+    "    }\n"
+    "}\n"
+    "int hash(const char *s)\n"
+    "{\n"
+    "    int h = 5381;\n"
+    "    while (*s)\n"
+    "        h = h * 33 + *s++;\n"
+    "    return h;\n"
+    "}\n"
+    "int main(void)\n"
+    "{\n"
+    "    int i, j, s = 0;\n"
+    "    for (i = 0; i < 48; i++)\n"
+    "        data[i] = i * 3 + 1;\n"
+    "    for (j = 0; j < 30; j++) {\n"
+    "        for (i = 0; i < 48; i++) {\n"
+    "            s += sq(data[i]) + kind(data[i] + j);\n"
+    "            if (s > 100000)\n"
+    "                s -= 99991;\n"
+    "        }\n"
+    "        acc = s;\n"
+    "        s += hash(text) & 255;\n"
+    "    }\n"
+    "    return s;\n"
+    "}\n";
+
+}  // namespace
+
+// A go over the line records of compiled code whose blocks run as host code
+// (the moment each block has run jithot times, or at once) books every
+// line's count and cycles, moves the frames, stops and prints (perf's
+// counts, values) as the threaded blocks and as one instruction at a time
+// do: also with breakpoints, a watchpoint, a function switched off, a step
+// over calls, and counts zeroed between two runs.
+TEST_F(RunTest, LineBooksAlikeEveryWay) {
+  TempDir d;
+  writefile(d.file("start.s"), " xref _main\n xdef _start\n_start: lis r1,8\n bl _main\n dc.l 0\n");
+  writefile(d.file("h.c"), kHot);
+  RunResult r = run("cd " + quote(d.path()) + " && " + quote(bindir() + "/tappc") + " -o jrtab.o " +
+                    quote(srcdir() + "/tests/pipeline/jrtab.s"));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  r = clink(d.path(), "+debug", "h.c", "-x", "h.out", "-b .sconst=0", " jrtab.o");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  struct Case {
+    const char *cmds;
+    bool hosted;   // host code runs (a function switched off has every instruction asked about)
+  } cases[] = {
+      {"go\nperf\nperf main\nperf hash\nx acc\nx $time\n", true},
+      {"b /C:700 sq\ngo\nx v\nperf sq\ndelete 1\ngo\nperf main\n", true},
+      {"b /C:40 h.c:24\ngo\nx h\nx s\ndelete 1\ngo\nperf hash\n", true},
+      {"dw /T:W acc\ngo\ngo\nx acc\ndelete 1\ngo\nperf main\n", true},
+      {"deact kind\ngo\nperf main\n", false},
+      {"b /C:25 hash\ngo\ndelete 1\nostep 60\nperf main\ndel *\ngo\n", true},
+      {"go\nzero\ngo\nperf\nperf main\n", true},
+  };
+  struct Way {
+    const char *name;
+    SimWay way;
+    uint32_t hot;
+  } ways[] = {{"one at a time", SIMWAY_SINGLE, 32},
+              {"threaded", SIMWAY_THREADED, 32},
+              {"host code", SIMWAY_HOST, 32},
+              {"host code at once", SIMWAY_HOST, 1}};
+  for (const auto &[cmds, hosted] : cases) {
+    std::string seen[4];
+    for (int w = 0; w < 4; w++) {
+      TearDown();
+      SetUp();
+      simsetway(ways[w].way);
+      jithot = ways[w].hot;
+      const uint64_t entries = jitcounts.entries;
+      {
+        Loaded l(d.path(), "h.out");
+        out.clear();
+        for (const char *at = cmds; *at;) {
+          const char *end = strchr(at, '\n');
+          docmd(std::string(at, (size_t)(end - at)).c_str(), 1);
+          at = end + 1;
+          seen[w] += out + runbooks();
+          out.clear();
+        }
+      }
+      const uint64_t ran = jitcounts.entries - entries;
+      simsetway(SIMWAY_HOST);
+      jithot = 32;
+      if (w) {
+        EXPECT_EQ(seen[w], seen[0]) << ways[w].name << ":\n" << cmds;
+      }
+#if defined(__x86_64__) && defined(__linux__)
+      // (Host code ran indeed.)
+      if (ways[w].way == SIMWAY_HOST && hosted) {
+        EXPECT_GT(ran, 100u) << ways[w].name << ":\n" << cmds;
+      }
+#endif
+      (void)ran;
+    }
     EXPECT_NE(seen[0].find("***** illegal instruction"), std::string::npos) << cmds << seen[0];
   }
 }

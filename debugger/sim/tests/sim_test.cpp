@@ -546,19 +546,66 @@ uint32_t askingrun(uint32_t count) {
 
 // A stop with the block hooks (BlockHooks, as the go over line records has):
 // it takes every block whole and lets every loop of register instructions
-// count its laps down, and counts the instructions each call accounts for.
+// count its laps down, and counts the instructions each call accounts for;
+// the runs that the blocks' host code counts (by slot, with the block's
+// size and number when its code was planned) are added after the run, or
+// when another block takes the slot.
+struct HookedRuns {
+  uint32_t counts[NKEPTBLOCKS][2], n[NKEPTBLOCKS], made[NKEPTBLOCKS];
+  uint32_t list[NKEPTBLOCKS];
+  uint64_t extra;   // the blocks' cycles beyond one an instruction
+  // Before a run.
+  void begin() { jitlines = {0, 0, nullptr, nullptr, list}; }
+  uint64_t book(uint32_t slot) {
+    const uint64_t ran = (uint64_t)counts[slot][0] * n[slot];
+    extra += counts[slot][1];
+    counts[slot][0] = counts[slot][1] = 0;
+    return ran;
+  }
+  // After it: the instructions its blocks' code ran.
+  uint64_t end() {
+    uint64_t ran = 0;
+    for (uint32_t i = 0; i < jitlines.nruns; i++) ran += book(list[i]);
+    return ran;
+  }
+};
+HookedRuns hookedruns;
 struct HookedStop {
   static constexpr bool quietblocks = true;
   uint64_t *counted;
   uint32_t *lastclock;
   bool operator()(uint32_t, uint32_t now, bool) { return ++*counted, *lastclock = now, false; }
-  bool quiet(const KeptBlock *) { return true; }
+  bool quiet(const KeptBlock *k) {
+    HookedRuns &h = hookedruns;
+    if (h.made[k->slot] != k->made && h.counts[k->slot][0]) *counted += h.book(k->slot);
+    return true;
+  }
   bool quietend(const KeptBlock *k, uint32_t, uint32_t now) { return *counted += k->n, *lastclock = now, false; }
   void unquiet(const KeptBlock *, unsigned i) { *counted += i; }
   bool lapping(const KeptBlock *) { return true; }
   void laps(const KeptBlock *k, uint32_t n, uint32_t now) { *counted += (uint64_t)n * k->n, *lastclock = now; }
+  uint32_t jitkey() const { return 1; }
+  bool plan(const KeptBlock *k, JitLinePlan &p) {
+    HookedRuns &h = hookedruns;
+    h.n[k->slot] = k->n, h.made[k->slot] = k->made;
+    p = {h.counts[k->slot], k->slot, {}, {}, {}, nullptr};
+    return true;
+  }
+  bool jitended(uint32_t, uint32_t now) { return *lastclock = now, false; }
+  void jitfront(const KeptBlock *, uint32_t) {}
 };
 static_assert(BlockStop<HookedStop> && QuietBlocks<HookedStop> && BlockHooks<HookedStop>);
+
+// A run with HookedStop (the runner of a go over line records, whose blocks
+// taken whole run as host code that counts their runs).
+uint32_t hookedrun(uint32_t count) {
+  uint64_t counted = 0;
+  uint32_t lastclock = 0;
+  hookedruns.begin();
+  const uint32_t n = runkeptwhile<false, false>(count, HookedStop{&counted, &lastclock});
+  hookedruns.end();
+  return n;
+}
 
 }  // namespace
 
@@ -568,6 +615,7 @@ static_assert(BlockStop<HookedStop> && QuietBlocks<HookedStop> && BlockHooks<Hoo
 // the cycle counter the last one is given is the one the run leaves.
 TEST_F(Sim, StopHooksAccountForEveryInstructionOnce) {
   std::mt19937 rng(7);
+  const uint64_t entries = jitcounts.entries;
   for (int seed = 0; seed < 30; seed++) {
     std::vector<uint32_t> code = program(rng);
     for (uint8_t watch : {0, (int)SIMWATCH_DATA}) {
@@ -578,7 +626,9 @@ TEST_F(Sim, StopHooksAccountForEveryInstructionOnce) {
       uint64_t counted = 0, ran = 0;
       uint32_t lastclock = 0;
       for (int k = 0; k < 200 && ran < 100000; k++) {
+        hookedruns.begin();
         uint32_t got = runkeptwhile<false, false>(1 + (uint32_t)(rng() % 300), HookedStop{&counted, &lastclock});
+        counted += hookedruns.end();
         ran += got;
         EXPECT_EQ(counted, ran) << "program " << seed << ", watch " << (int)watch;
         if (got) {
@@ -589,11 +639,15 @@ TEST_F(Sim, StopHooksAccountForEveryInstructionOnce) {
       EXPECT_GT(ran, 0u);
     }
   }
+#if defined(__x86_64__) && defined(__linux__)
+  // (The blocks taken whole ran as host code too.)
+  EXPECT_GT(jitcounts.entries - entries, 1000u);
+#endif
 }
 
 // Runs generated programs twice from the same state: run as the simulator
 // runs them (blocks, kept entries, in runs of varying length, by turns of
-// three runners) and decoded afresh one instruction at a time. Both must
+// four runners) and decoded afresh one instruction at a time. Both must
 // leave the same registers, cycles, lookups, host calls and memory, under
 // each of the host's ways: nothing watching, every data access watched,
 // those in a span watched (inside one data block, or across two), look addresses marked, a data access that
@@ -656,7 +710,7 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
         if (fast) {
           for (size_t k = 0;; k++) {
             uint32_t want = chunks[k % chunks.size()], got;
-            if (k % 4 == 3) {
+            if (k % 8 == 3) {
               seen.clear();
               got = askingrun(want);
               // One answer for each instruction run, none after an unknown one.
@@ -669,7 +723,7 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
                   break;
                 }
             } else {
-              got = k % 4 == 2 ? otherrun(want) : decoderun(want);
+              got = k % 4 == 2 ? otherrun(want) : k % 8 == 7 ? hookedrun(want) : decoderun(want);
             }
             EXPECT_LE(got, want) << "program " << seed << ", " << w.name;
             n += got;
