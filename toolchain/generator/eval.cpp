@@ -791,8 +791,122 @@ RegSet loadaddress(const ExprNode *d, ExprNode *x, uint32_t w, RegSet free) {
   return free;
 }
 
+namespace {
+
+uint32_t offsetof_(uint32_t type) { return type >> TW_OFFSHIFT & 63; }
+uint32_t widthof(uint32_t type) { return type >> TW_WIDTHSHIFT & 63; }
+
+// A register leaf of type t.
+ExprNode *regleaf(int reg, uint32_t t) {
+  ExprNode *m = newnode();
+  m->type = t;
+  m->reg = (uint8_t)reg;
+  return m;
+}
+
+// Takes a scratch register out of free; 0 when none is left.
+int scratchreg(RegSet &free) {
+  ExprNode d;
+  if (!takereg(&d, OC_SCRATCH, free, IRT_UINT, nullptr)) return 0;
+  int r = d.loc.base;
+  if (r < 4 || r > 12) return 0;
+  regdel(free, r);
+  regcache(&free, nullptr, r);
+  return r;
+}
+
+// Runs a text over a node of the given operands.
+void emit(const std::string &text, ExprNode *l, ExprNode *r, const RegSet &free) {
+  ExprNode *t = newnode();
+  t->left = l;
+  t->right = r;
+  runtext(t, text.c_str(), free);
+}
+
+}  // namespace
+
+// A compound assignment or an increment of a bit field of a volatile word:
+// the word is read once into a register, the field taken out of it, changed
+// and put back there, and the word written once; the value the expression
+// gives (the new field, or the old one after post) comes from the register
+// too. post: n is a post-increment or -decrement. Fails, having written
+// nothing, when the operands do not allow it (the caller then goes the
+// ordinary way).
+RegSet evalvolfield(ExprNode *n, uint32_t w, RegSet free, uint32_t lm, bool post) {
+  ExprNode *L = n->left, *R = n->right;
+  auto integral = [](uint32_t c) { return (c >= IRT_CHAR && c <= IRT_UINT) || c == IRT_BF8; };
+  uint32_t lc = tcode(L->type);
+  if (!isbitfield(lc) || widthof(L->type) >= 32 || !integral(tcode(R->type))) return failed();
+  if (!post && !isbitfield(tcode(n->type)) && !integral(tcode(n->type))) return failed();
+  // A logical operation with a constant, its value unused, already works
+  // on the word in one read and one write.
+  bool logical = n->op == IROP_ANDASG || n->op == IROP_ORASG || n->op == IROP_XORASG;
+  if (logical && (w & WM_NOVALUE) && isintconst(R)) return failed();
+  // The operation's type: an int where the parser typed the assignment
+  // int (a signed division), else the field's unsigned value.
+  uint32_t optype = tcode(n->type) == IRT_INT && !post ? (uint32_t)IRT_INT : (uint32_t)IRT_UINT;
+  uint32_t rtype = isbitfield(tcode(R->type)) ? (uint32_t)IRT_UINT : R->type;
+  Checkpoint cp;
+  regsave(cp, nullptr);
+  auto giveback = [&] {
+    regrestore(cp, nullptr);
+    codebuf.commit = fn.bufpos;
+    return failed();
+  };
+  // The right side first: nothing computed after the word's load may call.
+  RegSet f = evaluate(R, OC_CONST | OC_KEEP | 0xA0, free, rtype);
+  if (!regfailed(f)) f = evaluate(L, lm, f, L->type);
+  if (regfailed(f)) return giveback();
+  const Loc &at = L->loc;
+  if (!at.indir || !(at.flags & 0x80) || !isbitfield(tcode(at.type)) || (at.base & 0x80) ||
+      (operandclass(L) & OC_FORM) || (R->loc.base & 0x80))
+    return giveback();
+  uint32_t t = at.type, width = widthof(t), shift = 32 - offsetof_(t) - width;
+  uint32_t c = tcode(t);
+  ExprNode *word = holder(at);
+  word->loc = at;
+  word->loc.type = c == IRT_BF32 ? (uint32_t)IRT_UINT : c == IRT_BF16 ? (uint32_t)IRT_USHORT : (uint32_t)IRT_UCHAR;
+  bool keepold = post && !(w & WM_NOVALUE);
+  int wreg = scratchreg(f), vreg = wreg ? scratchreg(f) : 0, oreg = vreg && keepold ? scratchreg(f) : 0;
+  if (!vreg || (keepold && !oreg)) return giveback();
+  std::string ws = regname(wreg), fieldpos = "," + std::to_string(width) + "," + std::to_string(shift);
+  emit("ML" + ws + ",L", word, &emptynode, f);
+  emit(" extrwi " + std::string(regname(vreg)) + "," + ws + fieldpos, nullptr, nullptr, f);
+  if (keepold) emit(" extrwi " + std::string(regname(oreg)) + "," + ws + fieldpos, nullptr, nullptr, f);
+  // The operation on the field's value in its register, as on a register
+  // variable.
+  ExprNode *op = newnode();
+  op->op = post ? (n->op == 170 ? 142 : 139) : n->op;
+  op->type = optype;
+  op->left = regleaf(vreg, optype);
+  op->right = holder(R->loc);
+  op->right->state = 0;
+  RegSet g = evalassign(op, 0xA0, f, 0x20032);
+  if (regfailed(g) || op->loc.indir || op->loc.base != vreg) return giveback();
+  emit(" insrwi " + ws + "," + std::string(regname(vreg)) + fieldpos + ";CL" + ws + ",L", word, op->left, f);
+  // What is left taken: the value, if one is wanted.
+  RegSet out = free;
+  n->loc = Loc{};
+  n->state = 0;
+  if (!(w & WM_NOVALUE)) {
+    int vr = post ? oreg : vreg;
+    if (!post) emit(" extrwi " + std::string(regname(vr)) + "," + ws + fieldpos, nullptr, nullptr, f);
+    n->loc.type = IRT_UINT;
+    n->loc.base = (uint8_t)vr;
+    n->state = NS_OWNBASE;
+    regdel(out, vr);
+  }
+  for (int r : {wreg, vreg, oreg})
+    if (r) regcache(&out, nullptr, r);
+  return out;
+}
+
 RegSet evalassign(ExprNode *n, uint32_t w, RegSet free, uint32_t lm) {
   ExprNode *L = n->left;
+  if (n->op != 136 && isassignop(n->op)) {
+    RegSet r = evalvolfield(n, w, free, lm, false);
+    if (!regfailed(r)) return r;
+  }
   if (!tcode(n->type)) {
     n->type = L->type;
     n->attr = L->attr;
@@ -1024,6 +1138,7 @@ static const TemplateEntry storeentry = {0x48, 0x88, 0, 0, "CRL,R"};
 
 RegSet evalincdec(ExprNode *n, uint32_t w, RegSet free) {
   ExprNode *L = n->left, *R = n->right;
+  if (RegSet r = evalvolfield(n, w, free, 0x20032, true); !regfailed(r)) return r;
   if (L->op == 0 && (L->flags & 0x1000)) paramtake(L, false);
   free = evaluate(L, 0x20032, free, L->type);
   free = evaluate(R, OC_CONST, free, R->type);
