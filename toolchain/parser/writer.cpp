@@ -48,6 +48,8 @@ void writeheader(void) {
   o.c99 = popt.c99;
   o.cc = popt.cc;
   o.cp = popt.cp;
+  // -sa compares constants as C has it too.
+  o.cu = popt.cu || popt.sa;
   o.defines = listed(popt.d);
   o.f = popt.f;
   o.headers = listed(popt.h);
