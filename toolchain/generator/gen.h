@@ -730,7 +730,6 @@ TQ_RUN_PART(DataPart)
 TQ_RUN_PART(EvalPart)
 TQ_RUN_PART(GensPart)
 TQ_RUN_PART(CachePart)
-TQ_RUN_PART(SelectPart)
 TQ_RUN_PART(TreesPart)
 TQ_RUN_PART(WriterPart)
 
@@ -759,12 +758,16 @@ struct GenRun {
   // Called with every tree the record loop reads, when set (the probe's
   // view); the statements that use trees are then passed over.
   void (*treehook)(const ExprNode *tree) = nullptr;
+  // Template selection's, read for every row it tries: the type code the
+  // last typed descriptor matched (the constant tests of descriptors 11 and
+  // 15 depend on it), and whether the rows searched are the subtraction's.
+  uint32_t lasttype = 0;
+  bool searchingsub = false;
   RunPart<BlocksPart> blockpart;
   RunPart<DataPart> datapart;
   RunPart<EvalPart> evalpart;
   RunPart<GensPart> genspart;
   RunPart<CachePart> cachepart;
-  RunPart<SelectPart> selectpart;
   RunPart<TreesPart> treespart;
   RunPart<WriterPart> writerpart;
   // Every member starts from zero or its own default, as the file-scope

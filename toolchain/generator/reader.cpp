@@ -11,18 +11,19 @@ void setinput(FILE *fp) {
 }
 
 int getch(void) {
-  if (genrun().instate.unread <= 0) {
-    if (genrun().instate.ended || !genrun().instate.fp) return -1;
-    size_t n = fread(genrun().instate.buf, 1, INBUF, genrun().instate.fp);
+  InState &in = genrun().instate;
+  if (in.unread <= 0) {
+    if (in.ended || !in.fp) return -1;
+    size_t n = fread(in.buf, 1, INBUF, in.fp);
     if (n == 0) {
-      genrun().instate.ended = true;
+      in.ended = true;
       return -1;
     }
-    genrun().instate.pos = 0;
-    genrun().instate.unread = (int16_t)n;
+    in.pos = 0;
+    in.unread = (int16_t)n;
   }
-  genrun().instate.unread--;
-  return genrun().instate.buf[genrun().instate.pos++];
+  in.unread--;
+  return in.buf[in.pos++];
 }
 
 void ungetch(int c) {

@@ -77,18 +77,10 @@ uint32_t predictclass(const ExprNode *node) {
   return placeclass(r, node->indir, node->flags, node->attr, node->name, node->value, node->index, -1);
 }
 
-// The type code the last typed descriptor matched: the constant tests of
-// descriptors 11 and 15 depend on it.
-// This module's part of the run's state.
-struct SelectPart {
-  uint32_t lasttype = 0;
-  bool searchingsub = false;
-};
-SelectPart *make_part(SelectPart *) { return new SelectPart(); }
-void drop_part(SelectPart *p) { delete p; }
-
 namespace {
-inline SelectPart &my() { return *genrun().selectpart; }
+// Selection's state (lasttype, searchingsub) lies within the run: it is read
+// for every row tried.
+inline GenRun &my() { return genrun(); }
 }  // namespace
 
 static int popcount(uint32_t v) { return __builtin_popcount(v); }
