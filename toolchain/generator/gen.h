@@ -140,8 +140,8 @@ struct EmitArg {
   const char *s = nullptr;
   int32_t v = 0;
   template <class T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
-  EmitArg(T x) : v((int32_t)(uint32_t)x) {}
-  EmitArg(const char *x) : s(x ? x : "") {}
+  constexpr EmitArg(T x) : v((int32_t)(uint32_t)x) {}
+  constexpr EmitArg(const char *x) : s(x ? x : "") {}
   EmitArg(const std::string &x) : s(x.c_str()) {}
 };
 

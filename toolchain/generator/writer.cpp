@@ -127,7 +127,7 @@ struct ArgCursor {
   size_t next;
   // A format asking for more than it was given gets 0 or an empty text.
   const EmitArg &take() {
-    static const EmitArg none(0);
+    static constexpr EmitArg none(0);
     return next < n ? args[next++] : none;
   }
 };
