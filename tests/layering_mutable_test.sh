@@ -26,11 +26,12 @@ status=0
 
 # Tool, its objects (a library, or the folder of a program's objects that
 # has none) under the build folder, and the ceiling, one line each. The
-# parser's one is its current-run pointer.
+# parser's, the generator's and the optimizer's one is the current-run
+# pointer.
 ceilings="tqasm lib/libtqasm.a 11
 tqparser lib/libtqparser.a 1
-tqgen lib/libtqgen.a 49
-tqoptimizer lib/libtqoptimizer.a 33
+tqgen lib/libtqgen.a 1
+tqoptimizer lib/libtqoptimizer.a 1
 tqdriver lib/libtqdriver.a 6
 tlppc toolchain/link/CMakeFiles/tlppc.dir 2"
 

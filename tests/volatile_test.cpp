@@ -1,8 +1,8 @@
 // Volatile objects are read and written exactly as often as the program
 // says: functions over volatile globals, an array, members of a structure
-// and of a volatile structure (reads in expressions, conditions and loops,
-// plain and compound assignments, increments) are built every way a user
-// builds them and run on the simulator, which counts the loads and stores
+// and of a volatile structure, and bit fields of a volatile word (reads in
+// expressions, conditions and loops, plain and compound assignments,
+// increments) are built every way a user builds them and run on the simulator, which counts the loads and stores
 // that reach each object (isaprobe run -c). The counts C requires come from
 // an interpreter of the same statements, which also gives main's result.
 #include <gtest/gtest.h>
@@ -33,6 +33,7 @@ const Build kBuilds[] = {
     {"tqppc", "", false},           {"tqppc -no", "-no", false},
     {"tqppc +debug", "+debug", false}, {"tqppc +debug -no", "+debug -no", false},
     {"tqppc, VLE", "-g-m", true},   {"tqppc -no, VLE", "-no -g-m", true},
+    {"tqppc -p-rb", "-p-rb", false},
 };
 
 // An object whose accesses are counted: the expression that names it in
@@ -132,13 +133,16 @@ std::string show(const std::vector<Counted> &objects, const std::vector<std::pai
 
 // Each shape once as written: sums of two reads of one object, a difference
 // of two reads, an element read twice, a compound assignment from itself, a
-// local given the object twice, and polling loops (bounded by a counter, so
-// that the run ends). Loads the compiler merged, dropped or took out of the
-// loop show as fewer reads.
+// local given the object twice, polling loops (bounded by a counter, so
+// that the run ends), and compound assignments and an increment of bit
+// fields, each one read and one write of the fields' word, and compound
+// assignments that change nothing (still a read and a write). Loads the
+// compiler merged, dropped or took out of the loop show as fewer reads.
 const char *kWritten = R"(volatile int v;
 volatile int va[4];
 volatile unsigned char st;
 volatile int w;
+volatile struct F { unsigned f : 5; unsigned h : 11; } vb;
 int sink;
 int sum(void) { return v + v; }
 int diff(void) { return v - v; }
@@ -147,20 +151,27 @@ void self(void) { v ^= v; }
 int twice(void) { int x = v; x = v; return x; }
 int poll(void) { int n = 5; while (!w && --n) ; return n; }
 int pollbits(void) { int n = 7; while ((st & 0x80) == 0 && --n) ; return n; }
+void fields(int k) { vb.f++; vb.f += 3; vb.h |= k; vb.h <<= 1; }
+void same(void) { w ^= 0; w *= 1; }
 int main(void) {
   v = 3; va[2] = 4; st = 1;
   sink = sum() + diff() * 10 + elem(2) * 100 + twice() * 1000;
   self();
+  vb.h = 2;
+  fields(1);
+  same();
   return sink + poll() * 10000 + pollbits() * 100000;
 }
 )";
 
 TEST(VolatileAccess, AsWritten) {
   const std::vector<Counted> objects = {
-      {"v", "v", 0, 4}, {"va[2]", "va", 8, 4}, {"st", "st", 0, 1}, {"w", "w", 0, 4}};
+      {"v", "v", 0, 4}, {"va[2]", "va", 8, 4}, {"st", "st", 0, 1}, {"w", "w", 0, 4}, {"vb", "vb", 0, 4}};
   // v: 1 write, 2 + 2 reads, 2 reads in twice, 2 reads and 1 write in self;
-  // va[2]: 1 write, 2 reads; st: 1 write, 7 reads; w: 5 reads.
-  const std::vector<std::pair<uint64_t, uint64_t>> want = {{8, 2}, {2, 1}, {7, 1}, {5, 0}};
+  // va[2]: 1 write, 2 reads; st: 1 write, 7 reads; w: 5 reads, 2 reads and
+  // 2 writes in same; vb: a read and a write for each of the five stores
+  // into its fields.
+  const std::vector<std::pair<uint64_t, uint64_t>> want = {{8, 2}, {2, 1}, {7, 1}, {7, 2}, {5, 5}};
   std::vector<Outcome> outcomes = buildall(kWritten, objects);
   for (size_t k = 0; k < outcomes.size(); k++) {
     const Build &b = kBuilds[k];
@@ -174,9 +185,10 @@ TEST(VolatileAccess, AsWritten) {
 // ---------------------------------------------------- generated functions
 
 // The places a statement reads or writes. Volatile: vi, vc, vs, the four
-// elements of va, sm.m (also reached as ps->m), vn.x and vn.y. Not
-// volatile: g, sm.a, sm.b and the function's locals a and b.
-enum PlaceKind { VI, VC, VS, VA, SMM, VNX, VNY, G, SMA, SMB, LA, LB, KINDS };
+// elements of va, sm.m (also reached as ps->m), vn.x and vn.y, and the bit
+// fields vb.f and vb.h of one word. Not volatile: g, sm.a, sm.b and the
+// function's locals a and b.
+enum PlaceKind { VI, VC, VS, VA, SMM, VNX, VNY, VBF, VBH, G, SMA, SMB, LA, LB, KINDS };
 struct PlaceInfo {
   const char *text;
   uint32_t size;
@@ -184,17 +196,18 @@ struct PlaceInfo {
 };
 const PlaceInfo kPlaces[KINDS] = {
     {"vi", 4, 0},   {"vc", 1, 1},   {"vs", 2, 2},    {"va", 4, 3},   {"sm.m", 4, 7}, {"vn.x", 4, 8},
-    {"vn.y", 2, 9}, {"g", 4, -1},   {"sm.a", 4, -1}, {"sm.b", 1, -1}, {"a", 4, -1},   {"b", 4, -1},
+    {"vn.y", 2, 9}, {"vb.f", 4, 10}, {"vb.h", 4, 10}, {"g", 4, -1},   {"sm.a", 4, -1}, {"sm.b", 1, -1}, {"a", 4, -1},   {"b", 4, -1},
 };
 const char *kPrelude =
     "volatile unsigned vi;\nvolatile unsigned char vc;\nvolatile unsigned short vs;\n"
     "volatile unsigned va[4];\nstruct M { unsigned a; volatile unsigned m; unsigned char b; } sm;\n"
-    "volatile struct N { unsigned x; unsigned short y; } vn;\nunsigned g, acc;\n";
+    "volatile struct N { unsigned x; unsigned short y; } vn;\n"
+    "volatile struct F { unsigned f : 5; unsigned h : 11; } vb;\nunsigned g, acc;\n";
 
 std::vector<Counted> generatedObjects() {
   return {{"vi", "vi", 0, 4},  {"vc", "vc", 0, 1},  {"vs", "vs", 0, 2},  {"va[0]", "va", 0, 4},
           {"va[1]", "va", 4, 4}, {"va[2]", "va", 8, 4}, {"va[3]", "va", 12, 4}, {"sm.m", "sm", 4, 4},
-          {"vn.x", "vn", 0, 4},  {"vn.y", "vn", 4, 2}};
+          {"vn.x", "vn", 0, 4},  {"vn.y", "vn", 4, 2},  {"vb", "vb", 0, 4}};
 }
 
 struct Place {
@@ -225,10 +238,11 @@ struct Stmt {
 // The state of a run of the generated program: each place's value and the
 // counts of the volatile objects.
 struct Machine {
-  uint32_t vi = 0, vc = 0, vs = 0, va[4] = {0, 0, 0, 0}, smm = 0, vnx = 0, vny = 0, g = 0, sma = 0, smb = 0;
+  uint32_t vi = 0, vc = 0, vs = 0, va[4] = {0, 0, 0, 0}, smm = 0, vnx = 0, vny = 0, vbf = 0, vbh = 0;
+  uint32_t g = 0, sma = 0, smb = 0;
   uint32_t a = 0, b = 0, acc = 0;
   int i[3] = {0, 0, 0}, n[3] = {0, 0, 0};
-  std::vector<std::pair<uint64_t, uint64_t>> counts = std::vector<std::pair<uint64_t, uint64_t>>(10);
+  std::vector<std::pair<uint64_t, uint64_t>> counts = std::vector<std::pair<uint64_t, uint64_t>>(11);
 };
 
 class Maker {
@@ -290,7 +304,7 @@ class Maker {
     } else {
       e.kind = Expr::READ;
       e.place = place(fors);
-      e.place.kind = (PlaceKind)pick(VNY + 1);
+      e.place.kind = (PlaceKind)pick(VBH + 1);
       if (e.place.kind == VA) e.place.counter = -1;
     }
     pool.push_back(e);
@@ -304,13 +318,21 @@ class Maker {
     static const char *compound[] = {"+=", "-=", "^=", "|=", "&=", "*="};
     if (k < 2) {
       s.kind = Stmt::ASSIGN, s.place = place(fors), s.expr = expr(0, fors);
+      // The parser makes `f = f op e` into `f op= e`: for a bit field the
+      // store then puts its bits into the word that the read took, one read
+      // fewer than the store's own (an access C does not count). Such a
+      // statement stores into g instead.
+      const Expr &e = pool[s.expr];
+      auto same = [&](int x) { return pool[x].kind == Expr::READ && pool[x].place.kind == s.place.kind; };
+      if ((s.place.kind == VBF || s.place.kind == VBH) && e.kind == Expr::BIN && (same(e.a) || same(e.b)))
+        s.place = Place{G};
     } else if (k < 3) {
       s.kind = Stmt::COMPOUND, s.place = place(fors), s.op = compound[pick(6)], s.expr = expr(1, fors);
     } else if (k < 4) {
       s.kind = Stmt::INC, s.place = place(fors), s.op = pick(2) ? "++" : "--";
     } else if (k < 5) {
       s.kind = Stmt::READ, s.place = place(fors);
-      s.place.kind = (PlaceKind)pick(VNY + 1);
+      s.place.kind = (PlaceKind)pick(VBH + 1);
     } else if (k < 6) {
       s.kind = Stmt::IF, s.expr = expr(1, fors);
       for (int n = 1 + (int)pick(2); n > 0; n--) s.body.push_back(stmt(depth + 1, loops, fors));
@@ -409,6 +431,8 @@ struct Program {
       case SMM: return &m.smm;
       case VNX: return &m.vnx;
       case VNY: return &m.vny;
+      case VBF: return &m.vbf;
+      case VBH: return &m.vbh;
       case G: return &m.g;
       case SMA: return &m.sma;
       case SMB: return &m.smb;
@@ -424,9 +448,13 @@ struct Program {
     if (int k = counter(m, p); k >= 0) m.counts[k].first++;
     return *slot(m, p);
   }
-  void store(Machine &m, const Place &p, uint32_t v) const {
-    if (int k = counter(m, p); k >= 0) m.counts[k].second++;
+  // A store into a bit field reads its word to put the other fields'
+  // bits back, unless the statement read the word just before (fresh).
+  void store(Machine &m, const Place &p, uint32_t v, bool fresh = true) const {
+    bool field = p.kind == VBF || p.kind == VBH;
+    if (int k = counter(m, p); k >= 0) m.counts[k].second++, m.counts[k].first += field && fresh;
     uint32_t size = kPlaces[p.kind].size;
+    if (field) v &= p.kind == VBF ? 31 : 0x7ff;
     *slot(m, p) = size == 4 ? v : v & ((1u << 8 * size) - 1);
   }
   uint32_t eval(Machine &m, int x) const {
@@ -467,10 +495,10 @@ struct Program {
           // The place is read, then the right side, then the place written:
           // an index read before the right side changes nothing here.
           uint32_t old = read(m, s.place);
-          store(m, s.place, apply(s.op, old, eval(m, s.expr)));
+          store(m, s.place, apply(s.op, old, eval(m, s.expr)), false);
           break;
         }
-        case Stmt::INC: store(m, s.place, apply(s.op, read(m, s.place), 1)); break;
+        case Stmt::INC: store(m, s.place, apply(s.op, read(m, s.place), 1), false); break;
         case Stmt::READ: read(m, s.place); break;
         case Stmt::IF: run(m, eval(m, s.expr) ? s.body : s.other); break;
         case Stmt::FOR:
@@ -527,9 +555,9 @@ Generated generate(uint32_t seed) {
   g.text +=
       "int main(void)\n{\n  f0();\n  f1();\n  f2();\n"
       "  return (int)(acc + g * 5u + sm.a * 7u + sm.b * 11u + vi + vc + vs + va[0] + va[1] + va[2] + va[3]"
-      " + sm.m + vn.x + vn.y);\n}\n";
+      " + sm.m + vn.x + vn.y + vb.f + vb.h);\n}\n";
   Machine end = m;
-  Place finals[] = {{VI}, {VC}, {VS}, {VA, 0}, {VA, 1}, {VA, 2}, {VA, 3}, {SMM}, {VNX}, {VNY}};
+  Place finals[] = {{VI}, {VC}, {VS}, {VA, 0}, {VA, 1}, {VA, 2}, {VA, 3}, {SMM}, {VNX}, {VNY}, {VBF}, {VBH}};
   uint32_t sum = m.acc + m.g * 5u + m.sma * 7u + m.smb * 11u;
   for (const Place &f : finals) sum += p.read(end, f);
   g.result = (int32_t)sum;

@@ -43,7 +43,6 @@ static void Nested(benchmark::State &state) {
   close(fd);
   char prog[] = "tgppc", o[] = "-o", null[] = "/dev/null";
   for (auto _ : state) {
-    resetgenerator();
     char *args[] = {prog, o, null, path, nullptr};
     benchmark::DoNotOptimize(generatormain(4, args));
   }

@@ -27,12 +27,12 @@ std::string expandline(const char *p, size_t n) {
     char c = p[i];
     if (c == 0 || c == VERBATIM) continue;
     if (c == '$' && i + 1 < n && p[i + 1] == 'L') {
-      if (!datastate.asmlabel) datastate.asmlabel = newlabel();
+      if (!genrun().datastate.asmlabel) genrun().datastate.asmlabel = newlabel();
       out += 'L';
-      out += labtext(datastate.asmlabel) + 1;
+      out += labtext(genrun().datastate.asmlabel) + 1;
       i++;
     } else if (c == '$' && i + 1 < n && p[i + 1] == 'N') {
-      datastate.asmlabel = 0;
+      genrun().datastate.asmlabel = 0;
       i++;
     } else {
       out += c;
@@ -46,12 +46,12 @@ std::string expandline(const char *p, size_t n) {
 void asmtext(const char *text, size_t n) {
   // Hand-written lines name registers as they are and may use any scratch
   // register: register variables stay where the text expects them.
-  fn.frameuse |= FU_NORENAME;
-  std::string file = datastate.dir;
-  if (!diagstate.file.empty()) file += diagstate.file.substr(1);
+  genrun().fn.frameuse |= FU_NORENAME;
+  std::string file = genrun().datastate.dir;
+  if (!genrun().diagstate.file.empty()) file += genrun().diagstate.file.substr(1);
   bufputs(" .sfile ", (const char *)nullptr);
   raw("\"" + quotedtext(file) + "\"");
-  bufputs(",", numtext(diagstate.line, -10), ";", (const char *)nullptr);
+  bufputs(",", numtext(genrun().diagstate.line, -10), ";", (const char *)nullptr);
   // A text ends at its zero byte when it has one (the _asm forms carry it).
   if (const void *z = memchr(text, 0, n)) n = (size_t)((const char *)z - text);
   size_t at = 0;
@@ -60,18 +60,18 @@ void asmtext(const char *text, size_t n) {
     size_t end = nl ? (size_t)(nl - text) : n;
     raw(expandline(text + at, end - at));
     bufputs(";", (const char *)nullptr);
-    fn.sizecount += 2;
+    genrun().fn.sizecount += 2;
     // The optimizer must leave hand-written lines as they are.
-    if (!genopts.no && !genopts.a) bufputs("VL:;", (const char *)nullptr);
+    if (!genrun().genopts.no && !genrun().genopts.a) bufputs("VL:;", (const char *)nullptr);
     at = end + 1;
   }
   bufputs(" .sfile;", (const char *)nullptr);
   // What the text may have overwritten: the register cache forgets it, and
   // no parameter of this function is still in its register.
-  RegSet any = regstate.scratch;
+  RegSet any = genrun().regstate.scratch;
   for (int r = 4; r <= 13; r++) regcache(&any, nullptr, r);
-  regandnot(regstate.untouched, regstate.params);
-  regandnot(regstate.keptparams, regstate.params);
+  regandnot(genrun().regstate.untouched, genrun().regstate.params);
+  regandnot(genrun().regstate.keptparams, genrun().regstate.params);
 }
 
 void asmstmt(const std::string &text) {
@@ -79,7 +79,7 @@ void asmstmt(const std::string &text) {
   asmtext(text.data(), text.size());
   endstmt(st);
   // The parser writes one record per line of an assembler block.
-  diagstate.line++;
+  genrun().diagstate.line++;
 }
 
 // _asm("text") (113) and _asm("text", arguments...) (180): the arguments go
@@ -88,17 +88,17 @@ void asmstmt(const std::string &text) {
 RegSet asmcall(ExprNode *n, uint32_t w, RegSet free) {
   // The text may use any scratch register, as a callee would: none may hold
   // a value across it. The caller then tries another order.
-  RegSet scratch = regstate.scratch;
+  RegSet scratch = genrun().regstate.scratch;
   regandnot(scratch, free);
   if (regany(scratch)) {
     regclear(free);
     return free;
   }
   RegSet entry = free;
-  RegSet savedparams = regstate.usedparams;
-  regclear(regstate.usedparams);
-  int hint = reghint;
-  reghint = 0;
+  RegSet savedparams = genrun().regstate.usedparams;
+  regclear(genrun().regstate.usedparams);
+  int hint = genrun().reghint;
+  genrun().reghint = 0;
   int32_t area = 0;
   if (n->op == 180) {
     RegSet held;
@@ -112,10 +112,10 @@ RegSet asmcall(ExprNode *n, uint32_t w, RegSet free) {
     bufputs(stackadj(area).c_str(), ";", (const char *)nullptr);
   }
   n->state |= NS_SETSCC;
-  regstate.usedparams = savedparams;
-  reghint = hint;
+  genrun().regstate.usedparams = savedparams;
+  genrun().reghint = hint;
   free = entry;
   regdel(free, n->loc.base);
-  regdel(regstate.untouched, n->loc.base);
+  regdel(genrun().regstate.untouched, n->loc.base);
   return free;
 }

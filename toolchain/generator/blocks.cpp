@@ -4,44 +4,63 @@
 
 #include "gen.h"
 
-BlockState blocks;
 
-static LabelNode *freelabels;
-static Stmt *freestmtlist;
-// File names that statements point at: one copy serves until the name changes.
-static std::deque<std::string> filenames;
+// This module's part of the run's state: the free lists of label nodes and
+// statements, and the file names that statements point at (one copy serves
+// until the name changes).
+struct BlocksPart {
+  LabelNode *freelabels = nullptr;
+  Stmt *freestmtlist = nullptr;
+  std::deque<std::string> filenames;
+};
+BlocksPart *make_part(BlocksPart *) { return new BlocksPart(); }
+void drop_part(BlocksPart *p) {
+  while (LabelNode *n = p->freelabels) {
+    p->freelabels = n->link;
+    delete n;
+  }
+  while (Stmt *s = p->freestmtlist) {
+    p->freestmtlist = s->link;
+    delete s;
+  }
+  delete p;
+}
 
-bool debugon(void) { return (hdrflags & IRF_DEBUG) || genopts.dl; }
-bool lineonly(void) { return genopts.dl && !(hdrflags & IRF_DEBUG); }
+namespace {
+inline BlocksPart &my() { return *genrun().blockpart; }
+}  // namespace
+
+bool debugon(void) { return (genrun().hdrflags & IRF_DEBUG) || genrun().genopts.dl; }
+bool lineonly(void) { return genrun().genopts.dl && !(genrun().hdrflags & IRF_DEBUG); }
 
 LabelNode *freelabel(LabelNode *node) {
   LabelNode *next = node->link;
-  node->link = freelabels;
-  freelabels = node;
+  node->link = my().freelabels;
+  my().freelabels = node;
   return next;
 }
 
 void freestmts(Stmt *first) {
   while (first) {
     Stmt *next = first->link;
-    first->link = freestmtlist;
-    freestmtlist = first;
+    first->link = my().freestmtlist;
+    my().freestmtlist = first;
     first = next;
   }
 }
 
 void freeblocks(void) {
-  for (LabelNode *n = blocks.labels; n;) {
+  for (LabelNode *n = genrun().blocks.labels; n;) {
     freestmts(n->first);
     n = freelabel(n);
   }
-  blocks.labels = blocks.entry = blocks.current = nullptr;
-  blocks.opentail = nullptr;
-  blocks.loops.clear();
+  genrun().blocks.labels = genrun().blocks.entry = genrun().blocks.current = nullptr;
+  genrun().blocks.opentail = nullptr;
+  genrun().blocks.loops.clear();
 }
 
 static LabelNode *lastlabel(void) {
-  LabelNode *n = blocks.labels;
+  LabelNode *n = genrun().blocks.labels;
   while (n && n->link) n = n->link;
   return n;
 }
@@ -49,14 +68,14 @@ static LabelNode *lastlabel(void) {
 static void append(LabelNode *node) {
   node->link = nullptr;
   if (LabelNode *last = lastlabel()) last->link = node;
-  else blocks.labels = node;
+  else genrun().blocks.labels = node;
 }
 
 LabelNode *labelnode(unsigned number) {
-  for (LabelNode *n = blocks.labels; n; n = n->link)
+  for (LabelNode *n = genrun().blocks.labels; n; n = n->link)
     if (n->number == number) return n;
-  LabelNode *n = freelabels;
-  if (n) freelabels = n->link;
+  LabelNode *n = my().freelabels;
+  if (n) my().freelabels = n->link;
   else n = new LabelNode;
   *n = LabelNode{};
   n->number = (uint16_t)number;
@@ -66,24 +85,24 @@ LabelNode *labelnode(unsigned number) {
 }
 
 Stmt *newstmt(int code, LabelNode *target, int32_t size) {
-  Stmt *s = freestmtlist;
-  if (s) freestmtlist = s->link;
+  Stmt *s = my().freestmtlist;
+  if (s) my().freestmtlist = s->link;
   else s = new Stmt;
   *s = Stmt{};
   s->code = (uint16_t)code;
   s->target = target;
   s->size = size;
   // Debug lines written since the last transfer go out with it.
-  if (debugon() && fn.bufpos != fn.bufmark && (code == ST_JUMP || code == ST_RETURN)) {
-    s->pos = fn.bufmark;
+  if (debugon() && genrun().fn.bufpos != genrun().fn.bufmark && (code == ST_JUMP || code == ST_RETURN)) {
+    s->pos = genrun().fn.bufmark;
     bufput("`", 1);
-    fn.bufmark = fn.bufpos;
+    genrun().fn.bufmark = genrun().fn.bufpos;
   }
-  if (code == ST_RETURN) s->line = blocks.pos.line;
-  s->endline = blocks.pos.endline;
-  if (blocks.opentail) {
-    *blocks.opentail = s;
-    blocks.opentail = &s->link;
+  if (code == ST_RETURN) s->line = genrun().blocks.pos.line;
+  s->endline = genrun().blocks.pos.endline;
+  if (genrun().blocks.opentail) {
+    *genrun().blocks.opentail = s;
+    genrun().blocks.opentail = &s->link;
   } else {
     // No block is open: the statement cannot be reached.
     freestmts(s);
@@ -95,51 +114,51 @@ Stmt *newstmt(int code, LabelNode *target, int32_t size) {
 void openblock(LabelNode *node) {
   Stmt **tail = &node->first;
   while (*tail) tail = &(*tail)->link;
-  blocks.opentail = tail;
-  blocks.current = node;
+  genrun().blocks.opentail = tail;
+  genrun().blocks.current = node;
 }
 
 void stmtlines(Stmt *tail) {
-  if (!genopts.l || !tail) return;
-  tail->line = blocks.pos.line;
-  tail->endline = blocks.pos.endline;
-  const std::string file = diagstate.file.empty() ? "" : diagstate.file.substr(1);
-  if (filenames.empty() || filenames.back() != file) filenames.push_back(file);
-  tail->file = &filenames.back();
+  if (!genrun().genopts.l || !tail) return;
+  tail->line = genrun().blocks.pos.line;
+  tail->endline = genrun().blocks.pos.endline;
+  const std::string file = genrun().diagstate.file.empty() ? "" : genrun().diagstate.file.substr(1);
+  if (my().filenames.empty() || my().filenames.back() != file) my().filenames.push_back(file);
+  tail->file = &my().filenames.back();
 }
 
 void definelabel(LabelNode *node) {
   if (!(node->flags & LN_UNDEFINED)) return;
   // Move it to the end: the list follows the order of definition.
   node->flags &= ~(uint32_t)LN_UNDEFINED;
-  LabelNode **p = &blocks.labels;
+  LabelNode **p = &genrun().blocks.labels;
   while (*p != node) p = &(*p)->link;
   *p = node->link;
   append(node);
 }
 
 void labelrec(int code) {
-  regandnot(regstate.untouched, regstate.params);
-  fn.labelcount++;
+  regandnot(genrun().regstate.untouched, genrun().regstate.params);
+  genrun().fn.labelcount++;
   LabelNode *node = labelnode(getword());
   definelabel(node);
   int32_t line = (int32_t)getlong(nullptr);
   if (line) {
-    diagstate.line = line;
+    genrun().diagstate.line = line;
     if (getbyte()) node->flags |= LN_ENTRY;
   }
-  node->line = diagstate.line;
-  bool wasopen = blocks.opentail != nullptr;
+  node->line = genrun().diagstate.line;
+  bool wasopen = genrun().blocks.opentail != nullptr;
   if (wasopen) {
     newstmt(ST_JUMP, node, 2);
     node->refs++;
   }
   if (code == IR_LABEL2) {
     node->flags |= LN_ENTRY;
-    if (blocks.deadswitch == 0) {
+    if (genrun().blocks.deadswitch == 0) {
       node->refs++;
     } else if (!wasopen) {
-      blocks.opentail = nullptr;
+      genrun().blocks.opentail = nullptr;
       return;
     }
   }
@@ -147,17 +166,17 @@ void labelrec(int code) {
 }
 
 void jumprec(int code) {
-  if (irisswitchval(code) && (blocks.deadswitch > 0 || !blocks.opentail)) blocks.deadswitch++;
+  if (irisswitchval(code) && (genrun().blocks.deadswitch > 0 || !genrun().blocks.opentail)) genrun().blocks.deadswitch++;
   LabelNode *node = labelnode(getword());
   Stmt *s = newstmt(ST_JUMP, node, 2);
   if (s) node->refs++;
   stmtlines(s);
-  blocks.opentail = nullptr;
+  genrun().blocks.opentail = nullptr;
 }
 
 void returnrec(void) {
   stmtlines(newstmt(ST_RETURN, nullptr, 1));
-  blocks.opentail = nullptr;
+  genrun().blocks.opentail = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -226,7 +245,7 @@ void reach(LabelNode *block, int limit) {
 
 static bool inrange(int32_t from, int32_t to) { return to - from >= -128 && to - from <= 127; }
 
-static int32_t stmtsize(const Stmt *s) { return s->code == ST_RETURN ? blocks.episize : s->size; }
+static int32_t stmtsize(const Stmt *s) { return s->code == ST_RETURN ? genrun().blocks.episize : s->size; }
 
 // Each round lays the blocks out first and then decides on those addresses
 // alone, so that one decision never mixes addresses from before and after
@@ -276,7 +295,7 @@ void layout(LabelNode *list) {
           }
         } else if (s->code == ST_RETURN) {
           bool near = earlier && inrange(earlier->addr, at);
-          if (blocks.episize > 1 && earlier && (near || blocks.episize > 2)) {
+          if (genrun().blocks.episize > 1 && earlier && (near || genrun().blocks.episize > 2)) {
             // One epilogue serves both returns.
             if (!earlier->target) {
               s->target = labelnode(newlabel());

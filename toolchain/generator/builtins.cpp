@@ -72,6 +72,6 @@ bool builtincall(ExprNode *call, uint32_t wanted, RegSet &free) {
     call->state = arg->state;
     return true;
   }
-  datastate.builtinmask |= b->bit;
+  genrun().datastate.builtinmask |= b->bit;
   return false;
 }

@@ -31,7 +31,7 @@ std::string lab(unsigned label) { return labtext(label); }
 uint32_t tcode(uint32_t type) { return type & TW_CODE; }
 bool ispair(int r) { return r >= REG_PAIR && r <= REG_PAIRLAST; }
 bool isfloatreg(int r) { return r >= 33 && r <= 64; }
-bool floatregs(void) { return hdrflags & IRF_FLOATREGS; }
+bool floatregs(void) { return genrun().hdrflags & IRF_FLOATREGS; }
 
 // Header flag: char and short arguments keep their own size.
 constexpr int IRF_NARROWARGS = 0x02;
@@ -39,16 +39,16 @@ constexpr int IRF_NARROWARGS = 0x02;
 // The type an argument travels as.
 uint32_t argtype(const ExprNode *a) {
   uint32_t c = tcode(a->type);
-  if (c == IRT_FLOAT && !(hdrflags & IRF_SINGLE)) return IRT_DOUBLE;
+  if (c == IRT_FLOAT && !(genrun().hdrflags & IRF_SINGLE)) return IRT_DOUBLE;
   if (c == IRT_PTR || c == IRT_OTHER) return IRT_UINT;
-  if (hdrflags & IRF_NARROWARGS) return c;
+  if (genrun().hdrflags & IRF_NARROWARGS) return c;
   if (c <= IRT_USHORT || c == IRT_BF8 || c == IRT_BF32) return IRT_INT;
   return c;
 }
 
 int32_t slotbytes(uint32_t type) {
   if (type == IRT_DOUBLE) return 8;
-  if (hdrflags & IRF_NARROWARGS) {
+  if (genrun().hdrflags & IRF_NARROWARGS) {
     if (type == IRT_CHAR || type == IRT_UCHAR || type == IRT_BF8) return 1;
     if (type == IRT_SHORT || type == IRT_USHORT || type == IRT_BF16) return 2;
   }
@@ -60,7 +60,7 @@ uint32_t regmaskfor(int reg) { return isfloatreg(reg) ? 0xC0 : OC_KEEP | OC_SCRA
 
 void rollback(const Checkpoint &cp) {
   regrestore(cp, nullptr);
-  codebuf.commit = fn.bufpos;
+  genrun().codebuf.commit = genrun().fn.bufpos;
 }
 
 struct Arg {
@@ -79,19 +79,19 @@ void moveregs(int to, int from) {
     std::string a = std::string(" mr ") + regname(t1) + "," + regname(f1) + ";";
     std::string b = std::string(" mr ") + regname(t2) + "," + regname(f2) + ";";
     put(t1 == f2 ? b + a : a + b);
-    fn.sizecount += 2;
+    genrun().fn.sizecount += 2;
     return;
   }
   put(std::string(isfloatreg(to) ? " fmr " : " mr ") + regname(to) + "," + regname(from) + ";");
-  fn.sizecount++;
+  genrun().fn.sizecount++;
 }
 
 // An argument evaluated into its parameter register.
 RegSet intoreg(ExprNode *a, int reg, uint32_t type, RegSet free) {
-  int hint = reghint;
-  reghint = reg;
+  int hint = genrun().reghint;
+  genrun().reghint = reg;
   RegSet f = evaluate(a, regmaskfor(reg), free, type);
-  reghint = hint;
+  genrun().reghint = hint;
   if (regfailed(f)) return f;
   int from = a->loc.base;
   if (a->loc.indir || a->loc.index || !from || from >= REG_PUSHED || ispair(from) != ispair(reg) ||
@@ -104,7 +104,7 @@ RegSet intoreg(ExprNode *a, int reg, uint32_t type, RegSet free) {
     moveregs(reg, from);
   }
   regdel(f, reg);
-  regdel(regstate.untouched, reg);
+  regdel(genrun().regstate.untouched, reg);
   return f;
 }
 
@@ -115,8 +115,8 @@ std::vector<int> pushregs(const RegSet &regs) {
   for (int r = 11; r >= 4; r--) {
     if (!reghas(regs, r)) continue;
     put(std::string(" stwu ") + regname(r) + ",-4(r1);");
-    fn.pushdepth += 4;
-    fn.sizecount++;
+    genrun().fn.pushdepth += 4;
+    genrun().fn.sizecount++;
     pushed.push_back(r);
   }
   return pushed;
@@ -129,7 +129,7 @@ void reloadregs(const std::vector<int> &pushed) {
   for (size_t i = 0; i < pushed.size(); i++) {
     int32_t at = bytes - 4 - 4 * (int32_t)i;
     put(std::string(" lwz ") + regname(pushed[i]) + "," + dec(at) + "(r1);");
-    fn.sizecount++;
+    genrun().fn.sizecount++;
   }
   put(stackadj(bytes) + ";");
 }
@@ -169,7 +169,7 @@ RegSet placereg(ExprNode *a, int reg, uint32_t type, RegSet free, const RegSet &
 // `at` bytes above the stack pointer.
 RegSet placestruct(ExprNode *a, int32_t at, int32_t bytes, RegSet free) {
   int32_t words = bytes / 4;
-  bool loop = words > 3 && fn.loopdepth == 0;
+  bool loop = words > 3 && genrun().fn.loopdepth == 0;
   // The loop walks the address register: it must be one of our own.
   RegSet f = evaluate(a, loop ? OC_SCRATCH : OC_KEEP | OC_SCRATCH, free, IRT_UINT);
   if (regfailed(f)) panic("ARG");
@@ -177,7 +177,7 @@ RegSet placestruct(ExprNode *a, int32_t at, int32_t bytes, RegSet free) {
   if (!loop) {
     for (int32_t k = words - 1; k >= 0; k--) {
       put(" lwz r0," + dec(4 * k) + "(" + r + "); stw r0," + dec(at + 4 * k) + "(r1);");
-      fn.sizecount += 2;
+      genrun().fn.sizecount += 2;
     }
   } else {
     // The words go down from the slot's end with the stack pointer, which
@@ -188,10 +188,10 @@ RegSet placestruct(ExprNode *a, int32_t at, int32_t bytes, RegSet free) {
     std::string count = words <= 32767 ? " li r0," + dec(words)
                                        : " lis r0," + dec(words >> 16) + "; ori r0," + dec(words & 0xFFFF);
     put(count + "; mtctr r0;" + lab(label) + ":; lwzu r0,-4(" + r + "); stwu r0,-4(r1); bdnz " + lab(label) + ";");
-    fn.pushdepth += bytes;
-    fn.sizecount += 6;
+    genrun().fn.pushdepth += bytes;
+    genrun().fn.sizecount += 6;
     if (at) put(stackadj(-at) + ";");
-    fn.frameuse |= FU_LOOP;
+    genrun().fn.frameuse |= FU_LOOP;
   }
   regrelease(a, f, true);
   return f;
@@ -221,7 +221,7 @@ int32_t pushargs(ExprNode *list, uint32_t mask, ExprNode *slot, RegSet &free, Re
   std::vector<Arg> args;
   int32_t running = 0;
   bool stop = false;
-  for (ExprNode *l = list; l && l != &emptynode;) {
+  for (ExprNode *l = list; l && l != &genrun().emptynode;) {
     bool link = l->op == 165;
     ExprNode *a = link ? l->left : l;
     l = link ? l->right : nullptr;
@@ -242,13 +242,13 @@ int32_t pushargs(ExprNode *list, uint32_t mask, ExprNode *slot, RegSet &free, Re
   }
   int32_t area = running + below;
   if (area) put(stackadj(-area) + ";");
-  int32_t base = fn.pushdepth;
+  int32_t base = genrun().fn.pushdepth;
   regclear(held);
   if (slot) {
     free = evaluate(slot, OC_KEEP | OC_SCRATCH, free, IRT_UINT);
     if (regfailed(free)) panic("ARG");
     put(std::string(" stw ") + regname(slot->loc.base) + ",0(r1);");
-    fn.sizecount++;
+    genrun().fn.sizecount++;
     regrelease(slot, free, true);
   }
   for (size_t i = args.size(); i-- > 0;) {
@@ -258,7 +258,7 @@ int32_t pushargs(ExprNode *list, uint32_t mask, ExprNode *slot, RegSet &free, Re
       regadd(held, g.reg);
       continue;
     }
-    int32_t at = g.offset + below + (fn.pushdepth - base);
+    int32_t at = g.offset + below + (genrun().fn.pushdepth - base);
     free = g.bytes ? placestruct(g.node, at, g.bytes, free) : placestack(g.node, at, g.type, free);
   }
   return area;
@@ -280,13 +280,13 @@ int32_t callresult(ExprNode *call, uint32_t wanted) {
     const char *ext = code == IRT_CHAR ? " extsb r3;" : code == IRT_UCHAR ? " extzb r3;"
                     : code == IRT_SHORT ? " extsh r3;" : " extzh r3;";
     put(ext);
-    fn.sizecount++;
+    genrun().fn.sizecount++;
   }
   if (!call->third || (wanted & WM_NOVALUE)) return 0;
   // The slot's address was pushed below the arguments; r3 takes it back.
   put(" lwz r3,0(r1); addi r1,4;");
-  fn.pushdepth -= 4;
-  fn.sizecount += 2;
+  genrun().fn.pushdepth -= 4;
+  genrun().fn.sizecount += 2;
   return 4;
 }
 
@@ -295,16 +295,16 @@ RegSet callexpr(ExprNode *n, uint32_t w, RegSet free) {
   if (builtincall(n, w, free)) return free;
   // Every scratch register is overwritten by the callee: a value held in
   // one cannot wait across the call. The caller then tries another order.
-  RegSet scratch = regstate.scratch;
+  RegSet scratch = genrun().regstate.scratch;
   regandnot(scratch, free);
   if (regany(scratch)) return failed();
   ExprNode *callee = n->left;
 
   RegSet entry = free;
-  RegSet savedparams = regstate.usedparams;
-  regclear(regstate.usedparams);
-  int hint = reghint;
-  reghint = 0;
+  RegSet savedparams = genrun().regstate.usedparams;
+  regclear(genrun().regstate.usedparams);
+  int hint = genrun().reghint;
+  genrun().reghint = 0;
   RegSet work = free;
   // The float parameter registers below the scratch ones carry arguments.
   if (floatregs())
@@ -364,10 +364,10 @@ RegSet callexpr(ExprNode *n, uint32_t w, RegSet free) {
           if (reghas(f, k) && !reghas(held, k)) to = k;
         if (!to) panic("FNCALL3");
         put(std::string(" mr ") + regname(to) + "," + regname(r) + ";");
-        fn.sizecount++;
+        genrun().fn.sizecount++;
         if (address->state & NS_OWNBASE) regadd(f, r);
         regdel(f, to);
-        regdel(regstate.untouched, to);
+        regdel(genrun().regstate.untouched, to);
         address->loc.base = (uint8_t)to;
         address->state |= NS_OWNBASE;
       }
@@ -384,34 +384,34 @@ RegSet callexpr(ExprNode *n, uint32_t w, RegSet free) {
     error("cannot call interrupt function", nullptr);
   } else if (interrupt) {
     put(" brk;");
-    fn.sizecount++;
+    genrun().fn.sizecount++;
   } else {
-    if (!genopts.no && regany(held)) {
+    if (!genrun().genopts.no && regany(held)) {
       std::string list;
       for (int r = 4; r <= 11; r++)
         if (reghas(held, r)) list += std::string(list.empty() ? "" : ",") + regname(r);
       if (!list.empty()) put(" use (" + list + ");");
     }
-    if (named) put(std::string(" bl ") + callee->name + "; .dcall \"" + fn.name + ":" + callee->name + "\";");
-    else put(std::string(" mtlr ") + regname(target) + "; blrl; .dcall \"" + fn.name + ":\";");
-    fn.sizecount += 2;
-    fn.frameuse |= FU_LINK;
-    if (!(n->attr & 0x4000)) fn.frameuse |= FU_NORENAME;
+    if (named) put(std::string(" bl ") + callee->name + "; .dcall \"" + genrun().fn.name + ":" + callee->name + "\";");
+    else put(std::string(" mtlr ") + regname(target) + "; blrl; .dcall \"" + genrun().fn.name + ":\";");
+    genrun().fn.sizecount += 2;
+    genrun().fn.frameuse |= FU_LINK;
+    if (!(n->attr & 0x4000)) genrun().fn.frameuse |= FU_NORENAME;
   }
 
   // What the callee may have overwritten: the cache forgets it, and no
   // parameter of this function is still in its register.
   for (int r = 4; r <= 13; r++) regcache(&work, nullptr, r);
-  RegSet params = regstate.params;
-  regandnot(regstate.untouched, params);
-  regandnot(regstate.keptparams, params);
+  RegSet params = genrun().regstate.params;
+  regandnot(genrun().regstate.untouched, params);
+  regandnot(genrun().regstate.keptparams, params);
   // Scratch registers are counted from r3 again from here on.
-  regstate.highgen = 0;
+  genrun().regstate.highgen = 0;
 
   area -= callresult(n, w);
   if (area) put(stackadj(area) + ";");
-  regstate.usedparams = savedparams;
-  reghint = hint;
+  genrun().regstate.usedparams = savedparams;
+  genrun().reghint = hint;
   free = entry;
   regdel(free, n->loc.base);
   return free;

@@ -5,22 +5,21 @@
 
 #include "gen.h"
 
-CodeBuf codebuf;
 
 void bufput(const char *text, size_t n) {
   while (n) {
-    size_t chunk = fn.bufpos / CHUNK, off = fn.bufpos % CHUNK;
-    while (codebuf.chunks.size() <= chunk) codebuf.chunks.push_back(std::make_unique<char[]>(CHUNK));
+    size_t chunk = genrun().fn.bufpos / CHUNK, off = genrun().fn.bufpos % CHUNK;
+    while (genrun().codebuf.chunks.size() <= chunk) genrun().codebuf.chunks.push_back(std::make_unique<char[]>(CHUNK));
     size_t room = CHUNK - 1 - off;
     size_t k = n < room ? n : room;
-    memcpy(codebuf.chunks[chunk].get() + off, text, k);
+    memcpy(genrun().codebuf.chunks[chunk].get() + off, text, k);
     text += k;
     n -= k;
-    fn.bufpos += (uint32_t)k;
+    genrun().fn.bufpos += (uint32_t)k;
     // The last byte of a chunk stays 0: a read of the chunk ends there.
-    if (fn.bufpos % CHUNK == CHUNK - 1) fn.bufpos++;
+    if (genrun().fn.bufpos % CHUNK == CHUNK - 1) genrun().fn.bufpos++;
   }
-  if (!codebuf.inserting) codebuf.commit = fn.bufpos;
+  if (!genrun().codebuf.inserting) genrun().codebuf.commit = genrun().fn.bufpos;
 }
 
 void bufputs(const char *text, ...) {
@@ -31,25 +30,25 @@ void bufputs(const char *text, ...) {
 }
 
 const char *bufread(void) {
-  size_t chunk = codebuf.commit / CHUNK, off = codebuf.commit % CHUNK;
-  if (chunk >= codebuf.chunks.size()) panic("CHREAD");
-  codebuf.commit = (uint32_t)((chunk + 1) * CHUNK);
-  return codebuf.chunks[chunk].get() + off;
+  size_t chunk = genrun().codebuf.commit / CHUNK, off = genrun().codebuf.commit % CHUNK;
+  if (chunk >= genrun().codebuf.chunks.size()) panic("CHREAD");
+  genrun().codebuf.commit = (uint32_t)((chunk + 1) * CHUNK);
+  return genrun().codebuf.chunks[chunk].get() + off;
 }
 
-void resetcodebuf(void) { codebuf = CodeBuf{}; }
+void resetcodebuf(void) { genrun().codebuf = CodeBuf{}; }
 
 void sourceline(int32_t first, int32_t last) {
-  if (!genopts.l || blocks.inrecords || !blocks.fnseen || first == 0) return;
-  if (genopts.f && first > blocks.highline) first = blocks.highline + 1;
+  if (!genrun().genopts.l || genrun().blocks.inrecords || !genrun().blocks.fnseen || first == 0) return;
+  if (genrun().genopts.f && first > genrun().blocks.highline) first = genrun().blocks.highline + 1;
   emit(" .source ");
   putch('"');
-  putquoted(datastate.dir);
+  putquoted(genrun().datastate.dir);
   // The file the statements name, else the current source file.
-  if (blocks.file) {
-    putquoted(*blocks.file);
-  } else if (!diagstate.file.empty()) {
-    putquoted(diagstate.file.substr(1));
+  if (genrun().blocks.file) {
+    putquoted(*genrun().blocks.file);
+  } else if (!genrun().diagstate.file.empty()) {
+    putquoted(genrun().diagstate.file.substr(1));
   }
   putch(':');
   const char *n = numtext(first, -10);
@@ -62,5 +61,5 @@ void sourceline(int32_t first, int32_t last) {
   putch('"');
   putch('\n');
   putch(-1);
-  if (last > blocks.highline) blocks.highline = last;
+  if (last > genrun().blocks.highline) genrun().blocks.highline = last;
 }

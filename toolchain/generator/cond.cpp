@@ -39,9 +39,9 @@ bool isunsignedclass(uint32_t c) { return c == 2 || c == 5 || c == 8 || c == 4 |
 // of its own.
 void pendingtext(void) {
   Stmt *s = newstmt(ST_GONE, nullptr, 0);
-  if (s) s->pos = fn.bufmark;
+  if (s) s->pos = genrun().fn.bufmark;
   bufput("`", 1);
-  fn.bufmark = fn.bufpos;
+  genrun().fn.bufmark = genrun().fn.bufpos;
 }
 
 }  // namespace
@@ -82,12 +82,12 @@ void condjump(int relation, unsigned label, ExprNode *left, ExprNode *right) {
       Stmt *s = newstmt(ST_JUMP, target, 2);
       if (s) target->refs++;
       stmtlines(s);
-      blocks.opentail = nullptr;
+      genrun().blocks.opentail = nullptr;
     }
     return;
   }
   StmtFrame st = beginstmt();
-  condrel = rel;
+  genrun().condrel = rel;
   left = rec->left;
   right = rec->right;
   bool done = false;
@@ -109,13 +109,13 @@ void condjump(int relation, unsigned label, ExprNode *left, ExprNode *right) {
       rec->loc = left->loc;
       if (rec->loc.base & 0x80) {
         bufput(" addi r1,4;", 11);
-        fn.pushdepth -= 4;
-        fn.sizecount++;
+        genrun().fn.pushdepth -= 4;
+        genrun().fn.sizecount++;
       }
       done = true;
     } else {
       regrestore(cp, nullptr);
-      codebuf.commit = fn.bufpos;
+      genrun().codebuf.commit = genrun().fn.bufpos;
     }
   }
   if (!done) {
@@ -145,7 +145,7 @@ void putlabel(unsigned label) { puts_(std::string(labtext(label)) + ":;"); }
 
 void putjump(int rel, unsigned label) {
   puts_(std::string(" ") + mnemonic(rel) + " " + labtext(label) + ";");
-  fn.sizecount++;
+  genrun().fn.sizecount++;
 }
 
 // The relation that holds for a comparison operator, and the one its
@@ -183,7 +183,7 @@ RegSet failed(void) {
 // that the enclosing operator tries another order or pushes an operand.
 RegSet giveup(const Checkpoint &cp) {
   regrestore(cp, nullptr);
-  codebuf.commit = fn.bufpos;
+  genrun().codebuf.commit = genrun().fn.bufpos;
   return failed();
 }
 
@@ -197,7 +197,7 @@ RegSet compjump(ExprNode *left, ExprNode *right, int rel, unsigned label, RegSet
     putjump(ST_SHORTJUMP, label);
     return free;
   }
-  condrel = rel;
+  genrun().condrel = rel;
   Checkpoint cp;
   regsave(cp, nullptr);
   RegSet f = evaluate(rec, WM_NOVALUE, free, 0);
@@ -216,10 +216,10 @@ RegSet evalinto(ExprNode *v, int d, uint32_t type, RegSet free) {
   if (regfailed(free)) return free;
   Checkpoint cp;
   regsave(cp, nullptr);
-  int hint = reghint;
-  reghint = d;
+  int hint = genrun().reghint;
+  genrun().reghint = d;
   RegSet f = evaluate(v, OC_SCRATCH, free, type);
-  reghint = hint;
+  genrun().reghint = hint;
   if (regfailed(f)) return giveup(cp);
   if (v->loc.base != d || v->loc.indir) {
     ExprNode dest;
@@ -258,7 +258,7 @@ bool selectvalue(ExprNode *n, int d, RegSet &free) {
   regsave(cp, nullptr);
   RegSet f = evaluate(a, OC_SCRATCH, free, type);
   f = evaluate(b, OC_SCRATCH, f, type);
-  condrel = rel;
+  genrun().condrel = rel;
   f = evaluate(rec, WM_NOVALUE, f, 0);
   if (regfailed(f)) {
     giveup(cp);
@@ -279,7 +279,7 @@ bool selectvalue(ExprNode *n, int d, RegSet &free) {
   int ra = a->loc.base, rb = b->loc.base;
   if (swap) std::swap(ra, rb);
   puts_(std::string(" isel") + bit + " " + regname(d) + "," + regname(ra) + "," + regname(rb) + ";");
-  fn.sizecount++;
+  genrun().fn.sizecount++;
   regrelease(a, f, true);
   regrelease(b, f, true);
   regdel(f, d);
@@ -352,15 +352,15 @@ namespace {
 // first free one above the parameter registers. A register that holds a
 // shared value while its uses are evaluated is never taken.
 int pick(bool dbl, const RegSet &free) {
-  int first = regstate.highgen ? regstate.highgen + 1 : 4;
+  int first = genrun().regstate.highgen ? genrun().regstate.highgen + 1 : 4;
   if (dbl) {
-    if (reghint >= REG_PAIR && reghint < REG_PAIRLAST && reghas(free, reghint)) return reghint;
+    if (genrun().reghint >= REG_PAIR && genrun().reghint < REG_PAIRLAST && reghas(free, genrun().reghint)) return genrun().reghint;
     if (reghas(free, REG_PAIR)) return REG_PAIR;
     for (int r = first; r < 13; r++)
       if (reghas(free, r + 61)) return r + 61;
     return 0;
   }
-  if (reghint && reghint < 33 && reghas(free, reghint)) return reghint;
+  if (genrun().reghint && genrun().reghint < 33 && reghas(free, genrun().reghint)) return genrun().reghint;
   if (reghas(free, 4)) return 4;
   for (int r = first; r <= 13; r++)
     if (reghas(free, r)) return r;
@@ -368,9 +368,9 @@ int pick(bool dbl, const RegSet &free) {
 }
 
 int destination(bool dbl, RegSet free) {
-  regandnot(free, heldregs);
+  regandnot(free, genrun().heldregs);
   int d = pick(dbl, free);
-  if (d) regdel(regstate.untouched, d);
+  if (d) regdel(genrun().regstate.untouched, d);
   return d;
 }
 
@@ -404,7 +404,7 @@ RegSet boolvalue(ExprNode *n, RegSet free) {
     if (!regfailed(f)) {
       std::string r = regname(d);
       puts_(" cntlzw " + r + "," + r + "; srwi " + r + ",5;");
-      fn.sizecount += 2;
+      genrun().fn.sizecount += 2;
       n->loc = Loc{};
       n->loc.type = n->type;
       n->loc.base = (uint8_t)d;

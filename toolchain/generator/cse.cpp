@@ -180,7 +180,7 @@ void csetree(ExprNode **slot) {
     }
   }
   if (!shared) return;
-  int h = regstate.highgen ? regstate.highgen : 4;
+  int h = genrun().regstate.highgen ? genrun().regstate.highgen : 4;
   int allowance = (13 - h) / 2;
   while (allowance > 0) {
     Entry *best = nullptr;

@@ -5,7 +5,6 @@
 
 #include "gen.h"
 
-DataState datastate;
 
 const Builtin builtins[2] = {{"<@fabs", 0x1, 1}, {"<@strlen", 0x2, 1}};
 
@@ -22,23 +21,32 @@ static const SpaceEntry spacesinit[15] = {
     {"func", 0x800, SF_CODE},   {"vol", 0x4000, SF_VOL},        {"cons", 0x8000, SF_CONST},
     {"far", 0x3000, SF_FAR},    {"near", 0x2000, SF_NEAR},      {"packed", 0x100, SF_NEAR},
 };
-static SpaceEntry spaces[15];
+// This module's part of the run's state.
+struct DataPart {
+  SpaceEntry spaces[15];
+  bool asmline = false;      // a line record came inside the run
+  bool asmnewline = true;    // the text written so far ends a line
+  DataPart() { memcpy(spaces, spacesinit, sizeof spaces); }
+};
+DataPart *make_part(DataPart *) { return new DataPart(); }
+void drop_part(DataPart *p) { delete p; }
 
-static bool asmline;     // a line record came inside the run
-static bool asmnewline = true;  // the text written so far ends a line
+namespace {
+inline DataPart &my() { return *genrun().datapart; }
+}  // namespace
 
 void resetdata(void) {
-  datastate = DataState{};
-  asmline = false;
-  asmnewline = true;
-  memcpy(spaces, spacesinit, sizeof spaces);
+  genrun().datastate = DataState{};
+  my().asmline = false;
+  my().asmnewline = true;
+  memcpy(my().spaces, spacesinit, sizeof my().spaces);
 }
 
 uint32_t spaceflags(uint32_t word) {
   if (word == 0) return 0;
   uint32_t flags = 0;
   bool any = false;
-  for (const SpaceEntry &e : spaces) {
+  for (const SpaceEntry &e : my().spaces) {
     uint32_t b = e.bits;
     if (b == 0) continue;
     bool applies = (b & IRS_SPACE) ? (word & IRS_SPACE) == b : (word & b) == b;
@@ -46,7 +54,7 @@ uint32_t spaceflags(uint32_t word) {
     flags |= e.flags;
     any = true;
   }
-  if (!any && !datastate.quiet) error("!unknown space modifier", nullptr);
+  if (!any && !genrun().datastate.quiet) error("!unknown space modifier", nullptr);
   if (flags & SF_EXT) flags &= ~(uint32_t)(SF_NEAR | SF_SMALL);
   else if (flags & SF_SMALL) flags &= ~(uint32_t)(SF_NEAR | SF_FAR);
   else flags &= ~(uint32_t)SF_NEAR;
@@ -55,7 +63,7 @@ uint32_t spaceflags(uint32_t word) {
 
 int datasect(uint32_t flags) {
   if (!(flags & SF_CONST)) return flags & SF_FAR ? SC_DATA : SC_SDATA;
-  if ((flags & SF_EXT) || ((genopts.cm & 2) && !(flags & SF_SMALL))) return SC_CONST;
+  if ((flags & SF_EXT) || ((genrun().genopts.cm & 2) && !(flags & SF_SMALL))) return SC_CONST;
   return SC_SCONST;
 }
 
@@ -67,8 +75,8 @@ void dsline(uint32_t bytes) {
 
 void vlemode(uint32_t flags) {
   bool want = (flags & SF_VLE) != 0;
-  if (want == datastate.vle) return;
-  datastate.vle = want;
+  if (want == genrun().datastate.vle) return;
+  genrun().datastate.vle = want;
   emit(" vle %p;", want ? "on" : "off");
 }
 
@@ -94,18 +102,18 @@ static void object(int code) {
   std::string name;
   getname(&name);
   if (flags & SF_VECTOR) {
-    datastate.vector = true;
-    if (genopts.iv) flags |= SF_VLE;
+    genrun().datastate.vector = true;
+    if (genrun().genopts.iv) flags |= SF_VLE;
     vlemode(flags);
   }
   uint32_t sum = 0;
-  if (!genopts.bss && !(flags & SF_CONST)) {
+  if (!genrun().genopts.bss && !(flags & SF_CONST)) {
     int c;
     while ((c = getch()) == IR_SPACE) sum += getlong(nullptr);
     if (c < 0) panic("EOF");
     if (c == IR_END) {
       // Nothing but reserved space: the object goes to bss.
-      datastate.vector = false;
+      genrun().datastate.vector = false;
       selsect(flags & SF_SMALL ? SC_SBSS : SC_BSS);
       putalign(align);
       label(name);
@@ -166,7 +174,7 @@ static void address(int code) {
   getname(&name);
   int kind = namekind();
   int32_t offset = (int32_t)getlong(nullptr);
-  if (datastate.vector && !name.empty()) {
+  if (genrun().datastate.vector && !name.empty()) {
     emit(" b %p;", name);
     return;
   }
@@ -194,7 +202,7 @@ static void publicsym(void) {
   uint32_t flags = spaceflags(getword());
   getlong(nullptr);
   emit(" xdef %p;", name);
-  if ((flags & SF_INTERRUPT) && !(flags & SF_CODE)) error("bad @interrupt usage:", barename.c_str());
+  if ((flags & SF_INTERRUPT) && !(flags & SF_CODE)) error("bad @interrupt usage:", genrun().barename.c_str());
 }
 
 static void externsym(void) {
@@ -205,9 +213,9 @@ static void externsym(void) {
   if (flags & SF_BUILTIN) {
     // A builtin is declared only when a call could not be expanded in place.
     const Builtin *b = findbuiltin(name.c_str());
-    if (!b || !(datastate.builtinmask & b->bit)) return;
+    if (!b || !(genrun().datastate.builtinmask & b->bit)) return;
   }
-  bool islong = !(flags & SF_SMALL) && ((flags & SF_EXT) || !(flags & SF_CONST) || (genopts.cm & 2));
+  bool islong = !(flags & SF_SMALL) && ((flags & SF_EXT) || !(flags & SF_CONST) || (genrun().genopts.cm & 2));
   emit(islong ? " xref.l %p;" : " xref %p;", name);
 }
 
@@ -217,22 +225,22 @@ static void equate(void) {
   getname(&name);
   int32_t value = (int32_t)getlong(nullptr);
   emit("%p: equ %l;", name, value);
-  if (!genopts.na && name[0] != '>') emit(" xdef %p;", name);
+  if (!genrun().genopts.na && name[0] != '>') emit(" xdef %p;", name);
 }
 
 static void spacedef(void) {
   getname(nullptr);
-  for (SpaceEntry &e : spaces) {
-    if (barename != e.name) continue;
+  for (SpaceEntry &e : my().spaces) {
+    if (genrun().barename != e.name) continue;
     if (e.bits) {
       error("!redefined space: ", e.name);
     } else {
-      datastate.spacebits >>= 1;
-      e.bits = datastate.spacebits;
+      genrun().datastate.spacebits >>= 1;
+      e.bits = genrun().datastate.spacebits;
     }
     return;
   }
-  error("unknown space: ", barename.c_str());
+  error("unknown space: ", genrun().barename.c_str());
 }
 
 static void section(void) {
@@ -246,7 +254,7 @@ static void datablock(void) {
   getword();
   std::string name;
   getname(&name);
-  selsect(genopts.cm & 2 ? SC_CONST : SC_SCONST);
+  selsect(genrun().genopts.cm & 2 ? SC_CONST : SC_SCONST);
   putalign(align);
   label(name);
 }
@@ -255,16 +263,16 @@ static void datablock(void) {
 // Source and debug records
 
 static void setfile(const std::string &file) {
-  diagstate.file = " " + file;
-  datastate.vfile = "\6" + quotedtext(file) + "\6";
+  genrun().diagstate.file = " " + file;
+  genrun().datastate.vfile = "\6" + quotedtext(file) + "\6";
 }
 
 static void sourcefile(void) {
   getname(nullptr);
   // The characters are the file name, a NUL and the directory, if any.
-  size_t nul = barename.find('\0');
-  setfile(barename.substr(0, nul));
-  if (nul != std::string::npos && nul + 1 < barename.size()) datastate.dir = barename.substr(nul + 1);
+  size_t nul = genrun().barename.find('\0');
+  setfile(genrun().barename.substr(0, nul));
+  if (nul != std::string::npos && nul + 1 < genrun().barename.size()) genrun().datastate.dir = genrun().barename.substr(nul + 1);
 }
 
 static void debugrecord(int code) {
@@ -276,16 +284,16 @@ static void debugrecord(int code) {
     label(name);
   } else if (code == IR_DBGFUNC) {
     emit("%T");
-    putquoted(barename);
+    putquoted(genrun().barename);
     emit(";");
   } else {
-    if (diagstate.file.empty()) setfile(barename);
-    if (!datastate.spacelabel) datastate.spacelabel = newlabel();
+    if (genrun().diagstate.file.empty()) setfile(genrun().barename);
+    if (!genrun().datastate.spacelabel) genrun().datastate.spacelabel = newlabel();
     emit("%O");
-    putquoted(barename);
-    emit(":0\",%n;", datastate.spacelabel);
+    putquoted(genrun().barename);
+    emit(":0\",%n;", genrun().datastate.spacelabel);
     emit("%G");
-    putquoted(barename);
+    putquoted(genrun().barename);
     emit(";");
   }
 }
@@ -299,10 +307,10 @@ static void dstring(void) {
 
 static void message(void) {
   std::string text = readtext(getword());
-  diagstate.errors = 1;
-  fmtstate.oneline = true;
+  genrun().diagstate.errors = 1;
+  genrun().fmtstate.oneline = true;
   emit("%p", text);
-  fmtstate.oneline = false;
+  genrun().fmtstate.oneline = false;
 }
 
 // Inline assembler outside functions: each block is announced with its
@@ -310,37 +318,37 @@ static void message(void) {
 
 static void fileasm(void) {
   std::string text = readtext((size_t)getbyte());
-  if (!datastate.asmrun) {
-    datastate.asmrun = true;
-    datastate.asmsect = sectstate.current;
-    if (sectstate.current == SC_DEBUG) {
-      sectstate.current = 0;
+  if (!genrun().datastate.asmrun) {
+    genrun().datastate.asmrun = true;
+    genrun().datastate.asmsect = genrun().sectstate.current;
+    if (genrun().sectstate.current == SC_DEBUG) {
+      genrun().sectstate.current = 0;
       selsect(SC_DEBUG);
     }
-    asmline = true;
+    my().asmline = true;
   }
-  if (asmline) {
-    if (!asmnewline) putch('\n');
+  if (my().asmline) {
+    if (!my().asmnewline) putch('\n');
     emit(" .sfile ");
     putch('"');
-    putquoted(datastate.dir + (diagstate.file.empty() ? diagstate.file : diagstate.file.substr(1)));
+    putquoted(genrun().datastate.dir + (genrun().diagstate.file.empty() ? genrun().diagstate.file : genrun().diagstate.file.substr(1)));
     putch('"');
-    emit(",%l;", diagstate.line);
-    asmline = false;
+    emit(",%l;", genrun().diagstate.line);
+    my().asmline = false;
   }
   putraw(text);
-  if (!text.empty()) asmnewline = text.back() == '\n';
+  if (!text.empty()) my().asmnewline = text.back() == '\n';
 }
 
 static void closeasm(void) {
-  datastate.asmrun = false;
-  if (!asmnewline) putch('\n');
-  asmnewline = true;
+  genrun().datastate.asmrun = false;
+  if (!my().asmnewline) putch('\n');
+  my().asmnewline = true;
   emit(" .sfile;");
   // The text may have switched sections on its own: say again where we are.
-  int was = datastate.asmsect;
+  int was = genrun().datastate.asmsect;
   if (was > 0) {
-    sectstate.current = 0;
+    genrun().sectstate.current = 0;
     selsect(was);
   }
 }
@@ -350,15 +358,15 @@ static void closeasm(void) {
 int datarecs(int inside) {
   for (;;) {
     int code = getch();
-    if (datastate.asmrun && code != IR_ASM && code != IR_LINE) closeasm();
+    if (genrun().datastate.asmrun && code != IR_ASM && code != IR_LINE) closeasm();
     if (code < 0) return -1;
-    if (genopts.l && !genopts.na) {
-      if (code == IR_EQU && datastate.listing) {
+    if (genrun().genopts.l && !genrun().genopts.na) {
+      if (code == IR_EQU && genrun().datastate.listing) {
         emit(" nolist;");
-        datastate.listing = false;
-      } else if (code != IR_EQU && !datastate.listing) {
+        genrun().datastate.listing = false;
+      } else if (code != IR_EQU && !genrun().datastate.listing) {
         emit(" list;");
-        datastate.listing = true;
+        genrun().datastate.listing = true;
       }
     }
     switch (code) {
@@ -378,7 +386,7 @@ int datarecs(int inside) {
       case IR_ADDR32:
       case IR_ADDR16:
       case IR_ADDR8: address(code); break;
-      case IR_END: datastate.vector = false; break;
+      case IR_END: genrun().datastate.vector = false; break;
       case IR_PUBLIC: publicsym(); break;
       case IR_EXTERN: externsym(); break;
       case IR_EQU: equate(); break;
@@ -387,20 +395,20 @@ int datarecs(int inside) {
       case IR_SPACEDEF: spacedef(); break;
       case IR_SWITCH:
         getbyte();
-        datastate.swdispatch = (uint16_t)getword();
-        datastate.swdefault = (uint16_t)getword();
+        genrun().datastate.swdispatch = (uint16_t)getword();
+        genrun().datastate.swdefault = (uint16_t)getword();
         getword();   // case count and value size: the tables say it all
         getword();
         return IR_SWITCHDISPATCH;
       case IR_FILE: sourcefile(); break;
       case IR_LINE:
-        diagstate.line = (int32_t)getlong(nullptr);
-        if (datastate.asmrun) asmline = true;
+        genrun().diagstate.line = (int32_t)getlong(nullptr);
+        if (genrun().datastate.asmrun) my().asmline = true;
         break;
       case IR_FUNCLINES:
-        getlong(&datastate.funclines[0]);
-        getlong(&datastate.funclines[1]);
-        datastate.linesfresh = true;
+        getlong(&genrun().datastate.funclines[0]);
+        getlong(&genrun().datastate.funclines[1]);
+        genrun().datastate.linesfresh = true;
         break;
       case IR_DSTRING: dstring(); break;
       case IR_DEFLABEL:
@@ -418,13 +426,13 @@ int datarecs(int inside) {
 
 void spacetable(void) {
   selsect(SC_DEBUG);
-  if (!datastate.spacelabel) datastate.spacelabel = newlabel();
-  emit("%n:;", datastate.spacelabel);
-  datastate.quiet = true;
+  if (!genrun().datastate.spacelabel) genrun().datastate.spacelabel = newlabel();
+  emit("%n:;", genrun().datastate.spacelabel);
+  genrun().datastate.quiet = true;
   for (uint32_t bit = 0x8000; bit; bit >>= 1) {
     uint32_t word = bit == IRS_NEAR ? (uint32_t)IRS_FAR : bit;
     emit(" dc.l %u;", spaceflags(word) & 0xFFFF);
   }
-  datastate.quiet = false;
+  genrun().datastate.quiet = false;
   emit(" dc.l 0;");
 }

@@ -3,7 +3,6 @@
 
 #include "gen.h"
 
-DiagState diagstate;
 
 // The shown name drops the reader's "<" and, when it leads, the prefix
 // character in front of it.
@@ -15,21 +14,21 @@ static const char *shownfunc(const std::string &name) {
 }
 
 void error(const char *message, const char *detail) {
-  diagstate.errors = 1;
+  genrun().diagstate.errors = 1;
   std::string s;
-  const char *func = shownfunc(diagstate.func);
-  const std::string &file = diagstate.file.empty() ? diagstate.source : diagstate.file;
-  if (genopts.ge) {
+  const char *func = shownfunc(genrun().diagstate.func);
+  const std::string &file = genrun().diagstate.file.empty() ? genrun().diagstate.source : genrun().diagstate.file;
+  if (genrun().genopts.ge) {
     s += file;
     s += ':';
-    s += numtext(diagstate.line, -10);
+    s += numtext(genrun().diagstate.line, -10);
     s += ":1: ";
   } else {
     s += "#error ";
     s += progname;
     s += file;
     s += ':';
-    s += numtext(diagstate.line, -10);
+    s += numtext(genrun().diagstate.line, -10);
     s += '\t';
   }
   s += func;
@@ -38,30 +37,30 @@ void error(const char *message, const char *detail) {
   if (detail) s += detail;
   s += '\n';
   // A failing error stream has nowhere left to report to.
-  if (diagstate.out) fwrite(s.data(), 1, s.size(), diagstate.out);
+  if (genrun().diagstate.out) fwrite(s.data(), 1, s.size(), genrun().diagstate.out);
   else errout(s.c_str(), s.size());
 }
 
 // A run that fails leaves no output file that could pass for a good one.
 void discardresult(void) {
-  if (diagstate.result) abandonoutput(diagstate.result);
-  diagstate.result = nullptr;
-  if (diagstate.discard && genopts.outname) {
+  if (genrun().diagstate.result) abandonoutput(genrun().diagstate.result);
+  genrun().diagstate.result = nullptr;
+  if (genrun().diagstate.discard && genrun().genopts.outname) {
     intrfile(0, nullptr);
-    dropoutput(genopts.outname);
+    dropoutput(genrun().genopts.outname);
   }
-  diagstate.discard = false;
+  genrun().diagstate.discard = false;
 }
 
 [[noreturn]] void stoprun(void) {
   discardresult();
-  if (genopts.errname && diagstate.out) {
-    finishoutput(diagstate.out);
+  if (genrun().genopts.errname && genrun().diagstate.out) {
+    finishoutput(genrun().diagstate.out);
     intrfile(1, nullptr);
-    diagstate.out = nullptr;
-    if (diagstate.errors) {
+    genrun().diagstate.out = nullptr;
+    if (genrun().diagstate.errors) {
       std::string s = "errors reported in ";
-      s += genopts.errname;
+      s += genrun().genopts.errname;
       s += '\n';
       errout(s.c_str(), s.size());
     }

@@ -9,7 +9,39 @@
 
 #include "gen.h"
 
+using OutcomeKey = std::tuple<const ExprNode *, uint32_t, uint32_t, uint64_t, uint8_t, int, int>;
+
+// This module's part of the run's state.
+struct EvalPart {
+  int movenesting = 10;
+  // What each evaluation of the current statement gave, by node, wanted
+  // mask, type and free set: an order of evalbinary whose first operand is
+  // known to leave a set on which the second is known to fail is not tried
+  // again. Without it the retries grow exponentially with the depth of the
+  // tree. The register hint and the highest parameter register steer the
+  // register choice too, so they are part of what is remembered.
+  std::map<OutcomeKey, RegSet> outcomes;
+  // Set for the force that ends an indirection's evaluation: the address
+  // registers were made for this load alone, so the value may take one of
+  // them when no other register is free (as it may when the force formed
+  // the address itself).
+  bool loadowns = false;
+  // Counted loops: one open at a time (the parser converts only innermost
+  // loops).
+  struct LoopState {
+    bool open = false;
+    int32_t count = 0;       // a constant count, else 0
+    unsigned skip = 0;       // the label after the loop for a count below 1
+    unsigned label = 0;
+    LabelNode *head = nullptr;   // the block the label went into; null: none open
+  } loop;
+};
+EvalPart *make_part(EvalPart *) { return new EvalPart(); }
+void drop_part(EvalPart *p) { delete p; }
+
 namespace {
+
+inline EvalPart &my() { return *genrun().evalpart; }
 
 // Location flag of a stacked address that a later pop takes off the stack:
 // the pop through this location leaves it there.
@@ -55,26 +87,16 @@ bool sameloc(const Loc &a, const Loc &b) {
          twin(a.type) == twin(b.type);
 }
 
-int movenesting = 10;
-
-// What each evaluation of the current statement gave, by node, wanted mask,
-// type and free set: an order of evalbinary whose first operand is known
-// to leave a set on which the second is known to fail is not tried again.
-// Without it the retries grow exponentially with the depth of the tree.
-// The register hint and the highest parameter register steer the register
-// choice too, so they are part of what is remembered.
-using OutcomeKey = std::tuple<const ExprNode *, uint32_t, uint32_t, uint64_t, uint8_t, int, int>;
-std::map<OutcomeKey, RegSet> outcomes;
 
 OutcomeKey outcomekey(const ExprNode *n, uint32_t w, uint32_t t, const RegSet &f) {
   uint64_t lo;
   memcpy(&lo, f.b, 8);
-  return {n, w, t, lo, f.b[8], reghint, regstate.highgen};
+  return {n, w, t, lo, f.b[8], genrun().reghint, genrun().regstate.highgen};
 }
 
 const RegSet *outcome(const ExprNode *n, uint32_t w, uint32_t t, const RegSet &f) {
-  auto it = outcomes.find(outcomekey(n, w, t, f));
-  return it == outcomes.end() ? nullptr : &it->second;
+  auto it = my().outcomes.find(outcomekey(n, w, t, f));
+  return it == my().outcomes.end() ? nullptr : &it->second;
 }
 
 bool knownfail(const ExprNode *a, uint32_t wa, uint32_t ta, const ExprNode *b, uint32_t wb, uint32_t tb,
@@ -115,10 +137,10 @@ RegSet leafstep(ExprNode *n, uint32_t w, RegSet free) {
       l.attr = n->attr;
       l.base = (uint8_t)r;
       n->state = NS_OWNBASE;
-      fn.frameuse |= FU_EXTEND | (genopts.no ? FU_STOREPARAMS : 0);
+      genrun().fn.frameuse |= FU_EXTEND | (genrun().genopts.no ? FU_STOREPARAMS : 0);
     } else {
       l.flags &= ~0x1000u;
-      fn.frameuse |= FU_STOREPARAMS;
+      genrun().fn.frameuse |= FU_STOREPARAMS;
     }
   }
   if (l.base == 95) {
@@ -140,11 +162,11 @@ RegSet convstep(ExprNode *n, uint32_t w, RegSet free) {
   if (regfailed(free)) return free;
   uint32_t cls = operandclass(c);
   int r = c->loc.base;
-  bool scratch = cls == OC_SCRATCH || (cls == OC_KEEP && r >= 4 && r <= 11 && r <= regstate.highgen);
+  bool scratch = cls == OC_SCRATCH || (cls == OC_KEEP && r >= 4 && r <= 11 && r <= genrun().regstate.highgen);
   if (scratch && !c->loc.indir && tcode(c->loc.type) != t && twin(c->loc.type) == twin(n->type) && t < 6) {
     const char *ext = t == 2 ? " extzb " : t == 1 ? " extsb " : t == 5 ? " extzh " : " extsh ";
     put(std::string(ext) + regname(r) + ";");
-    fn.sizecount++;
+    genrun().fn.sizecount++;
   }
   n->state = c->state;
   n->loc = c->loc;
@@ -153,19 +175,14 @@ RegSet convstep(ExprNode *n, uint32_t w, RegSet free) {
   return free;
 }
 
-// Set for the force that ends an indirection's evaluation: the address
-// registers were made for this load alone, so the value may take one of them
-// when no other register is free (as it may when the force formed the
-// address itself).
-static bool loadowns = false;
 
 RegSet indirstep(ExprNode *n, uint32_t w, RegSet free) {
-  int hint = reghint;
-  reghint = 0;
+  int hint = genrun().reghint;
+  genrun().reghint = 0;
   ExprNode *a = n->left;
   free = evaluate(a, tcode(n->type) == IRT_DOUBLE ? 56 : 1080, free, a->type);
   if (regfailed(free)) {
-    reghint = hint;
+    genrun().reghint = hint;
     return free;
   }
   n->state = a->state & NS_OWNREGS;
@@ -177,16 +194,16 @@ RegSet indirstep(ExprNode *n, uint32_t w, RegSet free) {
   // value was computed into a register.
   n->loc.flags = (a->loc.flags & 0x800) | a->loc.attr | ((a->attr | n->attr) & SF_VOL);
   if (w & WM_NOVALUE) {
-    loadowns = true;
+    my().loadowns = true;
     free = force(n, 0xA0, free, promotion[tcode(n->type)]);
     n->state |= NS_OWNBASE;
   }
   if (n->loc.flags & 0x1000) {
     if (n->loc.indir == 1 && !isbitfield(tcode(n->type))) paramlookup(n->loc, nullptr);
     n->loc.flags &= ~0x1000u;
-    fn.frameuse |= FU_STOREPARAMS;
+    genrun().fn.frameuse |= FU_STOREPARAMS;
   }
-  reghint = hint;
+  genrun().reghint = hint;
   return free;
 }
 
@@ -202,20 +219,20 @@ bool involves(const ExprNode *n, uint32_t code) {
 // the expression that uses it is evaluated, and released afterwards.
 RegSet defstep(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
   ExprNode *L = n->left, *R = n->right;
-  int hint = reghint, high = regstate.highgen;
-  reghint = 0;
+  int hint = genrun().reghint, high = genrun().regstate.highgen;
+  genrun().reghint = 0;
   // The registers a run-time call of the rest needs stay out of its way.
-  int least = involves(R, IRT_DOUBLE) ? 7 : involves(R, IRT_FLOAT) && !genopts.fp ? 5 : 4;
-  if (regstate.highgen < least) regstate.highgen = least;
+  int least = involves(R, IRT_DOUBLE) ? 7 : involves(R, IRT_FLOAT) && !genrun().genopts.fp ? 5 : 4;
+  if (genrun().regstate.highgen < least) genrun().regstate.highgen = least;
   free = evaluate(L, OC_SCRATCH, free, L->type);
-  reghint = hint;
-  regstate.highgen = high;
+  genrun().reghint = hint;
+  genrun().regstate.highgen = high;
   if (regfailed(free)) return free;
   L->state = NS_KEEP;
   int r = L->loc.base;
-  regadd(heldregs, r);
+  regadd(genrun().heldregs, r);
   free = evaluate(R, w, free, t);
-  regdel(heldregs, r);
+  regdel(genrun().heldregs, r);
   L->state = NS_OWNBASE;
   if (regfailed(free)) return free;
   regrelease(L, free, true);
@@ -255,7 +272,7 @@ RegSet addrstep(ExprNode *n, uint32_t w, RegSet free) {
       if (regfailed(free)) return free;
       uint32_t high = ((uint32_t)d >> 16) + (((uint32_t)d >> 15) & 1);
       put(std::string(" addis ") + regname(n->loc.base) + "," + shorttext((int32_t)high, -10) + ";");
-      fn.sizecount++;
+      genrun().fn.sizecount++;
       n->loc.value = (int16_t)d;
     }
     return free;
@@ -282,13 +299,12 @@ RegSet addrstep(ExprNode *n, uint32_t w, RegSet free) {
 
 static RegSet evaluate1(ExprNode *n, uint32_t w, RegSet free, uint32_t t);
 
-RegSet heldregs;
 
 
 RegSet evaluate(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
   if (regfailed(free)) return free;
   RegSet out = evaluate1(n, w, free, t);
-  outcomes[outcomekey(n, w, t, free)] = out;
+  my().outcomes[outcomekey(n, w, t, free)] = out;
   return out;
 }
 
@@ -337,10 +353,10 @@ static RegSet evaluate1(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
   if (regfailed(free)) return free;
   if (!isbitfield(tcode(n->type)) && !isassignop(op) && op != 182 && twin(n->type) != twin(n->loc.type) &&
       twin(n->type) != twin(t)) {
-    loadowns = op == 107;
+    my().loadowns = op == 107;
     free = force(n, w, free, n->type);
   }
-  loadowns = op == 107;
+  my().loadowns = op == 107;
   return force(n, w, free, t);
 }
 
@@ -348,7 +364,7 @@ static RegSet evaluate1(ExprNode *n, uint32_t w, RegSet free, uint32_t t) {
 // leave the stack unbalanced), whichever way it fails.
 static RegSet giveup(const Checkpoint &cp) {
   regrestore(cp, nullptr);
-  codebuf.commit = fn.bufpos;
+  genrun().codebuf.commit = genrun().fn.bufpos;
   return failed();
 }
 
@@ -377,7 +393,7 @@ RegSet evalbinary(ExprNode *n, uint32_t w, RegSet free, const TemplateEntry *e) 
   for (int k = 0; k < 4; k++) {
     if (k) {
       regrestore(cp, nullptr);
-      codebuf.commit = fn.bufpos;
+      genrun().codebuf.commit = genrun().fn.bufpos;
     }
     RegSet f = free;
     bool leftfirst = (k == 0 && op != 136) || (k == 1 && op == 136);
@@ -473,8 +489,8 @@ RegSet applytemplate(ExprNode *n, const TemplateEntry *e, RegSet free) {
 }
 
 RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
-  bool ownaddress = loadowns;
-  loadowns = false;
+  bool ownaddress = my().loadowns;
+  my().loadowns = false;
   for (int round = 0;; round++) {
     // Each step brings the value nearer; a value that still does not fit
     // after this many is a tree the steps cannot serve.
@@ -485,8 +501,8 @@ RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
         // A pushed double is two words.
         int words = (x->loc.base & 0x7F) >= REG_PAIR && (x->loc.base & 0x7F) <= REG_PAIRLAST ? 8 : 4;
         put(words == 8 ? " addi r1,8;" : " addi r1,4;");
-        fn.pushdepth -= words;
-        fn.sizecount++;
+        genrun().fn.pushdepth -= words;
+        genrun().fn.sizecount++;
       }
       regrelease(x, free, true);
       return free;
@@ -528,7 +544,7 @@ RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
       free = force(x, 0xA0, free, x->loc.type);
       continue;
     }
-    if ((w & OC_BASED) && !(w & 0x30) && intconst && !genopts.nt &&
+    if ((w & OC_BASED) && !(w & 0x30) && intconst && !genrun().genopts.nt &&
         (tcode(t) == IRT_INT || tcode(t) == IRT_UINT)) {
       ExprNode tmp;
       tmp.value = x->loc.value;
@@ -579,9 +595,9 @@ RegSet force(ExprNode *x, uint32_t w, RegSet free, uint32_t t) {
 }
 
 RegSet movevalue(const ExprNode *d, ExprNode *x, RegSet free) {
-  if (--movenesting <= 0) {
-    free = regstate.marked;
-    movenesting++;
+  if (--my().movenesting <= 0) {
+    free = genrun().regstate.marked;
+    my().movenesting++;
     panic("MOVCNT");
   }
   ExprNode *a = newnode();
@@ -598,7 +614,7 @@ RegSet movevalue(const ExprNode *d, ExprNode *x, RegSet free) {
   if (x->state & NS_OWNBASE) w |= WM_OWN;
   if (x->state & NS_CONSUMED) w |= WM_NOVALUE;
   RegSet r = evalassign(a, w, free, operandclass(d));
-  movenesting++;
+  my().movenesting++;
   if (regfailed(r)) return r;
   x->loc = a->loc;
   x->state = a->state | (d->state & NS_OWNREGS);
@@ -613,7 +629,7 @@ static void foldindex(ExprNode *x, RegSet &free) {
   bool base = x->state & NS_OWNBASE;
   int to = base ? l.base : l.index, other = base ? l.index : l.base;
   put(std::string(" add ") + regname(to) + "," + regname(other) + ";");
-  fn.sizecount += 2;
+  genrun().fn.sizecount += 2;
   if (base && (x->state & NS_OWNINDEX)) regadd(free, other);
   l.base = (uint8_t)to;
   l.index = 0;
@@ -645,8 +661,8 @@ RegSet pushvalue(ExprNode *x, uint32_t w, RegSet free) {
       } else {
         put(std::string(" stwu ") + regname(l.base) + ",-4(r1);");
       }
-      fn.pushdepth += dbl ? 8 : 4;
-      fn.sizecount += dbl ? 8 : 4;
+      genrun().fn.pushdepth += dbl ? 8 : 4;
+      genrun().fn.sizecount += dbl ? 8 : 4;
       regrelease(x, free, true);
       l.base |= 0x80;
       return free;
@@ -673,8 +689,8 @@ RegSet pushvalue(ExprNode *x, uint32_t w, RegSet free) {
     foldindex(x, none);
   }
   put(std::string(" stwu ") + regname(l.base) + ",-4(r1);");
-  fn.sizecount += 4;
-  fn.pushdepth += 4;
+  genrun().fn.sizecount += 4;
+  genrun().fn.pushdepth += 4;
   l.base = REG_STACK | 0x80;
   x->state &= ~NS_OWNREGS;
   return free;
@@ -688,17 +704,17 @@ RegSet popvalue(ExprNode *x, RegSet free, int avoid) {
     // A stacked address comes back into a register and leaves the stack,
     // unless another node still has to take it from there.
     r = 0;
-    for (int n = regstate.highgen ? regstate.highgen + 1 : 4; n <= 13 && !r; n++)
+    for (int n = genrun().regstate.highgen ? genrun().regstate.highgen + 1 : 4; n <= 13 && !r; n++)
       if (n != avoid && reghas(free, n)) r = n;
     if (!r) return failed();
-    regdel(regstate.untouched, r);
+    regdel(genrun().regstate.untouched, r);
     put(std::string(" lwz ") + regname(r) + ",0(r1);");
     if (!(l.flags & LF_KEEPSTACK)) {
       put(" addi r1,4;");
-      fn.pushdepth -= 4;
-      fn.sizecount++;
+      genrun().fn.pushdepth -= 4;
+      genrun().fn.sizecount++;
     }
-    fn.sizecount++;
+    genrun().fn.sizecount++;
     l.flags &= ~LF_KEEPSTACK;
     l.base = (uint8_t)r;
     x->state |= (NS_CONSUMED | NS_OWNBASE);
@@ -710,13 +726,13 @@ RegSet popvalue(ExprNode *x, RegSet free, int avoid) {
   if (dbl) {
     put(std::string(" lwz ") + regname(r - 61) + ",0(r1);");
     put(std::string(" lwz ") + regname(r - 60) + ",4(r1); addi r1,8;");
-    fn.pushdepth -= 8;
-    fn.sizecount += 2;
+    genrun().fn.pushdepth -= 8;
+    genrun().fn.sizecount += 2;
   } else {
     put(std::string(" lwz ") + regname(r) + ",0(r1); addi r1,4;");
-    fn.pushdepth -= 4;
+    genrun().fn.pushdepth -= 4;
   }
-  fn.sizecount++;
+  genrun().fn.sizecount++;
   regdel(free, r);
   return free;
 }
@@ -726,20 +742,20 @@ RegSet loadaddress(const ExprNode *d, ExprNode *x, uint32_t w, RegSet free) {
   int r = d->loc.base;
   if (r == REG_PUSHED) {
     r = x->loc.base && reghas(free, x->loc.base) ? x->loc.base : 0;
-    if (!r) r = regfirst(free, regstate.highgen ? regstate.highgen + 1 : 4, 13);
+    if (!r) r = regfirst(free, genrun().regstate.highgen ? genrun().regstate.highgen + 1 : 4, 13);
     if (!r) return failed();
   }
-  regdel(regstate.untouched, r);
+  regdel(genrun().regstate.untouched, r);
   Loc &l = x->loc;
   int32_t disp = 0;
   std::string reg = regname(r);
   if (l.base || (l.attr & SF_SMALL)) {
     if (l.base == REG_FRAME) {
       l.flags |= 0x800;
-      l.push = fn.pushdepth;
+      l.push = genrun().fn.pushdepth;
       // A parameter whose address is taken lives in its slot: the
       // prologue stores it there.
-      if (!l.index && regany(regstate.params) && l.value >= 0 && paramlookup(l, nullptr)) fn.frameuse |= FU_STOREPARAMS;
+      if (!l.index && regany(genrun().regstate.params) && l.value >= 0 && paramlookup(l, nullptr)) genrun().fn.frameuse |= FU_STOREPARAMS;
     }
     put(l.index ? " add " : " la ");
     if (!(l.index && l.base == r)) put(reg + ",");
@@ -750,15 +766,15 @@ RegSet loadaddress(const ExprNode *d, ExprNode *x, uint32_t w, RegSet free) {
     } else {
       putoperand(x, 0, 3);
     }
-    fn.sizecount += 2;
-  } else if (genopts.nt) {
+    genrun().fn.sizecount += 2;
+  } else if (genrun().genopts.nt) {
     l.indir++;
     l.flags |= 4;
     put(" lis " + reg + ",");
     putoperand(x, 0, 3);
     put("; addi " + reg + ",");
     putoperand(x, 0, 3);
-    fn.sizecount += 4;
+    genrun().fn.sizecount += 4;
   } else {
     ExprNode tmp;
     tmp.name = l.name;
@@ -774,13 +790,13 @@ RegSet loadaddress(const ExprNode *d, ExprNode *x, uint32_t w, RegSet free) {
     e.loc = pool;
     put(" lwz " + reg + ",");
     putoperand(&e, 0, 3);
-    fn.sizecount += 2;
+    genrun().fn.sizecount += 2;
   }
   put(";");
   if (d->loc.base == REG_PUSHED) {
     put(" stwu " + reg + ",-4(r1);");
-    fn.sizecount += 2;
-    fn.pushdepth += 4;
+    genrun().fn.sizecount += 2;
+    genrun().fn.pushdepth += 4;
   }
   uint32_t type = x->loc.type;
   x->loc = d->loc;
@@ -791,26 +807,140 @@ RegSet loadaddress(const ExprNode *d, ExprNode *x, uint32_t w, RegSet free) {
   return free;
 }
 
+namespace {
+
+uint32_t offsetof_(uint32_t type) { return type >> TW_OFFSHIFT & 63; }
+uint32_t widthof(uint32_t type) { return type >> TW_WIDTHSHIFT & 63; }
+
+// A register leaf of type t.
+ExprNode *regleaf(int reg, uint32_t t) {
+  ExprNode *m = newnode();
+  m->type = t;
+  m->reg = (uint8_t)reg;
+  return m;
+}
+
+// Takes a scratch register out of free; 0 when none is left.
+int scratchreg(RegSet &free) {
+  ExprNode d;
+  if (!takereg(&d, OC_SCRATCH, free, IRT_UINT, nullptr)) return 0;
+  int r = d.loc.base;
+  if (r < 4 || r > 12) return 0;
+  regdel(free, r);
+  regcache(&free, nullptr, r);
+  return r;
+}
+
+// Runs a text over a node of the given operands.
+void emit(const std::string &text, ExprNode *l, ExprNode *r, const RegSet &free) {
+  ExprNode *t = newnode();
+  t->left = l;
+  t->right = r;
+  runtext(t, text.c_str(), free);
+}
+
+}  // namespace
+
+// A compound assignment or an increment of a bit field of a volatile word:
+// the word is read once into a register, the field taken out of it, changed
+// and put back there, and the word written once; the value the expression
+// gives (the new field, or the old one after post) comes from the register
+// too. post: n is a post-increment or -decrement. Fails, having written
+// nothing, when the operands do not allow it (the caller then goes the
+// ordinary way).
+RegSet evalvolfield(ExprNode *n, uint32_t w, RegSet free, uint32_t lm, bool post) {
+  ExprNode *L = n->left, *R = n->right;
+  auto integral = [](uint32_t c) { return (c >= IRT_CHAR && c <= IRT_UINT) || c == IRT_BF8; };
+  uint32_t lc = tcode(L->type);
+  if (!isbitfield(lc) || widthof(L->type) >= 32 || !integral(tcode(R->type))) return failed();
+  if (!post && !isbitfield(tcode(n->type)) && !integral(tcode(n->type))) return failed();
+  // A logical operation with a constant, its value unused, already works
+  // on the word in one read and one write.
+  bool logical = n->op == IROP_ANDASG || n->op == IROP_ORASG || n->op == IROP_XORASG;
+  if (logical && (w & WM_NOVALUE) && isintconst(R)) return failed();
+  // The operation's type: an int where the parser typed the assignment
+  // int (a signed division), else the field's unsigned value.
+  uint32_t optype = tcode(n->type) == IRT_INT && !post ? (uint32_t)IRT_INT : (uint32_t)IRT_UINT;
+  uint32_t rtype = isbitfield(tcode(R->type)) ? (uint32_t)IRT_UINT : R->type;
+  Checkpoint cp;
+  regsave(cp, nullptr);
+  auto giveback = [&] {
+    regrestore(cp, nullptr);
+    genrun().codebuf.commit = genrun().fn.bufpos;
+    return failed();
+  };
+  // The right side first: nothing computed after the word's load may call.
+  RegSet f = evaluate(R, OC_CONST | OC_KEEP | 0xA0, free, rtype);
+  if (!regfailed(f)) f = evaluate(L, lm, f, L->type);
+  if (regfailed(f)) return giveback();
+  const Loc &at = L->loc;
+  if (!at.indir || !(at.flags & 0x80) || !isbitfield(tcode(at.type)) || (at.base & 0x80) ||
+      (operandclass(L) & OC_FORM) || (R->loc.base & 0x80))
+    return giveback();
+  uint32_t t = at.type, width = widthof(t), shift = 32 - offsetof_(t) - width;
+  uint32_t c = tcode(t);
+  ExprNode *word = holder(at);
+  word->loc = at;
+  word->loc.type = c == IRT_BF32 ? (uint32_t)IRT_UINT : c == IRT_BF16 ? (uint32_t)IRT_USHORT : (uint32_t)IRT_UCHAR;
+  bool keepold = post && !(w & WM_NOVALUE);
+  int wreg = scratchreg(f), vreg = wreg ? scratchreg(f) : 0, oreg = vreg && keepold ? scratchreg(f) : 0;
+  if (!vreg || (keepold && !oreg)) return giveback();
+  std::string ws = regname(wreg), fieldpos = "," + std::to_string(width) + "," + std::to_string(shift);
+  emit("ML" + ws + ",L", word, &genrun().emptynode, f);
+  emit(" extrwi " + std::string(regname(vreg)) + "," + ws + fieldpos, nullptr, nullptr, f);
+  if (keepold) emit(" extrwi " + std::string(regname(oreg)) + "," + ws + fieldpos, nullptr, nullptr, f);
+  // The operation on the field's value in its register, as on a register
+  // variable.
+  ExprNode *op = newnode();
+  op->op = post ? (n->op == 170 ? 142 : 139) : n->op;
+  op->type = optype;
+  op->left = regleaf(vreg, optype);
+  op->right = holder(R->loc);
+  op->right->state = 0;
+  RegSet g = evalassign(op, 0xA0, f, 0x20032);
+  if (regfailed(g) || op->loc.indir || op->loc.base != vreg) return giveback();
+  emit(" insrwi " + ws + "," + std::string(regname(vreg)) + fieldpos + ";CL" + ws + ",L", word, op->left, f);
+  // What is left taken: the value, if one is wanted.
+  RegSet out = free;
+  n->loc = Loc{};
+  n->state = 0;
+  if (!(w & WM_NOVALUE)) {
+    int vr = post ? oreg : vreg;
+    if (!post) emit(" extrwi " + std::string(regname(vr)) + "," + ws + fieldpos, nullptr, nullptr, f);
+    n->loc.type = IRT_UINT;
+    n->loc.base = (uint8_t)vr;
+    n->state = NS_OWNBASE;
+    regdel(out, vr);
+  }
+  for (int r : {wreg, vreg, oreg})
+    if (r) regcache(&out, nullptr, r);
+  return out;
+}
+
 RegSet evalassign(ExprNode *n, uint32_t w, RegSet free, uint32_t lm) {
   ExprNode *L = n->left;
+  if (n->op != 136 && isassignop(n->op)) {
+    RegSet r = evalvolfield(n, w, free, lm, false);
+    if (!regfailed(r)) return r;
+  }
   if (!tcode(n->type)) {
     n->type = L->type;
     n->attr = L->attr;
   }
   if (L->op == 0 && (L->flags & 0x1000)) paramtake(L, false);
   // A plain assignment to a register variable computes into it.
-  int hint = reghint;
+  int hint = genrun().reghint;
   int target = n->op == 136 ? isregleaf(L) : 0;
   bool wasfree = target && reghas(free, target);
   if (target && !usesreg(n->right, target)) {
     regadd(free, target);
-    reghint = target;
+    genrun().reghint = target;
   }
   Checkpoint cp;
   regsave(cp, nullptr);
   RegSet f = evaluate(L, lm, free, L->type);
   regrestore(cp, nullptr);
-  codebuf.commit = fn.bufpos;
+  genrun().codebuf.commit = genrun().fn.bufpos;
   RegSet result = failed();
   if (!regfailed(f)) {
     const TemplateEntry *e = (operandclass(L) & OC_FORM) ? nullptr : findtemplate(n, 1);
@@ -818,10 +948,10 @@ RegSet evalassign(ExprNode *n, uint32_t w, RegSet free, uint32_t lm) {
     // register that already holds the place's value, which the cache then
     // keeps naming.
     int rr = isregleaf(n->right);
-    if (!reghint && (rr || isplainconst(n->right))) {
+    if (!genrun().reghint && (rr || isplainconst(n->right))) {
       RegSet s = free;
       if (rr) regadd(s, rr);
-      reghint = regcache(&s, L, REG_STACK);
+      genrun().reghint = regcache(&s, L, REG_STACK);
     }
     uint32_t kept = w & (WM_NOVALUE | WM_OWN);
     if (e) result = evalbinary(n, kept, free, e);
@@ -861,38 +991,38 @@ RegSet evalassign(ExprNode *n, uint32_t w, RegSet free, uint32_t lm) {
       }
     }
   }
-  reghint = hint;
+  genrun().reghint = hint;
   if (target) {
     if (!wasfree && !regfailed(result)) regdel(result, target);
-    regdel(regstate.untouched, target);
+    regdel(genrun().regstate.untouched, target);
   }
   return result;
 }
 
 StmtFrame beginstmt(void) {
   StmtFrame st;
-  st.start = fn.bufmark;
-  st.frame = fn.framecur;
-  st.free = regstate.stmtbase;
-  regor(st.free, regstate.marked);
-  fn.sizecount = 0;
-  outcomes.clear();
-  fn.tempcur = st.frame;
-  fn.templow = st.frame;
+  st.start = genrun().fn.bufmark;
+  st.frame = genrun().fn.framecur;
+  st.free = genrun().regstate.stmtbase;
+  regor(st.free, genrun().regstate.marked);
+  genrun().fn.sizecount = 0;
+  my().outcomes.clear();
+  genrun().fn.tempcur = st.frame;
+  genrun().fn.templow = st.frame;
   return st;
 }
 
 void endstmt(const StmtFrame &st) {
-  if (fn.templow < fn.framelow) fn.framelow = fn.templow;
-  fn.framecur = st.frame;
+  if (genrun().fn.templow < genrun().fn.framelow) genrun().fn.framelow = genrun().fn.templow;
+  genrun().fn.framecur = st.frame;
   bufput("`", 1);
-  fn.bufmark = fn.bufpos;
-  if (Stmt *s = newstmt(ST_CODE, nullptr, fn.sizecount)) s->pos = st.start;
+  genrun().fn.bufmark = genrun().fn.bufpos;
+  if (Stmt *s = newstmt(ST_CODE, nullptr, genrun().fn.sizecount)) s->pos = st.start;
 }
 
 void exprstmt(ExprNode *tree) {
   StmtFrame st = beginstmt();
-  if (!genopts.nc) cse(&tree);
+  if (!genrun().genopts.nc) cse(&tree);
   Checkpoint cp;
   regsave(cp, nullptr);
   RegSet after = evaluate(tree, WM_NOVALUE, st.free, tree->type);
@@ -902,70 +1032,59 @@ void exprstmt(ExprNode *tree) {
     // find none. The statement is evaluated again with the value computed
     // at each use.
     regrestore(cp, nullptr);
-    codebuf.commit = fn.bufpos;
-    outcomes.clear();
+    genrun().codebuf.commit = genrun().fn.bufpos;
+    my().outcomes.clear();
     after = evaluate(tree, WM_NOVALUE, st.free, tree->type);
   }
   if (!regsame(after, st.free)) panic("VOID");
   endstmt(st);
 }
 
-// Counted loops: one open at a time (the parser converts only innermost
-// loops).
-namespace {
-struct LoopState {
-  bool open = false;
-  int32_t count = 0;       // a constant count, else 0
-  unsigned skip = 0;       // the label after the loop for a count below 1
-  unsigned label = 0;
-  LabelNode *head = nullptr;   // the block the label went into; null: none open
-} loop;
-}  // namespace
 
 void loopbegin(ExprNode *count, unsigned label) {
-  if (loop.open) panic("LOOP NEST");
-  loop = LoopState{};
-  loop.open = true;
-  loop.label = label;
-  loop.head = blocks.opentail ? blocks.current : nullptr;
+  if (my().loop.open) panic("LOOP NEST");
+  my().loop = EvalPart::LoopState{};
+  my().loop.open = true;
+  my().loop.label = label;
+  my().loop.head = genrun().blocks.opentail ? genrun().blocks.current : nullptr;
   bool constant = isintconst(count);
-  if (constant) loop.count = count->value;
+  if (constant) my().loop.count = count->value;
   if (constant && count->value == 1) return;
   // A count of 0 or below (possible from a computed count, or a constant one
   // the parser made) skips the loop: with the count register loaded from it
   // the loop would run about 2^32 times.
-  if (!constant || count->value < 1) loop.skip = newlabel();
+  if (!constant || count->value < 1) my().loop.skip = newlabel();
   StmtFrame st = beginstmt();
   RegSet f = evaluate(count, 48, st.free, count->type);
   if (regfailed(f)) panic("LOOP");
   std::string reg = regname(count->loc.base);
-  if (loop.skip) {
+  if (my().loop.skip) {
     bool unsig = unsignedtwin[count->loc.type & TW_CODE] == (count->loc.type & TW_CODE);
-    put(" cmpi " + reg + ",0;" + (unsig ? " beq " : " ble ") + labtext(loop.skip) + ";");
-    fn.sizecount += 2;
+    put(" cmpi " + reg + ",0;" + (unsig ? " beq " : " ble ") + labtext(my().loop.skip) + ";");
+    genrun().fn.sizecount += 2;
   }
   put(" mtctr ");
   putoperand(count, 0, 2);
   put(";");
-  fn.sizecount++;
+  genrun().fn.sizecount++;
   put(std::string(labtext(label)) + ":;");
   regrelease(count, f, true);
-  fn.frameuse |= FU_LOOP;
+  genrun().fn.frameuse |= FU_LOOP;
   endstmt(st);
 }
 
 void loopend(void) {
-  if (!loop.open) panic("LOOP");
-  loop.open = false;
-  if (loop.count == 1 && !loop.skip) return;
+  if (!my().loop.open) panic("LOOP");
+  my().loop.open = false;
+  if (my().loop.count == 1 && !my().loop.skip) return;
   // A loop head that could not be reached left no label: its bdnz, where a
   // block kept for its line (the loop test's) holds it, would name nothing.
-  if (!loop.head) return;
-  if (blocks.opentail) blocks.loops.push_back({loop.head, blocks.current});
+  if (!my().loop.head) return;
+  if (genrun().blocks.opentail) genrun().blocks.loops.push_back({my().loop.head, genrun().blocks.current});
   StmtFrame st = beginstmt();
-  put(std::string(" bdnz ") + labtext(loop.label) + ";");
-  fn.sizecount++;
-  if (loop.skip) put(std::string(labtext(loop.skip)) + ":;");
+  put(std::string(" bdnz ") + labtext(my().loop.label) + ";");
+  genrun().fn.sizecount++;
+  if (my().loop.skip) put(std::string(labtext(my().loop.skip)) + ":;");
   endstmt(st);
 }
 
@@ -1024,6 +1143,7 @@ static const TemplateEntry storeentry = {0x48, 0x88, 0, 0, "CRL,R"};
 
 RegSet evalincdec(ExprNode *n, uint32_t w, RegSet free) {
   ExprNode *L = n->left, *R = n->right;
+  if (RegSet r = evalvolfield(n, w, free, 0x20032, true); !regfailed(r)) return r;
   if (L->op == 0 && (L->flags & 0x1000)) paramtake(L, false);
   free = evaluate(L, 0x20032, free, L->type);
   free = evaluate(R, OC_CONST, free, R->type);
@@ -1039,7 +1159,7 @@ RegSet evalincdec(ExprNode *n, uint32_t w, RegSet free) {
       int to = regfirst(free, last + 1, 13);
       if (!to) return failed();
       put(std::string(" mr ") + regname(to) + "," + regname(r) + ";");
-      fn.sizecount++;
+      genrun().fn.sizecount++;
       if (L->state & own) regadd(free, r);
       regdel(free, to);
       r = (uint8_t)to;
@@ -1073,7 +1193,7 @@ RegSet evalincdec(ExprNode *n, uint32_t w, RegSet free) {
       return force(L, WM_NOVALUE, f, 0);
     }
     regrestore(cp, nullptr);
-    codebuf.commit = fn.bufpos;
+    genrun().codebuf.commit = genrun().fn.bufpos;
   }
   uint32_t c = tcode(n->loc.type);
   uint32_t t = c == IRT_BF32 ? (uint32_t)IRT_UINT : c == IRT_BF16 ? (uint32_t)IRT_USHORT : c == IRT_BF8 ? (uint32_t)IRT_UCHAR : c;
@@ -1096,14 +1216,14 @@ RegSet evalincdec(ExprNode *n, uint32_t w, RegSet free) {
   RegSet r = evalassign(a, WM_NOVALUE, f, 0x20032);
   if (regfailed(r)) {
     regrestore(cp, nullptr);
-    codebuf.commit = fn.bufpos;
+    genrun().codebuf.commit = genrun().fn.bufpos;
     RegSet g = pushvalue(n, OC_BASED, f);
     if (regfailed(g) && !lpushed) g = pushvalue(L, 0x20032, f);
     if (regfailed(g)) return g;
     r = evalassign(a, WM_NOVALUE, g, 0x20032);
     if (regfailed(r)) {
       regrestore(cp, nullptr);
-      codebuf.commit = fn.bufpos;
+      genrun().codebuf.commit = genrun().fn.bufpos;
       return r;
     }
   }

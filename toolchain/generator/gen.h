@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ir.h"
+#include "runpart.h"
 #include "support.h"
 #include "textlib.h"
 
@@ -41,19 +42,16 @@ struct GenOptions {
   int sf = 0;             // -sf: split function sections
   int v = 0;              // -v: verbose
 };
-extern GenOptions genopts;
-
-// Byte 2 of the intermediate file's header.
-extern int hdrflags;
 
 // The version this generator announces in its head comment and .info line.
 extern const char genversion[];
 extern const char gendate[];
 
-// Runs the whole program; returns the exit code (0 good, 1 errors).
-int generatormain(int argc, char **argv);
-// Back to the state before a run, for tests that run several in one process.
-void resetgenerator(void);
+struct ExprNode;
+// Runs the whole program in a run of its own; returns the exit code (0 good,
+// 1 errors). treehook, when given, is called with every tree the record
+// loop reads (the probe's view).
+int generatormain(int argc, char **argv, void (*treehook)(const ExprNode *tree) = nullptr);
 
 // ---------------------------------------------------------------------------
 // Diagnostics
@@ -68,7 +66,6 @@ struct DiagState {
   FILE *result = nullptr;  // the -o file while it is open
   bool discard = false;    // a failed run removes the -o file (a regular file)
 };
-extern DiagState diagstate;
 
 // One counted error line; detail may be null.
 void error(const char *message, const char *detail);
@@ -93,7 +90,6 @@ struct InState {
   int16_t unread = 0;      // bytes from pos on
   bool ended = false;      // the file gave its last byte: -1 from now on
 };
-extern InState instate;
 
 void setinput(FILE *fp);
 int getch(void);               // next byte, or -1 at the end (sticky)
@@ -106,9 +102,6 @@ uint32_t getlong(uint32_t *out);   // 32-bit little-endian, also stored in *out
 // buffer when null) and returns its text; the characters alone go to
 // barename.
 const char *getname(std::string *buf);
-extern std::string barename;
-// The flags byte of the name read last (0 for a name without characters).
-extern uint8_t nameflags;
 // The function kind of that name: 'n', 'r', 'w' or 0.
 int namekind(void);
 // A type field; returns the type word: the code, a bit field's offset << 4
@@ -127,7 +120,6 @@ struct OutState {
   uint8_t buf[OUTBUF];
   uint16_t fill = 0;
 };
-extern OutState outstate;
 
 // Formatter flags, process-wide: a format may leave one set for the next.
 struct FmtState {
@@ -142,15 +134,14 @@ struct FmtState {
   // function's frame code renames them.
   uint8_t regnum[19] = {0, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
 };
-extern FmtState fmtstate;
 
 // One argument of emit: a target number or a text. A number wraps to 32 bits.
 struct EmitArg {
   const char *s = nullptr;
   int32_t v = 0;
   template <class T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
-  EmitArg(T x) : v((int32_t)(uint32_t)x) {}
-  EmitArg(const char *x) : s(x ? x : "") {}
+  constexpr EmitArg(T x) : v((int32_t)(uint32_t)x) {}
+  constexpr EmitArg(const char *x) : s(x ? x : "") {}
   EmitArg(const std::string &x) : s(x.c_str()) {}
 };
 
@@ -203,7 +194,6 @@ struct SectState {
   int16_t current = SC_TEXT;       // 0 forces a line; -1/-2 a fresh section (-sf)
   uint8_t used = 0;                // classes 1, 2 and 8 that had a line
 };
-extern SectState sectstate;
 
 void initsects(void);
 void selsect(int cls);
@@ -321,7 +311,6 @@ struct RegState {
   uint32_t argsize = 0;    // the argument size word (record 218)
   int savedcount = 0;      // top parameter registers in keptparams
 };
-extern RegState regstate;
 
 void initregs(void);       // the base sets, once the header flags are known
 void funcregs(void);       // a function's sets and tables, at IR_FUNC
@@ -362,12 +351,10 @@ struct FuncState {
   int loopdepth = 0, switchdepth = 0, labelcount = 0;
   uint32_t bufpos = 0, bufmark = 0;   // code buffer write position and statement mark
 };
-extern FuncState fn;
 
 enum { FU_TEMP = 0x2 };
 
 // Generated label numbers: 2, 4, 6, ... over the whole file.
-extern unsigned labelcounter;
 unsigned newlabel(void);
 
 // ---------------------------------------------------------------------------
@@ -390,7 +377,6 @@ struct DataState {
   int asmsect = 0;         // the section that was current before them
   unsigned asmlabel = 0;   // the label "$L" stands for in inline assembler, 0 until used
 };
-extern DataState datastate;
 
 enum { IR_SWITCHDISPATCH = 191 };
 
@@ -432,7 +418,6 @@ struct CodeBuf {
   uint32_t commit = 1;          // committed position; the read position in output
   bool inserting = false;       // the frame code inserts: commit stays
 };
-extern CodeBuf codebuf;
 
 void bufput(const char *text, size_t n);
 void bufputs(const char *text, ...);   // texts up to a null one
@@ -498,7 +483,6 @@ struct BlockState {
   bool fnseen = false;             // a function was read
   int32_t highline = 0;            // -l -f: the highest line shown
 };
-extern BlockState blocks;
 
 LabelNode *labelnode(unsigned number);
 Stmt *newstmt(int code, LabelNode *target, int32_t size);
@@ -540,7 +524,6 @@ struct FrameState {
   int retcount = 0;                // .dquit counter
   uint32_t restype = 0;            // the function's result type, 0 when none
 };
-extern FrameState framestate;
 
 std::string stackadj(int32_t n);
 int32_t litpool(ExprNode *node, bool near);
@@ -556,7 +539,6 @@ void setloc(ExprNode *node, uint32_t type, uint32_t attr, int base, int indir);
 void initnode(ExprNode *node, int op, uint32_t type, uint32_t attr, ExprNode *left, ExprNode *right);
 uint32_t nodeattr(const ExprNode *node);
 size_t charpos(const char *text, int c);
-extern ExprNode emptynode;     // the second operand of unary operators
 
 bool isintconst(const ExprNode *n);
 bool isplainconst(const ExprNode *n);
@@ -630,7 +612,6 @@ const char *regname(int code);
 // ---------------------------------------------------------------------------
 // Scratch register choice and the register contents cache
 
-extern int reghint;        // the register the consumer would like, 0 for none
 int regcache(const RegSet *free, const ExprNode *node, int reg);
 int takereg(ExprNode *dest, uint32_t cls, const RegSet &free, uint32_t type, const ExprNode *node);
 
@@ -643,7 +624,6 @@ int takereg(ExprNode *dest, uint32_t cls, const RegSet &free, uint32_t type, con
 const TemplateEntry *generate(ExprNode *node, RegSet &free, const TemplateEntry *entry);
 // Brings an operand into a scratch register as an unsigned word.
 bool forcereg(ExprNode *x, RegSet &free);
-extern int condrel;        // the relation of the pending conditional branch
 
 // ---------------------------------------------------------------------------
 // Expression trees as read from the file
@@ -656,9 +636,6 @@ ExprNode *addrof(ExprNode *node);
 ExprNode *resultslot(ExprNode *call, uint32_t size);
 ExprNode *callresult(ExprNode *assign);
 ExprNode *clearnode(ExprNode *node);
-// Called with every tree the record loop reads, when set (the probe's view);
-// the statements that use trees are then passed over.
-extern void (*treehook)(const ExprNode *tree);
 
 // ---------------------------------------------------------------------------
 // Expression evaluation
@@ -683,7 +660,6 @@ bool samevalue(const ExprNode *a, const ExprNode *b);
 void exprstmt(ExprNode *tree);
 void cse(ExprNode **slot);         // shares repeated subexpressions of a statement
 bool uncse(ExprNode **slot);       // writes them out again; false when none were shared
-extern RegSet heldregs;            // registers holding shared values while their uses are evaluated
 
 // The frame of one statement's code: where its text starts, the frame value
 // to restore, and the registers it starts with.
@@ -742,3 +718,71 @@ int32_t callresult(ExprNode *call, uint32_t wanted);
 bool builtincall(ExprNode *call, uint32_t wanted, RegSet &free);
 // The builtin a name text stands for, or null.
 const Builtin *findbuiltin(const char *name);
+
+// ---------------------------------------------------------------------------
+// The run record: what one run of the generator owns, made when the run
+// starts and dropped when it ends. The state that nearly every step reads
+// lies within the record; each module's own state is its part, defined in
+// its file.
+
+TQ_RUN_PART(BlocksPart)
+TQ_RUN_PART(DataPart)
+TQ_RUN_PART(EvalPart)
+TQ_RUN_PART(GensPart)
+TQ_RUN_PART(CachePart)
+TQ_RUN_PART(TreesPart)
+TQ_RUN_PART(WriterPart)
+
+struct GenRun {
+  GenOptions genopts{};
+  int hdrflags = 0;            // byte 2 of the intermediate file's header
+  DiagState diagstate{};
+  InState instate{};
+  std::string barename;        // the characters of the name read last
+  uint8_t nameflags = 0;       // the flags byte of that name (0 for one without characters)
+  std::string ownname;         // getname's text when the caller gives no buffer
+  OutState outstate{};
+  FmtState fmtstate{};
+  SectState sectstate{};
+  RegState regstate{};
+  FuncState fn{};
+  unsigned labelcounter = 0;   // generated label numbers: 2, 4, 6, ... over the whole file
+  DataState datastate{};
+  CodeBuf codebuf{};
+  BlockState blocks{};
+  FrameState framestate{};
+  ExprNode emptynode{};        // the second operand of unary operators
+  int reghint = 0;             // the register the consumer would like, 0 for none
+  int condrel = 138;           // the relation of the pending conditional branch
+  RegSet heldregs{};           // registers holding shared values while their uses are evaluated
+  // Called with every tree the record loop reads, when set (the probe's
+  // view); the statements that use trees are then passed over.
+  void (*treehook)(const ExprNode *tree) = nullptr;
+  // Template selection's, read for every row it tries: the type code the
+  // last typed descriptor matched (the constant tests of descriptors 11 and
+  // 15 depend on it), and whether the rows searched are the subtraction's.
+  uint32_t lasttype = 0;
+  bool searchingsub = false;
+  RunPart<BlocksPart> blockpart;
+  RunPart<DataPart> datapart;
+  RunPart<EvalPart> evalpart;
+  RunPart<GensPart> genspart;
+  RunPart<CachePart> cachepart;
+  RunPart<TreesPart> treespart;
+  RunPart<WriterPart> writerpart;
+  // Every member starts from zero or its own default, as the file-scope
+  // state of the first run did.
+  GenRun();
+  // Gives back what the run made (the nodes, statements, code chunks and
+  // parameter records) and closes what it left open.
+  ~GenRun();
+  GenRun(const GenRun &) = delete;
+  GenRun &operator=(const GenRun &) = delete;
+};
+
+// The run in progress. The program's entry makes the run and makes it
+// current with a GenRunUse while it lasts; what the run calls reaches its
+// state through genrun().
+extern GenRun *currentgen;
+inline GenRun &genrun() { return *currentgen; }
+using GenRunUse = RunUseOf<GenRun, currentgen>;

@@ -6,16 +6,26 @@
 
 #include "gen.h"
 
-int condrel = 138;
+
+// This module's part of the run's state: the entry a generator builds and
+// its text, the node being generated, and its operands' registers whose
+// values its text reads for the last time (see generate).
+struct GensPart {
+  TemplateEntry built = {0, 0, TE_EXTRA, 0, nullptr};
+  std::string text;
+  const ExprNode *current = nullptr;
+  RegSet spent;
+};
+GensPart *make_part(GensPart *) { return new GensPart(); }
+void drop_part(GensPart *p) { delete p; }
 
 namespace {
 
-TemplateEntry built = {0, 0, TE_EXTRA, 0, nullptr};
-std::string text;
+inline GensPart &my() { return *genrun().genspart; }
 
 const TemplateEntry *result(void) {
-  built.text = text.c_str();
-  return &built;
+  my().built.text = my().text.c_str();
+  return &my().built;
 }
 
 std::string sdec(int32_t v) { return numtext(v, -10); }
@@ -40,40 +50,40 @@ bool gen1(ExprNode *node, RegSet &free) {
   ExprNode *L = node->left, *R = node->right;
   uint32_t t = L->loc.type, o = offsetof_(t), w = widthof(t), mask = fieldmask(t);
   uint32_t v = fieldvalue(t, (uint32_t)R->loc.value);
-  text = "MLr0,L;";
+  my().text = "MLr0,L;";
   if (w >= 32) {
-    if (v < 0x8000) text = " li r0," + u16(v);
-    else text = " lis r0," + u16(v >> 16) + "; ori r0," + u16(v);
+    if (v < 0x8000) my().text = " li r0," + u16(v);
+    else my().text = " lis r0," + u16(v >> 16) + "; ori r0," + u16(v);
   } else if (vlecode() && w == 1) {
-    text += std::string((uint32_t)R->loc.value & 1 ? " bset" : " bclr") + "i r0," + sdec(31 - (int32_t)o);
+    my().text += std::string((uint32_t)R->loc.value & 1 ? " bset" : " bclr") + "i r0," + sdec(31 - (int32_t)o);
   } else if (v == mask && (o >= 16 || o + w <= 16)) {
-    text += o < 16 ? "N3i r0," + u16(v) : "N3is r0," + u16(v >> 16);
+    my().text += o < 16 ? "N3i r0," + u16(v) : "N3is r0," + u16(v >> 16);
   } else if (v == 0 && vlecode() && isbytefield(~mask)) {
-    text += "N1i r0," + udec(~mask);
+    my().text += "N1i r0," + udec(~mask);
   } else if (v == 0 && o + w < (vlecode() ? 20u : 16u)) {
     R->loc.value = (int32_t)~mask;
     if (!forcereg(R, free)) return false;
-    text = "MLr0,L;N1 r0,R";
+    my().text = "MLr0,L;N1 r0,R";
   } else {
     R->loc.value = (int32_t)((uint32_t)R->loc.value & (mask >> o));
     if (!forcereg(R, free)) return false;
-    text = "MLr0,L; insrwi r0,R," + s16((int32_t)w) + "," + s16((int32_t)(32 - o - w));
+    my().text = "MLr0,L; insrwi r0,R," + s16((int32_t)w) + "," + s16((int32_t)(32 - o - w));
   }
-  text += ";CLr0,L";
+  my().text += ";CLr0,L";
   return true;
 }
 
 // Generators 2 and 3: a register into a bit field, a bit field into a register.
 void gen2(ExprNode *node) {
   uint32_t t = node->left->loc.type, o = offsetof_(t), w = widthof(t);
-  if (w >= 32) text = "CLR,L";
-  else text = "MLr0,L; insrwi r0,R," + s16((int32_t)w) + "," + s16((int32_t)(32 - o - w)) + ";CLr0,L";
+  if (w >= 32) my().text = "CLR,L";
+  else my().text = "MLr0,L; insrwi r0,R," + s16((int32_t)w) + "," + s16((int32_t)(32 - o - w)) + ";CLr0,L";
 }
 
 void gen3(ExprNode *node) {
   uint32_t t = node->right->loc.type, o = offsetof_(t), w = widthof(t);
-  if (w >= 32) text = "MRL,R";
-  else text = "MRr0,R; extrwi L,r0," + s16((int32_t)w) + "," + s16((int32_t)(32 - o - w));
+  if (w >= 32) my().text = "MRL,R";
+  else my().text = "MRr0,R; extrwi L,r0," + s16((int32_t)w) + "," + s16((int32_t)(32 - o - w));
 }
 
 bool inscratch(const ExprNode *x) {
@@ -99,11 +109,6 @@ RegSet operandregs(const ExprNode *node) {
   return own;
 }
 
-// The node being generated, and its operands' registers whose values its
-// text reads for the last time (see generate).
-const ExprNode *current;
-RegSet spent;
-
 // Generator 4: a block copy of the node's structure size.
 bool gen4(ExprNode *node, RegSet &free) {
   ExprNode *L = node->left, *R = node->right;
@@ -115,9 +120,9 @@ bool gen4(ExprNode *node, RegSet &free) {
     }
     if (n == 2) {
       L->loc.type = R->loc.type = IRT_USHORT;
-      text = "MRr0,R;CLr0,L";
+      my().text = "MRr0,R;CLr0,L";
     } else if (n == 4) {
-      text = "MRr0,R;CLr0,L";
+      my().text = "MRr0,R;CLr0,L";
     } else {
       for (ExprNode *x : {L, R}) {
         if (!x->loc.index && !(x->loc.attr & 4)) continue;
@@ -126,15 +131,15 @@ bool gen4(ExprNode *node, RegSet &free) {
         x->loc.indir = 1;
       }
       L->loc.type = IRT_USHORT;
-      text = "MRr0,R;CRr0,L";
-      text += n == 8 ? ";MRr0,UUR;CRr0,UUL" : ";MLr0,UUR;CLr0,UUL";
+      my().text = "MRr0,R;CRr0,L";
+      my().text += n == 8 ? ";MRr0,UUR;CRr0,UUL" : ";MLr0,UUR;CLr0,UUL";
     }
     return true;
   }
   bool copied = false;
   // An address made of a base and an index frees one of them when it is
   // formed: that one first, so that the other finds a register.
-  bool rfirst = R->loc.index && reghas(spent, R->loc.index);
+  bool rfirst = R->loc.index && reghas(my().spent, R->loc.index);
   for (ExprNode *x : {rfirst ? R : L, rfirst ? L : R}) {
     if (inscratch(x)) continue;
     if (!forcereg(x, free)) return false;
@@ -147,12 +152,12 @@ bool gen4(ExprNode *node, RegSet &free) {
   } else if (n & 2) {
     load = " lhzu ", store = " sthu ", s = 2;
   }
-  text = " subi L," + s16((int32_t)s) + "; subi R," + s16((int32_t)s);
-  if (fn.loopdepth == 0) {
+  my().text = " subi L," + s16((int32_t)s) + "; subi R," + s16((int32_t)s);
+  if (genrun().fn.loopdepth == 0) {
     // The count register is free only outside counted loops.
-    text += loadcount(n / s) + "; mtctr r0;T:" + load + "r0," + s16((int32_t)s) + "(R);" + store + "r0," +
+    my().text += loadcount(n / s) + "; mtctr r0;T:" + load + "r0," + s16((int32_t)s) + "(R);" + store + "r0," +
             s16((int32_t)s) + "(L); bdnz T";
-    fn.frameuse |= FU_LOOP;
+    genrun().fn.frameuse |= FU_LOOP;
   } else {
     // The count goes in a free scratch register, used only by this loop
     // and free again after it. Book E has no record form of subi: subic.
@@ -160,22 +165,22 @@ bool gen4(ExprNode *node, RegSet &free) {
     if (!takereg(&x, OC_SCRATCH, free, IRT_UINT, nullptr)) {
       // No register for a count either (eight register parameters leave
       // two): the units go one by one through r0, the addresses unchanged.
-      text.clear();
+      my().text.clear();
       std::string l = std::string(load).substr(0, std::string(load).size() - 2) + " ";
       std::string st = std::string(store).substr(0, std::string(store).size() - 2) + " ";
       for (uint32_t at = 0; at < n; at += s)
-        text += (at ? ";" : "") + l + "r0," + s16((int32_t)at) + "(R);" + st + "r0," + s16((int32_t)at) + "(L)";
+        my().text += (at ? ";" : "") + l + "r0," + s16((int32_t)at) + "(R);" + st + "r0," + s16((int32_t)at) + "(L)";
       return true;
     }
     std::string xr = regname(x.loc.base);
-    text += loadcount(n / s) + ";T:" + load + xr + "," + s16((int32_t)s) + "(R);" + store + xr + "," +
+    my().text += loadcount(n / s) + ";T:" + load + xr + "," + s16((int32_t)s) + "(R);" + store + xr + "," +
             s16((int32_t)s) + "(L);" + (vlecode() ? " subi." : " subic.") + " r0,1; bne T";
   }
   // Back to the start of the block; a distance beyond an immediate goes
   // through r0, which the loop has counted down.
   if (!copied) {
-    if (n - s <= 32767) text += "; subi L," + s16((int32_t)(n - s));
-    else text += "; lis r0," + u16((n - s) >> 16) + "; ori r0," + u16(n - s) + ";F2 L,r0";
+    if (n - s <= 32767) my().text += "; subi L," + s16((int32_t)(n - s));
+    else my().text += "; lis r0," + u16((n - s) >> 16) + "; ori r0," + u16(n - s) + ";F2 L,r0";
   }
   return true;
 }
@@ -191,26 +196,26 @@ void gen5(ExprNode *node) {
   int r = L->loc.base;
   if (vlecode() && ((r >= 1 && r <= 8) || (r >= 25 && r <= 32))) {
     if (v == -1) {
-      text = " bmaski L,0";
+      my().text = " bmaski L,0";
       return;
     }
     if (v >= 0 && v <= 127) {
-      text = " li L," + sdec(v);
+      my().text = " li L," + sdec(v);
       return;
     }
     if (singlebit(u + 1)) {
-      text = " bmaski L," + sdec(__builtin_ctz(u + 1));
+      my().text = " bmaski L," + sdec(__builtin_ctz(u + 1));
       return;
     }
     if (singlebit(u)) {
-      text = " bgeni L," + sdec(bitnumber(u));
+      my().text = " bgeni L," + sdec(bitnumber(u));
       return;
     }
   }
-  if (v >= -32768 && v <= 32767) text = " li L," + sdec(v);
-  else if ((u & 0xFFFF) == 0) text = " lis L," + u16(u >> 16);
-  else if (vlecode() && v >= -524288 && v <= 524287) text = " li L," + sdec(v);
-  else text = (u < 0x10000 ? std::string(" li L,0;") : " lis L," + u16(u >> 16) + ";") + " ori L," + u16(u);
+  if (v >= -32768 && v <= 32767) my().text = " li L," + sdec(v);
+  else if ((u & 0xFFFF) == 0) my().text = " lis L," + u16(u >> 16);
+  else if (vlecode() && v >= -524288 && v <= 524287) my().text = " li L," + sdec(v);
+  else my().text = (u < 0x10000 ? std::string(" li L,0;") : " lis L," + u16(u >> 16) + ";") + " ori L," + u16(u);
 }
 
 // Generator 6: a logical operation on a bit field in memory with a constant.
@@ -218,19 +223,19 @@ bool gen6(ExprNode *node, RegSet &free, int param) {
   ExprNode *L = node->left, *R = node->right;
   uint32_t t = L->loc.type, mask = fieldmask(t);
   uint32_t v = fieldvalue(t, (uint32_t)R->loc.value);
-  text = "MLr0,L;";
+  my().text = "MLr0,L;";
   bool vle = vlecode();
   switch (param) {
     case 0: {
       uint32_t m = ~mask | v;
-      if (m == 0xFFFFFFFFu) text = "MLr0,L";
-      else if (vle && singlebit(~m)) text += " bclri r0," + sdec(bitnumber(~m));
-      else if ((vle && isbytefield(m)) || (m >> 16) == 0) text += "N1i r0," + udec(m);
-      else if ((m & 0xFFFF) == 0) text += "N1is r0," + udec(m >> 16);
+      if (m == 0xFFFFFFFFu) my().text = "MLr0,L";
+      else if (vle && singlebit(~m)) my().text += " bclri r0," + sdec(bitnumber(~m));
+      else if ((vle && isbytefield(m)) || (m >> 16) == 0) my().text += "N1i r0," + udec(m);
+      else if ((m & 0xFFFF) == 0) my().text += "N1is r0," + udec(m >> 16);
       else {
         R->loc.value = (int32_t)m;
         if (!forcereg(R, free)) return false;
-        text = "MLr0,L;N1 r0,R";
+        my().text = "MLr0,L;N1 r0,R";
       }
       break;
     }
@@ -238,43 +243,43 @@ bool gen6(ExprNode *node, RegSet &free, int param) {
       // A test asks only for the field's bits that the constant keeps: the
       // other fields of the word take no part.
       uint32_t m = v;
-      if (m == 0xFFFFFFFFu) text += "Xi r0,0";
-      else if ((vle && isbytefield(m)) || (m >> 16) == 0) text += "N1i. r0," + udec(m);
-      else if ((m & 0xFFFF) == 0) text += "N1is. r0," + udec(m >> 16);
+      if (m == 0xFFFFFFFFu) my().text += "Xi r0,0";
+      else if ((vle && isbytefield(m)) || (m >> 16) == 0) my().text += "N1i. r0," + udec(m);
+      else if ((m & 0xFFFF) == 0) my().text += "N1is. r0," + udec(m >> 16);
       else {
         R->loc.value = (int32_t)m;
         if (!forcereg(R, free)) return false;
-        text = "MLr0,L;N1. r0,R";
+        my().text = "MLr0,L;N1. r0,R";
       }
       return true;   // a test stores nothing
     }
     case 2:
       if (vle && singlebit(v)) {
-        text += " bseti r0," + sdec(bitnumber(v));
+        my().text += " bseti r0," + sdec(bitnumber(v));
       } else if (vle && isbytefield(v) && v != 0xFFFFFFFFu) {
-        text += "N3i r0," + udec(v);
+        my().text += "N3i r0," + udec(v);
       } else if (v) {
         std::string parts;
         if (v & 0xFFFF) parts += "N3i r0," + udec(v & 0xFFFF) + ";";
         if (v >> 16) parts += "N3is r0," + udec(v >> 16) + ";";
         parts.pop_back();
-        text += parts;
+        my().text += parts;
       }
       break;
     default: {
       if (param == 4) v = mask;
       if (vle && isbytefield(v) && v != 0xFFFFFFFFu) {
-        text += "N4i r0," + udec(v);
+        my().text += "N4i r0," + udec(v);
       } else if (v) {
         R->loc.value = (int32_t)v;
         if (!forcereg(R, free)) return false;
-        text = "MLr0,L;N4 r0,R";
+        my().text = "MLr0,L;N4 r0,R";
       }
     }
   }
   // Nothing added leaves the load's line end: no empty line before the store.
-  if (!text.empty() && text.back() == ';') text.pop_back();
-  text += ";CLr0,L";
+  if (!my().text.empty() && my().text.back() == ';') my().text.pop_back();
+  my().text += ";CLr0,L";
   return true;
 }
 
@@ -283,24 +288,24 @@ void gen7(ExprNode *node, const TemplateEntry *entry) {
   std::string own = entry->text;
   size_t k = own.find('K');
   std::string name = k == std::string::npos ? "" : own.substr(k + 1);
-  if (genopts.fp == 0) {
-    text = own;
+  if (genrun().genopts.fp == 0) {
+    my().text = own;
     rtref(name.c_str());
     return;
   }
   if (node->op == 174) {
-    const char *cmp = condrel == 135 || condrel == 141 ? "lt" : condrel == 136 || condrel == 142 ? "gt" : "eq";
-    text = std::string(" efscmp") + cmp + " L,R";
+    const char *cmp = genrun().condrel == 135 || genrun().condrel == 141 ? "lt" : genrun().condrel == 136 || genrun().condrel == 142 ? "gt" : "eq";
+    my().text = std::string(" efscmp") + cmp + " L,R";
     node->state |= NS_FLOATCC;
   } else if (name == "fneg") {
-    text = " efsneg L";
+    my().text = " efsneg L";
   } else if (name == "ftol") {
     // C converts toward zero.
-    text = std::string(" efsct") + ((node->loc.type & TW_CODE) == IRT_UINT ? "u" : "s") + "iz L,R";
+    my().text = std::string(" efsct") + ((node->loc.type & TW_CODE) == IRT_UINT ? "u" : "s") + "iz L,R";
   } else if (name == "ltof" || name == "ultof") {
-    text = std::string(" efsc") + (name == "ltof" ? "fs" : "fu") + "i L,R";
+    my().text = std::string(" efsc") + (name == "ltof" ? "fs" : "fu") + "i L,R";
   } else {
-    text = " efs" + name.substr(1) + " L,R";
+    my().text = " efs" + name.substr(1) + " L,R";
   }
 }
 
@@ -316,18 +321,18 @@ void gen8(ExprNode *node, const TemplateEntry *entry, int param) {
   uint32_t u = (uint32_t)v;
   std::string tail = param ? "N1. r0,L" : "N1 L,r0";
   if (vlecode()) {
-    if (v >= -524288 && v <= 524287) text = " li r0,R;";
-    else if ((u & 0xFFFF) >= 1 && (u & 0xFFFF) <= 127) text = " li r0,VR;N3is r0,UR;";
-    else text = std::string(" lis r0,UR;") + ((u & 0xFFFF) ? " ori r0,VR;" : "");
+    if (v >= -524288 && v <= 524287) my().text = " li r0,R;";
+    else if ((u & 0xFFFF) >= 1 && (u & 0xFFFF) <= 127) my().text = " li r0,VR;N3is r0,UR;";
+    else my().text = std::string(" lis r0,UR;") + ((u & 0xFFFF) ? " ori r0,VR;" : "");
   } else if (u >= 0xFFFF8000u) {
-    text = " li r0," + sdec((int32_t)(~u & 0x7FFF)) + ";";
+    my().text = " li r0," + sdec((int32_t)(~u & 0x7FFF)) + ";";
     tail = param ? "N1c. r0,L,r0" : "N1c L,L,r0";
   } else if (v >= -32768 && v <= 32767) {
-    text = " li r0,R;";
+    my().text = " li r0,R;";
   } else {
-    text = std::string(" lis r0,UR;") + ((u & 0xFFFF) ? "N3i r0,VR;" : "");
+    my().text = std::string(" lis r0,UR;") + ((u & 0xFFFF) ? "N3i r0,VR;" : "");
   }
-  text += tail;
+  my().text += tail;
 }
 
 // Generator 9: or and exclusive or of a byte or half word with a constant.
@@ -343,14 +348,14 @@ void gen9(ExprNode *node, const TemplateEntry *entry) {
   // The extensions in the notation, so that they start their own line.
   if (lcode == sgn && ncode == uns) ext = byte ? ";Ezb L" : ";Ezh L";
   else if ((lcode == uns && ncode == sgn) || (lcode == sgn && (c & top))) ext = byte ? ";Esb L" : ";Esh L";
-  text = b ? entry->text + udec(b) + ext : "";
+  my().text = b ? entry->text + udec(b) + ext : "";
   if (b && vlecode() && !byte && strncmp(entry->text, "N4", 2) == 0 && !isbytefield(b)) {
     // VLE's xori takes only a constant one byte lane holds. The low half
     // sign-extended may be one (the high half is then set right by the
     // extension to the node's type); else the constant goes through r0.
     uint32_t wide = (uint32_t)(int32_t)(int16_t)b;
-    if (isbytefield(wide)) text = std::string(entry->text) + udec(wide) + (ncode == uns ? ";Ezh L" : ";Esh L");
-    else text = " li r0," + udec(b) + ";N4 L,r0" + ext;
+    if (isbytefield(wide)) my().text = std::string(entry->text) + udec(wide) + (ncode == uns ? ";Ezh L" : ";Esh L");
+    else my().text = " li r0," + udec(b) + ";N4 L,r0" + ext;
   }
 }
 
@@ -363,9 +368,9 @@ bool forcereg(ExprNode *x, RegSet &free) {
   // its own address that no one reads after this text: add r12,r12,r11.
   RegSet mine;
   regclear(mine);
-  if (current)
+  if (my().current)
     for (int r : {(int)x->loc.base, (int)x->loc.index})
-      if (r && reghas(spent, r)) regadd(mine, r);
+      if (r && reghas(my().spent, r)) regadd(mine, r);
   if (!takereg(&reg, OC_SCRATCH, free, IRT_UINT, nullptr) && !takereg(&reg, OC_SCRATCH, mine, IRT_UINT, nullptr))
     return false;
   regdel(free, reg.loc.base);
@@ -378,27 +383,27 @@ bool forcereg(ExprNode *x, RegSet &free) {
     op.right = &c;
     gen5(&op);
   } else if (l.indir) {
-    text = "MRL,R";
+    my().text = "MRL,R";
   } else if (!l.base) {
-    text = " la L,R";
+    my().text = " la L,R";
   } else if (l.base == REG_FRAME && !l.index && !named) {
     // A frame slot lies at the frame size equate, below the values pushed.
-    int32_t off = l.value + fn.pushdepth;
-    text = " addi L,r1,\"OFST" + std::string(off < 0 ? "" : "+") + sdec(off) + "\"";
+    int32_t off = l.value + genrun().fn.pushdepth;
+    my().text = " addi L,r1,\"OFST" + std::string(off < 0 ? "" : "+") + sdec(off) + "\"";
   } else if (l.value || named || l.index) {
-    text = l.index ? " add L," + std::string(regname(l.base)) + "," + regname(l.index)
+    my().text = l.index ? " add L," + std::string(regname(l.base)) + "," + regname(l.index)
                    : " addi L," + std::string(regname(l.base)) + "," + sdec(l.value);
   } else {
-    text = "M L,R";
+    my().text = "M L,R";
   }
-  std::string t = text;
+  std::string t = my().text;
   runtext(&op, t.c_str(), free);
   Loc old = x->loc;
   x->loc = reg.loc;
   // A spent register that no operand reads any more is free for the rest of
   // the text.
-  if (current) {
-    RegSet still = operandregs(current);
+  if (my().current) {
+    RegSet still = operandregs(my().current);
     for (int r : {(int)old.base, (int)old.index})
       if (reghas(mine, r) && !reghas(still, r)) regadd(free, r);
   }
@@ -424,16 +429,16 @@ static const TemplateEntry *generated(ExprNode *node, RegSet &free, const Templa
     case 9: gen9(node, entry); break;
     default: return nullptr;
   }
-  built.left = entry->left;
-  built.right = entry->right;
-  built.flags = TE_EXTRA;
-  built.b3 = 0;
+  my().built.left = entry->left;
+  my().built.right = entry->right;
+  my().built.flags = TE_EXTRA;
+  my().built.b3 = 0;
   return result();
 }
 
 const TemplateEntry *generate(ExprNode *node, RegSet &free, const TemplateEntry *entry) {
   int param = (unsigned char)entry->text[0];
-  text.clear();
+  my().text.clear();
   // A consumed operand's registers come in as free, yet the text still reads
   // them: a register a generator brings the other operand, a constant, a
   // count or a copy's data into must lie elsewhere. They are free again
@@ -441,11 +446,11 @@ const TemplateEntry *generate(ExprNode *node, RegSet &free, const TemplateEntry 
   RegSet own = operandregs(node);
   regand(own, free);
   regandnot(free, own);
-  spent = own;
-  current = node;
+  my().spent = own;
+  my().current = node;
   const TemplateEntry *made = generated(node, free, entry, param);
-  current = nullptr;
-  regclear(spent);
+  my().current = nullptr;
+  regclear(my().spent);
   regor(free, own);
   return made;
 }

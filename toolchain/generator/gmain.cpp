@@ -6,8 +6,6 @@
 
 #include "gen.h"
 
-GenOptions genopts;
-int hdrflags;
 const char genversion[] = "V4.3.4";
 const char gendate[] = "16 Nov 2011";
 
@@ -48,16 +46,16 @@ static void readheader(const char *inname) {
     if (getbyte() & IRH_BADTARGET) {
       error("bad flags for PPC target ", inname);
     } else {
-      hdrflags = getbyte();
-      if (hdrflags & IRF_DEBUG) genopts.dl = 0;   // full debug information wins
+      genrun().hdrflags = getbyte();
+      if (genrun().hdrflags & IRF_DEBUG) genrun().genopts.dl = 0;   // full debug information wins
       // Values in float registers have no code templates: the code would
       // be wrong, so such files are refused.
-      if (hdrflags & IRF_FLOATREGS) error("floating-point registers not supported: ", inname);
+      if (genrun().hdrflags & IRF_FLOATREGS) error("floating-point registers not supported: ", inname);
     }
   }
-  if (diagstate.errors) stoprun();
-  if (genopts.cm & 1) genopts.nt = 1;
-  if (genopts.im < 0) genopts.im = genopts.iv ? 1 : 0;
+  if (genrun().diagstate.errors) stoprun();
+  if (genrun().genopts.cm & 1) genrun().genopts.nt = 1;
+  if (genrun().genopts.im < 0) genrun().genopts.im = genrun().genopts.iv ? 1 : 0;
   initregs();
   if (getbyte() != IRH_VERSION) error("incompatible parser version ", inname);
   getbyte();
@@ -73,12 +71,12 @@ static void readheader(const char *inname) {
   while (more && headertext(text)) infoline(" -" + text);
   emit(" .info;");
   infoline(std::string(progname) + " " + genversion + ":");
-  if (genopts.a) infoline(" -a");
-  if (genopts.bss) infoline(" -bss");
-  if (genopts.cm) infoline(std::string(" -cm") + numtext(genopts.cm, -10));
-  if (genopts.na) infoline(" -na");
-  if (genopts.nt) infoline(" -nt");
-  if (genopts.sf) infoline(" -sf");
+  if (genrun().genopts.a) infoline(" -a");
+  if (genrun().genopts.bss) infoline(" -bss");
+  if (genrun().genopts.cm) infoline(std::string(" -cm") + numtext(genrun().genopts.cm, -10));
+  if (genrun().genopts.na) infoline(" -na");
+  if (genrun().genopts.nt) infoline(" -nt");
+  if (genrun().genopts.sf) infoline(" -sf");
   emit(" .info;");
   selsect(SC_TEXT);
 }
@@ -86,34 +84,34 @@ static void readheader(const char *inname) {
 // After a function's records: reachability, the prologue, the layout and
 // the body.
 static void finishfunction(void) {
-  blocks.inrecords = false;
-  for (LabelNode *n = blocks.labels; n; n = n->link) {
+  genrun().blocks.inrecords = false;
+  for (LabelNode *n = genrun().blocks.labels; n; n = n->link) {
     if ((n->flags & LN_ENTRY) && !(n->flags & LN_VISITED)) {
       n->flags |= LN_VISITED | LN_PLACED;
-      reach(n, fn.labelcount);
+      reach(n, genrun().fn.labelcount);
     }
   }
   // A loop whose bdnz is kept keeps the block with the loop's label too,
   // unreachable as it may be.
   for (bool more = true; more;) {
     more = false;
-    for (const BlockState::LoopBlocks &l : blocks.loops) {
+    for (const BlockState::LoopBlocks &l : genrun().blocks.loops) {
       if (!(l.tail->flags & LN_VISITED) || (l.head->flags & LN_VISITED)) continue;
       l.head->flags |= LN_VISITED | LN_PLACED;
-      reach(l.head, fn.labelcount);
+      reach(l.head, genrun().fn.labelcount);
       more = true;
     }
   }
-  sourceline((int32_t)datastate.funclines[0], (int32_t)datastate.funclines[1]);
+  sourceline((int32_t)genrun().datastate.funclines[0], (int32_t)genrun().datastate.funclines[1]);
   prologue();
-  layout(blocks.labels);
-  putbody(blocks.labels);
-  if (debugon() && !lineonly()) emit("%F%p:%l-%l;", datastate.vfile, blocks.pos.line, blocks.pos.line);
-  if (!genopts.no) emit("FL:;");
+  layout(genrun().blocks.labels);
+  putbody(genrun().blocks.labels);
+  if (debugon() && !lineonly()) emit("%F%p:%l-%l;", genrun().datastate.vfile, genrun().blocks.pos.line, genrun().blocks.pos.line);
+  if (!genrun().genopts.no) emit("FL:;");
 }
 
 static void readpos(void) {
-  PosRec &p = blocks.pos;
+  PosRec &p = genrun().blocks.pos;
   p.line = (int32_t)getlong(nullptr);
   p.col = (int32_t)getword();
   p.endline = (int32_t)getlong(nullptr);
@@ -125,7 +123,7 @@ static void readpos(void) {
 static void looktree(void) {
   ExprNode *t = gettree(0);
   narrowloads(t, 0);
-  treehook(t);
+  genrun().treehook(t);
 }
 
 // IR_FUNC: the name and declaration, then the function's records up to the
@@ -134,30 +132,30 @@ static int function(void) {
   std::string name;
   getname(&name);
   int kind = namekind();
-  fn = FuncState{};
-  fn.name = name;
-  fn.plain = barename;
-  fn.flags = spaceflags(getword());
-  fn.hidden = getlong(nullptr) != 0 || kind == 'w';
-  if (genopts.iv && (fn.flags & SF_INTERRUPT)) fn.flags |= SF_VLE;
+  genrun().fn = FuncState{};
+  genrun().fn.name = name;
+  genrun().fn.plain = genrun().barename;
+  genrun().fn.flags = spaceflags(getword());
+  genrun().fn.hidden = getlong(nullptr) != 0 || kind == 'w';
+  if (genrun().genopts.iv && (genrun().fn.flags & SF_INTERRUPT)) genrun().fn.flags |= SF_VLE;
   // Messages name the function as its source spells it.
-  diagstate.func = fn.plain;
-  if (genopts.v) errout((fn.plain + ":\n").c_str());
+  genrun().diagstate.func = genrun().fn.plain;
+  if (genrun().genopts.v) errout((genrun().fn.plain + ":\n").c_str());
   funcregs();
   regcache(nullptr, nullptr, 0);
   freenodes();
   freeblocks();
-  framestate.pool.clear();
-  framestate.poollabel = 0;
-  framestate.retcount = 0;
-  framestate.restype = 0;
-  fn.bufpos = fn.bufmark = codebuf.commit = 1;
-  blocks.deadswitch = 0;
-  blocks.inrecords = true;
-  blocks.fnseen = true;
-  blocks.entry = labelnode(newlabel());
-  blocks.entry->flags = LN_ENTRY;
-  openblock(blocks.entry);
+  genrun().framestate.pool.clear();
+  genrun().framestate.poollabel = 0;
+  genrun().framestate.retcount = 0;
+  genrun().framestate.restype = 0;
+  genrun().fn.bufpos = genrun().fn.bufmark = genrun().codebuf.commit = 1;
+  genrun().blocks.deadswitch = 0;
+  genrun().blocks.inrecords = true;
+  genrun().blocks.fnseen = true;
+  genrun().blocks.entry = labelnode(newlabel());
+  genrun().blocks.entry->flags = LN_ENTRY;
+  openblock(genrun().blocks.entry);
   for (;;) {
     int code = datarecs(1);
     switch (code) {
@@ -168,8 +166,8 @@ static int function(void) {
         return code;
       case IR_FRAME: {
         int32_t v = (int32_t)getlong(nullptr);
-        fn.framecur = v;
-        if (v < fn.framelow) fn.framelow = v;
+        genrun().fn.framecur = v;
+        if (v < genrun().fn.framelow) genrun().fn.framelow = v;
         break;
       }
       case IR_LABEL:
@@ -177,7 +175,7 @@ static int function(void) {
       case IR_JUMP: jumprec(code); break;
       case IR_RETURN: returnrec(); break;
       case IR_ENDSWITCH:
-        if (blocks.deadswitch > 0) blocks.deadswitch--;
+        if (genrun().blocks.deadswitch > 0) genrun().blocks.deadswitch--;
         break;
       case IR_POS: readpos(); break;
       case IR_REGS: readregs(); break;
@@ -186,7 +184,7 @@ static int function(void) {
       case 208:
       case 209: break;
       case IR_EXPR:
-        if (treehook) {
+        if (genrun().treehook) {
           looktree();
         } else {
           ExprNode *t = gettree(0);
@@ -197,14 +195,14 @@ static int function(void) {
       case IR_LOOP: {
         unsigned label = getword();
         bool begin = getbyte() == 1;
-        if (treehook) {
+        if (genrun().treehook) {
           if (begin) looktree();
         } else if (begin) {
           loopbegin(gettree(0), label);
-          fn.loopdepth++;
+          genrun().fn.loopdepth++;
         } else {
           loopend();
-          if (fn.loopdepth > 0) fn.loopdepth--;
+          if (genrun().fn.loopdepth > 0) genrun().fn.loopdepth--;
         }
         break;
       }
@@ -221,7 +219,7 @@ static int function(void) {
           break;
         }
         if (irisjumpif(code)) {
-          if (treehook) {
+          if (genrun().treehook) {
             getword();
             looktree();
             looktree();
@@ -249,55 +247,55 @@ static void fileloop(void) {
 
 static void endoutput(void) {
   for (int cls : {SC_DATA, SC_CONST, SC_BSS}) {
-    if (!(sectstate.used & cls)) continue;
+    if (!(genrun().sectstate.used & cls)) continue;
     selsect(cls);
     emit(" align 4;");
   }
-  if (hdrflags & IRF_DEBUG) spacetable();
+  if (genrun().hdrflags & IRF_DEBUG) spacetable();
   rtref(nullptr);
   putend();
   endlines();
   putch(-1);
   // A text cut short by a full disk must not end the run as a success.
-  bool bad = ferror(outstate.fp) != 0;
-  if (outstate.fp == stdout) bad |= fflush(stdout) != 0;
-  else if (bad) abandonoutput(outstate.fp);
-  else bad = finishoutput(outstate.fp) != 0;
-  if (outstate.fp == diagstate.result) {
-    diagstate.result = nullptr;
-    if (bad) diagstate.discard = false;   // a failed write leaves the old file
+  bool bad = ferror(genrun().outstate.fp) != 0;
+  if (genrun().outstate.fp == stdout) bad |= fflush(stdout) != 0;
+  else if (bad) abandonoutput(genrun().outstate.fp);
+  else bad = finishoutput(genrun().outstate.fp) != 0;
+  if (genrun().outstate.fp == genrun().diagstate.result) {
+    genrun().diagstate.result = nullptr;
+    if (bad) genrun().diagstate.discard = false;   // a failed write leaves the old file
   }
-  outstate.fp = nullptr;
+  genrun().outstate.fp = nullptr;
   if (bad) panic("can't write!");
 }
 
-int generatormain(int argc, char **argv) {
+static int generate(int argc, char **argv) {
   catchintr();
   toolversion = genversion;
   tooldate = gendate;
-  genopts.im = -1;
+  genrun().genopts.im = -1;
   parseopts(&argc, &argv, "PPC Code Generator", "file",
-            "a     optimize _asm code", &genopts.a,
-            "bss   do not use bss", &genopts.bss,
-            "cf    compatible frame", &genopts.cf,
-            "cm#   constants mode", &genopts.cm,
-            "dl#   output line information", &genopts.dl,
-            "+e*    error file name", &genopts.errname,
-            "fp#   floating point mode", &genopts.fp,
-            "f     full listing display", &genopts.f,
-            "<ge    gnu style error messages", &genopts.ge,
-            "im#   interrupt mode", &genopts.im,
-            "iv    interrupt in vle mode", &genopts.iv,
-            "l     output listing", &genopts.l,
-            "m     mixed code alignment", &genopts.m,
-            "na    do not xdef alias names", &genopts.na,
-            "<nc    do not xdef alias names", &genopts.nc,
-            "no    do not use optimizer", &genopts.no,
-            "<nr    no enhanced reg alloc", &genopts.nr,
-            "nt    do not use indirect table", &genopts.nt,
-            "o*    output filename", &genopts.outname,
-            "sf    split function sections", &genopts.sf,
-            "v     verbose", &genopts.v,
+            "a     optimize _asm code", &genrun().genopts.a,
+            "bss   do not use bss", &genrun().genopts.bss,
+            "cf    compatible frame", &genrun().genopts.cf,
+            "cm#   constants mode", &genrun().genopts.cm,
+            "dl#   output line information", &genrun().genopts.dl,
+            "+e*    error file name", &genrun().genopts.errname,
+            "fp#   floating point mode", &genrun().genopts.fp,
+            "f     full listing display", &genrun().genopts.f,
+            "<ge    gnu style error messages", &genrun().genopts.ge,
+            "im#   interrupt mode", &genrun().genopts.im,
+            "iv    interrupt in vle mode", &genrun().genopts.iv,
+            "l     output listing", &genrun().genopts.l,
+            "m     mixed code alignment", &genrun().genopts.m,
+            "na    do not xdef alias names", &genrun().genopts.na,
+            "<nc    do not xdef alias names", &genrun().genopts.nc,
+            "no    do not use optimizer", &genrun().genopts.no,
+            "<nr    no enhanced reg alloc", &genrun().genopts.nr,
+            "nt    do not use indirect table", &genrun().genopts.nt,
+            "o*    output filename", &genrun().genopts.outname,
+            "sf    split function sections", &genrun().genopts.sf,
+            "v     verbose", &genrun().genopts.v,
             nullptr);
   resetdata();
   initsects();
@@ -311,26 +309,26 @@ int generatormain(int argc, char **argv) {
     failure("can't open input file ", (std::string(inname) + notregular(errno)).c_str());
     return 1;
   }
-  if (outputisinput(genopts.outname, inname) || outputisinput(genopts.errname, inname)) {
+  if (outputisinput(genrun().genopts.outname, inname) || outputisinput(genrun().genopts.errname, inname)) {
     fclose(in);
     return 1;
   }
   FILE *out = stdout;
-  if (genopts.outname) {
-    bool regular = ownedoutput(genopts.outname);
-    out = openoutput(genopts.outname, "w", 0);   // Ctrl-C leaves no partial text
+  if (genrun().genopts.outname) {
+    bool regular = ownedoutput(genrun().genopts.outname);
+    out = openoutput(genrun().genopts.outname, "w", 0);   // Ctrl-C leaves no partial text
     if (!out) {
-      failure("can't create output file ", genopts.outname);
+      failure("can't create output file ", genrun().genopts.outname);
       fclose(in);
       return 1;
     }
-    diagstate.result = out;
-    diagstate.discard = regular;
+    genrun().diagstate.result = out;
+    genrun().diagstate.discard = regular;
   }
-  if (genopts.errname) {
-    diagstate.out = openoutput(genopts.errname, "w", 1);
-    if (!diagstate.out) {
-      failure("can't create error file ", genopts.errname);
+  if (genrun().genopts.errname) {
+    genrun().diagstate.out = openoutput(genrun().genopts.errname, "w", 1);
+    if (!genrun().diagstate.out) {
+      failure("can't create error file ", genrun().genopts.errname);
       fclose(in);
       discardresult();
       return 1;
@@ -341,45 +339,47 @@ int generatormain(int argc, char **argv) {
 
   // The driver's temporary input is named as the user's source.
   if (const char *src = shownsource(inname)) inname = src;
-  if (shownsource(argv[0])) diagstate.source = std::string(" ") + inname;
+  if (shownsource(argv[0])) genrun().diagstate.source = std::string(" ") + inname;
   readheader(inname);
   fileloop();
   endoutput();
   fclose(in);
   setinput(nullptr);
-  if (diagstate.errors) discardresult();
-  diagstate.discard = false;
+  if (genrun().diagstate.errors) discardresult();
+  genrun().diagstate.discard = false;
   intrfile(0, nullptr);
 
   bool errfailed = false;
-  if (genopts.errname) {
-    bool regular = isregular(diagstate.out);
-    if (int err = finishoutput(diagstate.out)) {
-      failure("can't write error file ", (std::string(genopts.errname) + ": " + strerror(err)).c_str());
+  if (genrun().genopts.errname) {
+    bool regular = isregular(genrun().diagstate.out);
+    if (int err = finishoutput(genrun().diagstate.out)) {
+      failure("can't write error file ", (std::string(genrun().genopts.errname) + ": " + strerror(err)).c_str());
       errfailed = true;
     }
     intrfile(1, nullptr);
-    diagstate.out = nullptr;
-    if (diagstate.errors) failure("errors reported in ", genopts.errname);
-    else if (regular) remove(genopts.errname);
+    genrun().diagstate.out = nullptr;
+    if (genrun().diagstate.errors) failure("errors reported in ", genrun().genopts.errname);
+    else if (regular) remove(genrun().genopts.errname);
   }
-  return diagstate.errors || errfailed ? 1 : 0;
+  return genrun().diagstate.errors || errfailed ? 1 : 0;
 }
 
-void resetgenerator(void) {
+GenRun *currentgen;
+
+GenRun::GenRun() = default;
+
+GenRun::~GenRun() {
+  GenRunUse use(*this);
   if (diagstate.out) abandonoutput(diagstate.out);
-  diagstate = DiagState{};
-  genopts = GenOptions{};
-  hdrflags = 0;
   freeblocks();
-  blocks = BlockState{};
-  framestate = FrameState{};
-  resetcodebuf();
   resetwriter();
-  resetdata();
   funcregs();   // frees the parameter records
-  regstate = RegState{};
-  fn = FuncState{};
-  labelcounter = 0;
   setinput(nullptr);
+}
+
+int generatormain(int argc, char **argv, void (*treehook)(const ExprNode *tree)) {
+  GenRun run;
+  GenRunUse use(run);
+  run.treehook = treehook;
+  return generate(argc, argv);
 }

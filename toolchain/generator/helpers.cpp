@@ -27,10 +27,10 @@ void packfloat(double value, int size, uint8_t out[8]) {
 }
 
 int32_t frametemp(int32_t size) {
-  fn.frameuse |= FU_TEMP;
-  fn.tempcur -= size + size % 4;
-  if (fn.tempcur < fn.templow) fn.templow = fn.tempcur;
-  return fn.tempcur;
+  genrun().fn.frameuse |= FU_TEMP;
+  genrun().fn.tempcur -= size + size % 4;
+  if (genrun().fn.tempcur < genrun().fn.templow) genrun().fn.templow = genrun().fn.tempcur;
+  return genrun().fn.tempcur;
 }
 
 void putalign(int n) {
@@ -60,7 +60,7 @@ int nameclass(const char *text) {
   if (*p == '\'') p++;
   switch (*p) {
     case '@': return 'n';
-    case '^': return hdrflags & IRF_SINGLE ? 'n' : 'r';
+    case '^': return genrun().hdrflags & IRF_SINGLE ? 'n' : 'r';
     case 'w': return 'w';
   }
   return 0;

@@ -20,28 +20,38 @@ static void putbyte(int c) {
   bufput(&b, 1);
 }
 
+namespace {
+
+// The register names by code: r0 to r13 as such, r14 to r31 through the
+// writer's renaming table (byte 5 and the number), fr0 to fr31.
+struct RegNames {
+  char t[65][8];
+};
+constexpr RegNames makeregnames() {
+  RegNames n{};
+  for (int c = 1; c <= 64; c++) {
+    char *b = n.t[c];
+    int k = 0, v = c <= 14 ? c - 1 : c - 33;
+    if (c > 14 && c <= 32) {
+      b[0] = 5;
+      b[1] = (char)(c - 14);
+      continue;
+    }
+    if (c > 32) b[k++] = 'f';
+    b[k++] = 'r';
+    if (v >= 10) b[k++] = (char)('0' + v / 10);
+    b[k++] = (char)('0' + v % 10);
+  }
+  return n;
+}
+constexpr RegNames regnames = makeregnames();
+
+}  // namespace
+
 // Each code has its own text, so that several names may be used in one
 // expression.
 const char *regname(int code) {
-  static char names[65][8];
-  static bool built = [] {
-    for (int c = 1; c <= 64; c++) {
-      char *b = names[c];
-      if (c <= 14) {
-        snprintf(b, 8, "r%d", c - 1);
-      } else if (c <= 32) {
-        // Through the writer's renaming table.
-        b[0] = 5;
-        b[1] = (char)(c - 14);
-        b[2] = 0;
-      } else {
-        snprintf(b, 8, "fr%d", c - 33);
-      }
-    }
-    return true;
-  }();
-  (void)built;
-  if (code >= 1 && code <= 64) return names[code];
+  if (code >= 1 && code <= 64) return regnames.t[code];
   if (code == REG_PUSHED || code == REG_FRAME || code == REG_STACK) return "r1";
   return "?";
 }
@@ -60,7 +70,7 @@ void putoperand(const ExprNode *f, int adj, int size) {
   // A frame slot is as far above r1 as the pushes since the frame was
   // entered; a stack-relative one counts those recorded with it instead.
   if (stackrel) n += l.push;
-  else if (base == REG_FRAME) n += fn.pushdepth;
+  else if (base == REG_FRAME) n += genrun().fn.pushdepth;
   if (mem) {
     n += adj & 7;
   } else if (!named) {
@@ -122,32 +132,32 @@ struct Run {
   // and stays free afterwards (the result goes back into L's register).
   bool take(int reg) {
     if (!reghas(free, reg)) return false;
-    regdel(regstate.untouched, reg);
+    regdel(genrun().regstate.untouched, reg);
     return true;
   }
   void endline() {
-    fn.sizecount++;
+    genrun().fn.sizecount++;
     put(";");
-    if (vol && !genopts.no) {
+    if (vol && !genrun().genopts.no) {
       put("VL:;");
       vol = false;
     }
   }
   void mr(const char *to, const std::string &from) {
     put(std::string(" mr ") + to + "," + from + ";");
-    fn.sizecount++;
+    genrun().fn.sizecount++;
   }
   std::string text(const ExprNode *f, int a) {
-    uint32_t before = fn.bufpos;
+    uint32_t before = genrun().fn.bufpos;
     putoperand(f, a, 3);
     // Read back what putoperand wrote, as a piece of a larger line.
     std::string s;
-    for (uint32_t p = before; p < fn.bufpos; p++) {
+    for (uint32_t p = before; p < genrun().fn.bufpos; p++) {
       if (p % CHUNK == CHUNK - 1) continue;
-      s += codebuf.chunks[p / CHUNK][p % CHUNK];
+      s += genrun().codebuf.chunks[p / CHUNK][p % CHUNK];
     }
-    fn.bufpos = before;
-    codebuf.commit = before;
+    genrun().fn.bufpos = before;
+    genrun().codebuf.commit = before;
     return s;
   }
   bool isdouble(const ExprNode *f) { return (f->loc.type & TW_CODE) == IRT_DOUBLE; }
@@ -184,7 +194,7 @@ bool Run::firstarg(ExprNode *f) {
     if (f->loc.base == 65) return true;
     if (f->loc.base == 66 && take(4)) {
       put(" mr r3,r4; mr r4,r5;");
-      fn.sizecount += 2;
+      genrun().fn.sizecount += 2;
     } else {
       if (!take(65)) return false;
       std::string first = text(f, 0), second = text(f, 4);
@@ -219,7 +229,7 @@ bool Run::botharg(void) {
     if (dbl) {
       if (to == 67) put(" mr r5,r3; mr r6,r4;");
       else put(" mr r3,r5; mr r4,r6;");
-      fn.sizecount += 2;
+      genrun().fn.sizecount += 2;
     } else {
       mr(to == 5 ? "r4" : "r3", to == 5 ? "r3" : "r4");
     }
@@ -229,7 +239,7 @@ bool Run::botharg(void) {
     if (!comm) {
       if (dbl) put(" mr r0,r3; mr r3,r5; mr r5,r0; mr r0,r4; mr r4,r6; mr r6,r0;");
       else put(" mr r0,r3; mr r3,r4; mr r4,r0;");
-      fn.sizecount += dbl ? 6 : 3;
+      genrun().fn.sizecount += dbl ? 6 : 3;
     }
   } else if (l == a) {
     if (!take(b)) return false;
@@ -270,25 +280,25 @@ void Run::call(const char *&p) {
   putbyte(7);
   put("c~" + routine);
   rtref(routine.c_str());
-  fn.sizecount += 3;
-  fn.frameuse |= FU_LINK | FU_NORENAME;
+  genrun().fn.sizecount += 3;
+  genrun().fn.frameuse |= FU_LINK | FU_NORENAME;
   int base = L->loc.indir ? 0 : L->loc.base;
   if (isdouble(L)) {
     if (base != 65 && ispair(base)) {
       put(std::string("; mr ") + regname(base - 60) + ",r4");
       put(std::string("; mr ") + regname(base - 61) + ",r3");
-      fn.sizecount += 2;
+      genrun().fn.sizecount += 2;
     }
   } else if (base != 4 && base) {
     put(std::string("; mr ") + regname(base) + ",r3");
-    fn.sizecount += 1;
+    genrun().fn.sizecount += 1;
   }
   p = name + n - 1;
 }
 
 // "$$": the data label; "$" alone a literal dollar.
 void Run::dollar(const char *&p) {
-  fn.sizecount++;
+  genrun().fn.sizecount++;
   if (p[1] == '$') {
     if (!dlabel) dlabel = newlabel();
     put(labtext(dlabel));
@@ -296,7 +306,7 @@ void Run::dollar(const char *&p) {
     return;
   }
   put("$");
-  if (vol && !genopts.no) {
+  if (vol && !genrun().genopts.no) {
     put("VL:;");
     vol = false;
   }
@@ -375,7 +385,7 @@ void Run::addindex(ExprNode *f, const char *&p) {
       put(std::string(regname(l.base)) + ";");
       l.base = l.index;
     }
-    fn.sizecount++;
+    genrun().fn.sizecount++;
     l.index = 0;
   }
   if (f) p++;
@@ -386,7 +396,7 @@ void Run::textlabel(const char *&p) {
   if (!tlabel) tlabel = newlabel();
   put(labtext(tlabel));
   if (p[1] != ':') {
-    fn.sizecount++;
+    genrun().fn.sizecount++;
     return;
   }
   put(":;");
@@ -456,7 +466,7 @@ RegSet runtext(ExprNode *node, const char *t, RegSet free) {
   Run run;
   run.node = node;
   run.L = node->left;
-  run.R = node->right ? node->right : &emptynode;
+  run.R = node->right ? node->right : &genrun().emptynode;
   run.free = free;
   int choice = 0;
   bool any = false;
@@ -502,7 +512,7 @@ RegSet runtext(ExprNode *node, const char *t, RegSet free) {
         break;
       case 'H': run.adj += 1; break;
       case 'U': run.adj += 2; break;
-      case 'I': fn.sizecount++; break;
+      case 'I': genrun().fn.sizecount++; break;
       case 'G':
         if (f) f->loc.value &= 31;
         break;

@@ -3,7 +3,6 @@
 
 #include "gen.h"
 
-ExprNode emptynode;
 
 void setloc(ExprNode *node, uint32_t type, uint32_t attr, int base, int indir) {
   node->state = 0;

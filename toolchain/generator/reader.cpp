@@ -4,41 +4,39 @@
 
 #include "gen.h"
 
-InState instate;
-std::string barename;
-uint8_t nameflags;
 
 void setinput(FILE *fp) {
-  instate = InState{};
-  instate.fp = fp;
+  genrun().instate = InState{};
+  genrun().instate.fp = fp;
 }
 
 int getch(void) {
-  if (instate.unread <= 0) {
-    if (instate.ended || !instate.fp) return -1;
-    size_t n = fread(instate.buf, 1, INBUF, instate.fp);
+  InState &in = genrun().instate;
+  if (in.unread <= 0) {
+    if (in.ended || !in.fp) return -1;
+    size_t n = fread(in.buf, 1, INBUF, in.fp);
     if (n == 0) {
-      instate.ended = true;
+      in.ended = true;
       return -1;
     }
-    instate.pos = 0;
-    instate.unread = (int16_t)n;
+    in.pos = 0;
+    in.unread = (int16_t)n;
   }
-  instate.unread--;
-  return instate.buf[instate.pos++];
+  in.unread--;
+  return in.buf[in.pos++];
 }
 
 void ungetch(int c) {
   // Nothing was read at the end, so there is nothing to put back.
   if (c < 0) return;
-  if (instate.unread >= INBUF) panic("BACKCH");
-  if (instate.pos == 0) {
+  if (genrun().instate.unread >= INBUF) panic("BACKCH");
+  if (genrun().instate.pos == 0) {
     // The block began short of the buffer's start: make room in front.
-    memmove(instate.buf + 1, instate.buf, (size_t)instate.unread);
-    instate.pos = 1;
+    memmove(genrun().instate.buf + 1, genrun().instate.buf, (size_t)genrun().instate.unread);
+    genrun().instate.pos = 1;
   }
-  instate.buf[--instate.pos] = (uint8_t)c;
-  instate.unread++;
+  genrun().instate.buf[--genrun().instate.pos] = (uint8_t)c;
+  genrun().instate.unread++;
 }
 
 int getbyte(void) {
@@ -60,18 +58,17 @@ uint32_t getlong(uint32_t *out) {
 }
 
 const char *getname(std::string *buf) {
-  static std::string own;
-  if (!buf) buf = &own;
+  if (!buf) buf = &genrun().ownname;
   IrName name;
   name.length = (uint8_t)getbyte();
   name.number = (uint16_t)getword();
-  barename.clear();
-  nameflags = 0;
+  genrun().barename.clear();
+  genrun().nameflags = 0;
   if (name.length) {
     name.flags = (uint8_t)getbyte();
-    nameflags = name.flags;
-    for (int i = 1; i < name.length; i++) barename += (char)getbyte();
-    name.chars = barename.data();
+    genrun().nameflags = name.flags;
+    for (int i = 1; i < name.length; i++) genrun().barename += (char)getbyte();
+    name.chars = genrun().barename.data();
   }
   *buf = irnametext(name);
   return buf->c_str();
@@ -107,10 +104,10 @@ uint32_t gettype(uint32_t *space, uint32_t *ptrspace, uint32_t *size) {
 }
 
 int namekind(void) {
-  if (!(nameflags & IRN_SYMBOL)) return 0;
-  switch (nameflags & IRN_KIND) {
+  if (!(genrun().nameflags & IRN_SYMBOL)) return 0;
+  switch (genrun().nameflags & IRN_KIND) {
     case IRN_FUNC: return 'n';
-    case IRN_FUNCDBL: return hdrflags & IRF_SINGLE ? 'n' : 'r';
+    case IRN_FUNCDBL: return genrun().hdrflags & IRF_SINGLE ? 'n' : 'r';
     case IRN_FUNCSTRUCT: return 'w';
   }
   return 0;

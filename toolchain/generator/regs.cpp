@@ -5,11 +5,8 @@
 
 #include "gen.h"
 
-RegState regstate;
-FuncState fn;
-unsigned labelcounter;
 
-unsigned newlabel(void) { return labelcounter += 2; }
+unsigned newlabel(void) { return genrun().labelcounter += 2; }
 
 // A pair stands for its two registers.
 static bool ispair(int n) { return n >= REG_PAIR && n <= REG_PAIRLAST; }
@@ -62,7 +59,7 @@ void regandnot(RegSet &a, const RegSet &b) { for (int i = 0; i < 9; i++) a.b[i] 
 int regfirst(const RegSet &s, int from, int to) {
   for (int n = from; n <= to; n++) {
     if (reghas(s, n)) {
-      regdel(regstate.untouched, n);
+      regdel(genrun().regstate.untouched, n);
       return n;
     }
   }
@@ -97,42 +94,42 @@ int regrelease(const ExprNode *node, RegSet &s, bool add) {
 // ---------------------------------------------------------------------------
 // The sets of the program and of a function
 
-static bool floatregs(void) { return hdrflags & IRF_FLOATREGS; }
+static bool floatregs(void) { return genrun().hdrflags & IRF_FLOATREGS; }
 
 void initregs(void) {
-  regrange(regstate.scratch, true, 4, 13);
-  if (floatregs()) regrange(regstate.scratch, false, 36, 45);
-  regstate.marked = regstate.scratch;
-  regstate.marked.b[0] |= 1;
+  regrange(genrun().regstate.scratch, true, 4, 13);
+  if (floatregs()) regrange(genrun().regstate.scratch, false, 36, 45);
+  genrun().regstate.marked = genrun().regstate.scratch;
+  genrun().regstate.marked.b[0] |= 1;
 }
 
 static void freeparams(void) {
-  while (regstate.paramlist) regstate.paramlist = freeblock(regstate.paramlist, regstate.paramlist->link);
-  regstate.paramcount = 0;
+  while (genrun().regstate.paramlist) genrun().regstate.paramlist = freeblock(genrun().regstate.paramlist, genrun().regstate.paramlist->link);
+  genrun().regstate.paramcount = 0;
 }
 
 // The scratch base with r14 to r31 (and fr14 to fr31).
 static void fullbase(RegSet &s) {
-  s = regstate.scratch;
+  s = genrun().regstate.scratch;
   regrange(s, false, 15, 32);
   if (floatregs()) regrange(s, false, 47, 64);
 }
 
 void funcregs(void) {
   freeparams();
-  regstate.stmtbase = regstate.scratch;
-  fullbase(regstate.untouched);
-  regclear(regstate.regvars);
-  regclear(regstate.params);
-  regclear(regstate.keptparams);
-  regclear(regstate.usedparams);
-  regstate.lowgen = regstate.lowfloat = 0;
-  regstate.highgen = regstate.highfloat = 0;
-  regstate.paramend = 0;
-  regstate.allocmask = 0xff00ff;
-  regstate.regsflag = 0;
-  regstate.argsize = 0;
-  regstate.savedcount = 0;
+  genrun().regstate.stmtbase = genrun().regstate.scratch;
+  fullbase(genrun().regstate.untouched);
+  regclear(genrun().regstate.regvars);
+  regclear(genrun().regstate.params);
+  regclear(genrun().regstate.keptparams);
+  regclear(genrun().regstate.usedparams);
+  genrun().regstate.lowgen = genrun().regstate.lowfloat = 0;
+  genrun().regstate.highgen = genrun().regstate.highfloat = 0;
+  genrun().regstate.paramend = 0;
+  genrun().regstate.allocmask = 0xff00ff;
+  genrun().regstate.regsflag = 0;
+  genrun().regstate.argsize = 0;
+  genrun().regstate.savedcount = 0;
 }
 
 static bool isfloat(uint32_t code) { return code == IRT_FLOAT || code == IRT_DOUBLE; }
@@ -162,7 +159,7 @@ int paramreg(uint32_t type, uint32_t *mask) {
       }
     }
   }
-  if (n) regadd(regstate.usedparams, n);
+  if (n) regadd(genrun().regstate.usedparams, n);
   return n;
 }
 
@@ -171,7 +168,7 @@ int paramreg(uint32_t type, uint32_t *mask) {
 static int32_t slotsize(uint32_t code) {
   if (code == IRT_DOUBLE) return 8;
   if (code == IRT_STRUCT) return 0;
-  if (hdrflags & 0x02) {
+  if (genrun().hdrflags & 0x02) {
     if (code == IRT_CHAR || code == IRT_UCHAR || code == IRT_BF8) return 1;
     if (code == IRT_SHORT || code == IRT_BF16 || code == IRT_USHORT) return 2;
   }
@@ -183,22 +180,22 @@ void readregvar(void) {
   uint32_t offset;
   getlong(&offset);
   int kind = getbyte();
-  if (regstate.paramcount >= MAXPARAMS) {
+  if (genrun().regstate.paramcount >= MAXPARAMS) {
     // The tables hold eight: a further one must not overwrite them.
     error("too many register parameters", nullptr);
     return;
   }
-  if (code == IRT_FLOAT && !(hdrflags & IRF_SINGLE)) code = IRT_DOUBLE;
-  regstate.paramend = (int32_t)(((uint32_t)offset + (uint32_t)slotsize(code)) & ~3u);
-  int reg = paramreg(code, &regstate.allocmask);
+  if (code == IRT_FLOAT && !(genrun().hdrflags & IRF_SINGLE)) code = IRT_DOUBLE;
+  genrun().regstate.paramend = (int32_t)(((uint32_t)offset + (uint32_t)slotsize(code)) & ~3u);
+  int reg = paramreg(code, &genrun().regstate.allocmask);
   if (reg >= 34 && reg <= 64) {
-    regstate.highfloat = std::max(regstate.highfloat, reg);
+    genrun().regstate.highfloat = std::max(genrun().regstate.highfloat, reg);
   } else if (reg) {
     // A pair counts with its upper register.
-    regstate.highgen = std::max(regstate.highgen, ispair(reg) ? reg - 60 : reg);
+    genrun().regstate.highgen = std::max(genrun().regstate.highgen, ispair(reg) ? reg - 60 : reg);
   }
   if (code == IRT_PTR) code = IRT_UINT;
-  ParamRec *p = (ParamRec *)newblock(sizeof(ParamRec), regstate.paramlist);
+  ParamRec *p = (ParamRec *)newblock(sizeof(ParamRec), genrun().regstate.paramlist);
   p->offset = (int32_t)offset;
   p->type = code;
   p->reg = (uint32_t)reg;
@@ -209,11 +206,11 @@ void readregvar(void) {
   p->loc.flags = (uint32_t)reg;
   p->inslot = false;
   p->inreg = false;
-  regstate.paramlist = p;
-  regstate.paramcount++;
+  genrun().regstate.paramlist = p;
+  genrun().regstate.paramcount++;
   if (reg) {
-    regadd(regstate.params, reg);
-    if (kind) regadd(regstate.keptparams, reg);
+    regadd(genrun().regstate.params, reg);
+    if (kind) regadd(genrun().regstate.keptparams, reg);
   }
 }
 
@@ -221,37 +218,37 @@ void readregs(void) {
   uint32_t intmask, floatmask;
   getlong(&intmask);
   getlong(&floatmask);
-  regstate.regsflag = (uint8_t)getbyte();
-  fullbase(regstate.stmtbase);
-  regstate.untouched = regstate.stmtbase;
-  regclear(regstate.regvars);
-  regstate.lowgen = regstate.lowfloat = 0;
+  genrun().regstate.regsflag = (uint8_t)getbyte();
+  fullbase(genrun().regstate.stmtbase);
+  genrun().regstate.untouched = genrun().regstate.stmtbase;
+  regclear(genrun().regstate.regvars);
+  genrun().regstate.lowgen = genrun().regstate.lowfloat = 0;
   uint32_t used = ~intmask & 0x3FFFF;
   for (int k = 0; k < 18; k++) {
     if (!(used >> k & 1)) continue;
-    regadd(regstate.regvars, 32 - k);
-    regstate.lowgen = 32 - k;
+    regadd(genrun().regstate.regvars, 32 - k);
+    genrun().regstate.lowgen = 32 - k;
   }
   if (floatregs()) {
     used = ~floatmask & 0x3FFFF;
     for (int k = 0; k < 18; k++) {
       if (!(used >> k & 1)) continue;
-      regadd(regstate.regvars, 64 - k);
-      regstate.lowfloat = 64 - k;
+      regadd(genrun().regstate.regvars, 64 - k);
+      genrun().regstate.lowfloat = 64 - k;
     }
   }
-  regandnot(regstate.stmtbase, regstate.regvars);
+  regandnot(genrun().regstate.stmtbase, genrun().regstate.regvars);
 }
 
 void readsaved(void) {
-  getlong(&regstate.argsize);
-  fullbase(regstate.stmtbase);
-  regstate.untouched = regstate.stmtbase;
+  getlong(&genrun().regstate.argsize);
+  fullbase(genrun().regstate.stmtbase);
+  genrun().regstate.untouched = genrun().regstate.stmtbase;
   // Register variables that came before stay out of the statements' reach.
-  regandnot(regstate.stmtbase, regstate.regvars);
+  regandnot(genrun().regstate.stmtbase, genrun().regstate.regvars);
   int count = 0;
-  for (int n = regstate.highgen; n >= 4 && reghas(regstate.keptparams, n); n--) count++;
-  regstate.savedcount = count;
+  for (int n = genrun().regstate.highgen; n >= 4 && reghas(genrun().regstate.keptparams, n); n--) count++;
+  genrun().regstate.savedcount = count;
 }
 
 // ---------------------------------------------------------------------------
@@ -260,7 +257,7 @@ void readsaved(void) {
 // The parameter whose slot holds the offset: the second word of a double
 // belongs to it too.
 static ParamRec *paramat(int32_t offset) {
-  for (ParamRec *p = regstate.paramlist; p; p = p->link)
+  for (ParamRec *p = genrun().regstate.paramlist; p; p = p->link)
     if (offset >= p->offset && offset < p->offset + (p->type == IRT_DOUBLE ? 8 : 4)) return p;
   return nullptr;
 }
@@ -269,8 +266,8 @@ int paramlookup(Loc &loc, RegSet *set) {
   ParamRec *p = paramat(loc.value & ~3);
   if (!p || !p->reg) return 0;
   if (!set) {
-    regdel(regstate.keptparams, p->reg);
-    regdel(regstate.untouched, p->reg);
+    regdel(genrun().regstate.keptparams, p->reg);
+    regdel(genrun().regstate.untouched, p->reg);
     return 1;
   }
   uint32_t code = loc.type & TW_CODE;
@@ -279,13 +276,13 @@ int paramlookup(Loc &loc, RegSet *set) {
   if (code == IRT_CHAR || code == IRT_UCHAR || code == IRT_BF8) want = 3;
   else if (code == IRT_SHORT || code == IRT_USHORT || code == IRT_BF16) want = 2;
   bool start = (loc.value & ~3) == p->offset;
-  if (start && within == want && reghas(regstate.untouched, (int)p->reg) && reghas(*set, (int)p->reg)) {
+  if (start && within == want && reghas(genrun().regstate.untouched, (int)p->reg) && reghas(*set, (int)p->reg)) {
     loc.base = (uint8_t)p->reg;
     regdel(*set, (int)p->reg);
     p->inreg = true;
     return 1;
   }
-  regdel(regstate.keptparams, (int)p->reg);
+  regdel(genrun().regstate.keptparams, (int)p->reg);
   p->inslot = true;
   return 0;
 }
@@ -294,7 +291,7 @@ int paramtake(const ExprNode *node, bool strict) {
   ParamRec *p = paramat(node->value);
   if (!p || !p->reg) return 0;
   if (strict && node->loc.base != p->reg) return 0;
-  regdel(regstate.untouched, (int)p->reg);
+  regdel(genrun().regstate.untouched, (int)p->reg);
   return 1;
 }
 
@@ -302,35 +299,35 @@ int paramtake(const ExprNode *node, bool strict) {
 // Checkpoints
 
 void regsave(Checkpoint &cp, const RegSet *extra) {
-  cp.labels = labelcounter;
-  cp.untouched = regstate.untouched;
-  cp.bufpos = fn.bufpos;
-  cp.bufmark = fn.bufmark;
-  cp.sizecount = fn.sizecount;
-  cp.pushdepth = fn.pushdepth;
-  cp.frameuse = fn.frameuse;
-  cp.framelow = fn.framelow;
-  cp.framecur = fn.framecur;
-  cp.tempcur = fn.tempcur;
-  cp.templow = fn.templow;
-  cp.highgen = regstate.highgen;
+  cp.labels = genrun().labelcounter;
+  cp.untouched = genrun().regstate.untouched;
+  cp.bufpos = genrun().fn.bufpos;
+  cp.bufmark = genrun().fn.bufmark;
+  cp.sizecount = genrun().fn.sizecount;
+  cp.pushdepth = genrun().fn.pushdepth;
+  cp.frameuse = genrun().fn.frameuse;
+  cp.framelow = genrun().fn.framelow;
+  cp.framecur = genrun().fn.framecur;
+  cp.tempcur = genrun().fn.tempcur;
+  cp.templow = genrun().fn.templow;
+  cp.highgen = genrun().regstate.highgen;
   if (extra) cp.extra = *extra;
 }
 
 void regrestore(const Checkpoint &cp, RegSet *extra) {
   // Labels issued during the attempt may already be named in text that
   // stays: they are never handed out twice.
-  labelcounter = std::max(cp.labels, labelcounter);
-  regstate.untouched = cp.untouched;
-  fn.bufpos = cp.bufpos;
-  fn.bufmark = cp.bufmark;
-  fn.sizecount = cp.sizecount;
-  fn.pushdepth = cp.pushdepth;
-  fn.frameuse = cp.frameuse;
-  fn.framelow = cp.framelow;
-  fn.framecur = cp.framecur;
-  fn.tempcur = cp.tempcur;
-  fn.templow = cp.templow;
-  regstate.highgen = cp.highgen;
+  genrun().labelcounter = std::max(cp.labels, genrun().labelcounter);
+  genrun().regstate.untouched = cp.untouched;
+  genrun().fn.bufpos = cp.bufpos;
+  genrun().fn.bufmark = cp.bufmark;
+  genrun().fn.sizecount = cp.sizecount;
+  genrun().fn.pushdepth = cp.pushdepth;
+  genrun().fn.frameuse = cp.frameuse;
+  genrun().fn.framelow = cp.framelow;
+  genrun().fn.framecur = cp.framecur;
+  genrun().fn.tempcur = cp.tempcur;
+  genrun().fn.templow = cp.templow;
+  genrun().regstate.highgen = cp.highgen;
   if (extra) *extra = cp.extra;
 }

@@ -20,13 +20,13 @@ const OperatorRow operators[29] = {
     {141, 3, TL_OR},  {170, 3, TL_ADD},   {167, 3, TL_SUB},   {164, 0, TL_BLOCK},
 };
 
-bool vlecode(void) { return fn.flags & SF_VLE; }
+bool vlecode(void) { return genrun().fn.flags & SF_VLE; }
 
 uint32_t classmask(int descriptor) { return classmasks[(descriptor >> 4) & 15]; }
 
 // The class of a value in a register.
 static uint32_t regclass(int r) {
-  const RegState &rs = regstate;
+  const RegState &rs = genrun().regstate;
   if (r == 1 || r == 2 || r == 3 || r == 12 || r == 13 || r == 14 || r == 73) return OC_SCRATCH;
   if (r >= 4 && r <= 11) return r <= rs.highgen && reghas(rs.untouched, r) ? OC_KEEP : OC_SCRATCH;
   if ((r >= 15 && r <= 32) || (r >= 76 && r <= 92)) return reghas(rs.regvars, r) ? OC_KEEP : OC_SCRATCH;
@@ -72,15 +72,16 @@ uint32_t predictclass(const ExprNode *node) {
   int r = node->reg & 0x7F;
   // A parameter slot may still be in its register.
   if (r == REG_FRAME && node->indir == 1 && (node->flags & 0x1000))
-    return node->value >= 0 && node->value < regstate.paramend ? OC_SCRATCH : OC_BASED;
+    return node->value >= 0 && node->value < genrun().regstate.paramend ? OC_SCRATCH : OC_BASED;
   if (r == REG_FRAME && node->indir == 0) return OC_FORM;
   return placeclass(r, node->indir, node->flags, node->attr, node->name, node->value, node->index, -1);
 }
 
-// The type code the last typed descriptor matched: the constant tests of
-// descriptors 11 and 15 depend on it.
-static uint32_t lasttype;
-static bool searchingsub;
+namespace {
+// Selection's state (lasttype, searchingsub) lies within the run: it is read
+// for every row tried.
+inline GenRun &my() { return genrun(); }
+}  // namespace
 
 static int popcount(uint32_t v) { return __builtin_popcount(v); }
 
@@ -94,22 +95,22 @@ int matchoperand(const ExprNode *n, int d, uint32_t c, uint32_t t, int op) {
       case 9: return vlecode() && isbytefield(v);
       case 10: return v <= 0xFFFF;
       case 11: {
-        uint32_t width = lasttype <= 2 ? 0xFFu : lasttype <= 5 ? 0xFFFFu : 0xFFFFFFFFu;
+        uint32_t width = my().lasttype <= 2 ? 0xFFu : my().lasttype <= 5 ? 0xFFFFu : 0xFFFFFFFFu;
         return popcount(~v & width) == 1;
       }
       case 12: return popcount(v) == 1;
-      case 13: return s >= (searchingsub ? -32767 : -32768) && s <= 32767;
+      case 13: return s >= (my().searchingsub ? -32767 : -32768) && s <= 32767;
       case 14: return (v & 0xFFFF) == 0;
     }
     return v == consttable[d & 15];
   }
   if (d == 15) {
     if (n->op != 0 || n->reg || n->indir || (n->name && *n->name)) return 0;
-    if ((lasttype == 9 || lasttype == 10) && n->type != lasttype) return 0;
-    if ((n->type == 9 || n->type == 10) && n->type != lasttype) return 0;
+    if ((my().lasttype == 9 || my().lasttype == 10) && n->type != my().lasttype) return 0;
+    if ((n->type == 9 || n->type == 10) && n->type != my().lasttype) return 0;
     return 1;
   }
-  lasttype = t;
+  my().lasttype = t;
   uint32_t code = (uint32_t)d & 15;
   if (!isintconst(n)) {
     int w = typerank[code], h = typerank[t & 15];
@@ -139,7 +140,7 @@ const TemplateEntry *findtemplate(const ExprNode *node, int a) {
     if (r.op == node->op) row = &r;
   // A damaged tree may hold any operator: it fits nothing.
   if (!row) return nullptr;
-  const ExprNode *L = node->left, *R = node->right ? node->right : &emptynode;
+  const ExprNode *L = node->left, *R = node->right ? node->right : &genrun().emptynode;
   int op = node->op;
   uint32_t lt = L->type & TW_CODE, rt = R->type & TW_CODE;
   uint32_t nt = op == 174 && isbitfield(lt) ? lt : node->type & TW_CODE;
@@ -165,7 +166,7 @@ const TemplateEntry *findtemplate(const ExprNode *node, int a) {
   else if (op == 174 || op == 136 || op == 164 || (op == 193 && nt == 0)) lc = predictclass(L);
   uint32_t rc = predictclass(R);
   const TemplateList &list = templatelists[row->list];
-  searchingsub = row->list == TL_SUB;
+  my().searchingsub = row->list == TL_SUB;
   for (;;) {
     uint32_t nc = 0;
     if (op == 164 || ((lc & OC_BASED) && (isassignop(op) || op == 174))) nc = lc;
@@ -187,13 +188,13 @@ const TemplateEntry *findtemplate(const ExprNode *node, int a) {
         i += e->b3 & 0x3F;
         continue;
       }
-      searchingsub = false;
+      my().searchingsub = false;
       return e;
     }
     if (rc) rc = 0;
     else if (a == 0 && lc) lc = 0;
     else break;
   }
-  searchingsub = false;
+  my().searchingsub = false;
   return nullptr;
 }

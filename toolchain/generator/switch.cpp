@@ -15,7 +15,7 @@ void text(const std::string &s) { bufput(s.data(), s.size()); }
 
 void line(const std::string &s) {
   text(s);
-  fn.sizecount += 2;
+  genrun().fn.sizecount += 2;
 }
 
 std::string num(int64_t v) { return std::to_string(v); }
@@ -54,9 +54,9 @@ void branch(int code, unsigned label) {
 // Reads the tables up to IR_ENDSWITCH; a dead switch reads them and makes
 // nothing.
 void switchdisp(LabelNode *deflabel) {
-  bool live = blocks.deadswitch == 0;
+  bool live = genrun().blocks.deadswitch == 0;
   Dispatch ds;
-  ds.vle = (fn.flags & SF_VLE) != 0;
+  ds.vle = (genrun().fn.flags & SF_VLE) != 0;
   int code = getch();
   if (code == IR_JUMPTABLE) {
     StmtFrame st{};
@@ -67,13 +67,13 @@ void switchdisp(LabelNode *deflabel) {
       int32_t first = (int32_t)getlong(nullptr);
       unsigned end = live ? newlabel() : 0;
       if (live) {
-        fn.sizecount = 0;
+        genrun().fn.sizecount = 0;
         adjust(ds, first, false);
-        inl += fn.sizecount + (n > 31 ? 4 : 3) + 2 * (int32_t)n;
+        inl += genrun().fn.sizecount + (n > 31 ? 4 : 3) + 2 * (int32_t)n;
         text(" cmpli r3," + num(n) + "; bge " + labtext(end) + ";");
         bufput("\7c~jrtab;", 9);
         rtref("jrtab");
-        fn.frameuse |= FU_LINK | FU_NORENAME;
+        genrun().fn.frameuse |= FU_LINK | FU_NORENAME;
       }
       for (unsigned i = 0; i < n; i++) {
         unsigned label = getword();
@@ -84,7 +84,7 @@ void switchdisp(LabelNode *deflabel) {
       if (live) text(std::string(labtext(end)) + ":;");
     }
     if (live) {
-      fn.sizecount = inl;
+      genrun().fn.sizecount = inl;
       endstmt(st);
       deflabel->flags &= ~(uint32_t)LN_ENTRY;
     }
@@ -97,7 +97,7 @@ void switchdisp(LabelNode *deflabel) {
     StmtFrame st = beginstmt();
     adjust(ds, first, false);
     text(" cmpli r3," + std::to_string(count) + ";");
-    fn.sizecount = 4;
+    genrun().fn.sizecount = 4;
     endstmt(st);
     branch(168, label);
   }
@@ -109,7 +109,7 @@ void switchdisp(LabelNode *deflabel) {
       if (!live) continue;
       StmtFrame st = beginstmt();
       adjust(ds, v, true);
-      fn.sizecount = 2;
+      genrun().fn.sizecount = 2;
       endstmt(st);
       branch(138, label);
     }
@@ -123,26 +123,26 @@ void switchdisp(LabelNode *deflabel) {
 }  // namespace
 
 void switchrec(void) {
-  fn.labelcount++;
-  LabelNode *disp = labelnode(datastate.swdispatch);
+  genrun().fn.labelcount++;
+  LabelNode *disp = labelnode(genrun().datastate.swdispatch);
   definelabel(disp);
-  disp->line = diagstate.line;
+  disp->line = genrun().diagstate.line;
   // A body that falls through continues after the dispatch code.
   LabelNode *after = nullptr;
-  if (blocks.opentail) {
+  if (genrun().blocks.opentail) {
     after = labelnode(newlabel());
     newstmt(ST_JUMP, after, 2);
     after->refs++;
   }
   openblock(disp);
-  LabelNode *deflabel = labelnode(datastate.swdefault);
+  LabelNode *deflabel = labelnode(genrun().datastate.swdefault);
   switchdisp(deflabel);
   if (newstmt(ST_JUMP, deflabel, 2)) deflabel->refs++;
-  blocks.opentail = nullptr;
+  genrun().blocks.opentail = nullptr;
   if (after) {
     definelabel(after);
-    after->line = diagstate.line;
+    after->line = genrun().diagstate.line;
     openblock(after);
   }
-  if (blocks.deadswitch > 0) blocks.deadswitch--;
+  if (genrun().blocks.deadswitch > 0) genrun().blocks.deadswitch--;
 }

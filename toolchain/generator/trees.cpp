@@ -7,21 +7,31 @@
 #include "gen.h"
 #include "nesting.h"
 
-void (*treehook)(const ExprNode *tree);
 
-static std::deque<ExprNode> nodes;
-static std::deque<std::string> nametexts;
+// This module's part of the run's state: the nodes of the function's trees
+// and the name texts they point at, and the depth of the tree being read.
+struct TreesPart {
+  std::deque<ExprNode> nodes;
+  std::deque<std::string> nametexts;
+  int treenest = 0;
+};
+TreesPart *make_part(TreesPart *) { return new TreesPart(); }
+void drop_part(TreesPart *p) { delete p; }
+
+namespace {
+inline TreesPart &my() { return *genrun().treespart; }
+}  // namespace
 
 ExprNode *newnode(void) {
-  nodes.emplace_back();
-  ExprNode *n = &nodes.back();
-  n->right = &emptynode;
+  my().nodes.emplace_back();
+  ExprNode *n = &my().nodes.back();
+  n->right = &genrun().emptynode;
   return n;
 }
 
 void freenodes(void) {
-  nodes.clear();
-  nametexts.clear();
+  my().nodes.clear();
+  my().nametexts.clear();
 }
 
 ExprNode *clearnode(ExprNode *n) {
@@ -30,7 +40,7 @@ ExprNode *clearnode(ExprNode *n) {
   n->loc = Loc{};
   n->type = n->attr = n->size = 0;
   n->left = n->third = nullptr;
-  n->right = &emptynode;
+  n->right = &genrun().emptynode;
   n->value = 0;
   n->name = "";
   n->reg = n->index = n->indir = 0;
@@ -120,7 +130,7 @@ static ExprNode *regassign(ExprNode *a) {
     if (!form || !usesreg(e, r->reg) || usesreg(e->right, r->reg)) {
       if (e && (e->op == 67 || e->op == 108) && isregleaf(e->left) && e->left->reg == r->reg) {
         cur->op = e->op == 67 ? 115 : 114;
-        cur->right = &emptynode;
+        cur->right = &genrun().emptynode;
       }
       return top;
     }
@@ -233,13 +243,13 @@ static void classify(ExprNode *n, int cls, uint32_t spaceflg, uint32_t pointee) 
     case 0:
       if (*n->name && !local) {
         uint32_t &a = n->indir ? spaceflg : pointee;
-        if ((a & SF_CONST) && !(a & SF_EXT) && !(genopts.cm & 2)) {
+        if ((a & SF_CONST) && !(a & SF_EXT) && !(genrun().genopts.cm & 2)) {
           a |= SF_SMALL;
           a &= ~(uint32_t)SF_FAR;
         }
         if (a & SF_SMALL) {
           if (a & SF_CONST) {
-            if (genopts.cm & 1) n->reg = 3;
+            if (genrun().genopts.cm & 1) n->reg = 3;
           } else {
             n->reg = 14;
           }
@@ -250,23 +260,23 @@ static void classify(ExprNode *n, int cls, uint32_t spaceflg, uint32_t pointee) 
       break;
     case 1:
     case 2:
-      n->reg = code(n) == IRT_DOUBLE ? (hdrflags & IRF_FLOATREGS ? 36 : 65) : 4;
-      if (cls == 1) framestate.restype = code(n);
+      n->reg = code(n) == IRT_DOUBLE ? (genrun().hdrflags & IRF_FLOATREGS ? 36 : 65) : 4;
+      if (cls == 1) genrun().framestate.restype = code(n);
       break;
     case 3:
       // An argument: it may still be in its register; past the register
       // ones it lives in the caller's argument area.
       n->reg = REG_FRAME;
-      if (regany(regstate.params) && n->value < regstate.paramend) {
+      if (regany(genrun().regstate.params) && n->value < genrun().regstate.paramend) {
         n->flags |= 0x1000;
       } else {
-        fn.frameuse |= FU_PARAMAREA;
-        if (fn.hidden) n->value += 4;
+        genrun().fn.frameuse |= FU_PARAMAREA;
+        if (genrun().fn.hidden) n->value += 4;
       }
       break;
     case 4:
       n->reg = REG_FRAME;
-      fn.frameuse |= FU_TEMP;
+      genrun().fn.frameuse |= FU_TEMP;
       break;
     default:
       if (cls >= 5 && cls <= 22) n->reg = (uint8_t)(37 - cls);
@@ -282,8 +292,7 @@ static void classify(ExprNode *n, int cls, uint32_t spaceflg, uint32_t pointee) 
 ExprNode *gettree(int narrow) {
   // A tree deeper than the intermediate file allows would overflow the stack
   // in the walks that follow; the parser never writes one.
-  static int treenest;
-  NestLevel level(treenest);
+  NestLevel level(my().treenest);
   if (level.over(IR_MAXDEPTH)) {
     error("expression nested too deeply", nullptr);
     stoprun();
@@ -296,9 +305,9 @@ ExprNode *gettree(int narrow) {
   if (op == 0) {
     std::string name;
     getname(&name);
-    nametexts.push_back(name);
+    my().nametexts.push_back(name);
     n = newnode();
-    n->name = nametexts.back().c_str();
+    n->name = my().nametexts.back().c_str();
   } else {
     n = newnode();
   }
@@ -317,13 +326,13 @@ ExprNode *gettree(int narrow) {
     if (code(n) == IRT_PTR && (pflags & SF_CODE) && cls == 0 && !n->indir && *n->name &&
         strcmp(n->name, "<@_asm") != 0)
       emit(" .dcall \":%p\";", n->name);
-    if (cls == 1 && fn.hidden) {
+    if (cls == 1 && genrun().fn.hidden) {
       ExprNode *slot = newnode();
       slot->type = IRT_UINT;
       slot->reg = REG_FRAME;
       slot->indir = 1;
-      slot->value = regstate.paramend;
-      fn.frameuse |= FU_PARAMAREA;
+      slot->value = genrun().regstate.paramend;
+      genrun().fn.frameuse |= FU_PARAMAREA;
       ExprNode *ind = newnode();
       ind->op = 107;
       ind->type = n->type;
@@ -338,10 +347,10 @@ ExprNode *gettree(int narrow) {
       int len = getbyte();
       std::string t;
       for (int i = 0; i < len; i++) t += (char)getbyte();
-      nametexts.push_back(t);
-      n->left->name = nametexts.back().c_str();
+      my().nametexts.push_back(t);
+      n->left->name = my().nametexts.back().c_str();
     }
-    n->right = (op & 0x80) ? gettree(0) : &emptynode;
+    n->right = (op & 0x80) ? gettree(0) : &genrun().emptynode;
     if (!iropname((uint8_t)op) && op != 114 && op != 115) panic("STROP");
     n = rewrite(n);
   }
@@ -409,7 +418,7 @@ ExprNode *gettree(int narrow) {
 }
 
 void narrowloads(ExprNode *n, uint32_t wanted) {
-  if (!n || n == &emptynode) return;
+  if (!n || n == &genrun().emptynode) return;
   uint32_t c = code(n);
   // Only a load may read a signed byte as unsigned (the byte is the same);
   // a register variable already holds its value extended to 32 bits.

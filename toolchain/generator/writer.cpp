@@ -5,43 +5,52 @@
 
 #include "gen.h"
 
-OutState outstate;
-FmtState fmtstate;
-SectState sectstate;
 
-// Run-time routines, oldest first; each kept as its own copy, cut at the
-// first ";" or "?".
-static std::vector<std::string> routines;
+static void putlines(const char *text, size_t n, void *);
+
+// This module's part of the run's state.
+struct WriterPart {
+  // Run-time routines, oldest first; each kept as its own copy, cut at the
+  // first ";" or "?".
+  std::vector<std::string> routines;
+  // With full debug information the text passes line by line through the
+  // filter that drops the line records of statements without code. The
+  // line-only form keeps every record: its function line may stand right
+  // before the first statement's.
+  CodelessLineFilter codeless{putlines, nullptr};
+  std::string pendingline;
+  char labelbuf[8];          // labtext's text, until the next call
+};
+WriterPart *make_part(WriterPart *) { return new WriterPart(); }
+void drop_part(WriterPart *p) { delete p; }
+
+namespace {
+inline WriterPart &my() { return *genrun().writerpart; }
+}  // namespace
 
 void setoutput(FILE *fp) {
-  outstate.fp = fp;
-  outstate.fill = 0;
+  genrun().outstate.fp = fp;
+  genrun().outstate.fill = 0;
   // The writer's own buffer is the only one: a failing write shows at once.
   if (fp) setvbuf(fp, nullptr, _IONBF, 0);
 }
 
 static void flushout(void) {
-  if (outstate.fill == 0) return;
-  size_t n = outstate.fp ? fwrite(outstate.buf, 1, outstate.fill, outstate.fp) : 0;
-  if (n != outstate.fill) panic("can't write!");
-  outstate.fill = 0;
+  if (genrun().outstate.fill == 0) return;
+  size_t n = genrun().outstate.fp ? fwrite(genrun().outstate.buf, 1, genrun().outstate.fill, genrun().outstate.fp) : 0;
+  if (n != genrun().outstate.fill) panic("can't write!");
+  genrun().outstate.fill = 0;
 }
 
 static void putbyte(uint8_t c) {
-  if (outstate.fill >= OUTBUF) flushout();
-  outstate.buf[outstate.fill++] = c;
+  if (genrun().outstate.fill >= OUTBUF) flushout();
+  genrun().outstate.buf[genrun().outstate.fill++] = c;
 }
 
 static void putlines(const char *text, size_t n, void *) {
   for (size_t i = 0; i < n; i++) putbyte((uint8_t)text[i]);
 }
 
-// With full debug information the text passes line by line through the
-// filter that drops the line records of statements without code. The
-// line-only form keeps every record: its function line may stand right
-// before the first statement's.
-static CodelessLineFilter codeless(putlines, nullptr);
-static std::string pendingline;
 
 void putch(int c) {
   if (c < 0) {
@@ -52,16 +61,16 @@ void putch(int c) {
     putbyte((uint8_t)c);
     return;
   }
-  pendingline += (char)c;
+  my().pendingline += (char)c;
   if (c != '\n') return;
-  codeless.line(pendingline.data(), pendingline.size());
-  pendingline.clear();
+  my().codeless.line(my().pendingline.data(), my().pendingline.size());
+  my().pendingline.clear();
 }
 
 void endlines(void) {
-  if (!pendingline.empty()) codeless.line(pendingline.data(), pendingline.size());
-  pendingline.clear();
-  codeless.flush();
+  if (!my().pendingline.empty()) my().codeless.line(my().pendingline.data(), my().pendingline.size());
+  my().pendingline.clear();
+  my().codeless.flush();
 }
 
 void putbytes(const char *text, size_t n) {
@@ -98,7 +107,7 @@ static void puttext(const char *text) {
 }
 
 const char *labtext(unsigned number) {
-  static char buf[8];
+  char *buf = my().labelbuf;
   int k = 0;
   buf[k++] = '>';
   for (unsigned n = number & 0xFFFF; n; n >>= 3) buf[k++] = (char)('0' + (n & 7));
@@ -118,7 +127,7 @@ struct ArgCursor {
   size_t next;
   // A format asking for more than it was given gets 0 or an empty text.
   const EmitArg &take() {
-    static const EmitArg none(0);
+    static constexpr EmitArg none(0);
     return next < n ? args[next++] : none;
   }
 };
@@ -163,7 +172,7 @@ static int percent(int c, ArgCursor &ac) {
   if (const char *d = directive(c)) {
     expand(d, ac);
     putch('"');
-    if (c != 'O') fmtstate.quote = true;
+    if (c != 'O') genrun().fmtstate.quote = true;
     if (c == 'S') {
       putch('~');
       const EmitArg &a = ac.take();
@@ -177,47 +186,47 @@ static int percent(int c, ArgCursor &ac) {
 static int expand(const char *p, ArgCursor &ac) {
   for (; *p; p++) {
     int c = (unsigned char)*p;
-    if (fmtstate.verbatim) {
-      if (c == 6) fmtstate.verbatim = false;
+    if (genrun().fmtstate.verbatim) {
+      if (c == 6) genrun().fmtstate.verbatim = false;
       else putch(c);
       continue;
     }
-    if (fmtstate.reg) {
-      fmtstate.reg = false;
+    if (genrun().fmtstate.reg) {
+      genrun().fmtstate.reg = false;
       putch('r');
-      int n = c >= 1 && c <= 18 ? fmtstate.regnum[c] : c;
+      int n = c >= 1 && c <= 18 ? genrun().fmtstate.regnum[c] : c;
       puttext(numtext(n, 10));
       continue;
     }
-    if (fmtstate.carry) {
-      fmtstate.carry = false;
+    if (genrun().fmtstate.carry) {
+      genrun().fmtstate.carry = false;
       int r = percent(c, ac);
       if (r == 0) return 0;
       if (r > 0) continue;
       putch('%');   // not a code: the character goes on as an ordinary one
     }
-    if (fmtstate.prefix) {
+    if (genrun().fmtstate.prefix) {
       if (c == '\'') continue;
-      fmtstate.prefix = false;
+      genrun().fmtstate.prefix = false;
       if (c == '@' || c == '^' || c == '!') continue;
     }
     switch (c) {
       case ' ':
-        putch(fmtstate.comment || fmtstate.oneline ? ' ' : '\t');
+        putch(genrun().fmtstate.comment || genrun().fmtstate.oneline ? ' ' : '\t');
         break;
       case ';':
-        if (fmtstate.quote) putch('"');
-        fmtstate.quote = false;
-        fmtstate.comment = false;
-        putch(fmtstate.oneline ? ';' : '\n');
+        if (genrun().fmtstate.quote) putch('"');
+        genrun().fmtstate.quote = false;
+        genrun().fmtstate.comment = false;
+        putch(genrun().fmtstate.oneline ? ';' : '\n');
         break;
       case '/':
         putch(';');
-        fmtstate.comment = true;
+        genrun().fmtstate.comment = true;
         break;
       case '<':
         putch('_');
-        fmtstate.prefix = true;
+        genrun().fmtstate.prefix = true;
         break;
       case '>': putch('L'); break;
       case '~': putch('_'); break;
@@ -225,10 +234,10 @@ static int expand(const char *p, ArgCursor &ac) {
       case '}': putch('/'); break;
       case '$': putch('*'); break;
       case '`': return 0;
-      case '%': fmtstate.carry = true; break;
+      case '%': genrun().fmtstate.carry = true; break;
       case 1: break;
-      case 5: fmtstate.reg = true; break;
-      case 6: fmtstate.verbatim = true; break;
+      case 5: genrun().fmtstate.reg = true; break;
+      case 6: genrun().fmtstate.verbatim = true; break;
       case 7:
         if (!expand(" bl ", ac)) return 0;
         break;
@@ -268,18 +277,18 @@ static const char *attrtext(int cls) {
 }
 
 static SectionNode *newsect(const char *name, int cls, int flags) {
-  SectionNode *s = (SectionNode *)newblock(sizeof(SectionNode), sectstate.list);
+  SectionNode *s = (SectionNode *)newblock(sizeof(SectionNode), genrun().sectstate.list);
   s->flags = (uint8_t)flags;
   s->cls = (uint8_t)cls;
   size_t n = strnlen(name, SECTNAME);
   memcpy(s->name, name, n);
   s->name[n] = 0;
-  sectstate.list = s;
+  genrun().sectstate.list = s;
   return s;
 }
 
 static SectionSlot *findslot(int cls) {
-  for (SectionSlot &s : sectstate.slots)
+  for (SectionSlot &s : genrun().sectstate.slots)
     if (s.key == cls && s.node) return &s;
   return nullptr;
 }
@@ -298,7 +307,7 @@ void initsects(void) {
       {SC_DATA, SC_DATA, data},
       {SC_TEXT, SC_TEXT, text},
       {SC_CONST, SC_CONST, cnst},
-      {SC_BSS, genopts.bss ? (uint8_t)SC_DATA : (uint8_t)SC_BSS, genopts.bss ? data : bss},
+      {SC_BSS, genrun().genopts.bss ? (uint8_t)SC_DATA : (uint8_t)SC_BSS, genrun().genopts.bss ? data : bss},
       {SC_DEBUG, SC_DEBUG, debug},
       {SC_SDATA, SC_SDATA, sdata},
       {SC_SBSS, SC_SBSS, sbss},
@@ -306,41 +315,41 @@ void initsects(void) {
       {SC_SCONST, SC_SCONST, sconst},
       {0, 0, nullptr},
   };
-  memcpy(sectstate.slots, slots, sizeof slots);
-  sectstate.current = SC_TEXT;
-  sectstate.used = 0;
+  memcpy(genrun().sectstate.slots, slots, sizeof slots);
+  genrun().sectstate.current = SC_TEXT;
+  genrun().sectstate.used = 0;
 }
 
 static void sectline(SectionNode *s) {
-  if ((s->flags & SN_DECLARED) && sectstate.current >= 0) {
+  if ((s->flags & SN_DECLARED) && genrun().sectstate.current >= 0) {
     emit(" switch .%p;", s->name);
   } else {
     s->flags |= SN_DECLARED;
-    emit(".%p: section%p%p;", s->name, attrtext(s->cls), sectstate.current < 0 ? ",new" : "");
+    emit(".%p: section%p%p;", s->name, attrtext(s->cls), genrun().sectstate.current < 0 ? ",new" : "");
   }
-  if (s->cls == SC_DATA || s->cls == SC_CONST || s->cls == SC_BSS) sectstate.used |= s->cls;
+  if (s->cls == SC_DATA || s->cls == SC_CONST || s->cls == SC_BSS) genrun().sectstate.used |= s->cls;
 }
 
 void selsect(int cls) {
   SectionSlot *slot = findslot(cls);
-  if (!slot || sectstate.current == slot->value) return;
-  if (!genopts.no && (sectstate.current == SC_DEBUG || sectstate.current == -2)) emit("XL:;");
+  if (!slot || genrun().sectstate.current == slot->value) return;
+  if (!genrun().genopts.no && (genrun().sectstate.current == SC_DEBUG || genrun().sectstate.current == -2)) emit("XL:;");
   sectline(slot->node);
-  sectstate.current = slot->value;
-  if (!genopts.no && sectstate.current == SC_DEBUG) emit("XL:;");
+  genrun().sectstate.current = slot->value;
+  if (!genrun().genopts.no && genrun().sectstate.current == SC_DEBUG) emit("XL:;");
 }
 
 
 void namedsect(unsigned flags, const char *name) {
   int cls;
   if (flags & SF_CODE) cls = flags & SF_VLE ? SC_VTEXT : SC_TEXT;
-  else if (flags & SF_CONST) cls = genopts.cm & 2 ? SC_CONST : SC_SCONST;
+  else if (flags & SF_CONST) cls = genrun().genopts.cm & 2 ? SC_CONST : SC_SCONST;
   else if (flags & SF_FAR) cls = flags & SF_VOL ? SC_BSS : SC_DATA;
   else if (flags & SF_VOL) cls = SC_SBSS;
   else cls = SC_SDATA;
   SectionSlot *slot = findslot(cls);
   if (!slot) return;
-  if (sectstate.current == slot->value) sectstate.current = 0;
+  if (genrun().sectstate.current == slot->value) genrun().sectstate.current = 0;
   SectionNode *node = nullptr;
   if (name && *name) {
     if (strlen(name) > SECTNAME) error("section name too long: ", name);
@@ -348,12 +357,12 @@ void namedsect(unsigned flags, const char *name) {
     size_t n = strnlen(name, SECTNAME);
     memcpy(cut, name, n);
     cut[n] = 0;
-    for (SectionNode *s = sectstate.list; s && !node; s = s->link)
+    for (SectionNode *s = genrun().sectstate.list; s && !node; s = s->link)
       if (strcmp(s->name, cut) == 0) node = s;
     if (!node) node = newsect(cut, cls, 0);
     else if (node->cls != cls) error("section type conflict: ", name);
   } else {
-    for (SectionNode *s = sectstate.list; s && !node; s = s->link)
+    for (SectionNode *s = genrun().sectstate.list; s && !node; s = s->link)
       if ((s->flags & SN_DEFAULT) && s->cls == cls) node = s;
   }
   if (node) slot->node = node;
@@ -370,23 +379,23 @@ static std::string routinename(const char *name) {
 void rtref(const char *name) {
   if (name) {
     std::string cut = routinename(name);
-    for (const std::string &r : routines)
+    for (const std::string &r : my().routines)
       if (r == cut) return;
-    routines.push_back(cut);
+    my().routines.push_back(cut);
     return;
   }
-  for (size_t i = routines.size(); i-- > 0;) emit(" xref c~%p;", routines[i]);
+  for (size_t i = my().routines.size(); i-- > 0;) emit(" xref c~%p;", my().routines[i]);
 }
 
 void putend(void) {
-  if (!genopts.no && sectstate.current == SC_DEBUG) emit("XL:;");
+  if (!genrun().genopts.no && genrun().sectstate.current == SC_DEBUG) emit("XL:;");
   emit(" end;");
 }
 
 void resetwriter(void) {
-  fmtstate = FmtState{};
-  while (sectstate.list) sectstate.list = freeblock(sectstate.list, sectstate.list->link);
-  sectstate = SectState{};
-  routines.clear();
-  outstate.fill = 0;
+  genrun().fmtstate = FmtState{};
+  while (genrun().sectstate.list) genrun().sectstate.list = freeblock(genrun().sectstate.list, genrun().sectstate.list->link);
+  genrun().sectstate = SectState{};
+  my().routines.clear();
+  genrun().outstate.fill = 0;
 }

@@ -52,6 +52,7 @@ struct IrOptions {
   bool ad = false;
   int a = 0;                          // "a%d" when not 0
   bool c99 = false, cc = false, cp = false;
+  bool cu = false;                    // constants of different signedness compare as C
   std::vector<std::string> defines;   // -d; those starting "__VERS__" are left out
   bool f = false;                     // also header flag IRF_SINGLE
   std::vector<std::string> headers;   // -h

@@ -112,6 +112,7 @@ IrHeader irmakeheader(const char *name, const char *version, const char *date, c
   if (o.c99) t.push_back("c99");
   if (o.cc) t.push_back("cc");
   if (o.cp) t.push_back("cp");
+  if (o.cu) t.push_back("cu");
   for (auto d = o.defines.rbegin(); d != o.defines.rend(); ++d)
     if (d->compare(0, 8, "__VERS__") != 0) t.push_back("d " + *d);
   if (o.f) t.push_back("f");

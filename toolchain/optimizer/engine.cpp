@@ -12,7 +12,7 @@ void ParseDisableOption(const char *text) {
   for (const char *p = text; *p; p++) {
     int c = tolower((unsigned char)*p);
     if (c >= 'a' && c <= 'z' && p[1] >= '0' && p[1] <= '7') {
-      optstate.disable[c - 'a'] |= (uint8_t)(1u << (p[1] - '0'));
+      optrun().optstate.disable[c - 'a'] |= (uint8_t)(1u << (p[1] - '0'));
       p++;
     }
   }
@@ -22,10 +22,10 @@ bool RuleDisabled(const char *name) {
   int c = tolower((unsigned char)name[0]);
   int d = name[1] - '0';
   if (c < 'a' || c > 'z' || d < 0 || d > 7) return false;
-  return (optstate.disable[c - 'a'] >> d) & 1;
+  return (optrun().optstate.disable[c - 'a'] >> d) & 1;
 }
 
-void SetRuleName(const char *name) { optstate.ruleName = name; }
+void SetRuleName(const char *name) { optrun().optstate.ruleName = name; }
 
 // Compares, conditional branches and isel rows describe cr0 only; written
 // with an explicit condition-register field they touch another.
@@ -45,14 +45,14 @@ static bool NamesCrField(const InsnNode *n) {
 // An instruction whose row does not describe its effects: the function is
 // left as written.
 bool FunctionUnmodelled() {
-  for (InsnNode *n = optstate.head; n; n = n->next)
+  for (InsnNode *n = optrun().optstate.head; n; n = n->next)
     if ((n->kind & KIND_INSN) && ((EntryOfIndex(n->kind).attributes & ATTR_UNMODELLED) || NamesCrField(n)))
       return true;
   return false;
 }
 
 void DropUseLines() {
-  for (InsnNode *n = optstate.head; n;) {
+  for (InsnNode *n = optrun().optstate.head; n;) {
     InsnNode *next = n->next;
     if ((n->kind & KIND_INSN) && (n->useSpecial & SP_USE)) {
       UnlinkNode(n);
@@ -66,8 +66,8 @@ static const uint32_t kArgRegs = 0x7F8;   // r3 to r10
 static const uint32_t kPoolReg = 0x4;     // r2
 
 static void ReadDebugRegs() {
-  optstate.debugRegs = 0xFFFFC000u;   // r14 to r31
-  const char *c = strrchr(optstate.dentry->text, ':');
+  optrun().optstate.debugRegs = 0xFFFFC000u;   // r14 to r31
+  const char *c = strrchr(optrun().optstate.dentry->text, ':');
   if (!c) return;
   int32_t n[3] = {0, 0, 0};
   const char *p = c + 1;
@@ -85,13 +85,13 @@ static void ReadDebugRegs() {
   unsigned k = rec & 31, s1 = (rec >> 5) & 31, s2 = (rec >> 10) & 31;
   uint32_t mask = (1u << s1) | (1u << s2);
   for (unsigned i = 0; i < k; i++) {
-    optstate.debugRegs ^= mask;
+    optrun().optstate.debugRegs ^= mask;
     mask <<= 1;
   }
 }
 
 void EntryPass() {
-  InsnNode *dentry = optstate.dentry;
+  InsnNode *dentry = optrun().optstate.dentry;
   if (dentry) {
     ReadDebugRegs();
     uint32_t written = 0;   // a register written here no longer holds a parameter
@@ -100,7 +100,7 @@ void EntryPass() {
       bool argCopy = (n->kind & KIND_ROW) == ix_mr && n->useGpr && !(n->useGpr & (~kArgRegs | written));
       written |= n->defGpr;
       bool frameLoad = (n->useSpecial & SP_MEMORY) && !(n->defSpecial & SP_MEMORY) && (n->useGpr & 2);
-      if ((n->defGpr & optstate.debugRegs) && (argCopy || frameLoad)) {
+      if ((n->defGpr & optrun().optstate.debugRegs) && (argCopy || frameLoad)) {
         n->kind |= KIND_KEEP;
         continue;
       }
@@ -111,7 +111,7 @@ void EntryPass() {
       break;
     }
   }
-  for (InsnNode *n = optstate.head; n;) {
+  for (InsnNode *n = optrun().optstate.head; n;) {
     InsnNode *next = n->next;
     if ((n->kind & KIND_INSN) && (n->useSpecial & SP_USE)) {
       ClearMarks(KIND_WALKMARK);
@@ -128,8 +128,8 @@ void EntryPass() {
 }
 
 static void StartRule() {
-  if (optstate.marksInUse) ClearMarks(optstate.marksInUse);
-  optstate.walkBack = 0;
+  if (optrun().optstate.marksInUse) ClearMarks(optrun().optstate.marksInUse);
+  optrun().optstate.walkBack = 0;
 }
 
 // The label phase: label rules on every label until none applies. Returns
@@ -141,7 +141,7 @@ static bool LabelPhase(long *changes, long limit) {
     bool any = false;
     // A rule that changed something may have deleted the label: the pass
     // starts again from the head of the chain.
-    for (InsnNode *l = optstate.labelChain; l && !any;) {
+    for (InsnNode *l = optrun().optstate.labelChain; l && !any;) {
       for (const LabelRuleFn *r = labelRules; *r && !any; r++) {
         StartRule();
         any = (*r)(l) != 0;
@@ -158,7 +158,7 @@ static bool LabelPhase(long *changes, long limit) {
 // scan going on at the node a rule leaves it at.
 static bool InstructionPhase(long *changes, long limit) {
   bool changed = false;
-  for (InsnNode *n = optstate.head; n;) {
+  for (InsnNode *n = optrun().optstate.head; n;) {
     if (!IsInsn(n)) {
       n = n->next;
       continue;
@@ -195,47 +195,47 @@ static bool InstructionPhase(long *changes, long limit) {
 
 static int CountInstructions() {
   int k = 0;
-  for (InsnNode *n = optstate.head; n; n = n->next)
+  for (InsnNode *n = optrun().optstate.head; n; n = n->next)
     if (IsInsn(n)) k++;
   return k;
 }
 
 void OptimizeFunction() {
-  optstate.leaveAsWritten = FunctionUnmodelled();
-  if (optstate.leaveAsWritten) {
+  optrun().optstate.leaveAsWritten = FunctionUnmodelled();
+  if (optrun().optstate.leaveAsWritten) {
     DropUseLines();
     return;
   }
   BuildLabelRefs();
-  if (optstate.leaveAsWritten) {
+  if (optrun().optstate.leaveAsWritten) {
     DropUseLines();
     return;
   }
   EntryPass();
-  optstate.delay = 0;
+  optrun().optstate.delay = 0;
   // Rules that move instructions without shrinking the function can undo
   // each other; past this many changes the function is written as it
   // stands (every change kept its meaning).
   int insns = CountInstructions();
-  long limit = optstate.passLimit ? optstate.passLimit : 50L * (insns > 0 ? insns : 1);
+  long limit = optrun().optstate.passLimit ? optrun().optstate.passLimit : 50L * (insns > 0 ? insns : 1);
   long changes = 0;
   for (;;) {
     bool changed = LabelPhase(&changes, limit);
     if (changes <= limit && InstructionPhase(&changes, limit)) changed = true;
     if (changes > limit) break;
-    if (!changed && optstate.delay > 0) {
-      optstate.delay = -1;
+    if (!changed && optrun().optstate.delay > 0) {
+      optrun().optstate.delay = -1;
       changed = true;
     }
     if (!changed && SmallDataPass()) changed = true;
-    if (!changed && optstate.vle && VleBasePass()) changed = true;
+    if (!changed && optrun().optstate.vle && VleBasePass()) changed = true;
     if (!changed) break;
     if (++changes > limit) break;
   }
   StartRule();
   if (changes > limit) {
     std::string name = "(unnamed)";
-    if (optstate.entryLabel) name.assign(optstate.entryLabel->text, LabelNameLength(optstate.entryLabel));
+    if (optrun().optstate.entryLabel) name.assign(optrun().optstate.entryLabel->text, LabelNameLength(optrun().optstate.entryLabel));
     std::string s = OptMessagePrefix() + "warning: " + name +
                     ": the rules did not settle; the function is written as it stands\n";
     errout(s.c_str(), s.size());

@@ -4,7 +4,7 @@
 
 static void Mark(InsnNode *label, uint16_t bit) {
   label->kind |= bit;
-  optstate.marksInUse |= bit;
+  optrun().optstate.marksInUse |= bit;
 }
 
 InsnNode *NextInsn(InsnNode *node, int mode) {
@@ -78,31 +78,31 @@ InsnNode *PrevInsn(InsnNode *node, bool follow) {
 }
 
 void PendingReset() {
-  if (optstate.marksInUse & KIND_WALKMARK) ClearMarks(KIND_WALKMARK);
-  optstate.pendingBits = 0;
+  if (optrun().optstate.marksInUse & KIND_WALKMARK) ClearMarks(KIND_WALKMARK);
+  optrun().optstate.pendingBits = 0;
 }
 
 bool PushReferrers(InsnNode *label) {
   if (label->kind & KIND_WALKMARK) return true;
   Mark(label, KIND_WALKMARK);
-  if (optstate.pendingBits == 0xFFFF) return false;
+  if (optrun().optstate.pendingBits == 0xFFFF) return false;
   const std::vector<InsnNode *> &refs = label->link.refs->referrers;
   int slot = 0;
   for (size_t i = refs.size(); i-- > 0;) {
     // Only jumps can be walked back from.
     if (!IsInsn(refs[i])) return false;
-    while (slot < 16 && (optstate.pendingBits & (1u << slot))) slot++;
+    while (slot < 16 && (optrun().optstate.pendingBits & (1u << slot))) slot++;
     if (slot == 16) return false;
-    optstate.pending[slot] = refs[i];
-    optstate.pendingBits |= (uint16_t)(1u << slot);
+    optrun().optstate.pending[slot] = refs[i];
+    optrun().optstate.pendingBits |= (uint16_t)(1u << slot);
   }
   return true;
 }
 
 bool DropPending(InsnNode *jump) {
   for (int i = 0; i < 16; i++)
-    if ((optstate.pendingBits & (1u << i)) && optstate.pending[i] == jump) {
-      optstate.pendingBits &= (uint16_t)~(1u << i);
+    if ((optrun().optstate.pendingBits & (1u << i)) && optrun().optstate.pending[i] == jump) {
+      optrun().optstate.pendingBits &= (uint16_t)~(1u << i);
       return true;
     }
   return false;
@@ -110,9 +110,9 @@ bool DropPending(InsnNode *jump) {
 
 InsnNode *PopPending() {
   for (int i = 0; i < 16; i++)
-    if (optstate.pendingBits & (1u << i)) {
-      optstate.pendingBits &= (uint16_t)~(1u << i);
-      return optstate.pending[i];
+    if (optrun().optstate.pendingBits & (1u << i)) {
+      optrun().optstate.pendingBits &= (uint16_t)~(1u << i);
+      return optrun().optstate.pending[i];
     }
   return nullptr;
 }
@@ -180,19 +180,19 @@ bool GprDead(InsnNode *node, uint32_t gpr) { return RegsDead(node, gpr, 0); }
 bool RegsDead2(InsnNode *node, uint32_t gpr, uint32_t special) {
   // With -x a variable's register is read by the debugger at every line:
   // its value is never dead (r0 is no variable's).
-  if (optstate.keepDebugRegs && (gpr & optstate.debugRegs & ~1u)) return false;
+  if (optrun().optstate.keepDebugRegs && (gpr & optrun().optstate.debugRegs & ~1u)) return false;
   bool dead = RegsDead(node, gpr, special);
   ClearMarks(KIND_LIVEMARK);
   return dead;
 }
 
 void ClearMarks(uint16_t bits) {
-  for (InsnNode *l = optstate.labelChain; l; l = l->link.refs->nextLabel) {
+  for (InsnNode *l = optrun().optstate.labelChain; l; l = l->link.refs->nextLabel) {
     l->kind &= (uint16_t)~bits;
     l->useGpr = 0;
     l->useSpecial = 0;
   }
-  optstate.marksInUse &= (uint16_t)~bits;
+  optrun().optstate.marksInUse &= (uint16_t)~bits;
 }
 
 void DeleteDeadBackwards(InsnNode *node) {
@@ -206,7 +206,7 @@ void DeleteDeadBackwards(InsnNode *node) {
     if (!gpr && !special) return;
     if (!RegsDead2(node->next, gpr, special)) return;
     InsnNode *prev = PrevInsn(node, false);
-    optstate.destructions++;
+    optrun().optstate.destructions++;
     DeleteNode(node);
     node = prev;
   }

@@ -10,8 +10,6 @@
 #include "support.h"
 #include "textlib.h"
 
-OptState optstate;
-std::string linebuf;
 
 static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 static bool IsWordChar(char c) { return isalnum((unsigned char)c) || c == '_' || c == '.'; }
@@ -217,11 +215,11 @@ static void ParseOperands(InsnNode *n, const MnemonicEntry &e, const char *ops, 
 }
 
 InsnNode *ParseLine(const char *text) {
-  if (text) linebuf.assign(text);
-  size_t end = linebuf.size();
-  while (end > 0 && IsBlank(linebuf[end - 1])) end--;
-  linebuf.resize(end);
-  const char *line = linebuf.c_str();
+  if (text) optrun().linebuf.assign(text);
+  size_t end = optrun().linebuf.size();
+  while (end > 0 && IsBlank(optrun().linebuf[end - 1])) end--;
+  optrun().linebuf.resize(end);
+  const char *line = optrun().linebuf.c_str();
 
   InsnNode *n = NewNode();
   size_t p = 0;
@@ -230,8 +228,8 @@ InsnNode *ParseLine(const char *text) {
     n->kind = KIND_OTHER;
     SetNodeText(n, line, end);
     if (strncmp(line + p, ".dentry", 7) == 0) {
-      optstate.dentry = n;
-      optstate.debugEntries = 1;
+      optrun().optstate.dentry = n;
+      optrun().optstate.debugEntries = 1;
     }
     return n;
   };
@@ -246,7 +244,7 @@ InsnNode *ParseLine(const char *text) {
     if (strncmp(line + p, "OFST:\tset\t", 10) == 0) {
       int v = 0;
       scannum(line + p + 10, &v, 10);
-      optstate.ofst = v;
+      optrun().optstate.ofst = v;
       return other();
     }
     size_t t = r + 1;
@@ -263,7 +261,7 @@ InsnNode *ParseLine(const char *text) {
     return n;
   }
   if (strncmp(line + p, "vle\to", 5) == 0) {
-    optstate.vle = line[p + 5] == 'n';
+    optrun().optstate.vle = line[p + 5] == 'n';
     return other();
   }
 
@@ -296,9 +294,9 @@ InsnNode *ParseLine(const char *text) {
 
   if (e.name[0] == 'a' && !record && (strcmp(e.name, "andi") == 0 || strcmp(e.name, "andis") == 0)) {
     // Book E has only the record form of these: the assembler writes andi. for andi.
-    if (!optstate.vle) n->defSpecial |= SP_CR0;
+    if (!optrun().optstate.vle) n->defSpecial |= SP_CR0;
   }
-  if (e.name[0] == 'a' && optstate.vle && n->operandCount == 2 && !record &&
+  if (e.name[0] == 'a' && optrun().optstate.vle && n->operandCount == 2 && !record &&
       (strcmp(e.name, "andi") == 0 || strcmp(e.name, "andis") == 0)) {
     int32_t v = 0;
     const char *imm = NextOperand(n->text, 1);
@@ -328,18 +326,18 @@ void InsertAfter(InsnNode *prev, InsnNode *node) {
     node->next = prev->next;
     prev->next = node;
   } else {
-    node->next = optstate.head;
-    optstate.head = node;
+    node->next = optrun().optstate.head;
+    optrun().optstate.head = node;
   }
   if (node->next) node->next->prev = node;
-  else optstate.tail = node;
+  else optrun().optstate.tail = node;
 }
 
 void UnlinkNode(InsnNode *node) {
   if (node->prev) node->prev->next = node->next;
-  else optstate.head = node->next;
+  else optrun().optstate.head = node->next;
   if (node->next) node->next->prev = node->prev;
-  else optstate.tail = node->prev;
+  else optrun().optstate.tail = node->prev;
   node->next = node->prev = nullptr;
 }
 
@@ -354,18 +352,18 @@ static bool IsLabel(const InsnNode *n) { return n && (n->kind & KIND_LABEL); }
 static void UnchainLabel(InsnNode *label) {
   LabelRefs *refs = label->link.refs;
   if (!refs) return;
-  if (optstate.labelChain == label) {
-    optstate.labelChain = refs->nextLabel;
+  if (optrun().optstate.labelChain == label) {
+    optrun().optstate.labelChain = refs->nextLabel;
   } else {
-    for (InsnNode *l = optstate.labelChain; l; l = l->link.refs->nextLabel)
+    for (InsnNode *l = optrun().optstate.labelChain; l; l = l->link.refs->nextLabel)
       if (l->link.refs->nextLabel == label) {
         l->link.refs->nextLabel = refs->nextLabel;
         break;
       }
   }
-  if (optstate.labelTail == label) {
-    optstate.labelTail = nullptr;
-    for (InsnNode *l = optstate.labelChain; l; l = l->link.refs->nextLabel) optstate.labelTail = l;
+  if (optrun().optstate.labelTail == label) {
+    optrun().optstate.labelTail = nullptr;
+    for (InsnNode *l = optrun().optstate.labelChain; l; l = l->link.refs->nextLabel) optrun().optstate.labelTail = l;
   }
   delete refs;
   label->link.refs = nullptr;
@@ -398,7 +396,7 @@ InsnNode *DeleteNode(InsnNode *node) {
   if (IsLabel(node)) UnchainLabel(node);
   else if (node->link.target) DropReferrer(node);
 
-  if (optstate.keepComments && (node->kind & KIND_INSN)) {
+  if (optrun().optstate.keepComments && (node->kind & KIND_INSN)) {
     const MnemonicEntry &e = EntryOfIndex(node->kind);
     std::string s = ";***** ";
     s += e.name;
@@ -406,9 +404,9 @@ InsnNode *DeleteNode(InsnNode *node) {
     if (node->defSpecial & SP_RECORD) s += '.';
     s += ' ';
     s += node->text;
-    if (optstate.ruleName && *optstate.ruleName) {
+    if (optrun().optstate.ruleName && *optrun().optstate.ruleName) {
       s += " ***** ";
-      s += optstate.ruleName;
+      s += optrun().optstate.ruleName;
     }
     SetNodeText(node, s.data(), s.size());
     node->kind = KIND_OTHER;
@@ -417,8 +415,8 @@ InsnNode *DeleteNode(InsnNode *node) {
     return node;
   }
   InsnNode *after = node->next ? node->next : node->prev;
-  if (optstate.dentry == node) optstate.dentry = nullptr;
-  if (optstate.entryLabel == node) optstate.entryLabel = nullptr;
+  if (optrun().optstate.dentry == node) optrun().optstate.dentry = nullptr;
+  if (optrun().optstate.entryLabel == node) optrun().optstate.entryLabel = nullptr;
   UnlinkNode(node);
   FreeNode(node);
   return after;
@@ -445,27 +443,27 @@ InsnNode *RewriteNode(InsnNode *node, const std::string &text) {
 void RegisterLabel(InsnNode *label) {
   if (label->link.refs) return;
   label->link.refs = new LabelRefs{nullptr, {}};
-  if (optstate.labelTail && optstate.labelTail->link.refs) optstate.labelTail->link.refs->nextLabel = label;
-  else if (!optstate.labelChain) optstate.labelChain = label;
+  if (optrun().optstate.labelTail && optrun().optstate.labelTail->link.refs) optrun().optstate.labelTail->link.refs->nextLabel = label;
+  else if (!optrun().optstate.labelChain) optrun().optstate.labelChain = label;
   else {
-    InsnNode *l = optstate.labelChain;
+    InsnNode *l = optrun().optstate.labelChain;
     while (l->link.refs->nextLabel) l = l->link.refs->nextLabel;
     l->link.refs->nextLabel = label;
   }
-  optstate.labelTail = label;
+  optrun().optstate.labelTail = label;
 }
 
 InsnNode *NewLabel(InsnNode *before, int capacity) {
   InsnNode *label = NewNode();
   label->kind = KIND_LABEL;
   std::string name = "LC";
-  int k = ++optstate.labelCounter;
+  int k = ++optrun().optstate.labelCounter;
   if (k < 100) name += '0';
   if (k < 10) name += '0';
   name += numtext(k, 10);
   name += ':';
   SetNodeText(label, name.data(), name.size());
-  InsertAfter(before ? before->prev : optstate.tail, label);
+  InsertAfter(before ? before->prev : optrun().optstate.tail, label);
   label->link.refs = new LabelRefs{nullptr, {}};
   label->link.refs->referrers.resize(capacity > 0 ? (size_t)capacity : 0);
   InsnNode *p = label->prev;
@@ -473,17 +471,17 @@ InsnNode *NewLabel(InsnNode *before, int capacity) {
   if (p) {
     label->link.refs->nextLabel = p->link.refs->nextLabel;
     p->link.refs->nextLabel = label;
-    if (optstate.labelTail == p) optstate.labelTail = label;
+    if (optrun().optstate.labelTail == p) optrun().optstate.labelTail = label;
   } else {
-    label->link.refs->nextLabel = optstate.labelChain;
-    optstate.labelChain = label;
-    if (!optstate.labelTail) optstate.labelTail = label;
+    label->link.refs->nextLabel = optrun().optstate.labelChain;
+    optrun().optstate.labelChain = label;
+    if (!optrun().optstate.labelTail) optrun().optstate.labelTail = label;
   }
   return label;
 }
 
 static InsnNode *FindChainLabel(const char *name, size_t len) {
-  for (InsnNode *l = optstate.labelChain; l; l = l->link.refs->nextLabel)
+  for (InsnNode *l = optrun().optstate.labelChain; l; l = l->link.refs->nextLabel)
     if (LabelNameLength(l) == len && memcmp(l->text, name, len) == 0) return l;
   return nullptr;
 }
@@ -505,16 +503,16 @@ void AttachLabelRef(InsnNode *node) {
 
 void WriteNode(InsnNode *node) {
   if (node->kind & KIND_INSN) {
-    linebuf = '\t';
-    linebuf += EntryOfIndex(node->kind).name;
-    if (node->defSpecial & SP_OVERFLOW) linebuf += 'o';
-    if (node->defSpecial & SP_RECORD) linebuf += '.';
+    optrun().linebuf = '\t';
+    optrun().linebuf += EntryOfIndex(node->kind).name;
+    if (node->defSpecial & SP_OVERFLOW) optrun().linebuf += 'o';
+    if (node->defSpecial & SP_RECORD) optrun().linebuf += '.';
     if (node->text[0]) {
-      linebuf += '\t';
-      linebuf += node->text;
+      optrun().linebuf += '\t';
+      optrun().linebuf += node->text;
     }
   } else {
-    linebuf = node->text;
+    optrun().linebuf = node->text;
   }
   if (IsLabel(node)) UnchainLabel(node);
   FreeNode(node);
@@ -526,11 +524,11 @@ static const char kTableLine[] = "\tdc.l\tL";
 
 void BuildLabelRefs() {
   std::unordered_map<std::string_view, InsnNode *> byName;
-  for (InsnNode *l = optstate.labelChain; l; l = l->link.refs->nextLabel) {
+  for (InsnNode *l = optrun().optstate.labelChain; l; l = l->link.refs->nextLabel) {
     l->link.refs->referrers.clear();
     byName.emplace(std::string_view(l->text, LabelNameLength(l)), l);
   }
-  for (InsnNode *n = optstate.head; n; n = n->next) {
+  for (InsnNode *n = optrun().optstate.head; n; n = n->next) {
     std::string_view name;
     if ((n->kind & KIND_INSN) && (n->defSpecial & SP_JUMP)) {
       name = JumpLabelText(n);
@@ -549,14 +547,14 @@ void BuildLabelRefs() {
   // the line is one that must not change (inline assembly, or outside any
   // function), which may name a label defined elsewhere; such a function is
   // left as written.
-  for (InsnNode *n = optstate.head; n; n = n->next) {
+  for (InsnNode *n = optrun().optstate.head; n; n = n->next) {
     if (!(n->kind & KIND_INSN) || !(n->defSpecial & SP_JUMP) || n->link.target) continue;
     if (!(n->useSpecial & SP_BRANCH)) continue;
     if (!(n->kind & KIND_KEEP)) OptFatal("bad branch label ", n->text);
-    optstate.leaveAsWritten = 1;
+    optrun().optstate.leaveAsWritten = 1;
     return;
   }
-  for (InsnNode *l = optstate.labelChain; l;) {
+  for (InsnNode *l = optrun().optstate.labelChain; l;) {
     InsnNode *next = l->link.refs->nextLabel;
     if (l->link.refs->referrers.empty()) {
       if (l->kind & KIND_KEEP) LabelToOther(l);
@@ -564,7 +562,7 @@ void BuildLabelRefs() {
     }
     l = next;
   }
-  for (InsnNode *n = optstate.head; n; n = n->next) {
+  for (InsnNode *n = optrun().optstate.head; n; n = n->next) {
     if (!(n->kind & KIND_INSN) || !(n->defSpecial & SP_JUMP) || n->link.target) continue;
     // A jump to a name the function does not define leaves it.
     n->defSpecial = (n->defSpecial & ~SP_JUMP) | SP_RETURN;
@@ -575,7 +573,7 @@ void BuildLabelRefs() {
 }
 
 void MergeLabels() {
-  for (InsnNode *l = optstate.labelChain; l; l = l->link.refs->nextLabel) {
+  for (InsnNode *l = optrun().optstate.labelChain; l; l = l->link.refs->nextLabel) {
     while (!(l->kind & KIND_KEEP)) {
       InsnNode *m = l->next;
       while (m && (m->kind & KIND_OTHER)) m = m->next;
@@ -639,7 +637,7 @@ bool ReplaceOperand(InsnNode *node, const char *old, size_t oldLen, const char *
     }
     out += t[i++];
   }
-  linebuf = out;
+  optrun().linebuf = out;
   return replaced;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "runpart.h"
+
 struct InsnNode;
 struct MnemonicEntry;
 
@@ -77,7 +79,6 @@ struct MnemonicEntry {
   uint32_t implicitUse;
   uint32_t implicitDef;
   const RuleFn *rules;
-  int *indexSlot;
 };
 
 struct LabelRefs {
@@ -105,12 +106,11 @@ struct InsnNode {
 enum { MNEMONIC_ROWS = 901 };
 extern const MnemonicEntry mnemonics[MNEMONIC_ROWS];
 
-// Index slots filled at start-up for the rows the rules name.
-extern int ix_add, ix_addi, ix_and, ix_andi, ix_andis, ix_bclri, ix_bdnz, ix_bseti, ix_cmpi,
-    ix_extrwi, ix_insrwi, ix_iseleq, ix_la, ix_lha, ix_li, ix_lis, ix_mflr, ix_mr, ix_mulli, ix_or,
-    ix_ori, ix_oris, ix_stmw, ix_stw, ix_stwu, ix_subi, ix_subis;
+// The rows the rules name, found in the table when the program is compiled.
+extern const int ix_add, ix_addi, ix_addis, ix_and, ix_andi, ix_andis, ix_bclri, ix_bdnz, ix_bseti,
+    ix_cmpi, ix_extrwi, ix_insrwi, ix_iseleq, ix_la, ix_lha, ix_li, ix_lis, ix_mflr, ix_mr, ix_mulli,
+    ix_or, ix_ori, ix_oris, ix_stmw, ix_stw, ix_stwu, ix_subi, ix_subis;
 
-void InitIndexSlots();
 int LookupMnemonic(const char *word, size_t len);
 int LookupMnemonic(const char *word);
 inline const MnemonicEntry &EntryOfIndex(uint16_t kind) { return mnemonics[kind & KIND_ROW]; }
@@ -165,10 +165,7 @@ struct OptState {
   // rule engine
   int passLimit;           // rule changes allowed per function; 0: 50 per instruction
 };
-extern OptState optstate;
 
-// Growable line buffer: the parser reads it, rules build new lines in it.
-extern std::string linebuf;
 
 // --- instruction list and parser ---------------------------------------------
 InsnNode *ParseLine(const char *text);
@@ -319,6 +316,30 @@ void WriteFunction(FILE *out);
 // "toppc: ", and the source's name after it when the input is a driver's
 // temporary file (TQSOURCE).
 std::string OptMessagePrefix();
-void ResetOptimizer();      // fresh per-file state (tests)
 void ResetFunction();       // frees the current list
+// Runs the whole program in a run of its own; returns the exit code.
 int OptimizerMain(int argc, char **argv);
+
+// --- the run record ------------------------------------------------------------
+// What one run of the optimizer owns, made when the run starts and dropped
+// when it ends: the state the rules read on every instruction lies within
+// the record, the program frame's own is its part.
+TQ_RUN_PART(MainPart)
+
+struct OptRun {
+  OptState optstate{};
+  // Growable line buffer: the parser reads it, rules build new lines in it.
+  std::string linebuf;
+  RunPart<MainPart> mainpart;
+  OptRun();
+  // Gives back the function's instruction list.
+  ~OptRun();
+  OptRun(const OptRun &) = delete;
+  OptRun &operator=(const OptRun &) = delete;
+};
+
+// The run in progress: OptimizerMain makes one and makes it current with an
+// OptRunUse while it lasts; what the run calls reaches it through optrun().
+extern OptRun *currentopt;
+inline OptRun &optrun() { return *currentopt; }
+using OptRunUse = RunUseOf<OptRun, currentopt>;

@@ -14,16 +14,24 @@
 static const char kVersion[] = "V4.3.4";
 static const char kDate[] = "16 Nov 2011";
 
-static FILE *outfile;
-static bool outCreated;   // the -o file exists and is ours to remove
+// The program frame's part of the run's state.
+struct MainPart {
+  FILE *outfile = nullptr;
+  bool outCreated = false;          // the -o file exists and is ours to remove
+  const char *shownsrc = nullptr;   // the source the driver's input stands for
+};
+MainPart *make_part(MainPart *) { return new MainPart(); }
+void drop_part(MainPart *p) { delete p; }
 
-static const char *shownsrc;   // the source the driver's input stands for
+namespace {
+inline MainPart &my() { return *optrun().mainpart; }
+}  // namespace
 
 std::string OptMessagePrefix() {
   std::string s = progname;
   s += ": ";
-  if (shownsrc) {
-    s += shownsrc;
+  if (my().shownsrc) {
+    s += my().shownsrc;
     s += ": ";
   }
   return s;
@@ -35,36 +43,37 @@ void OptFatal(const char *message, const char *arg) {
   if (arg) s += arg;
   s += '\n';
   errout(s.c_str(), s.size());
-  if (outCreated) {
+  if (my().outCreated) {
     // The text written so far never takes the name: an old file stands.
-    if (outfile) abandonoutput(outfile);
-    outfile = nullptr;
+    if (my().outfile) abandonoutput(my().outfile);
+    my().outfile = nullptr;
   }
   exit(1);
 }
 
 void ResetFunction() {
-  for (InsnNode *n = optstate.head; n;) {
+  for (InsnNode *n = optrun().optstate.head; n;) {
     InsnNode *next = n->next;
     if ((n->kind & KIND_LABEL) && n->link.refs) delete n->link.refs;
     FreeNode(n);
     n = next;
   }
-  optstate.head = optstate.tail = nullptr;
-  optstate.labelChain = optstate.labelTail = nullptr;
-  optstate.entryLabel = optstate.dentry = nullptr;
-  optstate.ofst = 0;
-  optstate.delay = 0;
-  optstate.leaveAsWritten = 0;
-  optstate.marksInUse = 0;
+  optrun().optstate.head = optrun().optstate.tail = nullptr;
+  optrun().optstate.labelChain = optrun().optstate.labelTail = nullptr;
+  optrun().optstate.entryLabel = optrun().optstate.dentry = nullptr;
+  optrun().optstate.ofst = 0;
+  optrun().optstate.delay = 0;
+  optrun().optstate.leaveAsWritten = 0;
+  optrun().optstate.marksInUse = 0;
 }
 
-void ResetOptimizer() {
+OptRun *currentopt;
+
+OptRun::OptRun() { optstate.ruleName = ""; }
+
+OptRun::~OptRun() {
+  OptRunUse use(*this);
   ResetFunction();
-  shownsrc = nullptr;
-  optstate = OptState{};
-  optstate.ruleName = "";
-  InitIndexSlots();
 }
 
 // Reads one line of at most 511 characters; a longer line comes back in
@@ -129,14 +138,14 @@ static void AcceptNode(InsnNode *n, bool inside) {
 }
 
 int ReadFunction(FILE *in) {
-  if (optstate.fileEnded) return 0;
+  if (optrun().optstate.fileEnded) return 0;
   int lines = 0, markers = 0;
   std::string line;
   while (ReadLine(in, line)) {
     lines++;
     InsnNode *n = ParseLine(line.c_str());
-    if ((n->kind & KIND_OTHER) && ++optstate.otherLines == 3) {
-      InsertAfter(optstate.tail, n);
+    if ((n->kind & KIND_OTHER) && ++optrun().optstate.otherLines == 3) {
+      InsertAfter(optrun().optstate.tail, n);
       std::string h = "; Optimizer ";
       h += kVersion;
       h += " - ";
@@ -150,19 +159,19 @@ int ReadFunction(FILE *in) {
       FreeNode(n);
       if (vl) {
         // The line before must not change; with none before it, nothing to do.
-        if (optstate.tail) optstate.tail->kind |= KIND_KEEP;
+        if (optrun().optstate.tail) optrun().optstate.tail->kind |= KIND_KEEP;
         continue;
       }
       if (++markers == 1) {
-        if (optstate.tail && (optstate.tail->kind & KIND_LABEL)) optstate.entryLabel = optstate.tail;
+        if (optrun().optstate.tail && (optrun().optstate.tail->kind & KIND_LABEL)) optrun().optstate.entryLabel = optrun().optstate.tail;
         continue;
       }
       return lines;
     }
-    InsertAfter(optstate.tail, n);
+    InsertAfter(optrun().optstate.tail, n);
     AcceptNode(n, markers > 0);
   }
-  optstate.fileEnded = 1;
+  optrun().optstate.fileEnded = 1;
   return lines;
 }
 
@@ -172,13 +181,13 @@ static void WriteInfoBlock(FILE *out) {
   s += ' ';
   s += kVersion;
   s += ":\"\n";
-  if (optstate.keepComments) s += "\t.info\t\" -c\"\n";
-  if (optstate.disableText) {
+  if (optrun().optstate.keepComments) s += "\t.info\t\" -c\"\n";
+  if (optrun().optstate.disableText) {
     s += "\t.info\t\" -d ";
-    s += optstate.disableText;
+    s += optrun().optstate.disableText;
     s += "\"\n";
   }
-  if (optstate.keepDebugRegs) s += "\t.info\t\" -x\"\n";
+  if (optrun().optstate.keepDebugRegs) s += "\t.info\t\" -x\"\n";
   fwrite(s.data(), 1, s.size(), out);
 }
 
@@ -189,46 +198,53 @@ void WriteFunction(FILE *out) {
   // debugger would show it where the next statement's code runs. Only with
   // full debug information (a ".dentry" line), not the line-only form.
   CodelessLineFilter codeless(PutText, out);
-  for (InsnNode *n = optstate.head; n;) {
+  for (InsnNode *n = optrun().optstate.head; n;) {
     InsnNode *next = n->next;
-    if ((n->kind & KIND_OTHER) && strcmp(n->text, "\t.info") == 0 && ++optstate.infoLines == 2) {
+    if ((n->kind & KIND_OTHER) && strcmp(n->text, "\t.info") == 0 && ++optrun().optstate.infoLines == 2) {
       codeless.flush();
       WriteInfoBlock(out);
     }
     n->next = n->prev = nullptr;
     WriteNode(n);
-    if (!linebuf.empty() && linebuf.compare(0, 2, "XL") != 0) {
-      linebuf += '\n';
-      if (optstate.debugEntries) codeless.line(linebuf.data(), linebuf.size());
-      else PutText(linebuf.data(), linebuf.size(), out);
+    if (!optrun().linebuf.empty() && optrun().linebuf.compare(0, 2, "XL") != 0) {
+      optrun().linebuf += '\n';
+      if (optrun().optstate.debugEntries) codeless.line(optrun().linebuf.data(), optrun().linebuf.size());
+      else PutText(optrun().linebuf.data(), optrun().linebuf.size(), out);
     }
     n = next;
   }
   codeless.flush();
-  optstate.head = optstate.tail = nullptr;
+  optrun().optstate.head = optrun().optstate.tail = nullptr;
   ResetFunction();
 }
 
 static void CheckWritten(FILE *out) {
-  if (ferror(out)) OptFatal("can't write ", optstate.outName ? optstate.outName : "standard output");
+  if (ferror(out)) OptFatal("can't write ", optrun().optstate.outName ? optrun().optstate.outName : "standard output");
 }
 
 // The -o file is opened at the first text written: a run that fails before
 // has neither emptied nor removed what the name held.
 static void OpenOutput() {
-  const char *name = optstate.outName;
+  const char *name = optrun().optstate.outName;
   // Ctrl-C removes a partial output, but never a device named by -o.
-  outfile = openoutput(name, "w", 0);
-  if (!outfile) OptFatal("can't create ", name);
-  outCreated = true;
+  my().outfile = openoutput(name, "w", 0);
+  if (!my().outfile) OptFatal("can't create ", name);
+  my().outCreated = true;
 }
 
+static int optimize(int argc, char **argv);
+
 int OptimizerMain(int argc, char **argv) {
+  OptRun run;
+  OptRunUse use(run);
+  return optimize(argc, argv);
+}
+
+static int optimize(int argc, char **argv) {
   catchintr();
   toolversion = kVersion;
   tooldate = kDate;
-  ResetOptimizer();
-  OptState &o = optstate;
+  OptState &o = optrun().optstate;
   parseopts(&argc, &argv, "PPC Optimizer", "file",
             "c      keep original lines as comments", &o.keepComments,
             "d*     disable specific optimizations", &o.disableText,
@@ -237,37 +253,36 @@ int OptimizerMain(int argc, char **argv) {
             "x      keep registers for debug", &o.keepDebugRegs,
             (const char *)nullptr);
   if (argc < 1) return 0;
-  shownsrc = shownsource(argv[0]);
+  my().shownsrc = shownsource(argv[0]);
   FILE *in = opensource(argv[0], "r");
   if (!in) OptFatal("can't open ", (std::string(argv[0]) + notregular(errno)).c_str());
   if (o.disableText) ParseDisableOption(o.disableText);
-  InitIndexSlots();
   if (o.outName) {
     // Opening the input for writing would empty it before it is read.
     if (outputisinput(o.outName, argv[0])) exit(1);
   } else {
-    outfile = stdout;
+    my().outfile = stdout;
   }
   while (ReadFunction(in)) {
     OptimizeFunction();
     Reorder();
-    if (!outfile) OpenOutput();
-    WriteFunction(outfile);
-    CheckWritten(outfile);
+    if (!my().outfile) OpenOutput();
+    WriteFunction(my().outfile);
+    CheckWritten(my().outfile);
   }
   if (ferror(in)) OptFatal("can't read ", argv[0]);
-  if (!outfile) OpenOutput();
+  if (!my().outfile) OpenOutput();
   fclose(in);
   if (o.stats) {
     std::string s = "opt: " + std::to_string(o.destructions) + " destructions, " +
                     std::to_string(o.modifications) + " modifications\n";
     errout(s.c_str(), s.size());
   }
-  if (fflush(outfile) != 0) CheckWritten(outfile);
-  CheckWritten(outfile);
-  if (outfile != stdout) {
-    FILE *f = outfile;
-    outfile = nullptr;
+  if (fflush(my().outfile) != 0) CheckWritten(my().outfile);
+  CheckWritten(my().outfile);
+  if (my().outfile != stdout) {
+    FILE *f = my().outfile;
+    my().outfile = nullptr;
     if (int err = finishoutput(f)) {
       intrfile(0, nullptr);
       OptFatal("can't write ", (std::string(o.outName) + ": " + strerror(err)).c_str());

@@ -5,7 +5,7 @@
 #include "opt.h"
 
 static bool Movable(const InsnNode *n) {
-  return n && n != optstate.head && !(n->kind & KIND_KEEP) &&
+  return n && n != optrun().optstate.head && !(n->kind & KIND_KEEP) &&
          !(n->defSpecial & (SP_JUMP | SP_RETURN | SP_CALL));
 }
 
@@ -29,7 +29,7 @@ static bool Barrier(const InsnNode *n) {
   const char *t = n->text;
   if (strncmp(t, "XL", 2) == 0) return true;
   while (*t == ' ' || *t == '\t') t++;
-  if (optstate.keepDebugRegs && strncmp(t, ".dline", 6) == 0) return true;
+  if (optrun().optstate.keepDebugRegs && strncmp(t, ".dline", 6) == 0) return true;
   return strncmp(t, "vle", 3) == 0 || strncmp(t, "switch", 6) == 0 || strstr(t, "section");
 }
 
@@ -44,10 +44,10 @@ static InsnNode *NextInstruction(InsnNode *from, unsigned *history) {
 
 void Reorder() {
   SetRuleName("P2");
-  if (RuleDisabled("P2") || optstate.leaveAsWritten) return;
+  if (RuleDisabled("P2") || optrun().optstate.leaveAsWritten) return;
   InsnNode *a = nullptr, *b = nullptr, *c = nullptr;
   unsigned history = 0;
-  InsnNode *n = NextInstruction(optstate.head, &history);
+  InsnNode *n = NextInstruction(optrun().optstate.head, &history);
   while (n) {
     bool swapped = false;
     if (Movable(b) && Movable(c) && !(history & 2) && (b->useSpecial & SP_MEMORY) &&

@@ -55,7 +55,7 @@ uint32_t GprOf(const std::string &op) {
 bool OneRegister(uint32_t m) { return m && !(m & (m - 1)); }
 
 InsnNode *Delete(InsnNode *n) {
-  optstate.destructions++;
+  optrun().optstate.destructions++;
   return DeleteNode(n);
 }
 
@@ -71,8 +71,8 @@ InsnNode *InsnBefore(InsnNode *n) {
 
 // A delayed step acts only once the other rules have settled.
 bool Delayed() {
-  if (optstate.delay >= 0) {
-    optstate.delay = 1;
+  if (optrun().optstate.delay >= 0) {
+    optrun().optstate.delay = 1;
     return true;
   }
   return false;
@@ -111,7 +111,7 @@ bool MayOverlap(const InsnNode *a, const InsnNode *b) {
 }
 
 bool FrameAddressTaken() {
-  for (const InsnNode *q = optstate.head; q; q = q->next) {
+  for (const InsnNode *q = optrun().optstate.head; q; q = q->next) {
     if (!IsInsn(q) || !(q->useGpr & R1) || (q->defGpr & R1)) continue;
     // Accesses through r1 read it as their base; one that stores r1 itself
     // hands the address on.
@@ -131,7 +131,7 @@ bool StoreLoadsBack(const InsnNode *store, const InsnNode *load) {
 
 // Forms that VLE cannot take in place of a three-operand one.
 bool VleRefuses(const InsnNode *n, const MnemonicEntry *row) {
-  if (!optstate.vle) return false;
+  if (!optrun().optstate.vle) return false;
   if (row->attributes & ATTR_NOVLEIMM) return true;
   int ix = RowOf(n);
   if (ix == ix_mulli || ix == ix_ori || ix == ix_oris || ix == ix_andi || ix == ix_addi) {
@@ -174,11 +174,11 @@ static const InsnNode *LineRecordAfter(const InsnNode *at) {
 }
 
 bool GivesVariable(const InsnNode *n) {
-  return optstate.keepDebugRegs && ((n->defSpecial & SP_MEMORY) || (n->defGpr & optstate.debugRegs));
+  return optrun().optstate.keepDebugRegs && ((n->defSpecial & SP_MEMORY) || (n->defGpr & optrun().optstate.debugRegs));
 }
 
 bool OtherLine(const InsnNode *n, const InsnNode *after) {
-  return optstate.keepDebugRegs && LineRecordAfter(n->prev) != LineRecordAfter(after);
+  return optrun().optstate.keepDebugRegs && LineRecordAfter(n->prev) != LineRecordAfter(after);
 }
 
 bool LeavesLine(const InsnNode *n, const InsnNode *after) { return GivesVariable(n) && OtherLine(n, after); }

@@ -161,7 +161,7 @@ int RuleC1(InsnNode **pos, const MnemonicEntry *) {
   if (Delayed()) return 0;
   std::string d = Operand(mv->text, 0), s = Operand(mv->text, 1);
   RewriteNode(mv, "or. " + d + "," + s + "," + s);
-  optstate.modifications++;
+  optrun().optstate.modifications++;
   *pos = Delete(n);
   return 1;
 }
@@ -181,8 +181,8 @@ int RuleB0(InsnNode **pos, const MnemonicEntry *) {
     // With -x not past a jump of another line (a return's): its line would
     // run without the debugger stopping there.
     if (t && t != n && (t->defSpecial & SP_JUMP) && t->link.target && t->link.target != label &&
-        (IsUncondJump(t) || (!uncond && SameCondition(n, t))) && !(optstate.keepDebugRegs && !SameLineRecord(n, t))) {
-      optstate.modifications++;
+        (IsUncondJump(t) || (!uncond && SameCondition(n, t))) && !(optrun().optstate.keepDebugRegs && !SameLineRecord(n, t))) {
+      optrun().optstate.modifications++;
       *pos = NewJump(n, Mnemonic(n) + " " + LabelName(t->link.target));
       return 1;
     }
@@ -201,7 +201,7 @@ int RuleB0(InsnNode **pos, const MnemonicEntry *) {
           at = copy;
         }
       DeleteNode(n);
-      optstate.modifications++;
+      optrun().optstate.modifications++;
       *pos = ret;
       return 1;
     }
@@ -222,11 +222,11 @@ int RuleB0(InsnNode **pos, const MnemonicEntry *) {
       // With -x a jump of another line (a return's) stays there: the inverted
       // branch in its place would stop the debugger at that line when the
       // branch is not taken, a line that did not run.
-      if (optstate.keepDebugRegs && !SameLineRecord(n, q)) return 0;
+      if (optrun().optstate.keepDebugRegs && !SameLineRecord(n, q)) return 0;
       std::string text = BranchText((kInverse[code / 2] * 2) | (code & 1), LabelName(q->link.target));
       if (text.empty()) return 0;
       InsnNode *j = NewJump(q, text);
-      optstate.destructions++;
+      optrun().optstate.destructions++;
       DeleteNode(n);
       *pos = j;
       return 1;
@@ -248,7 +248,7 @@ int RuleB0(InsnNode **pos, const MnemonicEntry *) {
     bool same = q->link.target == n->link.target;
     InsnNode *j = NewJump(q, std::string((BranchCondition(q->kind) & 1) ? "ba " : "b ") + target);
     if (same) {
-      optstate.destructions++;
+      optrun().optstate.destructions++;
       DeleteNode(n);
     }
     *pos = j;
@@ -314,8 +314,8 @@ int RuleB4(InsnNode **pos, const MnemonicEntry *) {
   InsertAfter(mv, ParseLine((std::string(f.name) + " " + d + "," + first + "," + second).c_str()));
   InsnNode *isel = mv->next;
   DeleteNode(mv);
-  optstate.modifications++;
-  optstate.destructions++;
+  optrun().optstate.modifications++;
+  optrun().optstate.destructions++;
   DeleteNode(n);
   *pos = isel;
   return 1;
@@ -352,7 +352,7 @@ int RuleI0(InsnNode **pos, const MnemonicEntry *) {
   if ((f.needB ? b : a) != "0") return 0;
   InsertAfter(li2, ParseLine((std::string(f.name) + " " + r + ",r0," + r).c_str()));
   InsnNode *isel = li2->next;
-  optstate.destructions += 2;
+  optrun().optstate.destructions += 2;
   DeleteNode(br);
   DeleteNode(jmp);
   if (f.needB) {
@@ -393,7 +393,7 @@ int RuleC2(InsnNode **pos, const MnemonicEntry *) {
   SetRuleName("C2");
   if (RuleDisabled("C2")) return 0;
   InsnNode *n = *pos;
-  if (!optstate.vle || strcmp(EntryOfIndex(n->kind).name, "cmpli") != 0 || n->operandCount != 2 ||
+  if (!optrun().optstate.vle || strcmp(EntryOfIndex(n->kind).name, "cmpli") != 0 || n->operandCount != 2 ||
       Operand(n->text, 1) != "0" || (n->kind & KIND_KEEP))
     return 0;
   uint32_t r = GprOf(Operand(n->text, 0));
@@ -407,7 +407,7 @@ int RuleC2(InsnNode **pos, const MnemonicEntry *) {
   bool ok = false;
   for (const char *e : eqReaders) ok |= strcmp(name, e) == 0;
   if (!ok) return 0;
-  optstate.modifications++;
+  optrun().optstate.modifications++;
   *pos = RewriteNode(n, "cmpi " + std::string(n->text));
   return 1;
 }
@@ -446,7 +446,7 @@ static int IselOfBit(InsnNode **pos, InsnNode *a, InsnNode *isel, InsnNode *writ
   InsnNode *e = RewriteNode(isel, "extrwi " + d + "," + Operand(a->text, 0) + ",1," + std::to_string(pos2));
   if (x == 0) InsertAfter(e, ParseLine(("xori " + d + ",1").c_str()));
   if (writer) DeleteNode(writer);
-  optstate.modifications++;
+  optrun().optstate.modifications++;
   Delete(a);
   *pos = Delete(n);
   return 1;

@@ -32,7 +32,7 @@ int RuleM0(InsnNode **pos, const MnemonicEntry *row) {
       InsnNode *t = q->link.target;
       if (!t || !t->link.refs || t->link.refs->referrers.size() != 1 || (t->kind & KIND_WALKMARK)) return 0;
       t->kind |= KIND_WALKMARK;
-      optstate.marksInUse |= KIND_WALKMARK;
+      optrun().optstate.marksInUse |= KIND_WALKMARK;
       q = t;
       continue;
     } else if (q->defSpecial & SP_RETURN) {
@@ -60,7 +60,7 @@ int RuleM1(InsnNode **pos, const MnemonicEntry *) {
   bool load = IsLoad(n);
   bool changed = false, readBetween = false, branch = false;
   PendingReset();
-  optstate.walkBack = 1;
+  optrun().optstate.walkBack = 1;
   InsnNode *p = PrevInsn(n, true);
   while (p) {
     if (p->defSpecial & SP_CALL) return 0;
@@ -112,7 +112,7 @@ static int T0FromMove(InsnNode **pos, const MnemonicEntry *row) {
   uint32_t r = GprOf(rname);
   if (!r) return 0;
   PendingReset();
-  optstate.walkBack = 1;
+  optrun().optstate.walkBack = 1;
   uint32_t written = 0;
   InsnNode *p = PrevInsn(n, true);
   for (;; p = PrevInsn(p, true)) {
@@ -132,7 +132,7 @@ static int T0FromMove(InsnNode **pos, const MnemonicEntry *row) {
   std::string name = EntryOfIndex(n->kind).name;
   if (s == 1) {
     if (ix == ix_addi + 2 || ix == ix_subis) return 0;   // addis
-    if (!optstate.vle && (ix == ix_addi || ix == ix_subi)) {
+    if (!optrun().optstate.vle && (ix == ix_addi || ix == ix_subi)) {
       // With r0 as source the immediate forms read 0; the carrying forms
       // read r0 but write CA.
       if (!RegsDead2(n->next, 0, SP_CA)) return 0;
@@ -154,7 +154,7 @@ static int T0CopyForward(InsnNode **pos, const MnemonicEntry *row) {
   uint32_t r = n->defGpr;
   if (!OneRegister(r) || GprOf(Operand(n->text, 0)) != r) return 0;
   // The short form becomes a three-operand one, which VLE code may lack.
-  if (ShortForm(n, row) && (VleRefuses(n, row) || (optstate.vle && RowOf(n) == ix_subis))) return 0;
+  if (ShortForm(n, row) && (VleRefuses(n, row) || (optrun().optstate.vle && RowOf(n) == ix_subis))) return 0;
   uint32_t used = 0, defined = 0;
   InsnNode *y = n;
   for (;;) {
@@ -169,7 +169,7 @@ static int T0CopyForward(InsnNode **pos, const MnemonicEntry *row) {
   std::string tname = Operand(y->text, 0);
   uint32_t t = GprOf(tname);
   if (!t || t == r || GprOf(Operand(y->text, 1)) != r || ((used | defined) & t)) return 0;
-  if (optstate.keepDebugRegs && (t & optstate.debugRegs)) return 0;
+  if (optrun().optstate.keepDebugRegs && (t & optrun().optstate.debugRegs)) return 0;
   if (!RegsDead2(y->next, r, 0)) return 0;
   std::string text = Mnemonic(n) + " " + tname + "," + (ShortForm(n, row) ? n->text : After(n->text, 0));
   InsnNode *nn = ParseLine(text.c_str());
@@ -184,7 +184,7 @@ int RuleT0(InsnNode **pos, const MnemonicEntry *row) {
   SetRuleName("T0");
   if (RuleDisabled("T0")) return 0;
   InsnNode *n = *pos;
-  if (optstate.keepDebugRegs && (n->defGpr & optstate.debugRegs)) return 0;
+  if (optrun().optstate.keepDebugRegs && (n->defGpr & optrun().optstate.debugRegs)) return 0;
   // 1: nobody reads what it computes.
   if (n->defGpr && !(n->defSpecial & (SP_RECORD | SP_OVERFLOW | SP_MEMORY | SP_CALL | SP_JUMP | SP_RETURN)) &&
       RegsDead2(n->next, n->defGpr, n->defSpecial & SP_RESULTS) && !Delayed()) {
@@ -231,7 +231,7 @@ int RuleL0(InsnNode **pos, const MnemonicEntry *) {
     InsnNode *before = InsnBefore(p);
     if (!SameInsn(p, n) || !before || !SameInsn(before, pred)) return 0;
     DeleteNode(pred);
-    optstate.destructions += 2;
+    optrun().optstate.destructions += 2;
     *pos = DeleteNode(n);
     return 1;
   }
@@ -333,7 +333,7 @@ int RuleS2(InsnNode **pos, const MnemonicEntry *row) {
       // A result the gap overwrote must not be needed after Y.
       if ((written & out) && !RegsDead2(y->next, written & out, 0)) return 0;
       for (InsnNode *m : runY) {
-        optstate.destructions++;
+        optrun().optstate.destructions++;
         DeleteNode(m);
       }
       return 1;

@@ -33,7 +33,7 @@ InsnNode *RemoveExtension(InsnNode *n) {
   Ext e;
   IsExtension(n, &e);
   if (e.source != e.result) {
-    optstate.modifications++;
+    optrun().optstate.modifications++;
     return RewriteNode(n, "mr " + Operand(n->text, 0) + "," + Operand(n->text, 1));
   }
   return Delete(n);
@@ -46,7 +46,7 @@ int32_t Limit(int width) { return width == 1 ? 0xFF : 0xFFFF; }
 int ShortenExtension(InsnNode **pos) {
   InsnNode *n = *pos;
   if (n->operandCount != 2 || Operand(n->text, 0) != Operand(n->text, 1)) return 0;
-  optstate.modifications++;
+  optrun().optstate.modifications++;
   *pos = RewriteNode(n, Mnemonic(n) + " " + Operand(n->text, 0));
   return 1;
 }
@@ -193,7 +193,7 @@ static int ExtensionHeld(InsnNode **pos, bool zeroRule) {
     if (!sm || sm == e.source) return 0;
     for (InsnNode *q = w->next; q != n; q = q->next)
       if (IsInsn(q) && (q->defGpr & sm)) return 0;
-    optstate.modifications++;
+    optrun().optstate.modifications++;
     *pos = RewriteNode(n, Mnemonic(n) + " " + Operand(n->text, 0) + "," + src);
     return 1;
   }
@@ -229,7 +229,7 @@ int RuleE2(InsnNode **pos, const MnemonicEntry *) {
     return 0;
   if (!RegsDead2(n->next, e.source, 0)) return 0;
   Delete(mv);
-  optstate.modifications++;
+  optrun().optstate.modifications++;
   *pos = RewriteNode(n, Mnemonic(n) + " " + Operand(n->text, 0));
   return 1;
 }
@@ -251,7 +251,7 @@ int RuleE4(InsnNode **pos, const MnemonicEntry *) {
     if (Delayed()) return 0;
     std::string text = "andi " + Operand(n->text, 0) + "," + std::to_string(v & Limit(e.width));
     RewriteNode(q, text);
-    optstate.modifications++;
+    optrun().optstate.modifications++;
     *pos = Delete(n);
     return 1;
   }

@@ -127,7 +127,7 @@ int RuleA1(InsnNode **pos, const MnemonicEntry *) {
   if (!WholeNumber(imm, &v)) {
     // The frame equate less itself is 0.
     int32_t k;
-    if (imm.rfind("OFST-", 0) != 0 || !WholeNumber(imm.substr(5), &k) || k != optstate.ofst) return 0;
+    if (imm.rfind("OFST-", 0) != 0 || !WholeNumber(imm.substr(5), &k) || k != optrun().optstate.ofst) return 0;
     v = 0;
   }
   if (RowOf(n) == ix_subi) v = -v;
@@ -138,7 +138,7 @@ int RuleA1(InsnNode **pos, const MnemonicEntry *) {
     }
     std::string src = Operand(n->text, 1);
     if (!GprOf(src)) return 0;
-    optstate.modifications++;
+    optrun().optstate.modifications++;
     *pos = RewriteNode(n, "mr " + r + "," + src);
     return 1;
   }
@@ -169,20 +169,20 @@ int RuleA1(InsnNode **pos, const MnemonicEntry *) {
       std::string src = w->operandCount == 2 ? r : Operand(w->text, 1);
       if (sum == 0 && GprOf(src) == rm) {
         DeleteNode(w);
-        optstate.destructions += 2;
+        optrun().optstate.destructions += 2;
         *pos = DeleteNode(n);
         return 1;
       }
       std::string text = sum == 0 ? "mr " + r + "," + src : AddText(w->operandCount == 2 ? r : r + "," + src, sum);
       RewriteNode(w, text);
-      optstate.modifications++;
+      optrun().optstate.modifications++;
       *pos = Delete(n);
       return 1;
     }
   }
   // VLE encodes only positive immediates in the short forms.
   int32_t written = RowOf(n) == ix_subi ? -v : v;
-  if (optstate.vle && written < 0 && written >= -0x7FFF) {
+  if (optrun().optstate.vle && written < 0 && written >= -0x7FFF) {
     *pos = RewriteNode(n, std::string(RowOf(n) == ix_subi ? "addi " : "subi ") + r + "," + std::to_string(-written));
     return 1;
   }
@@ -251,7 +251,7 @@ int RuleP1(InsnNode **pos, const MnemonicEntry *) {
   bool update = false;
   if (disp == 0) {
     int width = reader->width == 1 ? 0 : reader->width == 2 ? 1 : 2;
-    bool vleShort = optstate.vle && (v < -128 || v > 127 || (v > 0 && (v >> width) < 16));
+    bool vleShort = optrun().optstate.vle && (v < -128 || v > 127 || (v > 0 && (v >> width) < 16));
     if (!vleShort) {
       update = true;
       for (InsnNode *q = reader;;) {
@@ -271,7 +271,7 @@ int RuleP1(InsnNode **pos, const MnemonicEntry *) {
     int ix = LookupMnemonic(name.c_str());
     if (ix < 0 || !(mnemonics[ix].attributes & ATTR_UPDATE)) update = false;
     else {
-      optstate.destructions++;
+      optrun().optstate.destructions++;
       InsnNode *nn = RewriteNode(reader, Mnemonic(reader, name.c_str()) + " " + first + "," + std::to_string(v) + "(" + r + ")");
       if (held) MoveAfter(held, nn);
       *pos = DeleteNode(n);
@@ -309,7 +309,7 @@ int RuleM7(InsnNode **pos, const MnemonicEntry *) {
   std::string text = Mnemonic(q) + " " + Operand(q->text, 0) + "," + After(n->text, 0);
   if (LineReads(text, b) || !RegsDead2(q->next, b, 0)) return 0;
   RewriteNode(q, text);
-  optstate.modifications++;
+  optrun().optstate.modifications++;
   *pos = Delete(n);
   return 1;
 }
@@ -340,7 +340,7 @@ int RuleL7(InsnNode **pos, const MnemonicEntry *row) {
   std::string load = std::string(name, 3);
   if (LeavesLine(q, n->prev)) return 0;
   MoveAfter(q, n->prev);
-  optstate.modifications++;
+  optrun().optstate.modifications++;
   *pos = RewriteNode(n, Mnemonic(n, load.c_str()) + " " + Operand(n->text, 0) + ",0(" + Operand(q->text, 0) + ")");
   return 1;
 }
@@ -372,7 +372,6 @@ int RuleI1(InsnNode **pos, const MnemonicEntry *row) {
   // A short form of addi and its kin reads its first operand where r0
   // stands for the value 0: addi r0,19 does not add to r0.
   int qx = RowOf(q);
-  static const int ix_addis = LookupMnemonic("addis");
   if (q->operandCount == 2 && (qx == ix_addi || qx == ix_subi || qx == ix_subis || qx == ix_addis))
     return 0;
   if (!RegsDead2(q->next, a | R0, 0)) return 0;
@@ -387,7 +386,7 @@ int RuleI1(InsnNode **pos, const MnemonicEntry *row) {
   RewriteNode(q, readerText);
   InsnNode *nn = RewriteNode(n, withR0(n));
   nn->kind |= keepN;
-  optstate.modifications += 2;
+  optrun().optstate.modifications += 2;
   *pos = nn;
   return 1;
 }
@@ -456,10 +455,10 @@ int RuleL5(InsnNode **pos, const MnemonicEntry *) {
   if (d != 0 && (!InImmRange(d) || d == -32768)) return 0;
   if (d != 0) {
     InsertAfter(next, ParseLine(AddText(Operand(n->text, 0), d).c_str()));
-    optstate.modifications++;
-    optstate.destructions++;
+    optrun().optstate.modifications++;
+    optrun().optstate.destructions++;
   } else {
-    optstate.destructions += 2;
+    optrun().optstate.destructions += 2;
   }
   DeleteNode(next);
   *pos = DeleteNode(n);
@@ -486,7 +485,7 @@ int RuleL6(InsnNode **pos, const MnemonicEntry *) {
   std::string text = "la " + t + "," + After(n->text, 0) + "(" + otherName + ")";
   InsertAfter(add, ParseLine(text.c_str()));
   DeleteNode(add);
-  optstate.modifications++;
+  optrun().optstate.modifications++;
   *pos = Delete(n);
   return 1;
 }
@@ -511,7 +510,7 @@ int RuleA5(InsnNode **pos, const MnemonicEntry *) {
   InsertAfter(e, la);
   InsertAfter(la, ParseLine(("mr " + x + "," + Operand(n->text, 0)).c_str()));
   DeleteNode(e);
-  optstate.modifications++;
+  optrun().optstate.modifications++;
   *pos = DeleteNode(n);
   return 1;
 }

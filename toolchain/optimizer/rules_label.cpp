@@ -103,7 +103,7 @@ enum Verdict { GO_ON, SETTLED, FAILED };
 template <class Visit>
 bool AllPathsBack(InsnNode *from, Visit visit) {
   PendingReset();
-  optstate.walkBack = 1;
+  optrun().optstate.walkBack = 1;
   bool ok = false;
   InsnNode *p = PrevInsn(from, true);
   while (p) {
@@ -119,7 +119,7 @@ bool AllPathsBack(InsnNode *from, Visit visit) {
     }
     p = PrevInsn(p, true);
   }
-  optstate.walkBack = 0;
+  optrun().optstate.walkBack = 0;
   return ok;
 }
 
@@ -370,10 +370,10 @@ int RuleL3(InsnNode *L) {
     if (!IsLoad(x) || !(x->defGpr & kScratch)) return false;
     // The one way that falls into L, followed back.
     PendingReset();
-    optstate.walkBack = 1;
+    optrun().optstate.walkBack = 1;
     Verdict v = GO_ON;
     for (InsnNode *p = PrevInsn(L, false); p && v == GO_ON; p = PrevInsn(p, false)) v = HeldBy(p, x);
-    optstate.walkBack = 0;
+    optrun().optstate.walkBack = 0;
     if (v != SETTLED || LeavesLine(x, R->prev)) return false;
     MoveBefore(x, R);
     return true;

@@ -61,7 +61,7 @@ int ZeroImmediate(InsnNode **pos) {
     *pos = Delete(n);
     return 1;
   }
-  optstate.modifications++;
+  optrun().optstate.modifications++;
   *pos = RewriteNode(n, "mr " + Operand(n->text, 0) + "," + Operand(n->text, 1));
   return 1;
 }
@@ -69,7 +69,7 @@ int ZeroImmediate(InsnNode **pos) {
 bool FitsUnsigned16(int64_t v) { return v >= 0 && v <= 0xFFFF; }
 
 // Immediates of the VLE forms must fit one byte lane; elsewhere 16 bits.
-bool Encodable(int64_t v) { return optstate.vle ? FitsByteLane((uint32_t)v) && FitsUnsigned16(v) : FitsUnsigned16(v); }
+bool Encodable(int64_t v) { return optrun().optstate.vle ? FitsByteLane((uint32_t)v) && FitsUnsigned16(v) : FitsUnsigned16(v); }
 
 bool ShortReg(uint32_t m) { return m && IsaShortGprs(m); }
 
@@ -126,18 +126,18 @@ int RuleA0(InsnNode **pos, const MnemonicEntry *) {
     if (RowOf(n) != ix_andi || !rm || !RegsDead2(n->next, rm, 0)) return 0;
     uint32_t src = three ? GprOf(Operand(n->text, 1)) : rm;
     int bit = SingleBit(v);
-    if (optstate.vle && bit >= 0 && ShortReg(src)) {
-      optstate.modifications++;
+    if (optrun().optstate.vle && bit >= 0 && ShortReg(src)) {
+      optrun().optstate.modifications++;
       *pos = RewriteNode(n, std::string("btsti ") + RegNameOf(src) + "," + std::to_string(bit));
       return 1;
     }
-    if (three || rm == R0 || !RegsDead2(n->next, R0, 0) || (optstate.vle && !FitsByteLane((uint32_t)v))) return 0;
-    optstate.destructions++;
+    if (three || rm == R0 || !RegsDead2(n->next, R0, 0) || (optrun().optstate.vle && !FitsByteLane((uint32_t)v))) return 0;
+    optrun().optstate.destructions++;
     *pos = RewriteNode(n, "andi. r0," + std::string(n->text));
     return 1;
   }
   if (v == 0) {
-    optstate.modifications++;
+    optrun().optstate.modifications++;
     *pos = RewriteNode(n, "li " + r + ",0");
     return 1;
   }
@@ -147,13 +147,13 @@ int RuleA0(InsnNode **pos, const MnemonicEntry *) {
         *pos = Delete(n);
         return 1;
       }
-      optstate.modifications++;
+      optrun().optstate.modifications++;
       *pos = RewriteNode(n, "mr " + r + "," + Operand(n->text, 1));
       return 1;
     }
-    if (v == 65535 || (v == 255 && optstate.vle && ShortReg(rm))) {
+    if (v == 65535 || (v == 255 && optrun().optstate.vle && ShortReg(rm))) {
       if (v == 255 && Delayed()) return 0;
-      optstate.modifications++;
+      optrun().optstate.modifications++;
       *pos = RewriteNode(n, std::string(v == 255 ? "extzb " : "extzh ") + r + (three ? "," + Operand(n->text, 1) : ""));
       return 1;
     }
@@ -166,7 +166,7 @@ int RuleA0(InsnNode **pos, const MnemonicEntry *) {
   }
   if (RowOf(n) == ix_andi && !three && CombineBitClear(pos, v)) return 1;
   // VLE: a mask that clears one bit of a narrow value is a bit clear.
-  if (!optstate.vle || three || RowOf(n) != ix_andi || !ShortReg(rm)) return 0;
+  if (!optrun().optstate.vle || three || RowOf(n) != ix_andi || !ShortReg(rm)) return 0;
   int64_t clear;
   if ((uint32_t)v > 0xFFFF) {
     clear = (int64_t)(uint32_t)~(uint32_t)v;
@@ -182,13 +182,13 @@ int RuleA0(InsnNode **pos, const MnemonicEntry *) {
     if (bit < 0) return 0;
     if (Delayed()) return 0;
     if (!strcmp(pn, "lha")) RewriteNode(p, Mnemonic(p, "lhz") + " " + p->text);
-    optstate.modifications++;
+    optrun().optstate.modifications++;
     *pos = RewriteNode(n, "bclri " + r + "," + std::to_string(bit));
     return 1;
   }
   int bit = SingleBit(clear);
   if (bit < 0 || Delayed()) return 0;
-  optstate.modifications++;
+  optrun().optstate.modifications++;
   *pos = RewriteNode(n, "bclri " + r + "," + std::to_string(bit));
   return 1;
 }
@@ -209,10 +209,10 @@ static int OrXor(InsnNode **pos, bool isXor) {
   }
   // VLE: setting one bit of a short-form register is a bit set.
   int bit = SingleBit(v);
-  if (isXor || !optstate.vle || RowOf(n) != ix_ori || n->operandCount != 2 || bit < 0 ||
+  if (isXor || !optrun().optstate.vle || RowOf(n) != ix_ori || n->operandCount != 2 || bit < 0 ||
       !ShortReg(GprOf(Operand(n->text, 0))) || Delayed())
     return 0;
-  optstate.modifications++;
+  optrun().optstate.modifications++;
   *pos = RewriteNode(n, "bseti " + Operand(n->text, 0) + "," + std::to_string(bit));
   return 1;
 }
@@ -248,7 +248,7 @@ static int NotBackward(InsnNode **pos) {
     return 0;
   std::string sources = w->operandCount == 2 ? std::string(w->text) : After(w->text, 0);
   RewriteNode(w, std::string(RowOf(w) == ix_and ? "nand " : "nor ") + Operand(n->text, 0) + "," + sources);
-  optstate.modifications++;
+  optrun().optstate.modifications++;
   *pos = Delete(n);
   return 1;
 }
@@ -298,7 +298,7 @@ static int NotForward(InsnNode **pos) {
   if (!(resReg & e) && !RegsDead2(q->next, e, 0)) return 0;
   std::string text = std::string(isAnd ? "andc " : "orc ") + res + "," + other + "," + srcName;
   RewriteNode(q, text);
-  optstate.modifications++;
+  optrun().optstate.modifications++;
   *pos = Delete(n);
   return 1;
 }
@@ -338,7 +338,7 @@ int RuleA4(InsnNode **pos, const MnemonicEntry *) {
     if (p->defGpr & b) li2 = p;
   }
   if (!li2 || RowOf(li2) != ix_li || (li2->kind & KIND_KEEP) || !WholeNumber(After(li2->text, 0), &c2)) return 0;
-  int32_t m = c1 & c2, lim = optstate.vle ? 0x80000 : 0x8000;
+  int32_t m = c1 & c2, lim = optrun().optstate.vle ? 0x80000 : 0x8000;
   if (m < -lim || m >= lim) return 0;
   RewriteNode(li1, "li " + Operand(n->text, 1) + "," + std::to_string(m));
   DeleteNode(and1);
@@ -376,7 +376,7 @@ int RuleB5(InsnNode **pos, const MnemonicEntry *) {
   InsnNode *nn = n->next;
   DeleteNode(p);
   DeleteNode(n);
-  optstate.modifications++;
+  optrun().optstate.modifications++;
   *pos = nn;
   return 1;
 }
@@ -424,7 +424,7 @@ int RuleS0(InsnNode **pos, const MnemonicEntry *) {
     InsnNode *nn = n->next;
     Delete(x);
     DeleteNode(n);
-    optstate.modifications++;
+    optrun().optstate.modifications++;
     *pos = nn;
     return 1;
   }
@@ -442,7 +442,7 @@ int RuleS0(InsnNode **pos, const MnemonicEntry *) {
   InsnNode *nn = z->next;
   Delete(n);
   DeleteNode(z);
-  optstate.modifications++;
+  optrun().optstate.modifications++;
   *pos = nn;
   return 1;
 }
@@ -509,7 +509,7 @@ int RuleA3(InsnNode **pos, const MnemonicEntry *) {
   if (!(n->defGpr & f[k].reg) && !RegsDead2(n->next, f[k].reg, 0)) return 0;
   std::string src = x->operandCount == 2 ? Operand(x->text, 1) : "";
   if (!src.empty() && GprOf(src) != f[k].reg) {
-    optstate.modifications++;
+    optrun().optstate.modifications++;
     RewriteNode(x, "mr " + Operand(x->text, 0) + "," + src);
   } else {
     Delete(x);
@@ -544,7 +544,7 @@ int RuleB3Test(InsnNode **pos, const MnemonicEntry *) {
     for (InsnNode *q = x->next; q != n; q = q->next)
       if (IsInsn(q) && (q->defGpr & src)) written = true;
     if (!written) {
-      optstate.modifications++;
+      optrun().optstate.modifications++;
       *pos = RewriteNode(n, "btsti " + Operand(x->text, 1) + "," + std::to_string(bit));
       if (dead) Delete(x);
       return 1;
@@ -552,7 +552,7 @@ int RuleB3Test(InsnNode **pos, const MnemonicEntry *) {
   }
   if (!dead) return 0;
   if (src != r) {
-    optstate.modifications++;
+    optrun().optstate.modifications++;
     RewriteNode(x, "mr " + Operand(x->text, 0) + "," + Operand(x->text, 1));
   } else {
     Delete(x);
@@ -575,7 +575,7 @@ int RuleB3Extract(InsnNode **pos, const MnemonicEntry *) {
   // next instruction takes it.
   int32_t width, bit;
   std::string src = Operand(n->text, 1);
-  if (!optstate.vle || n->operandCount != 4 || !ShortReg(GprOf(src)) || !WholeNumber(Operand(n->text, 2), &width) ||
+  if (!optrun().optstate.vle || n->operandCount != 4 || !ShortReg(GprOf(src)) || !WholeNumber(Operand(n->text, 2), &width) ||
       width != 1 || !WholeNumber(Operand(n->text, 3), &bit) || bit < 0 || bit > 31)
     return 0;
   InsnNode *q = NextInsn(n, NEXT_FALLSTOP);
@@ -592,7 +592,7 @@ int RuleB3Extract(InsnNode **pos, const MnemonicEntry *) {
   if (RowOf(q) == ix_cmpi && q->operandCount == 2 && GprOf(Operand(q->text, 0)) == d && Operand(q->text, 1) == "0" &&
       (c >> 1 == 0 || c >> 1 == 5) && RegsDead2(q->next, d, 0)) {
     Delete(q);
-    optstate.modifications++;
+    optrun().optstate.modifications++;
     *pos = RewriteNode(n, "btsti " + src + "," + std::to_string(bit));
     return 1;
   }

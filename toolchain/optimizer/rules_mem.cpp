@@ -24,7 +24,7 @@ bool IsLha(const InsnNode *n) { return strncmp(EntryOfIndex(n->kind).name, "lha"
 // Does any instruction of the function other than skip read the frame at
 // an address that may overlap the node's, or take the frame's address?
 bool FrameSlotReadElsewhere(const InsnNode *node, const InsnNode *skip) {
-  for (InsnNode *q = optstate.head; q; q = q->next) {
+  for (InsnNode *q = optrun().optstate.head; q; q = q->next) {
     if (!IsInsn(q) || q == skip || q == node) continue;
     if (!IsMemory(q)) {
       if ((q->useGpr & R1) && !(q->defGpr & R1)) return true;   // the frame's address taken
@@ -86,7 +86,7 @@ int RuleL4(InsnNode **pos, const MnemonicEntry *row) {
     }
   }
   PendingReset();
-  optstate.walkBack = 1;
+  optrun().optstate.walkBack = 1;
   InsnNode *s = PrevInsn(n, true);
   bool r1Read = false;
   for (; s; s = PrevInsn(s, true)) {
@@ -102,7 +102,7 @@ int RuleL4(InsnNode **pos, const MnemonicEntry *row) {
     if (r1Read) return 0;
     DeleteNode(s);
     DeleteNode(release);
-    optstate.destructions += 2;
+    optrun().optstate.destructions += 2;
     *pos = DeleteNode(n);
     return 1;
   }
@@ -114,7 +114,7 @@ int RuleL4(InsnNode **pos, const MnemonicEntry *row) {
   int32_t size = FrameSizeAt(s);
   if (disp < 0 || (int64_t)disp + bytes > size) return 0;
   DeleteNode(s);
-  optstate.destructions += 2;
+  optrun().optstate.destructions += 2;
   *pos = DeleteNode(n);
   return 1;
 }
@@ -192,7 +192,7 @@ int RuleM3(InsnNode **pos, const MnemonicEntry *) {
       else if (store) move = MoveFor(n->width, IsLha(q));
       else return 0;
       if (Delayed()) return 0;
-      optstate.modifications++;
+      optrun().optstate.modifications++;
       RewriteNode(q, std::string(move) + " " + Operand(q->text, 0) + "," + Operand(n->text, 0));
       *pos = n;
       return 1;
@@ -234,14 +234,14 @@ static int RenameStored(InsnNode *n, InsnNode *store, uint32_t written) {
   if (!RegsDead2(store->next, s, 0)) return 0;
   uint32_t busy = written | n->useGpr | w->defGpr | w->useGpr | store->useGpr;
   uint32_t free = 0;
-  for (int r = 3; r <= (optstate.vle ? 7 : 12) && !free; r++)
+  for (int r = 3; r <= (optrun().optstate.vle ? 7 : 12) && !free; r++)
     if (!(busy & (1u << r)) && RegsDead2(store->next, 1u << r, 0)) free = 1u << r;
   if (!free || Delayed()) return 0;
   std::string f = RegNameOf(free);
   uint16_t wKeep = w->kind & KIND_KEEP, sKeep = store->kind & KIND_KEEP;
   RewriteNode(w, Mnemonic(w) + " " + f + "," + After(w->text, 0))->kind |= wKeep;
   RewriteNode(store, Mnemonic(store) + " " + f + "," + AddressText(store))->kind |= sKeep;
-  optstate.modifications += 2;
+  optrun().optstate.modifications += 2;
   return 1;
 }
 
@@ -303,7 +303,7 @@ int RuleM2(InsnNode **pos, const MnemonicEntry *row) {
       if (sm && (written & sm)) return RenameStored(n, p, written);
       if (sm && sm != R0 && (written & b) && !(a & b)) {
         // s still holds the value but b changed: the move replaces the load.
-        optstate.modifications++;
+        optrun().optstate.modifications++;
         *pos = RewriteNode(n, std::string(MoveFor(n->width, IsLha(n))) + " " + bname + "," + s);
         return 1;
       }
@@ -315,7 +315,7 @@ int RuleM2(InsnNode **pos, const MnemonicEntry *row) {
           *pos = Delete(n);
           return 1;
         }
-        optstate.modifications++;
+        optrun().optstate.modifications++;
         *pos = RewriteNode(n, ext);
         return 1;
       }
@@ -332,12 +332,12 @@ int RuleM2(InsnNode **pos, const MnemonicEntry *row) {
         std::string storeText = Mnemonic(p) + " " + (sKept ? s : bname) + "," + AddressText(p);
         InsertAfter(p, ParseLine(move.c_str()));
         DeleteNode(p);
-        optstate.modifications++;
+        optrun().optstate.modifications++;
         *pos = RewriteNode(n, storeText);
         return 1;
       }
       if (!sKept) return 0;
-      optstate.modifications++;
+      optrun().optstate.modifications++;
       *pos = RewriteNode(n, move);
       return 1;
     }
@@ -345,7 +345,7 @@ int RuleM2(InsnNode **pos, const MnemonicEntry *row) {
     if (samePlace && IsLoad(p) && RowOf(p) == RowOf(n) && p->defGpr != b && OneRegister(p->defGpr) &&
         !(written & p->defGpr) && !(p->useGpr & p->defGpr) && !(EntryOfIndex(p->kind).attributes & ATTR_UPDATE)) {
       if (Delayed()) return 0;
-      optstate.modifications++;
+      optrun().optstate.modifications++;
       *pos = RewriteNode(n, "mr " + bname + "," + Operand(p->text, 0));
       return 1;
     }
@@ -420,14 +420,14 @@ int RuleM6(InsnNode **pos, const MnemonicEntry *) {
   if (!p || !IsStore(p) || p->useGpr != (R0 | R1) || frameStore != p->text || (p->kind & KIND_KEEP)) return 0;
   InsnNode *mflr = InsnBefore(p);
   if (!mflr || RowOf(mflr) != ix_mflr || strcmp(mflr->text, "r0") != 0 || (mflr->kind & KIND_KEEP)) return 0;
-  for (InsnNode *q = optstate.head; q && q != mflr; q = q->next)
+  for (InsnNode *q = optrun().optstate.head; q && q != mflr; q = q->next)
     if (IsInsn(q) && ((q->useGpr | q->defGpr) & R1 || (q->defSpecial & (SP_RETURN | SP_CALL)))) return 0;
   for (InsnNode *q = ret->next; q; q = q->next)
     if (IsInsn(q) && ((q->useGpr & R1) || (q->defSpecial & (SP_RETURN | SP_CALL)))) return 0;
   // Other ways into the epilogue go without the frame too: nothing on them
   // may touch r1 or the link register, call or return.
   if (label)
-    for (InsnNode *q = optstate.head; q; q = q->next)
+    for (InsnNode *q = optrun().optstate.head; q; q = q->next)
       if (IsInsn(q) && q != mflr && q != p && q != call && q != load && q != n && q != add && q != ret &&
           (((q->useGpr | q->defGpr) & R1) || ((q->useSpecial | q->defSpecial) & SP_LR) ||
            (q->defSpecial & (SP_RETURN | SP_CALL))))
@@ -444,15 +444,15 @@ int RuleM6(InsnNode **pos, const MnemonicEntry *) {
   j->defGpr = call->defGpr;
   InsertAfter(call, j);
   DeleteNode(call);
-  optstate.modifications++;
-  optstate.destructions += 5;
+  optrun().optstate.modifications++;
+  optrun().optstate.destructions += 5;
   DeleteNode(mflr);
   DeleteNode(p);
   DeleteNode(load);
   DeleteNode(add);
   if (!labelBefore) {
     DeleteNode(ret);
-    optstate.destructions++;
+    optrun().optstate.destructions++;
   }
   *pos = DeleteNode(n);
   return 1;

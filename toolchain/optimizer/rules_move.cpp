@@ -10,7 +10,7 @@
 
 namespace {
 
-bool DebugKept(uint32_t reg) { return optstate.keepDebugRegs && (reg & optstate.debugRegs); }
+bool DebugKept(uint32_t reg) { return optrun().optstate.keepDebugRegs && (reg & optrun().optstate.debugRegs); }
 
 // The instruction written again with result as its first operand.
 std::string WithResult(const InsnNode *n, const std::string &result) {
@@ -38,7 +38,7 @@ std::string AddressFrom(const char *addr, const std::string &from, const std::st
 // exist only as 16-bit instructions, on r0 to r7 and r24 to r31: a copy
 // from another register cannot be read there.
 bool TakesRegister(const InsnNode *q, uint32_t s) {
-  if (!optstate.vle || IsaShortGprs(s)) return true;
+  if (!optrun().optstate.vle || IsaShortGprs(s)) return true;
   static const char *const only16[] = {"bseti", "bclri", "bgeni", "bmaski", "btsti", "extzb", "extzh", "cmph", "cmphl"};
   const char *name = EntryOfIndex(q->kind).name;
   for (const char *o : only16)
@@ -86,8 +86,8 @@ int RuleM4(InsnNode **pos, const MnemonicEntry *) {
     if (q->useGpr & d) {
       if (q->kind & KIND_KEEP || DebugKept(s) || !TakesRegister(q, s) || Delayed()) break;
       if (!ReplaceOperand(q, dn.c_str(), dn.size(), sn.c_str(), sn.size())) break;
-      if (LineReads(linebuf, d)) break;
-      RewriteNode(q, linebuf);
+      if (LineReads(optrun().linebuf, d)) break;
+      RewriteNode(q, optrun().linebuf);
       *pos = n;
       return 1;
     }
@@ -157,7 +157,7 @@ int RuleE7(InsnNode **pos, const MnemonicEntry *) {
   RewriteNode(w, WithResult(w, writesX ? d : x));
   DeleteNode(n1);
   DeleteNode(n2);
-  optstate.destructions += 2;
+  optrun().optstate.destructions += 2;
   *pos = DeleteNode(n3);
   return 1;
 }
@@ -185,10 +185,10 @@ int RuleM5(InsnNode **pos, const MnemonicEntry *) {
       if (((q->useSpecial | q->defSpecial) & SP_MEMORY) || (q->kind & KIND_KEEP) || (q->useGpr & s)) return 0;
       if (!(q->defGpr & s) && !RegsDead2(q->next, s, 0)) return 0;
       if ((q->defGpr & d) && live) return 0;
-      if (!optstate.vle && s == R0 && (!strcmp(name, "addi") || !strcmp(name, "subi"))) return 0;
+      if (!optrun().optstate.vle && s == R0 && (!strcmp(name, "addi") || !strcmp(name, "subi"))) return 0;
       if (!TakesRegister(q, s)) return 0;
       if (!ReplaceOperand(q, dn.c_str(), dn.size(), sn.c_str(), sn.size())) return 0;
-      std::string text = linebuf;
+      std::string text = optrun().linebuf;
       InsnNode *trial = ParseLine(text.c_str());
       bool ok = !(trial->useGpr & d) && trial->defGpr == q->defGpr;
       FreeNode(trial);

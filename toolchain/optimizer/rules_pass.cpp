@@ -30,11 +30,11 @@ bool IsDigitStart(const std::string &s) {
 
 int SmallDataPass() {
   SetRuleName("G0");
-  if (RuleDisabled("G0") || !optstate.entryLabel) return 0;
+  if (RuleDisabled("G0") || !optrun().optstate.entryLabel) return 0;
   const uint32_t r2 = 1u << 2, r13 = 1u << 13;
   uint32_t used = 0;
   bool foreignStores = false;
-  for (InsnNode *q = optstate.head; q; q = q->next) {
+  for (InsnNode *q = optrun().optstate.head; q; q = q->next) {
     if (!IsInsn(q)) continue;
     if (q->defSpecial & SP_CALL) return 0;
     // A return reads what the function gives back; what it writes is only
@@ -50,7 +50,7 @@ int SmallDataPass() {
   if (freeRegs.empty()) return 0;
 
   std::vector<Group> groups;
-  for (InsnNode *q = optstate.head; q; q = q->next) {
+  for (InsnNode *q = optrun().optstate.head; q; q = q->next) {
     if (!IsInsn(q) || !(q->useGpr & (r2 | r13)) || q->operandCount < 2) continue;
     std::string op = Operand(q->text, 1);
     std::string base = op.size() > 5 && op.compare(op.size() - 5, 5, "(r13)") == 0 ? "r13"
@@ -96,11 +96,11 @@ int SmallDataPass() {
     if (nextFree >= freeRegs.size()) break;
     // A value loaded once must not change: no store that may reach it.
     bool common = g.commonRow > 0 && !foreignStores;
-    if (!(common || optstate.vle) || g.count <= (common ? 1 : 3)) continue;
+    if (!(common || optrun().optstate.vle) || g.count <= (common ? 1 : 3)) continue;
     std::string R = "r" + std::to_string(freeRegs[nextFree++]);
     std::string place = g.symbol + "(" + g.base + ")";
     std::string head = common ? std::string(mnemonics[g.commonRow].name) + " " + R + "," + place : "la " + R + "," + place;
-    InsertAfter(optstate.entryLabel, ParseLine(head.c_str()));
+    InsertAfter(optrun().optstate.entryLabel, ParseLine(head.c_str()));
     for (User &u : g.users) {
       InsnNode *q = u.node;
       bool memory = (q->useSpecial | q->defSpecial) & SP_MEMORY;
@@ -142,11 +142,11 @@ bool Short(const InsnNode *q, int64_t d) {
 
 int VleBasePass() {
   SetRuleName("R0");
-  if (RuleDisabled("R0") || !optstate.vle) return 0;
+  if (RuleDisabled("R0") || !optrun().optstate.vle) return 0;
   uint32_t writtenBefore = 0;
-  for (InsnNode *b = optstate.head; b; b = b->next) {
+  for (InsnNode *b = optrun().optstate.head; b; b = b->next) {
     // Only the entry block: every later use then sees this value.
-    if (IsLabelNode(b) && b != optstate.entryLabel) break;
+    if (IsLabelNode(b) && b != optrun().optstate.entryLabel) break;
     if (!IsInsn(b)) continue;
     if (b->defSpecial & (SP_JUMP | SP_BRANCH | SP_RETURN | SP_CALL)) break;
     uint32_t a = b->defGpr;

@@ -3,11 +3,6 @@
 
 #include "opt.h"
 
-void InitIndexSlots() {
-  for (int i = 0; i < MNEMONIC_ROWS; i++)
-    if (mnemonics[i].indexSlot) *mnemonics[i].indexSlot = i;
-}
-
 // Binary search; the word is folded to lower case as it is compared, and a
 // row matches only when both strings end together.
 int LookupMnemonic(const char *word, size_t len) {

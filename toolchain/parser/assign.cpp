@@ -57,10 +57,19 @@ static ExprNode *toassign(ExprNode *n, int32_t value) {
   return n;
 }
 
+// A volatile target: each of its reads and writes is made as written.
+static bool volatileplace(const ExprNode *l) {
+  if (l->op == OP_LEAF) return (l->kind & (LK_MEM | LK_SYM)) == (LK_MEM | LK_SYM) && (l->sym->mods & M_VOLATILE);
+  if (l->op != OP_DEREF) return false;
+  return (l->flags & NF_VOLATILE) || (l->left->type->code == TY_PTR && (l->left->type->ptrmods & M_VOLATILE));
+}
+
 // Step 16: an integer constant right operand.
 static ExprNode *constantright(ExprNode *n, int op) {
   ExprNode *l = n->left, *r = n->right;
   int32_t v = r->value;
+  // `v ^= 0` still reads and writes v, and `v *= 0` reads it.
+  if ((v == 0 || v == 1 || v == -1) && volatileplace(l)) return n;
   if (v == 0) {
     switch (op) {
       case OP_ADDASG: case OP_SUBASG: case OP_SHLASG: case OP_SHRASG: case OP_XORASG: case OP_ORASG:

@@ -52,6 +52,8 @@ void writeheader(void) {
   o.c99 = parserun().opts.c99;
   o.cc = parserun().opts.cc;
   o.cp = parserun().opts.cp;
+  // -sa compares constants as C has it too.
+  o.cu = parserun().opts.cu || parserun().opts.sa;
   o.defines = listed(parserun().opts.d);
   o.f = parserun().opts.f;
   o.headers = listed(parserun().opts.h);

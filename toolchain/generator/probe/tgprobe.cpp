@@ -156,7 +156,7 @@ static std::string treetext(const ExprNode *n) {
   std::string s = "(" + (name ? std::string(name) : std::to_string(n->op)) + " " + typetext(n->type, n->attr);
   if (n->left) s += " " + treetext(n->left);
   if (n->op == 159 && n->third) s += " " + treetext(n->third);
-  if (n->right && n->right != &emptynode) s += " " + treetext(n->right);
+  if (n->right && n->right != &genrun().emptynode) s += " " + treetext(n->right);
   else if (n->op != 159 && n->third) s += " " + treetext(n->third);
   return s + ")";
 }
@@ -172,13 +172,13 @@ int main(int argc, char **argv) {
   std::string mode = argv[1];
   if (mode == "trees") {
     if (argc != 3) usage();
-    treehook = showtree;
     char prog[] = "tgppc", o[] = "-o", null[] = "/dev/null";
     char *args[] = {prog, o, null, argv[2], nullptr};
-    return generatormain(4, args);
+    return generatormain(4, args, showtree);
   }
   if (mode != "find" && mode != "run") usage();
-  resetgenerator();
+  GenRun run;
+  GenRunUse use(run);
   resetdata();
   initsects();
   int i = 2;
@@ -188,11 +188,11 @@ int main(int argc, char **argv) {
       if (i + 1 >= argc) usage();
       return strtol(argv[++i], nullptr, 0);
     };
-    if (o == "-vle") fn.flags |= SF_VLE;
-    else if (o == "-no") genopts.no = 1;
-    else if (o == "-fp") genopts.fp = (int)next();
-    else if (o == "-push") fn.pushdepth = (int32_t)next();
-    else if (o == "-depth") fn.loopdepth = (int)next();
+    if (o == "-vle") genrun().fn.flags |= SF_VLE;
+    else if (o == "-no") genrun().genopts.no = 1;
+    else if (o == "-fp") genrun().genopts.fp = (int)next();
+    else if (o == "-push") genrun().fn.pushdepth = (int32_t)next();
+    else if (o == "-depth") genrun().fn.loopdepth = (int)next();
     else usage();
   }
   if (i >= argc) usage();
@@ -202,10 +202,10 @@ int main(int argc, char **argv) {
     if (i >= argc) usage();
     text = argv[i++];
   }
-  int32_t pushdepth = fn.pushdepth;
+  int32_t pushdepth = genrun().fn.pushdepth;
   initregs();
   funcregs();
-  fn.pushdepth = pushdepth;
+  genrun().fn.pushdepth = pushdepth;
   ExprNode left, right, node;
   bool haveleft = false, haveright = false;
   node.type = IRT_INT;
@@ -226,7 +226,7 @@ int main(int argc, char **argv) {
     }
   }
   if (!haveleft) usage();
-  initnode(&node, op, node.type, 0, &left, haveright ? &right : &emptynode);
+  initnode(&node, op, node.type, 0, &left, haveright ? &right : &genrun().emptynode);
   setloc(&node, node.type, 0, left.loc.base, left.loc.indir);
 
   if (mode == "find") {
@@ -243,12 +243,12 @@ int main(int argc, char **argv) {
     return 0;
   }
 
-  RegSet free = regstate.marked;
+  RegSet free = genrun().regstate.marked;
   for (const ExprNode *o : {&left, &right}) {
     if (o->loc.base) regdel(free, o->loc.base);
     if (o->loc.index) regdel(free, o->loc.index);
   }
-  fn.bufpos = fn.bufmark = codebuf.commit = 1;
+  genrun().fn.bufpos = genrun().fn.bufmark = genrun().codebuf.commit = 1;
   RegSet after = free;
   if (!strncmp(text, "gen ", 4)) {
     // A generator row: "gen N" or "gen N:PARAM" (a number for 6 and 8).
@@ -273,7 +273,7 @@ int main(int argc, char **argv) {
   }
   bufput("`", 1);
   setoutput(stdout);
-  codebuf.commit = 1;
+  genrun().codebuf.commit = 1;
   while (emit(bufread())) {
   }
   rtref(nullptr);

@@ -9,16 +9,16 @@ class Alloc : public ::testing::Test {
  protected:
   RegSet free;
   void SetUp() override {
-    resetgenerator();
+    freshrun();
     initregs();
     funcregs();
     regcache(nullptr, nullptr, 0);
-    free = regstate.marked;
-    reghint = 0;
+    free = genrun().regstate.marked;
+    genrun().reghint = 0;
   }
   void TearDown() override {
-    reghint = 0;
-    resetgenerator();
+    genrun().reghint = 0;
+    freshrun();
   }
   static ExprNode frameslot(int32_t offset) {
     ExprNode n;
@@ -76,18 +76,18 @@ TEST_F(Alloc, UncacheableLocationsAndStores) {
 
 TEST_F(Alloc, HintsOptionsAndLimits) {
   ExprNode a = frameslot(-8);
-  reghint = 9;
+  genrun().reghint = 9;
   EXPECT_EQ(take(a), 9);
-  reghint = 0;
+  genrun().reghint = 0;
   // -nr: always the first free register above the parameters.
-  genopts.nr = 1;
-  regstate.highgen = 5;   // r4
+  genrun().genopts.nr = 1;
+  genrun().regstate.highgen = 5;   // r4
   EXPECT_EQ(take(frameslot(-20)), 6);
   EXPECT_EQ(take(frameslot(-20)), 6);
-  genopts.nr = 0;
+  genrun().genopts.nr = 0;
   // VLE: only r3 to r7 take part in the cache.
-  regstate.highgen = 0;
-  fn.flags |= SF_VLE;
+  genrun().regstate.highgen = 0;
+  genrun().fn.flags |= SF_VLE;
   for (int i = 0; i < 5; i++) regcache(&free, nullptr, 4 + i);
   for (int i = 0; i < 5; i++) {
     ExprNode x = frameslot(-100 - 4 * i);
@@ -102,14 +102,14 @@ TEST_F(Alloc, DoublesTakePairs) {
   regdel(free, 5);   // r4 busy
   EXPECT_TRUE(takereg(&d, OC_SCRATCH, free, IRT_DOUBLE, nullptr));
   EXPECT_EQ(d.loc.base, 67);   // r5:r6
-  EXPECT_FALSE(reghas(regstate.untouched, 4));   // r3 was looked at
+  EXPECT_FALSE(reghas(genrun().regstate.untouched, 4));   // r3 was looked at
   RegSet none;
   regclear(none);
   EXPECT_FALSE(takereg(&d, OC_SCRATCH, none, IRT_INT, nullptr));
 }
 
 TEST(TreeHelpers, AddressesResultSlotsAndCalls) {
-  resetgenerator();
+  freshrun();
   ExprNode obj;
   obj.type = IRT_STRUCT;
   obj.indir = 1;
@@ -149,5 +149,5 @@ TEST(TreeHelpers, AddressesResultSlotsAndCalls) {
   EXPECT_EQ(clearnode(&call)->op, 0);
   EXPECT_EQ(call.third, nullptr);
   freenodes();
-  resetgenerator();
+  freshrun();
 }

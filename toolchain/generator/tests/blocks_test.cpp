@@ -8,13 +8,13 @@ namespace {
 class Blocks : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetgenerator();
+    freshrun();
     setprogname("tgppc");
     initregs();
     funcregs();
-    fn.bufpos = fn.bufmark = codebuf.commit = 1;
+    genrun().fn.bufpos = genrun().fn.bufmark = genrun().codebuf.commit = 1;
   }
-  void TearDown() override { resetgenerator(); }
+  void TearDown() override { freshrun(); }
   // A placed block for a label, open for statements.
   LabelNode *block(unsigned number) {
     LabelNode *n = labelnode(number);
@@ -30,18 +30,18 @@ TEST_F(Blocks, CodeBufferSkipsEachChunksLastByte) {
   std::string text(1000, 'x');
   text[509] = '`';
   bufput(text.data(), text.size());
-  EXPECT_EQ(fn.bufpos, 1002u);
-  EXPECT_EQ(codebuf.commit, 1002u);
+  EXPECT_EQ(genrun().fn.bufpos, 1002u);
+  EXPECT_EQ(genrun().codebuf.commit, 1002u);
   // Reading goes chunk by chunk from the read position.
-  codebuf.commit = 1;
+  genrun().codebuf.commit = 1;
   const char *first = bufread();
   EXPECT_EQ(strlen(first), 510u);
-  EXPECT_EQ(codebuf.commit, 512u);
+  EXPECT_EQ(genrun().codebuf.commit, 512u);
   EXPECT_EQ(strlen(bufread()), 490u);
   // Code text goes out up to its backquote, across chunks.
-  codebuf.commit = 500;
+  genrun().codebuf.commit = 500;
   EXPECT_EQ(output([] { while (emit(bufread())) {} }), std::string(10, 'x'));
-  codebuf.commit = 5 * CHUNK;
+  genrun().codebuf.commit = 5 * CHUNK;
   EXPECT_EXIT(bufread(), ::testing::ExitedWithCode(1), "PANIC! CHREAD");
 }
 
@@ -98,12 +98,12 @@ TEST_F(Blocks, FarJumpsStayLong) {
 }
 
 TEST_F(Blocks, FrameBeyondOneInstructionIsAnError) {
-  fn.name = "<@f";
-  fn.plain = "f";
-  diagstate.func = "f";
-  fn.frameuse = FU_TEMP;
-  fn.framelow = -40000;
+  genrun().fn.name = "<@f";
+  genrun().fn.plain = "f";
+  genrun().diagstate.func = "f";
+  genrun().fn.frameuse = FU_TEMP;
+  genrun().fn.framelow = -40000;
   std::string errs = errors([] { output([] { prologue(); }); });
   EXPECT_EQ(errs, "#error tgppc:0\tf() frame too large\n");
-  EXPECT_EQ(diagstate.errors, 1);
+  EXPECT_EQ(genrun().diagstate.errors, 1);
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "freshrun.h"
 #include "gen.h"
 
 inline std::string drain(FILE *fp) {
@@ -30,9 +31,9 @@ inline std::string output(const std::function<void()> &fn) {
 // The error lines written while fn runs.
 inline std::string errors(const std::function<void()> &fn) {
   FILE *fp = tmpfile();
-  diagstate.out = fp;
+  genrun().diagstate.out = fp;
   fn();
-  diagstate.out = nullptr;
+  genrun().diagstate.out = nullptr;
   std::string s = drain(fp);
   fclose(fp);
   return s;

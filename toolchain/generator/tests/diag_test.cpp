@@ -21,13 +21,13 @@ TEST(Diag, Layouts) {
   };
   setprogname("tgppc");
   for (const auto &r : rows) {
-    resetgenerator();
-    genopts.ge = r.ge;
-    diagstate.file = r.file;
-    diagstate.line = r.line;
-    diagstate.func = r.func;
+    freshrun();
+    genrun().genopts.ge = r.ge;
+    genrun().diagstate.file = r.file;
+    genrun().diagstate.line = r.line;
+    genrun().diagstate.func = r.func;
     EXPECT_EQ(errors([&] { error("bad ", r.detail); }), r.want);
-    EXPECT_EQ(diagstate.errors, 1);
+    EXPECT_EQ(genrun().diagstate.errors, 1);
   }
-  resetgenerator();
+  freshrun();
 }

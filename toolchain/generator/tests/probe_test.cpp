@@ -116,7 +116,7 @@ TEST(Probe, FindsEntries) {
 }
 
 TEST(Operands, PutOperand) {
-  resetgenerator();
+  freshrun();
   const struct {
     int base, index, indir;
     uint32_t flags;
@@ -155,21 +155,21 @@ TEST(Operands, PutOperand) {
     n.loc.name = r.name;
     n.loc.value = r.value;
     n.loc.push = 8;
-    fn.pushdepth = r.push;
-    fn.bufpos = codebuf.commit = 1;
+    genrun().fn.pushdepth = r.push;
+    genrun().fn.bufpos = genrun().codebuf.commit = 1;
     putoperand(&n, r.adj, r.size);
     bufput("`", 1);
-    codebuf.commit = 1;
-    EXPECT_EQ(std::string(bufread(), fn.bufpos - 2), r.want) << r.want;
+    genrun().codebuf.commit = 1;
+    EXPECT_EQ(std::string(bufread(), genrun().fn.bufpos - 2), r.want) << r.want;
   }
   EXPECT_STREQ(regname(1), "r0");
   EXPECT_STREQ(regname(94), "r1");
   EXPECT_STREQ(regname(99), "?");
-  resetgenerator();
+  freshrun();
 }
 
 TEST(Operands, AddFoldsTheIndex) {
-  resetgenerator();
+  freshrun();
   initregs();
   funcregs();
   ExprNode l, r, node;
@@ -179,18 +179,18 @@ TEST(Operands, AddFoldsTheIndex) {
   l.state = 0x4000 | 0x10000;
   r.loc.base = 8;
   initnode(&node, 136, IRT_INT, 0, &l, &r);
-  fn.bufpos = codebuf.commit = 1;
+  genrun().fn.bufpos = genrun().codebuf.commit = 1;
   RegSet free;
   regclear(free);
   free.b[0] = 1;
   RegSet after = runtext(&node, "ALMLR,L", free);
   bufput("`", 1);
-  codebuf.commit = 1;
+  genrun().codebuf.commit = 1;
   std::string text = output([] { while (emit(bufread())) {} });
   EXPECT_EQ(text, "\tadd\tr5,r6\n\tlwz\tr7,0(r5)\n");
   EXPECT_TRUE(reghas(after, 7));
   EXPECT_EQ(l.loc.index, 0);
-  resetgenerator();
+  freshrun();
 }
 
 TEST(Nodes, Predicates) {

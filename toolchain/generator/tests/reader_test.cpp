@@ -12,7 +12,7 @@ class Reader : public ::testing::Test {
  protected:
   FILE *fp = nullptr;
   void SetUp() override {
-    resetgenerator();
+    freshrun();
     setprogname("tgppc");
   }
   void TearDown() override {
@@ -103,7 +103,7 @@ TEST_F(Reader, Names) {
     std::string buf;
     EXPECT_STREQ(getname(&buf), r.text);
     EXPECT_EQ(buf, r.text);
-    EXPECT_EQ(barename, r.bare) << r.text;
+    EXPECT_EQ(genrun().barename, r.bare) << r.text;
     EXPECT_EQ(getch(), -1) << r.text;
     setinput(nullptr);
     fclose(fp);

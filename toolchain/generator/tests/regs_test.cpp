@@ -14,7 +14,7 @@ class Regs : public ::testing::Test {
   FILE *fp = nullptr;
   Builder b;
   void SetUp() override {
-    resetgenerator();
+    freshrun();
     setprogname("tgppc");
     initregs();
     funcregs();
@@ -22,7 +22,7 @@ class Regs : public ::testing::Test {
   void TearDown() override {
     setinput(nullptr);
     if (fp) fclose(fp);
-    resetgenerator();
+    freshrun();
   }
   // Feeds the records built so far to the reader.
   void feed() {
@@ -82,9 +82,9 @@ TEST_F(Regs, SetOperationsAndPairs) {
 
   // regfirst hands out a register and takes it from the untouched set.
   regrange(t, true, 10, 12);
-  EXPECT_TRUE(reghas(regstate.untouched, 11));
+  EXPECT_TRUE(reghas(genrun().regstate.untouched, 11));
   EXPECT_EQ(regfirst(t, 11, 20), 11);
-  EXPECT_FALSE(reghas(regstate.untouched, 11));
+  EXPECT_FALSE(reghas(genrun().regstate.untouched, 11));
   EXPECT_EQ(regfirst(t, 13, 20), 0);
 
   EXPECT_EQ(regmask(0xF0, 0x3C), 0x30u);
@@ -94,21 +94,21 @@ TEST_F(Regs, SetOperationsAndPairs) {
 }
 
 TEST_F(Regs, BaseSetsAndRegisterVariables) {
-  EXPECT_EQ(members(regstate.scratch), range(4, 13));
-  EXPECT_EQ(members(regstate.marked)[0], 0);
-  EXPECT_EQ(members(regstate.stmtbase), range(4, 13));
+  EXPECT_EQ(members(genrun().regstate.scratch), range(4, 13));
+  EXPECT_EQ(members(genrun().regstate.marked)[0], 0);
+  EXPECT_EQ(members(genrun().regstate.stmtbase), range(4, 13));
 
   // Every register left unused by the parser except r31.
   b.regs(0x3fffe, 0x3ffff, 1);
   feed();
   record();
-  EXPECT_EQ(members(regstate.regvars), (std::vector<int>{32}));
-  EXPECT_EQ(regstate.lowgen, 32);
-  EXPECT_EQ(regstate.regsflag, 1);
+  EXPECT_EQ(members(genrun().regstate.regvars), (std::vector<int>{32}));
+  EXPECT_EQ(genrun().regstate.lowgen, 32);
+  EXPECT_EQ(genrun().regstate.regsflag, 1);
   std::vector<int> base = range(4, 13);
   for (int n : range(15, 31)) base.push_back(n);
-  EXPECT_EQ(members(regstate.stmtbase), base);
-  EXPECT_TRUE(reghas(regstate.untouched, 32));
+  EXPECT_EQ(members(genrun().regstate.stmtbase), base);
+  EXPECT_TRUE(reghas(genrun().regstate.untouched, 32));
 }
 
 TEST_F(Regs, ParameterRegistersInOrder) {
@@ -120,16 +120,16 @@ TEST_F(Regs, ParameterRegistersInOrder) {
   feed();
   for (int i = 0; i < 3; i++) record();
   std::vector<uint32_t> regs, types;
-  for (ParamRec *p = regstate.paramlist; p; p = p->link) {
+  for (ParamRec *p = genrun().regstate.paramlist; p; p = p->link) {
     regs.insert(regs.begin(), p->reg);
     types.insert(types.begin(), p->type);
   }
   EXPECT_EQ(regs, (std::vector<uint32_t>{4, 66, 7}));
   EXPECT_EQ(types, (std::vector<uint32_t>{IRT_INT, IRT_DOUBLE, IRT_UINT}));
-  EXPECT_EQ(members(regstate.params), range(4, 7));
-  EXPECT_EQ(members(regstate.keptparams), (std::vector<int>{5, 6}));
-  EXPECT_EQ(regstate.highgen, 7);
-  EXPECT_EQ(regstate.paramend, 24);
+  EXPECT_EQ(members(genrun().regstate.params), range(4, 7));
+  EXPECT_EQ(members(genrun().regstate.keptparams), (std::vector<int>{5, 6}));
+  EXPECT_EQ(genrun().regstate.highgen, 7);
+  EXPECT_EQ(genrun().regstate.paramend, 24);
 
   // Eight integer registers in all: the ninth parameter gets none.
   uint32_t mask = 0xff00ff;
@@ -142,14 +142,14 @@ TEST_F(Regs, ParameterRegistersInOrder) {
 TEST_F(Regs, NinthRegisterParameterIsReportedAndIgnored) {
   for (int i = 0; i < 9; i++) b.arg(ty(IRT_INT), 8 + 4 * i, 0);
   feed();
-  diagstate.func = "g";
+  genrun().diagstate.func = "g";
   std::string errs = errors([&] {
     for (int i = 0; i < 9; i++) record();
   });
   EXPECT_EQ(errs, "#error tgppc:0\tg() too many register parameters\n");
-  EXPECT_EQ(regstate.paramcount, 8);
-  EXPECT_EQ(regstate.paramlist->offset, 36);
-  EXPECT_EQ(regstate.paramlist->reg, 11u);
+  EXPECT_EQ(genrun().regstate.paramcount, 8);
+  EXPECT_EQ(genrun().regstate.paramlist->offset, 36);
+  EXPECT_EQ(genrun().regstate.paramlist->reg, 11u);
 }
 
 TEST_F(Regs, ArgumentAreaCountsTopKeptParametersAndKeepsVariablesOut) {
@@ -160,11 +160,11 @@ TEST_F(Regs, ArgumentAreaCountsTopKeptParametersAndKeepsVariablesOut) {
   b.argarea(24);
   feed();
   for (int i = 0; i < 5; i++) record();
-  EXPECT_EQ(regstate.argsize, 24u);
-  EXPECT_EQ(regstate.savedcount, 2);
-  EXPECT_FALSE(reghas(regstate.stmtbase, 32));
-  EXPECT_TRUE(reghas(regstate.stmtbase, 31));
-  EXPECT_EQ(members(regstate.regvars), (std::vector<int>{32}));
+  EXPECT_EQ(genrun().regstate.argsize, 24u);
+  EXPECT_EQ(genrun().regstate.savedcount, 2);
+  EXPECT_FALSE(reghas(genrun().regstate.stmtbase, 32));
+  EXPECT_TRUE(reghas(genrun().regstate.stmtbase, 31));
+  EXPECT_EQ(members(genrun().regstate.regvars), (std::vector<int>{32}));
 }
 
 TEST_F(Regs, ParameterLookups) {
@@ -180,7 +180,7 @@ TEST_F(Regs, ParameterLookups) {
   l.type = IRT_CHAR;
   l.value = 8;
   EXPECT_EQ(paramlookup(l, &free), 0);
-  EXPECT_FALSE(reghas(regstate.keptparams, 4));
+  EXPECT_FALSE(reghas(genrun().regstate.keptparams, 4));
   l.value = 11;
   EXPECT_EQ(paramlookup(l, &free), 1);
   EXPECT_EQ(l.base, 4);
@@ -190,8 +190,8 @@ TEST_F(Regs, ParameterLookups) {
   m.type = IRT_INT;
   m.value = 12;
   EXPECT_EQ(paramlookup(m, nullptr), 1);
-  EXPECT_FALSE(reghas(regstate.untouched, 5));
-  EXPECT_FALSE(reghas(regstate.keptparams, 5));
+  EXPECT_FALSE(reghas(genrun().regstate.untouched, 5));
+  EXPECT_FALSE(reghas(genrun().regstate.keptparams, 5));
   m.value = 40;
   EXPECT_EQ(paramlookup(m, &free), 0);
 
@@ -200,9 +200,9 @@ TEST_F(Regs, ParameterLookups) {
   n.value = 8;
   n.loc.base = 9;
   EXPECT_EQ(paramtake(&n, true), 0);
-  EXPECT_TRUE(reghas(regstate.untouched, 4));
+  EXPECT_TRUE(reghas(genrun().regstate.untouched, 4));
   EXPECT_EQ(paramtake(&n, false), 1);
-  EXPECT_FALSE(reghas(regstate.untouched, 4));
+  EXPECT_FALSE(reghas(genrun().regstate.untouched, 4));
 }
 
 TEST_F(Regs, CheckpointKeepsTheHighestLabel) {
@@ -212,15 +212,15 @@ TEST_F(Regs, CheckpointKeepsTheHighestLabel) {
   regsave(cp, &extra);
   newlabel();
   unsigned high = newlabel();
-  regdel(regstate.untouched, 20);
+  regdel(genrun().regstate.untouched, 20);
   frametemp(8);
   regadd(extra, 9);
   regrestore(cp, &extra);
-  EXPECT_EQ(labelcounter, high);
+  EXPECT_EQ(genrun().labelcounter, high);
   EXPECT_EQ(newlabel(), high + 2);
-  EXPECT_TRUE(reghas(regstate.untouched, 20));
-  EXPECT_EQ(fn.tempcur, 0);
-  EXPECT_EQ(fn.frameuse, 0u);
+  EXPECT_TRUE(reghas(genrun().regstate.untouched, 20));
+  EXPECT_EQ(genrun().fn.tempcur, 0);
+  EXPECT_EQ(genrun().fn.frameuse, 0u);
   EXPECT_EQ(members(extra), (std::vector<int>{4}));
 }
 
@@ -247,13 +247,13 @@ TEST(Helpers, PackFloat) {
 }
 
 TEST(Helpers, FrameTemporariesAlignmentMasksAndNames) {
-  resetgenerator();
+  freshrun();
   EXPECT_EQ(frametemp(1), -2);
   EXPECT_EQ(frametemp(1), -4);
   EXPECT_EQ(frametemp(6), -12);
   EXPECT_EQ(frametemp(7), -22);
-  EXPECT_EQ(fn.templow, -22);
-  EXPECT_EQ(fn.frameuse & FU_TEMP, (uint32_t)FU_TEMP);
+  EXPECT_EQ(genrun().fn.templow, -22);
+  EXPECT_EQ(genrun().fn.frameuse & FU_TEMP, (uint32_t)FU_TEMP);
 
   EXPECT_EQ(output([] { putalign(0); }), "");
   EXPECT_EQ(output([] { putalign(1); }), "\teven\n");
@@ -275,14 +275,14 @@ TEST(Helpers, FrameTemporariesAlignmentMasksAndNames) {
       {"<wf", 0, 'w'},  {"<f", 0, 0},      {">3", 0, 0},
   };
   for (const auto &r : names) {
-    hdrflags = r.single ? IRF_SINGLE : 0;
+    genrun().hdrflags = r.single ? IRF_SINGLE : 0;
     EXPECT_EQ(nameclass(r.text), r.want) << r.text;
   }
-  resetgenerator();
+  freshrun();
 }
 
 TEST(Spaces, Flags) {
-  resetgenerator();
+  freshrun();
   setprogname("tgppc");
   const struct {
     uint32_t word, want;
@@ -299,13 +299,13 @@ TEST(Spaces, Flags) {
   EXPECT_EQ(datasect(0), SC_SDATA);
   EXPECT_EQ(datasect(SF_CONST), SC_SCONST);
   EXPECT_EQ(datasect(SF_CONST | SF_EXT), SC_CONST);
-  genopts.cm = 2;
+  genrun().genopts.cm = 2;
   EXPECT_EQ(datasect(SF_CONST), SC_CONST);
   EXPECT_EQ(datasect(SF_CONST | SF_SMALL), SC_SCONST);
   // A user bit that no definition gave is unknown, and quiet while the
   // space table is written.
   EXPECT_EQ(errors([] { EXPECT_EQ(spaceflags(0x80), 0u); }), "#error tgppc:0\t!unknown space modifier\n");
-  datastate.quiet = true;
+  genrun().datastate.quiet = true;
   EXPECT_EQ(errors([] { spaceflags(0x80); }), "");
-  resetgenerator();
+  freshrun();
 }

@@ -121,11 +121,11 @@ class Select : public ::testing::Test {
  protected:
   std::deque<ExprNode> nodes;
   void SetUp() override {
-    resetgenerator();
+    freshrun();
     initregs();
     funcregs();
   }
-  void TearDown() override { resetgenerator(); }
+  void TearDown() override { freshrun(); }
   ExprNode *leaf(uint32_t type, int reg, int32_t value = 0, int indir = 0, const char *name = "") {
     ExprNode &n = nodes.emplace_back();
     n.type = type;
@@ -136,7 +136,7 @@ class Select : public ::testing::Test {
     return &n;
   }
   ExprNode *num(int32_t v, uint32_t type = IRT_INT) { return leaf(type, 0, v); }
-  ExprNode *op(int code, uint32_t type, ExprNode *l, ExprNode *r = &emptynode) {
+  ExprNode *op(int code, uint32_t type, ExprNode *l, ExprNode *r = &genrun().emptynode) {
     ExprNode &n = nodes.emplace_back();
     initnode(&n, code, type, 0, l, r);
     return &n;
@@ -151,16 +151,16 @@ class Select : public ::testing::Test {
 }  // namespace
 
 TEST_F(Select, TestOnlyEntriesComeFirstForATest) {
-  regadd(regstate.regvars, 32);
+  regadd(genrun().regstate.regvars, 32);
   ExprNode *x = leaf(IRT_INT, 32);
   EXPECT_EQ(text(findtemplate(op(193, 0, x, num(4)), 0)), "N1i. r0,L,R");
   EXPECT_EQ(text(findtemplate(op(193, IRT_INT, x, num(4)), 0)), "N1i L,R");
   // VLE skips the forms it lacks and takes its own immediate.
-  fn.flags |= SF_VLE;
+  genrun().fn.flags |= SF_VLE;
   EXPECT_EQ(text(findtemplate(op(193, 0, x, num(0x400)), 0)), "N1i. r0,L,R");
   EXPECT_EQ(templatelists[TL_AND].rows[20].flags & TE_NOVLE, 0);
   EXPECT_EQ(text(findtemplate(op(163, IRT_INT, x, num(0x12345)), 0)), "N4 L,R");
-  fn.flags = 0;
+  genrun().fn.flags = 0;
   EXPECT_EQ(text(findtemplate(op(163, IRT_INT, x, num(0x12345)), 0)), "N4i L,VR;N4is L,UR");
 }
 
@@ -188,7 +188,7 @@ TEST_F(Select, ConstantsAndRanks) {
 }
 
 TEST_F(Select, OperandClasses) {
-  regstate.highgen = 6;   // r3 to r5 hold parameters
+  genrun().regstate.highgen = 6;   // r3 to r5 hold parameters
   const struct {
     int base, indir;
     uint32_t flags;
@@ -215,15 +215,15 @@ TEST_F(Select, OperandClasses) {
   // A register variable keeps its value; a parameter given up does not.
   ExprNode v;
   v.loc.base = 32;
-  regadd(regstate.regvars, 32);
+  regadd(genrun().regstate.regvars, 32);
   EXPECT_EQ(operandclass(&v), (uint32_t)OC_KEEP);
-  regdel(regstate.untouched, 5);
+  regdel(genrun().regstate.untouched, 5);
   ExprNode p;
   p.loc.base = 5;
   EXPECT_EQ(operandclass(&p), (uint32_t)OC_SCRATCH);
 
   // Predictions from the tree.
-  regstate.paramend = 8;
+  genrun().regstate.paramend = 8;
   ExprNode *slot = leaf(IRT_INT, REG_FRAME, 4, 1);
   slot->flags = 0x1000;
   EXPECT_EQ(predictclass(slot), (uint32_t)OC_SCRATCH);

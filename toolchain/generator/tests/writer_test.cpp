@@ -8,10 +8,10 @@ namespace {
 class Writer : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetgenerator();
+    freshrun();
     setprogname("tgppc");
   }
-  void TearDown() override { resetgenerator(); }
+  void TearDown() override { freshrun(); }
 };
 
 struct Case {
@@ -90,10 +90,10 @@ TEST_F(Writer, StateCarriesAcrossCalls) {
   EXPECT_EQ(r1, 0);
   EXPECT_EQ(r2, 1);
   // The frame code renames a register code.
-  fmtstate.regnum[18] = 5;
+  genrun().fmtstate.regnum[18] = 5;
   EXPECT_EQ(output([] { emit("\5\22"); }), "r5");
   // A message text stays on one line.
-  fmtstate.oneline = true;
+  genrun().fmtstate.oneline = true;
   EXPECT_EQ(output([] { emit("a b;c/d e"); }), "a b;c;d e");
 }
 
@@ -129,11 +129,11 @@ TEST_F(Writer, SectionSelection) {
             }),
             ".const:\tsection\t.text\n.sbss:\tsection\t.bss,-long\n.vtext:\tsection\t.text\n"
             ".sconst:\tsection\t.text,-long\n\tswitch\t.bss\n");
-  EXPECT_EQ(sectstate.used, SC_DATA | SC_CONST | SC_BSS);
+  EXPECT_EQ(genrun().sectstate.used, SC_DATA | SC_CONST | SC_BSS);
 }
 
 TEST_F(Writer, NoBssPutsReservationsInData) {
-  genopts.bss = 1;
+  genrun().genopts.bss = 1;
   initsects();
   EXPECT_EQ(output([] {
               selsect(SC_DATA);
@@ -154,7 +154,7 @@ TEST_F(Writer, DebugSectionMarkers) {
               putend();
             }),
             "\tswitch\t.debug\nXL:\nXL:\n\tend\n");
-  genopts.no = 1;
+  genrun().genopts.no = 1;
   EXPECT_EQ(output([] {
               selsect(SC_TEXT);
               selsect(SC_DEBUG);
@@ -167,11 +167,11 @@ TEST_F(Writer, DebugSectionMarkers) {
 
 TEST_F(Writer, FreshFunctionSection) {
   initsects();
-  sectstate.current = -1;
+  genrun().sectstate.current = -1;
   EXPECT_EQ(output([] { selsect(SC_TEXT); }), ".text:\tsection\t.text,new\n");
   // requested while debug was current: the debug marker still closes
   selsect(SC_DEBUG);
-  sectstate.current = -2;
+  genrun().sectstate.current = -2;
   EXPECT_EQ(output([] { selsect(SC_TEXT); }), "XL:\n.text:\tsection\t.text,new\n");
 }
 
@@ -190,7 +190,7 @@ TEST_F(Writer, NamedSections) {
   initsects();
   int k = 0;
   for (const auto &r : rows) {
-    genopts.cm = r.cm;
+    genrun().genopts.cm = r.cm;
     std::string name = "s" + std::to_string(k++);
     namedsect(r.flags, name.c_str());
     EXPECT_EQ(output([&] { selsect(r.cls); }), "." + name + ":\tsection\t" + r.attr + "\n") << r.flags;
@@ -208,7 +208,7 @@ TEST_F(Writer, NamedSectionErrorsAndDefaults) {
   EXPECT_EQ(errs,
             "#error tgppc:0\tsection name too long: abcdefghijklmnop\n"
             "#error tgppc:0\tsection type conflict: mine\n");
-  EXPECT_EQ(diagstate.errors, 1);
+  EXPECT_EQ(genrun().diagstate.errors, 1);
   EXPECT_EQ(output([] { selsect(SC_SDATA); }), ".abcdefghijklm:\tsection\t.data,-long\n");
   // the same name again finds the cut node
   EXPECT_EQ(errors([] { namedsect(0, "abcdefghijklm"); }), "");

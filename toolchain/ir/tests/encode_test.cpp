@@ -35,14 +35,14 @@ TEST(Encode, HeaderFromOptions) {
 
   // Every option at once: the texts come in the format's fixed order.
   IrOptions all;
-  all.ad = all.c99 = all.cc = all.cp = all.f = all.nc = all.ne = all.np = all.ns = true;
+  all.ad = all.c99 = all.cc = all.cp = all.cu = all.f = all.nc = all.ne = all.np = all.ns = true;
   all.p = all.rb = all.sa = all.s = all.u = all.xx = all.debug = all.xd = all.fr = true;
   all.a = 2;
   all.m = 0x120;
   all.defines = {"A=1", "__VERS__=3", "B=\"x y\""};
   all.headers = {"one.h", "two.h"};
   h = irmakeheader("tpppc", "V4.10.2", "02 Nov 2011", all);
-  EXPECT_EQ(h.texts, (V{"tpppc", "V4.10.2", "02 Nov 2011", "ad", "a2", "c99", "cc", "cp", "d B=x y", "d A=1", "f",
+  EXPECT_EQ(h.texts, (V{"tpppc", "V4.10.2", "02 Nov 2011", "ad", "a2", "c99", "cc", "cp", "cu", "d B=x y", "d A=1", "f",
                         "h two.h", "h one.h", "m 0x0120", "nc", "ne", "np", "ns", "p", "rb", "sa", "s", "u", "xx"}));
   EXPECT_EQ(h.flags, IRF_SINGLE | IRF_DEBUG | IRF_DEBUGDATA | IRF_FLOATREGS);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "freshrun.h"
 #include "opt.h"
 
 namespace {
@@ -13,8 +14,8 @@ constexpr uint32_t R(int n) { return 1u << n; }
 
 class Flow : public ::testing::Test {
  protected:
-  void SetUp() override { ResetOptimizer(); }
-  void TearDown() override { ResetOptimizer(); }
+  void SetUp() override { freshrun(); }
+  void TearDown() override { freshrun(); }
 
   // Reads one function (its body lines) and builds its label references.
   void Load(const std::string &body) {
@@ -26,7 +27,7 @@ class Flow : public ::testing::Test {
   }
 
   InsnNode *Find(const char *text, int nth = 0) {
-    for (InsnNode *n = optstate.head; n; n = n->next)
+    for (InsnNode *n = optrun().optstate.head; n; n = n->next)
       if (strcmp(n->text, text) == 0 && nth-- == 0) return n;
     return nullptr;
   }
@@ -34,7 +35,7 @@ class Flow : public ::testing::Test {
   std::string Body() {
     std::string s;
     bool in = false;
-    for (InsnNode *n = optstate.head; n; n = n->next) {
+    for (InsnNode *n = optrun().optstate.head; n; n = n->next) {
       if (in) {
         if (n->kind & KIND_INSN) s += std::string(EntryOfIndex(n->kind).name) + " ";
         s += n->text;
@@ -134,14 +135,14 @@ TEST_F(Flow, PrevInsnAcrossLabels) {
   PendingReset();
   InsnNode *last = Find("L9", 15);
   EXPECT_EQ(PrevInsn(Find("r5,0"), true), last);
-  EXPECT_EQ(__builtin_popcount(optstate.pendingBits), 15);   // the last one dropped itself
+  EXPECT_EQ(__builtin_popcount(optrun().optstate.pendingBits), 15);   // the last one dropped itself
   EXPECT_EQ(PopPending(), Find("L9", 14));
   // Without follow a label reached by falling into it ends the walk.
   PendingReset();
   EXPECT_EQ(PrevInsn(Find("r5,0"), false), nullptr);
   // A label only jumped to: the walk goes on at its one jump, once.
   PendingReset();
-  optstate.walkBack = 1;
+  optrun().optstate.walkBack = 1;
   EXPECT_EQ(PrevInsn(Find("r6,0"), false), Find("L6"));
   EXPECT_EQ(PrevInsn(Find("r6,0"), false), nullptr);
 }
@@ -153,25 +154,25 @@ TEST_F(Flow, DeleteDeadBackwardsStopsAtALiveResult) {
   DeleteDeadBackwards(Find("r5,r8,r8"));
   // add and the li feeding it go; addic's carry is read by adde.
   EXPECT_EQ(Body(), "addic r4,r6,1\nadde r7,r7,r7\nli r5,0\nli r8,0\nblr \n");
-  EXPECT_EQ(optstate.destructions, 2);
+  EXPECT_EQ(optrun().optstate.destructions, 2);
 }
 
 TEST_F(Flow, DelayedRulesActOnceTheOthersSettle) {
   Load("\tadd\tr5,r6,r7\n\tbl\t_g\n\tblr\n");
   OptimizeFunction();
-  EXPECT_EQ(optstate.delay, -1);
+  EXPECT_EQ(optrun().optstate.delay, -1);
   EXPECT_EQ(Body(), "bl _g\nblr \n");
 
-  ResetOptimizer();
+  freshrun();
   Load("\tli\tr3,1\n\tli\tr3,2\n\tuse\t(r3)\n\tblr\n");
   OptimizeFunction();
-  EXPECT_EQ(optstate.delay, 0);
+  EXPECT_EQ(optrun().optstate.delay, 0);
   EXPECT_EQ(Body(), "li r3,2\nblr \n");
 }
 
 TEST_F(Flow, PassLimitWritesTheFunctionAsItStands) {
   Load("\tli\tr3,1\n\tli\tr3,2\n\tli\tr3,3\n\tli\tr3,4\n\tuse\t(r3)\n\tblr\n");
-  optstate.passLimit = 1;
+  optrun().optstate.passLimit = 1;
   testing::internal::CaptureStderr();
   OptimizeFunction();
   std::string err = testing::internal::GetCapturedStderr();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "freshrun.h"
 #include "opt.h"
 
 namespace {
@@ -13,8 +14,8 @@ constexpr uint32_t R(int n) { return 1u << n; }
 
 class Opt : public ::testing::Test {
  protected:
-  void SetUp() override { ResetOptimizer(); }
-  void TearDown() override { ResetOptimizer(); }
+  void SetUp() override { freshrun(); }
+  void TearDown() override { freshrun(); }
 
   // Reads text with ReadFunction as toppc does and returns the line count.
   int Load(const std::string &text) {
@@ -28,7 +29,7 @@ class Opt : public ::testing::Test {
   // The list written back, one line per node, markers and all.
   std::string Dump() {
     std::string s;
-    for (InsnNode *n = optstate.head; n; n = n->next) {
+    for (InsnNode *n = optrun().optstate.head; n; n = n->next) {
       if (n->kind & KIND_INSN) {
         s += EntryOfIndex(n->kind).name;
         s += ' ';
@@ -41,7 +42,7 @@ class Opt : public ::testing::Test {
   }
 
   InsnNode *Find(const char *text) {
-    for (InsnNode *n = optstate.head; n; n = n->next)
+    for (InsnNode *n = optrun().optstate.head; n; n = n->next)
       if (strcmp(n->text, text) == 0) return n;
     return nullptr;
   }
@@ -209,9 +210,9 @@ TEST_F(Opt, ParseOtherLinesAndLabels) {
 
 TEST_F(Opt, ParseSetsFrameEquateVleFlagAndDentry) {
   FreeNode(ParseLine("OFST:\tset\t-24"));
-  EXPECT_EQ(optstate.ofst, -24);
+  EXPECT_EQ(optrun().optstate.ofst, -24);
   FreeNode(ParseLine("\tvle\ton"));
-  EXPECT_EQ(optstate.vle, 1);
+  EXPECT_EQ(optrun().optstate.vle, 1);
   // In VLE code a two-operand andi with an immediate beyond one byte lane writes cr0.
   InsnNode *n = ParseLine("\tandi\tr3,0x1234");
   EXPECT_TRUE(n->defSpecial & SP_CR0);
@@ -222,7 +223,7 @@ TEST_F(Opt, ParseSetsFrameEquateVleFlagAndDentry) {
     FreeNode(n);
   }
   FreeNode(ParseLine("\tvle\toff"));
-  EXPECT_EQ(optstate.vle, 0);
+  EXPECT_EQ(optrun().optstate.vle, 0);
   // Book E has only the record form: every andi and andis writes cr0.
   for (const char *line : {"\tandi\tr3,0x1234", "\tandi\tr3,r4,1", "\tandis\tr3,r4,1"}) {
     n = ParseLine(line);
@@ -230,7 +231,7 @@ TEST_F(Opt, ParseSetsFrameEquateVleFlagAndDentry) {
     FreeNode(n);
   }
   n = ParseLine("\t.dentry\t\"a.c~f:-16.0.0.0\"");
-  EXPECT_EQ(optstate.dentry, n);
+  EXPECT_EQ(optrun().optstate.dentry, n);
   FreeNode(n);
 }
 
@@ -269,11 +270,11 @@ TEST_F(Opt, OperandTextRoutines) {
 
   InsnNode *n = ParseLine("\taddo.\tr3,r3,r33");
   EXPECT_TRUE(ReplaceOperand(n, "r3", 2, "r12", 3));
-  EXPECT_EQ(linebuf, "addo. r12,r12,r33");
+  EXPECT_EQ(optrun().linebuf, "addo. r12,r12,r33");
   FreeNode(n);
   n = ParseLine("\tlwz\tr3,8(r3)");
   EXPECT_TRUE(ReplaceOperand(n, "r3", 2, "r4", 2));
-  EXPECT_EQ(linebuf, "lwz r4,8(r4)");
+  EXPECT_EQ(optrun().linebuf, "lwz r4,8(r4)");
   EXPECT_FALSE(ReplaceOperand(n, "r8", 2, "r4", 2));
   FreeNode(n);
 }
@@ -308,14 +309,14 @@ TEST_F(Opt, DisableSwitches) {
       {"p2", "P2", "P0"},   {"x,t0", "T0", "X0"},
   };
   for (auto &c : cases) {
-    ResetOptimizer();
+    freshrun();
     ParseDisableOption(c.text);
     for (const char *p = c.off; *p; p += p[2] ? 3 : 2) EXPECT_TRUE(RuleDisabled(std::string(p, 2).c_str())) << c.text;
     for (const char *p = c.on; *p; p += p[2] ? 3 : 2) EXPECT_FALSE(RuleDisabled(std::string(p, 2).c_str())) << c.text;
   }
-  ResetOptimizer();
+  freshrun();
   ParseDisableOption("m");
-  for (uint8_t b : optstate.disable) EXPECT_EQ(b, 0);
+  for (uint8_t b : optrun().optstate.disable) EXPECT_EQ(b, 0);
 }
 
 // --- reading, labels and deletion ------------------------------------------------------
@@ -340,10 +341,10 @@ TEST_F(Opt, ReadFunctionCutsAtMarkersAndRegistersLabels) {
   EXPECT_EQ(Dump(),
             ";\n;\n;\n; Optimizer V4.3.4 - 16 Nov 2011\n\tswitch\t.text\n"
             "li r3,1 [keep]\n_f:\ncmpwi r3,0\nbne L7 [keep]\nL7: [keep]\naddi r3,r3,1\nLL1:\nL9:\nblr \n");
-  EXPECT_STREQ(optstate.entryLabel->text, "_f:");
-  EXPECT_STREQ(optstate.labelChain->text, "L7:");
-  EXPECT_STREQ(optstate.labelChain->link.refs->nextLabel->text, "L9:");
-  EXPECT_EQ(optstate.labelChain->link.refs->nextLabel->link.refs->nextLabel, nullptr);
+  EXPECT_STREQ(optrun().optstate.entryLabel->text, "_f:");
+  EXPECT_STREQ(optrun().optstate.labelChain->text, "L7:");
+  EXPECT_STREQ(optrun().optstate.labelChain->link.refs->nextLabel->text, "L9:");
+  EXPECT_EQ(optrun().optstate.labelChain->link.refs->nextLabel->link.refs->nextLabel, nullptr);
   EXPECT_EQ(Find("LL1:")->kind, KIND_OTHER);
 
   BuildLabelRefs();
@@ -363,7 +364,7 @@ TEST_F(Opt, VlFirstInACallHasNothingToKeep) {
 TEST_F(Opt, LongLinesAreReadInPieces) {
   std::string longComment(600, 'x');
   Load("; " + longComment + "\r\n\tli\tr3,1\r\n");
-  InsnNode *n = optstate.head;
+  InsnNode *n = optrun().optstate.head;
   EXPECT_EQ(strlen(n->text), 511u);
   EXPECT_EQ(strlen(n->next->text), 91u);
   EXPECT_STREQ(n->next->next->text, "r3,1");
@@ -400,14 +401,14 @@ TEST_F(Opt, JumpTableLinesAreReferrersAndLabelsMerge) {
 TEST_F(Opt, DeletingTheLastReferrerDeletesItsLabel) {
   Load(std::string(kHead) + "_f:\nFL:\n\tbne\tL1\n\tmr\tr3,r3\n\tbeq\tL2\nL1:\nL2:\n\tblr\nFL:\n");
   BuildLabelRefs();
-  optstate.keepComments = 1;
+  optrun().optstate.keepComments = 1;
   SetRuleName("M4");
   InsnNode *mr = Find("r3,r3");
   EXPECT_EQ(DeleteNode(mr), mr);
   EXPECT_STREQ(mr->text, ";***** mr r3,r3 ***** M4");
   EXPECT_EQ(mr->kind, KIND_OTHER);
   // Without -c the node goes, and with it the label it named.
-  optstate.keepComments = 0;
+  optrun().optstate.keepComments = 0;
   InsnNode *after = DeleteNode(Find("L1"));
   EXPECT_EQ(after, mr);
   EXPECT_EQ(Find("L1:"), nullptr);
@@ -418,7 +419,7 @@ TEST_F(Opt, DeletingTheLastReferrerDeletesItsLabel) {
   InsnNode *l2 = Find("L2:");
   ASSERT_NE(l2, nullptr);
   EXPECT_TRUE(l2->kind & KIND_OTHER);
-  EXPECT_EQ(optstate.labelChain, nullptr);
+  EXPECT_EQ(optrun().optstate.labelChain, nullptr);
 }
 
 TEST_F(Opt, NewLabelJoinsTheChainInTextOrder) {
@@ -432,10 +433,10 @@ TEST_F(Opt, NewLabelJoinsTheChainInTextOrder) {
   EXPECT_EQ(lc->link.refs->nextLabel, Find("L2:"));
   InsnNode *first = NewLabel(Find("L1"), 0);
   EXPECT_STREQ(first->text, "LC002:");
-  EXPECT_EQ(optstate.labelChain, first);
+  EXPECT_EQ(optrun().optstate.labelChain, first);
   // A new jump finds its label by name.
   InsnNode *j = ParseLine("\tb\tLC002");
-  InsertAfter(optstate.tail, j);
+  InsertAfter(optrun().optstate.tail, j);
   AttachLabelRef(j);
   EXPECT_EQ(j->link.target, first);
   EXPECT_EQ(first->link.refs->referrers.back(), j);
@@ -469,10 +470,10 @@ TEST_F(Opt, EntryPassKeepsParameterCopiesAndMovesTheDentryLine) {
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.dentry);
-    ResetOptimizer();
+    freshrun();
     Load(std::string("_f:\nFL:\n") + c.dentry + "\n" + c.body + "FL:\n");
     EntryPass();
-    EXPECT_EQ(optstate.debugRegs, c.debugRegs);
+    EXPECT_EQ(optrun().optstate.debugRegs, c.debugRegs);
     EXPECT_EQ(Dump(), std::string("_f:\n") + c.expect);
   }
 }
@@ -484,11 +485,11 @@ TEST_F(Opt, UseLinesBecomeReadsOfTheNextCallOrReturn) {
   BuildLabelRefs();
   EntryPass();
   InsnNode *call = Find("_g");
-  InsnNode *ret = optstate.tail;
+  InsnNode *ret = optrun().optstate.tail;
   EXPECT_EQ(call->useGpr, R(3));
   EXPECT_STREQ(RowName(ret), "blr");
   EXPECT_EQ(ret->useGpr, R(3) | R(4));
-  for (InsnNode *n = optstate.head; n; n = n->next)
+  for (InsnNode *n = optrun().optstate.head; n; n = n->next)
     if (n->kind & KIND_INSN) {
       EXPECT_FALSE(n->useSpecial & SP_USE);
     }
@@ -500,14 +501,14 @@ TEST_F(Opt, UnmodelledInstructionsLeaveTheFunctionAsWritten) {
   for (const char *line : {"\te_stw\tr3,0(r4)", "\tmtspr\t8,r0", "\tdcbz\tr3,r4", "\tbf\t2,L1", "\ttwi\t4,r3,0",
                            "\tcmpw\tcr1,r3,r4", "\tbeq\tcr1,L1", "\tse_add\tr3,r4", "\trlwimi\tr3,r4,0,1,2",
                            "\tbdnzlr", "\tlmvgprw\t24(r1)"}) {
-    ResetOptimizer();
+    freshrun();
     Load(std::string("_f:\nFL:\n\tuse\t(r3)\n") + line + "\nL1:\n\tblr\nFL:\n");
     EXPECT_TRUE(FunctionUnmodelled()) << line;
     OptimizeFunction();
     EXPECT_NE(Find("L1:"), nullptr) << line;   // no label pruned
     EXPECT_EQ(Find("(r3)"), nullptr) << line;  // use line gone
   }
-  ResetOptimizer();
+  freshrun();
   Load("_f:\nFL:\n\tcmpwi\tr3,0\n\tbne\tL1\n\tfcmpu\tcr1,fr1,fr2\nL1:\n\tblr\nFL:\n");
   EXPECT_FALSE(FunctionUnmodelled());
 }

@@ -54,7 +54,8 @@ TEST(WriterProgram, HeaderFlagsAndOptionTexts) {
       {"-xd", "0x0c", ",\"x\""},
       {"-fr", "0x10", ""},
       {"-ck", "0x00", ",\"p\""},
-      {"-sa", "0x00", ",\"cp\",\"nc\",\"ne\",\"sa\""},
+      {"-cu", "0x00", ",\"cu\""},
+      {"-sa", "0x00", ",\"cp\",\"cu\",\"nc\",\"ne\",\"sa\""},
       {"-u -s -rb -p -ns -np -ne -nc -m 0x1234 -h h1.h -h h2.h -f -cc -c99 -a 2 -ad", "0x01",
        ",\"ad\",\"a2\",\"c99\",\"cc\",\"cp\",\"f\",\"h h2.h\",\"h h1.h\",\"m 0x1234\",\"nc\",\"ne\",\"np\","
        "\"ns\",\"p\",\"rb\",\"s\",\"u\""},
