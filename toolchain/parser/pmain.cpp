@@ -49,7 +49,7 @@ bool openoutputs(void) {
     pfiles.errpath = popt.errname;
     diagstate.out = openoutput(pfiles.errpath.c_str(), "w", 1);
     if (!diagstate.out) {
-      failure("can't create ", popt.errname);
+      failure("can't create ", (popt.errname + std::string(": ") + strerror(errno)).c_str());
       return false;
     }
   }
@@ -69,7 +69,7 @@ bool openoutputs(void) {
     pfiles.outregular = ownedoutput(pfiles.outpath.c_str());
     pfiles.out = openoutput(pfiles.outpath.c_str(), mode, 0);
     if (!pfiles.out) {
-      failure("can't create ", popt.outname);
+      failure("can't create ", (popt.outname + std::string(": ") + strerror(errno)).c_str());
       if (diagstate.out) discard(diagstate.out, pfiles.errpath);
       diagstate.out = nullptr;
       return false;
