@@ -70,7 +70,8 @@ const char *getname(std::string *buf) {
   if (name.length) {
     name.flags = (uint8_t)getbyte();
     nameflags = name.flags;
-    for (int i = 1; i < name.length; i++) barename += (char)getbyte();
+    if (name.flags & IRN_LONG) name.longsize = (uint16_t)getword();
+    for (size_t i = 0; i < irnamesize(name); i++) barename += (char)getbyte();
     name.chars = barename.data();
   }
   *buf = irnametext(name);
