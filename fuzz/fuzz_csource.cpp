@@ -8,7 +8,6 @@
 
 #include "fuzzkit.h"
 #include "parser.h"
-#include "regs.h"
 #include "support.h"
 
 namespace {
@@ -44,11 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<char *> argv;
   for (std::string &w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  resetparser();
-  // The register allocation's table of tracked locals still names the last
-  // function's symbols, which the reset has freed: no input sees another's.
-  flowtable.count = 0;
-  flowtable.regions.clear();
+  // Each input in a run of its own (parsermain makes it), and everything
+  // the run made given back at its end, also when the run ends early.
   try {
     parsermain((int)argv.size() - 1, argv.data());
   } catch (const fuzzkit::Ended &) {

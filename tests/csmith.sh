@@ -10,7 +10,8 @@
 # without -p-rb, when no union holds bit fields, the one place where the
 # order of the bits shows), linked with the start-up code and run on the
 # simulator; its printed text (the checksum) and main's result must be the
-# reference's.
+# reference's. Two more builds join them: +debug -no (what a user debugs),
+# and -p-ns -p-sr (no register sharing, no strength reduction).
 #
 # Profiles (-p; a list takes seed N's profile from place N modulo its length):
 #   base      no volatiles; consts and const pointers as csmith makes them
@@ -78,7 +79,8 @@ SWITCHES=(arrays bitfields comma-operators compound-assignment consts divs embed
   arg-unions return-unions vol-struct-union-fields const-struct-union-fields addr-taken-of-locals)
 REF_SECONDS=${REF_SECONDS:-3}
 SIM_STEPS=2000000000
-VARIANTS=("default:-p-rb" "no:-no -p-rb" "debug:+debug -p-rb" "lsb:" "lsb-no:-no")
+VARIANTS=("default:-p-rb" "no:-no -p-rb" "debug:+debug -p-rb" "debug-no:+debug -no -p-rb"
+  "nsr:-p-ns -p-sr -p-rb" "lsb:" "lsb-no:-no")
 # Refusals that are the dialect's documented limits (docs/toolchain.md): a
 # physical line of more than 20,477 characters, a logical one of more than
 # 16,384.

@@ -16,7 +16,7 @@
 #include "command/events.h"
 #include "model/callstack.h"
 #include "model/target.h"
-#include "sim/blockrun.h"
+#include "sim/blockrunner.h"
 #include "sim/fastexec.h"
 #include "formats/objfmt.h"
 

@@ -27,7 +27,7 @@
 #include "model/util.h"
 #include "formats/objfmt.h"
 #include "sim/decode.h"
-#include "sim/blockrun.h"
+#include "sim/blockrunner.h"
 #include "sim/fastexec.h"
 #include "winapi.h"
 

@@ -19,6 +19,7 @@
 #endif
 
 bool jitmadeop[NBLOCKOPS];
+bool jitnoteran, jitranop[NBLOCKOPS];
 uint32_t jithot = 32;
 uint32_t jitspacedrops;
 uint32_t jitblocksmade;
@@ -396,8 +397,9 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
     e.indexed(size == 1 ? cmpb : cmpd, 1, A_CMP, R11, RCX), e.b(0);    // cmp [r11+rcx],0
     ex.jcc(e, CC_NE, out);                                           // jne out
   }
-  // lea edx,[rsi + uses + size - 1]; mov [r10+stamp],dx
-  e.mem1(LEA, RDX, RSI, (int32_t)(x.uses + dsize + size - 1));
+  // lea edx,[rsi + keptdatastamp]; mov [r10+stamp],dx (the data bytes of
+  // the accesses before it in the block, dsize, counted in)
+  e.mem1(LEA, RDX, RSI, (int32_t)(keptdatastamp(x.uses + dsize, size)));
   e.b(OPSIZE16), e.mem1(MOV_TO, RDX, R10, (int32_t)offsetof(MemBlock, stamp));
   dsize += size;
   if (access == KEPT_STORE) e.mem1(MOV8_IMM, MOV_IMM_EXT, R10, (int32_t)offsetof(MemBlock, state)), e.b(3);
@@ -552,11 +554,12 @@ void emitcrossing(Emit &e, Exits &ex, const BlockInsn &x, uint32_t pc, int out, 
   if (to.count) emitcount(e, *to.count, true, to.dsize);
   // The fetch's block stamped by the last lookup of its fetches (keptfetchstamp).
   e.g1(MOV_FROM, R10, &simmem.fetchlast, true);
-  e.mem1(LEA, RAX, RSI, -1);   // lea eax,[rsi-1]
-  const BlockInsn &d = x.op == X_EMPTY ? (&x)[-1] : x;
-  if (const unsigned size = keptsizes.of[d.op]) {
+  const BlockInsn &d = *keptstampinsn(&x);
+  const unsigned size = keptsizes.of[d.op];
+  e.mem1(LEA, RAX, RSI, -(int32_t)keptfetchback(size, false));   // lea eax,[rsi-1]
+  if (size) {
     // Less the data's bytes when its last block is not the fetch's.
-    e.mem1(LEA, R11, RSI, -1 - (int32_t)size);                             // lea r11d,[rsi-1-size]
+    e.mem1(LEA, R11, RSI, -(int32_t)keptfetchback(size, true));   // lea r11d,[rsi-1-size]
     e.g1(CMP_FROM, R10, &d.dblock, true);                                        // cmp r10,[dblock]
     e.rr2(TWOBYTE, CMOV | CC_NE, RAX, R11);                                             // cmovne eax,r11d
   }
@@ -679,8 +682,20 @@ void emitdynway(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int 
 
 // The branch or end mark x that ends block k (its op alone; a compare run
 // with it is done); false for one the code leaves to the runner.
+// With jitnoteran, the code of op is followed by a note that it ran:
+// mov byte [jitranop + op],1 (nothing else changes, the flags neither).
+void emitnote(Emit &e, uint8_t op) {
+  if (jitnoteran) e.mem1(MOV8_IMM, MOV_IMM_EXT, R15, near(&jitranop[op])), e.b(1);
+}
+
 bool emitend(Emit &e, Exits &ex, const KeptBlock &k, const BlockInsn &x, int front, const uint8_t *start,
              uint32_t dsize) {
+  switch (x.op) {
+    case X_EMPTY: case X_B: case X_BDNZ: case X_LOOPBDNZ: case X_LAPS: case X_BTRUE: case X_BFALSE: case X_JUMP:
+      emitnote(e, x.op);
+      break;
+    default: break;
+  }
   uint8_t *notaken = nullptr;
   auto branch = [&](uint8_t cc) { e.b(TWOBYTE), e.b((uint8_t)(JCC32 | cc)), notaken = e.p, e.d(0); };
   switch (x.op) {
@@ -738,6 +753,7 @@ bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back) {
       // A compare that runs with the bc after it; the bc ends the block.
       emitcompare(e, X_CMPW + ((op - X_CMPBTRUE) & 3), x.b, x.c, x.imm, x.a);
       jitmadeop[op] = true;
+      emitnote(e, op);
       i++;
       break;
     }
@@ -755,6 +771,7 @@ bool emitblock(Emit &e, const KeptBlock &k, const uint8_t *back) {
     }
     if (!done) break;
     jitmadeop[op] = true;
+    emitnote(e, op);
   }
   const BlockInsn &x = k.insn[i];
   const int front = ex.add({&k, &x, nullptr, 0, 0}, dsize);

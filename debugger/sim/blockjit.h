@@ -91,9 +91,12 @@ void simwayfromenv(void);
 // When TQ_SIMJITDUMP names a file, each block's host code is appended to it
 // as it is made: a line "block ADDR SIZE" (the block's first target
 // address, the code's bytes), then the bytes in hex, 32 a line.
-// The block ops some code was made for since the simulator began, by op (for
-// tests: every op the translator knows must have run through it).
+// The block ops some code was made for since the simulator began, by op.
 extern bool jitmadeop[NBLOCKOPS];
+// The block ops whose host code ran, by op, in the code made while
+// jitnoteran is set (by a test: each op's code then ends with a store to
+// its flag; the code made otherwise has none).
+extern bool jitnoteran, jitranop[NBLOCKOPS];
 // The times the code space was full and every block's code was dropped.
 extern uint32_t jitspacedrops;
 // The blocks translated since the simulator began.

@@ -716,10 +716,6 @@ bool keptbuiltin(void) {
   return true;
 }
 
-uint32_t decoderun(uint32_t count) {
-  return runkeptwhile<false, true>(count, [](uint32_t, uint32_t, bool) { return false; });
-}
-
 int decodefull(uint32_t addr, int flags, char *buf) {
   DecodeState &d = decstate;
   const bool text = (flags & DEC_TEXT) && buf, exec = (flags & DEC_EXEC) != 0;

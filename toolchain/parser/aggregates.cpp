@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "decl.h"
+#include "parserun.h"
 
 static void enumbody(TypeRec *e);
 static void structbody(TypeRec *t, uint16_t mods);
@@ -23,9 +24,9 @@ TypeRec *aggregate(int keyword, uint16_t mods, DeclSpec &d) {
     d.declared = true;
     Symbol *tag = nullptr;
     bool current = false;
-    if (syms.inproto) current = (tag = lookup(tagname, syms.prototags, nullptr)) != nullptr;
-    if (!tag) current = (tag = lookup(tagname, syms.tags, syms.tagscope)) != nullptr;
-    if (!tag) tag = lookup(tagname, syms.tagscope, nullptr);
+    if (parserun().syms.inproto) current = (tag = lookup(tagname, parserun().syms.prototags, nullptr)) != nullptr;
+    if (!tag) current = (tag = lookup(tagname, parserun().syms.tags, parserun().syms.tagscope)) != nullptr;
+    if (!tag) tag = lookup(tagname, parserun().syms.tagscope, nullptr);
     if (tag && tag->type->code == kind) {
       if (current) {
         // A body for a tag whose body is being read (struct s { struct s {
@@ -42,14 +43,14 @@ TypeRec *aggregate(int keyword, uint16_t mods, DeclSpec &d) {
     }
     if (!type) {
       type = newtype(kind, nullptr);
-      Symbol *ts = newsym(syms.inproto ? &syms.prototags : &syms.tags, tagname, 0, type);
+      Symbol *ts = newsym(parserun().syms.inproto ? &parserun().syms.prototags : &parserun().syms.tags, tagname, 0, type);
       ts->line = t.line;
       type->tag = ts;
     }
   } else {
     if (!body) {
       report("incomplete type");
-      return &ty_int;
+      return ty_int();
     }
     type = newtype(kind, nullptr);
   }
@@ -58,8 +59,8 @@ TypeRec *aggregate(int keyword, uint16_t mods, DeclSpec &d) {
     if (kind == TY_ENUM) enumbody(type);
     else structbody(type, mods);
   } else if (kind == TY_ENUM && !type->members) {
-    if (!popt.ne) report("undefined enum type");
-    type->base = &ty_int;
+    if (!parserun().opts.ne) report("undefined enum type");
+    type->base = ty_int();
   }
   return type;
 }
@@ -67,22 +68,22 @@ TypeRec *aggregate(int keyword, uint16_t mods, DeclSpec &d) {
 // ---------------------------------------------------------------- enumerations
 
 static TypeRec *enumtype(int64_t smallest, int64_t largest) {
-  if (popt.ne) return &ty_int;
-  if (smallest >= 0) return largest < 256 ? &ty_uchar : largest > 65535 ? &ty_ulong : &ty_ushort;
-  if (smallest >= -128 && largest < 128) return &ty_char;
-  if (smallest >= -32768 && largest <= 32767) return &ty_short;
-  return &ty_long;
+  if (parserun().opts.ne) return ty_int();
+  if (smallest >= 0) return largest < 256 ? ty_uchar() : largest > 65535 ? ty_ulong() : ty_ushort();
+  if (smallest >= -128 && largest < 128) return ty_char();
+  if (smallest >= -32768 && largest <= 32767) return ty_short();
+  return ty_long();
 }
 
 static void enumbody(TypeRec *e) {
   int32_t counter = 0;
   int64_t smallest = 0, largest = 0;
   Symbol *first = nullptr, *last = nullptr;
-  Symbol **list = syms.inproto ? &syms.protonames : &syms.names;
-  Symbol *scope = syms.inproto ? nullptr : syms.namescope;
+  Symbol **list = parserun().syms.inproto ? &parserun().syms.protonames : &parserun().syms.names;
+  Symbol *scope = parserun().syms.inproto ? nullptr : parserun().syms.namescope;
   for (;;) {
     LexToken t = nexttoken();
-    if (popt.c99 && t.code == T_RBRACE && last) {
+    if (parserun().opts.c99 && t.code == T_RBRACE && last) {
       pushback();
       break;
     }
@@ -185,13 +186,13 @@ void bitfield(Layout &l, const DeclSpec &d) {
   if (!l.unitbits) {
     l.unitbits = bits;
     l.used = 0;
-    if (!l.packed && bits > 8) l.offset = alignup(l.offset, bits == 16 ? &ty_short : &ty_int);
+    if (!l.packed && bits > 8) l.offset = alignup(l.offset, bits == 16 ? ty_short() : ty_int());
     l.unitstart = l.isunion ? 0 : l.offset;
   }
   if (width > 0) {
     if (d.name) {
       TypeRec *bt = newtype(bits == 8 ? TY_BF8 : bits == 16 ? TY_BF16 : TY_BF32, nullptr);
-      bt->bitoffset = (uint8_t)(popt.rb ? bits - l.used - width : l.used);
+      bt->bitoffset = (uint8_t)(parserun().opts.rb ? bits - l.used - width : l.used);
       bt->bitwidth = (uint8_t)width;
       bt->bitsigned = d.hadsigned;   // a plain int field stays unsigned
       l.add(d.name, bt, d.mods, l.unitstart);
@@ -242,10 +243,16 @@ void member(Layout &l, const DeclSpec &d, bool anonymous) {
 
 }  // namespace
 
-static int structnest;
+// This module's part of the run's state.
+struct AggregatesState {
+  int structnest;
+};
+AggregatesState *make_part(AggregatesState *) { return new AggregatesState(); }
+void drop_part(AggregatesState *s) { delete s; }
+static AggregatesState &my() { return *parserun().aggregates; }
 
 static void structbody(TypeRec *t, uint16_t mods) {
-  NestLevel level(structnest);
+  NestLevel level(my().structnest);
   nestlimit(level, MAXSTRUCTDEPTH, "structure");
   Layout l{t, t->code == TY_UNION, (mods & M_PACKED) != 0, 0, 0, 0, 0, 0, nullptr, nullptr, {}};
   l.tail = &l.members;
@@ -260,7 +267,7 @@ static void structbody(TypeRec *t, uint16_t mods) {
       int got = declarator(d);
       LexToken c = nexttoken();
       if (c.code == T_COLON) {
-        if (popt.csb && ds.hadsigned && !signedtold) {
+        if (parserun().opts.csb && ds.hadsigned && !signedtold) {
           report("signed bitfield not allowed");
           signedtold = true;
         }
@@ -269,7 +276,7 @@ static void structbody(TypeRec *t, uint16_t mods) {
         pushback();
         if (d.name) {
           if (l.find(d.name)) report("redefined member %.*s", d.name->length, d.name->chars);
-          if (ds.implicit && (popt.w || popt.ck) && !warned) {
+          if (ds.implicit && (parserun().opts.w || parserun().opts.ck) && !warned) {
             report("W5implicit int type in struct/union declaration");
             warned = true;
           }
@@ -284,7 +291,7 @@ static void structbody(TypeRec *t, uint16_t mods) {
           }
         } else if (got) {
           report("missing member name");
-        } else if (!popt.sa) {
+        } else if (!parserun().opts.sa) {
           if (isaggregate(d.type->code)) member(l, d, true);
           else report("missing member name");
         }
@@ -306,7 +313,7 @@ static void structbody(TypeRec *t, uint16_t mods) {
     report("missing } in struct/union definition");
     pushback();
   }
-  if (popt.sa && !l.members) report("missing member declaration");
+  if (parserun().opts.sa && !l.members) report("missing member declaration");
   if (l.used) l.closeunit();
   t->members = l.members;
   int depth = 0;

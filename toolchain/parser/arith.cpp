@@ -2,12 +2,9 @@
 // arithmetic and the folding of constant operands. All folding is done in
 // 32-bit two's complement without relying on the host's undefined cases.
 #include "expr.h"
+#include "parserun.h"
 
 // ---------------------------------------------------------------- later parts
-
-
-
-
 
 // ---------------------------------------------------------------- helpers
 
@@ -66,7 +63,7 @@ static ExprNode *pointerarith(ExprNode *n, TypeRec *tl, TypeRec *tr) {
     }
     if (!typesequal(tl, tr)) report("invalid pointer types");
     bool far = (tl->ptrmods & M_SPACE) == M_FAR || (tr->ptrmods & M_SPACE) == M_FAR;
-    n->type = far ? &ty_long : &ty_int;
+    n->type = far ? ty_long() : ty_int();
     ExprNode *a = n->left, *b = n->right;
     ExprNode *r = n;
     if (a->op == OP_LEAF && b->op == OP_LEAF) {
@@ -192,7 +189,7 @@ static ExprNode *foldint(ExprNode *n, TypeRec *type) {
   int op = n->op;
   bool shift = op == OP_SHL || op == OP_SHR;
   fitconst(a, type);
-  fitconst(b, shift ? &ty_uchar : type);
+  fitconst(b, shift ? ty_uchar() : type);
   uint32_t r;
   if (!foldvalue(op, (uint32_t)a->value, (uint32_t)b->value, type, isunsigned(a->type), &r)) {
     markzero(n, b, op == OP_DIV ? LK_ZDIV : LK_ZMOD);
@@ -216,7 +213,7 @@ static ExprNode *arith(ExprNode *n, TypeRec *tl, TypeRec *tr) {
     if (isintconst(c)) {
       if (c->value < 0 || c->value >= 8 * (int32_t)sizeoftype(type)) report("W2shift count out of range");
     } else if (tr->code > 63) {
-      n->right = convert(c, &ty_int);
+      n->right = convert(c, ty_int());
     }
   } else {
     TypeRec *pl = promote(tl, 0);
@@ -238,7 +235,7 @@ static ExprNode *arith(ExprNode *n, TypeRec *tl, TypeRec *tr) {
   if (r) return r;
   if (isfloatcode(n->left->type->code) && isintconst(n->right) && !(n->right->kind & LK_ZDIV))
     n->right = convert(n->right, n->left->type);
-  if ((op == OP_DIV || op == OP_MOD) && isfloatcode(type->code)) exprstate.fdivmark = 1;
+  if ((op == OP_DIV || op == OP_MOD) && isfloatcode(type->code)) parserun().expr.fdivmark = 1;
   return n;
 }
 
@@ -255,8 +252,8 @@ static ExprNode *splitzero(ExprNode *n) {
   outer->right = mkconst(nullptr, 0);
   outer->right->type = n->left->type;
   outer->type = n->type;
-  if (!popt.cp) {
-    if (exprstate.ternarydepth > 0) clearknown();
+  if (!parserun().opts.cp) {
+    if (parserun().expr.ternarydepth > 0) clearknown();
     else recordvalue(outer, outer->right);
   }
   n->op = OP_COMMA;

@@ -2,6 +2,7 @@
 // pointer steps, bit-field stores, and compound assignments with constant
 // or identical right operands rewritten into cheaper forms.
 #include "expr.h"
+#include "parserun.h"
 
 static bool commutative(int op) {
   return op == OP_ADD || op == OP_MUL || op == OP_AND || op == OP_XOR || op == OP_OR;
@@ -151,16 +152,16 @@ ExprNode *assignment(ExprNode *n) {
   if (l->op == OP_LEAF && (l->kind & LK_SYM)) {
     Symbol *s = l->sym;
     s->prevsetstamp = s->setstamp;
-    s->setstamp = exprstate.stamp++;
+    s->setstamp = parserun().expr.stamp++;
     s->flags |= 0x4000;
   }
   ExprNode *r = n->right = operand(n->right);
-  if (!popt.cp) {
-    if (exprstate.ternarydepth > 0) clearknown();
+  if (!parserun().opts.cp) {
+    if (parserun().expr.ternarydepth > 0) clearknown();
     else if (l->type->code == TY_STRUCT) forgetaggr(l);
     else recordvalue(n, r);
   }
-  if (popt.warnlevel) checkrange(op, l->type, r);
+  if (parserun().opts.warnlevel) checkrange(op, l->type, r);
   bool rewritten = false;
   if (op == OP_ASSIGN) {
     ExprNode *x = r->op == OP_CONV && typesequal(r->type, l->type) ? r->left : r;
@@ -179,13 +180,13 @@ ExprNode *assignment(ExprNode *n) {
   }
   if (op == OP_SHLASG || op == OP_SHRASG) {
     if (r->type->code >= 80) report("invalid shift count type");
-    else if (r->type->code >= 64) r = n->right = convert(r, &ty_int);
+    else if (r->type->code >= 64) r = n->right = convert(r, ty_int());
   }
   if (n->op == OP_ASSIGN && isbitfieldtype(l->type)) dropstoremask(n);
   r = n->right;
   n->type = l->type;
   if ((n->op == OP_POSTINC || n->op == OP_POSTDEC) && isbitfieldtype(l->type)) {
-    static TypeRec *const byfield[] = {&ty_uchar, &ty_ushort, &ty_uint, &ty_ulong};
+    TypeRec *const byfield[] = {ty_uchar(), ty_ushort(), ty_uint(), ty_ulong()};
     int c = l->type->code;
     n->type = byfield[c == TY_BF8 ? 0 : c == TY_BF16 ? 1 : c == TY_BF32 ? 2 : 3];
   }
@@ -200,7 +201,7 @@ ExprNode *assignment(ExprNode *n) {
       widthof(l->type) < 32) {
     bool fits = isunsigned(l->type) ? isunsigned(r->type) || (isintconst(r) && r->value >= 0)
                                     : isintconst(r) && !isunsigned(r->type) && r->value != -1 && r->value != 0;
-    if (!fits) divides = unsignedafterpromotion(r->type) ? &ty_uint : &ty_int;
+    if (!fits) divides = unsignedafterpromotion(r->type) ? ty_uint() : ty_int();
   }
   bool promoted = divides != nullptr;
   if (promoted) {

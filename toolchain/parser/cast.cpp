@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "expr.h"
+#include "parserun.h"
 
 // The value of an integer constant as a real, by its type's signedness.
 double intasreal(const ExprNode *e) {
@@ -88,21 +89,21 @@ ExprNode *cast(ExprNode *n) {
     bool address = e->op == OP_LEAF && !(e->kind & LK_MEM);
     if (s == d || (s == M_TINY && d == M_NEAR && address)) return retype(e, t);
     if (d < s) {
-      if (!popt.np) report("invalid narrow pointer cast");
+      if (!parserun().opts.np) report("invalid narrow pointer cast");
       else if (e->op == OP_LEAF && !(e->kind & (LK_MEM | LK_SYM))) return retype(e, t);
     }
     return n;
   }
   // Integral targets.
   if (ec == TY_PTR) {
-    if (!popt.np && sizeoftype(t) < sizeoftype(e->type)) report("invalid narrow pointer cast");
+    if (!parserun().opts.np && sizeoftype(t) < sizeoftype(e->type)) report("invalid narrow pointer cast");
   } else if (ec > TY_DOUBLE) {
     report("invalid cast operand");
     return n;
   }
   if (isrealconst(e)) {
     double x = realvalue(e);
-    if (popt.warnlevel && (x >= 4294967296.0 || x < -2147483648.0)) report("W1float value too large for integer cast");
+    if (parserun().opts.warnlevel && (x >= 4294967296.0 || x < -2147483648.0)) report("W1float value too large for integer cast");
     if (e->lit && e->lit->uses) e->lit->uses--;
     mkconst(e, (int32_t)realasint(x));
     e->type = t;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "lexer.h"
+#include "parserun.h"
 
 double scaleten(double value, int exponent) {
   static const double powers[8] = {1e1, 1e2, 1e4, 1e8, 1e16, 1e32, 1e64, 1e128};
@@ -81,7 +82,7 @@ void convertchar(LexToken &token, const PpToken *pp) {
     p = character(p, end, c);
     value = value * 256 + (c & 0xFF);
   }
-  if (value < 256 && (value & 0x80) && !popt.unsignedchar) value |= 0xFFFFFF00u;
+  if (value < 256 && (value & 0x80) && !parserun().opts.unsignedchar) value |= 0xFFFFFF00u;
   token.code = C_INT;
   token.value = (int32_t)value;
 }
@@ -91,8 +92,13 @@ void convertchar(LexToken &token, const PpToken *pp) {
 // switches each get their own. A wide string holds each character as the
 // 4 bytes of an int, most significant first; a narrow string joined to a
 // wide one widens.
-static std::string scratch[4];
-static bool scratchwide[4];
+struct ConstantsState {
+  std::string scratch[4];
+  bool scratchwide[4];
+};
+ConstantsState *make_part(ConstantsState *) { return new ConstantsState(); }
+void drop_part(ConstantsState *s) { delete s; }
+static ConstantsState &my() { return *parserun().constants; }
 
 static void putwide(std::string &to, uint32_t c) {
   for (int shift = 24; shift >= 0; shift -= 8) to += (char)(c >> shift);
@@ -101,7 +107,7 @@ static void putwide(std::string &to, uint32_t c) {
 // The bytes of a string token, appended to to.
 static void stringbytes(std::string &to, const PpToken *pp) {
   const char *p = pp->text, *end = pp->text + pp->len;
-  bool &wide = scratchwide[&to - scratch];
+  bool &wide = my().scratchwide[&to - my().scratch];
   if (p < end && *p == 'L') {
     p++;
     if (!wide) {
@@ -121,17 +127,17 @@ static void stringbytes(std::string &to, const PpToken *pp) {
 }
 
 std::string &stringbuffer(void) {
-  int at = lexstate.switched < 4 ? lexstate.switched : 3;
-  scratch[at].clear();
-  scratchwide[at] = false;
-  return scratch[at];
+  int at = parserun().lex.switched < 4 ? parserun().lex.switched : 3;
+  my().scratch[at].clear();
+  my().scratchwide[at] = false;
+  return my().scratch[at];
 }
 
 void appendstring(std::string &to, const PpToken *pp) { stringbytes(to, pp); }
 
 void finishstring(LexToken &token, const std::string &bytes) {
   size_t n = bytes.size();
-  bool wide = scratchwide[&bytes - scratch];
+  bool wide = my().scratchwide[&bytes - my().scratch];
   if (n > 0xFFFF) {
     report("string constant too long");
     n = wide ? 0xFFFC : 0xFFFF;
@@ -200,7 +206,7 @@ static void convertreal(LexToken &token, const char *s, const char *end) {
     p++;
   }
   if (p < end) report("bad real constant %.*s", (int)(end - s), s);
-  if (popt.f && token.code == C_DOUBLE) token.code = C_FLOAT;
+  if (parserun().opts.f && token.code == C_DOUBLE) token.code = C_FLOAT;
   uint64_t bits;
   memcpy(&bits, &value, sizeof bits);
   uint8_t bytes[8];

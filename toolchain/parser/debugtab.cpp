@@ -12,22 +12,28 @@
 #include "formats/dbgtables.h"
 #include "stmt.h"
 #include "writer.h"
+#include "parserun.h"
 
 // The name label of the file table opened last.
-static uint16_t filelabel;
+struct DebugTabState {
+  uint16_t filelabel;
+};
+DebugTabState *make_part(DebugTabState *) { return new DebugTabState(); }
+void drop_part(DebugTabState *s) { delete s; }
+static DebugTabState &my() { return *parserun().debugtab; }
 
 // ---------------------------------------------------------------- primitives
 
 static void deflabel(uint16_t label) {
-  irputbyte(irout, IR_DEFLABEL);
-  irputbyte(irout, 0);
-  irputname(irout, nullptr, 0, label, 0);
+  irputbyte(parserun().ir, IR_DEFLABEL);
+  irputbyte(parserun().ir, 0);
+  irputname(parserun().ir, nullptr, 0, label, 0);
 }
 
 static void addrof(uint16_t label) {
-  irputbyte(irout, IR_ADDR32);
-  irputname(irout, nullptr, 0, label, 0);
-  irputlong(irout, 0);
+  irputbyte(parserun().ir, IR_ADDR32);
+  irputname(parserun().ir, nullptr, 0, label, 0);
+  irputlong(parserun().ir, 0);
 }
 
 static void word(uint32_t v) { writeint(4, v); }
@@ -38,9 +44,9 @@ static void text(const char *chars, size_t n) { writebytes(chars, n); }
 
 static void dstring(const char *chars, size_t n) {
   if (n > IR_CHUNK) n = IR_CHUNK;
-  irputbyte(irout, IR_DSTRING);
-  irputbyte(irout, (uint8_t)n);
-  irputbytes(irout, chars, n);
+  irputbyte(parserun().ir, IR_DSTRING);
+  irputbyte(parserun().ir, (uint8_t)n);
+  irputbytes(parserun().ir, chars, n);
 }
 
 static uint16_t take(void) { return (uint16_t)newlabel(); }
@@ -49,23 +55,23 @@ static uint32_t magnitude(int32_t v) { return v < 0 ? (uint32_t)-(int64_t)v : (u
 
 // The name of a file in the tables.
 static std::string debugname(const char *name) {
-  if (popt.xp) {
+  if (parserun().opts.xp) {
     const char *sep = lastdirsep(name);
     return sep ? sep + 1 : name;
   }
-  if (popt.xf) return fullpath(name);
+  if (parserun().opts.xf) return fullpath(name);
   return name;
 }
 
 // ---------------------------------------------------------------- kinds
 
-static bool nostackfunction(void) { return fnstate.fn && (fnstate.fn->mods & M_NOSTACK); }
+static bool nostackfunction(void) { return parserun().fn.fn && (parserun().fn.fn->mods & M_NOSTACK); }
 
 // The frame offset of an argument as the generator places it: a function
 // that returns a structure gets its result's address in the word where the
 // arguments past the register ones would begin, and those lie 4 bytes on.
 static int32_t argumentoffset(const Symbol *s) {
-  const Symbol *f = fnstate.fn;
+  const Symbol *f = parserun().fn.fn;
   bool hidden = f && f->type->code == TY_FUNC && isaggregate(underlying(f->type->base)->code);
   return hidden && !(s->flags & AF_INREG) ? s->value + 4 : s->value;
 }
@@ -140,7 +146,7 @@ template <typename F> static void eachmember(const TypeRec *a, F f) {
   }
 }
 
-static bool incurrentfile(uint16_t label) { return label && label > filelabel; }
+static bool incurrentfile(uint16_t label) { return label && label > my().filelabel; }
 
 static void descriptor(TypeRec *a) {
   if (incurrentfile(a->debuglabel)) {
@@ -213,15 +219,15 @@ static void typedescription(const TypeRec *t, int pass, Symbol *s, bool function
 
 static bool skipped(const Symbol *s) {
   if (s->cls == SC_EXTERN || s->cls == SC_ADDRTEMP) return true;
-  if (s->cls == SC_TYPEDEF && !popt.xx) return true;
-  if (s->cls == SC_ALIAS && popt.xu && !(s->flags & SF_READ)) return true;
-  if (s->cls == SC_STATIC && !(s->flags & SF_READ) && !popt.ku) return true;
+  if (s->cls == SC_TYPEDEF && !parserun().opts.xx) return true;
+  if (s->cls == SC_ALIAS && parserun().opts.xu && !(s->flags & SF_READ)) return true;
+  if (s->cls == SC_STATIC && !(s->flags & SF_READ) && !parserun().opts.ku) return true;
   if (s->cls == SC_REGISTER && s->link) return true;
   if (s->type && s->type->code == TY_FUNC) return true;
   if (s->flags & SF_HIDDEN) return true;
   if (namelen(s) && namechars(s)[0] == '.') return true;
   // The analyser output places no locals: every auto is described there.
-  if (s->cls == SC_AUTO && !(s->flags & 0x40000) && !popt.an) return true;
+  if (s->cls == SC_AUTO && !(s->flags & 0x40000) && !parserun().opts.an) return true;
   return false;
 }
 
@@ -232,7 +238,7 @@ static void symbolentry(Symbol *s, int pass) {
     deflabel(s->debuglabel);
     text(namechars(s), (size_t)namelen(s));
     byte((uint32_t)debugkind(s));
-    if (popt.an) word(s->declline);
+    if (parserun().opts.an) word(s->declline);
     if (s->cls == SC_ENUMCONST) {
       s->typelabel = 0;
       return;
@@ -249,10 +255,10 @@ static void symbolentry(Symbol *s, int pass) {
     case SC_ARG:
     case SC_AUTO:
       if (nostackfunction()) {
-        const std::string &n = nostackname.text;
-        irputbyte(irout, IR_ADDR32);
-        irputname(irout, n.data(), n.size(), 0, irsymflags(IRN_DATA, nostackname.mods, false));
-        irputlong(irout, (uint32_t)s->value);
+        const std::string &n = parserun().nostack.text;
+        irputbyte(parserun().ir, IR_ADDR32);
+        irputname(parserun().ir, n.data(), n.size(), 0, irsymflags(IRN_DATA, parserun().nostack.mods, false));
+        irputlong(parserun().ir, (uint32_t)s->value);
       } else {
         word(magnitude(s->cls == SC_ARG ? argumentoffset(s) : s->value));
       }
@@ -268,8 +274,8 @@ static void symbolentry(Symbol *s, int pass) {
 
 // The analyser file has the count in front: written as 0, then patched.
 static void crossreferences(Stmt *blocks, uint32_t mark) {
-  uint64_t at = irtell(irout);
-  if (popt.an) word(0);
+  uint64_t at = irtell(parserun().ir);
+  if (parserun().opts.an) word(0);
   uint32_t count = 0;
   auto one = [&](Symbol *s) {
     if (!(s->flags & mark)) return;
@@ -277,16 +283,16 @@ static void crossreferences(Stmt *blocks, uint32_t mark) {
     s->flags &= ~0x300u;
     count++;
   };
-  for (Symbol *s = syms.names; s; s = s->next) one(s);
+  for (Symbol *s = parserun().syms.names; s; s = s->next) one(s);
   for (Stmt *b = blocks; b; b = b->nextblock)
     for (Symbol *s = b->locals; s; s = s->next) one(s);
-  if (!popt.an) {
+  if (!parserun().opts.an) {
     word(count);
     return;
   }
   uint8_t rec[6] = {IR_INT, 4, (uint8_t)count, (uint8_t)(count >> 8), (uint8_t)(count >> 16), (uint8_t)(count >> 24)};
-  if (!irpatch(irout, at, rec, sizeof rec)) {
-    report("can't write %s", 0, popt.outname ? popt.outname : "analyser file");
+  if (!irpatch(parserun().ir, at, rec, sizeof rec)) {
+    report("can't write %s", 0, parserun().opts.outname ? parserun().opts.outname : "analyser file");
     fatalend();
   }
 }
@@ -316,11 +322,11 @@ static void gotolabel(Symbol *l, int pass) {
 
 static bool describable(const Symbol *s) {
   return s->cls != SC_EXTERN && s->cls != SC_ADDRTEMP && !(s->cls == SC_REGISTER && s->link) &&
-         (s->cls != SC_TYPEDEF || popt.xx) && !(s->type && s->type->code == TY_FUNC);
+         (s->cls != SC_TYPEDEF || parserun().opts.xx) && !(s->type && s->type->code == TY_FUNC);
 }
 
 static void localstables(Stmt *blocks) {
-  bool any = syms.labels != nullptr;
+  bool any = parserun().syms.labels != nullptr;
   for (Stmt *b = blocks; b && !any; b = b->nextblock)
     for (Symbol *s = b->locals; s && !any; s = s->next) any = describable(s);
   uint16_t a = take();
@@ -332,8 +338,8 @@ static void localstables(Stmt *blocks) {
       if (pass == 1) deflabel(l);
       for (Stmt *b = blocks; b; b = b->nextblock)
         for (Symbol *s = b->locals; s; s = s->next) symbolentry(s, pass);
-      if (popt.xx)
-        for (Symbol *g = syms.labels; g; g = g->next) gotolabel(g, pass);
+      if (parserun().opts.xx)
+        for (Symbol *g = parserun().syms.labels; g; g = g->next) gotolabel(g, pass);
     }
     addrof(0);
   } else {
@@ -355,9 +361,9 @@ static uint16_t functionentry(const std::string &file, Symbol *f, uint16_t p, ui
   typedescription(f->type->base, 0, f);
   std::string chars = file + "~";
   chars.append(namechars(f), (size_t)namelen(f));
-  irputbyte(irout, IR_DBGFUNC);
-  irputbyte(irout, 0);
-  irputname(irout, chars.data(), chars.size(), 0, 0);
+  irputbyte(parserun().ir, IR_DBGFUNC);
+  irputbyte(parserun().ir, 0);
+  irputname(parserun().ir, chars.data(), chars.size(), 0, 0);
   uint16_t e = take();
   deflabel(q);
   addrof(e);
@@ -369,28 +375,28 @@ static uint16_t functionentry(const std::string &file, Symbol *f, uint16_t p, ui
 void debugfunctionbody(const FunctionState &f) {
   word((uint32_t)f.declline);
   word(f.body->endline);
-  if (popt.asp) word(f.fn->mods);
+  if (parserun().opts.asp) word(f.fn->mods);
   typedescription(f.fn->type->base, 1, f.fn, true);
-  localstables(stmtstate.blocks);
+  localstables(parserun().stmt.blocks);
 }
 
 // ---------------------------------------------------------------- files
 
 static void fileopener(const std::string &name, uint16_t p, uint16_t q) {
-  irputbyte(irout, IR_DBGFILE);
-  irputbyte(irout, 0);
-  irputname(irout, name.data(), name.size(), 0, 0);
+  irputbyte(parserun().ir, IR_DBGFILE);
+  irputbyte(parserun().ir, 0);
+  irputname(parserun().ir, name.data(), name.size(), 0, 0);
   deflabel(p);
-  filelabel = take();
-  addrof(filelabel);
+  my().filelabel = take();
+  addrof(my().filelabel);
   addrof(q);
-  deflabel(filelabel);
+  deflabel(my().filelabel);
   text(name.data(), name.size());
   byte(DT_KIND_C);
 }
 
 static bool counts(const Symbol *s) {
-  return s->cls != SC_EXTERN && s->type->code != TY_FUNC && (s->cls != SC_TYPEDEF || popt.xx);
+  return s->cls != SC_EXTERN && s->type->code != TY_FUNC && (s->cls != SC_TYPEDEF || parserun().opts.xx);
 }
 
 static void filecloser(Symbol *list, uint16_t p, uint16_t q, uint32_t lines) {
@@ -412,11 +418,11 @@ static void filecloser(Symbol *list, uint16_t p, uint16_t q, uint32_t lines) {
     for (Symbol *s = list; s; s = s->filenext) symbolentry(s, 1);
   }
   addrof(0);
-  if (popt.xx) usedmacros();
+  if (parserun().opts.xx) usedmacros();
 }
 
 void filedebug(FileRecord *file, Symbol *function) {
-  if (!popt.x || !file) return;
+  if (!parserun().opts.x || !file) return;
   std::string name = debugname(current_file());
   if (!file->debug1 && (function || file->symbols)) {
     file->debug1 = (uint16_t)newlabel();
@@ -424,7 +430,7 @@ void filedebug(FileRecord *file, Symbol *function) {
     fileopener(name, file->debug1, file->debug2);
   }
   if (function) {
-    if (!popt.xd) file->debug2 = functionentry(name, function, file->debug1, file->debug2);
+    if (!parserun().opts.xd) file->debug2 = functionentry(name, function, file->debug1, file->debug2);
   } else if (file->debug1) {
     filecloser(file->symbols, file->debug1, file->debug2, file->lines);
     file->debug1 = 0;
@@ -441,9 +447,8 @@ void writedebugmacro(const char *name, size_t namelen, const char *first, size_t
 // At the end of each source file: the pending space announcements and the
 // file's tables.
 void fileended(FileRecord *file) {
-  if (!popt.x || popt.e) return;
+  if (!parserun().opts.x || parserun().opts.e) return;
   writespacedefs();
   filedebug(file, nullptr);
 }
 
-void resetdebug(void) { filelabel = 0; }

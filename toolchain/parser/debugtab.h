@@ -14,4 +14,3 @@ void debugfunctionbody(const FunctionState &f);
 // first (macros.cpp).
 void usedmacros(void);
 void writedebugmacro(const char *name, size_t namelen, const char *first, size_t firstlen);
-void resetdebug(void);

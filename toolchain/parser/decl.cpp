@@ -9,22 +9,28 @@
 #include "expr.h"
 #include "function.h"
 #include "writer.h"
-
-Symbol *sprspace;
+#include "parserun.h"
 
 // ---------------------------------------------------------------- modifiers
 
-static uint16_t datatab[4], codetab[4], owntab[4];
-static uint16_t *consttab = codetab;
+struct DeclState {
+  uint16_t datatab[4], codetab[4], owntab[4];
+  uint16_t *consttab = codetab;
+  int declnest;
+  int declaredobjects;   // objects and functions declared in the unit
+};
+DeclState *make_part(DeclState *) { return new DeclState(); }
+void drop_part(DeclState *s) { delete s; }
+static DeclState &my() { return *parserun().decl; }
 
 static void addmodifier(const char *name, uint16_t bits, bool announced) {
-  Symbol *m = newsym(&syms.modifiers, intern(name, strlen(name)), 0, nullptr);
+  Symbol *m = newsym(&parserun().syms.modifiers, intern(name, strlen(name)), 0, nullptr);
   m->mods = bits;
   if (announced) m->flags |= SF_ANNOUNCED;
 }
 
 void registermodifiers(void) {
-  ty_double.code = popt.f ? TY_FLOAT : TY_DOUBLE;
+  ty_double()->code = parserun().opts.f ? TY_FLOAT : TY_DOUBLE;
   static const struct {
     const char *name;
     uint16_t bits;
@@ -35,9 +41,9 @@ void registermodifiers(void) {
 
 void setmodel(int v) {
   if (v & 0xFF)
-    for (uint16_t &w : codetab) w = (uint16_t)((v & 0xFF) << 8);
+    for (uint16_t &w : my().codetab) w = (uint16_t)((v & 0xFF) << 8);
   if (v >= 256)
-    for (uint16_t &w : datatab) w = (uint16_t)(v & 0xFF00);
+    for (uint16_t &w : my().datatab) w = (uint16_t)(v & 0xFF00);
 }
 
 void spacemods(uint16_t &w) {
@@ -52,13 +58,13 @@ void spacemods(uint16_t &w) {
     return;
   }
   Name *n = (Name *)t.value;
-  Symbol *m = lookup(n, syms.modifiers, nullptr);
+  Symbol *m = lookup(n, parserun().syms.modifiers, nullptr);
   if (!m) {
-    uint16_t bits = (uint16_t)((syms.modifiers->mods & M_USER ? syms.modifiers->mods : 0x0100) >> 1);
+    uint16_t bits = (uint16_t)((parserun().syms.modifiers->mods & M_USER ? parserun().syms.modifiers->mods : 0x0100) >> 1);
     if (!bits) report("too many space modifiers");
-    m = newsym(&syms.modifiers, n, 0, nullptr);
+    m = newsym(&parserun().syms.modifiers, n, 0, nullptr);
     m->mods = bits;
-    if (!sprspace && n->length == 3 && memcmp(n->chars, "spr", 3) == 0) sprspace = m;
+    if (!parserun().sprspace && n->length == 3 && memcmp(n->chars, "spr", 3) == 0) parserun().sprspace = m;
   } else if ((m->mods & M_SPACE) && (w & M_SPACE)) {
     report("ambiguous space modifier");
     return;
@@ -76,9 +82,9 @@ static int tableindex(int cls) {
 }
 
 uint16_t defaultspace(uint16_t w, int cls, int code) {
-  const uint16_t *table = code == TY_FUNC ? codetab
-                          : (w & M_CONST) && cls != SC_AUTO && cls != SC_ARG ? consttab
-                                                                              : datatab;
+  const uint16_t *table = code == TY_FUNC ? my().codetab
+                          : (w & M_CONST) && cls != SC_AUTO && cls != SC_ARG ? my().consttab
+                                                                              : my().datatab;
   uint16_t word = table[tableindex(cls)];
   if (!(w & M_SPACE)) w |= word & M_SPACE;
   if (!(w & (M_NOSTACK | M_USER))) w |= word & 0xCFFF;
@@ -136,26 +142,26 @@ static bool classallowed(int cls, ClassSet allowed) {
 static Symbol *typedefname(const LexToken &t) {
   if (t.code != T_IDENT) return nullptr;
   Name *n = (Name *)t.value;
-  Symbol *s = syms.inproto ? lookup(n, syms.protonames, nullptr) : nullptr;
-  if (!s) s = lookup(n, syms.names, nullptr);
+  Symbol *s = parserun().syms.inproto ? lookup(n, parserun().syms.protonames, nullptr) : nullptr;
+  if (!s) s = lookup(n, parserun().syms.names, nullptr);
   return s && s->cls == SC_TYPEDEF ? s : nullptr;
 }
 
 static TypeRec *combination(uint32_t flags) {
   switch (flags) {
     case 0x0001: return plainchar();
-    case 0x0041: return &ty_char;
-    case 0x0081: return &ty_uchar;
-    case 0x0002: case 0x0042: case 0x0006: case 0x0046: return &ty_short;
-    case 0x0082: case 0x0086: return &ty_ushort;
-    case 0x0004: case 0x0044: case 0x0040: return &ty_int;
-    case 0x0084: case 0x0080: return &ty_uint;
+    case 0x0041: return ty_char();
+    case 0x0081: return ty_uchar();
+    case 0x0002: case 0x0042: case 0x0006: case 0x0046: return ty_short();
+    case 0x0082: case 0x0086: return ty_ushort();
+    case 0x0004: case 0x0044: case 0x0040: return ty_int();
+    case 0x0084: case 0x0080: return ty_uint();
     case 0x0008: case 0x0048: case 0x000C: case 0x004C:
-    case 0x2000: case 0x2040: case 0x2004: case 0x2044: return &ty_long;
-    case 0x0088: case 0x008C: case 0x2080: case 0x2084: return &ty_ulong;
-    case 0x0010: return &ty_float;
-    case 0x0020: case 0x0028: return &ty_double;
-    case 0x0400: return &ty_void;
+    case 0x2000: case 0x2040: case 0x2004: case 0x2044: return ty_long();
+    case 0x0088: case 0x008C: case 0x2080: case 0x2084: return ty_ulong();
+    case 0x0010: return ty_float();
+    case 0x0020: case 0x0028: return ty_double();
+    case 0x0400: return ty_void();
     default: return nullptr;
   }
 }
@@ -208,7 +214,7 @@ int declspec(DeclSpec &d, ClassSet allowed) {
   if (typebits & 0x0200) d.mods |= M_VOLATILE;
   uint32_t kind = typebits & ~0x0300u;
   if (td) {
-    if (!popt.c99 && (((typebits & 0x0100) && (td->mods & M_CONST)) || ((typebits & 0x0200) && (td->mods & M_VOLATILE))))
+    if (!parserun().opts.c99 && (((typebits & 0x0100) && (td->mods & M_CONST)) || ((typebits & 0x0200) && (td->mods & M_VOLATILE))))
       report("repeated qualifier specification");
     d.type = td->type;
     d.value = td->value;
@@ -217,16 +223,16 @@ int declspec(DeclSpec &d, ClassSet allowed) {
     d.isfunctype = td->type->code == TY_FUNC;
     if (extra) {
       report("illegal type specification");
-      d.type = &ty_int;
+      d.type = ty_int();
     }
   } else if (!kind) {
-    d.type = &ty_int;
+    d.type = ty_int();
     d.implicit = true;
   } else if (kind == 0x0800) {
-    d.type = agg ? agg : &ty_int;
+    d.type = agg ? agg : ty_int();
   } else if (!(d.type = combination(kind))) {
     report("illegal type specification");
-    d.type = &ty_int;
+    d.type = ty_int();
   }
   return any || d.declared;
 }
@@ -254,10 +260,9 @@ static bool innerdeclarator(void) {
 
 // Reads a declarator into ops, in the order the derivations apply to the
 // specifier's type (nearest first).
-static int declnest;
 
 static int parsedecl(DeclSpec &d, std::vector<Deriv> &ops) {
-  NestLevel level(declnest);
+  NestLevel level(my().declnest);
   // The declarator itself and up to MAXDECLDEPTH levels inside it.
   nestlimit(level, MAXDECLDEPTH + 1, "declarator");
   std::vector<Deriv> ptrs, sufs, inner;
@@ -272,7 +277,7 @@ static int parsedecl(DeclSpec &d, std::vector<Deriv> &ops) {
         spacemods(w);
       } else if (q.code == K_CONST || q.code == K_VOLATILE) {
         uint16_t bit = q.code == K_CONST ? M_CONST : M_VOLATILE;
-        if ((w & bit) && !popt.c99) report("repeated qualifier specification");
+        if ((w & bit) && !parserun().opts.c99) report("repeated qualifier specification");
         w |= bit;
       } else {
         pushback();
@@ -426,15 +431,15 @@ int declarator(DeclSpec &d) {
 // ---------------------------------------------------------------- parameter lists
 
 static Symbol *voidterminator(Symbol **tail) {
-  Symbol *s = newsym(&syms.protonames, nullptr, 0, &ty_void);
+  Symbol *s = newsym(&parserun().syms.protonames, nullptr, 0, ty_void());
   *tail = s;
   return s;
 }
 
 static void paramlist(TypeRec *fn) {
-  Symbol *savenames = syms.protonames, *savetags = syms.prototags;
-  syms.protonames = syms.prototags = nullptr;
-  syms.inproto++;
+  Symbol *savenames = parserun().syms.protonames, *savetags = parserun().syms.prototags;
+  parserun().syms.protonames = parserun().syms.prototags = nullptr;
+  parserun().syms.inproto++;
   Symbol **tail = &fn->params;
   LexToken t = nexttoken();
   if (t.code == T_ELLIPSIS) {
@@ -445,8 +450,8 @@ static void paramlist(TypeRec *fn) {
     fn->protokind = FN_OLDSTYLE;
     for (;;) {
       Name *n = (Name *)t.value;
-      if (lookup(n, syms.protonames, nullptr)) report("redeclared argument %.*s", n->length, n->chars);
-      Symbol *p = newsym(&syms.protonames, n, 0, &ty_int);
+      if (lookup(n, parserun().syms.protonames, nullptr)) report("redeclared argument %.*s", n->length, n->chars);
+      Symbol *p = newsym(&parserun().syms.protonames, n, 0, ty_int());
       p->line = t.line;
       p->column = t.column;
       *tail = p;
@@ -465,7 +470,7 @@ static void paramlist(TypeRec *fn) {
       bool first = true, ended = false;
       for (;;) {
         declarator(ps);
-        if (ps.name && lookup(ps.name, syms.protonames, nullptr))
+        if (ps.name && lookup(ps.name, parserun().syms.protonames, nullptr))
           report("redeclared proto argument %.*s", ps.name->length, ps.name->chars);
         if (ps.type->code == TY_VOID) {
           LexToken n = nexttoken();
@@ -477,7 +482,7 @@ static void paramlist(TypeRec *fn) {
           }
           report("bad void argument");
         }
-        Symbol *p = newsym(&syms.protonames, ps.name, ps.cls, ps.type);
+        Symbol *p = newsym(&parserun().syms.protonames, ps.name, ps.cls, ps.type);
         p->mods = ps.mods;
         p->line = ps.line;
         p->column = ps.column;
@@ -510,11 +515,11 @@ static void paramlist(TypeRec *fn) {
     }
   }
   expect(T_RPAREN);
-  fn->members = syms.protonames;
-  fn->prototags = syms.prototags;
-  syms.protonames = savenames;
-  syms.prototags = savetags;
-  syms.inproto--;
+  fn->members = parserun().syms.protonames;
+  fn->prototags = parserun().syms.prototags;
+  parserun().syms.protonames = savenames;
+  parserun().syms.prototags = savetags;
+  parserun().syms.inproto--;
 }
 
 // ---------------------------------------------------------------- attributes
@@ -549,7 +554,7 @@ static const char *attributemismatch(TypeRec *decl, const TypeRec *attr) {
 }
 
 static void applyattribute(Symbol *s) {
-  Symbol *a = lookup(s->name, syms.attributes, nullptr);
+  Symbol *a = lookup(s->name, parserun().syms.attributes, nullptr);
   if (!a) return;
   bool quiet = s->cls == SC_STATIC;
   const char *m = nullptr;
@@ -563,18 +568,16 @@ static void applyattribute(Symbol *s) {
 
 // ---------------------------------------------------------------- external declarations
 
-static int declaredobjects;   // objects and functions declared in the unit
-
 // Steps 3 and 4 of an external declarator: the redeclaration rules, or a
 // new file-level symbol.
 static Symbol *declare(DeclSpec &d) {
-  Symbol *old = lookup(d.name, syms.names, nullptr);
+  Symbol *old = lookup(d.name, parserun().syms.names, nullptr);
   if (old && (old->flags & SF_FILELEVEL)) {
     const char *bad = nullptr;
     if (old->cls == SC_TYPEDEF || d.cls == SC_TYPEDEF) bad = "redeclared typedef %.*s";
     else if (old->cls == SC_ALIAS) bad = "redeclared localized %.*s";
     else if (!typesequal(old->type, d.type) || (d.cls == SC_STATIC && old->cls != SC_STATIC) ||
-             (popt.sa && ((old->mods ^ d.mods) & (M_CONST | M_VOLATILE))))
+             (parserun().opts.sa && ((old->mods ^ d.mods) & (M_CONST | M_VOLATILE))))
       bad = "redeclared external %.*s";
     if (bad) {
       report(bad, d.name->length, d.name->chars);
@@ -601,7 +604,7 @@ static Symbol *declare(DeclSpec &d) {
     old->mods = mergemods(old->mods, d.mods);
     return old;
   }
-  Symbol *s = newsym(&syms.names, d.name, d.cls, d.type);
+  Symbol *s = newsym(&parserun().syms.names, d.name, d.cls, d.type);
   s->mods = d.mods;
   s->line = d.line;
   s->column = d.column;
@@ -659,7 +662,7 @@ void external(void) {
   for (;;) {
     DeclSpec d = base;
     int got = declarator(d);
-    if (base.implicit && (popt.w || popt.ck) && !warned && (got || d.name)) {
+    if (base.implicit && (parserun().opts.w || parserun().opts.ck) && !warned && (got || d.name)) {
       report("W5implicit int type in global declaration");
       warned = true;
     }
@@ -670,7 +673,7 @@ void external(void) {
       Symbol *s = declare(d);
       if (s->cls != SC_TYPEDEF) {
         s->flags |= SF_THISUNIT;
-        declaredobjects++;
+        my().declaredobjects++;
         if (s->cls == SC_STATIC && !(s->value & 0xFFFF)) s->value = newlabel();
         t = nexttoken();
         if (t.code == T_AT) {
@@ -678,7 +681,7 @@ void external(void) {
           addfilesymbol(s);
         } else if (d.type->code == TY_FUNC) {
           pushback();
-          long before = diagstate.errors;
+          long before = parserun().diag.errors;
           // A definition after a declaration of the same function: its body
           // sees the definition's own parameters, and the function starts
           // at the definition's line.
@@ -699,13 +702,13 @@ void external(void) {
           s->line = line;
           s->column = column;
           // After "bad function declaration" the argument list is not useless as well.
-          if (s->type->protokind == FN_OLDSTYLE && s->type->params && diagstate.errors == before)
+          if (s->type->protokind == FN_OLDSTYLE && s->type->params && parserun().diag.errors == before)
             report("useless argument list");
         } else {
           pushback();
           if (init_global(s)) addfilesymbol(s);
         }
-      } else if (popt.xx) {
+      } else if (parserun().opts.xx) {
         addfilesymbol(s);
       }
     }
@@ -715,9 +718,9 @@ void external(void) {
       break;
     }
   }
-  lexstate.resync = T_SEMI;
+  parserun().lex.resync = T_SEMI;
   expect(T_SEMI);
-  lexstate.resync = 0;
+  parserun().lex.resync = 0;
 }
 
 // ---------------------------------------------------------------- pragmas
@@ -759,17 +762,17 @@ static void pragma_space(void) {
   }
   if (isconst) {
     if (data && code) {
-      for (uint16_t &x : owntab) x = w;
-      consttab = owntab;
+      for (uint16_t &x : my().owntab) x = w;
+      my().consttab = my().owntab;
     } else {
-      consttab = code ? codetab : datatab;
+      my().consttab = code ? my().codetab : my().datatab;
     }
     return;
   }
   for (int i = 0; i < 4; i++) {
     if (entry >= 0 && i != entry) continue;
-    if (data) datatab[i] = w;
-    if (code) codetab[i] = w;
+    if (data) my().datatab[i] = w;
+    if (code) my().codetab[i] = w;
   }
 }
 
@@ -816,7 +819,7 @@ static void pragma_section(long line) {
     endunit(0);
   } else if (isconst) {
     writeliterals();
-    lexstate.owner = name;
+    parserun().lex.owner = name;
   }
   writesection(line, flags, name ? name->chars : "", name ? name->length : 0);
 }
@@ -835,16 +838,16 @@ static void pragma_attribute(void) {
     report("missing #pragma attribute name");
     return;
   }
-  if (lookup(d.name, syms.attributes, nullptr)) {
+  if (lookup(d.name, parserun().syms.attributes, nullptr)) {
     report("duplicate #pragma attribute name %.*s", d.name->length, d.name->chars);
     return;
   }
-  Symbol *old = lookup(d.name, syms.names, nullptr);
+  Symbol *old = lookup(d.name, parserun().syms.names, nullptr);
   if (old && (old->flags & SF_FILELEVEL)) {
     report("redeclared #pragma attribute name %.*s", d.name->length, d.name->chars);
     return;
   }
-  Symbol *a = newsym(&syms.attributes, d.name, d.cls, d.type);
+  Symbol *a = newsym(&parserun().syms.attributes, d.name, d.cls, d.type);
   a->mods = d.mods;
   a->flags = d.flags;
   a->value = d.value;
@@ -860,16 +863,8 @@ int declarationpragma(int kind, PpToken *rest) {
   }
   int next = switchinput(nullptr);
   if (!endofline(next)) return 0;
-  return kind == 1 && syms.infunction ? 2 : 1;
+  return kind == 1 && parserun().syms.infunction ? 2 : 1;
 }
 
-int unitdeclarations(void) { return declaredobjects; }
+int unitdeclarations(void) { return my().declaredobjects; }
 
-void resetdecl(void) {
-  for (uint16_t *t : {datatab, codetab, owntab})
-    for (int i = 0; i < 4; i++) t[i] = 0;
-  consttab = codetab;
-  declaredobjects = 0;
-  resetfunctions();
-  sprspace = nullptr;
-}

@@ -60,11 +60,9 @@ inline bool issignedfield(const TypeRec *t) { return isbitfieldtype(t) && t->bit
 // The width in bits of an integral type: a bit-field's width, else its size.
 int widthof(const TypeRec *t);
 
-// The eleven static base types; plain char follows -u, double follows -f.
-extern TypeRec ty_uchar, ty_char, ty_ushort, ty_short, ty_uint, ty_int, ty_ulong, ty_long,
-    ty_float, ty_double, ty_void;
+// The base types (the run's: ty_int() and so on); plain char follows -u,
+// double follows -f.
 TypeRec *plainchar(void);
-void resettypes(void);    // -f and -u as set, the pool emptied
 
 uint32_t sizeoftype(const TypeRec *t);
 int aligntype(const TypeRec *t);
@@ -138,7 +136,6 @@ struct SymLists {
   int inproto;           // depth of parameter lists being read
   int infunction;        // a function body is being read
 };
-extern SymLists syms;
 
 Symbol *lookup(const Name *name, Symbol *list, Symbol *stop);
 Symbol *newsym(Symbol **list, Name *name, int cls, TypeRec *type);
@@ -148,7 +145,6 @@ void marktypes(void);
 void releasetypes(void);
 int newlabel(void);
 void endunit(int final);
-void resetsymbols(void);
 // The symbol's name as the message "%.*s" pair wants it.
 inline int namelen(const Symbol *s) { return s && s->name ? s->name->length : 0; }
 inline const char *namechars(const Symbol *s) { return s && s->name ? s->name->chars : ""; }
@@ -194,10 +190,7 @@ void spacemods(uint16_t &w);
 uint16_t defaultspace(uint16_t w, int kind, int code);
 uint16_t mergemods(uint16_t oldw, uint16_t neww);
 void placeat(Symbol *s);
-void resetdecl(void);
 int unitdeclarations(void);   // objects and functions the unit declared
-// The space of the special registers: the first user modifier named "spr".
-extern Symbol *sprspace;
 
 // Initialisers of objects of static storage: 1 for a definition.
 int init_global(Symbol *s);

@@ -4,8 +4,7 @@
 
 #include "parser.h"
 #include "writer.h"
-
-DiagState diagstate;
+#include "parserun.h"
 
 // Formats are the parser's own fixed texts; user texts only ever arrive as
 // arguments, so a "%" in a file name or an "#error" line prints as itself.
@@ -32,12 +31,12 @@ static void appendf(std::string &to, const char *format, ...) {
 }
 
 static void emit(const std::string &text) {
-  if (diagstate.out) fwrite(text.data(), 1, text.size(), diagstate.out);
+  if (parserun().diag.out) fwrite(text.data(), 1, text.size(), parserun().diag.out);
   else errout(text.c_str(), text.size());
 }
 
 void unplacedprefix(std::string &to, const char *name, int iserror) {
-  if (popt.ge) appendf(to, "%s:1:1:%s ", name, iserror ? "" : " warning:");
+  if (parserun().opts.ge) appendf(to, "%s:1:1:%s ", name, iserror ? "" : " warning:");
   else appendf(to, "#%s %s %s:0 ", iserror ? "error" : "warning", progname, name);
 }
 
@@ -53,7 +52,7 @@ static void deliver(const char *format, int number, const char *text, int charac
   bool iserror = true;
   if (format[0] == 'W' && isdigit((unsigned char)format[1])) {
     int level = format[1] - '0';
-    int shown = popt.warnlevel;
+    int shown = parserun().opts.warnlevel;
     if (shown == 0) return;
     if (shown != -1) {
       if (shown > level) return;
@@ -62,18 +61,18 @@ static void deliver(const char *format, int number, const char *text, int charac
     format += 2;
   }
   std::string msg;
-  if (!srcstate.files) {
-    unplacedprefix(msg, popt.srcname ? popt.srcname : "", iserror);
+  if (!parserun().source.files) {
+    unplacedprefix(msg, parserun().opts.srcname ? parserun().opts.srcname : "", iserror);
   } else {
     const char *file = current_file();
     const char *field = iserror ? "" : " warning:";
     const char *what = iserror ? "error" : "warning";
-    const LexToken *t = diagstate.cur;
+    const LexToken *t = parserun().diag.cur;
     if (t && t->code) {
       long line = (long)t->line;
       int column = t->column & 0x7FFF;   // the top bit marks an assembly block's first line
-      if (diagstate.errors > 0 && line == diagstate.lastline && column == diagstate.lastcolumn) return;
-      if (popt.ge) {
+      if (parserun().diag.errors > 0 && line == parserun().diag.lastline && column == parserun().diag.lastcolumn) return;
+      if (parserun().opts.ge) {
         // Editors and IDEs count the columns of this layout from 1.
         appendf(msg, "%s:%ld:%d:%s ", file, line, column + 1, field);
       } else {
@@ -81,14 +80,14 @@ static void deliver(const char *format, int number, const char *text, int charac
         if (t->length >= 2) appendf(msg, "+%d) ", (int)t->length);
         else msg += ") ";
       }
-      diagstate.lastcolumn = column;
-      diagstate.lastline = line;
+      parserun().diag.lastcolumn = column;
+      parserun().diag.lastline = line;
     } else {
       long line = current_line();
-      if (t && diagstate.errors > 0 && line == diagstate.lastline) return;
-      if (popt.ge) appendf(msg, "%s:%ld:1:%s ", file, line, field);
+      if (t && parserun().diag.errors > 0 && line == parserun().diag.lastline) return;
+      if (parserun().opts.ge) appendf(msg, "%s:%ld:1:%s ", file, line, field);
       else appendf(msg, "#%s %s %s:%ld ", what, progname, file, line);
-      diagstate.lastline = line;
+      parserun().diag.lastline = line;
     }
   }
   if (number) appendf(msg, format, number, text ? text : "");
@@ -96,7 +95,7 @@ static void deliver(const char *format, int number, const char *text, int charac
   else appendf(msg, format, text ? text : "");
   msg += '\n';
   emit(msg);
-  if (iserror) diagstate.errors++;
+  if (iserror) parserun().diag.errors++;
 }
 
 void report(const char *format, int number, const char *text) {

@@ -6,17 +6,18 @@
 #include <vector>
 
 #include "preproc.h"
+#include "parserun.h"
 
-int asmstate;
-int unrollcount;
-DirectiveState dirstate;
+// This module's part of the run's state.
+struct DirectivesParts {
+  std::vector<CondRecord> conds;          // the open conditionals, innermost last
+  std::list<std::string> linenames;       // file names given by "#line": valid for the whole run
+};
+DirectivesParts *make_part(DirectivesParts *) { return new DirectivesParts(); }
+void drop_part(DirectivesParts *s) { delete s; }
+static DirectivesParts &my() { return *parserun().directives; }
 
-// The open conditionals, innermost last.
-static std::vector<CondRecord> conds;
-// File names given by "#line"; they stay valid for the whole run.
-static std::list<std::string> linenames;
-
-int groupactive(void) { return conds.empty() || conds.back().taking; }
+int groupactive(void) { return my().conds.empty() || my().conds.back().taking; }
 
 static bool istext(const PpToken *t, const char *s) {
   size_t n = strlen(s);
@@ -31,7 +32,7 @@ static bool atend(const PpToken *t) {
 }
 
 static void unexpected(const PpToken *after) {
-  if (popt.sa && !atend(after->next)) report("unexpected token");
+  if (parserun().opts.sa && !atend(after->next)) report("unexpected token");
 }
 
 // The spellings of a list, with the white space before each but the first.
@@ -46,7 +47,7 @@ static void spelling(const PpToken *t, std::string &s) {
 // ---------------------------------------------------------------- conditionals
 
 static void pushcond(char state, bool taking) {
-  conds.push_back(CondRecord{current_file(), current_line(), state, (char)taking});
+  my().conds.push_back(CondRecord{current_file(), current_line(), state, (char)taking});
 }
 
 static void placecond(CondRecord &r) {
@@ -76,7 +77,7 @@ static bool condition(PpToken **rest, const char *bad, const char *incomplete) {
     PpToken **self = link;
     link = &t->next;
     if (t->code != T_IDENT) continue;
-    if (!popt.sa && istext(t, "sizeof") && t->next && t->next->code == T_LPAREN) {
+    if (!parserun().opts.sa && istext(t, "sizeof") && t->next && t->next->code == T_LPAREN) {
       // Its operand is kept for the evaluation.
       int depth = 0;
       for (PpToken *q = t->next; q && q->code != T_EOL; q = q->next) {
@@ -87,7 +88,7 @@ static bool condition(PpToken **rest, const char *bad, const char *incomplete) {
       continue;
     }
     long value = 0;
-    if (!popt.sa && enumconstant(t->text, t->len, &value)) {
+    if (!parserun().opts.sa && enumconstant(t->text, t->len, &value)) {
       // The lexer reads no signed numbers: a negative value is its
       // magnitude behind a unary minus.
       uint32_t v = (uint32_t)value;
@@ -130,7 +131,7 @@ static void doif(PpToken **rest) {
   // The record is made before the evaluation so that it names this line.
   pushcond('I', false);
   bool taking = condition(rest, "bad #if expression", "incomplete #if expression");
-  conds.back().taking = taking;
+  my().conds.back().taking = taking;
 }
 
 static void doifdef(PpToken **rest, bool negate, const char *bad) {
@@ -154,11 +155,11 @@ static void doifdef(PpToken **rest) { doifdef(rest, false, "bad #ifdef syntax");
 static void doifndef(PpToken **rest) { doifdef(rest, true, "bad #ifndef syntax"); }
 
 static void doelif(PpToken **rest) {
-  if (conds.empty() || conds.back().state == 'E' || conds.back().state == 'e') {
+  if (my().conds.empty() || my().conds.back().state == 'E' || my().conds.back().state == 'e') {
     report("bad #else");
     return;
   }
-  CondRecord &r = conds.back();
+  CondRecord &r = my().conds.back();
   placecond(r);
   if (r.state != 'I') return;
   if (r.taking) {
@@ -167,49 +168,49 @@ static void doelif(PpToken **rest) {
     return;
   }
   bool taking = condition(rest, "bad #elif expression", "incomplete #elif expression");
-  conds.back().taking = taking;
+  my().conds.back().taking = taking;
 }
 
 static void doelse(PpToken **rest) {
-  if (conds.empty() || conds.back().state == 'E' || conds.back().state == 'e') {
+  if (my().conds.empty() || my().conds.back().state == 'E' || my().conds.back().state == 'e') {
     report("bad #else");
     return;
   }
-  CondRecord &r = conds.back();
+  CondRecord &r = my().conds.back();
   placecond(r);
   if (r.state == 'I') {
     r.state = 'E';
     r.taking = !r.taking;
-    if (popt.sa && !atend(*rest)) report("unexpected token");
+    if (parserun().opts.sa && !atend(*rest)) report("unexpected token");
   } else {
     r.state = 'e';
   }
 }
 
 static void doendif(PpToken **rest) {
-  if (conds.empty()) {
+  if (my().conds.empty()) {
     report("bad #endif");
     return;
   }
-  conds.pop_back();
-  if (groupactive() && popt.sa && !atend(*rest)) report("unexpected token");
+  my().conds.pop_back();
+  if (groupactive() && parserun().opts.sa && !atend(*rest)) report("unexpected token");
 }
 
 void checkopen(void) {
-  if (conds.empty()) return;
-  const CondRecord &r = conds.back();
+  if (my().conds.empty()) return;
+  const CondRecord &r = my().conds.back();
   // Reported at the place of its latest directive, without a column.
-  SourceState saved = srcstate;
-  const LexToken *cur = diagstate.cur;
-  srcstate.replaying = 1;
-  srcstate.replayline = r.line;
-  srcstate.replayfile = r.file;
-  diagstate.cur = nullptr;
+  SourceState saved = parserun().source;
+  const LexToken *cur = parserun().diag.cur;
+  parserun().source.replaying = 1;
+  parserun().source.replayline = r.line;
+  parserun().source.replayfile = r.file;
+  parserun().diag.cur = nullptr;
   report("missing #endif directive");
-  diagstate.cur = cur;
-  srcstate.replaying = saved.replaying;
-  srcstate.replayline = saved.replayline;
-  srcstate.replayfile = saved.replayfile;
+  parserun().diag.cur = cur;
+  parserun().source.replaying = saved.replaying;
+  parserun().source.replayline = saved.replayline;
+  parserun().source.replayfile = saved.replayfile;
 }
 
 // ---------------------------------------------------------------- definitions
@@ -259,14 +260,14 @@ void definesymbol(const char *text) {
   std::string line(text, (size_t)(p - text));
   line += ' ';
   line += *p ? p + 1 : "1";
-  int comment = srcstate.comment;
-  srcstate.comment = 0;
+  int comment = parserun().source.comment;
+  parserun().source.comment = 0;
   PpToken *tokens = scanline(line.c_str());
-  srcstate.comment = 0;
-  dirstate.directive = 1;
+  parserun().source.comment = 0;
+  parserun().dir.directive = 1;
   dodefine(&tokens);
-  dirstate.directive = 0;
-  srcstate.comment = comment;
+  parserun().dir.directive = 0;
+  parserun().source.comment = comment;
   freetokens(tokens);
 }
 
@@ -314,8 +315,8 @@ static void doline(PpToken **rest) {
     return;
   }
   // The next physical line read is that number, 1 included.
-  srcstate.lineoverride = (long)(value - 1);
-  srcstate.lineset = 1;
+  parserun().source.lineoverride = (long)(value - 1);
+  parserun().source.lineset = 1;
   PpToken *s = t->next;
   if (s->code == T_EOL) return;
   if (s->code != T_STRING) {
@@ -324,9 +325,9 @@ static void doline(PpToken **rest) {
   }
   std::string name;
   stringtext(s, name);
-  if (srcstate.nameoverride && name == srcstate.nameoverride) return;
-  linenames.push_back(name);
-  srcstate.nameoverride = linenames.back().c_str();
+  if (parserun().source.nameoverride && name == parserun().source.nameoverride) return;
+  my().linenames.push_back(name);
+  parserun().source.nameoverride = my().linenames.back().c_str();
 }
 
 static void doerror(PpToken **rest) {
@@ -340,11 +341,11 @@ static void doerror(PpToken **rest) {
 
 static void setasm(bool on) {
   if (on) {
-    if (asmstate) report("bad #asm directive");
-    asmstate = 1;
+    if (parserun().asmstate) report("bad #asm directive");
+    parserun().asmstate = 1;
   } else {
-    if (!asmstate) report("bad #endasm directive");
-    asmstate = 0;
+    if (!parserun().asmstate) report("bad #endasm directive");
+    parserun().asmstate = 0;
   }
 }
 
@@ -374,8 +375,8 @@ static void dopragma(PpToken **rest) {
   } else if (istext(t, "unroll")) {
     PpToken *n = t->next;
     long long value;
-    if (!n || n->code == T_EOL) unrollcount = 0;
-    else if (n->code == T_NUMBER && integerconstant(n, &value)) unrollcount = (int)value;
+    if (!n || n->code == T_EOL) parserun().unrollcount = 0;
+    else if (n->code == T_NUMBER && integerconstant(n, &value)) parserun().unrollcount = (int)value;
     else report("bad #pragma unroll directive");   // the count stays as it was
   } else if (istext(t, "message")) {
     expand(&t->next, 0);
@@ -384,7 +385,7 @@ static void dopragma(PpToken **rest) {
     spelling(t->next, text);
     s += text;
     s += '\n';
-    if (diagstate.out) fwrite(s.data(), 1, s.size(), diagstate.out);
+    if (parserun().diag.out) fwrite(s.data(), 1, s.size(), parserun().diag.out);
     else errout(s.c_str(), s.size());
   }
 }
@@ -411,10 +412,10 @@ static bool directive(PpToken *hash) {
     return false;
   }
   // A comment that is still open carries the directive on to further lines.
-  if (srcstate.comment) {
+  if (parserun().source.comment) {
     PpToken *last = name;
     while (last->next) last = last->next;
-    while (srcstate.comment) {
+    while (parserun().source.comment) {
       char *text = readlogical(1);
       if (!text) break;
       last->next = scanline(text);
@@ -431,14 +432,14 @@ static bool directive(PpToken *hash) {
     if (active) report("bad # directive: %.*s", name->len, name->text);
     return false;
   }
-  if (popt.e && active && d->run == dopragma && !istext(name->next, "asm") && !istext(name->next, "endasm"))
+  if (parserun().opts.e && active && d->run == dopragma && !istext(name->next, "asm") && !istext(name->next, "endasm"))
     return true;
-  const LexToken *cur = diagstate.cur;
-  diagstate.cur = nullptr;   // directive errors carry no column
-  dirstate.directive = 1;
+  const LexToken *cur = parserun().diag.cur;
+  parserun().diag.cur = nullptr;   // directive errors carry no column
+  parserun().dir.directive = 1;
   d->run(&name->next);
-  dirstate.directive = 0;
-  diagstate.cur = cur;
+  parserun().dir.directive = 0;
+  parserun().diag.cur = cur;
   return false;
 }
 
@@ -453,7 +454,7 @@ PpToken *processline(PpToken *tokens) {
       freetokens(tokens);
       return nullptr;
     }
-    if (!asmstate || popt.ad) expand(&tokens, 0);
+    if (!parserun().asmstate || parserun().opts.ad) expand(&tokens, 0);
     if (!tokens) return nullptr;
     if (tokens->code == T_BSHASH) {
       // A macro may make a directive: "\#" becomes "#".
@@ -462,21 +463,14 @@ PpToken *processline(PpToken *tokens) {
       tokens->len = 1;
       continue;
     }
-    if (asmstate) {
+    if (parserun().asmstate) {
       for (PpToken *t = tokens; t; t = t->next) t->code = T_ASM;
-      if (asmstate == 1) {
+      if (parserun().asmstate == 1) {
         tokens->column |= 0x8000;
-        asmstate = 2;
+        parserun().asmstate = 2;
       }
     }
     return tokens;
   }
 }
 
-void resetdirectives(void) {
-  asmstate = 0;
-  unrollcount = 0;
-  dirstate = DirectiveState{};
-  conds.clear();
-  linenames.clear();
-}

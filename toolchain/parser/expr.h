@@ -89,7 +89,6 @@ struct NodeMark {
 };
 NodeMark nodemark(void);
 void releaseto(const NodeMark &m);
-void resetexpr(void);
 
 ExprNode *mkconst(ExprNode *node, int32_t value);
 const LexToken *savepos(void);
@@ -126,7 +125,6 @@ struct ExprState {
   int nosubst;            // constant replacement suspended (sizeof)
   int ncsuspended;        // "#if": const objects are replaced even under -nc
 };
-extern ExprState exprstate;
 
 ExprNode *expr(int unused);
 ExprNode *assignexpr(void);

@@ -5,8 +5,7 @@
 #include <cstring>
 
 #include "expr.h"
-
-ExprState exprstate{0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0};
+#include "parserun.h"
 
 // ---------------------------------------------------------------- precedence
 
@@ -31,13 +30,13 @@ static ExprNode *nextop(void) {
   LexToken t = nexttoken();
   if (t.code == T_QUEST) {
     ExprNode *n = newnode(OP_COND);
-    exprstate.ternarydepth++;
+    parserun().expr.ternarydepth++;
     n->mid = expr(0);
     if (!n->mid) {
       report("missing ? test expression");
       n->mid = mkconst(nullptr, 0);
     }
-    exprstate.conddepth++;
+    parserun().expr.conddepth++;
     expect(T_COLON);
     return n;
   }
@@ -54,7 +53,12 @@ static ExprNode *nextop(void) {
 static bool logical(int op) { return op == OP_ANDAND || op == OP_OROR; }
 
 // Levels of the recursive descent under way, shared by all its functions.
-static int exprnest;
+struct ExprParseState {
+  int exprnest;
+};
+ExprParseState *make_part(ExprParseState *) { return new ExprParseState(); }
+void drop_part(ExprParseState *s) { delete s; }
+static ExprParseState &my() { return *parserun().exprparse; }
 
 // Refuses a tree deeper than the limit, counting no further down than that,
 // so that a long chain of operators never reaches the recursive walks that
@@ -75,7 +79,7 @@ static ExprNode *checkdepth(ExprNode *x) {
 }
 
 static ExprNode *climb(int left, ExprNode *x, ExprNode **pending) {
-  NestLevel level(exprnest);
+  NestLevel level(my().exprnest);
   nestlimit(level, MAXEXPRDEPTH, "expression");
   // The terms of this chain, counted as they are read: a chain past the
   // limit ends here, before the folding of each new operator walks a tree
@@ -84,14 +88,14 @@ static ExprNode *climb(int left, ExprNode *x, ExprNode **pending) {
   while (*pending && binds(left, (*pending)->op)) {
     if (++terms > MAXTREEDEPTH) toolarge("expression");
     ExprNode *op = *pending;
-    if (logical(op->op)) exprstate.conddepth++;
+    if (logical(op->op)) parserun().expr.conddepth++;
     ExprNode *right = unaryexpr(0);
     if (!right) {
       report("missing expression");
-      if (logical(op->op)) exprstate.conddepth--;
+      if (logical(op->op)) parserun().expr.conddepth--;
       if (op->op == OP_COND) {
-        exprstate.ternarydepth--;
-        exprstate.conddepth--;
+        parserun().expr.ternarydepth--;
+        parserun().expr.conddepth--;
       }
       *pending = nullptr;
       break;
@@ -101,12 +105,12 @@ static ExprNode *climb(int left, ExprNode *x, ExprNode **pending) {
     op->left = x;
     op->right = right;
     if (op->op == OP_COND) {
-      exprstate.ternarydepth--;
-      exprstate.conddepth--;
+      parserun().expr.ternarydepth--;
+      parserun().expr.conddepth--;
     }
     x = binary(op);
-    exprstate.opcount++;
-    if (logical(op->op)) exprstate.conddepth--;
+    parserun().expr.opcount++;
+    if (logical(op->op)) parserun().expr.conddepth--;
     *pending = next;
   }
   return x;
@@ -157,23 +161,23 @@ ExprNode *expr(int unused) {
 
 static ExprNode *identifier(const LexToken &t) {
   Name *name = (Name *)t.value;
-  Symbol *s = syms.inproto ? lookup(name, syms.protonames, nullptr) : nullptr;
-  if (!s) s = lookup(name, syms.names, nullptr);
+  Symbol *s = parserun().syms.inproto ? lookup(name, parserun().syms.protonames, nullptr) : nullptr;
+  if (!s) s = lookup(name, parserun().syms.names, nullptr);
   if (!s) {
-    s = newsym(&syms.names, name, SC_NONE, &ty_int);
+    s = newsym(&parserun().syms.names, name, SC_NONE, ty_int());
     s->line = t.line;
     s->column = t.column;
   }
   s->flags |= SF_READ;
-  s->readstamp = exprstate.stamp;
-  if (!exprstate.staticinit) {
-    s->uses = (uint16_t)(s->uses + 1 + (exprstate.loopdepth ? 2 * exprstate.loopdepth : 0));
+  s->readstamp = parserun().expr.stamp;
+  if (!parserun().expr.staticinit) {
+    s->uses = (uint16_t)(s->uses + 1 + (parserun().expr.loopdepth ? 2 * parserun().expr.loopdepth : 0));
   }
   ExprNode *n = newnode(OP_LEAF);
   if (s->cls == SC_ENUMCONST) {
     mkconst(n, s->value);
     TypeRec *u = (TypeRec *)underlying(s->type);
-    n->type = u->code == TY_CHAR || u->code == TY_UCHAR ? &ty_int : u;
+    n->type = u->code == TY_CHAR || u->code == TY_UCHAR ? ty_int() : u;
     return n;
   }
   if (s->cls == SC_TYPEDEF) {
@@ -183,7 +187,7 @@ static ExprNode *identifier(const LexToken &t) {
   n->kind = LK_MEM | LK_SYM;
   n->sym = s;
   n->type = (TypeRec *)underlying(s->type);
-  if (!exprstate.staticinit && (s->cls == SC_NONE || s->cls == SC_ALIAS || s->cls == SC_EXTERN || s->cls == SC_STATIC) &&
+  if (!parserun().expr.staticinit && (s->cls == SC_NONE || s->cls == SC_ALIAS || s->cls == SC_EXTERN || s->cls == SC_STATIC) &&
       !(s->flags & 0x300))
     s->flags |= 0x200;
   return n;
@@ -213,9 +217,9 @@ static ExprNode *sizeofexpr(void) {
     pushback();
   }
   if (!type) {
-    exprstate.nosubst++;
+    parserun().expr.nosubst++;
     e = unaryexpr(K_SIZEOF);
-    exprstate.nosubst--;
+    parserun().expr.nosubst--;
     if (!e) {
       report("missing expression");
       return mkconst(nullptr, 0);
@@ -239,7 +243,7 @@ static ExprNode *sizeofexpr(void) {
   } else {
     mkconst(n, (int32_t)sizeoftype(type));
   }
-  n->type = &ty_uint;
+  n->type = ty_uint();
   return n;
 }
 
@@ -275,7 +279,7 @@ static ExprNode *member(ExprNode *p) {
   uint16_t oldmods = pt->code == TY_PTR ? pt->ptrmods : 0;
   uint8_t volflag = p->flags & NF_VOLATILE;
   if (m && m->value) {
-    TypeRec *cp = newtype(TY_PTR, &ty_char);
+    TypeRec *cp = newtype(TY_PTR, ty_char());
     cp->ptrmods = oldmods;
     p->type = cp;
     if (p->op == OP_ADD && isintconst(p->right)) {
@@ -291,7 +295,7 @@ static ExprNode *member(ExprNode *p) {
   } else if (m && isunion) {
     p->flags |= NF_UNION;
   }
-  TypeRec *np = newtype(TY_PTR, m ? m->type : &ty_int);
+  TypeRec *np = newtype(TY_PTR, m ? m->type : ty_int());
   np->ptrmods = (uint16_t)(oldmods | (m ? m->mods & 0xCFFF : 0));
   p->type = np;
   ExprNode *d = newnode(OP_DEREF);
@@ -306,7 +310,7 @@ static ExprNode *call(ExprNode *f) {
   f = operand(f);
   ExprNode *c = newnode(OP_CALL);
   c->left = f;
-  exprstate.callcount++;
+  parserun().expr.callcount++;
   TypeRec *ft = nullptr;
   bool isasm = f->op == OP_LEAF && (f->kind & LK_SYM) && namelen(f->sym) == 4 && memcmp(namechars(f->sym), "_asm", 4) == 0;
   bool checkproto = true;
@@ -322,23 +326,23 @@ static ExprNode *call(ExprNode *f) {
     Symbol *s = f->sym;
     s->cls = SC_EXTERN;
     s->mods = defaultspace(M_FUNC, SC_NONE, TY_FUNC);
-    ft = newtype(TY_FUNC | 0x100, &ty_int);
+    ft = newtype(TY_FUNC | 0x100, ty_int());
     s->type = ft;
-    s->flags |= exprstate.staticinit ? 0x1006 : 0x1106;
+    s->flags |= parserun().expr.staticinit ? 0x1006 : 0x1106;
     f->type = ft;
     decay(f);
-    c->type = &ty_int;
+    c->type = ty_int();
   } else {
     report("invalid function type");
-    c->type = &ty_int;
+    c->type = ty_int();
     checkproto = false;
   }
   if (c->type->code == TY_ENUM) c->type = (TypeRec *)underlying(c->type);
   if (isaggregate(c->type->code) && !c->type->members) report("incomplete struct/union type");
   bool inlinefn = f->op == OP_LEAF && (f->kind & LK_SYM) && (f->sym->mods & M_INLINE);
-  if (inlinefn && f->sym->extra) exprstate.inlinecount++;
-  if ((!ft || ft->protokind != FN_PROTO) && (popt.p || popt.warnlevel > 0) && !isasm && !inlinefn) {
-    if (popt.p) report("missing prototype");
+  if (inlinefn && f->sym->extra) parserun().expr.inlinecount++;
+  if ((!ft || ft->protokind != FN_PROTO) && (parserun().opts.p || parserun().opts.warnlevel > 0) && !isasm && !inlinefn) {
+    if (parserun().opts.p) report("missing prototype");
     else report("W2missing prototype");
   }
   Symbol *param = checkproto && ft && ft->protokind == FN_PROTO ? ft->params : nullptr;
@@ -368,7 +372,7 @@ static ExprNode *call(ExprNode *f) {
           } else if (!assignable(param->type, a->type)) {
             report("incompatible argument type");
           } else if (a->type->code > TY_UINT || param->type->code > TY_UINT) {
-            if (popt.warnlevel) checkrange(OP_ASSIGN, param->type, a);
+            if (parserun().opts.warnlevel) checkrange(OP_ASSIGN, param->type, a);
             a = convert(a, param->type);
           }
           param = param->nextparam;
@@ -383,7 +387,7 @@ static ExprNode *call(ExprNode *f) {
         *slot = a;
       } else {
         ExprNode *link = newnode(OP_ARG);
-        link->type = &ty_int;
+        link->type = ty_int();
         link->left = *slot;
         link->right = a;
         *slot = link;
@@ -401,7 +405,7 @@ static ExprNode *call(ExprNode *f) {
   expect(T_RPAREN);
   if (checking && param && param->type->code != TY_VOID) report("missing argument");
   clearknown();
-  exprstate.opcount++;
+  parserun().expr.opcount++;
   return c;
 }
 
@@ -421,7 +425,7 @@ static ExprNode *postfix(ExprNode *n) {
         d->left = binary(add);
         n = unary(d);
         expect(T_RBRACK);
-        exprstate.opcount += 2;
+        parserun().expr.opcount += 2;
         break;
       }
       case T_DOT: {
@@ -445,7 +449,7 @@ static ExprNode *postfix(ExprNode *n) {
         p->left = n;
         p->right = mkconst(nullptr, 1);
         n = assignment(p);
-        exprstate.opcount++;
+        parserun().expr.opcount++;
         break;
       }
       default:
@@ -456,7 +460,7 @@ static ExprNode *postfix(ExprNode *n) {
 }
 
 ExprNode *unaryexpr(int prev) {
-  NestLevel level(exprnest);
+  NestLevel level(my().exprnest);
   nestlimit(level, MAXEXPRDEPTH, "expression");
   LexToken t = nexttoken();
   ExprNode *n = nullptr;
@@ -467,7 +471,7 @@ ExprNode *unaryexpr(int prev) {
       n->kind = LK_LIT;
       n->lit = l;
       // A wide string is an array of int, the wide character type.
-      n->type = newtype(TY_ARRAY, l->wide ? &ty_int : popt.u ? &ty_uchar : &ty_char);
+      n->type = newtype(TY_ARRAY, l->wide ? ty_int() : parserun().opts.u ? ty_uchar() : ty_char());
       n->type->dim = l->wide ? (uint32_t)l->length / 4 + 1 : (uint32_t)l->length + 1;
       break;
     }
@@ -475,15 +479,15 @@ ExprNode *unaryexpr(int prev) {
       n = newnode(OP_LEAF);
       n->kind = LK_LIT;
       n->lit = (Literal *)t.value;
-      n->type = t.code == C_FLOAT ? &ty_float : &ty_double;
+      n->type = t.code == C_FLOAT ? ty_float() : ty_double();
       break;
     case C_INT: case C_UINT: case C_LONG: case C_ULONG: {
       n = mkconst(nullptr, (int32_t)(uint32_t)t.value);
-      TypeRec *types[] = {&ty_int, &ty_uint, &ty_long, &ty_ulong};
+      TypeRec *types[] = {ty_int(), ty_uint(), ty_long(), ty_ulong()};
       n->type = types[t.code - C_INT];
       if (prev != OP_NEG) {
-        if (t.code == C_LONG && (uint32_t)n->value == 0x80000000u) n->type = &ty_ulong;
-        else if (t.code == C_INT && n->value == 0x8000) n->type = &ty_long;
+        if (t.code == C_LONG && (uint32_t)n->value == 0x80000000u) n->type = ty_ulong();
+        else if (t.code == C_INT && n->value == 0x8000) n->type = ty_long();
       }
       break;
     }
@@ -516,7 +520,7 @@ ExprNode *unaryexpr(int prev) {
     case T_INC: case T_DEC: {
       ExprNode *a = newnode(t.code == T_INC ? OP_ADDASG : OP_SUBASG);
       a->left = unaryexpr(0);
-      exprstate.opcount++;
+      parserun().expr.opcount++;
       if (!a->left) {
         report("missing expression");
         return mkconst(nullptr, 0);
@@ -529,7 +533,7 @@ ExprNode *unaryexpr(int prev) {
       int op = t.code & ~0x40;
       ExprNode *u = newnode(op);
       u->left = unaryexpr(op);
-      exprstate.opcount++;
+      parserun().expr.opcount++;
       if (!u->left) {
         report("missing expression");
         return mkconst(nullptr, 0);
@@ -544,7 +548,7 @@ ExprNode *unaryexpr(int prev) {
       }
       int code = n->type->code;
       if (code == TY_PTR || code > TY_DOUBLE) report("invalid arithmetic operand");
-      else if (code < TY_INT || code == TY_BF32) n = convert(n, &ty_int);
+      else if (code < TY_INT || code == TY_BF32) n = convert(n, ty_int());
       if (!isintconst(n) && !isrealconst(n)) n->flags |= NF_NOTLV;
       return n;
     }
@@ -577,9 +581,9 @@ ExprNode *addrarms(ExprNode *n) {
   n->flags &= (uint8_t)~NF_NOTLV;
   ExprNode *a = newnode(OP_ADDR);
   a->left = n;
-  exprstate.addressmode++;
+  parserun().expr.addressmode++;
   a = unary(a);
-  exprstate.addressmode--;
+  parserun().expr.addressmode--;
   a->flags |= vol;
   return a;
 }
@@ -591,7 +595,7 @@ static ExprNode *addressof(ExprNode *u) {
   if (e->flags & NF_NOTLV) report("invalid lvalue");
   if (isbitfieldtype(e->type)) {
     report("invalid address type");
-    u->type = newtype(TY_PTR, &ty_int);
+    u->type = newtype(TY_PTR, ty_int());
     return u;
   }
   if (e->op == OP_DEREF) {
@@ -599,14 +603,14 @@ static ExprNode *addressof(ExprNode *u) {
     TypeRec *t = newtype(TY_PTR, p->type->code == TY_PTR ? p->type->base : e->type);
     t->ptrmods = p->type->code == TY_PTR ? p->type->ptrmods : 0;
     p->type = t;
-    if (exprstate.addressmode) p->flags &= (uint8_t)~NF_NOTLV;
+    if (parserun().expr.addressmode) p->flags &= (uint8_t)~NF_NOTLV;
     return p;
   }
   if (e->op != OP_LEAF) {
     // Only a member's access takes the place of a structure that a call or
     // an assignment yields; "&f()" and "&(a = b)" are no addresses of C.
     bool place = (e->op == OP_CALL || e->op == OP_ASSIGN) && isaggregate(e->type->code);
-    if (!place || !exprstate.addressmode) report("invalid address expression");
+    if (!place || !parserun().expr.addressmode) report("invalid address expression");
     TypeRec *t = newtype(TY_PTR, e->type);
     t->ptrmods = defaultspace(0, DS_TARGET, e->type->code);
     u->type = t;
@@ -621,7 +625,7 @@ static ExprNode *addressof(ExprNode *u) {
   }
   TypeRec *t = newtype(TY_PTR, e->type);
   uint16_t w = (e->kind & LK_SYM) ? e->sym->mods : 0;
-  if (e->kind & LK_SYM) e->sym->flags |= exprstate.addressmode ? 0x10 : 0x410;
+  if (e->kind & LK_SYM) e->sym->flags |= parserun().expr.addressmode ? 0x10 : 0x410;
   t->ptrmods = defaultspace(w, DS_TARGET, e->type->code);
   e->kind &= (uint8_t)~LK_MEM;
   e->type = t;
@@ -691,12 +695,12 @@ ExprNode *unary(ExprNode *u) {
       r = indirection(u);
       break;
     case OP_NOT:
-      u->type = &ty_int;
+      u->type = ty_int();
       if (isintconst(e)) {
         r = mkconst(e, e->value == 0);
       } else if (ExprNode *t = testexpr(&u->left)) {
         r = negcond(t);
-        r->type = &ty_int;
+        r->type = ty_int();
       } else {
         report("invalid operand type");
       }
@@ -714,10 +718,10 @@ void checkzero(const ExprNode *n) {
   if (!n) return;
   if (n->op == OP_LEAF) {
     if (n->kind & (LK_ZDIV | LK_ZMOD)) {
-      const LexToken *was = diagstate.cur;
-      diagstate.cur = n->pos;
+      const LexToken *was = parserun().diag.cur;
+      parserun().diag.cur = n->pos;
       report(n->kind & LK_ZDIV ? "zero divide" : "zero modulus");
-      diagstate.cur = was;
+      parserun().diag.cur = was;
     }
     return;
   }
@@ -728,15 +732,15 @@ void checkzero(const ExprNode *n) {
 
 int constexpr_(long *result, int mode) {
   // "#if" replaces const variables by their values even under -nc.
-  int nosubst = exprstate.nosubst, ncsuspended = exprstate.ncsuspended;
+  int nosubst = parserun().expr.nosubst, ncsuspended = parserun().expr.ncsuspended;
   if (mode == 2) {
-    exprstate.nosubst = 0;
-    exprstate.ncsuspended = 1;
+    parserun().expr.nosubst = 0;
+    parserun().expr.ncsuspended = 1;
   }
   ExprNode *n = assignexpr();
   if (n) n = operand(n);
-  exprstate.nosubst = nosubst;
-  exprstate.ncsuspended = ncsuspended;
+  parserun().expr.nosubst = nosubst;
+  parserun().expr.ncsuspended = ncsuspended;
   if (!n) {
     if (mode) report("missing expression");
     *result = 0;

@@ -3,31 +3,43 @@
 #include <cstring>
 
 #include "expr.h"
-
-// The pool: every node ever made, chained through link in the order made;
-// the cursor is the first node not in use. Plain pointers, so that the
-// records stay reachable until the run ends.
-static ExprNode *nodehead, *nodetail, *nodecursor;
+#include "parserun.h"
 
 // Saved positions of marked zero divisors, chained for the reset.
 struct SavedPos {
   SavedPos *next;
   LexToken pos;
 };
-static SavedPos *positions;
+
+// The pool: every node ever made, chained through link in the order made;
+// the cursor is the first node not in use. Plain pointers, so that the
+// records stay reachable until the run ends.
+struct ExprTreeState {
+  ExprNode *nodehead, *nodetail, *nodecursor;
+  SavedPos *positions;   // of marked zero divisors
+  ExprNode *kept;   // nodes outside the pool, chained through link
+};
+ExprTreeState *make_part(ExprTreeState *) { return new ExprTreeState(); }
+void drop_part(ExprTreeState *s) {
+  while (s->nodehead) s->nodehead = freeblock(s->nodehead, s->nodehead->link);
+  while (s->positions) s->positions = freeblock(s->positions, s->positions->next);
+  while (s->kept) s->kept = freeblock(s->kept, s->kept->link);
+  delete s;
+}
+static ExprTreeState &my() { return *parserun().exprtree; }
 
 ExprNode *newnode(int op) {
-  ExprNode *n = nodecursor;
+  ExprNode *n = my().nodecursor;
   if (n) {
-    nodecursor = n->link;
+    my().nodecursor = n->link;
     ExprNode *link = n->link;
     *n = ExprNode{};
     n->link = link;
   } else {
     n = (ExprNode *)newblock(sizeof(ExprNode), nullptr);
-    if (nodetail) nodetail->link = n;
-    else nodehead = n;
-    nodetail = n;
+    if (my().nodetail) my().nodetail->link = n;
+    else my().nodehead = n;
+    my().nodetail = n;
   }
   n->op = (uint8_t)op;
   return n;
@@ -48,34 +60,22 @@ ExprNode *varleaf(Symbol *s, TypeRec *type) {
   return n;
 }
 
-void releasenodes(void) { nodecursor = nodehead; }
+void releasenodes(void) { my().nodecursor = my().nodehead; }
 
-NodeMark nodemark(void) { return NodeMark{nodecursor, nodetail}; }
+NodeMark nodemark(void) { return NodeMark{my().nodecursor, my().nodetail}; }
 
 void releaseto(const NodeMark &m) {
   // With every node in use at the mark, those made since were appended.
-  if (m.cursor) nodecursor = m.cursor;
-  else nodecursor = m.tail ? m.tail->link : nodehead;
+  if (m.cursor) my().nodecursor = m.cursor;
+  else my().nodecursor = m.tail ? m.tail->link : my().nodehead;
 }
-
-static ExprNode *kept;   // nodes outside the pool, chained through link
 
 ExprNode *keepnode(int op) {
   ExprNode *n = (ExprNode *)newblock(sizeof(ExprNode), nullptr);
-  n->link = kept;
-  kept = n;
+  n->link = my().kept;
+  my().kept = n;
   n->op = (uint8_t)op;
   return n;
-}
-
-void resetexpr(void) {
-  while (nodehead) nodehead = freeblock(nodehead, nodehead->link);
-  nodetail = nodecursor = nullptr;
-  while (positions) positions = freeblock(positions, positions->next);
-  while (kept) kept = freeblock(kept, kept->link);
-  clearknown();
-  exprstate = ExprState{};
-  exprstate.stamp = 1;
 }
 
 ExprNode *mkconst(ExprNode *n, int32_t value) {
@@ -87,14 +87,14 @@ ExprNode *mkconst(ExprNode *n, int32_t value) {
   n->lit = nullptr;
   n->pos = nullptr;
   n->value = value;
-  n->type = &ty_int;
+  n->type = ty_int();
   return n;
 }
 
 const LexToken *savepos(void) {
-  SavedPos *p = (SavedPos *)newblock(sizeof(SavedPos), positions);
-  positions = p;
-  if (diagstate.cur) p->pos = *diagstate.cur;
+  SavedPos *p = (SavedPos *)newblock(sizeof(SavedPos), my().positions);
+  my().positions = p;
+  if (parserun().diag.cur) p->pos = *parserun().diag.cur;
   else p->pos.line = (uint32_t)current_line();
   return &p->pos;
 }
@@ -195,10 +195,10 @@ ExprNode *convert(ExprNode *n, TypeRec *type) {
 TypeRec *decay(ExprNode *n) {
   TypeRec *target = n->type->code == TY_ARRAY ? n->type->base : n->type;
   TypeRec *p = newtype(TY_PTR, target);
-  if (popt.sa && (n->flags & NF_NOTLV)) report("invalid lvalue");
+  if (parserun().opts.sa && (n->flags & NF_NOTLV)) report("invalid lvalue");
   if (n->op == OP_LEAF) {
     if (n->kind & LK_SYM) p->ptrmods = n->sym->mods;
-    else if ((n->kind & LK_LIT) && !popt.sa) p->ptrmods = M_CONST;
+    else if ((n->kind & LK_LIT) && !parserun().opts.sa) p->ptrmods = M_CONST;
     n->kind &= (uint8_t)~LK_MEM;
   } else if (n->op == OP_DEREF) {
     ExprNode *o = n->left;
@@ -218,18 +218,18 @@ TypeRec *promote(TypeRec *t, int widenfloat) {
   if (t->code == TY_ENUM) t = (TypeRec *)underlying(t);
   switch (t->code) {
     case 1: case TY_CHAR: case TY_UCHAR: case TY_BF8: case TY_SHORT: case TY_USHORT: case TY_BF16:
-      return &ty_int;
+      return ty_int();
     // A field whose values all fit an int promotes to int.
-    case TY_BF32: return t->bitwidth < 32 || t->bitsigned ? &ty_int : &ty_uint;
-    case 67: return &ty_ulong;
-    case TY_FLOAT: return widenfloat && !popt.f ? &ty_double : t;
-    case TY_PTR: return widenfloat && (t->ptrmods & M_SPACE) != M_FAR ? &ty_uint : t;
+    case TY_BF32: return t->bitwidth < 32 || t->bitsigned ? ty_int() : ty_uint();
+    case 67: return ty_ulong();
+    case TY_FLOAT: return widenfloat && !parserun().opts.f ? ty_double() : t;
+    case TY_PTR: return widenfloat && (t->ptrmods & M_SPACE) != M_FAR ? ty_uint() : t;
     default: return t;
   }
 }
 
 void fitconst(ExprNode *n, const TypeRec *t) {
-  if (popt.cc) return;
+  if (parserun().opts.cc) return;
   switch (t->code) {
     case TY_CHAR: n->value = (int8_t)n->value; break;
     case TY_UCHAR: n->value = (uint8_t)n->value; break;

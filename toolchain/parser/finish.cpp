@@ -5,6 +5,7 @@
 
 #include "function.h"
 #include "stmt.h"
+#include "parserun.h"
 
 static bool sideeffects(const ExprNode *e) { return e && !sametree(e, e, 1); }
 
@@ -45,8 +46,8 @@ int first_trip_test(const ExprNode *init, const ExprNode *test) {
   // Both sides in the type the relation compares in: unsigned when the
   // limit is, or when the variable is and does not promote to int.
   bool uns = isunsigned(underlying(test->right->type)) ||
-             (isunsigned(underlying(v->type)) && sizeoftype(v->type) >= sizeoftype(&ty_int));
-  l->type = uns ? &ty_uint : &ty_int;
+             (isunsigned(underlying(v->type)) && sizeoftype(v->type) >= sizeoftype(ty_int()));
+  l->type = uns ? ty_uint() : ty_int();
   ExprNode *r = mkconst(nullptr, test->right->value);
   r->type = l->type;
   ExprNode *n = binary(mknode(test->op, l, r));
@@ -87,7 +88,7 @@ void finish_switch(Stmt *s, ExprNode *test) {
     if ((tt->code == TY_CHAR && (e->value < -128 || e->value > 127)) || (tt->code == TY_UCHAR && (e->value < 0 || e->value > 255)))
       widen = true;
   }
-  if (widen) s->expr = test = convert(test, &ty_int);
+  if (widen) s->expr = test = convert(test, ty_int());
   Stmt *body = s->body;
   bool block = body && body->kind == SK_BLOCK;
   if (block)
@@ -140,7 +141,7 @@ void finish_switch(Stmt *s, ExprNode *test) {
     if (e->cls == SC_CASE && !ncases++) only = e;
   if (ncases > 1 || !only) return;
   ExprNode *k = mkconst(nullptr, only->value);
-  if (uns) k->type = &ty_uint;
+  if (uns) k->type = ty_uint();
   s->kind = SK_IF;
   s->expr = binary(mknode(OP_EQ, test, k));
   s->cases = nullptr;
@@ -253,7 +254,7 @@ void finish_stmt(Stmt *s) {
       s->expr = narrow(s->expr, nullptr);
       break;
     case SK_RETURN: {
-      const TypeRec *rt = fnstate.fn ? underlying(fnstate.fn->type->base) : nullptr;
+      const TypeRec *rt = parserun().fn.fn ? underlying(parserun().fn.fn->type->base) : nullptr;
       bool small = rt && rt->code < TY_INT && !isbitfieldtype(rt);
       s->expr = narrow(s->expr, small ? rt : nullptr);
       break;

@@ -7,8 +7,7 @@
 
 #include "function.h"
 #include "regs.h"
-
-FlowTable flowtable;
+#include "parserun.h"
 
 namespace {
 
@@ -191,8 +190,8 @@ struct Builder {
         auto it = g.region.find(s);
         int mine = it == g.region.end() ? -1 : it->second;
         if (mine >= 0) {
-          flowtable.regions[(size_t)mine].depth = depth;
-          flowtable.regions[(size_t)mine].parent = block;
+          parserun().flow.regions[(size_t)mine].depth = depth;
+          parserun().flow.regions[(size_t)mine].parent = block;
         }
         int outer = block;
         block = mine;
@@ -307,7 +306,7 @@ bool eligible(const Symbol *s) {
 }
 
 void rank(void) {
-  FlowTable &t = flowtable;
+  FlowTable &t = parserun().flow;
   for (int i = 1; i < t.count; i++)
     for (int j = i; j > 0 && t.sym[j]->uses > t.sym[j - 1]->uses; j--) {
       std::swap(t.sym[j], t.sym[j - 1]);
@@ -318,7 +317,7 @@ void rank(void) {
 // The table of tracked locals: the first 32 eligible ones, a later one
 // replacing the least used when it is used more.
 void select(Stmt *outermost) {
-  FlowTable &t = flowtable;
+  FlowTable &t = parserun().flow;
   int index = 0;
   for (Stmt *b = outermost; b; b = b->nextblock, index++) {
     t.regions.push_back(FlowRegion{b, 0, -1});
@@ -415,13 +414,13 @@ void dropstores(ExprNode *e, uint32_t dead) {
 
 // Whether region r is q or lies inside it.
 bool within(int r, int q) {
-  for (int p = r, guard = 0; p >= 0 && guard < 1000; p = flowtable.regions[(size_t)p].parent, guard++)
+  for (int p = r, guard = 0; p >= 0 && guard < 1000; p = parserun().flow.regions[(size_t)p].parent, guard++)
     if (p == q) return true;
   return false;
 }
 
 void share(const uint32_t *interfere, uint32_t read) {
-  FlowTable &t = flowtable;
+  FlowTable &t = parserun().flow;
   std::vector<uint32_t> groups;
   for (int i = 0; i < t.count; i++) {
     Symbol *s = t.sym[i];
@@ -481,16 +480,16 @@ void share(const uint32_t *interfere, uint32_t read) {
 }  // namespace
 
 void resetflow(void) {
-  flowtable.count = 0;
-  flowtable.regions.clear();
+  parserun().flow.count = 0;
+  parserun().flow.regions.clear();
 }
 
 void analyse_flow(Stmt *outermost) {
-  FlowTable &t = flowtable;
+  FlowTable &t = parserun().flow;
   resetflow();
-  if (popt.ns) return;
+  if (parserun().opts.ns) return;
   select(outermost);
-  if (!t.count && !fnstate.callcount) return;
+  if (!t.count && !parserun().fn.callcount) return;
   rank();
   Graph g;
   for (size_t i = 0; i < t.regions.size(); i++) g.region.emplace(t.regions[i].block, (int)i);
@@ -502,7 +501,7 @@ void analyse_flow(Stmt *outermost) {
   resolve(g);
   uint32_t interfere[32];
   liveness(g, interfere);
-  if (popt.warnlevel)
+  if (parserun().opts.warnlevel)
     for (int i = 0; i < t.count; i++)
       if (g.nodes[(size_t)entry].in & t.sym[i]->usemask)
         reportat("W7%.*s used before set", t.sym[i], t.sym[i]->line, t.sym[i]->column);
@@ -512,7 +511,7 @@ void analyse_flow(Stmt *outermost) {
     if (ExprNode *c = callof(x.expr))
       if (!(c->flags & NF_TAIL) && leadsout(g, x)) {
         c->flags |= NF_TAIL;
-        fnstate.tailcalls++;
+        parserun().fn.tailcalls++;
       }
     if (uint32_t dead = x.def & ~x.out) dropstores(x.expr, dead);
   }

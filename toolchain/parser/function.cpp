@@ -13,9 +13,7 @@
 #include "regs.h"
 #include "stmt.h"
 #include "writer.h"
-
-FunctionState fnstate;
-void (*functionfinished)(const FunctionState &f);
+#include "parserun.h"
 
 // ---------------------------------------------------------------- argument slots
 
@@ -30,10 +28,10 @@ static int lowestfree(uint8_t mask, int stride, bool pair) {
 }
 
 int give_argument_slot(const TypeRec *type, uint16_t mods, Symbol *) {
-  FunctionState &f = fnstate;
+  FunctionState &f = parserun().fn;
   if (!type) {
     f.intslots = (mods & FM_VARARGS) ? 0 : 0xFF;
-    f.floatslots = popt.fr ? f.intslots : 0;
+    f.floatslots = parserun().opts.fr ? f.intslots : 0;
     f.slotstop = false;
     return 0;
   }
@@ -47,7 +45,7 @@ int give_argument_slot(const TypeRec *type, uint16_t mods, Symbol *) {
       break;
     case TY_FLOAT:
     case TY_DOUBLE:
-      if (popt.fr && (k = lowestfree(f.floatslots, 2, true)) >= 0) {
+      if (parserun().opts.fr && (k = lowestfree(f.floatslots, 2, true)) >= 0) {
         f.floatslots &= (uint8_t)~((1u << k) | (1u << (k + 2)));
       } else if (type->code == TY_FLOAT) {
         if ((k = lowestfree(f.intslots, 1, false)) >= 0) f.intslots &= (uint8_t)~(1u << k);
@@ -71,7 +69,7 @@ static uint16_t argspace(int code) { return defaultspace(0, SC_ARG, code) & M_SP
 
 // Declares the prototype's parameters as arguments, in order.
 static void protoarguments(const TypeRec *fn, bool inlinefn) {
-  Symbol **tail = &fnstate.args;
+  Symbol **tail = &parserun().fn.args;
   for (Symbol *p = fn->params; p && p->type->code != TY_VOID; p = p->nextparam) {
     if (!p->name) {
       report("missing argument name");
@@ -79,7 +77,7 @@ static void protoarguments(const TypeRec *fn, bool inlinefn) {
     }
     // The parameters of an inline function are locals of its expansions.
     int cls = inlinefn ? (int)SC_AUTO : p->cls == SC_REGISTER ? (int)SC_REGARG : (int)SC_ARG;
-    Symbol *a = newsym(&syms.names, p->name, cls, p->type);
+    Symbol *a = newsym(&parserun().syms.names, p->name, cls, p->type);
     a->mods = p->mods;
     a->line = p->line;
     a->column = p->column;
@@ -92,14 +90,14 @@ static void protoarguments(const TypeRec *fn, bool inlinefn) {
 // Reads the argument declarations of an old-style definition up to the
 // body; false when no body follows.
 static bool oldstylearguments(const TypeRec *fn, Symbol *mark) {
-  if (popt.p) report("old style argument declaration");
+  if (parserun().opts.p) report("old style argument declaration");
   DeclSpec base;
   while (declspec(base, CL_PARAM)) {
     bool warned = false;
     for (;;) {
       DeclSpec d = base;
       declarator(d);
-      if (base.implicit && (popt.w || popt.ck) && !warned) {
+      if (base.implicit && (parserun().opts.w || parserun().opts.ck) && !warned) {
         report("W5implicit int type in argument declaration");
         warned = true;
       }
@@ -117,9 +115,9 @@ static bool oldstylearguments(const TypeRec *fn, Symbol *mark) {
             d.type->ptrmods = defaultspace(d.mods, DS_TARGET, target->code);
             d.mods = 0;
           }
-          if (lookup(d.name, syms.names, mark))
+          if (lookup(d.name, parserun().syms.names, mark))
             report("redeclared argument %.*s", d.name->length, d.name->chars);
-          Symbol *a = newsym(&syms.names, d.name, d.cls == SC_REGISTER ? SC_REGARG : SC_ARG, d.type);
+          Symbol *a = newsym(&parserun().syms.names, d.name, d.cls == SC_REGISTER ? SC_REGARG : SC_ARG, d.type);
           a->mods = defaultspace(d.mods, SC_ARG, d.type->code);
           a->line = d.line;
           a->column = d.column;
@@ -136,16 +134,16 @@ static bool oldstylearguments(const TypeRec *fn, Symbol *mark) {
   }
   LexToken t = nexttoken();
   if (t.code != T_LBRACE) {
-    if (syms.names != mark) report("bad function declaration");
+    if (parserun().syms.names != mark) report("bad function declaration");
     pushback();
     return false;
   }
   // The identifier list gives the order; an undeclared name is an int.
-  Symbol **tail = &fnstate.args;
+  Symbol **tail = &parserun().fn.args;
   for (Symbol *p = fn->params; p; p = p->nextparam) {
-    Symbol *a = lookup(p->name, syms.names, mark);
+    Symbol *a = lookup(p->name, parserun().syms.names, mark);
     if (!a) {
-      a = newsym(&syms.names, p->name, SC_ARG, &ty_int);
+      a = newsym(&parserun().syms.names, p->name, SC_ARG, ty_int());
       a->mods = defaultspace(0, SC_ARG, TY_INT);
       a->line = p->line;
       a->column = p->column;
@@ -160,7 +158,7 @@ static bool oldstylearguments(const TypeRec *fn, Symbol *mark) {
 // Gives every argument its slot, its offset in the argument area and its
 // flags; the area's size is the function's.
 static void layoutarguments(void) {
-  FunctionState &f = fnstate;
+  FunctionState &f = parserun().fn;
   give_argument_slot(nullptr, f.mods, nullptr);
   long size = 0;
   bool slotted = true;
@@ -186,10 +184,15 @@ static void layoutarguments(void) {
 
 // Symbols of closed scopes that statements may still refer to: freed when
 // the function ends.
-static std::vector<Symbol *> closedruns;
-static std::vector<Stmt *> looseblocks;
+struct FunctionParts {
+  std::vector<Symbol *> closedruns;
+  std::vector<Stmt *> looseblocks;
+};
+FunctionParts *make_part(FunctionParts *) { return new FunctionParts(); }
+void drop_part(FunctionParts *s) { delete s; }
+static FunctionParts &my() { return *parserun().function; }
 
-void keeplooseblock(Stmt *block) { looseblocks.push_back(block); }
+void keeplooseblock(Stmt *block) { my().looseblocks.push_back(block); }
 
 // Cuts the run of symbols from head up to stop out of its list.
 static Symbol *cutrun(Symbol *head, Symbol *stop) {
@@ -219,8 +222,8 @@ static Stmt *exprstmt(ExprNode *e, uint32_t line, uint16_t column) {
 // One declarator of a block: its symbol, and the statement of its initialiser.
 static Stmt *declarelocal(DeclSpec &d) {
   int cls = d.cls ? (int)d.cls : d.type->code == TY_FUNC ? (int)SC_EXTERN : (int)SC_AUTO;
-  Symbol *old = lookup(d.name, syms.names, syms.namescope);
-  Symbol *global = lookup(d.name, fnstate.filenames, nullptr);
+  Symbol *old = lookup(d.name, parserun().syms.names, parserun().syms.namescope);
+  Symbol *global = lookup(d.name, parserun().fn.filenames, nullptr);
   if (global && !(global->flags & SF_FILELEVEL)) global = nullptr;
   Symbol *s = nullptr;
   if (old && old->cls != SC_EXTERN) {
@@ -233,7 +236,7 @@ static Stmt *declarelocal(DeclSpec &d) {
     // A static of the file is referred to directly.
     s = global;
   } else {
-    s = newsym(&syms.names, d.name, cls, d.type);
+    s = newsym(&parserun().syms.names, d.name, cls, d.type);
     s->mods = d.mods;
     s->flags |= AF_DECLARED | d.flags;
     s->value = d.value;
@@ -242,14 +245,14 @@ static Stmt *declarelocal(DeclSpec &d) {
   pushback();
   s->line = after.line;
   s->column = after.column;
-  s->declstamp = exprstate.stamp;
+  s->declstamp = parserun().expr.stamp;
   if (after.code == T_AT) {
     nexttoken();
     placeat(s);
     s->flags |= 0x200000;
   }
   if (s->cls == SC_STATIC && s != global) {
-    if (fnstate.mods & M_INLINE) report("invalid static %.*s in inline function", d.name->length, d.name->chars);
+    if (parserun().fn.mods & M_INLINE) report("invalid static %.*s in inline function", d.name->length, d.name->chars);
     if (!(s->value & 0xFFFF)) s->value = newlabel();
   }
   if (s->cls != SC_TYPEDEF && s != global && s != old) {
@@ -258,10 +261,10 @@ static Stmt *declarelocal(DeclSpec &d) {
     s->mods = defaultspace(s->mods, s->cls, d.type->code);
   }
   Stmt *st = nullptr;
-  uint32_t inlinecalls = exprstate.inlinecount;
+  uint32_t inlinecalls = parserun().expr.inlinecount;
   if (ExprNode *a = init_local(s)) st = exprstmt(a, d.line, d.column);
   // Inline calls of an initialiser are expanded when the block ends.
-  if (st && exprstate.inlinecount != inlinecalls) st->kind = SK_PENDINIT;
+  if (st && parserun().expr.inlinecount != inlinecalls) st->kind = SK_PENDINIT;
   if (cls == SC_EXTERN && global && global != s) {
     if (!typesequal(global->type, d.type)) report("redeclared external %.*s", d.name->length, d.name->chars);
     else s->mods = global->mods = mergemods(global->mods, s->mods);
@@ -285,7 +288,7 @@ static void localdeclarations(Stmt **&tail) {
     for (;;) {
       DeclSpec d = base;
       declarator(d);
-      if (base.implicit && popt.warnlevel && !warned) {
+      if (base.implicit && parserun().opts.warnlevel && !warned) {
         report("W5implicit int type in local declaration");
         warned = true;
       }
@@ -310,38 +313,38 @@ static void localdeclarations(Stmt **&tail) {
 // from its double once at entry; a char or short is addressed at the
 // low-order end of its big-endian slot.
 static void argumentfixups(Stmt *block) {
-  for (Symbol *a = fnstate.args; a; a = a->nextparam) {
+  for (Symbol *a = parserun().fn.args; a; a = a->nextparam) {
     if (!(a->flags & AF_PROMOTED)) continue;
     if (isfloatcode(a->type->code)) {
       if (!(a->flags & SF_READ)) continue;
       a->flags |= 0x400;
-      ExprNode *e = mknode(OP_ASSIGN, varleaf(a, a->type), convert(varleaf(a, &ty_double), a->type));
+      ExprNode *e = mknode(OP_ASSIGN, varleaf(a, a->type), convert(varleaf(a, ty_double()), a->type));
       e->type = a->type;
       Stmt *st = exprstmt(e, block->line, block->col);
       st->next = block->body;
       block->body = st;
-    } else if (sizeoftype(a->type) < sizeoftype(&ty_int)) {
-      a->value += (int32_t)(sizeoftype(&ty_int) - sizeoftype(a->type));
+    } else if (sizeoftype(a->type) < sizeoftype(ty_int())) {
+      a->value += (int32_t)(sizeoftype(ty_int()) - sizeoftype(a->type));
     }
   }
 }
 
 Stmt *parse_block(Stmt *loop, Stmt *brk, Stmt *block) {
   bool outermost = !block;
-  Symbol *outernames = syms.namescope, *outertags = syms.tagscope;
+  Symbol *outernames = parserun().syms.namescope, *outertags = parserun().syms.tagscope;
   if (block) {
-    syms.namescope = syms.names;
-    syms.tagscope = syms.tags;
+    parserun().syms.namescope = parserun().syms.names;
+    parserun().syms.tagscope = parserun().syms.tags;
   } else {
     block = newstmt(SK_BLOCK);
-    const LexToken &brace = lexstate.ring[lexstate.cursor];
+    const LexToken &brace = parserun().lex.ring[parserun().lex.cursor];
     block->line = brace.line;
     block->col = (uint16_t)(brace.column & 0x7FFF);
     block->file = current_file();
   }
-  if (stmtstate.lastblock) stmtstate.lastblock->nextblock = block;
-  else stmtstate.blocks = block;
-  stmtstate.lastblock = block;
+  if (parserun().stmt.lastblock) parserun().stmt.lastblock->nextblock = block;
+  else parserun().stmt.blocks = block;
+  parserun().stmt.lastblock = block;
   bool expansion = inline_block_opening();
   Stmt **tail = &block->body;
   if (expansion) bind_inline_parameters(block, tail);
@@ -371,7 +374,7 @@ Stmt *parse_block(Stmt *loop, Stmt *brk, Stmt *block) {
     tail = &st->next;
     last = st;
   }
-  const LexToken &close = lexstate.ring[lexstate.cursor];
+  const LexToken &close = parserun().lex.ring[parserun().lex.cursor];
   block->endline = close.line;
   block->endcol = (uint16_t)(close.column & 0x7FFF);
   for (Stmt *x = block->body; x; x = x->next)
@@ -394,37 +397,28 @@ Stmt *parse_block(Stmt *loop, Stmt *brk, Stmt *block) {
     ret->line = ret->endline = block->endline;
     ret->col = ret->endcol = block->endcol;
     *tail = ret;
-    if (popt.warnlevel && fnstate.fn->type->base->code != TY_VOID) report("W6missing explicit return");
+    if (parserun().opts.warnlevel && parserun().fn.fn->type->base->code != TY_VOID) report("W6missing explicit return");
   }
   if (outermost) argumentfixups(block);
   // The block's symbols become its locals; its tags stay until the function ends.
-  Symbol *start = syms.namescope;
-  block->locals = cutrun(syms.names, start);
-  syms.names = start;
-  if (Symbol *tags = cutrun(syms.tags, syms.tagscope)) closedruns.push_back(tags);
-  syms.tags = syms.tagscope;
+  Symbol *start = parserun().syms.namescope;
+  block->locals = cutrun(parserun().syms.names, start);
+  parserun().syms.names = start;
+  if (Symbol *tags = cutrun(parserun().syms.tags, parserun().syms.tagscope)) my().closedruns.push_back(tags);
+  parserun().syms.tags = parserun().syms.tagscope;
   if (outermost)
     for (Symbol *x = block->locals; x; x = x->next) x->flags &= ~0x1000u;
-  syms.namescope = outernames;
-  syms.tagscope = outertags;
+  parserun().syms.namescope = outernames;
+  parserun().syms.tagscope = outertags;
   return block;
 }
 
 // ---------------------------------------------------------------- definitions
 
-void resetfunctions(void) {
-  fnstate = FunctionState{};
-  closedruns.clear();
-  looseblocks.clear();
-  resetstatements();
-  resetinline();
-  resetloops();
-}
-
 // The names and tags of the prototype, entered again for the body.
 static void reentertags(const TypeRec *ft) {
   for (const Symbol *t = ft->prototags; t; t = t->next) {
-    Symbol *c = newsym(&syms.tags, t->name, t->cls, t->type);
+    Symbol *c = newsym(&parserun().syms.tags, t->name, t->cls, t->type);
     c->flags = t->flags;
     c->value = t->value;
     c->mods = t->mods;
@@ -434,13 +428,13 @@ static void reentertags(const TypeRec *ft) {
 // The labels of the function that a goto names and no statement carries.
 static void checklabels(void) {
   Symbol *undefined = nullptr;
-  for (Symbol *l = syms.labels; l; l = l->next)
+  for (Symbol *l = parserun().syms.labels; l; l = l->next)
     if (!(l->flags & 0x4)) undefined = l;
   // Oldest first, as they were met.
   while (undefined) {
     report("undefined label %.*s", namelen(undefined), namechars(undefined));
     Symbol *older = nullptr;
-    for (Symbol *l = syms.labels; l != undefined; l = l->next)
+    for (Symbol *l = parserun().syms.labels; l != undefined; l = l->next)
       if (!(l->flags & 0x4)) older = l;
     undefined = older;
   }
@@ -459,55 +453,55 @@ int define_function(Symbol *s) {
   }
   bool inlinefn = (s->mods & M_INLINE) != 0;
   bool usedbefore = (s->flags & 0x300) != 0;
-  FunctionState saved = fnstate;
-  FunctionState &f = fnstate;
+  FunctionState saved = parserun().fn;
+  FunctionState &f = parserun().fn;
   f = FunctionState{};
   f.fn = s;
   f.declline = (long)s->line;
   f.mods = (uint16_t)(s->mods & ~FM_VARARGS);
-  f.filenames = syms.names;
+  f.filenames = parserun().syms.names;
   if (ft->protokind == FN_PROTO) {
     Symbol *last = ft->params;
     while (last && last->nextparam) last = last->nextparam;
     if (!last || last->type->code != TY_VOID) f.mods |= FM_VARARGS;
     if ((f.mods & FM_VARARGS) && (s->mods & M_NOSTACK)) report("variable arguments not allowed in nostack mode");
   }
-  Symbol *namemark = syms.names, *scopemark = syms.namescope;
-  Symbol *tagmark = syms.tags, *tagscopemark = syms.tagscope;
-  syms.namescope = syms.names;
-  syms.tagscope = syms.tags;
+  Symbol *namemark = parserun().syms.names, *scopemark = parserun().syms.namescope;
+  Symbol *tagmark = parserun().syms.tags, *tagscopemark = parserun().syms.tagscope;
+  parserun().syms.namescope = parserun().syms.names;
+  parserun().syms.tagscope = parserun().syms.tags;
   marktypes();
   // The per-function counts start here.
-  for (Symbol *x = syms.names; x; x = x->next) {
+  for (Symbol *x = parserun().syms.names; x; x = x->next) {
     x->uses = 0;
     if (x->link && x->link->cls == SC_ADDRTEMP) x->link = nullptr;
   }
   reentertags(ft);
   auto closescopes = [&]() {
-    syms.names = freesyms(syms.names, namemark);
-    syms.tags = freesyms(syms.tags, tagmark);
-    syms.namescope = scopemark;
-    syms.tagscope = tagscopemark;
+    parserun().syms.names = freesyms(parserun().syms.names, namemark);
+    parserun().syms.tags = freesyms(parserun().syms.tags, tagmark);
+    parserun().syms.namescope = scopemark;
+    parserun().syms.tagscope = tagscopemark;
   };
   if (ft->protokind == FN_OLDSTYLE) {
     if (!oldstylearguments(ft, namemark)) {
       closescopes();
       if (s->cls == SC_NONE && !(s->flags & SF_WRITTEN)) s->cls = SC_EXTERN;
-      fnstate = saved;
+      parserun().fn = saved;
       return 0;
     }
   } else {
     expect(T_LBRACE);
     if (ft->protokind == FN_PROTO) protoarguments(ft, inlinefn);
   }
-  f.braceline = (long)lexstate.ring[lexstate.cursor].line;
+  f.braceline = (long)parserun().lex.ring[parserun().lex.cursor].line;
   layoutarguments();
   if (s->flags & SF_WRITTEN) report("redeclared function %.*s", namelen(s), namechars(s));
-  syms.infunction = 1;
-  stmtstate = StmtState{};
-  syms.labels = nullptr;
-  exprstate.callcount = exprstate.opcount = 0;
-  exprstate.loopdepth = 0;
+  parserun().syms.infunction = 1;
+  parserun().stmt = StmtState{};
+  parserun().syms.labels = nullptr;
+  parserun().expr.callcount = parserun().expr.opcount = 0;
+  parserun().expr.loopdepth = 0;
   clearknown();
   resetflow();
   TypeRec *rt = ft->base;
@@ -517,47 +511,47 @@ int define_function(Symbol *s) {
   if (inlinefn) inline_definition_body(s);
   inline_function_end(f.body);
   checklabels();
-  if (exprstate.callcount) f.body->flags |= SF_CALLS;
+  if (parserun().expr.callcount) f.body->flags |= SF_CALLS;
   // The per-function passes. Flow analysis comes first once it exists;
   // after an error only the finishing pass runs, for its messages.
-  f.callcount = exprstate.callcount;
-  f.tailcalls = stmtstate.tailcalls;
+  f.callcount = parserun().expr.callcount;
+  f.tailcalls = parserun().stmt.tailcalls;
   clearknown();
-  if (diagstate.errors) {
+  if (parserun().diag.errors) {
     s->mods &= (uint16_t)~M_INLINE;
     finish_stmt(f.body);
   } else if (inlinefn) {
     // Kept for expansion, never written.
     inline_definition_end(s, f.body, usedbefore);
-  } else if (!popt.an) {
+  } else if (!parserun().opts.an) {
     analyse_flow(f.body);
     setup_registers(f.body);
     writespacedefs();
     finish_stmt(f.body);
   }
   clearknown();
-  if (!diagstate.errors && !inlinefn) {
+  if (!parserun().diag.errors && !inlinefn) {
     writefunctionrecords(f);
-    if (functionfinished) functionfinished(f);
+    if (parserun().functionfinished) parserun().functionfinished(f);
   }
   // Clean-up: the function's records go back to their pools.
-  freesyms(syms.labels, nullptr);
-  syms.labels = nullptr;
+  freesyms(parserun().syms.labels, nullptr);
+  parserun().syms.labels = nullptr;
   freecaseentries();
-  for (Stmt *b = stmtstate.blocks; b; b = b->nextblock) freesyms(b->locals, nullptr);
-  for (Symbol *run : closedruns) freesyms(run, nullptr);
-  closedruns.clear();
-  for (Stmt *b : looseblocks) freesyms(b->locals, nullptr);
-  looseblocks.clear();
+  for (Stmt *b = parserun().stmt.blocks; b; b = b->nextblock) freesyms(b->locals, nullptr);
+  for (Symbol *run : my().closedruns) freesyms(run, nullptr);
+  my().closedruns.clear();
+  for (Stmt *b : my().looseblocks) freesyms(b->locals, nullptr);
+  my().looseblocks.clear();
   resetflow();
-  stmtstate = StmtState{};
+  parserun().stmt = StmtState{};
   releasestmts();
   releasenodes();
   releasetypes();
-  syms.namescope = scopemark;
-  syms.tagscope = tagscopemark;
-  syms.infunction = 0;
+  parserun().syms.namescope = scopemark;
+  parserun().syms.tagscope = tagscopemark;
+  parserun().syms.infunction = 0;
   s->flags |= 0x24;
-  fnstate = saved;
+  parserun().fn = saved;
   return 1;
 }

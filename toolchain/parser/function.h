@@ -28,7 +28,6 @@ struct FunctionState {
   uint8_t intslots, floatslots;
   bool slotstop;
 };
-extern FunctionState fnstate;
 
 // Hands out argument slots: a null type resets the state for a function
 // with modifier word mods; else 1 when the type got its slots.
@@ -36,8 +35,6 @@ int give_argument_slot(const TypeRec *type, uint16_t mods, Symbol *arg);
 
 // A declarator of function type met at file level: 1 when a body followed.
 int define_function(Symbol *s);
-
-void resetfunctions(void);
 
 struct Stmt;
 // The per-function passes of storage and output.
@@ -47,6 +44,3 @@ void place_locals(Stmt *block);
 // clean-up gives back the locals later placed in it too.
 void keeplooseblock(Stmt *block);
 void writefunctionrecords(const FunctionState &f);
-
-// Called where the function writer will be, with the finished function.
-extern void (*functionfinished)(const FunctionState &f);

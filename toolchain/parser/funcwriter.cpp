@@ -6,6 +6,7 @@
 #include "function.h"
 #include "stmt.h"
 #include "writer.h"
+#include "parserun.h"
 
 // ---------------------------------------------------------------- types and names
 
@@ -101,7 +102,7 @@ static void writetree(ExprNode *n, bool discard);
 // A variable bound to a constant is written as that constant.
 static void boundleaf(const Symbol *s) {
   const ExprNode *k = (const ExprNode *)s->extra;
-  irputleaf(irout, irtype(k->type, 0), IrName{}, (uint32_t)k->value, 0, (k->kind & LK_MEM) ? 1 : 0);
+  irputleaf(parserun().ir, irtype(k->type, 0), IrName{}, (uint32_t)k->value, 0, (k->kind & LK_MEM) ? 1 : 0);
 }
 
 static void writeleaf(ExprNode *n) {
@@ -118,25 +119,25 @@ static void writeleaf(ExprNode *n) {
     // A structure local whose address is taken may be read by a callee: the
     // generator then builds no structure result in it directly.
     if (s->cls == SC_AUTO && (s->flags & 0x400) && memory && isaggregate(n->type->code)) memory |= IRM_ESCAPED;
-    irputleaf(irout, irtype(n->type, reg ? 0 : s->mods), named ? symname(s) : IrName{},
+    irputleaf(parserun().ir, irtype(n->type, reg ? 0 : s->mods), named ? symname(s) : IrName{},
               (uint32_t)((named ? 0 : s->value) + n->value), kind, reg ? 0 : memory);
     return;
   }
   if (n->kind & LK_LIT) {
-    uint16_t mods = defaultspace(popt.sa ? 0 : M_CONST, SC_NONE, TY_CHAR);
+    uint16_t mods = defaultspace(parserun().opts.sa ? 0 : M_CONST, SC_NONE, TY_CHAR);
     Literal *l = n->lit;
     if (n->type->code == TY_PTR || n->type->code < 80) {
-      irputleaf(irout, irtype(n->type, mods), labelname(literallabel(l, false)), (uint32_t)n->value, 0, memory);
+      irputleaf(parserun().ir, irtype(n->type, mods), labelname(literallabel(l, false)), (uint32_t)n->value, 0, memory);
     } else {
       uint16_t base = literallabel(l, true);
       bool single = n->type->code == TY_FLOAT;
       l->sizeset |= single ? 4 : 8;
-      irputleaf(irout, irtype(n->type, mods), labelname((uint16_t)(base + (single ? 4 : 6))), 0, 0, 1);
+      irputleaf(parserun().ir, irtype(n->type, mods), labelname((uint16_t)(base + (single ? 4 : 6))), 0, 0, 1);
     }
     return;
   }
   // A constant of a signed field's type already holds the field's value.
-  irputleaf(irout, irtype(issignedfield(n->type) ? &ty_int : n->type, 0), IrName{}, (uint32_t)n->value, 0, memory);
+  irputleaf(parserun().ir, irtype(issignedfield(n->type) ? ty_int() : n->type, 0), IrName{}, (uint32_t)n->value, 0, memory);
 }
 
 // ---------------------------------------------------------------- signed bit fields
@@ -145,31 +146,36 @@ static void writeleaf(ExprNode *n) {
 // field declared signed is written as its bits shifted to the top of an int
 // and back, so that the sign spreads. The field's own place (an assignment's
 // target) is written as it is.
-static const ExprNode *fieldplace;     // the node being written as bits
-static const ExprNode *storedvalue;    // a statement's store whose value nobody uses
+struct FuncWriterState {
+  const ExprNode *fieldplace;     // the node being written as bits
+  const ExprNode *storedvalue;    // a statement's store whose value nobody uses
+};
+FuncWriterState *make_part(FuncWriterState *) { return new FuncWriterState(); }
+void drop_part(FuncWriterState *s) { delete s; }
+static FuncWriterState &my() { return *parserun().funcwriter; }
 
 // The width of the signed field whose value n gives, or 0.
 static int signedwidth(const ExprNode *n) {
-  if (n == fieldplace || n == storedvalue || isintconst(n)) return 0;
+  if (n == my().fieldplace || n == my().storedvalue || isintconst(n)) return 0;
   const TypeRec *t = n->op == OP_POSTINC || n->op == OP_POSTDEC ? n->left->type : n->type;
   return issignedfield(t) && t->bitwidth < 32 ? t->bitwidth : 0;
 }
 
 static ExprNode *intconst(int32_t v) {
   ExprNode *k = mkconst(nullptr, v);
-  k->type = &ty_int;
+  k->type = ty_int();
   return k;
 }
 
 static void writesigned(ExprNode *n, int w) {
   ExprNode *up = mknode(OP_SHL, n, intconst(32 - w));
-  up->type = &ty_int;
+  up->type = ty_int();
   ExprNode *down = mknode(OP_SHR, up, intconst(32 - w));
-  down->type = &ty_int;
-  const ExprNode *saved = fieldplace;
-  fieldplace = n;
+  down->type = ty_int();
+  const ExprNode *saved = my().fieldplace;
+  my().fieldplace = n;
   writetree(down, false);
-  fieldplace = saved;
+  my().fieldplace = saved;
 }
 
 // An unsigned field narrower than 32 bits promotes to int, and a signed one
@@ -182,9 +188,9 @@ static bool signdecides(int op) {
 
 static void writeoperand(ExprNode *x, bool discard) {
   const TypeRec *t = x->type;
-  if (t->code == TY_BF32 && (t->bitsigned ? t->bitwidth == 32 : t->bitwidth < 32) && x != fieldplace) {
+  if (t->code == TY_BF32 && (t->bitsigned ? t->bitwidth == 32 : t->bitwidth < 32) && x != my().fieldplace) {
     ExprNode *c = mknode(OP_CONV, x, nullptr);
-    c->type = &ty_int;
+    c->type = ty_int();
     x = c;
   }
   writetree(x, discard);
@@ -192,10 +198,10 @@ static void writeoperand(ExprNode *x, bool discard) {
 
 // Writes the target of an assignment: its bits, never its value.
 static void writeplace(ExprNode *n, bool discard) {
-  const ExprNode *saved = fieldplace;
-  fieldplace = n;
+  const ExprNode *saved = my().fieldplace;
+  my().fieldplace = n;
   writetree(n, discard);
-  fieldplace = saved;
+  my().fieldplace = saved;
 }
 
 static bool isnamed(const ExprNode *n, const char *name) {
@@ -206,7 +212,7 @@ static bool isnamed(const ExprNode *n, const char *name) {
 // The argument chain of a call: each link an argument and the rest.
 static void writeargs(ExprNode *a) {
   for (; a && a->op == OP_ARG; a = a->right) {
-    irputnode(irout, IROP_ARG, irtype(&ty_int, 0));
+    irputnode(parserun().ir, IROP_ARG, irtype(ty_int(), 0));
     writetree(a->left, false);
   }
   if (a) writetree(a, false);
@@ -245,11 +251,11 @@ static bool writeasmcall(ExprNode *c) {
     n = 254;
   }
   bool more = a->op == OP_ARG;
-  irputnode(irout, more ? IROP_ASMARGS : IROP_ASM, irtype(c->type, 0));
+  irputnode(parserun().ir, more ? IROP_ASMARGS : IROP_ASM, irtype(c->type, 0));
   writetree(c->left, false);
-  irputbyte(irout, (uint8_t)(n + 1));
-  irputbytes(irout, s->lit->bytes, n);
-  irputbyte(irout, 0);
+  irputbyte(parserun().ir, (uint8_t)(n + 1));
+  irputbytes(parserun().ir, s->lit->bytes, n);
+  irputbyte(parserun().ir, 0);
   if (more) writeargs(a->right);
   return true;
 }
@@ -257,7 +263,7 @@ static bool writeasmcall(ExprNode *c) {
 static void writecall(ExprNode *c) {
   if (isnamed(c->left, "_asm") && writeasmcall(c)) return;
   uint16_t mods = (uint16_t)(((c->flags & NF_VARARGS) ? 0x4000 : 0) | ((c->flags & NF_TAIL) ? 0x8000 : 0));
-  irputnode(irout, c->right ? IROP_CALL : IROP_CALL0, irtype(c->type, mods));
+  irputnode(parserun().ir, c->right ? IROP_CALL : IROP_CALL0, irtype(c->type, mods));
   writecallee(c->left);
   if (c->right) writeargs(c->right);
 }
@@ -300,7 +306,7 @@ static void writetree(ExprNode *n, bool discard) {
   }
   uint8_t self = 0;
   if (ExprNode *l = inplace(n, &self)) {
-    irputnode(irout, self, irtype(n->type, 0));
+    irputnode(parserun().ir, self, irtype(n->type, 0));
     writeplace(l, discard);
     return;
   }
@@ -319,7 +325,7 @@ static void writetree(ExprNode *n, bool discard) {
     report("PANIC! unknown op %x", 0, (int)n->op);
     return;
   }
-  irputnode(irout, op, irtype(n->type, 0));
+  irputnode(parserun().ir, op, irtype(n->type, 0));
   bool leftdiscard = n->op == OP_COMMA ? true : (n->op == OP_COND || n->op == OP_ANDAND || n->op == OP_OROR) ? false : discard;
   bool store = n->op == OP_ASSIGN || iscompound(n->op) || n->op == OP_POSTINC || n->op == OP_POSTDEC;
   bool sign = signdecides(n->op);
@@ -352,20 +358,20 @@ static ExprNode *writeprefix(ExprNode *e) {
 static void writeexpr(ExprNode *e) {
   e = writeprefix(e);
   if (!e) return;
-  irputbyte(irout, IR_EXPR);
-  storedvalue = e;
+  irputbyte(parserun().ir, IR_EXPR);
+  my().storedvalue = e;
   writetree(e, false);
-  storedvalue = nullptr;
+  my().storedvalue = nullptr;
 }
 
 // The value assigned to the function result (kind 1) or the switch temporary (kind 2).
 static void writevalue(ExprNode *e, uint8_t kind) {
   e = writeprefix(e);
-  TypeRec *t = kind == IRK_RESULT ? fnstate.fn->type->base : kind == IRK_SWITCH ? promote(e->type, 0) : e->type;
+  TypeRec *t = kind == IRK_RESULT ? parserun().fn.fn->type->base : kind == IRK_SWITCH ? promote(e->type, 0) : e->type;
   IrType it = irtype(t, 0);
-  irputbyte(irout, IR_EXPR);
-  irputnode(irout, IROP_ASSIGN, it);
-  irputleaf(irout, it, IrName{}, 0, kind, 0);
+  irputbyte(parserun().ir, IR_EXPR);
+  irputnode(parserun().ir, IROP_ASSIGN, it);
+  irputleaf(parserun().ir, it, IrName{}, 0, kind, 0);
   writetree(e, false);
 }
 
@@ -391,7 +397,7 @@ static void writeregcopy(Stmt *s) {
 static void writejumpif(ExprNode *t, uint16_t label, int sense) {
   t = writeprefix(t);
   while (t->op == OP_COMMA) {
-    irputbyte(irout, IR_EXPR);
+    irputbyte(parserun().ir, IR_EXPR);
     writetree(t->left, true);
     t = t->right;
   }
@@ -404,24 +410,24 @@ static void writejumpif(ExprNode *t, uint16_t label, int sense) {
       uint16_t m = (uint16_t)newlabel();
       writejumpif(t->left, m, jumpall);
       writejumpif(t->right, label, sense);
-      irputbyte(irout, IR_LABEL);
-      irputword(irout, m);
-      irputlong(irout, 0);
+      irputbyte(parserun().ir, IR_LABEL);
+      irputword(parserun().ir, m);
+      irputlong(parserun().ir, 0);
     }
     return;
   }
   if (isintconst(t)) {
     if ((t->value != 0) == (sense == 0)) {
-      irputbyte(irout, IR_JUMP);
-      irputword(irout, label);
+      irputbyte(parserun().ir, IR_JUMP);
+      irputword(parserun().ir, label);
     }
     return;
   }
   int op = isrelation(t->op) ? (int)t->op : (int)OP_NE;
   if (sense) op = partner(op);
   static const uint8_t code[] = {IR_JUMPIF_LT, IR_JUMPIF_GE, IR_JUMPIF_GT, IR_JUMPIF_LE, IR_JUMPIF_EQ, IR_JUMPIF_NE};
-  irputbyte(irout, code[op - OP_LT]);
-  irputword(irout, label);
+  irputbyte(parserun().ir, code[op - OP_LT]);
+  irputword(parserun().ir, label);
   bool sign = isrelation(t->op) && signdecides(t->op);
   if (sign) writeoperand(t->left, false), writeoperand(t->right, false);
   else writetree(t->left, false), writetree(t->right, false);
@@ -430,19 +436,19 @@ static void writejumpif(ExprNode *t, uint16_t label, int sense) {
 // ---------------------------------------------------------------- statements
 
 static void writelabel(uint8_t code, uint16_t label, uint32_t line, uint8_t flag = 0) {
-  irputbyte(irout, code);
-  irputword(irout, label);
-  irputlong(irout, line);
-  if (line) irputbyte(irout, flag);
+  irputbyte(parserun().ir, code);
+  irputword(parserun().ir, label);
+  irputlong(parserun().ir, line);
+  if (line) irputbyte(parserun().ir, flag);
 }
 
 static void writejump(uint16_t label) {
-  irputbyte(irout, IR_JUMP);
-  irputword(irout, label);
+  irputbyte(parserun().ir, IR_JUMP);
+  irputword(parserun().ir, label);
 }
 
 static void writepos(const Stmt *s, int kind) {
-  if (!popt.l) return;
+  if (!parserun().opts.l) return;
   uint32_t l0 = s->line, l1 = s->endline;
   uint16_t c0 = s->col, c1 = s->endcol;
   switch (kind) {
@@ -452,11 +458,11 @@ static void writepos(const Stmt *s, int kind) {
     case 4: l0 = s->line2; c0 = (uint16_t)(s->col2 + 1); l1 = s->line3; c1 = s->col3; break;
     default: break;
   }
-  irputbyte(irout, IR_POS);
-  irputlong(irout, l0);
-  irputword(irout, c0);
-  irputlong(irout, l1);
-  irputword(irout, c1);
+  irputbyte(parserun().ir, IR_POS);
+  irputlong(parserun().ir, l0);
+  irputword(parserun().ir, c0);
+  irputlong(parserun().ir, l1);
+  irputword(parserun().ir, c1);
 }
 
 static uint16_t targetlabel(const Symbol *t) { return t && t->target ? t->target->label : 0; }
@@ -541,8 +547,8 @@ static void writefor(Stmt *s) {
     if (s->flags & SF_CONTINUED) {
       writelabel(IR_LABEL, K, s->line);
     } else {
-      irputbyte(irout, IR_LINE);
-      irputlong(irout, s->line);
+      irputbyte(parserun().ir, IR_LINE);
+      irputlong(parserun().ir, s->line);
     }
     if (s->incr) {
       writepos(s, 3);
@@ -563,8 +569,8 @@ static void writefor(Stmt *s) {
     if (s->flags & SF_CONTINUED) {
       writelabel(IR_LABEL, Q, s->line);
     } else {
-      irputbyte(irout, IR_LINE);
-      irputlong(irout, s->line);
+      irputbyte(parserun().ir, IR_LINE);
+      irputlong(parserun().ir, s->line);
     }
     writeexpr(s->incr);
   }
@@ -613,30 +619,30 @@ static void writecounted(Stmt *s) {
   }
   uint16_t T = (uint16_t)newlabel(), K = (uint16_t)newlabel(), X = (uint16_t)newlabel();
   writepos(s, 4);
-  irputbyte(irout, IR_LOOP);
-  irputword(irout, T);
-  irputbyte(irout, 1);
+  irputbyte(parserun().ir, IR_LOOP);
+  irputword(parserun().ir, T);
+  irputbyte(parserun().ir, 1);
   writetree(s->expr, false);
   writestmt(s->body, K, X);
   writefilerecord(s->file);
-  irputbyte(irout, IR_LINE);
-  irputlong(irout, s->line);
+  irputbyte(parserun().ir, IR_LINE);
+  irputlong(parserun().ir, s->line);
   if (s->incr) {
     writepos(s, 3);
     if (s->flags & SF_CONTINUED) {
       writelabel(IR_LABEL, K, s->line);
     } else {
-      irputbyte(irout, IR_LINE);
-      irputlong(irout, s->line);
+      irputbyte(parserun().ir, IR_LINE);
+      irputlong(parserun().ir, s->line);
     }
     writeexpr(s->incr);
   } else if (s->flags & SF_CONTINUED) {
     writelabel(IR_LABEL, K, s->line);   // the increment went with the index
   }
   writepos(s, 4);
-  irputbyte(irout, IR_LOOP);
-  irputword(irout, T);
-  irputbyte(irout, 0);
+  irputbyte(parserun().ir, IR_LOOP);
+  irputword(parserun().ir, T);
+  irputbyte(parserun().ir, 0);
   if (s->flags & SF_BROKEN) writelabel(IR_LABEL, X, 0);
 }
 
@@ -663,21 +669,21 @@ static void writeswitchstmt(Stmt *s, uint16_t C) {
   writevalue(s->expr, IRK_SWITCH);
   uint16_t D = (uint16_t)newlabel();
   uint32_t size = sizeoftype(s->expr->type);
-  irputbyte(irout, size == 1 ? IR_SWITCHVAL_1 : size == 2 ? IR_SWITCHVAL_2 : IR_SWITCHVAL_4);
-  irputword(irout, D);
+  irputbyte(parserun().ir, size == 1 ? IR_SWITCHVAL_1 : size == 2 ? IR_SWITCHVAL_2 : IR_SWITCHVAL_4);
+  irputword(parserun().ir, D);
   uint16_t X = (uint16_t)newlabel();
   writestmt(s->body, C, X);
   if (writeswitch(D, X, s->cases, (int)size) || (s->flags & SF_BROKEN)) writelabel(IR_LABEL2, X, 0);
 }
 
 static void writestmt(Stmt *s, uint16_t C, uint16_t B) {
-  if (!s || diagstate.errors) return;
+  if (!s || parserun().diag.errors) return;
   writefilerecord(s->file);
   if (s->label) {
     writelabel((s->flags & SF_CASE) ? IR_LABEL2 : IR_LABEL, s->label, s->line);
   } else if (s->kind != SK_BLOCK) {
-    irputbyte(irout, IR_LINE);
-    irputlong(irout, s->line);
+    irputbyte(parserun().ir, IR_LINE);
+    irputlong(parserun().ir, s->line);
   }
   switch (s->kind) {
     case SK_EXPR:
@@ -705,8 +711,8 @@ static void writestmt(Stmt *s, uint16_t C, uint16_t B) {
     case SK_ASM:
       for (Stmt *c = s->body; c; c = c->next) {
         writepos(c, 0);
-        irputbyte(irout, IR_LINE);
-        irputlong(irout, c->line);
+        irputbyte(parserun().ir, IR_LINE);
+        irputlong(parserun().ir, c->line);
         writeasmtext(c->text, c->line2);
       }
       break;
@@ -726,7 +732,7 @@ static void writestmt(Stmt *s, uint16_t C, uint16_t B) {
     case SK_RETURN:
       writepos(s, 0);
       if (s->expr) writevalue(s->expr, IRK_RESULT);
-      irputbyte(irout, IR_RETURN);
+      irputbyte(parserun().ir, IR_RETURN);
       break;
     case SK_IF:
       writeif(s, C, B);
@@ -772,12 +778,12 @@ static uint16_t writeswitch(uint16_t D, uint16_t X, CaseEntry *list, int size) {
       live++;
     }
   }
-  irputbyte(irout, IR_SWITCH);
-  irputbyte(irout, 0);
-  irputword(irout, D);
-  irputword(irout, deflabel);
-  irputword(irout, (uint16_t)live);
-  irputword(irout, (uint16_t)size);
+  irputbyte(parserun().ir, IR_SWITCH);
+  irputbyte(parserun().ir, 0);
+  irputword(parserun().ir, D);
+  irputword(parserun().ir, deflabel);
+  irputword(parserun().ir, (uint16_t)live);
+  irputword(parserun().ir, (uint16_t)size);
   size_t n = all.size();
   auto iscase = [&](size_t i) { return all[i].e->cls != SC_DEFAULT; };
   // The run from a live case: how many cases a jump table from it would hold.
@@ -820,19 +826,19 @@ static uint16_t writeswitch(uint16_t D, uint16_t X, CaseEntry *list, int size) {
       }
     int32_t first = all[best].e->value;
     uint32_t entries = (uint32_t)(all[last].e->value - first) + 1;
-    irputbyte(irout, IR_JUMPTABLE);
-    irputword(irout, (uint16_t)entries);
-    irputlong(irout, (uint32_t)first);
+    irputbyte(parserun().ir, IR_JUMPTABLE);
+    irputword(parserun().ir, (uint16_t)entries);
+    irputlong(parserun().ir, (uint32_t)first);
     size_t i = best;
     for (uint32_t k = 0; k < entries; k++) {
       int32_t v = (int32_t)((uint32_t)first + k);
       while (i <= last && (!iscase(i) || all[i].e->value < v)) i++;
       if (i <= last && all[i].e->value == v && !all[i].placed) {
-        irputword(irout, targetlabel(all[i].e));
+        irputword(parserun().ir, targetlabel(all[i].e));
         all[i].placed = true;
         live--;
       } else {
-        irputword(irout, deflabel);
+        irputword(parserun().ir, deflabel);
       }
     }
   }
@@ -843,72 +849,70 @@ static uint16_t writeswitch(uint16_t D, uint16_t X, CaseEntry *list, int size) {
     int32_t v = all[p].e->value;
     while (q < n && iscase(q) && !all[q].placed && all[q].e->value == v + (int32_t)(q - p) && targetlabel(all[q].e) == lab) q++;
     if (q - p < 2) continue;
-    irputbyte(irout, IR_CASERUN);
-    irputlong(irout, (uint32_t)v);
-    irputlong(irout, (uint32_t)(q - p));
-    irputword(irout, lab);
+    irputbyte(parserun().ir, IR_CASERUN);
+    irputlong(parserun().ir, (uint32_t)v);
+    irputlong(parserun().ir, (uint32_t)(q - p));
+    irputword(parserun().ir, lab);
     for (size_t i = p; i < q; i++) all[i].placed = true;
     live -= (int)(q - p);
   }
-  irputbyte(irout, IR_CASELIST);
-  irputword(irout, (uint16_t)live);
+  irputbyte(parserun().ir, IR_CASELIST);
+  irputword(parserun().ir, (uint16_t)live);
   for (const Live &c : all)
     if (c.e->cls != SC_DEFAULT && !c.placed) {
-      irputlong(irout, (uint32_t)c.e->value);
-      irputword(irout, targetlabel(c.e));
+      irputlong(parserun().ir, (uint32_t)c.e->value);
+      irputword(parserun().ir, targetlabel(c.e));
     }
-  irputbyte(irout, IR_ENDSWITCH);
+  irputbyte(parserun().ir, IR_ENDSWITCH);
   return hasdefault ? 0 : X;
 }
 
 // ---------------------------------------------------------------- functions
 
-NostackName nostackname;
-
 void writefunctionrecords(const FunctionState &f) {
   Symbol *fn = f.fn;
   Stmt *b = f.body;
-  nostackname = NostackName{};
+  parserun().nostack = NostackName{};
   if (fn->mods & M_NOSTACK) {
-    nostackname.present = true;
-    nostackname.text.assign(namechars(fn), (size_t)namelen(fn));
-    nostackname.text += ".L";
-    if (fn->cls == SC_STATIC) nostackname.text += std::to_string(fn->value & 0xFFFF);
-    nostackname.mods = fn->mods;
+    parserun().nostack.present = true;
+    parserun().nostack.text.assign(namechars(fn), (size_t)namelen(fn));
+    parserun().nostack.text += ".L";
+    if (fn->cls == SC_STATIC) parserun().nostack.text += std::to_string(fn->value & 0xFFFF);
+    parserun().nostack.mods = fn->mods;
   }
-  if (popt.x && !popt.xd) {
-    filedebug(srcstate.current, fn);
+  if (parserun().opts.x && !parserun().opts.xd) {
+    filedebug(parserun().source.current, fn);
     debugfunctionbody(f);
   }
-  if (popt.an) return;
+  if (parserun().opts.an) return;
   writefilerecord(b->file);
   writedecl(fn, 0x800);
-  irputbyte(irout, IR_FUNCLINES);
-  irputlong(irout, (uint32_t)f.declline);
-  irputlong(irout, (uint32_t)f.braceline);
+  irputbyte(parserun().ir, IR_FUNCLINES);
+  irputlong(parserun().ir, (uint32_t)f.declline);
+  irputlong(parserun().ir, (uint32_t)f.braceline);
   for (const Symbol *p = fn->type->params; p && p->type->code != TY_VOID; p = p->nextparam) {
     const Symbol *a = lookup(p->name, b->locals, nullptr);
     if (!a || !(a->flags & AF_INREG)) break;
     int32_t offset = a->value;
     if ((a->flags & AF_PROMOTED) && !isfloatcode(a->type->code))
-      offset += (int32_t)sizeoftype(a->type) - (int32_t)sizeoftype(&ty_int);
-    irputbyte(irout, IR_ARG);
-    irputtype(irout, irtype(a->type, 0));
-    irputlong(irout, (uint32_t)offset);
-    irputbyte(irout, a->cls == SC_REGARG ? (uint8_t)(IRK_REG + a->mods) : 0);
+      offset += (int32_t)sizeoftype(a->type) - (int32_t)sizeoftype(ty_int());
+    irputbyte(parserun().ir, IR_ARG);
+    irputtype(parserun().ir, irtype(a->type, 0));
+    irputlong(parserun().ir, (uint32_t)offset);
+    irputbyte(parserun().ir, a->cls == SC_REGARG ? (uint8_t)(IRK_REG + a->mods) : 0);
   }
-  irputbyte(irout, IR_ARGAREA);
-  irputlong(irout, (uint32_t)f.argsize);
+  irputbyte(parserun().ir, IR_ARGAREA);
+  irputlong(parserun().ir, (uint32_t)f.argsize);
   if (f.lowestframe) {
-    irputbyte(irout, IR_FRAME);
-    irputlong(irout, (uint32_t)f.lowestframe);
+    irputbyte(parserun().ir, IR_FRAME);
+    irputlong(parserun().ir, (uint32_t)f.lowestframe);
   }
-  irputbyte(irout, IR_REGS);
-  irputlong(irout, f.intused);
-  irputlong(irout, f.floatused);
-  irputbyte(irout, f.callcount > f.tailcalls ? 1 : 0);
+  irputbyte(parserun().ir, IR_REGS);
+  irputlong(parserun().ir, f.intused);
+  irputlong(parserun().ir, f.floatused);
+  irputbyte(parserun().ir, f.callcount > f.tailcalls ? 1 : 0);
   writestmt(b, 0, 0);
-  if (f.callcount && (popt.x || popt.xx)) writefilerecord(b->file);
-  irputbyte(irout, IR_ENDFUNC);
-  functioncounter = (uint16_t)(functioncounter + 2);
+  if (f.callcount && (parserun().opts.x || parserun().opts.xx)) writefilerecord(b->file);
+  irputbyte(parserun().ir, IR_ENDFUNC);
+  parserun().functioncounter = (uint16_t)(parserun().functioncounter + 2);
 }

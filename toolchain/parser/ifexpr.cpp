@@ -8,6 +8,7 @@
 #include "expr.h"
 #include "lexer.h"
 #include "preproc.h"
+#include "parserun.h"
 
 namespace {
 
@@ -44,12 +45,12 @@ uint32_t charvalue(const char *&p, const char *end) {
 
 // An expression that reported anything, or none at all, is bad.
 int evalcondition(PpToken *tokens, long long *value) {
-  long errors = diagstate.errors;
+  long errors = parserun().diag.errors;
   switchinput(tokens);
   long v = 0;
   int got = constexpr_(&v, 2);
   int next = switchinput(nullptr);
-  if (!got || diagstate.errors != errors) return 0;
+  if (!got || parserun().diag.errors != errors) return 0;
   *value = v;
   return next == T_SEMI ? 1 : 2;
 }

@@ -6,6 +6,7 @@
 #include "expr.h"
 #include "stmt.h"
 #include "writer.h"
+#include "parserun.h"
 
 namespace {
 
@@ -58,9 +59,9 @@ void initobject(TypeRec **slot, bool braces, bool ownbrace, Keep *k);
 
 // A real to a 32-bit integer as the casts convert it.
 uint32_t realtoint(double x) {
-  ExprNode *k = mkreal(nullptr, x, &ty_double);
+  ExprNode *k = mkreal(nullptr, x, ty_double());
   ExprNode *c = newnode(OP_CONV);
-  c->type = &ty_long;
+  c->type = ty_long();
   c->left = k;
   return (uint32_t)cast(c)->value;
 }
@@ -84,7 +85,7 @@ void scalar(TypeRec *t, Keep *k) {
   if (v->type->code == TY_ARRAY || v->type->code == TY_FUNC) decay(v);
   v = operand(v);   // a const object's kept value stands for it
   v = narrow(v, nullptr);
-  if (popt.warnlevel) checkrange(OP_ASSIGN, t, v);
+  if (parserun().opts.warnlevel) checkrange(OP_ASSIGN, t, v);
   while (v->op == OP_CONV && v->left->op == OP_LEAF) v = v->left;
   uint32_t size = t->code == TY_VOID ? 0 : sizeoftype(t);
   if (t->code == TY_VOID) {
@@ -245,9 +246,9 @@ void aggregatedata(TypeRec *t, bool braces, Keep *k) {
   if (!t->members) {
     report(isunion ? "unknown union" : "unknown structure");
     if (brace) {
-      lexstate.resync = T_RBRACE;
+      parserun().lex.resync = T_RBRACE;
       expect(T_RBRACE);
-      lexstate.resync = 0;
+      parserun().lex.resync = 0;
     }
     return;
   }
@@ -309,9 +310,9 @@ void aggregatedata(TypeRec *t, bool braces, Keep *k) {
   if (t->size > written) space(ik, t->size - written);
   if (all && brace && peek() != T_RBRACE) {
     report("too many initializers");
-    lexstate.resync = T_RBRACE;
+    parserun().lex.resync = T_RBRACE;
     expect(T_RBRACE);
-    lexstate.resync = 0;
+    parserun().lex.resync = 0;
     return;
   }
   if (brace) expect(T_RBRACE);
@@ -339,18 +340,18 @@ int init_global(Symbol *s) {
   s->flags |= SF_WRITTEN | SF_READ;
   writespacedefs();
   writeobject(s);
-  exprstate.staticinit++;
+  parserun().expr.staticinit++;
   TypeRec *type = s->type;
   // A const object keeps its values for constant replacement.
   ExprNode *values = nullptr;
   Keep keep{&values};
-  bool keeping = (s->mods & M_CONST) && !(s->mods & M_VOLATILE) && !popt.nc;
+  bool keeping = (s->mods & M_CONST) && !(s->mods & M_VOLATILE) && !parserun().opts.nc;
   initobject(&type, true, true, keeping ? &keep : nullptr);
   if (keeping) s->extra = values;
-  exprstate.staticinit--;
+  parserun().expr.staticinit--;
   s->type = type;   // an array of unknown size takes its size from the data
   writeend();
-  if (!syms.infunction) {
+  if (!parserun().syms.infunction) {
     clearknown();
     releasenodes();
   }
@@ -365,9 +366,9 @@ namespace {
 void writestatic(Symbol *s, TypeRec **type, int align) {
   writespacedefs();
   writeobject(s, align);
-  exprstate.staticinit++;
+  parserun().expr.staticinit++;
   initobject(type, true, true, nullptr);
-  exprstate.staticinit--;
+  parserun().expr.staticinit--;
   writeend();
 }
 
@@ -393,16 +394,16 @@ ExprNode *init_local(Symbol *s) {
   int code = s->type->code;
   if (code == TY_ARRAY || (isaggregate(code) && peek() == T_LBRACE)) {
     // The value lives in a hidden static copy that is copied in at run time.
-    Symbol *h = newsym(&syms.names, s->name, SC_STATIC, s->type);
+    Symbol *h = newsym(&parserun().syms.names, s->name, SC_STATIC, s->type);
     h->value = newlabel();
     h->flags |= 0x66;
     h->mods = s->mods & ~M_SPACE;
-    if (!popt.sa) h->mods |= M_CONST;
+    if (!parserun().opts.sa) h->mods |= M_CONST;
     h->mods = defaultspace(h->mods, SC_STATIC, code);
     TypeRec *type = s->type;
     int align = 0;
-    if (code == TY_ARRAY && (!type->dim || !(sizeoftype(type) & 1)) && aligntype(type) < aligntype(&ty_int))
-      align = aligntype(&ty_int);
+    if (code == TY_ARRAY && (!type->dim || !(sizeoftype(type) & 1)) && aligntype(type) < aligntype(ty_int()))
+      align = aligntype(ty_int());
     writestatic(h, &type, align);
     s->type = h->type = type;
     ExprNode *from = varleaf(h, type);

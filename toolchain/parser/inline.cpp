@@ -9,6 +9,7 @@
 
 #include "function.h"
 #include "lexer.h"
+#include "parserun.h"
 
 namespace {
 
@@ -22,11 +23,22 @@ struct Expansion {
   bool pending;           // the next block opened is the expansion's
 };
 
-Expansion current;
-int tempcounter, returncounter;   // per file
-int nesting;                      // statement-level expansions under way
-Symbol *temps;                    // the function's ".temp" temporaries
-Symbol *inlinelabels;             // the labels of the function's expansions
+}  // namespace
+
+// This module's part of the run's state.
+struct InlineState {
+  Expansion current;
+  int tempcounter, returncounter;   // per file
+  int nesting;                      // statement-level expansions under way
+  Symbol *temps;                    // the function's ".temp" temporaries
+  Symbol *inlinelabels;             // the labels of the function's expansions
+};
+InlineState *make_part(InlineState *) { return new InlineState(); }
+void drop_part(InlineState *s) { delete s; }
+
+namespace {
+
+InlineState &my() { return *parserun().inlining; }
 
 // The statements an expansion walk puts in front of its expression.
 struct Prefix {
@@ -94,7 +106,7 @@ bool walk(ExprNode **slot, bool cond, bool needed, Prefix &p) {
     if (call != n) target = n->left;
     else if (needed && rt->code != TY_VOID) target = make_temp(rt);
     p.add(expandcall(fn, call->right, target, p));
-    exprstate.callcount--;   // the call is gone; the body's own calls were counted
+    parserun().expr.callcount--;   // the call is gone; the body's own calls were counted
     *slot = target && needed ? copyleaf(target) : nullptr;
     return ok;
   }
@@ -103,7 +115,7 @@ bool walk(ExprNode **slot, bool cond, bool needed, Prefix &p) {
     if (!holdsinline(n->right)) return ok;
     if (cond) return false;
     // The right operand runs only under the left: an if computes it.
-    ExprNode *t = make_temp(&ty_int);
+    ExprNode *t = make_temp(ty_int());
     Stmt *s = stmtat(SK_IF, p);
     s->expr = n->op == OP_ANDAND ? n->left : negcond(n->left);
     s->body = stmtat(SK_EXPR, p);
@@ -140,39 +152,39 @@ bool walk(ExprNode **slot, bool cond, bool needed, Prefix &p) {
 
 // Parses the recorded body as a block, the lexer serving its tokens.
 Stmt *expandcall(Symbol *fn, ExprNode *args, ExprNode *target, const Prefix &p) {
-  LexState lex = lexstate;
-  int replaying = srcstate.replaying;
-  long replayline = srcstate.replayline;
-  const char *replayfile = srcstate.replayfile;
-  const LexToken *cur = diagstate.cur;
-  Expansion outer = current;
-  Symbol *labels = syms.labels;
-  Stmt *sw = stmtstate.curswitch;
+  LexState lex = parserun().lex;
+  int replaying = parserun().source.replaying;
+  long replayline = parserun().source.replayline;
+  const char *replayfile = parserun().source.replayfile;
+  const LexToken *cur = parserun().diag.cur;
+  Expansion outer = my().current;
+  Symbol *labels = parserun().syms.labels;
+  Stmt *sw = parserun().stmt.curswitch;
 
   char name[32];
-  snprintf(name, sizeof name, ".return_%d.", ++returncounter);
-  syms.labels = nullptr;
-  stmtstate.curswitch = nullptr;
-  current = Expansion{fn, target, (TypeRec *)underlying(fn->type->base), nullptr, args, true};
-  current.label = labelof(intern(name, strlen(name)));
-  lexstate.pushed = 0;
-  lexstate.resync = 0;
+  snprintf(name, sizeof name, ".return_%d.", ++my().returncounter);
+  parserun().syms.labels = nullptr;
+  parserun().stmt.curswitch = nullptr;
+  my().current = Expansion{fn, target, (TypeRec *)underlying(fn->type->base), nullptr, args, true};
+  my().current.label = labelof(intern(name, strlen(name)));
+  parserun().lex.pushed = 0;
+  parserun().lex.resync = 0;
   startreplay((RecordedToken *)fn->extra);
   fn->flags |= FF_EXPANDING;
   Stmt *b = stmtat(SK_BLOCK, p);
   parse_block(nullptr, nullptr, b);
   fn->flags &= ~FF_EXPANDING;
 
-  while (Symbol *l = syms.labels) {
-    syms.labels = l->next;
-    l->next = inlinelabels;
-    inlinelabels = l;
+  while (Symbol *l = parserun().syms.labels) {
+    parserun().syms.labels = l->next;
+    l->next = my().inlinelabels;
+    my().inlinelabels = l;
   }
-  syms.labels = labels;
-  stmtstate.curswitch = sw;
-  current = outer;
+  parserun().syms.labels = labels;
+  parserun().stmt.curswitch = sw;
+  my().current = outer;
   // The ring, push-back and mode of the statement being parsed come back.
-  LexState &now = lexstate;
+  LexState &now = parserun().lex;
   memcpy(now.ring, lex.ring, sizeof now.ring);
   memcpy(now.recorded, lex.recorded, sizeof now.recorded);
   now.cursor = lex.cursor;
@@ -181,10 +193,10 @@ Stmt *expandcall(Symbol *fn, ExprNode *args, ExprNode *target, const Prefix &p) 
   now.run = lex.run;
   now.tail = lex.tail;
   now.resync = lex.resync;
-  srcstate.replaying = replaying;
-  srcstate.replayline = replayline;
-  srcstate.replayfile = replayfile;
-  diagstate.cur = cur;
+  parserun().source.replaying = replaying;
+  parserun().source.replayline = replayline;
+  parserun().source.replayfile = replayfile;
+  parserun().diag.cur = cur;
   return b;
 }
 
@@ -196,11 +208,11 @@ bool isinlinecall(const ExprNode *n) {
 }
 
 ExprNode *expand_inline_calls(ExprNode *e, bool needed) {
-  exprstate.inlinecount = 0;
-  if (!e || lexstate.mode == LEX_RECORD || !holdsinline(e)) return e;
-  nesting++;
+  parserun().expr.inlinecount = 0;
+  if (!e || parserun().lex.mode == LEX_RECORD || !holdsinline(e)) return e;
+  my().nesting++;
   Prefix p;
-  const LexToken &t = lexstate.ring[lexstate.cursor];
+  const LexToken &t = parserun().lex.ring[parserun().lex.cursor];
   p.line = t.line;
   p.col = (uint16_t)(t.column & 0x7FFF);
   p.file = current_file();
@@ -209,23 +221,23 @@ ExprNode *expand_inline_calls(ExprNode *e, bool needed) {
     ExprNode *x = newnode(OP_PREFIX);
     x->stmts = p.head;
     x->right = e;
-    x->type = e ? e->type : &ty_void;
+    x->type = e ? e->type : ty_void();
     e = x;
   }
-  if (--nesting == 0)
-    for (Symbol *s = temps; s; s = s->next) s->flags &= ~TF_INUSE;
+  if (--my().nesting == 0)
+    for (Symbol *s = my().temps; s; s = s->next) s->flags &= ~TF_INUSE;
   return e;
 }
 
 ExprNode *make_temp(TypeRec *type) {
-  Symbol *s = temps;
+  Symbol *s = my().temps;
   while (s && ((s->flags & TF_INUSE) || !typesequal(s->type, type))) s = s->next;
   if (s) {
     s->flags |= TF_INUSE;
   } else {
     char name[32];
-    snprintf(name, sizeof name, ".temp_%d.", ++tempcounter);
-    s = newsym(&temps, intern(name, strlen(name)), SC_AUTO, type);
+    snprintf(name, sizeof name, ".temp_%d.", ++my().tempcounter);
+    s = newsym(&my().temps, intern(name, strlen(name)), SC_AUTO, type);
     s->mods = defaultspace(0, SC_AUTO, type->code);
     s->flags |= (uint32_t)TF_INUSE | SF_READ | AF_DECLARED;
   }
@@ -277,8 +289,8 @@ void inline_definition_end(Symbol *fn, Stmt *body, bool usedbefore) {
 // ---------------------------------------------------------------- blocks
 
 bool inline_block_opening(void) {
-  bool pending = current.pending;
-  current.pending = false;
+  bool pending = my().current.pending;
+  my().current.pending = false;
   return pending;
 }
 
@@ -291,7 +303,7 @@ static bool privateobject(const Symbol *v) {
 // place when that is safe, else an assignment opens the block.
 static Stmt *bind_argument(const Symbol *p, Symbol *local, ExprNode *arg, const Stmt *block) {
   if (!(p->flags & SF_READ) || !arg) return nullptr;
-  if (!popt.nc && !(p->flags & 0x4400) && arg->op == OP_LEAF && !isaggregate(arg->type->code) &&
+  if (!parserun().opts.nc && !(p->flags & 0x4400) && arg->op == OP_LEAF && !isaggregate(arg->type->code) &&
       arg->type->code != TY_ARRAY) {
     // Read once, the argument itself may stand for the parameter; but the
     // body may change memory before that read: only a local that no name
@@ -321,8 +333,8 @@ static Stmt *bind_argument(const Symbol *p, Symbol *local, ExprNode *arg, const 
 }
 
 void bind_inline_parameters(Stmt *block, Stmt **&tail) {
-  ExprNode *a = current.args;
-  for (Symbol *p = current.fn->type->params; p && p->type->code != TY_VOID; p = p->nextparam) {
+  ExprNode *a = my().current.args;
+  for (Symbol *p = my().current.fn->type->params; p && p->type->code != TY_VOID; p = p->nextparam) {
     ExprNode *arg = a;
     if (a && a->op == OP_ARG) {
       arg = a->left;
@@ -331,10 +343,10 @@ void bind_inline_parameters(Stmt *block, Stmt **&tail) {
       a = nullptr;
     }
     if (!p->name) continue;
-    Symbol *l = newsym(&syms.names, p->name, SC_AUTO, p->type);
+    Symbol *l = newsym(&parserun().syms.names, p->name, SC_AUTO, p->type);
     l->mods = defaultspace(p->mods, SC_AUTO, p->type->code);
     l->flags |= AF_DECLARED | (p->flags & PF_KEPT);
-    l->declstamp = exprstate.stamp;
+    l->declstamp = parserun().expr.stamp;
     if (Stmt *s = bind_argument(p, l, arg, block)) {
       *tail = s;
       tail = &s->next;
@@ -349,40 +361,35 @@ Stmt *close_inline_block(Stmt *block) {
   s->col = s->endcol = block->endcol;
   s->label = (uint16_t)newlabel();
   s->flags = SF_INLINE | SF_LABELLED;
-  current.label->flags |= 0x4;
-  current.label->target = s;
+  my().current.label->flags |= 0x4;
+  my().current.label->target = s;
   return s;
 }
 
-Symbol *inline_return_label(void) { return current.fn ? current.label : nullptr; }
-TypeRec *inline_return_type(void) { return current.rettype; }
+Symbol *inline_return_label(void) { return my().current.fn ? my().current.label : nullptr; }
+TypeRec *inline_return_type(void) { return my().current.rettype; }
 
 ExprNode *inline_result(ExprNode *value) {
   value = expand_inline_calls(value, true);
-  if (!current.target) return value;
+  if (!my().current.target) return value;
   if (value->op == OP_PREFIX) {
-    value->right = assignto(current.target, value->right);
+    value->right = assignto(my().current.target, value->right);
     value->type = value->right->type;
     return value;
   }
-  return assignto(current.target, value);
+  return assignto(my().current.target, value);
 }
 
 void inline_function_end(Stmt *outermost) {
-  if (temps) {
-    Symbol *last = temps;
+  if (my().temps) {
+    Symbol *last = my().temps;
     while (last->next) last = last->next;
     last->next = outermost->locals;
-    outermost->locals = temps;
-    temps = nullptr;
+    outermost->locals = my().temps;
+    my().temps = nullptr;
   }
-  freesyms(inlinelabels, nullptr);
-  inlinelabels = nullptr;
-  nesting = 0;
+  freesyms(my().inlinelabels, nullptr);
+  my().inlinelabels = nullptr;
+  my().nesting = 0;
 }
 
-void resetinline(void) {
-  current = Expansion{};
-  tempcounter = returncounter = nesting = 0;
-  temps = inlinelabels = nullptr;
-}

@@ -34,4 +34,3 @@ ExprNode *inline_result(ExprNode *value);
 // The end of every function: temporaries join the outermost block's locals
 // and the expansions' labels are freed.
 void inline_function_end(Stmt *outermost);
-void resetinline(void);

@@ -4,12 +4,19 @@
 #include <cstring>
 
 #include "expr.h"
+#include "parserun.h"
 
-static ExprNode *knownlist;   // entries newest first, linked by nextknown
+// This module's part of the run's state.
+struct KnownState {
+  ExprNode *knownlist;   // entries newest first, linked by nextknown
+};
+KnownState *make_part(KnownState *) { return new KnownState(); }
+void drop_part(KnownState *s) { delete s; }
+static KnownState &my() { return *parserun().known; }
 
-void clearknown(void) { knownlist = nullptr; }
-ExprNode *knownstate(void) { return knownlist; }
-void setknown(ExprNode *state) { knownlist = state; }
+void clearknown(void) { my().knownlist = nullptr; }
+ExprNode *knownstate(void) { return my().knownlist; }
+void setknown(ExprNode *state) { my().knownlist = state; }
 
 namespace {
 
@@ -31,12 +38,12 @@ void push(ExprNode *key, ExprNode *value) {
   ExprNode *e = newnode(OP_LEAF);
   e->left = key;
   e->right = value;
-  e->nextknown = knownlist;
-  knownlist = e;
+  e->nextknown = my().knownlist;
+  my().knownlist = e;
 }
 
 ExprNode *newest(const ExprNode *key, bool *found) {
-  for (ExprNode *e = knownlist; e; e = e->nextknown)
+  for (ExprNode *e = my().knownlist; e; e = e->nextknown)
     if (sametree(e->left, key, 1)) {
       *found = true;
       return e->right;
@@ -55,14 +62,14 @@ ExprNode *copyvalue(const ExprNode *v, TypeRec *type) {
   c->link = link;
   c->nextknown = nullptr;
   if (isconstvalue(c)) c->flags |= NF_KNOWN;
-  if (isbitfieldtype(c->type)) c->type = &ty_int;
+  if (isbitfieldtype(c->type)) c->type = ty_int();
   return convert(c, type);
 }
 
 }  // namespace
 
 ExprNode *knownvalue(ExprNode *l) {
-  if (popt.cp || diagstate.errors) return nullptr;
+  if (parserun().opts.cp || parserun().diag.errors) return nullptr;
   if (l->type->code == TY_PTR && l->type->base->code != TY_FUNC) return nullptr;
   if (!trackedkey(l, false)) return nullptr;
   bool found;
@@ -84,13 +91,13 @@ void recordvalue(ExprNode *a, ExprNode *v) {
   while (v && v->op == OP_ASSIGN && typesequal(v->type, t->type)) v = v->right;
   int op = a->op;
   ExprNode *value = nullptr;
-  if (v && isconstvalue(v) && op == OP_ASSIGN && exprstate.conddepth == 0) {
+  if (v && isconstvalue(v) && op == OP_ASSIGN && parserun().expr.conddepth == 0) {
     value = v;
   } else {
     bool found;
     ExprNode *old = newest(t, &found);
     if (!old) return;
-    if (exprstate.conddepth > 0 || op == OP_POSTINC || op == OP_POSTDEC) {
+    if (parserun().expr.conddepth > 0 || op == OP_POSTINC || op == OP_POSTDEC) {
       value = nullptr;
     } else if (isintconst(old) && v && isintconst(v) && iscompound(op)) {
       static const uint8_t plain[] = {OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD, OP_SHL, OP_SHR, OP_AND, OP_XOR, OP_OR};
@@ -98,7 +105,7 @@ void recordvalue(ExprNode *a, ExprNode *v) {
       uint32_t r = 0;
       // The operation runs on the promoted values, as C's conversions say.
       const TypeRec *kind =
-          unsignedafterpromotion(old->type) || unsignedafterpromotion(v->type) ? &ty_uint : &ty_int;
+          unsignedafterpromotion(old->type) || unsignedafterpromotion(v->type) ? ty_uint() : ty_int();
       if (!foldvalue(base, (uint32_t)old->value, (uint32_t)v->value, kind, isunsigned(old->type), &r)) r = 0;
       value = mkconst(nullptr, (int32_t)r);
       value->type = old->type;
@@ -126,7 +133,7 @@ void forgetaggr(ExprNode *t) {
   if (t->op == OP_LEAF && (t->kind & LK_SYM) && trackedsymbol(t->sym)) s = t->sym;
   else if (t->op == OP_DEREF && trackedkey(t, false) && (t->left->kind & LK_SYM)) s = t->left->sym;
   if (!s) return;
-  for (ExprNode *e = knownlist; e; e = e->nextknown) {
+  for (ExprNode *e = my().knownlist; e; e = e->nextknown) {
     const ExprNode *k = e->left;
     if (!e->right) continue;
     const ExprNode *leaf = k->op == OP_LEAF ? k : k->op == OP_DEREF && k->left->op == OP_LEAF ? k->left : nullptr;
@@ -145,7 +152,7 @@ namespace {
 bool sameunit(const ExprNode *prev, const ExprNode *e) {
   if (!e || e->op != OP_LEAF || !isbitfieldtype(e->type) || e->type->code != prev->type->code) return false;
   const TypeRec *a = prev->type, *b = e->type;
-  return popt.rb ? b->bitoffset + b->bitwidth <= a->bitoffset : b->bitoffset >= a->bitoffset + a->bitwidth;
+  return parserun().opts.rb ? b->bitoffset + b->bitwidth <= a->bitoffset : b->bitoffset >= a->bitoffset + a->bitwidth;
 }
 
 // The entry of a const object's kept values at byte offset k, or why none:
@@ -198,7 +205,7 @@ int walk(const ExprNode *e, int32_t k, const TypeRec *want, const ExprNode **at,
   return 1;
 }
 
-bool ncoff(void) { return exprstate.nosubst > 0 || (popt.nc && !exprstate.ncsuspended); }
+bool ncoff(void) { return parserun().expr.nosubst > 0 || (parserun().opts.nc && !parserun().expr.ncsuspended); }
 
 }  // namespace
 

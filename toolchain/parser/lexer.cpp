@@ -5,8 +5,7 @@
 
 #include "lexer.h"
 #include "writer.h"
-
-LexState lexstate;
+#include "parserun.h"
 
 // Keywords in code order, which is also alphabetical: a letter's keywords
 // are a run of the table.
@@ -37,12 +36,12 @@ static inline bool pastedcomment(const PpToken *t) {
 // Reads logical lines until one passes on tokens; false at the end of the input.
 static bool nextline(void) {
   for (;;) {
-    if (lexstate.line) freetokens(lexstate.line);
-    lexstate.line = lexstate.input = nullptr;
+    if (parserun().lex.line) freetokens(parserun().lex.line);
+    parserun().lex.line = parserun().lex.input = nullptr;
     char *text = readlogical(0);
     if (!text) return false;
     if (PpToken *t = processline(scanline(text))) {
-      lexstate.line = lexstate.input = t;
+      parserun().lex.line = parserun().lex.input = t;
       return true;
     }
   }
@@ -61,18 +60,18 @@ static void joinstrings(LexToken &t, const PpToken *first) {
   std::string &bytes = stringbuffer();
   appendstring(bytes, first);
   for (;;) {
-    PpToken *n = lexstate.input;
+    PpToken *n = parserun().lex.input;
     while (n && n->code == T_EOL && !pastedcomment(n)) n = n->next;
     if (n && pastedcomment(n)) n = nullptr;
     if (!n) {
-      lexstate.input = nullptr;
-      if (lexstate.switched || !nextline()) break;
+      parserun().lex.input = nullptr;
+      if (parserun().lex.switched || !nextline()) break;
       continue;
     }
-    lexstate.input = n;
+    parserun().lex.input = n;
     if (n->code != T_STRING) break;
     appendstring(bytes, n);
-    lexstate.input = n->next;
+    parserun().lex.input = n->next;
   }
   finishstring(t, bytes);
 }
@@ -102,20 +101,20 @@ static void asmline(LexToken &t, const PpToken *first) {
   block[n] = 0;
   t.length = (uint16_t)n;
   t.value = (intptr_t)block;
-  lexstate.input = (PpToken *)q;
+  parserun().lex.input = (PpToken *)q;
 }
 
 // Converts pp-tokens from the input into t; false when the input ended.
 static bool readtoken(LexToken &t) {
   for (;;) {
-    PpToken *in = lexstate.input;
+    PpToken *in = parserun().lex.input;
     if (!in) {
-      if (lexstate.switched || !nextline()) return false;
+      if (parserun().lex.switched || !nextline()) return false;
       continue;
     }
-    lexstate.input = in->next;
+    parserun().lex.input = in->next;
     if (in->code == T_EOL) {
-      if (pastedcomment(in)) lexstate.input = nullptr;
+      if (pastedcomment(in)) parserun().lex.input = nullptr;
       continue;
     }
     t.code = in->code;
@@ -123,14 +122,14 @@ static bool readtoken(LexToken &t) {
     t.column = in->column;
     t.length = in->len;
     t.value = 0;
-    diagstate.cur = &t;   // conversion errors are placed at the token
+    parserun().diag.cur = &t;   // conversion errors are placed at the token
     switch (in->code) {
       case T_STRING:
         joinstrings(t, in);
         break;
       case T_IDENT:
         if (uint16_t k = keyword(in->text, in->len)) t.code = k;
-        else if (popt.c99 && in->len == 6 && memcmp(in->text, "inline", 6) == 0) t.code = K_INLINE;
+        else if (parserun().opts.c99 && in->len == 6 && memcmp(in->text, "inline", 6) == 0) t.code = K_INLINE;
         else t.value = (intptr_t)intern(in->text, in->len);
         break;
       case T_NUMBER:
@@ -141,7 +140,7 @@ static bool readtoken(LexToken &t) {
         break;
       case T_OTHER:
         report("bad character %c", 0, (int)(unsigned char)in->text[0]);
-        diagstate.cur = nullptr;
+        parserun().diag.cur = nullptr;
         continue;
       case T_ASM:
         asmline(t, in);
@@ -155,7 +154,7 @@ static bool readtoken(LexToken &t) {
 
 // Appends the slot's token to the run being recorded.
 static void record(int slot) {
-  const LexToken &t = lexstate.ring[slot];
+  const LexToken &t = parserun().lex.ring[slot];
   const void *copy = nullptr;
   size_t extra = 0;
   if (t.code == T_ASM) {
@@ -177,20 +176,20 @@ static void record(int slot) {
   r->bytes = (uint32_t)extra;
   r->wide = t.code == T_STRING && ((const Literal *)t.value)->wide;
   if (extra) memcpy(r + 1, copy, extra);
-  *lexstate.tail = r;
-  lexstate.tail = &r->next;
-  lexstate.recorded[slot] = true;
+  *parserun().lex.tail = r;
+  parserun().lex.tail = &r->next;
+  parserun().lex.recorded[slot] = true;
 }
 
 static void replay(LexToken &t) {
-  RecordedToken *r = lexstate.run;
+  RecordedToken *r = parserun().lex.run;
   if (!r) {
     endtoken(t);
     return;
   }
-  lexstate.run = r->next;
-  srcstate.replayfile = r->file;
-  srcstate.replayline = (long)r->line;
+  parserun().lex.run = r->next;
+  parserun().source.replayfile = r->file;
+  parserun().source.replayline = (long)r->line;
   t.code = r->code;
   t.line = r->line;
   t.column = r->column;
@@ -206,36 +205,36 @@ static void replay(LexToken &t) {
 }
 
 LexToken nexttoken(void) {
-  int slot = (lexstate.cursor + 1) % 3;
-  lexstate.cursor = slot;
-  if (lexstate.pushed > 0) {
-    lexstate.pushed--;
+  int slot = (parserun().lex.cursor + 1) % 3;
+  parserun().lex.cursor = slot;
+  if (parserun().lex.pushed > 0) {
+    parserun().lex.pushed--;
   } else {
     // Nested input switches (an "#if" met while reading a line) restore the
     // ring, so the slot is addressed by index throughout.
-    lexstate.recorded[slot] = false;
-    if (lexstate.mode == LEX_REPLAY) {
-      replay(lexstate.ring[slot]);
+    parserun().lex.recorded[slot] = false;
+    if (parserun().lex.mode == LEX_REPLAY) {
+      replay(parserun().lex.ring[slot]);
     } else {
-      diagstate.cur = nullptr;
-      if (!readtoken(lexstate.ring[slot])) endtoken(lexstate.ring[slot]);
+      parserun().diag.cur = nullptr;
+      if (!readtoken(parserun().lex.ring[slot])) endtoken(parserun().lex.ring[slot]);
     }
   }
-  LexToken &t = lexstate.ring[slot];
-  diagstate.cur = &t;
-  if (lexstate.mode == LEX_RECORD && !lexstate.recorded[slot]) record(slot);
+  LexToken &t = parserun().lex.ring[slot];
+  parserun().diag.cur = &t;
+  if (parserun().lex.mode == LEX_RECORD && !parserun().lex.recorded[slot]) record(slot);
   return t;
 }
 
 void pushback(void) {
-  if (lexstate.pushed >= 3) {
+  if (parserun().lex.pushed >= 3) {
     report("token overflow");
     fatalend();
   }
-  lexstate.pushed++;
-  lexstate.cursor = (lexstate.cursor + 2) % 3;
+  parserun().lex.pushed++;
+  parserun().lex.cursor = (parserun().lex.cursor + 2) % 3;
   // The token before is still in the ring unless the whole ring is pushed back.
-  diagstate.cur = lexstate.pushed < 3 ? &lexstate.ring[lexstate.cursor] : nullptr;
+  parserun().diag.cur = parserun().lex.pushed < 3 ? &parserun().lex.ring[parserun().lex.cursor] : nullptr;
 }
 
 LexToken expect(int code) {
@@ -254,7 +253,7 @@ LexToken expect(int code) {
   }
   if (what) report("missing %s", 0, what);
   else report("syntax error");
-  if (int stop = lexstate.resync) {
+  if (int stop = parserun().lex.resync) {
     bool keep = stop == 255;
     if (keep) stop = T_RBRACE;
     for (;;) {
@@ -265,7 +264,7 @@ LexToken expect(int code) {
         break;
       }
     }
-    lexstate.resync = 0;
+    parserun().lex.resync = 0;
   }
   return t;
 }
@@ -280,74 +279,80 @@ struct LexSave {
   uint8_t resync;
   PpToken *line, *input;
 };
-static std::vector<LexSave> saves;
+// This module's part of the run's state.
+struct LexerSaves {
+  std::vector<LexSave> saves;
+};
+LexerSaves *make_part(LexerSaves *) { return new LexerSaves(); }
+void drop_part(LexerSaves *s) { delete s; }
+static LexerSaves &my() { return *parserun().lexsaves; }
 
 int switchinput(PpToken *list) {
   if (list) {
     LexSave s;
-    memcpy(s.ring, lexstate.ring, sizeof s.ring);
-    memcpy(s.recorded, lexstate.recorded, sizeof s.recorded);
-    s.cursor = lexstate.cursor;
-    s.pushed = lexstate.pushed;
-    s.cur = diagstate.cur;
-    s.mode = lexstate.mode;
-    s.resync = lexstate.resync;
-    s.line = lexstate.line;
-    s.input = lexstate.input;
-    saves.push_back(s);
-    lexstate.pushed = 0;
-    lexstate.mode = LEX_NORMAL;
-    lexstate.resync = 0;
-    lexstate.line = nullptr;
-    lexstate.input = list;
-    lexstate.switched++;
+    memcpy(s.ring, parserun().lex.ring, sizeof s.ring);
+    memcpy(s.recorded, parserun().lex.recorded, sizeof s.recorded);
+    s.cursor = parserun().lex.cursor;
+    s.pushed = parserun().lex.pushed;
+    s.cur = parserun().diag.cur;
+    s.mode = parserun().lex.mode;
+    s.resync = parserun().lex.resync;
+    s.line = parserun().lex.line;
+    s.input = parserun().lex.input;
+    my().saves.push_back(s);
+    parserun().lex.pushed = 0;
+    parserun().lex.mode = LEX_NORMAL;
+    parserun().lex.resync = 0;
+    parserun().lex.line = nullptr;
+    parserun().lex.input = list;
+    parserun().lex.switched++;
     return 0;
   }
-  if (saves.empty()) return T_END;
+  if (my().saves.empty()) return T_END;
   int code = T_END;
-  if (lexstate.pushed) code = lexstate.ring[(lexstate.cursor + 1) % 3].code;
-  else if (lexstate.input) code = lexstate.input->code;
-  const LexSave &s = saves.back();
-  memcpy(lexstate.ring, s.ring, sizeof s.ring);
-  memcpy(lexstate.recorded, s.recorded, sizeof s.recorded);
-  lexstate.cursor = s.cursor;
-  lexstate.pushed = s.pushed;
-  diagstate.cur = s.cur;
-  lexstate.mode = s.mode;
-  lexstate.resync = s.resync;
-  lexstate.line = s.line;
-  lexstate.input = s.input;
-  saves.pop_back();
-  lexstate.switched--;
+  if (parserun().lex.pushed) code = parserun().lex.ring[(parserun().lex.cursor + 1) % 3].code;
+  else if (parserun().lex.input) code = parserun().lex.input->code;
+  const LexSave &s = my().saves.back();
+  memcpy(parserun().lex.ring, s.ring, sizeof s.ring);
+  memcpy(parserun().lex.recorded, s.recorded, sizeof s.recorded);
+  parserun().lex.cursor = s.cursor;
+  parserun().lex.pushed = s.pushed;
+  parserun().diag.cur = s.cur;
+  parserun().lex.mode = s.mode;
+  parserun().lex.resync = s.resync;
+  parserun().lex.line = s.line;
+  parserun().lex.input = s.input;
+  my().saves.pop_back();
+  parserun().lex.switched--;
   return code;
 }
 
 void startrecording(void) {
-  lexstate.mode = LEX_RECORD;
-  lexstate.run = nullptr;
-  lexstate.tail = &lexstate.run;
+  parserun().lex.mode = LEX_RECORD;
+  parserun().lex.run = nullptr;
+  parserun().lex.tail = &parserun().lex.run;
 }
 
 RecordedToken *stoprecording(void) {
-  RecordedToken *run = lexstate.run;
-  lexstate.mode = LEX_NORMAL;
-  lexstate.run = nullptr;
-  lexstate.tail = nullptr;
+  RecordedToken *run = parserun().lex.run;
+  parserun().lex.mode = LEX_NORMAL;
+  parserun().lex.run = nullptr;
+  parserun().lex.tail = nullptr;
   return run;
 }
 
 void startreplay(RecordedToken *run) {
-  lexstate.mode = LEX_REPLAY;
-  lexstate.run = run;
-  srcstate.replaying = 1;
-  srcstate.replayfile = run ? run->file : current_file();
-  srcstate.replayline = run ? (long)run->line : current_line();
+  parserun().lex.mode = LEX_REPLAY;
+  parserun().lex.run = run;
+  parserun().source.replaying = 1;
+  parserun().source.replayfile = run ? run->file : current_file();
+  parserun().source.replayline = run ? (long)run->line : current_line();
 }
 
 void stopreplay(void) {
-  lexstate.mode = LEX_NORMAL;
-  lexstate.run = nullptr;
-  srcstate.replaying = 0;
+  parserun().lex.mode = LEX_NORMAL;
+  parserun().lex.run = nullptr;
+  parserun().source.replaying = 0;
 }
 
 void freerecording(RecordedToken *run) {
@@ -355,9 +360,3 @@ void freerecording(RecordedToken *run) {
 }
 
 // The line's tokens go back with all others when the token blocks are freed.
-void resetlexer(void) {
-  if (lexstate.mode == LEX_RECORD) freerecording(lexstate.run);
-  resetnames();
-  lexstate = LexState{};
-  saves.clear();
-}

@@ -91,7 +91,6 @@ struct LexState {
   Literal *pool;          // every literal, newest first
   TrieNode *names;        // the identifier table
 };
-extern LexState lexstate;
 
 LexToken nexttoken(void);
 void pushback(void);
@@ -125,5 +124,3 @@ std::string &stringbuffer(void);
 void appendstring(std::string &to, const PpToken *pp);
 void finishstring(LexToken &token, const std::string &bytes);
 
-void resetlexer(void);
-void resetnames(void);

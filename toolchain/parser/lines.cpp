@@ -2,25 +2,32 @@
 #include <cstring>
 
 #include "parser.h"
-
-LineState linestate;
-
-// One logical line at a time; lines of a macro invocation that spans lines
-// are appended behind it so that every token text stays valid.
-static char linebuf[LINEBUF];
-
-// Released tokens, reused before new ones are made.
-static PpToken *freelist;
-// Blocks of tokens handed out so far, chained through their first word.
-static void *tokenblocks;
-enum { TOKENSPERBLOCK = 256 };
-
+#include "parserun.h"
 // Temporary texts live in chunks that are kept and reused line after line.
 struct TempChunk {
   TempChunk *next;
   size_t size, used;
 };
-static TempChunk *temps;
+enum { TOKENSPERBLOCK = 256 };
+
+// This module's part of the run's state.
+struct TokensState {
+  // One logical line at a time; lines of a macro invocation that spans lines
+  // are appended behind it so that every token text stays valid.
+  char linebuf[LINEBUF];
+  // Released tokens, reused before new ones are made.
+  PpToken *freelist;
+  // Blocks of tokens handed out so far, chained through their first word.
+  void *tokenblocks;
+  TempChunk *temps;
+};
+TokensState *make_part(TokensState *) { return new TokensState(); }
+void drop_part(TokensState *s) {
+  while (s->tokenblocks) s->tokenblocks = freeblock(s->tokenblocks, *(void **)s->tokenblocks);
+  while (s->temps) s->temps = (TempChunk *)freeblock(s->temps, s->temps->next);
+  delete s;
+}
+static TokensState &my() { return *parserun().tokens; }
 
 // Character classes for the scanner.
 enum : uint8_t { C_DIGIT = 1, C_ALPHA = 2, C_HEX = 4, C_BLANK = 8 };
@@ -45,17 +52,17 @@ static inline bool isspacechar(char c) { return cc.c[(uint8_t)c] & C_BLANK; }
 // ---------------------------------------------------------------- tokens
 
 PpToken *newtoken(void) {
-  if (!freelist) {
-    char *block = (char *)newblock(sizeof(void *) + TOKENSPERBLOCK * sizeof(PpToken), tokenblocks);
-    tokenblocks = block;
+  if (!my().freelist) {
+    char *block = (char *)newblock(sizeof(void *) + TOKENSPERBLOCK * sizeof(PpToken), my().tokenblocks);
+    my().tokenblocks = block;
     PpToken *t = (PpToken *)(block + sizeof(void *));
     for (int i = 0; i < TOKENSPERBLOCK; i++) {
-      t[i].next = freelist;
-      freelist = &t[i];
+      t[i].next = my().freelist;
+      my().freelist = &t[i];
     }
   }
-  PpToken *t = freelist;
-  freelist = t->next;
+  PpToken *t = my().freelist;
+  my().freelist = t->next;
   return t;
 }
 
@@ -63,18 +70,18 @@ void freetokens(PpToken *list) {
   if (!list) return;
   PpToken *last = list;
   while (last->next) last = last->next;
-  last->next = freelist;
-  freelist = list;
+  last->next = my().freelist;
+  my().freelist = list;
 }
 
 const char *tempcopy(const char *text, size_t length) {
-  TempChunk *c = temps;
+  TempChunk *c = my().temps;
   while (c && c->size - c->used < length + 1) c = c->next;
   if (!c) {
     size_t size = length + 1 > 4096 ? length + 1 : 4096;
-    c = (TempChunk *)newblock(sizeof(TempChunk) + size, temps);
+    c = (TempChunk *)newblock(sizeof(TempChunk) + size, my().temps);
     c->size = size;
-    temps = c;
+    my().temps = c;
   }
   char *to = (char *)(c + 1) + c->used;
   memcpy(to, text, length);
@@ -84,7 +91,7 @@ const char *tempcopy(const char *text, size_t length) {
 }
 
 void freetemps(void) {
-  for (TempChunk *c = temps; c; c = c->next) c->used = 0;
+  for (TempChunk *c = my().temps; c; c = c->next) c->used = 0;
 }
 
 // ---------------------------------------------------------------- logical lines
@@ -113,21 +120,21 @@ char *readlogical(int append) {
   char *start;
   if (!append) {
     freetemps();
-    start = linebuf;
+    start = my().linebuf;
   } else {
-    start = linestate.end ? linestate.end : linebuf;
-    if (LINEBUF - (start - linebuf) - 1 <= 0) return nullptr;
+    start = parserun().lines.end ? parserun().lines.end : my().linebuf;
+    if (LINEBUF - (start - my().linebuf) - 1 <= 0) return nullptr;
   }
-  int room = (int)(LINEBUF - (start - linebuf) - 1);
-  linestate.nsplices = 0;
-  if (linestate.endofinput) return nullptr;
+  int room = (int)(LINEBUF - (start - my().linebuf) - 1);
+  parserun().lines.nsplices = 0;
+  if (parserun().lines.endofinput) return nullptr;
   // The rest of a line too long for the buffer was reported with its start.
   bool rest = inmidline();
   char *p = start;
   for (;;) {
     char *e = readline(p, (size_t)room);
     if (!e) {
-      linestate.endofinput = 1;
+      parserun().lines.endofinput = 1;
       if (p == start) return nullptr;
       // The input ended behind a splice: the line still ends with a line end.
       *p++ = '\n';
@@ -135,7 +142,7 @@ char *readlogical(int append) {
       room--;
       break;
     }
-    if (linestate.nsplices < MAXSPLICES) linestate.splices[linestate.nsplices++] = (int)(p - start);
+    if (parserun().lines.nsplices < MAXSPLICES) parserun().lines.splices[parserun().lines.nsplices++] = (int)(p - start);
     if (e == p || e[-1] != '\n') {
       *e++ = '\n';
       *e = 0;
@@ -156,8 +163,8 @@ char *readlogical(int append) {
   }
   if (!rest && room <= 0) report("line too long");
   else if (!rest && p - start - 1 > LONGLINE) report("logical line too long");
-  linestate.start = start;
-  linestate.end = p;
+  parserun().lines.start = start;
+  parserun().lines.end = p;
   return start;
 }
 
@@ -170,7 +177,7 @@ static const char *quoted(const char *p) {
     char c = *p;
     if (c == quote) return p + 1;
     if (c == '\n' || c == 0) {
-      if (!asmstate && groupactive()) report("unbalanced %c", 0, (int)(unsigned char)quote);
+      if (!parserun().asmstate && groupactive()) report("unbalanced %c", 0, (int)(unsigned char)quote);
       return p;
     }
     if (c != '\\') {
@@ -274,26 +281,26 @@ static const char *punctuator(const char *p, uint16_t &code) {
 PpToken *scanline(const char *text) {
   PpToken *head = nullptr, **tail = &head;
   const char *p = text;
-  bool linecomments = !popt.sa || popt.c99;
-  bool semicomments = asmstate != 0;
+  bool linecomments = !parserun().opts.sa || parserun().opts.c99;
+  bool semicomments = parserun().asmstate != 0;
   bool first = true;
   // Positions step back over splices only for the logical line just read.
-  bool spliced = text == linestate.start && linestate.nsplices > 1;
+  bool spliced = text == parserun().lines.start && parserun().lines.nsplices > 1;
   long line = current_line();
   for (;;) {
     PpToken *t = newtoken();
     const char *ws = p;
     for (;;) {
-      if (srcstate.comment) {
+      if (parserun().source.comment) {
         while (*p && !(p[0] == '*' && p[1] == '/')) p++;
         if (!*p) break;
         p += 2;
-        srcstate.comment = 0;
+        parserun().source.comment = 0;
         continue;
       }
       char c = *p;
       if (c == '/' && p[1] == '*') {
-        srcstate.comment = 1;
+        parserun().source.comment = 1;
         p += 2;
       } else if ((c == '/' && p[1] == '/' && linecomments) || (c == ';' && semicomments)) {
         p += strlen(p);
@@ -311,9 +318,9 @@ PpToken *scanline(const char *text) {
     long tline = line;
     long column = p - text;
     if (spliced) {
-      int k = linestate.nsplices - 1;
-      for (; k > 0 && linestate.splices[k] > column; k--) tline--;
-      column -= linestate.splices[k];
+      int k = parserun().lines.nsplices - 1;
+      for (; k > 0 && parserun().lines.splices[k] > column; k--) tline--;
+      column -= parserun().lines.splices[k];
     }
     t->line = (uint32_t)tline;
     t->column = (uint16_t)column;
@@ -328,7 +335,7 @@ PpToken *scanline(const char *text) {
     const char *q;
     if (isdig(c) || (c == '.' && isdig(p[1]))) {
       bool hex = c == '0' && (p[1] == 'x' || p[1] == 'X');
-      bool signs = !hex || popt.sa;
+      bool signs = !hex || parserun().opts.sa;
       q = p + 1;
       while (isword(*q) || *q == '.') {
         if ((*q == 'e' || *q == 'E') && (q[1] == '+' || q[1] == '-') && signs) q += 2;
@@ -354,9 +361,3 @@ PpToken *scanline(const char *text) {
   return head;
 }
 
-void resetlines(void) {
-  while (tokenblocks) tokenblocks = freeblock(tokenblocks, *(void **)tokenblocks);
-  freelist = nullptr;
-  while (temps) temps = (TempChunk *)freeblock(temps, temps->next);
-  linestate = LineState{};
-}

@@ -8,6 +8,7 @@
 #include "regs.h"
 #include "stmt.h"
 #include "writer.h"
+#include "parserun.h"
 
 // Newest first as declared; declared register locals in front (the last
 // found first), then by use count, most used first.
@@ -15,7 +16,7 @@ static void orderlocals(Stmt *b) {
   std::vector<Symbol *> v;
   for (Symbol *s = b->locals; s; s = s->next) v.push_back(s);
   auto front = v.begin();
-  if (!(popt.a & 1)) {
+  if (!(parserun().opts.a & 1)) {
     std::vector<Symbol *> regs, rest;
     for (Symbol *s : v) (s->cls == SC_REGISTER ? regs : rest).push_back(s);
     std::reverse(regs.begin(), regs.end());
@@ -23,7 +24,7 @@ static void orderlocals(Stmt *b) {
     v.insert(v.end(), rest.begin(), rest.end());
     front = v.begin() + (long)regs.size();
   }
-  if (!popt.s) std::stable_sort(front, v.end(), [](const Symbol *x, const Symbol *y) { return x->uses > y->uses; });
+  if (!parserun().opts.s) std::stable_sort(front, v.end(), [](const Symbol *x, const Symbol *y) { return x->uses > y->uses; });
   Symbol **tail = &b->locals;
   for (Symbol *s : v) {
     *tail = s;
@@ -34,7 +35,7 @@ static void orderlocals(Stmt *b) {
 
 // For output the locals come first, then the arguments by offset, highest first.
 static void outputorder(Stmt *b) {
-  if (popt.s) return;
+  if (parserun().opts.s) return;
   std::vector<Symbol *> locals, args;
   for (Symbol *s = b->locals; s; s = s->next) (s->cls == SC_ARG || s->cls == SC_REGARG ? args : locals).push_back(s);
   std::stable_sort(args.begin(), args.end(), [](const Symbol *x, const Symbol *y) { return x->value > y->value; });
@@ -48,12 +49,12 @@ static void outputorder(Stmt *b) {
 }
 
 void place_locals(Stmt *b) {
-  FunctionState &f = fnstate;
+  FunctionState &f = parserun().fn;
   long frame = f.frame;
   uint32_t avail = f.intavail;
   orderlocals(b);
   make_addrtemps(b);
-  bool writing = !diagstate.errors;
+  bool writing = !parserun().diag.errors;
   for (Symbol *s = b->locals; s; s = s->next) {
     if (s->cls == SC_TYPEDEF || s->cls == SC_ENUMCONST) continue;
     s->flags |= 0x40000;

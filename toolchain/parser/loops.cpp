@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "parser.h"
+#include "parserun.h"
 
 struct LoopRecord {
   LoopRecord *outer;
@@ -20,9 +21,22 @@ struct LoopRecord {
   uint16_t fdivouter;  // the enclosing loop's floating-division mark
 };
 
+// This module's part of the run's state: the loops open, innermost first.
+struct LoopsState {
+  LoopRecord *top;
+};
+LoopsState *make_part(LoopsState *) { return new LoopsState(); }
+void drop_part(LoopsState *s) {
+  while (LoopRecord *o = s->top) {
+    s->top = o->outer;
+    freeblock(o, nullptr);
+  }
+  delete s;
+}
+
 namespace {
 
-LoopRecord *top;
+LoopsState &my() { return *parserun().loops; }
 
 bool isvar(const ExprNode *n) { return n && n->op == OP_LEAF && (n->kind & (LK_MEM | LK_SYM)) == (LK_MEM | LK_SYM); }
 
@@ -316,14 +330,14 @@ bool entered(const Stmt *s, bool inswitch) {
 LoopRecord *push(Symbol *index) {
   LoopRecord *r = (LoopRecord *)newblock(sizeof(LoopRecord), nullptr);
   *r = LoopRecord{};
-  r->outer = top;
+  r->outer = my().top;
   r->index = index;
   r->height = 1;
   int h = 2;
-  for (LoopRecord *o = top; o; o = o->outer, h++) o->height = std::max(o->height, h);
-  r->fdivouter = exprstate.fdivmark;   // this loop's own floating divisions are seen alone
-  exprstate.fdivmark = 0;
-  top = r;
+  for (LoopRecord *o = my().top; o; o = o->outer, h++) o->height = std::max(o->height, h);
+  r->fdivouter = parserun().expr.fdivmark;   // this loop's own floating divisions are seen alone
+  parserun().expr.fdivmark = 0;
+  my().top = r;
   return r;
 }
 
@@ -334,8 +348,8 @@ void pop(LoopRecord *r, bool hardware) {
     if (hardware) o->holdsloop = true;
     else o->height--;
   }
-  exprstate.fdivmark |= r->fdivouter;
-  top = r->outer;
+  parserun().expr.fdivmark |= r->fdivouter;
+  my().top = r->outer;
   freeblock(r, nullptr);
 }
 
@@ -381,7 +395,7 @@ Stmt *guardloop(Stmt *s, ExprNode *count) {
   ExprNode *zero = mkconst(nullptr, 0);
   zero->type = count->type;
   guard->expr = mknode(OP_GT, count, zero);
-  guard->expr->type = &ty_int;
+  guard->expr->type = ty_int();
   s->body = guard;
   return loop;
 }
@@ -437,14 +451,14 @@ Stmt *convert_counted(Stmt *s, LoopRecord *r, int D, uint32_t start, uint32_t lo
     // A negative count means the test fails at entry: the for loop stays,
     // and its first-trip test removes the body.
     if (!ok || trips < 0 || trips > 0x7FFFFFFF) return nullptr;
-    bool unroll = loopops > 0 && (trips * loopops <= unrollcount || trips == 1) &&
+    bool unroll = loopops > 0 && (trips * loopops <= parserun().unrollcount || trips == 1) &&
                   !(s->flags & (SF_BROKEN | SF_CONTINUED | SF_HASGOTO)) && !labelled(s->body);
     if (!unroll && !alone) return nullptr;
     s->kind = SK_COUNTED;
     if (unroll) s->flags |= SF_UNROLL;
     s->expr = mkconst(nullptr, (int32_t)trips);
     S->uses = (uint16_t)std::max(0, S->uses - (2 * D + 1));
-    if (unroll) exprstate.opcount += (uint32_t)((trips - 1) * loopops);
+    if (unroll) parserun().expr.opcount += (uint32_t)((trips - 1) * loopops);
     ExprNode *others = without(s->init, first);
     bool stored = !(s->flags & (SF_BROKEN | SF_HASGOTO | SF_INDEXREAD));
     if (stored) {
@@ -460,7 +474,7 @@ Stmt *convert_counted(Stmt *s, LoopRecord *r, int D, uint32_t start, uint32_t lo
       loop->init = stored ? nullptr : first;
     }
     if (S->uses == 0) S->flags &= ~SF_READ;
-    if (unroll && !popt.cp && !popt.nc) {
+    if (unroll && !parserun().opts.cp && !parserun().opts.nc) {
       ExprNode *v = mkconst(nullptr, (int32_t)final);
       v->type = test->left->type;
       *known = mknode(OP_ASSIGN, copytree(test->left), v);
@@ -541,7 +555,7 @@ bool hoiststatement(const Stmt *x, const Stmt *loop, uint32_t start, bool expose
 void commit(const std::vector<ExprNode *> &list) {
   for (const ExprNode *a : list) {
     uint32_t ops = (uint32_t)operators(a);
-    exprstate.opcount = exprstate.opcount > ops ? exprstate.opcount - ops : 0;
+    parserun().expr.opcount = parserun().expr.opcount > ops ? parserun().expr.opcount - ops : 0;
     lowerreads(a, 2);
   }
 }
@@ -567,7 +581,7 @@ ExprNode *finish_loop(Stmt *s, LoopRecord *r, uint32_t start, uint32_t header, u
     pop(r, false);
     return nullptr;
   }
-  int D = exprstate.loopdepth + 1;   // the loop's own depth
+  int D = parserun().expr.loopdepth + 1;   // the loop's own depth
   // The increment of a while made a for was parsed in the body, after the
   // header, and read the index there: the body is searched for other
   // reads, and the assignment before the increment tells whether the body
@@ -577,27 +591,18 @@ ExprNode *finish_loop(Stmt *s, LoopRecord *r, uint32_t start, uint32_t header, u
   // A floating division may take the counter: such a loop is no innermost
   // one. The parse marks x / y only; x /= y runs the same division.
   Effects fx = effects(s);
-  if (exprstate.fdivmark || fx.fdiv) r->height++;
-  uint32_t loopops = exprstate.opcount > ops ? exprstate.opcount - ops : 0;
+  if (parserun().expr.fdivmark || fx.fdiv) r->height++;
+  uint32_t loopops = parserun().expr.opcount > ops ? parserun().expr.opcount - ops : 0;
   ExprNode *known = nullptr;
   Stmt *loop = nullptr, *after = nullptr;   // after: the index's final value
   // Inline assembly counts as a call: it may use the counter itself.
-  if (exprstate.callcount == calls && !entered(s->body, false) && !fx.calls)
+  if (parserun().expr.callcount == calls && !entered(s->body, false) && !fx.calls)
     loop = convert_counted(s, r, D, start, loopops, fx, &known, &after);
   bool hardware = loop && !(loop->flags & SF_UNROLL);
   reduce_strength(s, S, D);
   if (after) place_after(s, after);
   pop(r, hardware);
   return known;
-}
-
-void resetloops(void) {
-  resetstrength();
-  while (top) {
-    LoopRecord *o = top->outer;
-    freeblock(top, nullptr);
-    top = o;
-  }
 }
 
 // ---------------------------------------------------------------- hoisting

@@ -29,7 +29,6 @@ Stmt *hoist_invariants(Stmt *s, uint32_t start);
 // variable becomes the for loop it spells out; the record takes the
 // variable when the step is by 1.
 bool while_to_for(Stmt *s, Stmt *previous, LoopRecord *r);
-void resetloops(void);
 // list, e: e appended to a comma list (e alone when there is none).
 ExprNode *append(ExprNode *list, ExprNode *e);
 // An expression statement at's position storing value through set, whose
@@ -50,7 +49,6 @@ void anchor_temporary(void);
 // A finished for loop with index S at depth D: addresses stepping with the
 // index become temporaries, and the index goes when nothing else reads it.
 void reduce_strength(Stmt *s, Symbol *S, int D);
-void resetstrength(void);
 // Puts rest right after the finished loop s: s becomes a block of a copy of
 // the loop and rest, so that rest stays with the loop wherever it stands.
 void place_after(Stmt *s, Stmt *rest);

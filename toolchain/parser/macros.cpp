@@ -8,13 +8,33 @@
 #include "debugtab.h"
 #include "preproc.h"
 #include "writer.h"
+#include "parserun.h"
 
 enum { BUCKETS = 1024 };
-static MacroDef *buckets[BUCKETS];
-static MacroDef *allmacros;
-static MacroDef *activelist;
-// __DATE__ and __TIME__, read once per run.
-static char datetext[16], timetext[12];
+// This module's part of the run's state.
+struct MacrosState {
+  MacroDef *buckets[BUCKETS];
+  MacroDef *allmacros;
+  MacroDef *activelist;
+  // __DATE__ and __TIME__, read once per run.
+  char datetext[16], timetext[12];
+  // The size of an expansion as it grows (see checkgrowth).
+  long linesize, linelimit, toprest;
+  int expandnest;
+  // Texts being built, copied out before their next use.
+  std::string predefined, stringized, pasted;
+};
+MacrosState *make_part(MacrosState *) { return new MacrosState(); }
+void drop_part(MacrosState *s) {
+  // The bodies' tokens go back with the token blocks (lines.cpp).
+  while (MacroDef *m = s->allmacros) {
+    s->allmacros = m->next;
+    if (m->textblock) freeblock(m->textblock, nullptr);
+    freeblock(m, nullptr);
+  }
+  delete s;
+}
+static MacrosState &my() { return *parserun().macros; }
 
 // Stands for an empty argument while "##" operands are pasted; never leaves
 // the expansion.
@@ -39,7 +59,7 @@ static bool istext(const PpToken *t, const char *s) {
 static inline bool isend(const PpToken *t) { return !t || (t->code == T_EOL && !t->next); }
 
 MacroDef *lookupmacro(const PpToken *name) {
-  for (MacroDef *m = buckets[hashname(name->text, name->len)]; m; m = m->chain)
+  for (MacroDef *m = my().buckets[hashname(name->text, name->len)]; m; m = m->chain)
     if (m->namelen == name->len && memcmp(m->name, name->text, name->len) == 0) return m;
   return nullptr;
 }
@@ -58,13 +78,13 @@ int ispredefined(const PpToken *t) {
 
 long optionmask(void) {
   long mask = 0x8;
-  if (popt.f) mask |= 0x2;
-  if (popt.u) mask |= 0x4;
-  if (popt.rb) mask |= 0x10;
-  if (popt.ne) mask |= 0x20;
-  if (popt.nc) mask |= 0x80;
-  if (popt.cp) mask |= 0x100;
-  if (popt.p) mask |= 0x200;
+  if (parserun().opts.f) mask |= 0x2;
+  if (parserun().opts.u) mask |= 0x4;
+  if (parserun().opts.rb) mask |= 0x10;
+  if (parserun().opts.ne) mask |= 0x20;
+  if (parserun().opts.nc) mask |= 0x80;
+  if (parserun().opts.cp) mask |= 0x100;
+  if (parserun().opts.p) mask |= 0x200;
   return mask;
 }
 
@@ -95,7 +115,7 @@ MacroDef *parsemacro(PpToken *name) {
       p = p->next;
     } else {
       for (;;) {
-        bool dots = popt.c99 && p->code == T_ELLIPSIS;
+        bool dots = parserun().opts.c99 && p->code == T_ELLIPSIS;
         if (p->code != T_IDENT && !dots) {
           report("bad macro argument");
           dropmacro(m);
@@ -176,10 +196,10 @@ MacroDef *definemacro(PpToken *name) {
   MacroDef *m = parsemacro(name);
   if (!m) return nullptr;
   unsigned h = hashname(m->name, m->namelen);
-  m->chain = buckets[h];
-  buckets[h] = m;
-  m->next = allmacros;
-  allmacros = m;
+  m->chain = my().buckets[h];
+  my().buckets[h] = m;
+  m->next = my().allmacros;
+  my().allmacros = m;
   return m;
 }
 
@@ -195,18 +215,18 @@ int samemacro(const MacroDef *a, const MacroDef *b) {
 }
 
 void undefmacro(const PpToken *name) {
-  MacroDef **link = &buckets[hashname(name->text, name->len)];
+  MacroDef **link = &my().buckets[hashname(name->text, name->len)];
   while (*link && !((*link)->namelen == name->len && memcmp((*link)->name, name->text, name->len) == 0))
     link = &(*link)->chain;
   MacroDef *m = *link;
   if (!m) return;
   *link = m->chain;
-  for (MacroDef **l = &allmacros; *l; l = &(*l)->next)
+  for (MacroDef **l = &my().allmacros; *l; l = &(*l)->next)
     if (*l == m) {
       *l = m->next;
       break;
     }
-  for (MacroDef **l = &activelist; *l; l = &(*l)->active)
+  for (MacroDef **l = &my().activelist; *l; l = &(*l)->active)
     if (*l == m) {
       *l = m->active;
       break;
@@ -215,7 +235,7 @@ void undefmacro(const PpToken *name) {
 }
 
 void usedmacros(void) {
-  for (MacroDef *m = allmacros; m; m = m->next) {
+  for (MacroDef *m = my().allmacros; m; m = m->next) {
     if (!m->used) continue;
     m->used = 0;
     const PpToken *t = m->body;
@@ -233,27 +253,16 @@ void usedmacros(void) {
   }
 }
 
-void resetmacros(void) {
-  while (allmacros) {
-    MacroDef *m = allmacros;
-    allmacros = m->next;
-    dropmacro(m);
-  }
-  memset(buckets, 0, sizeof buckets);
-  activelist = nullptr;
-  datetext[0] = timetext[0] = 0;
-}
-
 // ---------------------------------------------------------------- predefined names
 
 static void readclock(void) {
-  if (datetext[0]) return;
+  if (my().datetext[0]) return;
   time_t now = toolclock();
   char c[64];
   if (!ctime_r(&now, c) || strlen(c) < 24) strcpy(c, "Thu Jan  1 00:00:00 1970\n");
   // "Www Mmm dd hh:mm:ss yyyy": the day already comes blank-padded.
-  snprintf(datetext, sizeof datetext, "\"%.6s %.4s\"", c + 4, c + 20);
-  snprintf(timetext, sizeof timetext, "\"%.8s\"", c + 11);
+  snprintf(my().datetext, sizeof my().datetext, "\"%.6s %.4s\"", c + 4, c + 20);
+  snprintf(my().timetext, sizeof my().timetext, "\"%.8s\"", c + 11);
 }
 
 // Replaces the predefined name or "defined" at *pp; false when it stays.
@@ -293,11 +302,11 @@ static bool replacepredefined(PpToken *t, int which, int mode) {
     case 3:
       readclock();
       t->code = T_STRING;
-      t->text = which == 2 ? datetext : timetext;
+      t->text = which == 2 ? my().datetext : my().timetext;
       t->len = (uint16_t)strlen(t->text);
       return true;
     case 4: {
-      static std::string s;
+      std::string &s = my().predefined;
       s = '"';
       for (const char *c = current_file(); *c; c++) {
         if (*c == '\\') s += '\\';
@@ -337,7 +346,6 @@ static bool replacepredefined(PpToken *t, int which, int mode) {
 // end at once instead of filling the memory. linesize is the
 // line as it stands; toprest is what lies outside the top-level invocation
 // being replaced, which every copy made for it will sit beside.
-static long linesize, linelimit, toprest;
 
 static long textsize(const PpToken *t) {
   long n = 0;
@@ -346,7 +354,7 @@ static long textsize(const PpToken *t) {
 }
 
 static void checkgrowth(const PpToken *copy) {
-  if (toprest + textsize(copy) <= linelimit) return;
+  if (my().toprest + textsize(copy) <= my().linelimit) return;
   report("expanded line too long");
   fatalend();
 }
@@ -365,14 +373,14 @@ static long invocationsize(const PpToken *name) {
 }
 
 static void resetactive(void) {
-  for (MacroDef *m = activelist; m;) {
+  for (MacroDef *m = my().activelist; m;) {
     MacroDef *n = m->active;
     m->state = 0;
     m->onactive = 0;
     m->active = nullptr;
     m = n;
   }
-  activelist = nullptr;
+  my().activelist = nullptr;
 }
 
 static PpToken *copytoken(const PpToken *t) {
@@ -396,7 +404,7 @@ static PpToken *copylist(const PpToken *from, PpToken **last) {
 // Reads further lines behind the list until the invocation that begins at
 // name is complete: its "(" known to be missing or its parentheses balanced.
 static void complete(PpToken *name) {
-  if (dirstate.directive) return;
+  if (parserun().dir.directive) return;
   PpToken *prev = name;
   int depth = -1;   // -1: the token after the name is not known yet
   for (;;) {
@@ -407,8 +415,8 @@ static void complete(PpToken *name) {
       if (!text) return;
       PpToken *more = scanline(text);
       long added = textsize(more);
-      linesize += added;
-      linelimit += added;
+      my().linesize += added;
+      my().linelimit += added;
       // The line end stays as white space in front of the appended tokens.
       if (t->space + t->spacelen == more->space && t->spacelen + more->spacelen <= 0xFFFF) {
         more->space = t->space;
@@ -570,7 +578,7 @@ static bool closedstring(const std::string &s) {
 }
 
 static void stringize(PpToken *hash, const PpToken *arg) {
-  static std::string s;
+  std::string &s = my().stringized;
   s = '"';
   for (const PpToken *t = arg; t; t = t->next) {
     if (t != arg) s.append(t->space, t->spacelen);
@@ -650,15 +658,15 @@ static PpToken **pasteat(PpToken **link, PpToken *const *args, MacroDef *m) {
     result->text = "//";
     result->len = 2;
   } else {
-    static std::string s;
+    std::string &s = my().pasted;
     s.assign(left->space, left->spacelen);
     s.append(left->text, left->len);
     s.append(right->text, right->len);
     const char *text = tempcopy(s.data(), s.size());
-    int comment = srcstate.comment;
-    srcstate.comment = 0;
+    int comment = parserun().source.comment;
+    parserun().source.comment = 0;
     result = scanline(text);
-    srcstate.comment = comment;
+    parserun().source.comment = comment;
     last = nullptr;
     PpToken *eol = result;
     for (PpToken *t = result; t->code != T_EOL || t->next; t = t->next) last = t, eol = t->next;
@@ -780,13 +788,12 @@ static long pullrest(PpToken *name, PpToken **copy) {
 }
 
 int expand(PpToken **holder, int mode) {
-  static int expandnest;
-  NestLevel level(expandnest);
+  NestLevel level(my().expandnest);
   nestlimit(level, MAXMACRODEPTH, "macro expansion");
   if (mode == 0) {
     resetactive();
-    linesize = textsize(*holder);
-    linelimit = linesize > (long)LONGEXPANSION ? linesize : (long)LONGEXPANSION;
+    my().linesize = textsize(*holder);
+    my().linelimit = my().linesize > (long)LONGEXPANSION ? my().linesize : (long)LONGEXPANSION;
   }
   int replaced = 0;
   PpToken **link = holder;
@@ -812,7 +819,7 @@ int expand(PpToken **holder, int mode) {
     }
     m->used = 1;
     if (mode == 0 && (m->nparams != 0 || (t->next && t->next->code == T_LPAREN))) complete(t);
-    if (mode == 0) toprest = linesize - invocationsize(t);
+    if (mode == 0) my().toprest = my().linesize - invocationsize(t);
 
     // The arguments; a few slots on the stack serve nearly every macro.
     PpToken *argbuf[16];
@@ -880,11 +887,11 @@ int expand(PpToken **holder, int mode) {
     // Rescan, with the rest of an invocation that the body leaves open.
     m->state = 1;
     long pulled = pullrest(t, &copy);
-    if (mode == 0) toprest -= pulled;
+    if (mode == 0) my().toprest -= pulled;
     if (!m->onactive) {
       m->onactive = 1;
-      m->active = activelist;
-      activelist = m;
+      m->active = my().activelist;
+      my().activelist = m;
     }
     if (expand(&copy, 1))
       while (expand(&copy, 3)) {
@@ -895,7 +902,7 @@ int expand(PpToken **holder, int mode) {
     // is no longer active for what that call expands to.
     for (PpToken *rest = t->next; rest && rest->code == T_LPAREN;) {
       pulled = pullrest(t, &copy);
-      if (mode == 0) toprest -= pulled;
+      if (mode == 0) my().toprest -= pulled;
       if (t->next == rest) break;
       if (expand(&copy, 1))
         while (expand(&copy, 3)) {
@@ -903,7 +910,7 @@ int expand(PpToken **holder, int mode) {
       rest = t->next;
     }
     checkgrowth(copy);
-    if (mode == 0) linesize = toprest + textsize(copy);
+    if (mode == 0) my().linesize = my().toprest + textsize(copy);
 
     // The copy takes the name's place, white space and position.
     replaced = 1;

@@ -2,26 +2,35 @@
 #include <cstring>
 
 #include "lexer.h"
+#include "parserun.h"
 
 // Trie nodes and names are never freed: they come from large blocks, chained
 // through their first word so that a reset can give them back.
-static void *arenablocks;
-static char *arenafree;
-static size_t arenaleft;
+struct NamesState {
+  void *arenablocks;
+  char *arenafree;
+  size_t arenaleft;
+};
+NamesState *make_part(NamesState *) { return new NamesState(); }
+void drop_part(NamesState *s) {
+  while (s->arenablocks) s->arenablocks = freeblock(s->arenablocks, *(void **)s->arenablocks);
+  delete s;
+}
+static NamesState &my() { return *parserun().names; }
 static const size_t ARENABLOCK = 65536;
 
 static void *arenaget(size_t size) {
   size = (size + alignof(void *) - 1) & ~(alignof(void *) - 1);
-  if (size > arenaleft) {
+  if (size > my().arenaleft) {
     size_t block = size + sizeof(void *) > ARENABLOCK ? size + sizeof(void *) : ARENABLOCK;
-    char *b = (char *)newblock(block, arenablocks);
-    arenablocks = b;
-    arenafree = b + sizeof(void *);
-    arenaleft = block - sizeof(void *);
+    char *b = (char *)newblock(block, my().arenablocks);
+    my().arenablocks = b;
+    my().arenafree = b + sizeof(void *);
+    my().arenaleft = block - sizeof(void *);
   }
-  void *p = arenafree;
-  arenafree += size;
-  arenaleft -= size;
+  void *p = my().arenafree;
+  my().arenafree += size;
+  my().arenaleft -= size;
   return p;
 }
 
@@ -50,7 +59,7 @@ TrieNode *trie(TrieNode **root, const char *text, size_t length) {
 
 Name *intern(const char *text, size_t length) {
   if (length > 255) length = 255;
-  TrieNode *t = trie(&lexstate.names, text, length);
+  TrieNode *t = trie(&parserun().lex.names, text, length);
   if (!t->payload) {
     Name *n = (Name *)arenaget(offsetof(Name, chars) + length + 1);
     n->length = (uint8_t)length;
@@ -62,22 +71,22 @@ Name *intern(const char *text, size_t length) {
 }
 
 Literal *addliteral(const void *bytes, size_t length, bool wide) {
-  for (Literal *l = lexstate.pool; l; l = l->next) {
-    if (l->length == length && l->wide == wide && l->owner == lexstate.owner && memcmp(l->bytes, bytes, length) == 0) {
+  for (Literal *l = parserun().lex.pool; l; l = l->next) {
+    if (l->length == length && l->wide == wide && l->owner == parserun().lex.owner && memcmp(l->bytes, bytes, length) == 0) {
       l->uses++;
       return l;
     }
   }
   Literal *l = (Literal *)newblock(offsetof(Literal, bytes) + (length ? length : 1), nullptr);
-  l->next = lexstate.pool;
-  l->owner = lexstate.owner;
+  l->next = parserun().lex.pool;
+  l->owner = parserun().lex.owner;
   l->uses = 0;
   l->label = 0;
   l->length = (uint16_t)length;
   l->sizeset = l->writtenset = 0;
   l->wide = wide;
   memcpy(l->bytes, bytes, length);
-  lexstate.pool = l;
+  parserun().lex.pool = l;
   return l;
 }
 
@@ -87,10 +96,3 @@ uint32_t widechar(const Literal *l, uint32_t i) {
   return (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | b[3];
 }
 
-void resetnames(void) {
-  while (arenablocks) arenablocks = freeblock(arenablocks, *(void **)arenablocks);
-  arenafree = nullptr;
-  arenaleft = 0;
-  while (Literal *l = lexstate.pool) lexstate.pool = (Literal *)freeblock(l, l->next);
-  lexstate.names = nullptr;
-}

@@ -6,16 +6,17 @@
 #include "function.h"
 #include "regs.h"
 #include "stmt.h"
+#include "parserun.h"
 
 namespace {
 
 // The type of a size class (high nibble of a code) and signedness.
 TypeRec *classtype(int code, bool uns) {
   switch (code & 0xF0) {
-    case 16: return uns ? &ty_uchar : &ty_char;
-    case 32: return uns ? &ty_ushort : &ty_short;
-    case 48: return uns ? &ty_uint : &ty_int;
-    case 64: return uns ? &ty_ulong : &ty_long;
+    case 16: return uns ? ty_uchar() : ty_char();
+    case 32: return uns ? ty_ushort() : ty_short();
+    case 48: return uns ? ty_uint() : ty_int();
+    case 64: return uns ? ty_ulong() : ty_long();
     default: return nullptr;
   }
 }
@@ -63,7 +64,7 @@ ExprNode *shift(ExprNode *n, int target) {
     int s = target < TY_SHORT ? 1 : 2;
     if (count == 8 && right && s == 1) return part(l, 3 - s, target);
     if (count == 8 && !right) {
-      part(l, 2, TY_USHORT)->type = &ty_ushort;
+      part(l, 2, TY_USHORT)->type = ty_ushort();
       retype(n, target);
       return n;
     }
@@ -77,7 +78,7 @@ ExprNode *shift(ExprNode *n, int target) {
     return n;
   }
   if (target <= TY_UCHAR && (vc == TY_SHORT || vc == TY_USHORT) && right && count == 8) {
-    l->type = target == TY_UCHAR || isunsigned(l->type) ? &ty_uchar : &ty_char;
+    l->type = target == TY_UCHAR || isunsigned(l->type) ? ty_uchar() : ty_char();
     return l;
   }
   return n;
@@ -109,10 +110,10 @@ ExprNode *nar(ExprNode *n, int target) {
   switch (n->op) {
     case OP_LEAF:
       if (n->kind & (LK_ZDIV | LK_ZMOD)) {
-        const LexToken *was = diagstate.cur;
-        diagstate.cur = n->pos;
+        const LexToken *was = parserun().diag.cur;
+        parserun().diag.cur = n->pos;
         report(n->kind & LK_ZDIV ? "zero divide" : "zero modulus");
-        diagstate.cur = was;
+        parserun().diag.cur = was;
       } else if ((n->kind & LK_SYM) && n->sym && addrtemp(n->sym)) {
         return route_addrtemp(n);
       } else if (target && isintconst(n) && code > target) {

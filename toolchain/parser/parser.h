@@ -29,9 +29,9 @@ struct ParserOptions {
   argword *dirlist;      // include directories, searched first given first
   int dircap;
   const char *srcname;   // the source file as given (messages before it opens)
+  std::string srcpath;   // the text srcname points to once the options are read
   char *srcdir;          // the source's directory, appended to the include list
 };
-extern ParserOptions popt;
 
 // The outputs the parser opened.
 struct ParserFiles {
@@ -41,14 +41,14 @@ struct ParserFiles {
   std::string outpath;   // the name out was created under
   std::string errpath;   // the name of the error file
 };
-extern ParserFiles pfiles;
 
-// The whole run: returns the exit code.
+// The whole run, in a run record of its own: returns the exit code.
 int parsermain(int argc, char **argv);
+// The same in the current run (tests set its capture first).
+int runparser(int argc, char **argv);
 // Start-up pieces, reachable for tests.
 bool openoutputs(void);            // false after reporting; nothing left behind
 int finishoutputs(void);           // closes everything, returns the exit code
-void resetparser(void);            // every module back to its start state
 
 // ---------------------------------------------------------------- diagnostics
 
@@ -68,7 +68,6 @@ struct DiagState {
   long lastline;          // position of the last message printed with one
   int lastcolumn;
 };
-extern DiagState diagstate;
 
 // Reports one message. The format is always a fixed text of the parser:
 // user texts go in as the argument. A format beginning "W" and a digit is a
@@ -126,7 +125,6 @@ struct SourceState {
   long replayline;
   const char *replayfile;
 };
-extern SourceState srcstate;
 
 int openinput(const char *name, int search);
 char *readline(char *buffer, size_t room);
@@ -134,7 +132,9 @@ char *readline(char *buffer, size_t room);
 bool inmidline(void);
 long current_line(void);
 const char *current_file(void);
-void resetsource(void);
+// Closes the files still open and frees the records of every file read
+// (the run's end).
+void dropsource(SourceState &s);
 
 // ---------------------------------------------------------------- logical lines
 
@@ -182,7 +182,6 @@ struct LineState {
   int nsplices;
   int endofinput;
 };
-extern LineState linestate;
 
 char *readlogical(int append);
 PpToken *scanline(const char *text);
@@ -190,14 +189,11 @@ PpToken *newtoken(void);
 void freetokens(PpToken *list);
 const char *tempcopy(const char *text, size_t length);
 void freetemps(void);
-void resetlines(void);
 
 // ---------------------------------------------------------------- later stages
 // Directives, macros, the lexer, the preprocessed-text writer and the parser
 // proper plug in here; until they exist these report that they are missing.
 
-extern int asmstate;      // 0 outside an assembly block, 1 first line, 2 inside
-extern int unrollcount;   // set by "#pragma unroll"
 int groupactive(void);
 // A line's tokens in, the tokens to pass on out (the lexer releases them
 // when it reads the next line), or null when nothing is passed on.
@@ -206,7 +202,6 @@ void definesymbol(const char *text);
 // At the end of the input: reports a conditional left open.
 void checkopen(void);
 void adddependency(const char *name);
-void resetpreprocessor(void);
 // The pragmas that declarations read ("space", "section", "attribute" as
 // kinds 0 to 2), given the tokens after the pragma's name: 1 when they
 // were read to the end of the line, 2 for a section inside a function,

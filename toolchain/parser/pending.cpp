@@ -3,12 +3,13 @@
 #include "lexer.h"
 #include "parser.h"
 #include "writer.h"
+#include "parserun.h"
 
 // Assembler blocks at file level are written as they come; every other
 // token starts an external declaration. After the end: the open
 // conditional, the pending modifiers, the end-of-unit pass and the pool.
 void parseunit(void) {
-  startwriter(pfiles.out);
+  startwriter(parserun().files.out);
   writeheader();
   for (;;) {
     LexToken t = nexttoken();
@@ -23,14 +24,14 @@ void parseunit(void) {
     external();
   }
   // The analyser file holds nothing of the end of the unit.
-  if (popt.an) {
+  if (parserun().opts.an) {
     finishwriter();
     return;
   }
   checkopen();
   writespacedefs();
   endunit(1);
-  if (popt.sa && !unitdeclarations()) report("missing object declaration");
-  if (!diagstate.errors) writeliterals();
+  if (parserun().opts.sa && !unitdeclarations()) report("missing object declaration");
+  if (!parserun().diag.errors) writeliterals();
   finishwriter();
 }

@@ -3,11 +3,13 @@
 #include <string>
 
 #include "preproc.h"
+#include "parserun.h"
 
 // Lines of the text are broken before a token once they pass this width.
 enum { MAXCOLUMN = 2048, DEPWIDTH = 78 };
 
-static struct PpOutput {
+// This module's part of the run's state.
+struct PpOutput {
   long column;            // characters since the last line end
   int pending;            // a "#line" may be due (-cr)
   long expected;          // the line the next token should have
@@ -15,13 +17,16 @@ static struct PpOutput {
   int inasm;              // the text is inside an assembly block
   int started;            // the dependency target is written
   size_t width;           // of the current dependency line
-} ppout;
+};
+PpOutput *make_part(PpOutput *) { return new PpOutput(); }
+void drop_part(PpOutput *s) { delete s; }
+static PpOutput &my() { return *parserun().ppout; }
 
 static void put(const char *text, size_t n) {
   if (!n) return;
-  fwrite(text, 1, n, pfiles.out);
+  fwrite(text, 1, n, parserun().files.out);
   const char *nl = (const char *)memrchr(text, '\n', n);
-  ppout.column = nl ? (long)(text + n - nl - 1) : ppout.column + (long)n;
+  my().column = nl ? (long)(text + n - nl - 1) : my().column + (long)n;
 }
 
 static void put(const char *text) { put(text, strlen(text)); }
@@ -30,8 +35,8 @@ static void put(const char *text) { put(text, strlen(text)); }
 // the middle of a line joined from several.
 static void syncline(const PpToken *t) {
   const char *file = current_file();
-  ppout.pending = 0;
-  if (ppout.lastname == file && (long)t->line == ppout.expected) return;
+  my().pending = 0;
+  if (my().lastname == file && (long)t->line == my().expected) return;
   std::string s = "#line " + std::to_string(t->line) + " \"";
   for (const char *c = file; *c; c++) {
     if (*c == '\\') s += '\\';
@@ -39,36 +44,36 @@ static void syncline(const PpToken *t) {
   }
   s += "\"\n";
   put(s.data(), s.size());
-  ppout.expected = (long)t->line;
-  ppout.lastname = file;
+  my().expected = (long)t->line;
+  my().lastname = file;
 }
 
 static void writeline(const PpToken *list) {
-  if (asmstate && !ppout.inasm) {
+  if (parserun().asmstate && !my().inasm) {
     put("#asm\n");
-    ppout.inasm = 1;
-  } else if (!asmstate && ppout.inasm) {
+    my().inasm = 1;
+  } else if (!parserun().asmstate && my().inasm) {
     put("#endasm\n");
-    ppout.inasm = 0;
+    my().inasm = 0;
   }
   for (const PpToken *t = list; t; t = t->next) {
-    if (popt.cr && ppout.pending) syncline(t);
+    if (parserun().opts.cr && my().pending) syncline(t);
     // The last token closes the line; inside an assembly block it carries
     // the block's code like the others.
     if (!t->next && (t->code == T_EOL || t->code == T_ASM)) {
-      if (popt.cr) {
+      if (parserun().opts.cr) {
         put("\n");
-        ppout.expected++;
-        ppout.pending = 1;
+        my().expected++;
+        my().pending = 1;
       } else {
         put(t->space, t->spacelen);
       }
       put(t->text, t->len);
-      ppout.column = 0;
+      my().column = 0;
       continue;
     }
-    if (!ppout.inasm && ppout.column > MAXCOLUMN) put("\n");
-    if (!popt.cr) {
+    if (!my().inasm && my().column > MAXCOLUMN) put("\n");
+    if (!parserun().opts.cr) {
       put(t->space, t->spacelen);
     } else if (t->spacelen) {
       size_t n = 0;
@@ -81,66 +86,59 @@ static void writeline(const PpToken *list) {
 }
 
 void preprocess(void) {
-  ppout.pending = popt.cr;
+  my().pending = parserun().opts.cr;
   while (char *line = readlogical(0)) {
     PpToken *list = processline(scanline(line));
     if (!list) continue;
-    if (!popt.md) writeline(list);
+    if (!parserun().opts.md) writeline(list);
     freetokens(list);
   }
-  if (ppout.inasm && !popt.md) put("#endasm\n");
-  ppout.inasm = 0;
+  if (my().inasm && !parserun().opts.md) put("#endasm\n");
+  my().inasm = 0;
   checkopen();
 }
 
 // The target comes first: the name of -o and a colon.
 static void startdependencies(void) {
-  if (ppout.started) return;
-  ppout.started = 1;
+  if (my().started) return;
+  my().started = 1;
   // Without -o the target is the object the source makes: its name with
   // ".o" for the extension, as the assembler and the driver name it.
   std::string target;
-  if (popt.outname) {
-    target = popt.outname;
-  } else if (popt.srcname) {
-    target = popt.srcname;
-    const char *sep = lastdirsep(popt.srcname);
-    size_t base = sep ? (size_t)(sep - popt.srcname) + 1 : 0;
+  if (parserun().opts.outname) {
+    target = parserun().opts.outname;
+  } else if (parserun().opts.srcname) {
+    target = parserun().opts.srcname;
+    const char *sep = lastdirsep(parserun().opts.srcname);
+    size_t base = sep ? (size_t)(sep - parserun().opts.srcname) + 1 : 0;
     size_t dot = target.rfind('.');
     if (dot == std::string::npos || dot <= base) dot = target.size();
     target.replace(dot, std::string::npos, ".o");
   }
-  fprintf(pfiles.out, "%s:", target.c_str());
-  ppout.width = target.size() + 1;
+  fprintf(parserun().files.out, "%s:", target.c_str());
+  my().width = target.size() + 1;
 }
 
 void adddependency(const char *name) {
-  if (!pfiles.out) return;
+  if (!parserun().files.out) return;
   startdependencies();
-  if (popt.xp) {
+  if (parserun().opts.xp) {
     const char *slash = strrchr(name, '/'), *back = strrchr(name, '\\');
     if (back > slash) slash = back;
     if (slash) name = slash + 1;
   }
   size_t n = strlen(name);
-  if (ppout.width + n + 1 > DEPWIDTH) {
-    fputs(" \\\n", pfiles.out);
-    ppout.width = n + 1;
+  if (my().width + n + 1 > DEPWIDTH) {
+    fputs(" \\\n", parserun().files.out);
+    my().width = n + 1;
   } else {
-    ppout.width += n + 1;
+    my().width += n + 1;
   }
   if (strchr(name, ' ')) {
-    fprintf(pfiles.out, " \"%s\"", name);
-    ppout.width += 2;
+    fprintf(parserun().files.out, " \"%s\"", name);
+    my().width += 2;
   } else {
-    fprintf(pfiles.out, " %s", name);
+    fprintf(parserun().files.out, " %s", name);
   }
 }
 
-void resetppout(void) { ppout = PpOutput{}; }
-
-void resetpreprocessor(void) {
-  resetmacros();
-  resetdirectives();
-  resetppout();
-}

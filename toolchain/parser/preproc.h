@@ -35,9 +35,6 @@ void dropmacro(MacroDef *m);
 // The option mask that __TOLM__ gives.
 long optionmask(void);
 
-// Every macro removed; the table back to its start state.
-void resetmacros(void);
-
 // ---------------------------------------------------------------- directives
 
 struct CondRecord {
@@ -50,9 +47,6 @@ struct CondRecord {
 struct DirectiveState {
   int directive;          // a directive handler runs: invocations read no lines
 };
-extern DirectiveState dirstate;
-
-void resetdirectives(void);
 
 // ---------------------------------------------------------------- "#if" values
 
@@ -70,4 +64,3 @@ void stringtext(const PpToken *t, std::string &to);
 
 // ---------------------------------------------------------------- text output
 
-void resetppout(void);

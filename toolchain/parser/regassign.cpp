@@ -6,13 +6,14 @@
 
 #include "function.h"
 #include "regs.h"
+#include "parserun.h"
 
 uint32_t register_candidates(const TypeRec *type, uint32_t mask) {
   int code = underlying(type)->code;
   if (isbitfieldtype(type)) return 0;
   if (code <= TY_ULONG || code == TY_PTR) return mask;
   if (code == TY_FLOAT || code == TY_DOUBLE) {
-    if (popt.fr) return fnstate.floatavail ? fnstate.floatavail | RC_FLOAT : 0;
+    if (parserun().opts.fr) return parserun().fn.floatavail ? parserun().fn.floatavail | RC_FLOAT : 0;
     if (code == TY_FLOAT) return mask;
     return (mask & (mask >> 1)) ? mask | RC_PAIR : 0;
   }
@@ -24,7 +25,7 @@ namespace {
 // The lowest free register (or pair) of a candidate set, taken from the
 // available and used masks of its set: its number.
 int takeregister(uint32_t candidates) {
-  FunctionState &f = fnstate;
+  FunctionState &f = parserun().fn;
   uint32_t bits = candidates & 0x3FFFF;
   if (candidates & RC_FLOAT) {
     uint32_t bit = bits & (0u - bits);
@@ -51,14 +52,14 @@ bool hascandidate(uint32_t c) {
 }
 
 int trackedindex(const Symbol *s) {
-  for (int i = 0; i < flowtable.count; i++)
-    if (flowtable.sym[i] == s) return i;
+  for (int i = 0; i < parserun().flow.count; i++)
+    if (parserun().flow.sym[i] == s) return i;
   return -1;
 }
 
 // Whether region r lies inside region q, at any depth.
 bool nestedin(int r, int q) {
-  const std::vector<FlowRegion> &g = flowtable.regions;
+  const std::vector<FlowRegion> &g = parserun().flow.regions;
   if (r < 0 || r >= (int)g.size()) return false;
   for (int p = g[(size_t)r].parent; p >= 0 && p < (int)g.size(); p = g[(size_t)p].parent) {
     if (p == q) return true;
@@ -73,10 +74,10 @@ uint32_t reserve(const Symbol *s, uint32_t c) {
   int at = trackedindex(s);
   if (at < 0) return c;
   for (int i = 0; i < at; i++) {
-    const Symbol *t = flowtable.sym[i];
+    const Symbol *t = parserun().flow.sym[i];
     if (t->uses == s->uses) break;
     if ((t->flags & RF_PLACED) || t->cls == SC_SHARED) continue;
-    if (!nestedin(flowtable.block[i], flowtable.block[at])) continue;
+    if (!nestedin(parserun().flow.block[i], parserun().flow.block[at])) continue;
     uint32_t bits = c & 0x3FFFF;
     c = (c & ~0x3FFFFu) | (bits & (bits - 1));
   }
@@ -86,7 +87,7 @@ uint32_t reserve(const Symbol *s, uint32_t c) {
 // A register for the symbol, in its modifier word: 1 when it got one.
 int giveregister(Symbol *s, bool precedence) {
   if (!(s->flags & SF_READ)) return 0;
-  uint32_t c = register_candidates(s->type, fnstate.intavail);
+  uint32_t c = register_candidates(s->type, parserun().fn.intavail);
   if (!precedence) c = reserve(s, c);
   if (!hascandidate(c)) return 0;
   s->mods = (uint16_t)takeregister(c);
@@ -111,7 +112,7 @@ ExprNode *symleaf(Symbol *s, TypeRec *type, bool memory) {
   return n;
 }
 
-bool makescalls(void) { return fnstate.callcount > fnstate.tailcalls; }
+bool makescalls(void) { return parserun().fn.callcount > parserun().fn.tailcalls; }
 
 // Copies an argument into a register at entry: 1 when it got one.
 int copyargument(Stmt *block, Symbol *a) {
@@ -122,7 +123,7 @@ int copyargument(Stmt *block, Symbol *a) {
   // the argument records name that place: it keeps its offset until the
   // copy is written.
   int32_t offset = a->value;
-  if (!giveregister(a, declared && !(popt.a & 1))) return 0;
+  if (!giveregister(a, declared && !(parserun().opts.a & 1))) return 0;
   a->value = offset;
   a->cls = SC_REGARG;
   Stmt *c = regcopy(block, symleaf(a, a->type, true));
@@ -148,7 +149,7 @@ bool badelement(const TypeRec *t) {
 bool common(const Symbol *s) {
   if (s->type->code == TY_FUNC || (s->mods & M_FUNC)) return false;
   if (named(s, "_asm")) return false;
-  if (sprspace && (s->mods & sprspace->mods & M_USER) == (sprspace->mods & M_USER) && (sprspace->mods & M_USER))
+  if (parserun().sprspace && (s->mods & parserun().sprspace->mods & M_USER) == (parserun().sprspace->mods & M_USER) && (parserun().sprspace->mods & M_USER))
     return false;
   return !(s->flags & 0x1000);
 }
@@ -177,16 +178,16 @@ Symbol *addrtemp(const Symbol *s) {
   return t && t->link == s && named(t, "reg") && (t->cls == SC_ADDRTEMP || t->cls == SC_REGISTER) ? t : nullptr;
 }
 
-int try_register(Symbol *s) { return giveregister(s, s->cls == SC_REGISTER && !(popt.a & 1)); }
+int try_register(Symbol *s) { return giveregister(s, s->cls == SC_REGISTER && !(parserun().opts.a & 1)); }
 
 void make_addrtemps(Stmt *b) {
-  if (!makescalls() || (popt.a & 4)) return;
+  if (!makescalls() || (parserun().opts.a & 4)) return;
   Name *regname = intern("reg", 3);   // the name table is per unit: no static copy
   for (int made = 0; made < 18; made++) {
     Symbol *best = nullptr;
     for (Symbol *s = b->locals; s; s = s->next)
       if (localcandidate(s) && !addrtemp(s) && (!best || s->uses > best->uses)) best = s;
-    for (Symbol *s = fnstate.filenames; s; s = s->next)
+    for (Symbol *s = parserun().fn.filenames; s; s = s->next)
       if (filecandidate(s) && !addrtemp(s) && (!best || s->uses > best->uses)) best = s;
     if (!best || best->uses < 6) return;
     Symbol *list = nullptr;
@@ -200,7 +201,7 @@ void make_addrtemps(Stmt *b) {
     best->link = t;
     best->uses = 0;
     Symbol **at = &b->locals;
-    while (*at && ((*at)->uses >= t->uses || ((*at)->cls == SC_REGISTER && !(popt.a & 1)) ||
+    while (*at && ((*at)->uses >= t->uses || ((*at)->cls == SC_REGISTER && !(parserun().opts.a & 1)) ||
                    ((*at)->uses == 0 && (*at)->link)))
       at = &(*at)->next;
     t->next = *at;
@@ -209,7 +210,7 @@ void make_addrtemps(Stmt *b) {
 }
 
 void assign_storage(Stmt *b, Symbol *s) {
-  bool mayregister = !(popt.a & 2) && !(s->flags & 0x400);
+  bool mayregister = !(parserun().opts.a & 2) && !(s->flags & 0x400);
   switch (s->cls) {
     case SC_REGISTER:
       if (!try_register(s)) s->cls = SC_AUTO;
@@ -222,7 +223,7 @@ void assign_storage(Stmt *b, Symbol *s) {
       return;
     case SC_ADDRTEMP: {
       Symbol *o = s->link;
-      if ((fnstate.intavail & 0xFF) && try_register(s)) {
+      if ((parserun().fn.intavail & 0xFF) && try_register(s)) {
         s->cls = SC_REGISTER;
         Stmt *c = regcopy(b, symleaf(o, s->type, false));
         c->target = s;   // the object's link is cut when the block ends; the copy keeps it
@@ -276,13 +277,13 @@ ExprNode *route_addrtemp(ExprNode *n) {
 }
 
 void setup_registers(Stmt *outermost) {
-  FunctionState &f = fnstate;
+  FunctionState &f = parserun().fn;
   f.intavail = f.intused = 0x3FFFF;
-  f.floatavail = f.floatused = popt.fr ? 0x3FFFF : 0;
+  f.floatavail = f.floatused = parserun().opts.fr ? 0x3FFFF : 0;
   for (Symbol *a = f.args; a; a = a->nextparam) {
     if (a->cls != SC_REGARG) continue;
     a->flags |= RF_DECLREG;
     a->cls = SC_ARG;
-    if (popt.a & 3) copyargument(outermost, a);
+    if (parserun().opts.a & 3) copyargument(outermost, a);
   }
 }

@@ -31,7 +31,6 @@ struct FlowTable {
   int block[32];
   std::vector<FlowRegion> regions;
 };
-extern FlowTable flowtable;
 
 void analyse_flow(Stmt *outermost);
 // Forgets the tracked locals: they point at symbols of one function only.

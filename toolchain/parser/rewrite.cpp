@@ -3,6 +3,7 @@
 // or null when it does not apply, so that the order stays visible. All
 // arithmetic on constants wraps in 32 bits.
 #include "expr.h"
+#include "parserun.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ ExprNode *pairrewrite(ExprNode *n) {
     return unary(mknode(OP_NEG, inner, nullptr));
   }
   if ((op == OP_MUL || op == OP_DIV) && a->op == OP_NEG && b->op == OP_NEG) return binary(mknode(op, a->left, b->left));
-  if (op == OP_SUB && isintconst(a) && a->value == 1 && isonebitfield(b)) return binary(mknode(OP_XOR, b, constant(1, &ty_int)));
+  if (op == OP_SUB && isintconst(a) && a->value == 1 && isonebitfield(b)) return binary(mknode(OP_XOR, b, constant(1, ty_int())));
   return nullptr;
 }
 
@@ -197,7 +198,7 @@ ExprNode *constantright(ExprNode *n) {
   switch (op) {
     case OP_DIV:
       // A signed x divided unsigned shifts in zeros: it is converted first.
-      if (n2 > 0 && (xuns || runs)) return binary(mknode(OP_SHR, runs ? convert(x, type) : x, constant(n2, &ty_int)));
+      if (n2 > 0 && (xuns || runs)) return binary(mknode(OP_SHR, runs ? convert(x, type) : x, constant(n2, ty_int())));
       break;
     case OP_SHR:
       if (xuns && v >= w) return after(x, constant(0, type));
@@ -230,7 +231,7 @@ ExprNode *constantright(ExprNode *n) {
       // (y + X) * V is left to the distribution of step 10, which gives
       // (y * V) + X * V as the rewrites are meant to.
       if (n2 > 0 && !((x->op == OP_ADD || x->op == OP_SUB) && isintconst(x->right)))
-        return binary(mknode(OP_SHL, x, constant(n2, &ty_int)));
+        return binary(mknode(OP_SHL, x, constant(n2, ty_int())));
       break;
     default:
       break;
@@ -243,7 +244,7 @@ ExprNode *constantright(ExprNode *n) {
 ExprNode *constantfree(ExprNode *n) {
   ExprNode *l = n->left, *r = n->right;
   TypeRec *type = n->type;
-  TypeRec *zero = isfloatcode(type->code) ? &ty_int : type;
+  TypeRec *zero = isfloatcode(type->code) ? ty_int() : type;
   int op = n->op;
   if (isintconst(l) && l->value == 0) {
     if (op == OP_DIV || op == OP_MOD) return after(r, constant(0, zero));
@@ -256,7 +257,7 @@ ExprNode *constantfree(ExprNode *n) {
     case OP_DIV: return constant(1, zero);
     case OP_OR: case OP_AND: return asvalue(l, type);
     case OP_ADD:
-      if (integral(l->type)) return binary(mknode(OP_SHL, l, constant(1, &ty_int)));
+      if (integral(l->type)) return binary(mknode(OP_SHL, l, constant(1, ty_int())));
       return nullptr;
     case OP_SUB: case OP_MOD: case OP_XOR: return constant(0, zero);
     default: return nullptr;
@@ -326,7 +327,7 @@ ExprNode *reassociate(ExprNode *n) {
     return survive(l, xk, type);
   }
   if (op == OP_SHL && (in == OP_ADD || in == OP_SUB)) {
-    ExprNode *shifted = mknode(OP_SHL, y, constant((int32_t)V, &ty_int));
+    ExprNode *shifted = mknode(OP_SHL, y, constant((int32_t)V, ty_int()));
     shifted->type = type;
     ExprNode *sum = mknode(in, shifted, constant((int32_t)(X << (V % 32)), type));
     sum->type = type;
@@ -338,9 +339,9 @@ ExprNode *reassociate(ExprNode *n) {
     int W = widthof(y->type);
     uint32_t g = W <= (int)X ? 0 : maskof(W - (int)X);
     if (g >= V) {
-      static TypeRec *const unsignedof[] = {&ty_uchar, &ty_ushort, &ty_uint, &ty_uint, &ty_ulong};
+      TypeRec *const unsignedof[] = {ty_uchar(), ty_ushort(), ty_uint(), ty_uint(), ty_ulong()};
       uint32_t size = sizeoftype(y->type);
-      TypeRec *u = y->type->code >= TY_LONG ? &ty_ulong : unsignedof[size >= 4 ? 2 : size - 1];
+      TypeRec *u = y->type->code >= TY_LONG ? ty_ulong() : unsignedof[size >= 4 ? 2 : size - 1];
       l->left = y = convert(y, u);
       if (g == V) return asvalue(l, type);
     }

@@ -8,8 +8,7 @@
 #include <unistd.h>
 
 #include "parser.h"
-
-SourceState srcstate;
+#include "parserun.h"
 
 // An open file with its read buffer; below links the includer.
 struct InputFile {
@@ -34,30 +33,35 @@ static void slashes(std::string &path) {
 // Opens a file for reading; only a regular file is a source file: a FIFO
 // or device could block or never end, and a folder has no text: either is
 // noted for the message.
-static int refusal;
+struct SourceParts {
+  int refusal;
+};
+SourceParts *make_part(SourceParts *) { return new SourceParts(); }
+void drop_part(SourceParts *s) { delete s; }
+static SourceParts &my() { return *parserun().sourceparts; }
 static int openread(const std::string &path) {
   int fd = openregularfd(path.c_str(), LLONG_MAX);
-  if (fd < 0 && (errno == ENODEV || errno == EISDIR)) refusal = errno;
+  if (fd < 0 && (errno == ENODEV || errno == EISDIR)) my().refusal = errno;
   return fd;
 }
 
 int openinput(const char *name, int search) {
   // A file that includes itself would go on until no file can be opened.
   int depth = 0;
-  for (InputFile *in = srcstate.input; in; in = in->below) depth++;
+  for (InputFile *in = parserun().source.input; in; in = in->below) depth++;
   if (depth >= MAXINCLUDEDEPTH) toodeep("#include");
   std::string path = name;
-  refusal = 0;
+  my().refusal = 0;
   int fd = openread(path);
   if (fd < 0 && path.find('\\') != std::string::npos) {
     slashes(path);
     fd = openread(path);
     if (fd < 0) path = name;
   }
-  if (fd < 0 && search && !isdirsep((unsigned char)name[0]) && popt.dirlist) {
+  if (fd < 0 && search && !isdirsep((unsigned char)name[0]) && parserun().opts.dirlist) {
     size_t namelen = strlen(name);
-    for (int i = popt.dircap; i > popt.dirlist[0] && fd < 0; i--) {
-      const char *dir = (const char *)popt.dirlist[i];
+    for (int i = parserun().opts.dircap; i > parserun().opts.dirlist[0] && fd < 0; i--) {
+      const char *dir = (const char *)parserun().opts.dirlist[i];
       size_t dirlen = strlen(dir);
       if (dirlen + namelen + 1 > MAXPATH) {
         report("path too long: %.*s...", 40, dir);
@@ -72,27 +76,27 @@ int openinput(const char *name, int search) {
     }
   }
   if (fd < 0) {
-    std::string what = std::string(name) + notregular(refusal);
+    std::string what = std::string(name) + notregular(my().refusal);
     report("can't open %s", 0, what.c_str());
     return 0;
   }
-  InputFile *in = (InputFile *)newblock(sizeof(InputFile), srcstate.input);
+  InputFile *in = (InputFile *)newblock(sizeof(InputFile), parserun().source.input);
   in->fd = fd;
   in->pos = in->end = 0;
   in->midline = false;
-  srcstate.input = in;
-  if (popt.md) {
+  parserun().source.input = in;
+  if (parserun().opts.md) {
     bool seen = false;
-    for (FileRecord *f = srcstate.files; f && !seen; f = f->next) seen = strcmp(f->name, path.c_str()) == 0;
+    for (FileRecord *f = parserun().source.files; f && !seen; f = f->next) seen = strcmp(f->name, path.c_str()) == 0;
     if (!seen) adddependency(path.c_str());
   }
   FileRecord *r = (FileRecord *)newblock(sizeof(FileRecord) + path.size() + 1, nullptr);
   r->name = (char *)(r + 1);
   memcpy(r->name, path.c_str(), path.size() + 1);
-  if (srcstate.lastfile) srcstate.lastfile->next = r;
-  else srcstate.files = r;
-  srcstate.lastfile = r;
-  srcstate.current = r;
+  if (parserun().source.lastfile) parserun().source.lastfile->next = r;
+  else parserun().source.files = r;
+  parserun().source.lastfile = r;
+  parserun().source.current = r;
   in->record = r;
   return 1;
 }
@@ -141,7 +145,7 @@ static size_t copyline(InputFile *in, char *to, size_t limit) {
 char *readline(char *buffer, size_t room) {
   size_t limit = room > 0 ? room - 1 : 0;
   for (;;) {
-    InputFile *in = srcstate.input;
+    InputFile *in = parserun().source.input;
     if (!in) return nullptr;
     if (limit == 0) {
       *buffer = 0;
@@ -153,47 +157,47 @@ char *readline(char *buffer, size_t room) {
       // The rest of a line cut by the room is still the same physical line.
       if (!in->midline) {
         in->record->lines++;
-        if (srcstate.lineset) srcstate.lineoverride++;
+        if (parserun().source.lineset) parserun().source.lineoverride++;
       }
       in->midline = buffer[n - 1] != '\n';
       return buffer + n;
     }
     close(in->fd);
-    if (srcstate.comment) {
+    if (parserun().source.comment) {
       report("unclosed comment at end of file");
-      srcstate.comment = 0;
+      parserun().source.comment = 0;
     }
     fileended(in->record);
     if (!in->below) {
       // The last record stays current for the messages at the end.
-      srcstate.input = nullptr;
+      parserun().source.input = nullptr;
       freeblock(in, nullptr);
       return nullptr;
     }
-    srcstate.input = (InputFile *)freeblock(in, in->below);
-    srcstate.current = srcstate.input->record;
+    parserun().source.input = (InputFile *)freeblock(in, in->below);
+    parserun().source.current = parserun().source.input->record;
   }
 }
 
-bool inmidline(void) { return srcstate.input && srcstate.input->midline; }
+bool inmidline(void) { return parserun().source.input && parserun().source.input->midline; }
 
 long current_line(void) {
-  if (srcstate.replaying) return srcstate.replayline;
-  if (srcstate.lineset) return srcstate.lineoverride;
-  return srcstate.current ? (long)srcstate.current->lines : 0;
+  if (parserun().source.replaying) return parserun().source.replayline;
+  if (parserun().source.lineset) return parserun().source.lineoverride;
+  return parserun().source.current ? (long)parserun().source.current->lines : 0;
 }
 
 const char *current_file(void) {
-  if (srcstate.replaying) return srcstate.replayfile;
-  if (srcstate.nameoverride) return srcstate.nameoverride;
-  return srcstate.current ? srcstate.current->name : "";
+  if (parserun().source.replaying) return parserun().source.replayfile;
+  if (parserun().source.nameoverride) return parserun().source.nameoverride;
+  return parserun().source.current ? parserun().source.current->name : "";
 }
 
-void resetsource(void) {
-  while (InputFile *in = srcstate.input) {
+void dropsource(SourceState &s) {
+  while (InputFile *in = s.input) {
     close(in->fd);
-    srcstate.input = (InputFile *)freeblock(in, in->below);
+    s.input = (InputFile *)freeblock(in, in->below);
   }
-  for (FileRecord *f = srcstate.files; f;) f = (FileRecord *)freeblock(f, f->next);
-  srcstate = SourceState{};
+  for (FileRecord *f = s.files; f;) f = (FileRecord *)freeblock(f, f->next);
+  s = SourceState{};
 }

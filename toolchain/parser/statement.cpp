@@ -7,14 +7,25 @@
 #include "inline.h"
 #include "loops.h"
 #include "stmt.h"
-
-StmtState stmtstate;
+#include "parserun.h"
 
 // ---------------------------------------------------------------- the pool
 
 // Every record ever made, chained in the order made; the cursor is the
 // first one free. Assembly chunks own their texts until the release.
-static Stmt *stmthead, *stmttail, *stmtcursor;
+struct StatementParts {
+  Stmt *stmthead, *stmttail, *stmtcursor;
+  std::vector<CaseEntry *> caseentries;   // every entry of the function, for the release
+  int stmtnest;
+};
+StatementParts *make_part(StatementParts *) { return new StatementParts(); }
+void drop_part(StatementParts *s) {
+  for (Stmt *t = s->stmthead; t && t != s->stmtcursor; t = t->link)
+    if (t->text) freeblock((void *)t->text, nullptr);
+  while (s->stmthead) s->stmthead = freeblock(s->stmthead, s->stmthead->link);
+  delete s;
+}
+static StatementParts &my() { return *parserun().statement; }
 
 void spanof(Stmt *s, const Stmt *from) {
   s->file = from->file;
@@ -25,25 +36,25 @@ void spanof(Stmt *s, const Stmt *from) {
 }
 
 Stmt *newstmt(int kind) {
-  Stmt *s = stmtcursor;
+  Stmt *s = my().stmtcursor;
   if (s) {
-    stmtcursor = s->link;
+    my().stmtcursor = s->link;
     Stmt *link = s->link;
     *s = Stmt{};
     s->link = link;
   } else {
     s = (Stmt *)newblock(sizeof(Stmt), nullptr);
     *s = Stmt{};
-    if (stmttail) stmttail->link = s;
-    else stmthead = s;
-    stmttail = s;
+    if (my().stmttail) my().stmttail->link = s;
+    else my().stmthead = s;
+    my().stmttail = s;
   }
   s->kind = (uint8_t)kind;
   return s;
 }
 
 static void freetexts(void) {
-  for (Stmt *s = stmthead; s && s != stmtcursor; s = s->link)
+  for (Stmt *s = my().stmthead; s && s != my().stmtcursor; s = s->link)
     if (s->text) {
       freeblock((void *)s->text, nullptr);
       s->text = nullptr;
@@ -52,17 +63,7 @@ static void freetexts(void) {
 
 void releasestmts(void) {
   freetexts();
-  stmtcursor = stmthead;
-}
-
-static std::vector<CaseEntry *> caseentries;   // every entry of the function, for the release
-
-void resetstatements(void) {
-  caseentries.clear();   // the symbols themselves go with the symbol reset
-  freetexts();
-  while (stmthead) stmthead = freeblock(stmthead, stmthead->link);
-  stmttail = stmtcursor = nullptr;
-  stmtstate = StmtState{};
+  my().stmtcursor = my().stmthead;
 }
 
 // ---------------------------------------------------------------- helpers
@@ -72,14 +73,14 @@ static void reportpos(const char *format, uint32_t line, uint16_t column) {
   at.code = T_SEMI;
   at.line = line;
   at.column = column;
-  const LexToken *was = diagstate.cur;
-  diagstate.cur = &at;
+  const LexToken *was = parserun().diag.cur;
+  parserun().diag.cur = &at;
   report(format);
-  diagstate.cur = was;
+  parserun().diag.cur = was;
 }
 
 // The last token the statement read (a token pushed back is not its own).
-static const LexToken &lasttoken(void) { return lexstate.ring[lexstate.cursor]; }
+static const LexToken &lasttoken(void) { return parserun().lex.ring[parserun().lex.cursor]; }
 
 static void setend(Stmt *s) {
   const LexToken &t = lasttoken();
@@ -95,14 +96,14 @@ static int peek(void) {
 
 // ';' expected; a missing one skips to the next ';', leaving a '}' for the block.
 static void endsemi(void) {
-  lexstate.resync = 255;
+  parserun().lex.resync = 255;
   expect(T_SEMI);
-  lexstate.resync = 0;
+  parserun().lex.resync = 0;
 }
 
 Symbol *labelof(Name *name) {
-  Symbol *l = lookup(name, syms.labels, nullptr);
-  if (!l) l = newsym(&syms.labels, name, 0, nullptr);
+  Symbol *l = lookup(name, parserun().syms.labels, nullptr);
+  if (!l) l = newsym(&parserun().syms.labels, name, 0, nullptr);
   return l;
 }
 
@@ -124,7 +125,7 @@ Stmt *make_jump_stmt(const Stmt *s) {
 
 void add_case_label(int kind, long value, Stmt *s) {
   const char *what = kind == SC_CASE ? "case" : "default";
-  Stmt *sw = stmtstate.curswitch;
+  Stmt *sw = parserun().stmt.curswitch;
   if (!sw) {
     report("invalid %s", 0, what);
     return;
@@ -138,7 +139,7 @@ void add_case_label(int kind, long value, Stmt *s) {
   newsym(&e, nullptr, kind, nullptr);
   e->value = (int32_t)value;
   e->target = s;
-  caseentries.push_back(e);
+  my().caseentries.push_back(e);
   CaseEntry **at = &sw->cases;
   while (*at && (*at)->value < e->value) at = &(*at)->next;
   e->next = *at;
@@ -147,8 +148,8 @@ void add_case_label(int kind, long value, Stmt *s) {
 }
 
 void freecaseentries(void) {
-  for (CaseEntry *e : caseentries) freesyms(e, e->next);
-  caseentries.clear();
+  for (CaseEntry *e : my().caseentries) freesyms(e, e->next);
+  my().caseentries.clear();
 }
 
 // ---------------------------------------------------------------- labels
@@ -226,7 +227,7 @@ static bool startsdeclaration(const LexToken &t) {
     case K_TYPEDEF: case K_UNION: case K_UNSIGNED: case K_VOID: case K_VOLATILE: case T_AT:
       return true;
     case T_IDENT: {
-      Symbol *s = lookup((Name *)t.value, syms.names, nullptr);
+      Symbol *s = lookup((Name *)t.value, parserun().syms.names, nullptr);
       return s && s->cls == SC_TYPEDEF;
     }
     default:
@@ -257,15 +258,15 @@ static void asmstatement(Stmt *s, LexToken t) {
       break;
     }
   }
-  exprstate.opcount++;
+  parserun().expr.opcount++;
 }
 
 static void dostatement(Stmt *s) {
   s->kind = SK_DO;
   // The counter rises here too, so that what the body declares is known
   // by its stamp to be declared inside the loop.
-  uint32_t start = exprstate.stamp++;
-  exprstate.loopdepth++;
+  uint32_t start = parserun().expr.stamp++;
+  parserun().expr.loopdepth++;
   clearknown();
   s->body = parse_statement(s, s, nullptr);
   s->flags |= s->body->flags & SF_LABELLED;
@@ -278,11 +279,11 @@ static void dostatement(Stmt *s) {
   s->col2 = (uint16_t)(p.column & 0x7FFF);
   clearknown();   // the test is also reached by continue
   s->expr = parsetest("missing do test expression", "invalid do test type");
-  if (exprstate.inlinecount) s->expr = expand_inline_calls(s->expr, true);
+  if (parserun().expr.inlinecount) s->expr = expand_inline_calls(s->expr, true);
   if (nonzeroconst(s->expr) && !(s->flags & (SF_BROKEN | SF_HASGOTO))) s->flags |= SF_NOEND;
   expect(T_RPAREN);
   Stmt *loop = hoist_invariants(s, start);   // s may become a block around a copy
-  exprstate.loopdepth--;
+  parserun().expr.loopdepth--;
   endsemi();
   if (loop != s) setend(loop);
   clearknown();
@@ -292,14 +293,14 @@ static void forstatement(Stmt *s, Stmt *loop) {
   (void)loop;
   s->kind = SK_FOR;
   expect(T_LPAREN);
-  uint32_t start = exprstate.stamp;
+  uint32_t start = parserun().expr.stamp;
   if (peek() != T_SEMI) s->init = expr(1);
-  if (exprstate.inlinecount) s->init = expand_inline_calls(s->init, false);
+  if (parserun().expr.inlinecount) s->init = expand_inline_calls(s->init, false);
   LexToken semi = expect(T_SEMI);
   s->line2 = semi.line;
   s->col2 = (uint16_t)(semi.column & 0x7FFF);
-  exprstate.loopdepth++;
-  exprstate.stamp++;
+  parserun().expr.loopdepth++;
+  parserun().expr.stamp++;
   clearknown();   // the test is reached again from the loop's end
   if (peek() != T_SEMI) {
     s->expr = expr(0);
@@ -307,21 +308,21 @@ static void forstatement(Stmt *s, Stmt *loop) {
       report("invalid for test type");
       s->expr = mkconst(nullptr, 0);
     }
-  if (exprstate.inlinecount) s->expr = expand_inline_calls(s->expr, true);
+  if (parserun().expr.inlinecount) s->expr = expand_inline_calls(s->expr, true);
   }
   semi = expect(T_SEMI);
   s->line3 = semi.line;
   s->col3 = (uint16_t)(semi.column & 0x7FFF);
   clearknown();
   if (peek() != T_RPAREN) s->incr = expr(1);
-  if (exprstate.inlinecount) s->incr = expand_inline_calls(s->incr, false);
+  if (parserun().expr.inlinecount) s->incr = expand_inline_calls(s->incr, false);
   expect(T_RPAREN);
   clearknown();
   LoopRecord *record = open_loop(s->incr);
-  uint32_t header = exprstate.stamp, calls = exprstate.callcount, ops = exprstate.opcount;
+  uint32_t header = parserun().expr.stamp, calls = parserun().expr.callcount, ops = parserun().expr.opcount;
   s->body = parse_statement(s, s, nullptr);
   s->flags |= s->body->flags & SF_LABELLED;
-  exprstate.loopdepth--;
+  parserun().expr.loopdepth--;
   if ((!s->expr || nonzeroconst(s->expr)) && !(s->flags & (SF_BROKEN | SF_HASGOTO))) s->flags |= SF_NOEND;
   hoist_invariants(s, start);
   ExprNode *known = record ? finish_loop(s, record, start, header, calls, ops) : nullptr;
@@ -332,20 +333,20 @@ static void forstatement(Stmt *s, Stmt *loop) {
 static void whilestatement(Stmt *s, Stmt *previous) {
   s->kind = SK_WHILE;
   expect(T_LPAREN);
-  uint32_t start = exprstate.stamp;
-  exprstate.loopdepth++;
-  exprstate.stamp++;
+  uint32_t start = parserun().expr.stamp;
+  parserun().expr.loopdepth++;
+  parserun().expr.stamp++;
   clearknown();
   s->expr = parsetest("missing while test expression", "invalid while test type");
-  if (exprstate.inlinecount) s->expr = expand_inline_calls(s->expr, true);
+  if (parserun().expr.inlinecount) s->expr = expand_inline_calls(s->expr, true);
   expect(T_RPAREN);
   clearknown();
   // After an assignment the while may turn out to be a for loop.
   LoopRecord *record = previous && previous->kind == SK_EXPR ? open_while_loop() : nullptr;
-  uint32_t header = exprstate.stamp, calls = exprstate.callcount, ops = exprstate.opcount;
+  uint32_t header = parserun().expr.stamp, calls = parserun().expr.callcount, ops = parserun().expr.opcount;
   s->body = parse_statement(s, s, nullptr);
   s->flags |= s->body->flags & SF_LABELLED;
-  exprstate.loopdepth--;
+  parserun().expr.loopdepth--;
   if (nonzeroconst(s->expr) && !(s->flags & (SF_BROKEN | SF_HASGOTO))) s->flags |= SF_NOEND;
   ExprNode *known = nullptr;
   if (record) {
@@ -360,7 +361,7 @@ static void ifstatement(Stmt *s, Stmt *loop, Stmt *brk) {
   s->kind = SK_IF;
   expect(T_LPAREN);
   s->expr = parsetest("missing if test expression", "invalid if test type");
-  if (exprstate.inlinecount) s->expr = expand_inline_calls(s->expr, true);
+  if (parserun().expr.inlinecount) s->expr = expand_inline_calls(s->expr, true);
   expect(T_RPAREN);
   ExprNode *before = knownstate();
   s->body = parse_statement(loop, brk, nullptr);
@@ -386,7 +387,7 @@ static void ifstatement(Stmt *s, Stmt *loop, Stmt *brk) {
 static void returnstatement(Stmt *s) {
   s->kind = SK_RETURN;
   Symbol *endlabel = inline_return_label();
-  TypeRec *rt = endlabel ? inline_return_type() : fnstate.fn ? fnstate.fn->type->base : &ty_int;
+  TypeRec *rt = endlabel ? inline_return_type() : parserun().fn.fn ? parserun().fn.fn->type->base : ty_int();
   if (rt->code == TY_ENUM) rt = (TypeRec *)underlying(rt);
   ExprNode *e = peek() == T_SEMI ? nullptr : expr(0);
   if (e) {
@@ -399,17 +400,17 @@ static void returnstatement(Stmt *s) {
     } else if (!(rt->code == TY_PTR && isintconst(e) && e->value == 0) && !assignable(rt, e->type)) {
       report("incompatible return type");
     } else {
-      if (popt.warnlevel) checkrange(OP_ASSIGN, rt, e);
+      if (parserun().opts.warnlevel) checkrange(OP_ASSIGN, rt, e);
       e = convert(e, rt);
     }
     ExprNode *c = e;
     while (c->op == OP_CONV) c = c->left;
     if (c->op == OP_CALL && !endlabel && !isinlinecall(c)) {
       c->flags |= NF_TAIL;
-      stmtstate.tailcalls++;
+      parserun().stmt.tailcalls++;
     }
     s->expr = e;
-  } else if (rt->code != TY_VOID && popt.warnlevel) {
+  } else if (rt->code != TY_VOID && parserun().opts.warnlevel) {
     report("W6missing return expression");
   }
   s->flags |= SF_NOEND;
@@ -420,7 +421,7 @@ static void returnstatement(Stmt *s) {
     endlabel->flags |= SF_READ;
     if (s->expr) s->expr = inline_result(s->expr);
     else s->flags |= SF_INLINE;
-  } else if (s->expr && exprstate.inlinecount) {
+  } else if (s->expr && parserun().expr.inlinecount) {
     s->expr = expand_inline_calls(s->expr, true);
   }
   endsemi();
@@ -438,21 +439,20 @@ static void switchstatement(Stmt *s, Stmt *loop) {
   } else if (e->op == OP_LEAF) {
     e = operand(e);
   }
-  if (exprstate.inlinecount) e = expand_inline_calls(e, true);
+  if (parserun().expr.inlinecount) e = expand_inline_calls(e, true);
   s->expr = e;
   expect(T_RPAREN);
-  Stmt *outer = stmtstate.curswitch;
-  stmtstate.curswitch = s;
+  Stmt *outer = parserun().stmt.curswitch;
+  parserun().stmt.curswitch = s;
   s->body = parse_statement(loop, s, nullptr);
-  stmtstate.curswitch = outer;
+  parserun().stmt.curswitch = outer;
   const Stmt *first = s->body->kind == SK_BLOCK ? s->body->body : s->body;
-  if (popt.warnlevel && first && !first->label) reportpos("W4unreachable code", first->line, first->col);
+  if (parserun().opts.warnlevel && first && !first->label) reportpos("W4unreachable code", first->line, first->col);
   clearknown();
 }
 
 Stmt *parse_statement(Stmt *loop, Stmt *brk, Stmt *previous) {
-  static int stmtnest;
-  NestLevel level(stmtnest);
+  NestLevel level(my().stmtnest);
   nestlimit(level, MAXSTMTDEPTH, "statement");
   Stmt *s = newstmt(SK_EXPR);
   labelprefix(s);
@@ -517,10 +517,10 @@ Stmt *parse_statement(Stmt *loop, Stmt *brk, Stmt *previous) {
       pushback();
       if (startsdeclaration(t)) {
         // At the declaration itself, not at the token before it.
-        const LexToken *was = diagstate.cur;
-        diagstate.cur = &t;
+        const LexToken *was = parserun().diag.cur;
+        parserun().diag.cur = &t;
         report("misplaced local declaration");
-        diagstate.cur = was;
+        parserun().diag.cur = was;
         // The declaration is skipped up to its ";" without a word more.
         for (LexToken k = nexttoken(); k.code != T_SEMI; k = nexttoken())
           if (k.code == T_END) {
@@ -530,7 +530,7 @@ Stmt *parse_statement(Stmt *loop, Stmt *brk, Stmt *previous) {
         break;
       }
       s->expr = expr(1);
-      if (exprstate.inlinecount) s->expr = expand_inline_calls(s->expr, false);
+      if (parserun().expr.inlinecount) s->expr = expand_inline_calls(s->expr, false);
       endsemi();
       break;
   }
@@ -574,7 +574,7 @@ void reach(Reach &r, Stmt *s) {
   if (!(s->flags & SF_DEAD)) {
     r.warned = false;
   } else if ((s->kind != SK_EXPR || s->expr) && !r.warned) {
-    if (popt.warnlevel) reportpos("W4unreachable code", s->line, s->col);
+    if (parserun().opts.warnlevel) reportpos("W4unreachable code", s->line, s->col);
     r.warned = true;
   }
 }

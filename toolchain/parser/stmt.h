@@ -64,7 +64,6 @@ struct StmtState {
   Stmt *blocks, *lastblock;   // the function's block chain
   uint32_t tailcalls;
 };
-extern StmtState stmtstate;
 
 Stmt *newstmt(int kind);
 // s takes from's file and its start and end positions.
@@ -95,4 +94,3 @@ Symbol *labelof(Name *name);
 // Blocks (function.cpp): the block statement, a new one when null.
 Stmt *parse_block(Stmt *loop, Stmt *breakable, Stmt *block);
 
-void resetstatements(void);

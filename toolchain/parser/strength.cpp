@@ -16,14 +16,11 @@
 #include "lexer.h"
 #include "loops.h"
 #include "parser.h"
+#include "parserun.h"
 
 namespace {
 
 enum : uint32_t { TF_INUSE = 0x4000, SF_ADDRTAKEN = 0x400 };
-
-int tempcounter;                // per file: ".itmp_%d."
-Symbol *anchor;                 // the function's first temporary
-std::vector<Symbol *> temps;    // the function's temporaries, anchor first
 
 // One occurrence: the slot of the whole pointer addition, the slot of its
 // index part, the loop depth it sits at and its constant offset.
@@ -51,13 +48,29 @@ struct Loop {
   uint32_t start;           // the stamp of the index's start assignment
   int D;
   std::vector<Candidate> cands;
-} L;
+};
+
+}  // namespace
+
+// This module's part of the run's state.
+struct StrengthState {
+  int tempcounter;                // per file: ".itmp_%d."
+  Symbol *anchor;                 // the function's first temporary
+  std::vector<Symbol *> temps;    // the function's temporaries, anchor first
+  Loop L;                         // the loop being reduced
+};
+StrengthState *make_part(StrengthState *) { return new StrengthState(); }
+void drop_part(StrengthState *s) { delete s; }
+
+namespace {
+
+StrengthState &my() { return *parserun().strength; }
 
 // ---------------------------------------------------------------- trees
 
 bool isvarleaf(const ExprNode *n) { return n && n->op == OP_LEAF && (n->kind & (LK_MEM | LK_SYM)) == (LK_MEM | LK_SYM); }
 
-bool isindex(const ExprNode *n) { return isvarleaf(n) && n->sym == L.S && n->value == 0; }
+bool isindex(const ExprNode *n) { return isvarleaf(n) && n->sym == my().L.S && n->value == 0; }
 
 bool word(const TypeRec *t) {
   t = underlying(t);
@@ -72,7 +85,6 @@ ExprNode *clone(const ExprNode *n) {
   return c;
 }
 
-
 ExprNode *constof(int32_t v, TypeRec *type) {
   ExprNode *k = mkconst(nullptr, v);
   k->type = type;
@@ -83,8 +95,8 @@ ExprNode *constof(int32_t v, TypeRec *type) {
 // the loop's start and declared before it.
 bool steadyvar(const Symbol *v) {
   bool local = v->cls == SC_AUTO || v->cls == SC_ARG || v->cls == SC_REGISTER || v->cls == SC_REGARG;
-  return local && v != L.S && !(v->flags & SF_ADDRTAKEN) && !(v->mods & M_VOLATILE) && v->setstamp < L.start &&
-         v->declstamp <= L.start && (underlying(v->type)->code <= CODE_INTEGRAL || underlying(v->type)->code == TY_PTR);
+  return local && v != my().L.S && !(v->flags & SF_ADDRTAKEN) && !(v->mods & M_VOLATILE) && v->setstamp < my().L.start &&
+         v->declstamp <= my().L.start && (underlying(v->type)->code <= CODE_INTEGRAL || underlying(v->type)->code == TY_PTR);
 }
 
 // Loop-invariant: constants, addresses and steady locals under arithmetic.
@@ -178,15 +190,15 @@ int match(ExprNode **slot, int depth) {
   // however written (i * 4 and i << 2).
   bool pure = !(forms & 3);
   Candidate *c = nullptr;
-  for (Candidate &e : L.cands)
+  for (Candidate &e : my().L.cands)
     if (e.cls == cls && samebase(e, cls, b) &&
         ((pure && e.pure && e.stride == stride) || sametree(e.part, *pslot, 1)))
       c = &e;
   if (!c) {
-    L.cands.push_back(Candidate{cls, b, *pslot, stride, pure, 0, false, 0, {}});
-    c = &L.cands.back();
+    my().L.cands.push_back(Candidate{cls, b, *pslot, stride, pure, 0, false, 0, {}});
+    c = &my().L.cands.back();
   }
-  for (const Candidate &e : L.cands)
+  for (const Candidate &e : my().L.cands)
     for (const Occurrence &o : e.occ)
       if (*o.slot == n || *o.part == *pslot) c->shared = true;
   c->occ.push_back(Occurrence{slot, pslot, depth, offset});
@@ -299,7 +311,6 @@ ExprNode *atstart(const ExprNode *n, const ExprNode *start) {
   return c;
 }
 
-
 void flatten(ExprNode *list, std::vector<ExprNode *> &out) {
   if (list && list->op == OP_COMMA) {
     flatten(list->left, out);
@@ -321,12 +332,12 @@ ExprNode *without(ExprNode *list, const ExprNode *e) {
 
 Symbol *newtemp(TypeRec *type) {
   char name[32];
-  snprintf(name, sizeof name, ".itmp_%d.", ++tempcounter);
+  snprintf(name, sizeof name, ".itmp_%d.", ++my().tempcounter);
   Symbol *list = nullptr;
   Symbol *t = newsym(&list, intern(name, strlen(name)), SC_AUTO, type);
   t->mods = defaultspace(0, SC_AUTO, type->code);
   t->flags |= AF_DECLARED;
-  temps.push_back(t);
+  my().temps.push_back(t);
   return t;
 }
 
@@ -334,15 +345,15 @@ Symbol *newtemp(TypeRec *type) {
 Symbol *temporary(TypeRec *type) {
   uint32_t size = sizeoftype(type);
   Symbol *t = nullptr;
-  for (Symbol *x : temps)
+  for (Symbol *x : my().temps)
     if (!(x->flags & TF_INUSE) && sizeoftype(x->type) == size) {
       t = x;
       break;
     }
   if (!t) {
     t = newtemp(type);
-    t->next = anchor->next;
-    anchor->next = t;
+    t->next = my().anchor->next;
+    my().anchor->next = t;
   }
   t->flags |= (uint32_t)TF_INUSE | SF_READ;
   return t;
@@ -360,14 +371,14 @@ Taken reduce(Stmt *s, const Candidate &c, const ExprNode *start, bool up) {
   ExprNode *refexpr = c.cls ? *ref.slot : *ref.part;
   TypeRec *type = refexpr->type;
   Symbol *t = temporary(type);
-  t->setstamp = L.start;
-  int outer = weightat(L.D - 1), inner = weightat(L.D);
+  t->setstamp = my().L.start;
+  int outer = weightat(my().L.D - 1), inner = weightat(my().L.D);
   ExprNode *value = atstart(refexpr, start);
   adduses(value, outer);
   ExprNode *set = mknode(OP_ASSIGN, varleaf(t, type), value);
   set->type = type;
   s->init = append(s->init, set);
-  ExprNode *step = mknode(up ? OP_ADDASG : OP_SUBASG, varleaf(t, type), constof(c.stride, &ty_int));
+  ExprNode *step = mknode(up ? OP_ADDASG : OP_SUBASG, varleaf(t, type), constof(c.stride, ty_int()));
   step->type = type;
   markops(step, 0);
   s->incr = append(s->incr, step);
@@ -379,7 +390,7 @@ Taken reduce(Stmt *s, const Candidate &c, const ExprNode *start, bool up) {
       adduses(old, -w);
       ExprNode *with = varleaf(t, old->type);
       if (o.offset != ref.offset) {
-        with = mknode(OP_ADD, with, constof(o.offset - ref.offset, &ty_int));
+        with = mknode(OP_ADD, with, constof(o.offset - ref.offset, ty_int()));
         with->type = old->type;
         markops(with, 0);
       }
@@ -396,7 +407,7 @@ Taken reduce(Stmt *s, const Candidate &c, const ExprNode *start, bool up) {
 // The index's value after a loop left only through its test or count.
 bool finalvalue(const Stmt *s, const ExprNode *start, bool up, int32_t &out) {
   if (!isintconst(start)) return false;
-  bool uns = isunsigned(underlying(L.S->type));
+  bool uns = isunsigned(underlying(my().L.S->type));
   int64_t from = uns ? (int64_t)(uint32_t)start->value : start->value, to;
   if (s->kind == SK_COUNTED) {
     if (!isintconst(s->expr)) return false;
@@ -438,18 +449,18 @@ Stmt *guardedloop(Stmt *s) {
 }  // namespace
 
 void anchor_temporary(void) {
-  temps.clear();
-  TypeRec *type = newtype(TY_PTR, &ty_int);
-  type->ptrmods = defaultspace(0, DS_TARGET, ty_int.code);
-  anchor = newtemp(type);
-  anchor->next = syms.names;
-  syms.names = anchor;
+  my().temps.clear();
+  TypeRec *type = newtype(TY_PTR, ty_int());
+  type->ptrmods = defaultspace(0, DS_TARGET, ty_int()->code);
+  my().anchor = newtemp(type);
+  my().anchor->next = parserun().syms.names;
+  parserun().syms.names = my().anchor;
 }
 
 void reduce_strength(Stmt *s, Symbol *S, int D) {
-  L.S = S;
-  L.D = D;
-  L.cands.clear();
+  my().L.S = S;
+  my().L.D = D;
+  my().L.cands.clear();
   Stmt *loop = guardedloop(s);
   bool guarded = loop != nullptr;
   if (!guarded) loop = s;
@@ -457,7 +468,7 @@ void reduce_strength(Stmt *s, Symbol *S, int D) {
   const Stmt *body = loop->body;
   bool labelled = ((s->flags | loop->flags) & SF_LABELLED) ||
                   (body && (body->label || (body->flags & (SF_CASE | SF_LABELLED))));
-  bool usable = !popt.sr && anchor && (guarded || s->kind == SK_FOR || s->kind == SK_COUNTED) && body && !labelled &&
+  bool usable = !parserun().opts.sr && my().anchor && (guarded || s->kind == SK_FOR || s->kind == SK_COUNTED) && body && !labelled &&
                 !(loop->flags & (SF_INDEXSET | SF_UNROLL)) && step && step->op != OP_LEAF &&
                 (step->op == OP_ADDASG || step->op == OP_SUBASG) && isindex(step->left) && word(S->type) &&
                 !(S->flags & SF_ADDRTAKEN) && !(S->mods & M_VOLATILE);
@@ -474,7 +485,7 @@ void reduce_strength(Stmt *s, Symbol *S, int D) {
   // assigns the index too would move it.
   if (startset && !guarded && assignsindex(s->expr)) startset = nullptr;
   if (startset) {
-    L.start = S->prevsetstamp;
+    my().L.start = S->prevsetstamp;
     const ExprNode *start = startset->right;
     if (!isintconst(start) && !(isvarleaf(start) && word(start->type) && invariant(start))) startset = nullptr;
   }
@@ -483,16 +494,16 @@ void reduce_strength(Stmt *s, Symbol *S, int D) {
     bool up = step->op == OP_ADDASG;
     walkstmt(loop->body, D);
     std::vector<size_t> order;
-    for (size_t i = 0; i < L.cands.size(); i++)
-      if (!L.cands[i].shared) order.push_back(i);
+    for (size_t i = 0; i < my().L.cands.size(); i++)
+      if (!my().L.cands[i].shared) order.push_back(i);
     std::stable_sort(order.begin(), order.end(),
-                     [](size_t a, size_t b) { return L.cands[a].weight > L.cands[b].weight; });
+                     [](size_t a, size_t b) { return my().L.cands[a].weight > my().L.cands[b].weight; });
     if (order.size() > 4) order.resize(4);
     int32_t final = 0;
     bool known = !guarded && finalvalue(s, start, up, final);
     std::vector<Taken> taken;
     for (size_t i : order) {
-      const Candidate &c = L.cands[i];
+      const Candidate &c = my().L.cands[i];
       // A plain index read once or twice is cheap: worth a temporary only
       // when the index then goes.
       if ((c.weight == 1 || c.weight == 2) && isindex(c.part) &&
@@ -559,10 +570,10 @@ void reduce_strength(Stmt *s, Symbol *S, int D) {
       }
     }
   }
-  L.cands.clear();
+  my().L.cands.clear();
   // The temporaries serve one outermost loop at a time.
-  if (exprstate.loopdepth == 0)
-    for (Symbol *t : temps) t->flags &= ~TF_INUSE;
+  if (parserun().expr.loopdepth == 0)
+    for (Symbol *t : my().temps) t->flags &= ~TF_INUSE;
 }
 
 void place_after(Stmt *s, Stmt *rest) {
@@ -571,7 +582,7 @@ void place_after(Stmt *s, Stmt *rest) {
   *loop = *s;
   loop->link = pool;
   // The loop ends where its body ended: the last token read.
-  const LexToken &t = lexstate.ring[lexstate.cursor];
+  const LexToken &t = parserun().lex.ring[parserun().lex.cursor];
   loop->endline = t.line;
   loop->endcol = (uint16_t)(t.column & 0x7FFF);
   loop->label = 0;
@@ -589,8 +600,3 @@ void place_after(Stmt *s, Stmt *rest) {
   keeplooseblock(s);
 }
 
-void resetstrength(void) {
-  tempcounter = 0;
-  anchor = nullptr;
-  temps.clear();
-}

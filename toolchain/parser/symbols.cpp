@@ -2,13 +2,31 @@
 // end-of-unit pass that writes the file-level objects and declarations.
 #include "decl.h"
 #include "writer.h"
+#include "parserun.h"
 
 #include <vector>
 
-SymLists syms;
-static Symbol *freelist;
-static std::vector<Symbol *> allsyms;   // every record made, for the reset
-static int labelcounter = 1;
+// Symbol records come from chunks, given back together at the run's end;
+// a released record is reused through the free list.
+enum { CHUNKSYMBOLS = 256 };
+struct SymbolChunk {
+  SymbolChunk *next;
+  Symbol recs[CHUNKSYMBOLS];
+};
+
+// This module's part of the run's state.
+struct SymbolsState {
+  Symbol *freelist;
+  SymbolChunk *chunks;   // the newest first; its records from used on are free
+  int used;
+  int labelcounter = 1;
+};
+SymbolsState *make_part(SymbolsState *) { return new SymbolsState(); }
+void drop_part(SymbolsState *s) {
+  while (s->chunks) s->chunks = (SymbolChunk *)freeblock(s->chunks, s->chunks->next);
+  delete s;
+}
+static SymbolsState &my() { return *parserun().symbols; }
 
 Symbol *lookup(const Name *name, Symbol *list, Symbol *stop) {
   if (!name || !nameflag((Name *)name)) return nullptr;
@@ -18,13 +36,17 @@ Symbol *lookup(const Name *name, Symbol *list, Symbol *stop) {
 }
 
 Symbol *newsym(Symbol **list, Name *name, int cls, TypeRec *type) {
-  Symbol *s = freelist;
+  Symbol *s = my().freelist;
   if (s) {
-    freelist = s->next;
+    my().freelist = s->next;
     *s = Symbol{};
   } else {
-    s = (Symbol *)newblock(sizeof(Symbol), nullptr);
-    allsyms.push_back(s);
+    SymbolsState &m = my();
+    if (!m.chunks || m.used == CHUNKSYMBOLS) {
+      m.chunks = (SymbolChunk *)newblock(sizeof(SymbolChunk), m.chunks);
+      m.used = 0;
+    }
+    s = &m.chunks->recs[m.used++];   // zeroed by newblock
   }
   s->name = name;
   s->cls = (uint8_t)cls;
@@ -39,22 +61,22 @@ Symbol *newsym(Symbol **list, Name *name, int cls, TypeRec *type) {
 Symbol *freesyms(Symbol *first, Symbol *stop) {
   while (first && first != stop) {
     Symbol *n = first->next;
-    first->next = freelist;
-    freelist = first;
+    first->next = my().freelist;
+    my().freelist = first;
     first = n;
   }
   return stop;
 }
 
 int newlabel(void) {
-  labelcounter += 2;
+  my().labelcounter += 2;
   // Label numbers are 16 bits in the intermediate file: past the last one the
   // file cannot be written right, and every further label would say so again.
-  if (labelcounter > 65535) {
+  if (my().labelcounter > 65535) {
     report("file too large for label information (limit %d labels); split it into several files", 32767);
     fatalend();
   }
-  return labelcounter;
+  return my().labelcounter;
 }
 
 void reportat(const char *format, const Symbol *s, uint32_t line, uint16_t column) {
@@ -63,15 +85,15 @@ void reportat(const char *format, const Symbol *s, uint32_t line, uint16_t colum
   at.line = line;
   at.column = column;
   at.length = (uint16_t)namelen(s);
-  const LexToken *was = diagstate.cur;
-  diagstate.cur = &at;
+  const LexToken *was = parserun().diag.cur;
+  parserun().diag.cur = &at;
   report(format, namelen(s), namechars(s));
-  diagstate.cur = was;
+  parserun().diag.cur = was;
 }
 
 void addfilesymbol(Symbol *s) {
   if (s->infile || (s->mods & M_INLINE)) return;
-  FileRecord *f = srcstate.current;
+  FileRecord *f = parserun().source.current;
   if (!f) return;
   s->infile = true;
   s->filenext = f->symbols;
@@ -95,12 +117,12 @@ static bool pending(const Symbol *s) {
 
 void endunit(int final) {
   if (final) {
-    diagstate.cur = nullptr;
-    diagstate.lastline = 0;
-    diagstate.lastcolumn = 0;
+    parserun().diag.cur = nullptr;
+    parserun().diag.lastline = 0;
+    parserun().diag.lastcolumn = 0;
   }
   uint32_t total = 0;
-  for (Symbol *s = syms.names; s; s = s->next) {
+  for (Symbol *s = parserun().syms.names; s; s = s->next) {
     long written = -1;
     if (!(s->flags & SF_FILELEVEL)) {
       if (final) reportat("%.*s undefined", s, s->line, s->column);
@@ -116,7 +138,7 @@ void endunit(int final) {
         report("array size unknown %.*s", namelen(s), namechars(s));
         s->type->dim = 1;
         s->flags |= SF_WRITTEN;
-      } else if (!(final && s->cls == SC_STATIC && !(s->flags & SF_READ) && !popt.ku)) {
+      } else if (!(final && s->cls == SC_STATIC && !(s->flags & SF_READ) && !parserun().opts.ku)) {
         uint32_t size = objectsize(s);
         writeobject(s);
         writespace(size);
@@ -153,16 +175,9 @@ void endunit(int final) {
 // The value of an enumeration constant declared so far, for "#if".
 bool enumconstant(const char *name, int length, long *value) {
   Name *n = intern(name, (size_t)length);
-  Symbol *s = lookup(n, syms.names, nullptr);
+  Symbol *s = lookup(n, parserun().syms.names, nullptr);
   if (!s || s->cls != SC_ENUMCONST) return false;
   *value = s->value;
   return true;
 }
 
-void resetsymbols(void) {
-  for (Symbol *s : allsyms) freeblock(s, nullptr);
-  allsyms.clear();
-  syms = SymLists{};
-  freelist = nullptr;
-  labelcounter = 1;
-}

@@ -2,12 +2,13 @@
 // constant comparisons and of comparisons a type's range decides, the
 // merging of two relations on the same operands, and the typing of ?:.
 #include "expr.h"
+#include "parserun.h"
 
 namespace {
 
 ExprNode *boolconst(ExprNode *n, int v) {
   n = mkconst(n, v);
-  n->type = &ty_int;
+  n->type = ty_int();
   return n;
 }
 
@@ -52,7 +53,7 @@ ExprNode *foldconstants(ExprNode *n, ExprNode *l, ExprNode *r) {
   int mode;
   // Under -cu (and -sa) as C has it: a type that promotes to int compares
   // as int.
-  if (popt.sa || popt.cu) mode = unsignedcompare(l->type, r->type) || lp || rp ? 3 : 0;
+  if (parserun().opts.sa || parserun().opts.cu) mode = unsignedcompare(l->type, r->type) || lp || rp ? 3 : 0;
   else if ((l->flags | r->flags) & NF_KNOWN) mode = unsignedcompare(l->type, r->type) || lp || rp ? 3 : 0;
   else mode = (lu || l->value >= 0 ? 2 : 0) | (ru || r->value >= 0 ? 1 : 0);
   int cmp;
@@ -67,7 +68,7 @@ ExprNode *foldconstants(ExprNode *n, ExprNode *l, ExprNode *r) {
 ExprNode *after(ExprNode *side, ExprNode *k) {
   if (pure(side)) return k;
   ExprNode *c = mknode(OP_COMMA, side, k);
-  c->type = &ty_int;
+  c->type = ty_int();
   return c;
 }
 
@@ -110,7 +111,7 @@ ExprNode *rangedecision(ExprNode *n, ExprNode *l, ExprNode *r) {
     default: decided = has ? -1 : 1; break;
   }
   if (decided < 0) return nullptr;
-  if (popt.warnlevel) report("W2compare out of range");
+  if (parserun().opts.warnlevel) report("W2compare out of range");
   return after(l, boolconst(nullptr, decided));
 }
 
@@ -119,7 +120,7 @@ ExprNode *relation(ExprNode *n) {
   bool ptrzero = (l->type->code == TY_PTR && isintconst(r) && r->value == 0) ||
                  (r->type->code == TY_PTR && isintconst(l) && l->value == 0);
   if (!ptrzero && !assignable(l->type, r->type) && !assignable(r->type, l->type)) report("incompatible compare types");
-  n->type = &ty_int;
+  n->type = ty_int();
   if (isconstant(l) && !isconstant(r)) {
     n->left = r;
     n->right = l;
@@ -219,13 +220,13 @@ ExprNode *astest(ExprNode *n, ExprNode *v) {
   n->op = OP_NE;
   n->left = v;
   n->right = boolconst(nullptr, 0);
-  n->type = &ty_int;
+  n->type = ty_int();
   return n;
 }
 
 ExprNode *logical(ExprNode *n) {
   ExprNode *a = testexpr(&n->left), *b = testexpr(&n->right);
-  n->type = &ty_int;
+  n->type = ty_int();
   if (!a || !b) {
     report("invalid conditional operand");
     return n;
@@ -316,7 +317,7 @@ ExprNode *testexpr(ExprNode **slot) {
   if (c > TY_DOUBLE && c != TY_PTR && c != TY_ARRAY && c != TY_FUNC) return nullptr;
   ExprNode **s = slot;
   while ((*s)->op == OP_COMMA) {
-    (*s)->type = &ty_int;
+    (*s)->type = ty_int();
     s = &(*s)->right;
   }
   ExprNode *t = *s;
@@ -326,10 +327,10 @@ ExprNode *testexpr(ExprNode **slot) {
     else if (!t->mid->value && t->right->value) t = negcond(t->left);
   }
   if (!islogic(t->op)) {
-    if (popt.warnlevel && t->op == OP_ASSIGN && isintconst(t->right)) report("W4constant assignment in a test");
+    if (parserun().opts.warnlevel && t->op == OP_ASSIGN && isintconst(t->right)) report("W4constant assignment in a test");
     if ((t->op == OP_AND || t->op == OP_OR) && isrelation(t->left->op) && isrelation(t->right->op) && pure(t->right)) {
       t->op = t->op == OP_AND ? OP_ANDAND : OP_OROR;
-      t->type = &ty_int;
+      t->type = ty_int();
     } else {
       t = binary(mknode(OP_NE, t, boolconst(nullptr, 0)));
     }

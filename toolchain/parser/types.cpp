@@ -1,49 +1,48 @@
 // Type records: the static base types, the type pool, sizes, alignments
 // and the comparisons the declarations and expressions use.
 #include "decl.h"
+#include "parserun.h"
 
-static TypeRec basetype(uint8_t code) {
-  TypeRec t{};
-  t.code = code;
-  return t;
-}
-
-TypeRec ty_uchar = basetype(TY_UCHAR), ty_char = basetype(TY_CHAR), ty_ushort = basetype(TY_USHORT),
-        ty_short = basetype(TY_SHORT), ty_uint = basetype(TY_UINT), ty_int = basetype(TY_INT),
-        ty_ulong = basetype(TY_ULONG), ty_long = basetype(TY_LONG), ty_float = basetype(TY_FLOAT),
-        ty_double = basetype(TY_DOUBLE), ty_void = basetype(TY_VOID);
-
-TypeRec *plainchar(void) { return popt.unsignedchar ? &ty_uchar : &ty_char; }
+TypeRec *plainchar(void) { return parserun().opts.unsignedchar ? ty_uchar() : ty_char(); }
 
 // The pool: every record ever taken, chained through link in the order
 // taken; those before the mark stay in use for the run, those from the mark
 // to the cursor until the next release. Plain pointers keep the records
 // reachable until the run ends.
-static TypeRec *typehead, *typetail, *typecursor;
-static TypeRec *typelast;    // the last record handed out (the one before the cursor)
-static TypeRec *typemark;    // typelast when the mark was set
-static TypeRec *permanent;   // records outside the pool, chained for the reset
+struct TypesState {
+  TypeRec *typehead, *typetail, *typecursor;
+  TypeRec *typelast;    // the last record handed out (the one before the cursor)
+  TypeRec *typemark;    // typelast when the mark was set
+  TypeRec *permanent;   // records outside the pool, chained for the reset
+};
+TypesState *make_part(TypesState *) { return new TypesState(); }
+void drop_part(TypesState *s) {
+  while (s->typehead) s->typehead = freeblock(s->typehead, s->typehead->link);
+  while (s->permanent) s->permanent = freeblock(s->permanent, s->permanent->link);
+  delete s;
+}
+static TypesState &my() { return *parserun().types; }
 
 TypeRec *newtype(int code, TypeRec *base) {
   TypeRec *t;
   if (code & 0x100) {
     t = (TypeRec *)newblock(sizeof(TypeRec), nullptr);
-    t->link = permanent;
-    permanent = t;
+    t->link = my().permanent;
+    my().permanent = t;
     TypeRec *link = t->link;
     *t = TypeRec{};
     t->link = link;
-  } else if ((t = typecursor)) {
-    typecursor = t->link;
+  } else if ((t = my().typecursor)) {
+    my().typecursor = t->link;
     TypeRec *link = t->link;
     *t = TypeRec{};
     t->link = link;
-    typelast = t;
+    my().typelast = t;
   } else {
     t = (TypeRec *)newblock(sizeof(TypeRec), nullptr);
-    if (typetail) typetail->link = t;
-    else typehead = t;
-    typetail = typelast = t;
+    if (my().typetail) my().typetail->link = t;
+    else my().typehead = t;
+    my().typetail = my().typelast = t;
   }
   t->code = (uint8_t)code;
   t->base = base;
@@ -51,21 +50,14 @@ TypeRec *newtype(int code, TypeRec *base) {
 }
 
 // Records taken before the mark stay; a release frees those after it.
-void marktypes(void) { typemark = typelast; }
+void marktypes(void) { my().typemark = my().typelast; }
 void releasetypes(void) {
-  typecursor = typemark ? typemark->link : typehead;
-  typelast = typemark;
-}
-
-void resettypes(void) {
-  while (typehead) typehead = freeblock(typehead, typehead->link);
-  while (permanent) permanent = freeblock(permanent, permanent->link);
-  typetail = typecursor = typemark = typelast = nullptr;
-  ty_double.code = popt.f ? TY_FLOAT : TY_DOUBLE;
+  my().typecursor = my().typemark ? my().typemark->link : my().typehead;
+  my().typelast = my().typemark;
 }
 
 const TypeRec *underlying(const TypeRec *t) {
-  if (t && t->code == TY_ENUM) return t->base ? t->base : &ty_int;
+  if (t && t->code == TY_ENUM) return t->base ? t->base : ty_int();
   return t;
 }
 
@@ -84,7 +76,7 @@ uint32_t sizeoftype(const TypeRec *t) {
     case TY_INT: case TY_UINT: case TY_BF32: case 67: case TY_LONG: case TY_ULONG: case TY_FLOAT: return 4;
     case TY_DOUBLE: return 8;
     case TY_ENUM:
-      if (!t->members && !popt.ne) report("enum size unknown");
+      if (!t->members && !parserun().opts.ne) report("enum size unknown");
       return sizeoftype(underlying(t));
     case TY_STRUCT: case TY_UNION:
       if (!t->members) {
@@ -143,7 +135,7 @@ static bool promotedlist(const TypeRec *proto, const TypeRec *other) {
   const Symbol *p = proto->params;
   for (; p && p->type->code != TY_VOID; p = p->nextparam, n++) {
     int c = underlying(p->type)->code;
-    if (c == TY_CHAR || c == TY_UCHAR || (c == TY_FLOAT && !popt.f)) return false;
+    if (c == TY_CHAR || c == TY_UCHAR || (c == TY_FLOAT && !parserun().opts.f)) return false;
   }
   if (!p) return false;   // no terminator: variable arguments
   if (other->protokind == FN_OLDSTYLE) {
@@ -161,7 +153,7 @@ static bool sameparams(const TypeRec *a, const TypeRec *b) {
     for (; p && q; p = p->nextparam, q = q->nextparam) {
       const TypeRec *s = p->type, *t = q->type;
       if (s->code == TY_PTR && t->code == TY_PTR) {
-        if (popt.sa && (s->ptrmods & (M_CONST | M_VOLATILE)) != (t->ptrmods & (M_CONST | M_VOLATILE))) return false;
+        if (parserun().opts.sa && (s->ptrmods & (M_CONST | M_VOLATILE)) != (t->ptrmods & (M_CONST | M_VOLATILE))) return false;
         if (s->base->code == TY_VOID || t->base->code == TY_VOID) continue;
       }
       if (!typesequal(s, t)) return false;
@@ -215,7 +207,7 @@ int assignable(const TypeRec *to, const TypeRec *from) {
   if (to->code == TY_PTR) {
     if (from->code != TY_PTR) return 0;
     if (spacerank(to->ptrmods) < spacerank(from->ptrmods)) return 0;
-    if (popt.sa && (from->ptrmods & ~to->ptrmods & (M_CONST | M_VOLATILE))) return 0;
+    if (parserun().opts.sa && (from->ptrmods & ~to->ptrmods & (M_CONST | M_VOLATILE))) return 0;
     const TypeRec *a = to->base, *b = from->base;
     while (a->code == TY_PTR && b->code == TY_PTR) {
       if (spaceof(a->ptrmods) != spaceof(b->ptrmods)) return 0;

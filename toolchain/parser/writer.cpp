@@ -4,27 +4,31 @@
 
 #include "decl.h"
 #include "writer.h"
-
-IrOut irout;
+#include "parserun.h"
 
 // The file name of the last IR_FILE, compared by identity: a file's name
 // text lives as long as the run.
-static const char *lastfile;
+struct WriterState {
+  const char *lastfile;
+};
+WriterState *make_part(WriterState *) { return new WriterState(); }
+void drop_part(WriterState *s) { delete s; }
+static WriterState &my() { return *parserun().writer; }
 
 void startwriter(FILE *out) {
-  iropen(irout, out);
-  lastfile = nullptr;
+  iropen(parserun().ir, out);
+  my().lastfile = nullptr;
 }
 
 bool finishwriter(void) {
-  if (irflush(irout)) return true;
-  std::string msg = irout.err;
-  if (irout.writeerr) {
+  if (irflush(parserun().ir)) return true;
+  std::string msg = parserun().ir.err;
+  if (parserun().ir.writeerr) {
     // Named as the other tools name a failed output: the file and the reason.
     msg += ' ';
-    msg += pfiles.ownout && popt.outname ? popt.outname : "standard output";
+    msg += parserun().files.ownout && parserun().opts.outname ? parserun().opts.outname : "standard output";
     msg += ": ";
-    msg += strerror(irout.writeerr);
+    msg += strerror(parserun().ir.writeerr);
   }
   report("%s", 0, msg.c_str());
   return false;
@@ -37,58 +41,58 @@ static std::vector<std::string> listed(const argword *list) {
 }
 
 void writeheader(void) {
-  if (popt.an) {
-    irputbyte(irout, IRH_ANALYSER);
-    irputbyte(irout, IRH_ANALYSERTAG);
+  if (parserun().opts.an) {
+    irputbyte(parserun().ir, IRH_ANALYSER);
+    irputbyte(parserun().ir, IRH_ANALYSERTAG);
     return;
   }
   IrOptions o;
-  o.ad = popt.ad;
-  o.a = popt.a;
-  o.c99 = popt.c99;
-  o.cc = popt.cc;
-  o.cp = popt.cp;
-  o.defines = listed(popt.d);
-  o.f = popt.f;
-  o.headers = listed(popt.h);
-  o.m = (unsigned)popt.m;
-  o.nc = popt.nc;
-  o.ne = popt.ne;
-  o.np = popt.np;
-  o.ns = popt.ns;
-  o.p = popt.p;
-  o.rb = popt.rb;
-  o.sa = popt.sa;
-  o.s = popt.s;
-  o.u = popt.u;
-  o.xx = popt.xx;
-  o.debug = popt.x;
-  o.xd = popt.xd;
-  o.fr = popt.fr;
-  irputheader(irout, irmakeheader(progname, toolversion ? toolversion : "", tooldate ? tooldate : "", o));
+  o.ad = parserun().opts.ad;
+  o.a = parserun().opts.a;
+  o.c99 = parserun().opts.c99;
+  o.cc = parserun().opts.cc;
+  o.cp = parserun().opts.cp;
+  o.defines = listed(parserun().opts.d);
+  o.f = parserun().opts.f;
+  o.headers = listed(parserun().opts.h);
+  o.m = (unsigned)parserun().opts.m;
+  o.nc = parserun().opts.nc;
+  o.ne = parserun().opts.ne;
+  o.np = parserun().opts.np;
+  o.ns = parserun().opts.ns;
+  o.p = parserun().opts.p;
+  o.rb = parserun().opts.rb;
+  o.sa = parserun().opts.sa;
+  o.s = parserun().opts.s;
+  o.u = parserun().opts.u;
+  o.xx = parserun().opts.xx;
+  o.debug = parserun().opts.x;
+  o.xd = parserun().opts.xd;
+  o.fr = parserun().opts.fr;
+  irputheader(parserun().ir, irmakeheader(progname, toolversion ? toolversion : "", tooldate ? tooldate : "", o));
 }
 
 void writefilerecord(const char *name) {
-  if (!name || name == lastfile) return;
-  lastfile = name;
+  if (!name || name == my().lastfile) return;
+  my().lastfile = name;
   std::string chars;
   const char *sep = lastdirsep(name);
-  if (popt.xf) {
+  if (parserun().opts.xf) {
     chars = fullpath(name);
-  } else if (popt.xp && sep) {
+  } else if (parserun().opts.xp && sep) {
     chars.assign(sep + 1);
     chars += '\0';
     chars.append(name, (size_t)(sep - name) + 1);
   } else {
     chars = name;
   }
-  irputbyte(irout, IR_FILE);
-  irputname(irout, chars.data(), chars.size(), 0, 0);
+  irputbyte(parserun().ir, IR_FILE);
+  irputname(parserun().ir, chars.data(), chars.size(), 0, 0);
 }
 
 void writeline(long line) {
-  irputbyte(irout, IR_LINE);
-  irputlong(irout, (uint32_t)line);
+  irputbyte(parserun().ir, IR_LINE);
+  irputlong(parserun().ir, (uint32_t)line);
 }
 
 void writefileline(long line) {
@@ -96,25 +100,16 @@ void writefileline(long line) {
   writeline(line);
 }
 
-void writeasmtext(const char *text, size_t length) { irputasm(irout, text, length); }
-
-void resetwriter(void) {
-  irout = IrOut{};
-  lastfile = nullptr;
-  functioncounter = 2;
-  nostackname = NostackName{};
-}
+void writeasmtext(const char *text, size_t length) { irputasm(parserun().ir, text, length); }
 
 // ---------------------------------------------------------------- declarations
-
-uint16_t functioncounter = 2;
 
 IrName symname(const Symbol *s) {
   IrName n;
   n.length = (uint8_t)(namelen(s) + 1);
   n.chars = namechars(s);
   if (s->cls == SC_STATIC) n.number = (uint16_t)s->value;
-  else if (s->cls == SC_ALIAS && (s->flags & 0x200000)) n.number = functioncounter;
+  else if (s->cls == SC_ALIAS && (s->flags & 0x200000)) n.number = parserun().functioncounter;
   int kind = IRN_DATA;
   if (s->type->code == TY_FUNC) {
     int r = underlying(s->type->base)->code;
@@ -126,24 +121,24 @@ IrName symname(const Symbol *s) {
 
 void writeobject(const Symbol *s, int align) {
   if (s->cls == SC_ALIAS) {
-    irputbyte(irout, IR_EQU);
-    irputbyte(irout, 0);
-    irputname(irout, symname(s));
-    irputlong(irout, (uint32_t)s->value);
+    irputbyte(parserun().ir, IR_EQU);
+    irputbyte(parserun().ir, 0);
+    irputname(parserun().ir, symname(s));
+    irputlong(parserun().ir, (uint32_t)s->value);
     return;
   }
-  irputbyte(irout, s->mods ? IR_SPACEOBJ : IR_OBJECT);
-  irputbyte(irout, (uint8_t)(align ? align : aligntype(s->type)));
-  if (s->mods) irputword(irout, s->mods);
-  irputname(irout, symname(s));
+  irputbyte(parserun().ir, s->mods ? IR_SPACEOBJ : IR_OBJECT);
+  irputbyte(parserun().ir, (uint8_t)(align ? align : aligntype(s->type)));
+  if (s->mods) irputword(parserun().ir, s->mods);
+  irputname(parserun().ir, symname(s));
 }
 
 void writespace(uint32_t size) {
-  irputbyte(irout, IR_SPACE);
-  irputlong(irout, size);
+  irputbyte(parserun().ir, IR_SPACE);
+  irputlong(parserun().ir, size);
 }
 
-void writeend(void) { irputbyte(irout, IR_END); }
+void writeend(void) { irputbyte(parserun().ir, IR_END); }
 
 void writedecl(const Symbol *s, int mode, long known) {
   if (mode == 0 && namelen(s) == 4 && memcmp(namechars(s), "_asm", 4) == 0) return;
@@ -155,44 +150,44 @@ void writedecl(const Symbol *s, int mode, long known) {
   } else if (mode && s->type->code != TY_VOID) {
     size = known >= 0 ? (uint32_t)known : sizeoftype(s->type);
   }
-  irputbyte(irout, (mode & 0x800) ? IR_FUNC : mode ? IR_PUBLIC : IR_EXTERN);
-  irputname(irout, symname(s));
-  irputword(irout, s->mods);
-  irputlong(irout, size);
+  irputbyte(parserun().ir, (mode & 0x800) ? IR_FUNC : mode ? IR_PUBLIC : IR_EXTERN);
+  irputname(parserun().ir, symname(s));
+  irputword(parserun().ir, s->mods);
+  irputlong(parserun().ir, size);
 }
 
 void writespacedefs(void) {
-  while (syms.modifiers && !(syms.modifiers->flags & SF_ANNOUNCED)) {
+  while (parserun().syms.modifiers && !(parserun().syms.modifiers->flags & SF_ANNOUNCED)) {
     Symbol *oldest = nullptr;
-    for (Symbol *m = syms.modifiers; m; m = m->next)
+    for (Symbol *m = parserun().syms.modifiers; m; m = m->next)
       if (!(m->flags & SF_ANNOUNCED)) oldest = m;
-    irputbyte(irout, IR_SPACEDEF);
-    irputname(irout, namechars(oldest), (size_t)namelen(oldest), 0, 0);
+    irputbyte(parserun().ir, IR_SPACEDEF);
+    irputname(parserun().ir, namechars(oldest), (size_t)namelen(oldest), 0, 0);
     oldest->flags |= SF_ANNOUNCED;
   }
 }
 
 void writesection(long line, uint16_t flags, const char *name, size_t length) {
   writefileline(line);
-  irputbyte(irout, IR_SECTION);
-  irputword(irout, flags);
-  irputbyte(irout, (uint8_t)length);
-  irputbytes(irout, name, length);
+  irputbyte(parserun().ir, IR_SECTION);
+  irputword(parserun().ir, flags);
+  irputbyte(parserun().ir, (uint8_t)length);
+  irputbytes(parserun().ir, name, length);
 }
 
 void writeint(uint32_t size, uint32_t value) {
-  irputbyte(irout, IR_INT);
-  irputbyte(irout, (uint8_t)size);
-  irputlong(irout, value);
+  irputbyte(parserun().ir, IR_INT);
+  irputbyte(parserun().ir, (uint8_t)size);
+  irputlong(parserun().ir, value);
 }
 
 void writefloat(uint32_t size, double value) {
-  irputbyte(irout, IR_FLOAT);
-  irputbyte(irout, (uint8_t)size);
-  irputdouble(irout, value);
+  irputbyte(parserun().ir, IR_FLOAT);
+  irputbyte(parserun().ir, (uint8_t)size);
+  irputdouble(parserun().ir, value);
 }
 
-void writebytes(const void *bytes, size_t n) { irputstring(irout, bytes, n); }
+void writebytes(const void *bytes, size_t n) { irputstring(parserun().ir, bytes, n); }
 
 uint16_t literallabel(Literal *l, bool real) {
   if (!l->label) {
@@ -204,18 +199,18 @@ uint16_t literallabel(Literal *l, bool real) {
 }
 
 void writeaddress(uint32_t size, const Symbol *s, Literal *l, int32_t offset) {
-  irputbyte(irout, size == 1 ? IR_ADDR8 : size == 2 ? IR_ADDR16 : IR_ADDR32);
+  irputbyte(parserun().ir, size == 1 ? IR_ADDR8 : size == 2 ? IR_ADDR16 : IR_ADDR32);
   if (s && (s->cls == SC_NONE || s->cls == SC_STATIC || s->cls == SC_EXTERN || s->cls == SC_ALIAS)) {
-    irputname(irout, symname(s));
+    irputname(parserun().ir, symname(s));
   } else if (s) {
-    irputname(irout, nullptr, 0, 0, 0);
+    irputname(parserun().ir, nullptr, 0, 0, 0);
     offset += s->value;
   } else if (l) {
-    irputname(irout, nullptr, 0, literallabel(l, false), 0);
+    irputname(parserun().ir, nullptr, 0, literallabel(l, false), 0);
   } else {
-    irputname(irout, nullptr, 0, 0, 0);
+    irputname(parserun().ir, nullptr, 0, 0, 0);
   }
-  irputlong(irout, (uint32_t)offset);
+  irputlong(parserun().ir, (uint32_t)offset);
 }
 
 // Floating constants reserve four labels from their base and use base + 4
@@ -223,42 +218,42 @@ void writeaddress(uint32_t size, const Symbol *s, Literal *l, int32_t offset) {
 enum { LIT_FLOAT = 4, LIT_DOUBLE = 8, LIT_STRING = 0x80 };
 
 void writeliterals(void) {
-  for (Literal *l = lexstate.pool; l; l = l->next) {
+  for (Literal *l = parserun().lex.pool; l; l = l->next) {
     if (!l->label) continue;
     if (l->sizeset & (LIT_FLOAT | LIT_DOUBLE)) {
       for (int bit : {LIT_FLOAT, LIT_DOUBLE}) {
         if (!(l->sizeset & bit) || (l->writtenset & bit)) continue;
         l->writtenset |= (uint8_t)bit;
-        irputbyte(irout, IR_DATA);
-        irputbyte(irout, 2);
-        irputword(irout, 0);
-        irputname(irout, nullptr, 0, (uint16_t)(l->label + (bit == LIT_FLOAT ? 4 : 6)), 0);
+        irputbyte(parserun().ir, IR_DATA);
+        irputbyte(parserun().ir, 2);
+        irputword(parserun().ir, 0);
+        irputname(parserun().ir, nullptr, 0, (uint16_t)(l->label + (bit == LIT_FLOAT ? 4 : 6)), 0);
         double v;
         memcpy(&v, l->bytes, sizeof v);
-        irputbyte(irout, IR_FLOAT);
-        irputbyte(irout, bit == LIT_FLOAT ? 4 : 8);
-        irputdouble(irout, v);
+        irputbyte(parserun().ir, IR_FLOAT);
+        irputbyte(parserun().ir, bit == LIT_FLOAT ? 4 : 8);
+        irputdouble(parserun().ir, v);
         writeend();
       }
     } else if (!(l->writtenset & LIT_STRING)) {
       l->writtenset |= LIT_STRING;
-      irputbyte(irout, IR_DATA);
-      irputbyte(irout, l->wide ? 2 : 0);   // a wide string's ints on a word boundary
-      irputword(irout, 0);
-      irputname(irout, nullptr, 0, l->label, 0);
+      irputbyte(parserun().ir, IR_DATA);
+      irputbyte(parserun().ir, l->wide ? 2 : 0);   // a wide string's ints on a word boundary
+      irputword(parserun().ir, 0);
+      irputname(parserun().ir, nullptr, 0, l->label, 0);
       if (l->wide) {
         // The int elements and the int 0 that ends them.
         for (uint32_t i = 0; i <= l->length / 4; i++) {
-          irputbyte(irout, IR_INT);
-          irputbyte(irout, 4);
-          irputlong(irout, widechar(l, i));
+          irputbyte(parserun().ir, IR_INT);
+          irputbyte(parserun().ir, 4);
+          irputlong(parserun().ir, widechar(l, i));
         }
       } else if (l->length) {
-        irputstring(irout, l->bytes, l->length);
+        irputstring(parserun().ir, l->bytes, l->length);
       } else {
-        irputbyte(irout, IR_INT);
-        irputbyte(irout, 1);
-        irputlong(irout, 0);
+        irputbyte(parserun().ir, IR_INT);
+        irputbyte(parserun().ir, 1);
+        irputlong(parserun().ir, 0);
       }
       writeend();
     }
@@ -266,13 +261,13 @@ void writeliterals(void) {
 }
 
 void fatalend(void) {
-  if (pfiles.out && pfiles.ownout) {
-    abandonoutput(pfiles.out);
-    if (pfiles.outregular) {
+  if (parserun().files.out && parserun().files.ownout) {
+    abandonoutput(parserun().files.out);
+    if (parserun().files.outregular) {
       intrfile(0, nullptr);
-      dropoutput(pfiles.outpath.c_str());
+      dropoutput(parserun().files.outpath.c_str());
     }
-    pfiles.out = nullptr;
+    parserun().files.out = nullptr;
   }
   finishoutputs();
   toolexit(1);

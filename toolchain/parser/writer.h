@@ -6,8 +6,6 @@
 #include "ir.h"
 #include "parser.h"
 
-extern IrOut irout;
-
 void startwriter(FILE *out);
 // False after reporting a failure of the encoder or the file.
 bool finishwriter(void);
@@ -16,7 +14,6 @@ void writefilerecord(const char *name);   // IR_FILE when the name changed
 void writeline(long line);
 void writefileline(long line);            // the current file, then the line
 void writeasmtext(const char *text, size_t length);
-void resetwriter(void);
 
 // Ends a run that cannot go on: the unfinished intermediate file is
 // removed, the error file is closed as usual, and the exit code is 1.
@@ -37,7 +34,6 @@ void writedecl(const Symbol *s, int mode, long size = -1);
 void writespacedefs(void);                // IR_SPACEDEF of every modifier not yet announced
 void writesection(long line, uint16_t flags, const char *name, size_t length);
 void writeliterals(void);                 // the literal pool's pending blocks
-extern uint16_t functioncounter;
 // The block name of the nostack function being written, for the debug
 // tables: its name, ".L" and, for a static, its private number.
 struct NostackName {
@@ -45,7 +41,6 @@ struct NostackName {
   std::string text;
   uint16_t mods;
 };
-extern NostackName nostackname;
 
 // Data records of initialised objects.
 struct Literal;

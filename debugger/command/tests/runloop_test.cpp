@@ -138,6 +138,51 @@ TEST(RunCommands, GoStopsAtBreakpointsAndUnknownWords) {
   for (const Case &c : cases) EXPECT_EQ(results(q.tev(c.cmds)), c.want) << c.cmds;
 }
 
+// A read-modify-write walk with a stride over more data blocks than the
+// simulator keeps recent (200 words 516 bytes apart, four passes), with a
+// write watchpoint on a word in the middle of the span: each way the
+// simulator runs (host code, threaded, one at a time) stops at that word's
+// write in every pass with the value the pass wrote, as one at a time does.
+TEST(RunCommands, AStridedWalkStopsAtItsWatchedWordEveryWay) {
+  Built walk("walk",
+             " xdef _main\n xdef __vle__\n_main:\n li r9,4\nouter: lis r7,2\n li r4,200\n mtctr r4\n"
+             "loop: lwz r8,0(r7)\n addi r8,r8,1\n stw r8,0(r7)\n addi r7,r7,516\n bdnz loop\n"
+             " addi r9,r9,-1\n cmpwi r9,0\n bne outer\n dc.l 0\n__vle__:\n",
+             "");
+  // The watched word: the 150th of the walk, 0x20000 + 150 * 516.
+  std::string cmds = "db /T:W *(int *)0x32e58\n";
+  for (int pass = 0; pass < 4; pass++) cmds += "go\nx $r8\nx $r9\nx $r7\n";
+  cmds += "go\nx $pc\nx *(int *)0x32e58\nx *(int *)0x32e5c\n";
+  writefile(walk.dir.file("t.cmd"), cmds);
+  std::string seen[3];
+  const char *const ways[] = {"single", "threaded", "host"};
+  for (int w = 0; w < 3; w++) {
+    RunResult r = run("cd " + quote(walk.dir.path()) + " && TQ_SIMWAY=" + ways[w] + " " + quote(bindir() + "/tev") +
+                      " -c -v -i t.cmd walk.out");
+    seen[w] = results(r.out + r.err);
+  }
+  // One at a time: a stop per pass at the word's write, r8 the pass's value.
+  std::string want;
+  for (int pass = 0; pass < 4; pass++) {
+    char vals[128];
+    snprintf(vals, sizeof vals, "    $r8 = 0x%x\n    $r9 = 0x%x\n    $r7 = 0x32e58\n", pass + 1, 4 - pass);
+    want += vals;
+  }
+  std::string single = seen[0];
+  // (The stop messages as one at a time words them, then the values.)
+  std::string values;
+  for (size_t at = 0; at < single.size();) {
+    size_t end = single.find('\n', at);
+    std::string line = single.substr(at, end - at + 1);
+    if (line.rfind("    $r", 0) == 0 && values.size() < want.size()) values += line;
+    at = end + 1;
+  }
+  EXPECT_EQ(values, want) << single;
+  EXPECT_NE(single.find("    $pc = 0x1030\n    *(int *)0x32e58 = 4\n    *(int *)0x32e5c = 0\n"), std::string::npos)
+      << single;
+  for (int w = 1; w < 3; w++) EXPECT_EQ(seen[w], single) << ways[w];
+}
+
 // Without line records a go runs its instructions in stretches: it must stop
 // where one by one it would, at event addresses, after data event hits, and
 // go on from there.

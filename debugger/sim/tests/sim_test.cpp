@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sim/blockjit.h"
-#include "sim/blockrun.h"
+#include "sim/blockrunner.h"
 #include "sim/decode.h"
 #include "sim/fastexec.h"
 #include "sim/simhost.h"
@@ -601,6 +601,10 @@ TEST_F(Sim, StopHooksAccountForEveryInstructionOnce) {
 // break check on. A runner that asks after each instruction must see the
 // PC and cycle counter that one at a time leaves after it.
 TEST_F(Sim, RunsAsOneInstructionAtATime) {
+  // The ops whose host code ran are noted (jitranop) from here on.
+  jitnoteran = true;
+  std::fill(std::begin(jitranop), std::end(jitranop), false);
+  jitcounts = {};
   struct Way {
     const char *name;
     uint8_t watch;
@@ -716,9 +720,16 @@ TEST_F(Sim, RunsAsOneInstructionAtATime) {
 #if defined(__x86_64__) && defined(__linux__)
   for (int op = X_EMPTY; op < NBLOCKOPS; op++)
     if (op != X_BC && op != X_BCLR && op != X_BCCTR && op != X_GROUP && op != X_ON) {
-      EXPECT_TRUE(jitmadeop[op]) << "no program ran block op " << op << " as host code";
+      EXPECT_TRUE(jitranop[op]) << "no program ran block op " << op << " (" << (op < X_GROUP ? names[op] : "") << ") as host code";
     }
+  // The host code finds the blocks of table jumps and returns by the
+  // runner's slot rule: about one run of host code in seven comes back in
+  // front of a jump whose block it did not find (the jump's first runs, a
+  // block not made yet); with a rule of its own that drifted, one in six.
+  EXPECT_LE(jitcounts.before[X_JUMP] * 6, jitcounts.entries)
+      << "after " << jitcounts.after << ", in front of an unknown word " << jitcounts.before[X_EMPTY];
 #endif
+  jitnoteran = false;
 }
 
 // Loops that store into their own page of code every lap: beside the code

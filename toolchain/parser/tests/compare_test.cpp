@@ -3,6 +3,7 @@
 #include "treetext.h"
 #include "unitfixture.h"
 #include "unitrun.h"
+#include "parserun.h"
 
 using treetext::tree;
 
@@ -48,7 +49,7 @@ TEST_F(Compares, TestsOfValues) {
   EXPECT_EQ(said(), "");
   ExprNode *n = parse("s");
   EXPECT_EQ(testexpr(&n), nullptr);
-  popt.warnlevel = 4;
+  parserun().opts.warnlevel = 4;
   test("x = 1");
   EXPECT_EQ(said(), "#warning tpppc u.c:1(0) constant assignment in a test\n");
 }
@@ -108,14 +109,14 @@ TEST_F(Compares, Relations) {
   };
   for (const Case &c : cases) EXPECT_EQ(tree(parse(c.src)), c.tree) << c.src;
   EXPECT_EQ(said(), "");
-  popt.warnlevel = 2;
+  parserun().opts.warnlevel = 2;
   parse("uc < 256");
   EXPECT_EQ(said(), "#warning tpppc u.c:1(5+3) compare out of range\n");
-  popt.warnlevel = 0;
-  popt.sa = 1;
+  parserun().opts.warnlevel = 0;
+  parserun().opts.sa = 1;
   EXPECT_EQ(tree(parse("-1 < 1u")), "0");
   EXPECT_EQ(tree(parse("-2 < -1")), "1");
-  popt.sa = 0;
+  parserun().opts.sa = 0;
   parse("p < dd");
   EXPECT_EQ(said(), "#error tpppc u.c:1(4+2) incompatible compare types\n");
   parse("p == 0");

@@ -2,6 +2,7 @@
 // and symbol services on declarations parsed in the test's process.
 #include "unitfixture.h"
 #include "unitrun.h"
+#include "parserun.h"
 
 using testkit::quote;
 using testkit::run;
@@ -278,13 +279,13 @@ TEST_F(DeclUnit, TypesEqualAndAssignable) {
 }
 
 TEST_F(DeclUnit, AlignmentsAndBitFields) {
-  EXPECT_EQ(alignup(5, &ty_int), 8);
-  EXPECT_EQ(alignup(8, &ty_int), 8);
-  EXPECT_EQ(alignup(-5, &ty_int), -8);
-  EXPECT_EQ(alignup(-3, &ty_short), -4);
-  EXPECT_EQ(alignup(-3, &ty_char), -3);
+  EXPECT_EQ(alignup(5, ty_int()), 8);
+  EXPECT_EQ(alignup(8, ty_int()), 8);
+  EXPECT_EQ(alignup(-5, ty_int()), -8);
+  EXPECT_EQ(alignup(-3, ty_short()), -4);
+  EXPECT_EQ(alignup(-3, ty_char()), -3);
 
-  popt.rb = 1;
+  parserun().opts.rb = 1;
   declare("struct { int a:3; int b:4; char c:2; } r;\n");
   EXPECT_EQ(messages(), "");
   Symbol *a = type("r")->members, *b = a->next, *c = b->next;
@@ -303,27 +304,27 @@ TEST_F(DeclUnit, ScopesLookupAndLabels) {
   // A name never declared fails without a walk, even on a bad list.
   EXPECT_EQ(lookup(never, (Symbol *)0x1, nullptr), nullptr);
   // An inner scope hides the outer symbol up to its mark.
-  Symbol *mark = syms.names;
-  Symbol *inner = newsym(&syms.names, x, SC_AUTO, &ty_char);
-  EXPECT_EQ(lookup(x, syms.names, nullptr), inner);
-  EXPECT_EQ(lookup(x, syms.names, mark), inner);
-  EXPECT_EQ(lookup(intern("y", 1), syms.names, mark), nullptr);
+  Symbol *mark = parserun().syms.names;
+  Symbol *inner = newsym(&parserun().syms.names, x, SC_AUTO, ty_char());
+  EXPECT_EQ(lookup(x, parserun().syms.names, nullptr), inner);
+  EXPECT_EQ(lookup(x, parserun().syms.names, mark), inner);
+  EXPECT_EQ(lookup(intern("y", 1), parserun().syms.names, mark), nullptr);
   inner->flags |= SF_HIDDEN;
-  EXPECT_EQ(lookup(x, syms.names, nullptr), outer);
-  syms.names = freesyms(syms.names, mark);
-  EXPECT_EQ(syms.names, mark);
+  EXPECT_EQ(lookup(x, parserun().syms.names, nullptr), outer);
+  parserun().syms.names = freesyms(parserun().syms.names, mark);
+  EXPECT_EQ(parserun().syms.names, mark);
 
   // The type pool gives back what was taken after its mark, and only that.
-  TypeRec *kept = newtype(TY_PTR, &ty_int);
+  TypeRec *kept = newtype(TY_PTR, ty_int());
   marktypes();
-  TypeRec *t1 = newtype(TY_PTR, &ty_int), *t2 = newtype(TY_ARRAY, &ty_int);
+  TypeRec *t1 = newtype(TY_PTR, ty_int()), *t2 = newtype(TY_ARRAY, ty_int());
   releasetypes();
-  EXPECT_EQ(newtype(TY_FUNC, &ty_int), t1);
-  EXPECT_EQ(newtype(TY_PTR, &ty_char), t2);
+  EXPECT_EQ(newtype(TY_FUNC, ty_int()), t1);
+  EXPECT_EQ(newtype(TY_PTR, ty_char()), t2);
   EXPECT_EQ(t2->code, TY_PTR);
-  EXPECT_NE(newtype(TY_PTR, &ty_int), kept);
+  EXPECT_NE(newtype(TY_PTR, ty_int()), kept);
   releasetypes();
-  EXPECT_EQ(newtype(TY_PTR, &ty_int), t1);
+  EXPECT_EQ(newtype(TY_PTR, ty_int()), t1);
 
   EXPECT_EQ(newlabel(), 3);
   EXPECT_EQ(newlabel(), 5);

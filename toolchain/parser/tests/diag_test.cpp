@@ -1,5 +1,6 @@
 // Diagnostics: layouts, warning levels and repeated messages.
 #include "fixture.h"
+#include "parserun.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ class ParserDiag : public ParserTest {
   }
   void at(uint16_t code, uint32_t line, uint16_t column, uint16_t length) {
     tok = LexToken{code, line, column, length, 0};
-    diagstate.cur = &tok;
+    parserun().diag.cur = &tok;
   }
 };
 
@@ -39,12 +40,12 @@ TEST_F(ParserDiag, Layouts) {
       {1, false, 0, "bad %s", "F:2:1: "},
       {1, false, 0, "W2bad %s", "F:2:1: warning: "},
   };
-  popt.warnlevel = 1;
+  parserun().opts.warnlevel = 1;
   for (const Case &c : cases) {
-    popt.ge = c.ge;
-    diagstate.errors = 0;
+    parserun().opts.ge = c.ge;
+    parserun().diag.errors = 0;
     if (c.token) at(18, 12, 4, c.length);
-    else diagstate.cur = nullptr;
+    else parserun().diag.cur = nullptr;
     report(c.format, 0, "thing");
     std::string want = c.prefix;
     want.replace(want.find('F'), 1, src);
@@ -65,9 +66,9 @@ TEST_F(ParserDiag, WarningLevels) {
       {-1, "eeeeeee", 7},
   };
   for (const Case &c : cases) {
-    popt.warnlevel = c.level;
-    diagstate.errors = 0;
-    diagstate.cur = nullptr;
+    parserun().opts.warnlevel = c.level;
+    parserun().diag.errors = 0;
+    parserun().diag.cur = nullptr;
     std::string got;
     for (int level = 1; level <= 7; level++) {
       std::string format = "W" + std::to_string(level) + "w%d";
@@ -76,12 +77,12 @@ TEST_F(ParserDiag, WarningLevels) {
       got += m.empty() ? '.' : m.find("#warning") == 0 ? 'w' : m.find("#error") == 0 ? 'e' : '?';
     }
     EXPECT_EQ(got, c.shown) << c.level;
-    EXPECT_EQ(diagstate.errors, c.errors) << c.level;
+    EXPECT_EQ(parserun().diag.errors, c.errors) << c.level;
   }
 }
 
 TEST_F(ParserDiag, RepeatsOnOnePositionAfterAnError) {
-  popt.warnlevel = 1;
+  parserun().opts.warnlevel = 1;
   at(18, 5, 2, 1);
   report("W1first");
   report("W1second");
@@ -93,13 +94,13 @@ TEST_F(ParserDiag, RepeatsOnOnePositionAfterAnError) {
   EXPECT_EQ(messages(),
             "#warning tpppc " + src + ":5(2) first\n#warning tpppc " + src + ":5(2) second\n#error tpppc " + src +
                 ":5(2) third\n#error tpppc " + src + ":5(3) sixth\n");
-  EXPECT_EQ(diagstate.errors, 2);
+  EXPECT_EQ(parserun().diag.errors, 2);
 
   // Without a column: dropped only when a cleared token record is current.
   at(0, 0, 0, 0);
   report("seventh");
   report("eighth");
-  diagstate.cur = nullptr;
+  parserun().diag.cur = nullptr;
   report("ninth");
   EXPECT_EQ(messages(), "#error tpppc " + src + ":2 seventh\n#error tpppc " + src + ":2 ninth\n");
 }
@@ -110,16 +111,15 @@ TEST_F(ParserDiag, UserTextsArePrintedAsData) {
   report("#error %.*s", 5, "W5 disk full");
   std::string m = messages();
   EXPECT_EQ(m, "#error tpppc " + src + ":2 can't open %s%n%d\n#error tpppc " + src + ":2 #error W5 di\n");
-  EXPECT_EQ(diagstate.errors, 2);
+  EXPECT_EQ(parserun().diag.errors, 2);
 }
 
 TEST_F(ParserDiag, BeforeAnyInputIsOpen) {
-  resetparser();
-  diagstate.out = capture;
-  popt.srcname = "src/a.c";
+  freshrun();
+  parserun().opts.srcname = "src/a.c";
   report("bad symbol definition");
-  popt.ge = 1;
-  popt.warnlevel = 2;
+  parserun().opts.ge = 1;
+  parserun().opts.warnlevel = 2;
   report("W2odd");
   EXPECT_EQ(messages(), "#error tpppc src/a.c:0 bad symbol definition\nsrc/a.c:1:1: warning: odd\n");
 }

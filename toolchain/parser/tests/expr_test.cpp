@@ -3,6 +3,7 @@
 #include "treetext.h"
 #include "unitfixture.h"
 #include "unitrun.h"
+#include "parserun.h"
 
 using testkit::quote;
 using testkit::run;
@@ -172,17 +173,17 @@ TEST_F(Expressions, Helpers) {
   struct Fit {
     TypeRec *type;
     int32_t value;
-  } fits[] = {{&ty_char, -1}, {&ty_uchar, 255}, {&ty_int, 0x1FF}, {&ty_short, 0x1FF}};
+  } fits[] = {{ty_char(), -1}, {ty_uchar(), 255}, {ty_int(), 0x1FF}, {ty_short(), 0x1FF}};
   for (const Fit &c : fits) {
     ExprNode *k = mkconst(nullptr, 0x1FF);
     fitconst(k, c.type);
     EXPECT_EQ(k->value, c.value) << treetext::type(c.type);
   }
-  popt.cc = 1;
+  parserun().opts.cc = 1;
   ExprNode *k = mkconst(nullptr, 0x1FF);
-  fitconst(k, &ty_char);
+  fitconst(k, ty_char());
   EXPECT_EQ(k->value, 0x1FF);
-  popt.cc = 0;
+  parserun().opts.cc = 0;
 
   // A field promotes to int unless it is an unsigned field of 32 bits.
   TypeRec bf16{}, bf32{}, bf31{}, sbf32{};
@@ -191,14 +192,14 @@ TEST_F(Expressions, Helpers) {
   bf32.bitwidth = sbf32.bitwidth = 32;
   bf31.bitwidth = 31;
   sbf32.bitsigned = 1;
-  EXPECT_EQ(promote(&bf16, 0), &ty_int);
-  EXPECT_EQ(promote(&bf32, 0), &ty_uint);
-  EXPECT_EQ(promote(&bf31, 0), &ty_int);
-  EXPECT_EQ(promote(&sbf32, 0), &ty_int);
-  EXPECT_EQ(promote(&ty_float, 1), &ty_double);
-  EXPECT_EQ(promote(&ty_float, 0), &ty_float);
-  EXPECT_EQ(promote(type("en"), 0), &ty_int);
-  EXPECT_EQ(promote(type("np"), 1), &ty_uint);
+  EXPECT_EQ(promote(&bf16, 0), ty_int());
+  EXPECT_EQ(promote(&bf32, 0), ty_uint());
+  EXPECT_EQ(promote(&bf31, 0), ty_int());
+  EXPECT_EQ(promote(&sbf32, 0), ty_int());
+  EXPECT_EQ(promote(ty_float(), 1), ty_double());
+  EXPECT_EQ(promote(ty_float(), 0), ty_float());
+  EXPECT_EQ(promote(type("en"), 0), ty_int());
+  EXPECT_EQ(promote(type("np"), 1), ty_uint());
   EXPECT_EQ(promote(type("fp"), 1), type("fp"));
 
   // A string's address points to const data unless -sa; &*p is p.
@@ -255,11 +256,11 @@ TEST_F(Expressions, Messages) {
     parse(c.src);
     EXPECT_EQ(said(), c.err) << c.src;
   }
-  popt.warnlevel = 2;
+  parserun().opts.warnlevel = 2;
   parse("g(1)");
   parse("1 << 40");
   EXPECT_EQ(said(), "#warning tpppc u.c:1(1) missing prototype\n#warning tpppc u.c:1(5+2) shift count out of range\n");
-  popt.warnlevel = 1;
+  parserun().opts.warnlevel = 1;
   parse("f(dd)");
   parse("(int)5e9");
   parse("h((long)70000)");
@@ -267,7 +268,7 @@ TEST_F(Expressions, Messages) {
   EXPECT_EQ(said(), "#warning tpppc u.c:1(2+2) truncating assignment\n"
                     "#warning tpppc u.c:1(5+3) float value too large for integer cast\n"
                     "#warning tpppc u.c:1(8+5) value out of range\n");
-  popt.p = 1;
+  parserun().opts.p = 1;
   parse("g(1)");
   EXPECT_EQ(said(), "#error tpppc u.c:1(1) missing prototype\n");
 }

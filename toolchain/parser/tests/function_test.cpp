@@ -5,6 +5,7 @@
 #include "function.h"
 #include "regs.h"
 #include "unitfixture.h"
+#include "parserun.h"
 
 namespace {
 
@@ -25,17 +26,16 @@ class Functions : public UnitTest {
  protected:
   void SetUp() override {
     UnitTest::SetUp();
-    functionfinished = record;
+    parserun().functionfinished = record;
     laidout.clear();
   }
   // A fresh parser for the next case, its messages still captured.
   void restart() {
-    resetparser();
-    diagstate.out = capture;
-    functionfinished = record;
+    freshrun();
+    parserun().functionfinished = record;
   }
   void TearDown() override {
-    functionfinished = nullptr;
+    parserun().functionfinished = nullptr;
     UnitTest::TearDown();
   }
 };
@@ -71,7 +71,7 @@ TEST_F(Functions, ArgumentArea) {
 }
 
 TEST_F(Functions, ArgumentsFloatSlotsWithFr) {
-  popt.fr = 1;
+  parserun().opts.fr = 1;
   declare("void f(double x, int a, float y, double z, double w) {}");
   // Float wants take positions k and k+2: x 0/2, y 1/3, z 4/6, w 5/7.
   EXPECT_EQ(laidout, "x@0 reg a@8 reg y@12 reg prom z@20 reg w@28 reg size 36");
@@ -102,22 +102,22 @@ TEST_F(Functions, Messages) {
 // also when the next function stops at an error.
 TEST_F(Functions, FlowTableIsEmptiedAfterEachFunction) {
   declare("int f(int a) { int x; x = a * 3; return x + x + x; }\n");
-  EXPECT_EQ(flowtable.count, 0);
-  EXPECT_TRUE(flowtable.regions.empty());
-  flowtable.count = 1;
-  flowtable.regions.push_back(FlowRegion{nullptr, 0, -1});
+  EXPECT_EQ(parserun().flow.count, 0);
+  EXPECT_TRUE(parserun().flow.regions.empty());
+  parserun().flow.count = 1;
+  parserun().flow.regions.push_back(FlowRegion{nullptr, 0, -1});
   restart();
-  EXPECT_EQ(flowtable.count, 0);
-  EXPECT_TRUE(flowtable.regions.empty());
+  EXPECT_EQ(parserun().flow.count, 0);
+  EXPECT_TRUE(parserun().flow.regions.empty());
   declare("int f(int a) { int x; x = a * 3; return x + x; }\nint g(int b) { int y; y = b; return y + q; }\n");
   EXPECT_NE(said().find("q"), std::string::npos);
-  EXPECT_EQ(flowtable.count, 0);
+  EXPECT_EQ(parserun().flow.count, 0);
 }
 
 TEST_F(Functions, OldStyleWarnings) {
-  popt.p = 1;
-  popt.w = 1;
-  popt.warnlevel = 5;
+  parserun().opts.p = 1;
+  parserun().opts.w = 1;
+  parserun().opts.warnlevel = 5;
   declare("int f(a, b) register a; {}");
   std::string m = said();
   EXPECT_NE(m.find("old style argument declaration"), std::string::npos) << m;
@@ -125,12 +125,12 @@ TEST_F(Functions, OldStyleWarnings) {
 }
 
 std::string nostackseen;
-void seenostack(const FunctionState &) { nostackseen = nostackname.present ? nostackname.text : "-"; }
+void seenostack(const FunctionState &) { nostackseen = parserun().nostack.present ? parserun().nostack.text : "-"; }
 
 TEST_F(Functions, NostackBlockName) {
   for (auto [text, name] : {std::pair{"@nostack void f(void) {}", "f.L"}, std::pair{"void g(void) {}", "-"}}) {
     restart();
-    functionfinished = seenostack;
+    parserun().functionfinished = seenostack;
     declare(text);
     EXPECT_EQ(nostackseen, name) << text;
   }

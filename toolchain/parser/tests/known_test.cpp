@@ -4,6 +4,7 @@
 #include "treetext.h"
 #include "unitfixture.h"
 #include "unitrun.h"
+#include "parserun.h"
 
 using treetext::tree;
 
@@ -59,20 +60,20 @@ TEST_F(Known, ValuesFollowAssignments) {
 }
 
 TEST_F(Known, OptionsAndErrors) {
-  popt.cp = 1;
+  parserun().opts.cp = 1;
   EXPECT_EQ(run({"x = 4", "y = x * 2"}), "(y = (x << 1))");
   EXPECT_EQ(run({"y = k + 1"}), "(y = 4)");   // const objects still replaced
-  popt.cp = 0;
-  popt.nc = 1;
+  parserun().opts.cp = 0;
+  parserun().opts.nc = 1;
   EXPECT_EQ(run({"x = 4", "y = x * 2"}), "(y = (x << 1))");
   EXPECT_EQ(run({"y = k + 1"}), "(y = (k + 1))");
-  popt.nc = 0;
+  parserun().opts.nc = 0;
   // sizeof does not look at known or const values.
   EXPECT_EQ(run({"y = sizeof(k + 0)"}), "(y = 4)");
   // After any error nothing is replaced.
   parse("s + 1");
   said();
-  diagstate.errors = 1;
+  parserun().diag.errors = 1;
   EXPECT_EQ(run({"x = 4", "y = x * 2"}), "(y = (x << 1))");
 }
 

@@ -2,6 +2,7 @@
 // literal pool, push-back, expect, the input switch, recording and replay.
 #include "fixture.h"
 #include "lexer.h"
+#include "parserun.h"
 
 #include <vector>
 
@@ -24,8 +25,7 @@ class Lexer : public ParserTest {
   }
   // The one token of a source.
   void fresh() {
-    resetparser();
-    diagstate.out = capture;
+    freshrun();
   }
   LexToken one(const std::string &text) {
     source(text + "\n");
@@ -51,7 +51,7 @@ double real(const LexToken &t) {
 
 int poolsize() {
   int n = 0;
-  for (Literal *l = lexstate.pool; l; l = l->next) n++;
+  for (Literal *l = parserun().lex.pool; l; l = l->next) n++;
   return n;
 }
 
@@ -132,7 +132,7 @@ TEST_F(Lexer, RealConstants) {
   };
   for (const Case &c : cases) {
     fresh();
-    popt.f = c.f;
+    parserun().opts.f = c.f;
     LexToken t = one(c.text);
     EXPECT_EQ(t.code, c.code) << c.text;
     EXPECT_DOUBLE_EQ(real(t), c.value) << c.text;
@@ -169,7 +169,7 @@ TEST_F(Lexer, CharacterConstants) {
   };
   for (const Case &c : cases) {
     fresh();
-    popt.unsignedchar = c.u;
+    parserun().opts.unsignedchar = c.u;
     LexToken t = one(c.text);
     EXPECT_EQ(t.code, C_INT) << c.text;
     EXPECT_EQ((int32_t)t.value, c.value) << c.text;
@@ -221,14 +221,14 @@ TEST_F(Lexer, LiteralsBelongToTheirConstantSection) {
   int section;
   Literal *a = addliteral("ab", 2);
   EXPECT_EQ(addliteral("ab", 2), a);
-  lexstate.owner = &section;
+  parserun().lex.owner = &section;
   Literal *b = addliteral("ab", 2);
   EXPECT_NE(b, a);
   EXPECT_EQ(b->owner, &section);
   EXPECT_EQ(addliteral("a", 1) == a, false);
   EXPECT_EQ(a->uses, 1);
   EXPECT_EQ(b->uses, 0);
-  EXPECT_EQ(lexstate.pool->length, 1);   // newest first
+  EXPECT_EQ(parserun().lex.pool->length, 1);   // newest first
 }
 
 TEST_F(Lexer, KeywordsAndNames) {
@@ -257,8 +257,8 @@ TEST_F(Lexer, KeywordsAndNames) {
   EXPECT_EQ(v[39].value, v[40].value);
   EXPECT_EQ(v[39].length, 300);
 
-  resetparser();
-  popt.c99 = 1;
+  freshrun();
+  parserun().opts.c99 = 1;
   source("inline\n");
   EXPECT_EQ(nexttoken().code, K_INLINE);
 }
@@ -295,7 +295,7 @@ TEST_F(Lexer, PushBackUpToThree) {
   source("a b c d\n");
   LexToken a = nexttoken(), b = nexttoken(), c = nexttoken();
   pushback();
-  EXPECT_EQ(diagstate.cur->value, b.value);   // messages now point at b
+  EXPECT_EQ(parserun().diag.cur->value, b.value);   // messages now point at b
   pushback();
   pushback();
   EXPECT_EQ(nexttoken().value, a.value);
@@ -315,7 +315,7 @@ TEST_F(Lexer, FourthPushBackEndsTheRun) {
   nexttoken();
   EXPECT_EXIT(
       {
-        diagstate.out = nullptr;
+        parserun().diag.out = nullptr;
         for (int i = 0; i < 4; i++) pushback();
       },
       testing::ExitedWithCode(1), "token overflow");
@@ -339,11 +339,10 @@ TEST_F(Lexer, ExpectAndResynchronisation) {
       {T_RPAREN, T_RBRACE, "x y", "missing )", ""},
   };
   for (const Case &c : cases) {
-    resetparser();
-    diagstate.out = capture;
+    freshrun();
     source(std::string("( ") + c.text + "\n");
     nexttoken();
-    lexstate.resync = (uint8_t)c.resync;
+    parserun().lex.resync = (uint8_t)c.resync;
     LexToken t = expect(c.code);
     std::string msg = messages();
     if (*c.message) {
@@ -353,7 +352,7 @@ TEST_F(Lexer, ExpectAndResynchronisation) {
       EXPECT_EQ(msg, "") << c.text;
       EXPECT_EQ(t.code, c.code) << c.text;
     }
-    EXPECT_EQ(lexstate.resync, 0) << c.text;
+    EXPECT_EQ(parserun().lex.resync, 0) << c.text;
     LexToken n = nexttoken();
     std::string next = n.code == T_END ? "" : std::string(n.code == T_IDENT ? ((const Name *)n.value)->chars : "", n.code == T_IDENT ? 1 : 0);
     if (n.code == T_RBRACE) next = "}";
@@ -376,7 +375,7 @@ TEST_F(Lexer, SwitchedInputComesBackWhereItLeft) {
   EXPECT_EQ(nexttoken().code, T_END);   // the list ends the input while switched
   pushback();
   EXPECT_EQ(switchinput(nullptr), T_END);
-  EXPECT_EQ(diagstate.cur->value, a.value);
+  EXPECT_EQ(parserun().diag.cur->value, a.value);
   EXPECT_EQ(nexttoken().value, b.value);
   EXPECT_EQ(((const Name *)nexttoken().value)->chars[0], 'c');
   freetokens(list);
@@ -434,9 +433,9 @@ TEST_F(Lexer, RecordedRunReplaysWithItsPositions) {
 // Assembly lines come from the directives as tokens of code 31; the lexer
 // joins each line into one text.
 PpToken *asmtokens(const char *text, bool firstline) {
-  asmstate = 2;
+  parserun().asmstate = 2;
   PpToken *list = scanline(text);
-  asmstate = 0;
+  parserun().asmstate = 0;
   for (PpToken *t = list; t; t = t->next) t->code = T_ASM;
   if (firstline) list->column |= 0x8000;
   return list;

@@ -1,15 +1,24 @@
 // Logical lines and preprocessing tokens, read from real files.
 #include "fixture.h"
+#include "parserun.h"
 
 namespace {
 
 class ParserLines : public ParserTest {
  protected:
+  // A run of its own for each text, with the dialect and the assembly
+  // state the case set.
+  void renew() {
+    int sa = parserun().opts.sa, c99 = parserun().opts.c99, inasm = parserun().asmstate;
+    freshrun();
+    parserun().opts.sa = sa;
+    parserun().opts.c99 = c99;
+    parserun().asmstate = inasm;
+  }
   // The tokens of every logical line of a file: spellings separated by
   // blanks, lines ended by " |".
   std::string scan(const std::string &text) {
-    resetsource();
-    resetlines();
+    renew();
     EXPECT_EQ(openinput(put("t.c", text).c_str(), 0), 1);
     std::string s;
     while (const char *line = readlogical(0)) {
@@ -26,8 +35,7 @@ class ParserLines : public ParserTest {
   }
   // The same with each token's line and column.
   std::string positions(const std::string &text) {
-    resetsource();
-    resetlines();
+    renew();
     EXPECT_EQ(openinput(put("t.c", text).c_str(), 0), 1);
     std::string s;
     while (const char *line = readlogical(0)) {
@@ -63,10 +71,9 @@ TEST_F(ParserLines, TokensByDialect) {
       {0, 0, "ab?\?/\ncd\n", "abcd |"},
   };
   for (const Case &c : cases) {
-    resetparser();
-    diagstate.out = capture;
-    popt.sa = c.sa;
-    popt.c99 = c.c99;
+    freshrun();
+    parserun().opts.sa = c.sa;
+    parserun().opts.c99 = c.c99;
     EXPECT_EQ(scan(c.text), c.tokens) << c.text;
     EXPECT_EQ(messages(), "") << c.text;
   }
@@ -117,9 +124,9 @@ TEST_F(ParserLines, UnbalancedQuotes) {
 }
 
 TEST_F(ParserLines, AssemblyComments) {
-  asmstate = 2;
+  parserun().asmstate = 2;
   EXPECT_EQ(scan("mov r1;x y\n#pragma a;b\n"), "mov r1 |# pragma a ; b |");
-  asmstate = 0;
+  parserun().asmstate = 0;
   EXPECT_EQ(messages(), "");
 }
 
@@ -137,8 +144,7 @@ TEST_F(ParserLines, LineLengthLimits) {
       {20479, "line too long", "20478 |1 |"},
   };
   for (const Case &c : cases) {
-    resetparser();
-    diagstate.out = capture;
+    freshrun();
     ASSERT_EQ(openinput(put("t.c", std::string(c.length, 'a') + "\n").c_str(), 0), 1);
     std::string lens;
     while (const char *line = readlogical(0)) {

@@ -1,6 +1,7 @@
 // tpppc -e, -cr, -md and -d on real files: directives, conditionals, macros,
 // predefined names, the preprocessed text and the dependency line.
 #include "fixture.h"
+#include "parserun.h"
 
 #include <filesystem>
 #include <vector>
@@ -343,7 +344,7 @@ class ParserProcess : public ParserTest {
  protected:
   // Every line of a file through processline: the tokens passed on.
   std::string lines(const std::string &text) {
-    linestate.endofinput = 0;
+    parserun().lines.endofinput = 0;
     EXPECT_EQ(openinput(put("t.c", text).c_str(), 0), 1);
     std::string s;
     while (const char *line = readlogical(0)) {
@@ -363,18 +364,18 @@ class ParserProcess : public ParserTest {
 TEST_F(ParserProcess, PragmasWhenCompiling) {
   EXPECT_EQ(lines("#define W world\n#pragma message hello  W /* c */ \"s\"\n#pragma unroll 4\n"), "");
   EXPECT_EQ(messages(), "#message hello  world /* c */ \"s\"\n");
-  EXPECT_EQ(unrollcount, 4);
+  EXPECT_EQ(parserun().unrollcount, 4);
   lines("#pragma unroll 1.5\n#pragma other\n#pragma 3\n");
   EXPECT_EQ(messages(), "#error tpppc " + dir.file("t.c") + ":1 bad #pragma unroll directive\n");
-  EXPECT_EQ(unrollcount, 4);
+  EXPECT_EQ(parserun().unrollcount, 4);
   lines("#pragma unroll\n");
-  EXPECT_EQ(unrollcount, 0);
+  EXPECT_EQ(parserun().unrollcount, 0);
 }
 
 TEST_F(ParserProcess, AssemblyLinesAreMarked) {
   EXPECT_EQ(lines("#define X 1\n#asm\n a X\n b\n#endasm\nX\n"),
             "a/31! X/31 /31 b/31 /31 1/19 /23 ");
-  popt.ad = 1;
+  parserun().opts.ad = 1;
   EXPECT_EQ(lines("#define X 1\n#pragma asm\n a X\n#pragma endasm\n"), "a/31! 1/31 /31 ");
 }
 

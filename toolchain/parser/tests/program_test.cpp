@@ -1,7 +1,9 @@
 // tpppc as a program: command line, outputs, messages and exit codes.
 #include "fixture.h"
+#include "parserun.h"
 
 #include <csignal>
+#include <malloc.h>
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -131,10 +133,10 @@ class ParserEnding : public ParserTest {};
 
 TEST_F(ParserEnding, ErrorFileWithOnlyWarningsIsRemoved) {
   std::string err = dir.file("e.txt");
-  popt.errname = err.c_str();
-  popt.e = 1;
-  popt.srcname = "a.c";
-  popt.warnlevel = 1;
+  parserun().opts.errname = err.c_str();
+  parserun().opts.e = 1;
+  parserun().opts.srcname = "a.c";
+  parserun().opts.warnlevel = 1;
   ASSERT_TRUE(openoutputs());
   ASSERT_EQ(openinput(put("a.c", "x\n").c_str(), 0), 1);
   report("W1careful");
@@ -145,8 +147,8 @@ TEST_F(ParserEnding, ErrorFileWithOnlyWarningsIsRemoved) {
 TEST_F(ParserEnding, OutputWriteErrors) {
   // A regular file cut short by the file-size limit is removed.
   std::string out = dir.file("out.tq");
-  popt.outname = out.c_str();
-  popt.srcname = "a.c";
+  parserun().opts.outname = out.c_str();
+  parserun().opts.srcname = "a.c";
   ASSERT_TRUE(openoutputs());
   signal(SIGXFSZ, SIG_IGN);
   struct rlimit old, small;
@@ -156,7 +158,7 @@ TEST_F(ParserEnding, OutputWriteErrors) {
   setrlimit(RLIMIT_FSIZE, &small);
   // The capture flushes every stream: the write that fails is the ending's.
   testing::internal::CaptureStderr();
-  fputs(std::string(2000, 'x').c_str(), pfiles.out);
+  fputs(std::string(2000, 'x').c_str(), parserun().files.out);
   int rc = finishoutputs();
   std::string err = testing::internal::GetCapturedStderr();
   setrlimit(RLIMIT_FSIZE, &old);
@@ -166,12 +168,12 @@ TEST_F(ParserEnding, OutputWriteErrors) {
   EXPECT_FALSE(testkit::exists(out));
 
   // A device is reported but never removed.
-  resetparser();
-  popt.outname = "/dev/full";
-  popt.srcname = "a.c";
+  freshrun();
+  parserun().opts.outname = "/dev/full";
+  parserun().opts.srcname = "a.c";
   ASSERT_TRUE(openoutputs());
   testing::internal::CaptureStderr();
-  fputs("x", pfiles.out);
+  fputs("x", parserun().files.out);
   rc = finishoutputs();
   err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(rc, 1);
@@ -197,9 +199,8 @@ class ParserSettings : public ParserTest {
     std::vector<char *> argv;
     for (std::string &s : words) argv.push_back(s.data());
     argv.push_back(nullptr);
-    resetparser();
-    diagstate.out = capture;
-    return parsermain((int)argv.size() - 1, argv.data());
+    freshrun();
+    return runparser((int)argv.size() - 1, argv.data());
   }
   std::vector<std::string> words;
 };
@@ -225,7 +226,7 @@ TEST_F(ParserSettings, FollowFromTheOptions) {
   for (const Case &c : cases) {
     // Only the preprocessor is built so far: the other runs fail.
     EXPECT_EQ(runmain(std::string(c.options) + out), c.e ? 0 : 1) << c.options;
-    int got[] = {popt.warnlevel, popt.p, popt.e, popt.md, popt.an, popt.x, popt.l, popt.xd, popt.xp, popt.ne, popt.nc, popt.cp};
+    int got[] = {parserun().opts.warnlevel, parserun().opts.p, parserun().opts.e, parserun().opts.md, parserun().opts.an, parserun().opts.x, parserun().opts.l, parserun().opts.xd, parserun().opts.xp, parserun().opts.ne, parserun().opts.nc, parserun().opts.cp};
     int want[] = {c.warnlevel, c.p, c.e, c.md, c.an, c.x, c.l, c.xd, c.xp, c.ne, c.nc, c.cp};
     EXPECT_TRUE(std::equal(std::begin(got), std::end(got), std::begin(want))) << c.options;
     messages();
@@ -246,3 +247,55 @@ TEST_F(ParserSettings, HeadersAreReadInOrderBeforeTheSource) {
 }
 
 }  // namespace
+
+namespace {
+
+// tpppc's whole run inside this process, as the fuzz target runs it.
+int parseinprocess(const std::string &args) {
+  std::vector<std::string> words = {"tpppc"};
+  std::string w;
+  for (char c : args + " ") {
+    if (c != ' ') w += c;
+    else if (!w.empty()) words.push_back(w), w.clear();
+  }
+  std::vector<char *> argv;
+  for (std::string &s : words) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  return parsermain((int)argv.size() - 1, argv.data());
+}
+
+}  // namespace
+
+// Runs in one process share nothing: a second run sees none of the first's
+// macros, typedefs, options or file names, and writes what a fresh tpppc
+// writes; and each run gives back all it allocated, also one that failed.
+TEST(ParserRuns, EachRunStartsAfreshAndGivesBackItsMemory) {
+  testkit::TempDir d;
+  strcpy(progname, "tpppc");
+  std::string a = d.file("a.c"), b = d.file("b.c"), air = d.file("a.ir"), bir = d.file("b.ir");
+  testkit::writefile(a, "#define N 3\ntypedef int T;\nstruct s { T x; double d; };\nstruct s v = {N, 1.5};\n"
+                        "#line 7 \"named.c\"\nint f(void) { return v.x; }\n");
+  testkit::writefile(b, "#ifdef N\n#error N leaked\n#endif\nstruct s { char c; } w;\ndouble g(double x) { return x * 2; }\n");
+  std::string err = d.file("err.txt");
+  ASSERT_EQ(parseinprocess("-m0x3030 -f -x -o " + air + " " + a), 0);
+  ASSERT_EQ(parseinprocess("-m0x3030 -x +e" + err + " -o " + bir + " " + b), 0);
+  auto fresh = run("cd " + quote(d.path()) + " && unset TQPPC; " + tpppc() + " -m0x3030 -x -o fresh.ir " + quote(b));
+  ASSERT_EQ(fresh.status, 0) << fresh.err;
+  EXPECT_TRUE(testkit::readfile(bir) == testkit::readfile(d.file("fresh.ir")));
+
+  // A run that ends with errors and one that cannot open its source, many
+  // times over: once the first runs have grown the library's own caches,
+  // the memory in use stays within what the allocator keeps at hand (its
+  // per-thread cache counts as in use); a record a run failed to give back
+  // would add its size 120 times.
+  testkit::writefile(b, "int f(void) { return undeclared + ; }\n#define M(x) x\nM(\n");
+  auto cycle = [&] {
+    parseinprocess("-m0x3030 -xx +e" + err + " -o " + air + " " + a);
+    parseinprocess("-m0x3030 +e" + err + " -o " + bir + " " + b);
+    parseinprocess("-m0x3030 +e" + err + " -o " + bir + " " + d.file("missing.c"));
+  };
+  for (int i = 0; i < 20; i++) cycle();
+  size_t before = mallinfo2().uordblks;
+  for (int i = 0; i < 40; i++) cycle();
+  EXPECT_LT(mallinfo2().uordblks, before + 1024);
+}

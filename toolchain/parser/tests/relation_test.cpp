@@ -3,6 +3,7 @@
 #include "treetext.h"
 #include "unitfixture.h"
 #include "unitrun.h"
+#include "parserun.h"
 
 using testkit::quote;
 using testkit::run;
@@ -47,11 +48,11 @@ TEST_F(Relations, Tests) {
   };
   for (const Case &c : cases) EXPECT_EQ(test(c.src), c.tree) << c.src;
   EXPECT_EQ(said(), "");
-  popt.warnlevel = 4;
+  parserun().opts.warnlevel = 4;
   EXPECT_EQ(text("!(x = 5)"), "((x = 5) == 0)");
   EXPECT_EQ(text("!(x = y)"), "((x = y) == 0)");
   EXPECT_EQ(said(), "#warning tpppc u.c:1(7) constant assignment in a test\n");
-  popt.warnlevel = 0;
+  parserun().opts.warnlevel = 0;
   EXPECT_EQ(text("!(c ? 1 : 0)"), "(c == 0)");
   EXPECT_EQ(text("!p"), "(p == 0)");
 }
@@ -82,11 +83,11 @@ TEST_F(Relations, Comparisons) {
     EXPECT_EQ(treetext::type(n->type), "int") << c.src;
   }
   EXPECT_EQ(said(), "");
-  popt.warnlevel = 2;
+  parserun().opts.warnlevel = 2;
   parse("uc < 255");
   EXPECT_EQ(said(), "");
-  popt.warnlevel = 0;
-  popt.sa = 1;
+  parserun().opts.warnlevel = 0;
+  parserun().opts.sa = 1;
   EXPECT_EQ(text("-1 == 0xFFFFFFFF"), "1");
 }
 

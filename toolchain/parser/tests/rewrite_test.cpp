@@ -3,6 +3,7 @@
 #include "treetext.h"
 #include "unitfixture.h"
 #include "unitrun.h"
+#include "parserun.h"
 
 using treetext::tree;
 
@@ -228,7 +229,7 @@ TEST_F(Rewrites, AssignmentMessages) {
     parse(c.src);
     EXPECT_EQ(said(), c.err) << c.src;
   }
-  popt.warnlevel = 1;
+  parserun().opts.warnlevel = 1;
   parse("ch = 128");
   parse("ch = -128");
   parse("uc = -1");

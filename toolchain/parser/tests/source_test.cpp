@@ -1,5 +1,6 @@
 // Source files: the include search, the input stack and positions.
 #include "fixture.h"
+#include "parserun.h"
 
 #include <filesystem>
 
@@ -9,7 +10,7 @@ class ParserSource : public ParserTest {
  protected:
   argword dirs[8 + 1];
   void TearDown() override {
-    popt.dirlist = nullptr;   // not the parser's own list
+    parserun().opts.dirlist = nullptr;   // not the parser's own list
     ParserTest::TearDown();
   }
   // A directory list as buildpathlist leaves it, first given first.
@@ -19,9 +20,9 @@ class ParserSource : public ParserTest {
       dirs[0]--;
       dirs[dirs[0] + 1] = (argword)d;
     }
-    popt.dirlist = dirs;
-    popt.dircap = 8;
-    popt.srcname = "a.c";
+    parserun().opts.dirlist = dirs;
+    parserun().opts.dircap = 8;
+    parserun().opts.srcname = "a.c";
   }
   // Reads the current file's lines until the input or the file ends.
   std::string lines() {
@@ -52,7 +53,7 @@ TEST_F(ParserSource, IncludeSearchOrderAndNames) {
   EXPECT_EQ(lines(), "y@" + one + "/sub/s.h:1 x@" + two + "/h.h:1 main@" + dir.file("a.c") + ":1 ");
   EXPECT_STREQ(current_file(), dir.file("a.c").c_str());
   int records = 0;
-  for (FileRecord *f = srcstate.files; f; f = f->next) records++;
+  for (FileRecord *f = parserun().source.files; f; f = f->next) records++;
   EXPECT_EQ(records, 3);
 }
 
@@ -88,15 +89,15 @@ TEST_F(ParserSource, LineOverrideCountsOnAcrossIncludes) {
   ASSERT_EQ(openinput(a.c_str(), 0), 1);
   char buf[64];
   ASSERT_NE(readline(buf, sizeof buf), nullptr);
-  srcstate.lineoverride = 99;   // what "#line 100" leaves
-  srcstate.lineset = 1;
-  srcstate.nameoverride = "b.c";
+  parserun().source.lineoverride = 99;   // what "#line 100" leaves
+  parserun().source.lineset = 1;
+  parserun().source.nameoverride = "b.c";
   ASSERT_NE(readline(buf, sizeof buf), nullptr);
   EXPECT_EQ(current_line(), 100);
   ASSERT_EQ(openinput(h.c_str(), 0), 1);
   EXPECT_EQ(lines(), "h1@b.c:101 h2@b.c:102 3@b.c:103 ");
-  EXPECT_EQ(srcstate.files->lines, 3u);
-  EXPECT_EQ(srcstate.files->next->lines, 2u);
+  EXPECT_EQ(parserun().source.files->lines, 3u);
+  EXPECT_EQ(parserun().source.files->next->lines, 2u);
 }
 
 TEST_F(ParserSource, LinesCutByTheRoom) {

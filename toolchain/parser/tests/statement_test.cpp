@@ -7,6 +7,7 @@
 #include "treetext.h"
 #include "unitfixture.h"
 #include "unitrun.h"
+#include "parserun.h"
 
 namespace {
 
@@ -68,24 +69,23 @@ class Statements : public UnitTest {
  protected:
   void SetUp() override {
     UnitTest::SetUp();
-    functionfinished = record;
+    parserun().functionfinished = record;
     finished.clear();
     pinstorage();
   }
   void restart() {
-    resetparser();
-    diagstate.out = capture;
-    functionfinished = record;
+    freshrun();
+    parserun().functionfinished = record;
     finished.clear();
     pinstorage();
   }
   // Register assignment and flow analysis held off, so that the trees stay as parsed.
   static void pinstorage() {
-    popt.a = 6;
-    popt.ns = 1;
+    parserun().opts.a = 6;
+    parserun().opts.ns = 1;
   }
   void TearDown() override {
-    functionfinished = nullptr;
+    parserun().functionfinished = nullptr;
     UnitTest::TearDown();
   }
 };
@@ -217,8 +217,8 @@ TEST_F(Statements, Warnings) {
   };
   for (const Case &c : cases) {
     restart();
-    popt.w = c.level;
-    popt.warnlevel = c.level;
+    parserun().opts.w = c.level;
+    parserun().opts.warnlevel = c.level;
     declare(c.text);
     std::string m = said(), got;
     for (size_t at = 0, nl; (nl = m.find('\n', at)) != std::string::npos; at = nl + 1) {
@@ -254,7 +254,7 @@ const char *kOrdinary =
       "double avg(double *v, int n) { double t = 0.0; int i; for (i = 0; i < n; i++) t += v[i]; return n ? t / n : 0.0; }\n";
 
 TEST_F(Statements, OrdinaryFunctionsParseQuietly) {
-  popt.w = popt.warnlevel = 4;
+  parserun().opts.w = parserun().opts.warnlevel = 4;
   declare(kOrdinary);
   EXPECT_EQ(said(), "");
 }

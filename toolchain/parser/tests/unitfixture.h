@@ -5,6 +5,7 @@
 #include "expr.h"
 #include "fixture.h"
 #include "writer.h"
+#include "parserun.h"
 
 class UnitTest : public ParserTest {
  protected:
@@ -23,7 +24,7 @@ class UnitTest : public ParserTest {
     }
   }
   Symbol *sym(const char *name) {
-    Symbol *s = lookup(intern(name, strlen(name)), syms.names, nullptr);
+    Symbol *s = lookup(intern(name, strlen(name)), parserun().syms.names, nullptr);
     EXPECT_NE(s, nullptr) << name;
     return s;
   }
@@ -34,8 +35,8 @@ class UnitTest : public ParserTest {
   std::string said() {
     std::string m = messages(), prefix = dir.path() + "/";
     for (size_t at; (at = m.find(prefix)) != std::string::npos;) m.erase(at, prefix.size());
-    diagstate.errors = 0;
-    diagstate.lastline = diagstate.lastcolumn = 0;
+    parserun().diag.errors = 0;
+    parserun().diag.lastline = parserun().diag.lastcolumn = 0;
     return m;
   }
 

@@ -3,6 +3,7 @@
 #include "fixture.h"
 #include "lexer.h"
 #include "writer.h"
+#include "parserun.h"
 
 #include <vector>
 
@@ -117,9 +118,9 @@ class WriterAsm : public ParserTest {
 
 // A line of an assembly block as the directives pass it on.
 PpToken *asmline(const std::string &text, PpToken *rest) {
-  asmstate = 2;
+  parserun().asmstate = 2;
   PpToken *list = scanline(tempcopy(text.c_str(), text.size()));
-  asmstate = 0;
+  parserun().asmstate = 0;
   PpToken *last = list;
   for (PpToken *t = list; t; last = t, t = t->next) t->code = T_ASM;
   last->next = rest;
@@ -128,8 +129,8 @@ PpToken *asmline(const std::string &text, PpToken *rest) {
 
 TEST_F(WriterAsm, FileLevelBlocksAreWrittenInChunks) {
   std::string out = dir.file("x.ir");
-  popt.outname = out.c_str();
-  popt.srcname = "a.c";
+  parserun().opts.outname = out.c_str();
+  parserun().opts.srcname = "a.c";
   ASSERT_TRUE(openoutputs());
   ASSERT_EQ(openinput(put("a.c", "\n").c_str(), 0), 1);
   std::string longline(300, 'x');
@@ -162,10 +163,10 @@ TEST_F(WriterAsm, FileRecordsByPathOption) {
       {0, 1, "/abs/a.c", "#0:00\"/abs/a.c\""},
   };
   for (const Case &c : cases) {
-    resetparser();
+    freshrun();
     strcpy(progname, "tpppc");
-    popt.xp = c.xp;
-    popt.xf = c.xf;
+    parserun().opts.xp = c.xp;
+    parserun().opts.xf = c.xf;
     std::string out = dir.file("x.ir");
     FILE *f = fopen(out.c_str(), "wb");
     startwriter(f);
