@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 
 #include "debugtab.h"
@@ -12,17 +13,38 @@
 #include "parser.h"
 #include "regs.h"
 #include "writer.h"
-
-ParserOptions popt;
-ParserFiles pfiles;
+#include "parserun.h"
 
 static void emptylist(argword *list) { list[0] = ARGLIST_CAP; }
+
+ParseRun *currentparse;
+
+ParseRun::ParseRun() : opts{}, files{}, diag{}, source{}, lines{}, lex{}, syms{}, expr{}, fn{}, stmt{}, dir{},
+                       asmstate(0), unrollcount(0), nostack{}, flow{}, sprspace(nullptr), functionfinished(nullptr) {
+  emptylist(opts.d);
+  emptylist(opts.h);
+  emptylist(opts.i);
+  expr.stamp = 1;
+}
+
+ParseRun::~ParseRun() {
+  dropsource(source);
+  if (lex.mode == LEX_RECORD) freerecording(lex.run);
+  while (Literal *l = lex.pool) lex.pool = (Literal *)freeblock(l, l->next);
+  // A run that ended early (the fuzz target's exit hook, a test) leaves
+  // its outputs open: they go without a trace, as at an interruption.
+  if (files.ownout && files.out) abandonoutput(files.out);
+  if (!files.errpath.empty() && diag.out) abandonoutput(diag.out);
+  intrfile(0, nullptr);
+  if (opts.dirlist) freeblock(opts.dirlist, nullptr);
+  if (opts.srcdir) freeblock(opts.srcdir, nullptr);
+}
 
 // A failure before or after the input: the no-position prefix for the
 // source, then the text, on the standard error.
 static void failure(const char *text, const char *name = "") {
   std::string s;
-  unplacedprefix(s, popt.srcname ? popt.srcname : "", 1);
+  unplacedprefix(s, parserun().opts.srcname ? parserun().opts.srcname : "", 1);
   s += text;
   s += name;
   s += '\n';
@@ -45,131 +67,133 @@ static void discard(FILE *f, const std::string &path) {
 }
 
 bool openoutputs(void) {
-  if (popt.errname) {
-    pfiles.errpath = popt.errname;
-    diagstate.out = openoutput(pfiles.errpath.c_str(), "w", 1);
-    if (!diagstate.out) {
-      failure("can't create ", (popt.errname + std::string(": ") + strerror(errno)).c_str());
+  if (parserun().opts.errname) {
+    parserun().files.errpath = parserun().opts.errname;
+    parserun().diag.out = openoutput(parserun().files.errpath.c_str(), "w", 1);
+    if (!parserun().diag.out) {
+      failure("can't create ", (parserun().opts.errname + std::string(": ") + strerror(errno)).c_str());
       return false;
     }
   }
   const char *mode = nullptr;
-  if (popt.md) pfiles.out = stdout;               // -o names the target only
-  else if (popt.e && !popt.outname) pfiles.out = stdout;
-  else if (popt.e) mode = "w";
-  else if (popt.outname) mode = "wb";
+  if (parserun().opts.md) parserun().files.out = stdout;               // -o names the target only
+  else if (parserun().opts.e && !parserun().opts.outname) parserun().files.out = stdout;
+  else if (parserun().opts.e) mode = "w";
+  else if (parserun().opts.outname) mode = "wb";
   else {
     failure("missing output file name");
-    if (diagstate.out) discard(diagstate.out, pfiles.errpath);
-    diagstate.out = nullptr;
+    if (parserun().diag.out) discard(parserun().diag.out, parserun().files.errpath);
+    parserun().diag.out = nullptr;
     return false;
   }
   if (mode) {
-    pfiles.outpath = popt.outname;
-    pfiles.outregular = ownedoutput(pfiles.outpath.c_str());
-    pfiles.out = openoutput(pfiles.outpath.c_str(), mode, 0);
-    if (!pfiles.out) {
-      failure("can't create ", (popt.outname + std::string(": ") + strerror(errno)).c_str());
-      if (diagstate.out) discard(diagstate.out, pfiles.errpath);
-      diagstate.out = nullptr;
+    parserun().files.outpath = parserun().opts.outname;
+    parserun().files.outregular = ownedoutput(parserun().files.outpath.c_str());
+    parserun().files.out = openoutput(parserun().files.outpath.c_str(), mode, 0);
+    if (!parserun().files.out) {
+      failure("can't create ", (parserun().opts.outname + std::string(": ") + strerror(errno)).c_str());
+      if (parserun().diag.out) discard(parserun().diag.out, parserun().files.errpath);
+      parserun().diag.out = nullptr;
       return false;
     }
-    pfiles.ownout = true;
+    parserun().files.ownout = true;
   }
   return true;
 }
 
 int finishoutputs(void) {
   bool failed = false;
-  if (pfiles.out) {
-    if (popt.md) fputc('\n', pfiles.out);
+  if (parserun().files.out) {
+    if (parserun().opts.md) fputc('\n', parserun().files.out);
     int bad = 0;
-    if (pfiles.ownout && diagstate.errors) {
+    if (parserun().files.ownout && parserun().diag.errors) {
       // A failed parse leaves no file that looks finished, nor an old one.
-      abandonoutput(pfiles.out);
-      if (pfiles.outregular) dropoutput(pfiles.outpath.c_str());
-    } else if (pfiles.ownout) {
-      bad = finishoutput(pfiles.out);   // a failed write leaves the old file
+      abandonoutput(parserun().files.out);
+      if (parserun().files.outregular) dropoutput(parserun().files.outpath.c_str());
+    } else if (parserun().files.ownout) {
+      bad = finishoutput(parserun().files.out);   // a failed write leaves the old file
     } else {
       errno = 0;
-      if (fflush(pfiles.out) != 0 || ferror(pfiles.out) != 0) bad = errno ? errno : EIO;
+      if (fflush(parserun().files.out) != 0 || ferror(parserun().files.out) != 0) bad = errno ? errno : EIO;
     }
     intrfile(0, nullptr);
-    if (bad) failure("can't write ", ((pfiles.ownout ? popt.outname : "standard output") + std::string(": ") + strerror(bad)).c_str());
+    if (bad) failure("can't write ", ((parserun().files.ownout ? parserun().opts.outname : "standard output") + std::string(": ") + strerror(bad)).c_str());
     failed |= bad != 0;
-    pfiles.out = nullptr;
+    parserun().files.out = nullptr;
   }
-  if (FILE *f = popt.errname ? diagstate.out : nullptr) {
-    diagstate.out = nullptr;
+  if (FILE *f = parserun().opts.errname ? parserun().diag.out : nullptr) {
+    parserun().diag.out = nullptr;
     bool regular = isregular(f);
     int bad = finishoutput(f);   // a failed write leaves the old file
     intrfile(1, nullptr);
     if (bad) {
-      failure("can't write ", (popt.errname + std::string(": ") + strerror(bad)).c_str());
+      failure("can't write ", (parserun().opts.errname + std::string(": ") + strerror(bad)).c_str());
       return 1;
     }
-    if (diagstate.errors) {
+    if (parserun().diag.errors) {
       std::string s = "errors reported in ";
-      s += popt.errname;
+      s += parserun().opts.errname;
       s += '\n';
       errout(s.c_str(), s.size());
     } else if (regular) {
-      remove(pfiles.errpath.c_str());
+      remove(parserun().files.errpath.c_str());
     }
   }
-  return diagstate.errors || failed ? 1 : 0;
+  return parserun().diag.errors || failed ? 1 : 0;
 }
 
 int parsermain(int argc, char **argv) {
+  auto run = std::make_unique<ParseRun>();
+  ParseUse use(*run);
+  return runparser(argc, argv);
+}
+
+int runparser(int argc, char **argv) {
   catchintr();
-  emptylist(popt.d);
-  emptylist(popt.h);
-  emptylist(popt.i);
-  popt.warnlevel = 0;
   toolversion = "V4.10.2";
   tooldate = "02 Nov 2011";
   parseopts(&argc, &argv, "VAZ A Vuvezu", "file",
-            "ad   expand defines in assembly", &popt.ad,
-            "<an   enable analyser output", &popt.an,
-            "<asp  enable analyser with stack info", &popt.asp,
-            "a#   register allocation mode", &popt.a,
-            "c99  c99 type behaviour", &popt.c99,
-            "cc   do not cast const exp", &popt.cc,
-            "ck   extra type checkings", &popt.ck,
-            "cp   no constant propagation", &popt.cp,
-            "<cr   comment removal for -e", &popt.cr,
-            "csb  check signed bitfields", &popt.csb,
-            "cu   constants compare signedness as C", &popt.cu,
-            "d*>  define symbol=value", popt.d,
-            "e    run preprocessor only", &popt.e,
-            "+e*   error file name", &popt.errname,
-            "fr   enable float registers", &popt.fr,
-            "f    single precision floats", &popt.f,
-            "<ge   gnu style error messages", &popt.ge,
-            "h*>  include header", popt.h,
-            "i*>  include path", popt.i,
-            "ku   keep unused statics", &popt.ku,
-            "l    output line information", &popt.l,
-            "md   make dependencies", &popt.md,
-            "m#   model configuration", &popt.m,
-            "nc   no const replacement", &popt.nc,
-            "ne   no enum optimization", &popt.ne,
-            "np   allow pointer narrowing", &popt.np,
-            "ns   do not share locals", &popt.ns,
-            "o*   output file name", &popt.outname,
-            "p    need prototypes", &popt.p,
-            "rb   reverse bitfield order", &popt.rb,
-            "sa   strict ansi conformance", &popt.sa,
-            "sr   no strength reduction", &popt.sr,
-            "s    do not reorder locals", &popt.s,
-            "u    plain char is unsigned", &popt.u,
-            "w#   enable warnings", &popt.w,
-            "xd   debug info for data", &popt.xd,
-            "xf   full path in debug info", &popt.xf,
-            "xp   no path in debug info", &popt.xp,
-            "xu   no debug info if unused", &popt.xu,
-            "xx   extended debug info", &popt.xx,
-            "x    output debug info", &popt.x,
+            "ad   expand defines in assembly", &parserun().opts.ad,
+            "<an   enable analyser output", &parserun().opts.an,
+            "<asp  enable analyser with stack info", &parserun().opts.asp,
+            "a#   register allocation mode", &parserun().opts.a,
+            "c99  c99 type behaviour", &parserun().opts.c99,
+            "cc   do not cast const exp", &parserun().opts.cc,
+            "ck   extra type checkings", &parserun().opts.ck,
+            "cp   no constant propagation", &parserun().opts.cp,
+            "<cr   comment removal for -e", &parserun().opts.cr,
+            "csb  check signed bitfields", &parserun().opts.csb,
+            "cu   constants compare signedness as C", &parserun().opts.cu,
+            "d*>  define symbol=value", parserun().opts.d,
+            "e    run preprocessor only", &parserun().opts.e,
+            "+e*   error file name", &parserun().opts.errname,
+            "fr   enable float registers", &parserun().opts.fr,
+            "f    single precision floats", &parserun().opts.f,
+            "<ge   gnu style error messages", &parserun().opts.ge,
+            "h*>  include header", parserun().opts.h,
+            "i*>  include path", parserun().opts.i,
+            "ku   keep unused statics", &parserun().opts.ku,
+            "l    output line information", &parserun().opts.l,
+            "md   make dependencies", &parserun().opts.md,
+            "m#   model configuration", &parserun().opts.m,
+            "nc   no const replacement", &parserun().opts.nc,
+            "ne   no enum optimization", &parserun().opts.ne,
+            "np   allow pointer narrowing", &parserun().opts.np,
+            "ns   do not share locals", &parserun().opts.ns,
+            "o*   output file name", &parserun().opts.outname,
+            "p    need prototypes", &parserun().opts.p,
+            "rb   reverse bitfield order", &parserun().opts.rb,
+            "sa   strict ansi conformance", &parserun().opts.sa,
+            "sr   no strength reduction", &parserun().opts.sr,
+            "s    do not reorder locals", &parserun().opts.s,
+            "u    plain char is unsigned", &parserun().opts.u,
+            "w#   enable warnings", &parserun().opts.w,
+            "xd   debug info for data", &parserun().opts.xd,
+            "xf   full path in debug info", &parserun().opts.xf,
+            "xp   no path in debug info", &parserun().opts.xp,
+            "xu   no debug info if unused", &parserun().opts.xu,
+            "xx   extended debug info", &parserun().opts.xx,
+            "x    output debug info", &parserun().opts.x,
             nullptr);
   if (argc == 0) return 0;
 
@@ -177,94 +201,70 @@ int parsermain(int argc, char **argv) {
   std::string envname = "TQ";
   for (const char *c = progname + (strlen(progname) > 2 ? 2 : strlen(progname)); *c; c++)
     envname += (char)toupper((unsigned char)*c);
-  addenvpaths(popt.i, envname.c_str());
+  addenvpaths(parserun().opts.i, envname.c_str());
 
-  if (popt.asp) popt.an = 1;
-  if (popt.an) {
-    popt.md = popt.e = popt.xd = 0;
-    popt.x = 1;
-  } else if (popt.md) {
-    popt.e = 1;
+  if (parserun().opts.asp) parserun().opts.an = 1;
+  if (parserun().opts.an) {
+    parserun().opts.md = parserun().opts.e = parserun().opts.xd = 0;
+    parserun().opts.x = 1;
+  } else if (parserun().opts.md) {
+    parserun().opts.e = 1;
   }
-  popt.srcname = argv[0];
+  parserun().opts.srcname = argv[0];
   // Nothing is written over the source or a header read before it (with -md,
   // -o only names the target).
-  for (const char *out : {popt.md ? nullptr : popt.outname, (const char *)popt.errname}) {
+  for (const char *out : {parserun().opts.md ? nullptr : parserun().opts.outname, (const char *)parserun().opts.errname}) {
     if (!out) continue;
     if (outputisinput(out, argv[0])) return 1;
-    for (int k = popt.h[0] + 1; k <= ARGLIST_CAP; k++)
-      if (outputisinput(out, (const char *)popt.h[k])) return 1;
+    for (int k = parserun().opts.h[0] + 1; k <= ARGLIST_CAP; k++)
+      if (outputisinput(out, (const char *)parserun().opts.h[k])) return 1;
   }
   if (!openoutputs()) return 1;
 
-  popt.unsignedchar = popt.u;
-  if (popt.sa) popt.ne = popt.nc = 1;
-  if (popt.ck) {
-    popt.p = 1;
-    popt.warnlevel = -1;
-  } else if (popt.w) {
-    popt.warnlevel = popt.w % 8;
+  parserun().opts.unsignedchar = parserun().opts.u;
+  if (parserun().opts.sa) parserun().opts.ne = parserun().opts.nc = 1;
+  if (parserun().opts.ck) {
+    parserun().opts.p = 1;
+    parserun().opts.warnlevel = -1;
+  } else if (parserun().opts.w) {
+    parserun().opts.warnlevel = parserun().opts.w % 8;
   }
-  if (popt.xx || popt.xd) popt.x = 1;
-  if (popt.x) popt.l = 1;
-  if (popt.xf) popt.xp = 0;
-  if (popt.nc) popt.cp = 1;
-  if (popt.m) setmodel(popt.m);
+  if (parserun().opts.xx || parserun().opts.xd) parserun().opts.x = 1;
+  if (parserun().opts.x) parserun().opts.l = 1;
+  if (parserun().opts.xf) parserun().opts.xp = 0;
+  if (parserun().opts.nc) parserun().opts.cp = 1;
+  if (parserun().opts.m) setmodel(parserun().opts.m);
 
   // The source's own directory is searched after the given ones.
-  static std::string srcpath;
+  std::string &srcpath = parserun().opts.srcpath;
   srcpath = argv[0];
   size_t sep = srcpath.find_last_of("/\\");
-  if (sep != std::string::npos && popt.i[0] > 0) {
-    char *dir = popt.srcdir = (char *)newblock(sep + 1, nullptr);
+  if (sep != std::string::npos && parserun().opts.i[0] > 0) {
+    char *dir = parserun().opts.srcdir = (char *)newblock(sep + 1, nullptr);
     memcpy(dir, srcpath.data(), sep);
     dir[sep] = 0;
-    popt.i[0]--;
-    popt.i[popt.i[0] + 1] = (argword)dir;
+    parserun().opts.i[0]--;
+    parserun().opts.i[parserun().opts.i[0] + 1] = (argword)dir;
   }
   // A backslash is a character of a Linux file name: the source and the
   // include folders are taken as named.
-  popt.srcname = srcpath.c_str();
+  parserun().opts.srcname = srcpath.c_str();
 
-  popt.dircap = ARGLIST_CAP;
-  popt.dirlist = buildpathlist(popt.i, &popt.dircap);
+  parserun().opts.dircap = ARGLIST_CAP;
+  parserun().opts.dirlist = buildpathlist(parserun().opts.i, &parserun().opts.dircap);
 
   // Last given first, as the original command line had them.
-  for (int k = popt.d[0] + 1; k <= ARGLIST_CAP; k++) definesymbol((const char *)popt.d[k]);
+  for (int k = parserun().opts.d[0] + 1; k <= ARGLIST_CAP; k++) definesymbol((const char *)parserun().opts.d[k]);
 
   // The input is a stack: the headers, pushed last given first, are read
   // in the order given and before the source.
-  bool opened = openinput(popt.srcname, 0);
-  for (int k = popt.h[0] + 1; opened && k <= ARGLIST_CAP; k++) opened = openinput((const char *)popt.h[k], 1);
+  bool opened = openinput(parserun().opts.srcname, 0);
+  for (int k = parserun().opts.h[0] + 1; opened && k <= ARGLIST_CAP; k++) opened = openinput((const char *)parserun().opts.h[k], 1);
 
   if (opened) {
     registermodifiers();
-    if (popt.e) preprocess();
+    if (parserun().opts.e) preprocess();
     else parseunit();
   }
   return finishoutputs();
-}
-
-void resetparser(void) {
-  resetdecl();
-  resetexpr();
-  resetsymbols();
-  resettypes();
-  resetpreprocessor();
-  resetlexer();
-  resetwriter();
-  resetdebug();
-  resetsource();
-  resetlines();
-  resetflow();
-  diagstate = DiagState{};
-  if (pfiles.ownout && pfiles.out) abandonoutput(pfiles.out);
-  pfiles = ParserFiles{};
-  intrfile(0, nullptr);
-  if (popt.dirlist) freeblock(popt.dirlist, nullptr);
-  if (popt.srcdir) freeblock(popt.srcdir, nullptr);
-  popt = ParserOptions{};
-  emptylist(popt.d);
-  emptylist(popt.h);
-  emptylist(popt.i);
 }
