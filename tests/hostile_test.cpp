@@ -129,12 +129,12 @@ TEST(HostileOutputs, AssemblerSideOutputsAreChecked) {
     const char *cmd, *message, *leftover;
   } cases[] = {
       {"tappc +l /dev/full g.s", "#error tappc g.s:0 can't write /dev/full: No space left on device", ""},
-      {"tappc +l nodir/g.ls g.s", "#error tappc g.s:0 can't create nodir/g.ls", ""},
+      {"tappc +l nodir/g.ls g.s", "#error tappc g.s:0 can't create nodir/g.ls: No such file or directory", ""},
       {"ulimit -f 200; tappc -l g.s", "#error tappc g.s:0 can't write g.ls: File too large", "g.ls"},
       {"tappc +v /dev/full g.s", "#error tappc g.s:0 can't write /dev/full: No space left on device", ""},
-      {"tappc +v nodir/hw.v g.s", "#error tappc g.s:0 can't create nodir/hw.v", ""},
+      {"tappc +v nodir/hw.v g.s", "#error tappc g.s:0 can't create nodir/hw.v: No such file or directory", ""},
       {"tappc +e /dev/full e.s", "tappc: can't write /dev/full: No space left on device", ""},
-      {"tqppc -l -cl nodir g.c", "can't create nodir/g.ls", ""},
+      {"tqppc -l -cl nodir g.c", "can't create nodir/g.ls: No such file or directory", ""},
   };
   for (const Case &c : cases) {
     std::string cmd = c.cmd;

@@ -193,7 +193,7 @@ TEST(ToolMessages, Driver) {
   writefile(d.file("g.c"), "int f(void) { return 1; }\n");
   r = in(d, bin("tqppc") + " -co nodir g.c");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "#error tappc g.c:0 can't create nodir/g.o\n");
+  EXPECT_EQ(r.err, "#error tappc g.c:0 can't create nodir/g.o: No such file or directory\n");
   // The optimizer's, on a temporary file the driver names (another input
   // keeps its own name).
   const std::string bad = ";\tfile a.c\n;\n;\n\tswitch\t.text\n_g:\nFL:\n\tbne\tL7\n\tblr\nFL:\n\tend\n";

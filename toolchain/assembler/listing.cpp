@@ -154,7 +154,7 @@ void list_pass_start() {
   my().lst = openoutput(asmrun().pass.lstname.c_str(), "w", 1);   // Ctrl-C leaves no partial listing
   if (!my().lst) {
     // A listing asked for and not made fails the file: no object either.
-    std::string msg = "can't create " + asmrun().pass.lstname + "\n";
+    std::string msg = "can't create " + asmrun().pass.lstname + ": " + strerror(errno) + "\n";
     file_error(asmrun().pass.srcname, msg.c_str());
     my().lstrefused = true;
     asmrun().pass.errors++;

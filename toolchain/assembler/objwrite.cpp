@@ -151,6 +151,8 @@ bool write_object() {
   if (!fp) {
     msg = "can't create ";
     msg += name;
+    msg += ": ";
+    msg += strerror(errno);
     msg += '\n';
     file_error(asmrun().pass.srcname, msg.c_str());
     return false;

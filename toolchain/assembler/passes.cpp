@@ -2,6 +2,7 @@
 // the passes over one file until every label keeps its value.
 #include <cctype>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <malloc.h>
@@ -153,6 +154,8 @@ bool run_pass() {
     if (!asmrun().pass.sidefile) {
       std::string msg = "can't create ";
       msg += asmrun().opts.vfile;
+      msg += ": ";
+      msg += strerror(errno);
       msg += '\n';
       file_error(asmrun().pass.srcname, msg.c_str());
       asmrun().pass.errors++;
@@ -367,6 +370,8 @@ static int run_main(int argc, char **argv) {
     if (!asmrun().pass.errfile) {
       std::string s = "can't create ";
       s += o.efile;
+      s += ": ";
+      s += strerror(errno);
       s += '\n';
       errout(s.c_str(), s.size());
       return 1;

@@ -67,7 +67,8 @@ const char *getname(std::string *buf) {
   if (name.length) {
     name.flags = (uint8_t)getbyte();
     genrun().nameflags = name.flags;
-    for (int i = 1; i < name.length; i++) genrun().barename += (char)getbyte();
+    if (name.flags & IRN_LONG) name.longsize = (uint16_t)getword();
+    for (size_t i = 0; i < irnamesize(name); i++) genrun().barename += (char)getbyte();
     name.chars = genrun().barename.data();
   }
   *buf = irnametext(name);

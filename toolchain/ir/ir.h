@@ -174,16 +174,29 @@ enum {
   IRN_FAR = 0x08,      // in the far space
   IRN_ALIAS = 0x10,    // absolute alias
   IRN_BANG = 0x20,     // never written by the parser; rendered "!"
+  IRN_LONG = 0x40,     // a word after the flags counts the characters
 };
 
 // Length is the number of characters plus 1, or 0 for a name without
-// characters (then neither flags nor characters are in the file).
+// characters (then neither flags nor characters are in the file). A file
+// name may be longer than a length byte counts (a folder's path, or the
+// longest name a file system takes with "~function" after it): then the
+// length is 255, the flags hold IRN_LONG and a word after them counts the
+// characters, up to 65535. Symbols keep to 254 characters.
 struct IrName {
   uint8_t length = 0;
   uint16_t number = 0;
   uint8_t flags = 0;
-  const char *chars = nullptr;   // length - 1 bytes, not terminated
+  const char *chars = nullptr;   // irnamesize bytes, not terminated
+  uint16_t longsize = 0;         // IRN_LONG: the number of characters
 };
+
+inline size_t irnamesize(const IrName &name) {
+  if (!name.length) return 0;
+  return (name.flags & IRN_LONG) ? name.longsize : name.length - 1u;
+}
+// The longest name in the file: a symbol's, and any other.
+enum { IR_SYMBOLNAME = 254, IR_LONGNAME = 0xFFFF };
 
 // Flags of a symbol's name: IRN_SYMBOL, its kind (IRN_DATA or a function
 // kind), IRN_FAR when its space bits are all set, IRN_ALIAS for an absolute

@@ -64,7 +64,8 @@ void getname(Cursor &c, IrName &n) {
   n.chars = nullptr;
   if (n.length == 0) return;
   n.flags = c.byte();
-  n.chars = c.bytes(n.length - 1u);
+  n.longsize = (n.flags & IRN_LONG) ? (uint16_t)c.word() : 0;
+  n.chars = c.bytes(irnamesize(n));
 }
 
 void gettype(Cursor &c, IrType &t) {
@@ -267,7 +268,7 @@ std::string irnametext(const IrName &name) {
           if (name.flags & IRN_BANG) s += '!';
       }
     }
-    if (name.chars) s.append(name.chars, name.length - 1u);
+    if (name.chars) s.append(name.chars, irnamesize(name));
   }
   return s;
 }

@@ -157,33 +157,38 @@ void irputheader(IrOut &out, const IrHeader &hdr) {
 
 void irputname(IrOut &out, const char *chars, size_t n, uint16_t number, uint8_t flags) {
   // A name must keep every character: a cut one could meet another name.
-  if (chars && n > IR_CHUNK - 1) {
+  size_t most = (flags & IRN_SYMBOL) ? IR_SYMBOLNAME : IR_LONGNAME;
+  if (chars && n > most) {
     fail(out, "name too long: " + std::string(chars, 40) + "...");
-    n = IR_CHUNK - 1;
+    n = most;
   }
   if (!chars) {
     irputbyte(out, 0);
     irputword(out, number);
     return;
   }
-  irputbyte(out, (uint8_t)(n + 1));
+  bool islong = n > IR_SYMBOLNAME;
+  irputbyte(out, (uint8_t)(islong ? (size_t)IR_CHUNK : n + 1));
   irputword(out, number);
-  irputbyte(out, flags);
+  irputbyte(out, (uint8_t)(islong ? flags | IRN_LONG : flags & ~IRN_LONG));
+  if (islong) irputword(out, (uint16_t)n);
   irputbytes(out, chars, n);
 }
 
 void irputname(IrOut &out, const IrName &name) {
-  irputbyte(out, name.length);
-  irputword(out, name.number);
-  if (name.length == 0) return;
-  irputbyte(out, name.flags);
+  if (name.length == 0) {
+    irputname(out, nullptr, 0, name.number, 0);
+    return;
+  }
+  size_t n = irnamesize(name);
   if (name.chars) {
-    irputbytes(out, name.chars, name.length - 1u);
+    irputname(out, name.chars, n, name.number, name.flags);
     return;
   }
   // A length without its characters: keep the layout, report the caller's slip.
   fail(out, "name without characters");
-  out.buf.insert(out.buf.end(), name.length - 1u, 0);
+  std::string zeros(n, '\0');
+  irputname(out, zeros.data(), n, name.number, name.flags);
 }
 
 void irputtype(IrOut &out, const IrType &type) {

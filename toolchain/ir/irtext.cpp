@@ -84,7 +84,7 @@ std::string irnamefield(const IrName &n) {
   appendf(s, "#%u", n.number);
   if (n.length) {
     appendf(s, ":%02x", n.flags);
-    quoted(s, n.chars, n.length - 1u);
+    quoted(s, n.chars, irnamesize(n));
   }
   return s;
 }
@@ -292,11 +292,9 @@ struct Line {
     uint32_t flags;
     std::string chars;
     if (!hexdigits(2, flags) || !string(chars)) return false;
-    if (chars.size() > IR_CHUNK - 1) return fail("name longer than 254 characters");
-    irputbyte(out, (uint8_t)(chars.size() + 1));
-    irputword(out, (uint16_t)num);
-    irputbyte(out, (uint8_t)flags);
-    irputbytes(out, chars.data(), chars.size());
+    size_t most = (flags & IRN_SYMBOL) ? IR_SYMBOLNAME : IR_LONGNAME;
+    if (chars.size() > most) return fail("name longer than " + std::to_string(most) + " characters");
+    irputname(out, chars.data(), chars.size(), (uint16_t)num, (uint8_t)flags);
     return true;
   }
   bool type() {

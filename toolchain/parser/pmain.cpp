@@ -71,7 +71,7 @@ bool openoutputs(void) {
     parserun().files.errpath = parserun().opts.errname;
     parserun().diag.out = openoutput(parserun().files.errpath.c_str(), "w", 1);
     if (!parserun().diag.out) {
-      failure("can't create ", parserun().opts.errname);
+      failure("can't create ", (parserun().opts.errname + std::string(": ") + strerror(errno)).c_str());
       return false;
     }
   }
@@ -91,7 +91,7 @@ bool openoutputs(void) {
     parserun().files.outregular = ownedoutput(parserun().files.outpath.c_str());
     parserun().files.out = openoutput(parserun().files.outpath.c_str(), mode, 0);
     if (!parserun().files.out) {
-      failure("can't create ", parserun().opts.outname);
+      failure("can't create ", (parserun().opts.outname + std::string(": ") + strerror(errno)).c_str());
       if (parserun().diag.out) discard(parserun().diag.out, parserun().files.errpath);
       parserun().diag.out = nullptr;
       return false;

@@ -128,7 +128,7 @@ TEST(ObjectFile, WriteFailuresLeaveNoObject) {
   EXPECT_EQ(full.err, "#error tappc t.s:0 can't write /dev/full: No space left on device\n");
   asmtest::Result nodir = run_in(d, "-o nodir/t.o t.s");
   EXPECT_EQ(nodir.status, 1);
-  EXPECT_EQ(nodir.err, "#error tappc t.s:0 can't create nodir/t.o\n");
+  EXPECT_EQ(nodir.err, "#error tappc t.s:0 can't create nodir/t.o: No such file or directory\n");
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ TEST(Program, ErrorFile) {
 
   asmtest::Result cannot = run_in(d, "+e nodir/e.txt good.s");
   EXPECT_EQ(cannot.status, 1);
-  EXPECT_EQ(cannot.err, "can't create nodir/e.txt\n");
+  EXPECT_EQ(cannot.err, "can't create nodir/e.txt: No such file or directory\n");
 }
 
 TEST(Program, ErrorsPrintOnceWhateverThePassCount) {

@@ -186,6 +186,52 @@ TEST(Decode, EveryTruncationIsReportedCleanly) {
   }
 }
 
+// A file name longer than a length byte counts (the longest name a file
+// system takes, with "~function" after it; a folder's path) is kept whole:
+// length 255, IRN_LONG and a word with the count. Up to 254 characters the
+// bytes are those of older files, which read as before; a symbol keeps to
+// 254 characters.
+TEST(Decode, LongFileNamesKeepEveryCharacter) {
+  for (size_t n : {254u, 255u, 257u, 4095u + 256u, 65535u}) {
+    std::string name(n, 'f');
+    name[n - 1] = 'c';
+    IrOut out;
+    irputbyte(out, IR_FILE);
+    irputname(out, name.data(), name.size(), 0, 0);
+    EXPECT_EQ(out.err, "") << n;
+    std::string rec(out.buf.begin(), out.buf.end());
+    std::string want = n <= 254 ? std::string("\x13") + (char)(n + 1) + std::string("\0\0\0", 3)
+                                : std::string("\x13\xFF\0\0\x40", 5) + (char)(n & 0xFF) + (char)(n >> 8);
+    EXPECT_EQ(rec.substr(0, want.size()), want) << n;
+    EXPECT_EQ(rec.size(), want.size() + n) << n;
+    std::string file = hdr + rec + "\x14" + std::string("\x07\0\0\0", 4);   // and IR_LINE 7 after it
+    IrDecoder dec;
+    IrHeader h;
+    irdecinit(dec, file.data(), file.size());
+    ASSERT_EQ(irgetheader(dec, h), 0);
+    IrRecord r;
+    ASSERT_EQ(irgetrecord(dec, r), 1) << dec.err;
+    EXPECT_EQ(irnametext(r.name), "<" + name) << n;
+    // The text form builds the same bytes again.
+    IrOut again;
+    std::string errs;
+    EXPECT_TRUE(irparseline(irrecordline(r), again, errs)) << errs;
+    EXPECT_EQ(std::string(again.buf.begin(), again.buf.end()), rec) << n;
+    ASSERT_EQ(irgetrecord(dec, r), 1) << dec.err;
+    EXPECT_EQ(irrecordline(r), "IR_LINE line=7");
+  }
+  struct Case {
+    size_t n;
+    uint8_t flags;
+  } refused[] = {{255, IRN_SYMBOL | IRN_DATA}, {65536, 0}};
+  for (const Case &c : refused) {
+    std::string name(c.n, 'x');
+    IrOut out;
+    irputname(out, name.data(), name.size(), 0, c.flags);
+    EXPECT_NE(out.err.find("name too long"), std::string::npos) << c.n;
+  }
+}
+
 TEST(Decode, NameText) {
   struct Case {
     IrName n;

@@ -42,9 +42,9 @@ TEST(ParserProgram, StartUpFailures) {
   } cases[] = {
       {"a.c", "#error tpppc a.c:0 missing output file name\n"},
       {"-ge a.c", "a.c:1:1: missing output file name\n"},
-      {"-o no/dir/x.tq a.c", "#error tpppc a.c:0 can't create no/dir/x.tq\n"},
-      {"-e -o no/x.i a.c", "#error tpppc a.c:0 can't create no/x.i\n"},
-      {"+eno/e.txt -e a.c", "#error tpppc a.c:0 can't create no/e.txt\n"},
+      {"-o no/dir/x.tq a.c", "#error tpppc a.c:0 can't create no/dir/x.tq: No such file or directory\n"},
+      {"-e -o no/x.i a.c", "#error tpppc a.c:0 can't create no/x.i: No such file or directory\n"},
+      {"+eno/e.txt -e a.c", "#error tpppc a.c:0 can't create no/e.txt: No such file or directory\n"},
       {"-o out.tq missing.c", "#error tpppc missing.c:0 can't open missing.c\n"},
       // Neither as named nor with backslashes between folders: named as given.
       {"-o out.tq 'sub\\b.c'", "#error tpppc sub\\b.c:0 can't open sub\\b.c\n"},
