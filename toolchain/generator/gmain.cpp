@@ -318,7 +318,7 @@ static int generate(int argc, char **argv) {
     bool regular = ownedoutput(genrun().genopts.outname);
     out = openoutput(genrun().genopts.outname, "w", 0);   // Ctrl-C leaves no partial text
     if (!out) {
-      failure("can't create output file ", genrun().genopts.outname);
+      failure("can't create output file ", (std::string(genrun().genopts.outname) + ": " + strerror(errno)).c_str());
       fclose(in);
       return 1;
     }
@@ -328,7 +328,7 @@ static int generate(int argc, char **argv) {
   if (genrun().genopts.errname) {
     genrun().diagstate.out = openoutput(genrun().genopts.errname, "w", 1);
     if (!genrun().diagstate.out) {
-      failure("can't create error file ", genrun().genopts.errname);
+      failure("can't create error file ", (std::string(genrun().genopts.errname) + ": " + strerror(errno)).c_str());
       fclose(in);
       discardresult();
       return 1;

@@ -228,7 +228,7 @@ static void OpenOutput() {
   const char *name = optrun().optstate.outName;
   // Ctrl-C removes a partial output, but never a device named by -o.
   my().outfile = openoutput(name, "w", 0);
-  if (!my().outfile) OptFatal("can't create ", name);
+  if (!my().outfile) OptFatal("can't create ", (std::string(name) + ": " + strerror(errno)).c_str());
   my().outCreated = true;
 }
 

@@ -75,8 +75,8 @@ TEST(Program, StartUpFailuresWriteNothing) {
   } rows[] = {
       {"-no", "missing input file\n"},
       {"y.ir", "can't open input file y.ir\n"},
-      {"-o no/out.s x.ir", "can't create output file no/out.s\n"},
-      {"-o out.s +e no/e.txt x.ir", "can't create error file no/e.txt\n"},
+      {"-o no/out.s x.ir", "can't create output file no/out.s: No such file or directory\n"},
+      {"-o out.s +e no/e.txt x.ir", "can't create error file no/e.txt: No such file or directory\n"},
   };
   for (const auto &r : rows) {
     auto res = inside(d, r.args);

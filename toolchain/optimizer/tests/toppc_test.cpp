@@ -47,7 +47,7 @@ TEST(Toppc, CommandLine) {
       {"x.s", 1, "toppc: can't open x.s\n"},
       {".", 1, "toppc: can't open .: Is a directory\n"},
       {"-o " + dir.file("no/such/out.s") + " " + dir.file("in.s"), 1,
-       "toppc: can't create " + dir.file("no/such/out.s") + "\n"},
+       "toppc: can't create " + dir.file("no/such/out.s") + ": No such file or directory\n"},
   };
   testkit::writefile(dir.file("in.s"), "\tend\n");
   for (auto &c : cases) {
