@@ -21,11 +21,7 @@ int main(int argc, char **argv) {
   if (!millions) return 1;
   std::string d = benchkit::tempdir("panelbench");
   if (d.empty()) return 1;
-  if (FILE *l = fopen("/proc/loadavg", "r")) {
-    char text[64] = "";
-    if (fgets(text, sizeof text, l)) printf("load average: %s", text);
-    fclose(l);
-  }
+  printf("load average %.2f\n", benchkit::loadavg());
   int at = benchkit::staysonecpu();
   if (at >= 0) printf("every run on processor %d\n", at);
   // The windowed tev finds its extensions beside itself.

@@ -78,11 +78,7 @@ int main(int argc, char **argv) {
   const int runs = 5;
   std::string d = benchkit::tempdir("runbench");
   if (d.empty()) return 1;
-  if (FILE *l = fopen("/proc/loadavg", "r")) {
-    char text[64] = "";
-    if (fgets(text, sizeof text, l)) printf("load average: %s", text);
-    fclose(l);
-  }
+  printf("load average %.2f\n", benchkit::loadavg());
   // The ratios compare runs on one processor.
   int at = benchkit::staysonecpu();
   if (at >= 0) printf("every run on processor %d\n", at);

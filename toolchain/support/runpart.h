@@ -3,6 +3,8 @@
 // target, the tests) starts each run with nothing of the one before.
 #pragma once
 
+#include <memory>
+
 // A module's part of the run's state: a record of the module's own kind,
 // made and dropped with the run. The module defines the record and its
 // make_part and drop_part in its own file, where the record's type is whole.
@@ -38,3 +40,15 @@ template <class Run, Run *&Current> class RunUseOf {
  private:
   Run *was;
 };
+
+// Drops the run a test works in (what it made goes back) and makes a new one
+// current: each test, and each input within one, works in a run of its own,
+// as the program does.
+template <class Run, class Use> void freshrunof() {
+  static std::unique_ptr<Run> run;
+  static std::unique_ptr<Use> use;
+  use.reset();
+  run.reset();
+  run = std::make_unique<Run>();
+  use = std::make_unique<Use>(*run);
+}
