@@ -52,7 +52,7 @@ const Program kPrograms[] = {
     {"deadinit", 0},         {"zerowidth", 0},         {"indexexit", 0},
     {"unsignedzero", 0},     {"membervalue", 0},       {"fieldtest", 0},
     {"leaveinner", 0},       {"signedwiden", 0},       {"arraycopy", 0},
-    {"constfields", 0, "-rb"}, {"longexpansion", 3936},
+    {"constfields", 0, "-rb"}, {"longexpansion", 3936},   {"condstore", 0},
 };
 
 void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }

@@ -108,7 +108,10 @@ struct Builder {
         g.set(join, g.node());
         return;
       }
-      case OP_OROR: {
+      // Either operand of || and && may be the last evaluated: the right
+      // one runs only on one outcome of the left, so what it assigns may
+      // not kill the value the other outcome keeps.
+      case OP_OROR: case OP_ANDAND: {
         uint32_t ld = 0, lu = 0;
         walk(n->left, ld, lu, false);
         int left = g.node(n->left, ld, lu);
@@ -118,13 +121,6 @@ struct Builder {
         walk(n->right, rd, ru, false);
         g.node(n->right, rd, ru);
         g.set(join, g.node());
-        return;
-      }
-      case OP_ANDAND: {
-        uint32_t ld = 0, lu = 0;
-        walk(n->left, ld, lu, false);
-        g.node(n->left, ld, lu);
-        walk(n->right, d, u, false);
         return;
       }
       case OP_POSTINC: case OP_POSTDEC:
