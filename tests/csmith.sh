@@ -5,13 +5,13 @@
 # when the cross gcc takes it as strict C89 (-std=c89 -pedantic-errors) and
 # its reference run (gcc -O0 under qemu-ppc) ends within REF_SECONDS (default
 # 3) seconds of processor time. Each kept program is then built with tqppc
-# five ways (as it is, -no, +debug, all three with -p-rb: bit fields from the
+# seven ways (as it is, -no, +debug, +debug -no, and -p-ns -p-sr: no register
+# sharing and no strength reduction, all five with -p-rb: bit fields from the
 # most significant bit, as the reference lays them out; and as it is and -no
 # without -p-rb, when no union holds bit fields, the one place where the
 # order of the bits shows), linked with the start-up code and run on the
 # simulator; its printed text (the checksum) and main's result must be the
-# reference's. Two more builds join them: +debug -no (what a user debugs),
-# and -p-ns -p-sr (no register sharing, no strength reduction).
+# reference's.
 #
 # Profiles (-p; a list takes seed N's profile from place N modulo its length):
 #   base      no volatiles; consts and const pointers as csmith makes them
