@@ -4,8 +4,10 @@
 // into an assignment of the result and a jump to the expansion's end label.
 #include "inline.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "function.h"
 #include "lexer.h"
@@ -32,9 +34,15 @@ struct InlineState {
   int nesting;                      // statement-level expansions under way
   Symbol *temps;                    // the function's ".temp" temporaries
   Symbol *inlinelabels;             // the labels of the function's expansions
+  // The recorded bodies held by the run's inline functions: the symbols
+  // outlive nothing that could free them, so the run's end does.
+  std::vector<RecordedToken *> bodies;
 };
 InlineState *make_part(InlineState *) { return new InlineState(); }
-void drop_part(InlineState *s) { delete s; }
+void drop_part(InlineState *s) {
+  for (RecordedToken *r : s->bodies) freerecording(r);
+  delete s;
+}
 
 namespace {
 
@@ -248,7 +256,10 @@ ExprNode *make_temp(TypeRec *type) {
 // ---------------------------------------------------------------- definitions
 
 void drop_inline_body(Symbol *fn) {
-  freerecording((RecordedToken *)fn->extra);
+  RecordedToken *body = (RecordedToken *)fn->extra;
+  std::vector<RecordedToken *> &all = my().bodies;
+  if (body) all.erase(std::remove(all.begin(), all.end(), body), all.end());
+  freerecording(body);
   fn->extra = nullptr;
   fn->value = 0;
 }
@@ -261,6 +272,7 @@ void inline_definition_start(Symbol *fn) {
 
 void inline_definition_body(Symbol *fn) {
   fn->extra = stoprecording();
+  if (fn->extra) my().bodies.push_back((RecordedToken *)fn->extra);
   fn->value = fn->extra ? 1 : 0;
   fn->flags &= ~FF_EXPANDING;
 }
