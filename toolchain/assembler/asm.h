@@ -68,6 +68,7 @@ struct PassState {
   std::string info;      // text of ".info."; line ends stored as 0 bytes
   argword *incdirs;      // include directories, -i then TQLIB
   int inccap;
+  NameBlocks incnames;   // the names TQLIB and list files added
   // Passes over one file by how they ran: in full, from the notes over the
   // noted lines, from the notes in memory.
   unsigned fullpasses, linepasses, memorypasses;

@@ -20,7 +20,7 @@ AsmRun::~AsmRun() {
   reset_symbols();
   free_sections();
   input_reset_file();
-  freeblock(pass.incdirs, 0);   // the folders' list; its names are the options'
+  freeblock(pass.incdirs, 0);   // the folders' list; its names are the options' or incnames'
   pass.incdirs = nullptr;
 }
 
@@ -378,9 +378,9 @@ static int run_main(int argc, char **argv) {
     }
   }
 
-  addenvpaths(o.i, "TQLIB");
+  addenvpaths(o.i, "TQLIB", asmrun().pass.incnames);
   asmrun().pass.inccap = ARGLIST_CAP;
-  asmrun().pass.incdirs = buildpathlist(o.i, &asmrun().pass.inccap);
+  asmrun().pass.incdirs = buildpathlist(o.i, &asmrun().pass.inccap, asmrun().pass.incnames);
 
   enter_keywords();
   enter_registers();

@@ -31,6 +31,7 @@ struct ParserOptions {
   const char *srcname;   // the source file as given (messages before it opens)
   std::string srcpath;   // the text srcname points to once the options are read
   char *srcdir;          // the source's directory, appended to the include list
+  NameBlocks names;      // the include list's names from TQINC-like variables and list files
 };
 
 // The outputs the parser opened.

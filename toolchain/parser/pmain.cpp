@@ -201,7 +201,7 @@ int runparser(int argc, char **argv) {
   std::string envname = "TQ";
   for (const char *c = progname + (strlen(progname) > 2 ? 2 : strlen(progname)); *c; c++)
     envname += (char)toupper((unsigned char)*c);
-  addenvpaths(parserun().opts.i, envname.c_str());
+  addenvpaths(parserun().opts.i, envname.c_str(), parserun().opts.names);
 
   if (parserun().opts.asp) parserun().opts.an = 1;
   if (parserun().opts.an) {
@@ -251,7 +251,7 @@ int runparser(int argc, char **argv) {
   parserun().opts.srcname = srcpath.c_str();
 
   parserun().opts.dircap = ARGLIST_CAP;
-  parserun().opts.dirlist = buildpathlist(parserun().opts.i, &parserun().opts.dircap);
+  parserun().opts.dirlist = buildpathlist(parserun().opts.i, &parserun().opts.dircap, parserun().opts.names);
 
   // Last given first, as the original command line had them.
   for (int k = parserun().opts.d[0] + 1; k <= ARGLIST_CAP; k++) definesymbol((const char *)parserun().opts.d[k]);

@@ -158,7 +158,7 @@ static argword *appendgrow(argword *list, int *cap, const char *entry) {
   return list;
 }
 
-argword *addlistfile(argword *list, int *cap, const char *path) {
+argword *addlistfile(argword *list, int *cap, const char *path, NameBlocks &keep) {
   int count = 0;
   char **words = nullptr;
   const char *err = readcmdfile(path, &count, &words);
@@ -166,12 +166,15 @@ argword *addlistfile(argword *list, int *cap, const char *path) {
     if (err[0] != 'c' && err[0] != 'n') printf("%s\n", err);
     return list;
   }
-  for (int i = 0; i < count; i++) list = appendgrow(list, cap, words[i]);
+  for (int i = 0; i < count; i++) {
+    keep.blocks.push_back(words[i]);
+    list = appendgrow(list, cap, words[i]);
+  }
   free(words);
   return list;
 }
 
-argword *buildpathlist(argword *list, int *cap) {
+argword *buildpathlist(argword *list, int *cap, NameBlocks &keep) {
   int oldcap = *cap;
   argword *n = (argword *)newblock(sizeof(argword) * ((size_t)oldcap + 1), nullptr);
   n[0] = oldcap;
@@ -181,13 +184,13 @@ argword *buildpathlist(argword *list, int *cap) {
     if (len > 0 && isdirsep((unsigned char)e[len - 1])) e[len - 1] = 0;
     struct stat st;
     if (stat(e, &st) != 0) continue;
-    if (S_ISREG(st.st_mode)) n = addlistfile(n, cap, e);
+    if (S_ISREG(st.st_mode)) n = addlistfile(n, cap, e, keep);
     else if (S_ISDIR(st.st_mode)) n = appendgrow(n, cap, e);
   }
   return n;
 }
 
-void addenvpaths(argword *list, const char *name) {
+void addenvpaths(argword *list, const char *name, NameBlocks &made) {
   const char *v = getenv(name);
   if (!v) return;
   // ";" separates entries as on the tools' home platform; a value without
@@ -205,6 +208,7 @@ void addenvpaths(argword *list, const char *name) {
     char *copy = (char *)newblock(keep + 1, nullptr);
     memcpy(copy, v, keep);
     copy[keep] = 0;
+    made.blocks.push_back(copy);
     list[0]--;
     list[list[0] + 1] = (argword)copy;
     if (!e) break;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 // One machine word of an ArgList. Word 0 is the index of the next free slot,
 // counting down from the capacity; the first entry given lies at the top index.
@@ -128,10 +130,24 @@ inline unsigned cmdwordline(const char *word) {
   return ((unsigned char)word[n + 1] << 8) | (unsigned char)word[n + 2];
 }
 
-argword *addlistfile(argword *list, int *cap, const char *path);
+// The names a run adds to its lists (the folders of an environment
+// variable, the words of a list file): the lists hold bare pointers that may
+// also point into the command line, so the run keeps the blocks it made
+// here and they go with it.
+struct NameBlocks {
+  std::vector<void *> blocks;
+  NameBlocks() = default;
+  NameBlocks(const NameBlocks &) = delete;
+  NameBlocks &operator=(const NameBlocks &) = delete;
+  ~NameBlocks() {
+    for (void *b : blocks) free(b);
+  }
+};
+
+argword *addlistfile(argword *list, int *cap, const char *path, NameBlocks &keep);
 argword *growlist(argword *list, int *cap);
-argword *buildpathlist(argword *list, int *cap);
-void addenvpaths(argword *list, const char *name);
+argword *buildpathlist(argword *list, int *cap, NameBlocks &keep);
+void addenvpaths(argword *list, const char *name, NameBlocks &keep);
 
 void expandwild(int *argc, char ***argv);
 [[noreturn]] void toomanyfiles(void);

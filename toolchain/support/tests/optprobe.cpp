@@ -58,11 +58,9 @@ int main(int argc, char **argv) {
       printf("clock %lld\n", (long long)toolclock());
     } else if (a[0] == '%') {
       ARGLIST(env, 4);
-      addenvpaths(env, a + 1);
-      for (int j = 0; j < argcount(env, 4); j++) {
-        printf("env [%s]\n", argentry(env, 4, j));
-        freeblock((void *)env[4 - j], 0);
-      }
+      NameBlocks names;
+      addenvpaths(env, a + 1, names);
+      for (int j = 0; j < argcount(env, 4); j++) printf("env [%s]\n", argentry(env, 4, j));
     } else if (a[0] == '^') {
       int cap = 2;
       argword *in = (argword *)newblock(sizeof(argword) * 3, nullptr);
@@ -73,14 +71,9 @@ int main(int argc, char **argv) {
         in[0]--;
         in[in[0] + 1] = (argword)t;
       }
-      argword *outl = buildpathlist(in, &cap);
+      NameBlocks names;   // the words of list files
+      argword *outl = buildpathlist(in, &cap, names);
       for (int j = 0; j < argcount(outl, cap); j++) printf("dir [%s]\n", argentry(outl, cap, j));
-      // Words of list files belong to the list now; directories point into dirs.
-      size_t dlen = strlen(a + 1);
-      for (int j = 0; j < argcount(outl, cap); j++) {
-        const char *e = argentry(outl, cap, j);
-        if (e < dirs || e > dirs + dlen) freeblock((void *)e, 0);
-      }
       freeblock(in, 0);
       freeblock(outl, 0);
       free(dirs);
