@@ -21,8 +21,10 @@ libdir=$(cd "$2" && pwd)
 status=0
 allowed="debugger/sim/blockrun.cpp debugger/command/gorunners.cpp debugger/sim/tests/sim_test.cpp"
 
+# Every folder of the tree but build folders (those with a CMakeCache.txt).
+folders=$(cd "$src" && for d in */; do [ -f "$d/CMakeCache.txt" ] || echo "${d%/}"; done)
 includers=$(cd "$src" && grep -rlE --include='*.cpp' --include='*.h' --include='*.inc' \
-  '^[ \t]*#[ \t]*include[ \t]*[<"]([^">]*/)?blockrunner\.h[">]' debugger toolchain bench tests tools 2>/dev/null | sort)
+  '^[ \t]*#[ \t]*include[ \t]*[<"]([^">]*/)?blockrunner\.h[">]' $folders | sort)
 [ -n "$includers" ] || { echo "the check of the includes did not run (no file includes blockrunner.h)"; status=1; }
 for f in $includers; do
   case " $allowed " in
@@ -37,7 +39,8 @@ done
 
 # nm -A -P: "lib.a[member.o]: NAME TYPE VALUE SIZE"; a runner's names hold
 # these (mangled: 12runkeptwhile, 13runpageblocks).
-makers=$(for a in "$libdir"/lib*.a; do nm -A -P --defined-only "$a" 2>/dev/null; done |
+# (Only the archives that hold such a name at all are read.)
+makers=$(for a in $(grep -lE 'runkeptwhile|runpageblocks' "$libdir"/lib*.a); do nm -A -P --defined-only "$a" 2>/dev/null; done |
   awk '$2 ~ /runkeptwhile|runpageblocks/ && match($1, /\[[^]]*\]:$/) { print substr($1, RSTART + 1, RLENGTH - 3) }' | sort -u)
 [ -n "$makers" ] || { echo "the check of the objects did not run (no runner in $libdir)"; status=1; }
 for o in $makers; do
