@@ -12,6 +12,7 @@
 #include "command/engine.h"
 #include "command/eventindex.h"
 #include "command/events.h"
+#include "command/gostops.h"
 #include "command/linesteps.h"
 #include "command/lookups.h"
 #include "command/messages.h"
@@ -27,7 +28,6 @@
 #include "model/util.h"
 #include "formats/objfmt.h"
 #include "sim/decode.h"
-#include "sim/blockrunner.h"
 #include "sim/fastexec.h"
 #include "winapi.h"
 
@@ -354,18 +354,12 @@ void stretchdone(uint32_t n, uint32_t spent) {
 }
 
 // Runs up to count instructions, up to an address where an event may hit
-// (the simulator's look addresses), a data event hit or a stop request.
-// Only an instruction that called the host can have hit a data event, or,
-// with memory hooks (Hooked), had a hook ask to stop: other stop requests
-// (another thread, a signal) wait for the stretch's end, at most PUMPEVERY
-// instructions. On its own, the loop keeps what it counts in registers; the
-// stop flag's atomic read would keep it from doing so, and is left out
-// where nothing in the stretch can set the flag.
+// (the simulator's look addresses), a data event hit or a stop request
+// (EventStop, gostops.h: on its own, the loop keeps what it counts in
+// registers).
 template <bool Hooked>
 __attribute__((noinline)) uint32_t runevents(uint32_t count) {
-  return runkeptwhile<true, true>(count, [](uint32_t, uint32_t, bool host) __attribute__((always_inline)) {
-    return host && (evstate.dataevhit || (Hooked && stopreq.stopflag.load(std::memory_order_relaxed)));
-  });
+  return runkeptwhile<true, true>(count, EventStop<Hooked>{});
 }
 
 // A stretch starts with the pump like execone; when that brings a stop

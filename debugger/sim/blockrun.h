@@ -5,9 +5,10 @@
 // the debugger's go with and without line records, and the simulator's
 // tests. This header is its interface: the stop protocol and the rules the
 // host code shares with it. Its code is in blockrunner.h, which only the
-// files that make a runner for a stop of theirs include (blockrun.cpp makes
-// decoderun's; the debugger's run loop and go over line records make theirs
-// beside their stops, a layer above), so that no other file compiles it.
+// files that make the runners include, each by explicit instantiation
+// (blockrun.cpp decoderun's; command/gorunners.cpp, a layer above, the
+// debugger's go's; the simulator's tests theirs), so that no other file
+// compiles it (tests/layering_runners_test.sh).
 #pragma once
 #include <concepts>
 #include <cstdint>
@@ -123,6 +124,7 @@ __attribute__((always_inline)) inline uint16_t keptfetchstamp(const BlockInsn *x
   return (uint16_t)(uses - keptfetchback(keptsizes.of[d->op], d->dblock != fetch));
 }
 
-// (Made with the stop's type where the stop is defined: see blockrunner.h.)
+// (Made for each stop type by explicit instantiation in one of the files
+// named above: see blockrunner.h.)
 template <bool Looks, bool Blocks, BlockStop Stop>
 uint32_t runkeptwhile(uint32_t count, Stop stop);

@@ -1,8 +1,9 @@
 // The block runner's code (its interface and the stop protocol are in
-// blockrun.h). Only a file that makes a runner for its stop includes it:
-// runkeptwhile<Looks, Blocks, Stop> is then made there, once, with the
-// stop's code inlined into it, and every other file calls it through its
-// declaration. The runner's state between instructions is one record
+// blockrun.h). Only the files that make the runners include it (blockrun.h
+// names them; tests/layering_runners_test.sh fails on another): each
+// runkeptwhile<Looks, Blocks, Stop> is made there by explicit
+// instantiation, once, with the stop's code inlined into it, and every
+// other file calls it through its declaration. The runner's state between instructions is one record
 // (KeptRunner) whose pieces are inline functions; runpageblocks keeps only
 // the labels its computed gotos need, and each label's code asks a piece
 // where to go.

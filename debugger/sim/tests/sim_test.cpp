@@ -530,19 +530,21 @@ struct Outcome {
 // Another runner beside decoderun (as the debugger's run loop has): it stops
 // in front of look addresses, and after some of the instructions that may
 // have called the host. Blocks made for one are made again for the other.
-uint32_t otherrun(uint32_t count) {
-  return runkeptwhile<true, true>(count, [](uint32_t pc, uint32_t, bool host) { return host && (pc & 0x1C) == 0x10; });
-}
+struct OtherStop {
+  bool operator()(uint32_t pc, uint32_t, bool host) const { return host && (pc & 0x1C) == 0x10; }
+};
+uint32_t otherrun(uint32_t count) { return runkeptwhile<true, true>(count, OtherStop{}); }
 
 // A runner asked after every instruction (as the run over line records
 // is): each answer's PC and cycle counter go to seen; it stops at some PCs.
 std::vector<std::pair<uint32_t, uint32_t>> seen;
-uint32_t askingrun(uint32_t count) {
-  return runkeptwhile<false, false>(count, [](uint32_t pc, uint32_t now, bool) {
+struct AskingStop {
+  bool operator()(uint32_t pc, uint32_t now, bool) const {
     seen.emplace_back(pc, now);
     return (pc & 0x3C) == 0x24;
-  });
-}
+  }
+};
+uint32_t askingrun(uint32_t count) { return runkeptwhile<false, false>(count, AskingStop{}); }
 
 // A stop with the block hooks (BlockHooks, as the go over line records has):
 // it takes every block whole and lets every loop of register instructions
@@ -608,6 +610,11 @@ uint32_t hookedrun(uint32_t count) {
 }
 
 }  // namespace
+
+// The tests' runners, made here as the debugger's are in their files.
+template uint32_t runkeptwhile<true, true, OtherStop>(uint32_t, OtherStop);
+template uint32_t runkeptwhile<false, false, AskingStop>(uint32_t, AskingStop);
+template uint32_t runkeptwhile<false, false, HookedStop>(uint32_t, HookedStop);
 
 // The stop protocol: whichever way the runner accounts for the instructions
 // (after each, a whole block, the instructions before a host call, laps
