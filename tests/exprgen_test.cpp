@@ -266,7 +266,9 @@ struct Gen {
       }
       res = op == "/" ? x / y : x % y;
     } else if (op == "*") {
-      res = x * y;
+      // Two unsigned 32-bit values overflow a 64-bit product: it is taken
+      // modulo 2^64, whose low word is C's (signed values fit anyway).
+      res = (int64_t)((uint64_t)x * (uint64_t)y);
     } else if (op == "+") {
       res = x + y;
     } else if (op == "-") {

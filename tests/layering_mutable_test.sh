@@ -54,7 +54,9 @@ mutables() {
       k = split(half[2], v, " ")
       name = v[k]
       if (sec !~ /^\.(data|bss|tdata|tbss)(\.|$)/ || sec ~ /^\.data\.rel\.ro/) next
-      if (name ~ /^_ZGV/ || name ~ /^DW\.ref\./ || name == "_ZStL8__ioinit") next
+      # Guard variables, and what a sanitized build adds beside each global
+      # (its one-definition marks): no state of the tool.
+      if (name ~ /^_ZGV/ || name ~ /^DW\.ref\./ || name == "_ZStL8__ioinit" || name ~ /^__odr_asan\./) next
       print m, name
     }'
 }
