@@ -186,8 +186,13 @@ void expand(Expansion &e, const std::string &src) {
 
 void push(Expansion *e) {
   if (my().active.size() >= MAX_DEPTH) {
+    // Past this depth the recursion is runaway: every level still under
+    // way would call again (a repeat around the call doubles it at each
+    // level) and give the message millions of times. The whole nest ends
+    // here, as an expanded line too long ends it.
     report_forced("macro expansions nested too deeply");
     delete e;
+    abandon_expansions();
     return;
   }
   e->number = ++my().expcount;

@@ -117,6 +117,10 @@ TEST(Macros, RecursionAndLongLinesAreSafe) {
   asmtest::Result r = assemble("r macro\n r\n endm\n r\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "#error tappc t.s:4\tmacro expansions nested too deeply\n");
+  // A macro that calls itself twice doubles the calls at every level: the
+  // nest ends at once, with one message, and the lines after it assemble.
+  r = assemble("r macro\n r\n r\n endm\n r\n fail 9\n");
+  EXPECT_EQ(messages(r), "macro expansions nested too deeply\nfail 9\n");
 
   // An expanded line far longer than any buffer is kept whole.
   std::string sum = " fail 0";
