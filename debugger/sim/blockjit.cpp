@@ -25,6 +25,7 @@ uint32_t jitspacedrops;
 uint32_t jitblocksmade;
 JitCounts jitcounts;
 JitLines jitlines;
+bool jitspanned = true;
 
 namespace {
 
@@ -381,8 +382,10 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
   if (indexed) e.alu(ADD_FROM, RAX, x.c);
   else if (x.imm) e.aluimm(A_ADD, RAX, x.imm);
   // Out when the access begins in the watched span (SimPlain::plain).
-  e.rr(MOV_TO, RAX, RDX), e.mem1(SUB_FROM, RDX, RBX, (int32_t)offsetof(JitRun, plainlow));   // mov edx,eax; sub edx,[plainlow]
-  e.mem1(CMP_FROM, RDX, RBX, (int32_t)offsetof(JitRun, plainsize)), ex.jcc(e, CC_B, out);  // cmp edx,[plainsize]; jb out
+  if (jitspanned) {
+    e.rr(MOV_TO, RAX, RDX), e.mem1(SUB_FROM, RDX, RBX, (int32_t)offsetof(JitRun, plainlow));   // mov edx,eax; sub edx,[plainlow]
+    e.mem1(CMP_FROM, RDX, RBX, (int32_t)offsetof(JitRun, plainsize)), ex.jcc(e, CC_B, out);  // cmp edx,[plainsize]; jb out
+  }
   // Forward jumps within the access: jcc (or jmp without cc) to a place
   // written later (land).
   auto ahead = [&e](int cc) {
@@ -987,6 +990,14 @@ const void *jitmakeline(const KeptBlock &k, const JitLinePlan *plan) {
     return nullptr;
   }
   return makecode(k, plan);
+}
+
+void jitspan(bool on) {
+  if (on == jitspanned) return;
+  jitspanned = on;
+#if JIT_HOST
+  if (jit.space) dropall();
+#endif
 }
 
 void jitfor(uint32_t key) {
