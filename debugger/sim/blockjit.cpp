@@ -295,12 +295,20 @@ bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t i
     case X_NOR: e.loada(b), e.alu(OR_FROM, RAX, c), e.rr(UNARY, U_NOT, RAX), into(a); break;
     case X_MULLW: e.loada(b), e.mem2(TWOBYTE, IMUL_FROM, RAX, RDI, (int32_t)(4 * c)), into(a); break;
     case X_MULLI: e.loada(b), e.rr(IMUL_IMM32, RAX, RAX), e.d(imm), into(a); break;
-    case X_RLWINM:
+    case X_RLWINM: {
+      // A rotate whose mask keeps only the bits rotated in from one side
+      // is a shift (slwi, srwi).
+      const unsigned n = c & 31;
       e.loada(b);
-      if (c & 31) e.shift(S_ROL, RAX, c & 31);
-      if (imm != ~0u) e.aluimm(A_AND, RAX, imm);
+      if (n && imm == ~0u << n) e.shift(S_SHL, RAX, n);
+      else if (n && imm == ~0u >> (32 - n)) e.shift(S_SHR, RAX, 32 - n);
+      else {
+        if (n) e.shift(S_ROL, RAX, n);
+        if (imm != ~0u) e.aluimm(A_AND, RAX, imm);
+      }
       into(a);
       break;
+    }
     case X_MFLR: e.loada(REG_LR - 1), into(a); break;
     case X_MFCTR: e.loada(REG_CTR - 1), into(a); break;
     case X_MTLR: e.loada(a), into(REG_LR - 1); break;

@@ -309,6 +309,29 @@ TEST_F(Sim, ASpanWatchedDuringARunSeesEveryStoreAfter) {
   EXPECT_GT(calls[0], 150);
 }
 
+// rlwinm with the masks of slwi and srwi by every amount, and a rotate
+// with another mask, as one instruction at a time runs them.
+TEST_F(Sim, RotatesAndShiftsByEveryAmount) {
+  auto views = bothways([] {
+    // li r12,3; mtctr r12; loop: (for each n: slwi r4,r3,n; xor r5,r5,r4;
+    // srwi r4,r3,n; xor r5,r5,r4; rlwinm r4,r3,n,4,27; add r5,r5,r4);
+    // addi r3,r3,0x1357; bdnz loop; (unknown)
+    std::vector<uint32_t> code = {0x39800003, 0x7D8903A6};
+    auto rlwinm = [](uint32_t sh, uint32_t mb, uint32_t me) { return 0x54640000 | sh << 11 | mb << 6 | me << 1; };
+    for (uint32_t n = 1; n < 32; n++)
+      for (uint32_t w : {rlwinm(n, 0, 31 - n), 0x7CA52278u, rlwinm(32 - n, n, 31), 0x7CA52278u, rlwinm(n, 4, 27),
+                         0x7CA52214u})
+        code.push_back(w);
+    code.push_back(0x38631357);
+    code.push_back(0x42000000 | ((uint32_t)(2 - (int)code.size()) * 4 & 0xFFFC));
+    code.push_back(0);
+    put(0x1000, code);
+    regs[REG_PC - 1] = 0x1000, regs[3] = 0x9E3779B9;
+  });
+  EXPECT_EQ(views[1], views[0]);
+  EXPECT_NE(views[0][4], 0u);
+}
+
 // Code written behind the simulator's back between two runs, in a page
 // that the loop branches into: the second run compares that page with
 // memory before it goes on there, and runs the new word.
