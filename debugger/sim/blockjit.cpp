@@ -25,7 +25,6 @@ uint32_t jitspacedrops;
 uint32_t jitblocksmade;
 JitCounts jitcounts;
 JitLines jitlines;
-bool jitspanned = true;
 
 namespace {
 
@@ -378,9 +377,10 @@ bool emitalu(Emit &e, uint8_t op, unsigned a, unsigned b, unsigned c, uint32_t i
 // The load or store x in place: its address; its block's entry in the
 // host's direct map of the image (simplainmap), when that holds the block
 // and the access ends inside it (for a store: the block holds no kept
-// code); else the data block x found last while the take holds and the
-// address lies in it whole, stamped and marked as the threaded code does;
-// else out in front of it. Then the access and the base's update. The use
+// code), or the data block x found last while the take holds and the
+// address lies in it whole, stamped and marked as the threaded code does
+// (a load tries the map first, a store the block); else out in front of
+// it. Then the access and the base's update. The use
 // counter counts the data bytes of the block's loads and stores before x
 // in dsize (added to esi at the block's end, or on the way out), and x's
 // after.
@@ -390,10 +390,8 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
   if (indexed) e.alu(ADD_FROM, RAX, x.c);
   else if (x.imm) e.aluimm(A_ADD, RAX, x.imm);
   // Out when the access begins in the watched span (SimPlain::plain).
-  if (jitspanned) {
-    e.rr(MOV_TO, RAX, RDX), e.mem1(SUB_FROM, RDX, RBX, (int32_t)offsetof(JitRun, plainlow));   // mov edx,eax; sub edx,[plainlow]
-    e.mem1(CMP_FROM, RDX, RBX, (int32_t)offsetof(JitRun, plainsize)), ex.jcc(e, CC_B, out);  // cmp edx,[plainsize]; jb out
-  }
+  e.rr(MOV_TO, RAX, RDX), e.mem1(SUB_FROM, RDX, RBX, (int32_t)offsetof(JitRun, plainlow));   // mov edx,eax; sub edx,[plainlow]
+  e.mem1(CMP_FROM, RDX, RBX, (int32_t)offsetof(JitRun, plainsize)), ex.jcc(e, CC_B, out);  // cmp edx,[plainsize]; jb out
   // Forward jumps within the access: jcc (or jmp without cc) to a place
   // written later (land).
   auto ahead = [&e](int cc) {
@@ -408,20 +406,32 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
     memcpy(at, &rel, 4);
   };
   // The direct map's entry (rdx: its offset): ecx, the address less its
-  // tag, is the offset in the block when the entry holds it.
+  // tag, is the offset in the block when the entry holds it (jbe taken).
   static_assert(sizeof(SimPlainBlock) == 16, "the direct map's entry");
   const SimPlainBlock &entry0 = simplainmap[0];
-  e.rr(MOV_TO, RAX, RDX), e.shift(S_SHR, RDX, 9 - 4), e.aluimm(A_AND, RDX, (SIMPLAINBLOCKS - 1) << 4);
-  e.rr(MOV_TO, RAX, RCX);
-  e.indexeddisp(SUB_FROM, RCX, R15, RDX, near(access == KEPT_STORE ? &entry0.storetag : &entry0.tag));
-  e.aluimm(A_CMP, RCX, MEMBLOCKSIZE - size);
-  uint8_t *const direct = ahead(CC_BE);                       // jbe direct
-  // Else the data block x found last, while the take holds.
-  e.g1(CMP_FROM, R9, &x.dtake, true), ex.jcc(e, CC_NE, out);   // cmp r9,[dtake]; jne out
-  e.g1(MOV_FROM, R10, &x.dblock, true);                       // mov r10,[dblock]
+  auto directmap = [&] {
+    e.rr(MOV_TO, RAX, RDX), e.shift(S_SHR, RDX, 9 - 4), e.aluimm(A_AND, RDX, (SIMPLAINBLOCKS - 1) << 4);
+    e.rr(MOV_TO, RAX, RCX);
+    e.indexeddisp(SUB_FROM, RCX, R15, RDX, near(access == KEPT_STORE ? &entry0.storetag : &entry0.tag));
+    e.aluimm(A_CMP, RCX, MEMBLOCKSIZE - size);
+  };
+  auto directdata = [&] { e.indexeddisp(MOV_FROM, R11, R15, RDX, near(&entry0.data), true); };   // mov r11,[r15+rdx+data]
+  // A load tries the map first, then the block found last. A store tries
+  // them the other way: its map entry is empty while the block holds kept
+  // code, and a store beside the code runs in place by the block found last.
+  const bool store = access == KEPT_STORE;
+  uint8_t *direct = nullptr;
+  if (!store) directmap(), direct = ahead(CC_BE);   // jbe direct
+  // The data block x found last, while the take holds.
+  e.g1(CMP_FROM, R9, &x.dtake, true);               // cmp r9,[dtake]
+  uint8_t *const stale = store ? ahead(CC_NE) : nullptr;
+  if (!store) ex.jcc(e, CC_NE, out);
+  e.g1(MOV_FROM, R10, &x.dblock, true);             // mov r10,[dblock]
   e.rr(MOV_TO, RAX, RCX), e.mem1(SUB_FROM, RCX, R10, (int32_t)offsetof(MemBlock, addr));
-  e.aluimm(A_CMP, RCX, MEMBLOCKSIZE - size), ex.jcc(e, CC_A, out);
-  if (access == KEPT_STORE) {
+  e.aluimm(A_CMP, RCX, MEMBLOCKSIZE - size);
+  uint8_t *const elsewhere = store ? ahead(CC_A) : nullptr;
+  if (!store) ex.jcc(e, CC_A, out);
+  if (store) {
     // Out in front of a store that reaches bytes kept code was decoded from.
     static const uint8_t cmpb[] = {ARITH8_IMM8}, cmpd[] = {ARITH_IMM8};
     e.g1(MOV_FROM, R11, &x.dcover, true);                              // mov r11,[dcover]
@@ -434,11 +444,16 @@ void emitmem(Emit &e, const BlockInsn &x, unsigned size, int access, bool indexe
   e.mem1(LEA, RDX, RSI, (int32_t)(keptdatastamp(x.uses + dsize, size)));
   e.b(OPSIZE16), e.mem1(MOV_TO, RDX, R10, (int32_t)offsetof(MemBlock, stamp));
   dsize += size;
-  if (access == KEPT_STORE) e.mem1(MOV8_IMM, MOV_IMM_EXT, R10, (int32_t)offsetof(MemBlock, state)), e.b(3);
+  if (store) e.mem1(MOV8_IMM, MOV_IMM_EXT, R10, (int32_t)offsetof(MemBlock, state)), e.b(3);
   e.mem1(MOV_FROM, R11, R10, (int32_t)offsetof(MemBlock, data), true);
-  uint8_t *const found = ahead(-1);                           // jmp access
-  land(direct);
-  e.indexeddisp(MOV_FROM, R11, R15, RDX, near(&entry0.data), true);   // mov r11,[r15+rdx+data]
+  uint8_t *const found = ahead(-1);                 // jmp access
+  if (store) {
+    land(stale), land(elsewhere);
+    directmap(), ex.jcc(e, CC_A, out);              // ja out
+  } else {
+    land(direct);
+  }
+  directdata();
   land(found);
   static const uint8_t movzxb[] = {TWOBYTE, MOVZX8}, movzxw[] = {TWOBYTE, MOVZX16}, mov[] = {MOV_FROM},
                        movb[] = {MOV8_TO}, movw[] = {OPSIZE16, MOV_TO}, movd[] = {MOV_TO};
@@ -998,14 +1013,6 @@ const void *jitmakeline(const KeptBlock &k, const JitLinePlan *plan) {
     return nullptr;
   }
   return makecode(k, plan);
-}
-
-void jitspan(bool on) {
-  if (on == jitspanned) return;
-  jitspanned = on;
-#if JIT_HOST
-  if (jit.space) dropall();
-#endif
 }
 
 void jitfor(uint32_t key) {

@@ -67,12 +67,6 @@ __attribute__((always_inline)) inline const void *keptjit(const KeptBlock &k) {
   return jitmake(k);
 }
 
-// Whether the code tests each load's and store's address against the
-// watched span (JitRun::plainlow): made while none is watched, it has no
-// such test, and a run must not enter it once a span is watched. jitspan
-// drops every block's code made the other way.
-extern bool jitspanned;
-void jitspan(bool on);
 // Runs the code of a block with the register bank regs.
 const JitExit *jitrun(JitRun &run, const void *code, uint32_t *regs);
 

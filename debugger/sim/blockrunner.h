@@ -295,12 +295,6 @@ __attribute__((always_inline)) inline bool keptjitrun(const void *code, PageRun 
                                                       bool cross, const KeptBlock *&k, const BlockInsn *&x,
                                                       uint32_t &pc, KeptBlock::Way *&w, const ExecEntry *&page,
                                                       uint32_t &base, uint32_t &refetched) {
-  if (__builtin_expect(s.plain.size && !jitspanned, 0)) {
-    // A span watched since the code was made: made again, with the test.
-    jitspan(true);
-    x = k->insn;
-    return false;
-  }
   JitRun jr{n, nlimit, s.clock, s.uses, s.take_, cross, 0, 0, 0, s.plain.low, (uint32_t)s.plain.size};
   const JitExit *const o = jitrun(jr, code, simhost.regs);
   n = jr.n, s.clock = jr.clock, s.uses = (uint16_t)jr.uses;
@@ -756,9 +750,6 @@ uint32_t runkeptwhile(uint32_t count, Stop stop) {
     jitfor(0);
   else if constexpr (QuietBlocks<Stop>)
     jitfor(stop.jitkey());
-  // (Made afresh for a run whose span differs, once; within a run only a
-  // span watched anew makes it so.)
-  if constexpr (Blocks || QuietBlocks<Stop>) jitspan(simplainrange().size != 0);
   coderun++;
   jitunlink();
   uint32_t n = 0, pc = r[REG_PC - 1];
