@@ -213,10 +213,12 @@ TEST(RunCommands, GoWithoutLineRecordsStopsAlike) {
 // breakpoint 16 KB away from the loop neither fires nor changes that. Also
 // when the loop has run often enough to run as host code, storing beside
 // itself every lap (its store address from a table) and over its own first
-// instruction at the 60th: 60 laps add 1, the 40 after 100.
+// instruction at the 60th, a load from another 4 KB after it each lap
+// calling the host (so that the store finds no data block in place): 60
+// laps add 1, the 40 after 100.
 TEST(RunCommands, GoRunsCodeTheProgramWrote) {
   std::string table;
-  for (int lap = 1; lap <= 100; lap++) table += lap == 60 ? " dc.l 0x1018\n" : " dc.l 0x1030\n";
+  for (int lap = 1; lap <= 100; lap++) table += lap == 60 ? " dc.l 0x101c\n" : " dc.l 0x103c\n";
   const struct {
     std::string src, want;
   } cases[] = {
@@ -225,10 +227,10 @@ TEST(RunCommands, GoRunsCodeTheProgramWrote) {
        "patch: addi r3,r3,1\n stw r7,0(r6)\n bdnz patch\n dc.l 0\n__vle__:\n",
        "***** illegal instruction at 0x00001024\n    $r3 = 0xc9\n"},
       {" xdef _main\n xdef __vle__\n_main:\n li r3,0\n li r4,100\n mtctr r4\n"
-       " lis r7,0x3863\n ori r7,r7,0x0064\n li r10,0x1040\n"
-       "patch: addi r3,r3,1\n lwz r6,0(r10)\n addi r10,r10,4\n stw r7,0(r6)\n bdnz patch\n"
-       " dc.l 0\n dc.l 0\n dc.l 0\n dc.l 0\n dc.l 0\n" + table + "__vle__:\n",
-       "***** illegal instruction at 0x0000102c\n    $r3 = 0xfdc\n"},
+       " lis r7,0x3863\n ori r7,r7,0x0064\n li r10,0x1040\n lis r11,1\n"
+       "patch: addi r3,r3,1\n lwz r6,0(r10)\n addi r10,r10,4\n stw r7,0(r6)\n lwz r8,0(r11)\n"
+       " addi r11,r11,0x1000\n bdnz patch\n dc.l 0\n dc.l 0\n" + table + "__vle__:\n",
+       "***** illegal instruction at 0x00001038\n    $r3 = 0xfdc\n"},
   };
   for (const auto &c : cases)
     for (const char *debug : {"", "-xx"}) {
